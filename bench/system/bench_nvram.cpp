@@ -1,0 +1,52 @@
+// NVRAM: a full save of changed settings (files written, flushed and
+// renamed), and the periodic save pass when nothing changed.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include "system/h_database.h"
+#include "system/h_nvram.h"
+#include "system/t_nvram.h"
+
+namespace {
+
+constexpr U32 kSettings = 500;
+
+void Setup() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  char tmpl[] = "/tmp/pelvar-bench-XXXXXX";
+  const char* dir = mkdtemp(tmpl);
+  if (dir) setenv("PELVAR_CWD", dir, 1);
+  H_DATABASE_vInit();
+  H_NVRAM_eInit();
+}
+
+FOURCHARID Setting(U32 i) { return FCID("S000") + ((i % 36) << 24) + (((i / 36) % 36) << 16); }
+
+void BM_NvramFullSave(benchmark::State& state) {
+  Setup();
+  U32 g = 0;
+  for (auto _ : state) {
+    g++;
+    for (U32 i = 0; i < kSettings; i++) {
+      NVR_ENTRY e;
+      e.id = Setting(i);
+      e.data = DB_VALUE_U32(g);
+      H_NVRAM_bWriteFCID(&e);
+    }
+    H_NVRAM_vFlashWriteBack();
+  }
+}
+BENCHMARK(BM_NvramFullSave)->Unit(benchmark::kMillisecond);
+
+void BM_NvramSavePassUnchanged(benchmark::State& state) {
+  Setup();
+  H_DATABASE_bUpdateValueU32(FCID("CCST"), 3, P_NORMAL);
+  for (U32 i = 0; i < kSettings; i++) H_DATABASE_bUpdateValueU32(Setting(i), i, P_NORMAL);
+  T_NVRAM_vHandleDataSave();
+  for (auto _ : state) T_NVRAM_vHandleDataSave();
+}
+BENCHMARK(BM_NvramSavePassUnchanged)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

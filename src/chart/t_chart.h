@@ -1,0 +1,4 @@
+// Task body of CHARTTASK.
+#pragma once
+
+void T_CHART_vMain(void);

@@ -1,0 +1,13 @@
+// CHART3DTASK: nothing to do yet; every message is taken and disposed of.
+#include "chart/t_chart_3d.h"
+
+#include "kernel/l_clock.h"
+#include "kernel/l_gen.h"
+#include "kernel/l_mbox.h"
+#include "kernel/l_sema.h"
+#include "kernel/l_task.h"
+#include "system/h_memory.h"
+
+void T_CHART_3D_vMain(void) {
+  L_MBOX_vDiscardForever(M_CHART3D);
+}

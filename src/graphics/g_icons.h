@@ -1,0 +1,123 @@
+// The icons and pictures compiled into the program. Their pixels are kept as
+// source files in src/graphics/icons/ (16-colour pixel text for icons, PNG for
+// full-colour pictures) and converted at build time by tools/iconconv; the
+// converter checks that every picture is declared here and every declaration
+// has a picture.
+#pragma once
+
+#include "graphics/g_icon.h"
+
+// Every icon by name, in the order of the sources (for tools and tests).
+typedef struct tag_G_ICONS_ENTRY {
+  const char* pcName;
+  const ICON* pIcon;
+} G_ICONS_ENTRY;
+extern const G_ICONS_ENTRY G_ICONS_atAll[];
+extern const U32 G_ICONS_u32Count;
+
+// View task: split windows.
+extern const ICON select_active_side;
+extern const ICON adjust_screen_size;
+extern const ICON active_side_lt_icon;
+extern const ICON active_side_rt_icon;
+
+// Review view: playback-speed express menu.
+extern const ICON xpress_begin_icon;
+extern const ICON xpress_rew2_icon;
+extern const ICON xpress_rew1_icon;
+extern const ICON xpress_playrev_icon;
+extern const ICON xpress_playrewslow_icon;
+extern const ICON xpress_pause_icon;
+extern const ICON xpress_playslow_icon;
+extern const ICON xpress_play_icon;
+extern const ICON xpress_ffw1_icon;
+extern const ICON xpress_ffw2_icon;
+extern const ICON xpress_end_icon;
+extern const ICON xpress_start_rec_icon;
+
+// Review view: progress icons of the mode bar.
+extern const ICON rew_inactive_icon;
+extern const ICON playrev_inactive_icon;
+extern const ICON playrewslow_inactive_icon;
+extern const ICON pause_inactive_icon;
+extern const ICON playslow_inactive_icon;
+extern const ICON play_inactive_icon;
+extern const ICON ffw_inactive_icon;
+extern const ICON rec_inactive_icon;
+extern const ICON stop_inactive_icon;
+extern const ICON rew2_active_icon;
+extern const ICON rew1_active_icon;
+extern const ICON playrev_active_icon;
+extern const ICON playrewslow_active_icon;
+extern const ICON pause_active_icon;
+extern const ICON playslow_active_icon;
+extern const ICON play_active_icon;
+extern const ICON ffw1_active_icon;
+extern const ICON ffw2_active_icon;
+extern const ICON stop_active_icon;
+extern const ICON rec_active_icon;
+extern const ICON rew_notavail_icon;
+extern const ICON playrev_notavail_icon;
+extern const ICON playrewslow_notavail_icon;
+extern const ICON playslow_notavail_icon;
+extern const ICON play_notavail_icon;
+extern const ICON ffw_notavail_icon;
+
+// Review view: thumbnails, zoom and the time slider.
+extern const ICON recording_thumbnail_icon;
+extern const ICON improper_screen_icon;
+extern const ICON Zoom_in_icon;
+extern const ICON Zoom_out_icon;
+extern const ICON start_playback_icon;
+extern const ICON slider_icon;
+
+// Recording notice.
+extern const ICON remind_rec_icon;
+
+// Power-key quick menu.
+extern const ICON PropSpeed_icon;
+extern const ICON Vestrel_Stow_menu;
+extern const ICON Vestrel_Deploy_menu;
+extern const ICON Vestrel_Pause_menu;
+extern const ICON SonarTab_icon;
+extern const ICON Light_icon;
+extern const ICON BackgroundColor_icon;
+extern const ICON Home_360_icon;
+
+// Main-menu tabs.
+extern const ICON ViewsTab_icon;
+extern const ICON AlarmsTab_icon;
+extern const ICON SetupTab_icon;
+extern const ICON AccessoriesTab_icon;
+
+// Menu controls and menus.
+extern const ICON unselected_radio_button;
+extern const ICON selected_radio_button;
+extern const ICON check_box_SELECTED;
+extern const ICON Radar_hdg_left_icon;
+extern const ICON Radar_hdg_right_icon;
+extern const ICON confirm_icon;
+extern const ICON Glidra_Trekla_icon;
+
+// Info boxes: trolling-motor propeller frames and cruise control.
+extern const ICON prop_A;
+extern const ICON prop_B;
+extern const ICON prop_C;
+extern const ICON Glidra_Cruise_icon;
+
+// Instrumentation and cursor readouts.
+extern const ICON Cursor_icon;
+extern const ICON Waypointcursor_icon;
+extern const ICON RadarCursor_icon;
+extern const ICON GlidraNav_icon;
+extern const ICON GlidraNavPaused_icon;
+extern const ICON Glidra_Autopilot_icon;
+extern const ICON Glidra_autopilot_legacy_icon;
+extern const ICON treklaStart_icon;
+extern const ICON treklaEnd_icon;
+
+// Start-up screens (full-colour pictures).
+extern const ICON b800x600_splashscreen;
+extern const ICON bModelNumberIcon413;
+extern const ICON bModelNumberIcon414;
+extern const ICON CursorKey;

@@ -1,0 +1,4 @@
+// Task body of DISPTASK.
+#pragma once
+
+void T_DISPLAY_vMain(void);

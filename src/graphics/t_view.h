@@ -1,0 +1,4 @@
+// Task body of VIEWTASK.
+#pragma once
+
+void T_VIEW_vMain(void);

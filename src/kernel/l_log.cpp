@@ -1,0 +1,259 @@
+// The log, the kernel-table dumps, process exits and small utilities.
+#include "kernel/l_log.h"
+
+#include <errno.h>
+#include <sched.h>
+#include <signal.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "kernel/l_clock.h"
+#include "kernel/l_gen.h"
+#include "kernel/l_mbox.h"
+#include "kernel/l_mem.h"
+#include "kernel/l_mutex.h"
+#include "kernel/l_options.h"
+#include "kernel/l_queue.h"
+#include "kernel/l_sema.h"
+#include "kernel/l_task.h"
+#include "kernel/l_timer.h"
+#include "platform/dd_power.h"
+
+namespace {
+
+std::atomic<FILE*> s_stream{nullptr};
+std::atomic<int> s_lastLogMs{0};
+std::atomic<bool> s_debugging{false};
+std::atomic<pthread_t> s_debugThread{0};
+std::atomic<bool> s_exiting{false};
+std::atomic<bool> s_quitTaken{false};
+std::atomic<bool> s_watchdogStarted{false};
+std::once_flag s_signalOnce;
+
+FILE* Stream() {
+  FILE* f = s_stream.load();
+  if (!f) {
+    FILE* expected = nullptr;
+    s_stream.compare_exchange_strong(expected, stdout);
+    f = s_stream.load();
+  }
+  return f;
+}
+
+void BecomeDebugger() {
+  s_stream = stderr;
+  s_debugThread = pthread_self();
+  s_debugging = true;
+}
+
+void VLog(const char* fmt, va_list ap) {
+  // While another thread writes a dump, other threads hold back their lines.
+  if (s_debugging.load() && !pthread_equal(s_debugThread.load(), pthread_self())) L_CLOCK_Sleep(60000);
+  FILE* out = Stream();
+  struct timeval now;
+  int nowMs = lm_gettime(&now);
+  if (!opt_nolog) {
+    char text[256];
+    vsnprintf(text, sizeof text, fmt, ap);
+    int diff = nowMs - s_lastLogMs.load();
+    if (diff < 0) diff = 0;
+    TASK task = L_TASK_GetID(0);
+    char line[400];
+    int len = snprintf(line, sizeof line, "%5d.%03d %5d.%03d %2d %s %s\r\n", diff / 1000, diff % 1000, nowMs / 1000,
+                       nowMs % 1000, task, get_task_name(task), text);
+    if (len > static_cast<int>(sizeof line) - 1) len = sizeof line - 1;
+    fwrite(line, 1, static_cast<size_t>(len), out);
+    fflush(out);
+    if (opt_fsync) fsync(fileno(stdout));
+  }
+  s_lastLogMs = nowMs;
+}
+
+void* WatchdogThread(void*) {
+  L_TASK_vRaiseToRealTime("debug_sec watchdog", 98);
+  int counter = 0;
+  for (;;) {
+    int remembered = s_lastLogMs.load();
+    struct timespec req {debug_seconds, 0}, rem {};
+    while (nanosleep(&req, &rem) != 0 && errno == EINTR) {
+      fprintf(stderr, "%d: after sleep %d remaining (last=%d prev=%d)\n", ++counter, static_cast<int>(rem.tv_sec),
+              s_lastLogMs.load(), remembered);
+      req = rem;
+    }
+    if (s_lastLogMs.load() == remembered && !s_exiting.load()) {
+      BecomeDebugger();
+      L_LOG_vDumpAll();
+      lm_exit(__FILE__, __LINE__, 3);
+    }
+  }
+}
+
+void* SignalThread(void*) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  for (;;) {
+    int sig = 0;
+    if (sigwait(&set, &sig) != 0) continue;
+    if (sig == SIGINT) {
+      BecomeDebugger();
+      L_LOG_vDumpAll();
+    }
+    lm_exit(__FILE__, __LINE__, 2);
+  }
+}
+
+const char* Lookup(const char* const* table, int count, int n) {
+  if (n < 0 || n > count) return "INVALID";
+  return table[n];
+}
+
+}  // namespace
+
+void log_me(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  VLog(fmt, ap);
+  va_end(ap);
+  if (quit_seconds && !s_exiting.load() && Stream() != stderr && lm_gettime(nullptr) >= quit_seconds &&
+      !s_quitTaken.exchange(true)) {
+    BecomeDebugger();
+    L_LOG_vDumpAll();
+    log_me("quit seconds expired");
+    lm_exit(__FILE__, __LINE__, 4);
+  }
+  if (debug_seconds > 0) {
+    if (!s_watchdogStarted.exchange(true)) L_UTILS_threadCreateSimpleThread("watchdog", WatchdogThread, nullptr);
+  }
+}
+
+void bail_out(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  VLog(fmt, ap);
+  va_end(ap);
+  lm_exit(__FILE__, __LINE__, 1);
+}
+
+void lm_exit(const char* fname, int lineno, int status) {
+  if (s_exiting.exchange(true)) {
+    // another thread is ending the process already
+    for (;;) pause();
+  }
+  const char* base = fname ? strrchr(fname, '/') : nullptr;
+  log_me("exit from file %s line #%d status %d", base ? base + 1 : (fname ? fname : ""), lineno, status);
+  fflush(nullptr);
+  _exit(status);
+}
+
+void L_LOG_vInit(void) {
+  std::call_once(s_signalOnce, [] {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    Stream();
+    L_UTILS_threadCreateSimpleThread("signal", SignalThread, nullptr);
+  });
+}
+
+void L_LOG_vDumpAll(void) {
+  L_TASK_Debug();
+  L_TIMER_Debug();
+  L_SEMA_Debug();
+  L_QUEUE_Debug();
+  L_MUTEX_Debug();
+  L_MBOX_Debug();
+  L_MEM_Debug();
+}
+
+const char* get_task_name(int n) { return Lookup(str_tasks, NUM_TASK_SLOTS, n); }
+const char* get_semaphore_name(int n) {
+  if (n == -1) return "RC_TIMEOUT";
+  return Lookup(str_semaphores, NUM_SEMAPHORES, n);
+}
+const char* get_queue_name(int n) { return Lookup(str_queues, NUM_QUEUES, n); }
+const char* get_mutex_name(int n) { return Lookup(str_mutexes, NUM_RESOURCES, n); }
+const char* get_mailbox_name(int n) { return Lookup(str_mailboxes, NUM_MAILBOXES, n); }
+const char* get_memory_name(int n) { return Lookup(str_maps, 0, n); }
+
+char* itoa(int value, char* optr, int radix) {
+  if (radix < 2 || radix > 36) {
+    optr[0] = '\0';
+    return optr;
+  }
+  char digits[40];
+  int n = 0;
+  unsigned long v = value < 0 ? 0ul - static_cast<unsigned long>(static_cast<long>(value)) : static_cast<unsigned long>(value);
+  do {
+    int d = static_cast<int>(v % static_cast<unsigned long>(radix));
+    digits[n++] = static_cast<char>(d < 10 ? '0' + d : 'A' + d - 10);
+    v /= static_cast<unsigned long>(radix);
+  } while (v);
+  char* p = optr;
+  if (value < 0) *p++ = '-';
+  while (n) *p++ = digits[--n];
+  *p = '\0';
+  return optr;
+}
+
+long atoh(const char* cptr) {
+  long v = 0;
+  for (; cptr && *cptr; ++cptr) {
+    char c = *cptr;
+    int d;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (c >= 'A' && c <= 'Z')
+      d = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'z')
+      d = c - 'a' + 10;
+    else
+      break;
+    v = v * 16 + d;
+  }
+  return v;
+}
+
+void show_linux_priority(const char* cptr) {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    log_me("sched priorities min %d max %d", sched_get_priority_min(SCHED_FIFO), sched_get_priority_max(SCHED_FIFO));
+  });
+  int policy = 0;
+  struct sched_param sp {};
+  if (pthread_getschedparam(pthread_self(), &policy, &sp) == 0)
+    log_me("priority for \"%s\" is %d policy %d", cptr, sp.sched_priority, policy);
+  else
+    log_me("could not get priority for \"%s\"", cptr);
+}
+
+const char* L_UTILS_cpGetPathnamePtr(void) {
+  static const std::string base = [] {
+    const char* env = getenv("PELVAR_CWD");
+    return std::string(env && *env ? env : "/usr/pelvar");
+  }();
+  return base.c_str();
+}
+
+void L_UTILS_vSetSysDate(U32 u32DateTime) {
+  static std::atomic<U32> lastSet{0};
+  U32 last = lastSet.load();
+  U32 diff = u32DateTime > last ? u32DateTime - last : last - u32DateTime;
+  if (diff < 3600) return;
+  lastSet = u32DateTime;
+  time_t t = static_cast<time_t>(u32DateTime);
+  struct tm tm {};
+  gmtime_r(&t, &tm);
+  DD_CLOCK_vSetSysDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+}

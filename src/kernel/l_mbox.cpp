@@ -1,0 +1,208 @@
+// Mailboxes: prioritised message lists between tasks.
+#include "kernel/l_mbox.h"
+
+#include <errno.h>
+#include <pthread.h>
+
+#include <mutex>
+
+#include "kernel/l_clock.h"
+#include "kernel/l_log.h"
+#include "kernel/l_sema.h"
+#include "kernel/l_task.h"
+#include "system/h_memory.h"
+
+namespace {
+
+struct MBOX_INFO {
+  RTXCMSG* MboxHeadPtr = nullptr;
+  SEMA MboxSemaphore = 0;
+  pthread_mutex_t MboxMutex;
+  pthread_condattr_t MboxCondAttr;
+  pthread_cond_t MboxCond;
+};
+
+MBOX_INFO s_mboxes[NUM_MAILBOXES + 1];
+std::once_flag s_once;
+
+void Init() {
+  std::call_once(s_once, [] {
+    for (MBOX_INFO& m : s_mboxes) {
+      pthread_mutexattr_t ma;
+      pthread_mutexattr_init(&ma);
+      pthread_mutexattr_settype(&ma, PTHREAD_MUTEX_RECURSIVE);
+      pthread_mutex_init(&m.MboxMutex, &ma);
+      pthread_mutexattr_destroy(&ma);
+      pthread_condattr_init(&m.MboxCondAttr);
+      pthread_condattr_setclock(&m.MboxCondAttr, CLOCK_MONOTONIC);
+      pthread_cond_init(&m.MboxCond, &m.MboxCondAttr);
+    }
+  });
+}
+
+bool Valid(MBOX m) { return m >= 1 && m <= NUM_MAILBOXES; }
+
+void Queue(MBOX_INFO& mb, RTXCMSG* msg) {
+  pthread_mutex_lock(&mb.MboxMutex);
+  msg->MsgNext = nullptr;
+  if (!mb.MboxHeadPtr) {
+    mb.MboxHeadPtr = msg;
+    if (mb.MboxSemaphore) L_SEMA_Signal(mb.MboxSemaphore);
+    pthread_cond_broadcast(&mb.MboxCond);
+  } else if (msg->MsgPriority < mb.MboxHeadPtr->MsgPriority) {
+    msg->MsgNext = mb.MboxHeadPtr;
+    mb.MboxHeadPtr = msg;
+  } else {
+    RTXCMSG* after = mb.MboxHeadPtr;
+    while (after->MsgNext && after->MsgNext->MsgPriority <= msg->MsgPriority) after = after->MsgNext;
+    msg->MsgNext = after->MsgNext;
+    after->MsgNext = msg;
+  }
+  pthread_mutex_unlock(&mb.MboxMutex);
+}
+
+RTXCMSG* TakeFirst(MBOX_INFO& mb) {
+  RTXCMSG* msg = mb.MboxHeadPtr;
+  if (msg) {
+    mb.MboxHeadPtr = msg->MsgNext;
+    msg->MsgNext = nullptr;
+  }
+  return msg;
+}
+
+// Blocking receive; deadline null waits without limit. The wait runs in
+// slices so that a terminated task ends at its next slice.
+RTXCMSG* ReceiveBlocking(MBOX sMbox, const struct timespec* deadline) {
+  if (!Valid(sMbox)) return nullptr;
+  Init();
+  MBOX_INFO& mb = s_mboxes[sMbox];
+  for (;;) {
+    pthread_mutex_lock(&mb.MboxMutex);
+    RTXCMSG* msg = TakeFirst(mb);
+    if (msg) {
+      pthread_mutex_unlock(&mb.MboxMutex);
+      return msg;
+    }
+    struct timespec slice;
+    L_CLOCK_PrepTimeoutTicks(&slice, 1000);
+    bool last = false;
+    if (deadline && (deadline->tv_sec < slice.tv_sec ||
+                     (deadline->tv_sec == slice.tv_sec && deadline->tv_nsec <= slice.tv_nsec))) {
+      slice = *deadline;
+      last = true;
+    }
+    L_TASK_Deactivate();
+    int rc = pthread_cond_timedwait(&mb.MboxCond, &mb.MboxMutex, &slice);
+    L_TASK_Activate();
+    bool empty = mb.MboxHeadPtr == nullptr;
+    pthread_mutex_unlock(&mb.MboxMutex);
+    L_TASK_vCheckTerminated();
+    if (empty && last && rc == ETIMEDOUT) return nullptr;
+  }
+}
+
+}  // namespace
+
+ERC L_MBOX_Send(MBOX sMbox, void* mhptr, PRIORITY sPriority, SEMA sSemaphore) {
+  if (!Valid(sMbox) || !mhptr) return -lsMBOX_INVALID;
+  Init();
+  RTXCMSG* msg = static_cast<RTXCMSG*>(mhptr);
+  msg->sema = sSemaphore;
+  msg->MsgPriority = sPriority;
+  msg->task = L_TASK_GetID(0);
+  Queue(s_mboxes[sMbox], msg);
+  return lsSUCCESS;
+}
+
+ERC L_MBOX_SendWait(MBOX sMbox, void* mhptr, PRIORITY sPriority, SEMA sSemaphore) {
+  L_SEMA_SetPending(sSemaphore);
+  ERC rc = L_MBOX_Send(sMbox, mhptr, sPriority, sSemaphore);
+  if (rc != lsSUCCESS) return rc;
+  return L_SEMA_Wait(sSemaphore);
+}
+
+ERC L_MBOX_SendWaitTicks(MBOX sMbox, void* mhptr, PRIORITY sPriority, SEMA sSemaphore, S32 sTicks) {
+  L_SEMA_SetPending(sSemaphore);
+  ERC rc = L_MBOX_Send(sMbox, mhptr, sPriority, sSemaphore);
+  if (rc != lsSUCCESS) return rc;
+  return L_SEMA_WaitTicks(sSemaphore, sTicks);
+}
+
+ERC L_MBOX_SendWaitSeconds(MBOX sMbox, void* mhptr, PRIORITY sPriority, SEMA sSemaphore, S32 sSeconds) {
+  L_SEMA_SetPending(sSemaphore);
+  ERC rc = L_MBOX_Send(sMbox, mhptr, sPriority, sSemaphore);
+  if (rc != lsSUCCESS) return rc;
+  return L_SEMA_WaitSeconds(sSemaphore, sSeconds);
+}
+
+RTXCMSG* L_MBOX_Receive(MBOX sMbox) {
+  if (!Valid(sMbox)) return nullptr;
+  Init();
+  MBOX_INFO& mb = s_mboxes[sMbox];
+  pthread_mutex_lock(&mb.MboxMutex);
+  RTXCMSG* msg = TakeFirst(mb);
+  pthread_mutex_unlock(&mb.MboxMutex);
+  return msg;
+}
+
+RTXCMSG* L_MBOX_ReceiveWait(MBOX sMbox) { return ReceiveBlocking(sMbox, nullptr); }
+
+RTXCMSG* L_MBOX_ReceiveWaitTicks(MBOX sMbox, S32 sTicks) {
+  struct timespec deadline;
+  L_CLOCK_PrepTimeoutTicks(&deadline, sTicks);
+  return ReceiveBlocking(sMbox, &deadline);
+}
+
+RTXCMSG* L_MBOX_ReceiveWaitSeconds(MBOX sMbox, S32 sSeconds) {
+  struct timespec deadline;
+  L_CLOCK_PrepTimeoutSeconds(&deadline, sSeconds);
+  return ReceiveBlocking(sMbox, &deadline);
+}
+
+ERC L_MBOX_AckMessage(void* mhptr) {
+  if (!mhptr) return -lsMBOX_INVALID;
+  return L_SEMA_Signal(static_cast<RTXCMSG*>(mhptr)->sema);
+}
+
+ERC L_MBOX_DefineSema(MBOX mbox, SEMA sema) {
+  if (!Valid(mbox)) return -lsMBOX_INVALID;
+  if (sema < 0 || sema > NUM_SEMAPHORES) return -lsSEMA_INVALID;
+  Init();
+  MBOX_INFO& mb = s_mboxes[mbox];
+  pthread_mutex_lock(&mb.MboxMutex);
+  mb.MboxSemaphore = sema;
+  pthread_mutex_unlock(&mb.MboxMutex);
+  return lsSUCCESS;
+}
+
+SEMA L_MBOX_GetSema(MBOX mbox) {
+  if (!Valid(mbox)) return 0;
+  Init();
+  return s_mboxes[mbox].MboxSemaphore;
+}
+
+void L_MBOX_Debug(void) {
+  Init();
+  log_me("mbox information (%d total)", NUM_MAILBOXES);
+  for (int n = 1; n <= NUM_MAILBOXES; ++n) {
+    MBOX_INFO& mb = s_mboxes[n];
+    pthread_mutex_lock(&mb.MboxMutex);
+    log_me("  %02d %s: sema #%d (%s) mutex.lock %d", n, get_mailbox_name(n), mb.MboxSemaphore,
+           get_semaphore_name(mb.MboxSemaphore), mb.MboxMutex.__data.__lock);
+    int pos = 1;
+    for (RTXCMSG* m = mb.MboxHeadPtr; m; m = m->MsgNext, ++pos)
+      log_me("    msg #%d: sema %d (%s) priority %d task %d (%s)", pos, m->sema, get_semaphore_name(m->sema),
+             m->MsgPriority, m->task, get_task_name(m->task));
+    pthread_mutex_unlock(&mb.MboxMutex);
+  }
+}
+
+void L_MBOX_vDiscardForever(MBOX sMbox) {
+  for (;;) {
+    RTXCMSG* msg = L_MBOX_ReceiveWait(sMbox);
+    if (msg)
+      H_MEMORY_vDumpMail(msg);
+    else
+      L_CLOCK_Sleep(1000);
+  }
+}

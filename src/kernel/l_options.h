@@ -1,0 +1,23 @@
+// Process-wide options from the command line, and the start-up hand-shake.
+#pragma once
+
+#include "kernel/l_types.h"
+
+extern U8 task_disabled[NUM_TASKS];  // index id - 1; non-zero = do not start
+extern S64 quit_seconds;             // milliseconds; 0 = off
+extern S32 debug_seconds;            // seconds; 0 = off
+extern S32 opt_fakekey;              // key index; -1 = off
+extern S64 opt_sleeper;              // microseconds
+extern BOOLEAN opt_fake_transducer;
+extern BOOLEAN opt_nolog;
+extern BOOLEAN opt_noadc;
+extern BOOLEAN opt_fsync;
+extern BOOLEAN opt_nodisclaimer;
+extern BOOLEAN opt_notone;
+
+// Set by the start-up task once it has brought up the tasks it owns.
+extern volatile BOOLEAN bStartupTaskInitialized;
+
+// Reads the command line into the option variables. A bad command line is
+// logged and ends the process with status 1.
+void L_OPTIONS_vParse(int argc, char** argv);

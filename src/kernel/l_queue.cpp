@@ -1,0 +1,299 @@
+// Kernel queues: twelve numbered rings of fixed-width elements, copied in and
+// out by value. Each queue can signal up to four semaphores (not empty, not
+// full, full, empty) so that a task sees queue changes in its ordinary
+// semaphore list; blocking puts and gets wait on the queue's own condition.
+#include "kernel/l_queue.h"
+
+#include <errno.h>
+#include <pthread.h>
+#include <string.h>
+#include <time.h>
+
+#include <cstdlib>
+#include <mutex>
+
+#include "kernel/l_clock.h"
+#include "kernel/l_log.h"
+#include "kernel/l_sema.h"
+#include "kernel/l_task.h"
+
+namespace {
+
+struct QUEUE_INFO {
+  QUEUE_PARAM QueueParam;
+  U8* ptrQueueBase;     // first byte of the ring
+  U8* ptrQueueEnd;      // one past the last byte
+  U32 QueueCount;       // elements held
+  U8* ptrQueuePut;      // where the next element is written
+  U8* ptrQueueGet;      // where the next element is read
+  U8* ptrQueueCreated;  // buffer the queue allocated itself, or null
+  size_t sizQueueCreated;
+  SEMA QueueSemas[QCOND_COUNT];
+  pthread_mutex_t QueueMutex;  // recursive
+  pthread_condattr_t QueueCondAttr;
+  pthread_cond_t QueueCond;  // monotonic clock; every put, get and purge broadcasts it
+};
+
+QUEUE_INFO s_queues[NUM_QUEUES + 1];  // index 1..12
+std::once_flag s_queuesOnce;
+
+void CreateQueues() {
+  for (int n = 1; n <= NUM_QUEUES; ++n) {
+    QUEUE_INFO& q = s_queues[n];
+    q.QueueParam = QueueParams[n - 1];
+    q.ptrQueueBase = q.ptrQueueEnd = q.ptrQueuePut = q.ptrQueueGet = nullptr;
+    q.ptrQueueCreated = nullptr;
+    q.sizQueueCreated = 0;
+    q.QueueCount = 0;
+    for (SEMA& s : q.QueueSemas) s = 0;
+    pthread_mutexattr_t ma;
+    pthread_mutexattr_init(&ma);
+    pthread_mutexattr_settype(&ma, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutex_init(&q.QueueMutex, &ma);
+    pthread_mutexattr_destroy(&ma);
+    pthread_condattr_init(&q.QueueCondAttr);
+    pthread_condattr_setclock(&q.QueueCondAttr, CLOCK_MONOTONIC);
+    pthread_cond_init(&q.QueueCond, &q.QueueCondAttr);
+  }
+}
+
+// The record of a queue number, or null for a number outside 1..12.
+QUEUE_INFO* Lookup(QUEUE queue) {
+  std::call_once(s_queuesOnce, CreateQueues);
+  if (queue < 1 || queue > NUM_QUEUES) return nullptr;
+  return &s_queues[queue];
+}
+
+// Holds a queue's mutex for a scope; can step out of it around a check that
+// may end the thread.
+class QueueLock {
+ public:
+  explicit QueueLock(QUEUE_INFO& q) : m_q(q) { pthread_mutex_lock(&m_q.QueueMutex); }
+  ~QueueLock() {
+    if (m_held) pthread_mutex_unlock(&m_q.QueueMutex);
+  }
+  QueueLock(const QueueLock&) = delete;
+  QueueLock& operator=(const QueueLock&) = delete;
+  // A task terminated while it waited ends here, without the lock.
+  void CheckTerminated() {
+    pthread_mutex_unlock(&m_q.QueueMutex);
+    m_held = false;
+    L_TASK_vCheckTerminated();
+    pthread_mutex_lock(&m_q.QueueMutex);
+    m_held = true;
+  }
+
+ private:
+  QUEUE_INFO& m_q;
+  bool m_held = true;
+};
+
+void Signal(const QUEUE_INFO& q, QCOND cond) {
+  if (q.QueueSemas[cond] != 0) L_SEMA_Signal(q.QueueSemas[cond]);
+}
+
+void ReleaseCreated(QUEUE_INFO& q) {
+  std::free(q.ptrQueueCreated);
+  q.ptrQueueCreated = nullptr;
+  q.sizQueueCreated = 0;
+}
+
+// Gives the queue a buffer of its own of width x depth bytes, empty.
+bool Allocate(QUEUE_INFO& q) {
+  size_t bytes = static_cast<size_t>(q.QueueParam.QParamWidth) * q.QueueParam.QParamDepth;
+  U8* buffer = bytes ? static_cast<U8*>(std::malloc(bytes)) : nullptr;
+  if (!buffer) return false;
+  q.ptrQueueCreated = buffer;
+  q.sizQueueCreated = bytes;
+  q.ptrQueueBase = q.ptrQueuePut = q.ptrQueueGet = buffer;
+  q.ptrQueueEnd = buffer + bytes;
+  q.QueueCount = 0;
+  return true;
+}
+
+void Advance(const QUEUE_INFO& q, U8*& p) {
+  p += q.QueueParam.QParamWidth;
+  if (p >= q.ptrQueueEnd) p = q.ptrQueueBase;
+}
+
+// The plain operations; the caller holds QueueMutex.
+ERC PutLocked(QUEUE_INFO& q, const void* ptrElement) {
+  if (!q.ptrQueueBase && !Allocate(q)) return -lsQUEUE_INVALID;
+  if (q.QueueCount >= q.QueueParam.QParamDepth) return -lsQUEUE_FULL;
+  memcpy(q.ptrQueuePut, ptrElement, q.QueueParam.QParamWidth);
+  Advance(q, q.ptrQueuePut);
+  q.QueueCount++;
+  Signal(q, QNE);
+  if (q.QueueCount == q.QueueParam.QParamDepth) Signal(q, QF);
+  pthread_cond_broadcast(&q.QueueCond);
+  return lsSUCCESS;
+}
+
+ERC GetLocked(QUEUE_INFO& q, void* ptrElement) {
+  if (q.QueueCount == 0 || !q.ptrQueueBase) return -lsQUEUE_EMPTY;
+  bool wasFull = q.QueueCount >= q.QueueParam.QParamDepth;
+  memcpy(ptrElement, q.ptrQueueGet, q.QueueParam.QParamWidth);
+  Advance(q, q.ptrQueueGet);
+  q.QueueCount--;
+  if (wasFull) Signal(q, QNF);
+  if (q.QueueCount == 0) Signal(q, QE);
+  pthread_cond_broadcast(&q.QueueCond);
+  return lsSUCCESS;
+}
+
+bool Before(const timespec& a, const timespec& b) {
+  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+bool Passed(const timespec& deadline) {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return !Before(now, deadline);
+}
+
+// Repeats a plain operation until it no longer answers `busy`, waiting on the
+// queue's condition between attempts, at most until the deadline (none:
+// without limit). The wait runs in slices of at most a second so that a
+// terminated task ends soon.
+template <typename Op>
+ERC WaitFor(QUEUE queue, ERC busy, const timespec* deadline, Op op) {
+  QUEUE_INFO* q = Lookup(queue);
+  if (!q) return -lsQUEUE_INVALID;
+  QueueLock lock(*q);
+  for (;;) {
+    ERC rc = op(*q);
+    if (rc != busy) return rc;
+    if (deadline && Passed(*deadline)) return busy;
+    timespec slice;
+    L_CLOCK_PrepTimeoutSeconds(&slice, 1);
+    if (deadline && Before(*deadline, slice)) slice = *deadline;
+    L_TASK_Deactivate();
+    pthread_cond_timedwait(&q->QueueCond, &q->QueueMutex, &slice);
+    L_TASK_Activate();
+    lock.CheckTerminated();
+  }
+}
+
+ERC PutWaitUntil(QUEUE queue, const void* ptrElement, const timespec* deadline) {
+  return WaitFor(queue, -lsQUEUE_FULL, deadline, [ptrElement](QUEUE_INFO& q) { return PutLocked(q, ptrElement); });
+}
+
+ERC GetWaitUntil(QUEUE queue, void* ptrElement, const timespec* deadline) {
+  return WaitFor(queue, -lsQUEUE_EMPTY, deadline, [ptrElement](QUEUE_INFO& q) { return GetLocked(q, ptrElement); });
+}
+
+}  // namespace
+
+ERC L_QUEUE_Define(QUEUE queue, U32 QueueWidth, U32 QueueDepth, void* QueueBuffer, U32 QueueCount) {
+  QUEUE_INFO* q = Lookup(queue);
+  if (!q) return -lsQUEUE_INVALID;
+  // A ring without room, or a caller buffer said to hold more than it can,
+  // cannot be a queue.
+  if (QueueWidth == 0 || QueueDepth == 0 || (QueueBuffer && QueueCount > QueueDepth)) return -lsQUEUE_INVALID;
+  QueueLock lock(*q);
+  q->QueueParam.QParamWidth = QueueWidth;
+  q->QueueParam.QParamDepth = QueueDepth;
+  ReleaseCreated(*q);
+  q->ptrQueueBase = q->ptrQueueEnd = q->ptrQueuePut = q->ptrQueueGet = nullptr;
+  q->QueueCount = 0;
+  ERC rc = lsSUCCESS;
+  if (QueueBuffer) {
+    U8* base = static_cast<U8*>(QueueBuffer);
+    q->ptrQueueBase = q->ptrQueueGet = base;
+    q->ptrQueueEnd = base + static_cast<size_t>(QueueWidth) * QueueDepth;
+    q->ptrQueuePut = base + static_cast<size_t>(QueueWidth) * (QueueCount % QueueDepth);
+    q->QueueCount = QueueCount;
+  } else if (!Allocate(*q)) {
+    rc = -lsQUEUE_NO_MEMORY;
+  }
+  // Waiters re-test against the new ring.
+  pthread_cond_broadcast(&q->QueueCond);
+  return rc;
+}
+
+ERC L_QUEUE_DefineSema(QUEUE queue, SEMA sema, S32 qcond) {
+  QUEUE_INFO* q = Lookup(queue);
+  if (!q) return -lsQUEUE_INVALID;
+  if (qcond < 0 || qcond >= QCOND_COUNT) return -lsQCOND_INVALID;
+  if (sema < 0 || sema > NUM_SEMAPHORES) return -lsSEMA_INVALID;
+  QueueLock lock(*q);
+  q->QueueSemas[qcond] = sema;
+  return lsSUCCESS;
+}
+
+ERC L_QUEUE_Put(QUEUE queue, const void* ptrElement) {
+  QUEUE_INFO* q = Lookup(queue);
+  if (!q) return -lsQUEUE_INVALID;
+  QueueLock lock(*q);
+  return PutLocked(*q, ptrElement);
+}
+
+ERC L_QUEUE_Get(QUEUE queue, void* ptrElement) {
+  QUEUE_INFO* q = Lookup(queue);
+  if (!q) return -lsQUEUE_INVALID;
+  QueueLock lock(*q);
+  return GetLocked(*q, ptrElement);
+}
+
+ERC L_QUEUE_PutWait(QUEUE queue, const void* ptrElement) { return PutWaitUntil(queue, ptrElement, nullptr); }
+
+ERC L_QUEUE_GetWait(QUEUE queue, void* ptrElement) { return GetWaitUntil(queue, ptrElement, nullptr); }
+
+ERC L_QUEUE_PutWaitTicks(QUEUE queue, const void* ptrElement, S32 sTicks) {
+  timespec deadline;
+  L_CLOCK_PrepTimeoutTicks(&deadline, sTicks);
+  return PutWaitUntil(queue, ptrElement, &deadline);
+}
+
+ERC L_QUEUE_PutWaitSeconds(QUEUE queue, const void* ptrElement, S32 sSeconds) {
+  timespec deadline;
+  L_CLOCK_PrepTimeoutSeconds(&deadline, sSeconds);
+  return PutWaitUntil(queue, ptrElement, &deadline);
+}
+
+ERC L_QUEUE_GetWaitTicks(QUEUE queue, void* ptrElement, S32 sTicks) {
+  timespec deadline;
+  L_CLOCK_PrepTimeoutTicks(&deadline, sTicks);
+  return GetWaitUntil(queue, ptrElement, &deadline);
+}
+
+ERC L_QUEUE_GetWaitSeconds(QUEUE queue, void* ptrElement, S32 sSeconds) {
+  timespec deadline;
+  L_CLOCK_PrepTimeoutSeconds(&deadline, sSeconds);
+  return GetWaitUntil(queue, ptrElement, &deadline);
+}
+
+ERC L_QUEUE_Purge(QUEUE queue) {
+  QUEUE_INFO* q = Lookup(queue);
+  if (!q) return -lsQUEUE_INVALID;
+  QueueLock lock(*q);
+  if (q->QueueCount == 0) return lsSUCCESS;
+  bool wasFull = q->QueueCount >= q->QueueParam.QParamDepth;
+  q->QueueCount = 0;
+  q->ptrQueueGet = q->ptrQueuePut;
+  if (wasFull) Signal(*q, QNF);
+  Signal(*q, QE);
+  pthread_cond_broadcast(&q->QueueCond);
+  return lsSUCCESS;
+}
+
+ERC L_QUEUE_Inquire(QUEUE queue) {
+  QUEUE_INFO* q = Lookup(queue);
+  if (!q) return -lsQUEUE_INVALID;
+  QueueLock lock(*q);
+  return static_cast<ERC>(q->QueueCount);
+}
+
+void L_QUEUE_Debug(void) {
+  std::call_once(s_queuesOnce, CreateQueues);
+  // A snapshot without taking the queue locks: the dump must not hang on a
+  // stuck queue.
+  log_me("queue information (%d total)", NUM_QUEUES);
+  for (int n = 1; n <= NUM_QUEUES; ++n) {
+    const QUEUE_INFO& q = s_queues[n];
+    log_me("  %02d %s: width %d depth %d count %d QNE %d QNF %d QF %d QE %d mutex.lock %d", n, get_queue_name(n),
+           static_cast<int>(q.QueueParam.QParamWidth), static_cast<int>(q.QueueParam.QParamDepth),
+           static_cast<int>(q.QueueCount), q.QueueSemas[QNE], q.QueueSemas[QNF], q.QueueSemas[QF], q.QueueSemas[QE],
+           q.QueueMutex.__data.__lock);
+  }
+}

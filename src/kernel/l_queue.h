@@ -1,0 +1,22 @@
+// Kernel queues: numbered rings of fixed-width elements copied by value.
+#pragma once
+
+#include "kernel/l_gen.h"
+#include "kernel/l_types.h"
+
+// Queue conditions, index into the four bound semaphores.
+enum QCOND { QNE = 0, QNF = 1, QF = 2, QE = 3, QCOND_COUNT = 4 };
+
+ERC L_QUEUE_Define(QUEUE queue, U32 QueueWidth, U32 QueueDepth, void* QueueBuffer, U32 QueueCount);
+ERC L_QUEUE_DefineSema(QUEUE queue, SEMA sema, S32 qcond);
+ERC L_QUEUE_Put(QUEUE queue, const void* ptrElement);
+ERC L_QUEUE_Get(QUEUE queue, void* ptrElement);
+ERC L_QUEUE_PutWait(QUEUE queue, const void* ptrElement);
+ERC L_QUEUE_GetWait(QUEUE queue, void* ptrElement);
+ERC L_QUEUE_PutWaitTicks(QUEUE queue, const void* ptrElement, S32 sTicks);
+ERC L_QUEUE_PutWaitSeconds(QUEUE queue, const void* ptrElement, S32 sSeconds);
+ERC L_QUEUE_GetWaitTicks(QUEUE queue, void* ptrElement, S32 sTicks);
+ERC L_QUEUE_GetWaitSeconds(QUEUE queue, void* ptrElement, S32 sSeconds);
+ERC L_QUEUE_Purge(QUEUE queue);
+ERC L_QUEUE_Inquire(QUEUE queue);
+void L_QUEUE_Debug(void);

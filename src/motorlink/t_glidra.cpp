@@ -1,0 +1,14 @@
+// GLIDRATASK: nothing to do yet; every message is taken and disposed of.
+#include "motorlink/t_glidra.h"
+
+#include "kernel/l_clock.h"
+#include "kernel/l_gen.h"
+#include "kernel/l_mbox.h"
+#include "kernel/l_sema.h"
+#include "kernel/l_task.h"
+#include "system/h_memory.h"
+
+void T_GLIDRA_vMain(void) {
+  L_MBOX_DefineSema(M_GLIDRA, SEMA_MBOX_GLIDRA);
+  L_MBOX_vDiscardForever(M_GLIDRA);
+}

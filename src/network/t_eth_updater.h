@@ -1,0 +1,4 @@
+// Task body of ETHUPDATERTASK.
+#pragma once
+
+void T_ETH_UPDATER_vMain(void);

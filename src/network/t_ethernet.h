@@ -1,0 +1,4 @@
+// Task body of ETHERNETTASK.
+#pragma once
+
+void T_ETHERNET_vMain(void);

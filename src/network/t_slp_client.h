@@ -1,0 +1,4 @@
+// Task body of SLPCLIENTTASK.
+#pragma once
+
+void T_SLP_CLIENT_vMain(void);

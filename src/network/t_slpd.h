@@ -1,0 +1,4 @@
+// Task body of SLPDTASK.
+#pragma once
+
+void T_SLPD_vMain(void);

@@ -1,0 +1,4 @@
+// Task body of SLPTESTTASK.
+#pragma once
+
+void T_SLPTEST_vMain(void);

@@ -1,0 +1,4 @@
+// Task body of SUDPOUT.
+#pragma once
+
+void T_SUDP_OUT_vMain(void);

@@ -1,0 +1,4 @@
+// Task body of NMEATASK.
+#pragma once
+
+void T_NMEA_vMain(void);

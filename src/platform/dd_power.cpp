@@ -1,0 +1,41 @@
+// Power-off and the calendar clock of the board.
+#include "platform/dd_power.h"
+
+#include <time.h>
+
+#include <atomic>
+
+#include "kernel/l_log.h"
+
+namespace {
+
+U64 MonotonicNanos() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<U64>(ts.tv_sec) * 1000000000ull + static_cast<U64>(ts.tv_nsec);
+}
+
+// The unit boots when the program is loaded.
+const U64 s_bootNanos = MonotonicNanos();
+std::atomic<S64> s_lastDate{0};
+
+}  // namespace
+
+void DD_POWER_vShutdown(void) { lm_exit(__FILE__, __LINE__, 10); }
+
+void DD_CLOCK_vSetSysDate(int year, int month, int day, int hour, int minute, int second) {
+  struct tm tm {};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  s_lastDate = static_cast<S64>(timegm(&tm));
+  log_me("system date %4d.%02d.%02d-%02d:%02d:%02d UTC requested (the host clock is left as it is)", year, month, day,
+         hour, minute, second);
+}
+
+S64 DD_CLOCK_s64LastSetDate(void) { return s_lastDate.load(); }
+
+U64 DD_CLOCK_u64BootNanos(void) { return s_bootNanos ? s_bootNanos : MonotonicNanos(); }

@@ -1,0 +1,4 @@
+// Task body of RADARSERVERTASK.
+#pragma once
+
+void T_RADAR_SERVER_vMain(void);

@@ -1,0 +1,14 @@
+// ACCTASK: nothing to do yet; every message is taken and disposed of.
+#include "serial/t_acc.h"
+
+#include "kernel/l_clock.h"
+#include "kernel/l_gen.h"
+#include "kernel/l_mbox.h"
+#include "kernel/l_sema.h"
+#include "kernel/l_task.h"
+#include "system/h_memory.h"
+
+void T_ACC_vMain(void) {
+  L_MBOX_DefineSema(M_ACC_REPLY, SEMA_ACC_REPLY);
+  L_MBOX_vDiscardForever(M_ACCESSORY);
+}

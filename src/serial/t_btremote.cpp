@@ -1,0 +1,13 @@
+// BTREMOTETASK: nothing to do yet; every message is taken and disposed of.
+#include "serial/t_btremote.h"
+
+#include "kernel/l_clock.h"
+#include "kernel/l_gen.h"
+#include "kernel/l_mbox.h"
+#include "kernel/l_sema.h"
+#include "kernel/l_task.h"
+#include "system/h_memory.h"
+
+void T_BTREMOTE_vMain(void) {
+  L_MBOX_vDiscardForever(M_BT_REMOTE);
+}

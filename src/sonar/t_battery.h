@@ -1,0 +1,4 @@
+// Task body of BATTTASK.
+#pragma once
+
+void T_BATTERY_vMain(void);

@@ -1,0 +1,13 @@
+// WTEMPTASK: nothing to do yet; every message is taken and disposed of.
+#include "sonar/t_temp.h"
+
+#include "kernel/l_clock.h"
+#include "kernel/l_gen.h"
+#include "kernel/l_mbox.h"
+#include "kernel/l_sema.h"
+#include "kernel/l_task.h"
+#include "system/h_memory.h"
+
+void T_TEMP_vMain(void) {
+  L_MBOX_vDiscardForever(M_WTEMP);
+}

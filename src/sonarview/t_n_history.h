@@ -1,0 +1,4 @@
+// Task body of HISTORYTASK.
+#pragma once
+
+void T_N_HISTORY_vMain(void);

@@ -1,0 +1,4 @@
+// Task body of MMCTASK.
+#pragma once
+
+void T_MMC_vMain(void);

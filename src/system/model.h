@@ -1,0 +1,24 @@
+// The unit's model ("SMDL") and its feature bits.
+#pragma once
+
+#include "kernel/l_types.h"
+
+typedef U32 MODEL_TYPE;
+constexpr MODEL_TYPE MODEL_CODE_SPECIAL = 74;        // reached only by its own rule
+constexpr MODEL_TYPE MODEL_CODE_DOMESTIC = 413;
+constexpr MODEL_TYPE MODEL_CODE_INTERNATIONAL = 414; // default of "SMDL"
+
+BOOLEAN MODEL_bInternationalModel1(void);
+BOOLEAN MODEL_bInternationalModel2(void);
+BOOLEAN MODEL_bInternationalModel3(void);
+BOOLEAN MODEL_bInternationalModel4(void);
+BOOLEAN MODEL_bDomesticModel(void);
+BOOLEAN MODEL_bFishFinderSeries(void);
+BOOLEAN MODEL_bDisplay160x240(void);
+BOOLEAN MODEL_bDisplay240x240(void);
+BOOLEAN MODEL_bDisplay240x320(void);
+BOOLEAN MODEL_bIsPlumbscan(void);
+BOOLEAN MODEL_bIsColor(void);
+BOOLEAN MODEL_bSupportsCartography(void);
+BOOLEAN MODEL_bRegisterModel(MODEL_TYPE eModel);
+char* MODEL_pcFetchModelText(MODEL_TYPE eModel);

@@ -1,0 +1,4 @@
+// Task body of ADCTASK.
+#pragma once
+
+void T_ADC_vMain(void);

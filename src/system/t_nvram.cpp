@@ -1,0 +1,254 @@
+// The NVRAM task: owns the NVRAM store. At start it checks the store's
+// layout version, loads every saved setting into the database with writer
+// priority 2 and subscribes to the unit-header items, which are then saved
+// the moment they change. Changed settings are saved every 10 minutes, on
+// request and at shutdown.
+
+#include "system/t_nvram.h"
+
+#include <cstring>
+
+#include "common/db_msg.h"
+#include "kernel/l_clock.h"
+#include "kernel/l_gen.h"
+#include "kernel/l_log.h"
+#include "kernel/l_mbox.h"
+#include "kernel/l_sema.h"
+#include "kernel/l_timer.h"
+#include "system/error.h"
+#include "system/h_database.h"
+#include "system/h_memory.h"
+#include "system/h_nvram.h"
+#include "system/u_reset.h"
+
+namespace {
+
+// Ids still saved in the burn-in and point-of-sale states.
+const FOURCHARID s_4chSaveAlways[] = {
+    FCID("SCUO"), FCID("CREV"), FCID("SCFO"), FCID("SFVR"), FCID("SMDL"), FCID("SENB"), FCID("SENU"),
+    FCID("SEDB"), FCID("SEDU"), FCID("SEIB"), FCID("SEIU"), FCID("SETB"), FCID("SLNG"), FCID("SIMT"),
+    FCID("SCOM"), FCID("SCOP"), FCID("SNNS"), FCID("SFID"), FCID("SFSR"), FCID("STMD"), FCID("SDBV"),
+    FCID("SDEN"), FCID("SNNT"), FCID("SMAC"), FCID("SNMV"), FCID("SNNI"),
+};
+
+TIMER_INFO* s_pSaveTimer;
+
+[[noreturn]] void vFatal(const char* file, int line, const char* text) {
+  ERROR_error(file, (U32)line, text);
+  U_RESET_vReset(FALSE, FALSE);
+}
+
+BOOLEAN bSaveAlways(FOURCHARID id) {
+  for (FOURCHARID f : s_4chSaveAlways)
+    if (f == id) return TRUE;
+  return FALSE;
+}
+
+BOOLEAN bStore(FOURCHARID id, DB_DATA_TYPE data) {
+  NVR_ENTRY e;
+  e.id = id;
+  e.data = DB_VALUE_U32(data.RawData);
+  return H_NVRAM_bWriteFCID(&e);
+}
+
+void vSubscribeRow(U32 row, BOOLEAN bFatalOnRefusal) {
+  if (s_4chHeader[row].bRegistered) return;
+  if (!H_DATABASE_bRegisterForDataWithConditions(s_4chHeader[row].id, M_NVRAM, TRUE, FALSE, FALSE)) {
+    if (bFatalOnRefusal) vFatal(__FILE__, __LINE__, "Database: problem registering");
+    return;
+  }
+  s_4chHeader[row].bRegistered = TRUE;
+}
+
+// Stores the database's value of a header id when it holds a valid one.
+void vStoreHeaderFromDatabase(FOURCHARID id) {
+  DB_DATA_TYPE v;
+  BOOLEAN bValid = FALSE;
+  if (H_DATABASE_bFetch(id, &v, &bValid, nullptr) && bValid) {
+    if (!bStore(id, v)) vFatal(__FILE__, __LINE__, "NVRAM - error writing header");
+    H_NVRAM_vFlashWriteBack();
+  }
+}
+
+void vLoadHeader(void) {
+  for (U32 row = 0; row < NVR_HEADER_ROWS; row++) {
+    const FOURCHARID id = s_4chHeader[row].id;
+    NVR_ENTRY e;
+    if (H_NVRAM_bReadUnitHeaderEntry(row, &e)) {
+      if (id == FCID("NVER")) continue;
+      H_DATABASE_bUpdateValue(id, e.data, P_NORMAL);
+      vSubscribeRow(row, TRUE);
+    } else if (id != NVR_HEADER_FREE_ROW) {
+      vSubscribeRow(row, TRUE);
+      vStoreHeaderFromDatabase(id);
+    }
+  }
+}
+
+void vLoadSettings(void) {
+  NVR_ENTRY e;
+  for (U32 i = 0; H_NVRAM_bReadFEntry(i, &e) && e.id != (FOURCHARID)-1; i++)
+    H_DATABASE_bUpdateValue(e.id, e.data, P_NORMAL);
+  for (U32 i = 0; H_NVRAM_bReadSEntry(i, &e) && e.id != (FOURCHARID)-1; i++)
+    H_DATABASE_bUpdateValue(e.id, e.data, P_NORMAL);
+}
+
+void vStopSaveTimer(void) {
+  if (!s_pSaveTimer) return;
+  L_TIMER_Stop(s_pSaveTimer);
+  L_TIMER_Release(s_pSaveTimer);
+  s_pSaveTimer = nullptr;
+}
+
+void vSaveWalk(char cMatch, BOOLEAN bRestricted) {
+  MULTI_FETCH_CONTROL_STRUCTURE walk;
+  std::memset(&walk, 0, sizeof walk);
+  walk.cMatch = (BYTE)cMatch;
+  while (H_DATABASE_bFetchNextBeginningWith(&walk)) {
+    if (bRestricted && !bSaveAlways(walk.id)) continue;
+    if (T_NVRAM_u32FetchItemNumber(walk.id) == 0xFFFFFFFFu) {
+      NVR_ENTRY stored;
+      stored.id = walk.id;
+      if (H_NVRAM_bGetItemByID(&stored) && stored.data.RawData == walk.data.RawData) continue;
+    }
+    bStore(walk.id, walk.data);
+  }
+}
+
+void vHandleMessage(GENERIC_MESSAGE* msg) {
+  switch (msg->Cmd) {
+    case CMD_ID_SHUTDOWN:
+      vStopSaveTimer();
+      T_NVRAM_vHandleDataSave();
+      break;
+    case CMD_ID_NEW_DATA: {
+      auto* m = reinterpret_cast<MESSAGE_NEW_DATA*>(msg);
+      if (T_NVRAM_u32FetchItemNumber(m->FourCharId) != 0xFFFFFFFFu) {
+        bStore(m->FourCharId, m->dbValue);
+        H_NVRAM_vFlashWriteBack();
+      }
+      break;
+    }
+    case CMD_ID_RESET_POS: {
+      NVR_ENTRY e;
+      e.id = FCID("SLNG");
+      if (H_NVRAM_bGetItemByID(&e)) H_DATABASE_bUpdateValue(FCID("SLNG"), e.data, P_NORMAL);
+      break;
+    }
+    case CMD_ID_WRITE_TO_HEADER: {
+      auto* m = reinterpret_cast<MSG_NVRAM_WRITE_TO_HEADER*>(msg);
+      const U32 row = T_NVRAM_u32FetchItemNumber(m->id);
+      if (row != 0xFFFFFFFFu && !s_4chHeader[row].bRegistered) {
+        vSubscribeRow(row, FALSE);
+        vStoreHeaderFromDatabase(m->id);
+        H_NVRAM_vFlashWriteBack();
+        s_4chHeader[row].bRegistered = TRUE;
+      }
+      break;
+    }
+    case CMD_ID_WRITE_TO_NVR: {
+      auto* m = reinterpret_cast<MSG_NVRAM_WRITE_TO_NVR*>(msg);
+      const char c = FCID_cFirst(m->id);
+      DB_DATA_TYPE v;
+      if ((c == 'F' || c == 'S') && H_DATABASE_bFetch(m->id, &v, nullptr, nullptr)) {
+        bStore(m->id, v);
+        H_NVRAM_vFlashWriteBack();
+      }
+      break;
+    }
+    case CMD_ID_SCRATCH_NVR:
+      H_NVRAM_bScratchNVR(NVR_SCRATCH_CODE1, NVR_SCRATCH_CODE2);
+      break;
+    case CMD_ID_READ_SONAR_DATA: {
+      auto* m = reinterpret_cast<MSG_READ_SONAR_DATA*>(msg);
+      m->bSuccess = H_NVRAM_bReadSonarData(m->pSonarData);
+      break;
+    }
+    case CMD_ID_WRITE_SONAR_DATA: {
+      auto* m = reinterpret_cast<MSG_WRITE_SONAR_DATA*>(msg);
+      m->bSuccess = H_NVRAM_bWriteSonarData(m->pSonarData);
+      break;
+    }
+    case CMD_ID_READ_PERSONALIZED: {
+      auto* m = reinterpret_cast<MSG_READ_PERSONALIZED*>(msg);
+      m->bSuccess = H_NVRAM_bReadPersonalizationData(m->pPersonData);
+      break;
+    }
+    case CMD_ID_WRITE_PERSONALIZED: {
+      auto* m = reinterpret_cast<MSG_WRITE_PERSONALIZED*>(msg);
+      m->bSuccess = H_NVRAM_bWritePersonalizationData(m->pPersonData);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+U32 T_NVRAM_u32FetchItemNumber(FOURCHARID id) {
+  for (U32 row = 0; row < NVR_HEADER_ROWS; row++)
+    if (s_4chHeader[row].id != NVR_HEADER_FREE_ROW && s_4chHeader[row].id == id) return row;
+  return 0xFFFFFFFFu;
+}
+
+void T_NVRAM_vInitHardware(void) {
+  NVR_STATE state = H_NVRAM_eInit();
+  if (state == STATE_HARDWARE_FAILURE) vFatal(__FILE__, __LINE__, "NVR Hardware Failure");
+  H_DATABASE_bUpdateValueBoolean(FCID("CNVR"), TRUE, P_NORMAL);
+  const DB_DATA_TYPE version = DB_VALUE_S32(NVR_LAYOUT_VERSION);
+  if (state == STATE_VIRGIN) {
+    bStore(FCID("NVER"), version);
+    H_NVRAM_vFlashWriteBack();
+  }
+  NVR_ENTRY e;
+  if (!H_NVRAM_bReadUnitHeaderEntry(0, &e)) vFatal(__FILE__, __LINE__, "NVRAM - no NVR version number");
+  if (e.data.s32Val != NVR_LAYOUT_VERSION) {
+    log_me("NVRAM: layout version %d, erasing the store", (int)e.data.s32Val);
+    H_NVRAM_vVersionChangeFindAndSave(FCID("SMDL"));
+    H_NVRAM_vVersionChangeFindAndSave(FCID("SCFO"));
+    H_NVRAM_bScratchNVR(NVR_SCRATCH_CODE1, NVR_SCRATCH_CODE2);
+    if (H_NVRAM_eInit() == STATE_HARDWARE_FAILURE) vFatal(__FILE__, __LINE__, "NVR Hardware Failure");
+    bStore(FCID("NVER"), version);
+    H_NVRAM_vFlashWriteBack();
+  }
+}
+
+void T_NVRAM_vHandleDataSave(void) {
+  U32 state = 0;
+  if (!H_DATABASE_bFetchU32(FCID("CCST"), &state, nullptr, nullptr)) return;
+  const BOOLEAN bRestricted = state == STATE_BURN_IN || state == STATE_POINT_OF_SALE;
+  vSaveWalk('F', bRestricted);
+  vSaveWalk('S', bRestricted);
+  H_NVRAM_vFlashWriteBack();
+}
+
+void T_NVRAM_vMain(void) {
+  if (H_DATABASE_bUpdateEverythingBoolean(FCID("CNVR"), FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER))
+    vFatal(__FILE__, __LINE__, "Somebody else registered the NVR status");
+
+  T_NVRAM_vInitHardware();
+  vLoadHeader();
+  vLoadSettings();
+
+  if (H_DATABASE_bUpdateEverythingU32(FCID("TNVR"), M_NVRAM, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER))
+    vFatal(__FILE__, __LINE__, "Somebody else registered the NVR Task Maibox");
+
+  s_pSaveTimer = L_TIMER_Start(nullptr, T_NVRAM_SAVE_PERIOD_MS, T_NVRAM_SAVE_PERIOD_MS, SEMA_NVRAM_UPDATE);
+  if (!s_pSaveTimer) log_me("NVRAM: no timer, settings are saved only on request");
+
+  static const SEMA waitList[] = {SEMA_MBOX_NVRAM, SEMA_NVRAM_UPDATE, 0};
+  for (;;) {
+    const ERC sema = L_SEMA_WaitMultiple(waitList);
+    if (sema == SEMA_NVRAM_UPDATE) {
+      T_NVRAM_vHandleDataSave();
+    } else if (sema == SEMA_MBOX_NVRAM) {
+      while (RTXCMSG* msg = L_MBOX_Receive(M_NVRAM)) {
+        vHandleMessage(reinterpret_cast<GENERIC_MESSAGE*>(msg));
+        H_MEMORY_vDumpMail(msg);
+      }
+    } else if (sema < 0) {
+      L_CLOCK_Sleep(10);
+    }
+  }
+}

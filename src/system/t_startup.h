@@ -1,0 +1,4 @@
+// The start-up task.
+#pragma once
+
+void T_STARTUP_vMain(void);

@@ -1,0 +1,115 @@
+// The shutdown walk. Every task-directory item ('T') names a task mailbox;
+// each task but the keyboard task, the caller's spared ones and the NVRAM
+// task is sent CMD_ID_SHUTDOWN with an acknowledge semaphore and given
+// 500 ms to answer. The NVRAM task is asked last and waited for without
+// limit, so that its save includes what the other tasks wrote while they
+// stopped.
+//
+// A task that answers late still signals the acknowledge semaphore of the
+// message it was given. So that such a late answer can never end the wait
+// of a later step (above all the final wait for the NVRAM task), an
+// acknowledge semaphore is retired once a message carrying it has been
+// abandoned, and the following steps use a fresh one: first
+// SEMA_SHUTDOWN_KEYB, then the spare event semaphores of the accessory link
+// that this unit does not have. The retirement holds for the life of the
+// process, so a later walk (the factory test runs one and carries on) is
+// safe too.
+
+#include "system/u_shutdown.h"
+
+#include <cstring>
+
+#include "kernel/l_gen.h"
+#include "kernel/l_log.h"
+#include "kernel/l_mbox.h"
+#include "kernel/l_sema.h"
+#include "system/h_database.h"
+#include "system/h_memory.h"
+
+namespace {
+
+constexpr PRIORITY SHUTDOWN_MSG_PRIORITY = 3;
+
+// Acknowledge semaphores in the order they are used.
+const SEMA s_aAckSemas[] = {
+    SEMA_SHUTDOWN_KEYB, SEMA_FUSION_0,  SEMA_FUSION_1,  SEMA_FUSION_2,  SEMA_FUSION_3,  SEMA_FUSION_4,
+    SEMA_FUSION_5,      SEMA_FUSION_6,  SEMA_FUSION_7,  SEMS_FUSION_8,  SEMA_FUSION_9,  SEMA_FUSION_10,
+    SEMA_FUSION_11,     SEMA_FUSION_12, SEMA_FUSION_13, SEMA_FUSION_14, SEMA_FUSION_15,
+};
+constexpr U32 NUM_ACK_SEMAS = sizeof s_aAckSemas / sizeof s_aAckSemas[0];
+U32 s_u32AckIndex;  // index of the semaphore no abandoned message carries
+
+SEMA semaCurrentAck(void) { return s_aAckSemas[s_u32AckIndex]; }
+
+// A message carrying the current semaphore was abandoned: move on.
+void vRetireAck(void) {
+  if (s_u32AckIndex + 1 < NUM_ACK_SEMAS)
+    s_u32AckIndex++;
+  else
+    log_me("shutdown: no fresh acknowledge semaphore left");
+}
+
+MSG_SHUTDOWN* pNewMessage(void) {
+  auto* p = static_cast<MSG_SHUTDOWN*>(H_MEMORY_pvMalloc(sizeof(MSG_SHUTDOWN)));
+  std::memset(p, 0, sizeof *p);
+  return p;
+}
+
+BOOLEAN bSpared(FOURCHARID id, const FOURCHARID* pList) {
+  if (id == FCID("TKBD")) return TRUE;
+  for (const FOURCHARID* p = pList; p && *p != 0; p++)
+    if (*p == id) return TRUE;
+  return FALSE;
+}
+
+// Sends the message to the mailbox with the current acknowledge semaphore
+// and waits for the answer, at most nTicks (negative: without limit).
+// Returns TRUE when the answer came; FALSE when the message was not sent
+// (it is still ours) or was abandoned to the task (*pbAbandoned).
+BOOLEAN bAsk(MBOX mbox, MSG_SHUTDOWN* msg, S32 nTicks, BOOLEAN* pbAbandoned) {
+  *pbAbandoned = FALSE;
+  const SEMA sema = semaCurrentAck();
+  msg->Cmd = CMD_ID_SHUTDOWN;
+  L_SEMA_SetPending(sema);
+  if (L_MBOX_Send(mbox, msg, SHUTDOWN_MSG_PRIORITY, sema) != 0) return FALSE;
+  const ERC erc = nTicks < 0 ? L_SEMA_Wait(sema) : L_SEMA_WaitTicks(sema, nTicks);
+  if (erc == 0) return TRUE;
+  *pbAbandoned = TRUE;
+  vRetireAck();
+  return FALSE;
+}
+
+}  // namespace
+
+void U_SHUTDOWN_vShutdown(const FOURCHARID* pfcidNoKillList) {
+  MSG_SHUTDOWN* msg = pNewMessage();
+  MBOX nvrMailbox = 0;
+  BOOLEAN bHaveNvr = FALSE;
+
+  MULTI_FETCH_CONTROL_STRUCTURE walk;
+  std::memset(&walk, 0, sizeof walk);
+  walk.cMatch = 'T';
+  while (H_DATABASE_bFetchNextBeginningWith(&walk)) {
+    if (walk.id == FCID("TNVR")) {
+      nvrMailbox = (MBOX)walk.data.u32Val;
+      bHaveNvr = TRUE;
+      continue;
+    }
+    if (bSpared(walk.id, pfcidNoKillList)) continue;
+    char name[5];
+    BOOLEAN bAbandoned = FALSE;
+    if (!bAsk((MBOX)walk.data.u32Val, msg, U_SHUTDOWN_TASK_WAIT_MS, &bAbandoned) && bAbandoned) {
+      log_me("shutdown: %s did not answer", FCID_pcText(walk.id, name));
+      msg = pNewMessage();
+    }
+  }
+
+  if (bHaveNvr) {
+    BOOLEAN bAbandoned = FALSE;
+    if (bAsk(nvrMailbox, msg, -1, &bAbandoned) || bAbandoned) {
+      if (!bAbandoned) H_MEMORY_vFree(msg);
+      return;
+    }
+  }
+  H_MEMORY_vFree(msg);
+}

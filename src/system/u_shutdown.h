@@ -1,0 +1,14 @@
+// The shutdown walk: every task in the task directory ('T' items) is asked to
+// stop in turn, the NVRAM task last, so that its save includes everything.
+#pragma once
+
+#include "common/datadict.h"
+
+// pfcidNoKillList: task-directory ids whose tasks are spared, ended by 0
+// (null for none). "TKBD" is always spared. Returns once the NVRAM task has
+// acknowledged (waiting without limit), or after the walk when there is no
+// "TNVR" item.
+void U_SHUTDOWN_vShutdown(const FOURCHARID* pfcidNoKillList);
+
+// How long one task may take to acknowledge, in milliseconds.
+constexpr S32 U_SHUTDOWN_TASK_WAIT_MS = 500;

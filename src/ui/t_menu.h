@@ -1,0 +1,4 @@
+// Task body of MENUTASK.
+#pragma once
+
+void T_MENU_vMain(void);

@@ -1,0 +1,4 @@
+// Task body of TONETASK.
+#pragma once
+
+void T_TONE_vMain(void);

@@ -1,0 +1,110 @@
+// The program as a whole: command line, start order, exits and dumps.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pelvar_test.h"
+
+namespace {
+
+std::string RunProgram(const std::string& args, int* status) {
+  std::string base = pelvar_test_base();
+  std::string out;
+  *status = pelvar_test_run("cd " + base + " && exec " PELVAR_PROGRAM " " + args, &out);
+  return out;
+}
+
+// Runs the program, sends it a signal after the given time, returns its status.
+std::string RunAndSignal(const std::string& args, const char* sig, double seconds, int* status) {
+  std::string base = pelvar_test_base();
+  std::ostringstream cmd;
+  cmd << "cd " << base << " && { " PELVAR_PROGRAM " " << args << " & pid=$!; sleep " << seconds << "; kill -" << sig
+      << " $pid; wait $pid; }";
+  std::string out;
+  *status = pelvar_test_run(cmd.str(), &out);
+  return out;
+}
+
+}  // namespace
+
+TEST(Process, BadCommandLines) {
+  struct {
+    const char* args;
+    const char* message;
+  } cases[] = {
+      {"bogus", "invalid argument bogus"},
+      {"fake_key", "specifier required for argument fake_key"},
+      {"nodisclaimer quit_sec", "specifier required for argument quit_sec"},
+      {"task_rem 70", "invalid argument 70"},
+  };
+  for (auto& c : cases) {
+    int status = 0;
+    std::string out = RunProgram(c.args, &status);
+    EXPECT_EQ(status, 1) << c.args;
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    EXPECT_NE(out.find("status 1"), std::string::npos) << out;
+  }
+}
+
+TEST(Process, StartsFortySevenTasksInOrder) {
+  int status = 0;
+  std::string out = RunAndSignal("", "TERM", 3, &status);
+  EXPECT_EQ(status, 2);
+  const std::vector<std::string> order = {
+      "UARTTASK",      "STARTTASK",      "DISPTASK",      "VIEWTASK",         "ADCTASK",       "VIEWKEYTASK",
+      "NVRTASK",       "KBDTASK",        "MENUTASK",      "INLINETESTTASK",   "ETHERNETTASK",  "SLPDTASK",
+      "SLPCLIENTTASK", "GMSGTASK",       "GMSGSOCKETTASK", "GMSGTESTTASK",    "SUDPIN",        "SUDPOUT",
+      "GLIDRATASK",    "TONETASK",       "INFOTASK",      "ACCTASK",          "SPEEDTASK",     "MMCTASK",
+      "CHARTTASK",     "CHART3DTASK",    "HTMLTASK",      "NAVTASK",          "CHARTINFOTASK", "NMEATASK",
+      "ALARMTASK",     "BATTTASK",       "PCCTASK",       "WTEMPTASK",        "BUTTONTASK",    "PINGTASK",
+      "PINGRECORDREADTASK", "NETPINGRECEIVETASK", "PROCESSTASK", "HISTORYTASK", "RADARTASK",   "RADARDATATASK",
+      "RADARSERVERTASK", "RADARCLIENTTASK", "ETHBCASTTASK", "ETHUPDATERTASK", "BTREMOTETASK"};
+  ASSERT_EQ(order.size(), 47u);
+  std::vector<std::string> started;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    size_t at = line.find(" task started");
+    if (at == std::string::npos) continue;
+    std::string head = line.substr(0, at);
+    started.push_back(head.substr(head.rfind(' ') + 1));
+  }
+  EXPECT_EQ(started, order) << out;
+  EXPECT_NE(out.find("exit from file"), std::string::npos);
+}
+
+TEST(Process, TaskListsSelectWhatStarts) {
+  int status = 0;
+  std::string out = RunAndSignal("task_flush task_add 2,17", "TERM", 1.5, &status);
+  EXPECT_EQ(status, 2);
+  EXPECT_NE(out.find(" 2 UARTTASK task started"), std::string::npos) << out;
+  EXPECT_NE(out.find("17 STARTTASK task started"), std::string::npos) << out;
+  size_t count = 0;
+  for (size_t p = out.find("task started"); p != std::string::npos; p = out.find("task started", p + 1)) ++count;
+  EXPECT_EQ(count, 2u) << out;
+}
+
+TEST(Process, DebugWatchdogDumpsEveryTable) {
+  int status = 0;
+  std::string out = RunProgram("task_flush debug_sec 3", &status);
+  EXPECT_EQ(status, 3);
+  for (const char* head : {"task information (70 total)", "timer information (50 total", "semaphore information (280 total)",
+                           "queue information (12 total)", "mutex information (104 total)", "mbox information (71 total)",
+                           "memory block information (0 static 8 dynamic)", "status 3"})
+    EXPECT_NE(out.find(head), std::string::npos) << head;
+}
+
+TEST(Process, QuitSecondsExitsFour) {
+  int status = 0;
+  std::string out = RunProgram("quit_sec 5", &status);
+  EXPECT_EQ(status, 4);
+  EXPECT_NE(out.find("quit seconds expired"), std::string::npos);
+}
+
+TEST(Process, InterruptDumpsAndExitsTwo) {
+  int status = 0;
+  std::string out = RunAndSignal("", "INT", 1.5, &status);
+  EXPECT_EQ(status, 2);
+  EXPECT_NE(out.find("mbox information (71 total)"), std::string::npos);
+}

@@ -1,0 +1,80 @@
+// Helpers of the drawing tests: bitmaps on vectors, small text pictures of
+// what was drawn, and PNG files of it for people to look at.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "graphics/g_graphics.h"
+#include "graphics/g_png.h"
+
+namespace gtest_graphics {
+
+// A bitmap whose buffer is a vector of exactly the pixels it needs, so that
+// the address sanitizer sees any write outside it.
+struct TestBitmap {
+  std::vector<U32> words;
+  BITMAP bm;
+  TestBitmap(U32 width, U32 height, COLOR fill = 0x0000)
+      : words((size_t)((width + 1) & ~1u) * ((height + 1) & ~1u) / 2) {
+    G_BUFFERS_pCreateBitmap(width, height, &bm, words.empty() ? nullptr : words.data());
+    if (!words.empty()) G_BMP_vSet(&bm, fill);
+  }
+  TestBitmap(const TestBitmap&) = delete;
+  TestBitmap& operator=(const TestBitmap&) = delete;
+  BITMAP* operator->() { return &bm; }
+  BITMAP* get() { return &bm; }
+  COLOR at(PIXEL x, PIXEL y) const { return G_PIXEL_colorGetLogicalPixel(&bm, x, y); }
+  // Pixels of the drawing area that differ from colour c.
+  int countNot(COLOR c) const {
+    int n = 0;
+    for (S32 y = 0; y < bm.pixels_high; y++)
+      for (S32 x = 0; x < bm.pixels_wide; x++) n += at(x, y) != c;
+    return n;
+  }
+  int count(COLOR c) const {
+    int n = 0;
+    for (S32 y = 0; y < bm.pixels_high; y++)
+      for (S32 x = 0; x < bm.pixels_wide; x++) n += at(x, y) == c;
+    return n;
+  }
+};
+
+// The drawing area as text, top row first, one line per row: '.' for the
+// background colour, the mapped character for a listed colour, '?' otherwise.
+inline std::string sPicture(const BITMAP* p, COLOR background, const std::map<COLOR, char>& legend) {
+  std::string s;
+  for (S32 y = p->pixels_high - 1; y >= 0; y--) {
+    for (S32 x = 0; x < p->pixels_wide; x++) {
+      COLOR c = G_PIXEL_colorGetLogicalPixel(p, x, y);
+      auto it = legend.find(c);
+      s += c == background ? '.' : (it != legend.end() ? it->second : '?');
+    }
+    s += '\n';
+  }
+  return s;
+}
+
+inline std::string sPicture(const BITMAP* p, COLOR background, COLOR ink) {
+  return sPicture(p, background, {{ink, '#'}});
+}
+
+// Writes the bitmap as <build folder>/graphics_pictures/<name>.png.
+inline void vSavePicture(const BITMAP* p, const std::string& name) {
+  std::string dir = std::string(PELVAR_BINARY_DIR) + "/graphics_pictures";
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  EXPECT_TRUE(G_PNG_bWriteBitmap(p, (dir + "/" + name + ".png").c_str()));
+}
+
+constexpr COLOR WHITE = 0xFFFF;
+constexpr COLOR BLACK = 0x0000;
+constexpr COLOR RED = 0xF800;
+constexpr COLOR GREEN = 0x07E0;
+constexpr COLOR BLUE = 0x001F;
+
+}  // namespace gtest_graphics

@@ -1,0 +1,116 @@
+// Kernel timers and the free-running counters.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "kernel/l_clock.h"
+#include "kernel/l_gen.h"
+#include "kernel/l_sema.h"
+#include "kernel/l_task.h"
+#include "kernel/l_timer.h"
+#include "pelvar_test.h"
+#include "system/h_tick.h"
+
+namespace {
+constexpr SEMA S = SEMA_TIMER_NAV;
+
+std::atomic<TIMER_INFO*> g_foreign{nullptr};
+void BodyAllocatesTimer() {
+  g_foreign = L_TIMER_Allocate();
+  for (;;) L_CLOCK_Sleep(1000);
+}
+}  // namespace
+
+TEST(Timer, ImmediateSignalOnceAndPeriodic) {
+  pelvar_test_base();
+  TIMER_INFO* t = L_TIMER_Start(nullptr, 0, 0, S);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->u8TimerState, TIMER_IDLE);
+  EXPECT_EQ(t->OwningTaskID, MAIN_THREAD_TASK);
+  EXPECT_EQ(L_SEMA_WaitTicks(S, 0), 0);
+
+  ASSERT_EQ(L_TIMER_Start(t, 0, 100, S), t);
+  EXPECT_EQ(t->u8TimerState, TIMER_CYCLING);
+  EXPECT_EQ(L_SEMA_WaitTicks(S, 0), 0);  // at once
+  U64 t0 = L_CLOCK_qwGetTimeInMillis();
+  EXPECT_EQ(L_SEMA_WaitTicks(S, 2000), 0);
+  EXPECT_EQ(L_SEMA_WaitTicks(S, 2000), 0);
+  EXPECT_GE(L_CLOCK_qwGetTimeInMillis() - t0, 190u);
+  EXPECT_EQ(L_TIMER_Stop(t), 0);
+  EXPECT_EQ(L_TIMER_Stop(t), -lsTIMER_INACTIVE);
+
+  // A one-shot goes idle when it fires.
+  ASSERT_EQ(L_TIMER_Start(t, 20, 0, -1), t);
+  EXPECT_EQ(t->Semaphore, S);
+  EXPECT_EQ(L_SEMA_WaitTicks(S, 2000), 0);
+  for (int i = 0; i < 100 && t->u8TimerState != TIMER_IDLE; ++i) L_CLOCK_Sleep(2);
+  EXPECT_EQ(t->u8TimerState, TIMER_IDLE);
+  EXPECT_EQ(L_TIMER_Release(t), 0);
+  EXPECT_EQ(L_TIMER_Release(nullptr), -lsTIMER_ILLEGAL);
+}
+
+TEST(Timer, ExpiriesWhileTheTaskIsBusyAreSeenOnce) {
+  pelvar_test_base();
+  TIMER_INFO* t = L_TIMER_Start(nullptr, 10, 10, S);
+  ASSERT_NE(t, nullptr);
+  L_CLOCK_Sleep(150);
+  EXPECT_GE(t->timer_fired_count, 5u);
+  EXPECT_GE(t->timer_queue_count, 5u);
+  L_TIMER_Stop(t);
+  L_CLOCK_Sleep(30);
+  EXPECT_EQ(L_SEMA_WaitTicks(S, 0), 0);
+  EXPECT_EQ(L_SEMA_WaitTicks(S, 0), -lsTIMEOUT);
+}
+
+TEST(Timer, RestartAndRemaining) {
+  pelvar_test_base();
+  TIMER_INFO* t = L_TIMER_Start(nullptr, 400, 0, S);
+  ASSERT_NE(t, nullptr);
+  L_CLOCK_Sleep(200);
+  EXPECT_LE(L_TIMER_GetRemaining(t), 250u);
+  L_TIMER_Start(t, 400, 0, S);
+  EXPECT_GE(L_TIMER_GetRemaining(t), 300u);
+  EXPECT_EQ(L_SEMA_WaitTicks(S, 300), -lsTIMEOUT);
+  EXPECT_EQ(L_SEMA_WaitTicks(S, 2000), 0);
+  EXPECT_EQ(L_TIMER_GetRemaining(t), 0u);
+  EXPECT_EQ(L_TIMER_GetRemaining(nullptr), 0u);
+}
+
+TEST(Timer, OwnershipAndExhaustion) {
+  pelvar_test_base();
+  TaskParams[DUMMYTASK - 1].TParamStartFunction = BodyAllocatesTimer;
+  ASSERT_EQ(L_TASK_Start(DUMMYTASK), 0);
+  for (int i = 0; i < 400 && !g_foreign.load(); ++i) L_CLOCK_Sleep(5);
+  TIMER_INFO* foreign = g_foreign.load();
+  ASSERT_NE(foreign, nullptr);
+  EXPECT_EQ(foreign->OwningTaskID, DUMMYTASK);
+  EXPECT_EQ(L_TIMER_Stop(foreign), -lsTIMER_ILLEGAL);
+  EXPECT_EQ(L_TIMER_Start(foreign, 10, 0, S), nullptr);
+  EXPECT_EQ(L_TIMER_Release(foreign), -lsTIMER_ILLEGAL);
+
+  int mine = 0;
+  while (L_TIMER_Allocate()) ++mine;
+  EXPECT_EQ(mine, NUM_TIMERS - 1);
+  EXPECT_EQ(L_TIMER_Start(nullptr, 0, 0, S), nullptr);
+}
+
+TEST(Timer, FreeRunningCounters) {
+  pelvar_test_base();
+  EXPECT_EQ(H_TICK_u32ElapsedTime(4294967280u, 16u), 32u);
+  TICKS mark = 0;
+  L_TIMER_GetElapsed(&mark);
+  L_CLOCK_Sleep(100);
+  TICKS elapsed = L_TIMER_GetElapsed(&mark);
+  EXPECT_GE(elapsed, 99u);
+  EXPECT_LT(elapsed, 1000u);
+  struct itimerspec its;
+  L_CLOCK_StoreTimerspec(&its, 1500, 250);
+  EXPECT_EQ(its.it_value.tv_sec, 1);
+  EXPECT_EQ(its.it_interval.tv_nsec, 250000000L);
+  EXPECT_EQ(L_CLOCK_ScanTimerspec(&its), 1500u);
+  U32 a = H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
+  U32 f = H_TICK_u32ReadFreeRunningTimer();
+  L_CLOCK_Sleep(20);
+  EXPECT_GE(H_TICK_u32ReadFreeRunningTimerInMilliSeconds() - a, 19u);
+  EXPECT_GE(H_TICK_u32ReadFreeRunningTimer() - f, 95u);  // units of 200 us
+}

@@ -1,0 +1,42 @@
+#include "pelvar_test.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <sstream>
+
+std::string pelvar_test_base(void) {
+  char tmpl[] = "/tmp/pelvar-test-XXXXXX";
+  const char* dir = mkdtemp(tmpl);
+  if (!dir) abort();
+  std::string base(dir);
+  std::string board = base + "/board";
+  mkdir(board.c_str(), 0755);
+  setenv("PELVAR_CWD", base.c_str(), 1);
+  setenv("PELVAR_BOARD", board.c_str(), 1);
+  return base;
+}
+
+int pelvar_test_run(const std::string& command, std::string* output) {
+  std::string full = command + " 2>&1";
+  FILE* p = popen(full.c_str(), "r");
+  if (!p) return -1;
+  std::string text;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+  int status = pclose(p);
+  if (output) *output = text;
+  if (status == -1 || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+std::string pelvar_test_read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}

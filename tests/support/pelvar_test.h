@@ -1,0 +1,16 @@
+// Helpers shared by the test programs.
+#pragma once
+
+#include <string>
+
+// Makes a fresh temporary base directory, points PELVAR_CWD and PELVAR_BOARD
+// (base/board) at it and returns it. Call before the first kernel call of the
+// test (each test runs in its own process).
+std::string pelvar_test_base(void);
+
+// Runs a command with /bin/sh, returns its exit status (-1 when it did not
+// exit normally) and its standard output and error in *output.
+int pelvar_test_run(const std::string& command, std::string* output);
+
+// The whole contents of a file ("" when it cannot be read).
+std::string pelvar_test_read(const std::string& path);

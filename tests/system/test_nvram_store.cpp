@@ -1,0 +1,262 @@
+// The NVRAM store: slot layout and byte offsets, walks, virgin detection,
+// files of the wrong size, refused ids, the data blocks, scratching and the
+// way files are created.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "pelvar_test.h"
+#include "system/h_nvram.h"
+
+namespace {
+
+NVR_ENTRY Entry(FOURCHARID id, U32 v) {
+  NVR_ENTRY e;
+  e.id = id;
+  e.data = DB_VALUE_U32(v);
+  return e;
+}
+
+U32 LE(const std::string& s, size_t off) {
+  return (U32)(U8)s[off] | ((U32)(U8)s[off + 1] << 8) | ((U32)(U8)s[off + 2] << 16) | ((U32)(U8)s[off + 3] << 24);
+}
+
+class NvramStore : public ::testing::Test {
+ protected:
+  void SetUp() override { m_dir = pelvar_test_base(); }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(m_dir, ec);
+  }
+  std::string File(const char* name) const { return pelvar_test_read(m_dir + "/" + name); }
+  void WriteFile(const char* name, const std::string& data) const {
+    std::ofstream(m_dir + "/" + name, std::ios::binary) << data;
+  }
+  static BOOLEAN Store(const char* id, U32 v) {
+    NVR_ENTRY e = Entry(FCID_of(id), v);
+    return H_NVRAM_bWriteFCID(&e);
+  }
+  static FOURCHARID FCID_of(const char* s) {
+    return (U32)(U8)s[0] | ((U32)(U8)s[1] << 8) | ((U32)(U8)s[2] << 16) | ((U32)(U8)s[3] << 24);
+  }
+  std::string m_dir;
+};
+
+TEST_F(NvramStore, SlotsOfIds) {
+  EXPECT_EQ(H_NVRAM_u32Slot(FCID("SSS2")), 37298u);
+  EXPECT_EQ(H_NVRAM_u32Slot(FCID("S000")), 0u);
+  EXPECT_EQ(H_NVRAM_u32Slot(FCID("S001")), 1u);
+  EXPECT_EQ(H_NVRAM_u32Slot(FCID("SAAA")), 13330u);
+  EXPECT_EQ(H_NVRAM_u32Slot(FCID("SZZZ")), 46655u);
+  EXPECT_EQ(H_NVRAM_u32Slot(FCID("Sa-z")), 0u);  // other characters count 0
+  EXPECT_EQ(H_NVRAM_u32Slot(FCID("NVER")), 46656u);
+  EXPECT_EQ(H_NVRAM_u32Slot(FCID("CREV")), 46657u);
+  EXPECT_EQ(H_NVRAM_u32Slot(FCID("FFST")), 46658u);
+  EXPECT_EQ(H_NVRAM_u32Slot(FCID("FKTM")), NVR_NO_SLOT);
+  EXPECT_EQ(H_NVRAM_u32Slot(FCID("CNVR")), NVR_NO_SLOT);
+}
+
+TEST_F(NvramStore, SettingLandsAtItsByteOffsetAndBit) {
+  umask(0);
+  EXPECT_EQ(H_NVRAM_eInit(), STATE_VIRGIN);
+  ASSERT_TRUE(Store("SSS2", 0x11223344));
+  EXPECT_EQ(H_NVRAM_eInit(), STATE_ACTIVE);
+  H_NVRAM_vFlashWriteBack();
+  const std::string entries = File("nvr_entries.dat");
+  const std::string bits = File("nvr_statbit.dat");
+  ASSERT_EQ(entries.size(), 186636u);
+  ASSERT_EQ(bits.size(), 5836u);
+  EXPECT_EQ(LE(entries, 149192), 0x11223344u);
+  EXPECT_EQ((U8)entries[149192], 0x44);
+  EXPECT_EQ(LE(bits, 4 * 1165), 1u << 18);
+  for (size_t w = 0; w < 1459; w++)
+    if (w != 1165) {
+      ASSERT_EQ(LE(bits, 4 * w), 0u) << w;
+    }
+  // Files are 0644 whatever the creator's umask.
+  struct stat st;
+  ASSERT_EQ(stat((m_dir + "/nvr_entries.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  // The work folder sits under the board root, inside the base directory.
+  EXPECT_TRUE(std::filesystem::is_directory(m_dir + "/board/tmp/pelvar"));
+}
+
+TEST_F(NvramStore, SettingsSurviveARestartOfTheStore) {
+  Store("SSS2", 7);
+  Store("NVER", (U32)-8);
+  Store("FFST", 3);
+  H_NVRAM_vFlashWriteBack();
+  H_NVRAM_vClose();
+  EXPECT_EQ(H_NVRAM_eInit(), STATE_ACTIVE);
+  NVR_ENTRY e = Entry(FCID("SSS2"), 0);
+  ASSERT_TRUE(H_NVRAM_bGetItemByID(&e));
+  EXPECT_EQ(e.data.u32Val, 7u);
+  ASSERT_TRUE(H_NVRAM_bReadUnitHeaderEntry(0, &e));
+  EXPECT_EQ(e.id, FCID("NVER"));
+  EXPECT_EQ(e.data.s32Val, -8);
+  ASSERT_TRUE(H_NVRAM_bGetItemByNumber(46658, &e));
+  EXPECT_EQ(e.id, FCID("FFST"));
+  EXPECT_EQ(e.data.u32Val, 3u);
+}
+
+TEST_F(NvramStore, UnwrittenAndForeignIdsReadAsFailures) {
+  NVR_ENTRY e = Entry(FCID("SSS2"), 5);
+  EXPECT_FALSE(H_NVRAM_bGetItemByID(&e));
+  EXPECT_EQ(e.id, (FOURCHARID)-1);
+  EXPECT_EQ(e.data.RawData, 0xFFFFFFFFu);
+  e = Entry(FCID("CNVR"), 5);
+  EXPECT_FALSE(H_NVRAM_bGetItemByID(&e));
+  EXPECT_EQ(e.id, (FOURCHARID)-1);
+  EXPECT_FALSE(std::filesystem::exists(m_dir + "/nvr_statbit.dat"));  // no file touched
+  EXPECT_FALSE(H_NVRAM_bReadUnitHeaderEntry(14, &e));  // a free row
+  EXPECT_EQ(e.id, (FOURCHARID)-1);
+  EXPECT_FALSE(H_NVRAM_bReadUnitHeaderEntry(20, &e));
+  EXPECT_FALSE(H_NVRAM_bGetItemByNumber(46659, &e));
+}
+
+TEST_F(NvramStore, IdsWithoutSlotAreRefusedAndSlotZeroIsKept) {
+  ASSERT_TRUE(Store("S000", 1234));
+  ::testing::internal::CaptureStdout();
+  EXPECT_FALSE(Store("FKTM", 99));
+  EXPECT_FALSE(Store("CNVR", 98));
+  const std::string log = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find("FKTM has no slot"), std::string::npos) << log;
+  NVR_ENTRY e = Entry(FCID("S000"), 0);
+  ASSERT_TRUE(H_NVRAM_bGetItemByID(&e));
+  EXPECT_EQ(e.data.u32Val, 1234u);
+  e = Entry(FCID("FKTM"), 0);
+  EXPECT_FALSE(H_NVRAM_bGetItemByID(&e));
+}
+
+TEST_F(NvramStore, WalksComeInSlotOrder) {
+  Store("SSS2", 1);
+  Store("SAAA", 2);
+  Store("S001", 3);
+  Store("FFST", 4);
+  Store("NVER", 5);
+  std::vector<std::pair<FOURCHARID, U32>> s, f;
+  NVR_ENTRY e;
+  for (U32 i = 0; H_NVRAM_bReadSEntry(i, &e); i++) s.push_back({e.id, e.data.u32Val});
+  for (U32 i = 0; H_NVRAM_bReadFEntry(i, &e); i++) f.push_back({e.id, e.data.u32Val});
+  const std::vector<std::pair<FOURCHARID, U32>> wantS = {{FCID("S001"), 3}, {FCID("SAAA"), 2}, {FCID("SSS2"), 1}};
+  const std::vector<std::pair<FOURCHARID, U32>> wantF = {{FCID("NVER"), 5}, {FCID("FFST"), 4}};
+  EXPECT_EQ(s, wantS);
+  EXPECT_EQ(f, wantF);
+  // Index 0 starts a new walk.
+  ASSERT_TRUE(H_NVRAM_bReadSEntry(0, &e));
+  EXPECT_EQ(e.id, FCID("S001"));
+}
+
+TEST_F(NvramStore, FilesOfTheWrongSizeGiveAVirginStore) {
+  Store("SSS2", 7);
+  H_NVRAM_vFlashWriteBack();
+  H_NVRAM_vClose();
+  WriteFile("nvr_statbit.dat", std::string(100, '\xFF'));
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(H_NVRAM_eInit(), STATE_VIRGIN);
+  const std::string log = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find("nvr_statbit.dat holds 100 bytes"), std::string::npos) << log;
+  NVR_ENTRY e = Entry(FCID("SSS2"), 0);
+  EXPECT_FALSE(H_NVRAM_bGetItemByID(&e));
+
+  // A short values file beside a good bit map is not trusted either.
+  Store("SSS2", 8);
+  H_NVRAM_vFlashWriteBack();
+  H_NVRAM_vClose();
+  WriteFile("nvr_entries.dat", std::string(1000, '\0'));
+  EXPECT_EQ(H_NVRAM_eInit(), STATE_VIRGIN);
+  EXPECT_FALSE(H_NVRAM_bGetItemByID(&e));
+  // An empty bit map is virgin without complaint.
+  H_NVRAM_vClose();
+  WriteFile("nvr_statbit.dat", "");
+  EXPECT_EQ(H_NVRAM_eInit(), STATE_VIRGIN);
+}
+
+TEST_F(NvramStore, SymbolicLinksAreNotFollowed) {
+  const std::string victim = m_dir + "/victim";
+  std::ofstream(victim) << "keep";
+  std::filesystem::create_symlink(victim, m_dir + "/nvr_entries.dat.new");
+  std::filesystem::create_symlink(victim, m_dir + "/sonar.dat.new");
+  Store("SSS2", 7);
+  H_NVRAM_vFlashWriteBack();
+  SONAR_DATA_BLOCK b = {};
+  EXPECT_TRUE(H_NVRAM_bWriteSonarData(&b));
+  EXPECT_EQ(pelvar_test_read(victim), "keep");
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(m_dir + "/nvr_entries.dat")));
+  EXPECT_EQ(File("nvr_entries.dat").size(), 186636u);
+  // A store file that is itself a link is not read through.
+  H_NVRAM_vClose();
+  std::filesystem::remove(m_dir + "/nvr_statbit.dat");
+  std::filesystem::create_symlink(victim, m_dir + "/nvr_statbit.dat");
+  EXPECT_EQ(H_NVRAM_eInit(), STATE_HARDWARE_FAILURE);
+}
+
+TEST_F(NvramStore, DataBlocks) {
+  SONAR_DATA_BLOCK s;
+  PERSONALIZATION_DATA_BLOCK p;
+  EXPECT_FALSE(H_NVRAM_bReadSonarData(&s));
+  EXPECT_FALSE(H_NVRAM_bReadPersonalizationData(&p));
+  for (int i = 0; i < 254; i++) s.au16Data[i] = (U16)(i * 3);
+  for (int i = 0; i < 126; i++) p.au16Data[i] = (U16)(1000 + i);
+  ASSERT_TRUE(H_NVRAM_bWriteSonarData(&s));
+  ASSERT_TRUE(H_NVRAM_bWritePersonalizationData(&p));
+  EXPECT_EQ(File("sonar.dat").size(), 508u);
+  EXPECT_EQ(File("personal.dat").size(), 252u);
+  SONAR_DATA_BLOCK s2 = {};
+  PERSONALIZATION_DATA_BLOCK p2 = {};
+  ASSERT_TRUE(H_NVRAM_bReadSonarData(&s2));
+  ASSERT_TRUE(H_NVRAM_bReadPersonalizationData(&p2));
+  EXPECT_EQ(std::memcmp(&s, &s2, sizeof s), 0);
+  EXPECT_EQ(std::memcmp(&p, &p2, sizeof p), 0);
+  U8 raw[252];
+  ASSERT_TRUE(H_NVRAM_bReadBlock(1, raw, sizeof raw));
+  EXPECT_EQ(std::memcmp(raw, &p, sizeof raw), 0);
+  EXPECT_FALSE(H_NVRAM_bReadBlock(1, raw, 100));
+  EXPECT_FALSE(H_NVRAM_bReadBlock(4, raw, sizeof raw));
+  // The two setting files by number go through the store's image.
+  std::vector<U8> bits(5836, 0);
+  bits[4 * 1165 + 2] = 0x04;  // bit 18 of word 1165: "SSS2"
+  std::vector<U8> values(186636, 0);
+  values[149192] = 9;
+  ASSERT_TRUE(H_NVRAM_bWriteBlock(3, values.data(), (U32)values.size()));
+  ASSERT_TRUE(H_NVRAM_bWriteBlock(2, bits.data(), (U32)bits.size()));
+  NVR_ENTRY e = Entry(FCID("SSS2"), 0);
+  ASSERT_TRUE(H_NVRAM_bGetItemByID(&e));
+  EXPECT_EQ(e.data.u32Val, 9u);
+  EXPECT_EQ(File("nvr_statbit.dat"), std::string(bits.begin(), bits.end()));
+  // A block file of the wrong size reads as missing.
+  WriteFile("sonar.dat", std::string(600, 'x'));
+  EXPECT_FALSE(H_NVRAM_bReadSonarData(&s2));
+}
+
+TEST_F(NvramStore, ScratchNeedsBothGuardCodes) {
+  Store("SSS2", 7);
+  H_NVRAM_vFlashWriteBack();
+  SONAR_DATA_BLOCK s = {};
+  H_NVRAM_bWriteSonarData(&s);
+  EXPECT_FALSE(H_NVRAM_bScratchNVR(NVR_SCRATCH_CODE1, 0));
+  EXPECT_FALSE(H_NVRAM_bScratchNVR(0, NVR_SCRATCH_CODE2));
+  EXPECT_EQ(File("nvr_entries.dat").size(), 186636u);
+  EXPECT_EQ(File("sonar.dat").size(), 508u);
+  EXPECT_TRUE(H_NVRAM_bScratchNVR(NVR_SCRATCH_CODE1, NVR_SCRATCH_CODE2));
+  for (const char* f : {"nvr_entries.dat", "nvr_statbit.dat", "sonar.dat", "personal.dat"})
+    EXPECT_FALSE(std::filesystem::exists(m_dir + "/" + f)) << f;
+  EXPECT_EQ(H_NVRAM_eInit(), STATE_VIRGIN);
+  NVR_ENTRY e = Entry(FCID("SSS2"), 0);
+  EXPECT_FALSE(H_NVRAM_bGetItemByID(&e));
+}
+
+TEST_F(NvramStore, BaseThatIsNoDirectoryIsAHardwareFailure) {
+  const std::string file = m_dir + "/plainfile";
+  std::ofstream(file) << "x";
+  setenv("PELVAR_CWD", file.c_str(), 1);
+  EXPECT_EQ(H_NVRAM_eInit(), STATE_HARDWARE_FAILURE);
+}
+
+}  // namespace

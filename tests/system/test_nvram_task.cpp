@@ -1,0 +1,340 @@
+// The NVRAM task: first start, settings carried from one run to the next,
+// the layout version check, the save pass and its state rules, header items
+// saved at once, and the requests of other tasks.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "common/nvr_msg.h"
+#include "kernel/l_gen.h"
+#include "kernel/l_mbox.h"
+#include "kernel/l_sema.h"
+#include "kernel/l_task.h"
+#include "pelvar_test.h"
+#include "system/h_database.h"
+#include "system/h_memory.h"
+#include "system/h_nvram.h"
+#include "system/t_nvram.h"
+#include "system/u_shutdown.h"
+
+namespace {
+
+constexpr SEMA kAck = SEMA_USER_TEST;
+
+U32 LE(const std::string& s, size_t off) {
+  return (U32)(U8)s[off] | ((U32)(U8)s[off + 1] << 8) | ((U32)(U8)s[off + 2] << 16) | ((U32)(U8)s[off + 3] << 24);
+}
+
+void LogToStderr() { dup2(2, 1); }
+
+// Starts the NVRAM task and waits for its directory item.
+void StartNvram(bool bInitDatabase = true) {
+  if (bInitDatabase) H_DATABASE_vInit();
+  L_MBOX_DefineSema(M_NVRAM, SEMA_MBOX_NVRAM);
+  TaskParams[NVRTASK - 1].TParamStartFunction = T_NVRAM_vMain;
+  ASSERT_EQ(L_TASK_Start(NVRTASK), 0);
+  for (int i = 0; i < 1000; i++) {
+    if (H_DATABASE_bFetch(FCID("TNVR"), nullptr, nullptr, nullptr)) {
+      // One round trip: the task has set up its save timer and serves requests.
+      GENERIC_MESSAGE m = {};
+      m.Cmd = CMD_ID_READ_NMEA2K_DATA;  // ignored by the task
+      ASSERT_EQ(L_MBOX_SendWait(M_NVRAM, &m, 3, SEMA_USER_TEST), 0);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  FAIL() << "the NVRAM task did not come up";
+}
+
+// Sends a request and waits until the task has handled it.
+template <typename T>
+void Request(T* msg, CMD_ID cmd) {
+  msg->Header.Cmd = cmd;
+  ASSERT_EQ(L_MBOX_SendWait(M_NVRAM, msg, 3, kAck), 0);
+}
+
+// Runs the save pass and waits for it to finish: the save timer's semaphore
+// fires first, so the task saves before it handles the request behind it.
+void Save() {
+  L_SEMA_Signal(SEMA_NVRAM_UPDATE);
+  GENERIC_MESSAGE m = {};
+  m.Cmd = CMD_ID_READ_NMEA2K_DATA;  // ignored by the task
+  ASSERT_EQ(L_MBOX_SendWait(M_NVRAM, &m, 3, kAck), 0);
+}
+
+class NvramTask : public ::testing::Test {
+ protected:
+  void SetUp() override { m_dir = pelvar_test_base(); }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(m_dir, ec);
+  }
+  std::string Entries() const { return pelvar_test_read(m_dir + "/nvr_entries.dat"); }
+  std::string Bits() const { return pelvar_test_read(m_dir + "/nvr_statbit.dat"); }
+  // The stored value of a slot on disk, or -1 when the slot is not stored.
+  long long Stored(FOURCHARID id) const {
+    const U32 slot = H_NVRAM_u32Slot(id);
+    const std::string e = Entries(), b = Bits();
+    if (e.size() != 186636 || b.size() != 5836) return -1;
+    if (!((LE(b, 4 * (slot / 32)) >> (slot % 32)) & 1)) return -1;
+    return LE(e, 4 * slot);
+  }
+  ino_t Inode(const char* name) const {
+    struct stat st = {};
+    stat((m_dir + "/" + name).c_str(), &st);
+    return st.st_ino;
+  }
+  std::string m_dir;
+};
+
+using NvramTaskDeathTest = NvramTask;
+
+TEST_F(NvramTask, FirstStartOnAnEmptyDirectory) {
+  StartNvram();
+  EXPECT_EQ(Stored(FCID("NVER")), 0xFFFFFFF8ll);
+  EXPECT_EQ(LE(Entries(), 4 * 46656), 0xFFFFFFF8u);
+  EXPECT_EQ(LE(Bits(), 4 * 1458) & 1u, 1u);
+  BOOLEAN b = FALSE;
+  ASSERT_TRUE(H_DATABASE_bFetchBoolean(FCID("CNVR"), &b, nullptr, nullptr));
+  EXPECT_TRUE(b);
+  U32 mbox = 0;
+  DB_ATTRIBUTES a;
+  ASSERT_TRUE(H_DATABASE_bFetchU32(FCID("TNVR"), &mbox, nullptr, &a));
+  EXPECT_EQ(mbox, 14u);
+  EXPECT_EQ(a.DataType, D_MAILBOX);
+  MULTI_FETCH_CONTROL_STRUCTURE w = {};
+  w.cMatch = 'S';
+  EXPECT_FALSE(H_DATABASE_bFetchNextBeginningWith(&w));  // no setting loaded
+}
+
+TEST_F(NvramTask, SettingsWrittenByOneRunAreReadByTheNext) {
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    StartNvram();
+    H_DATABASE_bUpdateValueU32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID("SSS2"), 7, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID("SABC"), 5, P_DEFAULT_SETTING);
+    H_DATABASE_bUpdateValueU32(FCID("SMDL"), 413, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID("CXYZ"), 9, P_NORMAL);  // a state: not saved
+    U_SHUTDOWN_vShutdown(nullptr);
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  StartNvram();
+  DATABASE_ELEMENT e;
+  ASSERT_TRUE(H_DATABASE_bFetchElement(FCID("SSS2"), &e));
+  EXPECT_TRUE(e.bCreated);
+  EXPECT_EQ(e.dbValue.u32Val, 7u);
+  EXPECT_EQ(e.u32Priority, (U32)P_NORMAL);
+  ASSERT_TRUE(H_DATABASE_bFetchElement(FCID("SABC"), &e));
+  EXPECT_EQ(e.dbValue.u32Val, 5u);
+  EXPECT_EQ(e.u32Priority, (U32)P_NORMAL);  // saved settings load at priority 2
+  // So a task's default no longer overrides it.
+  EXPECT_TRUE(H_DATABASE_bUpdateValueU32(FCID("SABC"), 1, P_DEFAULT_SETTING));
+  U32 v = 0;
+  ASSERT_TRUE(H_DATABASE_bFetchU32(FCID("SMDL"), &v, nullptr, nullptr));
+  EXPECT_EQ(v, 413u);
+  EXPECT_FALSE(H_DATABASE_bFetch(FCID("CXYZ"), nullptr, nullptr, nullptr));
+}
+
+TEST_F(NvramTask, AnotherLayoutVersionKeepsOnlyModelAndCountry) {
+  NVR_ENTRY e;
+  auto put = [&](FOURCHARID id, U32 v) {
+    e.id = id;
+    e.data = DB_VALUE_U32(v);
+    ASSERT_TRUE(H_NVRAM_bWriteFCID(&e));
+  };
+  H_NVRAM_eInit();
+  put(FCID("NVER"), (U32)-7);
+  put(FCID("SMDL"), 413);
+  put(FCID("SCFO"), 2);
+  put(FCID("SSS2"), 5);
+  H_NVRAM_vFlashWriteBack();
+  SONAR_DATA_BLOCK block = {};
+  ASSERT_TRUE(H_NVRAM_bWriteSonarData(&block));
+  H_NVRAM_vClose();
+
+  StartNvram();
+  U32 v = 0;
+  ASSERT_TRUE(H_DATABASE_bFetchU32(FCID("SMDL"), &v, nullptr, nullptr));
+  EXPECT_EQ(v, 413u);
+  ASSERT_TRUE(H_DATABASE_bFetchU32(FCID("SCFO"), &v, nullptr, nullptr));
+  EXPECT_EQ(v, 2u);
+  EXPECT_FALSE(H_DATABASE_bFetch(FCID("SSS2"), nullptr, nullptr, nullptr));
+  EXPECT_EQ(Stored(FCID("NVER")), 0xFFFFFFF8ll);
+  EXPECT_EQ(Stored(FCID("SMDL")), 413);
+  EXPECT_EQ(Stored(FCID("SCFO")), 2);
+  EXPECT_EQ(Stored(FCID("SSS2")), -1);
+  MSG_READ_SONAR_DATA r = {};
+  SONAR_DATA_BLOCK out;
+  r.pSonarData = &out;
+  r.bSuccess = TRUE;
+  Request(&r, CMD_ID_READ_SONAR_DATA);
+  EXPECT_FALSE(r.bSuccess);
+}
+
+TEST_F(NvramTask, ChangedAndChangedBackIsNotWritten) {
+  StartNvram();
+  H_DATABASE_bUpdateValueU32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
+  H_DATABASE_bUpdateValueU32(FCID("SSS2"), 1, P_NORMAL);
+  Save();
+  EXPECT_EQ(Stored(FCID("SSS2")), 1);
+  const ino_t before = Inode("nvr_entries.dat");
+  H_DATABASE_bUpdateValueU32(FCID("SSS2"), 2, P_NORMAL);
+  H_DATABASE_bUpdateValueU32(FCID("SSS2"), 1, P_NORMAL);
+  Save();
+  EXPECT_EQ(Inode("nvr_entries.dat"), before);  // nothing was rewritten
+  H_DATABASE_bUpdateValueU32(FCID("SSS2"), 3, P_NORMAL);
+  Save();
+  EXPECT_NE(Inode("nvr_entries.dat"), before);
+  EXPECT_EQ(Stored(FCID("SSS2")), 3);
+}
+
+TEST_F(NvramTask, NothingIsSavedWithoutASystemState) {
+  StartNvram();
+  H_DATABASE_bUpdateValueU32(FCID("SSS2"), 4, P_NORMAL);
+  Save();
+  EXPECT_EQ(Stored(FCID("SSS2")), -1);
+}
+
+TEST_F(NvramTask, PointOfSaleAndBurnInSaveOnlyTheListedSettings) {
+  StartNvram();
+  for (U32 state : {STATE_POINT_OF_SALE, STATE_BURN_IN}) {
+    H_DATABASE_bUpdateValueU32(FCID("CCST"), state, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID("SSS2"), 9 + state, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID("SLNG"), 4 + state, P_NORMAL);
+    Save();
+    EXPECT_EQ(Stored(FCID("SSS2")), -1) << state;
+    EXPECT_EQ(Stored(FCID("SLNG")), 4 + state) << state;
+  }
+}
+
+TEST_F(NvramTask, HeaderChangeIsWrittenAtOnce) {
+  StartNvram();
+  H_DATABASE_bUpdateValueU32(FCID("SMDL"), 414, P_NORMAL);
+  bool seen = false;
+  for (int i = 0; i < 500 && !seen; i++) {
+    seen = Stored(FCID("SMDL")) == 414;
+    if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(seen);
+}
+
+TEST_F(NvramTask, DataBlockRequests) {
+  StartNvram();
+  SONAR_DATA_BLOCK s;
+  for (int i = 0; i < 254; i++) s.au16Data[i] = (U16)(7 * i);
+  MSG_WRITE_SONAR_DATA w = {};
+  w.pSonarData = &s;
+  Request(&w, CMD_ID_WRITE_SONAR_DATA);
+  EXPECT_TRUE(w.bSuccess);
+  EXPECT_EQ(pelvar_test_read(m_dir + "/sonar.dat").size(), 508u);
+  SONAR_DATA_BLOCK back = {};
+  MSG_READ_SONAR_DATA r = {};
+  r.pSonarData = &back;
+  Request(&r, CMD_ID_READ_SONAR_DATA);
+  EXPECT_TRUE(r.bSuccess);
+  EXPECT_EQ(std::memcmp(&s, &back, sizeof s), 0);
+
+  PERSONALIZATION_DATA_BLOCK p;
+  for (int i = 0; i < 126; i++) p.au16Data[i] = (U16)(i + 1);
+  MSG_WRITE_PERSONALIZED pw = {};
+  pw.pPersonData = &p;
+  Request(&pw, CMD_ID_WRITE_PERSONALIZED);
+  EXPECT_TRUE(pw.bSuccess);
+  PERSONALIZATION_DATA_BLOCK pb = {};
+  MSG_READ_PERSONALIZED pr = {};
+  pr.pPersonData = &pb;
+  Request(&pr, CMD_ID_READ_PERSONALIZED);
+  EXPECT_TRUE(pr.bSuccess);
+  EXPECT_EQ(std::memcmp(&p, &pb, sizeof p), 0);
+  MSG_WRITE_PERSONALIZED bad = {};
+  bad.pPersonData = nullptr;
+  bad.bSuccess = TRUE;
+  Request(&bad, CMD_ID_WRITE_PERSONALIZED);
+  EXPECT_FALSE(bad.bSuccess);
+}
+
+TEST_F(NvramTask, WriteRequestsAndFactoryResetNotice) {
+  StartNvram();
+  H_DATABASE_bUpdateValueU32(FCID("SLNG"), 3, P_NORMAL);
+  H_DATABASE_bUpdateValueU32(FCID("CABC"), 3, P_NORMAL);
+  MSG_NVRAM_WRITE_TO_NVR w = {};
+  w.id = FCID("SLNG");
+  Request(&w, CMD_ID_WRITE_TO_NVR);
+  EXPECT_EQ(Stored(FCID("SLNG")), 3);
+  w.id = FCID("CABC");  // neither 'F' nor 'S': ignored
+  Request(&w, CMD_ID_WRITE_TO_NVR);
+  // The factory reset puts the stored language back.
+  H_DATABASE_bUpdateValueU32(FCID("SLNG"), 8, P_NORMAL);
+  GENERIC_MESSAGE reset = {};
+  reset.Cmd = CMD_ID_RESET_POS;
+  ASSERT_EQ(L_MBOX_SendWait(M_NVRAM, &reset, 3, kAck), 0);
+  U32 v = 0;
+  ASSERT_TRUE(H_DATABASE_bFetchU32(FCID("SLNG"), &v, nullptr, nullptr));
+  EXPECT_EQ(v, 3u);
+}
+
+TEST_F(NvramTask, ItemsWithoutASlotDoNotOverwriteSlotZero) {
+  StartNvram();
+  H_DATABASE_bUpdateValueU32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
+  H_DATABASE_bUpdateValueU32(FCID("S000"), 11, P_NORMAL);
+  H_DATABASE_bUpdateValueU32(FCID("FFST"), 12, P_NORMAL);
+  Save();
+  ::testing::internal::CaptureStdout();
+  H_DATABASE_bUpdateValueU32(FCID("FKTM"), 99, P_NORMAL);
+  Save();
+  const std::string log = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find("FKTM has no slot"), std::string::npos) << log;
+  EXPECT_EQ(Stored(FCID("S000")), 11);
+  EXPECT_EQ(Stored(FCID("FFST")), 12);
+}
+
+TEST_F(NvramTask, ScratchRequestErasesTheStore) {
+  StartNvram();
+  H_DATABASE_bUpdateValueU32(FCID("SMDL"), 414, P_NORMAL);
+  GENERIC_MESSAGE m = {};
+  m.Cmd = CMD_ID_SCRATCH_NVR;
+  ASSERT_EQ(L_MBOX_SendWait(M_NVRAM, &m, 3, kAck), 0);
+  EXPECT_FALSE(std::filesystem::exists(m_dir + "/nvr_entries.dat"));
+  EXPECT_FALSE(std::filesystem::exists(m_dir + "/nvr_statbit.dat"));
+}
+
+TEST_F(NvramTaskDeathTest, SecondRegistrationOfTheDirectoryItemIsFatal) {
+  EXPECT_EXIT(
+      {
+        LogToStderr();
+        H_DATABASE_vInit();
+        H_DATABASE_bUpdateEverythingU32(FCID("TNVR"), M_VIEW, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER);
+        StartNvram(false);
+        std::this_thread::sleep_for(std::chrono::seconds(20));
+        exit(0);
+      },
+      ::testing::ExitedWithCode(10), "Somebody else registered the NVR Task Maibox");
+}
+
+TEST_F(NvramTaskDeathTest, ForeignNvrStatusIsFatal) {
+  EXPECT_EXIT(
+      {
+        LogToStderr();
+        H_DATABASE_vInit();
+        H_DATABASE_bUpdateValueBoolean(FCID("CNVR"), TRUE, P_HIGHEST);
+        StartNvram(false);
+        std::this_thread::sleep_for(std::chrono::seconds(20));
+        exit(0);
+      },
+      ::testing::ExitedWithCode(10), "Somebody else registered the NVR status");
+}
+
+}  // namespace
