@@ -229,7 +229,8 @@ void L_MEM_Debug(void) {
            m.MapMutex.__data.__lock);
     for (U32 i = 0; i < m.MapParam.MParamBlockMax && m.MapCtrlArray; ++i) {
       TASK owner = m.MapCtrlArray[i].BlockOwner;
-      if (owner != 0) log_me("    blk #%d owned by task #%d (%s)", static_cast<int>(i + 1), owner, get_task_name(owner));
+      if (owner != 0)
+        log_me("    blk #%d owned by task #%d (%s)", static_cast<int>(i + 1), owner, get_task_name(owner));
     }
   }
 }

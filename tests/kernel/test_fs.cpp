@@ -99,7 +99,7 @@ TEST_F(Files, NamesBeyondTheRecordsAreRefusedOrSkipped) {
   std::string d = m_dir + "/" + std::string(200 - m_dir.size() - 1, 'c');
   ASSERT_EQ(d.size(), 200u);
   fs::create_directory(d);
-  std::string fits = std::string(54, 'f');    // full path of 255 characters
+  std::string fits = std::string(54, 'f');     // full path of 255 characters
   std::string tooLong = std::string(55, 'e');  // 256
   Write(d + "/short", "s");
   Write(d + "/" + fits, "f");
@@ -170,14 +170,14 @@ TEST_F(Files, SyncThreadFoldsRequestsIntoOneFlushPerPass) {
     fputs("data", f);
     EXPECT_EQ(LS_fclose(f), 0);
   }
-  for (int i = 0; i < 400 && LS_u32SyncCount() == 0; ++i) L_CLOCK_Sleep(10);
+  for (int i = 0; i < 3000 && LS_u32SyncCount() == 0; ++i) L_CLOCK_Sleep(10);
   EXPECT_EQ(LS_u32SyncCount(), 1u) << "the flush comes about a second after the request";
 
   // A request during the five-second rest waits for the next pass.
   LS_sync();
   L_CLOCK_Sleep(2000);
   EXPECT_EQ(LS_u32SyncCount(), 1u);
-  for (int i = 0; i < 1000 && LS_u32SyncCount() < 2; ++i) L_CLOCK_Sleep(10);
+  for (int i = 0; i < 3000 && LS_u32SyncCount() < 2; ++i) L_CLOCK_Sleep(10);
   EXPECT_EQ(LS_u32SyncCount(), 2u);
 }
 

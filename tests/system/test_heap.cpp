@@ -25,7 +25,7 @@ struct Partition {
   U32 usable;
   U32 count;
 };
-constexpr Partition kPartitions[8] = {{44, 2700}, {168, 1000}, {1024, 80}, {4096, 600},
+constexpr Partition kPartitions[8] = {{44, 2700},  {168, 1000}, {1024, 80},  {4096, 600},
                                       {8796, 250}, {16384, 15}, {65536, 10}, {960096, 8}};
 
 class Heap : public ::testing::Test {
@@ -58,9 +58,9 @@ TEST_F(Heap, RequestTakesSmallestFittingPartition) {
     U32 size;
     MAP map;
   };
-  const Case cases[] = {{0, 1},       {1, 1},       {44, 1},     {45, 2},     {168, 2},    {169, 3},
-                        {1024, 3},    {1025, 4},    {4096, 4},   {4097, 5},   {8796, 5},   {8797, 6},
-                        {16384, 6},   {16385, 7},   {65536, 7},  {65537, 8},  {960096, 8}};
+  const Case cases[] = {{0, 1},     {1, 1},     {44, 1},    {45, 2},    {168, 2},   {169, 3},
+                        {1024, 3},  {1025, 4},  {4096, 4},  {4097, 5},  {8796, 5},  {8797, 6},
+                        {16384, 6}, {16385, 7}, {65536, 7}, {65537, 8}, {960096, 8}};
   for (const Case& c : cases) {
     void* p = H_MEMORY_pvMalloc(c.size);
     ASSERT_NE(p, nullptr);
@@ -170,8 +170,7 @@ TEST_F(HeapDeathTest, RequestAboveLargestBlockIsFatal) {
   EXPECT_EXIT((LogToStderr(), H_MEMORY_pvMalloc(960097)), ::testing::ExitedWithCode(10), text);
   EXPECT_EXIT((LogToStderr(), H_MEMORY_pvMallocNoWait(960097)), ::testing::ExitedWithCode(10), text);
   EXPECT_EXIT((LogToStderr(), H_MEMORY_pvCalloc(960097, 1)), ::testing::ExitedWithCode(10), text);
-  EXPECT_EXIT((LogToStderr(), H_MEMORY_pvRealloc(H_MEMORY_pvMalloc(10), 960097)), ::testing::ExitedWithCode(10),
-              text);
+  EXPECT_EXIT((LogToStderr(), H_MEMORY_pvRealloc(H_MEMORY_pvMalloc(10), 960097)), ::testing::ExitedWithCode(10), text);
   EXPECT_NE(FatalLog().find("error: Requesting a partition that is too large in"), std::string::npos) << FatalLog();
 }
 
