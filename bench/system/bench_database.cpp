@@ -3,6 +3,9 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <filesystem>
+#include <string>
+
 #include <string>
 
 #include "common/db_msg.h"
@@ -19,10 +22,20 @@ void Setup() {
   done = true;
   char tmpl[] = "/tmp/pelvar-bench-XXXXXX";
   const char* dir = mkdtemp(tmpl);
-  if (dir) setenv("PELVAR_CWD", dir, 1);
+  if (dir) {
+    setenv("PELVAR_CWD", dir, 1);
+    static std::string s_dir = dir;
+    atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(s_dir, ec);
+    });
+  }
   H_DATABASE_vInit();
   // A database of realistic size: a few hundred items in the table.
-  for (U32 i = 0; i < 600; i++) H_DATABASE_bUpdateValueU32(FCID("S000") + (i << 16), i, P_NORMAL);
+  for (U32 i = 0; i < 600; i++) {
+    auto c = [](U32 d) -> U32 { return d < 10 ? '0' + d : 'A' + d - 10; };
+    H_DATABASE_bUpdateValueU32((U32)'Z' | (c(i / 1296 % 36) << 8) | (c(i / 36 % 36) << 16) | (c(i % 36) << 24), i, P_NORMAL);
+  }
 }
 
 const MBOX kSubscribers[10] = {M_DISPLAY, M_VIEW, M_INFO, M_CHART, M_MENU, M_NAV, M_TONE, M_NMEA, M_ALARM, M_PCCOM};
@@ -41,7 +54,7 @@ void BM_DatabaseWrite(benchmark::State& state) {
   U32 pending = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(H_DATABASE_bUpdateEverythingFloat(id, (float)(v++), P_INTERNAL_GPS, D_DEPTH, nullptr, 3));
-    if (subscribers && ++pending == 200) {
+    if (subscribers && ++pending == 40) {
       // Receivers take and free their notices; that cost is part of a write.
       Drain(subscribers);
       pending = 0;
@@ -68,7 +81,7 @@ void BM_DatabaseWalk(benchmark::State& state) {
   Setup();
   for (auto _ : state) {
     MULTI_FETCH_CONTROL_STRUCTURE w = {};
-    w.cMatch = 'S';
+    w.cMatch = 'Z';  // the 600 items of the set-up
     int n = 0;
     while (H_DATABASE_bFetchNextBeginningWith(&w)) n++;
     benchmark::DoNotOptimize(n);

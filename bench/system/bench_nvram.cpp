@@ -3,6 +3,9 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <filesystem>
+#include <string>
+
 #include "system/h_database.h"
 #include "system/h_nvram.h"
 #include "system/t_nvram.h"
@@ -17,12 +20,20 @@ void Setup() {
   done = true;
   char tmpl[] = "/tmp/pelvar-bench-XXXXXX";
   const char* dir = mkdtemp(tmpl);
-  if (dir) setenv("PELVAR_CWD", dir, 1);
+  if (dir) {
+    setenv("PELVAR_CWD", dir, 1);
+    static std::string s_dir = dir;
+    atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(s_dir, ec);
+    });
+  }
   H_DATABASE_vInit();
   H_NVRAM_eInit();
 }
 
-FOURCHARID Setting(U32 i) { return FCID("S000") + ((i % 36) << 24) + (((i / 36) % 36) << 16); }
+U32 Char36(U32 d) { return d < 10 ? '0' + d : 'A' + d - 10; }
+FOURCHARID Setting(U32 i) { return (U32)'S' | (Char36(i / 1296 % 36) << 8) | (Char36(i / 36 % 36) << 16) | (Char36(i % 36) << 24); }
 
 void BM_NvramFullSave(benchmark::State& state) {
   Setup();

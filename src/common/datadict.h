@@ -179,9 +179,11 @@ enum SYSTEM_STATE : S32 {
 constexpr U32 DB_TIMEOUT_NEVER = 0xFFFFFFFFu;
 
 // The value of an item. On a 64-bit host the union is 8 bytes (it can hold a
-// pointer); values are compared bit for bit over the whole union, so build a
-// value zeroed (DB_DATA_TYPE v{} or the DB_VALUE_ makers) before filling a
-// 32-bit member.
+// pointer); the database compares values bit for bit over the whole union
+// to tell a change, so build a value zeroed before filling a 32-bit member:
+// DB_DATA_TYPE v{}; (value-initialisation zeroes all 8 bytes) or one of the
+// DB_VALUE_ makers below. Stray upper bytes would only cause extra "changed"
+// notices; an accepted write always stores exactly the value given.
 typedef union {
   U32 RawData;
   U32 u32Val;
@@ -189,6 +191,7 @@ typedef union {
   float fVal;
   void* vpPointer;
 } DB_DATA_TYPE;
+static_assert(sizeof(void*) == 8 ? sizeof(DB_DATA_TYPE) == 8 : sizeof(DB_DATA_TYPE) == 4);
 
 inline DB_DATA_TYPE DB_VALUE_U32(U32 v) {
   DB_DATA_TYPE d;

@@ -197,6 +197,7 @@ BOOLEAN bWriteEverything(FOURCHARID id, const DB_DATA_TYPE& v, U32 p, DATA_TYPE 
 }
 
 // ---- Unit abbreviations -----------------------------------------------------
+// Texts are single-byte codes of the font set: 0xBA is the degree sign.
 
 #define ALL22(t) {t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t}
 const char* const sm[NUM_LANGUAGES] = ALL22("sm");
@@ -215,12 +216,12 @@ const char* const hPa[NUM_LANGUAGES] = ALL22("hPa");
 const char* const Volume_Gallons[NUM_LANGUAGES] = ALL22("U.S. Gallons");
 const char* const Volume_Liters[NUM_LANGUAGES] = ALL22("Liters");
 const char* const V[NUM_LANGUAGES] = ALL22("V");
-const char* const Degrees_C[NUM_LANGUAGES] = ALL22("\xC2\xBA" "C");
-const char* const Degrees_F[NUM_LANGUAGES] = ALL22("\xC2\xBA" "F");
-const char* const Degrees_T[NUM_LANGUAGES] = ALL22("\xC2\xBA" "t");
-const char* const Degrees_M[NUM_LANGUAGES] = ALL22("\xC2\xBA" "m");
+const char* const Degrees_C[NUM_LANGUAGES] = ALL22("\xBA" "C");
+const char* const Degrees_F[NUM_LANGUAGES] = ALL22("\xBA" "F");
+const char* const Degrees_T[NUM_LANGUAGES] = ALL22("\xBA" "t");
+const char* const Degrees_M[NUM_LANGUAGES] = ALL22("\xBA" "m");
 const char* const nm[NUM_LANGUAGES] = ALL22("nm");
-const char* const Degrees[NUM_LANGUAGES] = ALL22("\xC2\xBA");
+const char* const Degrees[NUM_LANGUAGES] = ALL22("\xBA");
 const char* const PSI[NUM_LANGUAGES] = ALL22("PSI");
 const char* const Mid_kpa[NUM_LANGUAGES] = ALL22("kpa");
 const char* const Empty[NUM_LANGUAGES] = ALL22("");

@@ -59,6 +59,7 @@ U32 s_au32Bitmap[NVR_BITMAP_WORDS];
 BOOLEAN s_bLoaded;
 BOOLEAN s_bVirgin;
 BOOLEAN s_bDirty;
+U32 s_u32WriteBacks;
 
 // Cursors of the S and F walks: the next slot to look at.
 U32 s_u32SWalk;
@@ -86,6 +87,7 @@ U32 u32Digit36(U8 c) {
   if (c >= 'A' && c <= 'Z') return (U32)(c - 'A' + 10);
   return 0;
 }
+BOOLEAN bIsDigit36(U8 c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); }
 U8 u8Char36(U32 d) { return d < 10 ? (U8)('0' + d) : (U8)('A' + d - 10); }
 
 // The id that a slot stands for; -1 above the last slot.
@@ -328,8 +330,13 @@ BOOLEAN bNextSet(U32* pCursor, U32 u32End, U32* pSlot) {
 }  // namespace
 
 U32 H_NVRAM_u32Slot(FOURCHARID id) {
-  if ((id & 0x7F) == 'S')
+  if ((id & 0x7F) == 'S') {
+    // Only digits and upper-case letters make a slot of the id's own; any
+    // other character would share a slot with another setting.
+    for (int shift = 8; shift <= 24; shift += 8)
+      if (!bIsDigit36((U8)(id >> shift))) return NVR_NO_SLOT;
     return u32Digit36((U8)(id >> 8)) * 1296 + u32Digit36((U8)(id >> 16)) * 36 + u32Digit36((U8)(id >> 24));
+  }
   for (U32 i = 0; i < 3; i++)
     if (id == special_fcids[i]) return NVR_NUM_S_SLOTS + i;
   return NVR_NO_SLOT;
@@ -503,6 +510,7 @@ void H_NVRAM_vFlashWriteBack(void) {
   }
   if (!bCommit(STATBIT_FILE)) return;  // finished by vRecover at the next start
   s_bDirty = FALSE;
+  __atomic_add_fetch(&s_u32WriteBacks, 1, __ATOMIC_RELAXED);
 }
 
 void H_NVRAM_vVersionChangeFindAndSave(FOURCHARID fcid) {
@@ -525,6 +533,8 @@ BOOLEAN H_NVRAM_bScratchNVR(U32 u32Code1, U32 u32Code2) {
   H_NVRAM_vClose();
   return TRUE;
 }
+
+U32 H_NVRAM_u32WriteBackCount(void) { return __atomic_load_n(&s_u32WriteBacks, __ATOMIC_RELAXED); }
 
 void H_NVRAM_vClose(void) {
   s_bLoaded = FALSE;

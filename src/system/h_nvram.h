@@ -60,7 +60,10 @@ void H_NVRAM_vFlashWriteBack(void);
 void H_NVRAM_vVersionChangeFindAndSave(FOURCHARID fcid);
 BOOLEAN H_NVRAM_bScratchNVR(U32 u32Code1, U32 u32Code2);
 
-// The slot of an id, NVR_NO_SLOT for an id that has none.
+// The slot of an id, NVR_NO_SLOT for an id that has none: 'S' followed by
+// three digits or upper-case letters, "NVER", "CREV" and "FFST" have one.
 U32 H_NVRAM_u32Slot(FOURCHARID id);
+// Number of write-backs that replaced the setting files (diagnostics, tests).
+U32 H_NVRAM_u32WriteBackCount(void);
 // Closes the files and forgets the in-memory state (tests, scratch).
 void H_NVRAM_vClose(void);

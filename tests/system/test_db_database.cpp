@@ -415,7 +415,7 @@ TEST_F(Database, DataFormatsUnitsAndLanguage) {
   EXPECT_STREQ(H_DATABASE_pcUnitsString(U_KNOTS, 0), "kts");
   EXPECT_STREQ(H_DATABASE_pcUnitsString(U_INCHESHG, 3), "In.Hg");
   EXPECT_STREQ(H_DATABASE_pcUnitsString(U_UKGALLONS, 0), "U.S. Gallons");
-  EXPECT_STREQ(H_DATABASE_pcUnitsString(U_CELSIUS, 0), "\xC2\xBA" "C");
+  EXPECT_STREQ(H_DATABASE_pcUnitsString(U_CELSIUS, 0), "\xBA" "C");
   EXPECT_STREQ(H_DATABASE_pcUnitsString(U_NAUT_MILES, 0), "");
   EXPECT_STREQ(H_DATABASE_pcUnitsString(U_HECTOPASCALS, 0), "hPa");
 

@@ -54,7 +54,8 @@ TEST_F(NvramStore, SlotsOfIds) {
   EXPECT_EQ(H_NVRAM_u32Slot(FCID("S001")), 1u);
   EXPECT_EQ(H_NVRAM_u32Slot(FCID("SAAA")), 13330u);
   EXPECT_EQ(H_NVRAM_u32Slot(FCID("SZZZ")), 46655u);
-  EXPECT_EQ(H_NVRAM_u32Slot(FCID("Sa-z")), 0u);  // other characters count 0
+  EXPECT_EQ(H_NVRAM_u32Slot(FCID("Sa-z")), NVR_NO_SLOT);  // would share slot 0 with "S000"
+  EXPECT_EQ(H_NVRAM_u32Slot(FCID("S00a")), NVR_NO_SLOT);
   EXPECT_EQ(H_NVRAM_u32Slot(FCID("NVER")), 46656u);
   EXPECT_EQ(H_NVRAM_u32Slot(FCID("CREV")), 46657u);
   EXPECT_EQ(H_NVRAM_u32Slot(FCID("FFST")), 46658u);
@@ -125,6 +126,7 @@ TEST_F(NvramStore, IdsWithoutSlotAreRefusedAndSlotZeroIsKept) {
   ::testing::internal::CaptureStdout();
   EXPECT_FALSE(Store("FKTM", 99));
   EXPECT_FALSE(Store("CNVR", 98));
+  EXPECT_FALSE(Store("S0-0", 97));
   const std::string log = ::testing::internal::GetCapturedStdout();
   EXPECT_NE(log.find("FKTM has no slot"), std::string::npos) << log;
   NVR_ENTRY e = Entry(FCID("S000"), 0);

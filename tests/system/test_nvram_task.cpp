@@ -64,9 +64,14 @@ void Request(T* msg, CMD_ID cmd) {
 // fires first, so the task saves before it handles the request behind it.
 void Save() {
   L_SEMA_Signal(SEMA_NVRAM_UPDATE);
-  GENERIC_MESSAGE m = {};
-  m.Cmd = CMD_ID_READ_NMEA2K_DATA;  // ignored by the task
-  ASSERT_EQ(L_MBOX_SendWait(M_NVRAM, &m, 3, kAck), 0);
+  // Two round trips: the first may be answered while the task still drains
+  // notices that were queued before the save request; the second arrives in
+  // an empty mailbox, so the pending save request is served before it.
+  for (int i = 0; i < 2; ++i) {
+    GENERIC_MESSAGE m = {};
+    m.Cmd = CMD_ID_READ_NMEA2K_DATA;  // ignored by the task
+    ASSERT_EQ(L_MBOX_SendWait(M_NVRAM, &m, 3, kAck), 0);
+  }
 }
 
 class NvramTask : public ::testing::Test {
@@ -85,11 +90,6 @@ class NvramTask : public ::testing::Test {
     if (e.size() != 186636 || b.size() != 5836) return -1;
     if (!((LE(b, 4 * (slot / 32)) >> (slot % 32)) & 1)) return -1;
     return LE(e, 4 * slot);
-  }
-  ino_t Inode(const char* name) const {
-    struct stat st = {};
-    stat((m_dir + "/" + name).c_str(), &st);
-    return st.st_ino;
   }
   std::string m_dir;
 };
@@ -190,14 +190,14 @@ TEST_F(NvramTask, ChangedAndChangedBackIsNotWritten) {
   H_DATABASE_bUpdateValueU32(FCID("SSS2"), 1, P_NORMAL);
   Save();
   EXPECT_EQ(Stored(FCID("SSS2")), 1);
-  const ino_t before = Inode("nvr_entries.dat");
+  const U32 before = H_NVRAM_u32WriteBackCount();
   H_DATABASE_bUpdateValueU32(FCID("SSS2"), 2, P_NORMAL);
   H_DATABASE_bUpdateValueU32(FCID("SSS2"), 1, P_NORMAL);
   Save();
-  EXPECT_EQ(Inode("nvr_entries.dat"), before);  // nothing was rewritten
+  EXPECT_EQ(H_NVRAM_u32WriteBackCount(), before);  // nothing was rewritten
   H_DATABASE_bUpdateValueU32(FCID("SSS2"), 3, P_NORMAL);
   Save();
-  EXPECT_NE(Inode("nvr_entries.dat"), before);
+  EXPECT_EQ(H_NVRAM_u32WriteBackCount(), before + 1);
   EXPECT_EQ(Stored(FCID("SSS2")), 3);
 }
 
