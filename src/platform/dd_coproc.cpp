@@ -1,0 +1,175 @@
+// The sonar coprocessor device, and the fake that plays it on a PC.
+#include "platform/dd_coproc.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+
+#include "platform/dd_board.h"
+#include "platform/dd_standin.h"
+
+namespace {
+
+// Offsets in a transmit sequence (little-endian fields).
+constexpr U32 SEQ_SAMPLE_RATE = 32;
+constexpr U32 SEQ_SAMPLES = 33;
+constexpr U32 SEQ_NOISE_SAMPLES = 35;
+constexpr U32 SEQ_TX_FAIL = 40;
+constexpr U32 CMD_COUNT = 246;
+constexpr U32 MAX_SEQUENCES = 6;
+
+// Echo picture of the fake: a flat noise floor, the ring-down of the
+// transmit and a bottom at 10 m (sample 513 at 26 us per sample).
+constexpr U8 NOISE_LEVEL = 10;
+constexpr U8 BACKGROUND_LEVEL = 12;
+constexpr U32 BOTTOM_SAMPLE = 513;
+constexpr U32 BOTTOM_LENGTH = 28;
+
+struct Fake {
+  std::mutex lock;
+  int fd = -1;
+  U8 command[DD_COPROC_COMMAND_BYTES] = {};
+  U32 sequences = 0;   // sequences of the last command
+  U32 next = 0;        // next sequence to answer
+  U32 last = 0;        // last sequence answered
+  bool commanded = false;
+};
+
+Fake s_fake;
+
+U16 Get16(const U8* p) { return static_cast<U16>(p[0] | (p[1] << 8)); }
+void Put16(U8* p, U16 v) {
+  p[0] = static_cast<U8>(v);
+  p[1] = static_cast<U8>(v >> 8);
+}
+
+U8 Sample(U32 t) {
+  if (t < 40) return static_cast<U8>(220 - t * 4);
+  if (t >= BOTTOM_SAMPLE && t < BOTTOM_SAMPLE + BOTTOM_LENGTH) return static_cast<U8>(200 - (t - BOTTOM_SAMPLE) * 4);
+  return BACKGROUND_LEVEL;
+}
+
+// Builds the answer to one sequence into the caller's buffer; returns its size.
+ssize_t Answer(U8* out, U32 size, const U8* sequence, U32 index, U32 count, U32* pu32PingMicros) {
+  U8 seq[DD_COPROC_SEQUENCE_BYTES];
+  memcpy(seq, sequence, sizeof seq);
+  seq[SEQ_TX_FAIL] = 0;
+  U32 noise = Get16(seq + SEQ_NOISE_SAMPLES);
+  U32 samples = Get16(seq + SEQ_SAMPLES);
+  // What the fake did must fit the reader's buffer: fewer samples first.
+  U32 room = size > DD_COPROC_ANSWER_HEADER + DD_COPROC_SEQUENCE_BYTES
+                 ? (size - DD_COPROC_ANSWER_HEADER - DD_COPROC_SEQUENCE_BYTES) / 3
+                 : 0;
+  if (noise + samples > room) {
+    samples = room > noise ? room - noise : 0;
+    noise = std::min(noise, room);
+    Put16(seq + SEQ_NOISE_SAMPLES, static_cast<U16>(noise));
+    Put16(seq + SEQ_SAMPLES, static_cast<U16>(samples));
+  }
+  U8 full[DD_COPROC_ANSWER_HEADER + DD_COPROC_SEQUENCE_BYTES] = {0xA5, static_cast<U8>(index), static_cast<U8>(count),
+                                                                 0};
+  memcpy(full + DD_COPROC_ANSWER_HEADER, seq, sizeof seq);
+  U32 head = std::min<U32>(size, sizeof full);
+  memcpy(out, full, head);
+  if (head < sizeof full) return head;
+  U8* p = out + sizeof full;
+  memset(p, NOISE_LEVEL, 3 * noise);
+  p += 3 * noise;
+  for (U32 t = 0; t < samples; t++, p += 3) p[0] = p[1] = p[2] = Sample(t);
+  U32 rate = seq[SEQ_SAMPLE_RATE] ? seq[SEQ_SAMPLE_RATE] : 26;
+  *pu32PingMicros = std::min<U32>((noise + samples) * rate, 1000000);
+  return static_cast<ssize_t>(sizeof full + 3 * (noise + samples));
+}
+
+}  // namespace
+
+int DD_COPROC_nOpen(const char* pcBoardPath) {
+  std::string path = DD_BOARD_sPath(pcBoardPath);
+  if (path.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd >= 0 && DD_STANDIN_bIsRegular(fd)) {
+    std::lock_guard<std::mutex> hold(s_fake.lock);
+    s_fake.fd = fd;
+    s_fake.sequences = s_fake.next = s_fake.last = 0;
+    s_fake.commanded = false;
+  }
+  return fd;
+}
+
+ssize_t DD_COPROC_nWrite(int fd, const U8* pau8Data, U32 u32Size) {
+  {
+    std::lock_guard<std::mutex> hold(s_fake.lock);
+    if (fd >= 0 && fd == s_fake.fd) {
+      if (DD_STANDIN_sReadWord(fd) == "fail") {
+        errno = EIO;
+        return -1;
+      }
+      // The coprocessor takes whole commands of one to six sequences only.
+      if (!pau8Data || u32Size < DD_COPROC_COMMAND_BYTES || pau8Data[CMD_COUNT] == 0 ||
+          pau8Data[CMD_COUNT] > MAX_SEQUENCES) {
+        errno = EINVAL;
+        return -1;
+      }
+      memcpy(s_fake.command, pau8Data, DD_COPROC_COMMAND_BYTES);
+      s_fake.sequences = pau8Data[CMD_COUNT];
+      s_fake.next = 0;
+      s_fake.commanded = true;
+      return static_cast<ssize_t>(u32Size);
+    }
+  }
+  return write(fd, pau8Data, u32Size);
+}
+
+ssize_t DD_COPROC_nRead(int fd, U8* pau8Data, U32 u32Size) {
+  U32 micros = 0;
+  ssize_t result;
+  {
+    std::lock_guard<std::mutex> hold(s_fake.lock);
+    if (fd < 0 || fd != s_fake.fd) return read(fd, pau8Data, u32Size);
+    std::string mode = DD_STANDIN_sReadWord(fd);
+    if (mode == "fail") {
+      errno = EIO;
+      return -1;
+    }
+    if (!pau8Data) {
+      errno = EFAULT;
+      return -1;
+    }
+    U32 index = 0;
+    const U8* sequence = nullptr;
+    static const U8 idle[DD_COPROC_SEQUENCE_BYTES] = {};
+    if (s_fake.commanded && s_fake.next < s_fake.sequences) {
+      index = s_fake.next++;
+      s_fake.last = index;
+      sequence = s_fake.command + index * DD_COPROC_SEQUENCE_BYTES;
+    } else if (s_fake.commanded) {
+      // No command outstanding: the last sequence is pinged again.
+      index = s_fake.last;
+      sequence = s_fake.command + index * DD_COPROC_SEQUENCE_BYTES;
+    } else {
+      sequence = idle;
+    }
+    U32 size = mode == "short" ? std::min<U32>(u32Size, 8) : u32Size;
+    result = Answer(pau8Data, size, sequence, index, s_fake.sequences, &micros);
+  }
+  // The answer comes when the ping has run its time.
+  if (micros) usleep(micros);
+  return result;
+}
+
+void DD_COPROC_vClose(int fd) {
+  if (fd < 0) return;
+  {
+    std::lock_guard<std::mutex> hold(s_fake.lock);
+    if (fd == s_fake.fd) s_fake.fd = -1;
+  }
+  close(fd);
+}

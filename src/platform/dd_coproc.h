@@ -1,0 +1,28 @@
+// Board driver of the sonar coprocessor character device: a write sends one
+// command block, a read returns one answer. When the board path holds a
+// regular file (the stand-in), the coprocessor is played by a fake inside the
+// program that answers every command with answers of the coprocessor's shape
+// and size: a 4-byte header, the 41-byte transmit sequence as executed and
+// three interleaved sample bytes per sample time (noise samples first). The
+// stand-in's first word selects its behaviour, read at every transfer:
+//   "ok" (or anything else)  normal answers;
+//   "fail"                   every write and read fails (EIO);
+//   "short"                  writes are taken, every answer is 8 bytes.
+#pragma once
+
+#include <sys/types.h>
+
+#include "kernel/l_types.h"
+
+// Sizes of the command and of the largest answer.
+constexpr U32 DD_COPROC_COMMAND_BYTES = 247;   // six 41-byte sequences and the count
+constexpr U32 DD_COPROC_SEQUENCE_BYTES = 41;
+constexpr U32 DD_COPROC_ANSWER_HEADER = 4;
+constexpr U32 DD_COPROC_MAX_ANSWER = 165251;   // 4 + 247 + 3 x 55,000
+
+// Opens the device read-write: the descriptor, or -1 (errno set).
+int DD_COPROC_nOpen(const char* pcBoardPath);
+// One write / one read, with the results of write(2) / read(2).
+ssize_t DD_COPROC_nWrite(int fd, const U8* pau8Data, U32 u32Size);
+ssize_t DD_COPROC_nRead(int fd, U8* pau8Data, U32 u32Size);
+void DD_COPROC_vClose(int fd);

@@ -1,0 +1,46 @@
+// Board driver of the keypad: a Linux input device ("/dev/input/event6")
+// read by the key thread, which keeps the pressed/released state of the
+// sixteen physical keys. On a PC the stand-in is a FIFO at that board path
+// into which a test or a user writes struct input_event records (type 1,
+// value 1 pressed, 0 released, with the key codes of dev_key_codes).
+#pragma once
+
+#include "kernel/l_types.h"
+
+// The physical keys: indexes into the raw state array.
+enum {
+  DKEY_POWER = 0,
+  DKEY_MENU = 1,
+  DKEY_EXIT = 2,
+  DKEY_VIEW = 3,
+  DKEY_ZOOM_IN = 4,
+  DKEY_ZOOM_OUT = 5,
+  DKEY_MARK = 6,
+  DKEY_GOTO = 7,
+  DKEY_INFO = 8,
+  DKEY_CURSOR_UP = 9,
+  DKEY_CURSOR_DOWN = 10,
+  DKEY_CURSOR_LEFT = 11,
+  DKEY_CURSOR_RIGHT = 12,
+  DKEY_SOFT_KEY_1 = 13,
+  DKEY_SOFT_KEY_2 = 14,
+  DKEY_SOFT_KEY_3 = 15,
+  DKEY_NUM_KEYS = 16
+};
+
+// The Linux key code the keypad driver reports for each physical key, in
+// index order (the zoom keys arrive as KEY_RIGHT and KEY_UP, cursor up as
+// KEY_LEFT: the codes are the driver's, not their Linux names').
+extern const U8 dev_key_codes[DKEY_NUM_KEYS];
+
+// Starts the key thread ("keyboard") unless it was started before.
+void DD_KEYBOARD_vInit(void);
+// The key thread: reads the input device until it fails.
+void* DD_KEYBOARD_vThread(void* vptr);
+// Copies the 16 raw states (1 pressed, 0 released) into pbList, after
+// applying the test key of the fake_key option.
+void DD_KEYBOARD_vGetState(BOOLEAN* pbList);
+void DD_KEYBOARD_vPhasedScan(void);
+
+// TRUE while the key thread holds the device open and reads it.
+BOOLEAN DD_KEYBOARD_bReading(void);

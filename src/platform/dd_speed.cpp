@@ -1,0 +1,49 @@
+// Paddle-wheel pulse counter.
+#include "platform/dd_speed.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/dd_board.h"
+#include "platform/dd_standin.h"
+#include "system/error.h"
+#include "system/u_reset.h"
+
+namespace {
+
+int s_fd = -1;
+U32 s_u32LastCount = 0;
+BOOLEAN s_bFirstRead = TRUE;
+
+}  // namespace
+
+void DD_SPEED_vInit(void) {
+  if (s_fd >= 0) return;
+  std::string path = DD_BOARD_sPath("/dev/paddlewheel");
+  s_fd = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (s_fd < 0) {
+    ERROR_error(__FILE__, __LINE__, "DD_SPEED_vInit open?");
+    U_RESET_vReset(FALSE, FALSE);
+  }
+  s_bFirstRead = TRUE;
+}
+
+U32 DD_SPEED_u32GetPulses(void) {
+  if (s_fd < 0) return 0;
+  U32 count = 0;
+  if (DD_STANDIN_bIsRegular(s_fd)) {
+    if (!DD_STANDIN_bReadNumber(s_fd, 0xFFFFFFFFu, &count)) return 0;
+  } else if (read(s_fd, &count, sizeof count) != static_cast<ssize_t>(sizeof count)) {
+    return 0;
+  }
+  if (s_bFirstRead) {
+    s_bFirstRead = FALSE;
+    s_u32LastCount = count;
+    return 0;
+  }
+  U32 pulses = count - s_u32LastCount;
+  s_u32LastCount = count;
+  return pulses;
+}

@@ -1,0 +1,260 @@
+// The four serial ports: raw terminal devices with one reader thread each.
+#include "platform/dd_uart.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <stdint.h>
+#include <string.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "kernel/l_gen.h"
+#include "kernel/l_log.h"
+#include "kernel/l_sema.h"
+#include "kernel/l_task.h"
+#include "platform/dd_board.h"
+
+namespace {
+
+struct XLAT_BAUD {
+  int baudrate;
+  speed_t baudbits;
+};
+
+const XLAT_BAUD xbtable[] = {{300, B300},     {1200, B1200},   {2400, B2400},   {4800, B4800},    {9600, B9600},
+                             {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200}};
+
+// One port. The ring has one producer (the reader thread, which alone
+// writes putidx) and one consumer (the UART task, which alone writes
+// getidx); a byte is stored before putidx is published.
+struct UART_INFO {
+  const char* dev_name;
+  SEMA receive_sema;
+  std::atomic<int> dev_handle{-1};  // below 0: closed
+  std::atomic<bool> xmit_enable{true};
+  std::atomic<pthread_t> uart_read_thread{0};
+  std::atomic<bool> reader_running{false};
+  std::atomic<bool> closing{false};
+  std::atomic<U32> getidx{0};
+  std::atomic<U32> putidx{0};
+  U8 qbuffer[DD_UART_RING_SIZE];
+  int wake_fd = -1;  // wakes the reader when the port is closed
+  std::mutex control;
+};
+
+UART_INFO s_uart[DD_UART_NUM_PORTS] = {
+    {"/dev/ttyO4", SEMA_RECEIVE_RDY_UART0},
+    {"/dev/ttyO1", SEMA_RECEIVE_RDY_UART1},
+    {"/dev/ttyO2", SEMA_RECEIVE_RDY_UART2},
+    {"/dev/ttyO3", SEMA_RECEIVE_RDY_UART3},
+};
+
+UART_INFO* Port(U8 u8Port) { return u8Port < DD_UART_NUM_PORTS ? &s_uart[u8Port] : nullptr; }
+
+void* ReceiveLoop(void* arg) {
+  UART_INFO& u = s_uart[reinterpret_cast<uintptr_t>(arg)];
+  pthread_detach(pthread_self());
+  u.uart_read_thread = pthread_self();
+  for (;;) {
+    int fd = u.dev_handle.load();
+    if (fd < 0 || u.closing.load()) break;
+    struct pollfd p[2] = {{fd, POLLIN, 0}, {u.wake_fd, POLLIN, 0}};
+    int r = poll(p, u.wake_fd >= 0 ? 2 : 1, -1);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (u.closing.load() || (p[0].revents & POLLNVAL)) break;
+    if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    U32 put = u.putidx.load(std::memory_order_relaxed);
+    ssize_t n = read(fd, &u.qbuffer[put], 1);
+    if (n == 1) {
+      U32 next = (put + 1) % DD_UART_RING_SIZE;
+      // A full ring holds the reader back (and through the terminal the
+      // line) rather than losing a byte.
+      bool closing = false;
+      while (next == u.getidx.load(std::memory_order_acquire)) {
+        if ((closing = u.closing.load())) break;
+        usleep(1);
+      }
+      if (closing) break;
+      u.putidx.store(next, std::memory_order_release);
+      L_SEMA_Signal(u.receive_sema);
+      continue;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    break;  // end of file or a failed read
+  }
+  u.uart_read_thread = 0;
+  u.reader_running = false;
+  return nullptr;
+}
+
+bool ApplyRaw(int fd) {
+  struct termios t;
+  if (tcgetattr(fd, &t) != 0) return false;
+  t.c_iflag = 0;
+  t.c_oflag = 0;
+  t.c_lflag = 0;
+  t.c_cflag = (t.c_cflag & (CBAUD | CIBAUD)) | CS8 | CREAD | CLOCAL;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  return tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
+}  // namespace
+
+const char* DD_UART_pcDeviceName(U8 u8Port) {
+  UART_INFO* u = Port(u8Port);
+  return u ? u->dev_name : nullptr;
+}
+
+void DD_UART_vInit(U8 u8Port) {
+  UART_INFO* u = Port(u8Port);
+  if (!u) return;
+  std::lock_guard<std::mutex> hold(u->control);
+  int fd = u->dev_handle.load();
+  if (fd < 0) {
+    std::string path = DD_BOARD_sPath(u->dev_name);
+    fd = path.empty() ? -1 : open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      log_me("DD_UART_vInit: port %d: cannot open %s: %s", u8Port, u->dev_name, strerror(errno));
+      return;
+    }
+    // Opened without waiting for a carrier; reads and writes block from here on.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    u->dev_handle = fd;
+  }
+  if (!ApplyRaw(fd)) {
+    log_me("DD_UART_vInit: port %d: %s is not a usable terminal: %s", u8Port, u->dev_name, strerror(errno));
+    return;
+  }
+  if (u->wake_fd < 0) u->wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  // A new reader only once the old one has ended.
+  if (!u->reader_running.load()) {
+    u->closing = false;
+    u->reader_running = true;
+    if (L_UTILS_threadCreateSimpleThread("uart", ReceiveLoop, reinterpret_cast<void*>(uintptr_t{u8Port})) == 0)
+      u->reader_running = false;
+  }
+}
+
+U8 DD_UART_u8Getch(U8 u8Port) {
+  UART_INFO* u = Port(u8Port);
+  if (!u) return 255;
+  U32 get = u->getidx.load(std::memory_order_relaxed);
+  if (get == u->putidx.load(std::memory_order_acquire)) return 255;
+  U8 byte = u->qbuffer[get];
+  u->getidx.store((get + 1) % DD_UART_RING_SIZE, std::memory_order_release);
+  return byte;
+}
+
+BOOLEAN DD_UART_bRxCharAvail(U8 u8Port) {
+  UART_INFO* u = Port(u8Port);
+  if (!u || u->dev_handle.load() < 0) return FALSE;
+  return (u->putidx.load(std::memory_order_acquire) & 0xFF) != (u->getidx.load(std::memory_order_relaxed) & 0xFF);
+}
+
+void DD_UART_vSendByte(U8 u8Port, U8 u8Data) {
+  UART_INFO* u = Port(u8Port);
+  if (!u || !u->xmit_enable.load()) return;
+  int fd = u->dev_handle.load();
+  if (fd < 0) return;
+  for (;;) {
+    ssize_t n = write(fd, &u8Data, 1);
+    if (n < 0 && errno == EINTR) continue;
+    break;
+  }
+}
+
+U32 DD_UART_u32FetchTxCount(U8 u8Port) {
+  UART_INFO* u = Port(u8Port);
+  if (!u) return 0;
+  int fd = u->dev_handle.load();
+  int count = 0;
+  if (fd < 0 || ioctl(fd, TIOCOUTQ, &count) != 0 || count < 0) return 0;
+  return static_cast<U32>(count);
+}
+
+BOOLEAN DD_UART_bTxComplete(U8 u8Port) { return DD_UART_u32FetchTxCount(u8Port) == 0; }
+
+BOOLEAN DD_UART_bIsTxShifterEmpty(U8 u8Port) { return DD_UART_u32FetchTxCount(u8Port) == 0; }
+
+void DD_UART_vTxRxEnable(U8 u8Port, BOOLEAN bTxEnable, BOOLEAN bRxEnable) {
+  UART_INFO* u = Port(u8Port);
+  if (!u) return;
+  u->xmit_enable = bTxEnable != FALSE;
+  int fd = u->dev_handle.load();
+  struct termios t;
+  if (fd < 0 || tcgetattr(fd, &t) != 0) return;
+  if (bRxEnable)
+    t.c_cflag |= CREAD;
+  else
+    t.c_cflag &= ~static_cast<tcflag_t>(CREAD);
+  tcsetattr(fd, TCSANOW, &t);
+}
+
+void DD_UART_vChangeBaudRate(U8 u8Port, U32 u32BaudRate) {
+  UART_INFO* u = Port(u8Port);
+  if (!u) return;
+  int fd = u->dev_handle.load();
+  struct termios t;
+  if (fd < 0 || tcgetattr(fd, &t) != 0) return;
+  for (const XLAT_BAUD& x : xbtable) {
+    if (static_cast<U32>(x.baudrate) != u32BaudRate) continue;
+    cfsetispeed(&t, x.baudbits);
+    cfsetospeed(&t, x.baudbits);
+    tcsetattr(fd, TCSANOW, &t);
+    return;
+  }
+}
+
+void DD_UART_vKill(U8 u8Port) {
+  UART_INFO* u = Port(u8Port);
+  if (!u) return;
+  std::lock_guard<std::mutex> hold(u->control);
+  int fd = u->dev_handle.load();
+  if (fd < 0) return;
+  if (u->reader_running.load()) {
+    u->closing = true;
+    U64 one = 1;
+    if (u->wake_fd >= 0 && write(u->wake_fd, &one, sizeof one) != sizeof one) {
+      // The reader also looks at the closing flag after every byte.
+    }
+    // The reader wakes at once; it must be gone before the descriptor is.
+    for (int i = 0; i < 5000 && u->reader_running.load(); i++) usleep(1000);
+    U64 drain;
+    if (u->wake_fd >= 0) while (read(u->wake_fd, &drain, sizeof drain) > 0) {
+      }
+    if (u->reader_running.load()) log_me("DD_UART_vKill: port %d: reader thread did not end", u8Port);
+  }
+  u->dev_handle = -1;
+  close(fd);
+  u->closing = false;
+}
+
+U8 DD_UART_u8GetRxStatus(U8 u8Port) { return 0; }
+
+BOOLEAN DD_UART_bTxBufferEmpty(U8 u8Port) { return TRUE; }
+
+U32 DD_UART_u32ReadReceiveError(U8 u8Port) { return 0; }
+
+BOOLEAN DD_UART_bIsRxIntEnabled(U8 u8Port) { return TRUE; }
+
+BOOLEAN DD_UART_bIsOpen(U8 u8Port) {
+  UART_INFO* u = Port(u8Port);
+  return u && u->dev_handle.load() >= 0;
+}
+
+BOOLEAN DD_UART_bReaderRunning(U8 u8Port) {
+  UART_INFO* u = Port(u8Port);
+  return u && u->reader_running.load();
+}

@@ -1,0 +1,68 @@
+// Logical keys from the raw keypad state: thirteen keys (the four cursor
+// keys merged into one eight-direction key), with auto-repeat, an
+// acceleration count and hold detection. The keyboard task polls every
+// 40 ms and drains the events.
+#pragma once
+
+#include "kernel/l_types.h"
+
+enum HKEY_ID : S32 {
+  HKEY_POWER = 0,
+  HKEY_MENU = 1,
+  HKEY_EXIT = 2,
+  HKEY_VIEW = 3,
+  HKEY_CURSOR = 4,
+  HKEY_ZOOM_IN = 5,
+  HKEY_ZOOM_OUT = 6,
+  HKEY_MARK = 7,
+  HKEY_GOTO = 8,
+  HKEY_INFO = 9,
+  HKEY_SOFT_KEY_1 = 10,
+  HKEY_SOFT_KEY_2 = 11,
+  HKEY_SOFT_KEY_3 = 12,
+  HKEY_NUM_KEYS = 13
+};
+
+enum KEY_STATE : S32 { KEY_UP = 1, KEY_DOWN = 2, KEY_CHANGE = 3 };
+
+enum CURSOR_POSITION : S32 {
+  CURSOR_NORTH = 1,
+  CURSOR_NORTH_EAST = 2,
+  CURSOR_EAST = 3,
+  CURSOR_SOUTH_EAST = 4,
+  CURSOR_SOUTH = 5,
+  CURSOR_SOUTH_WEST = 6,
+  CURSOR_WEST = 7,
+  CURSOR_NORTH_WEST = 8,
+  CURSOR_UP = 9,  // no cursor key pressed
+  CURSOR_ILLEGAL = 10
+};
+
+enum CURSOR_MODE : S32 { CURSOR_4 = 1, CURSOR_8 = 2, NOT_CURSOR_KEY = 3 };
+
+// The state of one logical key.
+typedef struct {
+  KEY_STATE state;             // last state reported; 0 before the first poll
+  CURSOR_POSITION cursor;      // HKEY_CURSOR only; CURSOR_UP for the others
+  CURSOR_MODE c_mode;
+  BOOLEAN changed;             // an event waits to be fetched
+  BOOLEAN repeat;              // auto-repeat on
+  BOOLEAN accelerate;          // repeats are counted
+  S32 count_down;              // ms to the next repeat; 0: no repeat
+  U32 acceleration_count;      // reported with every event
+  TICKS elapsed;               // time stamp of the repeat count-down
+} H_KEY_STATE;
+
+// Starts the key thread and takes the present key states without events.
+void H_KEYBOARD_vInit(void);
+// One poll: TRUE when at least one key gave an event.
+BOOLEAN H_KEYBOARD_bProcessKeys(void);
+// The pending event of the lowest-numbered key that has one; FALSE when none.
+BOOLEAN H_KEYBOARD_bFetchKeyEvent(HKEY_ID* phKey, KEY_STATE* pState, U32* pu32RepeatCount,
+                                  CURSOR_POSITION* pCursor);
+// Repeat behaviour of a key (discards its unfetched event).
+void H_KEYBOARD_vSetupKey(HKEY_ID key, BOOLEAN bRepeat, BOOLEAN bAccelerate, CURSOR_MODE cursor_mode);
+// The key's last processed state is KEY_DOWN.
+BOOLEAN H_KEYBOARD_bIsDown(HKEY_ID hKey);
+// The power key's raw state, read afresh.
+BOOLEAN H_KEYBOARD_bIsPowerPressed(void);
