@@ -82,7 +82,6 @@ TEST_F(HwCoproc, SamplingIntervalAndShortAnswers) {
   EXPECT_EQ(Item("AD05"), 32000);
   // Within 500 ms nothing is sampled again ...
   SetInputs(1000, 1100, 1200);
-  H_COPROC_u32Transfer(buf.data(), H_COPROC_DATA_BLOCK_BYTES, RECEIVE_FROM_COPROC);
   H_COPROC_vReadAdcInputs();
   EXPECT_EQ(Item("AD05"), 32000);
   // ... after it, once more.
