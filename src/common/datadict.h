@@ -41,6 +41,32 @@ inline char* FCID_pcText(FOURCHARID id, char* buf) {
 constexpr int NUM_LANGUAGES = 22;
 typedef const char* const* LANG_TEXT;
 
+// The language slots of the text tables (the value of "SLNG").
+typedef enum : S32 {
+  LANGUAGE_ENGLISH = 0,
+  LANGUAGE_DANISH = 1,
+  LANGUAGE_DUTCH = 2,
+  LANGUAGE_FINNISH = 3,
+  LANGUAGE_FRENCH = 4,
+  LANGUAGE_GERMAN = 5,
+  LANGUAGE_GREEK = 6,
+  LANGUAGE_HUNGARIAN = 7,
+  LANGUAGE_ITALIAN = 8,
+  LANGUAGE_NORWEGIAN = 9,
+  LANGUAGE_POLISH = 10,
+  LANGUAGE_PORTUGUESE = 11,
+  LANGUAGE_SPANISH = 12,
+  LANGUAGE_SWEDISH = 13,
+  LANGUAGE_CZECH = 14,
+  LANGUAGE_CROATIAN = 15,
+  LANGUAGE_RUSSIAN = 16,
+  LANGUAGE_BULGARIAN = 17,
+  LANGUAGE_ESTONIAN = 18,
+  LANGUAGE_LATVIAN = 19,
+  LANGUAGE_LITHUANIAN = 20,
+  LANGUAGE_TURKISH = 21
+} LANGUAGE;
+
 // ---------------------------------------------------------------------------
 // Kinds of value, storage formats, units, writer priorities
 // ---------------------------------------------------------------------------

@@ -11,3 +11,8 @@
 void T_NAV_vMain(void) {
   L_MBOX_vDiscardForever(M_NAV);
 }
+
+BOOLEAN T_NAV_bIsMyBirdsEyeView(LAYER_ID eView) {
+  if (eView == UNKNOWN_VIEW) eView = U_VIEW_eCurrentView();
+  return (eView == BIRDS_EYE_VIEW_PRIORITY || eView == CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY) ? TRUE : FALSE;
+}

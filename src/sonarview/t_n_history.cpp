@@ -1,13 +1,17 @@
 // HISTORYTASK: nothing to do yet; every message is taken and disposed of.
 #include "sonarview/t_n_history.h"
 
-#include "kernel/l_clock.h"
+#include <atomic>
+
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
-#include "kernel/l_sema.h"
-#include "kernel/l_task.h"
-#include "system/h_memory.h"
 
-void T_N_HISTORY_vMain(void) {
-  L_MBOX_vDiscardForever(M_HISTORY);
-}
+namespace {
+std::atomic<BOOLEAN> s_bToneQuiet{TRUE};
+}  // namespace
+
+void T_N_HISTORY_vMain(void) { L_MBOX_vDiscardForever(M_HISTORY); }
+
+void T_N_HISTORY_vUpdateToneState(BOOLEAN bQuiet) { s_bToneQuiet = bQuiet; }
+
+BOOLEAN T_N_HISTORY_bToneQuiet(void) { return s_bToneQuiet.load(); }

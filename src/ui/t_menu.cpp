@@ -1,13 +1,236 @@
-// MENUTASK: nothing to do yet; every message is taken and disposed of.
+// MENUTASK: the menu task's start, its loop and the dispatch of mailbox 15.
 #include "ui/t_menu.h"
 
-#include "kernel/l_clock.h"
+#include "common/db_msg.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
+#include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
-#include "kernel/l_task.h"
+#include "kernel/l_timer.h"
+#include "navmanager/t_nav_group.h"
+#include "system/error.h"
+#include "system/h_database.h"
 #include "system/h_memory.h"
+#include "system/u_reset.h"
+#include "ui/t_menu_keys.h"
+#include "ui/t_menu_open.h"
+#include "ui/t_menu_store.h"
+#include "ui/u_keyboard.h"
+#include "ui/u_texts.h"
+
+#define T_MENU_ALL(s) {s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s}
+
+namespace {
+
+const char* const User_Mode[NUM_LANGUAGES] = T_MENU_ALL("User Mode");
+const char* const Normal[NUM_LANGUAGES] = T_MENU_ALL("Normal");
+const char* const Advanced[NUM_LANGUAGES] = T_MENU_ALL("Advanced");
+const LANG_TEXT s_userModeChoices[] = {Normal, Advanced};
+const U32 s_userModeValues[] = {M_BASIC, M_ADVANCED};
+
+constexpr FOURCHARID ID_TMNU = FCID("TMNU");
+constexpr FOURCHARID ID_CMNU = FCID("CMNU");
+constexpr FOURCHARID ID_CUSR = FCID("CUSR");
+constexpr FOURCHARID ID_SUSR = FCID("SUSR");
+
+MENU_STATE& M() { return T_MENU_rState(); }
+
+S32 s32FirstActiveTab() {
+  MENU_STATE& m = M();
+  for (S32 i = 0; i <= m.lastTabIndex && i < MENU_NUM_TABS; i++) {
+    if (m.mainMenuTabs[i].bTabActive) return i;
+  }
+  return 0;
+}
+
+void vRunSystem() {
+  U32 state = 0;
+  S32 saved = 0;
+  BOOLEAN bValid = FALSE;
+  const BOOLEAN bState = H_DATABASE_bFetchU32(FCID("CCST"), &state, nullptr, nullptr);
+  if (!(bState && state == STATE_POINT_OF_SALE) && H_DATABASE_bFetchS32(ID_SUSR, &saved, &bValid, nullptr) &&
+      bValid) {
+    H_DATABASE_bUpdateValueS32(ID_CUSR, saved, P_NORMAL);
+  } else {
+    H_DATABASE_bUpdateValueS32(ID_CUSR, M_ADVANCED, P_NORMAL);
+  }
+  H_DATABASE_bRegisterForDataWithConditions(ID_CUSR, M_MENU, TRUE, FALSE, FALSE);
+  U_KEYBOARD_bRegisterKeys(M_MENU, KEY_MASK_MENU, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY, REGISTER_EXCLUSIVE);
+  U_MENU_bRegisterMainSelectorMenu(User_Mode, Setup, MENU_USER_MODE, ID_CUSR, 2, s_userModeChoices,
+                                   s_userModeValues, M_BASIC);
+}
+
+void vShutdown() {
+  S32 mode = 0;
+  H_DATABASE_bFetchS32(ID_CUSR, &mode, nullptr, nullptr);
+  H_DATABASE_bUpdateValueS32(ID_SUSR, mode == M_ADVANCED ? M_ADVANCED : M_BASIC, P_NORMAL);
+  T_MENU_vDoRemoveMenus(FALSE);
+  U_KEYBOARD_bUnregisterKeys(M_MENU, KEY_MASK_MENU);
+}
+
+void vResetPos() {
+  MENU_STATE& m = M();
+  m.activeTab = s32FirstActiveTab();
+  H_DATABASE_bUpdateValueS32(ID_CUSR, M_ADVANCED, P_NORMAL);
+  if (m.activeMenu != QUICK_SETUP_MENU) T_MENU_vDoRemoveMenus(FALSE);
+}
+
+void vNewData(const MESSAGE_NEW_DATA* pMsg) {
+  MENU_STATE& m = M();
+  switch (pMsg->FourCharId) {
+    case FCID("SLNG"):
+    case FCID("CUSR"):
+      T_MENU_vUpdateActiveMenuList();
+      break;
+    case FCID("CVEW"):
+    case FCID("CVAS"): {
+      if (m.activeMenu != EXPRESS_MENU) break;
+      const LAYER_ID view = U_VIEW_eCurrentView();
+      const SPLIT_WINDOW_TYPE side = U_VIEW_eCurrentSplit();
+      m.activeHotMenu = 0;
+      m.TopMenuItem = 0;
+      m.bShowMenuList = TRUE;
+      for (S32 i = 0; i < MENU_NUM_HOT_MENUS; i++) {
+        if (m.hotMenus[i].view != 0 && m.hotMenus[i].view == view && m.hotMenus[i].type == side) {
+          m.activeHotMenu = (U8)i;
+          m.activeMenuItemIndex = m.hotMenus[i].lastUsedMenuItem;
+          break;
+        }
+      }
+      m.bMenuItemActive = TRUE;
+      T_MENU_vUpdateActiveMenuList();
+      break;
+    }
+    case FCID("IPCS"):
+      // The navigation task tells whether a GPS receiver is detected; until
+      // it offers that answer only the list is rebuilt.
+      T_MENU_vUpdateActiveMenuList();
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void T_MENU_vHandleMessage(GENERIC_MESSAGE* pMsg) {
+  L_MUTEX_Hold hold(RES_MENU);
+  MENU_STATE& m = M();
+  switch (pMsg->Cmd) {
+    case CMD_ID_SHUTDOWN:
+      vShutdown();
+      break;
+    case CMD_ID_NEW_DATA:
+      vNewData(reinterpret_cast<MESSAGE_NEW_DATA*>(pMsg));
+      break;
+    case CMD_ID_RESET_POS:
+      vResetPos();
+      break;
+    case CMD_ID_REGISTER_MENU_TAB:
+      T_MENU_vRegisterTab(reinterpret_cast<MSG_ADD_MENU_TAB*>(pMsg));
+      break;
+    case CMD_ID_REGISTER_MENU_ITEM:
+      T_MENU_vRegisterItem(reinterpret_cast<MSG_ADD_MENU_ITEM*>(pMsg));
+      break;
+    case CMD_ID_REGISTER_SUB_MENU:
+      T_MENU_vRegisterSubMenuMsg(reinterpret_cast<MSG_ADD_SUB_MENU*>(pMsg));
+      break;
+    case CMD_ID_REGISTER_HOT_MENU: {
+      auto* p = reinterpret_cast<MSG_ADD_HOT_MENU*>(pMsg);
+      T_MENU_vRegisterHotMenu(p->view, p->type);
+      break;
+    }
+    case CMD_ID_REGISTER_INFO_MENU:
+      T_MENU_vRegisterInfoMenu(reinterpret_cast<MSG_ADD_INFO_MENU*>(pMsg));
+      break;
+    case CMD_ID_REGISTER_FLOATING_MENU:
+      T_MENU_vRegisterFloatingMenu(reinterpret_cast<MSG_ADD_FLOATING_MENU*>(pMsg));
+      break;
+    case CMD_ID_UNREGISTER_FLOATING_MENU:
+      T_MENU_vUnregisterFloatingMenu(reinterpret_cast<MSG_REMOVE_FLOATING_MENU*>(pMsg));
+      break;
+    case CMD_ID_REGISTER_FLOATING_MENU_ITEM:
+      T_MENU_vRegisterFloatingMenuItem(reinterpret_cast<MSG_ADD_MENU_ITEM*>(pMsg));
+      break;
+    case CMD_ID_ACTIVATE_FLOATING_MENU:
+      T_MENU_vActivateFloatingMenu(reinterpret_cast<MSG_ACTIVATE_FLOATING_MENU*>(pMsg));
+      break;
+    case CMD_ID_UNREGISTER_SINGLE_CENTERED_MENU:
+      T_MENU_vUnregisterSingleCenteredMenu(reinterpret_cast<MSG_REMOVE_SINGLE_CENTERED_MENU*>(pMsg));
+      break;
+    case CMD_ID_REGISTER_SINGLE_CENTERED_MENU_ITEM:
+      T_MENU_vRegisterSingleCenteredItem(reinterpret_cast<MSG_ADD_SINGLE_CENTERED_MENU_ITEM*>(pMsg));
+      break;
+    case CMD_ID_ACTIVATE_SINGLE_CENTERED_MENU:
+      T_MENU_vActivateSingleCenteredMenu(reinterpret_cast<MSG_ACTIVATE_SINGLE_CENTERED_MENU*>(pMsg));
+      break;
+    case CMD_ID_UNREGISTER_MENU_TAB:
+      T_MENU_vUnregisterTab(reinterpret_cast<MSG_REMOVE_TAB*>(pMsg));
+      break;
+    case CMD_ID_UNREGISTER_MENU_ITEM:
+      T_MENU_vUnregisterItem(reinterpret_cast<MSG_REMOVE_MENU*>(pMsg));
+      break;
+    case CMD_ID_ACTIVATE_INFO_MENU:
+      T_MENU_vActivateInfoMenu(reinterpret_cast<MSG_ACTIVATE_INFO_MENU*>(pMsg));
+      break;
+    case CMD_ID_CLEAR_MENU:
+      T_MENU_vDoRemoveMenus(FALSE);
+      T_NAV_GROUP_vShutdown();
+      break;
+    case CMD_ID_HIDE_MENU:
+      m.bMenuHidden = TRUE;
+      break;
+    case CMD_ID_RESTORE_MENU:
+      m.bMenuHidden = FALSE;
+      break;
+    case CMD_ID_KEY_CHANGE:
+      T_MENU_vKeyEvent(reinterpret_cast<MSG_KEY_CHANGE*>(pMsg));
+      break;
+    case CMD_ID_RUN_SYSTEM:
+      vRunSystem();
+      break;
+    default:
+      break;
+  }
+}
+
+void T_MENU_vStart(void) {
+  if (H_DATABASE_bUpdateEverythingU32(ID_TMNU, M_MENU, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER)) {
+    ERROR_error(__FILE__, __LINE__, "Somebody else registered the Menu Task Maibox");
+    U_RESET_vReset(FALSE, FALSE);
+  }
+  {
+    L_MUTEX_Hold hold(RES_MENU);
+    T_MENU_vResetStore();
+    MENU_STATE& m = M();
+    m.activeMenu = NO_MENU;
+  }
+  H_DATABASE_bRegisterForDataWithConditions(FCID("SLNG"), M_MENU, TRUE, FALSE, FALSE);
+  H_DATABASE_bRegisterForDataWithConditions(FCID("CVEW"), M_MENU, TRUE, FALSE, FALSE);
+  H_DATABASE_bRegisterForDataWithConditions(FCID("CVAS"), M_MENU, TRUE, FALSE, FALSE);
+  H_DATABASE_bRegisterForDataWithConditions(FCID("IPCS"), M_MENU, TRUE, FALSE, FALSE);
+  H_DATABASE_bUpdateEverythingU32(ID_CMNU, NO_MENU, P_DEFAULT_SETTING, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+}
 
 void T_MENU_vMain(void) {
-  L_MBOX_vDiscardForever(M_MENU);
+  T_MENU_vStart();
+  static const SEMA s_waitList[] = {SEMA_TIMER_EXIT_KEY, SEMA_MBOX_MENU, 0};
+  for (;;) {
+    const ERC sema = L_SEMA_WaitMultiple(s_waitList);
+    if (sema == SEMA_TIMER_EXIT_KEY) {
+      L_MUTEX_Hold hold(RES_MENU);
+      MENU_STATE& m = M();
+      if (m.pExitTimer != nullptr) {
+        L_TIMER_Release(static_cast<TIMER_INFO*>(m.pExitTimer));
+        m.pExitTimer = nullptr;
+        U_KEYBOARD_bUnregisterKeys(M_MENU, KEY_MASK_EXIT);
+      }
+      continue;
+    }
+    if (sema != SEMA_MBOX_MENU) continue;
+    while (RTXCMSG* pMsg = L_MBOX_Receive(M_MENU)) {
+      T_MENU_vHandleMessage(reinterpret_cast<GENERIC_MESSAGE*>(pMsg));
+      H_MEMORY_vDumpMail(pMsg);
+    }
+  }
 }

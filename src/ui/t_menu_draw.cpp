@@ -1,0 +1,777 @@
+// The menu task's layers: the main menu with its tab row, the sub-menu style
+// menus, the express menu, the quick setup menu, the confirm panel, the
+// selected row with its control, the "more" tab and the width of a menu.
+// Rows are 55 pixels high and follow each other every 54 pixels; y counts
+// up from the bottom of the 800 x 600 screen.
+#include "ui/t_menu_draw.h"
+
+#include <algorithm>
+#include <vector>
+#include <cstdio>
+#include <cstring>
+
+#include "graphics/g_box.h"
+#include "graphics/g_color.h"
+#include "graphics/g_fonts.h"
+#include "graphics/g_icons.h"
+#include "graphics/g_line.h"
+#include "graphics/g_string.h"
+#include "graphics/u_dialog.h"
+#include "kernel/l_gen.h"
+#include "kernel/l_mutex.h"
+#include "nmea/gui.h"
+#include "system/error.h"
+#include "system/h_database.h"
+#include "system/u_reset.h"
+#include "ui/t_menu_keys.h"
+#include "ui/t_menu_open.h"
+#include "ui/u_menu_controls.h"
+
+#define T_MENU_DRAW_ALL(s) {s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s}
+
+namespace {
+
+const char* const No_Menus_Available[NUM_LANGUAGES] = T_MENU_DRAW_ALL("No Menus Available");
+const char* const Quick_Setup[NUM_LANGUAGES] = T_MENU_DRAW_ALL("Quick Setup");
+const char* const Choose_settings_and_EXIT[NUM_LANGUAGES] = T_MENU_DRAW_ALL("Choose settings and EXIT to continue");
+const char* const Confirm_[NUM_LANGUAGES] = T_MENU_DRAW_ALL("Confirm:");
+const char* const Yes[NUM_LANGUAGES] = T_MENU_DRAW_ALL("Yes");
+const char* const No[NUM_LANGUAGES] = T_MENU_DRAW_ALL("No");
+
+constexpr S32 ROW_HEIGHT = 55;
+constexpr S32 ROW_PITCH = 54;
+
+// Layout state of the last draw (read by the confirm panel and the keys).
+U32 s_minMenuWidth = 0;
+U32 s_minSelectorWidth = 0;
+POINT s_activeItemAnchor = {0, 0};
+
+MENU_STATE& M() { return T_MENU_rState(); }
+COLOR C(int index) { return gCOLOR_pcolColorTable[index]; }
+const FONT_DEF* F16() { return std_16x17_font_def_ptr; }
+const FONT_DEF* F11() { return std_11x14_font_def_ptr; }
+const char* T(LANG_TEXT p) { return U_MENU_pcText(p); }
+U32 W16(const char* s) { return G_STRING_u32GetWidth(F16(), s); }
+U32 W11(const char* s) { return G_STRING_u32GetWidth(F11(), s); }
+
+void vText(BITMAP* b, int color, S32 x, S32 y, const FONT_DEF* f, const char* s) {
+  POINT p = {x, y};
+  G_STRING_vPut(b, C(color), &p, f, s);
+}
+void vBox(BITMAP* b, int color, S32 x, S32 y, S32 w, S32 h, U32 r) {
+  if (w <= 0 || h <= 0) return;
+  POINT p = {x, y};
+  G_BOX_vDrawRoundedFilled(b, C(color), &p, (U32)w, (U32)h, r);
+}
+void vFrame(BITMAP* b, int color, S32 x, S32 y, S32 w, S32 h, U32 r) {
+  if (w <= 0 || h <= 0) return;
+  POINT p = {x, y};
+  G_BOX_vDrawRounded(b, C(color), &p, (U32)w, (U32)h, r);
+}
+void vLine(BITMAP* b, int color, S32 x0, S32 y0, S32 x1, S32 y1) {
+  POINT a = {x0, y0}, e = {x1, y1};
+  G_LINE_vDraw(b, C(color), &a, &e);
+}
+void vIcon(BITMAP* b, const ICON* icon, S32 x, S32 y) {
+  if (icon == nullptr) return;
+  POINT p = {x, y};
+  G_ICON_vPut(b, icon, &p);
+}
+S32 IW(const ICON* i) { return i != nullptr ? (S32)G_ICON_u32GetWidth(i) : 0; }
+S32 IH(const ICON* i) { return i != nullptr ? (S32)G_ICON_u32GetHeight(i) : 0; }
+
+BOOLEAN bIsSubKind(ACTIVE_MENU e) {
+  return e == EXPRESS_SUB_MENU || (e >= MAIN_SUB_MENU && e <= MAIN_SUB_MENU_3) || e == INFO_SUB_MENU;
+}
+
+// The left (right) label of a numeric control: its text when given, else
+// the formatted minimum (maximum).
+const char* pcLabel(LANG_TEXT text, const char* number) { return text != nullptr ? T(text) : number; }
+
+// The row title (the rules of the selected row; bAll FALSE applies the
+// title only).
+void vTitle(const MENU_ITEM* p, char* out, size_t n, BOOLEAN bAll) {
+  if (bAll && p->control == M_ACTION_EXT && p->parameters.actionExt.bDispIconOnly) {
+    out[0] = 0;
+    return;
+  }
+  std::snprintf(out, n, "%s", T(p->pMenuTitle));
+}
+
+U32 u32RowWidth(MENU_ITEM* p) {
+  char title[96];
+  vTitle(p, title, sizeof title, TRUE);
+  U32 t = title[0] != 0 ? W16(title) + 10 : 0;
+  U32 c = 0;
+  const int lang = nCurrentLanguage();
+  switch (p->control) {
+    case M_SLIDER:
+    case M_SLIDER_VARIABLE_STEP:
+    case M_SLIDER_IMMEDIATE: {
+      const M_SLIDER_PARAMETERS& s = p->parameters.slider;
+      U32 left = W11(pcLabel(s.pCtrlTextLeft, s.minString)) + (s.pCtrlTextLeft != nullptr ? 4 : 0);
+      U32 right = W11(pcLabel(s.pCtrlTextRight, s.maxString));
+      U32 m = std::max(left, right);
+      const char* unit = H_DATABASE_pcUnitsString(p->units, (U32)lang);
+      t += 12 + m + W16(unit != nullptr ? unit : "") + (s.valueStrSuffix != nullptr ? W16(T(s.valueStrSuffix)) : 0);
+      c = 2 * m + 160;
+      break;
+    }
+    case M_PROGRESS_BAR: {
+      const M_PROGRESS_BAR_PARAMETERS& s = p->parameters.progress;
+      U32 m = std::max(W11(pcLabel(s.pCtrlTextLeft, s.minString)), W11(pcLabel(s.pCtrlTextRight, s.maxString)));
+      const char* unit = H_DATABASE_pcUnitsString(p->units, (U32)lang);
+      t += 12 + m + W16(unit != nullptr ? unit : "") + (s.valueStrSuffix != nullptr ? W16(T(s.valueStrSuffix)) : 0);
+      c = 2 * m + 160;
+      break;
+    }
+    case M_NUMERIC_ENTRY: {
+      const M_NUMERIC_ENTRY_PARAMETERS& s = p->parameters.numEntry;
+      U32 m = std::max(W11(pcLabel(s.pCtrlTextLeft, s.minString)), W11(pcLabel(s.pCtrlTextRight, s.maxString))) + 4;
+      const char* unit = H_DATABASE_pcUnitsString(p->units, (U32)lang);
+      t += 12 + m + W16(unit != nullptr ? unit : "") + (s.valueStrSuffix != nullptr ? W16(T(s.valueStrSuffix)) : 0);
+      c = T_MENU_u32FindNumericEntryBoxWidth(const_cast<M_NUMERIC_ENTRY_PARAMETERS*>(&s), p->dataFormat) + 2 * m + 40;
+      break;
+    }
+    case M_SELECTION_BOX: {
+      const M_SELECTION_BOX_PARAMETERS& s = p->parameters.selector;
+      if (p != T_MENU_pSelectedItem()) {
+        c = W16(p->value_string) + 8;
+        break;
+      }
+      U32 box = 0, u = 0;
+      if (s.pSelectionList == nullptr && s.pSelectionIcons != nullptr && s.numberSelections > 0) {
+        for (U32 i = 0; i < s.numberSelections; i++) box = std::max(box, (U32)IW(s.pSelectionIcons[i]));
+        box += 2;
+        U32 h = (U32)IH(s.pSelectionIcons[s.numberSelections - 1]);
+        u = ((h % 2 == 0 && h > 0) ? h - 1 : h) / 2;
+      } else if (s.pSelectionList != nullptr) {
+        for (U32 i = 0; i < s.numberSelections; i++) {
+          U32 w = W11(T(s.pSelectionList[i]));
+          box = std::max(box, ((w + 1) & ~1u) + 4);
+        }
+        U32 h = F11()->u32Height;
+        u = ((h % 2 == 0) ? h - 1 : h) / 2;
+      }
+      s_minSelectorWidth = std::min<U32>(750, std::max({s_minSelectorWidth, 148u, box}));
+      c = s.numberSelections == 0 ? 16 + s_minSelectorWidth : 2 * u + 18 + s_minSelectorWidth;
+      break;
+    }
+    case M_ANGLE_ADJUST: {
+      const M_ANGLE_ADJUST_PARAMETERS& a = p->parameters.angleadjust;
+      t = W16(T(p->pMenuTitle)) + IW(&Radar_hdg_left_icon) + IW(&Radar_hdg_right_icon) + 16;
+      c = (a.pChkIcon != nullptr ? IW(a.pChkIcon) + 10 : 0) + (a.pChkItemName != nullptr ? W11(T(a.pChkItemName)) : 0);
+      break;
+    }
+    case M_ACTION_LIST:
+    case M_ACTION_LIST_SHRUNKEN:
+      T_MENU_vRefreshNavCopy(p);
+      break;
+    default:
+      t += W16(p->value_string);
+      break;
+  }
+  const ACTIVE_MENU k = M().activeMenu;
+  if (p->pMenuIcon != nullptr && (k == EXPRESS_MENU || k == MAIN_MENU || k == INFO_MENU || k == FLOATING_MENU ||
+                                  k == SINGLE_CENTERED_MENU || k == NO_MENU))
+    t += IW(p->pMenuIcon) + 6;
+  if (p->control == M_CHECK_LIST || p->control == M_CHECK_BOX) t += IW(&check_box_SELECTED);
+  return std::max(t, c);
+}
+
+// A plain row (main menu: bMain TRUE; sub-menu layer otherwise).
+void vDrawRow(BITMAP* b, MENU_ITEM* p, S32 x, S32 y, S32 w, BOOLEAN bMain, int textColor = 69, int frameColor = 67) {
+  vBox(b, 65, x, y, w, ROW_HEIGHT, 2);
+  vFrame(b, frameColor, x, y, w, ROW_HEIGHT, 2);
+  S32 tx = x + 6;
+  if (!bMain && p->control == M_ACTION_EXT && p->parameters.actionExt.bDispIconAlways && p->pMenuIcon != nullptr) {
+    const S32 ih = IH(p->pMenuIcon);
+    vIcon(b, p->pMenuIcon, x + 6, y + 40 - std::max(ih, 2 * ih - 19) / 2);
+    tx += IW(p->pMenuIcon) + 6;
+  }
+  char title[96];
+  vTitle(p, title, sizeof title, !bMain);
+  // An unavailable data source is greyed.
+  int titleColor = textColor;
+  if (!bMain && p->priority >= MENU_DATA_SOURCES_LIST_START && p->priority <= MENU_DATA_SOURCES_LIST_END) {
+    U32 source = 0;
+    std::memcpy(&source, &p->parameters, sizeof source);
+    if (!GUI_bIsSourceAvailable(source)) titleColor = 34;
+  }
+  vText(b, titleColor, tx, y + 32, F16(), title);
+  const S32 pad = bMain ? 2 : 4;
+  if (p->control == M_SELECTION_BOX && p->value_string[0] == 0) {
+    const M_SELECTION_BOX_PARAMETERS& s = p->parameters.selector;
+    if (s.pSelectionIcons != nullptr && s.CurSelection < s.numberSelections) {
+      const ICON* i = s.pSelectionIcons[s.CurSelection];
+      vIcon(b, i, x + w - IW(i) - pad, y + 13 - IH(i) / 2);
+    }
+  } else {
+    vText(b, textColor, x + w - pad - (S32)W16(p->value_string), y + 5, F16(), p->value_string);
+  }
+  vLine(b, 66, x + 2, y + 1, x + w - 3, y + 1);
+  vLine(b, 64, x + 2, y + 53, x + w - 3, y + 53);
+  if (bMain && (p->control == M_SUB_MENU || p->control == M_SUB_MENU_HOT) && p->pMenuIcon != nullptr)
+    vIcon(b, p->pMenuIcon, x + w - IW(p->pMenuIcon) - 10, y + (ROW_HEIGHT - IH(p->pMenuIcon)) / 2);
+  if (!bMain && (p->control == M_CHECK_LIST || p->control == M_CHECK_BOX)) {
+    const S32 ih = IH(&unselected_radio_button);
+    vIcon(b, &unselected_radio_button, x + w - 35, y + (ROW_HEIGHT - ih) / 2 - 1);
+    if (p->unitsValue.u32Val != 0) vIcon(b, &selected_radio_button, x + w - 35, y + (ROW_HEIGHT - ih) / 2 - 1);
+  }
+}
+
+void vNoMenusRow(BITMAP* b, S32 x, S32 y, S32 w) {
+  vBox(b, 67, x - 1, y, w + 2, ROW_HEIGHT, 2);
+  vBox(b, 65, x, y, w, ROW_HEIGHT, 2);
+  vText(b, 68, x + 6, y + 32, F16(), T(No_Menus_Available));
+  vLine(b, 66, x + 2, y + 1, x + w - 3, y + 1);
+  vLine(b, 64, x + 2, y + 53, x + w - 3, y + 53);
+}
+
+// The small triangles of the "more" tabs.
+void vTriangleUp(BITMAP* b, S32 x0, S32 x1, S32 y) {
+  for (int i = 0; i < 8; i++) vLine(b, 66, x0 + 2 * i, y + i, x1 - 2 * i, y + i);
+}
+void vTriangleDown(BITMAP* b, S32 x0, S32 x1, S32 y) {
+  for (int i = 0; i < 8; i++) vLine(b, 66, x0 + 2 * i, y - i, x1 - 2 * i, y - i);
+}
+
+}  // namespace
+
+// ---- Widths ---------------------------------------------------------------------
+
+void T_MENU_vRefreshNavCopy(MENU_ITEM* pItem) {
+  if (pItem == nullptr) return;
+  if (pItem->control != M_ACTION_LIST && pItem->control != M_ACTION_LIST_SHRUNKEN) return;
+  const FOURCHARID id = pItem->parameters.actionList.FourCharId;
+  switch (id) {
+    case 0:
+      return;
+    case FCID("IRT0"):
+    case FCID("IRT1"):
+    case FCID("IRT2"):
+    case FCID("IRT3"):
+    case FCID("IRT4"):
+    case FCID("CLRT"):
+    case FCID("CLWC"):
+    case FCID("ICWP"):
+    case FCID("ICIT"):
+      // The names of these navigation objects follow the title once the
+      // navigation store offers its copies.
+      return;
+    default:
+      ERROR_error(__FILE__, __LINE__, "FCID Not in menu list");
+      U_RESET_vReset(FALSE, FALSE);
+  }
+}
+
+U32 T_MENU_u32FindNumericEntryBoxWidth(M_NUMERIC_ENTRY_PARAMETERS* parameters, DATA_FORMAT dataFormat) {
+  auto digits = [](double v) {
+    if (v < 0) v = -v;
+    int n = 1;
+    while (v >= 10.0 && n < 20) {
+      v /= 10.0;
+      n++;
+    }
+    return n;
+  };
+  double mx = 0, mn = 0;
+  if (dataFormat == DF_FLOAT) {
+    mx = parameters->maxValue.fVal;
+    mn = parameters->minValue.fVal;
+  } else if (dataFormat == DF_UNSIGNED32) {
+    mx = parameters->maxValue.u32Val;
+    mn = parameters->minValue.u32Val;
+  } else {
+    mx = parameters->maxValue.s32Val;
+    mn = parameters->minValue.s32Val;
+  }
+  int n = std::max(digits(mx), digits(mn));
+  if (dataFormat == DF_FLOAT) n += parameters->u8precision;
+  else if (dataFormat != DF_UNSIGNED32) n += 1;
+  char zeros[40];
+  n = std::min(n, 39);
+  std::memset(zeros, '0', (size_t)n);
+  zeros[n] = 0;
+  return W11(zeros) + 6;
+}
+
+U32 T_MENU_u32FindMinMenuWidths(S16 numMenuItems) {
+  MENU_STATE& m = M();
+  s_minSelectorWidth = 0;
+  if (numMenuItems < 0) {
+    s_minMenuWidth = 0;
+    return 0;
+  }
+  U32 width = 0;
+  if (numMenuItems == 0) {
+    width = W16(T(No_Menus_Available)) + 12;
+  } else {
+    for (S32 i = 0; i < numMenuItems && i < m.numActiveMenuItems && i < MENU_MAX_ACTIVE_ITEMS; i++) {
+      MENU_ITEM* p = m.activeMenuList[i];
+      T_MENU_vUpdateDisplayStrings(p, FALSE);
+      width = std::max(width, u32RowWidth(p));
+    }
+  }
+  if (width + 2 > 800) width = 797;
+  s_minMenuWidth = width;
+  return width;
+}
+
+void T_MENU_vDrawMoreDownTab(BITMAP* pBitmap, POINT* pAnchor, U32 width, BOOLEAN bUp, BOOLEAN bDown, BOOLEAN bHotMenu,
+                             BOOLEAN bNetworkSetup) {
+  S32 x = pAnchor->x + (S32)width - 75;
+  S32 y = bHotMenu ? pAnchor->y - 18 : pAnchor->y - 450;
+  if (bNetworkSetup) {
+    x = pAnchor->x - 1;
+    y = pAnchor->y - 1;
+  }
+  vBox(pBitmap, 64, x, y, 77, 19, 3);
+  vLine(pBitmap, 64, x + 76, y + 17, x + 76, y + 17);
+  vBox(pBitmap, 67, x + 1, y + 1, 75, 21, 3);
+  vBox(pBitmap, 65, x + 3, y + 3, 71, 17, 2);
+  if (bUp) vTriangleUp(pBitmap, x + 6, x + 36, y + 6);
+  if (bDown) vTriangleDown(pBitmap, x + 40, x + 70, y + 13);
+}
+
+// ---- The selected row -------------------------------------------------------------
+
+void T_MENU_vDrawMenuActiveItem(BITMAP* pBitmap) {
+  MENU_STATE& m = M();
+  MENU_ITEM* p = T_MENU_pSelectedItem();
+  if (p == nullptr) return;
+  const S32 x = s_activeItemAnchor.x, y = s_activeItemAnchor.y, w = (S32)s_minMenuWidth;
+  vBox(pBitmap, 64, x, y, w, ROW_HEIGHT, 2);
+  vFrame(pBitmap, 67, x, y, w, ROW_HEIGHT, 2);
+  vLine(pBitmap, 65, x + 2, y + 1, x + w - 3, y + 1);
+  S32 tx = x + 6;
+  if (p->pMenuIcon != nullptr && !(m.activeMenu >= MAIN_MENU && m.activeMenu <= MAIN_SUB_MENU_3) &&
+      p->control != M_SUB_MENU && p->control != M_SUB_MENU_HOT) {
+    const S32 ih = IH(p->pMenuIcon);
+    vIcon(pBitmap, p->pMenuIcon, tx, y + 40 - std::max(ih, 2 * ih - 19) / 2);
+    tx += IW(p->pMenuIcon) + 6;
+  }
+  char title[96];
+  vTitle(p, title, sizeof title, TRUE);
+  if (p->control == M_ANGLE_ADJUST) {
+    vIcon(pBitmap, &Radar_hdg_left_icon, tx, y + 32);
+    tx += IW(&Radar_hdg_left_icon) + 4;
+    vText(pBitmap, 68, tx, y + 32, F16(), title);
+    vIcon(pBitmap, &Radar_hdg_right_icon, tx + (S32)W16(title) + 4, y + 32);
+  } else {
+    vText(pBitmap, 68, tx, y + 32, F16(), title);
+  }
+  if (p->control != M_SELECTION_BOX)
+    vText(pBitmap, 68, x + w - 4 - (S32)W16(p->value_string), y + 32, F16(), p->value_string);
+
+  // The control.
+  POINT a = {x, y};
+  switch (p->control) {
+    case M_SLIDER:
+    case M_SLIDER_IMMEDIATE:
+    case M_SLIDER_VARIABLE_STEP:
+      a = {x + (w - 148) / 2 + (p->control == M_SLIDER_VARIABLE_STEP ? 0 : 4), y + 2};
+      U_MENU_vDrawControlSlider(pBitmap, a, p->unitsValue, &p->parameters.slider, p->dataFormat, 148, 24);
+      break;
+    case M_PROGRESS_BAR:
+      a = {x + (w - 148) / 2, y + 2};
+      U_MENU_vDrawControlProgressBar(pBitmap, a, p->unitsValue, &p->parameters.progress, p->dataFormat, 148, 24);
+      break;
+    case M_NUMERIC_ENTRY: {
+      U32 bw = T_MENU_u32FindNumericEntryBoxWidth(&p->parameters.numEntry, p->dataFormat);
+      a = {x + (w - (S32)bw) / 2, y + 2};
+      U_MENU_vDrawControlNumericEntry(pBitmap, a, p->unitsValue, &p->parameters.numEntry, p->dataFormat, bw, 24);
+      break;
+    }
+    case M_SELECTION_BOX: {
+      M_SELECTION_BOX_PARAMETERS& s = p->parameters.selector;
+      S32 h = 0;
+      if (s.pSelectionList == nullptr && s.pSelectionIcons != nullptr) {
+        for (U32 i = 0; i < s.numberSelections; i++) h = std::max(h, IH(s.pSelectionIcons[i]) + 2);
+      } else if (s.numberSelections > 0) {
+        h = (S32)F11()->u32Height;
+      }
+      a = {x + (w - (S32)s_minSelectorWidth) / 2, y + 14 - h / 2};
+      U_MENU_vDrawControlSelectionBox(pBitmap, a, s.CurSelection, &s, s_minSelectorWidth, (U32)h, C(65));
+      break;
+    }
+    case M_ACTION:
+    case M_ACTION_HOT:
+    case M_ACTION_EXT:
+      U_MENU_vDrawControlAction(pBitmap, a, p->value.u32Val, (U32)w, 27);
+      break;
+    case M_SUB_MENU:
+    case M_SUB_MENU_HOT:
+      if (p->pMenuIcon != nullptr) {
+        vIcon(pBitmap, p->pMenuIcon, x + w - IW(p->pMenuIcon) - 10, y + (ROW_HEIGHT - IH(p->pMenuIcon)) / 2);
+      } else if (p->control == M_SUB_MENU) {
+        U_MENU_vDrawControlSubMenu(pBitmap, a, p->value.u32Val, &p->parameters.submenu, (U32)w, 27);
+      } else {
+        U_MENU_vDrawControlSubMenuWithNoArrow(pBitmap, a, p->value.u32Val, &p->parameters.submenu, (U32)w, 27);
+      }
+      break;
+    case M_ACTION_LIST:
+    case M_ACTION_LIST_SHRUNKEN:
+      U_MENU_vDrawControlActionList(pBitmap, a, p->value.u32Val, &p->parameters.actionList, (U32)w, 27);
+      break;
+    case M_CHECK_LIST:
+    case M_CHECK_BOX:
+      if (p->unitsValue.u32Val == 0)
+        vIcon(pBitmap, &unselected_radio_button, x + w - 35, y + (ROW_HEIGHT - IH(&unselected_radio_button)) / 2 - 1);
+      if (p->control == M_CHECK_LIST)
+        U_MENU_vDrawControlCheckList(pBitmap, a, p->unitsValue.u32Val, (U32)w, ROW_HEIGHT);
+      else
+        U_MENU_vDrawControlCheckBox(pBitmap, a, p->unitsValue.u32Val, (U32)w, ROW_HEIGHT);
+      break;
+    case M_ANGLE_ADJUST: {
+      const M_ANGLE_ADJUST_PARAMETERS& aa = p->parameters.angleadjust;
+      vIcon(pBitmap, aa.pChkIcon, x + 6, y + 6);
+      if (aa.pChkItemName != nullptr) vText(pBitmap, 68, x + 6 + IW(aa.pChkIcon) + 4, y + 6, F11(), T(aa.pChkItemName));
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// ---- The main menu ------------------------------------------------------------------
+
+namespace {
+
+// The tab row; returns the least width of the item box.
+U32 u32DrawMainMenuTabs(BITMAP* b) {
+  MENU_STATE& m = M();
+  const S32 h = (S32)F11()->u32Height;
+  std::vector<S32> tabs;
+  for (S32 i = 0; i <= m.lastTabIndex && i < MENU_NUM_TABS; i++)
+    if (m.mainMenuTabs[i].bTabActive) tabs.push_back(i);
+  if (tabs.empty()) return 0;
+  const S32 k = (S32)tabs.size() - 1;
+  const MENU_TAB& act = m.mainMenuTabs[m.activeTab];
+  const char* title = T(act.pTabTitle);
+  const S32 tw = (S32)W11(title), iw = IW(act.pTabIcon);
+  S32 A = iw + tw + 20, B = iw + tw + 16, p = 44;
+  const S32 R = A + 44 * k;
+  S32 rightStart, lineEnd, background;
+  U32 minBox;
+  if (R <= 790) {
+    rightStart = R - 41;
+    lineEnd = R;
+    background = R + 6;
+    minBox = (U32)R + 2;
+  } else {
+    p = (786 - B) / k;
+    B = 786 - k * p;
+    A = 790 - k * p;
+    rightStart = 749;
+    lineEnd = 790;
+    background = 796;
+    minBox = 792;
+  }
+  vBox(b, 64, 0, 591 - h, background, h + 10, 3);
+  const S32 y = 590 - h;
+  auto tabBox = [&](S32 x, const MENU_TAB& t) {
+    vBox(b, 65, x, y, 44, h + 6, 3);
+    vFrame(b, 66, x, y, 44, h + 6, 3);
+    vIcon(b, t.pTabIcon, x + (44 - IW(t.pTabIcon)) / 2, y + (h - IH(t.pTabIcon) + 6) / 2 + 1);
+  };
+  S32 x = 3;
+  size_t idx = 0;
+  for (; idx < tabs.size() && tabs[idx] < m.activeTab; idx++) {
+    tabBox(x, m.mainMenuTabs[tabs[idx]]);
+    vLine(b, 67, x + 1, y + 3, x + p, y + 3);
+    x += p;
+  }
+  if (p != 44 && idx > 0) x += 1;
+  vBox(b, 67, x, y, A, h + 8, 3);
+  vBox(b, 64, x + 2, y - 2, B, h + 8, 3);
+  S32 cx = x + 2 + (B - iw - tw) / 2;
+  vIcon(b, act.pTabIcon, cx, y + (h - IH(act.pTabIcon) + 6) / 2 + 1);
+  vText(b, 68, cx + iw, y + 4, F11(), title);
+  S32 rx = rightStart;
+  for (size_t j = tabs.size(); j-- > idx + 1;) {
+    tabBox(rx, m.mainMenuTabs[tabs[j]]);
+    vLine(b, 67, rx, y + 3, lineEnd, y + 3);
+    rx -= p;
+  }
+  return minBox;
+}
+
+}  // namespace
+
+void T_MENU_vDrawMainMenuLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
+  MENU_STATE& m = M();
+  if (m.bMenuHidden) return;
+  L_MUTEX_Hold hold(RES_MENU);
+  if (m.bActivatingMainMenu) {
+    T_MENU_vUpdateActiveMenuList();
+    m.bActivatingMainMenu = FALSE;
+  }
+  if (m.activeMenu != MAIN_MENU) return;
+  const U32 tabMin = u32DrawMainMenuTabs(pBitmap);
+  const S32 h = (S32)F11()->u32Height;
+  const S32 n = m.numActiveMenuItems;
+  const S32 top = m.TopMenuItem, bottom = m.BottomMenuItem, r = n > 0 ? bottom - top : 0;
+  const S32 w = (S32)std::max(tabMin, T_MENU_u32FindMinMenuWidths((S16)n));
+  s_minMenuWidth = (U32)w;
+  const S32 y0 = 537 - h - ROW_PITCH * r;
+  vBox(pBitmap, 64, 0, y0, w + 4, ROW_PITCH * r + 57, 3);
+  vBox(pBitmap, 67, 1, y0 + 1, w + 2, ROW_PITCH * r + 55, 3);
+  const S32 y1 = y0 + ROW_PITCH * r + 2;
+  if (n > 0 && (top > 0 || bottom < n - 1)) {
+    POINT a = {2, y1};
+    T_MENU_vDrawMoreDownTab(pBitmap, &a, (U32)w, top > 0, bottom < n - 1, FALSE, FALSE);
+  }
+  if (n == 0) {
+    vNoMenusRow(pBitmap, 2, y1, w);
+    return;
+  }
+  S32 y = y1;
+  for (S32 i = top; i <= bottom && i < n; i++, y -= ROW_PITCH) {
+    if (i == top) vBox(pBitmap, 67, 1, y, w + 2, ROW_HEIGHT, 2);
+    vDrawRow(pBitmap, m.activeMenuList[i], 2, y, w, TRUE);
+    if (i == m.activeMenuItemIndex) s_activeItemAnchor = {2, y};
+  }
+  if (m.bMenuItemActive) T_MENU_vDrawMenuActiveItem(pBitmap);
+}
+
+// ---- Sub-menus, info, floating and single-centred menus ----------------------------------
+
+void T_MENU_vDrawSubMenuLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
+  MENU_STATE& m = M();
+  if (m.bMenuHidden) return;
+  L_MUTEX_Hold hold(RES_MENU);
+  const ACTIVE_MENU k = m.activeMenu;
+  if (!(bIsSubKind(k) || k == INFO_MENU || k == FLOATING_MENU || k == SINGLE_CENTERED_MENU)) return;
+  const S32 n = m.numActiveMenuItems;
+  S32 top = m.TopSubMenuItem;
+  S32 bottom = m.BottomMenuItem;
+  const char* title = "";
+  if (k == INFO_MENU) {
+    top = m.TopInfoMenuItem;
+    title = T(m.infoMenus[m.activeInfoMenu].pInfoMenuName);
+  } else if (k == FLOATING_MENU) {
+    top = m.TopFloatingMenuItem;
+    const FLOATING_MENU_TYPE& f = m.floatingMenus[m.activeFloatingMenu];
+    title = f.bDisplayAltName ? f.aStrAltName : T(f.pFloatingMenuName);
+  } else if (k == SINGLE_CENTERED_MENU) {
+    top = m.TopSingleCenteredMenuItem;
+    title = T(m.singleCenteredMenu.pSingleCenteredMenuName);
+  } else if (m.menuLevel > 0) {
+    title = T(m.subMenus[m.activeSubMenu[m.menuLevel - 1]].pSubMenuName);
+  }
+  if (n > 0 && bottom < top) bottom = top;
+  S32 w = (S32)T_MENU_u32FindMinMenuWidths((S16)n);
+  const S32 h = (S32)F11()->u32Height;
+  if ((S32)W11(title) > w + 4) {
+    w = (S32)W11(title) + 4;
+    s_minMenuWidth = (U32)w;
+  }
+  const S32 x0 = k == EXPRESS_SUB_MENU ? 402 - w / 2 : k == SINGLE_CENTERED_MENU ? (800 - w) / 2 : 0;
+  const BOOLEAN bTitle = k != SINGLE_CENTERED_MENU && title[0] != 0;
+  S32 xa = x0, ya = 596;
+  if (bTitle) {
+    vBox(pBitmap, 64, x0 - 1, 587 - h, w + 4, h + 12, 3);
+    vBox(pBitmap, 67, x0, 588 - h, w + 2, h + 10, 3);
+    vBox(pBitmap, 65, x0 + 2, 590 - h, w - 2, h + 6, 3);
+    vText(pBitmap, 68, x0 + 2 + (w - 2 - (S32)W11(title)) / 2, 590 - h + (h + 8) / 2 - 8, F11(), title);
+    xa = x0 + 2;
+    ya = 590 - h;
+  }
+  const S32 r = n > 0 ? bottom - top : 0;
+  const S32 yb = n > 0 ? ya - ROW_PITCH * (r + 1) - 2 : ya - 56;
+  vBox(pBitmap, 64, xa - 3, yb, w + 4, ROW_PITCH * r + 56, 3);
+  vBox(pBitmap, 67, xa - 2, yb + 1, w + 2, ROW_PITCH * r + 56, 3);
+  const S32 y1 = n > 0 ? yb + ROW_PITCH * r + 2 : yb + 2;
+  if (n > 0 && (top > 0 || bottom < n - 1)) {
+    POINT a = {xa - 1, y1};
+    T_MENU_vDrawMoreDownTab(pBitmap, &a, (U32)w, top > 0, bottom < n - 1, FALSE, FALSE);
+  }
+  if (n == 0) {
+    vNoMenusRow(pBitmap, xa - 1, y1, w);
+    return;
+  }
+  S32 y = y1;
+  for (S32 i = top; i <= bottom && i < n; i++, y -= ROW_PITCH) {
+    vDrawRow(pBitmap, m.activeMenuList[i], xa - 1, y, w, FALSE);
+    if (i == m.activeMenuItemIndex) s_activeItemAnchor = {xa - 1, y};
+  }
+  T_MENU_vDrawMenuActiveItem(pBitmap);
+}
+
+// ---- The express menu ---------------------------------------------------------------
+
+void T_MENU_vDrawHotMenuLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
+  MENU_STATE& m = M();
+  if (m.bMenuHidden || m.activeMenu != EXPRESS_MENU) return;
+  L_MUTEX_Hold hold(RES_MENU);
+  if (m.activeHotMenu >= MENU_NUM_HOT_MENUS || m.hotMenus[m.activeHotMenu].items.pFirstItem == nullptr) {
+    T_MENU_vDoRemoveMenus(FALSE);  // its last item went away
+    return;
+  }
+  const S32 n = m.numActiveMenuItems;
+  if (m.bShowMenuList) {
+    S32 top = m.TopMenuItem, bottom = m.BottomMenuItem;
+    if (m.activeMenuItemIndex > bottom) {
+      bottom = m.activeMenuItemIndex;
+      top = std::max(0, bottom - (MENU_ROWS - 1));
+    } else if (m.activeMenuItemIndex < top) {
+      top = m.activeMenuItemIndex;
+      bottom = std::min(n - 1, top + MENU_ROWS - 1);
+    }
+    m.TopMenuItem = top;
+    m.BottomMenuItem = bottom;
+    const S32 w = (S32)T_MENU_u32FindMinMenuWidths((S16)n);
+    const S32 R = n > 0 ? std::min(bottom - top + 1, MENU_ROWS) : 1;
+    const S32 x = (800 - w) / 2 - 2;
+    vBox(pBitmap, 64, x, 594 - ROW_PITCH * R, w + 4, ROW_PITCH * R + 5, 3);
+    vBox(pBitmap, 67, x + 1, 595 - ROW_PITCH * R, w + 2, ROW_PITCH * R + 3, 3);
+    const S32 xr = x + 2;
+    if (n > 0 && (top > 0 || bottom < n - 1)) {
+      POINT a = {x + 1, 595 - ROW_PITCH * R};
+      T_MENU_vDrawMoreDownTab(pBitmap, &a, (U32)w, top > 0, bottom < n - 1, TRUE, FALSE);
+    }
+    if (n == 0) {
+      vNoMenusRow(pBitmap, xr, 542, w);
+      return;
+    }
+    S32 yr = 542;
+    for (S32 i = top; i <= bottom && i < n; i++, yr -= ROW_PITCH) {
+      MENU_ITEM* p = m.activeMenuList[i];
+      S32 tx = xr;
+      if (p->pMenuIcon != nullptr) tx += IW(p->pMenuIcon) + 6;
+      vBox(pBitmap, 65, xr, yr, w, ROW_HEIGHT, 2);
+      vFrame(pBitmap, 67, xr, yr, w, ROW_HEIGHT, 2);
+      if (p->pMenuIcon != nullptr) {
+        const S32 ih = IH(p->pMenuIcon);
+        vIcon(pBitmap, p->pMenuIcon, xr + 6, yr + 40 - std::max(ih, 2 * ih - 19) / 2);
+      }
+      vText(pBitmap, 69, tx + 6, yr + 32, F16(), T(p->pMenuTitle));
+      if (p->control == M_SELECTION_BOX && p->value_string[0] == 0) {
+        const M_SELECTION_BOX_PARAMETERS& s = p->parameters.selector;
+        if (s.pSelectionIcons != nullptr && s.CurSelection < s.numberSelections) {
+          const ICON* ic = s.pSelectionIcons[s.CurSelection];
+          vIcon(pBitmap, ic, xr + w - IW(ic) - 4, yr + 13 - IH(p->pMenuIcon) / 2);
+        }
+      } else {
+        vText(pBitmap, 69, xr + w - 4 - (S32)W16(p->value_string), yr + 5, F16(), p->value_string);
+      }
+      vLine(pBitmap, 66, xr + 2, yr + 1, xr + w - 3, yr + 1);
+      vLine(pBitmap, 64, xr + 2, yr + 53, xr + w - 3, yr + 53);
+      if (i == m.activeMenuItemIndex) s_activeItemAnchor = {xr, yr};
+    }
+  } else {
+    // Single mode: the selected row alone, with small tabs when rows lie above or below.
+    T_MENU_vUpdateDisplayStrings(T_MENU_pSelectedItem(), FALSE);
+    const S32 ax = s_activeItemAnchor.x, ay = s_activeItemAnchor.y, w = (S32)s_minMenuWidth;
+    vFrame(pBitmap, 64, ax - 2, ay - 2, w + 4, 59, 3);
+    auto tab = [&](S32 tx0, S32 ty0, BOOLEAN bUp) {
+      vBox(pBitmap, 64, tx0, ty0, 43, 23, 3);
+      vBox(pBitmap, 67, tx0 + 1, ty0 + 1, 41, 21, 3);
+      vBox(pBitmap, 65, tx0 + 3, ty0 + 3, 37, 17, 2);
+      if (bUp) vTriangleUp(pBitmap, tx0 + 3 + 3, tx0 + 3 + 33, ty0 + 3 + 6);
+      else vTriangleDown(pBitmap, tx0 + 3 + 3, tx0 + 3 + 33, ty0 + 3 + 10);
+    };
+    if (m.activeMenuItemIndex > 0) tab(ax + w - 41, ay + 50, TRUE);
+    if (m.activeMenuItemIndex < n - 1) tab(ax + w - 41, ay - 18, FALSE);
+    vFrame(pBitmap, 67, ax - 1, ay - 1, w + 2, 57, 3);
+  }
+  if (n > 0) T_MENU_vDrawMenuActiveItem(pBitmap);
+}
+
+// ---- The quick setup menu ----------------------------------------------------------
+
+void T_MENU_vDrawQuickMenuLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
+  L_MUTEX_Hold hold(RES_MENU);
+  MENU_STATE& m = M();
+  const S32 n = m.numActiveMenuItems;
+  if (m.activeMenu != QUICK_SETUP_MENU || n == 0) return;
+  const S32 w = (S32)std::max(W16(T(Quick_Setup)), T_MENU_u32FindMinMenuWidths((S16)n));
+  s_minMenuWidth = (U32)w;
+  const S32 R = std::min(n, MENU_QUICK_ROWS);
+  const S32 H = 55 * R + 34;
+  const S32 x = (800 - w) / 2 - 1, y = (705 - H) / 2;
+  vBox(pBitmap, 65, x, y, w + 4, H + 2, 3);
+  vFrame(pBitmap, 131, x + 1, y + 1, w + 2, H, 3);
+  vText(pBitmap, 131, x + 2 + (w - (S32)W16(T(Quick_Setup))) / 2, y + 1 + H - 24, F16(), T(Quick_Setup));
+  // The instruction above the box, in at most two lines.
+  LINEOFTEXT lines[U_DIALOG_MAX_LINES];
+  const char* msg = T(Choose_settings_and_EXIT);
+  S32 L = std::min<S32>(2, U_DIALOG_u16ExtractTextIntoLines(msg, lines, F16(), 776));
+  S32 f = 0;
+  for (S32 i = 0; i < L; i++) f = std::max<S32>(f, lines[i].u16WidthOfLine);
+  if (L == 2) f += 20;
+  if (L > 0) {
+    const S32 dh = 17 * L + 7 * (L + 1), dx = (800 - f) / 2 - 2, dy = y + H + 2;
+    vBox(pBitmap, 128, dx, dy, f + 4, dh, 3);
+    vFrame(pBitmap, 131, dx, dy, f + 4, dh, 3);
+    for (S32 i = 0; i < L; i++) {
+      char line[128];
+      const int n = std::min<int>(lines[i].u8NumberOfCharsInLine, (int)sizeof line - 1);
+      std::memcpy(line, lines[i].pcStartOfText, (size_t)n);
+      line[n] = 0;
+      vText(pBitmap, 131, (800 - (S32)W16(line)) / 2, dy + dh - 24 * (i + 1), F16(), line);
+    }
+  }
+  S32 top = m.TopMenuItem, bottom = m.BottomMenuItem;
+  if (m.activeMenuItemIndex > bottom) {
+    bottom = m.activeMenuItemIndex;
+    if (n > MENU_QUICK_ROWS) top = bottom - 2;
+  }
+  if (top > 0 || bottom < n - 1) {
+    POINT a = {x + 1, y + 1};
+    T_MENU_vDrawMoreDownTab(pBitmap, &a, (U32)w, top > 0, bottom < n - 1, TRUE, FALSE);
+  }
+  S32 yr = y + ROW_PITCH * R - 51;
+  for (S32 i = top; i <= bottom && i < n; i++, yr -= ROW_PITCH) {
+    vDrawRow(pBitmap, m.activeMenuList[i], x + 1, yr, w, FALSE, 131, 131);
+    if (i == m.activeMenuItemIndex) s_activeItemAnchor = {x + 1, yr};
+  }
+  T_MENU_vDrawMenuActiveItem(pBitmap);
+}
+
+// ---- The confirm panel ---------------------------------------------------------------
+
+void T_MENU_vDrawConfirmMenuLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
+  L_MUTEX_Hold hold(RES_MENU);
+  MENU_ITEM* p = T_MENU_pSelectedItem();
+  if (p == nullptr) return;
+  const S32 H = (S32)F16()->u32Height;
+  const S32 a = H - (S32)F16()->u32Descender - 1;
+  char first[96];
+  if ((p->control == M_ACTION_LIST || p->control == M_ACTION_LIST_SHRUNKEN) &&
+      p->parameters.actionList.pActionListChoices != nullptr &&
+      p->value.u32Val < p->parameters.actionList.numberChoices)
+    std::snprintf(first, sizeof first, "%s %s", T(p->parameters.actionList.pActionListChoices[p->value.u32Val]),
+                  T(p->pMenuTitle));
+  else
+    std::snprintf(first, sizeof first, "%s", T(p->pMenuTitle));
+  S32 W = std::max({(S32)(W16(T(Yes)) + W16(T(No))) + 2 * a + 16,
+                    (S32)W16(T(Confirm_)) + 2 * IW(&confirm_icon) + 28, (S32)W16(first) + 16});
+  S32 x;
+  if (W >= 797) {
+    x = -1;
+    W = 800;
+  } else {
+    x = s_activeItemAnchor.x + (S32)s_minMenuWidth / 2 - (W + 2) / 2;
+  }
+  const S32 bh = pBitmap->pixels_high;
+  const S32 ay = s_activeItemAnchor.y;
+  const S32 y = ay >= bh - 106 ? bh - 107 : ay > 26 ? ay - 27 : 0;
+  vBox(pBitmap, 64, x, y, W + 2, 108, 3);
+  vBox(pBitmap, 67, x + 1, y + 1, W, 106, 3);
+  vBox(pBitmap, 71, x + 3, y + 3, W - 4, 102, 2);
+  const S32 b1 = y - 2 * H + 106;
+  vText(pBitmap, 68, x + 1 + (W - (S32)W16(first)) / 2, b1, F16(), first);
+  const S32 b2 = b1 - H - 4;
+  const S32 cx = x + 1 + (W - (S32)W16(T(Confirm_))) / 2;
+  vIcon(pBitmap, &confirm_icon, cx - 10 - IW(&confirm_icon), b2 - 1);
+  vText(pBitmap, 68, cx, b2, F16(), T(Confirm_));
+  vLine(pBitmap, 68, x + 1, b2 - (S32)F16()->u32Descender - 1, x + W - 1, b2 - (S32)F16()->u32Descender - 1);
+  POINT l = {x + 1 + a / 2 + 8, y + 9};
+  U_MENU_vDrawArrowLeft(pBitmap, l, (U32)a, C(68));
+  vText(pBitmap, 68, l.x + a / 2 + 7, y + 10, F16(), T(No));
+  POINT r = {x + 1 + W - a / 2 - 9, y + 9};
+  U_MENU_vDrawArrowRight(pBitmap, r, (U32)a, C(68));
+  vText(pBitmap, 68, r.x - a / 2 - 5 - (S32)W16(T(Yes)), y + 10, F16(), T(Yes));
+}

@@ -1,0 +1,19 @@
+// User-interface texts shared between modules: each is a table of 22 string
+// pointers, one per language, named after its English meaning. Menus and
+// items are identified by the address of their title table, so a text that
+// names a menu (the "Views" tab) must be this one table wherever it is used.
+// Until the translations arrive every language shows the English text.
+#pragma once
+
+#include "common/datadict.h"
+
+extern const char* const Views[NUM_LANGUAGES];
+extern const char* const Hidden[NUM_LANGUAGES];
+extern const char* const Visible[NUM_LANGUAGES];
+extern const char* const Active_Side[NUM_LANGUAGES];
+extern const char* const Split_Position[NUM_LANGUAGES];
+extern const char* const Left[NUM_LANGUAGES];
+extern const char* const Right[NUM_LANGUAGES];
+// Main-menu tab titles that several tasks register items under.
+extern const char* const Alarms[NUM_LANGUAGES];
+extern const char* const Setup[NUM_LANGUAGES];

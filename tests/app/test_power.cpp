@@ -1,0 +1,201 @@
+// Power-off of the whole program: POWER held through the keypad FIFO shows
+// "Shutdown in 2 seconds" after 1 s and "Shutdown in 1 seconds" after 2 s,
+// "Shutting Down..." after 3 s, then the settings are saved and the process
+// ends with status 10 once the key is let go. The shown screen is read from
+// the framebuffer stand-in, written as PNG files and compared with the
+// dialog drawn here.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "graphics/g_bitmap.h"
+#include "graphics/g_buffers.h"
+#include "graphics/g_color.h"
+#include "graphics/g_fonts.h"
+#include "graphics/g_pixel.h"
+#include "graphics/g_png.h"
+#include "graphics/g_string.h"
+#include "graphics/u_dialog.h"
+#include "pelvar_test.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int W = 800, H = 600;
+constexpr size_t SCREEN_BYTES = (size_t)W * H * 2;
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+int SinceMs(Clock::time_point t0) {
+  return (int)std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+}
+
+// Writes one struct input_event of the power key (code 46) into the FIFO.
+bool PowerKey(int fd, int value) {
+  struct {
+    struct timeval time;
+    unsigned short type;
+    unsigned short code;
+    int value;
+  } ev{};
+  ev.type = 1;
+  ev.code = 46;
+  ev.value = value;
+  return write(fd, &ev, sizeof ev) == (ssize_t)sizeof ev;
+}
+
+// The screen on display: the framebuffer screen the last pan points at.
+bool ShownScreen(const std::string& board, std::vector<U32>* pixels) {
+  int x = 0, y = 0;
+  FILE* pan = fopen((board + "/sys/class/graphics/fb0/pan").c_str(), "r");
+  if (!pan) return false;
+  int n = fscanf(pan, " %d , %d", &x, &y);
+  fclose(pan);
+  if (n != 2 || y < 0 || y % H != 0 || y / H > 3) return false;
+  FILE* fb = fopen((board + "/dev/fb0").c_str(), "rb");
+  if (!fb) return false;
+  pixels->assign(SCREEN_BYTES / 4, 0);
+  bool ok = fseek(fb, (long)(y / H) * (long)SCREEN_BYTES, SEEK_SET) == 0 &&
+            fread(pixels->data(), 1, SCREEN_BYTES, fb) == SCREEN_BYTES;
+  fclose(fb);
+  return ok;
+}
+
+// The dialog of the shutdown overlay drawn here with marker colours: 1 the
+// fill, 2 the frame, 3 the text, 0 outside.
+std::vector<U32> ExpectedMarks(const char* text) {
+  std::vector<U32> buf(SCREEN_BYTES / 4, 0);
+  BITMAP header;
+  BITMAP* bmp = G_BUFFERS_pCreateBitmap(W, H, &header, buf.data());
+  const COLOR saved[3] = {gCOLOR_pcolColorTable[128], gCOLOR_pcolColorTable[130], gCOLOR_pcolColorTable[131]};
+  gCOLOR_pcolColorTable[128] = 1;
+  gCOLOR_pcolColorTable[130] = 2;
+  gCOLOR_pcolColorTable[131] = 3;
+  S32 width = (S32)G_STRING_u32GetWidth(std_16x17_font_def_ptr, text) + 14;
+  if (width >= W - 2) width = W - 2;
+  U_DIALOG_vDrawDialog(bmp, text, std_16x17_font_def_ptr, 2, (U16)width, nullptr, nullptr, JUSTIFICATION_CENTER,
+                       JUSTIFICATION_CENTER);
+  gCOLOR_pcolColorTable[128] = saved[0];
+  gCOLOR_pcolColorTable[130] = saved[1];
+  gCOLOR_pcolColorTable[131] = saved[2];
+  return buf;
+}
+
+// The screen shows the dialog: every text pixel in one colour, every fill
+// pixel in another.
+bool ShowsDialog(std::vector<U32>& screen, std::vector<U32>& marks) {
+  BITMAP hs, hm;
+  BITMAP* s = G_BUFFERS_pCreateBitmap(W, H, &hs, screen.data());
+  BITMAP* m = G_BUFFERS_pCreateBitmap(W, H, &hm, marks.data());
+  long text = 0, textSame = 0, fill = 0, fillSame = 0;
+  bool haveText = false, haveFill = false;
+  COLOR t = 0, f = 0;
+  for (int y = 0; y < H; y++) {
+    for (int x = 0; x < W; x++) {
+      const COLOR mark = G_PIXEL_colorGetLogicalPixel(m, x, y);
+      const COLOR c = G_PIXEL_colorGetLogicalPixel(s, x, y);
+      if (mark == 3) {
+        if (!haveText) t = c, haveText = true;
+        text++;
+        textSame += c == t;
+      } else if (mark == 1) {
+        if (!haveFill) f = c, haveFill = true;
+        fill++;
+        fillSame += c == f;
+      }
+    }
+  }
+  return text > 50 && fill > 500 && t != f && textSame == text && fillSame * 100 >= fill * 98;
+}
+
+void SavePng(std::vector<U32>& screen, const std::string& path) {
+  BITMAP h;
+  G_PNG_bWriteBitmap(G_BUFFERS_pCreateBitmap(W, H, &h, screen.data()), path.c_str());
+}
+
+}  // namespace
+
+TEST(Power, HeldPowerKeyCountsDownSavesAndPowersOff) {
+  const std::string base = pelvar_test_base();
+  const std::string board = base + "/board";
+  int status = -1;
+  std::string out;
+  std::atomic<bool> ended{false};
+  std::thread program([&] {
+    status = pelvar_test_run("cd " + base + " && exec " PELVAR_PROGRAM " nodisclaimer quit_sec 40", &out);
+    ended = true;
+  });
+
+  // The keypad FIFO can be written once the key thread reads it, and frames
+  // are shown once the pan file exists.
+  int fifo = -1;
+  for (int i = 0; i < 1000 && fifo < 0; i++) {
+    fifo = open((board + "/dev/input/event6").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fifo < 0) Sleep(10);
+  }
+  ASSERT_GE(fifo, 0);
+  for (int i = 0; i < 1000 && !std::filesystem::exists(board + "/sys/class/graphics/fb0/pan"); i++) Sleep(10);
+  Sleep(2000);
+
+  std::vector<U32> marks2 = ExpectedMarks("Shutdown in 2 seconds");
+  std::vector<U32> marks1 = ExpectedMarks("Shutdown in 1 seconds");
+  std::vector<U32> marksLast = ExpectedMarks("Shutting Down...");
+  const std::string nvr = base + "/nvr_entries.dat";
+
+  ASSERT_TRUE(PowerKey(fifo, 1));
+  const auto t0 = Clock::now();
+  struct Stage {
+    std::vector<U32>* marks;
+    int from, to;  // ms after the press in which the text must be seen
+    const char* png;
+  } stages[] = {
+      {&marks2, 1150, 1900, "power_1s.png"},
+      {&marks1, 2150, 2900, "power_2s.png"},
+      {&marksLast, 3150, 3800, "power_3s.png"},
+  };
+  std::vector<U32> screen;
+  // Nothing is shown before the first second.
+  Sleep(600);
+  ASSERT_TRUE(ShownScreen(board, &screen));
+  EXPECT_FALSE(ShowsDialog(screen, marks2));
+  for (const Stage& st : stages) {
+    while (SinceMs(t0) < st.from) Sleep(10);
+    bool seen = false;
+    while (!seen && SinceMs(t0) < st.to) {
+      seen = ShownScreen(board, &screen) && ShowsDialog(screen, *st.marks);
+      if (!seen) Sleep(30);
+    }
+    SavePng(screen, base + "/" + st.png);
+    std::error_code ec;
+    std::filesystem::copy_file(base + "/" + st.png, std::string(PELVAR_BINARY_DIR) + "/" + st.png,
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    EXPECT_TRUE(seen) << st.png;
+  }
+  // The power-off waits for the key to be let go.
+  Sleep(300);
+  EXPECT_FALSE(ended.load());
+  ASSERT_TRUE(PowerKey(fifo, 0));
+  program.join();
+  close(fifo);
+  EXPECT_EQ(status, 10) << out;
+  EXPECT_NE(out.find("status 10"), std::string::npos) << out;
+  // The shutdown walk ran (the NVRAM task, asked last, saves the settings)
+  // before the power-off.
+  const size_t down = out.find("keyboard: power down");
+  ASSERT_NE(down, std::string::npos) << out;
+  EXPECT_LT(down, out.find("status 10"));
+  EXPECT_TRUE(std::filesystem::exists(nvr));
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
+}

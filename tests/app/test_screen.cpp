@@ -1,0 +1,152 @@
+// The screen as a person sees it: the framebuffer stand-in of a headless
+// run, read back by the fbshot tool as a PNG.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/datadict.h"
+#include "graphics/g_box.h"
+#include "graphics/g_color.h"
+#include "graphics/t_view.h"
+#include "graphics/u_view.h"
+#include "kernel/l_gen.h"
+#include "kernel/l_mbox.h"
+#include "kernel/l_sema.h"
+#include "kernel/l_task.h"
+#include "pelvar_test.h"
+#include "platform/dd_lcd.h"
+#include "system/h_database.h"
+#include "system/h_display.h"
+
+namespace {
+
+struct Rgb {
+  int r, g, b;
+  bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
+};
+
+// The PNG's pixel at (x, row from the top); fails the test when unreadable.
+struct Picture {
+  std::vector<png_byte> pixels;
+  unsigned width = 0, height = 0;
+  bool Load(const std::string& path) {
+    png_image image;
+    memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    pixels.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return false;
+    width = image.width;
+    height = image.height;
+    return true;
+  }
+  Rgb At(unsigned x, unsigned row) const {
+    const png_byte* p = &pixels[(row * width + x) * 3];
+    return {p[0], p[1], p[2]};
+  }
+};
+
+// The 8-bit colour the PNG writer makes of an RGB565 colour.
+Rgb Expand(COLOR c) {
+  int r = (c >> 11) & 0x1F, g = (c >> 5) & 0x3F, b = c & 0x1F;
+  return {(r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2)};
+}
+
+std::ostream& operator<<(std::ostream& o, const Rgb& c) { return o << "(" << c.r << "," << c.g << "," << c.b << ")"; }
+
+bool WaitFor(const std::function<bool()>& done, int ms) {
+  for (int i = 0; i < ms / 5; i++) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return done();
+}
+
+std::atomic<int> g_draws{0};
+
+// The test layer: left half red, right half blue.
+void TestLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER) {
+  POINT left = {0, 0}, right = {400, 0};
+  G_BOX_vDrawFilled(b, 0xF800, &left, 400, 600);
+  G_BOX_vDrawFilled(b, 0x001F, &right, 400, 600);
+  g_draws++;
+}
+
+// The test overlay: a green square of 40 pixels at the lower left.
+void TestOverlay(BITMAP* b, WINDOW_SPECIFICATION_POINTER) {
+  POINT at = {10, 10};
+  G_BOX_vDrawFilled(b, 0x07E0, &at, 40, 40);
+}
+
+}  // namespace
+
+TEST(Screen, RegisteredLayerReachesThePng) {
+  std::string base = pelvar_test_base();
+  setenv("PELVAR_HEADLESS", "1", 1);
+  H_DATABASE_vInit();
+  H_DISPLAY_vInitScreen(0);
+  ASSERT_TRUE(DD_LCD_bStarted());
+  L_MBOX_DefineSema(M_VIEW, SEMA_MBOX_VIEW);
+  TaskParams[VIEWTASK - 1].TParamStartFunction = T_VIEW_vMain;
+  ASSERT_EQ(L_TASK_Start(VIEWTASK), 0);
+  ASSERT_TRUE(WaitFor([] { return H_DATABASE_bFetch(FCID("TVUE"), nullptr, nullptr, nullptr) != FALSE; }, 5000));
+  ASSERT_TRUE(
+      U_VIEW_bRegisterLayer(TestLayer, CHART_VIEW_PRIORITY, USED_BY_NONE, 0, 0, TRUE, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(U_VIEW_bRegisterLayer(TestOverlay, ALARM_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr, nullptr, nullptr));
+  H_DATABASE_bUpdateValueS32(FCID("CVEW"), CHART_VIEW_PRIORITY, P_NORMAL);
+  ASSERT_TRUE(WaitFor([] { return g_draws.load() >= 1 && DD_LCD_u32PanCount() >= 1; }, 5000));
+  // The first frame goes to screen 0; a second one shows on another screen,
+  // so the tool has to follow the pan.
+  L_SEMA_Signal(SEMA_VIEW_UPDATE);
+  ASSERT_TRUE(WaitFor([] { return DD_LCD_u32PanCount() >= 2; }, 5000));
+
+  std::string png = base + "/screen.png";
+  std::string out;
+  ASSERT_EQ(pelvar_test_run(std::string(PELVAR_FBSHOT) + " --board " + base + "/board " + png, &out), 0) << out;
+  Picture p;
+  ASSERT_TRUE(p.Load(png));
+  ASSERT_EQ(p.width, 800u);
+  ASSERT_EQ(p.height, 600u);
+  EXPECT_EQ(p.At(100, 100), Expand(0xF800));
+  EXPECT_EQ(p.At(700, 300), Expand(0x001F));
+  EXPECT_EQ(p.At(399, 599), Expand(0xF800));
+  EXPECT_EQ(p.At(400, 0), Expand(0x001F));
+  // The overlay: logical (10..49, 10..49) is rows 550 to 589 from the top.
+  EXPECT_EQ(p.At(10, 589), Expand(0x07E0));
+  EXPECT_EQ(p.At(49, 550), Expand(0x07E0));
+  EXPECT_EQ(p.At(50, 550), Expand(0xF800));
+  EXPECT_EQ(p.At(9, 589), Expand(0xF800));
+}
+
+TEST(Screen, HeadlessProgramShowsItsScreen) {
+  // The whole program without a display: the start view is chosen when the
+  // system starts (8 s), and with no view registered the screen is filled.
+  std::string base = pelvar_test_base();
+  std::string out;
+  int status = pelvar_test_run("cd " + base + " && { PELVAR_HEADLESS=1 " PELVAR_PROGRAM " & pid=$!; sleep 10; kill -TERM $pid; wait $pid; }", &out);
+  EXPECT_EQ(status, 2) << out;
+  EXPECT_NE(out.find("display: headless"), std::string::npos) << out;
+  std::string fb = pelvar_test_read(base + "/board/dev/fb0");
+  EXPECT_EQ(fb.size(), 3840000u);
+  std::string png = base + "/screen.png";
+  ASSERT_EQ(pelvar_test_run(std::string(PELVAR_FBSHOT) + " --board " + base + "/board " + png, &out), 0) << out;
+  Picture p;
+  ASSERT_TRUE(p.Load(png));
+  EXPECT_EQ(p.At(0, 0), Expand(gCOLOR_pcolColorTable[34]));
+  EXPECT_EQ(p.At(799, 599), Expand(gCOLOR_pcolColorTable[34]));
+}
+
+TEST(Screen, FbshotRefusesABadCommandLine) {
+  std::string out;
+  EXPECT_EQ(pelvar_test_run(std::string(PELVAR_FBSHOT), &out), 1);
+  EXPECT_EQ(pelvar_test_run(std::string(PELVAR_FBSHOT) + " --screen 4 x.png", &out), 1);
+  std::string base = pelvar_test_base();
+  EXPECT_EQ(pelvar_test_run(std::string(PELVAR_FBSHOT) + " --board " + base + "/board " + base + "/x.png", &out), 2);
+}

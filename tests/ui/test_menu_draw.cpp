@@ -1,0 +1,176 @@
+// The menu task's layers: the express menu with a slider row, the main menu
+// with its tabs and "No Menus Available", the quick setup box, the confirm
+// panel, drawn into a screen bitmap and written as PNG files.
+#include "test_menu_support.h"
+
+#include <algorithm>
+
+#include "graphics/g_buffers.h"
+#include "graphics/g_color.h"
+#include "graphics/g_pixel.h"
+#include "graphics/g_png.h"
+#include "graphics/g_string.h"
+#include "ui/t_menu_draw.h"
+
+using namespace menu_test;
+
+namespace {
+
+MENU_TEST_TEXT(kTab, "Sonar");
+MENU_TEST_TEXT(kTab2, "Chart");
+MENU_TEST_TEXT(kGain, "Sensitivity");
+MENU_TEST_TEXT(kA, "Depth Lines");
+MENU_TEST_TEXT(kB, "Chart Speed");
+MENU_TEST_TEXT(kC, "Units");
+MENU_TEST_TEXT(kD, "Language");
+MENU_TEST_TEXT(kE, "Tone");
+
+constexpr LAYER_ID kView = (LAYER_ID)21;
+const MENU_LIMITS kLimits[] = {{U_NONE, 1.0f, 20.0f, 1.0f}};
+
+class MenuDraw : public MenuTest {
+ protected:
+  void SetUp() override {
+    MenuTest::SetUp();
+    m_bitmap = G_BUFFERS_pCreateFullScreenBitmap();
+    H_DATABASE_bUpdateValueS32(FCID("CVEW"), kView, P_NORMAL);
+    H_DATABASE_bUpdateValueS32(FCID("CVAS"), SPLIT_FULL_WINDOW, P_NORMAL);
+  }
+  void Clear() {
+    for (S32 y = 0; y < 600; y++)
+      for (S32 x = 0; x < 800; x++) G_PIXEL_vPut(m_bitmap, x, y, gCOLOR_pcolColorTable[0]);
+  }
+  COLOR At(S32 x, S32 y) { return G_PIXEL_colorGetLogicalPixel(m_bitmap, x, y); }
+  // Also into $PELVAR_MENU_PNG_DIR when set, to look at.
+  void Png(const char* name) {
+    EXPECT_TRUE(G_PNG_bWriteBitmap(m_bitmap, (m_dir + "/" + name).c_str()));
+    if (const char* keep = getenv("PELVAR_MENU_PNG_DIR")) G_PNG_bWriteBitmap(m_bitmap, (std::string(keep) + "/" + name).c_str());
+  }
+  void SliderItem() {
+    H_DATABASE_bUpdateEverythingU32(FCID("SSS2"), 10, P_NORMAL, D_UNSIGNED32, nullptr, DB_TIMEOUT_NEVER);
+    MSG_ADD_MENU_ITEM m = ActionItem(kGain, MENU_SENSITIVITY);
+    m.view = kView;
+    m.descriptor.control = M_SLIDER;
+    m.descriptor.parameters.slider.FourCharId = FCID("SSS2");
+    m.descriptor.parameters.slider.pLimits = kLimits;
+    Send(&m, CMD_ID_REGISTER_MENU_ITEM);
+  }
+  BITMAP* m_bitmap = nullptr;
+};
+
+TEST_F(MenuDraw, ExpressMenuWithASliderRow) {
+  SliderItem();
+  AddToHot(kView, SPLIT_FULL_WINDOW, kA, MENU_DEPTH_LINES);
+  Key(KEY_MASK_MENU, KEY_DOWN);
+  ASSERT_EQ(T_MENU_rState().activeMenu, EXPRESS_MENU);
+  Clear();
+  T_MENU_vDrawHotMenuLayer(m_bitmap, nullptr);
+  Png("express.png");
+  const U32 w = T_MENU_u32FindMinMenuWidths(T_MENU_rState().numActiveMenuItems);
+  ASSERT_GT(w, 150u);
+  // The selected (first) row is filled with colour 64; the second row with 65.
+  const S32 x = (800 - (S32)w) / 2 - 2 + 2;
+  EXPECT_EQ(At(x + w / 2, 542 + 45), gCOLOR_pcolColorTable[64]);
+  EXPECT_EQ(At(x + 3, 542 - 54 + 45), gCOLOR_pcolColorTable[65]);
+  EXPECT_STREQ(T_MENU_pSelectedItem()->value_string, "10");
+}
+
+TEST_F(MenuDraw, EmptyTabShowsNoMenusAvailable) {
+  Tab(kTab, SONAR_TAB_PRIORITY);
+  Key(KEY_MASK_MENU, KEY_DOWN);
+  ASSERT_EQ(T_MENU_rState().activeMenu, MAIN_MENU);
+  Clear();
+  T_MENU_vDrawMainMenuLayer(m_bitmap, nullptr);
+  Png("main-empty.png");
+  EXPECT_EQ(T_MENU_rState().numActiveMenuItems, 0);
+  EXPECT_EQ(T_MENU_u32FindMinMenuWidths(0), G_STRING_u32GetWidth(std_16x17_font_def_ptr, "No Menus Available") + 12);
+  // The row's fill beside the text.
+  const S32 h = (S32)std_11x14_font_def_ptr->u32Height;
+  const S32 y1 = 537 - h + 2;
+  EXPECT_EQ(At(4, y1 + 45), gCOLOR_pcolColorTable[65]);
+}
+
+TEST_F(MenuDraw, MainMenuTabsAndRows) {
+  Tab(kTab, SONAR_TAB_PRIORITY);
+  Tab(kTab2, CHART_TAB_PRIORITY);
+  for (LANG_TEXT t : {kA, kB, kC, kD, kE}) AddToTab(kTab, t, NO_PRIORITY);
+  Key(KEY_MASK_MENU, KEY_DOWN);
+  T_MENU_vDrawMainMenuLayer(m_bitmap, nullptr);  // the first draw builds the list
+  Key(KEY_MASK_CURSOR, KEY_DOWN, CURSOR_SOUTH);
+  Clear();
+  T_MENU_vDrawMainMenuLayer(m_bitmap, nullptr);
+  Png("main.png");
+  const MENU_STATE& s = T_MENU_rState();
+  EXPECT_EQ(s.numActiveMenuItems, 5);
+  EXPECT_TRUE(s.bMenuItemActive);
+  // The tab row's background reaches the top of the screen area it takes.
+  const S32 h = (S32)std_11x14_font_def_ptr->u32Height;
+  EXPECT_EQ(At(1, 591 - h + 5), gCOLOR_pcolColorTable[64]);
+}
+
+TEST_F(MenuDraw, QuickSetupShowsThreeRowsUnderItsTitle) {
+  for (LANG_TEXT t : {kA, kB, kC, kD, kE}) {
+    MSG_ADD_MENU_ITEM m = ActionItem(t, 1);
+    m.splitType = SPLIT_QUICK_WINDOW;
+    Send(&m, CMD_ID_REGISTER_MENU_ITEM);
+  }
+  T_MENU_vActivateQuickMenu();
+  Clear();
+  T_MENU_vDrawQuickMenuLayer(m_bitmap, nullptr);
+  Png("quick.png");
+  const S32 w = (S32)std::max(G_STRING_u32GetWidth(std_16x17_font_def_ptr, "Quick Setup"),
+                              T_MENU_u32FindMinMenuWidths(5));
+  const S32 H = 55 * 3 + 34, x = (800 - w) / 2 - 1, y = (705 - H) / 2;
+  EXPECT_EQ(At(x + 1, y + 20), gCOLOR_pcolColorTable[131]);  // the box's outline
+  EXPECT_EQ(At(x + w / 2, y + H + 3), gCOLOR_pcolColorTable[128]);  // the instruction dialog
+}
+
+TEST_F(MenuDraw, ConfirmPanelOverTheSelectedRow) {
+  MSG_ADD_MENU_ITEM m = ActionItem(kE, 1);
+  m.view = kView;
+  m.descriptor.parameters.action.confirm = TRUE;
+  Send(&m, CMD_ID_REGISTER_MENU_ITEM);
+  Key(KEY_MASK_MENU, KEY_DOWN);
+  T_MENU_vDrawHotMenuLayer(m_bitmap, nullptr);
+  Key(KEY_MASK_CURSOR, KEY_DOWN, CURSOR_EAST);
+  ASSERT_TRUE(T_MENU_rState().bConfirmActive);
+  Clear();
+  T_MENU_vDrawHotMenuLayer(m_bitmap, nullptr);
+  T_MENU_vDrawConfirmMenuLayer(m_bitmap, nullptr);
+  Png("confirm.png");
+  // The row is at y 542: the panel starts 27 below it and is filled with colour 71.
+  const U32 w = T_MENU_u32FindMinMenuWidths(1);
+  const S32 cx = (800 - (S32)w) / 2 + (S32)w / 2;
+  EXPECT_EQ(At(cx, 542 - 27 + 5), gCOLOR_pcolColorTable[71]);
+}
+
+TEST_F(MenuDraw, SubMenuOfTheExpressMenuIsCentredUnderIt) {
+  MENU_TEST_TEXT(kSub, "Sonar Colors");
+  SubMenu(kSub);
+  for (LANG_TEXT t : {kA, kB}) {
+    MSG_ADD_MENU_ITEM i = ActionItem(t, 1);
+    i.pSubMenuName = kSub;
+    Send(&i, CMD_ID_REGISTER_MENU_ITEM);
+  }
+  static const LANG_TEXT choices[] = {kC};
+  static const LANG_TEXT names[] = {kSub};
+  MSG_ADD_MENU_ITEM m = ActionItem(kD, 1);
+  m.view = kView;
+  m.descriptor.control = M_SUB_MENU;
+  m.descriptor.parameters.submenu.pSubMenuChoices = choices;
+  m.descriptor.parameters.submenu.pSubMenuNames = names;
+  m.descriptor.parameters.submenu.numberChoices = 1;
+  Send(&m, CMD_ID_REGISTER_MENU_ITEM);
+  Key(KEY_MASK_MENU, KEY_DOWN);
+  Key(KEY_MASK_CURSOR, KEY_DOWN, CURSOR_EAST);
+  ASSERT_EQ(T_MENU_rState().activeMenu, EXPRESS_SUB_MENU);
+  Clear();
+  T_MENU_vDrawSubMenuLayer(m_bitmap, nullptr);
+  Png("submenu.png");
+  const S32 w = (S32)T_MENU_u32FindMinMenuWidths(2);
+  const S32 x0 = 402 - w / 2, h = (S32)std_11x14_font_def_ptr->u32Height;
+  EXPECT_EQ(At(x0 + 4, 590 - h + 4), gCOLOR_pcolColorTable[65]);  // the title box
+  EXPECT_EQ(At(x0 - 3 - 1, 590 - h + 4), gCOLOR_pcolColorTable[0]);  // nothing left of it
+}
+
+}  // namespace

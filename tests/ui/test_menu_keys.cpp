@@ -1,0 +1,540 @@
+// The menu task's keys and value editing: the MENU cycle, EXIT, the cursor
+// rules, sliders written at release with acceleration, stepped values in
+// their limits, wrapping angles, selection boxes, sub-menus and confirm.
+#include <chrono>
+#include <thread>
+
+#include "navmanager/t_nav_group.h"
+#include "test_menu_support.h"
+
+using namespace menu_test;
+
+namespace {
+
+MENU_TEST_TEXT(kTab, "Sonar");
+MENU_TEST_TEXT(kTab2, "Chart");
+MENU_TEST_TEXT(kGain, "Gain");
+MENU_TEST_TEXT(kMode, "Mode");
+MENU_TEST_TEXT(kA, "A");
+MENU_TEST_TEXT(kB, "B");
+MENU_TEST_TEXT(kSubX, "Sub X");
+MENU_TEST_TEXT(kSubY, "Sub Y");
+MENU_TEST_TEXT(kSubZ, "Sub Z");
+MENU_TEST_TEXT(kLow, "Low");
+MENU_TEST_TEXT(kHigh, "High");
+
+constexpr LAYER_ID kView = (LAYER_ID)21;
+const MENU_LIMITS kLimits[] = {{U_NONE, 0.0f, 100.0f, 1.0f}};
+const MENU_LIMITS kHalfLimits[] = {{U_NONE, 0.0f, 10.0f, 0.5f}};
+const LANG_TEXT kChoices[] = {kLow, kHigh};
+const U32 kValues[] = {7, 9};
+
+int g_calls = 0;
+void Count() { g_calls++; }
+
+float Fetch(const char (&id)[5]) {
+  float f = -1;
+  H_DATABASE_bFetchFloat(FCID(id), &f, nullptr, nullptr);
+  return f;
+}
+
+class MenuKeys : public MenuTest {
+ protected:
+  void SetUp() override {
+    MenuTest::SetUp();
+    g_calls = 0;
+    H_DATABASE_bUpdateValueS32(FCID("CVEW"), kView, P_NORMAL);
+    H_DATABASE_bUpdateValueS32(FCID("CVAS"), SPLIT_FULL_WINDOW, P_NORMAL);
+  }
+  // A float setting and an express slider over it.
+  void Slider(MENU_CONTROL control, float value, const MENU_LIMITS* limits = kLimits) {
+    H_DATABASE_bUpdateEverythingFloat(FCID("STST"), value, P_NORMAL, D_FLOAT, nullptr, DB_TIMEOUT_NEVER);
+    MSG_ADD_MENU_ITEM m = ActionItem(kGain, 5);
+    m.view = kView;
+    m.descriptor.control = control;
+    m.descriptor.parameters.slider.FourCharId = FCID("STST");
+    m.descriptor.parameters.slider.pLimits = limits;
+    Send(&m, CMD_ID_REGISTER_MENU_ITEM);
+  }
+  void Selector() {
+    H_DATABASE_bUpdateEverythingU32(FCID("SSEL"), 7, P_NORMAL, D_UNSIGNED32, nullptr, DB_TIMEOUT_NEVER);
+    MSG_ADD_MENU_ITEM m = ActionItem(kMode, 6);
+    m.view = kView;
+    m.descriptor.control = M_SELECTION_BOX;
+    m.descriptor.parameters.selector.FourCharId = FCID("SSEL");
+    m.descriptor.parameters.selector.pSelectionList = kChoices;
+    m.descriptor.parameters.selector.pSelectionValueArray = kValues;
+    m.descriptor.parameters.selector.numberSelections = 2;
+    Send(&m, CMD_ID_REGISTER_MENU_ITEM);
+  }
+  static void East(U32 count = 1) { Key(KEY_MASK_CURSOR, KEY_DOWN, CURSOR_EAST, count); }
+  static void West(U32 count = 1) { Key(KEY_MASK_CURSOR, KEY_DOWN, CURSOR_WEST, count); }
+  static void South() { Key(KEY_MASK_CURSOR, KEY_DOWN, CURSOR_SOUTH); }
+  static void North() { Key(KEY_MASK_CURSOR, KEY_DOWN, CURSOR_NORTH); }
+  static void Release(CURSOR_POSITION c = CURSOR_UP) { Key(KEY_MASK_CURSOR, KEY_UP, c, 0); }
+  static void WaitHoldOff() { std::this_thread::sleep_for(std::chrono::milliseconds(MENU_EAST_WEST_HOLD_OFF + 50)); }
+  static const MENU_ITEM* Selected() { return T_MENU_pSelectedItem(); }
+};
+
+U32 Cmnu() {
+  U32 v = 99;
+  H_DATABASE_bFetchU32(FCID("CMNU"), &v, nullptr, nullptr);
+  return v;
+}
+
+TEST_F(MenuKeys, MenuCyclesNoneExpressMainNone) {
+  Tab(kTab, SONAR_TAB_PRIORITY);
+  AddToTab(kTab, kA, 1);
+  Slider(M_SLIDER, 10);
+  const MENU_STATE& s = T_MENU_rState();
+  Key(KEY_MASK_MENU, KEY_DOWN);
+  EXPECT_EQ(s.activeMenu, EXPRESS_MENU);
+  EXPECT_EQ(Cmnu(), (U32)EXPRESS_MENU);
+  EXPECT_EQ(Shown(), (std::vector<LANG_TEXT>{kGain}));
+  Key(KEY_MASK_MENU, KEY_UP);  // releases do nothing
+  EXPECT_EQ(s.activeMenu, EXPRESS_MENU);
+  Key(KEY_MASK_MENU, KEY_DOWN);
+  EXPECT_EQ(s.activeMenu, MAIN_MENU);
+  EXPECT_FALSE(s.bMenuItemActive);  // on the tab row
+  Key(KEY_MASK_MENU, KEY_DOWN);
+  EXPECT_EQ(s.activeMenu, NO_MENU);
+  EXPECT_EQ(Cmnu(), (U32)NO_MENU);
+}
+
+TEST_F(MenuKeys, MenuOverAViewWithoutExpressMenuOpensTheMainMenu) {
+  Tab(kTab, SONAR_TAB_PRIORITY);
+  AddToTab(kTab, kA, 1);
+  AddToHot((LAYER_ID)22, SPLIT_FULL_WINDOW, kB, 1);  // another view's
+  Key(KEY_MASK_MENU, KEY_DOWN);
+  EXPECT_EQ(T_MENU_rState().activeMenu, MAIN_MENU);
+}
+
+TEST_F(MenuKeys, HeldSliderAcceleratesAndIsWrittenAtRelease) {
+  Slider(M_SLIDER, 10);
+  Key(KEY_MASK_MENU, KEY_DOWN);
+  for (U32 c = 1; c <= 20; c++) East(c);  // one step each
+  EXPECT_FLOAT_EQ(Selected()->unitsValue.fVal, 30.0f);
+  East(25);  // 6 steps
+  EXPECT_FLOAT_EQ(Selected()->unitsValue.fVal, 36.0f);
+  EXPECT_FLOAT_EQ(Fetch("STST"), 10.0f);  // nothing written while held
+  Release();
+  EXPECT_FLOAT_EQ(Fetch("STST"), 36.0f);
+  // The limit holds.
+  East(200);
+  Release();
+  EXPECT_FLOAT_EQ(Fetch("STST"), 100.0f);
+}
+
+TEST_F(MenuKeys, ImmediateSliderIsWrittenOneEventLaterAndAtRelease) {
+  Slider(M_SLIDER_IMMEDIATE, 10);
+  Key(KEY_MASK_MENU, KEY_DOWN);
+  East(1);
+  EXPECT_FLOAT_EQ(Fetch("STST"), 10.0f);
+  East(2);
+  EXPECT_FLOAT_EQ(Fetch("STST"), 11.0f);
+  East(3);
+  EXPECT_FLOAT_EQ(Fetch("STST"), 12.0f);
+  Release();
+  EXPECT_FLOAT_EQ(Fetch("STST"), 13.0f);
+}
+
+TEST_F(MenuKeys, ChangingDirectionCommitsTheSlider) {
+  Slider(M_SLIDER, 10);
+  Key(KEY_MASK_MENU, KEY_DOWN);
+  East(1);
+  East(2);
+  West(1);  // the held east is written first
+  EXPECT_FLOAT_EQ(Fetch("STST"), 12.0f);
+  Release();
+  EXPECT_FLOAT_EQ(Fetch("STST"), 11.0f);
+}
+
+TEST_F(MenuKeys, FloatSliderSnapsToItsStepGrid) {
+  Slider(M_SLIDER, 3.7f, kHalfLimits);
+  Key(KEY_MASK_MENU, KEY_DOWN);
+  East(1);
+  Release();
+  EXPECT_FLOAT_EQ(Fetch("STST"), 4.0f);
+  EXPECT_STREQ(Selected()->value_string, "4.0");
+}
+
+TEST_F(MenuKeys, EastRightAfterNorthChangesNothing) {
+  Slider(M_SLIDER, 10);
+  Selector();
+  Key(KEY_MASK_MENU, KEY_DOWN);
+  South();
+  Release();
+  const auto t0 = std::chrono::steady_clock::now();
+  North();  // back to the slider
+  Release();
+  EXPECT_EQ(Selected()->pMenuTitle, (LANG_TEXT)kGain);
+  East(1);
+  Release();
+  // Only meaningful when the machine was quick enough to press within the time.
+  if (std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(MENU_EAST_WEST_HOLD_OFF - 100)) {
+    EXPECT_FLOAT_EQ(Fetch("STST"), 10.0f);
+  }
+  H_DATABASE_bUpdateValueFloat(FCID("STST"), 10.0f, P_NORMAL);
+  WaitHoldOff();
+  East(1);
+  Release();
+  EXPECT_FLOAT_EQ(Fetch("STST"), 11.0f);
+}
+
+TEST_F(MenuKeys, SelectionBoxStopsAtItsEndsUnlessLooping) {
+  Selector();
+  Key(KEY_MASK_MENU, KEY_DOWN);
+  U32 v = 0;
+  East(1);
+  Release();
+  H_DATABASE_bFetchU32(FCID("SSEL"), &v, nullptr, nullptr);
+  EXPECT_EQ(v, 9u);
+  East(1);  // the last choice: no wrap in the express menu
+  Release();
+  H_DATABASE_bFetchU32(FCID("SSEL"), &v, nullptr, nullptr);
+  EXPECT_EQ(v, 9u);
+  EXPECT_STREQ(Selected()->value_string, "High");
+
+  // The same item in the single-centred menu with loop selection wraps.
+  Key(KEY_MASK_EXIT, KEY_DOWN);
+  T_MENU_vStopExitKeyTimer();
+  MSG_ACTIVATE_SINGLE_CENTERED_MENU a{};
+  a.pSingleCenteredMenuName = kMode;
+  a.eCurrentView = kView;
+  a.bLoopSelection = TRUE;
+  Send(&a, CMD_ID_ACTIVATE_SINGLE_CENTERED_MENU);
+  ASSERT_EQ(T_MENU_rState().activeMenu, SINGLE_CENTERED_MENU);
+  East(1);
+  Release();
+  H_DATABASE_bFetchU32(FCID("SSEL"), &v, nullptr, nullptr);
+  EXPECT_EQ(v, 7u);
+  char buf[MENU_VALUE_STRING_SIZE] = "";
+  T_MENU_vGetSelection(kMode, buf);
+  EXPECT_STREQ(buf, "Low");
+}
+
+TEST_F(MenuKeys, AnglesWrap) {
+  H_DATABASE_bUpdateEverythingS32(FCID("SANG"), 359, P_NORMAL, D_SIGNED32, nullptr, DB_TIMEOUT_NEVER);
+  MSG_ADD_FLOATING_MENU f{};
+  f.pFloatingMenuName = kSubX;
+  Send(&f, CMD_ID_REGISTER_FLOATING_MENU);
+  MSG_ADD_MENU_ITEM m = ActionItem(kA, 1);
+  m.pTabName = kSubX;
+  m.descriptor.control = M_ANGLE_ADJUST;
+  m.descriptor.parameters.angleadjust.FourCharId = FCID("SANG");
+  m.descriptor.parameters.angleadjust.minValue = DB_VALUE_S32(0);
+  m.descriptor.parameters.angleadjust.maxValue = DB_VALUE_S32(360);
+  m.descriptor.parameters.angleadjust.stepValue = DB_VALUE_S32(1);
+  m.descriptor.parameters.angleadjust.fnCbOnInfo = Count;
+  Send(&m, CMD_ID_REGISTER_FLOATING_MENU_ITEM);
+  MSG_ACTIVATE_FLOATING_MENU a{};
+  a.pFloatingMenuName = kSubX;
+  Send(&a, CMD_ID_ACTIVATE_FLOATING_MENU);
+  ASSERT_EQ(T_MENU_rState().activeMenu, FLOATING_MENU);
+  S32 v = -1;
+  East(1);
+  H_DATABASE_bFetchS32(FCID("SANG"), &v, nullptr, nullptr);
+  EXPECT_EQ(v, 0);
+  West(1);  // 0 - 1 falls below the minimum: + 360
+  H_DATABASE_bFetchS32(FCID("SANG"), &v, nullptr, nullptr);
+  EXPECT_EQ(v, 359);
+  H_DATABASE_bUpdateValueS32(FCID("SANG"), 1, P_NORMAL);
+  T_MENU_vUpdateDisplayStrings(T_MENU_pSelectedItem(), TRUE);
+  West(1);
+  H_DATABASE_bFetchS32(FCID("SANG"), &v, nullptr, nullptr);
+  EXPECT_EQ(v, 360);
+  // INFO closes the menus and calls the item's info handler.
+  Key(KEY_MASK_INFO, KEY_DOWN);
+  EXPECT_EQ(T_MENU_rState().activeMenu, NO_MENU);
+  EXPECT_EQ(g_calls, 1);
+}
+
+TEST_F(MenuKeys, StepFunctions) {
+  DB_DATA_TYPE v{}, d = DB_VALUE_U32(3), mn = DB_VALUE_U32(2), mx = DB_VALUE_U32(10), st = DB_VALUE_U32(5);
+  EXPECT_TRUE(T_MENU_bDecrementValue(D_UNSIGNED32, &v, &d, DF_UNSIGNED32, U_NONE, &mn, &mx, &st, 1));
+  EXPECT_EQ(d.u32Val, 2u);  // the unsigned wrap becomes the minimum
+  EXPECT_FALSE(T_MENU_bDecrementValue(D_UNSIGNED32, &v, &d, DF_UNSIGNED32, U_NONE, &mn, &mx, &st, 1));
+  d = DB_VALUE_U32(8);
+  EXPECT_TRUE(T_MENU_bIncrementValue(D_UNSIGNED32, &v, &d, DF_UNSIGNED32, U_NONE, &mx, &st, 1));
+  EXPECT_EQ(d.u32Val, 10u);
+  EXPECT_FALSE(T_MENU_bIncrementValue(D_UNSIGNED32, &v, &d, DF_UNSIGNED32, U_NONE, &mx, &st, 1));
+  DB_DATA_TYPE fd = DB_VALUE_FLOAT(4.2f), fmn = DB_VALUE_FLOAT(0), fmx = DB_VALUE_FLOAT(10), fst = DB_VALUE_FLOAT(0.5f);
+  EXPECT_TRUE(T_MENU_bDecrementValue(D_FLOAT, &v, &fd, DF_FLOAT, U_NONE, &fmn, &fmx, &fst, 1));
+  EXPECT_FLOAT_EQ(fd.fVal, 3.5f);
+  EXPECT_FLOAT_EQ(v.fVal, 3.5f);
+
+  struct Case {
+    double v;
+    U32 n;
+    BOOLEAN up;
+    STEP_LEVEL level;
+    double vAfter;
+    U32 nAfter;
+  } cases[] = {
+      {5, 1, TRUE, VAR_STEP_1, 5, 1},     {19.5, 1, TRUE, VAR_STEP_2, 20, 1}, {30, 1, TRUE, VAR_STEP_2, 30, 1},
+      {46, 1, TRUE, VAR_STEP_3, 50, 1},   {60, 3, TRUE, VAR_STEP_3, 60, 3},   {24, 1, FALSE, VAR_STEP_2, 20, 1},
+      {40, 1, FALSE, VAR_STEP_2, 40, 1},  {55, 1, FALSE, VAR_STEP_2, 50, 1},  {80, 2, FALSE, VAR_STEP_3, 80, 2},
+  };
+  for (const Case& c : cases) {
+    double val = c.v;
+    U32 n = c.n;
+    EXPECT_EQ(T_MENU_eGetStepLevel(&val, 20, 50, &n, c.up), c.level) << c.v;
+    EXPECT_DOUBLE_EQ(val, c.vAfter) << c.v;
+    EXPECT_EQ(n, c.nAfter) << c.v;
+  }
+}
+
+TEST_F(MenuKeys, MainMenuRowsAndTabs) {
+  Tab(kTab, SONAR_TAB_PRIORITY);
+  Tab(kTab2, CHART_TAB_PRIORITY);
+  AddToTab(kTab, kA, 1);
+  AddToTab(kTab, kB, 2);
+  AddToTab(kTab2, kMode, 1);
+  const MENU_STATE& s = T_MENU_rState();
+  Key(KEY_MASK_MENU, KEY_DOWN);
+  ASSERT_EQ(s.activeMenu, MAIN_MENU);
+  T_MENU_vUpdateActiveMenuList();  // the first draw's rebuild
+  EXPECT_EQ(s.activeTab, SONAR_TAB_PRIORITY);
+  WaitHoldOff();
+  East(1);  // the next tab
+  EXPECT_EQ(s.activeTab, CHART_TAB_PRIORITY);
+  East(1);  // wraps
+  EXPECT_EQ(s.activeTab, SONAR_TAB_PRIORITY);
+  North();  // from the tab row to the last item
+  EXPECT_TRUE(s.bMenuItemActive);
+  EXPECT_EQ(Selected()->pMenuTitle, (LANG_TEXT)kB);
+  South();  // past the last item: back to the tab row
+  EXPECT_FALSE(s.bMenuItemActive);
+  South();
+  EXPECT_EQ(Selected()->pMenuTitle, (LANG_TEXT)kA);
+  Key(KEY_MASK_EXIT, KEY_DOWN);  // to the tab row
+  EXPECT_EQ(s.activeMenu, MAIN_MENU);
+  EXPECT_FALSE(s.bMenuItemActive);
+  Key(KEY_MASK_EXIT, KEY_DOWN);  // closes
+  EXPECT_EQ(s.activeMenu, NO_MENU);
+}
+
+TEST_F(MenuKeys, ASubMenuChoiceOpensItsOwnSlot) {
+  // Slots 0 (X) and 1 (Y) exist; the item's choices are Z (new: slot 2) and X (slot 0).
+  SubMenu(kSubX);
+  SubMenu(kSubY);
+  Tab(kTab, SONAR_TAB_PRIORITY);
+  static const LANG_TEXT choices[] = {kA, kB};
+  static const LANG_TEXT names[] = {kSubZ, kSubX};
+  MSG_ADD_MENU_ITEM m = ActionItem(kMode, 1);
+  m.pTabName = kTab;
+  m.descriptor.control = M_SUB_MENU;
+  m.descriptor.parameters.submenu.pSubMenuChoices = choices;
+  m.descriptor.parameters.submenu.pSubMenuNames = names;
+  m.descriptor.parameters.submenu.numberChoices = 2;
+  Send(&m, CMD_ID_REGISTER_MENU_ITEM);
+  for (LANG_TEXT sub : {kSubX, kSubY, kSubZ}) {
+    MSG_ADD_MENU_ITEM i = ActionItem(sub == kSubX ? kA : kB, 1);
+    i.pSubMenuName = sub;
+    Send(&i, CMD_ID_REGISTER_MENU_ITEM);
+  }
+  const MENU_STATE& s = T_MENU_rState();
+  Key(KEY_MASK_MENU, KEY_DOWN);
+  T_MENU_vUpdateActiveMenuList();
+  South();
+  ASSERT_EQ(Selected()->pMenuTitle, (LANG_TEXT)kMode);
+  WaitHoldOff();
+  East(1);  // opens the choice list
+  EXPECT_TRUE(Selected()->parameters.submenu.bIsActive);
+  South();  // choice 1: "Sub X"
+  WaitHoldOff();
+  East(1);
+  ASSERT_EQ(s.activeMenu, MAIN_SUB_MENU);
+  EXPECT_EQ(s.activeSubMenu[0], 0);  // the slot of "Sub X", not subMenuID + 1 = 3
+  EXPECT_EQ(Shown(), (std::vector<LANG_TEXT>{kA}));
+  Key(KEY_MASK_EXIT, KEY_DOWN);  // back to the main menu, on the calling item
+  EXPECT_EQ(s.activeMenu, MAIN_MENU);
+  EXPECT_EQ(Selected()->pMenuTitle, (LANG_TEXT)kMode);
+  EXPECT_TRUE(s.bMenuItemActive);
+}
+
+TEST_F(MenuKeys, ConfirmedActionRunsOnTheSecondPress) {
+  MSG_ADD_MENU_ITEM m = ActionItem(kA, 1);
+  m.view = kView;
+  m.descriptor.parameters.action.pt2Function = Count;
+  m.descriptor.parameters.action.confirm = TRUE;
+  Send(&m, CMD_ID_REGISTER_MENU_ITEM);
+  const MENU_STATE& s = T_MENU_rState();
+  Key(KEY_MASK_MENU, KEY_DOWN);
+  East(1);
+  EXPECT_TRUE(s.bConfirmActive);
+  EXPECT_EQ(g_calls, 0);
+  West(1);  // No
+  EXPECT_FALSE(s.bConfirmActive);
+  East(1);
+  East(1);  // Yes
+  EXPECT_FALSE(s.bConfirmActive);
+  EXPECT_EQ(g_calls, 1);
+  East(1);
+  Key(KEY_MASK_EXIT, KEY_DOWN);  // EXIT takes the panel away, the menu stays
+  EXPECT_FALSE(s.bConfirmActive);
+  EXPECT_EQ(s.activeMenu, EXPRESS_MENU);
+}
+
+TEST_F(MenuKeys, ExitRightAfterClosingIsSwallowed) {
+  Slider(M_SLIDER, 10);
+  const MENU_STATE& s = T_MENU_rState();
+  Key(KEY_MASK_MENU, KEY_DOWN);
+  Key(KEY_MASK_EXIT, KEY_DOWN);
+  EXPECT_EQ(s.activeMenu, NO_MENU);
+  ASSERT_NE(s.pExitTimer, nullptr);
+  Key(KEY_MASK_EXIT, KEY_DOWN);  // dropped, the timer runs on
+  EXPECT_NE(s.pExitTimer, nullptr);
+  Key(KEY_MASK_MENU, KEY_DOWN);  // any other key stops it
+  EXPECT_EQ(s.pExitTimer, nullptr);
+  EXPECT_EQ(s.activeMenu, EXPRESS_MENU);
+}
+
+TEST_F(MenuKeys, FloatingMenuHandlers) {
+  MSG_ADD_FLOATING_MENU f{};
+  f.pFloatingMenuName = kSubX;
+  f.GoToKeyHandler = Count;
+  f.ExitKeyHandler = Count;
+  Send(&f, CMD_ID_REGISTER_FLOATING_MENU);
+  MSG_ADD_MENU_ITEM m = ActionItem(kA, 1);
+  m.pTabName = kSubX;
+  m.descriptor.control = M_ACTION_EXT;
+  Send(&m, CMD_ID_REGISTER_FLOATING_MENU_ITEM);
+  MSG_ACTIVATE_FLOATING_MENU a{};
+  a.pFloatingMenuName = kSubX;
+  Send(&a, CMD_ID_ACTIVATE_FLOATING_MENU);
+  Key(KEY_MASK_GOTO, KEY_DOWN);
+  EXPECT_EQ(g_calls, 1);
+  Key(KEY_MASK_MENU, KEY_DOWN);  // refused in a floating menu
+  EXPECT_EQ(T_MENU_rState().activeMenu, FLOATING_MENU);
+  Key(KEY_MASK_EXIT, KEY_DOWN);
+  EXPECT_EQ(T_MENU_rState().activeMenu, NO_MENU);
+  EXPECT_EQ(g_calls, 2);
+}
+
+TEST_F(MenuKeys, HiddenMenusOnlyHearExit) {
+  Slider(M_SLIDER, 10);
+  Key(KEY_MASK_MENU, KEY_DOWN);
+  MSG_CLEAR_MENU h{};
+  Send(&h, CMD_ID_HIDE_MENU);
+  East(1);
+  Release();
+  EXPECT_FLOAT_EQ(Fetch("STST"), 10.0f);
+  Key(KEY_MASK_EXIT, KEY_DOWN);  // shows them again
+  EXPECT_FALSE(T_MENU_rState().bMenuHidden);
+  EXPECT_EQ(T_MENU_rState().activeMenu, EXPRESS_MENU);
+}
+
+TEST_F(MenuKeys, UserModeIsSavedAndRestored) {
+  NewData("CUSR", M_BASIC);
+  GENERIC_MESSAGE g{};
+  Send(&g, CMD_ID_SHUTDOWN);
+  S32 v = 0;
+  H_DATABASE_bFetchS32(FCID("SUSR"), &v, nullptr, nullptr);
+  EXPECT_EQ(v, M_BASIC);
+  H_DATABASE_bUpdateValueS32(FCID("CUSR"), 4, P_NORMAL);
+  Send(&g, CMD_ID_RUN_SYSTEM);
+  H_DATABASE_bFetchS32(FCID("CUSR"), &v, nullptr, nullptr);
+  EXPECT_EQ(v, M_BASIC);
+  Send(&g, CMD_ID_RESET_POS);
+  H_DATABASE_bFetchS32(FCID("CUSR"), &v, nullptr, nullptr);
+  EXPECT_EQ(v, M_ADVANCED);
+  // At the point of sale the user mode is always Advanced.
+  H_DATABASE_bUpdateValueS32(FCID("CUSR"), M_BASIC, P_NORMAL);
+  H_DATABASE_bUpdateValueU32(FCID("CCST"), STATE_POINT_OF_SALE, P_NORMAL);
+  Send(&g, CMD_ID_RUN_SYSTEM);
+  H_DATABASE_bFetchS32(FCID("CUSR"), &v, nullptr, nullptr);
+  EXPECT_EQ(v, M_ADVANCED);
+}
+
+}  // namespace
+
+namespace {
+
+struct Titles80 {
+  std::vector<std::string> text;
+  std::vector<std::vector<const char*>> tables;
+  Titles80() {
+    for (int i = 0; i < 12; i++) text.push_back("Row " + std::to_string(i));
+    for (int i = 0; i < 12; i++) tables.emplace_back(NUM_LANGUAGES, text[i].c_str());
+  }
+};
+
+TEST_F(MenuKeys, ClosingASubMenuRestoresTheCallingWindow) {
+  static Titles80 rows;
+  SubMenu(kSubX);
+  MSG_ADD_MENU_ITEM i = ActionItem(kA, 1);
+  i.pSubMenuName = kSubX;
+  Send(&i, CMD_ID_REGISTER_MENU_ITEM);
+  Tab(kTab, SONAR_TAB_PRIORITY);
+  static const LANG_TEXT choices[] = {kB};
+  static const LANG_TEXT names[] = {kSubX};
+  for (int r = 0; r < 12; r++) {
+    MSG_ADD_MENU_ITEM m = ActionItem(rows.tables[r].data(), r + 1);
+    m.pTabName = kTab;
+    if (r == 10) {
+      m.descriptor.control = M_SUB_MENU;
+      m.descriptor.parameters.submenu.pSubMenuChoices = choices;
+      m.descriptor.parameters.submenu.pSubMenuNames = names;
+      m.descriptor.parameters.submenu.numberChoices = 1;
+    }
+    Send(&m, CMD_ID_REGISTER_MENU_ITEM);
+  }
+  const MENU_STATE& s = T_MENU_rState();
+  Key(KEY_MASK_MENU, KEY_DOWN);
+  T_MENU_vUpdateActiveMenuList();
+  North();  // the last row, window on the last nine
+  North();
+  EXPECT_EQ(s.activeMenuItemIndex, 10);
+  EXPECT_EQ(s.TopMenuItem, 3);
+  North();
+  North();
+  North();
+  North();
+  North();
+  North();
+  North();
+  North();  // row 2: the window scrolled up to it
+  EXPECT_EQ(s.activeMenuItemIndex, 2);
+  EXPECT_EQ(s.TopMenuItem, 2);
+  for (int k = 0; k < 8; k++) South();
+  EXPECT_EQ(s.activeMenuItemIndex, 10);
+  EXPECT_EQ(s.TopMenuItem, 2);
+  WaitHoldOff();
+  East(1);  // one choice: its sub-menu opens at once
+  ASSERT_EQ(s.activeMenu, MAIN_SUB_MENU);
+  EXPECT_EQ(Shown(), (std::vector<LANG_TEXT>{kA}));
+  Key(KEY_MASK_EXIT, KEY_DOWN);
+  EXPECT_EQ(s.activeMenu, MAIN_MENU);
+  EXPECT_EQ(s.activeMenuItemIndex, 10);
+  EXPECT_EQ(s.TopMenuItem, 2);
+  EXPECT_EQ(s.BottomMenuItem, 10);
+}
+
+TEST_F(MenuKeys, ClearMenusClosesTheManagerWindowToo) {
+  Slider(M_SLIDER, 10);
+  Key(KEY_MASK_MENU, KEY_DOWN);
+  T_NAV_GROUP_vSetWindowOpen(TRUE);
+  MSG_CLEAR_MENU c{};
+  Send(&c, CMD_ID_CLEAR_MENU);
+  EXPECT_EQ(T_MENU_rState().activeMenu, NO_MENU);
+  EXPECT_FALSE(T_NAV_GROUP_bWindowOpen());
+  // The manager marks its window as the open menu and clears it again.
+  T_MENU_vUpdateActivateMenu(MAIN_GRP_MENU);
+  EXPECT_EQ(Cmnu(), (U32)MAIN_GRP_MENU);
+  Key(KEY_MASK_MENU, KEY_DOWN);  // a menu is open: MENU closes
+  EXPECT_EQ(Cmnu(), (U32)NO_MENU);
+}
+
+TEST_F(MenuKeys, ExpressMenuFollowsTheView) {
+  Slider(M_SLIDER, 10);
+  AddToHot((LAYER_ID)22, SPLIT_FULL_WINDOW, kB, 1);
+  AddToHot((LAYER_ID)22, SPLIT_FULL_WINDOW, kA, 2);
+  Key(KEY_MASK_MENU, KEY_DOWN);
+  EXPECT_EQ(Shown(), (std::vector<LANG_TEXT>{kGain}));
+  NewData("CVEW", 22);
+  EXPECT_EQ(T_MENU_rState().activeMenu, EXPRESS_MENU);
+  EXPECT_EQ(Shown(), (std::vector<LANG_TEXT>{kB, kA}));
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+// The menu task running with the keyboard task and the key input stand-in: a
+// slider registered through the client interface is changed with MENU, the
+// cursor keys and EXIT pressed on the keypad; the new value reaches the
+// database and the shown menu is written as a PNG picture.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "graphics/g_buffers.h"
+#include "graphics/g_color.h"
+#include "graphics/g_pixel.h"
+#include "graphics/g_png.h"
+#include "kernel/l_gen.h"
+#include "kernel/l_mbox.h"
+#include "kernel/l_mutex.h"
+#include "kernel/l_task.h"
+#include "pelvar_test.h"
+#include "platform/dd_board.h"
+#include "platform/dd_keyboard.h"
+#include "platform/dd_standin.h"
+#include "system/h_database.h"
+#include "system/h_memory.h"
+#include "ui/t_keyboard.h"
+#include "ui/t_menu.h"
+#include "ui/t_menu_draw.h"
+#include "ui/t_menu_store.h"
+#include "ui/u_menu.h"
+
+namespace {
+
+#define ALL(s) {s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s}
+const char* const kSensitivity[NUM_LANGUAGES] = ALL("Sensitivity");
+const MENU_LIMITS kLimits[] = {{U_NONE, 1.0f, 20.0f, 1.0f}};
+constexpr LAYER_ID kView = (LAYER_ID)21;
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+template <typename F>
+bool WaitFor(F f, int ms = 3000) {
+  for (int i = 0; i < ms / 5; i++) {
+    if (f()) return true;
+    Sleep(5);
+  }
+  return f();
+}
+
+U32 Fetch(const char (&id)[5]) {
+  U32 v = 0xFFFFFFFF;
+  H_DATABASE_bFetchU32(FCID(id), &v, nullptr, nullptr);
+  return v;
+}
+
+class MenuTask : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_base = pelvar_test_base();
+    DD_STANDIN_vPrepare();
+    H_DATABASE_vInit();
+    L_MBOX_DefineSema(M_KEYB, SEMA_MBOX_KEYB);
+    L_MBOX_DefineSema(M_MENU, SEMA_MBOX_MENU);
+    H_DATABASE_bUpdateValueS32(FCID("CVEW"), kView, P_NORMAL);
+    H_DATABASE_bUpdateValueS32(FCID("CVAS"), SPLIT_FULL_WINDOW, P_NORMAL);
+  }
+  void TearDown() override {
+    if (m_fifo >= 0) close(m_fifo);
+    std::error_code ec;
+    std::filesystem::remove_all(m_base, ec);
+  }
+  void Start() {
+    TaskParams[KBDTASK - 1].TParamStartFunction = T_KEYBOARD_vMain;
+    TaskParams[MENUTASK - 1].TParamStartFunction = T_MENU_vMain;
+    ASSERT_EQ(L_TASK_Start(KBDTASK), 0);
+    ASSERT_EQ(L_TASK_Start(MENUTASK), 0);
+    ASSERT_TRUE(WaitFor([] {
+      return H_DATABASE_bFetch(FCID("TKBD"), nullptr, nullptr, nullptr) &&
+             H_DATABASE_bFetch(FCID("TMNU"), nullptr, nullptr, nullptr) && DD_KEYBOARD_bReading();
+    }));
+    m_fifo = open(DD_BOARD_sPath("/dev/input/event6").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(m_fifo, 0);
+    // The system runs: the MENU key belongs to the menu task.
+    auto* run = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE)));
+    run->Cmd = CMD_ID_RUN_SYSTEM;
+    ASSERT_EQ(L_MBOX_Send(M_MENU, run, 3, 0), 0);
+    Sleep(100);
+  }
+  void Key(int dkey, int value) {
+    struct {
+      struct timeval time;
+      U16 type;
+      U16 code;
+      S32 value;
+    } ev{};
+    ev.type = 1;
+    ev.code = dev_key_codes[dkey];
+    ev.value = value;
+    ASSERT_EQ(write(m_fifo, &ev, sizeof ev), (ssize_t)sizeof ev);
+  }
+  void Tap(int dkey) {
+    Key(dkey, 1);
+    Sleep(120);
+    Key(dkey, 0);
+    Sleep(150);
+  }
+  std::string m_base;
+  int m_fifo = -1;
+};
+
+TEST_F(MenuTask, SliderChangedWithTheKeypad) {
+  H_DATABASE_bUpdateEverythingU32(FCID("SSS2"), 10, P_NORMAL, D_UNSIGNED32, nullptr, DB_TIMEOUT_NEVER);
+  Start();
+  ASSERT_TRUE(U_MENU_bRegisterExpressMenu(kView, SPLIT_FULL_WINDOW));
+  ASSERT_TRUE(U_MENU_bRegisterHotSliderMenu(kSensitivity, nullptr, MENU_SENSITIVITY, FCID("SSS2"), kLimits, nullptr,
+                                            nullptr, nullptr, M_BASIC, kView, SPLIT_FULL_WINDOW));
+  Sleep(100);
+
+  Tap(DKEY_MENU);
+  ASSERT_TRUE(WaitFor([] { return Fetch("CMNU") == (U32)EXPRESS_MENU; }));
+  Sleep(100);  // the cursor registration reaches the keyboard task
+  Tap(DKEY_CURSOR_RIGHT);
+  Tap(DKEY_CURSOR_RIGHT);
+  Tap(DKEY_CURSOR_RIGHT);
+  Tap(DKEY_CURSOR_LEFT);
+  ASSERT_TRUE(WaitFor([] { return Fetch("SSS2") == 12u; })) << Fetch("SSS2");
+
+  // The screen with the menu as it is shown now.
+  BITMAP* pBitmap = G_BUFFERS_pCreateFullScreenBitmap();
+  for (S32 y = 0; y < 600; y++)
+    for (S32 x = 0; x < 800; x++) G_PIXEL_vPut(pBitmap, x, y, gCOLOR_pcolColorTable[34]);
+  T_MENU_rState().bShowMenuList = TRUE;
+  T_MENU_vDrawHotMenuLayer(pBitmap, nullptr);
+  const std::string png = m_base + "/menu.png";
+  ASSERT_TRUE(G_PNG_bWriteBitmap(pBitmap, png.c_str()));
+  if (const char* keep = getenv("PELVAR_MENU_PNG_DIR")) G_PNG_bWriteBitmap(pBitmap, (std::string(keep) + "/task.png").c_str());
+  EXPECT_GT(std::filesystem::file_size(png), 100u);
+  {
+    L_MUTEX_Hold hold(RES_MENU);
+    const MENU_ITEM* p = T_MENU_pSelectedItem();
+    ASSERT_NE(p, nullptr);
+    EXPECT_STREQ(p->value_string, "12");
+  }
+  // The selected row is drawn at the top of the screen in colour 64.
+  const S32 w = (S32)T_MENU_u32FindMinMenuWidths(1);
+  EXPECT_EQ(G_PIXEL_colorGetLogicalPixel(pBitmap, 400, 542 + 45), gCOLOR_pcolColorTable[64]) << w;
+
+  Tap(DKEY_EXIT);
+  ASSERT_TRUE(WaitFor([] { return Fetch("CMNU") == (U32)NO_MENU; }));
+  EXPECT_EQ(Fetch("SSS2"), 12u);
+}
+
+}  // namespace
