@@ -231,11 +231,13 @@ void T_NVRAM_vMain(void) {
   vLoadHeader();
   vLoadSettings();
 
-  if (H_DATABASE_bUpdateEverythingU32(FCID("TNVR"), M_NVRAM, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER))
-    vFatal(__FILE__, __LINE__, "Somebody else registered the NVR Task Maibox");
-
+  // The save timer is started (which resets its semaphore) before the
+  // mailbox is published, so no save request made after that is lost.
   s_pSaveTimer = L_TIMER_Start(nullptr, T_NVRAM_SAVE_PERIOD_MS, T_NVRAM_SAVE_PERIOD_MS, SEMA_NVRAM_UPDATE);
   if (!s_pSaveTimer) log_me("NVRAM: no timer, settings are saved only on request");
+
+  if (H_DATABASE_bUpdateEverythingU32(FCID("TNVR"), M_NVRAM, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER))
+    vFatal(__FILE__, __LINE__, "Somebody else registered the NVR Task Maibox");
 
   static const SEMA waitList[] = {SEMA_MBOX_NVRAM, SEMA_NVRAM_UPDATE, 0};
   for (;;) {
