@@ -517,6 +517,14 @@ BOOLEAN T_VIEW_bIsLayerActive(LAYER_ID TargeLayer) {
   return FALSE;
 }
 
+void T_VIEW_vWalkLayers(BOOLEAN (*pfnVisit)(const T_VIEW_LAYER_INFO* pInfo, void* pvContext), void* pvContext) {
+  L_MUTEX_Hold hold(RES_VIEW_LIST);
+  for (LAYER_ITEM* p = s_playerHeadPointer; p != nullptr; p = p->next) {
+    const T_VIEW_LAYER_INFO info = {p->layer, p->where_used, p->bCurrentDisplayMode, p->fcidDisplay, p->pString};
+    if (!pfnVisit(&info, pvContext)) break;
+  }
+}
+
 // ---- Split geometry ------------------------------------------------------------------------
 
 S32 T_VIEW_s32CalculateSplitPosition(S32 s32ViewWidth, S32 s32PositionPercent) {

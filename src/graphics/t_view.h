@@ -43,6 +43,18 @@ void T_VIEW_vSetBackgroundLayer(LAYER_ID layer);
 // Whether any main-list entry has that layer number, whatever its display state.
 BOOLEAN T_VIEW_bIsLayerActive(LAYER_ID TargeLayer);
 
+// One main-list entry as the view selection walks see it.
+typedef struct {
+  LAYER_ID layer;
+  LAYER_ID where_used;
+  BOOLEAN bCurrentDisplayMode;  // may be shown now
+  FOURCHARID fcidDisplay;       // the display setting, 0 for none
+  LANG_TEXT pString;            // the display setting's name, or null
+} T_VIEW_LAYER_INFO;
+// Calls pfnVisit for each main-list entry in list order with RES_VIEW_LIST
+// held, until it returns FALSE. pfnVisit must not wait for the view task.
+void T_VIEW_vWalkLayers(BOOLEAN (*pfnVisit)(const T_VIEW_LAYER_INFO* pInfo, void* pvContext), void* pvContext);
+
 // ---- Split geometry (integer division truncating toward zero) ---------------
 
 // The split position P = width x percent / 100: the left side spans columns 0

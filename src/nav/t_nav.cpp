@@ -16,3 +16,7 @@ BOOLEAN T_NAV_bIsMyBirdsEyeView(LAYER_ID eView) {
   if (eView == UNKNOWN_VIEW) eView = U_VIEW_eCurrentView();
   return (eView == BIRDS_EYE_VIEW_PRIORITY || eView == CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY) ? TRUE : FALSE;
 }
+
+// The navigation task shows no snapshot preview yet, so there is nothing to
+// remove.
+void T_NAV_vUnRegisterSnapshotPreviewLayer(void) {}

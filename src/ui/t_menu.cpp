@@ -1,6 +1,8 @@
 // MENUTASK: the menu task's start, its loop and the dispatch of mailbox 15.
 #include "ui/t_menu.h"
 
+#include <atomic>
+
 #include "common/db_msg.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
@@ -212,8 +214,15 @@ void T_MENU_vStart(void) {
   H_DATABASE_bUpdateEverythingU32(ID_CMNU, NO_MENU, P_DEFAULT_SETTING, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
 }
 
+namespace {
+std::atomic<bool> s_bLoopRunning{false};
+}
+
+BOOLEAN T_MENU_bLoopRunning(void) { return s_bLoopRunning ? TRUE : FALSE; }
+
 void T_MENU_vMain(void) {
   T_MENU_vStart();
+  s_bLoopRunning = true;
   static const SEMA s_waitList[] = {SEMA_TIMER_EXIT_KEY, SEMA_MBOX_MENU, 0};
   for (;;) {
     const ERC sema = L_SEMA_WaitMultiple(s_waitList);
@@ -232,5 +241,7 @@ void T_MENU_vMain(void) {
       T_MENU_vHandleMessage(reinterpret_cast<GENERIC_MESSAGE*>(pMsg));
       H_MEMORY_vDumpMail(pMsg);
     }
+    L_MUTEX_Hold hold(RES_MENU);
+    if (M().bExitTimerRequest) T_MENU_vStartExitKeyTimer();
   }
 }

@@ -13,6 +13,8 @@ void T_MENU_vHandleMessage(GENERIC_MESSAGE* pMsg);
 // The task's start before its loop: the directory item "TMNU" (a second
 // owner is fatal), "CMNU", the subscriptions and an empty store.
 void T_MENU_vStart(void);
+// TRUE once the task's loop runs (on the menu task's own thread).
+BOOLEAN T_MENU_bLoopRunning(void);
 
 // Functions other tasks call directly; each takes RES_MENU for its work.
 void T_MENU_vActivateQuickMenu(void);

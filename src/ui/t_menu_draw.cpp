@@ -180,7 +180,8 @@ U32 u32RowWidth(MENU_ITEM* p) {
 }
 
 // A plain row (main menu: bMain TRUE; sub-menu layer otherwise).
-void vDrawRow(BITMAP* b, MENU_ITEM* p, S32 x, S32 y, S32 w, BOOLEAN bMain, int textColor = 69, int frameColor = 67) {
+void vDrawRow(BITMAP* b, MENU_ITEM* p, S32 x, S32 y, S32 w, BOOLEAN bMain, int textColor = 69, int frameColor = 67,
+              BOOLEAN bChoiceIcon = TRUE) {
   vBox(b, 65, x, y, w, ROW_HEIGHT, 2);
   vFrame(b, frameColor, x, y, w, ROW_HEIGHT, 2);
   S32 tx = x + 6;
@@ -202,7 +203,7 @@ void vDrawRow(BITMAP* b, MENU_ITEM* p, S32 x, S32 y, S32 w, BOOLEAN bMain, int t
   const S32 pad = bMain ? 2 : 4;
   if (p->control == M_SELECTION_BOX && p->value_string[0] == 0) {
     const M_SELECTION_BOX_PARAMETERS& s = p->parameters.selector;
-    if (s.pSelectionIcons != nullptr && s.CurSelection < s.numberSelections) {
+    if (bChoiceIcon && s.pSelectionIcons != nullptr && s.CurSelection < s.numberSelections) {
       const ICON* i = s.pSelectionIcons[s.CurSelection];
       vIcon(b, i, x + w - IW(i) - pad, y + 13 - IH(i) / 2);
     }
@@ -578,6 +579,10 @@ void T_MENU_vDrawSubMenuLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
     xa = x0 + 2;
     ya = 590 - h;
   }
+  const LAYER_ID view = U_VIEW_eCurrentView();
+  const BOOLEAN bNmeaIcon = bTitle && k != INFO_MENU && k != FLOATING_MENU && view >= NMEA2K_DATA_VIEW &&
+                            view <= NMEA2K_ONEENGINE_VIEW && T_MENU_pSelectedItem() != nullptr &&
+                            T_MENU_pSelectedItem()->pMenuIcon != nullptr;
   const S32 r = n > 0 ? bottom - top : 0;
   const S32 yb = n > 0 ? ya - ROW_PITCH * (r + 1) - 2 : ya - 56;
   vBox(pBitmap, 64, xa - 3, yb, w + 4, ROW_PITCH * r + 56, 3);
@@ -591,11 +596,16 @@ void T_MENU_vDrawSubMenuLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
     vNoMenusRow(pBitmap, xa - 1, y1, w);
     return;
   }
+  const MENU_ITEM* pSel = T_MENU_pSelectedItem();
+  const BOOLEAN bSelIcon = pSel != nullptr && pSel->pMenuIcon != nullptr;
   S32 y = y1;
   for (S32 i = top; i <= bottom && i < n; i++, y -= ROW_PITCH) {
-    vDrawRow(pBitmap, m.activeMenuList[i], xa - 1, y, w, FALSE);
+    vDrawRow(pBitmap, m.activeMenuList[i], xa - 1, y, w, FALSE, 69, 67, bSelIcon);
     if (i == m.activeMenuItemIndex) s_activeItemAnchor = {xa - 1, y};
   }
+  // Beside the title of the instrument views: the selected item's icon.
+  if (bNmeaIcon && !(pSel->control == M_ACTION_EXT && pSel->parameters.actionExt.bDispIconAlways))
+    vIcon(pBitmap, pSel->pMenuIcon, x0 + w + 10, 590 - h - IH(pSel->pMenuIcon));
   T_MENU_vDrawMenuActiveItem(pBitmap);
 }
 

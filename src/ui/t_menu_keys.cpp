@@ -13,10 +13,13 @@
 #include "kernel/l_clock.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_sema.h"
+#include "kernel/l_task.h"
 #include "kernel/l_timer.h"
 #include "nmea/gui.h"
 #include "system/h_database.h"
+#include "system/t_startup.h"
 #include "system/u_convert.h"
+#include "ui/t_menu.h"
 #include "ui/t_menu_draw.h"
 #include "ui/t_menu_open.h"
 #include "ui/u_texts.h"
@@ -408,6 +411,14 @@ void T_MENU_vStopExitKeyTimer(void) {
 
 void T_MENU_vStartExitKeyTimer(void) {
   MENU_STATE& m = M();
+  // A kernel timer belongs to the task that took it: another task's thread
+  // leaves the timer to the menu task.
+  if (T_MENU_bLoopRunning() && L_TASK_GetID(0) != MENUTASK) {
+    m.bExitTimerRequest = TRUE;
+    L_SEMA_Signal(SEMA_MBOX_MENU);
+    return;
+  }
+  m.bExitTimerRequest = FALSE;
   if (m.pExitTimer != nullptr) {
     T_MENU_vStopExitKeyTimer();
     return;
@@ -534,10 +545,9 @@ void vExitKey() {
   const ACTIVE_MENU open = m.activeMenu;
   MENU_ITEM* p = T_MENU_pSelectedItem();
   if (m.bQuickConfigMenuDisplayed) {
-    // The quick setup menu of the start-up goes with its keys and its layer.
+    // The start-up task takes its quick setup menu down with keys and layer.
+    T_STARTUP_vRemoveQuickConfigMenu();
     m.bQuickConfigMenuDisplayed = FALSE;
-    U_VIEW_bUnRegisterLayer(QUICK_CONFIGURE_LAYER);
-    U_KEYBOARD_bUnregisterKeys(M_MENU, MENU_QUICK_KEYS_MASK | KEY_MASK_CURSOR);
     T_MENU_vSetActiveMenu(NO_MENU);
   }
   if (m.bConfirmActive) {

@@ -155,6 +155,9 @@ typedef struct {
   BOOLEAN bReadoutMenuActivate;
   BOOLEAN bLoopSelections;
   void* pExitTimer;  // TIMER_INFO of the exit-key timer, or null
+  // Menus closed on another task's thread: the menu task starts the exit-key
+  // timer (which only its owner may run) when it wakes next.
+  BOOLEAN bExitTimerRequest;
 
   // Key state.
   CURSOR_POSITION lastCursorDown;

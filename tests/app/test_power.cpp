@@ -162,7 +162,7 @@ TEST(Power, HeldPowerKeyCountsDownSavesAndPowersOff) {
   } stages[] = {
       {&marks2, 1150, 1900, "power_1s.png"},
       {&marks1, 2150, 2900, "power_2s.png"},
-      {&marksLast, 3150, 3800, "power_3s.png"},
+      {&marksLast, 3000, 3800, "power_3s.png"},
   };
   std::vector<U32> screen;
   // Nothing is shown before the first second.
@@ -171,10 +171,13 @@ TEST(Power, HeldPowerKeyCountsDownSavesAndPowersOff) {
   EXPECT_FALSE(ShowsDialog(screen, marks2));
   for (const Stage& st : stages) {
     while (SinceMs(t0) < st.from) Sleep(10);
+    // The last text is shown only until the display task blanks the screen
+    // at the end of the shutdown walk: look without pausing.
+    const int pause = st.marks == &marksLast ? 0 : 30;
     bool seen = false;
     while (!seen && SinceMs(t0) < st.to) {
       seen = ShownScreen(board, &screen) && ShowsDialog(screen, *st.marks);
-      if (!seen) Sleep(30);
+      if (!seen && pause > 0) Sleep(pause);
     }
     SavePng(screen, base + "/" + st.png);
     std::error_code ec;

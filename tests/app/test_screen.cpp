@@ -126,11 +126,12 @@ TEST(Screen, RegisteredLayerReachesThePng) {
 }
 
 TEST(Screen, HeadlessProgramShowsItsScreen) {
-  // The whole program without a display: the start view is chosen when the
-  // system starts (8 s), and with no view registered the screen is filled.
+  // The whole program without a display: the splash goes when the system
+  // starts (8 s); the start view is not registered yet, so the screen is
+  // filled.
   std::string base = pelvar_test_base();
   std::string out;
-  int status = pelvar_test_run("cd " + base + " && { PELVAR_HEADLESS=1 " PELVAR_PROGRAM " & pid=$!; sleep 10; kill -TERM $pid; wait $pid; }", &out);
+  int status = pelvar_test_run("cd " + base + " && { PELVAR_HEADLESS=1 " PELVAR_PROGRAM " nodisclaimer & pid=$!; sleep 10; kill -TERM $pid; wait $pid; }", &out);
   EXPECT_EQ(status, 2) << out;
   EXPECT_NE(out.find("display: headless"), std::string::npos) << out;
   std::string fb = pelvar_test_read(base + "/board/dev/fb0");

@@ -538,3 +538,26 @@ TEST_F(MenuKeys, ExpressMenuFollowsTheView) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MenuKeys, QuickSetupMenuIgnoresMenuAndClosesWithExit) {
+  for (LANG_TEXT t : {kA, kB, kMode, kGain}) {
+    MSG_ADD_MENU_ITEM m = ActionItem(t, 1);
+    m.splitType = SPLIT_QUICK_WINDOW;
+    Send(&m, CMD_ID_REGISTER_MENU_ITEM);
+  }
+  T_MENU_vActivateQuickMenu();
+  const MENU_STATE& s = T_MENU_rState();
+  Key(KEY_MASK_MENU, KEY_DOWN);
+  EXPECT_EQ(s.activeMenu, QUICK_SETUP_MENU);
+  North();  // wraps to the last row: the window shows the last three
+  EXPECT_EQ(s.activeMenuItemIndex, 3);
+  EXPECT_EQ(s.TopMenuItem, 1);
+  Key(KEY_MASK_EXIT, KEY_DOWN);
+  EXPECT_EQ(s.activeMenu, NO_MENU);
+  EXPECT_FALSE(s.bQuickConfigMenuDisplayed);
+  EXPECT_EQ(Cmnu(), (U32)NO_MENU);
+}
+
+}  // namespace

@@ -1,7 +1,8 @@
-// The menu task running with the keyboard task and the key input stand-in: a
-// slider registered through the client interface is changed with MENU, the
-// cursor keys and EXIT pressed on the keypad; the new value reaches the
-// database and the shown menu is written as a PNG picture.
+// The menu task running with the keyboard task, the key input stand-in, the
+// view task and the headless screen: a slider registered through the client
+// interface is changed with MENU, the cursor keys and EXIT pressed on the
+// keypad; the new value reaches the database and the screen as shown, with
+// the menu over the view, is written as a PNG picture.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/time.h>
@@ -16,15 +17,21 @@
 #include "graphics/g_color.h"
 #include "graphics/g_pixel.h"
 #include "graphics/g_png.h"
+#include "graphics/t_view.h"
+#include "graphics/u_view.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_mutex.h"
+#include "kernel/l_sema.h"
 #include "kernel/l_task.h"
+#include "kernel/l_timer.h"
 #include "pelvar_test.h"
 #include "platform/dd_board.h"
 #include "platform/dd_keyboard.h"
+#include "platform/dd_lcd.h"
 #include "platform/dd_standin.h"
 #include "system/h_database.h"
+#include "system/h_display.h"
 #include "system/h_memory.h"
 #include "ui/t_keyboard.h"
 #include "ui/t_menu.h"
@@ -50,6 +57,12 @@ bool WaitFor(F f, int ms = 3000) {
   return f();
 }
 
+// The background view under the menu: one plain colour.
+void ViewLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER) {
+  for (S32 y = 0; y < 600; y++)
+    for (S32 x = 0; x < 800; x++) G_PIXEL_vPut(b, x, y, gCOLOR_pcolColorTable[34]);
+}
+
 U32 Fetch(const char (&id)[5]) {
   U32 v = 0xFFFFFFFF;
   H_DATABASE_bFetchU32(FCID(id), &v, nullptr, nullptr);
@@ -73,6 +86,15 @@ class MenuTask : public ::testing::Test {
     std::filesystem::remove_all(m_base, ec);
   }
   void Start() {
+    setenv("PELVAR_HEADLESS", "1", 1);
+    H_DISPLAY_vInitScreen(0);
+    ASSERT_TRUE(DD_LCD_bStarted());
+    L_MBOX_DefineSema(M_VIEW, SEMA_MBOX_VIEW);
+    TaskParams[VIEWTASK - 1].TParamStartFunction = T_VIEW_vMain;
+    ASSERT_EQ(L_TASK_Start(VIEWTASK), 0);
+    ASSERT_TRUE(WaitFor([] { return H_DATABASE_bFetch(FCID("TVUE"), nullptr, nullptr, nullptr) != FALSE; }));
+    ASSERT_TRUE(U_VIEW_bRegisterLayer(ViewLayer, kView, USED_BY_NONE, 0, 0, TRUE, nullptr, nullptr, nullptr));
+    H_DATABASE_bUpdateValueS32(FCID("CVEW"), kView, P_NORMAL);
     TaskParams[KBDTASK - 1].TParamStartFunction = T_KEYBOARD_vMain;
     TaskParams[MENUTASK - 1].TParamStartFunction = T_MENU_vMain;
     ASSERT_EQ(L_TASK_Start(KBDTASK), 0);
@@ -128,13 +150,16 @@ TEST_F(MenuTask, SliderChangedWithTheKeypad) {
   Tap(DKEY_CURSOR_LEFT);
   ASSERT_TRUE(WaitFor([] { return Fetch("SSS2") == 12u; })) << Fetch("SSS2");
 
-  // The screen with the menu as it is shown now.
-  BITMAP* pBitmap = G_BUFFERS_pCreateFullScreenBitmap();
-  for (S32 y = 0; y < 600; y++)
-    for (S32 x = 0; x < 800; x++) G_PIXEL_vPut(pBitmap, x, y, gCOLOR_pcolColorTable[34]);
-  T_MENU_rState().bShowMenuList = TRUE;
-  T_MENU_vDrawHotMenuLayer(pBitmap, nullptr);
-  const std::string png = m_base + "/menu.png";
+  // The screen as it is shown once the view task has drawn the change.
+  const U32 pans = DD_LCD_u32PanCount();
+  L_SEMA_Signal(SEMA_VIEW_UPDATE);
+  ASSERT_TRUE(WaitFor([&] { return DD_LCD_u32PanCount() > pans; }));
+  Sleep(150);
+  static SCREEN_BUFFER shown;
+  H_DISPLAY_vScreenDump(&shown);
+  BITMAP header;
+  BITMAP* pBitmap = G_BUFFERS_pCreateBitmap(800, 600, &header, shown);
+  const std::string png = m_base + "/screen.png";
   ASSERT_TRUE(G_PNG_bWriteBitmap(pBitmap, png.c_str()));
   if (const char* keep = getenv("PELVAR_MENU_PNG_DIR")) G_PNG_bWriteBitmap(pBitmap, (std::string(keep) + "/task.png").c_str());
   EXPECT_GT(std::filesystem::file_size(png), 100u);
@@ -144,13 +169,39 @@ TEST_F(MenuTask, SliderChangedWithTheKeypad) {
     ASSERT_NE(p, nullptr);
     EXPECT_STREQ(p->value_string, "12");
   }
-  // The selected row is drawn at the top of the screen in colour 64.
-  const S32 w = (S32)T_MENU_u32FindMinMenuWidths(1);
-  EXPECT_EQ(G_PIXEL_colorGetLogicalPixel(pBitmap, 400, 542 + 45), gCOLOR_pcolColorTable[64]) << w;
+  // The view's colour around the menu; the selected row (colour 64) at the top.
+  EXPECT_EQ(G_PIXEL_colorGetLogicalPixel(pBitmap, 20, 300), gCOLOR_pcolColorTable[34]);
+  EXPECT_EQ(G_PIXEL_colorGetLogicalPixel(pBitmap, 400, 542 + 45), gCOLOR_pcolColorTable[64]);
 
   Tap(DKEY_EXIT);
   ASSERT_TRUE(WaitFor([] { return Fetch("CMNU") == (U32)NO_MENU; }));
   EXPECT_EQ(Fetch("SSS2"), 12u);
+}
+
+TEST_F(MenuTask, MenusClosedByAnotherTaskLeaveTheExitTimerToTheMenuTask) {
+  H_DATABASE_bUpdateEverythingU32(FCID("SSS2"), 10, P_NORMAL, D_UNSIGNED32, nullptr, DB_TIMEOUT_NEVER);
+  Start();
+  ASSERT_TRUE(U_MENU_bRegisterHotSliderMenu(kSensitivity, nullptr, MENU_SENSITIVITY, FCID("SSS2"), kLimits, nullptr,
+                                            nullptr, nullptr, M_BASIC, kView, SPLIT_FULL_WINDOW));
+  Sleep(100);
+  Tap(DKEY_MENU);
+  ASSERT_TRUE(WaitFor([] { return Fetch("CMNU") == (U32)EXPRESS_MENU; }));
+  Sleep(300);  // the previous exit-key timer of the MENU tap is gone
+  T_MENU_vRemoveMenus();  // this thread is no task of the menus
+  EXPECT_EQ(Fetch("CMNU"), (U32)NO_MENU);
+  TIMER_INFO* pTimer = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    L_MUTEX_Hold hold(RES_MENU);
+    pTimer = static_cast<TIMER_INFO*>(T_MENU_rState().pExitTimer);
+    return pTimer != nullptr;
+  }));
+  EXPECT_EQ(pTimer->OwningTaskID, MENUTASK);
+  // It runs out and is given back.
+  ASSERT_TRUE(WaitFor([&] {
+    L_MUTEX_Hold hold(RES_MENU);
+    return T_MENU_rState().pExitTimer == nullptr;
+  }));
+  EXPECT_EQ(pTimer->OwningTaskID, 0);
 }
 
 }  // namespace
