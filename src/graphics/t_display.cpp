@@ -118,6 +118,9 @@ BOOLEAN T_DISPLAY_bSetupDone(void) { return (s_bPowerKeyRegistered && s_bStateSu
 void T_DISPLAY_vInit(void) {
   H_DISPLAY_vInitScreen(M_DISPLAY);
   H_BACKLIGHT_vSetup(M_DISPLAY);
+  // The backlight service subscribes this task to "CBAK" only; a new board
+  // revision must reach it too.
+  H_DATABASE_bRegisterForDataWithConditions(FCID("CREV"), M_DISPLAY, TRUE, FALSE, FALSE);
   if (H_DATABASE_bUpdateEverythingU32(FCID("TDSP"), M_DISPLAY, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER))
     vFatal(__FILE__, __LINE__, "Somebody else registered the Display Task Maibox");
   vRegisterPowerKey();
@@ -159,6 +162,8 @@ void T_DISPLAY_vHandleMessage(GENERIC_MESSAGE* pMsg) {
       // The power-key quick menu is not built yet: the key is taken and left.
       break;
     case CMD_ID_RUN_SYSTEM:
+      // The quick menu's trolling-motor rows belong to the power-key quick
+      // menu, which is not built yet.
       U_PALETTE_vRegisterMenuItem();
       break;
     default:

@@ -479,29 +479,24 @@ S32 T_VIEW_s32RefreshesSinceLastRequest(void) { return s_s32RefreshesSinceLastRe
 
 // ---- View selection -------------------------------------------------------------------
 
+LAYER_ID T_VIEW_layerNextSelectableView(void) {
+  L_MUTEX_Hold hold(RES_VIEW_LIST);
+  const S32 s32Current = s_currentLayer.load();
+  LAYER_ITEM* pCurrent = nullptr;
+  for (LAYER_ITEM* p = s_playerHeadPointer; p != nullptr && pCurrent == nullptr; p = p->next)
+    if (p->layer == s32Current && p->bCurrentDisplayMode) pCurrent = p;
+  if (pCurrent != nullptr)
+    for (LAYER_ITEM* p = pCurrent->next; p != nullptr; p = p->next)
+      if (bSelectable(p)) return p->layer;
+  for (LAYER_ITEM* p = s_playerHeadPointer; p != nullptr; p = p->next)
+    if (bSelectable(p)) return p->layer;
+  return NO_VIEW_PRIORITY;
+}
+
 void T_VIEW_vSetNextBackgroundLayer(void) {
-  S32 s32Result = NO_VIEW_PRIORITY;
-  {
-    L_MUTEX_Hold hold(RES_VIEW_LIST);
-    const S32 s32Current = s_currentLayer.load();
-    LAYER_ITEM* pCurrent = nullptr;
-    for (LAYER_ITEM* p = s_playerHeadPointer; p != nullptr && pCurrent == nullptr; p = p->next)
-      if (p->layer == s32Current && p->bCurrentDisplayMode) pCurrent = p;
-    bool bFound = false;
-    if (pCurrent != nullptr) {
-      for (LAYER_ITEM* p = pCurrent->next; p != nullptr && !bFound; p = p->next)
-        if (bSelectable(p)) {
-          s32Result = p->layer;
-          bFound = true;
-        }
-    }
-    for (LAYER_ITEM* p = s_playerHeadPointer; p != nullptr && !bFound; p = p->next)
-      if (bSelectable(p)) {
-        s32Result = p->layer;
-        bFound = true;
-      }
-  }
-  H_DATABASE_bUpdateValueS32(FCID("CVEW"), s32Result, P_NORMAL);
+  // The walk lets go of the list before "CVEW" is written.
+  const LAYER_ID next = T_VIEW_layerNextSelectableView();
+  H_DATABASE_bUpdateValueS32(FCID("CVEW"), next, P_NORMAL);
 }
 
 void T_VIEW_vSetBackgroundLayer(LAYER_ID layer) {

@@ -38,6 +38,10 @@ S32 T_VIEW_s32RefreshesSinceLastRequest(void);
 // to the first; NO_VIEW_PRIORITY when none is selectable). A view is
 // selectable when it is a background view that may be shown now.
 void T_VIEW_vSetNextBackgroundLayer(void);
+// The view that rule chooses, without writing it: the first selectable view
+// after the current one, else the first selectable view of the list (which
+// may be the current one), else NO_VIEW_PRIORITY.
+LAYER_ID T_VIEW_layerNextSelectableView(void);
 // Writes the view to "CVEW" unchecked and throws the frame in progress away.
 void T_VIEW_vSetBackgroundLayer(LAYER_ID layer);
 // Whether any main-list entry has that layer number, whatever its display state.

@@ -4,7 +4,6 @@
 #include "graphics/t_view_select.h"
 
 #include <ctype.h>
-#include <string.h>
 
 #include <atomic>
 
@@ -15,10 +14,16 @@
 
 namespace {
 
-// The name buffer of the comparison: 39 characters and the terminator; a
-// longer name is compared on its first 39 characters only, and so matches no
-// name given in full.
-constexpr size_t NAME_CHARS = 39;
+// Whether the whole name, in upper case, equals the wanted upper-case name.
+// Compared character by character, so a name of any length is compared in
+// full: no copy is made, and two long names that begin alike are not taken
+// for one another.
+bool bSameUpperName(const char* pcName, const char* pcWanted) {
+  for (;; pcName++, pcWanted++) {
+    if (toupper((unsigned char)*pcName) != (unsigned char)*pcWanted) return false;
+    if (*pcName == '\0') return true;
+  }
+}
 
 bool bSelectable(const T_VIEW_LAYER_INFO* p) { return p->where_used == USED_BY_NONE && p->bCurrentDisplayMode; }
 
@@ -78,12 +83,7 @@ LAYER_ID T_VIEW_GetSelectableView(const char* selectableView) {
           log_me("view %d has no name", (int)p->layer);
           return TRUE;
         }
-        char name[NAME_CHARS + 1];
-        size_t n = 0;
-        for (const char* c = p->pString[w->lang]; *c != '\0' && n < NAME_CHARS; c++)
-          name[n++] = (char)toupper((unsigned char)*c);
-        name[n] = '\0';
-        if (strcmp(name, w->wanted) != 0) return TRUE;
+        if (!bSameUpperName(p->pString[w->lang], w->wanted)) return TRUE;
         w->found = p->layer;
         w->fcid = p->fcidDisplay;
         return FALSE;

@@ -11,6 +11,7 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
+#include "kernel/l_task.h"
 #include "nav/t_nav.h"
 #include "nmea/gui.h"
 #include "system/error.h"
@@ -51,8 +52,10 @@ void T_VIEWKEY_vHandleRunSystem(void) {
   }
   if (bWrite) H_DATABASE_bUpdateValueS32(FCID("CVEW"), s32View, P_NORMAL);
   while (!U_KEYBOARD_bRegisterKeys(M_VIEWKEY, KEY_MASK_VIEW | KEY_MASK_EXIT, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY,
-                                   REGISTER_EXCLUSIVE))
+                                   REGISTER_EXCLUSIVE)) {
     usleep(1000);
+    L_TASK_vCheckTerminated();
+  }
 }
 
 void T_VIEWKEY_vHandleShutdown(void) {
@@ -72,14 +75,14 @@ void T_VIEWKEY_vHandlePOSReset(void) {
 }
 
 void T_VIEWKEY_vHandleKeys(const MSG_KEY_CHANGE* pKey) {
+  // The chosen view is written once, together with the flags that throw
+  // away the frame being drawn for the old one.
   if (pKey->key == KEY_MASK_VIEW) {
     T_NAV_vUnRegisterSnapshotPreviewLayer();
-    T_VIEW_vSetNextBackgroundLayer();
-    T_VIEW_vSetBackgroundLayer(U_VIEW_eCurrentView());
+    T_VIEW_vSetBackgroundLayer(T_VIEW_layerNextSelectableView());
     L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
   } else if (pKey->key == KEY_MASK_EXIT) {
-    T_VIEWKEY_vSetPriorBackgroundLayer();
-    T_VIEW_vSetBackgroundLayer(U_VIEW_eCurrentView());
+    T_VIEW_vSetBackgroundLayer(T_VIEW_layerPriorSelectableView(T_VIEWKEY_layerFetchCurrentBackgroundLayer()));
     L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
   } else {
     L_SEMA_Signal(SEMA_KEYCLICK_BAD);

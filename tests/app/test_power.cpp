@@ -26,6 +26,7 @@
 #include "graphics/g_png.h"
 #include "graphics/g_string.h"
 #include "graphics/u_dialog.h"
+#include "app_support.h"
 #include "pelvar_test.h"
 
 namespace {
@@ -39,37 +40,6 @@ void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 
 int SinceMs(Clock::time_point t0) {
   return (int)std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
-}
-
-// Writes one struct input_event of the power key (code 46) into the FIFO.
-bool PowerKey(int fd, int value) {
-  struct {
-    struct timeval time;
-    unsigned short type;
-    unsigned short code;
-    int value;
-  } ev{};
-  ev.type = 1;
-  ev.code = 46;
-  ev.value = value;
-  return write(fd, &ev, sizeof ev) == (ssize_t)sizeof ev;
-}
-
-// The screen on display: the framebuffer screen the last pan points at.
-bool ShownScreen(const std::string& board, std::vector<U32>* pixels) {
-  int x = 0, y = 0;
-  FILE* pan = fopen((board + "/sys/class/graphics/fb0/pan").c_str(), "r");
-  if (!pan) return false;
-  int n = fscanf(pan, " %d , %d", &x, &y);
-  fclose(pan);
-  if (n != 2 || y < 0 || y % H != 0 || y / H > 3) return false;
-  FILE* fb = fopen((board + "/dev/fb0").c_str(), "rb");
-  if (!fb) return false;
-  pixels->assign(SCREEN_BYTES / 4, 0);
-  bool ok = fseek(fb, (long)(y / H) * (long)SCREEN_BYTES, SEEK_SET) == 0 &&
-            fread(pixels->data(), 1, SCREEN_BYTES, fb) == SCREEN_BYTES;
-  fclose(fb);
-  return ok;
 }
 
 // The dialog of the shutdown overlay drawn here with marker colours: 1 the
@@ -129,22 +99,9 @@ void SavePng(std::vector<U32>& screen, const std::string& path) {
 TEST(Power, HeldPowerKeyCountsDownSavesAndPowersOff) {
   const std::string base = pelvar_test_base();
   const std::string board = base + "/board";
-  int status = -1;
-  std::string out;
-  std::atomic<bool> ended{false};
-  std::thread program([&] {
-    status = pelvar_test_run("cd " + base + " && exec " PELVAR_PROGRAM " nodisclaimer quit_sec 40", &out);
-    ended = true;
-  });
-
-  // The keypad FIFO can be written once the key thread reads it, and frames
-  // are shown once the pan file exists.
-  int fifo = -1;
-  for (int i = 0; i < 1000 && fifo < 0; i++) {
-    fifo = open((board + "/dev/input/event6").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fifo < 0) Sleep(10);
-  }
-  ASSERT_GE(fifo, 0);
+  AppProcess app(base, "nodisclaimer quit_sec 40");
+  // Frames are shown once the pan file exists.
+  ASSERT_TRUE(app.OpenKeypad());
   for (int i = 0; i < 1000 && !std::filesystem::exists(board + "/sys/class/graphics/fb0/pan"); i++) Sleep(10);
   Sleep(2000);
 
@@ -153,7 +110,7 @@ TEST(Power, HeldPowerKeyCountsDownSavesAndPowersOff) {
   std::vector<U32> marksLast = ExpectedMarks("Shutting Down...");
   const std::string nvr = base + "/nvr_entries.dat";
 
-  ASSERT_TRUE(PowerKey(fifo, 1));
+  ASSERT_TRUE(app.Key(APP_KEY_POWER, 1));
   const auto t0 = Clock::now();
   struct Stage {
     std::vector<U32>* marks;
@@ -167,7 +124,7 @@ TEST(Power, HeldPowerKeyCountsDownSavesAndPowersOff) {
   std::vector<U32> screen;
   // Nothing is shown before the first second.
   Sleep(600);
-  ASSERT_TRUE(ShownScreen(board, &screen));
+  ASSERT_TRUE(app.ShownScreen(&screen));
   EXPECT_FALSE(ShowsDialog(screen, marks2));
   for (const Stage& st : stages) {
     while (SinceMs(t0) < st.from) Sleep(10);
@@ -176,7 +133,7 @@ TEST(Power, HeldPowerKeyCountsDownSavesAndPowersOff) {
     const int pause = st.marks == &marksLast ? 0 : 30;
     bool seen = false;
     while (!seen && SinceMs(t0) < st.to) {
-      seen = ShownScreen(board, &screen) && ShowsDialog(screen, *st.marks);
+      seen = app.ShownScreen(&screen) && ShowsDialog(screen, *st.marks);
       if (!seen && pause > 0) Sleep(pause);
     }
     SavePng(screen, base + "/" + st.png);
@@ -187,11 +144,10 @@ TEST(Power, HeldPowerKeyCountsDownSavesAndPowersOff) {
   }
   // The power-off waits for the key to be let go.
   Sleep(300);
-  EXPECT_FALSE(ended.load());
-  ASSERT_TRUE(PowerKey(fifo, 0));
-  program.join();
-  close(fifo);
-  EXPECT_EQ(status, 10) << out;
+  EXPECT_EQ(app.Wait(0), -1);
+  ASSERT_TRUE(app.Key(APP_KEY_POWER, 0));
+  EXPECT_EQ(app.Wait(15000), 10) << app.Output();
+  const std::string out = app.Output();
   EXPECT_NE(out.find("status 10"), std::string::npos) << out;
   // The shutdown walk ran (the NVRAM task, asked last, saves the settings)
   // before the power-off.

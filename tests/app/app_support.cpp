@@ -1,0 +1,110 @@
+#include "app_support.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "graphics/g_buffers.h"
+#include "graphics/g_png.h"
+#include "pelvar_test.h"
+
+namespace {
+constexpr int W = 800, H = 600;
+constexpr size_t SCREEN_BYTES = (size_t)W * H * 2;
+}  // namespace
+
+void AppSleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+AppProcess::AppProcess(const std::string& b, const std::string& args) : base(b), board(b + "/board") {
+  const std::string command = "cd '" + base + "' && PELVAR_HEADLESS=1 PELVAR_CWD='" + base + "' PELVAR_BOARD='" +
+                              board + "' exec " PELVAR_PROGRAM " " + args + " >>'" + base + "/out.log' 2>&1";
+  m_pid = fork();
+  if (m_pid == 0) {
+    execl("/bin/sh", "sh", "-c", command.c_str(), (char*)nullptr);
+    _exit(127);
+  }
+}
+
+AppProcess::~AppProcess() {
+  if (m_fifo >= 0) close(m_fifo);
+  if (m_pid > 0) {
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+  }
+}
+
+bool AppProcess::OpenKeypad(int ms) {
+  for (int i = 0; i < ms / 10 && m_fifo < 0; i++) {
+    m_fifo = open((board + "/dev/input/event6").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (m_fifo < 0) AppSleep(10);
+  }
+  return m_fifo >= 0;
+}
+
+bool AppProcess::Key(int code, int value) {
+  struct {
+    struct timeval time;
+    unsigned short type;
+    unsigned short code;
+    int value;
+  } ev{};
+  ev.type = 1;
+  ev.code = (unsigned short)code;
+  ev.value = value;
+  return m_fifo >= 0 && write(m_fifo, &ev, sizeof ev) == (ssize_t)sizeof ev;
+}
+
+bool AppProcess::Tap(int code, int ms) {
+  const bool down = Key(code, 1);
+  AppSleep(ms);
+  return Key(code, 0) && down;
+}
+
+int AppProcess::Wait(int ms) {
+  for (int i = 0; i <= ms / 10 && m_pid > 0; i++) {
+    int status = 0;
+    if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+      m_pid = -1;
+      m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      break;
+    }
+    AppSleep(10);
+  }
+  return m_pid > 0 ? -1 : m_status;
+}
+
+int AppProcess::Stop() {
+  if (m_pid > 0) kill(m_pid, SIGTERM);
+  return Wait(20000);
+}
+
+std::string AppProcess::Output() const { return pelvar_test_read(base + "/out.log"); }
+
+bool AppProcess::ShownScreen(std::vector<U32>* pixels) const {
+  int x = 0, y = 0;
+  FILE* pan = fopen((board + "/sys/class/graphics/fb0/pan").c_str(), "r");
+  if (!pan) return false;
+  const int n = fscanf(pan, " %d , %d", &x, &y);
+  fclose(pan);
+  if (n != 2 || y < 0 || y % H != 0 || y / H > 3) return false;
+  FILE* fb = fopen((board + "/dev/fb0").c_str(), "rb");
+  if (!fb) return false;
+  pixels->assign(SCREEN_BYTES / 4, 0);
+  const bool ok = fseek(fb, (long)(y / H) * (long)SCREEN_BYTES, SEEK_SET) == 0 &&
+                  fread(pixels->data(), 1, SCREEN_BYTES, fb) == SCREEN_BYTES;
+  fclose(fb);
+  return ok;
+}
+
+bool AppProcess::ShownScreenPng(const std::string& path) const {
+  std::vector<U32> screen;
+  if (!ShownScreen(&screen)) return false;
+  BITMAP h;
+  return G_PNG_bWriteBitmap(G_BUFFERS_pCreateBitmap(W, H, &h, screen.data()), path.c_str()) != FALSE;
+}

@@ -1,0 +1,59 @@
+// The whole program run as a person runs it, for the tests of tests/app:
+// started in the background in a fresh base directory, driven through the
+// keypad FIFO and looked at through the framebuffer stand-in.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "common/datadict.h"
+
+// Keypad codes of the input device.
+enum AppKeyCode : int {
+  APP_KEY_POWER = 46,
+  APP_KEY_MENU = 50,
+  APP_KEY_EXIT = 30,
+  APP_KEY_VIEW = 28,
+  APP_KEY_UP = 105,
+  APP_KEY_DOWN = 108,
+  APP_KEY_LEFT = 23,
+  APP_KEY_RIGHT = 49,
+};
+
+class AppProcess {
+ public:
+  // Starts the program in base (PELVAR_CWD base, board base/board) with
+  // these arguments; its output goes to base/out.log.
+  AppProcess(const std::string& base, const std::string& args);
+  ~AppProcess();
+  // Opens the keypad FIFO once the program reads it; false when it never does.
+  bool OpenKeypad(int ms = 10000);
+  // One input_event of a key: value 1 pressed, 0 released.
+  bool Key(int code, int value);
+  // A press and, after ms, the release (a short tap of a person's finger).
+  bool Tap(int code, int ms = 150);
+  // SIGTERM, then the exit status (-1 when it did not exit normally).
+  int Stop();
+  // The exit status once the program ends by itself within ms (-1 otherwise).
+  int Wait(int ms);
+  // The program's output so far.
+  std::string Output() const;
+  // The screen on display: the framebuffer screen the last pan points at,
+  // as 32-bit words of two RGB565 pixels.
+  bool ShownScreen(std::vector<U32>* pixels) const;
+  // Writes the shown screen as a PNG.
+  bool ShownScreenPng(const std::string& path) const;
+
+  const std::string base;
+  const std::string board;
+
+ private:
+  pid_t m_pid = -1;
+  int m_fifo = -1;
+  int m_status = -1;
+};
+
+// Sleeps ms milliseconds.
+void AppSleep(int ms);

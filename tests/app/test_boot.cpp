@@ -1,0 +1,167 @@
+// The unit booting as a person sees it, headless: the splash, the start-up
+// options opened with MENU, the simulator chosen with the cursor, and the
+// view chosen in one run shown again after a power-off and a restart.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app_support.h"
+#include "graphics/g_buffers.h"
+#include "graphics/g_color.h"
+#include "graphics/g_fonts.h"
+#include "graphics/g_pixel.h"
+#include "graphics/g_string.h"
+#include "pelvar_test.h"
+
+namespace {
+
+constexpr int W = 800, H = 600;
+
+// The colour at (x, row from the top) of a screen read by ShownScreen.
+COLOR At(std::vector<U32>& screen, int x, int row) {
+  BITMAP h;
+  BITMAP* b = G_BUFFERS_pCreateBitmap(W, H, &h, screen.data());
+  return G_PIXEL_colorGetLogicalPixel(b, x, H - 1 - row);
+}
+
+// The colours of the runs of at least minRun rows of colour a or b down
+// column x, from the top.
+std::vector<COLOR> Runs(std::vector<U32>& screen, int x, COLOR a, COLOR b, int minRun = 5) {
+  std::vector<COLOR> runs;
+  COLOR cur = 0;
+  int len = 0;
+  auto close = [&] {
+    if (len >= minRun) runs.push_back(cur);
+  };
+  for (int row = 0; row < H; row++) {
+    const COLOR c = At(screen, x, row);
+    const bool in = c == a || c == b;
+    if (in && len > 0 && c == cur) {
+      len++;
+    } else {
+      close();
+      cur = c;
+      len = in ? 1 : 0;
+    }
+  }
+  close();
+  return runs;
+}
+
+template <typename F>
+bool WaitFor(F f, int ms) {
+  for (int i = 0; i < ms / 20; i++) {
+    if (f()) return true;
+    AppSleep(20);
+  }
+  return f();
+}
+
+// Waits for the program's first frame, then a little for the start-up task
+// to take the keys.
+bool WaitForSplash(AppProcess& app) {
+  if (!app.OpenKeypad()) return false;
+  const bool shown = WaitFor([&] { return std::filesystem::exists(app.board + "/sys/class/graphics/fb0/pan"); }, 10000);
+  AppSleep(1500);
+  return shown;
+}
+
+bool Logged(AppProcess& app, const std::string& text, int ms) {
+  return WaitFor([&] { return app.Output().find(text) != std::string::npos; }, ms);
+}
+
+void KeepPng(AppProcess& app, const std::string& name) {
+  app.ShownScreenPng(app.base + "/" + name);
+  std::error_code ec;
+  std::filesystem::copy_file(app.base + "/" + name, std::string(PELVAR_BINARY_DIR) + "/" + name,
+                             std::filesystem::copy_options::overwrite_existing, ec);
+}
+
+// The share of pixels two screens have alike, in percent.
+int Alike(const std::vector<U32>& a, const std::vector<U32>& b) {
+  size_t same = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); i++) same += a[i] == b[i];
+  return a.empty() ? 0 : (int)(same * 100 / a.size());
+}
+
+}  // namespace
+
+TEST(Boot, MenuShowsTheStartUpOptionsAndTheSimulatorStarts) {
+  AppProcess app(pelvar_test_base(), "fake_transducer nodisclaimer");
+  ASSERT_TRUE(WaitForSplash(app)) << app.Output();
+
+  // MENU within the first 8 s opens the options; without a transducer the
+  // second line, "Simulator", is selected.
+  ASSERT_TRUE(app.Tap(APP_KEY_MENU));
+  U32 widest = 0;
+  for (const char* t : {"Normal", "Simulator", "System Status"})
+    widest = std::max(widest, G_STRING_u32GetWidth(std_16x17_font_def_ptr, t));
+  const int x = (W - (int)(widest + 72)) / 2 + 10;
+  const COLOR plain = gCOLOR_pcolColorTable[65], selected = gCOLOR_pcolColorTable[64];
+  std::vector<U32> screen;
+  std::vector<COLOR> runs;
+  const bool shown = WaitFor(
+      [&] {
+        if (!app.ShownScreen(&screen) || At(screen, 2, 300) != gCOLOR_pcolColorTable[77]) return false;
+        runs = Runs(screen, x, plain, selected);
+        return runs.size() == 3;
+      },
+      4000);
+  KeepPng(app, "boot_options.png");
+  ASSERT_TRUE(shown) << app.Output();
+  EXPECT_EQ(runs, (std::vector<COLOR>{plain, selected, plain}));
+  EXPECT_EQ(app.Output().find("system started"), std::string::npos);
+
+  // Right takes the selected line.
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  EXPECT_TRUE(Logged(app, "system started, state 4", 5000)) << app.Output();
+  EXPECT_EQ(app.Stop(), 2);
+}
+
+TEST(Boot, ARestartComesBackInTheSavedView) {
+  const std::string base = pelvar_test_base();
+  std::vector<U32> before;
+  {
+    AppProcess app(base, "fake_transducer nodisclaimer");
+    ASSERT_TRUE(WaitForSplash(app)) << app.Output();
+    ASSERT_TRUE(app.Tap(APP_KEY_MENU));
+    AppSleep(500);
+    ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+    ASSERT_TRUE(Logged(app, "system started, state 4", 5000)) << app.Output();
+    // A first start in the simulator opens the quick setup: EXIT leaves it.
+    AppSleep(1500);
+    ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+    // The main menu, its Views tab, "Self Test" made visible: with no other
+    // view, it becomes the view.
+    for (int key :
+         {APP_KEY_MENU, APP_KEY_RIGHT, APP_KEY_RIGHT, APP_KEY_DOWN, APP_KEY_RIGHT, APP_KEY_EXIT, APP_KEY_EXIT}) {
+      AppSleep(400);
+      ASSERT_TRUE(app.Tap(key));
+    }
+    AppSleep(1000);
+    ASSERT_TRUE(app.ShownScreen(&before));
+    KeepPng(app, "boot_view_before.png");
+    // POWER held: the view is saved and the unit powers off.
+    ASSERT_TRUE(app.Key(APP_KEY_POWER, 1));
+    AppSleep(3600);
+    ASSERT_TRUE(app.Key(APP_KEY_POWER, 0));
+    ASSERT_EQ(app.Wait(15000), 10) << app.Output();
+  }
+  // The view must have changed from the filled screen of no view.
+  const U32 filled = ((U32)gCOLOR_pcolColorTable[34] << 16) | gCOLOR_pcolColorTable[34];
+  ASSERT_LT(std::count(before.begin(), before.end(), filled), (long)before.size() / 2);
+
+  AppProcess app(base, "fake_transducer nodisclaimer");
+  ASSERT_TRUE(WaitForSplash(app)) << app.Output();
+  ASSERT_TRUE(app.Tap(APP_KEY_MENU));
+  AppSleep(500);
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  ASSERT_TRUE(Logged(app, "system started, state 4", 5000)) << app.Output();
+  std::vector<U32> after;
+  EXPECT_TRUE(WaitFor([&] { return app.ShownScreen(&after) && Alike(before, after) >= 90; }, 5000));
+  KeepPng(app, "boot_view_after.png");
+  EXPECT_EQ(app.Stop(), 2);
+}
