@@ -110,7 +110,7 @@ std::atomic<S32> s_eDisclaimerState{DISCLAIMER_INACTIVE};
 bool s_bInMenu = false;
 std::atomic<S32> s_s32MenuLine{0};
 TIMER_INFO* s_pTimer = nullptr;
-bool s_bQuickConfigMenuDisplayed = false;
+std::atomic<bool> s_bQuickConfigMenuDisplayed{false};  // read by the menu task
 char s_personalString[253] = {0};
 bool s_bShutdown = false;
 MBOX s_mboxNvram = 0;
@@ -160,14 +160,18 @@ void vWaitForItem(FOURCHARID id) {
   while (!bItemExists(id)) usleep(100);
 }
 
+// MSG_NVRAM_WRITE_TO_HEADER or MSG_NVRAM_WRITE_TO_NVR (the same layout).
+template <typename MSG>
 void vSendToNvram(FOURCHARID id, CMD_ID cmd) {
   if (s_mboxNvram == 0) return;
-  auto* pMsg = static_cast<MSG_NVRAM_WRITE_TO_NVR*>(H_MEMORY_pvMalloc(sizeof(MSG_NVRAM_WRITE_TO_NVR)));
+  auto* pMsg = static_cast<MSG*>(H_MEMORY_pvMalloc(sizeof(MSG)));
   memset(pMsg, 0, sizeof *pMsg);
   pMsg->Header.Cmd = cmd;
   pMsg->id = id;
   L_MBOX_Send(s_mboxNvram, pMsg, NORMAL_PRIORITY, 0);
 }
+void vWriteToHeader(FOURCHARID id) { vSendToNvram<MSG_NVRAM_WRITE_TO_HEADER>(id, CMD_ID_WRITE_TO_HEADER); }
+void vWriteToNvr(FOURCHARID id) { vSendToNvram<MSG_NVRAM_WRITE_TO_NVR>(id, CMD_ID_WRITE_TO_NVR); }
 
 // Registers a background layer and waits until the view task has it, so that
 // "CVEW" never names a layer the view task does not know. The timer, which
@@ -202,22 +206,6 @@ MBOX T_STARTUP_mboxFetchMailbox(FOURCHARID id) {
   }
   vFatal(__FILE__, __LINE__, "STARTUP: Where's tNVRAM");
   return 0;
-}
-
-void T_STARTUP_vNVRVirginSetup(void) {
-  for (const MY_ITEM& row : s_sMyItems) {
-    U32 u32Value = 0;
-    if (!H_DATABASE_bFetchU32(row.item, &u32Value, nullptr, nullptr)) {
-      DB_DATA_TYPE value = DB_VALUE_U32(row.defaultValue);
-      const DB_ATTRIBUTES attributes = {D_UNKNOWN, row.name, DB_TIMEOUT_NEVER};
-      H_DATABASE_vReadOrSetDefault(row.item, &value, P_NORMAL, &attributes);
-      vSendToNvram(row.item, CMD_ID_WRITE_TO_HEADER);
-    } else if (row.item == FCID("SMDL") && u32Value == 0) {
-      H_DATABASE_bUpdateEverything(row.item, DB_VALUE_U32(MODEL_CODE_INTERNATIONAL), P_NORMAL, D_UNKNOWN, nullptr,
-                                   DB_TIMEOUT_NEVER);
-      vSendToNvram(row.item, CMD_ID_WRITE_TO_HEADER);
-    }
-  }
 }
 
 void T_STARTUP_bReadPersonalizationData(void) {
@@ -276,7 +264,7 @@ void T_STARTUP_vResetLanguage(void) {
   const bool bExists = H_DATABASE_bFetchU32(FCID("SLNG"), &u32Lang, nullptr, nullptr);
   if (!bExists || (MODEL_bDomesticModel() && u32Lang != 0)) {
     H_DATABASE_bUpdateValueU32(FCID("SLNG"), 0, P_NORMAL);
-    vSendToNvram(FCID("SLNG"), CMD_ID_WRITE_TO_NVR);
+    vWriteToNvr(FCID("SLNG"));
   } else if (MODEL_bInternationalModel2()) {
     // The former codes of Croatian and Russian.
     if (u32Lang == 1) H_DATABASE_bUpdateValueU32(FCID("SLNG"), 15, P_NORMAL);
@@ -395,8 +383,9 @@ void T_STARTUP_vHandleDiagnosticModeKeys(const MSG_KEY_CHANGE* pKey) {
   } else if (pKey->key == KEY_MASK_CURSOR) {
     if (!bPress) return;
     const bool bArmed = s_u32UpPresses >= SUPER_USER_PRESSES;
-    if (pKey->cursor == CURSOR_NORTH && !bArmed) {
-      s_u32UpPresses++;
+    if (pKey->cursor == CURSOR_NORTH) {
+      // Counts up to the arming count and stays there.
+      if (!bArmed) s_u32UpPresses++;
       vBadClick();
     } else if (pKey->cursor == CURSOR_EAST && bArmed) {
       H_DATABASE_bUpdateValueBoolean(FCID("SMSU"), TRUE, P_NORMAL);
@@ -435,7 +424,7 @@ void T_STARTUP_vHandleNewData(const MESSAGE_NEW_DATA* pMsg) {
   if (pMsg->FourCharId == FCID("SMDL")) {
     MODEL_bRegisterModel(pMsg->dbValue.u32Val);
     H_DATABASE_bUpdateValueU32(FCID("SLNG"), 0, P_NORMAL);
-    vSendToNvram(FCID("SLNG"), CMD_ID_WRITE_TO_NVR);
+    vWriteToNvr(FCID("SLNG"));
   } else if (pMsg->FourCharId == FCID("CCST")) {
     s_bInMenu = false;
     s_eState = pMsg->dbValue.s32Val;
@@ -455,6 +444,22 @@ void vDrainMailbox(void) {
 }
 
 }  // namespace
+
+void T_STARTUP_vNVRVirginSetup(void) {
+  for (const MY_ITEM& row : s_sMyItems) {
+    U32 u32Value = 0;
+    if (!H_DATABASE_bFetchU32(row.item, &u32Value, nullptr, nullptr)) {
+      DB_DATA_TYPE value = DB_VALUE_U32(row.defaultValue);
+      const DB_ATTRIBUTES attributes = {D_UNKNOWN, row.name, DB_TIMEOUT_NEVER};
+      H_DATABASE_vReadOrSetDefault(row.item, &value, P_NORMAL, &attributes);
+      vWriteToHeader(row.item);
+    } else if (row.item == FCID("SMDL") && u32Value == 0) {
+      H_DATABASE_bUpdateEverything(row.item, DB_VALUE_U32(MODEL_CODE_INTERNATIONAL), P_NORMAL, D_UNKNOWN, nullptr,
+                                   DB_TIMEOUT_NEVER);
+      vWriteToHeader(row.item);
+    }
+  }
+}
 
 // ---- Readers ------------------------------------------------------------------------
 
@@ -504,7 +509,8 @@ void T_STARTUP_vDecideState(BOOLEAN bTransducerDetected) {
   U_VIEW_bRegisterLayer(T_STARTUP_vDrawTransducerNotDetected, TRANSDUCER_NOT_DETECTED_LAYER, USED_BY_ALL, 0, 0, TRUE,
                         nullptr, nullptr, nullptr);
   U32 u32Serial = 0;
-  const bool bNoSerial = H_DATABASE_bFetchU32(FCID("SENU"), &u32Serial, nullptr, nullptr) && u32Serial == SERIAL_NOT_SET;
+  const bool bNoSerial =
+      H_DATABASE_bFetchU32(FCID("SENU"), &u32Serial, nullptr, nullptr) && u32Serial == SERIAL_NOT_SET;
   s_eState = bNoSerial ? STATE_BURN_IN : STATE_POINT_OF_SALE;
 }
 
@@ -616,7 +622,8 @@ void T_STARTUP_vStartSystem(void) {
     s_bSystemStarted = true;
     vStopTimer();
     if (s_bInMenu) s_eState = s_aeMenuStates[s_s32MenuLine.load()];
-    H_DATABASE_bUpdateEverythingU32(FCID("CCST"), (U32)s_eState.load(), P_NORMAL, D_UNKNOWN, nullptr, 0);
+    H_DATABASE_bUpdateEverythingU32(FCID("CCST"), (U32)s_eState.load(), P_NORMAL, D_UNKNOWN, nullptr,
+                                    DB_TIMEOUT_NEVER);
     S32 s32State = STATE_STARTUP;
     H_DATABASE_bFetchS32(FCID("CCST"), &s32State, nullptr, nullptr);
     if (s32State == STATE_DIAGNOSTIC) T_STARTUP_vCheckDiagnosticMode(PHASE_STARTUP);
@@ -654,8 +661,9 @@ void T_STARTUP_vStartSystem(void) {
       L_MBOX_Send(mbox, pMsg, NORMAL_PRIORITY, 0);
     }
     log_me("system started, state %d", (int)s32State);
-    if (s_pTimer == nullptr || L_TIMER_Start(s_pTimer, POLL_PERIOD_MS, POLL_PERIOD_MS, SEMA_TIMER_DBPOLL) == nullptr)
-      vFatal(__FILE__, __LINE__, "Timer Problems");
+    // Starting a null timer allocates one.
+    s_pTimer = L_TIMER_Start(s_pTimer, POLL_PERIOD_MS, POLL_PERIOD_MS, SEMA_TIMER_DBPOLL);
+    if (s_pTimer == nullptr) vFatal(__FILE__, __LINE__, "Timer Problems");
     U_VIEW_bUnRegisterLayer(STARTUP_SPLASH_VIEW_PRIORITY);
     U_VIEW_bUnRegisterLayer(STARTUP_MENU_VIEW_PRIORITY);
     U_VIEW_bUnRegisterLayer(STARTUP_CHART_DISCLAIMER);

@@ -45,5 +45,8 @@ void T_STARTUP_vHandleDBPOLLTimer(void);
 // Decides the operating state from the transducer and the settings
 // (init step: "ITXD", the transducer notice, burn-in or point of sale).
 void T_STARTUP_vDecideState(BOOLEAN bTransducerDetected);
+// Creates the missing unit-identity items with their defaults (and tells the
+// NVRAM task); a model code ("SMDL") stored as 0 becomes 414.
+void T_STARTUP_vNVRVirginSetup(void);
 // The transducer notice's remaining time in ms (negative: none running).
 S32 T_STARTUP_s32TransducerTimer(void);

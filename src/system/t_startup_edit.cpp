@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -23,6 +24,7 @@
 #include "kernel/l_sema.h"
 #include "system/h_database.h"
 #include "system/h_memory.h"
+#include "ui/u_menu_controls.h"
 
 namespace {
 
@@ -33,11 +35,13 @@ constexpr int CONF_MAX_LINES = 10;
 constexpr U16 CONF_TEXT_WIDTH = 533;
 constexpr PIXEL PANEL_X = 220;
 constexpr PIXEL PANEL_Y = 80;
-constexpr U32 PANEL_WIDTH = 360;
-constexpr U32 ROW_HEIGHT = 44;
+constexpr S32 ARROW_SIZE = 13;
+// Colour table entries, as in the menus.
+constexpr U32 COLOR_SELECTED = 64;  // the selected row
 constexpr U32 COLOR_PANEL = 65;
-constexpr U32 COLOR_LINE = 67;
-constexpr U32 COLOR_SELECTED = 64;
+constexpr U32 COLOR_ENTRY = 65;     // the other rows
+constexpr U32 COLOR_LINE = 67;      // outlines and arrows
+constexpr U32 COLOR_TEXT = 68;
 
 enum DIRECTION { DIR_UP = 0, DIR_RIGHT = 1, DIR_DOWN = 2, DIR_LEFT = 3 };
 
@@ -214,32 +218,26 @@ void T_STARTUP_EDIT_vFormatMACAddress(char* sText) {
 }
 
 // The octets are shown with leading zeros ("010"), so each part is read as a
-// decimal number: "010" is 10.
+// decimal number: "010" is 10, not 8. A part that is not one to three digits
+// of at most 255 (or is missing) is 0.
 U32 T_STARTUP_EDIT_u32ParseAddress(const char* sText) {
-  U32 au32Part[4] = {0, 0, 0, 0};
-  int nPart = 0;
-  bool bOk = sText != nullptr;
-  U32 u32Value = 0;
-  int nDigits = 0;
-  for (const char* p = sText; bOk; p++) {
-    if (*p >= '0' && *p <= '9') {
-      u32Value = u32Value * 10 + (U32)(*p - '0');
-      if (++nDigits > 3 || u32Value > 255) bOk = false;
-    } else if (*p == '.' || *p == '\0') {
-      if (nDigits == 0 || nPart >= 4) {
-        bOk = false;
-      } else {
-        au32Part[nPart++] = u32Value;
-        u32Value = 0;
-        nDigits = 0;
-      }
-      if (*p == '\0') break;
-    } else {
-      bOk = false;
+  U32 u32Address = 0;
+  const char* p = sText != nullptr ? sText : "";
+  for (int nPart = 0; nPart < 4; nPart++) {
+    const char* pEnd = strchr(p, '.');
+    const size_t len = pEnd != nullptr ? (size_t)(pEnd - p) : strlen(p);
+    U32 u32Octet = 0;
+    bool bOk = len >= 1 && len <= 3;
+    for (size_t i = 0; bOk && i < len; i++) {
+      if (p[i] < '0' || p[i] > '9') bOk = false;
+      else u32Octet = u32Octet * 10 + (U32)(p[i] - '0');
     }
+    if (!bOk || u32Octet > 255) u32Octet = 0;
+    u32Address |= u32Octet << (8 * (3 - nPart));
+    if (pEnd == nullptr) break;
+    p = pEnd + 1;
   }
-  if (!bOk || nPart != 4) return 0;
-  return (au32Part[0] << 24) | (au32Part[1] << 16) | (au32Part[2] << 8) | au32Part[3];
+  return u32Address;
 }
 
 // ---- Opening, closing, saving ------------------------------------------------------------
@@ -330,6 +328,9 @@ void T_STARTUP_EDIT_vEditCancel(void) {
 
 BOOLEAN T_STARTUP_EDIT_bHandleKeys(const MSG_KEY_CHANGE* pKey) {
   if (s_eStartupEditState == STARTUP_EDIT_NONE) return FALSE;
+  // Presses only: in the system status state the start-up task's keys also
+  // bring releases, which would step the editor twice.
+  if (pKey->state == KEY_UP) return pKey->key == KEY_MASK_EXIT || pKey->key == KEY_MASK_CURSOR ? TRUE : FALSE;
   std::unique_lock<std::mutex> hold(s_lock);
   IPA_EDIT& e = s_IPAddressEdit;
   if (pKey->key == KEY_MASK_EXIT) {
@@ -389,6 +390,7 @@ BOOLEAN T_STARTUP_EDIT_bHandleConfKeys(const MSG_KEY_CHANGE* pKey) {
     if (s_pConf.empty()) return FALSE;
     node = s_pConf.front();
   }
+  if (pKey->state == KEY_UP) return pKey->key == KEY_MASK_EXIT || pKey->key == KEY_MASK_CURSOR ? TRUE : FALSE;
   STARTUP_CONF_OPERATION pfn = nullptr;
   if (pKey->key == KEY_MASK_CURSOR && pKey->cursor == CURSOR_EAST) {
     pfn = node.pfnYes;
@@ -434,112 +436,146 @@ namespace {
 
 COLOR cIdx(U32 u32Index) { return gCOLOR_pcolColorTable[u32Index]; }
 
-void vText(BITMAP* b, const char* s, PIXEL x, PIXEL y, U32 u32Color) {
-  POINT p = {x, y};
-  G_STRING_vPut(b, cIdx(u32Color), &p, std_16x17_font_def_ptr, s);
+const FONT_DEF* pFont(void) { return std_16x17_font_def_ptr; }
+S32 s32Width(const char* s) { return (S32)G_STRING_u32GetWidth(pFont(), (const BYTE*)s); }
+// Rows of the letters above the baseline, and below it.
+S32 s32Above(void) { return (S32)(pFont()->u32Height - pFont()->u32Descender - pFont()->u32Ascender); }
+S32 s32Below(void) { return (S32)pFont()->u32Descender; }
+
+void vText(BITMAP* b, const char* s, S32 x, S32 yBaseline) {
+  POINT p = {x, yBaseline};
+  G_STRING_vPut(b, cIdx(COLOR_TEXT), &p, pFont(), (const BYTE*)s);
 }
 
-void vArrowRight(BITMAP* b, PIXEL x, PIXEL yMid, U32 u32Color) {
-  for (int i = 0; i < 6; i++) {
-    POINT a = {x + i, yMid - (6 - i)}, z = {x + i, yMid + (6 - i)};
-    G_LINE_vDraw(b, cIdx(u32Color), &a, &z);
-  }
+void vPanel(BITMAP* b, U32 u32Fill, S32 x, S32 y, S32 w, S32 h, U32 u32Radius) {
+  POINT anchor = {x, y};
+  G_BOX_vDrawRoundedFilled(b, cIdx(u32Fill), &anchor, (U32)w, (U32)h, u32Radius);
+  G_BOX_vDrawRounded(b, cIdx(COLOR_LINE), &anchor, (U32)w, (U32)h, u32Radius);
 }
 
-void vArrowVertical(BITMAP* b, PIXEL xMid, PIXEL y, bool bUp, U32 u32Color) {
-  for (int i = 0; i < 5; i++) {
-    const PIXEL yy = bUp ? y + i : y - i;
-    POINT a = {xMid - (5 - i), yy}, z = {xMid + (5 - i), yy};
-    G_LINE_vDraw(b, cIdx(u32Color), &a, &z);
-  }
+// A right arrow ARROW_SIZE tall whose middle is at yMid, from x rightwards.
+void vArrowRight(BITMAP* b, S32 x, S32 yMid) {
+  U_MENU_vDrawArrowRight(b, {x, yMid - ARROW_SIZE / 2}, (U32)ARROW_SIZE, cIdx(COLOR_LINE));
 }
+void vArrowLeft(BITMAP* b, S32 x, S32 yMid) {
+  U_MENU_vDrawArrowLeft(b, {x, yMid - ARROW_SIZE / 2}, (U32)ARROW_SIZE, cIdx(COLOR_LINE));
+}
+// Up and down arrows centred on xMid: the up arrow's base on y, the down
+// arrow's base on y (pointing down from it).
+void vArrowUp(BITMAP* b, S32 xMid, S32 y) {
+  U_MENU_vDrawArrowUp(b, {xMid - ARROW_SIZE / 2, y}, (U32)ARROW_SIZE, cIdx(COLOR_LINE));
+}
+void vArrowDown(BITMAP* b, S32 xMid, S32 y) {
+  U_MENU_vDrawArrowDown(b, {xMid - ARROW_SIZE / 2, y}, (U32)ARROW_SIZE, cIdx(COLOR_LINE));
+}
+
+struct EDIT_ROW {
+  IPA_EDIT_STATE eRow;
+  const char* pcTitle1;
+  const char* pcTitle2;  // second title line, or null
+  const char* pcValue;   // null for the button
+};
 
 }  // namespace
 
+// The panel grows upwards from its anchor: the title on top, then the rows.
 void T_STARTUP_EDIT_vRenderIPAddressSetup(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
+  if (pBitmap == nullptr) return;
   std::lock_guard<std::mutex> hold(s_lock);
   if (s_eStartupEditState == STARTUP_EDIT_NONE) return;
   const IPA_EDIT& e = s_IPAddressEdit;
-  const bool bStatic = e.nMode == 0;
-  const int nRows = bStatic ? 5 : 2;  // mode, (address, mask, gateway,) save
-  const U32 u32Height = ROW_HEIGHT * (U32)(nRows + 1) + 12;
-  POINT anchor = {PANEL_X, PANEL_Y};
-  G_BOX_vDrawRoundedFilled(pBitmap, cIdx(COLOR_PANEL), &anchor, PANEL_WIDTH, u32Height, 6);
-  G_BOX_vDrawRounded(pBitmap, cIdx(COLOR_LINE), &anchor, PANEL_WIDTH, u32Height, 6);
-  const PIXEL yTop = PANEL_Y + (PIXEL)u32Height - 8;
-  vText(pBitmap, "IP Address Setup", PANEL_X + 16, yTop - 24, COLOR_LINE);
-  struct Row {
-    IPA_EDIT_STATE eRow;
-    const char* pcTitle1;
-    const char* pcTitle2;
-    const char* pcValue;
-  } rows[5];
+  EDIT_ROW rows[5];
   int n = 0;
   rows[n++] = {IPA_EDIT_MODE, "Mode", nullptr, e.nMode ? "Dynamic" : "Static"};
-  if (bStatic) {
+  if (e.nMode == 0) {
     rows[n++] = {IPA_EDIT_ADDR, "Address", nullptr, e.sIPAddress};
     rows[n++] = {IPA_EDIT_MASK, "Subnet", "Mask", e.sSubnetMask};
     rows[n++] = {IPA_EDIT_GATE, "Default", "Gateway", e.sDefaultGateway};
   }
   rows[n++] = {IPA_EDIT_SAVE, "Save", nullptr, nullptr};
+
+  const S32 above = s32Above(), below = s32Below();
+  const S32 letters = above + below;
+  S32 titleWidth = 0;
+  for (const char* t : {"Mode", "Address", "Subnet", "Mask", "Default", "Gateway", "Save"})
+    titleWidth = std::max(titleWidth, s32Width(t));
+  S32 valueWidth = std::max(s32Width("Dynamic"), s32Width("Static"));
+  for (int i = 0; i < n; i++)
+    if (rows[i].pcValue != nullptr) valueWidth = std::max(valueWidth, s32Width(rows[i].pcValue));
+  const S32 rowHeight = 2 * letters + 14;  // two title lines, or a value with arrows above and below
+  const S32 rowGap = 6;
+  const S32 xRow = PANEL_X + 8;
+  const S32 xTitle = xRow + 10;
+  const S32 xValue = xTitle + titleWidth + 24;
+  const S32 xArrow = xValue + valueWidth + 16;
+  const S32 rowWidth = xArrow + ARROW_SIZE / 2 + 12 - xRow;
+  const S32 panelWidth = rowWidth + 16;
+  const S32 titleHeight = letters + 20;
+  const S32 panelHeight = 8 + n * (rowHeight + rowGap) + titleHeight;
+  vPanel(pBitmap, COLOR_PANEL, PANEL_X, PANEL_Y, panelWidth, panelHeight, 6);
+  vText(pBitmap, "IP Address Setup", xTitle, PANEL_Y + panelHeight - 10 - above);
+
   for (int i = 0; i < n; i++) {
-    const Row& r = rows[i];
-    const PIXEL y = yTop - (PIXEL)ROW_HEIGHT * (i + 2);
-    POINT box = {PANEL_X + 8, y};
+    const EDIT_ROW& r = rows[i];
+    const S32 y = PANEL_Y + 8 + (n - 1 - i) * (rowHeight + rowGap);  // the row's bottom
     const bool bSelected = e.eState == r.eRow;
-    const bool bEditing = e.eState == r.eRow + 1 && r.eRow != IPA_EDIT_SAVE;
-    G_BOX_vDrawRoundedFilled(pBitmap, cIdx(bSelected ? COLOR_SELECTED : COLOR_PANEL), &box, PANEL_WIDTH - 16,
-                             ROW_HEIGHT - 6, 5);
-    G_BOX_vDrawRounded(pBitmap, cIdx(COLOR_LINE), &box, PANEL_WIDTH - 16, ROW_HEIGHT - 6, 5);
+    const bool bEditing = r.eRow != IPA_EDIT_SAVE && e.eState == r.eRow + 1;
+    vPanel(pBitmap, bSelected || bEditing ? COLOR_SELECTED : COLOR_ENTRY, xRow, y, rowWidth, rowHeight, 5);
+    const S32 baseline = y + (rowHeight - letters) / 2 + below;
     if (r.pcTitle2 != nullptr) {
-      vText(pBitmap, r.pcTitle1, PANEL_X + 16, y + 20, COLOR_LINE);
-      vText(pBitmap, r.pcTitle2, PANEL_X + 16, y + 4, COLOR_LINE);
+      vText(pBitmap, r.pcTitle1, xTitle, y + rowHeight / 2 + 2 + below);
+      vText(pBitmap, r.pcTitle2, xTitle, y + rowHeight / 2 - 2 - above);
     } else {
-      vText(pBitmap, r.pcTitle1, PANEL_X + 16, y + 12, COLOR_LINE);
+      vText(pBitmap, r.pcTitle1, xTitle, baseline);
     }
-    if (r.pcValue != nullptr) {
-      const PIXEL xValue = PANEL_X + 120;
-      vText(pBitmap, r.pcValue, xValue, y + 12, COLOR_LINE);
-      if (bEditing && r.eRow != IPA_EDIT_MODE) {
-        char prefix[IPA_TEXT_SIZE];
-        snprintf(prefix, sizeof prefix, "%.*s", (int)e.nPosition, r.pcValue);
-        const PIXEL x0 = xValue + (PIXEL)G_STRING_u32GetWidth(std_16x17_font_def_ptr, prefix);
-        char octet[4];
-        snprintf(octet, sizeof octet, "%.3s", r.pcValue + e.nPosition);
-        const U32 w = G_STRING_u32GetWidth(std_16x17_font_def_ptr, octet) + 4;
-        POINT ob = {x0 - 2, y + 8};
-        G_BOX_vDraw(pBitmap, cIdx(COLOR_LINE), &ob, w, 22);
-        vArrowVertical(pBitmap, x0 - 2 + (PIXEL)w / 2, y + 32, true, COLOR_LINE);
-        vArrowVertical(pBitmap, x0 - 2 + (PIXEL)w / 2, y + 5, false, COLOR_LINE);
-      } else if (bEditing) {
-        vArrowVertical(pBitmap, PANEL_X + (PIXEL)PANEL_WIDTH - 30, y + 28, true, COLOR_LINE);
-        vArrowVertical(pBitmap, PANEL_X + (PIXEL)PANEL_WIDTH - 30, y + 9, false, COLOR_LINE);
-      }
+    if (r.pcValue != nullptr) vText(pBitmap, r.pcValue, xValue, baseline);
+    if (bEditing && r.eRow == IPA_EDIT_MODE) {
+      // The mode toggles with up and down.
+      const S32 xMid = xValue + s32Width(r.pcValue) / 2;
+      vArrowUp(pBitmap, xMid, baseline + above + 5);
+      vArrowDown(pBitmap, xMid, baseline - below - 5);
+    } else if (bEditing) {
+      // The octet being edited: boxed, with up and down arrows.
+      char prefix[IPA_TEXT_SIZE];
+      snprintf(prefix, sizeof prefix, "%.*s", (int)e.nPosition, r.pcValue);
+      char octet[4];
+      snprintf(octet, sizeof octet, "%.3s", r.pcValue + e.nPosition);
+      const S32 x0 = xValue + s32Width(prefix) - 2;
+      const S32 w = s32Width(octet) + 3;
+      POINT box = {x0, baseline - below - 2};
+      G_BOX_vDraw(pBitmap, cIdx(COLOR_LINE), &box, (U32)w, (U32)(letters + 4));
+      vArrowUp(pBitmap, x0 + w / 2, baseline + above + 5);
+      vArrowDown(pBitmap, x0 + w / 2, baseline - below - 5);
+    } else {
+      vArrowRight(pBitmap, xArrow, y + rowHeight / 2);
     }
-    if (!bEditing) vArrowRight(pBitmap, PANEL_X + (PIXEL)PANEL_WIDTH - 24, y + (PIXEL)ROW_HEIGHT / 2 - 3, COLOR_LINE);
   }
 }
 
 void T_STARTUP_EDIT_vRenderConf(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
+  if (pBitmap == nullptr) return;
   std::lock_guard<std::mutex> hold(s_lock);
   if (s_pConf.empty()) return;
   const STARTUP_CONF_NODE& node = s_pConf.front();
-  const U32 u32LineHeight = G_FONTS_u32GetHeight(std_16x17_font_def_ptr) + 4;
-  const U32 u32Width = CONF_TEXT_WIDTH + 40;
-  const U32 u32Height = u32LineHeight * (U32)(node.nLines + 3) + 20;
-  POINT anchor = {(pBitmap->pixels_wide - (PIXEL)u32Width) / 2, (pBitmap->pixels_high - (PIXEL)u32Height) / 2};
-  G_BOX_vDrawRoundedFilled(pBitmap, cIdx(COLOR_PANEL), &anchor, u32Width, u32Height, 6);
-  G_BOX_vDrawRounded(pBitmap, cIdx(COLOR_LINE), &anchor, u32Width, u32Height, 6);
-  PIXEL y = anchor.y + (PIXEL)u32Height - 10 - (PIXEL)u32LineHeight;
-  vText(pBitmap, "Confirm:", anchor.x + 20, y, COLOR_LINE);
+  const S32 above = s32Above(), below = s32Below();
+  const S32 lineHeight = above + below + 6;
+  const S32 width = CONF_TEXT_WIDTH + 40;
+  const S32 height = lineHeight * (node.nLines + 1) + 24 + lineHeight + 12;
+  const S32 x = (pBitmap->pixels_wide - width) / 2;
+  const S32 y = (pBitmap->pixels_high - height) / 2;
+  vPanel(pBitmap, COLOR_PANEL, x, y, width, height, 6);
+  S32 baseline = y + height - 12 - above;
+  vText(pBitmap, "Confirm:", x + 20, baseline);
   for (int i = 0; i < node.nLines; i++) {
-    y -= (PIXEL)u32LineHeight;
-    vText(pBitmap, node.lines[i].c_str(), anchor.x + 20, y, COLOR_LINE);
+    baseline -= lineHeight;
+    vText(pBitmap, node.lines[i].c_str(), x + 20, baseline);
   }
-  const PIXEL yButtons = anchor.y + 12;
-  vArrowVertical(pBitmap, anchor.x + 26, yButtons + 8, true, COLOR_LINE);  // a mark before "No"
-  vText(pBitmap, "No", anchor.x + 40, yButtons, COLOR_LINE);
-  const PIXEL xYes = anchor.x + (PIXEL)u32Width - 70;
-  vText(pBitmap, "Yes", xYes, yButtons, COLOR_LINE);
-  vArrowRight(pBitmap, xYes + 40, yButtons + 8, COLOR_LINE);
+  // "No" on the left behind a left arrow, "Yes" on the right before a right arrow.
+  const S32 buttons = y + 12 + below;
+  const S32 mid = buttons + above / 2;
+  vArrowLeft(pBitmap, x + 20, mid);
+  vText(pBitmap, "No", x + 20 + ARROW_SIZE / 2 + 10, buttons);
+  const S32 xArrow = x + width - 20 - ARROW_SIZE / 2;
+  vArrowRight(pBitmap, xArrow, mid);
+  vText(pBitmap, "Yes", xArrow - 10 - s32Width("Yes"), buttons);
 }

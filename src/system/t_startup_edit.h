@@ -69,7 +69,8 @@ void T_STARTUP_EDIT_vFormatAddressLinux(FOURCHARID fcid, char* sText);
 // The vendor prefix and the low three bytes of "SMAC"; sText holds 18 bytes.
 void T_STARTUP_EDIT_vFormatMACAddress(char* sText);
 // The four decimal octets of an address text packed, first in the top byte;
-// leading zeros do not make a part octal, and a part that does not parse is 0.
+// leading zeros do not make a part octal, and a part that does not parse
+// (or is missing) is 0.
 U32 T_STARTUP_EDIT_u32ParseAddress(const char* sText);
 
 // Draw functions of STARTUP_EDIT_LAYER and STARTUP_CONF_LAYER.
