@@ -12,7 +12,7 @@ namespace {
 std::string RunProgram(const std::string& args, int* status) {
   std::string base = pelvar_test_base();
   std::string out;
-  *status = pelvar_test_run("cd " + base + " && exec " PELVAR_PROGRAM " " + args, &out);
+  *status = pelvar_test_run("cd " + base + " && exec timeout 60 " PELVAR_PROGRAM " " + args, &out);
   return out;
 }
 
@@ -96,8 +96,10 @@ TEST(Process, DebugWatchdogDumpsEveryTable) {
 }
 
 TEST(Process, QuitSecondsExitsFour) {
+  // Without the disclaimer, which waits for a key, the unit starts by itself
+  // after 8 s and logs it: the first line after the 5 s.
   int status = 0;
-  std::string out = RunProgram("quit_sec 5", &status);
+  std::string out = RunProgram("nodisclaimer quit_sec 5", &status);
   EXPECT_EQ(status, 4);
   EXPECT_NE(out.find("quit seconds expired"), std::string::npos);
 }

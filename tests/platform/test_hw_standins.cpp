@@ -178,7 +178,7 @@ TEST_F(StandIns, FakeCoprocessorFaults) {
 TEST(Unit, StartsAndRunsOnAFreshBoardRoot) {
   std::string base = pelvar_test_base();
   std::string out;
-  int status = pelvar_test_run("cd " + base + " && exec timeout 60 " PELVAR_PROGRAM " quit_sec 2", &out);
+  int status = pelvar_test_run("cd " + base + " && exec timeout 60 " PELVAR_PROGRAM " nodisclaimer quit_sec 2", &out);
   EXPECT_EQ(status, 4) << out;
   struct stat st;
   EXPECT_EQ(stat((base + "/board/dev/sonar0").c_str(), &st), 0);
