@@ -249,6 +249,14 @@ void vRegisterLanguageSelector(bool bQuick) {
                                      pValues, M_BASIC);
 }
 
+// "IP Address Setup" on the Setup tab: the menus close and the network
+// address editor takes the keys (it runs on this task's thread from the
+// first key on).
+void vOpenAddressEditor(void) {
+  U_MENU_vClearMenus();
+  T_STARTUP_EDIT_vIPAddressSetup();
+}
+
 void T_STARTUP_vSetupMenuTabs(void) {
   U_MENU_bRegisterTab(Views, SELECT_VIEWS_TAB_PRIORITY, &ViewsTab_icon, M_BASIC);
   U_MENU_bRegisterTab(Alarms, ALARM_TAB_PRIORITY, &AlarmsTab_icon, M_BASIC);
@@ -257,6 +265,8 @@ void T_STARTUP_vSetupMenuTabs(void) {
   vRegisterLanguageSelector(false);
   U_MENU_bRegisterMainSelectorMenu(Startup_Sonar, Setup, MENU_SONAR_ENABLED, FCID("SSEN"), 2, s_offOn,
                                    s_offOnValues, M_BASIC);
+  U_MENU_bRegisterMainActionMenu(Startup_IP_Address_Setup, Setup, MENU_IP_ADDRESS_SETUP, vOpenAddressEditor, FALSE,
+                                 M_ADVANCED);
 }
 
 void T_STARTUP_vResetLanguage(void) {

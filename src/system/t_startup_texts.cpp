@@ -19,6 +19,7 @@ const char* const Startup_Press_Exit[NUM_LANGUAGES] = T_STARTUP_ALL("Press EXIT 
 const char* const Startup_Language[NUM_LANGUAGES] = T_STARTUP_ALL("Language");
 const char* const Startup_Sonar[NUM_LANGUAGES] = T_STARTUP_ALL("Sonar");
 const char* const Startup_Demonstration[NUM_LANGUAGES] = T_STARTUP_ALL("Demonstration");
+const char* const Startup_IP_Address_Setup[NUM_LANGUAGES] = T_STARTUP_ALL("IP Address Setup");
 const char* const Startup_Accessories[NUM_LANGUAGES] = T_STARTUP_ALL("Accessories");
 const char* const Startup_Water_Type[NUM_LANGUAGES] = T_STARTUP_ALL("Water Type");
 const char* const Startup_Max_Depth[NUM_LANGUAGES] = T_STARTUP_ALL("Max Depth");

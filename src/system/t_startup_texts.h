@@ -20,6 +20,7 @@ T_STARTUP_TEXT(Startup_Press_Exit);
 T_STARTUP_TEXT(Startup_Language);
 T_STARTUP_TEXT(Startup_Sonar);
 T_STARTUP_TEXT(Startup_Demonstration);
+T_STARTUP_TEXT(Startup_IP_Address_Setup);
 T_STARTUP_TEXT(Startup_Accessories);
 T_STARTUP_TEXT(Startup_Water_Type);
 T_STARTUP_TEXT(Startup_Max_Depth);
