@@ -15,6 +15,7 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
+#include "pelvar_task_test.h"
 #include "system/h_backlight.h"
 #include "system/h_database.h"
 #include "system/h_display.h"
@@ -37,21 +38,12 @@ class DisplayTask : public HwTest {
     H_DATABASE_bUpdateEverythingU32(FCID("TKBD"), M_DUMMY, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER);
   }
   // Hands the task's mailbox (settings notices) to it.
-  static void Pump() {
-    while (RTXCMSG* p = L_MBOX_Receive(M_DISPLAY)) {
-      T_DISPLAY_vHandleMessage(reinterpret_cast<GENERIC_MESSAGE*>(p));
-      H_MEMORY_vDumpMail(p);
-    }
-  }
+  static void Pump() { pelvar_test_pump(M_DISPLAY, T_DISPLAY_vHandleMessage); }
   static void Set(const char (&id)[5], S32 value) {
     H_DATABASE_bUpdateValueS32(FCID(id), value, P_NORMAL);
     Pump();
   }
-  static S32 Get(const char (&id)[5]) {
-    S32 v = -100;
-    H_DATABASE_bFetchS32(FCID(id), &v, nullptr, nullptr);
-    return v;
-  }
+  static S32 Get(const char (&id)[5]) { return pelvar_test_s32(id, -100); }
   static void Send(GENERIC_MESSAGE* m) {
     T_DISPLAY_vHandleMessage(m);
     Pump();

@@ -17,6 +17,7 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
+#include "pelvar_task_test.h"
 #include "pelvar_test.h"
 #include "system/h_database.h"
 #include "system/h_memory.h"
@@ -67,21 +68,12 @@ class ViewSelect : public ::testing::Test {
     ASSERT_TRUE(m.flag) << layer;
   }
   // Hands the view task's settings notices to it.
-  static void Pump() {
-    while (RTXCMSG* p = L_MBOX_Receive(M_VIEW)) {
-      T_VIEW_vHandleMessage(reinterpret_cast<GENERIC_MESSAGE*>(p));
-      H_MEMORY_vDumpMail(p);
-    }
-  }
+  static void Pump() { pelvar_test_pump(M_VIEW, T_VIEW_vHandleMessage); }
   static void Set(const char (&id)[5], S32 value) {
     H_DATABASE_bUpdateValueS32(FCID(id), value, P_NORMAL);
     Pump();
   }
-  static S32 Get(const char (&id)[5]) {
-    S32 v = -100;
-    H_DATABASE_bFetchS32(FCID(id), &v, nullptr, nullptr);
-    return v;
-  }
+  static S32 Get(const char (&id)[5]) { return pelvar_test_s32(id, -100); }
   static void ToViewKey(CMD_ID cmd) {
     GENERIC_MESSAGE m;
     memset(&m, 0, sizeof m);

@@ -1,0 +1,23 @@
+// Helpers for tests that run a task's handlers on the test's own thread.
+#pragma once
+
+#include "common/datadict.h"
+#include "kernel/l_mbox.h"
+#include "system/h_database.h"
+#include "system/h_memory.h"
+
+// Hands every message waiting in the mailbox to the task's handler and
+// disposes of it, as the task's loop would.
+inline void pelvar_test_pump(MBOX mbox, void (*pfnHandle)(GENERIC_MESSAGE*)) {
+  while (RTXCMSG* p = L_MBOX_Receive(mbox)) {
+    pfnHandle(reinterpret_cast<GENERIC_MESSAGE*>(p));
+    H_MEMORY_vDumpMail(p);
+  }
+}
+
+// An S32 setting, or `absent` when it does not exist.
+inline S32 pelvar_test_s32(const char (&id)[5], S32 absent) {
+  S32 v = absent;
+  H_DATABASE_bFetchS32(FCID(id), &v, nullptr, nullptr);
+  return v;
+}
