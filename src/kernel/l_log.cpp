@@ -239,11 +239,12 @@ void show_linux_priority(const char* cptr) {
 }
 
 const char* L_UTILS_cpGetPathnamePtr(void) {
-  static const std::string base = [] {
+  // Never destroyed: tasks may still ask for it while the process exits.
+  static const std::string* const base = [] {
     const char* env = getenv("PELVAR_CWD");
-    return std::string(env && *env ? env : "/usr/pelvar");
+    return new std::string(env && *env ? env : "/usr/pelvar");
   }();
-  return base.c_str();
+  return base->c_str();
 }
 
 void L_UTILS_vSetSysDate(U32 u32DateTime) {

@@ -1,13 +1,52 @@
-// RADARTASK: nothing to do yet; every message is taken and disposed of.
+// RADARTASK: nothing to do yet; every message is taken and disposed of. The
+// radar is never connected, so its system state stays 0 (off).
 #include "radar/t_radar.h"
 
 #include "kernel/l_clock.h"
 #include "kernel/l_gen.h"
+#include "kernel/l_log.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
+#include "system/h_database.h"
 #include "system/h_memory.h"
+#include "ui/u_menu.h"
+
+namespace {
+
+// Radar system states that the menus look at.
+constexpr U32 RADAR_STATE_TRANSMITTING = 3;
+constexpr U32 RADAR_STATE_WARMING_UP = 9;
+
+U32 s_u32SystemState = 0;
+
+}  // namespace
 
 void T_RADAR_vMain(void) {
   L_MBOX_vDiscardForever(M_RADAR);
+}
+
+BOOLEAN T_RADAR_bIsMyRadarView(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit) {
+  if (eView == UNKNOWN_VIEW) eView = U_VIEW_eCurrentView();
+  if (eSplit == UNKNOWN_SPLIT) eSplit = U_VIEW_eCurrentSplit();
+  if (eView == RADAR_VIEW_PRIORITY) return TRUE;
+  return eView == RADAR_PLUS_CHART_VIEW_PRIORITY && eSplit == SPLIT_RIGHT_WINDOW;
+}
+
+BOOLEAN T_RADAR_bHandleTune(void) {
+  if (s_u32SystemState == RADAR_STATE_TRANSMITTING) return TRUE;
+  log_me("radar: tuning is not allowed in state %u", (unsigned)s_u32SystemState);
+  L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+  return FALSE;
+}
+
+void T_RADAR_vHandleManualTune(void) {
+  BOOLEAN bManual = FALSE;
+  H_DATABASE_bFetchBoolean(FCID("CRMT"), &bManual, nullptr, nullptr);
+  bManual = bManual ? FALSE : TRUE;
+  if (bManual) {
+    L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
+    if (s_u32SystemState == RADAR_STATE_WARMING_UP) U_MENU_vHideMenus();
+  }
+  H_DATABASE_bUpdateValueBoolean(FCID("CRMT"), bManual, P_NORMAL);
 }

@@ -9,6 +9,7 @@
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_timer.h"
+#include "nav/t_nav_menu.h"
 #include "navmanager/t_nav_group.h"
 #include "system/error.h"
 #include "system/h_database.h"
@@ -104,8 +105,7 @@ void vNewData(const MESSAGE_NEW_DATA* pMsg) {
       break;
     }
     case FCID("IPCS"):
-      // The navigation task tells whether a GPS receiver is detected; until
-      // it offers that answer only the list is rebuilt.
+      if (T_NAV_bGPSDetected()) L_SEMA_Signal(SEMA_GPS_DETECTED);
       T_MENU_vUpdateActiveMenuList();
       break;
     default:

@@ -15,6 +15,7 @@
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
 #include "kernel/l_timer.h"
+#include "nav/t_nav_menu.h"
 #include "nmea/gui.h"
 #include "system/h_database.h"
 #include "system/t_startup.h"
@@ -929,6 +930,14 @@ void vGotoKey() {
   if (m.activeMenu == FLOATING_MENU && m.activeFloatingMenu >= 0 && m.activeFloatingMenu < MENU_NUM_FLOATING_MENUS &&
       m.floatingMenus[m.activeFloatingMenu].GoToKeyHandler != nullptr) {
     m.floatingMenus[m.activeFloatingMenu].GoToKeyHandler();
+    return;
+  }
+  // The go-to actions of the cursor's info menu.
+  const MENU_ITEM* p = T_MENU_pSelectedItem();
+  if (m.activeMenu == INFO_MENU && p != nullptr && p->priority >= MENU_GO_TO_WAYPOINT &&
+      p->priority <= MENU_GOTO_ROUTE4) {
+    T_NAV_vGoToWaypointInMenu();
+    U_MENU_vClearMenus();
     return;
   }
   vBad();

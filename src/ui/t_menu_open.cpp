@@ -8,13 +8,16 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
+#include "nav/t_nav_menu.h"
 #include "nmea/gui.h"
+#include "radar/t_radar.h"
 #include "system/h_database.h"
 #include "system/h_memory.h"
 #include "ui/t_menu.h"
 #include "ui/t_menu_draw.h"
 #include "ui/t_menu_keys.h"
 #include "ui/u_keyboard.h"
+#include "ui/u_texts.h"
 
 namespace {
 
@@ -166,6 +169,27 @@ void T_MENU_vActivateSubMenu(S32 subMenuID) {
   if (m.menuLevel >= MENU_NUM_LEVELS) {  // four levels deep is the limit
     L_SEMA_Signal(SEMA_KEYCLICK_BAD);
     return;
+  }
+  // The readout selection of the NMEA 2000 views.
+  S32 s32View = 0;
+  const MENU_ITEM* pCalling = T_MENU_pSelectedItem();
+  if (H_DATABASE_bFetchS32(FCID("CVEW"), &s32View, nullptr, nullptr) && s32View >= NMEA2K_DATA_VIEW &&
+      s32View <= NMEA2K_ONEENGINE_VIEW && pCalling != nullptr && pCalling->pMenuTitle == Select_Readouts)
+    m.bReadoutMenuActivate = TRUE;
+  // Sub-menus of the radar that need the radar's consent.
+  const LANG_TEXT pName = m.subMenus[subMenuID].pSubMenuName;
+  if (pName == Installation) {
+    if (!T_RADAR_bIsMyRadarView(UNKNOWN_VIEW, UNKNOWN_SPLIT)) {
+      L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+      T_NAV_vSetNavUINoteWithTimeout(Change_To_Radar_View, nullptr, 5, FALSE);
+      return;
+    }
+  } else if (pName == Trigger_Delay) {
+    L_SEMA_Signal(SEMA_RADAR_TRIGGER_DELAY);
+  } else if (pName == Manual_Tune) {
+    T_RADAR_vHandleManualTune();
+  } else if (pName == Tune) {
+    if (!T_RADAR_bHandleTune()) return;
   }
   vRefreshList(&m.subMenus[subMenuID].items);
   const ACTIVE_MENU calling = m.activeMenu;

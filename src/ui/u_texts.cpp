@@ -12,3 +12,10 @@ const char* const Left[NUM_LANGUAGES] = U_TEXTS_ALL("Left");
 const char* const Right[NUM_LANGUAGES] = U_TEXTS_ALL("Right");
 const char* const Alarms[NUM_LANGUAGES] = U_TEXTS_ALL("Alarms");
 const char* const Setup[NUM_LANGUAGES] = U_TEXTS_ALL("Setup");
+const char* const Select_Readouts[NUM_LANGUAGES] = U_TEXTS_ALL("Select Readouts");
+const char* const Installation[NUM_LANGUAGES] = U_TEXTS_ALL("Installation");
+const char* const Trigger_Delay[NUM_LANGUAGES] = U_TEXTS_ALL("Trigger Delay");
+const char* const Manual_Tune[NUM_LANGUAGES] = U_TEXTS_ALL("Manual Tune");
+const char* const Tune[NUM_LANGUAGES] = U_TEXTS_ALL("Tune");
+const char* const Change_To_Radar_View[NUM_LANGUAGES] =
+    U_TEXTS_ALL("Change to a radar view before adjusting the installation settings");

@@ -17,3 +17,10 @@ extern const char* const Right[NUM_LANGUAGES];
 // Main-menu tab titles that several tasks register items under.
 extern const char* const Alarms[NUM_LANGUAGES];
 extern const char* const Setup[NUM_LANGUAGES];
+// Sub-menus that the menu task treats specially when they open.
+extern const char* const Select_Readouts[NUM_LANGUAGES];
+extern const char* const Installation[NUM_LANGUAGES];
+extern const char* const Trigger_Delay[NUM_LANGUAGES];
+extern const char* const Manual_Tune[NUM_LANGUAGES];
+extern const char* const Tune[NUM_LANGUAGES];
+extern const char* const Change_To_Radar_View[NUM_LANGUAGES];

@@ -60,18 +60,17 @@ void Request(T* msg, CMD_ID cmd) {
   ASSERT_EQ(L_MBOX_SendWait(M_NVRAM, msg, 3, kAck), 0);
 }
 
-// Runs the save pass and waits for it to finish: the save timer's semaphore
-// fires first, so the task saves before it handles the request behind it.
+// Runs the save pass and waits for it to finish. The save semaphore stays
+// signalled while the task drains its mailbox; once the task has taken it,
+// or waits with it signalled (and so takes it before any later message), one
+// round trip ends after the save.
 void Save() {
   L_SEMA_Signal(SEMA_NVRAM_UPDATE);
-  // Two round trips: the first may be answered while the task still drains
-  // notices that were queued before the save request; the second arrives in
-  // an empty mailbox, so the pending save request is served before it.
-  for (int i = 0; i < 2; ++i) {
-    GENERIC_MESSAGE m = {};
-    m.Cmd = CMD_ID_READ_NMEA2K_DATA;  // ignored by the task
-    ASSERT_EQ(L_MBOX_SendWait(M_NVRAM, &m, 3, kAck), 0);
-  }
+  while (L_SEMA_GetWaitingTaskID(SEMA_NVRAM_UPDATE) == -lsSEMA_DONE)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  GENERIC_MESSAGE m = {};
+  m.Cmd = CMD_ID_READ_NMEA2K_DATA;  // ignored by the task
+  ASSERT_EQ(L_MBOX_SendWait(M_NVRAM, &m, 3, kAck), 0);
 }
 
 class NvramTask : public ::testing::Test {

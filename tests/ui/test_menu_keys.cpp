@@ -4,7 +4,11 @@
 #include <chrono>
 #include <thread>
 
+#include "kernel/l_gen.h"
+#include "kernel/l_sema.h"
+#include "nav/t_nav_menu.h"
 #include "navmanager/t_nav_group.h"
+#include "ui/u_texts.h"
 #include "test_menu_support.h"
 
 using namespace menu_test;
@@ -22,6 +26,7 @@ MENU_TEST_TEXT(kSubY, "Sub Y");
 MENU_TEST_TEXT(kSubZ, "Sub Z");
 MENU_TEST_TEXT(kLow, "Low");
 MENU_TEST_TEXT(kHigh, "High");
+MENU_TEST_TEXT(kEmpty, "");
 
 constexpr LAYER_ID kView = (LAYER_ID)21;
 const MENU_LIMITS kLimits[] = {{U_NONE, 0.0f, 100.0f, 1.0f}};
@@ -561,3 +566,129 @@ TEST_F(MenuKeys, QuickSetupMenuIgnoresMenuAndClosesWithExit) {
 }
 
 }  // namespace
+
+namespace {
+
+bool Signalled(SEMA s) { return L_SEMA_GetWaitingTaskID(s) == -lsSEMA_DONE; }
+
+// A main-menu item of tab kTab whose only choice opens the sub-menu pName
+// (which holds one action), selected and ready for EAST.
+void SubMenuItemOpening(LANG_TEXT pTitle, LANG_TEXT pName) {
+  SubMenu(pName);
+  Tab(kTab, SONAR_TAB_PRIORITY);
+  static const LANG_TEXT choices[] = {kA};
+  static LANG_TEXT names[1];
+  names[0] = pName;
+  MSG_ADD_MENU_ITEM m = ActionItem(pTitle, 1);
+  m.pTabName = kTab;
+  m.descriptor.control = M_SUB_MENU;
+  m.descriptor.parameters.submenu.pSubMenuChoices = choices;
+  m.descriptor.parameters.submenu.pSubMenuNames = names;
+  m.descriptor.parameters.submenu.numberChoices = 1;
+  Send(&m, CMD_ID_REGISTER_MENU_ITEM);
+  MSG_ADD_MENU_ITEM i = ActionItem(kB, 1);
+  i.pSubMenuName = pName;
+  Send(&i, CMD_ID_REGISTER_MENU_ITEM);
+  Key(KEY_MASK_MENU, KEY_DOWN);
+  T_MENU_vUpdateActiveMenuList();
+  Key(KEY_MASK_CURSOR, KEY_DOWN, CURSOR_SOUTH);
+  std::this_thread::sleep_for(std::chrono::milliseconds(MENU_EAST_WEST_HOLD_OFF + 50));
+}
+
+}  // namespace
+
+TEST_F(MenuKeys, RadarSubMenusOpenOnlyWithTheRadarsConsent) {
+  struct {
+    const char* what;
+    LANG_TEXT name;
+    S32 view;
+    S32 side;
+    bool opens;
+  } cases[] = {
+      {"installation outside a radar view", Installation, kView, SPLIT_FULL_WINDOW, false},
+      {"installation in the radar view", Installation, RADAR_VIEW_PRIORITY, SPLIT_FULL_WINDOW, true},
+      {"installation on the radar side of radar and chart", Installation, RADAR_PLUS_CHART_VIEW_PRIORITY,
+       SPLIT_RIGHT_WINDOW, true},
+      {"installation on the chart side of radar and chart", Installation, RADAR_PLUS_CHART_VIEW_PRIORITY,
+       SPLIT_LEFT_WINDOW, false},
+      {"tune while the radar does not transmit", Tune, RADAR_VIEW_PRIORITY, SPLIT_FULL_WINDOW, false},
+      {"manual tune", Manual_Tune, kView, SPLIT_FULL_WINDOW, true},
+      {"trigger delay", Trigger_Delay, kView, SPLIT_FULL_WINDOW, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    T_MENU_vResetStore();
+    H_DATABASE_bUpdateValueS32(FCID("CVEW"), c.view, P_NORMAL);
+    H_DATABASE_bUpdateValueS32(FCID("CVAS"), c.side, P_NORMAL);
+    H_DATABASE_bUpdateValueBoolean(FCID("CRMT"), FALSE, P_NORMAL);
+    SubMenuItemOpening(kMode, c.name);
+    const SEMA clicks[] = {SEMA_KEYCLICK_BAD, SEMA_RADAR_TRIGGER_DELAY, 0};
+    L_SEMA_SetPendingMultiple(clicks);
+    East(1);
+    const MENU_STATE& s = T_MENU_rState();
+    EXPECT_EQ(s.activeMenu, c.opens ? MAIN_SUB_MENU : MAIN_MENU);
+    EXPECT_EQ(Signalled(SEMA_KEYCLICK_BAD), !c.opens);
+    EXPECT_EQ(Signalled(SEMA_RADAR_TRIGGER_DELAY), c.name == (LANG_TEXT)Trigger_Delay);
+    BOOLEAN bManual = FALSE;
+    H_DATABASE_bFetchBoolean(FCID("CRMT"), &bManual, nullptr, nullptr);
+    EXPECT_EQ(bManual != FALSE, c.name == (LANG_TEXT)Manual_Tune);
+    char note[256];
+    S32 countdown = 0;
+    T_NAV_vGetNavUINote(note, sizeof note, &countdown);
+    if (c.name == (LANG_TEXT)Installation && !c.opens) {
+      EXPECT_STREQ(note, "Change to a radar view before adjusting the installation settings");
+      EXPECT_EQ(countdown, 5);
+      T_NAV_vSetNavUINoteWithTimeout(kEmpty, nullptr, 0, FALSE);
+    }
+    T_MENU_vRemoveMenus();
+  }
+}
+
+TEST_F(MenuKeys, SelectReadoutsMarksTheReadoutMenuOnlyInTheNmea2000Views) {
+  for (S32 view : {(S32)kView, (S32)NMEA2K_DATA_VIEW, (S32)NMEA2K_ONEENGINE_VIEW, (S32)NMEA2K_ONEENGINE_VIEW + 1}) {
+    SCOPED_TRACE(view);
+    T_MENU_vResetStore();
+    H_DATABASE_bUpdateValueS32(FCID("CVEW"), view, P_NORMAL);
+    SubMenuItemOpening(Select_Readouts, kSubX);
+    East(1);
+    const MENU_STATE& s = T_MENU_rState();
+    ASSERT_EQ(s.activeMenu, MAIN_SUB_MENU);
+    EXPECT_EQ(s.bReadoutMenuActivate != FALSE, view >= NMEA2K_DATA_VIEW && view <= NMEA2K_ONEENGINE_VIEW);
+    T_MENU_vRemoveMenus();
+  }
+}
+
+TEST_F(MenuKeys, GotoInTheCursorsInfoMenuStartsNavigationWithoutAClick) {
+  MSG_ADD_INFO_MENU i{};
+  i.pInfoMenuName = kSubX;
+  Send(&i, CMD_ID_REGISTER_INFO_MENU);
+  MSG_ADD_MENU_ITEM go = ActionItem(kA, MENU_GO_TO_WAYPOINT);
+  go.pInfoMenuName = kSubX;
+  Send(&go, CMD_ID_REGISTER_MENU_ITEM);
+  MSG_ADD_MENU_ITEM other = ActionItem(kB, MENU_GOTO_ROUTE4 + 1);
+  other.pInfoMenuName = kSubX;
+  Send(&other, CMD_ID_REGISTER_MENU_ITEM);
+  static const LANG_TEXT show[] = {kA, kB};
+  MSG_ACTIVATE_INFO_MENU a{};
+  a.pInfoMenuName = kSubX;
+  a.pActiveMenus = show;
+  a.u8numActiveMenus = 2;
+  Send(&a, CMD_ID_ACTIVATE_INFO_MENU);
+  ASSERT_EQ(T_MENU_rState().activeMenu, INFO_MENU);
+  ASSERT_EQ(Selected()->pMenuTitle, (LANG_TEXT)kA);
+
+  L_SEMA_SetPending(SEMA_KEYCLICK_BAD);
+  L_SEMA_SetPending(SEMA_KEYCLICK_GOOD);
+  testing::internal::CaptureStdout();
+  Key(KEY_MASK_GOTO, KEY_DOWN);
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find("navigation: no waypoint under the cursor"), std::string::npos) << log;
+  EXPECT_FALSE(Signalled(SEMA_KEYCLICK_BAD));
+  EXPECT_FALSE(Signalled(SEMA_KEYCLICK_GOOD));
+
+  South();  // another action: GOTO is not for it
+  ASSERT_EQ(Selected()->pMenuTitle, (LANG_TEXT)kB);
+  L_SEMA_SetPending(SEMA_KEYCLICK_BAD);
+  Key(KEY_MASK_GOTO, KEY_DOWN);
+  EXPECT_TRUE(Signalled(SEMA_KEYCLICK_BAD));
+}
