@@ -1,8 +1,11 @@
 // Helpers for tests that run a task's handlers on the test's own thread.
 #pragma once
 
+#include <string>
+
 #include "common/datadict.h"
 #include "kernel/l_mbox.h"
+#include "kernel/l_sema.h"
 #include "system/h_database.h"
 #include "system/h_memory.h"
 
@@ -20,4 +23,14 @@ inline S32 pelvar_test_s32(const char (&id)[5], S32 absent) {
   S32 v = absent;
   H_DATABASE_bFetchS32(FCID(id), &v, nullptr, nullptr);
   return v;
+}
+
+// The key clicks given since the last call: "G" good, "B" bad, "GB" both.
+inline std::string pelvar_test_clicks() {
+  std::string s;
+  if (L_SEMA_GetWaitingTaskID(SEMA_KEYCLICK_GOOD) == -lsSEMA_DONE) s += 'G';
+  if (L_SEMA_GetWaitingTaskID(SEMA_KEYCLICK_BAD) == -lsSEMA_DONE) s += 'B';
+  L_SEMA_SetPending(SEMA_KEYCLICK_GOOD);
+  L_SEMA_SetPending(SEMA_KEYCLICK_BAD);
+  return s;
 }

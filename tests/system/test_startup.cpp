@@ -23,6 +23,7 @@
 #include "kernel/l_mbox.h"
 #include "kernel/l_options.h"
 #include "kernel/l_sema.h"
+#include "pelvar_task_test.h"
 #include "pelvar_test.h"
 #include "system/h_database.h"
 #include "system/h_memory.h"
@@ -103,14 +104,7 @@ class FakeView {
 };
 
 // The clicks given since the last call: "G" good, "B" bad, "GB" both.
-std::string Clicks() {
-  std::string s;
-  if (L_SEMA_GetWaitingTaskID(SEMA_KEYCLICK_GOOD) == -lsSEMA_DONE) s += 'G';
-  if (L_SEMA_GetWaitingTaskID(SEMA_KEYCLICK_BAD) == -lsSEMA_DONE) s += 'B';
-  L_SEMA_SetPending(SEMA_KEYCLICK_GOOD);
-  L_SEMA_SetPending(SEMA_KEYCLICK_BAD);
-  return s;
-}
+std::string Clicks() { return pelvar_test_clicks(); }
 
 void Key(U32 key, CURSOR_POSITION cursor = CURSOR_UP, KEY_STATE state = KEY_DOWN) {
   MSG_KEY_CHANGE k{};

@@ -16,6 +16,7 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
+#include "pelvar_task_test.h"
 #include "pelvar_test.h"
 #include "system/h_database.h"
 #include "system/h_memory.h"
@@ -42,14 +43,7 @@ void Left() { Key(KEY_MASK_CURSOR, CURSOR_WEST); }
 void Exit() { Key(KEY_MASK_EXIT); }
 
 // The clicks given since the last call: "G" good, "B" bad, "GB" both.
-std::string Clicks() {
-  std::string s;
-  if (L_SEMA_GetWaitingTaskID(SEMA_KEYCLICK_GOOD) == -lsSEMA_DONE) s += 'G';
-  if (L_SEMA_GetWaitingTaskID(SEMA_KEYCLICK_BAD) == -lsSEMA_DONE) s += 'B';
-  L_SEMA_SetPending(SEMA_KEYCLICK_GOOD);
-  L_SEMA_SetPending(SEMA_KEYCLICK_BAD);
-  return s;
-}
+std::string Clicks() { return pelvar_test_clicks(); }
 
 U32 Fetch(const char (&id)[5]) {
   U32 v = 0xDEADBEEF;

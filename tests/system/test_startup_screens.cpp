@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graphics/g_color.h"
@@ -50,6 +51,15 @@ FOURCHARID FourCharId(const char* id) {
 }
 
 bool Same(const TestBitmap& a, const TestBitmap& b) { return a.words == b.words; }
+
+// The leftmost and rightmost columns drawn over the background colour.
+std::pair<S32, S32> DrawnColumns(TestBitmap& bm, S32 w, S32 h, COLOR background) {
+  S32 left = w, right = -1;
+  for (S32 y = 0; y < h; y++)
+    for (S32 x = 0; x < w; x++)
+      if (bm.at(x, y) != background) left = std::min(left, x), right = std::max(right, x);
+  return {left, right};
+}
 
 class StartupScreens : public ::testing::Test {
  protected:
@@ -344,10 +354,7 @@ TEST_F(StartupScreens, TransducerNoticeShowsBurnInAndTheFlashState) {
     s.bSystemStarted = k.started;
     TestBitmap bm(800, 600, 0x1234);
     T_STARTUP_vDrawTransducerNotDetectedFor(bm.get(), &s);
-    S32 left = 800, right = -1;
-    for (S32 y = 0; y < 600; y++)
-      for (S32 x = 0; x < 800; x++)
-        if (bm.at(x, y) != 0x1234) left = std::min(left, x), right = std::max(right, x);
+    const auto [left, right] = DrawnColumns(bm, 800, 600, 0x1234);
     const S32 expected = (S32)G_STRING_u32GetWidth(std_16x17_font_def_ptr, k.text) + k.extra;
     EXPECT_EQ(right - left + 1, expected) << k.text;
     EXPECT_EQ(left, (800 - expected) / 2) << k.text;
@@ -365,10 +372,7 @@ TEST_F(StartupScreens, BurnInNoticeNamesTheFlashImage) {
     s.eState = STATE_BURN_IN;
     TestBitmap bm(800, 600, 0x1234);
     T_STARTUP_vDrawTransducerNotDetectedFor(bm.get(), &s);
-    S32 left = 800, right = -1;
-    for (S32 y = 0; y < 600; y++)
-      for (S32 x = 0; x < 800; x++)
-        if (bm.at(x, y) != 0x1234) left = std::min(left, x), right = std::max(right, x);
+    const auto [left, right] = DrawnColumns(bm, 800, 600, 0x1234);
     const S32 expected = (S32)G_STRING_u32GetWidth(std_16x17_font_def_ptr, "Burn-In Isolume Complete") + 20;
     std::error_code ec;
     std::filesystem::remove_all(m_dir, ec);
@@ -383,10 +387,7 @@ TEST_F(StartupScreens, NoticeIsNeverWiderThanTheBitmapLessTen) {
   s.eState = STATE_POINT_OF_SALE;
   TestBitmap narrow(300, 200, 0x1234);
   T_STARTUP_vDrawTransducerNotDetectedFor(narrow.get(), &s);
-  S32 left = 300, right = -1;
-  for (S32 y = 0; y < 200; y++)
-    for (S32 x = 0; x < 300; x++)
-      if (narrow.at(x, y) != 0x1234) left = std::min(left, x), right = std::max(right, x);
+  const auto [left, right] = DrawnColumns(narrow, 300, 200, 0x1234);
   EXPECT_EQ(right - left + 1, 290);
   EXPECT_EQ(left, 5);
 }
