@@ -98,6 +98,29 @@ void vTitle(const MENU_ITEM* p, char* out, size_t n, BOOLEAN bAll) {
   std::snprintf(out, n, "%s", T(p->pMenuTitle));
 }
 
+// The control line of the selected row's selection box: widens
+// s_minSelectorWidth to the widest choice (at least 148, at most 750) and
+// returns the width the box needs with its arrows.
+U32 T_MENU_u32FindMinSelBoxWidth(const M_SELECTION_BOX_PARAMETERS* pSel) {
+  const M_SELECTION_BOX_PARAMETERS& s = *pSel;
+  U32 box = 0, u = 0;
+  if (s.pSelectionList == nullptr && s.pSelectionIcons != nullptr && s.numberSelections > 0) {
+    for (U32 i = 0; i < s.numberSelections; i++) box = std::max(box, (U32)IW(s.pSelectionIcons[i]));
+    box += 2;
+    U32 h = (U32)IH(s.pSelectionIcons[s.numberSelections - 1]);
+    u = ((h % 2 == 0 && h > 0) ? h - 1 : h) / 2;
+  } else if (s.pSelectionList != nullptr) {
+    for (U32 i = 0; i < s.numberSelections; i++) {
+      U32 w = W11(T(s.pSelectionList[i]));
+      box = std::max(box, ((w + 1) & ~1u) + 4);
+    }
+    U32 h = F11()->u32Height;
+    u = ((h % 2 == 0) ? h - 1 : h) / 2;
+  }
+  s_minSelectorWidth = std::min<U32>(750, std::max({s_minSelectorWidth, 148u, box}));
+  return s.numberSelections == 0 ? 16 + s_minSelectorWidth : 2 * u + 18 + s_minSelectorWidth;
+}
+
 U32 u32RowWidth(MENU_ITEM* p) {
   char title[96];
   vTitle(p, title, sizeof title, TRUE);
@@ -133,30 +156,13 @@ U32 u32RowWidth(MENU_ITEM* p) {
       c = T_MENU_u32FindNumericEntryBoxWidth(const_cast<M_NUMERIC_ENTRY_PARAMETERS*>(&s), p->dataFormat) + 2 * m + 40;
       break;
     }
-    case M_SELECTION_BOX: {
-      const M_SELECTION_BOX_PARAMETERS& s = p->parameters.selector;
+    case M_SELECTION_BOX:
       if (p != T_MENU_pSelectedItem()) {
         c = W16(p->value_string) + 8;
         break;
       }
-      U32 box = 0, u = 0;
-      if (s.pSelectionList == nullptr && s.pSelectionIcons != nullptr && s.numberSelections > 0) {
-        for (U32 i = 0; i < s.numberSelections; i++) box = std::max(box, (U32)IW(s.pSelectionIcons[i]));
-        box += 2;
-        U32 h = (U32)IH(s.pSelectionIcons[s.numberSelections - 1]);
-        u = ((h % 2 == 0 && h > 0) ? h - 1 : h) / 2;
-      } else if (s.pSelectionList != nullptr) {
-        for (U32 i = 0; i < s.numberSelections; i++) {
-          U32 w = W11(T(s.pSelectionList[i]));
-          box = std::max(box, ((w + 1) & ~1u) + 4);
-        }
-        U32 h = F11()->u32Height;
-        u = ((h % 2 == 0) ? h - 1 : h) / 2;
-      }
-      s_minSelectorWidth = std::min<U32>(750, std::max({s_minSelectorWidth, 148u, box}));
-      c = s.numberSelections == 0 ? 16 + s_minSelectorWidth : 2 * u + 18 + s_minSelectorWidth;
+      c = T_MENU_u32FindMinSelBoxWidth(&p->parameters.selector);
       break;
-    }
     case M_ANGLE_ADJUST: {
       const M_ANGLE_ADJUST_PARAMETERS& a = p->parameters.angleadjust;
       t = W16(T(p->pMenuTitle)) + IW(&Radar_hdg_left_icon) + IW(&Radar_hdg_right_icon) + 16;
@@ -337,6 +343,85 @@ void T_MENU_vDrawMoreDownTab(BITMAP* pBitmap, POINT* pAnchor, U32 width, BOOLEAN
 
 // ---- The selected row -------------------------------------------------------------
 
+namespace {
+
+// The control of the selected row (item pItem, row corner anchor, row width).
+void T_MENU_vDrawControl(BITMAP* pBitmap, MENU_ITEM* pItem, POINT anchor, U32 width) {
+  const S32 x = anchor.x, y = anchor.y, w = (S32)width;
+  POINT a = {x, y};
+  switch (pItem->control) {
+    case M_SLIDER:
+    case M_SLIDER_IMMEDIATE:
+    case M_SLIDER_VARIABLE_STEP:
+      a = {x + (w - 148) / 2 + (pItem->control == M_SLIDER_VARIABLE_STEP ? 0 : 4), y + 2};
+      U_MENU_vDrawControlSlider(pBitmap, a, pItem->unitsValue, &pItem->parameters.slider, pItem->dataFormat, 148, 24);
+      break;
+    case M_PROGRESS_BAR:
+      a = {x + (w - 148) / 2, y + 2};
+      U_MENU_vDrawControlProgressBar(pBitmap, a, pItem->unitsValue, &pItem->parameters.progress, pItem->dataFormat, 148,
+                                     24);
+      break;
+    case M_NUMERIC_ENTRY: {
+      U32 bw = T_MENU_u32FindNumericEntryBoxWidth(&pItem->parameters.numEntry, pItem->dataFormat);
+      a = {x + (w - (S32)bw) / 2, y + 2};
+      U_MENU_vDrawControlNumericEntry(pBitmap, a, pItem->unitsValue, &pItem->parameters.numEntry, pItem->dataFormat, bw,
+                                      24);
+      break;
+    }
+    case M_SELECTION_BOX: {
+      M_SELECTION_BOX_PARAMETERS& s = pItem->parameters.selector;
+      S32 h = 0;
+      if (s.pSelectionList == nullptr && s.pSelectionIcons != nullptr) {
+        for (U32 i = 0; i < s.numberSelections; i++) h = std::max(h, IH(s.pSelectionIcons[i]) + 2);
+      } else if (s.numberSelections > 0) {
+        h = (S32)F11()->u32Height;
+      }
+      a = {x + (w - (S32)s_minSelectorWidth) / 2, y + 14 - h / 2};
+      U_MENU_vDrawControlSelectionBox(pBitmap, a, s.CurSelection, &s, s_minSelectorWidth, (U32)h, C(65));
+      break;
+    }
+    case M_ACTION:
+    case M_ACTION_HOT:
+    case M_ACTION_EXT:
+      U_MENU_vDrawControlAction(pBitmap, a, pItem->value.u32Val, (U32)w, 27);
+      break;
+    case M_SUB_MENU:
+    case M_SUB_MENU_HOT:
+      if (pItem->pMenuIcon != nullptr) {
+        vIcon(pBitmap, pItem->pMenuIcon, x + w - IW(pItem->pMenuIcon) - 10,
+              y + (ROW_HEIGHT - IH(pItem->pMenuIcon)) / 2);
+      } else if (pItem->control == M_SUB_MENU) {
+        U_MENU_vDrawControlSubMenu(pBitmap, a, pItem->value.u32Val, &pItem->parameters.submenu, (U32)w, 27);
+      } else {
+        U_MENU_vDrawControlSubMenuWithNoArrow(pBitmap, a, pItem->value.u32Val, &pItem->parameters.submenu, (U32)w, 27);
+      }
+      break;
+    case M_ACTION_LIST:
+    case M_ACTION_LIST_SHRUNKEN:
+      U_MENU_vDrawControlActionList(pBitmap, a, pItem->value.u32Val, &pItem->parameters.actionList, (U32)w, 27);
+      break;
+    case M_CHECK_LIST:
+    case M_CHECK_BOX:
+      if (pItem->unitsValue.u32Val == 0)
+        vIcon(pBitmap, &unselected_radio_button, x + w - 35, y + (ROW_HEIGHT - IH(&unselected_radio_button)) / 2 - 1);
+      if (pItem->control == M_CHECK_LIST)
+        U_MENU_vDrawControlCheckList(pBitmap, a, pItem->unitsValue.u32Val, (U32)w, ROW_HEIGHT);
+      else
+        U_MENU_vDrawControlCheckBox(pBitmap, a, pItem->unitsValue.u32Val, (U32)w, ROW_HEIGHT);
+      break;
+    case M_ANGLE_ADJUST: {
+      const M_ANGLE_ADJUST_PARAMETERS& aa = pItem->parameters.angleadjust;
+      vIcon(pBitmap, aa.pChkIcon, x + 6, y + 6);
+      if (aa.pChkItemName != nullptr) vText(pBitmap, 68, x + 6 + IW(aa.pChkIcon) + 4, y + 6, F11(), T(aa.pChkItemName));
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
 void T_MENU_vDrawMenuActiveItem(BITMAP* pBitmap) {
   MENU_STATE& m = M();
   MENU_ITEM* p = T_MENU_pSelectedItem();
@@ -365,88 +450,23 @@ void T_MENU_vDrawMenuActiveItem(BITMAP* pBitmap) {
   if (p->control != M_SELECTION_BOX)
     vText(pBitmap, 68, x + w - 4 - (S32)W16(p->value_string), y + 32, F16(), p->value_string);
 
-  // The control.
-  POINT a = {x, y};
-  switch (p->control) {
-    case M_SLIDER:
-    case M_SLIDER_IMMEDIATE:
-    case M_SLIDER_VARIABLE_STEP:
-      a = {x + (w - 148) / 2 + (p->control == M_SLIDER_VARIABLE_STEP ? 0 : 4), y + 2};
-      U_MENU_vDrawControlSlider(pBitmap, a, p->unitsValue, &p->parameters.slider, p->dataFormat, 148, 24);
-      break;
-    case M_PROGRESS_BAR:
-      a = {x + (w - 148) / 2, y + 2};
-      U_MENU_vDrawControlProgressBar(pBitmap, a, p->unitsValue, &p->parameters.progress, p->dataFormat, 148, 24);
-      break;
-    case M_NUMERIC_ENTRY: {
-      U32 bw = T_MENU_u32FindNumericEntryBoxWidth(&p->parameters.numEntry, p->dataFormat);
-      a = {x + (w - (S32)bw) / 2, y + 2};
-      U_MENU_vDrawControlNumericEntry(pBitmap, a, p->unitsValue, &p->parameters.numEntry, p->dataFormat, bw, 24);
-      break;
-    }
-    case M_SELECTION_BOX: {
-      M_SELECTION_BOX_PARAMETERS& s = p->parameters.selector;
-      S32 h = 0;
-      if (s.pSelectionList == nullptr && s.pSelectionIcons != nullptr) {
-        for (U32 i = 0; i < s.numberSelections; i++) h = std::max(h, IH(s.pSelectionIcons[i]) + 2);
-      } else if (s.numberSelections > 0) {
-        h = (S32)F11()->u32Height;
-      }
-      a = {x + (w - (S32)s_minSelectorWidth) / 2, y + 14 - h / 2};
-      U_MENU_vDrawControlSelectionBox(pBitmap, a, s.CurSelection, &s, s_minSelectorWidth, (U32)h, C(65));
-      break;
-    }
-    case M_ACTION:
-    case M_ACTION_HOT:
-    case M_ACTION_EXT:
-      U_MENU_vDrawControlAction(pBitmap, a, p->value.u32Val, (U32)w, 27);
-      break;
-    case M_SUB_MENU:
-    case M_SUB_MENU_HOT:
-      if (p->pMenuIcon != nullptr) {
-        vIcon(pBitmap, p->pMenuIcon, x + w - IW(p->pMenuIcon) - 10, y + (ROW_HEIGHT - IH(p->pMenuIcon)) / 2);
-      } else if (p->control == M_SUB_MENU) {
-        U_MENU_vDrawControlSubMenu(pBitmap, a, p->value.u32Val, &p->parameters.submenu, (U32)w, 27);
-      } else {
-        U_MENU_vDrawControlSubMenuWithNoArrow(pBitmap, a, p->value.u32Val, &p->parameters.submenu, (U32)w, 27);
-      }
-      break;
-    case M_ACTION_LIST:
-    case M_ACTION_LIST_SHRUNKEN:
-      U_MENU_vDrawControlActionList(pBitmap, a, p->value.u32Val, &p->parameters.actionList, (U32)w, 27);
-      break;
-    case M_CHECK_LIST:
-    case M_CHECK_BOX:
-      if (p->unitsValue.u32Val == 0)
-        vIcon(pBitmap, &unselected_radio_button, x + w - 35, y + (ROW_HEIGHT - IH(&unselected_radio_button)) / 2 - 1);
-      if (p->control == M_CHECK_LIST)
-        U_MENU_vDrawControlCheckList(pBitmap, a, p->unitsValue.u32Val, (U32)w, ROW_HEIGHT);
-      else
-        U_MENU_vDrawControlCheckBox(pBitmap, a, p->unitsValue.u32Val, (U32)w, ROW_HEIGHT);
-      break;
-    case M_ANGLE_ADJUST: {
-      const M_ANGLE_ADJUST_PARAMETERS& aa = p->parameters.angleadjust;
-      vIcon(pBitmap, aa.pChkIcon, x + 6, y + 6);
-      if (aa.pChkItemName != nullptr) vText(pBitmap, 68, x + 6 + IW(aa.pChkIcon) + 4, y + 6, F11(), T(aa.pChkItemName));
-      break;
-    }
-    default:
-      break;
-  }
+  T_MENU_vDrawControl(pBitmap, p, {x, y}, (U32)w);
 }
 
 // ---- The main menu ------------------------------------------------------------------
 
 namespace {
 
-// The tab row; returns the least width of the item box.
-U32 u32DrawMainMenuTabs(BITMAP* b) {
+// The tab row; *pu32MinWidth receives the least width of the item box (0
+// without tabs).
+void T_MENU_vDrawMainMenuTabs(BITMAP* b, U32* pu32MinWidth) {
   MENU_STATE& m = M();
+  *pu32MinWidth = 0;
   const S32 h = (S32)F11()->u32Height;
   std::vector<S32> tabs;
   for (S32 i = 0; i <= m.lastTabIndex && i < MENU_NUM_TABS; i++)
     if (m.mainMenuTabs[i].bTabActive) tabs.push_back(i);
-  if (tabs.empty()) return 0;
+  if (tabs.empty()) return;
   const S32 k = (S32)tabs.size() - 1;
   const MENU_TAB& act = m.mainMenuTabs[m.activeTab];
   const char* title = T(act.pTabTitle);
@@ -495,25 +515,17 @@ U32 u32DrawMainMenuTabs(BITMAP* b) {
     vLine(b, 67, rx, y + 3, lineEnd, y + 3);
     rx -= p;
   }
-  return minBox;
+  *pu32MinWidth = minBox;
 }
 
-}  // namespace
-
-void T_MENU_vDrawMainMenuLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
+// The item box under the tab row, at least u32TabMinWidth wide, with the
+// rows of the window; notes the selected row's corner.
+void T_MENU_vDrawMainMenuItems(BITMAP* pBitmap, U32 u32TabMinWidth) {
   MENU_STATE& m = M();
-  if (m.bMenuHidden) return;
-  L_MUTEX_Hold hold(RES_MENU);
-  if (m.bActivatingMainMenu) {
-    T_MENU_vUpdateActiveMenuList();
-    m.bActivatingMainMenu = FALSE;
-  }
-  if (m.activeMenu != MAIN_MENU) return;
-  const U32 tabMin = u32DrawMainMenuTabs(pBitmap);
   const S32 h = (S32)F11()->u32Height;
   const S32 n = m.numActiveMenuItems;
   const S32 top = m.TopMenuItem, bottom = m.BottomMenuItem, r = n > 0 ? bottom - top : 0;
-  const S32 w = (S32)std::max(tabMin, T_MENU_u32FindMinMenuWidths((S16)n));
+  const S32 w = (S32)std::max(u32TabMinWidth, T_MENU_u32FindMinMenuWidths((S16)n));
   s_minMenuWidth = (U32)w;
   const S32 y0 = 537 - h - ROW_PITCH * r;
   vBox(pBitmap, 64, 0, y0, w + 4, ROW_PITCH * r + 57, 3);
@@ -533,10 +545,58 @@ void T_MENU_vDrawMainMenuLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
     vDrawRow(pBitmap, m.activeMenuList[i], 2, y, w, TRUE);
     if (i == m.activeMenuItemIndex) s_activeItemAnchor = {2, y};
   }
-  if (m.bMenuItemActive) T_MENU_vDrawMenuActiveItem(pBitmap);
+}
+
+}  // namespace
+
+void T_MENU_vDrawMainMenuLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
+  MENU_STATE& m = M();
+  if (m.bMenuHidden) return;
+  L_MUTEX_Hold hold(RES_MENU);
+  if (m.bActivatingMainMenu) {
+    T_MENU_vUpdateActiveMenuList();
+    m.bActivatingMainMenu = FALSE;
+  }
+  if (m.activeMenu != MAIN_MENU) return;
+  U32 tabMin = 0;
+  T_MENU_vDrawMainMenuTabs(pBitmap, &tabMin);
+  T_MENU_vDrawMainMenuItems(pBitmap, tabMin);
+  // No rows: nothing is selected.
+  if (m.numActiveMenuItems > 0 && m.bMenuItemActive) T_MENU_vDrawMenuActiveItem(pBitmap);
 }
 
 // ---- Sub-menus, info, floating and single-centred menus ----------------------------------
+
+namespace {
+
+// The list box of the sub-menu layer hanging from (xa, ya), w wide, with the
+// rows top to bottom of the shown list; notes the selected row's corner.
+void T_MENU_vDrawSubMenuItems(BITMAP* pBitmap, S32 xa, S32 ya, S32 w, S32 top, S32 bottom) {
+  MENU_STATE& m = M();
+  const S32 n = m.numActiveMenuItems;
+  const S32 r = n > 0 ? bottom - top : 0;
+  const S32 yb = n > 0 ? ya - ROW_PITCH * (r + 1) - 2 : ya - 56;
+  vBox(pBitmap, 64, xa - 3, yb, w + 4, ROW_PITCH * r + 56, 3);
+  vBox(pBitmap, 67, xa - 2, yb + 1, w + 2, ROW_PITCH * r + 56, 3);
+  const S32 y1 = n > 0 ? yb + ROW_PITCH * r + 2 : yb + 2;
+  if (n > 0 && (top > 0 || bottom < n - 1)) {
+    POINT a = {xa - 1, y1};
+    T_MENU_vDrawMoreDownTab(pBitmap, &a, (U32)w, top > 0, bottom < n - 1, FALSE, FALSE);
+  }
+  if (n == 0) {
+    vNoMenusRow(pBitmap, xa - 1, y1, w);
+    return;
+  }
+  const MENU_ITEM* pSel = T_MENU_pSelectedItem();
+  const BOOLEAN bSelIcon = pSel != nullptr && pSel->pMenuIcon != nullptr;
+  S32 y = y1;
+  for (S32 i = top; i <= bottom && i < n; i++, y -= ROW_PITCH) {
+    vDrawRow(pBitmap, m.activeMenuList[i], xa - 1, y, w, FALSE, 69, 67, bSelIcon);
+    if (i == m.activeMenuItemIndex) s_activeItemAnchor = {xa - 1, y};
+  }
+}
+
+}  // namespace
 
 void T_MENU_vDrawSubMenuLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
   MENU_STATE& m = M();
@@ -583,26 +643,9 @@ void T_MENU_vDrawSubMenuLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
   const BOOLEAN bNmeaIcon = bTitle && k != INFO_MENU && k != FLOATING_MENU && view >= NMEA2K_DATA_VIEW &&
                             view <= NMEA2K_ONEENGINE_VIEW && T_MENU_pSelectedItem() != nullptr &&
                             T_MENU_pSelectedItem()->pMenuIcon != nullptr;
-  const S32 r = n > 0 ? bottom - top : 0;
-  const S32 yb = n > 0 ? ya - ROW_PITCH * (r + 1) - 2 : ya - 56;
-  vBox(pBitmap, 64, xa - 3, yb, w + 4, ROW_PITCH * r + 56, 3);
-  vBox(pBitmap, 67, xa - 2, yb + 1, w + 2, ROW_PITCH * r + 56, 3);
-  const S32 y1 = n > 0 ? yb + ROW_PITCH * r + 2 : yb + 2;
-  if (n > 0 && (top > 0 || bottom < n - 1)) {
-    POINT a = {xa - 1, y1};
-    T_MENU_vDrawMoreDownTab(pBitmap, &a, (U32)w, top > 0, bottom < n - 1, FALSE, FALSE);
-  }
-  if (n == 0) {
-    vNoMenusRow(pBitmap, xa - 1, y1, w);
-    return;
-  }
+  T_MENU_vDrawSubMenuItems(pBitmap, xa, ya, w, top, bottom);
+  if (n == 0) return;
   const MENU_ITEM* pSel = T_MENU_pSelectedItem();
-  const BOOLEAN bSelIcon = pSel != nullptr && pSel->pMenuIcon != nullptr;
-  S32 y = y1;
-  for (S32 i = top; i <= bottom && i < n; i++, y -= ROW_PITCH) {
-    vDrawRow(pBitmap, m.activeMenuList[i], xa - 1, y, w, FALSE, 69, 67, bSelIcon);
-    if (i == m.activeMenuItemIndex) s_activeItemAnchor = {xa - 1, y};
-  }
   // Beside the title of the instrument views: the selected item's icon.
   if (bNmeaIcon && !(pSel->control == M_ACTION_EXT && pSel->parameters.actionExt.bDispIconAlways))
     vIcon(pBitmap, pSel->pMenuIcon, x0 + w + 10, 590 - h - IH(pSel->pMenuIcon));
@@ -610,6 +653,81 @@ void T_MENU_vDrawSubMenuLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
 }
 
 // ---- The express menu ---------------------------------------------------------------
+
+namespace {
+
+// List mode of the express menu: the box centred at the top of the screen
+// with the rows of the window; notes the selected row's corner.
+void T_MENU_vDrawHotMenuItems(BITMAP* pBitmap) {
+  MENU_STATE& m = M();
+  const S32 n = m.numActiveMenuItems;
+  S32 top = m.TopMenuItem, bottom = m.BottomMenuItem;
+  if (m.activeMenuItemIndex > bottom) {
+    bottom = m.activeMenuItemIndex;
+    top = std::max(0, bottom - (MENU_ROWS - 1));
+  } else if (m.activeMenuItemIndex < top) {
+    top = m.activeMenuItemIndex;
+    bottom = std::min(n - 1, top + MENU_ROWS - 1);
+  }
+  m.TopMenuItem = top;
+  m.BottomMenuItem = bottom;
+  const S32 w = (S32)T_MENU_u32FindMinMenuWidths((S16)n);
+  const S32 R = n > 0 ? std::min(bottom - top + 1, MENU_ROWS) : 1;
+  const S32 x = (800 - w) / 2 - 1;
+  vBox(pBitmap, 64, x, 594 - ROW_PITCH * R, w + 4, ROW_PITCH * R + 5, 3);
+  vBox(pBitmap, 67, x + 1, 595 - ROW_PITCH * R, w + 2, ROW_PITCH * R + 3, 3);
+  const S32 xr = x + 2;
+  if (n > 0 && (top > 0 || bottom < n - 1)) {
+    POINT a = {x + 1, 595 - ROW_PITCH * R};
+    T_MENU_vDrawMoreDownTab(pBitmap, &a, (U32)w, top > 0, bottom < n - 1, TRUE, FALSE);
+  }
+  if (n == 0) {
+    vNoMenusRow(pBitmap, xr, 542, w);
+    return;
+  }
+  S32 yr = 542;
+  for (S32 i = top; i <= bottom && i < n; i++, yr -= ROW_PITCH) {
+    MENU_ITEM* p = m.activeMenuList[i];
+    S32 tx = xr;
+    if (p->pMenuIcon != nullptr) tx += IW(p->pMenuIcon) + 6;
+    vBox(pBitmap, 65, xr, yr, w, ROW_HEIGHT, 2);
+    vFrame(pBitmap, 67, xr, yr, w, ROW_HEIGHT, 2);
+    if (p->pMenuIcon != nullptr) {
+      const S32 ih = IH(p->pMenuIcon);
+      vIcon(pBitmap, p->pMenuIcon, xr + 6, yr + 40 - std::max(ih, 2 * ih - 19) / 2);
+    }
+    vText(pBitmap, 69, tx + 6, yr + 32, F16(), T(p->pMenuTitle));
+    if (p->control == M_SELECTION_BOX && p->value_string[0] == 0) {
+      const M_SELECTION_BOX_PARAMETERS& s = p->parameters.selector;
+      if (s.pSelectionIcons != nullptr && s.CurSelection < s.numberSelections) {
+        const ICON* ic = s.pSelectionIcons[s.CurSelection];
+        vIcon(pBitmap, ic, xr + w - IW(ic) - 4, yr + 13 - IH(p->pMenuIcon) / 2);
+      }
+    } else {
+      vText(pBitmap, 69, xr + w - 4 - (S32)W16(p->value_string), yr + 5, F16(), p->value_string);
+    }
+    vLine(pBitmap, 66, xr + 2, yr + 1, xr + w - 3, yr + 1);
+    vLine(pBitmap, 64, xr + 2, yr + 53, xr + w - 3, yr + 53);
+    if (i == m.activeMenuItemIndex) s_activeItemAnchor = {xr, yr};
+  }
+}
+
+// Single mode of the express menu: the small tabs that tell rows lie above
+// (bUp) or below (bDown) the selected row at *pAnchor, width wide.
+void T_MENU_vDrawExpressMenuTabs(BITMAP* pBitmap, POINT* pAnchor, U32 width, BOOLEAN bUp, BOOLEAN bDown) {
+  const S32 ax = pAnchor->x, ay = pAnchor->y, w = (S32)width;
+  auto tab = [&](S32 tx0, S32 ty0, BOOLEAN bUpward) {
+    vBox(pBitmap, 64, tx0, ty0, 43, 23, 3);
+    vBox(pBitmap, 67, tx0 + 1, ty0 + 1, 41, 21, 3);
+    vBox(pBitmap, 65, tx0 + 3, ty0 + 3, 37, 17, 2);
+    if (bUpward) vTriangleUp(pBitmap, tx0 + 3 + 3, tx0 + 3 + 33, ty0 + 3 + 6);
+    else vTriangleDown(pBitmap, tx0 + 3 + 3, tx0 + 3 + 33, ty0 + 3 + 10);
+  };
+  if (bUp) tab(ax + w - 41, ay + 50, TRUE);
+  if (bDown) tab(ax + w - 41, ay - 18, FALSE);
+}
+
+}  // namespace
 
 void T_MENU_vDrawHotMenuLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
   MENU_STATE& m = M();
@@ -621,69 +739,14 @@ void T_MENU_vDrawHotMenuLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
   }
   const S32 n = m.numActiveMenuItems;
   if (m.bShowMenuList) {
-    S32 top = m.TopMenuItem, bottom = m.BottomMenuItem;
-    if (m.activeMenuItemIndex > bottom) {
-      bottom = m.activeMenuItemIndex;
-      top = std::max(0, bottom - (MENU_ROWS - 1));
-    } else if (m.activeMenuItemIndex < top) {
-      top = m.activeMenuItemIndex;
-      bottom = std::min(n - 1, top + MENU_ROWS - 1);
-    }
-    m.TopMenuItem = top;
-    m.BottomMenuItem = bottom;
-    const S32 w = (S32)T_MENU_u32FindMinMenuWidths((S16)n);
-    const S32 R = n > 0 ? std::min(bottom - top + 1, MENU_ROWS) : 1;
-    const S32 x = (800 - w) / 2 - 2;
-    vBox(pBitmap, 64, x, 594 - ROW_PITCH * R, w + 4, ROW_PITCH * R + 5, 3);
-    vBox(pBitmap, 67, x + 1, 595 - ROW_PITCH * R, w + 2, ROW_PITCH * R + 3, 3);
-    const S32 xr = x + 2;
-    if (n > 0 && (top > 0 || bottom < n - 1)) {
-      POINT a = {x + 1, 595 - ROW_PITCH * R};
-      T_MENU_vDrawMoreDownTab(pBitmap, &a, (U32)w, top > 0, bottom < n - 1, TRUE, FALSE);
-    }
-    if (n == 0) {
-      vNoMenusRow(pBitmap, xr, 542, w);
-      return;
-    }
-    S32 yr = 542;
-    for (S32 i = top; i <= bottom && i < n; i++, yr -= ROW_PITCH) {
-      MENU_ITEM* p = m.activeMenuList[i];
-      S32 tx = xr;
-      if (p->pMenuIcon != nullptr) tx += IW(p->pMenuIcon) + 6;
-      vBox(pBitmap, 65, xr, yr, w, ROW_HEIGHT, 2);
-      vFrame(pBitmap, 67, xr, yr, w, ROW_HEIGHT, 2);
-      if (p->pMenuIcon != nullptr) {
-        const S32 ih = IH(p->pMenuIcon);
-        vIcon(pBitmap, p->pMenuIcon, xr + 6, yr + 40 - std::max(ih, 2 * ih - 19) / 2);
-      }
-      vText(pBitmap, 69, tx + 6, yr + 32, F16(), T(p->pMenuTitle));
-      if (p->control == M_SELECTION_BOX && p->value_string[0] == 0) {
-        const M_SELECTION_BOX_PARAMETERS& s = p->parameters.selector;
-        if (s.pSelectionIcons != nullptr && s.CurSelection < s.numberSelections) {
-          const ICON* ic = s.pSelectionIcons[s.CurSelection];
-          vIcon(pBitmap, ic, xr + w - IW(ic) - 4, yr + 13 - IH(p->pMenuIcon) / 2);
-        }
-      } else {
-        vText(pBitmap, 69, xr + w - 4 - (S32)W16(p->value_string), yr + 5, F16(), p->value_string);
-      }
-      vLine(pBitmap, 66, xr + 2, yr + 1, xr + w - 3, yr + 1);
-      vLine(pBitmap, 64, xr + 2, yr + 53, xr + w - 3, yr + 53);
-      if (i == m.activeMenuItemIndex) s_activeItemAnchor = {xr, yr};
-    }
+    T_MENU_vDrawHotMenuItems(pBitmap);
   } else {
     // Single mode: the selected row alone, with small tabs when rows lie above or below.
     T_MENU_vUpdateDisplayStrings(T_MENU_pSelectedItem(), FALSE);
     const S32 ax = s_activeItemAnchor.x, ay = s_activeItemAnchor.y, w = (S32)s_minMenuWidth;
     vFrame(pBitmap, 64, ax - 2, ay - 2, w + 4, 59, 3);
-    auto tab = [&](S32 tx0, S32 ty0, BOOLEAN bUp) {
-      vBox(pBitmap, 64, tx0, ty0, 43, 23, 3);
-      vBox(pBitmap, 67, tx0 + 1, ty0 + 1, 41, 21, 3);
-      vBox(pBitmap, 65, tx0 + 3, ty0 + 3, 37, 17, 2);
-      if (bUp) vTriangleUp(pBitmap, tx0 + 3 + 3, tx0 + 3 + 33, ty0 + 3 + 6);
-      else vTriangleDown(pBitmap, tx0 + 3 + 3, tx0 + 3 + 33, ty0 + 3 + 10);
-    };
-    if (m.activeMenuItemIndex > 0) tab(ax + w - 41, ay + 50, TRUE);
-    if (m.activeMenuItemIndex < n - 1) tab(ax + w - 41, ay - 18, FALSE);
+    T_MENU_vDrawExpressMenuTabs(pBitmap, &s_activeItemAnchor, (U32)w, m.activeMenuItemIndex > 0,
+                                m.activeMenuItemIndex < n - 1);
     vFrame(pBitmap, 67, ax - 1, ay - 1, w + 2, 57, 3);
   }
   if (n > 0) T_MENU_vDrawMenuActiveItem(pBitmap);
@@ -691,11 +754,13 @@ void T_MENU_vDrawHotMenuLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
 
 // ---- The quick setup menu ----------------------------------------------------------
 
-void T_MENU_vDrawQuickMenuLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
-  L_MUTEX_Hold hold(RES_MENU);
+namespace {
+
+// The quick setup box with its title, the instruction above it and the rows
+// of the window; notes the selected row's corner.
+void T_MENU_vDrawQuickMenuItems(BITMAP* pBitmap) {
   MENU_STATE& m = M();
   const S32 n = m.numActiveMenuItems;
-  if (m.activeMenu != QUICK_SETUP_MENU || n == 0) return;
   const S32 w = (S32)std::max(W16(T(Quick_Setup)), T_MENU_u32FindMinMenuWidths((S16)n));
   s_minMenuWidth = (U32)w;
   const S32 R = std::min(n, MENU_QUICK_ROWS);
@@ -737,6 +802,16 @@ void T_MENU_vDrawQuickMenuLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
     vDrawRow(pBitmap, m.activeMenuList[i], x + 1, yr, w, FALSE, 131, 131);
     if (i == m.activeMenuItemIndex) s_activeItemAnchor = {x + 1, yr};
   }
+}
+
+}  // namespace
+
+void T_MENU_vDrawQuickMenuLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
+  L_MUTEX_Hold hold(RES_MENU);
+  MENU_STATE& m = M();
+  const S32 n = m.numActiveMenuItems;
+  if (m.activeMenu != QUICK_SETUP_MENU || n == 0) return;
+  T_MENU_vDrawQuickMenuItems(pBitmap);
   T_MENU_vDrawMenuActiveItem(pBitmap);
 }
 

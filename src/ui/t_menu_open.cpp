@@ -234,7 +234,11 @@ void T_MENU_vActivateSubMenu(S32 subMenuID) {
     vRegisterLayer(T_MENU_vDrawSubMenuLayer, SUB_MENU_LAYER);
 }
 
-void T_MENU_vActiveSubMenuByMenuName(LANG_TEXT pName) {
+namespace {
+
+// Opens the registered sub-menu named pName; without one the readout
+// sub-menu state is reset.
+void T_MENU_vFindSubMenu(LANG_TEXT pName) {
   S32 slot = T_MENU_s32FindSubMenu(pName);
   if (slot >= 0) {
     T_MENU_vActivateSubMenu(slot);
@@ -242,6 +246,10 @@ void T_MENU_vActiveSubMenuByMenuName(LANG_TEXT pName) {
     GUI_vResetReadoutSubMenuStatus();
   }
 }
+
+}  // namespace
+
+void T_MENU_vActiveSubMenuByMenuName(LANG_TEXT pName) { T_MENU_vFindSubMenu(pName); }
 
 void T_MENU_vDoRemoveMenus(BOOLEAN bWillPopNewMenu) {
   L_MUTEX_Hold hold(RES_MENU);

@@ -138,10 +138,13 @@ TEST_F(MenuDraw, ConfirmPanelOverTheSelectedRow) {
   T_MENU_vDrawHotMenuLayer(m_bitmap, nullptr);
   T_MENU_vDrawConfirmMenuLayer(m_bitmap, nullptr);
   Png("confirm.png");
-  // The row is at y 542: the panel starts 27 below it and is filled with colour 71.
+  // The row is at y 542, too near the top for the panel to start 27 below
+  // it: the panel's 108 rows end at the top of the screen. Above its text it
+  // is filled with colour 71.
   const U32 w = T_MENU_u32FindMinMenuWidths(1);
   const S32 cx = (800 - (S32)w) / 2 + (S32)w / 2;
-  EXPECT_EQ(At(cx, 542 - 27 + 5), gCOLOR_pcolColorTable[71]);
+  EXPECT_EQ(At(cx, 600 - 7), gCOLOR_pcolColorTable[71]);
+  EXPECT_NE(At(cx, 600 - 7 + 6), gCOLOR_pcolColorTable[71]);
 }
 
 TEST_F(MenuDraw, SubMenuOfTheExpressMenuIsCentredUnderIt) {
