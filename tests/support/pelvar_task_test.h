@@ -1,13 +1,18 @@
 // Helpers for tests that run a task's handlers on the test's own thread.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <filesystem>
 #include <string>
 
 #include "common/datadict.h"
+#include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
 #include "system/h_database.h"
 #include "system/h_memory.h"
+#include "pelvar_test.h"
 
 // Hands every message waiting in the mailbox to the task's handler and
 // disposes of it, as the task's loop would.
@@ -34,3 +39,18 @@ inline std::string pelvar_test_clicks() {
   L_SEMA_SetPending(SEMA_KEYCLICK_BAD);
   return s;
 }
+
+// A fresh base directory and an empty settings database for each test; the
+// directory goes when the test ends.
+class PelvarDatabaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_dir = pelvar_test_base();
+    H_DATABASE_vInit();
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(m_dir, ec);
+  }
+  std::string m_dir;
+};

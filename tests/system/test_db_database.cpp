@@ -14,6 +14,7 @@
 #include "kernel/l_clock.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
+#include "pelvar_task_test.h"
 #include "pelvar_test.h"
 #include "system/h_database.h"
 #include "system/h_memory.h"
@@ -30,16 +31,8 @@ struct Notice {
   BOOLEAN bValid;
 };
 
-class Database : public ::testing::Test {
+class Database : public PelvarDatabaseTest {
  protected:
-  void SetUp() override {
-    m_dir = pelvar_test_base();
-    H_DATABASE_vInit();
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(m_dir, ec);
-  }
   // Takes every notice waiting in a mailbox.
   static std::vector<Notice> Drain(MBOX mbox) {
     std::vector<Notice> out;
@@ -53,7 +46,6 @@ class Database : public ::testing::Test {
     }
     return out;
   }
-  std::string m_dir;
 };
 
 using DatabaseDeathTest = Database;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "pelvar_task_test.h"
 #include "pelvar_test.h"
 #include "system/h_database.h"
 #include "system/model.h"
@@ -11,18 +12,9 @@
 
 namespace {
 
-class Model : public ::testing::Test {
+class Model : public PelvarDatabaseTest {
  protected:
-  void SetUp() override {
-    m_dir = pelvar_test_base();
-    H_DATABASE_vInit();
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(m_dir, ec);
-  }
   static void SetModel(U32 code) { H_DATABASE_bUpdateValueU32(FCID("SMDL"), code, P_NORMAL); }
-  std::string m_dir;
 };
 
 TEST_F(Model, AbsentModelAnswersForTheInternationalUnit) {

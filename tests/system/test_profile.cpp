@@ -9,6 +9,7 @@
 #include "common/db_msg.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
+#include "pelvar_task_test.h"
 #include "pelvar_test.h"
 #include "system/h_database.h"
 #include "system/h_memory.h"
@@ -20,16 +21,8 @@ constexpr int MENU_SENSITIVITY = 33;
 constexpr int MENU_SIDE_VIEW_SONAR_COLORS = 349;
 constexpr int MENU_AUTO_ZOOM = 258;
 
-class Profile : public ::testing::Test {
+class Profile : public PelvarDatabaseTest {
  protected:
-  void SetUp() override {
-    m_dir = pelvar_test_base();
-    H_DATABASE_vInit();
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(m_dir, ec);
-  }
   // Subscribes a mailbox to every live sonar and chart setting for updates.
   static void Watch(MBOX mbox) {
     for (int i = 0; i < SONAR_PROFILE_PAIRS; i++)
@@ -48,7 +41,6 @@ class Profile : public ::testing::Test {
     }
     return out;
   }
-  std::string m_dir;
 };
 
 TEST_F(Profile, StorageIds) {

@@ -16,6 +16,7 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_task.h"
+#include "pelvar_task_test.h"
 #include "pelvar_test.h"
 #include "system/h_database.h"
 #include "system/h_memory.h"
@@ -87,16 +88,8 @@ void FakeBody() {
   }
 }
 
-class Shutdown : public ::testing::Test {
+class Shutdown : public PelvarDatabaseTest {
  protected:
-  void SetUp() override {
-    m_dir = pelvar_test_base();
-    H_DATABASE_vInit();
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(m_dir, ec);
-  }
   // Starts the named fake tasks and waits until each has registered.
   static void Start(std::initializer_list<const char*> names) {
     for (const char* n : names) {
@@ -136,7 +129,6 @@ class Shutdown : public ::testing::Test {
       if (ev[i] == e) return (long)i;
     return -1;
   }
-  std::string m_dir;
 };
 
 TEST_F(Shutdown, BlockedTaskCostsHalfASecondAndNvramComesLast) {

@@ -19,6 +19,7 @@
 #include "graphics/g_string.h"
 #include "graphics/graphics_test.h"
 #include "graphics/u_dialog.h"
+#include "pelvar_task_test.h"
 #include "pelvar_test.h"
 #include "system/h_database.h"
 #include "system/t_startup_screens.h"
@@ -61,16 +62,8 @@ std::pair<S32, S32> DrawnColumns(TestBitmap& bm, S32 w, S32 h, COLOR background)
   return {left, right};
 }
 
-class StartupScreens : public ::testing::Test {
+class StartupScreens : public PelvarDatabaseTest {
  protected:
-  void SetUp() override {
-    m_dir = pelvar_test_base();
-    H_DATABASE_vInit();
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(m_dir, ec);
-  }
   // The bare splash picture, and the picture with the "Press MENU" block.
   static void Bare(TestBitmap& bm) {
     const POINT pt = {0, 0};
@@ -82,7 +75,6 @@ class StartupScreens : public ::testing::Test {
     U_DIALOG_u32DrawMessageBlock(bm.get(), "Press MENU for Startup Options", std_11x14_font_def_ptr, 0,
                                  JUSTIFICATION_CENTER, JUSTIFICATION_BOTTOM, &pt, 800, Table(199), Table(196));
   }
-  std::string m_dir;
   TestBitmap m_bm{800, 600};
 };
 
