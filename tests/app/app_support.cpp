@@ -1,6 +1,7 @@
 #include "app_support.h"
 
 #include <fcntl.h>
+#include <png.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/time.h>
@@ -8,10 +9,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
-#include "graphics/g_buffers.h"
-#include "graphics/g_png.h"
 #include "pelvar_test.h"
 
 namespace {
@@ -103,8 +103,31 @@ bool AppProcess::ShownScreen(std::vector<U32>* pixels) const {
 }
 
 bool AppProcess::ShownScreenPng(const std::string& path) const {
-  std::vector<U32> screen;
-  if (!ShownScreen(&screen)) return false;
-  BITMAP h;
-  return G_PNG_bWriteBitmap(G_BUFFERS_pCreateBitmap(W, H, &h, screen.data()), path.c_str()) != FALSE;
+  std::string out;
+  return pelvar_test_run(std::string(PELVAR_FBSHOT) + " --board '" + board + "' '" + path + "'", &out) == 0;
+}
+
+std::ostream& operator<<(std::ostream& o, const Rgb& c) { return o << "(" << c.r << "," << c.g << "," << c.b << ")"; }
+
+Rgb Expand(COLOR c) {
+  const int r = (c >> 11) & 0x1F, g = (c >> 5) & 0x3F, b = c & 0x1F;
+  return {(r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2)};
+}
+
+bool Picture::Load(const std::string& path) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  pixels.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return false;
+  width = image.width;
+  height = image.height;
+  return true;
+}
+
+Rgb Picture::At(unsigned x, unsigned row) const {
+  const unsigned char* p = &pixels[((size_t)row * width + x) * 3];
+  return {p[0], p[1], p[2]};
 }

@@ -5,10 +5,12 @@
 
 #include <sys/types.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "common/datadict.h"
+#include "graphics/g_bitmap.h"
 
 // Keypad codes of the input device.
 enum AppKeyCode : int {
@@ -43,7 +45,8 @@ class AppProcess {
   // The screen on display: the framebuffer screen the last pan points at,
   // as 32-bit words of two RGB565 pixels.
   bool ShownScreen(std::vector<U32>* pixels) const;
-  // Writes the shown screen as a PNG.
+  // Writes the shown screen as a PNG with the fbshot tool, as a person
+  // would take it.
   bool ShownScreenPng(const std::string& path) const;
 
   const std::string base;
@@ -53,6 +56,24 @@ class AppProcess {
   pid_t m_pid = -1;
   int m_fifo = -1;
   int m_status = -1;
+};
+
+// An 8-bit RGB colour of a PNG.
+struct Rgb {
+  int r, g, b;
+  bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
+};
+std::ostream& operator<<(std::ostream& o, const Rgb& c);
+
+// The 8-bit colour the PNG writer makes of an RGB565 colour.
+Rgb Expand(COLOR c);
+
+// A PNG read back: the pixel at (x, row from the top).
+struct Picture {
+  std::vector<unsigned char> pixels;
+  unsigned width = 0, height = 0;
+  bool Load(const std::string& path);
+  Rgb At(unsigned x, unsigned row) const;
 };
 
 // Sleeps ms milliseconds.

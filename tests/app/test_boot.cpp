@@ -9,10 +9,8 @@
 #include <vector>
 
 #include "app_support.h"
-#include "graphics/g_buffers.h"
 #include "graphics/g_color.h"
 #include "graphics/g_fonts.h"
-#include "graphics/g_pixel.h"
 #include "graphics/g_string.h"
 #include "pelvar_test.h"
 
@@ -20,34 +18,22 @@ namespace {
 
 constexpr int W = 800, H = 600;
 
-// The colour at (x, row from the top) of a screen read by ShownScreen.
-COLOR At(std::vector<U32>& screen, int x, int row) {
-  BITMAP h;
-  BITMAP* b = G_BUFFERS_pCreateBitmap(W, H, &h, screen.data());
-  return G_PIXEL_colorGetLogicalPixel(b, x, H - 1 - row);
-}
-
 // The colours of the runs of at least minRun rows of colour a or b down
-// column x, from the top.
-std::vector<COLOR> Runs(std::vector<U32>& screen, int x, COLOR a, COLOR b, int minRun = 5) {
-  std::vector<COLOR> runs;
-  COLOR cur = 0;
+// column x of the picture, from the top.
+std::vector<Rgb> Runs(const Picture& p, unsigned x, Rgb a, Rgb b, int minRun = 5) {
+  std::vector<Rgb> runs;
+  Rgb cur{-1, -1, -1};
   int len = 0;
-  auto close = [&] {
-    if (len >= minRun) runs.push_back(cur);
-  };
-  for (int row = 0; row < H; row++) {
-    const COLOR c = At(screen, x, row);
-    const bool in = c == a || c == b;
-    if (in && len > 0 && c == cur) {
+  for (unsigned row = 0; row <= p.height; row++) {
+    const Rgb c = row < p.height ? p.At(x, row) : Rgb{-1, -1, -1};
+    if (len > 0 && c == cur) {
       len++;
-    } else {
-      close();
-      cur = c;
-      len = in ? 1 : 0;
+      continue;
     }
+    if (len >= minRun) runs.push_back(cur);
+    cur = c;
+    len = (c == a || c == b) ? 1 : 0;
   }
-  close();
   return runs;
 }
 
@@ -99,20 +85,22 @@ TEST(Boot, MenuShowsTheStartUpOptionsAndTheSimulatorStarts) {
   U32 widest = 0;
   for (const char* t : {"Normal", "Simulator", "System Status"})
     widest = std::max(widest, G_STRING_u32GetWidth(std_16x17_font_def_ptr, t));
-  const int x = (W - (int)(widest + 72)) / 2 + 10;
-  const COLOR plain = gCOLOR_pcolColorTable[65], selected = gCOLOR_pcolColorTable[64];
-  std::vector<U32> screen;
-  std::vector<COLOR> runs;
+  const unsigned x = (unsigned)(W - (int)(widest + 72)) / 2 + 10;
+  const Rgb plain = Expand(gCOLOR_pcolColorTable[65]), selected = Expand(gCOLOR_pcolColorTable[64]);
+  const std::string png = app.base + "/boot_options.png";
+  Picture picture;
+  std::vector<Rgb> runs;
   const bool shown = WaitFor(
       [&] {
-        if (!app.ShownScreen(&screen) || At(screen, 2, 300) != gCOLOR_pcolColorTable[77]) return false;
-        runs = Runs(screen, x, plain, selected);
+        if (!app.ShownScreenPng(png) || !picture.Load(png) || picture.At(2, 300) != Expand(gCOLOR_pcolColorTable[77]))
+          return false;
+        runs = Runs(picture, x, plain, selected);
         return runs.size() == 3;
       },
       4000);
   KeepPng(app, "boot_options.png");
   ASSERT_TRUE(shown) << app.Output();
-  EXPECT_EQ(runs, (std::vector<COLOR>{plain, selected, plain}));
+  EXPECT_EQ(runs, (std::vector<Rgb>{plain, selected, plain}));
   EXPECT_EQ(app.Output().find("system started"), std::string::npos);
 
   // Right takes the selected line.

@@ -1,7 +1,6 @@
 // The screen as a person sees it: the framebuffer stand-in of a headless
 // run, read back by the fbshot tool as a PNG.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <atomic>
 #include <chrono>
@@ -19,6 +18,7 @@
 #include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
+#include "app_support.h"
 #include "pelvar_test.h"
 #include "platform/dd_lcd.h"
 #include "system/h_database.h"
@@ -26,40 +26,6 @@
 
 namespace {
 
-struct Rgb {
-  int r, g, b;
-  bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
-};
-
-// The PNG's pixel at (x, row from the top); fails the test when unreadable.
-struct Picture {
-  std::vector<png_byte> pixels;
-  unsigned width = 0, height = 0;
-  bool Load(const std::string& path) {
-    png_image image;
-    memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    pixels.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return false;
-    width = image.width;
-    height = image.height;
-    return true;
-  }
-  Rgb At(unsigned x, unsigned row) const {
-    const png_byte* p = &pixels[(row * width + x) * 3];
-    return {p[0], p[1], p[2]};
-  }
-};
-
-// The 8-bit colour the PNG writer makes of an RGB565 colour.
-Rgb Expand(COLOR c) {
-  int r = (c >> 11) & 0x1F, g = (c >> 5) & 0x3F, b = c & 0x1F;
-  return {(r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2)};
-}
-
-std::ostream& operator<<(std::ostream& o, const Rgb& c) { return o << "(" << c.r << "," << c.g << "," << c.b << ")"; }
 
 bool WaitFor(const std::function<bool()>& done, int ms) {
   for (int i = 0; i < ms / 5; i++) {
