@@ -2,41 +2,17 @@
 // them to its mailbox. No state is kept here.
 #include "graphics/u_view.h"
 
-#include <cstring>
-
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "system/u_client.h"
 
 namespace {
 
 constexpr PRIORITY U_VIEW_MSG_PRIORITY = 3;
 
 // The view task's mailbox, FALSE when "TVUE" is missing or not valid.
-BOOLEAN bViewMailbox(MBOX* pMbox) {
-  U32 u32Mbox = 0;
-  BOOLEAN bValid = FALSE;
-  if (!H_DATABASE_bFetchU32(FCID("TVUE"), &u32Mbox, &bValid, nullptr) || !bValid) return FALSE;
-  *pMbox = static_cast<MBOX>(u32Mbox);
-  return TRUE;
-}
+BOOLEAN bViewMailbox(MBOX* pMbox) { return U_CLIENT_bFetchMailbox(FCID("TVUE"), pMbox); }
 
-template <typename T>
-T* pNewMessage(CMD_ID cmd) {
-  T* p = static_cast<T*>(H_MEMORY_pvMalloc(sizeof(T)));
-  std::memset(static_cast<void*>(p), 0, sizeof(T));
-  p->header.Cmd = cmd;
-  return p;
-}
-
-// Posts without acknowledgement; a message the kernel refuses (a mailbox
-// number that is no mailbox) is freed and counts as not sent.
-BOOLEAN bPost(MBOX mbox, void* pMsg) {
-  if (L_MBOX_Send(mbox, pMsg, U_VIEW_MSG_PRIORITY, 0) != 0) {
-    H_MEMORY_vFree(pMsg);
-    return FALSE;
-  }
-  return TRUE;
-}
+BOOLEAN bPost(MBOX mbox, void* pMsg) { return U_CLIENT_bPost(mbox, pMsg, U_VIEW_MSG_PRIORITY); }
 
 }  // namespace
 
@@ -46,7 +22,7 @@ BOOLEAN U_VIEW_bRegisterLayerSplit(DRAW_FUNCTION* pfnDraw, LAYER_ID layer, LAYER
                                    FOURCHARID fcidSplitControl) {
   MBOX mbox = 0;
   if (!bViewMailbox(&mbox)) return FALSE;
-  auto* pMsg = pNewMessage<MSG_REGISTER_LAYER>(CMD_ID_REGISTER_LAYER);
+  auto* pMsg = U_CLIENT_pNewMessage<MSG_REGISTER_LAYER>(CMD_ID_REGISTER_LAYER);
   pMsg->layer = layer;
   pMsg->where_used = layerWhereUsed;
   pMsg->pDrawFunction = pfnDraw;
@@ -71,7 +47,7 @@ BOOLEAN U_VIEW_bRegisterLayer(DRAW_FUNCTION* pfnDraw, LAYER_ID layer, LAYER_ID l
 BOOLEAN U_VIEW_bUnRegisterLayerSplit(LAYER_ID layer, SPLIT_WINDOW_TYPE eLocation) {
   MBOX mbox = 0;
   if (!bViewMailbox(&mbox)) return FALSE;
-  auto* pMsg = pNewMessage<MSG_UNREGISTER_LAYER>(CMD_ID_UNREGISTER_LAYER);
+  auto* pMsg = U_CLIENT_pNewMessage<MSG_UNREGISTER_LAYER>(CMD_ID_UNREGISTER_LAYER);
   pMsg->layer = layer;
   pMsg->eLocation = eLocation;
   return bPost(mbox, pMsg);

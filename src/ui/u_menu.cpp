@@ -4,46 +4,23 @@
 
 #include <cstring>
 
-#include "system/h_database.h"
-#include "system/h_memory.h"
+#include "system/u_client.h"
 
 namespace {
 
 constexpr PRIORITY U_MENU_MSG_PRIORITY = 3;
 
 // The menu task's mailbox, FALSE when "TMNU" is missing or not valid.
-BOOLEAN bMenuMailbox(MBOX* pMbox) {
-  U32 u32Mbox = 0;
-  BOOLEAN bValid = FALSE;
-  if (!H_DATABASE_bFetchU32(FCID("TMNU"), &u32Mbox, &bValid, nullptr) || !bValid) return FALSE;
-  *pMbox = static_cast<MBOX>(u32Mbox);
-  return TRUE;
-}
+BOOLEAN bMenuMailbox(MBOX* pMbox) { return U_CLIENT_bFetchMailbox(FCID("TMNU"), pMbox); }
 
-template <typename T>
-T* pNewMessage(CMD_ID cmd) {
-  T* p = static_cast<T*>(H_MEMORY_pvMalloc(sizeof(T)));
-  std::memset(static_cast<void*>(p), 0, sizeof(T));
-  p->header.Cmd = cmd;
-  return p;
-}
-
-// Posts without acknowledgement; a message the kernel refuses is freed and
-// counts as not sent.
-BOOLEAN bPost(MBOX mbox, void* pMsg) {
-  if (L_MBOX_Send(mbox, pMsg, U_MENU_MSG_PRIORITY, 0) != 0) {
-    H_MEMORY_vFree(pMsg);
-    return FALSE;
-  }
-  return TRUE;
-}
+BOOLEAN bPost(MBOX mbox, void* pMsg) { return U_CLIENT_bPost(mbox, pMsg, U_MENU_MSG_PRIORITY); }
 
 // Looks up the mailbox, lets fill() complete a fresh message and posts it.
 template <typename T, typename F>
 BOOLEAN bSend(CMD_ID cmd, F fill) {
   MBOX mbox = 0;
   if (!bMenuMailbox(&mbox)) return FALSE;
-  T* pMsg = pNewMessage<T>(cmd);
+  T* pMsg = U_CLIENT_pNewMessage<T>(cmd);
   fill(pMsg);
   return bPost(mbox, pMsg);
 }
