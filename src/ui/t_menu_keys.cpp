@@ -825,19 +825,12 @@ void vEastWest(const MSG_KEY_CHANGE* pKey, MENU_ITEM* p) {
       break;
     }
     case M_ACTION:
-      if (bEast) {
-        vAction(p, p->parameters.action.pt2Function, p->parameters.action.confirm);
-        good();
-      } else if (m.bConfirmActive) {
-        vRemoveConfirm();
-        good();
-      } else {
-        bad();
-      }
-      break;
     case M_ACTION_EXT:
       if (bEast) {
-        vAction(p, p->parameters.actionExt.pt2Function, p->parameters.actionExt.confirm);
+        if (p->control == M_ACTION)
+          vAction(p, p->parameters.action.pt2Function, p->parameters.action.confirm);
+        else
+          vAction(p, p->parameters.actionExt.pt2Function, p->parameters.actionExt.confirm);
         good();
       } else if (m.bConfirmActive) {
         vRemoveConfirm();
