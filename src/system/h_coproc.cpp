@@ -30,8 +30,9 @@ struct {
   U16 u16BatteryVoltage;
   U16 u16ExternalTemp;
   U16 u16TransducerTemp;
-  U32 u32LastSampleMs;  // 0: never
-} s_adc = {0, 0, 0, 0};
+  U32 u32LastSampleMs;
+  bool bSampled;  // u32LastSampleMs holds a sampling
+} s_adc = {0, 0, 0, 0, false};
 
 // Opens the analogue inputs not open yet; one that cannot be opened turns
 // the sampling off for the rest of the run.
@@ -96,7 +97,7 @@ U32 H_COPROC_u32Transfer(U8* pau8Data, U32 u32TransferSize, COPROC_DATA_DIRECTIO
 void H_COPROC_vReadAdcInputs(void) {
   if (opt_noadc) return;
   U32 now = H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
-  if (s_adc.u32LastSampleMs != 0 && H_TICK_u32ElapsedTime(s_adc.u32LastSampleMs, now) < 500) return;
+  if (s_adc.bSampled && H_TICK_u32ElapsedTime(s_adc.u32LastSampleMs, now) < 500) return;
   // Inputs are opened on first use, also before the coprocessor link.
   vOpenAdcInputs(__func__);
   if (opt_noadc) return;
@@ -106,8 +107,8 @@ void H_COPROC_vReadAdcInputs(void) {
     H_DATABASE_bUpdateValueU32(FCID("AD02"), static_cast<U32>(s_adc.u16TransducerTemp) * 16, P_NORMAL);
   if (bReadInput(ADC_EXTERNAL_TEMP, &s_adc.u16ExternalTemp))
     H_DATABASE_bUpdateValueU32(FCID("AD00"), static_cast<U32>(s_adc.u16ExternalTemp) * 16, P_NORMAL);
-  // A sampling at tick 0 would read as "never": count it as tick 1.
-  s_adc.u32LastSampleMs = now ? now : 1;
+  s_adc.u32LastSampleMs = now;
+  s_adc.bSampled = true;
 }
 
 BOOLEAN H_COPROC_bCoprocessorReady(void) { return s_nCoprocFd >= 0; }

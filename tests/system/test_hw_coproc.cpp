@@ -6,6 +6,7 @@
 #include "common/datadict.h"
 #include "kernel/l_options.h"
 #include "system/h_coproc.h"
+#include "system/h_tick.h"
 #include "test_hw_support.h"
 
 namespace {
@@ -78,12 +79,16 @@ TEST_F(HwCoproc, SamplingIntervalAndShortAnswers) {
   EXPECT_EQ(Item("AD05"), -1);
   // A full answer samples.
   HwWrite("/dev/sonar0", "ok\n");
+  const U32 before = H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
   EXPECT_GT(H_COPROC_u32Transfer(buf.data(), H_COPROC_DATA_BLOCK_BYTES, RECEIVE_FROM_COPROC), 8u);
   EXPECT_EQ(Item("AD05"), 32000);
-  // Within 500 ms nothing is sampled again ...
+  // Within 500 ms nothing is sampled again (checked only when this machine
+  // was quick enough to ask within them) ...
   SetInputs(1000, 1100, 1200);
   H_COPROC_vReadAdcInputs();
-  EXPECT_EQ(Item("AD05"), 32000);
+  if (H_TICK_u32ElapsedTime(before, H_TICK_u32ReadFreeRunningTimerInMilliSeconds()) < 450) {
+    EXPECT_EQ(Item("AD05"), 32000);
+  }
   // ... after it, once more.
   usleep(600 * 1000);
   H_COPROC_vReadAdcInputs();
