@@ -71,41 +71,37 @@ MENU_DESCRIPTOR Selector(LANG_TEXT pMenuName, MENU_PRIORITY prio, MENU_USER_LEVE
   return d;
 }
 
-MENU_DESCRIPTOR Slider(LANG_TEXT pMenuName, MENU_PRIORITY prio, MENU_USER_LEVEL level, MENU_CONTROL control,
-                       FOURCHARID fcid, const MENU_LIMITS* pLimits, const MENU_STEP_LEVELS* pLevels,
-                       LANG_TEXT pLeft, LANG_TEXT pRight, LANG_TEXT pSuffix) {
-  MENU_DESCRIPTOR d = Descriptor(pMenuName, prio, level, control);
-  M_SLIDER_PARAMETERS& p = d.parameters.slider;
+// The fields the slider, progress bar and numeric entry have in common.
+template <typename P>
+void vFillValueControl(P& p, FOURCHARID fcid, const MENU_LIMITS* pLimits, LANG_TEXT pLeft, LANG_TEXT pRight,
+                       LANG_TEXT pSuffix) {
   p.FourCharId = fcid;
   p.valueStrSuffix = pSuffix;
   p.pCtrlTextLeft = pLeft;
   p.pCtrlTextRight = pRight;
   p.pLimits = pLimits;
-  p.pLevels = pLevels;
+}
+
+MENU_DESCRIPTOR Slider(LANG_TEXT pMenuName, MENU_PRIORITY prio, MENU_USER_LEVEL level, MENU_CONTROL control,
+                       FOURCHARID fcid, const MENU_LIMITS* pLimits, const MENU_STEP_LEVELS* pLevels,
+                       LANG_TEXT pLeft, LANG_TEXT pRight, LANG_TEXT pSuffix) {
+  MENU_DESCRIPTOR d = Descriptor(pMenuName, prio, level, control);
+  vFillValueControl(d.parameters.slider, fcid, pLimits, pLeft, pRight, pSuffix);
+  d.parameters.slider.pLevels = pLevels;
   return d;
 }
 
 MENU_DESCRIPTOR ProgBar(LANG_TEXT pMenuName, MENU_PRIORITY prio, MENU_USER_LEVEL level, FOURCHARID fcid,
                         const MENU_LIMITS* pLimits, LANG_TEXT pLeft, LANG_TEXT pRight, LANG_TEXT pSuffix) {
   MENU_DESCRIPTOR d = Descriptor(pMenuName, prio, level, M_PROGRESS_BAR);
-  M_PROGRESS_BAR_PARAMETERS& p = d.parameters.progress;
-  p.FourCharId = fcid;
-  p.valueStrSuffix = pSuffix;
-  p.pCtrlTextLeft = pLeft;
-  p.pCtrlTextRight = pRight;
-  p.pLimits = pLimits;
+  vFillValueControl(d.parameters.progress, fcid, pLimits, pLeft, pRight, pSuffix);
   return d;
 }
 
 MENU_DESCRIPTOR NumEntry(LANG_TEXT pMenuName, MENU_PRIORITY prio, MENU_USER_LEVEL level, FOURCHARID fcid,
                          const MENU_LIMITS* pLimits, LANG_TEXT pLeft, LANG_TEXT pRight, LANG_TEXT pSuffix) {
   MENU_DESCRIPTOR d = Descriptor(pMenuName, prio, level, M_NUMERIC_ENTRY);
-  M_NUMERIC_ENTRY_PARAMETERS& p = d.parameters.numEntry;
-  p.FourCharId = fcid;
-  p.valueStrSuffix = pSuffix;
-  p.pCtrlTextLeft = pLeft;
-  p.pCtrlTextRight = pRight;
-  p.pLimits = pLimits;
+  vFillValueControl(d.parameters.numEntry, fcid, pLimits, pLeft, pRight, pSuffix);
   return d;
 }
 
