@@ -13,7 +13,9 @@
 #include "graphics_test.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
+#include "pelvar_task_test.h"
 #include "pelvar_test.h"
+#include "view_test.h"
 #include "kernel/l_sema.h"
 #include "system/h_database.h"
 #include "system/h_display.h"
@@ -68,19 +70,7 @@ class ViewTest : public ::testing::Test {
   }
   static BOOLEAN Register(LAYER_ID layer, LAYER_ID where, DRAW_FUNCTION* fn, U32 user, FOURCHARID display = 0,
                           SPLIT_WINDOW_TYPE kind = SPLIT_FULL_WINDOW, FOURCHARID split = 0) {
-    MSG_REGISTER_LAYER m;
-    memset(&m, 0, sizeof m);
-    m.header.Cmd = CMD_ID_REGISTER_LAYER;
-    m.layer = layer;
-    m.where_used = where;
-    m.pDrawFunction = fn;
-    m.fcidDisplayFlag = display;
-    m.bDisplay = TRUE;
-    m.user = user;
-    m.eLocation = kind;
-    m.fcidSplitControl = split;
-    T_VIEW_vHandleMessage(&m.header);
-    return m.flag;
+    return view_test_register(layer, where, fn, user, display, kind, split);
   }
   static BOOLEAN Unregister(LAYER_ID layer, SPLIT_WINDOW_TYPE kind = SPLIT_FULL_WINDOW) {
     MSG_UNREGISTER_LAYER m;
@@ -92,21 +82,12 @@ class ViewTest : public ::testing::Test {
     return m.flag;
   }
   // Hands the view task's mailbox (settings notices) to the task's handler.
-  static void Pump() {
-    while (RTXCMSG* p = L_MBOX_Receive(M_VIEW)) {
-      T_VIEW_vHandleMessage(reinterpret_cast<GENERIC_MESSAGE*>(p));
-      H_MEMORY_vDumpMail(p);
-    }
-  }
+  static void Pump() { pelvar_test_pump(M_VIEW, T_VIEW_vHandleMessage); }
   static void Set(const char (&id)[5], S32 value) {
     H_DATABASE_bUpdateValueS32(FCID(id), value, P_NORMAL);
     Pump();
   }
-  static S32 Get(const char (&id)[5]) {
-    S32 v = 0;
-    H_DATABASE_bFetchS32(FCID(id), &v, nullptr, nullptr);
-    return v;
-  }
+  static S32 Get(const char (&id)[5]) { return pelvar_test_s32(id, 0); }
   void Compose() {
     g_calls.clear();
     T_VIEW_vComposeFrame(m_screen.get());

@@ -19,6 +19,7 @@
 #include "kernel/l_sema.h"
 #include "pelvar_task_test.h"
 #include "pelvar_test.h"
+#include "view_test.h"
 #include "system/h_database.h"
 #include "system/h_memory.h"
 #include "ui/u_keyboard.h"
@@ -55,17 +56,7 @@ class ViewSelect : public ::testing::Test {
     H_DATABASE_bUpdateEverythingBoolean(FCID(id), shown, P_DEFAULT_SETTING, D_UNKNOWN, name, DB_TIMEOUT_NEVER);
   }
   static void Register(LAYER_ID layer, FOURCHARID display, LAYER_ID where = USED_BY_NONE) {
-    MSG_REGISTER_LAYER m;
-    memset(&m, 0, sizeof m);
-    m.header.Cmd = CMD_ID_REGISTER_LAYER;
-    m.layer = layer;
-    m.where_used = where;
-    m.pDrawFunction = Draw;
-    m.fcidDisplayFlag = display;
-    m.bDisplay = TRUE;
-    m.eLocation = SPLIT_FULL_WINDOW;
-    T_VIEW_vHandleMessage(&m.header);
-    ASSERT_TRUE(m.flag) << layer;
+    ASSERT_TRUE(view_test_register(layer, where, Draw, 0, display)) << layer;
   }
   // Hands the view task's settings notices to it.
   static void Pump() { pelvar_test_pump(M_VIEW, T_VIEW_vHandleMessage); }

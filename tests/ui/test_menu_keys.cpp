@@ -659,9 +659,7 @@ TEST_F(MenuKeys, SelectReadoutsMarksTheReadoutMenuOnlyInTheNmea2000Views) {
 }
 
 TEST_F(MenuKeys, GotoInTheCursorsInfoMenuStartsNavigationWithoutAClick) {
-  MSG_ADD_INFO_MENU i{};
-  i.pInfoMenuName = kSubX;
-  Send(&i, CMD_ID_REGISTER_INFO_MENU);
+  InfoMenu(kSubX);
   MSG_ADD_MENU_ITEM go = ActionItem(kA, MENU_GO_TO_WAYPOINT);
   go.pInfoMenuName = kSubX;
   Send(&go, CMD_ID_REGISTER_MENU_ITEM);
@@ -669,11 +667,7 @@ TEST_F(MenuKeys, GotoInTheCursorsInfoMenuStartsNavigationWithoutAClick) {
   other.pInfoMenuName = kSubX;
   Send(&other, CMD_ID_REGISTER_MENU_ITEM);
   static const LANG_TEXT show[] = {kA, kB};
-  MSG_ACTIVATE_INFO_MENU a{};
-  a.pInfoMenuName = kSubX;
-  a.pActiveMenus = show;
-  a.u8numActiveMenus = 2;
-  Send(&a, CMD_ID_ACTIVATE_INFO_MENU);
+  ShowInfo(kSubX, show, 2);
   ASSERT_EQ(T_MENU_rState().activeMenu, INFO_MENU);
   ASSERT_EQ(Selected()->pMenuTitle, (LANG_TEXT)kA);
 

@@ -327,9 +327,7 @@ TEST_F(MenuStore, TheOpenFloatingMenuKeepsItsItemsWhenUnregistered) {
 }
 
 TEST_F(MenuStore, InfoMenuShowsOnlyTheNamedActions) {
-  MSG_ADD_INFO_MENU i{};
-  i.pInfoMenuName = kSubX;
-  Send(&i, CMD_ID_REGISTER_INFO_MENU);
+  InfoMenu(kSubX);
   S32 prio = 10;
   for (LANG_TEXT t : {kA, kB, kC, kD}) {
     MSG_ADD_MENU_ITEM m = ActionItem(t, prio++);
@@ -337,11 +335,7 @@ TEST_F(MenuStore, InfoMenuShowsOnlyTheNamedActions) {
     Send(&m, CMD_ID_REGISTER_MENU_ITEM);
   }
   static const LANG_TEXT show[] = {kD, kB};
-  MSG_ACTIVATE_INFO_MENU a{};
-  a.pInfoMenuName = kSubX;
-  a.pActiveMenus = show;
-  a.u8numActiveMenus = 2;
-  Send(&a, CMD_ID_ACTIVATE_INFO_MENU);
+  ShowInfo(kSubX, show, 2);
   EXPECT_EQ(T_MENU_rState().activeMenu, INFO_MENU);
   EXPECT_EQ(Shown(), (std::vector<LANG_TEXT>{kB, kD}));
   U32 cmnu = 0;
@@ -351,11 +345,7 @@ TEST_F(MenuStore, InfoMenuShowsOnlyTheNamedActions) {
 
 TEST_F(MenuStore, FourInfoMenusAtMost) {
   LANG_TEXT names[] = {kSubX, kSubY, kSubZ, kA, kB};
-  for (LANG_TEXT n : names) {
-    MSG_ADD_INFO_MENU i{};
-    i.pInfoMenuName = n;
-    Send(&i, CMD_ID_REGISTER_INFO_MENU);
-  }
+  for (LANG_TEXT n : names) InfoMenu(n);
   const MENU_STATE& s = T_MENU_rState();
   EXPECT_EQ(s.InfoMenuIndex, 3);
   EXPECT_EQ(s.infoMenus[3].pInfoMenuName, (LANG_TEXT)kA);

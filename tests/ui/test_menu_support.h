@@ -48,6 +48,21 @@ inline void SubMenu(LANG_TEXT name) {
   Send(&m, CMD_ID_REGISTER_SUB_MENU);
 }
 
+inline void InfoMenu(LANG_TEXT name) {
+  MSG_ADD_INFO_MENU m{};
+  m.pInfoMenuName = name;
+  Send(&m, CMD_ID_REGISTER_INFO_MENU);
+}
+
+// Opens the info menu with the named actions (pShow must outlive the menu).
+inline void ShowInfo(LANG_TEXT name, const LANG_TEXT* pShow, U8 count) {
+  MSG_ACTIVATE_INFO_MENU m{};
+  m.pInfoMenuName = name;
+  m.pActiveMenus = pShow;
+  m.u8numActiveMenus = count;
+  Send(&m, CMD_ID_ACTIVATE_INFO_MENU);
+}
+
 inline void HotMenu(LAYER_ID view, SPLIT_WINDOW_TYPE type) {
   MSG_ADD_HOT_MENU m{};
   m.view = view;
