@@ -153,9 +153,12 @@ BOOLEAN bWrite(FOURCHARID id, const DB_DATA_TYPE& v, U32 p, const DB_ATTRIBUTES*
   DATABASE_ELEMENT& e = rFindOrCreate(id);
   const U64 now = u64Now();
   BOOLEAN bRefused = e.bCreated && e.u32Priority < p && bFresh(e, now);
-  // A task-directory item is created once: a second registration of the
-  // same id, at any rank, does not stick, so the registering task notices.
-  if (e.bCreated && FCID_cFirst(id) == 'T') bRefused = TRUE;
+  // A task-directory item (a 'T' id holding a mailbox) is created once: a
+  // second registration of the same id, at any rank, does not stick, so the
+  // registering task notices. Other 'T' items ("TRKQ", "TVER") are ordinary.
+  if (e.bCreated && FCID_cFirst(id) == 'T' &&
+      (e.ExtraData.DataType == D_MAILBOX || (pA && pA->DataType == D_MAILBOX)))
+    bRefused = TRUE;
   if (bRefused) {
     if (pA && e.ExtraData.DataType == D_UNKNOWN && e.ExtraData.ppcText == nullptr &&
         e.ExtraData.u32TimeOut == DB_TIMEOUT_NEVER)

@@ -247,6 +247,21 @@ TEST_F(Database, TaskDirectoryItemsAreCreatedOnce) {
   U32 v = 0;
   ASSERT_TRUE(H_DATABASE_bFetchU32(FCID("TTON"), &v, nullptr, nullptr));
   EXPECT_EQ(v, (U32)M_TONE);
+  // Other items whose id begins with 'T' take every write: the desired
+  // track "TRKQ" of the navigation engine, the version item "TVER".
+  for (float track : {10.0f, 20.0f, 30.0f})
+    EXPECT_FALSE(H_DATABASE_bUpdateEverythingFloat(FCID("TRKQ"), track, P_NORMAL, D_HEADING, nullptr,
+                                                   DB_TIMEOUT_NEVER));
+  EXPECT_FALSE(H_DATABASE_bUpdateValueFloat(FCID("TRKQ"), 40.0f, P_NORMAL));
+  float f = 0;
+  ASSERT_TRUE(H_DATABASE_bFetchFloat(FCID("TRKQ"), &f, nullptr, nullptr));
+  EXPECT_EQ(f, 40.0f);
+  for (U32 version : {3u, 4u}) EXPECT_FALSE(H_DATABASE_bUpdateValueU32(FCID("TVER"), version, P_NORMAL));
+  // A mailbox registration over such an item does not stick.
+  EXPECT_TRUE(H_DATABASE_bUpdateEverythingU32(FCID("TVER"), M_INFO, P_NORMAL, D_MAILBOX, nullptr,
+                                              DB_TIMEOUT_NEVER));
+  ASSERT_TRUE(H_DATABASE_bFetchU32(FCID("TVER"), &v, nullptr, nullptr));
+  EXPECT_EQ(v, 4u);
 }
 
 TEST_F(Database, WalkReturnsEveryMatchingItemOnce) {
