@@ -13,8 +13,18 @@
 // and no file is ever seen half written. The two data blocks are replaced
 // the same way, each on its own.
 //
-// Files are created 0644 and never opened through a symbolic link. Files of
-// the wrong size are not trusted: the store starts virgin, with a log line.
+// Files written by earlier software, which wrote each value and each bit-map
+// word in place, end at the highest slot or word ever written: both files
+// are read up to their full size, a missing tail reads as zero and the bit
+// of a slot beyond the end of the values file counts as clear. Setting files
+// the store cannot use at all (longer than the layout, or holding no usable
+// value) are renamed aside, never overwritten, and the store starts virgin.
+// A setting file that cannot be read (an I/O error, a directory, a link) is
+// left as it is: nothing is loaded and nothing written until it can be read.
+//
+// Files are created 0644 and never opened through a symbolic link. Every
+// operation holds the store's lock: the NVRAM task uses the store, and the
+// factory test erases and re-checks it from its own task.
 
 #include "system/h_nvram.h"
 
@@ -23,7 +33,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -47,11 +59,19 @@ constexpr const char* STATBIT_FILE = "nvr_statbit.dat";
 constexpr const char* SONAR_FILE = "sonar.dat";
 constexpr const char* PERSONAL_FILE = "personal.dat";
 constexpr const char* NEW_SUFFIX = ".new";
+constexpr const char* ASIDE_SUFFIX = ".old.";  // followed by 1 .. MAX_ASIDE
+constexpr int MAX_ASIDE = 99;
 constexpr const char* WORK_FOLDER = "/tmp/pelvar";
 constexpr mode_t FILE_MODE = 0644;
 constexpr mode_t DIR_MODE = 0755;
 
 const FOURCHARID special_fcids[3] = {FCID("NVER"), FCID("CREV"), FCID("FFST")};
+
+// Guards everything below; recursive because operations call one another.
+std::recursive_mutex s_mutex;
+using STORE_LOCK = std::lock_guard<std::recursive_mutex>;
+
+NVR_STEP_HOOK s_pfnStepHook;
 
 // The memory image of the setting files.
 U32 s_au32Entries[NVR_NUM_SLOTS];
@@ -139,52 +159,73 @@ void vSyncDir(void) {
   close(fd);
 }
 
-// Reads a whole file of exactly u32Size bytes. Results: 1 read, 0 missing
-// or empty, -1 wrong size (logged), -2 cannot be read.
-int nReadExact(const char* name, void* pData, U32 u32Size) {
+// Tells the test hook that a store file changed.
+void vStep(const char* pcStep, const std::string& path) {
+  if (s_pfnStepHook) s_pfnStepHook(pcStep, path.c_str());
+}
+
+void vRemove(const std::string& path) {
+  if (unlink(path.c_str()) == 0) vStep("unlink", path);
+}
+
+enum FILE_READ { FILE_MISSING, FILE_READ_OK, FILE_TOO_LONG, FILE_UNREADABLE };
+
+// Reads a file of at most u32Max bytes into pData; *pu32Len receives its
+// length (0 for a missing file). A FIFO, device, directory or link of that
+// name cannot be read, and nothing here ever waits on one.
+FILE_READ eReadFile(const char* name, void* pData, U32 u32Max, U32* pu32Len) {
+  *pu32Len = 0;
   const std::string path = sPath(name);
-  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    if (errno == ENOENT) return 0;
+    if (errno == ENOENT) return FILE_MISSING;
     log_me("NVRAM: cannot open %s: %s", path.c_str(), strerror(errno));
-    return -2;
+    return FILE_UNREADABLE;
   }
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     log_me("NVRAM: %s is not a regular file", path.c_str());
     close(fd);
-    return -2;
+    return FILE_UNREADABLE;
   }
-  if (st.st_size == 0) {
+  if (st.st_size > (off_t)u32Max) {
+    log_me("NVRAM: %s holds %lld bytes, more than the %u of its layout", path.c_str(), (long long)st.st_size,
+           (unsigned)u32Max);
     close(fd);
-    return 0;
-  }
-  if (st.st_size != (off_t)u32Size) {
-    log_me("NVRAM: %s holds %lld bytes instead of %u, not used", path.c_str(), (long long)st.st_size,
-           (unsigned)u32Size);
-    close(fd);
-    return -1;
+    return FILE_TOO_LONG;
   }
   U8* p = static_cast<U8*>(pData);
+  const U32 u32Size = (U32)st.st_size;
   U32 done = 0;
+  int nError = 0;
   while (done < u32Size) {
     ssize_t n = read(fd, p + done, u32Size - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) nError = errno;
     if (n <= 0) break;
     done += (U32)n;
   }
   close(fd);
-  if (done != u32Size) {
-    log_me("NVRAM: short read of %s", path.c_str());
-    return -2;
+  if (nError != 0 || done != u32Size) {
+    log_me("NVRAM: cannot read %s: %s", path.c_str(), nError != 0 ? strerror(nError) : "short read");
+    return FILE_UNREADABLE;
   }
-  return 1;
+  *pu32Len = u32Size;
+  return u32Size == 0 ? FILE_MISSING : FILE_READ_OK;
+}
+
+// Reads a data block file of exactly u32Size bytes.
+BOOLEAN bReadExact(const char* name, void* pData, U32 u32Size) {
+  U32 len = 0;
+  const FILE_READ e = eReadFile(name, pData, u32Size, &len);
+  if (e == FILE_READ_OK && len != u32Size) log_me("NVRAM: %s holds %u bytes instead of %u", name, len, u32Size);
+  return e == FILE_READ_OK && len == u32Size ? TRUE : FALSE;
 }
 
 // Writes "<name>.new" in full and flushes it to storage.
 BOOLEAN bWriteNew(const char* name, const void* pData, U32 u32Size) {
   const std::string tmp = sPath(name) + NEW_SUFFIX;
-  unlink(tmp.c_str());
+  vRemove(tmp);
   int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, FILE_MODE);
   if (fd < 0) {
     log_me("NVRAM: cannot create %s: %s", tmp.c_str(), strerror(errno));
@@ -203,9 +244,11 @@ BOOLEAN bWriteNew(const char* name, const void* pData, U32 u32Size) {
   if (close(fd) != 0) bOk = FALSE;
   if (!bOk) {
     log_me("NVRAM: cannot write %s: %s", tmp.c_str(), strerror(errno));
-    unlink(tmp.c_str());
+    vRemove(tmp);
+    return FALSE;
   }
-  return bOk;
+  vStep("write", tmp);
+  return TRUE;
 }
 
 // Renames "<name>.new" over "<name>" and flushes the directory.
@@ -216,6 +259,7 @@ BOOLEAN bCommit(const char* name) {
     return FALSE;
   }
   vSyncDir();
+  vStep("rename", path);
   return TRUE;
 }
 
@@ -224,8 +268,18 @@ BOOLEAN bCommit(const char* name) {
 BOOLEAN bReplaceFile(const char* name, const void* pData, U32 u32Size) {
   if (!bWriteNew(name, pData, u32Size)) return FALSE;
   if (bCommit(name)) return TRUE;
-  unlink((sPath(name) + NEW_SUFFIX).c_str());
+  vRemove(sPath(name) + NEW_SUFFIX);
   return FALSE;
+}
+
+// Forgets a save that never took effect. The new bit map goes first and
+// reaches storage before the new values file goes: a new bit map found
+// alone is taken as a save whose values are already in place.
+void vForgetNewFiles(void) {
+  vRemove(sPath(STATBIT_FILE) + NEW_SUFFIX);
+  vSyncDir();
+  vRemove(sPath(ENTRIES_FILE) + NEW_SUFFIX);
+  vSyncDir();
 }
 
 // Finishes or forgets a save that a crash interrupted. A save writes and
@@ -234,21 +288,18 @@ BOOLEAN bReplaceFile(const char* name, const void* pData, U32 u32Size) {
 // save never took effect: both new files go. A new bit map alone means the
 // values are in place: the bit map follows them.
 void vRecover(void) {
-  const std::string entriesNew = sPath(ENTRIES_FILE) + NEW_SUFFIX;
   const std::string statbitNew = sPath(STATBIT_FILE) + NEW_SUFFIX;
   struct stat st;
-  if (lstat(entriesNew.c_str(), &st) == 0) {
-    unlink(entriesNew.c_str());
-    unlink(statbitNew.c_str());
-    vSyncDir();
+  if (lstat((sPath(ENTRIES_FILE) + NEW_SUFFIX).c_str(), &st) == 0) {
+    vForgetNewFiles();
     return;
   }
   if (lstat(statbitNew.c_str(), &st) != 0) return;
   if (S_ISREG(st.st_mode) && st.st_size == (off_t)NVR_STATBIT_BYTES) {
     log_me("NVRAM: completing an interrupted save");
-    if (!bCommit(STATBIT_FILE)) unlink(statbitNew.c_str());
+    if (!bCommit(STATBIT_FILE)) vRemove(statbitNew);
   } else {
-    unlink(statbitNew.c_str());
+    vRemove(statbitNew);
     vSyncDir();
   }
 }
@@ -258,31 +309,75 @@ void vClearImage(void) {
   std::memset(s_au32Bitmap, 0, sizeof s_au32Bitmap);
 }
 
-// Loads the memory image once. FALSE when the files exist but cannot be read
-// (the next call tries again).
+// Renames a setting file the store cannot use to the first free
+// "<name>.old.<n>", so that the new store never overwrites it.
+BOOLEAN bSetAside(const char* name) {
+  const std::string path = sPath(name);
+  for (int n = 1; n <= MAX_ASIDE; n++) {
+    const std::string aside = path + ASIDE_SUFFIX + std::to_string(n);
+    struct stat st;
+    if (lstat(aside.c_str(), &st) == 0) continue;
+    int r = renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE);
+    if (r != 0 && errno == EEXIST) continue;
+    if (r != 0 && errno == EINVAL) r = rename(path.c_str(), aside.c_str());  // no RENAME_NOREPLACE here
+    if (r != 0) {
+      log_me("NVRAM: %s cannot be used nor kept aside: %s", name, strerror(errno));
+      return FALSE;
+    }
+    vSyncDir();
+    vStep("rename", aside);
+    log_me("NVRAM: %s cannot be used, kept as %s", name, aside.c_str());
+    return TRUE;
+  }
+  log_me("NVRAM: %s cannot be used nor kept aside: no free name", name);
+  return FALSE;
+}
+
+// Copies a read file into the image: the bit map, then the values, whose
+// missing tail leaves the bits of its slots clear. Returns the number of
+// set bits that have a value.
+U32 u32TakeFiles(const U8* bits, const U8* values, U32 u32ValuesLen) {
+  for (U32 i = 0; i < NVR_BITMAP_WORDS; i++) s_au32Bitmap[i] = u32GetLE(bits + 4 * i);
+  for (U32 i = 0; i < NVR_NUM_SLOTS; i++) s_au32Entries[i] = u32GetLE(values + 4 * i);
+  const U32 slots = u32ValuesLen / 4;
+  for (U32 s = slots; s < NVR_BITMAP_WORDS * 32; s++) s_au32Bitmap[s >> 5] &= ~(1u << (s & 31));
+  U32 count = 0;
+  for (U32 i = 0; i < NVR_BITMAP_WORDS; i++) count += (U32)__builtin_popcount(s_au32Bitmap[i]);
+  return count;
+}
+
+// Loads the memory image once. FALSE when a setting file exists but cannot
+// be read (the next call tries again); such a file is never written over.
 BOOLEAN bLoad(void) {
   if (s_bLoaded) return TRUE;
   vMakeFolders();
   vRecover();
   static U8 bits[NVR_STATBIT_BYTES];
   static U8 values[NVR_ENTRIES_BYTES];
-  const int nBits = nReadExact(STATBIT_FILE, bits, sizeof bits);
-  if (nBits == -2) return FALSE;
+  std::memset(bits, 0, sizeof bits);
+  std::memset(values, 0, sizeof values);
+  U32 bitsLen = 0, valuesLen = 0;
+  const FILE_READ eBits = eReadFile(STATBIT_FILE, bits, sizeof bits, &bitsLen);
+  const FILE_READ eValues = eReadFile(ENTRIES_FILE, values, sizeof values, &valuesLen);
+  if (eBits == FILE_UNREADABLE || eValues == FILE_UNREADABLE) {
+    log_me("NVRAM: the settings store cannot be read, its files are left as they are");
+    return FALSE;
+  }
   vClearImage();
   s_bDirty = FALSE;
   s_bVirgin = TRUE;
-  if (nBits == 1) {
-    const int nValues = nReadExact(ENTRIES_FILE, values, sizeof values);
-    if (nValues == -2) return FALSE;
-    if (nValues == 1) {
-      for (U32 i = 0; i < NVR_BITMAP_WORDS; i++) s_au32Bitmap[i] = u32GetLE(bits + 4 * i);
-      for (U32 i = 0; i < NVR_NUM_SLOTS; i++) s_au32Entries[i] = u32GetLE(values + 4 * i);
-      s_bVirgin = FALSE;
-    } else {
-      log_me("NVRAM: %s missing or unusable, starting a virgin store", ENTRIES_FILE);
-    }
-  } else if (nBits == -1) {
-    log_me("NVRAM: starting a virgin store");
+  if (eBits == FILE_READ_OK && eValues != FILE_TOO_LONG) {
+    if (u32TakeFiles(bits, values, valuesLen) > 0) s_bVirgin = FALSE;
+    if (valuesLen % 4 != 0 || valuesLen < NVR_ENTRIES_BYTES || bitsLen < NVR_STATBIT_BYTES)
+      log_me("NVRAM: read %u of %u value bytes and %u of %u bit-map bytes", valuesLen, NVR_ENTRIES_BYTES,
+             bitsLen, NVR_STATBIT_BYTES);
+  }
+  if (s_bVirgin) {
+    // Whatever the files hold cannot be used: keep them aside, since the
+    // first save of the virgin store would replace them.
+    vClearImage();
+    if (eBits != FILE_MISSING && !bSetAside(STATBIT_FILE)) return FALSE;
+    if (eValues != FILE_MISSING && !bSetAside(ENTRIES_FILE)) return FALSE;
   }
   s_bLoaded = TRUE;
   return TRUE;
@@ -290,11 +385,13 @@ BOOLEAN bLoad(void) {
 
 BOOLEAN bReadBlockFile(const char* name, void* pData, U32 u32Size) {
   if (!pData) return FALSE;
-  return nReadExact(name, pData, u32Size) == 1 ? TRUE : FALSE;
+  STORE_LOCK lock(s_mutex);
+  return bReadExact(name, pData, u32Size);
 }
 
 BOOLEAN bWriteBlockFile(const char* name, const void* pData, U32 u32Size) {
   if (!pData) return FALSE;
+  STORE_LOCK lock(s_mutex);
   vMakeFolders();
   return bReplaceFile(name, pData, u32Size);
 }
@@ -349,12 +446,14 @@ NVR_STATE H_NVRAM_eInit(void) {
     log_me("NVRAM: base directory %s is not a directory", sBase().c_str());
     return STATE_HARDWARE_FAILURE;
   }
-  if (!bLoad()) return STATE_HARDWARE_FAILURE;
+  STORE_LOCK lock(s_mutex);
+  if (!bLoad()) return STATE_UNREADABLE;
   return s_bVirgin ? STATE_VIRGIN : STATE_ACTIVE;
 }
 
 BOOLEAN H_NVRAM_bWriteFCID(NVR_ENTRY* pentry) {
   if (!pentry) return FALSE;
+  STORE_LOCK lock(s_mutex);
   const U32 slot = H_NVRAM_u32Slot(pentry->id);
   if (slot == NVR_NO_SLOT) {
     // Such an id would land in slot 0 and overwrite another setting.
@@ -391,6 +490,7 @@ BOOLEAN H_NVRAM_bGetItemByID(NVR_ENTRY* pentry) {
     vFail(pentry);
     return FALSE;
   }
+  STORE_LOCK lock(s_mutex);
   return bReadSlot(slot, pentry);
 }
 
@@ -406,6 +506,7 @@ BOOLEAN H_NVRAM_bReadUnitHeaderEntry(U32 u32ItemNumber, NVR_ENTRY* pentry) {
 
 BOOLEAN H_NVRAM_bGetItemByNumber(U32 u32Number, NVR_ENTRY* pentry) {
   if (!pentry) return FALSE;
+  STORE_LOCK lock(s_mutex);
   if (!bReadSlot(u32Number, pentry)) return FALSE;
   pentry->id = fcidOfSlot(u32Number);
   return TRUE;
@@ -413,6 +514,7 @@ BOOLEAN H_NVRAM_bGetItemByNumber(U32 u32Number, NVR_ENTRY* pentry) {
 
 BOOLEAN H_NVRAM_bReadSEntry(U32 index, NVR_ENTRY* pentry) {
   if (!pentry) return FALSE;
+  STORE_LOCK lock(s_mutex);
   if (index == 0) s_u32SWalk = 0;
   U32 slot;
   if (!bLoad() || !bNextSet(&s_u32SWalk, NVR_NUM_S_SLOTS, &slot)) return FALSE;
@@ -423,6 +525,7 @@ BOOLEAN H_NVRAM_bReadSEntry(U32 index, NVR_ENTRY* pentry) {
 
 BOOLEAN H_NVRAM_bReadFEntry(U32 index, NVR_ENTRY* pentry) {
   if (!pentry) return FALSE;
+  STORE_LOCK lock(s_mutex);
   if (index == 0) s_u32FWalk = NVR_NUM_S_SLOTS;
   U32 slot;
   if (!bLoad() || !bNextSet(&s_u32FWalk, NVR_BITMAP_WORDS * 32, &slot)) return FALSE;
@@ -446,6 +549,7 @@ BOOLEAN H_NVRAM_bWritePersonalizationData(const PERSONALIZATION_DATA_BLOCK* pPer
 
 BOOLEAN H_NVRAM_bReadBlock(U32 u32Index, void* pData, U32 u32Size) {
   if (!pData) return FALSE;
+  STORE_LOCK lock(s_mutex);
   switch (u32Index) {
     case 0:
       return u32Size == NVR_SONAR_BYTES && bReadBlockFile(SONAR_FILE, pData, u32Size);
@@ -466,6 +570,7 @@ BOOLEAN H_NVRAM_bReadBlock(U32 u32Index, void* pData, U32 u32Size) {
 
 BOOLEAN H_NVRAM_bWriteBlock(U32 u32Index, const void* pData, U32 u32Size) {
   if (!pData) return FALSE;
+  STORE_LOCK lock(s_mutex);
   switch (u32Index) {
     case 0:
       return u32Size == NVR_SONAR_BYTES && bWriteBlockFile(SONAR_FILE, pData, u32Size);
@@ -489,23 +594,26 @@ BOOLEAN H_NVRAM_bWriteBlock(U32 u32Index, const void* pData, U32 u32Size) {
 }
 
 void H_NVRAM_vFlashWriteBack(void) {
+  STORE_LOCK lock(s_mutex);
   if (!s_bLoaded || !s_bDirty) return;
   static U8 bits[NVR_STATBIT_BYTES];
   static U8 values[NVR_ENTRIES_BYTES];
   for (U32 i = 0; i < NVR_NUM_SLOTS; i++) vPutLE(values + 4 * i, s_au32Entries[i]);
   for (U32 i = 0; i < NVR_BITMAP_WORDS; i++) vPutLE(bits + 4 * i, s_au32Bitmap[i]);
   vMakeFolders();
+  // A bit map left waiting by an earlier save whose last rename failed
+  // belongs to the values in place: it goes into place first.
+  vRecover();
   // Both new files are complete on storage before the values file is
   // renamed into place, which is the moment the save takes effect; the bit
   // map follows (vRecover finishes that step after a crash).
   if (!bWriteNew(ENTRIES_FILE, values, sizeof values)) return;
   if (!bWriteNew(STATBIT_FILE, bits, sizeof bits)) {
-    unlink((sPath(ENTRIES_FILE) + NEW_SUFFIX).c_str());
+    vRemove(sPath(ENTRIES_FILE) + NEW_SUFFIX);
     return;
   }
   if (!bCommit(ENTRIES_FILE)) {
-    unlink((sPath(ENTRIES_FILE) + NEW_SUFFIX).c_str());
-    unlink((sPath(STATBIT_FILE) + NEW_SUFFIX).c_str());
+    vForgetNewFiles();
     return;
   }
   if (!bCommit(STATBIT_FILE)) return;  // finished by vRecover at the next start
@@ -516,17 +624,19 @@ void H_NVRAM_vFlashWriteBack(void) {
 void H_NVRAM_vVersionChangeFindAndSave(FOURCHARID fcid) {
   NVR_ENTRY e;
   e.id = fcid;
+  // The store's lock is not held while the database is written.
   if (H_NVRAM_bGetItemByID(&e)) H_DATABASE_bUpdateValue(fcid, e.data, P_NORMAL);
 }
 
 BOOLEAN H_NVRAM_bScratchNVR(U32 u32Code1, U32 u32Code2) {
   if (u32Code1 != NVR_SCRATCH_CODE1 || u32Code2 != NVR_SCRATCH_CODE2) return FALSE;
-  // The bit map goes first: without it the store reads as virgin whatever
-  // else survives a crash.
+  STORE_LOCK lock(s_mutex);
+  // The bit maps go first: without one the store reads as virgin whatever
+  // else survives a crash, and a new bit map never meets the old values.
   for (const char* name : {STATBIT_FILE, ENTRIES_FILE, SONAR_FILE, PERSONAL_FILE}) {
     const std::string path = sPath(name);
-    unlink(path.c_str());
-    unlink((path + NEW_SUFFIX).c_str());
+    vRemove(path + NEW_SUFFIX);
+    vRemove(path);
   }
   vSyncDir();
   vMakeFolders();
@@ -536,7 +646,13 @@ BOOLEAN H_NVRAM_bScratchNVR(U32 u32Code1, U32 u32Code2) {
 
 U32 H_NVRAM_u32WriteBackCount(void) { return __atomic_load_n(&s_u32WriteBacks, __ATOMIC_RELAXED); }
 
+void H_NVRAM_vSetStepHook(NVR_STEP_HOOK pfnHook) {
+  STORE_LOCK lock(s_mutex);
+  s_pfnStepHook = pfnHook;
+}
+
 void H_NVRAM_vClose(void) {
+  STORE_LOCK lock(s_mutex);
   s_bLoaded = FALSE;
   s_bDirty = FALSE;
   s_bVirgin = FALSE;

@@ -1,7 +1,8 @@
 // The NVRAM store: persistent settings in files of the base directory.
 // "nvr_entries.dat" holds 4-byte values by slot, "nvr_statbit.dat" the bit
 // map of written slots, "sonar.dat" and "personal.dat" two opaque blocks.
-// Only the NVRAM task uses it (single-threaded).
+// The NVRAM task uses it; the factory test erases and re-checks it from its
+// own task. Every operation holds the store's lock.
 #pragma once
 
 #include "common/datadict.h"
@@ -17,7 +18,10 @@ typedef struct {
   BOOLEAN bRegistered;
 } UNIT_HEADER_CONTROL;
 
-enum NVR_STATE : S32 { STATE_ACTIVE = 1, STATE_HARDWARE_FAILURE = 2, STATE_VIRGIN = 3 };
+// STATE_UNREADABLE: a setting file exists but cannot be read (an I/O error,
+// a directory or a link of that name). Nothing is loaded, stores fail and the
+// files are left as they are; each later operation tries to read them again.
+enum NVR_STATE : S32 { STATE_ACTIVE = 1, STATE_HARDWARE_FAILURE = 2, STATE_VIRGIN = 3, STATE_UNREADABLE = 4 };
 
 constexpr U32 NVR_NUM_SLOTS = 46659;           // 0..46658
 constexpr U32 NVR_NUM_S_SLOTS = 46656;         // 'S' ids: 0..46655
@@ -67,3 +71,8 @@ U32 H_NVRAM_u32Slot(FOURCHARID id);
 U32 H_NVRAM_u32WriteBackCount(void);
 // Closes the files and forgets the in-memory state (tests, scratch).
 void H_NVRAM_vClose(void);
+// Tests: called after each change of a store file (pcStep "write" for a
+// ".new" file written and flushed, "rename", "unlink"), so that a test can
+// stop the process at any step of a save.
+typedef void (*NVR_STEP_HOOK)(const char* pcStep, const char* pcPath);
+void H_NVRAM_vSetStepHook(NVR_STEP_HOOK pfnHook);

@@ -6,6 +6,7 @@
 
 #include "system/t_nvram.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "common/db_msg.h"
@@ -33,9 +34,25 @@ const FOURCHARID s_4chSaveAlways[] = {
 
 TIMER_INFO* s_pSaveTimer;
 
+// Set while the store's files could not be read when it was checked: the
+// unit then runs on its defaults, and nothing of this run is stored over
+// settings that may be read again at the next start. The factory test also
+// checks the store, from its own task.
+std::atomic<bool> s_bStoreUnreadable{false};
+
 [[noreturn]] void vFatal(const char* file, int line, const char* text) {
   ERROR_error(file, (U32)line, text);
   U_RESET_vReset(FALSE, FALSE);
+}
+
+// The store check's verdict: fatal for a base directory that is not a
+// directory; a store whose files cannot be read leaves the unit on its
+// defaults (logged). TRUE when the store can be used.
+BOOLEAN bCheckStore(NVR_STATE state) {
+  if (state == STATE_HARDWARE_FAILURE) vFatal(__FILE__, __LINE__, "NVR Hardware Failure");
+  s_bStoreUnreadable = state == STATE_UNREADABLE;
+  if (state == STATE_UNREADABLE) log_me("NVRAM: running on defaults, the settings store is left as it is");
+  return state == STATE_UNREADABLE ? FALSE : TRUE;
 }
 
 BOOLEAN bSaveAlways(FOURCHARID id) {
@@ -45,6 +62,7 @@ BOOLEAN bSaveAlways(FOURCHARID id) {
 }
 
 BOOLEAN bStore(FOURCHARID id, DB_DATA_TYPE data) {
+  if (s_bStoreUnreadable.load()) return FALSE;
   NVR_ENTRY e;
   e.id = id;
   e.data = DB_VALUE_U32(data.RawData);
@@ -65,7 +83,10 @@ void vStoreHeaderFromDatabase(FOURCHARID id) {
   DB_DATA_TYPE v;
   BOOLEAN bValid = FALSE;
   if (H_DATABASE_bFetch(id, &v, &bValid, nullptr) && bValid) {
-    if (!bStore(id, v)) vFatal(__FILE__, __LINE__, "NVRAM - error writing header");
+    if (!bStore(id, v)) {
+      if (s_bStoreUnreadable.load()) return;
+      vFatal(__FILE__, __LINE__, "NVRAM - error writing header");
+    }
     H_NVRAM_vFlashWriteBack();
   }
 }
@@ -98,6 +119,26 @@ void vStopSaveTimer(void) {
   L_TIMER_Stop(s_pSaveTimer);
   L_TIMER_Release(s_pSaveTimer);
   s_pSaveTimer = nullptr;
+}
+
+// A save while the store could not be read tries it again. A store that
+// reads as virgin now (the unreadable file is gone) is set up and saved
+// into as usual; one that holds settings is left for the next start to
+// load, since this run's values would be written over them.
+BOOLEAN bStoreUsableAgain(void) {
+  const NVR_STATE state = H_NVRAM_eInit();
+  if (state == STATE_VIRGIN) {
+    T_NVRAM_vInitHardware();
+    if (s_bStoreUnreadable.load()) return FALSE;
+    log_me("NVRAM: the settings store can be used again");
+    vLoadHeader();
+    return TRUE;
+  }
+  if (state == STATE_ACTIVE)
+    log_me("NVRAM: the settings store can be read again; it is loaded at the next start, nothing saved over it");
+  else
+    log_me("NVRAM: the settings store still cannot be read, nothing saved");
+  return FALSE;
 }
 
 void vSaveWalk(char cMatch, BOOLEAN bRestricted) {
@@ -193,22 +234,25 @@ U32 T_NVRAM_u32FetchItemNumber(FOURCHARID id) {
 }
 
 void T_NVRAM_vInitHardware(void) {
-  NVR_STATE state = H_NVRAM_eInit();
-  if (state == STATE_HARDWARE_FAILURE) vFatal(__FILE__, __LINE__, "NVR Hardware Failure");
+  const NVR_STATE state = H_NVRAM_eInit();
+  if (!bCheckStore(state)) return;
   H_DATABASE_bUpdateValueBoolean(FCID("CNVR"), TRUE, P_NORMAL);
   const DB_DATA_TYPE version = DB_VALUE_S32(NVR_LAYOUT_VERSION);
-  if (state == STATE_VIRGIN) {
+  NVR_ENTRY e;
+  if (!H_NVRAM_bReadUnitHeaderEntry(0, &e)) {
+    // A virgin store; or settings written without their layout version (a
+    // store cut short), which are read as this layout's.
+    if (state != STATE_VIRGIN) log_me("NVRAM: no layout version stored, taking the settings as this layout's");
     bStore(FCID("NVER"), version);
     H_NVRAM_vFlashWriteBack();
+    if (!H_NVRAM_bReadUnitHeaderEntry(0, &e)) vFatal(__FILE__, __LINE__, "NVRAM - no NVR version number");
   }
-  NVR_ENTRY e;
-  if (!H_NVRAM_bReadUnitHeaderEntry(0, &e)) vFatal(__FILE__, __LINE__, "NVRAM - no NVR version number");
   if (e.data.s32Val != NVR_LAYOUT_VERSION) {
     log_me("NVRAM: layout version %d, erasing the store", (int)e.data.s32Val);
     H_NVRAM_vVersionChangeFindAndSave(FCID("SMDL"));
     H_NVRAM_vVersionChangeFindAndSave(FCID("SCFO"));
     H_NVRAM_bScratchNVR(NVR_SCRATCH_CODE1, NVR_SCRATCH_CODE2);
-    if (H_NVRAM_eInit() == STATE_HARDWARE_FAILURE) vFatal(__FILE__, __LINE__, "NVR Hardware Failure");
+    if (!bCheckStore(H_NVRAM_eInit())) return;
     bStore(FCID("NVER"), version);
     H_NVRAM_vFlashWriteBack();
   }
@@ -217,6 +261,7 @@ void T_NVRAM_vInitHardware(void) {
 void T_NVRAM_vHandleDataSave(void) {
   U32 state = 0;
   if (!H_DATABASE_bFetchU32(FCID("CCST"), &state, nullptr, nullptr)) return;
+  if (s_bStoreUnreadable.load() && !bStoreUsableAgain()) return;
   const BOOLEAN bRestricted = state == STATE_BURN_IN || state == STATE_POINT_OF_SALE;
   vSaveWalk('F', bRestricted);
   vSaveWalk('S', bRestricted);
@@ -228,8 +273,10 @@ void T_NVRAM_vMain(void) {
     vFatal(__FILE__, __LINE__, "Somebody else registered the NVR status");
 
   T_NVRAM_vInitHardware();
-  vLoadHeader();
-  vLoadSettings();
+  if (!s_bStoreUnreadable.load()) {
+    vLoadHeader();
+    vLoadSettings();
+  }
 
   // The save timer is started (which resets its semaphore) before the
   // mailbox is published, so no save request made after that is lost.

@@ -1,9 +1,10 @@
 // A crash in the middle of a save never tears the store: a child process
 // saves generation after generation of settings and data blocks and is
-// killed with SIGKILL at random moments, many times. After each kill the
-// store, opened as the next start would open it, holds exactly the last
-// committed generation or the one being saved: every value of one save,
-// never a mixture or garbage.
+// killed with SIGKILL at random moments, many times; and a save, the
+// clean-up of an interrupted save and a failing save are each stopped after
+// every one of their steps. After each stop the store, opened as the next
+// start would open it, holds exactly the last committed generation or the
+// one being saved: every value of one save, never a mixture or garbage.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -12,6 +13,9 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
 #include <random>
 #include <string>
 
@@ -137,6 +141,148 @@ TEST(NvramCrash, KillDuringSavesLeavesOldOrNewValues) {
     committed = v;
   }
   EXPECT_GE(kills, 20);
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+// ---- Stopped at every step ----------------------------------------------------
+// A child runs an operation on the store and is stopped (as by a kill) right
+// after its k-th change of a store file, for k = 1, 2, ... until the
+// operation runs to its end. After each stop the store, opened as the next
+// start opens it, must hold one whole save.
+
+int s_stopAt;
+int s_steps;
+void StopHook(const char*, const char*) {
+  if (++s_steps == s_stopAt) _exit(77);
+}
+
+// Runs op in a child stopped after its k-th step; true when it was stopped.
+bool RunStoppedAt(int k, const std::function<void()>& op) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    s_stopAt = k;
+    s_steps = 0;
+    H_NVRAM_vClose();  // opened anew, as a start opens it
+    H_NVRAM_vSetStepHook(StopHook);
+    op();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status)) << status;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 77;
+}
+
+// Generation g: the rewritten settings hold g, and slot kNewSlotBase + g is
+// added.
+void StoreGeneration(U32 g) {
+  NVR_ENTRY e;
+  for (U32 k = 0; k < kSettings; k++) {
+    e.id = IdOfSlot(k * 37);
+    e.data = DB_VALUE_U32(g);
+    H_NVRAM_bWriteFCID(&e);
+  }
+  e.id = IdOfSlot(kNewSlotBase + g);
+  e.data = DB_VALUE_U32(g);
+  H_NVRAM_bWriteFCID(&e);
+}
+
+// The generation the store holds, checked whole; 0 when it is torn.
+U32 StoredGeneration(U32 newest) {
+  H_NVRAM_vClose();
+  if (H_NVRAM_eInit() != STATE_ACTIVE) return 0;
+  NVR_ENTRY e;
+  e.id = IdOfSlot(0);
+  if (!H_NVRAM_bGetItemByID(&e)) return 0;
+  const U32 g = e.data.u32Val;
+  for (U32 k = 0; k < kSettings; k++) {
+    e.id = IdOfSlot(k * 37);
+    if (!H_NVRAM_bGetItemByID(&e) || e.data.u32Val != g) return 0;
+  }
+  for (U32 n = 1; n <= newest; n++) {
+    e.id = IdOfSlot(kNewSlotBase + n);
+    const bool bSet = H_NVRAM_bGetItemByID(&e);
+    if (bSet != (n <= g) || (bSet && e.data.u32Val != n)) return 0;
+  }
+  return g;
+}
+
+// The setting files of the base directory, by name.
+std::map<std::string, std::string> Snapshot(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& f : std::filesystem::directory_iterator(dir))
+    if (f.is_regular_file()) files[f.path().filename().string()] = pelvar_test_read(f.path().string());
+  return files;
+}
+
+void Restore(const std::string& dir, const std::map<std::string, std::string>& files) {
+  for (const auto& f : std::filesystem::directory_iterator(dir))
+    if (f.path().filename().string().rfind("nvr_", 0) == 0) std::filesystem::remove_all(f.path());
+  for (const auto& [name, data] : files) std::ofstream(dir + "/" + name, std::ios::binary) << data;
+}
+
+TEST(NvramCrash, StoppedAtAnyStepLeavesOneWholeSave) {
+  const std::string dir = pelvar_test_base();
+  H_NVRAM_eInit();
+  StoreGeneration(1);
+  H_NVRAM_vFlashWriteBack();
+  ASSERT_EQ(StoredGeneration(1), 1u);
+  const auto committed = Snapshot(dir);
+  // Generation 2 saved up to both new files written, nothing renamed yet.
+  ASSERT_TRUE(RunStoppedAt(2, [] {
+    StoreGeneration(2);
+    H_NVRAM_vFlashWriteBack();
+  }));
+  const auto interrupted = Snapshot(dir);
+  ASSERT_EQ(interrupted.count("nvr_entries.dat.new"), 1u);
+  ASSERT_EQ(interrupted.count("nvr_statbit.dat.new"), 1u);
+
+  struct Case {
+    const char* name;
+    const std::map<std::string, std::string>* start;
+    std::function<void()> op;
+    std::function<void()> after;  // puts back what the operation needed broken
+    U32 want;                     // the generation it ends with when not stopped
+  };
+  const std::string entries = dir + "/nvr_entries.dat";
+  const Case cases[] = {
+      {"a save", &committed, [] {
+         H_NVRAM_eInit();
+         StoreGeneration(2);
+         H_NVRAM_vFlashWriteBack();
+       }, [] {}, 2},
+      {"the clean-up of a save that never took effect", &interrupted, [] { H_NVRAM_eInit(); }, [] {}, 1},
+      {"a save whose values cannot be put in place", &committed,
+       [&] {
+         H_NVRAM_eInit();
+         std::filesystem::rename(entries, entries + ".keep");
+         std::filesystem::create_directories(entries + "/busy");
+         StoreGeneration(2);
+         H_NVRAM_vFlashWriteBack();
+       },
+       [&] {
+         std::filesystem::remove_all(entries);
+         std::filesystem::rename(entries + ".keep", entries);
+       },
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool stopped = true;
+    for (int k = 1; stopped && k < 20; k++) {
+      Restore(dir, *c.start);
+      stopped = RunStoppedAt(k, c.op);
+      c.after();
+      const U32 g = StoredGeneration(2);
+      if (stopped) {
+        EXPECT_TRUE(g == 1 || g == 2) << "stopped after step " << k << ": " << g;
+      } else {
+        EXPECT_EQ(g, c.want);
+      }
+    }
+    EXPECT_FALSE(stopped);
+  }
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
 }

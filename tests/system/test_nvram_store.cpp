@@ -1,16 +1,21 @@
 // The NVRAM store: slot layout and byte offsets, walks, virgin detection,
-// files of the wrong size, refused ids, the data blocks, scratching and the
-// way files are created.
+// files written in place by earlier software, unusable and unreadable files,
+// refused ids, the data blocks, scratching, the way files are created and
+// the store's lock.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "nvram_in_place.h"
 #include "pelvar_test.h"
 #include "system/h_nvram.h"
 
@@ -155,29 +160,188 @@ TEST_F(NvramStore, WalksComeInSlotOrder) {
   EXPECT_EQ(e.id, FCID("S001"));
 }
 
-TEST_F(NvramStore, FilesOfTheWrongSizeGiveAVirginStore) {
-  Store("SSS2", 7);
-  H_NVRAM_vFlashWriteBack();
-  H_NVRAM_vClose();
-  WriteFile("nvr_statbit.dat", std::string(100, '\xFF'));
-  ::testing::internal::CaptureStdout();
-  EXPECT_EQ(H_NVRAM_eInit(), STATE_VIRGIN);
-  const std::string log = ::testing::internal::GetCapturedStdout();
-  EXPECT_NE(log.find("nvr_statbit.dat holds 100 bytes"), std::string::npos) << log;
-  NVR_ENTRY e = Entry(FCID("SSS2"), 0);
-  EXPECT_FALSE(H_NVRAM_bGetItemByID(&e));
+TEST_F(NvramStore, FilesWrittenInPlaceAreReadUpToTheirLength) {
+  using nvram_in_place::Write;
+  // Earlier software wrote "NVER" first and "FFST" never: its values file
+  // ends at "NVER" (186,628 bytes) or at "CREV" (186,632).
+  struct Case {
+    const char* name;
+    bool bCrev;          // "CREV" written too
+    long valuesLength;   // cut the values file to this length (-1: as written)
+    long bitsLength;     // cut the bit map to this length (-1: as written)
+    size_t wantValues;   // length of the values file as written
+    bool bNver, bSss2;   // expected readable
+  };
+  const Case cases[] = {
+      {"ends at NVER", false, -1, -1, 186628, true, true},
+      {"ends at CREV", true, -1, -1, 186632, true, true},
+      {"CREV's bit beyond the end of the values", true, 186628, -1, 186632, true, true},
+      {"values end in the middle of SSS2", false, 149194, -1, 186628, false, false},
+      {"bit map ends after SSS2's word", false, -1, 4 * 1166, 186628, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    H_NVRAM_vClose();
+    std::filesystem::remove(m_dir + "/nvr_entries.dat");
+    std::filesystem::remove(m_dir + "/nvr_statbit.dat");
+    ASSERT_TRUE(Write(m_dir, "NVER", (U32)-8));
+    ASSERT_TRUE(Write(m_dir, "SSS2", 7));
+    ASSERT_TRUE(Write(m_dir, "S001", 3));
+    if (c.bCrev) {
+      ASSERT_TRUE(Write(m_dir, "CREV", 5));
+    }
+    ASSERT_EQ(File("nvr_entries.dat").size(), c.wantValues);
+    ASSERT_EQ(File("nvr_statbit.dat").size(), 5836u);
+    if (c.valuesLength >= 0) std::filesystem::resize_file(m_dir + "/nvr_entries.dat", c.valuesLength);
+    if (c.bitsLength >= 0) std::filesystem::resize_file(m_dir + "/nvr_statbit.dat", c.bitsLength);
 
-  // A short values file beside a good bit map is not trusted either.
-  Store("SSS2", 8);
-  H_NVRAM_vFlashWriteBack();
+    EXPECT_EQ(H_NVRAM_eInit(), STATE_ACTIVE);
+    NVR_ENTRY e = Entry(FCID("S001"), 0);
+    ASSERT_TRUE(H_NVRAM_bGetItemByID(&e));
+    EXPECT_EQ(e.data.u32Val, 3u);
+    e = Entry(FCID("SSS2"), 0);
+    EXPECT_EQ(H_NVRAM_bGetItemByID(&e), c.bSss2 ? TRUE : FALSE);
+    if (c.bSss2) {
+      EXPECT_EQ(e.data.u32Val, 7u);
+    }
+    e = Entry(FCID("NVER"), 0);
+    EXPECT_EQ(H_NVRAM_bGetItemByID(&e), c.bNver ? TRUE : FALSE);
+    const bool bCrev = c.bCrev && c.valuesLength < 0;
+    e = Entry(FCID("CREV"), 0);
+    EXPECT_EQ(H_NVRAM_bGetItemByID(&e), bCrev ? TRUE : FALSE);
+    if (bCrev) {
+      EXPECT_EQ(e.data.u32Val, 5u);
+    }
+    e = Entry(FCID("FFST"), 0);
+    EXPECT_FALSE(H_NVRAM_bGetItemByID(&e));
+
+    // A save writes the layout's full files and keeps every value.
+    ASSERT_TRUE(Store("SABC", 9));
+    H_NVRAM_vFlashWriteBack();
+    EXPECT_EQ(File("nvr_entries.dat").size(), 186636u);
+    EXPECT_EQ(File("nvr_statbit.dat").size(), 5836u);
+    H_NVRAM_vClose();
+    EXPECT_EQ(H_NVRAM_eInit(), STATE_ACTIVE);
+    e = Entry(FCID("S001"), 0);
+    ASSERT_TRUE(H_NVRAM_bGetItemByID(&e));
+    EXPECT_EQ(e.data.u32Val, 3u);
+    e = Entry(FCID("SSS2"), 0);
+    EXPECT_EQ(H_NVRAM_bGetItemByID(&e), c.bSss2 ? TRUE : FALSE);
+    e = Entry(FCID("CREV"), 0);
+    EXPECT_EQ(H_NVRAM_bGetItemByID(&e), bCrev ? TRUE : FALSE);
+    e = Entry(FCID("SABC"), 0);
+    ASSERT_TRUE(H_NVRAM_bGetItemByID(&e));
+    EXPECT_EQ(e.data.u32Val, 9u);
+    for (const auto& f : std::filesystem::directory_iterator(m_dir))
+      EXPECT_EQ(f.path().filename().string().find(".old."), std::string::npos) << f.path();
+  }
+}
+
+TEST_F(NvramStore, UnusableFilesGiveAVirginStoreAndAreKeptAside) {
+  struct Case {
+    const char* name;
+    long valuesLength, bitsLength;  // -1: no such file
+    size_t clearBitBytes;           // bit-map bytes cleared at its start
+    bool bKeepValues, bKeepBits;    // renamed aside
+  };
+  const Case cases[] = {
+      {"values longer than the layout", 186640, 5836, 0, true, true},
+      {"bit map longer than the layout", 186636, 5840, 0, true, true},
+      {"bit map without values", -1, 5836, 0, false, true},
+      {"bit map whose bits all lie beyond the values", 400, 5836, 100, true, true},
+      {"values without a bit map", 186636, -1, 0, true, false},
+      {"values beside an empty bit map", 186636, 0, 0, true, false},
+      {"an empty bit map alone", -1, 0, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    H_NVRAM_vClose();
+    for (const auto& f : std::filesystem::directory_iterator(m_dir))
+      if (f.path().filename().string().rfind("nvr_", 0) == 0) std::filesystem::remove(f.path());
+    std::string values, bits;
+    if (c.valuesLength >= 0) {
+      values = std::string((size_t)c.valuesLength, '\x11');
+      WriteFile("nvr_entries.dat", values);
+    }
+    if (c.bitsLength >= 0) {
+      bits = std::string((size_t)c.bitsLength, '\xFF');
+      for (size_t i = 0; i < c.clearBitBytes; i++) bits[i] = 0;
+      WriteFile("nvr_statbit.dat", bits);
+    }
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(H_NVRAM_eInit(), STATE_VIRGIN);
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    NVR_ENTRY e = Entry(FCID("S001"), 0);
+    EXPECT_FALSE(H_NVRAM_bGetItemByID(&e));
+    // The first save of the new store replaces neither file.
+    ASSERT_TRUE(Store("SSS2", 7));
+    H_NVRAM_vFlashWriteBack();
+    EXPECT_EQ(File("nvr_entries.dat").size(), 186636u);
+    EXPECT_EQ(File("nvr_entries.dat.old.1"), c.bKeepValues ? values : "");
+    EXPECT_EQ(File("nvr_statbit.dat.old.1"), c.bKeepBits ? bits : "");
+    if (c.bKeepValues) {
+      EXPECT_NE(log.find("nvr_entries.dat cannot be used, kept as"), std::string::npos) << log;
+    }
+  }
+
+  // A file set aside never replaces one set aside before.
   H_NVRAM_vClose();
-  WriteFile("nvr_entries.dat", std::string(1000, '\0'));
+  WriteFile("nvr_statbit.dat.old.1", "earlier");
+  WriteFile("nvr_statbit.dat", std::string(5840, '\x22'));
   EXPECT_EQ(H_NVRAM_eInit(), STATE_VIRGIN);
-  EXPECT_FALSE(H_NVRAM_bGetItemByID(&e));
-  // An empty bit map is virgin without complaint.
-  H_NVRAM_vClose();
-  WriteFile("nvr_statbit.dat", "");
-  EXPECT_EQ(H_NVRAM_eInit(), STATE_VIRGIN);
+  EXPECT_EQ(File("nvr_statbit.dat.old.1"), "earlier");
+  EXPECT_EQ(File("nvr_statbit.dat.old.2"), std::string(5840, '\x22'));
+}
+
+TEST_F(NvramStore, UnreadableFilesAreLeftAsTheyAre) {
+  const std::string victim = m_dir + "/victim";
+  struct Case {
+    const char* name;
+    const char* file;
+    std::function<void(const std::string&)> make;
+  };
+  const Case cases[] = {
+      {"bit map is a link", "nvr_statbit.dat",
+       [&](const std::string& p) { std::filesystem::create_symlink(victim, p); }},
+      {"values are a link", "nvr_entries.dat",
+       [&](const std::string& p) { std::filesystem::create_symlink(victim, p); }},
+      {"bit map is a directory", "nvr_statbit.dat",
+       [](const std::string& p) { std::filesystem::create_directory(p); }},
+      {"values are a FIFO", "nvr_entries.dat", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    H_NVRAM_vClose();
+    std::filesystem::remove_all(m_dir + "/nvr_entries.dat");
+    std::filesystem::remove_all(m_dir + "/nvr_statbit.dat");
+    ASSERT_TRUE(Store("NVER", (U32)-8));
+    ASSERT_TRUE(Store("SSS2", 7));
+    H_NVRAM_vFlashWriteBack();
+    H_NVRAM_vClose();
+    const std::string path = m_dir + "/" + c.file;
+    std::filesystem::rename(path, victim);
+    const std::string kept = pelvar_test_read(victim);
+    c.make(path);
+    const auto type = std::filesystem::symlink_status(path).type();
+
+    EXPECT_EQ(H_NVRAM_eInit(), STATE_UNREADABLE);
+    NVR_ENTRY e = Entry(FCID("SSS2"), 0);
+    EXPECT_FALSE(H_NVRAM_bGetItemByID(&e));
+    EXPECT_FALSE(Store("SSS2", 8));
+    H_NVRAM_vFlashWriteBack();
+    EXPECT_EQ(std::filesystem::symlink_status(path).type(), type);
+    EXPECT_EQ(pelvar_test_read(victim), kept);
+    for (const auto& f : std::filesystem::directory_iterator(m_dir))
+      EXPECT_EQ(f.path().filename().string().find(".old."), std::string::npos) << f.path();
+
+    // Once the file can be read again, so can the store.
+    std::filesystem::remove_all(path);
+    std::filesystem::rename(victim, path);
+    EXPECT_EQ(H_NVRAM_eInit(), STATE_ACTIVE);
+    e = Entry(FCID("SSS2"), 0);
+    ASSERT_TRUE(H_NVRAM_bGetItemByID(&e));
+    EXPECT_EQ(e.data.u32Val, 7u);
+  }
 }
 
 TEST_F(NvramStore, SymbolicLinksAreNotFollowed) {
@@ -192,11 +356,13 @@ TEST_F(NvramStore, SymbolicLinksAreNotFollowed) {
   EXPECT_EQ(pelvar_test_read(victim), "keep");
   EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(m_dir + "/nvr_entries.dat")));
   EXPECT_EQ(File("nvr_entries.dat").size(), 186636u);
-  // A store file that is itself a link is not read through.
+  // A store file that is itself a link is not read through, nor replaced.
   H_NVRAM_vClose();
   std::filesystem::remove(m_dir + "/nvr_statbit.dat");
   std::filesystem::create_symlink(victim, m_dir + "/nvr_statbit.dat");
-  EXPECT_EQ(H_NVRAM_eInit(), STATE_HARDWARE_FAILURE);
+  EXPECT_EQ(H_NVRAM_eInit(), STATE_UNREADABLE);
+  EXPECT_TRUE(std::filesystem::is_symlink(m_dir + "/nvr_statbit.dat"));
+  EXPECT_EQ(pelvar_test_read(victim), "keep");
 }
 
 TEST_F(NvramStore, DataBlocks) {
@@ -259,6 +425,43 @@ TEST_F(NvramStore, BaseThatIsNoDirectoryIsAHardwareFailure) {
   std::ofstream(file) << "x";
   setenv("PELVAR_CWD", file.c_str(), 1);
   EXPECT_EQ(H_NVRAM_eInit(), STATE_HARDWARE_FAILURE);
+}
+
+TEST_F(NvramStore, EraseAndRecheckFromAnotherTaskMeetWholeImages) {
+  // One task replaces the whole values image, generation after generation;
+  // another erases and re-checks the store as the factory test does; a
+  // third copies the image out. Each copy is one image: all zero (erased)
+  // or all one generation.
+  ASSERT_EQ(H_NVRAM_eInit(), STATE_VIRGIN);
+  constexpr int kRounds = 150;
+  std::atomic<bool> writing{true};
+  std::atomic<int> torn{0};
+  std::thread writer([&] {
+    std::vector<U8> values(NVR_ENTRIES_BYTES);
+    for (int g = 1; g <= kRounds; g++) {
+      for (size_t i = 0; i < values.size(); i += 4) values[i] = (U8)g;
+      H_NVRAM_bWriteBlock(3, values.data(), (U32)values.size());
+    }
+    writing = false;
+  });
+  std::thread eraser([&] {
+    while (writing) {
+      H_NVRAM_bScratchNVR(NVR_SCRATCH_CODE1, NVR_SCRATCH_CODE2);
+      H_NVRAM_eInit();
+    }
+  });
+  std::vector<U8> copy(NVR_ENTRIES_BYTES);
+  while (writing) {
+    if (!H_NVRAM_bReadBlock(3, copy.data(), (U32)copy.size())) continue;
+    for (size_t i = 4; i < copy.size(); i += 4)
+      if (copy[i] != copy[0]) {
+        torn++;
+        break;
+      }
+  }
+  writer.join();
+  eraser.join();
+  EXPECT_EQ(torn.load(), 0);
 }
 
 }  // namespace

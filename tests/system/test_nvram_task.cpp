@@ -1,6 +1,7 @@
-// The NVRAM task: first start, settings carried from one run to the next,
-// the layout version check, the save pass and its state rules, header items
-// saved at once, and the requests of other tasks.
+// The NVRAM task: first start, settings carried from one run to the next
+// (also from a store written in place by earlier software), the layout
+// version check, the save pass and its state rules, header items saved at
+// once, the requests of other tasks, and a store that cannot be read.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,14 +10,17 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/nvr_msg.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
+#include "nvram_in_place.h"
 #include "pelvar_test.h"
 #include "system/h_database.h"
 #include "system/h_memory.h"
@@ -33,6 +37,10 @@ U32 LE(const std::string& s, size_t off) {
 }
 
 void LogToStderr() { dup2(2, 1); }
+
+FOURCHARID FCID_of(const char* s) {
+  return (U32)(U8)s[0] | ((U32)(U8)s[1] << 8) | ((U32)(U8)s[2] << 16) | ((U32)(U8)s[3] << 24);
+}
 
 // Starts the NVRAM task and waits for its directory item.
 void StartNvram(bool bInitDatabase = true) {
@@ -308,6 +316,165 @@ TEST_F(NvramTask, ScratchRequestErasesTheStore) {
   ASSERT_EQ(L_MBOX_SendWait(M_NVRAM, &m, 3, kAck), 0);
   EXPECT_FALSE(std::filesystem::exists(m_dir + "/nvr_entries.dat"));
   EXPECT_FALSE(std::filesystem::exists(m_dir + "/nvr_statbit.dat"));
+}
+
+// Runs f in a child process (the task starts once per process) and expects
+// it to end without a failure.
+template <typename F>
+void InChild(F f) {
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    f();
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+}
+
+U32 Fetched(const char* id) {
+  U32 v = 0xDEADBEEF;
+  H_DATABASE_bFetchU32(FCID_of(id), &v, nullptr, nullptr);
+  return v;
+}
+
+TEST_F(NvramTask, StoreWrittenInPlaceKeepsEveryValue) {
+  using nvram_in_place::Write;
+  // The values of a unit of earlier software: model, serial number,
+  // language and a sonar setting; with and without "CREV".
+  const std::vector<std::pair<const char*, U32>> values = {
+      {"SMDL", 413}, {"SEDU", 123456}, {"SENU", 77}, {"SLNG", 3}, {"SSS2", 7}};
+  for (bool bCrev : {false, true}) {
+    SCOPED_TRACE(bCrev ? "ends at CREV" : "ends at NVER");
+    for (const char* f : {"nvr_entries.dat", "nvr_statbit.dat"}) std::filesystem::remove(m_dir + "/" + f);
+    ASSERT_TRUE(Write(m_dir, "NVER", (U32)-8));
+    for (const auto& [id, v] : values) ASSERT_TRUE(Write(m_dir, id, v));
+    if (bCrev) {
+      ASSERT_TRUE(Write(m_dir, "CREV", 2));
+    }
+    ASSERT_EQ(Entries().size(), bCrev ? 186632u : 186628u);
+
+    auto check = [&](bool bAdded) {
+      for (const auto& [id, v] : values) EXPECT_EQ(Fetched(id), v) << id;
+      if (bCrev) {
+        EXPECT_EQ(Fetched("CREV"), 2u);
+      }
+      if (bAdded) {
+        EXPECT_EQ(Fetched("SABC"), 5u);
+      }
+      BOOLEAN b = FALSE;
+      EXPECT_TRUE(H_DATABASE_bFetchBoolean(FCID("CNVR"), &b, nullptr, nullptr) && b);
+    };
+    // A start, a change, a save (at shutdown), and the next start.
+    InChild([&] {
+      StartNvram();
+      check(false);
+      H_DATABASE_bUpdateValueU32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
+      H_DATABASE_bUpdateValueU32(FCID("SABC"), 5, P_NORMAL);
+      U_SHUTDOWN_vShutdown(nullptr);
+    });
+    EXPECT_EQ(Entries().size(), 186636u);
+    EXPECT_EQ(Stored(FCID("SMDL")), 413);
+    EXPECT_EQ(Stored(FCID("SEDU")), 123456);
+    EXPECT_EQ(Stored(FCID("NVER")), 0xFFFFFFF8ll);
+    InChild([&] {
+      StartNvram();
+      check(true);
+    });
+  }
+}
+
+TEST_F(NvramTask, UnreadableStoreRunsOnDefaultsAndIsLeftAsItIs) {
+  using nvram_in_place::Write;
+  const std::string bits = m_dir + "/nvr_statbit.dat";
+  const std::string entries = m_dir + "/nvr_entries.dat";
+  const std::string elsewhere = m_dir + "/elsewhere";
+  auto writeStore = [&] {
+    for (const std::string& f : {bits, entries, elsewhere}) std::filesystem::remove_all(f);
+    ASSERT_TRUE(Write(m_dir, "NVER", (U32)-8));
+    ASSERT_TRUE(Write(m_dir, "SMDL", 413));
+    ASSERT_TRUE(Write(m_dir, "SSS2", 7));
+  };
+  // The unit starts, runs on defaults, takes changes and saves, and the
+  // store is not touched; then whatever made it unreadable is mended, and
+  // the next save saves or not as each case tells.
+  struct Case {
+    const char* name;
+    std::function<void()> breakIt, mend;
+    bool bSavedAfterMend;
+  };
+  const Case cases[] = {
+      {"the bit map is a directory",
+       [&] {
+         std::filesystem::rename(bits, elsewhere);
+         std::filesystem::create_directories(bits + "/x");
+       },
+       // The directory goes: the values left without their bit map are
+       // kept aside, and the store is saved into as a new one.
+       [&] { std::filesystem::remove_all(bits); }, true},
+      {"the values file is a link",
+       [&] {
+         std::filesystem::rename(entries, elsewhere);
+         std::filesystem::create_symlink(elsewhere, entries);
+       },
+       [] {}, false},
+      {"the values file is a link, put back as a file while the unit runs",
+       [&] {
+         std::filesystem::rename(entries, elsewhere);
+         std::filesystem::create_symlink(elsewhere, entries);
+       },
+       // Readable again, but this run's values are not saved over it.
+       [&] {
+         std::filesystem::remove(entries);
+         std::filesystem::rename(elsewhere, entries);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeStore();
+    const std::string origBits = pelvar_test_read(bits), origValues = pelvar_test_read(entries);
+    c.breakIt();
+    // What is at the store's two paths, links not followed, and what reads through them.
+    auto state = [&] {
+      std::string out;
+      for (const std::string& f : {bits, entries, elsewhere})
+        out += std::to_string((int)std::filesystem::symlink_status(f).type()) + ":" + pelvar_test_read(f) + "|";
+      return out;
+    };
+    InChild([&] {
+      ::testing::internal::CaptureStdout();
+      StartNvram();
+      BOOLEAN b = TRUE;
+      EXPECT_TRUE(H_DATABASE_bFetchBoolean(FCID("CNVR"), &b, nullptr, nullptr));
+      EXPECT_FALSE(b);
+      EXPECT_FALSE(H_DATABASE_bFetch(FCID("SSS2"), nullptr, nullptr, nullptr));
+      // The start-up task's header registration and a save change nothing.
+      const std::string before = state();
+      H_DATABASE_bUpdateValueU32(FCID("SMDL"), 500, P_NORMAL);
+      MSG_NVRAM_WRITE_TO_HEADER h = {};
+      h.id = FCID("SMDL");
+      Request(&h, CMD_ID_WRITE_TO_HEADER);
+      H_DATABASE_bUpdateValueU32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
+      H_DATABASE_bUpdateValueU32(FCID("SSS2"), 8, P_NORMAL);
+      Save();
+      EXPECT_EQ(state(), before);
+      c.mend();
+      Save();
+      if (c.bSavedAfterMend) {
+        EXPECT_EQ(Stored(FCID("SSS2")), 8);
+        EXPECT_EQ(Stored(FCID("SMDL")), 500);  // the header is saved again too
+        EXPECT_EQ(Stored(FCID("NVER")), 0xFFFFFFF8ll);
+        EXPECT_EQ(pelvar_test_read(entries + ".old.1"), origValues);
+      } else {
+        EXPECT_EQ(pelvar_test_read(entries), origValues);
+        EXPECT_EQ(pelvar_test_read(bits), origBits);
+      }
+      const std::string log = ::testing::internal::GetCapturedStdout();
+      EXPECT_NE(log.find("running on defaults"), std::string::npos) << log;
+    });
+  }
 }
 
 TEST_F(NvramTaskDeathTest, SecondRegistrationOfTheDirectoryItemIsFatal) {
