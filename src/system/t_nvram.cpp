@@ -173,7 +173,8 @@ void vHandleMessage(GENERIC_MESSAGE* msg) {
     case CMD_ID_RESET_POS: {
       NVR_ENTRY e;
       e.id = FCID("SLNG");
-      if (H_NVRAM_bGetItemByID(&e)) H_DATABASE_bUpdateValue(FCID("SLNG"), e.data, P_NORMAL);
+      if (!s_bStoreUnreadable.load() && H_NVRAM_bGetItemByID(&e))
+        H_DATABASE_bUpdateValue(FCID("SLNG"), e.data, P_NORMAL);
       break;
     }
     case CMD_ID_WRITE_TO_HEADER: {
