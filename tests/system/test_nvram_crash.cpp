@@ -36,6 +36,20 @@ U32 LE(const std::string& s, size_t off) {
   return (U32)(U8)s[off] | ((U32)(U8)s[off + 1] << 8) | ((U32)(U8)s[off + 2] << 16) | ((U32)(U8)s[off + 3] << 24);
 }
 
+// Generation g: the rewritten settings hold g, and slot kNewSlotBase + g is
+// added.
+void StoreGeneration(U32 g) {
+  NVR_ENTRY e;
+  for (U32 k = 0; k < kSettings; k++) {
+    e.id = IdOfSlot(k * 37);
+    e.data = DB_VALUE_U32(g);
+    H_NVRAM_bWriteFCID(&e);
+  }
+  e.id = IdOfSlot(kNewSlotBase + g);
+  e.data = DB_VALUE_U32(g);
+  H_NVRAM_bWriteFCID(&e);
+}
+
 // The child: saves generations for ever, reporting 'S' g before each save
 // and 'C' g once it is committed.
 [[noreturn]] void Saver(int fd) {
@@ -45,14 +59,7 @@ U32 LE(const std::string& s, size_t off) {
   U32 g = H_NVRAM_bGetItemByID(&e) ? e.data.u32Val : 0;
   for (;;) {
     g++;
-    for (U32 k = 0; k < kSettings; k++) {
-      e.id = IdOfSlot(k * 37);
-      e.data = DB_VALUE_U32(g);
-      H_NVRAM_bWriteFCID(&e);
-    }
-    e.id = IdOfSlot(kNewSlotBase + g);
-    e.data = DB_VALUE_U32(g);
-    H_NVRAM_bWriteFCID(&e);
+    StoreGeneration(g);
     SONAR_DATA_BLOCK block;
     for (U16& w : block.au16Data) w = (U16)g;
     char msg[5] = {'S'};
@@ -172,20 +179,6 @@ bool RunStoppedAt(int k, const std::function<void()>& op) {
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status)) << status;
   return WIFEXITED(status) && WEXITSTATUS(status) == 77;
-}
-
-// Generation g: the rewritten settings hold g, and slot kNewSlotBase + g is
-// added.
-void StoreGeneration(U32 g) {
-  NVR_ENTRY e;
-  for (U32 k = 0; k < kSettings; k++) {
-    e.id = IdOfSlot(k * 37);
-    e.data = DB_VALUE_U32(g);
-    H_NVRAM_bWriteFCID(&e);
-  }
-  e.id = IdOfSlot(kNewSlotBase + g);
-  e.data = DB_VALUE_U32(g);
-  H_NVRAM_bWriteFCID(&e);
 }
 
 // The generation the store holds, checked whole; 0 when it is torn.
