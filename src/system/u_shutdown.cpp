@@ -90,6 +90,8 @@ void U_SHUTDOWN_vShutdown(const FOURCHARID* pfcidNoKillList) {
   std::memset(&walk, 0, sizeof walk);
   walk.cMatch = 'T';
   while (H_DATABASE_bFetchNextBeginningWith(&walk)) {
+    // 'T' also begins ordinary values ("TRKQ", "TVER"); only mailboxes are tasks.
+    if (walk.extras.DataType != D_MAILBOX) continue;
     if (walk.id == FCID("TNVR")) {
       nvrMailbox = (MBOX)walk.data.u32Val;
       bHaveNvr = TRUE;

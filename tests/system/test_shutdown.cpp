@@ -4,6 +4,7 @@
 // of a later step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -192,6 +193,16 @@ TEST_F(Shutdown, WithoutNvramTheWalkEndsAfterTheTasks) {
   const auto ev = Events();
   EXPECT_GE(Index(ev, "ack TTON"), 0);
   EXPECT_GE(Index(ev, "ack TALR"), 0);
+}
+
+// 'T' also begins ordinary values ("TRKQ"); one whose bits happen to equal a
+// task's mailbox number must not be taken for that task.
+TEST_F(Shutdown, ValuesBeginningWithTAreNotAskedAsTasks) {
+  Start({"TTON"});
+  H_DATABASE_bUpdateEverythingU32(FCID("TRKQ"), M_TONE, P_NORMAL, D_FLOAT, nullptr, DB_TIMEOUT_NEVER);
+  U_SHUTDOWN_vShutdown(nullptr);
+  const auto ev = Events();
+  EXPECT_EQ(std::count(ev.begin(), ev.end(), std::string("recv TTON")), 1);
 }
 
 }  // namespace
