@@ -143,7 +143,8 @@ void vSyncDir(void) {
 // or empty, -1 wrong size (logged), -2 cannot be read.
 int nReadExact(const char* name, void* pData, U32 u32Size) {
   const std::string path = sPath(name);
-  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  // Non-blocking: a FIFO of that name is refused below, never waited on.
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return 0;
     log_me("NVRAM: cannot open %s: %s", path.c_str(), strerror(errno));
