@@ -176,9 +176,11 @@ TEST_F(Display, KeyMergeWithout3DSurfacesLeavesTheKeyColour) {
 
 TEST_F(Display, ScreenDumpKeepsThe3DChartPixelsUnderTheKeyColour) {
   Start();
-  // The 3D chart's dump is the first screen of the framebuffer.
+  // The 3D chart's dump is the first screen of the framebuffer (in the
+  // stand-in file as last shown).
   U32* first = H_DISPLAY_pu32GetDisplayBuffer();
   Fill(first, 0x07E0);
+  Show(first);
   U32* f = H_DISPLAY_pu32GetDisplayBuffer();
   ASSERT_NE(f, first);
   Fill(f, 0x001F);
