@@ -197,32 +197,22 @@ TEST_F(Serial, TransmitFollowsTheMode) {
   EXPECT_EQ(DD_UART_u32FetchTxCount(0), 0u);
 }
 
-TEST_F(Serial, FullRingHoldsTheReaderBackWithoutLoss) {
+TEST_F(Serial, FullRingHoldsTheReaderBackAsleepWithoutLoss) {
   LinkPort("/dev/ttyO2");
   H_UART_u32Setup(2, 115200, FALSE);
   std::string data;
   for (int i = 0; i < 600; i++) data.push_back(static_cast<char>('A' + i % 26));
   PeerWrite(data);
   usleep(300 * 1000);  // the ring fills up: 255 bytes, the reader waits
+  const long before = ThreadSwitches();
+  usleep(300 * 1000);
+  // Waiting for room is one sleep, not a poll every microsecond.
+  EXPECT_LE(ThreadSwitches() - before, 3);
   std::string got;
   while (DD_UART_bRxCharAvail(2) && got.size() < 300) got.push_back(static_cast<char>(DD_UART_u8Getch(2)));
   EXPECT_GE(got.size(), 255u);
   got += Receive(2, SEMA_RECEIVE_RDY_UART2, data.size() - got.size());
   EXPECT_EQ(got, data);
-}
-
-TEST_F(Serial, FullRingLetsTheReaderSleep) {
-  LinkPort("/dev/ttyO2");
-  H_UART_u32Setup(2, 115200, FALSE);
-  std::string data;
-  for (int i = 0; i < 600; i++) data.push_back(static_cast<char>('a' + i % 26));
-  PeerWrite(data);
-  usleep(300 * 1000);  // the ring is full and the reader waits for room
-  const long before = ThreadSwitches();
-  usleep(300 * 1000);
-  // Waiting for room is one sleep, not a poll every microsecond.
-  EXPECT_LE(ThreadSwitches() - before, 3);
-  EXPECT_EQ(Receive(2, SEMA_RECEIVE_RDY_UART2, data.size()), data);
 }
 
 TEST_F(Serial, PeerThatHangsUpIsReopenedAtTheNextSetUp) {
