@@ -4,16 +4,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <string>
-
-#include "platform/dd_board.h"
 #include "platform/dd_standin.h"
 
-int DD_ADC_nOpen(const char* pcBoardPath) {
-  std::string path = DD_BOARD_sPath(pcBoardPath);
-  if (path.empty()) return -1;
-  return open(path.c_str(), O_RDONLY | O_CLOEXEC);
-}
+int DD_ADC_nOpen(const char* pcBoardPath) { return DD_STANDIN_nOpen(pcBoardPath, O_RDONLY); }
 
 int DD_ADC_nReadInput(int fd, U16* pu16Value) {
   if (fd < 0 || !pu16Value) return -1;

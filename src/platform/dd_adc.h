@@ -6,7 +6,8 @@
 
 #include "kernel/l_types.h"
 
-// Opens an input read-only: the descriptor, or -1.
+// Opens an input read-only: the descriptor, or -1 (also for a FIFO, which is
+// no input: platform/dd_standin.h).
 int DD_ADC_nOpen(const char* pcBoardPath);
 // Reads one 16-bit reading: 2 on success; otherwise what the read gave (a
 // short read, 0 or -1), or 0 for a stand-in that holds no valid number.

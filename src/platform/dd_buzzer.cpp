@@ -5,21 +5,11 @@
 #include <stdio.h>
 #include <unistd.h>
 
-#include <string>
-
-#include "platform/dd_board.h"
 #include "platform/dd_standin.h"
 
 int DD_BUZZER_nOpen(const char* pcBoardPath) {
-  std::string path = DD_BOARD_sPath(pcBoardPath);
-  if (path.empty()) return -1;
-  int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd >= 0 && DD_STANDIN_bIsRegular(fd)) {
-    // The stand-in keeps every line: reopen it for appending.
-    close(fd);
-    fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  }
-  return fd;
+  // The stand-in keeps every line: it is appended to.
+  return DD_STANDIN_nOpen(pcBoardPath, O_WRONLY | O_APPEND);
 }
 
 int DD_BUZZER_nWriteFrequency(int fd, S32 s32Frequency) {

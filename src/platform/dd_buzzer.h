@@ -6,7 +6,9 @@
 
 #include "kernel/l_types.h"
 
-// Opens the buzzer write-only: the descriptor, or -1.
+// Opens the buzzer write-only: the descriptor, or -1. A FIFO at the path is
+// taken while someone reads it, and a tone that does not fit it is dropped
+// rather than waited for.
 int DD_BUZZER_nOpen(const char* pcBoardPath);
 // Starts a tone: 4 bytes written, or what write gave.
 int DD_BUZZER_nWriteFrequency(int fd, S32 s32Frequency);

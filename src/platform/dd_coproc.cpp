@@ -3,14 +3,15 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <string.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <mutex>
 #include <string>
 
-#include "platform/dd_board.h"
 #include "platform/dd_standin.h"
 
 namespace {
@@ -86,15 +87,32 @@ ssize_t Answer(U8* out, U32 size, const U8* sequence, U32 index, U32 count, U32*
   return static_cast<ssize_t>(sizeof full + 3 * (noise + samples));
 }
 
+// Waits until the device takes a command (POLLOUT) or has an answer
+// (POLLIN), at most DD_COPROC_ANSWER_LIMIT_MS; FALSE with errno ETIMEDOUT
+// when it never does. A device in error counts as ready: the transfer
+// itself reports the error.
+bool bDeviceReady(int fd, short events) {
+  struct timespec start, now;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long elapsed =
+        (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000LL;
+    const int left = elapsed >= DD_COPROC_ANSWER_LIMIT_MS ? 0 : static_cast<int>(DD_COPROC_ANSWER_LIMIT_MS - elapsed);
+    struct pollfd p = {fd, events, 0};
+    const int r = poll(&p, 1, left);
+    if (r > 0) return true;
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return true;
+    errno = ETIMEDOUT;
+    return false;
+  }
+}
+
 }  // namespace
 
 int DD_COPROC_nOpen(const char* pcBoardPath) {
-  std::string path = DD_BOARD_sPath(pcBoardPath);
-  if (path.empty()) {
-    errno = ENOENT;
-    return -1;
-  }
-  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  int fd = DD_STANDIN_nOpen(pcBoardPath, O_RDWR);
   if (fd >= 0 && DD_STANDIN_bIsRegular(fd)) {
     std::lock_guard<std::mutex> hold(s_fake.lock);
     s_fake.fd = fd;
@@ -125,6 +143,7 @@ ssize_t DD_COPROC_nWrite(int fd, const U8* pau8Data, U32 u32Size) {
       return static_cast<ssize_t>(u32Size);
     }
   }
+  if (!bDeviceReady(fd, POLLOUT)) return -1;
   return write(fd, pau8Data, u32Size);
 }
 
@@ -133,7 +152,7 @@ ssize_t DD_COPROC_nRead(int fd, U8* pau8Data, U32 u32Size) {
   ssize_t result;
   {
     std::lock_guard<std::mutex> hold(s_fake.lock);
-    if (fd < 0 || fd != s_fake.fd) return read(fd, pau8Data, u32Size);
+    if (fd < 0 || fd != s_fake.fd) return bDeviceReady(fd, POLLIN) ? read(fd, pau8Data, u32Size) : -1;
     std::string mode = DD_STANDIN_sReadWord(fd);
     if (mode == "fail") {
       errno = EIO;

@@ -20,9 +20,16 @@ constexpr U32 DD_COPROC_SEQUENCE_BYTES = 41;
 constexpr U32 DD_COPROC_ANSWER_HEADER = 4;
 constexpr U32 DD_COPROC_MAX_ANSWER = 165251;   // 4 + 247 + 3 x 55,000
 
-// Opens the device read-write: the descriptor, or -1 (errno set).
+// The longest a command waits to be taken and an answer to come (the
+// longest ping runs well within it).
+constexpr int DD_COPROC_ANSWER_LIMIT_MS = 3000;
+
+// Opens the device read-write: the descriptor, or -1 (errno set; a FIFO at
+// the path is refused, platform/dd_standin.h).
 int DD_COPROC_nOpen(const char* pcBoardPath);
-// One write / one read, with the results of write(2) / read(2).
+// One write / one read, with the results of write(2) / read(2); -1 with
+// errno ETIMEDOUT when the device did not take the command or answer within
+// DD_COPROC_ANSWER_LIMIT_MS.
 ssize_t DD_COPROC_nWrite(int fd, const U8* pau8Data, U32 u32Size);
 ssize_t DD_COPROC_nRead(int fd, U8* pau8Data, U32 u32Size);
 void DD_COPROC_vClose(int fd);

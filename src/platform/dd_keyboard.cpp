@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/input.h>
+#include <poll.h>
 #include <pthread.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -79,11 +80,12 @@ void* DD_KEYBOARD_vThread(void* vptr) {
   show_linux_priority("key thread");
 
   std::string path = DD_BOARD_sPath(devname);
-  // The stand-in FIFO is held open for writing too, so that writers may come
-  // and go without ending the thread.
+  // The stand-in FIFO is opened without waiting for a writer. Writers may
+  // come and go: when the last one has gone, the FIFO is opened afresh for
+  // the next.
   struct stat st;
-  int flags = (stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) ? O_RDWR : O_RDONLY;
-  int fd = path.empty() ? -1 : open(path.c_str(), flags | O_CLOEXEC);
+  const bool bFifo = !path.empty() && stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+  int fd = path.empty() ? -1 : open(path.c_str(), O_RDONLY | (bFifo ? O_NONBLOCK : 0) | O_CLOEXEC);
   if (fd < 0) return nullptr;
   s_bReading = true;
 
@@ -91,8 +93,25 @@ void* DD_KEYBOARD_vThread(void* vptr) {
   unsigned char buffer[sizeof(struct input_event) * 16];
   size_t have = 0;
   for (;;) {
+    if (bFifo) {
+      struct pollfd p = {fd, POLLIN, 0};
+      if (poll(&p, 1, -1) < 0 && errno != EINTR) break;
+    }
     ssize_t n = read(fd, buffer + have, sizeof buffer - have);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n == 0 && bFifo) {
+      // Every writer has gone: a record one of them left unfinished would
+      // shift the framing of all that follow, so it is dropped. The new
+      // descriptor is opened before the old one is closed, so that the FIFO
+      // never lacks a reader.
+      if (have) log_me("key input: %u bytes of an unfinished record dropped", static_cast<unsigned>(have));
+      have = 0;
+      int next = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      if (next < 0) break;
+      close(fd);
+      fd = next;
+      continue;
+    }
     if (n <= 0) break;
     have += static_cast<size_t>(n);
     size_t used = 0;

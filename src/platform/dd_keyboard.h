@@ -2,7 +2,9 @@
 // read by the key thread, which keeps the pressed/released state of the
 // sixteen physical keys. On a PC the stand-in is a FIFO at that board path
 // into which a test or a user writes struct input_event records (type 1,
-// value 1 pressed, 0 released, with the key codes of dev_key_codes).
+// value 1 pressed, 0 released, with the key codes of dev_key_codes). Writers
+// may come and go; what a writer leaves of an unfinished record when it
+// closes is dropped.
 #pragma once
 
 #include "kernel/l_types.h"

@@ -79,20 +79,52 @@ void vInitialScreenInfo(FB_STANDIN& d) {
   d.fix.line_length = DD_LCD_WIDTH * 2;
 }
 
-// Creates the stand-in file when the board has none, and gives a short one
-// its full size, so that the mapping never reaches past its end.
-void vPrepareStandIn(void) {
+// Creates the stand-in file when the board has none and reserves its full
+// size on the disk, so that the screens written into it never run out of
+// room. FALSE (logged) when the disk has no room for it: the unit then runs
+// without a display, as without a framebuffer.
+bool bPrepareStandIn(void) {
   std::string path = DD_BOARD_sPath(DD_LCD_DEVICE);
-  if (path.empty()) return;
+  if (path.empty()) return true;
   struct stat st;
-  if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return;  // a device, a link: used as it is
+  if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return true;  // a device, a link: used as it is
   std::string dir = path.substr(0, path.rfind('/'));
   mkdir(dir.c_str(), 0755);
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < (off_t)DD_LCD_MEMORY_BYTES)
-    if (ftruncate(fd, DD_LCD_MEMORY_BYTES) != 0) log_me("fb0 stand-in: cannot size: %s", strerror(errno));
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return true;  // the open of the framebuffer reports it
+  int e = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? posix_fallocate(fd, 0, DD_LCD_MEMORY_BYTES) : 0;
   close(fd);
+  if (e == 0) return true;
+  log_me("display: cannot reserve the frame memory stand-in (%s): no display", strerror(e));
+  return false;
+}
+
+// The stand-in file holds every screen as it was last shown: the screen is
+// written into it before the pan state names it, for tools that read the
+// shown screen (fbshot). A failed write loses that picture only.
+void vWriteStandInScreen(const osal_buf_t& shown) {
+  int fd;
+  {
+    std::lock_guard<std::mutex> hold(s_standInLock);
+    fd = s_standIn.fd;
+  }
+  if (fd < 0 || fd != g_lcdSurface.base.fd || s_pMemory == nullptr) return;
+  static bool s_bFailed = false;
+  const U8* p = static_cast<const U8*>(shown.buffer);
+  const off_t offset = p - static_cast<const U8*>(s_pMemory);
+  size_t done = 0;
+  while (done < g_lcdSurface.base.displaySize) {
+    ssize_t n = pwrite(fd, p + done, g_lcdSurface.base.displaySize - done, offset + (off_t)done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (!s_bFailed)
+        log_me("fb0 stand-in: cannot write screen %u: %s", shown.displayIdx, n < 0 ? strerror(errno) : "no room");
+      s_bFailed = true;
+      return;
+    }
+    done += (size_t)n;
+  }
+  s_bFailed = false;
 }
 
 // mkdir -p of the folders above a host path.
@@ -227,25 +259,29 @@ void vPresent(U32* pu32ScreenBuffer) {
   if (frame_buffer_fd.load() != 1) return;
   std::lock_guard<std::mutex> present(s_presentLock);
   osal_buf_t shown;
+  bool bPan = false;
   {
     std::lock_guard<std::mutex> hold(s_bufferLock);
     int k = nBufferIndex(pu32ScreenBuffer);
     if (k < 0) {
       // Not a display buffer: its picture goes into the buffer on display.
       int s = nShownIndex();
-      if (s >= 0 && pu32ScreenBuffer != nullptr)
-        DD_UTIL_MemcpyProxy(g_displayBuffers[s].buf.buffer, pu32ScreenBuffer, DD_LCD_SCREEN_BYTES, __FILE__,
-                            __LINE__);
-      return;
+      if (s < 0 || pu32ScreenBuffer == nullptr) return;
+      DD_UTIL_MemcpyProxy(g_displayBuffers[s].buf.buffer, pu32ScreenBuffer, DD_LCD_SCREEN_BYTES, __FILE__, __LINE__);
+      shown = g_displayBuffers[s].buf;
+    } else if (g_displayBuffers[k].bufferStatus == BUFFER_IS_ON_DISPLAY) {
+      shown = g_displayBuffers[k].buf;  // no pan; its picture may have changed
+    } else {
+      int s = nShownIndex();
+      if (s >= 0) g_displayBuffers[s].bufferStatus = BUFFER_IS_IDLE;
+      g_displayBuffers[k].bufferStatus = BUFFER_IS_ON_DISPLAY;
+      shown = g_displayBuffers[k].buf;
+      bPan = true;
     }
-    if (g_displayBuffers[k].bufferStatus == BUFFER_IS_ON_DISPLAY) return;
-    int s = nShownIndex();
-    if (s >= 0) g_displayBuffers[s].bufferStatus = BUFFER_IS_IDLE;
-    g_displayBuffers[k].bufferStatus = BUFFER_IS_ON_DISPLAY;
-    shown = g_displayBuffers[k].buf;
   }
-  vKeyMerge(static_cast<U16*>(shown.buffer));
-  omapfb_putpbuff(&g_lcdSurface, &shown);
+  if (bPan) vKeyMerge(static_cast<U16*>(shown.buffer));
+  vWriteStandInScreen(shown);
+  if (bPan) omapfb_putpbuff(&g_lcdSurface, &shown);
 }
 
 }  // namespace
@@ -301,18 +337,27 @@ int omapfb_open(omapfb_osal_surface_t* surface) {
 
 int omapfb_start(omapfb_osal_surface_t* surface) {
   size_t bytes = (size_t)surface->varInfo.yres_virtual * surface->fixInfo.line_length;
-  struct stat st;
-  if (fstat(surface->base.fd, &st) == 0 && S_ISREG(st.st_mode) && (size_t)st.st_size < bytes) {
-    // A short stand-in file would fault past its end.
-    errno = EINVAL;
-    perror("omapfb_start");
-    return -EINVAL;
+  bool bStandIn;
+  {
+    std::lock_guard<std::mutex> hold(s_standInLock);
+    bStandIn = surface->base.fd >= 0 && surface->base.fd == s_standIn.fd;
   }
-  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, surface->base.fd, 0);
+  // The stand-in's frame memory is the program's own, never a mapping of
+  // the file: a file cut short or a full disk cannot fault the drawing.
+  // Presents write the shown screen into the file.
+  void* p = bStandIn ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                     : mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, surface->base.fd, 0);
   if (p == MAP_FAILED) {
     int e = errno;
     perror("omapfb_start");
     return -e;
+  }
+  // It starts with the screens the file holds.
+  for (size_t done = 0; bStandIn && done < bytes;) {
+    ssize_t n = pread(surface->base.fd, static_cast<U8*>(p) + done, bytes - done, (off_t)done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += (size_t)n;
   }
   s_pMemory = p;
   s_memoryBytes = bytes;
@@ -456,7 +501,7 @@ void omapfb_dump(omapfb_osal_surface_t* surface) {
 void DD_LCD_vInit(void) {
   std::lock_guard<std::mutex> init(s_initLock);
   if (frame_buffer_fd.load() == 1) return;
-  vPrepareStandIn();
+  if (!bPrepareStandIn()) return;
   if (omapfb_open(&g_lcdSurface) != 0) {
     if (g_lcdSurface.base.fd >= 0) omapfb_close(&g_lcdSurface);
     log_me("display: no framebuffer");

@@ -5,11 +5,16 @@
 // screen dumps, and the EGL / OpenGL ES 2 set-up of the 3D chart.
 //
 // On a PC the framebuffer is a stand-in: a regular file at the board path
-// "/dev/fb0" holding the four screens (mapped shared), whose device
-// requests are played by this module; every pan writes "xoffset,yoffset"
-// into the board path "/sys/class/graphics/fb0/pan", so a tool can tell
-// which screen is shown (yoffset / 600). Anything that is not a regular file
-// at "/dev/fb0" is driven as a real framebuffer device.
+// "/dev/fb0" of the four screens' size (3,840,000 bytes, reserved on the
+// disk at start; without room for it the unit runs without a display),
+// whose device requests are played by this module. The frame memory is the
+// program's own; every present writes the shown screen into its place in
+// the file and every pan then writes "xoffset,yoffset" into the board path
+// "/sys/class/graphics/fb0/pan", so a tool can read the shown screen
+// (yoffset / 600). The file holds each screen as it was last shown; cut
+// short or removed while the unit runs, it only misses pictures. Anything
+// that is not a regular file at "/dev/fb0" is driven as a real framebuffer
+// device, its frame memory mapped.
 //
 // The display buffer table is guarded by a lock: buffers may be got, shown
 // and freed from any task.
@@ -71,8 +76,9 @@ typedef enum : S32 {
 // ---- Driver layer -----------------------------------------------------------
 
 // Opens and starts the framebuffer, sets the colour key 0x8401 and takes the
-// four display buffers (all idle). On a failed open or start the screen stays
-// dark: presents then only reap finished children. On success the stand-in's
+// four display buffers (all idle). On a failed open or start, or a stand-in
+// without room on the disk, the screen stays dark: presents then only reap
+// finished children. On success the stand-in's
 // window is opened where a display is available (platform/dd_window.h).
 void DD_LCD_vInit(void);
 // Lends the first idle buffer in index order (now allocated); null when none is idle.

@@ -4,9 +4,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <string>
-
-#include "platform/dd_board.h"
 #include "platform/dd_standin.h"
 #include "system/error.h"
 #include "system/u_reset.h"
@@ -21,8 +18,7 @@ BOOLEAN s_bFirstRead = TRUE;
 
 void DD_SPEED_vInit(void) {
   if (s_fd >= 0) return;
-  std::string path = DD_BOARD_sPath("/dev/paddlewheel");
-  s_fd = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  s_fd = DD_STANDIN_nOpen("/dev/paddlewheel", O_RDONLY);
   if (s_fd < 0) {
     ERROR_error(__FILE__, __LINE__, "DD_SPEED_vInit open?");
     U_RESET_vReset(FALSE, FALSE);

@@ -84,6 +84,33 @@ const char* DD_STANDIN_pcDefault(const char* pcBoardPath) {
   return nullptr;
 }
 
+int DD_STANDIN_nOpen(const char* pcBoardPath, int nFlags) {
+  std::string path = DD_BOARD_sPath(pcBoardPath);
+  if (path.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  // O_NONBLOCK: opening a FIFO never waits for its other end.
+  int fd = open(path.c_str(), nFlags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    int e = errno;
+    close(fd);
+    errno = e;
+    return -1;
+  }
+  const bool bFifo = S_ISFIFO(st.st_mode);
+  if (bFifo && (nFlags & O_ACCMODE) != O_WRONLY) {
+    log_me("%s is a FIFO, not a device: taken as missing", pcBoardPath);
+    close(fd);
+    errno = ENODEV;
+    return -1;
+  }
+  if (!bFifo) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
 BOOLEAN DD_STANDIN_bIsRegular(int fd) {
   struct stat st;
   return fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);

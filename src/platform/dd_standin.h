@@ -34,6 +34,16 @@ const char* DD_STANDIN_pcDefault(const char* pcBoardPath);
 // the program itself rather than a device.
 BOOLEAN DD_STANDIN_bIsRegular(int fd);
 
+// Opens a board device or its stand-in without ever waiting on it (the
+// board path is mapped under the board root). Opened for reading (O_RDONLY,
+// O_RDWR), a FIFO at the path is no device and no stand-in: it is
+// logged ("<path> is a FIFO, not a device: taken as missing") and refused
+// with -1 (errno ENODEV). Opened write-only, a FIFO is taken when someone
+// reads it (else -1, errno ENXIO) and stays non-blocking, so that a write
+// never waits on a stalled reader. A regular file or a device is returned
+// with its usual blocking reads and writes. -1 with errno set on failure.
+int DD_STANDIN_nOpen(const char* pcBoardPath, int nFlags);
+
 // Reads the decimal number at the start of a regular file (leading blanks
 // allowed, anything after the digits ignored). FALSE when the file holds no
 // number or one above u32Max.

@@ -39,6 +39,13 @@ struct UART_INFO {
   const char* dev_name;
   SEMA receive_sema;
   std::atomic<int> dev_handle{-1};  // below 0: closed
+  // The descriptor of a port whose far end hung up: the reader marked the
+  // port closed and left this for the next set-up or kill to close (so that
+  // its number is not reused while the UART task may still write to it).
+  std::atomic<int> stale_handle{-1};
+  // Counts the bytes taken from a full ring and the kills: the reader of a
+  // full ring sleeps until it changes.
+  std::atomic<U32> room{0};
   std::atomic<bool> xmit_enable{true};
   std::atomic<pthread_t> uart_read_thread{0};
   std::atomic<bool> reader_running{false};
@@ -59,8 +66,20 @@ UART_INFO s_uart[DD_UART_NUM_PORTS] = {
 
 UART_INFO* Port(U8 u8Port) { return u8Port < DD_UART_NUM_PORTS ? &s_uart[u8Port] : nullptr; }
 
+// Sleeps while the ring is full (putidx + 1 == getidx); FALSE when the port
+// is being closed meanwhile.
+bool bWaitForRoom(UART_INFO& u, U32 next) {
+  for (;;) {
+    const U32 room = u.room.load();
+    if (next != u.getidx.load(std::memory_order_acquire)) return true;
+    if (u.closing.load()) return false;
+    u.room.wait(room);
+  }
+}
+
 void* ReceiveLoop(void* arg) {
-  UART_INFO& u = s_uart[reinterpret_cast<uintptr_t>(arg)];
+  const int port = static_cast<int>(reinterpret_cast<uintptr_t>(arg));
+  UART_INFO& u = s_uart[port];
   pthread_detach(pthread_self());
   u.uart_read_thread = pthread_self();
   for (;;) {
@@ -80,22 +99,34 @@ void* ReceiveLoop(void* arg) {
       U32 next = (put + 1) % DD_UART_RING_SIZE;
       // A full ring holds the reader back (and through the terminal the
       // line) rather than losing a byte.
-      bool closing = false;
-      while (next == u.getidx.load(std::memory_order_acquire)) {
-        if ((closing = u.closing.load())) break;
-        usleep(1);
-      }
-      if (closing) break;
+      if (!bWaitForRoom(u, next)) break;
       u.putidx.store(next, std::memory_order_release);
       L_SEMA_Signal(u.receive_sema);
       continue;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    break;  // end of file or a failed read
+    if (u.closing.load()) break;
+    // End of file or a failed read: the far end hung up. The port is marked
+    // closed, so that the next set-up opens the device afresh.
+    log_me("DD_UART: port %d: %s: %s, port closed", port, u.dev_name, n == 0 ? "end of file" : strerror(errno));
+    u.stale_handle = fd;
+    u.dev_handle = -1;
+    break;
   }
   u.uart_read_thread = 0;
   u.reader_running = false;
   return nullptr;
+}
+
+// Closes the descriptor a reader left behind when the far end hung up, once
+// that reader has ended. Caller holds the port's control lock.
+void vCloseStale(UART_INFO& u, U8 u8Port) {
+  if (u.stale_handle.load() < 0) return;
+  // The reader marks the port closed just before it ends.
+  for (int i = 0; i < 5000 && u.reader_running.load(); i++) usleep(1000);
+  if (u.reader_running.load()) log_me("DD_UART: port %d: reader thread did not end", u8Port);
+  int fd = u.stale_handle.exchange(-1);
+  if (fd >= 0) close(fd);
 }
 
 bool ApplyRaw(int fd) {
@@ -123,6 +154,7 @@ void DD_UART_vInit(U8 u8Port) {
   std::lock_guard<std::mutex> hold(u->control);
   int fd = u->dev_handle.load();
   if (fd < 0) {
+    vCloseStale(*u, u8Port);
     std::string path = DD_BOARD_sPath(u->dev_name);
     fd = path.empty() ? -1 : open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -151,9 +183,15 @@ U8 DD_UART_u8Getch(U8 u8Port) {
   UART_INFO* u = Port(u8Port);
   if (!u) return 255;
   U32 get = u->getidx.load(std::memory_order_relaxed);
-  if (get == u->putidx.load(std::memory_order_acquire)) return 255;
+  U32 put = u->putidx.load(std::memory_order_acquire);
+  if (get == put) return 255;
   U8 byte = u->qbuffer[get];
   u->getidx.store((get + 1) % DD_UART_RING_SIZE, std::memory_order_release);
+  // A full ring has its reader asleep: there is room again.
+  if ((put + 1) % DD_UART_RING_SIZE == get) {
+    u->room++;
+    u->room.notify_one();
+  }
   return byte;
 }
 
@@ -222,9 +260,14 @@ void DD_UART_vKill(U8 u8Port) {
   if (!u) return;
   std::lock_guard<std::mutex> hold(u->control);
   int fd = u->dev_handle.load();
-  if (fd < 0) return;
+  if (fd < 0) {
+    vCloseStale(*u, u8Port);
+    return;
+  }
   if (u->reader_running.load()) {
     u->closing = true;
+    u->room++;
+    u->room.notify_all();
     U64 one = 1;
     if (u->wake_fd >= 0 && write(u->wake_fd, &one, sizeof one) != sizeof one) {
       // The reader also looks at the closing flag after every byte.
@@ -236,8 +279,12 @@ void DD_UART_vKill(U8 u8Port) {
       }
     if (u->reader_running.load()) log_me("DD_UART_vKill: port %d: reader thread did not end", u8Port);
   }
-  u->dev_handle = -1;
-  close(fd);
+  // The reader may have met the end of the line meanwhile and left the
+  // descriptor as stale: it is closed once either way.
+  fd = u->dev_handle.exchange(-1);
+  const int stale = u->stale_handle.exchange(-1);
+  if (fd >= 0) close(fd);
+  if (stale >= 0 && stale != fd) close(stale);
   u->closing = false;
 }
 

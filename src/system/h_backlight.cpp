@@ -7,11 +7,9 @@
 #include <string.h>
 #include <unistd.h>
 
-#include <string>
-
 #include "common/datadict.h"
 #include "kernel/l_log.h"
-#include "platform/dd_board.h"
+#include "platform/dd_standin.h"
 #include "system/h_database.h"
 
 namespace {
@@ -33,8 +31,7 @@ const char* const Light[NUM_LANGUAGES] = {"Light", "Light", "Light", "Light", "L
                                           "Light", "Light", "Light", "Light", "Light", "Light"};
 
 int nReadRevisionBits(void) {
-  std::string path = DD_BOARD_sPath(REVISION_FILE);
-  int fd = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = DD_STANDIN_nOpen(REVISION_FILE, O_RDONLY);
   if (fd < 0) return 0;
   char text[5] = {0};
   ssize_t n = read(fd, text, 4);
@@ -49,10 +46,8 @@ const BACKLIGHT_LEVELS* pTable(void) {
                                                                            : s_nBacklightLevels;
 }
 
-int nOpenControl(const char* pcBoardPath) {
-  std::string path = DD_BOARD_sPath(pcBoardPath);
-  return path.empty() ? -1 : open(path.c_str(), O_WRONLY | O_CLOEXEC);
-}
+// A FIFO nobody reads is not opened; one that is read never holds a write up.
+int nOpenControl(const char* pcBoardPath) { return DD_STANDIN_nOpen(pcBoardPath, O_WRONLY); }
 
 void vWriteValue(int fd, int value) {
   // The control takes the new value in place of the old one (a sysfs file

@@ -1,6 +1,7 @@
 // Sonar coprocessor transfers and analogue-input sampling.
 #include "system/h_coproc.h"
 
+#include <errno.h>
 #include <stdint.h>
 #include <string.h>
 
@@ -62,6 +63,18 @@ BOOLEAN bReadInput(int nInput, U16* pu16Value) {
   return FALSE;
 }
 
+// The result of a transfer. A coprocessor that let the time limit pass is
+// not connected: its device is closed, and transfers fail at once until the
+// next initialisation opens it again.
+U32 u32Checked(ssize_t nResult) {
+  if (nResult < 0 && errno == ETIMEDOUT) {
+    log_me("sonar coprocessor: no answer within %d ms: not connected", DD_COPROC_ANSWER_LIMIT_MS);
+    DD_COPROC_vClose(s_nCoprocFd);
+    s_nCoprocFd = -1;
+  }
+  return static_cast<U32>(nResult);
+}
+
 }  // namespace
 
 void H_COPROC_vInitialize(void) {
@@ -83,9 +96,9 @@ U32 H_COPROC_u32Transfer(U8* pau8Data, U32 u32TransferSize, COPROC_DATA_DIRECTIO
   }
   switch (eDirection) {
     case SEND_TO_COPROC:
-      return static_cast<U32>(DD_COPROC_nWrite(s_nCoprocFd, pau8Data, u32TransferSize));
+      return u32Checked(DD_COPROC_nWrite(s_nCoprocFd, pau8Data, u32TransferSize));
     case RECEIVE_FROM_COPROC: {
-      U32 u32Result = static_cast<U32>(DD_COPROC_nRead(s_nCoprocFd, pau8Data, u32TransferSize));
+      U32 u32Result = u32Checked(DD_COPROC_nRead(s_nCoprocFd, pau8Data, u32TransferSize));
       if (u32Result > 8) H_COPROC_vReadAdcInputs();
       return u32Result;
     }

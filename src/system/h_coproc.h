@@ -20,7 +20,9 @@ extern U8* gpu8NonCachedDataBlock;
 void H_COPROC_vInitialize(void);
 // SEND_TO_COPROC: one write of the whole buffer; RECEIVE_FROM_COPROC: one
 // read of up to the size. The result is that of the write or read;
-// 0xFFFFFFFF when the device is not open or the direction is bad. A receive
+// 0xFFFFFFFF when the device is not open or the direction is bad. A device
+// that takes no command or gives no answer within the time limit
+// (DD_COPROC_ANSWER_LIMIT_MS) is logged as not connected and closed. A receive
 // whose result, taken as unsigned, is above 8 samples the analogue inputs.
 U32 H_COPROC_u32Transfer(U8* pau8Data, U32 u32TransferSize, COPROC_DATA_DIRECTION eDirection);
 // Samples the analogue inputs unless they are off or were sampled less than

@@ -3,6 +3,9 @@
 // child processes.
 #include <gtest/gtest.h>
 #include <linux/omapfb.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -173,9 +176,11 @@ TEST_F(Display, KeyMergeWithout3DSurfacesLeavesTheKeyColour) {
 
 TEST_F(Display, ScreenDumpKeepsThe3DChartPixelsUnderTheKeyColour) {
   Start();
-  // The 3D chart's dump is the first screen of the framebuffer.
+  // The 3D chart's dump is the first screen of the framebuffer (in the
+  // stand-in file as last shown).
   U32* first = H_DISPLAY_pu32GetDisplayBuffer();
   Fill(first, 0x07E0);
+  Show(first);
   U32* f = H_DISPLAY_pu32GetDisplayBuffer();
   ASSERT_NE(f, first);
   Fill(f, 0x001F);
@@ -212,6 +217,58 @@ TEST_F(Display, NoFramebufferLeavesTheScreenDark) {
   Show(frame.data());
   EXPECT_EQ(H_DISPLAY_psbGetFrameBufferPointer(), nullptr);
   EXPECT_EQ(DD_LCD_u32PanCount(), 0u);
+}
+
+TEST_F(Display, ShortenedStandInFileKeepsTheScreenRunning) {
+  Start();
+  const std::string fb = m_base + "/board/dev/fb0";
+  // Someone cuts the frame memory file short while the unit runs.
+  ASSERT_EQ(truncate(fb.c_str(), 1000), 0);
+  U32* first = H_DISPLAY_pu32GetDisplayBuffer();
+  U32* f = H_DISPLAY_pu32GetDisplayBuffer();
+  ASSERT_NE(f, nullptr);
+  Fill(f, 0x1234);
+  Show(f);
+  // The shown screen is in the file again, where the pan state says.
+  const int index = static_cast<int>((reinterpret_cast<U8*>(f) - reinterpret_cast<U8*>(first)) / (int)DD_LCD_SCREEN_BYTES);
+  std::string text = pelvar_test_read(fb);
+  ASSERT_GE(text.size(), (size_t)(index + 1) * DD_LCD_SCREEN_BYTES);
+  EXPECT_EQ(Pixel(text.data() + (size_t)index * DD_LCD_SCREEN_BYTES, 0, 0), 0x1234);
+  EXPECT_EQ(Pixel(text.data() + (size_t)index * DD_LCD_SCREEN_BYTES, 799, 599), 0x1234);
+}
+
+TEST_F(Display, FullDiskRunsWithoutADisplay) {
+  // The board root on a 1 MB file system: no room for the 3,840,000 bytes of
+  // frame memory. The child gets a mount of its own.
+  const std::string board = m_base + "/board";
+  const std::string log = m_base + "/child.log";
+  mkdir(board.c_str(), 0755);
+  fflush(stdout);
+  pid_t child = fork();
+  if (child == 0) {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", board.c_str(), "tmpfs", 0, "size=1m") != 0)
+      _exit(77);
+    int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, 1);
+    H_DISPLAY_vInitScreen(0);
+    if (DD_LCD_bStarted()) {
+      U32* p = H_DISPLAY_pu32GetDisplayBuffer();
+      if (p) Fill(p, 0x1234);
+      _exit(1);
+    }
+    std::vector<U32> frame(DD_LCD_SCREEN_BYTES / 4);
+    Show(frame.data());
+    _exit(H_DISPLAY_pu32GetDisplayBuffer() == nullptr ? 0 : 2);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot mount a small file system here";
+  ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::string text = pelvar_test_read(log);
+  EXPECT_NE(text.find("display: cannot reserve the frame memory stand-in"), std::string::npos) << text;
 }
 
 TEST_F(Display, BufferTableHoldsUnderConcurrentTasks) {

@@ -1,6 +1,10 @@
 // The sonar coprocessor link and the analogue inputs sampled with it.
+#include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "common/datadict.h"
@@ -151,4 +155,44 @@ TEST_F(HwCoproc, MissingCoprocessorIsNotReported) {
   EXPECT_EQ(H_COPROC_u32Transfer(buf.data(), 247, SEND_TO_COPROC), 0xFFFFFFFFu);
   EXPECT_EQ(H_COPROC_u32Transfer(buf.data(), H_COPROC_DATA_BLOCK_BYTES, RECEIVE_FROM_COPROC), 0xFFFFFFFFu);
   EXPECT_EQ(Item("AD05"), 32000);  // the inputs are still read
+}
+
+TEST_F(HwCoproc, SilentCoprocessorEndsInNotConnected) {
+  // A device that takes commands and never answers: a pseudo-terminal
+  // nobody serves.
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  unlink(HwBoard("/dev/sonar0").c_str());
+  ASSERT_EQ(symlink(ptsname(master), HwBoard("/dev/sonar0").c_str()), 0);
+  H_COPROC_vInitialize();
+  ASSERT_TRUE(H_COPROC_bCoprocessorReady());
+  std::vector<U8> cmd = OneSequenceCommand();
+  std::vector<U8> buf(H_COPROC_DATA_BLOCK_BYTES);
+  std::atomic<bool> done{false};
+  U32 sent = 0, answer = 0;
+  testing::internal::CaptureStdout();
+  std::thread ping([&] {
+    sent = H_COPROC_u32Transfer(cmd.data(), 247, SEND_TO_COPROC);
+    answer = H_COPROC_u32Transfer(buf.data(), H_COPROC_DATA_BLOCK_BYTES, RECEIVE_FROM_COPROC);
+    done = true;
+  });
+  for (int i = 0; i < 1000 && !done; i++) usleep(10000);
+  const bool bEnded = done;
+  // A transfer still waiting is let go by an answer line.
+  while (!done) {
+    if (write(master, "x\n", 2) < 0) break;
+    usleep(50000);
+  }
+  ping.join();
+  std::string log = testing::internal::GetCapturedStdout();
+  close(master);
+  ASSERT_TRUE(bEnded) << "the transfer waited for ever";
+  EXPECT_EQ(sent, 247u);
+  EXPECT_EQ(answer, 0xFFFFFFFFu);
+  EXPECT_NE(log.find("sonar coprocessor: no answer within 3000 ms: not connected"), std::string::npos) << log;
+  EXPECT_FALSE(H_COPROC_bCoprocessorReady());
+  // From then on transfers fail at once.
+  EXPECT_EQ(H_COPROC_u32Transfer(cmd.data(), 247, SEND_TO_COPROC), 0xFFFFFFFFu);
 }

@@ -218,6 +218,26 @@ TEST_F(KeyInput, OnlyKeyPressesAndReleasesCount) {
   EXPECT_TRUE(DD_KEYBOARD_bReading());
 }
 
+TEST_F(KeyInput, FragmentOfAWriterThatLeftIsDropped) {
+  StartKeys();
+  // A writer stops in the middle of a record and goes away.
+  struct input_event ev {};
+  ev.type = EV_KEY;
+  ev.code = KEY_B;
+  ev.value = 1;
+  ASSERT_EQ(write(m_fifo, &ev, 10), 10);
+  close(m_fifo);
+  usleep(200 * 1000);
+  // The next writer's records are read whole.
+  m_fifo = open(HwBoard("/dev/input/event6").c_str(), O_WRONLY);
+  ASSERT_GE(m_fifo, 0);
+  Key(DKEY_MENU, TRUE);
+  Key(DKEY_MENU, FALSE);
+  Key(DKEY_VIEW, TRUE);
+  EXPECT_FALSE(Raw(DKEY_SOFT_KEY_1));
+  EXPECT_TRUE(DD_KEYBOARD_bReading());
+}
+
 TEST_F(KeyInput, CursorDirections) {
   StartKeys();
   H_KEYBOARD_vInit();

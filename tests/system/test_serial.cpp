@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
@@ -29,7 +30,15 @@ namespace {
 class Serial : public HwTest {
  protected:
   void TearDown() override {
+    HangUp();
+    HwTest::TearDown();
+  }
+
+  // The far end goes away: the peer is closed and socat ends, taking its
+  // pseudo-terminals and links with it.
+  void HangUp() {
     if (m_peer >= 0) close(m_peer);
+    m_peer = -1;
     if (m_socat > 0) {
       kill(m_socat, SIGTERM);
       int status = 0;
@@ -39,7 +48,7 @@ class Serial : public HwTest {
         waitpid(m_socat, &status, 0);
       }
     }
-    HwTest::TearDown();
+    m_socat = 0;
   }
 
   // Links a pseudo-terminal pair: one end at the port's board path, the
@@ -103,6 +112,20 @@ class Serial : public HwTest {
   pid_t m_socat = 0;
   int m_peer = -1;
 };
+
+// Context switches the threads but the main one (here: the reader) made of
+// their own accord so far.
+long ThreadSwitches() {
+  long sum = 0;
+  const std::string self = std::to_string(getpid());
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    if (task.path().filename() == self) continue;
+    std::istringstream in(pelvar_test_read(task.path().string() + "/status"));
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) sum += std::stol(line.substr(24));
+  }
+  return sum;
+}
 
 const std::string kNmea =
     "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n"
@@ -174,18 +197,44 @@ TEST_F(Serial, TransmitFollowsTheMode) {
   EXPECT_EQ(DD_UART_u32FetchTxCount(0), 0u);
 }
 
-TEST_F(Serial, FullRingHoldsTheReaderBackWithoutLoss) {
+TEST_F(Serial, FullRingHoldsTheReaderBackAsleepWithoutLoss) {
   LinkPort("/dev/ttyO2");
   H_UART_u32Setup(2, 115200, FALSE);
   std::string data;
   for (int i = 0; i < 600; i++) data.push_back(static_cast<char>('A' + i % 26));
   PeerWrite(data);
   usleep(300 * 1000);  // the ring fills up: 255 bytes, the reader waits
+  const long before = ThreadSwitches();
+  usleep(300 * 1000);
+  // Waiting for room is one sleep, not a poll every microsecond.
+  EXPECT_LE(ThreadSwitches() - before, 3);
   std::string got;
   while (DD_UART_bRxCharAvail(2) && got.size() < 300) got.push_back(static_cast<char>(DD_UART_u8Getch(2)));
   EXPECT_GE(got.size(), 255u);
   got += Receive(2, SEMA_RECEIVE_RDY_UART2, data.size() - got.size());
   EXPECT_EQ(got, data);
+}
+
+TEST_F(Serial, PeerThatHangsUpIsReopenedAtTheNextSetUp) {
+  LinkPort("/dev/ttyO1");
+  H_UART_u32Setup(1, 4800, FALSE);
+  PeerWrite("$GPGLL\r\n");
+  EXPECT_EQ(Receive(1, SEMA_RECEIVE_RDY_UART1, 8), "$GPGLL\r\n");
+  HangUp();
+  // The port is closed by the end of the line, its reader gone.
+  for (int i = 0; i < 500 && (DD_UART_bReaderRunning(1) || DD_UART_bIsOpen(1)); i++) usleep(10000);
+  EXPECT_FALSE(DD_UART_bReaderRunning(1));
+  EXPECT_FALSE(DD_UART_bIsOpen(1));
+  EXPECT_FALSE(DD_UART_bRxCharAvail(1));
+  DD_UART_vSendByte(1, 'x');  // closed: dropped
+  // A new far end at the same path: the next set-up opens it.
+  LinkPort("/dev/ttyO1");
+  EXPECT_EQ(H_UART_u32Setup(1, 4800, FALSE), 2083u);
+  EXPECT_TRUE(DD_UART_bIsOpen(1));
+  EXPECT_TRUE(DD_UART_bReaderRunning(1));
+  EXPECT_NE(Stty("/dev/ttyO1").find("speed 4800 baud"), std::string::npos);
+  PeerWrite(kNmea);
+  EXPECT_EQ(Receive(1, SEMA_RECEIVE_RDY_UART1, kNmea.size()), kNmea);
 }
 
 TEST_F(Serial, KillThenInitReopensWithANewReader) {
