@@ -1,6 +1,8 @@
 // Least forms of the NMEA 2000 instrument gauge interface.
 #include "nmea/gui.h"
 
+#include "graphics/t_view_select.h"
+
 BOOLEAN GUI_bStart(void) { return TRUE; }
 BOOLEAN GUI_bRunStart(void) { return TRUE; }
 void GUI_vHandleNewData(MESSAGE_NEW_DATA* pMsg) { (void)pMsg; }
@@ -28,5 +30,5 @@ BOOLEAN GUI_bIsSourceAvailable(U32 context) {
   (void)context;
   return TRUE;
 }
-void GUI_vUnRegisterSelectViewMenu(void) {}
-void GUI_vRegisterSelectViewMenu(void) {}
+void GUI_vUnRegisterSelectViewMenu(void) { T_VIEW_vUnRegisterSelectViewMenu(); }
+void GUI_vRegisterSelectViewMenu(void) { T_VIEW_vRegisterSelectViewMenu(); }

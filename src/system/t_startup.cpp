@@ -658,11 +658,14 @@ void T_STARTUP_vStartSystem(void) {
         s_bQuickConfigMenuDisplayed = true;
         vViewUpdate();
       }
-    }
-    BOOLEAN bRestore = FALSE;
-    if (bFetchBool(FCID("SSRD"), &bRestore) && bRestore) {
-      T_KEYBOARD_vRestoreFactoryDefaults();
-      H_DATABASE_bUpdateValueBoolean(FCID("SSRD"), FALSE, P_NORMAL);
+      // A pending factory restore waits for a normal or simulator start: in
+      // the other states it would reset the views they have just set up (the
+      // system status view of the diagnostic state).
+      BOOLEAN bRestore = FALSE;
+      if (bFetchBool(FCID("SSRD"), &bRestore) && bRestore) {
+        T_KEYBOARD_vRestoreFactoryDefaults();
+        H_DATABASE_bUpdateValueBoolean(FCID("SSRD"), FALSE, P_NORMAL);
+      }
     }
     for (MBOX mbox : mboxTaskMailboxes) {
       auto* pMsg = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE)));
@@ -689,8 +692,15 @@ void T_STARTUP_vStartSystem(void) {
 void T_STARTUP_vHandleKey(const MSG_KEY_CHANGE* pKey) {
   const S32 s32Delay = EARLY_START_MS - (S32)H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
   if (T_STARTUP_EDIT_bHandleConfKeys(pKey) || T_STARTUP_EDIT_bHandleKeys(pKey)) return;
-  if (s_eState.load() == STATE_DIAGNOSTIC && s_bSystemStarted.load()) {
-    T_STARTUP_vHandleDiagnosticModeKeys(pKey);
+  if (s_bSystemStarted.load()) {
+    if (s_eState.load() == STATE_DIAGNOSTIC) {
+      T_STARTUP_vHandleDiagnosticModeKeys(pKey);
+    } else if (pKey->state == KEY_DOWN) {
+      // Once running, only the address editor and its confirmation take keys
+      // here: the start-up dialogue (and the timer it would borrow from the
+      // 2 s poll) is over.
+      vBadClick();
+    }
     return;
   }
   if (s_eDisclaimerState.load() == DISCLAIMER_ACTIVE) {

@@ -237,11 +237,15 @@ void T_MENU_vMain(void) {
       continue;
     }
     if (sema != SEMA_MBOX_MENU) continue;
+    // Taken before the mailbox is emptied: the items sent before the request
+    // are in the mailbox by now and are taken in first.
+    const U32 u32HotMenuView = T_MENU_u32TakeHotMenuRequest();
     while (RTXCMSG* pMsg = L_MBOX_Receive(M_MENU)) {
       T_MENU_vHandleMessage(reinterpret_cast<GENERIC_MESSAGE*>(pMsg));
       H_MEMORY_vDumpMail(pMsg);
     }
     L_MUTEX_Hold hold(RES_MENU);
     if (M().bExitTimerRequest) T_MENU_vStartExitKeyTimer();
+    if (u32HotMenuView != 0) T_MENU_vOpenSpecifiedHotMenu(u32HotMenuView);
   }
 }

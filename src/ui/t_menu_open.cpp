@@ -8,6 +8,7 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
+#include "kernel/l_task.h"
 #include "nav/t_nav_menu.h"
 #include "nmea/gui.h"
 #include "radar/t_radar.h"
@@ -104,8 +105,11 @@ void vOpenSingleCentered(BOOLEAN bDisplay) {
 }  // namespace
 
 void T_MENU_vRegisterMenuKeys(void) {
+  MENU_STATE& m = M();
+  if (m.bMenuKeysRegistered) return;
   U_KEYBOARD_bRegisterKeys(M_MENU, MENU_KEYS_MASK, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY, REGISTER_MENU);
   U_KEYBOARD_bRegisterKeys(M_MENU, KEY_MASK_CURSOR, KEY_CHANGE, TRUE, TRUE, CURSOR_4, REGISTER_MENU);
+  m.bMenuKeysRegistered = TRUE;
 }
 
 void T_MENU_vActivateMainMenu(void) {
@@ -140,23 +144,47 @@ void T_MENU_vActivateHotMenu(void) {
   }
 }
 
-void T_MENU_vActivateSpecifiedHotMenu(U32 u32View) {
+void T_MENU_vOpenSpecifiedHotMenu(U32 u32View) {
   L_MUTEX_Hold hold(RES_MENU);
   MENU_STATE& m = M();
+  const S32 slot = s32FindHotMenu((LAYER_ID)u32View, U_VIEW_eCurrentSplit());
+  if (slot < 0 || m.hotMenus[slot].items.pFirstItem == nullptr) return;
+  if (m.activeMenu == QUICK_SETUP_MENU || m.activeMenu == MAIN_GRP_MENU) return;
   m.timer = (TICKS)L_CLOCK_qwGetTimeInTicks() | 1u;
-  const SPLIT_WINDOW_TYPE side = U_VIEW_eCurrentSplit();
-  if (m.activeMenu != NO_MENU) U_KEYBOARD_bUnregisterKeys(M_MENU, KEY_MASK_VIEW | KEY_MASK_EXIT);
+  // The open menu gives way; its keys stay registered for the new one.
+  if (m.activeMenu == EXPRESS_MENU && m.activeHotMenu < MENU_NUM_HOT_MENUS)
+    m.hotMenus[m.activeHotMenu].lastUsedMenuItem = m.activeMenuItemIndex;
+  vCloseSelectedList();
   vUnregisterMenuLayers();
   m.repeatActive = FALSE;
   m.bConfirmActive = FALSE;
   for (auto& p : m.subMenuCallingItem) p = nullptr;
-  m.activeHotMenu = 0;
   m.TopMenuItem = 0;
   m.bShowMenuList = TRUE;
   m.menuLevel = 0;
-  const S32 slot = s32FindHotMenu((LAYER_ID)u32View, side);
+  // The EXIT the exit-key timer still holds goes with it; the menu keys take EXIT.
+  if (m.pExitTimer != nullptr) T_MENU_vStopExitKeyTimer();
   T_MENU_vRegisterMenuKeys();
-  if (slot >= 0 && m.hotMenus[slot].items.pFirstItem != nullptr) vOpenHotSlot(slot);
+  vOpenHotSlot(slot);
+}
+
+void T_MENU_vActivateSpecifiedHotMenu(U32 u32View) {
+  L_MUTEX_Hold hold(RES_MENU);
+  // Another task (the keyboard task's VIEW hold) has just sent the items of
+  // that menu: the menu task opens it after taking them in.
+  if (T_MENU_bLoopRunning() && L_TASK_GetID(0) != MENUTASK) {
+    M().u32HotMenuRequest = u32View;
+    L_SEMA_Signal(SEMA_MBOX_MENU);
+    return;
+  }
+  T_MENU_vOpenSpecifiedHotMenu(u32View);
+}
+
+U32 T_MENU_u32TakeHotMenuRequest(void) {
+  L_MUTEX_Hold hold(RES_MENU);
+  const U32 u32View = M().u32HotMenuRequest;
+  M().u32HotMenuRequest = 0;
+  return u32View;
 }
 
 void T_MENU_vActivateSubMenu(S32 subMenuID) {
@@ -256,6 +284,7 @@ void T_MENU_vDoRemoveMenus(BOOLEAN bWillPopNewMenu) {
   MENU_STATE& m = M();
   vUnregisterMenuLayers();
   U_KEYBOARD_bUnregisterKeys(M_MENU, MENU_RELEASE_MASK);
+  m.bMenuKeysRegistered = FALSE;
   T_MENU_vStartExitKeyTimer();
   if (m.activeMenu == EXPRESS_MENU && m.activeHotMenu < MENU_NUM_HOT_MENUS)
     m.hotMenus[m.activeHotMenu].lastUsedMenuItem = m.activeMenuItemIndex;
@@ -274,6 +303,7 @@ void T_MENU_vDoRemoveSingleCenteredMenu(void) {
   MENU_STATE& m = M();
   vUnregisterMenuLayers();
   U_KEYBOARD_bUnregisterKeys(M_MENU, MENU_SINGLE_RELEASE_MASK);
+  m.bMenuKeysRegistered = FALSE;
   if (m.activeMenu == EXPRESS_MENU && m.activeHotMenu < MENU_NUM_HOT_MENUS)
     m.hotMenus[m.activeHotMenu].lastUsedMenuItem = m.activeMenuItemIndex;
   vCloseSelectedList();

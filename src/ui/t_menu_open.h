@@ -10,10 +10,17 @@ constexpr U32 MENU_QUICK_KEYS_MASK = 0xFFEE;  // every key but POWER and the cur
 constexpr U32 MENU_RELEASE_MASK = 0xFB92;     // the menu keys and the cursor, without EXIT
 constexpr U32 MENU_SINGLE_RELEASE_MASK = 0xFB9A;
 
+// Registers the menu keys and the cursor unless they are registered already.
 void T_MENU_vRegisterMenuKeys(void);
 
 // Menu task thread, RES_MENU held.
 void T_MENU_vActivateHotMenu(void);
+// Opens the express menu registered for the view u32View in place of any
+// open menu; without one (or with an empty one), or while the quick setup or
+// the navigation data manager has the keys, nothing changes.
+void T_MENU_vOpenSpecifiedHotMenu(U32 u32View);
+// The view whose express menu another task asked for, taken (0: none).
+U32 T_MENU_u32TakeHotMenuRequest(void);
 void T_MENU_vActivateMainMenu(void);
 void T_MENU_vActivateSubMenu(S32 subMenuID);
 void T_MENU_vActiveSubMenuByMenuName(LANG_TEXT pName);

@@ -158,6 +158,12 @@ typedef struct {
   // Menus closed on another task's thread: the menu task starts the exit-key
   // timer (which only its owner may run) when it wakes next.
   BOOLEAN bExitTimerRequest;
+  // The menu keys and the cursor are registered to the menu task (once at
+  // most: a second registration would outlive the closing of the menus).
+  BOOLEAN bMenuKeysRegistered;
+  // A view whose express menu another task asked for (0: none): the menu
+  // task opens it once it has taken in the registrations sent before.
+  U32 u32HotMenuRequest;
 
   // Key state.
   CURSOR_POSITION lastCursorDown;

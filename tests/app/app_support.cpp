@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "pelvar_test.h"
@@ -130,4 +132,35 @@ bool Picture::Load(const std::string& path) {
 Rgb Picture::At(unsigned x, unsigned row) const {
   const unsigned char* p = &pixels[((size_t)row * width + x) * 3];
   return {p[0], p[1], p[2]};
+}
+
+bool WaitForSplash(AppProcess& app) {
+  if (!app.OpenKeypad()) return false;
+  const bool shown = WaitFor([&] { return std::filesystem::exists(app.board + "/sys/class/graphics/fb0/pan"); }, 10000);
+  AppSleep(1500);
+  return shown;
+}
+
+bool Logged(AppProcess& app, const std::string& text, int ms) {
+  return WaitFor([&] { return app.Output().find(text) != std::string::npos; }, ms);
+}
+
+void KeepPng(AppProcess& app, const std::string& name) {
+  app.ShownScreenPng(app.base + "/" + name);
+  std::error_code ec;
+  std::filesystem::copy_file(app.base + "/" + name, std::string(PELVAR_BINARY_DIR) + "/" + name,
+                             std::filesystem::copy_options::overwrite_existing, ec);
+}
+
+int Tones(const AppProcess& app) {
+  std::istringstream lines(pelvar_test_read(app.board + "/dev/buzzer0"));
+  int n = 0;
+  for (std::string line; std::getline(lines, line);) n += line.find(" tone ") != std::string::npos;
+  return n;
+}
+
+size_t Differ(const std::vector<U32>& a, const std::vector<U32>& b) {
+  size_t n = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
+  for (size_t i = 0; i < a.size() && i < b.size(); i++) n += a[i] != b[i];
+  return n;
 }

@@ -78,3 +78,27 @@ struct Picture {
 
 // Sleeps ms milliseconds.
 void AppSleep(int ms);
+
+// Looks every 20 ms until f() holds or ms have passed; whether it holds.
+template <typename F>
+bool WaitFor(F f, int ms) {
+  for (int i = 0; i < ms / 20; i++) {
+    if (f()) return true;
+    AppSleep(20);
+  }
+  return f();
+}
+
+// Waits for the program's first frame, then a little for the start-up task
+// to take the keys; false when the keypad or the frame never came.
+bool WaitForSplash(AppProcess& app);
+// Whether the program logs text within ms.
+bool Logged(AppProcess& app, const std::string& text, int ms);
+// Writes the shown screen as base/name with fbshot and keeps a copy in the
+// build folder, to be looked at.
+void KeepPng(AppProcess& app, const std::string& name);
+// The tones the buzzer stand-in has sounded so far (a good key click is one,
+// a bad one two).
+int Tones(const AppProcess& app);
+// The number of 32-bit words (two pixels each) in which two screens differ.
+size_t Differ(const std::vector<U32>& a, const std::vector<U32>& b);

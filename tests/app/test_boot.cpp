@@ -37,35 +37,6 @@ std::vector<Rgb> Runs(const Picture& p, unsigned x, Rgb a, Rgb b, int minRun = 5
   return runs;
 }
 
-template <typename F>
-bool WaitFor(F f, int ms) {
-  for (int i = 0; i < ms / 20; i++) {
-    if (f()) return true;
-    AppSleep(20);
-  }
-  return f();
-}
-
-// Waits for the program's first frame, then a little for the start-up task
-// to take the keys.
-bool WaitForSplash(AppProcess& app) {
-  if (!app.OpenKeypad()) return false;
-  const bool shown = WaitFor([&] { return std::filesystem::exists(app.board + "/sys/class/graphics/fb0/pan"); }, 10000);
-  AppSleep(1500);
-  return shown;
-}
-
-bool Logged(AppProcess& app, const std::string& text, int ms) {
-  return WaitFor([&] { return app.Output().find(text) != std::string::npos; }, ms);
-}
-
-void KeepPng(AppProcess& app, const std::string& name) {
-  app.ShownScreenPng(app.base + "/" + name);
-  std::error_code ec;
-  std::filesystem::copy_file(app.base + "/" + name, std::string(PELVAR_BINARY_DIR) + "/" + name,
-                             std::filesystem::copy_options::overwrite_existing, ec);
-}
-
 // The share of pixels two screens have alike, in percent.
 int Alike(const std::vector<U32>& a, const std::vector<U32>& b) {
   size_t same = 0;

@@ -27,14 +27,6 @@
 namespace {
 
 
-bool WaitFor(const std::function<bool()>& done, int ms) {
-  for (int i = 0; i < ms / 5; i++) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
-}
-
 std::atomic<int> g_draws{0};
 
 // The test layer: left half red, right half blue.

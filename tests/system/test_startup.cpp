@@ -28,6 +28,7 @@
 #include "system/h_database.h"
 #include "system/h_memory.h"
 #include "system/t_startup.h"
+#include "system/t_startup_edit.h"
 #include "ui/u_keyboard.h"
 
 namespace {
@@ -55,6 +56,12 @@ class FakeView {
     Sync();
     std::lock_guard<std::mutex> hold(m_lock);
     return m_runSystem;
+  }
+  // The factory-reset notices received.
+  int Resets() {
+    Sync();
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_resets;
   }
   // Every layer ever registered, in order.
   std::vector<LAYER_ID> Registered() {
@@ -90,6 +97,8 @@ class FakeView {
           m_layers.erase(reinterpret_cast<MSG_UNREGISTER_LAYER*>(m)->layer);
         } else if (cmd == CMD_ID_RUN_SYSTEM) {
           m_runSystem++;
+        } else if (cmd == CMD_ID_RESET_POS) {
+          m_resets++;
         }
       }
       H_MEMORY_vDumpMail(m);
@@ -100,6 +109,7 @@ class FakeView {
   std::set<LAYER_ID> m_layers;
   std::vector<LAYER_ID> m_registered;
   int m_runSystem = 0;
+  int m_resets = 0;
   std::thread m_thread;
 };
 
@@ -296,6 +306,80 @@ TEST_F(Startup, NoDisclaimerStartsAtOnce) {
   EXPECT_EQ(Fetch("CCST"), (U32)STATE_NORMAL_RUN);
   const std::vector<LAYER_ID> registered = m_view->Registered();
   EXPECT_EQ(std::count(registered.begin(), registered.end(), STARTUP_CHART_DISCLAIMER), 0);
+}
+
+// ---- The pending factory restore ---------------------------------------------------
+
+// A first power-on leaves the factory restore pending ("SSRD"). It runs at a
+// normal or simulator start; "System Status" keeps it pending, since it would
+// hide the status view just chosen and leave no view at all.
+struct RestoreCase {
+  const char* name;
+  S32 line;  // of the start-up options
+  SYSTEM_STATE eState;
+  bool bRestored;
+};
+const RestoreCase kRestoreCases[] = {
+    {"Normal", 0, STATE_NORMAL_RUN, true},
+    {"Simulator", 1, STATE_SIMULATION, true},
+    {"SystemStatus", 2, STATE_DIAGNOSTIC, false},
+};
+
+class StartupRestore : public Startup, public ::testing::WithParamInterface<RestoreCase> {};
+
+TEST_P(StartupRestore, RunsOnlyAtANormalOrSimulatorStart) {
+  const RestoreCase& c = GetParam();
+  opt_nodisclaimer = TRUE;
+  Bool("SSRD", TRUE);
+  T_STARTUP_vDecideState(TRUE);
+  Key(KEY_MASK_MENU);
+  for (S32 i = 0; i < c.line; i++) Key(KEY_MASK_CURSOR, CURSOR_SOUTH);
+  Key(KEY_MASK_CURSOR, CURSOR_EAST);
+  ASSERT_EQ(Fetch("CCST"), (U32)c.eState);
+  EXPECT_EQ(m_view->Resets(), c.bRestored ? 1 : 0);
+  EXPECT_EQ(Fetch("SSRD"), c.bRestored ? 0u : 1u);
+  if (c.eState == STATE_DIAGNOSTIC) {
+    EXPECT_EQ(Fetch("CVEW"), (U32)DIAGNOSTIC_SELF_TEST);
+    EXPECT_EQ(Fetch("SVST"), 1u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, StartupRestore, ::testing::ValuesIn(kRestoreCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Keys after the start ----------------------------------------------------------
+
+// The address editor runs on this task's thread once the unit runs: keys it
+// and its confirmation leave unused get a bad click and nothing else. The
+// start-up options stay closed and the 2 s poll keeps its timer.
+TEST_F(Startup, KeysTheRunningAddressEditorLeavesOnlyClickBad) {
+  opt_nodisclaimer = TRUE;
+  T_STARTUP_vDecideState(TRUE);
+  H_DATABASE_bUpdateValueS32(FCID("CVEW"), CHART_VIEW_PRIORITY, P_NORMAL);
+  T_STARTUP_vStartSystem();
+  ASSERT_TRUE(T_STARTUP_bSystemStarted());
+  T_STARTUP_EDIT_vIPAddressSetup();
+  ASSERT_EQ(T_STARTUP_EDIT_eState(), STARTUP_EDIT_IPADDRESS);
+  Clicks();
+  L_SEMA_SetPending(SEMA_TIMER_DBPOLL);
+  for (U32 key : {KEY_MASK_MENU, KEY_MASK_VIEW, KEY_MASK_ZOOM_IN, KEY_MASK_MARK, KEY_MASK_SOFT_KEY_1}) {
+    Key(key);
+    EXPECT_EQ(Clicks(), "B") << key;
+  }
+  EXPECT_EQ(T_STARTUP_EDIT_eState(), STARTUP_EDIT_IPADDRESS);
+  EXPECT_EQ(Fetch("CVEW"), (U32)CHART_VIEW_PRIORITY);
+  const std::vector<LAYER_ID> registered = m_view->Registered();
+  EXPECT_EQ(std::count(registered.begin(), registered.end(), STARTUP_MENU_VIEW_PRIORITY), 0);
+  // A key that arrives after the editor has closed changes nothing either.
+  Key(KEY_MASK_EXIT);
+  ASSERT_EQ(T_STARTUP_EDIT_eState(), STARTUP_EDIT_NONE);
+  Clicks();
+  Key(KEY_MASK_MENU);
+  EXPECT_EQ(Clicks(), "B");
+  EXPECT_EQ(Fetch("CVEW"), (U32)CHART_VIEW_PRIORITY);
+  EXPECT_FALSE(m_view->Has(STARTUP_MENU_VIEW_PRIORITY));
+  // The poll still runs every 2 s.
+  EXPECT_EQ(L_SEMA_WaitTicks(SEMA_TIMER_DBPOLL, 3000), 0);
 }
 
 // ---- Unit identity and model ---------------------------------------------------

@@ -308,11 +308,12 @@ TEST_F(Keyboard, ViewPressIsHeldBackUntilTheRelease) {
   ASSERT_EQ(ev.size(), 2u);
   EXPECT_EQ(ev[0].msg.state, KEY_DOWN);
   EXPECT_EQ(ev[1].msg.state, KEY_UP);
-  // The hold opened the view selection menu, which took the menu keys.
+  // No view is there to offer, so the hold opened no view selection menu
+  // and took no keys: EXIT still belongs to nobody.
+  L_SEMA_SetPending(SEMA_KEYCLICK_BAD);
   Tap(DKEY_EXIT);
-  ev = Drain(M_MENU, 300);
-  ASSERT_EQ(ev.size(), 1u);
-  EXPECT_EQ(ev[0].msg.key, KEY_MASK_EXIT);
+  EXPECT_EQ(L_SEMA_WaitTicks(SEMA_KEYCLICK_BAD, 300), 0);
+  EXPECT_TRUE(Drain(M_MENU, 300).empty());
 
   // A head that wants releases only gets one release, never a second.
   Register(M_ALARM, KEY_MASK_VIEW, KEY_UP, REGISTER_ALARM);

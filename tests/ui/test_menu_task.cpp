@@ -2,7 +2,9 @@
 // view task and the headless screen: a slider registered through the client
 // interface is changed with MENU, the cursor keys and EXIT pressed on the
 // keypad; the new value reaches the database and the screen as shown, with
-// the menu over the view, is written as a PNG picture.
+// the menu over the view, is written as a PNG picture. VIEW held opens the
+// view selection menu with and without a menu open, and every key still
+// answers afterwards.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/time.h>
@@ -12,12 +14,14 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "graphics/g_buffers.h"
 #include "graphics/g_color.h"
 #include "graphics/g_pixel.h"
 #include "graphics/g_png.h"
 #include "graphics/t_view.h"
+#include "graphics/t_viewkey.h"
 #include "graphics/u_view.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
@@ -43,6 +47,7 @@ namespace {
 
 #define ALL(s) {s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s}
 const char* const kSensitivity[NUM_LANGUAGES] = ALL("Sensitivity");
+const char* const kSonarName[NUM_LANGUAGES] = ALL("Sonar");
 const MENU_LIMITS kLimits[] = {{U_NONE, 1.0f, 20.0f, 1.0f}};
 constexpr LAYER_ID kView = (LAYER_ID)21;
 
@@ -129,6 +134,12 @@ class MenuTask : public ::testing::Test {
     Key(dkey, 0);
     Sleep(150);
   }
+  void HoldView() {
+    Key(DKEY_VIEW, 1);
+    Sleep(1500);
+    Key(DKEY_VIEW, 0);
+    Sleep(150);
+  }
   std::string m_base;
   int m_fifo = -1;
 };
@@ -176,6 +187,89 @@ TEST_F(MenuTask, SliderChangedWithTheKeypad) {
   Tap(DKEY_EXIT);
   ASSERT_TRUE(WaitFor([] { return Fetch("CMNU") == (U32)NO_MENU; }));
   EXPECT_EQ(Fetch("SSS2"), 12u);
+}
+
+// The titles the open menu shows.
+std::vector<LANG_TEXT> Shown() {
+  L_MUTEX_Hold hold(RES_MENU);
+  const MENU_STATE& m = T_MENU_rState();
+  std::vector<LANG_TEXT> titles;
+  for (S32 i = 0; i < m.numActiveMenuItems; i++) titles.push_back(m.activeMenuList[i]->pMenuTitle);
+  return titles;
+}
+
+TEST_F(MenuTask, ViewHeldOpensTheViewSelectionMenuAndTheKeysStayAlive) {
+  H_DATABASE_bUpdateEverythingU32(FCID("SSS2"), 10, P_NORMAL, D_UNSIGNED32, nullptr, DB_TIMEOUT_NEVER);
+  H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
+  H_DATABASE_bUpdateValueS32(FCID("SVEW"), kView, P_NORMAL);
+  H_DATABASE_bUpdateEverythingBoolean(FCID("SV49"), TRUE, P_DEFAULT_SETTING, D_UNKNOWN, kSonarName,
+                                      DB_TIMEOUT_NEVER);
+  Start();
+  // The view key task takes VIEW and EXIT as the system runs, and chooses the
+  // saved view (a change the view task is told of).
+  H_DATABASE_bUpdateValueS32(FCID("CVEW"), NO_VIEW_PRIORITY, P_NORMAL);
+  L_MBOX_DefineSema(M_VIEWKEY, SEMA_MBOX_VIEWKEY);
+  TaskParams[VIEWKEYTASK - 1].TParamStartFunction = T_VIEWKEY_vMain;
+  ASSERT_EQ(L_TASK_Start(VIEWKEYTASK), 0);
+  auto* run = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE)));
+  run->Cmd = CMD_ID_RUN_SYSTEM;
+  ASSERT_EQ(L_MBOX_Send(M_VIEWKEY, run, 3, 0), 0);
+  const LAYER_ID kSonarView = SONAR_VIEW_PRIORITY;
+  ASSERT_TRUE(
+      U_VIEW_bRegisterLayer(ViewLayer, kSonarView, USED_BY_NONE, 0, FCID("SV49"), TRUE, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(U_MENU_bRegisterHotSliderMenu(kSensitivity, nullptr, MENU_SENSITIVITY, FCID("SSS2"), kLimits, nullptr,
+                                            nullptr, nullptr, M_BASIC, kView, SPLIT_FULL_WINDOW));
+  ASSERT_TRUE(WaitFor([] { return Fetch("CVEW") == (U32)kView; }));
+  Sleep(100);
+  // VIEW and EXIT step through the views.
+  Tap(DKEY_VIEW);
+  ASSERT_TRUE(WaitFor([&] { return Fetch("CVEW") == (U32)kSonarView; }));
+  Tap(DKEY_EXIT);
+  ASSERT_TRUE(WaitFor([] { return Fetch("CVEW") == (U32)kView; }));
+
+  // With the view's express menu open: the view selection menu takes its
+  // place, and right chooses the view.
+  Tap(DKEY_MENU);
+  ASSERT_TRUE(WaitFor([] { return Fetch("CMNU") == (U32)EXPRESS_MENU; }));
+  HoldView();
+  ASSERT_TRUE(WaitFor([] { return Shown() == std::vector<LANG_TEXT>{kSonarName}; })) << Shown().size();
+  Sleep(400);  // east and west wait half a second after the menu opens
+  Tap(DKEY_CURSOR_RIGHT);
+  ASSERT_TRUE(WaitFor([&] { return Fetch("CVEW") == (U32)kSonarView && Fetch("CMNU") == (U32)NO_MENU; }));
+  // No menu edits anything now; VIEW and EXIT step through the views again.
+  Tap(DKEY_CURSOR_RIGHT);
+  Tap(DKEY_CURSOR_LEFT);
+  Tap(DKEY_VIEW);
+  ASSERT_TRUE(WaitFor([] { return Fetch("CVEW") == (U32)kView; }));
+  EXPECT_EQ(Fetch("SSS2"), 10u);
+  EXPECT_EQ(Fetch("CMNU"), (U32)NO_MENU);
+
+  // With no menu open: the view selection menu opens, EXIT closes it and the
+  // keys go back to the views.
+  HoldView();
+  ASSERT_TRUE(WaitFor([] { return Shown() == std::vector<LANG_TEXT>{kSonarName}; }));
+  EXPECT_EQ(Fetch("CMNU"), (U32)EXPRESS_MENU);
+  Tap(DKEY_EXIT);
+  ASSERT_TRUE(WaitFor([] { return Fetch("CMNU") == (U32)NO_MENU; }));
+  Sleep(400);  // the exit-key timer lets EXIT go
+  Tap(DKEY_EXIT);
+  ASSERT_TRUE(WaitFor([&] { return Fetch("CVEW") == (U32)kSonarView; }));
+
+  // Without a selectable view to offer nothing changes: the open menu stays
+  // and edits what it shows.
+  H_DATABASE_bUpdateValueBoolean(FCID("SV49"), FALSE, P_NORMAL);
+  Tap(DKEY_EXIT);
+  ASSERT_TRUE(WaitFor([] { return Fetch("CVEW") == (U32)kView; }));
+  Tap(DKEY_MENU);
+  ASSERT_TRUE(WaitFor([] { return Fetch("CMNU") == (U32)EXPRESS_MENU; }));
+  HoldView();
+  Sleep(200);
+  EXPECT_EQ(Shown(), std::vector<LANG_TEXT>{kSensitivity});
+  Sleep(400);
+  Tap(DKEY_CURSOR_RIGHT);
+  ASSERT_TRUE(WaitFor([] { return Fetch("SSS2") == 11u; }));
+  Tap(DKEY_EXIT);
+  ASSERT_TRUE(WaitFor([] { return Fetch("CMNU") == (U32)NO_MENU; }));
 }
 
 TEST_F(MenuTask, MenusClosedByAnotherTaskLeaveTheExitTimerToTheMenuTask) {
