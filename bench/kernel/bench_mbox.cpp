@@ -3,10 +3,10 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include "kernel/h_memory.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_task.h"
-#include "system/h_memory.h"
 
 namespace {
 

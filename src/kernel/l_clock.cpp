@@ -6,7 +6,6 @@
 #include <atomic>
 
 #include "kernel/l_task.h"
-#include "platform/dd_power.h"
 
 namespace {
 
@@ -20,6 +19,11 @@ U64 StartNanos() {
   static const U64 start = NowNanos();
   return start;
 }
+
+// The unit boots when the program is loaded: the log clock counts from
+// here. (On the board the program starts with the system, so the two agree
+// within its start time.)
+const U64 s_bootNanos = NowNanos();
 
 void AddMillis(struct timespec* ts, S64 ms) {
   ts->tv_sec += ms / 1000;
@@ -84,8 +88,10 @@ void L_CLOCK_Sleep(TICKS sTicks) {
   L_TASK_vCheckTerminated();
 }
 
+U64 L_CLOCK_u64BootNanos(void) { return s_bootNanos ? s_bootNanos : NowNanos(); }
+
 int lm_gettime(struct timeval* tvptr) {
-  U64 boot = DD_CLOCK_u64BootNanos();
+  U64 boot = L_CLOCK_u64BootNanos();
   U64 now = NowNanos();
   U64 since = now > boot ? now - boot : 0;
   if (tvptr) {

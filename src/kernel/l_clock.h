@@ -15,5 +15,7 @@ void L_CLOCK_PrepTimeoutSeconds(struct timespec* tsptr, S32 sSecs);
 void L_CLOCK_StoreTimerspec(struct itimerspec* itptr, TICKS sStart, TICKS sRecur);
 TICKS L_CLOCK_ScanTimerspec(const struct itimerspec* itptr);
 void L_CLOCK_Sleep(TICKS sTicks);
+// Monotonic nanoseconds at which the unit booted (on a PC: the program's load).
+U64 L_CLOCK_u64BootNanos(void);
 // The log clock: monotonic milliseconds since the unit booted.
 int lm_gettime(struct timeval* tvptr);

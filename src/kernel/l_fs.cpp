@@ -15,7 +15,7 @@
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_task.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 namespace {
 

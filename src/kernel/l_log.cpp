@@ -1,7 +1,9 @@
-// The log, the kernel-table dumps, process exits and small utilities.
+// The log, the kernel-table dumps, fatal errors, process exits and small
+// utilities.
 #include "kernel/l_log.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
 #include <stdarg.h>
@@ -11,7 +13,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -25,18 +31,40 @@
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
 #include "kernel/l_timer.h"
-#include "platform/dd_power.h"
 
 namespace {
+
+// A FATAL.LOG line holds at most this many characters, its line feed
+// included.
+constexpr size_t FATAL_LINE_MAX = 127;
+// A thread that logs while another writes a dump waits at most this long.
+constexpr S64 DUMP_HOLD_MS = 60000;
+// The quit_sec thread looks at the log clock this often.
+constexpr TICKS QUIT_CHECK_MS = 1000;
 
 std::atomic<FILE*> s_stream{nullptr};
 std::atomic<int> s_lastLogMs{0};
 std::atomic<bool> s_debugging{false};
 std::atomic<pthread_t> s_debugThread{0};
 std::atomic<bool> s_exiting{false};
+// A signal is ending the process: quit_sec and the watchdog stand back
+// while the settings are saved.
+std::atomic<bool> s_stopping{false};
 std::atomic<bool> s_quitTaken{false};
 std::atomic<bool> s_watchdogStarted{false};
+std::atomic<bool> s_quitTimerStarted{false};
 std::once_flag s_signalOnce;
+
+[[noreturn]] void ExitTen(void) { lm_exit(__FILE__, __LINE__, 10); }
+
+void LogDate(int year, int month, int day, int hour, int minute, int second) {
+  log_me("system date %4d.%02d.%02d-%02d:%02d:%02d UTC requested (no clock to set)", year, month, day, hour, minute,
+         second);
+}
+
+std::atomic<L_LOG_RESET_FUNCTION> s_reset{ExitTen};
+std::atomic<L_LOG_SIGNAL_EXIT_FUNCTION> s_beforeSignalExit{nullptr};
+std::atomic<L_UTILS_DATE_SETTER> s_dateSetter{LogDate};
 
 FILE* Stream() {
   FILE* f = s_stream.load();
@@ -54,9 +82,15 @@ void BecomeDebugger() {
   s_debugging = true;
 }
 
+// A dump is written: other threads may log again (to standard error).
+void EndDebugging() { s_debugging = false; }
+
 void VLog(const char* fmt, va_list ap) {
-  // While another thread writes a dump, other threads hold back their lines.
-  if (s_debugging.load() && !pthread_equal(s_debugThread.load(), pthread_self())) L_CLOCK_Sleep(60000);
+  // While another thread writes a dump, other threads hold back their lines
+  // until it is done (at most a minute).
+  for (S64 held = 0; s_debugging.load() && !pthread_equal(s_debugThread.load(), pthread_self()) && held < DUMP_HOLD_MS;
+       held += 10)
+    L_CLOCK_Sleep(10);
   FILE* out = Stream();
   struct timeval now;
   int nowMs = lm_gettime(&now);
@@ -77,6 +111,26 @@ void VLog(const char* fmt, va_list ap) {
   s_lastLogMs = nowMs;
 }
 
+// Ends the process with status 4 when quit_seconds is set and reached.
+void QuitWhenDue() {
+  if (quit_seconds && !s_exiting.load() && !s_stopping.load() && Stream() != stderr &&
+      lm_gettime(nullptr) >= quit_seconds && !s_quitTaken.exchange(true)) {
+    BecomeDebugger();
+    L_LOG_vDumpAll();
+    log_me("quit seconds expired");
+    lm_exit(__FILE__, __LINE__, 4);
+  }
+}
+
+void* QuitThread(void*) {
+  for (;;) {
+    QuitWhenDue();
+    // Once a second, and at the moment itself (within 10 ms).
+    S64 left = quit_seconds ? quit_seconds - lm_gettime(nullptr) : QUIT_CHECK_MS;
+    L_CLOCK_Sleep(static_cast<TICKS>(std::clamp<S64>(left, 10, QUIT_CHECK_MS)));
+  }
+}
+
 void* WatchdogThread(void*) {
   L_TASK_vRaiseToRealTime("debug_sec watchdog", 98);
   int counter = 0;
@@ -88,7 +142,7 @@ void* WatchdogThread(void*) {
               s_lastLogMs.load(), remembered);
       req = rem;
     }
-    if (s_lastLogMs.load() == remembered && !s_exiting.load()) {
+    if (s_lastLogMs.load() == remembered && !s_exiting.load() && !s_stopping.load()) {
       BecomeDebugger();
       L_LOG_vDumpAll();
       lm_exit(__FILE__, __LINE__, 3);
@@ -96,18 +150,69 @@ void* WatchdogThread(void*) {
   }
 }
 
-void* SignalThread(void*) {
+sigset_t ExitSignals() {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
+  return set;
+}
+
+// The safe-keeping before a signal exit, run on a thread of its own so that
+// a lock held for ever cannot keep the process from ending.
+struct SAFEKEEPING {
+  L_LOG_SIGNAL_EXIT_FUNCTION pfBefore;
+  int nSignal;
+  std::mutex lock;
+  std::condition_variable cvDone;
+  bool bDone = false;
+};
+
+void* SafekeepingThread(void* arg) {
+  // The thread holds its own reference: it may outlive the wait for it.
+  pthread_detach(pthread_self());
+  std::unique_ptr<std::shared_ptr<SAFEKEEPING>> ref(static_cast<std::shared_ptr<SAFEKEEPING>*>(arg));
+  SAFEKEEPING& job = **ref;
+  job.pfBefore(job.nSignal);
+  std::lock_guard<std::mutex> hold(job.lock);
+  job.bDone = true;
+  job.cvDone.notify_all();
+  return nullptr;
+}
+
+void KeepSafeBeforeExit(int sig) {
+  L_LOG_SIGNAL_EXIT_FUNCTION before = s_beforeSignalExit.load();
+  if (!before) return;
+  auto job = std::make_shared<SAFEKEEPING>();
+  job->pfBefore = before;
+  job->nSignal = sig;
+  auto* ref = new std::shared_ptr<SAFEKEEPING>(job);
+  if (!L_UTILS_threadCreateSimpleThread("safekeeping", SafekeepingThread, ref)) {
+    delete ref;
+    before(sig);
+    return;
+  }
+  std::unique_lock<std::mutex> hold(job->lock);
+  if (!job->cvDone.wait_for(hold, std::chrono::milliseconds(L_LOG_SIGNAL_EXIT_LIMIT_MS), [&] { return job->bDone; }))
+    log_me("signal %d: safe-keeping not done after %d ms", sig, static_cast<int>(L_LOG_SIGNAL_EXIT_LIMIT_MS));
+}
+
+// SIGTERM (a stop), SIGHUP (the terminal went away) and SIGINT (a
+// developer's interrupt, which dumps every kernel table first) all end the
+// process with status 2, once the settings are in safe keeping.
+void* SignalThread(void*) {
+  const sigset_t set = ExitSignals();
   for (;;) {
     int sig = 0;
     if (sigwait(&set, &sig) != 0) continue;
+    s_stopping = true;
     if (sig == SIGINT) {
       BecomeDebugger();
       L_LOG_vDumpAll();
+      EndDebugging();
     }
+    KeepSafeBeforeExit(sig);
     lm_exit(__FILE__, __LINE__, 2);
   }
 }
@@ -124,13 +229,8 @@ void log_me(const char* fmt, ...) {
   va_start(ap, fmt);
   VLog(fmt, ap);
   va_end(ap);
-  if (quit_seconds && !s_exiting.load() && Stream() != stderr && lm_gettime(nullptr) >= quit_seconds &&
-      !s_quitTaken.exchange(true)) {
-    BecomeDebugger();
-    L_LOG_vDumpAll();
-    log_me("quit seconds expired");
-    lm_exit(__FILE__, __LINE__, 4);
-  }
+  QuitWhenDue();
+  if (quit_seconds) L_LOG_vStartQuitTimer();
   if (debug_seconds > 0) {
     if (!s_watchdogStarted.exchange(true)) L_UTILS_threadCreateSimpleThread("watchdog", WatchdogThread, nullptr);
   }
@@ -149,23 +249,64 @@ void lm_exit(const char* fname, int lineno, int status) {
     // another thread is ending the process already
     for (;;) pause();
   }
-  const char* base = fname ? strrchr(fname, '/') : nullptr;
-  log_me("exit from file %s line #%d status %d", base ? base + 1 : (fname ? fname : ""), lineno, status);
+  log_me("exit from file %s line #%d status %d", L_UTILS_cpBaseName(fname), lineno, status);
   fflush(nullptr);
   _exit(status);
 }
 
 void L_LOG_vInit(void) {
   std::call_once(s_signalOnce, [] {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
+    const sigset_t set = ExitSignals();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     Stream();
     L_UTILS_threadCreateSimpleThread("signal", SignalThread, nullptr);
   });
 }
+
+void L_LOG_vStartQuitTimer(void) {
+  if (!s_quitTimerStarted.exchange(true)) L_UTILS_threadCreateSimpleThread("quit_sec", QuitThread, nullptr);
+}
+
+void L_LOG_vRecordFatal(const char* pFilename, U32 u32LineNumber, const char* pDescription) {
+  std::string path = std::string(L_UTILS_cpGetPathnamePtr()) + "/FATAL.LOG";
+  // The description gives way where the line would be too long: the source
+  // position and the line feed stay.
+  char tail[FATAL_LINE_MAX + 1];
+  snprintf(tail, sizeof tail, " in %s at %u%c", L_UTILS_cpBaseName(pFilename), u32LineNumber, '\n');
+  const std::string head = "error: ";
+  std::string description = pDescription ? pDescription : "";
+  const size_t fixed = head.size() + strlen(tail);
+  description.resize(std::min(description.size(), FATAL_LINE_MAX > fixed ? FATAL_LINE_MAX - fixed : 0));
+  std::string errorLine = head + description + tail;
+  if (errorLine.size() > FATAL_LINE_MAX) errorLine.resize(FATAL_LINE_MAX);
+  errorLine.back() = '\n';
+  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    int err = errno;
+    log_me(" Error opening %s, Result = %d, error %d, %s", path.c_str(), fd, err, strerror(err));
+  } else {
+    time_t now = time(nullptr);
+    char timeLine[64];
+    ctime_r(&now, timeLine);  // 24 characters and a line feed
+    std::string both = std::string(timeLine) + errorLine;
+    ssize_t written = write(fd, both.data(), both.size());
+    (void)written;
+    close(fd);
+  }
+  errorLine.pop_back();
+  log_me("%s", errorLine.c_str());
+}
+
+void L_LOG_vReset(void) {
+  s_reset.load()();
+  ExitTen();  // a reset that came back
+}
+
+void L_LOG_vSetReset(L_LOG_RESET_FUNCTION pfReset) { s_reset = pfReset ? pfReset : ExitTen; }
+
+void L_LOG_vSetBeforeSignalExit(L_LOG_SIGNAL_EXIT_FUNCTION pfBeforeExit) { s_beforeSignalExit = pfBeforeExit; }
+
+void L_UTILS_vSetDateSetter(L_UTILS_DATE_SETTER pfSetter) { s_dateSetter = pfSetter ? pfSetter : LogDate; }
 
 void L_LOG_vDumpAll(void) {
   L_TASK_Debug();
@@ -238,6 +379,12 @@ void show_linux_priority(const char* cptr) {
     log_me("could not get priority for \"%s\"", cptr);
 }
 
+const char* L_UTILS_cpBaseName(const char* pcPath) {
+  if (!pcPath) return "";
+  const char* slash = strrchr(pcPath, '/');
+  return slash ? slash + 1 : pcPath;
+}
+
 const char* L_UTILS_cpGetPathnamePtr(void) {
   // Never destroyed: tasks may still ask for it while the process exits.
   static const std::string* const base = [] {
@@ -256,5 +403,5 @@ void L_UTILS_vSetSysDate(U32 u32DateTime) {
   time_t t = static_cast<time_t>(u32DateTime);
   struct tm tm {};
   gmtime_r(&t, &tm);
-  DD_CLOCK_vSetSysDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  s_dateSetter.load()(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
 }

@@ -10,7 +10,7 @@
 #include "kernel/l_log.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 namespace {
 

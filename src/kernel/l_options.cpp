@@ -1,10 +1,11 @@
 // Command-line options of the process.
 #include "kernel/l_options.h"
 
-#include <stdlib.h>
 #include <string.h>
 
-#include <string>
+#include <charconv>
+#include <cstdint>
+#include <string_view>
 
 #include "kernel/l_log.h"
 
@@ -23,21 +24,38 @@ volatile BOOLEAN bStartupTaskInitialized = FALSE;
 
 namespace {
 
+// The largest number of seconds (or milliseconds of sleeper) taken: the log
+// clock counts milliseconds in 32 bits.
+constexpr S64 MAX_SECONDS = 2147483;
+
+// A decimal number from min to max: an optional '-' and digits, nothing
+// else. Anything else (no digits, other characters, out of range) rejects
+// the command line, naming the word.
+S64 Number(std::string_view word, S64 min, S64 max, const char* whole) {
+  S64 value = 0;
+  const char* first = word.data();
+  const char* last = first + word.size();
+  auto [end, ec] = std::from_chars(first, last, value, 10);
+  if (word.empty() || ec != std::errc() || end != last || value < min || value > max)
+    bail_out("invalid argument %s", whole);
+  return value;
+}
+
 // Marks or clears each task of a comma-separated list of ids; an id outside
-// 1..69 rejects the command line.
+// 1..69, or a piece that is no number, rejects the command line.
 void MarkTasks(const char* list, U8 value) {
-  std::string text(list);
-  size_t pos = 0;
-  while (pos <= text.size()) {
-    size_t comma = text.find(',', pos);
-    std::string piece = text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
-    long id = strtol(piece.c_str(), nullptr, 10);
-    if (id < 1 || id > NUM_TASKS) bail_out("invalid argument %s", list);
+  std::string_view text(list);
+  for (;;) {
+    size_t comma = text.find(',');
+    S64 id = Number(text.substr(0, comma), 1, NUM_TASKS, list);
     task_disabled[id - 1] = value;
-    if (comma == std::string::npos) break;
-    pos = comma + 1;
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
   }
 }
+
+// The specifier as a number from min to max.
+S64 NumberOf(const char* specifier, S64 min, S64 max) { return Number(specifier, min, max, specifier); }
 
 }  // namespace
 
@@ -55,13 +73,13 @@ void L_OPTIONS_vParse(int argc, char** argv) {
     } else if (!strcmp(arg, "task_rem")) {
       MarkTasks(specifier(), 1);
     } else if (!strcmp(arg, "quit_sec")) {
-      quit_seconds = strtoll(specifier(), nullptr, 10) * 1000;
+      quit_seconds = NumberOf(specifier(), 0, MAX_SECONDS) * 1000;
     } else if (!strcmp(arg, "fake_key")) {
-      opt_fakekey = static_cast<S32>(strtol(specifier(), nullptr, 10));
+      opt_fakekey = static_cast<S32>(NumberOf(specifier(), -1, INT32_MAX));
     } else if (!strcmp(arg, "debug_sec")) {
-      debug_seconds = static_cast<S32>(strtol(specifier(), nullptr, 10));
+      debug_seconds = static_cast<S32>(NumberOf(specifier(), 0, MAX_SECONDS));
     } else if (!strcmp(arg, "sleeper")) {
-      opt_sleeper = strtoll(specifier(), nullptr, 10) * 1000;
+      opt_sleeper = NumberOf(specifier(), 0, MAX_SECONDS) * 1000;
     } else if (!strcmp(arg, "fake_transducer")) {
       opt_fake_transducer = TRUE;
     } else if (!strcmp(arg, "no_log")) {
@@ -78,4 +96,5 @@ void L_OPTIONS_vParse(int argc, char** argv) {
       bail_out("invalid argument %s", arg);
     }
   }
+  if (quit_seconds) L_LOG_vStartQuitTimer();
 }

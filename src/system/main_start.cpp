@@ -12,8 +12,11 @@
 #include "kernel/l_options.h"
 #include "kernel/l_fs.h"
 #include "kernel/l_task.h"
+#include "platform/dd_power.h"
 #include "system/h_platform.h"
 #include "system/h_tick.h"
+#include "system/u_reset.h"
+#include "system/u_shutdown.h"
 
 void H_DATABASE_vInit(void);
 void U_CONVERT_vInitialiseConversionUtility(void);
@@ -93,10 +96,23 @@ const TASK s_startOrder[] = {26, 43, 47, 54, 51, 52, 53, 55, 56, 68, 18, 10, 23,
                              32, 19, 20, 25, 21, 24, 31, 12, 60, 67, 11, 30, 57, 58, 59, 61, 62, 63, 69};
 static_assert(sizeof s_startOrder / sizeof s_startOrder[0] == 38);
 
+// How long a signal exit waits for the NVRAM task's save.
+constexpr S32 SIGNAL_SAVE_WAIT_MS = L_LOG_SIGNAL_EXIT_LIMIT_MS - 1000;
+
+[[noreturn]] void vResetUnit(void) { U_RESET_vReset(FALSE, FALSE); }
+
+// A stop by signal (or the window closed) keeps the settings, as a power-off
+// does: the NVRAM task saves what changed since its last save.
+void vSaveBeforeSignalExit(int nSignal) { U_SHUTDOWN_bSaveSettings(SIGNAL_SAVE_WAIT_MS); }
+
 }  // namespace
 
 void Main(void) {
+  // What the kernel needs from the floors above it.
+  L_LOG_vSetReset(vResetUnit);
+  L_UTILS_vSetDateSetter(DD_CLOCK_vSetSysDate);
   H_DATABASE_vInit();
+  L_LOG_vSetBeforeSignalExit(vSaveBeforeSignalExit);
   srand(static_cast<unsigned>(time(nullptr)));
   H_PLATFORM_vSetup();
   H_TICK_vSetup(1000);

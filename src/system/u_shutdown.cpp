@@ -17,7 +17,10 @@
 
 #include "system/u_shutdown.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <mutex>
 
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
@@ -38,6 +41,8 @@ const SEMA s_aAckSemas[] = {
 };
 constexpr U32 NUM_ACK_SEMAS = sizeof s_aAckSemas / sizeof s_aAckSemas[0];
 U32 s_u32AckIndex;  // index of the semaphore no abandoned message carries
+// One walk or settings save at a time: they share the acknowledge semaphores.
+std::timed_mutex s_walkLock;
 
 SEMA semaCurrentAck(void) { return s_aAckSemas[s_u32AckIndex]; }
 
@@ -82,6 +87,7 @@ BOOLEAN bAsk(MBOX mbox, MSG_SHUTDOWN* msg, S32 nTicks, BOOLEAN* pbAbandoned) {
 }  // namespace
 
 void U_SHUTDOWN_vShutdown(const FOURCHARID* pfcidNoKillList) {
+  std::lock_guard<std::timed_mutex> hold(s_walkLock);
   MSG_SHUTDOWN* msg = pNewMessage();
   MBOX nvrMailbox = 0;
   BOOLEAN bHaveNvr = FALSE;
@@ -114,4 +120,31 @@ void U_SHUTDOWN_vShutdown(const FOURCHARID* pfcidNoKillList) {
     }
   }
   H_MEMORY_vFree(msg);
+}
+
+BOOLEAN U_SHUTDOWN_bSaveSettings(S32 nWaitMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nWaitMs);
+  std::unique_lock<std::timed_mutex> hold(s_walkLock, deadline);
+  if (!hold.owns_lock()) {
+    log_me("shutdown: settings not saved, a shutdown walk is running");
+    return FALSE;
+  }
+  U32 u32Mailbox = 0;
+  if (!H_DATABASE_bFetchU32(FCID("TNVR"), &u32Mailbox, nullptr, nullptr)) return FALSE;
+  auto* msg = static_cast<MSG_SHUTDOWN*>(H_MEMORY_pvMallocNoWait(sizeof(MSG_SHUTDOWN)));
+  if (!msg) {
+    log_me("shutdown: settings not saved, no message block");
+    return FALSE;
+  }
+  std::memset(msg, 0, sizeof *msg);
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  BOOLEAN bAbandoned = FALSE;
+  if (bAsk((MBOX)u32Mailbox, msg, (S32)std::max<long long>(left.count(), 0), &bAbandoned)) {
+    H_MEMORY_vFree(msg);
+    log_me("shutdown: settings saved");
+    return TRUE;
+  }
+  if (!bAbandoned) H_MEMORY_vFree(msg);
+  log_me("shutdown: settings not saved, the NVRAM task did not answer");
+  return FALSE;
 }

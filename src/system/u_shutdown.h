@@ -10,5 +10,12 @@
 // "TNVR" item.
 void U_SHUTDOWN_vShutdown(const FOURCHARID* pfcidNoKillList);
 
+// Asks the NVRAM task to save the settings now, as at shutdown (it also stops
+// its periodic saves), and waits at most nWaitMs for the answer. FALSE when
+// there is no NVRAM task, no message block, a shutdown walk kept running
+// throughout, or no answer came in time. For an exit that is no power-off:
+// a signal or the window closed.
+BOOLEAN U_SHUTDOWN_bSaveSettings(S32 nWaitMs);
+
 // How long one task may take to acknowledge, in milliseconds.
 constexpr S32 U_SHUTDOWN_TASK_WAIT_MS = 500;

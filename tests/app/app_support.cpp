@@ -81,8 +81,8 @@ int AppProcess::Wait(int ms) {
   return m_pid > 0 ? -1 : m_status;
 }
 
-int AppProcess::Stop() {
-  if (m_pid > 0) kill(m_pid, SIGTERM);
+int AppProcess::Stop(int sig) {
+  if (m_pid > 0) kill(m_pid, sig);
   return Wait(20000);
 }
 

@@ -3,6 +3,7 @@
 // keypad FIFO and looked at through the framebuffer stand-in.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <ostream>
@@ -36,8 +37,9 @@ class AppProcess {
   bool Key(int code, int value);
   // A press and, after ms, the release (a short tap of a person's finger).
   bool Tap(int code, int ms = 150);
-  // SIGTERM, then the exit status (-1 when it did not exit normally).
-  int Stop();
+  // The signal (SIGTERM unless told), then the exit status (-1 when it did
+  // not exit normally).
+  int Stop(int sig = SIGTERM);
   // The exit status once the program ends by itself within ms (-1 otherwise).
   int Wait(int ms);
   // The program's output so far.

@@ -1,5 +1,6 @@
 // The program as a whole: command line, start order, exits and dumps.
 #include <gtest/gtest.h>
+#include <stdio.h>
 
 #include <sstream>
 #include <string>
@@ -27,6 +28,16 @@ std::string RunAndSignal(const std::string& args, const char* sig, double second
   return out;
 }
 
+// The log clock of the first line holding text, in milliseconds (-1: none).
+int ClockOf(const std::string& out, const std::string& text) {
+  const size_t at = out.find(text);
+  if (at == std::string::npos) return -1;
+  const size_t begin = out.rfind('\n', at) == std::string::npos ? 0 : out.rfind('\n', at) + 1;
+  int dtS = 0, dtMs = 0, clockS = 0, clockMs = 0;
+  if (sscanf(out.c_str() + begin, "%d.%d %d.%d", &dtS, &dtMs, &clockS, &clockMs) != 4) return -1;
+  return clockS * 1000 + clockMs;
+}
+
 }  // namespace
 
 TEST(Process, BadCommandLines) {
@@ -38,6 +49,11 @@ TEST(Process, BadCommandLines) {
       {"fake_key", "specifier required for argument fake_key"},
       {"nodisclaimer quit_sec", "specifier required for argument quit_sec"},
       {"task_rem 70", "invalid argument 70"},
+      {"task_add 2,x", "invalid argument 2,x"},
+      {"nodisclaimer quit_sec -5", "invalid argument -5"},
+      {"quit_sec ten", "invalid argument ten"},
+      {"debug_sec 99999999999999999999", "invalid argument 99999999999999999999"},
+      {"sleeper 5ms", "invalid argument 5ms"},
   };
   for (auto& c : cases) {
     int status = 0;
@@ -95,13 +111,28 @@ TEST(Process, DebugWatchdogDumpsEveryTable) {
     EXPECT_NE(out.find(head), std::string::npos) << head;
 }
 
-TEST(Process, QuitSecondsExitsFour) {
-  // Without the disclaimer, which waits for a key, the unit starts by itself
-  // after 8 s and logs it: the first line after the 5 s.
-  int status = 0;
-  std::string out = RunProgram("nodisclaimer quit_sec 5", &status);
-  EXPECT_EQ(status, 4);
-  EXPECT_NE(out.find("quit seconds expired"), std::string::npos);
+TEST(Process, QuitSecondsExitsFourWhenTheTimeHasCome) {
+  // Once started the unit logs nothing for long stretches (and with
+  // task_flush nothing at all): the time alone ends it, about when asked.
+  for (const char* args : {"nodisclaimer quit_sec 3", "task_flush quit_sec 2"}) {
+    int status = 0;
+    std::string out = RunProgram(args, &status);
+    EXPECT_EQ(status, 4) << args << "\n" << out;
+    const int at = ClockOf(out, "quit seconds expired");
+    const int asked = args[0] == 'n' ? 3000 : 2000;
+    EXPECT_GE(at, asked) << out;
+    EXPECT_LT(at, asked + 1500) << out;
+  }
+}
+
+TEST(Process, StopSignalsExitTwo) {
+  for (const char* sig : {"TERM", "HUP"}) {
+    int status = 0;
+    std::string out = RunAndSignal("task_flush", sig, 1, &status);
+    EXPECT_EQ(status, 2) << sig << "\n" << out;
+    EXPECT_NE(out.find("status 2"), std::string::npos) << out;
+    EXPECT_EQ(out.find("mbox information"), std::string::npos) << "no dump for SIG" << sig;
+  }
 }
 
 TEST(Process, InterruptDumpsAndExitsTwo) {

@@ -9,13 +9,13 @@
 #include <set>
 #include <string>
 
+#include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_fs.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mem.h"
 #include "kernel/l_mutex.h"
 #include "pelvar_test.h"
-#include "system/h_memory.h"
 
 namespace fs = std::filesystem;
 

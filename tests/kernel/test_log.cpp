@@ -1,17 +1,32 @@
 // The log line, fatal errors, exits and the small utilities.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdio.h>
+#include <unistd.h>
 
 #include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "kernel/l_clock.h"
 #include "kernel/l_log.h"
 #include "kernel/l_options.h"
 #include "pelvar_test.h"
-#include "platform/dd_power.h"
-#include "system/error.h"
-#include "system/u_reset.h"
+
+namespace {
+
+// Log lines go to standard output; a dying child shows them on standard error.
+void LogToStderr() { dup2(2, 1); }
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
 
 TEST(Log, LineFormat) {
   pelvar_test_base();
@@ -48,8 +63,8 @@ TEST(Log, NoLogKeepsSilent) {
 
 TEST(Log, FatalErrorsAppendToFatalLog) {
   std::string base = pelvar_test_base();
-  ERROR_error("t_view.cpp", 120, "Somebody else registered the View Task Maibox");
-  ERROR_error("h_memory.cpp", 7, "Requesting a partition that is too large");
+  L_LOG_vRecordFatal("t_view.cpp", 120, "Somebody else registered the View Task Maibox");
+  L_LOG_vRecordFatal("h_memory.cpp", 7, "Requesting a partition that is too large");
   std::string text = pelvar_test_read(base + "/FATAL.LOG");
   std::regex form(
       R"(^\w{3} \w{3} [ \d]\d \d\d:\d\d:\d\d \d{4}\nerror: Somebody else registered the View Task Maibox in t_view.cpp at 120\n)"
@@ -60,20 +75,123 @@ TEST(Log, FatalErrorsAppendToFatalLog) {
 TEST(Log, FatalErrorWithoutWritableBaseStillLogs) {
   setenv("PELVAR_CWD", "/nonexistent/pelvar", 1);
   testing::internal::CaptureStdout();
-  ERROR_error("x.cpp", 1, "boom");
+  L_LOG_vRecordFatal("x.cpp", 1, "boom");
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("Error opening /nonexistent/pelvar/FATAL.LOG"), std::string::npos);
   EXPECT_NE(out.find("error: boom in x.cpp at 1"), std::string::npos);
 }
 
-TEST(LogDeathTest, ResetExitsTen) {
+TEST(Log, FatalRecordsEndWithTheirLineFeedAndNameTheFileOnly) {
+  // A record of any length ends with its line feed and keeps its source
+  // position; the file is named without the build machine's folders.
+  std::string base = pelvar_test_base();
+  struct {
+    std::string file;
+    std::string description;
+  } cases[] = {
+      {"/home/builder/pelvar/src/graphics/t_view.cpp", "Somebody else registered the View Task Maibox"},
+      {"/home/builder/pelvar/src/graphics/t_view.cpp", std::string(200, 'd')},
+      {"t_view.cpp", std::string(127, 'e')},
+      {"/x/" + std::string(300, 'f') + ".cpp", "long file name"},
+  };
+  testing::internal::CaptureStdout();
+  for (auto& c : cases) L_LOG_vRecordFatal(c.file.c_str(), 120, c.description.c_str());
+  std::string out = testing::internal::GetCapturedStdout();
+  std::string text = pelvar_test_read(base + "/FATAL.LOG");
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n');
+  std::vector<std::string> lines = Lines(text);
+  ASSERT_EQ(lines.size(), 2 * (sizeof cases / sizeof cases[0])) << text;
+  for (size_t i = 0; i < lines.size(); i += 2) {
+    EXPECT_EQ(lines[i].size(), 24u) << lines[i];  // the calendar time
+    const std::string& error = lines[i + 1];
+    EXPECT_LE(error.size() + 1, 127u) << error;
+    EXPECT_EQ(error.rfind("error: ", 0), 0u) << error;
+    EXPECT_EQ(error.find('/'), std::string::npos) << error;
+    if (i < 6) {
+      EXPECT_NE(error.find(" in t_view.cpp at 120"), std::string::npos) << error;
+    }
+  }
+  EXPECT_NE(lines[1].find("error: Somebody else registered the View Task Maibox in t_view.cpp at 120"),
+            std::string::npos);
+  EXPECT_EQ(out.find("/home/builder"), std::string::npos) << out;
+  EXPECT_NE(out.find("error: dddd"), std::string::npos) << out;
+}
+
+TEST(LogDeathTest, ResetExitsTenUnlessTheUnitResetsItsOwnWay) {
   pelvar_test_base();
   EXPECT_EXIT(
       {
-        ERROR_error("a.cpp", 3, "bad");
-        U_RESET_vReset(FALSE, FALSE);
+        L_LOG_vRecordFatal("a.cpp", 3, "bad");
+        L_LOG_vReset();
       },
       testing::ExitedWithCode(10), "");
+  EXPECT_EXIT(
+      {
+        L_LOG_vSetReset([] { _exit(77); });
+        L_LOG_vReset();
+      },
+      testing::ExitedWithCode(77), "");
+  // A reset that returns still ends the process.
+  EXPECT_EXIT(
+      {
+        L_LOG_vSetReset([] {});
+        L_LOG_vReset();
+      },
+      testing::ExitedWithCode(10), "");
+}
+
+TEST(LogDeathTest, QuitSecondsEndsTheProcessWithoutALogLine) {
+  // Nothing logs after the start: the clock alone ends the process.
+  pelvar_test_base();
+  EXPECT_EXIT(
+      {
+        quit_seconds = lm_gettime(nullptr) + 1500;
+        L_LOG_vStartQuitTimer();
+        L_CLOCK_Sleep(1000);
+        fprintf(stderr, "still running\n");
+        for (;;) L_CLOCK_Sleep(1000);
+      },
+      testing::ExitedWithCode(4), "still running(.|\n)*quit seconds expired");
+}
+
+TEST(LogDeathTest, StopSignalsKeepTheSettingsSafeThenExitTwo) {
+  pelvar_test_base();
+  L_LOG_vSetBeforeSignalExit([](int sig) { fprintf(stderr, "kept safe on signal %d\n", sig); });
+  struct {
+    int sig;
+    std::string shown;
+  } cases[] = {
+      {SIGTERM, "kept safe on signal 15"},
+      {SIGHUP, "kept safe on signal 1"},
+      // SIGINT dumps every kernel table first.
+      {SIGINT, "mbox information \\(71 total\\)(.|\n)*kept safe on signal 2"},
+  };
+  for (auto& c : cases) {
+    EXPECT_EXIT(
+        {
+          L_LOG_vInit();
+          kill(getpid(), c.sig);
+          for (;;) pause();
+        },
+        testing::ExitedWithCode(2), c.shown)
+        << c.sig;
+  }
+}
+
+TEST(LogDeathTest, SafekeepingThatHangsStillLetsTheProcessEnd) {
+  pelvar_test_base();
+  L_LOG_vSetBeforeSignalExit([](int) {
+    for (;;) pause();
+  });
+  EXPECT_EXIT(
+      {
+        LogToStderr();
+        L_LOG_vInit();
+        kill(getpid(), SIGTERM);
+        for (;;) pause();
+      },
+      testing::ExitedWithCode(2), "safe-keeping not done after 6000 ms(.|\n)*status 2");
 }
 
 TEST(LogDeathTest, QuitSecondsDumpsAndExitsFour) {
@@ -87,15 +205,25 @@ TEST(LogDeathTest, QuitSecondsDumpsAndExitsFour) {
       testing::ExitedWithCode(4), "task information \\(70 total\\).*quit seconds expired");
 }
 
+std::vector<std::string> g_dates;
+
 TEST(Utils, SystemDateOnlyWhenAnHourAway) {
   pelvar_test_base();
+  // Without a setter the request is only logged.
+  testing::internal::CaptureStdout();
+  L_UTILS_vSetSysDate(1600000000u);  // 2020-09-13 12:26:40 UTC
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("system date 2020.09.13-12:26:40 UTC requested"),
+            std::string::npos);
+  L_UTILS_vSetDateSetter([](int y, int mo, int d, int h, int mi, int s) {
+    char text[32];
+    snprintf(text, sizeof text, "%04d.%02d.%02d-%02d:%02d:%02d", y, mo, d, h, mi, s);
+    g_dates.push_back(text);
+  });
   const U32 t = 1700000000u;  // 2023-11-14 22:13:20 UTC
   L_UTILS_vSetSysDate(t);
-  EXPECT_EQ(DD_CLOCK_s64LastSetDate(), static_cast<S64>(t));
   L_UTILS_vSetSysDate(t + 1800);
-  EXPECT_EQ(DD_CLOCK_s64LastSetDate(), static_cast<S64>(t));
   L_UTILS_vSetSysDate(t + 7200);
-  EXPECT_EQ(DD_CLOCK_s64LastSetDate(), static_cast<S64>(t + 7200));
+  EXPECT_EQ(g_dates, (std::vector<std::string>{"2023.11.14-22:13:20", "2023.11.15-00:13:20"}));
 }
 
 TEST(Utils, NumbersAndNames) {

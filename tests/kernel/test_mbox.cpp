@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
@@ -10,7 +11,6 @@
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
 #include "pelvar_test.h"
-#include "system/h_memory.h"
 
 namespace {
 

@@ -205,4 +205,23 @@ TEST_F(Shutdown, ValuesBeginningWithTAreNotAskedAsTasks) {
   EXPECT_EQ(std::count(ev.begin(), ev.end(), std::string("recv TTON")), 1);
 }
 
+TEST_F(Shutdown, SavingTheSettingsAsksOnlyTheNvramTaskAndWaitsABoundedTime) {
+  // Without an NVRAM task there is nothing to ask.
+  auto t0 = Clock::now();
+  EXPECT_FALSE(U_SHUTDOWN_bSaveSettings(2000));
+  EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(1000));
+
+  Start({"TTON", "TALR", "TNVR"});
+  EXPECT_TRUE(U_SHUTDOWN_bSaveSettings(2000));
+  EXPECT_EQ(Events(), (std::vector<std::string>{"recv TNVR", "ack TNVR"}));
+
+  // An NVRAM task that never answers costs the wait and no more.
+  g_behaviour[NVRTASK] = NEVER;
+  t0 = Clock::now();
+  EXPECT_FALSE(U_SHUTDOWN_bSaveSettings(600));
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+  EXPECT_GE(ms, 580);
+  EXPECT_LT(ms, 5000);
+}
+
 }  // namespace

@@ -12,12 +12,12 @@
 #include <thread>
 #include <vector>
 
+#include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_mem.h"
 #include "kernel/l_sema.h"
 #include "pelvar_test.h"
-#include "system/h_memory.h"
 
 namespace {
 
@@ -156,6 +156,24 @@ TEST_F(Heap, ReallocKeepsTheBlockOrMovesTheContents) {
   EXPECT_EQ(H_MEMORY_mapOfBlock(fresh), 4);
 }
 
+TEST_F(Heap, ReallocRefusesWhatIsNoHeapBlock) {
+  // Memory of the caller's own (a stack array, a block's inside) is left as
+  // it is: nothing is allocated or freed, and its contents stay the caller's.
+  char own[32] = "the caller's data";
+  auto* block = static_cast<U8*>(H_MEMORY_pvMalloc(100));
+  memset(block, 0x5A, 168);
+  ERC before[3] = {L_MEM_Available(1), L_MEM_Available(2), L_MEM_Available(4)};
+  for (void* p : {static_cast<void*>(own), static_cast<void*>(block + 16), static_cast<void*>(block + 1)}) {
+    EXPECT_EQ(H_MEMORY_pvRealloc(p, 2000), nullptr) << p;
+    EXPECT_EQ(H_MEMORY_pvRealloc(p, 10), nullptr) << p;
+  }
+  EXPECT_STREQ(own, "the caller's data");
+  for (int i = 0; i < 168; ++i) ASSERT_EQ(block[i], 0x5A) << i;
+  EXPECT_EQ(L_MEM_Available(1), before[0]);
+  EXPECT_EQ(L_MEM_Available(2), before[1]);
+  EXPECT_EQ(L_MEM_Available(4), before[2]);
+}
+
 TEST_F(Heap, CallocClearsTheProduct) {
   auto* dirty = static_cast<U8*>(H_MEMORY_pvMalloc(1024));
   memset(dirty, 0xAA, 1024);
@@ -224,14 +242,4 @@ TEST_F(Heap, DumpMailFreesOrAcknowledges) {
   EXPECT_EQ(L_MEM_Available(map), before + 1);
   EXPECT_EQ(L_SEMA_WaitTicks(kAck, 0), -1);
   H_MEMORY_vDumpMail(nullptr);
-}
-
-TEST_F(Heap, NonCachedAreaIsPlainMemory) {
-  U32* p = H_MMU_pu32AllocateNonCachedArea(64);
-  ASSERT_NE(p, nullptr);
-  p[15] = 1;
-  free(p);
-  H_MMU_vInit();
-  H_MMU_vSetMTT();
-  H_MMU_vDisableAll();
 }

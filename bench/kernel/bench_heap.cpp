@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include "kernel/h_memory.h"
 #include "kernel/l_mem.h"
-#include "system/h_memory.h"
 
 namespace {
 
