@@ -101,11 +101,6 @@ const MENU_LIMITS s_splitLimits = {U_NONE, 20.0f, 80.0f, 10.0f};
 
 TICKS tNow(void) { return (TICKS)L_CLOCK_qwGetTimeInMillis(); }
 
-const char* pcBaseName(const char* pcPath) {
-  const char* p = strrchr(pcPath, '/');
-  return p ? p + 1 : pcPath;
-}
-
 bool bTimerRunning(void) {
   return s_pUpdateTimer != nullptr && std::atomic_ref<U8>(s_pUpdateTimer->u8TimerState).load() != TIMER_IDLE;
 }
@@ -188,7 +183,7 @@ bool T_VIEW_bInsertLayer(LAYER_ITEM* pNew) {
                                          pNew->fcidDisplay, 2, s_hiddenVisible, s_hiddenVisibleValues, M_BASIC);
         GUI_vSetViewRegisteration((U32)pNew->layer, TRUE);
       } else {
-        log_me("!!!Error!!! Try to register menu with null pointer! %s,%u\n", pcBaseName(__FILE__), __LINE__);
+        log_me("!!!Error!!! Try to register menu with null pointer! %s,%u\n", L_UTILS_cpBaseName(__FILE__), __LINE__);
       }
     } else {
       // Not written yet: hidden until its owner writes it.

@@ -9,14 +9,6 @@
 
 namespace {
 
-U64 MonotonicNanos() {
-  struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<U64>(ts.tv_sec) * 1000000000ull + static_cast<U64>(ts.tv_nsec);
-}
-
-// The unit boots when the program is loaded.
-const U64 s_bootNanos = MonotonicNanos();
 std::atomic<S64> s_lastDate{0};
 
 }  // namespace
@@ -37,5 +29,3 @@ void DD_CLOCK_vSetSysDate(int year, int month, int day, int hour, int minute, in
 }
 
 S64 DD_CLOCK_s64LastSetDate(void) { return s_lastDate.load(); }
-
-U64 DD_CLOCK_u64BootNanos(void) { return s_bootNanos ? s_bootNanos : MonotonicNanos(); }

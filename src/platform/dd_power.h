@@ -9,5 +9,3 @@
 void DD_CLOCK_vSetSysDate(int year, int month, int day, int hour, int minute, int second);
 // The last date asked of DD_CLOCK_vSetSysDate, seconds since 1970 (0 none).
 S64 DD_CLOCK_s64LastSetDate(void);
-// Monotonic nanoseconds at which the unit booted (on a PC: process start).
-U64 DD_CLOCK_u64BootNanos(void);

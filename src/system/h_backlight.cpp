@@ -63,7 +63,7 @@ void vWriteValue(int fd, int value) {
 
 void H_BACKLIGHT_vSetup(MBOX mailbox) {
   s_nRevisionBits = nReadRevisionBits();
-  log_me("%s:%d revision bits %d", __FILE__, __LINE__, s_nRevisionBits);
+  log_me("%s:%d revision bits %d", L_UTILS_cpBaseName(__FILE__), __LINE__, s_nRevisionBits);
   H_DATABASE_bUpdateEverythingU32(FCID("CBAK"), DISPLAY_BACKLIGHT_DEFAULT, P_NORMAL, D_UNSIGNED32, Light,
                                   DB_TIMEOUT_NEVER);
   H_DATABASE_bRegisterForDataWithConditions(FCID("CBAK"), mailbox, TRUE, FALSE, FALSE);
