@@ -4,6 +4,8 @@
 #include "test_menu_support.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "graphics/g_buffers.h"
 #include "graphics/g_color.h"
@@ -177,3 +179,103 @@ TEST_F(MenuDraw, SubMenuOfTheExpressMenuIsCentredUnderIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rows of a rectangle that hold a pixel of the colour, bottom up.
+std::vector<S32> vInkRows(BITMAP* b, COLOR ink, S32 x0, S32 x1, S32 y0, S32 y1) {
+  std::vector<S32> rows;
+  for (S32 y = y0; y <= y1; y++)
+    for (S32 x = x0; x <= x1; x++)
+      if (G_PIXEL_colorGetLogicalPixel(b, x, y) == ink) {
+        rows.push_back(y);
+        break;
+      }
+  return rows;
+}
+
+// "No" and "Yes", the rule, "Confirm:" and the first line each keep rows of
+// their own, also with descenders in the first line.
+void vCheckConfirmPanelRows(BITMAP* pBitmap) {
+  auto at = [&](S32 x, S32 y) { return G_PIXEL_colorGetLogicalPixel(pBitmap, x, y); };
+  // The panel's inner fill (colour 71) gives its place.
+  S32 x0 = 800, x1 = -1, y0 = 600, y1 = -1;
+  for (S32 y = 0; y < 600; y++)
+    for (S32 x = 0; x < 800; x++)
+      if (at(x, y) == gCOLOR_pcolColorTable[71])
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+  ASSERT_EQ(y1 - y0 + 1, 102);
+  const COLOR ink = gCOLOR_pcolColorTable[68];
+  // The rule: the one row inked from side to side.
+  S32 rule = -1;
+  for (S32 y = y0; y <= y1; y++) {
+    S32 n = 0;
+    for (S32 x = x0; x <= x1; x++) n += at(x, y) == ink;
+    if (n == x1 - x0 + 1) {
+      EXPECT_EQ(rule, -1) << "a second rule at " << y;
+      rule = y;
+    }
+  }
+  ASSERT_GT(rule, y0);
+  // Below the rule one band (arrows, "No", "Yes"); above it two ("Confirm:"
+  // with its icon, the first line), every band clear of the rule, of each
+  // other and of the panel's top.
+  auto bands = [&](S32 from, S32 to) {
+    std::vector<S32> rows = vInkRows(pBitmap, ink, x0, x1, from, to);
+    int n = 0;
+    for (size_t k = 0; k < rows.size(); k++) n += k == 0 || rows[k] != rows[k - 1] + 1;
+    return std::make_pair(n, rows);
+  };
+  auto below = bands(y0, rule - 1), above = bands(rule + 1, y1);
+  EXPECT_EQ(below.first, 1);
+  EXPECT_EQ(above.first, 2);
+  ASSERT_FALSE(below.second.empty());
+  ASSERT_FALSE(above.second.empty());
+  EXPECT_LT(below.second.back(), rule - 1);
+  EXPECT_GT(above.second.front(), rule + 1);
+  EXPECT_LT(above.second.back(), y1);
+}
+
+MENU_TEST_TEXT(kQuery, "Purge Typography jq");
+
+}  // namespace
+
+// Over the top row of the express menu the panel ends at the screen's top.
+TEST_F(MenuDraw, ConfirmPanelRowsDoNotOverlapAtTheTop) {
+  MSG_ADD_MENU_ITEM m = ActionItem(kQuery, 1);
+  m.view = kView;
+  m.descriptor.parameters.action.confirm = TRUE;
+  Send(&m, CMD_ID_REGISTER_MENU_ITEM);
+  Key(KEY_MASK_MENU, KEY_DOWN);
+  T_MENU_vDrawHotMenuLayer(m_bitmap, nullptr);
+  Key(KEY_MASK_CURSOR, KEY_DOWN, CURSOR_EAST);
+  ASSERT_TRUE(T_MENU_rState().bConfirmActive);
+  Clear();
+  T_MENU_vDrawHotMenuLayer(m_bitmap, nullptr);
+  T_MENU_vDrawConfirmMenuLayer(m_bitmap, nullptr);
+  Png("confirm-top.png");
+  vCheckConfirmPanelRows(m_bitmap);
+}
+
+// Over the sixth row the panel hangs 27 pixels below the row.
+TEST_F(MenuDraw, ConfirmPanelRowsDoNotOverlapLower) {
+  S32 prio = 1;
+  for (LANG_TEXT t : {kA, kB, kC, kD, kE}) AddToHot(kView, SPLIT_FULL_WINDOW, t, prio++);
+  MSG_ADD_MENU_ITEM m = ActionItem(kQuery, prio);
+  m.view = kView;
+  m.descriptor.parameters.action.confirm = TRUE;
+  Send(&m, CMD_ID_REGISTER_MENU_ITEM);
+  Key(KEY_MASK_MENU, KEY_DOWN);
+  T_MENU_vDrawHotMenuLayer(m_bitmap, nullptr);
+  for (int k = 0; k < 5; k++) Key(KEY_MASK_CURSOR, KEY_DOWN, CURSOR_SOUTH);
+  T_MENU_vDrawHotMenuLayer(m_bitmap, nullptr);
+  // East right after north or south is not taken.
+  std::this_thread::sleep_for(std::chrono::milliseconds(MENU_EAST_WEST_HOLD_OFF + 50));
+  Key(KEY_MASK_CURSOR, KEY_DOWN, CURSOR_EAST);
+  ASSERT_TRUE(T_MENU_rState().bConfirmActive);
+  Clear();
+  T_MENU_vDrawHotMenuLayer(m_bitmap, nullptr);
+  T_MENU_vDrawConfirmMenuLayer(m_bitmap, nullptr);
+  Png("confirm-low.png");
+  vCheckConfirmPanelRows(m_bitmap);
+}
