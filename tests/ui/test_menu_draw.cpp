@@ -9,6 +9,7 @@
 
 #include "graphics/g_buffers.h"
 #include "graphics/g_color.h"
+#include "graphics/g_icons.h"
 #include "graphics/g_pixel.h"
 #include "graphics/g_png.h"
 #include "graphics/g_string.h"
@@ -278,4 +279,64 @@ TEST_F(MenuDraw, ConfirmPanelRowsDoNotOverlapLower) {
   T_MENU_vDrawConfirmMenuLayer(m_bitmap, nullptr);
   Png("confirm-low.png");
   vCheckConfirmPanelRows(m_bitmap);
+}
+
+// The tab icons fit their tabs: nothing reaches above the tab boxes (the top
+// rows of the screen keep the tab row's background) and the outline of every
+// inactive tab stays whole.
+TEST_F(MenuDraw, TabIconsFitTheirTabs) {
+  MENU_TEST_TEXT(kAlarms, "Alarms");
+  MENU_TEST_TEXT(kSonar, "Sonar");
+  MENU_TEST_TEXT(kSetup, "Setup");
+  MENU_TEST_TEXT(kViews, "Views");
+  MENU_TEST_TEXT(kAccessories, "Accessories");
+  const struct {
+    LANG_TEXT name;
+    TAB_PRIORITY priority;
+    const ICON* icon;
+  } tabs[] = {{kAlarms, ALARM_TAB_PRIORITY, &AlarmsTab_icon},
+              {kSonar, SONAR_TAB_PRIORITY, &SonarTab_icon},
+              {kSetup, SETUP_TAB_PRIORITY, &SetupTab_icon},
+              {kViews, SELECT_VIEWS_TAB_PRIORITY, &ViewsTab_icon},
+              {kAccessories, ACCESSORY_TAB_PRIORITY, &AccessoriesTab_icon}};
+  const S32 h = (S32)std_11x14_font_def_ptr->u32Height;
+  for (const auto& t : tabs) {
+    MSG_ADD_MENU_TAB m{};
+    m.pTabName = t.name;
+    m.priority = t.priority;
+    m.pTabIcon = t.icon;
+    m.menuUserLevel = M_BASIC;
+    Send(&m, CMD_ID_REGISTER_MENU_TAB);
+    // The inactive tab's inside: (h + 6) - 2 rows, 42 columns.
+    EXPECT_LE(G_ICON_u32GetHeight(t.icon), (U32)h + 4) << t.name[0];
+    EXPECT_LE(G_ICON_u32GetWidth(t.icon), 42u) << t.name[0];
+  }
+  AddToTab(kSetup, kA, NO_PRIORITY);
+  Key(KEY_MASK_MENU, KEY_DOWN);
+  ASSERT_EQ(T_MENU_rState().activeMenu, MAIN_MENU);
+  // Each tab in turn is the active one.
+  for (size_t k = 0; k < std::size(tabs); k++) {
+    Clear();
+    T_MENU_vDrawMainMenuLayer(m_bitmap, nullptr);
+    Png(("tabs-" + std::to_string(k) + ".png").c_str());
+    const S32 active = T_MENU_rState().activeTab;
+    // The tab boxes stand on y; the inactive ones' top row is y + h + 5, the
+    // active one's y + h + 7.
+    const S32 y = 590 - h;
+    S32 xRowEnd = 0;
+    while (xRowEnd < 800 && At(xRowEnd, 599) == gCOLOR_pcolColorTable[64]) xRowEnd++;
+    EXPECT_GT(xRowEnd, 5 * 44) << "active tab " << active;
+    for (S32 row = y + h + 8; row < 600; row++)
+      for (S32 x = 0; x < xRowEnd; x++)
+        ASSERT_EQ(At(x, row), gCOLOR_pcolColorTable[64]) << x << "," << row << " active tab " << active;
+    // The inactive tabs left of the active one start at x = 3, 44 apart.
+    S32 x = 3;
+    for (S32 i = 0; i < active; i++) {
+      if (!T_MENU_rState().mainMenuTabs[i].bTabActive) continue;
+      for (S32 xx = x + 3; xx <= x + 40; xx++)
+        ASSERT_EQ(At(xx, y + h + 5), gCOLOR_pcolColorTable[66]) << "tab " << i << " column " << xx;
+      x += 44;
+    }
+    Key(KEY_MASK_CURSOR, KEY_DOWN, CURSOR_EAST);
+  }
 }
