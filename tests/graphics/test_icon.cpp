@@ -234,13 +234,14 @@ TEST(GraphicsIcon, IndirectWriterAndPalette) {
                                    &seen);
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[2], std::make_tuple(2, 0, colorOf(3)));
-  const COLOR palette[16] = {0x0001, 0x0002, 0x0003, 0x0004};
-  G_ICON_vSetIconPalette(palette);
   TestBitmap b(3, 1, BACKGROUND);
-  G_ICON_vPut(b.get(), &icon, &at);
+  {
+    const COLOR palette[16] = {0x0001, 0x0002, 0x0003, 0x0004};
+    const IconPalette use(palette);
+    G_ICON_vPut(b.get(), &icon, &at);
+  }
   EXPECT_EQ(b.at(0, 0), 0x0002);
   EXPECT_EQ(b.at(2, 0), 0x0004);
-  G_ICON_vSetIconPalette(gCOLOR_pcolColorTable + 80);
   // Form 5 is not drawn by the quarter-turn paths; bad forms and null icons draw nothing.
   ICON bad = {pixels, nullptr, 3, 1, (ICON_COMPRESSION)9};
   G_ICON_vPut(b.get(), &bad, &at);
