@@ -29,15 +29,17 @@ MENU_TEST_TEXT(kD, "Language");
 MENU_TEST_TEXT(kE, "Tone");
 
 constexpr LAYER_ID kView = (LAYER_ID)21;
-const MENU_LIMITS kLimits[] = {{U_NONE, 1.0f, 20.0f, 1.0f}};
 
 class MenuDraw : public MenuTest {
  protected:
   void SetUp() override {
     MenuTest::SetUp();
     m_bitmap = G_BUFFERS_pCreateFullScreenBitmap();
-    H_DATABASE_bUpdateValueS32(FCID("CVEW"), kView, P_NORMAL);
-    H_DATABASE_bUpdateValueS32(FCID("CVAS"), SPLIT_FULL_WINDOW, P_NORMAL);
+    ShowView(kView);
+  }
+  void TearDown() override {
+    G_BUFFERS_vFreeFullScreenBitmap(m_bitmap);  // the heap holds only a few screens
+    MenuTest::TearDown();
   }
   void Clear() {
     for (S32 y = 0; y < 600; y++)
@@ -49,20 +51,34 @@ class MenuDraw : public MenuTest {
     EXPECT_TRUE(G_PNG_bWriteBitmap(m_bitmap, (m_dir + "/" + name).c_str()));
     if (const char* keep = getenv("PELVAR_MENU_PNG_DIR")) G_PNG_bWriteBitmap(m_bitmap, (std::string(keep) + "/" + name).c_str());
   }
-  void SliderItem() {
-    H_DATABASE_bUpdateEverythingU32(FCID("SSS2"), 10, P_NORMAL, D_UNSIGNED32, nullptr, DB_TIMEOUT_NEVER);
-    MSG_ADD_MENU_ITEM m = ActionItem(kGain, MENU_SENSITIVITY);
+  // An express-menu action that is confirmed before it runs.
+  void ConfirmedAction(LANG_TEXT title, S32 prio) {
+    MSG_ADD_MENU_ITEM m = ActionItem(title, prio);
     m.view = kView;
-    m.descriptor.control = M_SLIDER;
-    m.descriptor.parameters.slider.FourCharId = FCID("SSS2");
-    m.descriptor.parameters.slider.pLimits = kLimits;
+    m.descriptor.parameters.action.confirm = TRUE;
     Send(&m, CMD_ID_REGISTER_MENU_ITEM);
+  }
+  // Opens the express menu, selects row nRow, asks for the confirmation and
+  // draws the menu and the panel over it.
+  void ShowConfirmPanel(int nRow, const char* pcPng) {
+    Key(KEY_MASK_MENU, KEY_DOWN);
+    T_MENU_vDrawHotMenuLayer(m_bitmap, nullptr);
+    for (int k = 0; k < nRow; k++) Key(KEY_MASK_CURSOR, KEY_DOWN, CURSOR_SOUTH);
+    T_MENU_vDrawHotMenuLayer(m_bitmap, nullptr);
+    // East right after north or south is not taken.
+    if (nRow > 0) std::this_thread::sleep_for(std::chrono::milliseconds(MENU_EAST_WEST_HOLD_OFF + 50));
+    Key(KEY_MASK_CURSOR, KEY_DOWN, CURSOR_EAST);
+    ASSERT_TRUE(T_MENU_rState().bConfirmActive);
+    Clear();
+    T_MENU_vDrawHotMenuLayer(m_bitmap, nullptr);
+    T_MENU_vDrawConfirmMenuLayer(m_bitmap, nullptr);
+    Png(pcPng);
   }
   BITMAP* m_bitmap = nullptr;
 };
 
 TEST_F(MenuDraw, ExpressMenuWithASliderRow) {
-  SliderItem();
+  HotSlider(kView, kGain, MENU_SENSITIVITY, M_SLIDER);
   AddToHot(kView, SPLIT_FULL_WINDOW, kA, MENU_DEPTH_LINES);
   Key(KEY_MASK_MENU, KEY_DOWN);
   ASSERT_EQ(T_MENU_rState().activeMenu, EXPRESS_MENU);
@@ -129,18 +145,8 @@ TEST_F(MenuDraw, QuickSetupShowsThreeRowsUnderItsTitle) {
 }
 
 TEST_F(MenuDraw, ConfirmPanelOverTheSelectedRow) {
-  MSG_ADD_MENU_ITEM m = ActionItem(kE, 1);
-  m.view = kView;
-  m.descriptor.parameters.action.confirm = TRUE;
-  Send(&m, CMD_ID_REGISTER_MENU_ITEM);
-  Key(KEY_MASK_MENU, KEY_DOWN);
-  T_MENU_vDrawHotMenuLayer(m_bitmap, nullptr);
-  Key(KEY_MASK_CURSOR, KEY_DOWN, CURSOR_EAST);
-  ASSERT_TRUE(T_MENU_rState().bConfirmActive);
-  Clear();
-  T_MENU_vDrawHotMenuLayer(m_bitmap, nullptr);
-  T_MENU_vDrawConfirmMenuLayer(m_bitmap, nullptr);
-  Png("confirm.png");
+  ConfirmedAction(kE, 1);
+  ShowConfirmPanel(0, "confirm.png");
   // The row is at y 542, too near the top for the panel to start 27 below
   // it: the panel's 108 rows end at the top of the screen. Above its text it
   // is filled with colour 71.
@@ -179,9 +185,6 @@ TEST_F(MenuDraw, SubMenuOfTheExpressMenuIsCentredUnderIt) {
   EXPECT_EQ(At(x0 - 3 - 1, 590 - h + 4), gCOLOR_pcolColorTable[0]);  // nothing left of it
 }
 
-}  // namespace
-
-namespace {
 
 // The rows of a rectangle that hold a pixel of the colour, bottom up.
 std::vector<S32> vInkRows(BITMAP* b, COLOR ink, S32 x0, S32 x1, S32 y0, S32 y1) {
@@ -239,22 +242,10 @@ void vCheckConfirmPanelRows(BITMAP* pBitmap) {
 
 MENU_TEST_TEXT(kQuery, "Purge Typography jq");
 
-}  // namespace
-
 // Over the top row of the express menu the panel ends at the screen's top.
 TEST_F(MenuDraw, ConfirmPanelRowsDoNotOverlapAtTheTop) {
-  MSG_ADD_MENU_ITEM m = ActionItem(kQuery, 1);
-  m.view = kView;
-  m.descriptor.parameters.action.confirm = TRUE;
-  Send(&m, CMD_ID_REGISTER_MENU_ITEM);
-  Key(KEY_MASK_MENU, KEY_DOWN);
-  T_MENU_vDrawHotMenuLayer(m_bitmap, nullptr);
-  Key(KEY_MASK_CURSOR, KEY_DOWN, CURSOR_EAST);
-  ASSERT_TRUE(T_MENU_rState().bConfirmActive);
-  Clear();
-  T_MENU_vDrawHotMenuLayer(m_bitmap, nullptr);
-  T_MENU_vDrawConfirmMenuLayer(m_bitmap, nullptr);
-  Png("confirm-top.png");
+  ConfirmedAction(kQuery, 1);
+  ShowConfirmPanel(0, "confirm-top.png");
   vCheckConfirmPanelRows(m_bitmap);
 }
 
@@ -262,22 +253,8 @@ TEST_F(MenuDraw, ConfirmPanelRowsDoNotOverlapAtTheTop) {
 TEST_F(MenuDraw, ConfirmPanelRowsDoNotOverlapLower) {
   S32 prio = 1;
   for (LANG_TEXT t : {kA, kB, kC, kD, kE}) AddToHot(kView, SPLIT_FULL_WINDOW, t, prio++);
-  MSG_ADD_MENU_ITEM m = ActionItem(kQuery, prio);
-  m.view = kView;
-  m.descriptor.parameters.action.confirm = TRUE;
-  Send(&m, CMD_ID_REGISTER_MENU_ITEM);
-  Key(KEY_MASK_MENU, KEY_DOWN);
-  T_MENU_vDrawHotMenuLayer(m_bitmap, nullptr);
-  for (int k = 0; k < 5; k++) Key(KEY_MASK_CURSOR, KEY_DOWN, CURSOR_SOUTH);
-  T_MENU_vDrawHotMenuLayer(m_bitmap, nullptr);
-  // East right after north or south is not taken.
-  std::this_thread::sleep_for(std::chrono::milliseconds(MENU_EAST_WEST_HOLD_OFF + 50));
-  Key(KEY_MASK_CURSOR, KEY_DOWN, CURSOR_EAST);
-  ASSERT_TRUE(T_MENU_rState().bConfirmActive);
-  Clear();
-  T_MENU_vDrawHotMenuLayer(m_bitmap, nullptr);
-  T_MENU_vDrawConfirmMenuLayer(m_bitmap, nullptr);
-  Png("confirm-low.png");
+  ConfirmedAction(kQuery, prio);
+  ShowConfirmPanel(5, "confirm-low.png");
   vCheckConfirmPanelRows(m_bitmap);
 }
 
@@ -340,3 +317,5 @@ TEST_F(MenuDraw, TabIconsFitTheirTabs) {
     Key(KEY_MASK_CURSOR, KEY_DOWN, CURSOR_EAST);
   }
 }
+
+}  // namespace

@@ -18,7 +18,6 @@ MENU_TEST_TEXT(kLines, "Depth Lines");
 MENU_TEST_TEXT(kFloat, "Heading");
 
 constexpr LAYER_ID kView = (LAYER_ID)21;
-const MENU_LIMITS kLimits[] = {{U_NONE, 1.0f, 20.0f, 1.0f}};
 
 // The redraw a run of keys ends with (exit status of the child that ran them).
 enum REDRAW { EXPEDITED = 21, ORDINARY = 22, NONE = 23 };
@@ -27,19 +26,13 @@ class MenuRedraw : public MenuTest {
  protected:
   void SetUp() override {
     MenuTest::SetUp();
-    H_DATABASE_bUpdateValueS32(FCID("CVEW"), kView, P_NORMAL);
-    H_DATABASE_bUpdateValueS32(FCID("CVAS"), SPLIT_FULL_WINDOW, P_NORMAL);
+    ShowView(kView);
+    // Only a view task takes an expedited request back; without one it stays
+    // pending for the rest of the process (each test runs in a process of its
+    // own under ctest).
+    if (T_VIEW_bViewUpdateCancelled()) GTEST_SKIP() << "an earlier test of this process left an expedited frame pending";
   }
-  // An express-menu slider of the given kind on "SSS2".
-  static void Slider(MENU_CONTROL eControl, S32 prio) {
-    H_DATABASE_bUpdateEverythingU32(FCID("SSS2"), 10, P_NORMAL, D_UNSIGNED32, nullptr, DB_TIMEOUT_NEVER);
-    MSG_ADD_MENU_ITEM m = ActionItem(kGain, prio);
-    m.view = kView;
-    m.descriptor.control = eControl;
-    m.descriptor.parameters.slider.FourCharId = FCID("SSS2");
-    m.descriptor.parameters.slider.pLimits = kLimits;
-    Send(&m, CMD_ID_REGISTER_MENU_ITEM);
-  }
+  static void Slider(MENU_CONTROL eControl, S32 prio) { HotSlider(kView, kGain, prio, eControl); }
   // Runs the keys in a child process; the last one's redraw request decides
   // its exit status. Nothing before it may ask for an expedited frame (a
   // request stays pending while no view task takes it): Open() opens the
