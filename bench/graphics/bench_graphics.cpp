@@ -109,10 +109,10 @@ void BM_IconDecode(benchmark::State& state) {
   Screen s;
   POINT at = {100, 100};
   for (auto _ : state) {
-    G_ICON_vPut(&s.bm, &SetupTab_icon, &at);
+    G_ICON_vPut(&s.bm, &Light_icon, &at);
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(state.iterations() * SetupTab_icon.nWidth * SetupTab_icon.nHeight);
+  state.SetItemsProcessed(state.iterations() * Light_icon.nWidth * Light_icon.nHeight);
 }
 BENCHMARK(BM_IconDecode);
 

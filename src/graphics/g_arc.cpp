@@ -1,13 +1,19 @@
 // Circular arcs: the circle is traced octant by octant and each point is
-// kept when its octant's part of the arc covers it.
+// kept when its octant's part of the arc covers it. Only the steps whose
+// points can land in the clip are taken (graphics/g_trace.h).
 #include "graphics/g_arc.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "graphics/g_pixel.h"
 #include "graphics/g_pixel_access.h"
+#include "graphics/g_trace.h"
 
 using g_raster::pixSat;
+using g_trace::PLAN;
+using g_trace::RANGE;
+using g_trace::STATE;
 
 namespace {
 
@@ -71,9 +77,15 @@ void G_ARC_vDraw(BITMAP* pDest, COLOR color, const POINT* pCenter, U32 u32Radius
     if (bAllowed(aeOctant[nOctant], test, start, end)) G_PIXEL_vPut(pDest, pixSat(x), pixSat(y), color);
   };
 
-  long long i = 0, q = 2 * r, s = -2 * r;
-  for (;;) {
-    long long a = i / 2, b = q / 2;
+  // Every point has one coordinate cx +- a or cy +- a: only the steps that
+  // put one of them inside the clip can show anything.
+  PLAN plan(false);
+  for (int sign : {1, -1}) {
+    plan.vWalkWhereA(cx, sign, RANGE{pDest->s32ClipLeft, pDest->s32ClipRight});
+    plan.vWalkWhereA(cy, sign, RANGE{pDest->s32ClipBottom, pDest->s32ClipTop});
+  }
+  auto visit = [&](const STATE& st) {
+    const long long a = st.i / 2, b = st.q / 2;
     put(0, cx + b, cy + a, cy + a, ys, ye);
     put(1, cx + a, cy + b, -(cx + a), -xs, -xe);
     put(2, cx - a, cy + b, -(cx - a), -xs, -xe);
@@ -82,12 +94,6 @@ void G_ARC_vDraw(BITMAP* pDest, COLOR color, const POINT* pCenter, U32 u32Radius
     put(5, cx - a, cy - b, cx - a, xs, xe);
     put(6, cx + a, cy - b, cx + a, xs, xe);
     put(7, cx + b, cy - a, cy - a, ys, ye);
-    s += 2 * i + 1;
-    i += 1;
-    if (s > 0) {
-      q -= 1;
-      s -= 2 * q + 1;
-    }
-    if (i > q) break;
-  }
+  };
+  plan.vRun(g_trace::TRACE(g_trace::KIND::CORNER, 2 * r), visit);
 }

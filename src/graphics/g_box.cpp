@@ -1,14 +1,19 @@
 // Rectangles: outlines and fills with square or rounded corners, opaque or
 // blended. Edges and rows are drawn as axis-parallel lines (clipped once,
 // written straight into the buffer); rounded corners are traced at twice the
-// resolution with integer steps.
+// resolution with integer steps, taking only the steps whose points or rows
+// can land in the clip (graphics/g_trace.h).
 #include "graphics/g_box.h"
 
 #include "graphics/g_line.h"
 #include "graphics/g_pixel.h"
 #include "graphics/g_pixel_access.h"
+#include "graphics/g_trace.h"
 
 using g_raster::pixSat;
+using g_trace::PLAN;
+using g_trace::RANGE;
+using g_trace::STATE;
 
 namespace {
 
@@ -73,6 +78,10 @@ void vFilled(BITMAP* p, COLOR color, const POINT* pAnchor, U32 w, U32 h, int nAl
   for (long long y = y0; y <= y1; y++) vRow(p, color, y, b.x, b.xR, nAlpha);
 }
 
+// The clip's columns and rows.
+RANGE xClip(const BITMAP* p) { return {p->s32ClipLeft, p->s32ClipRight}; }
+RANGE yClip(const BITMAP* p) { return {p->s32ClipBottom, p->s32ClipTop}; }
+
 void vRoundedOutline(BITMAP* p, COLOR color, const POINT* pAnchor, U32 w, U32 h, U32 r, int nAlpha) {
   if (w == 0 || h == 0 || r > MAX_RADIUS) return;
   BOX b = boxOf(pAnchor, w, h, r);
@@ -80,25 +89,38 @@ void vRoundedOutline(BITMAP* p, COLOR color, const POINT* pAnchor, U32 w, U32 h,
   vLine(p, color, b.cxR, b.yT, b.cxL, b.yT, nAlpha);   // top
   vLine(p, color, b.xR, b.cyT, b.xR, b.cyB, nAlpha);   // right
   vLine(p, color, b.x, b.cyT, b.x, b.cyB, nAlpha);     // left
-  long long i = 0, q = 2 * (long long)r, s = -2 * (long long)r;
-  for (;;) {
-    long long a = i / 2, bb = q / 2;
-    vPut(p, color, (long long)b.cxL - bb, (long long)b.cyT + a, nAlpha);
-    vPut(p, color, (long long)b.cxL - bb, (long long)b.cyB - a, nAlpha);
-    vPut(p, color, (long long)b.cxL - a, (long long)b.cyT + bb, nAlpha);
-    vPut(p, color, (long long)b.cxL - a, (long long)b.cyB - bb, nAlpha);
-    vPut(p, color, (long long)b.cxR + bb, (long long)b.cyT + a, nAlpha);
-    vPut(p, color, (long long)b.cxR + bb, (long long)b.cyB - a, nAlpha);
-    vPut(p, color, (long long)b.cxR + a, (long long)b.cyT + bb, nAlpha);
-    vPut(p, color, (long long)b.cxR + a, (long long)b.cyB - bb, nAlpha);
-    s += 2 * i + 1;
-    i += 1;
-    if (s > 0) {
-      q -= 1;
-      s -= 2 * q + 1;
-    }
-    if (i > q) break;
-  }
+  // Every corner point has one coordinate cxL - a, cxR + a, cyT + a or
+  // cyB - a: only the steps that put one of them inside the clip can show.
+  const long long cxL = b.cxL, cxR = b.cxR, cyB = b.cyB, cyT = b.cyT;
+  PLAN plan(false);
+  plan.vWalkWhereA(cxL, -1, xClip(p));
+  plan.vWalkWhereA(cxR, 1, xClip(p));
+  plan.vWalkWhereA(cyT, 1, yClip(p));
+  plan.vWalkWhereA(cyB, -1, yClip(p));
+  auto visit = [&](const STATE& st) {
+    const long long a = st.i / 2, bb = st.q / 2;
+    vPut(p, color, cxL - bb, cyT + a, nAlpha);
+    vPut(p, color, cxL - bb, cyB - a, nAlpha);
+    vPut(p, color, cxL - a, cyT + bb, nAlpha);
+    vPut(p, color, cxL - a, cyB - bb, nAlpha);
+    vPut(p, color, cxR + bb, cyT + a, nAlpha);
+    vPut(p, color, cxR + bb, cyB - a, nAlpha);
+    vPut(p, color, cxR + a, cyT + bb, nAlpha);
+    vPut(p, color, cxR + a, cyB - bb, nAlpha);
+  };
+  plan.vRun(g_trace::TRACE(g_trace::KIND::CORNER, 2 * (long long)r), visit);
+}
+
+// The caps of a rounded fill: the rows at cyT + a and cyB - a are walked; of
+// the rows at cyT + b and cyB - b (which widen along a run of one b) the
+// last state of each run is visited.
+PLAN planCaps(const BITMAP* p, const BOX& b) {
+  PLAN plan(true);
+  plan.vWalkWhereA(b.cyT, 1, yClip(p));
+  plan.vWalkWhereA(b.cyB, -1, yClip(p));
+  plan.vVisitRunsWhereB(b.cyT, 1, yClip(p));
+  plan.vVisitRunsWhereB(b.cyB, -1, yClip(p));
+  return plan;
 }
 
 }  // namespace
@@ -140,22 +162,15 @@ void G_BOX_vDrawRoundedFilled(BITMAP* pDest, COLOR color, const POINT* pAnchor, 
     long long y1 = b.cyT > pDest->s32ClipTop ? pDest->s32ClipTop : b.cyT;
     for (long long y = y0; y <= y1; y++) vRow(pDest, color, y, b.x, b.xR, -1);
   }
-  long long i = 0, q = 2 * (long long)u32Radius, s = -2 * (long long)u32Radius;
-  do {
-    if ((i & 1) == 0) {
-      long long a = i / 2, bb = q / 2;
-      vRow(pDest, color, (long long)b.cyT + bb, (long long)b.cxL - a, (long long)b.cxR + a, -1);
-      vRow(pDest, color, (long long)b.cyT + a, (long long)b.cxL - bb, (long long)b.cxR + bb, -1);
-      vRow(pDest, color, (long long)b.cyB - bb, (long long)b.cxL - a, (long long)b.cxR + a, -1);
-      vRow(pDest, color, (long long)b.cyB - a, (long long)b.cxL - bb, (long long)b.cxR + bb, -1);
-    }
-    s += i;
-    i += 1;
-    if (s >= 0) {
-      s -= q;
-      q -= 1;
-    }
-  } while (q >= i);
+  const long long cxL = b.cxL, cxR = b.cxR, cyB = b.cyB, cyT = b.cyT;
+  auto visit = [&](const STATE& st) {
+    const long long a = st.i / 2, bb = st.q / 2;
+    vRow(pDest, color, cyT + bb, cxL - a, cxR + a, -1);
+    vRow(pDest, color, cyT + a, cxL - bb, cxR + bb, -1);
+    vRow(pDest, color, cyB - bb, cxL - a, cxR + a, -1);
+    vRow(pDest, color, cyB - a, cxL - bb, cxR + bb, -1);
+  };
+  planCaps(pDest, b).vRun(g_trace::TRACE(g_trace::KIND::CORNER_FILL, 2 * (long long)u32Radius), visit);
 }
 
 void G_BOX_vDrawRoundedFilledAlpha(BITMAP* pDest, COLOR color, const POINT* pAnchor, U32 u32Width,
@@ -176,31 +191,18 @@ void G_BOX_vDrawRoundedFilledAlpha(BITMAP* pDest, COLOR color, const POINT* pAnc
     if ((long long)b.cyB - d != (long long)b.cyT + d)
       vRow(pDest, color, (long long)b.cyB - d, (long long)b.cxL - halfWidth, (long long)b.cxR + halfWidth, u8Alpha);
   };
-  long long i = 0, q = 2 * (long long)u32Radius, s = -2 * (long long)u32Radius;
   // The outer row pb waits, with its width pa, until the trace leaves it.
+  // Only even steps draw: a last odd step on the diagonal would only draw the
+  // pending row earlier than the end does.
   long long pa = 0, pb = u32Radius;
-  bool bPending = true;
-  do {
-    if ((i & 1) == 0) {
-      long long a = i / 2, bb = q / 2;
-      if (bb != pb) {
-        if (bPending) rows(pb, pa);
-        bPending = true;
-      }
-      rows(a, bb);
-      pa = a;
-      pb = bb;
-    } else if (pa != pb && i == q && bPending) {
-      rows(pb, pa);
-      bPending = false;
-    }
-    s += i;
-    i += 1;
-    if (s >= 0) {
-      s -= q;
-      q -= 1;
-    }
-  } while (q >= i);
+  auto visit = [&](const STATE& st) {
+    const long long a = st.i / 2, bb = st.q / 2;
+    if (bb != pb) rows(pb, pa);
+    rows(a, bb);
+    pa = a;
+    pb = bb;
+  };
+  planCaps(pDest, b).vRun(g_trace::TRACE(g_trace::KIND::CORNER_FILL, 2 * (long long)u32Radius), visit);
   // The last outer row, unless the trace ended on it as an inner row.
-  if (bPending && pb > pa) rows(pb, pa);
+  if (pb > pa) rows(pb, pa);
 }

@@ -84,7 +84,7 @@ extern const ICON Light_icon;
 extern const ICON BackgroundColor_icon;
 extern const ICON Home_360_icon;
 
-// Main-menu tabs.
+// Main-menu tabs: 22 x 22, to fit the 28-pixel tab boxes (SonarTab_icon too).
 extern const ICON ViewsTab_icon;
 extern const ICON AlarmsTab_icon;
 extern const ICON SetupTab_icon;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/datadict.h"
+#include "common/menu_priority.h"
 
 typedef struct {
   FOURCHARID fcid;     // the live setting
@@ -24,7 +25,7 @@ typedef struct {
 // A menu item (its MENU_PRIORITY) and the setting it edits.
 typedef struct {
   FOURCHARID fcid;
-  int priority;  // MENU_PRIORITY
+  MENU_PRIORITY priority;
 } FCID_MENU_PRIORITY_PAIR;
 
 BOOLEAN H_PROFILE_bLoadChartProfile(void);

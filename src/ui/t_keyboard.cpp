@@ -469,8 +469,9 @@ static void T_KEYBOARD_vDrainMailbox(void) {
     auto* msg = reinterpret_cast<GENERIC_MESSAGE*>(raw);
     switch (msg->Cmd) {
       case CMD_ID_SHUTDOWN:
-        H_MEMORY_vDumpMail(msg);
+        H_MEMORY_vDumpMail(msg);  // answered first: the power-down ends the process
         T_KEYBOARD_vShutdown(POWER_DOWN);
+        break;
       case CMD_ID_NEW_DATA:
         T_KEYBOARD_bHandleNewData(reinterpret_cast<const MESSAGE_NEW_DATA*>(msg));
         break;

@@ -846,17 +846,27 @@ void T_MENU_vDrawConfirmMenuLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
   vBox(pBitmap, 64, x, y, W + 2, 108, 3);
   vBox(pBitmap, 67, x + 1, y + 1, W, 106, 3);
   vBox(pBitmap, 71, x + 3, y + 3, W - 4, 102, 2);
-  const S32 b1 = y - 2 * H + 106;
+  // Rows, bottom up: "No" and "Yes" at y + 10; the rule; "Confirm:" with its
+  // descender just above the rule; the first line. A line at baseline b
+  // takes the rows b - descender to b + H - descender - 1 (accents and
+  // descenders included), so no two lines share a pixel row; the room left
+  // over goes in three equal gaps: under the rule, between the two lines
+  // and over the first line.
+  const S32 D = (S32)F16()->u32Descender;
+  const S32 yChoices = y + 10, choicesTop = yChoices + H - D - 1;
+  const S32 gap = std::max<S32>(0, (y + 104) - choicesTop - (2 * H + 1)) / 3;
+  const S32 rule = choicesTop + 1 + gap;
+  const S32 b2 = rule + D + 1;
+  const S32 b1 = b2 + H + gap;
   vText(pBitmap, 68, x + 1 + (W - (S32)W16(first)) / 2, b1, F16(), first);
-  const S32 b2 = b1 - H - 4;
   const S32 cx = x + 1 + (W - (S32)W16(T(Confirm_))) / 2;
   vIcon(pBitmap, &confirm_icon, cx - 10 - IW(&confirm_icon), b2 - 1);
   vText(pBitmap, 68, cx, b2, F16(), T(Confirm_));
-  vLine(pBitmap, 68, x + 1, b2 - (S32)F16()->u32Descender - 1, x + W - 1, b2 - (S32)F16()->u32Descender - 1);
+  vLine(pBitmap, 68, x + 1, rule, x + W - 1, rule);
   POINT l = {x + 1 + a / 2 + 8, y + 9};
   U_MENU_vDrawArrowLeft(pBitmap, l, (U32)a, C(68));
-  vText(pBitmap, 68, l.x + a / 2 + 7, y + 10, F16(), T(No));
+  vText(pBitmap, 68, l.x + a / 2 + 7, yChoices, F16(), T(No));
   POINT r = {x + 1 + W - a / 2 - 9, y + 9};
   U_MENU_vDrawArrowRight(pBitmap, r, (U32)a, C(68));
-  vText(pBitmap, 68, r.x - a / 2 - 5 - (S32)W16(T(Yes)), y + 10, F16(), T(Yes));
+  vText(pBitmap, 68, r.x - a / 2 - 5 - (S32)W16(T(Yes)), yChoices, F16(), T(Yes));
 }

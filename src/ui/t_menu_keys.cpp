@@ -14,6 +14,7 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
+#include "graphics/t_view.h"
 #include "kernel/l_timer.h"
 #include "nav/t_nav_menu.h"
 #include "nmea/gui.h"
@@ -1067,8 +1068,18 @@ void T_MENU_vKeyEvent(const MSG_KEY_CHANGE* pKey) {
     L_SEMA_SetPending(SEMA_TIMER_EXIT_KEY);  // forget a pending expiry
   }
   T_MENU_vHandleKeys(pKey);
-  // A press is shown at the view task's next frame.
-  if (pKey->state == KEY_DOWN) L_SEMA_Signal(SEMA_VIEW_UPDATE);
+  if (pKey->state != KEY_DOWN) return;
+  // A press on a selected item is shown at once (an expedited frame), but a
+  // moving slider or angle at the next ordinary frame, so that a held key
+  // does not redraw the screen at every step. With nothing selected (the
+  // menus just closed) the next ordinary frame shows it.
+  const MENU_ITEM* p = M().activeMenu != NO_MENU ? T_MENU_pSelectedItem() : nullptr;
+  const BOOLEAN bEastWest = pKey->key == KEY_MASK_CURSOR && (pKey->cursor == CURSOR_EAST || pKey->cursor == CURSOR_WEST);
+  if (p == nullptr || p->control == M_SLIDER || p->control == M_SLIDER_IMMEDIATE || p->control == M_ANGLE_ADJUST ||
+      (p->control == M_SLIDER_VARIABLE_STEP && bEastWest))
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+  else
+    T_VIEW_vRequestExpeditedViewUpdate();
 }
 
 // The confirm panel over the selected row.

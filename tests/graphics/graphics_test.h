@@ -44,6 +44,16 @@ struct TestBitmap {
   }
 };
 
+// Draws icons through a palette of the test's own while it lives, then
+// gives the icon palette back to the program's (colour table entries 80 to
+// 95), so that no later drawing reads the test's palette once it is gone.
+struct IconPalette {
+  explicit IconPalette(const COLOR* pcolPalette) { G_ICON_vSetIconPalette(pcolPalette); }
+  ~IconPalette() { G_ICON_vSetIconPalette(gCOLOR_pcolColorTable + 80); }
+  IconPalette(const IconPalette&) = delete;
+  IconPalette& operator=(const IconPalette&) = delete;
+};
+
 // The drawing area as text, top row first, one line per row: '.' for the
 // background colour, the mapped character for a listed colour, '?' otherwise.
 inline std::string sPicture(const BITMAP* p, COLOR background, const std::map<COLOR, char>& legend) {

@@ -192,7 +192,7 @@ TEST_F(Dialog, IconsNarrowTheTextArea) {
   const ICON icon = {pixels, nullptr, 4, 4, ICON_UNPADDED_BUFFERS};
   COLOR palette[16];
   for (int i = 0; i < 16; i++) palette[i] = i == 1 ? RED : BLACK;
-  G_ICON_vSetIconPalette(palette);
+  const IconPalette use(palette);
   TestBitmap bmp(800, 600);
   U_DIALOG_vDrawDialog(bmp.get(), "aaa", font(), 2, 100, &icon, &icon, JUSTIFICATION_LEFT, JUSTIFICATION_CENTER);
   const BOX frame = boxOf(bmp, FRAME), icons = boxOf(bmp, RED);

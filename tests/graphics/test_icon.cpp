@@ -1,8 +1,10 @@
 // The nibble run-length code, the icon forms, quarter turns, and the icons
 // converted from their sources.
 #include <dirent.h>
+#include <png.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -232,13 +234,14 @@ TEST(GraphicsIcon, IndirectWriterAndPalette) {
                                    &seen);
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[2], std::make_tuple(2, 0, colorOf(3)));
-  const COLOR palette[16] = {0x0001, 0x0002, 0x0003, 0x0004};
-  G_ICON_vSetIconPalette(palette);
   TestBitmap b(3, 1, BACKGROUND);
-  G_ICON_vPut(b.get(), &icon, &at);
+  {
+    const COLOR palette[16] = {0x0001, 0x0002, 0x0003, 0x0004};
+    const IconPalette use(palette);
+    G_ICON_vPut(b.get(), &icon, &at);
+  }
   EXPECT_EQ(b.at(0, 0), 0x0002);
   EXPECT_EQ(b.at(2, 0), 0x0004);
-  G_ICON_vSetIconPalette(gCOLOR_pcolColorTable + 80);
   // Form 5 is not drawn by the quarter-turn paths; bad forms and null icons draw nothing.
   ICON bad = {pixels, nullptr, 3, 1, (ICON_COMPRESSION)9};
   G_ICON_vPut(b.get(), &bad, &at);
@@ -343,7 +346,7 @@ TEST(GraphicsIcon, IconSheet) {
   POINT origin = {0, 0};
   G_ICON_vPut(splash.get(), &b800x600_splashscreen, &origin);
   EXPECT_LT(splash.count(BLACK), 1000);
-  POINT model = {(800 - bModelNumberIcon413.nWidth) / 2, 300};
+  POINT model = {(800 - bModelNumberIcon413.nWidth) / 2, (827 - bModelNumberIcon413.nHeight) / 2};
   G_ICON_vPut(splash.get(), &bModelNumberIcon413, &model);
   POINT key = {376, 100};
   G_ICON_vPut(splash.get(), &CursorKey, &key);
@@ -413,4 +416,103 @@ TEST(GraphicsIcon, ConverterTool) {
   std::ofstream(base + "/bad.txt") << "44\n4\n";
   EXPECT_EQ(pelvar_test_run(tool + " --header " + base + "/h.h --output " + base + "/o.cpp " + base + "/bad.txt", &out), 1);
   EXPECT_NE(out.find("line 2"), std::string::npos) << out;
+}
+
+// The model-number boxes, drawn on the splash where it shows them (centred
+// across the screen, bottom at (827 - 80) / 2), show the splash in their
+// rounded corners, not black: the converter lays them over the splash.
+TEST(GraphicsIcon, ModelNumberBoxCornersShowTheSplash) {
+  for (const ICON* p : {&bModelNumberIcon413, &bModelNumberIcon414}) {
+    TestBitmap bare(800, 600), shown(800, 600);
+    const POINT origin = {0, 0};
+    G_ICON_vPut(bare.get(), &b800x600_splashscreen, &origin);
+    G_ICON_vPut(shown.get(), &b800x600_splashscreen, &origin);
+    const S32 x0 = (800 - p->nWidth) / 2, y0 = (827 - p->nHeight) / 2;
+    const POINT at = {x0, y0};
+    G_ICON_vPut(shown.get(), p, &at);
+    const S32 x1 = x0 + p->nWidth - 1, y1 = y0 + p->nHeight - 1;
+    for (auto [x, y] : {std::pair{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}, {x0 + 1, y1}, {x1, y1 - 1}}) {
+      EXPECT_EQ(shown.at(x, y), bare.at(x, y)) << x << "," << y;
+      EXPECT_NE(shown.at(x, y), BLACK) << x << "," << y;
+    }
+    EXPECT_NE(shown.at(x0 + 20, y0 + 20), bare.at(x0 + 20, y0 + 20));  // the box itself
+  }
+}
+
+// Laying a picture over its backdrop: translucent pixels blend with the
+// backdrop's pixels under them, opaque ones stay, the result is opaque; a
+// picture that does not lie inside the backdrop or a backdrop that is not
+// opaque under it is refused; the backdrop list is read line by line.
+TEST(GraphicsIcon, PicturesAreLaidOverTheirBackdrop) {
+  iconconv::RGBA_PICTURE back, pic;
+  back.name = "back", back.width = 4, back.height = 3;
+  for (int k = 0; k < 12; k++) back.rgba.insert(back.rgba.end(), {(U8)(20 * k), 100, 200, 255});
+  pic.name = "pic", pic.width = 2, pic.height = 2;
+  pic.rgba = {255, 0, 0, 255, 0, 0, 0, 0,  //
+              0, 0, 255, 128, 9, 9, 9, 255};
+  iconconv::RGBA_PICTURE laid = pic;
+  std::string err;
+  ASSERT_TRUE(iconconv::bLayOver(&laid, back, 1, 0, &err)) << err;  // lower-left on column 1 of the bottom row
+  EXPECT_TRUE(iconconv::bOpaque(laid));
+  // Picture row 0 (top) lies on backdrop row 1, columns 1 and 2.
+  const std::vector<U8> want = {255, 0, 0, 255, (U8)(20 * 6), 100, 200, 255,  //
+                                (U8)((20 * 9 * 127 + 127) / 255), (U8)((100 * 127 + 127) / 255),
+                                (U8)((255 * 128 + 200 * 127 + 127) / 255), 255, 9, 9, 9, 255};
+  EXPECT_EQ(laid.rgba, want);
+  laid = pic;
+  EXPECT_FALSE(iconconv::bLayOver(&laid, back, 3, 0, &err));
+  EXPECT_NE(err.find("does not lie inside back"), std::string::npos) << err;
+  laid = pic;
+  EXPECT_FALSE(iconconv::bLayOver(&laid, back, 0, 2, &err));
+  back.rgba[3] = 0;  // top-left of the backdrop transparent
+  laid = pic;
+  EXPECT_FALSE(iconconv::bLayOver(&laid, back, 0, 1, &err));
+  EXPECT_NE(err.find("not opaque"), std::string::npos) << err;
+
+  std::vector<iconconv::BACKDROP> list;
+  ASSERT_TRUE(iconconv::bParseBackdrops("# c\n\n  a  b 3 4\nc d -1 0\n", &list, &err)) << err;
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].picture, "a");
+  EXPECT_EQ(list[0].backdrop, "b");
+  EXPECT_EQ(list[0].x, 3);
+  EXPECT_EQ(list[0].y, 4);
+  EXPECT_FALSE(iconconv::bParseBackdrops("a b 3\n", &list, &err));
+  EXPECT_NE(err.find("line 1"), std::string::npos);
+  EXPECT_FALSE(iconconv::bParseBackdrops("# c\na b 3 4 5\n", &list, &err));
+  EXPECT_NE(err.find("line 2"), std::string::npos);
+}
+
+// The tool: a 60 x 60 picture with transparent corners becomes a 16-bit
+// image only with a backdrop to be laid over.
+TEST(GraphicsIcon, ConverterToolNeedsABackdropForTransparent16BitImages) {
+  const std::string base = pelvar_test_base();
+  const std::string tool = std::string(PELVAR_BINARY_DIR) + "/tools/iconconv/iconconv";
+  auto writePng = [](const std::string& path, int w, int h, bool bCorner) {
+    std::vector<U8> rgba((size_t)w * h * 4, 0);
+    for (int k = 0; k < w * h; k++) {
+      rgba[k * 4 + 0] = 40, rgba[k * 4 + 1] = 80, rgba[k * 4 + 2] = 120, rgba[k * 4 + 3] = 255;
+    }
+    if (bCorner) rgba[3] = 0;  // the top-left pixel transparent
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = (png_uint_32)w, image.height = (png_uint_32)h, image.format = PNG_FORMAT_RGBA;
+    return png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
+  };
+  ASSERT_TRUE(writePng(base + "/box.png", 60, 60, true));
+  ASSERT_TRUE(writePng(base + "/sky.image.png", 100, 80, false));
+  std::ofstream(base + "/h.h") << "extern const ICON box;\nextern const IMAGE sky;\n";
+  const std::string run =
+      tool + " --header " + base + "/h.h --output " + base + "/o.cpp " + base + "/box.png " + base + "/sky.image.png";
+  std::string out;
+  EXPECT_EQ(pelvar_test_run(run, &out), 1);
+  EXPECT_NE(out.find("cannot show its transparent pixels"), std::string::npos) << out;
+  std::ofstream(base + "/list") << "box sky 10 5\n";
+  EXPECT_EQ(pelvar_test_run(run + " --backdrops " + base + "/list", &out), 0) << out;
+  std::ofstream(base + "/list") << "box sky 50 5\n";  // beyond the backdrop's right edge
+  EXPECT_EQ(pelvar_test_run(run + " --backdrops " + base + "/list", &out), 1);
+  EXPECT_NE(out.find("does not lie inside sky"), std::string::npos) << out;
+  std::ofstream(base + "/list") << "box cloud 10 5\n";
+  EXPECT_EQ(pelvar_test_run(run + " --backdrops " + base + "/list", &out), 1);
+  EXPECT_NE(out.find("cloud is no source"), std::string::npos) << out;
 }

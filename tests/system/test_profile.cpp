@@ -2,11 +2,13 @@
 // differs, menu and non-menu changes follow into the current profile.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "common/db_msg.h"
+#include "common/menu_priority.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
 #include "pelvar_task_test.h"
@@ -16,10 +18,6 @@
 #include "system/h_profile.h"
 
 namespace {
-
-constexpr int MENU_SENSITIVITY = 33;
-constexpr int MENU_SIDE_VIEW_SONAR_COLORS = 349;
-constexpr int MENU_AUTO_ZOOM = 258;
 
 class Profile : public PelvarDatabaseTest {
  protected:
@@ -146,6 +144,53 @@ TEST_F(Profile, MenuAndNonMenuChangesFollowIntoTheCurrentProfile) {
   EXPECT_EQ(v, 0x55u);
   ASSERT_TRUE(H_DATABASE_bFetchU32(FCID("S357"), &v, nullptr, nullptr));
   EXPECT_EQ(v, 0u);
+}
+
+// Every menu item of the mapping, by the number the menu gives it, lands in
+// the current profile's pair of the setting it edits (where a setting has
+// two pairs, the first).
+TEST_F(Profile, MenuItemsReachTheirSettings) {
+  H_PROFILE_bLoadSonarProfile();
+  H_PROFILE_bLoadChartProfile();
+  const std::pair<MENU_PRIORITY, const char*> chart[] = {
+      {MENU_WAYPOINT_DECLUTTERING, "SNWD"}, {MENU_CONT_NAV_MODE, "SNCM"},      {MENU_LAT_LON_GRID, "SCLG"},
+      {MENU_SPOT_SOUNDINGS, "SCSS"},        {MENU_CHART_ORIENTATION, "SCOR"},  {MENU_NORTH_REFERENCE, "SUHD"},
+      {MENU_MAP_DATUM, "SDTM"},             {MENU_COURSE_PROJECTION_LINE, "SCCP"},
+      {MENU_NAVAIDS_ON_BIRDS_EYE_VIEW, "SCSN"}, {MENU_CHART_DETAIL_LEVEL, "SCDL"}, {MENU_MAP_BORDERS, "SCMB"},
+      {MENU_GRID_ROTATION, "SNGA"},         {MENU_SHADED_DEPTH, "SCSD"},       {MENU_NORTH_UP_INDICATOR, "SNUP"},
+      {MENU_AUTO_ZOOM, "SAZM"},             {MENU_AUTO_RANGE, "SARS"},         {MENU_VESSEL_OFFSET, "SVOS"},
+      {MENU_OFFSET_SPEED, "SNOS"}};
+  const std::pair<MENU_PRIORITY, const char*> sonar[] = {
+      {MENU_SONAR_TVG_SELECT, "YTVG"},      {MENU_FK_NAVIGATION, "SSIN"},          {MENU_SONAR_BOTTOM_LOCK_ZOOM, "SSBL"},
+      {MENU_NOISE_FILTER, "YSNF"},          {MENU_PING_RATE, "SRPS"},              {MENU_FISHMARK, "YSFI"},
+      {MENU_FISHMARK_SENSITIVITY, "YSFS"},  {MENU_UNITS_DEPTH, "YUDP"},            {MENU_SONAR_SPEED, "SSSP"},
+      {MENU_SENSITIVITY, "SSS2"},           {MENU_QUAD_LAYOUT, "SSQL"},            {MENU_BOTTOM_VIEW_XPRESS, "SSBV"},
+      {MENU_ZOOM_WIDTH_WINDOW, "SSZW"},     {MENU_DEPTH_LINES, "SSDL"},            {MENU_SURFACE_CLUTTER, "SSCL"},
+      {MENU_SONAR_COLORS, "SSPL"},          {MENU_SIDEBEAM_VIEW, "SSWV"},          {MENU_SIDESCAN_SENSITIVITY, "SSSS"},
+      {MENU_SIDESCAN_SENSITIVITY_CHART_PLUS_FK_VIEW, "SSSS"}, {MENU_SIDE_VIEW_SONAR_COLORS, "SSSC"},
+      {MENU_PLUMBSCAN_SENSITIVITY, "SDSS"}, {MENU_83KHZ_SENSITIVITY, "SSS8"},      {MENU_455KHZ_QB_SENSITIVITY, "SSS4"},
+      {MENU_RTS_WINDOW, "SSRW"},            {MENU_SIDEBEAM_RANGE, "YSSR"},         {MENU_LOWER_DEPTH, "YSLD"},
+      {MENU_DEPTH_OFFSET, "YDPO"},          {MENU_UPPER_DEPTH, "SSUD"},            {MENU_SONAR_ZOOM, "SSBR"},
+      {MENU_MAX_DEPTH_TO_PING, "YSMD"},     {MENU_WATER_TYPE, "YSWA"}};
+  auto valueOf = [](const FCID_DB_PAIR* pairs, int n, const char* id) -> U32 {
+    FOURCHARID fcid = 0;
+    std::memcpy(&fcid, id, 4);
+    for (int i = 0; i < n; i++)
+      if (pairs[i].fcid == fcid) return pairs[i].value.u32Val;
+    return 0xDEAD;
+  };
+  U32 v = 100;
+  for (auto [prio, id] : chart) {
+    ASSERT_TRUE(H_PROFILE_bSaveChartMenuSetting(prio, DB_VALUE_U32(++v))) << id;
+    EXPECT_EQ(valueOf(H_PROFILE_pChartProfile(0)->Settings, CHART_PROFILE_PAIRS, id), v) << id;
+    EXPECT_FALSE(H_PROFILE_bSaveSonarMenuSetting(prio, DB_VALUE_U32(1))) << id;
+  }
+  for (auto [prio, id] : sonar) {
+    ASSERT_TRUE(H_PROFILE_bSaveSonarMenuSetting(prio, DB_VALUE_U32(++v))) << id;
+    EXPECT_EQ(valueOf(H_PROFILE_pSonarProfile(0)->Settings, SONAR_PROFILE_PAIRS, id), v) << id;
+    EXPECT_FALSE(H_PROFILE_bSaveChartMenuSetting(prio, DB_VALUE_U32(1))) << id;
+  }
+  EXPECT_FALSE(H_PROFILE_bSaveSonarMenuSetting(MENU_RESTORE_FACTORY_DEFAULTS, DB_VALUE_U32(1)));
 }
 
 TEST_F(Profile, RestoreResetAndDefaultsFromLiveValues) {

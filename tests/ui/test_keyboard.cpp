@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -518,6 +519,23 @@ TEST_F(Keyboard, PowerHeldThreeSecondsSavesAndPowersOff) {
   EXPECT_EQ(pelvar_test_read(m_base + "/display"), "shutdown\n");
   EXPECT_GE(ms, 3000);
   EXPECT_LE(ms, 7000);
+}
+
+// The shutdown order powers the unit down (and nothing after it is read
+// from the freed message).
+TEST_F(Keyboard, ShutdownOrderPowersDown) {
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        Start();
+        auto* m = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE)));
+        std::memset(m, 0, sizeof *m);
+        m->Cmd = CMD_ID_SHUTDOWN;
+        L_MBOX_Send(M_KEYB, m, 3, 0);
+        Sleep(10000);
+        exit(0);
+      },
+      ::testing::ExitedWithCode(10), "keyboard: power down");
 }
 
 TEST_F(Keyboard, InitiateShutdownRequests) {

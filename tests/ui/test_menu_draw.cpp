@@ -4,9 +4,12 @@
 #include "test_menu_support.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "graphics/g_buffers.h"
 #include "graphics/g_color.h"
+#include "graphics/g_icons.h"
 #include "graphics/g_pixel.h"
 #include "graphics/g_png.h"
 #include "graphics/g_string.h"
@@ -26,15 +29,17 @@ MENU_TEST_TEXT(kD, "Language");
 MENU_TEST_TEXT(kE, "Tone");
 
 constexpr LAYER_ID kView = (LAYER_ID)21;
-const MENU_LIMITS kLimits[] = {{U_NONE, 1.0f, 20.0f, 1.0f}};
 
 class MenuDraw : public MenuTest {
  protected:
   void SetUp() override {
     MenuTest::SetUp();
     m_bitmap = G_BUFFERS_pCreateFullScreenBitmap();
-    H_DATABASE_bUpdateValueS32(FCID("CVEW"), kView, P_NORMAL);
-    H_DATABASE_bUpdateValueS32(FCID("CVAS"), SPLIT_FULL_WINDOW, P_NORMAL);
+    ShowView(kView);
+  }
+  void TearDown() override {
+    G_BUFFERS_vFreeFullScreenBitmap(m_bitmap);  // the heap holds only a few screens
+    MenuTest::TearDown();
   }
   void Clear() {
     for (S32 y = 0; y < 600; y++)
@@ -46,20 +51,34 @@ class MenuDraw : public MenuTest {
     EXPECT_TRUE(G_PNG_bWriteBitmap(m_bitmap, (m_dir + "/" + name).c_str()));
     if (const char* keep = getenv("PELVAR_MENU_PNG_DIR")) G_PNG_bWriteBitmap(m_bitmap, (std::string(keep) + "/" + name).c_str());
   }
-  void SliderItem() {
-    H_DATABASE_bUpdateEverythingU32(FCID("SSS2"), 10, P_NORMAL, D_UNSIGNED32, nullptr, DB_TIMEOUT_NEVER);
-    MSG_ADD_MENU_ITEM m = ActionItem(kGain, MENU_SENSITIVITY);
+  // An express-menu action that is confirmed before it runs.
+  void ConfirmedAction(LANG_TEXT title, S32 prio) {
+    MSG_ADD_MENU_ITEM m = ActionItem(title, prio);
     m.view = kView;
-    m.descriptor.control = M_SLIDER;
-    m.descriptor.parameters.slider.FourCharId = FCID("SSS2");
-    m.descriptor.parameters.slider.pLimits = kLimits;
+    m.descriptor.parameters.action.confirm = TRUE;
     Send(&m, CMD_ID_REGISTER_MENU_ITEM);
+  }
+  // Opens the express menu, selects row nRow, asks for the confirmation and
+  // draws the menu and the panel over it.
+  void ShowConfirmPanel(int nRow, const char* pcPng) {
+    Key(KEY_MASK_MENU, KEY_DOWN);
+    T_MENU_vDrawHotMenuLayer(m_bitmap, nullptr);
+    for (int k = 0; k < nRow; k++) Key(KEY_MASK_CURSOR, KEY_DOWN, CURSOR_SOUTH);
+    T_MENU_vDrawHotMenuLayer(m_bitmap, nullptr);
+    // East right after north or south is not taken.
+    if (nRow > 0) std::this_thread::sleep_for(std::chrono::milliseconds(MENU_EAST_WEST_HOLD_OFF + 50));
+    Key(KEY_MASK_CURSOR, KEY_DOWN, CURSOR_EAST);
+    ASSERT_TRUE(T_MENU_rState().bConfirmActive);
+    Clear();
+    T_MENU_vDrawHotMenuLayer(m_bitmap, nullptr);
+    T_MENU_vDrawConfirmMenuLayer(m_bitmap, nullptr);
+    Png(pcPng);
   }
   BITMAP* m_bitmap = nullptr;
 };
 
 TEST_F(MenuDraw, ExpressMenuWithASliderRow) {
-  SliderItem();
+  HotSlider(kView, kGain, MENU_SENSITIVITY, M_SLIDER);
   AddToHot(kView, SPLIT_FULL_WINDOW, kA, MENU_DEPTH_LINES);
   Key(KEY_MASK_MENU, KEY_DOWN);
   ASSERT_EQ(T_MENU_rState().activeMenu, EXPRESS_MENU);
@@ -126,18 +145,8 @@ TEST_F(MenuDraw, QuickSetupShowsThreeRowsUnderItsTitle) {
 }
 
 TEST_F(MenuDraw, ConfirmPanelOverTheSelectedRow) {
-  MSG_ADD_MENU_ITEM m = ActionItem(kE, 1);
-  m.view = kView;
-  m.descriptor.parameters.action.confirm = TRUE;
-  Send(&m, CMD_ID_REGISTER_MENU_ITEM);
-  Key(KEY_MASK_MENU, KEY_DOWN);
-  T_MENU_vDrawHotMenuLayer(m_bitmap, nullptr);
-  Key(KEY_MASK_CURSOR, KEY_DOWN, CURSOR_EAST);
-  ASSERT_TRUE(T_MENU_rState().bConfirmActive);
-  Clear();
-  T_MENU_vDrawHotMenuLayer(m_bitmap, nullptr);
-  T_MENU_vDrawConfirmMenuLayer(m_bitmap, nullptr);
-  Png("confirm.png");
+  ConfirmedAction(kE, 1);
+  ShowConfirmPanel(0, "confirm.png");
   // The row is at y 542, too near the top for the panel to start 27 below
   // it: the panel's 108 rows end at the top of the screen. Above its text it
   // is filled with colour 71.
@@ -174,6 +183,139 @@ TEST_F(MenuDraw, SubMenuOfTheExpressMenuIsCentredUnderIt) {
   const S32 x0 = 402 - w / 2, h = (S32)std_11x14_font_def_ptr->u32Height;
   EXPECT_EQ(At(x0 + 4, 590 - h + 4), gCOLOR_pcolColorTable[65]);  // the title box
   EXPECT_EQ(At(x0 - 3 - 1, 590 - h + 4), gCOLOR_pcolColorTable[0]);  // nothing left of it
+}
+
+
+// The rows of a rectangle that hold a pixel of the colour, bottom up.
+std::vector<S32> vInkRows(BITMAP* b, COLOR ink, S32 x0, S32 x1, S32 y0, S32 y1) {
+  std::vector<S32> rows;
+  for (S32 y = y0; y <= y1; y++)
+    for (S32 x = x0; x <= x1; x++)
+      if (G_PIXEL_colorGetLogicalPixel(b, x, y) == ink) {
+        rows.push_back(y);
+        break;
+      }
+  return rows;
+}
+
+// "No" and "Yes", the rule, "Confirm:" and the first line each keep rows of
+// their own, also with descenders in the first line.
+void vCheckConfirmPanelRows(BITMAP* pBitmap) {
+  auto at = [&](S32 x, S32 y) { return G_PIXEL_colorGetLogicalPixel(pBitmap, x, y); };
+  // The panel's inner fill (colour 71) gives its place.
+  S32 x0 = 800, x1 = -1, y0 = 600, y1 = -1;
+  for (S32 y = 0; y < 600; y++)
+    for (S32 x = 0; x < 800; x++)
+      if (at(x, y) == gCOLOR_pcolColorTable[71])
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+  ASSERT_EQ(y1 - y0 + 1, 102);
+  const COLOR ink = gCOLOR_pcolColorTable[68];
+  // The rule: the one row inked from side to side.
+  S32 rule = -1;
+  for (S32 y = y0; y <= y1; y++) {
+    S32 n = 0;
+    for (S32 x = x0; x <= x1; x++) n += at(x, y) == ink;
+    if (n == x1 - x0 + 1) {
+      EXPECT_EQ(rule, -1) << "a second rule at " << y;
+      rule = y;
+    }
+  }
+  ASSERT_GT(rule, y0);
+  // Below the rule one band (arrows, "No", "Yes"); above it two ("Confirm:"
+  // with its icon, the first line), every band clear of the rule, of each
+  // other and of the panel's top.
+  auto bands = [&](S32 from, S32 to) {
+    std::vector<S32> rows = vInkRows(pBitmap, ink, x0, x1, from, to);
+    int n = 0;
+    for (size_t k = 0; k < rows.size(); k++) n += k == 0 || rows[k] != rows[k - 1] + 1;
+    return std::make_pair(n, rows);
+  };
+  auto below = bands(y0, rule - 1), above = bands(rule + 1, y1);
+  EXPECT_EQ(below.first, 1);
+  EXPECT_EQ(above.first, 2);
+  ASSERT_FALSE(below.second.empty());
+  ASSERT_FALSE(above.second.empty());
+  EXPECT_LT(below.second.back(), rule - 1);
+  EXPECT_GT(above.second.front(), rule + 1);
+  EXPECT_LT(above.second.back(), y1);
+}
+
+MENU_TEST_TEXT(kQuery, "Purge Typography jq");
+
+// Over the top row of the express menu the panel ends at the screen's top.
+TEST_F(MenuDraw, ConfirmPanelRowsDoNotOverlapAtTheTop) {
+  ConfirmedAction(kQuery, 1);
+  ShowConfirmPanel(0, "confirm-top.png");
+  vCheckConfirmPanelRows(m_bitmap);
+}
+
+// Over the sixth row the panel hangs 27 pixels below the row.
+TEST_F(MenuDraw, ConfirmPanelRowsDoNotOverlapLower) {
+  S32 prio = 1;
+  for (LANG_TEXT t : {kA, kB, kC, kD, kE}) AddToHot(kView, SPLIT_FULL_WINDOW, t, prio++);
+  ConfirmedAction(kQuery, prio);
+  ShowConfirmPanel(5, "confirm-low.png");
+  vCheckConfirmPanelRows(m_bitmap);
+}
+
+// The tab icons fit their tabs: nothing reaches above the tab boxes (the top
+// rows of the screen keep the tab row's background) and the outline of every
+// inactive tab stays whole.
+TEST_F(MenuDraw, TabIconsFitTheirTabs) {
+  MENU_TEST_TEXT(kAlarms, "Alarms");
+  MENU_TEST_TEXT(kSonar, "Sonar");
+  MENU_TEST_TEXT(kSetup, "Setup");
+  MENU_TEST_TEXT(kViews, "Views");
+  MENU_TEST_TEXT(kAccessories, "Accessories");
+  const struct {
+    LANG_TEXT name;
+    TAB_PRIORITY priority;
+    const ICON* icon;
+  } tabs[] = {{kAlarms, ALARM_TAB_PRIORITY, &AlarmsTab_icon},
+              {kSonar, SONAR_TAB_PRIORITY, &SonarTab_icon},
+              {kSetup, SETUP_TAB_PRIORITY, &SetupTab_icon},
+              {kViews, SELECT_VIEWS_TAB_PRIORITY, &ViewsTab_icon},
+              {kAccessories, ACCESSORY_TAB_PRIORITY, &AccessoriesTab_icon}};
+  const S32 h = (S32)std_11x14_font_def_ptr->u32Height;
+  for (const auto& t : tabs) {
+    MSG_ADD_MENU_TAB m{};
+    m.pTabName = t.name;
+    m.priority = t.priority;
+    m.pTabIcon = t.icon;
+    m.menuUserLevel = M_BASIC;
+    Send(&m, CMD_ID_REGISTER_MENU_TAB);
+    // The inactive tab's inside: (h + 6) - 2 rows, 42 columns.
+    EXPECT_LE(G_ICON_u32GetHeight(t.icon), (U32)h + 4) << t.name[0];
+    EXPECT_LE(G_ICON_u32GetWidth(t.icon), 42u) << t.name[0];
+  }
+  AddToTab(kSetup, kA, NO_PRIORITY);
+  Key(KEY_MASK_MENU, KEY_DOWN);
+  ASSERT_EQ(T_MENU_rState().activeMenu, MAIN_MENU);
+  // Each tab in turn is the active one.
+  for (size_t k = 0; k < std::size(tabs); k++) {
+    Clear();
+    T_MENU_vDrawMainMenuLayer(m_bitmap, nullptr);
+    Png(("tabs-" + std::to_string(k) + ".png").c_str());
+    const S32 active = T_MENU_rState().activeTab;
+    // The tab boxes stand on y; the inactive ones' top row is y + h + 5, the
+    // active one's y + h + 7.
+    const S32 y = 590 - h;
+    S32 xRowEnd = 0;
+    while (xRowEnd < 800 && At(xRowEnd, 599) == gCOLOR_pcolColorTable[64]) xRowEnd++;
+    EXPECT_GT(xRowEnd, 5 * 44) << "active tab " << active;
+    for (S32 row = y + h + 8; row < 600; row++)
+      for (S32 x = 0; x < xRowEnd; x++)
+        ASSERT_EQ(At(x, row), gCOLOR_pcolColorTable[64]) << x << "," << row << " active tab " << active;
+    // The inactive tabs left of the active one start at x = 3, 44 apart.
+    S32 x = 3;
+    for (S32 i = 0; i < active; i++) {
+      if (!T_MENU_rState().mainMenuTabs[i].bTabActive) continue;
+      for (S32 xx = x + 3; xx <= x + 40; xx++)
+        ASSERT_EQ(At(xx, y + h + 5), gCOLOR_pcolColorTable[66]) << "tab " << i << " column " << xx;
+      x += 44;
+    }
+    Key(KEY_MASK_CURSOR, KEY_DOWN, CURSOR_EAST);
+  }
 }
 
 }  // namespace

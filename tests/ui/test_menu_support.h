@@ -88,11 +88,30 @@ inline void AddToTab(LANG_TEXT tab, LANG_TEXT title, S32 prio, MENU_USER_LEVEL l
   Send(&m, CMD_ID_REGISTER_MENU_ITEM);
 }
 
+// A slider of the given kind on "SSS2" (10, from 1 to 20) in the express
+// menu of the view.
+inline void HotSlider(LAYER_ID view, LANG_TEXT title, S32 prio, MENU_CONTROL eControl) {
+  static const MENU_LIMITS limits[] = {{U_NONE, 1.0f, 20.0f, 1.0f}};
+  H_DATABASE_bUpdateEverythingU32(FCID("SSS2"), 10, P_NORMAL, D_UNSIGNED32, nullptr, DB_TIMEOUT_NEVER);
+  MSG_ADD_MENU_ITEM m = ActionItem(title, prio);
+  m.view = view;
+  m.descriptor.control = eControl;
+  m.descriptor.parameters.slider.FourCharId = FCID("SSS2");
+  m.descriptor.parameters.slider.pLimits = limits;
+  Send(&m, CMD_ID_REGISTER_MENU_ITEM);
+}
+
 inline void AddToHot(LAYER_ID view, SPLIT_WINDOW_TYPE side, LANG_TEXT title, S32 prio) {
   MSG_ADD_MENU_ITEM m = ActionItem(title, prio);
   m.view = view;
   m.splitType = side;
   Send(&m, CMD_ID_REGISTER_MENU_ITEM);
+}
+
+// The view shown full screen ("CVEW", "CVAS").
+inline void ShowView(LAYER_ID view) {
+  H_DATABASE_bUpdateValueS32(FCID("CVEW"), view, P_NORMAL);
+  H_DATABASE_bUpdateValueS32(FCID("CVAS"), SPLIT_FULL_WINDOW, P_NORMAL);
 }
 
 inline void NewData(const char (&id)[5], U32 value) {

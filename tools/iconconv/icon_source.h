@@ -22,6 +22,12 @@
 //                      turned: always an uncompressed 32-bit picture
 //   name.image.png     an IMAGE (16-bit run-length)
 //   name.image32.png   an IMAGE32 (32-bit run-length)
+// A 16-bit image has no transparency: a picture that becomes one and has
+// transparent or translucent pixels must name the backdrop it is shown on
+// in the backdrop list (backdrops.list), and is laid over it:
+//   # picture   backdrop   x   y
+//   name        backdrop   x   y   the picture's lower-left corner on the
+//                                  backdrop, y counted up from its bottom row
 #pragma once
 
 #include <algorithm>
@@ -311,6 +317,66 @@ inline std::vector<U8> vRle32(const RGBA_PICTURE& p) {
   return out;
 }
 
+// TRUE when every pixel of the picture is opaque.
+inline bool bOpaque(const RGBA_PICTURE& p) {
+  for (size_t k = 3; k < p.rgba.size(); k += 4)
+    if (p.rgba[k] != 255) return false;
+  return true;
+}
+
+// Lays the picture over the backdrop it is shown on, its lower-left corner
+// at (x, y) of the backdrop (y up from the backdrop's bottom row): each pixel
+// becomes (A x picture + (255 - A) x backdrop) / 255, rounded, and opaque.
+// FALSE with a message when the picture does not lie inside the backdrop or
+// the backdrop is not opaque under it.
+inline bool bLayOver(RGBA_PICTURE* pPic, const RGBA_PICTURE& backdrop, int x, int y, std::string* psError) {
+  const int top = backdrop.height - y - pPic->height;  // the picture's top row in the backdrop's rows
+  if (x < 0 || y < 0 || x + pPic->width > backdrop.width || top < 0) {
+    *psError = pPic->name + " at " + std::to_string(x) + "," + std::to_string(y) + " does not lie inside " +
+               backdrop.name;
+    return false;
+  }
+  for (int r = 0; r < pPic->height; r++) {
+    for (int c = 0; c < pPic->width; c++) {
+      U8* e = &pPic->rgba[((size_t)r * pPic->width + c) * 4];
+      const U8* b = pu8At(backdrop, x + c, top + r);
+      if (b[3] != 255) {
+        *psError = backdrop.name + " is not opaque under " + pPic->name;
+        return false;
+      }
+      for (int k = 0; k < 3; k++) e[k] = (U8)((e[k] * e[3] + b[k] * (255 - e[3]) + 127) / 255);
+      e[3] = 255;
+    }
+  }
+  return true;
+}
+
+// One line of the backdrop list.
+struct BACKDROP {
+  std::string picture, backdrop;
+  int x = 0, y = 0;
+};
+
+// Parses the backdrop list; FALSE with a message naming the line on a fault.
+inline bool bParseBackdrops(const std::string& sText, std::vector<BACKDROP>* pList, std::string* psError) {
+  pList->clear();
+  std::istringstream in(sText);
+  std::string sLine;
+  for (int nLine = 1; std::getline(in, sLine); nLine++) {
+    std::string s = sTrim(sLine);
+    if (s.empty() || s[0] == '#') continue;
+    std::istringstream words(s);
+    BACKDROP b;
+    std::string sExtra;
+    if (!(words >> b.picture >> b.backdrop >> b.x >> b.y) || (words >> sExtra)) {
+      *psError = "line " + std::to_string(nLine) + ": cannot read \"" + s + "\"";
+      return false;
+    }
+    pList->push_back(b);
+  }
+  return true;
+}
+
 // The RGB565 value a 16-bit image can store for an entry: pure white
 // (the run mark) becomes the nearest other colour.
 inline U16 u16Storable(const U8* e) {
@@ -319,7 +385,7 @@ inline U16 u16Storable(const U8* e) {
 }
 
 // 16-bit run-length words, bottom row first. Translucent pixels are laid
-// over black (the picture is opaque).
+// over black: the tool lays such pictures over their backdrop first.
 inline std::vector<U16> vRle16(const RGBA_PICTURE& p) {
   std::vector<U16> out;
   for (int r = 0; r < p.height; r++) {

@@ -2,12 +2,14 @@
 // the C++ source of the ICON, IMAGE and IMAGE32 records of the drawing
 // library, checking them against the declarations of graphics/g_icons.h.
 //
-//   iconconv --header g_icons.h --output g_icons_data.cpp SOURCE...
+//   iconconv --header g_icons.h [--backdrops backdrops.list]
+//            --output g_icons_data.cpp SOURCE...
 //
 // Exits with status 1 and a message on any fault: an unreadable or malformed
 // source, a picture without a declaration or a declaration without a
-// picture, a declaration of another record type, or a coded stream that does
-// not read back.
+// picture, a declaration of another record type, a coded stream that does
+// not read back, or a picture with transparency that becomes a 16-bit image
+// without a backdrop to be laid over (see icon_source.h).
 #include <png.h>
 
 #include <cstdio>
@@ -149,7 +151,13 @@ ENTRY entryFromText(const std::string& path) {
   return {n, path, KIND::ICON16, out.str() + "}  // namespace\n" + rec.str() + "namespace {\n"};
 }
 
-ENTRY entryFromPng(const std::string& path) {
+// The backdrops named in the backdrop list, by picture, and the sources.
+struct BACKDROPS {
+  std::map<std::string, BACKDROP> byPicture;
+  std::map<std::string, std::string> sourceByName;  // PNG sources
+};
+
+ENTRY entryFromPng(const std::string& path, const BACKDROPS& backdrops) {
   std::string base = sBaseName(path);
   KIND kind = KIND::ICON_IMAGE;
   std::string name;
@@ -171,6 +179,17 @@ ENTRY entryFromPng(const std::string& path) {
   out << "// " << base << ": " << pic.width << " x " << pic.height << "\n";
   const std::string data = "s_" + name + "_data";
   bool b16 = kind == KIND::IMAGE16 || (kind == KIND::ICON_IMAGE && !bTurned && pic.width >= 60 && pic.height >= 60);
+  if (b16 && !bOpaque(pic)) {
+    auto it = backdrops.byPicture.find(name);
+    if (it == backdrops.byPicture.end())
+      vFail(path + ": a 16-bit image cannot show its transparent pixels; name the backdrop it is shown on in "
+                   "the backdrop list");
+    auto src = backdrops.sourceByName.find(it->second.backdrop);
+    if (src == backdrops.sourceByName.end()) vFail(path + ": the backdrop " + it->second.backdrop + " is no source");
+    std::string sError;
+    if (!bLayOver(&pic, picReadPng(src->second, it->second.backdrop), it->second.x, it->second.y, &sError))
+      vFail(path + ": " + sError);
+  }
   if (b16)
     out << sArray("U16", data, vRle16(pic), 12, 4);
   else if (kind == KIND::IMAGE32)
@@ -192,12 +211,14 @@ const char* pcTypeOf(KIND k) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string sHeader, sOutput;
+  std::string sHeader, sOutput, sBackdrops;
   std::vector<std::string> vSources;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
     if (a == "--header" && i + 1 < argc)
       sHeader = argv[++i];
+    else if (a == "--backdrops" && i + 1 < argc)
+      sBackdrops = argv[++i];
     else if (a == "--output" && i + 1 < argc)
       sOutput = argv[++i];
     else if (!a.empty() && a[0] == '-')
@@ -206,7 +227,7 @@ int main(int argc, char** argv) {
       vSources.push_back(a);
   }
   if (sHeader.empty() || sOutput.empty())
-    vFail("usage: iconconv --header g_icons.h --output file.cpp SOURCE...");
+    vFail("usage: iconconv --header g_icons.h [--backdrops backdrops.list] --output file.cpp SOURCE...");
 
   // Declarations of the header: name -> record type.
   std::map<std::string, std::string> mapDeclared;
@@ -225,6 +246,27 @@ int main(int argc, char** argv) {
     }
   }
 
+  BACKDROPS backdrops;
+  for (const std::string& path : vSources) {
+    if (!bEndsWith(path, ".png")) continue;
+    std::string base = sBaseName(path);
+    for (const char* pcEnd : {".image32.png", ".image.png", ".rot.png", ".png"}) {
+      if (bEndsWith(base, pcEnd)) {
+        backdrops.sourceByName[base.substr(0, base.size() - std::strlen(pcEnd))] = path;
+        break;
+      }
+    }
+  }
+  if (!sBackdrops.empty()) {
+    std::vector<BACKDROP> list;
+    std::string sError;
+    if (!bParseBackdrops(sReadFile(sBackdrops), &list, &sError)) vFail(sBackdrops + ": " + sError);
+    for (const BACKDROP& b : list) {
+      if (!backdrops.sourceByName.count(b.picture)) vFail(sBackdrops + ": " + b.picture + " is no source");
+      backdrops.byPicture[b.picture] = b;
+    }
+  }
+
   std::vector<ENTRY> vEntries;
   std::set<std::string> setNames;
   for (const std::string& path : vSources) {
@@ -232,7 +274,7 @@ int main(int argc, char** argv) {
     if (bEndsWith(path, ".txt"))
       e = entryFromText(path);
     else if (bEndsWith(path, ".png"))
-      e = entryFromPng(path);
+      e = entryFromPng(path, backdrops);
     else
       vFail(path + ": neither .txt nor .png");
     if (!setNames.insert(e.name).second) vFail(path + ": a second picture named " + e.name);
