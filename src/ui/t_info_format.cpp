@@ -35,6 +35,11 @@ __attribute__((format(printf, 3, 4))) void vPrintN(char* s, size_t size, const c
 }
 #define vPrint(s, ...) vPrintN(s, INFO_VALUE_TEXT_SIZE, __VA_ARGS__)
 
+// Values reach the database as floats and come back through a unit
+// conversion, so a value set at a threshold (99.95 ft) may arrive a few
+// millionths short of it; such a value counts as reaching the threshold.
+bool bReaches(double d, double dThreshold) { return d >= dThreshold - std::fabs(dThreshold) * 1e-6; }
+
 bool bUnitInTable(UNIT_TYPE u) { return (S32)u >= 0 && (S32)u < NUMBER_OF_UNIT_TYPES; }
 
 // The label of a unit; empty for one the unit texts do not cover.
@@ -151,7 +156,7 @@ void vFormatValue(const DB_DATA_TYPE& v, DATA_TYPE eKind, DIGITS_FORMAT eFormat,
       const UNIT_TYPE u = eUnitsOf(eKind);
       const double d = dConvertFromInternal(v.fVal, eKind, u);
       const double dWhole = u == U_MPH ? 99.95 : 9.95;
-      vPrint(sValue, (bNoTenths || std::fabs(d) >= dWhole) ? "%.0f" : "%.1f", d);
+      vPrint(sValue, (bNoTenths || bReaches(std::fabs(d), dWhole)) ? "%.0f" : "%.1f", d);
       *ppcLabel = pcLabel(u, nLang);
       break;
     }
@@ -284,28 +289,28 @@ S32 T_INFO_nInfoStrings(char* sValue, const char** psUnits, BOOLEAN* pbDataValid
 void T_INFO_vFormatDistance(double dDistance, UNIT_TYPE* punits, char* sValue) {
   if (punits == nullptr || sValue == nullptr) return;
   const double d = std::fabs(dConvertFromInternal(dDistance, D_DISTANCE, *punits));
-  vPrint(sValue, d >= 99.95 ? "%.0f" : d >= 9.995 ? "%.1f" : "%.2f", d);
+  vPrint(sValue, bReaches(d, 99.95) ? "%.0f" : bReaches(d, 9.995) ? "%.1f" : "%.2f", d);
   switch (*punits) {
     case U_NAUT_MILES_FT:
-      if (d < 0.1) {
+      if (!bReaches(d, 0.1)) {
         vPrint(sValue, "%.0f", d * 6076.1);
         *punits = U_FEET;
       }
       break;
     case U_NAUT_MILES_M:
-      if (d < 0.1) {
+      if (!bReaches(d, 0.1)) {
         vPrint(sValue, "%.0f", d * 1852.0);
         *punits = U_METRES;
       }
       break;
     case U_KM:
-      if (d < 1.0) {
+      if (!bReaches(d, 1.0)) {
         vPrint(sValue, "%.2f", d * 1000.0);
         *punits = U_METRES;
       }
       break;
     case U_STAT_MILES:
-      if (d < 0.1) {
+      if (!bReaches(d, 0.1)) {
         vPrint(sValue, "%.0f", d * 5280.0);
         *punits = U_FEET;
       }
@@ -321,7 +326,7 @@ void T_INFO_vFormatDepth(double dDistance, UNIT_TYPE units, char* sValue, BOOLEA
   if (sValue == nullptr) return;
   const double d = dConvertFromInternal(dDistance, D_DEPTH, units);
   const bool bTenthsUnit = units == U_METRES || units == U_FEET || units == U_FATHOMS;
-  vPrint(sValue, (bTenthsUnit && !bNoTenths && d < 99.95) ? "%.1f" : "%.0f", d);
+  vPrint(sValue, (bTenthsUnit && !bNoTenths && !bReaches(d, 99.95)) ? "%.1f" : "%.0f", d);
 }
 
 void T_INFO_vFormatTimeAscii(time_t nTime, BOOLEAN bIncludeSeconds, BOOLEAN bIncludeAMPM, char* sTime,
