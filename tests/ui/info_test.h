@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "graphics/g_color.h"
@@ -16,27 +17,34 @@
 
 namespace info_test {
 
+// The id of a four-character code given at run time.
+inline FOURCHARID Fcid(const char* id) {
+  FOURCHARID f = 0;
+  std::memcpy(&f, id, 4);
+  return f;
+}
+
 // An item of kind `kind` holding the float value (a time-out of `timeout`
 // seconds makes it go stale).
-inline void PutFloat(const char (&id)[5], DATA_TYPE kind, float value, U32 timeout = DB_TIMEOUT_NEVER) {
-  H_DATABASE_bUpdateEverythingFloat(FCID(id), value, P_NORMAL, kind, nullptr, timeout);
+inline void PutFloat(const char* id, DATA_TYPE kind, float value, U32 timeout = DB_TIMEOUT_NEVER) {
+  H_DATABASE_bUpdateEverythingFloat(Fcid(id), value, P_NORMAL, kind, nullptr, timeout);
 }
-inline void PutU32(const char (&id)[5], DATA_TYPE kind, U32 value, U32 timeout = DB_TIMEOUT_NEVER) {
-  H_DATABASE_bUpdateEverythingU32(FCID(id), value, P_NORMAL, kind, nullptr, timeout);
+inline void PutU32(const char* id, DATA_TYPE kind, U32 value, U32 timeout = DB_TIMEOUT_NEVER) {
+  H_DATABASE_bUpdateEverythingU32(Fcid(id), value, P_NORMAL, kind, nullptr, timeout);
 }
-inline void PutS32(const char (&id)[5], DATA_TYPE kind, S32 value) {
-  H_DATABASE_bUpdateEverythingS32(FCID(id), value, P_NORMAL, kind, nullptr, DB_TIMEOUT_NEVER);
+inline void PutS32(const char* id, DATA_TYPE kind, S32 value) {
+  H_DATABASE_bUpdateEverythingS32(Fcid(id), value, P_NORMAL, kind, nullptr, DB_TIMEOUT_NEVER);
 }
 // A setting written with the user's rank.
-inline void Set(const char (&id)[5], U32 value) { H_DATABASE_bUpdateValueU32(FCID(id), value, P_NORMAL); }
+inline void Set(const char* id, U32 value) { H_DATABASE_bUpdateValueU32(Fcid(id), value, P_NORMAL); }
 
 // The readout definition `readout` naming the data item `data`, and the box
 // slot `slot` showing it.
-inline void Readout(const char (&readout)[5], const char (&data)[5], LANG_TEXT name = nullptr) {
-  H_DATABASE_bUpdateEverythingU32(FCID(readout), FCID(data), P_NORMAL, D_FCID, name, DB_TIMEOUT_NEVER);
+inline void Readout(const char* readout, const char* data, LANG_TEXT name = nullptr) {
+  H_DATABASE_bUpdateEverythingU32(Fcid(readout), Fcid(data), P_NORMAL, D_FCID, name, DB_TIMEOUT_NEVER);
 }
-inline void Slot(const char (&slot)[5], U32 readout) {
-  H_DATABASE_bUpdateEverythingU32(FCID(slot), readout, P_NORMAL, D_FCID, nullptr, DB_TIMEOUT_NEVER);
+inline void Slot(const char* slot, U32 readout) {
+  H_DATABASE_bUpdateEverythingU32(Fcid(slot), readout, P_NORMAL, D_FCID, nullptr, DB_TIMEOUT_NEVER);
 }
 
 // The white palette (entries 128 to 131: white, light grey, dark grey, black).

@@ -130,11 +130,7 @@ void Store(const Case& c) {
 
 TEST_P(InfoFormat, ValueAndLabelInTheUsersUnits) {
   const Case& c = GetParam();
-  if (c.unitId != nullptr) {
-    FOURCHARID id;
-    std::memcpy(&id, c.unitId, 4);
-    H_DATABASE_bUpdateValueU32(id, (U32)c.unit, P_NORMAL);
-  }
+  if (c.unitId != nullptr) Set(c.unitId, (U32)c.unit);
   Store(c);
   char value[INFO_VALUE_TEXT_SIZE] = "untouched";
   const char* label = nullptr;
