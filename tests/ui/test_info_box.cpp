@@ -152,6 +152,17 @@ TEST_F(InfoTest, DarkViewsTurnTheTextWhiteButNotTheManOverboardBoxes) {
     EXPECT_EQ(m.count(white), 0) << view;
     EXPECT_GT(m.count(ink), 0) << view;
   }
+  // The rotating sonar fills the window being drawn only outside the left
+  // window of its split views.
+  H_DATABASE_bUpdateValueS32(FCID("CVAS"), SPLIT_LEFT_WINDOW, P_NORMAL);
+  H_DATABASE_bUpdateValueS32(FCID("CVEW"), SONAR_PPI_PLUS_2D_VIEW_PRIORITY, P_NORMAL);
+  EXPECT_FALSE(T_INFO_bIsMssView());
+  EXPECT_TRUE(T_INFO_bIsMssSplit());
+  H_DATABASE_bUpdateValueS32(FCID("CVAS"), SPLIT_RIGHT_WINDOW, P_NORMAL);
+  EXPECT_TRUE(T_INFO_bIsMssView());
+  H_DATABASE_bUpdateValueS32(FCID("CVEW"), SONAR_PPI_DISPLAY_HALF_VIEW_PRIORITY, P_NORMAL);
+  EXPECT_FALSE(T_INFO_bIsMssView());
+  EXPECT_FALSE(T_INFO_bIsMssSplit());
   // The box of the dark views is always white, the value on the left.
   TestBitmap d(800, 200, GROUND);
   H_DATABASE_bUpdateValueS32(FCID("CVEW"), 0, P_NORMAL);

@@ -5,7 +5,9 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <utility>
 
@@ -29,6 +31,8 @@ struct Case {
   const char* text;
   const char* label;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
 // The float the database stores for a value given in unit `in`.
 float Internal(DATA_TYPE kind, double value, UNIT_TYPE in) {
@@ -147,7 +151,13 @@ TEST_P(InfoFormat, ValueAndLabelInTheUsersUnits) {
   EXPECT_EQ(sum, vw + uw) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryUnitFamily, InfoFormat, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(EveryUnitFamily, InfoFormat, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           std::string name;
+                           for (const char* p = info.param.what; *p != 0; p++)
+                             name += std::isalnum((unsigned char)*p) ? *p : '_';
+                           return name;
+                         });
 
 TEST_F(InfoTest, MagneticBearingsAreCorrectedByTheVariation) {
   Set("SUHD", U_DEG_MAGNETIC);

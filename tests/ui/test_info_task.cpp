@@ -11,6 +11,7 @@
 
 #include "common/db_msg.h"
 #include "info_test.h"
+#include "system/model.h"
 #include "test_menu_support.h"
 #include "ui/t_info_format.h"
 #include "ui/t_info_texts.h"
@@ -196,6 +197,19 @@ TEST_F(InfoTask, MenusOfTheTaskOnceTheSystemRuns) {
   p = Selector(Select_Nav_Readouts, Readout_5);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->parameters.selector.FourCharId, FCID("SC54"));
+
+  // Depth units: metres only outside the domestic model.
+  for (auto [model, choices] : {std::pair{MODEL_CODE_INTERNATIONAL, 3u}, {MODEL_CODE_DOMESTIC, 2u}}) {
+    Set("SMDL", model);
+    T_INFO_vCreateMenus();
+    Pump();
+    const MENU_ITEM* pUnits = nullptr;
+    for (const MENU_TAB& t : T_MENU_rState().mainMenuTabs)
+      if (t.pTabTitle == ::Setup) pUnits = T_MENU_pFindItem(&t.items, Units_Depth);
+    ASSERT_NE(pUnits, nullptr);
+    ASSERT_EQ(pUnits->parameters.selector.numberSelections, choices) << model;
+    EXPECT_EQ(pUnits->parameters.selector.pSelectionValueArray[choices - 2], (U32)U_FEET) << model;
+  }
 }
 
 TEST_F(InfoTask, ReadoutChoicesSortedAndMerged) {
