@@ -3,17 +3,15 @@
 // number with snprintf, and drawing one full instrumentation row of five
 // boxes beside copying the row's pixels with memcpy.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <string>
 #include <vector>
 
 #include "graphics/g_buffers.h"
 #include "graphics/g_color.h"
 #include "graphics/g_fonts.h"
+#include "pelvar_test.h"
 #include "system/h_database.h"
 #include "system/u_convert.h"
 #include "ui/t_info.h"
@@ -30,15 +28,7 @@ void Setup() {
   static bool done = false;
   if (done) return;
   done = true;
-  char tmpl[] = "/tmp/pelvar-bench-XXXXXX";
-  if (const char* dir = mkdtemp(tmpl)) {
-    setenv("PELVAR_CWD", dir, 1);
-    static std::string s_dir = dir;
-    atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(s_dir, ec);
-    });
-  }
+  pelvar_bench_base();
   H_DATABASE_vInit();
   U_CONVERT_vInitialiseConversionUtility();
   T_INFO_vLoadPalette(PALETTE1);

@@ -16,19 +16,12 @@
 #include "radar/t_radar.h"
 #include "system/h_database.h"
 #include "ui/t_info.h"
+#include "ui/t_info_draw.h"
 #include "ui/t_info_texts.h"
 
-namespace {
+using namespace t_info_draw;
 
-// Colour table entries.
-constexpr U32 COLOR_INFO_BACKGROUND = 128;
-constexpr U32 COLOR_INFO_LIGHT = 129;
-constexpr U32 COLOR_INFO_BORDER = 130;
-constexpr U32 COLOR_INFO_TEXT = 131;
-constexpr U32 COLOR_BLACK = 32;
-constexpr U32 COLOR_GREY = 34;
-constexpr U32 COLOR_WHITE = 35;
-constexpr U32 COLOR_RED = 36;
+namespace {
 
 constexpr U32 BAR_RADIUS = 10;
 constexpr S32 TICK_MIN_BOX_WIDTH = 158;
@@ -41,42 +34,12 @@ constexpr S32 GLIDRA_MODE_CONTOUR = 9;
 
 const char* const DASHES = "---";
 
-COLOR colorOf(U32 u32Index) { return gCOLOR_pcolColorTable[u32Index]; }
-
-bool bFetchTrue(FOURCHARID fcid) {
-  BOOLEAN b = FALSE;
-  return H_DATABASE_bFetchBoolean(fcid, &b, nullptr, nullptr) && b;
-}
-
-S32 s32FetchOr(FOURCHARID fcid, S32 s32Absent) {
-  S32 v = s32Absent;
-  H_DATABASE_bFetchS32(fcid, &v, nullptr, nullptr);
-  return v;
-}
-
-const char* pcText(LANG_TEXT pText, U32 nLang) {
-  if (pText == nullptr) return nullptr;
-  return pText[nLang < (U32)NUM_LANGUAGES ? nLang : 0];
-}
-
 void vResolve(const BITMAP* pBitmap, S32* px, S32* py) {
   if (*px < 0) *px += pBitmap->pixels_wide;
   if (*py < 0) *py += pBitmap->pixels_high;
 }
 
 // Shapes of a box; sizes that leave nothing draw nothing.
-void vFill(BITMAP* p, U32 u32Color, S32 x, S32 y, S32 w, S32 h) {
-  if (w <= 0 || h <= 0) return;
-  const POINT at = {x, y};
-  G_BOX_vDrawFilled(p, colorOf(u32Color), &at, (U32)w, (U32)h);
-}
-
-void vFillAlpha(BITMAP* p, U32 u32Color, S32 x, S32 y, S32 w, S32 h) {
-  if (w <= 0 || h <= 0) return;
-  const POINT at = {x, y};
-  G_BOX_vDrawFilledAlpha(p, colorOf(u32Color), &at, (U32)w, (U32)h, T_INFO_u8Alpha());
-}
-
 void vRoundedFill(BITMAP* p, U32 u32Color, S32 x, S32 y, S32 w, S32 h, U32 r, bool bAlpha) {
   if (w <= 0 || h <= 0) return;
   const POINT at = {x, y};
@@ -126,7 +89,7 @@ void vDrawBar(BITMAP* p, S32 w, S32 h, S32 x, S32 y, INFO_BOX_STYLE eStyle) {
     case IBS_LT_GRAY_BAR: vFill(p, COLOR_INFO_LIGHT, x, y, w, h); break;
     case IBS_WHITE_BAR: vFill(p, COLOR_INFO_BACKGROUND, x, y, w, h); break;
     case IBS_ALWAYS_WHITE_BAR: vFill(p, COLOR_WHITE, x, y, w, h); break;
-    case IBS_SEMITRANSPARENT_WHITE_BAR: vFillAlpha(p, COLOR_INFO_BACKGROUND, x, y, w, h); break;
+    case IBS_SEMITRANSPARENT_WHITE_BAR: vFill(p, COLOR_INFO_BACKGROUND, x, y, w, h, true); break;
     case IBS_SEMITRANSPARENT_WHITE_ROUNDED_BAR:
       vRoundedFill(p, COLOR_INFO_BACKGROUND, x, y, w, h, BAR_RADIUS, true);
       break;
@@ -141,16 +104,10 @@ void vDrawBar(BITMAP* p, S32 w, S32 h, S32 x, S32 y, INFO_BOX_STYLE eStyle) {
   }
 }
 
-void vPutText(BITMAP* p, U32 u32Color, S32 x, S32 y, const FONT_DEF* pFont, const char* pc) {
-  if (p == nullptr || pFont == nullptr || pc == nullptr) return;
-  POINT at = {x, y};
-  G_STRING_vPut(p, colorOf(u32Color), &at, pFont, pc);
-}
-
 // The digits format of a box: the forced one, else the setting "SFMT".
 DIGITS_FORMAT eFormatOf(DIGITS_FORMAT eForceFormat) {
   if (eForceFormat != DONT_FORCE) return eForceFormat;
-  return (DIGITS_FORMAT)s32FetchOr(FCID("SFMT"), LARGE_TENTHS);
+  return (DIGITS_FORMAT)s32Or(FCID("SFMT"), LARGE_TENTHS);
 }
 
 bool bIsOneOf(FOURCHARID fcid, std::initializer_list<FOURCHARID> ids) {
@@ -161,7 +118,7 @@ bool bIsOneOf(FOURCHARID fcid, std::initializer_list<FOURCHARID> ids) {
 // navigation (cross-track error and VMG mean nothing), and with a trolling
 // motor present its pause, position hold and contour following.
 bool bDashed(FOURCHARID fcid, bool bGlidra, S32 s32Mode, bool bDarkBox) {
-  if (bIsOneOf(fcid, {FCID("IXTE"), FCID("IVMG")}) && bFetchTrue(FCID("SNCM")) && bFetchTrue(FCID("CCNC")))
+  if (bIsOneOf(fcid, {FCID("IXTE"), FCID("IVMG")}) && bTrue(FCID("SNCM")) && bTrue(FCID("CCNC")))
     return true;
   if (bDarkBox || !bGlidra) return false;
   const bool bPaused = T_GLIDRA_bIsNavigationPaused() != FALSE;
@@ -201,8 +158,8 @@ S32 nDrawBox(BITMAP* p, S32 nMinWidth, S32 nHeight, S32 x, S32 y, FOURCHARID fci
   if (bDarkBox) {
     u32Text = COLOR_WHITE;
   } else {
-    bGlidra = bFetchTrue(FCID("GLUF"));
-    if (bGlidra) s32Mode = s32FetchOr(FCID("GLMD"), GLIDRA_MODE_MANUAL);
+    bGlidra = bTrue(FCID("GLUF"));
+    if (bGlidra) s32Mode = s32Or(FCID("GLMD"), GLIDRA_MODE_MANUAL);
     if (!bIsOneOf(fcid, {FCID("MOBX"), FCID("MOBT"), FCID("MOBY")}) &&
         (T_INFO_bIsRadarInfoView() || T_INFO_bIsMssView())) {
       u32Text = COLOR_WHITE;
@@ -354,8 +311,8 @@ S32 T_INFO_nDrawDigitsInfoBox(BITMAP* pBitmap, S32 nMinWidth, S32 nHeight, S32 n
 S32 T_INFO_nDrawInfoBox(BITMAP* pBitmap, S32 nMinWidth, S32 nHeight, S32 nXPosition, S32 nYPosition,
                         FOURCHARID fcid, const FONT_DEF* pValueFont, const FONT_DEF* pUnitsFont,
                         INFO_BOX_STYLE eStyle, INFO_JUSTIFICATION eJustification, U32 nLang) {
-  return nDrawBox(pBitmap, nMinWidth, nHeight, nXPosition, nYPosition, fcid, pValueFont, pUnitsFont, pValueFont,
-                  DONT_FORCE, eStyle, eJustification, nLang, false);
+  return T_INFO_nDrawDigitsInfoBox(pBitmap, nMinWidth, nHeight, nXPosition, nYPosition, fcid, pValueFont, pUnitsFont,
+                                   pValueFont, DONT_FORCE, eStyle, eJustification, nLang);
 }
 
 S32 T_INFO_nDrawBlackDigitsInfoBox(BITMAP* pBitmap, S32 nMinWidth, S32 nHeight, S32 nXPosition, S32 nYPosition,
@@ -390,7 +347,7 @@ void T_INFO_vDrawInfoBoxTitle(BITMAP* pBitmap, POINT* pt, FOURCHARID fcid, const
   if (pBitmap == nullptr || pt == nullptr) return;
   for (const TITLE& t : s_aTitles) {
     if (t.fcid != fcid) continue;
-    const LANG_TEXT pTitle = (t.pNumbered != nullptr && bFetchTrue(FCID("SFEF"))) ? t.pNumbered : t.pTitle;
+    const LANG_TEXT pTitle = (t.pNumbered != nullptr && bTrue(FCID("SFEF"))) ? t.pNumbered : t.pTitle;
     if (pFont == std_11x14_font_def_ptr) {
       pt->x += 2;
       pt->y += 1;
@@ -423,17 +380,17 @@ void T_INFO_vDrawTextRight(BITMAP* pBitmap, S32 x, S32 y, LANG_TEXT pText, const
 
 void T_INFO_vDisplayGlidraSpeedBoxIcons(BITMAP* pBitmap, POINT* pt) {
   if (pBitmap == nullptr || pt == nullptr || !U_NAV_GLIDRA_bIsGlidraNavigationEnabled()) return;
-  const S32 s32Mode = s32FetchOr(FCID("GLMD"), GLIDRA_MODE_MANUAL);
+  const S32 s32Mode = s32Or(FCID("GLMD"), GLIDRA_MODE_MANUAL);
   S32 nFrame = 0;
   bool bDraw = false;
-  if (bFetchTrue(FCID("GLRP"))) {
+  if (bTrue(FCID("GLRP"))) {
     float fSpeed = 1.0f;
     H_DATABASE_bFetchFloat(FCID("GLPT"), &fSpeed, nullptr, nullptr);
     if (fSpeed == 0.0f) T_INFO_vResetPropIconId();
     nFrame = T_INFO_nPropIconId();
     bDraw = true;
-  } else if (s32Mode != GLIDRA_MODE_MANUAL || s32FetchOr(FCID("GLAH"), 0) > 0 || s32FetchOr(FCID("GLCA"), 0) != 0 ||
-             bFetchTrue(FCID("GLRA"))) {
+  } else if (s32Mode != GLIDRA_MODE_MANUAL || s32Or(FCID("GLAH"), 0) > 0 || s32Or(FCID("GLCA"), 0) != 0 ||
+             bTrue(FCID("GLRA"))) {
     T_INFO_vResetPropIconId();
     bDraw = T_INFO_bBlinkState() != FALSE;
   }
@@ -441,7 +398,7 @@ void T_INFO_vDisplayGlidraSpeedBoxIcons(BITMAP* pBitmap, POINT* pt) {
   const ICON* pIcon = s_apPropIcons[nFrame];
   pt->y -= (S32)G_ICON_u32GetHeight(pIcon) + 12;
   if (bDraw) G_ICON_vPut(pBitmap, pIcon, pt);
-  if (bFetchTrue(FCID("GLCA"))) {
+  if (bTrue(FCID("GLCA"))) {
     const POINT ptCruise = {pt->x + 34, pt->y};
     G_ICON_vPut(pBitmap, &Glidra_Cruise_icon, &ptCruise);
   }

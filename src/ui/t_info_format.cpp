@@ -56,36 +56,18 @@ UNIT_TYPE eUnitsOf(DATA_TYPE eKind) {
   return u;
 }
 
-// A value read as a number by the storage form of its kind.
+// A value read as a number by the storage form of its kind. Kinds the
+// database keeps no storage form for are read as whole numbers (the fixed
+// point ones signed).
 double dNumber(const DB_DATA_TYPE& v, DATA_TYPE eKind) {
-  switch (eKind) {
-    case D_TEMPERATURE:
-    case D_SPEED:
-    case D_DISTANCE:
-    case D_HEADING:
-    case D_DEPTH:
-    case D_PRESSURE:
-    case D_VOLUME:
-    case D_PH:
-    case D_CONCENTRATION:
-    case D_VOLTAGE:
-    case D_CURRENT:
-    case D_POSITION_LAT:
-    case D_POSITION_LON:
-    case D_ALTITUDE:
-    case D_FLOAT:
-    case D_TEMPERATURE_OFFSET:
-      return (double)v.fVal;
-    case D_POSITION_LAT_MM:
-    case D_POSITION_LON_MM:
-    case D_PERCENT:
-    case D_SIGNED32:
-    case D_FIXED_POINT:
-    case D_ELEVATION_ANGLE:
-      return (double)v.s32Val;
-    default:
-      return (double)v.u32Val;
-  }
+  DATA_FORMAT eForm = DF_UNSIGNED32;
+  if (eKind == D_FIXED_POINT)
+    eForm = DF_SIGNED32;
+  else if ((S32)eKind >= 0 && (S32)eKind < NUMBER_OF_DATA_TYPES && eKind != D_POSITION && eKind != D_WAYPOINT)
+    eForm = H_DATABASE_DataType(eKind);
+  if (eForm == DF_FLOAT) return (double)v.fVal;
+  if (eForm == DF_SIGNED32) return (double)v.s32Val;
+  return (double)v.u32Val;
 }
 
 // An item's value as a number; FALSE when it cannot be read.

@@ -21,6 +21,7 @@
 #include "sonarview/t_n_history.h"
 #include "system/h_database.h"
 #include "ui/t_info.h"
+#include "ui/t_info_draw.h"
 #include "ui/t_info_texts.h"
 
 const FOURCHARID fcidSelectionNavigation[INFO_NUM_BOXES] = {FCID("SC50"), FCID("SC51"), FCID("SC52"), FCID("SC53"),
@@ -30,16 +31,9 @@ const FOURCHARID fcidSelectionSonar[INFO_NUM_BOXES] = {FCID("SC55"), FCID("SC56"
 const FOURCHARID fcidSelectionTrackChart[INFO_NUM_BOXES] = {FCID("SC55"), FCID("SC56"), FCID("SC57"), FCID("SC58"),
                                                             FCID("SC59")};
 
-namespace {
+using namespace t_info_draw;
 
-// Colour table entries.
-constexpr U32 COLOR_INFO_BACKGROUND = 128;
-constexpr U32 COLOR_INFO_LIGHT = 129;
-constexpr U32 COLOR_INFO_TEXT = 131;
-constexpr U32 COLOR_BLACK = 32;
-constexpr U32 COLOR_GREY = 34;
-constexpr U32 COLOR_WHITE = 35;
-constexpr U32 COLOR_RED = 36;
+namespace {
 
 // Row geometry.
 constexpr S32 BOX_PITCH = 160;
@@ -66,20 +60,6 @@ constexpr size_t WAYPOINT_NAME_LIMIT = 12;  // 11 characters and the terminator
 // The window being drawn (the view task's thread only).
 SPLIT_WINDOW_TYPE s_eDrawnWindow = SPLIT_FULL_WINDOW;
 
-COLOR colorOf(U32 u32Index) { return gCOLOR_pcolColorTable[u32Index]; }
-
-void vFill(BITMAP* p, U32 u32Color, S32 x, S32 y, S32 w, S32 h) {
-  if (w <= 0 || h <= 0) return;
-  const POINT at = {x, y};
-  G_BOX_vDrawFilled(p, colorOf(u32Color), &at, (U32)w, (U32)h);
-}
-
-void vBlend(BITMAP* p, U32 u32Color, S32 x, S32 y, S32 w, S32 h) {
-  if (w <= 0 || h <= 0) return;
-  const POINT at = {x, y};
-  G_BOX_vDrawFilledAlpha(p, colorOf(u32Color), &at, (U32)w, (U32)h, T_INFO_u8Alpha());
-}
-
 void vIcon(BITMAP* p, const ICON* pIcon, S32 x, S32 y) {
   const POINT at = {x, y};
   G_ICON_vPut(p, pIcon, &at);
@@ -91,30 +71,7 @@ void vIconCentred(BITMAP* p, const ICON* pIcon, S32 x, S32 y) {
 
 S32 nWidth(const FONT_DEF* pFont, const char* pc) { return (S32)G_STRING_u32GetWidth(pFont, pc); }
 
-const char* pcText(LANG_TEXT pText, U32 nLang) { return pText[nLang < (U32)NUM_LANGUAGES ? nLang : 0]; }
-
-void vPutText(BITMAP* p, U32 u32Color, S32 x, S32 y, const FONT_DEF* pFont, const char* pc) {
-  POINT at = {x, y};
-  G_STRING_vPut(p, colorOf(u32Color), &at, pFont, pc);
-}
-
-bool bTrue(FOURCHARID fcid) {
-  BOOLEAN b = FALSE;
-  return H_DATABASE_bFetchBoolean(fcid, &b, nullptr, nullptr) && b;
-}
-
-bool bValidTrue(FOURCHARID fcid) {
-  BOOLEAN b = FALSE, bValid = FALSE;
-  return H_DATABASE_bFetchBoolean(fcid, &b, &bValid, nullptr) && bValid && b;
-}
-
-S32 s32Or(FOURCHARID fcid, S32 s32Absent) {
-  S32 v = s32Absent;
-  H_DATABASE_bFetchS32(fcid, &v, nullptr, nullptr);
-  return v;
-}
-
-bool bNavigating(void) { return bValidTrue(FCID("INIP")); }
+bool bNavigating(void) { return bTrue(FCID("INIP"), true); }
 
 // The readout a slot names.
 struct READOUT {
@@ -288,8 +245,8 @@ void vSonarCursorBar(BITMAP* p, WINDOW_SPECIFICATION_POINTER pWindowSpec, U32 nL
   if (!bTrue(FCID("ICLV"))) {
     bar.s32Width = (q + 2) * (bZoom ? 3 : 2) + cw + 8;
     T_INFO_vDrawInfoBar(p, bar.s32Width, CURSOR_BAR_HEIGHT, 0, CURSOR_BAR_Y, IBS_WHITE_BAR);
-    vBlend(p, COLOR_INFO_TEXT, 0, CURSOR_LINE_Y, bar.s32Width, 3);
-    vBlend(p, COLOR_INFO_TEXT, bar.s32Width, CURSOR_LINE_Y, 3, 49);
+    vFill(p, COLOR_INFO_TEXT, 0, CURSOR_LINE_Y, bar.s32Width, 3, true);
+    vFill(p, COLOR_INFO_TEXT, bar.s32Width, CURSOR_LINE_Y, 3, 49, true);
     if (bSi) columns[n++] = {COLUMN::ZOOM, Info_Zoom, 0, s32SiZoom};
     if (bDi) columns[n++] = {COLUMN::ZOOM, Info_Zoom, 0, s32DiZoom};
     BOOLEAN bValid = FALSE;
@@ -484,11 +441,11 @@ void T_INFO_vDrawInfoLayer_Instrumentation_Common(BITMAP* pBitmap, WINDOW_SPECIF
     if (abDrawn[k]) {
       vFill(pBitmap, colorForeGround, x, BOX_HEIGHT, BOX_PITCH, 3);
       vFill(pBitmap, colorBackGround, x, BOX_HEIGHT + 3, BOX_PITCH, 1);
-      if (k == 0) vBlend(pBitmap, colorBackGround, 0, 0, 1, BOX_HEIGHT);
+      if (k == 0) vFill(pBitmap, colorBackGround, 0, 0, 1, BOX_HEIGHT, true);
     }
     if (k == 0) continue;
     if (abDrawn[k - 1] && abDrawn[k]) {
-      vBlend(pBitmap, colorBackGround, x - 2, 0, 2, 4);
+      vFill(pBitmap, colorBackGround, x - 2, 0, 2, 4, true);
       vFill(pBitmap, colorSeparator, x - 2, 4, 2, 97);
     } else if (abDrawn[k - 1]) {
       vFill(pBitmap, colorForeGround, x - 2, 0, 3, 104);
@@ -500,9 +457,9 @@ void T_INFO_vDrawInfoLayer_Instrumentation_Common(BITMAP* pBitmap, WINDOW_SPECIF
       vFill(pBitmap, colorBackGround, x - 3, 104, 4, 1);
     }
   }
-  if (nBoxes == INFO_NUM_BOXES && abDrawn[INFO_NUM_BOXES - 1]) vBlend(pBitmap, colorBackGround, 798, 0, 2, BOX_HEIGHT);
+  if (nBoxes == INFO_NUM_BOXES && abDrawn[INFO_NUM_BOXES - 1]) vFill(pBitmap, colorBackGround, 798, 0, 2, BOX_HEIGHT, true);
 
-  if (T_INFO_bIsMssView() && bValidTrue(FCID("ICAC")))
+  if (T_INFO_bIsMssView() && bTrue(FCID("ICAC"), true))
     T_INFO_vDrawInfoLayer_MssCursor(pBitmap, pWindowSpec);
   else
     T_INFO_vDrawInfoLayer_ActiveCursor(pBitmap, pWindowSpec, POINT{0, 0});
@@ -513,7 +470,7 @@ void T_INFO_vDrawInfoLayer_Instrumentation_Common(BITMAP* pBitmap, WINDOW_SPECIF
 
 void T_INFO_vDrawInfoLayer_ActiveCursor(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindowSpec, POINT pt) {
   (void)pt;
-  if (pBitmap == nullptr || !bValidTrue(FCID("ICAC"))) return;
+  if (pBitmap == nullptr || !bTrue(FCID("ICAC"), true)) return;
   const U32 nLang = (U32)nCurrentLanguage();
   const LAYER_ID eView = pWindowSpec != nullptr ? pWindowSpec->currentLayer : U_VIEW_eCurrentView();
   const SPLIT_WINDOW_TYPE eSplit = pWindowSpec != nullptr ? pWindowSpec->drawWindowType : U_VIEW_eCurrentSplit();
