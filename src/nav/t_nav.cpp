@@ -20,3 +20,11 @@ BOOLEAN T_NAV_bIsMyBirdsEyeView(LAYER_ID eView) {
 // The navigation task shows no snapshot preview yet, so there is nothing to
 // remove.
 void T_NAV_vUnRegisterSnapshotPreviewLayer(void) {}
+
+BOOLEAN T_NAV_bIsMOBInProgress(void) { return FALSE; }
+
+BOOLEAN T_NAV_bIsMyChartCursorView(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit) {
+  (void)eView;
+  (void)eSplit;
+  return FALSE;
+}

@@ -11,3 +11,10 @@ BOOLEAN T_NAV_bIsMyBirdsEyeView(LAYER_ID eView);
 // SNAPSHOT_PREVIEW_LAYER and its buffers) when one is shown; otherwise does
 // nothing. Called before the view changes.
 void T_NAV_vUnRegisterSnapshotPreviewLayer(void);
+// TRUE while a man-overboard point is set. The navigation engine sets none
+// yet, so FALSE.
+BOOLEAN T_NAV_bIsMOBInProgress(void);
+// TRUE when that view and window show the chart cursor; UNKNOWN_VIEW and
+// UNKNOWN_SPLIT stand for the current view and side. No chart view shows
+// one yet, so FALSE.
+BOOLEAN T_NAV_bIsMyChartCursorView(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit);

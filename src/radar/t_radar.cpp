@@ -50,3 +50,28 @@ void T_RADAR_vHandleManualTune(void) {
   }
   H_DATABASE_bUpdateValueBoolean(FCID("CRMT"), bManual, P_NORMAL);
 }
+
+BOOLEAN T_RADAR_bIsMyRadarInfoView(LAYER_ID eView) {
+  if (eView == UNKNOWN_VIEW) eView = U_VIEW_eCurrentView();
+  if (eView == RADAR_VIEW_PRIORITY) return TRUE;
+  return eView == RADAR_PLUS_CHART_VIEW_PRIORITY && U_VIEW_eCurrentSplit() == SPLIT_RIGHT_WINDOW;
+}
+
+BOOLEAN T_RADAR_bIsMyRadarSplitView(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit) {
+  if (eView == UNKNOWN_VIEW) eView = U_VIEW_eCurrentView();
+  if (eSplit == UNKNOWN_SPLIT) eSplit = U_VIEW_eCurrentSplit();
+  return eView == RADAR_PLUS_CHART_VIEW_PRIORITY && eSplit == SPLIT_RIGHT_WINDOW;
+}
+
+void T_RADAR_vSetReadoutBoxDrawing(void) {}
+
+U32 T_RADAR_vDrawReadoutInfoBox(BITMAP* pBitmap, S32 s32XPos, S32 s32YPos) {
+  (void)pBitmap;
+  (void)s32XPos;
+  (void)s32YPos;
+  return 0;
+}
+
+S32 T_RADAR_s32CalculateSplitPosition(S32 s32ViewWidth, S32 s32PositionPercent) {
+  return (S32)((S64)s32ViewWidth * s32PositionPercent / 100);
+}

@@ -15,3 +15,20 @@ BOOLEAN T_RADAR_bHandleTune(void);
 // Toggles manual tuning and writes it to "CRMT"; switching it on gives the
 // good key click.
 void T_RADAR_vHandleManualTune(void);
+
+// TRUE when eView (UNKNOWN_VIEW: the current view) is the radar view (65),
+// or the radar-and-chart view (66) while the current side is the right one.
+// The data boxes switch to their dark colours there. No side effects.
+BOOLEAN T_RADAR_bIsMyRadarInfoView(LAYER_ID eView);
+// TRUE for the radar-and-chart view (66) on its right-hand side;
+// UNKNOWN_VIEW and UNKNOWN_SPLIT stand for the current view and side.
+BOOLEAN T_RADAR_bIsMyRadarSplitView(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit);
+// Marks that the instrumentation row draws the radar readout box next.
+void T_RADAR_vSetReadoutBoxDrawing(void);
+// Draws the radar readout box (gain, range rings, EBL/VRM) with its
+// lower-left corner at the point (y -1: its own default height) and returns
+// its height. No radar is connected yet, so nothing is drawn and the height
+// is 0.
+U32 T_RADAR_vDrawReadoutInfoBox(BITMAP* pBitmap, S32 s32XPos, S32 s32YPos);
+// s32ViewWidth x s32PositionPercent / 100, in integers.
+S32 T_RADAR_s32CalculateSplitPosition(S32 s32ViewWidth, S32 s32PositionPercent);

@@ -15,3 +15,15 @@ void T_N_HISTORY_vMain(void) { L_MBOX_vDiscardForever(M_HISTORY); }
 void T_N_HISTORY_vUpdateToneState(BOOLEAN bQuiet) { s_bToneQuiet = bQuiet; }
 
 BOOLEAN T_N_HISTORY_bToneQuiet(void) { return s_bToneQuiet.load(); }
+
+BOOLEAN T_N_HISTORY_bIsMyCursorView(LAYER_ID, SPLIT_WINDOW_TYPE) { return FALSE; }
+
+BOOLEAN T_N_HISTORY_bDrawSiZoomWindow(BITMAP*, WINDOW_SPECIFICATION_POINTER, S32*, S32*) { return FALSE; }
+
+BOOLEAN T_N_HISTORY_bDrawDiZoomWindow(BITMAP*, WINDOW_SPECIFICATION_POINTER, S32*, S32*) { return FALSE; }
+
+BOOLEAN T_N_HISTORY_bMSSCursorOffset(POINT*) { return FALSE; }
+
+BOOLEAN T_N_HISTORY_bCursoredWaypointInMSS(void) { return FALSE; }
+
+void T_N_HISTORY_vReVerifyAndUpdateActiveSonarWindowSettings(LAYER_ID, SPLIT_WINDOW_TYPE, U32) {}

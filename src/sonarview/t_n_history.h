@@ -1,6 +1,7 @@
 // The sonar history task.
 #pragma once
 
+#include "graphics/u_view.h"
 #include "kernel/l_types.h"
 
 void T_N_HISTORY_vMain(void);
@@ -8,3 +9,25 @@ void T_N_HISTORY_vMain(void);
 void T_N_HISTORY_vUpdateToneState(BOOLEAN bQuiet);
 // The last state told (TRUE: quiet).
 BOOLEAN T_N_HISTORY_bToneQuiet(void);
+
+// What the cursor readouts ask of the sonar views. No sonar view is drawn
+// yet: none shows a cursor or a zoom window.
+
+// TRUE when that view and window show the sonar cursor.
+BOOLEAN T_N_HISTORY_bIsMyCursorView(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit);
+// Draws the Flankscan (Si) or Plumbscan (Di) zoom window when one is shown in
+// the current view and returns TRUE with its zoom factor and top offset;
+// FALSE when none is shown.
+BOOLEAN T_N_HISTORY_bDrawSiZoomWindow(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec,
+                                      S32* ps32SiZoomFactor, S32* ps32TopOffset);
+BOOLEAN T_N_HISTORY_bDrawDiZoomWindow(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec,
+                                      S32* ps32DiZoomFactor, S32* ps32TopOffset);
+// Moves the point by the offset of the rotating-sonar cursor; FALSE when
+// there is none.
+BOOLEAN T_N_HISTORY_bMSSCursorOffset(POINT* pPoint);
+// TRUE when a waypoint lies under the rotating-sonar cursor.
+BOOLEAN T_N_HISTORY_bCursoredWaypointInMSS(void);
+// Told the room (0 or 105 pixels) the instrumentation row takes under the
+// sonar window of that view and side.
+void T_N_HISTORY_vReVerifyAndUpdateActiveSonarWindowSettings(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit,
+                                                             U32 u32YOffset);

@@ -34,6 +34,7 @@
 #include "system/t_startup_texts.h"
 #include "system/u_reset.h"
 #include "system/version.h"
+#include "ui/t_info_layer.h"
 #include "ui/t_keyboard.h"
 #include "ui/t_menu.h"
 #include "ui/u_menu.h"
@@ -594,8 +595,8 @@ void T_STARTUP_vInit(void) {
   H_DATABASE_vReadOrSetDefault(FCID("SVST"), &selfTest, P_NORMAL, &selfTestAttributes);
   U_VIEW_bRegisterLayer(T_STARTUP_vDrawSelfTestView, DIAGNOSTIC_SELF_TEST, USED_BY_NONE, 0, FCID("SVST"), FALSE,
                         nullptr, nullptr, nullptr);
-  // The instrumentation overlay of this view (INFO_SELF_TEST_LAYER) comes
-  // with the info task's readout layers.
+  U_VIEW_bRegisterLayer(T_INFO_vDrawInfoLayer_Instrumentation_SonarView, INFO_SELF_TEST_LAYER, DIAGNOSTIC_SELF_TEST,
+                        0, 0, TRUE, nullptr, nullptr, nullptr);
 
   T_STARTUP_vResetLanguage();
 

@@ -11,3 +11,5 @@
 void T_ALARM_vMain(void) {
   L_MBOX_vDiscardForever(M_ALARM);
 }
+
+void T_ALARM_vCheckTimer(void) {}

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -39,4 +40,18 @@ std::string pelvar_test_read(const std::string& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+std::string pelvar_bench_base(void) {
+  // Kept for the whole program (never destroyed), so that the exit handler
+  // can still read it.
+  static const std::string* s_pBase = [] {
+    auto* p = new std::string(pelvar_test_base());
+    atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(*s_pBase, ec);
+    });
+    return p;
+  }();
+  return *s_pBase;
 }

@@ -14,3 +14,7 @@ int pelvar_test_run(const std::string& command, std::string* output);
 
 // The whole contents of a file ("" when it cannot be read).
 std::string pelvar_test_read(const std::string& path);
+
+// pelvar_test_base for a benchmark program: the same once per program, the
+// directory removed when the program exits.
+std::string pelvar_bench_base(void);
