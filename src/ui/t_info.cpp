@@ -1,17 +1,49 @@
-// INFOTASK: nothing to do yet; every message is taken and disposed of.
+// INFOTASK: so far the language of the standard text fonts: the font set
+// follows the setting "SLNG"; every other message is taken and disposed of.
 #include "ui/t_info.h"
 
+#include "common/db_msg.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
 #include "graphics/g_color.h"
+#include "graphics/g_truetype.h"
+#include "graphics/u_fonts.h"
 #include "system/h_database.h"
 #include "system/h_memory.h"
 
+namespace {
+
+constexpr FOURCHARID FCID_SLNG = FCID("SLNG");
+
+// The standard fonts and the TrueType character map of the current language.
+void vSelectLanguage(void) { U_FONTS_vSelectFontSet((LANGUAGE)nCurrentLanguage()); }
+
+void vHandleMessage(const GENERIC_MESSAGE* pMsg) {
+  if (pMsg->Cmd != CMD_ID_NEW_DATA) return;
+  if (reinterpret_cast<const MESSAGE_NEW_DATA*>(pMsg)->FourCharId != FCID_SLNG) return;
+  vSelectLanguage();
+  // Rendered glyphs are kept by byte: those of the old set must go.
+  G_TRUETYPE_vRemoveList();
+  L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+}  // namespace
+
 void T_INFO_vMain(void) {
-  L_MBOX_vDiscardForever(M_INFO);
+  H_DATABASE_bRegisterForDataWithConditions(FCID_SLNG, M_INFO, TRUE, FALSE, FALSE);
+  vSelectLanguage();
+  for (;;) {
+    RTXCMSG* msg = L_MBOX_ReceiveWait(M_INFO);
+    if (msg == nullptr) {
+      L_CLOCK_Sleep(1000);
+      continue;
+    }
+    vHandleMessage(reinterpret_cast<const GENERIC_MESSAGE*>(msg));
+    H_MEMORY_vDumpMail(msg);
+  }
 }
 
 U8 T_INFO_u8ConvertAlphaVector(U32 u32AlphaVector) {
