@@ -33,7 +33,6 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 
 NUM_LANGUAGES = 22
 SET_NAMES = {"latin": "the Latin font set", "crorus": "the Croatian/Russian font set"}
@@ -573,7 +572,7 @@ def check_catalog(catalog, msgfmt):
     return problems
 
 
-_TABLE = re.compile(r"const\s+char\s*\*\s*const\s+(\w+)\s*\[\s*(?:NUM_LANGUAGES|22)\s*\]\s*=\s*([^;]*);", re.S)
+_TABLE = re.compile(r"\bchar\s*\*\s*(?:const\s+)?(\w+)\s*\[\s*(?:NUM_LANGUAGES|22)\s*\]\s*=\s*([^;]*);", re.S)
 _USE = re.compile(r"\bUI_TEXT\s*\(\s*(\w+)\s*\)")
 _SAME_MACRO = re.compile(r"#\s*define\s+(\w+)\s*\(\s*(\w+)\s*\)\s*\{\s*\2(?:\s*,\s*\2){%d}\s*\}" % (NUM_LANGUAGES - 1))
 _ALLOWED = re.compile(r"^(UI_TEXT\s*\(\s*(\w+)\s*\)|UI_TEXT_ENGLISH_ONLY\s*\(.*\))$", re.S)
