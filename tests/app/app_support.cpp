@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "pelvar_test.h"
@@ -130,4 +131,37 @@ bool Picture::Load(const std::string& path) {
 Rgb Picture::At(unsigned x, unsigned row) const {
   const unsigned char* p = &pixels[((size_t)row * width + x) * 3];
   return {p[0], p[1], p[2]};
+}
+
+bool AppWaitFor(const std::function<bool()>& done, int ms) {
+  for (int i = 0; i < ms / 20; i++) {
+    if (done()) return true;
+    AppSleep(20);
+  }
+  return done();
+}
+
+bool AppWaitForSplash(AppProcess& app) {
+  if (!app.OpenKeypad()) return false;
+  const bool shown =
+      AppWaitFor([&] { return std::filesystem::exists(app.board + "/sys/class/graphics/fb0/pan"); }, 10000);
+  AppSleep(1500);
+  return shown;
+}
+
+bool AppLogged(AppProcess& app, const std::string& text, int ms) {
+  return AppWaitFor([&] { return app.Output().find(text) != std::string::npos; }, ms);
+}
+
+bool AppStartFromOptions(AppProcess& app) {
+  if (!AppWaitForSplash(app) || !app.Tap(APP_KEY_MENU)) return false;
+  AppSleep(500);
+  return app.Tap(APP_KEY_RIGHT) && AppLogged(app, "system started, state 4", 5000);
+}
+
+int AppPowerOff(AppProcess& app) {
+  if (!app.Key(APP_KEY_POWER, 1)) return -1;
+  AppSleep(3600);
+  if (!app.Key(APP_KEY_POWER, 0)) return -1;
+  return app.Wait(15000);
 }

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -78,3 +79,15 @@ struct Picture {
 
 // Sleeps ms milliseconds.
 void AppSleep(int ms);
+// Asks done() every 20 ms until it says true or ms have passed; its last answer.
+bool AppWaitFor(const std::function<bool()>& done, int ms);
+// Waits for the program's first frame, then a little for the start-up task
+// to take the keys.
+bool AppWaitForSplash(AppProcess& app);
+// Whether the program's output holds the text within ms.
+bool AppLogged(AppProcess& app, const std::string& text, int ms);
+// From the splash, MENU and the start-up options' line taken with the right
+// key (the simulator, without a transducer): true once the system started.
+bool AppStartFromOptions(AppProcess& app);
+// POWER held for the power-off: the exit status (10) or -1.
+int AppPowerOff(AppProcess& app);

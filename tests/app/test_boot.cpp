@@ -37,28 +37,6 @@ std::vector<Rgb> Runs(const Picture& p, unsigned x, Rgb a, Rgb b, int minRun = 5
   return runs;
 }
 
-template <typename F>
-bool WaitFor(F f, int ms) {
-  for (int i = 0; i < ms / 20; i++) {
-    if (f()) return true;
-    AppSleep(20);
-  }
-  return f();
-}
-
-// Waits for the program's first frame, then a little for the start-up task
-// to take the keys.
-bool WaitForSplash(AppProcess& app) {
-  if (!app.OpenKeypad()) return false;
-  const bool shown = WaitFor([&] { return std::filesystem::exists(app.board + "/sys/class/graphics/fb0/pan"); }, 10000);
-  AppSleep(1500);
-  return shown;
-}
-
-bool Logged(AppProcess& app, const std::string& text, int ms) {
-  return WaitFor([&] { return app.Output().find(text) != std::string::npos; }, ms);
-}
-
 void KeepPng(AppProcess& app, const std::string& name) {
   app.ShownScreenPng(app.base + "/" + name);
   std::error_code ec;
@@ -77,7 +55,7 @@ int Alike(const std::vector<U32>& a, const std::vector<U32>& b) {
 
 TEST(Boot, MenuShowsTheStartUpOptionsAndTheSimulatorStarts) {
   AppProcess app(pelvar_test_base(), "fake_transducer nodisclaimer");
-  ASSERT_TRUE(WaitForSplash(app)) << app.Output();
+  ASSERT_TRUE(AppWaitForSplash(app)) << app.Output();
 
   // MENU within the first 8 s opens the options; without a transducer the
   // second line, "Simulator", is selected.
@@ -90,7 +68,7 @@ TEST(Boot, MenuShowsTheStartUpOptionsAndTheSimulatorStarts) {
   const std::string png = app.base + "/boot_options.png";
   Picture picture;
   std::vector<Rgb> runs;
-  const bool shown = WaitFor(
+  const bool shown = AppWaitFor(
       [&] {
         if (!app.ShownScreenPng(png) || !picture.Load(png) || picture.At(2, 300) != Expand(gCOLOR_pcolColorTable[77]))
           return false;
@@ -105,7 +83,7 @@ TEST(Boot, MenuShowsTheStartUpOptionsAndTheSimulatorStarts) {
 
   // Right takes the selected line.
   ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
-  EXPECT_TRUE(Logged(app, "system started, state 4", 5000)) << app.Output();
+  EXPECT_TRUE(AppLogged(app, "system started, state 4", 5000)) << app.Output();
   EXPECT_EQ(app.Stop(), 2);
 }
 
@@ -114,11 +92,7 @@ TEST(Boot, ARestartComesBackInTheSavedView) {
   std::vector<U32> before;
   {
     AppProcess app(base, "fake_transducer nodisclaimer");
-    ASSERT_TRUE(WaitForSplash(app)) << app.Output();
-    ASSERT_TRUE(app.Tap(APP_KEY_MENU));
-    AppSleep(500);
-    ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
-    ASSERT_TRUE(Logged(app, "system started, state 4", 5000)) << app.Output();
+    ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
     // A first start in the simulator opens the quick setup: EXIT leaves it.
     AppSleep(1500);
     ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
@@ -133,23 +107,16 @@ TEST(Boot, ARestartComesBackInTheSavedView) {
     ASSERT_TRUE(app.ShownScreen(&before));
     KeepPng(app, "boot_view_before.png");
     // POWER held: the view is saved and the unit powers off.
-    ASSERT_TRUE(app.Key(APP_KEY_POWER, 1));
-    AppSleep(3600);
-    ASSERT_TRUE(app.Key(APP_KEY_POWER, 0));
-    ASSERT_EQ(app.Wait(15000), 10) << app.Output();
+    ASSERT_EQ(AppPowerOff(app), 10) << app.Output();
   }
   // The view must have changed from the filled screen of no view.
   const U32 filled = ((U32)gCOLOR_pcolColorTable[34] << 16) | gCOLOR_pcolColorTable[34];
   ASSERT_LT(std::count(before.begin(), before.end(), filled), (long)before.size() / 2);
 
   AppProcess app(base, "fake_transducer nodisclaimer");
-  ASSERT_TRUE(WaitForSplash(app)) << app.Output();
-  ASSERT_TRUE(app.Tap(APP_KEY_MENU));
-  AppSleep(500);
-  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
-  ASSERT_TRUE(Logged(app, "system started, state 4", 5000)) << app.Output();
+  ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
   std::vector<U32> after;
-  EXPECT_TRUE(WaitFor([&] { return app.ShownScreen(&after) && Alike(before, after) >= 90; }, 5000));
+  EXPECT_TRUE(AppWaitFor([&] { return app.ShownScreen(&after) && Alike(before, after) >= 90; }, 5000));
   KeepPng(app, "boot_view_after.png");
   EXPECT_EQ(app.Stop(), 2);
 }

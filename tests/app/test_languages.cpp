@@ -25,25 +25,6 @@ namespace {
 
 constexpr int W = 800, H = 600;
 
-template <typename F>
-bool WaitFor(F f, int ms) {
-  for (int i = 0; i < ms / 50; i++) {
-    if (f()) return true;
-    AppSleep(50);
-  }
-  return f();
-}
-
-bool WaitForSplash(AppProcess& app) {
-  if (!app.OpenKeypad()) return false;
-  AppSleep(2000);
-  return true;
-}
-
-bool Logged(AppProcess& app, const std::string& text, int ms) {
-  return WaitFor([&] { return app.Output().find(text) != std::string::npos; }, ms);
-}
-
 Rgb Colour(int index) { return Expand(gCOLOR_pcolColorTable[index]); }
 
 // A text as its glyphs draw it: the pixels each glyph sets, from the top
@@ -158,7 +139,7 @@ struct ScreenText {
                                    const std::vector<ScreenText>& texts) {
   Picture p;
   std::string missing;
-  const bool shown = WaitFor(
+  const bool shown = AppWaitFor(
       [&] {
         missing.clear();
         if (!app.ShownScreenPng(app.base + "/" + png) || !p.Load(app.base + "/" + png)) return false;
@@ -204,11 +185,7 @@ TEST_P(Language, IsChosenInTheQuickSetupAndShownThroughTheUnit) {
   const std::string base = pelvar_test_base();
   {
     AppProcess app(base, "fake_transducer nodisclaimer");
-    ASSERT_TRUE(WaitForSplash(app)) << app.Output();
-    ASSERT_TRUE(app.Tap(APP_KEY_MENU));
-    AppSleep(500);
-    ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
-    ASSERT_TRUE(Logged(app, "system started, state 4", 5000)) << app.Output();
+    ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
     AppSleep(1500);
     // The first start's quick setup opens on "Language"; east steps down
     // the list of languages.
@@ -227,10 +204,7 @@ TEST_P(Language, IsChosenInTheQuickSetupAndShownThroughTheUnit) {
     ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
     EXPECT_TRUE(ShowsIn(app, "language_" + code + "_tab_setup.png", c.lang, {{"Setup", &std_11x14_font_def_ptr, 68, 0}}));
     // POWER held: the language is saved with the other settings.
-    ASSERT_TRUE(app.Key(APP_KEY_POWER, 1));
-    AppSleep(3600);
-    ASSERT_TRUE(app.Key(APP_KEY_POWER, 0));
-    ASSERT_EQ(app.Wait(15000), 10) << app.Output();
+    ASSERT_EQ(AppPowerOff(app), 10) << app.Output();
   }
   AppProcess app(base, "fake_transducer nodisclaimer");
   ASSERT_TRUE(app.OpenKeypad()) << app.Output();

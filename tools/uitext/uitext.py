@@ -262,11 +262,9 @@ class Language:
         self.other_names = other_names  # font set -> the name as that set draws it
 
 
-def read_languages(podir):
-    """po/languages.txt: slot, code, font set, English name, own name[,
-    set=name ...] a line."""
-    path = os.path.join(podir, "languages.txt")
-    langs = []
+def table_lines(path):
+    """The lines of a table file that hold something besides a # comment,
+    with their line numbers."""
     try:
         with open(path, encoding="utf-8") as f:
             lines = f.read().split("\n")
@@ -274,8 +272,16 @@ def read_languages(podir):
         raise CatalogError("%s: %s" % (path, e))
     for n, line in enumerate(lines, 1):
         line = line.split("#", 1)[0].strip()
-        if not line:
-            continue
+        if line:
+            yield n, line
+
+
+def read_languages(podir):
+    """po/languages.txt: slot, code, font set, English name, own name[,
+    set=name ...] a line."""
+    path = os.path.join(podir, "languages.txt")
+    langs = []
+    for n, line in table_lines(path):
         fields = re.split(r"\s{2,}|\t", line)
         if len(fields) < 5 or not fields[0].isdigit() or fields[2] not in SET_NAMES or not _NAME.match(fields[3]):
             raise CatalogError("%s:%d: expected: slot  code  latin|crorus  English  own name  [set=name]"
@@ -299,15 +305,8 @@ def read_languages(podir):
 def read_codepages(path):
     """Unicode character -> byte, for each font set, from codepages.txt."""
     sets = {"latin": {}, "crorus": {}}
-    try:
-        with open(path, encoding="utf-8") as f:
-            lines = f.read().split("\n")
-    except OSError as e:
-        raise CatalogError("%s: %s" % (path, e))
-    for n, line in enumerate(lines, 1):
-        line = line.split("#", 1)[0].split()
-        if not line:
-            continue
+    for n, line in table_lines(path):
+        line = line.split()
         if len(line) != 3:
             raise CatalogError("%s:%d: expected: byte latin cro_rus" % (path, n))
         byte = int(line[0], 16)
