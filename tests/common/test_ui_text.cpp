@@ -4,6 +4,8 @@
 // catalogs and tables written around the catalog.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
