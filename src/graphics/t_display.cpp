@@ -3,6 +3,7 @@
 #include "graphics/t_display.h"
 
 #include "common/datadict.h"
+#include "common/ui_text.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_color.h"
 #include "kernel/l_cmdid.h"
@@ -22,11 +23,7 @@
 namespace {
 
 constexpr TICKS RETRY_PERIOD_MS = 100;
-const char* const s_colorPaletteName[NUM_LANGUAGES] = {
-    "Color Palette", "Color Palette", "Color Palette", "Color Palette", "Color Palette", "Color Palette",
-    "Color Palette", "Color Palette", "Color Palette", "Color Palette", "Color Palette", "Color Palette",
-    "Color Palette", "Color Palette", "Color Palette", "Color Palette", "Color Palette", "Color Palette",
-    "Color Palette", "Color Palette", "Color Palette", "Color Palette"};
+const char* const s_colorPaletteName[NUM_LANGUAGES] = UI_TEXT(s_colorPaletteName);
 
 bool s_bPowerKeyRegistered = false;
 bool s_bStateSubscribed = false;

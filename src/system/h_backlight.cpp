@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "common/datadict.h"
+#include "common/ui_text.h"
 #include "kernel/l_log.h"
 #include "platform/dd_standin.h"
 #include "system/h_database.h"
@@ -26,9 +27,7 @@ const BACKLIGHT_LEVELS s_nBacklightLevelsKOE[11] = {{23, 6},  {24, 8},  {30, 8},
 int s_nRevisionBits = 0;
 DISPLAY_BACKLIGHT s_BacklightLevelSaved = DISPLAY_BACKLIGHT_OFF;
 
-const char* const Light[NUM_LANGUAGES] = {"Light", "Light", "Light", "Light", "Light", "Light", "Light", "Light",
-                                          "Light", "Light", "Light", "Light", "Light", "Light", "Light", "Light",
-                                          "Light", "Light", "Light", "Light", "Light", "Light"};
+const char* const Light[NUM_LANGUAGES] = UI_TEXT(Light);
 
 int nReadRevisionBits(void) {
   int fd = DD_STANDIN_nOpen(REVISION_FILE, O_RDONLY);

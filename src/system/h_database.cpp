@@ -12,6 +12,7 @@
 
 #include <cstring>
 
+#include "common/ui_text.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
@@ -200,35 +201,33 @@ BOOLEAN bWriteEverything(FOURCHARID id, const DB_DATA_TYPE& v, U32 p, DATA_TYPE 
 }
 
 // ---- Unit abbreviations -----------------------------------------------------
-// Texts are single-byte codes of the font set: 0xBA is the degree sign.
+// Texts are single-byte codes of the language's font set (po/, common/ui_text.h).
 
-#define ALL22(t) {t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t}
-const char* const sm[NUM_LANGUAGES] = ALL22("sm");
-const char* const km[NUM_LANGUAGES] = ALL22("km");
-const char* const kts_LC[NUM_LANGUAGES] = ALL22("kts");
-const char* const mph_LC[NUM_LANGUAGES] = ALL22("mph");
-const char* const kph_LC[NUM_LANGUAGES] = ALL22("kph");
-const char* const m[NUM_LANGUAGES] = ALL22("m");
-const char* const ft[NUM_LANGUAGES] = ALL22("ft");
-const char* const fthm[NUM_LANGUAGES] = ALL22("fthm");
-const char* const seconds[NUM_LANGUAGES] = ALL22("seconds");
-const char* const InHg[NUM_LANGUAGES] = ALL22("In.Hg");
-const char* const mmHg[NUM_LANGUAGES] = ALL22("mmHg");
-const char* const mb[NUM_LANGUAGES] = ALL22("mb");
-const char* const hPa[NUM_LANGUAGES] = ALL22("hPa");
-const char* const Volume_Gallons[NUM_LANGUAGES] = ALL22("U.S. Gallons");
-const char* const Volume_Liters[NUM_LANGUAGES] = ALL22("Liters");
-const char* const V[NUM_LANGUAGES] = ALL22("V");
-const char* const Degrees_C[NUM_LANGUAGES] = ALL22("\xBA" "C");
-const char* const Degrees_F[NUM_LANGUAGES] = ALL22("\xBA" "F");
-const char* const Degrees_T[NUM_LANGUAGES] = ALL22("\xBA" "t");
-const char* const Degrees_M[NUM_LANGUAGES] = ALL22("\xBA" "m");
-const char* const nm[NUM_LANGUAGES] = ALL22("nm");
-const char* const Degrees[NUM_LANGUAGES] = ALL22("\xBA");
-const char* const PSI[NUM_LANGUAGES] = ALL22("PSI");
-const char* const Mid_kpa[NUM_LANGUAGES] = ALL22("kpa");
-const char* const Empty[NUM_LANGUAGES] = ALL22("");
-#undef ALL22
+const char* const sm[NUM_LANGUAGES] = UI_TEXT(sm);
+const char* const km[NUM_LANGUAGES] = UI_TEXT(km);
+const char* const kts_LC[NUM_LANGUAGES] = UI_TEXT(kts_LC);
+const char* const mph_LC[NUM_LANGUAGES] = UI_TEXT(mph_LC);
+const char* const kph_LC[NUM_LANGUAGES] = UI_TEXT(kph_LC);
+const char* const m[NUM_LANGUAGES] = UI_TEXT(m);
+const char* const ft[NUM_LANGUAGES] = UI_TEXT(ft);
+const char* const fthm[NUM_LANGUAGES] = UI_TEXT(fthm);
+const char* const seconds[NUM_LANGUAGES] = UI_TEXT(seconds);
+const char* const InHg[NUM_LANGUAGES] = UI_TEXT(InHg);
+const char* const mmHg[NUM_LANGUAGES] = UI_TEXT(mmHg);
+const char* const mb[NUM_LANGUAGES] = UI_TEXT(mb);
+const char* const hPa[NUM_LANGUAGES] = UI_TEXT(hPa);
+const char* const Volume_Gallons[NUM_LANGUAGES] = UI_TEXT(Volume_Gallons);
+const char* const Volume_Liters[NUM_LANGUAGES] = UI_TEXT(Volume_Liters);
+const char* const V[NUM_LANGUAGES] = UI_TEXT(V);
+const char* const Degrees_C[NUM_LANGUAGES] = UI_TEXT(Degrees_C);
+const char* const Degrees_F[NUM_LANGUAGES] = UI_TEXT(Degrees_F);
+const char* const Degrees_T[NUM_LANGUAGES] = UI_TEXT(Degrees_T);
+const char* const Degrees_M[NUM_LANGUAGES] = UI_TEXT(Degrees_M);
+const char* const nm[NUM_LANGUAGES] = UI_TEXT(nm);
+const char* const Degrees[NUM_LANGUAGES] = UI_TEXT(Degrees);
+const char* const PSI[NUM_LANGUAGES] = UI_TEXT(PSI);
+const char* const Mid_kpa[NUM_LANGUAGES] = UI_TEXT(Mid_kpa);
+const char* const Empty[NUM_LANGUAGES] = UI_TEXT_ENGLISH_ONLY("");
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "common/ui_text.h"
 #include "graphics/g_box.h"
 #include "graphics/g_color.h"
 #include "graphics/g_fonts.h"
@@ -24,6 +25,7 @@
 #include "kernel/l_sema.h"
 #include "system/h_database.h"
 #include "system/h_memory.h"
+#include "system/t_startup_texts.h"
 #include "ui/u_menu_controls.h"
 
 namespace {
@@ -45,11 +47,22 @@ constexpr U32 COLOR_TEXT = 68;
 
 enum DIRECTION { DIR_UP = 0, DIR_RIGHT = 1, DIR_DOWN = 2, DIR_LEFT = 3 };
 
-const char* const Save_Changes[NUM_LANGUAGES] = {
-    "Save Changes?", "Save Changes?", "Save Changes?", "Save Changes?", "Save Changes?", "Save Changes?",
-    "Save Changes?", "Save Changes?", "Save Changes?", "Save Changes?", "Save Changes?", "Save Changes?",
-    "Save Changes?", "Save Changes?", "Save Changes?", "Save Changes?", "Save Changes?", "Save Changes?",
-    "Save Changes?", "Save Changes?", "Save Changes?", "Save Changes?"};
+const char* const Save_Changes[NUM_LANGUAGES] = UI_TEXT(Save_Changes);
+const char* const IP_Mode[NUM_LANGUAGES] = UI_TEXT(IP_Mode);
+const char* const IP_Address[NUM_LANGUAGES] = UI_TEXT(IP_Address);
+const char* const IP_Subnet[NUM_LANGUAGES] = UI_TEXT(IP_Subnet);
+const char* const IP_Mask[NUM_LANGUAGES] = UI_TEXT(IP_Mask);
+const char* const IP_Default[NUM_LANGUAGES] = UI_TEXT(IP_Default);
+const char* const IP_Gateway[NUM_LANGUAGES] = UI_TEXT(IP_Gateway);
+const char* const IP_Save[NUM_LANGUAGES] = UI_TEXT(IP_Save);
+const char* const IP_Dynamic[NUM_LANGUAGES] = UI_TEXT(IP_Dynamic);
+const char* const IP_Static[NUM_LANGUAGES] = UI_TEXT(IP_Static);
+const char* const Confirm_[NUM_LANGUAGES] = UI_TEXT(Confirm_);
+const char* const Yes[NUM_LANGUAGES] = UI_TEXT(Yes);
+const char* const No[NUM_LANGUAGES] = UI_TEXT(No);
+
+// A text in the current language.
+const char* T(LANG_TEXT pText) { return pText[nCurrentLanguage()]; }
 
 struct STARTUP_CONF_NODE {
   std::string statement;
@@ -341,7 +354,7 @@ BOOLEAN T_STARTUP_EDIT_bHandleKeys(const MSG_KEY_CHANGE* pKey) {
       vGood();
     } else if (e.eState != IPA_EDIT_NONE && e.bDirty) {
       hold.unlock();
-      T_STARTUP_EDIT_vConfirmationSetup(Save_Changes[nCurrentLanguage()], T_STARTUP_EDIT_vEditSave,
+      T_STARTUP_EDIT_vConfirmationSetup(T(Save_Changes), T_STARTUP_EDIT_vEditSave,
                                         T_STARTUP_EDIT_vEditCancel);
       vGood();
     } else {
@@ -486,20 +499,20 @@ void T_STARTUP_EDIT_vRenderIPAddressSetup(BITMAP* pBitmap, WINDOW_SPECIFICATION_
   const IPA_EDIT& e = s_IPAddressEdit;
   EDIT_ROW rows[5];
   int n = 0;
-  rows[n++] = {IPA_EDIT_MODE, "Mode", nullptr, e.nMode ? "Dynamic" : "Static"};
+  rows[n++] = {IPA_EDIT_MODE, T(IP_Mode), nullptr, T(e.nMode ? IP_Dynamic : IP_Static)};
   if (e.nMode == 0) {
-    rows[n++] = {IPA_EDIT_ADDR, "Address", nullptr, e.sIPAddress};
-    rows[n++] = {IPA_EDIT_MASK, "Subnet", "Mask", e.sSubnetMask};
-    rows[n++] = {IPA_EDIT_GATE, "Default", "Gateway", e.sDefaultGateway};
+    rows[n++] = {IPA_EDIT_ADDR, T(IP_Address), nullptr, e.sIPAddress};
+    rows[n++] = {IPA_EDIT_MASK, T(IP_Subnet), T(IP_Mask), e.sSubnetMask};
+    rows[n++] = {IPA_EDIT_GATE, T(IP_Default), T(IP_Gateway), e.sDefaultGateway};
   }
-  rows[n++] = {IPA_EDIT_SAVE, "Save", nullptr, nullptr};
+  rows[n++] = {IPA_EDIT_SAVE, T(IP_Save), nullptr, nullptr};
 
   const S32 above = s32Above(), below = s32Below();
   const S32 letters = above + below;
   S32 titleWidth = 0;
-  for (const char* t : {"Mode", "Address", "Subnet", "Mask", "Default", "Gateway", "Save"})
-    titleWidth = std::max(titleWidth, s32Width(t));
-  S32 valueWidth = std::max(s32Width("Dynamic"), s32Width("Static"));
+  for (LANG_TEXT t : {IP_Mode, IP_Address, IP_Subnet, IP_Mask, IP_Default, IP_Gateway, IP_Save})
+    titleWidth = std::max(titleWidth, s32Width(T(t)));
+  S32 valueWidth = std::max(s32Width(T(IP_Dynamic)), s32Width(T(IP_Static)));
   for (int i = 0; i < n; i++)
     if (rows[i].pcValue != nullptr) valueWidth = std::max(valueWidth, s32Width(rows[i].pcValue));
   const S32 rowHeight = 2 * letters + 14;  // two title lines, or a value with arrows above and below
@@ -513,7 +526,7 @@ void T_STARTUP_EDIT_vRenderIPAddressSetup(BITMAP* pBitmap, WINDOW_SPECIFICATION_
   const S32 titleHeight = letters + 20;
   const S32 panelHeight = 8 + n * (rowHeight + rowGap) + titleHeight;
   vPanel(pBitmap, COLOR_PANEL, PANEL_X, PANEL_Y, panelWidth, panelHeight, 6);
-  vText(pBitmap, "IP Address Setup", xTitle, PANEL_Y + panelHeight - 10 - above);
+  vText(pBitmap, T(Startup_IP_Address_Setup), xTitle, PANEL_Y + panelHeight - 10 - above);
 
   for (int i = 0; i < n; i++) {
     const EDIT_ROW& r = rows[i];
@@ -565,7 +578,7 @@ void T_STARTUP_EDIT_vRenderConf(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
   const S32 y = (pBitmap->pixels_high - height) / 2;
   vPanel(pBitmap, COLOR_PANEL, x, y, width, height, 6);
   S32 baseline = y + height - 12 - above;
-  vText(pBitmap, "Confirm:", x + 20, baseline);
+  vText(pBitmap, T(Confirm_), x + 20, baseline);
   for (int i = 0; i < node.nLines; i++) {
     baseline -= lineHeight;
     vText(pBitmap, node.lines[i].c_str(), x + 20, baseline);
@@ -574,8 +587,8 @@ void T_STARTUP_EDIT_vRenderConf(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
   const S32 buttons = y + 12 + below;
   const S32 mid = buttons + above / 2;
   vArrowLeft(pBitmap, x + 20, mid);
-  vText(pBitmap, "No", x + 20 + ARROW_SIZE / 2 + 10, buttons);
+  vText(pBitmap, T(No), x + 20 + ARROW_SIZE / 2 + 10, buttons);
   const S32 xArrow = x + width - 20 - ARROW_SIZE / 2;
   vArrowRight(pBitmap, xArrow, mid);
-  vText(pBitmap, "Yes", xArrow - 10 - s32Width("Yes"), buttons);
+  vText(pBitmap, T(Yes), xArrow - 10 - s32Width(T(Yes)), buttons);
 }

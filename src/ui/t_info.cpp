@@ -178,7 +178,9 @@ void vHandleNewData(const MESSAGE_NEW_DATA* pMsg) {
     case FCID("SLNG"):
       T_INFO_vUpdateInfoboxChoices();
       vSelectLanguage();
+      // Rendered glyphs are kept by byte: those of the old set must go.
       G_TRUETYPE_vRemoveList();
+      L_SEMA_Signal(SEMA_VIEW_UPDATE);
       break;
     default:
       break;

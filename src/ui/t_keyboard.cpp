@@ -16,6 +16,7 @@
 
 #include "common/datadict.h"
 #include "common/db_msg.h"
+#include "common/ui_text.h"
 #include "graphics/g_fonts.h"
 #include "graphics/g_string.h"
 #include "graphics/u_dialog.h"
@@ -41,11 +42,9 @@ namespace {
 
 // ---- Texts ----------------------------------------------------------------------
 
-#define T_KEYBOARD_ALL(s) {s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s}
-const char* const Shutdown_In_Seconds[NUM_LANGUAGES] = T_KEYBOARD_ALL("Shutdown in {#} seconds");
-const char* const Shutting_Down[NUM_LANGUAGES] = T_KEYBOARD_ALL("Shutting Down...");
-const char* const Restore_Defaults[NUM_LANGUAGES] = T_KEYBOARD_ALL("Restore Defaults");
-#undef T_KEYBOARD_ALL
+const char* const Shutdown_In_Seconds[NUM_LANGUAGES] = UI_TEXT(Shutdown_In_Seconds);
+const char* const Shutting_Down[NUM_LANGUAGES] = UI_TEXT(Shutting_Down);
+const char* const Restore_Defaults[NUM_LANGUAGES] = UI_TEXT(Restore_Defaults);
 
 constexpr FOURCHARID FCID_TKBD = FCID("TKBD");
 constexpr FOURCHARID FCID_SMDL = FCID("SMDL");

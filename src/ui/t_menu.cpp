@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "common/db_msg.h"
+#include "common/ui_text.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_mutex.h"
@@ -21,13 +22,12 @@
 #include "ui/u_keyboard.h"
 #include "ui/u_texts.h"
 
-#define T_MENU_ALL(s) {s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s}
 
 namespace {
 
-const char* const User_Mode[NUM_LANGUAGES] = T_MENU_ALL("User Mode");
-const char* const Normal[NUM_LANGUAGES] = T_MENU_ALL("Normal");
-const char* const Advanced[NUM_LANGUAGES] = T_MENU_ALL("Advanced");
+const char* const User_Mode[NUM_LANGUAGES] = UI_TEXT(User_Mode);
+const char* const Normal[NUM_LANGUAGES] = UI_TEXT(Normal);
+const char* const Advanced[NUM_LANGUAGES] = UI_TEXT(Advanced);
 const LANG_TEXT s_userModeChoices[] = {Normal, Advanced};
 const U32 s_userModeValues[] = {M_BASIC, M_ADVANCED};
 

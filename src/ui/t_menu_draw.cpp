@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/ui_text.h"
 #include "graphics/g_box.h"
 #include "graphics/g_color.h"
 #include "graphics/g_fonts.h"
@@ -27,16 +28,15 @@
 #include "ui/t_menu_open.h"
 #include "ui/u_menu_controls.h"
 
-#define T_MENU_DRAW_ALL(s) {s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s}
 
 namespace {
 
-const char* const No_Menus_Available[NUM_LANGUAGES] = T_MENU_DRAW_ALL("No Menus Available");
-const char* const Quick_Setup[NUM_LANGUAGES] = T_MENU_DRAW_ALL("Quick Setup");
-const char* const Choose_settings_and_EXIT[NUM_LANGUAGES] = T_MENU_DRAW_ALL("Choose settings and EXIT to continue");
-const char* const Confirm_[NUM_LANGUAGES] = T_MENU_DRAW_ALL("Confirm:");
-const char* const Yes[NUM_LANGUAGES] = T_MENU_DRAW_ALL("Yes");
-const char* const No[NUM_LANGUAGES] = T_MENU_DRAW_ALL("No");
+const char* const No_Menus_Available[NUM_LANGUAGES] = UI_TEXT(No_Menus_Available);
+const char* const Quick_Setup[NUM_LANGUAGES] = UI_TEXT(Quick_Setup);
+const char* const Choose_settings_and_EXIT[NUM_LANGUAGES] = UI_TEXT(Choose_settings_and_EXIT);
+const char* const Confirm_[NUM_LANGUAGES] = UI_TEXT(Confirm_);
+const char* const Yes[NUM_LANGUAGES] = UI_TEXT(Yes);
+const char* const No[NUM_LANGUAGES] = UI_TEXT(No);
 
 constexpr S32 ROW_HEIGHT = 55;
 constexpr S32 ROW_PITCH = 54;

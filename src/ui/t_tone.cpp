@@ -12,6 +12,7 @@
 
 #include "common/datadict.h"
 #include "common/db_msg.h"
+#include "common/ui_text.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
@@ -48,17 +49,15 @@ namespace {
 
 // ---- Texts ----------------------------------------------------------------------
 
-#define T_TONE_ALL(s) {s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s}
-const char* const Alarm_Tone[NUM_LANGUAGES] = T_TONE_ALL("Alarm Tone");
-const char* const Tone_Mode_Name[NUM_LANGUAGES] = T_TONE_ALL("/Tone Mode");
-const char* const Sound_Control[NUM_LANGUAGES] = T_TONE_ALL("Sound Control");
-const char* const High[NUM_LANGUAGES] = T_TONE_ALL("High");
-const char* const Medium[NUM_LANGUAGES] = T_TONE_ALL("Medium");
-const char* const Low[NUM_LANGUAGES] = T_TONE_ALL("Low");
-const char* const No_Sounds[NUM_LANGUAGES] = T_TONE_ALL("No Sounds");
-const char* const Alarms_Only[NUM_LANGUAGES] = T_TONE_ALL("Alarms Only");
-const char* const All_Sounds[NUM_LANGUAGES] = T_TONE_ALL("All Sounds");
-#undef T_TONE_ALL
+const char* const Alarm_Tone[NUM_LANGUAGES] = UI_TEXT(Alarm_Tone);
+const char* const Tone_Mode_Name[NUM_LANGUAGES] = UI_TEXT(Tone_Mode_Name);
+const char* const Sound_Control[NUM_LANGUAGES] = UI_TEXT(Sound_Control);
+const char* const High[NUM_LANGUAGES] = UI_TEXT(High);
+const char* const Medium[NUM_LANGUAGES] = UI_TEXT(Medium);
+const char* const Low[NUM_LANGUAGES] = UI_TEXT(Low);
+const char* const No_Sounds[NUM_LANGUAGES] = UI_TEXT(No_Sounds);
+const char* const Alarms_Only[NUM_LANGUAGES] = UI_TEXT(Alarms_Only);
+const char* const All_Sounds[NUM_LANGUAGES] = UI_TEXT(All_Sounds);
 
 const LANG_TEXT s_pitchChoices[] = {High, Medium, Low};
 const U32 s_pitchValues[] = {PITCH_HIGH, PITCH_NORMAL, PITCH_LOW};

@@ -2,7 +2,7 @@
 // pointers, one per language, named after its English meaning. Menus and
 // items are identified by the address of their title table, so a text that
 // names a menu (the "Views" tab) must be this one table wherever it is used.
-// Until the translations arrive every language shows the English text.
+// The texts come from the catalog in po/ (common/ui_text.h).
 #pragma once
 
 #include "common/datadict.h"

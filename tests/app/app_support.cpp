@@ -164,3 +164,16 @@ size_t Differ(const std::vector<U32>& a, const std::vector<U32>& b) {
   for (size_t i = 0; i < a.size() && i < b.size(); i++) n += a[i] != b[i];
   return n;
 }
+
+bool AppStartFromOptions(AppProcess& app) {
+  if (!WaitForSplash(app) || !app.Tap(APP_KEY_MENU)) return false;
+  AppSleep(500);
+  return app.Tap(APP_KEY_RIGHT) && Logged(app, "system started, state 4", 5000);
+}
+
+int AppPowerOff(AppProcess& app) {
+  if (!app.Key(APP_KEY_POWER, 1)) return -1;
+  AppSleep(3600);
+  if (!app.Key(APP_KEY_POWER, 0)) return -1;
+  return app.Wait(15000);
+}

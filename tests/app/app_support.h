@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -104,3 +105,8 @@ void KeepPng(AppProcess& app, const std::string& name);
 int Tones(const AppProcess& app);
 // The number of 32-bit words (two pixels each) in which two screens differ.
 size_t Differ(const std::vector<U32>& a, const std::vector<U32>& b);
+// From the splash, MENU and the start-up options' line taken with the right
+// key (the simulator, without a transducer): true once the system started.
+bool AppStartFromOptions(AppProcess& app);
+// POWER held for the power-off: the exit status (10) or -1.
+int AppPowerOff(AppProcess& app);

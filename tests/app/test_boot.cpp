@@ -85,11 +85,7 @@ TEST(Boot, ARestartComesBackInTheSavedView) {
   std::vector<U32> before;
   {
     AppProcess app(base, "fake_transducer nodisclaimer");
-    ASSERT_TRUE(WaitForSplash(app)) << app.Output();
-    ASSERT_TRUE(app.Tap(APP_KEY_MENU));
-    AppSleep(500);
-    ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
-    ASSERT_TRUE(Logged(app, "system started, state 4", 5000)) << app.Output();
+    ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
     // A first start in the simulator opens the quick setup: EXIT leaves it.
     AppSleep(1500);
     ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
@@ -104,21 +100,14 @@ TEST(Boot, ARestartComesBackInTheSavedView) {
     ASSERT_TRUE(app.ShownScreen(&before));
     KeepPng(app, "boot_view_before.png");
     // POWER held: the view is saved and the unit powers off.
-    ASSERT_TRUE(app.Key(APP_KEY_POWER, 1));
-    AppSleep(3600);
-    ASSERT_TRUE(app.Key(APP_KEY_POWER, 0));
-    ASSERT_EQ(app.Wait(15000), 10) << app.Output();
+    ASSERT_EQ(AppPowerOff(app), 10) << app.Output();
   }
   // The view must have changed from the filled screen of no view.
   const U32 filled = ((U32)gCOLOR_pcolColorTable[34] << 16) | gCOLOR_pcolColorTable[34];
   ASSERT_LT(std::count(before.begin(), before.end(), filled), (long)before.size() / 2);
 
   AppProcess app(base, "fake_transducer nodisclaimer");
-  ASSERT_TRUE(WaitForSplash(app)) << app.Output();
-  ASSERT_TRUE(app.Tap(APP_KEY_MENU));
-  AppSleep(500);
-  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
-  ASSERT_TRUE(Logged(app, "system started, state 4", 5000)) << app.Output();
+  ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
   std::vector<U32> after;
   EXPECT_TRUE(WaitFor([&] { return app.ShownScreen(&after) && Alike(before, after) >= 90; }, 5000));
   KeepPng(app, "boot_view_after.png");

@@ -420,7 +420,9 @@ TEST_F(Database, DataFormatsUnitsAndLanguage) {
   EXPECT_EQ(H_DATABASE_CurrentUnits(D_VOLTAGE), U_NONE);
 
   EXPECT_STREQ(H_DATABASE_pcUnitsString(U_KNOTS, 0), "kts");
-  EXPECT_STREQ(H_DATABASE_pcUnitsString(U_INCHESHG, 3), "In.Hg");
+  EXPECT_STREQ(H_DATABASE_pcUnitsString(U_INCHESHG, 0), "In.Hg");
+  EXPECT_STREQ(H_DATABASE_pcUnitsString(U_INCHESHG, LANGUAGE_FINNISH), "inHg");
+  EXPECT_STREQ(H_DATABASE_pcUnitsString(U_METRES, LANGUAGE_RUSSIAN), "\xB8");  // Cyrillic em
   EXPECT_STREQ(H_DATABASE_pcUnitsString(U_UKGALLONS, 0), "U.S. Gallons");
   EXPECT_STREQ(H_DATABASE_pcUnitsString(U_CELSIUS, 0), "\xBA" "C");
   EXPECT_STREQ(H_DATABASE_pcUnitsString(U_NAUT_MILES, 0), "");
