@@ -15,3 +15,6 @@ void T_N_HISTORY_vMain(void) { L_MBOX_vDiscardForever(M_HISTORY); }
 void T_N_HISTORY_vUpdateToneState(BOOLEAN bQuiet) { s_bToneQuiet = bQuiet; }
 
 BOOLEAN T_N_HISTORY_bToneQuiet(void) { return s_bToneQuiet.load(); }
+
+// No rotating sonar is driven yet: there is nothing to retract.
+void T_N_HISTORY_vRetractAction(void) {}

@@ -8,3 +8,6 @@ void T_N_HISTORY_vMain(void);
 void T_N_HISTORY_vUpdateToneState(BOOLEAN bQuiet);
 // The last state told (TRUE: quiet).
 BOOLEAN T_N_HISTORY_bToneQuiet(void);
+// Starts retracting the rotating imaging sonar (the yes answer of its speed
+// alarm).
+void T_N_HISTORY_vRetractAction(void);

@@ -1,4 +1,4 @@
-// INFOTASK: nothing to do yet; every message is taken and disposed of.
+// INFOTASK: the once-a-second tick; the readouts come later.
 #include "ui/t_info.h"
 
 #include "kernel/l_clock.h"
@@ -6,12 +6,35 @@
 #include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
+#include "kernel/l_timer.h"
 #include "graphics/g_color.h"
 #include "system/h_database.h"
 #include "system/h_memory.h"
+#include "ui/t_alarm.h"
 
+// The readouts are not built yet; the task only keeps the once-a-second
+// tick from the system start on: the countdown timer's check and a redraw.
 void T_INFO_vMain(void) {
-  L_MBOX_vDiscardForever(M_INFO);
+  TIMER_INFO* pTick = L_TIMER_Allocate();
+  static const SEMA waitList[] = {SEMA_MBOX_INFO, SEMA_TIMER_INFO, 0};
+  for (;;) {
+    switch (L_SEMA_WaitMultiple(waitList)) {
+      case SEMA_MBOX_INFO:
+        while (RTXCMSG* msg = L_MBOX_Receive(M_INFO)) {
+          if (reinterpret_cast<GENERIC_MESSAGE*>(msg)->Cmd == CMD_ID_RUN_SYSTEM && pTick)
+            L_TIMER_Start(pTick, 1000, 1000, SEMA_TIMER_INFO);
+          H_MEMORY_vDumpMail(msg);
+        }
+        break;
+      case SEMA_TIMER_INFO:
+        T_ALARM_vCheckTimer();
+        L_SEMA_Signal(SEMA_VIEW_UPDATE);
+        break;
+      default:
+        L_CLOCK_Sleep(10);
+        break;
+    }
+  }
 }
 
 U8 T_INFO_u8ConvertAlphaVector(U32 u32AlphaVector) {
