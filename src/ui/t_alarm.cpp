@@ -28,6 +28,7 @@
 #include "system/h_database.h"
 #include "system/h_memory.h"
 #include "system/h_tick.h"
+#include "system/u_client.h"
 #include "system/u_reset.h"
 #include "ui/s_speedalarm.h"
 #include "ui/t_alarm_texts.h"
@@ -85,14 +86,12 @@ void vStartReminder(U32 u32Ms) {
 
 void vPlayTone(TONE_SEQUENCE eTone, const TONE_BURST* pCustom) {
   if (s_ToneMailbox == 0) return;
-  auto* m = static_cast<MSG_PLAY_TONE*>(H_MEMORY_pvMalloc(sizeof(MSG_PLAY_TONE)));
-  std::memset(m, 0, sizeof *m);
-  m->header.Cmd = CMD_ID_PLAY_TONE;
+  auto* m = U_CLIENT_pNewMessage<MSG_PLAY_TONE>(CMD_ID_PLAY_TONE);
   m->u32Priority = 0;
   m->StandardToneID = eTone;
   m->pCustomTone = pCustom;
   m->bAlarmTone = TRUE;
-  if (L_MBOX_Send(s_ToneMailbox, m, NORMAL_PRIORITY, 0) != 0) H_MEMORY_vFree(m);
+  U_CLIENT_bPost(s_ToneMailbox, m, NORMAL_PRIORITY);
 }
 
 // ---- Pop-up layer and keys ------------------------------------------------------
@@ -312,40 +311,22 @@ void vDrawLostSource(BITMAP* b, const char* pText) {
 
 // ---- Posting ----------------------------------------------------------------------
 
-static BOOLEAN T_ALARM_bFetchMailbox(MBOX* pMbox) {
-  U32 mbox = 0;
-  BOOLEAN bValid = FALSE;
-  if (!H_DATABASE_bFetchU32(FCID_TALR, &mbox, &bValid, nullptr) || !bValid || mbox == 0) return FALSE;
-  *pMbox = (MBOX)mbox;
-  return TRUE;
-}
-
 BOOLEAN T_ALARM_bPostSetAlarm(const ALARM_SET_MESSAGE* pTemplate) {
   MBOX mbox = 0;
-  if (!T_ALARM_bFetchMailbox(&mbox)) return FALSE;
-  auto* m = static_cast<ALARM_SET_MESSAGE*>(H_MEMORY_pvMalloc(sizeof(ALARM_SET_MESSAGE)));
+  if (!U_CLIENT_bFetchMailbox(FCID_TALR, &mbox)) return FALSE;
+  auto* m = U_CLIENT_pNewMessage<ALARM_SET_MESSAGE>(CMD_ID_SET_ALARM);
+  const GENERIC_MESSAGE header = m->header;
   std::memcpy(m, pTemplate, sizeof *m);
-  std::memset(&m->header, 0, sizeof m->header);
-  m->header.Cmd = CMD_ID_SET_ALARM;
-  if (L_MBOX_Send(mbox, m, NORMAL_PRIORITY, 0) != 0) {
-    H_MEMORY_vFree(m);
-    return FALSE;
-  }
-  return TRUE;
+  m->header = header;
+  return U_CLIENT_bPost(mbox, m, NORMAL_PRIORITY);
 }
 
 BOOLEAN T_ALARM_bPostClearAlarm(ALARM_PRIORITY ePriority, PRIORITY msgPriority) {
   MBOX mbox = 0;
-  if (!T_ALARM_bFetchMailbox(&mbox)) return FALSE;
-  auto* m = static_cast<ALARM_CLEAR_MESSAGE*>(H_MEMORY_pvMalloc(sizeof(ALARM_CLEAR_MESSAGE)));
-  std::memset(m, 0, sizeof *m);
-  m->header.Cmd = CMD_ID_CLEAR_ALARM;
+  if (!U_CLIENT_bFetchMailbox(FCID_TALR, &mbox)) return FALSE;
+  auto* m = U_CLIENT_pNewMessage<ALARM_CLEAR_MESSAGE>(CMD_ID_CLEAR_ALARM);
   m->Priority = ePriority;
-  if (L_MBOX_Send(mbox, m, msgPriority, 0) != 0) {
-    H_MEMORY_vFree(m);
-    return FALSE;
-  }
-  return TRUE;
+  return U_CLIENT_bPost(mbox, m, msgPriority);
 }
 
 U32 T_ALARM_u32Milliseconds(void) { return s_pfnClock.load()(); }
