@@ -34,16 +34,9 @@ void vPostDepthAlarmMessage(DEPTH_SOURCE eDepthSource, const DEPTH_ALARM_STATE A
     T_ALARM_bPostClearAlarm(kind, NORMAL_PRIORITY);
     return;
   }
-  ALARM_SET_MESSAGE m{};
-  m.Priority = kind;
   if (!pAlarmMsg) pAlarmMsg = bLocal ? Depth_Alarm : Remote_Depth_Alarm;
-  m.pMessageString = U_MENU_pcText(pAlarmMsg);
-  m.InitialToneID = TONE_USE_CUSTOM;
-  m.pInitialCustomTone = &g_tDepthAlarmTone;
-  m.ReminderToneID = TONE_USE_CUSTOM;
-  m.pReminderCustomTone = &g_tDepthAlarmReminderTone;
-  m.pFunctionAlarmCancel = bLocal ? vAlarmCancelledCallback : vRemoteAlarmCancelledCallback;
-  T_ALARM_bPostSetAlarm(&m);
+  T_ALARM_bPostCustomToneAlarm(kind, U_MENU_pcText(pAlarmMsg), &g_tDepthAlarmTone, &g_tDepthAlarmReminderTone,
+                               bLocal ? vAlarmCancelledCallback : vRemoteAlarmCancelledCallback);
 }
 
 // ACTIVE becomes CLEARED with a clear posted.

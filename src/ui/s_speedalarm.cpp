@@ -71,15 +71,9 @@ void vPostSpeedAlarmMessage(SPEED_SOURCE eSpeedSource, const SPEED_ALARM_STATE A
     T_ALARM_bPostClearAlarm(kind, SPEED_CLEAR_PRIORITY);
     return;
   }
-  ALARM_SET_MESSAGE m{};
-  m.Priority = kind;
-  m.pMessageString = U_MENU_pcText(bLocal ? Speed_Alarm_1 : Remote_Speed_Alarm);
-  m.InitialToneID = TONE_USE_CUSTOM;
-  m.pInitialCustomTone = &SpeedAlarmTone;
-  m.ReminderToneID = TONE_USE_CUSTOM;
-  m.pReminderCustomTone = &SpeedAlarmReminderTone;
-  m.pFunctionAlarmCancel = bLocal ? vAlarmCancelledCallback : vRemoteAlarmCancelledCallback;
-  T_ALARM_bPostSetAlarm(&m);
+  T_ALARM_bPostCustomToneAlarm(kind, U_MENU_pcText(bLocal ? Speed_Alarm_1 : Remote_Speed_Alarm), &SpeedAlarmTone,
+                               &SpeedAlarmReminderTone,
+                               bLocal ? vAlarmCancelledCallback : vRemoteAlarmCancelledCallback);
 }
 
 void vText(BITMAP* b, S32 x, S32 y, const char* s) {

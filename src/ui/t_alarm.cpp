@@ -321,6 +321,19 @@ BOOLEAN T_ALARM_bPostSetAlarm(const ALARM_SET_MESSAGE* pTemplate) {
   return U_CLIENT_bPost(mbox, m, NORMAL_PRIORITY);
 }
 
+BOOLEAN T_ALARM_bPostCustomToneAlarm(ALARM_PRIORITY ePriority, const char* pText, const TONE_BURST* pInitial,
+                                     const TONE_BURST* pReminder, ALARM_CALLBACK pfnCancel) {
+  ALARM_SET_MESSAGE m{};
+  m.Priority = ePriority;
+  m.pMessageString = pText;
+  m.InitialToneID = TONE_USE_CUSTOM;
+  m.pInitialCustomTone = pInitial;
+  m.ReminderToneID = TONE_USE_CUSTOM;
+  m.pReminderCustomTone = pReminder;
+  m.pFunctionAlarmCancel = pfnCancel;
+  return T_ALARM_bPostSetAlarm(&m);
+}
+
 BOOLEAN T_ALARM_bPostClearAlarm(ALARM_PRIORITY ePriority, PRIORITY msgPriority) {
   MBOX mbox = 0;
   if (!U_CLIENT_bFetchMailbox(FCID_TALR, &mbox)) return FALSE;

@@ -145,6 +145,10 @@ void T_ALARM_vMain(void);
 // A copy of the template raised as CMD_ID_SET_ALARM (priority 3); FALSE and
 // nothing sent when "TALR" cannot be read.
 BOOLEAN T_ALARM_bPostSetAlarm(const ALARM_SET_MESSAGE* pTemplate);
+// A plain alarm with the text, custom initial and reminder tones and the
+// cancel callback, raised as T_ALARM_bPostSetAlarm does.
+BOOLEAN T_ALARM_bPostCustomToneAlarm(ALARM_PRIORITY ePriority, const char* pText, const TONE_BURST* pInitial,
+                                     const TONE_BURST* pReminder, ALARM_CALLBACK pfnCancel);
 // A CMD_ID_CLEAR_ALARM of the kind with that message priority; FALSE and
 // nothing sent when "TALR" cannot be read.
 BOOLEAN T_ALARM_bPostClearAlarm(ALARM_PRIORITY ePriority, PRIORITY msgPriority);

@@ -76,6 +76,22 @@ struct Reading {
   bool cancelFirst = false;  // the user cancels the alarm before the reading
 };
 
+// Hands each reading to the source after moving the clock, and checks what
+// it posted.
+template <size_t N>
+void Play(const Reading (&readings)[N], void (*compare)(float value, float setPoint)) {
+  for (const Reading& r : readings) {
+    SCOPED_TRACE(r.what);
+    if (r.cancelFirst) {
+      ASSERT_NE(g_lastCancel, nullptr);
+      g_lastCancel();
+    }
+    g_now += r.advance;
+    compare(r.value, r.setPoint);
+    EXPECT_EQ(Sent(), r.sent);
+  }
+}
+
 }  // namespace
 
 // Set point 3 m: reaching it raises the alarm at once; within the 10-foot
@@ -100,16 +116,9 @@ TEST_F(AlarmSources, DepthCrossingsRaiseAndClear) {
       {"switched off while cleared: nothing", 250, 2.9f, 0.0f, ""},
       {"switched on again, shallow: raised", 250, 2.0f, 3.0f, "set 3"},
   };
-  for (const Reading& r : readings) {
-    SCOPED_TRACE(r.what);
-    if (r.cancelFirst) {
-      ASSERT_NE(g_lastCancel, nullptr);
-      g_lastCancel();
-    }
-    g_now += r.advance;
-    S_DEPTHALARM_vCompareNewDepthAgainstAlarmSetPoint(DEPTH_SOURCE_LOCAL_DEPTH, r.value, r.setPoint);
-    EXPECT_EQ(Sent(), r.sent);
-  }
+  Play(readings, [](float v, float set) {
+    S_DEPTHALARM_vCompareNewDepthAgainstAlarmSetPoint(DEPTH_SOURCE_LOCAL_DEPTH, v, set);
+  });
   EXPECT_EQ(S_DEPTHALARM_eState(DEPTH_SOURCE_LOCAL_DEPTH), DEPTH_ALARM_ACTIVE);
   // The remote source has a state and a kind of its own.
   EXPECT_EQ(S_DEPTHALARM_eState(DEPTH_SOURCE_REMOTE_DEPTH), DEPTH_ALARM_CLEARED);
@@ -153,16 +162,9 @@ TEST_F(AlarmSources, SpeedRaiseClearAndCancel) {
       {"raised", 100, 6.0f, 5.0f, "set 13"},
       {"cancelled, then switched off: clear", 100, 6.0f, 0.0f, "clear 13/p2", true},
   };
-  for (const Reading& r : readings) {
-    SCOPED_TRACE(r.what);
-    if (r.cancelFirst) {
-      ASSERT_NE(g_lastCancel, nullptr);
-      g_lastCancel();
-    }
-    g_now += r.advance;
-    S_SPEEDALARM_vCompareNewSpeedAgainstAlarmSetPoint(SPEED_SOURCE_LOCAL_SPEED, r.value, r.setPoint);
-    EXPECT_EQ(Sent(), r.sent);
-  }
+  Play(readings, [](float v, float set) {
+    S_SPEEDALARM_vCompareNewSpeedAgainstAlarmSetPoint(SPEED_SOURCE_LOCAL_SPEED, v, set);
+  });
   // Within the 5 s of a cancel nothing is raised, whatever the state.
   g_now += 5001;
   S_SPEEDALARM_vCompareNewSpeedAgainstAlarmSetPoint(SPEED_SOURCE_LOCAL_SPEED, 6.0f, 5.0f);
