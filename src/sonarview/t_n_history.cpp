@@ -27,3 +27,6 @@ BOOLEAN T_N_HISTORY_bMSSCursorOffset(POINT*) { return FALSE; }
 BOOLEAN T_N_HISTORY_bCursoredWaypointInMSS(void) { return FALSE; }
 
 void T_N_HISTORY_vReVerifyAndUpdateActiveSonarWindowSettings(LAYER_ID, SPLIT_WINDOW_TYPE, U32) {}
+
+// No rotating sonar is driven yet: there is nothing to retract.
+void T_N_HISTORY_vRetractAction(void) {}

@@ -31,3 +31,7 @@ BOOLEAN T_N_HISTORY_bCursoredWaypointInMSS(void);
 // sonar window of that view and side.
 void T_N_HISTORY_vReVerifyAndUpdateActiveSonarWindowSettings(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit,
                                                              U32 u32YOffset);
+
+// Starts retracting the rotating imaging sonar (the yes answer of its speed
+// alarm).
+void T_N_HISTORY_vRetractAction(void);
