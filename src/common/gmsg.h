@@ -120,8 +120,9 @@ typedef struct {
   BOOLEAN bReply;                 // a received reply matched to a pending request
   U32 u32UdpLength;               // payload length of a raw UDP send
   U32 u32TimeoutInMs;             // write wait of a send; 0 = 5 seconds
-  // Received over a connection: its real peer address (network order) and
-  // its number. In a composed reply: the connection to answer on.
+  // Received over a connection: its true peer address (network order) and
+  // its number. In a composed reply: the connection to answer on, and the
+  // peer address the reply may otherwise go to.
   U32 u32PeerAddress;
   U64 u64Connection;
 } GMSG_INFO;

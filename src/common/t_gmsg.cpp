@@ -125,13 +125,20 @@ void HandleNewMessageExt(MSG_GMSG_NEW_MESSAGE_EXT* msg) {
   WakeSocketTask();
 }
 
-// Writes a composed message over a TCP connection: the one a reply must go
-// back on, else one to the destination, made when there is none.
+// Writes a composed message over a TCP connection. A reply goes back over
+// the connection its request came in on; when that cannot carry it, to the
+// destination only when that is the request's true peer. Other messages go
+// over a connection to the destination, made when there is none.
 bool SendTcp(GMSG_MAILBOX* m, GMSG_INFO* info) {
   const GMSG_ADDRESS* dst = &info->pMsgHeader->DstAddress;
-  GMSG_SOCKET_NODE* s = info->u64Connection ? U_GMSG_pAcquireSocketNodeById(m, info->u64Connection, FALSE)
-                                            : U_GMSG_pAcquireSocketNodeByAddress(m, dst, FALSE);
-  if (!s && !info->u64Connection) s = U_GMSG_pAddNewSocketNode(m, dst, FALSE, TRUE);
+  GMSG_SOCKET_NODE* s = nullptr;
+  bool bMayConnect = true;
+  if (info->u64Connection) {
+    s = U_GMSG_pAcquireSocketNodeById(m, info->u64Connection, FALSE);
+    bMayConnect = dst->MsgAddressType == GMSG_ADDRESS_SOCKET && dst->u.Socket.u32Address == info->u32PeerAddress;
+  }
+  if (!s && bMayConnect) s = U_GMSG_pAcquireSocketNodeByAddress(m, dst, FALSE);
+  if (!s && bMayConnect) s = U_GMSG_pAddNewSocketNode(m, dst, FALSE, TRUE);
   if (!s) {
     log_me("T_GMSG_vHandleSendMessage: Socket Node not found");
     return false;

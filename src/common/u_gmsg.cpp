@@ -155,13 +155,20 @@ void Hold(GMSG_SOCKET_NODE* node, BOOLEAN bReading) {
 
 // ---- sending -------------------------------------------------------------------
 
+// The way back of a reply: the connection its request came in on and that
+// connection's true peer address.
+struct ReplyRoute {
+  U64 u64Connection;
+  U32 u32PeerAddress;
+};
+
 BOOLEAN Send(MBOX Mailbox, const GMSG_ADDRESS* pDstAddress, U32 eMsgId, const G_DATA_TYPE* pDataType, void* pData,
              U64 u64UserToken, U64 u64ReplyToken, U32 u32Flags, const GMSG_ALT_TRANSPORT* altTransport, BOOLEAN bUdp,
-             U32 u32UdpLength, BOOLEAN bAsync, U32 u32TimeoutInMs, U64 u64Connection);
+             U32 u32UdpLength, BOOLEAN bAsync, U32 u32TimeoutInMs, ReplyRoute route);
 
 // The reply to a received message goes back over the connection it came in
-// on, or to its SrcAddress when that is the connection's real peer; a peer
-// cannot have the unit connect to a third host.
+// on, or to its SrcAddress only when that is the connection's true peer: a
+// peer cannot have the unit connect to a third host.
 BOOLEAN SendReply(MBOX Mailbox, GMSG_INFO* pMsgInfo, U32 eMsgId, const G_DATA_TYPE* pDataType, void* pData) {
   if (!pMsgInfo || !pMsgInfo->pMsgHeader) return FALSE;
   const GMSG_HEADER* h = pMsgInfo->pMsgHeader;
@@ -169,10 +176,8 @@ BOOLEAN SendReply(MBOX Mailbox, GMSG_INFO* pMsgInfo, U32 eMsgId, const G_DATA_TY
     log_me("U_GMSG_bReply: message %08X came over no connection, not answered", h->u32MsgId);
     return FALSE;
   }
-  const bool bTrueSource =
-      h->SrcAddress.MsgAddressType == GMSG_ADDRESS_SOCKET && h->SrcAddress.u.Socket.u32Address == pMsgInfo->u32PeerAddress;
   return Send(Mailbox, &h->SrcAddress, eMsgId, pDataType, pData, h->u64Token, h->__u64ReplyToken, GMSG_FLAG_REPLY,
-              nullptr, FALSE, 0, FALSE, 0, bTrueSource ? 0 : pMsgInfo->u64Connection);
+              nullptr, FALSE, 0, FALSE, 0, {pMsgInfo->u64Connection, pMsgInfo->u32PeerAddress});
 }
 
 // Hands the alternative transport its block: the caller's raw bytes, or the
@@ -222,7 +227,7 @@ BOOLEAN SendAlt(GMSG_REG_MAILBOX_NODE* e, const GMSG_ADDRESS* pDstAddress, U32 e
 
 BOOLEAN Send(MBOX Mailbox, const GMSG_ADDRESS* pDstAddress, U32 eMsgId, const G_DATA_TYPE* pDataType, void* pData,
              U64 u64UserToken, U64 u64ReplyToken, U32 u32Flags, const GMSG_ALT_TRANSPORT* altTransport, BOOLEAN bUdp,
-             U32 u32UdpLength, BOOLEAN bAsync, U32 u32TimeoutInMs, U64 u64Connection) {
+             U32 u32UdpLength, BOOLEAN bAsync, U32 u32TimeoutInMs, ReplyRoute route) {
   GMSG_REG_MAILBOX_NODE* e = U_GMSG_pAcquireMailboxNodeById(Mailbox, FALSE);
   if (!e || !pDstAddress) {
     if (e) U_GMSG_bReleaseMailboxNode(e, FALSE);
@@ -248,7 +253,8 @@ BOOLEAN Send(MBOX Mailbox, const GMSG_ADDRESS* pDstAddress, U32 eMsgId, const G_
   msg->Mailbox = Mailbox;
   msg->bSuccess = FALSE;
   msg->MsgInfo.u32TimeoutInMs = u32TimeoutInMs;
-  msg->MsgInfo.u64Connection = u64Connection;
+  msg->MsgInfo.u64Connection = route.u64Connection;
+  msg->MsgInfo.u32PeerAddress = route.u32PeerAddress;
   if (bAsync) {
     if (L_MBOX_Send(M_GMSG, msg, 3, 0) == lsSUCCESS) return TRUE;
     GMSG_bFree(&msg->MsgInfo);
@@ -322,7 +328,7 @@ BOOLEAN U_GMSG_bSend(MBOX Mailbox, const GMSG_ADDRESS* pDstAddress, U32 eMsgId, 
                      const GMSG_ALT_TRANSPORT* altTransport, BOOLEAN bUdp, U32 u32UdpLength, BOOLEAN bAsync,
                      U32 u32TimeoutInMs) {
   return Send(Mailbox, pDstAddress, eMsgId, pDataType, pData, u64UserToken, u64ReplyToken, u32Flags, altTransport,
-              bUdp, u32UdpLength, bAsync, u32TimeoutInMs, 0);
+              bUdp, u32UdpLength, bAsync, u32TimeoutInMs, {0, 0});
 }
 
 BOOLEAN U_GMSG_bSendMsgNoReply(MBOX Mailbox, const GMSG_ADDRESS* pDstAddress, U32 eMsgId,
@@ -707,7 +713,7 @@ GMSG_SOCKET_NODE* U_GMSG_pAcquireSocketNodeByAddress(GMSG_MAILBOX* pMailbox, con
 GMSG_SOCKET_NODE* U_GMSG_pAcquireSocketNodeById(GMSG_MAILBOX* pMailbox, U64 u64Id, BOOLEAN bReading) {
   L_MUTEX_Hold hold(pMailbox->MsgSocketInfo.SocketInfoMutex);
   for (GMSG_SOCKET_NODE* s = pMailbox->MsgSocketInfo.pHead; s; s = s->pNext) {
-    if (s->u64Id == u64Id && !s->bMarkForDelete && !s->bOwnSocket) {
+    if (s->u64Id == u64Id && !s->bMarkForDelete && !s->bOwnSocket && !(bReading ? s->bWriteOnly : s->bReadOnly)) {
       Hold(s, bReading);
       return s;
     }

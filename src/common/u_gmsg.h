@@ -209,7 +209,8 @@ GMSG_SOCKET_NODE* U_GMSG_pFindSocketNodeByAddress(GMSG_MAILBOX* pMailbox, const 
 GMSG_SOCKET_NODE* U_GMSG_pAcquireSocketNodeByFd(GMSG_MAILBOX* pMailbox, int nSocket, BOOLEAN bReading);
 GMSG_SOCKET_NODE* U_GMSG_pAcquireSocketNodeByAddress(GMSG_MAILBOX* pMailbox, const GMSG_ADDRESS* pAddress,
                                                      BOOLEAN bReading);
-// The connection of that number (not marked), with a holder taken.
+// The connection of that number (not marked; for reading not write-only, for
+// writing not read-only), with a holder taken.
 GMSG_SOCKET_NODE* U_GMSG_pAcquireSocketNodeById(GMSG_MAILBOX* pMailbox, U64 u64Id, BOOLEAN bReading);
 BOOLEAN U_GMSG_bUpdateSocketNodeAddress(GMSG_MAILBOX* pMailbox, GMSG_SOCKET_NODE* pSocketNode,
                                         const GMSG_ADDRESS* pAddress);
