@@ -134,6 +134,33 @@ bool IsPlainElement(const G_DATA_TYPE* e) {
          e->pfAlignment == DATATYPE_nStandardAlignment && e->nSizeofType > 0 && FixedStreamSize(e) == e->nSizeofType;
 }
 
+// A value that owns no block (scalars, blocks, and structs and fixed arrays
+// of them, all with the standard release): releasing it does nothing, so
+// an array of them is released as one block.
+bool OwnsNothing(const G_DATA_TYPE* e, int depth = 0) {
+  if (!e || e->pfDeallocate != DATATYPE_nStandardDeallocator || depth > DATATYPE_MAX_NESTING) return false;
+  switch (e->eDataFormat) {
+    case G_DF_STRUCT:
+      if (!e->DataTypes) return false;
+      for (const G_DATA_TYPE* const* m = e->DataTypes; *m; ++m)
+        if (!OwnsNothing(*m, depth + 1)) return false;
+      return true;
+    case G_DF_FIXED_ARRAY:
+      return e->DataTypes && OwnsNothing(e->DataTypes[0], depth + 1);
+    case G_DF_STRING:
+    case G_DF_WSTRING:
+    case G_DF_BUFFER:
+    case G_DF_DYNAMIC_ARRAY:
+    case G_DF_NULL_TERM_PTR_ARRAY:
+    case G_DF_POINTER_TO_TYPE:
+    case G_DF_CUSTOM:
+    case G_DF_UNDEFINED:
+      return false;
+    default:
+      return !e->DataTypes;
+  }
+}
+
 U32 ReadU32(const U8* p) {
   U32 v;
   memcpy(&v, p, 4);
@@ -223,12 +250,20 @@ void* NewCleared(U64 u64Bytes) {
 
 long long Length(void* pv, const G_DATA_TYPE* t);
 
+// The length of a nested value: a standard descriptor is measured here at
+// once (its place inside the outer value is aligned by construction), any
+// other through its own function.
+long long LengthOf(void* pv, const G_DATA_TYPE* t) {
+  if (t->pfLength == DATATYPE_nStandardSerializedLength) return Length(pv, t);
+  return t->pfLength(pv, t);
+}
+
 // Sum of the lengths of count elements stepping by the element's size.
 long long ElementsLength(U8* base, int count, const G_DATA_TYPE* e) {
   if (IsPlainElement(e)) return static_cast<long long>(count) * e->nSizeofType;
   long long total = 0;
   for (int i = 0; i < count; ++i) {
-    const int n = e->pfLength(base + static_cast<size_t>(i) * e->nSizeofType, e);
+    const long long n = LengthOf(base + static_cast<size_t>(i) * e->nSizeofType, e);
     if (n < 0) return n;
     total += n;
   }
@@ -257,9 +292,9 @@ long long Length(void* pv, const G_DATA_TYPE* t) {
       long long total = 4;
       U8* base = static_cast<U8*>(pv);
       const int rc = ForEachMember(t, [&](const G_DATA_TYPE* m, int offset) {
-        const int n = m->pfLength(base + offset, m);
+        const long long n = LengthOf(base + offset, m);
         if (n >= 0) total += n;
-        return n;
+        return n < 0 ? static_cast<int>(n) : 0;
       });
       return rc < 0 ? rc : total;
     }
@@ -269,6 +304,8 @@ long long Length(void* pv, const G_DATA_TYPE* t) {
       if (!e || e->nSizeofType <= 0) return DATATYPE_ERR_FORMAT;
       if (a->nMembers < 1) return 4;
       if (!a->pData) return DATATYPE_ERR_FORMAT;
+      const int aligned = CheckAligned(a->pData, e);
+      if (aligned < 0) return aligned;
       const long long n = ElementsLength(static_cast<U8*>(a->pData), a->nMembers, e);
       return n < 0 ? n : n + 4;
     }
@@ -278,7 +315,7 @@ long long Length(void* pv, const G_DATA_TYPE* t) {
       void** arr = *static_cast<void***>(pv);
       long long total = 4;
       for (int i = 0; arr && arr[i]; ++i) {
-        const int n = e->pfLength(&arr[i], e);
+        const long long n = LengthOf(&arr[i], e);
         if (n < 0) return n;
         total += n;
       }
@@ -289,8 +326,10 @@ long long Length(void* pv, const G_DATA_TYPE* t) {
       const G_DATA_TYPE* e = Element(t);
       if (!e) return DATATYPE_ERR_FORMAT;
       if (!p) return 4;
-      const int n = e->pfLength(p, e);
-      return n < 0 ? n : static_cast<long long>(n) + 4;
+      const int aligned = CheckAligned(p, e);  // a pointee lies where its owner put it
+      if (aligned < 0) return aligned;
+      const long long n = LengthOf(p, e);
+      return n < 0 ? n : n + 4;
     }
     case G_DF_FIXED_ARRAY: {
       const G_DATA_TYPE* e = Element(t);
@@ -318,8 +357,12 @@ int Put(U8* out, const void* src, int n, int* pnRemaining, int* pnSize) {
   return n;
 }
 
-// A nested value through its own descriptor, at out.
+// A nested value at out: a standard descriptor is written here at once (the
+// outer value's length, checked before, took in the nested one's), any
+// other through its own function.
 int PutNested(void* pv, U8* out, int* pnRemaining, int* pnSize, const G_DATA_TYPE* t) {
+  if (t->pfSerialize == DATATYPE_nStandardSerializer && t->pfLength == DATATYPE_nStandardSerializedLength)
+    return Write(pv, out, pnRemaining, pnSize, t);
   void* cursor = out;
   return t->pfSerialize(pv, &cursor, pnRemaining, pnSize, t);
 }
@@ -445,9 +488,21 @@ struct Reader {
     consumed += before - *pnRemaining;
     return rc;
   }
-  // A nested value in place at pv.
-  int InPlace(void* pv, const G_DATA_TYPE* t) { return Nested(&pv, t); }
+  // A nested value in place at pv: a standard descriptor is read here at
+  // once (the place is aligned by construction), any other through its own
+  // function.
+  int InPlace(void* pv, const G_DATA_TYPE* t);
 };
+
+int Read(Reader& r, void** ppv, bool bAllocated, const G_DATA_TYPE* t);
+
+int Reader::InPlace(void* pv, const G_DATA_TYPE* t) {
+  if (t->pfDeserialize != DATATYPE_nStandardDeserializer) return Nested(&pv, t);
+  if (!Handled(t)) return DATATYPE_ERR_FORMAT;
+  DepthGuard depth;
+  if (depth.TooDeep()) return DATATYPE_ERR_NESTING;
+  return Read(*this, &pv, false, t);
+}
 
 // count elements in place at base.
 int ReadElements(Reader& r, U8* base, int count, const G_DATA_TYPE* e) {
@@ -742,7 +797,7 @@ int DATATYPE_nStandardDeallocator(void* pvStruct, BOOLEAN bTypeAllocated, const 
     case G_DF_DYNAMIC_ARRAY: {
       DYNAMIC_ARRAY* a = static_cast<DYNAMIC_ARRAY*>(pvStruct);
       if (a->nMembers >= 1 && a->pData) {
-        if (e && e->nSizeofType > 0 && !IsPlainElement(e))
+        if (e && e->nSizeofType > 0 && !OwnsNothing(e))
           for (int i = 0; i < a->nMembers; ++i)
             e->pfDeallocate(static_cast<U8*>(a->pData) + static_cast<size_t>(i) * e->nSizeofType, FALSE, e);
         H_MEMORY_vFree(a->pData);
@@ -776,7 +831,7 @@ int DATATYPE_nStandardDeallocator(void* pvStruct, BOOLEAN bTypeAllocated, const 
       }
       break;
     case G_DF_FIXED_ARRAY:
-      if (e && e->nSizeofType > 0 && !IsPlainElement(e)) {
+      if (e && e->nSizeofType > 0 && !OwnsNothing(e)) {
         const int count = pDataType->nSizeofType / e->nSizeofType;
         for (int i = 0; i < count; ++i)
           e->pfDeallocate(static_cast<U8*>(pvStruct) + static_cast<size_t>(i) * e->nSizeofType, FALSE, e);

@@ -543,6 +543,7 @@ BOOLEAN GMSG_bNewSocket(GSOCKET* pSocket, const GMSG_ADDRESS* pDstAddress) {
     GSOCKET_bClose(pSocket);
     return FALSE;
   }
+  GSOCKET_bSetNoDelay(pSocket);
   return TRUE;
 }
 
@@ -557,6 +558,7 @@ BOOLEAN GMSG_bAcceptMessage(GMSG_MAILBOX* pMailbox, GSOCKET* pReceiveSocket) {
     GSOCKET_bClose(pReceiveSocket);
     return FALSE;
   }
+  GSOCKET_bSetNoDelay(pReceiveSocket);
   return TRUE;
 }
 

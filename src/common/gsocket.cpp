@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <net/if.h>
 #include <netdb.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <stdio.h>
 #include <string.h>
@@ -128,6 +129,11 @@ BOOLEAN GSOCKET_bSetNonBlocking(GSOCKET* pSocket, BOOLEAN bNonBlocking) {
 
 BOOLEAN GSOCKET_bSetBroadcastOptions(GSOCKET* pSocket) {
   SetOption(pSocket->nSocket, SOL_SOCKET, SO_BROADCAST, 1);
+  return TRUE;
+}
+
+BOOLEAN GSOCKET_bSetNoDelay(GSOCKET* pSocket) {
+  SetOption(pSocket->nSocket, IPPROTO_TCP, TCP_NODELAY, 1);
   return TRUE;
 }
 

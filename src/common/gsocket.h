@@ -41,6 +41,9 @@ BOOLEAN GSOCKET_bCreateUdp(GSOCKET* pSocket, U32 u32Address, U16 u16Port, BOOLEA
                            BOOLEAN bNonBlocking);
 BOOLEAN GSOCKET_bSetNonBlocking(GSOCKET* pSocket, BOOLEAN bNonBlocking);
 BOOLEAN GSOCKET_bSetBroadcastOptions(GSOCKET* pSocket);
+// Sends each write at once (TCP_NODELAY): a message written in pieces is not
+// held back waiting for the peer's acknowledgement of the first piece.
+BOOLEAN GSOCKET_bSetNoDelay(GSOCKET* pSocket);
 // Accepts one connection; a socket that is not listening is a fatal misuse.
 BOOLEAN GSOCKET_bAccept(GSOCKET* pListenSocket, GSOCKET* pConnectSocket, BOOLEAN bNonBlocking);
 // Connects to pSocket->Address, waiting at most GSOCKET_CONNECT_WAIT_MS; a

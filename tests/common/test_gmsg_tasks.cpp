@@ -322,7 +322,15 @@ TEST(GmsgNoNetwork, WithoutAnAddressNothingIsSent) {
 
 TEST(GmsgTaskStart, SecondOwnerOfTheDirectoryItemStopsTheUnit) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const std::string base = pelvar_test_base();
+  // The unit runs in a child that starts this test again: both use one base.
+  std::string base;
+  if (const char* inherited = getenv("PELVAR_TEST_GMSG_BASE")) {
+    base = inherited;
+    setenv("PELVAR_CWD", inherited, 1);
+  } else {
+    base = pelvar_test_base();
+    setenv("PELVAR_TEST_GMSG_BASE", base.c_str(), 1);
+  }
   EXPECT_EXIT(
       {
         H_DATABASE_vInit();
