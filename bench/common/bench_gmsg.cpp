@@ -21,6 +21,7 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_task.h"
+#include "pelvar_test.h"
 #include "system/h_database.h"
 #include "system/h_memory.h"
 
@@ -148,15 +149,11 @@ GMSG_ADDRESS s_server;
 // The gmsg task and the socket task, and the two mailboxes.
 bool Network() {
   static bool ok = [] {
-    char tmpl[] = "/tmp/pelvar-bench-XXXXXX";
-    if (const char* dir = mkdtemp(tmpl)) {
-      setenv("PELVAR_CWD", dir, 1);
-      static std::string s_dir = dir;
-      atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(s_dir, ec);
-      });
-    }
+    static const std::string s_dir = pelvar_test_base();
+    atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(s_dir, ec);
+    });
     H_DATABASE_vInit();
     L_MBOX_DefineSema(M_GMSG, SEMA_MBOX_GMSG);
     L_MBOX_DefineSema(kClient, SEMA_MBOX_NMEA);

@@ -99,13 +99,14 @@ U32 BlockFor(U64 u64Body) {
   return 0;
 }
 
-// Waits until the descriptor is ready for the events or ms pass: > 0 ready
-// (*pRevents set), 0 time-out, < 0 error.
-int WaitFor(int fd, short events, int ms, short* pRevents) {
+// Waits until the descriptor is ready for the events, at most ms; an error
+// or the time-out is logged in the caller's words.
+bool WaitFor(int fd, short events, int ms, short* pRevents, const char* pcError, const char* pcTimeout) {
   pollfd p = {fd, events, 0};
   const int rc = poll(&p, 1, ms);
   *pRevents = p.revents;
-  return rc;
+  if (rc <= 0) log_me("%s", rc < 0 ? pcError : pcTimeout);
+  return rc > 0;
 }
 
 // Reads the body of a received header into the block behind the header.
@@ -120,16 +121,9 @@ bool ReceiveBody(GSOCKET* pSocket, U8* body, U32 u32Size) {
     }
     const U64 left = deadline - now;
     short revents = 0;
-    const int rc = WaitFor(pSocket->nSocket, POLLIN, static_cast<int>(left < GMSG_DEFAULT_WAIT_MS ? left : GMSG_DEFAULT_WAIT_MS),
-                           &revents);
-    if (rc < 0) {
-      log_me("GMSG_nReceiveSocket: select error.");
+    if (!WaitFor(pSocket->nSocket, POLLIN, static_cast<int>(left < GMSG_DEFAULT_WAIT_MS ? left : GMSG_DEFAULT_WAIT_MS),
+                 &revents, "GMSG_nReceiveSocket: select error.", "GMSG_nReceiveSocket: select timeout"))
       break;
-    }
-    if (rc == 0) {
-      log_me("GMSG_nReceiveSocket: select timeout");
-      break;
-    }
     const U32 want = u32Size - got < static_cast<U32>(GMSG_CHUNK) ? u32Size - got : static_cast<U32>(GMSG_CHUNK);
     const int n = GSOCKET_nReceive(pSocket, reinterpret_cast<char*>(body + got), static_cast<int>(want));
     if (n < 0) {
@@ -464,15 +458,9 @@ BOOLEAN GMSG_bSendSocket(GMSG_INFO* pMsgInfo, GSOCKET* pSendSocket, BOOLEAN bFre
   U32 sent = 0;
   while (sent < total) {
     short revents = 0;
-    const int rc = WaitFor(pSendSocket->nSocket, POLLOUT, wait, &revents);
-    if (rc < 0) {
-      log_me("GMSG_bSendSocket: select() error.");
+    if (!WaitFor(pSendSocket->nSocket, POLLOUT, wait, &revents, "GMSG_bSendSocket: select() error.",
+                 "GMSG_bSendSocket: select() timeout"))
       break;
-    }
-    if (rc == 0) {
-      log_me("GMSG_bSendSocket: select() timeout");
-      break;
-    }
     if (revents & (POLLERR | POLLNVAL)) {
       log_me("GMSG_bSendSocket: select() error on socket");
       break;

@@ -75,50 +75,58 @@ int WaitWritable(int fd, int ms, bool* pbError) {
   return rc;
 }
 
-}  // namespace
-
-BOOLEAN GSOCKET_bCreate(GSOCKET* pSocket, U32 u32Address, U16 u16Port, BOOLEAN bListen, int nBacklog,
-                        BOOLEAN bNonBlocking) {
+// Opens a TCP socket (SO_REUSEADDR, SO_KEEPALIVE; bound and listening with
+// bListen) or a UDP socket (SO_KEEPALIVE, always bound); pcWho names the
+// caller in the log.
+BOOLEAN Open(GSOCKET* pSocket, int type, U32 u32Address, U16 u16Port, BOOLEAN bListen, int nBacklog,
+             BOOLEAN bNonBlocking, const char* pcWho) {
   Record(pSocket, -1, u32Address, u16Port, bListen, nBacklog, bNonBlocking);
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
   if (fd < 0) {
-    log_me("GSOCKET_bCreate: Error creating socket");
+    log_me("%s: Error creating socket", pcWho);
     return FALSE;
   }
   pSocket->nSocket = fd;
-  SetOption(fd, SOL_SOCKET, SO_REUSEADDR, 1);
+  const bool bTcp = type == SOCK_STREAM;
+  if (bTcp) SetOption(fd, SOL_SOCKET, SO_REUSEADDR, 1);
   SetOption(fd, SOL_SOCKET, SO_KEEPALIVE, 1);
-  if (bListen) {
+  if (bListen || !bTcp) {
     if (!Bind(pSocket)) {
-      log_me("GSOCKET_bCreate: Error binding socket");
+      log_me("%s: Error binding socket", pcWho);
       close(fd);
       pSocket->nSocket = -1;
       return FALSE;
     }
-    listen(fd, nBacklog);
+    if (bTcp) listen(fd, nBacklog);
   }
   SetStatusFlags(fd, bNonBlocking);
   return TRUE;
 }
 
+// An interface request (SIOCGIF...) on the named interface, through a
+// temporary datagram socket; the name is cut at 15 characters.
+bool InterfaceRequest(const char* pDevice, unsigned long request, ifreq* pIfr) {
+  if (!pDevice || !pDevice[0]) return false;
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  memset(pIfr, 0, sizeof *pIfr);
+  strncpy(pIfr->ifr_name, pDevice, IFNAMSIZ - 1);
+  pIfr->ifr_addr.sa_family = AF_INET;
+  const bool ok = ioctl(fd, request, pIfr) == 0;
+  close(fd);
+  return ok;
+}
+
+}  // namespace
+
+BOOLEAN GSOCKET_bCreate(GSOCKET* pSocket, U32 u32Address, U16 u16Port, BOOLEAN bListen, int nBacklog,
+                        BOOLEAN bNonBlocking) {
+  return Open(pSocket, SOCK_STREAM, u32Address, u16Port, bListen, nBacklog, bNonBlocking, "GSOCKET_bCreate");
+}
+
 BOOLEAN GSOCKET_bCreateUdp(GSOCKET* pSocket, U32 u32Address, U16 u16Port, BOOLEAN bListen, int nBacklog,
                            BOOLEAN bNonBlocking) {
-  Record(pSocket, -1, u32Address, u16Port, bListen, nBacklog, bNonBlocking);
-  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    log_me("GSOCKET_bCreateUdp: Error creating socket");
-    return FALSE;
-  }
-  pSocket->nSocket = fd;
-  SetOption(fd, SOL_SOCKET, SO_KEEPALIVE, 1);
-  if (!Bind(pSocket)) {
-    log_me("GSOCKET_bCreateUdp: Error binding socket");
-    close(fd);
-    pSocket->nSocket = -1;
-    return FALSE;
-  }
-  SetStatusFlags(fd, bNonBlocking);
-  return TRUE;
+  return Open(pSocket, SOCK_DGRAM, u32Address, u16Port, bListen, nBacklog, bNonBlocking, "GSOCKET_bCreateUdp");
 }
 
 BOOLEAN GSOCKET_bSetNonBlocking(GSOCKET* pSocket, BOOLEAN bNonBlocking) {
@@ -265,29 +273,23 @@ BOOLEAN GSOCKET_bOpenSocket(int* pSocket, struct sockaddr_in* pSockAddr, const c
 }
 
 BOOLEAN GSOCKET_bGetLocalAddress(U32* pu32Address, const char* pDevice) {
-  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return FALSE;
   ifreq ifr;
-  memset(&ifr, 0, sizeof ifr);
-  strncpy(ifr.ifr_name, pDevice, IFNAMSIZ - 1);
-  ifr.ifr_addr.sa_family = AF_INET;
-  const bool ok = ioctl(fd, SIOCGIFADDR, &ifr) == 0;
-  close(fd);
-  if (!ok) return FALSE;
+  if (!InterfaceRequest(pDevice, SIOCGIFADDR, &ifr)) return FALSE;
   *pu32Address = reinterpret_cast<sockaddr_in*>(&ifr.ifr_addr)->sin_addr.s_addr;
   return TRUE;
 }
 
 BOOLEAN GSOCKET_bGetMacAddress(unsigned char* pcMacAddress, const char* pDevice) {
-  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return FALSE;
   ifreq ifr;
-  memset(&ifr, 0, sizeof ifr);
-  strncpy(ifr.ifr_name, pDevice, IFNAMSIZ - 1);
-  const bool ok = ioctl(fd, SIOCGIFHWADDR, &ifr) == 0;
-  close(fd);
-  if (!ok) return FALSE;
+  if (!InterfaceRequest(pDevice, SIOCGIFHWADDR, &ifr)) return FALSE;
   memcpy(pcMacAddress, ifr.ifr_hwaddr.sa_data, 6);
+  return TRUE;
+}
+
+BOOLEAN GSOCKET_bGetInterfaceFlags(short* pFlags, const char* pDevice) {
+  ifreq ifr;
+  if (!InterfaceRequest(pDevice, SIOCGIFFLAGS, &ifr)) return FALSE;
+  *pFlags = ifr.ifr_flags;
   return TRUE;
 }
 

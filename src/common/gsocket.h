@@ -69,5 +69,7 @@ BOOLEAN GSOCKET_bOpenSocket(int* pSocket, struct sockaddr_in* pSockAddr, const c
 BOOLEAN GSOCKET_bGetLocalAddress(U32* pu32Address, const char* pDevice);
 // The 6-byte hardware address of the named interface.
 BOOLEAN GSOCKET_bGetMacAddress(unsigned char* pcMacAddress, const char* pDevice);
+// The flags of the named interface (IFF_UP, IFF_RUNNING...).
+BOOLEAN GSOCKET_bGetInterfaceFlags(short* pFlags, const char* pDevice);
 // The real IPv4 address (network order) of a connected socket's peer, 0 when unknown.
 U32 GSOCKET_u32PeerAddress(const GSOCKET* pSocket);

@@ -69,8 +69,9 @@ void ReadConnection(GMSG_REG_MAILBOX_NODE* e, GMSG_SOCKET_NODE* s) {
   for (int i = 0; i < MESSAGES_PER_PASS && GMSG_bMsgAvailable(&s->MsgSocket.Socket, nullptr); ++i) {
     GMSG_INFO info;
     if (!GMSG_bReceiveMessage(m, &s->MsgSocket.Socket, &info)) {
-      U_GMSG_bReleaseSocketNode(m, s, TRUE);
+      // Marked while held, then freed by the release of the hold.
       U_GMSG_bDeleteSocketNode(m, s);
+      U_GMSG_bReleaseSocketNode(m, s, TRUE);
       log_me("T_GMSG_vHandleNewMessage: Receive Message Failure");
       return;
     }
@@ -251,8 +252,8 @@ void Report(GMSG_REG_MAILBOX_NODE* e, GMSG_SOCKET_NODE* s, int fd) {
 
 // Closes a connection found closed or in error.
 void Drop(GMSG_REG_MAILBOX_NODE* e, GMSG_SOCKET_NODE* s) {
-  U_GMSG_bReleaseSocketNode(&e->Mailbox, s, TRUE);
   U_GMSG_bDeleteSocketNode(&e->Mailbox, s);
+  U_GMSG_bReleaseSocketNode(&e->Mailbox, s, TRUE);
   U_GMSG_bReleaseMailboxNode(e, TRUE);
 }
 

@@ -417,8 +417,12 @@ BOOLEAN U_GMSG_bSkipReceive(MSG_GMSG_RECEIVE* pMsgReceive) { return FinishReceiv
 BOOLEAN U_GMSG_bDisconnect(MBOX Mailbox, const GMSG_ADDRESS* pAddress) {
   GMSG_REG_MAILBOX_NODE* e = U_GMSG_pAcquireMailboxNodeById(Mailbox, FALSE);
   if (!e) return FALSE;
-  GMSG_SOCKET_NODE* node = U_GMSG_pFindSocketNodeByAddress(&e->Mailbox, pAddress, FALSE);
-  if (node) U_GMSG_bDeleteSocketNode(&e->Mailbox, node);
+  // Held while it is deleted, so that no other task frees it meanwhile.
+  GMSG_SOCKET_NODE* node = U_GMSG_pAcquireSocketNodeByAddress(&e->Mailbox, pAddress, FALSE);
+  if (node) {
+    U_GMSG_bDeleteSocketNode(&e->Mailbox, node);
+    U_GMSG_bReleaseSocketNode(&e->Mailbox, node, FALSE);
+  }
   U_GMSG_bReleaseMailboxNode(e, FALSE);
   return node != nullptr;
 }
@@ -780,9 +784,11 @@ void U_GMSG_vShutdown(void) {
         L_MUTEX_Hold hold(e->Mailbox.MsgSocketInfo.SocketInfoMutex);
         for (GMSG_SOCKET_NODE* c = e->Mailbox.MsgSocketInfo.pHead; c && !s; c = c->pNext)
           if (!c->bMarkForDelete) s = c;
+        if (s) Hold(s, FALSE);
       }
       if (!s) break;
       U_GMSG_bDeleteSocketNode(&e->Mailbox, s);
+      U_GMSG_bReleaseSocketNode(&e->Mailbox, s, FALSE);
     }
     {
       RegistryHold hold;

@@ -7,7 +7,8 @@
 // dispatch in its own thread, and CMD_ID_GMSG_DISCONNECT when a connection
 // closed. All socket work happens in the gmsg task (mailbox 53); the calls
 // here post to it and, where stated, wait for its answer on the task's
-// semaphore. A task must not hold its registered resource while it waits.
+// semaphore. A task must not hold its registered resource when it calls
+// them: the registry takes resource 75 before that one.
 //
 // Registry: resource 75 guards the entries, their counts and marks; each
 // entry's connections and pending requests are guarded by the resource its

@@ -3,10 +3,6 @@
 #include "network/t_ethernet.h"
 
 #include <net/if.h>
-#include <string.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "common/datadict.h"
 #include "common/gsocket.h"
@@ -17,37 +13,19 @@
 
 E_SYSTEM_DATA_MODE g_eSystemDataMode = e_SystemStandaloneMode;
 
-namespace {
-
-// The interface flags, FALSE when the interface cannot be asked.
-bool InterfaceFlags(const char* pcName, short* pFlags) {
-  if (!pcName[0]) return false;
-  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  ifreq ifr;
-  memset(&ifr, 0, sizeof ifr);
-  strncpy(ifr.ifr_name, pcName, IFNAMSIZ - 1);
-  const bool ok = ioctl(fd, SIOCGIFFLAGS, &ifr) == 0;
-  close(fd);
-  if (ok) *pFlags = ifr.ifr_flags;
-  return ok;
-}
-
-}  // namespace
-
 void T_ETHERNET_vMain(void) {
   L_MBOX_vDiscardForever(M_ETHERNET);
 }
 
 BOOLEAN T_ETHERNET_bGetLocalAddress(U32* pu32Address) {
   return GSOCKET_bGetLocalAddress(pu32Address, DD_NETIF_pcName()) ||
-         (DD_NETIF_pcAlias()[0] && GSOCKET_bGetLocalAddress(pu32Address, DD_NETIF_pcAlias()));
+         GSOCKET_bGetLocalAddress(pu32Address, DD_NETIF_pcAlias());
 }
 
 BOOLEAN T_ETHERNET_bIsAddressReady(void) {
   short flags = 0;
   BOOLEAN bReady = FALSE;
-  if (InterfaceFlags(DD_NETIF_pcName(), &flags) || InterfaceFlags(DD_NETIF_pcAlias(), &flags)) {
+  if (GSOCKET_bGetInterfaceFlags(&flags, DD_NETIF_pcName()) || GSOCKET_bGetInterfaceFlags(&flags, DD_NETIF_pcAlias())) {
     U32 address = 0;
     if ((flags & IFF_RUNNING) && T_ETHERNET_bGetLocalAddress(&address)) {
       bReady = TRUE;
