@@ -7,6 +7,7 @@
 #include "gmsg_test.h"
 #include "kernel/l_sema.h"
 #include "network/t_ethernet.h"
+#include "network/t_sudp_out.h"
 
 namespace {
 
@@ -268,6 +269,36 @@ TEST_F(GmsgTasks, DatagramsArriveAsRadarData) {
   ASSERT_EQ(sendto(fd, "echo", 4, 0, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 4);
   EXPECT_TRUE(GmsgPumpUntil([] { return GmsgSaw("RAW echo"); }, 5000, {kBoxA}));
   close(fd);
+}
+
+TEST_F(GmsgTasks, SegmentedTransportHandsOverWholeMessages) {
+  GmsgRegister(kBoxA);
+  const GMSG_ADDRESS b = GmsgRegister(kBoxB);
+  // Out: the composed message in its wire form goes to the multicast sender.
+  L_MBOX_DefineSema(M_SUDPOUT, SEMA_MBOX_SUDPOUT);
+  GMSG_STATUS v = {12, 0, 0};
+  const GMSG_ALT_TRANSPORT alt = {FALSE, 0, 1};
+  ASSERT_TRUE(U_GMSG_bSendMsgNoReplyAlt(kBoxA.mbox, &b, GMSG_ID_TEST_02, &DT_GMSG_STATUS, &v, 3, &alt));
+  MSG_SUDP_OUT_SEND* out = reinterpret_cast<MSG_SUDP_OUT_SEND*>(L_MBOX_Receive(M_SUDPOUT));
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(out->header.Cmd, CMD_ID_SUDP_OUT_SEND);
+  EXPECT_EQ(out->u32Address, b.u.Socket.u32Address);
+  EXPECT_EQ(out->u32Port, b.u.Socket.u32Port);
+  EXPECT_EQ(out->u32MultiPacket, 1u);
+  ASSERT_EQ(out->u32MessageLength, static_cast<U32>(GMSG_HEADER_SIZE + 20));
+  const Bytes wire(out->ucpMessage, out->ucpMessage + GMSG_HEADER_SIZE);
+  EXPECT_EQ(wire, WireHeader(GMSG_ID_TEST_02, 0, 20, 0, 0, b.u.Socket.u32Address, b.u.Socket.u32Port, 3, ~0ull));
+
+  // In: the receiver hands the same block over to the gmsg task.
+  MSG_GMSG_NEW_MESSAGE_EXT* in = static_cast<MSG_GMSG_NEW_MESSAGE_EXT*>(H_MEMORY_pvMalloc(sizeof *in));
+  memset(in, 0, sizeof *in);
+  in->Header.Cmd = CMD_ID_GMSG_NEW_MESSAGE_EXT;
+  in->Mailbox = kBoxB.mbox;
+  in->cpMessageBody = out->ucpMessage;
+  in->u32MessageLength = out->u32MessageLength;
+  H_MEMORY_vFree(out);
+  ASSERT_EQ(L_MBOX_Send(M_GMSG, in, 3, 0), 0);
+  EXPECT_TRUE(GmsgPumpUntil([] { return GmsgSaw("VALUE 12"); }, 5000, {kBoxB}));
 }
 
 TEST_F(GmsgTasks, WithdrawnMailboxIsFreedWhenItsLastMessageIsHandled) {
