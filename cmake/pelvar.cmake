@@ -76,3 +76,47 @@ function(pelvar_bench_folder folder)
   target_link_libraries(${target} PRIVATE pelvar_testsupport benchmark::benchmark benchmark::benchmark_main)
   pelvar_link_all(${target})
 endfunction()
+
+# pelvar_add_fuzzer(<name> <source> <libraries>...): a libFuzzer target of
+# fuzz/<folder>, linked with the given subsystem libraries as one group and
+# with the fuzz heap (exact-size blocks the sanitizers can see). Its seed
+# inputs are fuzz/<folder>/corpus/<name>.
+#  - With PELVAR_FUZZ (clang): the fuzzer <name>, part of the target fuzz_all,
+#    and the test fuzz.<name> that runs it for PELVAR_FUZZ_SECONDS.
+#  - Otherwise, with PELVAR_TESTS: <name>_replay, the same target driven by a
+#    replay of its seed inputs, and the test fuzz.<name>.replay.
+set(PELVAR_FUZZ_SECONDS 15 CACHE STRING "Seconds each fuzz target runs as a test")
+function(pelvar_add_fuzzer name source)
+  set(libs ${ARGN})
+  list(JOIN libs "," joined)
+  set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
+  set(support ${PROJECT_SOURCE_DIR}/fuzz/support/fuzz_heap.cpp ${PROJECT_SOURCE_DIR}/tests/support/test_tasktable.cpp)
+  if(PELVAR_FUZZ)
+    add_executable(${name} ${source} ${support})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set(target ${name})
+    if(NOT TARGET fuzz_all)
+      add_custom_target(fuzz_all)
+    endif()
+    add_dependencies(fuzz_all ${name})
+    # New inputs go to a folder of the build; the seeds stay as they are.
+    set(work ${CMAKE_CURRENT_BINARY_DIR}/corpus_${name})
+    file(MAKE_DIRECTORY ${work})
+    add_test(NAME fuzz.${name}
+             COMMAND ${name} -max_total_time=${PELVAR_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
+                     -print_final_stats=1 -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/${name}- ${work} ${corpus})
+    set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 300)
+  elseif(PELVAR_TESTS)
+    set(target ${name}_replay)
+    add_executable(${target} ${source} ${support} ${PROJECT_SOURCE_DIR}/fuzz/support/fuzz_replay.cpp)
+    add_test(NAME fuzz.${name}.replay COMMAND ${target} ${corpus})
+  else()
+    return()
+  endif()
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${joined}>")
+  foreach(lib IN LISTS libs)
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:${lib},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_link_libraries(${target} PRIVATE $<TARGET_PROPERTY:${lib},INTERFACE_LINK_LIBRARIES>)
+  endforeach()
+endfunction()

@@ -1,4 +1,18 @@
-// Task body of ETHERNETTASK.
+// Task body of ETHERNETTASK and the unit's network address.
 #pragma once
 
+#include "kernel/l_types.h"
+
+enum E_SYSTEM_DATA_MODE : S32 { e_SystemStandaloneMode = 0, e_SystemNetworkMode = 1 };
+
+// Standalone until an address is first found.
+extern E_SYSTEM_DATA_MODE g_eSystemDataMode;
+
 void T_ETHERNET_vMain(void);
+
+// TRUE when the unit's interface is running and it, or else its alias, has
+// an IPv4 address (then the unit is in network mode). Every call writes the
+// result to "IERD" with writer priority 2.
+BOOLEAN T_ETHERNET_bIsAddressReady(void);
+// The unit's IPv4 address (network order): the interface's, else its alias's.
+BOOLEAN T_ETHERNET_bGetLocalAddress(U32* pu32Address);
