@@ -72,3 +72,18 @@ function(pelvar_bench_folder folder)
   target_link_libraries(${target} PRIVATE pelvar_testsupport benchmark::benchmark benchmark::benchmark_main)
   pelvar_link_all(${target})
 endfunction()
+
+# pelvar_fuzz_target(<name>): with PELVAR_FUZZ (clang), tests/<folder>/<name>.cpp,
+# which defines LLVMFuzzerTestOneInput, becomes the libFuzzer program <name>
+# and a short run of it the test <name>_short. Without it the same file is
+# part of the folder's test program, whose tests feed it seeds and mutations.
+function(pelvar_fuzz_target name)
+  if(NOT PELVAR_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp ${PROJECT_SOURCE_DIR}/tests/support/test_tasktable.cpp)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tests/support)
+  pelvar_link_all(${name})
+  add_test(NAME ${name}_short COMMAND ${name} -runs=200000 -seed=1 -max_len=70000)
+endfunction()

@@ -9,18 +9,6 @@
 #include "app_support.h"
 #include "pelvar_test.h"
 
-namespace {
-
-bool Logged(AppProcess& app, const std::string& text, int ms) {
-  for (int i = 0; i < ms / 50; i++) {
-    if (app.Output().find(text) != std::string::npos) return true;
-    AppSleep(50);
-  }
-  return app.Output().find(text) != std::string::npos;
-}
-
-}  // namespace
-
 TEST(Devices, FullDiskStartsWithoutADisplay) {
   // The board root on a file system of 1 MB, in a mount namespace of the
   // program's own: no room for the 3,840,000 bytes of frame memory.
