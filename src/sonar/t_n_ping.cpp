@@ -638,7 +638,15 @@ void vHandleSonarEnable(BOOLEAN bEnabled) {
   if (bNullCycle) vPerformNullPing();
 }
 
+// A free descriptor wakes the task's loop. While the start-up runs without
+// a transducer the loop hands nothing back, so no put signals it any more:
+// each change of state wakes it again to look.
+void vWakeForFreeDescriptors(void) {
+  if (U_PING_u32FreeDescriptors()) L_SEMA_Signal(SEMA_PING_QNE);
+}
+
 void vHandleStateChange(S32 s32State) {
+  vWakeForFreeDescriptors();
   {
     L_MUTEX_Hold hold(RES_SONAR_SHARE);
     const BOOLEAN bEntering = bSimulationState(s32State) && !bSimulationState(U_PING_eGetSystemState());
@@ -761,6 +769,7 @@ void vHandleNewData(const MESSAGE_NEW_DATA* m) {
 }
 
 void vRunSystem(void) {
+  vWakeForFreeDescriptors();
   S32 state = 0;
   H_DATABASE_bFetchS32(FCID("CCST"), &state, nullptr, nullptr);
   {

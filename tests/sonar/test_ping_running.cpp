@@ -159,3 +159,21 @@ TEST_F(PingRunning, RecordingCapSpacesThePings) {
   EXPECT_GE(span, 3u * 200 - 30) << pings.size() << " pings";
   EXPECT_LE(pings.size(), 10u);
 }
+
+TEST_F(PingRunning, AUnitWithoutTransducerPingsOnceItRunsTheShopDemonstration) {
+  // Start-up without a transducer: nothing to ping, only a log line.
+  H_DATABASE_bUpdateValueU32(FCID("ITXD"), 0, P_NORMAL);
+  H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_STARTUP, P_NORMAL);
+  testing::internal::CaptureStdout();
+  StartPingTask();
+  EXPECT_TRUE(Consume(500).empty());
+  // The demonstration (point of sale) pings the simulated coprocessor.
+  H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_POINT_OF_SALE, P_NORMAL);
+  const std::vector<PING_DESCRIPTOR> pings = Consume(1000);
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find("DO NOT Call vPerformNullPing, DMA channel not ready"), std::string::npos) << log;
+  ASSERT_FALSE(pings.empty()) << log;
+  EXPECT_EQ(pings[0].Beam, 1);
+  EXPECT_EQ(pings[0].u8NoiseLevel, 0) << "nothing transmitted in the demonstration";
+  EXPECT_NE(log.find("t_n_ping: pinging transducer 1 without transmitting"), std::string::npos) << log;
+}
