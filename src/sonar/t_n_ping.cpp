@@ -17,6 +17,7 @@
 #include "sonar/s_demultiplex.h"
 #include "sonar/s_fishmark.h"
 #include "sonar/s_transducer.h"
+#include "sonar/s_txcycles.h"
 #include "sonar/t_n_process.h"
 #include "storage/t_mmc.h"
 #include "system/error.h"
@@ -24,6 +25,7 @@
 #include "system/h_database.h"
 #include "system/h_memory.h"
 #include "system/h_tick.h"
+#include "system/h_xmitpower.h"
 #include "system/u_convert.h"
 #include "system/u_reset.h"
 
@@ -251,7 +253,6 @@ void vPerformNullPing(void) {
 
 constexpr float LISTEN_METRES = 30.0f;
 constexpr U32 NOISE_BUFFER_BYTES = 50;
-constexpr U8 DEFAULT_CYCLES = 10;
 
 BOOLEAN s_bCommandSent = FALSE;
 BOOLEAN s_bCommandNoTransmit = FALSE;
@@ -264,31 +265,17 @@ U16 u16SamplesForRange(float fMetres) {
   return static_cast<U16>(n > 0xFFFF ? 0xFFFF : n);
 }
 
-void vBuildDownBeamCommand(U8* p, BOOLEAN bNoTransmit) {
-  memset(p, 0, MULTI_TX_BYTES);
+void vBuildDownBeamCommand(MULTI_TX* m, BOOLEAN bNoTransmit) {
   U32 u32Frequency = 200;
   H_DATABASE_bFetchU32(FCID("CSF2"), &u32Frequency, nullptr, nullptr);
-  U8* pulse = p + TXSEQ_PULSE0;
-  S_COPROC_vPut16(pulse + TXPULSE_FREQ, static_cast<U16>(u32Frequency));
-  pulse[TXPULSE_CYCLES] = s_db_u32TransmitCycles ? static_cast<U8>(s_db_u32TransmitCycles) : DEFAULT_CYCLES;
-  pulse[TXPULSE_MODE] = bNoTransmit ? TXMODE_NONE : TXMODE_TIMER;
-  pulse[TXPULSE_OUTPUT] = 1;
-  pulse[TXPULSE_DUTY] = 50;
-  for (int i = 1; i < 3; i++) {
-    pulse = p + TXSEQ_PULSE0 + i * TX_PULSE_BYTES;
-    pulse[TXPULSE_MODE] = TXMODE_NONE;
-    pulse[TXPULSE_DUTY] = 50;
-  }
-  const U32 power = s_db_u32TransmitPower ? s_db_u32TransmitPower : 1;
-  S_COPROC_vPut32(p + TXSEQ_POWER0, power);
-  S_COPROC_vPut32(p + TXSEQ_POWER1, power);
-  p[TXSEQ_SAMPLE_RATE] = PING_SAMPLE_PERIOD_US;
-  S_COPROC_vPut16(p + TXSEQ_SAMPLES, u16SamplesForRange(LISTEN_METRES));
-  S_COPROC_vPut16(p + TXSEQ_NOISE_SAMPLES, NOISE_BUFFER_BYTES);
-  p[TXSEQ_RX_FREQUENCY] = 3;
-  p[TXSEQ_BANDWIDTH] = 1;
-  p[TXSEQ_RX_ENABLE] = 0xFD;
-  p[MULTI_TX_COUNT] = 1;
+  const U8 cycles = s_db_u32TransmitCycles
+                        ? static_cast<U8>(s_db_u32TransmitCycles)
+                        : S_TXCYCLES_u8CalculateTxCycles(1, LISTEN_METRES, 0.0f, s_db_TransducerSelect.load());
+  const TXPOWER power = s_db_u32TransmitPower ? static_cast<TXPOWER>(s_db_u32TransmitPower)
+                                              : H_XMITPOWER_eSelectTransmitPower(LISTEN_METRES);
+  memset(m, 0, sizeof *m);
+  S_COPROC_vBuildTxSequenceForSingleDownAltShortTransmit(m, cycles, power, 1, u16SamplesForRange(LISTEN_METRES),
+                                                         static_cast<U16>(u32Frequency), 0, bNoTransmit, FALSE);
 }
 
 void vSendCommandIfNeeded(void) {
@@ -296,7 +283,7 @@ void vSendCommandIfNeeded(void) {
   if (s_bCommandSent && bNoTransmit == s_bCommandNoTransmit) return;
   U8* block = gpu8NonCachedDataBlock;
   if (!block) return;
-  vBuildDownBeamCommand(block, bNoTransmit);
+  vBuildDownBeamCommand(reinterpret_cast<MULTI_TX*>(block), bNoTransmit);
   H_COPROC_u32Transfer(block, MULTI_TX_BYTES, SEND_TO_COPROC);
   s_bCommandSent = TRUE;
   s_bCommandNoTransmit = bNoTransmit;
@@ -309,13 +296,11 @@ BOOLEAN bReadAnswer(TX_SEQUENCE* pSequence, const U8** ppData) {
   U8* block = gpu8NonCachedDataBlock;
   if (!block) return FALSE;
   const U32 got = H_COPROC_u32Transfer(block, H_COPROC_DATA_BLOCK_BYTES, RECEIVE_FROM_COPROC);
-  if (got == ALL_ONES || got < COPROC_ANSWER_DATA_OFFSET || got > H_COPROC_DATA_BLOCK_BYTES) return FALSE;
+  if (got > H_COPROC_DATA_BLOCK_BYTES) return FALSE;
   TX_SEQUENCE received;
   S_DEMULTIPLEX_bExtractTxSequence(block, &received, ppData);
   S_COPROC_vCopyAndConvertEndianTxSequence(&received, pSequence);
-  const U32 n = S_COPROC_u16Get(pSequence->au8Bytes + TXSEQ_NOISE_SAMPLES);
-  const U32 s = S_COPROC_u16Get(pSequence->au8Bytes + TXSEQ_SAMPLES);
-  return got >= COPROC_ANSWER_DATA_OFFSET + 3 * (n + s) ? TRUE : FALSE;
+  return S_DEMULTIPLEX_bAnswerComplete(got, pSequence);
 }
 
 void vFillLocation(PING_DESCRIPTOR* p) {
@@ -330,8 +315,8 @@ void vFillLocation(PING_DESCRIPTOR* p) {
 
 // Copies one channel's noise and samples into the descriptor.
 void vFillSamples(PING_DESCRIPTOR* p, const U8* pData, U8 u8Channel, const TX_SEQUENCE* pSequence) {
-  const U16 n = S_COPROC_u16Get(pSequence->au8Bytes + TXSEQ_NOISE_SAMPLES);
-  const U32 s = S_COPROC_u16Get(pSequence->au8Bytes + TXSEQ_SAMPLES);
+  const U16 n = S_COPROC_u16NoiseSamples(pSequence);
+  const U32 s = S_COPROC_u16Samples(pSequence);
   const U16 samples = static_cast<U16>(s < PING_MAX_SAMPLES ? s : PING_MAX_SAMPLES);
   p->u32NumberOfSamples = samples;
   if (s_bSimulateCoprocessor.load()) {
@@ -357,29 +342,28 @@ void vFillSamples(PING_DESCRIPTOR* p, const U8* pData, U8 u8Channel, const TX_SE
 // The descriptor of one receive channel from the echoed sequence.
 void vConvertSideScanTxSequenceToPingDescriptor(U8 u8ADCChannel, const TX_SEQUENCE* pTxSequence,
                                                PING_DESCRIPTOR* pPing) {
-  static const U8 s_au8ChannelOutput[3] = {0x01, 0x02, 0x04};
-  static const U8 s_au8ChannelDisable[3] = {0x02, 0x04, 0x10};
-  const U8* seq = pTxSequence->au8Bytes;
+  static const U8 s_au8ChannelOutput[COPROC_CHANNELS] = {TXOUTPUT_DOWN, TXOUTPUT_SIDE_1, TXOUTPUT_SIDE_2};
+  static const U8 s_au8ChannelDisable[COPROC_CHANNELS] = {RXDISABLE_CHANNEL_0, RXDISABLE_CHANNEL_1,
+                                                          RXDISABLE_CHANNEL_2};
   U32 u32HighFrequency = 200;
   H_DATABASE_bFetchU32(FCID("CSF2"), &u32HighFrequency, nullptr, nullptr);
   pPing->Beam = BEAM_NONE;
-  if (u8ADCChannel > 2 || (seq[TXSEQ_RX_ENABLE] & s_au8ChannelDisable[u8ADCChannel])) return;
+  if (u8ADCChannel >= COPROC_CHANNELS || (pTxSequence->bRxEnable & s_au8ChannelDisable[u8ADCChannel])) return;
   const U8 output = s_au8ChannelOutput[u8ADCChannel];
-  for (U32 i = 0; i < 3; i++) {
-    const U8* pulse = seq + TXSEQ_PULSE0 + i * TX_PULSE_BYTES;
-    const U16 f = S_COPROC_u16Get(pulse + TXPULSE_FREQ);
-    if (f == 0 || !(pulse[TXPULSE_OUTPUT] & output)) continue;
+  for (const TX_PULSE& pulse : pTxSequence->TxPulse) {
+    const U16 f = S_COPROC_u16PulseFrequency(&pulse);
+    if (f == 0 || !(pulse.u8TxOutput & output)) continue;
     if (u8ADCChannel == 0)
       pPing->Beam = f == u32HighFrequency ? 1 : (f == 400 ? BEAM_NONE : 0);
     else
       pPing->Beam = static_cast<BEAM>(u8ADCChannel + 1);
     if (pPing->Beam == BEAM_NONE) return;
     pPing->u32TransmitFrequencyHertz = static_cast<U32>(f) * 1000;
-    pPing->u8TransmitCycles = pulse[TXPULSE_CYCLES];
+    pPing->u8TransmitCycles = pulse.u8TxCycles;
     pPing->u32SamplePeriodMicroSeconds = PING_SAMPLE_PERIOD_US;
     pPing->u8TransmitPower = 1;
     pPing->u8Transducer = static_cast<U8>(s_db_TransducerSelect.load());
-    pPing->u32NumberOfSamples = S_COPROC_u16Get(seq + TXSEQ_SAMPLES);
+    pPing->u32NumberOfSamples = S_COPROC_u16Samples(pTxSequence);
     return;
   }
 }

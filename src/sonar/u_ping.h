@@ -14,6 +14,7 @@
 #include "kernel/l_mbox.h"
 #include "kernel/l_types.h"
 #include "sonar/s_fishmark.h"
+#include "sonar/s_transducer.h"
 
 // ---- Beams ----------------------------------------------------------------------
 
@@ -22,15 +23,6 @@
 typedef U8 BEAM;
 constexpr BEAM BEAM_NONE = 255;
 constexpr U32 PING_NUM_BEAMS = 4;
-
-// Sonar sources (bit n of a source mask is source n).
-enum SONAR_SOURCE : U32 {
-  SONAR_SOURCE_2D = 0,
-  SONAR_SOURCE_PB = 1,
-  SONAR_SOURCE_FK = 2,
-  SONAR_SOURCE_360 = 3,
-  NUM_SONAR_SOURCES = 4
-};
 
 // The network sonar source of a beam: beams 0 and 1 source 0, beams 2 and 3
 // source 2, any other beam source 0.

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -176,4 +177,17 @@ TEST_F(PingRunning, AUnitWithoutTransducerPingsOnceItRunsTheShopDemonstration) {
   EXPECT_EQ(pings[0].Beam, 1);
   EXPECT_EQ(pings[0].u8NoiseLevel, 0) << "nothing transmitted in the demonstration";
   EXPECT_NE(log.find("t_n_ping: pinging transducer 1 without transmitting"), std::string::npos) << log;
+}
+
+TEST_F(PingRunning, ShortOrFailedAnswersAreNoPings) {
+  StartPingTask();
+  ASSERT_FALSE(Consume(500).empty());
+  for (const char* mode : {"short\n", "fail\n"}) {
+    std::ofstream(m_base + "/board/dev/sonar0", std::ios::trunc) << mode;
+    Consume(200);  // what was on its way
+    EXPECT_TRUE(Consume(500).empty()) << mode << ": the transfer block holds no fresh answer";
+    EXPECT_TRUE(WaitUntil([] { return U_PING_u32FreeDescriptors() == PING_POOL_SIZE; }, 1000)) << mode;
+  }
+  std::ofstream(m_base + "/board/dev/sonar0", std::ios::trunc) << "ok\n";
+  EXPECT_FALSE(Consume(500).empty());
 }
