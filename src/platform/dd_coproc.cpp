@@ -17,16 +17,25 @@
 namespace {
 
 // Offsets in a transmit sequence (little-endian fields).
+constexpr U32 SEQ_PULSES = 0;
+constexpr U32 PULSE_BYTES = 7;
+constexpr U32 PULSE_FREQ = 0;
+constexpr U32 PULSE_MODE = 3;
+constexpr U32 PULSE_OUTPUT = 4;
+constexpr U32 MODE_NONE = 3;
 constexpr U32 SEQ_SAMPLE_RATE = 32;
 constexpr U32 SEQ_SAMPLES = 33;
 constexpr U32 SEQ_NOISE_SAMPLES = 35;
+constexpr U32 SEQ_RX_ENABLE = 39;
 constexpr U32 SEQ_TX_FAIL = 40;
 constexpr U32 CMD_COUNT = 246;
 constexpr U32 MAX_SEQUENCES = 6;
+constexpr U32 CHANNELS = 3;
+constexpr U8 CHANNEL_OUTPUT[CHANNELS] = {0x01, 0x02, 0x04};
+constexpr U8 CHANNEL_DISABLE[CHANNELS] = {0x02, 0x04, 0x10};
 
-// Echo picture of the fake: a flat noise floor, the ring-down of the
-// transmit and a bottom at 10 m (sample 513 at 26 us per sample).
-constexpr U8 NOISE_LEVEL = 10;
+// The scene: the ring-down of the transmit and a bottom at 10 m (sample
+// 513 at 26 us per sample) over a flat background.
 constexpr U8 BACKGROUND_LEVEL = 12;
 constexpr U32 BOTTOM_SAMPLE = 513;
 constexpr U32 BOTTOM_LENGTH = 28;
@@ -35,9 +44,8 @@ struct Fake {
   std::mutex lock;
   int fd = -1;
   U8 command[DD_COPROC_COMMAND_BYTES] = {};
-  U32 sequences = 0;   // sequences of the last command
-  U32 next = 0;        // next sequence to answer
-  U32 last = 0;        // last sequence answered
+  U32 sequences = 0;  // sequences of the last command
+  U32 next = 0;       // next sequence to answer
   bool commanded = false;
 };
 
@@ -49,10 +57,14 @@ void Put16(U8* p, U16 v) {
   p[1] = static_cast<U8>(v >> 8);
 }
 
-U8 Sample(U32 t) {
-  if (t < 40) return static_cast<U8>(220 - t * 4);
-  if (t >= BOTTOM_SAMPLE && t < BOTTOM_SAMPLE + BOTTOM_LENGTH) return static_cast<U8>(200 - (t - BOTTOM_SAMPLE) * 4);
-  return BACKGROUND_LEVEL;
+// Whether channel c hears an echo: a pulse fired on its output.
+bool bEcho(const U8* seq, U32 c) {
+  for (U32 i = 0; i < 3; i++) {
+    const U8* pulse = seq + SEQ_PULSES + i * PULSE_BYTES;
+    if (Get16(pulse + PULSE_FREQ) != 0 && pulse[PULSE_MODE] != MODE_NONE && (pulse[PULSE_OUTPUT] & CHANNEL_OUTPUT[c]))
+      return true;
+  }
+  return false;
 }
 
 // Builds the answer to one sequence into the caller's buffer; returns its size.
@@ -64,7 +76,7 @@ ssize_t Answer(U8* out, U32 size, const U8* sequence, U32 index, U32 count, U32*
   U32 samples = Get16(seq + SEQ_SAMPLES);
   // What the fake did must fit the reader's buffer: fewer samples first.
   U32 room = size > DD_COPROC_ANSWER_HEADER + DD_COPROC_SEQUENCE_BYTES
-                 ? (size - DD_COPROC_ANSWER_HEADER - DD_COPROC_SEQUENCE_BYTES) / 3
+                 ? (size - DD_COPROC_ANSWER_HEADER - DD_COPROC_SEQUENCE_BYTES) / CHANNELS
                  : 0;
   if (noise + samples > room) {
     samples = room > noise ? room - noise : 0;
@@ -78,13 +90,17 @@ ssize_t Answer(U8* out, U32 size, const U8* sequence, U32 index, U32 count, U32*
   U32 head = std::min<U32>(size, sizeof full);
   memcpy(out, full, head);
   if (head < sizeof full) return head;
-  U8* p = out + sizeof full;
-  memset(p, NOISE_LEVEL, 3 * noise);
-  p += 3 * noise;
-  for (U32 t = 0; t < samples; t++, p += 3) p[0] = p[1] = p[2] = Sample(t);
+  U8* data = out + sizeof full;
+  for (U32 c = 0; c < CHANNELS; c++) {
+    const bool enabled = !(seq[SEQ_RX_ENABLE] & CHANNEL_DISABLE[c]);
+    const bool echo = enabled && bEcho(seq, c);
+    for (U32 t = 0; t < noise; t++) data[CHANNELS * t + c] = enabled ? DD_COPROC_NOISE_LEVEL : 0;
+    U8* p = data + CHANNELS * noise + c;
+    for (U32 t = 0; t < samples; t++) p[CHANNELS * t] = enabled ? DD_COPROC_u8SceneSample(echo, t) : 0;
+  }
   U32 rate = seq[SEQ_SAMPLE_RATE] ? seq[SEQ_SAMPLE_RATE] : 26;
   *pu32PingMicros = std::min<U32>((noise + samples) * rate, 1000000);
-  return static_cast<ssize_t>(sizeof full + 3 * (noise + samples));
+  return static_cast<ssize_t>(sizeof full + CHANNELS * (noise + samples));
 }
 
 // Waits until the device takes a command (POLLOUT) or has an answer
@@ -111,12 +127,20 @@ bool bDeviceReady(int fd, short events) {
 
 }  // namespace
 
+U8 DD_COPROC_u8SceneSample(BOOLEAN bEcho, U32 u32Sample) {
+  const U32 t = u32Sample;
+  if (!bEcho) return BACKGROUND_LEVEL;
+  if (t < 40) return static_cast<U8>(220 - t * 4);
+  if (t >= BOTTOM_SAMPLE && t < BOTTOM_SAMPLE + BOTTOM_LENGTH) return static_cast<U8>(200 - (t - BOTTOM_SAMPLE) * 4);
+  return BACKGROUND_LEVEL;
+}
+
 int DD_COPROC_nOpen(const char* pcBoardPath) {
   int fd = DD_STANDIN_nOpen(pcBoardPath, O_RDWR);
   if (fd >= 0 && DD_STANDIN_bIsRegular(fd)) {
     std::lock_guard<std::mutex> hold(s_fake.lock);
     s_fake.fd = fd;
-    s_fake.sequences = s_fake.next = s_fake.last = 0;
+    s_fake.sequences = s_fake.next = 0;
     s_fake.commanded = false;
   }
   return fd;
@@ -165,13 +189,10 @@ ssize_t DD_COPROC_nRead(int fd, U8* pau8Data, U32 u32Size) {
     U32 index = 0;
     const U8* sequence = nullptr;
     static const U8 idle[DD_COPROC_SEQUENCE_BYTES] = {};
-    if (s_fake.commanded && s_fake.next < s_fake.sequences) {
-      index = s_fake.next++;
-      s_fake.last = index;
-      sequence = s_fake.command + index * DD_COPROC_SEQUENCE_BYTES;
-    } else if (s_fake.commanded) {
-      // No command outstanding: the last sequence is pinged again.
-      index = s_fake.last;
+    if (s_fake.commanded) {
+      // The sequences of the command in turn, over again until the next one.
+      index = s_fake.next;
+      s_fake.next = (s_fake.next + 1) % s_fake.sequences;
       sequence = s_fake.command + index * DD_COPROC_SEQUENCE_BYTES;
     } else {
       sequence = idle;

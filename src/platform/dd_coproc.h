@@ -1,10 +1,17 @@
 // Board driver of the sonar coprocessor character device: a write sends one
 // command block, a read returns one answer. When the board path holds a
 // regular file (the stand-in), the coprocessor is played by a fake inside the
-// program that answers every command with answers of the coprocessor's shape
-// and size: a 4-byte header, the 41-byte transmit sequence as executed and
-// three interleaved sample bytes per sample time (noise samples first). The
-// stand-in's first word selects its behaviour, read at every transfer:
+// program. The fake takes each command (247 bytes: six 41-byte transmit
+// sequences and their count, 1 to 6) and answers one sequence per read, in
+// turn and over again until the next command: a 4-byte header (0xA5, the
+// sequence's index, the count, 0), the sequence as executed (its fail flag
+// clear), then for each of the sequence's noise and receive sample times one
+// byte per receiver channel (0, 1, 2). An enabled channel hears noise at
+// DD_COPROC_NOISE_LEVEL, then DD_COPROC_u8SceneSample: the echo of a fired
+// pulse on its output (a transmit ring-down and a bottom at 10 m), or the
+// background; a disabled channel reads 0. The read returns when the ping has
+// run its listening time (sample times x sample period, at most a second).
+// The stand-in's first word selects its behaviour, read at every transfer:
 //   "ok" (or anything else)  normal answers;
 //   "fail"                   every write and read fails (EIO);
 //   "short"                  writes are taken, every answer is 8 bytes.
@@ -19,6 +26,10 @@ constexpr U32 DD_COPROC_COMMAND_BYTES = 247;   // six 41-byte sequences and the 
 constexpr U32 DD_COPROC_SEQUENCE_BYTES = 41;
 constexpr U32 DD_COPROC_ANSWER_HEADER = 4;
 constexpr U32 DD_COPROC_MAX_ANSWER = 165251;   // 4 + 247 + 3 x 55,000
+
+// The fake's scene.
+constexpr U8 DD_COPROC_NOISE_LEVEL = 10;
+U8 DD_COPROC_u8SceneSample(BOOLEAN bEcho, U32 u32Sample);
 
 // The longest a command waits to be taken and an answer to come (the
 // longest ping runs well within it).

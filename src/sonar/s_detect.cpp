@@ -26,30 +26,19 @@ const FOURCHARID s_detItems[5] = {FCID("DET1"), FCID("DET2"), FCID("DET3"), FCID
 
 // The one-sequence 200 kHz test command, written over the transfer buffer;
 // the bytes it does not name keep what the last answer left there.
-void vBuildTestCommand(U8* p) {
-  U8* pulse = p + TXSEQ_PULSE0;
-  S_COPROC_vPut16(pulse + TXPULSE_FREQ, 200);
-  pulse[TXPULSE_CYCLES] = 10;
-  pulse[TXPULSE_MODE] = TXMODE_DMA;
-  pulse[TXPULSE_OUTPUT] = 1;
-  pulse[TXPULSE_DUTY] = 50;
-  for (int i = 1; i < 3; i++) {
-    pulse = p + TXSEQ_PULSE0 + i * TX_PULSE_BYTES;
-    S_COPROC_vPut16(pulse + TXPULSE_FREQ, 0);
-    pulse[TXPULSE_CYCLES] = 0;
-    pulse[TXPULSE_MODE] = TXMODE_NONE;
-    pulse[TXPULSE_OUTPUT] = 0;
-    pulse[TXPULSE_DUTY] = 50;
-  }
-  S_COPROC_vPut32(p + TXSEQ_POWER0, 1);  // TXPOWER_LOW
-  S_COPROC_vPut32(p + TXSEQ_POWER1, 1);
-  p[TXSEQ_PING_RATE] = 0;
-  S_COPROC_vPut16(p + TXSEQ_SAMPLES, 32);
-  S_COPROC_vPut16(p + TXSEQ_NOISE_SAMPLES, 256);
-  p[TXSEQ_RX_FREQUENCY] = 3;
-  p[TXSEQ_BANDWIDTH] = 1;
-  p[TXSEQ_RX_ENABLE] = 0xFD;
-  p[MULTI_TX_COUNT] = 1;
+void vBuildTestCommand(MULTI_TX* m) {
+  TX_SEQUENCE* s = &m->MultiSonar[0];
+  vSetTxPulse(&s->TxPulse[0], 200, 10, TXMODE_DMA, TXOUTPUT_DOWN, TRUE);
+  for (U32 i = 1; i < TX_PULSES; i++) vSetTxPulse(&s->TxPulse[i], 0, 0, TXMODE_NONE, 0, TRUE);
+  U_LE_vPut32(s->au8TxPower0, TXPOWER_LOW);
+  U_LE_vPut32(s->au8TxPower1, TXPOWER_LOW);
+  s->u8PingRate = 0;
+  U_LE_vPut16(s->au8Samples, SAMPLE_BUFFER);
+  U_LE_vPut16(s->au8NoiseSamples, NOISE_BUFFER);
+  s->bRxFrequency = 3;
+  s->bBandwidth = 1;
+  s->bRxEnable = 0xFD;
+  m->u8NumberOfSequences = 1;
 }
 
 int nMean(const U8* p, U32 n) {
@@ -77,14 +66,14 @@ BOOLEAN S_DETECT_bTransducerConnected(void) {
   u32Threshold &= 0xFF;
 
   H_COPROC_u32Transfer(block, H_COPROC_DATA_BLOCK_BYTES, RECEIVE_FROM_COPROC);
-  vBuildTestCommand(block);
+  vBuildTestCommand(reinterpret_cast<MULTI_TX*>(block));
   H_COPROC_u32Transfer(block, MULTI_TX_BYTES, SEND_TO_COPROC);
   H_COPROC_u32Transfer(block, H_COPROC_DATA_BLOCK_BYTES, RECEIVE_FROM_COPROC);
 
   const int nThreshold = static_cast<int>(u32Threshold * 256) / 90;
   int passes = 0;
   for (int attempt = 1; attempt <= ATTEMPTS && passes < PASSES_NEEDED; attempt++) {
-    H_COPROC_u32Transfer(block, H_COPROC_DATA_BLOCK_BYTES, RECEIVE_FROM_COPROC);
+    const U32 u32Received = H_COPROC_u32Transfer(block, H_COPROC_DATA_BLOCK_BYTES, RECEIVE_FROM_COPROC);
     U32 u32Temperature = 0;
     if (H_DATABASE_bFetchU32(FCID("AD02"), &u32Temperature, nullptr, nullptr) && u32Temperature <= 0xFCFF)
       return TRUE;
@@ -94,14 +83,20 @@ BOOLEAN S_DETECT_bTransducerConnected(void) {
     const U8* data = nullptr;
     S_DEMULTIPLEX_bExtractTxSequence(block, &received, &data);
     S_COPROC_vCopyAndConvertEndianTxSequence(&received, &echoed);
-    U32 n = S_COPROC_u16Get(echoed.au8Bytes + TXSEQ_NOISE_SAMPLES);
-    U32 m = S_COPROC_u16Get(echoed.au8Bytes + TXSEQ_SAMPLES);
-    if (n > NOISE_BUFFER) n = NOISE_BUFFER;
-    if (m > SAMPLE_BUFFER) m = SAMPLE_BUFFER;
-    S_DEMULTIPLEX_vGetExtractRxData(data, 0, static_cast<U16>(n), static_cast<U16>(m), s_au8Noise, s_au8Samples);
+    // A failed or short answer leaves nothing fresh to measure.
+    if (!S_DEMULTIPLEX_bAnswerComplete(u32Received, &echoed)) {
+      log_me("attempt #%d: no answer", attempt - 1);
+      continue;
+    }
+    const U32 n = S_COPROC_u16NoiseSamples(&echoed);
+    const U32 m = S_COPROC_u16Samples(&echoed);
+    const U16 u16Noise = static_cast<U16>(n < NOISE_BUFFER ? n : NOISE_BUFFER);
+    const U16 u16Samples = static_cast<U16>(m < SAMPLE_BUFFER ? m : SAMPLE_BUFFER);
+    S_DEMULTIPLEX_vGetExtractRxData(data, 0, u16Noise, 0, s_au8Noise, nullptr);
+    S_DEMULTIPLEX_vGetExtractRxData(data, 0, static_cast<U16>(n), u16Samples, nullptr, s_au8Samples);
 
-    int noise = nMean(s_au8Noise, n);
-    int energy = nMean(s_au8Samples, m);
+    int noise = nMean(s_au8Noise, u16Noise);
+    int energy = nMean(s_au8Samples, u16Samples);
     int d = energy - noise;
     int value = (d * 90) / 256;
     if (attempt <= 5) H_DATABASE_bUpdateValueS32(s_detItems[attempt - 1], value, P_NORMAL);

@@ -1,13 +1,1264 @@
-// PINGTASK: nothing to do yet; every message is taken and disposed of.
+// The ping task: settings, operating state, the decision to ping, the local
+// ping routines, the ping router and recorded-ping input.
 #include "sonar/t_n_ping.h"
 
+#include <string.h>
+
+#include <atomic>
+
+#include "common/db_msg.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_gen.h"
-#include "kernel/l_mbox.h"
+#include "kernel/l_log.h"
+#include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
+#include "sonar/s_coproc.h"
+#include "sonar/s_demultiplex.h"
+#include "sonar/s_fishmark.h"
+#include "sonar/s_transducer.h"
+#include "sonar/s_txcycles.h"
+#include "sonar/t_n_process.h"
+#include "storage/t_mmc.h"
+#include "system/error.h"
+#include "system/h_coproc.h"
+#include "system/h_database.h"
 #include "system/h_memory.h"
+#include "system/h_tick.h"
+#include "system/h_xmitpower.h"
+#include "system/u_convert.h"
+#include "system/u_reset.h"
+
+namespace {
+
+// ---- Texts ----------------------------------------------------------------------------
+
+#define T_N_PING_ALL(s) {s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s}
+const char* const FK_Range[NUM_LANGUAGES] = T_N_PING_ALL("FK Range");
+const char* const Range_360[NUM_LANGUAGES] = T_N_PING_ALL("360 Range");
+const char* const Ping_Depth[NUM_LANGUAGES] = T_N_PING_ALL("Ping Depth");
+const char* const Ping_Depth_Side[NUM_LANGUAGES] = T_N_PING_ALL("Ping Depth Side");
+#undef T_N_PING_ALL
+
+// ---- Items ----------------------------------------------------------------------------
+
+constexpr FOURCHARID FCID_SSF3 = FCID("SSF3");
+constexpr FOURCHARID FCID_SSF4 = FCID("SSF4");
+constexpr FOURCHARID FCID_SSF5 = FCID("SSF5");
+constexpr U32 ALL_ONES = 0xFFFFFFFFu;
+constexpr U32 NO_UNIT = 0xFFFFFF;  // a source-selection item naming no unit
+constexpr S32 DUAL_BEAM_VIEW = 51;
+constexpr U32 MSS_DEPLOYED = 2;
+
+// A control item ("Y...") and the setting it stands for on the unit that
+// owns the source, with the sources (bit mask) it belongs to.
+struct TranslateRow {
+  FOURCHARID control;
+  FOURCHARID setting;
+  U32 sources;
+};
+
+const TranslateRow s_fcidTranslateTable[] = {
+    {FCID("YSSR"), FCID("SSSR"), 6},  {FCID("YSLD"), FCID("SSLD"), 3},  {FCID("YSSV"), FCID("SSSV"), 1},
+    {FCID("YSNF"), FCID("SSNF"), 15}, {FCID("YSNU"), FCID("SSNU"), 15}, {FCID("YSMD"), FCID("SSMD"), 3},
+    {FCID("YSWA"), FCID("SSWA"), 7},  {FCID("YTVG"), FCID("STVG"), 1},  {FCID("YSDA"), FCID("SSDA"), 1},
+    {FCID("YSFA"), FCID("SSFA"), 1},  {FCID("YSFI"), FCID("SSFI"), 1},  {FCID("YSFS"), FCID("SSFS"), 1},
+    {FCID("YUDP"), FCID("SUDP"), 3},  {FCID("YDPO"), FCID("SDPO"), 3},  {FCID("YICE"), FCID("SICE"), 1},
+    {FCID("YSSF"), FCID("SSSF"), 6},  {FCID("YJIG"), FCID("SJIG"), 1},  {FCID("YSPS"), FCID("SSPS"), 8},
+    {FCID("YMDR"), FCID("MSSD"), 8},  {FCID("YMRR"), FCID("MSSC"), 8},  {FCID("YMSS"), FCID("MSSS"), 8},
+    {FCID("YMSC"), FCID("MS01"), 8},  {FCID("YISO"), FCID("MS03"), 8},  {FCID("YISS"), FCID("MS04"), 8},
+    {FCID("YISR"), FCID("MS05"), 8},  {FCID("YQSO"), FCID("MS06"), 8},  {FCID("YQSS"), FCID("MS07"), 8},
+    {FCID("YQSR"), FCID("MS08"), 8},  {FCID("YSPL"), FCID("MS09"), 8},  {FCID("YBT1"), FCID("MS10"), 8},
+    {FCID("YBT2"), FCID("MS11"), 8},  {FCID("YASS"), FCID("MS12"), 8},  {FCID("YHBT"), FCID("MHBT"), 8},
+    {FCID("YHM1"), FCID("MHM1"), 8},  {FCID("YMSD"), FCID("SMSD"), 8},  {FCID("YMSM"), FCID("SMSM"), 8},
+    {FCID("YMSE"), FCID("MSE1"), 8},  {FCID("YASR"), FCID("SASR"), 8},  {FCID("YADS"), FCID("SADS"), 8},
+    {FCID("YBMT"), FCID("MBMT"), 8},  {FCID("YMSO"), FCID("SMSO"), 8},  {FCID("YMHL"), FCID("SMHL"), 8},
+};
+static_assert(sizeof s_fcidTranslateTable / sizeof s_fcidTranslateTable[0] == 42);
+
+// The transducer item of each source.
+const FOURCHARID s_aSourceTransducerItem[NUM_SONAR_SOURCES] = {FCID("YST1"), FCID("YST2"), FCID("YST3"),
+                                                               FCID("YST4")};
+// The source-selection item of each source.
+const FOURCHARID s_aSourceSelectionItem[NUM_SONAR_SOURCES] = {FCID("SN2D"), FCID("SNPB"), FCID("SNFK"),
+                                                              FCID("S360")};
+
+// ---- Task state -----------------------------------------------------------------------
+// The ping routines and most handlers run on the ping task only; what the
+// recorded-ping reader and the router (also called from that task) share is
+// atomic. Mutex RES_SONAR_SHARE guards the client states and the operating
+// state as the handlers below say.
+
+std::atomic<BOOLEAN> s_bSystemPinging{FALSE};
+std::atomic<BOOLEAN> s_bSonarEnabled{TRUE};
+std::atomic<U32> s_db_TransducerSelect{0};
+std::atomic<BOOLEAN> s_bSimulateCoprocessor{FALSE};
+std::atomic<BOOLEAN> s_bZeroAllPingDataBeforeSending{FALSE};
+BOOLEAN s_bBurnInMode = FALSE;
+std::atomic<BOOLEAN> s_bRecordingActive{FALSE};
+U32 s_u32MaxPingsPerSecond = 11;
+U32 s_TimeStampOfLastPing = 0;
+std::atomic<U32> s_u32PlaybackMode{PLAYBACK_MODE_NONE};
+std::atomic<U32> s_u32MSSState{0};
+U32 s_u32SweepMode = 0;
+U16 s_u16PPISectorStepFactor = 4;
+BOOLEAN s_bJiggingModeOn = FALSE;
+BOOLEAN s_bAutoDepthRange = TRUE;
+float s_db_MaximumDepthToPing = 0.0f;
+U32 s_db_u32TransmitCycles = 0;
+U32 s_db_u32TransmitPower = 0;
+U32 s_unitsDepth = U_FEET;
+U32 s_u32WaterType = WATER_FRESH;
+BOOLEAN s_bSelectTvgView = FALSE;
+BOOLEAN s_bPodIsBowMounted = FALSE;
+BOOLEAN s_bNewFKRange = FALSE;
+float s_db_SideBeamRange = 10.0f;
+BOOLEAN s_bPingMaskChanged = FALSE;
+BOOLEAN s_bSwitchToLocalPing = FALSE;
+U32 s_u32LowFrequencyDelayMs = 0;
+std::atomic<U32> s_u32LocalPingMask{0};
+std::atomic<U32> s_u32NetworkPingMask{0};
+std::atomic<U32> s_u32ClientPingMask{0};
+U32 s_u32SavedLocalPingMask = ALL_ONES;  // remembered while sonar is off
+U32 s_au32SonarSourceMAC[NUM_SONAR_SOURCES] = {NO_UNIT, NO_UNIT, NO_UNIT, NO_UNIT};
+SONAR_CLIENT_NODE* sonarSourcesArray[NUM_SONAR_SOURCES] = {};
+BOOLEAN s_bHandleNewData = TRUE;
+BOOLEAN s_bLastIsenWritten = 2;  // neither TRUE nor FALSE yet
+
+// Recorded-ping input.
+std::atomic<BOOLEAN> s_bNeedSeekPing{FALSE};
+std::atomic<BOOLEAN> s_bReverseScroll{FALSE};
+std::atomic<U32> s_u32NextRecordedPingMs{0};
+std::atomic<BOOLEAN> s_bClearPlaybackBeams{FALSE};
+
+[[noreturn]] void vFatal(const char* pcFile, int nLine, const char* pcText) {
+  ERROR_error(pcFile, static_cast<U32>(nLine), pcText);
+  U_RESET_vReset(FALSE, FALSE);
+}
+
+// ---- Small helpers --------------------------------------------------------------------
+
+BOOLEAN bFetchValidU32(FOURCHARID id, U32* pu32Value) {
+  BOOLEAN bValid = FALSE;
+  return H_DATABASE_bFetchU32(id, pu32Value, &bValid, nullptr) && bValid;
+}
+
+BOOLEAN bTransducerDetected(void) {
+  U32 v = 0;
+  return bFetchValidU32(FCID("ITXD"), &v) && v != ALL_ONES && v != 0;
+}
+
+BOOLEAN bEthernetLink(void) {
+  BOOLEAN b = FALSE;
+  BOOLEAN bValid = FALSE;
+  return H_DATABASE_bFetchBoolean(FCID("SFEF"), &b, &bValid, nullptr) && bValid && b;
+}
+
+BOOLEAN bSimulationState(S32 s32State) {
+  return s32State == STATE_SIMULATION || s32State == STATE_POINT_OF_SALE;
+}
+
+// This unit's hardware address (low 24 bits); FALSE when "SMAC" is not valid.
+BOOLEAN bOwnAddress(U32* pu32Mac) {
+  U32 mac = 0;
+  if (!bFetchValidU32(FCID("SMAC"), &mac)) return FALSE;
+  *pu32Mac = mac & NO_UNIT;
+  return TRUE;
+}
+
+// The selected transducer "SSTS" as a table index (255 when unreadable or
+// out of range).
+U8 u8SelectedTransducer(void) {
+  U32 t = 0;
+  if (!H_DATABASE_bFetchU32(FCID("SSTS"), &t, nullptr, nullptr) || t > 254) return 255;
+  return static_cast<U8>(t);
+}
+
+void vWriteLocalPingMask(U32 u32Mask) {
+  s_u32LocalPingMask = u32Mask;
+  H_DATABASE_bUpdateValueU32(FCID("ELPM"), u32Mask, P_NORMAL);
+}
+
+void vWriteNetworkPingMask(U32 u32Mask) {
+  s_u32NetworkPingMask = u32Mask;
+  H_DATABASE_bUpdateValueU32(FCID("ENPM"), u32Mask, P_NORMAL);
+}
+
+// ---- The operating state ---------------------------------------------------------------
+
+BOOLEAN bShouldSystemPing(void) {
+  return T_N_PING_bShouldPing(U_PING_eGetSystemState(), s_u32PlaybackMode.load(), bEthernetLink(),
+                              bTransducerDetected());
+}
+
+void vClearFlags(void) {
+  s_bNeedSeekPing = FALSE;
+  s_bReverseScroll = FALSE;
+}
+
+void vZeroDepthItems(void) {
+  H_DATABASE_bUpdateValueFloat(FCID("IDE2"), 0.0f, P_NORMAL);
+  H_DATABASE_bUpdateValueFloat(FCID("IDE8"), 0.0f, P_NORMAL);
+}
+
+// Under RES_SONAR_SHARE.
+void vUpdateSystemState(S32 s32NewState) {
+  const S32 s32Old = U_PING_eGetSystemState();
+  if (s32NewState == s32Old) return;
+  if (s32Old == STATE_PLAYBACK) {
+    T_MMC_bOpenPlaybackFile(FALSE, nullptr);
+    if (s32NewState == STATE_NORMAL_RUN) T_MMC_vCleanupDatabaseAfterPlayback();
+    U32 saved = 0;
+    if (H_DATABASE_bFetchU32(FCID("SSQS"), &saved, nullptr, nullptr))
+      H_DATABASE_bUpdateValueU32(FCID("SSPS"), saved, P_NORMAL);
+  }
+  if (bSimulationState(s32NewState)) {
+    s_bSimulateCoprocessor = TRUE;
+    U_PING_vSetPlayback(FALSE);
+    vClearFlags();
+    T_N_PING_vSetSonarViewEnable();
+    vZeroDepthItems();
+  } else if (s32NewState == STATE_PLAYBACK) {
+    s_bSimulateCoprocessor = FALSE;
+    U_PING_vSetPlayback(TRUE);
+    vClearFlags();
+    T_N_PING_vSetSonarViewEnable();
+    s_u32NextRecordedPingMs = 0;
+    vZeroDepthItems();
+    s_bClearPlaybackBeams = TRUE;
+    H_DATABASE_bUpdateValueU32(FCID("CSBP"), 0, P_NORMAL);
+  } else {
+    s_bSimulateCoprocessor = FALSE;
+    U_PING_vSetPlayback(FALSE);
+    vClearFlags();
+    T_N_PING_vSetSonarViewEnable();
+  }
+  U_PING_vSetSystemState(static_cast<SYSTEM_STATE>(s32NewState));
+}
+
+// ---- Null cycle -----------------------------------------------------------------------
+
+// Samples the analogue inputs and hands a free descriptor straight back.
+void vPerformNullPing(void) {
+  H_COPROC_vReadAdcInputs();
+  if (PING_DESCRIPTOR* p = U_PING_pGetDescriptorNoWait()) U_PING_vReturnDescriptor(p);
+  L_CLOCK_Sleep(2);
+}
+
+// ---- Local pinging -------------------------------------------------------------------
+// The unit's own transducer: one command to the coprocessor, one answer per
+// call, one descriptor per receive channel. The command is a single
+// high-frequency down-beam sequence listening to LISTEN_METRES; it is sent
+// again after a start of the system and when the simulate choice changes.
+
+constexpr float LISTEN_METRES = 30.0f;
+constexpr U32 NOISE_BUFFER_BYTES = 50;
+
+BOOLEAN s_bCommandSent = FALSE;
+BOOLEAN s_bCommandNoTransmit = FALSE;
+U8 au8NoiseData[NOISE_BUFFER_BYTES];
+
+U16 u16SamplesForRange(float fMetres) {
+  const U32 c = g_u32SpeedOfSoundInWater ? g_u32SpeedOfSoundInWater : 1463;
+  const U32 t = static_cast<U32>(fMetres * 2000000.0f / static_cast<float>(c));
+  const U32 n = (t + 13) / 26;
+  return static_cast<U16>(n > 0xFFFF ? 0xFFFF : n);
+}
+
+void vBuildDownBeamCommand(MULTI_TX* m, BOOLEAN bNoTransmit) {
+  U32 u32Frequency = 200;
+  H_DATABASE_bFetchU32(FCID("CSF2"), &u32Frequency, nullptr, nullptr);
+  const U8 cycles = s_db_u32TransmitCycles
+                        ? static_cast<U8>(s_db_u32TransmitCycles)
+                        : S_TXCYCLES_u8CalculateTxCycles(1, LISTEN_METRES, 0.0f, s_db_TransducerSelect.load());
+  const TXPOWER power = s_db_u32TransmitPower ? static_cast<TXPOWER>(s_db_u32TransmitPower)
+                                              : H_XMITPOWER_eSelectTransmitPower(LISTEN_METRES);
+  memset(m, 0, sizeof *m);
+  S_COPROC_vBuildTxSequenceForSingleDownAltShortTransmit(m, cycles, power, 1, u16SamplesForRange(LISTEN_METRES),
+                                                         static_cast<U16>(u32Frequency), 0, bNoTransmit, FALSE);
+}
+
+void vSendCommandIfNeeded(void) {
+  const BOOLEAN bNoTransmit = s_bSimulateCoprocessor.load();
+  if (s_bCommandSent && bNoTransmit == s_bCommandNoTransmit) return;
+  U8* block = gpu8NonCachedDataBlock;
+  if (!block) return;
+  vBuildDownBeamCommand(reinterpret_cast<MULTI_TX*>(block), bNoTransmit);
+  H_COPROC_u32Transfer(block, MULTI_TX_BYTES, SEND_TO_COPROC);
+  s_bCommandSent = TRUE;
+  s_bCommandNoTransmit = bNoTransmit;
+}
+
+// Reads one answer: the echoed sequence and the start of its samples, or
+// FALSE when the transfer failed or the answer is shorter than the samples
+// its echoed sequence announces (the transfer block then holds nothing new).
+BOOLEAN bReadAnswer(TX_SEQUENCE* pSequence, const U8** ppData) {
+  U8* block = gpu8NonCachedDataBlock;
+  if (!block) return FALSE;
+  const U32 got = H_COPROC_u32Transfer(block, H_COPROC_DATA_BLOCK_BYTES, RECEIVE_FROM_COPROC);
+  if (got > H_COPROC_DATA_BLOCK_BYTES) return FALSE;
+  TX_SEQUENCE received;
+  S_DEMULTIPLEX_bExtractTxSequence(block, &received, ppData);
+  S_COPROC_vCopyAndConvertEndianTxSequence(&received, pSequence);
+  return S_DEMULTIPLEX_bAnswerComplete(got, pSequence);
+}
+
+void vFillLocation(PING_DESCRIPTOR* p) {
+  S32 lon = 0, lat = 0;
+  BOOLEAN bLonValid = FALSE, bLatValid = FALSE;
+  const BOOLEAN bLon = H_DATABASE_bFetchS32(FCID("ILON"), &lon, &bLonValid, nullptr);
+  const BOOLEAN bLat = H_DATABASE_bFetchS32(FCID("ILAT"), &lat, &bLatValid, nullptr);
+  p->Location.s32LongitudeMM = lon;
+  p->Location.s32LatitudeMM = lat;
+  p->Location.bPositionValid = (bLon && bLat && bLonValid && bLatValid) ? TRUE : FALSE;
+}
+
+// Copies one channel's noise and samples into the descriptor.
+void vFillSamples(PING_DESCRIPTOR* p, const U8* pData, U8 u8Channel, const TX_SEQUENCE* pSequence) {
+  const U16 n = S_COPROC_u16NoiseSamples(pSequence);
+  const U32 s = S_COPROC_u16Samples(pSequence);
+  const U16 samples = static_cast<U16>(s < PING_MAX_SAMPLES ? s : PING_MAX_SAMPLES);
+  p->u32NumberOfSamples = samples;
+  if (s_bSimulateCoprocessor.load()) {
+    // Nothing was transmitted: an empty return.
+    memset(p->pu8RawSonarData, 0, samples);
+    p->u8NoiseLevel = 0;
+    p->u8PeakNoiseLevel = 0;
+    return;
+  }
+  const U16 noise = static_cast<U16>(n < NOISE_BUFFER_BYTES ? n : NOISE_BUFFER_BYTES);
+  S_DEMULTIPLEX_vGetExtractRxData(pData, u8Channel, noise, 0, au8NoiseData, nullptr);
+  S_DEMULTIPLEX_vGetExtractRxData(pData, u8Channel, n, samples, nullptr, p->pu8RawSonarData);
+  U32 sum = 0;
+  U8 peak = 0;
+  for (U8 b : au8NoiseData) {
+    sum += b;
+    if (b > peak) peak = b;
+  }
+  p->u8NoiseLevel = static_cast<U8>(sum / NOISE_BUFFER_BYTES);
+  p->u8PeakNoiseLevel = peak;
+}
+
+// The descriptor of one receive channel from the echoed sequence.
+void vConvertSideScanTxSequenceToPingDescriptor(U8 u8ADCChannel, const TX_SEQUENCE* pTxSequence,
+                                               PING_DESCRIPTOR* pPing) {
+  static const U8 s_au8ChannelOutput[COPROC_CHANNELS] = {TXOUTPUT_DOWN, TXOUTPUT_SIDE_1, TXOUTPUT_SIDE_2};
+  static const U8 s_au8ChannelDisable[COPROC_CHANNELS] = {RXDISABLE_CHANNEL_0, RXDISABLE_CHANNEL_1,
+                                                          RXDISABLE_CHANNEL_2};
+  U32 u32HighFrequency = 200;
+  H_DATABASE_bFetchU32(FCID("CSF2"), &u32HighFrequency, nullptr, nullptr);
+  pPing->Beam = BEAM_NONE;
+  if (u8ADCChannel >= COPROC_CHANNELS || (pTxSequence->bRxEnable & s_au8ChannelDisable[u8ADCChannel])) return;
+  const U8 output = s_au8ChannelOutput[u8ADCChannel];
+  for (const TX_PULSE& pulse : pTxSequence->TxPulse) {
+    const U16 f = S_COPROC_u16PulseFrequency(&pulse);
+    if (f == 0 || !(pulse.u8TxOutput & output)) continue;
+    if (u8ADCChannel == 0)
+      pPing->Beam = f == u32HighFrequency ? 1 : (f == 400 ? BEAM_NONE : 0);
+    else
+      pPing->Beam = static_cast<BEAM>(u8ADCChannel + 1);
+    if (pPing->Beam == BEAM_NONE) return;
+    pPing->u32TransmitFrequencyHertz = static_cast<U32>(f) * 1000;
+    pPing->u8TransmitCycles = pulse.u8TxCycles;
+    pPing->u32SamplePeriodMicroSeconds = PING_SAMPLE_PERIOD_US;
+    pPing->u8TransmitPower = 1;
+    pPing->u8Transducer = static_cast<U8>(s_db_TransducerSelect.load());
+    pPing->u32NumberOfSamples = S_COPROC_u16Samples(pTxSequence);
+    return;
+  }
+}
+
+// One answer into u32Count descriptors (receive channels 0 .. u32Count-1).
+void vPerformLocalPing(U32 u32Count, BOOLEAN bWanted) {
+  PING_DESCRIPTOR* ap[3] = {};
+  for (U32 i = 0; i < u32Count; i++) ap[i] = U_PING_pGetDescriptorWait();
+  if (!bWanted) {
+    for (U32 i = 0; i < u32Count; i++) U_PING_vReturnDescriptor(ap[i]);
+    L_CLOCK_Sleep(100);
+    return;
+  }
+  vSendCommandIfNeeded();
+  const U32 stamp = H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
+  for (U32 i = 0; i < u32Count; i++) {
+    ap[i]->u32PingIndex = 0;
+    ap[i]->bReversePing = FALSE;
+    vFillLocation(ap[i]);
+    ap[i]->u32TimeStampMilliSeconds = stamp;
+  }
+  TX_SEQUENCE sequence;
+  const U8* data = nullptr;
+  if (!bReadAnswer(&sequence, &data)) {
+    for (U32 i = 0; i < u32Count; i++) U_PING_vReturnDescriptor(ap[i]);
+    // A coprocessor that fails at once must not make the task spin.
+    L_CLOCK_Sleep(2);
+    return;
+  }
+  for (U32 i = 0; i < u32Count; i++) {
+    vConvertSideScanTxSequenceToPingDescriptor(static_cast<U8>(i), &sequence, ap[i]);
+    if (ap[i]->Beam == BEAM_NONE) {
+      U_PING_vReturnDescriptor(ap[i]);
+      continue;
+    }
+    vFillSamples(ap[i], data, static_cast<U8>(i), &sequence);
+    X_pingDataDirector(U_PING_u32SourceOfBeam(ap[i]->Beam), FALSE, NETWORK_SONAR_PROCESS, ap[i]);
+  }
+}
+
+void vPerformAltDownPing(void) {
+  vPerformLocalPing(1, ((s_u32LocalPingMask | s_u32ClientPingMask) & 1) ? TRUE : FALSE);
+}
+
+void vPerformSideScanPing(void) {
+  vPerformLocalPing(3, ((s_u32LocalPingMask | s_u32ClientPingMask) & 0x7) ? TRUE : FALSE);
+}
+
+// The views of the rotating sonar are not drawn yet: no view sweeps.
+BOOLEAN bSweepingViewShown(void) { return FALSE; }
+
+BOOLEAN bSweeping(void) {
+  return s_u32MSSState.load() == MSS_DEPLOYED && (s_u32SweepMode == 1 || s_u32SweepMode == 3);
+}
+
+void vPingDownLookingWhileSweeping(void) {
+  if (bSweepingViewShown()) L_CLOCK_Sleep(125);
+  vPerformAltDownPing();
+  s_bSwitchToLocalPing = TRUE;
+}
+
+// Down-looking or imaging for a transducer with imaging beams.
+void vPingImagingTransducer(BOOLEAN bSimulation) {
+  U32 yst3 = 0;
+  H_DATABASE_bFetchU32(FCID("YST3"), &yst3, nullptr, nullptr);
+  // Down-looking when the imaging source is the rotating unit and no imaging
+  // view was the last one visited; no imaging view exists yet.
+  const BOOLEAN bDownForRotatingUnit = yst3 == 16;
+  if (bSimulation || (s_u32ClientPingMask.load() & 0x6)) {
+    vPerformSideScanPing();
+  } else if (bSweeping()) {
+    if (bSweepingViewShown() || bDownForRotatingUnit) {
+      vPingDownLookingWhileSweeping();
+    } else {
+      vPerformSideScanPing();
+      s_bSwitchToLocalPing = TRUE;
+    }
+  } else if (bDownForRotatingUnit) {
+    vPerformAltDownPing();
+  } else {
+    vPerformSideScanPing();
+  }
+}
+
+void vPingForTransducer(BOOLEAN bSimulation) {
+  switch (s_db_TransducerSelect.load()) {
+    case 2:
+    case 5:
+    case 9:
+    case 10:
+      vPingImagingTransducer(bSimulation);
+      break;
+    case 1:
+    case 4:
+    case 11:
+      if (!bSimulation && bSweeping())
+        vPingDownLookingWhileSweeping();
+      else
+        vPerformAltDownPing();
+      break;
+    case 16:
+      if (bSimulation) vPerformSideScanPing();
+      break;
+    default:
+      vPerformNullPing();
+      break;
+  }
+}
+
+// What the free descriptors were last used for, logged when it changes.
+enum PING_ACTIVITY { ACTIVITY_NONE, ACTIVITY_PINGING, ACTIVITY_NULL };
+PING_ACTIVITY s_eActivity = ACTIVITY_NONE;
+U32 s_u32ActivityTransducer = 0;
+BOOLEAN s_bActivitySimulated = FALSE;
+
+void vLogActivity(PING_ACTIVITY eActivity) {
+  const U32 t = s_db_TransducerSelect.load();
+  const BOOLEAN bSimulated = s_bSimulateCoprocessor.load();
+  if (eActivity == s_eActivity &&
+      (eActivity != ACTIVITY_PINGING || (t == s_u32ActivityTransducer && bSimulated == s_bActivitySimulated)))
+    return;
+  s_eActivity = eActivity;
+  s_u32ActivityTransducer = t;
+  s_bActivitySimulated = bSimulated;
+  if (eActivity == ACTIVITY_PINGING)
+    log_me("t_n_ping: pinging transducer %u%s", t, bSimulated ? " without transmitting" : "");
+  else
+    log_me("t_n_ping: not pinging, %u of %u descriptors free", U_PING_u32FreeDescriptors(), PING_POOL_SIZE);
+}
+
+// A descriptor is free: ping, or run a null cycle.
+void vFreeDescriptor(void) {
+  const S32 state = U_PING_eGetSystemState();
+  const BOOLEAN bSimulation = bSimulationState(state);
+  const BOOLEAN bDetected = bTransducerDetected();
+  if (s_bSystemPinging && s_bSonarEnabled && (s_u32LocalPingMask | s_u32ClientPingMask) &&
+      ((bDetected && state == STATE_NORMAL_RUN) || bSimulation)) {
+    vLogActivity(ACTIVITY_PINGING);
+    vPingForTransducer(bSimulation);
+  } else if (state == STATE_STARTUP && !bDetected) {
+    log_me("DO NOT Call vPerformNullPing, DMA channel not ready");
+  } else {
+    vLogActivity(ACTIVITY_NULL);
+    vPerformNullPing();
+  }
+}
+
+// While a recording is written, at most "SRPS" (1 to 10) cycles a second.
+void vRateCap(void) {
+  if (s_bRecordingActive && s_u32MaxPingsPerSecond >= 1 && s_u32MaxPingsPerSecond <= 10) {
+    const U32 period = 1000 / s_u32MaxPingsPerSecond;
+    const U32 elapsed = H_TICK_u32ReadFreeRunningTimerInMilliSeconds() - s_TimeStampOfLastPing;
+    if (elapsed < period) L_CLOCK_Sleep(period - elapsed);
+  }
+  s_TimeStampOfLastPing = H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
+}
+
+// How the coprocessor runs this pass.
+void vDecideCoprocessor(void) {
+  L_MUTEX_Hold hold(RES_SONAR_SHARE);
+  const S32 state = U_PING_eGetSystemState();
+  if (bSimulationState(state)) {
+    s_bSimulateCoprocessor = TRUE;
+    s_bZeroAllPingDataBeforeSending = FALSE;
+    if (s_bLastIsenWritten != TRUE) {
+      H_DATABASE_bUpdateValueBoolean(FCID("ISEN"), TRUE, P_NORMAL);
+      s_bLastIsenWritten = TRUE;
+    }
+  } else if (s_bSonarEnabled && (U_PING_eGetNetworkClientState(SONAR_SOURCE_2D) == NETWORK_CLIENT_STATE_LOCAL ||
+                                 U_PING_eGetNetworkClientState(SONAR_SOURCE_PB) == NETWORK_CLIENT_STATE_LOCAL ||
+                                 U_PING_eGetNetworkClientState(SONAR_SOURCE_FK) == NETWORK_CLIENT_STATE_LOCAL)) {
+    s_bSimulateCoprocessor = FALSE;
+    s_bZeroAllPingDataBeforeSending = FALSE;
+  } else {
+    s_bSimulateCoprocessor = TRUE;
+    s_bZeroAllPingDataBeforeSending = TRUE;
+  }
+  H_COPROC_vSimulate(s_bSimulateCoprocessor);
+}
+
+// ---- Settings reactions ------------------------------------------------------------------
+
+// Under RES_SONAR_SHARE.
+void vHandleTransducerChange(U32 u32NewTransducer) {
+  U32 id = 0;
+  U32 sources = 0;
+  if (bTransducerDetected()) {
+    id = u32NewTransducer;
+    sources = S_TRANSDUCER_u32GetSonarSources(id > 254 ? 255 : static_cast<U8>(id));
+  }
+  s_db_TransducerSelect = id;
+  S32 state = 0;
+  while (!H_DATABASE_bFetchS32(FCID("CCST"), &state, nullptr, nullptr)) L_CLOCK_Sleep(1);
+  const BOOLEAN bSimulation = bSimulationState(state);
+  if (bSimulation) {
+    const U32 simSources = S_TRANSDUCER_u32GetSonarSources(id ? static_cast<U8>(id > 254 ? 255 : id) : 10);
+    for (U32 n = 0; n < 3; n++)
+      H_DATABASE_bUpdateValueU32(s_aSourceTransducerItem[n], (simSources & (1u << n)) ? id : 0, P_NORMAL);
+  } else {
+    const BOOLEAN bDetected = bTransducerDetected();
+    for (U16 n = 0; n < 3; n++)
+      if (U_PING_eGetNetworkClientState(n) == NETWORK_CLIENT_STATE_LOCAL)
+        H_DATABASE_bUpdateValueU32(s_aSourceTransducerItem[n], ((sources & (1u << n)) && bDetected) ? id : 0,
+                                   P_NORMAL);
+    if (U_PING_eGetNetworkClientState(SONAR_SOURCE_360) == NETWORK_CLIENT_STATE_LOCAL)
+      H_DATABASE_bUpdateValueU32(s_aSourceTransducerItem[SONAR_SOURCE_360], id, P_NORMAL);
+
+    U32 available = sources;
+    const U32 network = s_u32NetworkPingMask.load();
+    if (network) {
+      if (network & 1) available &= ~1u;
+      if (network & 6) available &= ~6u;
+    }
+    available &= ~8u;
+    U32 own = 0;
+    if (bOwnAddress(&own))
+      for (U32 n = 0; n < 3; n++)
+        if (s_au32SonarSourceMAC[n] != own) available &= ~(1u << n);
+    vWriteLocalPingMask((s_u32LocalPingMask.load() & ~0xFu) | (available & 0xFu));
+  }
+
+  U32 beam = 0;
+  U32 frequencyItem = 0;
+  BOOLEAN bBeamValid = FALSE, bFrequencyValid = FALSE;
+  if (H_DATABASE_bFetchU32(FCID("SSSV"), &beam, &bBeamValid, nullptr) && bBeamValid &&
+      H_DATABASE_bFetchU32(FCID("SSSF"), &frequencyItem, &bFrequencyValid, nullptr) && bFrequencyValid) {
+    const U32 oldBeam = beam;
+    const U32 oldFrequency = frequencyItem;
+    if (T_N_PING_bCorrectForTransducer(id, &beam, &frequencyItem)) {
+      if (beam != oldBeam) H_DATABASE_bUpdateValueU32(FCID("SSSV"), beam, P_NORMAL);
+      if (frequencyItem != oldFrequency) H_DATABASE_bUpdateValueU32(FCID("SSSF"), frequencyItem, P_NORMAL);
+    }
+  }
+}
+
+// "SSEN": sonar off keeps the local ping mask aside and writes 0; on again
+// puts it back.
+void vHandleSonarEnable(BOOLEAN bEnabled) {
+  BOOLEAN bNullCycle = FALSE;
+  {
+    L_MUTEX_Hold hold(RES_SONAR_SHARE);
+    const BOOLEAN bWas = s_bSonarEnabled.load();
+    s_bSonarEnabled = bEnabled;
+    const S32 state = U_PING_eGetSystemState();
+    if (state == 0) return;
+    if (bWas && !bEnabled) {
+      s_u32SavedLocalPingMask = s_u32LocalPingMask.load();
+      vWriteLocalPingMask(0);
+    } else if (!bWas && bEnabled) {
+      if (s_u32SavedLocalPingMask != ALL_ONES && !bSimulationState(state))
+        vWriteLocalPingMask(s_u32SavedLocalPingMask);
+      bNullCycle = TRUE;
+    }
+    T_N_PING_vSetSonarViewEnable();
+  }
+  if (bNullCycle) vPerformNullPing();
+}
+
+// A free descriptor wakes the task's loop. While the start-up runs without
+// a transducer the loop hands nothing back, so no put signals it any more:
+// each change of state wakes it again to look.
+void vWakeForFreeDescriptors(void) {
+  if (U_PING_u32FreeDescriptors()) L_SEMA_Signal(SEMA_PING_QNE);
+}
+
+void vHandleStateChange(S32 s32State) {
+  vWakeForFreeDescriptors();
+  {
+    L_MUTEX_Hold hold(RES_SONAR_SHARE);
+    const BOOLEAN bEntering = bSimulationState(s32State) && !bSimulationState(U_PING_eGetSystemState());
+    vUpdateSystemState(s32State);
+    s_bSystemPinging = bShouldSystemPing();
+    s_bBurnInMode = s32State == STATE_BURN_IN;
+    if (!bEntering) return;
+    const U8 t = u8SelectedTransducer();
+    s_db_TransducerSelect = t == 255 ? 0 : t;
+    H_DATABASE_bUpdateValueU32(FCID("ITXD"), 1, P_NORMAL);
+  }
+  T_N_PING_vSwitchToLocalSonar(SONAR_SOURCE_2D);
+  T_N_PING_vSwitchToLocalSonar(SONAR_SOURCE_FK);
+}
+
+BOOLEAN bReverseScrollForMode(U32 u32Mode) {
+  return (u32Mode >= PLAYBACK_MODE_4XREVERSE && u32Mode <= PLAYBACK_MODE_REVERSE_SLOW) ||
+         u32Mode == PLAYBACK_MODE_END_FILL;
+}
+
+void vHandlePlaybackMode(U32 u32Mode) {
+  if (u32Mode == s_u32PlaybackMode.load()) return;
+  auto* msg = static_cast<MSG_NEW_PLAYBACK_STATE*>(H_MEMORY_pvMalloc(sizeof(MSG_NEW_PLAYBACK_STATE)));
+  memset(msg, 0, sizeof *msg);
+  msg->Header.Cmd = CMD_ID_NEW_PLAYBACK_STATE;
+  msg->u32PlaybackMode = u32Mode;
+  L_MBOX_Send(M_PROCESS, msg, PING_MESSAGE_PRIORITY, 0);
+  const BOOLEAN bReverse = bReverseScrollForMode(u32Mode);
+  if (bReverse != s_bReverseScroll.load()) {
+    s_bReverseScroll = bReverse;
+    if (u32Mode != PLAYBACK_MODE_END_FILL) s_bNeedSeekPing = TRUE;
+  }
+  s_u32PlaybackMode = u32Mode;
+  s_bSystemPinging = bShouldSystemPing();
+}
+
+void vDeepWaterIfSaltDeep(BOOLEAN bCondition) {
+  if (s_u32WaterType == WATER_SALT_DEEP && bCondition) {
+    U_PING_vSetDeepWaterMode(TRUE);
+    U_PING_vSetDepthKnownCnt(0);
+  }
+}
+
+void vHandleNewData(const MESSAGE_NEW_DATA* m) {
+  if (!s_bHandleNewData || !m->bValid) return;
+  const U32 v = m->dbValue.u32Val;
+  const float f = m->dbValue.fVal;
+  switch (m->FourCharId) {
+    case FCID("CPSP"): vHandlePlaybackMode(v); break;
+    case FCID("YJIG"): s_bJiggingModeOn = v ? TRUE : FALSE; break;
+    case FCID("YSLD"): s_bAutoDepthRange = T_N_PING_bAutoDepthRange(f, s_unitsDepth); break;
+    case FCID("YMSD"):
+      H_DATABASE_bUpdateValue(FCID("SMDD"), m->dbValue, P_NORMAL);
+      L_SEMA_Signal(SEMA_NVRAM_UPDATE);
+      break;
+    case FCID("CSRE"):
+      if (v && !s_bRecordingActive) s_TimeStampOfLastPing = H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
+      s_bRecordingActive = v ? TRUE : FALSE;
+      break;
+    case FCID("SSMD"):
+      s_db_MaximumDepthToPing = f < static_cast<float>(dConvertToInternal(2.0, D_DEPTH, U_FEET)) ? 0.0f : f;
+      break;
+    case FCID("SSTC"): s_db_u32TransmitCycles = v; break;
+    case FCID("SSTP"): s_db_u32TransmitPower = v; break;
+    case FCID("SLFD"): s_u32LowFrequencyDelayMs = v; break;
+    case FCID("YSWA"):
+      s_u32WaterType = v;
+      vDeepWaterIfSaltDeep(TRUE);
+      break;
+    case FCID("ELPM"):
+      s_u32LocalPingMask = v;
+      s_bPingMaskChanged = TRUE;
+      break;
+    case FCID("ECPM"):
+      s_u32ClientPingMask = v;
+      s_bPingMaskChanged = TRUE;
+      break;
+    case FCID("ENPM"): s_u32NetworkPingMask = v; break;
+    case FCID("SUDP"): s_unitsDepth = v; break;
+    case FCID("STVG"): s_bSelectTvgView = v ? TRUE : FALSE; break;
+    case FCID("SRPS"): s_u32MaxPingsPerSecond = v; break;
+    case FCID("YSPL"): s_u32SweepMode = v; break;
+    case FCID("SSEN"): vHandleSonarEnable(v ? TRUE : FALSE); break;
+    case FCID("MSSS"):
+    case FCID("YMSS"):
+      s_u32MSSState = v;
+      U_PING_vSetMSSDeployState(v == MSS_DEPLOYED ? TRUE : FALSE);
+      break;
+    case FCID("SSPS"):
+    case FCID("YSPS"): s_u16PPISectorStepFactor = static_cast<U16>(v); break;
+    case FCID("SSSR"):
+      s_bNewFKRange = TRUE;
+      s_db_SideBeamRange = f;
+      break;
+    case FCID("SSES"):
+      log_me("t_n_ping: transducer elements %u, transducer %s", v, bTransducerDetected() ? "detected" : "not detected");
+      break;
+    case FCID("YBMT"):
+      if (v != 255) s_bPodIsBowMounted = v ? TRUE : FALSE;
+      break;
+    case FCID("SSSV"): {
+      L_MUTEX_Hold hold(RES_SONAR_SHARE);
+      U_PING_vSetBeamSelected(static_cast<BEAM>(v));
+      vDeepWaterIfSaltDeep(v == 0 || v == 4);
+      break;
+    }
+    case FCID("CVEW"):
+      U_PING_vSetCurrentView(static_cast<S32>(v));
+      vDeepWaterIfSaltDeep(static_cast<S32>(v) == DUAL_BEAM_VIEW && U_PING_beamGetBeamSelected() == 1);
+      break;
+    case FCID("CCST"): vHandleStateChange(static_cast<S32>(v)); break;
+    case FCID("SSTS"): {
+      L_MUTEX_Hold hold(RES_SONAR_SHARE);
+      vHandleTransducerChange(v);
+      break;
+    }
+    default:
+      break;  // heartbeats and controls: the network sonar's
+  }
+}
+
+void vRunSystem(void) {
+  vWakeForFreeDescriptors();
+  S32 state = 0;
+  H_DATABASE_bFetchS32(FCID("CCST"), &state, nullptr, nullptr);
+  {
+    L_MUTEX_Hold hold(RES_SONAR_SHARE);
+    vUpdateSystemState(state);
+    s_bSystemPinging = bShouldSystemPing();
+    s_bBurnInMode = state == STATE_BURN_IN;
+  }
+  if (s_bSystemPinging) {
+    H_COPROC_vInitialize();
+    if (U8* block = gpu8NonCachedDataBlock) {
+      memset(block, 0, MULTI_TX_BYTES);
+      H_COPROC_u32Transfer(block, H_COPROC_DATA_BLOCK_BYTES, RECEIVE_FROM_COPROC);
+    }
+    s_bCommandSent = FALSE;
+  }
+  H_DATABASE_bRegisterForDataWithConditions(FCID("CCST"), M_PING, TRUE, FALSE, FALSE);
+  U32 v = 0;
+  if (H_DATABASE_bFetchU32(FCID("CPSP"), &v, nullptr, nullptr)) s_u32PlaybackMode = v;
+  H_DATABASE_bRegisterForDataWithConditions(FCID("CPSP"), M_PING, TRUE, FALSE, FALSE);
+  if (H_DATABASE_bFetchU32(FCID("CSRE"), &v, nullptr, nullptr)) s_bRecordingActive = v ? TRUE : FALSE;
+  H_DATABASE_bRegisterForDataWithConditions(FCID("CSRE"), M_PING, TRUE, FALSE, FALSE);
+}
+
+void vDropAllClients(void) {
+  for (SONAR_CLIENT_NODE*& list : sonarSourcesArray) U_PING_vAllDeleteClientNodes(&list);
+}
+
+}  // namespace
+
+// ---- Settings ------------------------------------------------------------------------------
+
+void T_N_PING_vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults) {
+  const U32 p = bForceFactoryDefaults ? P_NORMAL : P_DEFAULT_SETTING;
+  const U32 never = DB_TIMEOUT_NEVER;
+  H_DATABASE_bUpdateEverythingU32(FCID("CSFL"), 83, p, D_UNSIGNED32, nullptr, never);
+  H_DATABASE_bUpdateEverythingU32(FCID("CSF2"), 200, p, D_UNSIGNED32, nullptr, never);
+  for (FOURCHARID id : {FCID("SSW1"), FCID("SSW2"), FCID("SSW3")})
+    H_DATABASE_bUpdateEverythingU32(id, 0, p, D_UNSIGNED32, nullptr, never);
+  H_DATABASE_bUpdateEverythingBoolean(FCID("SSEN"), TRUE, p, D_UNKNOWN, nullptr, never);
+  H_DATABASE_bUpdateEverythingBoolean(FCID("ISEN"), TRUE, p, D_UNKNOWN, nullptr, never);
+  H_DATABASE_bUpdateEverythingFloat(FCID("SSMD"), 0.0f, p, D_DEPTH, nullptr, never);
+  H_DATABASE_bUpdateEverythingFloat(FCID("YSMD"), 0.0f, p, D_DEPTH, nullptr, never);
+  H_DATABASE_bUpdateEverythingU32(FCID("SSTC"), 0, p, D_UNSIGNED32, nullptr, never);
+  H_DATABASE_bUpdateEverythingU32(FCID("SSTP"), 0, p, D_UNSIGNED32, nullptr, never);
+  H_DATABASE_bUpdateEverythingU32(FCID("SUDP"), U_FEET, P_UNOWNED, D_UNITS, nullptr, never);
+  H_DATABASE_bUpdateEverythingFloat(FCID("SSSR"), 10.0f, P_DEFAULT_SETTING, D_DEPTH, FK_Range, never);
+  H_DATABASE_bUpdateEverythingFloat(FCID("SASR"), 10.0f, P_DEFAULT_SETTING, D_DEPTH, Range_360, never);
+  H_DATABASE_bUpdateEverythingU32(FCID_SSF3, 262, p, D_UNSIGNED32, nullptr, never);
+  H_DATABASE_bUpdateEverythingU32(FCID_SSF4, 462, p, D_UNSIGNED32, nullptr, never);
+  H_DATABASE_bUpdateEverythingU32(FCID_SSF5, 812, p, D_UNSIGNED32, nullptr, never);
+  H_DATABASE_bUpdateEverythingU32(FCID("SSSF"), FCID_SSF4, p, D_FCID, nullptr, never);
+  H_DATABASE_bUpdateEverythingFloat(FCID("CSPD"), 0.0f, P_NORMAL, D_DEPTH, Ping_Depth, never);
+  H_DATABASE_bUpdateEverythingFloat(FCID("CSSD"), 0.0f, P_NORMAL, D_DEPTH, Ping_Depth_Side, never);
+  H_DATABASE_bUpdateEverythingFloat(FCID("CFKR"), 0.0f, P_NORMAL, D_DEPTH, nullptr, never);
+  U32 rate = 0;
+  if (H_DATABASE_bFetchU32(FCID("SRPS"), &rate, nullptr, nullptr))
+    s_u32MaxPingsPerSecond = rate;
+  else
+    H_DATABASE_bUpdateEverythingU32(FCID("SRPS"), 11, P_NORMAL, D_UNSIGNED32, nullptr, never);
+  H_DATABASE_bUpdateEverythingU32(FCID("SSPS"), 4, P_NORMAL, D_UNSIGNED32, nullptr, never);
+  H_DATABASE_bUpdateEverythingU32(FCID("SSPA"), 360, P_NORMAL, D_UNSIGNED32, nullptr, never);
+  H_DATABASE_bUpdateEverythingS32(FCID("YMSO"), 0, p, D_SIGNED32, nullptr, never);
+  H_DATABASE_bUpdateEverythingU32(FCID("SLFD"), 0, P_NORMAL, D_UNSIGNED32, nullptr, never);
+  s_u32PlaybackMode = PLAYBACK_MODE_STOP;
+
+  for (const TranslateRow& row : s_fcidTranslateTable) {
+    H_DATABASE_bRegisterForDataWithConditions(row.control, M_PING, TRUE, FALSE, FALSE);
+    H_DATABASE_bRegisterForDataWithConditions(row.setting, M_PING, TRUE, FALSE, FALSE);
+  }
+  for (FOURCHARID id : {FCID("SSCL"), FCID("SSSF"), FCID("CVEW"), FCID("SSEN"), FCID("SSMD"), FCID("SSSV"),
+                        FCID("SSTC"), FCID("SSTP"), FCID("SUDP"), FCID("SSTS"), FCID("SSES"), FCID("SSSR"),
+                        FCID("SASR"), FCID("SJIG"), FCID("YJIG"), FCID("SRPS"), FCID("STVG"), FCID("CCST"),
+                        FCID("YSPS"), FCID("MSSS"), FCID("YSPL"), FCID("YBMT"), FCID("ECPM"), FCID("ENPM"),
+                        FCID("ELPM"), FCID("YSWA"), FCID("YSLD"), FCID("SLFD")})
+    H_DATABASE_bRegisterForDataWithConditions(id, M_PING, TRUE, FALSE, FALSE);
+  H_DATABASE_bRegisterForDataWithConditions(FCID("YHBT"), M_PING, TRUE, FALSE, TRUE);
+
+  {
+    L_MUTEX_Hold hold(RES_SONAR_SHARE);
+    U32 unit = 0;
+    T_N_PING_vUpdateSonarSource(bFetchValidU32(FCID("SN2D"), &unit) ? unit : ALL_ONES, SONAR_SOURCE_2D);
+    if (bFetchValidU32(FCID("SNFK"), &unit) && (unit & NO_UNIT) != NO_UNIT) {
+      T_N_PING_vUpdateSonarSource(unit, SONAR_SOURCE_FK);
+    } else {
+      T_N_PING_vUpdateSonarSource(bFetchValidU32(FCID("SNPB"), &unit) ? unit : ALL_ONES, SONAR_SOURCE_PB);
+      T_N_PING_vUpdateSonarSource(ALL_ONES, SONAR_SOURCE_FK);
+    }
+    T_N_PING_vUpdateSonarSource(bFetchValidU32(FCID("S360"), &unit) ? unit : ALL_ONES, SONAR_SOURCE_360);
+    if (bTransducerDetected()) {
+      T_N_PING_vSwitchToLocalSonar(SONAR_SOURCE_2D);
+      T_N_PING_vSwitchToLocalSonar(SONAR_SOURCE_FK);
+    }
+  }
+  H_DATABASE_vSendMailboxAllRegisteredItems(M_PING);
+}
+
+U32 T_N_PING_u32GetSourcesSelectedByLocal(void) { return s_u32NetworkPingMask | s_u32LocalPingMask; }
+
+U32 T_N_PING_u32GetSourcesToPingOnLocalTx(void) { return s_u32ClientPingMask | s_u32LocalPingMask; }
+
+void T_N_PING_vSetPingBitMask(U32 u32Element2D, U32 u32ElementPB, U32 u32ElementFK, U32 u32Element360) {
+  const U32 elements[4] = {u32Element2D, u32ElementPB, u32ElementFK, u32Element360};
+  U32 mask = s_u32LocalPingMask.load();
+  for (U32 n = 0; n < 4; n++) mask = elements[n] ? (mask | (1u << n)) : (mask & ~(1u << n));
+  vWriteLocalPingMask(mask);
+}
+
+BOOLEAN T_N_PING_bShouldPing(S32 s32SystemState, U32 u32PlaybackMode, BOOLEAN bEthernetLink,
+                             BOOLEAN bTransducerDetected) {
+  if (s32SystemState == STATE_PLAYBACK) {
+    const BOOLEAN bMoving = (u32PlaybackMode >= PLAYBACK_MODE_4XREVERSE && u32PlaybackMode <= PLAYBACK_MODE_4XFORWARD) ||
+                            (u32PlaybackMode >= PLAYBACK_MODE_STOP && u32PlaybackMode <= PLAYBACK_MODE_PAUSED_END);
+    return bMoving ? FALSE : TRUE;
+  }
+  if (bSimulationState(s32SystemState)) return TRUE;
+  if (bEthernetLink && !bTransducerDetected) return FALSE;
+  return (s32SystemState != 0 && s32SystemState != STATE_PC_CONNECT) ? TRUE : FALSE;
+}
+
+void T_N_PING_vSetSonarViewEnable(void) {
+  BOOLEAN bEnable = FALSE;
+  auto state = [](U16 n) { return U_PING_eGetNetworkClientState(n); };
+  if (U_PING_bGetPlayback()) {
+    bEnable = TRUE;
+  } else if (bEthernetLink() && (state(SONAR_SOURCE_2D) == NETWORK_CLIENT_STATE_CONNECTED ||
+                                 state(SONAR_SOURCE_FK) == NETWORK_CLIENT_STATE_CONNECTED ||
+                                 state(SONAR_SOURCE_360) == NETWORK_CLIENT_STATE_CONNECTED)) {
+    bEnable = TRUE;
+  } else {
+    BOOLEAN bSonar = FALSE;
+    bEnable = (bTransducerDetected() && H_DATABASE_bFetchBoolean(FCID("SSEN"), &bSonar, nullptr, nullptr) && bSonar &&
+               (state(SONAR_SOURCE_2D) == NETWORK_CLIENT_STATE_LOCAL ||
+                state(SONAR_SOURCE_FK) == NETWORK_CLIENT_STATE_LOCAL))
+                  ? TRUE
+                  : FALSE;
+  }
+  H_DATABASE_bUpdateValueBoolean(FCID("ISEN"), bEnable, P_NORMAL);
+  s_bLastIsenWritten = bEnable;
+}
+
+BOOLEAN T_N_PING_bCorrectForTransducer(U32 u32Transducer, U32* pu32BeamSelect, FOURCHARID* pFrequencyItem) {
+  const U32 beam = *pu32BeamSelect;
+  const FOURCHARID f = *pFrequencyItem;
+  switch (u32Transducer) {
+    case 1: case 4: case 11: case 12: case 13: case 14:
+      if (beam > 4) *pu32BeamSelect = 1;
+      break;
+    case 7: case 8: case 16:
+      *pu32BeamSelect = 1;
+      break;
+    case 2: case 3: case 9:
+      *pFrequencyItem = FCID_SSF4;
+      break;
+    case 5:
+      if (f != FCID_SSF3 && f != FCID_SSF4) *pFrequencyItem = FCID_SSF4;
+      break;
+    case 10: case 15: case 17: case 18:
+      if (f != FCID_SSF4 && f != FCID_SSF5) *pFrequencyItem = FCID_SSF4;
+      break;
+    default:
+      break;
+  }
+  return (*pu32BeamSelect != beam || *pFrequencyItem != f) ? TRUE : FALSE;
+}
+
+BOOLEAN T_N_PING_bAutoDepthRange(float fLowerDepthSetting, U32 u32DepthUnits) {
+  const double d = dConvertFromInternal(fLowerDepthSetting, D_DEPTH, static_cast<UNIT_TYPE>(u32DepthUnits));
+  switch (u32DepthUnits) {
+    case U_FEET: return d < 2.0 ? TRUE : FALSE;
+    case U_METRES:
+    case U_FATHOMS: return d < 1.0 ? TRUE : FALSE;
+    default: return FALSE;
+  }
+}
+
+// ---- Sources ----------------------------------------------------------------------------
+
+void T_N_PING_vUpdateLocalDatabaseItems(U32 u32Source) {
+  for (const TranslateRow& row : s_fcidTranslateTable) {
+    if (u32Source >= NUM_SONAR_SOURCES || !(row.sources & (1u << u32Source))) continue;
+    DB_DATA_TYPE value = DB_VALUE_U32(row.control == FCID("YBMT") ? 255 : 0);
+    BOOLEAN bValid = FALSE;
+    DB_DATA_TYPE stored{};
+    if (H_DATABASE_bFetch(row.setting, &stored, &bValid, nullptr) && bValid) value = stored;
+    H_DATABASE_bUpdateValue(row.control, value, P_NORMAL);
+  }
+}
+
+void T_N_PING_vUpdateSonarSource(U32 u32SonarSource, U16 u16SourceType) {
+  if (u16SourceType >= NUM_SONAR_SOURCES) return;
+  const U32 selected = u32SonarSource & NO_UNIT;
+  s_au32SonarSourceMAC[u16SourceType] = selected;
+  U32 own = 0;
+  if (!bOwnAddress(&own)) return;
+  const U32 bit = 1u << u16SourceType;
+  const FOURCHARID yst = s_aSourceTransducerItem[u16SourceType];
+  const U8 local = u8SelectedTransducer();
+  const U32 localId = u16SourceType == SONAR_SOURCE_360 ? 16 : (local == 255 ? 0 : local);
+  switch (U_PING_eGetNetworkClientState(u16SourceType)) {
+    case NETWORK_CLIENT_STATE_INIT:
+      T_N_PING_vUpdateLocalDatabaseItems(u16SourceType);
+      if (selected == own && bTransducerDetected()) {
+        H_DATABASE_bUpdateValueU32(yst, localId, P_NORMAL);
+        U_PING_vSetNetworkClientState(NETWORK_CLIENT_STATE_LOCAL, u16SourceType);
+      } else {
+        U_PING_vSetNetworkClientState(NETWORK_CLIENT_STATE_DISCONNECTED, u16SourceType);
+      }
+      break;
+    case NETWORK_CLIENT_STATE_LOCAL:
+      if (selected != NO_UNIT && bTransducerDetected()) {
+        if (selected == own) {
+          vWriteLocalPingMask(s_u32LocalPingMask.load() | bit);
+        } else {
+          U_PING_vSetNetworkClientState(NETWORK_CLIENT_STATE_DISCONNECTED, u16SourceType);
+          vWriteLocalPingMask(s_u32LocalPingMask.load() & ~bit);
+        }
+      }
+      vWriteNetworkPingMask(s_u32NetworkPingMask.load() & ~bit);
+      break;
+    case NETWORK_CLIENT_STATE_CONNECTED:
+    case NETWORK_CLIENT_STATE_DISCONNECTED:
+      if (selected == own) {
+        U32 elements = 0;
+        H_DATABASE_bFetchU32(FCID("SSES"), &elements, nullptr, nullptr);
+        H_DATABASE_bUpdateValueU32(yst, localId, P_NORMAL);
+        vWriteLocalPingMask((elements & bit) ? (s_u32LocalPingMask.load() | bit) : (s_u32LocalPingMask.load() & ~bit));
+        vWriteNetworkPingMask(s_u32NetworkPingMask.load() & ~bit);
+        T_N_PING_vUpdateLocalDatabaseItems(u16SourceType);
+        U_PING_vSetNetworkClientState(NETWORK_CLIENT_STATE_LOCAL, u16SourceType);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+BOOLEAN T_N_PING_vSwitchToLocalSonar(U16 u16LocalIndex) {
+  if (u16LocalIndex >= NUM_SONAR_SOURCES) return FALSE;
+  L_MUTEX_Hold hold(RES_SONAR_SHARE);
+  const U8 t = u8SelectedTransducer();
+  if (!(S_TRANSDUCER_u32GetSonarSources(t) & (1u << u16LocalIndex))) {
+    log_me("[%d]%s: source %d unavailable on transducer %d", __LINE__, __func__, u16LocalIndex, t == 255 ? -1 : t);
+    return FALSE;
+  }
+  const BOOLEAN bImaging = u16LocalIndex == SONAR_SOURCE_PB || u16LocalIndex == SONAR_SOURCE_FK;
+  if (bImaging) {
+    vWriteNetworkPingMask(s_u32NetworkPingMask.load() & ~6u);
+    U_PING_vSetNetworkClientState(NETWORK_CLIENT_STATE_DISCONNECTED, SONAR_SOURCE_PB);
+    U_PING_vSetNetworkClientState(NETWORK_CLIENT_STATE_DISCONNECTED, SONAR_SOURCE_FK);
+  } else {
+    vWriteNetworkPingMask(s_u32NetworkPingMask.load() & ~(1u << u16LocalIndex));
+  }
+  vWriteLocalPingMask(s_u32LocalPingMask.load() | (1u << u16LocalIndex));
+  U32 own = 0;
+  T_N_PING_vUpdateSonarSource(bOwnAddress(&own) ? own : NO_UNIT, u16LocalIndex);
+  U_PING_vSetNetworkClientState(NETWORK_CLIENT_STATE_LOCAL, u16LocalIndex);
+  H_DATABASE_bUpdateValueU32(s_aSourceTransducerItem[u16LocalIndex],
+                             u16LocalIndex == SONAR_SOURCE_360 ? 16 : t, P_NORMAL);
+  if (bImaging)
+    H_DATABASE_bUpdateValueU32(s_aSourceTransducerItem[u16LocalIndex == SONAR_SOURCE_PB ? SONAR_SOURCE_FK
+                                                                                         : SONAR_SOURCE_PB],
+                               0, P_NORMAL);
+  return TRUE;
+}
+
+// ---- The ping router ---------------------------------------------------------------------
+
+void X_pingDataDirector(U32 eNetSourceType, BOOLEAN isRecordPlayback, NETWORK_SONAR_PROCESS_TYPE processType,
+                        PING_DESCRIPTOR* pReturn1) {
+  PING_DESCRIPTOR* p = pReturn1;
+  if (p->Beam == BEAM_NONE) p->u32TransmitFrequencyHertz = 200000;
+  if (!isRecordPlayback) {
+    p->bIsLocal = FALSE;
+    if (s_bZeroAllPingDataBeforeSending.load()) {
+      const U32 n = p->u32NumberOfSamples < PING_MAX_SAMPLES ? p->u32NumberOfSamples : PING_MAX_SAMPLES;
+      memset(p->pu8RawSonarData, 0, n);
+    }
+  }
+  const S32 state = U_PING_eGetSystemState();
+  const BOOLEAN bPlaybackState = state == STATE_PLAYBACK;
+  const U16 source = static_cast<U16>(eNetSourceType < NUM_SONAR_SOURCES ? eNetSourceType : NUM_SONAR_SOURCES);
+  if (!isRecordPlayback &&
+      (bPlaybackState || (U_PING_eGetNetworkClientState(source) == NETWORK_CLIENT_STATE_CONNECTED &&
+                          s_u32MSSState.load() == 0))) {
+    U_PING_vReturnDescriptor(p);
+    return;
+  }
+  if (processType == NETWORK_SONAR_PROCESS_BLANK) {
+    const BEAM beam = p->Beam;
+    U_PING_vReturnDescriptor(p);
+    U_PING_vSendBlankScroll(beam);
+    return;
+  }
+  const U32 network = s_u32NetworkPingMask.load();
+  BOOLEAN bProcess = FALSE;
+  if (p->Beam == 0 || p->Beam == 1) {
+    bProcess = ((network & 1) && !bPlaybackState) ? FALSE : TRUE;
+  } else if (p->Beam == 2 || p->Beam == 3) {
+    bProcess = TRUE;
+    if (!bSimulationState(state) && !bPlaybackState) {
+      U32 yst3 = 0;
+      H_DATABASE_bFetchU32(FCID("YST3"), &yst3, nullptr, nullptr);
+      if ((network & 6) || (s_u32MSSState.load() == MSS_DEPLOYED && bSweepingViewShown()) ||
+          (yst3 == 16 && (network & 8)))
+        bProcess = FALSE;
+    }
+  }
+  if (bProcess)
+    U_PING_vSendToProcessing(p);
+  else
+    U_PING_vReturnDescriptor(p);
+}
+
+// ---- Recorded pings ----------------------------------------------------------------------
+
+namespace {
+
+constexpr U8 BEAM_PING_COUNTDOWN = 12;
+U8 su8BeamPingCountDown[PING_NUM_BEAMS] = {};
+U32 su32OldBeamPingingMask = 0;
+U32 s_u32SkippedRecordedPings = 0;
+
+// "CSBP": bit n while beam n has had recorded pings lately.
+void vUpdateBeamMask(BEAM beam, BOOLEAN bActive) {
+  if (beam >= PING_NUM_BEAMS) return;
+  U32 mask = 0;
+  for (U32 b = 0; b < PING_NUM_BEAMS; b++) {
+    if (b == beam) continue;
+    if (su8BeamPingCountDown[b]) {
+      mask |= 1u << b;
+      su8BeamPingCountDown[b]--;
+    }
+  }
+  su8BeamPingCountDown[beam] = bActive ? BEAM_PING_COUNTDOWN : 0;
+  if (bActive) mask |= 1u << beam;
+  if (mask != su32OldBeamPingingMask) {
+    su32OldBeamPingingMask = mask;
+    H_DATABASE_bUpdateValueU32(FCID("CSBP"), mask, P_NORMAL);
+  }
+}
+
+void vResetDescriptor(PING_DESCRIPTOR* p) {
+  U8* raw = p->pu8RawSonarData;
+  U8* tvgd = p->pu8TvgdData;
+  memset(p, 0, sizeof *p);
+  p->pu8RawSonarData = raw;
+  p->pu8TvgdData = tvgd;
+  p->Beam = BEAM_NONE;
+  p->SimulatedFishList.bSimulatedFishList = TRUE;
+}
+
+}  // namespace
+
+BOOLEAN T_N_PING_bRecordedPingUsable(const PING_DESCRIPTOR* p) {
+  const char* why = nullptr;
+  if (p->Beam >= PING_NUM_BEAMS)
+    why = "beam";
+  else if (p->u32NumberOfSamples > PING_MAX_SAMPLES)
+    why = "sample count";
+  else if (p->u32SamplePeriodMicroSeconds == 0)
+    why = "sample period";
+  if (!why) return TRUE;
+  s_u32SkippedRecordedPings++;
+  log_me("recorded ping %u skipped: bad %s (beam %u, %u samples, period %u us), %u skipped so far", p->u32PingIndex,
+         why, p->Beam, p->u32NumberOfSamples, p->u32SamplePeriodMicroSeconds, s_u32SkippedRecordedPings);
+  return FALSE;
+}
+
+void T_N_PING_vRecordPlayback(void) {
+  if (s_bClearPlaybackBeams.exchange(FALSE)) {
+    memset(su8BeamPingCountDown, 0, sizeof su8BeamPingCountDown);
+    su32OldBeamPingingMask = 0;
+  }
+  const U32 mode = s_u32PlaybackMode.load();
+  if (!U_PING_bGetPlayback() || mode == PLAYBACK_MODE_PAUSED || mode == PLAYBACK_MODE_PAUSED_BEGIN ||
+      mode == PLAYBACK_MODE_PAUSED_END) {
+    L_CLOCK_Sleep(500);
+    return;
+  }
+  const BOOLEAN bPaceByTime = U_PING_bAnySourceInState(NETWORK_CLIENT_STATE_CONNECTED);
+  const U32 now = H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
+  const U32 due = s_u32NextRecordedPingMs.load();
+  if (bPaceByTime && due != 0 && static_cast<S32>(due - now) > 0) {
+    L_CLOCK_Sleep(1);  // not due yet; the caller comes straight back
+    return;
+  }
+  PING_DESCRIPTOR* p = U_PING_pGetDescriptorWait();
+  if (!p) return;
+  vResetDescriptor(p);
+  S32 delay = 0;
+  BOOLEAN bSeek = s_bNeedSeekPing.load();
+  const U32 result = T_MMC_u32ReadPingFromMMC(p, &delay, static_cast<PLAYBACK_MODE_TYPE>(mode), &bSeek);
+  s_bNeedSeekPing = bSeek;
+  if (delay < 0) delay = 0;
+  auto pause = [&]() {
+    if (!bPaceByTime && delay > 0) L_CLOCK_Sleep(static_cast<TICKS>(delay));
+  };
+  switch (result) {
+    case MMC_PLAYBACK_NOTHING:
+      pause();
+      U_PING_vReturnDescriptor(p);
+      break;
+    case MMC_PLAYBACK_BLANK:
+      if (p->Beam >= PING_NUM_BEAMS) {
+        T_N_PING_bRecordedPingUsable(p);
+        pause();
+        U_PING_vReturnDescriptor(p);
+        break;
+      }
+      vUpdateBeamMask(p->Beam, FALSE);
+      pause();
+      X_pingDataDirector(U_PING_u32SourceOfBeam(p->Beam), TRUE, NETWORK_SONAR_PROCESS_BLANK, p);
+      break;
+    case MMC_PLAYBACK_END_OF_BEAM: {
+      vUpdateBeamMask(p->Beam, FALSE);
+      U32 mask = 1;
+      if (H_DATABASE_bFetchU32(FCID("CSBP"), &mask, nullptr, nullptr) && mask == 0) {
+        H_DATABASE_bUpdateValueU32(FCID("CPSP"), PLAYBACK_MODE_PAUSED_END, P_NORMAL);
+        delay = 300;
+      }
+      pause();
+      U_PING_vReturnDescriptor(p);
+      break;
+    }
+    default:
+      if (!T_N_PING_bRecordedPingUsable(p)) {
+        pause();
+        U_PING_vReturnDescriptor(p);
+        break;
+      }
+      vUpdateBeamMask(p->Beam, TRUE);
+      pause();
+      X_pingDataDirector(U_PING_u32SourceOfBeam(p->Beam), TRUE, NETWORK_SONAR_PROCESS, p);
+      break;
+  }
+  if (bPaceByTime) s_u32NextRecordedPingMs = (due ? due : now) + static_cast<U32>(delay);
+}
+
+// ---- The task ------------------------------------------------------------------------------
+
+void T_N_PING_vStartUp(void) {
+  if (H_DATABASE_bUpdateEverythingU32(FCID("TPNG"), M_PING, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER)) {
+    ERROR_error(__FILE__, __LINE__, "Somebody else registered the Ping Task Mailbox");
+    U_RESET_vReset(FALSE, FALSE);
+  }
+  vDropAllClients();
+  T_N_PING_vRegisterDatabaseItems(FALSE);
+  BOOLEAN bSonar = TRUE;
+  H_DATABASE_bFetchBoolean(FCID("SSEN"), &bSonar, nullptr, nullptr);
+  s_bSonarEnabled = bSonar;
+  U32 itxd = 0;
+  const BOOLEAN bIsen = H_DATABASE_bFetchU32(FCID("ITXD"), &itxd, nullptr, nullptr) && itxd == 1 && bSonar;
+  H_DATABASE_bUpdateValueBoolean(FCID("ISEN"), bIsen, P_NORMAL);
+  U_PING_vCreateDescriptorPool();
+  const ERC priority = L_TASK_GetPriority(0);
+  if (priority > 5) L_TASK_SetPriority(0, static_cast<PRIORITY>(priority - 5));
+  U32 history = 0;
+  while (!H_DATABASE_bFetchU32(FCID("TSMG"), &history, nullptr, nullptr)) L_CLOCK_Sleep(5);
+}
+
+BOOLEAN T_N_PING_bHandleMessage(GENERIC_MESSAGE* pMsg) {
+  switch (pMsg->Cmd) {
+    case CMD_ID_SHUTDOWN:
+      vDropAllClients();
+      s_bHandleNewData = FALSE;
+      return FALSE;
+    case CMD_ID_NEW_DATA:
+      vHandleNewData(reinterpret_cast<const MESSAGE_NEW_DATA*>(pMsg));
+      break;
+    case CMD_ID_RESET_POS:
+      vDropAllClients();
+      for (FOURCHARID id : {FCID("ENPM"), FCID("ECPM"), FCID("YST4")}) H_DATABASE_bUpdateValueU32(id, 0, P_NORMAL);
+      T_N_PING_vRegisterDatabaseItems(TRUE);
+      break;
+    case CMD_ID_RUN_SYSTEM:
+      vRunSystem();
+      break;
+    default:
+      break;  // network sonar messages
+  }
+  return TRUE;
+}
 
 void T_N_PING_vMain(void) {
-  L_MBOX_vDiscardForever(M_PING);
+  T_N_PING_vStartUp();
+  static const SEMA waitList[] = {SEMA_MBOX_PING, SEMA_PING_QNE, 0};
+  for (;;) {
+    vDecideCoprocessor();
+    const ERC sema = L_SEMA_WaitMultiple(waitList);
+    if (sema == SEMA_MBOX_PING) {
+      while (RTXCMSG* msg = L_MBOX_Receive(M_PING)) {
+        const BOOLEAN bGoOn = T_N_PING_bHandleMessage(reinterpret_cast<GENERIC_MESSAGE*>(msg));
+        H_MEMORY_vDumpMail(msg);
+        if (!bGoOn) {
+          while (RTXCMSG* rest = L_MBOX_Receive(M_PING)) H_MEMORY_vDumpMail(rest);
+          log_me("t_n_ping: shut down, %u of %u descriptors free", U_PING_u32FreeDescriptors(), PING_POOL_SIZE);
+          return;
+        }
+      }
+    } else if (sema == SEMA_PING_QNE) {
+      vFreeDescriptor();
+      vRateCap();
+    } else {
+      vFatal(__FILE__, __LINE__, "RTXC Fault");
+    }
+  }
 }

@@ -1,13 +1,9 @@
-// PINGRECORDREADTASK: nothing to do yet; every message is taken and disposed of.
+// The recorded-ping reader task: one step of recorded-ping input after
+// another, for the life of the process (idle outside playback).
 #include "sonar/t_read_record_pingdata.h"
 
-#include "kernel/l_clock.h"
-#include "kernel/l_gen.h"
-#include "kernel/l_mbox.h"
-#include "kernel/l_sema.h"
-#include "kernel/l_task.h"
-#include "system/h_memory.h"
+#include "sonar/t_n_ping.h"
 
 void T_READ_RECORD_PINGDATA_vMain(void) {
-  for (;;) L_CLOCK_Sleep(3600000);
+  for (;;) T_N_PING_vRecordPlayback();
 }

@@ -123,7 +123,7 @@ TEST_F(StandIns, FakeCoprocessorAnswersEachSequenceInShape) {
 
   std::vector<U8> cmd = Command({{50, 100}, {10, 20}});
   ASSERT_EQ(DD_COPROC_nWrite(fd, cmd.data(), DD_COPROC_COMMAND_BYTES), static_cast<ssize_t>(DD_COPROC_COMMAND_BYTES));
-  for (int seq : {0, 1, 1}) {  // after the last sequence it is pinged again
+  for (int seq : {0, 1, 0}) {  // the sequences in turn, over again
     U32 noise = seq == 0 ? 50 : 10, samples = seq == 0 ? 100 : 20;
     ssize_t n = DD_COPROC_nRead(fd, answer.data(), DD_COPROC_MAX_ANSWER);
     ASSERT_EQ(n, static_cast<ssize_t>(4 + 41 + 3 * (noise + samples))) << seq;

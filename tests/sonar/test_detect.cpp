@@ -116,7 +116,7 @@ TEST(Demultiplex, ChannelTwoAfterTheNoiseSamples) {
   TX_SEQUENCE seq;
   const U8* data = nullptr;
   EXPECT_TRUE(S_DEMULTIPLEX_bExtractTxSequence(answer, &seq, &data));
-  EXPECT_EQ(seq.au8Bytes[0], 4);
+  EXPECT_EQ(seq.TxPulse[0].au8TxFreq[0], 4);
   EXPECT_EQ(data, answer + 45);
   U8 noise[50], samples[3];
   S_DEMULTIPLEX_vGetExtractRxData(data, 2, 50, 3, noise, samples);

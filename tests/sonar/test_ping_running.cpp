@@ -1,0 +1,193 @@
+// The ping task running on its own thread against the fake coprocessor of
+// the board stand-ins: it takes descriptors, fills them from the answers and
+// hands them on, and every descriptor comes back once pinging stops.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "common/datadict.h"
+#include "kernel/l_gen.h"
+#include "kernel/l_mbox.h"
+#include "kernel/l_task.h"
+#include "pelvar_test.h"
+#include "platform/dd_standin.h"
+#include "sonar/t_n_ping.h"
+#include "sonar/t_n_process.h"
+#include "sonar/t_read_record_pingdata.h"
+#include "sonar/u_ping.h"
+#include "system/h_database.h"
+#include "system/h_memory.h"
+#include "system/u_convert.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+template <typename F>
+bool WaitUntil(F f, int ms) {
+  const auto end = Clock::now() + std::chrono::milliseconds(ms);
+  while (Clock::now() < end) {
+    if (f()) return true;
+    Sleep(10);
+  }
+  return f();
+}
+
+class PingRunning : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_base = pelvar_test_base();
+    DD_STANDIN_vPrepare();
+    H_DATABASE_vInit();
+    U_CONVERT_vInitialiseConversionUtility();
+    L_MBOX_DefineSema(M_PING, SEMA_MBOX_PING);
+    L_MBOX_DefineSema(M_PROCESS, SEMA_MBOX_PROCESS);
+    // What the start-up and sonar history tasks leave: a detected Dual Beam
+    // transducer, normal run, the history's mailbox item.
+    H_DATABASE_bUpdateValueU32(FCID("ITXD"), 1, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID("SSTS"), 1, P_NORMAL);
+    H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
+    H_DATABASE_bUpdateEverythingU32(FCID("TSMG"), M_HISTORY, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(m_base, ec);
+  }
+  void StartPingTask() {
+    TaskParams[PINGTASK - 1].TParamStartFunction = T_N_PING_vMain;
+    ASSERT_EQ(L_TASK_Start(PINGTASK), 0);
+    auto* run = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE)));
+    *run = GENERIC_MESSAGE{};
+    run->Cmd = CMD_ID_RUN_SYSTEM;
+    L_MBOX_Send(M_PING, run, 3, 0);
+  }
+  // Plays the processing task for ms: every ping handed over is kept for
+  // the test and its descriptor returned.
+  std::vector<PING_DESCRIPTOR> Consume(int ms) {
+    std::vector<PING_DESCRIPTOR> pings;
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < end) {
+      RTXCMSG* m = L_MBOX_ReceiveWaitTicks(M_PROCESS, 20);
+      if (!m) continue;
+      auto* g = reinterpret_cast<GENERIC_MESSAGE*>(m);
+      if (g->Cmd == CMD_ID_SONAR_PROCESS_PING) {
+        PING_DESCRIPTOR* p = reinterpret_cast<PING_MESSAGE*>(m)->pReturnDescriptor;
+        pings.push_back(*p);
+        m_firstSamples.push_back(p->u32NumberOfSamples > 600
+                                     ? std::vector<U8>(p->pu8RawSonarData, p->pu8RawSonarData + 600)
+                                     : std::vector<U8>());
+        U_PING_vReturnDescriptor(p);
+      }
+      H_MEMORY_vDumpMail(m);
+    }
+    return pings;
+  }
+  std::string m_base;
+  std::vector<std::vector<U8>> m_firstSamples;
+};
+
+}  // namespace
+
+TEST_F(PingRunning, DescriptorsGoRoundAndAllComeBackWhenPingingStops) {
+  StartPingTask();
+  std::vector<PING_DESCRIPTOR> pings = Consume(1500);
+  ASSERT_GE(pings.size(), 5u) << "the fake answers a 30 m ping in about 40 ms";
+  for (size_t i = 0; i < pings.size(); i++) {
+    const PING_DESCRIPTOR& p = pings[i];
+    EXPECT_EQ(p.Beam, 1) << i;
+    EXPECT_EQ(p.u32TransmitFrequencyHertz, 200000u) << i;
+    EXPECT_EQ(p.u32SamplePeriodMicroSeconds, 26u) << i;
+    EXPECT_EQ(p.u8TransmitPower, 1) << i;
+    EXPECT_EQ(p.u8Transducer, 1) << i;
+    EXPECT_EQ(p.u32NumberOfSamples, 1577u) << i << ": 30 m at 1463 m/s";
+    EXPECT_EQ(p.u8NoiseLevel, 10) << i;
+    EXPECT_EQ(p.u8PeakNoiseLevel, 10) << i;
+    EXPECT_TRUE(p.bIsLocal) << i;
+    EXPECT_EQ(p.u32PingIndex, 0u) << i;
+    ASSERT_EQ(m_firstSamples[i].size(), 600u);
+    EXPECT_EQ(m_firstSamples[i][0], 220) << "the ring-down of the transmit";
+    EXPECT_EQ(m_firstSamples[i][513], 200) << "the fake's bottom at 10 m";
+    EXPECT_EQ(m_firstSamples[i][300], 12);
+  }
+
+  // A PC connection stops pinging: the pool fills up again.
+  H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_PC_CONNECT, P_NORMAL);
+  Consume(300);
+  EXPECT_TRUE(WaitUntil([] { return U_PING_u32FreeDescriptors() == PING_POOL_SIZE; }, 2000))
+      << U_PING_u32FreeDescriptors();
+  EXPECT_TRUE(Consume(300).empty());
+  // Normal run again: pinging goes on from the full pool.
+  H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
+  EXPECT_FALSE(Consume(500).empty());
+}
+
+TEST_F(PingRunning, WithTheProcessingTaskThePoolIsFullAfterPinging) {
+  TaskParams[PROCESSTASK - 1].TParamStartFunction = T_N_PROCESS_vMain;
+  TaskParams[PINGRECORDREADTASK - 1].TParamStartFunction = T_READ_RECORD_PINGDATA_vMain;
+  ASSERT_EQ(L_TASK_Start(PROCESSTASK), 0);
+  ASSERT_EQ(L_TASK_Start(PINGRECORDREADTASK), 0);
+  testing::internal::CaptureStdout();
+  StartPingTask();
+  Sleep(2000);
+  H_DATABASE_bUpdateValueBoolean(FCID("SSEN"), FALSE, P_NORMAL);
+  EXPECT_TRUE(WaitUntil([] { return U_PING_u32FreeDescriptors() == PING_POOL_SIZE; }, 2000))
+      << U_PING_u32FreeDescriptors();
+  Sleep(200);
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find("t_n_ping: pinging transducer 1\r"), std::string::npos) << log;
+  EXPECT_NE(log.find("t_n_ping: not pinging"), std::string::npos) << log;
+  U32 elpm = 99;
+  H_DATABASE_bFetchU32(FCID("ELPM"), &elpm, nullptr, nullptr);
+  EXPECT_EQ(elpm, 0u) << "sonar off";
+}
+
+TEST_F(PingRunning, RecordingCapSpacesThePings) {
+  H_DATABASE_bUpdateValueU32(FCID("SRPS"), 5, P_NORMAL);
+  H_DATABASE_bUpdateValueU32(FCID("CSRE"), 1, P_NORMAL);
+  StartPingTask();
+  std::vector<PING_DESCRIPTOR> pings = Consume(1600);
+  ASSERT_GE(pings.size(), 4u);
+  // At most five cycles a second: the last three gaps take at least 600 ms
+  // (less the few milliseconds between a cycle's start and its ping's stamp).
+  const size_t last = pings.size() - 1;
+  const U32 span = pings[last].u32TimeStampMilliSeconds - pings[last - 3].u32TimeStampMilliSeconds;
+  EXPECT_GE(span, 3u * 200 - 30) << pings.size() << " pings";
+  EXPECT_LE(pings.size(), 10u);
+}
+
+TEST_F(PingRunning, AUnitWithoutTransducerPingsOnceItRunsTheShopDemonstration) {
+  // Start-up without a transducer: nothing to ping, only a log line.
+  H_DATABASE_bUpdateValueU32(FCID("ITXD"), 0, P_NORMAL);
+  H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_STARTUP, P_NORMAL);
+  testing::internal::CaptureStdout();
+  StartPingTask();
+  EXPECT_TRUE(Consume(500).empty());
+  // The demonstration (point of sale) pings the simulated coprocessor.
+  H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_POINT_OF_SALE, P_NORMAL);
+  const std::vector<PING_DESCRIPTOR> pings = Consume(1000);
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find("DO NOT Call vPerformNullPing, DMA channel not ready"), std::string::npos) << log;
+  ASSERT_FALSE(pings.empty()) << log;
+  EXPECT_EQ(pings[0].Beam, 1);
+  EXPECT_EQ(pings[0].u8NoiseLevel, 0) << "nothing transmitted in the demonstration";
+  EXPECT_NE(log.find("t_n_ping: pinging transducer 1 without transmitting"), std::string::npos) << log;
+}
+
+TEST_F(PingRunning, ShortOrFailedAnswersAreNoPings) {
+  StartPingTask();
+  ASSERT_FALSE(Consume(500).empty());
+  for (const char* mode : {"short\n", "fail\n"}) {
+    std::ofstream(m_base + "/board/dev/sonar0", std::ios::trunc) << mode;
+    Consume(200);  // what was on its way
+    EXPECT_TRUE(Consume(500).empty()) << mode << ": the transfer block holds no fresh answer";
+    EXPECT_TRUE(WaitUntil([] { return U_PING_u32FreeDescriptors() == PING_POOL_SIZE; }, 1000)) << mode;
+  }
+  std::ofstream(m_base + "/board/dev/sonar0", std::ios::trunc) << "ok\n";
+  EXPECT_FALSE(Consume(500).empty());
+}
