@@ -189,7 +189,7 @@ TEST(TxCycles, ByBeamDepthAndTransducer) {
 TEST(TxCyclesDeathTest, BeamFourIsAFault) {
   const std::string base = pelvar_test_base();
   EXPECT_EXIT(S_TXCYCLES_u8CalculateTxCycles(4, 10.0f, 0.0f, 1), ::testing::ExitedWithCode(10), "");
-  EXPECT_NE(pelvar_test_read(base + "/FATAL.LOG").find("error: Invalid beam in ./Working/SOURCE/s_txcycles at 632"),
+  EXPECT_NE(pelvar_test_read(base + "/FATAL.LOG").find("error: Invalid beam in s_txcycles at 632"),
             std::string::npos)
       << pelvar_test_read(base + "/FATAL.LOG");
 }
