@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
-#define U_NAV_ALL(s) {s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s}
-const char* const Direction_N[NUM_LANGUAGES] = U_NAV_ALL("N");
-const char* const Direction_S[NUM_LANGUAGES] = U_NAV_ALL("S");
-const char* const Direction_E[NUM_LANGUAGES] = U_NAV_ALL("E");
-const char* const Direction_W[NUM_LANGUAGES] = U_NAV_ALL("W");
-#undef U_NAV_ALL
+#include "common/ui_text.h"
+
+const char* const Direction_N[NUM_LANGUAGES] = UI_TEXT(Direction_N);
+const char* const Direction_S[NUM_LANGUAGES] = UI_TEXT(Direction_S);
+const char* const Direction_E[NUM_LANGUAGES] = UI_TEXT(Direction_E);
+const char* const Direction_W[NUM_LANGUAGES] = UI_TEXT(Direction_W);
 
 void U_NAV_vFormatPosition(DATA_TYPE eType, double dValue, char* sValue, NAV_FORMAT_ENUM eFormat, U32 nLang,
                            INFO_POSITION_SPACING ePositionHasSpace) {

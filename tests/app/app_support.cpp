@@ -13,7 +13,12 @@
 #include <filesystem>
 #include <sstream>
 #include <thread>
+#include <utility>
 
+#include "graphics/g_buffers.h"
+#include "graphics/g_color.h"
+#include "graphics/g_pixel.h"
+#include "graphics/g_string.h"
 #include "pelvar_test.h"
 
 namespace {
@@ -176,4 +181,50 @@ int AppPowerOff(AppProcess& app) {
   AppSleep(3600);
   if (!app.Key(APP_KEY_POWER, 0)) return -1;
   return app.Wait(15000);
+}
+
+bool FindText(const Picture& p, const char* text, unsigned* px, unsigned* prow, const FONT_DEF* font) {
+  const U32 w = G_STRING_u32GetWidth(font, text), h = G_FONTS_u32GetHeight(font);
+  std::vector<U32> words(((w + 1) & ~1u) * ((h + 1) & ~1u) / 2);
+  BITMAP bm;
+  G_BUFFERS_pCreateBitmap(w, h, &bm, words.data());
+  POINT at = {0, (S32)G_FONTS_u32GetDescenderHeight(font)};
+  G_STRING_vPut(&bm, 0xFFFF, &at, font, text);
+  std::vector<std::pair<unsigned, unsigned>> ink, gap;
+  for (U32 row = 0; row < h; row++)
+    for (U32 x = 0; x < w; x++)
+      (G_PIXEL_colorGetLogicalPixel(&bm, (S32)x, (S32)(h - 1 - row)) ? ink : gap).push_back({x, row});
+  if (ink.empty() || gap.empty()) return false;
+  for (unsigned row = 0; row + h <= p.height; row++) {
+    for (unsigned x = 0; x + w <= p.width; x++) {
+      const Rgb c = p.At(x + ink[0].first, row + ink[0].second);
+      if (p.At(x + gap[0].first, row + gap[0].second) == c) continue;
+      bool all = true;
+      for (const auto& [dx, dr] : ink)
+        if (!(all = p.At(x + dx, row + dr) == c)) break;
+      for (size_t i = 0; all && i < gap.size(); i++) all = !(p.At(x + gap[i].first, row + gap[i].second) == c);
+      if (all) {
+        *px = x;
+        *prow = row;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool AppSelectMenuRow(AppProcess& app, const char* text, int taps) {
+  // The selected row is filled with colour 64, the others with 65; the
+  // title stands 6 pixels into its row.
+  const Rgb selected = Expand(gCOLOR_pcolColorTable[64]);
+  const std::string png = app.base + "/menu_row.png";
+  for (int i = 0;; i++) {
+    Picture p;
+    unsigned x = 0, row = 0;
+    if (app.ShownScreenPng(png) && p.Load(png) && FindText(p, text, &x, &row) && x >= 3 &&
+        p.At(x - 3, row + 8) == selected)
+      return true;
+    if (i == taps || !app.Tap(APP_KEY_DOWN)) return false;
+    AppSleep(400);
+  }
 }

@@ -13,6 +13,7 @@
 
 #include "common/datadict.h"
 #include "graphics/g_bitmap.h"
+#include "graphics/g_fonts.h"
 
 // Keypad codes of the input device.
 enum AppKeyCode : int {
@@ -79,6 +80,12 @@ struct Picture {
   Rgb At(unsigned x, unsigned row) const;
 };
 
+// Where the text stands on the picture in the font: every pixel of its
+// glyphs in one colour, every pixel between them in another; (x, row from the
+// top) of its cell's top-left corner. False when it is nowhere.
+bool FindText(const Picture& p, const char* text, unsigned* px, unsigned* prow,
+              const FONT_DEF* font = std_16x17_font_def_ptr);
+
 // Sleeps ms milliseconds.
 void AppSleep(int ms);
 
@@ -110,3 +117,8 @@ size_t Differ(const std::vector<U32>& a, const std::vector<U32>& b);
 bool AppStartFromOptions(AppProcess& app);
 // POWER held for the power-off: the exit status (10) or -1.
 int AppPowerOff(AppProcess& app);
+// In an open menu, DOWN tapped until the row titled text (16x17 font, in
+// the bytes of the current language's font set) is the selected one, at
+// most taps times: whether it got there. Rows are found by their text on the
+// screen, so rows added to a menu later do not move the goal.
+bool AppSelectMenuRow(AppProcess& app, const char* text, int taps = 30);

@@ -56,10 +56,9 @@ TEST(AlarmApp, CountdownTimerRunsOutIntoTheTimerAlarmBox) {
   tap(APP_KEY_EXIT);
   AppSleep(500);
 
-  // "Alarms" tab: "Alarm Tone", the three NMEA 2000 menus of the simulator,
-  // then "Timer Setup".
+  // "Alarms" tab, down to "Timer Setup".
   tap(APP_KEY_MENU);
-  tap(APP_KEY_DOWN, 5);
+  ASSERT_TRUE(AppSelectMenuRow(app, "Timer Setup")) << "no \"Timer Setup\" selected in the Alarms tab";
   tap(APP_KEY_RIGHT);
   std::vector<U32> dialog;
   ASSERT_TRUE(app.ShownScreen(&dialog));

@@ -160,10 +160,10 @@ TEST(Keys, MenuInTheAddressEditorOnlyClicks) {
   Unit u(pelvar_test_base());
   u.BootSimulator();
   const std::vector<U32> plain = u.Screen();
-  // Setup tab, "IP Address Setup" (the seventh row), right opens the editor.
+  // Setup tab, down to "IP Address Setup"; right opens the editor.
   u.Tap(APP_KEY_MENU);
   u.Tap(APP_KEY_RIGHT);
-  for (int i = 0; i < 7; i++) u.Tap(APP_KEY_DOWN);
+  ASSERT_TRUE(AppSelectMenuRow(u.app, "IP Address Setup")) << "no \"IP Address Setup\" selected in the Setup tab";
   u.Tap(APP_KEY_RIGHT);
   const std::vector<U32> editor = u.Screen();
   KeepPng(u.app, "keys_address_editor.png");

@@ -15,11 +15,8 @@
 #include "app_support.h"
 #include "common/datadict.h"
 #include "graphics/g_box.h"
-#include "graphics/g_buffers.h"
 #include "graphics/g_color.h"
 #include "graphics/g_fonts.h"
-#include "graphics/g_pixel.h"
-#include "graphics/g_string.h"
 #include "graphics/t_view.h"
 #include "graphics/u_view.h"
 #include "kernel/l_gen.h"
@@ -60,40 +57,6 @@ int Count(const Picture& p, Rgb c, unsigned x0, unsigned r0, unsigned x1, unsign
   for (unsigned r = r0; r <= r1; r++)
     for (unsigned x = x0; x <= x1; x++) n += p.At(x, r) == c;
   return n;
-}
-
-// Where the text stands on the picture in the font: every
-// pixel of its glyphs in one colour, every pixel between them in another.
-// False when it is nowhere.
-bool FindText(const Picture& p, const char* text, unsigned* px, unsigned* prow,
-              const FONT_DEF* font = std_16x17_font_def_ptr) {
-  const U32 w = G_STRING_u32GetWidth(font, text), h = G_FONTS_u32GetHeight(font);
-  std::vector<U32> words(((w + 1) & ~1u) * ((h + 1) & ~1u) / 2);
-  BITMAP bm;
-  G_BUFFERS_pCreateBitmap(w, h, &bm, words.data());
-  POINT at = {0, (S32)G_FONTS_u32GetDescenderHeight(font)};
-  G_STRING_vPut(&bm, 0xFFFF, &at, font, text);
-  std::vector<std::pair<unsigned, unsigned>> ink, gap;
-  for (U32 row = 0; row < h; row++)
-    for (U32 x = 0; x < w; x++)
-      (G_PIXEL_colorGetLogicalPixel(&bm, (S32)x, (S32)(h - 1 - row)) ? ink : gap).push_back({x, row});
-  if (ink.empty() || gap.empty()) return false;
-  for (unsigned row = 0; row + h <= p.height; row++) {
-    for (unsigned x = 0; x + w <= p.width; x++) {
-      const Rgb c = p.At(x + ink[0].first, row + ink[0].second);
-      if (p.At(x + gap[0].first, row + gap[0].second) == c) continue;
-      bool all = true;
-      for (const auto& [dx, dr] : ink)
-        if (!(all = p.At(x + dx, row + dr) == c)) break;
-      for (size_t i = 0; all && i < gap.size(); i++) all = !(p.At(x + gap[i].first, row + gap[i].second) == c);
-      if (all) {
-        *px = x;
-        *prow = row;
-        return true;
-      }
-    }
-  }
-  return false;
 }
 
 // ---- The blinking arrangement, drawn by the view and info tasks of this process ----
@@ -208,20 +171,11 @@ TEST(Readouts, SystemStatusShowsItsInstrumentationRow) {
     ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
     AppSleep(600);
     // Down the list until the row of "Select Readouts" is the selected one.
+    ASSERT_TRUE(AppSelectMenuRow(app, "Select Readouts")) << "no \"Select Readouts\" selected in the Setup tab";
     const std::string png = base + "/menu.png";
     Picture p;
     unsigned x = 0, row = 0;
     ASSERT_TRUE(app.ShownScreenPng(png) && p.Load(png));
-    ASSERT_TRUE(FindText(p, "Select Readouts", &x, &row)) << "no \"Select Readouts\" in the Setup tab";
-    const Rgb unselected = p.At(x - 3, row + 8);
-    bool selected = false;
-    for (int i = 0; i < 16 && !selected; i++) {
-      ASSERT_TRUE(app.Tap(APP_KEY_DOWN));
-      AppSleep(400);
-      ASSERT_TRUE(app.ShownScreenPng(png) && p.Load(png));
-      selected = FindText(p, "Select Readouts", &x, &row) && !(p.At(x - 3, row + 8) == unselected);
-    }
-    ASSERT_TRUE(selected);
     Keep(png, "readouts_setup_tab.png");
     for (int key : {APP_KEY_RIGHT, APP_KEY_RIGHT}) {  // open it; Readout 1 from "Off" to "Timer"
       ASSERT_TRUE(app.Tap(key));
@@ -256,7 +210,6 @@ TEST(Readouts, SystemStatusShowsItsInstrumentationRow) {
   const std::string png = base + "/status.png";
   Picture p;
   const Rgb white = Expand(0xFFFF), black = Expand(0x0000);
-  unsigned x = 0, row = 0;
   const bool shown = WaitUntil(
       [&] {
         return app.ShownScreenPng(png) && p.Load(png) && p.At(150, 505) == white && Count(p, black, 2, 499, 156, 599) > 0;

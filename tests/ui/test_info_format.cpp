@@ -295,6 +295,31 @@ TEST_F(InfoTest, PositionsInThePositionFormat) {
   EXPECT_STREQ(value, "W 122.25000\xBA");
 }
 
+// The hemisphere letter is the language's own: one or two letters, in the
+// language's font set.
+TEST_F(InfoTest, PositionsWithTheHemisphereLettersOfTheLanguage) {
+  Set("SIPF", F_DD_MM_MMM);
+  PutFloat("ICTD", D_POSITION_LAT, 45.5f);
+  PutFloat("ICND", D_POSITION_LON, 13.5f);
+  PutFloat("ICNW", D_POSITION_LON, -19.25f);
+  const struct {
+    FOURCHARID fcid;
+    LANGUAGE lang;
+    const char* text;
+  } cases[] = {
+      {FCID("ICND"), LANGUAGE_GERMAN, "O 013\xBA" "30.000'"},
+      {FCID("ICNW"), LANGUAGE_HUNGARIAN, "Ny 019\xBA" "15.000'"},
+      {FCID("ICTD"), LANGUAGE_RUSSIAN, "\x9A 45\xBA" "30.000'"},  // С, north
+      {FCID("ICNW"), LANGUAGE_ENGLISH, "W 019\xBA" "15.000'"},
+  };
+  for (const auto& c : cases) {
+    char value[INFO_VALUE_TEXT_SIZE];
+    T_INFO_nInfoStrings(value, nullptr, nullptr, 0, c.fcid, std_16x17_font_def_ptr, std_16x17_font_def_ptr,
+                        std_16x17_font_def_ptr, DONT_FORCE, c.lang, 20, nullptr, nullptr);
+    EXPECT_STREQ(value, c.text) << c.lang;
+  }
+}
+
 TEST_F(InfoTest, SplitTenths) {
   char integer[INFO_VALUE_TEXT_SIZE];
   const char* tenths = "x";
