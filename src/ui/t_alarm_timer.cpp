@@ -25,6 +25,7 @@
 #include "system/h_database.h"
 #include "ui/t_alarm.h"
 #include "ui/t_alarm_texts.h"
+#include "ui/u_draw.h"
 #include "ui/u_menu.h"
 #include "ui/u_menu_controls.h"
 #include "ui/u_texts.h"
@@ -291,20 +292,9 @@ COLOR C(int index) { return gCOLOR_pcolColorTable[index]; }
 const FONT_DEF* F16() { return std_16x17_font_def_ptr; }
 S32 Width(const FONT_DEF* f, const char* s) { return (S32)G_STRING_u32GetWidth(f, s); }
 
-void vText(BITMAP* b, int color, S32 x, S32 y, const FONT_DEF* f, const char* s) {
-  POINT p = {x, y};
-  G_STRING_vPut(b, C(color), &p, f, s);
-}
-void vFill(BITMAP* b, int color, S32 x, S32 y, S32 w, S32 h, U32 r) {
-  if (w <= 0 || h <= 0) return;
-  POINT p = {x, y};
-  G_BOX_vDrawRoundedFilled(b, C(color), &p, (U32)w, (U32)h, r);
-}
-void vFrame(BITMAP* b, int color, S32 x, S32 y, S32 w, S32 h, U32 r) {
-  if (w <= 0 || h <= 0) return;
-  POINT p = {x, y};
-  G_BOX_vDrawRounded(b, C(color), &p, (U32)w, (U32)h, r);
-}
+const auto& vText = U_DRAW_vText;
+const auto& vFill = U_DRAW_vRoundedFilled;
+const auto& vFrame = U_DRAW_vRounded;
 
 // The "Save Changes?" box in the middle of the bitmap.
 void vDrawSaveChanges(BITMAP* b) {

@@ -25,6 +25,7 @@
 #include "system/h_database.h"
 #include "system/u_reset.h"
 #include "ui/t_menu_keys.h"
+#include "ui/u_draw.h"
 #include "ui/t_menu_open.h"
 #include "ui/u_menu_controls.h"
 
@@ -54,20 +55,9 @@ const char* T(LANG_TEXT p) { return U_MENU_pcText(p); }
 U32 W16(const char* s) { return G_STRING_u32GetWidth(F16(), s); }
 U32 W11(const char* s) { return G_STRING_u32GetWidth(F11(), s); }
 
-void vText(BITMAP* b, int color, S32 x, S32 y, const FONT_DEF* f, const char* s) {
-  POINT p = {x, y};
-  G_STRING_vPut(b, C(color), &p, f, s);
-}
-void vBox(BITMAP* b, int color, S32 x, S32 y, S32 w, S32 h, U32 r) {
-  if (w <= 0 || h <= 0) return;
-  POINT p = {x, y};
-  G_BOX_vDrawRoundedFilled(b, C(color), &p, (U32)w, (U32)h, r);
-}
-void vFrame(BITMAP* b, int color, S32 x, S32 y, S32 w, S32 h, U32 r) {
-  if (w <= 0 || h <= 0) return;
-  POINT p = {x, y};
-  G_BOX_vDrawRounded(b, C(color), &p, (U32)w, (U32)h, r);
-}
+const auto& vText = U_DRAW_vText;
+const auto& vBox = U_DRAW_vRoundedFilled;
+const auto& vFrame = U_DRAW_vRounded;
 void vLine(BITMAP* b, int color, S32 x0, S32 y0, S32 x1, S32 y1) {
   POINT a = {x0, y0}, e = {x1, y1};
   G_LINE_vDraw(b, C(color), &a, &e);
