@@ -11,3 +11,8 @@ BOOLEAN S_TRANSDUCER_bIsDefaultTransducer(void) {
   if (!H_DATABASE_bFetchU32(FCID("SSTD"), &unitDefault, nullptr, nullptr)) return selected == 10;
   return selected == unitDefault;
 }
+
+U32 S_TRANSDUCER_u32GetElementBit(U32 u32Mask, U32 u32Source) {
+  if (u32Source > SONAR_SOURCE_360) return 0;
+  return u32Mask & (1u << u32Source);
+}
