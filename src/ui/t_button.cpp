@@ -191,7 +191,8 @@ void T_BUTTON_vDrawMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindowSpec) 
     }
     case BUTTON_SAVED_MESSAGE: {
       const char* pc = U_MENU_pcText(Shortcut_Saved);
-      S32 width = (S32)G_STRING_u32GetWidth(std_16x17_font_def_ptr, pc) + 9;
+      // The dialog's frame and margins take 14 pixels: the text keeps one line.
+      S32 width = (S32)G_STRING_u32GetWidth(std_16x17_font_def_ptr, pc) + 14;
       if (width > pBitmap->pixels_wide - 10) width = pBitmap->pixels_wide - 10;
       U_DIALOG_vDrawDialog(pBitmap, pc, std_16x17_font_def_ptr, 2, (U16)width, nullptr, nullptr,
                            JUSTIFICATION_CENTER, JUSTIFICATION_CENTER);
