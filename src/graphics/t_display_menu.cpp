@@ -62,20 +62,21 @@ struct ROW {
   const LANG_TEXT* pChoices;   // selection rows
   const U32* pValues;
   U32 u32Choices;
+  U32 u32Absent;               // a selection item's value while it does not exist
   void (*pfnAction)(void);     // action rows
 };
 
 const ROW s_rows[PwrMnu_Last_Item] = {
-    {QuickMenu_Prop, &prop_menu, ROW_SELECTION, FCID("GLRP"), s_offOn, s_offOnValues, 2, nullptr},
-    {QuickMenu_Prop_Speed, &PropSpeed_icon, ROW_SLIDER, FCID("GLPT"), nullptr, nullptr, 0, nullptr},
-    {QuickMenu_Stow_Vestrel, &Vestrel_Stow_menu, ROW_ACTION, 0, nullptr, nullptr, 0, U_GLIDRA_vStowMotor},
-    {QuickMenu_Deploy_Vestrel, &Vestrel_Deploy_menu, ROW_ACTION, 0, nullptr, nullptr, 0, U_GLIDRA_vDeployMotor},
-    {QuickMenu_Pause_Vestrel, &Vestrel_Pause_menu, ROW_ACTION, 0, nullptr, nullptr, 0, U_GLIDRA_vPauseMotor},
-    {Startup_Sonar, &SonarTab_icon, ROW_SELECTION, FCID("SSEN"), s_offOn, s_offOnValues, 2, nullptr},
-    {Light, &Light_icon, ROW_PROGRESS, FCID("CBAK"), nullptr, nullptr, 0, nullptr},
+    {QuickMenu_Prop, &prop_menu, ROW_SELECTION, FCID("GLRP"), s_offOn, s_offOnValues, 2, 0, nullptr},
+    {QuickMenu_Prop_Speed, &PropSpeed_icon, ROW_SLIDER, FCID("GLPT"), nullptr, nullptr, 0, 0, nullptr},
+    {QuickMenu_Stow_Vestrel, &Vestrel_Stow_menu, ROW_ACTION, 0, nullptr, nullptr, 0, 0, U_GLIDRA_vStowMotor},
+    {QuickMenu_Deploy_Vestrel, &Vestrel_Deploy_menu, ROW_ACTION, 0, nullptr, nullptr, 0, 0, U_GLIDRA_vDeployMotor},
+    {QuickMenu_Pause_Vestrel, &Vestrel_Pause_menu, ROW_ACTION, 0, nullptr, nullptr, 0, 0, U_GLIDRA_vPauseMotor},
+    {Startup_Sonar, &SonarTab_icon, ROW_SELECTION, FCID("SSEN"), s_offOn, s_offOnValues, 2, 1, nullptr},
+    {Light, &Light_icon, ROW_PROGRESS, FCID("CBAK"), nullptr, nullptr, 0, 0, nullptr},
     {QuickMenu_Background, &BackgroundColor_icon, ROW_SELECTION, FCID("SPAL"), s_palettes, s_paletteValues, 3,
-     nullptr},
-    {QuickMenu_360_Ping, &Home_360_icon, ROW_SELECTION, FCID("MBMS"), s_offOn, s_offOnValues, 2, nullptr},
+     PALETTE1, nullptr},
+    {QuickMenu_360_Ping, &Home_360_icon, ROW_SELECTION, FCID("MBMS"), s_offOn, s_offOnValues, 2, 0, nullptr},
 };
 
 // The propeller speed slider.
@@ -243,8 +244,9 @@ void vClose(void) {
 // ---- Changing the selected row ------------------------------------------------------
 
 // The index of the item's value among the row's values (0 when none matches).
+// The sonar counts as on until its setting exists, as at start.
 U32 u32Choice(const ROW& row) {
-  const U32 v = u32Fetch(row.fcid, row.pValues[0]);
+  const U32 v = u32Fetch(row.fcid, row.u32Absent);
   for (U32 i = 0; i < row.u32Choices; i++)
     if (row.pValues[i] == v) return i;
   return 0;

@@ -11,6 +11,7 @@
 #include "graphics/g_string.h"
 #include "graphics/u_dialog.h"
 #include "kernel/l_gen.h"
+#include "kernel/l_log.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_timer.h"
 #include "system/error.h"
@@ -106,6 +107,7 @@ void vHandleKeyChange(const MSG_KEY_CHANGE* pKey) {
   const TICKS remaining = s_pTimer != nullptr ? L_TIMER_GetRemaining(s_pTimer) : 0;
   vStartTimer(remaining > HINT_AFTER_RELEASE_MS ? remaining - HINT_AFTER_RELEASE_MS : 0, BUTTON_HELPER_MESSAGE);
   H_DATABASE_bUpdateValueS32(FCID("CVEW"), s_KeyControl[index].eCurrentLayer, P_NORMAL);
+  log_me("button: shortcut %d shows view %d", (int)index + 1, (int)s_KeyControl[index].eCurrentLayer);
   s_s32KeyPressed = -1;
 }
 
@@ -168,6 +170,7 @@ void T_BUTTON_vHandleTimer(void) {
     KEY_CONTROL& k = s_KeyControl[s_s32KeyPressed];
     k.eCurrentLayer = static_cast<LAYER_ID>(s32View);
     H_DATABASE_bUpdateValueS32(k.fcID, s32View, P_NORMAL);
+    log_me("button: shortcut %d kept view %d", (int)s_s32KeyPressed + 1, (int)s32View);
     vStartTimer(SAVED_MESSAGE_MS, BUTTON_SAVED_MESSAGE);
     vViewUpdate();
     vPlaySavedTone();

@@ -249,8 +249,11 @@ TEST_F(QuickMenu, AnUntouchedBacklightIsRestoredOnClosing) {
 
 TEST_F(QuickMenu, SelectionRowsStepThroughTheirChoices) {
   Start();
-  SetU32("SSEN", 0);
   Open();
+  // The sonar is on until its setting exists.
+  EXPECT_EQ(Step(CURSOR_EAST), "B");
+  EXPECT_EQ(Step(CURSOR_WEST), "G");
+  EXPECT_EQ(pelvar_test_s32("SSEN", -1), 0);
   EXPECT_EQ(Step(CURSOR_WEST), "B");
   EXPECT_EQ(Step(CURSOR_EAST), "G");
   EXPECT_EQ(pelvar_test_s32("SSEN", -1), 1);
