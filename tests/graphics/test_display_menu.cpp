@@ -36,21 +36,9 @@ const char* const kAnalog = "/sys/class/backlight/lcd-bl/brightness";
 const char* const kDigital = "/sys/class/backlight/pwm-backlight/brightness";
 const char* const kRevision = "/sys/module/board_am335x_vantrel/parameters/system_id";
 
-template <typename F>
-std::string Drain(MBOX mbox, F f) {
-  std::string s;
-  while (RTXCMSG* p = L_MBOX_Receive(mbox)) {
-    const std::string one = f(reinterpret_cast<GENERIC_MESSAGE*>(p));
-    if (!s.empty() && !one.empty()) s += ' ';
-    s += one;
-    H_MEMORY_vDumpMail(p);
-  }
-  return s;
-}
-
 // Keys registered for the display task (+mask/repeat) and given back (-mask).
 std::string Keys() {
-  return Drain(M_KEYB, [](GENERIC_MESSAGE* g) {
+  return pelvar_test_drain(M_KEYB, [](GENERIC_MESSAGE* g) {
     char buf[40];
     if (g->Cmd == CMD_ID_REGISTER_FOR_KEYS) {
       auto* r = reinterpret_cast<MSG_REGISTER_FOR_KEYS*>(g);
@@ -68,7 +56,7 @@ std::string Keys() {
 }
 
 std::string Layers() {
-  return Drain(M_VIEW, [](GENERIC_MESSAGE* g) {
+  return pelvar_test_drain(M_VIEW, [](GENERIC_MESSAGE* g) {
     if (g->Cmd == CMD_ID_REGISTER_LAYER) {
       auto* r = reinterpret_cast<MSG_REGISTER_LAYER*>(g);
       EXPECT_EQ(r->where_used, USED_BY_ALL);
@@ -82,7 +70,7 @@ std::string Layers() {
 
 // The motor commands posted to the trolling-motor link.
 std::string MotorCommands() {
-  return Drain(M_GLIDRA, [](GENERIC_MESSAGE* g) {
+  return pelvar_test_drain(M_GLIDRA, [](GENERIC_MESSAGE* g) {
     EXPECT_EQ(g->Cmd, CMD_ID_GLIDRA);
     return std::to_string(reinterpret_cast<GLIDRA_DATA_MSG*>(g)->eGlidraCmd);
   });

@@ -30,20 +30,9 @@
 
 namespace {
 
-template <typename F>
-std::string Drain(MBOX mbox, F f) {
-  std::string s;
-  while (RTXCMSG* p = L_MBOX_Receive(mbox)) {
-    if (!s.empty()) s += ' ';
-    s += f(reinterpret_cast<GENERIC_MESSAGE*>(p));
-    H_MEMORY_vDumpMail(p);
-  }
-  return s;
-}
-
 // Layers registered (+) and withdrawn (-).
 std::string Layers() {
-  return Drain(M_VIEW, [](GENERIC_MESSAGE* g) {
+  return pelvar_test_drain(M_VIEW, [](GENERIC_MESSAGE* g) {
     if (g->Cmd == CMD_ID_REGISTER_LAYER) {
       auto* r = reinterpret_cast<MSG_REGISTER_LAYER*>(g);
       EXPECT_EQ(r->where_used, USED_BY_ALL);
@@ -58,7 +47,7 @@ std::string Layers() {
 
 // The tone requests: "custom" for the saved-shortcut burst.
 std::string Tones() {
-  return Drain(M_TONE, [](GENERIC_MESSAGE* g) {
+  return pelvar_test_drain(M_TONE, [](GENERIC_MESSAGE* g) {
     auto* t = reinterpret_cast<MSG_PLAY_TONE*>(g);
     EXPECT_EQ(g->Cmd, CMD_ID_PLAY_TONE);
     EXPECT_EQ(t->bAlarmTone, FALSE);
@@ -106,7 +95,7 @@ class Buttons : public ::testing::Test {
   void Start() {
     L_SEMA_SetPending(SEMA_TIMER_BUTTON);
     T_BUTTON_vInit();
-    std::string keys = Drain(M_KEYB, [](GENERIC_MESSAGE* g) {
+    std::string keys = pelvar_test_drain(M_KEYB, [](GENERIC_MESSAGE* g) {
       auto* r = reinterpret_cast<MSG_REGISTER_FOR_KEYS*>(g);
       EXPECT_EQ(g->Cmd, CMD_ID_REGISTER_FOR_KEYS);
       EXPECT_EQ(r->mailbox, M_BUTTON);
@@ -232,7 +221,7 @@ TEST_F(Buttons, AHeldKeyKeepsTheViewOnScreen) {
     GENERIC_MESSAGE shutdown{};
     shutdown.Cmd = CMD_ID_SHUTDOWN;
     Send(&shutdown);
-    Drain(M_KEYB, [](GENERIC_MESSAGE*) { return std::string(); });
+    pelvar_test_drain(M_KEYB, [](GENERIC_MESSAGE*) { return std::string(); });
   }
 }
 
