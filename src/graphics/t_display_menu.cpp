@@ -189,7 +189,8 @@ U32 u32ShownRows(void) {
   return rows;
 }
 
-// The first shown row at or after the row (downwards, round past the end).
+// The first shown row from the row on, stepping by s32Step (1 down, -1 up)
+// and going round past either end.
 S32 s32ShownFrom(S32 s32Row, U32 u32Rows, S32 s32Step) {
   for (S32 i = 0; i < PwrMnu_Last_Item; i++) {
     const S32 r = ((s32Row + s32Step * i) % PwrMnu_Last_Item + PwrMnu_Last_Item) % PwrMnu_Last_Item;
