@@ -75,6 +75,7 @@ extern const ICON slider_icon;
 extern const ICON remind_rec_icon;
 
 // Power-key quick menu.
+extern const ICON prop_menu;
 extern const ICON PropSpeed_icon;
 extern const ICON Vestrel_Stow_menu;
 extern const ICON Vestrel_Deploy_menu;

@@ -1,11 +1,13 @@
 // The display task: screen start, palette by operating state, backlight,
-// bitmaps handed over by other tasks, power-down at shutdown.
+// bitmaps handed over by other tasks, power-down at shutdown, and the keys
+// and trolling-motor notices of the power-key quick menu (t_display_menu).
 #include "graphics/t_display.h"
 
 #include "common/datadict.h"
 #include "common/ui_text.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_color.h"
+#include "graphics/t_display_menu.h"
 #include "kernel/l_cmdid.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
@@ -67,6 +69,8 @@ void vHandleNewData(const MESSAGE_NEW_DATA* pMsg) {
     H_BACKLIGHT_vChangeIntensity(DISPLAY_BACKLIGHT_MAX);
   } else if (pMsg->FourCharId == FCID("CCST")) {
     T_DISPLAY_vApplyState(pMsg->dbValue.s32Val);
+  } else {
+    T_DISPLAY_bHandleMotorNotice(pMsg);
   }
 }
 
@@ -74,7 +78,7 @@ void vHandlePOSReset(void) {
   S32 s32State = 0;
   if (H_DATABASE_bFetchS32(FCID("CCST"), &s32State, nullptr, nullptr) && s32State == STATE_POINT_OF_SALE)
     H_DATABASE_bUpdateValueS32(FCID("CBAK"), DISPLAY_BACKLIGHT_MAX, P_NORMAL);
-  // The power-key quick menu is not built yet, so there is none to close.
+  T_DISPLAY_vCloseMenu();
   H_DATABASE_bUpdateValueU32(FCID("SPAL"), PALETTE1, P_NORMAL);
 }
 
@@ -156,12 +160,11 @@ void T_DISPLAY_vHandleMessage(GENERIC_MESSAGE* pMsg) {
       vHandleDisplayScreen(reinterpret_cast<MSG_DISPLAY_SCREEN*>(pMsg));
       break;
     case CMD_ID_KEY_CHANGE:
-      // The power-key quick menu is not built yet: the key is taken and left.
+      T_DISPLAY_vHandleMenuKey(reinterpret_cast<const MSG_KEY_CHANGE*>(pMsg));
       break;
     case CMD_ID_RUN_SYSTEM:
-      // The quick menu's trolling-motor rows belong to the power-key quick
-      // menu, which is not built yet.
       U_PALETTE_vRegisterMenuItem();
+      T_DISPLAY_vSetupMotorRows();
       break;
     default:
       break;

@@ -3,7 +3,7 @@
 // colour palette from the operating state ("CCST"), drives the backlight
 // from "CBAK", shows bitmaps other tasks hand it and powers the display down
 // at shutdown. It signals SEMA_DISPINIT_COMPLETE once the screen and its
-// settings are ready.
+// settings are ready. The power-key quick menu is in t_display_menu.h.
 #pragma once
 
 #include "graphics/g_bitmap.h"

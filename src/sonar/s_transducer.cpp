@@ -174,3 +174,4 @@ BOOLEAN S_TRANSDUCER_bIsDefaultTransducer(void) {
   if (!H_DATABASE_bFetchU32(FCID("SSTD"), &unitDefault, nullptr, nullptr)) return selected == 10;
   return selected == unitDefault;
 }
+

@@ -23,6 +23,21 @@ inline void pelvar_test_pump(MBOX mbox, void (*pfnHandle)(GENERIC_MESSAGE*)) {
   }
 }
 
+// Takes every message waiting in the mailbox, describes each with f (a
+// std::string from a GENERIC_MESSAGE*) and disposes of it; the descriptions
+// that are not empty, separated by spaces.
+template <typename F>
+std::string pelvar_test_drain(MBOX mbox, F f) {
+  std::string s;
+  while (RTXCMSG* p = L_MBOX_Receive(mbox)) {
+    const std::string one = f(reinterpret_cast<GENERIC_MESSAGE*>(p));
+    if (!s.empty() && !one.empty()) s += ' ';
+    s += one;
+    H_MEMORY_vDumpMail(p);
+  }
+  return s;
+}
+
 // An S32 setting, or `absent` when it does not exist.
 inline S32 pelvar_test_s32(const char (&id)[5], S32 absent) {
   S32 v = absent;

@@ -36,13 +36,7 @@ inline void Publish(const char (&id)[5], MBOX mbox) {
 // Every message of the mailbox, each described by f, separated by spaces.
 template <typename F>
 std::string Drain(MBOX mbox, F f) {
-  std::string s;
-  while (RTXCMSG* p = L_MBOX_Receive(mbox)) {
-    if (!s.empty()) s += ' ';
-    s += f(reinterpret_cast<GENERIC_MESSAGE*>(p));
-    H_MEMORY_vDumpMail(p);
-  }
-  return s;
+  return pelvar_test_drain(mbox, f);
 }
 
 // Layers registered (+) and withdrawn (-).
