@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "common/db_msg.h"
+#include "common/ui_text.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
@@ -33,12 +34,10 @@ namespace {
 
 // ---- Texts ----------------------------------------------------------------------------
 
-#define T_N_PING_ALL(s) {s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s}
-const char* const FK_Range[NUM_LANGUAGES] = T_N_PING_ALL("FK Range");
-const char* const Range_360[NUM_LANGUAGES] = T_N_PING_ALL("360 Range");
-const char* const Ping_Depth[NUM_LANGUAGES] = T_N_PING_ALL("Ping Depth");
-const char* const Ping_Depth_Side[NUM_LANGUAGES] = T_N_PING_ALL("Ping Depth Side");
-#undef T_N_PING_ALL
+const char* const FK_Range[NUM_LANGUAGES] = UI_TEXT(FK_Range);
+const char* const Range_360[NUM_LANGUAGES] = UI_TEXT(Range_360);
+const char* const Ping_Depth[NUM_LANGUAGES] = UI_TEXT(Ping_Depth);
+const char* const Ping_Depth_Side[NUM_LANGUAGES] = UI_TEXT(Ping_Depth_Side);
 
 // ---- Items ----------------------------------------------------------------------------
 

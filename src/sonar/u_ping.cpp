@@ -4,7 +4,10 @@
 
 #include <string.h>
 
+#include <stddef.h>
+
 #include <atomic>
+#include <mutex>
 
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
@@ -140,6 +143,65 @@ U32 U_PING_u32MakeMulticastImage(const PING_DESCRIPTOR* p, U8* pau8Out, U32 u32R
   return PING_IMAGE_HEADER_BYTES + n;
 }
 
+// ---- Typed form -----------------------------------------------------------------------
+
+// The descriptors lay the members out as the compiler lays out the records
+// on this host: the sample count and the raw buffer pointer must sit where a
+// DYNAMIC_ARRAY keeps its count and its data, and the two excluded members
+// take the memory of the pointer and the fish list they stand for (4 and
+// 196 bytes on the unit; they never reach the stream on any host).
+static_assert(sizeof(int) == sizeof(U32));
+static_assert(offsetof(PING_DESCRIPTOR, u32NumberOfSamples) % alignof(DYNAMIC_ARRAY) == 0);
+static_assert(offsetof(PING_DESCRIPTOR, pu8RawSonarData) - offsetof(PING_DESCRIPTOR, u32NumberOfSamples) ==
+              offsetof(DYNAMIC_ARRAY, pData));
+static_assert(offsetof(PING_DESCRIPTOR, pu8TvgdData) - offsetof(PING_DESCRIPTOR, u32NumberOfSamples) ==
+              sizeof(DYNAMIC_ARRAY));
+
+namespace {
+const G_DATA_TYPE* const DT_U8_ELEMENT[] = {&DT_UNSIGNED8, nullptr};
+const G_DATA_TYPE* const DT_SONAR_PING_LOCATION_MEMBER_LIST[] = {&DT_BOOLEAN, &DT_SIGNED32, &DT_SIGNED32, nullptr};
+const G_DATA_TYPE* const DT_PING_DESCRIPTOR_MEMBER_LIST[] = {
+    &DT_BEAM,           &DT_UNSIGNED8,  &DT_UNSIGNED8,    &DT_UNSIGNED8,
+    &DT_RAW_SONAR_DATA, &DT_EXCLUDE_TVGD,  // the sample count and the two buffers
+    &DT_BOOLEAN,        &DT_UNSIGNED32, &DT_UNSIGNED16,   &DT_UNSIGNED16,
+    &DT_EXLUDE_FISH_TARGET_LIST,        &DT_SONAR_PING_LOCATION,
+    &DT_FLOAT,          &DT_FLOAT,      &DT_UNSIGNED8,    &DT_UNSIGNED8,  &DT_UNSIGNED8,
+    &DT_UNSIGNED32,     &DT_UNSIGNED32, &DT_UNSIGNED8,    &DT_UNSIGNED32, &DT_BOOLEAN,  &DT_UNSIGNED32,
+    nullptr};  // bIsLocal is not a member
+}  // namespace
+
+const G_DATA_TYPE DT_BEAM = DATATYPE_BLOCK("DT_BEAM", G_DF_UNSIGNED8, sizeof(BEAM), 0);
+const G_DATA_TYPE DT_RAW_SONAR_DATA =
+    DATATYPE_OF_ELEMENT("DT_RAW_SONAR_DATA", G_DF_DYNAMIC_ARRAY, sizeof(DYNAMIC_ARRAY), DT_U8_ELEMENT);
+const G_DATA_TYPE DT_EXCLUDE_TVGD = DATATYPE_BLOCK("DT_EXCLUDE_TVGD", G_DF_EXCLUDED, sizeof(U8*), alignof(U8*));
+const G_DATA_TYPE DT_EXLUDE_FISH_TARGET_LIST = DATATYPE_BLOCK("DT_EXLUDE_FISH_TARGET_LIST", G_DF_EXCLUDED,
+                                                              sizeof(FISH_TARGET_LIST), alignof(FISH_TARGET_LIST));
+const G_DATA_TYPE DT_SONAR_PING_LOCATION =
+    DATATYPE_STRUCT("DT_SONAR_PING_LOCATION", SONAR_PING_LOCATION, DT_SONAR_PING_LOCATION_MEMBER_LIST);
+const G_DATA_TYPE DT_PING_DESCRIPTOR =
+    DATATYPE_STRUCT("DT_PING_DESCRIPTOR", PING_DESCRIPTOR, DT_PING_DESCRIPTOR_MEMBER_LIST);
+
+BOOLEAN U_PING_bCopyReceivedPing(PING_DESCRIPTOR* pPoolDescriptor, const PING_DESCRIPTOR* pReceived) {
+  const U32 n = pReceived->u32NumberOfSamples;
+  if (n > PING_MAX_SAMPLES || (n > 0 && !pReceived->pu8RawSonarData)) {
+    log_me("u_ping - received ping of %u samples refused", n);
+    return FALSE;
+  }
+  PING_DESCRIPTOR* d = pPoolDescriptor;
+  U8* const raw = d->pu8RawSonarData;
+  U8* const tvgd = d->pu8TvgdData;
+  *d = *pReceived;
+  d->pu8RawSonarData = raw;
+  d->pu8TvgdData = tvgd;
+  // The typed form brings no fish: an empty list, so that a ping marked
+  // simulated never shows the fish of the descriptor's previous use.
+  d->SimulatedFishList.u8NumberOfTargets = 0;
+  d->SimulatedFishList.bSimulatedFishList = FALSE;
+  d->bIsLocal = FALSE;
+  if (n) memcpy(raw, pReceived->pu8RawSonarData, n);
+  return TRUE;
+}
+
 // ---- Ping state -----------------------------------------------------------------------
 
 namespace {
@@ -152,6 +214,10 @@ std::atomic<S32> s_eSystemState{0};
 std::atomic<BOOLEAN> s_bPlayback{FALSE};
 std::atomic<BOOLEAN> s_bDeepWaterMode{FALSE};
 std::atomic<U32> s_u32DepthKnownCnt{0};
+// Addresses are copied whole under their own lock, so that a reader never
+// sees half of an address being written.
+std::mutex s_ServerAddressLock;
+GMSG_ADDRESS ServerAddress[NUM_SONAR_SOURCES];
 std::atomic<S32> s_s32ServerMonitorHandle[NUM_SONAR_SOURCES] = {-1, -1, -1, -1};
 std::atomic<float> s_fCurrentDepth{0.0f};
 std::atomic<BEAM> s_BeamSelected{1};
@@ -183,6 +249,24 @@ void U_PING_vSetDeepWaterMode(BOOLEAN bNewDeepWaterMode) { s_bDeepWaterMode = bN
 U32 U_PING_u32GetDepthKnownCnt(void) { return s_u32DepthKnownCnt.load(); }
 void U_PING_vSetDepthKnownCnt(U32 u32NewDepthKnownCnt) { s_u32DepthKnownCnt = u32NewDepthKnownCnt; }
 void U_PING_vIncrementDepthKnownCnt(U32 u32IncrementValue) { s_u32DepthKnownCnt += u32IncrementValue; }
+
+void U_PING_vInitServerAddress(void) {
+  std::lock_guard<std::mutex> lock(s_ServerAddressLock);
+  memset(ServerAddress, 0, sizeof ServerAddress);
+}
+
+void U_PING_vGetServerAddress(GMSG_ADDRESS* gmsgaddrSourceSpecificServerAddress, U16 u16Index) {
+  std::lock_guard<std::mutex> lock(s_ServerAddressLock);
+  if (u16Index < NUM_SONAR_SOURCES)
+    *gmsgaddrSourceSpecificServerAddress = ServerAddress[u16Index];
+  else
+    memset(gmsgaddrSourceSpecificServerAddress, 0, sizeof *gmsgaddrSourceSpecificServerAddress);
+}
+
+void U_PING_vSetServerAddress(GMSG_ADDRESS gmsgaddrNewServerAddress, U16 u16Index) {
+  std::lock_guard<std::mutex> lock(s_ServerAddressLock);
+  if (u16Index < NUM_SONAR_SOURCES) ServerAddress[u16Index] = gmsgaddrNewServerAddress;
+}
 
 S32 U_PING_s32GetServerMonitorHandle(U16 u16Index) {
   return u16Index < NUM_SONAR_SOURCES ? s_s32ServerMonitorHandle[u16Index].load() : -1;

@@ -11,6 +11,8 @@
 #pragma once
 
 #include "common/datadict.h"
+#include "common/datatype.h"
+#include "common/gmsg.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_types.h"
 #include "sonar/s_fishmark.h"
@@ -49,7 +51,9 @@ typedef struct tagPING_DESCRIPTOR {
   U8 u8AdcChannel;       // as carried by recorded and network pings
   U8 u8TransmitCycles;
   U8 u8TransmitPower;    // 1 for every local ping
-  U32 u32NumberOfSamples;  // valid bytes of pu8RawSonarData, at most 55,000
+  // The sample count and the raw buffer are laid out as a DYNAMIC_ARRAY, so
+  // that the typed form carries them as one dynamic array of bytes.
+  alignas(DYNAMIC_ARRAY) U32 u32NumberOfSamples;  // valid bytes of pu8RawSonarData, at most 55,000
   U8* pu8RawSonarData;     // owned by the pool
   U8* pu8TvgdData;         // gain-corrected samples, owned by the pool
   BOOLEAN bSimulated;      // the simulator synthesised the return
@@ -135,6 +139,32 @@ constexpr U32 PING_IMAGE_FISH_OFFSET = 28;
 // does not fit u32Room.
 U32 U_PING_u32MakeMulticastImage(const PING_DESCRIPTOR* p, U8* pau8Out, U32 u32Room);
 
+// ---- The typed form -----------------------------------------------------------------
+
+// DT_PING_DESCRIPTOR: the descriptor through the standard serialiser, the
+// body of GMSG_ID_SONAR_RECEIVE_DATA. The sample count and the raw samples
+// travel as one dynamic array of bytes (DT_RAW_SONAR_DATA); the
+// gain-corrected buffer (DT_EXCLUDE_TVGD), the fish list
+// (DT_EXLUDE_FISH_TARGET_LIST) and bIsLocal do not travel. No address
+// travels either: a deserialised descriptor owns a fresh block of its
+// samples, and its gain-corrected pointer, fish list and bIsLocal are 0.
+// Deserialise only into a block of its own (never over a pool descriptor,
+// whose buffers it would replace) and bring the ping into the pool with
+// U_PING_bCopyReceivedPing.
+extern const G_DATA_TYPE DT_BEAM;
+extern const G_DATA_TYPE DT_RAW_SONAR_DATA;
+extern const G_DATA_TYPE DT_EXCLUDE_TVGD;
+extern const G_DATA_TYPE DT_EXLUDE_FISH_TARGET_LIST;
+extern const G_DATA_TYPE DT_SONAR_PING_LOCATION;
+extern const G_DATA_TYPE DT_PING_DESCRIPTOR;
+
+// Copies a descriptor received in the typed form into a pool descriptor:
+// every field but the two buffer addresses, then the samples into the pool
+// descriptor's raw buffer; the fish list is left empty and bIsLocal false
+// (neither travels). A sample count above 55,000, or one without samples,
+// is refused with a log line (FALSE, the pool descriptor unchanged).
+BOOLEAN U_PING_bCopyReceivedPing(PING_DESCRIPTOR* pPoolDescriptor, const PING_DESCRIPTOR* pReceived);
+
 // ---- Ping state ---------------------------------------------------------------------
 
 enum NETWORK_CLIENT_STATE : U32 {
@@ -161,6 +191,11 @@ void U_PING_vSetDeepWaterMode(BOOLEAN bNewDeepWaterMode);
 U32 U_PING_u32GetDepthKnownCnt(void);
 void U_PING_vSetDepthKnownCnt(U32 u32NewDepthKnownCnt);
 void U_PING_vIncrementDepthKnownCnt(U32 u32IncrementValue);
+// The server of each of sources 0..3 (all cleared at start). Another index
+// reads a cleared address and is not written.
+void U_PING_vInitServerAddress(void);
+void U_PING_vGetServerAddress(GMSG_ADDRESS* gmsgaddrSourceSpecificServerAddress, U16 u16Index);
+void U_PING_vSetServerAddress(GMSG_ADDRESS gmsgaddrNewServerAddress, U16 u16Index);
 S32 U_PING_s32GetServerMonitorHandle(U16 u16Index);
 void U_PING_vSetServerMonitorHandle(S32 s32NewServerMonitorHandle, U16 u16Index);
 // The source (0..3) whose server monitor this is, -1 for none.

@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "common/datadict.h"
+#include "common/ui_text.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
@@ -17,9 +18,7 @@
 namespace {
 std::atomic<BOOLEAN> s_bToneQuiet{TRUE};
 
-#define T_N_HISTORY_ALL(s) {s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s, s}
-const char* const Connected_Transducer[NUM_LANGUAGES] = T_N_HISTORY_ALL("Connected Transducer");
-#undef T_N_HISTORY_ALL
+const char* const Connected_Transducer[NUM_LANGUAGES] = UI_TEXT(Connected_Transducer);
 
 constexpr U32 DEFAULT_TRANSDUCER = 10;
 

@@ -2,18 +2,22 @@
 // it, fish list copies and histories, and the descriptor pool.
 #include <gtest/gtest.h>
 
+#include <stddef.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
 
+#include "common/datatype.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_queue.h"
 #include "kernel/l_sema.h"
 #include "pelvar_test.h"
 #include "sonar/s_fishmark.h"
 #include "sonar/u_ping.h"
+#include "system/h_memory.h"
 
 namespace {
 
@@ -138,6 +142,160 @@ TEST(PingDescriptor, MulticastImageRoomAndSampleLimit) {
   d.u32NumberOfSamples = 0;
   EXPECT_EQ(U_PING_u32MakeMulticastImage(&d, image, PING_IMAGE_HEADER_BYTES), PING_IMAGE_HEADER_BYTES);
   EXPECT_EQ(U_PING_u32MakeMulticastImage(&d, image, PING_IMAGE_HEADER_BYTES - 1), 0u);
+}
+
+// The typed form streams the struct's version, then the fields in order,
+// the samples as a counted byte array, and nothing of the gain-corrected
+// buffer, the fish list or bIsLocal.
+TEST(PingDescriptor, TypedFormByteForByte) {
+  U8 samples[300];
+  for (U32 i = 0; i < sizeof samples; i++) samples[i] = static_cast<U8>(i * 7);
+  PING_DESCRIPTOR d;
+  Fill(&d, samples, 5);
+  ASSERT_EQ(DT_PING_DESCRIPTOR.pfLength(&d, &DT_PING_DESCRIPTOR), 68);
+  void* pv = nullptr;
+  int remaining = 0, size = 0;
+  ASSERT_EQ(DT_PING_DESCRIPTOR.pfSerialize(&d, &pv, &remaining, &size, &DT_PING_DESCRIPTOR), 68);
+  ASSERT_EQ(size, 68);
+  const U8* stream = static_cast<const U8*>(pv);
+
+  const Field fields[] = {
+      {0, {1, 0, 0, 0}, "version"},
+      {4, {0x02, 0x11, 0x12, 0x13}, "Beam, u8AdcChannel, u8TransmitCycles, u8TransmitPower"},
+      {8, {5, 0, 0, 0}, "sample count"},
+      {12, {0, 7, 14, 21, 28}, "the raw samples"},
+      {17, {1}, "bSimulated"},
+      {18, {0x17, 0x16, 0x15, 0x14}, "u32SamplePeriodMicroSeconds"},
+      {22, {0x19, 0x18, 0x1B, 0x1A}, "the two recorded intervals"},
+      {26, {1, 0, 0, 0}, "Location version"},
+      {30, {1, 0xFE, 0xFF, 0xFF, 0xFF, 0x44, 0x43, 0x42, 0x41}, "Location fields"},
+      {39, {0x00, 0x00, 0xC0, 0x3F}, "fDepthMetres"},
+      {43, {0x00, 0x00, 0x00, 0xC0}, "fDepthOffsetFeet"},
+      {47, {0x51, 0x52, 0x0A}, "noise levels and transducer"},
+      {50, {0x40, 0x0D, 0x03, 0x00}, "u32TransmitFrequencyHertz"},
+      {54, {0x64, 0x63, 0x62, 0x61}, "u32TimeStampMilliSeconds"},
+      {58, {0x65}, "u8BandwidthControl"},
+      {59, {0x74, 0x73, 0x72, 0x71}, "u32PingIndex"},
+      {63, {1}, "bReversePing"},
+      {64, {0x84, 0x83, 0x82, 0x81}, "u32PPIPositionInfo, the last member"},
+  };
+  for (const Field& f : fields)
+    for (size_t i = 0; i < f.bytes.size(); i++)
+      EXPECT_EQ(stream[f.offset + i], f.bytes[i]) << f.name << " byte " << i << " at " << f.offset + i;
+  H_MEMORY_vFree(pv);
+}
+
+// Each member of the typed form lies where the compiler put its field.
+TEST(PingDescriptor, TypedFormDescribesTheRecordInMemory) {
+  const size_t offsets[] = {
+      offsetof(PING_DESCRIPTOR, Beam),
+      offsetof(PING_DESCRIPTOR, u8AdcChannel),
+      offsetof(PING_DESCRIPTOR, u8TransmitCycles),
+      offsetof(PING_DESCRIPTOR, u8TransmitPower),
+      offsetof(PING_DESCRIPTOR, u32NumberOfSamples),
+      offsetof(PING_DESCRIPTOR, pu8TvgdData),
+      offsetof(PING_DESCRIPTOR, bSimulated),
+      offsetof(PING_DESCRIPTOR, u32SamplePeriodMicroSeconds),
+      offsetof(PING_DESCRIPTOR, u16MilliSecondsBetweenPings),
+      offsetof(PING_DESCRIPTOR, u16MilliSecondsBeforeNextPing),
+      offsetof(PING_DESCRIPTOR, SimulatedFishList),
+      offsetof(PING_DESCRIPTOR, Location),
+      offsetof(PING_DESCRIPTOR, fDepthMetres),
+      offsetof(PING_DESCRIPTOR, fDepthOffsetFeet),
+      offsetof(PING_DESCRIPTOR, u8NoiseLevel),
+      offsetof(PING_DESCRIPTOR, u8PeakNoiseLevel),
+      offsetof(PING_DESCRIPTOR, u8Transducer),
+      offsetof(PING_DESCRIPTOR, u32TransmitFrequencyHertz),
+      offsetof(PING_DESCRIPTOR, u32TimeStampMilliSeconds),
+      offsetof(PING_DESCRIPTOR, u8BandwidthControl),
+      offsetof(PING_DESCRIPTOR, u32PingIndex),
+      offsetof(PING_DESCRIPTOR, bReversePing),
+      offsetof(PING_DESCRIPTOR, u32PPIPositionInfo),
+  };
+  for (int i = 0; i < static_cast<int>(std::size(offsets)); i++)
+    EXPECT_EQ(DATATYPE_nMemberOffset(&DT_PING_DESCRIPTOR, i), static_cast<int>(offsets[i])) << "member " << i;
+  EXPECT_EQ(DATATYPE_nMemberOffset(&DT_PING_DESCRIPTOR, static_cast<int>(std::size(offsets))), -1)
+      << "bIsLocal is no member";
+  EXPECT_LE(DATATYPE_nStructEnd(&DT_PING_DESCRIPTOR), static_cast<int>(sizeof(PING_DESCRIPTOR)));
+  const size_t location[] = {offsetof(SONAR_PING_LOCATION, bPositionValid), offsetof(SONAR_PING_LOCATION, s32LongitudeMM),
+                             offsetof(SONAR_PING_LOCATION, s32LatitudeMM)};
+  for (int i = 0; i < 3; i++)
+    EXPECT_EQ(DATATYPE_nMemberOffset(&DT_SONAR_PING_LOCATION, i), static_cast<int>(location[i])) << "member " << i;
+  EXPECT_EQ(DATATYPE_nStructEnd(&DT_SONAR_PING_LOCATION), static_cast<int>(sizeof(SONAR_PING_LOCATION)));
+}
+
+// A descriptor streamed, read back into a block of its own and brought
+// into a pool descriptor keeps every travelling field and its samples; the
+// pool descriptor keeps its own buffers and gets no fish and no bIsLocal.
+// A short stream fails, and a received sample count the pool cannot hold
+// is refused.
+TEST(PingDescriptor, TypedFormRoundTripIntoThePool) {
+  pelvar_test_base();
+  U8 samples[300];
+  for (U32 i = 0; i < sizeof samples; i++) samples[i] = static_cast<U8>(i * 7);
+  PING_DESCRIPTOR d;
+  Fill(&d, samples, 200);
+  void* pv = nullptr;
+  int remaining = 0, size = 0;
+  const int n = DT_PING_DESCRIPTOR.pfSerialize(&d, &pv, &remaining, &size, &DT_PING_DESCRIPTOR);
+  ASSERT_EQ(n, 263);
+
+  for (int cut : {0, 4, 11, 100, n - 1}) {
+    void* partial = nullptr;
+    int left = cut, used = 0;
+    EXPECT_LT(DT_PING_DESCRIPTOR.pfDeserialize(&partial, pv, &left, &used, &DT_PING_DESCRIPTOR), 0) << cut;
+    if (partial) DT_PING_DESCRIPTOR.pfDeallocate(partial, TRUE, &DT_PING_DESCRIPTOR);
+  }
+
+  void* pvBack = nullptr;
+  int left = n, used = 0;
+  ASSERT_EQ(DT_PING_DESCRIPTOR.pfDeserialize(&pvBack, pv, &left, &used, &DT_PING_DESCRIPTOR), n);
+  EXPECT_EQ(left, 0);
+  auto* r = static_cast<PING_DESCRIPTOR*>(pvBack);
+  EXPECT_EQ(r->u32NumberOfSamples, 200u);
+  ASSERT_NE(r->pu8RawSonarData, nullptr);
+  EXPECT_NE(r->pu8RawSonarData, samples);
+  EXPECT_EQ(memcmp(r->pu8RawSonarData, samples, 200), 0);
+  EXPECT_EQ(r->pu8TvgdData, nullptr);
+  EXPECT_EQ(r->SimulatedFishList.u8NumberOfTargets, 0);
+  EXPECT_FALSE(r->bIsLocal);
+
+  static U8 pool[PING_BUFFER_STRIDE];
+  PING_DESCRIPTOR p;
+  Fill(&p, pool, 9);  // a previous use: its own buffers, two simulated fish
+  ASSERT_TRUE(U_PING_bCopyReceivedPing(&p, r));
+  EXPECT_EQ(p.pu8RawSonarData, pool);
+  EXPECT_EQ(p.pu8TvgdData, pool + 100);
+  EXPECT_EQ(memcmp(pool, samples, 200), 0);
+  EXPECT_EQ(p.SimulatedFishList.u8NumberOfTargets, 0);
+  EXPECT_FALSE(p.SimulatedFishList.bSimulatedFishList);
+  EXPECT_FALSE(p.bIsLocal);
+  // Every field that travels is the sender's: the two streams are equal.
+  void* pvAgain = nullptr;
+  int remainingAgain = 0, sizeAgain = 0;
+  ASSERT_EQ(DT_PING_DESCRIPTOR.pfSerialize(&p, &pvAgain, &remainingAgain, &sizeAgain, &DT_PING_DESCRIPTOR), n);
+  EXPECT_EQ(memcmp(pvAgain, pv, static_cast<size_t>(n)), 0);
+  H_MEMORY_vFree(pvAgain);
+
+  // Counts the pool cannot take leave the pool descriptor as it was.
+  testing::internal::CaptureStdout();
+  for (U32 bad : {PING_MAX_SAMPLES + 1, 0xFFFFFFFFu}) {
+    r->u32NumberOfSamples = bad;
+    EXPECT_FALSE(U_PING_bCopyReceivedPing(&p, r)) << bad;
+  }
+  r->u32NumberOfSamples = 10;
+  U8* data = r->pu8RawSonarData;
+  r->pu8RawSonarData = nullptr;
+  EXPECT_FALSE(U_PING_bCopyReceivedPing(&p, r));
+  r->pu8RawSonarData = data;
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find("received ping of 55001 samples refused"), std::string::npos) << log;
+  EXPECT_EQ(p.u32NumberOfSamples, 200u);
+  EXPECT_EQ(p.pu8RawSonarData, pool);
+
+  r->u32NumberOfSamples = 200;
+  DT_PING_DESCRIPTOR.pfDeallocate(pvBack, TRUE, &DT_PING_DESCRIPTOR);
+  H_MEMORY_vFree(pv);
 }
 
 TEST(FishRecords, CopyTakesTheCountFlagAndValidEntriesOnly) {
@@ -274,5 +432,24 @@ TEST(PingState, SourcesServerMonitorsAndIndexesOutOfRange) {
   EXPECT_EQ(U_PING_eGetNetworkClientState(4), NETWORK_CLIENT_STATE_INIT);
   EXPECT_EQ(U_PING_eGetNetworkClientState(900), NETWORK_CLIENT_STATE_INIT);
   EXPECT_EQ(U_PING_beamGetBeamSelected(), 1);
+
+  // Server addresses: four, cleared at start and by the init; others read cleared.
+  GMSG_ADDRESS a, out;
+  GMSG_vMakeSocketAddress(&a, 0x0100007F, 50688);
+  const GMSG_ADDRESS cleared = {};
+  U_PING_vGetServerAddress(&out, 3);
+  EXPECT_EQ(memcmp(&out, &cleared, sizeof out), 0);
+  U_PING_vSetServerAddress(a, 3);
+  U_PING_vSetServerAddress(a, 4);
+  U_PING_vGetServerAddress(&out, 3);
+  EXPECT_TRUE(GMSG_bAddressEqual(&out, &a));
+  U_PING_vGetServerAddress(&out, 2);
+  EXPECT_EQ(memcmp(&out, &cleared, sizeof out), 0);
+  memset(&out, 0x55, sizeof out);
+  U_PING_vGetServerAddress(&out, 4);
+  EXPECT_EQ(memcmp(&out, &cleared, sizeof out), 0);
+  U_PING_vInitServerAddress();
+  U_PING_vGetServerAddress(&out, 3);
+  EXPECT_EQ(memcmp(&out, &cleared, sizeof out), 0);
   EXPECT_EQ(U_PING_layeridGetCurrentView(), -2);
 }

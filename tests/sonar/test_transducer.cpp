@@ -22,6 +22,20 @@ TEST(Transducer, TheRowsAndTheirIds) {
   EXPECT_STREQ(S_TRANSDUCER_pasGetTransducerName(40)[0], "Unknown");
 }
 
+// Names that describe a transducer are translated; model names read the
+// same in every language.
+TEST(Transducer, DescriptiveNamesAreTranslatedModelNamesAreNot) {
+  for (U8 id : {0, 1, 2, 7, 9, 10})
+    EXPECT_STRNE(S_TRANSDUCER_pasGetTransducerName(id)[LANGUAGE_GERMAN],
+                 S_TRANSDUCER_pasGetTransducerName(id)[LANGUAGE_ENGLISH])
+        << static_cast<int>(id);
+  EXPECT_STREQ(S_TRANSDUCER_pasGetTransducerName(10)[LANGUAGE_GERMAN], "HD-Seitensonar");
+  for (U8 id : {3, 4, 5, 6, 8, 11, 15, 16, 17, 18})
+    for (int lang = 1; lang < NUM_LANGUAGES; lang++)
+      EXPECT_STREQ(S_TRANSDUCER_pasGetTransducerName(id)[lang], S_TRANSDUCER_pasGetTransducerName(id)[0])
+          << static_cast<int>(id) << " in language " << lang;
+}
+
 TEST(Transducer, ByCapabilityFirstMatchWins) {
   struct Case {
     U32 capability;
