@@ -243,12 +243,13 @@ void vGeneralLine(BITMAP* p, COLOR color, const POINT* pStart, const POINT* pEnd
   const bool bInside = std::min(pStart->x, pEnd->x) >= p->s32ClipLeft && std::max(pStart->x, pEnd->x) <= p->s32ClipRight &&
                        std::min(pStart->y, pEnd->y) >= p->s32ClipBottom && std::max(pStart->y, pEnd->y) <= p->s32ClipTop;
   if (bInside) {
-    // Buffer index of (major, minor): major x ca + minor x cb from the
-    // buffer's logical row 0.
+    // Buffer offset of (major, minor) from the first end: (major - a1) x ca
+    // + (minor - b1) x cb.
     const std::ptrdiff_t stride = p->__u32PixelWidthOfBuffer;
-    U16* pRow0 = pu16Pixels(p) + nIndex(p, 0, 0);
+    U16* pFirst = pu16Pixels(p) + (bReverse ? nIndex(p, (PIXEL)b1, (PIXEL)a1) : nIndex(p, (PIXEL)a1, (PIXEL)b1));
     const std::ptrdiff_t ca = bReverse ? -stride : 1, cb = bReverse ? 1 : -stride;
-    vDoubleStep(a1, b1, a2, b2, dx, dy, step, [&](long long a, long long b) { pRow0[a * ca + b * cb] = color; });
+    vDoubleStep(a1, b1, a2, b2, dx, dy, step,
+                [&](long long a, long long b) { pFirst[(a - a1) * ca + (b - b1) * cb] = color; });
     return;
   }
   vDoubleStep(a1, b1, a2, b2, dx, dy, step, [&](long long a, long long b) {
