@@ -4,13 +4,7 @@
 // with a subscriber completing at once.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <atomic>
-#include <chrono>
 #include <map>
-#include <memory>
-#include <thread>
 #include <vector>
 
 #include "common/datadict.h"
@@ -160,21 +154,6 @@ TEST_F(GlyphPool, MixedSizesKeepTheirCoverageWithinThePool) {
 
 namespace {
 
-// Runs f on another thread; fails and ends the test program when it does
-// not return within the time (a wait that never ends).
-void vWithin(std::function<void()> f, int seconds) {
-  auto done = std::make_shared<std::atomic<bool>>(false);
-  std::thread([f, done] {
-    f();
-    *done = true;
-  }).detach();
-  for (int i = 0; i < seconds * 100 && !*done; i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (!*done) {
-    ADD_FAILURE() << "the call did not return";
-    _exit(1);
-  }
-}
-
 // Free blocks of every heap partition.
 std::vector<ERC> vHeapFree() {
   std::vector<ERC> v;
@@ -213,7 +192,7 @@ TEST(TrueTypeGlyphCache, ASettingsWriteCompletesWhileTheGlyphCacheIsFull) {
   EXPECT_EQ(vHeapFree(), before);
 
   ASSERT_TRUE(H_DATABASE_bRegisterForDataWithConditions(FCID("SGCW"), M_VIEW, TRUE, FALSE, FALSE));
-  vWithin([] { H_DATABASE_bUpdateValueU32(FCID("SGCW"), 7, P_NORMAL); }, 20);
+  gtest_graphics::vWithin([] { H_DATABASE_bUpdateValueU32(FCID("SGCW"), 7, P_NORMAL); }, 20);
   RTXCMSG* pMsg = L_MBOX_Receive(M_VIEW);
   ASSERT_NE(pMsg, nullptr);
   const MESSAGE_NEW_DATA* pNew = reinterpret_cast<const MESSAGE_NEW_DATA*>(pMsg);
