@@ -136,14 +136,9 @@ const DECODED_ICON* pDecodedFor(ICON_CACHE& c, const ICON* pIcon) {
   return &d;
 }
 
-// The visible pixels of a decoded row into a buffer row: a block copy when
-// they are all visible, else a select by the mask.
-void vCopyRow(U16* __restrict pDest, const U16* __restrict pColours, const U16* __restrict pMasks, S32 n,
-              bool bSolid) {
-  if (bSolid) {
-    std::memcpy(pDest, pColours, (size_t)n * 2);
-    return;
-  }
+// The visible pixels of a decoded row into a buffer row: a select by the
+// mask, which the compiler makes vector code.
+void vSelectRow(U16* __restrict pDest, const U16* __restrict pColours, const U16* __restrict pMasks, S32 n) {
   for (S32 i = 0; i < n; i++) pDest[i] = (U16)((pDest[i] & ~pMasks[i]) | (pColours[i] & pMasks[i]));
 }
 
@@ -166,7 +161,12 @@ void vPutDecoded(BITMAP* pDest, const ICON* pIcon, const DECODED_ICON& d, const 
     const long long first = std::max<long long>(span.first, c0), end = std::min<long long>(span.end, c1);
     if (first >= end) continue;
     const U16* pColours = d.vPixels.data() + (size_t)r * 2 * w;
-    vCopyRow(pRow + (first - c0), pColours + first, pColours + w + first, (S32)(end - first), span.bSolid);
+    // A solid span is copied alone; any other row is selected over the whole
+    // clipped width (whole vectors rather than a ragged span).
+    if (span.bSolid)
+      std::memcpy(pRow + (first - c0), pColours + first, (size_t)(end - first) * 2);
+    else
+      vSelectRow(pRow, pColours + c0, pColours + w + c0, (S32)(c1 - c0));
   }
 }
 
