@@ -1,12 +1,15 @@
 // Cost of composing one frame in the view task: a split background view
 // (two sides filled, the split line and the active-side marker) and five
-// overlays, against a memcpy of one screen in the same run.
+// overlays, and of the start-up splash (the 800 x 600 picture, the "Press
+// MENU" block, the model picture and two owner lines), each against a memcpy
+// of one screen in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "bench_screen.h"
 #include "common/datadict.h"
 #include "graphics/g_graphics.h"
 #include "graphics/t_view.h"
@@ -15,14 +18,11 @@
 #include "pelvar_test.h"
 #include "system/h_database.h"
 #include "system/h_memory.h"
+#include "system/t_startup_screens.h"
 
 namespace {
 
-struct Screen {
-  std::vector<U32> words = std::vector<U32>(800 * 600 / 2);
-  BITMAP bm;
-  Screen() { G_BUFFERS_pCreateBitmap(800, 600, &bm, words.data()); }
-};
+using bench_graphics::Screen;
 
 // A side of the split view: its window filled.
 void Side(BITMAP* b, WINDOW_SPECIFICATION_POINTER w) {
@@ -84,6 +84,26 @@ void BM_ComposeFrame_SplitAndFiveOverlays(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * (int64_t)G_SCREEN_BYTES);
 }
 BENCHMARK(BM_ComposeFrame_SplitAndFiveOverlays);
+
+// The splash as the view task draws it at start: language and model known,
+// an owner text of two lines.
+void BM_SplashFrame(benchmark::State& state) {
+  SetUpViews();
+  H_DATABASE_bUpdateEverythingU32(FCID("SLNG"), 0, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  H_DATABASE_bUpdateEverythingU32(FCID("SMDL"), 413, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  T_STARTUP_SCREEN_STATE st{};
+  st.eState = STATE_STARTUP;
+  st.eDisclaimerState = DISCLAIMER_INACTIVE;
+  st.bTransducerConnected = TRUE;
+  st.pcPersonalString = "J. ANGLER\x03" "555 0123";
+  Screen s;
+  for (auto _ : state) {
+    T_STARTUP_vDrawSplashScreenFor(&s.bm, &st);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * (int64_t)G_SCREEN_BYTES);
+}
+BENCHMARK(BM_SplashFrame);
 
 void BM_ScreenMemcpy(benchmark::State& state) {
   Screen a, b;

@@ -6,15 +6,12 @@
 #include <vector>
 
 #include "../../tests/graphics/plain_shapes.h"
+#include "bench_screen.h"
 #include "graphics/g_graphics.h"
 
 namespace {
 
-struct Screen {
-  std::vector<U32> words = std::vector<U32>(800 * 600 / 2);
-  BITMAP bm;
-  Screen() { G_BUFFERS_pCreateBitmap(800, 600, &bm, words.data()); }
-};
+using bench_graphics::Screen;
 
 // A menu row: 300 x 55, corners of radius 3.
 const POINT kRow = {100, 300};

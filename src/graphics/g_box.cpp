@@ -5,6 +5,8 @@
 // can land in the clip (graphics/g_trace.h).
 #include "graphics/g_box.h"
 
+#include <algorithm>
+
 #include "graphics/g_line.h"
 #include "graphics/g_pixel.h"
 #include "graphics/g_pixel_access.h"
@@ -68,14 +70,16 @@ void vOutline(BITMAP* p, COLOR color, const POINT* pAnchor, U32 w, U32 h, int nA
   vLine(p, color, b.x, b.yT, b.xR, b.yT, nAlpha);  // top
 }
 
+// Clipped once: the part inside the clip is filled row by row as runs.
 void vFilled(BITMAP* p, COLOR color, const POINT* pAnchor, U32 w, U32 h, int nAlpha) {
   if (w == 0 || h == 0) return;
   BOX b = boxOf(pAnchor, w, h, 0);
-  // Rows outside the clip draw nothing; skip them rather than walk them.
-  long long y0 = b.y, y1 = b.yT;
-  if (y0 < p->s32ClipBottom) y0 = p->s32ClipBottom;
-  if (y1 > p->s32ClipTop) y1 = p->s32ClipTop;
-  for (long long y = y0; y <= y1; y++) vRow(p, color, y, b.x, b.xR, nAlpha);
+  const long long x0 = std::max<long long>(b.x, p->s32ClipLeft), x1 = std::min<long long>(b.xR, p->s32ClipRight);
+  const long long y0 = std::max<long long>(b.y, p->s32ClipBottom), y1 = std::min<long long>(b.yT, p->s32ClipTop);
+  if (x0 > x1 || y0 > y1) return;
+  const std::ptrdiff_t stride = p->__u32PixelWidthOfBuffer;
+  U16* pRow = g_raster::pu16Pixels(p) + g_raster::nIndex(p, (PIXEL)x0, (PIXEL)y1);  // top row: lowest address
+  for (long long y = y1; y >= y0; y--, pRow += stride) g_raster::vRunPixels(pRow, x1 - x0 + 1, color, nAlpha);
 }
 
 // The clip's columns and rows.

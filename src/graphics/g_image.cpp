@@ -1,11 +1,13 @@
-// 16-bit run-length images, whole and their lower-left part.
+// 16-bit run-length images, whole and their lower-left part: each row
+// clipped once, runs stored as block fills.
+#include <algorithm>
 #include <cmath>
 
 #include "graphics/g_image.h"
 #include "graphics/g_pixel.h"
 #include "graphics/g_pixel_access.h"
 
-using g_raster::pixSat;
+using namespace g_raster;
 
 namespace {
 
@@ -18,25 +20,34 @@ float fLimitFraction(float f) {
 
 // Draws the first nRows stored rows, each for its first nColumns pixels; the
 // rest of each row is decoded and skipped so that the next row starts right.
+// Each row is clipped once: pixels and runs are stored straight into the
+// buffer over the columns [lo, hi) that lie in the clip.
 void vPutRle16(BITMAP* pDest, const IMAGE* pImage, const POINT* pptLowerLeft, S32 nRows, S32 nColumns) {
   const U16* pu16 = static_cast<const U16*>(pImage->data);
   const S32 nWidth = pImage->s32Width;
   if (pu16 == nullptr || nWidth <= 0) return;
+  const long long x = pptLowerLeft->x;
+  const long long lo = std::max<long long>(0, (long long)pDest->s32ClipLeft - x);
+  const long long hi = std::min<long long>(nColumns, (long long)pDest->s32ClipRight - x + 1);
   for (S32 r = 0; r < nRows; r++) {
-    const PIXEL y = pixSat((long long)pptLowerLeft->y + r);
+    const long long y = (long long)pptLowerLeft->y + r;
+    const bool bDrawn = lo < hi && y >= pDest->s32ClipBottom && y <= pDest->s32ClipTop;
+    // The row's pixel of column lo.
+    U16* pRow = bDrawn ? pu16Pixels(pDest) + nIndex(pDest, (PIXEL)(x + lo), (PIXEL)y) : nullptr;
     COLOR colorLast = 0x0000;
-    for (S32 c = 0; c < nWidth;) {
-      U16 u16Word = *pu16++;
+    for (long long c = 0; c < nWidth;) {
+      const U16 u16Word = *pu16++;
+      long long n = 1;
       if (u16Word != RUN_MARK) {
         colorLast = u16Word;
-        if (c < nColumns) G_PIXEL_vPut(pDest, pixSat((long long)pptLowerLeft->x + c), y, colorLast);
-        c++;
-        continue;
+      } else {
+        n = std::min<long long>(*pu16++, nWidth - c);
       }
-      U32 u32Count = *pu16++;
-      for (; u32Count > 0 && c < nWidth; u32Count--, c++) {
-        if (c < nColumns) G_PIXEL_vPut(pDest, pixSat((long long)pptLowerLeft->x + c), y, colorLast);
+      if (bDrawn) {
+        const long long a = std::max(c, lo), b = std::min(c + n, hi);
+        if (a < b) vFillPixels(pRow + (a - lo), b - a, colorLast);
       }
+      c += n;
     }
   }
 }

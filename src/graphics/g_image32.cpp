@@ -276,10 +276,16 @@ void G_IMAGE32_vPut(BITMAP* pDest, const IMAGE32* pImage32, const POINT* pptLowe
 void G_IMAGE32_vPutOld(BITMAP* pDest, const ICON* pImage32, const POINT* pptLowerLeft) {
   if (pImage32 == nullptr) return;
   const long long x = pptLowerLeft->x, y = pptLowerLeft->y;
+  // Each span clipped once, its pixels blended straight in the buffer.
   vDecodeRle32(static_cast<const U8*>(pImage32->pBitmap), pImage32->nWidth, pImage32->nHeight,
                [&](S32 column, S32 row, const RGBA& p, S32 n) {
-                 if (p.a == 0) return;
-                 for (S32 k = 0; k < n; k++) vPutClipped(pDest, pixSat(x + column + k), pixSat(y + row), p, true);
+                 const long long py = y + row;
+                 if (p.a == 0 || py < pDest->s32ClipBottom || py > pDest->s32ClipTop) return;
+                 const long long x0 = std::max<long long>(x + column, pDest->s32ClipLeft);
+                 const long long x1 = std::min<long long>(x + column + n - 1, pDest->s32ClipRight);
+                 if (x0 > x1) return;
+                 U16* pPixel = pu16Pixels(pDest) + nIndex(pDest, (PIXEL)x0, (PIXEL)py);
+                 for (long long k = 0; k <= x1 - x0; k++) bOver(p, pPixel[k], true, &pPixel[k]);
                });
 }
 

@@ -37,36 +37,20 @@ bool bClipRun(PIXEL c, PIXEL cLo, PIXEL cHi, PIXEL* pA, PIXEL* pB, PIXEL lo, PIX
   return true;
 }
 
-// Fills logical row y from x0 to x1 (x0 <= x1, already clipped): single
-// pixels up to a 32-bit boundary, then the colour doubled into words.
-void vFillRow(BITMAP* p, PIXEL y, PIXEL x0, PIXEL x1, COLOR color) {
-  U16* pPixel = pu16Pixels(p) + nIndex(p, x0, y);
-  std::ptrdiff_t n = (std::ptrdiff_t)x1 - x0 + 1;
-  if (((uintptr_t)pPixel & 2) != 0 && n > 0) {
-    *pPixel++ = color;
-    n--;
-  }
-  U32* pWord = reinterpret_cast<U32*>(pPixel);
-  U32 u32Double = (U32)color * 0x10001u;
-  for (; n >= 2; n -= 2) *pWord++ = u32Double;
-  if (n > 0) *reinterpret_cast<U16*>(pWord) = color;
-}
-
-void vBlendRow(BITMAP* p, PIXEL y, PIXEL x0, PIXEL x1, COLOR color, U8 u8Alpha) {
-  U16* pPixel = pu16Pixels(p) + nIndex(p, x0, y);
-  for (PIXEL x = x0;; x++, pPixel++) {
-    *pPixel = u8Alpha == 0 ? color : colorBlend256(color, *pPixel, u8Alpha);
-    if (x == x1) break;
-  }
+// Logical row y from x0 to x1 (x0 <= x1, already clipped) as one run.
+void vRow(BITMAP* p, PIXEL y, PIXEL x0, PIXEL x1, COLOR color, int nAlpha) {
+  vRunPixels(pu16Pixels(p) + nIndex(p, x0, y), (std::ptrdiff_t)x1 - x0 + 1, color, nAlpha);
 }
 
 // Logical column x from y0 to y1 (y0 <= y1, already clipped), one row apart.
 void vColumn(BITMAP* p, PIXEL x, PIXEL y0, PIXEL y1, COLOR color, int nAlpha) {
-  std::ptrdiff_t stride = p->__u32PixelWidthOfBuffer;
+  const std::ptrdiff_t stride = p->__u32PixelWidthOfBuffer;
   U16* pPixel = pu16Pixels(p) + nIndex(p, x, y1);  // top end: lowest address
-  for (PIXEL y = y1;; y--, pPixel += stride) {
-    *pPixel = nAlpha <= 0 ? color : colorBlend256(color, *pPixel, (U32)nAlpha);
-    if (y == y0) break;
+  const std::ptrdiff_t n = (std::ptrdiff_t)y1 - y0 + 1;
+  if (nAlpha <= 0) {
+    for (std::ptrdiff_t k = 0; k < n; k++) pPixel[k * stride] = color;
+  } else {
+    for (std::ptrdiff_t k = 0; k < n; k++) pPixel[k * stride] = colorBlend256(color, pPixel[k * stride], (U32)nAlpha);
   }
 }
 
@@ -84,10 +68,7 @@ bool bAxisLine(BITMAP* p, COLOR color, const POINT* pStart, const POINT* pEnd, i
     PIXEL xa = pStart->x, xb = pEnd->x;
     if (!bClipRun(pStart->y, c.bottom, c.top, &xa, &xb, c.left, c.right)) return true;
     if (xa > xb) std::swap(xa, xb);
-    if (nAlpha < 0)
-      vFillRow(p, pStart->y, xa, xb, color);
-    else
-      vBlendRow(p, pStart->y, xa, xb, color, (U8)nAlpha);
+    vRow(p, pStart->y, xa, xb, color, nAlpha);
     return true;
   }
   return false;
@@ -124,40 +105,16 @@ void vLongLine(BITMAP* p, COLOR color, long long a1, long long b1, long long a2,
   }
 }
 
-// The symmetric double-step line: walks from both ends at once, two pixels
-// per step from each end, choosing among the pixel patterns by a decision
-// variable. Coordinates are taken in 64 bits so that far-away end points
-// cannot overflow; every pixel goes through the clip.
-void vGeneralLine(BITMAP* p, COLOR color, const POINT* pStart, const POINT* pEnd) {
-  long long a1 = pStart->x, b1 = pStart->y, a2 = pEnd->x, b2 = pEnd->y;
-  long long dx = a2 - a1, dy = b2 - b1;
-  int signX = dx < 0 ? -1 : 1, signY = dy < 0 ? -1 : 1;
-  if (dx < 0) dx = -dx;
-  if (dy < 0) dy = -dy;
-  long long step = signX == signY ? 1 : -1;
-  bool bReverse = false;
-  if (dy > dx) {
-    std::swap(a1, b1);
-    std::swap(a2, b2);
-    std::swap(dx, dy);
-    bReverse = true;
-  }
-  if (dx > LONG_LINE) {
-    vLongLine(p, color, a1, b1, a2, b2, bReverse);
-    return;
-  }
-  long long x, y, x1, y1;
-  if (a1 > a2) {
-    x = a2, y = b2, x1 = a1, y1 = b1;
-  } else {
-    x = a1, y = b1, x1 = a2, y1 = b2;
-  }
+// The symmetric double-step line between (x, y) and (x1, y1), x <= x1 along
+// the major axis (dx >= dy, both absolute; step is the minor axis's
+// direction): walks from both ends at once, two pixels per step from each
+// end, choosing among the pixel patterns by a decision variable. Hands every
+// pixel (major, minor) to plot.
+template <class PLOT>
+void vDoubleStep(long long x, long long y, long long x1, long long y1, long long dx, long long dy, long long step,
+                 PLOT&& plot) {
   long long xend = (dx - 1) / 4;
   long long pixelsLeft = (dx - 1) % 4;
-  auto plot = [&](long long a, long long b) {
-    if (a < INT32_MIN || a > INT32_MAX || b < INT32_MIN || b > INT32_MAX) return;
-    vPlot(p, (int)a, (int)b, bReverse, color);
-  };
   plot(x, y);
   if (pixelsLeft < 0) return;
   plot(x1, y1);
@@ -254,6 +211,51 @@ void vGeneralLine(BITMAP* p, COLOR color, const POINT* pStart, const POINT* pEnd
       }
     }
   }
+}
+
+// The line from its end points; coordinates are taken in 64 bits so that
+// far-away end points cannot overflow. A line that lies inside the clip is
+// stored straight into the buffer; any other goes through the clip pixel by
+// pixel.
+void vGeneralLine(BITMAP* p, COLOR color, const POINT* pStart, const POINT* pEnd) {
+  long long a1 = pStart->x, b1 = pStart->y, a2 = pEnd->x, b2 = pEnd->y;
+  long long dx = a2 - a1, dy = b2 - b1;
+  int signX = dx < 0 ? -1 : 1, signY = dy < 0 ? -1 : 1;
+  if (dx < 0) dx = -dx;
+  if (dy < 0) dy = -dy;
+  long long step = signX == signY ? 1 : -1;
+  bool bReverse = false;
+  if (dy > dx) {
+    std::swap(a1, b1);
+    std::swap(a2, b2);
+    std::swap(dx, dy);
+    bReverse = true;
+  }
+  if (dx > LONG_LINE) {
+    vLongLine(p, color, a1, b1, a2, b2, bReverse);
+    return;
+  }
+  if (a1 > a2) {
+    std::swap(a1, a2);
+    std::swap(b1, b2);
+  }
+  // The clipped once: every pixel of the walk lies in the box of its ends.
+  const bool bInside = std::min(pStart->x, pEnd->x) >= p->s32ClipLeft && std::max(pStart->x, pEnd->x) <= p->s32ClipRight &&
+                       std::min(pStart->y, pEnd->y) >= p->s32ClipBottom && std::max(pStart->y, pEnd->y) <= p->s32ClipTop;
+  if (bInside) {
+    // Buffer offset of (major, minor) from the first end: (major - a1) x ca
+    // + (minor - b1) x cb.
+    const std::ptrdiff_t stride = p->__u32PixelWidthOfBuffer;
+    U16* pFirst = pu16Pixels(p) + (bReverse ? nIndex(p, (PIXEL)b1, (PIXEL)a1) : nIndex(p, (PIXEL)a1, (PIXEL)b1));
+    const std::ptrdiff_t ca = bReverse ? -stride : 1, cb = bReverse ? 1 : -stride;
+    vDoubleStep(a1, b1, a2, b2, dx, dy, step,
+                [&](long long a, long long b) { pFirst[(a - a1) * ca + (b - b1) * cb] = color; });
+    return;
+  }
+  vDoubleStep(a1, b1, a2, b2, dx, dy, step, [&](long long a, long long b) {
+    if (a < INT32_MIN || a > INT32_MAX || b < INT32_MIN || b > INT32_MAX) return;
+    vPlot(p, (int)a, (int)b, bReverse, color);
+  });
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 // The character-map cache turns a byte into a glyph index of the face's
 // current map, the small-bitmap cache renders it (8-bit coverage); the
 // cache manager is kept tiny (1,024 bytes), so every glyph drawn is copied
-// into this module's own list, keyed by character byte and text height and
-// searched before the caches. Glyphs too large for the small-bitmap cache
-// are rendered straight from the face on a size object of their own, so
-// that the sizes the cache manager keeps are never changed behind its back.
+// into the glyph cache (graphics/g_glyph_pool.h), found by character byte
+// and text height before the caches are asked, and kept in a bounded pool
+// of its own (never the program heap) that drops its least recently used
+// glyphs when full. Glyphs too large for the small-bitmap cache are
+// rendered straight from the face on a size object of their own, so that
+// the sizes the cache manager keeps are never changed behind its back.
 #include "graphics/g_truetype.h"
 
 #include <ft2build.h>
@@ -20,6 +22,7 @@
 #include <mutex>
 #include <vector>
 
+#include "graphics/g_glyph_pool.h"
 #include "graphics/g_image.h"
 #include "graphics/g_pixel.h"
 #include "graphics/g_pixel_access.h"
@@ -30,28 +33,6 @@ using namespace g_raster;
 namespace {
 
 // ---- Records ----------------------------------------------------------------
-
-struct list_head {
-  list_head* next;
-  list_head* prev;
-};
-
-// A glyph's coverage: rows x pitch bytes, top row first.
-struct grBitmap {
-  int rows;
-  int width;
-  int pitch;
-  U8* buffer;
-};
-
-// One rendered glyph of the list.
-typedef struct tag_ST {
-  BYTE ch;          // the character byte
-  U32 height;       // the text height asked for
-  int top;          // rows of the glyph above the baseline
-  list_head i_list;
-  grBitmap bit3;
-} ST;
 
 struct TFont {
   const char* filepathname;  // null: the face comes from memory
@@ -69,8 +50,6 @@ constexpr U32 COVERAGE_SOLID = 208;                   // above: the pure text co
 constexpr U32 COVERAGE_VISIBLE = 48;                  // below: the pixel is left
 // Text taller than the screen cannot be shown.
 constexpr U32 MAX_TEXT_HEIGHT = G_SCREEN_PIXELS_HIGH;
-// A glyph copy larger than this is drawn but not kept.
-constexpr U32 MAX_KEPT_GLYPH_BYTES = 65536;
 
 // The work areas of the outlined and rotated text.
 constexpr U32 WORK_BYTES = 480000;
@@ -90,51 +69,16 @@ FTC_CMapCache s_cmap_cache = nullptr;
 FT_Error s_fterror = 0;
 TFont s_font = {nullptr, 0, -1, 0};
 FTC_ImageTypeRec s_current_font = {&s_font, 15, 15, LOAD_FLAGS_RENDER};
-list_head s_listCacheBuffer = {&s_listCacheBuffer, &s_listCacheBuffer};
 bool s_bReady = false;
 
 // Drawing runs on the view task while the language-change paths switch the
-// map and empty the list from other tasks: one lock guards the face, the
-// caches, the size and the list.
+// map and empty the glyph cache from other tasks: one lock guards the face,
+// the caches, the size and the glyph cache.
 std::recursive_mutex s_mutex;
-
-// ---- The glyph list ---------------------------------------------------------------
-
-ST* pEntryOf(list_head* p) {
-  return reinterpret_cast<ST*>(reinterpret_cast<char*>(p) - offsetof(ST, i_list));
-}
-
-void vListAddHead(list_head* pNew) {
-  pNew->next = s_listCacheBuffer.next;
-  pNew->prev = &s_listCacheBuffer;
-  s_listCacheBuffer.next->prev = pNew;
-  s_listCacheBuffer.next = pNew;
-}
-
-void vRemoveListLocked() {
-  list_head* p = s_listCacheBuffer.next;
-  while (p != &s_listCacheBuffer) {
-    list_head* pNext = p->next;
-    ST* pEntry = pEntryOf(p);
-    if (pEntry->bit3.buffer != nullptr) H_MEMORY_vFree(pEntry->bit3.buffer);
-    H_MEMORY_vFree(pEntry);
-    p = pNext;
-  }
-  s_listCacheBuffer.next = s_listCacheBuffer.prev = &s_listCacheBuffer;
-}
-
-// The oldest entry of (ch, height), or null.
-const ST* pFindInList(BYTE ch, U32 u32Height) {
-  for (list_head* p = s_listCacheBuffer.prev; p != &s_listCacheBuffer; p = p->prev) {
-    const ST* pEntry = pEntryOf(p);
-    if (pEntry->ch == ch && pEntry->height == u32Height) return pEntry;
-  }
-  return nullptr;
-}
 
 // ---- Glyphs -------------------------------------------------------------------
 
-// A glyph to draw: a view of a list entry, of the cache's bitmap or of a
+// A glyph to draw: a view of a kept glyph, of the cache's bitmap or of a
 // rendering of our own.
 struct GLYPH {
   int rows = 0;
@@ -203,43 +147,23 @@ bool bGlyphFromCaches(BYTE ch, std::vector<U8>* pScratch, GLYPH* pGlyph) {
   return true;
 }
 
-// Keeps a copy of the glyph at the head of the list; without heap the glyph
-// is simply not kept.
-void vKeep(BYTE ch, U32 u32Height, const GLYPH& glyph) {
-  const U32 u32Bytes = (U32)glyph.rows * (U32)glyph.pitch;
-  if (u32Bytes > MAX_KEPT_GLYPH_BYTES) return;
-  ST* pEntry = static_cast<ST*>(H_MEMORY_pvMallocNoWait(sizeof(ST)));
-  if (pEntry == nullptr) return;
-  U8* pBuffer = nullptr;
-  if (u32Bytes > 0) {
-    pBuffer = static_cast<U8*>(H_MEMORY_pvMallocNoWait(u32Bytes));
-    if (pBuffer == nullptr) {
-      H_MEMORY_vFree(pEntry);
-      return;
-    }
-    std::memcpy(pBuffer, glyph.buffer, u32Bytes);
-  }
-  pEntry->ch = ch;
-  pEntry->height = u32Height;
-  pEntry->top = glyph.top;
-  pEntry->bit3 = grBitmap{glyph.rows, glyph.width, glyph.pitch, pBuffer};
-  vListAddHead(&pEntry->i_list);
-}
-
 // The glyph of ch at height u32Height (the cache size already set): from
-// the list, else from the caches, kept in the list when bKeep. False on a
-// lookup error.
+// the glyph cache, else from the caches, kept in the glyph cache when bKeep.
+// False on a lookup error.
 bool bGetGlyph(BYTE ch, U32 u32Height, bool bKeep, std::vector<U8>* pScratch, GLYPH* pGlyph) {
-  if (const ST* pEntry = pFindInList(ch, u32Height)) {
-    pGlyph->rows = pEntry->bit3.rows;
-    pGlyph->width = pEntry->bit3.width;
-    pGlyph->pitch = pEntry->bit3.pitch;
-    pGlyph->top = pEntry->top;
-    pGlyph->buffer = pEntry->bit3.buffer;
-    return true;
+  const G_GLYPH* pKept = G_GLYPH_POOL_pFind(ch, u32Height);
+  if (pKept == nullptr) {
+    if (!bGlyphFromCaches(ch, pScratch, pGlyph)) return false;
+    if (!bKeep) return true;
+    pKept = G_GLYPH_POOL_pAdd(ch, u32Height, pGlyph->top, pGlyph->rows, pGlyph->width, pGlyph->pitch,
+                              pGlyph->buffer);
+    if (pKept == nullptr) return true;  // too large to keep: drawn from the scratch copy
   }
-  if (!bGlyphFromCaches(ch, pScratch, pGlyph)) return false;
-  if (bKeep) vKeep(ch, u32Height, *pGlyph);
+  pGlyph->rows = pKept->rows;
+  pGlyph->width = pKept->width;
+  pGlyph->pitch = pKept->pitch;
+  pGlyph->top = pKept->top;
+  pGlyph->buffer = pKept->buffer;
   return true;
 }
 
@@ -261,20 +185,21 @@ COLOR colorMix255(COLOR colorNew, COLOR colorOld, U32 v) {
 }
 
 // Blends a glyph's coverage into the bitmap with its left column at x and
-// its top row at yTop, writing only pixels inside the clip.
+// its top row at yTop, writing only pixels inside the clip (clipped once).
 void vBlendGlyph(BITMAP* pBmp, const GLYPH& glyph, S64 x, S64 yTop, COLOR colorText) {
-  U16* pPixels = pu16Pixels(pBmp);
-  for (int r = 0; r < glyph.rows; r++) {
-    const S64 y = yTop - r;
-    if (y < pBmp->s32ClipBottom || y > pBmp->s32ClipTop) continue;
-    const U8* pRow = glyph.buffer + (std::ptrdiff_t)r * glyph.pitch;
-    for (int c = 0; c < glyph.width; c++) {
-      const U32 v = pRow[c];
+  const S64 r0 = std::max<S64>(0, yTop - pBmp->s32ClipTop);
+  const S64 r1 = std::min<S64>(glyph.rows, yTop - pBmp->s32ClipBottom + 1);
+  const S64 c0 = std::max<S64>(0, pBmp->s32ClipLeft - x);
+  const S64 c1 = std::min<S64>(glyph.width, (S64)pBmp->s32ClipRight - x + 1);
+  if (r0 >= r1 || c0 >= c1) return;
+  const std::ptrdiff_t stride = pBmp->__u32PixelWidthOfBuffer;
+  U16* pRow = pu16Pixels(pBmp) + nIndex(pBmp, (PIXEL)(x + c0), (PIXEL)(yTop - r0));
+  for (S64 r = r0; r < r1; r++, pRow += stride) {
+    const U8* pCoverage = glyph.buffer + (std::ptrdiff_t)r * glyph.pitch + c0;
+    for (S64 c = 0; c < c1 - c0; c++) {
+      const U32 v = pCoverage[c];
       if (v < COVERAGE_VISIBLE) continue;
-      const S64 px = x + c;
-      if (px < pBmp->s32ClipLeft || px > pBmp->s32ClipRight) continue;
-      U16* pPixel = pPixels + nIndex(pBmp, (PIXEL)px, (PIXEL)y);
-      *pPixel = v > COVERAGE_SOLID ? colorText : colorMix255(colorText, *pPixel, v);
+      pRow[c] = v > COVERAGE_SOLID ? colorText : colorMix255(colorText, pRow[c], v);
     }
   }
 }
@@ -488,7 +413,7 @@ FT_Error face_requester(FTC_FaceID face_id, FT_Library library, FT_Pointer reque
 BOOLEAN G_TRUETYPE_bInit(void) {
   std::lock_guard<std::recursive_mutex> lock(s_mutex);
   if (s_bReady) return TRUE;
-  vRemoveListLocked();
+  G_GLYPH_POOL_vClear();
   s_fterror = FT_Init_FreeType(&s_FontLibrary);
   if (s_fterror != 0) return FALSE;
   s_fterror = FT_New_Memory_Face(s_FontLibrary, fnt, (FT_Long)G_TRUETYPE_u32FaceBytes, 0, &s_FontFace);
@@ -526,13 +451,13 @@ void G_TRUETYPE_vSelectFontSet(int nSelectSet) {
   if (FT_Set_Charmap(s_FontFace, s_FontFace->charmaps[nMap]) != 0) return;
   if (nMap != s_font.cmap_index) {
     s_font.cmap_index = nMap;
-    vRemoveListLocked();
+    G_GLYPH_POOL_vClear();
   }
 }
 
 void G_TRUETYPE_vRemoveList(void) {
   std::lock_guard<std::recursive_mutex> lock(s_mutex);
-  vRemoveListLocked();
+  G_GLYPH_POOL_vClear();
 }
 
 void G_TRUETYPE_vPut(BITMAP* pBmp, const char* pText, const POINT* pAnchor, COLOR colorText, U32 u32Height,
@@ -594,9 +519,7 @@ U32 G_TRUETYPE_u32GetWidthNumWidthFixed(const char* pText, U32 u32Height, U32 u3
 
 U32 G_TRUETYPE_u32ListCount(void) {
   std::lock_guard<std::recursive_mutex> lock(s_mutex);
-  U32 n = 0;
-  for (list_head* p = s_listCacheBuffer.next; p != &s_listCacheBuffer; p = p->next) n++;
-  return n;
+  return G_GLYPH_POOL_u32Count();
 }
 
 void G_TRUETYPE_vGetCurrentSize(U32* pu32Width, U32* pu32Height) {

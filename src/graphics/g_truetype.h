@@ -1,6 +1,8 @@
 // TrueType text: scalable anti-aliased text at any pixel height, drawn from
 // the one narrow bold sans-serif face compiled into the program (fnt) through
-// FreeType and its cache subsystem, with a list of the glyphs rendered so far.
+// FreeType and its cache subsystem, with a cache of the glyphs rendered so far
+// (graphics/g_glyph_pool.h: bounded, apart from the program heap, the least
+// recently used glyphs dropped when full).
 //
 // Size convention: a text height H is rendered at the FreeType pixel size
 // H x 60 / 44, so that the capitals come out close to H pixels tall. Text is
@@ -12,7 +14,7 @@
 // byte codes of the bitmap fonts), map 2 is Unicode.
 //
 // Every function may be called from any thread (one lock guards the face, the
-// caches and the glyph list). u32FontStyle is accepted and changes nothing.
+// caches and the glyph cache). u32FontStyle is accepted and changes nothing.
 // A height of 0 or above 600 (taller than the screen) draws nothing and
 // measures 0.
 #pragma once
@@ -25,14 +27,14 @@ extern const U8 fnt[];
 extern const U32 G_TRUETYPE_u32FaceBytes;
 
 // Sets up FreeType, the memory face and the caches, and empties the glyph
-// list. FALSE at the first failing step; the text functions then draw
+// cache. FALSE at the first failing step; the text functions then draw
 // nothing and measure 0. A second call after success changes nothing.
 BOOLEAN G_TRUETYPE_bInit(void);
 // With a face of exactly three character maps, makes map nSelectSet (0 or 1,
-// any other value 2) the current one. When the map changes, the glyph list
-// is emptied, since its entries are found by byte and height only.
+// any other value 2) the current one. When the map changes, the glyph cache
+// is emptied, since its glyphs are found by byte and height only.
 void G_TRUETYPE_vSelectFontSet(int nSelectSet);
-// Empties the glyph list, freeing every entry and its buffer.
+// Empties the glyph cache.
 void G_TRUETYPE_vRemoveList(void);
 
 // Draws the text with its baseline on pAnchor->y from pAnchor->x on (the
@@ -60,7 +62,7 @@ void G_TRUETYPE_vPutNumWidthFixed(BITMAP* pBmp, const char* pText, const POINT* 
 U32 G_TRUETYPE_u32GetWidthNumWidthFixed(const char* pText, U32 u32Height, U32 u32FontStyle);
 
 // ---- Diagnostics (tests, developer tools) ------------------------------------
-// Entries in the glyph list.
+// Glyphs in the glyph cache.
 U32 G_TRUETYPE_u32ListCount(void);
 // The FreeType pixel size of a text height (H x 60 / 44).
 constexpr U32 G_TRUETYPE_u32PixelSize(U32 u32Height) { return (U32)((U64)u32Height * 60 / 44); }

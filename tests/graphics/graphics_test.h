@@ -1,12 +1,20 @@
 // Helpers of the drawing tests: bitmaps on vectors, small text pictures of
-// what was drawn, and PNG files of it for people to look at.
+// what was drawn, PNG files of it for people to look at, and a watch on calls
+// that must return.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "graphics/g_graphics.h"
@@ -79,6 +87,21 @@ inline void vSavePicture(const BITMAP* p, const std::string& name) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   EXPECT_TRUE(G_PNG_bWriteBitmap(p, (dir + "/" + name + ".png").c_str()));
+}
+
+// Runs f on another thread; fails and ends the test program when it does
+// not return within the time (a wait that never ends).
+inline void vWithin(std::function<void()> f, int seconds) {
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::thread([f, done] {
+    f();
+    *done = true;
+  }).detach();
+  for (int i = 0; i < seconds * 100 && !*done; i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (!*done) {
+    ADD_FAILURE() << "the call did not return";
+    _exit(1);
+  }
 }
 
 constexpr COLOR WHITE = 0xFFFF;

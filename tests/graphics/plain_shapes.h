@@ -2,11 +2,17 @@
 // traces, each point and row put through the clip, as the shapes are
 // defined. The drawing library takes only the steps that can show; the
 // tests compare it with these and the benchmarks time both.
+//
+// Also the plain per-pixel forms of what the library clips once and stores
+// straight into the buffer: lines, filled boxes, bitmap-font glyphs, icons
+// and run-length pictures, every pixel through G_PIXEL_vPut (or blended
+// through G_PIXEL_vPutAlpha).
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 
+#include "graphics/g_fonts.h"
 #include "graphics/g_graphics.h"
 #include "graphics/g_pixel_access.h"
 
@@ -190,6 +196,119 @@ inline void vPlainRoundedFilled(BITMAP* p, COLOR c, POINT at, U32 w, U32 h, U32 
     if (s >= 0) s -= q, q -= 1;
   } while (q >= i);
   if (bPending && pb > pa) rows(pb, pa);
+}
+
+// ---- Per-pixel forms of the clipped-once primitives ----------------------------------
+
+// A line: axis-parallel ones pixel by pixel between the ends (blended when
+// nAlpha >= 0), any other by the symmetric double-step walk (always opaque).
+inline void vPlainLine(BITMAP* p, COLOR c, POINT s, POINT e, int nAlpha) {
+  if (s.x == e.x || s.y == e.y) {
+    for (long long x = std::min(s.x, e.x); x <= std::max(s.x, e.x); x++)
+      for (long long y = std::min(s.y, e.y); y <= std::max(s.y, e.y); y++) vPut(p, c, x, y, nAlpha);
+    return;
+  }
+  long long dx = (long long)e.x - s.x, dy = (long long)e.y - s.y;
+  const long long step = (dx < 0) == (dy < 0) ? 1 : -1;
+  dx = dx < 0 ? -dx : dx, dy = dy < 0 ? -dy : dy;
+  const bool bSwap = dy > dx;  // y is the major axis
+  if (bSwap) std::swap(dx, dy);
+  long long a0 = bSwap ? s.y : s.x, b0 = bSwap ? s.x : s.y, a1 = bSwap ? e.y : e.x, b1 = bSwap ? e.x : e.y;
+  if (a0 > a1) std::swap(a0, a1), std::swap(b0, b1);
+  auto put = [&](long long a, long long b) { bSwap ? vPut(p, c, b, a, -1) : vPut(p, c, a, b, -1); };
+  put(a0, b0);
+  put(a1, b1);
+  const long long nSteps = (dx - 1) / 4, nLeft = (dx - 1) % 4;
+  // One step from each end: 0 two straight, 1 straight then diagonal, 2
+  // diagonal then straight, 3 two diagonal.
+  auto two = [&](int pattern) {
+    const bool bFirst = pattern >= 2, bSecond = pattern == 1 || pattern == 3;
+    put(++a0, b0 += bFirst ? step : 0), put(--a1, b1 -= bFirst ? step : 0);
+    put(++a0, b0 += bSecond ? step : 0), put(--a1, b1 -= bSecond ? step : 0);
+  };
+  const bool bShallow = 4 * dy - 2 * dx < 0;
+  const long long T = bShallow ? 2 * dy : 2 * (dy - dx);
+  long long D = bShallow ? 4 * dy - dx : 4 * (dy - dx) + dx;
+  auto pattern = [&] {
+    if (bShallow ? D < 0 : D > 0) return bShallow ? 0 : 3;
+    return D < T ? 1 : 2;
+  };
+  for (long long i = 0; i < nSteps; i++) {
+    const int k = pattern();
+    two(k);
+    D += (k == 0 || k == 3) ? (bShallow ? 4 * dy : 4 * (dy - dx)) : 4 * dy - 2 * dx;
+  }
+  if (nLeft == 0) return;
+  const int k = pattern();
+  const bool bFirst = k >= 2, bSecond = k == 1 || k == 3;
+  put(++a0, b0 += bFirst ? step : 0);
+  if (nLeft > 1) put(++a0, b0 += bSecond ? step : 0);
+  // The third from the other end: a diagonal step unless the pattern is two
+  // straight ones or, when steep, a diagonal then a straight one with D <= T.
+  if (nLeft > 2) put(--a1, b1 -= (k == 0 || k == 1 || (k == 2 && !bShallow && D <= T)) ? 0 : step);
+}
+
+// A filled box, pixel by pixel.
+inline void vPlainFilledBox(BITMAP* p, COLOR c, POINT at, U32 w, U32 h, int nAlpha) {
+  for (long long y = at.y; y < (long long)at.y + h; y++)
+    for (long long x = at.x; x < (long long)at.x + w; x++) vPut(p, c, x, y, nAlpha);
+}
+
+// One bitmap-font character with a glyph: every set bit of its rows.
+inline void vPlainGlyph(BITMAP* p, COLOR c, POINT at, const FONT_DEF* pFont, BYTE ch) {
+  const CHAR_DESC* pChar = pFont->ppCharDesc[ch];
+  const U32 u32Bytes = (pChar->u32Width + 7) / 8;
+  const long long yTop = (long long)at.y + pFont->u32Height - pFont->u32Descender - 1;
+  for (U32 i = 0; i < pFont->u32Height; i++)
+    for (U32 k = 0; k < 8 * u32Bytes; k++)
+      if (pChar->pBuffer[i * u32Bytes + k / 8] & (0x80 >> (k % 8))) vPut(p, c, (long long)at.x + k, yTop - i, -1);
+}
+
+// An icon of forms 0 to 4, decoded pixel by pixel through the upright writer.
+inline void vPlainIcon(BITMAP* p, const ICON* pIcon, POINT at) {
+  G_ICON_vDecompressAndPutIndirect(p, pIcon, &at, G_ICON_vRot0PutPixel, nullptr);
+}
+
+// A 16-bit run-length picture, every pixel through the clip.
+inline void vPlainImage16(BITMAP* p, const IMAGE* pImage, POINT at) {
+  const U16* pu16 = static_cast<const U16*>(pImage->data);
+  for (S32 r = 0; r < pImage->s32Height; r++) {
+    COLOR last = 0;
+    for (S32 col = 0; col < pImage->s32Width;) {
+      U32 n = 1;
+      if (*pu16 != 0xFFFF)
+        last = *pu16++;
+      else
+        n = pu16[1], pu16 += 2;
+      for (; n > 0 && col < pImage->s32Width; n--, col++) vPut(p, last, (long long)at.x + col, (long long)at.y + r, -1);
+    }
+  }
+}
+
+// A 32-bit run-length picture with the older blending (sums divided by 255),
+// every pixel read and put through the clip.
+inline void vPlainImage32Old(BITMAP* p, const ICON* pIcon, POINT at) {
+  const U8* e = static_cast<const U8*>(pIcon->pBitmap);
+  const long long nTotal = (long long)pIcon->nWidth * pIcon->nHeight;
+  U8 last[4] = {0, 0, 0, 0};
+  for (long long pos = 0; pos < nTotal; e += 4) {
+    long long n = 1;
+    if (e[0] == 90 && e[3] == 0)
+      n = e[1] + 256 * e[2];
+    else
+      std::copy(e, e + 4, last);
+    for (; n > 0 && pos < nTotal; n--, pos++) {
+      const long long x = at.x + pos % pIcon->nWidth, y = at.y + pos / pIcon->nWidth;
+      if (last[3] == 0 || !g_raster::bInClip(p, pixSat(x), pixSat(y))) continue;
+      const COLOR old = G_PIXEL_colorGetLogicalPixel(p, (PIXEL)x, (PIXEL)y);
+      const U32 a = last[3], na = 255 - a;
+      const COLOR mix = a == 255 ? G_COLOR_colorFromRGB888(last[0], last[1], last[2])
+                                 : G_COLOR_colorPack((a * (last[0] >> 3) + na * G_COLOR_u32Red(old)) / 255,
+                                                     (a * (last[1] >> 2) + na * G_COLOR_u32Green(old)) / 255,
+                                                     (a * (last[2] >> 3) + na * G_COLOR_u32Blue(old)) / 255);
+      G_PIXEL_vPut(p, (PIXEL)x, (PIXEL)y, mix);
+    }
+  }
 }
 
 }  // namespace plain_shapes

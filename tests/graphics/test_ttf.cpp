@@ -89,21 +89,6 @@ void vExpectGlyph(const TestBitmap& bmp, const Reference::Glyph& g, PIXEL x, PIX
           << "row " << r << " column " << c << " coverage " << (int)g.at(r, c);
 }
 
-// Runs f on another thread; fails and ends the test program when it does
-// not return within the time (a wait that never ends).
-void vWithin(std::function<void()> f, int seconds) {
-  auto done = std::make_shared<std::atomic<bool>>(false);
-  std::thread([f, done] {
-    f();
-    *done = true;
-  }).detach();
-  for (int i = 0; i < seconds * 100 && !*done; i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (!*done) {
-    ADD_FAILURE() << "the call did not return";
-    _exit(1);
-  }
-}
-
 // Takes every block of the largest heap partition.
 std::vector<void*> aTakeLargestBlocks() {
   std::vector<void*> blocks;
