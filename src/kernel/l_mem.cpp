@@ -32,7 +32,8 @@ struct MAP_INFO {
   U8* MapBlockArray;              // block i at offset i x block size
   pthread_mutex_t MapMutex;       // recursive
   pthread_condattr_t MapCondAttr;
-  pthread_cond_t MapCond;  // monotonic clock; signalled once per free
+  pthread_cond_t MapCond;  // monotonic clock; signalled once per free while a task waits
+  U32 u32Waiters;          // tasks waiting on MapCond
   U32 u32Free;             // free blocks
   U32 u32FirstFree;        // no block below this index is free
   U64 u64Reciprocal;       // about 2^64 / block size (0 for 1-byte blocks): block numbers without a division
@@ -50,6 +51,7 @@ void CreateMaps() {
     m.MapBlockArray = nullptr;
     m.u32Free = 0;
     m.u32FirstFree = 0;
+    m.u32Waiters = 0;
     pthread_mutexattr_t ma;
     pthread_mutexattr_init(&ma);
     pthread_mutexattr_settype(&ma, PTHREAD_MUTEX_RECURSIVE);
@@ -119,12 +121,14 @@ void* AllocateUntil(MAP sMap, const timespec* deadline) {
   if (p) return p;
   L_TASK_vWaitingOn(&m->MapMutex, &m->MapCond);
   L_TASK_Deactivate();
+  m->u32Waiters++;
   while (!L_TASK_bTerminated()) {
     int wait = deadline ? pthread_cond_timedwait(&m->MapCond, &m->MapMutex, deadline)
                         : pthread_cond_wait(&m->MapCond, &m->MapMutex);
     if (L_TASK_bTerminated() || m->MapParam.MParamBlockMax == 0) break;
     if ((p = TakeLocked(*m, owner)) || wait == ETIMEDOUT) break;
   }
+  m->u32Waiters--;
   L_TASK_Activate();
   L_TASK_vWaitDone();
   lock.CheckTerminated();
@@ -198,7 +202,7 @@ ERC L_MEM_Free(MAP sMap, void* vptr) {
     m->u32Free++;
     if (i < m->u32FirstFree) m->u32FirstFree = i;
   }
-  pthread_cond_signal(&m->MapCond);
+  if (m->u32Waiters != 0) pthread_cond_signal(&m->MapCond);
   return lsSUCCESS;
 }
 

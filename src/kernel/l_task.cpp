@@ -156,15 +156,17 @@ size_t StackBytes(U16 tableSize) {
 }  // namespace
 
 TASK L_TASK_GetID(pthread_t ThreadID) {
-  if (!Ready()) return MAIN_THREAD_TASK;
-  pthread_t me = ThreadID ? ThreadID : pthread_self();
-  if (pthread_equal(me, pthread_self())) {
-    // The calling thread knows its task; a task terminated meanwhile has
-    // lost its slot and counts as task 70.
-    TASK n = t_task;
-    if (n != 0 && pthread_equal(s_tasks[n].ThreadID.load(std::memory_order_acquire), me)) return n;
+  const pthread_t self = pthread_self();
+  if (ThreadID == 0 || pthread_equal(ThreadID, self)) {
+    // The calling thread knows its task (the array exists once a task runs);
+    // a task terminated meanwhile has lost its slot and counts as task 70.
+    const TASK n = t_task;
+    if (n != 0 && pthread_equal(s_tasks[n].ThreadID.load(std::memory_order_acquire), self)) return n;
+    Ready();
     return MAIN_THREAD_TASK;
   }
+  if (!Ready()) return MAIN_THREAD_TASK;
+  const pthread_t me = ThreadID;
   for (int n = 1; n <= NUM_TASK_SLOTS; ++n) {
     pthread_t id = s_tasks[n].ThreadID.load(std::memory_order_acquire);
     if (id != 0 && pthread_equal(id, me)) return n;
