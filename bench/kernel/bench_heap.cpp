@@ -1,6 +1,8 @@
 // The program heap under load: allocate and free in partition 1 while 90 %
-// of its 2,700 blocks are held.
+// of its 2,700 blocks are held, beside malloc and free with as many blocks
+// of that size held.
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 
 #include <vector>
 
@@ -44,6 +46,18 @@ void BM_HeapAllocFreePartition1At90(benchmark::State& state) {
   Release(held);
 }
 BENCHMARK(BM_HeapAllocFreePartition1At90)->Arg(0)->Arg(1)->ArgName("scattered");
+
+void BM_BaselineMallocFree(benchmark::State& state) {
+  std::vector<void*> held;
+  for (U32 i = 0; i < kHeld; ++i) held.push_back(malloc(44));
+  for (auto _ : state) {
+    void* p = malloc(40);
+    benchmark::DoNotOptimize(static_cast<const void*>(p));
+    free(p);
+  }
+  for (void* p : held) free(p);
+}
+BENCHMARK(BM_BaselineMallocFree);
 
 // A burst of 64 messages taken and then freed in the order of taking, as a
 // busy mailbox does.

@@ -15,6 +15,7 @@
 #include "kernel/l_log.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_mem.h"
+#include "kernel/l_once.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ alignas(16) U8 s_area[AREA_BYTES];
 MAP_CONFIG s_config[NUM_MAPS];
 MAP_LIST s_list[NUM_MAPS];
 int s_listCount = 0;
-std::once_flag s_heapOnce;
+L_ONCE s_heapOnce;
 
 void SetUp() {
   U8* body = s_area;
@@ -85,7 +86,7 @@ void SetUp() {
   }
 }
 
-void Ready() { std::call_once(s_heapOnce, SetUp); }
+void Ready() { s_heapOnce.Run(SetUp); }
 
 // TRUE when a caller's pointer can be a block of the area: its prefix lies
 // inside the area.

@@ -70,20 +70,8 @@ void L_CLOCK_Sleep(TICKS sTicks) {
   clock_gettime(CLOCK_MONOTONIC, &deadline);
   AddMillis(&deadline, sTicks);
   L_TASK_Deactivate();
-  for (;;) {
-    // Sleep in slices of at most a second so that a terminated task ends.
-    struct timespec slice;
-    clock_gettime(CLOCK_MONOTONIC, &slice);
-    AddMillis(&slice, 1000);
-    bool last = deadline.tv_sec < slice.tv_sec || (deadline.tv_sec == slice.tv_sec && deadline.tv_nsec <= slice.tv_nsec);
-    if (last) slice = deadline;
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &slice, nullptr) == EINTR) {
-    }
-    if (last) break;
-    L_TASK_Activate();
-    L_TASK_vCheckTerminated();
-    L_TASK_Deactivate();
-  }
+  // A terminated task is woken at once and ends here.
+  L_TASK_vSleepUntil(&deadline);
   L_TASK_Activate();
   L_TASK_vCheckTerminated();
 }

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
@@ -25,14 +27,26 @@ static_assert(sizeof(PELVAR_DIR::name) == NAME_BYTES);
 std::atomic<bool> s_syncRequested{false};
 std::atomic<bool> s_syncStarted{false};
 std::atomic<U32> s_syncCount{0};
+std::mutex s_syncLock;
+std::condition_variable s_syncWake;  // a first request arrived
 
-// Sleeps one second at a time while no flush is requested, then flushes and
-// rests five seconds: the file systems are flushed at most once every five
-// seconds and about a second after the first request at the latest.
+// Sleeps until a flush is requested, lets the requests of the following
+// second join it, then flushes and rests five seconds: the file systems are
+// flushed at most once every five seconds and about a second after the first
+// request at the latest. A request made during the flush or the rest is
+// served at once after the rest.
 void* SyncThread(void*) {
   pthread_detach(pthread_self());
   for (;;) {
-    while (!s_syncRequested.load()) sleep(1);
+    bool bWaited = false;
+    {
+      std::unique_lock<std::mutex> hold(s_syncLock);
+      while (!s_syncRequested.load()) {
+        bWaited = true;
+        s_syncWake.wait(hold);
+      }
+    }
+    if (bWaited) sleep(1);
     s_syncRequested.store(false);
     sync();
     s_syncCount.fetch_add(1);
@@ -140,7 +154,12 @@ int LS_fclose(FILE* fptr) {
   return rc;
 }
 
-void LS_sync(void) { s_syncRequested.store(true); }
+void LS_sync(void) {
+  if (s_syncRequested.exchange(true)) return;
+  // Taken so that the wake cannot fall between the thread's test and its wait.
+  std::lock_guard<std::mutex> hold(s_syncLock);
+  s_syncWake.notify_one();
+}
 
 int FS_Remove(const char* filename) {
   int rc = filename ? remove(filename) : -1;

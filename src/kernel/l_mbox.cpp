@@ -8,6 +8,7 @@
 
 #include "kernel/l_clock.h"
 #include "kernel/l_log.h"
+#include "kernel/l_once.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
 #include "kernel/h_memory.h"
@@ -16,6 +17,7 @@ namespace {
 
 struct MBOX_INFO {
   RTXCMSG* MboxHeadPtr = nullptr;
+  RTXCMSG* MboxTailPtr = nullptr;  // the last message, while there is one
   SEMA MboxSemaphore = 0;
   pthread_mutex_t MboxMutex;
   pthread_condattr_t MboxCondAttr;
@@ -23,10 +25,10 @@ struct MBOX_INFO {
 };
 
 MBOX_INFO s_mboxes[NUM_MAILBOXES + 1];
-std::once_flag s_once;
+L_ONCE s_once;
 
 void Init() {
-  std::call_once(s_once, [] {
+  s_once.Run([] {
     for (MBOX_INFO& m : s_mboxes) {
       pthread_mutexattr_t ma;
       pthread_mutexattr_init(&ma);
@@ -46,9 +48,13 @@ void Queue(MBOX_INFO& mb, RTXCMSG* msg) {
   pthread_mutex_lock(&mb.MboxMutex);
   msg->MsgNext = nullptr;
   if (!mb.MboxHeadPtr) {
-    mb.MboxHeadPtr = msg;
+    mb.MboxHeadPtr = mb.MboxTailPtr = msg;
     if (mb.MboxSemaphore) L_SEMA_Signal(mb.MboxSemaphore);
     pthread_cond_broadcast(&mb.MboxCond);
+  } else if (msg->MsgPriority >= mb.MboxTailPtr->MsgPriority) {
+    // The usual case: no queued message comes after it.
+    mb.MboxTailPtr->MsgNext = msg;
+    mb.MboxTailPtr = msg;
   } else if (msg->MsgPriority < mb.MboxHeadPtr->MsgPriority) {
     msg->MsgNext = mb.MboxHeadPtr;
     mb.MboxHeadPtr = msg;
@@ -65,40 +71,35 @@ RTXCMSG* TakeFirst(MBOX_INFO& mb) {
   RTXCMSG* msg = mb.MboxHeadPtr;
   if (msg) {
     mb.MboxHeadPtr = msg->MsgNext;
+    if (!mb.MboxHeadPtr) mb.MboxTailPtr = nullptr;
     msg->MsgNext = nullptr;
   }
   return msg;
 }
 
-// Blocking receive; deadline null waits without limit. The wait runs in
-// slices so that a terminated task ends at its next slice.
+// Blocking receive; deadline null waits without limit. A task terminated
+// meanwhile is woken and ends here.
 RTXCMSG* ReceiveBlocking(MBOX sMbox, const struct timespec* deadline) {
   if (!Valid(sMbox)) return nullptr;
   Init();
   MBOX_INFO& mb = s_mboxes[sMbox];
-  for (;;) {
-    pthread_mutex_lock(&mb.MboxMutex);
-    RTXCMSG* msg = TakeFirst(mb);
-    if (msg) {
-      pthread_mutex_unlock(&mb.MboxMutex);
-      return msg;
-    }
-    struct timespec slice;
-    L_CLOCK_PrepTimeoutTicks(&slice, 1000);
-    bool last = false;
-    if (deadline && (deadline->tv_sec < slice.tv_sec ||
-                     (deadline->tv_sec == slice.tv_sec && deadline->tv_nsec <= slice.tv_nsec))) {
-      slice = *deadline;
-      last = true;
-    }
+  pthread_mutex_lock(&mb.MboxMutex);
+  RTXCMSG* msg = TakeFirst(mb);
+  if (!msg) {
+    L_TASK_vWaitingOn(&mb.MboxMutex, &mb.MboxCond);
     L_TASK_Deactivate();
-    int rc = pthread_cond_timedwait(&mb.MboxCond, &mb.MboxMutex, &slice);
+    while (!L_TASK_bTerminated()) {
+      int rc = deadline ? pthread_cond_timedwait(&mb.MboxCond, &mb.MboxMutex, deadline)
+                        : pthread_cond_wait(&mb.MboxCond, &mb.MboxMutex);
+      if (L_TASK_bTerminated()) break;
+      if ((msg = TakeFirst(mb)) || rc == ETIMEDOUT) break;
+    }
     L_TASK_Activate();
-    bool empty = mb.MboxHeadPtr == nullptr;
-    pthread_mutex_unlock(&mb.MboxMutex);
-    L_TASK_vCheckTerminated();
-    if (empty && last && rc == ETIMEDOUT) return nullptr;
+    L_TASK_vWaitDone();
   }
+  pthread_mutex_unlock(&mb.MboxMutex);
+  if (!msg) L_TASK_vCheckTerminated();
+  return msg;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "kernel/l_clock.h"
 #include "kernel/l_log.h"
+#include "kernel/l_once.h"
 #include "kernel/l_task.h"
 
 namespace {
@@ -31,13 +32,15 @@ struct MAP_INFO {
   U8* MapBlockArray;              // block i at offset i x block size
   pthread_mutex_t MapMutex;       // recursive
   pthread_condattr_t MapCondAttr;
-  pthread_cond_t MapCond;  // monotonic clock; signalled once per free
+  pthread_cond_t MapCond;  // monotonic clock; signalled once per free while a task waits
+  U32 u32Waiters;          // tasks waiting on MapCond
   U32 u32Free;             // free blocks
   U32 u32FirstFree;        // no block below this index is free
+  U64 u64Reciprocal;       // about 2^64 / block size (0 for 1-byte blocks): block numbers without a division
 };
 
 MAP_INFO s_maps[NUM_MAPS + 1];  // index 1..8
-std::once_flag s_mapsOnce;
+L_ONCE s_mapsOnce;
 std::mutex s_createLock;  // one creation at a time picks the free record
 
 void CreateMaps() {
@@ -48,6 +51,7 @@ void CreateMaps() {
     m.MapBlockArray = nullptr;
     m.u32Free = 0;
     m.u32FirstFree = 0;
+    m.u32Waiters = 0;
     pthread_mutexattr_t ma;
     pthread_mutexattr_init(&ma);
     pthread_mutexattr_settype(&ma, PTHREAD_MUTEX_RECURSIVE);
@@ -59,7 +63,7 @@ void CreateMaps() {
   }
 }
 
-void Init() { std::call_once(s_mapsOnce, CreateMaps); }
+void Init() { s_mapsOnce.Run(CreateMaps); }
 
 // The record of a partition number, or null outside 1..8.
 MAP_INFO* Lookup(MAP sMap) {
@@ -105,36 +109,30 @@ void* TakeLocked(MAP_INFO& m, TASK owner) {
   return nullptr;
 }
 
-bool Before(const timespec& a, const timespec& b) {
-  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
-}
-
-bool Passed(const timespec& deadline) {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return !Before(now, deadline);
-}
-
 // Takes a block, waiting for a free one at most until the deadline (none:
-// without limit), in slices of at most a second so that a terminated task
-// ends soon.
+// without limit). A task terminated meanwhile is woken and ends here.
 void* AllocateUntil(MAP sMap, const timespec* deadline) {
   MAP_INFO* m = Lookup(sMap);
   if (!m) return nullptr;
   TASK owner = L_TASK_GetID(0);
   MapLock lock(*m);
-  for (;;) {
-    if (m->MapParam.MParamBlockMax == 0) return nullptr;
-    if (void* p = TakeLocked(*m, owner)) return p;
-    if (deadline && Passed(*deadline)) return nullptr;
-    timespec slice;
-    L_CLOCK_PrepTimeoutSeconds(&slice, 1);
-    if (deadline && Before(*deadline, slice)) slice = *deadline;
-    L_TASK_Deactivate();
-    pthread_cond_timedwait(&m->MapCond, &m->MapMutex, &slice);
-    L_TASK_Activate();
-    lock.CheckTerminated();
+  if (m->MapParam.MParamBlockMax == 0) return nullptr;
+  void* p = TakeLocked(*m, owner);
+  if (p) return p;
+  L_TASK_vWaitingOn(&m->MapMutex, &m->MapCond);
+  L_TASK_Deactivate();
+  m->u32Waiters++;
+  while (!L_TASK_bTerminated()) {
+    int wait = deadline ? pthread_cond_timedwait(&m->MapCond, &m->MapMutex, deadline)
+                        : pthread_cond_wait(&m->MapCond, &m->MapMutex);
+    if (L_TASK_bTerminated() || m->MapParam.MParamBlockMax == 0) break;
+    if ((p = TakeLocked(*m, owner)) || wait == ETIMEDOUT) break;
   }
+  m->u32Waiters--;
+  L_TASK_Activate();
+  L_TASK_vWaitDone();
+  lock.CheckTerminated();
+  return p;
 }
 
 }  // namespace
@@ -152,6 +150,7 @@ ERC L_MEM_Create(U8* u8Body, U32 u32BlockSize, U32 u32BlockCount) {
     m.MapCtrlArray = ctrl;
     m.MapBlockArray = u8Body;
     m.MapParam = {u32BlockSize, u32BlockCount};
+    m.u64Reciprocal = u32BlockSize > 1 ? ~U64{0} / u32BlockSize + 1 : 0;
     m.u32Free = u32BlockCount;
     m.u32FirstFree = 0;
     return n;
@@ -188,16 +187,22 @@ ERC L_MEM_Free(MAP sMap, void* vptr) {
   if (m->MapParam.MParamBlockMax == 0) return -lsMAP_INVALID;
   const U8* p = static_cast<const U8*>(vptr);
   const U8* body = m->MapBlockArray;
-  size_t size = m->MapParam.MParamBlockSize;
-  size_t total = size * m->MapParam.MParamBlockMax;
-  if (p < body || p >= body + total || (p - body) % size != 0) return -lsMAP_CROSSED;
-  U32 i = static_cast<U32>((p - body) / size);
+  const U32 size = m->MapParam.MParamBlockSize;
+  const size_t total = static_cast<size_t>(size) * m->MapParam.MParamBlockMax;
+  if (p < body || p >= body + total) return -lsMAP_CROSSED;
+  // The block number: for offsets below 2^32 the product with the
+  // reciprocal is exact (its error stays below 1 / block size).
+  const size_t offset = static_cast<size_t>(p - body);
+  const U32 i = offset <= 0xFFFFFFFFu && m->u64Reciprocal != 0
+                    ? static_cast<U32>((static_cast<unsigned __int128>(offset) * m->u64Reciprocal) >> 64)
+                    : static_cast<U32>(offset / size);
+  if (static_cast<size_t>(i) * size != offset) return -lsMAP_CROSSED;
   if (m->MapCtrlArray[i].BlockOwner != 0) {
     m->MapCtrlArray[i].BlockOwner = 0;
     m->u32Free++;
     if (i < m->u32FirstFree) m->u32FirstFree = i;
   }
-  pthread_cond_signal(&m->MapCond);
+  if (m->u32Waiters != 0) pthread_cond_signal(&m->MapCond);
   return lsSUCCESS;
 }
 

@@ -19,8 +19,7 @@ struct MUTEX_INFO {
   std::atomic<TASK> OwningTaskID{0};
   std::atomic<U32> NestLevel{0};
   pthread_mutex_t MutexStruct = PTHREAD_MUTEX_INITIALIZER;
-  std::atomic<pthread_t> OwningThread{0};
-  std::atomic<bool> bOwned{false};
+  std::atomic<pthread_t> OwningThread{0};  // 0 while free
 };
 
 MUTEX_INFO s_mutexes[NUM_RESOURCES + 1];
@@ -28,44 +27,35 @@ MUTEX_INFO s_mutexes[NUM_RESOURCES + 1];
 bool Valid(RESOURCE r) { return r >= 1 && r <= NUM_RESOURCES; }
 
 // Only the owner can make this true for itself, so the unlocked read is safe.
-bool OwnedByMe(MUTEX_INFO& m) {
-  return m.bOwned.load(std::memory_order_acquire) && pthread_equal(m.OwningThread.load(), pthread_self());
+bool OwnedByMe(const MUTEX_INFO& m) {
+  return pthread_equal(m.OwningThread.load(std::memory_order_relaxed), pthread_self());
 }
 
 void TakeOwnership(MUTEX_INFO& m) {
-  m.OwningThread = pthread_self();
-  m.OwningTaskID = L_TASK_GetID(0);
-  m.NestLevel = 1;
-  m.bOwned.store(true, std::memory_order_release);
+  m.OwningTaskID.store(L_TASK_GetID(0), std::memory_order_relaxed);
+  m.NestLevel.store(1, std::memory_order_relaxed);
+  m.OwningThread.store(pthread_self(), std::memory_order_relaxed);
 }
 
 enum class Mode { Wait, Try, Timed };
 
+// An uncontended take costs one try of the system mutex; only a caller that
+// must wait is accounted as inactive while it waits.
 ERC Take(RESOURCE r, Mode mode, S32 ticks) {
   if (!Valid(r)) return -lsMUTEX_INVALID;
   MUTEX_INFO& m = s_mutexes[r];
   if (OwnedByMe(m)) {
-    m.NestLevel++;
+    m.NestLevel.store(m.NestLevel.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     return -lsMUTEX_NESTED;
   }
-  int rc = 0;
-  switch (mode) {
-    case Mode::Wait:
-      L_TASK_Deactivate();
-      rc = pthread_mutex_lock(&m.MutexStruct);
-      L_TASK_Activate();
-      break;
-    case Mode::Try:
-      rc = pthread_mutex_trylock(&m.MutexStruct);
-      break;
-    case Mode::Timed: {
-      struct timespec deadline;
-      L_CLOCK_PrepTimeoutTicks(&deadline, ticks);
-      L_TASK_Deactivate();
-      rc = pthread_mutex_clocklock(&m.MutexStruct, CLOCK_MONOTONIC, &deadline);
-      L_TASK_Activate();
-      break;
-    }
+  int rc = pthread_mutex_trylock(&m.MutexStruct);
+  if (rc == EBUSY && mode != Mode::Try) {
+    struct timespec deadline;
+    if (mode == Mode::Timed) L_CLOCK_PrepTimeoutTicks(&deadline, ticks);
+    L_TASK_Deactivate();
+    rc = mode == Mode::Wait ? pthread_mutex_lock(&m.MutexStruct)
+                            : pthread_mutex_clocklock(&m.MutexStruct, CLOCK_MONOTONIC, &deadline);
+    L_TASK_Activate();
   }
   if (rc != 0) return -lsMUTEX_BUSY;
   TakeOwnership(m);
@@ -82,14 +72,14 @@ ERC L_MUTEX_Unlock(RESOURCE sMutexID) {
   if (!Valid(sMutexID)) return -lsMUTEX_INVALID;
   MUTEX_INFO& m = s_mutexes[sMutexID];
   if (!OwnedByMe(m)) return -lsMUTEX_BUSY;
-  if (m.NestLevel > 1) {
-    m.NestLevel--;
+  U32 nest = m.NestLevel.load(std::memory_order_relaxed);
+  if (nest > 1) {
+    m.NestLevel.store(nest - 1, std::memory_order_relaxed);
     return -lsMUTEX_NESTED;
   }
-  m.NestLevel = 0;
-  m.bOwned.store(false, std::memory_order_release);
-  m.OwningThread = 0;
-  m.OwningTaskID = 0;
+  m.NestLevel.store(0, std::memory_order_relaxed);
+  m.OwningThread.store(0, std::memory_order_relaxed);
+  m.OwningTaskID.store(0, std::memory_order_relaxed);
   pthread_mutex_unlock(&m.MutexStruct);
   return lsSUCCESS;
 }

@@ -4,7 +4,9 @@
 #include <string.h>
 
 #include <charconv>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string_view>
 
 #include "kernel/l_log.h"
@@ -23,6 +25,9 @@ BOOLEAN opt_notone = FALSE;
 volatile BOOLEAN bStartupTaskInitialized = FALSE;
 
 namespace {
+
+std::mutex s_startupLock;
+std::condition_variable s_startupDone;
 
 // The largest number of seconds (or milliseconds of sleeper) taken: the log
 // clock counts milliseconds in 32 bits.
@@ -97,4 +102,15 @@ void L_OPTIONS_vParse(int argc, char** argv) {
     }
   }
   if (quit_seconds) L_LOG_vStartQuitTimer();
+}
+
+void L_OPTIONS_vStartupTaskInitialized(void) {
+  std::lock_guard<std::mutex> hold(s_startupLock);
+  bStartupTaskInitialized = TRUE;
+  s_startupDone.notify_all();
+}
+
+void L_OPTIONS_vWaitStartupTaskInitialized(void) {
+  std::unique_lock<std::mutex> hold(s_startupLock);
+  s_startupDone.wait(hold, [] { return bStartupTaskInitialized != FALSE; });
 }

@@ -17,6 +17,11 @@ extern BOOLEAN opt_notone;
 
 // Set by the start-up task once it has brought up the tasks it owns.
 extern volatile BOOLEAN bStartupTaskInitialized;
+// The start-up task reports itself initialised: sets the flag above and
+// wakes whoever waits for it.
+void L_OPTIONS_vStartupTaskInitialized(void);
+// Waits, without using the processor, until the flag above is set.
+void L_OPTIONS_vWaitStartupTaskInitialized(void);
 
 // Reads the command line into the option variables. A bad command line is
 // logged and ends the process with status 1.

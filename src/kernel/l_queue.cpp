@@ -14,6 +14,7 @@
 
 #include "kernel/l_clock.h"
 #include "kernel/l_log.h"
+#include "kernel/l_once.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
 
@@ -35,7 +36,7 @@ struct QUEUE_INFO {
 };
 
 QUEUE_INFO s_queues[NUM_QUEUES + 1];  // index 1..12
-std::once_flag s_queuesOnce;
+L_ONCE s_queuesOnce;
 
 void CreateQueues() {
   for (int n = 1; n <= NUM_QUEUES; ++n) {
@@ -59,7 +60,7 @@ void CreateQueues() {
 
 // The record of a queue number, or null for a number outside 1..12.
 QUEUE_INFO* Lookup(QUEUE queue) {
-  std::call_once(s_queuesOnce, CreateQueues);
+  s_queuesOnce.Run(CreateQueues);
   if (queue < 1 || queue > NUM_QUEUES) return nullptr;
   return &s_queues[queue];
 }
@@ -141,37 +142,29 @@ ERC GetLocked(QUEUE_INFO& q, void* ptrElement) {
   return lsSUCCESS;
 }
 
-bool Before(const timespec& a, const timespec& b) {
-  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
-}
-
-bool Passed(const timespec& deadline) {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return !Before(now, deadline);
-}
-
 // Repeats a plain operation until it no longer answers `busy`, waiting on the
 // queue's condition between attempts, at most until the deadline (none:
-// without limit). The wait runs in slices of at most a second so that a
-// terminated task ends soon.
+// without limit). A task terminated meanwhile is woken and ends here.
 template <typename Op>
 ERC WaitFor(QUEUE queue, ERC busy, const timespec* deadline, Op op) {
   QUEUE_INFO* q = Lookup(queue);
   if (!q) return -lsQUEUE_INVALID;
   QueueLock lock(*q);
-  for (;;) {
-    ERC rc = op(*q);
-    if (rc != busy) return rc;
-    if (deadline && Passed(*deadline)) return busy;
-    timespec slice;
-    L_CLOCK_PrepTimeoutSeconds(&slice, 1);
-    if (deadline && Before(*deadline, slice)) slice = *deadline;
-    L_TASK_Deactivate();
-    pthread_cond_timedwait(&q->QueueCond, &q->QueueMutex, &slice);
-    L_TASK_Activate();
-    lock.CheckTerminated();
+  ERC rc = op(*q);
+  if (rc != busy) return rc;
+  L_TASK_vWaitingOn(&q->QueueMutex, &q->QueueCond);
+  L_TASK_Deactivate();
+  while (!L_TASK_bTerminated()) {
+    int wait = deadline ? pthread_cond_timedwait(&q->QueueCond, &q->QueueMutex, deadline)
+                        : pthread_cond_wait(&q->QueueCond, &q->QueueMutex);
+    if (L_TASK_bTerminated()) break;
+    rc = op(*q);
+    if (rc != busy || wait == ETIMEDOUT) break;
   }
+  L_TASK_Activate();
+  L_TASK_vWaitDone();
+  lock.CheckTerminated();
+  return rc;
 }
 
 ERC PutWaitUntil(QUEUE queue, const void* ptrElement, const timespec* deadline) {
@@ -285,7 +278,7 @@ ERC L_QUEUE_Inquire(QUEUE queue) {
 }
 
 void L_QUEUE_Debug(void) {
-  std::call_once(s_queuesOnce, CreateQueues);
+  s_queuesOnce.Run(CreateQueues);
   // A snapshot without taking the queue locks: the dump must not hang on a
   // stuck queue.
   log_me("queue information (%d total)", NUM_QUEUES);

@@ -47,6 +47,7 @@ ERC SignalOne(SEMA s, U64 stamp) {
 
 // The list wait shared by every wait call. deadline null: no limit.
 ERC WaitList(const SEMA* list, const struct timespec* deadline) {
+  L_TASK_vCheckTerminated();  // a task terminated meanwhile ends at its next wait
   // The valid entries in list order (for the tie-break), once each, and the
   // same set in ascending order, the one order in which they are locked.
   std::vector<SEMA> inList;
@@ -89,16 +90,20 @@ ERC WaitList(const SEMA* list, const struct timespec* deadline) {
     return false;
   };
   bool timedOut = false;
-  L_TASK_Deactivate();
-  while (!anySignalled()) {
-    if (L_TASK_bIsRunning(me) == FALSE && me != MAIN_THREAD_TASK) break;  // terminated meanwhile
-    int rc = deadline ? pthread_cond_timedwait(taskCond, taskMutex, deadline) : pthread_cond_wait(taskCond, taskMutex);
-    if (rc == ETIMEDOUT && !anySignalled()) {
-      timedOut = true;
-      break;
+  if (!anySignalled()) {
+    // Only a task that must wait is accounted as inactive.
+    L_TASK_Deactivate();
+    while (!anySignalled()) {
+      if (L_TASK_bIsRunning(me) == FALSE && me != MAIN_THREAD_TASK) break;  // terminated meanwhile
+      int rc =
+          deadline ? pthread_cond_timedwait(taskCond, taskMutex, deadline) : pthread_cond_wait(taskCond, taskMutex);
+      if (rc == ETIMEDOUT && !anySignalled()) {
+        timedOut = true;
+        break;
+      }
     }
+    L_TASK_Activate();
   }
-  L_TASK_Activate();
   pthread_mutex_unlock(taskMutex);
 
   lockAll();

@@ -14,13 +14,23 @@
 #include "kernel/l_clock.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
+#include "kernel/l_once.h"
 #include "kernel/l_options.h"
 
 namespace {
 
-// Per-thread termination flag: a task terminated by another task ends at its
-// next blocking kernel call.
-using KillFlag = std::shared_ptr<std::atomic<bool>>;
+// Per-thread termination state: a task terminated by another task ends at
+// its next blocking kernel call, or at once when it is blocked in one: the
+// kernel's waits on a lock and condition of their own (mailboxes, queues,
+// partitions) name them here while they wait, so that the terminator can
+// wake the task.
+struct KILL_STATE {
+  std::atomic<bool> bKilled{false};
+  std::mutex waitLock;  // guards the two below
+  pthread_mutex_t* pWaitMutex = nullptr;
+  pthread_cond_t* pWaitCond = nullptr;
+};
+using KillFlag = std::shared_ptr<KILL_STATE>;
 
 struct TASK_INFO {
   TASK_PARAM TaskParam;  // priority field holds the scheduling priority
@@ -36,7 +46,7 @@ struct TASK_INFO {
 };
 
 TASK_INFO* s_tasks = nullptr;  // index 1..70
-std::once_flag s_tasksOnce;
+L_ONCE s_tasksOnce;
 std::mutex s_accountLock;  // active-time accounting (slot 70 is shared)
 pthread_mutex_t s_kickMutex = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t s_kickCond = PTHREAD_COND_INITIALIZER;
@@ -44,6 +54,9 @@ bool s_kickDone = false;
 std::atomic<bool> s_rtRefusedLogged{false};
 
 thread_local KillFlag t_kill;
+// The task number of the calling thread, set when its task starts (0 for a
+// thread that is not a task).
+thread_local TASK t_task = 0;
 
 int SchedPriority(PRIORITY p) {
   int maxp = sched_get_priority_max(SCHED_OTHER);
@@ -83,7 +96,7 @@ void CreateTasks() {
 }
 
 bool Ready() {
-  std::call_once(s_tasksOnce, CreateTasks);
+  s_tasksOnce.Run(CreateTasks);
   return s_tasks != nullptr;
 }
 
@@ -115,6 +128,7 @@ void* KickOffRoutine(void* arg) {
   TASK_INFO& t = s_tasks[k->id];
   t.ThreadID = pthread_self();
   t_kill = k->kill;
+  t_task = k->id;
   L_TASK_Activate();
   int s = t.TaskParam.TParamPriority;
   if (s != 0) {
@@ -142,8 +156,17 @@ size_t StackBytes(U16 tableSize) {
 }  // namespace
 
 TASK L_TASK_GetID(pthread_t ThreadID) {
+  const pthread_t self = pthread_self();
+  if (ThreadID == 0 || pthread_equal(ThreadID, self)) {
+    // The calling thread knows its task (the array exists once a task runs);
+    // a task terminated meanwhile has lost its slot and counts as task 70.
+    const TASK n = t_task;
+    if (n != 0 && pthread_equal(s_tasks[n].ThreadID.load(std::memory_order_acquire), self)) return n;
+    Ready();
+    return MAIN_THREAD_TASK;
+  }
   if (!Ready()) return MAIN_THREAD_TASK;
-  pthread_t me = ThreadID ? ThreadID : pthread_self();
+  const pthread_t me = ThreadID;
   for (int n = 1; n <= NUM_TASK_SLOTS; ++n) {
     pthread_t id = s_tasks[n].ThreadID.load(std::memory_order_acquire);
     if (id != 0 && pthread_equal(id, me)) return n;
@@ -180,7 +203,7 @@ ERC L_TASK_Start(TASK sTaskID) {
   // the bodies they need after the slots exist).
   t.TaskParam.TParamStartFunction = TaskParams[sTaskID - 1].TParamStartFunction;
   t.TaskParam.TParamStackSize = TaskParams[sTaskID - 1].TParamStackSize;
-  auto* k = new KickOff{sTaskID, std::make_shared<std::atomic<bool>>(false)};
+  auto* k = new KickOff{sTaskID, std::make_shared<KILL_STATE>()};
   t.kill = k->kill;
   pthread_mutex_lock(&s_kickMutex);
   s_kickDone = false;
@@ -211,7 +234,23 @@ ERC L_TASK_Terminate(TASK sTaskID) {
     L_TASK_Deactivate();
     pthread_exit(nullptr);
   }
-  if (t.kill) t.kill->store(true);
+  if (KillFlag kill = t.kill) {
+    kill->bKilled.store(true);
+    pthread_mutex_t* m;
+    pthread_cond_t* c;
+    {
+      std::lock_guard<std::mutex> g(kill->waitLock);
+      m = kill->pWaitMutex;
+      c = kill->pWaitCond;
+    }
+    // The lock and condition are the kernel's own and live for ever; a wait
+    // that ended meanwhile only has its waiters re-test.
+    if (m && c) {
+      pthread_mutex_lock(m);
+      pthread_cond_broadcast(c);
+      pthread_mutex_unlock(m);
+    }
+  }
   L_TASK_vWakeAll(id);
   return lsSUCCESS;
 }
@@ -329,10 +368,36 @@ BOOLEAN L_TASK_bIsRunning(TASK sTaskID) {
 }
 
 void L_TASK_vCheckTerminated(void) {
-  if (t_kill && t_kill->load()) {
+  if (L_TASK_bTerminated()) {
     L_TASK_Deactivate();
     pthread_exit(nullptr);
   }
+}
+
+BOOLEAN L_TASK_bTerminated(void) { return t_kill && t_kill->bKilled.load() ? TRUE : FALSE; }
+
+void L_TASK_vWaitingOn(pthread_mutex_t* pMutex, pthread_cond_t* pCond) {
+  if (!t_kill) return;  // a thread that is not a task is never terminated
+  std::lock_guard<std::mutex> g(t_kill->waitLock);
+  t_kill->pWaitMutex = pMutex;
+  t_kill->pWaitCond = pCond;
+}
+
+void L_TASK_vWaitDone(void) { L_TASK_vWaitingOn(nullptr, nullptr); }
+
+void L_TASK_vSleepUntil(const struct timespec* pDeadline) {
+  if (!t_kill || !Ready()) {
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, pDeadline, nullptr) == EINTR) {
+    }
+    return;
+  }
+  // A task sleeps on its own condition, which L_TASK_Terminate signals.
+  TASK_INFO& t = s_tasks[t_task];
+  pthread_mutex_lock(&t.TaskMutex);
+  while (!L_TASK_bTerminated()) {
+    if (pthread_cond_timedwait(&t.TaskCond, &t.TaskMutex, pDeadline) == ETIMEDOUT) break;
+  }
+  pthread_mutex_unlock(&t.TaskMutex);
 }
 
 void L_TASK_vRaiseToRealTime(const char* pcWho, int nPriority) {

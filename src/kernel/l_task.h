@@ -42,6 +42,18 @@ BOOLEAN L_TASK_bIsRunning(TASK sTaskID);
 // blocking kernel wait calls it, so a terminated task ends at its next wait
 // without holding any lock.
 void L_TASK_vCheckTerminated(void);
+// TRUE when the calling thread's task has been terminated.
+BOOLEAN L_TASK_bTerminated(void);
+// The kernel's blocking waits on a lock and condition of their own
+// (mailboxes, queues, partitions) name them while the task waits, so that
+// L_TASK_Terminate wakes it at once: the waiter holds pMutex, names it, tests
+// L_TASK_bTerminated before each wait, and calls L_TASK_vWaitDone when the
+// wait is over. The lock and condition must live for ever.
+void L_TASK_vWaitingOn(pthread_mutex_t* pMutex, pthread_cond_t* pCond);
+void L_TASK_vWaitDone(void);
+// Sleeps until the deadline (monotonic clock); a task is woken early by its
+// termination.
+void L_TASK_vSleepUntil(const struct timespec* pDeadline);
 
 // Raises the calling thread to the real-time FIFO policy at the given
 // priority; where the system refuses (containers), logs it once and stays

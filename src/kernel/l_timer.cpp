@@ -13,6 +13,7 @@
 
 #include "kernel/l_clock.h"
 #include "kernel/l_log.h"
+#include "kernel/l_once.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
 
@@ -20,7 +21,7 @@ namespace {
 
 TIMER_INFO s_timers[NUM_TIMERS];
 std::mutex s_timerLock;  // slot allocation
-std::once_flag s_once;
+L_ONCE s_once;
 bool s_created = false;
 int s_epoll = -1;
 std::atomic<U32> s_firedCount{0};
@@ -66,7 +67,7 @@ void CreateTable() {
 }
 
 bool Ready() {
-  std::call_once(s_once, CreateTable);
+  s_once.Run(CreateTable);
   return s_created;
 }
 

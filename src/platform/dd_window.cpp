@@ -1,6 +1,11 @@
 // The window of the PC stand-in (SDL2) and its key bridge to the keypad.
+//
+// The window library is loaded at run time, and only when a display is
+// there: a headless unit never loads it (nor the sound, X11 and Wayland
+// libraries it brings along). Its header gives the types and constants.
 #include "platform/dd_window.h"
 
+#include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/input.h>
@@ -38,6 +43,61 @@ bool bWrite(int fd, const struct input_event& ev) {
 #ifdef PELVAR_HAVE_SDL2
 
 constexpr U32 DD_WINDOW_FRAME_MS = 33;
+constexpr const char* SDL_LIBRARY = "libSDL2-2.0.so.0";
+
+// The library's functions this window uses, looked up by name.
+struct SDL_API {
+  decltype(&::SDL_SetHint) SetHint;
+  decltype(&::SDL_Init) Init;
+  decltype(&::SDL_Quit) Quit;
+  decltype(&::SDL_GetError) GetError;
+  decltype(&::SDL_GetDisplayUsableBounds) GetDisplayUsableBounds;
+  decltype(&::SDL_CreateWindow) CreateWindow;
+  decltype(&::SDL_DestroyWindow) DestroyWindow;
+  decltype(&::SDL_CreateRenderer) CreateRenderer;
+  decltype(&::SDL_DestroyRenderer) DestroyRenderer;
+  decltype(&::SDL_CreateTexture) CreateTexture;
+  decltype(&::SDL_RenderSetLogicalSize) RenderSetLogicalSize;
+  decltype(&::SDL_WaitEventTimeout) WaitEventTimeout;
+  decltype(&::SDL_PollEvent) PollEvent;
+  decltype(&::SDL_UpdateTexture) UpdateTexture;
+  decltype(&::SDL_RenderClear) RenderClear;
+  decltype(&::SDL_RenderCopy) RenderCopy;
+  decltype(&::SDL_RenderPresent) RenderPresent;
+};
+
+SDL_API s_sdl;
+
+template <typename F>
+bool bLookUp(void* lib, const char* name, F& fn) {
+  fn = reinterpret_cast<F>(dlsym(lib, name));
+  if (!fn) log_me("display: headless (no %s in %s)", name, SDL_LIBRARY);
+  return fn != nullptr;
+}
+
+// Loads the window library and its functions; logs why not.
+bool bLoadSdl(void) {
+  void* lib = dlopen(SDL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  if (!lib) {
+    const char* why = dlerror();
+    log_me("display: headless (no window: %s)", why ? why : SDL_LIBRARY);
+    return false;
+  }
+  SDL_API& a = s_sdl;
+  if (bLookUp(lib, "SDL_SetHint", a.SetHint) && bLookUp(lib, "SDL_Init", a.Init) && bLookUp(lib, "SDL_Quit", a.Quit) &&
+      bLookUp(lib, "SDL_GetError", a.GetError) &&
+      bLookUp(lib, "SDL_GetDisplayUsableBounds", a.GetDisplayUsableBounds) &&
+      bLookUp(lib, "SDL_CreateWindow", a.CreateWindow) && bLookUp(lib, "SDL_DestroyWindow", a.DestroyWindow) &&
+      bLookUp(lib, "SDL_CreateRenderer", a.CreateRenderer) &&
+      bLookUp(lib, "SDL_DestroyRenderer", a.DestroyRenderer) && bLookUp(lib, "SDL_CreateTexture", a.CreateTexture) &&
+      bLookUp(lib, "SDL_RenderSetLogicalSize", a.RenderSetLogicalSize) &&
+      bLookUp(lib, "SDL_WaitEventTimeout", a.WaitEventTimeout) && bLookUp(lib, "SDL_PollEvent", a.PollEvent) &&
+      bLookUp(lib, "SDL_UpdateTexture", a.UpdateTexture) && bLookUp(lib, "SDL_RenderClear", a.RenderClear) &&
+      bLookUp(lib, "SDL_RenderCopy", a.RenderCopy) && bLookUp(lib, "SDL_RenderPresent", a.RenderPresent))
+    return true;
+  dlclose(lib);
+  return false;
+}
 
 // The keypad key of a PC key, -1 for none.
 int nDeviceKey(SDL_Keycode key) {
@@ -71,40 +131,41 @@ int nDeviceKey(SDL_Keycode key) {
 // The largest of 2, 1.5 and 1 at which the window fits the desktop.
 float fScale(void) {
   SDL_Rect r;
-  if (SDL_GetDisplayUsableBounds(0, &r) != 0) return 1.0f;
+  if (s_sdl.GetDisplayUsableBounds(0, &r) != 0) return 1.0f;
   for (float s : {2.0f, 1.5f})
     if (DD_LCD_WIDTH * s <= r.w && DD_LCD_HEIGHT * s + 40 <= r.h) return s;
   return 1.0f;
 }
 
 void* pvWindowThread(void*) {
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    log_me("display: headless (no window: %s)", SDL_GetError());
+  if (!bLoadSdl()) return nullptr;
+  s_sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (s_sdl.Init(SDL_INIT_VIDEO) != 0) {
+    log_me("display: headless (no window: %s)", s_sdl.GetError());
     return nullptr;
   }
   float scale = fScale();
-  SDL_Window* window = SDL_CreateWindow("pelvar", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        (int)(DD_LCD_WIDTH * scale), (int)(DD_LCD_HEIGHT * scale),
-                                        SDL_WINDOW_RESIZABLE);
-  SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
-  if (window && !renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-  SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
-                                                      DD_LCD_WIDTH, DD_LCD_HEIGHT)
+  SDL_Window* window = s_sdl.CreateWindow("pelvar", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          (int)(DD_LCD_WIDTH * scale), (int)(DD_LCD_HEIGHT * scale),
+                                          SDL_WINDOW_RESIZABLE);
+  SDL_Renderer* renderer = window ? s_sdl.CreateRenderer(window, -1, 0) : nullptr;
+  if (window && !renderer) renderer = s_sdl.CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  SDL_Texture* texture = renderer ? s_sdl.CreateTexture(renderer, SDL_PIXELFORMAT_RGB565,
+                                                        SDL_TEXTUREACCESS_STREAMING, DD_LCD_WIDTH, DD_LCD_HEIGHT)
                                   : nullptr;
   if (!texture) {
-    log_me("display: headless (no window: %s)", SDL_GetError());
-    if (renderer) SDL_DestroyRenderer(renderer);
-    if (window) SDL_DestroyWindow(window);
-    SDL_Quit();
+    log_me("display: headless (no window: %s)", s_sdl.GetError());
+    if (renderer) s_sdl.DestroyRenderer(renderer);
+    if (window) s_sdl.DestroyWindow(window);
+    s_sdl.Quit();
     return nullptr;
   }
-  SDL_RenderSetLogicalSize(renderer, DD_LCD_WIDTH, DD_LCD_HEIGHT);
+  s_sdl.RenderSetLogicalSize(renderer, DD_LCD_WIDTH, DD_LCD_HEIGHT);
   s_bOpen = true;
   log_me("display: window %ux%u", (unsigned)(DD_LCD_WIDTH * scale), (unsigned)(DD_LCD_HEIGHT * scale));
   for (;;) {
     SDL_Event ev;
-    if (SDL_WaitEventTimeout(&ev, DD_WINDOW_FRAME_MS)) {
+    if (s_sdl.WaitEventTimeout(&ev, DD_WINDOW_FRAME_MS)) {
       do {
         if (ev.type == SDL_QUIT) {
           s_bOpen = false;
@@ -113,13 +174,13 @@ void* pvWindowThread(void*) {
           int k = nDeviceKey(ev.key.keysym.sym);
           if (k >= 0) DD_WINDOW_bSendKey(dev_key_codes[k], ev.type == SDL_KEYDOWN);
         }
-      } while (SDL_PollEvent(&ev));
+      } while (s_sdl.PollEvent(&ev));
     }
     const U32* pShown = DD_LCD_pu32GetFrameBufferPointer();
-    if (pShown) SDL_UpdateTexture(texture, nullptr, pShown, DD_LCD_WIDTH * 2);
-    SDL_RenderClear(renderer);
-    if (pShown) SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-    SDL_RenderPresent(renderer);
+    if (pShown) s_sdl.UpdateTexture(texture, nullptr, pShown, DD_LCD_WIDTH * 2);
+    s_sdl.RenderClear(renderer);
+    if (pShown) s_sdl.RenderCopy(renderer, texture, nullptr, nullptr);
+    s_sdl.RenderPresent(renderer);
   }
 }
 

@@ -5,11 +5,19 @@
 // between steps. Every operation holds resource RES_DATABASE (nestable) for
 // its whole run, notifications included.
 //
+// Beside its bucket chain each node sits in the list of its first letter,
+// kept in walk order (bucket by bucket, each chain in order), so that a walk
+// over one letter visits only that letter's items and meets them in the
+// same order as a walk over the buckets would.
+//
 // Ages are measured on the monotonic kernel clock, in milliseconds, so that
-// setting the calendar date (from the GPS) does not time every item out.
+// setting the calendar date (from the GPS) does not time every item out. The
+// clock is read only where an age or a time stamp is needed: a value that
+// never times out is fresh without it.
 
 #include "system/h_database.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "common/ui_text.h"
@@ -31,12 +39,26 @@ constexpr PRIORITY NOTICE_PRIORITY = 3;
 DATABASE_LIST_NODE* s_apHead[NUM_BUCKETS];
 DATABASE_LIST_NODE* s_apTail[NUM_BUCKETS];
 
+// A node as the table allocates it: the chain node and its place in the
+// list of its first letter.
+struct ITEM_NODE {
+  DATABASE_LIST_NODE Node;  // first: a node's address is its ITEM_NODE's
+  ITEM_NODE* pNextOfLetter;
+  U32 u32Bucket;
+};
+static_assert(offsetof(ITEM_NODE, Node) == 0);
+
+inline ITEM_NODE* pItemNode(DATABASE_LIST_NODE* p) { return reinterpret_cast<ITEM_NODE*>(p); }
+
+// The items of each first letter in walk order.
+ITEM_NODE* s_apLetterHead[256];
+
 // Item nodes: a static area first, then blocks of the program heap. Nodes are
 // never freed.
 constexpr U32 STATIC_ITEM_NODES = 4096;
-DATABASE_LIST_NODE s_aItemArea[STATIC_ITEM_NODES];
+ITEM_NODE s_aItemArea[STATIC_ITEM_NODES];
 U32 s_u32ItemAreaUsed;
-DATABASE_LIST_NODE* s_pItemChunk;
+ITEM_NODE* s_pItemChunk;
 U32 s_u32ItemChunkLeft;
 
 // Subscription nodes: a static area, a free list, then the program heap.
@@ -47,27 +69,54 @@ MAILBOX_LIST_NODE* s_pSubFree;
 
 inline U32 u32Bucket(FOURCHARID id) { return (id ^ (id >> 10) ^ (id >> 5)) & (NUM_BUCKETS - 1); }
 
+inline U8 u8Letter(FOURCHARID id) { return (U8)(id & 0xFF); }
+
 inline U64 u64Now(void) { return L_CLOCK_qwGetTimeInMillis(); }
+
+// The clock read once, at the first need of an operation.
+class LAZY_NOW {
+ public:
+  U64 operator()() {
+    if (!m_bRead) {
+      m_u64Now = u64Now();
+      m_bRead = true;
+    }
+    return m_u64Now;
+  }
+
+ private:
+  U64 m_u64Now = 0;
+  bool m_bRead = false;
+};
 
 inline BOOLEAN bSameBits(const DB_DATA_TYPE& a, const DB_DATA_TYPE& b) {
   return std::memcmp(&a, &b, sizeof(DB_DATA_TYPE)) == 0;
 }
 
 // Fresh: never times out, or its age is below its time-out.
-inline BOOLEAN bFresh(const DATABASE_ELEMENT& e, U64 now) {
+inline BOOLEAN bFresh(const DATABASE_ELEMENT& e, LAZY_NOW& now) {
   if (e.ExtraData.u32TimeOut == DB_TIMEOUT_NEVER) return TRUE;
-  return (now - e.TimeStamp) < (U64)e.ExtraData.u32TimeOut * 1000u;
+  return (now() - e.TimeStamp) < (U64)e.ExtraData.u32TimeOut * 1000u;
 }
 
-DATABASE_LIST_NODE* pNewItemNode(void) {
+ITEM_NODE* pNewItemNode(void) {
   if (s_u32ItemAreaUsed < STATIC_ITEM_NODES) return &s_aItemArea[s_u32ItemAreaUsed++];
   if (s_u32ItemChunkLeft == 0) {
     constexpr U32 CHUNK_BYTES = 4096;
-    s_pItemChunk = static_cast<DATABASE_LIST_NODE*>(H_MEMORY_pvMalloc(CHUNK_BYTES));
-    s_u32ItemChunkLeft = CHUNK_BYTES / sizeof(DATABASE_LIST_NODE);
+    s_pItemChunk = static_cast<ITEM_NODE*>(H_MEMORY_pvMalloc(CHUNK_BYTES));
+    s_u32ItemChunkLeft = CHUNK_BYTES / sizeof(ITEM_NODE);
   }
   s_u32ItemChunkLeft--;
   return s_pItemChunk++;
+}
+
+// Puts a new node, the last of its bucket's chain, into its letter's list:
+// after every node of its letter in a bucket up to its own.
+void vLinkLetter(ITEM_NODE* n) {
+  ITEM_NODE** pp = &s_apLetterHead[u8Letter(n->Node.Element.Id)];
+  while (*pp && (*pp)->u32Bucket <= n->u32Bucket) pp = &(*pp)->pNextOfLetter;
+  n->pNextOfLetter = *pp;
+  *pp = n;
 }
 
 MAILBOX_LIST_NODE* pNewSubNode(void) {
@@ -96,8 +145,10 @@ DATABASE_ELEMENT& rFindOrCreate(FOURCHARID id) {
   U32 b = u32Bucket(id);
   for (DATABASE_LIST_NODE* p = s_apHead[b]; p; p = p->pNext)
     if (p->Element.Id == id) return p->Element;
-  DATABASE_LIST_NODE* n = pNewItemNode();
-  std::memset(n, 0, sizeof *n);
+  ITEM_NODE* item = pNewItemNode();
+  std::memset(item, 0, sizeof *item);
+  item->u32Bucket = b;
+  DATABASE_LIST_NODE* n = &item->Node;
   DATABASE_ELEMENT& e = n->Element;
   e.Id = id;
   e.ExtraData.DataType = D_UNKNOWN;
@@ -112,6 +163,7 @@ DATABASE_ELEMENT& rFindOrCreate(FOURCHARID id) {
   e.Condition.bInvalid = TRUE;
   e.bCreated = FALSE;
   n->pNext = nullptr;
+  vLinkLetter(item);
   // Publish the node fully built: walks without the lock may follow pNext.
   if (s_apTail[b])
     __atomic_store_n(&s_apTail[b]->pNext, n, __ATOMIC_RELEASE);
@@ -152,7 +204,7 @@ BOOLEAN bWrite(FOURCHARID id, const DB_DATA_TYPE& v, U32 p, const DB_ATTRIBUTES*
                MBOX exceptThisOne) {
   L_MUTEX_Hold hold(RES_DATABASE);
   DATABASE_ELEMENT& e = rFindOrCreate(id);
-  const U64 now = u64Now();
+  LAZY_NOW now;
   BOOLEAN bRefused = e.bCreated && e.u32Priority < p && bFresh(e, now);
   // A task-directory item (a 'T' id holding a mailbox) is created once: a
   // second registration of the same id, at any rank, does not stick, so the
@@ -169,7 +221,7 @@ BOOLEAN bWrite(FOURCHARID id, const DB_DATA_TYPE& v, U32 p, const DB_ATTRIBUTES*
     e.Condition.bUpdated = TRUE;
     e.Condition.bInvalid = FALSE;
     e.u32Priority = p;
-    e.TimeStamp = now;
+    e.TimeStamp = now();
     e.dbValue = v;
     e.bCreated = TRUE;
     if (pA) {
@@ -293,7 +345,10 @@ BOOLEAN H_DATABASE_bFetch(FOURCHARID FourChardId, DB_DATA_TYPE* pdbDestination, 
   const DATABASE_ELEMENT& e = p->Element;
   if (pdbDestination) *pdbDestination = e.dbValue;
   if (pExtra) *pExtra = e.ExtraData;
-  if (pbValid) *pbValid = bFresh(e, u64Now());
+  if (pbValid) {
+    LAZY_NOW now;
+    *pbValid = bFresh(e, now);
+  }
   return TRUE;
 }
 
@@ -331,40 +386,50 @@ BOOLEAN H_DATABASE_bFetchBoolean(FOURCHARID FourCharId, BOOLEAN* pValue, BOOLEAN
 }
 
 BOOLEAN H_DATABASE_bFetchNextBeginningWith(MULTI_FETCH_CONTROL_STRUCTURE* pControl) {
-  if (!pControl) return FALSE;
+  return H_DATABASE_u32FetchNextBatchBeginningWith(pControl, nullptr, 1) != 0 ? TRUE : FALSE;
+}
+
+U32 H_DATABASE_u32FetchNextBatchBeginningWith(MULTI_FETCH_CONTROL_STRUCTURE* pControl, DB_WALK_ITEM* pItems,
+                                              U32 u32Max) {
+  if (!pControl || u32Max == 0) return 0;
   L_MUTEX_Hold hold(RES_DATABASE);
-  DATABASE_LIST_NODE* p;
+  ITEM_NODE* p;
   if (!pControl->__bNotFirst) {
-    if (pControl->cMatch < 'A' || pControl->cMatch > 'Z') return FALSE;
+    if (pControl->cMatch < 'A' || pControl->cMatch > 'Z') return 0;
     pControl->__bNotFirst = TRUE;
     pControl->__cMatch = pControl->cMatch;
     pControl->__index = 0;
     pControl->__pItem = nullptr;
-    p = s_apHead[0];
+    p = s_apLetterHead[pControl->__cMatch];
   } else {
-    if (pControl->__index >= NUM_BUCKETS) return FALSE;
-    p = pControl->__pItem ? pControl->__pItem->pNext : s_apHead[pControl->__index];
+    if (pControl->__index >= NUM_BUCKETS) return 0;
+    p = pControl->__pItem ? pItemNode(pControl->__pItem)->pNextOfLetter : s_apLetterHead[pControl->__cMatch];
   }
-  const U8 c = pControl->__cMatch;
-  for (;;) {
-    while (!p) {
-      if (++pControl->__index >= NUM_BUCKETS) {
-        pControl->__pItem = nullptr;
-        return FALSE;
-      }
-      p = s_apHead[pControl->__index];
+  LAZY_NOW now;
+  U32 n = 0;
+  for (; p && n < u32Max; p = p->pNextOfLetter) {
+    const DATABASE_ELEMENT& e = p->Node.Element;
+    if (!e.bCreated) continue;
+    pControl->id = e.Id;
+    pControl->data = e.dbValue;
+    pControl->extras = e.ExtraData;
+    pControl->bValid = bFresh(e, now);
+    pControl->__index = p->u32Bucket;
+    pControl->__pItem = &p->Node;
+    if (pItems) {
+      DB_WALK_ITEM& out = pItems[n];
+      out.id = e.Id;
+      out.data = e.dbValue;
+      out.extras = e.ExtraData;
+      out.bValid = pControl->bValid;
     }
-    const DATABASE_ELEMENT& e = p->Element;
-    if (e.bCreated && (U8)(e.Id & 0xFF) == c) {
-      pControl->id = e.Id;
-      pControl->data = e.dbValue;
-      pControl->extras = e.ExtraData;
-      pControl->bValid = bFresh(e, u64Now());
-      pControl->__pItem = p;
-      return TRUE;
-    }
-    p = p->pNext;
+    n++;
   }
+  if (n == 0) {
+    pControl->__index = NUM_BUCKETS;
+    pControl->__pItem = nullptr;
+  }
+  return n;
 }
 
 // ---- Subscriptions ----------------------------------------------------------
@@ -445,11 +510,12 @@ void H_DATABASE_vInit(void) {
     s_apHead[b] = nullptr;
     s_apTail[b] = nullptr;
   }
+  for (ITEM_NODE*& l : s_apLetterHead) l = nullptr;
 }
 
 void H_DATABASE_vSendAllInvalidData(void) {
   L_MUTEX_Hold hold(RES_DATABASE);
-  const U64 now = u64Now();
+  LAZY_NOW now;
   for (U32 b = 0; b < NUM_BUCKETS; b++) {
     for (DATABASE_LIST_NODE* p = s_apHead[b]; p; p = p->pNext) {
       DATABASE_ELEMENT& e = p->Element;

@@ -57,6 +57,19 @@ BOOLEAN H_DATABASE_bFetchBoolean(FOURCHARID FourCharId, BOOLEAN* pValue, BOOLEAN
 // first step. FALSE when no item is left.
 BOOLEAN H_DATABASE_bFetchNextBeginningWith(MULTI_FETCH_CONTROL_STRUCTURE* pControl);
 
+// One item of a batch walk: what a walk step leaves in the cursor.
+typedef struct {
+  FOURCHARID id;
+  DB_DATA_TYPE data;
+  DB_ATTRIBUTES extras;
+  BOOLEAN bValid;
+} DB_WALK_ITEM;
+// Up to u32Max steps of the same walk under one hold of the lock: the items
+// go to pItems (null: only the cursor moves) and the cursor ends as after
+// the last of them. Returns how many were taken; 0 when no item is left.
+U32 H_DATABASE_u32FetchNextBatchBeginningWith(MULTI_FETCH_CONTROL_STRUCTURE* pControl, DB_WALK_ITEM* pItems,
+                                              U32 u32Max);
+
 // ---- Subscriptions ----------------------------------------------------------
 // Subscribes the mailbox (creating the item if needed); an existing
 // subscription only gets its conditions replaced. The current value is not sent.

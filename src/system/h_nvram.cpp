@@ -494,6 +494,18 @@ BOOLEAN H_NVRAM_bGetItemByID(NVR_ENTRY* pentry) {
   return bReadSlot(slot, pentry);
 }
 
+void H_NVRAM_vHolds(const NVR_ENTRY* pEntries, U32 u32Count, BOOLEAN* pbHeld) {
+  if (u32Count == 0) return;
+  STORE_LOCK lock(s_mutex);
+  const BOOLEAN bLoaded = bLoad();
+  for (U32 i = 0; i < u32Count; i++) {
+    const FOURCHARID id = pEntries[i].id;
+    const U32 c = id & 0x7F;
+    const U32 slot = (c == 'F' || c == 'S' || bIsHeaderId(id)) ? H_NVRAM_u32Slot(id) : NVR_NO_SLOT;
+    pbHeld[i] = bLoaded && slot != NVR_NO_SLOT && bBit(slot) && s_au32Entries[slot] == pEntries[i].data.RawData;
+  }
+}
+
 BOOLEAN H_NVRAM_bReadUnitHeaderEntry(U32 u32ItemNumber, NVR_ENTRY* pentry) {
   if (!pentry) return FALSE;
   if (u32ItemNumber >= NVR_HEADER_ROWS || s_4chHeader[u32ItemNumber].id == NVR_HEADER_FREE_ROW) {

@@ -47,6 +47,10 @@ extern UNIT_HEADER_CONTROL s_4chHeader[NVR_HEADER_ROWS];
 NVR_STATE H_NVRAM_eInit(void);
 BOOLEAN H_NVRAM_bWriteFCID(NVR_ENTRY* pentry);
 BOOLEAN H_NVRAM_bGetItemByID(NVR_ENTRY* pentry);
+// For each of u32Count entries: pbHeld[i] TRUE when the store holds exactly
+// that value (its low 4 bytes) for that id, as H_NVRAM_bGetItemByID would
+// read it. One hold of the store's lock for all of them.
+void H_NVRAM_vHolds(const NVR_ENTRY* pEntries, U32 u32Count, BOOLEAN* pbHeld);
 BOOLEAN H_NVRAM_bReadUnitHeaderEntry(U32 u32ItemNumber, NVR_ENTRY* pentry);
 BOOLEAN H_NVRAM_bGetItemByNumber(U32 u32Number, NVR_ENTRY* pentry);
 BOOLEAN H_NVRAM_bReadSEntry(U32 index, NVR_ENTRY* pentry);

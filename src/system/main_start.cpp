@@ -121,7 +121,7 @@ void Main(void) {
   LS_sync_vInit();
   L_TASK_Start(UARTTASK);
   L_TASK_Start(STARTTASK);
-  while (!bStartupTaskInitialized) usleep(1);
+  L_OPTIONS_vWaitStartupTaskInitialized();
   for (TASK t : s_startOrder) L_TASK_Start(t);
   for (;;) sleep(3600);
 }

@@ -141,18 +141,30 @@ BOOLEAN bStoreUsableAgain(void) {
   return FALSE;
 }
 
+// Stores every item of the walk whose value the store does not hold. The
+// items are walked and compared in batches, each batch under one hold of
+// the database's lock and one of the store's. (A unit-header id is stored
+// whenever its value changes; one whose stored value is the same needs no
+// store either.)
 void vSaveWalk(char cMatch, BOOLEAN bRestricted) {
+  constexpr U32 BATCH = 64;
   MULTI_FETCH_CONTROL_STRUCTURE walk;
   std::memset(&walk, 0, sizeof walk);
   walk.cMatch = (BYTE)cMatch;
-  while (H_DATABASE_bFetchNextBeginningWith(&walk)) {
-    if (bRestricted && !bSaveAlways(walk.id)) continue;
-    if (T_NVRAM_u32FetchItemNumber(walk.id) == 0xFFFFFFFFu) {
-      NVR_ENTRY stored;
-      stored.id = walk.id;
-      if (H_NVRAM_bGetItemByID(&stored) && stored.data.RawData == walk.data.RawData) continue;
+  DB_WALK_ITEM items[BATCH];
+  NVR_ENTRY entries[BATCH];
+  BOOLEAN abHeld[BATCH];
+  while (const U32 n = H_DATABASE_u32FetchNextBatchBeginningWith(&walk, items, BATCH)) {
+    U32 u32Count = 0;
+    for (U32 i = 0; i < n; i++) {
+      if (bRestricted && !bSaveAlways(items[i].id)) continue;
+      entries[u32Count].id = items[i].id;
+      entries[u32Count].data = items[i].data;
+      u32Count++;
     }
-    bStore(walk.id, walk.data);
+    H_NVRAM_vHolds(entries, u32Count, abHeld);
+    for (U32 i = 0; i < u32Count; i++)
+      if (!abHeld[i]) bStore(entries[i].id, entries[i].data);
   }
 }
 

@@ -773,7 +773,7 @@ void T_STARTUP_vHandleDBPOLLTimer(void) {
 
 void T_STARTUP_vMain(void) {
   T_STARTUP_vInit();
-  bStartupTaskInitialized = TRUE;
+  L_OPTIONS_vStartupTaskInitialized();
   static const SEMA waitList[] = {SEMA_MBOX_STARTUP, SEMA_TIMER_DBPOLL, SEMA_TIMER_STARTUP, SEMA_PERSONAL_DATA, 0};
   for (;;) {
     const ERC which = L_SEMA_WaitMultiple(waitList);

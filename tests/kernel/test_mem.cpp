@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,6 +87,32 @@ TEST_F(Mem, AllocatesFirstFreeBlockAndRefusesStrangeFrees) {
   std::thread other([&] { EXPECT_EQ(L_MEM_Free(m, blocks[0]), 0); });
   other.join();
   EXPECT_EQ(L_MEM_Allocate(m), blocks[0]);
+}
+
+// Block numbers of frees for block sizes that are no power of two, and the
+// heap's own: every block start is taken back, every other address refused.
+TEST_F(Mem, FreesFindTheirBlockForAnyBlockSize) {
+  static U8 body[3 * 960100];
+  const U32 sizes[] = {1, 3, 48, 172, 1028, 8800, 65540, 960100};
+  for (U32 size : sizes) {
+    SCOPED_TRACE(size);
+    MAP m = L_MEM_Create(body, size, sizeof body / size);
+    ASSERT_GT(m, 0);
+    const U32 count = sizeof body / size;
+    std::set<U8*> picks;
+    for (U32 i : {0u, 1u, count / 2, count - 2, count - 1}) picks.insert(body + static_cast<size_t>(i) * size);
+    for (U32 i = 0; i < count; ++i) ASSERT_NE(L_MEM_Allocate(m), nullptr);
+    for (U8* p : picks) {
+      if (size > 1) {
+        EXPECT_EQ(L_MEM_Free(m, p + 1), -lsMAP_CROSSED);
+        EXPECT_EQ(L_MEM_Free(m, p + size - 1), -lsMAP_CROSSED);
+      }
+      EXPECT_EQ(L_MEM_Free(m, p), 0);
+    }
+    EXPECT_EQ(L_MEM_Available(m), static_cast<ERC>(picks.size()));
+    for (U8* p : picks) EXPECT_EQ(L_MEM_Allocate(m), p);  // in block order
+    EXPECT_EQ(L_MEM_Free(m, body + static_cast<size_t>(count) * size), -lsMAP_CROSSED);
+  }
 }
 
 TEST_F(Mem, TimedWaitExpiresOrTakesTheFreedBlock) {

@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <utility>
 #include <set>
 #include <string>
 #include <thread>
@@ -303,6 +305,85 @@ TEST_F(Database, WalkCursorSurvivesItemsAddedDuringTheWalk) {
     ASSERT_LT(n, 10);
   }
   EXPECT_EQ(n, 2);
+}
+
+// A walk meets the items bucket by bucket (bucket = (id ^ id >> 10 ^ id >> 5)
+// & 511), each bucket's items in the order they were made; of the items made
+// during a walk it meets those that come after its cursor in that order. A
+// batch of steps meets the same items as single steps.
+TEST_F(Database, WalkOrderIsBucketOrderAlsoForItemsMadeDuringTheWalk) {
+  auto bucket = [](FOURCHARID id) { return (id ^ (id >> 10) ^ (id >> 5)) & 511u; };
+  auto idOf = [](char letter, int i) {
+    return (U32)(U8)letter | ((U32)(U8)('A' + i % 26) << 8) | ((U32)(U8)('A' + i / 26 % 26) << 16) |
+           ((U32)(U8)('0' + i / 676 % 10) << 24);
+  };
+  std::vector<std::pair<U32, U32>> order;  // (bucket, creation number) of each 'S' item
+  std::vector<FOURCHARID> ids;
+  auto make = [&](FOURCHARID id) {
+    H_DATABASE_bUpdateValueU32(id, 1, P_NORMAL);
+    order.push_back({bucket(id), (U32)ids.size()});
+    ids.push_back(id);
+  };
+  for (int i = 0; i < 400; i++) {
+    make(idOf('S', i));
+    H_DATABASE_bUpdateValueU32(idOf('T', i), 2, P_NORMAL);  // other letters share the buckets
+  }
+  auto sorted = [&](std::vector<U32> picks) {
+    std::sort(picks.begin(), picks.end(), [&](U32 a, U32 b) { return order[a] < order[b]; });
+    std::vector<FOURCHARID> out;
+    for (U32 k : picks) out.push_back(ids[k]);
+    return out;
+  };
+  std::vector<U32> all(ids.size());
+  for (U32 k = 0; k < all.size(); k++) all[k] = k;
+  const std::vector<FOURCHARID> first = sorted(all);
+
+  // Single steps, then 150 new items after the 100th step.
+  MULTI_FETCH_CONTROL_STRUCTURE w = {};
+  w.cMatch = 'S';
+  std::vector<FOURCHARID> got;
+  std::pair<U32, U32> cursor;
+  while (H_DATABASE_bFetchNextBeginningWith(&w)) {
+    got.push_back(w.id);
+    if (got.size() == 100) {
+      cursor = order[std::find(ids.begin(), ids.end(), w.id) - ids.begin()];
+      for (int i = 400; i < 550; i++) make(idOf('S', i));
+    }
+  }
+  std::vector<FOURCHARID> want(first.begin(), first.begin() + 100);
+  std::vector<U32> rest;
+  for (U32 k = 0; k < ids.size(); k++)
+    if (order[k] > cursor) rest.push_back(k);
+  for (FOURCHARID id : sorted(rest)) want.push_back(id);
+  EXPECT_GT(want.size(), 400u);
+  EXPECT_LT(want.size(), 550u);
+  EXPECT_EQ(got, want);
+
+  // Batches of 7 and single steps on one cursor meet every item once, in order.
+  all.resize(ids.size());
+  for (U32 k = 0; k < all.size(); k++) all[k] = k;
+  const std::vector<FOURCHARID> everything = sorted(all);
+  MULTI_FETCH_CONTROL_STRUCTURE b = {};
+  b.cMatch = 'S';
+  std::vector<FOURCHARID> batched;
+  DB_WALK_ITEM items[7];
+  for (bool single = false;; single = !single) {
+    if (single) {
+      if (!H_DATABASE_bFetchNextBeginningWith(&b)) break;
+      batched.push_back(b.id);
+      continue;
+    }
+    const U32 n = H_DATABASE_u32FetchNextBatchBeginningWith(&b, items, 7);
+    for (U32 i = 0; i < n; i++) {
+      EXPECT_EQ(items[i].data.u32Val, 1u);
+      EXPECT_TRUE(items[i].bValid);
+      batched.push_back(items[i].id);
+    }
+    if (n == 0) break;
+    EXPECT_EQ(b.id, items[n - 1].id);  // the cursor stands at the last item of the batch
+  }
+  EXPECT_EQ(batched, everything);
+  EXPECT_EQ(H_DATABASE_u32FetchNextBatchBeginningWith(&b, items, 7), 0u);
 }
 
 TEST_F(Database, UnregisterStopsNoticesEvenBeforeTheFirstWrite) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <thread>
@@ -109,6 +110,34 @@ TEST_F(NvramStore, SettingsSurviveARestartOfTheStore) {
   ASSERT_TRUE(H_NVRAM_bGetItemByNumber(46658, &e));
   EXPECT_EQ(e.id, FCID("FFST"));
   EXPECT_EQ(e.data.u32Val, 3u);
+}
+
+// The save pass's comparison: held exactly when a read by id gives that value.
+TEST_F(NvramStore, HoldsAnswersAsAReadByIdWould) {
+  Store("SSS2", 7);
+  Store("S000", 9);
+  Store("NVER", (U32)-8);
+  Store("FFST", 3);
+  const struct {
+    const char* id;
+    U32 value;
+    bool held;
+  } cases[] = {
+      {"SSS2", 7, true},       {"SSS2", 8, false}, {"SAAA", 0, false}, {"CNVR", 0, false},
+      {"NVER", (U32)-8, true}, {"FFST", 3, true},  {"FKTM", 0, false},
+      {"Sa-z", 9, false},  // no slot of its own
+  };
+  std::vector<NVR_ENTRY> entries;
+  for (const auto& c : cases) entries.push_back(Entry(FCID_of(c.id), c.value));
+  BOOLEAN held[std::size(cases)];
+  H_NVRAM_vHolds(entries.data(), (U32)entries.size(), held);
+  for (size_t i = 0; i < std::size(cases); i++) {
+    SCOPED_TRACE(cases[i].id);
+    EXPECT_EQ(held[i] != FALSE, cases[i].held);
+    NVR_ENTRY e = entries[i];
+    const bool read = H_NVRAM_bGetItemByID(&e) && e.data.RawData == entries[i].data.RawData;
+    EXPECT_EQ(held[i] != FALSE, read);
+  }
 }
 
 TEST_F(NvramStore, UnwrittenAndForeignIdsReadAsFailures) {
