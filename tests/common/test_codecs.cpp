@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,6 +28,15 @@ std::string Hex(const Bytes& b) {
   U_HEX_v2ASCII(b.data(), s.data(), static_cast<U32>(b.size()));
   return s;
 }
+
+// A fresh base directory, removed again when the test ends.
+struct TempBase {
+  std::string dir = pelvar_test_base();
+  ~TempBase() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
 
 std::vector<Bytes> RandomBuffers(int count, unsigned seed) {
   std::mt19937 rng(seed);
@@ -67,7 +77,8 @@ TEST(Crc16, AugmentedRegisterIsXmodemOfCrcmod) {
   const std::vector<Bytes> buffers = RandomBuffers(60, 1234);
   std::string script = "import crcmod.predefined,sys\nf=crcmod.predefined.mkCrcFun('xmodem')\n"
                        "for l in sys.stdin.read().split():\n print('%04X'%f(bytes.fromhex(l[1:])))\n";
-  const std::string dir = pelvar_test_base();
+  TempBase base;
+  const std::string& dir = base.dir;
   FILE* f = fopen((dir + "/crc.py").c_str(), "w");
   fputs(script.c_str(), f);
   fclose(f);
@@ -126,7 +137,8 @@ TEST(Base64, KnownTextsAndChecks) {
 
 // Random buffers encode as coreutils "base64 -w0" does and decode back.
 TEST(Base64, MatchesCoreutilsAndRoundTrips) {
-  const std::string dir = pelvar_test_base();
+  TempBase base;
+  const std::string& dir = base.dir;
   int n = 0;
   for (const Bytes& b : RandomBuffers(25, 99)) {
     if (b.empty()) continue;

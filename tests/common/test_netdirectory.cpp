@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,12 @@ GMSG_ADDRESS Addr(const char* ip, U32 port) {
 
 class NetDirectory : public ::testing::Test {
  protected:
-  void SetUp() override { pelvar_test_base(); }
+  void SetUp() override { m_dir = pelvar_test_base(); }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(m_dir, ec);
+  }
+  std::string m_dir;
 };
 
 TEST_F(NetDirectory, DirectoryGrowsFiltersAndDiffers) {
