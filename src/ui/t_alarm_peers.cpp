@@ -78,7 +78,11 @@ BOOLEAN T_ALARM_bSendToNetworkDestinations(BOOLEAN bActivate, U32 u32Priority) {
   NETWORK_ALARM_MESSAGE message = {bActivate ? 1u : 0u, u32Priority};
   U32 index = 0, user = 0;
   while (const GMSG_ADDRESS* pAddress = U_NETWORKDEST_gapNext(networkDestinations, &index, &user)) {
-    U_GMSG_bSendMsgNoReply(M_ALARM, pAddress, GMSG_ID_ALARM_RECEIVE_DATA, &DT_NETWORK_ALARM_MESSAGE, &message, 0);
+    if (!U_GMSG_bSendMsgNoReply(M_ALARM, pAddress, GMSG_ID_ALARM_RECEIVE_DATA, &DT_NETWORK_ALARM_MESSAGE, &message, 0)) {
+      char text[32];
+      log_me("T_ALARM_bSendToNetworkDestinations: alarm %d not sent to %s", (int)u32Priority,
+             GMSG_pcAddressText(pAddress, text));
+    }
   }
   return TRUE;
 }
