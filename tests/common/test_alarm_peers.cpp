@@ -16,15 +16,7 @@ class AlarmPeers : public GmsgTasks {
   void SetUp() override {
     setenv("PELVAR_ALARM_PORT", "0", 1);  // a port the system chooses
     GmsgTasks::SetUp();
-    U_CONVERT_vInitialiseConversionUtility();
-    Publish("TVUE", M_VIEW);
-    Publish("TKBD", M_KEYB);
-    Publish("TTON", M_TONE);
-    Publish("TMNU", M_MENU);
-    H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
-    T_ALARM_vSetClock(Now);
-    T_ALARM_vInit();
-    Pump();
+    StartAlarmTask();
     T_ALARM_SetupNetworkInterface();
     ASSERT_NE(T_ALARM_pvPeers(), nullptr);
     ASSERT_TRUE(U_GMSG_bGetMailboxAddress(&m_alarm, M_ALARM));
