@@ -67,8 +67,7 @@ TEST_F(GmsgTasks, DatabaseRequestToThisUnitGetsStatus2) {
   EXPECT_EQ(g_seen.lastStatus.u64Token, 9u);
 }
 
-TEST(DatabaseClient, NewDataUnpacksAndReleases) {
-  pelvar_test_base();
+TEST_F(GmsgTasks, DatabaseNewDataUnpacksAndReleases) {
   GMSG_STATUS value = {5, 6, 7};
   void* stream = nullptr;
   int remaining = 0, size = 0;
