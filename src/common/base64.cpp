@@ -19,13 +19,7 @@ constexpr std::array<U8, 256> kDecode = MakeDecode();
 
 }  // namespace
 
-const U8 s_u8Base64Decode[256] = {
-#define R(i) kDecode[i], kDecode[i + 1], kDecode[i + 2], kDecode[i + 3], kDecode[i + 4], kDecode[i + 5], kDecode[i + 6], kDecode[i + 7]
-#define R64(i) R(i), R(i + 8), R(i + 16), R(i + 24), R(i + 32), R(i + 40), R(i + 48), R(i + 56)
-    R64(0), R64(64), R64(128), R64(192)
-#undef R64
-#undef R
-};
+const std::array<U8, 256> s_u8Base64Decode = kDecode;
 
 char* BASE64_pcEncode(const U8* pu8Buffer, size_t nBufferLen) {
   if (!pu8Buffer || nBufferLen == 0) return nullptr;

@@ -2,11 +2,13 @@
 // library's allocator and are released with free().
 #pragma once
 
+#include <array>
+
 #include <cstddef>
 
 #include "kernel/l_types.h"
 
-extern const U8 s_u8Base64Decode[256];  // alphabet value; 64 for '=', 65 otherwise
+extern const std::array<U8, 256> s_u8Base64Decode;  // alphabet value; 64 for '=', 65 otherwise
 
 // A new NUL-terminated text; NULL when pu8Buffer is NULL or nBufferLen is 0.
 char* BASE64_pcEncode(const U8* pu8Buffer, size_t nBufferLen);

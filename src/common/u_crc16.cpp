@@ -18,13 +18,7 @@ static_assert(kTable[1] == 0x1021);
 
 }  // namespace
 
-const U16 s_CRCTab[256] = {
-#define R(i) kTable[i], kTable[i + 1], kTable[i + 2], kTable[i + 3], kTable[i + 4], kTable[i + 5], kTable[i + 6], kTable[i + 7]
-#define R64(i) R(i), R(i + 8), R(i + 16), R(i + 24), R(i + 32), R(i + 40), R(i + 48), R(i + 56)
-    R64(0), R64(64), R64(128), R64(192)
-#undef R64
-#undef R
-};
+const std::array<U16, 256> s_CRCTab = kTable;
 
 U16 U_CRC16_u16CrcByte(U8 u8_DataByte, U16 u16_Crc) {
   return static_cast<U16>(((u16_Crc << 8) | u8_DataByte) ^ s_CRCTab[u16_Crc >> 8]);

@@ -5,9 +5,11 @@
 // data; peers exchange the register as it stands after their bytes.
 #pragma once
 
+#include <array>
+
 #include "kernel/l_types.h"
 
-extern const U16 s_CRCTab[256];
+extern const std::array<U16, 256> s_CRCTab;
 
 // Clears *u16_Crc first when bInitCrcFlag, then shifts the bytes in.
 void U_CRC16_vCrc16(U16* u16_Crc, const U8* u8_DataPtr, U16 u16_NumberBytes, BOOLEAN bInitCrcFlag);

@@ -18,13 +18,7 @@ static_assert(kTable[1] == 0x04C11DB7u);
 
 }  // namespace
 
-const U32 s_au32CrcTable[256] = {
-#define R(i) kTable[i], kTable[i + 1], kTable[i + 2], kTable[i + 3], kTable[i + 4], kTable[i + 5], kTable[i + 6], kTable[i + 7]
-#define R64(i) R(i), R(i + 8), R(i + 16), R(i + 24), R(i + 32), R(i + 40), R(i + 48), R(i + 56)
-    R64(0), R64(64), R64(128), R64(192)
-#undef R64
-#undef R
-};
+const std::array<U32, 256> s_au32CrcTable = kTable;
 
 U32 U_CRCST_u32Calc(U32 u32Crc, const U32* pu32Data, U32 nLen) {
   if (!pu32Data) return u32Crc;

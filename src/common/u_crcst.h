@@ -4,9 +4,11 @@
 // written big-endian.
 #pragma once
 
+#include <array>
+
 #include "kernel/l_types.h"
 
-extern const U32 s_au32CrcTable[256];
+extern const std::array<U32, 256> s_au32CrcTable;
 
 // The register after nLen words from pu32Data, starting from u32Crc.
 U32 U_CRCST_u32Calc(U32 u32Crc, const U32* pu32Data, U32 nLen);

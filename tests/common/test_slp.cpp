@@ -45,24 +45,26 @@ SLP_MESSAGE Ask(const SLP_MESSAGE& rq, bool multicast = false, bool* answered = 
   return rp;
 }
 
-SLP_MESSAGE SrvRqst(const std::string& type, const std::string& predicate = "") {
+// A request of the function in English for the default scope.
+SLP_MESSAGE Rqst(U8 function, U16 xid) {
   SLP_MESSAGE m;
-  m.u8Function = SLP_SRVRQST;
-  m.u16Xid = 77;
+  m.u8Function = function;
+  m.u16Xid = xid;
   m.lang = "en";
-  m.serviceType = type;
   m.scopes = "DEFAULT";
+  return m;
+}
+
+SLP_MESSAGE SrvRqst(const std::string& type, const std::string& predicate = "") {
+  SLP_MESSAGE m = Rqst(SLP_SRVRQST, 77);
+  m.serviceType = type;
   m.predicate = predicate;
   return m;
 }
 
 SLP_MESSAGE AttrRqst(const std::string& url, const std::string& tags = "") {
-  SLP_MESSAGE m;
-  m.u8Function = SLP_ATTRRQST;
-  m.u16Xid = 78;
-  m.lang = "en";
+  SLP_MESSAGE m = Rqst(SLP_ATTRRQST, 78);
   m.url = url;
-  m.scopes = "DEFAULT";
   m.tags = tags;
   return m;
 }
@@ -114,9 +116,7 @@ TEST_F(Slp, RegistrationAnswersWithTheUrlAndAttributeList) {
   EXPECT_EQ(Ask(AttrRqst("service:nmea.dravelkin://192.168.1.21:50000/NULL")).attrList,
             "(service=nmea),(instance=NULL),(address=192.168.1.21),(port=50000),");
 
-  SLP_MESSAGE types;
-  types.u8Function = SLP_SRVTYPERQST;
-  types.lang = "en";
+  SLP_MESSAGE types = Rqst(SLP_SRVTYPERQST, 79);
   types.namingAuthority = "dravelkin";
   EXPECT_EQ(Ask(types).typeList, "service:sonar2DStream.dravelkin,service:nmea.dravelkin");
   types.namingAuthority = "";
