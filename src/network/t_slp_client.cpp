@@ -1,13 +1,18 @@
-// SLPCLIENTTASK: nothing to do yet; every message is taken and disposed of.
 #include "network/t_slp_client.h"
 
+#include "common/u_server_monitor.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
-#include "kernel/l_sema.h"
-#include "kernel/l_task.h"
+#include "network/t_slptest.h"
 #include "system/h_memory.h"
 
 void T_SLP_CLIENT_vMain(void) {
-  L_MBOX_vDiscardForever(M_SLPCLIENT);
+  constexpr TICKS kStepMs = 250;
+  for (;;) {
+    while (RTXCMSG* msg = L_MBOX_Receive(M_SLPCLIENT)) H_MEMORY_vDumpMail(msg);
+    U_SERVER_MONITOR_vCheckForTimeouts();
+    T_SLPTEST_vPoll();
+    L_CLOCK_Sleep(kStepMs);
+  }
 }

@@ -31,6 +31,7 @@
 #include "system/u_client.h"
 #include "system/u_reset.h"
 #include "ui/s_speedalarm.h"
+#include "ui/t_alarm_peers.h"
 #include "ui/t_alarm_texts.h"
 #include "ui/u_menu.h"
 #include "ui/u_menu_controls.h"
@@ -167,8 +168,7 @@ void vClearAlarm(ALARM_PRIORITY kind) {
 }
 
 // Tells the units that share this unit's alarms that the kind was cleared.
-// The peer exchange is not built yet: there is nobody to tell.
-void vNotifyPeers(ALARM_PRIORITY kind) { (void)kind; }
+void vNotifyPeers(ALARM_PRIORITY kind) { T_ALARM_bSendToNetworkDestinations(FALSE, static_cast<U32>(kind)); }
 
 // ---- Messages -------------------------------------------------------------------
 
@@ -385,6 +385,14 @@ BOOLEAN T_ALARM_bHandleMessage(GENERIC_MESSAGE* pMsg) {
       T_ALARM_vSetDefaultSettings();
       T_ALARM_vRegisterMenu();
       return FALSE;
+    case CMD_ID_GMSG_RECEIVE:
+      // handed out only while the task runs; otherwise given back unread
+      if (bTaskRunning) {
+        U_GMSG_bHandleReceive(reinterpret_cast<MSG_GMSG_RECEIVE*>(pMsg));
+      } else {
+        U_GMSG_bSkipReceive(reinterpret_cast<MSG_GMSG_RECEIVE*>(pMsg));
+      }
+      return FALSE;
     default:
       break;
   }
@@ -399,6 +407,12 @@ BOOLEAN T_ALARM_bHandleMessage(GENERIC_MESSAGE* pMsg) {
                        pMsg->Cmd == CMD_ID_SET_EXT_ALARM ? TRUE : FALSE);
     case CMD_ID_CLEAR_ALARM:
       vHandleClear(reinterpret_cast<const ALARM_CLEAR_MESSAGE*>(pMsg));
+      return FALSE;
+    case CMD_ID_ALARM_ADD_PEER:
+      T_ALARM_vAddPeer(reinterpret_cast<const ALARM_NETWORK_PEER_ADD_MSG*>(pMsg));
+      return FALSE;
+    case CMD_ID_GMSG_DISCONNECT:
+      T_ALARM_bHandlePeerDisconnect(reinterpret_cast<const MSG_GMSG_DISCONNECT*>(pMsg));
       return FALSE;
     default:
       return FALSE;
@@ -430,6 +444,7 @@ void T_ALARM_vMain(void) {
   T_ALARM_vInit();
   static const SEMA waitList[] = {SEMA_MBOX_ALARM, SEMA_TIMER_ALARM, SEMA_CLEAR_ALARMS, 0};
   for (;;) {
+    T_ALARM_SetupNetworkInterface();
     const ERC sema = L_SEMA_WaitMultiple(waitList);
     switch (sema) {
       case SEMA_MBOX_ALARM:
@@ -489,6 +504,14 @@ BOOLEAN T_ALARM_bIsListed(ALARM_PRIORITY ePriority) {
   if (!bValidKind(ePriority)) return FALSE;
   L_MUTEX_Hold hold(RES_ALARMLIST);
   return pAlarmSetMessageList[ePriority] ? TRUE : FALSE;
+}
+
+BOOLEAN T_ALARM_bClearFromPeer(ALARM_PRIORITY ePriority) {
+  if (!bValidKind(ePriority)) return FALSE;
+  L_MUTEX_Hold hold(RES_ALARMLIST);
+  if (!pAlarmSetMessageList[ePriority]) return FALSE;
+  vClearAlarm(ePriority);
+  return TRUE;
 }
 
 U32 T_ALARM_u32ReminderDelay(void) { return s_u32ReminderDelay.load(); }

@@ -174,6 +174,11 @@ void T_ALARM_vRegisterMenu(void);
 // The pop-up of the displayed alarm (layer ALARM_LAYER, view task's thread).
 void T_ALARM_vDrawCurrentAlarm(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindowSpec);
 
+// ---- Alarm peers (t_alarm_peers.cpp) ------------------------------------------
+// A clear that came from a peer unit: removes the listed kind as a clear
+// does (no cancel callback, peers untold); FALSE when it was not listed.
+BOOLEAN T_ALARM_bClearFromPeer(ALARM_PRIORITY ePriority);
+
 // ---- What tests and the pop-up read ------------------------------------------
 ALARM_PRIORITY T_ALARM_eDisplayedAlarm(void);
 U32 T_ALARM_u32ActiveAlarms(void);

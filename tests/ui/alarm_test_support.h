@@ -119,6 +119,22 @@ inline void Key(U32 key, CURSOR_POSITION cursor = CURSOR_UP, KEY_STATE state = K
   Pump();
 }
 
+// Starts the alarm task's handling on the test's thread in a normal run: the
+// other tasks' directory items point at their mailboxes, the alarm clock is
+// the test's, and the start-up registrations are handled.
+inline void StartAlarmTask() {
+  U_CONVERT_vInitialiseConversionUtility();
+  Publish("TVUE", M_VIEW);
+  Publish("TKBD", M_KEYB);
+  Publish("TTON", M_TONE);
+  Publish("TMNU", M_MENU);
+  H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
+  g_now = 1000;
+  T_ALARM_vSetClock(Now);
+  T_ALARM_vInit();
+  Pump();
+}
+
 // The alarm task started in a normal run, with the other tasks' directory
 // items pointing at their mailboxes, and its start-up registrations read.
 class AlarmTest : public ::testing::Test {
@@ -126,16 +142,7 @@ class AlarmTest : public ::testing::Test {
   void SetUp() override {
     m_dir = pelvar_test_base();
     H_DATABASE_vInit();
-    U_CONVERT_vInitialiseConversionUtility();
-    Publish("TVUE", M_VIEW);
-    Publish("TKBD", M_KEYB);
-    Publish("TTON", M_TONE);
-    Publish("TMNU", M_MENU);
-    H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
-    g_now = 1000;
-    T_ALARM_vSetClock(Now);
-    T_ALARM_vInit();
-    Pump();
+    StartAlarmTask();
     Layers();
     Keys();
     Menus();

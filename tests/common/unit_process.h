@@ -1,0 +1,107 @@
+// Whole units of the program for the network tests: each run in the
+// background in a base directory of its own (optionally inside a network
+// namespace), read through its log and driven through its keypad FIFO; and
+// two network namespaces joined by a veth pair that the test makes and
+// removes again.
+#pragma once
+
+#include <cstdio>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "pelvar_test.h"
+
+// One unit run in the background in a base directory of its own.
+class Unit {
+ public:
+  Unit(const std::string& env, const std::string& netns = "") {
+    char tmpl[] = "/tmp/pelvar-unit-XXXXXX";
+    m_base = mkdtemp(tmpl);
+    const std::string board = m_base + "/board";
+    std::filesystem::create_directories(board);
+    const std::string prefix = netns.empty() ? "" : "ip netns exec " + netns + " ";
+    const std::string command = "cd '" + m_base + "' && exec " + prefix + "env PELVAR_HEADLESS=1 PELVAR_CWD='" + m_base +
+                                "' PELVAR_BOARD='" + board + "' " + env + " " PELVAR_PROGRAM " nodisclaimer >>'" +
+                                m_base + "/out.log' 2>&1";
+    m_pid = fork();
+    if (m_pid == 0) {
+      execl("/bin/sh", "sh", "-c", command.c_str(), (char*)nullptr);
+      _exit(127);
+    }
+  }
+  ~Unit() {
+    if (m_pid > 0) {
+      kill(m_pid, SIGTERM);
+      for (int i = 0; i < 500 && waitpid(m_pid, nullptr, WNOHANG) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, nullptr, 0);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(m_base, ec);
+  }
+  std::string Log() const { return pelvar_test_read(m_base + "/out.log"); }
+  // TRUE once the log holds the text, waiting at most ms.
+  bool WaitFor(const std::string& text, int ms = 30000) const {
+    for (int i = 0; i < ms / 50; ++i) {
+      if (Log().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  // The number that follows the text in the log, once it is there ("" when it never is).
+  std::string NumberAfter(const std::string& text, int ms = 30000) const {
+    if (!WaitFor(text, ms)) return "";
+    const std::string log = Log();
+    size_t at = log.find(text) + text.size(), end = at;
+    while (end < log.size() && isdigit(static_cast<unsigned char>(log[end]))) ++end;
+    return log.substr(at, end - at);
+  }
+
+  // Creates an empty file in the unit's base directory.
+  bool Touch(const std::string& name) const {
+    FILE* f = fopen((m_base + "/" + name).c_str(), "w");
+    if (!f) return false;
+    fclose(f);
+    return true;
+  }
+
+ private:
+  std::string m_base;
+  pid_t m_pid = -1;
+};
+
+// Runs a shell command quietly; TRUE when it succeeded.
+inline bool Shell(const std::string& command) { return pelvar_test_run(command, nullptr) == 0; }
+
+// Two network namespaces joined by a veth pair, removed again at the end.
+class VethPair {
+ public:
+  VethPair() {
+    const std::string id = std::to_string(getpid() % 100000);
+    nsA = "pelvar-gm" + id + "a";
+    nsB = "pelvar-gm" + id + "b";
+    ifA = "pvgm" + id + "a";
+    ifB = "pvgm" + id + "b";
+    net = "10.231." + std::to_string(getpid() % 250);
+    ok = geteuid() == 0 && Shell("ip netns add " + nsA) && Shell("ip netns add " + nsB) &&
+         Shell("ip link add " + ifA + " type veth peer name " + ifB) && Shell("ip link set " + ifA + " netns " + nsA) &&
+         Shell("ip link set " + ifB + " netns " + nsB) && Shell("ip -n " + nsA + " addr add " + net + ".1/30 dev " + ifA) &&
+         Shell("ip -n " + nsB + " addr add " + net + ".2/30 dev " + ifB) && Shell("ip -n " + nsA + " link set " + ifA + " up") &&
+         Shell("ip -n " + nsB + " link set " + ifB + " up") && Shell("ip -n " + nsA + " link set lo up") &&
+         Shell("ip -n " + nsB + " link set lo up");
+  }
+  ~VethPair() {
+    Shell("ip netns del " + nsA);
+    Shell("ip netns del " + nsB);
+    Shell("ip link del " + ifA);
+  }
+  std::string nsA, nsB, ifA, ifB, net;
+  bool ok = false;
+};
+
