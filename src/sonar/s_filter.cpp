@@ -54,6 +54,15 @@ U32 u32NoiseCutoff(const PING_DESCRIPTOR* p, U32 u32Level, U32 u32ZeroCutoff) {
   return std::max(static_cast<U32>(std::max(tracked, 0.0f)), u32ZeroCutoff);
 }
 
+// Sample loops run over local copies of blocks of the caller's buffers, so
+// that the compiler may vectorise them whether or not the buffers overlap.
+constexpr U32 BLOCK = 512;
+
+template <typename F>
+void vByBlocks(U32 n, F f) {
+  for (U32 base = 0; base < n; base += BLOCK) f(base, std::min(BLOCK, n - base));
+}
+
 const S32* pKernel(FILTER_TYPE e) {
   switch (e) {
     case SHARP_FILTER_1L: return sharpFilter1_low;
@@ -103,28 +112,45 @@ void S_FILTER_vGetExponentialAverageData(U32 u32NumberOfSamples, BEAM Beam, cons
     return;
   const U32 n = std::min(u32NumberOfSamples, PING_MAX_SAMPLES);
   const U32 f = u8AveragingFactor;
-  U8* avg = s_u8ExponentialAverageData[Beam];
-  for (U32 i = 0; i < n; i++) {
-    const U8 a = static_cast<U8>((avg[i] * (f - 1)) / f + pu8RawSonarData[i] / f);
-    avg[i] = a;
-    pu8DecayedAverageData[i] = a;
+  // both integer divisions by table, one pair of look-ups per sample
+  U8 kept[256], added[256];
+  for (U32 v = 0; v < 256; v++) {
+    kept[v] = static_cast<U8>((v * (f - 1)) / f);
+    added[v] = static_cast<U8>(v / f);
   }
+  U8* avg = s_u8ExponentialAverageData[Beam];
+  vByBlocks(n, [&](U32 base, U32 m) {
+    U8 in[BLOCK], a[BLOCK];
+    std::memcpy(in, pu8RawSonarData + base, m);
+    std::memcpy(a, avg + base, m);
+    for (U32 i = 0; i < m; i++) a[i] = static_cast<U8>(kept[a[i]] + added[in[i]]);
+    std::memcpy(avg + base, a, m);
+    std::memcpy(pu8DecayedAverageData + base, a, m);
+  });
 }
 
 void S_FILTER_v2of2Filter(U32 u32NumberOfSamples, const U8* pu8Input, U8* pu8PrevInput, U8* pu8Output) {
   if (pu8Input == nullptr || pu8PrevInput == nullptr || pu8Output == nullptr) return;
-  for (U32 i = 0; i < u32NumberOfSamples; i++) {
-    const U8 in = pu8Input[i];
-    const U8 prev = pu8PrevInput[i];
-    pu8Output[i] = in < (prev * 5) / 4 ? in : prev;
-    pu8PrevInput[i] = in;
-  }
+  vByBlocks(u32NumberOfSamples, [&](U32 base, U32 m) {
+    U8 in[BLOCK], prev[BLOCK], out[BLOCK];
+    std::memcpy(in, pu8Input + base, m);
+    std::memcpy(prev, pu8PrevInput + base, m);
+    for (U32 i = 0; i < m; i++) out[i] = in[i] < (prev[i] * 5) / 4 ? in[i] : prev[i];
+    std::memcpy(pu8PrevInput + base, in, m);
+    std::memcpy(pu8Output + base, out, m);
+  });
 }
 
 void S_FILTER_vNoiseRemoval(U32 u32NumberOfSamples, const U8* pu8NoiseIn, const U8* pu8FilterIn, U8* pu8FilterOut,
                             U8 u8Level) {
   if (pu8NoiseIn == nullptr || pu8FilterIn == nullptr || pu8FilterOut == nullptr) return;
-  for (U32 i = 0; i < u32NumberOfSamples; i++) pu8FilterOut[i] = pu8NoiseIn[i] < u8Level ? 0 : pu8FilterIn[i];
+  vByBlocks(u32NumberOfSamples, [&](U32 base, U32 m) {
+    U8 noise[BLOCK], data[BLOCK];
+    std::memcpy(noise, pu8NoiseIn + base, m);
+    std::memcpy(data, pu8FilterIn + base, m);
+    for (U32 i = 0; i < m; i++) data[i] = noise[i] < u8Level ? 0 : data[i];
+    std::memcpy(pu8FilterOut + base, data, m);
+  });
 }
 
 void S_FILTER_vFilterAndNoiseRemoval(U32 u32NumberOfSamples, const U8* pu8RawSonarData, U8* pu8FilteredData,

@@ -55,8 +55,7 @@ std::array<ATT_DEPTH_PAIR, N> makeCurve(std::initializer_list<ATT_DEPTH_PAIR> fi
     if (k == N - 1) {
       run = total - end;
     } else {
-      run = static_cast<U32>(std::lround((geometric - end) / RUN_GRAIN)) * RUN_GRAIN;
-      run = std::max(run, RUN_GRAIN);
+      run = static_cast<U32>(std::max(1L, std::lround((geometric - end) / RUN_GRAIN))) * RUN_GRAIN;
     }
     double att = dAttenuationAt(anchors, end);
     // the higher-frequency variant lies a little higher in the middle rows
@@ -91,7 +90,7 @@ const RLE_TVG_DESCRIPTOR TVG_Curve800kHz = {CURVE_SHORT_PAIRS, s_curve800.data()
 constexpr U32 SUPPRESSION_MICROSECONDS = 8192;
 constexpr U8 SUPPRESSION_LEVELS = 10;
 
-// Walks a curve sample by sample.
+// Walks a curve sample by sample, or a pair's samples at once.
 class CurveWalk {
  public:
   CurveWalk(const RLE_TVG_DESCRIPTOR* curve, U32 scale, BOOLEAN bFirstIsZero)
@@ -100,9 +99,14 @@ class CurveWalk {
     m_att = bFirstIsZero ? 0 : scaled(m_pair->u8Attenuation);
   }
   U32 attenuation() const { return m_att; }
-  U32 time() const { return m_t; }
-  void step(U32 period) {
-    m_t += period;
+  U64 time() const { return m_t; }
+  // Samples from here that keep the current attenuation.
+  U64 samplesInPair(U32 period) const {
+    if (m_left == 0 || period == 0) return ~U64(0);
+    return m_t > m_curveTime ? 1 : (m_curveTime - m_t) / period + 1;
+  }
+  void step(U32 period, U64 samples = 1) {
+    m_t += samples * period;
     while (m_left > 0 && m_t > m_curveTime) {
       m_pair++;
       m_left--;
@@ -116,8 +120,8 @@ class CurveWalk {
   const ATT_DEPTH_PAIR* m_pair;
   U32 m_left;
   U32 m_scale;
-  U32 m_curveTime = 0;
-  U32 m_t = 0;
+  U64 m_curveTime = 0;
+  U64 m_t = 0;
   U32 m_att = 0;
 };
 
@@ -157,15 +161,19 @@ void S_TVG_TvgRawSonar(const PING_DESCRIPTOR* pPing, const U8* pu8RawData, U8* p
   if (bUseSuppression) {
     for (; i < n && walk.time() < SUPPRESSION_MICROSECONDS; i++) {
       const S32 total = static_cast<S32>(walk.attenuation()) +
-                        (slope * static_cast<S32>(SUPPRESSION_MICROSECONDS - walk.time())) /
+                        (slope * static_cast<S32>(SUPPRESSION_MICROSECONDS - static_cast<U32>(walk.time()))) /
                             static_cast<S32>(SUPPRESSION_MICROSECONDS);
       pu8TvgdData[i] = total > 255 ? 0 : u8Less(pu8RawData[i], static_cast<U32>(std::max(total, 0)));
       walk.step(period);
     }
   }
-  for (; i < n; i++) {
-    pu8TvgdData[i] = u8Less(pu8RawData[i], walk.attenuation());
-    walk.step(period);
+  // the rest a pair's run at a time: one subtraction per sample
+  while (i < n) {
+    const U32 m = static_cast<U32>(std::min<U64>(n - i, walk.samplesInPair(period)));
+    const U32 a = walk.attenuation();
+    for (U32 k = i; k < i + m; k++) pu8TvgdData[k] = u8Less(pu8RawData[k], a);
+    i += m;
+    walk.step(period, m);
   }
 }
 

@@ -57,7 +57,11 @@ TEST(Tvg, CurvesKeepTheirShapeAndMeasuredRows) {
     for (U32 k = 0; k < c.pairs; k++) {
       const ATT_DEPTH_PAIR& p = c.curve->pAttDepthTable[k];
       total += p.u32RunLengthMicroSeconds;
-      EXPECT_GT(p.u32RunLengthMicroSeconds, 0u);
+      EXPECT_GT(p.u32RunLengthMicroSeconds, 0u) << k;
+      EXPECT_LE(p.u32RunLengthMicroSeconds, 136000u) << k;
+      if (k >= c.first.size() && k + 1 < c.pairs) {  // the last pair ends the curve exactly
+        EXPECT_EQ(p.u32RunLengthMicroSeconds % 17, 0u) << k;
+      }
       if (k > 0) {
         EXPECT_LE(p.u8Attenuation, c.curve->pAttDepthTable[k - 1].u8Attenuation) << k;
       }
