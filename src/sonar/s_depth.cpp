@@ -80,10 +80,12 @@ void vPerSampleThreshold(U8* thr, const U8* d, U32 count, BOOLEAN bSoft) {
     const U32 at = ti + half;
     if (ti > 1) {
       const S32 slope = ((static_cast<S32>(next) - static_cast<S32>(value)) * 65536) / static_cast<S32>(skip);
-      for (U32 k = 1; k < skip; k++) {
-        const S32 e = std::clamp<S32>(static_cast<S32>(value) + ((static_cast<S32>(k) * slope) >> 16), 0, 255);
-        thr[centre + k] = bSoft ? u8Soft(static_cast<U32>(e)) : static_cast<U8>(e);
-      }
+      U8* entry = thr + centre;
+      const S32 from = static_cast<S32>(value);
+      for (U32 k = 1; k < skip; k++)
+        entry[k] = static_cast<U8>(std::clamp<S32>(from + ((static_cast<S32>(k) * slope) >> 16), 0, 255));
+      if (bSoft)
+        for (U32 k = 1; k < skip; k++) entry[k] = u8Soft(entry[k]);
     }
     thr[at] = static_cast<U8>(next);
     centre = at;
@@ -95,10 +97,15 @@ void vPerSampleThreshold(U8* thr, const U8* d, U32 count, BOOLEAN bSoft) {
   }
   if (count > length) {
     U64 s = 0;
-    for (U32 i = half; i < count - half; i++) s += static_cast<U32>(std::abs(static_cast<S32>(thr[i]) - d[i]));
-    const U64 avg = s / (count - length);
+    for (U32 base = half; base < count - half; base += 4096) {  // 32-bit partial sums vectorise
+      const U32 end = std::min(base + 4096, count - half);
+      U32 part = 0;
+      for (U32 i = base; i < end; i++) part += static_cast<U32>(std::abs(static_cast<S32>(thr[i]) - d[i]));
+      s += part;
+    }
+    const U32 avg = static_cast<U32>(std::min<U64>(s / (count - length), 255));
     // saturating: a threshold that wrapped past 255 would turn noise into echoes
-    for (U32 i = 0; i < count; i++) thr[i] = static_cast<U8>(std::min<U64>(thr[i] + avg, 255));
+    for (U32 i = 0; i < count; i++) thr[i] = static_cast<U8>(std::min<U32>(thr[i] + avg, 255));
   }
 }
 
@@ -133,7 +140,7 @@ struct Search {
   U32 hz;
   float fLowerDepth;
 
-  U32 t(U32 n) const { return bPerSample ? u8Threshold[n] : u8Threshold[0]; }
+  U32 t(U32 n) const { return u8Threshold[n]; }  // the single threshold fills every entry too
   U32 at(S64 i) const { return i < 0 ? d[0] : (i >= static_cast<S64>(count) ? 0 : d[i]); }
   U8 rawAt(U32 i) const { return raw != nullptr ? raw[i] : 0; }
 
@@ -161,7 +168,15 @@ struct Search {
         n++;
       };
       for (;;) {
-        // step 2: below the threshold
+        // step 2: below the threshold (inside the ping without the edge rules)
+        while (n <= limit && n >= h && (sum >> e) < t(n)) {
+          if (n + h >= count) {
+            slide();
+            continue;
+          }
+          sum = sum + d[n + h] - d[n - h];
+          n++;
+        }
         while (n <= limit && (sum >> e) < t(n)) slide();
         if (n >= limit) return;
         // steps 3 and 4: the echo
@@ -277,7 +292,7 @@ U32 S_DEPTH_u32FindDepth(const PING_DESCRIPTOR* pPing, U32 u32StartSearchMicroSe
       nonZero += d[i] != 0;
     }
     if (nonZero == 0) return 0;
-    u8Threshold[0] = static_cast<U8>((sum + nonZero - 1) / nonZero);
+    std::memset(u8Threshold, static_cast<int>((sum + nonZero - 1) / nonZero), count);
   }
   const float off = pPing->fDepthOffsetFeet;
   s.nearLimit = u32NearLimit((pPing->Beam == BEAM_NONE ? 1.0f : 4.0f) + off, v, period);
