@@ -191,6 +191,15 @@ TEST_F(BottomFinder, HighFrequencyBeamReportsBeforeThePeakLowFrequencyTheLeading
     p.echo(10, 20, 200, raw);
     EXPECT_EQ(p.find(LONG_AFTER_START_MS), raw > 230 ? (10 + 4) * 59 : 0u) << int(raw);
   }
+  // a strong echo right at the transducer on the high-frequency beam: its
+  // peak lies before 7 samples, which gives no bottom rather than a wrapped
+  // index
+  {
+    S_DEPTH_vInit();
+    Ping p(300, 0, 1, 200000, 59);
+    p.echo(0, 20, 200, 240);
+    EXPECT_EQ(p.find(LONG_AFTER_START_MS), 0u);
+  }
   // pings without anything: no bottom, at once
   Ping empty(300, 0, 0, 50000);
   EXPECT_EQ(empty.find(LONG_AFTER_START_MS), 0u);
