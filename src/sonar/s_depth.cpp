@@ -1,0 +1,378 @@
+#include "sonar/s_depth.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "sonar/t_n_process.h"
+#include "system/h_database.h"
+
+namespace {
+
+constexpr U32 SINGLE_THRESHOLD_MAX_SAMPLES = 300;
+constexpr U32 MEDIAN_TAPS = 25;
+constexpr U32 THRESHOLD_FLOOR = 10;
+constexpr U8 TRANSDUCER_SOFT_THRESHOLD = 8;
+constexpr float SOFT_THRESHOLD_FACTOR = 0.58823526f;  // 10/17
+constexpr U32 SEARCH_END_MARGIN = 5;
+constexpr U8 NEAR_RAW_PEAK = 230;
+constexpr U8 STRONG_RAW_PEAK = 229;
+constexpr U32 SECOND_RETURN_WITHIN_US = 10399;
+constexpr U32 PEAK_LEAD = 7;  // samples before the peak the high-frequency beam reports
+constexpr U32 HISTORY_SLOTS = 50;
+constexpr U32 HISTORY_USED = 5;
+constexpr U32 HISTORY_AGE_MS = 500;
+constexpr U32 TRACKED_BEAMS = PING_NUM_BEAMS + 1;  // slot 4: the short-transmit beam 255
+
+std::array<U32, 256> antiLogTable() {
+  std::array<U32, 256> t{};
+  for (U32 i = 0; i < 256; i++)
+    t[i] = static_cast<U32>(std::llround(4294967295.0 * std::pow(10.0, 9.0 * (static_cast<double>(i) - 255) / 255)));
+  return t;
+}
+const std::array<U32, 256> s_antiLog = antiLogTable();
+
+U8 u8Threshold[PING_MAX_SAMPLES];
+BOTTOMTRACKER BottomTrackerInfo[TRACKED_BEAMS];
+U32 u32Depth[TRACKED_BEAMS][HISTORY_SLOTS];
+U32 u32Timestamp[TRACKED_BEAMS][HISTORY_SLOTS];
+U32 nIndex[TRACKED_BEAMS];
+
+U32 u32Sound() { return g_u32SpeedOfSoundInWater ? g_u32SpeedOfSoundInWater : 1463; }
+
+S32 s32Slot(BEAM beam) {
+  if (beam < PING_NUM_BEAMS) return beam;
+  return beam == BEAM_NONE ? static_cast<S32>(PING_NUM_BEAMS) : -1;
+}
+
+// The sample nearest to a depth of `feet` below the transducer.
+U32 u32NearLimit(float feet, U32 v, U32 period) {
+  const float us = std::max(feet, 0.0f) * 609600.0f / static_cast<float>(v);
+  return (static_cast<U32>(us) + period / 2) / period;
+}
+
+U8 u8Soft(U32 value) { return static_cast<U8>(std::max<U32>(static_cast<U32>(value * SOFT_THRESHOLD_FACTOR), THRESHOLD_FLOOR)); }
+
+// The median of 25 samples step apart from ti (0 past the end).
+U32 u32WindowValue(const U8* d, U32 count, U32 ti, U32 step, BOOLEAN bSoft) {
+  U8 w[MEDIAN_TAPS];
+  for (U32 k = 0; k < MEDIAN_TAPS; k++) {
+    const U64 at = static_cast<U64>(ti) + static_cast<U64>(k) * step;
+    w[k] = at < count ? d[at] : 0;
+  }
+  std::nth_element(w, w + MEDIAN_TAPS / 2, w + MEDIAN_TAPS);
+  U32 m = w[MEDIAN_TAPS / 2];
+  if (bSoft) m = static_cast<U32>(m * SOFT_THRESHOLD_FACTOR);
+  return std::max(m, THRESHOLD_FLOOR);
+}
+
+void vPerSampleThreshold(U8* thr, const U8* d, U32 count, BOOLEAN bSoft) {
+  const U32 step = count <= 850 ? 10 : 30;
+  const U32 skip = count <= 850 ? 20 : 50;
+  const U32 half = 12 * step;
+  const U32 length = MEDIAN_TAPS * step;
+  U32 value = u32WindowValue(d, count, 0, step, bSoft);
+  std::memset(thr, static_cast<int>(value), std::min(half + 1, count));
+  U32 centre = half;
+  for (U32 ti = 1; count > length && ti < count - length; ti += skip) {
+    const U32 next = u32WindowValue(d, count, ti, step, bSoft);
+    const U32 at = ti + half;
+    if (ti > 1) {
+      const S32 slope = ((static_cast<S32>(next) - static_cast<S32>(value)) * 65536) / static_cast<S32>(skip);
+      U8* entry = thr + centre;
+      const S32 from = static_cast<S32>(value);
+      for (U32 k = 1; k < skip; k++)
+        entry[k] = static_cast<U8>(std::clamp<S32>(from + ((static_cast<S32>(k) * slope) >> 16), 0, 255));
+      if (bSoft)
+        for (U32 k = 1; k < skip; k++) entry[k] = u8Soft(entry[k]);
+    }
+    thr[at] = static_cast<U8>(next);
+    centre = at;
+    value = next;
+  }
+  for (U32 i = centre; i < count; i++) {
+    if (bSoft) value = static_cast<U32>(value * SOFT_THRESHOLD_FACTOR);
+    thr[i] = static_cast<U8>(bSoft ? std::max(value, THRESHOLD_FLOOR) : value);
+  }
+  if (count > length) {
+    U64 s = 0;
+    for (U32 base = half; base < count - half; base += 4096) {  // 32-bit partial sums vectorise
+      const U32 end = std::min(base + 4096, count - half);
+      U32 part = 0;
+      for (U32 i = base; i < end; i++) part += static_cast<U32>(std::abs(static_cast<S32>(thr[i]) - d[i]));
+      s += part;
+    }
+    const U32 avg = static_cast<U32>(std::min<U64>(s / (count - length), 255));
+    // saturating: a threshold that wrapped past 255 would turn noise into echoes
+    for (U32 i = 0; i < count; i++) thr[i] = static_cast<U8>(std::min<U32>(thr[i] + avg, 255));
+  }
+}
+
+BOOLEAN bPerSample(const PING_DESCRIPTOR* p, U32 count) {
+  return (p->Beam == 0 || p->Beam == 1 || p->Beam == BEAM_NONE) && count > SINGLE_THRESHOLD_MAX_SAMPLES;
+}
+
+U32 u32MinimumElongation(U32 hz, U32 peak, U32 near10, U32 near20) {
+  static constexpr U32 table[3][3] = {{300, 600, 800}, {200, 400, 600}, {100, 200, 300}};
+  U32 column = 0;
+  if (hz < 100000)
+    column = 0;
+  else if (hz > 100000 && hz < 250000)
+    column = 1;
+  else if (hz > 250000 && hz < 500000)
+    column = 2;
+  else
+    return 0;
+  const U32 row = peak < near10 ? 0 : (peak < near20 ? 1 : 2);
+  return table[column][row];
+}
+
+// The echo search of one ping: the accepted echoes into the list.
+struct Search {
+  const U8* d;
+  const U8* raw;
+  U32 count;
+  U32 period;
+  U32 v;
+  BOOLEAN bPerSample;
+  U32 nearLimit, near10, near20;
+  U32 hz;
+  float fLowerDepth;
+
+  U32 t(U32 n) const { return u8Threshold[n]; }  // the single threshold fills every entry too
+  U32 at(S64 i) const { return i < 0 ? d[0] : (i >= static_cast<S64>(count) ? 0 : d[i]); }
+  U8 rawAt(U32 i) const { return raw != nullptr ? raw[i] : 0; }
+
+  void run(U32 n, TARGETCANDIDATE* list, U32* listed) const {
+    const U32 limit = count - SEARCH_END_MARGIN;
+    while (n <= limit) {
+      // step 1: the moving average for this depth
+      const U32 metres = static_cast<U32>(n * static_cast<double>(period) * v * 0.0000005);
+      U32 L = 8, e = 3;
+      if (metres > 750) {
+        L = 64, e = 6;
+      } else if (metres > 500) {
+        L = 32, e = 5;
+      } else if (metres >= 251) {
+        L = 16, e = 4;
+      }
+      const S64 h = L / 2;
+      U64 sum = 0;
+      for (S64 i = static_cast<S64>(n) - h; i < static_cast<S64>(n) + h; i++) sum += at(i);
+      U64 energy = 0, total = 0;
+      TARGETCANDIDATE c{};
+      BOOLEAN bAccepted = FALSE;
+      auto slide = [&]() {
+        sum = sum + at(static_cast<S64>(n) + h) - at(static_cast<S64>(n) - h);
+        n++;
+      };
+      for (;;) {
+        // step 2: below the threshold (inside the ping without the edge rules)
+        while (n <= limit && n >= h && (sum >> e) < t(n)) {
+          if (n + h >= count) {
+            slide();
+            continue;
+          }
+          sum = sum + d[n + h] - d[n - h];
+          n++;
+        }
+        while (n <= limit && (sum >> e) < t(n)) slide();
+        if (n >= limit) return;
+        // steps 3 and 4: the echo
+        c = {};
+        c.u32StartIndex = n;
+        c.u32PeakIndex = n;
+        c.u8TVGPeak = d[n];
+        while (n <= limit && (sum >> e) >= t(n)) {
+          const U32 s = d[n];
+          if (s > t(n)) energy += g_pu32AntiLogTable[s - t(n)];
+          total += g_pu32AntiLogTable[s];
+          if (s > c.u8TVGPeak) {
+            c.u8TVGPeak = static_cast<U8>(s);
+            c.u32PeakIndex = n;
+          }
+          slide();
+        }
+        c.u32StopIndex = n - 1;
+        c.u32ElongationMicroSeconds = (n - c.u32StartIndex) * period;
+        // step 6: near the surface only very strong echoes count
+        if (c.u32PeakIndex <= nearLimit && rawAt(c.u32PeakIndex) <= NEAR_RAW_PEAK) continue;
+        break;
+      }
+      c.u64Energy = energy;
+      c.u64EnergyTotal = total;
+      bAccepted = c.u32ElongationMicroSeconds >= u32MinimumElongation(hz, c.u32PeakIndex, near10, near20);
+      if (bAccepted && bPerSample) {
+        const double ceiling = 255.0 / (1 + c.u32PeakIndex * 0.0001);
+        const double depth = c.u32PeakIndex * static_cast<double>(period) * v * 0.0000005;
+        if (t(c.u32PeakIndex) > ceiling && depth > fLowerDepth) bAccepted = FALSE;
+      }
+      if (bAccepted) {
+        c.u8RawPeak = rawAt(c.u32PeakIndex);
+        S_DEPTH_vAddCandidateToList(list, listed, &c, DEPTH_CANDIDATES);
+      }
+    }
+  }
+};
+
+// The weighted mean of the beam's bottoms of the last half second.
+U32 u32Smooth(U32 slot, U32 index, U32 ts) {
+  U32& next = nIndex[slot];
+  u32Depth[slot][next] = index;
+  u32Timestamp[slot][next] = ts;
+  next = (next + 1) % HISTORY_USED;
+  U64 weights = 0, weighted = 0;
+  for (U32 k = 0; k < HISTORY_USED; k++) {
+    const U32 age = ts - u32Timestamp[slot][k];
+    if (u32Depth[slot][k] == 0 || age >= HISTORY_AGE_MS) continue;
+    weights += HISTORY_AGE_MS - age;
+    weighted += static_cast<U64>(HISTORY_AGE_MS - age) * u32Depth[slot][k];
+  }
+  return weights ? static_cast<U32>((weighted + weights / 2) / weights) : index;
+}
+
+}  // namespace
+
+const U32* const g_pu32AntiLogTable = s_antiLog.data();
+
+const SLOPETESTVALUE g_BottomSlopeTestValues[4] = {{5, 240}, {4, 800}, {3, 2240}, {2, 0xFFFFFFFF}};
+
+const U16 u16StandardDepthRangesFeet[29] = {10,  20,   30,   40,   60,   80,   100,  120,  160,  200,
+                                            240, 320,  400,  480,  600,  800,  1000, 1200, 1400, 1600,
+                                            1800, 2000, 2200, 2400, 2600, 2800, 3000, 3200, 3280};
+const U16 u16StandardDepthRangesMetres[24] = {5,   10,  15,  20,  25,  30,  40,  50,  60,  80,  100, 120,
+                                              160, 200, 240, 280, 300, 400, 500, 600, 700, 800, 900, 1000};
+const U16 u16StandardDepthRangesFathoms[25] = {2,  3,  5,  8,   10,  15,  20,  25,  30,  35,  40,  60, 70,
+                                               90, 100, 120, 160, 200, 250, 300, 350, 400, 450, 500, 545};
+
+BOTTOMTRACKER* S_DEPTH_pBottomTracker(BEAM beam) {
+  const S32 slot = s32Slot(beam);
+  return slot < 0 ? nullptr : &BottomTrackerInfo[slot];
+}
+
+void S_DEPTH_vInit(void) {
+  std::memset(BottomTrackerInfo, 0, sizeof BottomTrackerInfo);
+  std::memset(u32Depth, 0, sizeof u32Depth);
+  std::memset(u32Timestamp, 0, sizeof u32Timestamp);
+  std::memset(nIndex, 0, sizeof nIndex);
+}
+
+void S_DEPTH_vMedianThreshold(const PING_DESCRIPTOR* pPing, U8* pu8Threshold, const U8* pData) {
+  if (pPing == nullptr || pu8Threshold == nullptr || pData == nullptr) return;
+  const U32 count = std::min(pPing->u32NumberOfSamples, PING_MAX_SAMPLES);
+  vPerSampleThreshold(pu8Threshold, pData, count, pPing->u8Transducer == TRANSDUCER_SOFT_THRESHOLD);
+}
+
+U32 S_DEPTH_u32FindDepth(const PING_DESCRIPTOR* pPing, U32 u32StartSearchMicroSeconds, U32 u32StopSearchMicroSeconds) {
+  (void)u32StopSearchMicroSeconds;
+  if (pPing == nullptr || pPing->pu8TvgdData == nullptr || pPing->u32SamplePeriodMicroSeconds == 0) return 0;
+  const S32 slot = s32Slot(pPing->Beam);
+  if (slot < 0) return 0;
+  const U32 count = std::min(pPing->u32NumberOfSamples, PING_MAX_SAMPLES);
+  if (count <= SEARCH_END_MARGIN) return 0;
+  const U8* d = pPing->pu8TvgdData;
+  const U32 period = pPing->u32SamplePeriodMicroSeconds;
+  const U32 v = u32Sound();
+
+  Search s{};
+  s.d = d;
+  s.raw = pPing->pu8RawSonarData;
+  s.count = count;
+  s.period = period;
+  s.v = v;
+  s.bPerSample = bPerSample(pPing, count);
+  if (s.bPerSample) {
+    vPerSampleThreshold(u8Threshold, d, count, pPing->u8Transducer == TRANSDUCER_SOFT_THRESHOLD);
+  } else {
+    U64 sum = 0;
+    U32 nonZero = 0;
+    for (U32 i = 0; i < count; i++) {
+      sum += d[i];
+      nonZero += d[i] != 0;
+    }
+    if (nonZero == 0) return 0;
+    std::memset(u8Threshold, static_cast<int>((sum + nonZero - 1) / nonZero), count);
+  }
+  const float off = pPing->fDepthOffsetFeet;
+  s.nearLimit = u32NearLimit((pPing->Beam == BEAM_NONE ? 1.0f : 4.0f) + off, v, period);
+  s.near10 = u32NearLimit(off + 10, v, period);
+  s.near20 = u32NearLimit(off + 20, v, period);
+  s.hz = pPing->u32TransmitFrequencyHertz;
+  s.fLowerDepth = 0;
+  H_DATABASE_bFetchFloat(FCID("YSLD"), &s.fLowerDepth, nullptr, nullptr);
+
+  TARGETCANDIDATE list[DEPTH_CANDIDATES];
+  U32 listed = 0;
+  s.run(u32StartSearchMicroSeconds / period, list, &listed);
+  if (listed == 0) return 0;
+
+  BOTTOMTRACKER& tracker = BottomTrackerInfo[slot];
+  U32 i = S_DEPTHALGORITHMS_u8WindowTest(list, listed, period, &tracker, TRUE, pPing->u32TimeStampMilliSeconds);
+  if (i == DEPTH_NO_CANDIDATE && tracker.u8LockedCounter > 3) i = 254;
+  U32 shallowest = 0;
+  for (U32 k = 1; k < listed; k++)
+    if (list[k].u32StartIndex < list[shallowest].u32StartIndex) shallowest = k;
+  if (static_cast<U64>(list[0].u32StartIndex) * period <= SECOND_RETURN_WITHIN_US &&
+      list[shallowest].u8RawPeak > STRONG_RAW_PEAK) {
+    const U8 j = S_DEPTHALGORITHMS_u8SecondReturnTest(list, listed, period, &tracker, FALSE, TRUE);
+    if (j != DEPTH_NO_CANDIDATE) i = j;
+  }
+  U32 index = 0;
+  if (i == 254) {
+    index = tracker.u32LastLockedDepthMicroseconds / period;
+  } else if (i != DEPTH_NO_CANDIDATE) {
+    const TARGETCANDIDATE& c = list[i];
+    if (pPing->Beam == 1 || pPing->Beam == BEAM_NONE)
+      index = c.u32PeakIndex > PEAK_LEAD ? c.u32PeakIndex - PEAK_LEAD : 0;  // never wraps to a huge depth
+    else
+      index = c.u32StartIndex;
+    if (pPing->Beam != BEAM_NONE && index < u32NearLimit(off + 4, v, period) && c.u8RawPeak <= STRONG_RAW_PEAK)
+      index = 0;
+  }
+  return u32Smooth(static_cast<U32>(slot), index, pPing->u32TimeStampMilliSeconds) * period;
+}
+
+U16 S_DEPTH_u16SelectDepthRange(U16 u16DepthInAnyUnits, UNIT_TYPE uUnits) {
+  const U16 scaled = static_cast<U16>((static_cast<U32>(u16DepthInAnyUnits) * 100) / 85);
+  auto pick = [scaled](const U16* table, U32 n) -> U16 {
+    if (scaled < table[0]) return table[0];
+    for (U32 k = 1; k < n; k++)
+      if (table[k] > scaled) return table[k];
+    return table[n - 1];
+  };
+  switch (uUnits) {
+    case U_FEET: return pick(u16StandardDepthRangesFeet, 29);
+    case U_METRES: return pick(u16StandardDepthRangesMetres, 24);
+    case U_FATHOMS: return pick(u16StandardDepthRangesFathoms, 25);
+    default: return 11;
+  }
+}
+
+void S_DEPTH_vAddCandidateToList(TARGETCANDIDATE* pSortedCandidates, U32* pu32CandidatesInList,
+                                 const TARGETCANDIDATE* pCandidate, U32 u32SizeOfList) {
+  if (pSortedCandidates == nullptr || pu32CandidatesInList == nullptr || pCandidate == nullptr) return;
+  U32& listed = *pu32CandidatesInList;
+  listed = std::min(listed, u32SizeOfList);
+  U32 at = 0;
+  while (at < listed && pSortedCandidates[at].u64Energy > pCandidate->u64Energy) at++;
+  if (at >= u32SizeOfList) return;
+  const U32 last = std::min(listed, u32SizeOfList - 1);
+  for (U32 k = last; k > at; k--) pSortedCandidates[k] = pSortedCandidates[k - 1];
+  pSortedCandidates[at] = *pCandidate;
+  if (listed < u32SizeOfList) listed++;
+}
+
+U8 S_DEPTH_u8GetMinimumSlopeValue(U32* pu32NextSlopeChangeIndex, U32 u32SamplesSinceTransmit,
+                                  const SLOPETESTVALUE* pSlopeTable, U32 u32SamplePeriodMicroseconds) {
+  if (pSlopeTable == nullptr) pSlopeTable = g_BottomSlopeTestValues;
+  const U32 period = u32SamplePeriodMicroseconds ? u32SamplePeriodMicroseconds : PING_SAMPLE_PERIOD_US;
+  const U64 samples = static_cast<U64>(u32SamplesSinceTransmit) * period / PING_SAMPLE_PERIOD_US;
+  const SLOPETESTVALUE* row = pSlopeTable;
+  while (row->u32ValidUntilSample < samples) row++;  // the last row holds for ever
+  U64 next = static_cast<U64>(row->u32ValidUntilSample) + 1;
+  if (period != PING_SAMPLE_PERIOD_US)
+    next = (static_cast<U64>(row->u32ValidUntilSample) * PING_SAMPLE_PERIOD_US + period - 1) / period + 1;
+  if (pu32NextSlopeChangeIndex != nullptr) *pu32NextSlopeChangeIndex = static_cast<U32>(std::min<U64>(next, 0xFFFFFFFFu));
+  return row->u8MinimumSlope;
+}

@@ -1,0 +1,189 @@
+#include "sonar/s_tvg.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <initializer_list>
+
+namespace {
+
+constexpr U32 CURVE_LONG_PAIRS = 198;
+constexpr U32 CURVE_LONG_MICROSECONDS = 1011759;
+constexpr U32 CURVE_SHORT_PAIRS = 121;
+constexpr U32 CURVE_SHORT_MICROSECONDS = 55114;
+constexpr U32 RUN_GRAIN = 17;  // microseconds: run lengths are whole multiples
+
+struct Anchor {
+  double t;  // microseconds
+  double att;
+};
+
+// The calibrated attenuation between anchors (at times above 0), linear in
+// the logarithm of time.
+double dAttenuationAt(const std::initializer_list<Anchor>& anchors, double t) {
+  const Anchor* a = anchors.begin();
+  if (t <= a->t) return a->att;
+  for (const Anchor* b = a + 1; b != anchors.end(); a = b, b++) {
+    if (t <= b->t) {
+      const double f = (std::log(t) - std::log(a->t)) / (std::log(b->t) - std::log(a->t));
+      return a->att + f * (b->att - a->att);
+    }
+  }
+  return (anchors.end() - 1)->att;
+}
+
+// A curve of `pairs` pairs over `total` microseconds: the measured first
+// pairs, then run lengths growing geometrically to the end, each pair's
+// attenuation taken from the anchors at its start and never rising.
+template <U32 N>
+std::array<ATT_DEPTH_PAIR, N> makeCurve(std::initializer_list<ATT_DEPTH_PAIR> first, U32 total,
+                                        std::initializer_list<Anchor> anchors, S32 middleLift = 0) {
+  std::array<ATT_DEPTH_PAIR, N> c{};
+  U32 k = 0;
+  U32 end = 0;
+  for (const ATT_DEPTH_PAIR& p : first) {
+    c[k++] = p;
+    end += p.u32RunLengthMicroSeconds;
+  }
+  const U32 fixed = k;
+  const double ratio = std::pow(static_cast<double>(total) / end, 1.0 / (N - fixed));
+  double geometric = end;
+  U8 previous = c[fixed - 1].u8Attenuation;
+  for (; k < N; k++) {
+    geometric *= ratio;
+    U32 run = 0;
+    if (k == N - 1) {
+      run = total - end;
+    } else {
+      run = static_cast<U32>(std::max(1L, std::lround((geometric - end) / RUN_GRAIN))) * RUN_GRAIN;
+    }
+    double att = dAttenuationAt(anchors, end);
+    // the higher-frequency variant lies a little higher in the middle rows
+    if (middleLift != 0 && k > N / 4 && k < (3 * N) / 4) att += middleLift;
+    const U8 a = static_cast<U8>(std::clamp<long>(std::lround(att), 0, previous));
+    c[k] = {a, run};
+    previous = a;
+    end += run;
+  }
+  return c;
+}
+
+const auto s_curveLow = makeCurve<CURVE_LONG_PAIRS>(
+    {{200, 40}, {200, 68}, {200, 34}}, CURVE_LONG_MICROSECONDS,
+    {{142, 200}, {1000, 200}, {5000, 146}, {20000, 117}, {100000, 78}, {1000000, 20}});
+const auto s_curve200 = makeCurve<CURVE_LONG_PAIRS>(
+    {{200, 40}, {200, 68}, {200, 34}}, CURVE_LONG_MICROSECONDS,
+    {{142, 200}, {1000, 139}, {5000, 99}, {20000, 67}, {100000, 34}, {1000000, 12}});
+const auto s_curve455 = makeCurve<CURVE_SHORT_PAIRS>(
+    {{210, 408}, {210, 34}, {201, 34}, {193, 34}}, CURVE_SHORT_MICROSECONDS,
+    {{510, 193}, {1000, 143}, {5000, 71}, {20000, 22}, {55114, 5}});
+const auto s_curve800 = makeCurve<CURVE_SHORT_PAIRS>(
+    {{210, 408}, {210, 34}, {201, 34}, {193, 34}}, CURVE_SHORT_MICROSECONDS,
+    {{510, 193}, {1000, 143}, {5000, 71}, {20000, 22}, {50000, 5}}, 2);
+
+const RLE_TVG_DESCRIPTOR TVG_Curve50kHz = {CURVE_LONG_PAIRS, s_curveLow.data()};
+const RLE_TVG_DESCRIPTOR TVG_Curve83kHz = {CURVE_LONG_PAIRS, s_curveLow.data()};
+const RLE_TVG_DESCRIPTOR TVG_Curve200kHz = {CURVE_LONG_PAIRS, s_curve200.data()};
+const RLE_TVG_DESCRIPTOR TVG_Curve455kHz = {CURVE_SHORT_PAIRS, s_curve455.data()};
+const RLE_TVG_DESCRIPTOR TVG_Curve800kHz = {CURVE_SHORT_PAIRS, s_curve800.data()};
+
+constexpr U32 SUPPRESSION_MICROSECONDS = 8192;
+constexpr U8 SUPPRESSION_LEVELS = 10;
+
+// Walks a curve sample by sample, or a pair's samples at once.
+class CurveWalk {
+ public:
+  CurveWalk(const RLE_TVG_DESCRIPTOR* curve, U32 scale, BOOLEAN bFirstIsZero)
+      : m_pair(curve->pAttDepthTable), m_left(curve->u32TableLength - 1), m_scale(scale) {
+    m_curveTime = m_pair->u32RunLengthMicroSeconds;
+    m_att = bFirstIsZero ? 0 : scaled(m_pair->u8Attenuation);
+  }
+  U32 attenuation() const { return m_att; }
+  U64 time() const { return m_t; }
+  // Samples from here that keep the current attenuation.
+  U64 samplesInPair(U32 period) const {
+    if (m_left == 0 || period == 0) return ~U64(0);
+    return m_t > m_curveTime ? 1 : (m_curveTime - m_t) / period + 1;
+  }
+  void step(U32 period, U64 samples = 1) {
+    m_t += samples * period;
+    while (m_left > 0 && m_t > m_curveTime) {
+      m_pair++;
+      m_left--;
+      m_curveTime += m_pair->u32RunLengthMicroSeconds;
+      m_att = scaled(m_pair->u8Attenuation);
+    }
+  }
+
+ private:
+  U32 scaled(U8 a) const { return m_scale ? (static_cast<U32>(a) * m_scale) >> 10 : a; }
+  const ATT_DEPTH_PAIR* m_pair;
+  U32 m_left;
+  U32 m_scale;
+  U64 m_curveTime = 0;
+  U64 m_t = 0;
+  U32 m_att = 0;
+};
+
+U32 u32Samples(const PING_DESCRIPTOR* pPing) { return std::min(pPing->u32NumberOfSamples, PING_MAX_SAMPLES); }
+
+U8 u8Less(U8 input, U32 attenuation) { return input > attenuation ? static_cast<U8>(input - attenuation) : 0; }
+
+}  // namespace
+
+const RLE_TVG_DESCRIPTOR* const pTvg50kHzTable = &TVG_Curve50kHz;
+const RLE_TVG_DESCRIPTOR* const pTvg83kHzTable = &TVG_Curve83kHz;
+const RLE_TVG_DESCRIPTOR* const pTvg200kHzTable = &TVG_Curve200kHz;
+const RLE_TVG_DESCRIPTOR* const pTvg455kHzTable = &TVG_Curve455kHz;
+const RLE_TVG_DESCRIPTOR* const pTvg800kHzTable = &TVG_Curve800kHz;
+
+const S16 s16SuppressionSlopes[20] = {90,  60,  40,  20, 10, 0,  -10, -20, -30, -40,
+                                      130, 110, 100, 90, 80, 60, 40,  20,  10,  0};
+
+const RLE_TVG_DESCRIPTOR* pSelectTvgCurve(const PING_DESCRIPTOR* pPing) {
+  const U32 hz = pPing->u32TransmitFrequencyHertz;
+  if (hz <= 59999) return pTvg50kHzTable;
+  if (hz <= 99999) return pTvg83kHzTable;
+  if (hz <= 299999) return pTvg200kHzTable;
+  if (hz <= 499999) return pTvg455kHzTable;
+  return pTvg800kHzTable;
+}
+
+void S_TVG_TvgRawSonar(const PING_DESCRIPTOR* pPing, const U8* pu8RawData, U8* pu8TvgdData, U8 u8SuppressionLevel,
+                       BOOLEAN bUseSuppression, WATER_TYPE eWaterType, U32 u32TvgScale) {
+  if (pPing == nullptr || pu8RawData == nullptr || pu8TvgdData == nullptr) return;
+  const U32 n = u32Samples(pPing);
+  const U32 period = pPing->u32SamplePeriodMicroSeconds;
+  CurveWalk walk(pSelectTvgCurve(pPing), u32TvgScale, pPing->Beam == BEAM_NONE);
+  const U32 level = std::clamp<U32>(u8SuppressionLevel, 1, SUPPRESSION_LEVELS);
+  const S32 slope = s16SuppressionSlopes[eWaterType == WATER_SALT_DEEP ? level + 9 : level - 1];
+  U32 i = 0;
+  if (bUseSuppression) {
+    for (; i < n && walk.time() < SUPPRESSION_MICROSECONDS; i++) {
+      const S32 total = static_cast<S32>(walk.attenuation()) +
+                        (slope * static_cast<S32>(SUPPRESSION_MICROSECONDS - static_cast<U32>(walk.time()))) /
+                            static_cast<S32>(SUPPRESSION_MICROSECONDS);
+      pu8TvgdData[i] = total > 255 ? 0 : u8Less(pu8RawData[i], static_cast<U32>(std::max(total, 0)));
+      walk.step(period);
+    }
+  }
+  // the rest a pair's run at a time: one subtraction per sample
+  while (i < n) {
+    const U32 m = static_cast<U32>(std::min<U64>(n - i, walk.samplesInPair(period)));
+    const U32 a = walk.attenuation();
+    for (U32 k = i; k < i + m; k++) pu8TvgdData[k] = u8Less(pu8RawData[k], a);
+    i += m;
+    walk.step(period, m);
+  }
+}
+
+void S_TVG_ReverseTvgSonar(const PING_DESCRIPTOR* pPing, const U8* pu8TvgdData, U8* pu8RawData) {
+  if (pPing == nullptr || pu8TvgdData == nullptr || pu8RawData == nullptr) return;
+  const U32 n = u32Samples(pPing);
+  CurveWalk walk(pSelectTvgCurve(pPing), 0, FALSE);
+  for (U32 i = 0; i < n; i++) {
+    const U32 s = pu8TvgdData[i];
+    pu8RawData[i] = s == 0 ? 0 : static_cast<U8>(std::min<U32>(s + walk.attenuation(), 255));
+    walk.step(pPing->u32SamplePeriodMicroSeconds);
+  }
+}
