@@ -16,13 +16,19 @@
 #include "system/h_memory.h"
 #include "system/u_client.h"
 #include "system/u_reset.h"
+#include "common/menu_priority.h"
 #include "ui/t_alarm.h"
+#include "ui/t_alarm_texts.h"
 #include "ui/t_info_texts.h"
 #include "ui/t_tone.h"
 #include "ui/u_keyboard.h"
+#include "ui/u_menu.h"
+#include "ui/u_texts.h"
 
 const char* const Input_Voltage_High[NUM_LANGUAGES] = UI_TEXT(Input_Voltage_High);
 const char* const Low_Voltage[NUM_LANGUAGES] = UI_TEXT(Low_Voltage);
+const char* const Low_Battery_Alarm[NUM_LANGUAGES] = UI_TEXT(Low_Battery_Alarm);
+const char* const Volts_Suffix[NUM_LANGUAGES] = UI_TEXT(Volts_Suffix);
 
 namespace {
 
@@ -37,6 +43,8 @@ constexpr FOURCHARID FCID_TKBD = FCID("TKBD");
 // Below this the unit powers off; also the set point that means "off".
 constexpr float SHUTDOWN_VOLTS = 8.0f;
 constexpr float HIGH_VOLTS = 18.0f;
+// The set point's menu: its lowest position is "Off".
+const MENU_LIMITS alowBattLimits = {U_NONE, 8.0f, 13.5f, 0.5f};
 
 BATTERY_STATE s_state = T_BATTERY_InitialState();
 U32 s_u32AdcTimeOut = 0;
@@ -83,6 +91,10 @@ void vHandleMessage(GENERIC_MESSAGE* pMsg) {
   switch (pMsg->Cmd) {
     case CMD_ID_RESET_POS:
       H_DATABASE_bUpdateValueFloat(FCID_SLBV, SHUTDOWN_VOLTS, P_NORMAL);
+      break;
+    case CMD_ID_RUN_SYSTEM:
+      U_MENU_bRegisterMainSliderMenu(Low_Battery_Alarm, Alarms, MENU_LOW_BATT_ALARM, FCID_SLBV, &alowBattLimits,
+                                     Alarm_Off, nullptr, Volts_Suffix, M_BASIC);
       break;
     case CMD_ID_NEW_DATA: {
       const auto* p = reinterpret_cast<const MESSAGE_NEW_DATA*>(pMsg);

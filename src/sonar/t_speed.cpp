@@ -8,6 +8,7 @@
 
 #include "common/datadict.h"
 #include "common/db_msg.h"
+#include "common/menu_priority.h"
 #include "common/ui_text.h"
 #include "graphics/g_box.h"
 #include "graphics/g_color.h"
@@ -28,10 +29,26 @@
 #include "system/u_reset.h"
 #include "ui/t_info_box.h"
 #include "ui/t_info_texts.h"
+#include "ui/t_alarm_texts.h"
 #include "ui/u_info.h"
+#include "ui/u_menu.h"
+#include "ui/u_texts.h"
 
 const char* const Water_Speed[NUM_LANGUAGES] = UI_TEXT(Water_Speed);
 const char* const Triplog[NUM_LANGUAGES] = UI_TEXT(Triplog);
+const char* const Speed_Calibration[NUM_LANGUAGES] = UI_TEXT(Speed_Calibration);
+const char* const Triplog_Reset[NUM_LANGUAGES] = UI_TEXT(Triplog_Reset);
+const char* const Units_Speed[NUM_LANGUAGES] = UI_TEXT(Units_Speed);
+const char* const Units_Distance[NUM_LANGUAGES] = UI_TEXT(Units_Distance);
+const char* const Statute_Miles[NUM_LANGUAGES] = UI_TEXT(Statute_Miles);
+const char* const Nautical_Miles[NUM_LANGUAGES] = UI_TEXT(Nautical_Miles);
+const char* const Meters_Kilometers[NUM_LANGUAGES] = UI_TEXT(Meters_Kilometers);
+const char* const Meters_Nautical_Miles[NUM_LANGUAGES] = UI_TEXT(Meters_Nautical_Miles);
+const char* const Feet_Statute_Miles[NUM_LANGUAGES] = UI_TEXT(Feet_Statute_Miles);
+const char* const Feet_Nautical_Miles[NUM_LANGUAGES] = UI_TEXT(Feet_Nautical_Miles);
+const char* const Speed_kph[NUM_LANGUAGES] = UI_TEXT(Speed_kph);
+const char* const Speed_mph[NUM_LANGUAGES] = UI_TEXT(Speed_mph);
+const char* const Speed_kts[NUM_LANGUAGES] = UI_TEXT(Speed_kts);
 
 namespace {
 
@@ -55,6 +72,17 @@ constexpr U32 POLL_MS = 1000;
 constexpr float fSpeedIncrement[10] = {1.25f, 1.0f, 0.75f, 0.5f, 0.25f, -0.25f, -0.5f, -0.75f, -1.0f, -1.25f};
 constexpr UNIT_TYPE domesticSpeedUnits[] = {U_MPH, U_KNOTS};
 constexpr UNIT_TYPE domesticDistanceUnits[] = {U_STAT_MILES, U_NAUT_MILES_FT};
+
+const MENU_LIMITS speedCalibrationLimits = {U_NONE, -20.0f, 20.0f, 1.0f};
+const LANG_TEXT domesticSpeedChoices[] = {Speed_mph, Speed_kts};
+const U32 domesticSpeedValues[] = {U_MPH, U_KNOTS};
+const LANG_TEXT domesticDistanceChoices[] = {Statute_Miles, Nautical_Miles};
+const U32 domesticDistanceValues[] = {U_STAT_MILES, U_NAUT_MILES_FT};
+const LANG_TEXT speedChoices[] = {Speed_kph, Speed_mph, Speed_kts};
+const U32 speedValues[] = {U_KPH, U_MPH, U_KNOTS};
+const LANG_TEXT distanceChoices[] = {Meters_Kilometers, Meters_Nautical_Miles, Feet_Statute_Miles,
+                                     Feet_Nautical_Miles};
+const U32 distanceValues[] = {U_KM, U_NAUT_MILES_M, U_STAT_MILES, U_NAUT_MILES_FT};
 
 SPEED_STATE s_state = T_SPEED_InitialState();
 TIMER_INFO* s_pPollTimer = nullptr;
@@ -98,6 +126,18 @@ void vPublishAverage(const TRIP_LOG& trip) {
 }
 
 void vFirstTripSpeed(float fSpeed) {
+  if (MODEL_bDomesticModel()) {
+    U_MENU_bRegisterMainSelectorMenu(Units_Speed, Setup, MENU_UNITS_SPEED, FCID_SUSP, 2, domesticSpeedChoices,
+                                     domesticSpeedValues, M_BASIC);
+    U_MENU_bRegisterMainSelectorMenu(Units_Distance, Setup, MENU_UNITS_DISTANCE, FCID_SUDS, 2,
+                                     domesticDistanceChoices, domesticDistanceValues, M_BASIC);
+  } else {
+    U_MENU_bRegisterMainSelectorMenu(Units_Speed, Setup, MENU_UNITS_SPEED, FCID_SUSP, 3, speedChoices, speedValues,
+                                     M_BASIC);
+    U_MENU_bRegisterMainSelectorMenu(Units_Distance, Setup, MENU_UNITS_DISTANCE, FCID_SUDS, 4, distanceChoices,
+                                     distanceValues, M_BASIC);
+  }
+  U_MENU_bRegisterMainActionMenu(Triplog_Reset, Setup, MENU_RESET_TRIP_LOG, T_SPEED_vResetTripLog, FALSE, M_BASIC);
   H_DATABASE_bUpdateEverythingVoidPointer(FCID_BTLX, reinterpret_cast<void*>(&IBRF_vRenderTripLogInfoBox), P_NORMAL,
                                           D_POINTER, Triplog, DB_TIMEOUT_NEVER);
   H_DATABASE_bUpdateEverythingU32(FCID_BSPD, FCID_ISPD, P_NORMAL, D_FCID, Info_Speed, DB_TIMEOUT_NEVER);
@@ -142,6 +182,8 @@ void vPollSensor(void) {
   if (p.bWaterSpeed) {
     if (!s_bWaterSpeedDetected) {
       s_bWaterSpeedDetected = TRUE;
+      U_MENU_bRegisterMainProgBarMenu(Speed_Calibration, Setup, MENU_SPEED_CALIBRATION, FCID_SCAS,
+                                      &speedCalibrationLimits, nullptr, nullptr, Alarm_Percent, M_ADVANCED);
       H_DATABASE_bUpdateEverythingU32(FCID_BSTW, FCID_ISTW, P_NORMAL, D_FCID, Water_Speed, DB_TIMEOUT_NEVER);
       L_SEMA_Signal(SEMA_INFOBOX_UPDATE);
     }

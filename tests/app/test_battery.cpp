@@ -58,7 +58,7 @@ TEST(BatteryApp, HighVoltageShowsTheWarning) {
   // 3500 reads 20.57 V.
   WriteBatteryInput(app, 3500);
   EXPECT_TRUE(WaitFor([&] { return shown("battery_voltage_high.png"); }, 8000)) << app.Output();
-  // 2950 reads 17.89 V.
+  // 2950 reads 17.44 V.
   WriteBatteryInput(app, 2950);
   EXPECT_TRUE(WaitFor([&] { return !shown("battery_voltage_cleared.png"); }, 8000)) << app.Output();
   EXPECT_EQ(app.Stop(), 2);
