@@ -63,3 +63,24 @@ TEST(BatteryApp, HighVoltageShowsTheWarning) {
   EXPECT_TRUE(WaitFor([&] { return !shown("battery_voltage_cleared.png"); }, 8000)) << app.Output();
   EXPECT_EQ(app.Stop(), 2);
 }
+
+// The low-battery alarm's set point is a slider in the Alarms tab, "Off"
+// at its lowest position.
+TEST(BatteryApp, LowBatteryAlarmIsInTheAlarmsTab) {
+  AppProcess app(pelvar_test_base(), "fake_transducer nodisclaimer quit_sec 60");
+  ASSERT_TRUE(WaitForSplash(app)) << app.Output();
+  ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
+  AppSleep(1500);
+  ASSERT_TRUE(app.Tap(APP_KEY_EXIT));  // the quick setup of a first start
+  AppSleep(500);
+  ASSERT_TRUE(app.Tap(APP_KEY_MENU));
+  AppSleep(500);
+  const bool found = AppSelectMenuRow(app, "Low Battery Alarm");
+  KeepPng(app, "battery_low_alarm_menu.png");
+  ASSERT_TRUE(found);
+  Picture p;
+  unsigned x = 0, row = 0;
+  ASSERT_TRUE(p.Load(app.base + "/battery_low_alarm_menu.png"));
+  EXPECT_TRUE(FindText(p, "Off", &x, &row));
+  EXPECT_EQ(app.Stop(), 2);
+}
