@@ -1,11 +1,19 @@
 // The speed task's arithmetic: calibration, the first reading held back,
-// the point-of-sale demonstration speed and the trip log.
+// the point-of-sale demonstration speed and the trip log; the trip log's
+// readout box.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 #include <string>
 
 #include "sonar/t_speed.h"
+
+#include "graphics/g_color.h"
+#include "graphics/graphics_test.h"
+#include "pelvar_task_test.h"
+#include "system/h_database.h"
+#include "system/u_convert.h"
+#include "ui/t_info.h"
 
 TEST(Speed, Calibration) {
   struct Case {
@@ -117,4 +125,60 @@ TEST(Speed, PollsCalibrateWaterAndTripSpeed) {
     ASSERT_GE(p.fTripSpeed, 4.0f);
     ASSERT_LE(p.fTripSpeed, 9.9f);
   }
+}
+
+// ---- The trip log readout box --------------------------------------------------------
+
+namespace {
+
+class TripBox : public PelvarDatabaseTest {
+ protected:
+  void SetUp() override {
+    PelvarDatabaseTest::SetUp();
+    U_CONVERT_vInitialiseConversionUtility();
+    T_INFO_vLoadPalette(PALETTE1);
+  }
+  static void Trip(float speed, float distance, U32 seconds, float average) {
+    H_DATABASE_bUpdateEverythingFloat(FCID("ISPD"), speed, P_NORMAL, D_SPEED, nullptr, DB_TIMEOUT_NEVER);
+    H_DATABASE_bUpdateEverythingFloat(FCID("STLD"), distance, P_NORMAL, D_DISTANCE, nullptr, DB_TIMEOUT_NEVER);
+    H_DATABASE_bUpdateEverythingU32(FCID("STLT"), seconds, P_NORMAL, D_TIME, nullptr, DB_TIMEOUT_NEVER);
+    H_DATABASE_bUpdateEverythingFloat(FCID("ITLS"), average, P_NORMAL, D_SPEED, nullptr, DB_TIMEOUT_NEVER);
+  }
+};
+
+constexpr COLOR GROUND = 0x001F;
+
+int Count(const gtest_graphics::TestBitmap& b, COLOR c, S32 x0, S32 y0, S32 x1, S32 y1) {
+  int n = 0;
+  for (S32 y = y0; y <= y1; y++)
+    for (S32 x = x0; x <= x1; x++) n += b.at(x, y) == c;
+  return n;
+}
+
+}  // namespace
+
+TEST_F(TripBox, NothingBeforeATripSpeedExists) {
+  gtest_graphics::TestBitmap b(400, 300, GROUND);
+  POINT pt = {100, 50};
+  IBRF_vRenderTripLogInfoBox(b.get(), &pt, 0, 0);
+  EXPECT_EQ(b.countNot(GROUND), 0);
+}
+
+TEST_F(TripBox, BoxWithItsSeparatorsAndThreeValues) {
+  Trip(2.0f, 3.0f, 3725, 2.9f);
+  gtest_graphics::TestBitmap b(400, 300, GROUND);
+  POINT pt = {100, 50};
+  IBRF_vRenderTripLogInfoBox(b.get(), &pt, 0, 0);
+  const COLOR line = gCOLOR_pcolColorTable[129];
+  // The bar covers 158 x 101 at the corner, and nothing else is drawn.
+  EXPECT_EQ(Count(b, GROUND, 100, 50, 257, 150), 0);
+  EXPECT_EQ(b.countNot(GROUND), 158 * 101);
+  // The separators: 150 x 2 across at y + 65, 2 x 61 down at x + 78.
+  EXPECT_EQ(Count(b, line, 104, 115, 253, 116), 150 * 2);
+  EXPECT_EQ(Count(b, line, 178, 54, 179, 114), 2 * 61);
+  // Each of the three boxes holds its value's text (the colour of the text, 131).
+  const COLOR text = gCOLOR_pcolColorTable[131];
+  EXPECT_GT(Count(b, text, 100, 117, 255, 150), 20);  // time
+  EXPECT_GT(Count(b, text, 100, 50, 177, 113), 20);   // distance
+  EXPECT_GT(Count(b, text, 180, 50, 257, 113), 20);   // average
 }
