@@ -196,8 +196,9 @@ TEST(Readouts, SystemStatusShowsItsInstrumentationRow) {
     ASSERT_EQ(app.Wait(15000), 10) << app.Output();
   }
   // "System Status" from the start-up options: the status view with the
-  // timer's box in the first place of the row.
-  AppProcess app(base, "fake_transducer nodisclaimer");
+  // timer's box in the first place of the row. Without the analogue inputs
+  // the supply voltage, the default of another place, has no source.
+  AppProcess app(base, "fake_transducer nodisclaimer no_adc");
   ASSERT_TRUE(app.OpenKeypad()) << app.Output();
   ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(app.board + "/sys/class/graphics/fb0/pan"); }, 10000));
   AppSleep(1500);
