@@ -4,7 +4,9 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <stdio.h>
 #include <string.h>
+#include <strings.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -68,7 +70,8 @@ bool bEcho(const U8* seq, U32 c) {
 }
 
 // Builds the answer to one sequence into the caller's buffer; returns its size.
-ssize_t Answer(U8* out, U32 size, const U8* sequence, U32 index, U32 count, U32* pu32PingMicros) {
+// nFlatEcho >= 0: every echo sample reads that level (the "echo N" stand-in).
+ssize_t Answer(U8* out, U32 size, const U8* sequence, U32 index, U32 count, int nFlatEcho, U32* pu32PingMicros) {
   U8 seq[DD_COPROC_SEQUENCE_BYTES];
   memcpy(seq, sequence, sizeof seq);
   seq[SEQ_TX_FAIL] = 0;
@@ -96,7 +99,11 @@ ssize_t Answer(U8* out, U32 size, const U8* sequence, U32 index, U32 count, U32*
     const bool echo = enabled && bEcho(seq, c);
     for (U32 t = 0; t < noise; t++) data[CHANNELS * t + c] = enabled ? DD_COPROC_NOISE_LEVEL : 0;
     U8* p = data + CHANNELS * noise + c;
-    for (U32 t = 0; t < samples; t++) p[CHANNELS * t] = enabled ? DD_COPROC_u8SceneSample(echo, t) : 0;
+    for (U32 t = 0; t < samples; t++) {
+      U8 v = 0;
+      if (enabled) v = (echo && nFlatEcho >= 0) ? static_cast<U8>(nFlatEcho) : DD_COPROC_u8SceneSample(echo, t);
+      p[CHANNELS * t] = v;
+    }
   }
   U32 rate = seq[SEQ_SAMPLE_RATE] ? seq[SEQ_SAMPLE_RATE] : 26;
   *pu32PingMicros = std::min<U32>((noise + samples) * rate, 1000000);
@@ -123,6 +130,18 @@ bool bDeviceReady(int fd, short events) {
     errno = ETIMEDOUT;
     return false;
   }
+}
+
+// The level of the "echo N" stand-in (0 to 255), or -1 for the scene.
+int nFlatEchoLevel(int fd) {
+  char text[64];
+  const ssize_t n = pread(fd, text, sizeof text - 1, 0);
+  if (n <= 0) return -1;
+  text[n] = 0;
+  char word[8] = {};
+  unsigned level = 0;
+  if (sscanf(text, " %7s %u", word, &level) != 2 || strcasecmp(word, "echo") != 0 || level > 255) return -1;
+  return static_cast<int>(level);
 }
 
 }  // namespace
@@ -198,7 +217,7 @@ ssize_t DD_COPROC_nRead(int fd, U8* pau8Data, U32 u32Size) {
       sequence = idle;
     }
     U32 size = mode == "short" ? std::min<U32>(u32Size, 8) : u32Size;
-    result = Answer(pau8Data, size, sequence, index, s_fake.sequences, &micros);
+    result = Answer(pau8Data, size, sequence, index, s_fake.sequences, nFlatEchoLevel(fd), &micros);
   }
   // The answer comes when the ping has run its time.
   if (micros) usleep(micros);

@@ -14,7 +14,9 @@
 // The stand-in's first word selects its behaviour, read at every transfer:
 //   "ok" (or anything else)  normal answers;
 //   "fail"                   every write and read fails (EIO);
-//   "short"                  writes are taken, every answer is 8 bytes.
+//   "short"                  writes are taken, every answer is 8 bytes;
+//   "echo N"                 normal answers, but every echo sample reads N
+//                            (0 to 255) in place of the scene.
 #pragma once
 
 #include <sys/types.h>
