@@ -49,6 +49,7 @@ struct Fake {
   U32 sequences = 0;  // sequences of the last command
   U32 next = 0;       // next sequence to answer
   bool commanded = false;
+  U32 taken = 0;  // commands taken since the device was opened
 };
 
 Fake s_fake;
@@ -161,6 +162,7 @@ int DD_COPROC_nOpen(const char* pcBoardPath) {
     s_fake.fd = fd;
     s_fake.sequences = s_fake.next = 0;
     s_fake.commanded = false;
+    s_fake.taken = 0;
   }
   return fd;
 }
@@ -183,6 +185,7 @@ ssize_t DD_COPROC_nWrite(int fd, const U8* pau8Data, U32 u32Size) {
       s_fake.sequences = pau8Data[CMD_COUNT];
       s_fake.next = 0;
       s_fake.commanded = true;
+      s_fake.taken++;
       return static_cast<ssize_t>(u32Size);
     }
   }
@@ -231,4 +234,10 @@ void DD_COPROC_vClose(int fd) {
     if (fd == s_fake.fd) s_fake.fd = -1;
   }
   close(fd);
+}
+
+U32 DD_COPROC_u32LastCommand(U8* pau8Command) {
+  std::lock_guard<std::mutex> hold(s_fake.lock);
+  if (pau8Command) memcpy(pau8Command, s_fake.command, DD_COPROC_COMMAND_BYTES);
+  return s_fake.taken;
 }

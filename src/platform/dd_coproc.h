@@ -46,3 +46,7 @@ int DD_COPROC_nOpen(const char* pcBoardPath);
 ssize_t DD_COPROC_nWrite(int fd, const U8* pau8Data, U32 u32Size);
 ssize_t DD_COPROC_nRead(int fd, U8* pau8Data, U32 u32Size);
 void DD_COPROC_vClose(int fd);
+// The fake's last command taken (DD_COPROC_COMMAND_BYTES into
+// pau8Command, which may be null); returns how many commands it took since
+// the stand-in was opened.
+U32 DD_COPROC_u32LastCommand(U8* pau8Command);

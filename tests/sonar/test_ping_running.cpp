@@ -14,6 +14,7 @@
 #include "kernel/l_mbox.h"
 #include "kernel/l_task.h"
 #include "pelvar_test.h"
+#include "platform/dd_coproc.h"
 #include "platform/dd_standin.h"
 #include "sonar/t_n_ping.h"
 #include "sonar/t_n_process.h"
@@ -54,6 +55,9 @@ class PingRunning : public ::testing::Test {
     H_DATABASE_bUpdateValueU32(FCID("SSTS"), 1, P_NORMAL);
     H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
     H_DATABASE_bUpdateEverythingU32(FCID("TSMG"), M_HISTORY, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER);
+    // The bottom finder's depth and the display's lower range.
+    H_DATABASE_bUpdateValueFloat(FCID("IDEP"), 10.0f, P_NORMAL);
+    H_DATABASE_bUpdateValueFloat(FCID("CSLD"), 10.0f, P_NORMAL);
   }
   void TearDown() override {
     std::error_code ec;
@@ -97,7 +101,7 @@ class PingRunning : public ::testing::Test {
 TEST_F(PingRunning, DescriptorsGoRoundAndAllComeBackWhenPingingStops) {
   StartPingTask();
   std::vector<PING_DESCRIPTOR> pings = Consume(1500);
-  ASSERT_GE(pings.size(), 5u) << "the fake answers a 30 m ping in about 40 ms";
+  ASSERT_GE(pings.size(), 5u) << "the fake answers a 25 m ping in about 35 ms";
   for (size_t i = 0; i < pings.size(); i++) {
     const PING_DESCRIPTOR& p = pings[i];
     EXPECT_EQ(p.Beam, 1) << i;
@@ -105,7 +109,10 @@ TEST_F(PingRunning, DescriptorsGoRoundAndAllComeBackWhenPingingStops) {
     EXPECT_EQ(p.u32SamplePeriodMicroSeconds, 26u) << i;
     EXPECT_EQ(p.u8TransmitPower, 1) << i;
     EXPECT_EQ(p.u8Transducer, 1) << i;
-    EXPECT_EQ(p.u32NumberOfSamples, 1577u) << i << ": 30 m at 1463 m/s";
+    // Nothing changes: the first command stays, listening to 10 m x (1 + f).
+    EXPECT_EQ(p.u32NumberOfSamples, pings[0].u32NumberOfSamples) << i;
+    EXPECT_GE(p.u32NumberOfSamples, (10 * 2.221 * 2000000 / 1463 + 13) / 26 - 1) << i;
+    EXPECT_LE(p.u32NumberOfSamples, (10 * 2.398 * 2000000 / 1463 + 13) / 26 + 1) << i;
     EXPECT_EQ(p.u8NoiseLevel, 10) << i;
     EXPECT_EQ(p.u8PeakNoiseLevel, 10) << i;
     EXPECT_TRUE(p.bIsLocal) << i;
@@ -177,6 +184,32 @@ TEST_F(PingRunning, AUnitWithoutTransducerPingsOnceItRunsTheShopDemonstration) {
   EXPECT_EQ(pings[0].Beam, 1);
   EXPECT_EQ(pings[0].u8NoiseLevel, 0) << "nothing transmitted in the demonstration";
   EXPECT_NE(log.find("t_n_ping: pinging transducer 1 without transmitting"), std::string::npos) << log;
+}
+
+// Dual Beam transducer, beam 1, the 2D view, the bottom at 10 m, "CSLD"
+// 10 m: one high-frequency sequence pinging 12.5 m (power low, 4 cycles)
+// and listening to 10 m x (1 + 1.294), the first jitter entry.
+TEST_F(PingRunning, FirstCommandAfterANormalStart) {
+  StartPingTask();
+  ASSERT_FALSE(Consume(500).empty());
+  U8 c[DD_COPROC_COMMAND_BYTES];
+  EXPECT_EQ(DD_COPROC_u32LastCommand(c), 1u) << "nothing changed: one command";
+  const U16 samples = (static_cast<U32>(22.94 * 2000000 / 1463) + 13) / 26;
+  ASSERT_EQ(samples, 1206);
+  U8 want[DD_COPROC_COMMAND_BYTES] = {
+      200, 0, 4, 1, 1, 50, 0,  // pulse 0: 200 kHz, 4 cycles, fired on the down output
+      0, 0, 0, 3, 0, 50, 0,    // pulses 1 and 2 unused
+      0, 0, 0, 3, 0, 50, 0,
+      1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0,  // low power on both outputs, levels, ping rate
+      26,                                // sample period
+      static_cast<U8>(samples), static_cast<U8>(samples >> 8),
+      50, 0,  // noise samples
+      3, 1, 0xFD, 0};
+  want[246] = 1;
+  for (U32 i = 0; i < DD_COPROC_COMMAND_BYTES; i++) EXPECT_EQ(c[i], want[i]) << "byte " << i;
+  float ping = 0;
+  EXPECT_TRUE(H_DATABASE_bFetchFloat(FCID("CSPD"), &ping, nullptr, nullptr));
+  EXPECT_FLOAT_EQ(ping, 12.5f);
 }
 
 TEST_F(PingRunning, ShortOrFailedAnswersAreNoPings) {
