@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -210,6 +211,31 @@ TEST_F(PingRunning, FirstCommandAfterANormalStart) {
   float ping = 0;
   EXPECT_TRUE(H_DATABASE_bFetchFloat(FCID("CSPD"), &ping, nullptr, nullptr));
   EXPECT_FLOAT_EQ(ping, 12.5f);
+}
+
+// A change makes a new command at the next sequence boundary: the low-
+// frequency beam selected gives the alternating two-beam sequence, and both
+// beams ping; back on beam 1 the single sequence returns.
+TEST_F(PingRunning, ChangesMakeANewCommand) {
+  StartPingTask();
+  ASSERT_FALSE(Consume(300).empty());
+  U8 c[DD_COPROC_COMMAND_BYTES];
+  ASSERT_EQ(DD_COPROC_u32LastCommand(c), 1u);
+  U_PING_vSetBeamSelected(0);
+  Consume(200);
+  std::vector<PING_DESCRIPTOR> pings = Consume(600);
+  EXPECT_EQ(DD_COPROC_u32LastCommand(c), 2u);
+  EXPECT_EQ(c[246], 2) << "two sequences";
+  int beams[2] = {};
+  for (const PING_DESCRIPTOR& p : pings)
+    if (p.Beam < 2) beams[p.Beam]++;
+  EXPECT_GT(beams[0], 0);
+  EXPECT_GT(beams[1], 0);
+  EXPECT_LE(std::abs(beams[0] - beams[1]), 1) << "the two beams alternate";
+  U_PING_vSetBeamSelected(1);
+  Consume(300);
+  EXPECT_EQ(DD_COPROC_u32LastCommand(c), 3u);
+  EXPECT_EQ(c[246], 1);
 }
 
 TEST_F(PingRunning, ShortOrFailedAnswersAreNoPings) {
