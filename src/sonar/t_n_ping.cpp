@@ -22,6 +22,7 @@
 #include "sonar/s_coproc.h"
 #include "sonar/s_demultiplex.h"
 #include "sonar/s_fishmark.h"
+#include "sonar/s_synthsim.h"
 #include "sonar/s_transducer.h"
 #include "sonar/s_txcycles.h"
 #include "sonar/t_n_process.h"
@@ -458,8 +459,10 @@ void vFillSamples(PING_DESCRIPTOR* p, const U8* pData, U8 u8Channel, const TX_SE
   const U16 samples = static_cast<U16>(s < PING_MAX_SAMPLES ? s : PING_MAX_SAMPLES);
   p->u32NumberOfSamples = samples;
   if (s_bSimulateCoprocessor.load()) {
-    // Nothing was transmitted: an empty return.
+    // Nothing was transmitted: the simulation file gives the return (empty
+    // without one).
     memset(p->pu8RawSonarData, 0, samples);
+    S_SYNTHSIM_fSynthesizeReturn(p);
     p->u8NoiseLevel = 0;
     p->u8PeakNoiseLevel = 0;
     return;
