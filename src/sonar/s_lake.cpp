@@ -86,7 +86,8 @@ void vFish(const Fish* f, U32 count, U32 counter, U8 beam, U32 c, U8* p, U32 n) 
     const float range = sqrtf(f[k].depth * f[k].depth + (0.04f * off) * (0.04f * off));
     const U32 start = S_LAKE_u32Sample(range, c);
     const U32 thick = static_cast<U32>((f[k].size + 3) * 116666.67f / c / S_LAKE_SAMPLE_PERIOD_US) + 3;
-    const S32 level = static_cast<S32>((reach + 1 - off) * 120 / (reach + 1)) + 60;
+    // Weaker than the bottom, strongest on the beam's axis.
+    const S32 level = static_cast<S32>((reach + 1 - off) * 60 / (reach + 1)) + 40;
     for (U32 t = 0; t < thick; t++) {
       const U32 ramp = t < 5 ? t + 1 : (thick - t < 5 ? thick - t : 5);
       vRaise(p, n, start + t, level * static_cast<S32>(ramp) / 5);
@@ -102,7 +103,7 @@ void vWeeds(const Weed* w, U32 count, U32 counter, U32 bottom, U32 c, U8* p, U32
     const float edge = static_cast<float>(off) / static_cast<float>(w[k].halfWidth);
     U32 top = S_LAKE_u32Sample(w[k].top + edge * 1.5f, c);
     for (U32 i = top; i < bottom && i < n; i++)
-      if (u32Random(seed) % 3 == 0) vRaise(p, n, i, static_cast<S32>(u32Random(seed) % 130));
+      if (u32Random(seed) % 3 == 0) vRaise(p, n, i, static_cast<S32>(u32Random(seed) % 100));
   }
 }
 

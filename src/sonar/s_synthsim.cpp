@@ -4,6 +4,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
+
 #include "common/datadict.h"
 #include "kernel/l_log.h"
 #include "sonar/s_lake.h"
@@ -35,16 +37,18 @@ long lFileSize(FILE* f) {
   return size > 0 ? size : 0;
 }
 
+std::string sPath(const char* pcFile) { return std::string(L_UTILS_cpGetPathnamePtr()) + "/" + pcFile; }
+
 BOOLEAN bOpen(void) {
   if (s_pData) return TRUE;
   if (s_bNoIndex) return FALSE;
-  s_pData = fopen(S_SYNTHSIM_DATA_FILE, "rb");
+  s_pData = fopen(sPath(S_SYNTHSIM_DATA_FILE).c_str(), "rb");
   if (!s_pData) {
     if (!s_bMissingLogged) log_me("simulator: no %s, pings stay empty", S_SYNTHSIM_DATA_FILE);
     s_bMissingLogged = TRUE;
     return FALSE;
   }
-  s_pIndex = fopen(S_SYNTHSIM_INDEX_FILE, "rb");
+  s_pIndex = fopen(sPath(S_SYNTHSIM_INDEX_FILE).c_str(), "rb");
   if (!s_pIndex) {
     log_me("simulator: no %s, pings stay empty", S_SYNTHSIM_INDEX_FILE);
     fclose(s_pData);
