@@ -60,19 +60,25 @@ void Put16(U8* p, U16 v) {
   p[1] = static_cast<U8>(v >> 8);
 }
 
-// Whether channel c hears an echo: a pulse fired on its output.
-bool bEcho(const U8* seq, U32 c) {
+// The frequency (kHz) of the first pulse fired on channel c's output, or 0
+// when the channel hears no echo.
+U16 u16Echo(const U8* seq, U32 c) {
   for (U32 i = 0; i < 3; i++) {
     const U8* pulse = seq + SEQ_PULSES + i * PULSE_BYTES;
-    if (Get16(pulse + PULSE_FREQ) != 0 && pulse[PULSE_MODE] != MODE_NONE && (pulse[PULSE_OUTPUT] & CHANNEL_OUTPUT[c]))
-      return true;
+    const U16 f = Get16(pulse + PULSE_FREQ);
+    if (f != 0 && pulse[PULSE_MODE] != MODE_NONE && (pulse[PULSE_OUTPUT] & CHANNEL_OUTPUT[c])) return f;
   }
-  return false;
+  return 0;
 }
 
+DD_COPROC_SCENE s_pfScene = nullptr;
+U8 s_au8Scene[DD_COPROC_MAX_ANSWER / CHANNELS];
+
 // Builds the answer to one sequence into the caller's buffer; returns its size.
-// nFlatEcho >= 0: every echo sample reads that level (the "echo N" stand-in).
-ssize_t Answer(U8* out, U32 size, const U8* sequence, U32 index, U32 count, int nFlatEcho, U32* pu32PingMicros) {
+// nFlatEcho >= 0: every echo sample reads that level (the "echo N" stand-in);
+// bScene: the registered scene hears the echoes.
+ssize_t Answer(U8* out, U32 size, const U8* sequence, U32 index, U32 count, int nFlatEcho, bool bScene,
+               U32* pu32PingMicros) {
   U8 seq[DD_COPROC_SEQUENCE_BYTES];
   memcpy(seq, sequence, sizeof seq);
   seq[SEQ_TX_FAIL] = 0;
@@ -97,12 +103,18 @@ ssize_t Answer(U8* out, U32 size, const U8* sequence, U32 index, U32 count, int 
   U8* data = out + sizeof full;
   for (U32 c = 0; c < CHANNELS; c++) {
     const bool enabled = !(seq[SEQ_RX_ENABLE] & CHANNEL_DISABLE[c]);
-    const bool echo = enabled && bEcho(seq, c);
+    const U16 frequency = enabled ? u16Echo(seq, c) : 0;
+    const bool echo = frequency != 0;
     for (U32 t = 0; t < noise; t++) data[CHANNELS * t + c] = enabled ? DD_COPROC_NOISE_LEVEL : 0;
     U8* p = data + CHANNELS * noise + c;
+    const bool scene = echo && bScene && nFlatEcho < 0 && s_pfScene && samples <= sizeof s_au8Scene;
+    if (scene) s_pfScene(static_cast<U8>(c), frequency, s_au8Scene, samples);
     for (U32 t = 0; t < samples; t++) {
       U8 v = 0;
-      if (enabled) v = (echo && nFlatEcho >= 0) ? static_cast<U8>(nFlatEcho) : DD_COPROC_u8SceneSample(echo, t);
+      if (scene)
+        v = s_au8Scene[t];
+      else if (enabled)
+        v = (echo && nFlatEcho >= 0) ? static_cast<U8>(nFlatEcho) : DD_COPROC_u8SceneSample(echo, t);
       p[CHANNELS * t] = v;
     }
   }
@@ -220,7 +232,7 @@ ssize_t DD_COPROC_nRead(int fd, U8* pau8Data, U32 u32Size) {
       sequence = idle;
     }
     U32 size = mode == "short" ? std::min<U32>(u32Size, 8) : u32Size;
-    result = Answer(pau8Data, size, sequence, index, s_fake.sequences, nFlatEchoLevel(fd), &micros);
+    result = Answer(pau8Data, size, sequence, index, s_fake.sequences, nFlatEchoLevel(fd), mode != "flat", &micros);
   }
   // The answer comes when the ping has run its time.
   if (micros) usleep(micros);
@@ -234,6 +246,11 @@ void DD_COPROC_vClose(int fd) {
     if (fd == s_fake.fd) s_fake.fd = -1;
   }
   close(fd);
+}
+
+void DD_COPROC_vSetScene(DD_COPROC_SCENE pfScene) {
+  std::lock_guard<std::mutex> hold(s_fake.lock);
+  s_pfScene = pfScene;
 }
 
 U32 DD_COPROC_u32LastCommand(U8* pau8Command) {

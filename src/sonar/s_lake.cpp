@@ -2,6 +2,7 @@
 #include "sonar/s_lake.h"
 
 #include <math.h>
+#include <time.h>
 
 namespace {
 
@@ -247,4 +248,18 @@ void S_LAKE_vDecodeHeader(const U8 i[S_LAKE_RECORD_HEADER_BYTES], S_LAKE_RECORD_
   h->u8TransmitPower = i[14];
   h->u32Samples = u32Get32(i + 15);
   h->u32SamplePeriodMicroSeconds = u32Get32(i + 19);
+}
+
+void S_LAKE_vCoprocessorScene(U8 u8Channel, U16 u16FrequencykHz, U8* p, U32 n) {
+  static U32 s_u32Seed = 99;
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const U32 counter = static_cast<U32>((static_cast<U64>(now.tv_sec) * 20 + static_cast<U64>(now.tv_nsec) / 50000000) %
+                                       S_LAKE_TRACK_LENGTH);
+  const U8 beam = u8Channel == 0 ? (u16FrequencykHz == 200 ? 1 : 0) : static_cast<U8>(u8Channel + 1);
+  S_LAKE_vPing(counter, beam, 1463, p, n, &s_u32Seed);
+  for (U32 t = 0; t < 40 && t < n; t++) {
+    const U8 ring = static_cast<U8>(220 - t * 4);
+    if (p[t] < ring) p[t] = ring;
+  }
 }

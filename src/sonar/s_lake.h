@@ -37,3 +37,9 @@ typedef struct {
 
 void S_LAKE_vEncodeHeader(const S_LAKE_RECORD_HEADER* pHeader, U8 au8Out[S_LAKE_RECORD_HEADER_BYTES]);
 void S_LAKE_vDecodeHeader(const U8 au8In[S_LAKE_RECORD_HEADER_BYTES], S_LAKE_RECORD_HEADER* pHeader);
+
+// The lake as the fake coprocessor's scene (platform/dd_coproc.h): the
+// track advances with the clock (20 ping counts a second), channel 0 hears
+// beam 1 at 200 kHz and beam 0 otherwise, channels 1 and 2 the imaging
+// beams; the transmit's ring-down comes first.
+void S_LAKE_vCoprocessorScene(U8 u8Channel, U16 u16FrequencykHz, U8* pau8Samples, U32 u32Samples);
