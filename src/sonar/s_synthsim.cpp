@@ -147,13 +147,7 @@ float S_SYNTHSIM_fSynthesizeReturn(PING_DESCRIPTOR* pPing) {
       return 0.0f;
     }
   }
-  S32 lat = 0, lon = 0;
-  BOOLEAN bLatValid = FALSE, bLonValid = FALSE;
-  const BOOLEAN bLat = H_DATABASE_bFetchS32(FCID("ILAT"), &lat, &bLatValid, nullptr);
-  const BOOLEAN bLon = H_DATABASE_bFetchS32(FCID("ILON"), &lon, &bLonValid, nullptr);
-  pPing->Location.s32LatitudeMM = lat;
-  pPing->Location.s32LongitudeMM = lon;
-  pPing->Location.bPositionValid = (bLat && bLon && bLatValid && bLonValid) ? TRUE : FALSE;
+  U_PING_vFillCurrentLocation(pPing);
   pPing->bSimulated = FALSE;
   return 0.0f;
 }

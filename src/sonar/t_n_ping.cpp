@@ -442,16 +442,6 @@ BOOLEAN bReadAnswer(TX_SEQUENCE* pSequence, const U8** ppData) {
   return S_DEMULTIPLEX_bAnswerComplete(got, pSequence);
 }
 
-void vFillLocation(PING_DESCRIPTOR* p) {
-  S32 lon = 0, lat = 0;
-  BOOLEAN bLonValid = FALSE, bLatValid = FALSE;
-  const BOOLEAN bLon = H_DATABASE_bFetchS32(FCID("ILON"), &lon, &bLonValid, nullptr);
-  const BOOLEAN bLat = H_DATABASE_bFetchS32(FCID("ILAT"), &lat, &bLatValid, nullptr);
-  p->Location.s32LongitudeMM = lon;
-  p->Location.s32LatitudeMM = lat;
-  p->Location.bPositionValid = (bLon && bLat && bLonValid && bLatValid) ? TRUE : FALSE;
-}
-
 // Copies one channel's noise and samples into the descriptor.
 void vFillSamples(PING_DESCRIPTOR* p, const U8* pData, U8 u8Channel, const TX_SEQUENCE* pSequence) {
   const U16 n = S_COPROC_u16NoiseSamples(pSequence);
@@ -526,7 +516,7 @@ U32 u32SimulatedPPIPositionInfo(void) {
 void vReadAndRoute(PING_DESCRIPTOR* const* ap, U32 u32Count, BOOLEAN bImaging) {
   const U32 stamp = H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
   for (U32 i = 0; i < u32Count; i++) {
-    vFillLocation(ap[i]);
+    U_PING_vFillCurrentLocation(ap[i]);
     ap[i]->u32TimeStampMilliSeconds = stamp;
   }
   TX_SEQUENCE sequence;
