@@ -12,11 +12,14 @@
 
 #include "common/datadict.h"
 #include "kernel/l_gen.h"
+#include "kernel/l_log.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_task.h"
 #include "pelvar_test.h"
 #include "platform/dd_coproc.h"
 #include "platform/dd_standin.h"
+#include "sonar/s_lake.h"
+#include "sonar/s_synthsim.h"
 #include "sonar/t_n_ping.h"
 #include "sonar/t_n_process.h"
 #include "sonar/t_read_record_pingdata.h"
@@ -236,6 +239,43 @@ TEST_F(PingRunning, ChangesMakeANewCommand) {
   Consume(300);
   EXPECT_EQ(DD_COPROC_u32LastCommand(c), 3u);
   EXPECT_EQ(c[246], 1);
+}
+
+// In simulation the returns come from the simulation file of the base
+// directory, each record's beam and samples, with no noise.
+TEST_F(PingRunning, SimulationPingsFromTheFile) {
+  const std::string dir = std::string(L_UTILS_cpGetPathnamePtr()) + "/SONARSIM";
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream son(dir + "/HDFK.SON", std::ios::binary), idx(dir + "/HDFK.IDX", std::ios::binary);
+    U32 at = 0;
+    for (U8 beam : {1, 0}) {
+      S_LAKE_RECORD_HEADER h{beam, beam ? 200000u : 83000u, 0, 0, 4, 1, 300, 26};
+      U8 head[S_LAKE_RECORD_HEADER_BYTES];
+      S_LAKE_vEncodeHeader(&h, head);
+      son.write(reinterpret_cast<const char*>(head), sizeof head);
+      son << std::string(300, static_cast<char>(0x30 + beam));
+      const U8 e[4] = {U8(at >> 24), U8(at >> 16), U8(at >> 8), U8(at)};
+      idx.write(reinterpret_cast<const char*>(e), 4);
+      at += sizeof head + 300;
+    }
+  }
+  S_SYNTHSIM_vClose();
+  H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_SIMULATION, P_NORMAL);
+  StartPingTask();
+  std::vector<PING_DESCRIPTOR> pings = Consume(800);
+  ASSERT_GE(pings.size(), 4u);
+  int beams[2] = {};
+  for (size_t i = 0; i < pings.size(); i++) {
+    const PING_DESCRIPTOR& p = pings[i];
+    ASSERT_LT(p.Beam, 2) << i;
+    beams[p.Beam]++;
+    EXPECT_EQ(p.u32NumberOfSamples, 300u) << i;
+    EXPECT_EQ(p.u32TransmitFrequencyHertz, p.Beam ? 200000u : 83000u) << i;
+    EXPECT_EQ(p.u8NoiseLevel, 0) << i;
+  }
+  EXPECT_GT(beams[0], 0);
+  EXPECT_GT(beams[1], 0);
 }
 
 TEST_F(PingRunning, ShortOrFailedAnswersAreNoPings) {
