@@ -1,4 +1,10 @@
 // pelvar: the application of the sonar fish finder and chart plotter.
+#include "platform/dd_coproc.h"
+#include "sonar/s_lake.h"
 #include "system/main_start.h"
 
-int main(int argc, char** argv) { return PELVAR_nMain(argc, argv); }
+int main(int argc, char** argv) {
+  // On a PC the fake coprocessor's transducer looks into the simulated lake.
+  DD_COPROC_vSetScene(S_LAKE_vCoprocessorScene);
+  return PELVAR_nMain(argc, argv);
+}

@@ -4,7 +4,9 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <stdio.h>
 #include <string.h>
+#include <strings.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -47,6 +49,7 @@ struct Fake {
   U32 sequences = 0;  // sequences of the last command
   U32 next = 0;       // next sequence to answer
   bool commanded = false;
+  U32 taken = 0;  // commands taken since the device was opened
 };
 
 Fake s_fake;
@@ -57,18 +60,25 @@ void Put16(U8* p, U16 v) {
   p[1] = static_cast<U8>(v >> 8);
 }
 
-// Whether channel c hears an echo: a pulse fired on its output.
-bool bEcho(const U8* seq, U32 c) {
+// The frequency (kHz) of the first pulse fired on channel c's output, or 0
+// when the channel hears no echo.
+U16 u16Echo(const U8* seq, U32 c) {
   for (U32 i = 0; i < 3; i++) {
     const U8* pulse = seq + SEQ_PULSES + i * PULSE_BYTES;
-    if (Get16(pulse + PULSE_FREQ) != 0 && pulse[PULSE_MODE] != MODE_NONE && (pulse[PULSE_OUTPUT] & CHANNEL_OUTPUT[c]))
-      return true;
+    const U16 f = Get16(pulse + PULSE_FREQ);
+    if (f != 0 && pulse[PULSE_MODE] != MODE_NONE && (pulse[PULSE_OUTPUT] & CHANNEL_OUTPUT[c])) return f;
   }
-  return false;
+  return 0;
 }
 
+DD_COPROC_SCENE s_pfScene = nullptr;
+U8 s_au8Scene[DD_COPROC_MAX_ANSWER / CHANNELS];
+
 // Builds the answer to one sequence into the caller's buffer; returns its size.
-ssize_t Answer(U8* out, U32 size, const U8* sequence, U32 index, U32 count, U32* pu32PingMicros) {
+// nFlatEcho >= 0: every echo sample reads that level (the "echo N" stand-in);
+// bScene: the registered scene hears the echoes.
+ssize_t Answer(U8* out, U32 size, const U8* sequence, U32 index, U32 count, int nFlatEcho, bool bScene,
+               U32* pu32PingMicros) {
   U8 seq[DD_COPROC_SEQUENCE_BYTES];
   memcpy(seq, sequence, sizeof seq);
   seq[SEQ_TX_FAIL] = 0;
@@ -93,10 +103,20 @@ ssize_t Answer(U8* out, U32 size, const U8* sequence, U32 index, U32 count, U32*
   U8* data = out + sizeof full;
   for (U32 c = 0; c < CHANNELS; c++) {
     const bool enabled = !(seq[SEQ_RX_ENABLE] & CHANNEL_DISABLE[c]);
-    const bool echo = enabled && bEcho(seq, c);
+    const U16 frequency = enabled ? u16Echo(seq, c) : 0;
+    const bool echo = frequency != 0;
     for (U32 t = 0; t < noise; t++) data[CHANNELS * t + c] = enabled ? DD_COPROC_NOISE_LEVEL : 0;
     U8* p = data + CHANNELS * noise + c;
-    for (U32 t = 0; t < samples; t++) p[CHANNELS * t] = enabled ? DD_COPROC_u8SceneSample(echo, t) : 0;
+    const bool scene = echo && bScene && nFlatEcho < 0 && s_pfScene && samples <= sizeof s_au8Scene;
+    if (scene) s_pfScene(static_cast<U8>(c), frequency, s_au8Scene, samples);
+    for (U32 t = 0; t < samples; t++) {
+      U8 v = 0;
+      if (scene)
+        v = s_au8Scene[t];
+      else if (enabled)
+        v = (echo && nFlatEcho >= 0) ? static_cast<U8>(nFlatEcho) : DD_COPROC_u8SceneSample(echo, t);
+      p[CHANNELS * t] = v;
+    }
   }
   U32 rate = seq[SEQ_SAMPLE_RATE] ? seq[SEQ_SAMPLE_RATE] : 26;
   *pu32PingMicros = std::min<U32>((noise + samples) * rate, 1000000);
@@ -125,6 +145,18 @@ bool bDeviceReady(int fd, short events) {
   }
 }
 
+// The level of the "echo N" stand-in (0 to 255), or -1 for the scene.
+int nFlatEchoLevel(int fd) {
+  char text[64];
+  const ssize_t n = pread(fd, text, sizeof text - 1, 0);
+  if (n <= 0) return -1;
+  text[n] = 0;
+  char word[8] = {};
+  unsigned level = 0;
+  if (sscanf(text, " %7s %u", word, &level) != 2 || strcasecmp(word, "echo") != 0 || level > 255) return -1;
+  return static_cast<int>(level);
+}
+
 }  // namespace
 
 U8 DD_COPROC_u8SceneSample(BOOLEAN bEcho, U32 u32Sample) {
@@ -142,6 +174,7 @@ int DD_COPROC_nOpen(const char* pcBoardPath) {
     s_fake.fd = fd;
     s_fake.sequences = s_fake.next = 0;
     s_fake.commanded = false;
+    s_fake.taken = 0;
   }
   return fd;
 }
@@ -164,6 +197,7 @@ ssize_t DD_COPROC_nWrite(int fd, const U8* pau8Data, U32 u32Size) {
       s_fake.sequences = pau8Data[CMD_COUNT];
       s_fake.next = 0;
       s_fake.commanded = true;
+      s_fake.taken++;
       return static_cast<ssize_t>(u32Size);
     }
   }
@@ -198,7 +232,7 @@ ssize_t DD_COPROC_nRead(int fd, U8* pau8Data, U32 u32Size) {
       sequence = idle;
     }
     U32 size = mode == "short" ? std::min<U32>(u32Size, 8) : u32Size;
-    result = Answer(pau8Data, size, sequence, index, s_fake.sequences, &micros);
+    result = Answer(pau8Data, size, sequence, index, s_fake.sequences, nFlatEchoLevel(fd), mode != "flat", &micros);
   }
   // The answer comes when the ping has run its time.
   if (micros) usleep(micros);
@@ -212,4 +246,15 @@ void DD_COPROC_vClose(int fd) {
     if (fd == s_fake.fd) s_fake.fd = -1;
   }
   close(fd);
+}
+
+void DD_COPROC_vSetScene(DD_COPROC_SCENE pfScene) {
+  std::lock_guard<std::mutex> hold(s_fake.lock);
+  s_pfScene = pfScene;
+}
+
+U32 DD_COPROC_u32LastCommand(U8* pau8Command) {
+  std::lock_guard<std::mutex> hold(s_fake.lock);
+  if (pau8Command) memcpy(pau8Command, s_fake.command, DD_COPROC_COMMAND_BYTES);
+  return s_fake.taken;
 }

@@ -14,7 +14,14 @@
 // The stand-in's first word selects its behaviour, read at every transfer:
 //   "ok" (or anything else)  normal answers;
 //   "fail"                   every write and read fails (EIO);
-//   "short"                  writes are taken, every answer is 8 bytes.
+//   "short"                  writes are taken, every answer is 8 bytes;
+//   "echo N"                 normal answers, but every echo sample reads N
+//                            (0 to 255) in place of the scene;
+//   "flat"                   normal answers from the built-in scene even
+//                            when a scene is registered.
+// A scene registered with DD_COPROC_vSetScene (the program registers the
+// simulated lake) fills the echoes of the channels in place of the built-in
+// ring-down and 10 m bottom.
 #pragma once
 
 #include <sys/types.h>
@@ -44,3 +51,12 @@ int DD_COPROC_nOpen(const char* pcBoardPath);
 ssize_t DD_COPROC_nWrite(int fd, const U8* pau8Data, U32 u32Size);
 ssize_t DD_COPROC_nRead(int fd, U8* pau8Data, U32 u32Size);
 void DD_COPROC_vClose(int fd);
+// The fake's last command taken (DD_COPROC_COMMAND_BYTES into
+// pau8Command, which may be null); returns how many commands it took since
+// the stand-in was opened.
+U32 DD_COPROC_u32LastCommand(U8* pau8Command);
+// A scene: fills u32Samples samples of the echo that receiver channel
+// u8Channel hears of a pulse of u16FrequencykHz. Called under the fake's
+// lock, on the reading thread.
+typedef void (*DD_COPROC_SCENE)(U8 u8Channel, U16 u16FrequencykHz, U8* pau8Samples, U32 u32Samples);
+void DD_COPROC_vSetScene(DD_COPROC_SCENE pfScene);

@@ -3,6 +3,10 @@
 #include "sonar/t_n_ping.h"
 
 #include <string.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include <atomic>
 
@@ -12,11 +16,13 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
+#include "kernel/l_options.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
 #include "sonar/s_coproc.h"
 #include "sonar/s_demultiplex.h"
 #include "sonar/s_fishmark.h"
+#include "sonar/s_synthsim.h"
 #include "sonar/s_transducer.h"
 #include "sonar/s_txcycles.h"
 #include "sonar/t_n_process.h"
@@ -25,6 +31,7 @@
 #include "system/h_coproc.h"
 #include "system/h_database.h"
 #include "system/h_memory.h"
+#include "system/h_ppi_motor.h"
 #include "system/h_tick.h"
 #include "system/h_xmitpower.h"
 #include "system/u_convert.h"
@@ -245,47 +252,180 @@ void vPerformNullPing(void) {
 }
 
 // ---- Local pinging -------------------------------------------------------------------
-// The unit's own transducer: one command to the coprocessor, one answer per
-// call, one descriptor per receive channel. The command is a single
-// high-frequency down-beam sequence listening to LISTEN_METRES; it is sent
-// again after a start of the system and when the simulate choice changes.
+// The unit's own transducer: a command to the coprocessor when something it
+// depends on changed and the coprocessor ran through the sequences of the
+// last one, one answer per call, one descriptor per receive channel.
 
-constexpr float LISTEN_METRES = 30.0f;
 constexpr U32 NOISE_BUFFER_BYTES = 50;
+constexpr float MIN_PING_METRES = 2.1336f;  // 7 feet
+constexpr float HIGH_FREQUENCY_LISTEN_LIMIT = 350.0f;
+constexpr float DEEP_PING_METRES = 200.0f;
 
-BOOLEAN s_bCommandSent = FALSE;
-BOOLEAN s_bCommandNoTransmit = FALSE;
 U8 au8NoiseData[NOISE_BUFFER_BYTES];
+U8 s_CurrentTransducer = 255;
+
+// The listen depth over the depth pinged: jittered so that second echoes of
+// successive pings do not line up.
+const float fNewPingDepth[16] = {1.294f, 1.345f, 1.385f, 1.228f, 1.263f, 1.338f, 1.322f, 1.279f,
+                                 1.326f, 1.307f, 1.221f, 1.245f, 1.398f, 1.251f, 1.273f, 1.306f};
+
+U32 u32ReadU32(FOURCHARID id, U32 u32Default = 0) {
+  U32 v = u32Default;
+  return H_DATABASE_bFetchU32(id, &v, nullptr, nullptr) ? v : u32Default;
+}
+
+float fReadFloat(FOURCHARID id, float fDefault, BOOLEAN* pbRead = nullptr) {
+  float v = fDefault;
+  const BOOLEAN b = H_DATABASE_bFetchFloat(id, &v, nullptr, nullptr);
+  if (pbRead) *pbRead = b;
+  return b ? v : fDefault;
+}
 
 U16 u16SamplesForRange(float fMetres) {
   const U32 c = g_u32SpeedOfSoundInWater ? g_u32SpeedOfSoundInWater : 1463;
-  const U32 t = static_cast<U32>(fMetres * 2000000.0f / static_cast<float>(c));
-  const U32 n = (t + 13) / 26;
+  const float t = fMetres > 0.0f ? fMetres * 2000000.0f / static_cast<float>(c) : 0.0f;
+  const U32 n = (static_cast<U32>(t < 4.0e9f ? t : 4.0e9f) + 13) / 26;
   return static_cast<U16>(n > 0xFFFF ? 0xFFFF : n);
 }
 
-void vBuildDownBeamCommand(MULTI_TX* m, BOOLEAN bNoTransmit) {
-  U32 u32Frequency = 200;
-  H_DATABASE_bFetchU32(FCID("CSF2"), &u32Frequency, nullptr, nullptr);
-  const U8 cycles = s_db_u32TransmitCycles
-                        ? static_cast<U8>(s_db_u32TransmitCycles)
-                        : S_TXCYCLES_u8CalculateTxCycles(1, LISTEN_METRES, 0.0f, s_db_TransducerSelect.load());
-  const TXPOWER power = s_db_u32TransmitPower ? static_cast<TXPOWER>(s_db_u32TransmitPower)
-                                              : H_XMITPOWER_eSelectTransmitPower(LISTEN_METRES);
-  memset(m, 0, sizeof *m);
-  S_COPROC_vBuildTxSequenceForSingleDownAltShortTransmit(m, cycles, power, 1, u16SamplesForRange(LISTEN_METRES),
-                                                         static_cast<U16>(u32Frequency), 0, bNoTransmit, FALSE);
+BOOLEAN bDualBeamWanted(float fPingDepth, S32 s32View) {
+  const BEAM beam = U_PING_beamGetBeamSelected();
+  return (beam == 0 || beam == 4 || fPingDepth >= DEEP_PING_METRES || s32View == DUAL_BEAM_VIEW ||
+          s_u32ClientPingMask.load() != 0)
+             ? TRUE
+             : FALSE;
 }
 
-void vSendCommandIfNeeded(void) {
-  const BOOLEAN bNoTransmit = s_bSimulateCoprocessor.load();
-  if (s_bCommandSent && bNoTransmit == s_bCommandNoTransmit) return;
-  U8* block = gpu8NonCachedDataBlock;
-  if (!block) return;
-  vBuildDownBeamCommand(reinterpret_cast<MULTI_TX*>(block), bNoTransmit);
-  H_COPROC_u32Transfer(block, MULTI_TX_BYTES, SEND_TO_COPROC);
-  s_bCommandSent = TRUE;
-  s_bCommandNoTransmit = bNoTransmit;
+// The imaging frequency in kHz: "SSSF" names the item that holds it.
+U16 u16ImagingFrequency(void) {
+  const U32 item = u32ReadU32(FCID("SSSF"), FCID_SSF4);
+  if (item != FCID_SSF3 && item != FCID_SSF4 && item != FCID_SSF5) return 455;
+  return static_cast<U16>(u32ReadU32(item, 455));
+}
+
+// The imaging range in metres: "CFKR" when set, else "SSSR".
+float fImagingRange(void) {
+  const float fk = fReadFloat(FCID("CFKR"), 0.0f);
+  return fk > 0.0f ? fk : fReadFloat(FCID("SSSR"), 10.0f);
+}
+
+// The depths of one call: what is pinged and what is listened to, in metres.
+struct PING_DEPTHS {
+  float fPing;
+  float fListen;
+};
+
+PING_DEPTHS sDepthsForCall(S32 s32View, BOOLEAN bImaging, float fImagingRangeMetres) {
+  PING_DEPTHS d{};
+  d.fPing = T_N_PING_fLocalFindDepthToPing(&d.fListen, s32View);
+  if (s_bJiggingModeOn) {
+    // The lower range of the display; the history keeps it in "CSLD".
+    const float lower = fReadFloat(FCID("CSLD"), 0.0f);
+    d.fPing = d.fListen = lower < 10.0f ? 12.0f : lower + 2.0f;
+    if (bImaging && fImagingRangeMetres > d.fPing) d.fPing = d.fListen = fImagingRangeMetres;
+  }
+  return d;
+}
+
+// What a command depends on; a new command goes out when any of it changed.
+struct COMMAND_STATE {
+  BEAM beam;
+  U32 u32Power, u32Cycles;
+  float fPingDepth, fImagingRange;
+  U8 au8Bandwidth[4];
+  BOOLEAN bSimulate, bBurnIn, bClient;
+  S32 s32View;
+  U32 u32HighFrequency, u32LowFrequency, u32ImagingFrequency, u32Transducer, u32Sources;
+};
+
+bool bSameCommand(const COMMAND_STATE& a, const COMMAND_STATE& b) {
+  auto near = [](float x, float y) { return x - y <= 0.05f && y - x <= 0.05f; };
+  return a.beam == b.beam && a.u32Power == b.u32Power && a.u32Cycles == b.u32Cycles &&
+         near(a.fPingDepth, b.fPingDepth) && near(a.fImagingRange, b.fImagingRange) &&
+         memcmp(a.au8Bandwidth, b.au8Bandwidth, sizeof a.au8Bandwidth) == 0 && a.bSimulate == b.bSimulate &&
+         a.bBurnIn == b.bBurnIn && a.bClient == b.bClient && a.s32View == b.s32View &&
+         a.u32HighFrequency == b.u32HighFrequency && a.u32LowFrequency == b.u32LowFrequency &&
+         a.u32ImagingFrequency == b.u32ImagingFrequency && a.u32Transducer == b.u32Transducer &&
+         a.u32Sources == b.u32Sources;
+}
+
+// The state kept by each routine between calls.
+struct ROUTINE_STATE {
+  COMMAND_STATE last;
+  BOOLEAN bSent;
+  S8 s8BeamSequenceSave;
+  S8 s8BeamSequenceCountDown;
+};
+
+TXPOWER eDownPower(float fPingDepth) {
+  if (s_bBurnInMode) return static_cast<TXPOWER>(2);
+  if (s_db_u32TransmitPower) return static_cast<TXPOWER>(s_db_u32TransmitPower);
+  return H_XMITPOWER_eSelectTransmitPower(fPingDepth);
+}
+
+TXPOWER eImagingPower(void) {
+  if (s_bBurnInMode) return static_cast<TXPOWER>(2);
+  return static_cast<TXPOWER>(s_db_u32TransmitPower ? s_db_u32TransmitPower : 3);
+}
+
+U8 u8Cycles(U8 u8Kind, float fPingDepth) {
+  if (s_db_u32TransmitCycles & 0xFF) return static_cast<U8>(s_db_u32TransmitCycles);
+  return S_TXCYCLES_u8CalculateTxCycles(u8Kind, fPingDepth, 0.0f, s_db_TransducerSelect.load());
+}
+
+// The bandwidths of the beams as the routines use them: 0 becomes 1 for
+// beam 1 and 2 for the others.
+U8 u8Bandwidth(BEAM beam) {
+  const U8 b = T_N_PING_u8FetchBandwidth(beam);
+  return b ? b : (beam == 1 ? 1 : 2);
+}
+
+TX_BEAM sBeam(U8 u8Kind, float fPingDepth, TXPOWER power, U8 u8Bandwidth, float fListen, U32 u32Frequency) {
+  TX_BEAM t{};
+  t.u8TxCycles = u8Cycles(u8Kind, fPingDepth);
+  t.TxPower = power;
+  t.u8Bandwidth = u8Bandwidth;
+  t.u16NumberOfSamples = u16SamplesForRange(fListen);
+  t.u16FrequencykHz = static_cast<U16>(u32Frequency);
+  return t;
+}
+
+// Writes the ping depths, sends the command now in the transfer block and
+// remembers it.
+void vSendCommand(ROUTINE_STATE* r, const COMMAND_STATE& now, const MULTI_TX* m, float fImagingRange) {
+  H_DATABASE_bUpdateValueFloat(FCID("CSPD"), now.fPingDepth, P_NORMAL);
+  H_DATABASE_bUpdateValueFloat(FCID("CSSD"), fImagingRange, P_NORMAL);
+  r->s8BeamSequenceSave = static_cast<S8>(m->u8NumberOfSequences);
+  H_COPROC_u32Transfer(gpu8NonCachedDataBlock, MULTI_TX_BYTES, SEND_TO_COPROC);
+  r->last = now;
+  r->bSent = TRUE;
+  s_CurrentTransducer = static_cast<U8>(now.u32Transducer);
+}
+
+// The countdown over the sequences of the command: a new command only once
+// the coprocessor ran through all of them.
+void vCountDown(ROUTINE_STATE* r) {
+  if (r->s8BeamSequenceCountDown < 1) r->s8BeamSequenceCountDown = r->s8BeamSequenceSave;
+  r->s8BeamSequenceCountDown--;
+}
+
+COMMAND_STATE sCommandState(float fPingDepth, S32 s32View, float fImagingRange, U32 u32Sources) {
+  COMMAND_STATE c{};
+  c.beam = U_PING_beamGetBeamSelected();
+  c.u32Power = s_db_u32TransmitPower;
+  c.u32Cycles = s_db_u32TransmitCycles;
+  c.fPingDepth = fPingDepth;
+  c.fImagingRange = fImagingRange;
+  for (U8 b = 0; b < 4; b++) c.au8Bandwidth[b] = u8Bandwidth(b);
+  c.bSimulate = s_bSimulateCoprocessor.load();
+  c.bBurnIn = s_bBurnInMode;
+  c.bClient = s_u32ClientPingMask.load() ? TRUE : FALSE;
+  c.s32View = s32View;
+  c.u32HighFrequency = u32ReadU32(FCID("CSF2"), 200);
+  c.u32LowFrequency = u32ReadU32(FCID("CSFL"), 83);
+  c.u32Transducer = s_db_TransducerSelect.load();
+  c.u32Sources = u32Sources;
+  return c;
 }
 
 // Reads one answer: the echoed sequence and the start of its samples, or
@@ -302,16 +442,6 @@ BOOLEAN bReadAnswer(TX_SEQUENCE* pSequence, const U8** ppData) {
   return S_DEMULTIPLEX_bAnswerComplete(got, pSequence);
 }
 
-void vFillLocation(PING_DESCRIPTOR* p) {
-  S32 lon = 0, lat = 0;
-  BOOLEAN bLonValid = FALSE, bLatValid = FALSE;
-  const BOOLEAN bLon = H_DATABASE_bFetchS32(FCID("ILON"), &lon, &bLonValid, nullptr);
-  const BOOLEAN bLat = H_DATABASE_bFetchS32(FCID("ILAT"), &lat, &bLatValid, nullptr);
-  p->Location.s32LongitudeMM = lon;
-  p->Location.s32LatitudeMM = lat;
-  p->Location.bPositionValid = (bLon && bLat && bLonValid && bLatValid) ? TRUE : FALSE;
-}
-
 // Copies one channel's noise and samples into the descriptor.
 void vFillSamples(PING_DESCRIPTOR* p, const U8* pData, U8 u8Channel, const TX_SEQUENCE* pSequence) {
   const U16 n = S_COPROC_u16NoiseSamples(pSequence);
@@ -319,8 +449,10 @@ void vFillSamples(PING_DESCRIPTOR* p, const U8* pData, U8 u8Channel, const TX_SE
   const U16 samples = static_cast<U16>(s < PING_MAX_SAMPLES ? s : PING_MAX_SAMPLES);
   p->u32NumberOfSamples = samples;
   if (s_bSimulateCoprocessor.load()) {
-    // Nothing was transmitted: an empty return.
+    // Nothing was transmitted: the simulation file gives the return (empty
+    // without one).
     memset(p->pu8RawSonarData, 0, samples);
+    S_SYNTHSIM_fSynthesizeReturn(p);
     p->u8NoiseLevel = 0;
     p->u8PeakNoiseLevel = 0;
     return;
@@ -367,21 +499,24 @@ void vConvertSideScanTxSequenceToPingDescriptor(U8 u8ADCChannel, const TX_SEQUEN
   }
 }
 
-// One answer into u32Count descriptors (receive channels 0 .. u32Count-1).
-void vPerformLocalPing(U32 u32Count, BOOLEAN bWanted) {
-  PING_DESCRIPTOR* ap[3] = {};
-  for (U32 i = 0; i < u32Count; i++) ap[i] = U_PING_pGetDescriptorWait();
-  if (!bWanted) {
-    for (U32 i = 0; i < u32Count; i++) U_PING_vReturnDescriptor(ap[i]);
-    L_CLOCK_Sleep(100);
-    return;
-  }
-  vSendCommandIfNeeded();
+// The rotating sonar played in simulation and point of sale: its position
+// word for the descriptors, then a sector step.
+S32 s_s32SimulatedPPIPosition = 0;
+BOOLEAN s_bSimulatedPPIClockwise = TRUE;
+
+U32 u32SimulatedPPIPositionInfo(void) {
+  U32 w = (static_cast<U32>(static_cast<U16>(s_s32SimulatedPPIPosition)) << 16) | s_u16PPISectorStepFactor;
+  w &= ~0x80u;
+  if (s_bSimulatedPPIClockwise) w |= 0x80u;
+  return w;
+}
+
+// One answer into u32Count descriptors (receive channels 0 .. u32Count-1),
+// sent on to the router; the command was handled by the caller.
+void vReadAndRoute(PING_DESCRIPTOR* const* ap, U32 u32Count, BOOLEAN bImaging) {
   const U32 stamp = H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
   for (U32 i = 0; i < u32Count; i++) {
-    ap[i]->u32PingIndex = 0;
-    ap[i]->bReversePing = FALSE;
-    vFillLocation(ap[i]);
+    U_PING_vFillCurrentLocation(ap[i]);
     ap[i]->u32TimeStampMilliSeconds = stamp;
   }
   TX_SEQUENCE sequence;
@@ -392,23 +527,120 @@ void vPerformLocalPing(U32 u32Count, BOOLEAN bWanted) {
     L_CLOCK_Sleep(2);
     return;
   }
+  const BOOLEAN bSimulation = bSimulationState(U_PING_eGetSystemState());
   for (U32 i = 0; i < u32Count; i++) {
     vConvertSideScanTxSequenceToPingDescriptor(static_cast<U8>(i), &sequence, ap[i]);
     if (ap[i]->Beam == BEAM_NONE) {
       U_PING_vReturnDescriptor(ap[i]);
       continue;
     }
+    if (bImaging && s_bSimulateCoprocessor.load() && opt_sleeper > 0) usleep(static_cast<useconds_t>(opt_sleeper));
     vFillSamples(ap[i], data, static_cast<U8>(i), &sequence);
+    if (bImaging && bSimulation) ap[i]->u32PPIPositionInfo = u32SimulatedPPIPositionInfo();
     X_pingDataDirector(U_PING_u32SourceOfBeam(ap[i]->Beam), FALSE, NETWORK_SONAR_PROCESS, ap[i]);
+  }
+  if (bImaging && bSimulation)
+    s_s32SimulatedPPIPosition = H_PPI_MOTOR_s32Step(s_u16PPISectorStepFactor, &s_bSimulatedPPIClockwise);
+}
+
+void vPrepareDescriptors(PING_DESCRIPTOR* const* ap, U32 u32Count) {
+  for (U32 i = 0; i < u32Count; i++) {
+    ap[i]->u32PingIndex = 0;
+    ap[i]->bReversePing = FALSE;
   }
 }
 
+ROUTINE_STATE s_AltDown{};
+ROUTINE_STATE s_SideScan{};
+
 void vPerformAltDownPing(void) {
-  vPerformLocalPing(1, ((s_u32LocalPingMask | s_u32ClientPingMask) & 1) ? TRUE : FALSE);
+  const S32 view = static_cast<S32>(u32ReadU32(FCID("CVEW")));
+  const float fRange = fImagingRange();
+  PING_DESCRIPTOR* p = U_PING_pGetDescriptorWait();
+  if (!((s_u32LocalPingMask | s_u32ClientPingMask) & 1)) {
+    U_PING_vReturnDescriptor(p);
+    L_CLOCK_Sleep(100);
+    return;
+  }
+  vPrepareDescriptors(&p, 1);
+  const PING_DEPTHS d = sDepthsForCall(view, FALSE, fRange);
+  ROUTINE_STATE* r = &s_AltDown;
+  if (r->s8BeamSequenceCountDown == 0 && gpu8NonCachedDataBlock) {
+    const COMMAND_STATE now = sCommandState(d.fPing, view, fRange, 0);
+    if (!r->bSent || !bSameCommand(now, r->last)) {
+      MULTI_TX* m = reinterpret_cast<MULTI_TX*>(gpu8NonCachedDataBlock);
+      memset(m, 0, sizeof *m);
+      const TXPOWER power = eDownPower(d.fPing);
+      const TX_BEAM hf = sBeam(1, d.fPing, power, now.au8Bandwidth[1],
+                               bDualBeamWanted(d.fPing, view) ? std::min(d.fListen, HIGH_FREQUENCY_LISTEN_LIMIT)
+                                                              : d.fListen,
+                               now.u32HighFrequency);
+      if (bDualBeamWanted(d.fPing, view)) {
+        const TX_BEAM lf = sBeam(0, d.fPing, power, now.au8Bandwidth[0], d.fListen, now.u32LowFrequency);
+        S_COPROC_vBuildTxSequence200kHzAltLFAltShortTransmit(m, &lf, &hf, now.bSimulate, FALSE);
+      } else {
+        S_COPROC_vBuildTxSequenceForSingleDownAltShortTransmit(m, hf.u8TxCycles, hf.TxPower, hf.u8Bandwidth,
+                                                               hf.u16NumberOfSamples, hf.u16FrequencykHz, 0,
+                                                               now.bSimulate, FALSE);
+      }
+      vSendCommand(r, now, m, fRange);
+    }
+  }
+  vCountDown(r);
+  vReadAndRoute(&p, 1, FALSE);
 }
 
 void vPerformSideScanPing(void) {
-  vPerformLocalPing(3, ((s_u32LocalPingMask | s_u32ClientPingMask) & 0x7) ? TRUE : FALSE);
+  const S32 view = static_cast<S32>(u32ReadU32(FCID("CVEW")));
+  const float fRange = fImagingRange();
+  PING_DESCRIPTOR* ap[3] = {};
+  for (PING_DESCRIPTOR*& p : ap) p = U_PING_pGetDescriptorWait();
+  const U32 sources = s_u32ClientPingMask.load() | s_u32LocalPingMask.load();
+  if (!(sources & 0x7)) {
+    for (PING_DESCRIPTOR* p : ap) U_PING_vReturnDescriptor(p);
+    L_CLOCK_Sleep(100);
+    return;
+  }
+  vPrepareDescriptors(ap, 3);
+  const BOOLEAN bImagingWanted = (sources & 0x6) ? TRUE : FALSE;
+  const PING_DEPTHS d = sDepthsForCall(view, bImagingWanted, fRange);
+  ROUTINE_STATE* r = &s_SideScan;
+  if (r->s8BeamSequenceCountDown == 0 && gpu8NonCachedDataBlock) {
+    COMMAND_STATE now = sCommandState(d.fPing, view, fRange, sources & 0x7);
+    now.u32ImagingFrequency = u16ImagingFrequency();
+    const BOOLEAN bFlags = s_bPingMaskChanged || s_bSwitchToLocalPing;
+    const BOOLEAN b2D = (sources & 1) ? TRUE : FALSE;
+    if ((b2D || bImagingWanted) && (!r->bSent || bFlags || !bSameCommand(now, r->last))) {
+      MULTI_TX* m = reinterpret_cast<MULTI_TX*>(gpu8NonCachedDataBlock);
+      memset(m, 0, sizeof *m);
+      const BOOLEAN bDual = bDualBeamWanted(d.fPing, view);
+      const TXPOWER power = eDownPower(d.fPing);
+      const TX_BEAM hf = sBeam(1, d.fPing, power, now.au8Bandwidth[1],
+                               bDual ? std::min(d.fListen, HIGH_FREQUENCY_LISTEN_LIMIT) : d.fListen,
+                               now.u32HighFrequency);
+      const TX_BEAM lf = sBeam(0, d.fPing, power, now.au8Bandwidth[0], d.fListen, now.u32LowFrequency);
+      const TX_BEAM im = sBeam(2, d.fPing, eImagingPower(), now.au8Bandwidth[3], fRange, now.u32ImagingFrequency);
+      if (!b2D)
+        S_COPROC_vBuildSingleBeamSSPing455kHzLR(m, im.u8TxCycles, im.TxPower, im.u8Bandwidth, im.u16NumberOfSamples,
+                                                im.u16FrequencykHz, 3, now.bSimulate);
+      else if (bDual && bImagingWanted)
+        S_COPROC_vBuildTxSequence200kHzAltLFParHighFrequencyAltShortTx(m, &lf, &hf, &im, now.bSimulate, FALSE);
+      else if (bDual)
+        S_COPROC_vBuildTxSequence200kHzAltLFAltShortTx(m, &lf, &hf, now.bSimulate, FALSE);
+      else if (bImagingWanted)
+        S_COPROC_vBuildTxSequence200kHzParHighFrequencyAltShortTransmit(m, &hf, &im, now.bSimulate, FALSE);
+      else
+        S_COPROC_vBuildTxSequence200kHzAltShortTransmit(m, hf.u8TxCycles, hf.TxPower, hf.u8Bandwidth,
+                                                        hf.u16NumberOfSamples, hf.u16FrequencykHz, now.bSimulate,
+                                                        FALSE);
+      vSendCommand(r, now, m, fRange);
+      s_bSwitchToLocalPing = FALSE;
+      s_bPingMaskChanged = FALSE;
+      s_bNewFKRange = FALSE;
+    }
+  }
+  vCountDown(r);
+  vReadAndRoute(ap, 3, TRUE);
 }
 
 // The views of the rotating sonar are not drawn yet: no view sweeps.
@@ -680,7 +912,10 @@ void vHandleNewData(const MESSAGE_NEW_DATA* m) {
   switch (m->FourCharId) {
     case FCID("CPSP"): vHandlePlaybackMode(v); break;
     case FCID("YJIG"): s_bJiggingModeOn = v ? TRUE : FALSE; break;
-    case FCID("YSLD"): s_bAutoDepthRange = T_N_PING_bAutoDepthRange(f, s_unitsDepth); break;
+    case FCID("YSLD"):
+      s_db_MaximumDepthToPing = f;
+      s_bAutoDepthRange = T_N_PING_bAutoDepthRange(f, s_unitsDepth);
+      break;
     case FCID("YMSD"):
       H_DATABASE_bUpdateValue(FCID("SMDD"), m->dbValue, P_NORMAL);
       L_SEMA_Signal(SEMA_NVRAM_UPDATE);
@@ -767,7 +1002,8 @@ void vRunSystem(void) {
       memset(block, 0, MULTI_TX_BYTES);
       H_COPROC_u32Transfer(block, H_COPROC_DATA_BLOCK_BYTES, RECEIVE_FROM_COPROC);
     }
-    s_bCommandSent = FALSE;
+    s_AltDown = ROUTINE_STATE{};
+    s_SideScan = ROUTINE_STATE{};
   }
   H_DATABASE_bRegisterForDataWithConditions(FCID("CCST"), M_PING, TRUE, FALSE, FALSE);
   U32 v = 0;
@@ -927,6 +1163,74 @@ BOOLEAN T_N_PING_bAutoDepthRange(float fLowerDepthSetting, U32 u32DepthUnits) {
     case U_FATHOMS: return d < 1.0 ? TRUE : FALSE;
     default: return FALSE;
   }
+}
+
+U8 T_N_PING_u8FetchBandwidth(BEAM beam) {
+  U32 v = 0;
+  auto fetch = [&v](FOURCHARID id) { return H_DATABASE_bFetchU32(id, &v, nullptr, nullptr) && (v & 0xFF); };
+  if (beam >= 4) return 3;
+  switch (beam) {
+    case 0: {
+      if (fetch(FCID("SSW1"))) return static_cast<U8>(v);
+      if (u32ReadU32(FCID("CSFL")) > 60) return 1;
+      if (s_bAutoDepthRange) return 3;
+      return fReadFloat(FCID("CSLD"), 0.0f) > 350.0f ? 2 : 3;
+    }
+    case 1:
+      if (fetch(FCID("SSW2"))) return static_cast<U8>(v);
+      return s_bSelectTvgView ? 3 : 1;
+    default: {
+      if (fetch(FCID("SSW3"))) return static_cast<U8>(v);
+      const U32 t = s_db_TransducerSelect.load();
+      return (t == 5 || t == 9 || t == 10 || t == 16) ? 2 : 3;
+    }
+  }
+}
+
+float T_N_PING_fLocalFindDepthToPing(float* pfDepthToListen, S32 s32View) {
+  static U32 s_u32InvalidDepths = 0;
+  static U16 s_u16DepthSearch = 0;
+  static U32 s_u32Jitter = 0;
+  float depth = 0.0f;
+  BOOLEAN bValid = FALSE;
+  if (!H_DATABASE_bFetchFloat(FCID("IDEP"), &depth, &bValid, nullptr) || !bValid || !std::isfinite(depth)) {
+    depth = 0.0f;
+    if (++s_u32InvalidDepths > 3) U_PING_vSetDepthKnownCnt(0);
+  } else {
+    s_u32InvalidDepths = 0;
+    U_PING_vIncrementDepthKnownCnt(1);
+  }
+  U_PING_vSetCurrentDepth(depth);
+  if (U_PING_u32GetDepthKnownCnt() > 4) U_PING_vSetDeepWaterMode(FALSE);
+  if (U_PING_u32GetDepthKnownCnt() < 5 && U_PING_bGetDeepWaterMode()) {
+    const float m = std::max(S_TRANSDUCER_fMaximumDepthRangeMetres(), MIN_PING_METRES);
+    *pfDepthToListen = m;
+    return m;
+  }
+  BOOLEAN bLower = FALSE;
+  float lower = fReadFloat(FCID("CSLD"), 10.0f, &bLower);
+  if (!bLower || !std::isfinite(lower)) lower = 10.0f;
+  float d = std::max({depth, 10.0f, lower});
+  if (std::fabs(depth) >= 0.05f) {
+    s_u16DepthSearch = 0;
+  } else {
+    // The bottom is not found: each call looks 5 m deeper.
+    d = std::max(d, std::max(lower, 60.0f) + 5.0f * s_u16DepthSearch);
+    s_u16DepthSearch++;
+  }
+  const float f = fNewPingDepth[s_u32Jitter];
+  s_u32Jitter = (s_u32Jitter + 1) % 16;
+  const BEAM beam = U_PING_beamGetBeamSelected();
+  float listen;
+  if (d >= 80.0f)
+    listen = d * f;
+  else if (beam == 0 || beam == 4 || s32View == DUAL_BEAM_VIEW)
+    listen = d * (f + 1.55f);
+  else
+    listen = d * (1.0f + f);
+  const float limit = s_bAutoDepthRange ? S_TRANSDUCER_fMaximumDepthRangeMetres() : s_db_MaximumDepthToPing;
+  *pfDepthToListen = std::max(std::min(listen, limit), MIN_PING_METRES);
+  return std::max(std::min(d * 1.25f, limit), MIN_PING_METRES);
 }
 
 // ---- Sources ----------------------------------------------------------------------------

@@ -52,6 +52,12 @@ void T_N_PING_vUpdateLocalDatabaseItems(U32 u32Source);
 // TRUE when the lower depth range setting (metres), converted to the depth
 // unit, counts as automatic: below 2 feet, below 1 metre or fathom.
 BOOLEAN T_N_PING_bAutoDepthRange(float fLowerDepthSetting, U32 u32DepthUnits);
+// The receive bandwidth code (1 to 3, or an override's low byte) of a beam.
+U8 T_N_PING_u8FetchBandwidth(BEAM beam);
+// The depth to ping in metres from "IDEP", "CSLD" and the depth search;
+// stores the depth to listen to. Runs on the ping task only (it keeps the
+// depth search and the jitter index between calls).
+float T_N_PING_fLocalFindDepthToPing(float* pfDepthToListen, S32 s32View);
 
 // ---- The ping router ----------------------------------------------------------------
 

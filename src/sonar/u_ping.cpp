@@ -12,7 +12,9 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
 #include "kernel/l_queue.h"
+#include "common/datadict.h"
 #include "system/error.h"
+#include "system/h_database.h"
 #include "system/h_memory.h"
 #include "system/u_reset.h"
 #include "sonar/u_le.h"
@@ -337,4 +339,14 @@ void U_PING_vAllDeleteClientNodes(SONAR_CLIENT_NODE** p) {
     n = next;
   }
   *p = nullptr;
+}
+
+void U_PING_vFillCurrentLocation(PING_DESCRIPTOR* p) {
+  S32 lon = 0, lat = 0;
+  BOOLEAN bLonValid = FALSE, bLatValid = FALSE;
+  const BOOLEAN bLon = H_DATABASE_bFetchS32(FCID("ILON"), &lon, &bLonValid, nullptr);
+  const BOOLEAN bLat = H_DATABASE_bFetchS32(FCID("ILAT"), &lat, &bLatValid, nullptr);
+  p->Location.s32LongitudeMM = lon;
+  p->Location.s32LatitudeMM = lat;
+  p->Location.bPositionValid = (bLon && bLat && bLonValid && bLatValid) ? TRUE : FALSE;
 }

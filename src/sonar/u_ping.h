@@ -224,3 +224,5 @@ void U_PING_vAddClientNode(SONAR_CLIENT_NODE** p, U32 u32ClientAddress);
 void U_PING_vDeleteClientNode(SONAR_CLIENT_NODE** p, U32 u32ClientAddress);
 // Releases every node and empties the list.
 void U_PING_vAllDeleteClientNodes(SONAR_CLIENT_NODE** p);
+// The ping's position from "ILON" and "ILAT"; valid only when both are.
+void U_PING_vFillCurrentLocation(PING_DESCRIPTOR* p);

@@ -20,3 +20,20 @@ TEST(Sonar, NormalStartPingsTheTransducer) {
   std::error_code ec;
   std::filesystem::remove_all(base, ec);
 }
+
+// Without a transducer, "Simulator" at start-up pings from the installed
+// simulation file.
+TEST(Sonar, SimulatorPingsFromTheInstalledFile) {
+  const std::string base = pelvar_test_base();
+  std::filesystem::create_directories(base + "/SONARSIM");
+  for (const char* f : {"HDFK.SON", "HDFK.IDX"})
+    std::filesystem::copy_file(std::string(PELVAR_BINARY_DIR) + "/SONARSIM/" + f, base + "/SONARSIM/" + f);
+  AppProcess app(base, "fake_transducer nodisclaimer");
+  ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
+  EXPECT_TRUE(Logged(app, "simulator: pinging from SONARSIM/HDFK.SON (7200 records", 10000)) << app.Output();
+  EXPECT_EQ(app.Output().find("simulator: no"), std::string::npos) << app.Output();
+  EXPECT_EQ(app.Stop(), 2) << app.Output();
+  EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
+}

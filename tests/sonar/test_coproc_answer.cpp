@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/dd_standin.h"
 #include "sonar/s_coproc.h"
 #include "sonar/s_demultiplex.h"
+#include "sonar/s_lake.h"
 #include "sonar/s_txcycles.h"
 #include "sonar/t_n_process.h"
 #include "system/h_database.h"
@@ -200,4 +202,41 @@ TEST(CoprocAnswer, ShortFuzzRun) {
   std::vector<U8> small = SyntheticAnswer(50, 40);
   std::vector<U8> big = SyntheticAnswer(50, 2000);
   pelvar_fuzz_run(LLVMFuzzerTestOneInput, {small, big, std::vector<U8>(45, 0xFF)}, 5000);
+}
+
+// With the lake registered as the scene, the fake's 200 kHz channel hears
+// the lake's bottom after the ring-down; "flat" in the stand-in brings the
+// built-in 10 m bottom back.
+TEST(CoprocAnswer, TheLakeAsTheFakesScene) {
+  const std::string base = pelvar_test_base();
+  DD_STANDIN_vPrepare();
+  const int fd = DD_COPROC_nOpen("/dev/sonar0");
+  ASSERT_GE(fd, 0);
+  DD_COPROC_vSetScene(S_LAKE_vCoprocessorScene);
+  MULTI_TX m{};
+  S_COPROC_vBuildTxSequenceForSingleDown(&m, 4, TXPOWER_LOW, 1, 1100, 200, 0, FALSE);
+  ASSERT_EQ(DD_COPROC_nWrite(fd, reinterpret_cast<const U8*>(&m), MULTI_TX_BYTES), static_cast<ssize_t>(MULTI_TX_BYTES));
+  std::vector<U8> answer(DD_COPROC_MAX_ANSWER);
+  for (const char* mode : {"ok\n", "flat\n"}) {
+    std::ofstream(base + "/board/dev/sonar0", std::ios::trunc) << mode;
+    ASSERT_GT(DD_COPROC_nRead(fd, answer.data(), DD_COPROC_MAX_ANSWER), 0);
+    TX_SEQUENCE seq;
+    const U8* data = nullptr;
+    S_DEMULTIPLEX_bExtractTxSequence(answer.data(), &seq, &data);
+    std::vector<U8> s(1100);
+    S_DEMULTIPLEX_vGetExtractRxData(data, 0, S_COPROC_u16NoiseSamples(&seq), 1100, nullptr, s.data());
+    EXPECT_EQ(s[0], 220) << mode << "the ring-down";
+    U32 best = 60;
+    for (U32 i = 60; i < s.size(); i++)
+      if (s[i] > s[best]) best = i;
+    // The lake's bottom lies between 3 and 8.9 m: samples 157 to 467.
+    if (mode[0] == 'o')
+      EXPECT_TRUE(best >= 157 && best <= 480) << best;
+    else
+      EXPECT_EQ(best, 513u);
+  }
+  DD_COPROC_vSetScene(nullptr);
+  DD_COPROC_vClose(fd);
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
 }

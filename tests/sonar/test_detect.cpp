@@ -22,6 +22,7 @@ class Detect : public ::testing::Test {
  protected:
   void SetUp() override {
     m_base = pelvar_test_base();
+    opt_fake_transducer = FALSE;
     DD_STANDIN_vPrepare();
     H_DATABASE_vInit();
   }

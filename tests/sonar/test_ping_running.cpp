@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -11,10 +12,14 @@
 
 #include "common/datadict.h"
 #include "kernel/l_gen.h"
+#include "kernel/l_log.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_task.h"
 #include "pelvar_test.h"
+#include "platform/dd_coproc.h"
 #include "platform/dd_standin.h"
+#include "sonar/s_lake.h"
+#include "sonar/s_synthsim.h"
 #include "sonar/t_n_ping.h"
 #include "sonar/t_n_process.h"
 #include "sonar/t_read_record_pingdata.h"
@@ -54,6 +59,9 @@ class PingRunning : public ::testing::Test {
     H_DATABASE_bUpdateValueU32(FCID("SSTS"), 1, P_NORMAL);
     H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
     H_DATABASE_bUpdateEverythingU32(FCID("TSMG"), M_HISTORY, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER);
+    // The bottom finder's depth and the display's lower range.
+    H_DATABASE_bUpdateValueFloat(FCID("IDEP"), 10.0f, P_NORMAL);
+    H_DATABASE_bUpdateValueFloat(FCID("CSLD"), 10.0f, P_NORMAL);
   }
   void TearDown() override {
     std::error_code ec;
@@ -97,7 +105,7 @@ class PingRunning : public ::testing::Test {
 TEST_F(PingRunning, DescriptorsGoRoundAndAllComeBackWhenPingingStops) {
   StartPingTask();
   std::vector<PING_DESCRIPTOR> pings = Consume(1500);
-  ASSERT_GE(pings.size(), 5u) << "the fake answers a 30 m ping in about 40 ms";
+  ASSERT_GE(pings.size(), 5u) << "the fake answers a 25 m ping in about 35 ms";
   for (size_t i = 0; i < pings.size(); i++) {
     const PING_DESCRIPTOR& p = pings[i];
     EXPECT_EQ(p.Beam, 1) << i;
@@ -105,7 +113,10 @@ TEST_F(PingRunning, DescriptorsGoRoundAndAllComeBackWhenPingingStops) {
     EXPECT_EQ(p.u32SamplePeriodMicroSeconds, 26u) << i;
     EXPECT_EQ(p.u8TransmitPower, 1) << i;
     EXPECT_EQ(p.u8Transducer, 1) << i;
-    EXPECT_EQ(p.u32NumberOfSamples, 1577u) << i << ": 30 m at 1463 m/s";
+    // Nothing changes: the first command stays, listening to 10 m x (1 + f).
+    EXPECT_EQ(p.u32NumberOfSamples, pings[0].u32NumberOfSamples) << i;
+    EXPECT_GE(p.u32NumberOfSamples, (10 * 2.221 * 2000000 / 1463 + 13) / 26 - 1) << i;
+    EXPECT_LE(p.u32NumberOfSamples, (10 * 2.398 * 2000000 / 1463 + 13) / 26 + 1) << i;
     EXPECT_EQ(p.u8NoiseLevel, 10) << i;
     EXPECT_EQ(p.u8PeakNoiseLevel, 10) << i;
     EXPECT_TRUE(p.bIsLocal) << i;
@@ -177,6 +188,94 @@ TEST_F(PingRunning, AUnitWithoutTransducerPingsOnceItRunsTheShopDemonstration) {
   EXPECT_EQ(pings[0].Beam, 1);
   EXPECT_EQ(pings[0].u8NoiseLevel, 0) << "nothing transmitted in the demonstration";
   EXPECT_NE(log.find("t_n_ping: pinging transducer 1 without transmitting"), std::string::npos) << log;
+}
+
+// Dual Beam transducer, beam 1, the 2D view, the bottom at 10 m, "CSLD"
+// 10 m: one high-frequency sequence pinging 12.5 m (power low, 4 cycles)
+// and listening to 10 m x (1 + 1.294), the first jitter entry.
+TEST_F(PingRunning, FirstCommandAfterANormalStart) {
+  StartPingTask();
+  ASSERT_FALSE(Consume(500).empty());
+  U8 c[DD_COPROC_COMMAND_BYTES];
+  EXPECT_EQ(DD_COPROC_u32LastCommand(c), 1u) << "nothing changed: one command";
+  const U16 samples = (static_cast<U32>(22.94 * 2000000 / 1463) + 13) / 26;
+  ASSERT_EQ(samples, 1206);
+  U8 want[DD_COPROC_COMMAND_BYTES] = {
+      200, 0, 4, 1, 1, 50, 0,  // pulse 0: 200 kHz, 4 cycles, fired on the down output
+      0, 0, 0, 3, 0, 50, 0,    // pulses 1 and 2 unused
+      0, 0, 0, 3, 0, 50, 0,
+      1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0,  // low power on both outputs, levels, ping rate
+      26,                                // sample period
+      static_cast<U8>(samples), static_cast<U8>(samples >> 8),
+      50, 0,  // noise samples
+      3, 1, 0xFD, 0};
+  want[246] = 1;
+  for (U32 i = 0; i < DD_COPROC_COMMAND_BYTES; i++) EXPECT_EQ(c[i], want[i]) << "byte " << i;
+  float ping = 0;
+  EXPECT_TRUE(H_DATABASE_bFetchFloat(FCID("CSPD"), &ping, nullptr, nullptr));
+  EXPECT_FLOAT_EQ(ping, 12.5f);
+}
+
+// A change makes a new command at the next sequence boundary: the low-
+// frequency beam selected gives the alternating two-beam sequence, and both
+// beams ping; back on beam 1 the single sequence returns.
+TEST_F(PingRunning, ChangesMakeANewCommand) {
+  StartPingTask();
+  ASSERT_FALSE(Consume(300).empty());
+  U8 c[DD_COPROC_COMMAND_BYTES];
+  ASSERT_EQ(DD_COPROC_u32LastCommand(c), 1u);
+  U_PING_vSetBeamSelected(0);
+  Consume(200);
+  std::vector<PING_DESCRIPTOR> pings = Consume(600);
+  EXPECT_EQ(DD_COPROC_u32LastCommand(c), 2u);
+  EXPECT_EQ(c[246], 2) << "two sequences";
+  int beams[2] = {};
+  for (const PING_DESCRIPTOR& p : pings)
+    if (p.Beam < 2) beams[p.Beam]++;
+  EXPECT_GT(beams[0], 0);
+  EXPECT_GT(beams[1], 0);
+  EXPECT_LE(std::abs(beams[0] - beams[1]), 1) << "the two beams alternate";
+  U_PING_vSetBeamSelected(1);
+  Consume(300);
+  EXPECT_EQ(DD_COPROC_u32LastCommand(c), 3u);
+  EXPECT_EQ(c[246], 1);
+}
+
+// In simulation the returns come from the simulation file of the base
+// directory, each record's beam and samples, with no noise.
+TEST_F(PingRunning, SimulationPingsFromTheFile) {
+  const std::string dir = std::string(L_UTILS_cpGetPathnamePtr()) + "/SONARSIM";
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream son(dir + "/HDFK.SON", std::ios::binary), idx(dir + "/HDFK.IDX", std::ios::binary);
+    U32 at = 0;
+    for (U8 beam : {1, 0}) {
+      S_LAKE_RECORD_HEADER h{beam, beam ? 200000u : 83000u, 0, 0, 4, 1, 300, 26};
+      U8 head[S_LAKE_RECORD_HEADER_BYTES];
+      S_LAKE_vEncodeHeader(&h, head);
+      son.write(reinterpret_cast<const char*>(head), sizeof head);
+      son << std::string(300, static_cast<char>(0x30 + beam));
+      const U8 e[4] = {U8(at >> 24), U8(at >> 16), U8(at >> 8), U8(at)};
+      idx.write(reinterpret_cast<const char*>(e), 4);
+      at += sizeof head + 300;
+    }
+  }
+  S_SYNTHSIM_vClose();
+  H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_SIMULATION, P_NORMAL);
+  StartPingTask();
+  std::vector<PING_DESCRIPTOR> pings = Consume(800);
+  ASSERT_GE(pings.size(), 4u);
+  int beams[2] = {};
+  for (size_t i = 0; i < pings.size(); i++) {
+    const PING_DESCRIPTOR& p = pings[i];
+    ASSERT_LT(p.Beam, 2) << i;
+    beams[p.Beam]++;
+    EXPECT_EQ(p.u32NumberOfSamples, 300u) << i;
+    EXPECT_EQ(p.u32TransmitFrequencyHertz, p.Beam ? 200000u : 83000u) << i;
+    EXPECT_EQ(p.u8NoiseLevel, 0) << i;
+  }
+  EXPECT_GT(beams[0], 0);
+  EXPECT_GT(beams[1], 0);
 }
 
 TEST_F(PingRunning, ShortOrFailedAnswersAreNoPings) {

@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <cstring>
+
+#include <unistd.h>
 #include <iterator>
 #include <memory>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
@@ -25,6 +28,9 @@
 #include "kernel/l_sema.h"
 #include "pelvar_task_test.h"
 #include "pelvar_test.h"
+#include "platform/dd_board.h"
+#include "platform/dd_standin.h"
+#include "sonar/s_detect.h"
 #include "system/h_database.h"
 #include "system/h_memory.h"
 #include "system/t_startup.h"
@@ -200,6 +206,41 @@ TEST_P(StartupState, FromTransducerAndSettings) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, StartupState, ::testing::ValuesIn(kStateCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Detection at start-up against the fake coprocessor answering a flat echo:
+// noise 10, "AD02" 0xFFF0 (no temperature sensor), the default threshold 91.
+TEST_F(Startup, DetectionDecidesTheTransducerItem) {
+  DD_STANDIN_vPrepare();
+  struct {
+    const char* echo;
+    S64 det;          // "DET1" .. "DET5"
+    const char* last;  // the last attempt logged
+    U32 itxd;
+  } cases[] = {
+      {"echo 101\n", 31, "attempt #5 ping_energy 101 noise measure 10 calc value 31", 1},
+      {"echo 100\n", 31, "attempt #9 ping_energy 100 noise measure 10 calc value 31", 0},  // d = 90 < 91
+  };
+  for (auto& c : cases) {
+    std::ofstream(DD_BOARD_sPath("/dev/ainput2"), std::ios::trunc) << "4095\n";
+    std::ofstream(DD_BOARD_sPath("/dev/sonar0"), std::ios::trunc) << c.echo;
+    H_DATABASE_vDeleteEntry(FCID("SDET"));
+    usleep(600 * 1000);  // a fresh sampling of the inputs
+    testing::internal::CaptureStdout();
+    T_STARTUP_vDecideState(S_DETECT_bTransducerConnected());
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find(c.last), std::string::npos) << log;
+    EXPECT_EQ(log.find(c.itxd ? "attempt #6" : "attempt #10"), std::string::npos) << log;
+    EXPECT_EQ(Fetch("AD02"), 0xFFF0u);
+    EXPECT_EQ(Fetch("SDET"), 32u);
+    int n = 1;
+    for (FOURCHARID id : {FCID("DET1"), FCID("DET2"), FCID("DET3"), FCID("DET4"), FCID("DET5")}) {
+      S32 v = -1000;
+      H_DATABASE_bFetchS32(id, &v, nullptr, nullptr);
+      EXPECT_EQ(v, c.det) << "DET" << n++ << " " << c.echo;
+    }
+    EXPECT_EQ(Fetch("ITXD"), c.itxd) << c.echo;
+  }
+}
 
 // Burn-in keeps the notice through the polls; point of sale loses it at the
 // first poll after the start.

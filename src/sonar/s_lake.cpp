@@ -1,0 +1,265 @@
+// The simulated lake and the byte layout of a simulation record.
+#include "sonar/s_lake.h"
+
+#include <math.h>
+#include <time.h>
+
+namespace {
+
+struct DepthRow {
+  U32 ping;
+  float depth;
+  S32 hardness;
+  float left, right;
+};
+
+const DepthRow DepthData[20] = {
+    {0, 4.8f, 64, 0, 0},       {1100, 8.5f, 64, 1, -1},  {1400, 8.5f, 64, -1, 1}, {2300, 5.5f, 64, 0, 0},
+    {2800, 3.0f, 64, 2, 2},    {2950, 3.2f, 64, 1, -1},  {3150, 3.5f, 180, 1, -1}, {3400, 3.5f, 180, 2, 2},
+    {4000, 4.0f, 64, 0, 0},    {4350, 4.8f, 64, 1, -1},  {4600, 6.8f, 64, 0, 0},  {4850, 7.7f, 48, 1, -1},
+    {5000, 8.5f, 32, 0, 0},    {5200, 8.3f, 32, 0, 0},   {5600, 8.7f, 32, 1, -1}, {5700, 8.6f, 32, 1, -1},
+    {6000, 8.9f, 64, 0, 0},    {6350, 8.5f, 48, 0, 0},   {6500, 7.0f, 64, 1, -1}, {7200, 4.8f, 64, 0, 0},
+};
+
+struct Fish {
+  U32 ping;
+  float depth;
+  U8 size;
+};
+const Fish Fish200[] = {{420, 3.5f, 0},  {580, 3.8f, 1},  {620, 5.8f, 2},  {750, 4.5f, 2},  {870, 4.3f, 1},
+                        {890, 6.0f, 1},  {1000, 7.5f, 1}, {1200, 6.5f, 2}, {1280, 6.3f, 2}, {1380, 2.0f, 1},
+                        {1580, 3.0f, 0}, {1680, 3.2f, 0}, {1690, 2.5f, 1}, {1880, 2.9f, 0}, {2000, 4.5f, 0},
+                        {2150, 4.0f, 2}, {2300, 5.0f, 0}, {2560, 2.8f, 2}, {2730, 2.3f, 1}, {2810, 2.0f, 1},
+                        {2900, 1.5f, 0}, {3130, 2.5f, 1}, {3500, 2.9f, 1}, {3610, 2.7f, 1}, {3680, 2.2f, 1},
+                        {4100, 1.8f, 1}, {4210, 2.5f, 1}, {4340, 2.6f, 0}, {4820, 5.2f, 2}, {4950, 5.8f, 2},
+                        {5400, 5.2f, 1}, {5700, 4.6f, 2}, {6000, 7.0f, 1}, {6550, 5.2f, 1}, {6690, 4.5f, 0},
+                        {6850, 4.4f, 0}};
+const Fish Fish83[] = {{1750, 2.0f, 0}, {1900, 3.5f, 1}, {3530, 3.3f, 1}, {4440, 4.5f, 0},
+                       {5000, 8.0f, 1}, {5100, 6.5f, 1}, {5400, 7.5f, 2}, {6100, 7.8f, 1}};
+const Fish Fish455L[] = {{500, 2.0f, 1},  {520, 2.2f, 1}, {1800, 5.0f, 1}, {1900, 5.5f, 2},
+                         {3000, 2.5f, 1}, {4900, 3.5f, 0}, {5000, 4.0f, 0}};
+const Fish Fish455R[] = {{600, 4.0f, 0},  {700, 5.0f, 1},  {2000, 4.5f, 1}, {2100, 5.5f, 2},
+                         {3250, 2.5f, 1}, {5200, 6.5f, 0}, {5300, 6.0f, 0}};
+
+struct Weed {
+  U32 ping;
+  U32 halfWidth;
+  float top;
+};
+const Weed Weed200[] = {{1200, 130, 7.8f}, {2850, 130, 2.8f}, {5900, 100, 8.3f}};
+const Weed Weed83[] = {{1200, 180, 7.8f}, {2850, 180, 2.8f}, {5900, 150, 8.3f}};
+const Weed Weed455L[] = {{600, 100, 7.0f}};
+const Weed Weed455R[] = {{800, 150, 8.0f}};
+
+struct Bait {
+  U32 ping;
+  float depth, size;
+};
+const Bait BaitBall[] = {{900, 3.0f, 0.5f}, {5200, 2.5f, 0.75f}};
+
+const S32 s32BottomReturnLevel[4] = {120, 160, 160, 160};
+const float fDecayRate[4] = {1.0f / 128000, 7.0f / 640000, 1.0f / 80000, 1.0f / 80000};
+const float fFishBeamFactor[4] = {15, 10, 5, 5};
+const float fBaitBeamFactor[4] = {75, 50, 25, 25};
+
+U32 u32Random(U32* s) {
+  *s = *s * 1103515245u + 12345u;
+  return (*s >> 16) & 0x7FFF;
+}
+
+void vRaise(U8* p, U32 n, U32 i, S32 level) {
+  if (i >= n || level <= 0) return;
+  if (level > 255) level = 255;
+  if (p[i] < level) p[i] = static_cast<U8>(level);
+}
+
+// Distance in ping counts along the round track.
+U32 u32Distance(U32 a, U32 b) {
+  const U32 d = a > b ? a - b : b - a;
+  return d > S_LAKE_TRACK_LENGTH / 2 ? S_LAKE_TRACK_LENGTH - d : d;
+}
+
+void vFish(const Fish* f, U32 count, U32 counter, U8 beam, U32 c, U8* p, U32 n) {
+  for (U32 k = 0; k < count; k++) {
+    const U32 off = u32Distance(counter, f[k].ping);
+    const float reach = roundf(fFishBeamFactor[beam] * f[k].depth);
+    if (off > reach) continue;
+    const float range = sqrtf(f[k].depth * f[k].depth + (0.04f * off) * (0.04f * off));
+    const U32 start = S_LAKE_u32Sample(range, c);
+    const U32 thick = static_cast<U32>((f[k].size + 3) * 116666.67f / c / S_LAKE_SAMPLE_PERIOD_US) + 3;
+    // Weaker than the bottom, strongest on the beam's axis.
+    const S32 level = static_cast<S32>((reach + 1 - off) * 60 / (reach + 1)) + 40;
+    for (U32 t = 0; t < thick; t++) {
+      const U32 ramp = t < 5 ? t + 1 : (thick - t < 5 ? thick - t : 5);
+      vRaise(p, n, start + t, level * static_cast<S32>(ramp) / 5);
+    }
+  }
+}
+
+void vWeeds(const Weed* w, U32 count, U32 counter, U32 bottom, U32 c, U8* p, U32 n, U32* seed) {
+  for (U32 k = 0; k < count; k++) {
+    const U32 off = u32Distance(counter, w[k].ping);
+    if (off > w[k].halfWidth) continue;
+    // Lower towards the edges of the bed.
+    const float edge = static_cast<float>(off) / static_cast<float>(w[k].halfWidth);
+    U32 top = S_LAKE_u32Sample(w[k].top + edge * 1.5f, c);
+    for (U32 i = top; i < bottom && i < n; i++)
+      if (u32Random(seed) % 3 == 0) vRaise(p, n, i, static_cast<S32>(u32Random(seed) % 100));
+  }
+}
+
+}  // namespace
+
+U32 S_LAKE_u32Sample(float fMetres, U32 u32SpeedOfSound) {
+  if (!(fMetres > 0.0f) || u32SpeedOfSound == 0) return 0;
+  const U32 t = static_cast<U32>(fMetres * 2000000.0f / static_cast<float>(u32SpeedOfSound));
+  return (t + 13) / S_LAKE_SAMPLE_PERIOD_US;
+}
+
+float S_LAKE_fDepth(U32 u32Counter, U8 u8Beam, S32* ps32Hardness, float* pfSlope) {
+  const U32 counter = u32Counter % S_LAKE_TRACK_LENGTH;
+  U32 i = 0;
+  while (i < 18 && DepthData[i + 1].ping < counter) i++;
+  const DepthRow& a = DepthData[i];
+  const DepthRow& b = DepthData[i + 1];
+  float d0 = a.depth, d1 = b.depth;
+  if (u8Beam == 2) {
+    d0 += a.left;
+    d1 += b.left;
+  } else if (u8Beam == 3) {
+    d0 += a.right;
+    d1 += b.right;
+  }
+  const float x = static_cast<float>(counter - a.ping) / static_cast<float>(b.ping - a.ping) * 3.14159f;
+  const float f = (1.0f - cosf(x)) / 2.0f;
+  if (ps32Hardness) *ps32Hardness = a.hardness + static_cast<S32>(f * static_cast<float>(b.hardness - a.hardness));
+  if (pfSlope) *pfSlope = sinf(x) * (d0 - d1);
+  return d0 + f * (d1 - d0);
+}
+
+void S_LAKE_vPing(U32 u32Counter, U8 u8Beam, U32 u32SpeedOfSound, U8* p, U32 n, U32* pu32Seed) {
+  if (!p || n == 0) return;
+  for (U32 i = 0; i < n; i++) p[i] = 0;
+  const U8 beam = u8Beam > 3 ? 1 : u8Beam;
+  const U32 c = u32SpeedOfSound ? u32SpeedOfSound : 1463;
+  const U32 counter = u32Counter % S_LAKE_TRACK_LENGTH;
+  S32 hardness = 64;
+  float slope = 0;
+  const float depth = S_LAKE_fDepth(counter, beam, &hardness, &slope);
+  const U32 bottom = S_LAKE_u32Sample(depth, c);
+
+  // The bottom and its multiples: a rise over a few samples, then a decay
+  // that is slower on soft ground.
+  const U32 echoes = beam < 2 ? 3 : 2;
+  const U32 rise = static_cast<U32>((1.0f + fabsf(slope) * 0.6667f) * 7.0f);
+  const float decay = 1.0f - S_LAKE_SAMPLE_PERIOD_US * fDecayRate[beam] * static_cast<float>(hardness) *
+                                 (depth > 10.0f ? 1.0f : 10.0f / depth);
+  for (U32 e = 1; e <= echoes; e++) {
+    const U32 start = bottom * e;
+    const float loss = static_cast<float>(e - 1) * (60.0f - static_cast<float>(hardness) / 8.0f);
+    float level = static_cast<float>(s32BottomReturnLevel[beam]) - loss;
+    if (level <= 1.0f) break;
+    for (U32 t = 0; t < rise; t++) vRaise(p, n, start + t, static_cast<S32>(level * (t + 1) / rise));
+    for (U32 i = start + rise; i < n && level >= 1.0f / 512; i++) {
+      vRaise(p, n, i, static_cast<S32>(level) + static_cast<S32>(u32Random(pu32Seed) % 19) - 9);
+      level *= decay > 0.5f ? decay : 0.5f;
+    }
+  }
+
+  // Fish.
+  switch (beam) {
+    case 0:
+      vFish(Fish200, sizeof Fish200 / sizeof *Fish200, counter, beam, c, p, n);
+      vFish(Fish83, sizeof Fish83 / sizeof *Fish83, counter, beam, c, p, n);
+      break;
+    case 1: vFish(Fish200, sizeof Fish200 / sizeof *Fish200, counter, beam, c, p, n); break;
+    case 2: vFish(Fish455L, sizeof Fish455L / sizeof *Fish455L, counter, beam, c, p, n); break;
+    default: vFish(Fish455R, sizeof Fish455R / sizeof *Fish455R, counter, beam, c, p, n); break;
+  }
+
+  // Bait balls: speckle, denser near the centre.
+  for (const Bait& b : BaitBall) {
+    const float reach = fminf(100.0f, roundf(b.depth * b.size * fBaitBeamFactor[beam]));
+    const U32 off = u32Distance(counter, b.ping);
+    if (off > reach) continue;
+    const U32 centre = S_LAKE_u32Sample(b.depth, c);
+    const U32 half = S_LAKE_u32Sample(b.size, c) * static_cast<U32>(reach + 1 - off) / static_cast<U32>(reach + 1);
+    for (U32 i = centre > half ? centre - half : 0; i <= centre + half; i++) {
+      const U32 from = i > centre ? i - centre : centre - i;
+      if (u32Random(pu32Seed) % (half + 1) >= from) vRaise(p, n, i, 40 + static_cast<S32>(u32Random(pu32Seed) % 60));
+    }
+  }
+
+  // The thermocline: faint speckle fading downwards, above the bottom.
+  if (counter >= 4500 && counter <= 7000) {
+    const U32 top = S_LAKE_u32Sample(6.2f, c);
+    const U32 end = S_LAKE_u32Sample(6.7f, c);
+    S32 level = 60;
+    for (U32 i = top; i < end && i < bottom; i++) {
+      if (u32Random(pu32Seed) % 2) vRaise(p, n, i, static_cast<S32>(u32Random(pu32Seed) % (level + 1)));
+      level = level * 240 / 255;
+    }
+  }
+
+  // Weeds.
+  switch (beam) {
+    case 0: vWeeds(Weed83, sizeof Weed83 / sizeof *Weed83, counter, bottom, c, p, n, pu32Seed); break;
+    case 1: vWeeds(Weed200, sizeof Weed200 / sizeof *Weed200, counter, bottom, c, p, n, pu32Seed); break;
+    case 2: vWeeds(Weed455L, 1, counter, bottom, c, p, n, pu32Seed); break;
+    default: vWeeds(Weed455R, 1, counter, bottom, c, p, n, pu32Seed); break;
+  }
+
+  // Surface clutter.
+  const U32 clutter = S_LAKE_u32Sample(1.0f, c) + u32Random(pu32Seed) % 16;
+  for (U32 i = 0; i < clutter && i < n; i++)
+    vRaise(p, n, i, static_cast<S32>(u32Random(pu32Seed) % 140) * static_cast<S32>(clutter - i) /
+                        static_cast<S32>(clutter));
+}
+
+namespace {
+void vPut32(U8* p, U32 v) {
+  p[0] = static_cast<U8>(v >> 24);
+  p[1] = static_cast<U8>(v >> 16);
+  p[2] = static_cast<U8>(v >> 8);
+  p[3] = static_cast<U8>(v);
+}
+U32 u32Get32(const U8* p) {
+  return (static_cast<U32>(p[0]) << 24) | (static_cast<U32>(p[1]) << 16) | (static_cast<U32>(p[2]) << 8) | p[3];
+}
+}  // namespace
+
+void S_LAKE_vEncodeHeader(const S_LAKE_RECORD_HEADER* h, U8 o[S_LAKE_RECORD_HEADER_BYTES]) {
+  o[0] = h->u8Beam;
+  vPut32(o + 1, h->u32FrequencyHertz);
+  vPut32(o + 5, static_cast<U32>(h->s32LongitudeMM));
+  vPut32(o + 9, static_cast<U32>(h->s32LatitudeMM));
+  o[13] = h->u8TransmitCycles;
+  o[14] = h->u8TransmitPower;
+  vPut32(o + 15, h->u32Samples);
+  vPut32(o + 19, h->u32SamplePeriodMicroSeconds);
+}
+
+void S_LAKE_vDecodeHeader(const U8 i[S_LAKE_RECORD_HEADER_BYTES], S_LAKE_RECORD_HEADER* h) {
+  h->u8Beam = i[0];
+  h->u32FrequencyHertz = u32Get32(i + 1);
+  h->s32LongitudeMM = static_cast<S32>(u32Get32(i + 5));
+  h->s32LatitudeMM = static_cast<S32>(u32Get32(i + 9));
+  h->u8TransmitCycles = i[13];
+  h->u8TransmitPower = i[14];
+  h->u32Samples = u32Get32(i + 15);
+  h->u32SamplePeriodMicroSeconds = u32Get32(i + 19);
+}
+
+void S_LAKE_vCoprocessorScene(U8 u8Channel, U16 u16FrequencykHz, U8* p, U32 n) {
+  static U32 s_u32Seed = 99;
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const U32 counter = static_cast<U32>((static_cast<U64>(now.tv_sec) * 20 + static_cast<U64>(now.tv_nsec) / 50000000) %
+                                       S_LAKE_TRACK_LENGTH);
+  const U8 beam = u8Channel == 0 ? (u16FrequencykHz == 200 ? 1 : 0) : static_cast<U8>(u8Channel + 1);
+  S_LAKE_vPing(counter, beam, 1463, p, n, &s_u32Seed);
+  for (U32 t = 0; t < 40 && t < n; t++) {
+    const U8 ring = static_cast<U8>(220 - t * 4);
+    if (p[t] < ring) p[t] = ring;
+  }
+}
