@@ -1,13 +1,641 @@
-// MMCTASK: nothing to do yet; every message is taken and disposed of.
+// MMCTASK: the least of the card task that the screen capture and the review
+// view call. Cards are folders mounted under the board root; no hot-plug
+// watch yet: the slots are looked at when the task starts and before each
+// request.
 #include "storage/t_mmc.h"
 
-#include "kernel/l_clock.h"
+#include <errno.h>
+#include <fcntl.h>
+#include <png.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/datadict.h"
+#include "common/db_msg.h"
+#include "graphics/g_bmp.h"
+#include "graphics/g_color.h"
+#include "graphics/g_pixel_access.h"
+#include "graphics/g_png.h"
+#include "graphics/t_view_capture.h"
+#include "graphics/t_view_review.h"
+#include "kernel/l_fs.h"
 #include "kernel/l_gen.h"
+#include "kernel/l_log.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
-#include "kernel/l_task.h"
+#include "nav/t_nav.h"
+#include "platform/dd_board.h"
+#include "storage/u_file.h"
+#include "system/h_database.h"
 #include "system/h_memory.h"
 
+using namespace g_raster;
+
+namespace {
+
+const char* const s_pcMounts[2] = {"/mnt/mmc0", "/mnt/mmc1"};
+const FOURCHARID s_fcidSlots[2] = {FCID("CSD0"), FCID("CSD1")};
+constexpr U32 SNAPSHOT_NUMBER_LIMIT = 99999;
+constexpr U8 SNAPSHOT_WAYPOINT_ICON = 29;
+constexpr U32 SCREEN_WIDTH = 800, SCREEN_HEIGHT = 600;
+// Room a snapshot needs at most: the PNG of a screen of noise and its thumbnail.
+constexpr unsigned long long SNAPSHOT_ROOM = 2000000ull;
+
+struct THUMB_ENTRY {
+  std::string name;  // the full name: card folder + "/" + file name
+  THUMBNAIL_TYPE type;
+};
+
+std::mutex s_listLock;
+std::vector<THUMB_ENTRY> s_list;
+bool s_bListValid = false;
+int s_nSlotState[2] = {-1, -1};
+
+void vPutU16(U8* p, U16 v) {
+  p[0] = (U8)(v >> 8);
+  p[1] = (U8)v;
+}
+void vPutU32(U8* p, U32 v) {
+  for (int i = 0; i < 4; i++) p[i] = (U8)(v >> (24 - 8 * i));
+}
+U16 u16Get(const U8* p) { return (U16)((p[0] << 8) | p[1]); }
+U32 u32Get(const U8* p) { return ((U32)p[0] << 24) | ((U32)p[1] << 16) | ((U32)p[2] << 8) | p[3]; }
+
+void vEncodeWaypoint(const WAYPOINT_V1* w, U8* p) {
+  p[0] = w->u8Flags;
+  p[1] = w->u8Icon;
+  vPutU16(p + 2, w->u16Depth);
+  vPutU32(p + 4, w->u32DateTime);
+  vPutU32(p + 8, (U32)w->s32X);
+  vPutU32(p + 12, (U32)w->s32Y);
+  memcpy(p + 16, w->sName, sizeof w->sName);
+}
+
+void vDecodeWaypoint(const U8* p, WAYPOINT_V1* w) {
+  w->u8Flags = p[0];
+  w->u8Icon = p[1];
+  w->u16Depth = u16Get(p + 2);
+  w->u32DateTime = u32Get(p + 4);
+  w->s32X = (S32)u32Get(p + 8);
+  w->s32Y = (S32)u32Get(p + 12);
+  memcpy(w->sName, p + 16, sizeof w->sName);
+}
+
+// The kind of a card file name: "S" or "R", five digits, ".DAT" (any case).
+THUMBNAIL_TYPE eKindOfName(const char* pcName) {
+  if (strlen(pcName) != 10 || strcasecmp(pcName + 6, ".DAT") != 0) return THUMBNAIL_NONE;
+  for (int i = 1; i < 6; i++)
+    if (pcName[i] < '0' || pcName[i] > '9') return THUMBNAIL_NONE;
+  if (pcName[0] == 'S' || pcName[0] == 's') return THUMBNAIL_IMAGE_TYPE;
+  if (pcName[0] == 'R' || pcName[0] == 'r') return THUMBNAIL_RECORDING_TYPE;
+  return THUMBNAIL_NONE;
+}
+
+// The host path of a full name that names a plain file directly in one of
+// the card folders; "" for anything else (another folder, "..", an empty
+// file name, a slash in it).
+std::string sCardPath(const char* pcFullName, int* pnSlot = nullptr) {
+  if (pcFullName == nullptr) return "";
+  for (int slot = 0; slot < 2; slot++) {
+    const size_t n = strlen(s_pcMounts[slot]);
+    if (strncmp(pcFullName, s_pcMounts[slot], n) != 0 || pcFullName[n] != '/') continue;
+    const char* pcFile = pcFullName + n + 1;
+    if (*pcFile == '\0' || strchr(pcFile, '/') != nullptr || strstr(pcFile, "..") != nullptr ||
+        strlen(pcFullName) >= THUMBNAIL_NAME_SIZE)
+      break;
+    if (pnSlot != nullptr) *pnSlot = slot;
+    return DD_BOARD_sPath(pcFullName);
+  }
+  log_me("card: name refused: %.60s", pcFullName);
+  return "";
+}
+
+bool bIsDir(const std::string& path) {
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool bExists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+void vCardSizes(int slot, U32* pu32SizeKB, U32* pu32AvailKB) {
+  struct statvfs vfs;
+  *pu32SizeKB = *pu32AvailKB = 0;
+  if (statvfs(DD_BOARD_sPath(s_pcMounts[slot]).c_str(), &vfs) != 0) return;
+  const unsigned long long size = (unsigned long long)vfs.f_blocks * vfs.f_frsize / 1024;
+  const unsigned long long avail = (unsigned long long)vfs.f_bavail * vfs.f_frsize / 1024;
+  *pu32SizeKB = (U32)std::min<unsigned long long>(size, 0xFFFFFFFFu);
+  *pu32AvailKB = (U32)std::min<unsigned long long>(avail, 0xFFFFFFFFu);
+}
+
+void vRebuildList(void) {
+  std::vector<THUMB_ENTRY> list;
+  for (int slot = 0; slot < 2; slot++) {
+    const std::string dir = DD_BOARD_sPath(s_pcMounts[slot]);
+    std::vector<std::string> names;
+    if (PELVAR_DIR* pDir = FS_OpenDir(dir.c_str())) {
+      while (PELVAR_DIRENT* pEntry = FS_ReadDir(pDir)) {
+        const char* pcName = pEntry->pDirent->d_name;
+        if (eKindOfName(pcName) != THUMBNAIL_NONE && pEntry->attr != FS_ATTR_DIRECTORY) names.push_back(pcName);
+      }
+      FS_CloseDir(pDir);
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& n : names)
+      list.push_back({std::string(s_pcMounts[slot]) + "/" + n, eKindOfName(n.c_str())});
+  }
+  s_list.swap(list);
+  s_bListValid = true;
+}
+
+void vCopyName(char* pcOut, const char* pcName) {
+  if (pcOut == nullptr) return;
+  strncpy(pcOut, pcName, THUMBNAIL_NAME_SIZE - 1);
+  pcOut[THUMBNAIL_NAME_SIZE - 1] = '\0';
+}
+
+bool bMatches(const THUMB_ENTRY& e, bool bImagesOnly) { return !bImagesOnly || e.type == THUMBNAIL_IMAGE_TYPE; }
+
+THUMBNAIL_TYPE eAnswer(size_t index, char* pcName, U32* pu32Position) {
+  vCopyName(pcName, s_list[index].name.c_str());
+  if (pu32Position != nullptr) *pu32Position = (U32)index + 1;
+  return s_list[index].type;
+}
+
+THUMBNAIL_TYPE eNone(char* pcName) {
+  vCopyName(pcName, "");
+  return THUMBNAIL_NONE;
+}
+
+THUMBNAIL_TYPE eFindEnd(bool bLast, bool bImagesOnly, char* pcName, U32* pu32Position) {
+  std::lock_guard<std::mutex> hold(s_listLock);
+  if (!s_bListValid) vRebuildList();
+  const size_t n = s_list.size();
+  for (size_t k = 0; k < n; k++) {
+    const size_t i = bLast ? n - 1 - k : k;
+    if (bMatches(s_list[i], bImagesOnly)) return eAnswer(i, pcName, pu32Position);
+  }
+  return eNone(pcName);
+}
+
+THUMBNAIL_TYPE eFindNeighbour(const char* pcCurrent, bool bNext, bool bImagesOnly, char* pcName, U32* pu32Position) {
+  std::lock_guard<std::mutex> hold(s_listLock);
+  if (!s_bListValid) vRebuildList();
+  const size_t n = s_list.size();
+  size_t at = n;
+  for (size_t i = 0; i < n && pcCurrent != nullptr; i++)
+    if (s_list[i].name == pcCurrent) at = i;
+  if (at == n) return eNone(pcName);
+  if (bNext) {
+    for (size_t i = at + 1; i < n; i++)
+      if (bMatches(s_list[i], bImagesOnly)) return eAnswer(i, pcName, pu32Position);
+  } else {
+    for (size_t i = at; i-- > 0;)
+      if (bMatches(s_list[i], bImagesOnly)) return eAnswer(i, pcName, pu32Position);
+  }
+  return eNone(pcName);
+}
+
+// Writes bytes to path through a temporary name in the same folder, flushed
+// to the card before the rename, so that a failure never leaves a file under
+// the final name.
+bool bWriteWhole(const std::string& path, const U8* pu8Data, size_t size) {
+  const std::string tmp = path + ".tmp";
+  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = write(fd, pu8Data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += (size_t)n;
+  }
+  bool ok = done == size && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  if (ok && rename(tmp.c_str(), path.c_str()) == 0) return true;
+  unlink(tmp.c_str());
+  return false;
+}
+
+bool bWritePng(const std::string& path, const BITMAP* pBitmap) {
+  const std::string tmp = path + ".tmp";
+  bool ok = G_PNG_bWriteBitmap(pBitmap, tmp.c_str()) != FALSE;
+  if (ok) {
+    int fd = open(tmp.c_str(), O_RDONLY | O_CLOEXEC);
+    ok = fd >= 0 && fsync(fd) == 0;
+    if (fd >= 0) close(fd);
+  }
+  if (ok && rename(tmp.c_str(), path.c_str()) == 0) return true;
+  unlink(tmp.c_str());
+  return false;
+}
+
+// The snapshot's waypoint: at the boat's position when one is known.
+void vSnapshotWaypoint(const char* pcBase, THUMBNAIL_FILE_HEADER* pHeader) {
+  memset(pHeader, 0, sizeof *pHeader);
+  pHeader->Version = 1;
+  WAYPOINT_V1* w = &pHeader->Image_Waypoint;
+  w->u8Icon = SNAPSHOT_WAYPOINT_ICON;
+  memcpy(w->sName, pcBase, std::min(strlen(pcBase), sizeof w->sName));
+  S32 x = 0, y = 0;
+  BOOLEAN bValidX = FALSE, bValidY = FALSE;
+  if (H_DATABASE_bFetchS32(FCID("ILON"), &x, &bValidX, nullptr) &&
+      H_DATABASE_bFetchS32(FCID("ILAT"), &y, &bValidY, nullptr) && bValidX && bValidY) {
+    w->s32X = x;
+    w->s32Y = y;
+    pHeader->WaypointValid = TRUE;
+  }
+  U32 u32Time = 0;
+  if (H_DATABASE_bFetchU32(FCID("IDTM"), &u32Time, nullptr, nullptr)) w->u32DateTime = u32Time;
+}
+
+bool bSaveToSlot(int slot, const BITMAP* pBitmap, char* pcName) {
+  const std::string dir = DD_BOARD_sPath(s_pcMounts[slot]);
+  if (!bIsDir(dir)) return false;
+  if (access(dir.c_str(), W_OK) != 0) {
+    log_me("card %d: read-only, no snapshot written", slot);
+    return false;
+  }
+  struct statvfs vfs;
+  if (statvfs(dir.c_str(), &vfs) == 0 && (unsigned long long)vfs.f_bavail * vfs.f_frsize < SNAPSHOT_ROOM) {
+    log_me("card %d: full, no snapshot written", slot);
+    return false;
+  }
+  U32 u32Number = 0;
+  H_DATABASE_bFetchU32(FCID("SFID"), &u32Number, nullptr, nullptr);
+  char base[16] = "";
+  std::string png, dat;
+  bool bFree = false;
+  for (U32 tries = 0; tries < SNAPSHOT_NUMBER_LIMIT && !bFree; tries++) {
+    u32Number = u32Number % SNAPSHOT_NUMBER_LIMIT + 1;
+    snprintf(base, sizeof base, "S%05u", (unsigned)u32Number);
+    png = dir + "/" + base + ".PNG";
+    dat = dir + "/" + base + ".DAT";
+    bFree = !bExists(png) && !bExists(dat);
+  }
+  if (!bFree) {
+    log_me("card %d: every snapshot number is taken", slot);
+    return false;
+  }
+  auto* pThumb = static_cast<THUMBNAIL_DATA_FILE*>(H_MEMORY_pvMalloc(sizeof(THUMBNAIL_DATA_FILE)));
+  vSnapshotWaypoint(base, &pThumb->Header);
+  T_MMC_vMakeThumbnail(pBitmap, pThumb->ImageData);
+  std::vector<U8> file(THUMBNAIL_FILE_SIZE);
+  T_MMC_vEncodeThumbnail(pThumb, file.data());
+  H_MEMORY_vFree(pThumb);
+  bool ok = bWritePng(png, pBitmap);
+  if (ok && !bWriteWhole(dat, file.data(), file.size())) {
+    unlink(png.c_str());
+    ok = false;
+  }
+  if (!ok) {
+    log_me("card %d: snapshot %s could not be written (%s)", slot, base, strerror(errno));
+    return false;
+  }
+  H_DATABASE_bUpdateValueU32(FCID("SFID"), u32Number, P_NORMAL);
+  if (pcName != nullptr) snprintf(pcName, THUMBNAIL_NAME_SIZE, "%s/%s.PNG", s_pcMounts[slot], base);
+  log_me("card %d: snapshot %s written", slot, base);
+  return true;
+}
+
+// Decodes a PNG file into the bitmap (top row first; what does not fit is cut).
+bool bDecodePng(const std::string& path, BITMAP* pBitmap) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  png_image image;
+  memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  bool ok = false;
+  if (png_image_begin_read_from_stdio(&image, f) && image.width > 0 && image.height > 0 &&
+      image.width <= 4096 && image.height <= 4096) {
+    image.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
+      const U32 w = std::min<U32>(image.width, (U32)pBitmap->pixels_wide);
+      const U32 h = std::min<U32>(image.height, (U32)pBitmap->pixels_high);
+      U16* pPixels = pu16Pixels(pBitmap);
+      for (U32 row = 0; row < h; row++) {
+        const PIXEL y = pBitmap->pixels_high - 1 - (PIXEL)row;
+        if (!bInBuffer(pBitmap, 0, y)) continue;
+        for (U32 x = 0; x < w; x++) {
+          const png_byte* c = &rgb[((size_t)row * image.width + x) * 3];
+          pPixels[nIndex(pBitmap, (PIXEL)x, y)] = (U16)(((c[0] >> 3) << 11) | ((c[1] >> 2) << 5) | (c[2] >> 3));
+        }
+      }
+      ok = true;
+    }
+  }
+  png_image_free(&image);
+  fclose(f);
+  if (!ok) log_me("card: %s is no picture that can be read", path.c_str());
+  return ok;
+}
+
+std::vector<U8> readFile(const std::string& path, size_t limit, bool* pbOpened) {
+  std::vector<U8> data;
+  *pbOpened = false;
+  FILE* f = path.empty() ? nullptr : fopen(path.c_str(), "rb");
+  if (f == nullptr) return data;
+  *pbOpened = true;
+  data.resize(limit + 1);
+  data.resize(fread(data.data(), 1, limit + 1, f));
+  fclose(f);
+  return data;
+}
+
+void vLoadThumbnail(MSG_LOAD_THUMBNAIL* pMsg, bool bRecording) {
+  THUMBNAIL_HEADER_TYPE* pSlot = pMsg->pThumbnailDestination;
+  int slot = 0;
+  const std::string path = sCardPath(pMsg->pFilename, &slot);
+  if (pSlot != nullptr) {
+    bool bOpened = false;
+    const std::vector<U8> data =
+        readFile(path, bRecording ? SONAR_RECORD_THUMB_HEADER_SIZE : THUMBNAIL_FILE_SIZE, &bOpened);
+    if (bRecording) {
+      if (data.size() >= SONAR_RECORD_THUMB_HEADER_SIZE && pSlot->recording != nullptr)
+        T_MMC_vDecodeRecordHeader(data.data(), pSlot->recording);
+    } else if (bOpened && data.size() == THUMBNAIL_FILE_SIZE && pSlot->snapshot != nullptr) {
+      T_MMC_vDecodeThumbnail(data.data(), pSlot->snapshot);
+    } else {
+      pSlot->bWrongSizeThumbnail = TRUE;
+    }
+    if (!path.empty()) vCardSizes(slot, &pSlot->u32CardSizeKB, &pSlot->u32CardAvailableKB);
+  }
+  H_MEMORY_vFree(pMsg->pFilename);
+  pMsg->pFilename = nullptr;
+  L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+void vLoadBitmap(MSG_LOAD_BITMAP* pMsg) {
+  if (pMsg->pu32LatestRequestID != nullptr && pMsg->u32RequestID == *pMsg->pu32LatestRequestID &&
+      pMsg->pBitmap != nullptr) {
+    G_BMP_vSet(pMsg->pBitmap, gCOLOR_pcolColorTable[34]);
+    const std::string path = sCardPath(pMsg->pFileName);
+    if (!path.empty()) bDecodePng(path, pMsg->pBitmap);
+  }
+  H_MEMORY_vFree(pMsg->pFileName);
+  pMsg->pFileName = nullptr;
+  if (pMsg->header.msghdr.sema != 0) {
+    const SEMA sema = pMsg->header.msghdr.sema;
+    pMsg->header.msghdr.sema = 0;
+    L_SEMA_Signal(sema);
+  }
+  L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+void vDeleteEntry(const std::string& fullName) {
+  const std::string path = sCardPath(fullName.c_str());
+  if (path.empty()) return;
+  const std::string stem = path.substr(0, path.size() - 4);
+  if (eKindOfName(fullName.c_str() + fullName.rfind('/') + 1) == THUMBNAIL_IMAGE_TYPE) unlink((stem + ".PNG").c_str());
+  if (unlink(path.c_str()) != 0) log_me("card: %s could not be deleted (%s)", fullName.c_str(), strerror(errno));
+}
+
+void vDelete(MSG_DELETE_IMAGE* pMsg) {
+  char name[THUMBNAIL_NAME_SIZE];
+  memcpy(name, pMsg->FileName, sizeof name);
+  name[sizeof name - 1] = '\0';
+  const bool bAllImages = strcmp(name, "all images") == 0;
+  const bool bAllRecordings = strcmp(name, "all recordings") == 0;
+  if (bAllImages || bAllRecordings) {
+    std::vector<THUMB_ENTRY> list;
+    {
+      std::lock_guard<std::mutex> hold(s_listLock);
+      vRebuildList();
+      list = s_list;
+    }
+    for (const THUMB_ENTRY& e : list)
+      if (e.type == (bAllImages ? THUMBNAIL_IMAGE_TYPE : THUMBNAIL_RECORDING_TYPE)) vDeleteEntry(e.name);
+  } else {
+    vDeleteEntry(name);
+  }
+  T_MMC_vInvalidateThumbnailList();
+  if (bAllImages || bAllRecordings)
+    T_VIEW_vDeleteAllComplete();
+  else
+    T_VIEW_vDeleteComplete();
+  L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+void vScreenDump(MSG_GET_SCREEN_DUMP* pMsg) {
+  bool bSaved = false;
+  for (int slot = 0; slot < 2 && !bSaved && pMsg->pBitmap != nullptr; slot++)
+    bSaved = bSaveToSlot(slot, pMsg->pBitmap, nullptr);
+  if (bSaved) {
+    T_MMC_vInvalidateThumbnailList();
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+  } else {
+    log_me("card: no card can take the snapshot; marking a waypoint instead");
+    T_NAV_vHandleMark();
+  }
+  L_SEMA_Signal(SEMA_VIEW_RELEASE_BITMAP);
+  T_VIEW_vSnapshotSaveComplete();
+}
+
+}  // namespace
+
+// ---- Thumbnail files --------------------------------------------------------------
+
+void T_MMC_vEncodeThumbnail(const THUMBNAIL_DATA_FILE* pThumb, U8* pu8File) {
+  memset(pu8File, 0, THUMBNAIL_FILE_SIZE);
+  pu8File[0] = pThumb->Header.Version;
+  pu8File[1] = pThumb->Header.WaypointValid;
+  pu8File[2] = pThumb->Header.Priority;
+  vEncodeWaypoint(&pThumb->Header.Image_Waypoint, pu8File + 4);
+  for (U32 i = 0; i < THUMBNAIL_PIXELS; i++) vPutU16(pu8File + 32 + 2 * i, pThumb->ImageData[i]);
+}
+
+void T_MMC_vDecodeThumbnail(const U8* pu8File, THUMBNAIL_DATA_FILE* pThumb) {
+  pThumb->Header.Version = pu8File[0];
+  pThumb->Header.WaypointValid = pu8File[1];
+  pThumb->Header.Priority = pu8File[2];
+  vDecodeWaypoint(pu8File + 4, &pThumb->Header.Image_Waypoint);
+  for (U32 i = 0; i < THUMBNAIL_PIXELS; i++) pThumb->ImageData[i] = u16Get(pu8File + 32 + 2 * i);
+}
+
+void T_MMC_vDecodeRecordHeader(const U8* p, SONAR_RECORD_THUMB_HEADER* h) {
+  h->u8Version = p[0];
+  h->u8WaterType = p[1];
+  h->u8BatteryVoltage = p[2];
+  h->bWaypointValid = p[3];
+  h->u32ModelNumber = u32Get(p + 4);
+  h->u32Temperature = u32Get(p + 8);
+  h->u32Pressure = u32Get(p + 12);
+  vDecodeWaypoint(p + 16, &h->RecordingStartWaypoint);
+  h->u32NumberOfPings = u32Get(p + 44);
+  h->u32TotalTimeMs = u32Get(p + 48);
+  h->u32PingSizeBytes = u32Get(p + 52);
+  h->u32FirstPingPeriodMs = u32Get(p + 56);
+  h->u32BeamMask = u32Get(p + 60);
+}
+
+void T_MMC_vMakeThumbnail(const BITMAP* pBitmap, U16* pu16Out) {
+  const U16* pPixels = pu16Pixels(pBitmap);
+  for (U32 ty = 0; ty < THUMBNAIL_HEIGHT; ty++) {
+    for (U32 tx = 0; tx < THUMBNAIL_WIDTH; tx++) {
+      U32 r = 0, g = 0, b = 0, n = 0;
+      for (U32 dy = 0; dy < 4; dy++) {
+        const PIXEL y = (PIXEL)(SCREEN_HEIGHT - 1 - (ty * 4 + dy));
+        for (U32 dx = 0; dx < 4; dx++) {
+          const PIXEL x = (PIXEL)(tx * 4 + dx);
+          if (!bInBuffer(pBitmap, x, y)) continue;
+          const U16 c = pPixels[nIndex(pBitmap, x, y)];
+          r += (c >> 11) & 0x1F;
+          g += (c >> 5) & 0x3F;
+          b += c & 0x1F;
+          n++;
+        }
+      }
+      if (n != 0) {
+        r /= n;
+        g /= n;
+        b /= n;
+      }
+      pu16Out[ty * THUMBNAIL_WIDTH + tx] = (U16)((r << 11) | (g << 5) | b);
+    }
+  }
+}
+
+// ---- The thumbnail list ----------------------------------------------------------------
+
+U32 T_MMC_u32ThumbNailsInList(void) {
+  std::lock_guard<std::mutex> hold(s_listLock);
+  if (!s_bListValid) vRebuildList();
+  return (U32)s_list.size();
+}
+
+THUMBNAIL_TYPE T_MMC_eFindFirstThumbNail(char* pcName, U32* pu32Position) {
+  return eFindEnd(false, false, pcName, pu32Position);
+}
+THUMBNAIL_TYPE T_MMC_eFindLastThumbNail(char* pcName, U32* pu32Position) {
+  return eFindEnd(true, false, pcName, pu32Position);
+}
+THUMBNAIL_TYPE T_MMC_eFindNextThumbNail(const char* pcCurrent, char* pcName, U32* pu32Position) {
+  return eFindNeighbour(pcCurrent, true, false, pcName, pu32Position);
+}
+THUMBNAIL_TYPE T_MMC_eFindPreviousThumbNail(const char* pcCurrent, char* pcName, U32* pu32Position) {
+  return eFindNeighbour(pcCurrent, false, false, pcName, pu32Position);
+}
+THUMBNAIL_TYPE T_MMC_eFindFirstThumbNailImage(char* pcName, U32* pu32Position) {
+  return eFindEnd(false, true, pcName, pu32Position);
+}
+THUMBNAIL_TYPE T_MMC_eFindLastThumbNailImage(char* pcName, U32* pu32Position) {
+  return eFindEnd(true, true, pcName, pu32Position);
+}
+THUMBNAIL_TYPE T_MMC_eFindNextThumbNailImage(const char* pcCurrent, char* pcName, U32* pu32Position) {
+  return eFindNeighbour(pcCurrent, true, true, pcName, pu32Position);
+}
+THUMBNAIL_TYPE T_MMC_eFindPreviousThumbNailImage(const char* pcCurrent, char* pcName, U32* pu32Position) {
+  return eFindNeighbour(pcCurrent, false, true, pcName, pu32Position);
+}
+
+THUMBNAIL_TYPE T_MMC_eFindLatestThumbnail(char* pcName, THUMBNAIL_TYPE eKind, U32* pu32Position) {
+  if (eKind != THUMBNAIL_IMAGE_TYPE && eKind != THUMBNAIL_RECORDING_TYPE) return THUMBNAIL_NONE;
+  U32 u32Number = 0;
+  H_DATABASE_bFetchU32(FCID(eKind == THUMBNAIL_IMAGE_TYPE ? "SFID" : "SFSR"), &u32Number, nullptr, nullptr);
+  char file[16];
+  snprintf(file, sizeof file, "%c%05u.DAT", eKind == THUMBNAIL_IMAGE_TYPE ? 'S' : 'R', (unsigned)(u32Number % 100000));
+  std::lock_guard<std::mutex> hold(s_listLock);
+  if (!s_bListValid) vRebuildList();
+  for (size_t i = 0; i < s_list.size(); i++) {
+    const std::string& n = s_list[i].name;
+    if (n.size() > 10 && strcasecmp(n.c_str() + n.size() - 10, file) == 0 && n[n.size() - 11] == '/')
+      return eAnswer(i, pcName, pu32Position);
+  }
+  return THUMBNAIL_NONE;
+}
+
+void T_MMC_vInvalidateThumbnailList(void) {
+  std::lock_guard<std::mutex> hold(s_listLock);
+  s_bListValid = false;
+}
+
+BOOLEAN T_MMC_bOpenPlaybackFile(BOOLEAN bOpenFile, const char* pcRecordingName) {
+  if (!bOpenFile) return TRUE;
+  // The recording's folder: the name cut at its extension.
+  char name[THUMBNAIL_NAME_SIZE];
+  vCopyName(name, pcRecordingName != nullptr ? pcRecordingName : "");
+  if (char* pcDot = strrchr(name, '.')) *pcDot = '\0';
+  const std::string dir = sCardPath(name);
+  if (dir.empty()) return FALSE;
+  for (int beam = 0; beam < 5; beam++) {
+    char data[24], index[24];
+    snprintf(data, sizeof data, "/B%03d.SON", beam);
+    snprintf(index, sizeof index, "/B%03d.IDX", beam);
+    if (bExists(dir + data) && bExists(dir + index)) return TRUE;
+  }
+  log_me("card: recording %s has no playback files", name);
+  return FALSE;
+}
+
+// ---- The task ------------------------------------------------------------------------------
+
+void T_MMC_vCheckCards(void) {
+  for (int slot = 0; slot < 2; slot++) {
+    const int state = bIsDir(DD_BOARD_sPath(s_pcMounts[slot])) ? 1 : 0;
+    if (state == s_nSlotState[slot]) continue;
+    s_nSlotState[slot] = state;
+    H_DATABASE_bUpdateEverythingBoolean(s_fcidSlots[slot], state ? TRUE : FALSE, P_NORMAL, D_UNKNOWN, nullptr,
+                                        DB_TIMEOUT_NEVER);
+    T_MMC_vInvalidateThumbnailList();
+  }
+}
+
+void T_MMC_vInit(void) {
+  s_nSlotState[0] = s_nSlotState[1] = -1;
+  T_MMC_vCheckCards();
+  if (H_DATABASE_bUpdateEverythingU32(FCID("TMMC"), M_MMC, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER))
+    log_me("card task: \"TMMC\" is held by another task");
+}
+
+BOOLEAN T_MMC_bSaveSnapshot(const BITMAP* pBitmap, char* pcName) {
+  for (int slot = 0; slot < 2; slot++)
+    if (bSaveToSlot(slot, pBitmap, pcName)) return TRUE;
+  return FALSE;
+}
+
+void T_MMC_vHandleMessage(GENERIC_MESSAGE* pMsg) {
+  T_MMC_vCheckCards();
+  switch (pMsg->Cmd) {
+    case CMD_ID_SCREEN_DUMP:
+      vScreenDump(reinterpret_cast<MSG_GET_SCREEN_DUMP*>(pMsg));
+      break;
+    case CMD_ID_LOAD_BMP:
+      vLoadBitmap(reinterpret_cast<MSG_LOAD_BITMAP*>(pMsg));
+      break;
+    case CMD_ID_DELETE_IMAGE:
+      vDelete(reinterpret_cast<MSG_DELETE_IMAGE*>(pMsg));
+      break;
+    case CMD_ID_LOAD_THUMBNAIL:
+      vLoadThumbnail(reinterpret_cast<MSG_LOAD_THUMBNAIL*>(pMsg), false);
+      break;
+    case CMD_ID_LOAD_RECORDING:
+      vLoadThumbnail(reinterpret_cast<MSG_LOAD_THUMBNAIL*>(pMsg), true);
+      break;
+    default:
+      break;
+  }
+}
+
 void T_MMC_vMain(void) {
-  L_MBOX_vDiscardForever(M_MMC);
+  T_MMC_vInit();
+  for (;;) {
+    RTXCMSG* pMsg = L_MBOX_ReceiveWaitSeconds(M_MMC, 2);
+    if (pMsg == nullptr) {
+      T_MMC_vCheckCards();
+      continue;
+    }
+    T_MMC_vHandleMessage(reinterpret_cast<GENERIC_MESSAGE*>(pMsg));
+    H_MEMORY_vDumpMail(pMsg);
+  }
 }
