@@ -596,7 +596,7 @@ void T_VIEW_vHandleMessage(GENERIC_MESSAGE* pMsg) {
       if (pKey->state != KEY_DOWN) break;
       if (pKey->key == KEY_MASK_MARK || pKey->key == KEY_MASK_SOFT_KEY_1)
         T_VIEW_vHandleCaptureKey(pKey);
-      else if (pKey->key == KEY_MASK_CURSOR)
+      else
         T_VIEW_vHandleReviewKey(pKey);
       break;
     }

@@ -4,6 +4,10 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <atomic>
+#include <string.h>
+
+#include "common/menu_priority.h"
 #include "common/ui_text.h"
 #include "graphics/g_bmp.h"
 #include "graphics/g_box.h"
@@ -25,6 +29,7 @@
 #include "system/h_display.h"
 #include "system/h_memory.h"
 #include "system/u_client.h"
+#include "ui/u_menu.h"
 
 using namespace g_raster;
 
@@ -43,6 +48,32 @@ constexpr PRIORITY CARD_MSG_PRIORITY = 3;
 
 const char* const Snapshot_and_Recording_View[NUM_LANGUAGES] = UI_TEXT(Snapshot_and_Recording_View);
 const char* const No_Images_Found[NUM_LANGUAGES] = UI_TEXT(No_Images_Found);
+const char* const Start_Recording[NUM_LANGUAGES] = UI_TEXT(Start_Recording);
+const char* const Stop_Recording[NUM_LANGUAGES] = UI_TEXT(Stop_Recording);
+const char* const Stop_Playback[NUM_LANGUAGES] = UI_TEXT(Stop_Playback);
+const char* const Delete_Image[NUM_LANGUAGES] = UI_TEXT(Delete_Image);
+const char* const Delete_Recording[NUM_LANGUAGES] = UI_TEXT(Delete_Recording);
+const char* const Delete_All_Images[NUM_LANGUAGES] = UI_TEXT(Delete_All_Images);
+const char* const Delete_All_Recordings[NUM_LANGUAGES] = UI_TEXT(Delete_All_Recordings);
+
+// The express-menu actions run on the menu task's thread: each is handed to
+// the view task as a key event without a key, the action in its user word.
+enum REVIEW_ACTION : U32 {
+  ACTION_TOGGLE_RECORDING = 1,
+  ACTION_STOP_PLAYBACK,
+  ACTION_DELETE_CURRENT,
+  ACTION_DELETE_ALL_IMAGES,
+  ACTION_DELETE_ALL_RECORDINGS
+};
+
+// The pending delete of the next draw: the name sent to the card task.
+char s_sDeleteRequest[THUMBNAIL_NAME_SIZE] = "";
+// The entry shown once the current one is deleted.
+char s_sAfterDelete[THUMBNAIL_NAME_SIZE] = "";
+std::atomic<bool> s_bDeleteDone{false};
+// What the express menu shows: the state and the current thumbnail's kind it was made for.
+SR_VIEW_STATE s_eMenuState = SR_VIEW_INIT;
+THUMBNAIL_TYPE s_eMenuType = THUMBNAIL_NONE;
 
 // The three slots, each with its own buffers; s_pSlot[0] is the current one.
 THUMBNAIL_DATA_FILE s_snapshots[3];
@@ -61,6 +92,10 @@ S32 s_s32SavedState = STATE_NORMAL_RUN;
 BITMAP* s_pFileImage = nullptr;
 // The file name of the recording played back ("/mnt/mmc0/R00001.SON").
 char s_sPlaybackName[THUMBNAIL_NAME_SIZE] = "";
+
+void vUpdateSnapshotMenu(void);
+void vAfterDelete(void);
+void vSendDelete(void);
 
 void vClearSlot(THUMBNAIL_HEADER_TYPE* p) {
   THUMBNAIL_DATA_FILE* pSnap = p->snapshot;
@@ -265,6 +300,7 @@ void T_VIEW_vDrawImageInfoBox(BITMAP* pBitmap, const THUMBNAIL_HEADER_TYPE* p) {
 
 void T_VIEW_vDrawScreenCaptureThumbnailLayer(BITMAP* pBitmap) {
   T_VIEW_vDrawSnapshotRecordingBackground(pBitmap, 3);
+  vAfterDelete();
   const THUMBNAIL_TYPE eLatest = T_VIEW_eTakeLatestThumbNailType();
   char name[THUMBNAIL_NAME_SIZE] = "";
   U32 pos = 0;
@@ -277,6 +313,8 @@ void T_VIEW_vDrawScreenCaptureThumbnailLayer(BITMAP* pBitmap) {
     s_bInitialSearch = false;
   }
   if (s_pSlot[0]->eType == THUMBNAIL_NONE) {
+    s_sDeleteRequest[0] = '\0';
+    vUpdateSnapshotMenu();
     vDrawCentredBlock(pBitmap, No_Images_Found, pBitmap->pixels_high / 2, JUSTIFICATION_CENTER);
     vDrawCentredBlock(pBitmap, Snapshot_and_Recording_View, pBitmap->pixels_high - 12, JUSTIFICATION_TOP);
     return;
@@ -288,6 +326,8 @@ void T_VIEW_vDrawScreenCaptureThumbnailLayer(BITMAP* pBitmap) {
   T_VIEW_vDrawImageInfoBox(pBitmap, s_pSlot[0]);
   T_VIEW_vDrawProgressBar(pBitmap, s_pSlot[0]);
   T_VIEW_vDrawScrollBar(pBitmap);
+  vSendDelete();
+  vUpdateSnapshotMenu();
 }
 
 void T_VIEW_vDrawBitmapFullReview(BITMAP* pBitmap) {
@@ -394,6 +434,140 @@ int nSlotOfName(const char* pcName) {
   return pc != nullptr && (pc[3] == '0' || pc[3] == '1') ? pc[3] - '0' : -1;
 }
 
+void vPostAction(REVIEW_ACTION eAction) {
+  MBOX mbox = 0;
+  if (!U_CLIENT_bFetchMailbox(FCID("TVUE"), &mbox)) return;
+  auto* pMsg = U_CLIENT_pNewMessage<MSG_KEY_CHANGE>(CMD_ID_KEY_CHANGE);
+  pMsg->key = 0;
+  pMsg->state = KEY_DOWN;
+  pMsg->cursor = CURSOR_ILLEGAL;
+  pMsg->flag = eAction;
+  U_CLIENT_bPost(mbox, pMsg, CARD_MSG_PRIORITY);
+}
+
+void vMenuToggleRecording(void) { vPostAction(ACTION_TOGGLE_RECORDING); }
+void vMenuStopPlayback(void) { vPostAction(ACTION_STOP_PLAYBACK); }
+void vMenuDeleteCurrent(void) { vPostAction(ACTION_DELETE_CURRENT); }
+void vMenuDeleteAllImages(void) { vPostAction(ACTION_DELETE_ALL_IMAGES); }
+void vMenuDeleteAllRecordings(void) { vPostAction(ACTION_DELETE_ALL_RECORDINGS); }
+
+void vUnregisterMenu(SR_VIEW_STATE eState) {
+  if (eState == SR_VIEW_THUMBNAILS || eState == SR_VIEW_FULLIMAGE) {
+    for (LANG_TEXT p : {Start_Recording, Delete_Image, Delete_Recording, Delete_All_Images, Delete_All_Recordings})
+      U_MENU_bUnregisterHotMenuItem(p, CAPTURE_REVIEW_VIEW_PRIORITY, SPLIT_FULL_WINDOW);
+  } else if (eState == SR_VIEW_RECORDING) {
+    U_MENU_bUnregisterHotMenuItem(Stop_Recording, USED_BY_ALL, SPLIT_FULL_WINDOW);
+  } else if (eState == SR_VIEW_PLAYBACK) {
+    U_MENU_bUnregisterHotMenuItem(Stop_Playback, USED_BY_ALL, SPLIT_FULL_WINDOW);
+  }
+}
+
+// The express menu of the state (T_VIEW_vUpdateSnapshotMenu).
+void vUpdateSnapshotMenu(void) {
+  if (s_eSRViewState == s_eMenuState && s_pSlot[0]->eType == s_eMenuType) return;
+  vUnregisterMenu(s_eMenuState);
+  s_eMenuState = s_eSRViewState;
+  s_eMenuType = s_pSlot[0]->eType;
+  const LAYER_ID view = CAPTURE_REVIEW_VIEW_PRIORITY;
+  if (s_eSRViewState == SR_VIEW_THUMBNAILS || s_eSRViewState == SR_VIEW_FULLIMAGE) {
+    U_MENU_bRegisterHotActionMenu(Start_Recording, &xpress_start_rec_icon, MENU_START_RECORDING,
+                                  vMenuToggleRecording, FALSE, M_BASIC, view, SPLIT_FULL_WINDOW);
+    if (s_eMenuType == THUMBNAIL_IMAGE_TYPE)
+      U_MENU_bRegisterHotActionMenu(Delete_Image, nullptr, MENU_DELETE_IMAGE, vMenuDeleteCurrent, TRUE, M_BASIC,
+                                    view, SPLIT_FULL_WINDOW);
+    else if (s_eMenuType == THUMBNAIL_RECORDING_TYPE)
+      U_MENU_bRegisterHotActionMenu(Delete_Recording, nullptr, MENU_DELETE_RECORDING, vMenuDeleteCurrent, TRUE,
+                                    M_BASIC, view, SPLIT_FULL_WINDOW);
+    U_MENU_bRegisterHotActionMenu(Delete_All_Images, nullptr, MENU_DELETE_ALL_IMAGES, vMenuDeleteAllImages, TRUE,
+                                  M_BASIC, view, SPLIT_FULL_WINDOW);
+    U_MENU_bRegisterHotActionMenu(Delete_All_Recordings, nullptr, MENU_DELETE_ALL_RECORDINGS,
+                                  vMenuDeleteAllRecordings, TRUE, M_BASIC, view, SPLIT_FULL_WINDOW);
+  } else if (s_eSRViewState == SR_VIEW_RECORDING) {
+    U_MENU_bRegisterHotActionMenu(Stop_Recording, nullptr, MENU_STOP_RECORDING, vMenuToggleRecording, FALSE,
+                                  M_BASIC, USED_BY_ALL, SPLIT_FULL_WINDOW);
+  } else if (s_eSRViewState == SR_VIEW_PLAYBACK) {
+    U_MENU_bRegisterHotActionMenu(Stop_Playback, nullptr, MENU_STOP_PLAYBACK, vMenuStopPlayback, FALSE, M_BASIC,
+                                  USED_BY_ALL, SPLIT_FULL_WINDOW);
+  }
+}
+
+// A delete action: only with a current thumbnail in the thumbnails or full-image state.
+bool bRequestDelete(REVIEW_ACTION eAction) {
+  if ((s_eSRViewState != SR_VIEW_THUMBNAILS && s_eSRViewState != SR_VIEW_FULLIMAGE) ||
+      s_pSlot[0]->eType == THUMBNAIL_NONE)
+    return false;
+  if (eAction == ACTION_DELETE_CURRENT) {
+    snprintf(s_sDeleteRequest, sizeof s_sDeleteRequest, "%s", s_pSlot[0]->sName);
+    char previous[THUMBNAIL_NAME_SIZE] = "";
+    U32 pos = 0;
+    if (s_pSlot[1]->eType != THUMBNAIL_NONE)
+      snprintf(s_sAfterDelete, sizeof s_sAfterDelete, "%s", s_pSlot[1]->sName);
+    else if (T_MMC_eFindPreviousThumbNail(s_pSlot[0]->sName, previous, &pos) != THUMBNAIL_NONE)
+      snprintf(s_sAfterDelete, sizeof s_sAfterDelete, "%s", previous);
+    else
+      s_sAfterDelete[0] = '\0';
+  } else {
+    snprintf(s_sDeleteRequest, sizeof s_sDeleteRequest, "%s",
+             eAction == ACTION_DELETE_ALL_IMAGES ? "all images" : "all recordings");
+    s_sAfterDelete[0] = '\0';
+  }
+  if (s_eSRViewState == SR_VIEW_FULLIMAGE) T_VIEW_vSetSRViewState(SR_VIEW_THUMBNAILS);
+  return true;
+}
+
+// Sends the pending delete to the card task (T_VIEW_vDeleteImagesFromMMC).
+void vSendDelete(void) {
+  if (s_sDeleteRequest[0] == '\0') return;
+  MBOX mbox = 0;
+  if (U_CLIENT_bFetchMailbox(FCID("TMMC"), &mbox)) {
+    auto* pMsg = U_CLIENT_pNewMessage<MSG_DELETE_IMAGE>(CMD_ID_DELETE_IMAGE);
+    snprintf(pMsg->FileName, sizeof pMsg->FileName, "%s", s_sDeleteRequest);
+    U_CLIENT_bPost(mbox, pMsg, CARD_MSG_PRIORITY);
+  }
+  s_sDeleteRequest[0] = '\0';
+}
+
+// After a delete the slots start again from the entry chosen beforehand.
+void vAfterDelete(void) {
+  if (!s_bDeleteDone.exchange(false)) return;
+  char name[THUMBNAIL_NAME_SIZE] = "";
+  U32 pos = 0;
+  THUMBNAIL_TYPE e = THUMBNAIL_NONE;
+  if (s_sAfterDelete[0] != '\0') {
+    // Its position: found again through its neighbour search from the first.
+    e = T_MMC_eFindFirstThumbNail(name, &pos);
+    while (e != THUMBNAIL_NONE && strcmp(name, s_sAfterDelete) != 0) {
+      char next[THUMBNAIL_NAME_SIZE];
+      e = T_MMC_eFindNextThumbNail(name, next, &pos);
+      memcpy(name, next, sizeof name);
+    }
+  }
+  if (e == THUMBNAIL_NONE) e = T_MMC_eFindFirstThumbNail(name, &pos);
+  vLoadThumbnails(e, name, pos);
+  s_sAfterDelete[0] = '\0';
+}
+
+void vHandleAction(U32 u32Action) {
+  bool bOk = true;
+  switch (u32Action) {
+    case ACTION_TOGGLE_RECORDING:
+      T_VIEW_vToggleRecordingState();
+      return;
+    case ACTION_STOP_PLAYBACK:
+      T_VIEW_vStopPlayback();
+      return;
+    case ACTION_DELETE_CURRENT:
+    case ACTION_DELETE_ALL_IMAGES:
+    case ACTION_DELETE_ALL_RECORDINGS:
+      bOk = bRequestDelete((REVIEW_ACTION)u32Action);
+      break;
+    default:
+      return;
+  }
+  L_SEMA_Signal(bOk ? SEMA_KEYCLICK_GOOD : SEMA_KEYCLICK_BAD);
+  L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
 }  // namespace
 
 // ---- State -------------------------------------------------------------------------------------
@@ -436,6 +610,7 @@ void T_VIEW_vSetSRViewState(SR_VIEW_STATE eNew) {
     H_DATABASE_bUpdateValueU32(FCID_CPSP, PLAYBACK_MODE_STOP, P_NORMAL);
   }
   s_eSRViewState = eNew;
+  vUpdateSnapshotMenu();
 }
 
 BOOLEAN T_VIEW_bUpdatePlaybackMode(U32 u32Direction) {
@@ -476,9 +651,12 @@ void T_VIEW_vStopPlayback(void) {
   L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
 }
 
-void T_VIEW_vDeleteComplete(void) {}
+void T_VIEW_vDeleteComplete(void) {
+  s_bDeleteDone = true;
+  L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
 
-void T_VIEW_vDeleteAllComplete(void) { s_bInitialSearch = true; }
+void T_VIEW_vDeleteAllComplete(void) { T_VIEW_vDeleteComplete(); }
 
 void T_VIEW_vDrawCaptureReviewView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec) {
   (void)psWindowSpec;
@@ -513,7 +691,10 @@ void T_VIEW_vReviewRunSystem(void) {
   H_DATABASE_bRegisterForDataWithConditions(FCID_CPSP, M_VIEW, TRUE, FALSE, FALSE);
   H_DATABASE_bRegisterForDataWithConditions(FCID("CSD0"), M_VIEW, TRUE, FALSE, FALSE);
   H_DATABASE_bRegisterForDataWithConditions(FCID("CSD1"), M_VIEW, TRUE, FALSE, FALSE);
+  U_MENU_bRegisterExpressMenu(CAPTURE_REVIEW_VIEW_PRIORITY, SPLIT_FULL_WINDOW);
   if (s_eSRViewState == SR_VIEW_INIT) s_eSRViewState = SR_VIEW_THUMBNAILS;
+  s_eMenuState = SR_VIEW_INIT;
+  vUpdateSnapshotMenu();
   vCheckCursorKeyRegistration();
 }
 
@@ -544,6 +725,11 @@ void T_VIEW_vHandleRecPlayStartData(const MSG_PING_VIEW_START* pMsg) {
 }
 
 void T_VIEW_vHandleReviewKey(const MSG_KEY_CHANGE* pKey) {
+  if (pKey->key == 0) {
+    vHandleAction(pKey->flag);
+    return;
+  }
+  if (pKey->key != KEY_MASK_CURSOR) return;
   if (U_VIEW_eCurrentView() != CAPTURE_REVIEW_VIEW_PRIORITY && s_eSRViewState != SR_VIEW_PLAYBACK) return;
   bool bOk = false;
   switch (pKey->cursor) {

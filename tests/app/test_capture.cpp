@@ -54,8 +54,9 @@ TEST(CaptureApp, MarkWritesTheScreenAndTheReviewViewListsIt) {
   EXPECT_GT(Count(empty, block, 285, 315), 2000);
   EXPECT_GT(Count(empty, background, 100, 280), 100000);
 
-  // "Screen Snapshot" on: the Accessories tab is left of the first tab.
-  tap(APP_KEY_MENU);
+  // "Screen Snapshot" on: MENU opens the view's express menu, again the main
+  // menu, whose Accessories tab is left of the first tab.
+  tap(APP_KEY_MENU, 2);
   tap(APP_KEY_LEFT);
   tap(APP_KEY_DOWN);
   tap(APP_KEY_RIGHT);

@@ -194,6 +194,7 @@ TEST_F(ViewCapture, NoticesBlinkWithTheirTimes) {
   H_DATABASE_bUpdateValueBoolean(FCID("CSRE"), TRUE, P_NORMAL);
   std::vector<int> rec = Phases(3, 9000);
   ASSERT_EQ(rec.size(), 3u);
+  EXPECT_NEAR(rec[0], 2000, 400);
   EXPECT_NEAR(rec[1], 3000, 400);
   EXPECT_NEAR(rec[2], 2000, 400);
   // A view without a simulation text shows nothing once the recording ends.
