@@ -13,6 +13,7 @@
 #include "graphics/g_box.h"
 #include "graphics/t_view.h"
 #include "graphics/t_view_capture.h"
+#include "graphics/t_view_review.h"
 #include "graphics/u_view.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_gen.h"
@@ -205,3 +206,78 @@ TEST_F(ViewCapture, NoticesBlinkWithTheirTimes) {
 }
 
 }  // namespace
+
+namespace {
+
+void Cursor(CURSOR_POSITION c) {
+  auto* m = static_cast<MSG_KEY_CHANGE*>(H_MEMORY_pvMalloc(sizeof(MSG_KEY_CHANGE)));
+  std::memset(m, 0, sizeof *m);
+  m->header.Cmd = CMD_ID_KEY_CHANGE;
+  m->key = KEY_MASK_CURSOR;
+  m->state = KEY_DOWN;
+  m->cursor = c;
+  Post(&m->header);
+}
+
+// An express-menu action as the menu task hands it over: a key event
+// without a key, the action in the user word (2: stop playback).
+void Action(U32 action) {
+  auto* m = static_cast<MSG_KEY_CHANGE*>(H_MEMORY_pvMalloc(sizeof(MSG_KEY_CHANGE)));
+  std::memset(m, 0, sizeof *m);
+  m->header.Cmd = CMD_ID_KEY_CHANGE;
+  m->state = KEY_DOWN;
+  m->flag = action;
+  Post(&m->header);
+}
+
+}  // namespace
+
+// A recording on the card: right on its thumbnail hands it to playback (the
+// unit's state, the view and the playback mode switch); stopping playback
+// or removing its card switches everything back.
+TEST_F(ViewCapture, RecordingIsHandedOverToPlaybackAndBack) {
+  const std::string card = std::string(getenv("PELVAR_BOARD")) + "/mnt/mmc1";
+  ASSERT_EQ(pelvar_test_run("mkdir -p '" + card + "/R00007' && touch '" + card + "/R00007/B000.SON' '" + card +
+                                "/R00007/B000.IDX' && head -c 64 /dev/zero > '" + card + "/R00007.DAT'",
+                            nullptr),
+            0);
+  // The view playback switches to.
+  ASSERT_TRUE(U_VIEW_bRegisterLayer(Paint, CHART_PLUS_SIDESCAN_VIEW_PRIORITY, USED_BY_NONE, GREEN, 0, TRUE, nullptr,
+                                    nullptr, nullptr));
+  H_DATABASE_bUpdateEverythingS32(FCID("CCST"), STATE_SIMULATION, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  H_DATABASE_bUpdateEverythingU32(FCID("SSPS"), 0x1234, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  RunSystem();
+  ASSERT_TRUE(Within([] { return T_VIEW_bIsLayerActive(CAPTURE_REVIEW_VIEW_PRIORITY) != FALSE; }, 2000));
+  H_DATABASE_bUpdateValueS32(FCID("CVEW"), CAPTURE_REVIEW_VIEW_PRIORITY, P_NORMAL);
+  // The thumbnail of the recording is drawn (its icon on the grey).
+  ASSERT_TRUE(Within([] { return Shown(400, 300) != RED; }, 2000));
+  Sleep(300);
+  pelvar_test_clicks();
+
+  Cursor(CURSOR_EAST);
+  EXPECT_EQ(ClicksAfter("G"), "G");
+  EXPECT_TRUE(Within([] { return pelvar_test_s32("CCST", 0) == STATE_PLAYBACK; }, 2000));
+  EXPECT_EQ(pelvar_test_s32("CVEW", 0), CHART_PLUS_SIDESCAN_VIEW_PRIORITY);
+  EXPECT_EQ(pelvar_test_s32("CPSP", 0), 8);  // forward
+  EXPECT_EQ(pelvar_test_s32("SSQS", 0), 0x1234);
+  // Right: one step faster; left twice: one step slower than forward.
+  Cursor(CURSOR_EAST);
+  EXPECT_EQ(ClicksAfter("G"), "G");
+  EXPECT_EQ(pelvar_test_s32("CPSP", 0), 9);
+  Action(2);
+  EXPECT_EQ(ClicksAfter("G"), "G");
+  EXPECT_TRUE(Within([] { return pelvar_test_s32("CCST", 0) == STATE_SIMULATION; }, 2000));
+  EXPECT_EQ(pelvar_test_s32("CVEW", 0), CAPTURE_REVIEW_VIEW_PRIORITY);
+  EXPECT_EQ(pelvar_test_s32("CPSP", 0), 13);  // stopped
+  Action(2);
+  EXPECT_EQ(ClicksAfter("B"), "B");
+
+  // Again, and the card of the recording goes away.
+  Sleep(300);
+  Cursor(CURSOR_EAST);
+  EXPECT_EQ(ClicksAfter("G"), "G");
+  ASSERT_TRUE(Within([] { return pelvar_test_s32("CCST", 0) == STATE_PLAYBACK; }, 2000));
+  H_DATABASE_bUpdateEverythingBoolean(FCID("CSD1"), FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  EXPECT_TRUE(Within([] { return pelvar_test_s32("CCST", 0) == STATE_SIMULATION; }, 2000));
+  EXPECT_EQ(pelvar_test_s32("CVEW", 0), CAPTURE_REVIEW_VIEW_PRIORITY);
+}
