@@ -24,6 +24,7 @@
 #include "system/h_display.h"
 #include "ui/u_keyboard.h"
 #include "ui/u_texts.h"
+#include "view_test.h"
 
 namespace {
 
@@ -68,15 +69,23 @@ void RunSystem() {
   Post(m);
 }
 
-void Key(U32 key) {
+// A key pressed, as the keyboard task hands it over; key 0 with a user word
+// is an express-menu action as the menu task hands it over.
+void KeyEvent(U32 key, CURSOR_POSITION cursor, U32 flag) {
   auto* m = static_cast<MSG_KEY_CHANGE*>(H_MEMORY_pvMalloc(sizeof(MSG_KEY_CHANGE)));
   std::memset(m, 0, sizeof *m);
   m->header.Cmd = CMD_ID_KEY_CHANGE;
   m->key = key;
   m->state = KEY_DOWN;
-  m->cursor = CURSOR_UP;
+  m->cursor = cursor;
+  m->flag = flag;
   Post(&m->header);
 }
+
+void Key(U32 key) { KeyEvent(key, CURSOR_UP, 0); }
+void Cursor(CURSOR_POSITION c) { KeyEvent(KEY_MASK_CURSOR, c, 0); }
+// 2: stop playback.
+void Action(U32 action) { KeyEvent(0, CURSOR_ILLEGAL, action); }
 
 // Waits until the view task has taken every message and the clicks came.
 std::string ClicksAfter(const std::string& expected) {
@@ -91,14 +100,7 @@ std::string ClicksAfter(const std::string& expected) {
 class ViewCapture : public ::testing::Test {
  protected:
   void SetUp() override {
-    pelvar_test_base();
-    setenv("PELVAR_HEADLESS", "1", 1);
-    H_DATABASE_vInit();
-    H_DISPLAY_vInitScreen(0);
-    L_MBOX_DefineSema(M_VIEW, SEMA_MBOX_VIEW);
-    TaskParams[VIEWTASK - 1].TParamStartFunction = T_VIEW_vMain;
-    ASSERT_EQ(L_TASK_Start(VIEWTASK), 0);
-    ASSERT_TRUE(Within([] { return H_DATABASE_bFetch(FCID("TVUE"), nullptr, nullptr, nullptr) != FALSE; }, 5000));
+    ASSERT_TRUE(view_test_start_task());
     ASSERT_TRUE(U_VIEW_bRegisterLayer(Paint, CHART_VIEW_PRIORITY, USED_BY_NONE, RED, 0, TRUE, nullptr, Views,
                                       nullptr));
     ASSERT_TRUE(U_VIEW_bRegisterLayer(Paint, SONAR_VIEW_PRIORITY, USED_BY_NONE, BLUE, 0, TRUE, nullptr, nullptr,
@@ -207,30 +209,6 @@ TEST_F(ViewCapture, NoticesBlinkWithTheirTimes) {
 
 }  // namespace
 
-namespace {
-
-void Cursor(CURSOR_POSITION c) {
-  auto* m = static_cast<MSG_KEY_CHANGE*>(H_MEMORY_pvMalloc(sizeof(MSG_KEY_CHANGE)));
-  std::memset(m, 0, sizeof *m);
-  m->header.Cmd = CMD_ID_KEY_CHANGE;
-  m->key = KEY_MASK_CURSOR;
-  m->state = KEY_DOWN;
-  m->cursor = c;
-  Post(&m->header);
-}
-
-// An express-menu action as the menu task hands it over: a key event
-// without a key, the action in the user word (2: stop playback).
-void Action(U32 action) {
-  auto* m = static_cast<MSG_KEY_CHANGE*>(H_MEMORY_pvMalloc(sizeof(MSG_KEY_CHANGE)));
-  std::memset(m, 0, sizeof *m);
-  m->header.Cmd = CMD_ID_KEY_CHANGE;
-  m->state = KEY_DOWN;
-  m->flag = action;
-  Post(&m->header);
-}
-
-}  // namespace
 
 // A recording on the card: right on its thumbnail hands it to playback (the
 // unit's state, the view and the playback mode switch); stopping playback
