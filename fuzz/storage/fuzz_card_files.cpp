@@ -20,12 +20,20 @@
 namespace {
 
 std::string s_card;
+std::string s_root;
+
+void vRemoveRoot(void) {
+  const std::string cmd = "rm -rf '" + s_root + "'";
+  if (system(cmd.c_str()) != 0) fprintf(stderr, "could not remove %s\n", s_root.c_str());
+}
 
 void vSetUp(void) {
   if (!s_card.empty()) return;
   char dir[] = "/tmp/pelvar_fuzz_card_XXXXXX";
   if (mkdtemp(dir) == nullptr) abort();
   setenv("PELVAR_BOARD", dir, 1);
+  s_root = dir;
+  atexit(vRemoveRoot);
   s_card = std::string(dir) + "/mnt/mmc0";
   std::string cmd = "mkdir -p '" + s_card + "'";
   if (system(cmd.c_str()) != 0) abort();
