@@ -13,6 +13,9 @@
 #include "graphics/g_icon.h"
 #include "graphics/g_icons.h"
 #include "graphics/g_line.h"
+#include "graphics/t_view_capture.h"
+#include "graphics/t_view_notice.h"
+#include "graphics/t_view_review.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
@@ -90,8 +93,6 @@ TICKS s_lastRefresh = 0;
 TIMER_INFO* s_pUpdateTimer = nullptr;
 bool s_bFirstRunSystem = true;
 U32 s_u32LastGatewayState = 0;
-// Set while the screen capture holds the picture frozen.
-bool s_bScreenFrozen = false;
 
 const LANG_TEXT s_hiddenVisible[] = {Hidden, Visible};
 const U32 s_hiddenVisibleValues[] = {0, 1};
@@ -282,6 +283,10 @@ void T_VIEW_vSetupNmea2kGatewayMenus(U32 u32State) {
 void T_VIEW_vHandleNewData(MESSAGE_NEW_DATA* pMsg) {
   GUI_vHandleNewData(pMsg);
   const FOURCHARID id = pMsg->FourCharId;
+  // The screen capture, the review view and the notices follow their own items.
+  if (T_VIEW_bCaptureNewData(id, pMsg->dbValue.u32Val)) return;
+  T_VIEW_vReviewNewData(id, pMsg->dbValue.u32Val);
+  T_VIEW_vNoticeNewData(id, pMsg->dbValue.u32Val);
   if (id == FCID("CVEW")) {
     s_windowSpec.currentLayer = static_cast<LAYER_ID>(pMsg->dbValue.s32Val);
     s_currentLayer = pMsg->dbValue.s32Val;
@@ -415,7 +420,7 @@ void T_VIEW_vDrainMailbox(void) {
 // ---- Pacing ------------------------------------------------------------------------
 
 void T_VIEW_vHandleUpdateRequest(void) {
-  if (s_bScreenFrozen) return;
+  if (T_VIEW_bScreenFrozen()) return;
   if (s_eExpeditedUpdate.load() == EVU_REQUESTED) {
     GUI_vSetRedrawStaticPart();
     s_eExpeditedUpdate = EVU_IN_PROGRESS;
@@ -442,7 +447,10 @@ void T_VIEW_vHandleUpdateRequest(void) {
 }
 
 void T_VIEW_vHandleUpdateTimer(void) {
-  if (s_bScreenFrozen) return;
+  if (T_VIEW_bScreenFrozen()) {
+    T_VIEW_vHandleRefreshFrozenDisplay();
+    return;
+  }
   // Requests that came while the timer ran are served by this frame; an
   // expedited request among them still gets its own frame.
   L_SEMA_SetPending(SEMA_VIEW_UPDATE);
@@ -510,7 +518,10 @@ BOOLEAN T_VIEW_bIsLayerActive(LAYER_ID TargeLayer) {
 void T_VIEW_vWalkLayers(BOOLEAN (*pfnVisit)(const T_VIEW_LAYER_INFO* pInfo, void* pvContext), void* pvContext) {
   L_MUTEX_Hold hold(RES_VIEW_LIST);
   for (LAYER_ITEM* p = s_playerHeadPointer; p != nullptr; p = p->next) {
-    const T_VIEW_LAYER_INFO info = {p->layer, p->where_used, p->bCurrentDisplayMode, p->fcidDisplay, p->pString};
+    const T_VIEW_LAYER_INFO info = {p->layer,         p->where_used,      p->bCurrentDisplayMode,
+                                    p->fcidDisplay,   p->pString,         p->pDrawFunction,
+                                    p->user,          p->pPlaybackString, p->pSimString,
+                                    p->pPOSString};
     if (!pfnVisit(&info, pvContext)) break;
   }
 }
@@ -565,6 +576,8 @@ void T_VIEW_vHandleMessage(GENERIC_MESSAGE* pMsg) {
       break;
     case CMD_ID_RESET_POS:
       T_VIEW_vHandlePOSReset();
+      T_VIEW_vCapturePOSReset();
+      T_VIEW_vReviewPOSReset();
       break;
     case CMD_ID_REGISTER_LAYER:
       T_VIEW_vHandleRegisterLayer(reinterpret_cast<MSG_REGISTER_LAYER*>(pMsg));
@@ -573,7 +586,22 @@ void T_VIEW_vHandleMessage(GENERIC_MESSAGE* pMsg) {
       T_VIEW_vHandleUnregisterLayer(reinterpret_cast<MSG_UNREGISTER_LAYER*>(pMsg));
       break;
     case CMD_ID_RUN_SYSTEM:
+      if (s_bFirstRunSystem) T_VIEW_vNoticeRunSystem();
       T_VIEW_vHandleRunSystem();
+      T_VIEW_vCaptureRunSystem();
+      T_VIEW_vReviewRunSystem();
+      break;
+    case CMD_ID_KEY_CHANGE: {
+      const auto* pKey = reinterpret_cast<const MSG_KEY_CHANGE*>(pMsg);
+      if (pKey->state != KEY_DOWN) break;
+      if (pKey->key == KEY_MASK_MARK || pKey->key == KEY_MASK_SOFT_KEY_1)
+        T_VIEW_vHandleCaptureKey(pKey);
+      else
+        T_VIEW_vHandleReviewKey(pKey);
+      break;
+    }
+    case CMD_ID_PING_START:
+      T_VIEW_vHandleRecPlayStartData(reinterpret_cast<const MSG_PING_VIEW_START*>(pMsg));
       break;
     case CMD_ID_SET_VIEW:
       H_DATABASE_bUpdateValueS32(FCID("CVEW"), reinterpret_cast<MSG_SET_VIEW*>(pMsg)->layer, P_NORMAL);
@@ -581,8 +609,6 @@ void T_VIEW_vHandleMessage(GENERIC_MESSAGE* pMsg) {
       s_bViewUpdateCancelled = TRUE;
       break;
     default:
-      // The recording start data and the keys of the screen capture and the
-      // review view have no receiver yet.
       break;
   }
 }
@@ -657,9 +683,13 @@ void T_VIEW_vMain(void) {
       case SEMA_VIEW_UPDATE:
         T_VIEW_vHandleUpdateRequest();
         break;
+      case SEMA_VIEW_RELEASE_BITMAP:
+        T_VIEW_vToggleDisplayUpdateFreeze(FALSE);
+        break;
+      case SEMA_TIMER_SIM_MSG:
+        T_VIEW_vHandleSimTimer();
+        break;
       default:
-        // The end of a screen freeze and the notices' timer: nothing to do
-        // until the screen capture and the notices are there.
         break;
     }
   }

@@ -54,6 +54,11 @@ typedef struct {
   BOOLEAN bCurrentDisplayMode;  // may be shown now
   FOURCHARID fcidDisplay;       // the display setting, 0 for none
   LANG_TEXT pString;            // the display setting's name, or null
+  DRAW_FUNCTION* pDrawFunction;
+  U32 user;                     // the user word given at registration
+  LANG_TEXT pPlaybackString;    // the notices' texts over this view, or null
+  LANG_TEXT pSimString;
+  LANG_TEXT pPOSString;
 } T_VIEW_LAYER_INFO;
 // Calls pfnVisit for each main-list entry in list order with RES_VIEW_LIST
 // held, until it returns FALSE. pfnVisit must not wait for the view task.

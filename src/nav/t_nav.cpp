@@ -2,6 +2,8 @@
 #include "nav/t_nav.h"
 
 #include "kernel/l_clock.h"
+#include "kernel/l_log.h"
+#include "system/h_database.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
@@ -27,4 +29,16 @@ BOOLEAN T_NAV_bIsMyChartCursorView(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit) {
   (void)eView;
   (void)eSplit;
   return FALSE;
+}
+
+// Without the navigation store a mark is only logged, with the boat's
+// position when one is known.
+void T_NAV_vHandleMark(void) {
+  S32 x = 0, y = 0;
+  BOOLEAN bValidX = FALSE, bValidY = FALSE;
+  if (H_DATABASE_bFetchS32(FCID("ILON"), &x, &bValidX, nullptr) &&
+      H_DATABASE_bFetchS32(FCID("ILAT"), &y, &bValidY, nullptr) && bValidX && bValidY)
+    log_me("mark: waypoint at %d, %d (no waypoint store yet)", (int)x, (int)y);
+  else
+    log_me("mark: no position, no waypoint");
 }

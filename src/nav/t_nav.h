@@ -18,3 +18,6 @@ BOOLEAN T_NAV_bIsMOBInProgress(void);
 // UNKNOWN_SPLIT stand for the current view and side. No chart view shows
 // one yet, so FALSE.
 BOOLEAN T_NAV_bIsMyChartCursorView(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit);
+// MARK: a waypoint at the boat (or the cursor). Until the navigation store
+// exists this only logs the mark.
+void T_NAV_vHandleMark(void);

@@ -1,365 +1,623 @@
-// MMCTASK: nothing to do yet; every message is taken and disposed of.
-//
-// Sonar playback: the reader of the recording files of a card, called once a
-// ping by the recorded-ping input of the sonar. It plays forwards: the beam
-// whose next ping is due first is read, and the delay until the following
-// ping of any beam is handed back.
+// MMCTASK: the least of the card task that the screen capture and the review
+// view call. Cards are folders mounted under the board root; no hot-plug
+// watch yet: the slots are looked at when the task starts and before each
+// request.
 #include "storage/t_mmc.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <png.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "common/datadict.h"
-#include "kernel/l_clock.h"
+#include "common/db_msg.h"
+#include "graphics/g_bmp.h"
+#include "graphics/g_color.h"
+#include "graphics/g_pixel_access.h"
+#include "graphics/g_png.h"
+#include "graphics/t_view_capture.h"
+#include "graphics/t_view_review.h"
+#include "kernel/l_fs.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
-#include "kernel/l_task.h"
+#include "nav/t_nav.h"
 #include "platform/dd_board.h"
-#include "sonar/u_ping.h"
+#include "storage/u_file.h"
 #include "system/h_database.h"
 #include "system/h_memory.h"
-#include "system/h_tick.h"
 
-void T_MMC_vMain(void) {
-  L_MBOX_vDiscardForever(M_MMC);
-}
-
-// ---- Ping records -------------------------------------------------------------------------
+using namespace g_raster;
 
 namespace {
 
-constexpr U32 PLAYBACK_BEAMS = 5;
-constexpr U32 INDEX_ENTRY_BYTES = 8;
-constexpr S32 DELAY_CAP_MS = 20000;    // delays compared when choosing the beam
-constexpr S32 DELIVERED_CAP_MS = 2000; // longest wait handed back
-constexpr int MAX_BAD_RECORDS = 10;
-// A record: marker, tagged header (72 bytes when written by a unit) and at
-// most 55,000 samples; room for a longer header of unknown fields.
-constexpr U32 RECORD_BUFFER_BYTES = 65536;
+const char* const s_pcMounts[2] = {"/mnt/mmc0", "/mnt/mmc1"};
+const FOURCHARID s_fcidSlots[2] = {FCID("CSD0"), FCID("CSD1")};
+constexpr U32 SNAPSHOT_NUMBER_LIMIT = 99999;
+constexpr U8 SNAPSHOT_WAYPOINT_ICON = 29;
+constexpr U32 SCREEN_WIDTH = 800, SCREEN_HEIGHT = 600;
+// Room a snapshot needs at most: the PNG of a screen of noise and its thumbnail.
+constexpr unsigned long long SNAPSHOT_ROOM = 2000000ull;
 
-enum : U8 {
-  FIELD_PING_INDEX = 0,
-  FIELD_TIME_STAMP = 1,
-  FIELD_LONGITUDE = 2,
-  FIELD_LATITUDE = 3,
-  FIELD_PPI_POSITION = 6,
-  FIELD_BEAM = 16,
-  FIELD_TRANSDUCER = 17,
-  FIELD_FREQUENCY = 18,
-  FIELD_CYCLES = 19,
-  FIELD_POWER = 20,
-  FIELD_SAMPLE_PERIOD = 21,
-  FIELD_NOISE = 22,
-  FIELD_PEAK_NOISE = 23,
-  FIELD_SAMPLE_COUNT = 32,
-  FIELD_SAMPLES = 33,
+struct THUMB_ENTRY {
+  std::string name;  // the full name: card folder + "/" + file name
+  THUMBNAIL_TYPE type;
 };
 
-U32 u32BigEndian(const U8* p, U32 n) {
-  U64 v = 0;
-  for (U32 i = 0; i < n; i++) v = (v << 8) | p[i];
-  return static_cast<U32>(v);
+std::mutex s_listLock;
+std::vector<THUMB_ENTRY> s_list;
+bool s_bListValid = false;
+int s_nSlotState[2] = {-1, -1};
+
+void vPutU16(U8* p, U16 v) {
+  p[0] = (U8)(v >> 8);
+  p[1] = (U8)v;
+}
+void vPutU32(U8* p, U32 v) {
+  for (int i = 0; i < 4; i++) p[i] = (U8)(v >> (24 - 8 * i));
+}
+U16 u16Get(const U8* p) { return (U16)((p[0] << 8) | p[1]); }
+U32 u32Get(const U8* p) { return ((U32)p[0] << 24) | ((U32)p[1] << 16) | ((U32)p[2] << 8) | p[3]; }
+
+void vEncodeWaypoint(const WAYPOINT_V1* w, U8* p) {
+  p[0] = w->u8Flags;
+  p[1] = w->u8Icon;
+  vPutU16(p + 2, w->u16Depth);
+  vPutU32(p + 4, w->u32DateTime);
+  vPutU32(p + 8, (U32)w->s32X);
+  vPutU32(p + 12, (U32)w->s32Y);
+  memcpy(p + 16, w->sName, sizeof w->sName);
+}
+
+void vDecodeWaypoint(const U8* p, WAYPOINT_V1* w) {
+  w->u8Flags = p[0];
+  w->u8Icon = p[1];
+  w->u16Depth = u16Get(p + 2);
+  w->u32DateTime = u32Get(p + 4);
+  w->s32X = (S32)u32Get(p + 8);
+  w->s32Y = (S32)u32Get(p + 12);
+  memcpy(w->sName, p + 16, sizeof w->sName);
+}
+
+// The kind of a card file name: "S" or "R", five digits, ".DAT" (any case).
+THUMBNAIL_TYPE eKindOfName(const char* pcName) {
+  if (strlen(pcName) != 10 || strcasecmp(pcName + 6, ".DAT") != 0) return THUMBNAIL_NONE;
+  for (int i = 1; i < 6; i++)
+    if (pcName[i] < '0' || pcName[i] > '9') return THUMBNAIL_NONE;
+  if (pcName[0] == 'S' || pcName[0] == 's') return THUMBNAIL_IMAGE_TYPE;
+  if (pcName[0] == 'R' || pcName[0] == 'r') return THUMBNAIL_RECORDING_TYPE;
+  return THUMBNAIL_NONE;
+}
+
+// The host path of a full name that names a plain file directly in one of
+// the card folders; "" for anything else (another folder, "..", an empty
+// file name, a slash in it).
+std::string sCardPath(const char* pcFullName, int* pnSlot = nullptr) {
+  if (pcFullName == nullptr) return "";
+  for (int slot = 0; slot < 2; slot++) {
+    const size_t n = strlen(s_pcMounts[slot]);
+    if (strncmp(pcFullName, s_pcMounts[slot], n) != 0 || pcFullName[n] != '/') continue;
+    const char* pcFile = pcFullName + n + 1;
+    if (*pcFile == '\0' || strchr(pcFile, '/') != nullptr || strstr(pcFile, "..") != nullptr ||
+        strlen(pcFullName) >= THUMBNAIL_NAME_SIZE)
+      break;
+    if (pnSlot != nullptr) *pnSlot = slot;
+    return DD_BOARD_sPath(pcFullName);
+  }
+  log_me("card: name refused: %.60s", pcFullName);
+  return "";
+}
+
+bool bIsDir(const std::string& path) {
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool bExists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+void vCardSizes(int slot, U32* pu32SizeKB, U32* pu32AvailKB) {
+  struct statvfs vfs;
+  *pu32SizeKB = *pu32AvailKB = 0;
+  if (statvfs(DD_BOARD_sPath(s_pcMounts[slot]).c_str(), &vfs) != 0) return;
+  const unsigned long long size = (unsigned long long)vfs.f_blocks * vfs.f_frsize / 1024;
+  const unsigned long long avail = (unsigned long long)vfs.f_bavail * vfs.f_frsize / 1024;
+  *pu32SizeKB = (U32)std::min<unsigned long long>(size, 0xFFFFFFFFu);
+  *pu32AvailKB = (U32)std::min<unsigned long long>(avail, 0xFFFFFFFFu);
+}
+
+void vRebuildList(void) {
+  std::vector<THUMB_ENTRY> list;
+  for (int slot = 0; slot < 2; slot++) {
+    const std::string dir = DD_BOARD_sPath(s_pcMounts[slot]);
+    std::vector<std::string> names;
+    if (PELVAR_DIR* pDir = FS_OpenDir(dir.c_str())) {
+      while (PELVAR_DIRENT* pEntry = FS_ReadDir(pDir)) {
+        const char* pcName = pEntry->pDirent->d_name;
+        if (eKindOfName(pcName) != THUMBNAIL_NONE && pEntry->attr != FS_ATTR_DIRECTORY) names.push_back(pcName);
+      }
+      FS_CloseDir(pDir);
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& n : names)
+      list.push_back({std::string(s_pcMounts[slot]) + "/" + n, eKindOfName(n.c_str())});
+  }
+  s_list.swap(list);
+  s_bListValid = true;
+}
+
+void vCopyName(char* pcOut, const char* pcName) {
+  if (pcOut == nullptr) return;
+  strncpy(pcOut, pcName, THUMBNAIL_NAME_SIZE - 1);
+  pcOut[THUMBNAIL_NAME_SIZE - 1] = '\0';
+}
+
+bool bMatches(const THUMB_ENTRY& e, bool bImagesOnly) { return !bImagesOnly || e.type == THUMBNAIL_IMAGE_TYPE; }
+
+THUMBNAIL_TYPE eAnswer(size_t index, char* pcName, U32* pu32Position) {
+  vCopyName(pcName, s_list[index].name.c_str());
+  if (pu32Position != nullptr) *pu32Position = (U32)index + 1;
+  return s_list[index].type;
+}
+
+THUMBNAIL_TYPE eNone(char* pcName) {
+  vCopyName(pcName, "");
+  return THUMBNAIL_NONE;
+}
+
+THUMBNAIL_TYPE eFindEnd(bool bLast, bool bImagesOnly, char* pcName, U32* pu32Position) {
+  std::lock_guard<std::mutex> hold(s_listLock);
+  if (!s_bListValid) vRebuildList();
+  const size_t n = s_list.size();
+  for (size_t k = 0; k < n; k++) {
+    const size_t i = bLast ? n - 1 - k : k;
+    if (bMatches(s_list[i], bImagesOnly)) return eAnswer(i, pcName, pu32Position);
+  }
+  return eNone(pcName);
+}
+
+THUMBNAIL_TYPE eFindNeighbour(const char* pcCurrent, bool bNext, bool bImagesOnly, char* pcName, U32* pu32Position) {
+  std::lock_guard<std::mutex> hold(s_listLock);
+  if (!s_bListValid) vRebuildList();
+  const size_t n = s_list.size();
+  size_t at = n;
+  for (size_t i = 0; i < n && pcCurrent != nullptr; i++)
+    if (s_list[i].name == pcCurrent) at = i;
+  if (at == n) return eNone(pcName);
+  if (bNext) {
+    for (size_t i = at + 1; i < n; i++)
+      if (bMatches(s_list[i], bImagesOnly)) return eAnswer(i, pcName, pu32Position);
+  } else {
+    for (size_t i = at; i-- > 0;)
+      if (bMatches(s_list[i], bImagesOnly)) return eAnswer(i, pcName, pu32Position);
+  }
+  return eNone(pcName);
+}
+
+// Writes bytes to path through a temporary name in the same folder, flushed
+// to the card before the rename, so that a failure never leaves a file under
+// the final name.
+bool bWriteWhole(const std::string& path, const U8* pu8Data, size_t size) {
+  const std::string tmp = path + ".tmp";
+  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = write(fd, pu8Data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += (size_t)n;
+  }
+  bool ok = done == size && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  if (ok && rename(tmp.c_str(), path.c_str()) == 0) return true;
+  unlink(tmp.c_str());
+  return false;
+}
+
+bool bWritePng(const std::string& path, const BITMAP* pBitmap) {
+  const std::string tmp = path + ".tmp";
+  bool ok = G_PNG_bWriteBitmap(pBitmap, tmp.c_str()) != FALSE;
+  if (ok) {
+    int fd = open(tmp.c_str(), O_RDONLY | O_CLOEXEC);
+    ok = fd >= 0 && fsync(fd) == 0;
+    if (fd >= 0) close(fd);
+  }
+  if (ok && rename(tmp.c_str(), path.c_str()) == 0) return true;
+  unlink(tmp.c_str());
+  return false;
+}
+
+// The snapshot's waypoint: at the boat's position when one is known.
+void vSnapshotWaypoint(const char* pcBase, THUMBNAIL_FILE_HEADER* pHeader) {
+  memset(pHeader, 0, sizeof *pHeader);
+  pHeader->Version = 1;
+  WAYPOINT_V1* w = &pHeader->Image_Waypoint;
+  w->u8Icon = SNAPSHOT_WAYPOINT_ICON;
+  memcpy(w->sName, pcBase, std::min(strlen(pcBase), sizeof w->sName));
+  S32 x = 0, y = 0;
+  BOOLEAN bValidX = FALSE, bValidY = FALSE;
+  if (H_DATABASE_bFetchS32(FCID("ILON"), &x, &bValidX, nullptr) &&
+      H_DATABASE_bFetchS32(FCID("ILAT"), &y, &bValidY, nullptr) && bValidX && bValidY) {
+    w->s32X = x;
+    w->s32Y = y;
+    pHeader->WaypointValid = TRUE;
+  }
+  U32 u32Time = 0;
+  if (H_DATABASE_bFetchU32(FCID("IDTM"), &u32Time, nullptr, nullptr)) w->u32DateTime = u32Time;
+}
+
+bool bSaveToSlot(int slot, const BITMAP* pBitmap, char* pcName) {
+  const std::string dir = DD_BOARD_sPath(s_pcMounts[slot]);
+  if (!bIsDir(dir)) return false;
+  if (access(dir.c_str(), W_OK) != 0) {
+    log_me("card %d: read-only, no snapshot written", slot);
+    return false;
+  }
+  struct statvfs vfs;
+  if (statvfs(dir.c_str(), &vfs) == 0 && (unsigned long long)vfs.f_bavail * vfs.f_frsize < SNAPSHOT_ROOM) {
+    log_me("card %d: full, no snapshot written", slot);
+    return false;
+  }
+  U32 u32Number = 0;
+  H_DATABASE_bFetchU32(FCID("SFID"), &u32Number, nullptr, nullptr);
+  char base[16] = "";
+  std::string png, dat;
+  bool bFree = false;
+  for (U32 tries = 0; tries < SNAPSHOT_NUMBER_LIMIT && !bFree; tries++) {
+    u32Number = u32Number % SNAPSHOT_NUMBER_LIMIT + 1;
+    snprintf(base, sizeof base, "S%05u", (unsigned)u32Number);
+    png = dir + "/" + base + ".PNG";
+    dat = dir + "/" + base + ".DAT";
+    bFree = !bExists(png) && !bExists(dat);
+  }
+  if (!bFree) {
+    log_me("card %d: every snapshot number is taken", slot);
+    return false;
+  }
+  auto* pThumb = static_cast<THUMBNAIL_DATA_FILE*>(H_MEMORY_pvMalloc(sizeof(THUMBNAIL_DATA_FILE)));
+  vSnapshotWaypoint(base, &pThumb->Header);
+  T_MMC_vMakeThumbnail(pBitmap, pThumb->ImageData);
+  std::vector<U8> file(THUMBNAIL_FILE_SIZE);
+  T_MMC_vEncodeThumbnail(pThumb, file.data());
+  H_MEMORY_vFree(pThumb);
+  bool ok = bWritePng(png, pBitmap);
+  if (ok && !bWriteWhole(dat, file.data(), file.size())) {
+    unlink(png.c_str());
+    ok = false;
+  }
+  if (!ok) {
+    log_me("card %d: snapshot %s could not be written (%s)", slot, base, strerror(errno));
+    return false;
+  }
+  H_DATABASE_bUpdateValueU32(FCID("SFID"), u32Number, P_NORMAL);
+  if (pcName != nullptr) snprintf(pcName, THUMBNAIL_NAME_SIZE, "%s/%s.PNG", s_pcMounts[slot], base);
+  log_me("card %d: snapshot %s written", slot, base);
+  return true;
+}
+
+// Decodes a PNG file into the bitmap (top row first; what does not fit is cut).
+bool bDecodePng(const std::string& path, BITMAP* pBitmap) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  png_image image;
+  memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  bool ok = false;
+  if (png_image_begin_read_from_stdio(&image, f) && image.width > 0 && image.height > 0 &&
+      image.width <= 4096 && image.height <= 4096) {
+    image.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
+      const U32 w = std::min<U32>(image.width, (U32)pBitmap->pixels_wide);
+      const U32 h = std::min<U32>(image.height, (U32)pBitmap->pixels_high);
+      U16* pPixels = pu16Pixels(pBitmap);
+      for (U32 row = 0; row < h; row++) {
+        const PIXEL y = pBitmap->pixels_high - 1 - (PIXEL)row;
+        if (!bInBuffer(pBitmap, 0, y)) continue;
+        for (U32 x = 0; x < w; x++) {
+          const png_byte* c = &rgb[((size_t)row * image.width + x) * 3];
+          pPixels[nIndex(pBitmap, (PIXEL)x, y)] = (U16)(((c[0] >> 3) << 11) | ((c[1] >> 2) << 5) | (c[2] >> 3));
+        }
+      }
+      ok = true;
+    }
+  }
+  png_image_free(&image);
+  fclose(f);
+  if (!ok) log_me("card: %s is no picture that can be read", path.c_str());
+  return ok;
+}
+
+std::vector<U8> readFile(const std::string& path, size_t limit, bool* pbOpened) {
+  std::vector<U8> data;
+  *pbOpened = false;
+  FILE* f = path.empty() ? nullptr : fopen(path.c_str(), "rb");
+  if (f == nullptr) return data;
+  *pbOpened = true;
+  data.resize(limit + 1);
+  data.resize(fread(data.data(), 1, limit + 1, f));
+  fclose(f);
+  return data;
+}
+
+void vLoadThumbnail(MSG_LOAD_THUMBNAIL* pMsg, bool bRecording) {
+  THUMBNAIL_HEADER_TYPE* pSlot = pMsg->pThumbnailDestination;
+  int slot = 0;
+  const std::string path = sCardPath(pMsg->pFilename, &slot);
+  if (pSlot != nullptr) {
+    bool bOpened = false;
+    const std::vector<U8> data =
+        readFile(path, bRecording ? SONAR_RECORD_THUMB_HEADER_SIZE : THUMBNAIL_FILE_SIZE, &bOpened);
+    if (bRecording) {
+      if (data.size() >= SONAR_RECORD_THUMB_HEADER_SIZE && pSlot->recording != nullptr)
+        T_MMC_vDecodeRecordHeader(data.data(), pSlot->recording);
+    } else if (bOpened && data.size() == THUMBNAIL_FILE_SIZE && pSlot->snapshot != nullptr) {
+      T_MMC_vDecodeThumbnail(data.data(), pSlot->snapshot);
+    } else {
+      pSlot->bWrongSizeThumbnail = TRUE;
+    }
+    if (!path.empty()) vCardSizes(slot, &pSlot->u32CardSizeKB, &pSlot->u32CardAvailableKB);
+  }
+  H_MEMORY_vFree(pMsg->pFilename);
+  pMsg->pFilename = nullptr;
+  L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+void vLoadBitmap(MSG_LOAD_BITMAP* pMsg) {
+  if (pMsg->pu32LatestRequestID != nullptr && pMsg->u32RequestID == *pMsg->pu32LatestRequestID &&
+      pMsg->pBitmap != nullptr) {
+    G_BMP_vSet(pMsg->pBitmap, gCOLOR_pcolColorTable[34]);
+    const std::string path = sCardPath(pMsg->pFileName);
+    if (!path.empty()) bDecodePng(path, pMsg->pBitmap);
+  }
+  H_MEMORY_vFree(pMsg->pFileName);
+  pMsg->pFileName = nullptr;
+  if (pMsg->header.msghdr.sema != 0) {
+    const SEMA sema = pMsg->header.msghdr.sema;
+    pMsg->header.msghdr.sema = 0;
+    L_SEMA_Signal(sema);
+  }
+  L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+void vDeleteEntry(const std::string& fullName) {
+  const std::string path = sCardPath(fullName.c_str());
+  if (path.empty()) return;
+  const std::string stem = path.substr(0, path.size() - 4);
+  if (eKindOfName(fullName.c_str() + fullName.rfind('/') + 1) == THUMBNAIL_IMAGE_TYPE) unlink((stem + ".PNG").c_str());
+  if (unlink(path.c_str()) != 0) log_me("card: %s could not be deleted (%s)", fullName.c_str(), strerror(errno));
+}
+
+void vDelete(MSG_DELETE_IMAGE* pMsg) {
+  char name[THUMBNAIL_NAME_SIZE];
+  memcpy(name, pMsg->FileName, sizeof name);
+  name[sizeof name - 1] = '\0';
+  const bool bAllImages = strcmp(name, "all images") == 0;
+  const bool bAllRecordings = strcmp(name, "all recordings") == 0;
+  if (bAllImages || bAllRecordings) {
+    std::vector<THUMB_ENTRY> list;
+    {
+      std::lock_guard<std::mutex> hold(s_listLock);
+      vRebuildList();
+      list = s_list;
+    }
+    for (const THUMB_ENTRY& e : list)
+      if (e.type == (bAllImages ? THUMBNAIL_IMAGE_TYPE : THUMBNAIL_RECORDING_TYPE)) vDeleteEntry(e.name);
+  } else {
+    vDeleteEntry(name);
+  }
+  T_MMC_vInvalidateThumbnailList();
+  if (bAllImages || bAllRecordings)
+    T_VIEW_vDeleteAllComplete();
+  else
+    T_VIEW_vDeleteComplete();
+  L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+void vScreenDump(MSG_GET_SCREEN_DUMP* pMsg) {
+  bool bSaved = false;
+  for (int slot = 0; slot < 2 && !bSaved && pMsg->pBitmap != nullptr; slot++)
+    bSaved = bSaveToSlot(slot, pMsg->pBitmap, nullptr);
+  if (bSaved) {
+    T_MMC_vInvalidateThumbnailList();
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+  } else {
+    log_me("card: no card can take the snapshot; marking a waypoint instead");
+    T_NAV_vHandleMark();
+  }
+  L_SEMA_Signal(SEMA_VIEW_RELEASE_BITMAP);
+  T_VIEW_vSnapshotSaveComplete();
 }
 
 }  // namespace
 
-BOOLEAN T_MMC_bParsePingRecord(const U8* pau8Record, U32 u32Size, PING_DESCRIPTOR* pPing) {
-  static const U8 s_au8ValueBytes[4] = {0, 1, 4, 8};
-  const U8* p = pau8Record;
-  if (u32Size < 4 || p[0] != 0xC0 || p[1] != 0xDE || p[2] != 0xAB) return FALSE;
-  if (p[3] != 0x20 && p[3] != 0x21 && p[3] != 0xC0 && p[3] != 0xC1) return FALSE;
-  pPing->bSimulated = FALSE;
-  BOOLEAN bLongitude = FALSE;
-  BOOLEAN bLatitude = FALSE;
-  U32 u32Count = 0;
-  U32 pos = 4;
-  while (pos < u32Size) {
-    const U8 tag = p[pos++];
-    const U32 size = s_au8ValueBytes[tag >> 6];
-    if (size > u32Size - pos) return FALSE;
-    const U32 v = u32BigEndian(p + pos, size);
-    pos += size;
-    switch (tag & 0x3F) {
-      case FIELD_PING_INDEX: pPing->u32PingIndex = v; break;
-      case FIELD_TIME_STAMP: pPing->u32TimeStampMilliSeconds = v; break;
-      case FIELD_LONGITUDE:
-        pPing->Location.s32LongitudeMM = static_cast<S32>(v);
-        bLongitude = TRUE;
-        break;
-      case FIELD_LATITUDE:
-        pPing->Location.s32LatitudeMM = static_cast<S32>(v);
-        bLatitude = TRUE;
-        break;
-      case FIELD_PPI_POSITION: pPing->u32PPIPositionInfo = v; break;
-      case FIELD_BEAM: pPing->Beam = static_cast<BEAM>(v); break;
-      case FIELD_TRANSDUCER: pPing->u8Transducer = static_cast<U8>(v); break;
-      case FIELD_FREQUENCY: pPing->u32TransmitFrequencyHertz = v; break;
-      case FIELD_CYCLES: pPing->u8TransmitCycles = static_cast<U8>(v); break;
-      case FIELD_POWER: pPing->u8TransmitPower = static_cast<U8>(v); break;
-      case FIELD_SAMPLE_PERIOD: pPing->u32SamplePeriodMicroSeconds = v; break;
-      case FIELD_NOISE: pPing->u8NoiseLevel = static_cast<U8>(v); break;
-      case FIELD_PEAK_NOISE: pPing->u8PeakNoiseLevel = static_cast<U8>(v); break;
-      case FIELD_SAMPLE_COUNT: u32Count = v; break;
-      case FIELD_SAMPLES: {
-        const U32 n = u32Count < PING_MAX_SAMPLES ? u32Count : PING_MAX_SAMPLES;
-        if (n > u32Size - pos) return FALSE;
-        memcpy(pPing->pu8RawSonarData, p + pos, n);
-        pPing->u32NumberOfSamples = n;
-        pPing->Location.bPositionValid = (bLongitude && bLatitude) ? TRUE : FALSE;
-        return TRUE;
+// ---- Thumbnail files --------------------------------------------------------------
+
+void T_MMC_vEncodeThumbnail(const THUMBNAIL_DATA_FILE* pThumb, U8* pu8File) {
+  memset(pu8File, 0, THUMBNAIL_FILE_SIZE);
+  pu8File[0] = pThumb->Header.Version;
+  pu8File[1] = pThumb->Header.WaypointValid;
+  pu8File[2] = pThumb->Header.Priority;
+  vEncodeWaypoint(&pThumb->Header.Image_Waypoint, pu8File + 4);
+  for (U32 i = 0; i < THUMBNAIL_PIXELS; i++) vPutU16(pu8File + 32 + 2 * i, pThumb->ImageData[i]);
+}
+
+void T_MMC_vDecodeThumbnail(const U8* pu8File, THUMBNAIL_DATA_FILE* pThumb) {
+  pThumb->Header.Version = pu8File[0];
+  pThumb->Header.WaypointValid = pu8File[1];
+  pThumb->Header.Priority = pu8File[2];
+  vDecodeWaypoint(pu8File + 4, &pThumb->Header.Image_Waypoint);
+  for (U32 i = 0; i < THUMBNAIL_PIXELS; i++) pThumb->ImageData[i] = u16Get(pu8File + 32 + 2 * i);
+}
+
+void T_MMC_vDecodeRecordHeader(const U8* p, SONAR_RECORD_THUMB_HEADER* h) {
+  h->u8Version = p[0];
+  h->u8WaterType = p[1];
+  h->u8BatteryVoltage = p[2];
+  h->bWaypointValid = p[3];
+  h->u32ModelNumber = u32Get(p + 4);
+  h->u32Temperature = u32Get(p + 8);
+  h->u32Pressure = u32Get(p + 12);
+  vDecodeWaypoint(p + 16, &h->RecordingStartWaypoint);
+  h->u32NumberOfPings = u32Get(p + 44);
+  h->u32TotalTimeMs = u32Get(p + 48);
+  h->u32PingSizeBytes = u32Get(p + 52);
+  h->u32FirstPingPeriodMs = u32Get(p + 56);
+  h->u32BeamMask = u32Get(p + 60);
+}
+
+void T_MMC_vMakeThumbnail(const BITMAP* pBitmap, U16* pu16Out) {
+  const U16* pPixels = pu16Pixels(pBitmap);
+  for (U32 ty = 0; ty < THUMBNAIL_HEIGHT; ty++) {
+    for (U32 tx = 0; tx < THUMBNAIL_WIDTH; tx++) {
+      U32 r = 0, g = 0, b = 0, n = 0;
+      for (U32 dy = 0; dy < 4; dy++) {
+        const PIXEL y = (PIXEL)(SCREEN_HEIGHT - 1 - (ty * 4 + dy));
+        for (U32 dx = 0; dx < 4; dx++) {
+          const PIXEL x = (PIXEL)(tx * 4 + dx);
+          if (!bInBuffer(pBitmap, x, y)) continue;
+          const U16 c = pPixels[nIndex(pBitmap, x, y)];
+          r += (c >> 11) & 0x1F;
+          g += (c >> 5) & 0x3F;
+          b += c & 0x1F;
+          n++;
+        }
       }
-      default:
-        break;  // heading, speed, depth and unknown fields: skipped by their size
+      if (n != 0) {
+        r /= n;
+        g /= n;
+        b /= n;
+      }
+      pu16Out[ty * THUMBNAIL_WIDTH + tx] = (U16)((r << 11) | (g << 5) | b);
     }
   }
+}
+
+// ---- The thumbnail list ----------------------------------------------------------------
+
+U32 T_MMC_u32ThumbNailsInList(void) {
+  std::lock_guard<std::mutex> hold(s_listLock);
+  if (!s_bListValid) vRebuildList();
+  return (U32)s_list.size();
+}
+
+THUMBNAIL_TYPE T_MMC_eFindFirstThumbNail(char* pcName, U32* pu32Position) {
+  return eFindEnd(false, false, pcName, pu32Position);
+}
+THUMBNAIL_TYPE T_MMC_eFindLastThumbNail(char* pcName, U32* pu32Position) {
+  return eFindEnd(true, false, pcName, pu32Position);
+}
+THUMBNAIL_TYPE T_MMC_eFindNextThumbNail(const char* pcCurrent, char* pcName, U32* pu32Position) {
+  return eFindNeighbour(pcCurrent, true, false, pcName, pu32Position);
+}
+THUMBNAIL_TYPE T_MMC_eFindPreviousThumbNail(const char* pcCurrent, char* pcName, U32* pu32Position) {
+  return eFindNeighbour(pcCurrent, false, false, pcName, pu32Position);
+}
+THUMBNAIL_TYPE T_MMC_eFindFirstThumbNailImage(char* pcName, U32* pu32Position) {
+  return eFindEnd(false, true, pcName, pu32Position);
+}
+THUMBNAIL_TYPE T_MMC_eFindLastThumbNailImage(char* pcName, U32* pu32Position) {
+  return eFindEnd(true, true, pcName, pu32Position);
+}
+THUMBNAIL_TYPE T_MMC_eFindNextThumbNailImage(const char* pcCurrent, char* pcName, U32* pu32Position) {
+  return eFindNeighbour(pcCurrent, true, true, pcName, pu32Position);
+}
+THUMBNAIL_TYPE T_MMC_eFindPreviousThumbNailImage(const char* pcCurrent, char* pcName, U32* pu32Position) {
+  return eFindNeighbour(pcCurrent, false, true, pcName, pu32Position);
+}
+
+THUMBNAIL_TYPE T_MMC_eFindLatestThumbnail(char* pcName, THUMBNAIL_TYPE eKind, U32* pu32Position) {
+  if (eKind != THUMBNAIL_IMAGE_TYPE && eKind != THUMBNAIL_RECORDING_TYPE) return THUMBNAIL_NONE;
+  U32 u32Number = 0;
+  H_DATABASE_bFetchU32(FCID(eKind == THUMBNAIL_IMAGE_TYPE ? "SFID" : "SFSR"), &u32Number, nullptr, nullptr);
+  char file[16];
+  snprintf(file, sizeof file, "%c%05u.DAT", eKind == THUMBNAIL_IMAGE_TYPE ? 'S' : 'R', (unsigned)(u32Number % 100000));
+  std::lock_guard<std::mutex> hold(s_listLock);
+  if (!s_bListValid) vRebuildList();
+  for (size_t i = 0; i < s_list.size(); i++) {
+    const std::string& n = s_list[i].name;
+    if (n.size() > 10 && strcasecmp(n.c_str() + n.size() - 10, file) == 0 && n[n.size() - 11] == '/')
+      return eAnswer(i, pcName, pu32Position);
+  }
+  return THUMBNAIL_NONE;
+}
+
+void T_MMC_vInvalidateThumbnailList(void) {
+  std::lock_guard<std::mutex> hold(s_listLock);
+  s_bListValid = false;
+}
+
+// ---- The task ------------------------------------------------------------------------------
+
+void T_MMC_vCheckCards(void) {
+  for (int slot = 0; slot < 2; slot++) {
+    const int state = bIsDir(DD_BOARD_sPath(s_pcMounts[slot])) ? 1 : 0;
+    if (state == s_nSlotState[slot]) continue;
+    s_nSlotState[slot] = state;
+    H_DATABASE_bUpdateEverythingBoolean(s_fcidSlots[slot], state ? TRUE : FALSE, P_NORMAL, D_UNKNOWN, nullptr,
+                                        DB_TIMEOUT_NEVER);
+    T_MMC_vInvalidateThumbnailList();
+  }
+}
+
+void T_MMC_vInit(void) {
+  s_nSlotState[0] = s_nSlotState[1] = -1;
+  T_MMC_vCheckCards();
+  if (H_DATABASE_bUpdateEverythingU32(FCID("TMMC"), M_MMC, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER))
+    log_me("card task: \"TMMC\" is held by another task");
+}
+
+BOOLEAN T_MMC_bSaveSnapshot(const BITMAP* pBitmap, char* pcName) {
+  for (int slot = 0; slot < 2; slot++)
+    if (bSaveToSlot(slot, pBitmap, pcName)) return TRUE;
   return FALSE;
 }
 
-// ---- The reader ---------------------------------------------------------------------------
-
-namespace {
-
-struct PlaybackBeam {
-  FILE* son = nullptr;
-  FILE* idx = nullptr;
-  U32 u32SonBytes = 0;
-  U32 u32Entries = 0;
-  U32 u32NextEntry = 0;     // the entry whose record is read next
-  U32 u32NextTimeMs = 0;    // its time stamp
-  S32 s32DelayTillPing = -1;  // -1: exhausted or not positioned
-  U32 u32SkipCount = 0;     // fast modes
-};
-
-// Opening and closing (view and ping tasks), seeking (processing task) and
-// reading (playback task) come from different tasks: each holds the lock.
-struct Playback {
-  std::mutex lock;
-  PlaybackBeam beam[PLAYBACK_BEAMS];
-  BOOLEAN bInitBeamTimeStamps = FALSE;
-  BOOLEAN bSeekRequest = FALSE;
-  S32 as32SeekTimeStamps[PING_NUM_BEAMS] = {};
-  PLAYBACK_MODE_TYPE ePreviousMode = PLAYBACK_MODE_NONE;
-  U8 au8Record[RECORD_BUFFER_BYTES];
-};
-
-Playback s_playback;
-
-U32 u32FileBytes(FILE* f) {
-  if (fseek(f, 0, SEEK_END) != 0) return 0;
-  const long n = ftell(f);
-  return n > 0 && static_cast<unsigned long>(n) <= 0xFFFFFFFFul ? static_cast<U32>(n) : 0;
-}
-
-// Entry k of a beam's index: its time stamp and record offset.
-BOOLEAN bReadIndexEntry(const PlaybackBeam& b, U32 k, U32* pu32TimeMs, U32* pu32Offset) {
-  U8 entry[INDEX_ENTRY_BYTES];
-  if (k >= b.u32Entries || fseek(b.idx, static_cast<long>(k) * INDEX_ENTRY_BYTES, SEEK_SET) != 0 ||
-      fread(entry, 1, sizeof entry, b.idx) != sizeof entry)
-    return FALSE;
-  if (pu32TimeMs) *pu32TimeMs = u32BigEndian(entry, 4);
-  if (pu32Offset) *pu32Offset = u32BigEndian(entry + 4, 4);
-  return TRUE;
-}
-
-void vCloseBeam(PlaybackBeam& b) {
-  if (b.son) fclose(b.son);
-  if (b.idx) fclose(b.idx);
-  b = PlaybackBeam();
-}
-
-// Each open beam from its first entry whose time stamp is at or after the
-// stamp (the first entry without stamps); a beam with no such entry is
-// exhausted. Beams without a stamp (negative) stay where they are.
-void vPosition(const S32* ps32Stamps) {
-  for (U32 i = 0; i < PLAYBACK_BEAMS; i++) {
-    PlaybackBeam& b = s_playback.beam[i];
-    if (!b.idx) continue;
-    b.u32SkipCount = 0;
-    if (ps32Stamps && (i >= PING_NUM_BEAMS || ps32Stamps[i] < 0)) continue;
-    const U32 stamp = ps32Stamps ? static_cast<U32>(ps32Stamps[i]) : 0;
-    b.s32DelayTillPing = -1;
-    for (U32 k = 0; k < b.u32Entries; k++) {
-      U32 t = 0;
-      if (!bReadIndexEntry(b, k, &t, nullptr)) break;
-      if (ps32Stamps && t < stamp) continue;
-      b.u32NextEntry = k;
-      b.u32NextTimeMs = t;
-      const U32 d = ps32Stamps ? t - stamp : t;
-      b.s32DelayTillPing = d < static_cast<U32>(DELAY_CAP_MS) ? static_cast<S32>(d) : DELAY_CAP_MS;
+void T_MMC_vHandleMessage(GENERIC_MESSAGE* pMsg) {
+  T_MMC_vCheckCards();
+  switch (pMsg->Cmd) {
+    case CMD_ID_SCREEN_DUMP:
+      vScreenDump(reinterpret_cast<MSG_GET_SCREEN_DUMP*>(pMsg));
       break;
-    }
+    case CMD_ID_LOAD_BMP:
+      vLoadBitmap(reinterpret_cast<MSG_LOAD_BITMAP*>(pMsg));
+      break;
+    case CMD_ID_DELETE_IMAGE:
+      vDelete(reinterpret_cast<MSG_DELETE_IMAGE*>(pMsg));
+      break;
+    case CMD_ID_LOAD_THUMBNAIL:
+      vLoadThumbnail(reinterpret_cast<MSG_LOAD_THUMBNAIL*>(pMsg), false);
+      break;
+    case CMD_ID_LOAD_RECORDING:
+      vLoadThumbnail(reinterpret_cast<MSG_LOAD_THUMBNAIL*>(pMsg), true);
+      break;
+    default:
+      break;
   }
 }
 
-// The beam whose ping is due first; beam 0 when none is.
-U32 u32ChooseBeam(void) {
-  U32 chosen = 0;
-  S32 best = -1;
-  for (U32 i = 0; i < PLAYBACK_BEAMS; i++) {
-    const S32 d = s_playback.beam[i].s32DelayTillPing;
-    if (!s_playback.beam[i].idx || d < 0) continue;
-    const S32 capped = d < DELAY_CAP_MS ? d : DELAY_CAP_MS;
-    if (best < 0 || capped < best) {
-      best = capped;
-      chosen = i;
-    }
-  }
-  return chosen;
-}
-
-void vSetPlaybackMode(PLAYBACK_MODE_TYPE eMode) { H_DATABASE_bUpdateValueU32(FCID("CPSP"), eMode, P_NORMAL); }
-
-BOOLEAN bForwardMode(PLAYBACK_MODE_TYPE eMode) {
-  return eMode >= PLAYBACK_MODE_FORWARD_SLOW && eMode <= PLAYBACK_MODE_4XFORWARD;
-}
-
-S32 s32Scaled(S32 s32Delay, PLAYBACK_MODE_TYPE eMode) {
-  switch (eMode) {
-    case PLAYBACK_MODE_FORWARD_SLOW: return s32Delay * 2;
-    case PLAYBACK_MODE_2XFORWARD: return s32Delay / 2;
-    case PLAYBACK_MODE_4XFORWARD: return s32Delay / 4;
-    default: return s32Delay;
-  }
-}
-
-// Fast modes deliver every second (2x) or fourth (4x) ping of a beam that
-// has transmit cycles.
-BOOLEAN bSkipForSpeed(PlaybackBeam& b, const PING_DESCRIPTOR* p, PLAYBACK_MODE_TYPE eMode) {
-  if (eMode != PLAYBACK_MODE_2XFORWARD && eMode != PLAYBACK_MODE_4XFORWARD) return FALSE;
-  if (p->Beam >= PING_NUM_BEAMS || p->u8TransmitCycles == 0) return FALSE;
-  if (b.u32SkipCount == 0) {
-    b.u32SkipCount = eMode == PLAYBACK_MODE_2XFORWARD ? 1 : 3;
-    return FALSE;
-  }
-  b.u32SkipCount--;
-  return TRUE;
-}
-
-U32 u32Nothing(S32* ps32DelayMs, S32 s32Delay) {
-  *ps32DelayMs = s32Delay;
-  return MMC_PLAYBACK_NOTHING;
-}
-
-}  // namespace
-
-BOOLEAN T_MMC_bOpenPlaybackFile(BOOLEAN bOpenFile, const char* pcHeaderFileName) {
-  std::lock_guard<std::mutex> hold(s_playback.lock);
-  for (PlaybackBeam& b : s_playback.beam) vCloseBeam(b);
-  if (!bOpenFile) return TRUE;
-  if (!pcHeaderFileName) return FALSE;
-  std::string folder = DD_BOARD_sPath(pcHeaderFileName);
-  const size_t slash = folder.rfind('/');
-  const size_t dot = folder.find('.', slash == std::string::npos ? 0 : slash);
-  if (folder.empty() || dot == std::string::npos) return FALSE;
-  folder.resize(dot);
-  BOOLEAN bAny = FALSE;
-  for (U32 i = 0; i < PLAYBACK_BEAMS; i++) {
-    char name[32];
-    PlaybackBeam& b = s_playback.beam[i];
-    snprintf(name, sizeof name, "/B%03u.SON", static_cast<unsigned>(i));
-    b.son = fopen((folder + name).c_str(), "rb");
-    snprintf(name, sizeof name, "/B%03u.IDX", static_cast<unsigned>(i));
-    b.idx = fopen((folder + name).c_str(), "rb");
-    if (!b.son || !b.idx) {
-      vCloseBeam(b);
+void T_MMC_vMain(void) {
+  T_MMC_vInit();
+  for (;;) {
+    RTXCMSG* pMsg = L_MBOX_ReceiveWaitSeconds(M_MMC, 2);
+    if (pMsg == nullptr) {
+      T_MMC_vCheckCards();
       continue;
     }
-    b.u32SonBytes = u32FileBytes(b.son);
-    b.u32Entries = u32FileBytes(b.idx) / INDEX_ENTRY_BYTES;
-    bAny = TRUE;
+    T_MMC_vHandleMessage(reinterpret_cast<GENERIC_MESSAGE*>(pMsg));
+    H_MEMORY_vDumpMail(pMsg);
   }
-  s_playback.bInitBeamTimeStamps = TRUE;
-  log_me("playback of %s: %s", folder.c_str(), bAny ? "open" : "no beam found");
-  return bAny;
-}
-
-void T_MMC_vSeekPingsInPlaybackFile(const U32* pu32TimeStamps) {
-  std::lock_guard<std::mutex> hold(s_playback.lock);
-  for (U32 i = 0; i < PING_NUM_BEAMS; i++) s_playback.as32SeekTimeStamps[i] = static_cast<S32>(pu32TimeStamps[i]);
-  s_playback.bSeekRequest = TRUE;
-}
-
-U32 T_MMC_u32ReadPingFromMMC(PING_DESCRIPTOR* pPing, S32* ps32DelayMs, PLAYBACK_MODE_TYPE eMode,
-                             BOOLEAN* pbSeekNeeded) {
-  std::lock_guard<std::mutex> hold(s_playback.lock);
-  const U32 u32Start = H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
-  if (eMode != s_playback.ePreviousMode)
-    for (PlaybackBeam& b : s_playback.beam) b.u32SkipCount = 0;
-  s_playback.ePreviousMode = eMode;
-
-  if (s_playback.bInitBeamTimeStamps) {
-    vPosition(nullptr);
-    s_playback.bInitBeamTimeStamps = FALSE;
-  }
-  if (s_playback.bSeekRequest) {
-    vPosition(s_playback.as32SeekTimeStamps);
-    s_playback.bSeekRequest = FALSE;
-    if (pbSeekNeeded) *pbSeekNeeded = FALSE;
-  }
-  if (pbSeekNeeded && *pbSeekNeeded) return u32Nothing(ps32DelayMs, 100);
-
-  if (eMode == PLAYBACK_MODE_BEGIN) {
-    vPosition(nullptr);
-    vSetPlaybackMode(PLAYBACK_MODE_PAUSED_BEGIN);
-    return u32Nothing(ps32DelayMs, 300);
-  }
-  if (!bForwardMode(eMode)) return u32Nothing(ps32DelayMs, 300);
-
-  const U32 chosen = u32ChooseBeam();
-  PlaybackBeam& b = s_playback.beam[chosen];
-  if (!b.idx) return u32Nothing(ps32DelayMs, 100);
-  // The other beams come nearer by the chosen beam's wait.
-  const S32 s32Wait = b.s32DelayTillPing > 0 ? b.s32DelayTillPing : 0;
-  for (U32 i = 0; i < PLAYBACK_BEAMS; i++) {
-    PlaybackBeam& o = s_playback.beam[i];
-    if (i != chosen && o.idx && o.s32DelayTillPing >= 0)
-      o.s32DelayTillPing = o.s32DelayTillPing > s32Wait ? o.s32DelayTillPing - s32Wait : 0;
-  }
-  const U32 u32CurrentTimeMs = b.u32NextTimeMs;
-
-  for (int failures = 0; failures < MAX_BAD_RECORDS; failures++) {
-    U32 u32Offset = 0;
-    if (b.s32DelayTillPing < 0 || !bReadIndexEntry(b, b.u32NextEntry, nullptr, &u32Offset) ||
-        u32Offset >= b.u32SonBytes) {
-      vSetPlaybackMode(PLAYBACK_MODE_PAUSED);
-      return u32Nothing(ps32DelayMs, 300);
-    }
-    U32 u32NextTimeMs = 0;
-    if (!bReadIndexEntry(b, b.u32NextEntry + 1, &u32NextTimeMs, nullptr)) {
-      b.s32DelayTillPing = -1;
-      pPing->Beam = static_cast<BEAM>(chosen);
-      *ps32DelayMs = 10;
-      return MMC_PLAYBACK_END_OF_BEAM;
-    }
-    b.u32NextEntry++;
-    b.u32NextTimeMs = u32NextTimeMs;
-    const U32 u32Gap = u32NextTimeMs >= u32CurrentTimeMs ? u32NextTimeMs - u32CurrentTimeMs : 0;
-    b.s32DelayTillPing = u32Gap < static_cast<U32>(DELAY_CAP_MS) ? static_cast<S32>(u32Gap) : DELAY_CAP_MS;
-
-    const U32 u32Left = b.u32SonBytes - u32Offset;
-    const U32 u32Room = u32Left < RECORD_BUFFER_BYTES ? u32Left : RECORD_BUFFER_BYTES;
-    if (fseek(b.son, static_cast<long>(u32Offset), SEEK_SET) != 0 ||
-        fread(s_playback.au8Record, 1, u32Room, b.son) != u32Room ||
-        !T_MMC_bParsePingRecord(s_playback.au8Record, u32Room, pPing))
-      continue;
-    if (bSkipForSpeed(b, pPing, eMode)) return u32Nothing(ps32DelayMs, 5);
-
-    S32 s32Delay = s32Scaled(b.s32DelayTillPing < DELIVERED_CAP_MS ? b.s32DelayTillPing : DELIVERED_CAP_MS, eMode);
-    const U32 u32Took = H_TICK_u32ReadFreeRunningTimerInMilliSeconds() - u32Start;
-    s32Delay = u32Took < static_cast<U32>(s32Delay) ? s32Delay - static_cast<S32>(u32Took) : 0;
-    *ps32DelayMs = s32Delay;
-    return MMC_PLAYBACK_PING;
-  }
-  return u32Nothing(ps32DelayMs, 100);
-}
-
-void T_MMC_vCleanupDatabaseAfterPlayback(void) {
-  for (FOURCHARID id : {FCID("ILAT"), FCID("ILON"), FCID("ILTD"), FCID("ILND"), FCID("IHDG"), FCID("IDTM"),
-                        FCID("ISOG"), FCID("ISPD")})
-    H_DATABASE_vDeleteEntry(id);
 }

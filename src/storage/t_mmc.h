@@ -1,11 +1,170 @@
-// The storage task, and sonar playback from a recording on a card.
+// The card task (MMCTASK, mailbox M_MMC, directory item "TMMC"): for now the
+// least of it that the screen capture and the review view need. It keeps
+// "CSD0" / "CSD1" (a card folder is mounted in slot 0 / 1), writes snapshots
+// (a PNG and a ".DAT" thumbnail) to the first writable card, loads thumbnails
+// and images for the review view, deletes them and keeps the list of
+// thumbnails on the cards.
 #pragma once
 
+#include "graphics/g_bitmap.h"
+#include "kernel/l_mbox.h"
 #include "kernel/l_types.h"
 
-struct tagPING_DESCRIPTOR;
-
 void T_MMC_vMain(void);
+
+typedef enum : S32 { THUMBNAIL_NONE = 0, THUMBNAIL_IMAGE_TYPE = 1, THUMBNAIL_RECORDING_TYPE = 2 } THUMBNAIL_TYPE;
+
+// ---- The thumbnail file (".DAT"), 60,032 bytes, multi-byte fields big-endian ----
+
+constexpr U32 THUMBNAIL_WIDTH = 200;
+constexpr U32 THUMBNAIL_HEIGHT = 150;
+constexpr U32 THUMBNAIL_PIXELS = THUMBNAIL_WIDTH * THUMBNAIL_HEIGHT;
+constexpr U32 THUMBNAIL_FILE_SIZE = 60032;
+constexpr U32 THUMBNAIL_NAME_SIZE = 50;
+
+// The waypoint record of the snapshot's position (28 bytes on the card:
+// flags, icon, depth in cm, date and time, x and y in the chart's metre grid,
+// the name of 12 characters, not always terminated).
+typedef struct {
+  U8 u8Flags;
+  U8 u8Icon;
+  U16 u16Depth;
+  U32 u32DateTime;
+  S32 s32X;
+  S32 s32Y;
+  char sName[12];
+} WAYPOINT_V1;
+static_assert(sizeof(WAYPOINT_V1) == 28);
+
+typedef struct {
+  U8 Version;
+  BOOLEAN WaypointValid;
+  U8 Priority;
+  WAYPOINT_V1 Image_Waypoint;
+} THUMBNAIL_FILE_HEADER;
+
+// A thumbnail as held in memory; ImageData is the 200 x 150 picture, top row first.
+typedef struct {
+  THUMBNAIL_FILE_HEADER Header;
+  U16 ImageData[THUMBNAIL_PIXELS];
+} THUMBNAIL_DATA_FILE;
+
+// The first 64 bytes of a recording's header file, big-endian on the card.
+typedef struct {
+  U8 u8Version;
+  U8 u8WaterType;
+  U8 u8BatteryVoltage;
+  BOOLEAN bWaypointValid;
+  U32 u32ModelNumber;
+  U32 u32Temperature;
+  U32 u32Pressure;
+  WAYPOINT_V1 RecordingStartWaypoint;
+  U32 u32NumberOfPings;
+  U32 u32TotalTimeMs;
+  U32 u32PingSizeBytes;
+  U32 u32FirstPingPeriodMs;
+  U32 u32BeamMask;
+} SONAR_RECORD_THUMB_HEADER;
+constexpr U32 SONAR_RECORD_THUMB_HEADER_SIZE = 64;
+
+// One slot of the review view's thumbnail list.
+typedef struct {
+  BOOLEAN bWrongSizeThumbnail;
+  U32 u32CardSizeKB;
+  U32 u32CardAvailableKB;
+  THUMBNAIL_TYPE eType;
+  char sName[THUMBNAIL_NAME_SIZE];
+  THUMBNAIL_DATA_FILE* snapshot;
+  SONAR_RECORD_THUMB_HEADER* recording;
+} THUMBNAIL_HEADER_TYPE;
+
+// Encodes / decodes a thumbnail file image of exactly THUMBNAIL_FILE_SIZE bytes.
+void T_MMC_vEncodeThumbnail(const THUMBNAIL_DATA_FILE* pThumb, U8* pu8File);
+void T_MMC_vDecodeThumbnail(const U8* pu8File, THUMBNAIL_DATA_FILE* pThumb);
+// Decodes the first SONAR_RECORD_THUMB_HEADER_SIZE bytes of a recording header file.
+void T_MMC_vDecodeRecordHeader(const U8* pu8File, SONAR_RECORD_THUMB_HEADER* pHeader);
+// The 200 x 150 thumbnail of an 800 x 600 picture: each pixel the mean of a
+// 4 x 4 block, by colour channel.
+void T_MMC_vMakeThumbnail(const BITMAP* pBitmap, U16* pu16Pixels);
+
+// ---- Messages to the card task ("TMMC"), priority 3, no acknowledge -------------
+
+// CMD_ID_SCREEN_DUMP: write the frozen bitmap (owned by the view task) as the
+// next snapshot; then signal SEMA_VIEW_RELEASE_BITMAP and report completion.
+typedef struct {
+  GENERIC_MESSAGE header;
+  BITMAP* pBitmap;
+} MSG_GET_SCREEN_DUMP;
+
+// CMD_ID_LOAD_BMP: decode the PNG pFileName (a heap copy the receiver frees)
+// into pBitmap when u32RequestID is still *pu32LatestRequestID.
+typedef struct {
+  GENERIC_MESSAGE header;
+  BITMAP* pBitmap;
+  char* pFileName;
+  U32 u32RequestID;
+  U32* pu32LatestRequestID;
+} MSG_LOAD_BITMAP;
+
+// CMD_ID_DELETE_IMAGE: a thumbnail's full name, "all images" or "all recordings".
+typedef struct {
+  GENERIC_MESSAGE header;
+  char FileName[THUMBNAIL_NAME_SIZE];
+} MSG_DELETE_IMAGE;
+
+// CMD_ID_LOAD_THUMBNAIL (an image) / CMD_ID_LOAD_RECORDING (a recording):
+// pFilename is a heap copy the receiver frees.
+typedef struct {
+  GENERIC_MESSAGE header;
+  char* pFilename;
+  THUMBNAIL_HEADER_TYPE* pThumbnailDestination;
+} MSG_LOAD_THUMBNAIL;
+
+// CMD_ID_PING_START, to the view task when a new sonar recording opens.
+typedef struct {
+  GENERIC_MESSAGE header;
+  U32 u32StartDateTime;
+  U32 u32CardAvailableKB;
+  U32 u32CardSizeKB;
+  U8 u8DeviceNumber;
+  char sFileName[8];
+} MSG_PING_VIEW_START;
+
+// ---- The thumbnail list (snapshots and recordings on both cards) ---------------
+// A full name is the card folder ("/mnt/mmc0") + "/" + the file name. Every
+// search rebuilds the list from the cards first when it was invalidated.
+
+U32 T_MMC_u32ThumbNailsInList(void);
+THUMBNAIL_TYPE T_MMC_eFindFirstThumbNail(char* pcName, U32* pu32Position);
+THUMBNAIL_TYPE T_MMC_eFindLastThumbNail(char* pcName, U32* pu32Position);
+// The entry after / before the one named pcCurrent; none: pcName gets "None"
+// in the current language and the result is THUMBNAIL_NONE.
+THUMBNAIL_TYPE T_MMC_eFindNextThumbNail(const char* pcCurrent, char* pcName, U32* pu32Position);
+THUMBNAIL_TYPE T_MMC_eFindPreviousThumbNail(const char* pcCurrent, char* pcName, U32* pu32Position);
+THUMBNAIL_TYPE T_MMC_eFindFirstThumbNailImage(char* pcName, U32* pu32Position);
+THUMBNAIL_TYPE T_MMC_eFindLastThumbNailImage(char* pcName, U32* pu32Position);
+THUMBNAIL_TYPE T_MMC_eFindNextThumbNailImage(const char* pcCurrent, char* pcName, U32* pu32Position);
+THUMBNAIL_TYPE T_MMC_eFindPreviousThumbNailImage(const char* pcCurrent, char* pcName, U32* pu32Position);
+// "S" + "SFID" / "R" + "SFSR" (five digits) + ".DAT".
+THUMBNAIL_TYPE T_MMC_eFindLatestThumbnail(char* pcName, THUMBNAIL_TYPE eKind, U32* pu32Position);
+// Makes the next search read the cards again.
+void T_MMC_vInvalidateThumbnailList(void);
+
+
+// ---- The task's own steps (also run by tests on their thread) ------------------
+
+// Publishes "TMMC" and the card slots.
+void T_MMC_vInit(void);
+// Looks at both card folders and updates "CSD0" / "CSD1" when they changed.
+void T_MMC_vCheckCards(void);
+// Writes the snapshot of an 800 x 600 bitmap to the first writable card;
+// FALSE (with a log line, no file left behind) when no card could take it.
+// The file's full name goes to pcName (THUMBNAIL_NAME_SIZE bytes) when given.
+BOOLEAN T_MMC_bSaveSnapshot(const BITMAP* pBitmap, char* pcName);
+// Handles one message (the caller disposes of it).
+void T_MMC_vHandleMessage(GENERIC_MESSAGE* pMsg);
+
+struct tagPING_DESCRIPTOR;
 
 // ---- Sonar playback -------------------------------------------------------------------
 //

@@ -176,6 +176,17 @@ bool AppStartFromOptions(AppProcess& app) {
   return app.Tap(APP_KEY_RIGHT) && Logged(app, "system started, state 4", 5000);
 }
 
+bool AppHideReviewView(AppProcess& app) {
+  // The view's express menu, the main menu, its Views tab, the view's row
+  // stepped to "Hidden", back up to the tabs and left to the first tab.
+  for (int code : {APP_KEY_MENU, APP_KEY_MENU, APP_KEY_RIGHT, APP_KEY_RIGHT, APP_KEY_DOWN, APP_KEY_LEFT, APP_KEY_UP,
+                   APP_KEY_LEFT, APP_KEY_LEFT, APP_KEY_EXIT, APP_KEY_EXIT}) {
+    if (!app.Tap(code)) return false;
+    AppSleep(400);
+  }
+  return true;
+}
+
 int AppPowerOff(AppProcess& app) {
   if (!app.Key(APP_KEY_POWER, 1)) return -1;
   AppSleep(3600);

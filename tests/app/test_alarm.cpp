@@ -55,6 +55,9 @@ TEST(AlarmApp, CountdownTimerRunsOutIntoTheTimerAlarmBox) {
   AppSleep(1500);
   tap(APP_KEY_EXIT);
   AppSleep(500);
+  // No view: the snapshot and recording view hidden.
+  ASSERT_TRUE(AppHideReviewView(app));
+  AppSleep(500);
 
   // "Alarms" tab, down to "Timer Setup".
   tap(APP_KEY_MENU);

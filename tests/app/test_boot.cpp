@@ -89,10 +89,12 @@ TEST(Boot, ARestartComesBackInTheSavedView) {
     // A first start in the simulator opens the quick setup: EXIT leaves it.
     AppSleep(1500);
     ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
-    // The main menu, its Views tab, "Self Test" made visible: with no other
-    // view, it becomes the view.
-    for (int key :
-         {APP_KEY_MENU, APP_KEY_RIGHT, APP_KEY_RIGHT, APP_KEY_DOWN, APP_KEY_RIGHT, APP_KEY_EXIT, APP_KEY_EXIT}) {
+    AppSleep(500);
+    ASSERT_TRUE(AppHideReviewView(app));
+    // The main menu, its Views tab, "Self Test" (below the hidden snapshot
+    // and recording view) made visible: with no other view, it becomes the view.
+    for (int key : {APP_KEY_MENU, APP_KEY_RIGHT, APP_KEY_RIGHT, APP_KEY_DOWN, APP_KEY_DOWN, APP_KEY_RIGHT, APP_KEY_EXIT,
+                    APP_KEY_EXIT}) {
       AppSleep(400);
       ASSERT_TRUE(app.Tap(key));
     }

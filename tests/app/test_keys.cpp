@@ -56,11 +56,14 @@ class Unit {
     Tap(APP_KEY_RIGHT);
     ASSERT_TRUE(Logged(app, started, 5000)) << app.Output();
   }
-  // The simulator started and its first-start quick setup left.
+  // The simulator started, its first-start quick setup left and the
+  // snapshot and recording view hidden: no view is shown.
   void BootSimulator() {
     Boot(0, "system started, state 4");
     AppSleep(1500);
     Tap(APP_KEY_EXIT);
+    AppSleep(500);
+    ASSERT_TRUE(AppHideReviewView(app));
     AppSleep(500);
   }
   // VIEW, EXIT and the cursor each give a click.
@@ -118,8 +121,10 @@ TEST(Keys, ViewHeldWithAndWithoutAMenuLeavesTheKeysWorking) {
   EXPECT_LT(Differ(u.Screen(), plain), SAME);
   u.ExpectKeysAnswer("no view, menu closed");
 
-  // "Self Test" made visible in the Views tab becomes the view.
-  for (int code : {APP_KEY_MENU, APP_KEY_RIGHT, APP_KEY_DOWN, APP_KEY_RIGHT, APP_KEY_EXIT, APP_KEY_EXIT}) u.Tap(code);
+  // "Self Test" (below the hidden snapshot and recording view) made visible
+  // in the Views tab becomes the view.
+  for (int code : {APP_KEY_MENU, APP_KEY_RIGHT, APP_KEY_DOWN, APP_KEY_DOWN, APP_KEY_RIGHT, APP_KEY_EXIT, APP_KEY_EXIT})
+    u.Tap(code);
   AppSleep(500);
   const std::vector<U32> status = u.Screen();
   ASSERT_LT(GreyShare(status), 10);

@@ -196,9 +196,12 @@ TEST_P(Language, IsChosenInTheQuickSetupAndShownThroughTheUnit) {
     EXPECT_TRUE(ShowsIn(app, "language_" + code + "_quick_setup.png", c.lang,
                         {{"Choose_settings_and_EXIT", &std_16x17_font_def_ptr, 131, 776},
                          {"Quick_Setup", &std_16x17_font_def_ptr, 131, 0}}));
-    // The main menu opens on its first tab; east goes to the next.
+    // MENU opens the view's express menu, again the main menu on its first
+    // tab; east goes to the next.
     ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
     AppSleep(600);
+    ASSERT_TRUE(app.Tap(APP_KEY_MENU));
+    AppSleep(400);
     ASSERT_TRUE(app.Tap(APP_KEY_MENU));
     EXPECT_TRUE(ShowsIn(app, "language_" + code + "_tab_alarms.png", c.lang, {{"Alarms", &std_11x14_font_def_ptr, 68, 0}}));
     ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));

@@ -85,8 +85,8 @@ TEST(Screen, RegisteredLayerReachesThePng) {
 
 TEST(Screen, HeadlessProgramShowsItsScreen) {
   // The whole program without a display: the splash goes when the system
-  // starts (8 s); the start view is not registered yet, so the screen is
-  // filled.
+  // starts (8 s); the first view is the snapshot and recording view of the
+  // empty card: its red frame around the grey.
   std::string base = pelvar_test_base();
   std::string out;
   int status = pelvar_test_run("cd " + base + " && { PELVAR_HEADLESS=1 " PELVAR_PROGRAM " nodisclaimer & pid=$!; sleep 10; kill -TERM $pid; wait $pid; }", &out);
@@ -98,8 +98,9 @@ TEST(Screen, HeadlessProgramShowsItsScreen) {
   ASSERT_EQ(pelvar_test_run(std::string(PELVAR_FBSHOT) + " --board " + base + "/board " + png, &out), 0) << out;
   Picture p;
   ASSERT_TRUE(p.Load(png));
-  EXPECT_EQ(p.At(0, 0), Expand(gCOLOR_pcolColorTable[34]));
-  EXPECT_EQ(p.At(799, 599), Expand(gCOLOR_pcolColorTable[34]));
+  EXPECT_EQ(p.At(0, 0), Expand(gCOLOR_pcolColorTable[36]));
+  EXPECT_EQ(p.At(799, 599), Expand(gCOLOR_pcolColorTable[36]));
+  EXPECT_EQ(p.At(100, 580), Expand(gCOLOR_pcolColorTable[34]));
 }
 
 TEST(Screen, FbshotRefusesABadCommandLine) {

@@ -22,6 +22,7 @@
 #include "platform/dd_lcd.h"
 #include "system/h_database.h"
 #include "system/h_display.h"
+#include "view_test.h"
 
 namespace {
 
@@ -80,14 +81,7 @@ U16 ShownPixel() {
 class ViewTask : public ::testing::Test {
  protected:
   void SetUp() override {
-    pelvar_test_base();
-    setenv("PELVAR_HEADLESS", "1", 1);
-    H_DATABASE_vInit();
-    H_DISPLAY_vInitScreen(0);
-    L_MBOX_DefineSema(M_VIEW, SEMA_MBOX_VIEW);
-    TaskParams[VIEWTASK - 1].TParamStartFunction = T_VIEW_vMain;
-    ASSERT_EQ(L_TASK_Start(VIEWTASK), 0);
-    ASSERT_TRUE(WaitFor([] { return H_DATABASE_bFetch(FCID("TVUE"), nullptr, nullptr, nullptr) != FALSE; }, 5000));
+    ASSERT_TRUE(view_test_start_task());
     ASSERT_TRUE(U_VIEW_bRegisterLayer(Paint, CHART_VIEW_PRIORITY, USED_BY_NONE, RED, 0, TRUE, nullptr, nullptr,
                                       nullptr));
     ASSERT_TRUE(U_VIEW_bRegisterLayer(Paint, SONAR_VIEW_PRIORITY, USED_BY_NONE, BLUE, 0, TRUE, nullptr, nullptr,

@@ -1,0 +1,98 @@
+// Screen snapshots through the whole program, as a person takes them: the
+// review view of an empty card says "No Images Found"; "Screen Snapshot" is
+// switched on in the "Accessories" tab, MARK writes the screen to the card as
+// a PNG that pngcheck accepts and that holds the frame buffer's pixels, and
+// the review view then lists the snapshot.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app_support.h"
+#include "graphics/g_color.h"
+#include "pelvar_test.h"
+
+namespace {
+
+constexpr int APP_KEY_MARK = 36;
+
+// The RGB565 pixel at (x, row from the top) of a shown screen.
+COLOR Pixel(const std::vector<U32>& screen, int x, int row) {
+  const U32 word = screen[((size_t)row * 800 + x) / 2];
+  return (COLOR)(x % 2 == 0 ? word & 0xFFFF : word >> 16);
+}
+
+// Pixels of the colour in rows [row0, row1) of a screen.
+int Count(const std::vector<U32>& screen, COLOR c, int row0, int row1) {
+  int n = 0;
+  for (int row = row0; row < row1; row++)
+    for (int x = 0; x < 800; x++) n += Pixel(screen, x, row) == c;
+  return n;
+}
+
+}  // namespace
+
+TEST(CaptureApp, MarkWritesTheScreenAndTheReviewViewListsIt) {
+  AppProcess app(pelvar_test_base(), "fake_transducer nodisclaimer");
+  auto tap = [&](int code, int times = 1) {
+    for (int i = 0; i < times; i++) {
+      ASSERT_TRUE(app.Tap(code));
+      AppSleep(450);
+    }
+  };
+  ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
+  AppSleep(1500);
+  tap(APP_KEY_EXIT);
+  AppSleep(500);
+
+  // The review view of the empty card: the message block in the middle.
+  std::vector<U32> empty;
+  ASSERT_TRUE(app.ShownScreen(&empty));
+  KeepPng(app, "review_empty.png");
+  const COLOR block = gCOLOR_pcolColorTable[32], background = gCOLOR_pcolColorTable[34];
+  EXPECT_GT(Count(empty, block, 285, 315), 2000);
+  EXPECT_GT(Count(empty, background, 100, 280), 100000);
+
+  // "Screen Snapshot" on: MENU opens the view's express menu, again the main
+  // menu, whose Accessories tab is left of the first tab.
+  tap(APP_KEY_MENU, 2);
+  tap(APP_KEY_LEFT);
+  tap(APP_KEY_DOWN);
+  tap(APP_KEY_RIGHT);
+  tap(APP_KEY_EXIT, 2);
+  AppSleep(1000);
+  std::vector<U32> before;
+  ASSERT_TRUE(app.ShownScreen(&before));
+  EXPECT_EQ(Differ(before, empty), 0u) << "the menu is still open";
+
+  tap(APP_KEY_MARK);
+  const std::string png = app.board + "/mnt/mmc0/S00001.PNG";
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(png); }, 5000)) << app.Output();
+  EXPECT_TRUE(std::filesystem::exists(app.board + "/mnt/mmc0/S00001.DAT"));
+  EXPECT_EQ(std::filesystem::file_size(app.board + "/mnt/mmc0/S00001.DAT"), 60032u);
+  std::string out;
+  EXPECT_EQ(pelvar_test_run("pngcheck -q '" + png + "'", &out), 0) << out;
+  Picture p;
+  ASSERT_TRUE(p.Load(png));
+  ASSERT_EQ(p.width, 800u);
+  ASSERT_EQ(p.height, 600u);
+  size_t wrong = 0;
+  for (unsigned row = 0; row < 600; row++)
+    for (unsigned x = 0; x < 800; x++) wrong += !(p.At(x, row) == Expand(Pixel(before, (int)x, (int)row)));
+  EXPECT_EQ(wrong, 0u);
+
+  // The review view shows the new snapshot: no message block, its thumbnail
+  // (a quarter-size copy of the screen) at the top left.
+  ASSERT_TRUE(WaitFor([&] {
+    std::vector<U32> now;
+    return app.ShownScreen(&now) && Count(now, block, 285, 315) < 500;
+  }, 5000));
+  std::vector<U32> listed;
+  ASSERT_TRUE(app.ShownScreen(&listed));
+  KeepPng(app, "review_listed.png");
+  EXPECT_EQ(Pixel(listed, 35, 200), gCOLOR_pcolColorTable[36]);                  // the thumbnail's outline
+  EXPECT_EQ(Pixel(listed, 36 + 20, 50 + 20), Pixel(before, 80, 80));  // the background inside it
+  EXPECT_GT(Count(listed, block, 124, 128), 0);  // the message block, a quarter of its size
+  EXPECT_TRUE(Logged(app, "snapshot S00001 written", 100));
+}
