@@ -412,7 +412,9 @@ bool bKeyRight(void) {
     char name[THUMBNAIL_NAME_SIZE + 8];
     snprintf(name, THUMBNAIL_NAME_SIZE, "%s", p->sName);
     if (char* pcDot = strrchr(name, '.')) *pcDot = '\0';
-    U_FILE_vAddExtension(name, "SON");
+    // The reader opens a recording by its header file, the per-beam files
+    // sit in the folder of the same name beside it.
+    U_FILE_vAddExtension(name, "DAT");
     if (!T_MMC_bOpenPlaybackFile(TRUE, name)) return false;
     snprintf(s_sPlaybackName, sizeof s_sPlaybackName, "%.49s", name);
     T_VIEW_vSetSRViewState(SR_VIEW_PLAYBACK);

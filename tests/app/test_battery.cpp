@@ -73,8 +73,11 @@ TEST(BatteryApp, LowBatteryAlarmIsInTheAlarmsTab) {
   AppSleep(1500);
   ASSERT_TRUE(app.Tap(APP_KEY_EXIT));  // the quick setup of a first start
   AppSleep(500);
-  ASSERT_TRUE(app.Tap(APP_KEY_MENU));
-  AppSleep(500);
+  // The review view's express menu first, then the main menu.
+  for (int i = 0; i < 2; i++) {
+    ASSERT_TRUE(app.Tap(APP_KEY_MENU));
+    AppSleep(500);
+  }
   const bool found = AppSelectMenuRow(app, "Low Battery Alarm");
   KeepPng(app, "battery_low_alarm_menu.png");
   ASSERT_TRUE(found);

@@ -136,10 +136,12 @@ TEST(ShortcutApp, AHeldSoftKeyKeepsTheViewAcrossARestart) {
   {
     AppProcess app(base, "fake_transducer nodisclaimer");
     ASSERT_TRUE(StartPastQuickSetup(app)) << app.Output();
-    // "Self Test" made visible in the Views tab becomes the view.
-    for (int key : {APP_KEY_MENU, APP_KEY_RIGHT, APP_KEY_RIGHT, APP_KEY_DOWN, APP_KEY_RIGHT, APP_KEY_EXIT,
-                    APP_KEY_EXIT})
-      ASSERT_TRUE(TapAndWait(app, key));
+    // The review view hidden, "Self Test" made visible in the Views tab
+    // becomes the view.
+    ASSERT_TRUE(AppHideReviewView(app));
+    for (int key : {APP_KEY_MENU, APP_KEY_RIGHT, APP_KEY_RIGHT}) ASSERT_TRUE(TapAndWait(app, key));
+    ASSERT_TRUE(AppSelectMenuRow(app, "Self Test"));
+    for (int key : {APP_KEY_RIGHT, APP_KEY_EXIT, APP_KEY_EXIT}) ASSERT_TRUE(TapAndWait(app, key));
     AppSleep(600);
     ASSERT_TRUE(app.ShownScreen(&selfTest));
 
