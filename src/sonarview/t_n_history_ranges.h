@@ -43,8 +43,10 @@ U32 u32CalculateSamples(U32 u32Digits, UNIT_TYPE DisplayUnits);
 U32 u32MetresToDigits(float fMetres, UNIT_TYPE DisplayUnits);
 
 // Window 0's automatic lower range from the deepest depth of the last
-// seconds (held 5 s, then sinking back towards the current depth).
+// seconds (held 5 s, then sinking back towards the current depth); the
+// second form at a given time of the millisecond clock.
 void vAutoSelectLowerDepthRange(void);
+void vAutoSelectLowerDepthRangeAt(U64 u64NowMs);
 // Window 0's range as digits and samples, copied to the Plumbscan window of
 // views 41 (window 1) and 42 (window 3); "CSLD" gets the lower range when it
 // changes.
@@ -62,5 +64,8 @@ float T_N_HISTORY_fGetLowerRangeForDisplay(void);
 
 // The automatic side range (metres) for a depth (metres).
 float fAutomaticSideRange(float fDepthMetres);
+// The depth unit of the display: SonarViewInfo.unitsDepth when it is
+// metres, feet or fathoms, else metres (logged once per wrong value).
+UNIT_TYPE eDisplayDepthUnits(void);
 // Forgets every remembered range (deepest depth, old ranges and digits).
 void vResetRangeMemory(void);
