@@ -8,34 +8,14 @@
 #pragma once
 
 #include "kernel/l_types.h"
+#include "sonar/t_n_process_acc.h"
 #include "sonar/u_ping.h"
 
 constexpr U32 TSU_COLUMNS = 820;        // slots of a store (wider than any window)
 constexpr U32 TSU_DATA_LENGTH = 2048;   // sample bytes of one slot
 constexpr U32 TSU_BEAMS = 4;            // beams 0 to 3 have a store
 
-// Where a column's heading came from.
-enum HEADING_SOURCE : U32 {
-  HEADING_SOURCE_NO_DATA = 0,
-  HEADING_SOURCE_GPS = 1,
-  HEADING_SOURCE_COMPASS = 2
-};
-
-// One slot of a beam's column store.
-typedef struct {
-  U8 u8SampleFactor;                 // accumulated samples per stored sample, at least 1
-  U32 u32SamplesInStore;             // valid bytes of au8Data
-  U8* au8Data;                       // the slot's buffer of u32TSUDataLength bytes, owned by the store
-  SONAR_PING_LOCATION Location;      // position of the column
-  float fDepthMetres;                // depth of the column
-  U32 u32SmoothedDepthInSamples;     // in accumulator samples (not divided by the factor)
-  BOOLEAN bNoiseTooHighForBlend;     // the column held a ping of a noisy beam
-  U32 u32TimeStamp;                  // milliseconds, the column's first ping
-  U32 u32TSUDataLength;              // size of au8Data, set by the store
-  HEADING_SOURCE HeadingSource;
-  float fHeadingTrueDegrees;         // heading of the boat when the column was taken
-  U32 u32PingIndex;                  // recording index of the column's first ping
-} TSU_STORE_COLUMN;
+// TSU_STORE_COLUMN, the slot record, is the accumulators' (t_n_process_acc.h).
 
 // A beam's column store: a ring of slots moving like the history images
 // (forward +1, reverse -1, modulo 820).
