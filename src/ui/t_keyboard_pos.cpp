@@ -568,3 +568,4 @@ BOOLEAN T_KEYBOARD_bInTutorial(void) { return s_bInTutorial; }
 BOOLEAN T_KEYBOARD_bUsingDefaultPOS(void) { return s_bUseDefaultPOS.load() ? TRUE : FALSE; }
 BOOLEAN T_KEYBOARD_bUsingCardScript(void) { return s_bUsingExtScript; }
 U32 T_KEYBOARD_u32POSScriptIndex(void) { return s_u32POSScriptIndex.load(); }
+TICKS T_KEYBOARD_tPOSTimerRemaining(void) { return s_pPOSTimer != nullptr ? L_TIMER_GetRemaining(s_pPOSTimer) : 0; }

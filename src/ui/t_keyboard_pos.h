@@ -63,3 +63,5 @@ BOOLEAN T_KEYBOARD_bInTutorial(void);
 BOOLEAN T_KEYBOARD_bUsingDefaultPOS(void);
 BOOLEAN T_KEYBOARD_bUsingCardScript(void);
 U32 T_KEYBOARD_u32POSScriptIndex(void);
+// The time left on the demonstration timer (0 when there is none).
+TICKS T_KEYBOARD_tPOSTimerRemaining(void);

@@ -335,14 +335,11 @@ void vBalloon(const char* line) {
   size_t used = 0;
   const size_t room = sizeof b.text - 2;  // the closing '\r' and a terminator
   const bool bClosed = bReadUntil(END_BALLOON, [&](const char* body) {
-    const size_t n = strlen(body);
-    if (used + n + 1 > room) {
-      used = room;
-      return;
-    }
+    if (used >= room) return;
+    const size_t n = std::min(strlen(body), room - used);
     memcpy(b.text + used, body, n);
     used += n;
-    b.text[used++] = '\n';
+    if (used < room) b.text[used++] = '\n';
   });
   if (!bClosed) log_me("demo: a balloon's body has no ENDBALLOON");
   b.text[used] = '\r';
