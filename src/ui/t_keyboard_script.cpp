@@ -11,6 +11,8 @@
 // script without any command ends the search instead of looping for ever.
 #include "ui/t_keyboard_script.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -449,9 +451,8 @@ void vPhoto(const char* line) {
                 {MMC_POS_PHOTO_FOLDER, posphoto}};
   const char* request = nullptr;
   for (const auto& place : places) {
-    FILE* f = fopen((place.dir + name).c_str(), "rb");
-    if (f == nullptr) continue;
-    fclose(f);
+    struct stat st;
+    if (stat((place.dir + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     request = place.request;
     break;
   }
