@@ -48,6 +48,13 @@ const char* const kSonar[NUM_LANGUAGES] = {"Sonar", "Sonar"};
 
 constexpr S32 UNCHANGED = NO_VIEW_PRIORITY;
 
+// A blank 800 x 600 screen to draw the overlay into.
+struct Screen {
+  std::vector<U16> pixels = std::vector<U16>(800 * 600, 0);
+  BITMAP header;
+  BITMAP* bmp = G_BUFFERS_pCreateBitmap(800, 600, &header, pixels.data());
+};
+
 FOURCHARID Id(const char* s) {
   return (U32)(U8)s[0] | ((U32)(U8)s[1] << 8) | ((U32)(U8)s[2] << 16) | ((U32)(U8)s[3] << 24);
 }
@@ -270,9 +277,9 @@ TEST_F(PosDemo, BalloonIsReadAndDrawnInItsPlace) {
   EXPECT_TRUE(b->bActive);
   EXPECT_EQ(T_KEYBOARD_u32ScriptOffset(), OffsetOf("VIEW Chart"));
 
-  std::vector<U16> pixels(800 * 600, 0);
-  BITMAP header;
-  BITMAP* bmp = G_BUFFERS_pCreateBitmap(800, 600, &header, pixels.data());
+  Screen screen;
+  std::vector<U16>& pixels = screen.pixels;
+  BITMAP* bmp = screen.bmp;
   T_KEYBOARD_vDrawPOSMessage(bmp, nullptr);
   EXPECT_EQ(T_KEYBOARD_eScriptError(), NO_ERROR);
   const COLOR white = gCOLOR_pcolColorTable[35], black = gCOLOR_pcolColorTable[32];
@@ -335,9 +342,8 @@ TEST_F(PosDemo, BalloonFaults) {
   EXPECT_EQ(T_KEYBOARD_u32ScriptOffset(), 0u);
 
   // An annotation that is not known, or not closed, is found while drawing.
-  std::vector<U16> pixels(800 * 600, 0);
-  BITMAP header;
-  BITMAP* bmp = G_BUFFERS_pCreateBitmap(800, 600, &header, pixels.data());
+  Screen screen;
+  BITMAP* bmp = screen.bmp;
   for (const char* body : {"a [XX] b", "a [BU"}) {
     Load(std::string("BALLOON 10 20 300 2 \"T\"\n") + body + "\nENDBALLOON\nVIEW Chart\n");
     EXPECT_EQ(T_KEYBOARD_s32ScriptStep(), 100);
@@ -352,9 +358,8 @@ TEST_F(PosDemo, ErrorIsShownInTheMiddleOfTheScreen) {
   T_KEYBOARD_s32ScriptStep();
   ASSERT_EQ(T_KEYBOARD_eScriptError(), ERR_BAD_KEY);
   EXPECT_STREQ(T_KEYBOARD_pcErrorText(ERR_BAD_KEY), "Bad Key name in POS script");
-  std::vector<U16> pixels(800 * 600, 0);
-  BITMAP header;
-  BITMAP* bmp = G_BUFFERS_pCreateBitmap(800, 600, &header, pixels.data());
+  Screen screen;
+  BITMAP* bmp = screen.bmp;
   T_KEYBOARD_vDrawPOSMessage(bmp, nullptr);
   // The dialog stands over the middle of the screen (above the lowest 105 rows).
   int drawn = 0;
@@ -506,9 +511,8 @@ TEST_F(PosDemo, PhotosAreLoadedFromTheBaseDirectoryWithinATimeLimit) {
   EXPECT_EQ(T_KEYBOARD_s32ScriptStep(), 100);
   EXPECT_EQ(T_KEYBOARD_eScriptError(), NO_ERROR);
   EXPECT_TRUE(T_KEYBOARD_bShowingPhoto());
-  std::vector<U16> pixels(800 * 600, 0);
-  BITMAP header;
-  BITMAP* bmp = G_BUFFERS_pCreateBitmap(800, 600, &header, pixels.data());
+  Screen screen;
+  BITMAP* bmp = screen.bmp;
   T_KEYBOARD_vDrawPOSMessage(bmp, nullptr);
   EXPECT_EQ(G_PIXEL_colorGetLogicalPixel(bmp, 400, 300), gCOLOR_pcolColorTable[2]);
   EXPECT_EQ(T_KEYBOARD_s32ScriptStep(), 100);
@@ -534,9 +538,8 @@ TEST_F(PosDemo, BuiltInTourRunsInEveryLanguage) {
   for (const char*& name : kReview) name = "Snapshot and Recording View";
   Display("SVCR", kReview);
   ASSERT_TRUE(view_test_register(CAPTURE_REVIEW_VIEW_PRIORITY, USED_BY_NONE, Draw, 0, FCID("SVCR")));
-  std::vector<U16> pixels(800 * 600, 0);
-  BITMAP header;
-  BITMAP* bmp = G_BUFFERS_pCreateBitmap(800, 600, &header, pixels.data());
+  Screen screen;
+  BITMAP* bmp = screen.bmp;
   for (int lang = 0; lang < NUM_LANGUAGES; lang++) {
     H_DATABASE_bUpdateValueU32(FCID("SLNG"), (U32)lang, P_NORMAL);
     const std::string tour = T_KEYBOARD_sBuiltInScript(lang);
