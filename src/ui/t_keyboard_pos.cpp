@@ -468,7 +468,10 @@ void T_KEYBOARD_vPOSRunSystem(void) {
   vKeyClicks(FALSE);
   T_KEYBOARD_vSubscribeCards();
   if (!s_bTutorialStarted) {
-    T_KEYBOARD_vSetExitBox(-1, -1);
+    {
+      L_MUTEX_Hold hold(RES_POS_TUTORIAL);  // the overlay reads the box
+      T_KEYBOARD_vSetExitBox(-1, -1);
+    }
     if (s_pPOSTimer == nullptr) T_KEYBOARD_vStartPOSTimer(100);
   }
   if (!s_bInTutorial || s_bUseDefaultPOS) {
