@@ -68,13 +68,13 @@ TEST(PosApp, BuiltInTourChangesViewsACardTakesOverAndExitHandsOver) {
   EXPECT_GT(Differ(review, selfTest), 50000u);
 
   // A card with a script put into slot 1: the tutorial starts again with it.
-  const std::string slot1 = app.board + "/mnt/mmc1";
+  // The card is taken out, then put in whole (its folder appears at once).
+  const std::string slot1 = app.board + "/mnt/mmc1", card = app.board + "/card";
   std::filesystem::remove_all(slot1);
-  AppSleep(2500);  // the card task looks every 2 s
-  std::filesystem::create_directories(slot1 + "/tmp");
-  std::ofstream(slot1 + "/tmp/POSDemo.txt") << "CHAPTER CARD\nVIEW Self Test\nWAIT 5\n";
-  std::filesystem::rename(slot1 + "/tmp/POSDemo.txt", slot1 + "/POSDemo.txt");
-  std::filesystem::remove(slot1 + "/tmp");
+  AppSleep(4500);  // the card task looks every 2 s
+  std::filesystem::create_directories(card);
+  std::ofstream(card + "/POSDemo.txt") << "CHAPTER CARD\nVIEW Self Test\nWAIT 5\n";
+  std::filesystem::rename(card, slot1);
   ASSERT_TRUE(Logged(app, "demo: card 1 holds POSDemo.txt, the tutorial restarts", 5000)) << app.Output();
   ASSERT_TRUE(Logged(app, "demo: running POSDemo.txt of card 1", 2000)) << app.Output();
 
