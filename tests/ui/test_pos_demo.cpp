@@ -639,6 +639,16 @@ TEST_F(PosControl, DefaultCycleWithoutAnyScript) {
   H_DATABASE_bUpdateValueS32(FCID("CVEW"), UNCHANGED, P_NORMAL);
   T_KEYBOARD_vPOSTimerStep();
   EXPECT_EQ(pelvar_test_s32("CVEW", -100), SONAR_SIDEVIEW);
+
+  // A card with a script put in while the cycle runs: its tutorial takes over.
+  WriteCard(0, "VIEW Chart\n");
+  H_DATABASE_bUpdateValueBoolean(FCID("CSD0"), TRUE, P_NORMAL);
+  Pump();
+  T_KEYBOARD_vPOSTimerStep();
+  EXPECT_TRUE(T_KEYBOARD_bUsingCardScript());
+  EXPECT_FALSE(T_KEYBOARD_bUsingDefaultPOS());
+  for (int i = 0; i < 7; i++) T_KEYBOARD_vPOSTimerStep();
+  EXPECT_EQ(pelvar_test_s32("CVEW", -100), CHART_VIEW_PRIORITY);
   T_KEYBOARD_vUseBuiltInScripts(TRUE);
 }
 
