@@ -102,7 +102,8 @@ THUMBNAIL_TYPE eKindOfName(const char* pcName) {
 // The host path of a full name that names a plain file directly in one of
 // the card folders; "" for anything else (another folder, "..", an empty
 // file name, a slash in it).
-std::string sCardPath(const char* pcFullName, int* pnSlot = nullptr) {
+// bPictures: the demonstration's picture folder is a place too (for reading).
+std::string sCardPath(const char* pcFullName, int* pnSlot = nullptr, bool bPictures = false) {
   if (pcFullName == nullptr) return "";
   for (int slot = 0; slot < 2; slot++) {
     const size_t n = strlen(s_pcMounts[slot]);
@@ -113,6 +114,15 @@ std::string sCardPath(const char* pcFullName, int* pnSlot = nullptr) {
       break;
     if (pnSlot != nullptr) *pnSlot = slot;
     return DD_BOARD_sPath(pcFullName);
+  }
+  // The demonstration's pictures in the base directory: read only, and only
+  // by a plain file name.
+  const size_t n = strlen(MMC_POS_PHOTO_FOLDER);
+  if (bPictures && strncmp(pcFullName, MMC_POS_PHOTO_FOLDER, n) == 0) {
+    const char* pcFile = pcFullName + n;
+    if (*pcFile != '\0' && strchr(pcFile, '/') == nullptr && strstr(pcFile, "..") == nullptr &&
+        strlen(pcFullName) < THUMBNAIL_NAME_SIZE)
+      return std::string(L_UTILS_cpGetPathnamePtr()) + "/posphoto/" + pcFile;
   }
   log_me("card: name refused: %.60s", pcFullName);
   return "";
@@ -380,7 +390,7 @@ void vLoadBitmap(MSG_LOAD_BITMAP* pMsg) {
   if (pMsg->pu32LatestRequestID != nullptr && pMsg->u32RequestID == *pMsg->pu32LatestRequestID &&
       pMsg->pBitmap != nullptr) {
     G_BMP_vSet(pMsg->pBitmap, gCOLOR_pcolColorTable[34]);
-    const std::string path = sCardPath(pMsg->pFileName);
+    const std::string path = sCardPath(pMsg->pFileName, nullptr, true);
     if (!path.empty()) bDecodePng(path, pMsg->pBitmap);
   }
   H_MEMORY_vFree(pMsg->pFileName);

@@ -87,6 +87,10 @@ void T_MMC_vDecodeRecordHeader(const U8* pu8File, SONAR_RECORD_THUMB_HEADER* pHe
 // 4 x 4 block, by colour channel.
 void T_MMC_vMakeThumbnail(const BITMAP* pBitmap, U16* pu16Pixels);
 
+// The folder of the point-of-sale demonstration's pictures ("posphoto" in the
+// base directory) as a picture request names it.
+constexpr const char* MMC_POS_PHOTO_FOLDER = "/usr/pelvar/posphoto/";
+
 // ---- Messages to the card task ("TMMC"), priority 3, no acknowledge -------------
 
 // CMD_ID_SCREEN_DUMP: write the frozen bitmap (owned by the view task) as the

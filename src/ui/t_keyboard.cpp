@@ -245,6 +245,17 @@ static void T_KEYBOARD_vSendKey(const KEY_USER* pHead, KEY_STATE state, U32 u32C
   if (L_MBOX_Send(pHead->mailbox, msg, KEY_MSG_PRIORITY, 0) != 0) H_MEMORY_vFree(msg);
 }
 
+BOOLEAN T_KEYBOARD_bSendPOSKey(U32 u32Mask, CURSOR_POSITION cursor) {
+  KEY_USER** ppHead = u32Mask == KEY_MASK_POWER ? &s_pKeyPower : ppListOfMask(u32Mask);
+  if (ppHead == nullptr) return FALSE;
+  for (const KEY_USER* p = *ppHead; p != nullptr; p = p->next) {
+    if (p->mailbox == M_KEYB) continue;
+    T_KEYBOARD_vSendKey(p, KEY_DOWN, 1, cursor);
+    return TRUE;
+  }
+  return FALSE;
+}
+
 static BOOLEAN bWants(const KEY_USER* pHead, KEY_STATE edge) {
   return pHead->state == edge || pHead->state == KEY_CHANGE;
 }
@@ -330,7 +341,7 @@ static void T_KEYBOARD_vWatchHolds(void) {
   }
 }
 
-static void T_KEYBOARD_vPollKeys(void) {
+void T_KEYBOARD_vPollKeys(void) {
   if (H_KEYBOARD_bProcessKeys()) {
     T_KEYBOARD_vPOSKeyHook();
     HKEY_ID hKey;
@@ -463,9 +474,7 @@ static void T_KEYBOARD_vHandleSystemStart(void) {
     T_KEYBOARD_vPOSRunSystem();
 }
 
-static void T_KEYBOARD_vDrainMailbox(void) {
-  while (RTXCMSG* raw = L_MBOX_Receive(M_KEYB)) {
-    auto* msg = reinterpret_cast<GENERIC_MESSAGE*>(raw);
+void T_KEYBOARD_vHandleMessage(GENERIC_MESSAGE* msg) {
     switch (msg->Cmd) {
       case CMD_ID_SHUTDOWN:
         H_MEMORY_vDumpMail(msg);  // answered first: the power-down ends the process
@@ -502,6 +511,12 @@ static void T_KEYBOARD_vDrainMailbox(void) {
       default:
         break;
     }
+}
+
+static void T_KEYBOARD_vDrainMailbox(void) {
+  while (RTXCMSG* raw = L_MBOX_Receive(M_KEYB)) {
+    auto* msg = reinterpret_cast<GENERIC_MESSAGE*>(raw);
+    T_KEYBOARD_vHandleMessage(msg);
     H_MEMORY_vDumpMail(msg);
   }
 }

@@ -54,6 +54,18 @@ void T_KEYBOARD_vRestoreFactoryDefaults(void);
 // Configures the repeat behaviour of each key from the head of its list.
 void T_KEYBOARD_vReConfigure(void);
 
+// A simulated press of the point-of-sale script: one KEY_DOWN (count 1, the
+// cursor given) to the first registration of the key whose mailbox is not
+// this task's own; FALSE when there is none (nothing is sent).
+BOOLEAN T_KEYBOARD_bSendPOSKey(U32 u32Mask, CURSOR_POSITION cursor);
+
+// One poll of the key input: events routed, holds watched.
+void T_KEYBOARD_vPollKeys(void);
+
+// Handles one message of the task's mailbox (the caller disposes of it);
+// also run by tests on their thread.
+void T_KEYBOARD_vHandleMessage(GENERIC_MESSAGE* msg);
+
 // Sends CMD_ID_RESET_POS to every task in the task directory but this one.
 void T_KEYBOARD_vSendResetMessages(void);
 

@@ -194,7 +194,8 @@ int AppPowerOff(AppProcess& app) {
   return app.Wait(15000);
 }
 
-bool FindText(const Picture& p, const char* text, unsigned* px, unsigned* prow, const FONT_DEF* font) {
+bool FindText(const Picture& p, const char* text, unsigned* px, unsigned* prow, const FONT_DEF* font,
+              bool bInkRowsOnly) {
   const U32 w = G_STRING_u32GetWidth(font, text), h = G_FONTS_u32GetHeight(font);
   std::vector<U32> words(((w + 1) & ~1u) * ((h + 1) & ~1u) / 2);
   BITMAP bm;
@@ -206,6 +207,10 @@ bool FindText(const Picture& p, const char* text, unsigned* px, unsigned* prow, 
     for (U32 x = 0; x < w; x++)
       (G_PIXEL_colorGetLogicalPixel(&bm, (S32)x, (S32)(h - 1 - row)) ? ink : gap).push_back({x, row});
   if (ink.empty() || gap.empty()) return false;
+  if (bInkRowsOnly) {
+    const unsigned top = ink.front().second, bottom = ink.back().second;
+    std::erase_if(gap, [&](const std::pair<unsigned, unsigned>& g) { return g.second < top || g.second > bottom; });
+  }
   for (unsigned row = 0; row + h <= p.height; row++) {
     for (unsigned x = 0; x + w <= p.width; x++) {
       const Rgb c = p.At(x + ink[0].first, row + ink[0].second);

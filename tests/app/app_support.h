@@ -82,9 +82,11 @@ struct Picture {
 
 // Where the text stands on the picture in the font: every pixel of its
 // glyphs in one colour, every pixel between them in another; (x, row from the
-// top) of its cell's top-left corner. False when it is nowhere.
+// top) of its cell's top-left corner. False when it is nowhere. With
+// bInkRowsOnly only the rows its glyphs reach count (for text drawn close
+// to a frame that crosses the font's cell).
 bool FindText(const Picture& p, const char* text, unsigned* px, unsigned* prow,
-              const FONT_DEF* font = std_16x17_font_def_ptr);
+              const FONT_DEF* font = std_16x17_font_def_ptr, bool bInkRowsOnly = false);
 
 // Sleeps ms milliseconds.
 void AppSleep(int ms);

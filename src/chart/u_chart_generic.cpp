@@ -1,0 +1,13 @@
+#include "chart/u_chart_generic.h"
+
+#include "common/datadict.h"
+#include "system/h_database.h"
+
+void U_CHART_GENERIC_vSetPOSMode(BOOLEAN bPOSMode) {
+  S32 s32State = 0;
+  BOOLEAN bValid = FALSE;
+  const bool bPOS = H_DATABASE_bFetchS32(FCID("CCST"), &s32State, &bValid, nullptr) && bValid &&
+                    s32State == STATE_POINT_OF_SALE;
+  H_DATABASE_bUpdateEverythingBoolean(FCID("IPCG"), bPOS && bPOSMode ? TRUE : FALSE, P_NORMAL, D_UNKNOWN, nullptr,
+                                      DB_TIMEOUT_NEVER);
+}
