@@ -39,6 +39,9 @@ void T_N_PROCESS_vDrain(GENERIC_MESSAGE* pMsg);
 void T_N_PROCESS_vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults);
 // A playback mode change (CMD_ID_NEW_PLAYBACK_STATE).
 void T_N_PROCESS_vSetPlaybackMode(U32 u32NewPlaybackMode);
+// The noise of a beam, damped over about 500 ms, against its threshold:
+// sets and clears the beam's noise-too-high flag of the accumulators.
+void T_N_PROCESS_vUpdateNoiseTooHighFlags(BEAM Beam, U8 u8NoiseMeasure);
 
 // ---- The settings the task's parts read ------------------------------------------
 
@@ -121,3 +124,5 @@ void vAddNewColumns(BEAM Beam, U8 u8Transducer);
 void vDuplicatePingSequence(BEAM Beam, int iNewColumns, U8 u8Transducer);
 // The blank column of a beam: paced as a real ping of it.
 void T_N_PROCESS_vBlankColumnPacing(BEAM Beam);
+// Columns of a beam handed to the sonar display since the pacing started.
+U32 T_N_PROCESS_u32ColumnsHandedOver(BEAM Beam);

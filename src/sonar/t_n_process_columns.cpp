@@ -10,6 +10,7 @@
 #include "common/datadict.h"
 #include "sonar/s_transducer.h"
 #include "sonar/t_n_process.h"
+#include "sonar/t_n_process_acc.h"
 #include "storage/t_mmc.h"
 #include "system/h_database.h"
 
@@ -35,10 +36,15 @@ U32 u32Fetch(FOURCHARID id) {
 }
 
 // The columns of a beam go to the sonar display. Until the display builds
-// its columns each one is taken and disposed of here.
+// its columns each one is taken out of the accumulator and disposed of here.
 void vHandOverColumns(U32 u32NumColumns, BEAM Beam, U8 u8Transducer) {
   (void)u8Transducer;
   if (Beam >= PING_NUM_BEAMS) return;
+  for (U32 k = 0; k < u32NumColumns; k++) {
+    BOOLEAN bNoise = FALSE;
+    T_N_PROCESS_eGetDataForDisplay(Beam, nullptr, nullptr, 0, 0, nullptr, 0, 0, nullptr, 0, 0, nullptr, 0, 0, 0, FALSE,
+                                   &bNoise);
+  }
   s_u32HandedOver[Beam] += u32NumColumns;
 }
 

@@ -196,7 +196,8 @@ void T_N_PROCESS_vUpdateDepthInDatabase(float fDepthInMetres) {
   {
     std::lock_guard<std::mutex> hold(s_lock);
     TICKS copy = s_TimeStamp;
-    if (s_bPublished && L_TIMER_GetElapsed(&copy) <= PUBLISH_EVERY_MS) return;
+    const TICKS elapsed = L_TIMER_GetElapsed(&copy);  // copy: now
+    if (s_bPublished && elapsed <= PUBLISH_EVERY_MS) return;
     // live, the interval runs from this try; in playback from the last publication
     if (!bPlayback) {
       s_TimeStamp = copy;
