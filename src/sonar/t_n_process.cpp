@@ -35,7 +35,6 @@
 #include "ui/t_alarm_texts.h"
 #include "ui/t_info_texts.h"
 
-U32 g_u32SpeedOfSoundInWater = 1463;
 PROCESS_SETTINGS g_ProcessSettings;
 
 namespace {
@@ -216,8 +215,7 @@ void vNewData(const MESSAGE_NEW_DATA* m) {
       if (v == STATE_PLAYBACK) s_bPrepareForPlayback = TRUE;
       break;
     case FCID("YSSF"):
-      if ((v == FCID("SSF3") && !(s_u32SupportedBeams & BEAMBIT_262KHZ_SIDE)) ||
-          (v == FCID("SSF5") && !(s_u32SupportedBeams & BEAMBIT_800KHZ_SIDE))) {
+      if (!T_N_PROCESS_bSideFrequencyAllowed(v, s_u32SupportedBeams)) {
         log_me("process: side frequency %.4s refused: this model lacks it", reinterpret_cast<const char*>(&v));
       } else {
         s_fcidSideViewFreq = v;
@@ -226,7 +224,7 @@ void vNewData(const MESSAGE_NEW_DATA* m) {
       break;
     case FCID("YJIG"):
       g_ProcessSettings.bJiggingModeOn = static_cast<U8>(v) ? TRUE : FALSE;
-      log_me("[%d]%s: s_bJiggingModeOn = %d\n", __LINE__, __func__, static_cast<U8>(v) ? 1 : 0);
+      log_me("[%d]%s: s_bJiggingModeOn = %d", __LINE__, __func__, static_cast<U8>(v) ? 1 : 0);
       break;
     case FCID("YSDA"): g_ProcessSettings.fDepthAlarm = fBits(v); break;
     case FCID("YSSV"): vSelectBeam(v); break;
@@ -595,6 +593,14 @@ void T_N_PROCESS_vSetPlaybackMode(U32 u32NewPlaybackMode) {
   }
   g_ProcessSettings.u32PlaybackMode = u32NewPlaybackMode;
 }
+
+BOOLEAN T_N_PROCESS_bSideFrequencyAllowed(FOURCHARID fcidChoice, U32 u32SupportedBeams) {
+  if (fcidChoice == FCID("SSF3")) return (u32SupportedBeams & BEAMBIT_262KHZ_SIDE) ? TRUE : FALSE;
+  if (fcidChoice == FCID("SSF5")) return (u32SupportedBeams & BEAMBIT_800KHZ_SIDE) ? TRUE : FALSE;
+  return TRUE;
+}
+
+FOURCHARID T_N_PROCESS_fcidSideViewFreq(void) { return s_fcidSideViewFreq; }
 
 void T_N_PROCESS_vUpdateNoiseTooHighFlags(BEAM Beam, U8 u8NoiseMeasure) {
   if (Beam >= PING_NUM_BEAMS) return;
