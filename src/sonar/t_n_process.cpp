@@ -63,7 +63,6 @@ BOOLEAN s_bRecordSonarActive = FALSE;
 BOOLEAN s_bPrepareForPlayback = FALSE;
 BOOLEAN s_bReverseScroll = FALSE;
 BOOLEAN s_bSubscribed = FALSE;
-BOOLEAN s_bDepthLog = FALSE;  // PELVAR_DEPTH_LOG: every depth written is logged
 
 // Per-ping scratch.
 FISH_TARGET_LIST FishTargetList;
@@ -131,9 +130,6 @@ void vLookupColumnPingTimeStamps(BOOLEAN bReverse, U32 au32TimeStamps[PING_NUM_B
 
 // ---- Items ------------------------------------------------------------------------------
 
-void vDepthLog(const char* pcItem, float fMetres) {
-  if (s_bDepthLog) log_me("process: %s %.3f m", pcItem, static_cast<double>(fMetres));
-}
 
 void vSubscribe(void) {
   for (FOURCHARID id : {FCID("CSRE"), FCID("CCST"), FCID("YSDA"), FCID("SSSL"), FCID("YSWA"), FCID("SDBW"),
@@ -143,7 +139,7 @@ void vSubscribe(void) {
                         FCID("YSPL")})
     H_DATABASE_bRegisterForDataWithConditions(id, M_PROCESS, TRUE, FALSE, FALSE);
   // the unit's depth going stale is logged with the depth log
-  if (s_bDepthLog) H_DATABASE_bRegisterForDataWithConditions(FCID("IDEP"), M_PROCESS, FALSE, TRUE, FALSE);
+  if (T_N_PROCESS_bDepthLog()) H_DATABASE_bRegisterForDataWithConditions(FCID("IDEP"), M_PROCESS, FALSE, TRUE, FALSE);
 }
 
 // The beam selection of "YSSV" for the 2D transducer's elements.
@@ -229,7 +225,7 @@ void vNewData(const MESSAGE_NEW_DATA* m) {
     case FCID("YSDA"): g_ProcessSettings.fDepthAlarm = fBits(v); break;
     case FCID("YSSV"): vSelectBeam(v); break;
     case FCID("IDEP"):
-      if (!m->bValid && s_bDepthLog) log_me("process: IDEP invalid");
+      if (!m->bValid && T_N_PROCESS_bDepthLog()) log_me("process: IDEP invalid");
       break;
     default: break;
   }
@@ -347,7 +343,7 @@ void vPingDepth(PING_DESCRIPTOR* p, float fOffset) {
     return;
   }
   H_DATABASE_bUpdateEverythingFloat(item, depth, P_NORMAL, D_DEPTH, nullptr, DEPTH_ITEM_TIMEOUT_S);
-  vDepthLog(beam == 1 ? "IDE2" : (beam == 0 ? (p->u8Transducer == 15 ? "IDE4" : "IDE8") : "IDES"), depth);
+  T_N_PROCESS_vLogDepth(beam == 1 ? "IDE2" : (beam == 0 ? (p->u8Transducer == 15 ? "IDE4" : "IDE8") : "IDES"), depth);
   p->fDepthMetres = fSelectBestDepth();
   T_N_PROCESS_vUpdateDepthInDatabase(p->fDepthMetres);
 }
@@ -548,8 +544,6 @@ void T_N_PROCESS_vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults) {
 }
 
 void T_N_PROCESS_vStart(void) {
-  const char* env = getenv("PELVAR_DEPTH_LOG");
-  s_bDepthLog = (env != nullptr && *env != '\0' && std::strcmp(env, "0") != 0) ? TRUE : FALSE;
   s_bSubscribed = FALSE;
   s_bRecordSonarActive = s_bPrepareForPlayback = s_bReverseScroll = FALSE;
   g_ProcessSettings.u32RefillAccumulatorBeams = 0;

@@ -108,6 +108,11 @@ U32 T_N_PROCESS_u32PeekBestDepthInSamples(U32 u32DepthSamples200, U32 u32DepthSa
 void T_N_PROCESS_vUpdateDepthInDatabase(float fDepthInMetres);
 // The last depth published, metres.
 float T_N_PROCESS_fCurrentDepth(void);
+// With PELVAR_DEPTH_LOG set (and not "0") every depth item written is
+// logged ("process: IDEP 4.812 m"), and "IDEP" going stale too: a
+// diagnostic of the bottom finder for developers and program tests.
+BOOLEAN T_N_PROCESS_bDepthLog(void);
+void T_N_PROCESS_vLogDepth(const char* pcItem, float fMetres);
 
 // ---- History column pacing -----------------------------------------------------------
 
