@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
@@ -107,6 +108,150 @@ constexpr U8 TRANSDUCER_BROADFLANK = 3;
 
 U32 u32Sound() { return g_u32SpeedOfSoundInWater ? g_u32SpeedOfSoundInWater : 1463; }
 
+// The rise between neighbouring samples that starts an echo falls with
+// range, as far echoes are smeared.
+const SLOPETESTVALUE FishSlopeTestValues[4] = {{5, 240}, {4, 800}, {3, 2240}, {2, 0xFFFFFFFF}};
+
+constexpr U32 QUIET_RUN = 8;  // zero samples in a row that mark quiet water
+
+// The working list of one scan, under RES_FISHMARK.
+POTENTIAL_FISH_TARGET_LIST ListOfPotentialTargets;
+
+// The sensitivity row: a setting beyond the table (written by another unit
+// or a script) is used as the last row, logged once per value.
+U8 u8ClampSensitivity(U32 u32Sensitivity) {
+  static std::atomic<U32> s_u32Logged{FISH_SENSITIVITY_MAX};
+  if (u32Sensitivity <= FISH_SENSITIVITY_MAX) return static_cast<U8>(u32Sensitivity);
+  if (s_u32Logged.exchange(u32Sensitivity) != u32Sensitivity)
+    log_me("fishmark: sensitivity %u beyond %u, %u used", u32Sensitivity, FISH_SENSITIVITY_MAX, FISH_SENSITIVITY_MAX);
+  return FISH_SENSITIVITY_MAX;
+}
+
+// The carrier period of the ping's beam, microseconds.
+float fCarrierPeriod(const PING_DESCRIPTOR* p) {
+  switch (p->Beam) {
+    case 1:
+      return 5.0f;
+    case 2:
+    case 3:
+      return 2.2026432f;
+    default: {
+      U32 hz = S_TRANSDUCER_u32LFBeamFrequencyHertz();
+      if (hz == 0) hz = p->u32TransmitFrequencyHertz ? p->u32TransmitFrequencyHertz : 83000;
+      return 1000000.0f / static_cast<float>(hz);
+    }
+  }
+}
+
+// The first index i from which QUIET_RUN samples are zero, walking down
+// from the surface while i + 7 is above the depth sample.
+U32 u32SearchStart(const U8* s, U32 depth) {
+  U32 run = 0;
+  for (U32 j = 0; j < depth; j++) {
+    run = s[j] == 0 ? run + 1 : 0;
+    if (run == QUIET_RUN) return j + 1 - QUIET_RUN;
+  }
+  return depth >= QUIET_RUN - 1 ? depth - (QUIET_RUN - 1) : 0;
+}
+
+// Walking up from the depth sample, the lowest i whose QUIET_RUN samples
+// i - 7 .. i are zero; 7 when none is, the depth itself when it is 7 or less.
+U32 u32SearchStop(const U8* s, U32 depth) {
+  if (depth <= QUIET_RUN - 1) return depth;
+  U32 run = 0;
+  for (U32 t = depth; t >= 1; t--) {
+    run = s[t] == 0 ? run + 1 : 0;
+    if (run >= QUIET_RUN) return t + QUIET_RUN - 1;
+  }
+  return QUIET_RUN - 1;
+}
+
+// The echoes of one ping that fit a fish, into ListOfPotentialTargets.
+void vExtractTargets(const PING_DESCRIPTOR* p, U32 u32DepthInMicroSeconds, U32 eWaterType, U8 u8Sensitivity) {
+  ListOfPotentialTargets.u8NumberOfTargets = 0;
+  const U8* s = p->pu8TvgdData;
+  const U32 count = std::min(p->u32NumberOfSamples, PING_MAX_SAMPLES);
+  if (s == nullptr || count == 0) return;
+  const U32 P = p->u32SamplePeriodMicroSeconds ? p->u32SamplePeriodMicroSeconds : PING_SAMPLE_PERIOD_US;
+  const U32 u32TransmitDurationUs = static_cast<U32>(fCarrierPeriod(p) * static_cast<float>(p->u8TransmitCycles));
+  const BOOLEAN bIdPlusThisFish = p->Beam <= 1 ? TRUE : FALSE;
+  // The searched range ends at the last sample of the ping.
+  const U32 depth = static_cast<U32>(std::min<U64>((static_cast<U64>(u32DepthInMicroSeconds) + P / 2) / P, count - 1));
+  const U32 start = u32SearchStart(s, depth);
+  const U32 stop = u32SearchStop(s, depth);
+
+  const U32 u32MaxElongationMicroseconds = P * ((P - 1 + 10 * u32TransmitDurationUs) / P);
+  const U32 u32MaxElongationHold = u32MaxElongationMicroseconds * 5 / 4;
+  // (An absurd period from outside could take this beyond 32 bits.)
+  const U32 u32MinElongationMicroseconds = static_cast<U32>(
+      std::min((static_cast<double>(P) - 1 + 1.5 * u32TransmitDurationUs) / P * P, 4294967295.0));
+  const U32 u32MinElongationHold = u32MinElongationMicroseconds * 3 / 4;
+
+  const FISH_SIZING_TABLE* table =
+      S_FISHMARK_pGetSizingTable(p->Beam, p->u32TransmitFrequencyHertz, S_TRANSDUCER_u8CurrentTransducer(0),
+                                 S_TRANSDUCER_u8CurrentTransducer(1), eWaterType);
+  if (table == nullptr) return;
+  const FISH_SIZE_THRESHOLD& pFishThresholds = table->Table[u8Sensitivity];
+  const U32 u8MaxPeakAmplitude = std::min<U32>(table->u8MaxPeak * 5 / 4, 255);
+  const U32 u8MinPeakAmplitude = pFishThresholds.u8Small * 3 / 4;
+
+  TARGETCANDIDATE candidates[FISH_MAX_POTENTIAL_TARGETS];
+  U32 u32Candidates = 0;
+  U32 i = start;
+  U32 nextSlopeChange = 0;
+  U32 slope = 0;
+  while (i < stop) {
+    // Rising edge: a rise steeper than the slope of this range.
+    for (;;) {
+      if (i >= nextSlopeChange) slope = S_DEPTH_u8GetMinimumSlopeValue(&nextSlopeChange, i, FishSlopeTestValues, P);
+      if (i >= stop || static_cast<U32>(s[i + 1]) > s[i] + slope) break;
+      i++;
+    }
+    if (i >= stop) break;
+    // The echo: from its first sample while the level holds.
+    const U32 u32StartOfPeak = i + 1;
+    const U8 level = s[u32StartOfPeak];
+    U32 peakIndex = u32StartOfPeak;
+    U32 end = i + 2;
+    while (end <= stop && s[end] >= level) {
+      if (s[end] > s[peakIndex]) peakIndex = end;
+      end++;
+    }
+    const U32 length = end - u32StartOfPeak;
+    const U32 u32ElongationMicroSeconds = length * P;
+    const U32 u32SymmetryRatio = ((peakIndex - u32StartOfPeak) * 10 + 5) / length;
+    const U32 peak = u32SymmetryRatio >= 4 && u32SymmetryRatio <= 6 ? s[peakIndex] : 0;
+    if (end >= stop) break;
+    if (peak > u8MinPeakAmplitude && peak < u8MaxPeakAmplitude && u32ElongationMicroSeconds >= u32MinElongationHold &&
+        u32ElongationMicroSeconds <= u32MaxElongationHold) {
+      TARGETCANDIDATE c{};
+      c.u32StartIndex = u32StartOfPeak;
+      c.u32StopIndex = end - 1;
+      c.u32PeakIndex = peakIndex;
+      c.u8TVGPeak = static_cast<U8>(peak);
+      c.u32ElongationMicroSeconds = u32ElongationMicroSeconds;
+      c.u64Energy = peak;  // the list keeps the strongest twelve
+      S_DEPTH_vAddCandidateToList(candidates, &u32Candidates, &c, FISH_MAX_POTENTIAL_TARGETS);
+    }
+    i = end;
+  }
+
+  POTENTIAL_FISH_TARGET_LIST& list = ListOfPotentialTargets;
+  for (U32 k = 0; k < u32Candidates && list.u8NumberOfTargets < FISH_MAX_POTENTIAL_TARGETS; k++) {
+    const TARGETCANDIDATE& c = candidates[k];
+    FISH_TARGET& t = list.target[list.u8NumberOfTargets++];
+    t.u32DepthInSamples = c.u32PeakIndex;
+    t.u8Size = c.u8TVGPeak > pFishThresholds.u8Large ? 2 : (c.u8TVGPeak > pFishThresholds.u8Medium ? 1 : 0);
+    t.u8Peak = c.u8TVGPeak;
+    t.beam = p->Beam;
+    t.bIgnoreThisFish = FALSE;
+    t.bIdPlusThisFish = bIdPlusThisFish;
+    t.criteria = {static_cast<U8>(u8MinPeakAmplitude), static_cast<U8>(u8MaxPeakAmplitude), FALSE,
+                  u32MinElongationMicroseconds, u32MaxElongationMicroseconds, c.u32ElongationMicroSeconds};
+    t.pPreviousInstance = nullptr;
+  }
+}
+
 }  // namespace
 
 const FISH_SIZING_TABLE* S_FISHMARK_pGetSizingTable(U8 beam, U32 u32TransmitFrequencyHertz, U8 u8Transducer0,
@@ -145,6 +290,24 @@ void S_FISHMARK_vScanForFish(FISH_TARGET_LIST* pFishTargetList, const PING_DESCR
   if (pFishTargetList == nullptr) return;
   pFishTargetList->u8NumberOfTargets = 0;
   pFishTargetList->bSimulatedFishList = FALSE;
+  if (pReturn == nullptr) return;
+  if (pReturn->Beam >= PING_NUM_BEAMS) {
+    // A ping from another unit or a card may carry any beam: no fish, no reset.
+    log_me("fishmark: Invalid beam %u, no fish searched", pReturn->Beam);
+    return;
+  }
+  const U32 u32MicroSecondsToSearch = S_FISHMARK_u32SearchMicroSeconds(pReturn->fDepthMetres, pReturn->Beam, eWaterType);
+  L_MUTEX_Hold hold(RES_FISHMARK);
+  vExtractTargets(pReturn, u32MicroSecondsToSearch, eWaterType, u8ClampSensitivity(u32FishSensitivity));
+  POTENTIAL_FISH_TARGET_LIST& list = ListOfPotentialTargets;
+  // Strongest first: an insertion sort of at most 12 entries, equal peaks in
+  // the order found.
+  for (U32 k = 1; k < list.u8NumberOfTargets; k++)
+    for (U32 m = k; m > 0 && list.target[m - 1].u8Peak < list.target[m].u8Peak; m--)
+      std::swap(list.target[m - 1], list.target[m]);
+  const U32 n = std::min<U32>(list.u8NumberOfTargets, FISH_MAX_TARGETS);
+  for (U32 k = 0; k < n; k++) pFishTargetList->target[k] = list.target[k];
+  pFishTargetList->u8NumberOfTargets = static_cast<U8>(n);
 }
 
 void S_FISHMARK_vMergeFishTargetLists(FISH_TARGET_LIST* pExistingFish, const FISH_TARGET_LIST* pNewFish) {

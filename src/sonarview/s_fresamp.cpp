@@ -30,7 +30,7 @@ void S_FRESAMPLE_vFastResample(const U8* pu8InData, U32 u32InputLength, U32 u32E
   U32 k = 0;
   if (in == out) {
     k = ext < out ? ext : out;
-    memcpy(pu8OutData, pu8InData, k);  // k is 0 without input
+    if (k != 0) memcpy(pu8OutData, pu8InData, k);
   } else if (in != 0 && ext != 0) {
     // The step between output cells in input samples, 17.15 fixed point.
     // Taken in 64 bits so that spans beyond 131,071 samples do not wrap; it is
