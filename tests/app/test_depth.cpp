@@ -79,22 +79,28 @@ const double kMetresPerSample = 26 * (1463 * 0.0000005);
 
 namespace {
 
-// The 200 kHz depth of a steady ping repeated, by the bottom finder's rule
-// for that beam: its samples as the averaging over pings (factor 3)
-// settles them, gained as the processing task gains them (surface clutter
-// 5, fresh water); the first highest sample of the echo from `from` to `to`,
-// less 7.
-U32 PeakDepthSamples(const std::vector<U8>& in, U32 from, U32 to) {
+// The samples of a steady ping repeated as the processing task hands them
+// to the bottom finder: settled by the averaging over pings (factor 3), then
+// gained (surface clutter 5, fresh water).
+std::vector<U8> Settled(const std::vector<U8>& in, BEAM beam, U32 hz) {
   const U32 samples = static_cast<U32>(in.size());
   std::vector<U8> avg(samples, 0), tvg(samples, 0);
   for (int ping = 0; ping < 60; ping++)
     for (U32 i = 0; i < samples; i++) avg[i] = static_cast<U8>((avg[i] * 2) / 3 + in[i] / 3);
   PING_DESCRIPTOR p{};
-  p.Beam = 1;
+  p.Beam = beam;
   p.u32NumberOfSamples = samples;
   p.u32SamplePeriodMicroSeconds = 26;
-  p.u32TransmitFrequencyHertz = 200000;
+  p.u32TransmitFrequencyHertz = hz;
   S_TVG_TvgRawSonar(&p, avg.data(), tvg.data(), 5, TRUE, WATER_FRESH, 0);
+  return tvg;
+}
+
+// The 200 kHz depth of such a ping by the bottom finder's rule for that
+// beam: the first highest sample of the echo from `from` to `to`, less 7.
+U32 PeakDepthSamples(const std::vector<U8>& in, U32 from, U32 to) {
+  const U32 samples = static_cast<U32>(in.size());
+  const std::vector<U8> tvg = Settled(in, 1, 200000);
   U32 peak = from;
   for (U32 i = from; i <= to && i < samples; i++)
     if (tvg[i] > tvg[peak]) peak = i;
@@ -190,23 +196,12 @@ std::vector<U8> Echo(U8 beam, U32 samples, U32 bottom) {
   return s;
 }
 
-// The low-frequency beam's leading edge of a steady ping repeated: its
-// samples as the averaging over pings (factor 3) settles them, gained as
-// the processing task gains them (surface clutter 5, fresh water), then the
-// threshold (a median of 0 floored at 10, plus the mean distance of the
-// samples from it past the first and before the last 360) and the first
-// sample whose moving average of 8 reaches it.
+// The low-frequency beam's leading edge of a steady ping repeated
+// (Settled): the threshold (a median of 0 floored at 10, plus the mean
+// distance of the samples from it past the first and before the last 360)
+// and the first sample whose moving average of 8 reaches it.
 U32 LeadingEdge(U32 samples, U32 bottom) {
-  const std::vector<U8> in = Echo(0, samples, bottom);
-  std::vector<U8> avg(samples, 0), tvg(samples, 0);
-  for (int ping = 0; ping < 60; ping++)
-    for (U32 i = 0; i < samples; i++) avg[i] = static_cast<U8>((avg[i] * 2) / 3 + in[i] / 3);
-  PING_DESCRIPTOR p{};
-  p.Beam = 0;
-  p.u32NumberOfSamples = samples;
-  p.u32SamplePeriodMicroSeconds = 26;
-  p.u32TransmitFrequencyHertz = 83000;
-  S_TVG_TvgRawSonar(&p, avg.data(), tvg.data(), 5, TRUE, WATER_FRESH, 0);
+  const std::vector<U8> tvg = Settled(Echo(0, samples, bottom), 0, 83000);
   const U32 half = 12 * 30, length = 25 * 30;
   U64 distance = 0;
   for (U32 i = half; i < samples - half; i++) distance += static_cast<U32>(std::abs(10 - static_cast<int>(tvg[i])));
