@@ -13,7 +13,7 @@
 
 #include "common/gmsg.h"
 #include "kernel/l_options.h"
-#include "sonar/t_temp.h"
+#include "sonar/u_temp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   opt_nolog = TRUE;
@@ -32,10 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   BOOLEAN bRead = FALSE;
   if (bRequest) {
     tempRequestDataType out{};
-    bRead = T_TEMP_bReadRequestData(&info, &out);
+    bRead = U_TEMP_bReadRequestData(&info, &out);
   } else {
     tempNetworkDataType out{};
-    bRead = T_TEMP_bReadNetworkData(&info, &out);
+    bRead = U_TEMP_bReadNetworkData(&info, &out);
   }
   if (bRead && (!bParsed || body.size() != 12)) abort();
   if (bRead && DATATYPE_nStandardSerializedLength(info.pStructMsg, pType) != 12) abort();

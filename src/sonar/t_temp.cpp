@@ -52,13 +52,6 @@ const char* const Temp_Offset[NUM_LANGUAGES] = UI_TEXT(Temp_Offset);
 const char* const Aux_Temp_Offset[NUM_LANGUAGES] = UI_TEXT(Aux_Temp_Offset);
 const char* const Units_Temp[NUM_LANGUAGES] = UI_TEXT(Units_Temp);
 
-const G_DATA_TYPE* const DT_TEMP_REQUEST_DATA_MEMBER_LIST[] = {&DT_UNSIGNED32, &DT_UNSIGNED32, nullptr};
-const G_DATA_TYPE DT_TEMP_REQUEST_DATA =
-    DATATYPE_STRUCT("DT_TEMP_REQUEST_DATA", tempRequestDataType, DT_TEMP_REQUEST_DATA_MEMBER_LIST);
-const G_DATA_TYPE* const DT_TEMP_NETWORK_DATA_MEMBER_LIST[] = {&DT_UNSIGNED32, &DT_FLOAT, nullptr};
-const G_DATA_TYPE DT_TEMP_NETWORK_DATA =
-    DATATYPE_STRUCT("DT_TEMP_NETWORK_DATA", tempNetworkDataType, DT_TEMP_NETWORK_DATA_MEMBER_LIST);
-
 const GMSG_MAP_INFO s_TEMP_MsgMapInfo[] = {
     {GMSG_ID_TEMP_REQUEST_DATA, T_TEMP_bHandleNewDataRequest, &DT_TEMP_REQUEST_DATA, nullptr, nullptr},
     {GMSG_ID_TEMP_RECEIVE_DATA, T_TEMP_bHandleDataRecieve, &DT_TEMP_NETWORK_DATA, nullptr, nullptr},
@@ -749,38 +742,9 @@ BOOLEAN T_TEMP_bGetSlot(int n, TEMP_SENSOR_CONTROL* pSlot) {
 
 // ---- Network messages ------------------------------------------------------------------
 
-namespace {
-
-// The received body of a map row: the right descriptor, exactly the bytes of
-// one value, and the value deserialised.
-const void* pvCheckedBody(const GMSG_INFO* pMsgInfo, const G_DATA_TYPE* pDataType, U32 u32WireSize) {
-  if (!pMsgInfo || !pMsgInfo->pMsgHeader || pMsgInfo->pDataType != pDataType || !pMsgInfo->pStructMsg) return nullptr;
-  if (pMsgInfo->pMsgHeader->u32MsgSize != u32WireSize) return nullptr;
-  return pMsgInfo->pStructMsg;
-}
-
-// On the wire: the struct's version word and two 32-bit fields.
-constexpr U32 TEMP_BODY_WIRE_SIZE = 12;
-
-}  // namespace
-
-BOOLEAN T_TEMP_bReadRequestData(const GMSG_INFO* pMsgInfo, tempRequestDataType* pOut) {
-  const void* p = pvCheckedBody(pMsgInfo, &DT_TEMP_REQUEST_DATA, TEMP_BODY_WIRE_SIZE);
-  if (!p) return FALSE;
-  std::memcpy(pOut, p, sizeof *pOut);
-  return TRUE;
-}
-
-BOOLEAN T_TEMP_bReadNetworkData(const GMSG_INFO* pMsgInfo, tempNetworkDataType* pOut) {
-  const void* p = pvCheckedBody(pMsgInfo, &DT_TEMP_NETWORK_DATA, TEMP_BODY_WIRE_SIZE);
-  if (!p) return FALSE;
-  std::memcpy(pOut, p, sizeof *pOut);
-  return TRUE;
-}
-
 BOOLEAN T_TEMP_bHandleNewDataRequest(MBOX, GMSG_INFO* pMsgInfo, void*, void*) {
   tempRequestDataType body{};
-  if (!T_TEMP_bReadRequestData(pMsgInfo, &body)) {
+  if (!U_TEMP_bReadRequestData(pMsgInfo, &body)) {
     log_me("T_TEMP_bHandleNewDataRequest: malformed request dropped");
     return TRUE;
   }
@@ -801,7 +765,7 @@ BOOLEAN T_TEMP_bHandleNewDataRequest(MBOX, GMSG_INFO* pMsgInfo, void*, void*) {
 
 BOOLEAN T_TEMP_bHandleDataRecieve(MBOX, GMSG_INFO* pMsgInfo, void*, void*) {
   tempNetworkDataType body{};
-  if (!T_TEMP_bReadNetworkData(pMsgInfo, &body)) {
+  if (!U_TEMP_bReadNetworkData(pMsgInfo, &body)) {
     log_me("T_TEMP_bHandleDataRecieve: malformed temperature dropped");
     return TRUE;
   }

@@ -9,6 +9,7 @@
 #include "common/datadict.h"
 #include "common/gmsg.h"
 #include "common/u_gmsg.h"
+#include "sonar/u_temp.h"
 #include "kernel/l_mbox.h"
 
 void T_TEMP_vMain(void);
@@ -104,27 +105,8 @@ BOOLEAN T_TEMP_bCountSend(U32* pu32Errors, BOOLEAN bSent);
 // ---- Network messages ------------------------------------------------------------------
 
 constexpr U16 TEMP_SERVICE_PORT = U_GMSG_u16ServicePort(SERVICE_CLASS_VD_TEMP);  // 50624
-// User data: bit 0 the served input, / 64 the requester's slot (0..3).
-constexpr U32 TEMP_USER_DATA_LIMIT = 256;
 
-typedef struct {
-  U32 registerFlag;  // 1 register, 0 unregister
-  U32 u32UserData;
-} tempRequestDataType;
-
-typedef struct {
-  U32 u32UserData;
-  float fTempCelsius;
-} tempNetworkDataType;
-
-extern const G_DATA_TYPE DT_TEMP_REQUEST_DATA;
-extern const G_DATA_TYPE DT_TEMP_NETWORK_DATA;
 extern const GMSG_MAP_INFO s_TEMP_MsgMapInfo[];
-
-// The body of a received message, checked: it holds exactly one value of the
-// descriptor (12 bytes on the wire) and was deserialised. FALSE otherwise.
-BOOLEAN T_TEMP_bReadRequestData(const GMSG_INFO* pMsgInfo, tempRequestDataType* pOut);
-BOOLEAN T_TEMP_bReadNetworkData(const GMSG_INFO* pMsgInfo, tempNetworkDataType* pOut);
 
 // The map's handlers (the task's thread).
 BOOLEAN T_TEMP_bHandleNewDataRequest(MBOX Mailbox, GMSG_INFO* pMsgInfo, void* pvParam1, void* pvParam2);

@@ -154,7 +154,7 @@ TEST(Temp, ReceivedBodiesAreCheckedBeforeUse) {
     header.u32MsgSize = c.size;
     info.pDataType = c.type;
     tempNetworkDataType out{};
-    EXPECT_EQ(T_TEMP_bReadNetworkData(&info, &out) != FALSE, c.read) << c.size;
+    EXPECT_EQ(U_TEMP_bReadNetworkData(&info, &out) != FALSE, c.read) << c.size;
     if (c.read) {
       EXPECT_EQ(out.u32UserData, 130u);
     }
@@ -162,16 +162,16 @@ TEST(Temp, ReceivedBodiesAreCheckedBeforeUse) {
   info.pDataType = &DT_TEMP_NETWORK_DATA;
   info.pStructMsg = nullptr;
   tempNetworkDataType out{};
-  EXPECT_FALSE(T_TEMP_bReadNetworkData(&info, &out));
-  EXPECT_FALSE(T_TEMP_bReadNetworkData(nullptr, &out));
+  EXPECT_FALSE(U_TEMP_bReadNetworkData(&info, &out));
+  EXPECT_FALSE(U_TEMP_bReadNetworkData(nullptr, &out));
   tempRequestDataType request{1, 64};
   info.pDataType = &DT_TEMP_REQUEST_DATA;
   info.pStructMsg = &request;
   tempRequestDataType got{};
-  EXPECT_TRUE(T_TEMP_bReadRequestData(&info, &got));
+  EXPECT_TRUE(U_TEMP_bReadRequestData(&info, &got));
   EXPECT_EQ(got.u32UserData, 64u);
   info.pMsgHeader = nullptr;
-  EXPECT_FALSE(T_TEMP_bReadRequestData(&info, &got));
+  EXPECT_FALSE(U_TEMP_bReadRequestData(&info, &got));
 }
 
 // ---- The task --------------------------------------------------------------------------
