@@ -15,14 +15,7 @@ TEST(TemperatureApp, FirstReadingBringsTheTemperatureAlarm) {
   ASSERT_TRUE(WaitForSplash(app)) << app.Output();
   std::ofstream(app.board + "/dev/ainput2") << 2000 << "\n";  // 26.0 °C
   ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
-  AppSleep(1500);
-  ASSERT_TRUE(app.Tap(APP_KEY_EXIT));  // the quick setup of a first start
-  AppSleep(500);
-  // The review view's express menu first, then the main menu.
-  for (int i = 0; i < 2; i++) {
-    ASSERT_TRUE(app.Tap(APP_KEY_MENU));
-    AppSleep(500);
-  }
+  ASSERT_TRUE(AppOpenMainMenuAfterFirstStart(app));
   const bool found = AppSelectMenuRow(app, "Temp. Alarm");
   KeepPng(app, "temperature_alarm_menu.png");
   ASSERT_TRUE(found) << app.Output();
