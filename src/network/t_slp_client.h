@@ -4,4 +4,66 @@
 // every message disposed of.
 #pragma once
 
+#include "common/gmsg.h"
+#include "kernel/l_mbox.h"
+
 void T_SLP_CLIENT_vMain(void);
+
+// ---- Messages between the network source selection and the consuming tasks ----
+
+// The rows of the source selection ("SN2D" .. "SNT4").
+enum SERVICE_SEL : U32 {
+  SERVICE_SEL_SONAR_2D = 0,
+  SERVICE_SEL_SONAR_PB = 1,
+  SERVICE_SEL_SONAR_FK = 2,
+  SERVICE_SEL_SONAR_360 = 3,
+  SERVICE_SEL_GPS = 4,
+  SERVICE_SEL_TEMP1 = 5,
+  SERVICE_SEL_TEMP2 = 6,
+  SERVICE_SEL_TEMP3 = 7,
+  SERVICE_SEL_TEMP4 = 8
+};
+
+// The source dialogs: not found 1..9, lost 10..18.
+enum DIALOG_TYPE_ENUM : U32 {
+  DIA_SONAR_2D_SOURCE_NOT_FOUND = 1,
+  DIA_GPS_SOURCE_NOT_FOUND = 5,
+  DIA_TEMP1_SOURCE_NOT_FOUND = 6,
+  DIA_SONAR_2D_SOURCE_LOST = 10,
+  DIA_GPS_SOURCE_LOST = 14,
+  DIA_TEMP1_SOURCE_LOST = 15,
+  DIA_TEMP4_SOURCE_LOST = 18
+};
+
+enum CONNECTION_LOST_REASON : U32 {
+  CONNECTION_LOST_NOT_FOUND = 1,
+  CONNECTION_LOST_REG_FAILED = 2,
+  CONNECTION_LOST_TIMEOUT = 3,
+  CONNECTION_LOST_DISCONNECT = 4
+};
+
+// CMD_ID_NETWORK_REGISTER_4DATA (122), to a consuming task: use (bRegister)
+// or stop using the server at ip (network order) and port.
+typedef struct {
+  GENERIC_MESSAGE header;
+  BOOLEAN bRegister;
+  U32 ip;
+  U32 port;
+  U32 userData;
+  U32 userDataLocal;
+} NETWORK_REGISTER_4DATA_MESSAGE;
+
+// CMD_ID_NETWORK_SERVER_CONNECT_MESSAGE (120), to mailbox 55.
+typedef struct {
+  GENERIC_MESSAGE header;
+  GMSG_ADDRESS sServerAddress;
+  SERVICE_SEL eService;
+} NETWORK_SERVER_CONNECT_MESSAGE;
+
+// CMD_ID_NETWORK_SERVER_CONNECTION_LOST_MESSAGE (121), to mailbox 55.
+typedef struct {
+  GENERIC_MESSAGE header;
+  U32 u32SourceEnum;  // DIALOG_TYPE_ENUM
+  GMSG_ADDRESS sServerAddress;
+  CONNECTION_LOST_REASON eConnectionLostReason;
+} NETWORK_SERVER_CONNECTION_LOST_MESSAGE;

@@ -176,6 +176,17 @@ bool AppStartFromOptions(AppProcess& app) {
   return app.Tap(APP_KEY_RIGHT) && Logged(app, "system started, state 4", 5000);
 }
 
+bool AppOpenMainMenuAfterFirstStart(AppProcess& app) {
+  AppSleep(1500);
+  if (!app.Tap(APP_KEY_EXIT)) return false;
+  AppSleep(500);
+  for (int i = 0; i < 2; i++) {
+    if (!app.Tap(APP_KEY_MENU)) return false;
+    AppSleep(500);
+  }
+  return true;
+}
+
 bool AppHideReviewView(AppProcess& app) {
   // The view's express menu, the main menu, its Views tab, the view's row
   // stepped to "Hidden", back up to the tabs and left to the first tab.

@@ -117,6 +117,10 @@ size_t Differ(const std::vector<U32>& a, const std::vector<U32>& b);
 // From the splash, MENU and the start-up options' line taken with the right
 // key (the simulator, without a transducer): true once the system started.
 bool AppStartFromOptions(AppProcess& app);
+// After AppStartFromOptions on a first start: the quick setup left with
+// EXIT, then MENU twice (the snapshot and recording view's express menu,
+// then the main menu, on its first tab "Alarms").
+bool AppOpenMainMenuAfterFirstStart(AppProcess& app);
 // Hides the snapshot and recording view (the first view of a fresh unit) in
 // the Views tab, from the view with no menu open, and leaves the main menu
 // on its first tab: the unit then shows no view, as before any view existed.

@@ -70,14 +70,7 @@ TEST(BatteryApp, LowBatteryAlarmIsInTheAlarmsTab) {
   AppProcess app(pelvar_test_base(), "fake_transducer nodisclaimer quit_sec 60");
   ASSERT_TRUE(WaitForSplash(app)) << app.Output();
   ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
-  AppSleep(1500);
-  ASSERT_TRUE(app.Tap(APP_KEY_EXIT));  // the quick setup of a first start
-  AppSleep(500);
-  // The review view's express menu first, then the main menu.
-  for (int i = 0; i < 2; i++) {
-    ASSERT_TRUE(app.Tap(APP_KEY_MENU));
-    AppSleep(500);
-  }
+  ASSERT_TRUE(AppOpenMainMenuAfterFirstStart(app));
   const bool found = AppSelectMenuRow(app, "Low Battery Alarm");
   KeepPng(app, "battery_low_alarm_menu.png");
   ASSERT_TRUE(found);

@@ -178,14 +178,16 @@ TEST(Readouts, SystemStatusShowsItsInstrumentationRow) {
     unsigned x = 0, row = 0;
     ASSERT_TRUE(app.ShownScreenPng(png) && p.Load(png));
     Keep(png, "readouts_setup_tab.png");
-    // open it; Readout 1 (the depth, now that the unit has one) stepped on
-    // to "Timer"
+    ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));  // open it
+    AppSleep(500);
+    // Readout 1 stepped through the readouts (the temperatures of the board's
+    // inputs and the depth among them, sorted by name) to "Timer".
     bool bTimer = false;
-    for (int i = 0; i < 6 && !bTimer; i++) {
+    for (int i = 0; i < 10 && !bTimer; i++) {
       ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
       AppSleep(500);
       ASSERT_TRUE(app.ShownScreenPng(png) && p.Load(png));
-      bTimer = i > 0 && FindText(p, "Timer", &x, &row, std_11x14_font_def_ptr);
+      bTimer = FindText(p, "Timer", &x, &row, std_11x14_font_def_ptr);
     }
     Keep(png, "readouts_select_readouts.png");
     EXPECT_TRUE(FindText(p, "Readout 1", &x, &row));
