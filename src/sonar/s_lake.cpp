@@ -60,8 +60,8 @@ const Bait BaitBall[] = {{900, 3.0f, 0.5f}, {5200, 2.5f, 0.75f}};
 // The bottom's return on ground of hardness 64, how long its tail takes to
 // fall by 1/e there (microseconds), and the half-angle of each beam
 // (radians): the edge of the beam meets the bottom later than its centre.
-const S32 s32BottomReturnLevel[4] = {120, 160, 160, 160};
-const float fTailMicroSeconds[4] = {2400.0f, 1800.0f, 1000.0f, 1000.0f};
+const S32 s32BottomReturnLevel[4] = {210, 160, 160, 160};
+const float fTailMicroSeconds[4] = {3600.0f, 1800.0f, 1000.0f, 1000.0f};
 const float fHalfAngle[4] = {0.35f, 0.17f, 0.6f, 0.6f};
 const float fFishBeamFactor[4] = {15, 10, 5, 5};
 const float fBaitBeamFactor[4] = {75, 50, 25, 25};
