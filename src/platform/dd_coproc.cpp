@@ -50,6 +50,7 @@ struct Fake {
   U32 next = 0;       // next sequence to answer
   bool commanded = false;
   U32 taken = 0;  // commands taken since the device was opened
+  U32 reads = 0;  // reads asked for since the device was opened
 };
 
 Fake s_fake;
@@ -175,6 +176,7 @@ int DD_COPROC_nOpen(const char* pcBoardPath) {
     s_fake.sequences = s_fake.next = 0;
     s_fake.commanded = false;
     s_fake.taken = 0;
+    s_fake.reads = 0;
   }
   return fd;
 }
@@ -211,6 +213,7 @@ ssize_t DD_COPROC_nRead(int fd, U8* pau8Data, U32 u32Size) {
   {
     std::lock_guard<std::mutex> hold(s_fake.lock);
     if (fd < 0 || fd != s_fake.fd) return bDeviceReady(fd, POLLIN) ? read(fd, pau8Data, u32Size) : -1;
+    s_fake.reads++;
     std::string mode = DD_STANDIN_sReadWord(fd);
     if (mode == "fail") {
       errno = EIO;
@@ -257,4 +260,9 @@ U32 DD_COPROC_u32LastCommand(U8* pau8Command) {
   std::lock_guard<std::mutex> hold(s_fake.lock);
   if (pau8Command) memcpy(pau8Command, s_fake.command, DD_COPROC_COMMAND_BYTES);
   return s_fake.taken;
+}
+
+U32 DD_COPROC_u32Reads(void) {
+  std::lock_guard<std::mutex> hold(s_fake.lock);
+  return s_fake.reads;
 }

@@ -55,6 +55,9 @@ void DD_COPROC_vClose(int fd);
 // pau8Command, which may be null); returns how many commands it took since
 // the stand-in was opened.
 U32 DD_COPROC_u32LastCommand(U8* pau8Command);
+// How many reads the fake was asked for since the stand-in was opened,
+// failed ones too.
+U32 DD_COPROC_u32Reads(void);
 // A scene: fills u32Samples samples of the echo that receiver channel
 // u8Channel hears of a pulse of u16FrequencykHz. Called under the fake's
 // lock, on the reading thread.

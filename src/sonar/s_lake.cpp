@@ -57,8 +57,12 @@ struct Bait {
 };
 const Bait BaitBall[] = {{900, 3.0f, 0.5f}, {5200, 2.5f, 0.75f}};
 
-const S32 s32BottomReturnLevel[4] = {120, 160, 160, 160};
-const float fDecayRate[4] = {1.0f / 128000, 7.0f / 640000, 1.0f / 80000, 1.0f / 80000};
+// The bottom's return on ground of hardness 64, how long its tail takes to
+// fall by 1/e there (microseconds), and the half-angle of each beam
+// (radians): the edge of the beam meets the bottom later than its centre.
+const S32 s32BottomReturnLevel[4] = {210, 160, 160, 160};
+const float fTailMicroSeconds[4] = {3600.0f, 1800.0f, 1000.0f, 1000.0f};
+const float fHalfAngle[4] = {0.35f, 0.17f, 0.6f, 0.6f};
 const float fFishBeamFactor[4] = {15, 10, 5, 5};
 const float fBaitBeamFactor[4] = {75, 50, 25, 25};
 
@@ -148,21 +152,28 @@ void S_LAKE_vPing(U32 u32Counter, U8 u8Beam, U32 u32SpeedOfSound, U8* p, U32 n, 
   const float depth = S_LAKE_fDepth(counter, beam, &hardness, &slope);
   const U32 bottom = S_LAKE_u32Sample(depth, c);
 
-  // The bottom and its multiples: a rise over a few samples, then a decay
-  // that is slower on soft ground.
+  // The bottom and its multiples: a rise over a few samples to the return
+  // straight below, then the tail of the returns from the rest of the beam's
+  // footprint and from within the ground: it lasts at least the beam's
+  // spread over the bottom, and hard ground returns stronger and longer
+  // than soft. No sample of the tail reaches the return straight below.
   const U32 echoes = beam < 2 ? 3 : 2;
   const U32 rise = static_cast<U32>((1.0f + fabsf(slope) * 0.6667f) * 7.0f);
-  const float decay = 1.0f - S_LAKE_SAMPLE_PERIOD_US * fDecayRate[beam] * static_cast<float>(hardness) *
-                                 (depth > 10.0f ? 1.0f : 10.0f / depth);
+  const float spread = depth * 2000000.0f / static_cast<float>(c) * (1.0f / cosf(fHalfAngle[beam]) - 1.0f);
+  const float tail = fTailMicroSeconds[beam] * (0.75f + static_cast<float>(hardness) / 256.0f) + spread;
+  const float decay = expf(-static_cast<float>(S_LAKE_SAMPLE_PERIOD_US) / tail);
+  const float strength = static_cast<float>(s32BottomReturnLevel[beam] + (hardness - 64) / 4);
   for (U32 e = 1; e <= echoes; e++) {
     const U32 start = bottom * e;
     const float loss = static_cast<float>(e - 1) * (60.0f - static_cast<float>(hardness) / 8.0f);
-    float level = static_cast<float>(s32BottomReturnLevel[beam]) - loss;
+    float level = fminf(strength - loss, 255.0f);
     if (level <= 1.0f) break;
     for (U32 t = 0; t < rise; t++) vRaise(p, n, start + t, static_cast<S32>(level * (t + 1) / rise));
+    const S32 below = static_cast<S32>(level) - 1;
     for (U32 i = start + rise; i < n && level >= 1.0f / 512; i++) {
-      vRaise(p, n, i, static_cast<S32>(level) + static_cast<S32>(u32Random(pu32Seed) % 19) - 9);
-      level *= decay > 0.5f ? decay : 0.5f;
+      level *= decay;
+      const S32 v = static_cast<S32>(level) + static_cast<S32>(u32Random(pu32Seed) % 19) - 9;
+      vRaise(p, n, i, v < below ? v : below);
     }
   }
 

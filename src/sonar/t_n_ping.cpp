@@ -511,6 +511,33 @@ U32 u32SimulatedPPIPositionInfo(void) {
   return w;
 }
 
+// A coprocessor whose answers fail: the task waits after each failed read,
+// from 2 ms doubling up to 100 ms while the failures go on, so that a silent
+// or broken coprocessor costs next to nothing; the first good answer ends
+// the wait. The failure is logged when it starts and when it ends.
+constexpr U32 FAIL_WAIT_FIRST_MS = 2;
+constexpr U32 FAIL_WAIT_MAX_MS = 100;
+U32 s_u32FailWaitMs = 0;  // 0: the answers are good
+U32 s_u32FailedAnswers = 0;
+
+void vAnswerFailed(void) {
+  if (s_u32FailWaitMs == 0) {
+    log_me("t_n_ping: the sonar coprocessor gives no answer: reading again at most every %u ms", FAIL_WAIT_MAX_MS);
+    s_u32FailWaitMs = FAIL_WAIT_FIRST_MS;
+  } else {
+    s_u32FailWaitMs = std::min(2 * s_u32FailWaitMs, FAIL_WAIT_MAX_MS);
+  }
+  s_u32FailedAnswers++;
+  L_CLOCK_Sleep(s_u32FailWaitMs);
+}
+
+void vAnswerGood(void) {
+  if (s_u32FailWaitMs == 0) return;
+  log_me("t_n_ping: the sonar coprocessor answers again after %u failed reads", s_u32FailedAnswers);
+  s_u32FailWaitMs = 0;
+  s_u32FailedAnswers = 0;
+}
+
 // One answer into u32Count descriptors (receive channels 0 .. u32Count-1),
 // sent on to the router; the command was handled by the caller.
 void vReadAndRoute(PING_DESCRIPTOR* const* ap, U32 u32Count, BOOLEAN bImaging) {
@@ -523,10 +550,10 @@ void vReadAndRoute(PING_DESCRIPTOR* const* ap, U32 u32Count, BOOLEAN bImaging) {
   const U8* data = nullptr;
   if (!bReadAnswer(&sequence, &data)) {
     for (U32 i = 0; i < u32Count; i++) U_PING_vReturnDescriptor(ap[i]);
-    // A coprocessor that fails at once must not make the task spin.
-    L_CLOCK_Sleep(2);
+    vAnswerFailed();
     return;
   }
+  vAnswerGood();
   const BOOLEAN bSimulation = bSimulationState(U_PING_eGetSystemState());
   for (U32 i = 0; i < u32Count; i++) {
     vConvertSideScanTxSequenceToPingDescriptor(static_cast<U8>(i), &sequence, ap[i]);
@@ -1504,6 +1531,8 @@ void T_N_PING_vStartUp(void) {
     U_RESET_vReset(FALSE, FALSE);
   }
   vDropAllClients();
+  s_u32FailWaitMs = 0;
+  s_u32FailedAnswers = 0;
   T_N_PING_vRegisterDatabaseItems(FALSE);
   BOOLEAN bSonar = TRUE;
   H_DATABASE_bFetchBoolean(FCID("SSEN"), &bSonar, nullptr, nullptr);

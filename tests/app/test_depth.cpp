@@ -117,9 +117,9 @@ U32 PeakDepthSamples(const std::vector<U8>& in, U32 from, U32 to) {
 }  // namespace
 
 // In normal run the depth follows the lake's bottom as the 200 kHz beam
-// finds it (PredictedDepthAt), smoothed over half a second; where the lake
-// is too shallow and hard for the finder (its echo too short) nothing is
-// published. With the fake's built-in scene the depth is its 10 m bottom by
+// finds it (PredictedDepthAt), smoothed over half a second, over every
+// stretch of the lake, shallow and hard ones too: after the first seconds of
+// pinging no second passes without a depth. With the fake's built-in scene the depth is its 10 m bottom by
 // the same rule. It is published at most four times a second; silenced,
 // the unit's depth goes stale after its 6-second time-out.
 TEST(DepthApp, FollowsTheLakeAndTimesOutWhenTheSonarFalls) {
@@ -151,8 +151,10 @@ TEST(DepthApp, FollowsTheLakeAndTimesOutWhenTheSonarFalls) {
       compared++;
     }
   }
-  // a lake deeper than 6.5 m is always found
-  if (shallowest > 6.5) EXPECT_GE(compared, 40);
+  EXPECT_GE(compared, 40) << "shallowest " << shallowest;
+  const std::vector<Line> found = Depths(app.Output(), "IDEP");
+  for (size_t k = 1; k < found.size(); k++)
+    EXPECT_LE(found[k].clockMs - found[k - 1].clockMs, 1000) << "no depth before " << found[k].clockMs << " ms";
 
   // The built-in scene: a ring-down and a bottom at 10 m.
   std::ofstream(app.board + "/dev/sonar0") << "flat\n";
@@ -187,6 +189,8 @@ TEST(DepthApp, FollowsTheLakeAndTimesOutWhenTheSonarFalls) {
   ASSERT_FALSE(last.empty());
   EXPECT_GE(gone - last.back().clockMs, 6000);
   EXPECT_LE(gone - last.back().clockMs, 8500);
+  // the failure is logged once, not at every read
+  EXPECT_EQ(Count(out, "the sonar coprocessor gives no answer"), 1u);
   EXPECT_EQ(app.Stop(), 2) << out;
   EXPECT_EQ(out.find("FATAL"), std::string::npos);
 }

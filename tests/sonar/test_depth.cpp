@@ -8,6 +8,9 @@
 
 #include "pelvar_task_test.h"
 #include "sonar/s_depth.h"
+#include "sonar/s_filter.h"
+#include "sonar/s_lake.h"
+#include "sonar/s_tvg.h"
 #include "sonar/t_n_process.h"
 
 namespace {
@@ -338,4 +341,51 @@ TEST(WindowTest, RelockOnAMuchStrongerEchoAndTheModifiedSecondReturn) {
   EXPECT_EQ(u.u32LastLockedDepthMicroseconds, 0u) << "the modified test leaves the tracker";
   m[2].u32PeakIndex = 630;
   EXPECT_EQ(S_DEPTHALGORITHMS_u8SecondReturnTest(m, 3, 26, &u, TRUE, TRUE), DEPTH_NO_CANDIDATE);
+}
+
+// The simulated lake heard ten times a second over its whole track on the
+// 200 kHz and the low-frequency beam, through the unit's chain (averaged over
+// pings, gained) into the finder: a real bottom echo is long enough for the
+// finder's rules, so after the first pings every stretch of the lake shows
+// its depth, near the depth the lake puts under the boat, with no gap longer
+// than a second.
+TEST_F(BottomFinder, FindsTheLakeBottomOverTheWholeTrack) {
+  constexpr U32 SAMPLES = 1100, PINGS_PER_COUNT = 2, SETTLE = 20, MAX_GAP = 10;
+  const struct {
+    BEAM beam;
+    U32 hz;
+  } beams[] = {{1, 200000}, {0, 83000}};
+  for (const auto& b : beams) {
+    S_DEPTH_vInit();
+    std::vector<U8> raw(SAMPLES), averaged(SAMPLES), tvg(SAMPLES);
+    PING_DESCRIPTOR p{};
+    p.Beam = b.beam;
+    p.u32NumberOfSamples = SAMPLES;
+    p.u32SamplePeriodMicroSeconds = 26;
+    p.u32TransmitFrequencyHertz = b.hz;
+    p.pu8RawSonarData = raw.data();
+    p.pu8TvgdData = tvg.data();
+    S_FILTER_vInitExponentialAverageData();
+    U32 seed = 7, gap = 0, longest = 0, worstAt = 0, found = 0, pings = 0;
+    double worstError = 0;
+    for (U32 counter = 0; counter < S_LAKE_TRACK_LENGTH + SETTLE; counter += PINGS_PER_COUNT, pings++) {
+      S_LAKE_vPing(counter, b.beam, 1463, raw.data(), SAMPLES, &seed);
+      S_FILTER_vGetExponentialAverageData(SAMPLES, b.beam, raw.data(), averaged.data(), 3);
+      S_TVG_TvgRawSonar(&p, averaged.data(), tvg.data(), 5, TRUE, WATER_FRESH, 0);
+      p.u32TimeStampMilliSeconds = counter * 50;
+      const double depth = S_DEPTH_u32FindDepth(&p, 208, SAMPLES * 26) * (1463 * 0.0000005);
+      if (counter < SETTLE) continue;
+      if (depth > 0) {
+        found++;
+        worstError = std::max(worstError, std::fabs(depth - S_LAKE_fDepth(counter, b.beam, nullptr, nullptr)));
+        gap = 0;
+      } else if (++gap > longest) {
+        longest = gap;
+        worstAt = counter;
+      }
+    }
+    EXPECT_LE(longest, MAX_GAP) << "beam " << int(b.beam) << ": pings without a depth up to ping count " << worstAt
+                                << "; " << found << " of " << pings << " found";
+    EXPECT_LT(worstError, 0.5) << "beam " << int(b.beam);
+  }
 }

@@ -292,3 +292,20 @@ TEST_F(PingRunning, ShortOrFailedAnswersAreNoPings) {
   std::ofstream(m_base + "/board/dev/sonar0", std::ios::trunc) << "ok\n";
   EXPECT_FALSE(Consume(500).empty());
 }
+
+// A coprocessor that keeps failing is asked ever less often, up to one read
+// in 100 ms (a read every 2 ms would keep a core busy); the first good
+// answer brings the pings straight back.
+TEST_F(PingRunning, FailingCoprocessorIsAskedLessAndLess) {
+  StartPingTask();
+  ASSERT_FALSE(Consume(500).empty());
+  std::ofstream(m_base + "/board/dev/sonar0", std::ios::trunc) << "fail\n";
+  Consume(1000);  // what was on its way, and the wait growing to its cap
+  const U32 before = DD_COPROC_u32Reads();
+  Consume(1000);
+  const U32 reads = DD_COPROC_u32Reads() - before;
+  EXPECT_GE(reads, 3u) << "it goes on asking";
+  EXPECT_LE(reads, 15u) << "about ten a second at the cap";
+  std::ofstream(m_base + "/board/dev/sonar0", std::ios::trunc) << "ok\n";
+  EXPECT_FALSE(Consume(500).empty());
+}
