@@ -2,9 +2,29 @@
 #pragma once
 
 #include "graphics/u_view.h"
+#include "kernel/l_mbox.h"
 #include "kernel/l_types.h"
 
 void T_N_HISTORY_vMain(void);
+
+// The task's start-up before its loop: settings, timers, the display state;
+// then TRUE in gbSonarWindowsSetup and semaphore 220 for the processing task.
+void T_N_HISTORY_vInitialise(void);
+// The semaphores the loop waits on now (zero-terminated): the mailbox alone
+// while the sonar is off and no network sonar is taken; the real-time strip's
+// semaphore 128 only while a strip can be updated.
+const SEMA* T_N_HISTORY_pWaitList(void);
+// One wake-up of the loop by a semaphore other than the mailbox's.
+void T_N_HISTORY_vHandleSemaphore(SEMA sema);
+// One mailbox message (not disposed of). FALSE once the task has shut down.
+BOOLEAN T_N_HISTORY_bHandleMessage(GENERIC_MESSAGE* pMsg);
+// (Re)starts the 2 s delay after which the transducer selection is applied,
+// so that a burst of selection changes is applied once.
+void T_N_HISTORY_vUpdateAllViews(void);
+// Switches the transducer views off and on again for the selected sources.
+void T_N_HISTORY_vApplyTransducerSelection(void);
+// TRUE once the start-up has built the windows.
+extern BOOLEAN gbSonarWindowsSetup;
 // Told TRUE when the buzzer has gone quiet, FALSE when a tone pulse starts.
 void T_N_HISTORY_vUpdateToneState(BOOLEAN bQuiet);
 // The last state told (TRUE: quiet).
