@@ -78,3 +78,67 @@ void S_FISHMARK_vInitialiseHistory(FISH_TARGET_HISTORY* pFishTargetHistory);
 void S_FISHMARK_vEncodeFishTargetList(const FISH_TARGET_LIST* pList, U8* pau8Out);
 // TRUE for every water type that the fish rules treat as salt water.
 BOOLEAN S_FISHMARK_bSaltWater(U32 u32WaterType);
+
+// ---- Finding and sizing fish ------------------------------------------------------
+
+constexpr U32 FISH_SENSITIVITY_ROWS = 11;  // Fishmark sensitivity 0..10
+constexpr U8 FISH_SENSITIVITY_MAX = 10;
+
+// Amplitude thresholds of one sensitivity: above u8Large a fish is large,
+// above u8Medium medium, else small.
+typedef struct {
+  U8 u8Small;
+  U8 u8Medium;
+  U8 u8Large;
+} FISH_SIZE_THRESHOLD;
+
+typedef struct {
+  U8 u8MaxPeak;  // the peak above which an echo is too strong (before the 5/4 widening)
+  FISH_SIZE_THRESHOLD Table[FISH_SENSITIVITY_ROWS];
+} FISH_SIZING_TABLE;
+
+extern const FISH_SIZING_TABLE FishThresholdTable50kHzFresh;
+extern const FISH_SIZING_TABLE FishThresholdTable50kHzSalt;
+extern const FISH_SIZING_TABLE FishThresholdTable83kHzFresh;
+extern const FISH_SIZING_TABLE FishThresholdTable83kHzSalt;
+extern const FISH_SIZING_TABLE FishThresholdTable83kHzFreshOMII;
+extern const FISH_SIZING_TABLE FishThresholdTable83kHzSaltOMII;
+extern const FISH_SIZING_TABLE FishThresholdTable200kHzFresh;
+extern const FISH_SIZING_TABLE FishThresholdTable200kHzSalt;
+extern const FISH_SIZING_TABLE FishThresholdTable200kHzFreshOMII;
+extern const FISH_SIZING_TABLE FishThresholdTable200kHzSaltOMII;
+extern const FISH_SIZING_TABLE FishThresholdTableQuadBeam455kHzFresh;
+extern const FISH_SIZING_TABLE FishThresholdTableQuadBeam455kHzSalt;
+extern const FISH_SIZING_TABLE FishThresholdTableBroadflank455kHzFresh;
+extern const FISH_SIZING_TABLE FishThresholdTableBroadflank455kHzSalt;
+
+struct tagPING_DESCRIPTOR;
+
+// The sizing table of a ping: by beam (0 low-frequency, 1 200 kHz, 2 and 3
+// the 455 kHz side beams), the ping's transmit frequency (50,000 Hz picks
+// the 50 kHz tables on beam 0), the down-looking (u8Transducer0) and imaging
+// (u8Transducer1) transducers of the views (11 the Omnisond 2, 3 Broadflank)
+// and the water type. Null for any other beam.
+const FISH_SIZING_TABLE* S_FISHMARK_pGetSizingTable(U8 beam, U32 u32TransmitFrequencyHertz, U8 u8Transducer0,
+                                                    U8 u8Transducer1, U32 u32WaterType);
+
+// The echo time searched for fish, microseconds: the ping's depth, except
+// that salt water on beam 0 from 30 m searches 0.8 of it, but no less than
+// 30 m. 0 for a depth that is not a positive number.
+U32 S_FISHMARK_u32SearchMicroSeconds(float fDepthMetres, U8 beam, U32 u32WaterType);
+
+// The fish in the water column of a gain-corrected ping, the six strongest
+// first, into pFishTargetList (never simulated). eWaterType is a WATER_TYPE;
+// the Fishmark sensitivity indexes the table rows: a value above 10 (a
+// setting written by another unit or a script) is used as 10, with a log
+// line. A ping of a beam other than 0 to 3 has no sizing table: it is
+// logged ("Invalid beam") and yields an empty list. Holds RES_FISHMARK.
+void S_FISHMARK_vScanForFish(FISH_TARGET_LIST* pFishTargetList, const struct tagPING_DESCRIPTOR* pReturn,
+                             U32 eWaterType, U32 u32FishSensitivity);
+
+// Merges the fish of pNewFish into pExistingFish: a fish within the
+// duplicate distance (about 0.3 m of echo time) of an existing one only
+// raises that one's size and beam; others are appended while the list
+// holds fewer than six. A simulated new list marks the existing one
+// simulated. Holds RES_FISHMARK.
+void S_FISHMARK_vMergeFishTargetLists(FISH_TARGET_LIST* pExistingFish, const FISH_TARGET_LIST* pNewFish);
