@@ -122,3 +122,22 @@ extern const ICON b800x600_splashscreen;
 extern const ICON bModelNumberIcon413;
 extern const ICON bModelNumberIcon414;
 extern const ICON CursorKey;
+
+// Sonar views: fish symbols (small, medium, large) of the low-frequency
+// (coloured) and 200 kHz down beams, of the left and right side beams, and
+// of the vertically scrolling side pictures.
+extern const ICON SmfishClr_icon;
+extern const ICON MedfishClr_icon;
+extern const ICON LrgfishClr_icon;
+extern const ICON Smfish_icon;
+extern const ICON Medfish_icon;
+extern const ICON Lrgfish_icon;
+extern const ICON fish_scl_icon;
+extern const ICON fish_mcl_icon;
+extern const ICON fish_lcl_icon;
+extern const ICON fish_scr_icon;
+extern const ICON fish_mcr_icon;
+extern const ICON fish_lcr_icon;
+extern const ICON VertFishS_icon;
+extern const ICON VertFishM_icon;
+extern const ICON VertFishL_icon;
