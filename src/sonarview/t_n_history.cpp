@@ -20,7 +20,10 @@
 #include "kernel/l_sema.h"
 #include "kernel/l_timer.h"
 #include "sonar/s_transducer.h"
+#include "sonarview/s_grayscale.h"
 #include "sonarview/t_n_history_conf.h"
+#include "sonarview/t_n_history_ranges.h"
+#include "sonarview/t_n_history_windows.h"
 #include "system/error.h"
 #include "system/h_database.h"
 #include "system/h_memory.h"
@@ -28,8 +31,6 @@
 #include "system/u_reset.h"
 #include "ui/s_speedalarm.h"
 #include "ui/u_menu.h"
-
-BOOLEAN gbSonarWindowsSetup = FALSE;
 
 namespace {
 std::atomic<BOOLEAN> s_bToneQuiet{TRUE};
@@ -140,6 +141,47 @@ void vNoteTransducerChange(FOURCHARID id, U32 v) {
   T_N_HISTORY_vUpdateAllViews();
 }
 
+// The view-wide settings the windows and the column pipeline read.
+void vPublishViewInfo(void) {
+  const HISTORY_SETTINGS& h = g_sHistorySettings;
+  L_MUTEX_Hold hold(RES_S_INFO);
+  SonarViewInfo.u32RTSWidth = h.u32RTSWidth;
+  SonarViewInfo.u32DepthLines = h.u32DepthLines;
+  SonarViewInfo.u32ZoomLevel = h.u32ZoomLevel;
+  SonarViewInfo.u32ChartSpeed = h.u32ChartSpeed;
+  SonarViewInfo.BottomView = static_cast<POST_PROCESS_MODE>(h.BottomView);
+  SonarViewInfo.unitsDepth = h.unitsDepth;
+  SonarViewInfo.fMinDepthRangeDifference = h.fMinDepthRangeDifference;
+  SonarViewInfo.bFishmark = h.bFishmark;
+  SonarViewInfo.bColorIntensityBar = h.bColorIntensityBar;
+  SonarViewInfo.bBottomLockZoom = h.bBottomLockZoom;
+  SonarViewInfo.fBottomRange = h.fBottomRange;
+  SonarViewInfo.eQuadLayout = static_cast<QUAD_LAYOUT>(h.eQuadLayout);
+}
+
+// The grey-scale tables of the 2D, side and Plumbscan pictures.
+void vRebuildGreyTables(void) {
+  const HISTORY_SETTINGS& h = g_sHistorySettings;
+  S_GRAYSCALE_vRecalulateGrayScaleTable(&StandardBeamGrayScaleTable, h.u8FullScreenSensitivity200kHz, 10, 10,
+                                        static_cast<POST_PROCESS_MODE>(h.BottomView), h.u8PallorbarLevel, 0);
+  S_GRAYSCALE_vRecalulateGrayScaleTable(&SidescanGrayScaleTable, static_cast<U8>(h.u32SideScanSensitivity),
+                                        static_cast<U8>(h.u32SideScanGamma), static_cast<U8>(h.u32SideScanContrast),
+                                        POST_PROCESS_SIDESCAN, 0, 0);
+  S_GRAYSCALE_vRecalulateGrayScaleTable(&PlumbscanGrayScaleTable, static_cast<U8>(h.u32PlumbscanSensitivity),
+                                        static_cast<U8>(h.u32PlumbscanGamma),
+                                        static_cast<U8>(h.u32PlumbscanContrast), POST_PROCESS_SIDESCAN, 0, 0);
+}
+
+// A new layout of the windows for the current view, its ranges, and a
+// rebuild of every picture.
+void vNewLayout(void) {
+  vSetupSonarWindows();
+  vCalculateDisplayedDepthRanges(TRUE);
+  vTriggerAllTotalScreenUpdate();
+  bForceResample = TRUE;
+  L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
 // The task's copies of the settings it mirrors; a change of the transducer
 // selection or of the sources is applied after the selection delay.
 void vHandleNewData(const MESSAGE_NEW_DATA* p) {
@@ -200,6 +242,40 @@ void vHandleNewData(const MESSAGE_NEW_DATA* p) {
     case FCID("YST2"):
     case FCID("YST3"):
     case FCID("YST4"): vNoteTransducerChange(p->FourCharId, u); break;
+    case FCID("SSSS"): h.u32SideScanSensitivity = u; break;
+    case FCID("SSSN"): h.u32SideScanContrast = h.u32SideScanGamma = u; break;
+    case FCID("SDSS"): h.u32PlumbscanSensitivity = u; break;
+    case FCID("SDSN"): h.u32PlumbscanContrast = h.u32PlumbscanGamma = u; break;
+    default: break;
+  }
+  vPublishViewInfo();
+  switch (p->FourCharId) {
+    case FCID("SSS2"):
+    case FCID("SSWF"):
+    case FCID("SSBV"):
+    case FCID("YTVG"):
+    case FCID("SSSS"):
+    case FCID("SSSN"):
+    case FCID("SDSS"):
+    case FCID("SDSN"):
+      vRebuildGreyTables();
+      vTriggerAllTotalScreenUpdate();
+      bForceResample = TRUE;
+      L_SEMA_Signal(SEMA_VIEW_UPDATE);
+      break;
+    case FCID("CVEW"):
+    case FCID("CVAS"):
+    case FCID("YSSV"):
+    case FCID("SSWV"):
+    case FCID("SSQL"):
+    case FCID("SSZW"):
+    case FCID("SZCS"):
+    case FCID("SZDS"):
+    case FCID("SZDZ"):
+    case FCID("SZS2"):
+    case FCID("YST1"):
+    case FCID("YST3"):
+    case FCID("YST4"): vNewLayout(); break;
     default: break;
   }
 }
@@ -230,6 +306,9 @@ void T_N_HISTORY_vInitialise(void) {
                           &pMSSDelayYASRUpdateTimer, &s_pMSSRetractDoneTimer, &s_pDeploymentMessageTimer})
     pAllocateTimer(*pp);
   s_u32SupportedBeams = S_TRANSDUCER_u32GetBeamsSupportedByModel();
+  vInitialiseSonarHistoryStore(g_sHistorySettings.au32TransducerSelect[1]);
+  vPublishViewInfo();
+  vRebuildGreyTables();
   S_SPEEDALARM_vInitSpeedAlarms();
   gbSonarWindowsSetup = TRUE;
   L_SEMA_Signal(SEMA_TNHIST_WAIT);
