@@ -37,6 +37,8 @@
 #include "ui/s_speedalarm.h"
 #include "ui/u_menu.h"
 
+BOOLEAN gbSonarWindowsSetup = FALSE;
+
 namespace {
 std::atomic<BOOLEAN> s_bToneQuiet{TRUE};
 
