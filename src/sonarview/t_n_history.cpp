@@ -332,11 +332,15 @@ void vHandleNewData(const MESSAGE_NEW_DATA* p) {
 // is locked to the bottom.
 void vSetupZoomLevelOrBottomRangeMenu(void) {
   static const MENU_LIMITS BottomRangeLimits = {U_FEET, 10.0f, 60.0f, 5.0f};
-  if (g_sHistorySettings.bBottomLockZoom)
+  static BOOLEAN s_bRegistered = FALSE;
+  if (g_sHistorySettings.bBottomLockZoom) {
     U_MENU_bRegisterHotSliderMenu(Bottom_Range, &slider_icon, MENU_SONAR_ZOOM, FCID("SSBR"), &BottomRangeLimits,
                                   nullptr, nullptr, nullptr, M_BASIC, SONAR_ZOOM_VIEW_PRIORITY, SPLIT_FULL_WINDOW);
-  else
+    s_bRegistered = TRUE;
+  } else if (s_bRegistered) {
     U_MENU_bUnregisterHotMenuItem(Bottom_Range, SONAR_ZOOM_VIEW_PRIORITY, SPLIT_FULL_WINDOW);
+    s_bRegistered = FALSE;
+  }
 }
 
 void vWaitForTask(FOURCHARID id) {
