@@ -19,6 +19,22 @@ BOOLEAN T_NAV_bIsMyBirdsEyeView(LAYER_ID eView) {
   return (eView == BIRDS_EYE_VIEW_PRIORITY || eView == CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY) ? TRUE : FALSE;
 }
 
+BOOLEAN T_NAV_bIsMyChartView(LAYER_ID eView) {
+  if (eView == UNKNOWN_VIEW) eView = U_VIEW_eCurrentView();
+  switch (eView) {
+    case CHART_VIEW_PRIORITY:
+    case CHART_PLUS_2D_VIEW_PRIORITY:
+    case CHART_PLUS_PLUMBSCAN_VIEW_PRIORITY:
+    case CHART_PLUS_SIDESCAN_VIEW_PRIORITY:
+    case CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY:
+    case CHART_PLUS_CHART_VIEW_PRIORITY:
+    case CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY:
+    case RADAR_PLUS_CHART_VIEW_PRIORITY: return TRUE;
+    case SONAR_PPI_PLUS_CHART_VIEW_PRIORITY: return U_VIEW_eCurrentSplit() == SPLIT_LEFT_WINDOW ? TRUE : FALSE;
+    default: return FALSE;
+  }
+}
+
 // The navigation task shows no snapshot preview yet, so there is nothing to
 // remove.
 void T_NAV_vUnRegisterSnapshotPreviewLayer(void) {}

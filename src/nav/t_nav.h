@@ -7,6 +7,10 @@ void T_NAV_vMain(void);
 // TRUE for the two bird's-eye chart views (23 and 25); UNKNOWN_VIEW (-3)
 // asks for the current view first. No side effects.
 BOOLEAN T_NAV_bIsMyBirdsEyeView(LAYER_ID eView);
+// TRUE when the view shows a chart: the chart view and the chart split views
+// (28, 35, 33, 38, 25, 26, 29, 66), and view 58 while the current split is
+// the left one; UNKNOWN_VIEW (-3) asks for the current view first.
+BOOLEAN T_NAV_bIsMyChartView(LAYER_ID eView);
 // Removes the navigation task's snapshot preview (layer
 // SNAPSHOT_PREVIEW_LAYER and its buffers) when one is shown; otherwise does
 // nothing. Called before the view changes.

@@ -176,3 +176,28 @@ BOOLEAN S_TRANSDUCER_bIsDefaultTransducer(void) {
   return selected == unitDefault;
 }
 
+
+// ---- Views and menus per transducer ------------------------------------------------------
+// No sonar view or sonar menu exists yet, so the enable operations have no
+// rows to switch; they keep the current transducer pair, which the sonar
+// display reads.
+
+void S_TRANSDUCER_vEnable(BOOLEAN bTransducerConnected) { (void)bTransducerConnected; }
+
+void S_TRANSDUCER_v2DEnable(U8 u8RequestedTransducer) { s_u8CurrentSelectedTransducer[0] = u8RequestedTransducer; }
+
+void S_TRANSDUCER_vImagingEnable(U8 u8RequestedTransducer) {
+  s_u8CurrentSelectedTransducer[1] = u8RequestedTransducer;
+}
+
+void S_TRANSDUCER_vOrbiscanEnable(U8 u8RequestedTransducer) { (void)u8RequestedTransducer; }
+
+void S_TRANSDUCER_vCompositeEnable(U8 u8RequestedTransducer, U32 u32RequestedTransducerElement) {
+  (void)u8RequestedTransducer;
+  (void)u32RequestedTransducerElement;
+}
+
+void S_TRANSDUCER_vComposite360Enable(U8 u8RequestedTransducer, U32 u32RequestedTransducerElement) {
+  (void)u8RequestedTransducer;
+  (void)u32RequestedTransducerElement;
+}

@@ -90,3 +90,15 @@ float S_TRANSDUCER_fMaximumDepthRangeMetres(void);
 U32 S_TRANSDUCER_u32GetElementBit(U32 u32SonarElementSelection, NET_SOURCE_TYPE eNetSourceType);
 void S_TRANSDUCER_vSetElementBit(U32* pu32SonarElementSelection, NET_SOURCE_TYPE eNetSourceType);
 void S_TRANSDUCER_vUnsetElementBit(U32* pu32SonarElementSelection, NET_SOURCE_TYPE eNetSourceType);
+
+// Views and menus of the transducer in use. vEnable switches every
+// transducer view and menu off; the others switch on those of one source's
+// transducer: 2D (which becomes current element 0), imaging (element 1),
+// the rotating sonar, and the views that combine sources (the source mask
+// has bits 1 2D, 2 Plumbscan, 4 Flankscan, 8 Orbiscan).
+void S_TRANSDUCER_vEnable(BOOLEAN bTransducerConnected);
+void S_TRANSDUCER_v2DEnable(U8 u8RequestedTransducer);
+void S_TRANSDUCER_vImagingEnable(U8 u8RequestedTransducer);
+void S_TRANSDUCER_vOrbiscanEnable(U8 u8RequestedTransducer);
+void S_TRANSDUCER_vCompositeEnable(U8 u8RequestedTransducer, U32 u32RequestedTransducerElement);
+void S_TRANSDUCER_vComposite360Enable(U8 u8RequestedTransducer, U32 u32RequestedTransducerElement);

@@ -1,51 +1,468 @@
-// HISTORYTASK: for now it only sets up the connected transducer and
-// registers its mailbox, on which the ping task waits; every message is then
-// taken and disposed of.
+// HISTORYTASK: the owner of the sonar display. It writes the sonar display
+// settings, builds the display state, tells the processing task when it may
+// start, applies the transducer selection 2 s after its last change, asks the
+// view task for a redraw when a real-time strip column is ready, and keeps
+// its copies of the settings. The columns are added by the processing task.
 #include "sonarview/t_n_history.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "common/datadict.h"
+#include "common/db_msg.h"
+#include "common/menu_priority.h"
 #include "common/ui_text.h"
+#include "graphics/g_icons.h"
+#include "graphics/g_png.h"
 #include "kernel/l_clock.h"
+#include "kernel/l_cmdid.h"
 #include "kernel/l_gen.h"
+#include "kernel/l_log.h"
 #include "kernel/l_mbox.h"
+#include "kernel/l_mutex.h"
+#include "kernel/l_sema.h"
+#include "kernel/l_timer.h"
 #include "sonar/s_transducer.h"
+#include "sonarview/s_grayscale.h"
+#include "sonarview/t_n_history_conf.h"
+#include "sonarview/t_n_history_ranges.h"
+#include "sonarview/t_n_history_windows.h"
 #include "system/error.h"
 #include "system/h_database.h"
+#include "system/h_memory.h"
+#include "system/h_ppi_motor.h"
 #include "system/u_reset.h"
+#include "ui/s_speedalarm.h"
+#include "ui/u_menu.h"
 
 namespace {
 std::atomic<BOOLEAN> s_bToneQuiet{TRUE};
 
-const char* const Connected_Transducer[NUM_LANGUAGES] = UI_TEXT(Connected_Transducer);
+const char* const Bottom_Range[NUM_LANGUAGES] = UI_TEXT(Bottom_Range);
 
-constexpr U32 DEFAULT_TRANSDUCER = 10;
+// The task's delay timers, each bound to its semaphore.
+TIMER_INFO* s_pTransducerSelectionDelay = nullptr;  // 201
+TIMER_INFO* pMSSDepthDelayTimer = nullptr;          // 256
+TIMER_INFO* s_pSidePositionLockDelay = nullptr;     // 254
+TIMER_INFO* s_pSweepSpeedAlarmDelay = nullptr;      // 255
+TIMER_INFO* s_pStartSweepingDelay = nullptr;        // 267
+TIMER_INFO* pMSSViewOffsetDelayTimer = nullptr;     // 265
+TIMER_INFO* pMSSDelayYASRUpdateTimer = nullptr;     // 266
+TIMER_INFO* s_pMSSRetractDoneTimer = nullptr;       // 269
+TIMER_INFO* s_pDeploymentMessageTimer = nullptr;    // 270
 
-// The connected transducer ("SSTS", the "Hi-Def Sidescan" when none is
-// stored) and its sonar sources ("SSES").
-void vRegisterTransducer(void) {
-  S32 state = 0;
-  while (!H_DATABASE_bFetchS32(FCID("CCST"), &state, nullptr, nullptr)) L_CLOCK_Sleep(1);
-  U32 transducer = DEFAULT_TRANSDUCER;
-  H_DATABASE_bFetchU32(FCID("SSTS"), &transducer, nullptr, nullptr);
-  U32 sources = S_TRANSDUCER_u32GetSonarSources(transducer > 254 ? 255 : static_cast<U8>(transducer));
-  if (state == STATE_SIMULATION || state == STATE_POINT_OF_SALE) sources |= 8;
-  L_CLOCK_Sleep(2000);
-  H_DATABASE_bUpdateEverythingU32(FCID("SSTS"), transducer, P_DEFAULT_SETTING, D_UNSIGNED32, Connected_Transducer,
-                                  DB_TIMEOUT_NEVER);
-  H_DATABASE_bUpdateEverythingU32(FCID("SSES"), sources, P_DEFAULT_SETTING, D_UNSIGNED32, Connected_Transducer,
-                                  DB_TIMEOUT_NEVER);
+constexpr TICKS TRANSDUCER_SELECTION_DELAY_MS = 2000;
+
+BOOLEAN s_bShutdown = FALSE;
+BOOLEAN s_bTransducerChanged = FALSE;
+BOOLEAN s_b2DBeamChange = FALSE;
+BOOLEAN s_bQuadBeamChange = FALSE;
+U32 s_u32SupportedBeamsLast2D = 0;
+U32 s_u32SupportedBeams = 0;
+// A real-time strip of the current view can take new columns. No sonar view
+// is drawn yet, so every strip counts as updateable.
+BOOLEAN s_bRtsWindowUpdateable = TRUE;
+
+// The lists the loop waits on. While a real-time strip updates, the list
+// also holds 255 (the sweep-speed alarm delay): without it an expiry of that
+// delay would go unserved for as long as the strip is shown.
+const SEMA kWaitMailboxOnly[] = {SEMA_MBOX_HISTORY, 0};
+const SEMA kWaitWithRts[] = {SEMA_MBOX_HISTORY,
+                             SEMA_UPDATE_HISTORY,
+                             SEMA_RTS,
+                             SEMA_TIMER_TRANSELECTION,
+                             SEMA_TIMER_SIDE_POSTION_LOCK,
+                             SEMA_TIMER_SWEEP_SPEED_ALARM,
+                             SEMA_TIMER_MSS_VIEW_OFFSET,
+                             SEMA_TIMER_MSS_YASR_DELAY,
+                             SEMA_TIMER_START_SWEEPING,
+                             SEMA_TIMER_RETRACT_WAIT,
+                             SEMA_TIMER_DEPLOYMENT_MSG,
+                             SEMA_TIMER_MSS_DEPTH,
+                             0};
+const SEMA kWaitWithoutRts[] = {SEMA_MBOX_HISTORY,
+                                SEMA_UPDATE_HISTORY,
+                                SEMA_TIMER_TRANSELECTION,
+                                SEMA_TIMER_SIDE_POSTION_LOCK,
+                                SEMA_TIMER_SWEEP_SPEED_ALARM,
+                                SEMA_TIMER_MSS_VIEW_OFFSET,
+                                SEMA_TIMER_MSS_YASR_DELAY,
+                                SEMA_TIMER_START_SWEEPING,
+                                SEMA_TIMER_RETRACT_WAIT,
+                                SEMA_TIMER_DEPLOYMENT_MSG,
+                                SEMA_TIMER_MSS_DEPTH,
+                                0};
+
+[[noreturn]] void vFatal(const char* file, int line, const char* text) {
+  ERROR_error(file, static_cast<U32>(line), text);
+  U_RESET_vReset(FALSE, FALSE);
+  for (;;) L_CLOCK_Sleep(1000);
+}
+
+TIMER_INFO* pAllocateTimer(TIMER_INFO*& rTimer) {
+  if (rTimer == nullptr) rTimer = L_TIMER_Allocate();
+  if (rTimer == nullptr) vFatal(__FILE__, __LINE__, "No timers available");
+  return rTimer;
+}
+
+BOOLEAN bSimulationOrPos(void) {
+  const U32 s = g_sHistorySettings.u32SystemState;
+  return (s == STATE_SIMULATION || s == STATE_POINT_OF_SALE) ? TRUE : FALSE;
+}
+
+U32 u32FetchU32(FOURCHARID id) {
+  U32 v = 0;
+  H_DATABASE_bFetchU32(id, &v, nullptr, nullptr);
+  return v;
+}
+
+U8 u8Transducer(U32 v) { return v > 255 ? 255 : static_cast<U8>(v); }
+
+// The sources shown: the local and the network sources while the sonar is on.
+void vUpdateElementSelect(void) {
+  HISTORY_SETTINGS& h = g_sHistorySettings;
+  h.u32SonarElementSelect = h.bSonarEnabled ? (h.u32LocalPingMask | h.u32NetworkPingMask) : 0;
+}
+
+// A 2D transducer whose beams differ from the last one seen (or a change to or
+// from the quad-beam transducer as imaging transducer) needs its views
+// switched off before they are switched on again.
+void vNoteTransducerChange(FOURCHARID id, U32 v) {
+  HISTORY_SETTINGS& h = g_sHistorySettings;
+  s_bTransducerChanged = TRUE;
+  if (id == FCID("YST1")) {
+    const U32 beams = S_TRANSDUCER_u32GetBeamsForTransducer(u8Transducer(v));
+    if (beams != s_u32SupportedBeamsLast2D) s_b2DBeamChange = TRUE;
+    s_u32SupportedBeamsLast2D = beams;
+    h.au32TransducerSelect[0] = v;
+  } else if (id == FCID("YST3")) {
+    if ((h.au32TransducerSelect[1] == 2) != (v == 2)) s_bQuadBeamChange = TRUE;
+    h.au32TransducerSelect[1] = v;
+  } else if (id == FCID("YST4")) {
+    h.au32TransducerSelect[2] = v;
+  }
+  T_N_HISTORY_vUpdateAllViews();
+}
+
+// The view-wide settings the windows and the column pipeline read.
+void vPublishViewInfo(void) {
+  const HISTORY_SETTINGS& h = g_sHistorySettings;
+  L_MUTEX_Hold hold(RES_S_INFO);
+  SonarViewInfo.u32RTSWidth = h.u32RTSWidth;
+  SonarViewInfo.u32DepthLines = h.u32DepthLines;
+  SonarViewInfo.u32ZoomLevel = h.u32ZoomLevel;
+  SonarViewInfo.u32ChartSpeed = h.u32ChartSpeed;
+  SonarViewInfo.BottomView = static_cast<POST_PROCESS_MODE>(h.BottomView);
+  SonarViewInfo.unitsDepth = h.unitsDepth;
+  SonarViewInfo.fMinDepthRangeDifference = h.fMinDepthRangeDifference;
+  SonarViewInfo.bFishmark = h.bFishmark;
+  SonarViewInfo.bColorIntensityBar = h.bColorIntensityBar;
+  SonarViewInfo.bBottomLockZoom = h.bBottomLockZoom;
+  SonarViewInfo.fBottomRange = h.fBottomRange;
+  SonarViewInfo.eQuadLayout = static_cast<QUAD_LAYOUT>(h.eQuadLayout);
+}
+
+// The grey-scale tables of the 2D, side and Plumbscan pictures.
+void vRebuildGreyTables(void) {
+  const HISTORY_SETTINGS& h = g_sHistorySettings;
+  S_GRAYSCALE_vRecalulateGrayScaleTable(&StandardBeamGrayScaleTable, h.u8FullScreenSensitivity200kHz, 10, 10,
+                                        static_cast<POST_PROCESS_MODE>(h.BottomView), h.u8PallorbarLevel, 0);
+  S_GRAYSCALE_vRecalulateGrayScaleTable(&SidescanGrayScaleTable, static_cast<U8>(h.u32SideScanSensitivity),
+                                        static_cast<U8>(h.u32SideScanGamma), static_cast<U8>(h.u32SideScanContrast),
+                                        POST_PROCESS_SIDESCAN, 0, 0);
+  S_GRAYSCALE_vRecalulateGrayScaleTable(&PlumbscanGrayScaleTable, static_cast<U8>(h.u32PlumbscanSensitivity),
+                                        static_cast<U8>(h.u32PlumbscanGamma),
+                                        static_cast<U8>(h.u32PlumbscanContrast), POST_PROCESS_SIDESCAN, 0, 0);
+}
+
+// The debugging dump (PELVAR_HISTORY_DUMP=1): every 2 s of real-time strip
+// columns the images of the windows that show a beam are written to
+// history<window>.png in the base directory and summed up in the log; while
+// the current view shows no sonar window the windows are laid out as the 2D
+// sonar view lays them out, so that the pictures fill.
+BOOLEAN bDumpHistory(void) {
+  static const BOOLEAN b = [] {
+    const char* env = getenv("PELVAR_HISTORY_DUMP");
+    return (env && env[0] == '1') ? TRUE : FALSE;
+  }();
+  return b;
+}
+
+constexpr U32 HISTORY_DUMP_MS = 2000;
+
+void vDumpHistory(void) {
+  static U64 u64Last = 0;
+  const U64 now = L_CLOCK_qwGetTimeInMillis();
+  if (now - u64Last < HISTORY_DUMP_MS) return;
+  u64Last = now;
+  for (U32 w = 0; w < SONAR_WINDOWS; w++) {
+    SONAR_WINDOW& W = SonarViewInfo.Window[w];
+    if (W.Beam >= DISPLAY_BEAMS || !W.ScreenHistory.pBmp) continue;
+    const std::string path = std::string(L_UTILS_cpGetPathnamePtr()) + "/history" + std::to_string(w) + ".png";
+    U32 filled = 0;
+    {
+      L_MUTEX_Hold hold(W.ScreenHistory.Resource);
+      const BITMAP* b = W.ScreenHistory.pBmp;
+      const COLOR* p = reinterpret_cast<const COLOR*>(b->pBuffer);
+      const U32 stride = b->__u32PixelWidthOfBuffer;
+      for (S32 x = 0; x < b->pixels_wide; x++) {
+        S32 row = 0;
+        while (row < b->pixels_high && p[x + stride * static_cast<U32>(row)] == BackGroundColor) row++;
+        if (row < b->pixels_high) filled++;  // a column with an echo
+      }
+      G_PNG_bWriteBitmap(b, path.c_str());
+    }
+    log_me("history dump: window %u beam %u column %u, %u columns with echoes, store %u columns", (unsigned)w,
+           (unsigned)W.Beam, (unsigned)W.ScreenHistory.u16NextFreeColumn, (unsigned)filled,
+           W.Beam < TSU_BEAMS ? (unsigned)TSUStore[W.Beam].u32ColumnsInUse : 0u);
+  }
+}
+
+// A new layout of the windows for the current view, its ranges, and a
+// rebuild of every picture.
+void vNewLayout(void) {
+  vSetupSonarWindows();
+  if (bDumpHistory() && SonarViewInfo.Window[0].Beam == BEAM_NONE) {
+    SONAR_LAYOUT layout;
+    vReadSonarLayout(&layout);
+    layout.eView = SONAR_VIEW_PRIORITY;
+    vSetupSonarWindowsFor(&layout);
+  }
+  vCalculateDisplayedDepthRanges(TRUE);
+  vTriggerAllTotalScreenUpdate();
+  bForceResample = TRUE;
+  L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+// The task's copies of the settings it mirrors; a change of the transducer
+// selection or of the sources is applied after the selection delay.
+void vHandleNewData(const MESSAGE_NEW_DATA* p) {
+  HISTORY_SETTINGS& h = g_sHistorySettings;
+  const U32 u = p->dbValue.u32Val;
+  const float f = p->dbValue.fVal;
+  switch (p->FourCharId) {
+    case FCID("SSS2"): h.u8FullScreenSensitivity200kHz = static_cast<U8>(u > 255 ? 255 : u); break;
+    case FCID("SSWF"): h.u8PallorbarLevel = static_cast<U8>(u > 255 ? 255 : u); break;
+    case FCID("SSRW"): h.u32RTSWidth = u; break;
+    case FCID("SSSP"): h.u32ChartSpeed = u; break;
+    case FCID("SSDL"): h.u32DepthLines = u; break;
+    case FCID("SSZL"): h.u32ZoomLevel = u; break;
+    case FCID("SSBV"): h.BottomView = u; break;
+    case FCID("SSCI"): h.bColorIntensityBar = u ? TRUE : FALSE; break;
+    case FCID("SSTO"): h.bTemperatureOverlay = u ? TRUE : FALSE; break;
+    case FCID("SSBL"): h.bBottomLockZoom = u ? TRUE : FALSE; break;
+    case FCID("SSBR"): h.fBottomRange = f; break;
+    case FCID("SSQL"): h.eQuadLayout = u; break;
+    case FCID("SSZB"): h.s32ZoomBias = p->dbValue.s32Val; break;
+    case FCID("SSZW"): h.u32UnZoomedWidth = u; break;
+    case FCID("SDBW"): h.u32PlumbscanBeamWidth = p->bValid ? u : 2; break;
+    case FCID("SDSL"): h.u32PlumbscanFilter = u; break;
+    case FCID("YSFI"): h.bFishmark = u ? TRUE : FALSE; break;
+    case FCID("YSFA"): h.u32FishAlarmSize = u; break;
+    case FCID("YTVG"): h.bSelectTvgView = u ? TRUE : FALSE; break;
+    case FCID("CSPD"): h.fCurrentPingDepthMetres = f; break;
+    case FCID("CSCH"): h.u32ComboViewSonarWindowHeight = u; break;
+    case FCID("FKTM"): h.bTerrainMode = u ? TRUE : FALSE; break;
+    case FCID("SMTM"): h.bSweepTerrainMode = u ? TRUE : FALSE; break;
+    case FCID("CCST"): h.u32SystemState = u; break;
+    case FCID("YUDP"):
+      if (u == U_METRES || u == U_FEET || u == U_FATHOMS) {
+        h.unitsDepth = static_cast<UNIT_TYPE>(u);
+        h.fMinDepthRangeDifference = T_N_HISTORY_fMinDepthRangeDifference(h.unitsDepth);
+      }
+      break;
+    case FCID("ISEN"):
+      h.bSonarEnabled = (p->bValid && u) ? TRUE : FALSE;
+      vUpdateElementSelect();
+      T_N_HISTORY_vUpdateAllViews();
+      break;
+    case FCID("ELPM"):
+      h.u32LocalPingMask = u;
+      vUpdateElementSelect();
+      T_N_HISTORY_vUpdateAllViews();
+      break;
+    case FCID("ENPM"):
+      h.u32NetworkPingMask = u;
+      vUpdateElementSelect();
+      T_N_HISTORY_vUpdateAllViews();
+      break;
+    case FCID("SSTS"):
+      h.u32LocalTransducer = u;
+      T_N_HISTORY_vUpdateAllViews();
+      break;
+    case FCID("YST1"):
+    case FCID("YST2"):
+    case FCID("YST3"):
+    case FCID("YST4"): vNoteTransducerChange(p->FourCharId, u); break;
+    case FCID("SSSS"): h.u32SideScanSensitivity = u; break;
+    case FCID("SSSN"): h.u32SideScanContrast = h.u32SideScanGamma = u; break;
+    case FCID("SDSS"): h.u32PlumbscanSensitivity = u; break;
+    case FCID("SDSN"): h.u32PlumbscanContrast = h.u32PlumbscanGamma = u; break;
+    default: break;
+  }
+  vPublishViewInfo();
+  switch (p->FourCharId) {
+    case FCID("SSS2"):
+    case FCID("SSWF"):
+    case FCID("SSBV"):
+    case FCID("YTVG"):
+    case FCID("SSSS"):
+    case FCID("SSSN"):
+    case FCID("SDSS"):
+    case FCID("SDSN"):
+      vRebuildGreyTables();
+      vTriggerAllTotalScreenUpdate();
+      bForceResample = TRUE;
+      L_SEMA_Signal(SEMA_VIEW_UPDATE);
+      break;
+    case FCID("CVEW"):
+    case FCID("CVAS"):
+    case FCID("YSSV"):
+    case FCID("SSWV"):
+    case FCID("SSQL"):
+    case FCID("SSZW"):
+    case FCID("SZCS"):
+    case FCID("SZDS"):
+    case FCID("SZDZ"):
+    case FCID("SZS2"):
+    case FCID("YST1"):
+    case FCID("YST3"):
+    case FCID("YST4"): vNewLayout(); break;
+    default: break;
+  }
+}
+
+// The quick-menu slider "Bottom Range" of the zoom view exists while the zoom
+// is locked to the bottom.
+void vSetupZoomLevelOrBottomRangeMenu(void) {
+  static const MENU_LIMITS BottomRangeLimits = {U_FEET, 10.0f, 60.0f, 5.0f};
+  if (g_sHistorySettings.bBottomLockZoom)
+    U_MENU_bRegisterHotSliderMenu(Bottom_Range, &slider_icon, MENU_SONAR_ZOOM, FCID("SSBR"), &BottomRangeLimits,
+                                  nullptr, nullptr, nullptr, M_BASIC, SONAR_ZOOM_VIEW_PRIORITY, SPLIT_FULL_WINDOW);
+  else
+    U_MENU_bUnregisterHotMenuItem(Bottom_Range, SONAR_ZOOM_VIEW_PRIORITY, SPLIT_FULL_WINDOW);
+}
+
+void vWaitForTask(FOURCHARID id) {
+  DB_DATA_TYPE v{};
+  while (!H_DATABASE_bFetch(id, &v, nullptr, nullptr)) L_CLOCK_Sleep(5);
 }
 
 }  // namespace
 
-void T_N_HISTORY_vMain(void) {
-  vRegisterTransducer();
-  if (H_DATABASE_bUpdateEverythingU32(FCID("TSMG"), M_HISTORY, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER)) {
-    ERROR_error(__FILE__, __LINE__, "Somebody else registered the Sonar History Task Mailbox");
-    U_RESET_vReset(FALSE, FALSE);
+void T_N_HISTORY_vInitialise(void) {
+  s_bShutdown = FALSE;
+  vRegisterDatabaseItems(FALSE);
+  for (TIMER_INFO** pp : {&s_pTransducerSelectionDelay, &pMSSDepthDelayTimer, &s_pSidePositionLockDelay,
+                          &s_pSweepSpeedAlarmDelay, &s_pStartSweepingDelay, &pMSSViewOffsetDelayTimer,
+                          &pMSSDelayYASRUpdateTimer, &s_pMSSRetractDoneTimer, &s_pDeploymentMessageTimer})
+    pAllocateTimer(*pp);
+  s_u32SupportedBeams = S_TRANSDUCER_u32GetBeamsSupportedByModel();
+  vInitialiseSonarHistoryStore(g_sHistorySettings.au32TransducerSelect[1]);
+  vPublishViewInfo();
+  vRebuildGreyTables();
+  S_SPEEDALARM_vInitSpeedAlarms();
+  gbSonarWindowsSetup = TRUE;
+  L_SEMA_Signal(SEMA_TNHIST_WAIT);
+}
+
+const SEMA* T_N_HISTORY_pWaitList(void) {
+  const HISTORY_SETTINGS& h = g_sHistorySettings;
+  if (!h.bSonarEnabled && h.u32NetworkPingMask == 0) return kWaitMailboxOnly;
+  return (h.u32RTSWidth != 0 && s_bRtsWindowUpdateable) ? kWaitWithRts : kWaitWithoutRts;
+}
+
+void T_N_HISTORY_vHandleSemaphore(SEMA sema) {
+  switch (sema) {
+    case SEMA_RTS:
+      L_SEMA_Signal(SEMA_VIEW_UPDATE);
+      if (bDumpHistory()) vDumpHistory();
+      break;
+    case SEMA_TIMER_TRANSELECTION: T_N_HISTORY_vApplyTransducerSelection(); break;
+    // The rotating accessory's delays: no rotating sonar is driven yet.
+    default: break;
   }
+}
+
+void T_N_HISTORY_vUpdateAllViews(void) {
+  if (s_pTransducerSelectionDelay)
+    L_TIMER_Start(s_pTransducerSelectionDelay, TRANSDUCER_SELECTION_DELAY_MS, TRANSDUCER_SELECTION_DELAY_MS,
+                  SEMA_TIMER_TRANSELECTION);
+}
+
+void T_N_HISTORY_vApplyTransducerSelection(void) {
+  if (s_pTransducerSelectionDelay) L_TIMER_Stop(s_pTransducerSelectionDelay);
+  const HISTORY_SETTINGS& h = g_sHistorySettings;
+  BOOLEAN bEnabled = FALSE;
+  const U32 sel = (H_DATABASE_bFetchBoolean(FCID("ISEN"), &bEnabled, nullptr, nullptr) && bEnabled)
+                      ? h.u32SonarElementSelect
+                      : h.u32NetworkPingMask;
+  if (s_bQuadBeamChange || s_b2DBeamChange) {
+    S_TRANSDUCER_vEnable(FALSE);
+    s_bQuadBeamChange = s_b2DBeamChange = FALSE;
+  }
+  S_TRANSDUCER_vEnable(TRUE);
+  if (S_TRANSDUCER_u32GetElementBit(sel, SONAR_SOURCE_2D)) {
+    const U32 t = u32FetchU32(FCID("YST1"));
+    if (t != 0) S_TRANSDUCER_v2DEnable(u8Transducer(t));
+  }
+  U32 imaging = 0;
+  if (S_TRANSDUCER_u32GetElementBit(sel, SONAR_SOURCE_PB)) {
+    imaging = u32FetchU32(FCID("YST2"));
+    if (imaging != 0) S_TRANSDUCER_vImagingEnable(u8Transducer(imaging));
+  }
+  if (S_TRANSDUCER_u32GetElementBit(sel, SONAR_SOURCE_FK)) {
+    imaging = u32FetchU32(FCID("YST3"));
+    if (imaging != 0) S_TRANSDUCER_vImagingEnable(u8Transducer(imaging));
+  }
+  S_TRANSDUCER_vCompositeEnable(u8Transducer(imaging), sel);
+  if (S_TRANSDUCER_u32GetElementBit(sel, SONAR_SOURCE_360)) {
+    const U32 t = bSimulationOrPos() ? 16 : u32FetchU32(FCID("YST4"));
+    if (t != 0) S_TRANSDUCER_vOrbiscanEnable(u8Transducer(t));
+    S_TRANSDUCER_vComposite360Enable(u8Transducer(t), sel);
+  }
+  s_bTransducerChanged = FALSE;
+}
+
+BOOLEAN T_N_HISTORY_bHandleMessage(GENERIC_MESSAGE* pMsg) {
+  if (s_bShutdown) return FALSE;
+  switch (pMsg->Cmd) {
+    case CMD_ID_SHUTDOWN: s_bShutdown = TRUE; break;
+    case CMD_ID_NEW_DATA: {
+      L_MUTEX_Hold hold(RES_S_INFO);
+      vHandleNewData(reinterpret_cast<const MESSAGE_NEW_DATA*>(pMsg));
+      break;
+    }
+    case CMD_ID_RESET_POS: vRegisterDatabaseItems(TRUE); break;
+    case CMD_ID_RUN_SYSTEM: vSetupZoomLevelOrBottomRangeMenu(); break;
+    default: break;
+  }
+  return s_bShutdown ? FALSE : TRUE;
+}
+
+void T_N_HISTORY_vMain(void) {
+  T_N_HISTORY_vInitialise();
+  for (FOURCHARID id : {FCID("TVUE"), FCID("TPNG"), FCID("TSNR")}) vWaitForTask(id);
+  H_PPI_MOTOR_vInitialize();
+  for (;;) {
+    const SEMA* pList = T_N_HISTORY_pWaitList();
+    const SEMA sema = (pList == kWaitMailboxOnly) ? (L_SEMA_Wait(SEMA_MBOX_HISTORY), SEMA_MBOX_HISTORY)
+                                                  : static_cast<SEMA>(L_SEMA_WaitMultiple(pList));
+    if (sema != SEMA_MBOX_HISTORY) {
+      T_N_HISTORY_vHandleSemaphore(sema);
+      continue;
+    }
+    BOOLEAN bRunning = TRUE;
+    while (RTXCMSG* p = L_MBOX_Receive(M_HISTORY)) {
+      if (bRunning) bRunning = T_N_HISTORY_bHandleMessage(reinterpret_cast<GENERIC_MESSAGE*>(p));
+      H_MEMORY_vDumpMail(p);
+    }
+    if (!bRunning) break;
+  }
+  // Shut down: every later message is still taken, so that no sender waiting
+  // for its acknowledgement is held up.
   L_MBOX_vDiscardForever(M_HISTORY);
 }
 

@@ -2,9 +2,49 @@
 #pragma once
 
 #include "graphics/u_view.h"
+#include "kernel/l_mbox.h"
 #include "kernel/l_types.h"
 
 void T_N_HISTORY_vMain(void);
+
+// The task's start-up before its loop: settings, timers, the display state;
+// then TRUE in gbSonarWindowsSetup and semaphore 220 for the processing task.
+void T_N_HISTORY_vInitialise(void);
+// The semaphores the loop waits on now (zero-terminated): the mailbox alone
+// while the sonar is off and no network sonar is taken; the real-time strip's
+// semaphore 128 only while a strip can be updated.
+const SEMA* T_N_HISTORY_pWaitList(void);
+// One wake-up of the loop by a semaphore other than the mailbox's.
+void T_N_HISTORY_vHandleSemaphore(SEMA sema);
+// One mailbox message (not disposed of). FALSE once the task has shut down.
+BOOLEAN T_N_HISTORY_bHandleMessage(GENERIC_MESSAGE* pMsg);
+// (Re)starts the 2 s delay after which the transducer selection is applied,
+// so that a burst of selection changes is applied once.
+void T_N_HISTORY_vUpdateAllViews(void);
+// Switches the transducer views off and on again for the selected sources.
+void T_N_HISTORY_vApplyTransducerSelection(void);
+
+// The column pipeline (processing task's thread): adds u32NumColumns columns
+// of beam Beam (0 to 3) to its column store and to the history images of
+// every window that shows it or a picture it is blended into. u8Transducer
+// is not used. While the sonar cursor is active it only empties the
+// accumulators.
+void T_N_HISTORY_vAddColumns(U32 u32NumColumns, U8 Beam, U8 u8Transducer);
+// The two Plumbscan element columns combined by the beam width "SDBW" (0
+// min, 1 (90 max + 166 min) >> 8, 2 or not valid: max), over the height of
+// the Plumbscan window; nothing without that window.
+void vCombinePlumbscanBeams(const U8* u8LeftColumn, const U8* u8RightColumn, U8* u8OutputColumn);
+// The sonar cursor inspects the picture: no column is added.
+extern BOOLEAN s_bCursorActive;
+// Playback fills the history backwards from the end of a recording, and
+// that end fill is complete.
+extern BOOLEAN s_bEndFill;
+extern BOOLEAN s_bWaitEndFillDone;
+// The water temperature of every screen column, newest first (-300: none),
+// with the range the temperature chart shows.
+extern float fTemperatureReading[800];
+extern float fMinTemperatureReading, fMaxTemperatureReading;
+extern U32 u32TemperatureRange;
 // Told TRUE when the buzzer has gone quiet, FALSE when a tone pulse starts.
 void T_N_HISTORY_vUpdateToneState(BOOLEAN bQuiet);
 // The last state told (TRUE: quiet).

@@ -216,9 +216,27 @@ U32 T_MMC_u32ReadPingFromMMC(struct tagPING_DESCRIPTOR* pPing, S32* ps32DelayMs,
 void T_MMC_vSeekPingsInPlaybackFile(const U32* pu32TimeStamps);
 // Removes the position, heading, time and speed items that playback wrote.
 void T_MMC_vCleanupDatabaseAfterPlayback(void);
+// The sonar display has filled its history backwards from the end of the
+// recording (the end fill is complete).
+void T_MMC_vSetEndFillDone(void);
 
 // Fills the descriptor from one ping record (marker, tagged fields, samples)
 // of u32Size bytes. FALSE for a bad marker, a field or sample run cut short,
 // or a record without samples. Position and transmit fields not in the
 // record keep what the descriptor held; bSimulated becomes FALSE.
 BOOLEAN T_MMC_bParsePingRecord(const U8* pau8Record, U32 u32Size, struct tagPING_DESCRIPTOR* pPing);
+
+// ---- Sonar recording ------------------------------------------------------------------
+//
+// This unit has no sonar recorder yet: a recording cannot be opened, and the
+// processing task then gives its error click and turns "CSRE" back off.
+
+// Opens a new sonar recording on a card: FALSE (with a log line), none can
+// be opened.
+BOOLEAN T_MMC_bOpenSonarMMCFiles(void);
+// Appends one ping, as received, to the open recording (none: nothing).
+void T_MMC_vSaveRawDataToMMC(const struct tagPING_DESCRIPTOR* pPing);
+// Finishes and closes the recording (none: nothing).
+void T_MMC_vCloseSonarMMCFiles(U32 u32Reason);
+// Tells the user that the card could not take the recording (a log line).
+void T_MMC_vDrawErrorMessage(void);
