@@ -7,6 +7,9 @@
 
 void T_N_HISTORY_vMain(void);
 
+// TRUE once the task's start-up has built the sonar windows.
+extern BOOLEAN gbSonarWindowsSetup;
+
 // The task's start-up before its loop: settings, timers, the display state;
 // then TRUE in gbSonarWindowsSetup and semaphore 220 for the processing task.
 void T_N_HISTORY_vInitialise(void);
@@ -71,6 +74,12 @@ BOOLEAN T_N_HISTORY_bCursoredWaypointInMSS(void);
 // sonar window of that view and side.
 void T_N_HISTORY_vReVerifyAndUpdateActiveSonarWindowSettings(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit,
                                                              U32 u32YOffset);
+
+// The task's 2 s delays before the side position is confirmed (semaphore
+// 254) and before the sweep status is sent again (267).
+struct TIMER_INFO;
+TIMER_INFO* T_N_HISTORY_pSidePositionLockDelay(void);
+TIMER_INFO* T_N_HISTORY_pStartSweepingDelay(void);
 
 // Starts retracting the rotating imaging sonar (the yes answer of its speed
 // alarm).
