@@ -390,12 +390,33 @@ const COLOR* T_N_HISTORY_pPPIPixelColor(PIXEL x, PIXEL y) {
 void vDrawPPIPixels(const BITMAP* pDest, WINDOW_SPECIFICATION_POINTER psWindowSpec, BOOLEAN bBackground) {
   BITMAP* b = const_cast<BITMAP*>(pDest);
   const WINDOW_LOCATION& r = psWindowSpec->drawWindow;
-  const S32 x0 = std::max({r.s32ClipLeft, b->s32ClipLeft, 0}), x1 = std::min({r.s32ClipRight, b->s32ClipRight, MAP_W - 1});
-  const S32 y0 = std::max({r.s32ClipBottom, b->s32ClipBottom, 0}), y1 = std::min({r.s32ClipTop, b->s32ClipTop, MAP_H - 1});
+  S32 x0 = std::max({r.s32ClipLeft, b->s32ClipLeft, 0}), x1 = std::min({r.s32ClipRight, b->s32ClipRight, MAP_W - 1});
+  S32 y0 = std::max({r.s32ClipBottom, b->s32ClipBottom, 0}), y1 = std::min({r.s32ClipTop, b->s32ClipTop, MAP_H - 1});
   const BOOLEAN bPlainOutside = s_MSSObject.SweepingSetting > ISOLATE_SWEEP_SETTING;
+  const bool bAllLive =
+      std::all_of(s_u8PPIAlphaBlending, s_u8PPIAlphaBlending + PPI_STEPS, [](U8 c) { return c == 0; });
+  if (bBackground && bAllLive && !bPlainOutside) return;  // the second pass would change nothing
+  if (!bPlainOutside) {
+    // Outside the circle the map holds nothing and nothing is painted.
+    const S32 R = static_cast<S32>(s_u32SavedWidth) + s_PPIDisplayDescriptor.u32CenterRadius;
+    x0 = std::max(x0, s_s32SavedCenterX - R);
+    x1 = std::min(x1, s_s32SavedCenterX + R);
+    y0 = std::max(y0, s_s32SavedCenterY - R);
+    y1 = std::min(y1, s_s32SavedCenterY + R);
+  }
   const COLOR cBlank = bPlainOutside ? colour(32) : SweepscanGrayScaleTable.acColor[0];
   const COLOR cWhite = colour(35), cOutside = colour(32);
   U16* pix = g_raster::pu16Pixels(b);
+  if (bAllLive && !bBackground && !bPlainOutside) {
+    // The usual full sweep: one colour load per pixel of the circle.
+    for (S32 y = y0; y <= y1; y++) {
+      U16* row = pix + g_raster::nIndex(b, 0, y);
+      const COLOR* const* pc = s_paBitmapColor[y];
+      for (S32 x = x0; x <= x1; x++)
+        if (const COLOR* c = pc[x]) row[x] = *c;
+    }
+    return;
+  }
   for (S32 y = y0; y <= y1; y++) {
     U16* row = pix + g_raster::nIndex(b, 0, y);
     const COLOR* const* pc = s_paBitmapColor[y];

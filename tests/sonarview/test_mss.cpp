@@ -10,6 +10,7 @@
 
 #include "common/datadict.h"
 #include "graphics/g_pixel.h"
+#include "graphics/g_png.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
 #include "sonar/t_n_process_acc.h"
@@ -375,6 +376,7 @@ TEST_F(Mss, DrawnPictureShowsRingsAndEchoesAtTheirBearings) {
   s_bMSSSweepLineHide = TRUE;  // no sweep line across the rings
   T_N_HISTORY_vDrawPPIDisplay(&f.b, &ws);
   const S32 cx = d.CenterX, cy = d.CenterY;
+  if (const char* png = getenv("PELVAR_MSS_TEST_PNG")) G_PNG_bWriteBitmap(&f.b, png);
   // Rings: white pixels 238 to 239 pixels from the centre, none beyond 240.
   U32 ringPixels = 0;
   for (S32 y = 0; y < 600; y++)
