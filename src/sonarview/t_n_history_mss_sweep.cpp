@@ -93,9 +93,20 @@ BOOLEAN bDeployedAndFree(void) {
   return (s_bMSSDeployed && !s_u32360HeadingOffsetEnabled) ? TRUE : FALSE;
 }
 
-void vCentre(void) {
+// Starting to place an area or to adjust the heading offset: refused with
+// the refuse tone unless allowed; else the circle is centred, the menus
+// close and the view takes the exit key (the only way out) and the info key.
+BOOLEAN bStartAdjusting(BOOLEAN bAllowed) {
+  if (!bAllowed) {
+    L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+    return FALSE;
+  }
   s_PPIDisplayDescriptor.s32CursorOffset = {0, 0};
   s_u32PPIViewOffset = 1;
+  L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
+  U_MENU_vClearMenus();
+  vRegisterExitAndInfo();
+  return TRUE;
 }
 
 }  // namespace
@@ -171,14 +182,9 @@ void T_N_HISTORY_vHandleSweepingStatus(LAYER_ID eView) {
 
 void T_N_HISTORY_vSetIsolateSweepArea(void) {
   MSS_STATUS_DESCRIPTOR& o = s_MSSObject;
-  if (!bDeployedAndFree() || o.SweepingSetting == ISOLATE_SWEEP_SETTING || o.SweepingSetting == QUICK_SWEEP_ON) {
-    L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+  if (!bStartAdjusting(bDeployedAndFree() && o.SweepingSetting != ISOLATE_SWEEP_SETTING &&
+                       o.SweepingSetting != QUICK_SWEEP_ON))
     return;
-  }
-  vCentre();
-  L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
-  U_MENU_vClearMenus();
-  vRegisterExitAndInfo();
   o.SweepingSetting = ISOLATE_SWEEP_SETTING;
   if (o.s32SweepStartSaved >= 0 && o.s32SweepRangeSaved > 0) {
     o.s32SweepStart = o.s32SweepStartSaved;
@@ -242,16 +248,7 @@ void T_N_HISTORY_vResumeFullSweep(void) {
 }
 
 void T_N_HISTORY_vSetHeadingOffsetStartArea(void) {
-  if (!bDeployedAndFree() || s_MSSObject.SweepingSetting != SWEEP_SETTING_OFF) {
-    L_SEMA_Signal(SEMA_KEYCLICK_BAD);
-    return;
-  }
-  vCentre();
-  L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
-  U_MENU_vClearMenus();
-  // The keys the 360 view withdraws again when the adjustment ends: exit
-  // (the only way out) and info.
-  vRegisterExitAndInfo();
+  if (!bStartAdjusting(bDeployedAndFree() && s_MSSObject.SweepingSetting == SWEEP_SETTING_OFF)) return;
   H_DATABASE_bUpdateEverythingU32(FCID("MHLE"), 1, P_NORMAL, D_UNSIGNED32, nullptr, DB_TIMEOUT_NEVER);
 }
 
