@@ -7,9 +7,6 @@
 
 void T_N_HISTORY_vMain(void);
 
-// TRUE once the task's start-up has built the sonar windows.
-extern BOOLEAN gbSonarWindowsSetup;
-
 // The task's start-up before its loop: settings, timers, the display state;
 // then TRUE in gbSonarWindowsSetup and semaphore 220 for the processing task.
 void T_N_HISTORY_vInitialise(void);
