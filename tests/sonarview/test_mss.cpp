@@ -17,6 +17,7 @@
 #include "sonarview/t_n_history.h"
 #include "sonarview/t_n_history_conf.h"
 #include "sonarview/t_n_history_mss.h"
+#include "mss_frame.h"
 #include "sonarview_test.h"
 #include "system/h_memory.h"
 #include "ui/u_keyboard.h"
@@ -240,21 +241,7 @@ TEST_F(Mss, QuickSweepShowsNothingUntilTheHeadIsBackAtItsStart) {
   EXPECT_EQ(RowsOf(81), Range(296, 297));
 }
 
-// An 800 x 600 frame.
-struct Frame {
-  std::vector<U32> px = std::vector<U32>(800 * 600 / 2, 0);
-  BITMAP b{};
-  Frame() {
-    b.pBuffer = px.data();
-    b.pixels_wide = b.pixels_wide_full_screen = 800;
-    b.pixels_high = b.pixels_high_full_screen = 600;
-    b.s32ClipRight = b.s32ClipRight_full_screen = 799;
-    b.s32ClipTop = b.s32ClipTop_full_screen = 599;
-    b.__u32PixelWidthOfBuffer = 800;
-    b.__u32PixelHeightOfBuffer = 600;
-  }
-  COLOR at(S32 x, S32 y) const { return G_PIXEL_colorGetLogicalPixel(&b, x, y); }
-};
+using Frame = MssFrame;
 
 TEST_F(Mss, PixelMapPointsEachPixelAtItsStepAndRadius) {
   Frame f;

@@ -11,6 +11,7 @@
 #include "common/datadict.h"
 #include "graphics/g_pixel.h"
 #include "kernel/l_gen.h"
+#include "mss_frame.h"
 #include "pelvar_task_test.h"
 #include "platform/dd_standin.h"
 #include "sonar/s_depth.h"
@@ -114,15 +115,8 @@ TEST_F(MssFromProcessing, DrawnPictureShowsTheEchoesAtTheirBearings) {
   s_bMSSDeployed = s_bMSSConnected = TRUE;
   for (U16 s = 390; s <= 410; s++) Send(2, s, 1, true);  // right
   for (U16 s = 190; s <= 210; s++) Send(3, s, 1, true);  // beam 3: half a turn on, 1000 (down and left)
-  std::vector<U32> px(800 * 600 / 2, 0);
-  BITMAP b{};
-  b.pBuffer = px.data();
-  b.pixels_wide = b.pixels_wide_full_screen = 800;
-  b.pixels_high = b.pixels_high_full_screen = 600;
-  b.s32ClipRight = b.s32ClipRight_full_screen = 799;
-  b.s32ClipTop = b.s32ClipTop_full_screen = 599;
-  b.__u32PixelWidthOfBuffer = 800;
-  b.__u32PixelHeightOfBuffer = 600;
+  MssFrame f;
+  BITMAP& b = f.b;
   WINDOW_SPECIFICATION ws{};
   ws.currentLayer = SONAR_PPI_DISPLAY_VIEW_PRIORITY;
   ws.drawWindow = {0, 599, 799, 0};
@@ -133,7 +127,7 @@ TEST_F(MssFromProcessing, DrawnPictureShowsTheEchoesAtTheirBearings) {
   U32 right = 0, downLeft = 0, other = 0;
   for (S32 y = 0; y < 600; y++)
     for (S32 x = 0; x < 800; x++) {
-      const COLOR c = G_PIXEL_colorGetLogicalPixel(&b, x, y);
+      const COLOR c = f.at(x, y);
       if (!(c & 0x8000) || c == 0xFFFF) continue;  // echoes only
       const double bearing = std::fmod(std::atan2(x - cx, y - cy) * 180.0 / M_PI + 360.0, 360.0);
       if (std::fabs(bearing - 90.0) < 3.0) right++;
