@@ -23,6 +23,7 @@
 #include "sonar/s_tvg.h"
 #include "sonar/t_n_ping.h"
 #include "sonar/t_n_process_acc.h"
+#include "sonarview/t_n_history_mss.h"
 #include "storage/t_mmc.h"
 #include "system/error.h"
 #include "system/h_database.h"
@@ -102,7 +103,7 @@ U32 u32Speed() {
 void vPrepareForPlayback(void) { log_me("process: playback starts at the first recorded ping"); }
 // A ping of the rotating unit goes to the 360 picture.
 void vProcessPPISonar(S32 s32Position, BEAM Beam, U32 u32StepFactor, BOOLEAN bClockwise) {
-  (void)s32Position, (void)Beam, (void)u32StepFactor, (void)bClockwise;
+  T_N_HISTORY_vProcessPPISonar(s32Position, Beam, u32StepFactor, bClockwise);
 }
 // The scroll direction a playback mode asks for: the reverse modes and the
 // end fill backwards, the forward modes forwards, the others as it was.

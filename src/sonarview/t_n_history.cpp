@@ -484,11 +484,12 @@ BOOLEAN T_N_HISTORY_bDrawSiZoomWindow(BITMAP*, WINDOW_SPECIFICATION_POINTER, S32
 
 BOOLEAN T_N_HISTORY_bDrawDiZoomWindow(BITMAP*, WINDOW_SPECIFICATION_POINTER, S32*, S32*) { return FALSE; }
 
-BOOLEAN T_N_HISTORY_bMSSCursorOffset(POINT*) { return FALSE; }
-
-BOOLEAN T_N_HISTORY_bCursoredWaypointInMSS(void) { return FALSE; }
-
 void T_N_HISTORY_vReVerifyAndUpdateActiveSonarWindowSettings(LAYER_ID, SPLIT_WINDOW_TYPE, U32) {}
 
 // No rotating sonar is driven yet: there is nothing to retract.
 void T_N_HISTORY_vRetractAction(void) {}
+
+// The 360 sweep control starts and stops the task's side-position and
+// start-sweeping delays.
+TIMER_INFO* T_N_HISTORY_pSidePositionLockDelay(void) { return pAllocateTimer(s_pSidePositionLockDelay); }
+TIMER_INFO* T_N_HISTORY_pStartSweepingDelay(void) { return pAllocateTimer(s_pStartSweepingDelay); }

@@ -74,6 +74,12 @@ BOOLEAN T_N_HISTORY_bCursoredWaypointInMSS(void);
 void T_N_HISTORY_vReVerifyAndUpdateActiveSonarWindowSettings(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit,
                                                              U32 u32YOffset);
 
+// The task's 2 s delays before the side position is confirmed (semaphore
+// 254) and before the sweep status is sent again (267).
+struct TIMER_INFO;
+TIMER_INFO* T_N_HISTORY_pSidePositionLockDelay(void);
+TIMER_INFO* T_N_HISTORY_pStartSweepingDelay(void);
+
 // Starts retracting the rotating imaging sonar (the yes answer of its speed
 // alarm).
 void T_N_HISTORY_vRetractAction(void);
