@@ -21,6 +21,7 @@
 #include "kernel/l_timer.h"
 #include "sonar/s_transducer.h"
 #include "sonarview/t_n_history_conf.h"
+#include "sonarview/t_n_history_views.h"
 #include "system/error.h"
 #include "system/h_database.h"
 #include "system/h_memory.h"
@@ -29,7 +30,6 @@
 #include "ui/s_speedalarm.h"
 #include "ui/u_menu.h"
 
-BOOLEAN gbSonarWindowsSetup = FALSE;
 
 namespace {
 std::atomic<BOOLEAN> s_bToneQuiet{TRUE};
@@ -287,6 +287,9 @@ void T_N_HISTORY_vApplyTransducerSelection(void) {
     if (t != 0) S_TRANSDUCER_vOrbiscanEnable(u8Transducer(t));
     S_TRANSDUCER_vComposite360Enable(u8Transducer(t), sel);
   }
+  // The 2D views follow the 2D transducer of the selection.
+  T_N_HISTORY_vEnable2DViews(S_TRANSDUCER_u32GetElementBit(sel, SONAR_SOURCE_2D) ? u8Transducer(u32FetchU32(FCID("YST1")))
+                                                                                 : 0);
   s_bTransducerChanged = FALSE;
 }
 
