@@ -11,6 +11,7 @@
 #include "sonar/s_transducer.h"
 #include "sonar/t_n_process.h"
 #include "sonar/t_n_process_acc.h"
+#include "sonarview/t_n_history.h"
 #include "storage/t_mmc.h"
 #include "system/h_database.h"
 
@@ -35,16 +36,10 @@ U32 u32Fetch(FOURCHARID id) {
   return H_DATABASE_bFetchU32(id, &v, nullptr, nullptr) ? v : 0;
 }
 
-// The columns of a beam go to the sonar display. Until the display builds
-// its columns each one is taken out of the accumulator and disposed of here.
+// The columns of a beam go to the sonar display's column pipeline.
 void vHandOverColumns(U32 u32NumColumns, BEAM Beam, U8 u8Transducer) {
-  (void)u8Transducer;
   if (Beam >= PING_NUM_BEAMS) return;
-  for (U32 k = 0; k < u32NumColumns; k++) {
-    BOOLEAN bNoise = FALSE;
-    T_N_PROCESS_eGetDataForDisplay(Beam, nullptr, nullptr, 0, 0, nullptr, 0, 0, nullptr, 0, 0, nullptr, 0, 0, 0, FALSE,
-                                   &bNoise);
-  }
+  T_N_HISTORY_vAddColumns(u32NumColumns, Beam, u8Transducer);
   s_u32HandedOver[Beam] += u32NumColumns;
 }
 

@@ -6,22 +6,30 @@
 #include "sonarview/t_n_history.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "common/datadict.h"
 #include "common/db_msg.h"
 #include "common/menu_priority.h"
 #include "common/ui_text.h"
 #include "graphics/g_icons.h"
+#include "graphics/g_png.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_cmdid.h"
 #include "kernel/l_gen.h"
+#include "kernel/l_log.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_timer.h"
 #include "sonar/s_transducer.h"
+#include "sonarview/s_grayscale.h"
 #include "sonarview/t_n_history_conf.h"
+#include "sonarview/t_n_history_ranges.h"
 #include "sonarview/t_n_history_views.h"
+#include "sonarview/t_n_history_windows.h"
 #include "system/error.h"
 #include "system/h_database.h"
 #include "system/h_memory.h"
@@ -29,7 +37,6 @@
 #include "system/u_reset.h"
 #include "ui/s_speedalarm.h"
 #include "ui/u_menu.h"
-
 
 namespace {
 std::atomic<BOOLEAN> s_bToneQuiet{TRUE};
@@ -140,6 +147,96 @@ void vNoteTransducerChange(FOURCHARID id, U32 v) {
   T_N_HISTORY_vUpdateAllViews();
 }
 
+// The view-wide settings the windows and the column pipeline read.
+void vPublishViewInfo(void) {
+  const HISTORY_SETTINGS& h = g_sHistorySettings;
+  L_MUTEX_Hold hold(RES_S_INFO);
+  SonarViewInfo.u32RTSWidth = h.u32RTSWidth;
+  SonarViewInfo.u32DepthLines = h.u32DepthLines;
+  SonarViewInfo.u32ZoomLevel = h.u32ZoomLevel;
+  SonarViewInfo.u32ChartSpeed = h.u32ChartSpeed;
+  SonarViewInfo.BottomView = static_cast<POST_PROCESS_MODE>(h.BottomView);
+  SonarViewInfo.unitsDepth = h.unitsDepth;
+  SonarViewInfo.fMinDepthRangeDifference = h.fMinDepthRangeDifference;
+  SonarViewInfo.bFishmark = h.bFishmark;
+  SonarViewInfo.bColorIntensityBar = h.bColorIntensityBar;
+  SonarViewInfo.bBottomLockZoom = h.bBottomLockZoom;
+  SonarViewInfo.fBottomRange = h.fBottomRange;
+  SonarViewInfo.eQuadLayout = static_cast<QUAD_LAYOUT>(h.eQuadLayout);
+}
+
+// The grey-scale tables of the 2D, side and Plumbscan pictures.
+void vRebuildGreyTables(void) {
+  const HISTORY_SETTINGS& h = g_sHistorySettings;
+  S_GRAYSCALE_vRecalulateGrayScaleTable(&StandardBeamGrayScaleTable, h.u8FullScreenSensitivity200kHz, 10, 10,
+                                        static_cast<POST_PROCESS_MODE>(h.BottomView), h.u8PallorbarLevel, 0);
+  S_GRAYSCALE_vRecalulateGrayScaleTable(&SidescanGrayScaleTable, static_cast<U8>(h.u32SideScanSensitivity),
+                                        static_cast<U8>(h.u32SideScanGamma), static_cast<U8>(h.u32SideScanContrast),
+                                        POST_PROCESS_SIDESCAN, 0, 0);
+  S_GRAYSCALE_vRecalulateGrayScaleTable(&PlumbscanGrayScaleTable, static_cast<U8>(h.u32PlumbscanSensitivity),
+                                        static_cast<U8>(h.u32PlumbscanGamma),
+                                        static_cast<U8>(h.u32PlumbscanContrast), POST_PROCESS_SIDESCAN, 0, 0);
+}
+
+// The debugging dump (PELVAR_HISTORY_DUMP=1): every 2 s of real-time strip
+// columns the images of the windows that show a beam are written to
+// history<window>.png in the base directory and summed up in the log; while
+// the current view shows no sonar window the windows are laid out as the 2D
+// sonar view lays them out, so that the pictures fill.
+BOOLEAN bDumpHistory(void) {
+  static const BOOLEAN b = [] {
+    const char* env = getenv("PELVAR_HISTORY_DUMP");
+    return (env && env[0] == '1') ? TRUE : FALSE;
+  }();
+  return b;
+}
+
+constexpr U32 HISTORY_DUMP_MS = 2000;
+
+void vDumpHistory(void) {
+  static U64 u64Last = 0;
+  const U64 now = L_CLOCK_qwGetTimeInMillis();
+  if (now - u64Last < HISTORY_DUMP_MS) return;
+  u64Last = now;
+  for (U32 w = 0; w < SONAR_WINDOWS; w++) {
+    SONAR_WINDOW& W = SonarViewInfo.Window[w];
+    if (W.Beam >= DISPLAY_BEAMS || !W.ScreenHistory.pBmp) continue;
+    const std::string path = std::string(L_UTILS_cpGetPathnamePtr()) + "/history" + std::to_string(w) + ".png";
+    U32 filled = 0;
+    {
+      L_MUTEX_Hold hold(W.ScreenHistory.Resource);
+      const BITMAP* b = W.ScreenHistory.pBmp;
+      const COLOR* p = reinterpret_cast<const COLOR*>(b->pBuffer);
+      const U32 stride = b->__u32PixelWidthOfBuffer;
+      for (S32 x = 0; x < b->pixels_wide; x++) {
+        S32 row = 0;
+        while (row < b->pixels_high && p[x + stride * static_cast<U32>(row)] == BackGroundColor) row++;
+        if (row < b->pixels_high) filled++;  // a column with an echo
+      }
+      G_PNG_bWriteBitmap(b, path.c_str());
+    }
+    log_me("history dump: window %u beam %u column %u, %u columns with echoes, store %u columns", (unsigned)w,
+           (unsigned)W.Beam, (unsigned)W.ScreenHistory.u16NextFreeColumn, (unsigned)filled,
+           W.Beam < TSU_BEAMS ? (unsigned)TSUStore[W.Beam].u32ColumnsInUse : 0u);
+  }
+}
+
+// A new layout of the windows for the current view, its ranges, and a
+// rebuild of every picture.
+void vNewLayout(void) {
+  vSetupSonarWindows();
+  if (bDumpHistory() && SonarViewInfo.Window[0].Beam == BEAM_NONE) {
+    SONAR_LAYOUT layout;
+    vReadSonarLayout(&layout);
+    layout.eView = SONAR_VIEW_PRIORITY;
+    vSetupSonarWindowsFor(&layout);
+  }
+  vCalculateDisplayedDepthRanges(TRUE);
+  vTriggerAllTotalScreenUpdate();
+  bForceResample = TRUE;
+  L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
 // The task's copies of the settings it mirrors; a change of the transducer
 // selection or of the sources is applied after the selection delay.
 void vHandleNewData(const MESSAGE_NEW_DATA* p) {
@@ -200,6 +297,40 @@ void vHandleNewData(const MESSAGE_NEW_DATA* p) {
     case FCID("YST2"):
     case FCID("YST3"):
     case FCID("YST4"): vNoteTransducerChange(p->FourCharId, u); break;
+    case FCID("SSSS"): h.u32SideScanSensitivity = u; break;
+    case FCID("SSSN"): h.u32SideScanContrast = h.u32SideScanGamma = u; break;
+    case FCID("SDSS"): h.u32PlumbscanSensitivity = u; break;
+    case FCID("SDSN"): h.u32PlumbscanContrast = h.u32PlumbscanGamma = u; break;
+    default: break;
+  }
+  vPublishViewInfo();
+  switch (p->FourCharId) {
+    case FCID("SSS2"):
+    case FCID("SSWF"):
+    case FCID("SSBV"):
+    case FCID("YTVG"):
+    case FCID("SSSS"):
+    case FCID("SSSN"):
+    case FCID("SDSS"):
+    case FCID("SDSN"):
+      vRebuildGreyTables();
+      vTriggerAllTotalScreenUpdate();
+      bForceResample = TRUE;
+      L_SEMA_Signal(SEMA_VIEW_UPDATE);
+      break;
+    case FCID("CVEW"):
+    case FCID("CVAS"):
+    case FCID("YSSV"):
+    case FCID("SSWV"):
+    case FCID("SSQL"):
+    case FCID("SSZW"):
+    case FCID("SZCS"):
+    case FCID("SZDS"):
+    case FCID("SZDZ"):
+    case FCID("SZS2"):
+    case FCID("YST1"):
+    case FCID("YST3"):
+    case FCID("YST4"): vNewLayout(); break;
     default: break;
   }
 }
@@ -230,6 +361,9 @@ void T_N_HISTORY_vInitialise(void) {
                           &pMSSDelayYASRUpdateTimer, &s_pMSSRetractDoneTimer, &s_pDeploymentMessageTimer})
     pAllocateTimer(*pp);
   s_u32SupportedBeams = S_TRANSDUCER_u32GetBeamsSupportedByModel();
+  vInitialiseSonarHistoryStore(g_sHistorySettings.au32TransducerSelect[1]);
+  vPublishViewInfo();
+  vRebuildGreyTables();
   S_SPEEDALARM_vInitSpeedAlarms();
   gbSonarWindowsSetup = TRUE;
   L_SEMA_Signal(SEMA_TNHIST_WAIT);
@@ -243,7 +377,10 @@ const SEMA* T_N_HISTORY_pWaitList(void) {
 
 void T_N_HISTORY_vHandleSemaphore(SEMA sema) {
   switch (sema) {
-    case SEMA_RTS: L_SEMA_Signal(SEMA_VIEW_UPDATE); break;
+    case SEMA_RTS:
+      L_SEMA_Signal(SEMA_VIEW_UPDATE);
+      if (bDumpHistory()) vDumpHistory();
+      break;
     case SEMA_TIMER_TRANSELECTION: T_N_HISTORY_vApplyTransducerSelection(); break;
     // The rotating accessory's delays: no rotating sonar is driven yet.
     default: break;

@@ -23,8 +23,28 @@ BOOLEAN T_N_HISTORY_bHandleMessage(GENERIC_MESSAGE* pMsg);
 void T_N_HISTORY_vUpdateAllViews(void);
 // Switches the transducer views off and on again for the selected sources.
 void T_N_HISTORY_vApplyTransducerSelection(void);
-// TRUE once the start-up has built the windows.
-extern BOOLEAN gbSonarWindowsSetup;
+
+// The column pipeline (processing task's thread): adds u32NumColumns columns
+// of beam Beam (0 to 3) to its column store and to the history images of
+// every window that shows it or a picture it is blended into. u8Transducer
+// is not used. While the sonar cursor is active it only empties the
+// accumulators.
+void T_N_HISTORY_vAddColumns(U32 u32NumColumns, U8 Beam, U8 u8Transducer);
+// The two Plumbscan element columns combined by the beam width "SDBW" (0
+// min, 1 (90 max + 166 min) >> 8, 2 or not valid: max), over the height of
+// the Plumbscan window; nothing without that window.
+void vCombinePlumbscanBeams(const U8* u8LeftColumn, const U8* u8RightColumn, U8* u8OutputColumn);
+// The sonar cursor inspects the picture: no column is added.
+extern BOOLEAN s_bCursorActive;
+// Playback fills the history backwards from the end of a recording, and
+// that end fill is complete.
+extern BOOLEAN s_bEndFill;
+extern BOOLEAN s_bWaitEndFillDone;
+// The water temperature of every screen column, newest first (-300: none),
+// with the range the temperature chart shows.
+extern float fTemperatureReading[800];
+extern float fMinTemperatureReading, fMaxTemperatureReading;
+extern U32 u32TemperatureRange;
 // Told TRUE when the buzzer has gone quiet, FALSE when a tone pulse starts.
 void T_N_HISTORY_vUpdateToneState(BOOLEAN bQuiet);
 // The last state told (TRUE: quiet).

@@ -19,6 +19,7 @@
 #include "sonarview/s_fishmark_history.h"
 #include "storage/t_mmc.h"
 #include "sonarview/s_fresamp.h"
+#include "sonarview/t_n_history.h"
 #include "sonarview/t_n_history_conf.h"
 #include "sonarview/t_n_history_views.h"
 #include "system/h_database.h"

@@ -17,11 +17,6 @@
 #include "sonarview/s_grayscale.h"
 #include "sonarview/t_n_history_windows.h"
 
-// An end fill is under way, and it has filled the stores (the pipeline then
-// adds no columns in playback). Kept with the column pipeline.
-extern BOOLEAN s_bEndFill;
-extern BOOLEAN s_bWaitEndFillDone;
-
 // Rebuilds the newest u32Width columns (the whole image in reverse
 // scrolling) of the window's image, u32ScreenHeight pixels each, from the
 // column stores. pSonarWindow is a copy taken under RES_S_INFO whose image

@@ -10,6 +10,7 @@
 #include "graphics/g_color.h"
 #include "graphics/g_fonts.h"
 #include "graphics/g_string.h"
+#include "sonarview/t_n_history.h"
 #include "sonarview/t_n_history_conf.h"
 #include "sonarview/t_n_history_draw.h"
 #include "sonarview/t_n_history_views.h"
@@ -22,6 +23,7 @@ TEMPERATURE_CHART_LIMITS s_sTemperatureChartLimits = {0, 0};
 namespace {
 
 constexpr S32 CHART_HIGH = 40;
+constexpr float TEMPERATURE_NONE = -300.0f;  // a column without a reading
 constexpr BYTE DEGREE_SIGN = 0xBA;
 
 COLOR colorOf(U32 u32Entry) { return gCOLOR_pcolColorTable[u32Entry]; }
@@ -91,7 +93,7 @@ void T_N_HISTORY_vDrawTemperatureChart(BITMAP* pBitmap, POINT pt, U32 u32Tempera
     const S32 column = x1 - (S32)n;
     const BOOLEAN bClear = b15 == 0 ? column > 17 : (column > 179 || (b0 != 160 && column <= 161));
     if (!bClear || (n == 0 && width != HISTORY_COLUMN_PIXELS)) continue;
-    if (fTemperatureReading[n] == NO_TEMPERATURE) continue;
+    if (fTemperatureReading[n] == TEMPERATURE_NONE) continue;
     const S32 v = (S32)lroundf(display(fTemperatureReading[n]) * 10.0f);
     if (v <= 10 * lower || v >= 10 * upper) continue;
     const S32 row = y + 5 + (v - 10 * lower) * s32PixelsPerDegree / 10;

@@ -19,6 +19,7 @@
 #include "sonar/t_n_process_acc.h"
 #include "sonarview/s_fishmark_history.h"
 #include "sonarview/s_fresamp.h"
+#include "sonarview/t_n_history.h"
 #include "sonarview/t_n_history_conf.h"
 #include "sonarview/t_n_history_draw.h"
 #include "sonarview/t_n_history_ranges.h"

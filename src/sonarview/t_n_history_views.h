@@ -35,13 +35,6 @@ const char* T_N_HISTORY_pcDualBeamLeftLabel(U32 u32TransducerBeams, U32 u32Model
 
 // ---- The water temperature chart -------------------------------------------------------
 
-// The readings of the screen columns, newest first (NO_TEMPERATURE: none),
-// in the internal unit, with their highest and lowest valid value; kept by
-// the column pipeline.
-constexpr float NO_TEMPERATURE = -300.0f;
-extern float fTemperatureReading[HISTORY_COLUMN_PIXELS];
-extern float fMinTemperatureReading, fMaxTemperatureReading;
-
 // The chart's limits in whole display degrees; they move only when the
 // newest reading leaves them.
 typedef struct {
@@ -51,7 +44,8 @@ typedef struct {
 extern TEMPERATURE_CHART_LIMITS s_sTemperatureChartLimits;
 
 // The chart over u32TemperatureGraphWidth columns ending at the picture's
-// right edge, its lower-left anchor at pt, 40 rows high; nothing before the
+// right edge, its lower-left anchor at pt, 40 rows high, from the readings
+// the column pipeline keeps per column (t_n_history.h); nothing before the
 // first reading ("ITMP" in the user's temperature unit).
 void T_N_HISTORY_vDrawTemperatureChart(BITMAP* pBitmap, POINT pt, U32 u32TemperatureGraphWidth);
 // The limits for the newest reading t and the recorded extremes (display
@@ -76,7 +70,3 @@ void T_N_HISTORY_vEnable2DViews(U8 u8Transducer2D);
 void vVerifyAndUpdateWindowSettings(LAYER_ID LayerId);
 // Forgets the view laid out last (a new layout is made on the next frame).
 void vForgetWindowSettingsView(void);
-
-// The two element columns of the Plumbscan picture combined by the beam
-// width setting; kept with the column pipeline.
-void vCombinePlumbscanBeams(const U8* u8LeftColumn, const U8* u8RightColumn, U8* u8OutputColumn);

@@ -216,6 +216,9 @@ U32 T_MMC_u32ReadPingFromMMC(struct tagPING_DESCRIPTOR* pPing, S32* ps32DelayMs,
 void T_MMC_vSeekPingsInPlaybackFile(const U32* pu32TimeStamps);
 // Removes the position, heading, time and speed items that playback wrote.
 void T_MMC_vCleanupDatabaseAfterPlayback(void);
+// The sonar display has filled its history backwards from the end of the
+// recording (the end fill is complete).
+void T_MMC_vSetEndFillDone(void);
 
 // Fills the descriptor from one ping record (marker, tagged fields, samples)
 // of u32Size bytes. FALSE for a bad marker, a field or sample run cut short,

@@ -358,3 +358,7 @@ void T_MMC_vCleanupDatabaseAfterPlayback(void) {
                         FCID("ISOG"), FCID("ISPD")})
     H_DATABASE_vDeleteEntry(id);
 }
+
+// The reader plays forwards only so far: it never waits for an end fill, so
+// the end of one changes nothing.
+void T_MMC_vSetEndFillDone(void) {}

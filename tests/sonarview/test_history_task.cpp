@@ -17,6 +17,7 @@
 #include "sonar/s_transducer.h"
 #include "sonarview/t_n_history.h"
 #include "sonarview/t_n_history_conf.h"
+#include "sonarview/t_n_history_windows.h"
 #include "system/h_database.h"
 #include "system/u_convert.h"
 
