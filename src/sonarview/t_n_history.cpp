@@ -27,6 +27,7 @@
 #include "sonar/s_transducer.h"
 #include "sonarview/s_grayscale.h"
 #include "sonarview/t_n_history_conf.h"
+#include "sonarview/t_n_history_palette.h"
 #include "sonarview/t_n_history_ranges.h"
 #include "sonarview/t_n_history_views.h"
 #include "sonarview/t_n_history_windows.h"
@@ -305,6 +306,12 @@ void vHandleNewData(const MESSAGE_NEW_DATA* p) {
   }
   vPublishViewInfo();
   switch (p->FourCharId) {
+    // The 2D palette and the background of the display palette go into the
+    // colour table before the grey tables take their colours from it.
+    case FCID("SPAL"):
+    case FCID("SSPL"):
+      T_N_HISTORY_vSet2DColorTable(static_cast<COLOR_PALETTE_ID>(u32FetchU32(FCID("SPAL"))));
+      [[fallthrough]];
     case FCID("SSS2"):
     case FCID("SSWF"):
     case FCID("SSBV"):

@@ -16,6 +16,9 @@
 #include "sonarview/t_n_history_views.h"
 #include "sonarview_test.h"
 #include "storage/t_mmc.h"
+#include "kernel/l_mutex.h"
+#include "kernel/l_gen.h"
+#include "ui/t_info.h"
 
 namespace {
 
@@ -275,4 +278,60 @@ TEST_F(SonarDraw, TotalRedrawBottomBlackHoldsOverColumnsWithoutDepth) {
   SONAR_WINDOW copy = W;
   vTotalScreenUpdate(&copy, 600, 30, POST_PROCESS_BOTTOM_BLACK, FALSE);
   for (U32 x = 0; x < 30; x++) EXPECT_EQ(pixels(W)[x + 800 * 500], 32) << "black below the bottom in column " << x;
+}
+
+// The full-screen 2D view through a range change: the rebuilt picture and
+// the scale follow the new range, every column from the store.
+TEST_F(SonarDraw, RangeChangeRedrawsTheViewFromTheStore) {
+  S_GRAYSCALE_vBuildLinearTable(&StandardBeamGrayScaleTable, 0, 200);
+  setS32("CVEW", SONAR_VIEW_PRIORITY);
+  setU32("SSCI", 0);
+  vForgetWindowSettingsView();
+  Frame f;
+  f.fill(7);
+  T_N_HISTORY_vDrawFullScreenSonar(f.p, nullptr);  // lays the view out
+  const U32 u32Bottom = u32CalculateSamples(10, U_METRES);
+  storeColumns(1, 300, u32Bottom);
+  SONAR_WINDOW& W = SonarViewInfo.Window[0];
+  ASSERT_EQ(W.Beam, 1);
+  W.ScreenHistory.u16NextFreeColumn = 300;
+  SonarViewInfo.u32RTSWidth = 0;
+  SonarViewInfo.u32DepthLines = 3;
+  const S32 h = 600 - (S32)T_INFO_u32DrawInfoLayer_Instrumentation2_YOrigin(SPLIT_FULL_WINDOW);
+  auto drawWithRange = [&](float fLower) {
+    {
+      L_MUTEX_Hold hold(RES_S_INFO);
+      W.fLowerDisplayedMetres = fLower;
+      vCalculateDisplayedDepthRanges(FALSE);
+      EXPECT_TRUE(W.bTriggerTotalScreenUpdate);
+    }
+    f.fill(7);
+    T_N_HISTORY_vDrawFullScreenSonar(f.p, nullptr);
+    EXPECT_FALSE(W.bTriggerTotalScreenUpdate) << "the redraw request was taken";
+    return std::vector<COLOR>(reinterpret_cast<COLOR*>(f.p->pBuffer), reinterpret_cast<COLOR*>(f.p->pBuffer) + 480000);
+  };
+  auto bottomRow = [&](const std::vector<COLOR>& px, S32 x) {
+    for (S32 r = 0; r < 600; r++)
+      if (px[x + 800 * r] == 31) return r;
+    return -1;
+  };
+  const std::vector<COLOR> a = drawWithRange(20.0f);
+  EXPECT_EQ(W.u32LowerDigits, 20u);
+  const std::vector<COLOR> b = drawWithRange(40.0f);
+  EXPECT_EQ(W.u32LowerDigits, 40u);
+  EXPECT_NE(a, b);
+  // Every stored column shows the bottom halfway down, then a quarter down;
+  // the columns without a store are background.
+  for (S32 x : {500, 600, 700}) {
+    EXPECT_NEAR(bottomRow(a, x), h / 2, 1) << x;
+    EXPECT_NEAR(bottomRow(b, x), h / 4, 1) << x;
+  }
+  EXPECT_EQ(bottomRow(b, 100), -1);
+  // The depth lines of 0 to 40: 30, 20 and 10 at a quarter, half and three
+  // quarters up from the window's bottom row.
+  const S32 B = 600 - h;
+  for (U32 v : {300u, 200u, 100u}) {
+    const S32 y = s32DepthLineRow(v, 0, 40, (U32)h, B);
+    EXPECT_EQ(b[50 + 800 * (599 - y)], 130) << v;
+  }
 }
