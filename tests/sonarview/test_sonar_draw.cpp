@@ -37,6 +37,14 @@ struct Frame {
   void fill(COLOR c) { std::fill_n(reinterpret_cast<COLOR*>(p->pBuffer), 800 * 600, c); }
 };
 
+// The windows of the full-screen 2D view showing beam b.
+void layOut2D(U8 b) {
+  SONAR_LAYOUT l{};
+  l.eView = SONAR_VIEW_PRIORITY;
+  l.u8BeamSelect = b;
+  vSetupSonarWindowsFor(&l);
+}
+
 COLOR* pixels(SONAR_WINDOW& W) { return reinterpret_cast<COLOR*>(W.ScreenHistory.pBmp->pBuffer); }
 
 // Each history column c painted in colour 1000 + c.
@@ -58,10 +66,7 @@ std::vector<S32> rowsOf(const Frame& f, S32 x, COLOR c) {
 }  // namespace
 
 TEST_F(SonarDraw, HistoryCopyPlacesTheRing) {
-  SONAR_LAYOUT l{};
-  l.eView = SONAR_VIEW_PRIORITY;
-  l.u8BeamSelect = 1;
-  vSetupSonarWindowsFor(&l);
+  layOut2D(1);
   SONAR_WINDOW& W = SonarViewInfo.Window[0];
   paintColumns(W);
   Frame f;
@@ -231,10 +236,7 @@ S32 firstRow(SONAR_WINDOW& W, U32 x, COLOR c, U32 rows) {
 
 TEST_F(SonarDraw, TotalRedrawFollowsTheRange) {
   S_GRAYSCALE_vBuildLinearTable(&StandardBeamGrayScaleTable, 0, 200);
-  SONAR_LAYOUT l{};
-  l.eView = SONAR_VIEW_PRIORITY;
-  l.u8BeamSelect = 1;
-  vSetupSonarWindowsFor(&l);
+  layOut2D(1);
   SONAR_WINDOW& W = SonarViewInfo.Window[0];
   storeColumns(1, 300, 1000);
   W.u32UpperSample = 0;
@@ -263,10 +265,7 @@ TEST_F(SonarDraw, TotalRedrawFollowsTheRange) {
 TEST_F(SonarDraw, TotalRedrawBottomBlackHoldsOverColumnsWithoutDepth) {
   S_GRAYSCALE_vBuildLinearTable(&StandardBeamGrayScaleTable, 0, 200);
   StandardBeamGrayScaleTable.ePostProcessMode = POST_PROCESS_BOTTOM_BLACK;
-  SONAR_LAYOUT l{};
-  l.eView = SONAR_VIEW_PRIORITY;
-  l.u8BeamSelect = 1;
-  vSetupSonarWindowsFor(&l);
+  layOut2D(1);
   SONAR_WINDOW& W = SonarViewInfo.Window[0];
   storeColumns(1, 30, 1000);
   // A depth of 20 m in every third column only.
@@ -384,10 +383,7 @@ TEST_F(SonarDraw, TimeStampsOfTheNewestColumns) {
 TEST_F(SonarDraw, BlendedRedrawLeavesOutANoisyLowFrequencyColumn) {
   COLOR_vSetColorTableSection(0, 1, &BackGroundColor);  // as the 2D palette loads it
   S_GRAYSCALE_vBuildLinearTable(&StandardBeamGrayScaleTable, 0, 200);
-  SONAR_LAYOUT l{};
-  l.eView = SONAR_VIEW_PRIORITY;
-  l.u8BeamSelect = 4;
-  vSetupSonarWindowsFor(&l);
+  layOut2D(4);
   SONAR_WINDOW& W = SonarViewInfo.Window[0];
   ASSERT_EQ(W.Beam, DISPLAY_BEAM_BLENDED_2D);
   storeColumns(0, 20, 1500);  // the low frequency's bottom deeper
