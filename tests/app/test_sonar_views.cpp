@@ -109,11 +109,23 @@ TEST(SonarViews, FullScreenShowsTheLake) {
   AppProcess app(base, "nodisclaimer");
   ToSonarView(app);
   const double t0 = Now();
-  AppSleep(30000);
-  const double t1 = Now();
-  KeepPng(app, "sonar_2d_full.png");
+  AppSleep(25000);
+  // Until the picture holds the bottom (the automatic range has followed
+  // it down), at most half a minute more.
   Picture p;
-  ASSERT_TRUE(p.Load(base + "/sonar_2d_full.png"));
+  double t1 = Now();
+  for (int i = 0; i < 15; i++) {
+    t1 = Now();
+    KeepPng(app, "sonar_2d_full.png");
+    ASSERT_TRUE(p.Load(base + "/sonar_2d_full.png"));
+    const int range = LowerRange(p, 696);
+    const Rgb bg = Background(p, 640);
+    int filled = 0;
+    for (int r = 0; range > 0 && r < kH; r++)
+      if (!(p.At(640, (unsigned)r) == bg) && !(p.At(640, (unsigned)r) == p.At(20, (unsigned)r))) filled++;
+    if (filled >= 3) break;
+    AppSleep(2000);
+  }
 
   // The colour bar: 15-row cells of the palette's colours 31 down to 1 at
   // columns 769 to 798, the divider left of it, the picture up to 696.
@@ -166,8 +178,6 @@ TEST(SonarViews, FullScreenShowsTheLake) {
     return -1.0;
   };
   double lo = 0, hi = 0;
-  lakeDepths(1.5, &lo, &hi);
-  EXPECT_NEAR(bottomAt(730), (lo + hi) / 2, (hi - lo) / 2 + 0.25 + 0.03 * hi) << "the strip";
   lakeDepths(6.0, &lo, &hi);
   const double fPicture = bottomAt(640);
   EXPECT_GE(fPicture, lo - 0.25 - 0.03 * lo) << "the picture";
@@ -202,6 +212,24 @@ TEST(SonarViews, FullScreenShowsTheLake) {
     }
   }
   EXPECT_GE(matched * 10, echoes * 8) << matched << " of " << echoes << " echoes where the lake has them";
+
+  // The strip shows the newest ping: a blank one (no echo) may come, so a
+  // few strips are looked at, one a second.
+  double fStrip = -1, fLake = 0, fTolerance = 0;
+  for (int i = 0; i < 5; i++) {
+    Picture q;
+    ASSERT_TRUE(app.ShownScreenPng(base + "/strip.png") && q.Load(base + "/strip.png"));
+    t1 = Now();
+    lakeDepths(1.5, &lo, &hi);
+    std::swap(p, q);
+    fStrip = bottomAt(730);
+    std::swap(p, q);
+    fLake = (lo + hi) / 2;
+    fTolerance = (hi - lo) / 2 + 0.25 + 0.03 * hi;
+    if (std::fabs(fStrip - fLake) <= fTolerance) break;
+    AppSleep(1000);
+  }
+  EXPECT_NEAR(fStrip, fLake, fTolerance) << "the strip";
 
   EXPECT_EQ(app.Stop(), 2) << app.Output();
   EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);
