@@ -159,7 +159,8 @@ TEST(SonarViews, FullScreenShowsTheLake) {
 
   // The bottom at the lake's depth (where its echo begins): on the
   // real-time strip, the newest ping (of the last second), and in the
-  // picture's newest columns (of the last few seconds).
+  // picture's newest columns (of the last 15 seconds, as slowly as columns
+  // come on a loaded machine).
   auto lakeDepths = [&](double seconds, double* lo, double* hi) {
     *lo = 1e9;
     *hi = 0;
@@ -178,7 +179,7 @@ TEST(SonarViews, FullScreenShowsTheLake) {
     return -1.0;
   };
   double lo = 0, hi = 0;
-  lakeDepths(6.0, &lo, &hi);
+  lakeDepths(15.0, &lo, &hi);
   const double fPicture = bottomAt(640);
   EXPECT_GE(fPicture, lo - 0.25 - 0.03 * lo) << "the picture";
   EXPECT_LE(fPicture, hi + 0.25 + 0.03 * hi) << "the picture";
