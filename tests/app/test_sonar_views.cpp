@@ -181,8 +181,10 @@ TEST(SonarViews, FullScreenShowsTheLake) {
   double lo = 0, hi = 0;
   lakeDepths(15.0, &lo, &hi);
   const double fPicture = bottomAt(640);
+  // The picture's edge is where the echo first passes the colour table's
+  // lower clip, a little below where it begins.
   EXPECT_GE(fPicture, lo - 0.25 - 0.03 * lo) << "the picture";
-  EXPECT_LE(fPicture, hi + 0.25 + 0.03 * hi) << "the picture";
+  EXPECT_LE(fPicture, hi + 0.5 + 0.05 * hi) << "the picture";
   const double depth = fPicture;
 
   // Echoes between 1 m and half a metre above the bottom: each at a depth
