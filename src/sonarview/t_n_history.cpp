@@ -27,7 +27,9 @@
 #include "sonar/s_transducer.h"
 #include "sonarview/s_grayscale.h"
 #include "sonarview/t_n_history_conf.h"
+#include "sonarview/t_n_history_palette.h"
 #include "sonarview/t_n_history_ranges.h"
+#include "sonarview/t_n_history_views.h"
 #include "sonarview/t_n_history_windows.h"
 #include "system/error.h"
 #include "system/h_database.h"
@@ -218,13 +220,15 @@ void vDumpHistory(void) {
 // rebuild of every picture.
 void vNewLayout(void) {
   vSetupSonarWindows();
+  LAYER_ID eView = U_VIEW_eCurrentView();
   if (bDumpHistory() && SonarViewInfo.Window[0].Beam == BEAM_NONE) {
     SONAR_LAYOUT layout;
     vReadSonarLayout(&layout);
-    layout.eView = SONAR_VIEW_PRIORITY;
+    layout.eView = eView = SONAR_VIEW_PRIORITY;
     vSetupSonarWindowsFor(&layout);
   }
-  vCalculateDisplayedDepthRanges(TRUE);
+  // Every range of the view's windows, as the view's own layout sets them.
+  vLayOutWindowRanges(eView);
   vTriggerAllTotalScreenUpdate();
   bForceResample = TRUE;
   L_SEMA_Signal(SEMA_VIEW_UPDATE);
@@ -298,6 +302,12 @@ void vHandleNewData(const MESSAGE_NEW_DATA* p) {
   }
   vPublishViewInfo();
   switch (p->FourCharId) {
+    // The 2D palette and the background of the display palette go into the
+    // colour table before the grey tables take their colours from it.
+    case FCID("SPAL"):
+    case FCID("SSPL"):
+      T_N_HISTORY_vSet2DColorTable(static_cast<COLOR_PALETTE_ID>(u32FetchU32(FCID("SPAL"))));
+      [[fallthrough]];
     case FCID("SSS2"):
     case FCID("SSWF"):
     case FCID("SSBV"):
@@ -423,6 +433,9 @@ void T_N_HISTORY_vApplyTransducerSelection(void) {
     if (t != 0) S_TRANSDUCER_vOrbiscanEnable(u8Transducer(t));
     S_TRANSDUCER_vComposite360Enable(u8Transducer(t), sel);
   }
+  // The 2D views follow the 2D transducer of the selection.
+  T_N_HISTORY_vEnable2DViews(S_TRANSDUCER_u32GetElementBit(sel, SONAR_SOURCE_2D) ? u8Transducer(u32FetchU32(FCID("YST1")))
+                                                                                 : 0);
   s_bTransducerChanged = FALSE;
 }
 

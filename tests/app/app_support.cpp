@@ -188,14 +188,40 @@ bool AppOpenMainMenuAfterFirstStart(AppProcess& app) {
 }
 
 bool AppHideReviewView(AppProcess& app) {
-  // The view's express menu, the main menu, its Views tab, the view's row
-  // stepped to "Hidden", back up to the tabs and left to the first tab.
-  for (int code : {APP_KEY_MENU, APP_KEY_MENU, APP_KEY_RIGHT, APP_KEY_RIGHT, APP_KEY_DOWN, APP_KEY_LEFT, APP_KEY_UP,
-                   APP_KEY_LEFT, APP_KEY_LEFT, APP_KEY_EXIT, APP_KEY_EXIT}) {
+  // The view's express menu, the main menu and its Views tab; down its rows
+  // to the snapshot and recording view's, each visible view stepped to
+  // "Hidden" on the way (the sonar views of a transducer come first, so the
+  // view shown changes only at the last); back up to the tabs and left to
+  // the first tab.
+  for (int code : {APP_KEY_MENU, APP_KEY_MENU, APP_KEY_RIGHT, APP_KEY_RIGHT}) {
     if (!app.Tap(code)) return false;
     AppSleep(400);
   }
-  return true;
+  const std::string png = app.base + "/views_row.png";
+  int downs = 0;
+  bool bReview = false;
+  while (!bReview && downs < 8) {
+    if (!app.Tap(APP_KEY_DOWN)) return false;
+    downs++;
+    AppSleep(400);
+    Picture p;
+    if (!app.ShownScreenPng(png) || !p.Load(png)) return false;
+    bReview = AppRowSelected(p, "Snapshot and Recording View");
+    if (bReview || (!AppRowSelected(p, "Split Sonar View") &&
+                    (AppRowSelected(p, "Sonar View") || AppRowSelected(p, "Sonar Zoom View")))) {
+      if (!app.Tap(APP_KEY_LEFT)) return false;
+      AppSleep(400);
+    }
+  }
+  for (int i = 0; i < downs; i++) {
+    if (!app.Tap(APP_KEY_UP)) return false;
+    AppSleep(400);
+  }
+  for (int code : {APP_KEY_LEFT, APP_KEY_LEFT, APP_KEY_EXIT, APP_KEY_EXIT}) {
+    if (!app.Tap(code)) return false;
+    AppSleep(400);
+  }
+  return bReview;
 }
 
 int AppPowerOff(AppProcess& app) {
@@ -240,17 +266,18 @@ bool FindText(const Picture& p, const char* text, unsigned* px, unsigned* prow, 
   return false;
 }
 
-bool AppSelectMenuRow(AppProcess& app, const char* text, int taps) {
+bool AppRowSelected(const Picture& p, const char* text) {
   // The selected row is filled with colour 64, the others with 65; the
   // title stands 6 pixels into its row.
-  const Rgb selected = Expand(gCOLOR_pcolColorTable[64]);
+  unsigned x = 0, row = 0;
+  return FindText(p, text, &x, &row) && x >= 3 && p.At(x - 3, row + 8) == Expand(gCOLOR_pcolColorTable[64]);
+}
+
+bool AppSelectMenuRow(AppProcess& app, const char* text, int taps) {
   const std::string png = app.base + "/menu_row.png";
   for (int i = 0;; i++) {
     Picture p;
-    unsigned x = 0, row = 0;
-    if (app.ShownScreenPng(png) && p.Load(png) && FindText(p, text, &x, &row) && x >= 3 &&
-        p.At(x - 3, row + 8) == selected)
-      return true;
+    if (app.ShownScreenPng(png) && p.Load(png) && AppRowSelected(p, text)) return true;
     if (i == taps || !app.Tap(APP_KEY_DOWN)) return false;
     AppSleep(400);
   }

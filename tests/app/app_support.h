@@ -121,12 +121,15 @@ bool AppStartFromOptions(AppProcess& app);
 // EXIT, then MENU twice (the snapshot and recording view's express menu,
 // then the main menu, on its first tab "Alarms").
 bool AppOpenMainMenuAfterFirstStart(AppProcess& app);
-// Hides the snapshot and recording view (the first view of a fresh unit) in
-// the Views tab, from the view with no menu open, and leaves the main menu
-// on its first tab: the unit then shows no view, as before any view existed.
+// Hides the snapshot and recording view (the first view of a fresh unit)
+// and the sonar views of a transducer in the Views tab, from the view with
+// no menu open, and leaves the main menu on its first tab: the unit then
+// shows no view, as before any view existed.
 bool AppHideReviewView(AppProcess& app);
 // POWER held for the power-off: the exit status (10) or -1.
 int AppPowerOff(AppProcess& app);
+// Whether the menu row titled text (16x17 font) is the selected one.
+bool AppRowSelected(const Picture& p, const char* text);
 // In an open menu, DOWN tapped until the row titled text (16x17 font, in
 // the bytes of the current language's font set) is the selected one, at
 // most taps times: whether it got there. Rows are found by their text on the

@@ -121,10 +121,11 @@ TEST(Keys, ViewHeldWithAndWithoutAMenuLeavesTheKeysWorking) {
   EXPECT_LT(Differ(u.Screen(), plain), SAME);
   u.ExpectKeysAnswer("no view, menu closed");
 
-  // "Self Test" (below the hidden snapshot and recording view) made visible
-  // in the Views tab becomes the view.
-  for (int code : {APP_KEY_MENU, APP_KEY_RIGHT, APP_KEY_DOWN, APP_KEY_DOWN, APP_KEY_RIGHT, APP_KEY_EXIT, APP_KEY_EXIT})
-    u.Tap(code);
+  // "Self Test" (below the hidden sonar and snapshot views) made visible in
+  // the Views tab becomes the view.
+  for (int code : {APP_KEY_MENU, APP_KEY_RIGHT}) u.Tap(code);
+  ASSERT_TRUE(AppSelectMenuRow(u.app, "Self Test", 8));
+  for (int code : {APP_KEY_RIGHT, APP_KEY_EXIT, APP_KEY_EXIT}) u.Tap(code);
   AppSleep(500);
   const std::vector<U32> status = u.Screen();
   ASSERT_LT(GreyShare(status), 10);
