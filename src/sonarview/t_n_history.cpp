@@ -22,6 +22,7 @@
 #include "sonar/s_transducer.h"
 #include "sonarview/s_grayscale.h"
 #include "sonarview/t_n_history_conf.h"
+#include "sonarview/t_n_history_views.h"
 #include "sonarview/t_n_history_ranges.h"
 #include "sonarview/t_n_history_windows.h"
 #include "system/error.h"
@@ -179,6 +180,7 @@ void vNewLayout(void) {
   vCalculateDisplayedDepthRanges(TRUE);
   vTriggerAllTotalScreenUpdate();
   bForceResample = TRUE;
+  vSelectPingMode();
   L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
 
@@ -276,6 +278,12 @@ void vHandleNewData(const MESSAGE_NEW_DATA* p) {
     case FCID("YST1"):
     case FCID("YST3"):
     case FCID("YST4"): vNewLayout(); break;
+    // The beams pinged follow the sources, the state and the recorded beams.
+    case FCID("ELPM"):
+    case FCID("ENPM"):
+    case FCID("CCST"):
+    case FCID("CSBP"):
+    case FCID("SSTS"): vSelectPingMode(); break;
     default: break;
   }
 }
@@ -413,8 +421,6 @@ void T_N_HISTORY_vUpdateToneState(BOOLEAN bQuiet) { s_bToneQuiet = bQuiet; }
 
 BOOLEAN T_N_HISTORY_bToneQuiet(void) { return s_bToneQuiet.load(); }
 
-BOOLEAN T_N_HISTORY_bIsMyCursorView(LAYER_ID, SPLIT_WINDOW_TYPE) { return FALSE; }
-
 BOOLEAN T_N_HISTORY_bDrawSiZoomWindow(BITMAP*, WINDOW_SPECIFICATION_POINTER, S32*, S32*) { return FALSE; }
 
 BOOLEAN T_N_HISTORY_bDrawDiZoomWindow(BITMAP*, WINDOW_SPECIFICATION_POINTER, S32*, S32*) { return FALSE; }
@@ -422,8 +428,6 @@ BOOLEAN T_N_HISTORY_bDrawDiZoomWindow(BITMAP*, WINDOW_SPECIFICATION_POINTER, S32
 BOOLEAN T_N_HISTORY_bMSSCursorOffset(POINT*) { return FALSE; }
 
 BOOLEAN T_N_HISTORY_bCursoredWaypointInMSS(void) { return FALSE; }
-
-void T_N_HISTORY_vReVerifyAndUpdateActiveSonarWindowSettings(LAYER_ID, SPLIT_WINDOW_TYPE, U32) {}
 
 // No rotating sonar is driven yet: there is nothing to retract.
 void T_N_HISTORY_vRetractAction(void) {}
