@@ -298,18 +298,20 @@ void vViewMegaDigits(BOOLEAN) {}
 // ---- Enabling ----------------------------------------------------------------------------------
 
 void S_TRANSDUCER_vEnable(BOOLEAN bTransducerConnected) {
-  if (!bTransducerConnected) {
-    U_MENU_bUnregisterTab(Sonar_Tab);
-    S_TRANSDUCER_vSetCurrentTransducer(0, 0);
-    S_TRANSDUCER_vSetCurrentTransducer(1, 0);
-  } else if (S_TRANSDUCER_u8CurrentTransducer(0) == 0 && S_TRANSDUCER_u8CurrentTransducer(1) == 0) {
+  if (bTransducerConnected && S_TRANSDUCER_u8CurrentTransducer(0) == 0 && S_TRANSDUCER_u8CurrentTransducer(1) == 0)
     vRegisterSonarTab();
-  }
+  // Every row off; the rows of the Sonar tab go before the tab itself, so
+  // that none is left in it for its next registration.
   for (const SONAR_SOURCE_EVENT& e : kComposite) e.pvfEnableDisable(FALSE);
   for (const TRANSDUCER_EVENT& e : kOrbiscan) e.pvfEnableDisable(FALSE);
   for (const SONAR_SOURCE_EVENT& e : kComposite360) e.pvfEnableDisable(FALSE);
   for (const TRANSDUCER_EVENT& e : kDownLooking) e.pvfEnableDisable(FALSE);
   for (const TRANSDUCER_EVENT& e : kImaging) e.pvfEnableDisable(FALSE);
+  if (!bTransducerConnected) {
+    U_MENU_bUnregisterTab(Sonar_Tab);
+    S_TRANSDUCER_vSetCurrentTransducer(0, 0);
+    S_TRANSDUCER_vSetCurrentTransducer(1, 0);
+  }
 }
 
 void S_TRANSDUCER_v2DEnable(U8 u8RequestedTransducer) {
