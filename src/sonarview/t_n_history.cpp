@@ -22,7 +22,7 @@
 #include "sonar/s_transducer.h"
 #include "sonarview/s_grayscale.h"
 #include "sonarview/t_n_history_conf.h"
-#include "sonarview/t_n_history_views.h"
+#include "sonarview/t_n_history_viewmode.h"
 #include "sonarview/t_n_history_ranges.h"
 #include "sonarview/t_n_history_windows.h"
 #include "system/error.h"

@@ -1,7 +1,7 @@
 // View enabling and ping-mode selection of the sonar history: the beams
 // pinged follow the windows of the view on screen, and the history heights
 // follow the room the data bar leaves.
-#include "sonarview/t_n_history_views.h"
+#include "sonarview/t_n_history_viewmode.h"
 
 #include <atomic>
 

@@ -7,7 +7,7 @@
 #include "sonar/t_n_ping.h"
 #include "sonarview/sonarview_test.h"
 #include "sonarview/t_n_history.h"
-#include "sonarview/t_n_history_views.h"
+#include "sonarview/t_n_history_viewmode.h"
 
 namespace {
 
