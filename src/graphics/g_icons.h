@@ -106,6 +106,9 @@ extern const ICON prop_B;
 extern const ICON prop_C;
 extern const ICON Glidra_Cruise_icon;
 
+// Sonar views: the mark of a depth range set by hand.
+extern const ICON manual_icon;
+
 // Instrumentation and cursor readouts.
 extern const ICON Cursor_icon;
 extern const ICON Waypointcursor_icon;

@@ -182,8 +182,9 @@ void vExtractTargets(const PING_DESCRIPTOR* p, U32 u32DepthInMicroSeconds, U32 e
 
   const U32 u32MaxElongationMicroseconds = P * ((P - 1 + 10 * u32TransmitDurationUs) / P);
   const U32 u32MaxElongationHold = u32MaxElongationMicroseconds * 5 / 4;
-  const U32 u32MinElongationMicroseconds =
-      static_cast<U32>((static_cast<double>(P) - 1 + 1.5 * u32TransmitDurationUs) / P * P);
+  // (An absurd period from outside could take this beyond 32 bits.)
+  const U32 u32MinElongationMicroseconds = static_cast<U32>(
+      std::min((static_cast<double>(P) - 1 + 1.5 * u32TransmitDurationUs) / P * P, 4294967295.0));
   const U32 u32MinElongationHold = u32MinElongationMicroseconds * 3 / 4;
 
   const FISH_SIZING_TABLE* table =

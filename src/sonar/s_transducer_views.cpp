@@ -13,6 +13,7 @@
 #include "sonar/s_transducer_events.h"
 #include "sonar/s_transducer_menus.h"
 #include "sonar/u_ping.h"
+#include "sonarview/t_n_history_views.h"
 #include "system/h_database.h"
 #include "ui/t_info_layer.h"
 #include "ui/u_menu.h"
@@ -45,14 +46,9 @@ struct SONAR_VIEW_SPEC {
 
 constexpr U32 INFO_USER_READOUTS = 0x8C8C56;
 
-// The draw callbacks of the sonar windows come with the drawing of the sonar
-// views; a view without one is not offered.
-const SONAR_VIEW_SPEC kView2D = {SONAR_VIEW_PRIORITY, nullptr, nullptr, nullptr, FALSE, FCID("SVSO"), 0, TRUE,
-                                 INFO_SONAR_VIEW_LAYER, INFO_USER_READOUTS};
-const SONAR_VIEW_SPEC kView2DZoom = {SONAR_ZOOM_VIEW_PRIORITY, nullptr, nullptr, nullptr, FALSE, FCID("SVSZ"), 0, TRUE,
-                                     INFO_SONAR_ZOOM_VIEW_LAYER, 0};
-const SONAR_VIEW_SPEC kViewDualBeam = {SONAR_DUAL_BEAM_VIEW_PRIORITY, nullptr, nullptr, nullptr, FALSE, FCID("SVSS"),
-                                       0, FALSE, INFO_DUAL_BEAM_VIEW_LAYER, 0};
+// The 2D views register themselves (sonarview/t_n_history_views.h). The
+// imaging pictures are not drawn yet: a view without a draw callback for
+// each of its panes is not offered.
 const SONAR_VIEW_SPEC kViewVerticalScroll = {SONAR_SIDEVIEW, nullptr, nullptr, nullptr, FALSE, FCID("SVSV"), 0, TRUE,
                                              INFO_SONAR_SIDE_VIEW_LAYER, 0};
 const SONAR_VIEW_SPEC kViewQuadBeam = {SONAR_SIDEVIEW_AND_DOWN, nullptr, nullptr, nullptr, FALSE, FCID("SVSB"), 0,
@@ -62,16 +58,16 @@ const SONAR_VIEW_SPEC kViewPlumbscan = {PLUMBSCAN_VIEW_PRIORITY, nullptr, nullpt
 const SONAR_VIEW_SPEC kViewPlumbscanPlusFK = {PLUMBSCAN_PLUS_SIDESCAN_VIEW_PRIORITY, nullptr, nullptr, nullptr, TRUE,
                                               FCID("SVDS"), FCID("SZDS"), TRUE, INFO_PLUMBSCAN_PLUS_FK_VIEW_LAYER,
                                               INFO_USER_READOUTS};
-const SONAR_VIEW_SPEC kViewSideScan2DCombo = {SONAR_SIDESCAN_PLUS_2D_PRIORITY, nullptr, nullptr, nullptr, TRUE,
+const SONAR_VIEW_SPEC kViewSideScan2DCombo = {SONAR_SIDESCAN_PLUS_2D_PRIORITY, nullptr, T_N_HISTORY_vDrawSonarSplit, nullptr, TRUE,
                                               FCID("SVS2"), FCID("SZS2"), TRUE, INFO_SONAR_SIDE_VIEW_2D_LAYER,
                                               INFO_USER_READOUTS};
-const SONAR_VIEW_SPEC kViewPlumbscanPlus2D = {PLUMBSCAN_PLUS_2D_VIEW_PRIORITY, nullptr, nullptr, nullptr, FALSE,
+const SONAR_VIEW_SPEC kViewPlumbscanPlus2D = {PLUMBSCAN_PLUS_2D_VIEW_PRIORITY, nullptr, T_N_HISTORY_vDrawSonarSplit, nullptr, FALSE,
                                               FCID("SV2D"), FCID("SZD2"), TRUE, INFO_PLUMBSCAN_VIEW_2D_LAYER,
                                               INFO_USER_READOUTS};
 const SONAR_VIEW_SPEC kViewPlumbscanPlusFKPlusSonar = {
     PLUMBSCAN_PLUS_SIDESCAN_PLUS_2D_VIEW_PRIORITY, nullptr, nullptr, nullptr, TRUE, FCID("SVDZ"), FCID("SZDZ"), TRUE,
     INFO_PLUMBSCAN_PLUS_SIDESCAN_PLUS_2D_VIEW_LAYER, INFO_USER_READOUTS};
-const SONAR_VIEW_SPEC kViewPPIDisplay2DCombo = {SONAR_PPI_PLUS_2D_VIEW_PRIORITY, nullptr, nullptr, nullptr, TRUE,
+const SONAR_VIEW_SPEC kViewPPIDisplay2DCombo = {SONAR_PPI_PLUS_2D_VIEW_PRIORITY, nullptr, T_N_HISTORY_vDrawSonarSplit, nullptr, TRUE,
                                                 FCID("SVP2"), FCID("SZP2"), TRUE, INFO_SONAR_PPI_VIEW_2D_LAYER, 0};
 
 void vRegisterView(BOOLEAN bEnable, const SONAR_VIEW_SPEC& v) {
@@ -267,8 +263,6 @@ BOOLEAN bSourcesMatch(U32 u32RowSources, U32 u32Active) {
 
 // ---- Views -------------------------------------------------------------------------------------
 
-void vView2D(BOOLEAN bEnable) { vRegisterView(bEnable, kView2D); }
-void vView2DZoom(BOOLEAN bEnable) { vRegisterView(bEnable, kView2DZoom); }
 void vViewVerticalScroll(BOOLEAN bEnable) { vRegisterView(bEnable, kViewVerticalScroll); }
 void vViewQuadBeam(BOOLEAN bEnable) { vRegisterView(bEnable, kViewQuadBeam); }
 void vViewPlumbscan(BOOLEAN bEnable) { vRegisterView(bEnable, kViewPlumbscan); }
@@ -277,17 +271,6 @@ void vViewPPIDisplay2DCombo(BOOLEAN bEnable) { vRegisterView(bEnable, kViewPPIDi
 void vViewSideScan2DCombo(BOOLEAN bEnable) { vRegisterView(bEnable, kViewSideScan2DCombo); }
 void vViewPlumbscanPlus2D(BOOLEAN bEnable) { vRegisterView(bEnable, kViewPlumbscanPlus2D); }
 void vViewPlumbscanPlusFKPlusSonar(BOOLEAN bEnable) { vRegisterView(bEnable, kViewPlumbscanPlusFKPlusSonar); }
-
-void vViewDualBeamScreen(BOOLEAN bEnable) {
-  // Only a 2D transducer with a second down beam (83, 50 or 455 kHz) has it.
-  if (bEnable) {
-    U32 t = 0;
-    H_DATABASE_bFetchU32(FCID("YST1"), &t, nullptr, nullptr);
-    const U8 id = t > 255 ? 255 : static_cast<U8>(t);
-    if (!(S_TRANSDUCER_u32GetBeamsForTransducer(id) & S_TRANSDUCER_u32GetBeamsSupportedByModel() & 0xE)) return;
-  }
-  vRegisterView(bEnable, kViewDualBeam);
-}
 
 // The 360 view is the rotating sonar's (its menus and views are its own).
 void vViewPPIDisplay(BOOLEAN) {}

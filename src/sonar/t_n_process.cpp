@@ -35,7 +35,6 @@
 #include "ui/t_alarm_texts.h"
 #include "ui/t_info_texts.h"
 
-U32 g_u32SpeedOfSoundInWater = 1463;
 PROCESS_SETTINGS g_ProcessSettings;
 
 namespace {
@@ -64,7 +63,6 @@ BOOLEAN s_bRecordSonarActive = FALSE;
 BOOLEAN s_bPrepareForPlayback = FALSE;
 BOOLEAN s_bReverseScroll = FALSE;
 BOOLEAN s_bSubscribed = FALSE;
-BOOLEAN s_bDepthLog = FALSE;  // PELVAR_DEPTH_LOG: every depth written is logged
 
 // Per-ping scratch.
 FISH_TARGET_LIST FishTargetList;
@@ -132,9 +130,6 @@ void vLookupColumnPingTimeStamps(BOOLEAN bReverse, U32 au32TimeStamps[PING_NUM_B
 
 // ---- Items ------------------------------------------------------------------------------
 
-void vDepthLog(const char* pcItem, float fMetres) {
-  if (s_bDepthLog) log_me("process: %s %.3f m", pcItem, static_cast<double>(fMetres));
-}
 
 void vSubscribe(void) {
   for (FOURCHARID id : {FCID("CSRE"), FCID("CCST"), FCID("YSDA"), FCID("SSSL"), FCID("YSWA"), FCID("SDBW"),
@@ -144,7 +139,7 @@ void vSubscribe(void) {
                         FCID("YSPL")})
     H_DATABASE_bRegisterForDataWithConditions(id, M_PROCESS, TRUE, FALSE, FALSE);
   // the unit's depth going stale is logged with the depth log
-  if (s_bDepthLog) H_DATABASE_bRegisterForDataWithConditions(FCID("IDEP"), M_PROCESS, FALSE, TRUE, FALSE);
+  if (T_N_PROCESS_bDepthLog()) H_DATABASE_bRegisterForDataWithConditions(FCID("IDEP"), M_PROCESS, FALSE, TRUE, FALSE);
 }
 
 // The beam selection of "YSSV" for the 2D transducer's elements.
@@ -216,8 +211,7 @@ void vNewData(const MESSAGE_NEW_DATA* m) {
       if (v == STATE_PLAYBACK) s_bPrepareForPlayback = TRUE;
       break;
     case FCID("YSSF"):
-      if ((v == FCID("SSF3") && !(s_u32SupportedBeams & BEAMBIT_262KHZ_SIDE)) ||
-          (v == FCID("SSF5") && !(s_u32SupportedBeams & BEAMBIT_800KHZ_SIDE))) {
+      if (!T_N_PROCESS_bSideFrequencyAllowed(v, s_u32SupportedBeams)) {
         log_me("process: side frequency %.4s refused: this model lacks it", reinterpret_cast<const char*>(&v));
       } else {
         s_fcidSideViewFreq = v;
@@ -226,12 +220,12 @@ void vNewData(const MESSAGE_NEW_DATA* m) {
       break;
     case FCID("YJIG"):
       g_ProcessSettings.bJiggingModeOn = static_cast<U8>(v) ? TRUE : FALSE;
-      log_me("[%d]%s: s_bJiggingModeOn = %d\n", __LINE__, __func__, static_cast<U8>(v) ? 1 : 0);
+      log_me("[%d]%s: s_bJiggingModeOn = %d", __LINE__, __func__, static_cast<U8>(v) ? 1 : 0);
       break;
     case FCID("YSDA"): g_ProcessSettings.fDepthAlarm = fBits(v); break;
     case FCID("YSSV"): vSelectBeam(v); break;
     case FCID("IDEP"):
-      if (!m->bValid && s_bDepthLog) log_me("process: IDEP invalid");
+      if (!m->bValid && T_N_PROCESS_bDepthLog()) log_me("process: IDEP invalid");
       break;
     default: break;
   }
@@ -349,7 +343,7 @@ void vPingDepth(PING_DESCRIPTOR* p, float fOffset) {
     return;
   }
   H_DATABASE_bUpdateEverythingFloat(item, depth, P_NORMAL, D_DEPTH, nullptr, DEPTH_ITEM_TIMEOUT_S);
-  vDepthLog(beam == 1 ? "IDE2" : (beam == 0 ? (p->u8Transducer == 15 ? "IDE4" : "IDE8") : "IDES"), depth);
+  T_N_PROCESS_vLogDepth(beam == 1 ? "IDE2" : (beam == 0 ? (p->u8Transducer == 15 ? "IDE4" : "IDE8") : "IDES"), depth);
   p->fDepthMetres = fSelectBestDepth();
   T_N_PROCESS_vUpdateDepthInDatabase(p->fDepthMetres);
 }
@@ -550,8 +544,6 @@ void T_N_PROCESS_vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults) {
 }
 
 void T_N_PROCESS_vStart(void) {
-  const char* env = getenv("PELVAR_DEPTH_LOG");
-  s_bDepthLog = (env != nullptr && *env != '\0' && std::strcmp(env, "0") != 0) ? TRUE : FALSE;
   s_bSubscribed = FALSE;
   s_bRecordSonarActive = s_bPrepareForPlayback = s_bReverseScroll = FALSE;
   g_ProcessSettings.u32RefillAccumulatorBeams = 0;
@@ -595,6 +587,14 @@ void T_N_PROCESS_vSetPlaybackMode(U32 u32NewPlaybackMode) {
   }
   g_ProcessSettings.u32PlaybackMode = u32NewPlaybackMode;
 }
+
+BOOLEAN T_N_PROCESS_bSideFrequencyAllowed(FOURCHARID fcidChoice, U32 u32SupportedBeams) {
+  if (fcidChoice == FCID("SSF3")) return (u32SupportedBeams & BEAMBIT_262KHZ_SIDE) ? TRUE : FALSE;
+  if (fcidChoice == FCID("SSF5")) return (u32SupportedBeams & BEAMBIT_800KHZ_SIDE) ? TRUE : FALSE;
+  return TRUE;
+}
+
+FOURCHARID T_N_PROCESS_fcidSideViewFreq(void) { return s_fcidSideViewFreq; }
 
 void T_N_PROCESS_vUpdateNoiseTooHighFlags(BEAM Beam, U8 u8NoiseMeasure) {
   if (Beam >= PING_NUM_BEAMS) return;

@@ -7,11 +7,13 @@
 //
 // The task's parts: t_n_process.cpp (the task, its settings and the order
 // of a ping's steps), t_n_process_depth.cpp (the best depth across beams and
-// its publication), t_n_process_columns.cpp (the pacing of history columns).
+// its publication), t_n_process_columns.cpp (the pacing of history columns),
+// t_n_process_sound.cpp (the speed of sound).
 #pragma once
 
 #include <atomic>
 
+#include "common/datadict.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_types.h"
 #include "sonar/u_ping.h"
@@ -39,6 +41,11 @@ void T_N_PROCESS_vDrain(GENERIC_MESSAGE* pMsg);
 void T_N_PROCESS_vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults);
 // A playback mode change (CMD_ID_NEW_PLAYBACK_STATE).
 void T_N_PROCESS_vSetPlaybackMode(U32 u32NewPlaybackMode);
+// Whether the model (its beam bits) has the side frequency a "YSSF" choice
+// asks for: "SSF3" (262 kHz) and "SSF5" (800 kHz) need their bits.
+BOOLEAN T_N_PROCESS_bSideFrequencyAllowed(FOURCHARID fcidChoice, U32 u32SupportedBeams);
+// The side-view frequency choice in use ("SSF4" at start).
+FOURCHARID T_N_PROCESS_fcidSideViewFreq(void);
 // The noise of a beam, damped over about 500 ms, against its threshold:
 // sets and clears the beam's noise-too-high flag of the accumulators.
 void T_N_PROCESS_vUpdateNoiseTooHighFlags(BEAM Beam, U8 u8NoiseMeasure);
@@ -101,6 +108,11 @@ U32 T_N_PROCESS_u32PeekBestDepthInSamples(U32 u32DepthSamples200, U32 u32DepthSa
 void T_N_PROCESS_vUpdateDepthInDatabase(float fDepthInMetres);
 // The last depth published, metres.
 float T_N_PROCESS_fCurrentDepth(void);
+// With PELVAR_DEPTH_LOG set (and not "0") every depth item written is
+// logged ("process: IDEP 4.812 m"), and "IDEP" going stale too: a
+// diagnostic of the bottom finder for developers and program tests.
+BOOLEAN T_N_PROCESS_bDepthLog(void);
+void T_N_PROCESS_vLogDepth(const char* pcItem, float fMetres);
 
 // ---- History column pacing -----------------------------------------------------------
 

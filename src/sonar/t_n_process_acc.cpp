@@ -162,6 +162,18 @@ void vClearColumnExtras(RETURN_ACCUMULATOR& a) {
   a.u32PingIndex = 0;
 }
 
+// Both halves, the position, depths, fish and stamps; the half in use and
+// the real-time data stay.
+void vEmpty(RETURN_ACCUMULATOR& a) {
+  a.u32NumberOfSamples[0] = a.u32NumberOfSamples[1] = 0;
+  a.bNoiseTooHigh[0] = a.bNoiseTooHigh[1] = FALSE;
+  a.Location = {FALSE, 0, 0};
+  a.fDepthMetres = 0.0f;
+  a.u32DepthInSamples = 0;
+  a.u32SmoothedDepthInSamples = 0;
+  vClearColumnExtras(a);
+}
+
 }  // namespace
 
 // ---- Writer side ------------------------------------------------------------------------
@@ -170,15 +182,9 @@ void vInitializeAccumulators(void) {
   for (BEAM b = 0; b < PING_NUM_BEAMS; b++) {
     L_MUTEX_Hold hold(s_aAccumulatorLock[b]);
     RETURN_ACCUMULATOR& a = Accumulator[b];
-    a.u32NumberOfSamples[0] = a.u32NumberOfSamples[1] = 0;
-    a.bNoiseTooHigh[0] = a.bNoiseTooHigh[1] = FALSE;
-    a.Location = {};
-    a.fDepthMetres = 0.0f;
-    a.u32DepthInSamples = 0;
-    a.u32SmoothedDepthInSamples = 0;
+    vEmpty(a);
     a.u8Use = 0;
     a.u32RtsSamples = 0;
-    vClearColumnExtras(a);
     a.Resource = static_cast<U32>(s_aAccumulatorLock[b]);
   }
 }
@@ -321,14 +327,7 @@ U32 T_N_PROCESS_u32GetSmoothedDepthInSamples(BEAM Beam) {
 void T_N_PROCESS_vClearAllAccumulators(void) {
   for (BEAM b = 0; b < PING_NUM_BEAMS; b++) {
     L_MUTEX_Hold hold(s_aAccumulatorLock[b]);
-    RETURN_ACCUMULATOR& a = Accumulator[b];
-    a.u32NumberOfSamples[0] = a.u32NumberOfSamples[1] = 0;
-    a.bNoiseTooHigh[0] = a.bNoiseTooHigh[1] = FALSE;
-    a.Location = {FALSE, 0, 0};
-    a.fDepthMetres = 0.0f;
-    a.u32DepthInSamples = 0;
-    a.u32SmoothedDepthInSamples = 0;
-    vClearColumnExtras(a);
+    vEmpty(Accumulator[b]);
   }
 }
 

@@ -9,10 +9,13 @@
 // decides on a copy of the streaks, so a redraw never changes the depth the
 // unit publishes.
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "common/datadict.h"
 #include "graphics/u_view.h"
+#include "kernel/l_log.h"
 #include "kernel/l_timer.h"
 #include "sonar/t_n_process.h"
 #include "system/h_database.h"
@@ -212,8 +215,21 @@ void T_N_PROCESS_vUpdateDepthInDatabase(float fDepthInMetres) {
   H_DATABASE_bUpdateEverythingFloat(FCID("IDEP"), static_cast<float>(dInternal), P_NORMAL, D_DEPTH, Info_Depth,
                                     bPlayback ? DB_TIMEOUT_NEVER : IDEP_TIMEOUT_S);
   s_fCurrentDepth = fDepthInMetres;
+  T_N_PROCESS_vLogDepth("IDEP", static_cast<float>(dInternal));
   S_DEPTHALARM_vCompareNewDepthAgainstAlarmSetPoint(DEPTH_SOURCE_LOCAL_DEPTH, static_cast<float>(dInternal),
                                                    g_ProcessSettings.fDepthAlarm.load());
 }
 
 float T_N_PROCESS_fCurrentDepth(void) { return s_fCurrentDepth.load(); }
+
+BOOLEAN T_N_PROCESS_bDepthLog(void) {
+  static const BOOLEAN s_bLog = [] {
+    const char* env = getenv("PELVAR_DEPTH_LOG");
+    return (env != nullptr && *env != '\0' && std::strcmp(env, "0") != 0) ? TRUE : FALSE;
+  }();
+  return s_bLog;
+}
+
+void T_N_PROCESS_vLogDepth(const char* pcItem, float fMetres) {
+  if (T_N_PROCESS_bDepthLog()) log_me("process: %s %.3f m", pcItem, static_cast<double>(fMetres));
+}

@@ -6,15 +6,20 @@
 #include "sonarview/t_n_history.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "common/datadict.h"
 #include "common/db_msg.h"
 #include "common/menu_priority.h"
 #include "common/ui_text.h"
 #include "graphics/g_icons.h"
+#include "graphics/g_png.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_cmdid.h"
 #include "kernel/l_gen.h"
+#include "kernel/l_log.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
@@ -23,7 +28,9 @@
 #include "sonarview/s_grayscale.h"
 #include "sonarview/t_n_history_conf.h"
 #include "sonarview/t_n_history_viewmode.h"
+#include "sonarview/t_n_history_palette.h"
 #include "sonarview/t_n_history_ranges.h"
+#include "sonarview/t_n_history_views.h"
 #include "sonarview/t_n_history_windows.h"
 #include "system/error.h"
 #include "system/h_database.h"
@@ -173,10 +180,59 @@ void vRebuildGreyTables(void) {
                                         static_cast<U8>(h.u32PlumbscanContrast), POST_PROCESS_SIDESCAN, 0, 0);
 }
 
+// The debugging dump (PELVAR_HISTORY_DUMP=1): every 2 s of real-time strip
+// columns the images of the windows that show a beam are written to
+// history<window>.png in the base directory and summed up in the log; while
+// the current view shows no sonar window the windows are laid out as the 2D
+// sonar view lays them out, so that the pictures fill.
+BOOLEAN bDumpHistory(void) {
+  static const BOOLEAN b = [] {
+    const char* env = getenv("PELVAR_HISTORY_DUMP");
+    return (env && env[0] == '1') ? TRUE : FALSE;
+  }();
+  return b;
+}
+
+constexpr U32 HISTORY_DUMP_MS = 2000;
+
+void vDumpHistory(void) {
+  static U64 u64Last = 0;
+  const U64 now = L_CLOCK_qwGetTimeInMillis();
+  if (now - u64Last < HISTORY_DUMP_MS) return;
+  u64Last = now;
+  for (U32 w = 0; w < SONAR_WINDOWS; w++) {
+    SONAR_WINDOW& W = SonarViewInfo.Window[w];
+    if (W.Beam >= DISPLAY_BEAMS || !W.ScreenHistory.pBmp) continue;
+    const std::string path = std::string(L_UTILS_cpGetPathnamePtr()) + "/history" + std::to_string(w) + ".png";
+    U32 filled = 0;
+    {
+      L_MUTEX_Hold hold(W.ScreenHistory.Resource);
+      const BITMAP* b = W.ScreenHistory.pBmp;
+      const COLOR* p = reinterpret_cast<const COLOR*>(b->pBuffer);
+      const U32 stride = b->__u32PixelWidthOfBuffer;
+      for (S32 x = 0; x < b->pixels_wide; x++) {
+        S32 row = 0;
+        while (row < b->pixels_high && p[x + stride * static_cast<U32>(row)] == BackGroundColor) row++;
+        if (row < b->pixels_high) filled++;  // a column with an echo
+      }
+      G_PNG_bWriteBitmap(b, path.c_str());
+    }
+    log_me("history dump: window %u beam %u column %u, %u columns with echoes, store %u columns", (unsigned)w,
+           (unsigned)W.Beam, (unsigned)W.ScreenHistory.u16NextFreeColumn, (unsigned)filled,
+           W.Beam < TSU_BEAMS ? (unsigned)TSUStore[W.Beam].u32ColumnsInUse : 0u);
+  }
+}
+
 // A new layout of the windows for the current view, its ranges, and a
 // rebuild of every picture.
 void vNewLayout(void) {
   vSetupSonarWindows();
+  if (bDumpHistory() && SonarViewInfo.Window[0].Beam == BEAM_NONE) {
+    SONAR_LAYOUT layout;
+    vReadSonarLayout(&layout);
+    layout.eView = SONAR_VIEW_PRIORITY;
+    vSetupSonarWindowsFor(&layout);
+  }
   vCalculateDisplayedDepthRanges(TRUE);
   vTriggerAllTotalScreenUpdate();
   bForceResample = TRUE;
@@ -252,6 +308,12 @@ void vHandleNewData(const MESSAGE_NEW_DATA* p) {
   }
   vPublishViewInfo();
   switch (p->FourCharId) {
+    // The 2D palette and the background of the display palette go into the
+    // colour table before the grey tables take their colours from it.
+    case FCID("SPAL"):
+    case FCID("SSPL"):
+      T_N_HISTORY_vSet2DColorTable(static_cast<COLOR_PALETTE_ID>(u32FetchU32(FCID("SPAL"))));
+      [[fallthrough]];
     case FCID("SSS2"):
     case FCID("SSWF"):
     case FCID("SSBV"):
@@ -330,7 +392,10 @@ const SEMA* T_N_HISTORY_pWaitList(void) {
 
 void T_N_HISTORY_vHandleSemaphore(SEMA sema) {
   switch (sema) {
-    case SEMA_RTS: L_SEMA_Signal(SEMA_VIEW_UPDATE); break;
+    case SEMA_RTS:
+      L_SEMA_Signal(SEMA_VIEW_UPDATE);
+      if (bDumpHistory()) vDumpHistory();
+      break;
     case SEMA_TIMER_TRANSELECTION: T_N_HISTORY_vApplyTransducerSelection(); break;
     // The rotating accessory's delays: no rotating sonar is driven yet.
     default: break;

@@ -159,7 +159,7 @@ struct COLUMN_RESULT {
 
 // Takes the column out of beam B's accumulator into its store slot and the
 // working buffers, and colours it.
-COLUMN_RESULT resultFetchAndColour(BEAM B) {
+COLUMN_RESULT resultFetchAndColour(BEAM B, U32 state) {
   COLUMN_RESULT r = {FALSE, FALSE};
   HISTORY_SETTINGS& h = g_sHistorySettings;
   BEAM_INFO& bi = s_sBeamInfo[B];
@@ -294,7 +294,6 @@ COLUMN_RESULT resultFetchAndColour(BEAM B) {
   }
 
   // Advance the store.
-  const U32 state = u32SystemState();
   if (!s_bReverseScroll) {
     pStore->u32NextFreeColumn = (n + 1) % TSU_COLUMNS;
     if (pStore->u32ColumnsInUse < TSU_COLUMNS) pStore->u32ColumnsInUse++;
@@ -358,9 +357,8 @@ COLUMN_RESULT resultReverseRedraw(BEAM B) {
   return r;
 }
 
-// One column of beam B.
-void vProcessAccumulators(BEAM B) {
-  const U32 state = u32SystemState();
+// One column of beam B in system state `state` ("CCST").
+void vProcessAccumulators(BEAM B, U32 state) {
   if (bPlayback(state) && s_bWaitEndFillDone) return;
   BEAM_INFO& bi = s_sBeamInfo[B];
   const BEAM_PAIR pair = pairOf(B);
@@ -373,7 +371,7 @@ void vProcessAccumulators(BEAM B) {
   }
 
   const COLUMN_RESULT r = (bPlayback(state) && s_bReverseScroll && !s_bEndFill) ? resultReverseRedraw(B)
-                                                                                : resultFetchAndColour(B);
+                                                                                : resultFetchAndColour(B, state);
 
   // The beam's own windows.
   auto own = [&](SONAR_WINDOW* W, const COLOR* pColumn) {
@@ -520,7 +518,8 @@ void T_N_HISTORY_vAddColumns(U32 u32NumColumns, U8 Beam, U8 u8Transducer) {
     return;
   }
   if (Beam >= TSU_BEAMS) return;
-  for (U32 k = 0; k < u32NumColumns; k++) vProcessAccumulators(Beam);
+  const U32 state = u32SystemState();
+  for (U32 k = 0; k < u32NumColumns; k++) vProcessAccumulators(Beam, state);
   vProcessTemperature();
   const LAYER_ID view = U_VIEW_eCurrentView();
   if (!SonarViewInfo.Window[0].bManualDepthRange) {

@@ -20,7 +20,6 @@
 
 namespace {
 
-std::atomic<LAYER_ID> s_eCurrentView{NO_VIEW_PRIORITY};
 std::atomic<BOOLEAN> bRtsWindowUpdateable{FALSE};
 std::atomic<BOOLEAN> s_bEnableShortTxPing{TRUE};
 std::atomic<BOOLEAN> s_bNon360FKOrQuadViewLastVisited{FALSE};
@@ -55,16 +54,6 @@ BOOLEAN bSetHeight(U32 u32Window, U32 u32Height) {
   if (w.u32HistoryHeight == u32Height) return FALSE;
   w.u32HistoryHeight = u32Height;
   return TRUE;
-}
-
-BOOLEAN bSideBeamView(LAYER_ID v) {
-  switch (v) {
-    case SONAR_SIDESCAN_PLUS_2D_PRIORITY: case SONAR_SIDEVIEW_AND_DOWN: case SONAR_SIDEVIEW:
-    case SONAR_2D_PLUS_FK_VIEW_PRIORITY: case PLUMBSCAN_PLUS_SIDESCAN_VIEW_PRIORITY:
-    case PLUMBSCAN_PLUS_SIDESCAN_PLUS_2D_VIEW_PRIORITY: case CHART_PLUS_SIDESCAN_VIEW_PRIORITY:
-    case CHART_PLUS_FK_VIEW_PRIORITY: return TRUE;
-    default: return FALSE;
-  }
 }
 
 BOOLEAN bRtsView(LAYER_ID v) {
@@ -109,36 +98,10 @@ void vSelectPingMode(void) {
     s_sBeamInfo[3].bPinging = (bPos || bWindowShowsBeam(3) || bFlankscan || bPlumbscan) ? TRUE : FALSE;
 }
 
-void vVerifyAndUpdateWindowSettings(LAYER_ID LayerId) {
-  if (LayerId == s_eCurrentView.load()) return;
-  s_eCurrentView = LayerId;
-  vSetupSonarWindows();
+void T_N_HISTORY_vViewLaidOut(LAYER_ID LayerId) {
   bRtsWindowUpdateable = bRtsView(LayerId);
-  {
-    L_MUTEX_Hold hold(RES_S_INFO);
-    SONAR_WINDOW* w = SonarViewInfo.Window;
-    float upper = 0.0f;
-    if (LayerId != SONAR_ZOOM_VIEW_PRIORITY) H_DATABASE_bFetchFloat(FCID("SSUD"), &upper, nullptr, nullptr);
-    w[0].fUpperDisplayedMetres = upper;
-    vCalculateDisplayedDepthRanges(TRUE);
-    if (LayerId == SONAR_ZOOM_VIEW_PRIORITY) vSetupZoomRange(TRUE);
-    if (bSideBeamView(LayerId)) vSetSideBeamRange(TRUE);
-    if (LayerId == PLUMBSCAN_PLUS_2D_VIEW_PRIORITY || LayerId == SONAR_DUAL_BEAM_VIEW_PRIORITY) {
-      w[1].fUpperDisplayedMetres = w[0].fUpperDisplayedMetres;
-      w[1].fLowerDisplayedMetres = w[0].fLowerDisplayedMetres;
-      w[1].u32UpperDigits = w[0].u32UpperDigits;
-      w[1].u32LowerDigits = w[0].u32LowerDigits;
-      w[1].u32UpperSample = w[0].u32UpperSample;
-      w[1].u32LowerSample = w[0].u32LowerSample;
-      w[1].bManualDepthRange = w[0].bManualDepthRange;
-      w[1].bTriggerTotalScreenUpdate = w[0].bTriggerTotalScreenUpdate;
-    }
-    vMarkAll();
-  }
   vSelectPingMode();
 }
-
-LAYER_ID T_N_HISTORY_eLaidOutView(void) { return s_eCurrentView.load(); }
 
 void T_N_HISTORY_vReVerifyAndUpdateActiveSonarWindowSettings(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit,
                                                              U32 u32YOffset) {

@@ -9,12 +9,9 @@
 // Sets bPinging of beams 0 to 3 for the windows of the current view, the
 // sources pinged, the beam selection and (in playback) the beams recorded.
 void vSelectPingMode(void);
-// A sonar view is drawn (or became current): when it differs from the one
-// laid out, the windows are laid out for it; the ranges, the pictures and the
-// ping mode follow.
-void vVerifyAndUpdateWindowSettings(LAYER_ID LayerId);
-// The view whose windows are laid out.
-LAYER_ID T_N_HISTORY_eLaidOutView(void);
+// The windows were laid out for a new background view: whether it has a
+// real-time strip, and the beams its windows need pinged.
+void T_N_HISTORY_vViewLaidOut(LAYER_ID LayerId);
 // The imaging transducer in use (low byte of "YST3").
 U8 T_N_HISTORY_u8CurrentFKTransducer(void);
 // Short transmit pings are allowed (never with a Plumbscan transducer).

@@ -334,28 +334,26 @@ TEST_F(Accumulators, NoiseFlagMarksTheHalfItsPingsWentInto) {
 }
 
 TEST_F(Accumulators, HeadingFromCompassFirstThenGps) {
-  Ping(1, 100, 5).place();
-  Slot none;
-  Take(1, 10, FALSE, &none, 100, 0);
-  EXPECT_EQ(none.c.HeadingSource, HEADING_SOURCE_NO_DATA);
-  H_DATABASE_bUpdateEverythingFloat(FCID("IHDG"), 45.0f, P_NORMAL, D_FLOAT, nullptr, DB_TIMEOUT_NEVER);
-  Ping(1, 100, 5).place();
-  Slot gps;
-  Take(1, 10, FALSE, &gps, 100, 0);
-  EXPECT_EQ(gps.c.HeadingSource, HEADING_SOURCE_GPS);
-  EXPECT_FLOAT_EQ(gps.c.fHeadingTrueDegrees, 45.0f);
-  H_DATABASE_bUpdateEverythingFloat(FCID("IHDC"), 90.0f, P_NORMAL, D_FLOAT, nullptr, DB_TIMEOUT_NEVER);
-  Ping(1, 100, 5).place();
-  Slot compass;
-  Take(1, 10, FALSE, &compass, 100, 0);
-  EXPECT_EQ(compass.c.HeadingSource, HEADING_SOURCE_COMPASS);
-  EXPECT_FLOAT_EQ(compass.c.fHeadingTrueDegrees, 90.0f);
-  H_DATABASE_bUpdateEverythingFloat(FCID("ICHT"), 120.0f, P_NORMAL, D_FLOAT, nullptr, DB_TIMEOUT_NEVER);
-  Ping(1, 100, 5).place();
-  Slot corrected;
-  Take(1, 10, FALSE, &corrected, 100, 0);
-  EXPECT_EQ(corrected.c.HeadingSource, HEADING_SOURCE_COMPASS);
-  EXPECT_FLOAT_EQ(corrected.c.fHeadingTrueDegrees, 120.0f);
+  // Each step writes one more heading item, then takes a column.
+  const struct {
+    FOURCHARID item;  // 0: none written
+    float value;
+    HEADING_SOURCE source;
+    float heading;
+  } steps[] = {
+      {0, 0.0f, HEADING_SOURCE_NO_DATA, 0.0f},
+      {FCID("IHDG"), 45.0f, HEADING_SOURCE_GPS, 45.0f},
+      {FCID("IHDC"), 90.0f, HEADING_SOURCE_COMPASS, 90.0f},
+      {FCID("ICHT"), 120.0f, HEADING_SOURCE_COMPASS, 120.0f},
+  };
+  for (const auto& step : steps) {
+    if (step.item) H_DATABASE_bUpdateEverythingFloat(step.item, step.value, P_NORMAL, D_FLOAT, nullptr, DB_TIMEOUT_NEVER);
+    Ping(1, 100, 5).place();
+    Slot slot;
+    Take(1, 10, FALSE, &slot, 100, 0);
+    EXPECT_EQ(slot.c.HeadingSource, step.source) << step.value;
+    EXPECT_FLOAT_EQ(slot.c.fHeadingTrueDegrees, step.heading);
+  }
 }
 
 TEST_F(Accumulators, ImagingColumnsStartAtTheBottomInTerrainMode) {

@@ -328,6 +328,10 @@ TEST_F(FishScan, PingsWithoutSamplesPeriodOrSoundSpeedFindNothingAndDoNotFault) 
   g_u32SpeedOfSoundInWater = 0;
   S_FISHMARK_vScanForFish(&l, &d, WATER_FRESH, 10);
   EXPECT_EQ(l.u8NumberOfTargets, 1);
+  // A period far beyond any sonar's: nothing fits, nothing overflows.
+  d.u32SamplePeriodMicroSeconds = 0xFFFFFFE6;
+  S_FISHMARK_vScanForFish(&l, &d, WATER_FRESH, 10);
+  EXPECT_EQ(l.u8NumberOfTargets, 0);
 }
 
 TEST(FishMerge, SameFishWithinEightSamplesNewOnesAppendedUpToSix) {

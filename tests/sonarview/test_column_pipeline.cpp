@@ -160,6 +160,29 @@ TEST_F(ColumnPipeline, PlumbscanBeamWidthChoosesTheCombination) {
   }
 }
 
+TEST_F(ColumnPipeline, BottomLockedZoomPadsTheBandAboveTheSurface) {
+  layout(SONAR_ZOOM_VIEW_PRIORITY, 1);
+  SONAR_WINDOW& Z = SonarViewInfo.Window[1];
+  ASSERT_EQ(s_sBeamInfo[1].pZoom, &Z);
+  SonarViewInfo.bBottomLockZoom = TRUE;
+  Z.u32UpperSample = 300;  // the band: 300 samples above the bottom, 200 below
+  Z.u32LowerSample = 200;
+  // The bottom 100 samples deep; sample i of the ping reads i + 1.
+  Ping p(1, 0);
+  for (U32 i = 0; i < SAMPLES; i++) p.tvg[i] = static_cast<U8>(std::min<U32>(i + 1, 255));
+  p.d.fDepthMetres = 100 * 26.0f * 1500.0f / 2000000.0f;
+  p.place();
+  T_N_HISTORY_vAddColumns(1, 1, 10);
+  ASSERT_EQ(T_N_PROCESS_u32GetSmoothedDepthInSamples(1), 100u);
+  const U32 h = Z.u32HistoryHeight, pad = 200 * h / 500;
+  EXPECT_EQ(pixel(1, 0, pad - 1), BackGroundColor);  // above the surface
+  EXPECT_EQ(pixel(1, 0, pad), colourOf(1));          // sample 0
+  const COLOR last = pixel(1, 0, h - 1);             // sample 299
+  EXPECT_TRUE(last == colourOf(255) || last == colourOf(254)) << last;
+  // The main window shows samples 0 to 600 over its whole height.
+  EXPECT_EQ(pixel(0, 0, 0), colourOf(1));
+}
+
 TEST_F(ColumnPipeline, ActiveCursorOnlyEmptiesTheAccumulators) {
   layout(SONAR_VIEW_PRIORITY, 1);
   Ping(1, 90).place();

@@ -8,6 +8,7 @@
 #include "sonarview/sonarview_test.h"
 #include "sonarview/t_n_history.h"
 #include "sonarview/t_n_history_viewmode.h"
+#include "sonarview/t_n_history_views.h"
 
 namespace {
 
@@ -91,7 +92,6 @@ TEST_F(HistoryViews, ImagingBeamsByTransducerDepthAndChoice) {
 TEST_F(HistoryViews, SameViewAgainDoesNothing) {
   T_N_PING_vSetPingBitMask(1, 0, 0, 0);
   Show(SONAR_VIEW_PRIORITY);
-  EXPECT_EQ(T_N_HISTORY_eLaidOutView(), SONAR_VIEW_PRIORITY);
   EXPECT_TRUE(T_N_HISTORY_bRtsWindowUpdateable());
   bForceResample = FALSE;
   s_sBeamInfo[0].bPinging = TRUE;

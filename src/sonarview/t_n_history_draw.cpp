@@ -1,0 +1,254 @@
+// Drawing a sonar window: history copies, fish symbols, depth lines and the
+// depth scale.
+#include "sonarview/t_n_history_draw.h"
+
+#include <stdio.h>
+
+#include <algorithm>
+
+#include "graphics/g_bmp.h"
+#include "graphics/g_box.h"
+#include "graphics/g_color.h"
+#include "graphics/g_fonts.h"
+#include "graphics/g_icon.h"
+#include "graphics/g_icons.h"
+#include "graphics/g_line.h"
+#include "graphics/g_pixel.h"
+#include "graphics/g_string.h"
+#include "graphics/t_view.h"
+#include "graphics/u_view.h"
+#include "kernel/l_mutex.h"
+#include "sonarview/s_fishmark_history.h"
+#include "sonarview/t_n_history_conf.h"
+#include "sonarview/t_n_history_ranges.h"
+#include "system/error.h"
+#include "system/h_database.h"
+#include "system/u_reset.h"
+#include "ui/t_info.h"
+
+BOOLEAN s_bSonarDoNotDisplayScale = FALSE;
+
+namespace {
+
+constexpr U32 COLOR_INFO_BACKGROUND = 128;
+constexpr U32 COLOR_INFO_LINE = 130;
+constexpr U32 COLOR_INFO_TEXT = 131;
+constexpr U32 COLOR_FIXED_BLACK = 32;
+constexpr U32 COLOR_FIXED_WHITE = 35;
+constexpr S32 SCALE_BOX_HIGH = 23;
+constexpr S32 LABEL_BOX_HIGH = 16;
+
+COLOR colorOf(U32 u32Entry) { return gCOLOR_pcolColorTable[u32Entry]; }
+
+void vLine(BITMAP* pBitmap, U32 u32Entry, S32 x0, S32 y0, S32 x1, S32 y1) {
+  const POINT a = {x0, y0}, b = {x1, y1};
+  G_LINE_vDraw(pBitmap, colorOf(u32Entry), &a, &b);
+}
+
+// Lines and labels: white lines (bWhite) use a fixed colour and are labelled
+// in every view; the others use the readout palette's line colour and are
+// not labelled in the Plumbscan-plus-2D view.
+void vDrawLines(BITMAP* pBitmap, U32 n, U32 u32Left, U32 u32Right, U32 h, U32 u32TopOffset, U32 U, U32 L,
+                BOOLEAN bWhite, U32 u32LineEntry) {
+  if (n == 0 || U >= L || h == 0) return;
+  const S32 B = SONAR_FRAME_HIGH - (S32)h - (S32)u32TopOffset;
+  const BOOLEAN bLabels = bWhite || U_VIEW_eCurrentView() != PLUMBSCAN_PLUS_2D_VIEW_PRIORITY;
+  for (U32 k = n; k >= 1; k--) {
+    const U32 v = u32DepthLineTenths(k, n, U, L, h);
+    const S32 y = s32DepthLineRow(v, U, L, h, B);
+    if (!bLabels) {
+      vLine(pBitmap, u32LineEntry, (S32)u32Left, y, (S32)u32Right, y);
+      continue;
+    }
+    char text[16];
+    vDepthLineLabel(v, text, sizeof text);
+    const S32 w = (S32)G_STRING_u32GetWidth(std_11x14_font_def_ptr, text);
+    vLine(pBitmap, u32LineEntry, (S32)u32Left, y, (S32)u32Right - w - 1, y);
+    vDrawShadedBox(pBitmap, (S32)u32Right - w, y - 8, (U32)(w + 1), LABEL_BOX_HIGH);
+    POINT at = {(S32)u32Right - w + 1, y - 7};
+    G_STRING_vPut(pBitmap, colorOf(COLOR_INFO_TEXT), &at, std_11x14_font_def_ptr, text);
+  }
+}
+
+[[noreturn]] void vFatal(const char* pcFile, int nLine, const char* pcText) {
+  ERROR_error(pcFile, (U32)nLine, pcText);
+  U_RESET_vReset(FALSE, FALSE);
+}
+
+// The newest column of a history: the one before the next free column.
+U32 u32NewestColumn(const SONAR_HISTORY* pHistory, U32 u32Width) {
+  const U32 n = pHistory->u16NextFreeColumn;
+  return (n == 0 || n > u32Width) ? u32Width - 1 : n - 1;
+}
+
+}  // namespace
+
+U32 u32DepthLineTenths(U32 k, U32 n, U32 U, U32 L, U32 h) {
+  const U32 span = L > U ? L - U : 0;
+  U32 v = 10 * U + (k * 10 * span + (n + 1) / 2) / (n + 1);
+  if (span > h / 2) v = (v + 5) / 10 * 10;
+  return v;
+}
+
+void vDepthLineLabel(U32 u32Tenths, char* pcText, U32 u32Size) {
+  if (u32Tenths % 10 == 0)
+    snprintf(pcText, u32Size, "%u", (unsigned)(u32Tenths / 10));
+  else
+    snprintf(pcText, u32Size, "%u.%u", (unsigned)(u32Tenths / 10), (unsigned)(u32Tenths % 10));
+}
+
+S32 s32DepthLineRow(U32 v, U32 U, U32 L, U32 h, S32 B) {
+  const U32 span = L > U ? L - U : 1;
+  const S64 num = (S64)h * ((S64)10 * L - (S64)v) + (S64)5 * span;
+  return B + (S32)(num / ((S64)10 * span));
+}
+
+void vDrawShadedBox(BITMAP* pBitmap, S32 x, S32 y, U32 u32Width, U32 u32Height) {
+  const POINT at = {x, y};
+  G_BOX_vDrawFilledAlpha(pBitmap, colorOf(COLOR_INFO_BACKGROUND), &at, u32Width, u32Height,
+                         T_INFO_u8ConvertAlphaVector(SONAR_LABEL_ALPHA_VECTOR));
+}
+
+void vCopyHistoryToBitmap(BITMAP* pBmp, SONAR_HISTORY* pHistory, U32 u32DestinationWidthInPixels, U32 u32XOffset) {
+  const U32 W = u32DestinationWidthInPixels, X = u32XOffset;
+  if (W == 0 || X + 1 < W) vFatal(__FILE__, __LINE__, "Invalid Columns/Offset");
+  if (!pBmp || !pHistory || !pHistory->pBmp || pHistory->pBmp->pixels_wide <= 0) return;
+  L_MUTEX_Hold hold(pHistory->Resource);
+  BITMAP* pSource = pHistory->pBmp;
+  const U32 H = (U32)pSource->pixels_wide;
+  // A window wider than its history shows the whole ring and leaves the
+  // rest of the frame as it is.
+  const U32 w = std::min(W, H);
+  const U32 N = pHistory->u16NextFreeColumn < H ? pHistory->u16NextFreeColumn : 0;
+  const U32 W1 = N != 0 ? std::min(N, w) : std::min(H, w);
+  const U32 u32First = N != 0 ? N - W1 : H - W1;
+  G_BMP_vCopyRegion(pSource, pBmp, (PIXEL)u32First, (PIXEL)(X + 1 - W1), W1);
+  if (W1 < w) G_BMP_vCopyRegion(pSource, pBmp, (PIXEL)(H - (w - W1)), (PIXEL)(X + 1 - w), w - W1);
+}
+
+void vCopyHistoryToBitmapGeneric(BITMAP* pBmp, SONAR_WINDOW* pWindow, const POINT* pDeepOldest,
+                                 const POINT* pShallowYoungest) {
+  if (!pBmp || !pWindow || !pDeepOldest || !pShallowYoungest) return;
+  const BITMAP* pSource = pWindow->ScreenHistory.pBmp;
+  if (!pSource || pSource->pixels_wide <= 0 || pSource->pixels_high_full_screen <= 0) return;
+  const U32 u32Width = (U32)pSource->pixels_wide;
+  const S32 Hh = std::min<S32>(pSource->pixels_high_full_screen, (S32)pSource->__u32PixelHeightOfBuffer);
+  const POINT S = *pShallowYoungest, D = *pDeepOldest;
+  const S32 dx = S.x < D.x ? 1 : -1, dy = S.y < D.y ? 1 : -1;
+  U32 c = u32NewestColumn(&pWindow->ScreenHistory, u32Width);
+  auto older = [u32Width](U32 col) { return col == 0 ? u32Width - 1 : col - 1; };
+
+  if (!pWindow->bVerticalScroll) {
+    for (S32 x = S.x;; x += dx) {
+      S32 j = Hh - 1;
+      for (S32 y = S.y;; y += dy) {
+        if (T_VIEW_bViewUpdateCancelled()) return;
+        if (j >= 0) G_PIXEL_vPut(pBmp, x, y, G_PIXEL_colorGetPhysicalPixel(pSource, (PIXEL)c, j));
+        j--;
+        if (y == D.y) break;
+      }
+      c = older(c);
+      if (x == D.x) break;
+    }
+    return;
+  }
+
+  U32 u32SideBeams = SIDE_BEAM_BOTH;
+  H_DATABASE_bFetchU32(FCID("SSWV"), &u32SideBeams, nullptr, nullptr);
+  const BOOLEAN bTerrainBoth = g_sHistorySettings.bTerrainMode && u32SideBeams == SIDE_BEAM_BOTH;
+  const S32 jLowest = bTerrainBoth ? Hh / 2 + 2 : 0;
+  const SONAR_RANGE_INPUTS* pInputs = pSonarRangeInputs();
+  // The rotating unit standing in for the side sonar shows its picture only
+  // while it is deployed; otherwise the picture is black.
+  const BOOLEAN bBlack = pInputs->bSweepingUsedAsSide && !pInputs->bMSSDeployed;
+  for (S32 y = S.y;; y += dy) {
+    if (T_VIEW_bViewUpdateCancelled()) return;
+    S32 j = Hh - 1;
+    for (S32 x = S.x;; x += dx) {
+      const S32 row = std::max(j, jLowest);
+      const COLOR color =
+          bBlack ? colorOf(COLOR_FIXED_BLACK) : (row >= 0 ? G_PIXEL_colorGetPhysicalPixel(pSource, (PIXEL)c, row) : 0);
+      if (row >= 0) G_PIXEL_vPut(pBmp, x, y, color);
+      j--;
+      if (x == D.x) break;
+    }
+    c = older(c);
+    if (y == D.y) break;
+  }
+}
+
+void vDrawDepthScale(BITMAP* pBitmap, U32 u32RightPixel, U32 u32UpperDigits, U32 u32LowerDigits, U32 u32Height,
+                     U32 u32TopOffset, BOOLEAN bManualFlag, BOOLEAN bSuppressDivider) {
+  char acUpper[16], acLower[16];
+  snprintf(acUpper, sizeof acUpper, "%d", (int)u32UpperDigits);
+  snprintf(acLower, sizeof acLower, "%d", (int)u32LowerDigits);
+  const FONT_DEF* pFont = f15x21_font_def_ptr;
+  const S32 wU = (S32)G_STRING_u32GetWidth(pFont, acUpper), wL = (S32)G_STRING_u32GetWidth(pFont, acLower);
+  const S32 R = (S32)u32RightPixel;
+  const S32 yBottom = SONAR_FRAME_HIGH - (S32)u32Height - (S32)u32TopOffset;
+  const S32 yTop = SONAR_FRAME_HIGH - 1 - (S32)u32TopOffset;
+  S32 xU = R - wU, xL = R - wL;
+  const S32 yU = 577 - (S32)u32TopOffset;
+  if (!bSuppressDivider && R != SONAR_FRAME_RIGHT) {
+    vLine(pBitmap, COLOR_INFO_BACKGROUND, R, yBottom, R, yTop);
+    vLine(pBitmap, COLOR_INFO_TEXT, R - 1, yBottom, R - 1, yTop);
+    vLine(pBitmap, COLOR_INFO_BACKGROUND, R - 2, yBottom, R - 2, yTop);
+    xU -= 3;
+    xL -= 3;
+  }
+  const struct {
+    S32 x, y, w;
+    const char* text;
+  } numbers[2] = {{xU, yU, wU, acUpper}, {xL, yBottom, wL, acLower}};
+  for (const auto& n : numbers) {
+    vDrawShadedBox(pBitmap, n.x, n.y, (U32)(n.w + 1), SCALE_BOX_HIGH);
+    POINT at = {n.x + 1, n.y + 1};
+    G_STRING_vPut(pBitmap, colorOf(COLOR_INFO_TEXT), &at, pFont, n.text);
+  }
+  if (bManualFlag) {
+    const POINT at = {xL - (S32)G_ICON_u32GetWidth(&manual_icon), yBottom};
+    G_ICON_vPut(pBitmap, &manual_icon, &at);
+  }
+}
+
+void vDrawDepthLines(BITMAP* pBitmap, U32 u32DepthLines, U32 u32LeftPixel, U32 u32RightPixel, U32 u32Height,
+                     U32 u32TopOffset, U32 u32UpperDigits, U32 u32LowerDigits) {
+  vDrawLines(pBitmap, u32DepthLines, u32LeftPixel, u32RightPixel, u32Height, u32TopOffset, u32UpperDigits,
+             u32LowerDigits, FALSE, COLOR_INFO_LINE);
+}
+
+void vDrawDepthLinesWhite(BITMAP* pBitmap, U32 u32DepthLines, U32 u32LeftPixel, U32 u32RightPixel, U32 u32Height,
+                          U32 u32UpperDigits, U32 u32LowerDigits) {
+  U32 u32PBColor = 0;
+  H_DATABASE_bFetchU32(FCID("SDSC"), &u32PBColor, nullptr, nullptr);
+  vDrawLines(pBitmap, u32DepthLines, u32LeftPixel, u32RightPixel, u32Height, 0, u32UpperDigits, u32LowerDigits,
+             TRUE, u32PBColor == 2 ? COLOR_FIXED_BLACK : COLOR_FIXED_WHITE);
+}
+
+void vDrawSonarWindow(BITMAP* pBitmap, SONAR_WINDOW* pWindow, U32 u32LeftPixel, U32 u32RightPixel, U32 u32Height,
+                      UNIT_TYPE unitsDepth, U32 u32DepthLines, BOOLEAN bFishmark, BOOLEAN bDrawScale) {
+  if (!pBitmap || !pWindow || u32RightPixel < u32LeftPixel) return;
+  vCopyHistoryToBitmap(pBitmap, &pWindow->ScreenHistory, u32RightPixel - u32LeftPixel + 1, u32RightPixel);
+  if (bFishmark && pWindow->Beam < DISPLAY_BEAMS) {
+    const BEAM aBlend[2] = {0, 1};
+    const BEAM aSingle[1] = {pWindow->Beam};
+    const BOOLEAN bBlend = pWindow->Beam == DISPLAY_BEAM_BLENDED_2D;
+    const BEAM* pBeams = bBlend ? aBlend : aSingle;
+    for (U32 i = 0; i < (bBlend ? 2u : 1u); i++)
+      S_FISHMARK_vDrawStandardFishHistory(pBitmap, &s_sBeamInfo[pBeams[i]].FishHistory, (PIXEL)u32LeftPixel,
+                                          (PIXEL)u32RightPixel, SONAR_FRAME_HIGH - (PIXEL)u32Height,
+                                          SONAR_FRAME_HIGH - 1, pWindow->u32UpperSample, pWindow->u32LowerSample,
+                                          unitsDepth, colorOf(COLOR_INFO_TEXT), FALSE);
+  }
+  if (pWindow->Beam == DISPLAY_BEAM_PLUMBSCAN) {
+    vDrawDepthLinesWhite(pBitmap, u32DepthLines, u32LeftPixel, u32RightPixel, u32Height, pWindow->u32UpperDigits,
+                         pWindow->u32LowerDigits);
+  } else {
+    if (s_bSonarDoNotDisplayScale) return;
+    vDrawDepthLines(pBitmap, u32DepthLines, u32LeftPixel, u32RightPixel, u32Height, 0, pWindow->u32UpperDigits,
+                    pWindow->u32LowerDigits);
+  }
+  if (bDrawScale && !s_bSonarDoNotDisplayScale)
+    vDrawDepthScale(pBitmap, std::min<U32>(u32RightPixel + 3, SONAR_FRAME_RIGHT), pWindow->u32UpperDigits,
+                    pWindow->u32LowerDigits, u32Height, 0, pWindow->bManualDepthRange, FALSE);
+}
