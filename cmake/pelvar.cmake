@@ -22,6 +22,18 @@ function(pelvar_library folder)
   set(PELVAR_ALL_LIBS ${PELVAR_ALL_LIBS} ${target} CACHE INTERNAL "")
 endfunction()
 
+# The subsystem libraries that hold code (the static ones), into <var>.
+function(pelvar_static_libs var)
+  set(libs "")
+  foreach(lib IN LISTS PELVAR_ALL_LIBS)
+    get_target_property(kind ${lib} TYPE)
+    if(kind STREQUAL "STATIC_LIBRARY")
+      list(APPEND libs ${lib})
+    endif()
+  endforeach()
+  set(${var} ${libs} PARENT_SCOPE)
+endfunction()
+
 # Links every subsystem library into <target> as one group, so that the
 # libraries may call each other in any direction.
 function(pelvar_link_all target)

@@ -55,6 +55,7 @@ void vSetUp() {
   U_CONVERT_vInitialiseConversionUtility();
   H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
   vInitializeAccumulators();
+  gbSonarWindowsSetup = TRUE;
   vInitialiseSonarHistoryStore(10);
   S_GRAYSCALE_vBuildLinearTable(&StandardBeamGrayScaleTable, 0, 255);
   SonarViewInfo.eQuadLayout = QUAD_LAYOUT_HORIZONTAL;

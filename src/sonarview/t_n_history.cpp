@@ -40,6 +40,8 @@
 #include "ui/s_speedalarm.h"
 #include "ui/u_menu.h"
 
+BOOLEAN gbSonarWindowsSetup = FALSE;
+
 namespace {
 std::atomic<BOOLEAN> s_bToneQuiet{TRUE};
 
@@ -68,35 +70,27 @@ U32 s_u32SupportedBeams = 0;
 // is drawn yet, so every strip counts as updateable.
 BOOLEAN s_bRtsWindowUpdateable = TRUE;
 
-// The lists the loop waits on. While a real-time strip updates, the list
-// also holds 255 (the sweep-speed alarm delay): without it an expiry of that
-// delay would go unserved for as long as the strip is shown.
+// The lists the loop waits on: the mailbox alone, or the mailbox, 127, the
+// delay timers and, while a real-time strip updates, 128 (the last entry,
+// cut off by the terminator otherwise). The sweep-speed alarm delay (255)
+// stays in the list with the strip too: without it an expiry of that delay
+// would go unserved for as long as the strip is shown.
 const SEMA kWaitMailboxOnly[] = {SEMA_MBOX_HISTORY, 0};
-const SEMA kWaitWithRts[] = {SEMA_MBOX_HISTORY,
-                             SEMA_UPDATE_HISTORY,
-                             SEMA_RTS,
-                             SEMA_TIMER_TRANSELECTION,
-                             SEMA_TIMER_SIDE_POSTION_LOCK,
-                             SEMA_TIMER_SWEEP_SPEED_ALARM,
-                             SEMA_TIMER_MSS_VIEW_OFFSET,
-                             SEMA_TIMER_MSS_YASR_DELAY,
-                             SEMA_TIMER_START_SWEEPING,
-                             SEMA_TIMER_RETRACT_WAIT,
-                             SEMA_TIMER_DEPLOYMENT_MSG,
-                             SEMA_TIMER_MSS_DEPTH,
-                             0};
-const SEMA kWaitWithoutRts[] = {SEMA_MBOX_HISTORY,
-                                SEMA_UPDATE_HISTORY,
-                                SEMA_TIMER_TRANSELECTION,
-                                SEMA_TIMER_SIDE_POSTION_LOCK,
-                                SEMA_TIMER_SWEEP_SPEED_ALARM,
-                                SEMA_TIMER_MSS_VIEW_OFFSET,
-                                SEMA_TIMER_MSS_YASR_DELAY,
-                                SEMA_TIMER_START_SWEEPING,
-                                SEMA_TIMER_RETRACT_WAIT,
-                                SEMA_TIMER_DEPLOYMENT_MSG,
-                                SEMA_TIMER_MSS_DEPTH,
-                                0};
+constexpr U32 WAIT_RTS_SLOT = 11;
+SEMA s_aWaitList[] = {SEMA_MBOX_HISTORY,
+                      SEMA_UPDATE_HISTORY,
+                      SEMA_TIMER_TRANSELECTION,
+                      SEMA_TIMER_SIDE_POSTION_LOCK,
+                      SEMA_TIMER_SWEEP_SPEED_ALARM,
+                      SEMA_TIMER_MSS_VIEW_OFFSET,
+                      SEMA_TIMER_MSS_YASR_DELAY,
+                      SEMA_TIMER_START_SWEEPING,
+                      SEMA_TIMER_RETRACT_WAIT,
+                      SEMA_TIMER_DEPLOYMENT_MSG,
+                      SEMA_TIMER_MSS_DEPTH,
+                      SEMA_RTS,
+                      0};
+static_assert(WAIT_RTS_SLOT + 2 == sizeof s_aWaitList / sizeof s_aWaitList[0]);
 
 [[noreturn]] void vFatal(const char* file, int line, const char* text) {
   ERROR_error(file, static_cast<U32>(line), text);
@@ -354,11 +348,15 @@ void vHandleNewData(const MESSAGE_NEW_DATA* p) {
 // is locked to the bottom.
 void vSetupZoomLevelOrBottomRangeMenu(void) {
   static const MENU_LIMITS BottomRangeLimits = {U_FEET, 10.0f, 60.0f, 5.0f};
-  if (g_sHistorySettings.bBottomLockZoom)
+  static BOOLEAN s_bRegistered = FALSE;
+  if (g_sHistorySettings.bBottomLockZoom) {
     U_MENU_bRegisterHotSliderMenu(Bottom_Range, &slider_icon, MENU_SONAR_ZOOM, FCID("SSBR"), &BottomRangeLimits,
                                   nullptr, nullptr, nullptr, M_BASIC, SONAR_ZOOM_VIEW_PRIORITY, SPLIT_FULL_WINDOW);
-  else
+    s_bRegistered = TRUE;
+  } else if (s_bRegistered) {
     U_MENU_bUnregisterHotMenuItem(Bottom_Range, SONAR_ZOOM_VIEW_PRIORITY, SPLIT_FULL_WINDOW);
+    s_bRegistered = FALSE;
+  }
 }
 
 void vWaitForTask(FOURCHARID id) {
@@ -379,6 +377,7 @@ void T_N_HISTORY_vInitialise(void) {
   vInitialiseSonarHistoryStore(g_sHistorySettings.au32TransducerSelect[1]);
   vPublishViewInfo();
   vRebuildGreyTables();
+  H_DATABASE_bUpdateValueU32(FCID("YASS"), 0, P_NORMAL);
   S_SPEEDALARM_vInitSpeedAlarms();
   gbSonarWindowsSetup = TRUE;
   L_SEMA_Signal(SEMA_TNHIST_WAIT);
@@ -387,7 +386,8 @@ void T_N_HISTORY_vInitialise(void) {
 const SEMA* T_N_HISTORY_pWaitList(void) {
   const HISTORY_SETTINGS& h = g_sHistorySettings;
   if (!h.bSonarEnabled && h.u32NetworkPingMask == 0) return kWaitMailboxOnly;
-  return (h.u32RTSWidth != 0 && s_bRtsWindowUpdateable) ? kWaitWithRts : kWaitWithoutRts;
+  s_aWaitList[WAIT_RTS_SLOT] = (h.u32RTSWidth != 0 && s_bRtsWindowUpdateable) ? SEMA_RTS : 0;
+  return s_aWaitList;
 }
 
 void T_N_HISTORY_vHandleSemaphore(SEMA sema) {
@@ -453,6 +453,14 @@ BOOLEAN T_N_HISTORY_bHandleMessage(GENERIC_MESSAGE* pMsg) {
     }
     case CMD_ID_RESET_POS: vRegisterDatabaseItems(TRUE); break;
     case CMD_ID_RUN_SYSTEM: vSetupZoomLevelOrBottomRangeMenu(); break;
+    case CMD_ID_KEY_CHANGE:
+      // No sonar view takes keys yet; the automatic range follows them.
+      if (!SonarViewInfo.Window[0].bManualDepthRange && !s_bCursorActive) {
+        L_MUTEX_Hold hold(RES_S_INFO);
+        vAutoSelectLowerDepthRange();
+        vCalculateDisplayedDepthRanges(FALSE);
+      }
+      break;
     default: break;
   }
   return s_bShutdown ? FALSE : TRUE;

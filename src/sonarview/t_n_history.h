@@ -34,6 +34,8 @@ void T_N_HISTORY_vAddColumns(U32 u32NumColumns, U8 Beam, U8 u8Transducer);
 // min, 1 (90 max + 166 min) >> 8, 2 or not valid: max), over the height of
 // the Plumbscan window; nothing without that window.
 void vCombinePlumbscanBeams(const U8* u8LeftColumn, const U8* u8RightColumn, U8* u8OutputColumn);
+// TRUE once the start-up has built the windows.
+extern BOOLEAN gbSonarWindowsSetup;
 // The sonar cursor inspects the picture: no column is added.
 extern BOOLEAN s_bCursorActive;
 // Playback fills the history backwards from the end of a recording, and

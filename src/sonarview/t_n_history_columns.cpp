@@ -513,7 +513,9 @@ void vCombinePlumbscanBeams(const U8* u8LeftColumn, const U8* u8RightColumn, U8*
 
 void T_N_HISTORY_vAddColumns(U32 u32NumColumns, U8 Beam, U8 u8Transducer) {
   (void)u8Transducer;
-  if (s_bCursorActive) {
+  // Before the history task has built its store (or without that task, as in
+  // some tests of the processing task) the columns are dropped.
+  if (s_bCursorActive || !gbSonarWindowsSetup) {
     T_N_PROCESS_vClearAllAccumulators();
     return;
   }

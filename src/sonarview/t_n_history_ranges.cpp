@@ -158,27 +158,25 @@ void vCalculateDisplayedDepthRanges(BOOLEAN bForceRecalculation) {
                              : eView == PLUMBSCAN_PLUS_SIDESCAN_PLUS_2D_VIEW_PRIORITY ? &W[3]
                                                                                       : nullptr;
   BOOLEAN bChanged = FALSE;
-  if (bForceRecalculation || bMoved(W[0].fUpperDisplayedMetres, s_fOldUpperDisplayedDepthMetres)) {
-    s_fOldUpperDisplayedDepthMetres = W[0].fUpperDisplayedMetres;
-    W[0].u32UpperDigits = u32MetresToDigits(W[0].fUpperDisplayedMetres, units);
-    W[0].u32UpperSample = u32CalculateSamples(W[0].u32UpperDigits, units);
+  // One end of the range: digits and samples when it moved (or always when
+  // forced), copied to the companion.
+  auto convert = [&](float fMetres, float* pfOld, U32 SONAR_WINDOW::*pDigits, U32 SONAR_WINDOW::*pSample) {
+    if (!bForceRecalculation && !bMoved(fMetres, *pfOld)) return FALSE;
+    *pfOld = fMetres;
+    W[0].*pDigits = u32MetresToDigits(fMetres, units);
+    W[0].*pSample = u32CalculateSamples(W[0].*pDigits, units);
     if (pCompanion) {
-      pCompanion->u32UpperDigits = W[0].u32UpperDigits;
-      pCompanion->u32UpperSample = W[0].u32UpperSample;
+      pCompanion->*pDigits = W[0].*pDigits;
+      pCompanion->*pSample = W[0].*pSample;
     }
-    bChanged = TRUE;
-  }
-  if (bForceRecalculation || bMoved(W[0].fLowerDisplayedMetres, s_fOldLowerDisplayedDepthMetres)) {
-    s_fOldLowerDisplayedDepthMetres = W[0].fLowerDisplayedMetres;
+    return TRUE;
+  };
+  bChanged |= convert(W[0].fUpperDisplayedMetres, &s_fOldUpperDisplayedDepthMetres, &SONAR_WINDOW::u32UpperDigits,
+                      &SONAR_WINDOW::u32UpperSample);
+  if (bForceRecalculation || bMoved(W[0].fLowerDisplayedMetres, s_fOldLowerDisplayedDepthMetres))
     vWriteFloat("CSLD", W[0].fLowerDisplayedMetres);
-    W[0].u32LowerDigits = u32MetresToDigits(W[0].fLowerDisplayedMetres, units);
-    W[0].u32LowerSample = u32CalculateSamples(W[0].u32LowerDigits, units);
-    if (pCompanion) {
-      pCompanion->u32LowerDigits = W[0].u32LowerDigits;
-      pCompanion->u32LowerSample = W[0].u32LowerSample;
-    }
-    bChanged = TRUE;
-  }
+  bChanged |= convert(W[0].fLowerDisplayedMetres, &s_fOldLowerDisplayedDepthMetres, &SONAR_WINDOW::u32LowerDigits,
+                      &SONAR_WINDOW::u32LowerSample);
   if (bChanged) {
     vMarkChanged(W[0]);
     if (pCompanion) pCompanion->bTriggerTotalScreenUpdate = TRUE;

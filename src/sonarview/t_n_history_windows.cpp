@@ -26,7 +26,6 @@ COLOR s_aColorColumnMain[TSU_BEAMS][HISTORY_COLUMN_PIXELS];
 COLOR s_aColorColumnZoom[TSU_BEAMS][HISTORY_COLUMN_PIXELS];
 COLOR s_aColorColumnPlumbscan[HISTORY_COLUMN_PIXELS];
 BOOLEAN bForceResample = FALSE;
-BOOLEAN gbSonarWindowsSetup = FALSE;
 BOOLEAN s_bReverseScroll = FALSE;
 
 namespace {

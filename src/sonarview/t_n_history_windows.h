@@ -119,8 +119,6 @@ extern COLOR s_aColorColumnPlumbscan[HISTORY_COLUMN_PIXELS];
 // Set with every total redraw; the column pipeline passes it to the
 // accumulators with the next column and clears it.
 extern BOOLEAN bForceResample;
-// TRUE once the history task's start-up has built the windows.
-extern BOOLEAN gbSonarWindowsSetup;
 // TRUE while recorded sonar plays backwards: images and stores move -1.
 extern BOOLEAN s_bReverseScroll;
 
@@ -136,7 +134,7 @@ COLOR colorBlendPBRight(COLOR OriginalColor, U32 u32DepthInSamples, BOOLEAN bNoi
 // RES_TSU), the colour columns filled with 0xFF bytes, the blending of
 // beams 0 to 3 (beam 2 none with a Plumbscan-only imaging transducer 15, 17
 // or 18), and the five images made 820 x 600, filled with colour-table
-// entry 0, column 0. It does not set gbSonarWindowsSetup.
+// entry 0, column 0. The history task then says the windows exist.
 void vInitialiseSonarHistoryStore(U32 u32ImagingTransducer);
 // Empties a beam's column store (index, count and every slot) under RES_TSU.
 void vResetTsuStore(FULL_SCREEN_TSU* pStore);

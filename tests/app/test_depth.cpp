@@ -18,6 +18,7 @@
 
 #include "app_support.h"
 #include "pelvar_test.h"
+#include "platform/dd_coproc.h"
 #include "sonar/s_lake.h"
 #include "sonar/s_tvg.h"
 
@@ -76,25 +77,61 @@ const double kMetresPerSample = 26 * (1463 * 0.0000005);
 
 }  // namespace
 
+namespace {
+
+// The samples of a steady ping repeated as the processing task hands them
+// to the bottom finder: settled by the averaging over pings (factor 3), then
+// gained (surface clutter 5, fresh water).
+std::vector<U8> Settled(const std::vector<U8>& in, BEAM beam, U32 hz) {
+  const U32 samples = static_cast<U32>(in.size());
+  std::vector<U8> avg(samples, 0), tvg(samples, 0);
+  for (int ping = 0; ping < 60; ping++)
+    for (U32 i = 0; i < samples; i++) avg[i] = static_cast<U8>((avg[i] * 2) / 3 + in[i] / 3);
+  PING_DESCRIPTOR p{};
+  p.Beam = beam;
+  p.u32NumberOfSamples = samples;
+  p.u32SamplePeriodMicroSeconds = 26;
+  p.u32TransmitFrequencyHertz = hz;
+  S_TVG_TvgRawSonar(&p, avg.data(), tvg.data(), 5, TRUE, WATER_FRESH, 0);
+  return tvg;
+}
+
+// The 200 kHz depth of such a ping by the bottom finder's rule for that
+// beam: the first highest sample of the echo from `from` to `to`, less 7.
+U32 PeakDepthSamples(const std::vector<U8>& in, U32 from, U32 to) {
+  const U32 samples = static_cast<U32>(in.size());
+  const std::vector<U8> tvg = Settled(in, 1, 200000);
+  U32 peak = from;
+  for (U32 i = from; i <= to && i < samples; i++)
+    if (tvg[i] > tvg[peak]) peak = i;
+  return peak - 7;
+}
+
+}  // namespace
+
 // In normal run the depth follows the lake's bottom as the 200 kHz beam
-// finds it (PredictedDepthAt), smoothed over half a second. It is published at
-// most four times a second; silenced, the unit's depth goes stale after
-// its 6-second time-out.
+// finds it (PredictedDepthAt), smoothed over half a second; where the lake
+// is too shallow and hard for the finder (its echo too short) nothing is
+// published. With the fake's built-in scene the depth is its 10 m bottom by
+// the same rule. It is published at most four times a second; silenced,
+// the unit's depth goes stale after its 6-second time-out.
 TEST(DepthApp, FollowsTheLakeAndTimesOutWhenTheSonarFalls) {
   setenv("PELVAR_DEPTH_LOG", "1", 1);
-  AppProcess app(pelvar_test_base(), "nodisclaimer quit_sec 90");
+  AppProcess app(pelvar_test_base(), "nodisclaimer quit_sec 120");
   unsetenv("PELVAR_DEPTH_LOG");
-  ASSERT_TRUE(Logged(app, "process: IDEP", 40000)) << app.Output();
+  ASSERT_TRUE(Logged(app, "t_n_ping: pinging transducer 10\r", 40000)) << app.Output();
   // Each depth published is compared with the lake when the test sees it:
   // the bottom under the boat over the last 1.5 s (the smoothing, the
   // averaging over pings and the publication lag).
-  size_t seen = Depths(app.Output(), "IDEP").size();
+  size_t seen = 0;
   int compared = 0;
-  const double end = Now() + 8;
+  double shallowest = 1e9;
+  const double end = Now() + 20;
   while (Now() < end) {
     AppSleep(40);
     const std::vector<Line> lines = Depths(app.Output(), "IDEP");
     const double t = Now();
+    shallowest = std::min(shallowest, PredictedDepthAt(t));
     for (; seen < lines.size(); seen++) {
       double lo = 1e9, hi = -1e9;
       for (double back = 0; back <= 1.5; back += 0.05) {
@@ -107,9 +144,27 @@ TEST(DepthApp, FollowsTheLakeAndTimesOutWhenTheSonarFalls) {
       compared++;
     }
   }
-  EXPECT_GE(compared, 20);
+  // a lake deeper than 6.5 m is always found
+  if (shallowest > 6.5) EXPECT_GE(compared, 40);
+
+  // The built-in scene: a ring-down and a bottom at 10 m.
+  std::ofstream(app.board + "/dev/sonar0") << "flat\n";
+  std::vector<U8> flat(1200);
+  for (U32 i = 0; i < flat.size(); i++) flat[i] = DD_COPROC_u8SceneSample(TRUE, i);
+  const double expected = PeakDepthSamples(flat, 400, 700) * kMetresPerSample;
+  EXPECT_TRUE(WaitFor([&] {
+    const std::vector<Line> lines = Depths(app.Output(), "IDEP");
+    return !lines.empty() && std::fabs(lines.back().value - expected) < 0.001;
+  }, 15000)) << expected << "\n" << app.Output();
+  AppSleep(2000);
   const std::vector<Line> lines = Depths(app.Output(), "IDEP");
+  ASSERT_GE(lines.size(), 8u);
+  EXPECT_NEAR(lines.back().value, expected, 0.001);
   for (size_t k = 1; k < lines.size(); k++) EXPECT_GE(lines[k].clockMs - lines[k - 1].clockMs, 250) << k;
+  // at most four a second over the last two seconds
+  int recent = 0;
+  for (const Line& l : lines) recent += l.clockMs > lines.back().clockMs - 2000;
+  EXPECT_LE(recent, 8);
 
   // The fake falls silent: no depth any more, and 6 s after the last one
   // (the database looks every 2 s) "IDEP" is invalid.
@@ -125,6 +180,8 @@ TEST(DepthApp, FollowsTheLakeAndTimesOutWhenTheSonarFalls) {
   EXPECT_EQ(out.find("FATAL"), std::string::npos);
 }
 
+
+
 namespace {
 
 std::vector<U8> Echo(U8 beam, U32 samples, U32 bottom) {
@@ -139,23 +196,12 @@ std::vector<U8> Echo(U8 beam, U32 samples, U32 bottom) {
   return s;
 }
 
-// The low-frequency beam's leading edge of a steady ping repeated: its
-// samples as the averaging over pings (factor 3) settles them, gained as
-// the processing task gains them (surface clutter 5, fresh water), then the
-// threshold (a median of 0 floored at 10, plus the mean distance of the
-// samples from it past the first and before the last 360) and the first
-// sample whose moving average of 8 reaches it.
+// The low-frequency beam's leading edge of a steady ping repeated
+// (Settled): the threshold (a median of 0 floored at 10, plus the mean
+// distance of the samples from it past the first and before the last 360)
+// and the first sample whose moving average of 8 reaches it.
 U32 LeadingEdge(U32 samples, U32 bottom) {
-  const std::vector<U8> in = Echo(0, samples, bottom);
-  std::vector<U8> avg(samples, 0), tvg(samples, 0);
-  for (int ping = 0; ping < 60; ping++)
-    for (U32 i = 0; i < samples; i++) avg[i] = static_cast<U8>((avg[i] * 2) / 3 + in[i] / 3);
-  PING_DESCRIPTOR p{};
-  p.Beam = 0;
-  p.u32NumberOfSamples = samples;
-  p.u32SamplePeriodMicroSeconds = 26;
-  p.u32TransmitFrequencyHertz = 83000;
-  S_TVG_TvgRawSonar(&p, avg.data(), tvg.data(), 5, TRUE, WATER_FRESH, 0);
+  const std::vector<U8> tvg = Settled(Echo(0, samples, bottom), 0, 83000);
   const U32 half = 12 * 30, length = 25 * 30;
   U64 distance = 0;
   for (U32 i = half; i < samples - half; i++) distance += static_cast<U32>(std::abs(10 - static_cast<int>(tvg[i])));

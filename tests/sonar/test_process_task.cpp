@@ -16,6 +16,7 @@
 #include "sonar/s_depth.h"
 #include "sonar/t_n_ping.h"
 #include "sonar/t_n_process.h"
+#include "sonar/t_n_process_acc.h"
 #include "sonar/u_ping.h"
 #include "storage/t_mmc.h"
 #include "system/h_database.h"
@@ -363,3 +364,24 @@ TEST_F(ColumnPacing, BlankColumnsScrollAtThePaceOfPings) {
 }
 
 }  // namespace
+
+// The noise of beam 0, damped over about half a second, against its
+// threshold of 145: set at 170, cleared at 145 or below.
+TEST_F(ProcessTask, NoiseTooHighFlagsRiseAtOnceAndDecay) {
+  T_N_PROCESS_vUpdateNoiseTooHighFlags(0, 169);
+  EXPECT_FALSE(T_N_PROCESS_bNoiseTooHighFlag(0));
+  T_N_PROCESS_vUpdateNoiseTooHighFlags(0, 200);
+  EXPECT_TRUE(T_N_PROCESS_bNoiseTooHighFlag(0));
+  // quiet again: the damped value falls by about a tenth each 50 ms
+  T_N_PROCESS_vUpdateNoiseTooHighFlags(0, 0);
+  EXPECT_TRUE(T_N_PROCESS_bNoiseTooHighFlag(0));
+  for (int i = 0; i < 12; i++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    T_N_PROCESS_vUpdateNoiseTooHighFlags(0, 0);
+  }
+  EXPECT_FALSE(T_N_PROCESS_bNoiseTooHighFlag(0));
+  // the other beams' thresholds are out of reach; beams beyond 3 are ignored
+  T_N_PROCESS_vUpdateNoiseTooHighFlags(1, 255);
+  EXPECT_FALSE(T_N_PROCESS_bNoiseTooHighFlag(1));
+  T_N_PROCESS_vUpdateNoiseTooHighFlags(BEAM_NONE, 255);
+}

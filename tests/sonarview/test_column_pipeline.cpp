@@ -50,6 +50,7 @@ class ColumnPipeline : public SonarViewTest {
     COLOR_vSetColorTableSection(0, 1, &background);
     BackGroundColor = background;
     vInitializeAccumulators();
+    gbSonarWindowsSetup = TRUE;
     H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
     S_GRAYSCALE_vBuildLinearTable(&StandardBeamGrayScaleTable, 0, 255);
     s_bCursorActive = FALSE;

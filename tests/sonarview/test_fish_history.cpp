@@ -154,7 +154,9 @@ TEST_F(FishHistory, StrictTestForNewFishOnly) {
     S_FISHMARK_vAddFishTargetListToHistory(history.get(), &l);
     EXPECT_EQ(!!newest().target[0].criteria.bRemovedFish, c.removed) << c.what;
     EXPECT_EQ(!!newest().target[0].bIgnoreThisFish, c.removed) << c.what;
-    if (c.removed) EXPECT_EQ(l.target[0].pPreviousInstance, &l.target[0]) << c.what;
+    if (c.removed) {
+      EXPECT_EQ(l.target[0].pPreviousInstance, &l.target[0]) << c.what;
+    }
     // The same echo seen in the column before stays.
     add(list({fish(3000)}));
     add(list({f}));

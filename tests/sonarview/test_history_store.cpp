@@ -276,7 +276,9 @@ TEST_F(WindowLayout, WindowsOfEveryView) {
       const SONAR_WINDOW& W = SonarViewInfo.Window[w];
       const std::string what = std::to_string(c.view) + " W" + std::to_string(w);
       EXPECT_EQ(W.Beam, c.w[w].beam < 0 ? BEAM_NONE : (BEAM)c.w[w].beam) << what;
-      if (c.w[w].height >= 0) EXPECT_EQ((S32)W.u32HistoryHeight, c.w[w].height) << what;
+      if (c.w[w].height >= 0) {
+        EXPECT_EQ((S32)W.u32HistoryHeight, c.w[w].height) << what;
+      }
       EXPECT_EQ(!!W.bVerticalScroll, c.w[w].vertical) << what;
       EXPECT_EQ(W.ScreenHistory.pBmp->pixels_wide, W.bVerticalScroll ? 600 : 800) << what;
     }

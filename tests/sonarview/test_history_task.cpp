@@ -183,7 +183,7 @@ class HistoryTask : public HistorySettings {
 TEST_F(HistoryTask, StartupSignalsTheProcessingTaskAndWaitListsFollowSonarAndStrip) {
   EXPECT_TRUE(gbSonarWindowsSetup);
   EXPECT_TRUE(Signalled(SEMA_TNHIST_WAIT, 0));
-  const std::vector<SEMA> withStrip = {37, 127, 128, 201, 254, 255, 265, 266, 267, 269, 270, 256};
+  const std::vector<SEMA> withStrip = {37, 127, 201, 254, 255, 265, 266, 267, 269, 270, 256, 128};
   const std::vector<SEMA> withoutStrip = {37, 127, 201, 254, 255, 265, 266, 267, 269, 270, 256};
   EXPECT_EQ(WaitList(), withStrip);
   H_DATABASE_bUpdateValueU32(FCID("SSRW"), 0, P_NORMAL);
