@@ -44,6 +44,13 @@ std::vector<Line> Depths(const std::string& out, const std::string& item) {
   return lines;
 }
 
+// How many times the text stands in the output.
+size_t Count(const std::string& out, const std::string& text) {
+  size_t n = 0;
+  for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) n++;
+  return n;
+}
+
 // The first log clock of a line holding the text, -1 when none.
 int ClockOf(const std::string& out, const std::string& text) {
   const size_t at = out.find(text);
@@ -168,11 +175,15 @@ TEST(DepthApp, FollowsTheLakeAndTimesOutWhenTheSonarFalls) {
 
   // The fake falls silent: no depth any more, and 6 s after the last one
   // (the database looks every 2 s) "IDEP" is invalid.
+  // (a stretch of lake the finder could not see may have let it go stale
+  // before: only a new invalid line counts)
+  const std::string invalid = "process: IDEP invalid";
+  const size_t before = Count(app.Output(), invalid);
   std::ofstream(app.board + "/dev/sonar0") << "fail\n";
-  ASSERT_TRUE(Logged(app, "process: IDEP invalid", 15000)) << app.Output();
+  ASSERT_TRUE(WaitFor([&] { return Count(app.Output(), invalid) > before; }, 15000)) << app.Output();
   const std::string out = app.Output();
   const std::vector<Line> last = Depths(out, "IDEP");
-  const int gone = ClockOf(out, "process: IDEP invalid");
+  const int gone = ClockOf(out.substr(out.rfind('\n', out.rfind(invalid)) + 1), invalid);
   ASSERT_FALSE(last.empty());
   EXPECT_GE(gone - last.back().clockMs, 6000);
   EXPECT_LE(gone - last.back().clockMs, 8500);
