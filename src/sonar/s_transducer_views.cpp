@@ -203,39 +203,13 @@ constexpr U32 MAX_TRANSDUCER_CHOICES = 5;
 LANG_TEXT s_apTransducerNames[MAX_TRANSDUCER_CHOICES];
 U32 s_au32TransducerValues[MAX_TRANSDUCER_CHOICES];
 
-// The express menus of the sonar panes.
-const VIEW_AND_SPLIT kExpressPanes[] = {
-    {SONAR_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
-    {SONAR_FLASHER_PRIORITY, SPLIT_FULL_WINDOW},
-    {SONAR_ZOOM_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
-    {SONAR_SIDEVIEW_AND_DOWN, SPLIT_FULL_WINDOW},
-    {MEGA_DIGIT_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
-    {SONAR_DUAL_BEAM_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
-    {SONAR_SIDESCAN_PLUS_2D_PRIORITY, SPLIT_LEFT_WINDOW},
-    {CHART_PLUS_2D_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {SONAR_3D_PLUS_2D_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {SONAR_PPI_PLUS_2D_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {PLUMBSCAN_PLUS_2D_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {PLUMBSCAN_PLUS_SIDESCAN_PLUS_2D_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {SONAR_SIDEVIEW, SPLIT_FULL_WINDOW},
-    {SONAR_SIDESCAN_PLUS_2D_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {PLUMBSCAN_PLUS_SIDESCAN_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {PLUMBSCAN_PLUS_SIDESCAN_PLUS_2D_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_SIDESCAN_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {PLUMBSCAN_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
-    {PLUMBSCAN_PLUS_SIDESCAN_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {PLUMBSCAN_PLUS_SIDESCAN_PLUS_2D_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {PLUMBSCAN_PLUS_2D_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_PLUMBSCAN_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-};
-static_assert(sizeof kExpressPanes / sizeof kExpressPanes[0] == 22);
-
 BOOLEAN bFetchValidU32(FOURCHARID id, U32* pu32) {
   BOOLEAN bValid = FALSE;
   return (H_DATABASE_bFetchU32(id, pu32, &bValid, nullptr) && bValid) ? TRUE : FALSE;
 }
 
 void vRegisterSonarTab(void) {
+  log_me("sonar menus: Sonar tab");
   U_MENU_bRegisterTab(Sonar_Tab, SONAR_TAB_PRIORITY, &SonarTab_icon, M_BASIC);
   U32 n = 0;
   s_apTransducerNames[n] = S_TRANSDUCER_pasGetTransducerName(10);
@@ -248,7 +222,10 @@ void vRegisterSonarTab(void) {
   }
   U_MENU_bRegisterMainSelectorMenu(Connected_Transducer, Sonar_Tab, MENU_TRANSDUCER_SELECT, FCID("SSTS"), n,
                                    s_apTransducerNames, s_au32TransducerValues, M_BASIC);
-  for (const VIEW_AND_SPLIT& p : kExpressPanes) U_MENU_bRegisterExpressMenu(p.eView, p.eSplit);
+  // The express menus of the 22 sonar panes: the 2D, side and Plumbscan panes.
+  for (const VIEW_AND_SPLIT& p : All2DViews) U_MENU_bRegisterExpressMenu(p.eView, p.eSplit);
+  for (const VIEW_AND_SPLIT& p : AllSideViews) U_MENU_bRegisterExpressMenu(p.eView, p.eSplit);
+  for (const VIEW_AND_SPLIT& p : AllPlumbscanViews) U_MENU_bRegisterExpressMenu(p.eView, p.eSplit);
   U32 t = 0;
   if (!bFetchValidU32(FCID("YST2"), &t) || t == 0)
     if (!bFetchValidU32(FCID("YST3"), &t)) t = 10;
@@ -298,6 +275,7 @@ void S_TRANSDUCER_vEnable(BOOLEAN bTransducerConnected) {
 }
 
 void S_TRANSDUCER_v2DEnable(U8 u8RequestedTransducer) {
+  log_me("sonar menus: 2D views and menus of transducer %u", u8RequestedTransducer);
   if (u8RequestedTransducer != 0)
     for (const TRANSDUCER_EVENT& e : kDownLooking)
       if (e.u8TransducerId == u8RequestedTransducer || e.u8TransducerId == ANY) e.pvfEnableDisable(TRUE);

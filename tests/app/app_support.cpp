@@ -177,15 +177,32 @@ bool AppStartFromOptions(AppProcess& app) {
 }
 
 bool AppHideReviewView(AppProcess& app) {
-  // The view's express menu, the main menu, its Views tab, the view's row
-  // stepped to "Hidden", back up to the tabs and left to the first tab.
-  for (int code : {APP_KEY_MENU, APP_KEY_MENU, APP_KEY_RIGHT, APP_KEY_RIGHT, APP_KEY_DOWN, APP_KEY_LEFT, APP_KEY_UP,
-                   APP_KEY_LEFT, APP_KEY_LEFT, APP_KEY_EXIT, APP_KEY_EXIT}) {
-    if (!app.Tap(code)) return false;
+  // A unit with sonar (the simulator too) has, once its transducer's views
+  // are made, the Sonar tab after Alarms and the 2D sonar views before the
+  // snapshot and recording view.
+  const bool bSonar = Logged(app, "sonar menus: 2D views and menus of transducer", 6000);
+  const int tabs = bSonar ? 3 : 2;
+  auto tap = [&app](int code) {
+    const bool ok = app.Tap(code);
     AppSleep(400);
-  }
-  return true;
+    return ok;
+  };
+  // The view's express menu, the main menu, its Views tab, each view's row
+  // stepped to "Hidden", back up to the tabs and left to the first tab.
+  if (!tap(APP_KEY_MENU) || !tap(APP_KEY_MENU)) return false;
+  for (int i = 0; i < tabs; i++)
+    if (!tap(APP_KEY_RIGHT)) return false;
+  std::vector<const char*> rows = {"Snapshot and Recording View"};
+  if (bSonar) rows.insert(rows.begin(), {"Sonar View", "Sonar Zoom View"});
+  for (const char* row : rows)
+    if (!AppSelectMenuRow(app, row) || !tap(APP_KEY_LEFT)) return false;
+  if (!tap(APP_KEY_EXIT)) return false;
+  for (int i = 0; i < tabs; i++)
+    if (!tap(APP_KEY_LEFT)) return false;
+  return tap(APP_KEY_EXIT) && tap(APP_KEY_EXIT);
 }
+
+bool AppSonarTab(AppProcess& app) { return Logged(app, "sonar menus: Sonar tab", 0); }
 
 int AppPowerOff(AppProcess& app) {
   if (!app.Key(APP_KEY_POWER, 1)) return -1;

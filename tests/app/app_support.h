@@ -115,10 +115,14 @@ size_t Differ(const std::vector<U32>& a, const std::vector<U32>& b);
 // From the splash, MENU and the start-up options' line taken with the right
 // key (the simulator, without a transducer): true once the system started.
 bool AppStartFromOptions(AppProcess& app);
-// Hides the snapshot and recording view (the first view of a fresh unit) in
-// the Views tab, from the view with no menu open, and leaves the main menu
-// on its first tab: the unit then shows no view, as before any view existed.
+// Hides the snapshot and recording view (the first view of a fresh unit) and,
+// on a unit with sonar, the 2D sonar views in the Views tab, from the view
+// with no menu open, and leaves the main menu on its first tab: the unit then
+// shows no view, as before any view existed. A unit with sonar has the Sonar
+// tab after Alarms (AppSonarTab).
 bool AppHideReviewView(AppProcess& app);
+// The main menu has the Sonar tab (the transducer's views and menus were made).
+bool AppSonarTab(AppProcess& app);
 // POWER held for the power-off: the exit status (10) or -1.
 int AppPowerOff(AppProcess& app);
 // In an open menu, DOWN tapped until the row titled text (16x17 font, in
