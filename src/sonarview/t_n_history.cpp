@@ -221,13 +221,15 @@ void vDumpHistory(void) {
 // rebuild of every picture.
 void vNewLayout(void) {
   vSetupSonarWindows();
+  LAYER_ID eView = U_VIEW_eCurrentView();
   if (bDumpHistory() && SonarViewInfo.Window[0].Beam == BEAM_NONE) {
     SONAR_LAYOUT layout;
     vReadSonarLayout(&layout);
-    layout.eView = SONAR_VIEW_PRIORITY;
+    layout.eView = eView = SONAR_VIEW_PRIORITY;
     vSetupSonarWindowsFor(&layout);
   }
-  vCalculateDisplayedDepthRanges(TRUE);
+  // Every range of the view's windows, as the view's own layout sets them.
+  vLayOutWindowRanges(eView);
   vTriggerAllTotalScreenUpdate();
   bForceResample = TRUE;
   vSelectPingMode();

@@ -242,10 +242,7 @@ const char* T_N_HISTORY_pcDualBeamLeftLabel(U32 u32TransducerBeams, U32 u32Model
 
 // ---- Window layout ------------------------------------------------------------------------
 
-void vVerifyAndUpdateWindowSettings(LAYER_ID LayerId) {
-  if (LayerId == s_eLaidOutView) return;
-  s_eLaidOutView = LayerId;
-  vSetupSonarWindows();
+void vLayOutWindowRanges(LAYER_ID LayerId) {
   SONAR_WINDOW* W = SonarViewInfo.Window;
   float fUpper = 0.0f;
   if (LayerId != SONAR_ZOOM_VIEW_PRIORITY) H_DATABASE_bFetchFloat(FCID("SSUD"), &fUpper, nullptr, nullptr);
@@ -263,6 +260,13 @@ void vVerifyAndUpdateWindowSettings(LAYER_ID LayerId) {
     W[1].bManualDepthRange = W[0].bManualDepthRange;
     W[1].bTriggerTotalScreenUpdate = W[0].bTriggerTotalScreenUpdate;
   }
+}
+
+void vVerifyAndUpdateWindowSettings(LAYER_ID LayerId) {
+  if (LayerId == s_eLaidOutView) return;
+  s_eLaidOutView = LayerId;
+  vSetupSonarWindows();
+  vLayOutWindowRanges(LayerId);
   vTriggerAllTotalScreenUpdate();
   bForceResample = TRUE;  T_N_HISTORY_vViewLaidOut(LayerId);
 }

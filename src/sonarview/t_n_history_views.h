@@ -68,5 +68,9 @@ void T_N_HISTORY_vEnable2DViews(U8 u8Transducer2D);
 // windows, their ranges, the companion ranges of the view, a total redraw.
 // Called with RES_S_INFO held.
 void vVerifyAndUpdateWindowSettings(LAYER_ID LayerId);
+// The ranges of the windows of a view just laid out: window 0's from the
+// settings, the zoom window's, the side windows' and the companion
+// window's of the split and dual-beam views. RES_S_INFO held.
+void vLayOutWindowRanges(LAYER_ID LayerId);
 // Forgets the view laid out last (a new layout is made on the next frame).
 void vForgetWindowSettingsView(void);

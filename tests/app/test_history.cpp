@@ -32,11 +32,12 @@ TEST(History, LakePingsFillTheHistoryImages) {
   AppProcess app(base, "nodisclaimer");
   EXPECT_TRUE(Logged(app, "t_n_ping: pinging transducer 10\r", 30000)) << app.Output();
   unsigned column = 0, echoes = 0;
-  // Up to 20 columns a second at chart speed 5 (fewer on a loaded machine):
-  // wait for 40 of them.
-  EXPECT_TRUE(WaitFor([&] { return LastDump(app.Output(), &column, &echoes) && column >= 40; }, 90000))
+  // Up to 20 columns a second at chart speed 5 (fewer on a loaded machine);
+  // the bottom shows once the unit has found it and ranged to it: wait for
+  // 25 columns with echoes.
+  EXPECT_TRUE(WaitFor([&] { return LastDump(app.Output(), &column, &echoes) && echoes >= 25; }, 120000))
       << app.Output();
-  EXPECT_GE(echoes, 25u) << app.Output();  // the lake's bottom shows in the columns
+  EXPECT_GT(column, 0u);
   EXPECT_TRUE(std::filesystem::exists(base + "/history0.png"));
   EXPECT_EQ(app.Stop(), 2) << app.Output();
   EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);

@@ -11,6 +11,7 @@
 
 #include "graphics/g_buffers.h"
 #include "graphics/g_string.h"
+#include "sonarview/t_n_history.h"
 #include "sonarview/t_n_history_draw.h"
 #include "sonarview/t_n_history_redraw.h"
 #include "sonarview/t_n_history_views.h"
@@ -36,6 +37,14 @@ struct Frame {
   void fill(COLOR c) { std::fill_n(reinterpret_cast<COLOR*>(p->pBuffer), 800 * 600, c); }
 };
 
+// The windows of the full-screen 2D view showing beam b.
+void layOut2D(U8 b) {
+  SONAR_LAYOUT l{};
+  l.eView = SONAR_VIEW_PRIORITY;
+  l.u8BeamSelect = b;
+  vSetupSonarWindowsFor(&l);
+}
+
 COLOR* pixels(SONAR_WINDOW& W) { return reinterpret_cast<COLOR*>(W.ScreenHistory.pBmp->pBuffer); }
 
 // Each history column c painted in colour 1000 + c.
@@ -57,10 +66,7 @@ std::vector<S32> rowsOf(const Frame& f, S32 x, COLOR c) {
 }  // namespace
 
 TEST_F(SonarDraw, HistoryCopyPlacesTheRing) {
-  SONAR_LAYOUT l{};
-  l.eView = SONAR_VIEW_PRIORITY;
-  l.u8BeamSelect = 1;
-  vSetupSonarWindowsFor(&l);
+  layOut2D(1);
   SONAR_WINDOW& W = SonarViewInfo.Window[0];
   paintColumns(W);
   Frame f;
@@ -230,10 +236,7 @@ S32 firstRow(SONAR_WINDOW& W, U32 x, COLOR c, U32 rows) {
 
 TEST_F(SonarDraw, TotalRedrawFollowsTheRange) {
   S_GRAYSCALE_vBuildLinearTable(&StandardBeamGrayScaleTable, 0, 200);
-  SONAR_LAYOUT l{};
-  l.eView = SONAR_VIEW_PRIORITY;
-  l.u8BeamSelect = 1;
-  vSetupSonarWindowsFor(&l);
+  layOut2D(1);
   SONAR_WINDOW& W = SonarViewInfo.Window[0];
   storeColumns(1, 300, 1000);
   W.u32UpperSample = 0;
@@ -262,10 +265,7 @@ TEST_F(SonarDraw, TotalRedrawFollowsTheRange) {
 TEST_F(SonarDraw, TotalRedrawBottomBlackHoldsOverColumnsWithoutDepth) {
   S_GRAYSCALE_vBuildLinearTable(&StandardBeamGrayScaleTable, 0, 200);
   StandardBeamGrayScaleTable.ePostProcessMode = POST_PROCESS_BOTTOM_BLACK;
-  SONAR_LAYOUT l{};
-  l.eView = SONAR_VIEW_PRIORITY;
-  l.u8BeamSelect = 1;
-  vSetupSonarWindowsFor(&l);
+  layOut2D(1);
   SONAR_WINDOW& W = SonarViewInfo.Window[0];
   storeColumns(1, 30, 1000);
   // A depth of 20 m in every third column only.
@@ -334,4 +334,72 @@ TEST_F(SonarDraw, RangeChangeRedrawsTheViewFromTheStore) {
     const S32 y = s32DepthLineRow(v, 0, 40, (U32)h, B);
     EXPECT_EQ(b[50 + 800 * (599 - y)], 130) << v;
   }
+}
+
+TEST_F(SonarDraw, ReverseScrollAndEndFill) {
+  storeColumns(1, 10, 100);
+  H_DATABASE_bUpdateEverythingU32(FCID("CTCU"), 7, P_NORMAL, D_UNSIGNED32, nullptr, DB_TIMEOUT_NEVER);
+  for (SONAR_WINDOW& W : SonarViewInfo.Window) W.bTriggerTotalScreenUpdate = FALSE;
+  T_N_HISTORY_vSetReverseScroll(TRUE, FALSE);
+  EXPECT_TRUE(s_bReverseScroll);
+  EXPECT_TRUE(SonarViewInfo.Window[3].bTriggerTotalScreenUpdate) << "every window redrawn the other way";
+  EXPECT_EQ(TSUStore[1].u32ColumnsInUse, 10u) << "the stored columns stay";
+  // The same again changes nothing.
+  for (SONAR_WINDOW& W : SonarViewInfo.Window) W.bTriggerTotalScreenUpdate = FALSE;
+  T_N_HISTORY_vSetReverseScroll(TRUE, FALSE);
+  EXPECT_FALSE(SonarViewInfo.Window[0].bTriggerTotalScreenUpdate);
+  // An end fill empties the history and counts from 0.
+  T_N_HISTORY_vSetReverseScroll(TRUE, TRUE);
+  EXPECT_TRUE(s_bEndFill);
+  EXPECT_EQ(TSUStore[1].u32ColumnsInUse, 0u);
+  EXPECT_EQ(TSUStore[1].aTsuStore[3].u32SamplesInStore, 0u);
+  U32 u32Count = 99;
+  H_DATABASE_bFetchU32(FCID("CTCU"), &u32Count, nullptr, nullptr);
+  EXPECT_EQ(u32Count, 0u);
+  s_bWaitEndFillDone = TRUE;
+  T_N_HISTORY_vSetReverseScroll(FALSE, FALSE);
+  EXPECT_FALSE(s_bEndFill);
+  EXPECT_FALSE(s_bWaitEndFillDone);
+  EXPECT_FALSE(s_bReverseScroll);
+}
+
+TEST_F(SonarDraw, TimeStampsOfTheNewestColumns) {
+  for (BEAM b = 0; b < 4; b++) {
+    for (U32 s = 0; s < TSU_COLUMNS; s++) TSUStore[b].aTsuStore[s].u32TimeStamp = 1000 * b + s;
+    TSUStore[b].u32NextFreeColumn = b == 3 ? 0 : 5;
+  }
+  U32 forward[4], backward[4];
+  T_N_HISTORY_vLookupColumnPingTimeStamps(FALSE, forward);
+  T_N_HISTORY_vLookupColumnPingTimeStamps(TRUE, backward);
+  EXPECT_EQ(forward[0], 4u);
+  EXPECT_EQ(forward[2], 2004u);
+  EXPECT_EQ(forward[3], 3819u) << "slot 819 before slot 0";
+  EXPECT_EQ(backward[1], 1006u);
+  EXPECT_EQ(backward[3], 3001u);
+}
+
+// The blended 2D picture redrawn: a column whose low-frequency ping was
+// noisy shows the 200 kHz beam alone.
+TEST_F(SonarDraw, BlendedRedrawLeavesOutANoisyLowFrequencyColumn) {
+  COLOR_vSetColorTableSection(0, 1, &BackGroundColor);  // as the 2D palette loads it
+  S_GRAYSCALE_vBuildLinearTable(&StandardBeamGrayScaleTable, 0, 200);
+  layOut2D(4);
+  SONAR_WINDOW& W = SonarViewInfo.Window[0];
+  ASSERT_EQ(W.Beam, DISPLAY_BEAM_BLENDED_2D);
+  storeColumns(0, 20, 1500);  // the low frequency's bottom deeper
+  storeColumns(1, 20, 500);
+  TSUStore[0].aTsuStore[10].bNoiseTooHighForBlend = TRUE;
+  W.u32UpperSample = 0;
+  W.u32LowerSample = 2000;
+  W.ScreenHistory.u16NextFreeColumn = 20;
+  SONAR_WINDOW copy = W;
+  vTotalScreenUpdate(&copy, 600, 20, POST_PROCESS_NONE, FALSE);
+  auto strongRows = [&](U32 x) {
+    std::vector<S32> rows;
+    for (U32 r = 0; r < 600; r++)
+      if (pixels(W)[x + 800 * r] == 31 && (rows.empty() || rows.back() + 10 < (S32)r)) rows.push_back((S32)r);
+    return rows;
+  };
+  EXPECT_EQ(strongRows(9), (std::vector<S32>{150, 450}));
+  EXPECT_EQ(strongRows(10), (std::vector<S32>{150})) << "the noisy low-frequency ping left out";
 }

@@ -1,0 +1,280 @@
+// The 2D sonar views of the whole program with the fake coprocessor's lake:
+// the full-screen view (bottom and fish at the lake's depths, depth labels
+// on their rows, the colour bar), the zoom view and the dual-beam view, and
+// the shown view kept over a power-off.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app_support.h"
+#include "pelvar_test.h"
+#include "graphics/g_buffers.h"
+#include "graphics/g_color.h"
+#include "graphics/g_pixel.h"
+#include "graphics/g_string.h"
+#include "sonar/s_lake.h"
+#include "sonarview/t_n_history_draw.h"
+#include "sonarview/t_n_history_palette.h"
+
+namespace {
+
+constexpr int kBar = 105;     // the readout row under the picture
+constexpr int kH = 600 - kBar;  // the sonar height
+constexpr double kMetresPerSample = 26 * (1463 * 0.0000005);
+
+double Now() {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+// The colour most rows of a column have: the picture's background.
+Rgb Background(const Picture& p, unsigned x) {
+  std::map<int, int> n;
+  for (unsigned row = 0; row < (unsigned)kH; row++) {
+    const Rgb c = p.At(x, row);
+    n[(c.r << 16) | (c.g << 8) | c.b]++;
+  }
+  const auto best = std::max_element(n.begin(), n.end(), [](auto& a, auto& b) { return a.second < b.second; });
+  return {best->first >> 16, (best->first >> 8) & 0xFF, best->first & 0xFF};
+}
+
+// Whether the text stands in the picture in the readout text colour with
+// its baseline at frame row y (counted up from the bottom) and its left edge
+// at x: every pixel of its glyphs in that colour, and not every pixel of
+// its cell.
+bool TextAt(const Picture& p, const char* text, const FONT_DEF* font, int x, int y) {
+  const U32 w = G_STRING_u32GetWidth(font, text), h = G_FONTS_u32GetHeight(font);
+  std::vector<U32> words(((w + 1) & ~1u) * ((h + 1) & ~1u) / 2 + 2);
+  BITMAP bm;
+  G_BUFFERS_pCreateBitmap(w, h, &bm, words.data());
+  POINT at = {0, (S32)G_FONTS_u32GetDescenderHeight(font)};
+  G_STRING_vPut(&bm, 0xFFFF, &at, font, text);
+  const Rgb ink = Expand(gCOLOR_pcolColorTable[131]);
+  const int top = 599 - (y - (int)G_FONTS_u32GetDescenderHeight(font) + (int)h - 1);
+  int nInk = 0, nOther = 0;
+  for (U32 r = 0; r < h; r++)
+    for (U32 c = 0; c < w; c++) {
+      const int px = x + (int)c, row = top + (int)r;
+      const bool bInk = G_PIXEL_colorGetLogicalPixel(&bm, (S32)c, (S32)(h - 1 - r)) != 0;
+      if (px < 0 || px >= 800 || row < 0 || row >= 600) {
+        if (bInk) return false;
+        continue;
+      }
+      const bool bSame = p.At((unsigned)px, (unsigned)row) == ink;
+      if (bInk && !bSame) return false;
+      if (bInk) nInk++;
+      if (!bInk && !bSame) nOther++;
+    }
+  return nInk > 0 && nOther > 0;
+}
+
+// The lower range digits of the scale right-aligned to column right on the
+// window's bottom row: the range 0 to L on screen.
+int LowerRange(const Picture& p, int right) {
+  for (int L = 300; L >= 3; L--) {  // "15" before "5"
+    const std::string t = std::to_string(L);
+    const int w = (int)G_STRING_u32GetWidth(f15x21_font_def_ptr, t.c_str());
+    if (TextAt(p, t.c_str(), f15x21_font_def_ptr, right - w + 1, kBar + 1)) return L;
+  }
+  return -1;
+}
+
+// Goes past the first start's quick setup to the view after the review
+// view: the full-screen 2D view once the sonar views exist.
+void ToSonarView(AppProcess& app) {
+  ASSERT_TRUE(WaitForSplash(app)) << app.Output();
+  ASSERT_TRUE(Logged(app, "t_n_ping: pinging transducer 10\r", 30000)) << app.Output();
+  AppSleep(3000);  // the quick setup and the views of the transducer
+  ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+  AppSleep(600);
+  ASSERT_TRUE(app.Tap(APP_KEY_VIEW));
+}
+
+}  // namespace
+
+TEST(SonarViews, FullScreenShowsTheLake) {
+  const std::string base = pelvar_test_base();
+  AppProcess app(base, "nodisclaimer");
+  ToSonarView(app);
+  const double t0 = Now();
+  AppSleep(30000);
+  const double t1 = Now();
+  KeepPng(app, "sonar_2d_full.png");
+  Picture p;
+  ASSERT_TRUE(p.Load(base + "/sonar_2d_full.png"));
+
+  // The colour bar: 15-row cells of the palette's colours 31 down to 1 at
+  // columns 769 to 798, the divider left of it, the picture up to 696.
+  const COLOR* palette = T_N_HISTORY_pc2DPalette(1);
+  for (int k = 0; k < 31; k++) {
+    EXPECT_EQ(p.At(770, 15 * k + 7), Expand(palette[31 - k])) << "cell " << k;
+    EXPECT_EQ(p.At(798, 15 * k + 7), Expand(palette[31 - k])) << "cell " << k;
+  }
+  EXPECT_EQ(p.At(767, 300), Expand(gCOLOR_pcolColorTable[131])) << "the colour bar's divider";
+  EXPECT_NE(p.At(766, 300), p.At(767, 300));
+
+  // The scale and the depth lines of the range on screen.
+  const int L = LowerRange(p, 696);
+  ASSERT_GT(L, 0) << "no lower range digits ending at column 696";
+  EXPECT_TRUE(TextAt(p, "0", f15x21_font_def_ptr, 696 - (int)G_STRING_u32GetWidth(f15x21_font_def_ptr, "0") + 1, 578))
+      << "the upper range digits";
+  int labels = 0;
+  for (U32 k = 3; k >= 1; k--) {
+    const U32 v = u32DepthLineTenths(k, 3, 0, (U32)L, kH);
+    const S32 y = s32DepthLineRow(v, 0, (U32)L, kH, kBar);
+    const unsigned lineRow = (unsigned)(599 - y);
+    EXPECT_EQ(p.At(20, lineRow), p.At(300, lineRow)) << "line " << v;
+    EXPECT_NE(p.At(20, lineRow), p.At(20, lineRow - 3)) << "line " << v;
+    char text[16];
+    vDepthLineLabel(v, text, sizeof text);
+    const int w = (int)G_STRING_u32GetWidth(std_11x14_font_def_ptr, text);
+    EXPECT_TRUE(TextAt(p, text, std_11x14_font_def_ptr, 696 - w + 1, y - 7)) << "label " << text;
+    labels++;
+  }
+  EXPECT_EQ(labels, 3);
+
+  // The bottom in the newest columns at the lake's depth of the last
+  // second (where its echo begins).
+  double lo = 1e9, hi = 0;
+  for (double t = t1 - 1.5; t <= t1; t += 0.05) {
+    const U32 counter = static_cast<U32>(static_cast<U64>(t * 20) % S_LAKE_TRACK_LENGTH);
+    const double d = S_LAKE_u32Sample(S_LAKE_fDepth(counter, 1, nullptr, nullptr), 1463) * kMetresPerSample;
+    lo = std::min(lo, d);
+    hi = std::max(hi, d);
+  }
+  const double depth = (lo + hi) / 2;
+  const unsigned xb = 640;  // left of the labels
+  const Rgb bg = Background(p, xb);
+  int bottomRow = -1;
+  for (int r = (int)(kH * 1.0 / L); r < kH; r++)
+    if (!(p.At(xb, (unsigned)r) == bg) && !(p.At(xb, (unsigned)r + 1) == bg) && !(p.At(xb, (unsigned)r + 2) == bg)) {
+      bottomRow = r;
+      break;
+    }
+  ASSERT_GE(bottomRow, 0);
+  EXPECT_NEAR(bottomRow * (double)L / kH, depth, (hi - lo) / 2 + 0.25 + 0.03 * depth);
+
+  // Echoes between 1 m and half a metre above the bottom: each at a depth
+  // where the lake had something (fish, bait, weed) while it was on screen.
+  std::vector<bool> lake(4000, false);
+  std::vector<U8> samples(4000);
+  U32 seed = 1;
+  for (double t = t0 - 25; t <= t1; t += 0.05) {
+    const U32 counter = static_cast<U32>(static_cast<U64>(t * 20) % S_LAKE_TRACK_LENGTH);
+    S_LAKE_vPing(counter, 1, 1463, samples.data(), (U32)samples.size(), &seed);
+    for (U32 s = 0; s < samples.size(); s++)
+      if (samples[s] >= 40) lake[s] = true;
+  }
+  auto lakeNear = [&](double metres) {
+    const int s = (int)(metres / kMetresPerSample);
+    for (int d = -25; d <= 25; d++)
+      if (s + d >= 0 && s + d < (int)lake.size() && lake[(size_t)(s + d)]) return true;
+    return false;
+  };
+  int echoes = 0, matched = 0;
+  for (unsigned xx = 0; xx <= 640; xx += 2) {
+    const Rgb bgx = Background(p, xx);
+    for (int r = (int)(kH * 1.0 / L); r < (int)(kH * (depth - 0.5) / L); r++) {
+      const Rgb c = p.At(xx, (unsigned)r);
+      if (c == bgx || c == p.At(20, (unsigned)r)) continue;  // background or a depth line
+      echoes++;
+      if (lakeNear(r * (double)L / kH)) matched++;
+    }
+  }
+  bool bLakeFish = false;
+  for (U32 sIdx = (U32)(1.0 / kMetresPerSample); sIdx < (U32)((depth - 0.5) / kMetresPerSample); sIdx++)
+    if (lake[sIdx]) bLakeFish = true;
+  if (bLakeFish) EXPECT_GT(echoes, 0) << "fish in the water column";
+  EXPECT_GE(matched * 10, echoes * 8) << matched << " of " << echoes << " echoes where the lake has them";
+
+  EXPECT_EQ(app.Stop(), 2) << app.Output();
+  EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
+}
+
+TEST(SonarViews, ZoomAndDualBeamViewsAndTheSavedView) {
+  const std::string base = pelvar_test_base();
+  {
+    AppProcess app(base, "nodisclaimer");
+    ASSERT_TRUE(WaitForSplash(app)) << app.Output();
+    ASSERT_TRUE(Logged(app, "t_n_ping: pinging transducer 10\r", 30000)) << app.Output();
+    AppSleep(3000);
+    ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+    AppSleep(600);
+    // From the review view (its express menu, then the main menu): the
+    // dual-beam view ("Split Sonar View", hidden at first) made visible in
+    // the Views tab; MENU closes the menu.
+    for (int code : {APP_KEY_MENU, APP_KEY_MENU, APP_KEY_RIGHT, APP_KEY_RIGHT}) {
+      ASSERT_TRUE(app.Tap(code));
+      AppSleep(400);
+    }
+    ASSERT_TRUE(AppSelectMenuRow(app, "Split Sonar View", 8)) << "no Split Sonar View row in the Views tab";
+    for (int code : {APP_KEY_RIGHT, APP_KEY_MENU, APP_KEY_VIEW}) {
+      ASSERT_TRUE(app.Tap(code));
+      AppSleep(500);
+    }
+    AppSleep(4000);
+    KeepPng(app, "sonar_2d_view.png");
+    // VIEW: the zoom view, its zoomed picture left of the unzoomed strip.
+    ASSERT_TRUE(app.Tap(APP_KEY_VIEW));
+    AppSleep(4000);
+    KeepPng(app, "sonar_zoom.png");
+    Picture p;
+    ASSERT_TRUE(p.Load(base + "/sonar_zoom.png"));
+    // The zoomed picture's scale divider at 397 to 399 (unzoomed width 400).
+    EXPECT_EQ(p.At(398, 300), Expand(gCOLOR_pcolColorTable[131]));
+    EXPECT_EQ(p.At(397, 300), p.At(399, 300));
+    EXPECT_NE(p.At(397, 300), p.At(398, 300));
+    bool bLevel = false;
+    for (const char* t : {"2x", "4x", "6x", "8x"})
+      if (TextAt(p, t, f15x21_font_def_ptr, 1, 578) || TextAt(p, t, f15x21_font_def_ptr, 163, 578)) bLevel = true;
+    EXPECT_TRUE(bLevel) << "the zoom level at the top, right of the readout boxes";
+    unsigned x = 0, row = 0;
+
+    // VIEW: the dual-beam view, its left window labelled with the low
+    // frequency.
+    ASSERT_TRUE(app.Tap(APP_KEY_VIEW));
+    AppSleep(4000);
+    KeepPng(app, "sonar_dual_beam.png");
+    ASSERT_TRUE(p.Load(base + "/sonar_dual_beam.png"));
+    EXPECT_TRUE(FindText(p, "200 kHz", &x, &row, std_11x14_font_def_ptr)) << "the right window's label";
+    EXPECT_EQ(x, 402u);
+    EXPECT_TRUE(FindText(p, "83 kHz", &x, &row, std_11x14_font_def_ptr)) << "the left window's label";
+    EXPECT_EQ(x, 1u);
+    // The left window's scale divider at 398 to 400.
+    EXPECT_EQ(p.At(399, 300), Expand(gCOLOR_pcolColorTable[131]));
+    // EXIT back to the zoom view, then the power-off keeps it.
+    ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+    AppSleep(1500);
+    std::vector<U32> zoom;
+    ASSERT_TRUE(app.ShownScreen(&zoom));
+    KeepPng(app, "sonar_zoom_again.png");
+    ASSERT_TRUE(p.Load(base + "/sonar_zoom_again.png"));
+    EXPECT_EQ(p.At(398, 300), Expand(gCOLOR_pcolColorTable[131])) << "EXIT went back to the zoom view";
+    EXPECT_EQ(AppPowerOff(app), 10) << app.Output();
+  }
+  {
+    AppProcess app(base, "nodisclaimer");
+    ASSERT_TRUE(WaitForSplash(app)) << app.Output();
+    AppSleep(16000);
+    KeepPng(app, "sonar_zoom_restarted.png");
+    Picture p;
+    ASSERT_TRUE(p.Load(base + "/sonar_zoom_restarted.png"));
+    EXPECT_EQ(p.At(398, 300), Expand(gCOLOR_pcolColorTable[131])) << "the zoom view came back";
+    EXPECT_EQ(app.Stop(), 2) << app.Output();
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
+}
