@@ -183,6 +183,16 @@ void vCalculateDisplayedDepthRanges(BOOLEAN bForceRecalculation) {
   }
 }
 
+void vCopyWindowRange(SONAR_WINDOW* pTo, const SONAR_WINDOW* pFrom) {
+  pTo->fUpperDisplayedMetres = pFrom->fUpperDisplayedMetres;
+  pTo->fLowerDisplayedMetres = pFrom->fLowerDisplayedMetres;
+  pTo->u32UpperDigits = pFrom->u32UpperDigits;
+  pTo->u32LowerDigits = pFrom->u32LowerDigits;
+  pTo->u32UpperSample = pFrom->u32UpperSample;
+  pTo->u32LowerSample = pFrom->u32LowerSample;
+  pTo->bManualDepthRange = pFrom->bManualDepthRange;
+}
+
 void vSetSplitSonarRange(void) {
   vReadSonarRangeInputs();
   SONAR_WINDOW* const W = SonarViewInfo.Window;
@@ -259,13 +269,7 @@ void vSetSideBeamRange(BOOLEAN bForceRecalculation) {
     s_fOldLeftLowerDisplayedMetres = W[1].fLowerDisplayedMetres;
   }
   if (bForceRecalculation || bMoved(W[2].fLowerDisplayedMetres, W[1].fLowerDisplayedMetres)) {
-    W[2].fUpperDisplayedMetres = W[1].fUpperDisplayedMetres;
-    W[2].fLowerDisplayedMetres = W[1].fLowerDisplayedMetres;
-    W[2].u32UpperDigits = W[1].u32UpperDigits;
-    W[2].u32LowerDigits = W[1].u32LowerDigits;
-    W[2].u32UpperSample = W[1].u32UpperSample;
-    W[2].u32LowerSample = W[1].u32LowerSample;
-    W[2].bManualDepthRange = W[1].bManualDepthRange;
+    vCopyWindowRange(&W[2], &W[1]);
     W[2].bTriggerTotalScreenUpdate = TRUE;
   }
   if (bForceRecalculation || s_Inputs.bMSSDeployed) vConvertFromSurface(W[4]);

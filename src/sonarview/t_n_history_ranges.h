@@ -12,6 +12,7 @@
 #include "common/datadict.h"
 #include "graphics/u_view.h"
 #include "kernel/l_types.h"
+#include "sonarview/t_n_history_windows.h"
 
 // Magnification of the zoom view for zoom levels 0 to 3 ("2x" to "8x").
 constexpr U32 ZOOM_LEVELS = 4;
@@ -53,6 +54,9 @@ void vAutoSelectLowerDepthRangeAt(U64 u64NowMs);
 void vCalculateDisplayedDepthRanges(BOOLEAN bForceRecalculation);
 // Copies window 0's range to window 3 (view 42) or window 1 (other views).
 void vSetSplitSonarRange(void);
+// Copies a window's displayed range (metres, digits, samples and the manual
+// flag) to another window; the redraw request is the caller's.
+void vCopyWindowRange(SONAR_WINDOW* pTo, const SONAR_WINDOW* pFrom);
 // The range of the side windows 1 and 2 and of the 360 window 4; "CFKR"
 // gets the automatic side range (0 when it is not automatic).
 void vSetSideBeamRange(BOOLEAN bForceRecalculation);

@@ -251,13 +251,7 @@ void vLayOutWindowRanges(LAYER_ID LayerId) {
   if (LayerId == SONAR_ZOOM_VIEW_PRIORITY) vSetupZoomRange(TRUE);
   if (bSideBeamView(LayerId)) vSetSideBeamRange(TRUE);
   if (LayerId == PLUMBSCAN_PLUS_2D_VIEW_PRIORITY || LayerId == SONAR_DUAL_BEAM_VIEW_PRIORITY) {
-    W[1].fUpperDisplayedMetres = W[0].fUpperDisplayedMetres;
-    W[1].fLowerDisplayedMetres = W[0].fLowerDisplayedMetres;
-    W[1].u32UpperDigits = W[0].u32UpperDigits;
-    W[1].u32LowerDigits = W[0].u32LowerDigits;
-    W[1].u32UpperSample = W[0].u32UpperSample;
-    W[1].u32LowerSample = W[0].u32LowerSample;
-    W[1].bManualDepthRange = W[0].bManualDepthRange;
+    vCopyWindowRange(&W[1], &W[0]);
     W[1].bTriggerTotalScreenUpdate = W[0].bTriggerTotalScreenUpdate;
   }
 }

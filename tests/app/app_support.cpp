@@ -241,17 +241,18 @@ bool FindText(const Picture& p, const char* text, unsigned* px, unsigned* prow, 
   return false;
 }
 
-bool AppSelectMenuRow(AppProcess& app, const char* text, int taps) {
+bool AppRowSelected(const Picture& p, const char* text) {
   // The selected row is filled with colour 64, the others with 65; the
   // title stands 6 pixels into its row.
-  const Rgb selected = Expand(gCOLOR_pcolColorTable[64]);
+  unsigned x = 0, row = 0;
+  return FindText(p, text, &x, &row) && x >= 3 && p.At(x - 3, row + 8) == Expand(gCOLOR_pcolColorTable[64]);
+}
+
+bool AppSelectMenuRow(AppProcess& app, const char* text, int taps) {
   const std::string png = app.base + "/menu_row.png";
   for (int i = 0;; i++) {
     Picture p;
-    unsigned x = 0, row = 0;
-    if (app.ShownScreenPng(png) && p.Load(png) && FindText(p, text, &x, &row) && x >= 3 &&
-        p.At(x - 3, row + 8) == selected)
-      return true;
+    if (app.ShownScreenPng(png) && p.Load(png) && AppRowSelected(p, text)) return true;
     if (i == taps || !app.Tap(APP_KEY_DOWN)) return false;
     AppSleep(400);
   }

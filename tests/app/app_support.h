@@ -125,6 +125,8 @@ bool AppHideReviewView(AppProcess& app);
 bool AppSonarTab(AppProcess& app);
 // POWER held for the power-off: the exit status (10) or -1.
 int AppPowerOff(AppProcess& app);
+// Whether the menu row titled text (16x17 font) is the selected one.
+bool AppRowSelected(const Picture& p, const char* text);
 // In an open menu, DOWN tapped until the row titled text (16x17 font, in
 // the bytes of the current language's font set) is the selected one, at
 // most taps times: whether it got there. Rows are found by their text on the

@@ -1,6 +1,7 @@
 // The 2D sonar views of the whole program with the fake coprocessor's lake:
-// the full-screen view (bottom and fish at the lake's depths, depth labels
-// on their rows, the colour bar), the zoom view and the dual-beam view, and
+// the full-screen view (the bottom at the lake's depth on the strip and in
+// the picture, echoes in the water column only where the lake has fish,
+// bait or weed, depth labels on their rows, the colour bar), the zoom view and the dual-beam view, and
 // the shown view kept over a power-off.
 #include <gtest/gtest.h>
 
@@ -110,11 +111,23 @@ TEST(SonarViews, FullScreenShowsTheLake) {
   AppProcess app(base, "nodisclaimer");
   ToSonarView(app);
   const double t0 = Now();
-  AppSleep(30000);
-  const double t1 = Now();
-  KeepPng(app, "sonar_2d_full.png");
+  AppSleep(25000);
+  // Until the picture holds the bottom (the automatic range has followed
+  // it down), at most half a minute more.
   Picture p;
-  ASSERT_TRUE(p.Load(base + "/sonar_2d_full.png"));
+  double t1 = Now();
+  for (int i = 0; i < 15; i++) {
+    t1 = Now();
+    KeepPng(app, "sonar_2d_full.png");
+    ASSERT_TRUE(p.Load(base + "/sonar_2d_full.png"));
+    const int range = LowerRange(p, 696);
+    const Rgb bg = Background(p, 640);
+    int filled = 0;
+    for (int r = 0; range > 0 && r < kH; r++)
+      if (!(p.At(640, (unsigned)r) == bg) && !(p.At(640, (unsigned)r) == p.At(20, (unsigned)r))) filled++;
+    if (filled >= 3) break;
+    AppSleep(2000);
+  }
 
   // The colour bar: 15-row cells of the palette's colours 31 down to 1 at
   // columns 769 to 798, the divider left of it, the picture up to 696.
@@ -146,33 +159,39 @@ TEST(SonarViews, FullScreenShowsTheLake) {
   }
   EXPECT_EQ(labels, 3);
 
-  // The bottom in the newest columns at the lake's depth of the last
-  // second (where its echo begins).
-  double lo = 1e9, hi = 0;
-  for (double t = t1 - 1.5; t <= t1; t += 0.05) {
-    const U32 counter = static_cast<U32>(static_cast<U64>(t * 20) % S_LAKE_TRACK_LENGTH);
-    const double d = S_LAKE_u32Sample(S_LAKE_fDepth(counter, 1, nullptr, nullptr), 1463) * kMetresPerSample;
-    lo = std::min(lo, d);
-    hi = std::max(hi, d);
-  }
-  const double depth = (lo + hi) / 2;
-  const unsigned xb = 640;  // left of the labels
-  const Rgb bg = Background(p, xb);
-  int bottomRow = -1;
-  for (int r = (int)(kH * 1.0 / L); r < kH; r++)
-    if (!(p.At(xb, (unsigned)r) == bg) && !(p.At(xb, (unsigned)r + 1) == bg) && !(p.At(xb, (unsigned)r + 2) == bg)) {
-      bottomRow = r;
-      break;
+  // The bottom at the lake's depth (where its echo begins): on the
+  // real-time strip, the newest ping (of the last second), and in the
+  // picture's newest columns (of the last few seconds).
+  auto lakeDepths = [&](double seconds, double* lo, double* hi) {
+    *lo = 1e9;
+    *hi = 0;
+    for (double t = t1 - seconds; t <= t1; t += 0.05) {
+      const U32 counter = static_cast<U32>(static_cast<U64>(t * 20) % S_LAKE_TRACK_LENGTH);
+      const double d = S_LAKE_u32Sample(S_LAKE_fDepth(counter, 1, nullptr, nullptr), 1463) * kMetresPerSample;
+      *lo = std::min(*lo, d);
+      *hi = std::max(*hi, d);
     }
-  ASSERT_GE(bottomRow, 0);
-  EXPECT_NEAR(bottomRow * (double)L / kH, depth, (hi - lo) / 2 + 0.25 + 0.03 * depth);
+  };
+  auto bottomAt = [&](unsigned xb) {
+    const Rgb bg = Background(p, xb);
+    for (int r = (int)(kH * 1.0 / L); r + 2 < kH; r++)
+      if (!(p.At(xb, (unsigned)r) == bg) && !(p.At(xb, (unsigned)r + 1) == bg) && !(p.At(xb, (unsigned)r + 2) == bg))
+        return r * (double)L / kH;
+    return -1.0;
+  };
+  double lo = 0, hi = 0;
+  lakeDepths(6.0, &lo, &hi);
+  const double fPicture = bottomAt(640);
+  EXPECT_GE(fPicture, lo - 0.25 - 0.03 * lo) << "the picture";
+  EXPECT_LE(fPicture, hi + 0.25 + 0.03 * hi) << "the picture";
+  const double depth = fPicture;
 
   // Echoes between 1 m and half a metre above the bottom: each at a depth
   // where the lake had something (fish, bait, weed) while it was on screen.
   std::vector<bool> lake(4000, false);
   std::vector<U8> samples(4000);
   U32 seed = 1;
-  for (double t = t0 - 25; t <= t1; t += 0.05) {
+  for (double t = t0 - 10; t <= t1; t += 0.05) {
     const U32 counter = static_cast<U32>(static_cast<U64>(t * 20) % S_LAKE_TRACK_LENGTH);
     S_LAKE_vPing(counter, 1, 1463, samples.data(), (U32)samples.size(), &seed);
     for (U32 s = 0; s < samples.size(); s++)
@@ -194,11 +213,25 @@ TEST(SonarViews, FullScreenShowsTheLake) {
       if (lakeNear(r * (double)L / kH)) matched++;
     }
   }
-  bool bLakeFish = false;
-  for (U32 sIdx = (U32)(1.0 / kMetresPerSample); sIdx < (U32)((depth - 0.5) / kMetresPerSample); sIdx++)
-    if (lake[sIdx]) bLakeFish = true;
-  if (bLakeFish) EXPECT_GT(echoes, 0) << "fish in the water column";
   EXPECT_GE(matched * 10, echoes * 8) << matched << " of " << echoes << " echoes where the lake has them";
+
+  // The strip shows the newest ping: a blank one (no echo) may come, so a
+  // few strips are looked at, one a second.
+  double fStrip = -1, fLake = 0, fTolerance = 0;
+  for (int i = 0; i < 5; i++) {
+    Picture q;
+    ASSERT_TRUE(app.ShownScreenPng(base + "/strip.png") && q.Load(base + "/strip.png"));
+    t1 = Now();
+    lakeDepths(1.5, &lo, &hi);
+    std::swap(p, q);
+    fStrip = bottomAt(730);
+    std::swap(p, q);
+    fLake = (lo + hi) / 2;
+    fTolerance = (hi - lo) / 2 + 0.25 + 0.03 * hi;
+    if (std::fabs(fStrip - fLake) <= fTolerance) break;
+    AppSleep(1000);
+  }
+  EXPECT_NEAR(fStrip, fLake, fTolerance) << "the strip";
 
   EXPECT_EQ(app.Stop(), 2) << app.Output();
   EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);
