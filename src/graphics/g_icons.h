@@ -144,3 +144,17 @@ extern const ICON fish_lcr_icon;
 extern const ICON VertFishS_icon;
 extern const ICON VertFishM_icon;
 extern const ICON VertFishL_icon;
+
+// Sonar menus: express-menu controls and the fishmark alarm choices.
+extern const ICON Sens_icon;
+extern const ICON CSpd_icon;
+extern const ICON quad_layout_icon;
+extern const ICON Bottomlock_icon;
+extern const ICON UpDepthRange_icon;
+extern const ICON LDepRange_icon;
+extern const ICON side_view;
+extern const ICON sonarcolorpalette_icon;
+extern const ICON Off_icon;
+extern const ICON LRMSfish_icon;
+extern const ICON LRMfish_icon;
+extern const ICON LRfish_icon;

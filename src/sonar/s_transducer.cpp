@@ -7,6 +7,7 @@
 
 #include "common/ui_text.h"
 #include "kernel/l_log.h"
+#include "sonar/s_transducer_menus.h"
 #include "system/h_database.h"
 
 namespace {
@@ -156,6 +157,12 @@ U32 S_TRANSDUCER_u32LFBeamFrequencyHertz(void) {
 
 float S_TRANSDUCER_fMaximumDepthRangeMetres(void) { return s_fMaximumDepthRangeMetres; }
 
+void S_TRANSDUCER_vSetMaximumDepthRangeMetres(float fMetres) { s_fMaximumDepthRangeMetres = fMetres; }
+
+void S_TRANSDUCER_vSetCurrentTransducer(U8 u8Index, U8 u8Transducer) {
+  if (u8Index < 2) s_u8CurrentSelectedTransducer[u8Index] = u8Transducer;
+}
+
 U32 S_TRANSDUCER_u32GetElementBit(U32 u32SonarElementSelection, NET_SOURCE_TYPE eNetSourceType) {
   return u32SonarElementSelection & u32SourceBit(eNetSourceType);
 }
@@ -177,27 +184,3 @@ BOOLEAN S_TRANSDUCER_bIsDefaultTransducer(void) {
 }
 
 
-// ---- Views and menus per transducer ------------------------------------------------------
-// No sonar view or sonar menu exists yet, so the enable operations have no
-// rows to switch; they keep the current transducer pair, which the sonar
-// display reads.
-
-void S_TRANSDUCER_vEnable(BOOLEAN bTransducerConnected) { (void)bTransducerConnected; }
-
-void S_TRANSDUCER_v2DEnable(U8 u8RequestedTransducer) { s_u8CurrentSelectedTransducer[0] = u8RequestedTransducer; }
-
-void S_TRANSDUCER_vImagingEnable(U8 u8RequestedTransducer) {
-  s_u8CurrentSelectedTransducer[1] = u8RequestedTransducer;
-}
-
-void S_TRANSDUCER_vOrbiscanEnable(U8 u8RequestedTransducer) { (void)u8RequestedTransducer; }
-
-void S_TRANSDUCER_vCompositeEnable(U8 u8RequestedTransducer, U32 u32RequestedTransducerElement) {
-  (void)u8RequestedTransducer;
-  (void)u32RequestedTransducerElement;
-}
-
-void S_TRANSDUCER_vComposite360Enable(U8 u8RequestedTransducer, U32 u32RequestedTransducerElement) {
-  (void)u8RequestedTransducer;
-  (void)u32RequestedTransducerElement;
-}

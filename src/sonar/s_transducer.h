@@ -72,6 +72,7 @@ U8 S_TRANSDUCER_u8GetTransducerByCapability(U32 u32Capability);
 BOOLEAN S_TRANSDUCER_bIsSupportedTransducer(U8 u8TransducerID);
 // The transducer whose down-looking (0) or imaging (1) views are enabled.
 U8 S_TRANSDUCER_u8CurrentTransducer(U8 u8Index);
+void S_TRANSDUCER_vSetCurrentTransducer(U8 u8Index, U8 u8Transducer);
 
 // TRUE when the selected transducer ("SSTS") is the unit's default one
 // ("SSTD"; 10 when that is unknown), or when no selection is known.

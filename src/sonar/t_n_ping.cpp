@@ -932,6 +932,32 @@ void vDeepWaterIfSaltDeep(BOOLEAN bCondition) {
   }
 }
 
+void vHandleNewData(const MESSAGE_NEW_DATA* m);
+
+// A control ("Y...") and the setting it stands for are kept equal on the unit
+// that owns the source: a change of either is written into the other (not
+// told back to this task) and reacted to here. A source this unit takes from
+// another unit is that unit's: its controls go there instead.
+void vKeepTwinEqual(const MESSAGE_NEW_DATA* m) {
+  for (const TranslateRow& row : s_fcidTranslateTable) {
+    if (m->FourCharId != row.control && m->FourCharId != row.setting) continue;
+    const U32 own = s_u32LocalPingMask.load() | (~s_u32NetworkPingMask.load() & 0xF);
+    if (!(row.sources & own)) return;
+    const FOURCHARID twin = m->FourCharId == row.control ? row.setting : row.control;
+    DB_DATA_TYPE now{};
+    if (!H_DATABASE_bFetch(twin, &now, nullptr, nullptr) || now.u32Val == m->dbValue.u32Val) return;
+    if (H_DATABASE_bUpdateValueU32Except(twin, m->dbValue.u32Val, P_NORMAL, M_PING)) return;
+    MESSAGE_NEW_DATA twinData = *m;
+    twinData.FourCharId = twin;
+    vHandleNewData(&twinData);
+    return;
+  }
+}
+
+// The beam choices "SSSV" can hold: low frequency, 200 kHz, 455 kHz, both
+// down beams, none yet.
+BOOLEAN bKnownBeamSelect(U32 v) { return (v <= 2 || v == 4 || v == 255) ? TRUE : FALSE; }
+
 void vHandleNewData(const MESSAGE_NEW_DATA* m) {
   if (!s_bHandleNewData || !m->bValid) return;
   const U32 v = m->dbValue.u32Val;
@@ -993,6 +1019,10 @@ void vHandleNewData(const MESSAGE_NEW_DATA* m) {
       if (v != 255) s_bPodIsBowMounted = v ? TRUE : FALSE;
       break;
     case FCID("SSSV"): {
+      if (!bKnownBeamSelect(v)) {
+        log_me("t_n_ping: beam selection %u unknown, ignored", v);
+        return;
+      }
       L_MUTEX_Hold hold(RES_SONAR_SHARE);
       U_PING_vSetBeamSelected(static_cast<BEAM>(v));
       vDeepWaterIfSaltDeep(v == 0 || v == 4);
@@ -1011,6 +1041,7 @@ void vHandleNewData(const MESSAGE_NEW_DATA* m) {
     default:
       break;  // heartbeats and controls: the network sonar's
   }
+  vKeepTwinEqual(m);
 }
 
 void vRunSystem(void) {
@@ -1114,6 +1145,12 @@ void T_N_PING_vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults) {
 }
 
 U32 T_N_PING_u32GetSourcesSelectedByLocal(void) { return s_u32NetworkPingMask | s_u32LocalPingMask; }
+
+BOOLEAN T_N_PING_bCheckActiveClientList(U32 u32SonarSource) {
+  if (u32SonarSource >= NUM_SONAR_SOURCES) return FALSE;
+  L_MUTEX_Hold hold(RES_SONAR_SHARE);
+  return sonarSourcesArray[u32SonarSource] != nullptr ? TRUE : FALSE;
+}
 
 U32 T_N_PING_u32GetSourcesToPingOnLocalTx(void) { return s_u32ClientPingMask | s_u32LocalPingMask; }
 

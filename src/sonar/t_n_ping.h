@@ -25,6 +25,8 @@ void T_N_PING_vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults);
 
 // Network ping mask OR local ping mask.
 U32 T_N_PING_u32GetSourcesSelectedByLocal(void);
+// TRUE while a networked unit takes that sonar source from this unit.
+BOOLEAN T_N_PING_bCheckActiveClientList(U32 u32SonarSource);
 // Client ping mask OR local ping mask.
 U32 T_N_PING_u32GetSourcesToPingOnLocalTx(void);
 // Sets or clears bits 0-3 of the local ping mask and writes "ELPM".

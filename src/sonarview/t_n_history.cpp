@@ -27,6 +27,7 @@
 #include "sonar/s_transducer.h"
 #include "sonarview/s_grayscale.h"
 #include "sonarview/t_n_history_conf.h"
+#include "sonarview/t_n_history_viewmode.h"
 #include "sonarview/t_n_history_palette.h"
 #include "sonarview/t_n_history_ranges.h"
 #include "sonarview/t_n_history_views.h"
@@ -231,6 +232,7 @@ void vNewLayout(void) {
   vLayOutWindowRanges(eView);
   vTriggerAllTotalScreenUpdate();
   bForceResample = TRUE;
+  vSelectPingMode();
   L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
 
@@ -334,6 +336,12 @@ void vHandleNewData(const MESSAGE_NEW_DATA* p) {
     case FCID("YST1"):
     case FCID("YST3"):
     case FCID("YST4"): vNewLayout(); break;
+    // The beams pinged follow the sources, the state and the recorded beams.
+    case FCID("ELPM"):
+    case FCID("ENPM"):
+    case FCID("CCST"):
+    case FCID("CSBP"):
+    case FCID("SSTS"): vSelectPingMode(); break;
     default: break;
   }
 }
@@ -433,9 +441,6 @@ void T_N_HISTORY_vApplyTransducerSelection(void) {
     if (t != 0) S_TRANSDUCER_vOrbiscanEnable(u8Transducer(t));
     S_TRANSDUCER_vComposite360Enable(u8Transducer(t), sel);
   }
-  // The 2D views follow the 2D transducer of the selection.
-  T_N_HISTORY_vEnable2DViews(S_TRANSDUCER_u32GetElementBit(sel, SONAR_SOURCE_2D) ? u8Transducer(u32FetchU32(FCID("YST1")))
-                                                                                 : 0);
   s_bTransducerChanged = FALSE;
 }
 
@@ -490,8 +495,6 @@ void T_N_HISTORY_vMain(void) {
 void T_N_HISTORY_vUpdateToneState(BOOLEAN bQuiet) { s_bToneQuiet = bQuiet; }
 
 BOOLEAN T_N_HISTORY_bToneQuiet(void) { return s_bToneQuiet.load(); }
-
-BOOLEAN T_N_HISTORY_bIsMyCursorView(LAYER_ID, SPLIT_WINDOW_TYPE) { return FALSE; }
 
 BOOLEAN T_N_HISTORY_bDrawSiZoomWindow(BITMAP*, WINDOW_SPECIFICATION_POINTER, S32*, S32*) { return FALSE; }
 

@@ -24,6 +24,7 @@
 #include "sonarview/t_n_history_draw.h"
 #include "sonarview/t_n_history_ranges.h"
 #include "sonarview/t_n_history_redraw.h"
+#include "sonarview/t_n_history_viewmode.h"
 #include "system/h_database.h"
 #include "ui/t_info.h"
 #include "ui/t_info_layer.h"
@@ -261,7 +262,7 @@ void vVerifyAndUpdateWindowSettings(LAYER_ID LayerId) {
   vSetupSonarWindows();
   vLayOutWindowRanges(LayerId);
   vTriggerAllTotalScreenUpdate();
-  bForceResample = TRUE;
+  bForceResample = TRUE;  T_N_HISTORY_vViewLaidOut(LayerId);
 }
 
 void vForgetWindowSettingsView(void) { s_eLaidOutView = NO_VIEW_PRIORITY; }

@@ -188,41 +188,32 @@ bool AppOpenMainMenuAfterFirstStart(AppProcess& app) {
 }
 
 bool AppHideReviewView(AppProcess& app) {
-  // The view's express menu, the main menu and its Views tab; down its rows
-  // to the snapshot and recording view's, each visible view stepped to
-  // "Hidden" on the way (the sonar views of a transducer come first, so the
-  // view shown changes only at the last); back up to the tabs and left to
-  // the first tab.
-  for (int code : {APP_KEY_MENU, APP_KEY_MENU, APP_KEY_RIGHT, APP_KEY_RIGHT}) {
-    if (!app.Tap(code)) return false;
+  // A unit with sonar (the simulator too) has, once its transducer's views
+  // are made, the Sonar tab after Alarms and the 2D sonar views before the
+  // snapshot and recording view.
+  const bool bSonar = Logged(app, "sonar menus: 2D views and menus of transducer", 6000);
+  const int tabs = bSonar ? 3 : 2;
+  auto tap = [&app](int code) {
+    const bool ok = app.Tap(code);
     AppSleep(400);
-  }
-  const std::string png = app.base + "/views_row.png";
-  int downs = 0;
-  bool bReview = false;
-  while (!bReview && downs < 8) {
-    if (!app.Tap(APP_KEY_DOWN)) return false;
-    downs++;
-    AppSleep(400);
-    Picture p;
-    if (!app.ShownScreenPng(png) || !p.Load(png)) return false;
-    bReview = AppRowSelected(p, "Snapshot and Recording View");
-    if (bReview || (!AppRowSelected(p, "Split Sonar View") &&
-                    (AppRowSelected(p, "Sonar View") || AppRowSelected(p, "Sonar Zoom View")))) {
-      if (!app.Tap(APP_KEY_LEFT)) return false;
-      AppSleep(400);
-    }
-  }
-  for (int i = 0; i < downs; i++) {
-    if (!app.Tap(APP_KEY_UP)) return false;
-    AppSleep(400);
-  }
-  for (int code : {APP_KEY_LEFT, APP_KEY_LEFT, APP_KEY_EXIT, APP_KEY_EXIT}) {
-    if (!app.Tap(code)) return false;
-    AppSleep(400);
-  }
-  return bReview;
+    return ok;
+  };
+  // The view's express menu, the main menu, its Views tab, each view's row
+  // stepped to "Hidden", back up to the tabs and left to the first tab.
+  if (!tap(APP_KEY_MENU) || !tap(APP_KEY_MENU)) return false;
+  for (int i = 0; i < tabs; i++)
+    if (!tap(APP_KEY_RIGHT)) return false;
+  std::vector<const char*> rows = {"Snapshot and Recording View"};
+  if (bSonar) rows.insert(rows.begin(), {"Sonar View", "Sonar Zoom View"});
+  for (const char* row : rows)
+    if (!AppSelectMenuRow(app, row) || !tap(APP_KEY_LEFT)) return false;
+  if (!tap(APP_KEY_EXIT)) return false;
+  for (int i = 0; i < tabs; i++)
+    if (!tap(APP_KEY_LEFT)) return false;
+  return tap(APP_KEY_EXIT) && tap(APP_KEY_EXIT);
 }
+
+bool AppSonarTab(AppProcess& app) { return Logged(app, "sonar menus: Sonar tab", 0); }
 
 int AppPowerOff(AppProcess& app) {
   if (!app.Key(APP_KEY_POWER, 1)) return -1;

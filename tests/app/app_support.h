@@ -121,11 +121,14 @@ bool AppStartFromOptions(AppProcess& app);
 // EXIT, then MENU twice (the snapshot and recording view's express menu,
 // then the main menu, on its first tab "Alarms").
 bool AppOpenMainMenuAfterFirstStart(AppProcess& app);
-// Hides the snapshot and recording view (the first view of a fresh unit)
-// and the sonar views of a transducer in the Views tab, from the view with
-// no menu open, and leaves the main menu on its first tab: the unit then
-// shows no view, as before any view existed.
+// Hides the snapshot and recording view (the first view of a fresh unit) and,
+// on a unit with sonar, the 2D sonar views in the Views tab, from the view
+// with no menu open, and leaves the main menu on its first tab: the unit then
+// shows no view, as before any view existed. A unit with sonar has the Sonar
+// tab after Alarms (AppSonarTab).
 bool AppHideReviewView(AppProcess& app);
+// The main menu has the Sonar tab (the transducer's views and menus were made).
+bool AppSonarTab(AppProcess& app);
 // POWER held for the power-off: the exit status (10) or -1.
 int AppPowerOff(AppProcess& app);
 // Whether the menu row titled text (16x17 font) is the selected one.

@@ -91,14 +91,15 @@ TEST(Boot, ARestartComesBackInTheSavedView) {
     ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
     AppSleep(500);
     ASSERT_TRUE(AppHideReviewView(app));
-    // The main menu, its Views tab, "Self Test" (below the hidden sonar and
-    // snapshot views) made visible: with no other view, it becomes the view.
-    for (int key : {APP_KEY_MENU, APP_KEY_RIGHT, APP_KEY_RIGHT}) {
+    // The main menu, its Views tab, "Self Test" (below the hidden snapshot
+    // and recording view) made visible: with no other view, it becomes the view.
+    const int tabs = AppSonarTab(app) ? 3 : 2;
+    for (int i = 0; i <= tabs; i++) {
       AppSleep(400);
-      ASSERT_TRUE(app.Tap(key));
+      ASSERT_TRUE(app.Tap(i == 0 ? APP_KEY_MENU : APP_KEY_RIGHT));
     }
     AppSleep(400);
-    ASSERT_TRUE(AppSelectMenuRow(app, "Self Test", 8));
+    ASSERT_TRUE(AppSelectMenuRow(app, "Self Test"));
     for (int key : {APP_KEY_RIGHT, APP_KEY_EXIT, APP_KEY_EXIT}) {
       AppSleep(400);
       ASSERT_TRUE(app.Tap(key));

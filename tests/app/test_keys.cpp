@@ -111,6 +111,7 @@ TEST(Keys, ViewHeldWithAndWithoutAMenuLeavesTheKeysWorking) {
   EXPECT_LT(Differ(u.Screen(), plain), SAME);
   u.ExpectKeysAnswer("no view, no menu");
   u.Tap(APP_KEY_MENU);  // the main menu, "Alarms" tab
+  if (AppSonarTab(u.app)) u.Tap(APP_KEY_RIGHT);  // "Sonar" tab
   u.Tap(APP_KEY_RIGHT);  // "Setup" tab
   const std::vector<U32> setup = u.Screen();
   ASSERT_GT(Differ(setup, plain), CHANGED);
@@ -121,10 +122,11 @@ TEST(Keys, ViewHeldWithAndWithoutAMenuLeavesTheKeysWorking) {
   EXPECT_LT(Differ(u.Screen(), plain), SAME);
   u.ExpectKeysAnswer("no view, menu closed");
 
-  // "Self Test" (below the hidden sonar and snapshot views) made visible in
-  // the Views tab becomes the view.
-  for (int code : {APP_KEY_MENU, APP_KEY_RIGHT}) u.Tap(code);
-  ASSERT_TRUE(AppSelectMenuRow(u.app, "Self Test", 8));
+  // "Self Test" (below the hidden snapshot and recording view) made visible
+  // in the Views tab becomes the view.
+  u.Tap(APP_KEY_MENU);
+  u.Tap(APP_KEY_RIGHT);
+  ASSERT_TRUE(AppSelectMenuRow(u.app, "Self Test"));
   for (int code : {APP_KEY_RIGHT, APP_KEY_EXIT, APP_KEY_EXIT}) u.Tap(code);
   AppSleep(500);
   const std::vector<U32> status = u.Screen();
@@ -168,6 +170,7 @@ TEST(Keys, MenuInTheAddressEditorOnlyClicks) {
   const std::vector<U32> plain = u.Screen();
   // Setup tab, down to "IP Address Setup"; right opens the editor.
   u.Tap(APP_KEY_MENU);
+  if (AppSonarTab(u.app)) u.Tap(APP_KEY_RIGHT);
   u.Tap(APP_KEY_RIGHT);
   ASSERT_TRUE(AppSelectMenuRow(u.app, "IP Address Setup")) << "no \"IP Address Setup\" selected in the Setup tab";
   u.Tap(APP_KEY_RIGHT);

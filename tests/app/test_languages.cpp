@@ -197,13 +197,16 @@ TEST_P(Language, IsChosenInTheQuickSetupAndShownThroughTheUnit) {
                         {{"Choose_settings_and_EXIT", &std_16x17_font_def_ptr, 131, 776},
                          {"Quick_Setup", &std_16x17_font_def_ptr, 131, 0}}));
     // MENU opens the view's express menu, again the main menu on its first
-    // tab; east goes to the next.
+    // tab; east goes to the next, past the Sonar tab to Setup.
     ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
     AppSleep(600);
+    ASSERT_TRUE(Logged(app, "sonar menus: Sonar tab", 6000)) << app.Output();
     ASSERT_TRUE(app.Tap(APP_KEY_MENU));
     AppSleep(400);
     ASSERT_TRUE(app.Tap(APP_KEY_MENU));
     EXPECT_TRUE(ShowsIn(app, "language_" + code + "_tab_alarms.png", c.lang, {{"Alarms", &std_11x14_font_def_ptr, 68, 0}}));
+    ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));  // past the Sonar tab of the simulated transducer
+    AppSleep(400);
     ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
     EXPECT_TRUE(ShowsIn(app, "language_" + code + "_tab_setup.png", c.lang, {{"Setup", &std_11x14_font_def_ptr, 68, 0}}));
     // POWER held: the language is saved with the other settings.

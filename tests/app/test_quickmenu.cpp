@@ -140,6 +140,7 @@ TEST(ShortcutApp, AHeldSoftKeyKeepsTheViewAcrossARestart) {
     // becomes the view.
     ASSERT_TRUE(AppHideReviewView(app));
     for (int key : {APP_KEY_MENU, APP_KEY_RIGHT, APP_KEY_RIGHT}) ASSERT_TRUE(TapAndWait(app, key));
+    if (AppSonarTab(app)) ASSERT_TRUE(TapAndWait(app, APP_KEY_RIGHT));
     ASSERT_TRUE(AppSelectMenuRow(app, "Self Test"));
     for (int key : {APP_KEY_RIGHT, APP_KEY_EXIT, APP_KEY_EXIT}) ASSERT_TRUE(TapAndWait(app, key));
     AppSleep(600);

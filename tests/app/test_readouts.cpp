@@ -169,6 +169,10 @@ TEST(Readouts, SystemStatusShowsItsInstrumentationRow) {
     ASSERT_TRUE(AppHideReviewView(app));  // no view, so MENU opens the main menu
     ASSERT_TRUE(app.Tap(APP_KEY_MENU));
     AppSleep(400);
+    if (AppSonarTab(app)) {
+      ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));  // past the Sonar tab
+      AppSleep(400);
+    }
     ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
     AppSleep(600);
     // Down the list until the row of "Select Readouts" is the selected one.

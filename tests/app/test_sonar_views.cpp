@@ -96,7 +96,9 @@ int LowerRange(const Picture& p, int right) {
 void ToSonarView(AppProcess& app) {
   ASSERT_TRUE(WaitForSplash(app)) << app.Output();
   ASSERT_TRUE(Logged(app, "t_n_ping: pinging transducer 10\r", 30000)) << app.Output();
-  AppSleep(3000);  // the quick setup and the views of the transducer
+  // The quick setup and the views of the transducer.
+  ASSERT_TRUE(Logged(app, "sonar menus: 2D views and menus of transducer 10", 15000)) << app.Output();
+  AppSleep(600);
   ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
   AppSleep(600);
   ASSERT_TRUE(app.Tap(APP_KEY_VIEW));
@@ -246,7 +248,8 @@ TEST(SonarViews, ZoomAndDualBeamViewsAndTheSavedView) {
     AppProcess app(base, "nodisclaimer");
     ASSERT_TRUE(WaitForSplash(app)) << app.Output();
     ASSERT_TRUE(Logged(app, "t_n_ping: pinging transducer 10\r", 30000)) << app.Output();
-    AppSleep(3000);
+    ASSERT_TRUE(Logged(app, "sonar menus: 2D views and menus of transducer 10", 15000)) << app.Output();
+    AppSleep(600);
     ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
     AppSleep(600);
     // From the review view (its express menu, then the main menu): the
@@ -254,6 +257,10 @@ TEST(SonarViews, ZoomAndDualBeamViewsAndTheSavedView) {
     // the Views tab; MENU closes the menu.
     for (int code : {APP_KEY_MENU, APP_KEY_MENU, APP_KEY_RIGHT, APP_KEY_RIGHT}) {
       ASSERT_TRUE(app.Tap(code));
+      AppSleep(400);
+    }
+    if (AppSonarTab(app)) {  // past the Sonar tab
+      ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
       AppSleep(400);
     }
     ASSERT_TRUE(AppSelectMenuRow(app, "Split Sonar View", 8)) << "no Split Sonar View row in the Views tab";

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "kernel/l_task.h"
 #include "pelvar_test.h"
 #include "platform/dd_coproc.h"
+#include "graphics/u_view.h"
 #include "platform/dd_standin.h"
 #include "sonar/s_lake.h"
 #include "sonar/s_synthsim.h"
@@ -308,4 +310,37 @@ TEST_F(PingRunning, FailingCoprocessorIsAskedLessAndLess) {
   EXPECT_LE(reads, 15u) << "about ten a second at the cap";
   std::ofstream(m_base + "/board/dev/sonar0", std::ios::trunc) << "ok\n";
   EXPECT_FALSE(Consume(500).empty());
+}
+
+// The beams the fake coprocessor is asked to ping follow the view on screen
+// and the beam choice of the menu: the dual-beam view asks for the 200 kHz
+// and the low-frequency beams in turn, the 2D view for 200 kHz alone; the
+// menu's "Beam Select" (the control "YSSV") reaches the ping task's setting.
+TEST_F(PingRunning, ViewsAndTheBeamMenuChangeTheBeamsPinged) {
+  for (FOURCHARID id : {FCID("CVEW"), FCID("YSSV"), FCID("SSSV")})
+    H_DATABASE_bUpdateEverythingU32(id, id == FCID("CVEW") ? SONAR_VIEW_PRIORITY : 1, P_NORMAL, D_UNSIGNED32, nullptr,
+                                    DB_TIMEOUT_NEVER);
+  StartPingTask();
+  ASSERT_FALSE(Consume(300).empty());
+  U8 c[DD_COPROC_COMMAND_BYTES];
+  auto beams = [&](int ms) {
+    std::set<int> seen;
+    Consume(250);  // the next sequence boundary
+    for (const PING_DESCRIPTOR& p : Consume(ms)) seen.insert(p.Beam);
+    return seen;
+  };
+  EXPECT_EQ(beams(400), (std::set<int>{1}));
+  DD_COPROC_u32LastCommand(c);
+  EXPECT_EQ(c[246], 1) << "one sequence";
+  H_DATABASE_bUpdateValueU32(FCID("CVEW"), SONAR_DUAL_BEAM_VIEW_PRIORITY, P_NORMAL);
+  EXPECT_EQ(beams(600), (std::set<int>{0, 1}));
+  DD_COPROC_u32LastCommand(c);
+  EXPECT_EQ(c[246], 2) << "the two down beams in turn";
+  H_DATABASE_bUpdateValueU32(FCID("CVEW"), SONAR_VIEW_PRIORITY, P_NORMAL);
+  EXPECT_EQ(beams(400), (std::set<int>{1}));
+  H_DATABASE_bUpdateValueU32(FCID("YSSV"), 0, P_NORMAL);  // "83 kHz" chosen in the menu
+  EXPECT_EQ(beams(600), (std::set<int>{0, 1}));
+  U32 v = 99;
+  H_DATABASE_bFetchU32(FCID("SSSV"), &v, nullptr, nullptr);
+  EXPECT_EQ(v, 0u);
 }

@@ -268,3 +268,40 @@ TEST_F(PingTask, StateChangesAndTheRouter) {
   Write("CCST", STATE_NORMAL_RUN);
   EXPECT_FALSE(U_PING_bGetPlayback());
 }
+
+// A menu writes the control item ("Y..."), the quick setup and the stored
+// settings the setting ("S..."): the ping task keeps each pair equal and
+// reacts to the value once, whichever was written. A beam choice it does
+// not know is ignored with a log line.
+TEST_F(PingTask, ControlsAndSettingsStayEqual) {
+  for (FOURCHARID id : {FCID("SSWA"), FCID("YSWA"), FCID("SSSV"), FCID("YSSV"), FCID("SSNF"), FCID("YSNF")})
+    H_DATABASE_bUpdateEverythingU32(id, 0, P_DEFAULT_SETTING, D_UNSIGNED32, nullptr, DB_TIMEOUT_NEVER);
+  Start(STATE_NORMAL_RUN, 10);
+  struct Case {
+    const char (&written)[5];
+    const char (&twin)[5];
+    U32 value;
+  } cases[] = {{"YSWA", "SSWA", 1}, {"SSWA", "YSWA", 2}, {"YSSV", "SSSV", 4}, {"YSNF", "SSNF", 75},
+               {"SSNF", "YSNF", 25}, {"SSSV", "YSSV", 0}};
+  for (const auto& c : cases) {
+    Write(c.written, c.value);
+    EXPECT_EQ(Item(c.twin), c.value) << c.written;
+  }
+  EXPECT_EQ(U_PING_beamGetBeamSelected(), 0);
+  // The float pair of the maximum depth, as the quick setup writes it.
+  H_DATABASE_bUpdateValueFloat(FCID("SSMD"), 120.0f, P_NORMAL);
+  ping_test_pump();
+  float f = 0;
+  EXPECT_TRUE(H_DATABASE_bFetchFloat(FCID("YSMD"), &f, nullptr, nullptr));
+  EXPECT_FLOAT_EQ(f, 120.0f);
+  testing::internal::CaptureStdout();
+  Write("SSSV", 7);
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(U_PING_beamGetBeamSelected(), 0) << "an unknown choice leaves the beam";
+  EXPECT_NE(log.find("t_n_ping: beam selection 7 unknown, ignored"), std::string::npos) << log;
+  // A source taken from another unit: its controls are that unit's.
+  Write("ENPM", 1);
+  Write("ELPM", 0);
+  Write("YSSV", 1);
+  EXPECT_EQ(Item("SSSV"), 7u);
+}
