@@ -57,19 +57,35 @@ U8 u8Soft(U32 value) { return static_cast<U8>(std::max<U32>(static_cast<U32>(val
 // The median of 25 samples step apart from ti (0 past the end).
 U32 u32WindowValue(const U8* d, U32 count, U32 ti, U32 step, BOOLEAN bSoft) {
   // the 13th smallest, found bit by bit from the top: the largest value with
-  // at most 12 taps below it (seven taps of 255 pad the window to 32)
+  // at most 12 taps below it (seven taps of 255 pad the window to 32, which
+  // are never below a candidate)
   constexpr U32 PADDED = 32;
   U8 w[PADDED];
-  for (U32 k = 0; k < PADDED; k++) {
-    const U64 at = static_cast<U64>(ti) + static_cast<U64>(k) * step;
-    w[k] = k >= MEDIAN_TAPS ? 255 : (at < count ? d[at] : 0);
+  if (static_cast<U64>(ti) + static_cast<U64>(MEDIAN_TAPS - 1) * step < count) {
+    for (U32 k = 0; k < MEDIAN_TAPS; k++) w[k] = d[ti + k * step];
+  } else {
+    for (U32 k = 0; k < MEDIAN_TAPS; k++) {
+      const U64 at = static_cast<U64>(ti) + static_cast<U64>(k) * step;
+      w[k] = at < count ? d[at] : 0;
+    }
   }
+  std::memset(w + MEDIAN_TAPS, 255, PADDED - MEDIAN_TAPS);
+  // the taps below a candidate are counted 16 at a time: each lane of the
+  // two halves' comparisons adds 0, 1 or 2, and the lanes are summed as
+  // bytes of two 64-bit words (at most 32 in all, no byte overflows)
+  typedef U8 Lanes __attribute__((vector_size(16)));
+  Lanes lo, hi;
+  std::memcpy(&lo, w, sizeof lo);
+  std::memcpy(&hi, w + sizeof lo, sizeof hi);
   U32 m = 0;
   for (int bit = 7; bit >= 0; bit--) {
-    const U32 candidate = m | (1u << bit);
-    U32 below = 0;
-    for (U32 k = 0; k < PADDED; k++) below += w[k] < candidate;
-    if (below <= MEDIAN_TAPS / 2) m = candidate;
+    const U8 candidate = static_cast<U8>(m | (1u << bit));
+    const Lanes c = Lanes{} + candidate;
+    const Lanes below = -(reinterpret_cast<Lanes>(lo < c) + reinterpret_cast<Lanes>(hi < c));
+    U64 words[2];
+    std::memcpy(words, &below, sizeof words);
+    const U32 n = static_cast<U32>(((words[0] + words[1]) * 0x0101010101010101ull) >> 56);
+    if (n <= MEDIAN_TAPS / 2) m = candidate;
   }
   if (bSoft) m = static_cast<U32>(m * SOFT_THRESHOLD_FACTOR);
   return std::max(m, THRESHOLD_FLOOR);
