@@ -112,18 +112,20 @@ void S_FILTER_vGetExponentialAverageData(U32 u32NumberOfSamples, BEAM Beam, cons
     return;
   const U32 n = std::min(u32NumberOfSamples, PING_MAX_SAMPLES);
   const U32 f = u8AveragingFactor;
-  // both integer divisions by table, one pair of look-ups per sample
-  U8 kept[256], added[256];
-  for (U32 v = 0; v < 256; v++) {
-    kept[v] = static_cast<U8>((v * (f - 1)) / f);
-    added[v] = static_cast<U8>(v / f);
-  }
+  // a * (f - 1) / f is a - ceil(a / f), and both divisions (of at most 510)
+  // are a multiplication by ceil(2^17 / f) and a shift, exact for every
+  // factor from 2 to 255: the samples vectorise
+  const U32 magic = ((1u << 17) + f - 1) / f;
   U8* avg = s_u8ExponentialAverageData[Beam];
   vByBlocks(n, [&](U32 base, U32 m) {
     U8 in[BLOCK], a[BLOCK];
     std::memcpy(in, pu8RawSonarData + base, m);
     std::memcpy(a, avg + base, m);
-    for (U32 i = 0; i < m; i++) a[i] = static_cast<U8>(kept[a[i]] + added[in[i]]);
+    for (U32 i = 0; i < m; i++) {
+      const U32 up = ((a[i] + f - 1) * magic) >> 17;
+      const U32 added = (in[i] * magic) >> 17;
+      a[i] = static_cast<U8>(a[i] - up + added);
+    }
     std::memcpy(avg + base, a, m);
     std::memcpy(pu8DecayedAverageData + base, a, m);
   });

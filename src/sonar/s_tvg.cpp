@@ -159,12 +159,19 @@ void S_TVG_TvgRawSonar(const PING_DESCRIPTOR* pPing, const U8* pu8RawData, U8* p
   const S32 slope = s16SuppressionSlopes[eWaterType == WATER_SALT_DEEP ? level + 9 : level - 1];
   U32 i = 0;
   if (bUseSuppression) {
-    for (; i < n && walk.time() < SUPPRESSION_MICROSECONDS; i++) {
-      const S32 total = static_cast<S32>(walk.attenuation()) +
-                        (slope * static_cast<S32>(SUPPRESSION_MICROSECONDS - static_cast<U32>(walk.time()))) /
-                            static_cast<S32>(SUPPRESSION_MICROSECONDS);
-      pu8TvgdData[i] = total > 255 ? 0 : u8Less(pu8RawData[i], static_cast<U32>(std::max(total, 0)));
-      walk.step(period);
+    // a pair's run at a time too, as far as the suppression reaches
+    while (i < n && walk.time() < SUPPRESSION_MICROSECONDS) {
+      const U64 t0 = walk.time();
+      const U64 left = period ? (SUPPRESSION_MICROSECONDS - t0 + period - 1) / period : ~U64(0);
+      const U32 m = static_cast<U32>(std::min<U64>({n - i, walk.samplesInPair(period), left}));
+      const S32 a = static_cast<S32>(walk.attenuation());
+      for (U32 k = 0; k < m; k++) {
+        const S32 before = static_cast<S32>(SUPPRESSION_MICROSECONDS - static_cast<U32>(t0 + static_cast<U64>(k) * period));
+        const S32 total = a + (slope * before) / static_cast<S32>(SUPPRESSION_MICROSECONDS);
+        pu8TvgdData[i + k] = total > 255 ? 0 : u8Less(pu8RawData[i + k], static_cast<U32>(std::max(total, 0)));
+      }
+      i += m;
+      walk.step(period, m);
     }
   }
   // the rest a pair's run at a time: one subtraction per sample
