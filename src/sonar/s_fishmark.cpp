@@ -206,6 +206,9 @@ void vExtractTargets(const PING_DESCRIPTOR* p, U32 u32DepthInMicroSeconds, U32 e
       if (i >= nextSlopeChange) slope = S_DEPTH_u8GetMinimumSlopeValue(&nextSlopeChange, i, FishSlopeTestValues, P);
       if (i >= stop || static_cast<U32>(s[i + 1]) > s[i] + slope) break;
       i++;
+      // the samples up to the next change of slope with this one
+      const U32 until = std::min(stop, nextSlopeChange);
+      while (i < until && static_cast<U32>(s[i + 1]) <= s[i] + slope) i++;
     }
     if (i >= stop) break;
     // The echo: from its first sample while the level holds.
