@@ -112,19 +112,22 @@ void S_FILTER_vGetExponentialAverageData(U32 u32NumberOfSamples, BEAM Beam, cons
     return;
   const U32 n = std::min(u32NumberOfSamples, PING_MAX_SAMPLES);
   const U32 f = u8AveragingFactor;
-  // a * (f - 1) / f is a - ceil(a / f), and both divisions (of at most 510)
-  // are a multiplication by ceil(2^17 / f) and a shift, exact for every
-  // factor from 2 to 255: the samples vectorise
-  const U32 magic = ((1u << 17) + f - 1) / f;
+  // a * (f - 1) / f is a - ceil(a / f); a division of a sample by f is a
+  // 16-bit multiplication by ceil(2^16 / f) keeping the high half, exact
+  // for every sample and factor from 2 to 255: the samples vectorise
+  const U16 magic = static_cast<U16>(((1u << 16) + f - 1) / f);
+  const U16 f16 = static_cast<U16>(f);
   U8* avg = s_u8ExponentialAverageData[Beam];
   vByBlocks(n, [&](U32 base, U32 m) {
     U8 in[BLOCK], a[BLOCK];
     std::memcpy(in, pu8RawSonarData + base, m);
     std::memcpy(a, avg + base, m);
     for (U32 i = 0; i < m; i++) {
-      const U32 up = ((a[i] + f - 1) * magic) >> 17;
-      const U32 added = (in[i] * magic) >> 17;
-      a[i] = static_cast<U8>(a[i] - up + added);
+      const U16 was = a[i];
+      const U16 q = static_cast<U16>((static_cast<U32>(was) * magic) >> 16);
+      const U16 up = static_cast<U16>(q + (static_cast<U16>(q * f16) != was));
+      const U16 added = static_cast<U16>((static_cast<U32>(in[i]) * magic) >> 16);
+      a[i] = static_cast<U8>(was - up + added);
     }
     std::memcpy(avg + base, a, m);
     std::memcpy(pu8DecayedAverageData + base, a, m);
