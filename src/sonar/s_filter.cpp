@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "sonar/s_transducer.h"
 #include "system/h_database.h"
@@ -58,9 +59,13 @@ U32 u32NoiseCutoff(const PING_DESCRIPTOR* p, U32 u32Level, U32 u32ZeroCutoff) {
 // that the compiler may vectorise them whether or not the buffers overlap.
 constexpr U32 BLOCK = 512;
 
+// Whole blocks are passed a constant length, so that their copies are
+// inlined; the last part block its own.
 template <typename F>
 void vByBlocks(U32 n, F f) {
-  for (U32 base = 0; base < n; base += BLOCK) f(base, std::min(BLOCK, n - base));
+  U32 base = 0;
+  for (; n - base >= BLOCK; base += BLOCK) f(base, std::integral_constant<U32, BLOCK>{});
+  if (base < n) f(base, n - base);
 }
 
 const S32* pKernel(FILTER_TYPE e) {
@@ -118,7 +123,7 @@ void S_FILTER_vGetExponentialAverageData(U32 u32NumberOfSamples, BEAM Beam, cons
   const U16 magic = static_cast<U16>(((1u << 16) + f - 1) / f);
   const U16 f16 = static_cast<U16>(f);
   U8* avg = s_u8ExponentialAverageData[Beam];
-  vByBlocks(n, [&](U32 base, U32 m) {
+  vByBlocks(n, [&](U32 base, auto m) {
     U8 in[BLOCK], a[BLOCK];
     std::memcpy(in, pu8RawSonarData + base, m);
     std::memcpy(a, avg + base, m);
@@ -136,7 +141,7 @@ void S_FILTER_vGetExponentialAverageData(U32 u32NumberOfSamples, BEAM Beam, cons
 
 void S_FILTER_v2of2Filter(U32 u32NumberOfSamples, const U8* pu8Input, U8* pu8PrevInput, U8* pu8Output) {
   if (pu8Input == nullptr || pu8PrevInput == nullptr || pu8Output == nullptr) return;
-  vByBlocks(u32NumberOfSamples, [&](U32 base, U32 m) {
+  vByBlocks(u32NumberOfSamples, [&](U32 base, auto m) {
     U8 in[BLOCK], prev[BLOCK], out[BLOCK];
     std::memcpy(in, pu8Input + base, m);
     std::memcpy(prev, pu8PrevInput + base, m);
@@ -149,7 +154,7 @@ void S_FILTER_v2of2Filter(U32 u32NumberOfSamples, const U8* pu8Input, U8* pu8Pre
 void S_FILTER_vNoiseRemoval(U32 u32NumberOfSamples, const U8* pu8NoiseIn, const U8* pu8FilterIn, U8* pu8FilterOut,
                             U8 u8Level) {
   if (pu8NoiseIn == nullptr || pu8FilterIn == nullptr || pu8FilterOut == nullptr) return;
-  vByBlocks(u32NumberOfSamples, [&](U32 base, U32 m) {
+  vByBlocks(u32NumberOfSamples, [&](U32 base, auto m) {
     U8 noise[BLOCK], data[BLOCK];
     std::memcpy(noise, pu8NoiseIn + base, m);
     std::memcpy(data, pu8FilterIn + base, m);
