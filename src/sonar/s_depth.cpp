@@ -155,6 +155,45 @@ U32 u32MinimumElongation(U32 hz, U32 peak, U32 near10, U32 near20) {
   return table[column][row];
 }
 
+// The search below the threshold eight samples at a time, from sample n
+// (h <= n, the window's sum s) while all eight lie at or before `inside`
+// and all eight moving sums stay below their thresholds (t << e). The sums
+// and the limits fit 16 bits (64 samples of 255, 255 << 6). Returns the
+// first sample of the block that holds an echo, or where the blocks end;
+// s follows.
+U32 u32QuietRun(const U8* d, U32 n, U32 inside, U32 h, U32 e, U32& s) {
+  typedef S16 Lanes __attribute__((vector_size(16)));
+  typedef U8 Bytes __attribute__((vector_size(8)));
+  const Lanes zero{};
+  auto load = [](const U8* p) {
+    Bytes b;
+    std::memcpy(&b, p, sizeof b);
+    return __builtin_convertvector(b, Lanes);
+  };
+  auto later = [&](Lanes v, int k) {  // lanes moved k places up, zeros in
+    switch (k) {
+      case 1: return __builtin_shufflevector(v, zero, 8, 0, 1, 2, 3, 4, 5, 6);
+      case 2: return __builtin_shufflevector(v, zero, 8, 8, 0, 1, 2, 3, 4, 5);
+      default: return __builtin_shufflevector(v, zero, 8, 8, 8, 8, 0, 1, 2, 3);
+    }
+  };
+  while (n + 7 <= inside) {
+    Lanes rise = load(d + n + h) - load(d + n - h);  // the change of the sum at each step
+    rise += later(rise, 1);
+    rise += later(rise, 2);
+    rise += later(rise, 4);
+    const Lanes sums = later(rise, 1) + static_cast<S16>(s);
+    const Lanes limits = load(u8Threshold + n) << static_cast<S16>(e);
+    const Lanes below = sums < limits;
+    U64 words[2];
+    std::memcpy(words, &below, sizeof words);
+    if ((words[0] & words[1]) != ~U64(0)) break;
+    s = static_cast<U32>(static_cast<S32>(s) + rise[7]);
+    n += 8;
+  }
+  return n;
+}
+
 // The echo search of one ping: the accepted echoes into the list.
 struct Search {
   const U8* d;
@@ -201,6 +240,7 @@ struct Search {
           const U32 inside = std::min(limit, count - 1 - static_cast<U32>(h));
           const U32 half = static_cast<U32>(h);
           U32 s32 = static_cast<U32>(sum);  // at most 64 samples of 255
+          n = u32QuietRun(d, n, inside, half, e, s32);
           while (n <= inside && s32 < (static_cast<U32>(u8Threshold[n]) << e)) {
             s32 = s32 + d[n + half] - d[n - half];
             n++;
