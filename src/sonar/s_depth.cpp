@@ -118,9 +118,13 @@ void vPerSampleThreshold(U8* thr, const U8* d, U32 count, BOOLEAN bSoft) {
     centre = at;
     value = next;
   }
-  for (U32 i = centre; i < count; i++) {
-    if (bSoft) value = static_cast<U32>(value * SOFT_THRESHOLD_FACTOR);
-    thr[i] = static_cast<U8>(bSoft ? std::max(value, THRESHOLD_FLOOR) : value);
+  if (!bSoft) {
+    if (centre < count) std::memset(thr + centre, static_cast<int>(value), count - centre);
+  } else {
+    for (U32 i = centre; i < count; i++) {
+      value = static_cast<U32>(value * SOFT_THRESHOLD_FACTOR);
+      thr[i] = static_cast<U8>(std::max(value, THRESHOLD_FLOOR));
+    }
   }
   if (count > length) {
     U64 s = 0;

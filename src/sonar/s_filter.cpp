@@ -145,7 +145,7 @@ void S_FILTER_v2of2Filter(U32 u32NumberOfSamples, const U8* pu8Input, U8* pu8Pre
     U8 in[BLOCK], prev[BLOCK], out[BLOCK];
     std::memcpy(in, pu8Input + base, m);
     std::memcpy(prev, pu8PrevInput + base, m);
-    for (U32 i = 0; i < m; i++) out[i] = in[i] < (prev[i] * 5) / 4 ? in[i] : prev[i];
+    for (U32 i = 0; i < m; i++) out[i] = in[i] < static_cast<U16>((prev[i] * 5u) >> 2) ? in[i] : prev[i];
     std::memcpy(pu8PrevInput + base, in, m);
     std::memcpy(pu8Output + base, out, m);
   });
