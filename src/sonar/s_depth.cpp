@@ -106,10 +106,13 @@ void vPerSampleThreshold(U8* thr, const U8* d, U32 count, BOOLEAN bSoft) {
       const S32 slope = ((static_cast<S32>(next) - static_cast<S32>(value)) * 65536) / static_cast<S32>(skip);
       U8* entry = thr + centre;
       const S32 from = static_cast<S32>(value);
-      S32 rise = 0;  // k * slope, added up (at most 49 * 255 * 65536 / 20)
+      // k * slope, added up (at most 49 * 255 * 65536 / 20); the slope is
+      // rounded towards zero, so every entry lies between the two window
+      // values and within 0..255 without clamping
+      S32 rise = 0;
       for (U32 k = 1; k < skip; k++) {
         rise += slope;
-        entry[k] = static_cast<U8>(std::clamp<S32>(from + (rise >> 16), 0, 255));
+        entry[k] = static_cast<U8>(from + (rise >> 16));
       }
       if (bSoft)
         for (U32 k = 1; k < skip; k++) entry[k] = u8Soft(entry[k]);
