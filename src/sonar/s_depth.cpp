@@ -57,19 +57,35 @@ U8 u8Soft(U32 value) { return static_cast<U8>(std::max<U32>(static_cast<U32>(val
 // The median of 25 samples step apart from ti (0 past the end).
 U32 u32WindowValue(const U8* d, U32 count, U32 ti, U32 step, BOOLEAN bSoft) {
   // the 13th smallest, found bit by bit from the top: the largest value with
-  // at most 12 taps below it (seven taps of 255 pad the window to 32)
+  // at most 12 taps below it (seven taps of 255 pad the window to 32, which
+  // are never below a candidate)
   constexpr U32 PADDED = 32;
   U8 w[PADDED];
-  for (U32 k = 0; k < PADDED; k++) {
-    const U64 at = static_cast<U64>(ti) + static_cast<U64>(k) * step;
-    w[k] = k >= MEDIAN_TAPS ? 255 : (at < count ? d[at] : 0);
+  if (static_cast<U64>(ti) + static_cast<U64>(MEDIAN_TAPS - 1) * step < count) {
+    for (U32 k = 0; k < MEDIAN_TAPS; k++) w[k] = d[ti + k * step];
+  } else {
+    for (U32 k = 0; k < MEDIAN_TAPS; k++) {
+      const U64 at = static_cast<U64>(ti) + static_cast<U64>(k) * step;
+      w[k] = at < count ? d[at] : 0;
+    }
   }
+  std::memset(w + MEDIAN_TAPS, 255, PADDED - MEDIAN_TAPS);
+  // the taps below a candidate are counted 16 at a time: each lane of the
+  // two halves' comparisons adds 0, 1 or 2, and the lanes are summed as
+  // bytes of two 64-bit words (at most 32 in all, no byte overflows)
+  typedef U8 Lanes __attribute__((vector_size(16)));
+  Lanes lo, hi;
+  std::memcpy(&lo, w, sizeof lo);
+  std::memcpy(&hi, w + sizeof lo, sizeof hi);
   U32 m = 0;
   for (int bit = 7; bit >= 0; bit--) {
-    const U32 candidate = m | (1u << bit);
-    U32 below = 0;
-    for (U32 k = 0; k < PADDED; k++) below += w[k] < candidate;
-    if (below <= MEDIAN_TAPS / 2) m = candidate;
+    const U8 candidate = static_cast<U8>(m | (1u << bit));
+    const Lanes c = Lanes{} + candidate;
+    const Lanes below = -(reinterpret_cast<Lanes>(lo < c) + reinterpret_cast<Lanes>(hi < c));
+    U64 words[2];
+    std::memcpy(words, &below, sizeof words);
+    const U32 n = static_cast<U32>(((words[0] + words[1]) * 0x0101010101010101ull) >> 56);
+    if (n <= MEDIAN_TAPS / 2) m = candidate;
   }
   if (bSoft) m = static_cast<U32>(m * SOFT_THRESHOLD_FACTOR);
   return std::max(m, THRESHOLD_FLOOR);
@@ -90,8 +106,14 @@ void vPerSampleThreshold(U8* thr, const U8* d, U32 count, BOOLEAN bSoft) {
       const S32 slope = ((static_cast<S32>(next) - static_cast<S32>(value)) * 65536) / static_cast<S32>(skip);
       U8* entry = thr + centre;
       const S32 from = static_cast<S32>(value);
-      for (U32 k = 1; k < skip; k++)
-        entry[k] = static_cast<U8>(std::clamp<S32>(from + ((static_cast<S32>(k) * slope) >> 16), 0, 255));
+      // k * slope, added up (at most 49 * 255 * 65536 / 20); the slope is
+      // rounded towards zero, so every entry lies between the two window
+      // values and within 0..255 without clamping
+      S32 rise = 0;
+      for (U32 k = 1; k < skip; k++) {
+        rise += slope;
+        entry[k] = static_cast<U8>(from + (rise >> 16));
+      }
       if (bSoft)
         for (U32 k = 1; k < skip; k++) entry[k] = u8Soft(entry[k]);
     }
@@ -99,9 +121,13 @@ void vPerSampleThreshold(U8* thr, const U8* d, U32 count, BOOLEAN bSoft) {
     centre = at;
     value = next;
   }
-  for (U32 i = centre; i < count; i++) {
-    if (bSoft) value = static_cast<U32>(value * SOFT_THRESHOLD_FACTOR);
-    thr[i] = static_cast<U8>(bSoft ? std::max(value, THRESHOLD_FLOOR) : value);
+  if (!bSoft) {
+    if (centre < count) std::memset(thr + centre, static_cast<int>(value), count - centre);
+  } else {
+    for (U32 i = centre; i < count; i++) {
+      value = static_cast<U32>(value * SOFT_THRESHOLD_FACTOR);
+      thr[i] = static_cast<U8>(std::max(value, THRESHOLD_FLOOR));
+    }
   }
   if (count > length) {
     U64 s = 0;
@@ -134,6 +160,45 @@ U32 u32MinimumElongation(U32 hz, U32 peak, U32 near10, U32 near20) {
     return 0;
   const U32 row = peak < near10 ? 0 : (peak < near20 ? 1 : 2);
   return table[column][row];
+}
+
+// The search below the threshold eight samples at a time, from sample n
+// (h <= n, the window's sum s) while all eight lie at or before `inside`
+// and all eight moving sums stay below their thresholds (t << e). The sums
+// and the limits fit 16 bits (64 samples of 255, 255 << 6). Returns the
+// first sample of the block that holds an echo, or where the blocks end;
+// s follows.
+U32 u32QuietRun(const U8* d, U32 n, U32 inside, U32 h, U32 e, U32& s) {
+  typedef S16 Lanes __attribute__((vector_size(16)));
+  typedef U8 Bytes __attribute__((vector_size(8)));
+  const Lanes zero{};
+  auto load = [](const U8* p) {
+    Bytes b;
+    std::memcpy(&b, p, sizeof b);
+    return __builtin_convertvector(b, Lanes);
+  };
+  auto later = [&](Lanes v, int k) {  // lanes moved k places up, zeros in
+    switch (k) {
+      case 1: return __builtin_shufflevector(v, zero, 8, 0, 1, 2, 3, 4, 5, 6);
+      case 2: return __builtin_shufflevector(v, zero, 8, 8, 0, 1, 2, 3, 4, 5);
+      default: return __builtin_shufflevector(v, zero, 8, 8, 8, 8, 0, 1, 2, 3);
+    }
+  };
+  while (n + 7 <= inside) {
+    Lanes rise = load(d + n + h) - load(d + n - h);  // the change of the sum at each step
+    rise += later(rise, 1);
+    rise += later(rise, 2);
+    rise += later(rise, 4);
+    const Lanes sums = later(rise, 1) + static_cast<S16>(s);
+    const Lanes limits = load(u8Threshold + n) << static_cast<S16>(e);
+    const Lanes below = sums < limits;
+    U64 words[2];
+    std::memcpy(words, &below, sizeof words);
+    if ((words[0] & words[1]) != ~U64(0)) break;
+    s = static_cast<U32>(static_cast<S32>(s) + rise[7]);
+    n += 8;
+  }
+  return n;
 }
 
 // The echo search of one ping: the accepted echoes into the list.
@@ -176,7 +241,19 @@ struct Search {
         n++;
       };
       for (;;) {
-        // step 2: below the threshold (inside the ping without the edge rules)
+        // step 2: below the threshold (inside the ping without the edge
+        // rules; sum >> e < t is sum < t << e)
+        if (n >= h && n + h < count) {
+          const U32 inside = std::min(limit, count - 1 - static_cast<U32>(h));
+          const U32 half = static_cast<U32>(h);
+          U32 s32 = static_cast<U32>(sum);  // at most 64 samples of 255
+          n = u32QuietRun(d, n, inside, half, e, s32);
+          while (n <= inside && s32 < (static_cast<U32>(u8Threshold[n]) << e)) {
+            s32 = s32 + d[n + half] - d[n - half];
+            n++;
+          }
+          sum = s32;
+        }
         while (n <= limit && n >= h && (sum >> e) < t(n)) {
           if (n + h >= count) {
             slide();

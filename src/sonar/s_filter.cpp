@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "sonar/s_transducer.h"
 #include "system/h_database.h"
@@ -58,9 +59,13 @@ U32 u32NoiseCutoff(const PING_DESCRIPTOR* p, U32 u32Level, U32 u32ZeroCutoff) {
 // that the compiler may vectorise them whether or not the buffers overlap.
 constexpr U32 BLOCK = 512;
 
+// Whole blocks are passed a constant length, so that their copies are
+// inlined; the last part block its own.
 template <typename F>
 void vByBlocks(U32 n, F f) {
-  for (U32 base = 0; base < n; base += BLOCK) f(base, std::min(BLOCK, n - base));
+  U32 base = 0;
+  for (; n - base >= BLOCK; base += BLOCK) f(base, std::integral_constant<U32, BLOCK>{});
+  if (base < n) f(base, n - base);
 }
 
 const S32* pKernel(FILTER_TYPE e) {
@@ -112,18 +117,23 @@ void S_FILTER_vGetExponentialAverageData(U32 u32NumberOfSamples, BEAM Beam, cons
     return;
   const U32 n = std::min(u32NumberOfSamples, PING_MAX_SAMPLES);
   const U32 f = u8AveragingFactor;
-  // both integer divisions by table, one pair of look-ups per sample
-  U8 kept[256], added[256];
-  for (U32 v = 0; v < 256; v++) {
-    kept[v] = static_cast<U8>((v * (f - 1)) / f);
-    added[v] = static_cast<U8>(v / f);
-  }
+  // a * (f - 1) / f is a - ceil(a / f); a division of a sample by f is a
+  // 16-bit multiplication by ceil(2^16 / f) keeping the high half, exact
+  // for every sample and factor from 2 to 255: the samples vectorise
+  const U16 magic = static_cast<U16>(((1u << 16) + f - 1) / f);
+  const U16 f16 = static_cast<U16>(f);
   U8* avg = s_u8ExponentialAverageData[Beam];
-  vByBlocks(n, [&](U32 base, U32 m) {
+  vByBlocks(n, [&](U32 base, auto m) {
     U8 in[BLOCK], a[BLOCK];
     std::memcpy(in, pu8RawSonarData + base, m);
     std::memcpy(a, avg + base, m);
-    for (U32 i = 0; i < m; i++) a[i] = static_cast<U8>(kept[a[i]] + added[in[i]]);
+    for (U32 i = 0; i < m; i++) {
+      const U16 was = a[i];
+      const U16 q = static_cast<U16>((static_cast<U32>(was) * magic) >> 16);
+      const U16 up = static_cast<U16>(q + (static_cast<U16>(q * f16) != was));
+      const U16 added = static_cast<U16>((static_cast<U32>(in[i]) * magic) >> 16);
+      a[i] = static_cast<U8>(was - up + added);
+    }
     std::memcpy(avg + base, a, m);
     std::memcpy(pu8DecayedAverageData + base, a, m);
   });
@@ -131,11 +141,11 @@ void S_FILTER_vGetExponentialAverageData(U32 u32NumberOfSamples, BEAM Beam, cons
 
 void S_FILTER_v2of2Filter(U32 u32NumberOfSamples, const U8* pu8Input, U8* pu8PrevInput, U8* pu8Output) {
   if (pu8Input == nullptr || pu8PrevInput == nullptr || pu8Output == nullptr) return;
-  vByBlocks(u32NumberOfSamples, [&](U32 base, U32 m) {
+  vByBlocks(u32NumberOfSamples, [&](U32 base, auto m) {
     U8 in[BLOCK], prev[BLOCK], out[BLOCK];
     std::memcpy(in, pu8Input + base, m);
     std::memcpy(prev, pu8PrevInput + base, m);
-    for (U32 i = 0; i < m; i++) out[i] = in[i] < (prev[i] * 5) / 4 ? in[i] : prev[i];
+    for (U32 i = 0; i < m; i++) out[i] = in[i] < static_cast<U16>((prev[i] * 5u) >> 2) ? in[i] : prev[i];
     std::memcpy(pu8PrevInput + base, in, m);
     std::memcpy(pu8Output + base, out, m);
   });
@@ -144,7 +154,7 @@ void S_FILTER_v2of2Filter(U32 u32NumberOfSamples, const U8* pu8Input, U8* pu8Pre
 void S_FILTER_vNoiseRemoval(U32 u32NumberOfSamples, const U8* pu8NoiseIn, const U8* pu8FilterIn, U8* pu8FilterOut,
                             U8 u8Level) {
   if (pu8NoiseIn == nullptr || pu8FilterIn == nullptr || pu8FilterOut == nullptr) return;
-  vByBlocks(u32NumberOfSamples, [&](U32 base, U32 m) {
+  vByBlocks(u32NumberOfSamples, [&](U32 base, auto m) {
     U8 noise[BLOCK], data[BLOCK];
     std::memcpy(noise, pu8NoiseIn + base, m);
     std::memcpy(data, pu8FilterIn + base, m);

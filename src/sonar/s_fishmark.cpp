@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 
 #include "kernel/l_gen.h"
@@ -166,6 +167,27 @@ U32 u32SearchStop(const U8* s, U32 depth) {
   return QUIET_RUN - 1;
 }
 
+// From sample i, eight samples at a time while all eight lie before
+// `until` and none rises more than `slope` to its next (all reads stay at
+// or before `until`): where the blocks end or the block with a rise starts.
+U32 u32FlatRun(const U8* s, U32 i, U32 until, U32 slope) {
+  typedef U16 Lanes __attribute__((vector_size(16)));
+  typedef U8 Bytes __attribute__((vector_size(8)));
+  auto load = [](const U8* p) {
+    Bytes b;
+    std::memcpy(&b, p, sizeof b);
+    return __builtin_convertvector(b, Lanes);
+  };
+  while (i + 8 <= until) {
+    const Lanes rises = load(s + i + 1) > load(s + i) + static_cast<U16>(slope);
+    U64 words[2];
+    std::memcpy(words, &rises, sizeof words);
+    if ((words[0] | words[1]) != 0) break;
+    i += 8;
+  }
+  return i;
+}
+
 // The echoes of one ping that fit a fish, into ListOfPotentialTargets.
 void vExtractTargets(const PING_DESCRIPTOR* p, U32 u32DepthInMicroSeconds, U32 eWaterType, U8 u8Sensitivity) {
   ListOfPotentialTargets.u8NumberOfTargets = 0;
@@ -206,6 +228,10 @@ void vExtractTargets(const PING_DESCRIPTOR* p, U32 u32DepthInMicroSeconds, U32 e
       if (i >= nextSlopeChange) slope = S_DEPTH_u8GetMinimumSlopeValue(&nextSlopeChange, i, FishSlopeTestValues, P);
       if (i >= stop || static_cast<U32>(s[i + 1]) > s[i] + slope) break;
       i++;
+      // the samples up to the next change of slope with this one
+      const U32 until = std::min(stop, nextSlopeChange);
+      i = u32FlatRun(s, i, until, slope);
+      while (i < until && static_cast<U32>(s[i + 1]) <= s[i] + slope) i++;
     }
     if (i >= stop) break;
     // The echo: from its first sample while the level holds.

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
+#include <mutex>
 
 namespace {
 
@@ -127,7 +129,69 @@ class CurveWalk {
 
 U32 u32Samples(const PING_DESCRIPTOR* pPing) { return std::min(pPing->u32NumberOfSamples, PING_MAX_SAMPLES); }
 
-U8 u8Less(U8 input, U32 attenuation) { return input > attenuation ? static_cast<U8>(input - attenuation) : 0; }
+
+// The attenuation of each sample of a ping, clamped to 0..255 (a sample
+// less an attenuation of 255 or more is 0), for the few curve settings in
+// use: the gain of a ping is then one subtraction per sample.
+struct RowKey {
+  const RLE_TVG_DESCRIPTOR* curve;
+  U32 period;
+  U32 scale;
+  BOOLEAN bFirstIsZero;
+  BOOLEAN bSuppression;
+  S32 slope;
+  bool operator==(const RowKey&) const = default;
+};
+
+void vFillRow(const RowKey& key, U8* att, U32 n) {
+  CurveWalk walk(key.curve, key.scale, key.bFirstIsZero);
+  const U32 period = key.period;
+  U32 i = 0;
+  if (key.bSuppression) {
+    // the suppression of the first samples falls linearly to nothing
+    for (; i < n && walk.time() < SUPPRESSION_MICROSECONDS; i++) {
+      const S32 total = static_cast<S32>(walk.attenuation()) +
+                        (key.slope * static_cast<S32>(SUPPRESSION_MICROSECONDS - static_cast<U32>(walk.time()))) /
+                            static_cast<S32>(SUPPRESSION_MICROSECONDS);
+      att[i] = static_cast<U8>(std::clamp<S32>(total, 0, 255));
+      walk.step(period);
+    }
+  }
+  while (i < n) {
+    const U32 m = static_cast<U32>(std::min<U64>(n - i, walk.samplesInPair(period)));
+    std::memset(att + i, static_cast<int>(std::min<U32>(walk.attenuation(), 255)), m);
+    i += m;
+    walk.step(period, m);
+  }
+}
+
+constexpr U32 ROWS = 4;
+struct Row {
+  RowKey key{};
+  U32 filled = 0;  // samples the row holds
+  U8 att[PING_MAX_SAMPLES];
+};
+std::mutex s_rowsLock;
+Row s_rows[ROWS];
+U32 s_nextRow = 0;
+
+// The row of the key holding at least n samples (under s_rowsLock).
+const U8* pu8Row(const RowKey& key, U32 n) {
+  Row* row = nullptr;
+  for (Row& r : s_rows)
+    if (r.filled != 0 && r.key == key) row = &r;
+  if (row == nullptr) {
+    row = &s_rows[s_nextRow];
+    s_nextRow = (s_nextRow + 1) % ROWS;
+    row->key = key;
+    row->filled = 0;
+  }
+  if (row->filled < n) {
+    vFillRow(key, row->att, n);
+    row->filled = n;
+  }
+  return row->att;
+}
 
 }  // namespace
 
@@ -153,28 +217,14 @@ void S_TVG_TvgRawSonar(const PING_DESCRIPTOR* pPing, const U8* pu8RawData, U8* p
                        BOOLEAN bUseSuppression, WATER_TYPE eWaterType, U32 u32TvgScale) {
   if (pPing == nullptr || pu8RawData == nullptr || pu8TvgdData == nullptr) return;
   const U32 n = u32Samples(pPing);
-  const U32 period = pPing->u32SamplePeriodMicroSeconds;
-  CurveWalk walk(pSelectTvgCurve(pPing), u32TvgScale, pPing->Beam == BEAM_NONE);
   const U32 level = std::clamp<U32>(u8SuppressionLevel, 1, SUPPRESSION_LEVELS);
-  const S32 slope = s16SuppressionSlopes[eWaterType == WATER_SALT_DEEP ? level + 9 : level - 1];
-  U32 i = 0;
-  if (bUseSuppression) {
-    for (; i < n && walk.time() < SUPPRESSION_MICROSECONDS; i++) {
-      const S32 total = static_cast<S32>(walk.attenuation()) +
-                        (slope * static_cast<S32>(SUPPRESSION_MICROSECONDS - static_cast<U32>(walk.time()))) /
-                            static_cast<S32>(SUPPRESSION_MICROSECONDS);
-      pu8TvgdData[i] = total > 255 ? 0 : u8Less(pu8RawData[i], static_cast<U32>(std::max(total, 0)));
-      walk.step(period);
-    }
-  }
-  // the rest a pair's run at a time: one subtraction per sample
-  while (i < n) {
-    const U32 m = static_cast<U32>(std::min<U64>(n - i, walk.samplesInPair(period)));
-    const U32 a = walk.attenuation();
-    for (U32 k = i; k < i + m; k++) pu8TvgdData[k] = u8Less(pu8RawData[k], a);
-    i += m;
-    walk.step(period, m);
-  }
+  const RowKey key{pSelectTvgCurve(pPing), pPing->u32SamplePeriodMicroSeconds, u32TvgScale,
+                   static_cast<BOOLEAN>(pPing->Beam == BEAM_NONE), static_cast<BOOLEAN>(bUseSuppression ? TRUE : FALSE),
+                   bUseSuppression ? s16SuppressionSlopes[eWaterType == WATER_SALT_DEEP ? level + 9 : level - 1] : 0};
+  // one saturating subtraction per sample
+  std::lock_guard<std::mutex> hold(s_rowsLock);
+  const U8* att = pu8Row(key, n);
+  for (U32 i = 0; i < n; i++) pu8TvgdData[i] = pu8RawData[i] > att[i] ? static_cast<U8>(pu8RawData[i] - att[i]) : 0;
 }
 
 void S_TVG_ReverseTvgSonar(const PING_DESCRIPTOR* pPing, const U8* pu8TvgdData, U8* pu8RawData) {
