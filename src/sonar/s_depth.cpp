@@ -56,13 +56,21 @@ U8 u8Soft(U32 value) { return static_cast<U8>(std::max<U32>(static_cast<U32>(val
 
 // The median of 25 samples step apart from ti (0 past the end).
 U32 u32WindowValue(const U8* d, U32 count, U32 ti, U32 step, BOOLEAN bSoft) {
-  U8 w[MEDIAN_TAPS];
-  for (U32 k = 0; k < MEDIAN_TAPS; k++) {
+  // the 13th smallest, found bit by bit from the top: the largest value with
+  // at most 12 taps below it (seven taps of 255 pad the window to 32)
+  constexpr U32 PADDED = 32;
+  U8 w[PADDED];
+  for (U32 k = 0; k < PADDED; k++) {
     const U64 at = static_cast<U64>(ti) + static_cast<U64>(k) * step;
-    w[k] = at < count ? d[at] : 0;
+    w[k] = k >= MEDIAN_TAPS ? 255 : (at < count ? d[at] : 0);
   }
-  std::nth_element(w, w + MEDIAN_TAPS / 2, w + MEDIAN_TAPS);
-  U32 m = w[MEDIAN_TAPS / 2];
+  U32 m = 0;
+  for (int bit = 7; bit >= 0; bit--) {
+    const U32 candidate = m | (1u << bit);
+    U32 below = 0;
+    for (U32 k = 0; k < PADDED; k++) below += w[k] < candidate;
+    if (below <= MEDIAN_TAPS / 2) m = candidate;
+  }
   if (bSoft) m = static_cast<U32>(m * SOFT_THRESHOLD_FACTOR);
   return std::max(m, THRESHOLD_FLOOR);
 }

@@ -148,7 +148,8 @@ void S_FILTER_vNoiseRemoval(U32 u32NumberOfSamples, const U8* pu8NoiseIn, const 
     U8 noise[BLOCK], data[BLOCK];
     std::memcpy(noise, pu8NoiseIn + base, m);
     std::memcpy(data, pu8FilterIn + base, m);
-    for (U32 i = 0; i < m; i++) data[i] = noise[i] < u8Level ? 0 : data[i];
+    // a mask rather than a branch: noise and level cross at random
+    for (U32 i = 0; i < m; i++) data[i] = static_cast<U8>(data[i] & -static_cast<int>(noise[i] >= u8Level));
     std::memcpy(pu8FilterOut + base, data, m);
   });
 }

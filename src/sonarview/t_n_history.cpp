@@ -10,6 +10,7 @@
 #include "kernel/l_clock.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
+#include "kernel/l_sema.h"
 #include "sonar/s_transducer.h"
 #include "system/error.h"
 #include "system/h_database.h"
@@ -46,6 +47,8 @@ void T_N_HISTORY_vMain(void) {
     ERROR_error(__FILE__, __LINE__, "Somebody else registered the Sonar History Task Mailbox");
     U_RESET_vReset(FALSE, FALSE);
   }
+  // the processing task may take its first ping
+  L_SEMA_Signal(SEMA_TNHIST_WAIT);
   L_MBOX_vDiscardForever(M_HISTORY);
 }
 

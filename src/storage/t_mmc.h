@@ -226,3 +226,18 @@ void T_MMC_vCleanupDatabaseAfterPlayback(void);
 // or a record without samples. Position and transmit fields not in the
 // record keep what the descriptor held; bSimulated becomes FALSE.
 BOOLEAN T_MMC_bParsePingRecord(const U8* pau8Record, U32 u32Size, struct tagPING_DESCRIPTOR* pPing);
+
+// ---- Sonar recording ------------------------------------------------------------------
+//
+// This unit has no sonar recorder yet: a recording cannot be opened, and the
+// processing task then gives its error click and turns "CSRE" back off.
+
+// Opens a new sonar recording on a card: FALSE (with a log line), none can
+// be opened.
+BOOLEAN T_MMC_bOpenSonarMMCFiles(void);
+// Appends one ping, as received, to the open recording (none: nothing).
+void T_MMC_vSaveRawDataToMMC(const struct tagPING_DESCRIPTOR* pPing);
+// Finishes and closes the recording (none: nothing).
+void T_MMC_vCloseSonarMMCFiles(U32 u32Reason);
+// Tells the user that the card could not take the recording (a log line).
+void T_MMC_vDrawErrorMessage(void);

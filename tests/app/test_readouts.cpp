@@ -178,14 +178,18 @@ TEST(Readouts, SystemStatusShowsItsInstrumentationRow) {
     unsigned x = 0, row = 0;
     ASSERT_TRUE(app.ShownScreenPng(png) && p.Load(png));
     Keep(png, "readouts_setup_tab.png");
-    for (int key : {APP_KEY_RIGHT, APP_KEY_RIGHT}) {  // open it; Readout 1 from "Off" to "Timer"
-      ASSERT_TRUE(app.Tap(key));
+    // open it; Readout 1 (the depth, now that the unit has one) stepped on
+    // to "Timer"
+    bool bTimer = false;
+    for (int i = 0; i < 6 && !bTimer; i++) {
+      ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
       AppSleep(500);
+      ASSERT_TRUE(app.ShownScreenPng(png) && p.Load(png));
+      bTimer = i > 0 && FindText(p, "Timer", &x, &row, std_11x14_font_def_ptr);
     }
-    ASSERT_TRUE(app.ShownScreenPng(png) && p.Load(png));
     Keep(png, "readouts_select_readouts.png");
     EXPECT_TRUE(FindText(p, "Readout 1", &x, &row));
-    EXPECT_TRUE(FindText(p, "Timer", &x, &row, std_11x14_font_def_ptr));
+    EXPECT_TRUE(bTimer);
     for (int i = 0; i < 3; i++) {
       ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
       AppSleep(300);

@@ -13,6 +13,7 @@
 #include "common/datadict.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
+#include "kernel/l_sema.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_task.h"
 #include "pelvar_test.h"
@@ -143,6 +144,7 @@ TEST_F(PingRunning, WithTheProcessingTaskThePoolIsFullAfterPinging) {
   TaskParams[PINGRECORDREADTASK - 1].TParamStartFunction = T_READ_RECORD_PINGDATA_vMain;
   ASSERT_EQ(L_TASK_Start(PROCESSTASK), 0);
   ASSERT_EQ(L_TASK_Start(PINGRECORDREADTASK), 0);
+  L_SEMA_Signal(SEMA_TNHIST_WAIT);  // as the history task does once its windows exist
   testing::internal::CaptureStdout();
   StartPingTask();
   Sleep(2000);
