@@ -1578,6 +1578,7 @@ void T_N_PING_vMain(void) {
         }
       }
     } else if (sema == SEMA_PING_QNE) {
+      T_N_PING_vSetupNetwork();
       vFreeDescriptor();
       vRateCap();
     } else {

@@ -3,6 +3,7 @@
 #include "sonar/t_n_sonar_server.h"
 
 #include <net/if.h>
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <string.h>
 #include <sys/ioctl.h>
@@ -27,6 +28,7 @@
 #include "sonar/t_net_ping_receive.h"
 #include "system/h_database.h"
 #include "system/h_memory.h"
+#include "system/h_tick.h"
 #include "ui/t_alarm_peers.h"
 
 namespace {
@@ -217,12 +219,37 @@ U32 u32ServerOf(U32 u32Source) {
   return a.u.Socket.u32Address;
 }
 
+// A stand-in for the choice of a 2D source unit on the network source
+// page: PELVAR_SONAR_SERVER="a.b.c.d" takes 2D sonar from the unit at that
+// address, asking again every 3 seconds until it has answered.
+void vTestServer(void) {
+  static U32 s_u32LastTry = 0;
+  static BOOLEAN s_bTried = FALSE;
+  const char* server = getenv("PELVAR_SONAR_SERVER");
+  in_addr a = {};
+  if (!s_bNetworkSetUp || !server || !inet_aton(server, &a)) return;
+  if (U_PING_eGetNetworkClientState(SONAR_SOURCE_2D) == NETWORK_CLIENT_STATE_CONNECTED) return;
+  const U32 now = H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
+  if (s_bTried && now - s_u32LastTry < 3000) return;
+  s_bTried = TRUE;
+  s_u32LastTry = now;
+  log_me("sonar test: taking 2D sonar from %s", server);
+  H_DATABASE_bUpdateValueU32(FCID("ELPM"), T_N_PING_u32LocalPingMask() & ~1u, P_NORMAL);
+  {
+    L_MUTEX_Hold hold(RES_SONAR_SHARE);
+    if (U_PING_eGetNetworkClientState(SONAR_SOURCE_2D) != NETWORK_CLIENT_STATE_REGISTER)
+      U_PING_vSetNetworkClientState(NETWORK_CLIENT_STATE_DISCONNECTED, SONAR_SOURCE_2D);
+  }
+  T_NET_PING_RECEIVE_bRegisterForNetworkData(a.s_addr, T_N_PING_u16PeerPort(), FCID("SN2D"));
+}
+
 }  // namespace
 
 U16 T_N_PING_u16OwnPort(void) { return u16PortFromEnv("PELVAR_SONAR_PORT", SONAR_SERVICE_PORT); }
 U16 T_N_PING_u16PeerPort(void) { return u16PortFromEnv("PELVAR_SONAR_PEER_PORT", T_N_PING_u16OwnPort()); }
 
 void T_N_PING_vSetupNetwork(void) {
+  vTestServer();
   // The registration waits for the gmsg task: never ask one that is not there.
   if (s_bNetworkSetUp || !L_TASK_bIsRunning(GMSGTASK) || !T_ETHERNET_bIsAddressReady()) return;
   s_bNetworkSetUp = U_GMSG_bRegisterMailbox(M_PING, RES_PING, SEMA_GMSG_PING, s_PING_MsgMapInfo,
@@ -463,6 +490,10 @@ void T_N_PING_vControlChangeFrom(U32 u32Peer, const controlChangeType* pChange) 
   const BOOLEAN bSetting = pChange->fcid == setting;
   if ((bFromServer && bSetting) || (bFromClient && !bSetting)) {
     const FOURCHARID twin = bSetting ? control : setting;
+    char name[5];
+    const U8* ip = reinterpret_cast<const U8*>(&u32Peer);
+    log_me("t_n_ping: %s = %u from %u.%u.%u.%u", FCID_pcText(twin, name), pChange->value, ip[0], ip[1], ip[2],
+           ip[3]);
     vApply(twin, pChange->value);
     const U32 origin = u32Peer;
     T_N_PING_bControlChangeSend(twin, pChange->value, pChange->advise, &origin);
@@ -663,7 +694,19 @@ void T_N_PING_vSetConnected(U32 u32Source) {
   const GMSG_ADDRESS peer = sPeer(server);
   if (!s_pfnSend) U_ALARM_bAddPeer(&peer);
   T_N_PING_vSetNetworkSource(u32Source, TRUE);
-  log_me("t_n_ping: source %u connected to server %08X", u32Source, server);
+  const U8* ip = reinterpret_cast<const U8*>(&server);
+  log_me("t_n_ping: source %u connected to server %u.%u.%u.%u", u32Source, ip[0], ip[1], ip[2], ip[3]);
+  // A stand-in for a menu change on the connected 2D source:
+  // PELVAR_SONAR_TEST_CONTROL="YSNF=37" writes that control once.
+  static BOOLEAN s_bTestControlDone = FALSE;
+  const char* control = getenv("PELVAR_SONAR_TEST_CONTROL");
+  if (u32Source == SONAR_SOURCE_2D && control && strlen(control) > 5 && control[4] == '=' && !s_bTestControlDone) {
+    s_bTestControlDone = TRUE;
+    const char code[5] = {control[0], control[1], control[2], control[3], 0};
+    const U32 value = static_cast<U32>(strtoul(control + 5, nullptr, 10));
+    log_me("sonar test: %s set to %u", code, value);
+    H_DATABASE_bUpdateValueU32(FCID(code), value, P_NORMAL);
+  }
 }
 
 void T_N_PING_vServerHeard(U32 u32Source) {

@@ -362,7 +362,15 @@ void T_NET_PING_RECEIVE_vMain(void) {
       // Only the stored server's datagrams reach the reassembly: another
       // sender on the group can neither add pings nor break a message.
       const U32 server = u32ServerOfPort(i);
-      if (!server || from.sin_addr.s_addr != server) continue;
+      if (!server || from.sin_addr.s_addr != server) {
+        static U32 s_u32Ignored = 0;
+        if (s_u32Ignored++ % 100 == 0) {
+          const U8* ip = reinterpret_cast<const U8*>(&from.sin_addr.s_addr);
+          log_me("t_net_ping_receive: datagram from %u.%u.%u.%u on port %u, not the server: ignored", ip[0], ip[1],
+                 ip[2], ip[3], aPorts[i]);
+        }
+        continue;
+      }
       U32 length = 0;
       if (T_NET_PING_RECEIVE_bAddDatagram(ports[i].pReassembly, datagram, static_cast<U32>(got), &length))
         T_NET_PING_RECEIVE_bTakeMulticastPing(ports[i].pReassembly->au8Message, length,
