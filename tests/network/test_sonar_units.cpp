@@ -9,6 +9,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cstdio>
+#include <sstream>
 #include <vector>
 
 #include "common/unit_process.h"
@@ -89,6 +91,23 @@ TEST(SonarUnits, TwoUnitsInTwoNetworkNamespacesShareSonar) {
   Unit b("PELVAR_NETIF=" + veth.ifB + " PELVAR_SONAR_SERVER=" + addressOfA + " PELVAR_SONAR_TEST_CONTROL=YSNF=37",
          veth.nsB);
   ShareSonar(a, b, addressOfA, addressOfB);
+  // On the wire: only 1,040-byte datagrams from a to its 2D group (UDP
+  // length 1,048), for four seconds.
+  if (!Shell("command -v tshark")) return;
+  const std::string capture = "/tmp/pelvar-sonar-tshark-" + std::to_string(getpid());
+  Shell("ip netns exec " + veth.nsA + " timeout 4 tshark -i " + veth.ifA +
+        " -f 'udp port 50880' -T fields -e ip.src -e ip.dst -e udp.length > " + capture + " 2>/dev/null");
+  const std::string seen = pelvar_test_read(capture);
+  std::remove(capture.c_str());
+  const std::string group = "239.0." + veth.net.substr(veth.net.rfind('.') + 1) + ".1";
+  std::istringstream lines(seen);
+  int n = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find('\t') == std::string::npos) continue;  // tshark's own notes
+    EXPECT_EQ(line, addressOfA + "\t" + group + "\t1048");
+    n++;
+  }
+  EXPECT_GT(n, 0) << "no datagram seen";
 }
 
 }  // namespace
