@@ -596,6 +596,8 @@ BOOLEAN T_N_PING_bHandlePeerDisconnect(U32 u32Address, BOOLEAN bCauseServerMonit
     if (state != NETWORK_CLIENT_STATE_CONNECTED && state != NETWORK_CLIENT_STATE_REGISTER) continue;
     log_me("t_n_ping: server %08X of source %u lost (%s)", u32Address, n,
            bCauseServerMonitorTimeout ? "CONNECTION_LOST_TIMEOUT" : "CONNECTION_LOST_DISCONNECT");
+    U_SERVER_MONITOR_vSetActive(U_PING_s32GetServerMonitorHandle(static_cast<U16>(n)), FALSE);
+    T_N_PING_vSetNetworkSource(n, FALSE);
     L_MUTEX_Hold hold(RES_SONAR_SHARE);
     U_PING_vSetNetworkClientState(NETWORK_CLIENT_STATE_DISCONNECTED, static_cast<U16>(n));
   }
@@ -685,7 +687,20 @@ void T_N_PING_vSetConnected(U32 u32Source) {
     U_PING_vSetNetworkClientState(NETWORK_CLIENT_STATE_CONNECTED, n);
   }
   const U32 server = u32ServerOf(u32Source);
-  const S32 monitor = U_PING_s32GetServerMonitorHandle(n);
+  S32 monitor = U_PING_s32GetServerMonitorHandle(n);
+  if (monitor < 0) {
+    // One monitor per source, for the life of the process: a server
+    // silent for 60 seconds is lost (CONNECTION_LOST_TIMEOUT).
+    static const char* const aName[NUM_SONAR_SOURCES] = {"sonar 2D", "sonar down imaging", "sonar side imaging",
+                                                         "sonar 360"};
+    monitor = U_SERVER_MONITOR_u32Allocate();
+    if (monitor >= 0) {
+      U_SERVER_MONITOR_vSetMailbox(monitor, M_PING);
+      U_SERVER_MONITOR_vSetTimeoutInterval(monitor, U_SERVER_MONITOR_DEFAULT_TIMEOUT_MS);
+      U_SERVER_MONITOR_vSetUserName(monitor, aName[n]);
+      U_PING_vSetServerMonitorHandle(monitor, n);
+    }
+  }
   if (monitor >= 0) {
     GMSG_ADDRESS a = sPeer(server);
     U_SERVER_MONITOR_vSetServerAddress(monitor, &a);

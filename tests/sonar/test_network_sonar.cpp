@@ -17,6 +17,7 @@
 #include "sonar/t_net_ping_receive.h"
 #include "sonar/u_ping.h"
 #include "system/h_database.h"
+#include "common/u_server_monitor.h"
 
 namespace {
 
@@ -395,6 +396,31 @@ TEST_F(NetworkSonar, MulticastPingsTakenOnlyFromTheStoredServer) {
   // A broken image from the server costs no descriptor.
   EXPECT_FALSE(T_NET_PING_RECEIVE_bTakeMulticastPing(image.bytes.data(), 100, group2D, server));
   EXPECT_EQ(U_PING_u32FreeDescriptors(), free - 1);
+}
+
+U32 g_nowMs = 0;
+U32 Now() { return g_nowMs; }
+
+TEST_F(NetworkSonar, ServerSilentForSixtySecondsIsLost) {
+  const U32 server = Ip("10.9.0.1");
+  g_nowMs = 1000;
+  U_SERVER_MONITOR_vSetClock(Now);
+  Connect(SONAR_SOURCE_2D, server);
+  ASSERT_EQ(U_PING_eGetNetworkClientState(SONAR_SOURCE_2D), NETWORK_CLIENT_STATE_CONNECTED);
+  const Image image(100, 0);
+  g_nowMs += 59000;
+  EXPECT_TRUE(T_NET_PING_RECEIVE_bTakeMulticastPing(image.bytes.data(), static_cast<U32>(image.bytes.size()),
+                                                    Ip("239.0.0.1"), server));  // heard: the minute starts again
+  g_nowMs += 59000;
+  U_SERVER_MONITOR_vCheckForTimeouts();
+  ping_test_pump();
+  EXPECT_EQ(U_PING_eGetNetworkClientState(SONAR_SOURCE_2D), NETWORK_CLIENT_STATE_CONNECTED);
+  g_nowMs += 1001;
+  U_SERVER_MONITOR_vCheckForTimeouts();
+  ping_test_pump();
+  EXPECT_EQ(U_PING_eGetNetworkClientState(SONAR_SOURCE_2D), NETWORK_CLIENT_STATE_DISCONNECTED);
+  EXPECT_EQ(Item("ENPM") & 1u, 0u);
+  U_SERVER_MONITOR_vSetClock(nullptr);
 }
 
 }  // namespace
