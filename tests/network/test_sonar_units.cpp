@@ -19,18 +19,6 @@
 
 namespace {
 
-int FreePort(int type) {
-  const int fd = socket(AF_INET, type, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-  socklen_t len = sizeof sa;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-  close(fd);
-  return ntohs(sa.sin_port);
-}
-
 // A well-formed 2D ping, segmented, sent 40 times to the group from the
 // address (bounded: 40 messages of a few datagrams).
 void SendPingsFrom(const char* from, const char* interface, const char* group) {
