@@ -83,8 +83,9 @@ TEST(SonarUnits, TwoUnitsInTwoNetworkNamespacesShareSonar) {
   // length 1,048), for four seconds.
   if (!Shell("command -v tshark")) return;
   const std::string capture = "/tmp/pelvar-sonar-tshark-" + std::to_string(getpid());
-  Shell("ip netns exec " + veth.nsA + " timeout 4 tshark -i " + veth.ifA +
-        " -f 'udp port 50880' -T fields -e ip.src -e ip.dst -e udp.length > " + capture + " 2>/dev/null");
+  // Braces: tshark's notes go nowhere, not into the capture.
+  Shell("{ ip netns exec " + veth.nsA + " timeout 4 tshark -i " + veth.ifA +
+        " -f 'udp port 50880' -T fields -e ip.src -e ip.dst -e udp.length > " + capture + " 2>/dev/null; }");
   const std::string seen = pelvar_test_read(capture);
   std::remove(capture.c_str());
   const std::string group = "239.0." + veth.net.substr(veth.net.rfind('.') + 1) + ".1";
