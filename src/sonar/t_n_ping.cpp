@@ -28,6 +28,7 @@
 #include "common/u_gmsg.h"
 #include "sonar/t_n_process.h"
 #include "sonar/t_n_sonar_server.h"
+#include "sonar/t_net_ping_receive.h"
 #include "storage/t_mmc.h"
 #include "system/error.h"
 #include "system/h_coproc.h"
@@ -978,8 +979,11 @@ void vHandleNewData(const MESSAGE_NEW_DATA* m) {
       break;
     case FCID("CCST"): vHandleStateChange(static_cast<S32>(v)); break;
     case FCID("SSTS"): {
-      L_MUTEX_Hold hold(RES_SONAR_SHARE);
-      vHandleTransducerChange(v);
+      {
+        L_MUTEX_Hold hold(RES_SONAR_SHARE);
+        vHandleTransducerChange(v);
+      }
+      T_N_PING_vSendTransducerChange(v);
       break;
     }
     default:
@@ -1535,6 +1539,9 @@ BOOLEAN T_N_PING_bHandleMessage(GENERIC_MESSAGE* pMsg) {
       if (s_bHandleNewData && m->bValid) T_N_PING_bControlChangeSend(m->FourCharId, m->dbValue.u32Val, 0, nullptr);
       break;
     }
+    case CMD_ID_NETWORK_REGISTER_4DATA:
+      T_NET_PING_RECEIVE_bHandleServerConnection(reinterpret_cast<const NETWORK_REGISTER_4DATA_MESSAGE*>(pMsg));
+      break;
     case CMD_ID_GMSG_RECEIVE:
       U_GMSG_bHandleReceive(reinterpret_cast<MSG_GMSG_RECEIVE*>(pMsg));
       break;

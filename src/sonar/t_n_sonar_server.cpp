@@ -24,6 +24,7 @@
 #include "kernel/l_task.h"
 #include "network/t_ethernet.h"
 #include "platform/dd_netif.h"
+#include "sonar/s_transducer.h"
 #include "sonar/t_n_ping.h"
 #include "sonar/t_net_ping_receive.h"
 #include "system/h_database.h"
@@ -234,13 +235,12 @@ void vTestServer(void) {
   s_bTried = TRUE;
   s_u32LastTry = now;
   log_me("sonar test: taking 2D sonar from %s", server);
-  H_DATABASE_bUpdateValueU32(FCID("ELPM"), T_N_PING_u32LocalPingMask() & ~1u, P_NORMAL);
-  {
-    L_MUTEX_Hold hold(RES_SONAR_SHARE);
-    if (U_PING_eGetNetworkClientState(SONAR_SOURCE_2D) != NETWORK_CLIENT_STATE_REGISTER)
-      U_PING_vSetNetworkClientState(NETWORK_CLIENT_STATE_DISCONNECTED, SONAR_SOURCE_2D);
-  }
-  T_NET_PING_RECEIVE_bRegisterForNetworkData(a.s_addr, T_N_PING_u16PeerPort(), FCID("SN2D"));
+  NETWORK_REGISTER_4DATA_MESSAGE m = {};
+  m.bRegister = TRUE;
+  m.ip = a.s_addr;
+  m.port = T_N_PING_u16PeerPort();
+  m.userData = FCID("SN2D");
+  T_NET_PING_RECEIVE_bHandleServerConnection(&m);
 }
 
 }  // namespace
@@ -736,4 +736,20 @@ void T_N_PING_vSendDepthReport(U32 u32Source) {
   const float depth = U_PING_fGetCurrentDepth();
   sonarPingDepthType body = {depth * 1.5f, depth * 1.25f};
   bSend(server, T_N_PING_u16PeerPort(), GMSG_ID_SONAR_PING_DEPTH_DATA, &DT_SONAR_PING_DEPTH, &body);
+}
+
+void T_N_PING_vSendTransducerChange(U32 u32Transducer) {
+  std::vector<U32> clients;
+  {
+    L_MUTEX_Hold hold(RES_SONAR_SHARE);
+    for (const SONAR_CLIENT_NODE* list : sonarSourcesArray)
+      for (const SONAR_CLIENT_NODE* n = list; n; n = n->next)
+        if (std::find(clients.begin(), clients.end(), n->u32ClientAddress) == clients.end())
+          clients.push_back(n->u32ClientAddress);
+  }
+  const U8 id = static_cast<U8>(u32Transducer);
+  for (U32 c : clients) {
+    sonarTransducerChangeType body = {S_TRANSDUCER_u32GetBeamsForTransducer(id), u32Transducer};
+    bSend(c, T_N_PING_u16PeerPort(), GMSG_ID_SONAR_TRANSDUCER_CHANGE, &DT_SONAR_TRANSDUCER_CHANGE, &body);
+  }
 }

@@ -95,6 +95,9 @@ void T_N_PING_vGetNetworkDepths(float* pfDepthToListen, float* pfDepthToPing);
 // A gmsg connection closed or a monitor timed out.
 BOOLEAN T_N_PING_bHandlePeerDisconnect(U32 u32Address, BOOLEAN bCauseServerMonitorTimeout);
 
+// GMSG_ID_SONAR_TRANSDUCER_CHANGE {beam bits, id} to every client.
+void T_N_PING_vSendTransducerChange(U32 u32Transducer);
+
 // The multicast copy of a live ping for the clients of its source. A
 // client's sample limit cuts only its copy, never the descriptor.
 void T_N_PING_vSendToNetworkDestinations(const PING_DESCRIPTOR* p, U32 u32Source);

@@ -19,6 +19,7 @@
 #include "kernel/l_mbox.h"
 #include "kernel/l_mutex.h"
 #include "network/t_ethernet.h"
+#include "sonar/t_n_ping.h"
 #include "sonar/t_n_sonar_server.h"
 #include "sonar/u_le.h"
 #include "system/h_database.h"
@@ -204,6 +205,23 @@ void T_NET_PING_RECEIVE_vUnregisterForNetworkData(U32 u32ServerIP, U32 u32Server
   GMSG_ADDRESS none = {};
   U_PING_vSetServerAddress(none, static_cast<U16>(source));
   U_PING_vSetNetworkClientState(NETWORK_CLIENT_STATE_DISCONNECTED, static_cast<U16>(source));
+}
+
+BOOLEAN T_NET_PING_RECEIVE_bHandleServerConnection(const NETWORK_REGISTER_4DATA_MESSAGE* pMsg) {
+  const U32 source = u32SourceOfSelectionItem(pMsg->userData);
+  if (source == NO_SOURCE || pMsg->ip == 0) return FALSE;
+  if (!pMsg->bRegister) {
+    T_NET_PING_RECEIVE_vUnregisterForNetworkData(pMsg->ip, pMsg->port, pMsg->userData);
+    if (u32StoredServer(source) == 0) T_N_PING_vSetNetworkSource(source, FALSE);
+    return TRUE;
+  }
+  H_DATABASE_bUpdateValueU32(FCID("ELPM"), T_N_PING_u32LocalPingMask() & ~(1u << source), P_NORMAL);
+  {
+    L_MUTEX_Hold hold(RES_SONAR_SHARE);
+    if (U_PING_eGetNetworkClientState(static_cast<U16>(source)) != NETWORK_CLIENT_STATE_REGISTER)
+      U_PING_vSetNetworkClientState(NETWORK_CLIENT_STATE_DISCONNECTED, static_cast<U16>(source));
+  }
+  return T_NET_PING_RECEIVE_bRegisterForNetworkData(pMsg->ip, pMsg->port, pMsg->userData);
 }
 
 BOOLEAN T_NET_PING_RECEIVE_bTakeMulticastPing(const U8* pau8Image, U32 u32Length, U32 u32Group, U32 u32Sender) {

@@ -58,6 +58,23 @@ BOOLEAN T_NET_PING_RECEIVE_bAddDatagram(SUDP_REASSEMBLY* r, const U8* pau8Datagr
 
 // ---- Client side -----------------------------------------------------------------------
 
+// CMD_ID_NETWORK_REGISTER_4DATA to the ping task: a selected unit's sonar
+// service was found (bRegister) or lost.
+typedef struct {
+  GENERIC_MESSAGE header;
+  BOOLEAN bRegister;
+  U32 ip;             // network order
+  U32 port;
+  U32 userData;       // the source-selection item: "SN2D", "SNPB", "SNFK", "S360"
+  U32 userDataLocal;  // not used here
+} NETWORK_REGISTER_4DATA_MESSAGE;
+
+// Registers with the server (the source's local pinging stops, its pings
+// are used once the server answers) or unregisters from it (the source is
+// no longer taken from the network). FALSE when the source is unknown or
+// the request could not be sent.
+BOOLEAN T_NET_PING_RECEIVE_bHandleServerConnection(const NETWORK_REGISTER_4DATA_MESSAGE* pMsg);
+
 // The source of a multicast group (239.s.c.d, network order): 0 for
 // s = 0, the current imaging source for s = 2, 3 for s = 4; 4 (none) else.
 U32 T_NET_PING_RECEIVE_u32SourceOfGroup(U32 u32Group);

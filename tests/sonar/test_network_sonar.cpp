@@ -423,4 +423,47 @@ TEST_F(NetworkSonar, ServerSilentForSixtySecondsIsLost) {
   U_SERVER_MONITOR_vSetClock(nullptr);
 }
 
+TEST_F(NetworkSonar, ServiceFoundRegistersAndServiceLostUnregisters) {
+  const U32 server = Ip("10.9.0.1");
+  Write("ELPM", 1);
+  NETWORK_REGISTER_4DATA_MESSAGE m = {};
+  m.bRegister = TRUE;
+  m.ip = server;
+  m.port = 50688;
+  m.userData = FCID("SN2D");
+  ASSERT_TRUE(T_NET_PING_RECEIVE_bHandleServerConnection(&m));
+  ping_test_pump();
+  ASSERT_EQ(g_sent.size(), 1u);
+  EXPECT_EQ(g_sent[0].id, static_cast<U32>(GMSG_ID_SONAR_REQUEST_DATA));
+  EXPECT_EQ(g_sent[0].address, server);
+  EXPECT_EQ(U_PING_eGetNetworkClientState(SONAR_SOURCE_2D), NETWORK_CLIENT_STATE_REGISTER);
+  EXPECT_EQ(Item("ELPM") & 1u, 0u);
+  controlChangeType sync = {FCID("SSNF"), 4, 1};
+  T_N_PING_vControlChangeFrom(server, &sync);
+  ping_test_pump();
+  EXPECT_EQ(Item("ENPM") & 1u, 1u);
+
+  m.bRegister = FALSE;
+  ASSERT_TRUE(T_NET_PING_RECEIVE_bHandleServerConnection(&m));
+  ping_test_pump();
+  EXPECT_EQ(U_PING_eGetNetworkClientState(SONAR_SOURCE_2D), NETWORK_CLIENT_STATE_DISCONNECTED);
+  EXPECT_EQ(Item("ENPM") & 1u, 0u);
+  m.userData = FCID("SNXX");
+  EXPECT_FALSE(T_NET_PING_RECEIVE_bHandleServerConnection(&m));
+}
+
+TEST_F(NetworkSonar, TransducerChangeReachesEveryClientOnce) {
+  const U32 c = Ip("10.9.0.2");
+  T_N_PING_vRegisterClient(c, SONAR_SOURCE_2D, 55000);
+  T_N_PING_vRegisterClient(c, SONAR_SOURCE_FK, 55000);
+  ping_test_pump();
+  H_DATABASE_bUpdateEverythingS32(FCID("CCST"), 3, P_NORMAL, D_SIGNED32, nullptr, DB_TIMEOUT_NEVER);
+  ping_test_pump();
+  g_sent.clear();
+  Write("SSTS", 3);
+  int n = 0;
+  for (const Sent& s : g_sent) n += s.id == static_cast<U32>(GMSG_ID_SONAR_TRANSDUCER_CHANGE) && s.address == c;
+  EXPECT_EQ(n, 1);
+}
+
 }  // namespace
