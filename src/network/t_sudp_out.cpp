@@ -1,13 +1,62 @@
-// SUDPOUT: nothing to send with yet; every message is taken and disposed of,
-// with the block a send request hands over.
+// SUDPOUT: the segmented multicast sender.
 #include "network/t_sudp_out.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "kernel/l_clock.h"
 #include "kernel/l_gen.h"
+#include "kernel/l_log.h"
 #include "kernel/l_mbox.h"
+#include "network/t_ethernet.h"
 #include "system/h_memory.h"
 
+BOOLEAN T_SUDP_OUT_bMakeDatagram(const U8* pau8Message, U32 u32Length, U32 u32Sequence, U32 u32Part,
+                                 U8* pau8Datagram) {
+  const U32 count = T_SUDP_OUT_u32PartsOf(u32Length);
+  if (u32Length == 0 || u32Part >= count) return FALSE;
+  memset(pau8Datagram, 0, SUDP_DATAGRAM_BYTES);
+  const U32 header[4] = {u32Sequence, u32Part, count, u32Length};
+  for (int w = 0; w < 4; w++)
+    for (int b = 0; b < 4; b++) pau8Datagram[4 * w + b] = static_cast<U8>(header[w] >> (8 * b));
+  const U32 offset = u32Part * SUDP_PAYLOAD_BYTES;
+  const U32 bytes = u32Length - offset < SUDP_PAYLOAD_BYTES ? u32Length - offset : SUDP_PAYLOAD_BYTES;
+  memcpy(pau8Datagram + SUDP_HEADER_BYTES, pau8Message + offset, bytes);
+  return TRUE;
+}
+
+namespace {
+
+int nOpenSocket(void) {
+  U32 local = 0;
+  if (!T_ETHERNET_bGetLocalAddress(&local)) return -1;
+  const int s = socket(AF_INET, SOCK_DGRAM, 0);
+  if (s < 0) return -1;
+  in_addr interface = {};
+  interface.s_addr = local;
+  const unsigned char ttl = 1, loop = 1;
+  setsockopt(s, IPPROTO_IP, IP_MULTICAST_IF, &interface, sizeof interface);
+  setsockopt(s, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl);
+  setsockopt(s, IPPROTO_IP, IP_MULTICAST_LOOP, &loop, sizeof loop);
+  sockaddr_in a = {};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = local;  // datagrams leave from the unit's own address
+  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(s);
+    return -1;
+  }
+  return s;
+}
+
+}  // namespace
+
 void T_SUDP_OUT_vMain(void) {
+  int s = -1;
+  U32 u32Sequence = 0;
+  static U8 datagram[SUDP_DATAGRAM_BYTES];
   for (;;) {
     RTXCMSG* p = L_MBOX_ReceiveWait(M_SUDPOUT);
     if (!p) {
@@ -15,7 +64,27 @@ void T_SUDP_OUT_vMain(void) {
       continue;
     }
     GENERIC_MESSAGE* msg = reinterpret_cast<GENERIC_MESSAGE*>(p);
-    if (msg->Cmd == CMD_ID_SUDP_OUT_SEND) H_MEMORY_vFree(reinterpret_cast<MSG_SUDP_OUT_SEND*>(msg)->ucpMessage);
+    if (msg->Cmd == CMD_ID_SUDP_OUT_SEND) {
+      auto* m = reinterpret_cast<MSG_SUDP_OUT_SEND*>(msg);
+      if (s < 0 && T_ETHERNET_bIsAddressReady()) s = nOpenSocket();
+      if (s >= 0 && m->ucpMessage && m->u32MessageLength) {
+        sockaddr_in to = {};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = m->u32Address;
+        to.sin_port = htons(static_cast<U16>(m->u32Port));
+        if (m->u32MultiPacket) {
+          const U32 parts = T_SUDP_OUT_u32PartsOf(m->u32MessageLength);
+          for (U32 i = 0; i < parts; i++) {
+            T_SUDP_OUT_bMakeDatagram(m->ucpMessage, m->u32MessageLength, u32Sequence, i, datagram);
+            sendto(s, datagram, SUDP_DATAGRAM_BYTES, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+          }
+          u32Sequence++;
+        } else {
+          sendto(s, m->ucpMessage, m->u32MessageLength, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        }
+      }
+      H_MEMORY_vFree(m->ucpMessage);
+    }
     H_MEMORY_vDumpMail(p);
   }
 }

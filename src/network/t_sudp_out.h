@@ -17,4 +17,20 @@ typedef struct {
   U32 u32MultiPacket;  // non-zero: numbered segments; zero: one datagram
 } MSG_SUDP_OUT_SEND;
 
+// A segmented message travels in datagrams of exactly 1,040 bytes: a
+// 16-byte header of four little-endian words (message number, part index,
+// part count, total length) and 1,024 bytes of the message.
+constexpr U32 SUDP_DATAGRAM_BYTES = 1040;
+constexpr U32 SUDP_HEADER_BYTES = 16;
+constexpr U32 SUDP_PAYLOAD_BYTES = 1024;
+
+// Datagrams of a message of that length.
+constexpr U32 T_SUDP_OUT_u32PartsOf(U32 u32Length) { return (u32Length + SUDP_PAYLOAD_BYTES - 1) / SUDP_PAYLOAD_BYTES; }
+// Writes part u32Part of a message as one datagram (the unused tail of the
+// last one zero); FALSE when the message has no such part.
+BOOLEAN T_SUDP_OUT_bMakeDatagram(const U8* pau8Message, U32 u32Length, U32 u32Sequence, U32 u32Part,
+                                 U8* pau8Datagram);
+
+// Sends every message posted to it: segmented or as one datagram, to the
+// address through the unit's interface (multicast with TTL 1).
 void T_SUDP_OUT_vMain(void);

@@ -25,7 +25,10 @@
 #include "sonar/s_synthsim.h"
 #include "sonar/s_transducer.h"
 #include "sonar/s_txcycles.h"
+#include "common/u_gmsg.h"
 #include "sonar/t_n_process.h"
+#include "sonar/t_n_sonar_server.h"
+#include "sonar/t_net_ping_receive.h"
 #include "storage/t_mmc.h"
 #include "system/error.h"
 #include "system/h_coproc.h"
@@ -127,7 +130,6 @@ std::atomic<U32> s_u32NetworkPingMask{0};
 std::atomic<U32> s_u32ClientPingMask{0};
 U32 s_u32SavedLocalPingMask = ALL_ONES;  // remembered while sonar is off
 U32 s_au32SonarSourceMAC[NUM_SONAR_SOURCES] = {NO_UNIT, NO_UNIT, NO_UNIT, NO_UNIT};
-SONAR_CLIENT_NODE* sonarSourcesArray[NUM_SONAR_SOURCES] = {};
 BOOLEAN s_bHandleNewData = TRUE;
 BOOLEAN s_bLastIsenWritten = 2;  // neither TRUE nor FALSE yet
 
@@ -1034,8 +1036,11 @@ void vHandleNewData(const MESSAGE_NEW_DATA* m) {
       break;
     case FCID("CCST"): vHandleStateChange(static_cast<S32>(v)); break;
     case FCID("SSTS"): {
-      L_MUTEX_Hold hold(RES_SONAR_SHARE);
-      vHandleTransducerChange(v);
+      {
+        L_MUTEX_Hold hold(RES_SONAR_SHARE);
+        vHandleTransducerChange(v);
+      }
+      T_N_PING_vSendTransducerChange(v);
       break;
     }
     default:
@@ -1071,9 +1076,7 @@ void vRunSystem(void) {
   H_DATABASE_bRegisterForDataWithConditions(FCID("CSRE"), M_PING, TRUE, FALSE, FALSE);
 }
 
-void vDropAllClients(void) {
-  for (SONAR_CLIENT_NODE*& list : sonarSourcesArray) U_PING_vAllDeleteClientNodes(&list);
-}
+void vDropAllClients(void) { T_N_PING_vDropAllClients(); }
 
 }  // namespace
 
@@ -1399,6 +1402,12 @@ void X_pingDataDirector(U32 eNetSourceType, BOOLEAN isRecordPlayback, NETWORK_SO
       const U32 n = p->u32NumberOfSamples < PING_MAX_SAMPLES ? p->u32NumberOfSamples : PING_MAX_SAMPLES;
       memset(p->pu8RawSonarData, 0, n);
     }
+    if (s_bSonarEnabled.load()) {
+      if (processType == NETWORK_SONAR_PROCESS)
+        T_N_PING_vSendToNetworkDestinations(p, eNetSourceType);
+      else if (processType == NETWORK_SONAR_PROCESS_BLANK)
+        log_me("T_N_PING_bSendToNetworkDestinations: NETWORK_SONAR_PROCESS_BLANK");
+    }
   }
   const S32 state = U_PING_eGetSystemState();
   const BOOLEAN bPlaybackState = state == STATE_PLAYBACK;
@@ -1590,8 +1599,25 @@ BOOLEAN T_N_PING_bHandleMessage(GENERIC_MESSAGE* pMsg) {
       vDropAllClients();
       s_bHandleNewData = FALSE;
       return FALSE;
-    case CMD_ID_NEW_DATA:
-      vHandleNewData(reinterpret_cast<const MESSAGE_NEW_DATA*>(pMsg));
+    case CMD_ID_NEW_DATA: {
+      const auto* m = reinterpret_cast<const MESSAGE_NEW_DATA*>(pMsg);
+      vHandleNewData(m);
+      if (s_bHandleNewData && m->bValid) T_N_PING_bControlChangeSend(m->FourCharId, m->dbValue.u32Val, 0, nullptr);
+      break;
+    }
+    case CMD_ID_NETWORK_REGISTER_4DATA:
+      T_NET_PING_RECEIVE_bHandleServerConnection(reinterpret_cast<const NETWORK_REGISTER_4DATA_MESSAGE*>(pMsg));
+      break;
+    case CMD_ID_GMSG_RECEIVE:
+      U_GMSG_bHandleReceive(reinterpret_cast<MSG_GMSG_RECEIVE*>(pMsg));
+      break;
+    case CMD_ID_GMSG_DISCONNECT:
+      T_N_PING_bHandlePeerDisconnect(reinterpret_cast<const MSG_GMSG_DISCONNECT*>(pMsg)->Address.u.Socket.u32Address,
+                                     FALSE);
+      break;
+    case CMD_ID_SERVER_MONITOR_TIMEOUT:
+      T_N_PING_bHandlePeerDisconnect(reinterpret_cast<const MSG_GMSG_DISCONNECT*>(pMsg)->Address.u.Socket.u32Address,
+                                     TRUE);
       break;
     case CMD_ID_RESET_POS:
       vDropAllClients();
@@ -1614,6 +1640,7 @@ void T_N_PING_vMain(void) {
     vDecideCoprocessor();
     const ERC sema = L_SEMA_WaitMultiple(waitList);
     if (sema == SEMA_MBOX_PING) {
+      T_N_PING_vSetupNetwork();
       while (RTXCMSG* msg = L_MBOX_Receive(M_PING)) {
         const BOOLEAN bGoOn = T_N_PING_bHandleMessage(reinterpret_cast<GENERIC_MESSAGE*>(msg));
         H_MEMORY_vDumpMail(msg);
@@ -1624,10 +1651,39 @@ void T_N_PING_vMain(void) {
         }
       }
     } else if (sema == SEMA_PING_QNE) {
+      T_N_PING_vSetupNetwork();
       vFreeDescriptor();
       vRateCap();
     } else {
       vFatal(__FILE__, __LINE__, "RTXC Fault");
     }
   }
+}
+
+// ---- For the network sonar ----------------------------------------------------------------
+
+BOOLEAN T_N_PING_bTranslateRow(U32 u32Row, FOURCHARID* pControl, FOURCHARID* pSetting, U32* pu32Sources) {
+  if (u32Row >= sizeof s_fcidTranslateTable / sizeof s_fcidTranslateTable[0]) return FALSE;
+  *pControl = s_fcidTranslateTable[u32Row].control;
+  *pSetting = s_fcidTranslateTable[u32Row].setting;
+  *pu32Sources = s_fcidTranslateTable[u32Row].sources;
+  return TRUE;
+}
+
+void T_N_PING_vReactToNewData(FOURCHARID id, U32 u32Value) {
+  MESSAGE_NEW_DATA m = {};
+  m.FourCharId = id;
+  m.dbValue.u32Val = u32Value;
+  m.bValid = TRUE;
+  vHandleNewData(&m);
+}
+
+U32 T_N_PING_u32LocalPingMask(void) { return s_u32LocalPingMask.load(); }
+U32 T_N_PING_u32NetworkPingMask(void) { return s_u32NetworkPingMask.load(); }
+
+void T_N_PING_vSetNetworkSource(U32 u32Source, BOOLEAN bNetwork) {
+  if (u32Source >= NUM_SONAR_SOURCES) return;
+  const U32 bit = 1u << u32Source;
+  vWriteNetworkPingMask(bNetwork ? (s_u32NetworkPingMask.load() | bit) : (s_u32NetworkPingMask.load() & ~bit));
+  if (bNetwork) vWriteLocalPingMask(s_u32LocalPingMask.load() & ~bit);
 }

@@ -87,3 +87,16 @@ void T_N_PING_vRecordPlayback(void);
 // TRUE when a ping read from a recording can be processed: beam 0 to 3, at
 // most 55,000 samples, a sample period. Otherwise one log line.
 BOOLEAN T_N_PING_bRecordedPingUsable(const PING_DESCRIPTOR* p);
+
+// ---- For the network sonar ------------------------------------------------------------------
+
+// Row u32Row (0..41) of the control translation table: a control item, the
+// setting it stands for, the sources (bit mask); FALSE past the last row.
+BOOLEAN T_N_PING_bTranslateRow(U32 u32Row, FOURCHARID* pControl, FOURCHARID* pSetting, U32* pu32Sources);
+// The ping task's reaction to a new value of an item, as if it had come by
+// CMD_ID_NEW_DATA (for changes written without notifying the ping task).
+void T_N_PING_vReactToNewData(FOURCHARID id, U32 u32Value);
+U32 T_N_PING_u32LocalPingMask(void);
+U32 T_N_PING_u32NetworkPingMask(void);
+// Sets (clearing the local bit) or clears a source's network ping mask bit.
+void T_N_PING_vSetNetworkSource(U32 u32Source, BOOLEAN bNetwork);

@@ -1,4 +1,91 @@
-// Task body of NETPINGRECEIVETASK.
+// The network sonar client's receiving side: the network ping receive task
+// (NETPINGRECEIVETASK, mailbox M_NETPING) takes the pings other units
+// multicast, and the readers here check what arrives before any of it is
+// used. Everything a datagram or a received record says is outside input:
+// lengths, counts, beams, periods and positions are checked first.
 #pragma once
 
+#include "kernel/l_types.h"
+#include "network/t_sudp_out.h"
+#include "sonar/u_ping.h"
+
 void T_NET_PING_RECEIVE_vMain(void);
+
+// ---- Received pings ------------------------------------------------------------------
+
+// Periods a received ping may give for one sample, microseconds.
+constexpr U32 NET_PING_MIN_SAMPLE_PERIOD_US = 1;
+constexpr U32 NET_PING_MAX_SAMPLE_PERIOD_US = 1000;
+// Steps of the rotating sonar's turn.
+constexpr S32 NET_PING_PPI_STEPS = 1600;
+
+// Reads a received multicast ping image (the 276-byte record and its
+// samples) into a pool descriptor, keeping the descriptor's own buffers. An
+// image shorter than the record, a beam above 3 or a sample period outside
+// 1..1000 us is refused with a log line (FALSE, the descriptor's buffers
+// untouched). The samples taken are min(count, 55,000, bytes that follow the
+// record); the fish list is left empty and bIsLocal false; the rotating
+// sonar's position (bits 16-31 of the position word) is brought into 0..1599.
+BOOLEAN T_NET_PING_RECEIVE_bReadPingImage(const U8* pau8Image, U32 u32Length, PING_DESCRIPTOR* pPoolDescriptor);
+// The ingress checks of a ping already read (also for pings that came by
+// gmsg): beam 0..3 and the sample period; normalises the position word.
+BOOLEAN T_NET_PING_RECEIVE_bCheckReceivedPing(PING_DESCRIPTOR* p);
+
+// ---- Segmented datagrams -------------------------------------------------------------
+
+// The largest message taken: a ping image with all its samples.
+constexpr U32 SUDP_MAX_MESSAGE_BYTES = PING_IMAGE_HEADER_BYTES + PING_MAX_SAMPLES;
+
+// One segmented-transport datagram is SUDP_DATAGRAM_BYTES long
+// (network/t_sudp_out.h). Reassembles the messages of one sender from its datagrams, in order. A
+// datagram that is not 1,040 bytes, whose header does not agree with itself
+// (part beyond the count, a count that does not match the length, a length
+// above the largest message) or that does not follow the part before is
+// dropped; a new message number starts over.
+typedef struct {
+  U8 au8Message[SUDP_MAX_MESSAGE_BYTES];
+  U32 u32Sequence;    // the message being assembled
+  U32 u32NextPart;    // the part expected next; 0 when none is in progress
+  U32 u32PartCount;
+  U32 u32TotalBytes;
+} SUDP_REASSEMBLY;
+
+void T_NET_PING_RECEIVE_vResetReassembly(SUDP_REASSEMBLY* r);
+// TRUE when the datagram completed a message: then au8Message holds
+// *pu32Length bytes of it (until the next call).
+BOOLEAN T_NET_PING_RECEIVE_bAddDatagram(SUDP_REASSEMBLY* r, const U8* pau8Datagram, U32 u32Length,
+                                        U32* pu32Length);
+
+// ---- Client side -----------------------------------------------------------------------
+
+// CMD_ID_NETWORK_REGISTER_4DATA to the ping task: a selected unit's sonar
+// service was found (bRegister) or lost.
+typedef struct {
+  GENERIC_MESSAGE header;
+  BOOLEAN bRegister;
+  U32 ip;             // network order
+  U32 port;
+  U32 userData;       // the source-selection item: "SN2D", "SNPB", "SNFK", "S360"
+  U32 userDataLocal;  // not used here
+} NETWORK_REGISTER_4DATA_MESSAGE;
+
+// Registers with the server (the source's local pinging stops, its pings
+// are used once the server answers) or unregisters from it (the source is
+// no longer taken from the network). FALSE when the source is unknown or
+// the request could not be sent.
+BOOLEAN T_NET_PING_RECEIVE_bHandleServerConnection(const NETWORK_REGISTER_4DATA_MESSAGE* pMsg);
+
+// The source of a multicast group (239.s.c.d, network order): 0 for
+// s = 0, the current imaging source for s = 2, 3 for s = 4; 4 (none) else.
+U32 T_NET_PING_RECEIVE_u32SourceOfGroup(U32 u32Group);
+// Registers for the source named by its selection item ("SN2D", "SNPB",
+// "SNFK", "S360") at the server: GMSG_ID_SONAR_REQUEST_DATA {1, 55,000,
+// source}, then the server stored and the state REGISTER.
+BOOLEAN T_NET_PING_RECEIVE_bRegisterForNetworkData(U32 u32ServerIP, U32 u32ServerPort, U32 u32UserData);
+void T_NET_PING_RECEIVE_vUnregisterForNetworkData(U32 u32ServerIP, U32 u32ServerPort, U32 u32UserData);
+// The last time (ms) a ping of the source was taken; 0 for other sources.
+U32 T_NET_PING_RECEIVE_u32LastUpdateTick(U32 u32Source);
+// Takes one received multicast message of a group: checks the sender (the
+// stored server of the group's source), the client state and the image,
+// and hands a usable ping to the processing task. TRUE when it was taken.
+BOOLEAN T_NET_PING_RECEIVE_bTakeMulticastPing(const U8* pau8Image, U32 u32Length, U32 u32Group, U32 u32Sender);

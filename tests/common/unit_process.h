@@ -5,6 +5,9 @@
 // removes again.
 #pragma once
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <cstdio>
 #include <signal.h>
 #include <sys/wait.h>
@@ -75,6 +78,19 @@ class Unit {
   std::string m_base;
   pid_t m_pid = -1;
 };
+
+// A free port of the loopback address (UDP and TCP alike in practice).
+inline int FreePort(int type) {
+  const int fd = socket(AF_INET, type, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+  socklen_t len = sizeof sa;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+  close(fd);
+  return ntohs(sa.sin_port);
+}
 
 // Runs a shell command quietly; TRUE when it succeeded.
 inline bool Shell(const std::string& command) { return pelvar_test_run(command, nullptr) == 0; }

@@ -12,19 +12,6 @@
 
 namespace {
 
-// A free port of the loopback address (UDP and TCP alike in practice).
-int FreePort(int type) {
-  const int fd = socket(AF_INET, type, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-  socklen_t len = sizeof sa;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-  close(fd);
-  return ntohs(sa.sin_port);
-}
-
 // Waits until each unit lists the other as a peer, clears the alarm on a
 // and checks that b drops it and a hears nothing back.
 void ShareClear(const Unit& a, const Unit& b, const std::string& urlOfA, const std::string& urlOfB,

@@ -1,0 +1,469 @@
+// The network sonar: the readers of what other units send (ping images,
+// segmented datagrams, sonar requests), the server's client lists and
+// control changes, the multicast copy, and the client's taking of pings.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "common/datadict.h"
+#include "common/gmsg_ids.h"
+#include "kernel/l_gen.h"
+#include "network/t_sudp_out.h"
+#include "ping_task_test.h"
+#include "sonar/t_n_ping.h"
+#include "sonar/t_n_sonar_server.h"
+#include "sonar/t_net_ping_receive.h"
+#include "sonar/u_ping.h"
+#include "system/h_database.h"
+#include "common/u_server_monitor.h"
+
+namespace {
+
+U32 Ip(const char* text) { return inet_addr(text); }
+
+// ---- Readers ----------------------------------------------------------------------------
+
+struct Image {
+  std::vector<U8> bytes;
+  explicit Image(U32 samples, BEAM beam = 0, U32 period = 26, U32 position = 0) {
+    static U8 raw[PING_MAX_SAMPLES];
+    for (U32 i = 0; i < PING_MAX_SAMPLES; i++) raw[i] = static_cast<U8>(i * 7);
+    PING_DESCRIPTOR d = {};
+    d.Beam = beam;
+    d.u32NumberOfSamples = samples;
+    d.pu8RawSonarData = raw;
+    d.u32SamplePeriodMicroSeconds = period;
+    d.u32TransmitFrequencyHertz = 83000;
+    d.fDepthMetres = 12.5f;
+    d.u32PPIPositionInfo = position;
+    bytes.resize(PING_IMAGE_HEADER_BYTES + samples);
+    U_PING_u32MakeMulticastImage(&d, bytes.data(), static_cast<U32>(bytes.size()));
+  }
+};
+
+struct PoolSized {
+  U8 buffers[PING_BUFFER_STRIDE] = {};
+  PING_DESCRIPTOR d = {};
+  PoolSized() {
+    d.pu8RawSonarData = buffers;
+    d.pu8TvgdData = buffers + PING_MAX_SAMPLES;
+  }
+};
+
+TEST(NetworkPingImage, ReadBackWithItsSamplesAndBuffersKept) {
+  const Image image(3000);
+  auto* pool = new PoolSized;
+  ASSERT_TRUE(T_NET_PING_RECEIVE_bReadPingImage(image.bytes.data(), static_cast<U32>(image.bytes.size()), &pool->d));
+  EXPECT_EQ(pool->d.u32NumberOfSamples, 3000u);
+  EXPECT_EQ(pool->d.u32TransmitFrequencyHertz, 83000u);
+  EXPECT_FLOAT_EQ(pool->d.fDepthMetres, 12.5f);
+  EXPECT_EQ(pool->d.pu8RawSonarData, pool->buffers);
+  EXPECT_EQ(pool->d.pu8TvgdData, pool->buffers + PING_MAX_SAMPLES);
+  EXPECT_EQ(0, memcmp(pool->buffers, image.bytes.data() + PING_IMAGE_HEADER_BYTES, 3000));
+  EXPECT_FALSE(pool->d.bIsLocal);
+  delete pool;
+}
+
+TEST(NetworkPingImage, SizesBeamsPeriodsAndPositionsChecked) {
+  struct Case {
+    const char* what;
+    U32 samples;      // in the record
+    U32 length;       // bytes received
+    BEAM beam;
+    U32 period;
+    U32 position;
+    bool taken;
+    U32 samplesTaken;
+    U32 positionTaken;
+  };
+  const Case cases[] = {
+      {"shorter than the record", 0, PING_IMAGE_HEADER_BYTES - 1, 0, 26, 0, false, 0, 0},
+      {"the record alone", 0, PING_IMAGE_HEADER_BYTES, 0, 26, 0, true, 0, 0},
+      {"count beyond the bytes received", 2000, PING_IMAGE_HEADER_BYTES + 500, 0, 26, 0, true, 500, 0},
+      {"beam 4", 10, PING_IMAGE_HEADER_BYTES + 10, 4, 26, 0, false, 0, 0},
+      {"beam 255", 10, PING_IMAGE_HEADER_BYTES + 10, 255, 26, 0, false, 0, 0},
+      {"period 0", 10, PING_IMAGE_HEADER_BYTES + 10, 1, 0, 0, false, 0, 0},
+      {"period 1000", 10, PING_IMAGE_HEADER_BYTES + 10, 1, 1000, 0, true, 10, 0},
+      {"period 1001", 10, PING_IMAGE_HEADER_BYTES + 10, 1, 1001, 0, false, 0, 0},
+      {"position -1", 10, PING_IMAGE_HEADER_BYTES + 10, 2, 26, 0xFFFF0084u, true, 10, (1599u << 16) | 0x84u},
+      {"position 1600", 10, PING_IMAGE_HEADER_BYTES + 10, 3, 26, (1600u << 16) | 4u, true, 10, 4u},
+      {"position 1599", 10, PING_IMAGE_HEADER_BYTES + 10, 3, 26, (1599u << 16), true, 10, 1599u << 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Image image(c.samples, c.beam, c.period, c.position);
+    image.bytes.resize(c.length);
+    auto* pool = new PoolSized;
+    pool->d.u32NumberOfSamples = 77;
+    EXPECT_EQ(c.taken, T_NET_PING_RECEIVE_bReadPingImage(image.bytes.data(), c.length, &pool->d) != FALSE);
+    if (c.taken) {
+      EXPECT_EQ(pool->d.u32NumberOfSamples, c.samplesTaken);
+      EXPECT_EQ(pool->d.u32PPIPositionInfo, c.positionTaken);
+    } else {
+      EXPECT_EQ(pool->d.u32NumberOfSamples, 77u);  // untouched
+    }
+    delete pool;
+  }
+}
+
+TEST(NetworkPingImage, CountAboveTheLargestPingCutToIt) {
+  Image image(PING_MAX_SAMPLES);
+  image.bytes.resize(image.bytes.size() + 1000);  // more bytes than any ping has
+  image.bytes[4] = 0xFF;
+  image.bytes[5] = 0xFF;
+  image.bytes[6] = 0xFF;
+  image.bytes[7] = 0x7F;
+  auto* pool = new PoolSized;
+  ASSERT_TRUE(T_NET_PING_RECEIVE_bReadPingImage(image.bytes.data(), static_cast<U32>(image.bytes.size()), &pool->d));
+  EXPECT_EQ(pool->d.u32NumberOfSamples, PING_MAX_SAMPLES);
+  delete pool;
+}
+
+std::vector<std::vector<U8>> Segments(const std::vector<U8>& message, U32 sequence) {
+  std::vector<std::vector<U8>> out;
+  const U32 n = static_cast<U32>(message.size());
+  for (U32 part = 0; part < T_SUDP_OUT_u32PartsOf(n); part++) {
+    std::vector<U8> d(SUDP_DATAGRAM_BYTES);
+    EXPECT_TRUE(T_SUDP_OUT_bMakeDatagram(message.data(), n, sequence, part, d.data()));
+    out.push_back(d);
+  }
+  return out;
+}
+
+TEST(SegmentedDatagrams, ReassembledInOrderAndBrokenMessagesDropped) {
+  std::vector<U8> message(PING_IMAGE_HEADER_BYTES + 3000);
+  for (size_t i = 0; i < message.size(); i++) message[i] = static_cast<U8>(i * 13);
+  const auto parts = Segments(message, 7);
+  ASSERT_EQ(parts.size(), 4u);
+  EXPECT_EQ(parts[0][8], 4);  // part count, little-endian
+  auto* r = new SUDP_REASSEMBLY;
+  T_NET_PING_RECEIVE_vResetReassembly(r);
+  U32 length = 0;
+  for (size_t i = 0; i < parts.size(); i++)
+    EXPECT_EQ(i + 1 == parts.size(), T_NET_PING_RECEIVE_bAddDatagram(r, parts[i].data(), SUDP_DATAGRAM_BYTES, &length) != FALSE);
+  EXPECT_EQ(length, message.size());
+  EXPECT_EQ(0, memcmp(r->au8Message, message.data(), message.size()));
+
+  // A missed part: that message is lost, the next one whole.
+  EXPECT_FALSE(T_NET_PING_RECEIVE_bAddDatagram(r, parts[0].data(), SUDP_DATAGRAM_BYTES, &length));
+  EXPECT_FALSE(T_NET_PING_RECEIVE_bAddDatagram(r, parts[2].data(), SUDP_DATAGRAM_BYTES, &length));
+  EXPECT_FALSE(T_NET_PING_RECEIVE_bAddDatagram(r, parts[3].data(), SUDP_DATAGRAM_BYTES, &length));
+  const auto next = Segments(message, 8);
+  for (size_t i = 0; i < next.size(); i++)
+    EXPECT_EQ(i + 1 == next.size(), T_NET_PING_RECEIVE_bAddDatagram(r, next[i].data(), SUDP_DATAGRAM_BYTES, &length) != FALSE);
+
+  // Datagrams that do not agree with themselves.
+  std::vector<U8> bad = parts[0];
+  EXPECT_FALSE(T_NET_PING_RECEIVE_bAddDatagram(r, bad.data(), SUDP_DATAGRAM_BYTES - 1, &length));
+  bad[12] = 0xFF, bad[13] = 0xFF, bad[14] = 0xFF, bad[15] = 0xFF;  // total length 4 GB
+  EXPECT_FALSE(T_NET_PING_RECEIVE_bAddDatagram(r, bad.data(), SUDP_DATAGRAM_BYTES, &length));
+  bad = parts[3];
+  bad[4] = 9;  // part 9 of 4
+  EXPECT_FALSE(T_NET_PING_RECEIVE_bAddDatagram(r, bad.data(), SUDP_DATAGRAM_BYTES, &length));
+  bad = parts[0];
+  bad[8] = 1;  // one part for 3,276 bytes
+  EXPECT_FALSE(T_NET_PING_RECEIVE_bAddDatagram(r, bad.data(), SUDP_DATAGRAM_BYTES, &length));
+  delete r;
+}
+
+TEST(SonarRequest, TakenOnlyWellFormedFromTheLocalSubnet) {
+  struct Case {
+    const char* what;
+    sonarRequestDataType request;
+    const char* peer;
+    bool taken;
+  };
+  const U32 local = Ip("10.9.0.1"), mask = Ip("255.255.255.0");
+  const Case cases[] = {
+      {"register 2D", {1, 55000, 0}, "10.9.0.2", true},
+      {"unregister 360", {0, 0, 3}, "10.9.0.200", true},
+      {"another subnet", {1, 55000, 0}, "10.9.1.2", false},
+      {"no address", {1, 55000, 0}, "0.0.0.0", false},
+      {"source 4", {1, 55000, 4}, "10.9.0.2", false},
+      {"flag 2", {2, 55000, 0}, "10.9.0.2", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.taken, T_N_PING_bRequestAcceptable(&c.request, Ip(c.peer), local, mask) != FALSE);
+  }
+}
+
+// ---- Server and client on the ping task -------------------------------------------------
+
+struct Sent {
+  U32 address;
+  U32 id;
+  controlChangeType change;
+};
+std::vector<Sent> g_sent;
+std::vector<U32> g_multicastLengths;
+BOOLEAN g_bSendsFail = FALSE;
+
+BOOLEAN RecordSend(U32 u32Address, U16, U32 u32MsgId, const G_DATA_TYPE*, void* pData) {
+  Sent s = {u32Address, u32MsgId, {}};
+  if (u32MsgId == GMSG_ID_SONAR_CONTROL_CHANGE) s.change = *static_cast<const controlChangeType*>(pData);
+  g_sent.push_back(s);
+  return !g_bSendsFail;
+}
+
+BOOLEAN RecordMulticast(U32, U16, const U8*, U32 u32Length) {
+  g_multicastLengths.push_back(u32Length);
+  return TRUE;
+}
+
+class NetworkSonar : public PingTaskTest {
+ protected:
+  void SetUp() override {
+    PingTaskTest::SetUp();
+    g_sent.clear();
+    g_multicastLengths.clear();
+    g_bSendsFail = FALSE;
+    T_N_PING_vSetSenders(RecordSend, RecordMulticast);
+    T_N_PING_vDropAllClients();
+    for (U16 n = 0; n < NUM_SONAR_SOURCES; n++) {
+      U_PING_vSetNetworkClientState(NETWORK_CLIENT_STATE_INIT, n);
+      U_PING_vSetServerAddress(GMSG_ADDRESS{}, n);
+    }
+    for (const char* id : {"SSNF", "YSNF", "SSSV", "YSSV", "MSSS", "YMSS", "ECPM", "ENPM", "ELPM"})
+      H_DATABASE_bUpdateEverythingU32(FCID_of(id), 0, P_NORMAL, D_UNSIGNED32, nullptr, DB_TIMEOUT_NEVER);
+    T_N_PING_vRegisterDatabaseItems(FALSE);
+    ping_test_pump();
+    g_sent.clear();
+  }
+  void TearDown() override {
+    T_N_PING_vDropAllClients();
+    T_N_PING_vSetSenders(nullptr, nullptr);
+    PingTaskTest::TearDown();
+  }
+  static FOURCHARID FCID_of(const char* s) {
+    const char code[5] = {s[0], s[1], s[2], s[3], 0};
+    return FCID(code);
+  }
+  std::vector<Sent> ChangesTo(U32 address) {
+    std::vector<Sent> out;
+    for (const Sent& s : g_sent)
+      if (s.address == address && s.id == GMSG_ID_SONAR_CONTROL_CHANGE) out.push_back(s);
+    return out;
+  }
+  void Connect(U16 source, U32 server) {
+    GMSG_ADDRESS a = {};
+    a.u.Socket.u32Address = server;
+    U_PING_vSetServerAddress(a, source);
+    U_PING_vSetNetworkClientState(NETWORK_CLIENT_STATE_REGISTER, source);
+    T_N_PING_vSetConnected(source);
+    ping_test_pump();
+  }
+};
+
+TEST_F(NetworkSonar, RegistrationListsTheClientAndSynchronisesItsControls) {
+  const U32 c = Ip("10.9.0.2");
+  Write("SSNF", 3);
+  g_sent.clear();
+  T_N_PING_vRegisterClient(c, SONAR_SOURCE_2D, 55000);
+  ping_test_pump();
+  EXPECT_TRUE(T_N_PING_bIsClientOf(c, SONAR_SOURCE_2D));
+  EXPECT_EQ(Item("ECPM") & 1u, 1u);
+  const auto sync = ChangesTo(c);
+  ASSERT_FALSE(sync.empty());
+  bool bSawNoiseFilter = false;
+  for (const Sent& s : sync) {
+    EXPECT_EQ(s.change.advise, 1u);
+    EXPECT_EQ(FCID_cFirst(s.change.fcid) == 'S' || FCID_cFirst(s.change.fcid) == 'M', true);  // settings only
+    if (s.change.fcid == FCID("SSNF")) bSawNoiseFilter = s.change.value == 3;
+  }
+  EXPECT_TRUE(bSawNoiseFilter);
+
+  // An imaging client is listed under both imaging sources.
+  const U32 d = Ip("10.9.0.3");
+  T_N_PING_vRegisterClient(d, SONAR_SOURCE_PB, 55000);
+  ping_test_pump();
+  EXPECT_TRUE(T_N_PING_bIsClientOf(d, SONAR_SOURCE_PB));
+  EXPECT_TRUE(T_N_PING_bIsClientOf(d, SONAR_SOURCE_FK));
+  EXPECT_EQ(Item("ECPM"), 3u);
+
+  T_N_PING_vUnregisterClient(c, SONAR_SOURCE_2D);
+  ping_test_pump();
+  EXPECT_FALSE(T_N_PING_bIsClientOf(c, SONAR_SOURCE_2D));
+  EXPECT_EQ(Item("ECPM"), 2u);
+}
+
+TEST_F(NetworkSonar, ClientChangeAppliedHereAndPassedToTheOthersNotBack) {
+  const U32 c1 = Ip("10.9.0.2"), c2 = Ip("10.9.0.3"), stranger = Ip("10.9.0.9");
+  Write("ELPM", 1);  // this unit shows its own 2D
+  T_N_PING_vRegisterClient(c1, SONAR_SOURCE_2D, 55000);
+  T_N_PING_vRegisterClient(c2, SONAR_SOURCE_2D, 55000);
+  ping_test_pump();
+  g_sent.clear();
+  controlChangeType change = {FCID("YSNF"), 5, 0};
+  T_N_PING_vControlChangeFrom(c1, &change);
+  ping_test_pump();
+  EXPECT_EQ(Item("SSNF"), 5u);
+  EXPECT_EQ(Item("YSNF"), 5u);
+  EXPECT_TRUE(ChangesTo(c1).empty());  // no echo
+  ASSERT_EQ(ChangesTo(c2).size(), 1u);
+  EXPECT_EQ(ChangesTo(c2)[0].change.fcid, FCID("SSNF"));
+  EXPECT_EQ(ChangesTo(c2)[0].change.advise, 1u);
+
+  // Neither client nor server: nothing changes, nothing is sent.
+  g_sent.clear();
+  change = {FCID("YSNF"), 9, 0};
+  T_N_PING_vControlChangeFrom(stranger, &change);
+  ping_test_pump();
+  EXPECT_EQ(Item("SSNF"), 5u);
+  EXPECT_TRUE(g_sent.empty());
+
+  // A 2D client may not change the rotating sonar's controls.
+  change = {FCID("YMSS"), 2, 0};
+  T_N_PING_vControlChangeFrom(c1, &change);
+  ping_test_pump();
+  EXPECT_EQ(Item("MSSS"), 0u);
+}
+
+TEST_F(NetworkSonar, ClientDroppedAtTheTwelfthFailedSendInARow) {
+  const U32 c = Ip("10.9.0.2");
+  Write("ELPM", 1);
+  T_N_PING_vRegisterClient(c, SONAR_SOURCE_2D, 55000);
+  ping_test_pump();
+  g_bSendsFail = TRUE;
+  for (U32 i = 1; i <= SONAR_CLIENT_MAX_SEND_ERRORS - 1; i++) Write("YSNF", i);
+  U32 errors = 0;
+  ASSERT_TRUE(T_N_PING_bClientRecord(c, nullptr, &errors));
+  EXPECT_EQ(errors, SONAR_CLIENT_MAX_SEND_ERRORS - 1);
+  Write("YSNF", 20);
+  EXPECT_FALSE(T_N_PING_bClientRecord(c, nullptr, nullptr));
+  EXPECT_FALSE(T_N_PING_bIsClientOf(c, SONAR_SOURCE_2D));
+  EXPECT_EQ(Item("ECPM") & 1u, 0u);
+}
+
+TEST_F(NetworkSonar, ClientSampleLimitCutsOnlyItsCopy) {
+  const U32 c = Ip("10.9.0.2");
+  T_N_PING_vRegisterClient(c, SONAR_SOURCE_2D, 1000);
+  ping_test_pump();
+  PING_DESCRIPTOR* p = U_PING_pGetDescriptorNoWait();
+  ASSERT_NE(p, nullptr);
+  p->Beam = 0;
+  p->u32NumberOfSamples = 5000;
+  p->u32SamplePeriodMicroSeconds = 26;
+  T_N_PING_vSendToNetworkDestinations(p, SONAR_SOURCE_2D);
+  ASSERT_EQ(g_multicastLengths.size(), 1u);
+  EXPECT_EQ(g_multicastLengths[0], PING_IMAGE_HEADER_BYTES + 1000);
+  EXPECT_EQ(p->u32NumberOfSamples, 5000u);  // this unit's own picture keeps every sample
+  U_PING_vReturnDescriptor(p);
+
+  // No client of the source: nothing goes out.
+  T_N_PING_vSendToNetworkDestinations(p, SONAR_SOURCE_FK);
+  EXPECT_EQ(g_multicastLengths.size(), 1u);
+}
+
+TEST_F(NetworkSonar, ClientConnectsOnTheServersSynchronisationAndSendsItsChangesWithoutEcho) {
+  const U32 server = Ip("10.9.0.1");
+  GMSG_ADDRESS a = {};
+  a.u.Socket.u32Address = server;
+  U_PING_vSetServerAddress(a, SONAR_SOURCE_2D);
+  U_PING_vSetNetworkClientState(NETWORK_CLIENT_STATE_REGISTER, SONAR_SOURCE_2D);
+  controlChangeType sync = {FCID("SSNF"), 4, 1};
+  T_N_PING_vControlChangeFrom(server, &sync);
+  ping_test_pump();
+  EXPECT_EQ(U_PING_eGetNetworkClientState(SONAR_SOURCE_2D), NETWORK_CLIENT_STATE_CONNECTED);
+  EXPECT_EQ(Item("ENPM") & 1u, 1u);
+  EXPECT_EQ(Item("YSNF"), 4u);
+  EXPECT_TRUE(ChangesTo(server).empty());  // a synchronisation is never sent back
+
+  // The user changes the control here: it goes to the server as a control.
+  Write("YSNF", 6);
+  const auto out = ChangesTo(server);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].change.fcid, FCID("YSNF"));
+  EXPECT_EQ(out[0].change.value, 6u);
+  EXPECT_EQ(out[0].change.advise, 0u);
+}
+
+TEST_F(NetworkSonar, MulticastPingsTakenOnlyFromTheStoredServer) {
+  const U32 server = Ip("10.9.0.1"), other = Ip("10.9.0.7");
+  Connect(SONAR_SOURCE_2D, server);
+  ASSERT_EQ(U_PING_eGetNetworkClientState(SONAR_SOURCE_2D), NETWORK_CLIENT_STATE_CONNECTED);
+  const Image image(1000, 0);
+  const U32 length = static_cast<U32>(image.bytes.size());
+  const U32 group2D = Ip("239.0.0.1"), groupImaging = Ip("239.2.0.1");
+  const U32 free = U_PING_u32FreeDescriptors();
+  EXPECT_FALSE(T_NET_PING_RECEIVE_bTakeMulticastPing(image.bytes.data(), length, group2D, other));
+  EXPECT_EQ(U_PING_u32FreeDescriptors(), free);
+  EXPECT_FALSE(T_NET_PING_RECEIVE_bTakeMulticastPing(image.bytes.data(), length, groupImaging, server));
+  EXPECT_TRUE(T_NET_PING_RECEIVE_bTakeMulticastPing(image.bytes.data(), length, group2D, server));
+  EXPECT_EQ(U_PING_u32FreeDescriptors(), free - 1);  // on its way to processing
+  // A broken image from the server costs no descriptor.
+  EXPECT_FALSE(T_NET_PING_RECEIVE_bTakeMulticastPing(image.bytes.data(), 100, group2D, server));
+  EXPECT_EQ(U_PING_u32FreeDescriptors(), free - 1);
+}
+
+U32 g_nowMs = 0;
+U32 Now() { return g_nowMs; }
+
+TEST_F(NetworkSonar, ServerSilentForSixtySecondsIsLost) {
+  const U32 server = Ip("10.9.0.1");
+  g_nowMs = 1000;
+  U_SERVER_MONITOR_vSetClock(Now);
+  Connect(SONAR_SOURCE_2D, server);
+  ASSERT_EQ(U_PING_eGetNetworkClientState(SONAR_SOURCE_2D), NETWORK_CLIENT_STATE_CONNECTED);
+  const Image image(100, 0);
+  g_nowMs += 59000;
+  EXPECT_TRUE(T_NET_PING_RECEIVE_bTakeMulticastPing(image.bytes.data(), static_cast<U32>(image.bytes.size()),
+                                                    Ip("239.0.0.1"), server));  // heard: the minute starts again
+  g_nowMs += 59000;
+  U_SERVER_MONITOR_vCheckForTimeouts();
+  ping_test_pump();
+  EXPECT_EQ(U_PING_eGetNetworkClientState(SONAR_SOURCE_2D), NETWORK_CLIENT_STATE_CONNECTED);
+  g_nowMs += 1001;
+  U_SERVER_MONITOR_vCheckForTimeouts();
+  ping_test_pump();
+  EXPECT_EQ(U_PING_eGetNetworkClientState(SONAR_SOURCE_2D), NETWORK_CLIENT_STATE_DISCONNECTED);
+  EXPECT_EQ(Item("ENPM") & 1u, 0u);
+  U_SERVER_MONITOR_vSetClock(nullptr);
+}
+
+TEST_F(NetworkSonar, ServiceFoundRegistersAndServiceLostUnregisters) {
+  const U32 server = Ip("10.9.0.1");
+  Write("ELPM", 1);
+  NETWORK_REGISTER_4DATA_MESSAGE m = {};
+  m.bRegister = TRUE;
+  m.ip = server;
+  m.port = 50688;
+  m.userData = FCID("SN2D");
+  ASSERT_TRUE(T_NET_PING_RECEIVE_bHandleServerConnection(&m));
+  ping_test_pump();
+  ASSERT_EQ(g_sent.size(), 1u);
+  EXPECT_EQ(g_sent[0].id, static_cast<U32>(GMSG_ID_SONAR_REQUEST_DATA));
+  EXPECT_EQ(g_sent[0].address, server);
+  EXPECT_EQ(U_PING_eGetNetworkClientState(SONAR_SOURCE_2D), NETWORK_CLIENT_STATE_REGISTER);
+  EXPECT_EQ(Item("ELPM") & 1u, 0u);
+  controlChangeType sync = {FCID("SSNF"), 4, 1};
+  T_N_PING_vControlChangeFrom(server, &sync);
+  ping_test_pump();
+  EXPECT_EQ(Item("ENPM") & 1u, 1u);
+
+  m.bRegister = FALSE;
+  ASSERT_TRUE(T_NET_PING_RECEIVE_bHandleServerConnection(&m));
+  ping_test_pump();
+  EXPECT_EQ(U_PING_eGetNetworkClientState(SONAR_SOURCE_2D), NETWORK_CLIENT_STATE_DISCONNECTED);
+  EXPECT_EQ(Item("ENPM") & 1u, 0u);
+  m.userData = FCID("SNXX");
+  EXPECT_FALSE(T_NET_PING_RECEIVE_bHandleServerConnection(&m));
+}
+
+TEST_F(NetworkSonar, TransducerChangeReachesEveryClientOnce) {
+  const U32 c = Ip("10.9.0.2");
+  T_N_PING_vRegisterClient(c, SONAR_SOURCE_2D, 55000);
+  T_N_PING_vRegisterClient(c, SONAR_SOURCE_FK, 55000);
+  ping_test_pump();
+  H_DATABASE_bUpdateEverythingS32(FCID("CCST"), 3, P_NORMAL, D_SIGNED32, nullptr, DB_TIMEOUT_NEVER);
+  ping_test_pump();
+  g_sent.clear();
+  Write("SSTS", 3);
+  int n = 0;
+  for (const Sent& s : g_sent) n += s.id == static_cast<U32>(GMSG_ID_SONAR_TRANSDUCER_CHANGE) && s.address == c;
+  EXPECT_EQ(n, 1);
+}
+
+}  // namespace
