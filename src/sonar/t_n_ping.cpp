@@ -1149,12 +1149,6 @@ void T_N_PING_vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults) {
 
 U32 T_N_PING_u32GetSourcesSelectedByLocal(void) { return s_u32NetworkPingMask | s_u32LocalPingMask; }
 
-BOOLEAN T_N_PING_bCheckActiveClientList(U32 u32SonarSource) {
-  if (u32SonarSource >= NUM_SONAR_SOURCES) return FALSE;
-  L_MUTEX_Hold hold(RES_SONAR_SHARE);
-  return sonarSourcesArray[u32SonarSource] != nullptr ? TRUE : FALSE;
-}
-
 U32 T_N_PING_u32GetSourcesToPingOnLocalTx(void) { return s_u32ClientPingMask | s_u32LocalPingMask; }
 
 void T_N_PING_vSetPingBitMask(U32 u32Element2D, U32 u32ElementPB, U32 u32ElementFK, U32 u32Element360) {

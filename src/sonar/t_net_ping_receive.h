@@ -7,6 +7,7 @@
 
 #include "kernel/l_types.h"
 #include "network/t_sudp_out.h"
+#include "network/t_slp_client.h"
 #include "sonar/u_ping.h"
 
 void T_NET_PING_RECEIVE_vMain(void);
@@ -58,16 +59,9 @@ BOOLEAN T_NET_PING_RECEIVE_bAddDatagram(SUDP_REASSEMBLY* r, const U8* pau8Datagr
 
 // ---- Client side -----------------------------------------------------------------------
 
-// CMD_ID_NETWORK_REGISTER_4DATA to the ping task: a selected unit's sonar
-// service was found (bRegister) or lost.
-typedef struct {
-  GENERIC_MESSAGE header;
-  BOOLEAN bRegister;
-  U32 ip;             // network order
-  U32 port;
-  U32 userData;       // the source-selection item: "SN2D", "SNPB", "SNFK", "S360"
-  U32 userDataLocal;  // not used here
-} NETWORK_REGISTER_4DATA_MESSAGE;
+// CMD_ID_NETWORK_REGISTER_4DATA (network/t_slp_client.h) to the ping task: a
+// selected unit's sonar service was found (bRegister) or lost; userData is the
+// source-selection item ("SN2D", "SNPB", "SNFK", "S360").
 
 // Registers with the server (the source's local pinging stops, its pings
 // are used once the server answers) or unregisters from it (the source is
