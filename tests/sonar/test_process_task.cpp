@@ -12,7 +12,7 @@
 
 #include "common/datadict.h"
 #include "kernel/l_gen.h"
-#include "pelvar_task_test.h"
+#include "process_task_test.h"
 #include "platform/dd_standin.h"
 #include "sonar/s_depth.h"
 #include "sonar/s_filter.h"
@@ -44,30 +44,8 @@ struct Fnv {
   }
 };
 
-class ProcessTask : public PelvarDatabaseTest {
+class ProcessTask : public ProcessTaskTest {
  protected:
-  void SetUp() override {
-    PelvarDatabaseTest::SetUp();
-    DD_STANDIN_vPrepare();
-    U_CONVERT_vInitialiseConversionUtility();
-    U_PING_vCreateDescriptorPool();
-    S_DEPTH_vInit();
-    H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
-    T_N_PROCESS_vStart();
-    Pump();
-    pelvar_test_clicks();
-  }
-  void TearDown() override {
-    g_ProcessSettings.u32SystemState = 0;
-    g_ProcessSettings.bSonarEnabled = TRUE;
-    g_ProcessSettings.bJiggingModeOn = FALSE;
-    g_ProcessSettings.u32RefillAccumulatorBeams = 0;
-    g_ProcessSettings.u32PlaybackMode = 0;
-    g_ProcessSettings.BeamSelected = 1;
-    g_ProcessSettings.u32WaterType = 0;
-    g_ProcessSettings.fLowerDepth = 0.0f;
-    PelvarDatabaseTest::TearDown();
-  }
   static void Write(const char (&id)[5], U32 v) {
     H_DATABASE_bUpdateValueU32(FCID(id), v, P_NORMAL);
     Pump();

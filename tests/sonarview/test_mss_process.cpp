@@ -12,7 +12,7 @@
 #include "graphics/g_pixel.h"
 #include "kernel/l_gen.h"
 #include "mss_frame.h"
-#include "pelvar_task_test.h"
+#include "sonar/process_task_test.h"
 #include "platform/dd_standin.h"
 #include "sonar/s_depth.h"
 #include "sonar/t_n_process.h"
@@ -28,18 +28,10 @@ namespace {
 void Handle(GENERIC_MESSAGE* m) { T_N_PROCESS_bHandleMessage(m); }
 void Pump() { pelvar_test_pump(M_PROCESS, Handle); }
 
-class MssFromProcessing : public PelvarDatabaseTest {
+class MssFromProcessing : public ProcessTaskTest {
  protected:
   void SetUp() override {
-    PelvarDatabaseTest::SetUp();
-    DD_STANDIN_vPrepare();
-    U_CONVERT_vInitialiseConversionUtility();
-    U_PING_vCreateDescriptorPool();
-    S_DEPTH_vInit();
-    H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
-    T_N_PROCESS_vStart();
-    Pump();
-    pelvar_test_clicks();
+    ProcessTaskTest::SetUp();
     // The unit sweeps full turns and both beams go to the 360 picture.
     H_DATABASE_bUpdateEverythingU32(FCID("YSPL"), FULL_SWEEP, P_NORMAL, D_UNSIGNED32, nullptr, DB_TIMEOUT_NEVER);
     H_DATABASE_bUpdateEverythingU32(FCID("SSPB"), 3, P_NORMAL, D_UNSIGNED32, nullptr, DB_TIMEOUT_NEVER);
@@ -53,9 +45,8 @@ class MssFromProcessing : public PelvarDatabaseTest {
     s_MSSObject.SweepingSetting = SWEEP_SETTING_OFF;
   }
   void TearDown() override {
-    g_ProcessSettings.u32SystemState = 0;
     s_bMSSDeployed = s_bMSSConnected = FALSE;
-    PelvarDatabaseTest::TearDown();
+    ProcessTaskTest::TearDown();
   }
   // A ping of the rotating unit's beam with an echo 600 samples out.
   static void Send(BEAM beam, U16 step, U32 f, bool cw) {
