@@ -171,12 +171,21 @@ TEST(SonarViews, FullScreenShowsTheLake) {
       *hi = std::max(*hi, d);
     }
   };
+  // The bottom: the start of the column's longest run (at least three
+  // rows) off the background below 1 m; a fish arch above it is shorter.
   auto bottomAt = [&](unsigned xb) {
     const Rgb bg = Background(p, xb);
-    for (int r = (int)(kH * 1.0 / L); r + 2 < kH; r++)
-      if (!(p.At(xb, (unsigned)r) == bg) && !(p.At(xb, (unsigned)r + 1) == bg) && !(p.At(xb, (unsigned)r + 2) == bg))
-        return r * (double)L / kH;
-    return -1.0;
+    int best = -1, bestLength = 2;
+    for (int r = (int)(kH * 1.0 / L); r < kH;) {
+      int e = r;
+      while (e < kH && !(p.At(xb, (unsigned)e) == bg)) e++;
+      if (e - r > bestLength) {
+        best = r;
+        bestLength = e - r;
+      }
+      r = e + 1;
+    }
+    return best < 0 ? -1.0 : best * (double)L / kH;
   };
   double lo = 0, hi = 0;
   lakeDepths(15.0, &lo, &hi);
@@ -191,12 +200,20 @@ TEST(SonarViews, FullScreenShowsTheLake) {
   // where the lake had something (fish, bait, weed) while it was on screen.
   std::vector<bool> lake(4000, false);
   std::vector<U8> samples(4000);
-  U32 seed = 1;
+  U32 seed = 1, lakeWater = 0;
   for (double t = t0 - 10; t <= t1; t += 0.05) {
     const U32 counter = static_cast<U32>(static_cast<U64>(t * 20) % S_LAKE_TRACK_LENGTH);
     S_LAKE_vPing(counter, 1, 1463, samples.data(), (U32)samples.size(), &seed);
     for (U32 s = 0; s < samples.size(); s++)
       if (samples[s] >= 40) lake[s] = true;
+    // Pings of a few seconds surely on screen with a fish in the water
+    // column: an echo stronger than weed, bait or thermocline, below the
+    // surface clutter.
+    const U32 top = S_LAKE_u32Sample(1.5f, 1463);
+    const U32 above = S_LAKE_u32Sample(S_LAKE_fDepth(counter, 1, nullptr, nullptr) - 0.5f, 1463);
+    if (t >= t1 - 8 && t <= t1 - 1 && above > top &&
+        *std::max_element(samples.begin() + top, samples.begin() + above) >= 100)
+      lakeWater++;
   }
   auto lakeNear = [&](double metres) {
     const int s = (int)(metres / kMetresPerSample);
@@ -215,6 +232,7 @@ TEST(SonarViews, FullScreenShowsTheLake) {
     }
   }
   EXPECT_GE(matched * 10, echoes * 8) << matched << " of " << echoes << " echoes where the lake has them";
+  if (lakeWater > 0) EXPECT_GT(echoes, 0) << "an empty water column where the lake had fish for " << lakeWater << " pings";
 
   // The strip shows the newest ping: a blank one (no echo) may come, so a
   // few strips are looked at, one a second.
