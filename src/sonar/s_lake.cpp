@@ -60,7 +60,7 @@ const Bait BaitBall[] = {{900, 3.0f, 0.5f}, {5200, 2.5f, 0.75f}};
 // The bottom's return on ground of hardness 64, how long its tail takes to
 // fall by 1/e there (microseconds), and the half-angle of each beam
 // (radians): the edge of the beam meets the bottom later than its centre.
-const S32 s32BottomReturnLevel[4] = {210, 160, 160, 160};
+const S32 s32BottomReturnLevel[4] = {210, 200, 160, 160};
 const float fTailMicroSeconds[4] = {3600.0f, 1800.0f, 1000.0f, 1000.0f};
 const float fHalfAngle[4] = {0.35f, 0.17f, 0.6f, 0.6f};
 const float fFishBeamFactor[4] = {15, 10, 5, 5};
@@ -83,6 +83,26 @@ U32 u32Distance(U32 a, U32 b) {
   return d > S_LAKE_TRACK_LENGTH / 2 ? S_LAKE_TRACK_LENGTH - d : d;
 }
 
+// How far a small target's echo falls with range on each beam: the
+// two-way spreading and absorption, in sample units against the echo
+// time (microseconds), as the unit's gain curves make good for it.
+struct Loss {
+  float t, level;
+};
+const Loss SpreadingLow[] = {{1000, 200}, {5000, 146}, {20000, 117}, {100000, 78}};
+const Loss Spreading200[] = {{1000, 139}, {5000, 99}, {20000, 67}, {100000, 34}};
+const Loss SpreadingHigh[] = {{1000, 143}, {5000, 71}, {20000, 22}, {55114, 5}};
+
+float fSpreading(U8 beam, float t) {
+  const Loss* l = beam == 0 ? SpreadingLow : (beam == 1 ? Spreading200 : SpreadingHigh);
+  const U32 last = 3;
+  if (t <= l[0].t) return l[0].level;
+  for (U32 k = 1; k <= last; k++)
+    if (t <= l[k].t)
+      return l[k - 1].level + (logf(t) - logf(l[k - 1].t)) / (logf(l[k].t) - logf(l[k - 1].t)) * (l[k].level - l[k - 1].level);
+  return l[last].level;
+}
+
 void vFish(const Fish* f, U32 count, U32 counter, U8 beam, U32 c, U8* p, U32 n) {
   for (U32 k = 0; k < count; k++) {
     const U32 off = u32Distance(counter, f[k].ping);
@@ -91,8 +111,10 @@ void vFish(const Fish* f, U32 count, U32 counter, U8 beam, U32 c, U8* p, U32 n) 
     const float range = sqrtf(f[k].depth * f[k].depth + (0.04f * off) * (0.04f * off));
     const U32 start = S_LAKE_u32Sample(range, c);
     const U32 thick = static_cast<U32>((f[k].size + 3) * 116666.67f / c / S_LAKE_SAMPLE_PERIOD_US) + 3;
-    // Weaker than the bottom, strongest on the beam's axis.
-    const S32 level = static_cast<S32>((reach + 1 - off) * 60 / (reach + 1)) + 40;
+    // Above what the range takes from it by a fish's strength (larger fish
+    // stronger), strongest on the beam's axis; weaker than the bottom.
+    const float strength = (50.0f + 8.0f * f[k].size) * (0.75f + 0.25f * (reach - off) / (reach + 1));
+    const S32 level = static_cast<S32>(strength + fSpreading(beam, range * 2000000.0f / static_cast<float>(c)));
     for (U32 t = 0; t < thick; t++) {
       const U32 ramp = t < 5 ? t + 1 : (thick - t < 5 ? thick - t : 5);
       vRaise(p, n, start + t, level * static_cast<S32>(ramp) / 5);

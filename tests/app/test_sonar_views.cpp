@@ -187,12 +187,21 @@ TEST(SonarViews, FullScreenShowsTheLake) {
       *hi = std::max(*hi, d);
     }
   };
+  // The bottom: the start of the column's longest run (at least three
+  // rows) off the background below 1 m; a fish arch above it is shorter.
   auto bottomAt = [&](unsigned xb) {
     const Rgb bg = Background(p, xb);
-    for (int r = (int)(kH * 1.0 / L); r + 2 < kH; r++)
-      if (!(p.At(xb, (unsigned)r) == bg) && !(p.At(xb, (unsigned)r + 1) == bg) && !(p.At(xb, (unsigned)r + 2) == bg))
-        return r * (double)L / kH;
-    return -1.0;
+    int best = -1, bestLength = 2;
+    for (int r = (int)(kH * 1.0 / L); r < kH;) {
+      int e = r;
+      while (e < kH && !(p.At(xb, (unsigned)e) == bg)) e++;
+      if (e - r > bestLength) {
+        best = r;
+        bestLength = e - r;
+      }
+      r = e + 1;
+    }
+    return best < 0 ? -1.0 : best * (double)L / kH;
   };
   double lo = 0, hi = 0;
   lakeDepths(15.0, &lo, &hi);
@@ -207,12 +216,20 @@ TEST(SonarViews, FullScreenShowsTheLake) {
   // where the lake had something (fish, bait, weed) while it was on screen.
   std::vector<bool> lake(4000, false);
   std::vector<U8> samples(4000);
-  U32 seed = 1;
+  U32 seed = 1, lakeWater = 0;
   for (double t = t0 - 10; t <= t1; t += 0.05) {
     const U32 counter = static_cast<U32>(static_cast<U64>(t * 20) % S_LAKE_TRACK_LENGTH);
     S_LAKE_vPing(counter, 1, 1463, samples.data(), (U32)samples.size(), &seed);
     for (U32 s = 0; s < samples.size(); s++)
       if (samples[s] >= 40) lake[s] = true;
+    // Pings surely on screen (a column a ping: 640 columns hold half a
+    // minute) with a fish in the water column: an echo stronger than weed,
+    // bait or thermocline, below the surface clutter.
+    const U32 top = S_LAKE_u32Sample(1.5f, 1463);
+    const U32 above = S_LAKE_u32Sample(S_LAKE_fDepth(counter, 1, nullptr, nullptr) - 0.5f, 1463);
+    if (t >= t1 - 25 && t <= t1 - 1 && above > top &&
+        *std::max_element(samples.begin() + top, samples.begin() + above) >= 100)
+      lakeWater++;
   }
   auto lakeNear = [&](double metres) {
     const int s = (int)(metres / kMetresPerSample);
@@ -220,17 +237,22 @@ TEST(SonarViews, FullScreenShowsTheLake) {
       if (s + d >= 0 && s + d < (int)lake.size() && lake[(size_t)(s + d)]) return true;
     return false;
   };
-  int echoes = 0, matched = 0;
+  // Echoes between 1.5 m and half a metre above each column's own bottom.
+  int echoes = 0, matched = 0, water = 0;
   for (unsigned xx = 0; xx <= 640; xx += 2) {
     const Rgb bgx = Background(p, xx);
+    const double fColumnBottom = bottomAt(xx);
     for (int r = (int)(kH * 1.0 / L); r < (int)(kH * (depth - 0.5) / L); r++) {
       const Rgb c = p.At(xx, (unsigned)r);
       if (c == bgx || c == p.At(20, (unsigned)r)) continue;  // background or a depth line
       echoes++;
-      if (lakeNear(r * (double)L / kH)) matched++;
+      const double metres = r * (double)L / kH;
+      if (lakeNear(metres)) matched++;
+      if (metres >= 1.5 && metres < fColumnBottom - 0.5) water++;
     }
   }
   EXPECT_GE(matched * 10, echoes * 8) << matched << " of " << echoes << " echoes where the lake has them";
+  if (lakeWater > 0) EXPECT_GT(water, 0) << "an empty water column where the lake had fish for " << lakeWater << " pings";
 
   // The strip shows the newest ping: a blank one (no echo) may come, so a
   // few strips are looked at, one a second.
