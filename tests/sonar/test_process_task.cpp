@@ -426,7 +426,10 @@ TEST_F(ProcessTask, LakePingsThroughTheChainGiveTheRecordedChecksum) {
   }
   // the bottom is found in most pings
   EXPECT_GT(depths, 100u);
-  EXPECT_EQ(sum.h, 0x2d8bdf9cce9842c8ull) << std::hex << sum.h;
+  // Recorded from the chain as it stood before its speed work, over the lake
+  // scene as it is now; a change of the scene (src/sonar/s_lake.cpp) records
+  // it again, a change of the chain never does.
+  EXPECT_EQ(sum.h, 0xa34ecc0132a4c9b9ull) << std::hex << sum.h;
 }
 
 }  // namespace
