@@ -11,10 +11,13 @@
 #include "system/h_database.h"
 #include "system/u_convert.h"
 
+// Hands what waits in the processing task's mailbox to its handler.
+inline void PumpProcessTask() {
+  pelvar_test_pump(M_PROCESS, [](GENERIC_MESSAGE* m) { T_N_PROCESS_bHandleMessage(m); });
+}
+
 class ProcessTaskTest : public PelvarDatabaseTest {
  protected:
-  static void HandleProcessMessage(GENERIC_MESSAGE* m) { T_N_PROCESS_bHandleMessage(m); }
-  static void PumpProcess() { pelvar_test_pump(M_PROCESS, HandleProcessMessage); }
   void SetUp() override {
     PelvarDatabaseTest::SetUp();
     DD_STANDIN_vPrepare();
@@ -23,7 +26,7 @@ class ProcessTaskTest : public PelvarDatabaseTest {
     S_DEPTH_vInit();
     H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
     T_N_PROCESS_vStart();
-    PumpProcess();
+    PumpProcessTask();
     pelvar_test_clicks();
   }
   void TearDown() override {

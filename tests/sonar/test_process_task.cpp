@@ -28,8 +28,6 @@
 
 namespace {
 
-void Handle(GENERIC_MESSAGE* m) { T_N_PROCESS_bHandleMessage(m); }
-void Pump() { pelvar_test_pump(M_PROCESS, Handle); }
 
 // FNV-1a over the bytes of a chain's results.
 struct Fnv {
@@ -48,11 +46,11 @@ class ProcessTask : public ProcessTaskTest {
  protected:
   static void Write(const char (&id)[5], U32 v) {
     H_DATABASE_bUpdateValueU32(FCID(id), v, P_NORMAL);
-    Pump();
+    PumpProcessTask();
   }
   static void WriteFloat(const char (&id)[5], float v) {
     H_DATABASE_bUpdateEverythingFloat(FCID(id), v, P_NORMAL, D_DEPTH, nullptr, DB_TIMEOUT_NEVER);
-    Pump();
+    PumpProcessTask();
   }
   static U32 Item(const char (&id)[5]) {
     U32 v = 0xDEADBEEF;
@@ -87,7 +85,7 @@ class ProcessTask : public ProcessTaskTest {
     m.Header.Cmd = CMD_ID_SONAR_PROCESS_PING;
     m.pReturnDescriptor = p;
     T_N_PROCESS_bHandleMessage(&m.Header);
-    Pump();
+    PumpProcessTask();
   }
 };
 
@@ -407,7 +405,7 @@ TEST_F(ProcessTask, LakePingsThroughTheChainGiveTheRecordedChecksum) {
     m.Header.Cmd = CMD_ID_SONAR_PROCESS_PING;
     m.pReturnDescriptor = p;
     T_N_PROCESS_bHandleMessage(&m.Header);
-    Pump();
+    PumpProcessTask();
     // the returned descriptor still holds the ping's results
     const U32 used = std::min(p->u32NumberOfSamples, PING_MAX_SAMPLES);
     sum.value(used);

@@ -25,8 +25,6 @@
 
 namespace {
 
-void Handle(GENERIC_MESSAGE* m) { T_N_PROCESS_bHandleMessage(m); }
-void Pump() { pelvar_test_pump(M_PROCESS, Handle); }
 
 class MssFromProcessing : public ProcessTaskTest {
  protected:
@@ -35,7 +33,7 @@ class MssFromProcessing : public ProcessTaskTest {
     // The unit sweeps full turns and both beams go to the 360 picture.
     H_DATABASE_bUpdateEverythingU32(FCID("YSPL"), FULL_SWEEP, P_NORMAL, D_UNSIGNED32, nullptr, DB_TIMEOUT_NEVER);
     H_DATABASE_bUpdateEverythingU32(FCID("SSPB"), 3, P_NORMAL, D_UNSIGNED32, nullptr, DB_TIMEOUT_NEVER);
-    Pump();
+    PumpProcessTask();
     T_N_HISTORY_vResetPPIStore();
     T_N_HISTORY_vResetPPIDisplay();
     T_N_PROCESS_vClearMssBuffer();
@@ -66,7 +64,7 @@ class MssFromProcessing : public ProcessTaskTest {
     m.Header.Cmd = CMD_ID_SONAR_PROCESS_PING;
     m.pReturnDescriptor = p;
     T_N_PROCESS_bHandleMessage(&m.Header);
-    Pump();
+    PumpProcessTask();
   }
   static bool RowHasEcho(U32 row) {
     for (U32 i = 0; i < PPI_ROW_SAMPLES; i++)
