@@ -24,6 +24,7 @@
 #include "sonar/t_n_ping.h"
 #include "sonar/t_n_process_acc.h"
 #include "sonarview/t_n_history_mss.h"
+#include "sonarview/t_n_history_redraw.h"
 #include "storage/t_mmc.h"
 #include "system/error.h"
 #include "system/h_database.h"
@@ -62,7 +63,8 @@ U8 u8FishmarkCutOffThreshold200kHz = 160, u8FishmarkCutOffThreshold455kHz = 255;
 U32 s_u32SupportedBeams = 0;
 BOOLEAN s_bRecordSonarActive = FALSE;
 BOOLEAN s_bPrepareForPlayback = FALSE;
-BOOLEAN s_bReverseScroll = FALSE;
+// The direction this task last asked of the history (the history keeps its own).
+BOOLEAN s_bPlaybackReverse = FALSE;
 BOOLEAN s_bSubscribed = FALSE;
 
 // Per-ping scratch.
@@ -97,36 +99,11 @@ U32 u32Speed() {
   return v ? v : 1463;
 }
 
-// ---- What the sonar display does with a ping (its least forms until the display has them) ----
+// ---- What the sonar display does with a ping ----
 
-// The history prepares for a recording played back (first recorded ping).
-void vPrepareForPlayback(void) { log_me("process: playback starts at the first recorded ping"); }
 // A ping of the rotating unit goes to the 360 picture.
 void vProcessPPISonar(S32 s32Position, BEAM Beam, U32 u32StepFactor, BOOLEAN bClockwise) {
   T_N_HISTORY_vProcessPPISonar(s32Position, Beam, u32StepFactor, bClockwise);
-}
-// The scroll direction a playback mode asks for: the reverse modes and the
-// end fill backwards, the forward modes forwards, the others as it was.
-BOOLEAN bReverseScrollForMode(U32 u32Mode, BOOLEAN bOld) {
-  switch (u32Mode) {
-    case PLAYBACK_MODE_4XREVERSE:
-    case PLAYBACK_MODE_2XREVERSE:
-    case PLAYBACK_MODE_REVERSE:
-    case PLAYBACK_MODE_REVERSE_SLOW:
-    case PLAYBACK_MODE_END_FILL: return TRUE;
-    case PLAYBACK_MODE_FORWARD_SLOW:
-    case PLAYBACK_MODE_FORWARD:
-    case PLAYBACK_MODE_2XFORWARD:
-    case PLAYBACK_MODE_4XFORWARD: return FALSE;
-    default: return bOld;
-  }
-}
-void vSetReverseScroll(BOOLEAN bReverse, BOOLEAN bEndFill) { (void)bReverse, (void)bEndFill; }
-// The time stamps of the pings at the edge of the history in the direction
-// of scrolling; none known (-1: each beam stays where it is).
-void vLookupColumnPingTimeStamps(BOOLEAN bReverse, U32 au32TimeStamps[PING_NUM_BEAMS]) {
-  (void)bReverse;
-  std::fill(au32TimeStamps, au32TimeStamps + PING_NUM_BEAMS, 0xFFFFFFFFu);
 }
 
 // ---- Items ------------------------------------------------------------------------------
@@ -337,7 +314,7 @@ void vPingDepth(PING_DESCRIPTOR* p, float fOffset) {
     }
     depth = static_cast<float>(S_DEPTH_u32FindDepth(p, start, stop) * (v * 0.0000005));
   }
-  if (s_bReverseScroll && g_ProcessSettings.u32SystemState.load() == STATE_PLAYBACK) {
+  if (s_bPlaybackReverse && g_ProcessSettings.u32SystemState.load() == STATE_PLAYBACK) {
     std::fill(sfPlaybackDepth, sfPlaybackDepth + PING_NUM_BEAMS, 0.0f);
     if (depth > 0.0f && beam <= 1) sfPlaybackDepth[beam] = depth;
     p->fDepthMetres = T_N_PROCESS_fSelectBestDepthInMeters(sfPlaybackDepth[1], sfPlaybackDepth[0], -1.0f);
@@ -385,7 +362,7 @@ void vProcessPing(PING_DESCRIPTOR* p) {
   }
   if (s_bRecordSonarActive) T_MMC_vSaveRawDataToMMC(p);
   if (s_bPrepareForPlayback && p->u32PingIndex != 0) {
-    vPrepareForPlayback();
+    T_N_HISTORY_vPrepareForPlayback();
     s_bPrepareForPlayback = FALSE;
   }
   const BEAM beam = p->Beam;
@@ -546,7 +523,7 @@ void T_N_PROCESS_vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults) {
 
 void T_N_PROCESS_vStart(void) {
   s_bSubscribed = FALSE;
-  s_bRecordSonarActive = s_bPrepareForPlayback = s_bReverseScroll = FALSE;
+  s_bRecordSonarActive = s_bPrepareForPlayback = s_bPlaybackReverse = FALSE;
   g_ProcessSettings.u32RefillAccumulatorBeams = 0;
   T_N_PROCESS_vInitColumnPacing();
   T_N_PROCESS_vRegisterDatabaseItems(FALSE);
@@ -565,24 +542,24 @@ void T_N_PROCESS_vSetPlaybackMode(U32 u32NewPlaybackMode) {
   const U32 old = g_ProcessSettings.u32PlaybackMode.load();
   if (u32NewPlaybackMode == old) return;
   if (g_ProcessSettings.u32SystemState.load() != STATE_PLAYBACK) {
-    if (s_bReverseScroll) {
-      s_bReverseScroll = FALSE;
-      vSetReverseScroll(FALSE, FALSE);
+    if (s_bPlaybackReverse) {
+      s_bPlaybackReverse = FALSE;
+      T_N_HISTORY_vSetReverseScroll(FALSE, FALSE);
     }
   } else {
-    const BOOLEAN bOld = s_bReverseScroll;
-    s_bReverseScroll = bReverseScrollForMode(u32NewPlaybackMode, bOld);
+    const BOOLEAN bOld = s_bPlaybackReverse;
+    s_bPlaybackReverse = T_N_HISTORY_bReverseScrollForMode(u32NewPlaybackMode, bOld);
     if (old == PLAYBACK_MODE_END_FILL) {
-      vSetReverseScroll(s_bReverseScroll, FALSE);
-    } else if (s_bReverseScroll == bOld) {
+      T_N_HISTORY_vSetReverseScroll(s_bPlaybackReverse, FALSE);
+    } else if (s_bPlaybackReverse == bOld) {
     } else if (u32NewPlaybackMode == PLAYBACK_MODE_END_FILL) {
-      vSetReverseScroll(s_bReverseScroll, TRUE);
+      T_N_HISTORY_vSetReverseScroll(s_bPlaybackReverse, TRUE);
       g_ProcessSettings.u32RefillAccumulatorBeams = REFILL_PINGS;
     } else {
       U32 stamps[PING_NUM_BEAMS];
-      vLookupColumnPingTimeStamps(s_bReverseScroll, stamps);
+      T_N_HISTORY_vLookupColumnPingTimeStamps(s_bPlaybackReverse, stamps);
       T_MMC_vSeekPingsInPlaybackFile(stamps);
-      vSetReverseScroll(s_bReverseScroll, FALSE);
+      T_N_HISTORY_vSetReverseScroll(s_bPlaybackReverse, FALSE);
       g_ProcessSettings.u32RefillAccumulatorBeams = REFILL_PINGS;
     }
   }

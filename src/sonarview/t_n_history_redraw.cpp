@@ -338,6 +338,12 @@ void T_N_HISTORY_vPrepareForPlayback(void) {
 void T_N_HISTORY_vLookupColumnPingTimeStamps(BOOLEAN bReverseScroll, U32* pu32TimeStamps) {
   if (!pu32TimeStamps) return;
   for (BEAM b = 0; b < TSU_BEAMS; b++) {
+    // A beam without a store (before the history task has built it) has no
+    // known edge: it stays where it is.
+    if (b >= DISPLAY_BEAMS || !s_sBeamInfo[b].pTSUStore) {
+      pu32TimeStamps[b] = 0xFFFFFFFFu;
+      continue;
+    }
     const FULL_SCREEN_TSU* pStore = pTsuStoreOfBeam(b);
     L_MUTEX_Hold hold(RES_TSU);
     const U32 n = pStore->u32NextFreeColumn % TSU_COLUMNS;

@@ -22,6 +22,7 @@
 #include "sonar/t_n_process.h"
 #include "sonar/t_n_process_acc.h"
 #include "sonar/u_ping.h"
+#include "sonarview/t_n_history_windows.h"
 #include "storage/t_mmc.h"
 #include "system/h_database.h"
 #include "system/u_convert.h"
@@ -322,6 +323,25 @@ TEST_F(ColumnPacing, NoneFor360SweepsRefillsOrHiddenSources) {
   EXPECT_FALSE(bCheckAddColumns(1, 8, 10));
   Write("ENPM", 1);
   EXPECT_TRUE(bCheckAddColumns(1, 8, 10));
+}
+
+// The playback modes turn the sonar pictures' direction through the
+// history: backwards for the reverse modes, forwards again on STOP (the
+// modes that pause keep it), and forwards when playback ends.
+TEST_F(ProcessTask, PlaybackModesTurnTheHistoryScroll) {
+  g_ProcessSettings.u32SystemState = STATE_PLAYBACK;
+  const struct {
+    U32 mode;
+    BOOLEAN reverse;
+  } kSteps[] = {{PLAYBACK_MODE_FORWARD, FALSE}, {PLAYBACK_MODE_REVERSE, TRUE}, {PLAYBACK_MODE_PAUSED, TRUE},
+                {PLAYBACK_MODE_2XREVERSE, TRUE}, {PLAYBACK_MODE_STOP, FALSE}, {PLAYBACK_MODE_4XREVERSE, TRUE}};
+  for (const auto& step : kSteps) {
+    T_N_PROCESS_vSetPlaybackMode(step.mode);
+    EXPECT_EQ(s_bReverseScroll, step.reverse) << "mode " << step.mode;
+  }
+  g_ProcessSettings.u32SystemState = STATE_NORMAL_RUN;
+  T_N_PROCESS_vSetPlaybackMode(PLAYBACK_MODE_BEGIN);
+  EXPECT_FALSE(s_bReverseScroll) << "playback over";
 }
 
 TEST_F(ColumnPacing, BeamsOfEveryOtherCycleGetTheColumnsTheyMissed) {
