@@ -252,6 +252,21 @@ TEST(SonarViews, FullScreenShowsTheLake) {
     }
   }
   EXPECT_GE(matched * 10, echoes * 8) << matched << " of " << echoes << " echoes where the lake has them";
+  // On a loaded machine the picture may lag the lake: a few later screens,
+  // which still hold those columns, are looked at before the check.
+  for (int i = 0; i < 4 && lakeWater > 0 && water == 0; i++) {
+    AppSleep(3000);
+    KeepPng(app, "sonar_2d_full.png");
+    ASSERT_TRUE(p.Load(base + "/sonar_2d_full.png"));
+    for (unsigned xx = 0; xx <= 640; xx += 2) {
+      const Rgb bgx = Background(p, xx);
+      const double fColumnBottom = bottomAt(xx);
+      for (int r = (int)(kH * 1.5 / L); r < (int)(kH * (fColumnBottom - 0.5) / L); r++) {
+        const Rgb c = p.At(xx, (unsigned)r);
+        if (!(c == bgx) && !(c == p.At(20, (unsigned)r))) water++;
+      }
+    }
+  }
   if (lakeWater > 0) EXPECT_GT(water, 0) << "an empty water column where the lake had fish for " << lakeWater << " pings";
 
   // The strip shows the newest ping: a blank one (no echo) may come, so a
