@@ -362,10 +362,17 @@ TEST(SonarViews, ZoomAndDualBeamViewsAndTheSavedView) {
   {
     AppProcess app(base, "nodisclaimer");
     ASSERT_TRUE(WaitForSplash(app)) << app.Output();
-    AppSleep(16000);
-    KeepPng(app, "sonar_zoom_restarted.png");
+    // The views of the transducer come once it is detected; on a loaded
+    // machine the saved view is looked for a while after that.
+    ASSERT_TRUE(Logged(app, "sonar menus: 2D views and menus of transducer 10", 40000)) << app.Output();
     Picture p;
-    ASSERT_TRUE(p.Load(base + "/sonar_zoom_restarted.png"));
+    const Rgb divider = Expand(gCOLOR_pcolColorTable[131]);
+    for (int i = 0; i < 30; i++) {
+      AppSleep(1000);
+      KeepPng(app, "sonar_zoom_restarted.png");
+      ASSERT_TRUE(p.Load(base + "/sonar_zoom_restarted.png"));
+      if (p.At(398, 300) == divider) break;
+    }
     EXPECT_EQ(p.At(398, 300), Expand(gCOLOR_pcolColorTable[131])) << "the zoom view came back";
     EXPECT_EQ(app.Stop(), 2) << app.Output();
   }
