@@ -89,6 +89,13 @@ std::atomic<int> s_eExpeditedUpdate{EVU_DONE};
 std::atomic<PRIORITY> s_priorityNormal{PRIORITY_UNKNOWN};
 std::atomic<PRIORITY> s_priorityHigh{PRIORITY_UNKNOWN};
 
+// The start view waiting for its layer (see T_VIEW_vSetStartView), the time
+// it was chosen, and the view the frame composer fell back to meanwhile.
+std::atomic<S32> s_pendingStartView{NO_VIEW_PRIORITY};
+std::atomic<TICKS> s_pendingStartSince{0};
+std::atomic<S32> s_fallbackView{NO_VIEW_PRIORITY};
+constexpr TICKS START_VIEW_WAIT_MS = 60000;
+
 TICKS s_lastRefresh = 0;
 TIMER_INFO* s_pUpdateTimer = nullptr;
 bool s_bFirstRunSystem = true;
@@ -219,12 +226,22 @@ void T_VIEW_vHandleRegisterLayer(MSG_REGISTER_LAYER* pMsg) {
   pNew->s32SplitPercentage = 0;
   pNew->eSplit = pMsg->eLocation;
 
-  L_MUTEX_Hold hold(RES_VIEW_LIST);
-  bool bKept = T_VIEW_bInsertLayer(pNew);
-  if (pMsg->eLocation != SPLIT_FULL_WINDOW)
-    T_VIEW_vSetupSplitControls(pMsg->layer, pMsg->eLocation, pMsg->fcidSplitControl);
-  pMsg->flag = bKept ? TRUE : FALSE;
-  if (!bKept) H_MEMORY_vFree(pNew);
+  bool bTakeStartView = false;
+  {
+    L_MUTEX_Hold hold(RES_VIEW_LIST);
+    bool bKept = T_VIEW_bInsertLayer(pNew);
+    if (pMsg->eLocation != SPLIT_FULL_WINDOW)
+      T_VIEW_vSetupSplitControls(pMsg->layer, pMsg->eLocation, pMsg->fcidSplitControl);
+    pMsg->flag = bKept ? TRUE : FALSE;
+    if (bKept && pMsg->layer == s_pendingStartView.load()) {
+      // The saved view's task registered it after the start: show it now,
+      // unless it came too late or cannot be chosen.
+      bTakeStartView = bSelectable(pNew) && tNow() - s_pendingStartSince.load() <= START_VIEW_WAIT_MS;
+      s_pendingStartView = NO_VIEW_PRIORITY;
+    }
+    if (!bKept) H_MEMORY_vFree(pNew);
+  }
+  if (bTakeStartView) H_DATABASE_bUpdateValueS32(FCID("CVEW"), pMsg->layer, P_NORMAL);
 }
 
 // Removes one side (or the full-window entry) of a layer. Caller holds RES_VIEW_LIST.
@@ -288,6 +305,9 @@ void T_VIEW_vHandleNewData(MESSAGE_NEW_DATA* pMsg) {
   T_VIEW_vReviewNewData(id, pMsg->dbValue.u32Val);
   T_VIEW_vNoticeNewData(id, pMsg->dbValue.u32Val);
   if (id == FCID("CVEW")) {
+    // Any other choice than the start view or the composer's stand-in ends the wait.
+    if (pMsg->dbValue.s32Val != s_pendingStartView.load() && pMsg->dbValue.s32Val != s_fallbackView.load())
+      s_pendingStartView = NO_VIEW_PRIORITY;
     s_windowSpec.currentLayer = static_cast<LAYER_ID>(pMsg->dbValue.s32Val);
     s_currentLayer = pMsg->dbValue.s32Val;
     T_VIEW_vRequestExpeditedViewUpdate();
@@ -502,7 +522,21 @@ void T_VIEW_vSetNextBackgroundLayer(void) {
   H_DATABASE_bUpdateValueS32(FCID("CVEW"), next, P_NORMAL);
 }
 
+void T_VIEW_vSetStartView(LAYER_ID layer) {
+  {
+    L_MUTEX_Hold hold(RES_VIEW_LIST);
+    bool bRegistered = false;
+    for (LAYER_ITEM* p = s_playerHeadPointer; p != nullptr && !bRegistered; p = p->next) bRegistered = p->layer == layer;
+    s_pendingStartSince = tNow();
+    s_pendingStartView = bRegistered ? NO_VIEW_PRIORITY : (S32)layer;
+  }
+  H_DATABASE_bUpdateValueS32(FCID("CVEW"), layer, P_NORMAL);
+}
+
+LAYER_ID T_VIEW_layerPendingStartView(void) { return (LAYER_ID)s_pendingStartView.load(); }
+
 void T_VIEW_vSetBackgroundLayer(LAYER_ID layer) {
+  s_pendingStartView = NO_VIEW_PRIORITY;
   H_DATABASE_bUpdateValueS32(FCID("CVEW"), layer, P_NORMAL);
   s_bViewChanged = TRUE;
   s_bViewUpdateCancelled = TRUE;
@@ -604,6 +638,7 @@ void T_VIEW_vHandleMessage(GENERIC_MESSAGE* pMsg) {
       T_VIEW_vHandleRecPlayStartData(reinterpret_cast<const MSG_PING_VIEW_START*>(pMsg));
       break;
     case CMD_ID_SET_VIEW:
+      s_pendingStartView = NO_VIEW_PRIORITY;
       H_DATABASE_bUpdateValueS32(FCID("CVEW"), reinterpret_cast<MSG_SET_VIEW*>(pMsg)->layer, P_NORMAL);
       s_bViewChanged = TRUE;
       s_bViewUpdateCancelled = TRUE;
@@ -620,7 +655,8 @@ void T_VIEW_vComposeFrame(BITMAP* pBitmap) {
   LAYER_ITEM* pBackground = T_VIEW_pLayerLocateBackgroundLayer();
   if (pBackground == nullptr || s_windowSpec.currentLayer == NO_VIEW_PRIORITY) {
     // The choice arrives later as a "CVEW" notice.
-    T_VIEW_vSetNextBackgroundLayer();
+    s_fallbackView = T_VIEW_layerNextSelectableView();
+    H_DATABASE_bUpdateValueS32(FCID("CVEW"), s_fallbackView.load(), P_NORMAL);
     pBackground = T_VIEW_pLayerLocateBackgroundLayer();
   }
   LAYER_ITEM* pOverlays = s_playerHeadPointer;

@@ -50,7 +50,7 @@ void T_VIEWKEY_vHandleRunSystem(void) {
       if (H_DATABASE_bFetchS32(FCID("SVEW"), &s32Saved, nullptr, nullptr)) s32View = s32Saved;
     }
   }
-  if (bWrite) H_DATABASE_bUpdateValueS32(FCID("CVEW"), s32View, P_NORMAL);
+  if (bWrite) T_VIEW_vSetStartView((LAYER_ID)s32View);
   while (!U_KEYBOARD_bRegisterKeys(M_VIEWKEY, KEY_MASK_VIEW | KEY_MASK_EXIT, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY,
                                    REGISTER_EXCLUSIVE)) {
     usleep(1000);
@@ -62,8 +62,10 @@ void T_VIEWKEY_vHandleShutdown(void) {
   S32 s32State = 0;
   if (bReadState(&s32State) &&
       (s32State == STATE_NORMAL_RUN || s32State == STATE_PLAYBACK || s32State == STATE_SIMULATION)) {
+    // A saved view still waiting for its layer (its transducer missing, say)
+    // stays saved: the stand-in shown meanwhile is not the user's choice.
     const LAYER_ID current = T_VIEWKEY_layerFetchCurrentBackgroundLayer();
-    if (current != NO_VIEW_PRIORITY) H_DATABASE_bUpdateValueS32(FCID("SVEW"), current, P_NORMAL);
+    if (current != NO_VIEW_PRIORITY && T_VIEW_layerPendingStartView() == NO_VIEW_PRIORITY) H_DATABASE_bUpdateValueS32(FCID("SVEW"), current, P_NORMAL);
   }
   GUI_vSaveN2KViewsVisibility();
 }

@@ -373,13 +373,6 @@ TEST(SonarViews, ZoomAndDualBeamViewsAndTheSavedView) {
       ASSERT_TRUE(p.Load(base + "/sonar_zoom_restarted.png"));
       if (p.At(398, 300) == divider) break;
     }
-    // Known fault, not yet mended: on a slow start the transducer's views
-    // register after the start view was set, and the saved view is then not
-    // shown. The check is reported as skipped rather than passed.
-    if (!(p.At(398, 300) == divider)) {
-      app.Stop();
-      GTEST_SKIP() << "the saved zoom view did not come back: its view registered after the start view was set";
-    }
     EXPECT_EQ(p.At(398, 300), divider) << "the zoom view came back";
     EXPECT_EQ(app.Stop(), 2) << app.Output();
   }

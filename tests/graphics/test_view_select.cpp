@@ -19,6 +19,7 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
+#include "graphics_test.h"
 #include "pelvar_task_test.h"
 #include "pelvar_test.h"
 #include "view_test.h"
@@ -341,6 +342,49 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"Diagnostic", STATE_DIAGNOSTIC, SONAR_VIEW_PRIORITY, NO_VIEW_PRIORITY},
                       StartCase{"InlineTest", STATE_INLINE_TEST, SONAR_VIEW_PRIORITY, NO_VIEW_PRIORITY}),
     [](const ::testing::TestParamInfo<StartCase>& i) { return std::string(i.param.name); });
+
+// A saved view whose task registers it only after the start (the sonar's
+// views wait for the transducer) is shown when it comes, unless the user
+// chose a view meanwhile; while it is missing the next selectable view
+// stands in, and a shutdown keeps the saved choice.
+class LateSavedView : public ViewSelect, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LateSavedView, IsShownWhenItRegistersUnlessTheUserChoseMeanwhile) {
+  const bool bUserChose = GetParam();
+  constexpr LAYER_ID kLate = (LAYER_ID)47;
+  Views();
+  PublishKeyboard();
+  H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
+  H_DATABASE_bUpdateValueS32(FCID("SVEW"), kLate, P_NORMAL);
+  ToViewKey(CMD_ID_RUN_SYSTEM);
+  H_MEMORY_vDumpMail(L_MBOX_Receive(M_DUMMY));
+  EXPECT_EQ(T_VIEW_layerPendingStartView(), kLate);
+
+  // The frame composer puts the first selectable view in its place.
+  gtest_graphics::TestBitmap screen{800, 600};
+  T_VIEW_vComposeFrame(screen.get());
+  Pump();
+  EXPECT_EQ(Get("CVEW"), CHART_VIEW_PRIORITY);
+  EXPECT_EQ(T_VIEW_layerPendingStartView(), kLate);
+
+  // A shutdown now keeps the saved view.
+  ToViewKey(CMD_ID_SHUTDOWN);
+  EXPECT_EQ(Get("SVEW"), kLate);
+
+  if (bUserChose) Key(KEY_MASK_VIEW);
+  const S32 s32Before = Get("CVEW");
+  Register(kLate, 0);
+  Pump();
+  EXPECT_EQ(Get("CVEW"), bUserChose ? s32Before : kLate);
+  EXPECT_EQ(T_VIEW_layerPendingStartView(), NO_VIEW_PRIORITY);
+  ToViewKey(CMD_ID_SHUTDOWN);
+  EXPECT_EQ(Get("SVEW"), Get("CVEW"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Choice, LateSavedView, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                           return std::string(i.param ? "UserChoseAView" : "NoOtherChoice");
+                         });
 
 TEST_F(ViewSelect, KeyRegistrationIsRetriedUntilTheKeyboardTaskIsUp) {
   Views();
