@@ -475,6 +475,7 @@ BOOLEAN T_N_HISTORY_bHandleMessage(GENERIC_MESSAGE* pMsg) {
 
 void T_N_HISTORY_vMain(void) {
   T_N_HISTORY_vInitialise();
+  T_N_HISTORY_vStartMSSTestUnit();
   for (FOURCHARID id : {FCID("TVUE"), FCID("TPNG"), FCID("TSNR")}) vWaitForTask(id);
   H_PPI_MOTOR_vInitialize();
   for (;;) {

@@ -225,6 +225,7 @@ void T_N_HISTORY_CONF_vRender(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
   }
   if (s_u32SelfClose != 0 && static_cast<S32>(u32Now() - s_u32SelfClose) >= 0) {
     s_u32SelfClose = 0;
+    log_me("t_n_history: the dialog closes itself");
     vSendSelfCloseKey();
   }
 }

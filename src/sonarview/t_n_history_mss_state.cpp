@@ -22,6 +22,7 @@
 #include "sonarview/t_n_history_ranges.h"
 #include "system/h_database.h"
 #include "system/h_ppi_motor.h"
+#include "system/t_startup_texts.h"
 #include "ui/s_speedalarm.h"
 #include "ui/u_keyboard.h"
 #include "ui/u_menu.h"
@@ -52,8 +53,6 @@ const char* const Isolate_Sweep_Area[NUM_LANGUAGES] = UI_TEXT(Isolate_Sweep_Area
 const char* const Home_360[NUM_LANGUAGES] = UI_TEXT(Home_360);
 const char* const Start_360_Ping[NUM_LANGUAGES] = UI_TEXT(Start_360_Ping);
 const char* const Stop_360_Ping[NUM_LANGUAGES] = UI_TEXT(Stop_360_Ping);
-const char* const Startup_Accessories[NUM_LANGUAGES] = UI_TEXT(Startup_Accessories);
-const char* const Resume_Full_Sweep[NUM_LANGUAGES] = UI_TEXT(Resume_Full_Sweep);
 
 constexpr U32 RETRACT_DONE_MS = 7000;
 constexpr U32 DEPLOYMENT_MESSAGE_MS = 5000;
@@ -300,6 +299,7 @@ void vUnitState(FOURCHARID id, U32 v) {
   if (v == 0 && bSimulationOrPos()) return;
   s_bMSSRetracting = FALSE;
   if (v < 2 && bPlayback()) return;
+  log_me("t_n_history: 360 unit state %u", (unsigned)v);
   if (v == 0)
     vNotConnected();
   else if (v == 1)

@@ -24,6 +24,9 @@ BOOLEAN T_N_HISTORY_bHandleMSSTimer(SEMA sema);
 // The times of the retraction watchdog (7000 ms) and of the deployment
 // message (5000 ms); tests shorten them, 0 restores the time.
 void T_N_HISTORY_vSetMSSDelays(U32 u32RetractMs, U32 u32DeploymentMs);
+// The stand-in of the networked unit for trying the display on a PC
+// (PELVAR_MSS_TEST=1, t_n_history_mss_test.cpp); nothing otherwise.
+void T_N_HISTORY_vStartMSSTestUnit(void);
 // Back to the start state: not connected, no entries, no count seen.
 void T_N_HISTORY_vResetMSSState(void);
 
