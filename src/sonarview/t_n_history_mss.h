@@ -159,6 +159,8 @@ void T_N_HISTORY_vResetPPIDisplay(void);
 // ---- Sweep control (history task) -----------------------------------------------------
 
 void T_N_HISTORY_vHandleSweepingStatus(LAYER_ID eView);
+// One of the eight imaging views (side-looking and Plumbscan, alone or split).
+BOOLEAN T_N_HISTORY_bIsImagingView(LAYER_ID eView);
 void T_N_HISTORY_vSetSweepingSetting(SWEEPING_SETTING_STATUS SweepingSetting);
 void T_N_HISTORY_vSetIsolateSweepArea(void);
 void T_N_HISTORY_vCreateIsolateSweepArea(void);

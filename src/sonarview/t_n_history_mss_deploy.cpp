@@ -62,20 +62,6 @@ void vWriteU32(const char (&id)[5], U32 v) { H_DATABASE_bUpdateValueU32(FCID(id)
 void vWriteS32(const char (&id)[5], S32 v) { H_DATABASE_bUpdateValueS32(FCID(id), v, P_NORMAL); }
 void vWriteBoolean(const char (&id)[5], BOOLEAN v) { H_DATABASE_bUpdateValueBoolean(FCID(id), v, P_NORMAL); }
 
-BOOLEAN bIsImagingView(LAYER_ID v) {
-  switch (v) {
-    case SONAR_SIDEVIEW:
-    case CHART_PLUS_SIDESCAN_VIEW_PRIORITY:
-    case SONAR_SIDESCAN_PLUS_2D_PRIORITY:
-    case PLUMBSCAN_PLUS_SIDESCAN_VIEW_PRIORITY:
-    case PLUMBSCAN_PLUS_2D_VIEW_PRIORITY:
-    case PLUMBSCAN_VIEW_PRIORITY:
-    case PLUMBSCAN_PLUS_SIDESCAN_PLUS_2D_VIEW_PRIORITY:
-    case CHART_PLUS_PLUMBSCAN_VIEW_PRIORITY: return TRUE;
-    default: return FALSE;
-  }
-}
-
 }  // namespace
 
 const char* T_N_HISTORY_pcDeployQuestion(BOOLEAN bIn360View) {
@@ -150,7 +136,7 @@ void T_N_HISTORY_vRetractAction(void) {
     vWriteU32("YSPL", FULL_SWEEP);
     vWriteBoolean("YMDR", FALSE);
     vWriteBoolean("YMRR", TRUE);
-    if (bIsImagingView(U_VIEW_eCurrentView())) {
+    if (T_N_HISTORY_bIsImagingView(U_VIEW_eCurrentView())) {
       L_MUTEX_Hold hold(RES_S_INFO);
       vTriggerAllTotalScreenUpdate();
     }

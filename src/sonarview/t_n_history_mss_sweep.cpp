@@ -111,6 +111,8 @@ BOOLEAN bStartAdjusting(BOOLEAN bAllowed) {
 
 }  // namespace
 
+BOOLEAN T_N_HISTORY_bIsImagingView(LAYER_ID eView) { return bIsImagingView(eView); }
+
 S32 T_N_HISTORY_s32SweepSettingItem(SWEEPING_SETTING_STATUS SweepingSetting) {
   if (SweepingSetting == QUICK_SWEEP_IN_ISOLATE_SETTING && s_bQuickSweepLeftEdgeSet)
     return 100005 + 10 * s_s32QuickSweepLeftEdge;
