@@ -18,7 +18,9 @@
 #include "sonarview/t_n_history.h"
 #include "sonarview/t_n_history_conf.h"
 #include "sonarview/t_n_history_conf_queue.h"
+#include "sonarview/s_grayscale.h"
 #include "sonarview/t_n_history_mss.h"
+#include "sonarview/t_n_history_palette.h"
 #include "sonarview/t_n_history_ranges.h"
 #include "system/h_database.h"
 #include "system/h_ppi_motor.h"
@@ -39,10 +41,13 @@ U32 s_u32DeploymentCounter = 0;
 float s_dbfSpeedAlarm = 0.0f, s_fAutoDeploySpeed = 0.0f, s_fCurrentSpeed = 0.0f;
 U32 s_u32TempPPIViewOffset = 1;
 U8 s_u8IsolateSweepSetuped = 0;
+U32 s_u32SweepscanColor = 6;
+BOOLEAN s_bSweepScanAutoSensitivity = FALSE;
 
 // Kept by the sweep control (t_n_history_mss_sweep.cpp).
 extern BOOLEAN s_bResumeFullRegistered;
 extern U32 s_u32NumberOf360Clients;
+extern BOOLEAN s_bSweepingUsedAsSide;
 
 namespace {
 
@@ -373,10 +378,11 @@ void vMaintenanceCount(U32 v) {
 
 // ---- Speeds ------------------------------------------------------------------------------
 
-BOOLEAN bSpeed(FOURCHARID id, float f) {
+// A speed or range of another unit: a number from 0 to below 1000.
+BOOLEAN bUsable(FOURCHARID id, float f) {
   if (std::isfinite(f) && f >= 0.0f && f < 1000.0f) return TRUE;
   char s[5];
-  log_me("t_n_history: 360 item %s speed not usable: ignored", pcId(id, s));
+  log_me("t_n_history: 360 item %s value not usable: ignored", pcId(id, s));
   return FALSE;
 }
 
@@ -487,6 +493,54 @@ void vQuickSweepRange(S32 v) {
     o.s32SweepRange = v;
 }
 
+// ---- The 360 picture's settings ---------------------------------------------------------
+
+// The sensitivity the 360 grey table is built with: the setting, or with
+// the automatic sensitivity (0) the side-looking table's own.
+U8 u8SweepSensitivity(void) {
+  if (s_bSweepScanAutoSensitivity) return S_GRAYSCALE_pu8GetSSSensitivityLE(FCID("SSF4"), 20);
+  return static_cast<U8>(g_sHistorySettings.u32SweepSensitivity);
+}
+
+void vSweepGreyTable(void) {
+  const HISTORY_SETTINGS& h = g_sHistorySettings;
+  S_GRAYSCALE_vRecalulateGrayScaleTable(&SweepscanGrayScaleTable, u8SweepSensitivity(),
+                                        static_cast<U8>(h.u32SweepGamma), static_cast<U8>(h.u32SweepContrast),
+                                        POST_PROCESS_SIDESCAN, 0, 0);
+}
+
+void vNewPicture(void) {
+  vSweepGreyTable();
+  vPictureReset();
+  L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+void vSweepPalette(S32 v) {
+  if (!bInRange(FCID("SMSC"), v, 1, 8)) return;
+  s_u32SweepscanColor = static_cast<U32>(v);
+  T_N_HISTORY_vSetSonarColorTable(s_u32SweepscanColor);
+  vNewPicture();
+}
+
+void vSweepSensitivity(S32 v) {
+  HISTORY_SETTINGS& h = g_sHistorySettings;
+  h.u32SweepSensitivity = static_cast<U32>(s32Clamped(FCID("SMSS"), v, 0, 20));
+  T_N_HISTORY_vSetSonarColorTable(s_u32SweepscanColor);
+  s_bSweepScanAutoSensitivity = h.u32SweepSensitivity == 0 ? TRUE : FALSE;
+  vNewPicture();
+}
+
+void vSweepContrast(S32 v) {
+  HISTORY_SETTINGS& h = g_sHistorySettings;
+  const U32 c = static_cast<U32>(s32Clamped(FCID("SMSN"), v, 0, 20));
+  if (c == h.u32SweepContrast) return;
+  T_N_HISTORY_vSetSonarColorTable(s_u32SweepscanColor);
+  h.u32SweepContrast = c;
+  if (h.u32SweepGamma != 10) H_DATABASE_bUpdateValueU32(FCID("SMSG"), 10, P_NORMAL);
+  h.u32SweepGamma = 10;
+  vNewPicture();
+}
+
 // ---- The current view ----------------------------------------------------------------------
 
 void vCurrentView(U32 v) {
@@ -528,15 +582,15 @@ BOOLEAN T_N_HISTORY_bHandleMSSItem(const MESSAGE_NEW_DATA* p) {
       break;
     case FCID("YBMT"): vMounting(u); break;
     case FCID("ISPD"):
-      if (p->bValid && bSpeed(id, f)) vBoatSpeed(f);
+      if (p->bValid && bUsable(id, f)) vBoatSpeed(f);
       break;
     case FCID("SADS"):
     case FCID("YADS"):
-      if (bSpeed(id, f)) vAutoDeploySpeed(f);
+      if (bUsable(id, f)) vAutoDeploySpeed(f);
       break;
     case FCID("SARM"): s_bMSSAutoRetract = u ? TRUE : FALSE; break;
     case FCID("SSAS"):
-      if (bSpeed(id, f)) vSweepSpeedAlarm(f);
+      if (bUsable(id, f)) vSweepSpeedAlarm(f);
       break;
     case FCID("YMSM"): vMaintenanceCount(u); break;
     case FCID("SMDD"): vStart(SEMA_TIMER_MSS_DEPTH, SETTLE_MS); break;
@@ -579,6 +633,29 @@ BOOLEAN T_N_HISTORY_bHandleMSSItem(const MESSAGE_NEW_DATA* p) {
     case FCID("SNIM"): s_bNavInMSS = u ? TRUE : FALSE; break;
     case FCID("YMSC"): s_u32NumberOf360Clients = u; break;
     case FCID("CVEW"): vCurrentView(u); break;
+    case FCID("SMSC"): vSweepPalette(s); break;
+    case FCID("SMSS"): vSweepSensitivity(s); break;
+    case FCID("SMSN"): vSweepContrast(s); break;
+    case FCID("SMSL"):
+      s_u32SweepScanFilter = static_cast<U32>(s32Clamped(id, s, 0, 3));
+      vNewPicture();
+      break;
+    case FCID("SMTM"):
+      s_bSweepTerrainMode = u ? TRUE : FALSE;
+      vPictureReset();
+      T_N_HISTORY_vRecalculateMSSData();
+      break;
+    case FCID("SSPB"):
+      H_DATABASE_bUpdateEverythingU32(id, 3, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+      vPictureReset();
+      break;
+    case FCID("YASR"):
+      if (!bUsable(id, f)) break;
+      if (s_bSweepingUsedAsSide)
+        H_DATABASE_bUpdateEverythingFloat(FCID("YSSR"), f, P_NORMAL, D_DEPTH, nullptr, DB_TIMEOUT_NEVER);
+      vSetSideBeamRange(TRUE);
+      vPictureReset();
+      break;
     default: return FALSE;
   }
   return TRUE;
@@ -649,6 +726,8 @@ void T_N_HISTORY_vResetMSSState(void) {
   s_u32DeploymentCounter = 0;
   s_dbfSpeedAlarm = s_fAutoDeploySpeed = s_fCurrentSpeed = 0.0f;
   s_bPodIsBowMounted = 0;
+  s_u32SweepscanColor = 6;
+  s_bSweepScanAutoSensitivity = FALSE;
   s_MSSObject.SweepStatus = FULL_SWEEP;
   s_MSSObject.SweepingSetting = SWEEP_SETTING_OFF;
   s_bQuickSweepLeftEdgeSet = FALSE;

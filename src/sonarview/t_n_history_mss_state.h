@@ -43,6 +43,8 @@ extern U32 s_u32DeploymentCounter;
 extern float s_dbfSpeedAlarm, s_fAutoDeploySpeed, s_fCurrentSpeed;
 extern U32 s_u32TempPPIViewOffset;
 extern U8 s_u8IsolateSweepSetuped;
+extern U32 s_u32SweepscanColor;                 // the 360 palette ("SMSC")
+extern BOOLEAN s_bSweepScanAutoSensitivity;    // "SMSS" 0: the side-looking table's sensitivity
 
 // ---- Deploy and retract (t_n_history_mss_deploy.cpp) -------------------------------------
 

@@ -28,7 +28,8 @@
 namespace {
 
 const char* const kUnitItems[] = {"YMSS", "MSSS", "YMSE", "YMRR", "YBT2", "YMSM", "YBMT", "MBMS",
-                                  "ISPD", "SSAS", "YASS", "YQSS", "YQSR", "YISS", "YISR", "YSPL"};
+                                  "ISPD", "SSAS", "YASS", "YQSS", "YQSR", "YISS", "YISR", "YSPL",
+                                  "SMSC", "SMSS", "SMSN", "SMSL"};
 
 FOURCHARID Id(const std::string& s) {
   char t[5] = {s[0], s[1], s[2], s[3], 0};
@@ -101,6 +102,8 @@ class MssState : public SonarViewTest {
     T_N_HISTORY_CONF_vReset(0);
     T_N_HISTORY_vResetPPIStore();
     s_MSSObject.s32SweepStart = s_MSSObject.s32SweepRange = -1;
+    s_bPPIDisplayReset = FALSE;
+    s_u32SweepScanFilter = 0;
     g_sHistorySettings.u32SystemState = STATE_NORMAL_RUN;
     Alarms();
   }
@@ -215,6 +218,19 @@ TEST_F(MssState, ItemsRaiseAlarmsAndMoveTheState) {
          EXPECT_FALSE(s_bQuickSweepLeftEdgeSet);
          EXPECT_EQ(s_s32QuickSweepLeftEdge, -1600);
          EXPECT_EQ(s_MSSObject.SweepingSetting, QUICK_SWEEP_IN_ISOLATE_SETTING);
+       }},
+      {"the 360 picture's palette, sensitivity and sharpening", STATE_NORMAL_RUN,
+       {"SMSC=3", "SMSS=0", "SMSL=9"}, "", false,
+       [] {
+         EXPECT_EQ(s_u32SweepscanColor, 3u);
+         EXPECT_TRUE(s_bSweepScanAutoSensitivity);
+         EXPECT_EQ(s_u32SweepScanFilter, 3u);  // beyond the filters: the strongest
+         EXPECT_TRUE(s_bPPIDisplayReset);
+         Step("SMSC=12");  // no such palette: kept
+         Step("SMSS=7");
+         EXPECT_EQ(s_u32SweepscanColor, 3u);
+         EXPECT_FALSE(s_bSweepScanAutoSensitivity);
+         EXPECT_EQ(g_sHistorySettings.u32SweepSensitivity, 7u);
        }},
       {"a quick sweep start less the heading offset", STATE_NORMAL_RUN, {"YQSS=800"}, "", false,
        [] {
