@@ -22,6 +22,7 @@
 #include "sonarview/t_n_history_mss.h"
 #include "sonarview/t_n_history_palette.h"
 #include "sonarview/t_n_history_ranges.h"
+#include "sonarview/t_n_history_viewmode.h"
 #include "system/h_database.h"
 #include "system/h_ppi_motor.h"
 #include "system/t_startup_texts.h"
@@ -48,6 +49,7 @@ BOOLEAN s_bSweepScanAutoSensitivity = FALSE;
 extern BOOLEAN s_bResumeFullRegistered;
 extern U32 s_u32NumberOf360Clients;
 extern BOOLEAN s_bSweepingUsedAsSide;
+extern BOOLEAN s_bClearFKBuffer;
 
 namespace {
 
@@ -551,6 +553,12 @@ void vCurrentView(U32 v) {
   if (s_bMSSDeployed) {
     T_N_HISTORY_vHandleSweepingStatus(view);
     s_u8IsolateSweepSetuped = 0;
+    // The 360 unit serving as the side-looking sonar starts a fresh side
+    // picture when it was not sweeping to the side.
+    U32 u32Status = 0;
+    if (T_N_HISTORY_bIsSideOrDownView(view) && H_DATABASE_bFetchU32(FCID("YSPL"), &u32Status, nullptr, nullptr) &&
+        s_bSweepingUsedAsSide && u32Status != SIDE_SWEEP)
+      s_bClearFKBuffer = TRUE;
     return;
   }
   T_N_HISTORY_CONF_vReset(0);
