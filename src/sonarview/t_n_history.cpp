@@ -27,6 +27,8 @@
 #include "sonar/s_transducer.h"
 #include "sonarview/s_grayscale.h"
 #include "sonarview/t_n_history_conf.h"
+#include "sonarview/t_n_history_conf_queue.h"
+#include "sonarview/t_n_history_mss_state.h"
 #include "sonarview/t_n_history_viewmode.h"
 #include "sonarview/t_n_history_palette.h"
 #include "sonarview/t_n_history_ranges.h"
@@ -242,6 +244,7 @@ void vHandleNewData(const MESSAGE_NEW_DATA* p) {
   HISTORY_SETTINGS& h = g_sHistorySettings;
   const U32 u = p->dbValue.u32Val;
   const float f = p->dbValue.fVal;
+  T_N_HISTORY_bHandleMSSItem(p);
   switch (p->FourCharId) {
     case FCID("SSS2"): h.u8FullScreenSensitivity200kHz = static_cast<U8>(u > 255 ? 255 : u); break;
     case FCID("SSWF"): h.u8PallorbarLevel = static_cast<U8>(u > 255 ? 255 : u); break;
@@ -399,8 +402,8 @@ void T_N_HISTORY_vHandleSemaphore(SEMA sema) {
       if (bDumpHistory()) vDumpHistory();
       break;
     case SEMA_TIMER_TRANSELECTION: T_N_HISTORY_vApplyTransducerSelection(); break;
-    // The rotating accessory's delays: no rotating sonar is driven yet.
-    default: break;
+    // The rotating accessory's delays.
+    default: T_N_HISTORY_bHandleMSSTimer(sema); break;
   }
 }
 
@@ -456,6 +459,8 @@ BOOLEAN T_N_HISTORY_bHandleMessage(GENERIC_MESSAGE* pMsg) {
     case CMD_ID_RESET_POS: vRegisterDatabaseItems(TRUE); break;
     case CMD_ID_RUN_SYSTEM: vSetupZoomLevelOrBottomRangeMenu(); break;
     case CMD_ID_KEY_CHANGE:
+      // The 360 unit's question or statement takes the keys first.
+      if (T_N_HISTORY_CONF_bHandleKeys(reinterpret_cast<const MSG_KEY_CHANGE*>(pMsg))) break;
       // No sonar view takes keys yet; the automatic range follows them.
       if (!SonarViewInfo.Window[0].bManualDepthRange && !s_bCursorActive) {
         L_MUTEX_Hold hold(RES_S_INFO);
@@ -470,6 +475,7 @@ BOOLEAN T_N_HISTORY_bHandleMessage(GENERIC_MESSAGE* pMsg) {
 
 void T_N_HISTORY_vMain(void) {
   T_N_HISTORY_vInitialise();
+  T_N_HISTORY_vStartMSSTestUnit();
   for (FOURCHARID id : {FCID("TVUE"), FCID("TPNG"), FCID("TSNR")}) vWaitForTask(id);
   H_PPI_MOTOR_vInitialize();
   for (;;) {
@@ -501,10 +507,21 @@ BOOLEAN T_N_HISTORY_bDrawSiZoomWindow(BITMAP*, WINDOW_SPECIFICATION_POINTER, S32
 BOOLEAN T_N_HISTORY_bDrawDiZoomWindow(BITMAP*, WINDOW_SPECIFICATION_POINTER, S32*, S32*) { return FALSE; }
 
 
-// No rotating sonar is driven yet: there is nothing to retract.
-void T_N_HISTORY_vRetractAction(void) {}
-
 // The 360 sweep control starts and stops the task's side-position and
 // start-sweeping delays.
 TIMER_INFO* T_N_HISTORY_pSidePositionLockDelay(void) { return pAllocateTimer(s_pSidePositionLockDelay); }
 TIMER_INFO* T_N_HISTORY_pStartSweepingDelay(void) { return pAllocateTimer(s_pStartSweepingDelay); }
+
+TIMER_INFO* T_N_HISTORY_pMSSTimer(SEMA sema) {
+  switch (sema) {
+    case SEMA_TIMER_SIDE_POSTION_LOCK: return pAllocateTimer(s_pSidePositionLockDelay);
+    case SEMA_TIMER_SWEEP_SPEED_ALARM: return pAllocateTimer(s_pSweepSpeedAlarmDelay);
+    case SEMA_TIMER_MSS_DEPTH: return pAllocateTimer(pMSSDepthDelayTimer);
+    case SEMA_TIMER_MSS_VIEW_OFFSET: return pAllocateTimer(pMSSViewOffsetDelayTimer);
+    case SEMA_TIMER_MSS_YASR_DELAY: return pAllocateTimer(pMSSDelayYASRUpdateTimer);
+    case SEMA_TIMER_START_SWEEPING: return pAllocateTimer(s_pStartSweepingDelay);
+    case SEMA_TIMER_RETRACT_WAIT: return pAllocateTimer(s_pMSSRetractDoneTimer);
+    case SEMA_TIMER_DEPLOYMENT_MSG: return pAllocateTimer(s_pDeploymentMessageTimer);
+    default: return nullptr;
+  }
+}

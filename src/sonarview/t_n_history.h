@@ -79,7 +79,10 @@ void T_N_HISTORY_vReVerifyAndUpdateActiveSonarWindowSettings(LAYER_ID eView, SPL
 struct TIMER_INFO;
 TIMER_INFO* T_N_HISTORY_pSidePositionLockDelay(void);
 TIMER_INFO* T_N_HISTORY_pStartSweepingDelay(void);
+// The task's timer bound to that semaphore of the 360 unit's delays (254 to
+// 256, 265 to 267, 269, 270); null for any other semaphore.
+TIMER_INFO* T_N_HISTORY_pMSSTimer(SEMA sema);
 
 // Starts retracting the rotating imaging sonar (the yes answer of its speed
-// alarm).
+// alarm; t_n_history_mss_deploy.cpp).
 void T_N_HISTORY_vRetractAction(void);

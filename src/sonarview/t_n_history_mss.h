@@ -11,6 +11,7 @@
 // may show a row being rewritten.
 #pragma once
 
+#include "common/datadict.h"
 #include "graphics/g_bitmap.h"
 #include "graphics/g_icon.h"
 #include "graphics/u_view.h"
@@ -158,12 +159,17 @@ void T_N_HISTORY_vResetPPIDisplay(void);
 // ---- Sweep control (history task) -----------------------------------------------------
 
 void T_N_HISTORY_vHandleSweepingStatus(LAYER_ID eView);
+// One of the eight imaging views (side-looking and Plumbscan, alone or split).
+BOOLEAN T_N_HISTORY_bIsImagingView(LAYER_ID eView);
 void T_N_HISTORY_vSetSweepingSetting(SWEEPING_SETTING_STATUS SweepingSetting);
 void T_N_HISTORY_vSetIsolateSweepArea(void);
 void T_N_HISTORY_vCreateIsolateSweepArea(void);
 void T_N_HISTORY_vClearIsolateSweepArea(void);
 void T_N_HISTORY_vResumeFullSweep(void);
 void T_N_HISTORY_vSetHeadingOffsetStartArea(void);
+// The title of the "Resume Full Sweep" entries (menu entries are found by
+// their title's table).
+extern const char* const Resume_Full_Sweep[NUM_LANGUAGES];
 void T_N_HISTORY_vFindHome(void);
 void T_N_HISTORY_vSetSweepSpeed(void);
 void T_N_HISTORY_vCreateFkSweepDialog(void);

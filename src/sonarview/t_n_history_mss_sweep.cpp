@@ -31,9 +31,9 @@ BOOLEAN s_bClearFKBuffer = FALSE;
 U32 s_u32NumberOf360Clients = 1;
 BOOLEAN s_bResumeFullRegistered = FALSE;
 
-namespace {
-
 const char* const Resume_Full_Sweep[NUM_LANGUAGES] = UI_TEXT(Resume_Full_Sweep);
+
+namespace {
 
 constexpr TICKS SWEEP_DELAY_MS = 2000;
 constexpr U32 SIDE_TRANSDUCER_360 = 16;
@@ -110,6 +110,8 @@ BOOLEAN bStartAdjusting(BOOLEAN bAllowed) {
 }
 
 }  // namespace
+
+BOOLEAN T_N_HISTORY_bIsImagingView(LAYER_ID eView) { return bIsImagingView(eView); }
 
 S32 T_N_HISTORY_s32SweepSettingItem(SWEEPING_SETTING_STATUS SweepingSetting) {
   if (SweepingSetting == QUICK_SWEEP_IN_ISOLATE_SETTING && s_bQuickSweepLeftEdgeSet)

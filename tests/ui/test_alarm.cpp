@@ -17,6 +17,8 @@
 #include "graphics/g_pixel.h"
 #include "graphics/g_string.h"
 #include "kernel/l_clock.h"
+#include "sonarview/t_n_history_conf_queue.h"
+#include "sonarview/t_n_history_mss.h"
 #include "ui/s_speedalarm.h"
 #include "ui/t_alarm_texts.h"
 
@@ -200,7 +202,9 @@ TEST_F(Alarm, KeysAcknowledgeAndAnswer) {
   EXPECT_FALSE(T_ALARM_bIsListed(NAV_ARRIVAL_ALARM));
 
   // The speed alarm from its source: MENU is refused, east retracts and
-  // keeps it quiet for 10 s, west cancels.
+  // keeps it quiet for 10 s, west cancels. The alarm is raised while the 360
+  // unit is deployed, so its retraction is accepted.
+  s_bMSSDeployed = TRUE;
   S_SPEEDALARM_vCompareNewSpeedAgainstAlarmSetPoint(SPEED_SOURCE_LOCAL_SPEED, 6.0f, 5.0f);
   Pump();
   ASSERT_EQ(T_ALARM_eDisplayedAlarm(), SPEED_ALARM);
@@ -210,6 +214,8 @@ TEST_F(Alarm, KeysAcknowledgeAndAnswer) {
   EXPECT_EQ(pelvar_test_clicks(), "G");
   EXPECT_EQ(T_ALARM_u32ActiveAlarms(), 0u);
   EXPECT_EQ(S_SPEEDALARM_eState(SPEED_SOURCE_LOCAL_SPEED), SPEED_ALARM_CLEARED);
+  s_bMSSDeployed = FALSE;
+  T_N_HISTORY_CONF_vReset(0);
   S_SPEEDALARM_vCompareNewSpeedAgainstAlarmSetPoint(SPEED_SOURCE_LOCAL_SPEED, 6.0f, 5.0f);
   EXPECT_EQ(Pump(), "");  // quiet after the retract
   g_now += 10001;
