@@ -2,13 +2,9 @@
 // ping task's part of taking it from one.
 #include "sonar/t_n_sonar_server.h"
 
-#include <net/if.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <string.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,7 +19,7 @@
 #include "kernel/l_mutex.h"
 #include "kernel/l_task.h"
 #include "network/t_ethernet.h"
-#include "platform/dd_netif.h"
+#include "network/t_slp_client.h"
 #include "sonar/s_transducer.h"
 #include "sonar/t_n_ping.h"
 #include "sonar/t_net_ping_receive.h"
@@ -198,22 +194,6 @@ void vApply(FOURCHARID twin, U32 value) {
   T_N_PING_vReactToNewData(twin, value);
 }
 
-U32 u32Netmask(void) {
-  const int s = socket(AF_INET, SOCK_DGRAM, 0);
-  if (s < 0) return 0xFFFFFFFFu;
-  U32 mask = 0xFFFFFFFFu;
-  for (const char* name : {DD_NETIF_pcName(), DD_NETIF_pcAlias()}) {
-    ifreq r = {};
-    strncpy(r.ifr_name, name, IFNAMSIZ - 1);
-    if (ioctl(s, SIOCGIFNETMASK, &r) == 0) {
-      mask = reinterpret_cast<sockaddr_in*>(&r.ifr_netmask)->sin_addr.s_addr;
-      break;
-    }
-  }
-  close(s);
-  return mask;
-}
-
 U32 u32ServerOf(U32 u32Source) {
   GMSG_ADDRESS a = {};
   U_PING_vGetServerAddress(&a, static_cast<U16>(u32Source));
@@ -271,7 +251,7 @@ BOOLEAN T_N_PING_bRequestAcceptable(const sonarRequestDataType* pRequest, U32 u3
     log_me("t_n_ping: malformed sonar request from %u.%u.%u.%u ignored", ip[0], ip[1], ip[2], ip[3]);
     return FALSE;
   }
-  if (u32Peer == 0 || u32Local == 0 || (u32Peer & u32Netmask) != (u32Local & u32Netmask)) {
+  if (!T_ETHERNET_bSameSubnet(u32Peer, u32Local, u32Netmask)) {
     log_me("t_n_ping: sonar request from %u.%u.%u.%u, not on the local subnet: ignored", ip[0], ip[1], ip[2],
            ip[3]);
     return FALSE;
@@ -363,9 +343,9 @@ BOOLEAN T_N_PING_bHandleNewDataRequest(MBOX Mailbox, GMSG_INFO* pMsgInfo, void* 
   (void)pvParam2;
   const auto* body = pMsgInfo ? static_cast<const sonarRequestDataType*>(pMsgInfo->pStructMsg) : nullptr;
   if (!body) return TRUE;
-  U32 local = 0;
-  T_ETHERNET_bGetLocalAddress(&local);
-  if (!T_N_PING_bRequestAcceptable(body, pMsgInfo->u32PeerAddress, local, u32Netmask())) return TRUE;
+  U32 local = 0, mask = 0xFFFFFFFFu;
+  T_ETHERNET_bGetSubnet(&local, &mask);
+  if (!T_N_PING_bRequestAcceptable(body, pMsgInfo->u32PeerAddress, local, mask)) return TRUE;
   if (body->registerFlag)
     T_N_PING_vRegisterClient(pMsgInfo->u32PeerAddress, body->u32SonarSource, body->pingArrayLimit);
   else
@@ -596,6 +576,13 @@ BOOLEAN T_N_PING_bHandlePeerDisconnect(U32 u32Address, BOOLEAN bCauseServerMonit
     if (state != NETWORK_CLIENT_STATE_CONNECTED && state != NETWORK_CLIENT_STATE_REGISTER) continue;
     log_me("t_n_ping: server %08X of source %u lost (%s)", u32Address, n,
            bCauseServerMonitorTimeout ? "CONNECTION_LOST_TIMEOUT" : "CONNECTION_LOST_DISCONNECT");
+    const GMSG_ADDRESS server = sPeer(u32Address);
+    T_SLP_CLIENT_vReportLost(DIA_SONAR_2D_SOURCE_LOST + n, &server,
+                             bCauseServerMonitorTimeout ? CONNECTION_LOST_TIMEOUT : CONNECTION_LOST_DISCONNECT);
+    if (n == SONAR_SOURCE_360) {
+      log_me("[%d]: t_n_ping - lost 360 connection, remove sweeping sonar menu", __LINE__);
+      H_DATABASE_bUpdateValueU32(FCID("IMSS"), 0, P_NORMAL);
+    }
     U_SERVER_MONITOR_vSetActive(U_PING_s32GetServerMonitorHandle(static_cast<U16>(n)), FALSE);
     T_N_PING_vSetNetworkSource(n, FALSE);
     L_MUTEX_Hold hold(RES_SONAR_SHARE);
@@ -707,6 +694,7 @@ void T_N_PING_vSetConnected(U32 u32Source) {
     U_SERVER_MONITOR_vSetActive(monitor, TRUE);
   }
   const GMSG_ADDRESS peer = sPeer(server);
+  T_SLP_CLIENT_vReportConnect(static_cast<SERVICE_SEL>(u32Source), &peer);
   if (!s_pfnSend) U_ALARM_bAddPeer(&peer);
   T_N_PING_vSetNetworkSource(u32Source, TRUE);
   const U8* ip = reinterpret_cast<const U8*>(&server);

@@ -182,17 +182,21 @@ BOOLEAN T_NET_PING_RECEIVE_bRegisterForNetworkData(U32 u32ServerIP, U32 u32Serve
   if (source == NO_SOURCE) return FALSE;
   const U32 stored = u32StoredServer(source);
   if (stored) T_NET_PING_RECEIVE_vUnregisterForNetworkData(stored, u32ServerPort, u32UserData);
-  if (!T_N_PING_bSendSonarRequest(u32ServerIP, u32ServerPort, TRUE, source)) {
-    log_me("T_NET_PING_RECEIVE_bRegisterForNetworkData: U_GMSG_bSendMsgNoReply failed! from %08X", u32ServerIP);
-    return FALSE;
-  }
   GMSG_ADDRESS server = {};
   server.MsgAddressType = GMSG_ADDRESS_SOCKET;
   server.u.Socket.u32Address = u32ServerIP;
   server.u.Socket.u32Port = u32ServerPort;
-  L_MUTEX_Hold hold(RES_SONAR_SHARE);
-  U_PING_vSetServerAddress(server, static_cast<U16>(source));
-  U_PING_vSetNetworkClientState(NETWORK_CLIENT_STATE_REGISTER, static_cast<U16>(source));
+  if (!T_N_PING_bSendSonarRequest(u32ServerIP, u32ServerPort, TRUE, source)) {
+    T_SLP_CLIENT_vReportLost(DIA_SONAR_2D_SOURCE_LOST + source, &server, CONNECTION_LOST_REG_FAILED);
+    log_me("T_NET_PING_RECEIVE_bRegisterForNetworkData: U_GMSG_bSendMsgNoReply failed! from %08X", u32ServerIP);
+    return FALSE;
+  }
+  {
+    L_MUTEX_Hold hold(RES_SONAR_SHARE);
+    U_PING_vSetServerAddress(server, static_cast<U16>(source));
+    U_PING_vSetNetworkClientState(NETWORK_CLIENT_STATE_REGISTER, static_cast<U16>(source));
+  }
+  T_SLP_CLIENT_vReportSuccess(static_cast<SERVICE_SEL>(source), &server);
   return TRUE;
 }
 

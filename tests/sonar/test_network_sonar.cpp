@@ -13,6 +13,7 @@
 #include "network/t_sudp_out.h"
 #include "ping_task_test.h"
 #include "sonar/t_n_ping.h"
+#include "network/t_slp_client.h"
 #include "sonar/t_n_sonar_server.h"
 #include "sonar/t_net_ping_receive.h"
 #include "sonar/u_ping.h"
@@ -235,7 +236,17 @@ class NetworkSonar : public PingTaskTest {
   void TearDown() override {
     T_N_PING_vDropAllClients();
     T_N_PING_vSetSenders(nullptr, nullptr);
+    TakeReports();
     PingTaskTest::TearDown();
+  }
+  // The source selection's mailbox (55) served: the state its row 0..3
+  // (the source) is left in.
+  static SOURCE_ROW_STATE TakeReports(U32 u32Row = 0, U32* pu32Server = nullptr) {
+    pelvar_test_drain(M_SLPCLIENT, [](GENERIC_MESSAGE* g) {
+      EXPECT_TRUE(T_SLP_CLIENT_bHandleReport(g)) << g->Cmd;
+      return std::string();
+    });
+    return T_SLP_CLIENT_eRowState(u32Row, pu32Server);
   }
   static FOURCHARID FCID_of(const char* s) {
     const char code[5] = {s[0], s[1], s[2], s[3], 0};
@@ -420,6 +431,7 @@ TEST_F(NetworkSonar, ServerSilentForSixtySecondsIsLost) {
   ping_test_pump();
   EXPECT_EQ(U_PING_eGetNetworkClientState(SONAR_SOURCE_2D), NETWORK_CLIENT_STATE_DISCONNECTED);
   EXPECT_EQ(Item("ENPM") & 1u, 0u);
+  EXPECT_EQ(TakeReports(SONAR_SOURCE_2D), SOURCE_ROW_DISCONNECTED) << "the selection heard of the time-out";
   U_SERVER_MONITOR_vSetClock(nullptr);
 }
 
@@ -438,10 +450,29 @@ TEST_F(NetworkSonar, ServiceFoundRegistersAndServiceLostUnregisters) {
   EXPECT_EQ(g_sent[0].address, server);
   EXPECT_EQ(U_PING_eGetNetworkClientState(SONAR_SOURCE_2D), NETWORK_CLIENT_STATE_REGISTER);
   EXPECT_EQ(Item("ELPM") & 1u, 0u);
+  U32 reported = 0;
+  EXPECT_EQ(TakeReports(SONAR_SOURCE_2D, &reported), SOURCE_ROW_REGISTER);
+  EXPECT_EQ(reported, server);
   controlChangeType sync = {FCID("SSNF"), 4, 1};
   T_N_PING_vControlChangeFrom(server, &sync);
   ping_test_pump();
   EXPECT_EQ(Item("ENPM") & 1u, 1u);
+  EXPECT_EQ(TakeReports(SONAR_SOURCE_2D), SOURCE_ROW_CONNECTED);
+  // The server's connection breaks: reported lost, to be tried again.
+  T_N_PING_bHandlePeerDisconnect(server, FALSE);
+  ping_test_pump();
+  EXPECT_EQ(TakeReports(SONAR_SOURCE_2D), SOURCE_ROW_TIMEOUT);
+  // A register request that cannot be sent is reported as failed.
+  g_bSendsFail = TRUE;
+  m.userData = FCID("S360");
+  EXPECT_FALSE(T_NET_PING_RECEIVE_bHandleServerConnection(&m));
+  EXPECT_EQ(TakeReports(SONAR_SOURCE_360), SOURCE_ROW_TIMEOUT);
+  g_bSendsFail = FALSE;
+  m.userData = FCID("SN2D");
+  ASSERT_TRUE(T_NET_PING_RECEIVE_bHandleServerConnection(&m));
+  T_N_PING_vControlChangeFrom(server, &sync);
+  ping_test_pump();
+  TakeReports();
 
   m.bRegister = FALSE;
   ASSERT_TRUE(T_NET_PING_RECEIVE_bHandleServerConnection(&m));
