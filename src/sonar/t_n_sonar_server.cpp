@@ -547,15 +547,23 @@ BOOLEAN T_N_PING_bHandleTransducerChange(MBOX Mailbox, GMSG_INFO* pMsgInfo, void
   (void)pvParam2;
   const auto* body = pMsgInfo ? static_cast<const sonarTransducerChangeType*>(pMsgInfo->pStructMsg) : nullptr;
   if (!body) return TRUE;
-  static const FOURCHARID aItem[NUM_SONAR_SOURCES] = {FCID("YST1"), FCID("YST2"), FCID("YST3"), FCID("YST4")};
   const U32 network = T_N_PING_u32NetworkPingMask();
   for (U32 n = 0; n < NUM_SONAR_SOURCES; n++) {
     if (!(network & (1u << n)) || u32ServerOf(n) != pMsgInfo->u32PeerAddress) continue;
     if (U_PING_eGetNetworkClientState(static_cast<U16>(n)) == NETWORK_CLIENT_STATE_REGISTER)
       T_N_PING_vSetConnected(n);
-    if (body->u32TransducerId <= 255) H_DATABASE_bUpdateValueU32(aItem[n], body->u32TransducerId, P_NORMAL);
+    if (body->u32TransducerId <= 255) T_N_PING_vSetServerTransducer(n, body->u32TransducerId);
   }
   return TRUE;
+}
+
+void T_N_PING_vSetServerTransducer(U32 u32Source, U32 u32Transducer) {
+  static const FOURCHARID aItem[NUM_SONAR_SOURCES] = {FCID("YST1"), FCID("YST2"), FCID("YST3"), FCID("YST4")};
+  if (u32Source >= NUM_SONAR_SOURCES || u32Transducer > 255) return;
+  U32 now = 0;
+  BOOLEAN bValid = FALSE;
+  if (H_DATABASE_bFetchU32(aItem[u32Source], &now, &bValid, nullptr) && bValid && now == u32Transducer) return;
+  H_DATABASE_bUpdateValueU32(aItem[u32Source], u32Transducer, P_NORMAL);
 }
 
 BOOLEAN T_N_PING_bHandleNiceMessageAboutSomethingInThePast(MBOX Mailbox, GMSG_INFO* pMsgInfo, void* pvParam1,

@@ -19,6 +19,7 @@
 #include "kernel/l_mbox.h"
 #include "kernel/l_mutex.h"
 #include "network/t_ethernet.h"
+#include "sonar/s_transducer.h"
 #include "sonar/t_n_ping.h"
 #include "sonar/t_n_sonar_server.h"
 #include "sonar/u_le.h"
@@ -257,6 +258,10 @@ BOOLEAN T_NET_PING_RECEIVE_bTakeMulticastPing(const U8* pau8Image, U32 u32Length
     U_PING_vReturnDescriptor(p);
     return FALSE;
   }
+  // This unit has no service directory to ask for the server's transducer:
+  // its pings name it, and the source's views follow it.
+  if (p->u8Transducer >= 1 && p->u8Transducer < NUM_TRANSDUCERS)
+    T_N_PING_vSetServerTransducer(source, p->u8Transducer);
   static std::atomic<U32> s_u32Taken{0};
   if (s_u32Taken.fetch_add(1) % 100 == 0)
     log_me("t_net_ping_receive: network ping of source %u beam %u, %u samples", source, p->Beam,

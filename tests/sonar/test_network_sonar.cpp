@@ -300,6 +300,21 @@ TEST_F(NetworkSonar, RegistrationListsTheClientAndSynchronisesItsControls) {
   EXPECT_EQ(Item("ECPM"), 2u);
 }
 
+TEST_F(NetworkSonar, ClientsKeptThroughAFactoryResetOnTheNetwork) {
+  // The unit's interface (loopback here) has its address: its clients,
+  // which cannot learn of a reset, are served on.
+  const U32 c = Ip("10.9.0.2");
+  T_N_PING_vRegisterClient(c, SONAR_SOURCE_2D, 55000);
+  ping_test_pump();
+  auto* m = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE)));
+  memset(static_cast<void*>(m), 0, sizeof *m);
+  m->Cmd = CMD_ID_RESET_POS;
+  ASSERT_EQ(L_MBOX_Send(M_PING, m, 3, 0), 0);
+  ping_test_pump();
+  EXPECT_TRUE(T_N_PING_bIsClientOf(c, SONAR_SOURCE_2D));
+  EXPECT_EQ(Item("ECPM") & 1u, 1u);
+}
+
 TEST_F(NetworkSonar, ClientChangeAppliedHereAndPassedToTheOthersNotBack) {
   const U32 c1 = Ip("10.9.0.2"), c2 = Ip("10.9.0.3"), stranger = Ip("10.9.0.9");
   Write("ELPM", 1);  // this unit shows its own 2D
