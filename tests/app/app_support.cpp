@@ -28,9 +28,12 @@ constexpr size_t SCREEN_BYTES = (size_t)W * H * 2;
 
 void AppSleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-AppProcess::AppProcess(const std::string& b, const std::string& args) : base(b), board(b + "/board") {
-  const std::string command = "cd '" + base + "' && PELVAR_HEADLESS=1 PELVAR_CWD='" + base + "' PELVAR_BOARD='" +
-                              board + "' exec " PELVAR_PROGRAM " " + args + " >>'" + base + "/out.log' 2>&1";
+AppProcess::AppProcess(const std::string& b, const std::string& args, const std::string& netns)
+    : base(b), board(b + "/board") {
+  const std::string prefix = netns.empty() ? "" : "ip netns exec " + netns + " ";
+  const std::string command = "cd '" + base + "' && exec " + prefix + "env PELVAR_HEADLESS=1 PELVAR_CWD='" + base +
+                              "' PELVAR_BOARD='" + board + "' " PELVAR_PROGRAM " " + args + " >>'" + base +
+                              "/out.log' 2>&1";
   m_pid = fork();
   if (m_pid == 0) {
     execl("/bin/sh", "sh", "-c", command.c_str(), (char*)nullptr);

@@ -30,8 +30,9 @@ enum AppKeyCode : int {
 class AppProcess {
  public:
   // Starts the program in base (PELVAR_CWD base, board base/board) with
-  // these arguments; its output goes to base/out.log.
-  AppProcess(const std::string& base, const std::string& args);
+  // these arguments, inside the network namespace when one is named; its
+  // output goes to base/out.log.
+  AppProcess(const std::string& base, const std::string& args, const std::string& netns = "");
   ~AppProcess();
   // Opens the keypad FIFO once the program reads it; false when it never does.
   bool OpenKeypad(int ms = 10000);
