@@ -200,27 +200,55 @@ U32 u32ServerOf(U32 u32Source) {
   return a.u.Socket.u32Address;
 }
 
-// A stand-in for the choice of a 2D source unit on the network source
-// page: PELVAR_SONAR_SERVER="a.b.c.d" takes 2D sonar from the unit at that
-// address, asking again every 3 seconds until it has answered.
+// Stand-ins for the choice of a source unit on the network source page:
+// PELVAR_SONAR_SERVER="a.b.c.d" takes 2D sonar, PELVAR_SONAR_360_SERVER
+// the rotating sonar from the unit at that address, asking again every 3
+// seconds until it has answered.
 void vTestServer(void) {
-  static U32 s_u32LastTry = 0;
-  static BOOLEAN s_bTried = FALSE;
-  const char* server = getenv("PELVAR_SONAR_SERVER");
-  in_addr a = {};
-  if (!s_bNetworkSetUp || !server || !inet_aton(server, &a)) return;
-  if (U_PING_eGetNetworkClientState(SONAR_SOURCE_2D) == NETWORK_CLIENT_STATE_CONNECTED) return;
-  const U32 now = H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
-  if (s_bTried && now - s_u32LastTry < 3000) return;
-  s_bTried = TRUE;
-  s_u32LastTry = now;
-  log_me("sonar test: taking 2D sonar from %s", server);
-  NETWORK_REGISTER_4DATA_MESSAGE m = {};
-  m.bRegister = TRUE;
-  m.ip = a.s_addr;
-  m.port = T_N_PING_u16PeerPort();
-  m.userData = FCID("SN2D");
-  T_NET_PING_RECEIVE_bHandleServerConnection(&m);
+  static const struct {
+    const char* pcVariable;
+    U32 u32Source;
+    FOURCHARID fcidSelection;
+  } aChoice[] = {{"PELVAR_SONAR_SERVER", SONAR_SOURCE_2D, FCID("SN2D")},
+                 {"PELVAR_SONAR_360_SERVER", SONAR_SOURCE_360, FCID("S360")}};
+  static U32 s_au32LastTry[2] = {};
+  static BOOLEAN s_abTried[2] = {};
+  if (!s_bNetworkSetUp) return;
+  for (U32 i = 0; i < 2; i++) {
+    const char* server = getenv(aChoice[i].pcVariable);
+    in_addr a = {};
+    if (!server || !inet_aton(server, &a)) continue;
+    const U16 source = static_cast<U16>(aChoice[i].u32Source);
+    if (U_PING_eGetNetworkClientState(source) == NETWORK_CLIENT_STATE_CONNECTED) continue;
+    const U32 now = H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
+    if (s_abTried[i] && now - s_au32LastTry[i] < 3000) continue;
+    s_abTried[i] = TRUE;
+    s_au32LastTry[i] = now;
+    log_me("sonar test: taking %s sonar from %s", source == SONAR_SOURCE_2D ? "2D" : "360", server);
+    NETWORK_REGISTER_4DATA_MESSAGE m = {};
+    m.bRegister = TRUE;
+    m.ip = a.s_addr;
+    m.port = T_N_PING_u16PeerPort();
+    m.userData = aChoice[i].fcidSelection;
+    T_NET_PING_RECEIVE_bHandleServerConnection(&m);
+  }
+}
+
+// A stand-in for a menu change on a connected source:
+// PELVAR_SONAR_TEST_CONTROL="YSNF=37" writes that control once, when the
+// first source it belongs to connects.
+void vTestControl(U32 u32Source) {
+  static BOOLEAN s_bDone = FALSE;
+  const char* control = getenv("PELVAR_SONAR_TEST_CONTROL");
+  if (s_bDone || !control || strlen(control) <= 5 || control[4] != '=') return;
+  const char code[5] = {control[0], control[1], control[2], control[3], 0};
+  FOURCHARID row = 0, setting = 0;
+  U32 sources = 0;
+  if (nFindRow(FCID(code), &row, &setting, &sources) < 0 || !(sources & (1u << u32Source))) return;
+  s_bDone = TRUE;
+  const U32 value = static_cast<U32>(strtoul(control + 5, nullptr, 10));
+  log_me("sonar test: %s set to %u", code, value);
+  H_DATABASE_bUpdateValueU32(FCID(code), value, P_NORMAL);
 }
 
 }  // namespace
@@ -450,7 +478,10 @@ void T_N_PING_vControlChangeFrom(U32 u32Peer, const controlChangeType* pChange) 
     if (!(sources & (1u << n)) || u32ServerOf(static_cast<U32>(n)) != u32Peer) continue;
     if (U_PING_eGetNetworkClientState(static_cast<U16>(n)) == NETWORK_CLIENT_STATE_REGISTER)
       T_N_PING_vSetConnected(static_cast<U32>(n));
-    if (U_PING_eGetNetworkClientState(static_cast<U16>(n)) == NETWORK_CLIENT_STATE_CONNECTED) bFromServer = TRUE;
+    if (U_PING_eGetNetworkClientState(static_cast<U16>(n)) == NETWORK_CLIENT_STATE_CONNECTED) {
+      bFromServer = TRUE;
+      T_N_PING_vServerHeard(static_cast<U32>(n));  // a heartbeat, or any change, keeps the server
+    }
   }
   if (!bFromServer) {
     // A client may change only the controls of a source it registered for.
@@ -707,17 +738,9 @@ void T_N_PING_vSetConnected(U32 u32Source) {
   T_N_PING_vSetNetworkSource(u32Source, TRUE);
   const U8* ip = reinterpret_cast<const U8*>(&server);
   log_me("t_n_ping: source %u connected to server %u.%u.%u.%u", u32Source, ip[0], ip[1], ip[2], ip[3]);
-  // A stand-in for a menu change on the connected 2D source:
-  // PELVAR_SONAR_TEST_CONTROL="YSNF=37" writes that control once.
-  static BOOLEAN s_bTestControlDone = FALSE;
-  const char* control = getenv("PELVAR_SONAR_TEST_CONTROL");
-  if (u32Source == SONAR_SOURCE_2D && control && strlen(control) > 5 && control[4] == '=' && !s_bTestControlDone) {
-    s_bTestControlDone = TRUE;
-    const char code[5] = {control[0], control[1], control[2], control[3], 0};
-    const U32 value = static_cast<U32>(strtoul(control + 5, nullptr, 10));
-    log_me("sonar test: %s set to %u", code, value);
-    H_DATABASE_bUpdateValueU32(FCID(code), value, P_NORMAL);
-  }
+  // The rotating unit is transducer 16 of its source.
+  if (u32Source == SONAR_SOURCE_360) T_N_PING_vSetServerTransducer(u32Source, 16);
+  vTestControl(u32Source);
 }
 
 void T_N_PING_vServerHeard(U32 u32Source) {

@@ -11,6 +11,7 @@
 #include <netinet/in.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 
@@ -209,6 +210,57 @@ TEST(SonarUnits, AThirdUnitOnTheNetworkIsIgnored) {
   EXPECT_EQ(b.Log().find("= 77 from"), std::string::npos) << b.Log();
   EXPECT_EQ(a.Log().find("= 78 from"), std::string::npos) << a.Log();
   // b kept its server.
+  EXPECT_EQ(b.Log().find("sonar source lost"), std::string::npos) << b.Log();
+}
+
+
+// The stand-in rotating 360 unit (tools/sonar360) run in the background,
+// its output in a file; ended at the end of the test.
+class StandIn360 {
+ public:
+  explicit StandIn360(const std::string& args) {
+    m_log = "/tmp/pelvar-sonar360-" + std::to_string(getpid()) + ".log";
+    const std::string command = "exec " PELVAR_SONAR360 " " + args + " >'" + m_log + "' 2>&1";
+    m_pid = fork();
+    if (m_pid == 0) {
+      execl("/bin/sh", "sh", "-c", command.c_str(), (char*)nullptr);
+      _exit(127);
+    }
+  }
+  ~StandIn360() {
+    if (m_pid > 0) {
+      kill(m_pid, SIGTERM);
+      waitpid(m_pid, nullptr, 0);
+    }
+    std::remove(m_log.c_str());
+  }
+  std::string Log() const { return pelvar_test_read(m_log); }
+  bool WaitFor(const std::string& text, int ms) const {
+    for (int i = 0; i < ms / 50; ++i) {
+      if (Log().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+ private:
+  std::string m_log;
+  pid_t m_pid = -1;
+};
+
+TEST(SonarUnits, TakesTheRotatingSonarOfAStandInUnitDeployedFromHere) {
+  const std::string portOfUnit = std::to_string(FreePort(SOCK_STREAM)), portOf360 = std::to_string(FreePort(SOCK_STREAM));
+  StandIn360 pod("--address 127.0.0.1 --port " + portOf360 + " --deploy-ms 1000 --seconds 120");
+  ASSERT_TRUE(pod.WaitFor("sonar360: serving the rotating sonar at 127.0.0.1", 5000)) << pod.Log();
+  Unit b("PELVAR_SONAR_PORT=" + portOfUnit + " PELVAR_SONAR_PEER_PORT=" + portOf360 +
+         " PELVAR_SONAR_360_SERVER=127.0.0.1 PELVAR_SONAR_TEST_CONTROL=YMDR=1");
+  ASSERT_TRUE(b.WaitFor("t_n_ping: source 3 connected to server 127.0.0.1")) << b.Log() << "\n---- 360:\n" << pod.Log();
+  EXPECT_TRUE(pod.WaitFor("sonar360: client 127.0.0.1 registered", 1000)) << pod.Log();
+  // The deploy request reaches the unit, which answers deployed after its
+  // delay; then its pings are taken.
+  EXPECT_TRUE(pod.WaitFor("sonar360: deployed", 10000)) << pod.Log() << "\n---- b:\n" << b.Log();
+  EXPECT_TRUE(b.WaitFor("t_net_ping_receive: network ping of source 3 beam", 15000)) << b.Log() << "\n---- 360:\n"
+                                                                                        << pod.Log();
   EXPECT_EQ(b.Log().find("sonar source lost"), std::string::npos) << b.Log();
 }
 
