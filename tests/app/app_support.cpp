@@ -1,5 +1,7 @@
 #include "app_support.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <png.h>
 #include <signal.h>
@@ -151,6 +153,16 @@ bool WaitForSplash(AppProcess& app) {
 
 bool Logged(AppProcess& app, const std::string& text, int ms) {
   return WaitFor([&] { return app.Output().find(text) != std::string::npos; }, ms);
+}
+
+void NoTemperatureSensors(const std::string& base) {
+  std::filesystem::create_directories(base + "/board/dev");
+  for (const char* input : {"/board/dev/ainput1", "/board/dev/ainput2"}) {
+    FILE* f = fopen((base + input).c_str(), "w");
+    ASSERT_NE(f, nullptr) << input;
+    fputs("4048\n", f);
+    fclose(f);
+  }
 }
 
 void KeepPng(AppProcess& app, const std::string& name) {

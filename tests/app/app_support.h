@@ -89,6 +89,11 @@ struct Picture {
 bool FindText(const Picture& p, const char* text, unsigned* px, unsigned* prow,
               const FONT_DEF* font = std_16x17_font_def_ptr, bool bInkRowsOnly = false);
 
+// Both temperature inputs read as no sensor, before the unit in base
+// starts: the water temperature chart (on by default once a temperature
+// comes) then draws nothing over the water column a test reads.
+void NoTemperatureSensors(const std::string& base);
+
 // Sleeps ms milliseconds.
 void AppSleep(int ms);
 

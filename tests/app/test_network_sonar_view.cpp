@@ -42,18 +42,6 @@ void Settings(const std::map<std::string, U32>& values) {
   H_NVRAM_vClose();
 }
 
-// Both temperature inputs read as no sensor: no temperature chart over the
-// water column.
-void NoTemperatureSensors(const std::string& base) {
-  std::filesystem::create_directories(base + "/board/dev");
-  for (const char* input : {"/board/dev/ainput1", "/board/dev/ainput2"}) {
-    FILE* f = fopen((base + input).c_str(), "w");
-    ASSERT_NE(f, nullptr) << input;
-    fputs("4048\n", f);
-    fclose(f);
-  }
-}
-
 // The unit started with these sonar variables (the rest of the process's
 // environment as it is).
 std::unique_ptr<AppProcess> Start(const std::string& base, const std::string& args,
