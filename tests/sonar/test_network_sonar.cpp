@@ -450,6 +450,36 @@ TEST_F(NetworkSonar, ServerSilentForSixtySecondsIsLost) {
   U_SERVER_MONITOR_vSetClock(nullptr);
 }
 
+TEST_F(NetworkSonar, RotatingUnitKeptByItsHeartbeatsWhileRetracted) {
+  // A retracted 360 unit sends no pings: its heartbeats keep it, and its
+  // source shows the rotating unit's views (transducer 16).
+  const U32 server = Ip("10.9.0.1");
+  H_DATABASE_bUpdateEverythingU32(FCID("YST4"), 0, P_NORMAL, D_UNSIGNED32, nullptr, DB_TIMEOUT_NEVER);
+  g_nowMs = 1000;
+  U_SERVER_MONITOR_vSetClock(Now);
+  Connect(SONAR_SOURCE_360, server);
+  ASSERT_EQ(U_PING_eGetNetworkClientState(SONAR_SOURCE_360), NETWORK_CLIENT_STATE_CONNECTED);
+  EXPECT_EQ(Item("YST4"), 16u);
+  for (U32 beat = 1; beat <= 3; beat++) {
+    g_nowMs += 59000;
+    controlChangeType heartbeat = {FCID("MHBT"), beat, 1};
+    T_N_PING_vControlChangeFrom(server, &heartbeat);
+    U_SERVER_MONITOR_vCheckForTimeouts();
+    ping_test_pump();
+    EXPECT_EQ(U_PING_eGetNetworkClientState(SONAR_SOURCE_360), NETWORK_CLIENT_STATE_CONNECTED) << beat;
+  }
+  // A heartbeat from another address keeps nothing.
+  g_nowMs += 59000;
+  controlChangeType stranger = {FCID("MHBT"), 9, 1};
+  T_N_PING_vControlChangeFrom(Ip("10.9.0.7"), &stranger);
+  g_nowMs += 1001;
+  U_SERVER_MONITOR_vCheckForTimeouts();
+  ping_test_pump();
+  EXPECT_EQ(U_PING_eGetNetworkClientState(SONAR_SOURCE_360), NETWORK_CLIENT_STATE_DISCONNECTED);
+  EXPECT_EQ(TakeReports(SONAR_SOURCE_360), SOURCE_ROW_DISCONNECTED);
+  U_SERVER_MONITOR_vSetClock(nullptr);
+}
+
 TEST_F(NetworkSonar, ServiceFoundRegistersAndServiceLostUnregisters) {
   const U32 server = Ip("10.9.0.1");
   Write("ELPM", 1);
