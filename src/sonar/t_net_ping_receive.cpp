@@ -152,6 +152,11 @@ U32 u32SourceOfSelectionItem(U32 u32Item) {
   }
 }
 
+FOURCHARID FCID_Of(const char* pcId) {
+  const char code[5] = {pcId[0], pcId[1], pcId[2], pcId[3], 0};
+  return FCID(code);
+}
+
 U32 u32StoredServer(U32 u32Source) {
   GMSG_ADDRESS a = {};
   U_PING_vGetServerAddress(&a, static_cast<U16>(u32Source));
@@ -215,9 +220,24 @@ void T_NET_PING_RECEIVE_vUnregisterForNetworkData(U32 u32ServerIP, U32 u32Server
 BOOLEAN T_NET_PING_RECEIVE_bHandleServerConnection(const NETWORK_REGISTER_4DATA_MESSAGE* pMsg) {
   const U32 source = u32SourceOfSelectionItem(pMsg->userData);
   if (source == NO_SOURCE || pMsg->ip == 0) return FALSE;
+  // The rotating unit that is also the side-looking source ("YST3" 16)
+  // serves both from one address.
+  U32 yst3 = 0;
+  const BOOLEAN bAlsoImaging = source == SONAR_SOURCE_360 && H_DATABASE_bFetchU32(FCID("YST3"), &yst3, nullptr, nullptr) &&
+                               yst3 == 16;
   if (!pMsg->bRegister) {
     T_NET_PING_RECEIVE_vUnregisterForNetworkData(pMsg->ip, pMsg->port, pMsg->userData);
     if (u32StoredServer(source) == 0) T_N_PING_vSetNetworkSource(source, FALSE);
+    if (bAlsoImaging) {
+      // Its sweep and isolation settings go back to a full sweep, nothing
+      // deployed, before the imaging source is given up too.
+      for (const char* id : {"YISR", "YISS", "YASS", "YQSO"}) H_DATABASE_bUpdateValueU32(FCID_Of(id), 0, P_NORMAL);
+      for (const char* id : {"YQSS", "YQSR"}) H_DATABASE_bUpdateValueS32(FCID_Of(id), -1, P_NORMAL);
+      H_DATABASE_bUpdateValueU32(FCID("YSPL"), 1, P_NORMAL);
+      H_DATABASE_bUpdateValueBoolean(FCID("YMDR"), FALSE, P_NORMAL);
+      T_NET_PING_RECEIVE_vUnregisterForNetworkData(pMsg->ip, pMsg->port, FCID("SNFK"));
+      if (u32StoredServer(SONAR_SOURCE_FK) == 0) T_N_PING_vSetNetworkSource(SONAR_SOURCE_FK, FALSE);
+    }
     return TRUE;
   }
   H_DATABASE_bUpdateValueU32(FCID("ELPM"), T_N_PING_u32LocalPingMask() & ~(1u << source), P_NORMAL);
@@ -226,7 +246,9 @@ BOOLEAN T_NET_PING_RECEIVE_bHandleServerConnection(const NETWORK_REGISTER_4DATA_
     if (U_PING_eGetNetworkClientState(static_cast<U16>(source)) != NETWORK_CLIENT_STATE_REGISTER)
       U_PING_vSetNetworkClientState(NETWORK_CLIENT_STATE_DISCONNECTED, static_cast<U16>(source));
   }
-  return T_NET_PING_RECEIVE_bRegisterForNetworkData(pMsg->ip, pMsg->port, pMsg->userData);
+  if (!T_NET_PING_RECEIVE_bRegisterForNetworkData(pMsg->ip, pMsg->port, pMsg->userData)) return FALSE;
+  if (bAlsoImaging) T_NET_PING_RECEIVE_bRegisterForNetworkData(pMsg->ip, pMsg->port, FCID("SNFK"));
+  return TRUE;
 }
 
 BOOLEAN T_NET_PING_RECEIVE_bTakeMulticastPing(const U8* pau8Image, U32 u32Length, U32 u32Group, U32 u32Sender) {

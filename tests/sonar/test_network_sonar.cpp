@@ -528,6 +528,42 @@ TEST_F(NetworkSonar, ServiceFoundRegistersAndServiceLostUnregisters) {
   EXPECT_FALSE(T_NET_PING_RECEIVE_bHandleServerConnection(&m));
 }
 
+TEST_F(NetworkSonar, RotatingUnitThatIsAlsoTheSideSourceTakenAndGivenUpWhole) {
+  const U32 server = Ip("10.9.0.1");
+  for (const char* id : {"YST3", "YISR", "YISS", "YASS", "YQSO", "YQSS", "YQSR", "YSPL", "YMDR"})
+    H_DATABASE_bUpdateEverythingU32(FCID_of(id), 5, P_NORMAL, D_UNSIGNED32, nullptr, DB_TIMEOUT_NEVER);
+  Write("YST3", 16);
+  NETWORK_REGISTER_4DATA_MESSAGE m = {};
+  m.bRegister = TRUE;
+  m.ip = server;
+  m.port = 50688;
+  m.userData = FCID("S360");
+  ASSERT_TRUE(T_NET_PING_RECEIVE_bHandleServerConnection(&m));
+  ping_test_pump();
+  // Registered at the one server for the rotating and the side-looking source.
+  EXPECT_EQ(U_PING_eGetNetworkClientState(SONAR_SOURCE_360), NETWORK_CLIENT_STATE_REGISTER);
+  EXPECT_EQ(U_PING_eGetNetworkClientState(SONAR_SOURCE_FK), NETWORK_CLIENT_STATE_REGISTER);
+  ASSERT_EQ(g_sent.size(), 2u);
+  for (const Sent& s : g_sent) {
+    EXPECT_EQ(s.id, static_cast<U32>(GMSG_ID_SONAR_REQUEST_DATA));
+    EXPECT_EQ(s.address, server);
+  }
+  g_sent.clear();
+  m.bRegister = FALSE;
+  ASSERT_TRUE(T_NET_PING_RECEIVE_bHandleServerConnection(&m));
+  ping_test_pump();
+  EXPECT_EQ(g_sent.size(), 2u) << "both given up";
+  EXPECT_EQ(U_PING_eGetNetworkClientState(SONAR_SOURCE_FK), NETWORK_CLIENT_STATE_DISCONNECTED);
+  auto item = [](const char* id) {
+    U32 v = 5;
+    H_DATABASE_bFetchU32(FCID_of(id), &v, nullptr, nullptr);
+    return v;
+  };
+  for (const char* id : {"YISR", "YISS", "YASS", "YQSO", "YMDR"}) EXPECT_EQ(item(id), 0u) << id;
+  for (const char* id : {"YQSS", "YQSR"}) EXPECT_EQ(item(id), 0xFFFFFFFFu) << id;
+  EXPECT_EQ(Item("YSPL"), 1u);
+}
+
 TEST_F(NetworkSonar, TransducerChangeReachesEveryClientOnce) {
   const U32 c = Ip("10.9.0.2");
   T_N_PING_vRegisterClient(c, SONAR_SOURCE_2D, 55000);
