@@ -279,6 +279,13 @@ BOOLEAN GSOCKET_bGetLocalAddress(U32* pu32Address, const char* pDevice) {
   return TRUE;
 }
 
+BOOLEAN GSOCKET_bGetNetmask(U32* pu32Netmask, const char* pDevice) {
+  ifreq ifr;
+  if (!InterfaceRequest(pDevice, SIOCGIFNETMASK, &ifr)) return FALSE;
+  *pu32Netmask = reinterpret_cast<sockaddr_in*>(&ifr.ifr_netmask)->sin_addr.s_addr;
+  return TRUE;
+}
+
 BOOLEAN GSOCKET_bGetMacAddress(unsigned char* pcMacAddress, const char* pDevice) {
   ifreq ifr;
   if (!InterfaceRequest(pDevice, SIOCGIFHWADDR, &ifr)) return FALSE;

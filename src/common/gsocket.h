@@ -67,6 +67,8 @@ BOOLEAN GSOCKET_bOpenSocket(int* pSocket, struct sockaddr_in* pSockAddr, const c
                             U16 u16PortNumber, BOOLEAN bSetLinger, BOOLEAN bUdp);
 // The IPv4 address (network order) of the named interface; FALSE when it has none.
 BOOLEAN GSOCKET_bGetLocalAddress(U32* pu32Address, const char* pDevice);
+// The IPv4 subnet mask (network order) of the named interface.
+BOOLEAN GSOCKET_bGetNetmask(U32* pu32Netmask, const char* pDevice);
 // The 6-byte hardware address of the named interface.
 BOOLEAN GSOCKET_bGetMacAddress(unsigned char* pcMacAddress, const char* pDevice);
 // The flags of the named interface (IFF_UP, IFF_RUNNING...).

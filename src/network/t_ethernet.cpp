@@ -4,6 +4,8 @@
 
 #include <net/if.h>
 
+#include <initializer_list>
+
 #include "common/datadict.h"
 #include "common/gsocket.h"
 #include "kernel/l_gen.h"
@@ -20,6 +22,17 @@ void T_ETHERNET_vMain(void) {
 BOOLEAN T_ETHERNET_bGetLocalAddress(U32* pu32Address) {
   return GSOCKET_bGetLocalAddress(pu32Address, DD_NETIF_pcName()) ||
          GSOCKET_bGetLocalAddress(pu32Address, DD_NETIF_pcAlias());
+}
+
+BOOLEAN T_ETHERNET_bSameSubnet(U32 u32Peer, U32 u32Local, U32 u32Netmask) {
+  return u32Peer != 0 && u32Local != 0 && (u32Peer & u32Netmask) == (u32Local & u32Netmask);
+}
+
+BOOLEAN T_ETHERNET_bGetSubnet(U32* pu32Local, U32* pu32Netmask) {
+  for (const char* name : {DD_NETIF_pcName(), DD_NETIF_pcAlias()}) {
+    if (GSOCKET_bGetLocalAddress(pu32Local, name)) return GSOCKET_bGetNetmask(pu32Netmask, name);
+  }
+  return FALSE;
 }
 
 BOOLEAN T_ETHERNET_bIsAddressReady(void) {

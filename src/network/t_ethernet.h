@@ -16,3 +16,9 @@ void T_ETHERNET_vMain(void);
 BOOLEAN T_ETHERNET_bIsAddressReady(void);
 // The unit's IPv4 address (network order): the interface's, else its alias's.
 BOOLEAN T_ETHERNET_bGetLocalAddress(U32* pu32Address);
+// TRUE when the peer (network order) is on the subnet of the address and
+// mask given (network order); never for address 0 on either side.
+BOOLEAN T_ETHERNET_bSameSubnet(U32 u32Peer, U32 u32Local, U32 u32Netmask);
+// The unit's address and subnet mask (network order): the interface's, else
+// its alias's. FALSE while it has no address.
+BOOLEAN T_ETHERNET_bGetSubnet(U32* pu32Local, U32* pu32Netmask);

@@ -19,6 +19,7 @@
 #include "kernel/l_options.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
+#include "network/t_ethernet.h"
 #include "sonar/s_coproc.h"
 #include "sonar/s_demultiplex.h"
 #include "sonar/s_fishmark.h"
@@ -1614,8 +1615,12 @@ BOOLEAN T_N_PING_bHandleMessage(GENERIC_MESSAGE* pMsg) {
                                      TRUE);
       break;
     case CMD_ID_RESET_POS:
-      vDropAllClients();
-      for (FOURCHARID id : {FCID("ENPM"), FCID("ECPM"), FCID("YST4")}) H_DATABASE_bUpdateValueU32(id, 0, P_NORMAL);
+      // A unit on the network keeps serving its clients through a reset
+      // to factory settings: they have no way to learn they were dropped.
+      if (!T_ETHERNET_bIsAddressReady()) {
+        vDropAllClients();
+        for (FOURCHARID id : {FCID("ENPM"), FCID("ECPM"), FCID("YST4")}) H_DATABASE_bUpdateValueU32(id, 0, P_NORMAL);
+      }
       T_N_PING_vRegisterDatabaseItems(TRUE);
       break;
     case CMD_ID_RUN_SYSTEM:

@@ -2,13 +2,9 @@
 // ping task's part of taking it from one.
 #include "sonar/t_n_sonar_server.h"
 
-#include <net/if.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <string.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,7 +19,7 @@
 #include "kernel/l_mutex.h"
 #include "kernel/l_task.h"
 #include "network/t_ethernet.h"
-#include "platform/dd_netif.h"
+#include "network/t_slp_client.h"
 #include "sonar/s_transducer.h"
 #include "sonar/t_n_ping.h"
 #include "sonar/t_net_ping_receive.h"
@@ -198,49 +194,61 @@ void vApply(FOURCHARID twin, U32 value) {
   T_N_PING_vReactToNewData(twin, value);
 }
 
-U32 u32Netmask(void) {
-  const int s = socket(AF_INET, SOCK_DGRAM, 0);
-  if (s < 0) return 0xFFFFFFFFu;
-  U32 mask = 0xFFFFFFFFu;
-  for (const char* name : {DD_NETIF_pcName(), DD_NETIF_pcAlias()}) {
-    ifreq r = {};
-    strncpy(r.ifr_name, name, IFNAMSIZ - 1);
-    if (ioctl(s, SIOCGIFNETMASK, &r) == 0) {
-      mask = reinterpret_cast<sockaddr_in*>(&r.ifr_netmask)->sin_addr.s_addr;
-      break;
-    }
-  }
-  close(s);
-  return mask;
-}
-
 U32 u32ServerOf(U32 u32Source) {
   GMSG_ADDRESS a = {};
   U_PING_vGetServerAddress(&a, static_cast<U16>(u32Source));
   return a.u.Socket.u32Address;
 }
 
-// A stand-in for the choice of a 2D source unit on the network source
-// page: PELVAR_SONAR_SERVER="a.b.c.d" takes 2D sonar from the unit at that
-// address, asking again every 3 seconds until it has answered.
+// Stand-ins for the choice of a source unit on the network source page:
+// PELVAR_SONAR_SERVER="a.b.c.d" takes 2D sonar, PELVAR_SONAR_360_SERVER
+// the rotating sonar from the unit at that address, asking again every 3
+// seconds until it has answered.
 void vTestServer(void) {
-  static U32 s_u32LastTry = 0;
-  static BOOLEAN s_bTried = FALSE;
-  const char* server = getenv("PELVAR_SONAR_SERVER");
-  in_addr a = {};
-  if (!s_bNetworkSetUp || !server || !inet_aton(server, &a)) return;
-  if (U_PING_eGetNetworkClientState(SONAR_SOURCE_2D) == NETWORK_CLIENT_STATE_CONNECTED) return;
-  const U32 now = H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
-  if (s_bTried && now - s_u32LastTry < 3000) return;
-  s_bTried = TRUE;
-  s_u32LastTry = now;
-  log_me("sonar test: taking 2D sonar from %s", server);
-  NETWORK_REGISTER_4DATA_MESSAGE m = {};
-  m.bRegister = TRUE;
-  m.ip = a.s_addr;
-  m.port = T_N_PING_u16PeerPort();
-  m.userData = FCID("SN2D");
-  T_NET_PING_RECEIVE_bHandleServerConnection(&m);
+  static const struct {
+    const char* pcVariable;
+    U32 u32Source;
+    FOURCHARID fcidSelection;
+  } aChoice[] = {{"PELVAR_SONAR_SERVER", SONAR_SOURCE_2D, FCID("SN2D")},
+                 {"PELVAR_SONAR_360_SERVER", SONAR_SOURCE_360, FCID("S360")}};
+  static U32 s_au32LastTry[2] = {};
+  static BOOLEAN s_abTried[2] = {};
+  if (!s_bNetworkSetUp) return;
+  for (U32 i = 0; i < 2; i++) {
+    const char* server = getenv(aChoice[i].pcVariable);
+    in_addr a = {};
+    if (!server || !inet_aton(server, &a)) continue;
+    const U16 source = static_cast<U16>(aChoice[i].u32Source);
+    if (U_PING_eGetNetworkClientState(source) == NETWORK_CLIENT_STATE_CONNECTED) continue;
+    const U32 now = H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
+    if (s_abTried[i] && now - s_au32LastTry[i] < 3000) continue;
+    s_abTried[i] = TRUE;
+    s_au32LastTry[i] = now;
+    log_me("sonar test: taking %s sonar from %s", source == SONAR_SOURCE_2D ? "2D" : "360", server);
+    NETWORK_REGISTER_4DATA_MESSAGE m = {};
+    m.bRegister = TRUE;
+    m.ip = a.s_addr;
+    m.port = T_N_PING_u16PeerPort();
+    m.userData = aChoice[i].fcidSelection;
+    T_NET_PING_RECEIVE_bHandleServerConnection(&m);
+  }
+}
+
+// A stand-in for a menu change on a connected source:
+// PELVAR_SONAR_TEST_CONTROL="YSNF=37" writes that control once, when the
+// first source it belongs to connects.
+void vTestControl(U32 u32Source) {
+  static BOOLEAN s_bDone = FALSE;
+  const char* control = getenv("PELVAR_SONAR_TEST_CONTROL");
+  if (s_bDone || !control || strlen(control) <= 5 || control[4] != '=') return;
+  const char code[5] = {control[0], control[1], control[2], control[3], 0};
+  FOURCHARID row = 0, setting = 0;
+  U32 sources = 0;
+  if (nFindRow(FCID(code), &row, &setting, &sources) < 0 || !(sources & (1u << u32Source))) return;
+  s_bDone = TRUE;
+  const U32 value = static_cast<U32>(strtoul(control + 5, nullptr, 10));
+  log_me("sonar test: %s set to %u", code, value);
+  H_DATABASE_bUpdateValueU32(FCID(code), value, P_NORMAL);
 }
 
 }  // namespace
@@ -271,7 +279,7 @@ BOOLEAN T_N_PING_bRequestAcceptable(const sonarRequestDataType* pRequest, U32 u3
     log_me("t_n_ping: malformed sonar request from %u.%u.%u.%u ignored", ip[0], ip[1], ip[2], ip[3]);
     return FALSE;
   }
-  if (u32Peer == 0 || u32Local == 0 || (u32Peer & u32Netmask) != (u32Local & u32Netmask)) {
+  if (!T_ETHERNET_bSameSubnet(u32Peer, u32Local, u32Netmask)) {
     log_me("t_n_ping: sonar request from %u.%u.%u.%u, not on the local subnet: ignored", ip[0], ip[1], ip[2],
            ip[3]);
     return FALSE;
@@ -363,9 +371,9 @@ BOOLEAN T_N_PING_bHandleNewDataRequest(MBOX Mailbox, GMSG_INFO* pMsgInfo, void* 
   (void)pvParam2;
   const auto* body = pMsgInfo ? static_cast<const sonarRequestDataType*>(pMsgInfo->pStructMsg) : nullptr;
   if (!body) return TRUE;
-  U32 local = 0;
-  T_ETHERNET_bGetLocalAddress(&local);
-  if (!T_N_PING_bRequestAcceptable(body, pMsgInfo->u32PeerAddress, local, u32Netmask())) return TRUE;
+  U32 local = 0, mask = 0xFFFFFFFFu;
+  T_ETHERNET_bGetSubnet(&local, &mask);
+  if (!T_N_PING_bRequestAcceptable(body, pMsgInfo->u32PeerAddress, local, mask)) return TRUE;
   if (body->registerFlag)
     T_N_PING_vRegisterClient(pMsgInfo->u32PeerAddress, body->u32SonarSource, body->pingArrayLimit);
   else
@@ -470,7 +478,10 @@ void T_N_PING_vControlChangeFrom(U32 u32Peer, const controlChangeType* pChange) 
     if (!(sources & (1u << n)) || u32ServerOf(static_cast<U32>(n)) != u32Peer) continue;
     if (U_PING_eGetNetworkClientState(static_cast<U16>(n)) == NETWORK_CLIENT_STATE_REGISTER)
       T_N_PING_vSetConnected(static_cast<U32>(n));
-    if (U_PING_eGetNetworkClientState(static_cast<U16>(n)) == NETWORK_CLIENT_STATE_CONNECTED) bFromServer = TRUE;
+    if (U_PING_eGetNetworkClientState(static_cast<U16>(n)) == NETWORK_CLIENT_STATE_CONNECTED) {
+      bFromServer = TRUE;
+      T_N_PING_vServerHeard(static_cast<U32>(n));  // a heartbeat, or any change, keeps the server
+    }
   }
   if (!bFromServer) {
     // A client may change only the controls of a source it registered for.
@@ -567,15 +578,23 @@ BOOLEAN T_N_PING_bHandleTransducerChange(MBOX Mailbox, GMSG_INFO* pMsgInfo, void
   (void)pvParam2;
   const auto* body = pMsgInfo ? static_cast<const sonarTransducerChangeType*>(pMsgInfo->pStructMsg) : nullptr;
   if (!body) return TRUE;
-  static const FOURCHARID aItem[NUM_SONAR_SOURCES] = {FCID("YST1"), FCID("YST2"), FCID("YST3"), FCID("YST4")};
   const U32 network = T_N_PING_u32NetworkPingMask();
   for (U32 n = 0; n < NUM_SONAR_SOURCES; n++) {
     if (!(network & (1u << n)) || u32ServerOf(n) != pMsgInfo->u32PeerAddress) continue;
     if (U_PING_eGetNetworkClientState(static_cast<U16>(n)) == NETWORK_CLIENT_STATE_REGISTER)
       T_N_PING_vSetConnected(n);
-    if (body->u32TransducerId <= 255) H_DATABASE_bUpdateValueU32(aItem[n], body->u32TransducerId, P_NORMAL);
+    if (body->u32TransducerId <= 255) T_N_PING_vSetServerTransducer(n, body->u32TransducerId);
   }
   return TRUE;
+}
+
+void T_N_PING_vSetServerTransducer(U32 u32Source, U32 u32Transducer) {
+  static const FOURCHARID aItem[NUM_SONAR_SOURCES] = {FCID("YST1"), FCID("YST2"), FCID("YST3"), FCID("YST4")};
+  if (u32Source >= NUM_SONAR_SOURCES || u32Transducer > 255) return;
+  U32 now = 0;
+  BOOLEAN bValid = FALSE;
+  if (H_DATABASE_bFetchU32(aItem[u32Source], &now, &bValid, nullptr) && bValid && now == u32Transducer) return;
+  H_DATABASE_bUpdateValueU32(aItem[u32Source], u32Transducer, P_NORMAL);
 }
 
 BOOLEAN T_N_PING_bHandleNiceMessageAboutSomethingInThePast(MBOX Mailbox, GMSG_INFO* pMsgInfo, void* pvParam1,
@@ -596,6 +615,13 @@ BOOLEAN T_N_PING_bHandlePeerDisconnect(U32 u32Address, BOOLEAN bCauseServerMonit
     if (state != NETWORK_CLIENT_STATE_CONNECTED && state != NETWORK_CLIENT_STATE_REGISTER) continue;
     log_me("t_n_ping: server %08X of source %u lost (%s)", u32Address, n,
            bCauseServerMonitorTimeout ? "CONNECTION_LOST_TIMEOUT" : "CONNECTION_LOST_DISCONNECT");
+    const GMSG_ADDRESS server = sPeer(u32Address);
+    T_SLP_CLIENT_vReportLost(DIA_SONAR_2D_SOURCE_LOST + n, &server,
+                             bCauseServerMonitorTimeout ? CONNECTION_LOST_TIMEOUT : CONNECTION_LOST_DISCONNECT);
+    if (n == SONAR_SOURCE_360) {
+      log_me("[%d]: t_n_ping - lost 360 connection, remove sweeping sonar menu", __LINE__);
+      H_DATABASE_bUpdateValueU32(FCID("IMSS"), 0, P_NORMAL);
+    }
     U_SERVER_MONITOR_vSetActive(U_PING_s32GetServerMonitorHandle(static_cast<U16>(n)), FALSE);
     T_N_PING_vSetNetworkSource(n, FALSE);
     L_MUTEX_Hold hold(RES_SONAR_SHARE);
@@ -707,21 +733,14 @@ void T_N_PING_vSetConnected(U32 u32Source) {
     U_SERVER_MONITOR_vSetActive(monitor, TRUE);
   }
   const GMSG_ADDRESS peer = sPeer(server);
+  T_SLP_CLIENT_vReportConnect(static_cast<SERVICE_SEL>(u32Source), &peer);
   if (!s_pfnSend) U_ALARM_bAddPeer(&peer);
   T_N_PING_vSetNetworkSource(u32Source, TRUE);
   const U8* ip = reinterpret_cast<const U8*>(&server);
   log_me("t_n_ping: source %u connected to server %u.%u.%u.%u", u32Source, ip[0], ip[1], ip[2], ip[3]);
-  // A stand-in for a menu change on the connected 2D source:
-  // PELVAR_SONAR_TEST_CONTROL="YSNF=37" writes that control once.
-  static BOOLEAN s_bTestControlDone = FALSE;
-  const char* control = getenv("PELVAR_SONAR_TEST_CONTROL");
-  if (u32Source == SONAR_SOURCE_2D && control && strlen(control) > 5 && control[4] == '=' && !s_bTestControlDone) {
-    s_bTestControlDone = TRUE;
-    const char code[5] = {control[0], control[1], control[2], control[3], 0};
-    const U32 value = static_cast<U32>(strtoul(control + 5, nullptr, 10));
-    log_me("sonar test: %s set to %u", code, value);
-    H_DATABASE_bUpdateValueU32(FCID(code), value, P_NORMAL);
-  }
+  // The rotating unit is transducer 16 of its source.
+  if (u32Source == SONAR_SOURCE_360) T_N_PING_vSetServerTransducer(u32Source, 16);
+  vTestControl(u32Source);
 }
 
 void T_N_PING_vServerHeard(U32 u32Source) {

@@ -110,6 +110,9 @@ BOOLEAN T_N_PING_bSendSonarRequest(U32 u32ServerIP, U32 u32ServerPort, BOOLEAN b
 void T_N_PING_vSetConnected(U32 u32Source);
 void T_N_PING_vServerHeard(U32 u32Source);
 void T_N_PING_vSendDepthReport(U32 u32Source);
+// The transducer of the server of a source (a transducer change, or what
+// its pings name): written to the source's "YST1".."YST4" when it differs.
+void T_N_PING_vSetServerTransducer(U32 u32Source, U32 u32Transducer);
 
 // ---- Tests ----------------------------------------------------------------------------------
 

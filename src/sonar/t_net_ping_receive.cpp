@@ -19,6 +19,7 @@
 #include "kernel/l_mbox.h"
 #include "kernel/l_mutex.h"
 #include "network/t_ethernet.h"
+#include "sonar/s_transducer.h"
 #include "sonar/t_n_ping.h"
 #include "sonar/t_n_sonar_server.h"
 #include "sonar/u_le.h"
@@ -151,6 +152,11 @@ U32 u32SourceOfSelectionItem(U32 u32Item) {
   }
 }
 
+FOURCHARID FCID_Of(const char* pcId) {
+  const char code[5] = {pcId[0], pcId[1], pcId[2], pcId[3], 0};
+  return FCID(code);
+}
+
 U32 u32StoredServer(U32 u32Source) {
   GMSG_ADDRESS a = {};
   U_PING_vGetServerAddress(&a, static_cast<U16>(u32Source));
@@ -182,17 +188,21 @@ BOOLEAN T_NET_PING_RECEIVE_bRegisterForNetworkData(U32 u32ServerIP, U32 u32Serve
   if (source == NO_SOURCE) return FALSE;
   const U32 stored = u32StoredServer(source);
   if (stored) T_NET_PING_RECEIVE_vUnregisterForNetworkData(stored, u32ServerPort, u32UserData);
-  if (!T_N_PING_bSendSonarRequest(u32ServerIP, u32ServerPort, TRUE, source)) {
-    log_me("T_NET_PING_RECEIVE_bRegisterForNetworkData: U_GMSG_bSendMsgNoReply failed! from %08X", u32ServerIP);
-    return FALSE;
-  }
   GMSG_ADDRESS server = {};
   server.MsgAddressType = GMSG_ADDRESS_SOCKET;
   server.u.Socket.u32Address = u32ServerIP;
   server.u.Socket.u32Port = u32ServerPort;
-  L_MUTEX_Hold hold(RES_SONAR_SHARE);
-  U_PING_vSetServerAddress(server, static_cast<U16>(source));
-  U_PING_vSetNetworkClientState(NETWORK_CLIENT_STATE_REGISTER, static_cast<U16>(source));
+  if (!T_N_PING_bSendSonarRequest(u32ServerIP, u32ServerPort, TRUE, source)) {
+    T_SLP_CLIENT_vReportLost(DIA_SONAR_2D_SOURCE_LOST + source, &server, CONNECTION_LOST_REG_FAILED);
+    log_me("T_NET_PING_RECEIVE_bRegisterForNetworkData: U_GMSG_bSendMsgNoReply failed! from %08X", u32ServerIP);
+    return FALSE;
+  }
+  {
+    L_MUTEX_Hold hold(RES_SONAR_SHARE);
+    U_PING_vSetServerAddress(server, static_cast<U16>(source));
+    U_PING_vSetNetworkClientState(NETWORK_CLIENT_STATE_REGISTER, static_cast<U16>(source));
+  }
+  T_SLP_CLIENT_vReportSuccess(static_cast<SERVICE_SEL>(source), &server);
   return TRUE;
 }
 
@@ -210,9 +220,24 @@ void T_NET_PING_RECEIVE_vUnregisterForNetworkData(U32 u32ServerIP, U32 u32Server
 BOOLEAN T_NET_PING_RECEIVE_bHandleServerConnection(const NETWORK_REGISTER_4DATA_MESSAGE* pMsg) {
   const U32 source = u32SourceOfSelectionItem(pMsg->userData);
   if (source == NO_SOURCE || pMsg->ip == 0) return FALSE;
+  // The rotating unit that is also the side-looking source ("YST3" 16)
+  // serves both from one address.
+  U32 yst3 = 0;
+  const BOOLEAN bAlsoImaging = source == SONAR_SOURCE_360 && H_DATABASE_bFetchU32(FCID("YST3"), &yst3, nullptr, nullptr) &&
+                               yst3 == 16;
   if (!pMsg->bRegister) {
     T_NET_PING_RECEIVE_vUnregisterForNetworkData(pMsg->ip, pMsg->port, pMsg->userData);
     if (u32StoredServer(source) == 0) T_N_PING_vSetNetworkSource(source, FALSE);
+    if (bAlsoImaging) {
+      // Its sweep and isolation settings go back to a full sweep, nothing
+      // deployed, before the imaging source is given up too.
+      for (const char* id : {"YISR", "YISS", "YASS", "YQSO"}) H_DATABASE_bUpdateValueU32(FCID_Of(id), 0, P_NORMAL);
+      for (const char* id : {"YQSS", "YQSR"}) H_DATABASE_bUpdateValueS32(FCID_Of(id), -1, P_NORMAL);
+      H_DATABASE_bUpdateValueU32(FCID("YSPL"), 1, P_NORMAL);
+      H_DATABASE_bUpdateValueBoolean(FCID("YMDR"), FALSE, P_NORMAL);
+      T_NET_PING_RECEIVE_vUnregisterForNetworkData(pMsg->ip, pMsg->port, FCID("SNFK"));
+      if (u32StoredServer(SONAR_SOURCE_FK) == 0) T_N_PING_vSetNetworkSource(SONAR_SOURCE_FK, FALSE);
+    }
     return TRUE;
   }
   H_DATABASE_bUpdateValueU32(FCID("ELPM"), T_N_PING_u32LocalPingMask() & ~(1u << source), P_NORMAL);
@@ -221,7 +246,9 @@ BOOLEAN T_NET_PING_RECEIVE_bHandleServerConnection(const NETWORK_REGISTER_4DATA_
     if (U_PING_eGetNetworkClientState(static_cast<U16>(source)) != NETWORK_CLIENT_STATE_REGISTER)
       U_PING_vSetNetworkClientState(NETWORK_CLIENT_STATE_DISCONNECTED, static_cast<U16>(source));
   }
-  return T_NET_PING_RECEIVE_bRegisterForNetworkData(pMsg->ip, pMsg->port, pMsg->userData);
+  if (!T_NET_PING_RECEIVE_bRegisterForNetworkData(pMsg->ip, pMsg->port, pMsg->userData)) return FALSE;
+  if (bAlsoImaging) T_NET_PING_RECEIVE_bRegisterForNetworkData(pMsg->ip, pMsg->port, FCID("SNFK"));
+  return TRUE;
 }
 
 BOOLEAN T_NET_PING_RECEIVE_bTakeMulticastPing(const U8* pau8Image, U32 u32Length, U32 u32Group, U32 u32Sender) {
@@ -253,6 +280,10 @@ BOOLEAN T_NET_PING_RECEIVE_bTakeMulticastPing(const U8* pau8Image, U32 u32Length
     U_PING_vReturnDescriptor(p);
     return FALSE;
   }
+  // This unit has no service directory to ask for the server's transducer:
+  // its pings name it, and the source's views follow it.
+  if (p->u8Transducer >= 1 && p->u8Transducer < NUM_TRANSDUCERS)
+    T_N_PING_vSetServerTransducer(source, p->u8Transducer);
   static std::atomic<U32> s_u32Taken{0};
   if (s_u32Taken.fetch_add(1) % 100 == 0)
     log_me("t_net_ping_receive: network ping of source %u beam %u, %u samples", source, p->Beam,

@@ -27,7 +27,6 @@
 #include "system/h_memory.h"
 #include "system/h_tick.h"
 #include "system/model.h"
-#include "system/u_client.h"
 #include "system/u_reset.h"
 #include "ui/t_alarm.h"
 #include "ui/t_alarm_peers.h"
@@ -288,24 +287,12 @@ void vTakeSetpoint(TEMP_SENSOR_CONTROL* s, BOOLEAN bClear = TRUE) {
 
 // ---- Mailbox 55 ------------------------------------------------------------------------
 
-void vPostToSourceSelection(void* pMsg, const char* pcWhat) {
-  if (!U_CLIENT_bPost(M_SLPCLIENT, pMsg, NORMAL_PRIORITY))
-    log_me("T_TEMP: no network source selection to tell of %s", pcWhat);
-}
-
 void vSendConnect(int nSlot) {
-  auto* m = U_CLIENT_pNewMessage<NETWORK_SERVER_CONNECT_MESSAGE>(CMD_ID_NETWORK_SERVER_CONNECT_MESSAGE);
-  m->sServerAddress = ServerAddress[nSlot];
-  m->eService = static_cast<SERVICE_SEL>(SERVICE_SEL_TEMP1 + nSlot);
-  vPostToSourceSelection(m, "a connection");
+  T_SLP_CLIENT_vReportConnect(static_cast<SERVICE_SEL>(SERVICE_SEL_TEMP1 + nSlot), &ServerAddress[nSlot]);
 }
 
 void vSendConnectionLost(int nSlot, const GMSG_ADDRESS* pAddress, CONNECTION_LOST_REASON eReason) {
-  auto* m = U_CLIENT_pNewMessage<NETWORK_SERVER_CONNECTION_LOST_MESSAGE>(CMD_ID_NETWORK_SERVER_CONNECTION_LOST_MESSAGE);
-  m->u32SourceEnum = DIA_TEMP1_SOURCE_LOST + static_cast<U32>(nSlot);
-  m->sServerAddress = *pAddress;
-  m->eConnectionLostReason = eReason;
-  vPostToSourceSelection(m, "a lost server");
+  T_SLP_CLIENT_vReportLost(DIA_TEMP1_SOURCE_LOST + static_cast<U32>(nSlot), pAddress, eReason);
 }
 
 void vSetMonitor(int nSlot, BOOLEAN bActive) {
@@ -742,16 +729,29 @@ BOOLEAN T_TEMP_bGetSlot(int n, TEMP_SENSOR_CONTROL* pSlot) {
 
 // ---- Network messages ------------------------------------------------------------------
 
+BOOLEAN T_TEMP_bRequestAcceptable(const tempRequestDataType* pRequest, U32 u32Peer, U32 u32Local, U32 u32Netmask) {
+  const U8* ip = reinterpret_cast<const U8*>(&u32Peer);
+  if (pRequest->registerFlag > 1) {
+    log_me("T_TEMP_bHandleNewDataRequest: request %u dropped", pRequest->registerFlag);
+    return FALSE;
+  }
+  if (!T_ETHERNET_bSameSubnet(u32Peer, u32Local, u32Netmask)) {
+    log_me("T_TEMP_bHandleNewDataRequest: request from %u.%u.%u.%u, not on the local subnet: ignored", ip[0], ip[1],
+           ip[2], ip[3]);
+    return FALSE;
+  }
+  return TRUE;
+}
+
 BOOLEAN T_TEMP_bHandleNewDataRequest(MBOX, GMSG_INFO* pMsgInfo, void*, void*) {
   tempRequestDataType body{};
   if (!U_TEMP_bReadRequestData(pMsgInfo, &body)) {
     log_me("T_TEMP_bHandleNewDataRequest: malformed request dropped");
     return TRUE;
   }
-  if (body.registerFlag > 1 || !networkDestinations || pMsgInfo->u32PeerAddress == 0) {
-    log_me("T_TEMP_bHandleNewDataRequest: request %u dropped", body.registerFlag);
-    return TRUE;
-  }
+  U32 local = 0, mask = 0xFFFFFFFFu;
+  T_ETHERNET_bGetSubnet(&local, &mask);
+  if (!networkDestinations || !T_TEMP_bRequestAcceptable(&body, pMsgInfo->u32PeerAddress, local, mask)) return TRUE;
   // The data go to the address the request truly came from, at its own port.
   GMSG_ADDRESS address = {};
   GMSG_vMakeSocketAddress(&address, pMsgInfo->u32PeerAddress, pMsgInfo->pMsgHeader->SrcAddress.u.Socket.u32Port);

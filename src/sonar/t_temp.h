@@ -110,6 +110,10 @@ extern const GMSG_MAP_INFO s_TEMP_MsgMapInfo[];
 
 // The map's handlers (the task's thread).
 BOOLEAN T_TEMP_bHandleNewDataRequest(MBOX Mailbox, GMSG_INFO* pMsgInfo, void* pvParam1, void* pvParam2);
+// TRUE when a temperature request may be taken: a flag of 0 or 1 from a
+// peer on the local subnet of the unit's interface (u32Local, u32Netmask;
+// all network order). Otherwise a log line.
+BOOLEAN T_TEMP_bRequestAcceptable(const tempRequestDataType* pRequest, U32 u32Peer, U32 u32Local, U32 u32Netmask);
 BOOLEAN T_TEMP_bHandleDataRecieve(MBOX Mailbox, GMSG_INFO* pMsgInfo, void* pvParam1, void* pvParam2);
 BOOLEAN T_TEMP_bHandleNiceMessageAboutSomethingInThePast(MBOX Mailbox, GMSG_INFO* pMsgInfo, void* pvParam1,
                                                          void* pvParam2);

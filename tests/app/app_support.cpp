@@ -1,5 +1,7 @@
 #include "app_support.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <png.h>
 #include <signal.h>
@@ -28,9 +30,12 @@ constexpr size_t SCREEN_BYTES = (size_t)W * H * 2;
 
 void AppSleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-AppProcess::AppProcess(const std::string& b, const std::string& args) : base(b), board(b + "/board") {
-  const std::string command = "cd '" + base + "' && PELVAR_HEADLESS=1 PELVAR_CWD='" + base + "' PELVAR_BOARD='" +
-                              board + "' exec " PELVAR_PROGRAM " " + args + " >>'" + base + "/out.log' 2>&1";
+AppProcess::AppProcess(const std::string& b, const std::string& args, const std::string& netns)
+    : base(b), board(b + "/board") {
+  const std::string prefix = netns.empty() ? "" : "ip netns exec " + netns + " ";
+  const std::string command = "cd '" + base + "' && exec " + prefix + "env PELVAR_HEADLESS=1 PELVAR_CWD='" + base +
+                              "' PELVAR_BOARD='" + board + "' " PELVAR_PROGRAM " " + args + " >>'" + base +
+                              "/out.log' 2>&1";
   m_pid = fork();
   if (m_pid == 0) {
     execl("/bin/sh", "sh", "-c", command.c_str(), (char*)nullptr);
@@ -148,6 +153,16 @@ bool WaitForSplash(AppProcess& app) {
 
 bool Logged(AppProcess& app, const std::string& text, int ms) {
   return WaitFor([&] { return app.Output().find(text) != std::string::npos; }, ms);
+}
+
+void NoTemperatureSensors(const std::string& base) {
+  std::filesystem::create_directories(base + "/board/dev");
+  for (const char* input : {"/board/dev/ainput1", "/board/dev/ainput2"}) {
+    FILE* f = fopen((base + input).c_str(), "w");
+    ASSERT_NE(f, nullptr) << input;
+    fputs("4048\n", f);
+    fclose(f);
+  }
 }
 
 void KeepPng(AppProcess& app, const std::string& name) {

@@ -30,8 +30,9 @@ enum AppKeyCode : int {
 class AppProcess {
  public:
   // Starts the program in base (PELVAR_CWD base, board base/board) with
-  // these arguments; its output goes to base/out.log.
-  AppProcess(const std::string& base, const std::string& args);
+  // these arguments, inside the network namespace when one is named; its
+  // output goes to base/out.log.
+  AppProcess(const std::string& base, const std::string& args, const std::string& netns = "");
   ~AppProcess();
   // Opens the keypad FIFO once the program reads it; false when it never does.
   bool OpenKeypad(int ms = 10000);
@@ -87,6 +88,11 @@ struct Picture {
 // to a frame that crosses the font's cell).
 bool FindText(const Picture& p, const char* text, unsigned* px, unsigned* prow,
               const FONT_DEF* font = std_16x17_font_def_ptr, bool bInkRowsOnly = false);
+
+// Both temperature inputs read as no sensor, before the unit in base
+// starts: the water temperature chart (on by default once a temperature
+// comes) then draws nothing over the water column a test reads.
+void NoTemperatureSensors(const std::string& base);
 
 // Sleeps ms milliseconds.
 void AppSleep(int ms);

@@ -91,19 +91,6 @@ int LowerRange(const Picture& p, int right) {
   return -1;
 }
 
-// Both temperature inputs read as no sensor, before the unit starts: the
-// water temperature chart (on by default once a temperature comes) then
-// draws nothing over the water column these tests read.
-void NoTemperatureSensors(const std::string& base) {
-  std::filesystem::create_directories(base + "/board/dev");
-  for (const char* input : {"/board/dev/ainput1", "/board/dev/ainput2"}) {
-    FILE* f = fopen((base + input).c_str(), "w");
-    ASSERT_NE(f, nullptr) << input;
-    fputs("4048\n", f);
-    fclose(f);
-  }
-}
-
 // Goes past the first start's quick setup to the view after the review
 // view: the full-screen 2D view once the sonar views exist.
 void ToSonarView(AppProcess& app) {

@@ -3,16 +3,24 @@
 // the group from another address is ignored, and a control b changes on
 // a's source changes a's setting without coming back to b. Side by side on
 // the loopback interface (gmsg ports of their own), and, when the test may,
-// in two network namespaces joined by a veth pair on the standard ports.
+// in two network namespaces joined by a veth pair on the standard ports; a
+// third unit on a bridge with them, whose pings, control changes,
+// temperatures and requests from beyond the subnet are all ignored.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <sstream>
 #include <vector>
 
+#include "common/gmsg_ids.h"
+#include "common/gmsg_test.h"
 #include "common/unit_process.h"
 #include "network/t_sudp_out.h"
 #include "sonar/u_ping.h"
@@ -20,14 +28,18 @@
 namespace {
 
 // A well-formed 2D ping, segmented, sent 40 times to the group from the
-// address (bounded: 40 messages of a few datagrams).
-void SendPingsFrom(const char* from, const char* interface, const char* group) {
+// address (bounded: 40 messages of a few datagrams). FALSE when the socket
+// cannot be had.
+bool SendPingsFrom(const char* from, const char* interface, const char* group) {
   const int s = socket(AF_INET, SOCK_DGRAM, 0);
-  ASSERT_GE(s, 0);
+  if (s < 0) return false;
   sockaddr_in self{};
   self.sin_family = AF_INET;
   self.sin_addr.s_addr = inet_addr(from);
-  ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&self), sizeof self), 0);
+  if (bind(s, reinterpret_cast<sockaddr*>(&self), sizeof self) != 0) {
+    close(s);
+    return false;
+  }
   in_addr out{};
   out.s_addr = inet_addr(interface);
   setsockopt(s, IPPROTO_IP, IP_MULTICAST_IF, &out, sizeof out);
@@ -48,6 +60,7 @@ void SendPingsFrom(const char* from, const char* interface, const char* group) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   close(s);
+  return true;
 }
 
 void ShareSonar(const Unit& a, const Unit& b, const std::string& addressOfA, const std::string& addressOfB) {
@@ -67,7 +80,7 @@ TEST(SonarUnits, TwoUnitsOnLoopbackShareSonarAndAThirdSenderIsIgnored) {
   Unit b("PELVAR_SONAR_PORT=" + portB + " PELVAR_SONAR_PEER_PORT=" + portA +
          " PELVAR_SONAR_SERVER=127.0.0.1 PELVAR_SONAR_TEST_CONTROL=YSNF=37");
   ShareSonar(a, b, "127.0.0.1", "127.0.0.1");
-  SendPingsFrom("127.0.0.2", "127.0.0.1", "239.0.0.1");
+  ASSERT_TRUE(SendPingsFrom("127.0.0.2", "127.0.0.1", "239.0.0.1"));
   EXPECT_TRUE(b.WaitFor("datagram from 127.0.0.2 on port 50880, not the server: ignored", 5000)) << b.Log();
 }
 
@@ -97,6 +110,158 @@ TEST(SonarUnits, TwoUnitsInTwoNetworkNamespacesShareSonar) {
     n++;
   }
   EXPECT_GT(n, 0) << "no datagram seen";
+}
+
+
+// A network of three units' namespaces on a bridge (in a namespace of its
+// own), made and removed again by the test: unit i has net.i/24.
+class BridgedUnits {
+ public:
+  explicit BridgedUnits(int n) {
+    const std::string id = std::to_string(getpid() % 100000);
+    hub = "pelvar-su" + id + "h";
+    net = "10.232." + std::to_string(getpid() % 250);
+    ok = geteuid() == 0 && Shell("ip netns add " + hub) && Shell("ip -n " + hub + " link add br0 type bridge mcast_snooping 0") &&
+         Shell("ip -n " + hub + " link set br0 up");
+    for (int i = 1; ok && i <= n; i++) {
+      const std::string ns = "pelvar-su" + id + "u" + std::to_string(i), inner = "pvsu" + id + "u" + std::to_string(i),
+                        outer = "pvsu" + id + "h" + std::to_string(i);
+      names.push_back(ns);
+      interfaces.push_back(inner);
+      ok = Shell("ip netns add " + ns) && Shell("ip link add " + inner + " type veth peer name " + outer) &&
+           Shell("ip link set " + inner + " netns " + ns) && Shell("ip link set " + outer + " netns " + hub) &&
+           Shell("ip -n " + hub + " link set " + outer + " master br0 up") &&
+           Shell("ip -n " + ns + " addr add " + Address(i) + "/24 dev " + inner) &&
+           Shell("ip -n " + ns + " link set " + inner + " up") && Shell("ip -n " + ns + " link set lo up");
+    }
+  }
+  ~BridgedUnits() {
+    for (const std::string& ns : names) Shell("ip netns del " + ns);
+    Shell("ip netns del " + hub);
+  }
+  std::string Address(int i) const { return net + "." + std::to_string(i); }
+  std::string hub, net;
+  std::vector<std::string> names, interfaces;
+  bool ok = false;
+};
+
+// A gmsg message {version 1, words} from the address to the unit's port,
+// over a connection of its own; FALSE when it could not be sent.
+bool SendGmsg(U32 from, U32 to, U16 port, U32 id, std::vector<U32> words) {
+  const int fd = RawConnect(to, port, from);
+  if (fd < 0) return false;
+  words.insert(words.begin(), 1u);
+  Bytes wire = WireHeader(id, 0, static_cast<U32>(4 * words.size()), from, 0, to, port, 0, GMSG_NO_TOKEN);
+  for (U32 v : words)
+    for (int i = 0; i < 4; ++i) wire.push_back(static_cast<U8>(v >> (8 * i)));
+  const bool sent = send(fd, wire.data(), wire.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(wire.size());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // read before the close
+  close(fd);
+  return sent;
+}
+
+// Runs the steps in a child process inside the namespace; whether all went.
+bool InNamespace(const std::string& ns, const std::function<bool()>& steps) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = open(("/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC);
+    _exit(fd >= 0 && setns(fd, CLONE_NEWNET) == 0 && steps() ? 0 : 1);
+  }
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(SonarUnits, AThirdUnitOnTheNetworkIsIgnored) {
+  BridgedUnits lan(3);
+  if (!lan.ok) GTEST_SKIP() << "network namespaces need root and ip netns";
+  const std::string addressOfA = lan.Address(1), addressOfB = lan.Address(2), addressOfC = lan.Address(3);
+  // c also has an address beyond the subnet, which a can answer.
+  const std::string beyond = "10.233." + lan.net.substr(lan.net.rfind('.') + 1) + ".3";
+  ASSERT_TRUE(Shell("ip -n " + lan.names[2] + " addr add " + beyond + "/24 dev " + lan.interfaces[2]));
+  ASSERT_TRUE(Shell("ip -n " + lan.names[0] + " route add " + beyond + "/32 dev " + lan.interfaces[0]));
+  Unit a("PELVAR_NETIF=" + lan.interfaces[0], lan.names[0]);
+  Unit b("PELVAR_NETIF=" + lan.interfaces[1] + " PELVAR_SONAR_SERVER=" + addressOfA, lan.names[1]);
+  ASSERT_TRUE(b.WaitFor("t_n_ping: source 0 connected to server " + addressOfA)) << b.Log() << "\n---- a:\n" << a.Log();
+  ASSERT_TRUE(b.WaitFor("t_net_ping_receive: network ping of source 0")) << b.Log();
+
+  const std::string group = "239.0." + lan.net.substr(lan.net.rfind('.') + 1) + ".1";
+  const U32 ipA = inet_addr(addressOfA.c_str()), ipB = inet_addr(addressOfB.c_str()), ipC = inet_addr(addressOfC.c_str()),
+            ipBeyond = inet_addr(beyond.c_str());
+  ASSERT_TRUE(InNamespace(lan.names[2], [&] {
+    return SendPingsFrom(addressOfC.c_str(), addressOfC.c_str(), group.c_str()) &&
+           // b's control, as if from its server; a's setting, as if from a client.
+           SendGmsg(ipC, ipB, 50688, GMSG_ID_SONAR_CONTROL_CHANGE, {FCID("SSNF"), 77, 1}) &&
+           SendGmsg(ipC, ipA, 50688, GMSG_ID_SONAR_CONTROL_CHANGE, {FCID("YSNF"), 78, 0}) &&
+           // b's Temp.1, as if from a server it asked.
+           SendGmsg(ipC, ipB, 50624, GMSG_ID_TEMP_RECEIVE_DATA, {0, 0x41C80000u}) &&
+           // Requests from beyond the subnet.
+           SendGmsg(ipBeyond, ipA, 50688, GMSG_ID_SONAR_REQUEST_DATA, {1, 55000, 0}) &&
+           SendGmsg(ipBeyond, ipA, 50624, GMSG_ID_TEMP_REQUEST_DATA, {1, 0});
+  })) << "the third unit could not send";
+
+  EXPECT_TRUE(b.WaitFor("datagram from " + addressOfC + " on port 50880, not the server: ignored", 5000)) << b.Log();
+  EXPECT_TRUE(b.WaitFor("control change from " + addressOfC + ", neither server nor client: ignored", 5000)) << b.Log();
+  EXPECT_TRUE(a.WaitFor("control change from " + addressOfC + ", neither server nor client: ignored", 5000)) << a.Log();
+  EXPECT_TRUE(b.WaitFor("Temp.1 from " + addressOfC + ", not its server: ignored", 5000)) << b.Log();
+  EXPECT_TRUE(a.WaitFor("sonar request from " + beyond + ", not on the local subnet: ignored", 5000)) << a.Log();
+  EXPECT_TRUE(a.WaitFor("T_TEMP_bHandleNewDataRequest: request from " + beyond + ", not on the local subnet: ignored",
+                        5000))
+      << a.Log();
+  EXPECT_EQ(b.Log().find("= 77 from"), std::string::npos) << b.Log();
+  EXPECT_EQ(a.Log().find("= 78 from"), std::string::npos) << a.Log();
+  // b kept its server.
+  EXPECT_EQ(b.Log().find("sonar source lost"), std::string::npos) << b.Log();
+}
+
+
+// The stand-in rotating 360 unit (tools/sonar360) run in the background,
+// its output in a file; ended at the end of the test.
+class StandIn360 {
+ public:
+  explicit StandIn360(const std::string& args) {
+    m_log = "/tmp/pelvar-sonar360-" + std::to_string(getpid()) + ".log";
+    const std::string command = "exec " PELVAR_SONAR360 " " + args + " >'" + m_log + "' 2>&1";
+    m_pid = fork();
+    if (m_pid == 0) {
+      execl("/bin/sh", "sh", "-c", command.c_str(), (char*)nullptr);
+      _exit(127);
+    }
+  }
+  ~StandIn360() {
+    if (m_pid > 0) {
+      kill(m_pid, SIGTERM);
+      waitpid(m_pid, nullptr, 0);
+    }
+    std::remove(m_log.c_str());
+  }
+  std::string Log() const { return pelvar_test_read(m_log); }
+  bool WaitFor(const std::string& text, int ms) const {
+    for (int i = 0; i < ms / 50; ++i) {
+      if (Log().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+ private:
+  std::string m_log;
+  pid_t m_pid = -1;
+};
+
+TEST(SonarUnits, TakesTheRotatingSonarOfAStandInUnitDeployedFromHere) {
+  const std::string portOfUnit = std::to_string(FreePort(SOCK_STREAM)), portOf360 = std::to_string(FreePort(SOCK_STREAM));
+  StandIn360 pod("--address 127.0.0.1 --port " + portOf360 + " --deploy-ms 1000 --seconds 120");
+  ASSERT_TRUE(pod.WaitFor("sonar360: serving the rotating sonar at 127.0.0.1", 5000)) << pod.Log();
+  Unit b("PELVAR_SONAR_PORT=" + portOfUnit + " PELVAR_SONAR_PEER_PORT=" + portOf360 +
+         " PELVAR_SONAR_360_SERVER=127.0.0.1 PELVAR_SONAR_TEST_CONTROL=YMDR=1");
+  ASSERT_TRUE(b.WaitFor("t_n_ping: source 3 connected to server 127.0.0.1")) << b.Log() << "\n---- 360:\n" << pod.Log();
+  EXPECT_TRUE(pod.WaitFor("sonar360: client 127.0.0.1 registered", 1000)) << pod.Log();
+  // The deploy request reaches the unit, which answers deployed after its
+  // delay; then its pings are taken.
+  EXPECT_TRUE(pod.WaitFor("sonar360: deployed", 10000)) << pod.Log() << "\n---- b:\n" << b.Log();
+  EXPECT_TRUE(b.WaitFor("t_net_ping_receive: network ping of source 3 beam", 15000)) << b.Log() << "\n---- 360:\n"
+                                                                                        << pod.Log();
+  EXPECT_EQ(b.Log().find("sonar source lost"), std::string::npos) << b.Log();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "network/t_sudp_out.h"
 #include "ping_task_test.h"
 #include "sonar/t_n_ping.h"
+#include "network/t_slp_client.h"
 #include "sonar/t_n_sonar_server.h"
 #include "sonar/t_net_ping_receive.h"
 #include "sonar/u_ping.h"
@@ -235,7 +236,17 @@ class NetworkSonar : public PingTaskTest {
   void TearDown() override {
     T_N_PING_vDropAllClients();
     T_N_PING_vSetSenders(nullptr, nullptr);
+    TakeReports();
     PingTaskTest::TearDown();
+  }
+  // The source selection's mailbox (55) served: the state its row 0..3
+  // (the source) is left in.
+  static SOURCE_ROW_STATE TakeReports(U32 u32Row = 0, U32* pu32Server = nullptr) {
+    pelvar_test_drain(M_SLPCLIENT, [](GENERIC_MESSAGE* g) {
+      EXPECT_TRUE(T_SLP_CLIENT_bHandleReport(g)) << g->Cmd;
+      return std::string();
+    });
+    return T_SLP_CLIENT_eRowState(u32Row, pu32Server);
   }
   static FOURCHARID FCID_of(const char* s) {
     const char code[5] = {s[0], s[1], s[2], s[3], 0};
@@ -287,6 +298,21 @@ TEST_F(NetworkSonar, RegistrationListsTheClientAndSynchronisesItsControls) {
   ping_test_pump();
   EXPECT_FALSE(T_N_PING_bIsClientOf(c, SONAR_SOURCE_2D));
   EXPECT_EQ(Item("ECPM"), 2u);
+}
+
+TEST_F(NetworkSonar, ClientsKeptThroughAFactoryResetOnTheNetwork) {
+  // The unit's interface (loopback here) has its address: its clients,
+  // which cannot learn of a reset, are served on.
+  const U32 c = Ip("10.9.0.2");
+  T_N_PING_vRegisterClient(c, SONAR_SOURCE_2D, 55000);
+  ping_test_pump();
+  auto* m = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE)));
+  memset(static_cast<void*>(m), 0, sizeof *m);
+  m->Cmd = CMD_ID_RESET_POS;
+  ASSERT_EQ(L_MBOX_Send(M_PING, m, 3, 0), 0);
+  ping_test_pump();
+  EXPECT_TRUE(T_N_PING_bIsClientOf(c, SONAR_SOURCE_2D));
+  EXPECT_EQ(Item("ECPM") & 1u, 1u);
 }
 
 TEST_F(NetworkSonar, ClientChangeAppliedHereAndPassedToTheOthersNotBack) {
@@ -420,6 +446,37 @@ TEST_F(NetworkSonar, ServerSilentForSixtySecondsIsLost) {
   ping_test_pump();
   EXPECT_EQ(U_PING_eGetNetworkClientState(SONAR_SOURCE_2D), NETWORK_CLIENT_STATE_DISCONNECTED);
   EXPECT_EQ(Item("ENPM") & 1u, 0u);
+  EXPECT_EQ(TakeReports(SONAR_SOURCE_2D), SOURCE_ROW_DISCONNECTED) << "the selection heard of the time-out";
+  U_SERVER_MONITOR_vSetClock(nullptr);
+}
+
+TEST_F(NetworkSonar, RotatingUnitKeptByItsHeartbeatsWhileRetracted) {
+  // A retracted 360 unit sends no pings: its heartbeats keep it, and its
+  // source shows the rotating unit's views (transducer 16).
+  const U32 server = Ip("10.9.0.1");
+  H_DATABASE_bUpdateEverythingU32(FCID("YST4"), 0, P_NORMAL, D_UNSIGNED32, nullptr, DB_TIMEOUT_NEVER);
+  g_nowMs = 1000;
+  U_SERVER_MONITOR_vSetClock(Now);
+  Connect(SONAR_SOURCE_360, server);
+  ASSERT_EQ(U_PING_eGetNetworkClientState(SONAR_SOURCE_360), NETWORK_CLIENT_STATE_CONNECTED);
+  EXPECT_EQ(Item("YST4"), 16u);
+  for (U32 beat = 1; beat <= 3; beat++) {
+    g_nowMs += 59000;
+    controlChangeType heartbeat = {FCID("MHBT"), beat, 1};
+    T_N_PING_vControlChangeFrom(server, &heartbeat);
+    U_SERVER_MONITOR_vCheckForTimeouts();
+    ping_test_pump();
+    EXPECT_EQ(U_PING_eGetNetworkClientState(SONAR_SOURCE_360), NETWORK_CLIENT_STATE_CONNECTED) << beat;
+  }
+  // A heartbeat from another address keeps nothing.
+  g_nowMs += 59000;
+  controlChangeType stranger = {FCID("MHBT"), 9, 1};
+  T_N_PING_vControlChangeFrom(Ip("10.9.0.7"), &stranger);
+  g_nowMs += 1001;
+  U_SERVER_MONITOR_vCheckForTimeouts();
+  ping_test_pump();
+  EXPECT_EQ(U_PING_eGetNetworkClientState(SONAR_SOURCE_360), NETWORK_CLIENT_STATE_DISCONNECTED);
+  EXPECT_EQ(TakeReports(SONAR_SOURCE_360), SOURCE_ROW_DISCONNECTED);
   U_SERVER_MONITOR_vSetClock(nullptr);
 }
 
@@ -438,10 +495,29 @@ TEST_F(NetworkSonar, ServiceFoundRegistersAndServiceLostUnregisters) {
   EXPECT_EQ(g_sent[0].address, server);
   EXPECT_EQ(U_PING_eGetNetworkClientState(SONAR_SOURCE_2D), NETWORK_CLIENT_STATE_REGISTER);
   EXPECT_EQ(Item("ELPM") & 1u, 0u);
+  U32 reported = 0;
+  EXPECT_EQ(TakeReports(SONAR_SOURCE_2D, &reported), SOURCE_ROW_REGISTER);
+  EXPECT_EQ(reported, server);
   controlChangeType sync = {FCID("SSNF"), 4, 1};
   T_N_PING_vControlChangeFrom(server, &sync);
   ping_test_pump();
   EXPECT_EQ(Item("ENPM") & 1u, 1u);
+  EXPECT_EQ(TakeReports(SONAR_SOURCE_2D), SOURCE_ROW_CONNECTED);
+  // The server's connection breaks: reported lost, to be tried again.
+  T_N_PING_bHandlePeerDisconnect(server, FALSE);
+  ping_test_pump();
+  EXPECT_EQ(TakeReports(SONAR_SOURCE_2D), SOURCE_ROW_TIMEOUT);
+  // A register request that cannot be sent is reported as failed.
+  g_bSendsFail = TRUE;
+  m.userData = FCID("S360");
+  EXPECT_FALSE(T_NET_PING_RECEIVE_bHandleServerConnection(&m));
+  EXPECT_EQ(TakeReports(SONAR_SOURCE_360), SOURCE_ROW_TIMEOUT);
+  g_bSendsFail = FALSE;
+  m.userData = FCID("SN2D");
+  ASSERT_TRUE(T_NET_PING_RECEIVE_bHandleServerConnection(&m));
+  T_N_PING_vControlChangeFrom(server, &sync);
+  ping_test_pump();
+  TakeReports();
 
   m.bRegister = FALSE;
   ASSERT_TRUE(T_NET_PING_RECEIVE_bHandleServerConnection(&m));
@@ -450,6 +526,42 @@ TEST_F(NetworkSonar, ServiceFoundRegistersAndServiceLostUnregisters) {
   EXPECT_EQ(Item("ENPM") & 1u, 0u);
   m.userData = FCID("SNXX");
   EXPECT_FALSE(T_NET_PING_RECEIVE_bHandleServerConnection(&m));
+}
+
+TEST_F(NetworkSonar, RotatingUnitThatIsAlsoTheSideSourceTakenAndGivenUpWhole) {
+  const U32 server = Ip("10.9.0.1");
+  for (const char* id : {"YST3", "YISR", "YISS", "YASS", "YQSO", "YQSS", "YQSR", "YSPL", "YMDR"})
+    H_DATABASE_bUpdateEverythingU32(FCID_of(id), 5, P_NORMAL, D_UNSIGNED32, nullptr, DB_TIMEOUT_NEVER);
+  Write("YST3", 16);
+  NETWORK_REGISTER_4DATA_MESSAGE m = {};
+  m.bRegister = TRUE;
+  m.ip = server;
+  m.port = 50688;
+  m.userData = FCID("S360");
+  ASSERT_TRUE(T_NET_PING_RECEIVE_bHandleServerConnection(&m));
+  ping_test_pump();
+  // Registered at the one server for the rotating and the side-looking source.
+  EXPECT_EQ(U_PING_eGetNetworkClientState(SONAR_SOURCE_360), NETWORK_CLIENT_STATE_REGISTER);
+  EXPECT_EQ(U_PING_eGetNetworkClientState(SONAR_SOURCE_FK), NETWORK_CLIENT_STATE_REGISTER);
+  ASSERT_EQ(g_sent.size(), 2u);
+  for (const Sent& s : g_sent) {
+    EXPECT_EQ(s.id, static_cast<U32>(GMSG_ID_SONAR_REQUEST_DATA));
+    EXPECT_EQ(s.address, server);
+  }
+  g_sent.clear();
+  m.bRegister = FALSE;
+  ASSERT_TRUE(T_NET_PING_RECEIVE_bHandleServerConnection(&m));
+  ping_test_pump();
+  EXPECT_EQ(g_sent.size(), 2u) << "both given up";
+  EXPECT_EQ(U_PING_eGetNetworkClientState(SONAR_SOURCE_FK), NETWORK_CLIENT_STATE_DISCONNECTED);
+  auto item = [](const char* id) {
+    U32 v = 5;
+    H_DATABASE_bFetchU32(FCID_of(id), &v, nullptr, nullptr);
+    return v;
+  };
+  for (const char* id : {"YISR", "YISS", "YASS", "YQSO", "YMDR"}) EXPECT_EQ(item(id), 0u) << id;
+  for (const char* id : {"YQSS", "YQSR"}) EXPECT_EQ(item(id), 0xFFFFFFFFu) << id;
+  EXPECT_EQ(Item("YSPL"), 1u);
 }
 
 TEST_F(NetworkSonar, TransducerChangeReachesEveryClientOnce) {

@@ -2,6 +2,7 @@
 // the alarm's window and hysteresis, the shared send error count, the checks
 // of received message bodies, and the task's handlers run on the test's
 // thread with the alarm and menu tasks played by their mailboxes.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -172,6 +173,30 @@ TEST(Temp, ReceivedBodiesAreCheckedBeforeUse) {
   EXPECT_EQ(got.u32UserData, 64u);
   info.pMsgHeader = nullptr;
   EXPECT_FALSE(U_TEMP_bReadRequestData(&info, &got));
+}
+
+TEST(Temp, RequestsTakenOnlyFromTheLocalSubnet) {
+  auto ip = [](const char* text) { return static_cast<U32>(inet_addr(text)); };
+  const U32 local = ip("10.9.0.1"), mask = ip("255.255.255.0");
+  const struct {
+    const char* what;
+    tempRequestDataType request;
+    const char* peer;
+    bool taken;
+  } cases[] = {
+      {"register Temp.2 on the subnet", {1, 0x40}, "10.9.0.2", true},
+      {"unregister on the subnet", {0, 0x41}, "10.9.0.254", true},
+      {"another subnet", {1, 0x40}, "10.9.1.2", false},
+      {"beyond any router", {1, 0x40}, "192.168.1.7", false},
+      {"no address", {1, 0x40}, "0.0.0.0", false},
+      {"flag 2", {2, 0x40}, "10.9.0.2", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.taken, T_TEMP_bRequestAcceptable(&c.request, ip(c.peer), local, mask) != FALSE);
+  }
+  tempRequestDataType any{1, 0};
+  EXPECT_FALSE(T_TEMP_bRequestAcceptable(&any, ip("10.9.0.2"), 0, mask)) << "no address of its own";
 }
 
 // ---- The task --------------------------------------------------------------------------
