@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include <array>
 #include <atomic>
 
 #include "common/datadict.h"
@@ -93,7 +94,10 @@ std::atomic<PRIORITY> s_priorityHigh{PRIORITY_UNKNOWN};
 // it was chosen, and the view the frame composer fell back to meanwhile.
 std::atomic<S32> s_pendingStartView{NO_VIEW_PRIORITY};
 std::atomic<TICKS> s_pendingStartSince{0};
-std::atomic<S32> s_fallbackView{NO_VIEW_PRIORITY};
+// The last stand-ins written (a ring), so that their notices, however late,
+// do not end the wait.
+std::array<std::atomic<S32>, 4> s_aStandIns{NO_VIEW_PRIORITY, NO_VIEW_PRIORITY, NO_VIEW_PRIORITY, NO_VIEW_PRIORITY};
+std::atomic<unsigned> s_uNextStandIn{0};
 constexpr TICKS START_VIEW_WAIT_MS = 60000;
 
 TICKS s_lastRefresh = 0;
@@ -111,6 +115,12 @@ TICKS tNow(void) { return (TICKS)L_CLOCK_qwGetTimeInMillis(); }
 
 bool bTimerRunning(void) {
   return s_pUpdateTimer != nullptr && std::atomic_ref<U8>(s_pUpdateTimer->u8TimerState).load() != TIMER_IDLE;
+}
+
+bool bStandIn(S32 s32View) {
+  for (const auto& v : s_aStandIns)
+    if (v.load() == s32View) return true;
+  return false;
 }
 
 bool bSelectable(const LAYER_ITEM* p) { return p->where_used == USED_BY_NONE && p->bCurrentDisplayMode; }
@@ -306,7 +316,7 @@ void T_VIEW_vHandleNewData(MESSAGE_NEW_DATA* pMsg) {
   T_VIEW_vNoticeNewData(id, pMsg->dbValue.u32Val);
   if (id == FCID("CVEW")) {
     // Any other choice than the start view or the composer's stand-in ends the wait.
-    if (pMsg->dbValue.s32Val != s_pendingStartView.load() && pMsg->dbValue.s32Val != s_fallbackView.load())
+    if (pMsg->dbValue.s32Val != s_pendingStartView.load() && !bStandIn(pMsg->dbValue.s32Val))
       s_pendingStartView = NO_VIEW_PRIORITY;
     s_windowSpec.currentLayer = static_cast<LAYER_ID>(pMsg->dbValue.s32Val);
     s_currentLayer = pMsg->dbValue.s32Val;
@@ -519,6 +529,7 @@ LAYER_ID T_VIEW_layerNextSelectableView(void) {
 void T_VIEW_vSetNextBackgroundLayer(void) {
   // The walk lets go of the list before "CVEW" is written.
   const LAYER_ID next = T_VIEW_layerNextSelectableView();
+  s_aStandIns[s_uNextStandIn.fetch_add(1) % s_aStandIns.size()] = next;
   H_DATABASE_bUpdateValueS32(FCID("CVEW"), next, P_NORMAL);
 }
 
@@ -655,8 +666,7 @@ void T_VIEW_vComposeFrame(BITMAP* pBitmap) {
   LAYER_ITEM* pBackground = T_VIEW_pLayerLocateBackgroundLayer();
   if (pBackground == nullptr || s_windowSpec.currentLayer == NO_VIEW_PRIORITY) {
     // The choice arrives later as a "CVEW" notice.
-    s_fallbackView = T_VIEW_layerNextSelectableView();
-    H_DATABASE_bUpdateValueS32(FCID("CVEW"), s_fallbackView.load(), P_NORMAL);
+    T_VIEW_vSetNextBackgroundLayer();
     pBackground = T_VIEW_pLayerLocateBackgroundLayer();
   }
   LAYER_ITEM* pOverlays = s_playerHeadPointer;
