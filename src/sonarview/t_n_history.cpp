@@ -449,6 +449,11 @@ void T_N_HISTORY_vApplyTransducerSelection(void) {
   s_bTransducerChanged = FALSE;
 }
 
+void T_N_HISTORY_vHandleNewData(const MESSAGE_NEW_DATA* pMsg) {
+  L_MUTEX_Hold hold(RES_S_INFO);
+  vHandleNewData(pMsg);
+}
+
 BOOLEAN T_N_HISTORY_bHandleMessage(GENERIC_MESSAGE* pMsg) {
   if (s_bShutdown) return FALSE;
   switch (pMsg->Cmd) {

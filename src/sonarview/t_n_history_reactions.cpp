@@ -90,9 +90,11 @@ BOOLEAN T_N_HISTORY_bReactToSetting(const MESSAGE_NEW_DATA* p) {
       SonarViewInfo.fMinDepthRangeDifference = h.fMinDepthRangeDifference;
       vRangeRefresh();
       return TRUE;
-    case FCID("SSWV"):
-      h.u32SideBeamView = T_N_HISTORY_u32SideBeamViewOf(v, h.u32SideBeamView ? h.u32SideBeamView : SIDE_BEAM_BOTH);
-      return FALSE;
+    case FCID("SSWV"): {
+      const U32 u32Previous = h.u32SideBeamView ? h.u32SideBeamView : SIDE_BEAM_BOTH;
+      h.u32SideBeamView = T_N_HISTORY_u32SideBeamViewOf(v, u32Previous);
+      return v == 0 ? TRUE : FALSE;
+    }
     case FCID("YSSV"):
       if (!bBeamChoice(v)) return TRUE;
       T_N_PROCESS_vClearAllAccumulators();

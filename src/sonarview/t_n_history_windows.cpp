@@ -235,7 +235,8 @@ void vReadSonarLayout(SONAR_LAYOUT* pLayout) {
   pLayout->u32SideBeamView = SIDE_BEAM_BOTH;
   U32 u32SideBeams = SIDE_BEAM_BOTH;
   if (H_DATABASE_bFetchU32(FCID("SSWV"), &u32SideBeams, nullptr, nullptr))
-    pLayout->u32SideBeamView = T_N_HISTORY_u32SideBeamViewOf(u32SideBeams, SIDE_BEAM_BOTH);
+    pLayout->u32SideBeamView = T_N_HISTORY_u32SideBeamViewOf(
+        u32SideBeams, g_sHistorySettings.u32SideBeamView ? g_sHistorySettings.u32SideBeamView : SIDE_BEAM_BOTH);
   const FOURCHARID aTransducerItems[3] = {FCID("YST1"), FCID("YST3"), FCID("YST4")};
   for (U32 i = 0; i < 3; i++) {
     pLayout->au32Transducer[i] = 0;
