@@ -16,6 +16,7 @@
 #include "sonarview/t_n_history_views.h"
 #include "sonarview/t_n_history_windows.h"
 #include "system/h_database.h"
+#include "ui/t_info.h"
 #include "ui/t_info_box.h"
 
 BOOLEAN s_bZoomKeysRegistered = FALSE;
@@ -92,10 +93,18 @@ void vZeroZoomItem(const char (&id)[5]) {
   H_DATABASE_bUpdateEverythingU32(FCID(id), 0, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
 }
 
+// The lowest row of the cursor window that shows the picture: the readout
+// row under the picture is not part of it (the depth at the cursor is
+// measured from the row above it).
+S32 s32CursorBottom(void) {
+  return std::max(CursorWindow.s32ClipBottom,
+                  (S32)T_INFO_u32DrawInfoLayer_Instrumentation2_YOrigin(SPLIT_FULL_WINDOW));
+}
+
 // The first cursor press: the cursor in the middle of the cursor window.
 void vActivateCursor(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit) {
   s_CurrentCursorPosition = {(CursorWindow.s32ClipLeft + CursorWindow.s32ClipRight) / 2,
-                             (CursorWindow.s32ClipBottom + CursorWindow.s32ClipTop) / 2};
+                             (s32CursorBottom() + CursorWindow.s32ClipTop) / 2};
   T_N_HISTORY_vUpdateCursor();
   U_KEYBOARD_bRegisterKeys(M_HISTORY, KEY_MASK_EXIT, KEY_DOWN, TRUE, TRUE, CURSOR_8, REGISTER_VIEW);
   s_bCursorActive = TRUE;
@@ -134,7 +143,8 @@ void vMoveCursor(const MSG_KEY_CHANGE* p, LAYER_ID eView) {
   pt.x = T_N_HISTORY_s32SkipDivider(eView, g_sHistorySettings.u32UnZoomedWidth, pt.x, pt.x + dx);
   pt.y += dy;
   pt.x = std::clamp(pt.x, CursorWindow.s32ClipLeft, std::max(CursorWindow.s32ClipLeft, CursorWindow.s32ClipRight));
-  pt.y = std::clamp(pt.y, CursorWindow.s32ClipBottom, std::max(CursorWindow.s32ClipBottom, CursorWindow.s32ClipTop));
+  const S32 bottom = s32CursorBottom();
+  pt.y = std::clamp(pt.y, bottom, std::max(bottom, CursorWindow.s32ClipTop));
   T_N_HISTORY_vUpdateCursor();
   if (p->count == 1) vAccept();
 }
