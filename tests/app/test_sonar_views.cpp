@@ -411,7 +411,7 @@ bool Changed(const Picture& a, const Picture& b, int row0, int row1, int x0, int
 
 // The cursor key puts a cross-hair in the middle of the 2D picture with the
 // cursor readouts above it; held up it moves the cross-hair up and changes
-// the depth at the cursor.
+// the depth at the cursor, while the picture stands still.
 TEST(SonarViews, CursorKeysMoveTheCrossHairAndItsReadouts) {
   const std::string base = pelvar_test_base();
   NoTemperatureSensors(base);
@@ -466,7 +466,8 @@ TEST(SonarViews, CursorKeysMoveTheCrossHairAndItsReadouts) {
   ASSERT_TRUE(bMoved) << "the cross-hair did not move up";
   EXPECT_LT(box.x1 - box.x0, 30) << "only the cross-hair moves, straight up";
   EXPECT_GE(box.row1, kMiddleRow) << "the cross-hair left the middle row";
-  Box bar;
-  EXPECT_TRUE(Changed(shown, moved, 0, kBarRows - 1, 0, 799, &bar)) << "the depth at the cursor did not change";
+  Box other;
+  EXPECT_TRUE(Changed(shown, moved, 0, kBarRows - 1, 0, 799, &other)) << "the depth at the cursor did not change";
+  EXPECT_FALSE(Changed(shown, moved, kBarRows, kH - 1, 500, 697, &other)) << "the picture does not stand still";
   app.Stop();
 }
