@@ -12,7 +12,7 @@
 #include "kernel/l_sema.h"
 #include "nav/nv_geodesic.h"
 #include "nav/nv_mercator.h"
-#include "sonarview/sonarview_test.h"
+#include "sonarview/sonar_cursor_test.h"
 #include "sonarview/t_n_history.h"
 #include "sonarview/t_n_history_conf.h"
 #include "sonarview/t_n_history_cursor.h"
@@ -47,17 +47,8 @@ bool GeodSolveInverse(double lat1, double lon1, double lat2, double lon2, double
 
 bool HaveGeodSolve() { return std::system("command -v GeodSolve >/dev/null 2>&1") == 0; }
 
-class SonarCursor : public SonarViewTest {
+class SonarCursor : public SonarCursorTest {
  protected:
-  void SetUp() override {
-    SonarViewTest::SetUp();
-    setS32("CVEW", SONAR_VIEW_PRIORITY);
-    setS32("CCST", STATE_NORMAL_RUN);
-    g_sHistorySettings = HISTORY_SETTINGS{};
-    g_sHistorySettings.u32UnZoomedWidth = 400;
-    SonarViewInfo.Window[0].Beam = 1;
-    CursorWindow = {0, 599, 700, 105};
-  }
   // A column k behind the newest of beam b's store (the next free slot 5).
   TSU_STORE_COLUMN& Column(BEAM b, S32 k) {
     FULL_SCREEN_TSU& s = TSUStore[b];
@@ -106,6 +97,7 @@ TEST_F(SonarCursor, HorizontalPictureReadsTheColumnUnderTheCursor) {
   c.Location = {TRUE, there.x, there.y};
   const S32 B = (S32)T_INFO_u32DrawInfoLayer_Instrumentation2_YOrigin(SPLIT_FULL_WINDOW);
   const S32 y = (B + 599) / 2;
+  CursorWindow.s32ClipRight = 700;
   vUpdateSonarCursorPositionHorizScroll(POINT{600, y}, 700);
   EXPECT_EQ(S32Of("ICPX"), 600);
   EXPECT_EQ(S32Of("ICPY"), y);

@@ -4,7 +4,7 @@
 
 #include "kernel/l_gen.h"
 #include "kernel/l_sema.h"
-#include "sonarview/sonarview_test.h"
+#include "sonarview/sonar_cursor_test.h"
 #include "sonarview/t_n_history.h"
 #include "sonarview/t_n_history_conf.h"
 #include "sonarview/t_n_history_cursor.h"
@@ -37,24 +37,11 @@ MSG_KEY_CHANGE Key(U32 key, CURSOR_POSITION dir = CURSOR_UP, U32 count = 1) {
   return m;
 }
 
-class SonarKeys : public SonarViewTest {
+class SonarKeys : public SonarCursorTest {
  protected:
   void SetUp() override {
-    SonarViewTest::SetUp();
-    setS32("CVEW", SONAR_VIEW_PRIORITY);
-    setS32("CCST", STATE_NORMAL_RUN);
-    g_sHistorySettings = HISTORY_SETTINGS{};
-    g_sHistorySettings.u32UnZoomedWidth = 400;
-    SonarViewInfo.Window[0].Beam = 1;
-    CursorWindow = {0, 599, 799, 105};
-    s_bCursorActive = FALSE;
-    s_bFkEnhanceDialogActive = s_bPbEnhanceDialogActive = s_bSweepEnhanceDialogActive = FALSE;
+    SonarCursorTest::SetUp();
     Tone();
-  }
-  void TearDown() override {
-    s_bCursorActive = FALSE;
-    s_bFkEnhanceDialogActive = s_bPbEnhanceDialogActive = s_bSweepEnhanceDialogActive = FALSE;
-    SonarViewTest::TearDown();
   }
   static void Press(const MSG_KEY_CHANGE& m) { vHandleKeys(&m); }
 };
