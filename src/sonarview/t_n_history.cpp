@@ -27,6 +27,8 @@
 #include "sonar/s_transducer.h"
 #include "sonarview/s_grayscale.h"
 #include "sonarview/t_n_history_conf.h"
+#include "sonarview/t_n_history_mss_keys.h"
+#include "sonarview/t_n_history_mss_menus.h"
 #include "sonarview/t_n_history_viewmode.h"
 #include "sonarview/t_n_history_palette.h"
 #include "sonarview/t_n_history_ranges.h"
@@ -303,6 +305,7 @@ void vHandleNewData(const MESSAGE_NEW_DATA* p) {
     default: break;
   }
   vPublishViewInfo();
+  if (p->FourCharId == FCID("CVEW")) T_N_HISTORY_v360ViewKeys(static_cast<LAYER_ID>(p->dbValue.s32Val));
   switch (p->FourCharId) {
     // The 2D palette and the background of the display palette go into the
     // colour table before the grey tables take their colours from it.
@@ -436,11 +439,13 @@ void T_N_HISTORY_vApplyTransducerSelection(void) {
     if (imaging != 0) S_TRANSDUCER_vImagingEnable(u8Transducer(imaging));
   }
   S_TRANSDUCER_vCompositeEnable(u8Transducer(imaging), sel);
-  if (S_TRANSDUCER_u32GetElementBit(sel, SONAR_SOURCE_360)) {
+  const BOOLEAN b360 = S_TRANSDUCER_u32GetElementBit(sel, SONAR_SOURCE_360) ? TRUE : FALSE;
+  if (b360) {
     const U32 t = bSimulationOrPos() ? 16 : u32FetchU32(FCID("YST4"));
     if (t != 0) S_TRANSDUCER_vOrbiscanEnable(u8Transducer(t));
     S_TRANSDUCER_vComposite360Enable(u8Transducer(t), sel);
   }
+  T_N_HISTORY_v360MenusFollowSource(b360);
   s_bTransducerChanged = FALSE;
 }
 
@@ -456,7 +461,8 @@ BOOLEAN T_N_HISTORY_bHandleMessage(GENERIC_MESSAGE* pMsg) {
     case CMD_ID_RESET_POS: vRegisterDatabaseItems(TRUE); break;
     case CMD_ID_RUN_SYSTEM: vSetupZoomLevelOrBottomRangeMenu(); break;
     case CMD_ID_KEY_CHANGE:
-      // No sonar view takes keys yet; the automatic range follows them.
+      if (T_N_HISTORY_bHandle360Keys(reinterpret_cast<const MSG_KEY_CHANGE*>(pMsg), U_VIEW_eCurrentView())) break;
+      // The automatic range follows the keys.
       if (!SonarViewInfo.Window[0].bManualDepthRange && !s_bCursorActive) {
         L_MUTEX_Hold hold(RES_S_INFO);
         vAutoSelectLowerDepthRange();
@@ -503,6 +509,7 @@ BOOLEAN T_N_HISTORY_bDrawDiZoomWindow(BITMAP*, WINDOW_SPECIFICATION_POINTER, S32
 
 // No rotating sonar is driven yet: there is nothing to retract.
 void T_N_HISTORY_vRetractAction(void) {}
+void T_N_HISTORY_vDeployAction(void) {}
 
 // The 360 sweep control starts and stops the task's side-position and
 // start-sweeping delays.
