@@ -302,10 +302,18 @@ void vHandleNewData(const MESSAGE_NEW_DATA* p) {
     case FCID("SSSN"): h.u32SideScanContrast = h.u32SideScanGamma = u; break;
     case FCID("SDSS"): h.u32PlumbscanSensitivity = u; break;
     case FCID("SDSN"): h.u32PlumbscanContrast = h.u32PlumbscanGamma = u; break;
+    case FCID("YMSS"):
+    case FCID("MSSS"): T_N_HISTORY_vMssUnitState(u); break;
+    case FCID("SMSS"):
+    case FCID("SMSN"):
+    case FCID("SMSG"):
+    case FCID("SMSC"):
+    case FCID("SMSL"):
+    case FCID("SSPO"): T_N_HISTORY_v360PictureSetting(p->FourCharId, u); break;
     default: break;
   }
   vPublishViewInfo();
-  if (p->FourCharId == FCID("CVEW")) T_N_HISTORY_v360ViewKeys(static_cast<LAYER_ID>(p->dbValue.s32Val));
+  if (p->FourCharId == FCID("CVEW")) T_N_HISTORY_v360ViewShown(static_cast<LAYER_ID>(p->dbValue.s32Val));
   switch (p->FourCharId) {
     // The 2D palette and the background of the display palette go into the
     // colour table before the grey tables take their colours from it.

@@ -1,15 +1,21 @@
 // The 360 views and their menus.
 #include "sonarview/t_n_history_mss_menus.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "common/ui_text.h"
+#include "graphics/g_color.h"
 #include "graphics/g_icons.h"
+#include "kernel/l_gen.h"
+#include "kernel/l_sema.h"
 #include "kernel/l_log.h"
 #include "sonar/s_transducer_events.h"
 #include "sonarview/t_n_history.h"
+#include "sonarview/t_n_history_conf.h"
 #include "sonarview/t_n_history_enhance.h"
 #include "sonarview/t_n_history_mss.h"
+#include "sonarview/t_n_history_palette.h"
 #include "system/h_database.h"
 #include "system/t_startup_texts.h"
 #include "ui/t_info_layer.h"
@@ -227,4 +233,71 @@ void T_N_HISTORY_v360MenusFollowSource(BOOLEAN b360Source) {
   s_bRegistered = b360Source;
   vMenuSweepingSonarSettings(b360Source);
   vMenuPPIDisplay(b360Source);
+}
+
+void T_N_HISTORY_vMssUnitState(U32 u32State) {
+  if (u32State > 2) {
+    log_me("360: unit state %u not known: ignored", u32State);
+    return;
+  }
+  const U32 st = g_sHistorySettings.u32SystemState;
+  if (u32State == 0 && (st == STATE_SIMULATION || st == STATE_POINT_OF_SALE)) return;
+  const BOOLEAN bDeployed = u32State == 2 ? TRUE : FALSE;
+  s_bMSSRetracting = FALSE;
+  s_bMSSConnected = u32State != 0 ? TRUE : FALSE;
+  if (bDeployed != s_bMSSDeployed) s_bPPIDisplayReset = TRUE;
+  s_bMSSDeployed = bDeployed;
+  if (!bDeployed && T_N_HISTORY_bAnyEnhanceDialogOpen() && s_bSweepEnhanceDialogActive)
+    T_N_HISTORY_vDestroySweepEnhanceDialog();
+}
+
+namespace {
+
+U32 u32Limited(FOURCHARID id, U32 v, U32 lo, U32 hi) {
+  if (v >= lo && v <= hi) return v;
+  const U32 w = std::clamp(v, lo, hi);
+  log_me("360: %c%c%c%c %u out of %u..%u: taken as %u", static_cast<char>(id >> 24), static_cast<char>(id >> 16),
+         static_cast<char>(id >> 8), static_cast<char>(id), v, lo, hi, w);
+  return w;
+}
+
+U32 s_u32SweepPalette = 6;
+
+}  // namespace
+
+void T_N_HISTORY_vRebuildSweepGreyTable(void) {
+  HISTORY_SETTINGS& h = g_sHistorySettings;
+  S_GRAYSCALE_vRecalulateGrayScaleTable(&SweepscanGrayScaleTable, static_cast<U8>(h.u32SweepSensitivity),
+                                        static_cast<U8>(h.u32SweepGamma), static_cast<U8>(h.u32SweepContrast),
+                                        POST_PROCESS_SIDESCAN, 0, 0);
+  // The table takes the shared imaging entries; the 360 picture shows them
+  // in its own palette.
+  const COLOR* pal = T_N_HISTORY_pcImagingPalette(s_u32SweepPalette);
+  if (pal) {
+    for (COLOR& c : SweepscanGrayScaleTable.acColor)
+      for (U32 e = 0; e < PALETTE_ENTRIES; e++)
+        if (c == gCOLOR_pcolColorTable[PALETTE_IMAGING_FIRST + e]) {
+          c = pal[e];
+          break;
+        }
+  }
+  s_bPPIDisplayReset = TRUE;
+  L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+void T_N_HISTORY_v360PictureSetting(FOURCHARID id, U32 v) {
+  HISTORY_SETTINGS& h = g_sHistorySettings;
+  switch (id) {
+    case FCID("SMSS"): h.u32SweepSensitivity = u32Limited(id, v, 0, 20); break;
+    case FCID("SMSN"): h.u32SweepContrast = u32Limited(id, v, 1, 20); break;
+    case FCID("SMSG"): h.u32SweepGamma = u32Limited(id, v, 0, 20); break;
+    case FCID("SMSC"): s_u32SweepPalette = u32Limited(id, v, 1, 8); break;
+    case FCID("SMSL"): s_u32SweepScanFilter = u32Limited(id, v, 0, 3); break;
+    case FCID("SSPO"):
+      s_u32PPIViewOffset = s_u32PPIViewOffsetSaved = u32Limited(id, v, 1, 5);
+      L_SEMA_Signal(SEMA_VIEW_UPDATE);
+      return;
+    default: return;
+  }
+  T_N_HISTORY_vRebuildSweepGreyTable();
 }

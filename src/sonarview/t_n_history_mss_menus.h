@@ -40,3 +40,18 @@ BOOLEAN T_N_HISTORY_bPodBowMounted(void);
 // The 360 settings and quick menus follow the 360 source: registered once
 // when it is found, withdrawn when it is lost.
 void T_N_HISTORY_v360MenusFollowSource(BOOLEAN b360Source);
+
+// The rotating unit's state ("YMSS"/"MSSS": 0 not connected, 1 connected,
+// 2 deployed) as the 360 views need it: connected and deployed flags; a 0
+// is ignored in simulation and point of sale, any other value is logged and
+// ignored.
+void T_N_HISTORY_vMssUnitState(U32 u32State);
+
+// A setting of the 360 picture changed: sensitivity "SMSS", contrast
+// "SMSN", gamma "SMSG", palette "SMSC", sharpening "SMSL" (the grey table
+// and the picture are rebuilt) or the circle's placement "SSPO" (1 to 5).
+// A value outside its range (written by another unit or a card script) is
+// taken at the nearer limit, with a log line.
+void T_N_HISTORY_v360PictureSetting(FOURCHARID id, U32 u32Value);
+// The 360 grey table from the 360 settings, in the colours of the 360 palette.
+void T_N_HISTORY_vRebuildSweepGreyTable(void);
