@@ -194,7 +194,7 @@ void vCreate(ENHANCE_DIALOG e) {
   *k.pbActive = TRUE;
   U_KEYBOARD_bRegisterKeys(M_HISTORY, KEYS_BUT_CURSOR, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY, REGISTER_DIALOG_BOX);
   U_KEYBOARD_bRegisterKeys(M_HISTORY, KEY_MASK_CURSOR, KEY_DOWN, TRUE, TRUE, CURSOR_8, REGISTER_DIALOG_BOX);
-  U_VIEW_bRegisterLayer(k.pfnRender, k.eLayer, USED_BY_NONE, 0, 0, TRUE, nullptr, nullptr, nullptr);
+  U_VIEW_bRegisterLayer(k.pfnRender, k.eLayer, USED_BY_ALL, 0, 0, TRUE, nullptr, nullptr, nullptr);
   T_MENU_vRemoveMenus();
   L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
