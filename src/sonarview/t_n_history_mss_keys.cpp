@@ -188,6 +188,9 @@ void vMoveCursor(CURSOR_POSITION d, U32 u32Count) {
     }
   }
   if (u32Count == 1) vTone(TRUE);
+  // The cursor's point on the screen, where the readouts draw it.
+  vWriteS32("ICPX", p.CenterX - s_ptCursor.x);
+  vWriteS32("ICPY", p.CenterY - s_ptCursor.y);
   const double dist =
       std::sqrt(static_cast<double>(s_ptCursor.x) * s_ptCursor.x + static_cast<double>(s_ptCursor.y) * s_ptCursor.y);
   vRangeAndBearing(s_ptCursor.x, s_ptCursor.y, dist);

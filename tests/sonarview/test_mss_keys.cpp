@@ -146,6 +146,8 @@ TEST_F(MssKeys, CursorMovesOnThePictureAndIsPulledOntoTheRing) {
   setU32("PPIZ", 0);
   T_N_HISTORY_vMssSetCursorOffset({-95, 0});
   T_N_HISTORY_vMssCursorKey(CURSOR_EAST, 5);
+  EXPECT_EQ(s32("ICPX"), 400 + 100);  // where the readouts draw the cursor
+  EXPECT_EQ(s32("ICPY"), 352);
   EXPECT_FLOAT_EQ(getFloat("ICMD"), 98.0f);
   EXPECT_FLOAT_EQ(getFloat("ICMB"), 90.0f);
 }
