@@ -244,6 +244,7 @@ void vHandleNewData(const MESSAGE_NEW_DATA* p) {
   HISTORY_SETTINGS& h = g_sHistorySettings;
   const U32 u = p->dbValue.u32Val;
   const float f = p->dbValue.fVal;
+  T_N_HISTORY_v360HandleItem(p);
   switch (p->FourCharId) {
     case FCID("SSS2"): h.u8FullScreenSensitivity200kHz = static_cast<U8>(u > 255 ? 255 : u); break;
     case FCID("SSWF"): h.u8PallorbarLevel = static_cast<U8>(u > 255 ? 255 : u); break;
@@ -302,14 +303,6 @@ void vHandleNewData(const MESSAGE_NEW_DATA* p) {
     case FCID("SSSN"): h.u32SideScanContrast = h.u32SideScanGamma = u; break;
     case FCID("SDSS"): h.u32PlumbscanSensitivity = u; break;
     case FCID("SDSN"): h.u32PlumbscanContrast = h.u32PlumbscanGamma = u; break;
-    case FCID("YMSS"):
-    case FCID("MSSS"): T_N_HISTORY_vMssUnitState(u); break;
-    case FCID("SMSS"):
-    case FCID("SMSN"):
-    case FCID("SMSG"):
-    case FCID("SMSC"):
-    case FCID("SMSL"):
-    case FCID("SSPO"): T_N_HISTORY_v360PictureSetting(p->FourCharId, u); break;
     default: break;
   }
   vPublishViewInfo();
@@ -517,7 +510,6 @@ BOOLEAN T_N_HISTORY_bDrawDiZoomWindow(BITMAP*, WINDOW_SPECIFICATION_POINTER, S32
 
 // No rotating sonar is driven yet: there is nothing to retract.
 void T_N_HISTORY_vRetractAction(void) {}
-void T_N_HISTORY_vDeployAction(void) {}
 
 // The 360 sweep control starts and stops the task's side-position and
 // start-sweeping delays.

@@ -83,5 +83,3 @@ TIMER_INFO* T_N_HISTORY_pStartSweepingDelay(void);
 // Starts retracting the rotating imaging sonar (the yes answer of its speed
 // alarm).
 void T_N_HISTORY_vRetractAction(void);
-// Starts deploying the rotating imaging sonar.
-void T_N_HISTORY_vDeployAction(void);

@@ -481,7 +481,6 @@ BOOLEAN T_N_HISTORY_bHandle360Keys(const MSG_KEY_CHANGE* pKey, LAYER_ID eView) {
 
 void T_N_HISTORY_v360ViewShown(LAYER_ID eView) {
   static BOOLEAN s_bTaken = FALSE;
-  if (s_bMSSDeployed) T_N_HISTORY_vHandleSweepingStatus(eView);
   const BOOLEAN b360 = T_N_HISTORY_bIs360View(eView);
   if (b360 == s_bTaken) return;
   s_bTaken = b360;

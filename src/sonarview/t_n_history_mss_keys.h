@@ -35,8 +35,6 @@ void T_N_HISTORY_vMssSetCursorOffset(POINT pt);
 float T_N_HISTORY_fMssBearing(S32 x, S32 y);
 extern BOOLEAN s_bCursorInitWithNoMove;
 extern U32 s_u32PPIZoom;
-// A view came on screen: with the pod deployed the sweep status follows it
-// (the 360 range is laid out for a 360 view); the cursor, zoom and info keys
-// are taken while a 360 view is on screen and given back when another view
-// comes.
+// A view came on screen: the cursor, zoom and info keys are taken while a
+// 360 view is on screen and given back when another view comes.
 void T_N_HISTORY_v360ViewShown(LAYER_ID eView);

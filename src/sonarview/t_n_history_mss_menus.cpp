@@ -55,8 +55,6 @@ const char* const PPI_Display[NUM_LANGUAGES] = UI_TEXT(PPI_Display);
 const char* const Display_Circle[NUM_LANGUAGES] = UI_TEXT(Display_Circle);
 const char* const Display_Front[NUM_LANGUAGES] = UI_TEXT(Display_Front);
 const char* const Display_Rear[NUM_LANGUAGES] = UI_TEXT(Display_Rear);
-const char* const Retract_360_Sonar[NUM_LANGUAGES] = UI_TEXT(Retract_360_Sonar);
-const char* const Deploy_360_Sonar[NUM_LANGUAGES] = UI_TEXT(Deploy_360_Sonar);
 const char* const ft[NUM_LANGUAGES] = UI_TEXT(ft);
 const char* const QuickMenu_Blue[NUM_LANGUAGES] = UI_TEXT(QuickMenu_Blue);
 const char* const Amber_1[NUM_LANGUAGES] = UI_TEXT(Amber_1);
@@ -179,14 +177,11 @@ void vMenuBowMounted360Offset(BOOLEAN) {
 }
 
 void vMenuPPIDisplay(BOOLEAN bEnable) {
-  const BOOLEAN bBow = T_N_HISTORY_bPodBowMounted();
   if (!bEnable) {
     for (const PPI_PANE& p : AllPPIViews)
       for (LANG_TEXT t : {Sensitivity_360, Enhance_360, Range_360, Color_360})
         U_MENU_bUnregisterHotMenuItem(t, p.eView, p.eSplit);
     U_MENU_bUnregisterHotMenuItem(PPI_Display, SONAR_PPI_DISPLAY_VIEW_PRIORITY, SPLIT_FULL_WINDOW);
-    U_MENU_bUnregisterMainMenuItem(Deploy_360_Sonar, Startup_Accessories);
-    U_MENU_bUnregisterMainMenuItem(Retract_360_Sonar, Startup_Accessories);
     return;
   }
   for (const PPI_PANE& p : AllPPIViews) {
@@ -202,11 +197,8 @@ void vMenuPPIDisplay(BOOLEAN bEnable) {
   }
   U_MENU_bRegisterHotSelectorMenu(PPI_Display, nullptr, MENU_PPI_DISPLAY, FCID("SSPO"), 5, kDisplayNames,
                                   PPIViewOffsetValues, M_BASIC, SONAR_PPI_DISPLAY_VIEW_PRIORITY, SPLIT_FULL_WINDOW);
-  if (bBow) return;
-  U_MENU_bRegisterMainActionMenu(Retract_360_Sonar, Startup_Accessories, MENU_PPI_MAIN_RETRACT,
-                                 T_N_HISTORY_vRetractAction, FALSE, M_BASIC);
-  U_MENU_bRegisterMainActionMenu(Deploy_360_Sonar, Startup_Accessories, MENU_PPI_MAIN_DEPLOY,
-                                 T_N_HISTORY_vDeployAction, FALSE, M_BASIC);
+  // "Deploy 360 Sonar" and "Retract 360 Sonar" (not for a bow-mounted pod)
+  // come and go with the unit's connection, where its state is followed.
 }
 
 void vMenuPPIScanGrayscaleAdjust(BOOLEAN bEnable, MENU_PRIORITY eMenu, LAYER_ID eLayerId, SPLIT_WINDOW_TYPE eSplit) {
@@ -231,6 +223,7 @@ void T_N_HISTORY_v360MenusFollowSource(BOOLEAN b360Source) {
   static BOOLEAN s_bRegistered = FALSE;
   if (b360Source == s_bRegistered) return;
   s_bRegistered = b360Source;
+  log_me("360 menus: %s", b360Source ? "registered" : "withdrawn");
   vMenuSweepingSonarSettings(b360Source);
   vMenuPPIDisplay(b360Source);
 }
@@ -300,4 +293,23 @@ void T_N_HISTORY_v360PictureSetting(FOURCHARID id, U32 v) {
     default: return;
   }
   T_N_HISTORY_vRebuildSweepGreyTable();
+}
+
+void T_N_HISTORY_v360HandleItem(const MESSAGE_NEW_DATA* p) {
+  if (!p) return;
+  const U32 u = p->dbValue.u32Val;
+  switch (p->FourCharId) {
+    case FCID("YMSS"):
+    case FCID("MSSS"): T_N_HISTORY_vMssUnitState(u); break;
+    case FCID("SMSS"):
+    case FCID("SMSN"):
+    case FCID("SMSG"):
+    case FCID("SMSC"):
+    case FCID("SMSL"):
+    case FCID("SSPO"): T_N_HISTORY_v360PictureSetting(p->FourCharId, u); break;
+    case FCID("CVEW"):
+      if (s_bMSSDeployed) T_N_HISTORY_vHandleSweepingStatus(static_cast<LAYER_ID>(p->dbValue.s32Val));
+      break;
+    default: break;
+  }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/datadict.h"
+#include "common/db_msg.h"
 #include "common/menu_priority.h"
 #include "graphics/u_view.h"
 #include "kernel/l_types.h"
@@ -23,8 +24,7 @@ void vViewPPIHalfDisplay(BOOLEAN bEnable);
 // "360 Sonar Settings" in the Accessories tab (and the alarm and quick-menu
 // speed entries); a bow-mounted pod ("YBMT" 1) gets its own offset slider.
 void vMenuSweepingSonarSettings(BOOLEAN bEnable);
-// The quick menus of the 360 panes, "Display" of the full view and, for a
-// pod that is not bow-mounted, "Deploy 360 Sonar" and "Retract 360 Sonar".
+// The quick menus of the 360 panes and "Display" of the full view.
 void vMenuPPIDisplay(BOOLEAN bEnable);
 // A bow-mounted pod: no "Deploy Speed" nor "360 Depth"; "360 Offset" -30..0.
 void vMenuBowMounted360Offset(BOOLEAN bEnable);
@@ -55,3 +55,8 @@ void T_N_HISTORY_vMssUnitState(U32 u32State);
 void T_N_HISTORY_v360PictureSetting(FOURCHARID id, U32 u32Value);
 // The 360 grey table from the 360 settings, in the colours of the 360 palette.
 void T_N_HISTORY_vRebuildSweepGreyTable(void);
+
+// The 360 items the views need, as the history task receives them: the
+// unit's state, the picture settings and, with the pod deployed, the sweep
+// status of a view that comes on screen.
+void T_N_HISTORY_v360HandleItem(const MESSAGE_NEW_DATA* p);

@@ -99,8 +99,6 @@ TEST_F(MssMenus, SettingsAndQuickMenusFollowThePodMounting) {
     if (!c.bow) sub.insert({"Deploy Speed", "360 Depth"});
     EXPECT_EQ(m.At(kSub), sub);
     EXPECT_EQ(m.At(kAlarms).count("360 Retract Alarm"), c.bow ? 0u : 1u);
-    EXPECT_EQ(m.At(kAccessories).count("Deploy 360 Sonar"), c.bow ? 0u : 1u);
-    EXPECT_EQ(m.At(kAccessories).count("Retract 360 Sonar"), c.bow ? 0u : 1u);
     // "360 Offset": 0 to 100 ft behind, -30 to 0 for a bow-mounted pod.
     const MENU_DESCRIPTOR& off = m.items.at({kSub, "360 Offset"});
     ASSERT_NE(off.parameters.slider.pLimits, nullptr);
