@@ -249,8 +249,7 @@ void vViewSideScan2DCombo(BOOLEAN bEnable) { vRegisterView(bEnable, kViewSideSca
 void vViewPlumbscanPlus2D(BOOLEAN bEnable) { vRegisterView(bEnable, kViewPlumbscanPlus2D); }
 void vViewPlumbscanPlusFKPlusSonar(BOOLEAN bEnable) { vRegisterView(bEnable, kViewPlumbscanPlusFKPlusSonar); }
 
-// The 360 view is the rotating sonar's (its menus and views are its own).
-void vViewPPIDisplay(BOOLEAN) {}
+// The 360 view is the rotating sonar's (sonarview/t_n_history_mss_menus.h).
 void vViewOverlayCombo(BOOLEAN) {}
 void vChartPlusPBView(BOOLEAN) {}
 void vViewMegaDigits(BOOLEAN) {}

@@ -30,6 +30,8 @@
 #include "sonarview/t_n_history_conf_queue.h"
 #include "sonarview/t_n_history_cursor.h"
 #include "sonarview/t_n_history_keys.h"
+#include "sonarview/t_n_history_mss_keys.h"
+#include "sonarview/t_n_history_mss_menus.h"
 #include "sonarview/t_n_history_mss_state.h"
 #include "sonarview/t_n_history_reactions.h"
 #include "sonarview/t_n_history_viewmode.h"
@@ -304,6 +306,7 @@ void vHandleNewData(const MESSAGE_NEW_DATA* p) {
     default: break;
   }
   vPublishViewInfo();
+  if (p->FourCharId == FCID("CVEW")) T_N_HISTORY_v360ViewShown(static_cast<LAYER_ID>(p->dbValue.s32Val));
   switch (p->FourCharId) {
     // The 2D palette and the background of the display palette go into the
     // colour table before the grey tables take their colours from it.
@@ -444,11 +447,13 @@ void T_N_HISTORY_vApplyTransducerSelection(void) {
     if (imaging != 0) S_TRANSDUCER_vImagingEnable(u8Transducer(imaging));
   }
   S_TRANSDUCER_vCompositeEnable(u8Transducer(imaging), sel);
-  if (S_TRANSDUCER_u32GetElementBit(sel, SONAR_SOURCE_360)) {
+  const BOOLEAN b360 = S_TRANSDUCER_u32GetElementBit(sel, SONAR_SOURCE_360) ? TRUE : FALSE;
+  if (b360) {
     const U32 t = bSimulationOrPos() ? 16 : u32FetchU32(FCID("YST4"));
     if (t != 0) S_TRANSDUCER_vOrbiscanEnable(u8Transducer(t));
     S_TRANSDUCER_vComposite360Enable(u8Transducer(t), sel);
   }
+  T_N_HISTORY_v360MenusFollowSource(b360);
   s_bTransducerChanged = FALSE;
 }
 
@@ -472,8 +477,10 @@ BOOLEAN T_N_HISTORY_bHandleMessage(GENERIC_MESSAGE* pMsg) {
       vCheckKeyRegistration(UNKNOWN_VIEW, UNKNOWN_SPLIT);
       break;
     case CMD_ID_KEY_CHANGE:
-      // The 360 unit's question or statement takes the keys first.
+      // The 360 unit's question or statement takes the keys first, then an
+      // open enhance dialog or the 360 view, then the 2D and imaging views.
       if (T_N_HISTORY_CONF_bHandleKeys(reinterpret_cast<const MSG_KEY_CHANGE*>(pMsg))) break;
+      if (T_N_HISTORY_bHandle360Keys(reinterpret_cast<const MSG_KEY_CHANGE*>(pMsg), U_VIEW_eCurrentView())) break;
       vHandleKeys(reinterpret_cast<const MSG_KEY_CHANGE*>(pMsg));
       // The automatic range follows the keys.
       if (!SonarViewInfo.Window[0].bManualDepthRange && !s_bCursorActive) {

@@ -42,6 +42,7 @@ MSS_STATUS_DESCRIPTOR s_MSSObject = {SWEEP_NO_PINGING, FALSE, 0, 0, FALSE, SWEEP
                                      -1, -1, FALSE, FALSE, 1, 0, 1, 1, FALSE};
 BOOLEAN s_bMSSDeployed = FALSE;
 BOOLEAN s_bMSSConnected = FALSE;
+BOOLEAN s_bMSSRetracting = FALSE;
 S32 s_bIsLastSweepFull = 1;
 BOOLEAN s_bQuickSweepLeftEdgeSet = FALSE;
 S32 s_s32QuickSweepLeftEdge = -1600;

@@ -105,6 +105,7 @@ extern PPI_DISPLAY_DESCRIPTOR s_PPIDisplayDescriptor;
 // The accessory's state as the history task keeps it.
 extern BOOLEAN s_bMSSDeployed;
 extern BOOLEAN s_bMSSConnected;
+extern BOOLEAN s_bMSSRetracting;          // a retract was asked for and is under way
 extern S32 s_bIsLastSweepFull;
 extern BOOLEAN s_bQuickSweepLeftEdgeSet;
 extern S32 s_s32QuickSweepLeftEdge;
@@ -146,6 +147,7 @@ BOOLEAN T_N_HISTORY_bIsSweepingView(LAYER_ID eView);
 // outside the circle) and the shading class of its step (0 live, 1 dimmed,
 // 2 blank); also for tests.
 const COLOR* T_N_HISTORY_pPPIPixelColor(PIXEL x, PIXEL y);
+U8 T_N_HISTORY_u8PPIPixelShading(PIXEL x, PIXEL y);
 // Builds the pixel map for a centre and width over the clip of pBitmap.
 void T_N_HISTORY_vBuildPPIPixelMap(const BITMAP* pBitmap, PIXEL CenterX, PIXEL CenterY, U32 u32Width);
 // The isolated-area fit for a window W x H at zoom z: width and offset.

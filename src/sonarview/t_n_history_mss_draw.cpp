@@ -387,6 +387,11 @@ const COLOR* T_N_HISTORY_pPPIPixelColor(PIXEL x, PIXEL y) {
   return s_paBitmapColor[y][x];
 }
 
+U8 T_N_HISTORY_u8PPIPixelShading(PIXEL x, PIXEL y) {
+  if (x < 0 || y < 0 || x >= MAP_W || y >= MAP_H || !s_pu8BitmapAlphaBlending[y][x]) return 0;
+  return *s_pu8BitmapAlphaBlending[y][x];
+}
+
 void vDrawPPIPixels(const BITMAP* pDest, WINDOW_SPECIFICATION_POINTER psWindowSpec, BOOLEAN bBackground) {
   BITMAP* b = const_cast<BITMAP*>(pDest);
   const WINDOW_LOCATION& r = psWindowSpec->drawWindow;

@@ -25,12 +25,12 @@
 #include "sonarview/t_n_history_viewmode.h"
 #include "system/h_database.h"
 #include "system/h_ppi_motor.h"
+#include "sonarview/t_n_history_enhance.h"
 #include "system/t_startup_texts.h"
 #include "ui/s_speedalarm.h"
 #include "ui/u_keyboard.h"
 #include "ui/u_menu.h"
 
-BOOLEAN s_bMSSRetracting = FALSE;
 BOOLEAN s_bMSSWaitConfirm = FALSE;
 BOOLEAN s_bAutoDeployUserCancelled = FALSE;
 BOOLEAN s_bMSSEnabled = FALSE;
@@ -313,6 +313,8 @@ void vUnitState(FOURCHARID id, U32 v) {
     vConnected();
   else
     vDeployed();
+  // A pod no longer deployed takes its enhance dialog with it.
+  if (!s_bMSSDeployed && s_bSweepEnhanceDialogActive) T_N_HISTORY_vDestroySweepEnhanceDialog();
 }
 
 // ---- Motor events and retraction -------------------------------------------------------

@@ -218,7 +218,10 @@ bool AppHideReviewView(AppProcess& app) {
   if (!tap(APP_KEY_MENU) || !tap(APP_KEY_MENU)) return false;
   for (int i = 0; i < tabs; i++)
     if (!tap(APP_KEY_RIGHT)) return false;
+  // The simulator stands in for the rotating sonar too: its 360 view.
+  const bool b360 = bSonar && Logged(app, "360 menus: registered", 1500);
   std::vector<const char*> rows = {"Snapshot and Recording View"};
+  if (b360) rows.insert(rows.begin(), "360 View");
   if (bSonar) rows.insert(rows.begin(), {"Sonar View", "Sonar Zoom View"});
   for (const char* row : rows)
     if (!AppSelectMenuRow(app, row) || !tap(APP_KEY_LEFT)) return false;

@@ -55,10 +55,11 @@ TEST(CaptureApp, MarkWritesTheScreenAndTheReviewViewListsIt) {
   EXPECT_GT(Count(empty, background, 100, 280), 100000);
 
   // "Screen Snapshot" on: MENU opens the view's express menu, again the main
-  // menu, whose Accessories tab is left of the first tab.
+  // menu, whose Accessories tab is left of the first tab (the simulator's
+  // 360 sonar settings may come first in it).
   tap(APP_KEY_MENU, 2);
   tap(APP_KEY_LEFT);
-  tap(APP_KEY_DOWN);
+  ASSERT_TRUE(AppSelectMenuRow(app, "Screen Snapshot", 6));
   tap(APP_KEY_RIGHT);
   tap(APP_KEY_EXIT, 2);
   AppSleep(1000);
