@@ -90,15 +90,15 @@ std::atomic<int> s_eExpeditedUpdate{EVU_DONE};
 std::atomic<PRIORITY> s_priorityNormal{PRIORITY_UNKNOWN};
 std::atomic<PRIORITY> s_priorityHigh{PRIORITY_UNKNOWN};
 
-// The start view waiting for its layer (see T_VIEW_vSetStartView), the time
-// it was chosen, and the view the frame composer fell back to meanwhile.
+// The view waiting for its layer (the start view, or a shown view whose task
+// took it away; see T_VIEW_vSetStartView) and since when.
 std::atomic<S32> s_pendingStartView{NO_VIEW_PRIORITY};
 std::atomic<TICKS> s_pendingStartSince{0};
 // The last stand-ins written (a ring), so that their notices, however late,
 // do not end the wait.
 std::array<std::atomic<S32>, 4> s_aStandIns{NO_VIEW_PRIORITY, NO_VIEW_PRIORITY, NO_VIEW_PRIORITY, NO_VIEW_PRIORITY};
 std::atomic<unsigned> s_uNextStandIn{0};
-constexpr TICKS START_VIEW_WAIT_MS = 60000;
+constexpr TICKS START_VIEW_WAIT_MS = 120000;
 
 TICKS s_lastRefresh = 0;
 TIMER_INFO* s_pUpdateTimer = nullptr;
@@ -292,7 +292,18 @@ void T_VIEW_vHandleUnregisterLayer(MSG_UNREGISTER_LAYER* pMsg) {
   L_MUTEX_Hold hold(RES_VIEW_LIST);
   bool bRemoved = T_VIEW_bRemoveLayer(pMsg->layer, pMsg->eLocation);
   pMsg->flag = bRemoved ? TRUE : FALSE;
-  if (bRemoved && pMsg->layer == s_currentLayer.load()) T_VIEW_vSetNextBackgroundLayer();
+  if (bRemoved && pMsg->layer == s_currentLayer.load()) {
+    // A view its task takes away while it is shown (the sonar's views when
+    // the sources change) comes back when it registers again, unless a view
+    // is chosen meanwhile: it waits as the start view does.
+    bool bStill = false;
+    for (LAYER_ITEM* p = s_playerHeadPointer; p != nullptr && !bStill; p = p->next) bStill = p->layer == pMsg->layer;
+    if (!bStill) {
+      s_pendingStartSince = tNow();
+      s_pendingStartView = pMsg->layer;
+    }
+    T_VIEW_vSetNextBackgroundLayer();
+  }
 }
 
 // ---- Settings ---------------------------------------------------------------------

@@ -45,11 +45,11 @@ LAYER_ID T_VIEW_layerNextSelectableView(void);
 // Writes the view to "CVEW" unchecked and throws the frame in progress away.
 void T_VIEW_vSetBackgroundLayer(LAYER_ID layer);
 // The start view chosen at run-system. A view whose task has not registered
-// it yet is taken when it registers (within a minute), unless the user or
+// it yet is taken when it registers (within two minutes), unless the user or
 // another task chose a view meanwhile; until then the next selectable view
-// is shown.
+// is shown. A shown view whose task unregisters it waits the same way.
 void T_VIEW_vSetStartView(LAYER_ID layer);
-// The start view still waiting for its layer (however long), or NO_VIEW_PRIORITY.
+// The view still waiting for its layer (however long), or NO_VIEW_PRIORITY.
 LAYER_ID T_VIEW_layerPendingStartView(void);
 // Whether any main-list entry has that layer number, whatever its display state.
 BOOLEAN T_VIEW_bIsLayerActive(LAYER_ID TargeLayer);

@@ -360,7 +360,7 @@ TEST(SonarViews, ZoomAndDualBeamViewsAndTheSavedView) {
       ASSERT_TRUE(p.Load(base + "/sonar_zoom_restarted.png"));
       if (p.At(398, 300) == divider) break;
     }
-    EXPECT_EQ(p.At(398, 300), divider) << "the zoom view came back";
+    EXPECT_EQ(p.At(398, 300), divider) << "the zoom view came back\n" << app.Output();
     EXPECT_EQ(app.Stop(), 2) << app.Output();
   }
   std::error_code ec;

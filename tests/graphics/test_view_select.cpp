@@ -346,7 +346,8 @@ INSTANTIATE_TEST_SUITE_P(
 // A saved view whose task registers it only after the start (the sonar's
 // views wait for the transducer) is shown when it comes, unless the user
 // chose a view meanwhile; while it is missing the next selectable view
-// stands in, and a shutdown keeps the saved choice.
+// stands in, and a shutdown keeps the saved choice. A shown view its task
+// takes away and brings back is treated the same way.
 class LateSavedView : public ViewSelect, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(LateSavedView, IsShownWhenItRegistersUnlessTheUserChoseMeanwhile) {
@@ -379,6 +380,22 @@ TEST_P(LateSavedView, IsShownWhenItRegistersUnlessTheUserChoseMeanwhile) {
   EXPECT_EQ(T_VIEW_layerPendingStartView(), NO_VIEW_PRIORITY);
   ToViewKey(CMD_ID_SHUTDOWN);
   EXPECT_EQ(Get("SVEW"), Get("CVEW"));
+  if (bUserChose) return;
+
+  // The shown view taken away by its task and registered again comes back.
+  MSG_UNREGISTER_LAYER u;
+  memset(&u, 0, sizeof u);
+  u.header.Cmd = CMD_ID_UNREGISTER_LAYER;
+  u.layer = kLate;
+  u.eLocation = SPLIT_FULL_WINDOW;
+  T_VIEW_vHandleMessage(&u.header);
+  Pump();
+  EXPECT_NE(Get("CVEW"), kLate);
+  ToViewKey(CMD_ID_SHUTDOWN);
+  EXPECT_EQ(Get("SVEW"), kLate);
+  Register(kLate, 0);
+  Pump();
+  EXPECT_EQ(Get("CVEW"), kLate);
 }
 
 INSTANTIATE_TEST_SUITE_P(Choice, LateSavedView, ::testing::Values(false, true),
