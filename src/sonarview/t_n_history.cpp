@@ -496,10 +496,6 @@ void T_N_HISTORY_vUpdateToneState(BOOLEAN bQuiet) { s_bToneQuiet = bQuiet; }
 
 BOOLEAN T_N_HISTORY_bToneQuiet(void) { return s_bToneQuiet.load(); }
 
-BOOLEAN T_N_HISTORY_bDrawSiZoomWindow(BITMAP*, WINDOW_SPECIFICATION_POINTER, S32*, S32*) { return FALSE; }
-
-BOOLEAN T_N_HISTORY_bDrawDiZoomWindow(BITMAP*, WINDOW_SPECIFICATION_POINTER, S32*, S32*) { return FALSE; }
-
 
 // No rotating sonar is driven yet: there is nothing to retract.
 void T_N_HISTORY_vRetractAction(void) {}
