@@ -261,7 +261,7 @@ struct Rock {
 };
 // Beam 2 (left) and beam 3 (right).
 const Rock Rocks[2][6] = {
-    {{300, 30, 9.0f, 0.9f, 1.2f}, {340, 20, 11.5f, 0.6f, 0.8f}, {1650, 40, 6.0f, 1.2f, 1.5f},
+    {{300, 30, 9.0f, 0.9f, 1.2f}, {340, 20, 11.5f, 0.6f, 0.8f}, {1650, 40, 6.0f, 1.2f, 2.5f},
      {3300, 25, 14.0f, 0.8f, 1.0f}, {5450, 35, 8.0f, 1.0f, 1.3f}, {6800, 30, 18.0f, 1.5f, 2.0f}},
     {{700, 35, 7.5f, 1.0f, 1.4f}, {2450, 25, 12.0f, 0.7f, 0.9f}, {2500, 30, 16.0f, 1.1f, 1.6f},
      {3900, 40, 10.0f, 1.3f, 1.8f}, {5950, 30, 6.5f, 0.8f, 1.0f}, {6400, 25, 20.0f, 1.0f, 1.2f}},
@@ -327,6 +327,13 @@ void S_LAKE_vSidePing(U32 u32Counter, U8 u8Beam, U32 u32SpeedOfSound, U8* p, U32
   const float depth = S_LAKE_fDepth(u32Counter, u8Beam, nullptr, nullptr);
   const float metresPerSample = static_cast<float>(S_LAKE_SAMPLE_PERIOD_US) * static_cast<float>(c) / 2000000.0f;
   const float maxRange = metresPerSample * static_cast<float>(n);
+  // The floor comes back after the bottom straight below (where it rises
+  // to the side, the bottom's own return covers it).
+  const U32 first = S_LAKE_u32Sample(depth, c);
+  // A side beam is narrow along the floor: the bottom's long tail of the
+  // down-looking beam dies away within a metre or so.
+  for (U32 i = first + 12; i < n; i++)
+    p[i] = static_cast<U8>(static_cast<float>(p[i]) * expf(-static_cast<float>(i - first - 12) / 40.0f));
   // Out from under the boat: each point of the floor is heard at its slant
   // range unless a nearer point stands higher in the view (its shadow).
   float steepest = 1e9f;
@@ -345,11 +352,12 @@ void S_LAKE_vSidePing(U32 u32Counter, U8 u8Beam, U32 u32SpeedOfSound, U8* p, U32
     prevHeight = h;
     if (bShadow) continue;
     const float grazing = below / r;
-    float level = 40.0f + 90.0f * grazing + 60.0f * fmaxf(fminf(rise, 1.5f), -0.5f);
+    float level = 30.0f + 70.0f * grazing + 70.0f * fmaxf(fminf(rise, 1.5f), -0.4f);
     level *= 1.0f - 0.35f * r / maxRange;
     level += static_cast<float>(u32Random(pu32Seed) % 41) - 20.0f;
     const U32 i = static_cast<U32>(r / metresPerSample);
-    vRaise(p, n, i, static_cast<S32>(fminf(level, 150.0f)));
+    // What stands up from the floor may come back before the bottom below.
+    if (i > first || h > 0.5f) vRaise(p, n, i, static_cast<S32>(fminf(level, 150.0f)));
   }
 }
 
