@@ -442,6 +442,7 @@ void T_N_HISTORY_vApplyTransducerSelection(void) {
     S_TRANSDUCER_vComposite360Enable(u8Transducer(t), sel);
   }
   s_bTransducerChanged = FALSE;
+  log_me("sonar menus: views of the sonar sources 0x%x made", (unsigned)sel);
 }
 
 BOOLEAN T_N_HISTORY_bHandleMessage(GENERIC_MESSAGE* pMsg) {
