@@ -3,7 +3,9 @@
 
 #include "kernel/l_clock.h"
 #include "kernel/l_log.h"
+#include "nav/nv_geodesic.h"
 #include "system/h_database.h"
+#include "system/u_convert.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
@@ -57,4 +59,16 @@ void T_NAV_vHandleMark(void) {
     log_me("mark: waypoint at %d, %d (no waypoint store yet)", (int)x, (int)y);
   else
     log_me("mark: no position, no waypoint");
+}
+
+void T_NAV_vUpdateCursorDistAndBearing(const POINT* pBoat, const POINT* pCursor) {
+  POSITION boat{}, cursor{};
+  nv_MeterToDegr(pBoat, &boat);
+  nv_MeterToDegr(pCursor, &cursor);
+  double metres = 0.0, azimuth = 0.0;
+  nv_GeodesicInverse(&boat, &cursor, &metres, &azimuth);
+  H_DATABASE_bUpdateEverythingFloat(FCID("ICBH"), (float)azimuth, P_NORMAL, D_HEADING, nullptr, DB_TIMEOUT_NEVER);
+  constexpr double METRES_PER_NAUTICAL_MILE = 1852.0;
+  const double internal = dConvertToInternal(metres / METRES_PER_NAUTICAL_MILE, D_DISTANCE, U_NAUT_MILES);
+  H_DATABASE_bUpdateEverythingFloat(FCID("ICBD"), (float)internal, P_NORMAL, D_DISTANCE, nullptr, DB_TIMEOUT_NEVER);
 }

@@ -1,6 +1,7 @@
 // Task body of NAVTASK, and what other subsystems ask of the navigation task.
 #pragma once
 
+#include "graphics/g_bitmap.h"
 #include "graphics/u_view.h"
 
 void T_NAV_vMain(void);
@@ -25,3 +26,7 @@ BOOLEAN T_NAV_bIsMyChartCursorView(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit);
 // MARK: a waypoint at the boat (or the cursor). Until the navigation store
 // exists this only logs the mark.
 void T_NAV_vHandleMark(void);
+// Writes the cursor's bearing "ICBH" (degrees true, D_HEADING) and distance
+// "ICBD" (internal distance unit, D_DISTANCE) from the boat, both points in
+// Mercator metres, writer priority 2, no time-out.
+void T_NAV_vUpdateCursorDistAndBearing(const POINT* pBoat, const POINT* pCursor);

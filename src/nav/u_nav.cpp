@@ -1,11 +1,15 @@
 // Position texts.
 #include "nav/u_nav.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <cstring>
 
 #include "common/ui_text.h"
+#include "nav/nv_geodesic.h"
 
 const char* const Direction_N[NUM_LANGUAGES] = UI_TEXT(Direction_N);
 const char* const Direction_S[NUM_LANGUAGES] = UI_TEXT(Direction_S);
@@ -55,3 +59,51 @@ void U_NAV_vFormatPosition(DATA_TYPE eType, double dValue, char* sValue, NAV_FOR
   memcpy(sValue + n, acNumber, m);
   sValue[n + m] = 0;
 }
+
+// ---- Scale and fixed-point trigonometry ------------------------------------------------
+
+namespace {
+
+constexpr double WGS84_A = 6378137.0;
+constexpr double WGS84_F = 1.0 / 298.257223563;
+constexpr double DEG = std::numbers::pi / 180.0;
+
+// The table of U_NAV_u16ScalingMMPerKm: the east-west scale of the Mercator
+// metres (a fixed number per degree of longitude) against the ellipsoid's
+// parallel at each row's northing.
+const std::array<U16, 257>& aScaleTable(void) {
+  static const std::array<U16, 257> table = [] {
+    std::array<U16, 257> t{};
+    const double e2 = WGS84_F * (2.0 - WGS84_F);
+    for (U32 i = 0; i < t.size(); i++) {
+      POINT pt = {0, (S32)std::min<U32>(i * 65536u, 15433198u)};
+      POSITION pos{};
+      nv_MeterToDegr(&pt, &pos);
+      POSITION one = {0.0, 1.0};  // a fixed number of Mercator metres per degree
+      POINT ptOne{};
+      nv_DegrToMeter(&one, &ptOne);
+      const double s = std::sin(pos.lat * DEG);
+      const double parallel = WGS84_A * std::cos(pos.lat * DEG) / std::sqrt(1.0 - e2 * s * s) * DEG;  // metres per degree
+      const double v = std::lround(1024.0 * ptOne.x / parallel);
+      t[i] = (U16)std::min(v, 65535.0);
+    }
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+U16 U_NAV_u16ScalingMMPerKm(S32 nLatMM) {
+  const U64 mag = nLatMM < 0 ? (U64)(-(S64)nLatMM) : (U64)nLatMM;
+  const U64 i = (mag + 32768u) >> 16;
+  return aScaleTable()[i > 256 ? 256 : (size_t)i];
+}
+
+S32 U_NAV_nIntSin(S32 nAngle) {
+  S64 a = nAngle % 360;
+  if (a < 0) a += 360;
+  return (S32)std::lround(std::sin((double)a * DEG) * 65536.0);
+}
+
+S32 U_NAV_nIntCos(S32 nAngle) { return U_NAV_nIntSin((S32)(((S64)nAngle % 360) + 90)); }

@@ -34,3 +34,14 @@ extern const char* const Direction_W[NUM_LANGUAGES];
 // degree sign. sValue needs U_NAV_POSITION_TEXT_SIZE bytes.
 void U_NAV_vFormatPosition(DATA_TYPE eType, double dValue, char* sValue, NAV_FORMAT_ENUM eFormat, U32 nLang,
                            INFO_POSITION_SPACING ePositionHasSpace);
+
+// Mercator metres per kilometre of ground, times 1.024 (a ground distance g
+// metres spans g x factor / 1024 Mercator metres) at northing nLatMM: the
+// entry of a 257-row table (every 65,536 Mercator metres of northing,
+// rounded to the nearest row, the last row for all beyond), made from the
+// WGS 84 ellipsoid.
+U16 U_NAV_u16ScalingMMPerKm(S32 nLatMM);
+// Sine and cosine of a whole number of degrees (any sign and size), 16.16
+// fixed point: U_NAV_nIntSin(30) is 32768, U_NAV_nIntCos(0) 65536.
+S32 U_NAV_nIntSin(S32 nAngle);
+S32 U_NAV_nIntCos(S32 nAngle);

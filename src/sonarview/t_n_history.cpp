@@ -27,6 +27,9 @@
 #include "sonar/s_transducer.h"
 #include "sonarview/s_grayscale.h"
 #include "sonarview/t_n_history_conf.h"
+#include "sonarview/t_n_history_cursor.h"
+#include "sonarview/t_n_history_keys.h"
+#include "sonarview/t_n_history_reactions.h"
 #include "sonarview/t_n_history_viewmode.h"
 #include "sonarview/t_n_history_palette.h"
 #include "sonarview/t_n_history_ranges.h"
@@ -240,6 +243,7 @@ void vNewLayout(void) {
 // selection or of the sources is applied after the selection delay.
 void vHandleNewData(const MESSAGE_NEW_DATA* p) {
   HISTORY_SETTINGS& h = g_sHistorySettings;
+  if (T_N_HISTORY_bReactToSetting(p)) return;
   const U32 u = p->dbValue.u32Val;
   const float f = p->dbValue.fVal;
   switch (p->FourCharId) {
@@ -267,12 +271,6 @@ void vHandleNewData(const MESSAGE_NEW_DATA* p) {
     case FCID("FKTM"): h.bTerrainMode = u ? TRUE : FALSE; break;
     case FCID("SMTM"): h.bSweepTerrainMode = u ? TRUE : FALSE; break;
     case FCID("CCST"): h.u32SystemState = u; break;
-    case FCID("YUDP"):
-      if (u == U_METRES || u == U_FEET || u == U_FATHOMS) {
-        h.unitsDepth = static_cast<UNIT_TYPE>(u);
-        h.fMinDepthRangeDifference = T_N_HISTORY_fMinDepthRangeDifference(h.unitsDepth);
-      }
-      break;
     case FCID("ISEN"):
       h.bSonarEnabled = (p->bValid && u) ? TRUE : FALSE;
       vUpdateElementSelect();
@@ -318,13 +316,20 @@ void vHandleNewData(const MESSAGE_NEW_DATA* p) {
     case FCID("SSSN"):
     case FCID("SDSS"):
     case FCID("SDSN"):
+    case FCID("SSSC"):
+    case FCID("SDSC"):
       vRebuildGreyTables();
       vTriggerAllTotalScreenUpdate();
       bForceResample = TRUE;
       L_SEMA_Signal(SEMA_VIEW_UPDATE);
       break;
     case FCID("CVEW"):
+      vMakeCursorInactive();
+      [[fallthrough]];
     case FCID("CVAS"):
+      vCheckKeyRegistration(UNKNOWN_VIEW, UNKNOWN_SPLIT);
+      vNewLayout();
+      break;
     case FCID("YSSV"):
     case FCID("SSWV"):
     case FCID("SSQL"):
@@ -445,6 +450,11 @@ void T_N_HISTORY_vApplyTransducerSelection(void) {
   log_me("sonar menus: views of the sonar sources 0x%x made", (unsigned)sel);
 }
 
+void T_N_HISTORY_vHandleNewData(const MESSAGE_NEW_DATA* pMsg) {
+  L_MUTEX_Hold hold(RES_S_INFO);
+  vHandleNewData(pMsg);
+}
+
 BOOLEAN T_N_HISTORY_bHandleMessage(GENERIC_MESSAGE* pMsg) {
   if (s_bShutdown) return FALSE;
   switch (pMsg->Cmd) {
@@ -455,9 +465,13 @@ BOOLEAN T_N_HISTORY_bHandleMessage(GENERIC_MESSAGE* pMsg) {
       break;
     }
     case CMD_ID_RESET_POS: vRegisterDatabaseItems(TRUE); break;
-    case CMD_ID_RUN_SYSTEM: vSetupZoomLevelOrBottomRangeMenu(); break;
+    case CMD_ID_RUN_SYSTEM:
+      vSetupZoomLevelOrBottomRangeMenu();
+      vCheckKeyRegistration(UNKNOWN_VIEW, UNKNOWN_SPLIT);
+      break;
     case CMD_ID_KEY_CHANGE:
-      // No sonar view takes keys yet; the automatic range follows them.
+      vHandleKeys(reinterpret_cast<const MSG_KEY_CHANGE*>(pMsg));
+      // The automatic range follows the keys.
       if (!SonarViewInfo.Window[0].bManualDepthRange && !s_bCursorActive) {
         L_MUTEX_Hold hold(RES_S_INFO);
         vAutoSelectLowerDepthRange();

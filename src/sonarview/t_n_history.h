@@ -1,6 +1,7 @@
 // The sonar history task.
 #pragma once
 
+#include "common/db_msg.h"
 #include "graphics/u_view.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_types.h"
@@ -18,6 +19,8 @@ const SEMA* T_N_HISTORY_pWaitList(void);
 void T_N_HISTORY_vHandleSemaphore(SEMA sema);
 // One mailbox message (not disposed of). FALSE once the task has shut down.
 BOOLEAN T_N_HISTORY_bHandleMessage(GENERIC_MESSAGE* pMsg);
+// One settings notice, under RES_S_INFO: the task's copy and its effect.
+void T_N_HISTORY_vHandleNewData(const MESSAGE_NEW_DATA* pMsg);
 // (Re)starts the 2 s delay after which the transducer selection is applied,
 // so that a burst of selection changes is applied once.
 void T_N_HISTORY_vUpdateAllViews(void);

@@ -52,6 +52,10 @@ struct HISTORY_SETTINGS {
   U32 u32NetworkPingMask;     // "ENPM"
   BOOLEAN bSonarEnabled;      // "ISEN"
   U32 u32SystemState;         // "CCST"
+  // Side beams shown ("SSWV", 1 left, 2 right, 3 both) and the 2D beam
+  // choice ("YSSV": 0, 1, 2 or 4 both).
+  U32 u32SideBeamView;
+  U32 u32BeamSelect;
 };
 
 extern HISTORY_SETTINGS g_sHistorySettings;
@@ -66,3 +70,11 @@ void vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults);
 // The smallest depth range allowed in a unit (3 m, 10 ft, 2 fathoms), in
 // metres; another unit is fatal ("Invalid units").
 float T_N_HISTORY_fMinDepthRangeDifference(UNIT_TYPE eUnits);
+
+// A side-beam view ("SSWV", which other units and card scripts write) as
+// the display takes it: 1 to 3 as it stands, above 3 both sides (3); 0 is
+// not a view and gives u32Previous. Logs a wrong value.
+U32 T_N_HISTORY_u32SideBeamViewOf(U32 v, U32 u32Previous);
+// A 2D beam choice ("YSSV") as the display takes it: 3 and anything above
+// 4 mean both beams (4).
+U32 T_N_HISTORY_u32BeamChoiceOf(U32 v);

@@ -15,6 +15,7 @@
 #include "kernel/l_mutex.h"
 #include "sonar/t_n_process.h"
 #include "system/error.h"
+#include "sonarview/t_n_history_conf.h"
 #include "system/h_database.h"
 #include "system/u_reset.h"
 #include "ui/t_info.h"
@@ -230,9 +231,12 @@ void vReadSonarLayout(SONAR_LAYOUT* pLayout) {
   pLayout->eView = U_VIEW_eCurrentView();
   U32 u32BeamSelect = 1;
   H_DATABASE_bFetchU32(FCID("YSSV"), &u32BeamSelect, nullptr, nullptr);
-  pLayout->u8BeamSelect = beamOfSelection(u32BeamSelect > 255 ? 255 : (U8)u32BeamSelect);
+  pLayout->u8BeamSelect = beamOfSelection((U8)T_N_HISTORY_u32BeamChoiceOf(u32BeamSelect));
   pLayout->u32SideBeamView = SIDE_BEAM_BOTH;
-  H_DATABASE_bFetchU32(FCID("SSWV"), &pLayout->u32SideBeamView, nullptr, nullptr);
+  U32 u32SideBeams = SIDE_BEAM_BOTH;
+  if (H_DATABASE_bFetchU32(FCID("SSWV"), &u32SideBeams, nullptr, nullptr))
+    pLayout->u32SideBeamView = T_N_HISTORY_u32SideBeamViewOf(
+        u32SideBeams, g_sHistorySettings.u32SideBeamView ? g_sHistorySettings.u32SideBeamView : SIDE_BEAM_BOTH);
   const FOURCHARID aTransducerItems[3] = {FCID("YST1"), FCID("YST3"), FCID("YST4")};
   for (U32 i = 0; i < 3; i++) {
     pLayout->au32Transducer[i] = 0;
