@@ -352,8 +352,8 @@ void S_LAKE_vSidePing(U32 u32Counter, U8 u8Beam, U32 u32SpeedOfSound, U8* p, U32
     prevHeight = h;
     if (bShadow) continue;
     const float grazing = below / r;
-    float level = 30.0f + 70.0f * grazing + 70.0f * fmaxf(fminf(rise, 1.5f), -0.4f);
-    level *= 1.0f - 0.35f * r / maxRange;
+    float level = 65.0f + 55.0f * grazing + 80.0f * fmaxf(fminf(rise, 1.5f), -0.4f);
+    level *= 1.0f - 0.25f * r / maxRange;
     level += static_cast<float>(u32Random(pu32Seed) % 41) - 20.0f;
     const U32 i = static_cast<U32>(r / metresPerSample);
     // What stands up from the floor may come back before the bottom below.

@@ -102,6 +102,20 @@ TEST(ImagingViews, ViewsOfTheSideImagingTransducer) {
   EXPECT_TRUE(Shows(app, "imaging_side_floor.png", [&](const Picture& p) {
     return Heard(p, 10, 370, 60, 393) > 40 && Heard(p, 430, 790, 60, 405) > 40;
   }, 20000)) << "the lake floor on both sides";
+  // The cursor (a cursor key) and ZOOM IN: the magnifier box over the
+  // cursor in the middle of the side picture, framed in red (entry 36) with
+  // the marks pointing at the cursor.
+  ASSERT_TRUE(app.Tap(APP_KEY_LEFT));
+  AppSleep(800);
+  ASSERT_TRUE(app.Tap(106));  // zoom in
+  const Rgb red = Info(36);
+  EXPECT_TRUE(Shows(app, "imaging_side_zoom.png", [&](const Picture& p) {
+    int frame = 0;
+    for (unsigned x = 150; x < 650; x++)
+      for (unsigned row = 100; row < 500; row++)
+        if (p.At(x, row) == red) frame++;
+    return frame > 800;
+  })) << "the side zoom box";
   EXPECT_EQ(app.Stop(), 2) << app.Output();
   std::error_code ec;
   std::filesystem::remove_all(base, ec);
