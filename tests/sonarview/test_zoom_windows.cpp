@@ -133,6 +133,15 @@ TEST_F(ZoomWindows, PlumbscanBoxBlendsNeighbouringPingsInHalfSteps) {
   EXPECT_EQ((S32)zoomAt(Z, 402, y), ping(398));
   EXPECT_EQ((S32)zoomAt(Z, 398, y), ping(400));
   EXPECT_EQ((S32)zoomAt(Z, 420, y), ping(389)) << "20 columns span 10 pings";
+
+  // Built again only when something changed: new pings alone leave the box
+  // as it was (the cursor holds the picture), a total redraw rebuilds it.
+  fillStores([](U32, U32) { return (U8)7; });
+  ASSERT_TRUE(T_N_HISTORY_bUpdatePbZoomWindow(&spec));
+  EXPECT_EQ((S32)zoomAt(Z, 400, y), ping(399));
+  vTriggerAllTotalScreenUpdate();
+  ASSERT_TRUE(T_N_HISTORY_bUpdatePbZoomWindow(&spec));
+  EXPECT_EQ((S32)zoomAt(Z, 400, y), 7);
 }
 
 // Zoom level 0, the cursor ended, or a view without the box: inactive, and
