@@ -220,13 +220,7 @@ void T_N_HISTORY_vDrawPlumbscanSonarSplit(BITMAP* pBitmap, WINDOW_SPECIFICATION_
     vVerifyAndUpdateWindowSettings(view);
     SONAR_WINDOW* W = SonarViewInfo.Window;
     SONAR_WINDOW& pb = W[U_VIEW_eCurrentView() == view ? 3 : 1];
-    pb.fUpperDisplayedMetres = W[0].fUpperDisplayedMetres;
-    pb.fLowerDisplayedMetres = W[0].fLowerDisplayedMetres;
-    pb.u32UpperDigits = W[0].u32UpperDigits;
-    pb.u32LowerDigits = W[0].u32LowerDigits;
-    pb.u32UpperSample = W[0].u32UpperSample;
-    pb.u32LowerSample = W[0].u32LowerSample;
-    pb.bManualDepthRange = W[0].bManualDepthRange;
+    vCopyWindowRange(&pb, &W[0]);
     pb.bTriggerTotalScreenUpdate = pb.bTriggerTotalScreenUpdate || W[0].bTriggerTotalScreenUpdate;
     for (U32 w : {0u, 3u}) {
       f.W[w] = W[w];

@@ -145,6 +145,33 @@ void vBuildPbZoomColumn(U32 K, S32 m0, S32 m1, S32 n, U8* pLeft, U8* pRight) {
 
 BOOLEAN bPlumbscanOnly(U32 t) { return (t == 15 || t == 17 || t == 18) ? TRUE : FALSE; }
 
+enum class ZOOM_STEP { OFF, KEEP, BUILD };
+
+// What an update does: the box is off outside its views, without the
+// cursor or at zoom level 0 (item id); it is kept while nothing moved;
+// otherwise it takes the cursor, factor and view and is built again.
+ZOOM_STEP eZoomStep(FK_ZOOM_WINDOW_TYPE& Z, WINDOW_SPECIFICATION_POINTER spec,
+                    BOOLEAN (*pfBelongs)(LAYER_ID, SPLIT_WINDOW_TYPE), const char (&id)[5], const U8* pu8Table,
+                    LAYER_ID* pView) {
+  if (!s_bInitialised) T_N_HISTORY_vInitialiseZoomWindows();
+  SPLIT_WINDOW_TYPE split;
+  vResolve(spec, pView, &split);
+  U32 u32Zoom = 0;
+  POINT c = {0, 0};
+  if (!pfBelongs(*pView, split) || !bCursorAndZoom(id, &u32Zoom, &c)) {
+    Z.bActive = FALSE;
+    return ZOOM_STEP::OFF;
+  }
+  const S32 z = pu8Table[u32Zoom];
+  if (Z.bActive && !Z.bForceUpdate && c.x == Z.ptCursor.x && c.y == Z.ptCursor.y && Z.s32ZoomFactor == z)
+    return ZOOM_STEP::KEEP;
+  Z.s32ZoomFactor = z;
+  Z.ptCursor = c;
+  Z.eView = spec ? spec->currentLayer : *pView;
+  Z.bForceUpdate = FALSE;
+  return ZOOM_STEP::BUILD;
+}
+
 }  // namespace
 
 void T_N_HISTORY_vInitialiseZoomWindows(void) {
@@ -201,24 +228,13 @@ void T_N_HISTORY_vClearFKBufferIfRequested(void) {
 // ---- Plumbscan ----------------------------------------------------------------------------
 
 BOOLEAN T_N_HISTORY_bUpdatePbZoomWindow(WINDOW_SPECIFICATION_POINTER spec) {
-  if (!s_bInitialised) T_N_HISTORY_vInitialiseZoomWindows();
   FK_ZOOM_WINDOW_TYPE& Z = PbZoomWin;
   LAYER_ID view;
-  SPLIT_WINDOW_TYPE split;
-  vResolve(spec, &view, &split);
-  U32 u32Zoom = 0;
-  POINT c = {0, 0};
-  if (!T_N_HISTORY_bIsPlumbscanZoomView(view, split) || !bCursorAndZoom("IPBZ", &u32Zoom, &c)) {
-    Z.bActive = FALSE;
-    return FALSE;
-  }
-  const S32 z = s_u8PbZoomTable[u32Zoom];
-  if (!Z.bForceUpdate && Z.bActive && c.x == Z.ptCursor.x && c.y == Z.ptCursor.y && Z.s32ZoomFactor == z) return TRUE;
-  Z.s32ZoomFactor = z;
-  Z.ptCursor = c;
-  Z.eView = spec ? spec->currentLayer : view;
+  const ZOOM_STEP step = eZoomStep(Z, spec, T_N_HISTORY_bIsPlumbscanZoomView, "IPBZ", s_u8PbZoomTable, &view);
+  if (step != ZOOM_STEP::BUILD) return step == ZOOM_STEP::KEEP ? TRUE : FALSE;
+  const POINT c = Z.ptCursor;
+  const S32 z = Z.s32ZoomFactor;
   Z.pGrayScaleTable = &PlumbscanGrayScaleTable;
-  Z.bForceUpdate = FALSE;
 
   const WINDOW_LOCATION dw = spec ? spec->drawWindow : WINDOW_LOCATION{0, 599, 799, 0};
   const S32 L = dw.s32ClipLeft, T = dw.s32ClipTop, R = dw.s32ClipRight, B = dw.s32ClipBottom;
@@ -435,26 +451,14 @@ void vFillFkZoomBitmap(FK_ZOOM_WINDOW_TYPE& Z, U32 u32Sides, BOOLEAN bLines, U32
 }  // namespace
 
 BOOLEAN T_N_HISTORY_bUpdateFkZoomWindow(WINDOW_SPECIFICATION_POINTER spec, S32 i) {
-  if (!s_bInitialised) T_N_HISTORY_vInitialiseZoomWindows();
   FK_ZOOM_WINDOW_TYPE& Z = FkZoomWin;
   LAYER_ID view;
-  SPLIT_WINDOW_TYPE split;
-  vResolve(spec, &view, &split);
-  U32 u32Zoom = 0;
-  POINT c = {0, 0};
-  if (!T_N_HISTORY_bIsFlankscanZoomView(view, split) || !bCursorAndZoom("IFKZ", &u32Zoom, &c)) {
-    Z.bActive = FALSE;
-    return FALSE;
-  }
-  const S32 z = s_u8FkZoomTable[u32Zoom];
-  if (Z.bActive && !Z.bForceUpdate && c.x == Z.ptCursor.x && c.y == Z.ptCursor.y && Z.s32ZoomFactor == z) return TRUE;
-  Z.ptCursor = c;
-  Z.s32ZoomFactor = z;
-  Z.eView = spec ? spec->currentLayer : view;
+  const ZOOM_STEP step = eZoomStep(Z, spec, T_N_HISTORY_bIsFlankscanZoomView, "IFKZ", s_u8FkZoomTable, &view);
+  if (step != ZOOM_STEP::BUILD) return step == ZOOM_STEP::KEEP ? TRUE : FALSE;
+  const POINT c = Z.ptCursor;
   U32 t = 0;
   H_DATABASE_bFetchU32(FCID("YST3"), &t, nullptr, nullptr);
   Z.pGrayScaleTable = (t == 5 || t == 9 || t == 10 || t == 16) ? &SidescanGrayScaleTable : &StandardBeamGrayScaleTable;
-  Z.bForceUpdate = FALSE;
 
   const WINDOW_LOCATION dw = spec ? spec->drawWindow : WINDOW_LOCATION{0, 599, 799, 0};
   const S32 L = dw.s32ClipLeft, T = dw.s32ClipTop, R = dw.s32ClipRight, B = dw.s32ClipBottom;
