@@ -108,6 +108,11 @@ extern const ICON Glidra_Cruise_icon;
 
 // Sonar views: the mark of a depth range set by hand.
 extern const ICON manual_icon;
+// Side-looking sonar views: the boat at the top of the picture, and the boat
+// between the side pictures of the combined down-and-side view.
+extern const ICON Broadflank_Boat_icon;
+extern const ICON c2_FK_boat_icon;
+extern const ICON M35_Sideview_icon;
 
 // Instrumentation and cursor readouts.
 extern const ICON Cursor_icon;

@@ -249,6 +249,118 @@ void S_LAKE_vPing(U32 u32Counter, U8 u8Beam, U32 u32SpeedOfSound, U8* p, U32 n, 
                         static_cast<S32>(clutter));
 }
 
+// ---- The lake floor out to the sides -----------------------------------------------------
+
+namespace {
+
+// Along the track a feature lies within halfLength ping counts of its ping;
+// across it, at a distance out to one side (metres).
+struct Rock {
+  U32 ping, halfLength;
+  float across, radius, height;
+};
+// Beam 2 (left) and beam 3 (right).
+const Rock Rocks[2][6] = {
+    {{300, 30, 9.0f, 0.9f, 1.2f}, {340, 20, 11.5f, 0.6f, 0.8f}, {1650, 40, 6.0f, 1.2f, 2.5f},
+     {3300, 25, 14.0f, 0.8f, 1.0f}, {5450, 35, 8.0f, 1.0f, 1.3f}, {6800, 30, 18.0f, 1.5f, 2.0f}},
+    {{700, 35, 7.5f, 1.0f, 1.4f}, {2450, 25, 12.0f, 0.7f, 0.9f}, {2500, 30, 16.0f, 1.1f, 1.6f},
+     {3900, 40, 10.0f, 1.3f, 1.8f}, {5950, 30, 6.5f, 0.8f, 1.0f}, {6400, 25, 20.0f, 1.0f, 1.2f}},
+};
+// A sunken tree lying across the track's side: a trunk from near to far
+// with branches standing up from it.
+struct Tree {
+  U32 ping, halfLength;
+  float near, far, height;
+};
+const Tree Trees[2] = {{1000, 45, 5.0f, 13.0f, 1.0f}, {4700, 50, 8.0f, 17.0f, 1.3f}};
+// Where the floor drops away: from the edge at `across` over `width`
+// metres it falls by `drop` (between the pings from and to).
+struct DropOff {
+  U32 from, to;
+  float across, width, drop;
+};
+const DropOff DropOffs[2][2] = {{{1300, 2300, 10.0f, 3.0f, 4.0f}, {4300, 5100, 15.0f, 4.0f, 5.0f}},
+                                {{2600, 3500, 8.0f, 2.0f, 3.0f}, {5600, 6600, 12.0f, 3.0f, 4.0f}}};
+// The floor rises (or falls) gently away from the track: metres per metre.
+const float SideSlope[2] = {0.06f, -0.04f};
+
+float fSmooth(float t) { return t <= 0 ? 0 : (t >= 1 ? 1 : (1 - cosf(t * 3.14159f)) / 2); }
+
+}  // namespace
+
+float S_LAKE_fSideFloor(U32 u32Counter, U8 u8Beam, float x) {
+  if (u8Beam != 2 && u8Beam != 3) return 0;
+  const U32 s = u8Beam - 2u;
+  const U32 counter = u32Counter % S_LAKE_TRACK_LENGTH;
+  float h = SideSlope[s] * x;
+  for (const DropOff& d : DropOffs[s])
+    if (counter >= d.from && counter <= d.to) {
+      // Fades in and out along the track.
+      const float along = fminf(static_cast<float>(counter - d.from), static_cast<float>(d.to - counter)) / 100.0f;
+      h -= d.drop * fSmooth((x - d.across) / d.width) * fSmooth(along);
+    }
+  for (const Rock& r : Rocks[s]) {
+    const U32 off = u32Distance(counter, r.ping);
+    if (off > r.halfLength) continue;
+    const float a = static_cast<float>(off) / static_cast<float>(r.halfLength);
+    const float dx = (x - r.across) / r.radius;
+    const float q = 1.0f - dx * dx - a * a;
+    if (q > 0) h = fmaxf(h, SideSlope[s] * x + r.height * sqrtf(q));
+  }
+  const Tree& t = Trees[s];
+  const U32 off = u32Distance(counter, t.ping);
+  if (off <= t.halfLength && x >= t.near && x <= t.far) {
+    // The trunk runs slantwise across the track; branches every 1.5 m.
+    const float centre = static_cast<float>(t.ping) + (x - t.near) * 4.0f - (t.far - t.near) * 2.0f;
+    const float d = fabsf(static_cast<float>(counter) - centre);
+    if (d < 6.0f) h = fmaxf(h, SideSlope[s] * x + t.height * (1.0f - d / 8.0f));
+    const float b = fmodf(x - t.near, 1.5f);
+    if (b < 0.3f && d < 14.0f) h = fmaxf(h, SideSlope[s] * x + t.height * 0.8f);
+  }
+  return h;
+}
+
+void S_LAKE_vSidePing(U32 u32Counter, U8 u8Beam, U32 u32SpeedOfSound, U8* p, U32 n, U32* pu32Seed) {
+  S_LAKE_vPing(u32Counter, u8Beam, u32SpeedOfSound, p, n, pu32Seed);
+  if (!p || n == 0 || (u8Beam != 2 && u8Beam != 3)) return;
+  const U32 c = u32SpeedOfSound ? u32SpeedOfSound : 1463;
+  const float depth = S_LAKE_fDepth(u32Counter, u8Beam, nullptr, nullptr);
+  const float metresPerSample = static_cast<float>(S_LAKE_SAMPLE_PERIOD_US) * static_cast<float>(c) / 2000000.0f;
+  const float maxRange = metresPerSample * static_cast<float>(n);
+  // The floor comes back after the bottom straight below (where it rises
+  // to the side, the bottom's own return covers it).
+  const U32 first = S_LAKE_u32Sample(depth, c);
+  // A side beam is narrow along the floor: the bottom's long tail of the
+  // down-looking beam dies away within a metre or so.
+  for (U32 i = first + 12; i < n; i++)
+    p[i] = static_cast<U8>(static_cast<float>(p[i]) * expf(-static_cast<float>(i - first - 12) / 40.0f));
+  // Out from under the boat: each point of the floor is heard at its slant
+  // range unless a nearer point stands higher in the view (its shadow).
+  float steepest = 1e9f;
+  float prevHeight = 0;
+  const float step = 0.02f;
+  for (float x = 0.5f; x < maxRange; x += step) {
+    const float h = S_LAKE_fSideFloor(u32Counter, u8Beam, x);
+    const float below = depth - h;
+    if (below <= 0.1f) continue;
+    const float r = sqrtf(x * x + below * below);
+    if (r >= maxRange) break;
+    const float slopeView = below / x;  // how far down the point is seen
+    const bool bShadow = slopeView > steepest;
+    steepest = fminf(steepest, slopeView);
+    const float rise = (h - prevHeight) / step;  // a face turned towards the boat returns more
+    prevHeight = h;
+    if (bShadow) continue;
+    const float grazing = below / r;
+    float level = 65.0f + 55.0f * grazing + 80.0f * fmaxf(fminf(rise, 1.5f), -0.4f);
+    level *= 1.0f - 0.25f * r / maxRange;
+    level += static_cast<float>(u32Random(pu32Seed) % 41) - 20.0f;
+    const U32 i = static_cast<U32>(r / metresPerSample);
+    // What stands up from the floor may come back before the bottom below.
+    if (i > first || h > 0.5f) vRaise(p, n, i, static_cast<S32>(fminf(level, 150.0f)));
+  }
+}
+
 namespace {
 void vPut32(U8* p, U32 v) {
   p[0] = static_cast<U8>(v >> 24);
@@ -290,7 +402,7 @@ void S_LAKE_vCoprocessorScene(U8 u8Channel, U16 u16FrequencykHz, U8* p, U32 n) {
   const U32 counter = static_cast<U32>((static_cast<U64>(now.tv_sec) * 20 + static_cast<U64>(now.tv_nsec) / 50000000) %
                                        S_LAKE_TRACK_LENGTH);
   const U8 beam = u8Channel == 0 ? (u16FrequencykHz == 200 ? 1 : 0) : static_cast<U8>(u8Channel + 1);
-  S_LAKE_vPing(counter, beam, 1463, p, n, &s_u32Seed);
+  S_LAKE_vSidePing(counter, beam, 1463, p, n, &s_u32Seed);
   for (U32 t = 0; t < 40 && t < n; t++) {
     const U8 ring = static_cast<U8>(220 - t * 4);
     if (p[t] < ring) p[t] = ring;

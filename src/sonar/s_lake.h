@@ -18,6 +18,17 @@ float S_LAKE_fDepth(U32 u32Counter, U8 u8Beam, S32* ps32Hardness, float* pfSlope
 // for the speed of sound given; pu32Seed carries the speckle's random state.
 void S_LAKE_vPing(U32 u32Counter, U8 u8Beam, U32 u32SpeedOfSound, U8* pau8Samples, U32 u32Samples, U32* pu32Seed);
 
+// One ping of a side-looking beam (2 left, 3 right): the down-looking
+// ping of the beam (S_LAKE_vPing: the bottom straight below first), then the
+// returns of the lake floor out to the side at their slant ranges: a
+// sloping bottom, a drop-off, rocks and a sunken tree, each casting its
+// acoustic shadow. The floor's returns stay weaker than the bottom below.
+void S_LAKE_vSidePing(U32 u32Counter, U8 u8Beam, U32 u32SpeedOfSound, U8* pau8Samples, U32 u32Samples,
+                      U32* pu32Seed);
+// The height of the lake floor above the bottom straight below at a
+// distance out to the side (metres; negative deeper), on beam 2 or 3.
+float S_LAKE_fSideFloor(U32 u32Counter, U8 u8Beam, float fAcrossMetres);
+
 // Sample index of a depth in metres (26 microsecond samples, two-way).
 U32 S_LAKE_u32Sample(float fMetres, U32 u32SpeedOfSound);
 
@@ -41,5 +52,6 @@ void S_LAKE_vDecodeHeader(const U8 au8In[S_LAKE_RECORD_HEADER_BYTES], S_LAKE_REC
 // The lake as the fake coprocessor's scene (platform/dd_coproc.h): the
 // track advances with the clock (20 ping counts a second), channel 0 hears
 // beam 1 at 200 kHz and beam 0 otherwise, channels 1 and 2 the imaging
-// beams; the transmit's ring-down comes first.
+// beams looking to the left and right (S_LAKE_vSidePing); the transmit's
+// ring-down comes first.
 void S_LAKE_vCoprocessorScene(U8 u8Channel, U16 u16FrequencykHz, U8* pau8Samples, U32 u32Samples);

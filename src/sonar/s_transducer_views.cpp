@@ -13,6 +13,7 @@
 #include "sonar/s_transducer_events.h"
 #include "sonar/s_transducer_menus.h"
 #include "sonar/u_ping.h"
+#include "sonarview/t_n_history_imaging.h"
 #include "sonarview/t_n_history_views.h"
 #include "system/h_database.h"
 #include "ui/t_info_layer.h"
@@ -46,26 +47,26 @@ struct SONAR_VIEW_SPEC {
 
 constexpr U32 INFO_USER_READOUTS = 0x8C8C56;
 
-// The 2D views register themselves (sonarview/t_n_history_views.h). The
-// imaging pictures are not drawn yet: a view without a draw callback for
-// each of its panes is not offered.
-const SONAR_VIEW_SPEC kViewVerticalScroll = {SONAR_SIDEVIEW, nullptr, nullptr, nullptr, FALSE, FCID("SVSV"), 0, TRUE,
+// The 2D views register themselves (sonarview/t_n_history_views.h); the
+// imaging pictures are sonarview/t_n_history_imaging.h's. A view without a
+// draw callback for each of its panes is not offered.
+const SONAR_VIEW_SPEC kViewVerticalScroll = {SONAR_SIDEVIEW, T_N_HISTORY_vDrawVerticalScrollView, nullptr, nullptr, FALSE, FCID("SVSV"), 0, TRUE,
                                              INFO_SONAR_SIDE_VIEW_LAYER, 0};
-const SONAR_VIEW_SPEC kViewQuadBeam = {SONAR_SIDEVIEW_AND_DOWN, nullptr, nullptr, nullptr, FALSE, FCID("SVSB"), 0,
+const SONAR_VIEW_SPEC kViewQuadBeam = {SONAR_SIDEVIEW_AND_DOWN, T_N_HISTORY_vDrawDownAndSidebeamView, nullptr, nullptr, FALSE, FCID("SVSB"), 0,
                                        TRUE, INFO_SIDEVIEW_AND_DOWN_LAYER, 0};
-const SONAR_VIEW_SPEC kViewPlumbscan = {PLUMBSCAN_VIEW_PRIORITY, nullptr, nullptr, nullptr, FALSE, FCID("SVDO"), 0,
+const SONAR_VIEW_SPEC kViewPlumbscan = {PLUMBSCAN_VIEW_PRIORITY, T_N_HISTORY_vDrawPlumbscan, nullptr, nullptr, FALSE, FCID("SVDO"), 0,
                                         TRUE, INFO_PLUMBSCAN_VIEW_LAYER, INFO_USER_READOUTS};
-const SONAR_VIEW_SPEC kViewPlumbscanPlusFK = {PLUMBSCAN_PLUS_SIDESCAN_VIEW_PRIORITY, nullptr, nullptr, nullptr, TRUE,
+const SONAR_VIEW_SPEC kViewPlumbscanPlusFK = {PLUMBSCAN_PLUS_SIDESCAN_VIEW_PRIORITY, nullptr, T_N_HISTORY_vDrawPlumbscanSplit, T_N_HISTORY_vDrawVerticalScrollView, TRUE,
                                               FCID("SVDS"), FCID("SZDS"), TRUE, INFO_PLUMBSCAN_PLUS_FK_VIEW_LAYER,
                                               INFO_USER_READOUTS};
-const SONAR_VIEW_SPEC kViewSideScan2DCombo = {SONAR_SIDESCAN_PLUS_2D_PRIORITY, nullptr, T_N_HISTORY_vDrawSonarSplit, nullptr, TRUE,
+const SONAR_VIEW_SPEC kViewSideScan2DCombo = {SONAR_SIDESCAN_PLUS_2D_PRIORITY, nullptr, T_N_HISTORY_vDrawSonarSplit, T_N_HISTORY_vDrawVerticalScrollView, TRUE,
                                               FCID("SVS2"), FCID("SZS2"), TRUE, INFO_SONAR_SIDE_VIEW_2D_LAYER,
                                               INFO_USER_READOUTS};
-const SONAR_VIEW_SPEC kViewPlumbscanPlus2D = {PLUMBSCAN_PLUS_2D_VIEW_PRIORITY, nullptr, T_N_HISTORY_vDrawSonarSplit, nullptr, FALSE,
+const SONAR_VIEW_SPEC kViewPlumbscanPlus2D = {PLUMBSCAN_PLUS_2D_VIEW_PRIORITY, nullptr, T_N_HISTORY_vDrawSonarSplit, T_N_HISTORY_vDrawPlumbscanSplit, FALSE,
                                               FCID("SV2D"), FCID("SZD2"), TRUE, INFO_PLUMBSCAN_VIEW_2D_LAYER,
                                               INFO_USER_READOUTS};
 const SONAR_VIEW_SPEC kViewPlumbscanPlusFKPlusSonar = {
-    PLUMBSCAN_PLUS_SIDESCAN_PLUS_2D_VIEW_PRIORITY, nullptr, nullptr, nullptr, TRUE, FCID("SVDZ"), FCID("SZDZ"), TRUE,
+    PLUMBSCAN_PLUS_SIDESCAN_PLUS_2D_VIEW_PRIORITY, nullptr, T_N_HISTORY_vDrawPlumbscanSonarSplit, T_N_HISTORY_vDrawVerticalScrollView, TRUE, FCID("SVDZ"), FCID("SZDZ"), TRUE,
     INFO_PLUMBSCAN_PLUS_SIDESCAN_PLUS_2D_VIEW_LAYER, INFO_USER_READOUTS};
 const SONAR_VIEW_SPEC kViewPPIDisplay2DCombo = {SONAR_PPI_PLUS_2D_VIEW_PRIORITY, nullptr, T_N_HISTORY_vDrawSonarSplit, nullptr, TRUE,
                                                 FCID("SVP2"), FCID("SZP2"), TRUE, INFO_SONAR_PPI_VIEW_2D_LAYER, 0};

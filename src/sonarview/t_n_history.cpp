@@ -455,6 +455,7 @@ void T_N_HISTORY_vApplyTransducerSelection(void) {
   }
   T_N_HISTORY_v360MenusFollowSource(b360);
   s_bTransducerChanged = FALSE;
+  log_me("sonar menus: views of the sonar sources 0x%x made", (unsigned)sel);
 }
 
 void T_N_HISTORY_vHandleNewData(const MESSAGE_NEW_DATA* pMsg) {
@@ -522,10 +523,6 @@ void T_N_HISTORY_vMain(void) {
 void T_N_HISTORY_vUpdateToneState(BOOLEAN bQuiet) { s_bToneQuiet = bQuiet; }
 
 BOOLEAN T_N_HISTORY_bToneQuiet(void) { return s_bToneQuiet.load(); }
-
-BOOLEAN T_N_HISTORY_bDrawSiZoomWindow(BITMAP*, WINDOW_SPECIFICATION_POINTER, S32*, S32*) { return FALSE; }
-
-BOOLEAN T_N_HISTORY_bDrawDiZoomWindow(BITMAP*, WINDOW_SPECIFICATION_POINTER, S32*, S32*) { return FALSE; }
 
 
 // The 360 sweep control starts and stops the task's side-position and

@@ -37,6 +37,8 @@ void T_N_HISTORY_vAddColumns(U32 u32NumColumns, U8 Beam, U8 u8Transducer);
 // min, 1 (90 max + 166 min) >> 8, 2 or not valid: max), over the height of
 // the Plumbscan window; nothing without that window.
 void vCombinePlumbscanBeams(const U8* u8LeftColumn, const U8* u8RightColumn, U8* u8OutputColumn);
+// The same over the first u32Length entries (a zoom column).
+void vCombinePlumbscanBeamsOver(const U8* u8LeftColumn, const U8* u8RightColumn, U8* u8OutputColumn, U32 u32Length);
 // TRUE once the start-up has built the windows.
 extern BOOLEAN gbSonarWindowsSetup;
 // The sonar cursor inspects the picture: no column is added.
@@ -55,14 +57,13 @@ void T_N_HISTORY_vUpdateToneState(BOOLEAN bQuiet);
 // The last state told (TRUE: quiet).
 BOOLEAN T_N_HISTORY_bToneQuiet(void);
 
-// What the cursor readouts ask of the sonar views. No sonar view is drawn
-// yet: none shows a cursor or a zoom window.
+// What the cursor readouts ask of the sonar views.
 
 // TRUE when that view and window show the sonar cursor.
 BOOLEAN T_N_HISTORY_bIsMyCursorView(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit);
 // Draws the Flankscan (Si) or Plumbscan (Di) zoom window when one is shown in
 // the current view and returns TRUE with its zoom factor and top offset;
-// FALSE when none is shown.
+// FALSE when none is shown (sonarview/t_n_history_zoomwin.h).
 BOOLEAN T_N_HISTORY_bDrawSiZoomWindow(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec,
                                       S32* ps32SiZoomFactor, S32* ps32TopOffset);
 BOOLEAN T_N_HISTORY_bDrawDiZoomWindow(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec,

@@ -499,13 +499,17 @@ BOOLEAN bSideRangeView(LAYER_ID v) {
 
 void vCombinePlumbscanBeams(const U8* u8LeftColumn, const U8* u8RightColumn, U8* u8OutputColumn) {
   const SONAR_WINDOW* W = s_sBeamInfo[DISPLAY_BEAM_PLUMBSCAN].pMain;
+  if (!W || W->u32HistoryHeight > HISTORY_IMAGE_HEIGHT) return;
+  vCombinePlumbscanBeamsOver(u8LeftColumn, u8RightColumn, u8OutputColumn, W->u32HistoryHeight);
+}
+
+void vCombinePlumbscanBeamsOver(const U8* u8LeftColumn, const U8* u8RightColumn, U8* u8OutputColumn, U32 u32Length) {
   BOOLEAN bValid = FALSE;
   U32 w = 2;
   if (!H_DATABASE_bFetchU32(FCID("SDBW"), &w, &bValid, nullptr) || !bValid) w = 2;
   const U32 u = w == 0 ? 100 : w == 1 ? 65 : 0;
   const U32 beta = u * 256 / 100, alpha = 256 - beta;
-  if (!W || W->u32HistoryHeight > HISTORY_IMAGE_HEIGHT) return;
-  for (U32 i = 0; i < W->u32HistoryHeight && i < HISTORY_COLUMN_PIXELS; i++) {
+  for (U32 i = 0; i < u32Length && i < HISTORY_COLUMN_PIXELS; i++) {
     const U32 L = u8LeftColumn[i], R = u8RightColumn[i];
     u8OutputColumn[i] = static_cast<U8>((alpha * std::max(L, R) + beta * std::min(L, R)) >> 8);
   }

@@ -133,6 +133,8 @@ void vCopyHistoryToBitmapGeneric(BITMAP* pBmp, SONAR_WINDOW* pWindow, const POIN
   if (!pSource || pSource->pixels_wide <= 0 || pSource->pixels_high_full_screen <= 0) return;
   const U32 u32Width = (U32)pSource->pixels_wide;
   const S32 Hh = std::min<S32>(pSource->pixels_high_full_screen, (S32)pSource->__u32PixelHeightOfBuffer);
+  // Row j counts up from the image's bottom (Hh - 1 its top row, where a
+  // column's shallowest sample is written).
   const POINT S = *pShallowYoungest, D = *pDeepOldest;
   const S32 dx = S.x < D.x ? 1 : -1, dy = S.y < D.y ? 1 : -1;
   U32 c = u32NewestColumn(&pWindow->ScreenHistory, u32Width);
@@ -143,7 +145,7 @@ void vCopyHistoryToBitmapGeneric(BITMAP* pBmp, SONAR_WINDOW* pWindow, const POIN
       S32 j = Hh - 1;
       for (S32 y = S.y;; y += dy) {
         if (T_VIEW_bViewUpdateCancelled()) return;
-        if (j >= 0) G_PIXEL_vPut(pBmp, x, y, G_PIXEL_colorGetPhysicalPixel(pSource, (PIXEL)c, j));
+        if (j >= 0) G_PIXEL_vPut(pBmp, x, y, G_PIXEL_colorGetPhysicalPixel(pSource, (PIXEL)c, Hh - 1 - j));
         j--;
         if (y == D.y) break;
       }
@@ -167,7 +169,7 @@ void vCopyHistoryToBitmapGeneric(BITMAP* pBmp, SONAR_WINDOW* pWindow, const POIN
     for (S32 x = S.x;; x += dx) {
       const S32 row = std::max(j, jLowest);
       const COLOR color =
-          bBlack ? colorOf(COLOR_FIXED_BLACK) : (row >= 0 ? G_PIXEL_colorGetPhysicalPixel(pSource, (PIXEL)c, row) : 0);
+          bBlack ? colorOf(COLOR_FIXED_BLACK) : (row >= 0 ? G_PIXEL_colorGetPhysicalPixel(pSource, (PIXEL)c, Hh - 1 - row) : 0);
       if (row >= 0) G_PIXEL_vPut(pBmp, x, y, color);
       j--;
       if (x == D.x) break;

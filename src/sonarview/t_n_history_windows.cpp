@@ -16,6 +16,7 @@
 #include "sonar/t_n_process.h"
 #include "system/error.h"
 #include "sonarview/t_n_history_conf.h"
+#include "sonarview/t_n_history_zoomwin.h"
 #include "system/h_database.h"
 #include "system/u_reset.h"
 #include "ui/t_info.h"
@@ -460,4 +461,6 @@ void vBlendColumnInHistory(const COLOR* pColumn, SONAR_WINDOW* pWindow, BLENDING
 void vTriggerAllTotalScreenUpdate(void) {
   L_MUTEX_Hold hold(RES_S_INFO);
   for (SONAR_WINDOW& W : SonarViewInfo.Window) W.bTriggerTotalScreenUpdate = TRUE;
+  // The zoom boxes are built from the same stores and tables.
+  T_N_HISTORY_vForceZoomWindowUpdate();
 }

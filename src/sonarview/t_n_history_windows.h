@@ -183,7 +183,8 @@ void vAdvanceHistory(SONAR_HISTORY* pHistory);
 // pixel for which pfBlend gives BackGroundColor is left. Does not advance.
 void vBlendColumnInHistory(const COLOR* pColumn, SONAR_WINDOW* pWindow, BLENDING_FUNCTION* pfBlend,
                            U32 u32FirstSample, U32 u32LastSample, BOOLEAN bNoiseTooHigh);
-// Under RES_S_INFO sets bTriggerTotalScreenUpdate of all five windows.
+// Under RES_S_INFO sets bTriggerTotalScreenUpdate of all five windows; the
+// zoom boxes are rebuilt on their next update too.
 void vTriggerAllTotalScreenUpdate(void);
 
 // The column store of a display beam 0..3; fatal ("No TSUStore for Beam")

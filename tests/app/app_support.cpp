@@ -207,6 +207,8 @@ bool AppHideReviewView(AppProcess& app) {
   // are made, the Sonar tab after Alarms and the 2D sonar views before the
   // snapshot and recording view.
   const bool bSonar = Logged(app, "sonar menus: 2D views and menus of transducer", 6000);
+  // The imaging and combined views follow the 2D ones.
+  if (bSonar && Logged(app, "sonar menus: views of the sonar sources", 6000)) AppSleep(500);
   const int tabs = bSonar ? 3 : 2;
   auto tap = [&app](int code) {
     const bool ok = app.Tap(code);
@@ -222,9 +224,19 @@ bool AppHideReviewView(AppProcess& app) {
   const bool b360 = bSonar && Logged(app, "360 menus: registered", 1500);
   std::vector<const char*> rows = {"Snapshot and Recording View"};
   if (b360) rows.insert(rows.begin(), "360 View");
-  if (bSonar) rows.insert(rows.begin(), {"Sonar View", "Sonar Zoom View"});
-  for (const char* row : rows)
+  // The side-imaging transducer's imaging views come before the 2D views
+  // and its side and 2D split after them.
+  if (bSonar)
+    rows.insert(rows.begin(), {"Plumbscan View", "Down/Side Combo View", "Down/Sonar Combo View",
+                               "Down/Side/Sonar Combo View", "Flankscan View", "Sonar View", "Sonar Zoom View"});
+  for (const char* row : rows) {
     if (!AppSelectMenuRow(app, row) || !tap(APP_KEY_LEFT)) return false;
+    // "Side/Sonar Combo View" is also found in "Down/Side/Sonar Combo View":
+    // it is taken as the row under "Split Sonar View" (hidden already).
+    if (bSonar && std::string(row) == "Sonar Zoom View" &&
+        (!AppSelectMenuRow(app, "Split Sonar View") || !tap(APP_KEY_DOWN) || !tap(APP_KEY_LEFT)))
+      return false;
+  }
   if (!tap(APP_KEY_EXIT)) return false;
   for (int i = 0; i < tabs; i++)
     if (!tap(APP_KEY_LEFT)) return false;

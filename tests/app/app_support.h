@@ -128,7 +128,7 @@ bool AppStartFromOptions(AppProcess& app);
 // then the main menu, on its first tab "Alarms").
 bool AppOpenMainMenuAfterFirstStart(AppProcess& app);
 // Hides the snapshot and recording view (the first view of a fresh unit) and,
-// on a unit with sonar, the 2D sonar views (and the simulator's 360 view) in the Views tab, from the view
+// on a unit with sonar, the sonar views (and the simulator's 360 view) in the Views tab, from the view
 // with no menu open, and leaves the main menu on its first tab: the unit then
 // shows no view, as before any view existed. A unit with sonar has the Sonar
 // tab after Alarms (AppSonarTab).

@@ -91,8 +91,27 @@ int LowerRange(const Picture& p, int right) {
   return -1;
 }
 
-// Goes past the first start's quick setup to the view after the review
-// view: the full-screen 2D view once the sonar views exist.
+// VIEW tapped until the full-screen 2D view is on screen (its colour bar at
+// the right edge), at most taps times: the transducer's imaging views come
+// before it.
+bool ToFull2DView(AppProcess& app, int taps = 12) {
+  const COLOR* palette = T_N_HISTORY_pc2DPalette(1);
+  for (int i = 0; i <= taps; i++) {
+    if (i > 0 && !app.Tap(APP_KEY_VIEW)) return false;
+    for (int k = 0; k < 6; k++) {
+      AppSleep(400);
+      Picture p;
+      KeepPng(app, "sonar_view_looked_at.png");
+      if (p.Load(app.base + "/sonar_view_looked_at.png") && p.At(780, 7) == Expand(palette[31]) &&
+          p.At(780, 15 * 30 + 7) == Expand(palette[1]))
+        return true;
+    }
+  }
+  return false;
+}
+
+// Goes past the first start's quick setup to the full-screen 2D view once
+// the sonar views exist.
 void ToSonarView(AppProcess& app) {
   ASSERT_TRUE(WaitForSplash(app)) << app.Output();
   ASSERT_TRUE(Logged(app, "t_n_ping: pinging transducer 10\r", 30000)) << app.Output();
@@ -101,7 +120,7 @@ void ToSonarView(AppProcess& app) {
   AppSleep(600);
   ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
   AppSleep(600);
-  ASSERT_TRUE(app.Tap(APP_KEY_VIEW));
+  ASSERT_TRUE(ToFull2DView(app)) << "no full-screen 2D view";
 }
 
 }  // namespace
@@ -302,11 +321,12 @@ TEST(SonarViews, ZoomAndDualBeamViewsAndTheSavedView) {
       AppSleep(400);
     }
     ASSERT_TRUE(AppSelectMenuRow(app, "Split Sonar View", 8)) << "no Split Sonar View row in the Views tab";
-    for (int code : {APP_KEY_RIGHT, APP_KEY_MENU, APP_KEY_VIEW}) {
+    for (int code : {APP_KEY_RIGHT, APP_KEY_MENU}) {
       ASSERT_TRUE(app.Tap(code));
       AppSleep(500);
     }
-    AppSleep(4000);
+    ASSERT_TRUE(ToFull2DView(app)) << "no full-screen 2D view";
+    AppSleep(3000);
     KeepPng(app, "sonar_2d_view.png");
     // VIEW: the zoom view, its zoomed picture left of the unzoomed strip.
     ASSERT_TRUE(app.Tap(APP_KEY_VIEW));

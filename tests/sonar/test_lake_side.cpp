@@ -1,0 +1,80 @@
+// The lake heard by the side-looking beams: the down-looking ping up to the
+// bottom straight below, then the floor out to the side at its slant
+// ranges, with the shadows of rocks and of a drop-off.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "sonar/s_lake.h"
+
+namespace {
+
+constexpr U32 SAMPLES = 2000;
+constexpr U32 C = 1463;
+constexpr double METRES_PER_SAMPLE = 26.0 * C / 2000000.0;
+
+std::vector<U8> SidePing(U32 counter, U8 beam, U32 seed = 5) {
+  std::vector<U8> s(SAMPLES);
+  S_LAKE_vSidePing(counter, beam, C, s.data(), SAMPLES, &seed);
+  return s;
+}
+
+// The mean of the samples heard from the floor 0.3 m either side of a
+// distance out to the side.
+double FloorLevel(const std::vector<U8>& s, U32 counter, U8 beam, float across) {
+  const double d = S_LAKE_fDepth(counter, beam, nullptr, nullptr);
+  double sum = 0;
+  int n = 0;
+  for (float x = across - 0.3f; x <= across + 0.3f; x += 0.05f) {
+    const double below = d - S_LAKE_fSideFloor(counter, beam, x);
+    const U32 i = (U32)(std::sqrt(x * x + below * below) / METRES_PER_SAMPLE);
+    if (i < SAMPLES) sum += s[i], n++;
+  }
+  return n ? sum / n : 0;
+}
+
+}  // namespace
+
+// Up to the bottom straight below the side ping is the down-looking ping
+// (where nothing stands up from the floor); the down-looking beams are not
+// changed.
+TEST(LakeSide, TheWaterColumnIsTheDownLookingPing) {
+  for (U8 beam = 0; beam < 4; beam++)
+    for (U32 counter : {200u, 3000u, 5000u}) {
+      std::vector<U8> down(SAMPLES);
+      U32 seed = 5;
+      S_LAKE_vPing(counter, beam, C, down.data(), SAMPLES, &seed);
+      const std::vector<U8> side = SidePing(counter, beam);
+      const U32 bottom = S_LAKE_u32Sample(S_LAKE_fDepth(counter, beam, nullptr, nullptr), C);
+      const U32 end = beam < 2 ? SAMPLES : bottom;
+      for (U32 i = 0; i < end; i++) ASSERT_EQ(side[i], down[i]) << "beam " << int(beam) << " at " << counter << " sample " << i;
+    }
+}
+
+// Out to the side the floor is heard, weaker than the bottom below; behind
+// a rock it lies in the rock's shadow, and the rock's face is bright.
+TEST(LakeSide, RocksStandOutAndCastShadows) {
+  const U8 beam = 2;
+  // The boulder 6 m out on the left at ping 1650; at ping 1500 the floor
+  // there is open.
+  const std::vector<U8> open = SidePing(1500, beam), rock = SidePing(1650, beam);
+  EXPECT_GT(FloorLevel(open, 1500, beam, 4.0f), 30.0) << "the floor 4 m out";
+  EXPECT_GT(FloorLevel(open, 1500, beam, 8.3f), 25.0) << "the floor 8.3 m out";
+  EXPECT_LT(FloorLevel(rock, 1650, beam, 8.3f), 5.0) << "in the boulder's shadow";
+  EXPECT_GT(FloorLevel(rock, 1650, beam, 5.4f), FloorLevel(open, 1500, beam, 5.4f) + 20.0) << "the boulder's face";
+  const U32 bottom = S_LAKE_u32Sample(S_LAKE_fDepth(1500, beam, nullptr, nullptr), C);
+  U8 top = 0, floor = 0;
+  for (U32 i = bottom; i < bottom + 10; i++) top = std::max(top, open[i]);
+  for (U32 i = bottom + 100; i < SAMPLES; i++) floor = std::max(floor, open[i]);
+  EXPECT_GT(top, floor) << "the bottom below is the strongest return";
+}
+
+// Where the floor drops away it falls out of sight for a stretch.
+TEST(LakeSide, ADropOffCastsAShadow) {
+  const U8 beam = 3;  // the drop-off 8 m out on the right from ping 2600
+  EXPECT_LT(S_LAKE_fSideFloor(3000, beam, 11.0f), S_LAKE_fSideFloor(3000, beam, 7.0f) - 2.5f);
+  const std::vector<U8> s = SidePing(3000, beam);
+  EXPECT_LT(FloorLevel(s, 3000, beam, 9.0f), 5.0);
+  EXPECT_GT(FloorLevel(SidePing(2400, beam), 2400, beam, 9.0f), 25.0) << "before the drop-off";
+}
