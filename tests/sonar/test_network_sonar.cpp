@@ -18,6 +18,7 @@
 #include "sonar/t_net_ping_receive.h"
 #include "sonar/u_ping.h"
 #include "system/h_database.h"
+#include "system/model.h"
 #include "common/u_server_monitor.h"
 
 namespace {
@@ -713,4 +714,26 @@ TEST(NetworkPingImage, PingsTheModelHasNoBeamForDropped) {
   for (const auto& c : cases)
     EXPECT_EQ(T_NET_PING_RECEIVE_bModelShowsPing(c.source, c.hertz, c.model) != FALSE, c.shown)
         << c.source << " " << c.hertz << " " << c.model;
+}
+
+TEST_F(NetworkSonar, DepthInMetresFromAnotherUnitTakenAsFeetOnADomesticModel) {
+  const U32 c = Ip("10.9.0.2");
+  Write("ELPM", 1);
+  T_N_PING_vRegisterClient(c, SONAR_SOURCE_2D, 55000);
+  ping_test_pump();
+  const struct {
+    U32 model, value, taken;
+  } cases[] = {{MODEL_CODE_INTERNATIONAL, U_METRES, U_METRES}, {MODEL_CODE_SPECIAL, U_METRES, U_FEET},
+               {MODEL_CODE_SPECIAL, U_FEET, U_FEET}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.model);
+    H_DATABASE_bUpdateEverythingU32(FCID("SMDL"), k.model, P_NORMAL, D_UNSIGNED32, nullptr, DB_TIMEOUT_NEVER);
+    Write("SUDP", 0);
+    controlChangeType units = {FCID("YUDP"), k.value, 0};
+    T_N_PING_vControlChangeFrom(c, &units);
+    ping_test_pump();
+    EXPECT_EQ(Item("SUDP"), k.taken);
+  }
+  H_DATABASE_bUpdateEverythingU32(FCID("SMDL"), MODEL_CODE_INTERNATIONAL, P_NORMAL, D_UNSIGNED32, nullptr,
+                                  DB_TIMEOUT_NEVER);
 }
