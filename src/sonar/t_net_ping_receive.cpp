@@ -245,6 +245,7 @@ BOOLEAN T_NET_PING_RECEIVE_bHandleServerConnection(const NETWORK_REGISTER_4DATA_
       T_NET_PING_RECEIVE_vUnregisterForNetworkData(pMsg->ip, pMsg->port, FCID("SNFK"));
       if (u32StoredServer(SONAR_SOURCE_FK) == 0) T_N_PING_vSetNetworkSource(SONAR_SOURCE_FK, FALSE);
     }
+    T_N_PING_vSetSonarViewEnable();
     return TRUE;
   }
   H_DATABASE_bUpdateValueU32(FCID("ELPM"), T_N_PING_u32LocalPingMask() & ~(1u << source), P_NORMAL);

@@ -637,6 +637,15 @@ TEST_F(NetworkSonar, SonarViewsFollowTheConnectionOfAUnitWithoutTransducer) {
     EXPECT_EQ(Item("ISEN"), 0u);
     TakeReports();
   }
+  // The unit chosen on the network source page no longer offers its sonar.
+  Connect(SONAR_SOURCE_2D, server);
+  NETWORK_REGISTER_4DATA_MESSAGE m = {};
+  m.ip = server;
+  m.port = 50688;
+  m.userData = FCID("SN2D");
+  ASSERT_TRUE(T_NET_PING_RECEIVE_bHandleServerConnection(&m));
+  ping_test_pump();
+  EXPECT_EQ(Item("ISEN"), 0u);
 }
 
 TEST_F(NetworkSonar, LostServerGivenUpAndForgotten) {
