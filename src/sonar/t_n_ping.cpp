@@ -1392,6 +1392,26 @@ BOOLEAN T_N_PING_vSwitchToLocalSonar(U16 u16LocalIndex) {
   return TRUE;
 }
 
+void T_N_PING_vSwitchToNetworkSonar(U16 u16LocalIndex, U32 u32Transducer, U32 u32Mac) {
+  if (u16LocalIndex >= NUM_SONAR_SOURCES) return;
+  L_MUTEX_Hold hold(RES_SONAR_SHARE);
+  const BOOLEAN bImaging = u16LocalIndex == SONAR_SOURCE_PB || u16LocalIndex == SONAR_SOURCE_FK;
+  // Both imaging sources come from one unit: neither is pinged here then.
+  const U32 bits = bImaging ? 6u : (1u << u16LocalIndex);
+  vWriteLocalPingMask(s_u32LocalPingMask.load() & ~bits);
+  for (U16 n = 0; n < NUM_SONAR_SOURCES; n++)
+    if (bits & (1u << n)) U_PING_vSetNetworkClientState(NETWORK_CLIENT_STATE_DISCONNECTED, n);
+  T_N_PING_vUpdateSonarSource(u32Mac, u16LocalIndex);
+  H_DATABASE_bUpdateValueU32(s_aSourceTransducerItem[u16LocalIndex], u32Transducer, P_NORMAL);
+  U32 network = s_u32NetworkPingMask.load();
+  if (bImaging) {
+    const U16 other = u16LocalIndex == SONAR_SOURCE_PB ? SONAR_SOURCE_FK : SONAR_SOURCE_PB;
+    network = (network | (1u << u16LocalIndex)) & ~(1u << other);
+    H_DATABASE_bUpdateValueU32(s_aSourceTransducerItem[other], 0, P_NORMAL);
+  }
+  vWriteNetworkPingMask(network);
+}
+
 // ---- The ping router ---------------------------------------------------------------------
 
 void X_pingDataDirector(U32 eNetSourceType, BOOLEAN isRecordPlayback, NETWORK_SONAR_PROCESS_TYPE processType,
@@ -1598,6 +1618,7 @@ void T_N_PING_vStartUp(void) {
 BOOLEAN T_N_PING_bHandleMessage(GENERIC_MESSAGE* pMsg) {
   switch (pMsg->Cmd) {
     case CMD_ID_SHUTDOWN:
+      T_N_PING_vUnregisterFromAllServers();
       vDropAllClients();
       s_bHandleNewData = FALSE;
       return FALSE;
@@ -1622,8 +1643,10 @@ BOOLEAN T_N_PING_bHandleMessage(GENERIC_MESSAGE* pMsg) {
                                      TRUE);
       break;
     case CMD_ID_RESET_POS:
-      // A unit on the network keeps serving its clients through a reset
-      // to factory settings: they have no way to learn they were dropped.
+      // The factory settings take no sonar from other units. A unit on the
+      // network keeps serving its clients, though: they have no way to
+      // learn they were dropped.
+      T_N_PING_vUnregisterFromAllServers();
       if (!T_ETHERNET_bIsAddressReady()) {
         vDropAllClients();
         for (FOURCHARID id : {FCID("ENPM"), FCID("ECPM"), FCID("YST4")}) H_DATABASE_bUpdateValueU32(id, 0, P_NORMAL);

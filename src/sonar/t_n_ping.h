@@ -46,6 +46,11 @@ BOOLEAN T_N_PING_bCorrectForTransducer(U32 u32Transducer, U32* pu32BeamSelect, F
 // Local sonar for a source, when the local transducer ("SSTS") offers it;
 // FALSE (and a log line) otherwise.
 BOOLEAN T_N_PING_vSwitchToLocalSonar(U16 u16LocalIndex);
+// The source taken from the unit with that hardware address (low 24 bits):
+// no longer pinged here (an imaging source takes both imaging sources from
+// that unit), DISCONNECTED until registered, its "YST" item the unit's
+// transducer.
+void T_N_PING_vSwitchToNetworkSonar(U16 u16LocalIndex, U32 u32Transducer, U32 u32Mac);
 // Re-evaluates a source after its unit selection (low 24 bits of the unit's
 // hardware address, all ones for none).
 void T_N_PING_vUpdateSonarSource(U32 u32SonarSource, U16 u16SourceType);

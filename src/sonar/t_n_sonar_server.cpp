@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "system/h_database.h"
 #include "system/h_memory.h"
 #include "system/h_tick.h"
+#include "system/model.h"
 #include "ui/t_alarm_peers.h"
 
 namespace {
@@ -57,6 +59,10 @@ constexpr U16 SONAR_SERVICE_PORT = 50688;
 constexpr U16 aMulticastPorts[NUM_SONAR_SOURCES] = {50880, 50882, 50882, 50883};
 constexpr U8 aGroupKind[NUM_SONAR_SOURCES] = {0, 2, 2, 4};
 constexpr float MIN_NETWORK_DEPTH_METRES = 10.0f;
+constexpr U32 ALL_ONES_UNIT = 0xFFFFFFFFu;
+constexpr U32 DEPTH_REPORT_EVERY = 12;  // pings taken between two depth reports
+// The transducer of each source's unit.
+const FOURCHARID aTransducerItem[NUM_SONAR_SOURCES] = {FCID("YST1"), FCID("YST2"), FCID("YST3"), FCID("YST4")};
 
 // One registered client address and what it asked for. Guarded by
 // RES_SONAR_SHARE, as are the lists.
@@ -68,6 +74,8 @@ struct CLIENT_RECORD {
 CLIENT_RECORD s_aDestinations[SONAR_MAX_CLIENTS] = {};
 SONAR_CLIENT_NODE* sonarSourcesArray[NUM_SONAR_SOURCES] = {};
 BOOLEAN s_LostClient = FALSE;
+std::atomic<BOOLEAN> s_bForLocalFKTransducer{FALSE};
+U32 s_u32GmsgPingsSinceReport = 0;
 float s_fNetworkActualDepthToListen = 0.0f;
 float s_fNetworkActualDepthToPing = 0.0f;
 BOOLEAN s_bNetworkSetUp = FALSE;
@@ -478,6 +486,13 @@ void T_N_PING_vControlChangeFrom(U32 u32Peer, const controlChangeType* pChange) 
     if (!(sources & (1u << n)) || u32ServerOf(static_cast<U32>(n)) != u32Peer) continue;
     if (U_PING_eGetNetworkClientState(static_cast<U16>(n)) == NETWORK_CLIENT_STATE_REGISTER)
       T_N_PING_vSetConnected(static_cast<U32>(n));
+    U32 yst3 = 0;
+    DB_DATA_TYPE range{};
+    BOOLEAN bRange = FALSE;
+    // The rotating unit as the side-looking sonar: its range is the side range.
+    if (n == SONAR_SOURCE_FK && H_DATABASE_bFetchU32(FCID("YST3"), &yst3, nullptr, nullptr) && yst3 == 16 &&
+        H_DATABASE_bFetch(FCID("SASR"), &range, &bRange, nullptr) && bRange)
+      H_DATABASE_bUpdateValue(FCID("YSSR"), range, P_NORMAL);
     if (U_PING_eGetNetworkClientState(static_cast<U16>(n)) == NETWORK_CLIENT_STATE_CONNECTED) {
       bFromServer = TRUE;
       T_N_PING_vServerHeard(static_cast<U32>(n));  // a heartbeat, or any change, keeps the server
@@ -496,18 +511,22 @@ void T_N_PING_vControlChangeFrom(U32 u32Peer, const controlChangeType* pChange) 
            ip[3]);
     return;
   }
-  if (bFromClient && (pChange->fcid == FCID("SSSR") || pChange->fcid == FCID("YSSR")))
+  if (bFromClient && (pChange->fcid == FCID("SSSR") || pChange->fcid == FCID("YSSR"))) {
+    s_bForLocalFKTransducer = TRUE;
     log_me("[%d]: t_n_ping - sidescan range update for local transudcer, do not sync to MSS", __LINE__);
+  }
   const BOOLEAN bSetting = pChange->fcid == setting;
   if ((bFromServer && bSetting) || (bFromClient && !bSetting)) {
     const FOURCHARID twin = bSetting ? control : setting;
+    U32 value = pChange->value;
+    // A domestic unit shows depths in feet only.
+    if ((twin == FCID("SUDP") || twin == FCID("YUDP")) && value == U_METRES && MODEL_bDomesticModel()) value = U_FEET;
     char name[5];
     const U8* ip = reinterpret_cast<const U8*>(&u32Peer);
-    log_me("t_n_ping: %s = %u from %u.%u.%u.%u", FCID_pcText(twin, name), pChange->value, ip[0], ip[1], ip[2],
-           ip[3]);
-    vApply(twin, pChange->value);
+    log_me("t_n_ping: %s = %u from %u.%u.%u.%u", FCID_pcText(twin, name), value, ip[0], ip[1], ip[2], ip[3]);
+    vApply(twin, value);
     const U32 origin = u32Peer;
-    T_N_PING_bControlChangeSend(twin, pChange->value, pChange->advise, &origin);
+    T_N_PING_bControlChangeSend(twin, value, pChange->advise, &origin);
   }
 }
 
@@ -540,6 +559,12 @@ BOOLEAN T_N_PING_bHandleReceivePingDepth(MBOX Mailbox, GMSG_INFO* pMsgInfo, void
   return TRUE;
 }
 
+BOOLEAN T_N_PING_bSyncLocalSideScanRange(void) { return s_bForLocalFKTransducer.load(); }
+
+void T_N_PING_vResetLocalSideScanRangeCondVar(void) { s_bForLocalFKTransducer = FALSE; }
+
+void T_N_PING_vSetLocalSideScanRangeCondVar(void) { s_bForLocalFKTransducer = TRUE; }
+
 void T_N_PING_vGetNetworkDepths(float* pfDepthToListen, float* pfDepthToPing) {
   L_MUTEX_Hold hold(RES_SONAR_SHARE);
   if (pfDepthToListen) *pfDepthToListen = s_fNetworkActualDepthToListen;
@@ -558,6 +583,10 @@ BOOLEAN T_N_PING_bHandleDataRecieve(MBOX Mailbox, GMSG_INFO* pMsgInfo, void* pvP
   if (state == NETWORK_CLIENT_STATE_REGISTER) T_N_PING_vSetConnected(source);
   if (U_PING_eGetNetworkClientState(static_cast<U16>(source)) != NETWORK_CLIENT_STATE_CONNECTED) return TRUE;
   T_N_PING_vServerHeard(source);
+  if (++s_u32GmsgPingsSinceReport >= DEPTH_REPORT_EVERY) {
+    s_u32GmsgPingsSinceReport = 0;
+    for (U32 n = 0; n < NUM_SONAR_SOURCES; n++) T_N_PING_vSendDepthReport(n);
+  }
   if (U_PING_bGetPlayback()) return TRUE;
   PING_DESCRIPTOR* p = U_PING_pGetDescriptorNoWait();
   if (!p) {
@@ -589,12 +618,12 @@ BOOLEAN T_N_PING_bHandleTransducerChange(MBOX Mailbox, GMSG_INFO* pMsgInfo, void
 }
 
 void T_N_PING_vSetServerTransducer(U32 u32Source, U32 u32Transducer) {
-  static const FOURCHARID aItem[NUM_SONAR_SOURCES] = {FCID("YST1"), FCID("YST2"), FCID("YST3"), FCID("YST4")};
   if (u32Source >= NUM_SONAR_SOURCES || u32Transducer > 255) return;
   U32 now = 0;
   BOOLEAN bValid = FALSE;
-  if (H_DATABASE_bFetchU32(aItem[u32Source], &now, &bValid, nullptr) && bValid && now == u32Transducer) return;
-  H_DATABASE_bUpdateValueU32(aItem[u32Source], u32Transducer, P_NORMAL);
+  if (H_DATABASE_bFetchU32(aTransducerItem[u32Source], &now, &bValid, nullptr) && bValid && now == u32Transducer)
+    return;
+  H_DATABASE_bUpdateValueU32(aTransducerItem[u32Source], u32Transducer, P_NORMAL);
 }
 
 BOOLEAN T_N_PING_bHandleNiceMessageAboutSomethingInThePast(MBOX Mailbox, GMSG_INFO* pMsgInfo, void* pvParam1,
@@ -609,6 +638,7 @@ BOOLEAN T_N_PING_bHandleNiceMessageAboutSomethingInThePast(MBOX Mailbox, GMSG_IN
 
 BOOLEAN T_N_PING_bHandlePeerDisconnect(U32 u32Address, BOOLEAN bCauseServerMonitorTimeout) {
   // This unit as a client: a lost server.
+  BOOLEAN bLostSource = FALSE;
   for (U32 n = 0; n < NUM_SONAR_SOURCES; n++) {
     if (u32ServerOf(n) != u32Address || !u32Address) continue;
     const NETWORK_CLIENT_STATE state = U_PING_eGetNetworkClientState(static_cast<U16>(n));
@@ -622,12 +652,26 @@ BOOLEAN T_N_PING_bHandlePeerDisconnect(U32 u32Address, BOOLEAN bCauseServerMonit
       log_me("[%d]: t_n_ping - lost 360 connection, remove sweeping sonar menu", __LINE__);
       H_DATABASE_bUpdateValueU32(FCID("IMSS"), 0, P_NORMAL);
     }
-    U_SERVER_MONITOR_vSetActive(U_PING_s32GetServerMonitorHandle(static_cast<U16>(n)), FALSE);
+    bLostSource = TRUE;
+    // Given up at the server too: its address forgotten, so the receive
+    // task leaves its group; the source is no longer taken from anybody.
+    T_N_PING_vUnregisterForNetworkData(u32Address, 0, n);
+    {
+      L_MUTEX_Hold hold(RES_SONAR_SHARE);
+      U_PING_vSetNetworkClientState(NETWORK_CLIENT_STATE_DISCONNECTED, static_cast<U16>(n));
+      T_N_PING_vUpdateSonarSource(ALL_ONES_UNIT, static_cast<U16>(n));
+    }
     T_N_PING_vSetNetworkSource(n, FALSE);
-    L_MUTEX_Hold hold(RES_SONAR_SHARE);
-    U_PING_vSetNetworkClientState(NETWORK_CLIENT_STATE_DISCONNECTED, static_cast<U16>(n));
+    H_DATABASE_bUpdateValueU32(aTransducerItem[n], 0, P_NORMAL);
+    T_N_PING_vSetSonarViewEnable();
   }
-  if (bCauseServerMonitorTimeout) return TRUE;
+  if (bCauseServerMonitorTimeout) {
+    if (bLostSource && !s_pfnSend) {
+      const GMSG_ADDRESS a = sPeer(u32Address);
+      U_GMSG_bDisconnect(M_PING, &a);
+    }
+    return TRUE;
+  }
   BOOLEAN bFound = FALSE;
   {
     L_MUTEX_Hold hold(RES_SONAR_SHARE);
@@ -704,6 +748,44 @@ BOOLEAN T_N_PING_bSendSonarRequest(U32 u32ServerIP, U32 u32ServerPort, BOOLEAN b
   return bSend(u32ServerIP, port, GMSG_ID_SONAR_REQUEST_DATA, &DT_SONAR_REQUEST_DATA, &body);
 }
 
+void T_N_PING_vForgetServer(U32 u32ServerIP, U32 u32Source) {
+  if (u32Source >= NUM_SONAR_SOURCES || !u32ServerIP) return;
+  const U16 n = static_cast<U16>(u32Source);
+  BOOLEAN bStillServer = FALSE;
+  {
+    L_MUTEX_Hold hold(RES_SONAR_SHARE);
+    if (u32ServerOf(u32Source) != u32ServerIP) return;
+    U_SERVER_MONITOR_vSetActive(U_PING_s32GetServerMonitorHandle(n), FALSE);
+    U_PING_vSetServerAddress(GMSG_ADDRESS{}, n);
+    U_PING_vSetNetworkClientState(NETWORK_CLIENT_STATE_DISCONNECTED, n);
+    for (U32 m = 0; m < NUM_SONAR_SOURCES; m++)
+      if (u32ServerOf(m) == u32ServerIP) bStillServer = TRUE;
+  }
+  // The rotating unit serving the side-looking sonar too stays a peer
+  // while one of its sources is kept.
+  const GMSG_ADDRESS peer = sPeer(u32ServerIP);
+  if (!bStillServer && !s_pfnSend) U_ALARM_bRemovePeer(&peer);
+}
+
+void T_N_PING_vUnregisterForNetworkData(U32 u32ServerIP, U32 u32ServerPort, U32 u32Source) {
+  if (!u32ServerIP || u32Source >= NUM_SONAR_SOURCES) return;
+  // Given up whether or not the server hears it.
+  if (!T_N_PING_bSendSonarRequest(u32ServerIP, u32ServerPort, FALSE, u32Source))
+    log_me("t_n_ping: unregistration of source %u at %08X not sent", u32Source, u32ServerIP);
+  T_N_PING_vForgetServer(u32ServerIP, u32Source);
+}
+
+void T_N_PING_vUnregisterFromAllServers(void) {
+  for (U32 n = 0; n < NUM_SONAR_SOURCES; n++) {
+    GMSG_ADDRESS a = {};
+    U_PING_vGetServerAddress(&a, static_cast<U16>(n));
+    if (!a.u.Socket.u32Address) continue;
+    T_N_PING_vUnregisterForNetworkData(a.u.Socket.u32Address, a.u.Socket.u32Port, n);
+    T_N_PING_vSetNetworkSource(n, FALSE);
+    T_N_PING_vSetSonarViewEnable();
+  }
+}
+
 void T_N_PING_vSetConnected(U32 u32Source) {
   if (u32Source >= NUM_SONAR_SOURCES) return;
   const U16 n = static_cast<U16>(u32Source);
@@ -711,6 +793,18 @@ void T_N_PING_vSetConnected(U32 u32Source) {
     L_MUTEX_Hold hold(RES_SONAR_SHARE);
     if (U_PING_eGetNetworkClientState(n) != NETWORK_CLIENT_STATE_REGISTER) return;
     U_PING_vSetNetworkClientState(NETWORK_CLIENT_STATE_CONNECTED, n);
+  }
+  if (u32Source == SONAR_SOURCE_PB || u32Source == SONAR_SOURCE_FK) {
+    // One imaging source at a time: the other one is given up, here and
+    // on the network.
+    const U32 other = SONAR_SOURCE_PB + SONAR_SOURCE_FK - u32Source;
+    H_DATABASE_bUpdateValueU32(aTransducerItem[other], 0, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID("ELPM"), T_N_PING_u32LocalPingMask() & ~(1u << other), P_NORMAL);
+    {
+      L_MUTEX_Hold hold(RES_SONAR_SHARE);
+      U_PING_vSetNetworkClientState(NETWORK_CLIENT_STATE_DISCONNECTED, static_cast<U16>(other));
+    }
+    T_N_PING_vSetNetworkSource(other, FALSE);
   }
   const U32 server = u32ServerOf(u32Source);
   S32 monitor = U_PING_s32GetServerMonitorHandle(n);
@@ -736,6 +830,7 @@ void T_N_PING_vSetConnected(U32 u32Source) {
   T_SLP_CLIENT_vReportConnect(static_cast<SERVICE_SEL>(u32Source), &peer);
   if (!s_pfnSend) U_ALARM_bAddPeer(&peer);
   T_N_PING_vSetNetworkSource(u32Source, TRUE);
+  T_N_PING_vSetSonarViewEnable();  // the server's pictures may be shown
   const U8* ip = reinterpret_cast<const U8*>(&server);
   log_me("t_n_ping: source %u connected to server %u.%u.%u.%u", u32Source, ip[0], ip[1], ip[2], ip[3]);
   // The rotating unit is transducer 16 of its source.

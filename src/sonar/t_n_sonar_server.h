@@ -90,6 +90,10 @@ BOOLEAN T_N_PING_bClientRecord(U32 u32Address, U32* pu32Limit, U32* pu32Errors);
 BOOLEAN T_N_PING_bControlChangeSend(U32 fcid, U32 value, U32 advise, const U32* pu32Origin);
 // The same reaction on a received change from a peer (network order).
 void T_N_PING_vControlChangeFrom(U32 u32Peer, const controlChangeType* pChange);
+// Set when a client changed the side-looking range of this unit's own
+// transducer: the history task then leaves the 360 range as it is.
+BOOLEAN T_N_PING_bSyncLocalSideScanRange(void);
+void T_N_PING_vResetLocalSideScanRangeCondVar(void);
 // A client's depths to listen and to ping (metres, at least 10); 0 while none.
 void T_N_PING_vGetNetworkDepths(float* pfDepthToListen, float* pfDepthToPing);
 // A gmsg connection closed or a monitor timed out.
@@ -106,6 +110,16 @@ void T_N_PING_vSendToNetworkDestinations(const PING_DESCRIPTOR* p, U32 u32Source
 
 // GMSG_ID_SONAR_REQUEST_DATA {register ? 1 : 0, 55,000 or 0, source}.
 BOOLEAN T_N_PING_bSendSonarRequest(U32 u32ServerIP, U32 u32ServerPort, BOOLEAN bRegister, U32 u32Source);
+// Gives the source up at the server: GMSG_ID_SONAR_REQUEST_DATA {0, 0,
+// source}, and, whether or not that was sent, when the server is the one
+// stored for the source: its monitor stopped, its address cleared, the
+// source DISCONNECTED, no longer an alarm peer. Nothing for address 0.
+void T_N_PING_vUnregisterForNetworkData(U32 u32ServerIP, U32 u32ServerPort, U32 u32Source);
+// The bookkeeping of that, without the request.
+void T_N_PING_vForgetServer(U32 u32ServerIP, U32 u32Source);
+// Every source taken from a server is given up there and no longer taken
+// from the network (factory reset, shutdown).
+void T_N_PING_vUnregisterFromAllServers(void);
 // The server answered: the source becomes CONNECTED and its pings are used.
 void T_N_PING_vSetConnected(U32 u32Source);
 void T_N_PING_vServerHeard(U32 u32Source);
@@ -121,3 +135,5 @@ typedef BOOLEAN (*T_N_PING_SEND_FN)(U32 u32Address, U16 u16Port, U32 u32MsgId, c
                                     void* pData);
 typedef BOOLEAN (*T_N_PING_MULTICAST_FN)(U32 u32Group, U16 u16Port, const U8* pau8Image, U32 u32Length);
 void T_N_PING_vSetSenders(T_N_PING_SEND_FN pfnSend, T_N_PING_MULTICAST_FN pfnMulticast);
+// As a client's change of this unit's side-looking range would leave it.
+void T_N_PING_vSetLocalSideScanRangeCondVar(void);

@@ -179,6 +179,17 @@ U32 T_NET_PING_RECEIVE_u32SourceOfGroup(U32 u32Group) {
   }
 }
 
+BOOLEAN T_NET_PING_RECEIVE_bModelShowsPing(U32 u32Source, U32 u32FrequencyHertz, U32 u32ModelBeams) {
+  static const struct {
+    U32 u32Source, u32Hertz, u32Beam;
+  } aNeeds[] = {{SONAR_SOURCE_2D, 83000, 0x2},     {SONAR_SOURCE_2D, 50000, 0x4},
+                {SONAR_SOURCE_2D, 455000, 0x8},    {SONAR_SOURCE_FK, 800000, 0x800},
+                {SONAR_SOURCE_FK, 262000, 0x1000}};
+  for (const auto& n : aNeeds)
+    if (n.u32Source == u32Source && n.u32Hertz == u32FrequencyHertz) return (u32ModelBeams & n.u32Beam) ? TRUE : FALSE;
+  return TRUE;
+}
+
 U32 T_NET_PING_RECEIVE_u32LastUpdateTick(U32 u32Source) {
   return u32Source < NUM_SONAR_SOURCES ? s_u32LastUpdateTick[u32Source].load() : 0;
 }
@@ -210,11 +221,7 @@ void T_NET_PING_RECEIVE_vUnregisterForNetworkData(U32 u32ServerIP, U32 u32Server
   const U32 source = u32SourceOfSelectionItem(u32UserData);
   if (source == NO_SOURCE || u32ServerIP == 0) return;
   if (!T_N_PING_bSendSonarRequest(u32ServerIP, u32ServerPort, FALSE, source)) return;
-  L_MUTEX_Hold hold(RES_SONAR_SHARE);
-  if (u32StoredServer(source) != u32ServerIP) return;
-  GMSG_ADDRESS none = {};
-  U_PING_vSetServerAddress(none, static_cast<U16>(source));
-  U_PING_vSetNetworkClientState(NETWORK_CLIENT_STATE_DISCONNECTED, static_cast<U16>(source));
+  T_N_PING_vForgetServer(u32ServerIP, source);
 }
 
 BOOLEAN T_NET_PING_RECEIVE_bHandleServerConnection(const NETWORK_REGISTER_4DATA_MESSAGE* pMsg) {
@@ -238,6 +245,7 @@ BOOLEAN T_NET_PING_RECEIVE_bHandleServerConnection(const NETWORK_REGISTER_4DATA_
       T_NET_PING_RECEIVE_vUnregisterForNetworkData(pMsg->ip, pMsg->port, FCID("SNFK"));
       if (u32StoredServer(SONAR_SOURCE_FK) == 0) T_N_PING_vSetNetworkSource(SONAR_SOURCE_FK, FALSE);
     }
+    T_N_PING_vSetSonarViewEnable();
     return TRUE;
   }
   H_DATABASE_bUpdateValueU32(FCID("ELPM"), T_N_PING_u32LocalPingMask() & ~(1u << source), P_NORMAL);
@@ -263,6 +271,12 @@ BOOLEAN T_NET_PING_RECEIVE_bTakeMulticastPing(const U8* pau8Image, U32 u32Length
   }
   if (state != NETWORK_CLIENT_STATE_CONNECTED) return FALSE;
   T_N_PING_vServerHeard(source);
+  // The rotating unit serving the side-looking sonar too: its pings of
+  // either kind keep both sources.
+  U32 yst3 = 0;
+  if ((source == SONAR_SOURCE_FK || source == SONAR_SOURCE_360) &&
+      H_DATABASE_bFetchU32(FCID("YST3"), &yst3, nullptr, nullptr) && yst3 == 16)
+    T_N_PING_vServerHeard(source == SONAR_SOURCE_FK ? SONAR_SOURCE_360 : SONAR_SOURCE_FK);
   s_u32LastUpdateTick[source] = H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
   if (source == SONAR_SOURCE_2D && ++s_u32PingsSinceReport >= DEPTH_REPORT_EVERY) {
     s_u32PingsSinceReport = 0;
@@ -277,6 +291,10 @@ BOOLEAN T_NET_PING_RECEIVE_bTakeMulticastPing(const U8* pau8Image, U32 u32Length
     return FALSE;
   }
   if (!T_NET_PING_RECEIVE_bReadPingImage(pau8Image, u32Length, p)) {
+    U_PING_vReturnDescriptor(p);
+    return FALSE;
+  }
+  if (!T_NET_PING_RECEIVE_bModelShowsPing(source, p->u32TransmitFrequencyHertz, S_TRANSDUCER_u32GetBeamsSupportedByModel())) {
     U_PING_vReturnDescriptor(p);
     return FALSE;
   }

@@ -77,6 +77,10 @@ U32 T_NET_PING_RECEIVE_u32SourceOfGroup(U32 u32Group);
 // source}, then the server stored and the state REGISTER.
 BOOLEAN T_NET_PING_RECEIVE_bRegisterForNetworkData(U32 u32ServerIP, U32 u32ServerPort, U32 u32UserData);
 void T_NET_PING_RECEIVE_vUnregisterForNetworkData(U32 u32ServerIP, U32 u32ServerPort, U32 u32UserData);
+// FALSE for a ping this unit's model has no beam for (u32ModelBeams: its
+// beam element bits): 2D at 83, 50 or 455 kHz, side-looking at 800 or
+// 262 kHz; pings of other frequencies pass.
+BOOLEAN T_NET_PING_RECEIVE_bModelShowsPing(U32 u32Source, U32 u32FrequencyHertz, U32 u32ModelBeams);
 // The last time (ms) a ping of the source was taken; 0 for other sources.
 U32 T_NET_PING_RECEIVE_u32LastUpdateTick(U32 u32Source);
 // Takes one received multicast message of a group: checks the sender (the

@@ -15,6 +15,8 @@
 #include "kernel/l_sema.h"
 #include "kernel/l_timer.h"
 #include "sonar/t_n_process_acc.h"
+#include "sonar/t_n_sonar_server.h"
+#include "sonar/u_ping.h"
 #include "sonarview/t_n_history.h"
 #include "sonarview/t_n_history_conf.h"
 #include "sonarview/t_n_history_conf_queue.h"
@@ -570,6 +572,28 @@ void vCurrentView(U32 v) {
   }
 }
 
+// "SSSR" or "YSSR": the side-looking range. While the rotating unit serves
+// as the side-looking sonar its range follows after a delay, unless the
+// change was a client's to this unit's own transducer.
+void vSideRange(FOURCHARID id, float f) {
+  const BOOLEAN bClientChange = T_N_PING_bSyncLocalSideScanRange();
+  if (s_bSweepingUsedAsSide) {
+    if (bClientChange)
+      T_N_PING_vResetLocalSideScanRangeCondVar();
+    else
+      vStart(SEMA_TIMER_MSS_YASR_DELAY, SETTLE_MS);
+    return;
+  }
+  const BOOLEAN bShown = id == FCID("SSSR")
+                             ? U_PING_eGetNetworkClientState(SONAR_SOURCE_FK) == NETWORK_CLIENT_STATE_LOCAL
+                             : !bClientChange;
+  if (bShown) {
+    H_DATABASE_bUpdateValueFloat(FCID("SSDR"), f, P_NORMAL);
+    vSetSideBeamRange(TRUE);
+  }
+  if (id == FCID("SSSR") || bClientChange) T_N_PING_vResetLocalSideScanRangeCondVar();
+}
+
 }  // namespace
 
 BOOLEAN T_N_HISTORY_bHandleMSSItem(const MESSAGE_NEW_DATA* p) {
@@ -666,6 +690,10 @@ BOOLEAN T_N_HISTORY_bHandleMSSItem(const MESSAGE_NEW_DATA* p) {
       vSetSideBeamRange(TRUE);
       vPictureReset();
       break;
+    case FCID("SSSR"):
+    case FCID("YSSR"):
+      if (bUsable(id, f)) vSideRange(id, f);
+      break;
     default: return FALSE;
   }
   return TRUE;
@@ -701,7 +729,17 @@ BOOLEAN T_N_HISTORY_bHandleMSSTimer(SEMA sema) {
       s_u32PPIViewOffset = s_u32PPIViewOffsetSaved = s_u32TempPPIViewOffset;
       vPictureReset();
       break;
-    case SEMA_TIMER_MSS_YASR_DELAY: vPictureReset(); break;
+    case SEMA_TIMER_MSS_YASR_DELAY: {
+      vStop(sema);
+      if (!T_N_HISTORY_bIsSideBeamView(U_VIEW_eCurrentView())) break;
+      float f = 0.0f;
+      BOOLEAN bValid = FALSE;
+      if (U_PING_eGetNetworkClientState(SONAR_SOURCE_360) == NETWORK_CLIENT_STATE_CONNECTED && s_bSweepingUsedAsSide &&
+          H_DATABASE_bFetchFloat(FCID("YSSR"), &f, &bValid, nullptr) && bValid && bUsable(FCID("YSSR"), f))
+        H_DATABASE_bUpdateValueFloat(FCID("YASR"), f, P_NORMAL);
+      vPictureReset();
+      break;
+    }
     case SEMA_TIMER_START_SWEEPING:
       vStop(sema);
       vWriteU32("YSPL", s_MSSObject.SweepStatus);

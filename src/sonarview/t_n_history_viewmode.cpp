@@ -184,6 +184,16 @@ BOOLEAN T_N_HISTORY_bIsSideOrDownView(LAYER_ID eView) {
   }
 }
 
+BOOLEAN T_N_HISTORY_bIsSideBeamView(LAYER_ID eView) {
+  switch (eView) {
+    case SONAR_SIDESCAN_PLUS_2D_PRIORITY: case SONAR_SIDEVIEW_AND_DOWN: case SONAR_SIDEVIEW:
+    case SONAR_2D_PLUS_FK_VIEW_PRIORITY: case PLUMBSCAN_PLUS_SIDESCAN_VIEW_PRIORITY:
+    case PLUMBSCAN_PLUS_SIDESCAN_PLUS_2D_VIEW_PRIORITY: case CHART_PLUS_SIDESCAN_VIEW_PRIORITY:
+    case CHART_PLUS_FK_VIEW_PRIORITY: return TRUE;
+    default: return FALSE;
+  }
+}
+
 BOOLEAN T_N_HISTORY_bGetNon360FKOrQuadViewLastVisited(void) { return s_bNon360FKOrQuadViewLastVisited.load(); }
 
 void T_N_HISTORY_vSetNon360FKOrQuadViewLastVisited(BOOLEAN b) { s_bNon360FKOrQuadViewLastVisited = b; }

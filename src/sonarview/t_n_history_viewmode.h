@@ -19,6 +19,8 @@ void T_N_HISTORY_vEnableShortTransmit(BOOLEAN bEnable);
 BOOLEAN T_N_HISTORY_bShortTransmitEnabled(void);
 // The view shows a side or down imaging picture.
 BOOLEAN T_N_HISTORY_bIsSideOrDownView(LAYER_ID eView);
+// The views whose side window shows the side-looking range.
+BOOLEAN T_N_HISTORY_bIsSideBeamView(LAYER_ID eView);
 // The last view other than the 360 views showed a Flankscan or four-beam picture.
 BOOLEAN T_N_HISTORY_bGetNon360FKOrQuadViewLastVisited(void);
 void T_N_HISTORY_vSetNon360FKOrQuadViewLastVisited(BOOLEAN b);

@@ -211,20 +211,6 @@ BOOLEAN bDualBeamTransducer(U8 u8Transducer) {
              : FALSE;
 }
 
-BOOLEAN bSideBeamView(LAYER_ID v) {
-  switch (v) {
-    case SONAR_SIDESCAN_PLUS_2D_PRIORITY:
-    case SONAR_SIDEVIEW_AND_DOWN:
-    case SONAR_SIDEVIEW:
-    case SONAR_2D_PLUS_FK_VIEW_PRIORITY:
-    case PLUMBSCAN_PLUS_SIDESCAN_VIEW_PRIORITY:
-    case PLUMBSCAN_PLUS_SIDESCAN_PLUS_2D_VIEW_PRIORITY:
-    case CHART_PLUS_SIDESCAN_VIEW_PRIORITY:
-    case CHART_PLUS_FK_VIEW_PRIORITY: return TRUE;
-    default: return FALSE;
-  }
-}
-
 }  // namespace
 
 // ---- Texts ------------------------------------------------------------------------------
@@ -249,7 +235,7 @@ void vLayOutWindowRanges(LAYER_ID LayerId) {
   W[0].fUpperDisplayedMetres = fUpper;
   vCalculateDisplayedDepthRanges(TRUE);
   if (LayerId == SONAR_ZOOM_VIEW_PRIORITY) vSetupZoomRange(TRUE);
-  if (bSideBeamView(LayerId)) vSetSideBeamRange(TRUE);
+  if (T_N_HISTORY_bIsSideBeamView(LayerId)) vSetSideBeamRange(TRUE);
   if (LayerId == PLUMBSCAN_PLUS_2D_VIEW_PRIORITY || LayerId == SONAR_DUAL_BEAM_VIEW_PRIORITY) {
     vCopyWindowRange(&W[1], &W[0]);
     W[1].bTriggerTotalScreenUpdate = W[0].bTriggerTotalScreenUpdate;

@@ -18,6 +18,7 @@
 #include "sonar/t_net_ping_receive.h"
 #include "sonar/u_ping.h"
 #include "system/h_database.h"
+#include "system/model.h"
 #include "common/u_server_monitor.h"
 
 namespace {
@@ -197,14 +198,16 @@ struct Sent {
   U32 address;
   U32 id;
   controlChangeType change;
+  sonarRequestDataType request;
 };
 std::vector<Sent> g_sent;
 std::vector<U32> g_multicastLengths;
 BOOLEAN g_bSendsFail = FALSE;
 
 BOOLEAN RecordSend(U32 u32Address, U16, U32 u32MsgId, const G_DATA_TYPE*, void* pData) {
-  Sent s = {u32Address, u32MsgId, {}};
+  Sent s = {u32Address, u32MsgId, {}, {}};
   if (u32MsgId == GMSG_ID_SONAR_CONTROL_CHANGE) s.change = *static_cast<const controlChangeType*>(pData);
+  if (u32MsgId == GMSG_ID_SONAR_REQUEST_DATA) s.request = *static_cast<const sonarRequestDataType*>(pData);
   g_sent.push_back(s);
   return !g_bSendsFail;
 }
@@ -235,6 +238,14 @@ class NetworkSonar : public PingTaskTest {
   }
   void TearDown() override {
     T_N_PING_vDropAllClients();
+    for (U16 n = 0; n < NUM_SONAR_SOURCES; n++) {
+      U_PING_vSetNetworkClientState(NETWORK_CLIENT_STATE_INIT, n);
+      U_PING_vSetServerAddress(GMSG_ADDRESS{}, n);
+    }
+    for (const char* id : {"ENPM", "ELPM"})
+      H_DATABASE_bUpdateEverythingU32(FCID_of(id), 0, P_NORMAL, D_UNSIGNED32, nullptr, DB_TIMEOUT_NEVER);
+    H_DATABASE_bUpdateEverythingBoolean(FCID("SFEF"), FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+    ping_test_pump();
     T_N_PING_vSetSenders(nullptr, nullptr);
     TakeReports();
     PingTaskTest::TearDown();
@@ -579,3 +590,159 @@ TEST_F(NetworkSonar, TransducerChangeReachesEveryClientOnce) {
 }
 
 }  // namespace
+
+TEST_F(NetworkSonar, FactoryResetGivesUpEveryServerEvenUnheard) {
+  const U32 s2d = Ip("10.9.0.1"), s360 = Ip("10.9.0.7");
+  for (const BOOLEAN bSendsFail : {FALSE, TRUE}) {
+    SCOPED_TRACE(bSendsFail ? "the server cannot be told" : "the server is told");
+    Connect(SONAR_SOURCE_2D, s2d);
+    Connect(SONAR_SOURCE_360, s360);
+    ASSERT_EQ(Item("ENPM"), 9u);
+    g_sent.clear();
+    g_bSendsFail = bSendsFail;
+    auto* m = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE)));
+    memset(static_cast<void*>(m), 0, sizeof *m);
+    m->Cmd = CMD_ID_RESET_POS;
+    ASSERT_EQ(L_MBOX_Send(M_PING, m, 3, 0), 0);
+    ping_test_pump();
+    g_bSendsFail = FALSE;
+    std::vector<std::pair<U32, U32>> unregistered;
+    for (const Sent& s : g_sent)
+      if (s.id == GMSG_ID_SONAR_REQUEST_DATA && s.request.registerFlag == 0)
+        unregistered.push_back({s.address, s.request.u32SonarSource});
+    EXPECT_EQ(unregistered, (std::vector<std::pair<U32, U32>>{{s2d, SONAR_SOURCE_2D}, {s360, SONAR_SOURCE_360}}));
+    for (U16 n : {SONAR_SOURCE_2D, SONAR_SOURCE_360}) {
+      GMSG_ADDRESS a = {};
+      U_PING_vGetServerAddress(&a, n);
+      EXPECT_EQ(a.u.Socket.u32Address, 0u) << n;
+      EXPECT_NE(U_PING_eGetNetworkClientState(n), NETWORK_CLIENT_STATE_CONNECTED) << n;
+    }
+    EXPECT_EQ(Item("ENPM"), 0u);
+    TakeReports();
+  }
+}
+
+TEST_F(NetworkSonar, SonarViewsFollowTheConnectionOfAUnitWithoutTransducer) {
+  // A unit on the network with no transducer of its own shows its server's
+  // pictures while connected, also when connected again after giving the
+  // server up.
+  H_DATABASE_bUpdateEverythingBoolean(FCID("SFEF"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  const U32 server = Ip("10.9.0.1");
+  for (int round = 0; round < 2; round++) {
+    SCOPED_TRACE(round);
+    Connect(SONAR_SOURCE_2D, server);
+    EXPECT_EQ(Item("ISEN"), 1u);
+    T_N_PING_bHandlePeerDisconnect(server, TRUE);
+    ping_test_pump();
+    EXPECT_EQ(Item("ISEN"), 0u);
+    TakeReports();
+  }
+  // The unit chosen on the network source page no longer offers its sonar.
+  Connect(SONAR_SOURCE_2D, server);
+  NETWORK_REGISTER_4DATA_MESSAGE m = {};
+  m.ip = server;
+  m.port = 50688;
+  m.userData = FCID("SN2D");
+  ASSERT_TRUE(T_NET_PING_RECEIVE_bHandleServerConnection(&m));
+  ping_test_pump();
+  EXPECT_EQ(Item("ISEN"), 0u);
+}
+
+TEST_F(NetworkSonar, LostServerGivenUpAndForgotten) {
+  const U32 server = Ip("10.9.0.1");
+  Connect(SONAR_SOURCE_2D, server);
+  Write("YST1", 4);
+  g_sent.clear();
+  T_N_PING_bHandlePeerDisconnect(server, TRUE);
+  ping_test_pump();
+  ASSERT_EQ(g_sent.size(), 1u);
+  EXPECT_EQ(g_sent[0].id, static_cast<U32>(GMSG_ID_SONAR_REQUEST_DATA));
+  EXPECT_EQ(g_sent[0].request.registerFlag, 0u);
+  GMSG_ADDRESS a = {};
+  U_PING_vGetServerAddress(&a, SONAR_SOURCE_2D);
+  EXPECT_EQ(a.u.Socket.u32Address, 0u);  // the receive task leaves its group
+  EXPECT_EQ(U_PING_eGetNetworkClientState(SONAR_SOURCE_2D), NETWORK_CLIENT_STATE_DISCONNECTED);
+  EXPECT_EQ(Item("ENPM") & 1u, 0u);
+  EXPECT_EQ(Item("YST1"), 0u);
+  EXPECT_EQ(TakeReports(SONAR_SOURCE_2D), SOURCE_ROW_DISCONNECTED);
+}
+
+TEST_F(NetworkSonar, OneImagingSourceFromTheNetworkAtATime) {
+  // Chosen on the network source page: both imaging sources leave this unit.
+  Write("ELPM", 7);
+  Write("YST3", 5);
+  T_N_PING_vSwitchToNetworkSonar(SONAR_SOURCE_PB, 9, 0x123456);
+  ping_test_pump();
+  EXPECT_EQ(Item("ELPM"), 1u);
+  EXPECT_EQ(Item("ENPM"), 2u);
+  EXPECT_EQ(Item("YST2"), 9u);
+  EXPECT_EQ(Item("YST3"), 0u);
+  EXPECT_EQ(U_PING_eGetNetworkClientState(SONAR_SOURCE_PB), NETWORK_CLIENT_STATE_DISCONNECTED);
+  EXPECT_EQ(U_PING_eGetNetworkClientState(SONAR_SOURCE_FK), NETWORK_CLIENT_STATE_DISCONNECTED);
+  // A server of the side-looking sonar answering gives the down-looking one up.
+  const U32 pb = Ip("10.9.0.3"), fk = Ip("10.9.0.4");
+  Connect(SONAR_SOURCE_PB, pb);
+  Write("YST2", 9);
+  Connect(SONAR_SOURCE_FK, fk);
+  EXPECT_EQ(U_PING_eGetNetworkClientState(SONAR_SOURCE_FK), NETWORK_CLIENT_STATE_CONNECTED);
+  EXPECT_EQ(U_PING_eGetNetworkClientState(SONAR_SOURCE_PB), NETWORK_CLIENT_STATE_DISCONNECTED);
+  EXPECT_EQ(Item("ENPM") & 6u, 4u);
+  EXPECT_EQ(Item("YST2"), 0u);
+  TakeReports();
+}
+
+TEST_F(NetworkSonar, ClientChangeOfTheSideRangeMarkedForThisUnitsOwnTransducer) {
+  const U32 c = Ip("10.9.0.2");
+  Write("ELPM", 4);
+  T_N_PING_vRegisterClient(c, SONAR_SOURCE_FK, 55000);
+  ping_test_pump();
+  T_N_PING_vResetLocalSideScanRangeCondVar();
+  controlChangeType depth = {FCID("YSSV"), 1, 0};  // not the side range
+  T_N_PING_vControlChangeFrom(c, &depth);
+  EXPECT_FALSE(T_N_PING_bSyncLocalSideScanRange());
+  controlChangeType range = {FCID("YSSR"), 0x42200000, 0};
+  T_N_PING_vControlChangeFrom(Ip("10.9.0.9"), &range);  // from nobody: ignored
+  EXPECT_FALSE(T_N_PING_bSyncLocalSideScanRange());
+  T_N_PING_vControlChangeFrom(c, &range);
+  ping_test_pump();
+  EXPECT_TRUE(T_N_PING_bSyncLocalSideScanRange());
+  T_N_PING_vResetLocalSideScanRangeCondVar();
+  EXPECT_FALSE(T_N_PING_bSyncLocalSideScanRange());
+}
+
+TEST(NetworkPingImage, PingsTheModelHasNoBeamForDropped) {
+  const struct {
+    U32 source, hertz, model;
+    bool shown;
+  } cases[] = {
+      {SONAR_SOURCE_2D, 50000, 0x2, false},     {SONAR_SOURCE_2D, 50000, 0x4, true},
+      {SONAR_SOURCE_2D, 83000, 0x4, false},     {SONAR_SOURCE_2D, 455000, 0x8, true},
+      {SONAR_SOURCE_2D, 200000, 0, true},       {SONAR_SOURCE_FK, 800000, 0x1000, false},
+      {SONAR_SOURCE_FK, 262000, 0x1000, true},  {SONAR_SOURCE_PB, 800000, 0, true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(T_NET_PING_RECEIVE_bModelShowsPing(c.source, c.hertz, c.model) != FALSE, c.shown)
+        << c.source << " " << c.hertz << " " << c.model;
+}
+
+TEST_F(NetworkSonar, DepthInMetresFromAnotherUnitTakenAsFeetOnADomesticModel) {
+  const U32 c = Ip("10.9.0.2");
+  Write("ELPM", 1);
+  T_N_PING_vRegisterClient(c, SONAR_SOURCE_2D, 55000);
+  ping_test_pump();
+  const struct {
+    U32 model, value, taken;
+  } cases[] = {{MODEL_CODE_INTERNATIONAL, U_METRES, U_METRES}, {MODEL_CODE_SPECIAL, U_METRES, U_FEET},
+               {MODEL_CODE_SPECIAL, U_FEET, U_FEET}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.model);
+    H_DATABASE_bUpdateEverythingU32(FCID("SMDL"), k.model, P_NORMAL, D_UNSIGNED32, nullptr, DB_TIMEOUT_NEVER);
+    Write("SUDP", 0);
+    controlChangeType units = {FCID("YUDP"), k.value, 0};
+    T_N_PING_vControlChangeFrom(c, &units);
+    ping_test_pump();
+    EXPECT_EQ(Item("SUDP"), k.taken);
+  }
+  H_DATABASE_bUpdateEverythingU32(FCID("SMDL"), MODEL_CODE_INTERNATIONAL, P_NORMAL, D_UNSIGNED32, nullptr,
+                                  DB_TIMEOUT_NEVER);
+}

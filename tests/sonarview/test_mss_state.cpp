@@ -16,6 +16,9 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_timer.h"
+#include "sonar/s_transducer.h"
+#include "sonar/t_n_sonar_server.h"
+#include "sonar/u_ping.h"
 #include "sonarview/t_n_history.h"
 #include "sonarview/t_n_history_conf.h"
 #include "sonarview/t_n_history_conf_queue.h"
@@ -25,11 +28,14 @@
 #include "ui/t_alarm.h"
 #include "ui/u_menu.h"
 
+// Kept by the sweep control.
+extern BOOLEAN s_bSweepingUsedAsSide;
+
 namespace {
 
 const char* const kUnitItems[] = {"YMSS", "MSSS", "YMSE", "YMRR", "YBT2", "YMSM", "YBMT", "MBMS",
                                   "ISPD", "SSAS", "YASS", "YQSS", "YQSR", "YISS", "YISR", "YSPL",
-                                  "SMSC", "SMSS", "SMSN", "SMSL"};
+                                  "SMSC", "SMSS", "SMSN", "SMSL", "SSSR", "YSSR"};
 
 FOURCHARID Id(const std::string& s) {
   char t[5] = {s[0], s[1], s[2], s[3], 0};
@@ -55,6 +61,7 @@ std::string Alarms() {
   }
   return s;
 }
+
 
 bool Running(SEMA sema) {
   const TIMER_INFO* t = T_N_HISTORY_pMSSTimer(sema);
@@ -91,6 +98,27 @@ void Step(const std::string& step) {
   Pump();
 }
 
+float FloatOf(const char (&id)[5]) {
+  float v = -1.0f;
+  H_DATABASE_bFetchFloat(FCID(id), &v, nullptr, nullptr);
+  return v;
+}
+
+// The side-looking range items as the settings, another unit and the view
+// leave them.
+void SideRangeItems(U16 u16SideState, U16 u16RotatingState, BOOLEAN bSweepingUsedAsSide, LAYER_ID eView) {
+  s_bSweepingUsedAsSide = FALSE;
+  for (const char* id : {"SSSR", "YSSR", "SSDR", "YASR"})
+    H_DATABASE_bUpdateEverythingFloat(Id(id), 10.0f, P_NORMAL, D_DEPTH, nullptr, DB_TIMEOUT_NEVER);
+  Pump();  // the notices of the items' start values
+  H_DATABASE_bUpdateValueFloat(FCID("SSDR"), 10.0f, P_NORMAL);
+  H_DATABASE_bUpdateEverythingS32(FCID("CVEW"), eView, P_NORMAL, D_SIGNED32, nullptr, DB_TIMEOUT_NEVER);
+  U_PING_vSetNetworkClientState(static_cast<NETWORK_CLIENT_STATE>(u16SideState), SONAR_SOURCE_FK);
+  U_PING_vSetNetworkClientState(static_cast<NETWORK_CLIENT_STATE>(u16RotatingState), SONAR_SOURCE_360);
+  T_N_PING_vResetLocalSideScanRangeCondVar();
+  s_bSweepingUsedAsSide = bSweepingUsedAsSide;
+}
+
 class MssState : public SonarViewTest {
  protected:
   void SetUp() override {
@@ -108,6 +136,9 @@ class MssState : public SonarViewTest {
     Alarms();
   }
   void TearDown() override {
+    s_bSweepingUsedAsSide = FALSE;
+    T_N_PING_vResetLocalSideScanRangeCondVar();
+    for (U16 n : {SONAR_SOURCE_FK, SONAR_SOURCE_360}) U_PING_vSetNetworkClientState(NETWORK_CLIENT_STATE_INIT, n);
     T_N_HISTORY_vResetMSSState();
     T_N_HISTORY_CONF_vReset(0);
     Pump();
@@ -241,6 +272,50 @@ TEST_F(MssState, ItemsRaiseAlarmsAndMoveTheState) {
          EXPECT_EQ(s_MSSObject.s32SweepStart, 756);
          Step("YQSS=5000");  // beyond a turn: ignored
          EXPECT_EQ(s_MSSObject.s32SweepStart, 756);
+       }},
+      {"the side range of this unit's own side sonar is shown at once", STATE_NORMAL_RUN, {}, "", false,
+       [] {
+         SideRangeItems(NETWORK_CLIENT_STATE_LOCAL, NETWORK_CLIENT_STATE_DISCONNECTED, FALSE, SONAR_SIDEVIEW);
+         Step("SSSR=30.0");
+         EXPECT_EQ(FloatOf("SSDR"), 30.0f);
+         U_PING_vSetNetworkClientState(NETWORK_CLIENT_STATE_CONNECTED, SONAR_SOURCE_FK);
+         Step("SSSR=40.0");  // the side sonar is another unit's: its control shows
+         EXPECT_EQ(FloatOf("SSDR"), 30.0f);
+         Step("YSSR=50.0");
+         EXPECT_EQ(FloatOf("SSDR"), 50.0f);
+         T_N_PING_vSetLocalSideScanRangeCondVar();  // a client's change of this unit's own
+         Step("YSSR=60.0");
+         EXPECT_EQ(FloatOf("SSDR"), 50.0f);
+         EXPECT_FALSE(T_N_PING_bSyncLocalSideScanRange());
+         EXPECT_FALSE(Running(SEMA_TIMER_MSS_YASR_DELAY));
+       }},
+      {"the 360 unit as side sonar takes the side range after its delay", STATE_NORMAL_RUN, {}, "", false,
+       [] {
+         SideRangeItems(NETWORK_CLIENT_STATE_DISCONNECTED, NETWORK_CLIENT_STATE_CONNECTED, TRUE, SONAR_SIDEVIEW);
+         T_N_PING_vSetLocalSideScanRangeCondVar();
+         Step("SSSR=25.0");  // a client's change of this unit's own: not for the 360 unit
+         EXPECT_FALSE(Running(SEMA_TIMER_MSS_YASR_DELAY));
+         EXPECT_FALSE(T_N_PING_bSyncLocalSideScanRange());
+         Step("YSSR=35.0");
+         EXPECT_TRUE(Running(SEMA_TIMER_MSS_YASR_DELAY));
+         EXPECT_EQ(FloatOf("SSDR"), 10.0f);
+         Step("tick 266");
+         EXPECT_EQ(FloatOf("YASR"), 35.0f);
+         EXPECT_TRUE(s_bPPIDisplayReset);
+       }},
+      {"the 360 range stays outside the side views and while the unit is not connected", STATE_NORMAL_RUN, {}, "",
+       false,
+       [] {
+         SideRangeItems(NETWORK_CLIENT_STATE_DISCONNECTED, NETWORK_CLIENT_STATE_CONNECTED, TRUE, SONAR_VIEW_PRIORITY);
+         Step("YSSR=35.0");
+         Step("tick 266");
+         EXPECT_EQ(FloatOf("YASR"), 10.0f);
+         EXPECT_FALSE(s_bPPIDisplayReset);
+         SideRangeItems(NETWORK_CLIENT_STATE_DISCONNECTED, NETWORK_CLIENT_STATE_REGISTER, TRUE, SONAR_SIDEVIEW);
+         Step("YSSR=35.0");
+         Step("tick 266");
+         EXPECT_EQ(FloatOf("YASR"), 10.0f);
+         EXPECT_TRUE(s_bPPIDisplayReset);
        }},
   };
   for (const Case& c : cases) {
