@@ -117,6 +117,13 @@ bool bTimerRunning(void) {
   return s_pUpdateTimer != nullptr && std::atomic_ref<U8>(s_pUpdateTimer->u8TimerState).load() != TIMER_IDLE;
 }
 
+// "CVEW" as last written, ahead of its notice.
+S32 s32LatestView(void) {
+  S32 s32View = NO_VIEW_PRIORITY;
+  if (!H_DATABASE_bFetchS32(FCID("CVEW"), &s32View, nullptr, nullptr)) return s_currentLayer.load();
+  return s32View;
+}
+
 bool bStandIn(S32 s32View) {
   for (const auto& v : s_aStandIns)
     if (v.load() == s32View) return true;
@@ -292,13 +299,15 @@ void T_VIEW_vHandleUnregisterLayer(MSG_UNREGISTER_LAYER* pMsg) {
   L_MUTEX_Hold hold(RES_VIEW_LIST);
   bool bRemoved = T_VIEW_bRemoveLayer(pMsg->layer, pMsg->eLocation);
   pMsg->flag = bRemoved ? TRUE : FALSE;
-  if (bRemoved && pMsg->layer == s_currentLayer.load()) {
+  // The view chosen last, which its notice may not have brought here yet.
+  if (bRemoved && pMsg->layer == s32LatestView()) {
     // A view its task takes away while it is shown (the sonar's views when
     // the sources change) comes back when it registers again, unless a view
-    // is chosen meanwhile: it waits as the start view does.
+    // is chosen meanwhile: it waits as the start view does (a view already
+    // waiting goes on waiting).
     bool bStill = false;
     for (LAYER_ITEM* p = s_playerHeadPointer; p != nullptr && !bStill; p = p->next) bStill = p->layer == pMsg->layer;
-    if (!bStill) {
+    if (!bStill && s_pendingStartView.load() == NO_VIEW_PRIORITY) {
       s_pendingStartSince = tNow();
       s_pendingStartView = pMsg->layer;
     }
@@ -675,8 +684,10 @@ void T_VIEW_vComposeFrame(BITMAP* pBitmap) {
   s_bViewChanged = FALSE;
   s_bViewUpdateCancelled = FALSE;
   LAYER_ITEM* pBackground = T_VIEW_pLayerLocateBackgroundLayer();
-  if (pBackground == nullptr || s_windowSpec.currentLayer == NO_VIEW_PRIORITY) {
-    // The choice arrives later as a "CVEW" notice.
+  if ((pBackground == nullptr || s_windowSpec.currentLayer == NO_VIEW_PRIORITY) &&
+      s32LatestView() == s_windowSpec.currentLayer) {
+    // The choice arrives later as a "CVEW" notice. (A newer choice already
+    // on its way is waited for instead.)
     T_VIEW_vSetNextBackgroundLayer();
     pBackground = T_VIEW_pLayerLocateBackgroundLayer();
   }

@@ -403,6 +403,26 @@ INSTANTIATE_TEST_SUITE_P(Choice, LateSavedView, ::testing::Values(false, true),
                            return std::string(i.param ? "UserChoseAView" : "NoOtherChoice");
                          });
 
+// A view taken away just after another was chosen, before the choice's
+// notice reached the view task (the start-up's splash as the saved view is
+// set), leaves the choice alone; so does a frame composed in between.
+TEST_F(ViewSelect, ViewTakenAwayAfterANewerChoiceLeavesTheChoice) {
+  Views();
+  Set("CVEW", CHART_VIEW_PRIORITY);
+  H_DATABASE_bUpdateValueS32(FCID("CVEW"), SONAR_VIEW_PRIORITY, P_NORMAL);  // its notice not yet taken
+  MSG_UNREGISTER_LAYER u;
+  memset(&u, 0, sizeof u);
+  u.header.Cmd = CMD_ID_UNREGISTER_LAYER;
+  u.layer = CHART_VIEW_PRIORITY;
+  u.eLocation = SPLIT_FULL_WINDOW;
+  T_VIEW_vHandleMessage(&u.header);
+  gtest_graphics::TestBitmap screen{800, 600};
+  T_VIEW_vComposeFrame(screen.get());
+  Pump();
+  EXPECT_EQ(Get("CVEW"), SONAR_VIEW_PRIORITY);
+  EXPECT_EQ(T_VIEW_layerPendingStartView(), NO_VIEW_PRIORITY);
+}
+
 TEST_F(ViewSelect, KeyRegistrationIsRetriedUntilTheKeyboardTaskIsUp) {
   Views();
   std::thread keyboard([] {
