@@ -270,7 +270,13 @@ void T_N_PING_vSetupNetwork(void) {
   if (s_bNetworkSetUp || !L_TASK_bIsRunning(GMSGTASK) || !T_ETHERNET_bIsAddressReady()) return;
   s_bNetworkSetUp = U_GMSG_bRegisterMailbox(M_PING, RES_PING, SEMA_GMSG_PING, s_PING_MsgMapInfo,
                                             T_N_PING_u16OwnPort());
-  if (!s_bNetworkSetUp) log_me("t_n_ping: sonar service port %u not opened", T_N_PING_u16OwnPort());
+  // Tried again on every pass until the port is free; said once.
+  static bool s_bReported = false;
+  if (!s_bNetworkSetUp && !s_bReported)
+    log_me("t_n_ping: sonar service port %u not opened (tried again until it is free)", T_N_PING_u16OwnPort());
+  else if (s_bNetworkSetUp && s_bReported)
+    log_me("t_n_ping: sonar service port %u opened", T_N_PING_u16OwnPort());
+  s_bReported = !s_bNetworkSetUp;
 }
 
 void T_N_PING_vSetSenders(T_N_PING_SEND_FN pfnSend, T_N_PING_MULTICAST_FN pfnMulticast) {
