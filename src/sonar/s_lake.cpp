@@ -4,6 +4,8 @@
 #include <math.h>
 #include <time.h>
 
+#include <atomic>
+
 namespace {
 
 struct DepthRow {
@@ -395,16 +397,34 @@ void S_LAKE_vDecodeHeader(const U8 i[S_LAKE_RECORD_HEADER_BYTES], S_LAKE_RECORD_
   h->u32SamplePeriodMicroSeconds = u32Get32(i + 19);
 }
 
+void S_LAKE_vScenePing(U32 u32Counter, U8 u8Channel, U16 u16FrequencykHz, BOOLEAN bDownImaging, U8* p, U32 n,
+                       U32* pu32Seed) {
+  const U8 beam = u8Channel == 0 ? (u16FrequencykHz == 200 ? 1 : 0) : static_cast<U8>(u8Channel + 1);
+  // The elements of a down-imaging transducer look down, not out to the
+  // sides: they hear the bottom below and nothing of the floor beside it.
+  if (bDownImaging && u8Channel != 0)
+    S_LAKE_vPing(u32Counter, beam, 1463, p, n, pu32Seed);
+  else
+    S_LAKE_vSidePing(u32Counter, beam, 1463, p, n, pu32Seed);
+  for (U32 t = 0; t < 40 && t < n; t++) {
+    const U8 ring = static_cast<U8>(220 - t * 4);
+    if (p[t] < ring) p[t] = ring;
+  }
+}
+
+namespace {
+std::atomic<S_LAKE_DOWN_IMAGING> s_pfDownImaging{nullptr};
+}  // namespace
+
+void S_LAKE_vSetDownImaging(S_LAKE_DOWN_IMAGING pfDownImaging) { s_pfDownImaging = pfDownImaging; }
+
 void S_LAKE_vCoprocessorScene(U8 u8Channel, U16 u16FrequencykHz, U8* p, U32 n) {
   static U32 s_u32Seed = 99;
   struct timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   const U32 counter = static_cast<U32>((static_cast<U64>(now.tv_sec) * 20 + static_cast<U64>(now.tv_nsec) / 50000000) %
                                        S_LAKE_TRACK_LENGTH);
-  const U8 beam = u8Channel == 0 ? (u16FrequencykHz == 200 ? 1 : 0) : static_cast<U8>(u8Channel + 1);
-  S_LAKE_vSidePing(counter, beam, 1463, p, n, &s_u32Seed);
-  for (U32 t = 0; t < 40 && t < n; t++) {
-    const U8 ring = static_cast<U8>(220 - t * 4);
-    if (p[t] < ring) p[t] = ring;
-  }
+  const S_LAKE_DOWN_IMAGING pf = s_pfDownImaging;
+  const BOOLEAN bDown = (pf && pf()) ? TRUE : FALSE;
+  S_LAKE_vScenePing(counter, u8Channel, u16FrequencykHz, bDown, p, n, &s_u32Seed);
 }

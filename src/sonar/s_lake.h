@@ -49,9 +49,18 @@ typedef struct {
 void S_LAKE_vEncodeHeader(const S_LAKE_RECORD_HEADER* pHeader, U8 au8Out[S_LAKE_RECORD_HEADER_BYTES]);
 void S_LAKE_vDecodeHeader(const U8 au8In[S_LAKE_RECORD_HEADER_BYTES], S_LAKE_RECORD_HEADER* pHeader);
 
+// One channel of the fake coprocessor's answer at a ping count: channel 0
+// hears beam 1 at 200 kHz and beam 0 otherwise; channels 1 and 2 hear
+// beams 2 and 3, the imaging beams looking to the left and right
+// (S_LAKE_vSidePing), or, with bDownImaging (a down-imaging transducer),
+// looking down (S_LAKE_vPing); the transmit's ring-down comes first.
+void S_LAKE_vScenePing(U32 u32Counter, U8 u8Channel, U16 u16FrequencykHz, BOOLEAN bDownImaging, U8* pau8Samples,
+                       U32 u32Samples, U32* pu32Seed);
 // The lake as the fake coprocessor's scene (platform/dd_coproc.h): the
-// track advances with the clock (20 ping counts a second), channel 0 hears
-// beam 1 at 200 kHz and beam 0 otherwise, channels 1 and 2 the imaging
-// beams looking to the left and right (S_LAKE_vSidePing); the transmit's
-// ring-down comes first.
+// track advances with the clock (20 ping counts a second); the imaging
+// channels look down while the test set with S_LAKE_vSetDownImaging says
+// the connected transducer is a down-imaging one (none: they look to the
+// sides).
 void S_LAKE_vCoprocessorScene(U8 u8Channel, U16 u16FrequencykHz, U8* pau8Samples, U32 u32Samples);
+typedef BOOLEAN (*S_LAKE_DOWN_IMAGING)(void);
+void S_LAKE_vSetDownImaging(S_LAKE_DOWN_IMAGING pfDownImaging);
