@@ -32,6 +32,9 @@ void AppSleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms
 
 AppProcess::AppProcess(const std::string& b, const std::string& args, const std::string& netns)
     : base(b), board(b + "/board") {
+  // A key written after the program ended fails the write instead of
+  // ending the test with SIGPIPE.
+  signal(SIGPIPE, SIG_IGN);
   const std::string prefix = netns.empty() ? "" : "ip netns exec " + netns + " ";
   const std::string command = "cd '" + base + "' && exec " + prefix + "env PELVAR_HEADLESS=1 PELVAR_CWD='" + base +
                               "' PELVAR_BOARD='" + board + "' " PELVAR_PROGRAM " " + args + " >>'" + base +

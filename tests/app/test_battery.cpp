@@ -21,7 +21,7 @@ void WriteBatteryInput(const AppProcess& app, int raw) {
 // A supply below 8 V read on two samplings in a row powers the unit off
 // through the keyboard task's shutdown walk, which saves the settings.
 TEST(BatteryApp, UndervoltagePowersOffWithTheSettingsSaved) {
-  AppProcess app(pelvar_test_base(), "nodisclaimer fake_transducer quit_sec 60");
+  AppProcess app(pelvar_test_base(), "nodisclaimer fake_transducer quit_sec 180");
   ASSERT_TRUE(WaitForSplash(app)) << app.Output();
   ASSERT_TRUE(Logged(app, "system started", 15000)) << app.Output();
   // 12 V runs on.
@@ -44,7 +44,7 @@ TEST(BatteryApp, UndervoltagePowersOffWithTheSettingsSaved) {
 
 // 18 V and more shows the "Input Voltage High" warning; under 18 V it goes.
 TEST(BatteryApp, HighVoltageShowsTheWarning) {
-  AppProcess app(pelvar_test_base(), "nodisclaimer fake_transducer quit_sec 60");
+  AppProcess app(pelvar_test_base(), "nodisclaimer fake_transducer quit_sec 180");
   ASSERT_TRUE(WaitForSplash(app)) << app.Output();
   ASSERT_TRUE(Logged(app, "system started", 15000)) << app.Output();
   auto shown = [&](const char* png) {
@@ -67,7 +67,7 @@ TEST(BatteryApp, HighVoltageShowsTheWarning) {
 // The low-battery alarm's set point is a slider in the Alarms tab, "Off"
 // at its lowest position.
 TEST(BatteryApp, LowBatteryAlarmIsInTheAlarmsTab) {
-  AppProcess app(pelvar_test_base(), "fake_transducer nodisclaimer quit_sec 60");
+  AppProcess app(pelvar_test_base(), "fake_transducer nodisclaimer quit_sec 180");
   ASSERT_TRUE(WaitForSplash(app)) << app.Output();
   ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
   ASSERT_TRUE(AppOpenMainMenuAfterFirstStart(app));

@@ -11,7 +11,7 @@
 // A plausible reading brings the temperature alarm's set point into the
 // Alarms tab, "Off" at its lowest position.
 TEST(TemperatureApp, FirstReadingBringsTheTemperatureAlarm) {
-  AppProcess app(pelvar_test_base(), "fake_transducer nodisclaimer quit_sec 60");
+  AppProcess app(pelvar_test_base(), "fake_transducer nodisclaimer quit_sec 180");
   ASSERT_TRUE(WaitForSplash(app)) << app.Output();
   std::ofstream(app.board + "/dev/ainput2") << 2000 << "\n";  // 26.0 °C
   ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();

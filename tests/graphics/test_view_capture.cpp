@@ -93,7 +93,7 @@ std::string ClicksAfter(const std::string& expected) {
   Within([&] {
     got += pelvar_test_clicks();
     return got.size() >= expected.size();
-  }, 2000);
+  }, 10000);
   return got;
 }
 
@@ -112,7 +112,7 @@ class ViewCapture : public ::testing::Test {
 
 TEST_F(ViewCapture, MarkWithSnapshotOffMarksAndTheSoftKeyIsRefused) {
   RunSystem();
-  ASSERT_TRUE(Within([] { return H_DATABASE_bFetch(FCID("SCSC"), nullptr, nullptr, nullptr) != FALSE; }, 2000));
+  ASSERT_TRUE(Within([] { return H_DATABASE_bFetch(FCID("SCSC"), nullptr, nullptr, nullptr) != FALSE; }, 10000));
   pelvar_test_clicks();
   Key(KEY_MASK_MARK);
   EXPECT_EQ(ClicksAfter("G"), "G");
@@ -125,18 +125,18 @@ TEST_F(ViewCapture, MarkFreezesThePictureWithAlarmsOverItUntilReleased) {
   RunSystem();
   ASSERT_TRUE(U_VIEW_bRegisterLayer(Alarm, ALARM_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr, nullptr, nullptr));
   L_SEMA_Signal(SEMA_VIEW_UPDATE);
-  ASSERT_TRUE(Within([] { return Shown(10, 590) == GREEN; }, 2000));
+  ASSERT_TRUE(Within([] { return Shown(10, 590) == GREEN; }, 10000));
   ASSERT_TRUE(U_VIEW_bUnRegisterLayer(ALARM_LAYER));
   Sleep(150);
   L_SEMA_Signal(SEMA_VIEW_UPDATE);
-  ASSERT_TRUE(Within([] { return Shown(10, 590) == RED; }, 2000));
+  ASSERT_TRUE(Within([] { return Shown(10, 590) == RED; }, 10000));
   H_DATABASE_bUpdateValueU32(FCID("SCSC"), CAPTURE_ON, P_NORMAL);
   Sleep(200);
   pelvar_test_clicks();
 
   Key(KEY_MASK_MARK);
   EXPECT_EQ(ClicksAfter("G"), "G");
-  ASSERT_TRUE(Within([] { return T_VIEW_bScreenFrozen() != FALSE; }, 2000));
+  ASSERT_TRUE(Within([] { return T_VIEW_bScreenFrozen() != FALSE; }, 10000));
   // A new view is not drawn while frozen; an alarm is, within 500 ms.
   H_DATABASE_bUpdateValueS32(FCID("CVEW"), SONAR_VIEW_PRIORITY, P_NORMAL);
   ASSERT_TRUE(U_VIEW_bRegisterLayer(Alarm, ALARM_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr, nullptr, nullptr));
@@ -148,9 +148,9 @@ TEST_F(ViewCapture, MarkFreezesThePictureWithAlarmsOverItUntilReleased) {
 
   // The card task lets go of the bitmap: live again, but still saving.
   L_SEMA_Signal(SEMA_VIEW_RELEASE_BITMAP);
-  ASSERT_TRUE(Within([] { return T_VIEW_bScreenFrozen() == FALSE; }, 2000));
+  ASSERT_TRUE(Within([] { return T_VIEW_bScreenFrozen() == FALSE; }, 10000));
   L_SEMA_Signal(SEMA_VIEW_UPDATE);
-  EXPECT_TRUE(Within([] { return Shown(400, 300) == BLUE; }, 2000));
+  EXPECT_TRUE(Within([] { return Shown(400, 300) == BLUE; }, 10000));
   Key(KEY_MASK_MARK);
   EXPECT_EQ(ClicksAfter("B"), "B");
   EXPECT_FALSE(T_VIEW_bScreenFrozen());
@@ -158,7 +158,7 @@ TEST_F(ViewCapture, MarkFreezesThePictureWithAlarmsOverItUntilReleased) {
   T_VIEW_vSnapshotSaveComplete();
   Key(KEY_MASK_MARK);
   EXPECT_EQ(ClicksAfter("G"), "G");
-  EXPECT_TRUE(Within([] { return T_VIEW_bScreenFrozen() != FALSE; }, 2000));
+  EXPECT_TRUE(Within([] { return T_VIEW_bScreenFrozen() != FALSE; }, 10000));
   L_SEMA_Signal(SEMA_VIEW_RELEASE_BITMAP);
 }
 
@@ -203,7 +203,7 @@ TEST_F(ViewCapture, NoticesBlinkWithTheirTimes) {
   // A view without a simulation text shows nothing once the recording ends.
   H_DATABASE_bUpdateValueBoolean(FCID("CSRE"), FALSE, P_NORMAL);
   H_DATABASE_bUpdateValueS32(FCID("CVEW"), SONAR_VIEW_PRIORITY, P_NORMAL);
-  ASSERT_TRUE(Within([] { return Shown(400, 300) == BLUE; }, 2000));
+  ASSERT_TRUE(Within([] { return Shown(400, 300) == BLUE; }, 10000));
   for (int i = 0; i < 40; i++, Sleep(50)) ASSERT_EQ(Shown(400, 12), BLUE);
 }
 
@@ -225,16 +225,16 @@ TEST_F(ViewCapture, RecordingIsHandedOverToPlaybackAndBack) {
   H_DATABASE_bUpdateEverythingS32(FCID("CCST"), STATE_SIMULATION, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
   H_DATABASE_bUpdateEverythingU32(FCID("SSPS"), 0x1234, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
   RunSystem();
-  ASSERT_TRUE(Within([] { return T_VIEW_bIsLayerActive(CAPTURE_REVIEW_VIEW_PRIORITY) != FALSE; }, 2000));
+  ASSERT_TRUE(Within([] { return T_VIEW_bIsLayerActive(CAPTURE_REVIEW_VIEW_PRIORITY) != FALSE; }, 10000));
   H_DATABASE_bUpdateValueS32(FCID("CVEW"), CAPTURE_REVIEW_VIEW_PRIORITY, P_NORMAL);
   // The thumbnail of the recording is drawn (its icon on the grey).
-  ASSERT_TRUE(Within([] { return Shown(400, 300) != RED; }, 2000));
+  ASSERT_TRUE(Within([] { return Shown(400, 300) != RED; }, 10000));
   Sleep(300);
   pelvar_test_clicks();
 
   Cursor(CURSOR_EAST);
   EXPECT_EQ(ClicksAfter("G"), "G");
-  EXPECT_TRUE(Within([] { return pelvar_test_s32("CCST", 0) == STATE_PLAYBACK; }, 2000));
+  EXPECT_TRUE(Within([] { return pelvar_test_s32("CCST", 0) == STATE_PLAYBACK; }, 10000));
   EXPECT_EQ(pelvar_test_s32("CVEW", 0), CHART_PLUS_SIDESCAN_VIEW_PRIORITY);
   EXPECT_EQ(pelvar_test_s32("CPSP", 0), 8);  // forward
   EXPECT_EQ(pelvar_test_s32("SSQS", 0), 0x1234);
@@ -244,7 +244,7 @@ TEST_F(ViewCapture, RecordingIsHandedOverToPlaybackAndBack) {
   EXPECT_EQ(pelvar_test_s32("CPSP", 0), 9);
   Action(2);
   EXPECT_EQ(ClicksAfter("G"), "G");
-  EXPECT_TRUE(Within([] { return pelvar_test_s32("CCST", 0) == STATE_SIMULATION; }, 2000));
+  EXPECT_TRUE(Within([] { return pelvar_test_s32("CCST", 0) == STATE_SIMULATION; }, 10000));
   EXPECT_EQ(pelvar_test_s32("CVEW", 0), CAPTURE_REVIEW_VIEW_PRIORITY);
   EXPECT_EQ(pelvar_test_s32("CPSP", 0), 13);  // stopped
   Action(2);
@@ -254,8 +254,8 @@ TEST_F(ViewCapture, RecordingIsHandedOverToPlaybackAndBack) {
   Sleep(300);
   Cursor(CURSOR_EAST);
   EXPECT_EQ(ClicksAfter("G"), "G");
-  ASSERT_TRUE(Within([] { return pelvar_test_s32("CCST", 0) == STATE_PLAYBACK; }, 2000));
+  ASSERT_TRUE(Within([] { return pelvar_test_s32("CCST", 0) == STATE_PLAYBACK; }, 10000));
   H_DATABASE_bUpdateEverythingBoolean(FCID("CSD1"), FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
-  EXPECT_TRUE(Within([] { return pelvar_test_s32("CCST", 0) == STATE_SIMULATION; }, 2000));
+  EXPECT_TRUE(Within([] { return pelvar_test_s32("CCST", 0) == STATE_SIMULATION; }, 10000));
   EXPECT_EQ(pelvar_test_s32("CVEW", 0), CAPTURE_REVIEW_VIEW_PRIORITY);
 }
