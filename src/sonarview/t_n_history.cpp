@@ -242,6 +242,14 @@ void vNewLayout(void) {
 
 void vSetupZoomLevelOrBottomRangeMenu(void);
 
+BOOLEAN bPlumbscanView(LAYER_ID e) {
+  return (e == CHART_PLUS_PLUMBSCAN_VIEW_PRIORITY || e == PLUMBSCAN_VIEW_PRIORITY ||
+          e == PLUMBSCAN_PLUS_SIDESCAN_VIEW_PRIORITY || e == PLUMBSCAN_PLUS_2D_VIEW_PRIORITY ||
+          e == PLUMBSCAN_PLUS_SIDESCAN_PLUS_2D_VIEW_PRIORITY)
+             ? TRUE
+             : FALSE;
+}
+
 // The task's copies of the settings it mirrors; a change of the transducer
 // selection or of the sources is applied after the selection delay.
 void vHandleNewData(const MESSAGE_NEW_DATA* p) {
@@ -283,9 +291,8 @@ void vHandleNewData(const MESSAGE_NEW_DATA* p) {
     case FCID("YST3"):
     case FCID("YST4"): vNoteTransducerChange(p->FourCharId, u); break;
     case FCID("SSSS"): h.u32SideScanSensitivity = u; break;
-    case FCID("SSSN"): h.u32SideScanContrast = h.u32SideScanGamma = u; break;
+    case FCID("SSSL"): h.u32SideScanFilter = u; break;
     case FCID("SDSS"): h.u32PlumbscanSensitivity = u; break;
-    case FCID("SDSN"): h.u32PlumbscanContrast = h.u32PlumbscanGamma = u; break;
     default: break;
   }
   vPublishViewInfo();
@@ -307,6 +314,14 @@ void vHandleNewData(const MESSAGE_NEW_DATA* p) {
     case FCID("SDSN"):
     case FCID("SSSC"):
     case FCID("SDSC"):
+    case FCID("SSSL"):
+    case FCID("SDSL"):
+    case FCID("YSSF"):
+    // The playback's frequencies and transducer (from the card task).
+    case FCID("CPF2"):
+    case FCID("CPFL"):
+    case FCID("CPFS"):
+    case FCID("CPTS"):
       T_N_HISTORY_vRebuildGreyTables();
       vTriggerAllTotalScreenUpdate();
       bForceResample = TRUE;
@@ -327,11 +342,26 @@ void vHandleNewData(const MESSAGE_NEW_DATA* p) {
     case FCID("SZDS"):
     case FCID("SZDZ"):
     case FCID("SZS2"):
+    case FCID("SZD2"):
+    case FCID("SZP2"):
     case FCID("YST1"):
     case FCID("YST3"):
     case FCID("YST4"): vNewLayout(); break;
     // The beams pinged follow the sources, the state and the recorded beams.
-    case FCID("SSTS"): vSelectPingMode(); break;
+    case FCID("SSTS"):
+    case FCID("IDEP"): vSelectPingMode(); break;
+    case FCID("SSRW"):
+    case FCID("FKTM"): vTriggerAllTotalScreenUpdate(); break;
+    // The chart combinations' sonar window and the Plumbscan beam width.
+    case FCID("CSCH"):
+    case FCID("CSCW"):
+      if (U_VIEW_eCurrentView() == CHART_PLUS_2D_VIEW_PRIORITY ||
+          U_VIEW_eCurrentView() == CHART_PLUS_PLUMBSCAN_VIEW_PRIORITY)
+        vNewLayout();
+      break;
+    case FCID("SDBW"):
+      if (bPlumbscanView(U_VIEW_eCurrentView())) vNewLayout();
+      break;
     // The zoom window follows its level and bottom band; locked to the
     // bottom it offers the "Bottom Range" slider.
     case FCID("SSBL"):

@@ -261,6 +261,30 @@ void vUpperDepth(float v) {
   vDepthRangeRefresh();
 }
 
+// "SSSN", "SDSN": a new contrast of the side or Plumbscan picture brings
+// its gamma back to 10 ("SSSG", "SDSG"); the same contrast changes nothing.
+BOOLEAN bContrast(FOURCHARID id, U32 v) {
+  HISTORY_SETTINGS& h = g_sHistorySettings;
+  const BOOLEAN bSide = id == FCID("SSSN") ? TRUE : FALSE;
+  U32& contrast = bSide ? h.u32SideScanContrast : h.u32PlumbscanContrast;
+  U32& gamma = bSide ? h.u32SideScanGamma : h.u32PlumbscanGamma;
+  if (v == contrast) return TRUE;
+  contrast = v;
+  if (gamma != 10) {
+    gamma = 10;
+    H_DATABASE_bUpdateValueU32(bSide ? FCID("SSSG") : FCID("SDSG"), 10, P_NORMAL);
+  }
+  return FALSE;
+}
+
+// "YSSF": a side frequency the model has no beam for is refused.
+BOOLEAN bSideFrequencyRefused(U32 v) {
+  const U32 supported = S_TRANSDUCER_u32GetBeamsSupportedByModel();
+  const BOOLEAN bRefused = (v == FCID("SSF3") && !(supported & 0x1000)) || (v == FCID("SSF5") && !(supported & 0x800));
+  if (bRefused) log_me("sonar history: side frequency %08x not on this model, ignored", (unsigned)v);
+  return bRefused;
+}
+
 // The 2D beam choice; FALSE when the transducer cannot show it and the
 // choice fell back to the 200 kHz beam without a new layout.
 BOOLEAN bBeamChoice(U32 v) {
@@ -329,6 +353,9 @@ BOOLEAN T_N_HISTORY_bReactToSetting(const MESSAGE_NEW_DATA* p) {
     case FCID("SSS4"): vGain(p->FourCharId, p->dbValue.s32Val); return TRUE;
     case FCID("YSLD"): vLowerDepth(p->dbValue.fVal); return TRUE;
     case FCID("SSUD"): vUpperDepth(p->dbValue.fVal); return TRUE;
+    case FCID("SSSN"):
+    case FCID("SDSN"): return bContrast(p->FourCharId, v);
+    case FCID("YSSF"): return bSideFrequencyRefused(v);
     case FCID("YSWA"):
       g_u32SpeedOfSoundInWater = v == 0 ? SPEED_OF_SOUND_FRESH : SPEED_OF_SOUND_SALT;
       vRangeRefresh();

@@ -119,6 +119,19 @@ TEST_F(SonarReactions, EachSettingHasItsEffect) {
          EXPECT_EQ(memcmp(c, T_N_HISTORY_pcImagingPalette(3), sizeof c), 0);
        }},
       {"Plumbscan palette 0 is ignored", "SDSC", 0, false, [] {}},
+      {"side contrast: its gamma back to 10", "SSSN", 7, true,
+       [&] {
+         EXPECT_EQ(h.u32SideScanContrast, 7u);
+         EXPECT_EQ(h.u32SideScanGamma, 10u);
+         U32 g = 0;
+         H_DATABASE_bFetchU32(FCID("SSSG"), &g, nullptr, nullptr);
+         EXPECT_EQ(g, 10u);
+       }},
+      {"the same side contrast: nothing", "SSSN", 7, false, [] {}},
+      {"a playback frequency: new tables", "CPF2", 200, true, [] {}},
+      {"a side frequency of any model", "YSSF", FCID("SSF4"), true, [] {}},
+      {"800 kHz sides only where the model has them", "YSSF", FCID("SSF5"),
+       (S_TRANSDUCER_u32GetBeamsSupportedByModel() & 0x800) != 0, [] {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
