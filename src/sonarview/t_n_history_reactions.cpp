@@ -86,7 +86,10 @@ U32 u32SimulatedLocalMask(void) {
   return m;
 }
 
+// The 360 unit counts as deployed ("YMSS" 2), written only when it is not.
 void vWriteDeployed(void) {
+  U32 v = 0;
+  if (H_DATABASE_bFetchU32(FCID("YMSS"), &v, nullptr, nullptr) && v == 2) return;
   H_DATABASE_bUpdateEverythingU32(FCID("YMSS"), 2, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
 }
 
@@ -152,8 +155,7 @@ void vSystemState(U32 v) {
     h.u32LocalPingMask = u32SimulatedLocalMask();
     vUpdateElementSelect();
     if (h.u32LocalPingMask & (1u << SONAR_SOURCE_360)) {
-      vMenuSweepingSonarSettings(TRUE);
-      vMenuPPIDisplay(TRUE);
+      T_N_HISTORY_v360MenusFollowSource(TRUE);
       vWriteDeployed();
       T_N_HISTORY_vUpdateAllViews();
     }

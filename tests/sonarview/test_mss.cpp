@@ -338,17 +338,10 @@ TEST_F(Mss, GeometryRangeTextsAndIsolatedAreaFits) {
     EXPECT_EQ(o.x, c.offset.x) << c.start;
     EXPECT_EQ(o.y, c.offset.y) << c.start;
   }
-}
 
-// Once fitted, an isolated area is not fitted again on every frame; a new
-// area (the task clears the fit count, as for "YISS") is fitted at the next
-// drawing.
-TEST_F(Mss, NewIsolatedAreaIsFittedAgain) {
-  Frame f;
-  s_bMSSDeployed = TRUE;
-  WINDOW_SPECIFICATION ws{};
-  ws.currentLayer = SONAR_PPI_DISPLAY_VIEW_PRIORITY;
-  ws.drawWindow = {0, 599, 799, 0};
+  // Once fitted, an isolated area is not fitted again on every frame; a new
+  // area (the task clears the fit count, as for "YISS") is fitted at the
+  // next drawing.
   MSS_STATUS_DESCRIPTOR& o = s_MSSObject;
   o.SweepingSetting = ISOLATE_SWEEP_ON;
   o.s32SweepStart = 400;

@@ -56,6 +56,21 @@ class SonarReactions : public SonarViewTest {
     m.bValid = TRUE;
     T_N_HISTORY_vHandleNewData(&m);
   }
+  // Each case's notice in turn (after its setup, when it has one): whether
+  // every window was rebuilt and the screen redrawn, then its checks.
+  template <class CASES>
+  static void Run(const CASES& cases) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      if constexpr (requires { c.setup(); }) c.setup();
+      ClearRedraws();
+      char id[5];
+      memcpy(id, c.id, 5);
+      Notice(id, c.value);
+      EXPECT_EQ(Redrawn(), c.redraw);
+      c.check();
+    }
+  }
   static void ClearRedraws() {
     for (SONAR_WINDOW& w : SonarViewInfo.Window) w.bTriggerTotalScreenUpdate = FALSE;
     while (L_SEMA_WaitTicks(SEMA_VIEW_UPDATE, 0) == 0) {
@@ -133,15 +148,7 @@ TEST_F(SonarReactions, EachSettingHasItsEffect) {
       {"800 kHz sides only where the model has them", "YSSF", FCID("SSF5"),
        (S_TRANSDUCER_u32GetBeamsSupportedByModel() & 0x800) != 0, [] {}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ClearRedraws();
-    char id[5];
-    memcpy(id, c.id, 5);
-    Notice(id, c.value);
-    EXPECT_EQ(Redrawn(), c.redraw);
-    c.check();
-  }
+  Run(cases);
 }
 
 // The layout takes the beam choice and the side beams in range too.
@@ -284,14 +291,5 @@ TEST_F(SonarReactions, SourcesStateGainsAndRanges) {
       {"lower range 0: automatic", "YSLD", F(0.0f), [] {}, true, [&] { EXPECT_FALSE(W0.bManualDepthRange); }},
       {"bottom lock", "SSBL", U(1), [] {}, false, [] { EXPECT_TRUE(SonarViewInfo.bBottomLockZoom); }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    c.setup();
-    ClearRedraws();
-    char id[5];
-    memcpy(id, c.id, 5);
-    Notice(id, c.value);
-    EXPECT_EQ(Redrawn(), c.redraw);
-    c.check();
-  }
+  Run(cases);
 }
