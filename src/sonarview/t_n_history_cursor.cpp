@@ -215,6 +215,16 @@ void T_N_HISTORY_vUpdateCursor(void) {
     vUpdateSonarCursorPositionHorizScroll(s_CurrentCursorPosition, CursorWindow.s32ClipRight);
 }
 
+void T_N_HISTORY_vClearCursorPlaces(void) {
+  // The 360 picture's cursor goes back to the centre; a zoomed picture
+  // fits its isolated area again.
+  T_N_HISTORY_vMssSetCursorOffset(POINT{0, 0});
+  s_PPIDisplayDescriptor.s32CursorOffset = {0, 0};
+  if (s_u32PPIZoom != 0) s_u8IsolateSweepSetuped = 0;
+  L_MUTEX_Hold hold(RES_MSS_VIEW);
+  T_NAV_vUpdateCursorWaypoint(NO_CURSOR_WAYPOINT);
+}
+
 void vMakeCursorInactive(void) {
   if (!s_bCursorActive) return;
   U_KEYBOARD_bUnregisterKeys(M_HISTORY, KEY_MASK_EXIT);
@@ -224,15 +234,7 @@ void vMakeCursorInactive(void) {
   if ((s_bFkZoomKeysRegistered || s_bPBZoomKeysRegistered) && !s_bZoomKeysRegistered)
     U_KEYBOARD_bUnregisterKeys(M_HISTORY, ZOOM_KEYS);
   s_bFkZoomKeysRegistered = s_bPBZoomKeysRegistered = FALSE;
-  // The 360 picture's cursor goes back to the centre; a zoomed picture
-  // fits its isolated area again.
-  T_N_HISTORY_vMssSetCursorOffset(POINT{0, 0});
-  s_PPIDisplayDescriptor.s32CursorOffset = {0, 0};
-  if (s_u32PPIZoom != 0) s_u8IsolateSweepSetuped = 0;
-  {
-    L_MUTEX_Hold hold(RES_MSS_VIEW);
-    T_NAV_vUpdateCursorWaypoint(NO_CURSOR_WAYPOINT);
-  }
+  T_N_HISTORY_vClearCursorPlaces();
   s_bCursorActive = FALSE;
   H_DATABASE_bUpdateEverythingBoolean(FCID("ICAC"), FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
   L_SEMA_Signal(SEMA_VIEW_UPDATE);

@@ -41,6 +41,9 @@ void T_N_HISTORY_vUpdateCursor(void);
 // restored, the 360 picture's cursor goes back to its centre, the navigation
 // engine hears that no waypoint is under the cursor, "ICAC" becomes FALSE.
 void vMakeCursorInactive(void);
+// What every end of a cursor clears: the 360 picture's cursor offset (and,
+// zoomed, its isolated-area fit) and the waypoint under the cursor.
+void T_N_HISTORY_vClearCursorPlaces(void);
 
 // ---- The arithmetic, for the routines above and their tests ------------------------------
 

@@ -500,8 +500,13 @@ BOOLEAN T_N_HISTORY_bHandle360Keys(const MSG_KEY_CHANGE* pKey, LAYER_ID eView) {
     if (T_N_HISTORY_bEnhanceDialogKey(pKey)) return TRUE;
     if (T_N_HISTORY_bMssExitHeadingOffset()) return TRUE;
     if (b360 && s_bCursorActive) {
-      vMakeCursorInactive();
+      // The 360 cursor did not pause a playback: only the cursor ends.
+      s_bCursorActive = FALSE;
+      vWriteBool("ICAC", FALSE);
+      U_KEYBOARD_bUnregisterKeys(M_HISTORY, KEY_MASK_EXIT);
+      T_N_HISTORY_vClearCursorPlaces();
       vTone(TRUE);
+      L_SEMA_Signal(SEMA_VIEW_UPDATE);
       return TRUE;
     }
     return FALSE;

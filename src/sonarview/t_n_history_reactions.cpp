@@ -252,10 +252,10 @@ void vLowerDepth(float v) {
 // the least difference below it.
 void vUpperDepth(float v) {
   if (!bDepthSetting("upper", &v)) return;
-  if (U_VIEW_eCurrentView() == SONAR_ZOOM_VIEW_PRIORITY) return;
+  const BOOLEAN bZoom = U_VIEW_eCurrentView() == SONAR_ZOOM_VIEW_PRIORITY ? TRUE : FALSE;
   SONAR_WINDOW& W0 = SonarViewInfo.Window[0];
   const float fDiff = g_sHistorySettings.fMinDepthRangeDifference;
-  W0.fUpperDisplayedMetres = v;
+  if (!bZoom) W0.fUpperDisplayedMetres = v;
   if (W0.bManualDepthRange && v > W0.fLowerDisplayedMetres - fDiff) {
     W0.fLowerDisplayedMetres = v + fDiff;
     H_DATABASE_bUpdateValueFloat(FCID("YSLD"), W0.fLowerDisplayedMetres, P_NORMAL);

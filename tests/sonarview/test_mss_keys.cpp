@@ -238,7 +238,7 @@ TEST_F(MssKeys, CursorPositionIsItsRangeAndBearingFromTheBoat) {
 
 // Ending the cursor in a 360 view puts the picture's cursor back at the
 // centre, lets a zoomed picture fit its isolated area again and leaves no
-// waypoint under the cursor.
+// waypoint under the cursor; a playback it never paused keeps its mode.
 TEST_F(MssKeys, ExitEndsTheCursorOnThePicture) {
   T_N_HISTORY_vMssCursorKey(CURSOR_EAST, 1);
   T_N_HISTORY_vMssSetCursorOffset({40, -30});
@@ -246,6 +246,8 @@ TEST_F(MssKeys, ExitEndsTheCursorOnThePicture) {
   s_u32PPIZoom = 2;
   s_u8IsolateSweepSetuped = 3;
   setU32("ICWP", 5);
+  g_sHistorySettings.u32SystemState = STATE_PLAYBACK;
+  setU32("CPSP", 3);
   MSG_KEY_CHANGE k{};
   k.key = KEY_MASK_EXIT;
   k.state = KEY_DOWN;
@@ -258,6 +260,7 @@ TEST_F(MssKeys, ExitEndsTheCursorOnThePicture) {
   EXPECT_EQ(s_PPIDisplayDescriptor.s32CursorOffset.y, 0);
   EXPECT_EQ(s_u8IsolateSweepSetuped, 0);
   EXPECT_EQ(u32("ICWP"), NO_CURSOR_WAYPOINT);
+  EXPECT_EQ(u32("CPSP"), 3u);
   s_u32PPIZoom = 0;
 }
 
