@@ -348,8 +348,7 @@ void vHandleNewData(const MESSAGE_NEW_DATA* p) {
     case FCID("YST3"):
     case FCID("YST4"): vNewLayout(); break;
     // The beams pinged follow the sources, the state and the recorded beams.
-    case FCID("SSTS"):
-    case FCID("IDEP"): vSelectPingMode(); break;
+    case FCID("SSTS"): vSelectPingMode(); break;
     case FCID("SSRW"):
     case FCID("FKTM"): vTriggerAllTotalScreenUpdate(); break;
     // The chart combinations' sonar window and the Plumbscan beam width.
@@ -447,12 +446,6 @@ void T_N_HISTORY_vApplyTransducerSelection(void) {
   const U32 sel = (H_DATABASE_bFetchBoolean(FCID("ISEN"), &bEnabled, nullptr, nullptr) && bEnabled)
                       ? h.u32SonarElementSelect
                       : h.u32NetworkPingMask;
-  if (sel == 0) {
-    S_TRANSDUCER_vEnable(FALSE);
-    T_N_HISTORY_v360MenusFollowSource(FALSE);
-    s_bTransducerChanged = FALSE;
-    return;
-  }
   if (s_bQuadBeamChange || s_b2DBeamChange) {
     S_TRANSDUCER_vEnable(FALSE);
     s_bQuadBeamChange = s_b2DBeamChange = FALSE;

@@ -27,8 +27,8 @@ void T_N_HISTORY_vUpdateAllViews(void);
 // The grey-scale tables of the 2D, side and Plumbscan pictures from the
 // task's settings.
 void T_N_HISTORY_vRebuildGreyTables(void);
-// Switches the transducer views off and on again for the selected sources
-// (off, with the 360 menus, when none is selected), and the beams' gains.
+// Switches the transducer views off and on again for the selected sources,
+// and the beams' gains.
 void T_N_HISTORY_vApplyTransducerSelection(void);
 
 // The column pipeline (processing task's thread): adds u32NumColumns columns
