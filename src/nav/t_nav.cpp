@@ -61,6 +61,11 @@ void T_NAV_vHandleMark(void) {
     log_me("mark: no position, no waypoint");
 }
 
+void T_NAV_vUpdateCursorWaypoint(U32 u32CursorWaypoint) {
+  H_DATABASE_bUpdateEverythingU32(FCID("ICWP"), u32CursorWaypoint, P_NORMAL, D_UNSIGNED32, nullptr,
+                                  DB_TIMEOUT_NEVER);
+}
+
 void T_NAV_vUpdateCursorDistAndBearing(const POINT* pBoat, const POINT* pCursor) {
   POSITION boat{}, cursor{};
   nv_MeterToDegr(pBoat, &boat);

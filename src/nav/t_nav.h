@@ -30,3 +30,8 @@ void T_NAV_vHandleMark(void);
 // "ICBD" (internal distance unit, D_DISTANCE) from the boat, both points in
 // Mercator metres, writer priority 2, no time-out.
 void T_NAV_vUpdateCursorDistAndBearing(const POINT* pBoat, const POINT* pCursor);
+// The waypoint under a cursor: its index, NO_CURSOR_WAYPOINT (0xFFFF) for
+// none, kept in "ICWP" (writer priority 2). Called by the sonar and radar
+// cursor views from their own tasks.
+constexpr U32 NO_CURSOR_WAYPOINT = 0xFFFF;
+void T_NAV_vUpdateCursorWaypoint(U32 u32CursorWaypoint);

@@ -124,12 +124,6 @@ U32 u32FetchU32(FOURCHARID id) {
 
 U8 u8Transducer(U32 v) { return v > 255 ? 255 : static_cast<U8>(v); }
 
-// The sources shown: the local and the network sources while the sonar is on.
-void vUpdateElementSelect(void) {
-  HISTORY_SETTINGS& h = g_sHistorySettings;
-  h.u32SonarElementSelect = h.bSonarEnabled ? (h.u32LocalPingMask | h.u32NetworkPingMask) : 0;
-}
-
 // A 2D transducer whose beams differ from the last one seen (or a change to or
 // from the quad-beam transducer as imaging transducer) needs its views
 // switched off before they are switched on again.
@@ -168,8 +162,9 @@ void vPublishViewInfo(void) {
   SonarViewInfo.eQuadLayout = static_cast<QUAD_LAYOUT>(h.eQuadLayout);
 }
 
-// The grey-scale tables of the 2D, side and Plumbscan pictures.
-void vRebuildGreyTables(void) {
+}  // namespace
+
+void T_N_HISTORY_vRebuildGreyTables(void) {
   const HISTORY_SETTINGS& h = g_sHistorySettings;
   S_GRAYSCALE_vRecalulateGrayScaleTable(&StandardBeamGrayScaleTable, h.u8FullScreenSensitivity200kHz, 10, 10,
                                         static_cast<POST_PROCESS_MODE>(h.BottomView), h.u8PallorbarLevel, 0);
@@ -180,6 +175,8 @@ void vRebuildGreyTables(void) {
                                         static_cast<U8>(h.u32PlumbscanGamma),
                                         static_cast<U8>(h.u32PlumbscanContrast), POST_PROCESS_SIDESCAN, 0, 0);
 }
+
+namespace {
 
 // The debugging dump (PELVAR_HISTORY_DUMP=1): every 2 s of real-time strip
 // columns the images of the windows that show a beam are written to
@@ -243,6 +240,16 @@ void vNewLayout(void) {
   L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
 
+void vSetupZoomLevelOrBottomRangeMenu(void);
+
+BOOLEAN bPlumbscanView(LAYER_ID e) {
+  return (e == CHART_PLUS_PLUMBSCAN_VIEW_PRIORITY || e == PLUMBSCAN_VIEW_PRIORITY ||
+          e == PLUMBSCAN_PLUS_SIDESCAN_VIEW_PRIORITY || e == PLUMBSCAN_PLUS_2D_VIEW_PRIORITY ||
+          e == PLUMBSCAN_PLUS_SIDESCAN_PLUS_2D_VIEW_PRIORITY)
+             ? TRUE
+             : FALSE;
+}
+
 // The task's copies of the settings it mirrors; a change of the transducer
 // selection or of the sources is applied after the selection delay.
 void vHandleNewData(const MESSAGE_NEW_DATA* p) {
@@ -275,22 +282,6 @@ void vHandleNewData(const MESSAGE_NEW_DATA* p) {
     case FCID("CSCH"): h.u32ComboViewSonarWindowHeight = u; break;
     case FCID("FKTM"): h.bTerrainMode = u ? TRUE : FALSE; break;
     case FCID("SMTM"): h.bSweepTerrainMode = u ? TRUE : FALSE; break;
-    case FCID("CCST"): h.u32SystemState = u; break;
-    case FCID("ISEN"):
-      h.bSonarEnabled = (p->bValid && u) ? TRUE : FALSE;
-      vUpdateElementSelect();
-      T_N_HISTORY_vUpdateAllViews();
-      break;
-    case FCID("ELPM"):
-      h.u32LocalPingMask = u;
-      vUpdateElementSelect();
-      T_N_HISTORY_vUpdateAllViews();
-      break;
-    case FCID("ENPM"):
-      h.u32NetworkPingMask = u;
-      vUpdateElementSelect();
-      T_N_HISTORY_vUpdateAllViews();
-      break;
     case FCID("SSTS"):
       h.u32LocalTransducer = u;
       T_N_HISTORY_vUpdateAllViews();
@@ -300,9 +291,8 @@ void vHandleNewData(const MESSAGE_NEW_DATA* p) {
     case FCID("YST3"):
     case FCID("YST4"): vNoteTransducerChange(p->FourCharId, u); break;
     case FCID("SSSS"): h.u32SideScanSensitivity = u; break;
-    case FCID("SSSN"): h.u32SideScanContrast = h.u32SideScanGamma = u; break;
+    case FCID("SSSL"): h.u32SideScanFilter = u; break;
     case FCID("SDSS"): h.u32PlumbscanSensitivity = u; break;
-    case FCID("SDSN"): h.u32PlumbscanContrast = h.u32PlumbscanGamma = u; break;
     default: break;
   }
   vPublishViewInfo();
@@ -324,7 +314,15 @@ void vHandleNewData(const MESSAGE_NEW_DATA* p) {
     case FCID("SDSN"):
     case FCID("SSSC"):
     case FCID("SDSC"):
-      vRebuildGreyTables();
+    case FCID("SSSL"):
+    case FCID("SDSL"):
+    case FCID("YSSF"):
+    // The playback's frequencies and transducer (from the card task).
+    case FCID("CPF2"):
+    case FCID("CPFL"):
+    case FCID("CPFS"):
+    case FCID("CPTS"):
+      T_N_HISTORY_vRebuildGreyTables();
       vTriggerAllTotalScreenUpdate();
       bForceResample = TRUE;
       L_SEMA_Signal(SEMA_VIEW_UPDATE);
@@ -344,15 +342,35 @@ void vHandleNewData(const MESSAGE_NEW_DATA* p) {
     case FCID("SZDS"):
     case FCID("SZDZ"):
     case FCID("SZS2"):
+    case FCID("SZD2"):
+    case FCID("SZP2"):
     case FCID("YST1"):
     case FCID("YST3"):
     case FCID("YST4"): vNewLayout(); break;
     // The beams pinged follow the sources, the state and the recorded beams.
-    case FCID("ELPM"):
-    case FCID("ENPM"):
-    case FCID("CCST"):
-    case FCID("CSBP"):
     case FCID("SSTS"): vSelectPingMode(); break;
+    case FCID("SSRW"):
+    case FCID("FKTM"): vTriggerAllTotalScreenUpdate(); break;
+    // The chart combinations' sonar window and the Plumbscan beam width.
+    case FCID("CSCH"):
+    case FCID("CSCW"):
+      if (U_VIEW_eCurrentView() == CHART_PLUS_2D_VIEW_PRIORITY ||
+          U_VIEW_eCurrentView() == CHART_PLUS_PLUMBSCAN_VIEW_PRIORITY)
+        vNewLayout();
+      break;
+    case FCID("SDBW"):
+      if (bPlumbscanView(U_VIEW_eCurrentView())) vNewLayout();
+      break;
+    // The zoom window follows its level and bottom band; locked to the
+    // bottom it offers the "Bottom Range" slider.
+    case FCID("SSBL"):
+      if (U_VIEW_eCurrentView() == SONAR_ZOOM_VIEW_PRIORITY) vSetupZoomRange(TRUE);
+      vSetupZoomLevelOrBottomRangeMenu();
+      break;
+    case FCID("SSZL"):
+    case FCID("SSBR"):
+      if (U_VIEW_eCurrentView() == SONAR_ZOOM_VIEW_PRIORITY) vSetupZoomRange(FALSE);
+      break;
     default: break;
   }
 }
@@ -389,7 +407,7 @@ void T_N_HISTORY_vInitialise(void) {
   s_u32SupportedBeams = S_TRANSDUCER_u32GetBeamsSupportedByModel();
   vInitialiseSonarHistoryStore(g_sHistorySettings.au32TransducerSelect[1]);
   vPublishViewInfo();
-  vRebuildGreyTables();
+  T_N_HISTORY_vRebuildGreyTables();
   H_DATABASE_bUpdateValueU32(FCID("YASS"), 0, P_NORMAL);
   S_SPEEDALARM_vInitSpeedAlarms();
   gbSonarWindowsSetup = TRUE;
@@ -454,6 +472,8 @@ void T_N_HISTORY_vApplyTransducerSelection(void) {
     S_TRANSDUCER_vComposite360Enable(u8Transducer(t), sel);
   }
   T_N_HISTORY_v360MenusFollowSource(b360);
+  T_N_HISTORY_vSetLFBeamRelativeGain();
+  T_N_HISTORY_vUpdate455kHzGain();
   s_bTransducerChanged = FALSE;
   log_me("sonar menus: views of the sonar sources 0x%x made", (unsigned)sel);
 }

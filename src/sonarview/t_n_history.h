@@ -24,7 +24,11 @@ void T_N_HISTORY_vHandleNewData(const MESSAGE_NEW_DATA* pMsg);
 // (Re)starts the 2 s delay after which the transducer selection is applied,
 // so that a burst of selection changes is applied once.
 void T_N_HISTORY_vUpdateAllViews(void);
-// Switches the transducer views off and on again for the selected sources.
+// The grey-scale tables of the 2D, side and Plumbscan pictures from the
+// task's settings.
+void T_N_HISTORY_vRebuildGreyTables(void);
+// Switches the transducer views off and on again for the selected sources,
+// and the beams' gains.
 void T_N_HISTORY_vApplyTransducerSelection(void);
 
 // The column pipeline (processing task's thread): adds u32NumColumns columns

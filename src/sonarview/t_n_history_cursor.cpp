@@ -14,6 +14,9 @@
 #include "sonarview/t_n_history.h"
 #include "sonarview/t_n_history_conf.h"
 #include "sonarview/t_n_history_keys.h"
+#include "sonarview/t_n_history_mss.h"
+#include "sonarview/t_n_history_mss_keys.h"
+#include "sonarview/t_n_history_mss_state.h"
 #include "sonarview/t_n_history_viewmode.h"
 #include "sonarview/t_n_history_views.h"
 #include "sonarview/t_n_history_windows.h"
@@ -95,15 +98,27 @@ float T_N_HISTORY_fGroundDistance(float r, float d) {
   return r < 0 ? -g : g;
 }
 
+S32 T_N_HISTORY_s32WrapEasting(S64 x) {
+  if (x > MAX_EASTING) x -= EARTH_EASTINGS;
+  if (x < -MAX_EASTING) x += EARTH_EASTINGS;
+  return (S32)x;
+}
+
 POINT T_N_HISTORY_ptAbeam(POINT ptFrom, float g, float fHeadingDegrees) {
   const S64 m = std::lround((double)g / 1024.0 * U_NAV_u16ScalingMMPerKm(ptFrom.y));
   const S32 h = (S32)std::lround(fHeadingDegrees);
   POINT pt = ptFrom;
   pt.y = (S32)(ptFrom.y - m * U_NAV_nIntSin(h) / 65536);
-  S64 x = ptFrom.x + m * U_NAV_nIntCos(h) / 65536;
-  if (x > MAX_EASTING) x -= EARTH_EASTINGS;
-  if (x < -MAX_EASTING) x += EARTH_EASTINGS;
-  pt.x = (S32)x;
+  pt.x = T_N_HISTORY_s32WrapEasting(ptFrom.x + m * U_NAV_nIntCos(h) / 65536);
+  return pt;
+}
+
+POINT T_N_HISTORY_ptGroundPoint(POINT ptFrom, double dMetres, double dAzimuthDegrees) {
+  const double m = dMetres / 1024.0 * U_NAV_u16ScalingMMPerKm(ptFrom.y);
+  const double a = dAzimuthDegrees * M_PI / 180.0;
+  POINT pt = ptFrom;
+  pt.y = (S32)std::lround(ptFrom.y + m * std::cos(a));
+  pt.x = T_N_HISTORY_s32WrapEasting(ptFrom.x + std::llround(m * std::sin(a)));
   return pt;
 }
 
@@ -200,6 +215,16 @@ void T_N_HISTORY_vUpdateCursor(void) {
     vUpdateSonarCursorPositionHorizScroll(s_CurrentCursorPosition, CursorWindow.s32ClipRight);
 }
 
+void T_N_HISTORY_vClearCursorPlaces(void) {
+  // The 360 picture's cursor goes back to the centre; a zoomed picture
+  // fits its isolated area again.
+  T_N_HISTORY_vMssSetCursorOffset(POINT{0, 0});
+  s_PPIDisplayDescriptor.s32CursorOffset = {0, 0};
+  if (s_u32PPIZoom != 0) s_u8IsolateSweepSetuped = 0;
+  L_MUTEX_Hold hold(RES_MSS_VIEW);
+  T_NAV_vUpdateCursorWaypoint(NO_CURSOR_WAYPOINT);
+}
+
 void vMakeCursorInactive(void) {
   if (!s_bCursorActive) return;
   U_KEYBOARD_bUnregisterKeys(M_HISTORY, KEY_MASK_EXIT);
@@ -209,6 +234,7 @@ void vMakeCursorInactive(void) {
   if ((s_bFkZoomKeysRegistered || s_bPBZoomKeysRegistered) && !s_bZoomKeysRegistered)
     U_KEYBOARD_bUnregisterKeys(M_HISTORY, ZOOM_KEYS);
   s_bFkZoomKeysRegistered = s_bPBZoomKeysRegistered = FALSE;
+  T_N_HISTORY_vClearCursorPlaces();
   s_bCursorActive = FALSE;
   H_DATABASE_bUpdateEverythingBoolean(FCID("ICAC"), FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
   L_SEMA_Signal(SEMA_VIEW_UPDATE);

@@ -38,8 +38,12 @@ void vUpdateCursorNavData(const SONAR_PING_LOCATION* pLocation);
 void T_N_HISTORY_vUpdateCursor(void);
 // Ends the cursor (nothing when it is not active): the exit key and the zoom
 // keys taken for a zoom window are given back, the playback mode is
-// restored, "ICAC" becomes FALSE.
+// restored, the 360 picture's cursor goes back to its centre, the navigation
+// engine hears that no waypoint is under the cursor, "ICAC" becomes FALSE.
 void vMakeCursorInactive(void);
+// What every end of a cursor clears: the 360 picture's cursor offset (and,
+// zoomed, its isolated-area fit) and the waypoint under the cursor.
+void T_N_HISTORY_vClearCursorPlaces(void);
 
 // ---- The arithmetic, for the routines above and their tests ------------------------------
 
@@ -56,3 +60,8 @@ float T_N_HISTORY_fGroundDistance(float r, float d);
 // The point g metres of ground to the right (negative: left) of a track of
 // heading h degrees from a point in Mercator metres.
 POINT T_N_HISTORY_ptAbeam(POINT ptFrom, float g, float fHeadingDegrees);
+// The same for a ground distance in metres along an azimuth (degrees
+// clockwise from north), with the Mercator scale at the start point.
+POINT T_N_HISTORY_ptGroundPoint(POINT ptFrom, double dMetres, double dAzimuthDegrees);
+// An easting past the date line brought back to the other side.
+S32 T_N_HISTORY_s32WrapEasting(S64 x);

@@ -26,6 +26,7 @@
 #include "sonarview/t_n_history.h"
 #include "sonarview/t_n_history_conf.h"
 #include "sonarview/t_n_history_mss.h"
+#include "sonarview/t_n_history_mss_state.h"
 #include "sonarview/t_n_history_windows.h"
 #include "system/h_database.h"
 #include "system/u_convert.h"
@@ -60,7 +61,6 @@ S32 s_s32SavedCenterX = -100000, s_s32SavedCenterY = -100000;
 U32 s_u32SavedWidth = 0;
 POINT s_ptCenterNoOffset = {0, 0};
 U32 s_u32ScreenX = 400, s_u32ScreenY = 352;
-U8 s_u8IsolateSweepSetuped = 0;
 S32 LastIsolateZoom = -1;
 POINT s_ptCursorWaypoint = {0, 0};
 

@@ -6,14 +6,17 @@
 #include <cstdlib>
 
 #include "kernel/l_gen.h"
+#include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "sonarview/t_n_history.h"
 #include "sonarview/t_n_history_conf.h"
+#include "sonarview/t_n_history_cursor.h"
 #include "sonarview/t_n_history_enhance.h"
 #include "sonarview/t_n_history_mss.h"
 #include "sonarview/t_n_history_windows.h"
 #include "system/h_database.h"
 #include "system/h_ppi_motor.h"
+#include "nav/t_nav.h"
 
 BOOLEAN s_bCursorInitWithNoMove = FALSE;
 U32 s_u32PPIZoom = 0;
@@ -138,15 +141,23 @@ U8 u8Shading(S32 x, S32 y) {
   return T_N_HISTORY_u8PPIPixelShading(x, y);
 }
 
-// Range and bearing of the cursor from the centre ("ICMD", "ICMB").
-void vRangeAndBearing(S32 x, S32 y, double d) {
+// Range (metres) and bearing (degrees from the picture's top) of an offset
+// from the centre; both 0 inside twice the empty centre.
+void vOffsetRangeAndBearing(POINT o, float* pfRange, float* pfBearing) {
   const PPI_DISPLAY_DESCRIPTOR& p = s_PPIDisplayDescriptor;
-  float fRange = 0.0f, fBearing = 0.0f;
+  const double d = std::sqrt(static_cast<double>(o.x) * o.x + static_cast<double>(o.y) * o.y);
+  *pfRange = *pfBearing = 0.0f;
   if (d > 2.0 * p.u32CenterRadius && p.u32Width != 0) {
-    fRange = static_cast<float>(std::fabs((d - p.u32CenterRadius) * SonarViewInfo.Window[4].fLowerDisplayedMetres /
-                                          p.u32Width));
-    fBearing = T_N_HISTORY_fMssBearing(x, y);
+    *pfRange = static_cast<float>(
+        std::fabs((d - p.u32CenterRadius) * SonarViewInfo.Window[4].fLowerDisplayedMetres / p.u32Width));
+    *pfBearing = T_N_HISTORY_fMssBearing(o.x, o.y);
   }
+}
+
+// Range and bearing of the cursor from the centre ("ICMD", "ICMB").
+void vRangeAndBearing(POINT o) {
+  float fRange = 0.0f, fBearing = 0.0f;
+  vOffsetRangeAndBearing(o, &fRange, &fBearing);
   H_DATABASE_bUpdateEverythingFloat(FCID("ICMD"), fRange, P_NORMAL, D_DEPTH, nullptr, DB_TIMEOUT_NEVER);
   H_DATABASE_bUpdateEverythingFloat(FCID("ICMB"), fBearing, P_NORMAL, D_HEADING, nullptr, DB_TIMEOUT_NEVER);
 }
@@ -191,9 +202,8 @@ void vMoveCursor(CURSOR_POSITION d, U32 u32Count) {
   // The cursor's point on the screen, where the readouts draw it.
   vWriteS32("ICPX", p.CenterX - s_ptCursor.x);
   vWriteS32("ICPY", p.CenterY - s_ptCursor.y);
-  const double dist =
-      std::sqrt(static_cast<double>(s_ptCursor.x) * s_ptCursor.x + static_cast<double>(s_ptCursor.y) * s_ptCursor.y);
-  vRangeAndBearing(s_ptCursor.x, s_ptCursor.y, dist);
+  T_N_HISTORY_vMssCursorPosition();
+  vRangeAndBearing(s_ptCursor);
   L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
 
@@ -236,6 +246,37 @@ void vQuickSweepInIsolatedArea(void) {
 }
 
 }  // namespace
+
+void T_N_HISTORY_vMssCursorPosition(void) {
+  BOOLEAN bNav = FALSE;
+  if (!H_DATABASE_bFetchBoolean(FCID("SNIM"), &bNav, nullptr, nullptr) || !bNav) return;
+  const BOOLEAN bSim = bSimulationOrPos();
+  POINT boat = {0, 0};
+  float fHeading = 0.0f;
+  BOOLEAN bHeadingValid = FALSE;
+  const BOOLEAN bLive = H_DATABASE_bFetchS32(FCID("ILAT"), &boat.y, nullptr, nullptr) &&
+                        H_DATABASE_bFetchS32(FCID("ILON"), &boat.x, nullptr, nullptr) &&
+                        (bSim || (H_DATABASE_bFetchFloat(FCID("IHDC"), &fHeading, &bHeadingValid, nullptr) &&
+                                  bHeadingValid));
+  if (!bLive && !s_bLockedPosValid) return;
+  H_DATABASE_bFetchBoolean(FCID("ICAC"), &s_bCursorActive, nullptr, nullptr);
+  if (!s_bCursorActive) {
+    L_MUTEX_Hold hold(RES_MSS_VIEW);
+    T_NAV_vUpdateCursorWaypoint(NO_CURSOR_WAYPOINT);
+  }
+  if (bSim) H_DATABASE_bFetchFloat(FCID("IHDG"), &fHeading, nullptr, nullptr);
+  if (s_bLockedPosValid) {
+    fHeading = s_fLockedHeading;
+    boat = s_ptLockedPosition;
+  }
+  // The picture is heading-up: the bearing on it is counted from the bow.
+  float fRange = 0.0f, fBearing = 0.0f;
+  vOffsetRangeAndBearing(s_ptCursor, &fRange, &fBearing);
+  const POINT at = T_N_HISTORY_ptGroundPoint(boat, fRange, static_cast<double>(fHeading) + fBearing);
+  H_DATABASE_bUpdateEverythingS32(FCID("ICLN"), at.x, P_NORMAL, D_POSITION_LON_MM, nullptr, DB_TIMEOUT_NEVER);
+  H_DATABASE_bUpdateEverythingS32(FCID("ICLT"), at.y, P_NORMAL, D_POSITION_LAT_MM, nullptr, DB_TIMEOUT_NEVER);
+  vWriteBool("ICLV", TRUE);
+}
 
 BOOLEAN T_N_HISTORY_bIs360View(LAYER_ID eView) {
   return (T_N_HISTORY_bIsSweepingView(eView) || eView == SONAR_PPI_DISPLAY_HALF_VIEW_PRIORITY) ? TRUE : FALSE;
@@ -459,9 +500,11 @@ BOOLEAN T_N_HISTORY_bHandle360Keys(const MSG_KEY_CHANGE* pKey, LAYER_ID eView) {
     if (T_N_HISTORY_bEnhanceDialogKey(pKey)) return TRUE;
     if (T_N_HISTORY_bMssExitHeadingOffset()) return TRUE;
     if (b360 && s_bCursorActive) {
+      // The 360 cursor did not pause a playback: only the cursor ends.
       s_bCursorActive = FALSE;
       vWriteBool("ICAC", FALSE);
       U_KEYBOARD_bUnregisterKeys(M_HISTORY, KEY_MASK_EXIT);
+      T_N_HISTORY_vClearCursorPlaces();
       vTone(TRUE);
       L_SEMA_Signal(SEMA_VIEW_UPDATE);
       return TRUE;

@@ -31,6 +31,13 @@ void T_N_HISTORY_vMssInfoKey(void);
 // The cursor's offset from the centre (centre minus cursor point).
 POINT T_N_HISTORY_ptMssCursorOffset(void);
 void T_N_HISTORY_vMssSetCursorOffset(POINT pt);
+// The cursor's place on the earth ("ICLN", "ICLT" in Mercator metres,
+// "ICLV"), while the chart is shown on the 360 picture ("SNIM") and the
+// boat's position and heading are known (or frozen with a zoomed picture):
+// the point at the cursor's range and bearing from the boat, the bearing
+// counted from the heading (the picture is heading-up). A cursor no longer
+// active leaves no waypoint under it.
+void T_N_HISTORY_vMssCursorPosition(void);
 // The bearing in degrees of an offset (centre minus point), 0 straight up.
 float T_N_HISTORY_fMssBearing(S32 x, S32 y);
 extern BOOLEAN s_bCursorInitWithNoMove;

@@ -17,6 +17,7 @@
 #include "sonarview/t_n_history.h"
 #include "sonarview/t_n_history_conf.h"
 #include "sonarview/t_n_history_mss.h"
+#include "sonarview/t_n_history_mss_state.h"
 #include "mss_frame.h"
 #include "sonarview_test.h"
 #include "system/h_memory.h"
@@ -337,6 +338,23 @@ TEST_F(Mss, GeometryRangeTextsAndIsolatedAreaFits) {
     EXPECT_EQ(o.x, c.offset.x) << c.start;
     EXPECT_EQ(o.y, c.offset.y) << c.start;
   }
+
+  // Once fitted, an isolated area is not fitted again on every frame; a new
+  // area (the task clears the fit count, as for "YISS") is fitted at the
+  // next drawing.
+  MSS_STATUS_DESCRIPTOR& o = s_MSSObject;
+  o.SweepingSetting = ISOLATE_SWEEP_ON;
+  o.s32SweepStart = 400;
+  o.s32SweepRange = 100;
+  for (int i = 0; i < 4; i++) T_N_HISTORY_vDrawPPIDisplay(&f.b, &ws);
+  const POINT first = s_PPIDisplayDescriptor.s32IsolateCursorOffset;
+  o.s32SweepStart = 1000;
+  o.s32SweepRange = 300;
+  s_u8IsolateSweepSetuped = 0;
+  T_N_HISTORY_vDrawPPIDisplay(&f.b, &ws);
+  const POINT second = s_PPIDisplayDescriptor.s32IsolateCursorOffset;
+  EXPECT_TRUE(first.x != second.x || first.y != second.y) << first.x << "," << first.y;
+  o.SweepingSetting = SWEEP_SETTING_OFF;
 }
 
 // The picture of a known scene: one echo band at radius 100 (samples) on

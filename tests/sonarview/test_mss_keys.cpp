@@ -3,11 +3,19 @@
 // info key's sweep commands, each as a table of cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "common/datadict.h"
+#include "nav/nv_geodesic.h"
+#include "nav/nv_mercator.h"
+#include "nav/t_nav.h"
+#include "sonarview/geodsolve.h"
 #include "sonarview/t_n_history.h"
 #include "sonarview/t_n_history_conf.h"
 #include "sonarview/t_n_history_mss.h"
 #include "sonarview/t_n_history_mss_keys.h"
+#include "sonarview/t_n_history_mss_state.h"
 #include "sonarview_test.h"
 
 namespace {
@@ -159,6 +167,101 @@ TEST_F(MssKeys, BearingOfTheCursor) {
   } cases[] = {{0, -10, 0}, {-10, -10, 45}, {-10, 0, 90}, {-10, 10, 135}, {0, 10, 180},
                {10, 10, 225}, {10, 0, 270}, {10, -10, 315}};
   for (const Case& c : cases) EXPECT_NEAR(T_N_HISTORY_fMssBearing(c.x, c.y), c.want, 0.01) << c.x << "," << c.y;
+}
+
+// The cursor's place on the earth: its range and bearing on the ring (the
+// picture heading-up) laid off from the boat agree with GeodSolve's direct
+// solution within a metre and a half; a frozen zoomed picture uses the
+// snapshot's position and heading, simulation the GPS heading.
+TEST_F(MssKeys, CursorPositionIsItsRangeAndBearingFromTheBoat) {
+  const POSITION live = {45.0, 10.0}, frozen = {-33.5, 151.25};
+  POINT boat{}, snap{};
+  nv_DegrToMeter(&live, &boat);
+  nv_DegrToMeter(&frozen, &snap);
+  setS32("ILAT", boat.y);
+  setS32("ILON", boat.x);
+  setBool("SNIM", TRUE);
+  T_N_HISTORY_vMssCursorKey(CURSOR_EAST, 1);  // active, at the centre
+  struct Case {
+    POINT offset;  // centre minus cursor point
+    U32 state;
+    BOOLEAN bFrozen;
+    float heading;  // of the case: compass, GPS or snapshot
+  } cases[] = {
+      {{-98, 0}, STATE_NORMAL_RUN, FALSE, 30.0f},      // abeam to starboard: 120 degrees
+      {{0, -150}, STATE_NORMAL_RUN, FALSE, 350.0f},    // dead ahead
+      {{120, 130}, STATE_NORMAL_RUN, FALSE, 200.0f},   // astern to port, across north
+      {{-60, 200}, STATE_SIMULATION, FALSE, 75.0f},
+      {{170, -160}, STATE_NORMAL_RUN, TRUE, 310.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.offset.x << "," << c.offset.y);
+    g_sHistorySettings.u32SystemState = c.state;
+    setFloat("IHDC", c.state == STATE_SIMULATION ? 0.0f : c.heading);
+    setFloat("IHDG", c.state == STATE_SIMULATION ? c.heading : 0.0f);
+    s_bLockedPosValid = c.bFrozen;
+    s_fLockedHeading = c.heading;
+    s_ptLockedPosition = snap;
+    setS32("ICLN", 0);
+    T_N_HISTORY_vMssSetCursorOffset(c.offset);
+    T_N_HISTORY_vMssCursorPosition();
+    const double d = std::hypot(c.offset.x, c.offset.y);
+    const double range = (d - 2.0) * 236.0 / 236.0;
+    const double azimuth = std::fmod(c.heading + std::atan2(-c.offset.x, -c.offset.y) * 180.0 / M_PI + 720.0, 360.0);
+    const POINT at = {s32("ICLN"), s32("ICLT")};
+    POSITION got{};
+    nv_MeterToDegr(&at, &got);
+    const POSITION& from = c.bFrozen ? frozen : live;
+    double metres = 0, azi = 0;
+    nv_GeodesicInverse(&from, &got, &metres, &azi);
+    EXPECT_NEAR(metres, range, 1.5);
+    EXPECT_NEAR(azi, azimuth, 1.0);
+    if (!HaveGeodSolve()) continue;
+    POSITION want{};
+    ASSERT_TRUE(GeodSolveDirect(from.lat, from.lon, azimuth, range, &want.lat, &want.lon));
+    nv_GeodesicInverse(&want, &got, &metres, &azi);
+    EXPECT_LT(metres, 1.5);
+  }
+  s_bLockedPosValid = FALSE;
+  // Without the chart on the 360 picture, or without a heading, nothing.
+  g_sHistorySettings.u32SystemState = STATE_NORMAL_RUN;
+  setS32("ICLN", 7);
+  setBool("SNIM", FALSE);
+  T_N_HISTORY_vMssCursorPosition();
+  EXPECT_EQ(s32("ICLN"), 7);
+  setBool("SNIM", TRUE);
+  H_DATABASE_vDeleteEntry(FCID("IHDC"));
+  T_N_HISTORY_vMssCursorPosition();
+  EXPECT_EQ(s32("ICLN"), 7);
+  if (!HaveGeodSolve()) GTEST_SKIP() << "GeodSolve (Debian geographiclib-tools) is not on PATH: not compared";
+}
+
+// Ending the cursor in a 360 view puts the picture's cursor back at the
+// centre, lets a zoomed picture fit its isolated area again and leaves no
+// waypoint under the cursor; a playback it never paused keeps its mode.
+TEST_F(MssKeys, ExitEndsTheCursorOnThePicture) {
+  T_N_HISTORY_vMssCursorKey(CURSOR_EAST, 1);
+  T_N_HISTORY_vMssSetCursorOffset({40, -30});
+  s_PPIDisplayDescriptor.s32CursorOffset = {40, -30};
+  s_u32PPIZoom = 2;
+  s_u8IsolateSweepSetuped = 3;
+  setU32("ICWP", 5);
+  g_sHistorySettings.u32SystemState = STATE_PLAYBACK;
+  setU32("CPSP", 3);
+  MSG_KEY_CHANGE k{};
+  k.key = KEY_MASK_EXIT;
+  k.state = KEY_DOWN;
+  k.count = 1;
+  EXPECT_TRUE(T_N_HISTORY_bHandle360Keys(&k, SONAR_PPI_DISPLAY_VIEW_PRIORITY));
+  EXPECT_FALSE(s_bCursorActive);
+  EXPECT_EQ(T_N_HISTORY_ptMssCursorOffset().x, 0);
+  EXPECT_EQ(T_N_HISTORY_ptMssCursorOffset().y, 0);
+  EXPECT_EQ(s_PPIDisplayDescriptor.s32CursorOffset.x, 0);
+  EXPECT_EQ(s_PPIDisplayDescriptor.s32CursorOffset.y, 0);
+  EXPECT_EQ(s_u8IsolateSweepSetuped, 0);
+  EXPECT_EQ(u32("ICWP"), NO_CURSOR_WAYPOINT);
+  EXPECT_EQ(u32("CPSP"), 3u);
+  s_u32PPIZoom = 0;
 }
 
 TEST_F(MssKeys, ZoomStopsWhereTheRingWouldNotFit) {

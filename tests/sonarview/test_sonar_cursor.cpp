@@ -12,6 +12,7 @@
 #include "kernel/l_sema.h"
 #include "nav/nv_geodesic.h"
 #include "nav/nv_mercator.h"
+#include "sonarview/geodsolve.h"
 #include "sonarview/sonar_cursor_test.h"
 #include "sonarview/t_n_history.h"
 #include "sonarview/t_n_history_conf.h"
@@ -33,19 +34,6 @@ POINT Mercator(double lat, double lon) {
   nv_DegrToMeter(&pos, &pt);
   return pt;
 }
-
-// GeodSolve's inverse problem: distance (metres) and azimuth at the start.
-bool GeodSolveInverse(double lat1, double lon1, double lat2, double lon2, double* s12, double* azi1) {
-  char cmd[256];
-  snprintf(cmd, sizeof cmd, "echo %.9f %.9f %.9f %.9f | GeodSolve -i -p 6", lat1, lon1, lat2, lon2);
-  FILE* f = popen(cmd, "r");
-  if (!f) return false;
-  double azi2 = 0;
-  const int n = fscanf(f, "%lf %lf %lf", azi1, &azi2, s12);
-  return pclose(f) == 0 && n == 3;
-}
-
-bool HaveGeodSolve() { return std::system("command -v GeodSolve >/dev/null 2>&1") == 0; }
 
 class SonarCursor : public SonarCursorTest {
  protected:
