@@ -907,9 +907,7 @@ void vHandleStateChange(S32 s32State) {
   T_N_PING_vSwitchToLocalSonar(SONAR_SOURCE_FK);
   // The simulator stands in for the rotating 360 unit as well: its imaging
   // pings turn with the local motor model, so the 360 source is this unit's
-  // and the simulated pod is deployed. Not in the point-of-sale tour: a pod
-  // nobody fitted would raise its sweep-speed alarm over the demonstration.
-  if (s32State != STATE_SIMULATION) return;
+  // and the simulated pod is deployed.
   vWriteLocalPingMask(s_u32LocalPingMask.load() | (1u << SONAR_SOURCE_360));
   H_DATABASE_bUpdateEverythingU32(FCID("YMSS"), 2, P_NORMAL, D_UNSIGNED32, nullptr, DB_TIMEOUT_NEVER);
 }

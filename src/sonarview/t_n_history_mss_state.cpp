@@ -392,8 +392,12 @@ BOOLEAN bUsable(FOURCHARID id, float f) {
   return FALSE;
 }
 
+// The point-of-sale demonstration's pod and boat are both pretend, and its
+// boat runs faster than the default set point: the alarm would stand over
+// the whole tour and take its keys. There it is compared as switched off.
 void vCompareSweepSpeed(void) {
-  S_SPEEDALARM_vCompareNewSpeedAgainstAlarmSetPoint(SPEED_SOURCE_LOCAL_SPEED, s_fCurrentSpeed, s_dbfSpeedAlarm);
+  const float fSetPoint = u32State() == STATE_POINT_OF_SALE ? 0.0f : s_dbfSpeedAlarm;
+  S_SPEEDALARM_vCompareNewSpeedAgainstAlarmSetPoint(SPEED_SOURCE_LOCAL_SPEED, s_fCurrentSpeed, fSetPoint);
 }
 
 void vBoatSpeed(float f) {
