@@ -254,3 +254,19 @@ void vDrawSonarWindow(BITMAP* pBitmap, SONAR_WINDOW* pWindow, U32 u32LeftPixel, 
     vDrawDepthScale(pBitmap, std::min<U32>(u32RightPixel + 3, SONAR_FRAME_RIGHT), pWindow->u32UpperDigits,
                     pWindow->u32LowerDigits, u32Height, 0, pWindow->bManualDepthRange, FALSE);
 }
+
+const char* pcSonarText(const char* const* ppText) {
+  const U32 n = (U32)nCurrentLanguage();
+  return (n < NUM_LANGUAGES && ppText[n]) ? ppText[n] : ppText[0];
+}
+
+void vSonarBox(BITMAP* pBitmap, COLOR color, S32 x, S32 y, S32 w, S32 h) {
+  if (w <= 0 || h <= 0) return;
+  const POINT at = {x, y};
+  G_BOX_vDrawFilled(pBitmap, color, &at, (U32)w, (U32)h);
+}
+
+void vSonarLine(BITMAP* pBitmap, COLOR color, S32 x0, S32 y0, S32 x1, S32 y1) {
+  const POINT a = {x0, y0}, b = {x1, y1};
+  G_LINE_vDraw(pBitmap, color, &a, &b);
+}

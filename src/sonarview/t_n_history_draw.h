@@ -23,6 +23,13 @@ constexpr S32 SONAR_FRAME_RIGHT = 799;
 // blue and black readout palettes, one byte each.
 constexpr U32 SONAR_LABEL_ALPHA_VECTOR = 86u | (140u << 8) | (140u << 16);
 
+// Small drawing steps the sonar views share: the current language's text of
+// a table (its first when that one is missing), a filled box (nothing when
+// w or h is not positive) and a line, in frame coordinates.
+const char* pcSonarText(const char* const* ppText);
+void vSonarBox(BITMAP* pBitmap, COLOR color, S32 x, S32 y, S32 w, S32 h);
+void vSonarLine(BITMAP* pBitmap, COLOR color, S32 x0, S32 y0, S32 x1, S32 y1);
+
 // Set only while the combination overlay draws: ordinary windows then get
 // neither depth lines nor a depth scale.
 extern BOOLEAN s_bSonarDoNotDisplayScale;

@@ -43,22 +43,6 @@ constexpr S32 READOUT_BAR_HIGH = 105;
 
 COLOR colorOf(U32 u32Entry) { return gCOLOR_pcolColorTable[u32Entry]; }
 
-const char* pcText(const char* const* ppText) {
-  const U32 n = (U32)nCurrentLanguage();
-  return (n < NUM_LANGUAGES && ppText[n]) ? ppText[n] : ppText[0];
-}
-
-void vFill(BITMAP* p, COLOR color, S32 x, S32 y, S32 w, S32 h) {
-  if (w <= 0 || h <= 0) return;
-  const POINT at = {x, y};
-  G_BOX_vDrawFilled(p, color, &at, (U32)w, (U32)h);
-}
-
-void vLine(BITMAP* p, COLOR color, S32 x0, S32 y0, S32 x1, S32 y1) {
-  const POINT a = {x0, y0}, b = {x1, y1};
-  G_LINE_vDraw(p, color, &a, &b);
-}
-
 void vText(BITMAP* p, U32 u32Entry, S32 x, S32 y, const FONT_DEF* pFont, const char* pc) {
   POINT at = {x, y};
   G_STRING_vPut(p, colorOf(u32Entry), &at, pFont, pc);
@@ -128,7 +112,7 @@ void vClaimCursor(WINDOW_SPECIFICATION_POINTER spec, S32 s32Right) {
 
 // The readout bar's room under the picture in the background colour.
 void vClearReadoutBar(BITMAP* p, const IMAGING_FRAME& f) {
-  if (f.bar != 0) vFill(p, BackGroundColor, 0, 0, 800, READOUT_BAR_HIGH);
+  if (f.bar != 0) vSonarBox(p, BackGroundColor, 0, 0, 800, READOUT_BAR_HIGH);
 }
 
 U32 u32LineEntry(void) { return u32Setting("SSSC", 0) == 2 ? COLOR_BLACK : COLOR_WHITE; }
@@ -239,10 +223,10 @@ void T_N_HISTORY_vDrawPlumbscanSonarSplit(BITMAP* pBitmap, WINDOW_SPECIFICATION_
   vClaimCursor(psWindowSpec, R);
   vCopyLocked(pBitmap, &f.W[3], POINT{L, 600 - P}, POINT{R, 599});
   vCopyLocked(pBitmap, &f.W[0], POINT{L, f.bar}, POINT{R, f.bar + P - 1});
-  vLine(pBitmap, BackGroundColor, L, D - 2, R, D - 2);
-  vLine(pBitmap, BackGroundColor, L, D + 1, R, D + 1);
-  vLine(pBitmap, colorOf(COLOR_INFO_TEXT), L, D - 1, R, D - 1);
-  vLine(pBitmap, colorOf(COLOR_INFO_TEXT), L, D, R, D);
+  vSonarLine(pBitmap, BackGroundColor, L, D - 2, R, D - 2);
+  vSonarLine(pBitmap, BackGroundColor, L, D + 1, R, D + 1);
+  vSonarLine(pBitmap, colorOf(COLOR_INFO_TEXT), L, D - 1, R, D - 1);
+  vSonarLine(pBitmap, colorOf(COLOR_INFO_TEXT), L, D, R, D);
   const SONAR_WINDOW& S = f.W[0];
   if (f.info.bFishmark && S.Beam < DISPLAY_BEAMS) {
     const BEAM b = S.Beam == DISPLAY_BEAM_BLENDED_2D ? 1 : S.Beam;
@@ -265,7 +249,7 @@ void T_N_HISTORY_vDrawPlumbscanSonarSplit(BITMAP* pBitmap, WINDOW_SPECIFICATION_
 void T_N_HISTORY_vDrawVerticalScrollView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec) {
   if (!pBitmap) return;
   T_N_HISTORY_vClearFKBufferIfRequested();
-  vFill(pBitmap, colorOf(COLOR_INFO_BACKGROUND), 0, 0, 800, READOUT_BAR_HIGH);
+  vSonarBox(pBitmap, colorOf(COLOR_INFO_BACKGROUND), 0, 0, 800, READOUT_BAR_HIGH);
   const LAYER_ID view = psWindowSpec ? psWindowSpec->currentLayer : SONAR_SIDEVIEW;
   const SPLIT_WINDOW_TYPE side = psWindowSpec ? psWindowSpec->drawWindowType : SPLIT_FULL_WINDOW;
   const ICON* pBoat = T_N_HISTORY_pSideBoatIcon(u32Setting("YST3", 0));
@@ -294,8 +278,8 @@ void T_N_HISTORY_vDrawVerticalScrollView(BITMAP* pBitmap, WINDOW_SPECIFICATION_P
   // The boat strip at the top, the pictures under it.
   const S32 T = bLines ? 580 - i : 597 - i;
   const S32 top = T - 1;
-  vFill(pBitmap, BackGroundColor, L0, T, R - L0 + 1, 600 - T);
-  vLine(pBitmap, colorOf(COLOR_INFO_TEXT), L0, T + 1, R, T + 1);
+  vSonarBox(pBitmap, BackGroundColor, L0, T, R - L0 + 1, 600 - T);
+  vSonarLine(pBitmap, colorOf(COLOR_INFO_TEXT), L0, T + 1, R, T + 1);
   vClaimCursor(psWindowSpec, R);
   const S32 yIcon = bLines ? 582 - i : 599 - i;
   const S32 c = (L0 + R) / 2;
@@ -306,7 +290,7 @@ void T_N_HISTORY_vDrawVerticalScrollView(BITMAP* pBitmap, WINDOW_SPECIFICATION_P
   G_ICON_vPut(pBitmap, pBoat, &atIcon);
   if (bL != bR) {
     const S32 x = bL ? R : L0;
-    vLine(pBitmap, BackGroundColor, x, yIcon, x, 599);
+    vSonarLine(pBitmap, BackGroundColor, x, yIcon, x, 599);
   }
 
   // The pictures: the newest row at the top, the shallowest samples at the
@@ -328,10 +312,10 @@ void T_N_HISTORY_vDrawVerticalScrollView(BITMAP* pBitmap, WINDOW_SPECIFICATION_P
     vSideFish(pBitmap, f, 3, f.W[2], deep, shallow, TRUE);
   }
   if (bL && bR && !bTerrain) {
-    vLine(pBitmap, BackGroundColor, c - 2, bottom, c - 2, top);
-    vLine(pBitmap, BackGroundColor, c + 1, bottom, c + 1, top);
-    vLine(pBitmap, colorOf(COLOR_INFO_TEXT), c - 1, bottom, c - 1, top);
-    vLine(pBitmap, colorOf(COLOR_INFO_TEXT), c, bottom, c, top);
+    vSonarLine(pBitmap, BackGroundColor, c - 2, bottom, c - 2, top);
+    vSonarLine(pBitmap, BackGroundColor, c + 1, bottom, c + 1, top);
+    vSonarLine(pBitmap, colorOf(COLOR_INFO_TEXT), c - 1, bottom, c - 1, top);
+    vSonarLine(pBitmap, colorOf(COLOR_INFO_TEXT), c, bottom, c, top);
   }
 
   // The side labels at the top corners, with the ranges unless the range
@@ -341,13 +325,13 @@ void T_N_HISTORY_vDrawVerticalScrollView(BITMAP* pBitmap, WINDOW_SPECIFICATION_P
   const S32 rangeL = (S32)f.W[1].u32LowerDigits, rangeR = (S32)f.W[2].u32LowerDigits;
   char ac[48];
   if (bL) {
-    if (bLines) snprintf(ac, sizeof ac, "%s", pcText(Left));
-    else snprintf(ac, sizeof ac, "%d %s", (int)rangeL, pcText(Left));
+    if (bLines) snprintf(ac, sizeof ac, "%s", pcSonarText(Left));
+    else snprintf(ac, sizeof ac, "%d %s", (int)rangeL, pcSonarText(Left));
     vText(pBitmap, COLOR_INFO_TEXT, L0 + 1, yLabel, pFont, ac);
   }
   if (bR) {
-    if (bLines) snprintf(ac, sizeof ac, "%s", pcText(Right));
-    else snprintf(ac, sizeof ac, "%s %d", pcText(Right), (int)rangeR);
+    if (bLines) snprintf(ac, sizeof ac, "%s", pcSonarText(Right));
+    else snprintf(ac, sizeof ac, "%s %d", pcSonarText(Right), (int)rangeR);
     vText(pBitmap, COLOR_INFO_TEXT, R + 1 - s32Width(pFont, ac), yLabel, pFont, ac);
   }
   if (bLines) {
@@ -357,7 +341,7 @@ void T_N_HISTORY_vDrawVerticalScrollView(BITMAP* pBitmap, WINDOW_SPECIFICATION_P
       const S32 v = T_N_HISTORY_s32SideRangeLineLabel(u32Sides, k, rangeL, rangeR);
       if (v < 0) continue;
       const S32 x = x0 + (S32)k * e;
-      vLine(pBitmap, line, x, 0, x, top);
+      vSonarLine(pBitmap, line, x, 0, x, top);
       if (bTerrain) continue;
       snprintf(ac, sizeof ac, "%d", (int)v);
       vText(pBitmap, COLOR_INFO_TEXT, x - s32Width(pFont, ac) / 2, yLines, pFont, ac);
@@ -380,7 +364,7 @@ namespace {
 
 void vDividers(BITMAP* p, S32 x, S32 y0, S32 y1) {
   const U32 e[3] = {COLOR_INFO_BACKGROUND, COLOR_INFO_TEXT, COLOR_INFO_BACKGROUND};
-  for (S32 k = 0; k < 3; k++) vLine(p, colorOf(e[k]), x + k, y0, x + k, y1);
+  for (S32 k = 0; k < 3; k++) vSonarLine(p, colorOf(e[k]), x + k, y0, x + k, y1);
 }
 
 BOOLEAN bSameDigits(const SONAR_WINDOW& a, const SONAR_WINDOW& b) {
@@ -405,7 +389,7 @@ void vFlat(BITMAP* p, IMAGING_FRAME& f) {
 }
 
 void vSlanted(BITMAP* p, IMAGING_FRAME& f) {
-  vFill(p, BackGroundColor, 0, 0, 800, 600);
+  vSonarBox(p, BackGroundColor, 0, 0, 800, 600);
   const S32 bar = f.bar, rows = 334 - bar;
   const struct {
     U32 w;
@@ -413,10 +397,10 @@ void vSlanted(BITMAP* p, IMAGING_FRAME& f) {
   } panes[3] = {{2, 799}, {0, 533}, {1, 267}};
   for (const auto& pane : panes) {
     const S32 R = pane.R;
-    vLine(p, colorOf(COLOR_INFO_LINE), R, bar + 264, R, 599);
-    vLine(p, colorOf(COLOR_INFO_LINE), R - 264, 335, R, 599);
-    vLine(p, colorOf(COLOR_INFO_TEXT), R - 264, bar, R, bar + 264);
-    vLine(p, colorOf(COLOR_INFO_TEXT), R - 264, bar, R - 264, 335);
+    vSonarLine(p, colorOf(COLOR_INFO_LINE), R, bar + 264, R, 599);
+    vSonarLine(p, colorOf(COLOR_INFO_LINE), R - 264, 335, R, 599);
+    vSonarLine(p, colorOf(COLOR_INFO_TEXT), R - 264, bar, R, bar + 264);
+    vSonarLine(p, colorOf(COLOR_INFO_TEXT), R - 264, bar, R - 264, 335);
     SONAR_WINDOW& W = f.W[pane.w];
     const BITMAP* pSrc = W.ScreenHistory.pBmp;
     if (W.Beam != BEAM_NONE && pSrc && pSrc->pixels_wide > 0) {
@@ -446,7 +430,7 @@ void vSlanted(BITMAP* p, IMAGING_FRAME& f) {
 
 // A text on an opaque box of the readout background, h high, at (x, y).
 void vBoxedText(BITMAP* p, S32 x, S32 y, S32 h, const FONT_DEF* pFont, const char* pc) {
-  vFill(p, colorOf(COLOR_INFO_BACKGROUND), x, y, s32Width(pFont, pc) + 2, h);
+  vSonarBox(p, colorOf(COLOR_INFO_BACKGROUND), x, y, s32Width(pFont, pc) + 2, h);
   vText(p, COLOR_INFO_TEXT, x + 1, y + 1 + (S32)G_FONTS_u32GetDescenderHeight(pFont), pFont, pc);
 }
 
@@ -460,13 +444,13 @@ void vHalves(BITMAP* p, IMAGING_FRAME& f, BOOLEAN bVertical) {
   vCopyLocked(p, &f.W[2], deepR, shallowR);
   vSideFish(p, f, 2, f.W[1], deepL, shallowL, bVertical);
   vSideFish(p, f, 3, f.W[2], deepR, shallowR, bVertical);
-  vLine(p, colorOf(COLOR_INFO_BACKGROUND), 398, bar, 398, sideTop);
-  vLine(p, colorOf(COLOR_INFO_TEXT), 399, bar, 399, sideTop);
-  vLine(p, colorOf(COLOR_INFO_TEXT), 400, bar, 400, sideTop);
-  vLine(p, colorOf(COLOR_INFO_BACKGROUND), 401, bar, 401, sideTop);
-  vLine(p, colorOf(COLOR_INFO_BACKGROUND), 0, bar + h2, 799, bar + h2);
-  vLine(p, colorOf(COLOR_INFO_TEXT), 0, bar + h2 - 1, 799, bar + h2 - 1);
-  vLine(p, colorOf(COLOR_INFO_BACKGROUND), 0, bar + h2 - 2, 799, bar + h2 - 2);
+  vSonarLine(p, colorOf(COLOR_INFO_BACKGROUND), 398, bar, 398, sideTop);
+  vSonarLine(p, colorOf(COLOR_INFO_TEXT), 399, bar, 399, sideTop);
+  vSonarLine(p, colorOf(COLOR_INFO_TEXT), 400, bar, 400, sideTop);
+  vSonarLine(p, colorOf(COLOR_INFO_BACKGROUND), 401, bar, 401, sideTop);
+  vSonarLine(p, colorOf(COLOR_INFO_BACKGROUND), 0, bar + h2, 799, bar + h2);
+  vSonarLine(p, colorOf(COLOR_INFO_TEXT), 0, bar + h2 - 1, 799, bar + h2 - 1);
+  vSonarLine(p, colorOf(COLOR_INFO_BACKGROUND), 0, bar + h2 - 2, 799, bar + h2 - 2);
   const FONT_DEF* pDigits = f15x21_font_def_ptr;
   char ac[16];
   snprintf(ac, sizeof ac, "%d", (int)f.W[2].u32LowerDigits);
@@ -477,8 +461,8 @@ void vHalves(BITMAP* p, IMAGING_FRAME& f, BOOLEAN bVertical) {
     vBoxedText(p, 400 - (s32Width(pDigits, ac) + 2) / 2, bar + h2 - 24, 23, pDigits, ac);
   }
   const FONT_DEF* pFont = std_11x14_font_def_ptr;
-  const char* pcL = pcText(bVertical ? Side_L : Left);
-  const char* pcR = pcText(bVertical ? Side_R : Right);
+  const char* pcL = pcSonarText(bVertical ? Side_L : Left);
+  const char* pcR = pcSonarText(bVertical ? Side_R : Right);
   const S32 y = bar + h2 - 17;
   vBoxedText(p, 0, y, 16, pFont, pcL);
   vBoxedText(p, 799 - (s32Width(pFont, pcR) + 2) + 1, y, 16, pFont, pcR);

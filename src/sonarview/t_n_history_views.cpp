@@ -64,22 +64,6 @@ LAYER_ID s_eLaidOutView = NO_VIEW_PRIORITY;
 
 COLOR colorOf(U32 u32Entry) { return gCOLOR_pcolColorTable[u32Entry]; }
 
-const char* pcText(const char* const* ppText) {
-  const U32 n = (U32)nCurrentLanguage();
-  return (n < NUM_LANGUAGES && ppText[n]) ? ppText[n] : ppText[0];
-}
-
-void vBox(BITMAP* p, COLOR color, S32 x, S32 y, S32 w, S32 h) {
-  if (w <= 0 || h <= 0) return;
-  const POINT at = {x, y};
-  G_BOX_vDrawFilled(p, color, &at, (U32)w, (U32)h);
-}
-
-void vLine(BITMAP* p, COLOR color, S32 x0, S32 y0, S32 x1, S32 y1) {
-  const POINT a = {x0, y0}, b = {x1, y1};
-  G_LINE_vDraw(p, color, &a, &b);
-}
-
 // A text on a shaded box h high at (x, y), the text one pixel right and up.
 void vShadedText(BITMAP* p, S32 x, S32 y, U32 h, const FONT_DEF* pFont, const char* pcString) {
   const U32 w = G_STRING_u32GetWidth(pFont, pcString);
@@ -152,17 +136,17 @@ void vDrawStrip(BITMAP* p, const U8* v, const SONAR_VIEW_INFO& info, S32 X) {
   const S32 w = (S32)info.u32RTSWidth;
   if (info.u32RTSWidth == BAR_GRAPH_WIDTH) {
     const S32 x0 = X - (S32)BAR_GRAPH_WIDTH;
-    vBox(p, colorOf(COLOR_INFO_BACKGROUND), x0, 0, (S32)BAR_GRAPH_WIDTH, 600);
+    vSonarBox(p, colorOf(COLOR_INFO_BACKGROUND), x0, 0, (S32)BAR_GRAPH_WIDTH, 600);
     const U32 k = g_sHistorySettings.bSelectTvgView ? 6553600u / 180u : 6553600u / 256u;
     for (S32 y = 599, i = 0; y >= 0; y--, i++) {
       const S32 len = (S32)((v[i] * k) / 65536u);
-      if (len > 0) vLine(p, colorOf(COLOR_INFO_TEXT), x0, y, x0 + len, y);
+      if (len > 0) vSonarLine(p, colorOf(COLOR_INFO_TEXT), x0, y, x0 + len, y);
     }
     return;
   }
   S8 s8Gain = info.RTSBeam < DISPLAY_BEAMS ? s_sBeamInfo[info.RTSBeam].s8Gain : 0;
   S_GRAYSCALE_vCategorize(v, s_acolorStrip, STRIP_ROWS, &StandardBeamGrayScaleTable, 0, s8Gain);
-  for (S32 y = 599, i = 0; y >= 0; y--, i++) vLine(p, s_acolorStrip[i], X - w, y, X - 1, y);
+  for (S32 y = 599, i = 0; y >= 0; y--, i++) vSonarLine(p, s_acolorStrip[i], X - w, y, X - 1, y);
 }
 
 BOOLEAN bPlayback(void) {
@@ -175,14 +159,14 @@ BOOLEAN bPlayback(void) {
 // the picture; returns the new X.
 S32 s32DrawColourBar(BITMAP* p, U32 h) {
   const S32 ch = (S32)h / 32, w = 2 * ch;
-  vBox(p, colorOf(COLOR_INFO_BACKGROUND), 799 - w, 0, w, 600);
-  for (S32 k = 0; k < 31; k++) vBox(p, colorOf((U32)(31 - k)), 799 - w, 600 - ch * (k + 1), w, ch);
-  vBox(p, colorOf(0), 799 - w, 600 - (S32)h, w, (S32)h - 31 * ch);
+  vSonarBox(p, colorOf(COLOR_INFO_BACKGROUND), 799 - w, 0, w, 600);
+  for (S32 k = 0; k < 31; k++) vSonarBox(p, colorOf((U32)(31 - k)), 799 - w, 600 - ch * (k + 1), w, ch);
+  vSonarBox(p, colorOf(0), 799 - w, 600 - (S32)h, w, (S32)h - 31 * ch);
   const S32 yBottom = 600 - (S32)h;
-  vLine(p, colorOf(COLOR_INFO_BACKGROUND), 799, yBottom, 799, 599);
-  vLine(p, colorOf(COLOR_INFO_BACKGROUND), 798 - w, yBottom, 798 - w, 599);
-  vLine(p, colorOf(COLOR_INFO_TEXT), 797 - w, yBottom, 797 - w, 599);
-  vLine(p, colorOf(COLOR_INFO_BACKGROUND), 796 - w, yBottom, 796 - w, 599);
+  vSonarLine(p, colorOf(COLOR_INFO_BACKGROUND), 799, yBottom, 799, 599);
+  vSonarLine(p, colorOf(COLOR_INFO_BACKGROUND), 798 - w, yBottom, 798 - w, 599);
+  vSonarLine(p, colorOf(COLOR_INFO_TEXT), 797 - w, yBottom, 797 - w, 599);
+  vSonarLine(p, colorOf(COLOR_INFO_BACKGROUND), 796 - w, yBottom, 796 - w, 599);
   return 796 - w;
 }
 
@@ -216,14 +200,14 @@ BOOLEAN bDualBeamTransducer(U8 u8Transducer) {
 // ---- Texts ------------------------------------------------------------------------------
 
 const char* T_N_HISTORY_pcZoomLevelText(U32 u32ZoomLevel) {
-  return pcText(ZoomLevelList[u32ZoomLevelIndex(u32ZoomLevel)]);
+  return pcSonarText(ZoomLevelList[u32ZoomLevelIndex(u32ZoomLevel)]);
 }
 
 const char* T_N_HISTORY_pcDualBeamLeftLabel(U32 u32TransducerBeams, U32 u32ModelBeams) {
   const U32 both = u32TransducerBeams & u32ModelBeams;
-  if (both & 0x2) return pcText(Frequency_83kHz);
-  if (both & 0x4) return pcText(Frequency_50kHz);
-  return pcText(Frequency_455kHz);
+  if (both & 0x2) return pcSonarText(Frequency_83kHz);
+  if (both & 0x4) return pcSonarText(Frequency_50kHz);
+  return pcSonarText(Frequency_455kHz);
 }
 
 // ---- Window layout ------------------------------------------------------------------------
@@ -310,7 +294,7 @@ void T_N_HISTORY_vDrawZoomSonar(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER ps
   SONAR_WINDOW& Z = f.W[1];
   const BOOLEAN bLock = f.info.bBottomLockZoom;
   vSetCursorWindow(psWindowSpec, psWindowSpec ? psWindowSpec->drawWindow.s32ClipRight : 799);
-  vBox(pBitmap, colorOf(COLOR_INFO_BACKGROUND), 0, 0, 800, (S32)READOUT_BAR_HIGH);
+  vSonarBox(pBitmap, colorOf(COLOR_INFO_BACKGROUND), 0, 0, 800, (S32)READOUT_BAR_HIGH);
   if (M.u32UpperDigits == M.u32LowerDigits || M.u32UpperSample == M.u32LowerSample) return;
   if (bLock && Z.u32UpperSample == 0) return;
   vRebuild(&f, 0, (U32)W);
@@ -368,25 +352,25 @@ void T_N_HISTORY_vDrawZoomSonar(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER ps
   const S32 Zero = S0 + (S32)((S64)h * ((S64)M.u32LowerSample - d) / range);
   const S32 Top = Zero + (S32)((S64)h * Z.u32UpperSample / range);
   if (Bottom > 2) {
-    vBox(pBitmap, colorOf(COLOR_INFO_BACKGROUND), 786, Bottom - 3, 14, 4);
-    vBox(pBitmap, colorOf(COLOR_INFO_TEXT), 787, Bottom - 2, 12, 2);
+    vSonarBox(pBitmap, colorOf(COLOR_INFO_BACKGROUND), 786, Bottom - 3, 14, 4);
+    vSonarBox(pBitmap, colorOf(COLOR_INFO_TEXT), 787, Bottom - 2, 12, 2);
   }
   if (Top <= 598) {
-    vBox(pBitmap, colorOf(COLOR_INFO_BACKGROUND), 786, Top, 14, 4);
-    vBox(pBitmap, colorOf(COLOR_INFO_TEXT), 787, Top + 1, 12, 2);
+    vSonarBox(pBitmap, colorOf(COLOR_INFO_BACKGROUND), 786, Top, 14, 4);
+    vSonarBox(pBitmap, colorOf(COLOR_INFO_TEXT), 787, Top + 1, 12, 2);
   }
   const S32 y0 = std::max(Bottom, 0), y1 = Top > 598 ? 599 : Top;
-  vBox(pBitmap, colorOf(COLOR_INFO_BACKGROUND), 795, y0, 5, y1 - y0 + 1);
-  vBox(pBitmap, colorOf(COLOR_INFO_TEXT), 796, y0, 3, y1 - y0 + 1);
+  vSonarBox(pBitmap, colorOf(COLOR_INFO_BACKGROUND), 795, y0, 5, y1 - y0 + 1);
+  vSonarBox(pBitmap, colorOf(COLOR_INFO_TEXT), 796, y0, 3, y1 - y0 + 1);
   if (Zero - 8 <= 590) {
     const S32 w = (S32)G_STRING_u32GetWidth(std_11x14_font_def_ptr, "0");
     vDrawShadedBox(pBitmap, 797 - w - 1, Zero - 8, (U32)w + 2, 16);
     POINT at = {797 - w, Zero - 7};
     G_STRING_vPut(pBitmap, colorOf(COLOR_INFO_TEXT), &at, std_11x14_font_def_ptr, "0");
   }
-  vLine(pBitmap, colorOf(COLOR_INFO_BACKGROUND), N + 3, (S32)READOUT_BAR_HIGH, N + 3, 599);
-  vLine(pBitmap, colorOf(COLOR_INFO_TEXT), N + 2, (S32)READOUT_BAR_HIGH, N + 2, 599);
-  vLine(pBitmap, colorOf(COLOR_INFO_BACKGROUND), N + 1, (S32)READOUT_BAR_HIGH, N + 1, 599);
+  vSonarLine(pBitmap, colorOf(COLOR_INFO_BACKGROUND), N + 3, (S32)READOUT_BAR_HIGH, N + 3, 599);
+  vSonarLine(pBitmap, colorOf(COLOR_INFO_TEXT), N + 2, (S32)READOUT_BAR_HIGH, N + 2, 599);
+  vSonarLine(pBitmap, colorOf(COLOR_INFO_BACKGROUND), N + 1, (S32)READOUT_BAR_HIGH, N + 1, 599);
   char acUpper[16];
   snprintf(acUpper, sizeof acUpper, "%d", (int)Z.u32UpperDigits);
   const FONT_DEF* pDigits = f15x21_font_def_ptr;
@@ -396,7 +380,7 @@ void T_N_HISTORY_vDrawZoomSonar(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER ps
   const S32 yZero = S0 + (zSpan ? (S32)((S64)h * Z.u32LowerSample / zSpan) : 0) - 11;
   vShadedText(pBitmap, N - w0 - 1, yZero, 23, pDigits, "0");
   vDrawDepthScale(pBitmap, 799, M.u32UpperDigits, M.u32LowerDigits, f.h, 0, M.bManualDepthRange, FALSE);
-  vShadedText(pBitmap, T_INFO_nBoxWidth_SonarView(581, 599), 581, 19, std_16x17_font_def_ptr, pcText(Bottom_Lock));
+  vShadedText(pBitmap, T_INFO_nBoxWidth_SonarView(581, 599), 581, 19, std_16x17_font_def_ptr, pcSonarText(Bottom_Lock));
 }
 
 void T_N_HISTORY_vDrawDualBeamView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec) {
@@ -419,8 +403,8 @@ void T_N_HISTORY_vDrawDualBeamView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER
   G_STRING_vPut(pBitmap, s_colorFrequencyIndicator, &at, std_11x14_font_def_ptr,
                 T_N_HISTORY_pcDualBeamLeftLabel(u32TransducerBeams, u32ModelBeams));
   at = {402, (S32)bar + 1};
-  G_STRING_vPut(pBitmap, s_colorFrequencyIndicator, &at, std_11x14_font_def_ptr, pcText(Frequency_200kHz));
-  if (bar != 0) vBox(pBitmap, BackGroundColor, 0, 0, 800, (S32)READOUT_BAR_HIGH);
+  G_STRING_vPut(pBitmap, s_colorFrequencyIndicator, &at, std_11x14_font_def_ptr, pcSonarText(Frequency_200kHz));
+  if (bar != 0) vSonarBox(pBitmap, BackGroundColor, 0, 0, 800, (S32)READOUT_BAR_HIGH);
 }
 
 void T_N_HISTORY_vDrawMegaDigitsScreenSonar(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec) {
