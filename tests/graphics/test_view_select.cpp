@@ -64,6 +64,15 @@ class ViewSelect : public ::testing::Test {
   static void Register(LAYER_ID layer, FOURCHARID display, LAYER_ID where = USED_BY_NONE) {
     ASSERT_TRUE(view_test_register(layer, where, Draw, 0, display)) << layer;
   }
+  // The layer's task takes it away (the message handed straight to the view task).
+  static void Unregister(LAYER_ID layer) {
+    MSG_UNREGISTER_LAYER u;
+    memset(&u, 0, sizeof u);
+    u.header.Cmd = CMD_ID_UNREGISTER_LAYER;
+    u.layer = layer;
+    u.eLocation = SPLIT_FULL_WINDOW;
+    T_VIEW_vHandleMessage(&u.header);
+  }
   // Hands the view task's settings notices to it.
   static void Pump() { pelvar_test_pump(M_VIEW, T_VIEW_vHandleMessage); }
   static void Set(const char (&id)[5], S32 value) {
@@ -142,12 +151,7 @@ TEST_F(ViewSelect, ViewAndExitKeysStepThroughTheSelectableViews) {
   // it goes by being unregistered.)
   Set("SV35", FALSE);
   Set("SV49", FALSE);
-  MSG_UNREGISTER_LAYER u;
-  memset(&u, 0, sizeof u);
-  u.header.Cmd = CMD_ID_UNREGISTER_LAYER;
-  u.layer = CHART_VIEW_PRIORITY;
-  u.eLocation = SPLIT_FULL_WINDOW;
-  T_VIEW_vHandleMessage(&u.header);
+  Unregister(CHART_VIEW_PRIORITY);
   Pump();
   Set("CVEW", SONAR_VIEW_PRIORITY);
   Key(KEY_MASK_EXIT);
@@ -383,12 +387,7 @@ TEST_P(LateSavedView, IsShownWhenItRegistersUnlessTheUserChoseMeanwhile) {
   if (bUserChose) return;
 
   // The shown view taken away by its task and registered again comes back.
-  MSG_UNREGISTER_LAYER u;
-  memset(&u, 0, sizeof u);
-  u.header.Cmd = CMD_ID_UNREGISTER_LAYER;
-  u.layer = kLate;
-  u.eLocation = SPLIT_FULL_WINDOW;
-  T_VIEW_vHandleMessage(&u.header);
+  Unregister(kLate);
   Pump();
   EXPECT_NE(Get("CVEW"), kLate);
   ToViewKey(CMD_ID_SHUTDOWN);
@@ -410,12 +409,7 @@ TEST_F(ViewSelect, ViewTakenAwayAfterANewerChoiceLeavesTheChoice) {
   Views();
   Set("CVEW", CHART_VIEW_PRIORITY);
   H_DATABASE_bUpdateValueS32(FCID("CVEW"), SONAR_VIEW_PRIORITY, P_NORMAL);  // its notice not yet taken
-  MSG_UNREGISTER_LAYER u;
-  memset(&u, 0, sizeof u);
-  u.header.Cmd = CMD_ID_UNREGISTER_LAYER;
-  u.layer = CHART_VIEW_PRIORITY;
-  u.eLocation = SPLIT_FULL_WINDOW;
-  T_VIEW_vHandleMessage(&u.header);
+  Unregister(CHART_VIEW_PRIORITY);
   gtest_graphics::TestBitmap screen{800, 600};
   T_VIEW_vComposeFrame(screen.get());
   Pump();
