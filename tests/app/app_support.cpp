@@ -194,6 +194,18 @@ bool AppStartFromOptions(AppProcess& app) {
   return app.Tap(APP_KEY_RIGHT) && Logged(app, "system started, state 4", 5000);
 }
 
+bool AppPastQuickSetupWithSonar(AppProcess& app) {
+  if (!WaitForSplash(app) || !Logged(app, "t_n_ping: pinging transducer 10\r", 30000) ||
+      !Logged(app, "sonar menus: 2D views and menus of transducer 10", 15000)) {
+    ADD_FAILURE() << app.Output();
+    return false;
+  }
+  AppSleep(600);
+  const bool ok = app.Tap(APP_KEY_EXIT);
+  AppSleep(600);
+  return ok;
+}
+
 bool AppOpenMainMenuAfterFirstStart(AppProcess& app) {
   AppSleep(1500);
   if (!app.Tap(APP_KEY_EXIT)) return false;

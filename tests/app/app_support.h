@@ -123,6 +123,10 @@ size_t Differ(const std::vector<U32>& a, const std::vector<U32>& b);
 // From the splash, MENU and the start-up options' line taken with the right
 // key (the simulator, without a transducer): true once the system started.
 bool AppStartFromOptions(AppProcess& app);
+// From the start of a fresh unit with the stand-in transducer (10): the
+// splash, pinging, the transducer's views made, then EXIT out of the first
+// start's quick setup. False (with the output logged) when a step did not come.
+bool AppPastQuickSetupWithSonar(AppProcess& app);
 // After AppStartFromOptions on a first start: the quick setup left with
 // EXIT, then MENU twice (the snapshot and recording view's express menu,
 // then the main menu, on its first tab "Alarms").

@@ -70,12 +70,7 @@ int Heard(const Picture& p, unsigned x0, unsigned x1, unsigned row, unsigned wat
 TEST(ImagingViews, ViewsOfTheSideImagingTransducer) {
   const std::string base = pelvar_test_base();
   AppProcess app(base, "nodisclaimer");
-  ASSERT_TRUE(WaitForSplash(app)) << app.Output();
-  ASSERT_TRUE(Logged(app, "t_n_ping: pinging transducer 10\r", 30000)) << app.Output();
-  ASSERT_TRUE(Logged(app, "sonar menus: 2D views and menus of transducer 10", 15000)) << app.Output();
-  AppSleep(600);
-  ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
-  AppSleep(600);
+  ASSERT_TRUE(AppPastQuickSetupWithSonar(app));
   const Rgb text = Info(131);
 
   // Down-looking left (30 % of the width), side-looking right: the side

@@ -113,13 +113,7 @@ bool ToFull2DView(AppProcess& app, int taps = 12) {
 // Goes past the first start's quick setup to the full-screen 2D view once
 // the sonar views exist.
 void ToSonarView(AppProcess& app) {
-  ASSERT_TRUE(WaitForSplash(app)) << app.Output();
-  ASSERT_TRUE(Logged(app, "t_n_ping: pinging transducer 10\r", 30000)) << app.Output();
-  // The quick setup and the views of the transducer.
-  ASSERT_TRUE(Logged(app, "sonar menus: 2D views and menus of transducer 10", 15000)) << app.Output();
-  AppSleep(600);
-  ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
-  AppSleep(600);
+  ASSERT_TRUE(AppPastQuickSetupWithSonar(app));
   ASSERT_TRUE(ToFull2DView(app)) << "no full-screen 2D view";
 }
 
@@ -303,12 +297,7 @@ TEST(SonarViews, ZoomAndDualBeamViewsAndTheSavedView) {
   const std::string base = pelvar_test_base();
   {
     AppProcess app(base, "nodisclaimer");
-    ASSERT_TRUE(WaitForSplash(app)) << app.Output();
-    ASSERT_TRUE(Logged(app, "t_n_ping: pinging transducer 10\r", 30000)) << app.Output();
-    ASSERT_TRUE(Logged(app, "sonar menus: 2D views and menus of transducer 10", 15000)) << app.Output();
-    AppSleep(600);
-    ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
-    AppSleep(600);
+    ASSERT_TRUE(AppPastQuickSetupWithSonar(app));
     // From the review view (its express menu, then the main menu): the
     // dual-beam view ("Split Sonar View", hidden at first) made visible in
     // the Views tab; MENU closes the menu.
