@@ -11,6 +11,7 @@
 #include "nav/t_nav_menu.h"
 #include "sonar/s_transducer.h"
 #include "sonar/t_n_ping.h"
+#include "sonarview/t_n_history_enhance.h"
 #include "system/h_database.h"
 #include "ui/u_menu.h"
 #include "ui/u_texts.h"
@@ -58,6 +59,8 @@ const char* const Quad_Classic[NUM_LANGUAGES] = UI_TEXT(Quad_Classic);
 const char* const Quad_Slanted[NUM_LANGUAGES] = UI_TEXT(Quad_Slanted);
 const char* const Bottom_Lock[NUM_LANGUAGES] = UI_TEXT(Bottom_Lock);
 const char* const Plumbscan_Beam_Width[NUM_LANGUAGES] = UI_TEXT(Plumbscan_Beam_Width);
+const char* const FK_Enhance[NUM_LANGUAGES] = UI_TEXT(Enhance_FK);
+const char* const PB_Enhance[NUM_LANGUAGES] = UI_TEXT(Enhance_PB);
 const char* const Narrow[NUM_LANGUAGES] = UI_TEXT(Narrow);
 const char* const Medium[NUM_LANGUAGES] = UI_TEXT(Medium);
 const char* const Wide[NUM_LANGUAGES] = UI_TEXT(Wide);
@@ -539,12 +542,24 @@ void vMenuSideScanRange(BOOLEAN bEnable) {
   });
 }
 
-// The image-enhance dialogs are not built yet: the sensitivity controls of
-// the imaging panes stand alone.
+// A quick-menu action opening an image-enhance dialog (no icon of its own
+// exists for it).
+void vHotEnhance(BOOLEAN bEnable, LANG_TEXT name, MENU_PRIORITY priority, MENU_FUNCTION pfnOpen,
+                 const VIEW_AND_SPLIT& p) {
+  if (bEnable)
+    U_MENU_bRegisterHotActionMenu(name, nullptr, priority, pfnOpen, FALSE, M_BASIC, p.eView, p.eSplit);
+  else
+    U_MENU_bUnregisterHotMenuItem(name, p.eView, p.eSplit);
+}
+
+// Each imaging pane's sensitivity and the action opening its enhance dialog.
 void vMenuSideScanGrayscaleAdjustAllSideViews(BOOLEAN bEnable) {
-  for (const VIEW_AND_SPLIT& p : AllSideViews)
+  for (const VIEW_AND_SPLIT& p : AllSideViews) {
     vHotProgBar(bEnable, FK_Sensitivity, &Sens_icon, MENU_SIDESCAN_SENSITIVITY, FCID("SSSS"), &kSensitivity20, p);
+    vHotEnhance(bEnable, FK_Enhance, MENU_SIDESCAN_ENHANCE, T_N_HISTORY_vCreateFkEnhanceDialog, p);
+  }
   for (const VIEW_AND_SPLIT& p : AllPlumbscanViews) {
+    vHotEnhance(bEnable, PB_Enhance, MENU_PLUMBSCAN_ENHANCE, T_N_HISTORY_vCreatePbEnhanceDialog, p);
     vHotProgBar(bEnable, Down_Sensitivity, &Sens_icon, MENU_PLUMBSCAN_SENSITIVITY, FCID("SDSS"), &kSensitivity20, p);
     if (!bEnable && p.eView == PLUMBSCAN_VIEW_PRIORITY)
       U_MENU_bUnregisterHotMenuItem(Plumbscan_Beam_Width, p.eView, p.eSplit);

@@ -244,6 +244,9 @@ TEST_F(TransducerViews, ImagingRowsPerTransducer) {
   Apply(10, 10, 5);
   EXPECT_TRUE(m.Hot(SONAR_SIDEVIEW, SPLIT_FULL_WINDOW, "FK Sensitivity"));
   EXPECT_TRUE(m.Hot(PLUMBSCAN_VIEW_PRIORITY, SPLIT_FULL_WINDOW, "Down Sensitivity"));
+  // Each imaging pane opens its enhance dialog from its express menu.
+  EXPECT_TRUE(m.Hot(SONAR_SIDEVIEW, SPLIT_FULL_WINDOW, "FK Enhance"));
+  EXPECT_TRUE(m.Hot(PLUMBSCAN_VIEW_PRIORITY, SPLIT_FULL_WINDOW, "PB Enhance"));
   EXPECT_FALSE(m.Hot(SONAR_SIDEVIEW_AND_DOWN, SPLIT_FULL_WINDOW, "Quad Layout"));
   Apply(17, 17, 3);
   EXPECT_FALSE(m.Hot(SONAR_SIDEVIEW, SPLIT_FULL_WINDOW, "FK Side")) << "Flankscan rows off";
@@ -256,6 +259,7 @@ TEST_F(TransducerViews, ImagingRowsPerTransducer) {
   S_TRANSDUCER_vImagingEnable(16);
   m.Drain();
   EXPECT_FALSE(m.Hot(SONAR_SIDEVIEW, SPLIT_FULL_WINDOW, "FK Sensitivity")) << "registered and removed at once";
+  EXPECT_FALSE(m.Hot(SONAR_SIDEVIEW, SPLIT_FULL_WINDOW, "FK Enhance"));
   EXPECT_EQ(S_TRANSDUCER_u8CurrentTransducer(1), 16);
 }
 
