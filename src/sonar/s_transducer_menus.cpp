@@ -59,8 +59,8 @@ const char* const Quad_Classic[NUM_LANGUAGES] = UI_TEXT(Quad_Classic);
 const char* const Quad_Slanted[NUM_LANGUAGES] = UI_TEXT(Quad_Slanted);
 const char* const Bottom_Lock[NUM_LANGUAGES] = UI_TEXT(Bottom_Lock);
 const char* const Plumbscan_Beam_Width[NUM_LANGUAGES] = UI_TEXT(Plumbscan_Beam_Width);
-const char* const FK_Enhance[NUM_LANGUAGES] = UI_TEXT(Enhance_FK);
-const char* const PB_Enhance[NUM_LANGUAGES] = UI_TEXT(Enhance_PB);
+const char* const Enhance_FK[NUM_LANGUAGES] = UI_TEXT(Enhance_FK);
+const char* const Enhance_PB[NUM_LANGUAGES] = UI_TEXT(Enhance_PB);
 const char* const Narrow[NUM_LANGUAGES] = UI_TEXT(Narrow);
 const char* const Medium[NUM_LANGUAGES] = UI_TEXT(Medium);
 const char* const Wide[NUM_LANGUAGES] = UI_TEXT(Wide);
@@ -556,10 +556,10 @@ void vHotEnhance(BOOLEAN bEnable, LANG_TEXT name, MENU_PRIORITY priority, MENU_F
 void vMenuSideScanGrayscaleAdjustAllSideViews(BOOLEAN bEnable) {
   for (const VIEW_AND_SPLIT& p : AllSideViews) {
     vHotProgBar(bEnable, FK_Sensitivity, &Sens_icon, MENU_SIDESCAN_SENSITIVITY, FCID("SSSS"), &kSensitivity20, p);
-    vHotEnhance(bEnable, FK_Enhance, MENU_SIDESCAN_ENHANCE, T_N_HISTORY_vCreateFkEnhanceDialog, p);
+    vHotEnhance(bEnable, Enhance_FK, MENU_SIDESCAN_ENHANCE, T_N_HISTORY_vCreateFkEnhanceDialog, p);
   }
   for (const VIEW_AND_SPLIT& p : AllPlumbscanViews) {
-    vHotEnhance(bEnable, PB_Enhance, MENU_PLUMBSCAN_ENHANCE, T_N_HISTORY_vCreatePbEnhanceDialog, p);
+    vHotEnhance(bEnable, Enhance_PB, MENU_PLUMBSCAN_ENHANCE, T_N_HISTORY_vCreatePbEnhanceDialog, p);
     vHotProgBar(bEnable, Down_Sensitivity, &Sens_icon, MENU_PLUMBSCAN_SENSITIVITY, FCID("SDSS"), &kSensitivity20, p);
     if (!bEnable && p.eView == PLUMBSCAN_VIEW_PRIORITY)
       U_MENU_bUnregisterHotMenuItem(Plumbscan_Beam_Width, p.eView, p.eSplit);

@@ -188,10 +188,23 @@ size_t Differ(const std::vector<U32>& a, const std::vector<U32>& b) {
   return n;
 }
 
+bool AppOpenStartupOptions(AppProcess& app) {
+  std::vector<U32> splash, now;
+  if (!app.ShownScreen(&splash) || !app.Tap(APP_KEY_MENU)) return false;
+  // The options menu drawn over the splash (a loaded machine may take a while).
+  for (int i = 0; i < 100; i++) {
+    AppSleep(100);
+    if (app.ShownScreen(&now) && Differ(splash, now) > 2000) {
+      AppSleep(200);
+      return true;
+    }
+  }
+  return false;
+}
+
 bool AppStartFromOptions(AppProcess& app) {
-  if (!WaitForSplash(app) || !app.Tap(APP_KEY_MENU)) return false;
-  AppSleep(500);
-  return app.Tap(APP_KEY_RIGHT) && Logged(app, "system started, state 4", 5000);
+  if (!WaitForSplash(app) || !AppOpenStartupOptions(app)) return false;
+  return app.Tap(APP_KEY_RIGHT) && Logged(app, "system started, state 4", 20000);
 }
 
 bool AppPastQuickSetupWithSonar(AppProcess& app) {

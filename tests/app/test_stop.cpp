@@ -20,10 +20,9 @@ bool StartSimulator(AppProcess& app) {
   if (!app.OpenKeypad()) return false;
   for (int i = 0; i < 500 && !std::filesystem::exists(app.board + "/sys/class/graphics/fb0/pan"); i++) AppSleep(20);
   AppSleep(1500);
-  if (!app.Tap(APP_KEY_MENU)) return false;
-  AppSleep(500);
+  if (!AppOpenStartupOptions(app)) return false;
   if (!app.Tap(APP_KEY_RIGHT)) return false;
-  for (int i = 0; i < 250; i++) {
+  for (int i = 0; i < 1000; i++) {
     if (app.Output().find("system started, state 4") != std::string::npos) return true;
     AppSleep(20);
   }
