@@ -491,6 +491,8 @@ void T_NAV_vBusyFormatNoticeDisplay(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTE
                        nullptr, JUSTIFICATION_CENTER, JUSTIFICATION_CENTER);
 }
 
+void T_NAV_vDeleteTargetListIndex(U32, int) {}
+
 // ---- Cursor and marks ---------------------------------------------------------------------
 
 // No snapshot is ever loaded for a preview until the chart cursor's actions

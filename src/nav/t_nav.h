@@ -95,6 +95,11 @@ void* T_NAV_pvNetworkDestinations(void);
 // Asks the visibility timer to check the visible group again.
 void T_NAV_vActivateUpdateHideStatus(void);
 
+// ---- Targets ------------------------------------------------------------------------------
+// Drops an AIS target from navigation's target list (the NMEA task, when the
+// target timed out). Navigation keeps no target list yet: nothing to drop.
+void T_NAV_vDeleteTargetListIndex(U32 u32MMSI, int nIndex);
+
 // ---- Cursor and marks ----------------------------------------------------------------------
 // Removes the navigation task's snapshot preview (layer
 // SNAPSHOT_PREVIEW_LAYER and its buffers) when one is shown; otherwise does
