@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "kernel/l_gen.h"
+#include "motorlink/t_glidra.h"
 #include "motorlink/u_glidra_common.h"
 #include "system/u_client.h"
 
@@ -117,3 +118,5 @@ void U_GLIDRA_vDeleteWptsTrkqs(U32 nNumberWaypoints, U16* paWayptIndexList, U32 
   pMsg->pMsgData = pData;
   U_CLIENT_bPost(M_GLIDRA, pMsg, 3);
 }
+
+void U_GLIDRA_vUpdateContourStr(const char* pacStr) { T_GLIDRA_vSetActiveStr(pacStr); }

@@ -112,3 +112,5 @@ void U_GLIDRA_vDeleteAllTWR(void);
 // Both lists stay the caller's when nothing could be sent.
 void U_GLIDRA_vDeleteWptsTrkqs(U32 nNumberWaypoints, U16* paWayptIndexList, U32 nNumberTreklas,
                                U16* paTreklaIndexList);
+// Hands the text to the link task as the name of the path being followed.
+void U_GLIDRA_vUpdateContourStr(const char* pacStr);

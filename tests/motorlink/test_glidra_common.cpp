@@ -10,10 +10,13 @@
 
 #include "kernel/l_cmdid.h"
 #include "kernel/l_gen.h"
+#include "motorlink/t_glidra.h"
 #include "motorlink/u_glidra.h"
 #include "motorlink/u_glidra_common.h"
 #include "motorlink/u_sha1.h"
+#include "motorlink/u_nav_glidra.h"
 #include "pelvar_task_test.h"
+#include "system/u_convert.h"
 
 namespace {
 
@@ -187,6 +190,41 @@ TEST(GlidraCommands, EachSenderPostsItsCommandToTheLinkTask) {
     H_MEMORY_vDumpMail(p);
     EXPECT_EQ(L_MBOX_Receive(M_GLIDRA), nullptr);
   }
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
+}
+
+TEST(GlidraQueries, NavigationStateFromTheSettings) {
+  const std::string base = pelvar_test_base();
+  H_DATABASE_vInit();
+  U_CONVERT_vInitialiseConversionUtility();
+  EXPECT_FALSE(U_NAV_GLIDRA_bIsGlidraConnectedBefore());
+  EXPECT_FALSE(U_NAV_GLIDRA_bIsTreklaNavActive());
+  EXPECT_FALSE(U_NAV_GLIDRA_bIsCursorPointCloseForGlidraNav());
+  H_DATABASE_bUpdateValueBoolean(FCID("SIUF"), TRUE, P_NORMAL);
+  EXPECT_TRUE(U_NAV_GLIDRA_bIsGlidraConnectedBefore());
+  const struct {
+    bool on;
+    S32 mode;
+    bool active;
+  } modes[] = {{true, 1, true}, {true, 2, true}, {true, 0, false}, {true, 3, false}, {false, 1, false}};
+  for (const auto& m : modes) {
+    H_DATABASE_bUpdateValueBoolean(FCID("GLNO"), m.on, P_NORMAL);
+    H_DATABASE_bUpdateValueS32(FCID("GLMD"), m.mode, P_NORMAL);
+    EXPECT_EQ(U_NAV_GLIDRA_bIsTreklaNavActive() != FALSE, m.active) << m.on << " " << m.mode;
+  }
+  // A quarter of a statute mile is 402.336 m (the internal distance unit).
+  for (const auto& [metres, close] : {std::pair{402.0f, true}, std::pair{403.0f, false}}) {
+    H_DATABASE_bUpdateValueFloat(FCID("ICBD"), metres, P_NORMAL);
+    EXPECT_EQ(U_NAV_GLIDRA_bIsCursorPointCloseForGlidraNav() != FALSE, close) << metres;
+  }
+  char name[12];
+  U_GLIDRA_vUpdateContourStr("Ledge 12 feet deep");
+  T_GLIDRA_vGetActiveStr(name);
+  EXPECT_EQ(std::string(name, 12), "Ledge 12 fee");
+  U_GLIDRA_vUpdateContourStr("Rock");
+  T_GLIDRA_vGetActiveStr(name);
+  EXPECT_EQ(std::string(name, 12), std::string("Rock") + std::string(8, '\0'));
   std::error_code ec;
   std::filesystem::remove_all(base, ec);
 }
