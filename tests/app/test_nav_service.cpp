@@ -73,12 +73,13 @@ TEST(NavService, RegisteredWhenTheAddressComesAndRefusesRequests) {
   ASSERT_TRUE(Logged(app, "navigation: data service on port 50816", 60000)) << app.Output();
   EXPECT_TRUE(WaitFor([&] { return lan.Listening(); }, 10000));
 
-  // A request for navigation data, as a unit asks: the answer is a status
-  // reply refusing it.
-  const U32 unit = inet_addr((lan.net + ".1").c_str()), peer = inet_addr((lan.net + ".2").c_str());
+  // A request for navigation data, as a unit asks, but claiming another
+  // sender in its header: the answer is a status reply refusing it, over
+  // the connection, and the log names the connection's own peer.
+  const U32 unit = inet_addr((lan.net + ".1").c_str()), claimed = inet_addr("192.0.2.7");
   const int fd = RawConnect(unit, 50816);
   ASSERT_GE(fd, 0) << strerror(errno);
-  Bytes request = WireHeader(0x1A0001, 1, 12, peer, 50816, unit, 50816, 77, 0);
+  Bytes request = WireHeader(0x1A0001, 1, 12, claimed, 50816, unit, 50816, 77, 0);
   for (U32 v : {1u, 1u, 0u})
     for (int i = 0; i < 4; i++) request.push_back((U8)(v >> (8 * i)));
   RawSend(fd, request);
@@ -96,6 +97,7 @@ TEST(NavService, RegisteredWhenTheAddressComesAndRefusesRequests) {
   EXPECT_EQ(Get32(body, 8), 0x1A0001u);
   close(fd);
   EXPECT_TRUE(Logged(app, "navigation: data request from " + lan.net + ".2 refused", 10000)) << app.Output();
+  EXPECT_EQ(app.Output().find("192.0.2.7"), std::string::npos);
 
   EXPECT_EQ(app.Stop(), 2) << app.Output();
   EXPECT_EQ(app.Output().find("shutdown: TNAV did not answer"), std::string::npos) << app.Output();

@@ -4,11 +4,15 @@
 // second owner of its mailbox item.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <string>
 
 #include "chartkit/gr_context.h"
 #include "common/db_msg.h"
+#include "graphics/g_buffers.h"
+#include "graphics/g_pixel.h"
 #include "graphics/u_view.h"
 #include "kernel/l_cmdid.h"
 #include "kernel/l_timer.h"
@@ -248,6 +252,29 @@ TEST_F(NavTask, BusyNoticeShowsOverEveryViewUntilStopped) {
   EXPECT_TRUE(T_NAV_bIsBusyNotice());
   EXPECT_EQ(Layers(), "");
   T_NAV_vSetBusyNotice(FALSE);
+  // Both notices draw a dialog box in the middle of the screen; the format
+  // notice's box is the wider.
+  constexpr int W = 800, H = 600;
+  std::vector<U32> buf(W * H / 2);
+  BITMAP header;
+  BITMAP* bmp = G_BUFFERS_pCreateBitmap(W, H, &header, buf.data());
+  auto width = [&](DRAW_FUNCTION* draw) {
+    std::fill(buf.begin(), buf.end(), 0x5A5A5A5Au);
+    draw(bmp, nullptr);
+    int left = W, right = -1;
+    for (int y = 0; y < H; y += 2)
+      for (int x = 0; x < W; x++)
+        if (G_PIXEL_colorGetLogicalPixel(bmp, x, y) != (COLOR)0x5A5A) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+    EXPECT_LT(std::abs((left + right) / 2 - W / 2), 4) << "centred";
+    return right - left + 1;
+  };
+  const int busy = width(T_NAV_vBusyNoticeDisplay), format = width(T_NAV_vBusyFormatNoticeDisplay);
+  EXPECT_GE(busy, 380);
+  EXPECT_LE(busy, 420);
+  EXPECT_GT(format, busy + 100);
 }
 
 TEST_F(NavTaskDeathTest, ASecondOwnerOfTheMailboxItemIsFatal) {
