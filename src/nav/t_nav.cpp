@@ -262,7 +262,7 @@ void T_NAV_vInit(void) {
   vOnChangeAndUpdate(FCID("CCRT"));
   for (FOURCHARID id : {FCID("IRT0"), FCID("IRT1"), FCID("IRT2"), FCID("IRT3"), FCID("IRT4")}) vOnChangeAndUpdate(id);
   vPrepareChartResources();
-  log_me("navigation: task started");
+  log_me("navigation: ready");
 }
 
 const SEMA* T_NAV_pWaitList(void) { return s_aWaitList; }

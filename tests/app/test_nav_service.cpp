@@ -63,7 +63,7 @@ TEST(NavService, RegisteredWhenTheAddressComesAndRefusesRequests) {
   AppProcess app(base, "nodisclaimer", lan.ns);
   unsetenv("PELVAR_NETIF");
 
-  ASSERT_TRUE(Logged(app, "navigation: task started", 60000)) << app.Output();
+  ASSERT_TRUE(Logged(app, "navigation: ready", 60000)) << app.Output();
   EXPECT_FALSE(lan.Listening()) << "a service before the address";
   AppSleep(static_cast<int>(std::max<long long>(
       0, 5000 - std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
