@@ -5,7 +5,6 @@
 #include "graphics/g_bitmap.h"
 #include "graphics/u_view.h"
 #include "kernel/l_mbox.h"
-#include "network/t_slp_client.h"
 
 void T_NAV_vMain(void);
 
@@ -72,24 +71,7 @@ void T_NAV_vSetBusyNotice(BOOLEAN bBusy);
 void T_NAV_vBusyNoticeDisplay(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindowSpec);
 void T_NAV_vBusyFormatNoticeDisplay(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindowSpec);
 
-// ---- Network service ----------------------------------------------------------------------
-// The navigation data port: 49152 + 64 x 26.
-constexpr U16 NAV_SERVICE_PORT = 50816;
-// Registers mailbox 16 with the message service on the navigation data port
-// once the unit has its address and the message service runs; nothing once
-// registered. Tried before every wait and on every change of "IERD".
-void T_NAV_SetupNetworkInterface(void);
-// TRUE once the service is registered.
-BOOLEAN T_NAV_bNetworkRegistered(void);
-// CMD_ID_NETWORK_REGISTER_4DATA: a unit with navigation data appeared
-// (request its data while "SEND" is on) or went away (withdraw the request;
-// address 0: from every peer).
-BOOLEAN T_NAV_bHandleServerConnection(const NETWORK_REGISTER_4DATA_MESSAGE* pMsg);
-// Withdraws the request from every destination that is a peer, drops the
-// peers and starts an empty destination list (shutdown and server loss).
-void T_NAV_vUnregisterForAllNetworkData(void);
-// The destination list of the service (null before registration).
-void* T_NAV_pvNetworkDestinations(void);
+// The navigation data service: nav/t_nav_network.h.
 
 // ---- Visibility --------------------------------------------------------------------------
 // Asks the visibility timer to check the visible group again.

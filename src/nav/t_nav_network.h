@@ -5,6 +5,7 @@
 
 #include "common/gmsg.h"
 #include "kernel/l_types.h"
+#include "network/t_slp_client.h"
 
 // The body of GMSG_ID_NAV_REQUEST_DATA: registerFlag 1 asks a unit for its
 // waypoints (and for their updates), 0 withdraws; source is a user word kept
@@ -42,3 +43,23 @@ int T_NAV_NETWORK_nDeletePeer(U32 u32Address);
 BOOLEAN T_NAV_bHandleNewDataRequest(MBOX Mailbox, GMSG_INFO* pMsgInfo, void* pvParam1, void* pvParam2);
 BOOLEAN T_NAV_bHandleRecieveWaypointArraySlice(MBOX Mailbox, GMSG_INFO* pMsgInfo, void* pvParam1, void* pvParam2);
 BOOLEAN T_NAV_bHandleStatus(MBOX Mailbox, GMSG_INFO* pMsgInfo, void* pvParam1, void* pvParam2);
+
+// ---- The navigation task's side (t_nav) ---------------------------------------------------
+// The navigation data port: 49152 + 64 x 26.
+constexpr U16 NAV_SERVICE_PORT = 50816;
+// Registers mailbox 16 with the message service on the navigation data port
+// once the unit has its address and the message service runs; nothing once
+// registered. Tried before every wait and on every change of "IERD".
+void T_NAV_SetupNetworkInterface(void);
+// TRUE once the service is registered.
+BOOLEAN T_NAV_bNetworkRegistered(void);
+// CMD_ID_NETWORK_REGISTER_4DATA: a unit with navigation data appeared
+// (request its data while "SEND" is on) or went away (withdraw the request;
+// address 0: from every peer).
+BOOLEAN T_NAV_bHandleServerConnection(const NETWORK_REGISTER_4DATA_MESSAGE* pMsg);
+// Withdraws the request from every destination that is a peer, drops the
+// peers and starts an empty destination list (shutdown and server loss).
+void T_NAV_vUnregisterForAllNetworkData(void);
+// The destination list of the service (null before registration).
+void* T_NAV_pvNetworkDestinations(void);
+

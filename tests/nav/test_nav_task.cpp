@@ -18,6 +18,7 @@
 #include "kernel/l_timer.h"
 #include "nav/t_nav.h"
 #include "nav/t_nav_menu.h"
+#include "nav/t_nav_network.h"
 #include "navmanager/t_nav_group.h"
 #include "pelvar_task_test.h"
 
