@@ -2,6 +2,7 @@
 // tests over every chart view and split, the dispatch of each command with
 // the release of every message, the timers it starts, the busy notice and a
 // second owner of its mailbox item.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "nav/t_nav_network.h"
 #include "navmanager/t_nav_group.h"
 #include "pelvar_task_test.h"
+#include "serial/t_btremote.h"
 
 namespace {
 
@@ -284,4 +286,45 @@ TEST_F(NavTaskDeathTest, ASecondOwnerOfTheMailboxItemIsFatal) {
   EXPECT_NE(pelvar_test_read(m_dir + "/FATAL.LOG").find("Somebody else registered the Nav Task Mailbox"),
             std::string::npos)
       << pelvar_test_read(m_dir + "/FATAL.LOG");
+}
+
+TEST_F(NavTask, DataServiceMapAndPeerClassification) {
+  // The three rows and the end row, no body decoded until waypoints are shared.
+  const U32 ids[] = {0x1A0001, 0x1A0002, 1, 0};
+  for (int i = 0; i < 4; i++) {
+    EXPECT_EQ(s_NAV_MsgMapInfo[i].MsgIdType, ids[i]) << i;
+    EXPECT_EQ(s_NAV_MsgMapInfo[i].pDataType, nullptr) << i;
+    EXPECT_EQ(s_NAV_MsgMapInfo[i].pvParam1, nullptr) << i;
+  }
+  EXPECT_EQ(s_NAV_MsgMapInfo[0].pfHandler, &T_NAV_bHandleNewDataRequest);
+  EXPECT_EQ(s_NAV_MsgMapInfo[1].pfHandler, &T_NAV_bHandleRecieveWaypointArraySlice);
+  EXPECT_EQ(s_NAV_MsgMapInfo[2].pfHandler, &T_NAV_bHandleStatus);
+  EXPECT_EQ(NAV_SERVICE_PORT, 49152 + 64 * 26);
+  // The request body: two words, the second signed.
+  EXPECT_EQ(DT_NAV_REQUEST_DATA.nSizeofType, 8);
+  EXPECT_EQ(DT_NAV_REQUEST_DATA.nVersion, 1);
+  // This unit's own addresses are space 0; nobody else is a peer yet.
+  EXPECT_EQ(T_NAV_NETWORK_nGetPeer(0), 0);
+  EXPECT_EQ(T_NAV_NETWORK_nGetPeer(htonl(0x7F000001)), 0);
+  EXPECT_EQ(T_NAV_NETWORK_nGetPeer(htonl(0x0A000002)), -1);
+  EXPECT_EQ(T_NAV_NETWORK_nDeletePeer(0), -1);
+  EXPECT_EQ(T_NAV_NETWORK_nDeletePeer(htonl(0x0A000002)), -1);
+  // Without the service a unit's appearance asks nothing, sharing on or off.
+  NETWORK_REGISTER_4DATA_MESSAGE m{};
+  m.bRegister = TRUE;
+  m.ip = htonl(0x0A000002);
+  m.port = NAV_SERVICE_PORT;
+  EXPECT_FALSE(T_NAV_bHandleServerConnection(&m)) << "sharing off";
+  H_DATABASE_bUpdateValueBoolean(FCID("SEND"), TRUE, P_NORMAL);
+  EXPECT_FALSE(T_NAV_bHandleServerConnection(&m)) << "not registered";
+  EXPECT_EQ(T_NAV_pvNetworkDestinations(), nullptr);
+}
+
+TEST_F(NavTask, TheRemotesManOverboardSignalsTheLongGotoSemaphore) {
+  L_SEMA_SetPending(SEMA_KEYBOARD_LONG_GOTO);
+  T_BTREMOTE_vMOB();
+  EXPECT_EQ(L_SEMA_WaitTicks(SEMA_KEYBOARD_LONG_GOTO, 0), 0);
+  // Until man overboard is built the task only takes the signal.
+  T_NAV_vServe(SEMA_KEYBOARD_LONG_GOTO);
+  EXPECT_FALSE(T_NAV_bIsMOBInProgress());
 }
