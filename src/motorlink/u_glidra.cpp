@@ -26,7 +26,9 @@ BOOLEAN bPost(GLIDRA_CMD eCmd, U32 u32Flags = 0, U32 u32Item = 0, U32 u32Sub = 0
   pMsg->u32ItemIndex = u32Item;
   pMsg->u32SubIndex = u32Sub;
   pMsg->pMsgData = pData;
-  return U_CLIENT_bPost(M_GLIDRA, pMsg, 3);
+  if (U_CLIENT_bPost(M_GLIDRA, pMsg, 3)) return TRUE;
+  if (pData != nullptr) H_MEMORY_vFree(pData);
+  return FALSE;
 }
 
 void vPost(GLIDRA_CMD eCmd) { bPost(eCmd); }
