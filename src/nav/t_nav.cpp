@@ -4,6 +4,7 @@
 #include "kernel/l_clock.h"
 #include "kernel/l_log.h"
 #include "nav/nv_geodesic.h"
+#include "navdata/t_nav_store.h"
 #include "system/h_database.h"
 #include "system/u_convert.h"
 #include "kernel/l_gen.h"
@@ -13,6 +14,8 @@
 #include "system/h_memory.h"
 
 void T_NAV_vMain(void) {
+  T_NAV_vInitTracksWaypointsRoutes();
+  T_NAV_TWR_vInitialScan();
   L_MBOX_vDiscardForever(M_NAV);
 }
 
