@@ -191,7 +191,7 @@ constexpr U32 WAYPOINT_RECORD_SIZE = 28;
 constexpr U32 ROUTE_RECORD_SIZE = 128;
 constexpr U32 TRACK_HEADER_RECORD_SIZE = 60;
 constexpr U32 TRACK_RECORD_SIZE = 131072;
-constexpr U32 TREKLA_RECORD_SIZE = 3072;
+constexpr U32 NAV_TREKLA_RECORD_SIZE = 3072;
 void T_NAV_DATA_vEncodeWaypoint(const WAYPOINT* pw, U8* p);
 void T_NAV_DATA_vDecodeWaypoint(const U8* p, WAYPOINT* pw);
 void T_NAV_DATA_vEncodeRoute(const ROUTE* pr, U8* p);

@@ -68,7 +68,7 @@ const FOLDER s_aFolders[] = {
     {"routes", NAV_FILE_ROUTE, 3, ROUTE_RECORD_SIZE, MAX_ROUTES - 1},
     {"tracks", NAV_FILE_TRACK, 3, TRACK_RECORD_SIZE, MAX_TRACKS - 1},
     {"cr_track", 0, 0, 0, -1},
-    {"treklas", NAV_FILE_TREKLA, 1, TREKLA_RECORD_SIZE, MAX_TREKLAS - 1},
+    {"treklas", NAV_FILE_TREKLA, 1, NAV_TREKLA_RECORD_SIZE, MAX_TREKLAS - 1},
 };
 
 const FOLDER* pFolderOfType(U8 u8Type) {
@@ -342,7 +342,7 @@ void T_NAV_NVRAM_vSaveTrack(const TRACK* pTrack, U16 u16Index, BOOLEAN bOverride
 }
 
 void T_NAV_NVRAM_vSaveTrekla(const TREKLA* pTrekla, U16 u16Index, BOOLEAN bOverridePointOfSale) {
-  std::vector<U8> image(TREKLA_RECORD_SIZE);
+  std::vector<U8> image(NAV_TREKLA_RECORD_SIZE);
   T_NAV_DATA_vEncodeTrekla(pTrekla, image.data());
   vWriteRecord(*pFolderOfType(NAV_FILE_TREKLA), u16Index, image.data(), bOverridePointOfSale);
 }

@@ -16,6 +16,7 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
+#include "motorlink/u_glidra_common.h"
 #include "nav/t_nav.h"
 #include "navdata/t_nav_lookup.h"
 #include "navdata/t_nav_neighbours.h"
@@ -124,11 +125,17 @@ void T_NAV_vInitTracksWaypointsRoutes(void) {
     if (t.tHeader.nCount == 0) continue;
     s_nTreklasUsed++;
     log_me("NAVSTORE: path %d, %u points, %.11s", i, (unsigned)t.tHeader.nCount, t.tHeader.sName);
+    BOOLEAN bChanged = FALSE;
     if (strnlen(t.tHeader.sName, sizeof t.tHeader.sName) >= 12) {
       t.tHeader.sName[11] = '\0';
       t.tHeader.u64UID = 0;
-      T_NAV_NVRAM_vSaveTrekla(&t, (U16)i, TRUE);
+      bChanged = TRUE;
     }
+    if (t.tHeader.u64UID == 0 || ((t.tHeader.u64UID >> 44) & 0xF) != 6) {
+      t.tHeader.u64UID = U_GLIDRA_COMMON_u64TreklaUID(t.tHeader.sName, t.tHeader.nCount, t.tHeader.u32DateTime);
+      bChanged = TRUE;
+    }
+    if (bChanged) T_NAV_NVRAM_vSaveTrekla(&t, (U16)i, TRUE);
   }
   log_me("NAVSTORE: %d paths", (int)s_nTreklasUsed);
 

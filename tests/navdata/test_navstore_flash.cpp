@@ -171,3 +171,31 @@ TEST_F(NavStore, TrackBufferAndErase) {
 }
 
 }  // namespace
+
+namespace {
+
+// A path whose name fills its 12 bytes keeps 11 characters and gets a new
+// identity at start-up, written back; a path with a sound identity is not
+// touched.
+TEST_F(NavStore, PathNamesAndIdentitiesRepairedAtStartUp) {
+  static TREKLA path;
+  path.tHeader.nCount = 3;
+  path.tHeader.u32DateTime = 99;
+  std::memcpy(path.tHeader.sName, "ABCDEFGHIJKL", 12);
+  path.tHeader.u64UID = 0x0000600012345678ull;
+  T_NAV_NVRAM_vSaveTrekla(&path, 2, FALSE);
+  std::strcpy(path.tHeader.sName, "SOUND");
+  T_NAV_NVRAM_vSaveTrekla(&path, 3, FALSE);
+  const fs::file_time_type before = fs::last_write_time(File("treklas", 3));
+  Restart();
+  EXPECT_STREQ(s_Trekla[2].tHeader.sName, "ABCDEFGHIJK");
+  EXPECT_EQ((s_Trekla[2].tHeader.u64UID >> 44) & 0xF, 6u);
+  EXPECT_NE(s_Trekla[2].tHeader.u64UID, 0x0000600012345678ull);
+  EXPECT_EQ(s_nTreklasUsed, 2);
+  EXPECT_EQ(s_Trekla[3].tHeader.u64UID, 0x0000600012345678ull);
+  EXPECT_EQ(fs::last_write_time(File("treklas", 3)), before);
+  Restart();
+  EXPECT_STREQ(s_Trekla[2].tHeader.sName, "ABCDEFGHIJK");
+}
+
+}  // namespace
