@@ -154,6 +154,16 @@ void T_NAV_TWR_vStatisticWaypointStore(BOOLEAN bOnlyStatistic) {
   }
   if (s_nMinLockWaypointIndex < 0) s_nMinLockWaypointIndex = MAX_WAYPOINTS - 1;
   if (!bOnlyStatistic) {
+    // The moves skip their own lookup refreshes; one rebuild follows them.
+    struct MULTI_CHANGE {
+      BOOLEAN bWasSet = T_NAV_TWR_bGetMultiWaypointFlag();
+      MULTI_CHANGE() {
+        if (!bWasSet) T_NAV_TWR_vSetMultiWaypointFlag(TRUE);
+      }
+      ~MULTI_CHANGE() {
+        if (!bWasSet) T_NAV_TWR_vSetMultiWaypointFlag(FALSE);
+      }
+    } multi;
     const int nScanEnd = nRing;
     int nLockedMoved = 0;
     while (s_nMaxShareWaypointIndex + 9 >= s_nMinLockWaypointIndex) {

@@ -287,3 +287,35 @@ TEST_F(NavStore, SearchesAndIterator) {
 }
 
 }  // namespace
+
+namespace {
+
+// A compaction giving 600 shared waypoints of locked routes locked copies
+// queues at most 500 of the old ones for deletion, never more, and deletes
+// those no route uses.
+TEST_F(NavStore, CompactionListNeverOverrun) {
+  H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_POINT_OF_SALE, 2);  // no files: only the tables count here
+  for (int i = 0; i < 600; i++) s_Waypoint[0][i] = Wpt("S", i, i);
+  s_nMaxUsedWaypointIndex[0] = 600;
+  s_nWaypointsUsed[0] = 600;
+  T_NAV_TWR_vStatisticWaypointStore(TRUE);
+  for (int r = 0; r < 12; r++) {
+    ROUTE& route = s_Route[30 + r];
+    route.nCount = 50;
+    route.bRtNotShared = 1;
+    route.u32DateTime = 1;
+    for (int k = 0; k < 50; k++) route.anWaypoint[k] = (U16)(r * 50 + k);
+  }
+  T_NAV_TWR_vStatisticRouteStore(FALSE);
+  int deleted = 0;
+  for (int i = 0; i < 600; i++)
+    if (s_Waypoint[0][i].u8Status == WPT_STATUS_FREE) deleted++;
+  EXPECT_EQ(deleted, 500);
+  for (int r = 0; r < 12; r++)
+    for (int k = 0; k < 50; k++) {
+      const WAYPOINT* p = T_NAV_pGetWaypoint(s_Route[30 + r].anWaypoint[k]);
+      ASSERT_TRUE(p != nullptr && p->u8Status == WPT_STATUS_SAVED && p->bWpNotShared) << r << " " << k;
+    }
+}
+
+}  // namespace
