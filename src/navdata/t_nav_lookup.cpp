@@ -199,27 +199,69 @@ void T_NAV_TWR_vSetDeclutterFlag(U32 nSrcIdx, U32 nCompareIdx, U32 nChartScale, 
   }
 }
 
+// Each waypoint's entry is set by its nearest neighbour to the east in its
+// row and by the icons that overlap it, so only those pairs are tried: the
+// waypoints are dealt into bands of northing as high as a row can reach and
+// sorted by easting; from each waypoint the scan runs east through its own
+// band and the two beside it (round the world at the date line) until it
+// is past the icon box and past the nearest neighbour in the row found so
+// far. The pairs are judged by the same rule as one by one.
 void T_NAV_TWR_vRebuildDeclutterTable(S32* pTable, U32 nChartScale) {
   std::fill(pTable, pTable + TABLE_IDS, DECLUTTER_CLEAR);
   const S64 nPpm = s64PixelsPerMMM(nChartScale);
   const ICON_BOX box = boxIcon();
   struct ENTRY {
-    S32 y;
+    S64 x;
+    S64 y;
     int id;
   };
-  std::vector<ENTRY> rows;
-  rows.reserve(4 * MAX_WAYPOINTS);
+  std::vector<ENTRY> all;
+  all.reserve(4 * MAX_WAYPOINTS);
   vForEachSlot([&](int s, int i, const WAYPOINT& w) {
     const int nId = nIdOf(s, i);
-    if (bDeclutterSlot(w) && !s_bWaypointDuplicateTable[nId]) rows.push_back(ENTRY{w.pt.y, nId});
+    if (bDeclutterSlot(w) && !s_bWaypointDuplicateTable[nId]) all.push_back(ENTRY{w.pt.x, w.pt.y, nId});
   });
-  std::sort(rows.begin(), rows.end(), [](const ENTRY& a, const ENTRY& b) { return a.y < b.y; });
+  if (all.empty()) return;
   // Beyond this northing difference no pixel row offset is below the box height.
   const S64 nReach = nPpm == 0 ? ((S64)1 << 40) : (((box.h + 1) << 20) + 0x80000) / nPpm + 1;
-  for (size_t a = 0; a < rows.size(); a++) {
-    for (size_t b = a + 1; b < rows.size() && (S64)rows[b].y - rows[a].y <= nReach; b++) {
-      const int s = std::min(rows[a].id, rows[b].id), c = std::max(rows[a].id, rows[b].id);
-      vDeclutterPair(s, *T_NAV_pGetWaypoint((U32)s), c, *T_NAV_pGetWaypoint((U32)c), nPpm, box, pTable);
+  auto band = [nReach](S64 y) { return y >= 0 ? y / nReach : -((-y + nReach - 1) / nReach); };
+  std::sort(all.begin(), all.end(), [&](const ENTRY& a, const ENTRY& b) {
+    const S64 ba = band(a.y), bb = band(b.y);
+    return ba != bb ? ba < bb : a.x < b.x;
+  });
+  struct RANGE {
+    size_t first;
+    size_t last;
+  };
+  std::vector<std::pair<S64, RANGE>> bands;
+  for (size_t k = 0; k < all.size();) {
+    size_t e = k + 1;
+    while (e < all.size() && band(all[e].y) == band(all[k].y)) e++;
+    bands.push_back({band(all[k].y), RANGE{k, e}});
+    k = e;
+  }
+  auto find = [&](S64 b) -> const RANGE* {
+    auto it = std::lower_bound(bands.begin(), bands.end(), b,
+                               [](const std::pair<S64, RANGE>& e, S64 v) { return e.first < v; });
+    return it != bands.end() && it->first == b ? &it->second : nullptr;
+  };
+  for (const ENTRY& p : all) {
+    const S64 b = band(p.y);
+    for (S64 nb = b - 1; nb <= b + 1; nb++) {
+      const RANGE* r = find(nb);
+      if (r == nullptr) continue;
+      const size_t n = r->last - r->first;
+      const ENTRY* v = all.data() + r->first;
+      size_t k = (size_t)(std::lower_bound(v, v + n, p.x, [](const ENTRY& e, S64 x) { return e.x < x; }) - v);
+      for (size_t step = 0; step < n; step++, k++) {
+        const ENTRY& q = v[k % n];
+        if (q.id == p.id) continue;
+        const S64 dx = ((q.x - p.x) % WORLD + WORLD) % WORLD;  // east of p, round the world
+        // One pixel more than the box: the rounding of -dx may come one short.
+        if (s64ToPixel(dx, nPpm) > box.w && dx >= pTable[p.id]) break;
+        const int s = std::min(p.id, q.id), c = std::max(p.id, q.id);
+        vDeclutterPair(s, *T_NAV_pGetWaypoint((U32)s), c, *T_NAV_pGetWaypoint((U32)c), nPpm, box, pTable);
+      }
     }
   }
 }

@@ -2,6 +2,7 @@
 // the shared and locked sides, duplicates and declutter, and the mends of
 // moves and route saves.
 #include <filesystem>
+#include <random>
 #include <vector>
 
 #include "navstore_fixture.h"
@@ -316,6 +317,43 @@ TEST_F(NavStore, CompactionListNeverOverrun) {
       const WAYPOINT* p = T_NAV_pGetWaypoint(s_Route[30 + r].anWaypoint[k]);
       ASSERT_TRUE(p != nullptr && p->u8Status == WPT_STATUS_SAVED && p->bWpNotShared) << r << " " << k;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The rebuild finds the pairs by sorting; it must give what judging every
+// pair one by one gives, over crowded and sparse waypoints, across the date
+// line and at several chart scales.
+TEST_F(NavStore, DeclutterRebuildEqualsEveryPair) {
+  std::mt19937 rng(11);
+  for (int s = 0; s < 4; s++) {
+    for (int i = 0; i < 600; i++) {
+      WAYPOINT w = Wpt("R", 0, 0);
+      const int kind = (int)(rng() % 3);
+      const S32 spread = kind == 0 ? 300 : kind == 1 ? 20000 : 2000000;
+      w.pt.x = (S32)(rng() % (2 * spread)) - spread + (i % 7 == 0 ? 20038000 : 0);
+      w.pt.y = (S32)(rng() % (2 * spread)) - spread;
+      w.u32DateTime = i % 50 == 0 ? 0 : 100 + (U32)i;
+      std::snprintf(w.sName, sizeof w.sName, "R%d", (int)(rng() % 400));
+      s_Waypoint[s][i] = w;
+    }
+    s_nMaxUsedWaypointIndex[s] = 600;
+  }
+  T_NAV_TWR_vRebuildDuplicates();
+  std::vector<S32> fast(4 * 4096), pairwise(4 * 4096);
+  for (U32 scale : {8u, 12u, 16u, 20u}) {
+    SCOPED_TRACE(scale);
+    T_NAV_TWR_vRebuildDeclutterTable(fast.data(), scale);
+    std::fill(pairwise.begin(), pairwise.end(), DECLUTTER_CLEAR);
+    for (int s = 0; s < 4; s++)
+      for (int i = 0; i < 600; i++) {
+        const WAYPOINT& w = s_Waypoint[s][i];
+        if (w.u32DateTime != 0) T_NAV_TWR_vSetDeclutterFlag(s * 4096 + i, s * 4096 + i + 1, scale, pairwise.data());
+      }
+    for (int id = 0; id < 4 * 4096; id++) ASSERT_EQ(fast[id], pairwise[id]) << id;
+  }
 }
 
 }  // namespace
