@@ -211,24 +211,24 @@ void T_NAV_TWR_vRebuildDeclutterTable(S32* pTable, U32 nChartScale) {
   const S64 nPpm = s64PixelsPerMMM(nChartScale);
   const ICON_BOX box = boxIcon();
   struct ENTRY {
+    S64 band;
     S64 x;
     S64 y;
     int id;
+    const WAYPOINT* pw;
   };
   std::vector<ENTRY> all;
   all.reserve(4 * MAX_WAYPOINTS);
   vForEachSlot([&](int s, int i, const WAYPOINT& w) {
     const int nId = nIdOf(s, i);
-    if (bDeclutterSlot(w) && !s_bWaypointDuplicateTable[nId]) all.push_back(ENTRY{w.pt.x, w.pt.y, nId});
+    if (bDeclutterSlot(w) && !s_bWaypointDuplicateTable[nId]) all.push_back(ENTRY{0, w.pt.x, w.pt.y, nId, &w});
   });
   if (all.empty()) return;
   // Beyond this northing difference no pixel row offset is below the box height.
   const S64 nReach = nPpm == 0 ? ((S64)1 << 40) : (((box.h + 1) << 20) + 0x80000) / nPpm + 1;
-  auto band = [nReach](S64 y) { return y >= 0 ? y / nReach : -((-y + nReach - 1) / nReach); };
-  std::sort(all.begin(), all.end(), [&](const ENTRY& a, const ENTRY& b) {
-    const S64 ba = band(a.y), bb = band(b.y);
-    return ba != bb ? ba < bb : a.x < b.x;
-  });
+  for (ENTRY& e : all) e.band = e.y >= 0 ? e.y / nReach : -((-e.y + nReach - 1) / nReach);
+  std::sort(all.begin(), all.end(),
+            [](const ENTRY& a, const ENTRY& b) { return a.band != b.band ? a.band < b.band : a.x < b.x; });
   struct RANGE {
     size_t first;
     size_t last;
@@ -236,8 +236,8 @@ void T_NAV_TWR_vRebuildDeclutterTable(S32* pTable, U32 nChartScale) {
   std::vector<std::pair<S64, RANGE>> bands;
   for (size_t k = 0; k < all.size();) {
     size_t e = k + 1;
-    while (e < all.size() && band(all[e].y) == band(all[k].y)) e++;
-    bands.push_back({band(all[k].y), RANGE{k, e}});
+    while (e < all.size() && all[e].band == all[k].band) e++;
+    bands.push_back({all[k].band, RANGE{k, e}});
     k = e;
   }
   auto find = [&](S64 b) -> const RANGE* {
@@ -246,8 +246,10 @@ void T_NAV_TWR_vRebuildDeclutterTable(S32* pTable, U32 nChartScale) {
     return it != bands.end() && it->first == b ? &it->second : nullptr;
   };
   for (const ENTRY& p : all) {
-    const S64 b = band(p.y);
-    for (S64 nb = b - 1; nb <= b + 1; nb++) {
+    const S64 b = p.band;
+    // Its own band first: the nearest neighbour found there ends the scans
+    // of the two beside it early.
+    for (S64 nb : {b, b - 1, b + 1}) {
       const RANGE* r = find(nb);
       if (r == nullptr) continue;
       const size_t n = r->last - r->first;
@@ -256,11 +258,14 @@ void T_NAV_TWR_vRebuildDeclutterTable(S32* pTable, U32 nChartScale) {
       for (size_t step = 0; step < n; step++, k++) {
         const ENTRY& q = v[k % n];
         if (q.id == p.id) continue;
-        const S64 dx = ((q.x - p.x) % WORLD + WORLD) % WORLD;  // east of p, round the world
+        S64 dx = q.x - p.x;  // east of p, round the world
+        if (dx < 0 || dx >= WORLD) dx = (dx % WORLD + WORLD) % WORLD;
         // One pixel more than the box: the rounding of -dx may come one short.
         if (s64ToPixel(dx, nPpm) > box.w && dx >= pTable[p.id]) break;
-        const int s = std::min(p.id, q.id), c = std::max(p.id, q.id);
-        vDeclutterPair(s, *T_NAV_pGetWaypoint((U32)s), c, *T_NAV_pGetWaypoint((U32)c), nPpm, box, pTable);
+        if (p.id < q.id)
+          vDeclutterPair(p.id, *p.pw, q.id, *q.pw, nPpm, box, pTable);
+        else
+          vDeclutterPair(q.id, *q.pw, p.id, *p.pw, nPpm, box, pTable);
       }
     }
   }
