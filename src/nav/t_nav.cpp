@@ -44,6 +44,7 @@
 #include "nav/nv_geodesic.h"
 #include "nav/t_nav_menu.h"
 #include "nav/t_nav_network.h"
+#include "navdata/t_nav_store.h"
 #include "navmanager/t_nav_group.h"
 #include "network/t_ethernet.h"
 #include "system/error.h"
@@ -159,8 +160,9 @@ void T_NAV_vHandleKeys(const GENERIC_MESSAGE*) {}
 void T_NAV_GLIDRA_vExecuteGlidraCmd(const GENERIC_MESSAGE*) {}
 
 void T_NAV_vHandleRunSystem(void) {
-  // The waypoint-information menus, the simulator, the current track's scan
-  // from the flash log and the store's initial scan hook in here.
+  // The waypoint-information menus, the simulator and the current track's
+  // scan from the flash log hook in here.
+  T_NAV_TWR_vInitialScan();
   if (s_pUpdateHideStatusTimer != nullptr)
     L_TIMER_Start(s_pUpdateHideStatusTimer, VISIBILITY_FIRST_MS, VISIBILITY_PERIOD_MS, SEMA_TIMER_WAYPOINT_TIMER);
 }
@@ -253,8 +255,9 @@ void T_NAV_vInit(void) {
   vOnChange(FCID("SNHL"));
   {
     L_MUTEX_Hold hold(RES_NAV_DATA);
-    // The current track, the current route and the navigation data store
-    // start here, under the navigation data lock.
+    // The current track and the current route start here too, under the
+    // navigation data lock.
+    T_NAV_vInitTracksWaypointsRoutes();
   }
   for (FOURCHARID id : {FCID("CLWC"), FCID("CLRT")}) vOnChangeAndUpdate(id);
   H_DATABASE_bUpdateEverythingS32(FCID("CCRT"), -1, P_NORMAL, D_SIGNED32, nullptr, DB_TIMEOUT_NEVER);

@@ -1,8 +1,15 @@
-// What other subsystems read of the stored waypoints.
+// What other subsystems read of the stored waypoints, and the store's
+// operations by module.
 #pragma once
 
 #include "common/datadict.h"
 #include "graphics/g_icon.h"
+#include "navdata/t_nav_data.h"
+#include "navdata/t_nav_lookup.h"
+#include "navdata/t_nav_nvram.h"
+#include "navdata/t_nav_place.h"
+#include "navdata/t_nav_route.h"
+#include "navdata/t_nav_waypoint.h"
 
 // The number of waypoint icons.
 constexpr U32 NAV_NUM_WAYPOINT_ICONS = 72;

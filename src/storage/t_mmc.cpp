@@ -70,22 +70,24 @@ U16 u16Get(const U8* p) { return (U16)((p[0] << 8) | p[1]); }
 U32 u32Get(const U8* p) { return ((U32)p[0] << 24) | ((U32)p[1] << 16) | ((U32)p[2] << 8) | p[3]; }
 
 void vEncodeWaypoint(const WAYPOINT_V1* w, U8* p) {
-  p[0] = w->u8Flags;
+  p[0] = (U8)(w->u8Status | (w->bHide << 6) | (w->bWpNotShared << 7));
   p[1] = w->u8Icon;
   vPutU16(p + 2, w->u16Depth);
   vPutU32(p + 4, w->u32DateTime);
-  vPutU32(p + 8, (U32)w->s32X);
-  vPutU32(p + 12, (U32)w->s32Y);
+  vPutU32(p + 8, (U32)w->pt.x);
+  vPutU32(p + 12, (U32)w->pt.y);
   memcpy(p + 16, w->sName, sizeof w->sName);
 }
 
 void vDecodeWaypoint(const U8* p, WAYPOINT_V1* w) {
-  w->u8Flags = p[0];
+  w->u8Status = p[0] & 0x3F;
+  w->bHide = (p[0] >> 6) & 1;
+  w->bWpNotShared = (p[0] >> 7) & 1;
   w->u8Icon = p[1];
   w->u16Depth = u16Get(p + 2);
   w->u32DateTime = u32Get(p + 4);
-  w->s32X = (S32)u32Get(p + 8);
-  w->s32Y = (S32)u32Get(p + 12);
+  w->pt.x = (S32)u32Get(p + 8);
+  w->pt.y = (S32)u32Get(p + 12);
   memcpy(w->sName, p + 16, sizeof w->sName);
 }
 
@@ -261,8 +263,8 @@ void vSnapshotWaypoint(const char* pcBase, THUMBNAIL_FILE_HEADER* pHeader) {
   BOOLEAN bValidX = FALSE, bValidY = FALSE;
   if (H_DATABASE_bFetchS32(FCID("ILON"), &x, &bValidX, nullptr) &&
       H_DATABASE_bFetchS32(FCID("ILAT"), &y, &bValidY, nullptr) && bValidX && bValidY) {
-    w->s32X = x;
-    w->s32Y = y;
+    w->pt.x = x;
+    w->pt.y = y;
     pHeader->WaypointValid = TRUE;
   }
   U32 u32Time = 0;

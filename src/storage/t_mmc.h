@@ -9,6 +9,7 @@
 #include "graphics/g_bitmap.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_types.h"
+#include "navdata/t_nav_data.h"
 
 void T_MMC_vMain(void);
 
@@ -22,19 +23,8 @@ constexpr U32 THUMBNAIL_PIXELS = THUMBNAIL_WIDTH * THUMBNAIL_HEIGHT;
 constexpr U32 THUMBNAIL_FILE_SIZE = 60032;
 constexpr U32 THUMBNAIL_NAME_SIZE = 50;
 
-// The waypoint record of the snapshot's position (28 bytes on the card:
-// flags, icon, depth in cm, date and time, x and y in the chart's metre grid,
-// the name of 12 characters, not always terminated).
-typedef struct {
-  U8 u8Flags;
-  U8 u8Icon;
-  U16 u16Depth;
-  U32 u32DateTime;
-  S32 s32X;
-  S32 s32Y;
-  char sName[12];
-} WAYPOINT_V1;
-static_assert(sizeof(WAYPOINT_V1) == 28);
+// The snapshot's position travels as a waypoint record (28 bytes on the
+// card, big-endian; the name of 12 characters, not always terminated).
 
 typedef struct {
   U8 Version;

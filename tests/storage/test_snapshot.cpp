@@ -124,8 +124,8 @@ TEST_F(Snapshot, ThumbnailIsBigEndianMeanOfFourByFourBlocks) {
   THUMBNAIL_DATA_FILE thumb;
   T_MMC_vDecodeThumbnail(dat.data(), &thumb);
   EXPECT_EQ(thumb.ImageData[1], mean);
-  EXPECT_EQ(thumb.Header.Image_Waypoint.s32X, -1234567);
-  EXPECT_EQ(thumb.Header.Image_Waypoint.s32Y, 7654321);
+  EXPECT_EQ(thumb.Header.Image_Waypoint.pt.x, -1234567);
+  EXPECT_EQ(thumb.Header.Image_Waypoint.pt.y, 7654321);
   G_BUFFERS_vFreeFullScreenBitmap(b);
 }
 

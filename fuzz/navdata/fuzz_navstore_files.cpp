@@ -1,0 +1,61 @@
+// Random bytes as a file of each folder of the navigation store, read by
+// the start-up scan (with the repair and rewrite of old waypoint files), and
+// as one record of a card file stored by the card import. Nothing may read
+// or write outside a record, whatever the header claims.
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "navdata/t_nav_store.h"
+#include "system/h_database.h"
+
+namespace {
+
+std::string s_base;
+
+void vRemoveBase(void) {
+  const std::string cmd = "rm -rf '" + s_base + "'";
+  if (system(cmd.c_str()) != 0) fprintf(stderr, "could not remove %s\n", s_base.c_str());
+}
+
+void vSetUp(void) {
+  if (!s_base.empty()) return;
+  char dir[] = "/tmp/pelvar_fuzz_navstore_XXXXXX";
+  if (mkdtemp(dir) == nullptr) abort();
+  setenv("PELVAR_CWD", dir, 1);
+  s_base = dir;
+  atexit(vRemoveBase);
+  H_DATABASE_vInit();
+  H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_NORMAL_RUN, 2);
+  T_NAV_NVRAM_vInit();
+}
+
+void vWrite(const std::string& path, const uint8_t* data, size_t size) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (f == nullptr) return;
+  fwrite(data, 1, size, f);
+  fclose(f);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  vSetUp();
+  for (const char* folder : {"wpts", "routes", "tracks", "treklas"}) vWrite(s_base + "/" + folder + "/1", data, size);
+  T_NAV_vInitTracksWaypointsRoutes();
+  T_NAV_NVRAM_vErase();
+  T_NAV_NVRAM_vInit();
+  // A card record: the reader hands over a whole record of its type.
+  static std::vector<uint8_t> record(NAV_FILE_HEADER_SIZE + TRACK_RECORD_SIZE);
+  std::fill(record.begin(), record.end(), 0);
+  memcpy(record.data(), data, size < record.size() ? size : record.size());
+  T_NAV_vConvertAndSaveItem(record.data());
+  T_NAV_NVRAM_vErase();
+  T_NAV_NVRAM_vInit();
+  return 0;
+}

@@ -1,0 +1,491 @@
+// Tables derived from the waypoint slots and the searches over waypoints.
+//
+// The hash table holds, per slot of this unit, the CRC-16 of the 28-byte
+// record (0 for a free slot), so an identical waypoint is found by one
+// comparison of hash entries before the record itself is compared. The
+// duplicate tables mark every waypoint equal to one of lower id (networked
+// units often hold the same waypoint) with the id it repeats; the declutter
+// tables give each waypoint the room its label has to the east on the chart.
+//
+// Both rebuilds give the results of comparing every pair in id order, but
+// find the pairs that matter by sorting instead of trying them all: equal
+// waypoints share a key, and waypoints whose icons can share a row lie in a
+// narrow band of northing. Every entry is a minimum (or a flag) over its
+// pairs, so the order in which the pairs are met does not change it.
+//
+// The tables are guarded by RES_NAV_DATA like the slots; the chart overlay
+// reads the declutter tables while it draws and accepts a reading taken
+// during a change.
+#include "navdata/t_nav_lookup.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "common/u_crc16.h"
+#include "graphics/g_icon.h"
+#include "kernel/l_gen.h"
+#include "kernel/l_mutex.h"
+#include "nav/u_nav.h"
+#include "navdata/t_nav_neighbours.h"
+#include "navdata/t_nav_store.h"
+#include "system/h_database.h"
+
+namespace {
+
+constexpr int TABLE_IDS = NAV_DATA_SPACES * 4096;
+constexpr S32 HALF_WORLD = 20038300;
+constexpr S32 WORLD = 40076600;
+// The icon size used while the waypoint icons have no pictures.
+constexpr U32 DEFAULT_ICON_SIZE = 16;
+
+U16 s_WaypointHashTable[MAX_WAYPOINTS];
+BOOLEAN s_bWaypointDuplicateTable[TABLE_IDS];
+U32 s_nWaypointDuplicateTable[TABLE_IDS];
+S32 s_bDeclutterWaypoints[TABLE_IDS];
+S32 s_bDeclutterWaypointsLeft[TABLE_IDS];
+S32 s_bMultiWaypointAddDelete;
+S32 s_bTemporarilyDisableScanForDuplicates;
+S32 s_bTemporarilyDisableDeclutterScan;
+BOOLEAN s_bIsFlashHashCorrect;
+
+int nIdOf(int nSpace, int nSlot) { return nSpace * 4096 + nSlot; }
+
+BOOLEAN bWaypointSlot(const WAYPOINT& w) {
+  return w.u8Status != WPT_STATUS_FREE && w.u8Status != WPT_STATUS_GROUP_HEADER &&
+                 w.u8Status != WPT_STATUS_GROUP_BODY
+             ? TRUE
+             : FALSE;
+}
+
+// Takes part in the declutter: a waypoint or reserved slot with a time.
+BOOLEAN bDeclutterSlot(const WAYPOINT& w) { return bWaypointSlot(w) && w.u32DateTime != 0 ? TRUE : FALSE; }
+
+S32 s32Fold(S64 d) {
+  if (d > HALF_WORLD) d -= WORLD;
+  if (d < -HALF_WORLD) d += WORLD;
+  return (S32)d;
+}
+
+// The pixel offset of a Mercator offset at nPixelsPerMMM pixels per 2^20
+// metres, rounded as the chart's projection rounds (without its 32-bit wrap).
+S64 s64ToPixel(S64 v, S64 nPixelsPerMMM) { return (nPixelsPerMMM * v + 0x80000) >> 20; }
+
+S64 s64PixelsPerMMM(U32 nChartScale) {
+  const S32 nShift = 32 - (S32)nChartScale;
+  if (nShift >= 32 || nShift < 0) return 0;
+  return (S64)1 << nShift;
+}
+
+struct ICON_BOX {
+  S64 w;
+  S64 h;
+};
+ICON_BOX boxIcon(void) {
+  const ICON* p = g_NAV_Icons_Large[0];
+  const U32 w = p != nullptr ? G_ICON_u32GetWidth(p) : DEFAULT_ICON_SIZE;
+  const U32 h = p != nullptr ? G_ICON_u32GetHeight(p) : DEFAULT_ICON_SIZE;
+  return ICON_BOX{(S64)(w * 3 / 2), (S64)(h * 3 / 2)};
+}
+
+BOOLEAN bEqual(const WAYPOINT& a, const WAYPOINT& b) {
+  return a.u8Icon == b.u8Icon && a.u16Depth == b.u16Depth && a.u32DateTime == b.u32DateTime && a.pt.x == b.pt.x &&
+                 a.pt.y == b.pt.y && std::memcmp(a.sName, b.sName, sizeof a.sName) == 0
+             ? TRUE
+             : FALSE;
+}
+
+U64 u64Key(const WAYPOINT& w) {
+  U64 h = 1469598103934665603ull;
+  auto mix = [&h](U64 v) { h = (h ^ v) * 1099511628211ull; };
+  mix(w.u8Icon);
+  mix(w.u16Depth);
+  mix(w.u32DateTime);
+  mix((U32)w.pt.x);
+  mix((U32)w.pt.y);
+  for (char c : w.sName) mix((U8)c);
+  return h;
+}
+
+// The pair (source s, compared c), s of the lower id, of the declutter rule.
+void vDeclutterPair(int s, const WAYPOINT& ws, int c, const WAYPOINT& wc, S64 nPpm, const ICON_BOX& box,
+                    S32* pTable) {
+  const S32 dx = s32Fold((S64)wc.pt.x - ws.pt.x);
+  const S64 dy = (S64)wc.pt.y - ws.pt.y;
+  const S64 px = s64ToPixel(dx, nPpm);
+  const S64 py = s64ToPixel(dy, nPpm);
+  const bool bRow = py < box.h && -py < box.h;
+  if (bRow && px < box.w && -px < box.w) {
+    pTable[s] = DECLUTTER_OVERLAP;
+    pTable[c] = DECLUTTER_OVERLAP;
+  }
+  if (dx >= 0 && bRow) {
+    pTable[s] = std::min(pTable[s], dx);
+    if (dx > 0) return;
+  }
+  if (dx <= 0 && bRow) pTable[c] = std::min(pTable[c], -dx);
+}
+
+// Every slot id (space, slot) below the bounds, in id order, that passes.
+template <typename F>
+void vForEachSlot(F f) {
+  for (int s = 0; s < NAV_DATA_SPACES; s++) {
+    const int nBound = std::min(s_nMaxUsedWaypointIndex[s], (S32)MAX_WAYPOINTS);
+    for (int i = 0; i < nBound; i++) f(s, i, s_Waypoint[s][i]);
+  }
+}
+
+}  // namespace
+
+void T_NAV_TWR_vSetDuplicateFlag(U32 nSrcIdx, U32 nCompareIdx) {
+  const WAYPOINT* ps = T_NAV_pGetWaypoint(nSrcIdx);
+  if (ps == nullptr) return;
+  const int nSrcSpace = T_NAV_DATA_nSpaceOf(nSrcIdx);
+  for (int s = nSrcSpace; s < NAV_DATA_SPACES; s++) {
+    const int nBound = std::min(s_nMaxUsedWaypointIndex[s], (S32)MAX_WAYPOINTS);
+    for (int i = s == nSrcSpace ? T_NAV_DATA_nSlotOf(nCompareIdx) : 0; i < nBound; i++) {
+      const int nId = nIdOf(s, i);
+      if ((U32)nId == (nSrcIdx & 0x3FFF) || !bWaypointSlot(s_Waypoint[s][i])) continue;
+      if (!bEqual(*ps, s_Waypoint[s][i])) continue;
+      const U32 nLow = std::min((U32)nId, nSrcIdx & 0x3FFF), nHigh = std::max((U32)nId, nSrcIdx & 0x3FFF);
+      s_bWaypointDuplicateTable[nHigh] = TRUE;
+      s_nWaypointDuplicateTable[nHigh] = nLow;
+    }
+  }
+}
+
+void T_NAV_TWR_vRebuildDuplicates(void) {
+  if (s_bTemporarilyDisableScanForDuplicates) return;
+  std::memset(s_bWaypointDuplicateTable, 0, sizeof s_bWaypointDuplicateTable);
+  std::memset(s_nWaypointDuplicateTable, 0, sizeof s_nWaypointDuplicateTable);
+  std::vector<std::pair<U64, int>> keys;
+  keys.reserve(4 * MAX_WAYPOINTS);
+  vForEachSlot([&](int s, int i, const WAYPOINT& w) {
+    if (bWaypointSlot(w)) keys.emplace_back(u64Key(w), nIdOf(s, i));
+  });
+  std::sort(keys.begin(), keys.end());
+  // Comparing every pair in id order leaves each repeat naming the nearest
+  // equal waypoint below it.
+  for (size_t a = 0; a < keys.size();) {
+    size_t b = a + 1;
+    while (b < keys.size() && keys[b].first == keys[a].first) b++;
+    for (size_t j = a + 1; j < b; j++) {
+      const WAYPOINT& wj = *T_NAV_pGetWaypoint((U32)keys[j].second);
+      for (size_t k = j; k-- > a;) {
+        if (!bEqual(*T_NAV_pGetWaypoint((U32)keys[k].second), wj)) continue;
+        s_bWaypointDuplicateTable[keys[j].second] = TRUE;
+        s_nWaypointDuplicateTable[keys[j].second] = (U32)keys[k].second;
+        break;
+      }
+    }
+    a = b;
+  }
+}
+
+void T_NAV_TWR_vSetDeclutterFlag(U32 nSrcIdx, U32 nCompareIdx, U32 nChartScale, S32* s32DeclutterTable) {
+  const U32 nSrc = nSrcIdx & 0x3FFF;
+  const WAYPOINT* ps = T_NAV_pGetWaypoint(nSrc);
+  if (ps == nullptr || s_bWaypointDuplicateTable[nSrc]) return;
+  const S64 nPpm = s64PixelsPerMMM(nChartScale);
+  const ICON_BOX box = boxIcon();
+  const int nSrcSpace = T_NAV_DATA_nSpaceOf(nSrc);
+  for (int s = nSrcSpace; s < NAV_DATA_SPACES; s++) {
+    const int nBound = std::min(s_nMaxUsedWaypointIndex[s], (S32)MAX_WAYPOINTS);
+    for (int i = s == nSrcSpace ? T_NAV_DATA_nSlotOf(nCompareIdx) : 0; i < nBound; i++) {
+      const int nId = nIdOf(s, i);
+      if ((U32)nId == nSrc || s_bWaypointDuplicateTable[nId] || !bDeclutterSlot(s_Waypoint[s][i])) continue;
+      vDeclutterPair((int)nSrc, *ps, nId, s_Waypoint[s][i], nPpm, box, s32DeclutterTable);
+    }
+  }
+}
+
+// Each waypoint's entry is set by its nearest neighbour to the east in its
+// row and by the icons that overlap it, so only those pairs are tried: the
+// waypoints are dealt into bands of northing as high as a row can reach and
+// sorted by easting; from each waypoint the scan runs east through its own
+// band and the two beside it (round the world at the date line) until it
+// is past the icon box and past the nearest neighbour in the row found so
+// far. The pairs are judged by the same rule as one by one.
+void T_NAV_TWR_vRebuildDeclutterTable(S32* pTable, U32 nChartScale) {
+  std::fill(pTable, pTable + TABLE_IDS, DECLUTTER_CLEAR);
+  const S64 nPpm = s64PixelsPerMMM(nChartScale);
+  const ICON_BOX box = boxIcon();
+  struct ENTRY {
+    S64 band;
+    S64 x;
+    S64 y;
+    int id;
+    const WAYPOINT* pw;
+  };
+  std::vector<ENTRY> all;
+  all.reserve(4 * MAX_WAYPOINTS);
+  vForEachSlot([&](int s, int i, const WAYPOINT& w) {
+    const int nId = nIdOf(s, i);
+    if (bDeclutterSlot(w) && !s_bWaypointDuplicateTable[nId]) all.push_back(ENTRY{0, w.pt.x, w.pt.y, nId, &w});
+  });
+  if (all.empty()) return;
+  // Beyond this northing difference no pixel row offset is below the box height.
+  const S64 nReach = nPpm == 0 ? ((S64)1 << 40) : (((box.h + 1) << 20) + 0x80000) / nPpm + 1;
+  for (ENTRY& e : all) e.band = e.y >= 0 ? e.y / nReach : -((-e.y + nReach - 1) / nReach);
+  std::sort(all.begin(), all.end(),
+            [](const ENTRY& a, const ENTRY& b) { return a.band != b.band ? a.band < b.band : a.x < b.x; });
+  struct RANGE {
+    size_t first;
+    size_t last;
+  };
+  std::vector<std::pair<S64, RANGE>> bands;
+  for (size_t k = 0; k < all.size();) {
+    size_t e = k + 1;
+    while (e < all.size() && all[e].band == all[k].band) e++;
+    bands.push_back({all[k].band, RANGE{k, e}});
+    k = e;
+  }
+  auto find = [&](S64 b) -> const RANGE* {
+    auto it = std::lower_bound(bands.begin(), bands.end(), b,
+                               [](const std::pair<S64, RANGE>& e, S64 v) { return e.first < v; });
+    return it != bands.end() && it->first == b ? &it->second : nullptr;
+  };
+  for (const ENTRY& p : all) {
+    const S64 b = p.band;
+    // Its own band first: the nearest neighbour found there ends the scans
+    // of the two beside it early.
+    for (S64 nb : {b, b - 1, b + 1}) {
+      const RANGE* r = find(nb);
+      if (r == nullptr) continue;
+      const size_t n = r->last - r->first;
+      const ENTRY* v = all.data() + r->first;
+      size_t k = (size_t)(std::lower_bound(v, v + n, p.x, [](const ENTRY& e, S64 x) { return e.x < x; }) - v);
+      for (size_t step = 0; step < n; step++, k++) {
+        const ENTRY& q = v[k % n];
+        if (q.id == p.id) continue;
+        S64 dx = q.x - p.x;  // east of p, round the world
+        if (dx < 0 || dx >= WORLD) dx = (dx % WORLD + WORLD) % WORLD;
+        // One pixel more than the box: the rounding of -dx may come one short.
+        if (s64ToPixel(dx, nPpm) > box.w && dx >= pTable[p.id]) break;
+        if (p.id < q.id)
+          vDeclutterPair(p.id, *p.pw, q.id, *q.pw, nPpm, box, pTable);
+        else
+          vDeclutterPair(q.id, *q.pw, p.id, *p.pw, nPpm, box, pTable);
+      }
+    }
+  }
+}
+
+void T_NAV_TWR_vInitialScan(void) {
+  L_MUTEX_Hold hold(RES_NAV_DATA);
+  T_NAV_TWR_vRebuildDuplicates();
+  T_NAV_TWR_vDeclutterWaypointsScan(DCLTR_TABLE_BOTH);
+}
+
+void T_NAV_TWR_vDeclutterWaypointsScan(DCLTR_TABLE eTable) {
+  if (s_bTemporarilyDisableDeclutterScan) return;
+  U32 u32Scale = 0;
+  if (eTable != DCLTR_TABLE_LEFT) {
+    H_DATABASE_bFetchU32(FCID("SNCS"), &u32Scale, nullptr, nullptr);
+    T_NAV_TWR_vRebuildDeclutterTable(s_bDeclutterWaypoints, u32Scale);
+  }
+  if (eTable != DCLTR_TABLE_RIGHT) {
+    u32Scale = 0;
+    H_DATABASE_bFetchU32(FCID("SNCL"), &u32Scale, nullptr, nullptr);
+    T_NAV_TWR_vRebuildDeclutterTable(s_bDeclutterWaypointsLeft, u32Scale);
+  }
+}
+
+void T_NAV_TWR_vDeclutterWaypointsAdd(U32 nAddIndex) {
+  U32 u32Scale = 0;
+  H_DATABASE_bFetchU32(FCID("SNCS"), &u32Scale, nullptr, nullptr);
+  T_NAV_TWR_vSetDeclutterFlag(nAddIndex, 0, u32Scale, s_bDeclutterWaypoints);
+  u32Scale = 0;
+  H_DATABASE_bFetchU32(FCID("SNCL"), &u32Scale, nullptr, nullptr);
+  T_NAV_TWR_vSetDeclutterFlag(nAddIndex, 0, u32Scale, s_bDeclutterWaypointsLeft);
+}
+
+S32* T_NAV_TWR_pGetDeclutterWaypointTable(BOOLEAN bLeftPane) {
+  return bLeftPane ? s_bDeclutterWaypointsLeft : s_bDeclutterWaypoints;
+}
+
+BOOLEAN T_NAV_TWR_bIsDuplicateWaypoint(U32 u32Index) { return s_bWaypointDuplicateTable[u32Index & 0x3FFF]; }
+U32 T_NAV_TWR_nGetDuplicateWaypointIndex(U32 u32Index) { return s_nWaypointDuplicateTable[u32Index & 0x3FFF]; }
+
+void T_NAV_TWR_vSetMultiWaypointFlag(BOOLEAN bFlag) {
+  s_bMultiWaypointAddDelete = bFlag;
+  if (bFlag) return;
+  T_NAV_NETWORK_vMultiWaypointTransfer();
+  T_NAV_TWR_vRebuildDuplicates();
+  T_NAV_TWR_vDeclutterWaypointsScan(DCLTR_TABLE_BOTH);
+}
+BOOLEAN T_NAV_TWR_bGetMultiWaypointFlag(void) { return s_bMultiWaypointAddDelete ? TRUE : FALSE; }
+void T_NAV_TWR_vTemporarilyDisableScanForDuplicates(BOOLEAN bDisable) {
+  s_bTemporarilyDisableScanForDuplicates = bDisable;
+}
+void T_NAV_TWR_vTemporarilyDisableDeclutterWaypointsScan(BOOLEAN bDisable) {
+  s_bTemporarilyDisableDeclutterScan = bDisable;
+}
+
+U16 T_NAV_TWR_u16HashWaypoint(WAYPOINT* pWaypoint) {
+  U8 image[WAYPOINT_RECORD_SIZE];
+  T_NAV_DATA_vEncodeWaypoint(pWaypoint, image);
+  U16 crc = 0;
+  U_CRC16_vCrc16(&crc, image, sizeof image, TRUE);
+  return crc;
+}
+
+void T_NAV_vUpdateWaypointHashTableItem(U16 index) {
+  if (index >= MAX_WAYPOINTS) return;
+  WAYPOINT& w = s_Waypoint[0][index];
+  s_WaypointHashTable[index] = w.u8Status == WPT_STATUS_FREE ? 0 : T_NAV_TWR_u16HashWaypoint(&w);
+}
+
+void T_NAV_TWR_vClearHashEntry(U16 index) {
+  if (index < MAX_WAYPOINTS) s_WaypointHashTable[index] = 0;
+}
+void T_NAV_TWR_vClearHashTable(void) { std::memset(s_WaypointHashTable, 0, sizeof s_WaypointHashTable); }
+void T_NAV_TWR_vRebuildHashTable(void) {
+  for (int i = 0; i < MAX_WAYPOINTS; i++) {
+    WAYPOINT& w = s_Waypoint[0][i];
+    s_WaypointHashTable[i] = bWaypointSlot(w) ? T_NAV_TWR_u16HashWaypoint(&w) : 0;
+  }
+}
+U16* T_NAV_TWR_pu16GetWaypointsHash(void) { return s_WaypointHashTable; }
+
+void T_NAV_TWR_vHashWaypoints(void) {
+  S32 nBound = 0;
+  {
+    L_MUTEX_Hold hold(RES_NAV_DATA);
+    s_nWaypointsUsed[0] = 0;
+    for (int i = 0; i < MAX_WAYPOINTS; i++) {
+      WAYPOINT& w = s_Waypoint[0][i];
+      if (!bWaypointSlot(w)) {
+        s_WaypointHashTable[i] = 0;
+        continue;
+      }
+      s_nWaypointsUsed[0]++;
+      nBound = i;
+      s_WaypointHashTable[i] = T_NAV_TWR_u16HashWaypoint(&w);
+    }
+  }
+  s_nMaxUsedWaypointIndex[0] = nBound + 1;
+}
+
+U16 T_NAV_TWR_u16FindWaypoint(WAYPOINT* pWaypoint) {
+  const U16 h = T_NAV_TWR_u16HashWaypoint(pWaypoint);
+  for (int i = 0; i < MAX_WAYPOINTS; i++)
+    if (s_WaypointHashTable[i] == h && bEqual(s_Waypoint[0][i], *pWaypoint)) return (U16)i;
+  return NAV_NO_ITEM;
+}
+
+U16 T_NAV_TWR_u16FindWaypointEX(NAV_DATA_SPACE* pData, WAYPOINT* pWaypoint) {
+  if (pData == nullptr) return T_NAV_GROUP_u16FindWaypoint(pWaypoint);
+  for (U32 i = 0; i < pData->u16WaypointCount && i < (U32)MAX_WAYPOINTS; i++) {
+    const WAYPOINT& w = pData->pWaypoint[i];
+    if ((w.u8Status == WPT_STATUS_SAVED || w.u8Status == WPT_STATUS_MOB) && bEqual(w, *pWaypoint)) return (U16)i;
+  }
+  return NAV_NO_ITEM;
+}
+
+BOOLEAN T_NAV_TWR_bIsFlashHashCorrect(void) { return s_bIsFlashHashCorrect; }
+void T_NAV_TWR_vSetFlashHashCorrectFlag(BOOLEAN bSetVal) { s_bIsFlashHashCorrect = bSetVal; }
+
+U16 T_NAV_nFindNearbyWaypoint(POINT ptMM, S32 nWidthMM, S32 nLengthMM, U16 nDirection) {
+  L_MUTEX_Hold hold(RES_NAV_DATA);
+  const S64 m = std::max(nWidthMM, nLengthMM);
+  S64 nBest = 2 * m + 1;
+  U16 u16Best = NAV_NO_ITEM;
+  const S64 sn = U_NAV_nIntSin(nDirection), cs = U_NAV_nIntCos(nDirection);
+  vForEachSlot([&](int s, int i, const WAYPOINT& w) {
+    if (w.u8Status == WPT_STATUS_FREE) return;
+    const S64 dx = s32Fold((S64)w.pt.x - ptMM.x);
+    const S64 dy = s32Fold((S64)w.pt.y - ptMM.y);
+    if (dx > m || -dx > m || dy > m || -dy > m || (dx == 0 && dy == 0)) return;
+    // 64-bit products give the rounding of the 16.16 fixed point without its
+    // pre-shift for large offsets.
+    const S64 along = (dx * sn + dy * cs) >> 16;
+    const S64 across = (dx * cs - dy * sn) >> 16;
+    if (along < 1 || along > nLengthMM || across < -nWidthMM || across > nWidthMM) return;
+    const S64 d = std::abs(dx) + std::abs(dy);
+    if (d < nBest) {
+      nBest = d;
+      u16Best = (U16)nIdOf(s, i);
+    }
+  });
+  return u16Best;
+}
+
+U16 T_NAV_nFindWaypointAtPosition(POINT ptMM, BOOLEAN bIncludeNonLocalWaypoints) {
+  L_MUTEX_Hold hold(RES_NAV_DATA);
+  const int nSpaces = bIncludeNonLocalWaypoints ? NAV_DATA_SPACES : 1;
+  for (int s = 0; s < nSpaces; s++) {
+    const int nBound = std::min(s_nMaxUsedWaypointIndex[s], (S32)MAX_WAYPOINTS);
+    for (int i = 0; i < nBound; i++) {
+      const WAYPOINT& w = s_Waypoint[s][i];
+      if (w.u8Status != WPT_STATUS_FREE && w.pt.x == ptMM.x && w.pt.y == ptMM.y) return (U16)nIdOf(s, i);
+    }
+  }
+  return NAV_NO_ITEM;
+}
+
+BOOLEAN T_NAV_bWaypointsExist(void) {
+  L_MUTEX_Hold hold(RES_NAV_DATA);
+  for (int s = 0; s < NAV_DATA_SPACES; s++)
+    for (const WAYPOINT& w : s_Waypoint[s])
+      if (w.u8Status >= WPT_STATUS_SAVED && w.u8Status <= WPT_STATUS_MOB) return TRUE;
+  return FALSE;
+}
+
+BOOLEAN T_NAV_bWaypointCompare(WAYPOINT* pWaypoint1, WAYPOINT* pWaypoint2) { return bEqual(*pWaypoint1, *pWaypoint2); }
+
+BOOLEAN T_NAV_bWaypointUsedInRoute(U32 nIndex, ROUTE* pRoute) {
+  const U32 n = std::min((U32)pRoute->nCount, (U32)MAX_ROUTE_POINTS);
+  for (U32 i = 0; i < n; i++)
+    if (pRoute->anWaypoint[i] == nIndex) return TRUE;
+  return FALSE;
+}
+
+BOOLEAN T_NAV_bWaypointUsedInSavedRoute(U32 nIndex) {
+  for (ROUTE& r : s_Route)
+    if (r.nCount != 0 && T_NAV_bWaypointUsedInRoute(nIndex, &r)) return TRUE;
+  return FALSE;
+}
+
+U32 T_NAV_vGetRoutesUsingWaypoint(U32 nIndex, S32* routeList) {
+  for (int i = 0; i < 5; i++) routeList[i] = -1;
+  U32 nFound = 0;
+  for (int r = 0; r < MAX_ROUTES; r++) {
+    if (s_Route[r].nCount == 0 || !T_NAV_bWaypointUsedInRoute(nIndex, &s_Route[r])) continue;
+    nFound++;
+    if (nFound == 1) {
+      routeList[0] = r;
+      continue;
+    }
+    const U32 t = s_Route[r].u32DateTime;
+    auto older = [&](int k) { return routeList[k] < 0 || s_Route[routeList[k]].u32DateTime < t; };
+    if (older(3)) {
+      int k = 0;
+      while (!older(k)) k++;
+      for (int m = 4; m > k; m--) routeList[m] = routeList[m - 1];
+      routeList[k] = r;
+    } else {
+      routeList[4] = r;
+    }
+  }
+  return std::min(nFound, 5u);
+}
+
+BOOLEAN T_NAV_bScanWaypoints(S32* pnIndex, WAYPOINT** ppWaypoint, BOOLEAN bOnlyScanRemote) {
+  int nSpace, nSlot;
+  if ((*pnIndex & 0x0FFF) > MAX_WAYPOINTS - 1 || *pnIndex < 0) {
+    nSpace = bOnlyScanRemote ? 1 : 0;
+    nSlot = 0;
+  } else {
+    nSpace = T_NAV_DATA_nSpaceOf((U32)*pnIndex);
+    nSlot = T_NAV_DATA_nSlotOf((U32)*pnIndex) + 1;
+  }
+  while (nSlot >= std::min(s_nMaxUsedWaypointIndex[nSpace], (S32)MAX_WAYPOINTS)) {
+    nSpace++;
+    nSlot = 0;
+    if (nSpace >= NAV_DATA_SPACES) return FALSE;
+  }
+  *pnIndex = nIdOf(nSpace, nSlot);
+  *ppWaypoint = &s_Waypoint[nSpace][nSlot];
+  return TRUE;
+}

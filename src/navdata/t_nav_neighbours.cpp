@@ -1,0 +1,59 @@
+// Least forms of the peer sharing, chart menus, target and grid marks and group tree that the store calls, until those land.
+//
+// The default waypoint name and the identical-waypoint search are whole.
+#include "navdata/t_nav_neighbours.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "kernel/l_log.h"
+#include "nav/t_nav.h"
+#include "navdata/t_nav_lookup.h"
+#include "navdata/t_nav_place.h"
+#include "navdata/t_nav_route.h"
+#include "navdata/t_nav_waypoint.h"
+#include "system/h_database.h"
+
+void T_NAV_NETWORK_vAddWaypoint(U16, U16, const WAYPOINT*) {}
+void T_NAV_NETWORK_vEditWaypoint(U16, U16, const WAYPOINT*, int) {}
+void T_NAV_NETWORK_vDeleteWaypoint(U16, U16, int) {}
+void T_NAV_NETWORK_vMultiWaypointTransfer(void) {}
+
+void T_NAV_vUnregister_Last_Waypoint_Menu(void) {}
+void T_NAV_vUpdateCursorToWaypointMenuRegistration(void) {}
+void T_NAV_vUnregister_Last_Saved_Route_Menu(void) {}
+
+// With no rings or grid drawn yet, ending a mark is dropping its item.
+void T_NAV_vRemoveTargetNow(void) { H_DATABASE_bUpdateValueU32(FCID("ITWP"), NAV_NO_ITEM, 2); }
+void T_NAV_vRemoveGridNow(void) { H_DATABASE_bUpdateValueU32(FCID("IGWP"), NAV_NO_ITEM, 2); }
+
+// With no group tree the start-up only computes the shared and locked bounds.
+void T_NAV_GROUP_DATA_vInitGroups(void) {
+  T_NAV_TWR_vStatisticWaypointStore(FALSE);
+  T_NAV_TWR_vStatisticRouteStore(TRUE);
+}
+
+void T_NAV_GROUP_DATA_vReplaceLinks(U16, U16) {}
+
+void T_NAV_GROUP_DATA_vDisplayGroupNavDataError(const char* pcFile, int nLine) {
+  log_me("NAVSTORE: navigation data error at %s:%d", pcFile, nLine);
+}
+
+char* T_NAV_GROUP_pGetDefaultWaypointName(void) {
+  static char s_sName[WAYPOINT_NAME_SIZE];
+  const S32 n = T_NAV_s32GetMaxWayPointCounter();
+  std::snprintf(s_sName, sizeof s_sName, "WP%03d", (int)(n + 1));
+  H_DATABASE_bUpdateValueS32(FCID("SWID"), n + 1, 2);
+  return s_sName;
+}
+
+U16 T_NAV_GROUP_u16FindWaypoint(WAYPOINT* pWaypoint) {
+  for (int i = 0; i < s_nMaxUsedWaypointIndex[0] && i < MAX_WAYPOINTS; i++) {
+    const WAYPOINT& w = s_Waypoint[0][i];
+    if (w.u8Status == WPT_STATUS_FREE || w.u8Status >= WPT_STATUS_GROUP_HEADER) continue;
+    if (w.bHide == pWaypoint->bHide && w.bWpNotShared == pWaypoint->bWpNotShared &&
+        T_NAV_bWaypointCompare(const_cast<WAYPOINT*>(&w), pWaypoint))
+      return (U16)i;
+  }
+  return NAV_NO_ITEM;
+}

@@ -1,0 +1,29 @@
+// What the navigation data store calls in the navigation engine, the peer
+// sharing and the group tree, by the names those subsystems declare.
+#pragma once
+
+#include "navdata/t_nav_data.h"
+
+// Peer waypoint sharing.
+void T_NAV_NETWORK_vAddWaypoint(U16 u16Slot, U16 u16Count, const WAYPOINT* pRecords);
+void T_NAV_NETWORK_vEditWaypoint(U16 u16Slot, U16 u16Count, const WAYPOINT* pRecords, int nSpace);
+void T_NAV_NETWORK_vDeleteWaypoint(U16 u16Slot, U16 u16Count, int nSpace);
+void T_NAV_NETWORK_vMultiWaypointTransfer(void);
+
+// Chart menus and marks.
+void T_NAV_vUnregister_Last_Waypoint_Menu(void);
+void T_NAV_vUpdateCursorToWaypointMenuRegistration(void);
+void T_NAV_vUnregister_Last_Saved_Route_Menu(void);
+void T_NAV_vRemoveTargetNow(void);
+void T_NAV_vRemoveGridNow(void);
+
+// Group tree.
+void T_NAV_GROUP_DATA_vInitGroups(void);
+// Every group link to waypoint u16OldId now names u16NewId (a waypoint moved).
+void T_NAV_GROUP_DATA_vReplaceLinks(U16 u16OldId, U16 u16NewId);
+void T_NAV_GROUP_DATA_vDisplayGroupNavDataError(const char* pcFile, int nLine);
+// The next default waypoint name "WP%03d"; writes "SWID".
+char* T_NAV_GROUP_pGetDefaultWaypointName(void);
+// The lowest local slot identical to the record (flags, icon, depth, time,
+// position, name), or 0xFFFF.
+U16 T_NAV_GROUP_u16FindWaypoint(WAYPOINT* pWaypoint);
