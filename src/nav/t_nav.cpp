@@ -1,9 +1,11 @@
-// NAVTASK: nothing to do yet; every message is taken and disposed of.
+// NAVTASK: the engine is not there yet. Every message is taken and disposed
+// of; the start of the run starts the boat simulator in a simulation state.
 #include "nav/t_nav.h"
 
 #include "kernel/l_clock.h"
 #include "kernel/l_log.h"
 #include "nav/nv_geodesic.h"
+#include "nav/t_nav_sim.h"
 #include "system/h_database.h"
 #include "system/u_convert.h"
 #include "kernel/l_gen.h"
@@ -13,7 +15,15 @@
 #include "system/h_memory.h"
 
 void T_NAV_vMain(void) {
-  L_MBOX_vDiscardForever(M_NAV);
+  for (;;) {
+    RTXCMSG* msg = L_MBOX_ReceiveWait(M_NAV);
+    if (msg == nullptr) {
+      L_CLOCK_Sleep(1000);
+      continue;
+    }
+    if (reinterpret_cast<GENERIC_MESSAGE*>(msg)->Cmd == CMD_ID_RUN_SYSTEM) T_NAV_vStartSimulationInSimulationState();
+    H_MEMORY_vDumpMail(msg);
+  }
 }
 
 BOOLEAN T_NAV_bIsMyBirdsEyeView(LAYER_ID eView) {

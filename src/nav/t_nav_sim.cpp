@@ -238,6 +238,18 @@ void T_NAV_vResetSimulation(void) {
   s_bCurrentNavInProgress = FALSE;
 }
 
+void T_NAV_vStartSimulationInSimulationState(void) {
+  U32 u32State = 0;
+  if (!H_DATABASE_bFetchU32(FCID("CCST"), &u32State, nullptr, nullptr) ||
+      (u32State != STATE_SIMULATION && u32State != STATE_POINT_OF_SALE))
+    return;
+  T_NAV_vResetSimulation();
+  S32 x = 0, y = 0;
+  H_DATABASE_bFetchS32(FCID("ILON"), &x, nullptr, nullptr);
+  H_DATABASE_bFetchS32(FCID("ILAT"), &y, nullptr, nullptr);
+  log_me("simulator: the boat starts at %d, %d", (int)x, (int)y);
+}
+
 void T_NAV_vSetBoatSimulationStartPosition(void) {
   BOOLEAN bActive = FALSE;
   if (!H_DATABASE_bFetchBoolean(FCID("ICAC"), &bActive, nullptr, nullptr) || !bActive) {

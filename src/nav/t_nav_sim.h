@@ -14,6 +14,9 @@ void T_NAV_vInitSimulation(void);
 // The reset path of the simulation states: T_NAV_vInitSimulation, then the
 // square from its first corner again.
 void T_NAV_vResetSimulation(void);
+// On the start of the run: in the simulation and shop-demonstration states
+// ("CCST" 4 or 6) the reset above; otherwise nothing.
+void T_NAV_vStartSimulationInSimulationState(void);
 // The action of "Set Simulation Position": the cursor's position becomes the
 // start point and, in a simulation state, the simulation restarts there.
 // Without an active cursor, or with one whose position cannot be read, the
