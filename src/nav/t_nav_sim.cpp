@@ -244,10 +244,18 @@ void T_NAV_vStartSimulationInSimulationState(void) {
       (u32State != STATE_SIMULATION && u32State != STATE_POINT_OF_SALE))
     return;
   T_NAV_vResetSimulation();
-  S32 x = 0, y = 0;
-  H_DATABASE_bFetchS32(FCID("ILON"), &x, nullptr, nullptr);
-  H_DATABASE_bFetchS32(FCID("ILAT"), &y, nullptr, nullptr);
-  log_me("simulator: the boat starts at %d, %d", (int)x, (int)y);
+  // The start as the readouts show it (the map datum's degrees and minutes),
+  // the font's degree sign as a blank for the log.
+  float lat = 0.0f, lon = 0.0f;
+  H_DATABASE_bFetchFloat(FCID("ILTD"), &lat, nullptr, nullptr);
+  H_DATABASE_bFetchFloat(FCID("ILND"), &lon, nullptr, nullptr);
+  char acLat[U_NAV_POSITION_TEXT_SIZE], acLon[U_NAV_POSITION_TEXT_SIZE];
+  U_NAV_vFormatPosition(D_POSITION_LAT, lat, acLat, F_DD_MM_MMM, 0, IPS_SPACE);
+  U_NAV_vFormatPosition(D_POSITION_LON, lon, acLon, F_DD_MM_MMM, 0, IPS_SPACE);
+  for (char* pc : {acLat, acLon})
+    for (; *pc != 0; pc++)
+      if (*pc == '\xBA') *pc = ' ';
+  log_me("simulator: the boat starts at %s %s", acLat, acLon);
 }
 
 void T_NAV_vSetBoatSimulationStartPosition(void) {

@@ -13,11 +13,13 @@
 
 namespace {
 
+constexpr int kBarRows = 46;  // the cursor readouts along the top
+
 bool Shows(AppProcess& app, const char* png, const char* text) {
   Picture p;
   unsigned x = 0, row = 0;
   return app.ShownScreenPng(app.base + "/" + png) && p.Load(app.base + "/" + png) &&
-         FindText(p, text, &x, &row, std_16x17_font_def_ptr);
+         FindText(p, text, &x, &row, f18x32_font_def_ptr) && row < kBarRows;
 }
 
 // The full-screen 2D view: the colour bar's top and bottom cells in place.
@@ -39,26 +41,49 @@ bool ToFull2DView(AppProcess& app) {
 
 }  // namespace
 
-// Format 6 (degrees and decimal minutes) and WGS 84 are the fresh unit's;
-// the simulator starts at 34.325 N, 83 57.5 W, so UP's cursor bar reads
-// "N 34º..." over "W 083º...".
+// The simulator starts at 34.325 N, 83 57.5 W (WGS 84, the fresh unit's
+// datum) and says so; every ping carries that position, so UP's cursor,
+// on the boat's own track, reads bearing 000 and distance 0.00 from the
+// boat (without positions in the pings the cursor lies thousands of
+// kilometres off at the equator).
 TEST(SimulatorPosition, SonarCursorShowsTheSimulatedBoat) {
   const std::string base = pelvar_test_base();
   NoTemperatureSensors(base);
+  std::filesystem::create_directories(base + "/SONARSIM");
+  for (const char* f : {"HDFK.SON", "HDFK.IDX"})
+    std::filesystem::copy_file(std::string(PELVAR_BINARY_DIR) + "/SONARSIM/" + f, base + "/SONARSIM/" + f);
   {
     AppProcess app(base, "fake_transducer nodisclaimer");
     ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
-    ASSERT_TRUE(Logged(app, "simulator: the boat starts at", 30000)) << app.Output();
-    ASSERT_TRUE(AppPastQuickSetupWithSonar(app));
+    ASSERT_TRUE(Logged(app, "simulator: the boat starts at N 34 19.500' W 083 57.500'", 30000)) << app.Output();
+    ASSERT_TRUE(Logged(app, "simulator: pinging from SONARSIM/HDFK.SON", 20000)) << app.Output();
+    // The simulator's 2D views come with its transducer; EXIT then leaves
+    // the first start's quick setup.
+    ASSERT_TRUE(Logged(app, "sonar menus: 2D views and menus of transducer 10", 40000)) << app.Output();
+    AppSleep(600);
+    ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+    AppSleep(600);
     ASSERT_TRUE(ToFull2DView(app)) << "no full-screen 2D view\n" << app.Output();
-    bool bShown = false;
-    for (int i = 0; i < 10 && !bShown; i++) {
+    // UP shows the cross-hair and the cursor bar, its line drawn across
+    // the screen under the readouts.
+    const auto bCursorBar = [&] {
+      Picture p;
+      if (!app.ShownScreenPng(base + "/sim_bar.png") || !p.Load(base + "/sim_bar.png")) return false;
+      const Rgb line = p.At(10, kBarRows + 1);
+      if (line == p.At(10, kBarRows + 60)) return false;
+      for (unsigned x = 10; x < 600; x++)
+        if (!(p.At(x, kBarRows + 1) == line)) return false;
+      return true;
+    };
+    bool bBar = false;
+    for (int i = 0; i < 10 && !bBar; i++) {
       ASSERT_TRUE(app.Tap(APP_KEY_UP));
-      bShown = WaitFor([&] { return Shows(app, "sim_cursor.png", "N 34\xBA"); }, 3000);
+      bBar = WaitFor(bCursorBar, 2000);
     }
+    ASSERT_TRUE(bBar) << "no cursor bar\n" << app.Output();
+    const bool bShown = WaitFor([&] { return Shows(app, "sim_cursor.png", "0.00") && Shows(app, "sim_cursor.png", "000"); }, 20000);
     KeepPng(app, "sim_cursor_position.png");
-    ASSERT_TRUE(bShown) << "no latitude N 34 in the cursor bar\n" << app.Output();
-    EXPECT_TRUE(Shows(app, "sim_cursor.png", "W 083\xBA")) << "no longitude W 083 in the cursor bar";
+    ASSERT_TRUE(bShown) << "the cursor is not at the boat\n" << app.Output();
     app.Stop();
   }
   std::error_code ec;
