@@ -47,7 +47,11 @@ const Track& track() {
 
 POINT kCentre = {400, 240};
 constexpr S32 kScale = 1 << 18;  // a quarter pixel a metre
-GP_ROTCONTEXT kRotation = {(S32)std::lround(std::sin(0.5) * 1024), (S32)std::lround(std::cos(0.5) * 1024)};
+GP_ROTCONTEXT kRotation = [] {
+  GP_ROTCONTEXT r{};
+  gr_SetRotationAngle(&r, 28.6);
+  return r;
+}();
 
 void BM_TrackChart(benchmark::State& state) {
   std::vector<POINT> out(kTrackPoints);

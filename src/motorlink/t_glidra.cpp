@@ -2,6 +2,7 @@
 #include "motorlink/t_glidra.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "kernel/l_clock.h"
 #include "kernel/l_gen.h"
@@ -21,6 +22,32 @@ BOOLEAN T_GLIDRA_bIsPinholdActive(void) { return FALSE; }
 
 U16 T_GLIDRA_u16GetPinholdIndex(void) { return 0xFFFF; }
 
+namespace {
+std::mutex s_activeLock;
+char s_acActive[12];
+}  // namespace
+
 void T_GLIDRA_vGetActiveStr(char* pacDestStr) {
-  if (pacDestStr != nullptr) memset(pacDestStr, 0, 12);
+  if (pacDestStr == nullptr) return;
+  std::lock_guard<std::mutex> hold(s_activeLock);
+  memcpy(pacDestStr, s_acActive, sizeof s_acActive);
 }
+
+void T_GLIDRA_vSetActiveStr(const char* pacStr) {
+  std::lock_guard<std::mutex> hold(s_activeLock);
+  memset(s_acActive, 0, sizeof s_acActive);
+  if (pacStr != nullptr) memcpy(s_acActive, pacStr, strnlen(pacStr, sizeof s_acActive));
+}
+
+void T_GLIDRA_vGetTreklaOriginPt(POINT* pPt) {
+  if (pPt != nullptr) *pPt = POINT{0, 0};
+}
+void T_GLIDRA_vGetTreklaCurrentPt(POINT* pPt) {
+  if (pPt != nullptr) *pPt = POINT{0, 0};
+}
+void T_GLIDRA_vGetTreklaTargetPt(POINT* pPt) {
+  if (pPt != nullptr) *pPt = POINT{0, 0};
+}
+U32 T_GLIDRA_u32GetGlidraRemainDistFt(void) { return 0; }
+U32 T_GLIDRA_u32GetGlidraBearingDeg(void) { return 0; }
+U16 T_GLIDRA_vGetTreklaTargetIndex(void) { return 0; }

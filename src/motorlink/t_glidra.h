@@ -1,6 +1,7 @@
 // Task body of GLIDRATASK.
 #pragma once
 
+#include "graphics/g_bitmap.h"
 #include "kernel/l_types.h"
 
 void T_GLIDRA_vMain(void);
@@ -17,3 +18,15 @@ U16 T_GLIDRA_u16GetPinholdIndex(void);
 // contour) into pacDestStr: at most 12 characters, zero-padded when shorter
 // and not terminated when 12 or longer.
 void T_GLIDRA_vGetActiveStr(char* pacDestStr);
+// The motor's navigation as last reported: its origin, current and target
+// points (Mercator metres), the remaining distance in feet, the bearing in
+// degrees and the index of the path point it steers to. Nothing reported
+// yet: points (0, 0), 0 feet, 0 degrees, point 0.
+void T_GLIDRA_vGetTreklaOriginPt(POINT* pPt);
+void T_GLIDRA_vGetTreklaCurrentPt(POINT* pPt);
+void T_GLIDRA_vGetTreklaTargetPt(POINT* pPt);
+U32 T_GLIDRA_u32GetGlidraRemainDistFt(void);
+U32 T_GLIDRA_u32GetGlidraBearingDeg(void);
+U16 T_GLIDRA_vGetTreklaTargetIndex(void);
+// The name of the path the motor follows (at most 12 characters kept).
+void T_GLIDRA_vSetActiveStr(const char* pacStr);

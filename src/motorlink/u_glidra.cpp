@@ -1,20 +1,56 @@
 // Motor actions posted to the trolling-motor link task.
 #include "motorlink/u_glidra.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "kernel/l_gen.h"
+#include "motorlink/t_glidra.h"
+#include "motorlink/u_glidra_common.h"
 #include "system/u_client.h"
 
 namespace {
 
-void vPost(GLIDRA_CMD eCmd) {
+// Posts one command; the data block (when given) goes with it, and is freed
+// when no message can be had or sent. The result: FALSE when nothing went.
+BOOLEAN bPost(GLIDRA_CMD eCmd, U32 u32Flags = 0, U32 u32Item = 0, U32 u32Sub = 0, void* pData = nullptr) {
   auto* pMsg = static_cast<GLIDRA_DATA_MSG*>(H_MEMORY_pvMallocNoWait(sizeof(GLIDRA_DATA_MSG)));
-  if (pMsg == nullptr) return;
-  memset(pMsg, 0, sizeof *pMsg);
+  if (pMsg == nullptr) {
+    if (pData != nullptr) H_MEMORY_vFree(pData);
+    return FALSE;
+  }
+  memset(static_cast<void*>(pMsg), 0, sizeof *pMsg);
   pMsg->msg.Cmd = CMD_ID_GLIDRA;
   pMsg->eGlidraCmd = eCmd;
-  U_CLIENT_bPost(M_GLIDRA, pMsg, 3);
+  pMsg->u32flags = u32Flags;
+  pMsg->u32ItemIndex = u32Item;
+  pMsg->u32SubIndex = u32Sub;
+  pMsg->pMsgData = pData;
+  if (U_CLIENT_bPost(M_GLIDRA, pMsg, 3)) return TRUE;
+  if (pData != nullptr) H_MEMORY_vFree(pData);
+  return FALSE;
+}
+
+void vPost(GLIDRA_CMD eCmd) { bPost(eCmd); }
+
+// A copy of a record in a heap block, or null.
+void* pvCopy(const void* pRecord, U32 u32Size) {
+  if (pRecord == nullptr) return nullptr;
+  void* p = H_MEMORY_pvMallocNoWait(u32Size);
+  if (p != nullptr) memcpy(p, pRecord, u32Size);
+  return p;
+}
+
+// A zeroed path record with the count, the name and the points.
+void* pvContourRecord(const POINT* paPoints, U32 u32Count, const char* pacName) {
+  U8* p = static_cast<U8*>(H_MEMORY_pvMallocNoWait(TREKLA_RECORD_SIZE));
+  if (p == nullptr) return nullptr;
+  memset(p, 0, TREKLA_RECORD_SIZE);
+  u32Count = paPoints != nullptr ? std::min(u32Count, TREKLA_MAX_POINTS) : 0;
+  memcpy(p + TREKLA_OFFSET_COUNT, &u32Count, 4);
+  if (pacName != nullptr) memcpy(p + TREKLA_OFFSET_NAME, pacName, strnlen(pacName, TREKLA_NAME_SIZE));
+  if (u32Count > 0) memcpy(p + TREKLA_HEADER_SIZE, paPoints, u32Count * sizeof(POINT));
+  return p;
 }
 
 }  // namespace
@@ -22,3 +58,67 @@ void vPost(GLIDRA_CMD eCmd) {
 void U_GLIDRA_vStowMotor(void) { vPost(GL_CMD_STOW_MOTOR); }
 void U_GLIDRA_vDeployMotor(void) { vPost(GL_CMD_DEPLOY_MOTOR); }
 void U_GLIDRA_vPauseMotor(void) { vPost(GL_CMD_PAUSE_MOTOR); }
+
+void U_GLIDRA_vStopGoto(void) { bPost(GL_CMD_STOP_GOTO); }
+void U_GLIDRA_vGotoWaypoint(U32 u32WaypointId, BOOLEAN bHold) {
+  bPost(GL_CMD_GOTO_WAYPOINT, bHold ? 0x100u : 0u, u32WaypointId);
+}
+void U_GLIDRA_vFollowRoute(U32 u32Route, BOOLEAN bTowardStart) {
+  bPost(GL_CMD_FOLLOW_ROUTE, bTowardStart ? 1u : 0u, u32Route);
+}
+void U_GLIDRA_vFollowRouteFromPt(U32 u32Route, U32 u32Point, BOOLEAN bTowardStart) {
+  bPost(GL_CMD_FOLLOW_ROUTE, bTowardStart ? 1u : 0u, u32Route, u32Point);
+}
+void U_GLIDRA_vSkipNextRoutePt(void) { bPost(GL_CMD_SKIP_NEXT_ROUTE_PT); }
+void U_GLIDRA_vReverseRoute(void) { bPost(GL_CMD_REVERSE); }
+void U_GLIDRA_vDeleteWaypoint(const void* pWaypoint) {
+  void* p = pvCopy(pWaypoint, GLIDRA_WAYPOINT_RECORD_SIZE);
+  if (p != nullptr) bPost(GL_CMD_DELETE_WAYPOINT, 0, 0, 0, p);
+}
+void U_GLIDRA_vSendCommandOneParam(U32 u32Command, U32 u32Parameter) {
+  bPost(GL_CMD_ONE_PARAM, u32Parameter, u32Command);
+}
+BOOLEAN U_GLIDRA_vFollowTrekla(U32 u32Slot, BOOLEAN bToStart) {
+  return bPost(GL_CMD_FOLLOW_TREKLA, bToStart ? 1u : 0u, u32Slot);
+}
+void U_GLIDRA_vDeleteTrekla(const void* pTrekla) {
+  void* p = pvCopy(pTrekla, TREKLA_RECORD_SIZE);
+  if (p != nullptr) bPost(GL_CMD_DELETE_TREKLA, 0, 0, 0, p);
+}
+void U_GLIDRA_vFollowContour(const POINT* paFTCpoints, U32 u32NumberPts, const char* pacName) {
+  void* p = pvContourRecord(paFTCpoints, u32NumberPts, pacName);
+  if (p != nullptr) bPost(GL_CMD_FOLLOW_CONTOUR, 0, 0, 0, p);
+}
+void U_GLIDRA_vExtendFTContour(const POINT* paFTCpoints, U32 u32NumberPts) {
+  void* p = pvContourRecord(paFTCpoints, u32NumberPts, nullptr);
+  if (p != nullptr) bPost(GL_CMD_EXTEND_FTC, 0, 0, 0, p);
+}
+void U_GLIDRA_vOffsetFTContour(const POINT* paFTCpoints, U32 u32NumberPts) {
+  void* p = pvContourRecord(paFTCpoints, u32NumberPts, nullptr);
+  if (p != nullptr) bPost(GL_CMD_OFFSET_FTC, 0, 0, 0, p);
+}
+BOOLEAN U_GLIDRA_vAdjustAutoPilot(U32 u32NewHeading) { return bPost(GL_CMD_ADJUST_AUTOPILOT, 0, u32NewHeading); }
+void U_GLIDRA_vFollowBackTrack(U32 u32Slot) { bPost(GL_CMD_FOLLOW_BACKTRACK, 0, u32Slot); }
+void U_GLIDRA_vDeleteAllTWR(void) { bPost(GL_CMD_DELETE_ALL_TWR); }
+void U_GLIDRA_vDeleteWptsTrkqs(U32 nNumberWaypoints, U16* paWayptIndexList, U32 nNumberTreklas,
+                               U16* paTreklaIndexList) {
+  auto* pData = static_cast<GL_MULTIPOINT_DATA*>(H_MEMORY_pvMallocNoWait(sizeof(GL_MULTIPOINT_DATA)));
+  if (pData == nullptr) return;
+  memset(static_cast<void*>(pData), 0, sizeof *pData);
+  pData->nWayptCount = static_cast<U16>(nNumberWaypoints);
+  pData->paWayptList = paWayptIndexList;
+  pData->nTrkqCount = static_cast<U16>(nNumberTreklas);
+  pData->paTrkqList = paTreklaIndexList;
+  auto* pMsg = static_cast<GLIDRA_DATA_MSG*>(H_MEMORY_pvMallocNoWait(sizeof(GLIDRA_DATA_MSG)));
+  if (pMsg == nullptr) {
+    H_MEMORY_vFree(pData);
+    return;
+  }
+  memset(static_cast<void*>(pMsg), 0, sizeof *pMsg);
+  pMsg->msg.Cmd = CMD_ID_GLIDRA;
+  pMsg->eGlidraCmd = GL_CMD_DELETE_DATA;
+  pMsg->pMsgData = pData;
+  U_CLIENT_bPost(M_GLIDRA, pMsg, 3);
+}
+
+void U_GLIDRA_vUpdateContourStr(const char* pacStr) { T_GLIDRA_vSetActiveStr(pacStr); }

@@ -6,3 +6,11 @@
 // The setting "GLNE" (navigation enabled, no command or propeller lockout);
 // FALSE when it cannot be read.
 BOOLEAN U_NAV_GLIDRA_bIsGlidraNavigationEnabled(void);
+// "SIUF": a controller has been linked to this unit at some time (FALSE
+// when unreadable).
+BOOLEAN U_NAV_GLIDRA_bIsGlidraConnectedBefore(void);
+// The motor follows a Trekla path: "GLNO" TRUE and "GLMD" 1 or 2.
+BOOLEAN U_NAV_GLIDRA_bIsTreklaNavActive(void);
+// The cursor's distance from the boat "ICBD" is valid and under 0.25
+// statute miles.
+BOOLEAN U_NAV_GLIDRA_bIsCursorPointCloseForGlidraNav(void);

@@ -1,39 +1,401 @@
-// NAVTASK: the engine is not there yet. Every message is taken and disposed
-// of; the start of the run starts the boat simulator in a simulation state.
+// NAVTASK: the thread that owns the navigation engine. It starts the
+// navigation state, offers the navigation data service to the other units of
+// the boat and then serves its mailbox and five event semaphores for the rest
+// of the unit's life.
+//
+// Everything below the task body (start-up, dispatch, the timers, the network
+// registration) runs on the navigation task's thread only and needs no lock
+// of its own; the view tests and the busy notice are called from any task and
+// read only the view task's state or an atomic flag. Resource 9 guards the
+// navigation data store against the view, data manager and trolling-motor
+// link tasks; the task takes it around the store's start-up.
+//
+// Not yet here (each comes with its own module and hooks in where marked):
+// the engine tick and its inputs, the navigation menus and keys, the data
+// store's start-up and current-track scan, man overboard, the simulator's step, the
+// navigation settings' defaults and the waypoint sharing with peers (the
+// service answers every request with "refused" until then).
 #include "nav/t_nav.h"
 
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cstring>
+
+#include "chartkit/gr_context.h"
+#include "common/datadict.h"
+#include "common/db_msg.h"
+#include "common/u_gmsg.h"
+#include "common/u_networkdest.h"
+#include "common/ui_text.h"
+#include "graphics/g_fonts.h"
+#include "graphics/t_view.h"
+#include "graphics/u_dialog.h"
+#include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
+#include "kernel/l_cmdid.h"
+#include "kernel/l_gen.h"
 #include "kernel/l_log.h"
+#include "kernel/l_mbox.h"
+#include "kernel/l_mutex.h"
+#include "kernel/l_sema.h"
+#include "kernel/l_timer.h"
 #include "nav/nv_geodesic.h"
+#include "nav/t_nav_menu.h"
+#include "nav/t_nav_network.h"
 #include "nav/t_nav_sim.h"
+#include "navmanager/t_nav_group.h"
+#include "network/t_ethernet.h"
+#include "system/error.h"
 #include "system/h_database.h"
 #include "system/u_convert.h"
-#include "kernel/l_gen.h"
-#include "kernel/l_mbox.h"
-#include "kernel/l_sema.h"
-#include "kernel/l_task.h"
-#include "system/h_memory.h"
+#include "system/u_reset.h"
 
-void T_NAV_vMain(void) {
-  for (;;) {
-    RTXCMSG* msg = L_MBOX_ReceiveWait(M_NAV);
-    if (msg == nullptr) {
-      L_CLOCK_Sleep(1000);
-      continue;
+const char* const Processing_wait[NUM_LANGUAGES] = UI_TEXT(Processing_wait);
+const char* const Format_Wait_Warning[NUM_LANGUAGES] = UI_TEXT(Format_Wait_Warning);
+
+namespace {
+
+constexpr FOURCHARID FCID_TNAV = FCID("TNAV");
+constexpr FOURCHARID FCID_TMSG = FCID("TMSG");
+constexpr FOURCHARID FCID_IERD = FCID("IERD");
+constexpr FOURCHARID FCID_IAZR = FCID("IAZR");
+constexpr FOURCHARID FCID_SEND = FCID("SEND");
+
+constexpr TICKS VISIBILITY_FIRST_MS = 500;
+constexpr TICKS VISIBILITY_PERIOD_MS = 5000;
+constexpr TICKS ENGINE_PERIOD_MS = 1000;
+
+const SEMA s_aWaitList[] = {SEMA_MBOX_NAV,           SEMA_TIMER_NAV,   SEMA_TIMER_WAYPOINT_TIMER,
+                            SEMA_KEYBOARD_LONG_GOTO, SEMA_GPS_DETECTED, SEMA_NAVI_AUTOZOOM_RESTORE,
+                            0};
+
+TIMER_INFO* s_pUpdateTimer = nullptr;
+TIMER_INFO* s_pUpdateHideStatusTimer = nullptr;
+TIMER_INFO* s_clkAutoZoom = nullptr;
+BOOLEAN bRegistered = FALSE;
+void* networkDestinations = nullptr;
+BOOLEAN s_bUpdateHideStatus = FALSE;
+std::atomic<U16> s_u16MOBWaypoint{0xFFFF};
+U32 s_u32NavStartTime = 0;
+float s_fDistTraveled = -1.0f;
+std::atomic<bool> s_bProcessingData{false};
+
+// Commands handled, by command number (diagnostic; the task's thread writes).
+std::array<std::atomic<U32>, 256> s_au32Handled{};
+
+// The chart engine's navigation fill patterns: three 8 x 8 patterns of one
+// bit per pixel.
+const U8 NavPatterns[3][8] = {
+    {0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC},
+    {0x80, 0x41, 0x22, 0x14, 0x08, 0x14, 0x22, 0x41},
+    {0x80, 0x00, 0x22, 0x00, 0x08, 0x00, 0x22, 0x00},
+};
+constexpr SINT NAV_PATTERN_ENTRY = 49;
+
+// The navigation bitmaps of the chart engine, by entry: track point, saved
+// track point, boat, stationary boat, port, tide and current. Their pixels
+// are the chart drawing's; until it draws them they are blank.
+struct NAV_BITMAP {
+  SINT id;
+  SINT width;
+  SINT height;
+  U32 bytes;
+};
+constexpr NAV_BITMAP s_aNavBitmaps[] = {{4, 3, 3, 6},     {5, 3, 3, 6},     {8, 21, 21, 231}, {9, 16, 16, 128},
+                                        {10, 25, 25, 325}, {11, 20, 20, 200}, {12, 20, 20, 200}};
+U8 s_au8TrackPoint[6], s_au8SavedTrackPoint[6], s_au8Boat[231], s_au8StationaryBoat[128], s_au8Port[325],
+    s_au8Tide[200], s_au8Current[200];
+U8* const s_apNavBitmapData[] = {s_au8TrackPoint, s_au8SavedTrackPoint, s_au8Boat,   s_au8StationaryBoat,
+                                 s_au8Port,       s_au8Tide,            s_au8Current};
+GR_BITMAP s_aNavBitmapDescriptors[7];
+
+BOOLEAN bFetchTrue(FOURCHARID fcid) {
+  BOOLEAN b = FALSE, bValid = FALSE;
+  return H_DATABASE_bFetchBoolean(fcid, &b, &bValid, nullptr) && bValid && b ? TRUE : FALSE;
+}
+
+void vCreateBoolean(const char (&id)[5], BOOLEAN bValue) {
+  H_DATABASE_bUpdateEverythingBoolean(FCID(id), bValue, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+}
+
+void vOnChange(FOURCHARID id) { H_DATABASE_bRegisterForDataWithConditions(id, M_NAV, TRUE, FALSE, FALSE); }
+
+void vOnChangeAndUpdate(FOURCHARID id) { H_DATABASE_bRegisterForDataWithConditions(id, M_NAV, TRUE, FALSE, TRUE); }
+
+void vPrepareChartResources(void) {
+  if (gr_InitPattern(NavPatterns, NAV_PATTERN_ENTRY, 8, 8, 8) != ERR_SUCCESS) return;
+  for (size_t i = 0; i < std::size(s_aNavBitmaps); i++) {
+    const NAV_BITMAP& b = s_aNavBitmaps[i];
+    if (gr_InitBitmap(&s_aNavBitmapDescriptors[i], s_apNavBitmapData[i], b.id, b.width, b.height, b.bytes) !=
+        ERR_SUCCESS) {
+      log_me("navigation: chart bitmap %d refused, the rest not prepared", (int)b.id);
+      return;
     }
-    if (reinterpret_cast<GENERIC_MESSAGE*>(msg)->Cmd == CMD_ID_RUN_SYSTEM) T_NAV_vStartSimulationInSimulationState();
-    H_MEMORY_vDumpMail(msg);
   }
 }
 
-BOOLEAN T_NAV_bIsMyBirdsEyeView(LAYER_ID eView) {
-  if (eView == UNKNOWN_VIEW) eView = U_VIEW_eCurrentView();
-  return (eView == BIRDS_EYE_VIEW_PRIORITY || eView == CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY) ? TRUE : FALSE;
+// ---- Commands ---------------------------------------------------------------------------
+
+void T_NAV_vHandleShutdown(void) {
+  T_NAV_GROUP_vShutdown();
+  T_NAV_vUnregisterForAllNetworkData();
 }
 
-BOOLEAN T_NAV_bIsMyChartView(LAYER_ID eView) {
-  if (eView == UNKNOWN_VIEW) eView = U_VIEW_eCurrentView();
-  switch (eView) {
+// Settings notifications. Only the network address matters yet: the
+// navigation inputs come with the engine.
+void T_NAV_vHandleNewData(const MESSAGE_NEW_DATA* p) {
+  if (p->FourCharId == FCID_IERD) T_NAV_SetupNetworkInterface();
+}
+
+// The navigation settings' defaults and the simulator's restart come with
+// their modules.
+void T_NAV_vHandleResetPos(void) {}
+
+// The navigation keys come with the chart views.
+void T_NAV_vHandleKeys(const GENERIC_MESSAGE*) {}
+
+// Trolling-motor commands from navigation come with the motor's navigation.
+void T_NAV_GLIDRA_vExecuteGlidraCmd(const GENERIC_MESSAGE*) {}
+
+void T_NAV_vHandleRunSystem(void) {
+  // The waypoint-information menus, the current track's scan from the flash
+  // log and the store's initial scan hook in here.
+  T_NAV_vStartSimulationInSimulationState();
+  if (s_pUpdateHideStatusTimer != nullptr)
+    L_TIMER_Start(s_pUpdateHideStatusTimer, VISIBILITY_FIRST_MS, VISIBILITY_PERIOD_MS, SEMA_TIMER_WAYPOINT_TIMER);
+}
+
+BOOLEAN T_NAV_bHandlePeerDisconnect(const MSG_GMSG_DISCONNECT* pMsg) {
+  if (networkDestinations == nullptr) return FALSE;
+  return U_NETWORKDEST_bRegisterNetworkDestination(networkDestinations, &pMsg->Address, FALSE,
+                                                   U_NETWORKDEST_ANY_USER_DATA);
+}
+
+BOOLEAN bRegisterForNetworkData(U32 u32Ip, U32 u32Port) {
+  if (T_NAV_NETWORK_nGetPeer(u32Ip) != -1) return TRUE;
+  GMSG_ADDRESS address{};
+  GMSG_vMakeSocketAddress(&address, u32Ip, u32Port);
+  NAVRequestDataType body = {1, 0};
+  return U_GMSG_bRequest(M_NAV, &address, GMSG_ID_NAV_REQUEST_DATA, &DT_NAV_REQUEST_DATA, &body, 0);
+}
+
+BOOLEAN bUnregisterForNetworkData(U32 u32Ip, U32 u32Port) {
+  if (T_NAV_NETWORK_nGetPeer(u32Ip) == -1) return TRUE;
+  GMSG_ADDRESS address{};
+  GMSG_vMakeSocketAddress(&address, u32Ip, u32Port);
+  NAVRequestDataType body = {0, 0};
+  return U_GMSG_bSendMsgNoReply(M_NAV, &address, GMSG_ID_NAV_REQUEST_DATA, &DT_NAV_REQUEST_DATA, &body, 0);
+}
+
+// The engine's once-a-second step; the data manager's timer step runs first.
+void T_NAV_vHandleUpdateTimer(void) {}
+
+void vStartEngineTimer(void) {
+  if (s_pUpdateTimer != nullptr) return;
+  s_pUpdateTimer = L_TIMER_Allocate();
+  if (s_pUpdateTimer == nullptr) {
+    log_me("navigation: no timer left for the engine");
+    return;
+  }
+  L_TIMER_Start(s_pUpdateTimer, ENGINE_PERIOD_MS, ENGINE_PERIOD_MS, SEMA_TIMER_NAV);
+}
+
+// The first GPS: the navigation views, menus, readouts and key register
+// here with their module; the engine timer starts once.
+void T_NAV_vHandleGPSDetected(void) {
+  if (!T_NAV_bGPSDetected()) log_me("navigation: GPS detected");
+  T_NAV_vSetGPSDetected();
+  vStartEngineTimer();
+}
+
+LAYER_ID eView(LAYER_ID v) { return v == UNKNOWN_VIEW ? U_VIEW_eCurrentView() : v; }
+SPLIT_WINDOW_TYPE eSplit(SPLIT_WINDOW_TYPE s) { return s == UNKNOWN_SPLIT ? U_VIEW_eCurrentSplit() : s; }
+
+}  // namespace
+
+// ---- The task -----------------------------------------------------------------------------
+
+void T_NAV_vInit(void) {
+  s_clkAutoZoom = L_TIMER_Allocate();
+  if (H_DATABASE_bUpdateEverythingU32(FCID_TNAV, M_NAV, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER)) {
+    ERROR_error(__FILE__, __LINE__, "Somebody else registered the Nav Task Mailbox");
+    U_RESET_vReset(FALSE, FALSE);
+  }
+  s_u32NavStartTime = 0;
+  s_bUpdateHideStatus = TRUE;
+  s_fDistTraveled = -1.0f;
+  s_pUpdateHideStatusTimer = L_TIMER_Allocate();
+  if (s_pUpdateHideStatusTimer == nullptr) {
+    ERROR_error(__FILE__, __LINE__, "Could allocate waypoint management hide status timer");
+    U_RESET_vReset(FALSE, FALSE);
+  }
+  H_DATABASE_bUpdateEverythingFloat(FCID("IDST"), 0.0f, P_NORMAL, D_DISTANCE, nullptr, DB_TIMEOUT_NEVER);
+  H_DATABASE_bUpdateEverythingS32(FCID("IETM"), 0, P_NORMAL, D_TIME, nullptr, DB_TIMEOUT_NEVER);
+  vOnChange(FCID("GLNE"));
+  // The Trekla navigation, contour-following and path states start here
+  // with the motor's navigation.
+  vOnChange(FCID("SCLO"));
+  H_DATABASE_bUpdateEverythingFloat(FCID("GLOT"), 0.0f, P_NORMAL, D_DISTANCE, nullptr, 1);
+  H_DATABASE_bUpdateEverythingFloat(FCID("GLID"), 0.0f, P_NORMAL, D_FLOAT, nullptr, DB_TIMEOUT_NEVER);
+  H_DATABASE_bUpdateEverythingFloat(FCID("GLIO"), 0.0f, P_NORMAL, D_DISTANCE, nullptr, DB_TIMEOUT_NEVER);
+  // The navigation settings' defaults and the alarms' start-up go here.
+  vOnChange(FCID("IERD"));
+  T_NAV_SetupNetworkInterface();
+  for (FOURCHARID id : {FCID("CVEW"), FCID("CNDA"), FCID("CVAS"), FCID("SCCP"), FCID("CCST"), FCID("IPEN"), FCID("IPPB"),
+                        FCID("SPCO")})
+    vOnChange(id);
+  vCreateBoolean("CCNC", FALSE);
+  vCreateBoolean("SCTV", TRUE);
+  vCreateBoolean("IARO", FALSE);
+  vCreateBoolean("IARA", TRUE);
+  vCreateBoolean("IAZR", TRUE);
+  H_DATABASE_bUpdateValueBoolean(FCID("KZHD"), FALSE, P_NORMAL);
+  vOnChange(FCID("SNHL"));
+  {
+    L_MUTEX_Hold hold(RES_NAV_DATA);
+    // The current track, the current route and the navigation data store
+    // start here, under the navigation data lock.
+  }
+  for (FOURCHARID id : {FCID("CLWC"), FCID("CLRT")}) vOnChangeAndUpdate(id);
+  H_DATABASE_bUpdateEverythingS32(FCID("CCRT"), -1, P_NORMAL, D_SIGNED32, nullptr, DB_TIMEOUT_NEVER);
+  vOnChangeAndUpdate(FCID("CCRT"));
+  for (FOURCHARID id : {FCID("IRT0"), FCID("IRT1"), FCID("IRT2"), FCID("IRT3"), FCID("IRT4")}) vOnChangeAndUpdate(id);
+  vPrepareChartResources();
+  log_me("navigation: ready");
+}
+
+const SEMA* T_NAV_pWaitList(void) { return s_aWaitList; }
+
+U32 T_NAV_u32HandledCount(U32 u32Cmd) { return u32Cmd < s_au32Handled.size() ? s_au32Handled[u32Cmd].load() : 0; }
+
+void T_NAV_vHandleMessage(GENERIC_MESSAGE* pMsg) {
+  switch (pMsg->Cmd) {
+    case CMD_ID_SHUTDOWN: T_NAV_vHandleShutdown(); break;
+    case CMD_ID_NEW_DATA: T_NAV_vHandleNewData(reinterpret_cast<const MESSAGE_NEW_DATA*>(pMsg)); break;
+    case CMD_ID_RESET_POS: T_NAV_vHandleResetPos(); break;
+    case CMD_ID_KEY_CHANGE: T_NAV_vHandleKeys(pMsg); break;
+    case CMD_ID_RUN_SYSTEM: T_NAV_vHandleRunSystem(); break;
+    case CMD_ID_NAV_GLIDRA: T_NAV_GLIDRA_vExecuteGlidraCmd(pMsg); break;
+    case CMD_ID_GMSG_RECEIVE: U_GMSG_bHandleReceive(reinterpret_cast<MSG_GMSG_RECEIVE*>(pMsg)); break;
+    case CMD_ID_GMSG_DISCONNECT:
+    case CMD_ID_SERVER_MONITOR_TIMEOUT:
+      T_NAV_bHandlePeerDisconnect(reinterpret_cast<const MSG_GMSG_DISCONNECT*>(pMsg));
+      break;
+    case CMD_ID_NETWORK_REGISTER_4DATA:
+      T_NAV_bHandleServerConnection(reinterpret_cast<const NETWORK_REGISTER_4DATA_MESSAGE*>(pMsg));
+      break;
+    default: return;
+  }
+  s_au32Handled[pMsg->Cmd]++;
+}
+
+void T_NAV_vServe(SEMA sema) {
+  switch (sema) {
+    case SEMA_MBOX_NAV:
+      while (RTXCMSG* p = L_MBOX_Receive(M_NAV)) {
+        T_NAV_vHandleMessage(reinterpret_cast<GENERIC_MESSAGE*>(p));
+        H_MEMORY_vDumpMail(p);
+      }
+      break;
+    case SEMA_TIMER_NAV:
+      T_NAV_vHandleUpdateNAVUITimer();
+      T_NAV_vHandleUpdateTimer();
+      break;
+    case SEMA_TIMER_WAYPOINT_TIMER:
+      // The visible group's check comes with the group tree.
+      if (s_bUpdateHideStatus) s_bUpdateHideStatus = FALSE;
+      break;
+    case SEMA_KEYBOARD_LONG_GOTO:
+      // Man overboard starts here, once, while none is active.
+      break;
+    case SEMA_GPS_DETECTED: T_NAV_vHandleGPSDetected(); break;
+    case SEMA_NAVI_AUTOZOOM_RESTORE:
+      if (s_clkAutoZoom != nullptr) H_DATABASE_bUpdateValueBoolean(FCID_IAZR, TRUE, P_NORMAL);
+      break;
+    default: break;
+  }
+}
+
+void T_NAV_vMain(void) {
+  T_NAV_vInit();
+  for (;;) {
+    T_NAV_SetupNetworkInterface();
+    T_NAV_vServe(static_cast<SEMA>(L_SEMA_WaitMultiple(s_aWaitList)));
+  }
+}
+
+// ---- Network service ------------------------------------------------------------------------
+
+void T_NAV_SetupNetworkInterface(void) {
+  if (bRegistered || !T_ETHERNET_bIsAddressReady()) return;
+  // The registration waits for the message service's answer: without its
+  // task it would never come.
+  if (!H_DATABASE_bFetch(FCID_TMSG, nullptr, nullptr, nullptr)) return;
+  if (U_GMSG_bRegisterMailbox(M_NAV, RES_NAV, SEMA_GMSG_NAV, s_NAV_MsgMapInfo, NAV_SERVICE_PORT))
+    log_me("navigation: data service on port %u", (unsigned)NAV_SERVICE_PORT);
+  else
+    log_me("navigation: data service port %u did not open", (unsigned)NAV_SERVICE_PORT);
+  networkDestinations = U_NETWORKDEST_pvNew();
+  T_NAV_NETWORK_bInit(nullptr);
+  bRegistered = TRUE;
+}
+
+BOOLEAN T_NAV_bNetworkRegistered(void) { return bRegistered; }
+
+void* T_NAV_pvNetworkDestinations(void) { return networkDestinations; }
+
+BOOLEAN T_NAV_bHandleServerConnection(const NETWORK_REGISTER_4DATA_MESSAGE* pMsg) {
+  if (pMsg->bRegister) {
+    if (!bFetchTrue(FCID_SEND)) return FALSE;
+    return bRegisterForNetworkData(pMsg->ip, pMsg->port);
+  }
+  if (pMsg->ip == 0) {
+    T_NAV_vUnregisterForAllNetworkData();
+    return TRUE;
+  }
+  return bUnregisterForNetworkData(pMsg->ip, pMsg->port);
+}
+
+void T_NAV_vUnregisterForAllNetworkData(void) {
+  if (networkDestinations == nullptr) return;
+  U32 index = 0, u32User = 0;
+  while (const GMSG_ADDRESS* pAddress = U_NETWORKDEST_gapNext(networkDestinations, &index, &u32User)) {
+    const U32 u32Ip = pAddress->u.Socket.u32Address;
+    if (T_NAV_NETWORK_nGetPeer(u32Ip) == -1) continue;
+    NAVRequestDataType body = {0, 0};
+    U_GMSG_bRequest(M_NAV, pAddress, GMSG_ID_NAV_REQUEST_DATA, &DT_NAV_REQUEST_DATA, &body, 0);
+    T_NAV_NETWORK_nDeletePeer(u32Ip);
+  }
+  U_NETWORKDEST_pvFree(networkDestinations);
+  networkDestinations = U_NETWORKDEST_pvNew();
+}
+
+void T_NAV_vActivateUpdateHideStatus(void) { s_bUpdateHideStatus = TRUE; }
+
+// ---- View tests -----------------------------------------------------------------------------
+
+BOOLEAN T_NAV_bIsMyView(LAYER_ID v, SPLIT_WINDOW_TYPE s) {
+  v = eView(v);
+  s = eSplit(s);
+  switch (v) {
+    case CHART_VIEW_PRIORITY:
+    case BIRDS_EYE_VIEW_PRIORITY:
+    case CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY:
+    case CHART_PLUS_CHART_VIEW_PRIORITY: return TRUE;
+    case CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY:
+    case RADAR_PLUS_CHART_VIEW_PRIORITY:
+    case SONAR_PPI_PLUS_CHART_VIEW_PRIORITY: return s == SPLIT_LEFT_WINDOW ? TRUE : FALSE;
+    case CHART_PLUS_2D_VIEW_PRIORITY:
+    case CHART_PLUS_PLUMBSCAN_VIEW_PRIORITY:
+    case CHART_PLUS_SIDESCAN_VIEW_PRIORITY: return s == SPLIT_RIGHT_WINDOW ? TRUE : FALSE;
+    default: return FALSE;
+  }
+}
+
+BOOLEAN T_NAV_bIsMyChartView(LAYER_ID v) {
+  switch (eView(v)) {
     case CHART_VIEW_PRIORITY:
     case CHART_PLUS_2D_VIEW_PRIORITY:
     case CHART_PLUS_PLUMBSCAN_VIEW_PRIORITY:
@@ -47,17 +409,100 @@ BOOLEAN T_NAV_bIsMyChartView(LAYER_ID eView) {
   }
 }
 
-// The navigation task shows no snapshot preview yet, so there is nothing to
-// remove.
+BOOLEAN T_NAV_bIsMyChartCursorView(LAYER_ID v, SPLIT_WINDOW_TYPE s) {
+  v = eView(v);
+  s = eSplit(s);
+  switch (v) {
+    case CHART_VIEW_PRIORITY:
+    case CHART_PLUS_CHART_VIEW_PRIORITY: return TRUE;
+    case CHART_PLUS_2D_VIEW_PRIORITY:
+    case CHART_PLUS_SIDESCAN_VIEW_PRIORITY:
+    case CHART_PLUS_PLUMBSCAN_VIEW_PRIORITY:
+    case CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY: return s == SPLIT_RIGHT_WINDOW ? TRUE : FALSE;
+    case CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY:
+    case RADAR_PLUS_CHART_VIEW_PRIORITY:
+    case SONAR_PPI_PLUS_CHART_VIEW_PRIORITY: return s == SPLIT_LEFT_WINDOW ? TRUE : FALSE;
+    default: return FALSE;
+  }
+}
+
+BOOLEAN T_NAV_bIsMyChartMainView(LAYER_ID v, SPLIT_WINDOW_TYPE s) {
+  v = eView(v);
+  s = eSplit(s);
+  switch (v) {
+    case CHART_VIEW_PRIORITY: return TRUE;
+    case CHART_PLUS_2D_VIEW_PRIORITY:
+    case CHART_PLUS_PLUMBSCAN_VIEW_PRIORITY:
+    case CHART_PLUS_SIDESCAN_VIEW_PRIORITY:
+    case CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY:
+    case CHART_PLUS_CHART_VIEW_PRIORITY: return s == SPLIT_RIGHT_WINDOW ? TRUE : FALSE;
+    case CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY:
+    case RADAR_PLUS_CHART_VIEW_PRIORITY: return s == SPLIT_LEFT_WINDOW ? TRUE : FALSE;
+    default: return FALSE;
+  }
+}
+
+BOOLEAN T_NAV_bIsMyBirdsEyeView(LAYER_ID v) {
+  v = eView(v);
+  return v == BIRDS_EYE_VIEW_PRIORITY || v == CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY ? TRUE : FALSE;
+}
+
+BOOLEAN T_NAV_bIsMyBirdsEyeCursorView(LAYER_ID v, SPLIT_WINDOW_TYPE s) {
+  v = eView(v);
+  if (v == BIRDS_EYE_VIEW_PRIORITY) return TRUE;
+  return v == CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY && eSplit(s) == SPLIT_LEFT_WINDOW ? TRUE : FALSE;
+}
+
+BOOLEAN T_NAV_bIsMyChartPlusChartView(LAYER_ID v) {
+  v = eView(v);
+  return v == CHART_PLUS_CHART_VIEW_PRIORITY || v == SONAR_PPI_PLUS_CHART_VIEW_PRIORITY ? TRUE : FALSE;
+}
+
+BOOLEAN T_NAV_bIsMyChartPlusChartLeftView(LAYER_ID v, SPLIT_WINDOW_TYPE s) {
+  return T_NAV_bIsMyChartPlusChartView(v) && eSplit(s) == SPLIT_LEFT_WINDOW ? TRUE : FALSE;
+}
+
+// ---- Busy notice --------------------------------------------------------------------------
+
+void T_NAV_vStartBusy(void) {
+  s_bProcessingData = true;
+  U_VIEW_bRegisterLayer(T_NAV_vBusyNoticeDisplay, NOTE_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr, nullptr, nullptr);
+  T_VIEW_vRequestExpeditedViewUpdate();
+  usleep(1000000);
+}
+
+void T_NAV_vStopBusy(void) {
+  s_bProcessingData = false;
+  U_VIEW_bUnRegisterLayer(NOTE_LAYER);
+}
+
+void T_NAV_vRefreshBusy(void) {}
+
+BOOLEAN T_NAV_bIsBusyNotice(void) { return s_bProcessingData ? TRUE : FALSE; }
+
+void T_NAV_vSetBusyNotice(BOOLEAN bBusy) { s_bProcessingData = bBusy != FALSE; }
+
+void T_NAV_vBusyNoticeDisplay(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
+  U_DIALOG_vDrawDialog(pBitmap, Processing_wait[nCurrentLanguage()], std_11x14_font_def_ptr, 2, 400, nullptr, nullptr,
+                       JUSTIFICATION_CENTER, JUSTIFICATION_CENTER);
+}
+
+void T_NAV_vBusyFormatNoticeDisplay(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
+  U_DIALOG_vDrawDialog(pBitmap, Format_Wait_Warning[nCurrentLanguage()], std_11x14_font_def_ptr, 2, 533, nullptr,
+                       nullptr, JUSTIFICATION_CENTER, JUSTIFICATION_CENTER);
+}
+
+void T_NAV_vDeleteTargetListIndex(U32, int) {}
+
+// ---- Cursor and marks ---------------------------------------------------------------------
+
+// No snapshot is ever loaded for a preview until the chart cursor's actions
+// exist: there is nothing to remove or draw.
 void T_NAV_vUnRegisterSnapshotPreviewLayer(void) {}
 
-BOOLEAN T_NAV_bIsMOBInProgress(void) { return FALSE; }
+void T_NAV_vRenderViewSnapshot(BITMAP*, WINDOW_SPECIFICATION_POINTER) {}
 
-BOOLEAN T_NAV_bIsMyChartCursorView(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit) {
-  (void)eView;
-  (void)eSplit;
-  return FALSE;
-}
+BOOLEAN T_NAV_bIsMOBInProgress(void) { return s_u16MOBWaypoint.load() != 0xFFFF ? TRUE : FALSE; }
 
 // Without the navigation store a mark is only logged, with the boat's
 // position when one is known.

@@ -1,28 +1,98 @@
 // Task body of NAVTASK, and what other subsystems ask of the navigation task.
 #pragma once
 
+#include "common/datadict.h"
 #include "graphics/g_bitmap.h"
 #include "graphics/u_view.h"
+#include "kernel/l_mbox.h"
 
 void T_NAV_vMain(void);
-// TRUE for the two bird's-eye chart views (23 and 25); UNKNOWN_VIEW (-3)
-// asks for the current view first. No side effects.
-BOOLEAN T_NAV_bIsMyBirdsEyeView(LAYER_ID eView);
+
+// The start-up of the task, in order, before its first wait: "TNAV" (a
+// second owner is fatal), the state items and subscriptions, the visibility
+// and auto-zoom timers (no timer for the first is fatal, for the second only
+// disables the auto-zoom restore), the network service when the address is
+// ready, and the chart engine's navigation patterns and bitmaps.
+void T_NAV_vInit(void);
+// The semaphores the task waits on, 0-terminated: its mailbox (43), the
+// engine timer (81), the visibility timer (232), man overboard (101), GPS
+// detected (111) and the auto-zoom timer (243).
+const SEMA* T_NAV_pWaitList(void);
+// Serves one semaphore of the wait list as the task's loop does: for the
+// mailbox, every waiting message is handled and then released.
+void T_NAV_vServe(SEMA sema);
+// Hands one message to its command's handler; the caller releases it. A
+// command the task does not know is left alone.
+void T_NAV_vHandleMessage(GENERIC_MESSAGE* pMsg);
+// How many messages of that command reached their handler since start (a
+// diagnostic of the dispatch; unknown commands are not counted).
+U32 T_NAV_u32HandledCount(U32 u32Cmd);
+
+// ---- View tests ---------------------------------------------------------------------------
+// Each takes a view and, where shown, a split; UNKNOWN_VIEW and UNKNOWN_SPLIT
+// (-3) stand for the current ones. They read only the view task's current
+// view and split and may be called from any task.
+
+// Views in which the navigation task draws its chart overlays.
+BOOLEAN T_NAV_bIsMyView(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit);
 // TRUE when the view shows a chart: the chart view and the chart split views
 // (28, 35, 33, 38, 25, 26, 29, 66), and view 58 while the current split is
-// the left one; UNKNOWN_VIEW (-3) asks for the current view first.
+// the left one.
 BOOLEAN T_NAV_bIsMyChartView(LAYER_ID eView);
+// TRUE when that view and window show the chart cursor.
+BOOLEAN T_NAV_bIsMyChartCursorView(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit);
+// TRUE when that view and window show the main chart (the one the chart
+// keys act on).
+BOOLEAN T_NAV_bIsMyChartMainView(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit);
+// TRUE for the two bird's-eye chart views (23 and 25).
+BOOLEAN T_NAV_bIsMyBirdsEyeView(LAYER_ID eView);
+// TRUE where the bird's-eye view shows the cursor: view 23, and view 25 on
+// the left.
+BOOLEAN T_NAV_bIsMyBirdsEyeCursorView(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit);
+// The views of two charts side by side (26 and 58), and their left windows.
+BOOLEAN T_NAV_bIsMyChartPlusChartView(LAYER_ID eView);
+BOOLEAN T_NAV_bIsMyChartPlusChartLeftView(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit);
+
+// ---- Busy notice ----------------------------------------------------------------------------
+// Shows "Processing tracks, waypoints and routes. Please wait..." over every
+// view (layer NOTE_LAYER), asks for an immediate redraw and sleeps one second
+// on the caller's thread so that the notice is on screen before the work
+// starts; not for the view task.
+void T_NAV_vStartBusy(void);
+// Withdraws the notice.
+void T_NAV_vStopBusy(void);
+// Nothing: the notice does not change while it shows.
+void T_NAV_vRefreshBusy(void);
+// Whether the notice is shown, read and written without touching the layer.
+BOOLEAN T_NAV_bIsBusyNotice(void);
+void T_NAV_vSetBusyNotice(BOOLEAN bBusy);
+// Draw routines of the busy notice and of the format notice ("Formatting.
+// This may take a while. Unit will reboot when complete.", layer 293).
+void T_NAV_vBusyNoticeDisplay(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindowSpec);
+void T_NAV_vBusyFormatNoticeDisplay(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindowSpec);
+
+// The navigation data service: nav/t_nav_network.h.
+
+// ---- Visibility --------------------------------------------------------------------------
+// Asks the visibility timer to check the visible group again.
+void T_NAV_vActivateUpdateHideStatus(void);
+
+// ---- Targets ------------------------------------------------------------------------------
+// Drops an AIS target from navigation's target list (the NMEA task, when the
+// target timed out). Navigation keeps no target list yet: nothing to drop.
+void T_NAV_vDeleteTargetListIndex(U32 u32MMSI, int nIndex);
+
+// ---- Cursor and marks ----------------------------------------------------------------------
 // Removes the navigation task's snapshot preview (layer
 // SNAPSHOT_PREVIEW_LAYER and its buffers) when one is shown; otherwise does
 // nothing. Called before the view changes.
 void T_NAV_vUnRegisterSnapshotPreviewLayer(void);
-// TRUE while a man-overboard point is set. The navigation engine sets none
-// yet, so FALSE.
+// Draw routine of SNAPSHOT_PREVIEW_LAYER: the loaded snapshot image over the
+// bitmap from the top left, rows of 800 pixels, then the preview border.
+// Nothing while no snapshot is loaded.
+void T_NAV_vRenderViewSnapshot(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindowSpec);
+// TRUE while a man-overboard point is set.
 BOOLEAN T_NAV_bIsMOBInProgress(void);
-// TRUE when that view and window show the chart cursor; UNKNOWN_VIEW and
-// UNKNOWN_SPLIT stand for the current view and side. No chart view shows
-// one yet, so FALSE.
-BOOLEAN T_NAV_bIsMyChartCursorView(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit);
 // MARK: a waypoint at the boat (or the cursor). Until the navigation store
 // exists this only logs the mark.
 void T_NAV_vHandleMark(void);

@@ -1,7 +1,6 @@
 // What the menu task asks of the navigation task. The navigation engine is
-// not there yet: no GPS receiver is ever detected, a go-to from the menu has
-// no waypoint to go to, and a timed notice is kept and logged until the
-// alarm task shows it.
+// not there yet: a go-to from the menu has no waypoint to go to, and a timed
+// notice is kept and logged until the alarm task shows it.
 #include "nav/t_nav_menu.h"
 
 #include <atomic>
@@ -23,6 +22,8 @@ S32 s_nNoteCountdown = 0;
 }  // namespace
 
 BOOLEAN T_NAV_bGPSDetected(void) { return s_bGpsDetected.load() ? TRUE : FALSE; }
+
+void T_NAV_vSetGPSDetected(void) { s_bGpsDetected = true; }
 
 void T_NAV_vGoToWaypointInMenu(void) { log_me("navigation: no waypoint under the cursor to go to"); }
 

@@ -5,6 +5,8 @@
 
 // TRUE once the navigation engine has detected a GPS receiver. No side effect.
 BOOLEAN T_NAV_bGPSDetected(void);
+// Marks the GPS detected; the navigation task calls it at the first GPS.
+void T_NAV_vSetGPSDetected(void);
 // Starts navigation to the waypoint under the cursor (the go-to action of the
 // cursor's info menu).
 void T_NAV_vGoToWaypointInMenu(void);

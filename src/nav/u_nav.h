@@ -1,7 +1,7 @@
 // Position texts shared by everything that shows a latitude or a longitude.
 #pragma once
 
-#include "chartkit/gp_rotcontext.h"
+#include "chartkit/gr_context.h"
 #include "common/datadict.h"
 #include "graphics/g_bitmap.h"
 

@@ -134,7 +134,9 @@ TEST(NavProjection, ChartRadarAndHighwayPixels) {
     EXPECT_EQ(p.y, c.out.y) << c.in.x << " @" << c.scale;
   }
   // A quarter turn: (x, y) becomes (-y, x).
-  GP_ROTCONTEXT quarter = {1024, 0};
+  GP_ROTCONTEXT quarter{};
+  quarter.IntSinAngle = 1024;
+  quarter.IntCosAngle = 0;
   POINT p = {1000, -500};
   U_NAV_vConvertMMToPixel(&p, &quarter, &centre, 1048576);
   EXPECT_EQ(p.x, 600);
