@@ -134,18 +134,9 @@ void vStep(const POINT* pBoat, double dt, U32 u32TickMilliseconds) {
     }
   }
 
-  // Steer by the error to the course toward the aim point, the short way.
   double course = 0.0;
   nv_RouteAngle(pBoat, &s_ptAbsoluteAimPoint, &course);
-  double e = course - boat.fHeadingDegrees;
-  if (e > 180.0) e -= 360.0;
-  if (e < -180.0) e += 360.0;
-  float rudder = 0.0f;
-  if (boat.fSpeedMetresPerSecond != 0.0f) {
-    rudder = (float)(e / (boat.fSpeedMetresPerSecond * boat.fTurnGain));
-    if (rudder > 20.0f) rudder = 20.0f;
-    if (rudder < -20.0f) rudder = -20.0f;
-  }
+  float rudder = T_NAV_fSimulatorRudder(course, boat.fHeadingDegrees, boat.fSpeedMetresPerSecond, boat.fTurnGain);
   if (bNavigating && u32TickMilliseconds % 20000 < 4000) {
     s_u32RudderAdjustmentIndex = (s_u32RudderAdjustmentIndex + 1) % 8;
     rudder += (float)s_as32RudderAdjustment[s_u32RudderAdjustmentIndex];
@@ -170,6 +161,16 @@ void vStep(const POINT* pBoat, double dt, U32 u32TickMilliseconds) {
 }
 
 }  // namespace
+
+float T_NAV_fSimulatorRudder(double dCourse, double dHeading, float fSpeed, float fTurnGain) {
+  // The error to the course, the short way round.
+  double e = dCourse - dHeading;
+  if (e > 180.0) e -= 360.0;
+  if (e < -180.0) e += 360.0;
+  if (fSpeed == 0.0f || fTurnGain == 0.0f) return 0.0f;
+  const double rudder = e / ((double)fSpeed * fTurnGain);
+  return (float)std::fmax(-20.0, std::fmin(20.0, rudder));
+}
 
 void T_NAV_vSetSimulatorWaypointLookup(T_NAV_SIM_WAYPOINT_POINT pLookup) {
   std::lock_guard<std::recursive_mutex> hold(s_lock);

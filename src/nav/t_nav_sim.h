@@ -39,6 +39,11 @@ void T_NAV_vStepBoatSimulationAt(const POINT* pBoat, double dElapsedSeconds, U32
 typedef BOOLEAN (*T_NAV_SIM_WAYPOINT_POINT)(U32 u32WaypointId, POINT* pPoint);
 void T_NAV_vSetSimulatorWaypointLookup(T_NAV_SIM_WAYPOINT_POINT pLookup);
 
+// The simulator's rudder (degrees, -20..20, positive clockwise) steering
+// from dHeading to dCourse the short way: the error over speed times turn
+// gain; 0 for a boat standing still.
+float T_NAV_fSimulatorRudder(double dCourse, double dHeading, float fSpeed, float fTurnGain);
+
 // The simulated boat, as the step leaves it.
 typedef struct tag_boat_descriptor {
   double fHeadingDegrees;

@@ -167,6 +167,22 @@ TEST_F(Simulator, DrivesTheSquare) {
   EXPECT_EQ(T_NAV_ptSimulatorAimPoint().y, start.y + 1000);
 }
 
+TEST(SimulatorSteering, TheShortWayRound) {
+  struct Case {
+    double course, heading;
+    float speed, gain, rudder;
+  } cases[] = {
+      {10, 350, 10.0f, 1.0f, 2.0f},     // 20 degrees to starboard, not 340 to port
+      {350, 10, 10.0f, 1.0f, -2.0f},
+      {180, 0, 10.0f, 1.0f, 18.0f},     // dead astern: either way, here starboard
+      {0, 90, 2.5f, 0.2f, -20.0f},      // limited
+      {270, 10, 2.5f, 0.2f, -20.0f},
+      {10, 350, 0.0f, 0.2f, 0.0f},      // standing: no rudder
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(T_NAV_fSimulatorRudder(c.course, c.heading, c.speed, c.gain), c.rudder, 1e-5) << c.course << " " << c.heading;
+}
+
 TEST_F(Simulator, LateTicksGoFartherButTurnAlike) {
   T_NAV_vResetSimulation();
   for (int i = 0; i < 40; i++) Tick();  // up to speed, heading north
