@@ -82,8 +82,3 @@ BOOLEAN nv_GeodesicInverse(const POSITION* pFrom, const POSITION* pTo, double* p
       RAD);
   return TRUE;
 }
-
-void WGS84_2_Datum(double dLat, double dLon, double* pdLat, double* pdLon, U32 /*u32Datum*/) {
-  *pdLat = dLat;
-  *pdLon = dLon;
-}

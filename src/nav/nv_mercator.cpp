@@ -52,3 +52,47 @@ NV_ERRORCODE nv_MeterToDegr(const POINT* mm, POSITION* pos) {
   pos->lon = lon;
   return NV_SUCCESS;
 }
+
+namespace {
+
+// Integral degrees toward zero and the minutes of the fraction, a minute
+// value that rounds to a whole 60 carried into the degrees.
+void vSplitDegrees(double v, double* pdDegrees, double* pdMinutes) {
+  double degrees = std::trunc(v);
+  double minutes = (v - degrees) * 60.0;
+  if (minutes >= 60.0) {
+    minutes = 0.0;
+    degrees += 1.0;
+  } else if (minutes <= -60.0) {
+    minutes = 0.0;
+    degrees -= 1.0;
+  }
+  *pdDegrees = degrees;
+  *pdMinutes = minutes;
+}
+
+}  // namespace
+
+NV_ERRORCODE nv_MetersToGeographic(const POINT* mm, DMS_POSITION* dms) {
+  POSITION pos{};
+  const NV_ERRORCODE e = nv_MeterToDegr(mm, &pos);
+  if (e != NV_SUCCESS) return e;
+  vSplitDegrees(pos.lat, &dms->latDegrees, &dms->latMinutes);
+  vSplitDegrees(pos.lon, &dms->lonDegrees, &dms->lonMinutes);
+  dms->latSeconds = dms->lonSeconds = 0.0;
+  return NV_SUCCESS;
+}
+
+NV_ERRORCODE nv_GeographicToMeters(POINT* mm, const DMS_POSITION* dms) {
+  if (std::fabs(dms->latMinutes) >= 60.0 || std::fabs(dms->latSeconds) >= 60.0) return NV_ERR_LATITUDE;
+  if (std::fabs(dms->lonMinutes) >= 60.0 || std::fabs(dms->lonSeconds) >= 60.0) return NV_ERR_LONGITUDE;
+  const POSITION pos = {dms->latDegrees + dms->latMinutes / 60.0 + dms->latSeconds / 3600.0,
+                        dms->lonDegrees + dms->lonMinutes / 60.0 + dms->lonSeconds / 3600.0};
+  return nv_DegrToMeter(&pos, mm);
+}
+
+S32 nv_AllAround(S32 x) {
+  S64 v = x < 0 ? -(S64)x : (S64)x;
+  if (v > NV_WORLD_WIDTH - 1) v = v <= 2 * (S64)NV_WORLD_WIDTH - 1 ? v - NV_WORLD_WIDTH : v % NV_WORLD_WIDTH;
+  return (S32)(x < 0 ? NV_WORLD_WIDTH - v : v);
+}

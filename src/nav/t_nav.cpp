@@ -12,7 +12,7 @@
 //
 // Not yet here (each comes with its own module and hooks in where marked):
 // the engine tick and its inputs, the navigation menus and keys, the data
-// store's start-up and current-track scan, man overboard, the simulator, the
+// store's start-up and current-track scan, man overboard, the simulator's step, the
 // navigation settings' defaults and the waypoint sharing with peers (the
 // service answers every request with "refused" until then).
 #include "nav/t_nav.h"
@@ -44,6 +44,7 @@
 #include "nav/nv_geodesic.h"
 #include "nav/t_nav_menu.h"
 #include "nav/t_nav_network.h"
+#include "nav/t_nav_sim.h"
 #include "navdata/t_nav_store.h"
 #include "navmanager/t_nav_group.h"
 #include "network/t_ethernet.h"
@@ -54,6 +55,16 @@
 
 const char* const Processing_wait[NUM_LANGUAGES] = UI_TEXT(Processing_wait);
 const char* const Format_Wait_Warning[NUM_LANGUAGES] = UI_TEXT(Format_Wait_Warning);
+
+// The simulated boat steers for the destination's slot in the waypoint table
+// (an empty slot steers nowhere).
+static BOOLEAN bSimulatorDestination(U32 u32WaypointId, POINT* pPoint) {
+  L_MUTEX_Hold hold(RES_NAV_DATA);
+  const WAYPOINT* pWaypoint = T_NAV_pGetWaypoint(u32WaypointId);
+  if (pWaypoint == nullptr || pWaypoint->u8Status == 0) return FALSE;
+  *pPoint = pWaypoint->pt;
+  return TRUE;
+}
 
 namespace {
 
@@ -160,9 +171,10 @@ void T_NAV_vHandleKeys(const GENERIC_MESSAGE*) {}
 void T_NAV_GLIDRA_vExecuteGlidraCmd(const GENERIC_MESSAGE*) {}
 
 void T_NAV_vHandleRunSystem(void) {
-  // The waypoint-information menus, the simulator and the current track's
-  // scan from the flash log hook in here.
+  // The waypoint-information menus and the current track's scan from the
+  // flash log hook in here.
   T_NAV_TWR_vInitialScan();
+  T_NAV_vStartSimulationInSimulationState();
   if (s_pUpdateHideStatusTimer != nullptr)
     L_TIMER_Start(s_pUpdateHideStatusTimer, VISIBILITY_FIRST_MS, VISIBILITY_PERIOD_MS, SEMA_TIMER_WAYPOINT_TIMER);
 }
@@ -259,6 +271,7 @@ void T_NAV_vInit(void) {
     // navigation data lock.
     T_NAV_vInitTracksWaypointsRoutes();
   }
+  T_NAV_vSetSimulatorWaypointLookup(bSimulatorDestination);
   for (FOURCHARID id : {FCID("CLWC"), FCID("CLRT")}) vOnChangeAndUpdate(id);
   H_DATABASE_bUpdateEverythingS32(FCID("CCRT"), -1, P_NORMAL, D_SIGNED32, nullptr, DB_TIMEOUT_NEVER);
   vOnChangeAndUpdate(FCID("CCRT"));

@@ -1,11 +1,14 @@
-// Position texts.
+// Position texts, heading arithmetic, the scale per kilometre, whole-degree
+// trigonometry and the screen projections: integer arithmetic, no state, no
+// lock, no allocation, callable from every task for every point drawn.
 #include "nav/u_nav.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numbers>
 #include <cstdio>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/ui_text.h"
@@ -60,50 +63,337 @@ void U_NAV_vFormatPosition(DATA_TYPE eType, double dValue, char* sValue, NAV_FOR
   sValue[n + m] = 0;
 }
 
+// ---- Parsing and heading arithmetic ----------------------------------------------------
+
+BOOLEAN U_NAV_bParsePosition(DATA_TYPE eType, char* sValue, double* pdValue, NAV_FORMAT_ENUM /*eFormat*/, U32 nLang) {
+  if (sValue == nullptr || pdValue == nullptr || sValue[0] == 0 || sValue[1] != ' ') return FALSE;
+  if (nLang >= (U32)NUM_LANGUAGES) nLang = 0;
+  char acText[21];
+  snprintf(acText, sizeof acText, "%s", sValue + 2);
+  double value = 0.0;
+  char* pDegree = strchr(acText, '\xBA');
+  if (pDegree != nullptr) {
+    *pDegree = 0;
+    value = strtod(acText, nullptr);
+    char* pMinute = strchr(pDegree + 1, '\'');
+    if (pMinute != nullptr) {
+      *pMinute = 0;
+      value += strtod(pDegree + 1, nullptr) / 60.0;
+      char* pSecond = strchr(pMinute + 1, '"');
+      if (pSecond != nullptr) {
+        *pSecond = 0;
+        value += strtod(pMinute + 1, nullptr) * 0.0002777777777777778;
+      }
+    }
+  }
+  const bool bLatitude = eType == D_POSITION_LAT;
+  LANG_TEXT pNegative = bLatitude ? Direction_S : Direction_W;
+  LANG_TEXT pPositive = bLatitude ? Direction_N : Direction_E;
+  BOOLEAN bOk = FALSE;
+  if (sValue[0] == pNegative[nLang][0]) {
+    value = -value;
+    bOk = TRUE;
+  } else if (sValue[0] == pPositive[nLang][0]) {
+    bOk = TRUE;
+  }
+  *pdValue = value;
+  return bOk;
+}
+
+S16 U_NAV_nHeadingDiff(U16 nHeading1, U16 nHeading2) {
+  S32 d = ((S32)nHeading1 - (S32)nHeading2) % 360;
+  if (d > 180) d -= 360;
+  if (d <= -180) d += 360;
+  return (S16)d;
+}
+
+U16 U_NAV_nHeadingSum(U16 nHeading, S16 nOffset) {
+  S32 s = ((S32)nHeading + nOffset) % 360;
+  if (s < 0) s += 360;
+  return (U16)s;
+}
+
 // ---- Scale and fixed-point trigonometry ------------------------------------------------
 
 namespace {
 
-constexpr double WGS84_A = 6378137.0;
-constexpr double WGS84_F = 1.0 / 298.257223563;
-constexpr double DEG = std::numbers::pi / 180.0;
+// Mercator metres per kilometre of ground at northings of i x 65536 m:
+// 1019 x sec(lat) x (1 + e^2 sin^2(lat)) rounded, lat the inverse
+// projection's latitude of the row (beyond its 80 degree limit for the top
+// rows); the last row holds for everything farther north or south.
+constexpr U16 s_au16MMPerKm[257] = {
+     1019,  1019,  1019,  1019,  1020,  1020,  1021,  1022,  1023,  1023,  1025,  1026,
+     1027,  1028,  1030,  1031,  1033,  1035,  1037,  1039,  1041,  1043,  1046,  1048,
+     1051,  1054,  1057,  1060,  1063,  1066,  1069,  1073,  1076,  1080,  1083,  1087,
+     1091,  1095,  1100,  1104,  1109,  1113,  1118,  1123,  1128,  1133,  1138,  1143,
+     1149,  1154,  1160,  1166,  1172,  1178,  1184,  1190,  1197,  1203,  1210,  1217,
+     1224,  1231,  1238,  1245,  1253,  1261,  1268,  1276,  1284,  1292,  1301,  1309,
+     1318,  1327,  1335,  1344,  1354,  1363,  1372,  1382,  1392,  1402,  1412,  1422,
+     1432,  1443,  1453,  1464,  1475,  1486,  1497,  1509,  1520,  1532,  1544,  1556,
+     1568,  1581,  1593,  1606,  1619,  1632,  1645,  1659,  1672,  1686,  1700,  1714,
+     1728,  1743,  1758,  1773,  1788,  1803,  1818,  1834,  1850,  1866,  1882,  1898,
+     1915,  1932,  1949,  1966,  1984,  2001,  2019,  2037,  2055,  2074,  2093,  2112,
+     2131,  2150,  2170,  2190,  2210,  2230,  2251,  2271,  2293,  2314,  2335,  2357,
+     2379,  2401,  2424,  2447,  2470,  2493,  2517,  2540,  2564,  2589,  2613,  2638,
+     2664,  2689,  2715,  2741,  2767,  2794,  2821,  2848,  2876,  2903,  2931,  2960,
+     2989,  3018,  3047,  3077,  3107,  3137,  3168,  3199,  3230,  3262,  3294,  3327,
+     3359,  3392,  3426,  3460,  3494,  3528,  3563,  3599,  3634,  3670,  3707,  3744,
+     3781,  3819,  3857,  3895,  3934,  3973,  4013,  4053,  4094,  4135,  4176,  4218,
+     4260,  4303,  4346,  4390,  4434,  4479,  4524,  4569,  4615,  4662,  4709,  4756,
+     4804,  4853,  4902,  4952,  5002,  5052,  5103,  5155,  5207,  5260,  5313,  5367,
+     5422,  5477,  5532,  5589,  5645,  5703,  5761,  5819,  5879,  5938,  5999,  6060,
+     6122,  6184,  6247,  6311,  6375,  6440,  6506,  6572,  6639,  6707,  6775,  6845,
+     6915,  6985,  7057,  7129, 12325};
 
-// The table of U_NAV_u16ScalingMMPerKm: the east-west scale of the Mercator
-// metres (a fixed number per degree of longitude) against the ellipsoid's
-// parallel at each row's northing.
-const std::array<U16, 257>& aScaleTable(void) {
-  static const std::array<U16, 257> table = [] {
-    std::array<U16, 257> t{};
-    const double e2 = WGS84_F * (2.0 - WGS84_F);
-    for (U32 i = 0; i < t.size(); i++) {
-      POINT pt = {0, (S32)std::min<U32>(i * 65536u, 15433198u)};
-      POSITION pos{};
-      nv_MeterToDegr(&pt, &pos);
-      POSITION one = {0.0, 1.0};  // a fixed number of Mercator metres per degree
-      POINT ptOne{};
-      nv_DegrToMeter(&one, &ptOne);
-      const double s = std::sin(pos.lat * DEG);
-      const double parallel = WGS84_A * std::cos(pos.lat * DEG) / std::sqrt(1.0 - e2 * s * s) * DEG;  // metres per degree
-      const double v = std::lround(1024.0 * ptOne.x / parallel);
-      t[i] = (U16)std::min(v, 65535.0);
-    }
-    return t;
-  }();
-  return table;
-}
+// The sine of 0..90 whole degrees times 65536, rounded.
+constexpr S32 anSinTable[91] = {
+    0, 1144, 2287, 3430, 4572, 5712, 6850, 7987, 9121, 10252, 11380, 12505, 13626, 14742, 15855, 16962, 18064,
+    19161, 20252, 21336, 22415, 23486, 24550, 25607, 26656, 27697, 28729, 29753, 30767, 31772, 32768, 33754,
+    34729, 35693, 36647, 37590, 38521, 39441, 40348, 41243, 42126, 42995, 43852, 44695, 45525, 46341, 47143,
+    47930, 48703, 49461, 50203, 50931, 51643, 52339, 53020, 53684, 54332, 54963, 55578, 56175, 56756, 57319,
+    57865, 58393, 58903, 59396, 59870, 60326, 60764, 61183, 61584, 61966, 62328, 62672, 62997, 63303, 63589,
+    63856, 64104, 64332, 64540, 64729, 64898, 65048, 65177, 65287, 65376, 65446, 65496, 65526, 65536};
 
 }  // namespace
 
 U16 U_NAV_u16ScalingMMPerKm(S32 nLatMM) {
   const U64 mag = nLatMM < 0 ? (U64)(-(S64)nLatMM) : (U64)nLatMM;
   const U64 i = (mag + 32768u) >> 16;
-  return aScaleTable()[i > 256 ? 256 : (size_t)i];
+  return s_au16MMPerKm[i > 256 ? 256 : (size_t)i];
 }
 
 S32 U_NAV_nIntSin(S32 nAngle) {
-  S64 a = nAngle % 360;
-  if (a < 0) a += 360;
-  return (S32)std::lround(std::sin((double)a * DEG) * 65536.0);
+  S64 a = nAngle;
+  bool bNegative = false;
+  if (a < 0) {
+    a = -a;
+    bNegative = true;
+  }
+  if (a >= 720) a %= 360;
+  else if (a >= 360) a -= 360;
+  if (a > 180) {
+    a -= 180;
+    bNegative = !bNegative;
+  }
+  if (a > 90) a = 180 - a;
+  const S32 v = anSinTable[a];
+  return bNegative ? -v : v;
 }
 
-S32 U_NAV_nIntCos(S32 nAngle) { return U_NAV_nIntSin((S32)(((S64)nAngle % 360) + 90)); }
+S32 U_NAV_nIntCos(S32 nAngle) { return U_NAV_nIntSin((S32)(((S64)nAngle + 90) % 360)); }
+
+S32 U_NAV_nIntLog2(S32 nVal) {
+  U32 v = nVal < 0 ? 0u - (U32)nVal : (U32)nVal;
+  S32 n = 0;
+  while (v > 1) {
+    v >>= 1;
+    n++;
+  }
+  return n;
+}
+
+// ---- Screen projections -----------------------------------------------------------------
+//
+// Products are taken in 64 bits: a point far off screen at a close zoom must
+// land far off screen, not wrap round onto it.
+
+namespace {
+
+inline void vRotate(const GP_ROTCONTEXT* r, S64 x, S64 y, S64* px, S64* py) {
+  const S64 cs = r->IntCosAngle, sn = r->IntSinAngle;
+  *px = (cs * x - sn * y + 512) >> 10;
+  *py = (cs * y + sn * x + 512) >> 10;
+}
+
+inline S32 nScale(S64 scale, S64 v) { return (S32)((scale * v + 0x80000) >> 20); }
+
+// Rounding half away from zero of num / d, d positive.
+inline S64 nDivRound(S64 num, S64 d) { return (num >= 0 ? num + d / 2 : num - d / 2) / d; }
+
+}  // namespace
+
+void U_NAV_vRotatePoint(GP_ROTCONTEXT* pRotInfo, POINT* pptBefore, POINT* pptAfter) {
+  S64 x = 0, y = 0;
+  vRotate(pRotInfo, pptBefore->x, pptBefore->y, &x, &y);
+  pptAfter->x = (S32)x;
+  pptAfter->y = (S32)y;
+}
+
+void U_NAV_vConvertMMToPixel(POINT* pPoint, GP_ROTCONTEXT* pRotContext, POINT* pCenterOffset, S32 nPixelsPerMMM) {
+  S64 x = pPoint->x, y = pPoint->y, scale = nPixelsPerMMM;
+  if (scale > 0x10000) {
+    x *= 16;
+    y *= 16;
+    scale >>= 4;
+  }
+  if (pRotContext != nullptr) vRotate(pRotContext, x, y, &x, &y);
+  pPoint->x = pCenterOffset->x + nScale(scale, x);
+  pPoint->y = pCenterOffset->y + nScale(scale, y);
+}
+
+void U_NAV_vConvertMMToPixelNoRotation(POINT* pPoint, POINT* pCenterOffset, S32 nPixelsPerMMM) {
+  U_NAV_vConvertMMToPixel(pPoint, nullptr, pCenterOffset, nPixelsPerMMM);
+}
+
+void U_NAV_vConvertMMToRadarPixel(POINT* pPoint, GP_ROTCONTEXT* pRotContext, POINT* pCenterOffset,
+                                  float fPixelsPerMMM) {
+  S64 x = pPoint->x, y = pPoint->y;
+  if (pRotContext != nullptr) vRotate(pRotContext, x, y, &x, &y);
+  pPoint->x = pCenterOffset->x + (S32)((float)x * fPixelsPerMMM);
+  pPoint->y = pCenterOffset->y + (S32)((float)y * fPixelsPerMMM);
+}
+
+void U_NAV_vConvertMMToRadarPixelNoRotation(POINT* pPoint, POINT* pCenterOffset, float fPixelsPerMMM) {
+  U_NAV_vConvertMMToRadarPixel(pPoint, nullptr, pCenterOffset, fPixelsPerMMM);
+}
+
+void U_NAV_vConvertMMToHighwayViewPixel(POINT* pPoint, S32 nAltitude, GP_ROTCONTEXT* pRotContext,
+                                        POINT* pCenterOffset, S32 nPixelsPerMMM, S32 nEyeOffsetMM) {
+  S64 x = pPoint->x, y = pPoint->y, alt = nAltitude, eye = nEyeOffsetMM, scale = nPixelsPerMMM;
+  if (scale > 0x40000) {
+    x *= 16;
+    y *= 16;
+    alt *= 16;
+    eye *= 16;
+    scale >>= 4;
+  }
+  if (pRotContext != nullptr) vRotate(pRotContext, x, y, &x, &y);
+  if (y <= -eye) {  // at or behind the eye
+    pPoint->x = pPoint->y = 0;
+    return;
+  }
+  const S64 d = eye + y;
+  const S64 X = nDivRound(eye * x, d);
+  const S64 Y = nDivRound(eye * (eye / 2 - alt), d);
+  pPoint->x = pCenterOffset->x + nScale(scale, X);
+  pPoint->y = pCenterOffset->y + nScale(scale, Y);
+}
+
+// ---- Geometry ---------------------------------------------------------------------------
+
+S32 U_NAV_s32LineSegmentIntersection(POINT pt1, POINT pt2, POINT pt3, POINT pt4, S32* ps32CrossProduct) {
+  // Differences of two S32 need 33 bits and their products 66: 128-bit
+  // products, then the 64-bit division the fixed point asks for.
+  const __int128 ax = (S64)pt2.x - pt1.x, ay = (S64)pt2.y - pt1.y;
+  const __int128 bx = (S64)pt4.x - pt3.x, by = (S64)pt4.y - pt3.y;
+  const __int128 cx = (S64)pt1.x - pt3.x, cy = (S64)pt1.y - pt3.y;
+  __int128 den = ax * by - ay * bx;
+  if (ps32CrossProduct != nullptr) *ps32CrossProduct = (S32)std::clamp<__int128>(den, INT32_MIN, INT32_MAX);
+  if (den == 0) return 0x7FFFFFFF;
+  __int128 num = bx * cy - by * cx;
+  // Keep num x 65536 and den within 64 bits, shifting both alike with rounding.
+  constexpr __int128 LIMIT = (__int128)1 << 46;
+  while (num >= LIMIT || num <= -LIMIT || den >= ((__int128)1 << 62) || den <= -((__int128)1 << 62)) {
+    num = (num + 1) >> 1;
+    den = (den + 1) >> 1;
+  }
+  if (den == 0) return num >= 0 ? 0x7FFFFFFF : (S32)0x80000000;
+  const S64 q = (S64)(num * 65536) / (S64)den;
+  return (S32)std::clamp<S64>(q, INT32_MIN, INT32_MAX);
+}
+
+BOOLEAN U_NAV_bDistanceLessThanOrEqual(POINT ptMM, S32 nThresholdMM) {
+  S64 ax = ptMM.x < 0 ? -(S64)ptMM.x : ptMM.x, ay = ptMM.y < 0 ? -(S64)ptMM.y : ptMM.y, t = nThresholdMM;
+  if (ax > t || ay > t) return FALSE;
+  if (ax + ay <= t) return TRUE;
+  if (t > 32767) {
+    const int shift = U_NAV_nIntLog2(nThresholdMM) - 14;
+    t >>= shift;
+    ax >>= shift;
+    ay >>= shift;
+  }
+  return t * t >= ax * ax + ay * ay ? TRUE : FALSE;
+}
+
+namespace {
+
+constexpr S64 ONE_2_30 = 0x40000000;
+
+// The 2.30 parameter of a limit crossing: numerator taken with the sign of
+// the segment's direction against its length. bStrict is the y axis's
+// stricter test at the ends.
+S64 nCrossing(S64 num, S64 len, bool bStrict) {
+  if (bStrict ? num <= 0 : num < 0) return -1;
+  if (bStrict ? num >= len : num > len) return ONE_2_30 + 1;
+  return (num * ONE_2_30) / len;
+}
+
+}  // namespace
+
+void U_NAV_vClipLineToBox(POINT* ppt0, POINT* ppt1, S32 nLowerLimit, S32 nUpperLimit) {
+  const S64 x0 = ppt0->x, y0 = ppt0->y, x1 = ppt1->x, y1 = ppt1->y;
+  S64 entry = 0, exit = ONE_2_30;
+  if (x0 != x1) {
+    const S64 d = x1 - x0, len = d < 0 ? -d : d, sign = d < 0 ? -1 : 1;
+    const S64 lower = nCrossing((nLowerLimit - x0) * sign, len, false);
+    const S64 upper = nCrossing((nUpperLimit - x0) * sign, len, false);
+    entry = std::max(entry, d > 0 ? lower : upper);
+    exit = std::min(exit, d > 0 ? upper : lower);
+  }
+  if (y0 != y1) {
+    const S64 d = y0 - y1, len = d < 0 ? -d : d, sign = d < 0 ? -1 : 1;
+    const S64 lower = nCrossing((y0 - nLowerLimit) * sign, len, true);
+    const S64 upper = nCrossing((y0 - nUpperLimit) * sign, len, true);
+    // y0 - y1 negative: the coordinate grows and enters through the lower limit.
+    entry = std::max(entry, d < 0 ? lower : upper);
+    exit = std::min(exit, d < 0 ? upper : lower);
+  }
+  if (entry != 0) {
+    ppt0->x = (S32)(x0 + (((entry + 1) * (x1 - x0)) >> 30));
+    ppt0->y = (S32)(y0 + (((entry + 1) * (y1 - y0)) >> 30));
+  }
+  if (exit != ONE_2_30) {
+    ppt1->x = (S32)(x0 + (((exit - 1) * (x1 - x0)) >> 30));
+    ppt1->y = (S32)(y0 + (((exit - 1) * (y1 - y0)) >> 30));
+  }
+  for (S32* v : {&ppt0->x, &ppt0->y, &ppt1->x, &ppt1->y}) *v = std::clamp(*v, nLowerLimit, nUpperLimit);
+}
+
+BOOLEAN U_NAV_bClipLineToHighwayView(POINT* ppt0, POINT* ppt1, GP_ROTCONTEXT* pRotContext, S32 nEyeOffsetMM) {
+  POINT q0 = *ppt0, q1 = *ppt1;
+  if (pRotContext != nullptr) {
+    U_NAV_vRotatePoint(pRotContext, ppt0, &q0);
+    U_NAV_vRotatePoint(pRotContext, ppt1, &q1);
+  }
+  const S64 e = nEyeOffsetMM;
+  const POINT eye = {0, (S32)-e};
+  const POINT nearRight = {(S32)(e / 4), (S32)(-e / 2)}, nearLeft = {(S32)(-e / 4), (S32)(-e / 2)};
+  const POINT top = {0, (S32)(4 * e)};
+  const POINT farLeft = {(S32)(-2220 * e / 1024), (S32)(3415 * e / 1024)};
+  const POINT farRight = {(S32)(2220 * e / 1024), (S32)(3415 * e / 1024)};
+  S64 E = 0, D = 65536;
+  S32 k = 0;
+  S64 t = U_NAV_s32LineSegmentIntersection(q0, q1, eye, nearRight, &k);
+  if (t != 0x7FFFFFFF) {
+    if (k >= 0) {
+      D = std::min<S64>(t, 65536);
+      if (D <= 0) return FALSE;
+      E = 0;
+    } else {
+      E = std::max<S64>(t, 0);
+      if (E >= 65536) return FALSE;
+      D = 65536;
+    }
+  }
+  struct Bound {
+    POINT a, b;
+    bool bEnterOnNegative;
+  } const bounds[] = {{eye, nearLeft, false}, {nearLeft, nearRight, true}, {farLeft, top, false}, {top, farRight, false}};
+  for (const Bound& bound : bounds) {
+    t = U_NAV_s32LineSegmentIntersection(q0, q1, bound.a, bound.b, &k);
+    if (t == 0x7FFFFFFF) continue;
+    const bool bEnter = bound.bEnterOnNegative ? k < 0 : k > 0;
+    if (bEnter) E = std::max(E, t);
+    else D = std::min(D, t);
+    if (E >= D) return FALSE;
+  }
+  const S64 x0 = ppt0->x, y0 = ppt0->y, dx = (S64)ppt1->x - x0, dy = (S64)ppt1->y - y0;
+  if (E != 0) {
+    ppt0->x = (S32)(x0 + (((E + 1) * dx) >> 16));
+    ppt0->y = (S32)(y0 + (((E + 1) * dy) >> 16));
+  }
+  const S64 Dp = D == 65536 ? 65536 : D - 1;
+  ppt1->x = (S32)(x0 + ((Dp * dx) >> 16));
+  ppt1->y = (S32)(y0 + ((Dp * dy) >> 16));
+  return TRUE;
+}

@@ -1,7 +1,9 @@
 // Position texts shared by everything that shows a latitude or a longitude.
 #pragma once
 
+#include "chartkit/gr_context.h"
 #include "common/datadict.h"
+#include "graphics/g_bitmap.h"
 
 // The user's date, time and position formats.
 typedef enum : S32 {
@@ -35,13 +37,56 @@ extern const char* const Direction_W[NUM_LANGUAGES];
 void U_NAV_vFormatPosition(DATA_TYPE eType, double dValue, char* sValue, NAV_FORMAT_ENUM eFormat, U32 nLang,
                            INFO_POSITION_SPACING ePositionHasSpace);
 
-// Mercator metres per kilometre of ground, times 1.024 (a ground distance g
-// metres spans g x factor / 1024 Mercator metres) at northing nLatMM: the
+// Reads such a text back into degrees: the second character must be a blank
+// (else FALSE, pdValue untouched); degrees before the degree sign, minutes
+// before ', seconds before a double quote; the first character must be the
+// language's hemisphere letter of the axis (south and west negate), else
+// FALSE with the value still stored. eFormat is not used.
+BOOLEAN U_NAV_bParsePosition(DATA_TYPE eType, char* sValue, double* pdValue, NAV_FORMAT_ENUM eFormat, U32 nLang);
+// nHeading1 - nHeading2 in whole degrees, in -179..180.
+S16 U_NAV_nHeadingDiff(U16 nHeading1, U16 nHeading2);
+// nHeading + nOffset in 0..359.
+U16 U_NAV_nHeadingSum(U16 nHeading, S16 nOffset);
+
+// Mercator metres that a kilometre of ground spans at northing nLatMM: the
 // entry of a 257-row table (every 65,536 Mercator metres of northing,
-// rounded to the nearest row, the last row for all beyond), made from the
-// WGS 84 ellipsoid.
+// rounded to the nearest row, the last row, 12325, for all beyond); 1019 at
+// the equator.
 U16 U_NAV_u16ScalingMMPerKm(S32 nLatMM);
 // Sine and cosine of a whole number of degrees (any sign and size), 16.16
-// fixed point: U_NAV_nIntSin(30) is 32768, U_NAV_nIntCos(0) 65536.
+// fixed point from a 91-entry table: U_NAV_nIntSin(30) is 32768,
+// U_NAV_nIntCos(0) 65536.
 S32 U_NAV_nIntSin(S32 nAngle);
 S32 U_NAV_nIntCos(S32 nAngle);
+// Floor of log2 |nVal|; 0 for 0 and 1.
+S32 U_NAV_nIntLog2(S32 nVal);
+
+// Screen projections, in place, the centre offset added last. Scales are
+// pixels per 2^20 metres. A rotation (optional where a context is taken)
+// turns (x, y) by the context's 10-bit sine and cosine.
+void U_NAV_vRotatePoint(GP_ROTCONTEXT* pRotInfo, POINT* pptBefore, POINT* pptAfter);
+// Chart view.
+void U_NAV_vConvertMMToPixel(POINT* pPoint, GP_ROTCONTEXT* pRotContext, POINT* pCenterOffset, S32 nPixelsPerMMM);
+void U_NAV_vConvertMMToPixelNoRotation(POINT* pPoint, POINT* pCenterOffset, S32 nPixelsPerMMM);
+// Radar view: each coordinate times the factor, truncated toward zero.
+void U_NAV_vConvertMMToRadarPixel(POINT* pPoint, GP_ROTCONTEXT* pRotContext, POINT* pCenterOffset,
+                                  float fPixelsPerMMM);
+void U_NAV_vConvertMMToRadarPixelNoRotation(POINT* pPoint, POINT* pCenterOffset, float fPixelsPerMMM);
+// Perspective (highway) view seen from nEyeOffsetMM behind the centre at
+// nAltitude; a point at or behind the eye becomes (0, 0), offset not added.
+void U_NAV_vConvertMMToHighwayViewPixel(POINT* pPoint, S32 nAltitude, GP_ROTCONTEXT* pRotContext,
+                                        POINT* pCenterOffset, S32 nPixelsPerMMM, S32 nEyeOffsetMM);
+
+// The parameter along pt1->pt2 (16.16: 0 at pt1, 65536 at pt2) where the
+// line through pt1, pt2 meets the line through pt3, pt4; 0x7FFFFFFF for
+// parallel lines. ps32CrossProduct (may be null) receives the cross product
+// of the two directions, saturated to 32 bits.
+S32 U_NAV_s32LineSegmentIntersection(POINT pt1, POINT pt2, POINT pt3, POINT pt4, S32* ps32CrossProduct);
+// Whether the vector ptMM is at most nThresholdMM long, without a root.
+BOOLEAN U_NAV_bDistanceLessThanOrEqual(POINT ptMM, S32 nThresholdMM);
+// Clips a segment to the square nLowerLimit..nUpperLimit on both axes; a
+// segment wholly outside ends clamped onto the edge, never rejected.
+void U_NAV_vClipLineToBox(POINT* ppt0, POINT* ppt1, S32 nLowerLimit, S32 nUpperLimit);
+// Clips a segment of Mercator offsets to the perspective view's field of
+// view; FALSE when nothing of it is visible.
+BOOLEAN U_NAV_bClipLineToHighwayView(POINT* ppt0, POINT* ppt1, GP_ROTCONTEXT* pRotContext, S32 nEyeOffsetMM);

@@ -1,0 +1,91 @@
+// The boat simulator through the whole program: a fresh unit started as
+// "Simulator" puts its boat at the simulator's start, and the sonar pings
+// carry that position to the 2D cursor's readouts.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app_support.h"
+#include "graphics/g_fonts.h"
+#include "pelvar_test.h"
+#include "sonarview/t_n_history_palette.h"
+
+namespace {
+
+constexpr int kBarRows = 46;  // the cursor readouts along the top
+
+bool Shows(AppProcess& app, const char* png, const char* text) {
+  Picture p;
+  unsigned x = 0, row = 0;
+  return app.ShownScreenPng(app.base + "/" + png) && p.Load(app.base + "/" + png) &&
+         FindText(p, text, &x, &row, f18x32_font_def_ptr) && row < kBarRows;
+}
+
+// The full-screen 2D view: the colour bar's top and bottom cells in place.
+bool ToFull2DView(AppProcess& app) {
+  const COLOR* palette = T_N_HISTORY_pc2DPalette(1);
+  for (int i = 0; i <= 12; i++) {
+    if (i > 0 && !app.Tap(APP_KEY_VIEW)) return false;
+    for (int k = 0; k < 6; k++) {
+      AppSleep(400);
+      Picture p;
+      KeepPng(app, "sim_view_looked_at.png");
+      if (p.Load(app.base + "/sim_view_looked_at.png") && p.At(780, 7) == Expand(palette[31]) &&
+          p.At(780, 15 * 30 + 7) == Expand(palette[1]))
+        return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+// The simulator starts at 34.325 N, 83 57.5 W (WGS 84, the fresh unit's
+// datum) and says so; every ping carries that position, so UP's cursor,
+// on the boat's own track, reads bearing 000 and distance 0.00 from the
+// boat (without positions in the pings the cursor lies thousands of
+// kilometres off at the equator).
+TEST(SimulatorPosition, SonarCursorShowsTheSimulatedBoat) {
+  const std::string base = pelvar_test_base();
+  NoTemperatureSensors(base);
+  std::filesystem::create_directories(base + "/SONARSIM");
+  for (const char* f : {"HDFK.SON", "HDFK.IDX"})
+    std::filesystem::copy_file(std::string(PELVAR_BINARY_DIR) + "/SONARSIM/" + f, base + "/SONARSIM/" + f);
+  {
+    AppProcess app(base, "fake_transducer nodisclaimer");
+    ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
+    ASSERT_TRUE(Logged(app, "simulator: the boat starts at N 34 19.500' W 083 57.500'", 30000)) << app.Output();
+    ASSERT_TRUE(Logged(app, "simulator: pinging from SONARSIM/HDFK.SON", 20000)) << app.Output();
+    // The simulator's 2D views come with its transducer; EXIT then leaves
+    // the first start's quick setup.
+    ASSERT_TRUE(Logged(app, "sonar menus: 2D views and menus of transducer 10", 40000)) << app.Output();
+    AppSleep(600);
+    ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+    AppSleep(600);
+    ASSERT_TRUE(ToFull2DView(app)) << "no full-screen 2D view\n" << app.Output();
+    // UP shows the cross-hair and the cursor bar, its line drawn across
+    // the screen under the readouts.
+    const auto bCursorBar = [&] {
+      Picture p;
+      if (!app.ShownScreenPng(base + "/sim_bar.png") || !p.Load(base + "/sim_bar.png")) return false;
+      const Rgb line = p.At(10, kBarRows + 1);
+      if (line == p.At(10, kBarRows + 60)) return false;
+      for (unsigned x = 10; x < 600; x++)
+        if (!(p.At(x, kBarRows + 1) == line)) return false;
+      return true;
+    };
+    bool bBar = false;
+    for (int i = 0; i < 10 && !bBar; i++) {
+      ASSERT_TRUE(app.Tap(APP_KEY_UP));
+      bBar = WaitFor(bCursorBar, 2000);
+    }
+    ASSERT_TRUE(bBar) << "no cursor bar\n" << app.Output();
+    const bool bShown = WaitFor([&] { return Shows(app, "sim_cursor.png", "0.00") && Shows(app, "sim_cursor.png", "000"); }, 20000);
+    KeepPng(app, "sim_cursor_position.png");
+    ASSERT_TRUE(bShown) << "the cursor is not at the boat\n" << app.Output();
+    app.Stop();
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
+}
