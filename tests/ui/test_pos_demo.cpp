@@ -223,7 +223,10 @@ TEST_F(PosDemo, SetWritesSettingsButNotTheUnitsOwnItems) {
     H_DATABASE_bFetchU32(fcid, &before, nullptr, nullptr);
     Load(std::string("SET ") + id + " 5\n");
     EXPECT_EQ(T_KEYBOARD_s32ScriptStep(), 300) << id;
-    EXPECT_EQ(T_KEYBOARD_eScriptError(), ERR_NO_FCID) << id;
+    // Refused by name: the item exists, the script may not write it.
+    EXPECT_EQ(T_KEYBOARD_eScriptError(), ERR_ITEM_NOT_SETTABLE) << id;
+    H_DATABASE_bUpdateValueU32(FCID("SLNG"), 0, P_NORMAL);
+    EXPECT_STREQ(T_KEYBOARD_pcErrorText(T_KEYBOARD_eScriptError()), "FCID may not be set by SET") << id;
     U32 after = 0xBEEF;
     H_DATABASE_bFetchU32(fcid, &after, nullptr, nullptr);
     EXPECT_EQ(after, before) << id;
