@@ -320,7 +320,7 @@ bool bSaveToSlot(int slot, const BITMAP* pBitmap, char* pcName) {
 
 // Decodes a PNG file into the bitmap (top row first; what does not fit is cut).
 bool bDecodePng(const std::string& path, BITMAP* pBitmap) {
-  FILE* f = fopen(path.c_str(), "rb");
+  FILE* f = U_FILE_pOpenCardFile(path.c_str());
   if (f == nullptr) return false;
   png_image image;
   memset(&image, 0, sizeof image);
@@ -354,7 +354,7 @@ bool bDecodePng(const std::string& path, BITMAP* pBitmap) {
 std::vector<U8> readFile(const std::string& path, size_t limit, bool* pbOpened) {
   std::vector<U8> data;
   *pbOpened = false;
-  FILE* f = path.empty() ? nullptr : fopen(path.c_str(), "rb");
+  FILE* f = path.empty() ? nullptr : U_FILE_pOpenCardFile(path.c_str());
   if (f == nullptr) return data;
   *pbOpened = true;
   data.resize(limit + 1);

@@ -30,6 +30,7 @@
 #include "kernel/l_task.h"
 #include "kernel/l_timer.h"
 #include "platform/dd_board.h"
+#include "storage/u_file.h"
 #include "system/error.h"
 #include "system/h_database.h"
 #include "system/h_memory.h"
@@ -151,7 +152,7 @@ std::string sCardScriptPath(int slot) {
 // be used: missing, not a plain file, empty or larger than the limit.
 bool bReadCardScript(int slot, std::vector<char>* pText) {
   const std::string path = sCardScriptPath(slot);
-  FILE* f = fopen(path.c_str(), "rb");
+  FILE* f = U_FILE_pOpenCardFile(path.c_str());
   if (f == nullptr) return false;
   struct stat st;
   bool ok = false;

@@ -2,7 +2,10 @@
 // step (the commands carried out, the waits, the errors and what the overlay
 // draws), and the demonstration control (default cycle, card scripts, the
 // hand-over and the state changes), all on the test's own thread.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -673,6 +676,31 @@ TEST_F(PosControl, CardScriptsAreTakenWithinTheirLimit) {
   EXPECT_TRUE(T_KEYBOARD_bUsingCardScript());
   for (int i = 0; i < 7; i++) T_KEYBOARD_vPOSTimerStep();
   EXPECT_EQ(pelvar_test_s32("CVEW", -100), SONAR_VIEW_PRIORITY);
+
+  // A FIFO of that name in slot 0 is no script: it is passed over at once,
+  // never waited on for a writer (a stand-in writer frees a waiting reader
+  // after 10 s, so that a regression fails instead of hanging).
+  const std::string fifo = DD_BOARD_sPath("/mnt/mmc0") + "/POSDemo.txt";
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  std::atomic<bool> done{false};
+  std::thread rescue([&] {
+    for (int i = 0; i < 1000 && !done; i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (done) return;
+    const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) close(fd);
+  });
+  const auto started = std::chrono::steady_clock::now();
+  T_KEYBOARD_vRestartTutorial();
+  T_KEYBOARD_vPOSTimerStep();
+  done = true;
+  rescue.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_TRUE(T_KEYBOARD_bUsingCardScript());
+  for (int i = 0; i < 7; i++) T_KEYBOARD_vPOSTimerStep();
+  EXPECT_EQ(pelvar_test_s32("CVEW", -100), SONAR_VIEW_PRIORITY);
+  std::filesystem::remove(fifo);
+  WriteCard(0, "VIEW Chart\n" + std::string(POS_SCRIPT_MAX_BYTES, '/'));
 
   // Neither usable (too large, empty): the built-in tour.
   WriteCard(1, "");
