@@ -254,6 +254,11 @@ void lm_exit(const char* fname, int lineno, int status) {
   _exit(status);
 }
 
+void L_LOG_vHoldExitSignals(void) {
+  const sigset_t set = ExitSignals();
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
 void L_LOG_vInit(void) {
   std::call_once(s_signalOnce, [] {
     const sigset_t set = ExitSignals();

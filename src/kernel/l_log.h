@@ -17,6 +17,10 @@ void log_me(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // inherits that) and hands them to a thread of their own, which ends the
 // process with status 2 (SIGINT first dumps every kernel table).
 void L_LOG_vInit(void);
+// Blocks SIGINT, SIGTERM and SIGHUP in the calling thread only; the program
+// calls it before its static objects are built (a stop in the first moments
+// then waits for L_LOG_vInit's thread instead of ending the process unsaved).
+void L_LOG_vHoldExitSignals(void);
 // Starts the thread that ends the process with status 4 once the log clock
 // reaches quit_seconds, looking once a second (the first log line after
 // that time ends it too). The command-line parser and log_me start it.
