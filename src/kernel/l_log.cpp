@@ -20,6 +20,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "kernel/l_clock.h"
 #include "kernel/l_gen.h"
@@ -252,6 +254,46 @@ void lm_exit(const char* fname, int lineno, int status) {
   log_me("exit from file %s line #%d status %d", L_UTILS_cpBaseName(fname), lineno, status);
   fflush(nullptr);
   _exit(status);
+}
+
+namespace {
+// The failure episodes open now, oldest first: key and failures counted.
+std::mutex s_episodeLock;
+std::vector<std::pair<std::string, U64>> s_episodes;
+}  // namespace
+
+BOOLEAN L_LOG_bFailure(const char* pcKey, const char* fmt, ...) {
+  if (pcKey == nullptr) pcKey = "";
+  {
+    std::lock_guard<std::mutex> hold(s_episodeLock);
+    for (auto& e : s_episodes)
+      if (e.first == pcKey) {
+        e.second++;
+        return FALSE;
+      }
+    if (s_episodes.size() >= (size_t)L_LOG_EPISODES) s_episodes.erase(s_episodes.begin());
+    s_episodes.emplace_back(pcKey, 1);
+  }
+  va_list ap;
+  va_start(ap, fmt);
+  VLog(fmt, ap);
+  va_end(ap);
+  return TRUE;
+}
+
+void L_LOG_vRecovered(const char* pcKey) {
+  if (pcKey == nullptr) pcKey = "";
+  U64 count = 0;
+  {
+    std::lock_guard<std::mutex> hold(s_episodeLock);
+    for (auto it = s_episodes.begin(); it != s_episodes.end(); ++it)
+      if (it->first == pcKey) {
+        count = it->second;
+        s_episodes.erase(it);
+        break;
+      }
+  }
+  if (count) log_me("%s: works again after %llu failures", pcKey, (unsigned long long)count);
 }
 
 void L_LOG_vHoldExitSignals(void) {
