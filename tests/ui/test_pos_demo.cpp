@@ -658,6 +658,25 @@ TEST_F(PosControl, DefaultCycleWithoutAnyScript) {
   T_KEYBOARD_vUseBuiltInScripts(TRUE);
 }
 
+TEST_F(PosControl, BuiltInTourTakesTheViewsThereAreWhenAPassBegins) {
+  // The demonstration starts before the transducer's views register: the
+  // tour composed then has no side view; the first pass that runs has it.
+  StartDemonstration();
+  ASSERT_FALSE(T_KEYBOARD_bUsingCardScript());
+  ASSERT_FALSE(T_KEYBOARD_bUsingDefaultPOS());
+  static const char* kSide[NUM_LANGUAGES];
+  for (const char*& name : kSide) name = "Side Imaging";
+  Display("SV52", kSide);
+  ASSERT_TRUE(view_test_register(SONAR_SIDEVIEW, USED_BY_NONE, Draw, 0, FCID("SV52")));
+  bool side = false;
+  for (int step = 0; step < 300 && !side; step++) {
+    T_KEYBOARD_vPOSTimerStep();
+    side = pelvar_test_s32("CVEW", -100) == SONAR_SIDEVIEW;
+  }
+  EXPECT_TRUE(side) << "the tour never showed the side view";
+  EXPECT_EQ(T_KEYBOARD_eScriptError(), NO_ERROR);
+}
+
 TEST_F(PosControl, CardScriptsAreTakenWithinTheirLimit) {
   // Slot 0's script wins.
   WriteCard(0, "VIEW Chart\n");
