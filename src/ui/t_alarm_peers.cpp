@@ -1,5 +1,6 @@
 #include "ui/t_alarm_peers.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
