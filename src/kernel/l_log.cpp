@@ -10,6 +10,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -297,8 +298,11 @@ void L_LOG_vRecovered(const char* pcKey) {
 }
 
 void L_LOG_vHoldExitSignals(void) {
-  const sigset_t set = ExitSignals();
-  sigprocmask(SIG_BLOCK, &set, nullptr);
+  // Called before the C library and the sanitizers are set up: the system
+  // call itself, with the kernel's signal set, not a wrapper that may not
+  // work yet.
+  const unsigned long long set = (1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1)) | (1ull << (SIGHUP - 1));
+  syscall(SYS_rt_sigprocmask, SIG_BLOCK, &set, nullptr, sizeof set);
 }
 
 void L_LOG_vInit(void) {

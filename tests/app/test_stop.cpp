@@ -86,7 +86,17 @@ void SettingsSurviveAStopBy(int sig) {
 // (status 2), not by the signal's default action: the exit signals are held
 // from the program's first instruction on. Each run waits until the dynamic
 // loader has mapped the C library into the new image, then stops it after a
-// delay.
+// delay. A sanitizer's runtime starts itself before any of the program's
+// code can run (some 100 ms on a busy machine): in such a build each run
+// waits for the hold instead, and checks the stop that follows it.
+bool Sanitized(pid_t pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::string line;
+  while (std::getline(maps, line))
+    if (line.find("/libasan") != std::string::npos) return true;
+  return false;
+}
+
 bool ExitSignalsHeld(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
@@ -110,7 +120,7 @@ bool LibraryMapped(pid_t pid, const std::string& program) {
 TEST(Stop, StopDuringStartUpEndsWithStatusTwo) {
   const std::string base = pelvar_test_base();
   const std::string program = PELVAR_PROGRAM;
-  for (int delayMs : {10, 40, 150, 400}) {
+  for (int delayMs : {0, 10, 40, 150, 400}) {
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -128,6 +138,8 @@ TEST(Stop, StopDuringStartUpEndsWithStatusTwo) {
       if (!mapped) std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     ASSERT_TRUE(mapped) << "the program never started";
+    if (Sanitized(pid))
+      for (int i = 0; i < 200000 && !ExitSignalsHeld(pid); i++) std::this_thread::sleep_for(std::chrono::microseconds(100));
     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     EXPECT_TRUE(ExitSignalsHeld(pid)) << delayMs << " ms into the start the exit signals are not held";
     kill(pid, SIGTERM);
