@@ -527,7 +527,9 @@ BOOLEAN GMSG_bNewSocket(GSOCKET* pSocket, const GMSG_ADDRESS* pDstAddress) {
     return FALSE;
   }
   if (pSocket->nSocket >= FD_SETSIZE || !GSOCKET_bConnect(pSocket)) {
-    log_me("GMSG_bNewSocket: connect to socket error");
+    // A refused or timed-out connect is logged (once an episode) by
+    // GSOCKET_bConnect itself.
+    if (pSocket->nSocket >= FD_SETSIZE) log_me("GMSG_bNewSocket: connect to socket error");
     GSOCKET_bClose(pSocket);
     return FALSE;
   }

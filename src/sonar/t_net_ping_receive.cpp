@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -203,11 +204,15 @@ BOOLEAN T_NET_PING_RECEIVE_bRegisterForNetworkData(U32 u32ServerIP, U32 u32Serve
   server.MsgAddressType = GMSG_ADDRESS_SOCKET;
   server.u.Socket.u32Address = u32ServerIP;
   server.u.Socket.u32Port = u32ServerPort;
+  // A server switched off is asked again and again: one episode in the log.
+  char key[64];
+  snprintf(key, sizeof key, "T_NET_PING_RECEIVE_bRegisterForNetworkData: server %08X", (unsigned)u32ServerIP);
   if (!T_N_PING_bSendSonarRequest(u32ServerIP, u32ServerPort, TRUE, source)) {
     T_SLP_CLIENT_vReportLost(DIA_SONAR_2D_SOURCE_LOST + source, &server, CONNECTION_LOST_REG_FAILED);
-    log_me("T_NET_PING_RECEIVE_bRegisterForNetworkData: U_GMSG_bSendMsgNoReply failed! from %08X", u32ServerIP);
+    L_LOG_bFailure(key, "%s: U_GMSG_bSendMsgNoReply failed!", key);
     return FALSE;
   }
+  L_LOG_vRecovered(key);
   {
     L_MUTEX_Hold hold(RES_SONAR_SHARE);
     U_PING_vSetServerAddress(server, static_cast<U16>(source));

@@ -493,6 +493,7 @@ void T_STARTUP_vRemoveQuickConfigMenu(void) {
   U_MENU_bUnregisterQuickMenuItem(Startup_Max_Depth);
   H_DATABASE_bUpdateValueBoolean(FCID("SRDF"), FALSE, P_NORMAL);
   H_DATABASE_bUpdateValueBoolean(FCID("SQCD"), TRUE, P_NORMAL);
+  log_me("start-up: quick setup left");
 }
 
 // ---- Operating state --------------------------------------------------------------------
