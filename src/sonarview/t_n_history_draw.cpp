@@ -126,7 +126,105 @@ void vCopyHistoryToBitmap(BITMAP* pBmp, SONAR_HISTORY* pHistory, U32 u32Destinat
   if (W1 < w) G_BMP_vCopyRegion(pSource, pBmp, (PIXEL)(H - (w - W1)), (PIXEL)(X + 1 - w), w - W1);
 }
 
+namespace {
+
+// The steps k = 0 .. n - 1 of a walk from a (stepping d = +-1) that land
+// inside [lo, hi]: *pFirst to *pLast, FALSE when none do.
+bool bStepsInside(S32 a, S32 d, S32 n, S32 lo, S32 hi, S32* pFirst, S32* pLast) {
+  if (n <= 0 || lo > hi) return false;
+  S32 k0, k1;
+  if (d > 0) {
+    k0 = std::max(0, lo - a);
+    k1 = std::min(n - 1, hi - a);
+  } else {
+    k0 = std::max(0, a - hi);
+    k1 = std::min(n - 1, a - lo);
+  }
+  *pFirst = k0;
+  *pLast = k1;
+  return k0 <= k1;
+}
+
+}  // namespace
+
+// The same pixels as the pixel-by-pixel form, a whole frame row or column at
+// a time: the clip is worked out once per run instead of once per pixel, the
+// source is read straight from its buffer, and a cancelled update is looked
+// at once per run.
 void vCopyHistoryToBitmapGeneric(BITMAP* pBmp, SONAR_WINDOW* pWindow, const POINT* pDeepOldest,
+                                 const POINT* pShallowYoungest) {
+  if (!pBmp || !pWindow || !pDeepOldest || !pShallowYoungest) return;
+  const BITMAP* pSource = pWindow->ScreenHistory.pBmp;
+  if (!pSource || pSource->pixels_wide <= 0 || pSource->pixels_high_full_screen <= 0) return;
+  const U32 u32Width = (U32)pSource->pixels_wide;
+  const S32 Hh = std::min<S32>(pSource->pixels_high_full_screen, (S32)pSource->__u32PixelHeightOfBuffer);
+  const POINT S = *pShallowYoungest, D = *pDeepOldest;
+  const S32 dx = S.x < D.x ? 1 : -1, dy = S.y < D.y ? 1 : -1;
+  const S32 nX = (D.x - S.x) * dx + 1, nY = (D.y - S.y) * dy + 1;
+  U32 c = u32NewestColumn(&pWindow->ScreenHistory, u32Width);
+  auto older = [u32Width](U32 col) { return col == 0 ? u32Width - 1 : col - 1; };
+  const COLOR* pSrc = reinterpret_cast<const COLOR*>(pSource->pBuffer);
+  const std::ptrdiff_t sW = (std::ptrdiff_t)pSource->__u32PixelWidthOfBuffer;
+  COLOR* pDst = reinterpret_cast<COLOR*>(pBmp->pBuffer);
+  const std::ptrdiff_t dW = (std::ptrdiff_t)pBmp->__u32PixelWidthOfBuffer;
+  // Buffer index of logical (x, y), as the pixel layer counts it.
+  auto at = [&](S32 x, S32 y) {
+    return (std::ptrdiff_t)x + dW * ((std::ptrdiff_t)pBmp->pixels_high_full_screen - 1 - y);
+  };
+  const S32 L = pBmp->s32ClipLeft, R = pBmp->s32ClipRight, B = pBmp->s32ClipBottom, T = pBmp->s32ClipTop;
+
+  if (!pWindow->bVerticalScroll) {
+    // Frame column x takes history column c, its shallowest sample at S.y.
+    S32 k0, k1;
+    const bool bRows = bStepsInside(S.y, dy, std::min(nY, Hh), B, T, &k0, &k1);
+    for (S32 i = 0; i < nX; i++) {
+      if (T_VIEW_bViewUpdateCancelled()) return;
+      const S32 x = S.x + i * dx;
+      if (bRows && x >= L && x <= R) {
+        const COLOR* ps = pSrc + c + k0 * sW;
+        COLOR* pd = pDst + at(x, S.y + k0 * dy);
+        const std::ptrdiff_t step = -(std::ptrdiff_t)dy * dW;
+        for (S32 k = k0; k <= k1; k++, ps += sW, pd += step) *pd = *ps;
+      }
+      c = older(c);
+    }
+    return;
+  }
+
+  U32 u32SideBeams = SIDE_BEAM_BOTH;
+  H_DATABASE_bFetchU32(FCID("SSWV"), &u32SideBeams, nullptr, nullptr);
+  const BOOLEAN bTerrainBoth = g_sHistorySettings.bTerrainMode && u32SideBeams == SIDE_BEAM_BOTH;
+  const S32 jLowest = bTerrainBoth ? Hh / 2 + 2 : 0;
+  const SONAR_RANGE_INPUTS* pInputs = pSonarRangeInputs();
+  const BOOLEAN bBlack = pInputs->bSweepingUsedAsSide && !pInputs->bMSSDeployed;
+  // Frame row y takes history column c, its shallowest sample at S.x; from
+  // step kLast on the history's row Hh - 1 - jLowest repeats.
+  const S32 kLast = Hh - 1 - jLowest;
+  S32 k0, k1;
+  const bool bColumns = kLast >= 0 && bStepsInside(S.x, dx, nX, L, R, &k0, &k1);
+  for (S32 i = 0; i < nY; i++) {
+    if (T_VIEW_bViewUpdateCancelled()) return;
+    const S32 y = S.y + i * dy;
+    if (bColumns && y >= B && y <= T) {
+      COLOR* pd = pDst + at(S.x, y);
+      if (bBlack) {
+        const COLOR black = colorOf(COLOR_FIXED_BLACK);
+        for (S32 k = k0; k <= k1; k++) pd[k * dx] = black;
+      } else {
+        const COLOR* ps = pSrc + c;
+        const S32 kRead = std::min(k1, kLast);
+        for (S32 k = k0; k <= kRead; k++) pd[k * dx] = ps[k * sW];
+        if (k1 > kLast) {
+          const COLOR last = ps[kLast * sW];
+          for (S32 k = std::max(k0, kLast + 1); k <= k1; k++) pd[k * dx] = last;
+        }
+      }
+    }
+    c = older(c);
+  }
+}
+
+void vCopyHistoryToBitmapGenericByPixel(BITMAP* pBmp, SONAR_WINDOW* pWindow, const POINT* pDeepOldest,
                                  const POINT* pShallowYoungest) {
   if (!pBmp || !pWindow || !pDeepOldest || !pShallowYoungest) return;
   const BITMAP* pSource = pWindow->ScreenHistory.pBmp;
