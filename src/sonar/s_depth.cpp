@@ -113,14 +113,11 @@ void vPerSampleThreshold(U8* thr, const U8* d, U32 count, BOOLEAN bSoft) {
       const S32 slope = ((static_cast<S32>(next) - static_cast<S32>(value)) * 65536) / static_cast<S32>(skip);
       U8* entry = thr + centre;
       const S32 from = static_cast<S32>(value);
-      // k * slope, added up (at most 49 * 255 * 65536 / 20); the slope is
-      // rounded towards zero, so every entry lies between the two window
-      // values and within 0..255 without clamping
-      S32 rise = 0;
-      for (U32 k = 1; k < skip; k++) {
-        rise += slope;
-        entry[k] = static_cast<U8>(from + (rise >> 16));
-      }
+      // k * slope (at most 49 * 255 * 65536 / 20), each entry on its own so
+      // that the entries vectorise; the slope is rounded towards zero, so
+      // every entry lies between the two window values and within 0..255
+      // without clamping
+      for (U32 k = 1; k < skip; k++) entry[k] = static_cast<U8>(from + ((static_cast<S32>(k) * slope) >> 16));
       if (bSoft)
         for (U32 k = 1; k < skip; k++) entry[k] = u8Soft(entry[k]);
     }
@@ -145,8 +142,13 @@ void vPerSampleThreshold(U8* thr, const U8* d, U32 count, BOOLEAN bSoft) {
       s += part;
     }
     const U32 avg = static_cast<U32>(std::min<U64>(s / (count - length), 255));
-    // saturating: a threshold that wrapped past 255 would turn noise into echoes
-    for (U32 i = 0; i < count; i++) thr[i] = static_cast<U8>(std::min<U32>(thr[i] + avg, 255));
+    // saturating: a threshold that wrapped past 255 would turn noise into
+    // echoes (a byte sum that wrapped is below what was added: all ones)
+    const U8 a8 = static_cast<U8>(avg);
+    for (U32 i = 0; i < count; i++) {
+      const U8 sum = static_cast<U8>(thr[i] + a8);
+      thr[i] = static_cast<U8>(sum | -static_cast<U8>(sum < a8));
+    }
   }
 }
 
