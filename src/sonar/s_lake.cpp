@@ -66,6 +66,15 @@ const S32 s32BottomReturnLevel[4] = {210, 200, 160, 160};
 const float fTailMicroSeconds[4] = {3600.0f, 1800.0f, 1000.0f, 1000.0f};
 const float fHalfAngle[4] = {0.35f, 0.17f, 0.6f, 0.6f};
 const float fFishBeamFactor[4] = {15, 10, 5, 5};
+// A fish's echo on the beam's axis once the unit's gain has made good the
+// range, by beam and size (small, medium, large): set against the fresh
+// water sizing tables at the factory sensitivity (5), where medium and large
+// fish are found while small ones stay below the least peak taken and show
+// only at higher sensitivity, as on a real unit; all stay below the bottom.
+const float fFishStrength[4][3] = {{36, 60, 70}, {58, 88, 100}, {50, 76, 88}, {50, 76, 88}};
+// How many samples a small fish's echo lasts on each beam (two more for each
+// size larger): about the length of the beam's transmit pulse at these depths.
+const U32 u32FishSamples[4] = {9, 7, 5, 5};
 const float fBaitBeamFactor[4] = {75, 50, 25, 25};
 
 U32 u32Random(U32* s) {
@@ -112,15 +121,18 @@ void vFish(const Fish* f, U32 count, U32 counter, U8 beam, U32 c, U8* p, U32 n) 
     if (off > reach) continue;
     const float range = sqrtf(f[k].depth * f[k].depth + (0.04f * off) * (0.04f * off));
     const U32 start = S_LAKE_u32Sample(range, c);
-    const U32 thick = static_cast<U32>((f[k].size + 3) * 116666.67f / c / S_LAKE_SAMPLE_PERIOD_US) + 3;
+    // A fish gives back about the transmit pulse, a little longer for a
+    // larger fish: a rounded echo peaking in its middle, as the fish scan
+    // expects of one.
+    const U8 size = f[k].size < 3 ? f[k].size : 2;
+    const U32 thick = u32FishSamples[beam] + 2u * size;
     // Above what the range takes from it by a fish's strength (larger fish
     // stronger), strongest on the beam's axis; weaker than the bottom.
-    const float strength = (50.0f + 8.0f * f[k].size) * (0.75f + 0.25f * (reach - off) / (reach + 1));
-    const S32 level = static_cast<S32>(strength + fSpreading(beam, range * 2000000.0f / static_cast<float>(c)));
-    for (U32 t = 0; t < thick; t++) {
-      const U32 ramp = t < 5 ? t + 1 : (thick - t < 5 ? thick - t : 5);
-      vRaise(p, n, start + t, level * static_cast<S32>(ramp) / 5);
-    }
+    const float strength = fFishStrength[beam][size] * (0.75f + 0.25f * (reach - off) / (reach + 1));
+    const float level = strength + fSpreading(beam, range * 2000000.0f / static_cast<float>(c));
+    for (U32 t = 0; t < thick; t++)
+      vRaise(p, n, start + t,
+             static_cast<S32>(level * sinf(3.14159f * (static_cast<float>(t) + 0.5f) / static_cast<float>(thick))));
   }
 }
 
@@ -137,6 +149,27 @@ void vWeeds(const Weed* w, U32 count, U32 counter, U32 bottom, U32 c, U8* p, U32
 }
 
 }  // namespace
+
+U32 S_LAKE_u32Fish(U8 u8Beam, U32 u32Index, U32* pu32Ping, float* pfDepth, U8* pu8Size) {
+  struct Table {
+    const Fish* f;
+    U32 n;
+  };
+  const Table tables[4][2] = {{{Fish200, sizeof Fish200 / sizeof *Fish200}, {Fish83, sizeof Fish83 / sizeof *Fish83}},
+                              {{Fish200, sizeof Fish200 / sizeof *Fish200}, {nullptr, 0}},
+                              {{Fish455L, sizeof Fish455L / sizeof *Fish455L}, {nullptr, 0}},
+                              {{Fish455R, sizeof Fish455R / sizeof *Fish455R}, {nullptr, 0}}};
+  if (u8Beam > 3) return 0;
+  const Table* t = tables[u8Beam];
+  const U32 count = t[0].n + t[1].n;
+  if (u32Index < count) {
+    const Fish& f = u32Index < t[0].n ? t[0].f[u32Index] : t[1].f[u32Index - t[0].n];
+    if (pu32Ping) *pu32Ping = f.ping;
+    if (pfDepth) *pfDepth = f.depth;
+    if (pu8Size) *pu8Size = f.size;
+  }
+  return count;
+}
 
 U32 S_LAKE_u32Sample(float fMetres, U32 u32SpeedOfSound) {
   if (!(fMetres > 0.0f) || u32SpeedOfSound == 0) return 0;
