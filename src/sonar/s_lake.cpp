@@ -100,13 +100,15 @@ U32 u32Distance(U32 a, U32 b) {
 struct Loss {
   float t, level;
 };
-const Loss SpreadingLow[] = {{1000, 200}, {5000, 146}, {20000, 117}, {100000, 78}};
-const Loss Spreading200[] = {{1000, 139}, {5000, 99}, {20000, 67}, {100000, 34}};
-const Loss SpreadingHigh[] = {{1000, 143}, {5000, 71}, {20000, 22}, {55114, 5}};
+// Within the first millisecond the gain holds back the surface's returns
+// more still (where the ring-down and the surface clutter are).
+const Loss SpreadingLow[] = {{200, 209}, {1000, 200}, {5000, 146}, {20000, 117}, {100000, 78}};
+const Loss Spreading200[] = {{200, 205}, {1000, 139}, {5000, 99}, {20000, 67}, {100000, 34}};
+const Loss SpreadingHigh[] = {{400, 205}, {1000, 143}, {5000, 71}, {20000, 22}, {55114, 5}};
 
 float fSpreading(U8 beam, float t) {
   const Loss* l = beam == 0 ? SpreadingLow : (beam == 1 ? Spreading200 : SpreadingHigh);
-  const U32 last = 3;
+  const U32 last = 4;
   if (t <= l[0].t) return l[0].level;
   for (U32 k = 1; k <= last; k++)
     if (t <= l[k].t)
@@ -183,14 +185,12 @@ float S_LAKE_fDepth(U32 u32Counter, U8 u8Beam, S32* ps32Hardness, float* pfSlope
   while (i < 18 && DepthData[i + 1].ping < counter) i++;
   const DepthRow& a = DepthData[i];
   const DepthRow& b = DepthData[i + 1];
-  float d0 = a.depth, d1 = b.depth;
-  if (u8Beam == 2) {
-    d0 += a.left;
-    d1 += b.left;
-  } else if (u8Beam == 3) {
-    d0 += a.right;
-    d1 += b.right;
-  }
+  // Every beam hears the same bottom straight below the boat (the imaging
+  // beams of a side-only transducer make the down-imaging picture, which
+  // shows the bottom where the 2D picture does); the track's left and right
+  // columns are kept with it as the recorded model has them.
+  (void)u8Beam;
+  const float d0 = a.depth, d1 = b.depth;
   const float x = static_cast<float>(counter - a.ping) / static_cast<float>(b.ping - a.ping) * 3.14159f;
   const float f = (1.0f - cosf(x)) / 2.0f;
   if (ps32Hardness) *ps32Hardness = a.hardness + static_cast<S32>(f * static_cast<float>(b.hardness - a.hardness));
@@ -277,11 +277,26 @@ void S_LAKE_vPing(U32 u32Counter, U8 u8Beam, U32 u32SpeedOfSound, U8* p, U32 n, 
     default: vWeeds(Weed455R, 1, counter, bottom, c, p, n, pu32Seed); break;
   }
 
-  // Surface clutter.
+  // Surface clutter: bubbles and debris in the first metre or so, heard as
+  // a small target is (the gain makes good the range), fading with depth:
+  // weaker than a fish, so that only a high sensitivity shows it.
   const U32 clutter = S_LAKE_u32Sample(1.0f, c) + u32Random(pu32Seed) % 16;
-  for (U32 i = 0; i < clutter && i < n; i++)
-    vRaise(p, n, i, static_cast<S32>(u32Random(pu32Seed) % 140) * static_cast<S32>(clutter - i) /
-                        static_cast<S32>(clutter));
+  for (U32 i = 0; i < clutter && i < n; i++) {
+    const S32 level = static_cast<S32>(u32Random(pu32Seed) % 56) * static_cast<S32>(clutter - i) / static_cast<S32>(clutter);
+    if (level > 4)
+      vRaise(p, n, i, level + static_cast<S32>(fSpreading(beam, static_cast<float>(i * S_LAKE_SAMPLE_PERIOD_US))));
+  }
+}
+
+void S_LAKE_vRingDown(U8 u8Beam, U8* p, U32 n) {
+  // The transducer rings on after the transmit: strong at first, gone
+  // within about 0.4 m, above what the gain takes off near the surface.
+  const U8 beam = u8Beam > 3 ? 1 : u8Beam;
+  constexpr U32 RING_SAMPLES = 22;
+  for (U32 t = 0; t < RING_SAMPLES && t < n; t++)
+    vRaise(p, n, t,
+           static_cast<S32>(fSpreading(beam, static_cast<float>(t * S_LAKE_SAMPLE_PERIOD_US)) +
+                            90.0f * static_cast<float>(RING_SAMPLES - t) / RING_SAMPLES));
 }
 
 // ---- The lake floor out to the sides -----------------------------------------------------
@@ -439,10 +454,7 @@ void S_LAKE_vScenePing(U32 u32Counter, U8 u8Channel, U16 u16FrequencykHz, BOOLEA
     S_LAKE_vPing(u32Counter, beam, 1463, p, n, pu32Seed);
   else
     S_LAKE_vSidePing(u32Counter, beam, 1463, p, n, pu32Seed);
-  for (U32 t = 0; t < 40 && t < n; t++) {
-    const U8 ring = static_cast<U8>(220 - t * 4);
-    if (p[t] < ring) p[t] = ring;
-  }
+  S_LAKE_vRingDown(beam, p, n);
 }
 
 namespace {

@@ -34,6 +34,10 @@ float S_LAKE_fSideFloor(U32 u32Counter, U8 u8Beam, float fAcrossMetres);
 // large).
 U32 S_LAKE_u32Fish(U8 u8Beam, U32 u32Index, U32* pu32Ping, float* pfDepth, U8* pu8Size);
 
+// The transmit's ring-down at the start of a ping of the beam (raised, never
+// lowered).
+void S_LAKE_vRingDown(U8 u8Beam, U8* pau8Samples, U32 u32Samples);
+
 // Sample index of a depth in metres (26 microsecond samples, two-way).
 U32 S_LAKE_u32Sample(float fMetres, U32 u32SpeedOfSound);
 

@@ -159,3 +159,42 @@ TEST_F(LakeFish, LargerFishFoundAtTheFactorySensitivitySmallOnlyHigher) {
     EXPECT_EQ(atHighest[0], fish[0]) << "small fish found at sensitivity 10";
   }
 }
+
+// The fake coprocessor's 200 kHz ping gained as the unit gains it: the
+// transmit's ring-down and the surface clutter of the first metre stand
+// above the picture's lower clip at a high sensitivity (18 of 20) in nearly
+// every ping, and below it at the factory sensitivity (10) below the
+// ring-down, where they would hide fish.
+TEST_F(LakeFish, SurfaceClutterAndRingDownShownAtAHighSensitivityOnly) {
+  constexpr U32 SAMPLES = 800;
+  U8 highLower = 0, factoryLower = 0, upper = 0;
+  S_GRAYSCALE_vClipsFromSensitivity(10, FALSE, 18, &highLower, &upper);
+  S_GRAYSCALE_vClipsFromSensitivity(10, FALSE, 10, &factoryLower, &upper);
+  std::vector<U8> raw(SAMPLES), tvg(SAMPLES);
+  PING_DESCRIPTOR p{};
+  p.Beam = 1;
+  p.u32NumberOfSamples = SAMPLES;
+  p.u32SamplePeriodMicroSeconds = S_LAKE_SAMPLE_PERIOD_US;
+  p.u32TransmitFrequencyHertz = 200000;
+  p.u8TransmitCycles = 4;
+  p.pu8RawSonarData = raw.data();
+  p.pu8TvgdData = tvg.data();
+  const U32 ring = S_LAKE_u32Sample(0.3f, 1463), metre = S_LAKE_u32Sample(0.9f, 1463);
+  U32 seed = 5, pings = 0, ringShown = 0, clutterShown = 0, clutterAtFactory = 0;
+  for (U32 counter = 100; counter < 7200; counter += 71, pings++) {
+    S_LAKE_vScenePing(counter, 0, 200, FALSE, raw.data(), SAMPLES, &seed);
+    S_TVG_TvgRawSonar(&p, raw.data(), tvg.data(), 5, TRUE, WATER_FRESH, 0);
+    ringShown += *std::min_element(tvg.begin(), tvg.begin() + ring / 2) > highLower;
+    U32 above = 0, aboveFactory = 0;
+    for (U32 i = ring; i < metre; i++) {
+      above += tvg[i] > highLower;
+      aboveFactory += tvg[i] > factoryLower;
+    }
+    clutterShown += above >= 5;
+    clutterAtFactory += aboveFactory >= 5;
+  }
+  EXPECT_GE(ringShown * 10, pings * 9) << ringShown << " of " << pings << " pings with the ring-down shown";
+  EXPECT_GE(clutterShown * 10, pings * 9) << clutterShown << " of " << pings << " pings with surface clutter shown";
+  EXPECT_LE(clutterAtFactory * 10, pings) << clutterAtFactory << " of " << pings
+                                          << " pings with surface clutter at the factory sensitivity";
+}

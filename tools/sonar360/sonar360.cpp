@@ -51,6 +51,7 @@ constexpr U32 kSamples = 1200;          // 26 us apart: about 23 m
 constexpr U32 kStepsPerPing = 8;
 constexpr U32 kStepsPerTurn = 1600;
 constexpr U32 kClockwise = 0x80;        // of the position word
+constexpr U8 kTransmitCycles = 7;       // as the pod's side elements transmit
 constexpr U32 kMaxBody = 64;            // every message taken is a few words
 constexpr size_t kMaxClients = 8;
 
@@ -171,6 +172,7 @@ void SendPing(int fd, const sockaddr_in& group, U32 sequence, U32 step, U8 beam)
   PING_DESCRIPTOR d{};
   d.Beam = beam;
   d.u8TransmitPower = 1;
+  d.u8TransmitCycles = kTransmitCycles;
   d.u32NumberOfSamples = kSamples;
   d.pu8RawSonarData = samples;
   d.u32SamplePeriodMicroSeconds = 26;
