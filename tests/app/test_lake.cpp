@@ -75,17 +75,29 @@ bool ToFull2DView(AppProcess& app) {
 
 }  // namespace
 
-// Fish ID+ and the fish alarm (every size) switched on, everything else as
-// the factory left it (sensitivity 5, fresh water): the lake's larger fish
-// are marked and the alarm sounds within a few of their passes.
+// Fish ID+ ("Fishmark +") and the fish alarm (every size) switched on from
+// the menus, everything else as the factory left it (fish sensitivity 5,
+// fresh water): the lake's larger fish are marked and the alarm sounds
+// within a few of their passes.
 TEST(LakeApp, FishMarkedAndAlarmedAtTheFactorySensitivity) {
   const std::string base = pelvar_test_base();
   NoTemperatureSensors(base);
-  Settings({{"SSFI", 1}, {"SSFA", 1}});
   auto pApp = StartAlone(base, "nodisclaimer");
   AppProcess& app = *pApp;
   ASSERT_TRUE(AppPastQuickSetupWithSonar(app));
   ASSERT_TRUE(ToFull2DView(app)) << "no full-screen 2D view";
+  // As an owner sets them: the main menu's first tab (Alarms), "Fishmark
+  // Alarm" one step right (every size); the Sonar tab, "Fishmark +" on.
+  auto tap = [&app](int code) {
+    const bool ok = app.Tap(code);
+    AppSleep(400);
+    return ok;
+  };
+  ASSERT_TRUE(tap(APP_KEY_MENU) && tap(APP_KEY_MENU));
+  ASSERT_TRUE(AppSelectMenuRow(app, "Fishmark Alarm"));
+  ASSERT_TRUE(tap(APP_KEY_RIGHT) && tap(APP_KEY_EXIT) && tap(APP_KEY_RIGHT));
+  ASSERT_TRUE(AppSelectMenuRow(app, "Fishmark +"));
+  ASSERT_TRUE(tap(APP_KEY_RIGHT) && tap(APP_KEY_EXIT) && tap(APP_KEY_EXIT) && tap(APP_KEY_EXIT));
   AppSleep(2000);  // the last key's click
   const int before = Tones(app);
   // A medium or large fish passes every 10 to 20 s of the lake's track.
@@ -140,6 +152,88 @@ TEST(LakeApp, SurfaceClutterShownAtAHighSensitivity) {
       },
       60000))
       << shown << " of " << columns << " columns with surface clutter";
+  EXPECT_EQ(app.Stop(), 2) << app.Output();
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
+}
+
+namespace {
+
+// The bottom row of a column of a pane (from the top; -1 for none): where
+// its longest run (at least four rows) off the column's background begins,
+// below the surface clutter of the top tenth.
+int BottomRow(const Picture& p, unsigned x, int h) {
+  std::map<int, int> n;
+  for (int row = 0; row < h; row++) {
+    const Rgb c = p.At(x, (unsigned)row);
+    n[(c.r << 16) | (c.g << 8) | c.b]++;
+  }
+  const int bg = std::max_element(n.begin(), n.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+  auto off = [&](int row) {
+    const Rgb c = p.At(x, (unsigned)row);
+    return ((c.r << 16) | (c.g << 8) | c.b) != bg;
+  };
+  int best = -1, bestLength = 3;
+  for (int r = h / 10; r < h;) {
+    int e = r;
+    while (e < h && off(e)) e++;
+    if (e - r > bestLength) {
+      best = r;
+      bestLength = e - r;
+    }
+    r = e + 1;
+  }
+  return best;
+}
+
+}  // namespace
+
+// The "2D + down imaging" view of the side-only transducer (10): the
+// down-imaging pane, made of its two side beams, shows the bottom in the
+// rows where the 2D pane shows it (both panes at the same automatic range),
+// wherever the boat is on the lake's track.
+TEST(LakeApp, DownImagingOfSideBeamsShowsTheBottomWhereThe2DViewDoes) {
+  const std::string base = pelvar_test_base();
+  NoTemperatureSensors(base);
+  auto pApp = StartAlone(base, "nodisclaimer");
+  AppProcess& app = *pApp;
+  ASSERT_TRUE(AppPastQuickSetupWithSonar(app));
+  // The 2D pane on the left (white water), the down-imaging pane on the
+  // right (dark water up to its top row, where the side view has its white
+  // title bar).
+  auto isView = [](const Picture& p) {
+    const Rgb w2D = p.At(200, 40), wDI = p.At(600, 40), top = p.At(600, 8);
+    return w2D == Rgb{255, 255, 255} && wDI.r + wDI.g + wDI.b < 150 && top.r + top.g + top.b < 150;
+  };
+  bool bView = false;
+  for (int i = 0; i < 14 && !bView; i++) {
+    ASSERT_TRUE(app.Tap(APP_KEY_VIEW));
+    bView = WaitFor(
+        [&] {
+          Picture p;
+          KeepPng(app, "lake_2d_down_imaging.png");
+          return p.Load(base + "/lake_2d_down_imaging.png") && isView(p);
+        },
+        2500);
+  }
+  ASSERT_TRUE(bView) << "no 2D + down imaging view";
+  constexpr int kH = 600 - 105;
+  int samples = 0, agree = 0;
+  std::string rows;
+  for (int i = 0; i < 30 && samples < 12; i++) {
+    AppSleep(4000);
+    KeepPng(app, "lake_2d_down_imaging.png");
+    Picture p;
+    ASSERT_TRUE(p.Load(base + "/lake_2d_down_imaging.png"));
+    if (!isView(p)) continue;
+    const int r2D = BottomRow(p, 280, kH), rDI = BottomRow(p, 748, kH);
+    if (r2D < 0) continue;
+    samples++;
+    rows += " " + std::to_string(r2D) + "/" + std::to_string(rDI);
+    if (rDI >= 0 && std::abs(r2D - rDI) <= kH / 20) agree++;
+  }
+  EXPECT_GE(samples, 8) << "the 2D + down imaging view was not shown";
+  EXPECT_GE(agree * 10, samples * 8) << "bottom rows 2D/down imaging:" << rows;
   EXPECT_EQ(app.Stop(), 2) << app.Output();
   std::error_code ec;
   std::filesystem::remove_all(base, ec);
