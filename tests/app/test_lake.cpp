@@ -23,26 +23,8 @@
 #include "pelvar_test.h"
 #include "graphics/g_color.h"
 #include "sonarview/t_n_history_palette.h"
-#include "system/h_nvram.h"
 
 namespace {
-
-// Settings of a unit before its first start: each id with its value.
-void Settings(const std::map<std::string, U32>& values) {
-  H_NVRAM_eInit();
-  NVR_ENTRY e;
-  e.id = FCID("NVER");
-  e.data = DB_VALUE_U32((U32)NVR_LAYOUT_VERSION);
-  ASSERT_TRUE(H_NVRAM_bWriteFCID(&e));
-  for (const auto& [id, v] : values) {
-    const char code[5] = {id[0], id[1], id[2], id[3], 0};
-    e.id = FCID(code);
-    e.data = DB_VALUE_U32(v);
-    ASSERT_TRUE(H_NVRAM_bWriteFCID(&e)) << id;
-  }
-  H_NVRAM_vFlashWriteBack();
-  H_NVRAM_vClose();
-}
 
 // A unit of its own on the machine: its sonar service on a free port, so
 // that units of other tests beside it are not in its way.
@@ -97,7 +79,14 @@ TEST(LakeApp, FishMarkedAndAlarmedAtTheFactorySensitivity) {
   ASSERT_TRUE(AppSelectMenuRow(app, "Fishmark Alarm"));
   ASSERT_TRUE(tap(APP_KEY_RIGHT) && tap(APP_KEY_EXIT) && tap(APP_KEY_RIGHT));
   ASSERT_TRUE(AppSelectMenuRow(app, "Fishmark +"));
-  ASSERT_TRUE(tap(APP_KEY_RIGHT) && tap(APP_KEY_EXIT) && tap(APP_KEY_EXIT) && tap(APP_KEY_EXIT));
+  ASSERT_TRUE(tap(APP_KEY_RIGHT) && tap(APP_KEY_EXIT) && tap(APP_KEY_EXIT));
+  // Out of the menus, back to the 2D view if a key went on to the next view.
+  const COLOR* palette = T_N_HISTORY_pc2DPalette(1);
+  Picture shown;
+  KeepPng(app, "lake_view.png");
+  if (!shown.Load(base + "/lake_view.png") || !(shown.At(780, 7) == Expand(palette[31]))) {
+    ASSERT_TRUE(ToFull2DView(app)) << "no full-screen 2D view";
+  }
   AppSleep(2000);  // the last key's click
   const int before = Tones(app);
   // A medium or large fish passes every 10 to 20 s of the lake's track.
@@ -111,27 +100,39 @@ TEST(LakeApp, FishMarkedAndAlarmedAtTheFactorySensitivity) {
   std::filesystem::remove_all(base, ec);
 }
 
-// At a high sensitivity (18 of 20) the full-screen 2D view shows the
-// transmit's ring-down and the surface clutter in its top rows, in nearly
-// every column, as a real unit does over a shallow bottom.
+// At a high sensitivity (18 of 20, set in the view's express menu) the
+// full-screen 2D view shows the surface clutter under the transmit's
+// ring-down in nearly every column, as a real unit does over a shallow
+// bottom.
 TEST(LakeApp, SurfaceClutterShownAtAHighSensitivity) {
   const std::string base = pelvar_test_base();
   NoTemperatureSensors(base);
-  Settings({{"SSS2", 18}});
   auto pApp = StartAlone(base, "nodisclaimer");
   AppProcess& app = *pApp;
   ASSERT_TRUE(AppPastQuickSetupWithSonar(app));
   ASSERT_TRUE(ToFull2DView(app)) << "no full-screen 2D view";
-  // The top 25 rows (the first half metre or so at the lake's ranges):
-  // in each column, pixels off the column's background (its most common
-  // colour over the picture).
+  // The view's express menu: "Sensitivity" from 10 up to 18.
+  ASSERT_TRUE(app.Tap(APP_KEY_MENU));
+  AppSleep(400);
+  ASSERT_TRUE(AppSelectMenuRow(app, "Sensitivity"));
+  for (int i = 0; i < 8; i++) {
+    ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+    AppSleep(300);
+  }
+  ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+  AppSleep(400);
+  const COLOR* palette = T_N_HISTORY_pc2DPalette(1);
+  auto is2D = [&](const Picture& p) { return p.At(780, 7) == Expand(palette[31]); };
+  // Below the ring-down's rows, the next 30 (about the first metre at the
+  // lake's ranges): in each column, pixels off the column's background (its
+  // most common colour over the picture).
   constexpr int kH = 600 - 105;
   int columns = 0, shown = 0;
   EXPECT_TRUE(WaitFor(
       [&] {
         KeepPng(app, "lake_surface_clutter.png");
         Picture p;
-        if (!p.Load(base + "/lake_surface_clutter.png")) return false;
+        if (!p.Load(base + "/lake_surface_clutter.png") || !is2D(p)) return false;
         columns = shown = 0;
         for (unsigned x = 20; x < 600; x += 10) {
           std::map<int, int> n;
@@ -141,7 +142,7 @@ TEST(LakeApp, SurfaceClutterShownAtAHighSensitivity) {
           }
           const int bg = std::max_element(n.begin(), n.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
           int off = 0;
-          for (int row = 2; row < 25; row++) {
+          for (int row = 14; row < 44; row++) {
             const Rgb c = p.At(x, (unsigned)row);
             off += ((c.r << 16) | (c.g << 8) | c.b) != bg;
           }
@@ -318,7 +319,9 @@ TEST(Sonar360Network, DiscShowsTheStandInsWallAtItsBearings) {
   for (int i = 0; i < 14 && !b360; i++) {
     b360 = WaitFor([&] { return app->ShownScreenPng(base + "/view.png") && p.Load(base + "/view.png") && Is360View(p); },
                    2500);
-    if (!b360) ASSERT_TRUE(app->Tap(APP_KEY_VIEW));
+    if (!b360) {
+      ASSERT_TRUE(app->Tap(APP_KEY_VIEW));
+    }
   }
   ASSERT_TRUE(b360) << app->Output();
 
