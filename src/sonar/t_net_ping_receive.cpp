@@ -14,6 +14,7 @@
 
 #include "common/datadict.h"
 #include "common/db_msg.h"
+#include "graphics/u_view.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
@@ -24,6 +25,7 @@
 #include "sonar/t_n_ping.h"
 #include "sonar/t_n_sonar_server.h"
 #include "sonar/u_le.h"
+#include "sonarview/t_n_history_mss.h"
 #include "system/h_database.h"
 #include "system/h_memory.h"
 #include "system/h_tick.h"
@@ -289,6 +291,11 @@ BOOLEAN T_NET_PING_RECEIVE_bTakeMulticastPing(const U8* pau8Image, U32 u32Length
   }
   if (source == SONAR_SOURCE_360 && !U_PING_bGetMSSDeployState()) return FALSE;
   if (U_PING_bGetPlayback()) return FALSE;
+  // The rotating sonar's pings only feed the sweeping views, and the imaging
+  // beams are not drawn while one is up: neither is worth a descriptor then.
+  const BOOLEAN bSweepingView = T_N_HISTORY_bIsSweepingView(U_VIEW_eCurrentView());
+  if (source == SONAR_SOURCE_360 && !bSweepingView) return FALSE;
+  if ((source == SONAR_SOURCE_PB || source == SONAR_SOURCE_FK) && bSweepingView) return FALSE;
   PING_DESCRIPTOR* p = nullptr;
   for (int wait = 0; wait < 20 && !(p = U_PING_pGetDescriptorNoWait()); wait++) L_CLOCK_Sleep(1);
   if (!p) {
