@@ -149,9 +149,12 @@ Rgb Picture::At(unsigned x, unsigned row) const {
 
 bool WaitForSplash(AppProcess& app) {
   if (!app.OpenKeypad()) return false;
-  const bool shown = WaitFor([&] { return std::filesystem::exists(app.board + "/sys/class/graphics/fb0/pan"); }, 10000);
-  AppSleep(1500);
-  return shown;
+  const bool shown = WaitFor([&] { return std::filesystem::exists(app.board + "/sys/class/graphics/fb0/pan"); }, 30000);
+  // The start-up task takes the keys before it starts the menu task; the
+  // keyboard task then has the registration a moment later.
+  const bool keys = Logged(app, "MENUTASK task started", 30000);
+  AppSleep(300);
+  return shown && keys;
 }
 
 bool Logged(AppProcess& app, const std::string& text, int ms) {

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -97,10 +98,13 @@ void NoTemperatureSensors(const std::string& base);
 // Sleeps ms milliseconds.
 void AppSleep(int ms);
 
-// Looks every 20 ms until f() holds or ms have passed; whether it holds.
+// Looks every 20 ms until f() holds or ms have passed on the clock; whether
+// it holds. The time-out is wall time, not a number of looks: a look that
+// takes long itself (a screen through fbshot) does not stretch it.
 template <typename F>
 bool WaitFor(F f, int ms) {
-  for (int i = 0; i < ms / 20; i++) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
     if (f()) return true;
     AppSleep(20);
   }

@@ -74,7 +74,7 @@ bool OpenTabWith(AppProcess& app, const char* row, const std::string& png) {
 TEST(MssApp, DeployAlarmAndRetractWatchdogWithTheUnitsStandIn) {
   const std::string base = pelvar_test_base();
   setenv("PELVAR_MSS_TEST", "1", 1);
-  AppProcess app(base, "nodisclaimer");
+  AppProcess app(base, "nodisclaimer splash_ms 1000");
   unsetenv("PELVAR_MSS_TEST");
   ASSERT_TRUE(WaitForSplash(app)) << app.Output();
   ASSERT_TRUE(Logged(app, "system started, state 3", 30000)) << app.Output();
