@@ -82,6 +82,11 @@ struct Picture {
   Rgb At(unsigned x, unsigned row) const;
 };
 
+// The shown screen as the picture fbshot would make of it, read straight
+// from the framebuffer: two units' screens taken this way are moments apart,
+// not the seconds two fbshot runs take on a loaded machine.
+bool ShownPicture(const AppProcess& app, Picture* p);
+
 // Where the text stands on the picture in the font: every pixel of its
 // glyphs in one colour, every pixel between them in another; (x, row from the
 // top) of its cell's top-left corner. False when it is nowhere. With

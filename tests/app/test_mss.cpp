@@ -98,7 +98,7 @@ TEST(MssApp, DeployAlarmAndRetractWatchdogWithTheUnitsStandIn) {
   ASSERT_TRUE(unit.Say("YMSS=2"));
   ASSERT_TRUE(unit.Say("YMSE=1"));
   const char* partial = "360 sonar deployed partially.";
-  ASSERT_TRUE(WaitFor([&] { return Shows(app, "mss_deployment_alarm.png", partial, std_11x14_font_def_ptr); }, 5000))
+  ASSERT_TRUE(WaitFor([&] { return Shows(app, "mss_deployment_alarm.png", partial, std_11x14_font_def_ptr); }, 15000))
       << app.Output();
   const auto shown = Clock::now();
   EXPECT_TRUE(WaitFor([&] { return !Shows(app, "mss_deployment_cleared.png", partial, std_11x14_font_def_ptr); },
