@@ -303,7 +303,37 @@ void T_NAV_TWR_vRebuildDeclutterTable(S32* pTable, U32 nChartScale) {
     bands.push_back(BAND{all[k].band, (U32)k, (U32)e});
     k = e;
   }
+  // The smallest eastward distance (below a world) whose pixel offset is
+  // past the box.
+  S64 nPastBox = WORLD;
+  if (s64ToPixel(nPastBox, nPpm) > box.w) {
+    S64 lo = 0;  // s64ToPixel(lo) <= box.w < s64ToPixel(nPastBox)
+    while (nPastBox - lo > 1) {
+      const S64 mid = lo + (nPastBox - lo) / 2;
+      (s64ToPixel(mid, nPpm) > box.w ? nPastBox : lo) = mid;
+    }
+  } else {
+    nPastBox = INT64_MAX;
+  }
+  // The entries by position in the sorted order, for locality; written to
+  // the table by id at the end.
+  static thread_local std::vector<S32> entry;
+  entry.assign(all.size(), DECLUTTER_CLEAR);
+  S32* const t = entry.data();
   const DECLUTTER_ENTRY* const v0 = all.data();
+  auto pair = [&](size_t ip, size_t iq) {
+    const DECLUTTER_ENTRY &p = v0[ip], &q = v0[iq];
+    // Two overlapped entries stay so whatever the pair gives.
+    if (t[ip] == DECLUTTER_OVERLAP && t[iq] == DECLUTTER_OVERLAP) return;
+    S32 pair[2] = {t[ip], t[iq]};
+    if (p.id < q.id)
+      vDeclutterPairXY(0, p.x, p.y, 1, q.x, q.y, nPpm, box, pair);
+    else
+      vDeclutterPairXY(1, q.x, q.y, 0, p.x, p.y, nPpm, box, pair);
+    t[ip] = pair[0];
+    t[iq] = pair[1];
+  };
+  size_t cursor[3] = {0, 0, 0};  // per band scanned, where the last scan began
   for (size_t ip = 0; ip < all.size(); ip++) {
     const DECLUTTER_ENTRY& p = all[ip];
     const U32 bi = bandOf[ip];
@@ -312,16 +342,23 @@ void T_NAV_TWR_vRebuildDeclutterTable(S32* pTable, U32 nChartScale) {
     // of the two beside it early.
     const BAND* scan[3] = {&bands[bi], bi > 0 && bands[bi - 1].band == b - 1 ? &bands[bi - 1] : nullptr,
                            bi + 1 < bands.size() && bands[bi + 1].band == b + 1 ? &bands[bi + 1] : nullptr};
-    for (const BAND* r : scan) {
+    if (ip == bands[bi].first)
+      for (int j = 0; j < 3; j++) cursor[j] = scan[j] != nullptr ? scan[j]->first : 0;
+    for (int j = 0; j < 3; j++) {
+      const BAND* r = scan[j];
       if (r == nullptr) continue;
       const size_t n = r->last - r->first;
-      const DECLUTTER_ENTRY* v = v0 + r->first;
-      size_t k = (size_t)(std::lower_bound(v, v + n, p.x, [](const DECLUTTER_ENTRY& e, S32 x) { return e.x < x; }) - v);
-      if (k == n) k = 0;
+      // The first of the band at or east of p: the waypoints of p's band come
+      // in easting order, so the start only moves on.
+      size_t& c = cursor[j];
+      while (c < r->last && v0[c].x < p.x) c++;
+      size_t k = c == r->last ? 0 : c - r->first;
+      const size_t base = r->first;
       for (size_t step = 0; step < n; step++) {
-        const DECLUTTER_ENTRY& q = v[k];
+        const size_t iq = base + k;
         if (++k == n) k = 0;
-        if (q.id == p.id) continue;
+        const DECLUTTER_ENTRY& q = v0[iq];
+        if (iq == ip) continue;
         S64 dx = (S64)q.x - p.x;  // east of p, round the world
         if (bWithinWorld) {
           if (dx < 0) dx += WORLD;
@@ -332,14 +369,12 @@ void T_NAV_TWR_vRebuildDeclutterTable(S32* pTable, U32 nChartScale) {
           dx = (dx % WORLD + WORLD) % WORLD;
         }
         // One pixel more than the box: the rounding of -dx may come one short.
-        if (s64ToPixel(dx, nPpm) > box.w && dx >= pTable[p.id]) break;
-        if (p.id < q.id)
-          vDeclutterPairXY(p.id, p.x, p.y, q.id, q.x, q.y, nPpm, box, pTable);
-        else
-          vDeclutterPairXY(q.id, q.x, q.y, p.id, p.x, p.y, nPpm, box, pTable);
+        if (dx >= nPastBox && dx >= t[ip]) break;
+        pair(ip, iq);
       }
     }
   }
+  for (size_t i = 0; i < all.size(); i++) pTable[all[i].id] = t[i];
 }
 
 void T_NAV_TWR_vInitialScan(void) {
