@@ -8,10 +8,11 @@
 // tables give each waypoint the room its label has to the east on the chart.
 //
 // Both rebuilds give the results of comparing every pair in id order, but
-// find the pairs that matter by sorting instead of trying them all: equal
-// waypoints share a key, and waypoints whose icons can share a row lie in a
-// narrow band of northing. Every entry is a minimum (or a flag) over its
-// pairs, so the order in which the pairs are met does not change it.
+// find the pairs that matter instead of trying them all: equal waypoints
+// share a hash key, and waypoints whose icons can share a row lie in a
+// narrow band of northing, sorted by easting. Every entry is a minimum (or a
+// flag) over its pairs, so the order in which the pairs are met does not
+// change it.
 //
 // The tables are guarded by RES_NAV_DATA like the slots; the chart overlay
 // reads the declutter tables while it draws and accepts a reading taken
