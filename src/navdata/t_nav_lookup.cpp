@@ -326,13 +326,23 @@ void T_NAV_TWR_vRebuildDeclutterTable(S32* pTable, U32 nChartScale) {
     const DECLUTTER_ENTRY &p = v0[ip], &q = v0[iq];
     // Two overlapped entries stay so whatever the pair gives.
     if (t[ip] == DECLUTTER_OVERLAP && t[iq] == DECLUTTER_OVERLAP) return;
-    S32 pair[2] = {t[ip], t[iq]};
-    if (p.id < q.id)
-      vDeclutterPairXY(0, p.x, p.y, 1, q.x, q.y, nPpm, box, pair);
-    else
-      vDeclutterPairXY(1, q.x, q.y, 0, p.x, p.y, nPpm, box, pair);
-    t[ip] = pair[0];
-    t[iq] = pair[1];
+    // The rule's source is the lower id; chosen without a branch, as either
+    // comes as often.
+    const bool bLow = p.id < q.id;
+    const DECLUTTER_ENTRY& s = bLow ? p : q;
+    const DECLUTTER_ENTRY& c = bLow ? q : p;
+    // vDeclutterPairXY's rule, its outcomes chosen without branches.
+    const S32 dx = s32Fold((S64)c.x - s.x);
+    const S64 px = s64ToPixel(dx, nPpm);
+    const S64 py = s64ToPixel((S64)c.y - s.y, nPpm);
+    const bool bRow = py < box.h && -py < box.h;
+    const bool bOverlap = bRow && px < box.w && -px < box.w;
+    S32& ts = t[bLow ? ip : iq];
+    S32& tc = t[bLow ? iq : ip];
+    const S32 nS = bRow && dx >= 0 ? std::min(ts, dx) : ts;
+    const S32 nC = bRow && dx <= 0 ? std::min(tc, -dx) : tc;
+    ts = bOverlap ? DECLUTTER_OVERLAP : nS;
+    tc = bOverlap ? DECLUTTER_OVERLAP : nC;
   };
   size_t cursor[3] = {0, 0, 0};  // per band scanned, where the last scan began
   for (size_t ip = 0; ip < all.size(); ip++) {
