@@ -361,8 +361,9 @@ void T_NAV_TWR_vRebuildDeclutterTable(S32* pTable, U32 nChartScale) {
       const size_t n = r->last - r->first;
       // The first of the band at or east of p: the waypoints of p's band come
       // in easting order, so the start only moves on.
-      size_t& c = cursor[j];
+      size_t c = cursor[j];
       while (c < r->last && v0[c].x < p.x) c++;
+      cursor[j] = c;
       size_t k = c == r->last ? 0 : c - r->first;
       const size_t base = r->first;
       for (size_t step = 0; step < n; step++) {
