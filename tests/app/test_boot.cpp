@@ -276,3 +276,28 @@ TEST(Boot, TheStartUpChoiceHoldsOnABusyProcessor) {
   KeepPng(*app, "boot_busy_quick_setup.png");
   EXPECT_EQ(app->Stop(), 2);
 }
+
+// A first start with a transducer: while the chart and side-imaging view
+// does not exist, the unit shows the transducer's full-screen sonar view,
+// never the empty review view.
+TEST(Boot, TheFirstStartShowsTheSonarView) {
+  AppProcess app(pelvar_test_base(), "nodisclaimer");
+  ASSERT_TRUE(AppPastQuickSetupWithSonar(app));
+  Picture p;
+  unsigned x = 0, row = 0;
+  const std::string png = app.base + "/first_screen.png";
+  const bool sonar = WaitFor(
+      [&] {
+        if (!app.ShownScreenPng(png) || !p.Load(png)) return false;
+        // The sonar view's colour scale down the right edge.
+        std::vector<Rgb> scale;
+        for (unsigned r = 0; r < 460; r++)
+          if (std::find(scale.begin(), scale.end(), p.At(783, r)) == scale.end()) scale.push_back(p.At(783, r));
+        return scale.size() > 10 && !FindText(p, "No Images Found", &x, &row) &&
+               !FindText(p, "Snapshot and Recording View", &x, &row);
+      },
+      30000);
+  KeepPng(app, "first_screen.png");
+  EXPECT_TRUE(sonar) << app.Output();
+  EXPECT_EQ(app.Stop(), 2);
+}
