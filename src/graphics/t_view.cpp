@@ -136,8 +136,13 @@ bool bSelectable(const LAYER_ITEM* p) { return p->where_used == USED_BY_NONE && 
 // chart and side-imaging view comes with the chart work, and until then the
 // full-screen sonar view of the transducer is what an owner should see
 // first, not whichever view happens to be registered.
+// (A unit without a transducer, "ITXD" not 1, keeps the views it has.)
 LAYER_ID layerStartStandIn(S32 s32Pending) {
-  return s32Pending == CHART_PLUS_SIDESCAN_VIEW_PRIORITY ? SONAR_VIEW_PRIORITY : NO_VIEW_PRIORITY;
+  U32 u32Transducer = 0;
+  if (s32Pending != CHART_PLUS_SIDESCAN_VIEW_PRIORITY ||
+      !H_DATABASE_bFetchU32(FCID("ITXD"), &u32Transducer, nullptr, nullptr) || u32Transducer != 1)
+    return NO_VIEW_PRIORITY;
+  return SONAR_VIEW_PRIORITY;
 }
 
 void vFatal(const char* pcFile, U32 u32Line, const char* pcText) {

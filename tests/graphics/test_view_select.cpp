@@ -314,6 +314,7 @@ TEST_P(StartView, FirstRunSystemChoosesIt) {
   PublishKeyboard();
   if (c.state != 0) H_DATABASE_bUpdateValueS32(FCID("CCST"), c.state, P_NORMAL);
   if (c.saved != 0) H_DATABASE_bUpdateValueS32(FCID("SVEW"), c.saved, P_NORMAL);
+  H_DATABASE_bUpdateValueU32(FCID("ITXD"), 1, P_NORMAL);  // a transducer answered
   ToViewKey(CMD_ID_RUN_SYSTEM);
   EXPECT_EQ(Get("CVEW"), c.expected);
   EXPECT_EQ(T_VIEW_layerPendingStartView(), c.waiting);
