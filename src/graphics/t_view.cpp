@@ -132,6 +132,19 @@ bool bStandIn(S32 s32View) {
 
 bool bSelectable(const LAYER_ITEM* p) { return p->where_used == USED_BY_NONE && p->bCurrentDisplayMode; }
 
+// The view that stands in while the start view waits for its layer: the
+// chart and side-imaging view comes with the chart work, and until then the
+// full-screen sonar view of the transducer is what an owner should see
+// first, not whichever view happens to be registered.
+// (A unit without a transducer, "ITXD" not 1, keeps the views it has.)
+LAYER_ID layerStartStandIn(S32 s32Pending) {
+  U32 u32Transducer = 0;
+  if (s32Pending != CHART_PLUS_SIDESCAN_VIEW_PRIORITY ||
+      !H_DATABASE_bFetchU32(FCID("ITXD"), &u32Transducer, nullptr, nullptr) || u32Transducer != 1)
+    return NO_VIEW_PRIORITY;
+  return SONAR_VIEW_PRIORITY;
+}
+
 void vFatal(const char* pcFile, U32 u32Line, const char* pcText) {
   ERROR_error(pcFile, u32Line, pcText);
   U_RESET_vReset(FALSE, FALSE);
@@ -244,6 +257,7 @@ void T_VIEW_vHandleRegisterLayer(MSG_REGISTER_LAYER* pMsg) {
   pNew->eSplit = pMsg->eLocation;
 
   bool bTakeStartView = false;
+  bool bTakeStandIn = false;
   {
     L_MUTEX_Hold hold(RES_VIEW_LIST);
     bool bKept = T_VIEW_bInsertLayer(pNew);
@@ -255,10 +269,20 @@ void T_VIEW_vHandleRegisterLayer(MSG_REGISTER_LAYER* pMsg) {
       // unless it came too late or cannot be chosen.
       bTakeStartView = bSelectable(pNew) && tNow() - s_pendingStartSince.load() <= START_VIEW_WAIT_MS;
       s_pendingStartView = NO_VIEW_PRIORITY;
+    } else if (bKept && pMsg->layer == layerStartStandIn(s_pendingStartView.load()) &&
+               pMsg->eLocation == SPLIT_FULL_WINDOW && bSelectable(pNew) &&
+               tNow() - s_pendingStartSince.load() <= START_VIEW_WAIT_MS) {
+      // The start view still waits (nobody chose a view meanwhile): its
+      // stand-in replaces whatever stood in so far, and the wait goes on.
+      bTakeStandIn = true;
     }
     if (!bKept) H_MEMORY_vFree(pNew);
   }
   if (bTakeStartView) H_DATABASE_bUpdateValueS32(FCID("CVEW"), pMsg->layer, P_NORMAL);
+  if (bTakeStandIn) {
+    s_aStandIns[s_uNextStandIn.fetch_add(1) % s_aStandIns.size()] = pMsg->layer;
+    H_DATABASE_bUpdateValueS32(FCID("CVEW"), pMsg->layer, P_NORMAL);
+  }
 }
 
 // Removes one side (or the full-window entry) of a layer. Caller holds RES_VIEW_LIST.
@@ -555,14 +579,22 @@ void T_VIEW_vSetNextBackgroundLayer(void) {
 }
 
 void T_VIEW_vSetStartView(LAYER_ID layer) {
+  LAYER_ID shown = layer;
   {
     L_MUTEX_Hold hold(RES_VIEW_LIST);
     bool bRegistered = false;
     for (LAYER_ITEM* p = s_playerHeadPointer; p != nullptr && !bRegistered; p = p->next) bRegistered = p->layer == layer;
     s_pendingStartSince = tNow();
     s_pendingStartView = bRegistered ? NO_VIEW_PRIORITY : (S32)layer;
+    const LAYER_ID standIn = bRegistered ? NO_VIEW_PRIORITY : layerStartStandIn(layer);
+    for (LAYER_ITEM* p = s_playerHeadPointer; p != nullptr && standIn != NO_VIEW_PRIORITY; p = p->next)
+      if (p->layer == standIn && p->eSplit == SPLIT_FULL_WINDOW && bSelectable(p)) {
+        shown = standIn;
+        s_aStandIns[s_uNextStandIn.fetch_add(1) % s_aStandIns.size()] = standIn;
+        break;
+      }
   }
-  H_DATABASE_bUpdateValueS32(FCID("CVEW"), layer, P_NORMAL);
+  H_DATABASE_bUpdateValueS32(FCID("CVEW"), shown, P_NORMAL);
 }
 
 LAYER_ID T_VIEW_layerPendingStartView(void) { return (LAYER_ID)s_pendingStartView.load(); }

@@ -51,6 +51,11 @@ namespace {
 
 constexpr TICKS MENU_IDLE_MS = 5000;
 constexpr TICKS POLL_PERIOD_MS = 2000;
+// While the screen has not yet caught up with the dialogue, the time-out
+// looks again this often; a display that never draws does not hold the
+// start back longer than the limit.
+constexpr TICKS DRAWN_POLL_MS = 200;
+constexpr U32 DIALOGUE_LIMIT_MS = 60000;
 constexpr S32 TRANSDUCER_NOTICE_MS = 2000;
 constexpr S32 TRANSDUCER_NOTICE_BURN_IN_MS = 4000;
 constexpr U32 AGE_COUNTDOWN = 300;      // polls of 2 s: 10 minutes
@@ -117,6 +122,14 @@ bool s_bInMenu = false;
 std::atomic<S32> s_s32MenuLine{0};
 TIMER_INFO* s_pTimer = nullptr;
 std::atomic<bool> s_bQuickConfigMenuDisplayed{false};  // read by the menu task
+std::atomic<bool> s_bKeysTaken{false};
+// What the dialogue shows: 0 the splash, then one more for the options
+// opened and for every line moved. The view task notes the first drawing of
+// each (the generation last, so that its time is there when it is read).
+std::atomic<U32> s_u32ScreenGeneration{0};
+std::atomic<U32> s_u32DrawnGeneration{0xFFFFFFFFu};
+std::atomic<U32> s_u32DrawnAtMs{0};
+U32 s_u32DialogueSinceMs = 0;
 char s_personalString[253] = {0};
 bool s_bShutdown = false;
 MBOX s_mboxNvram = 0;
@@ -330,6 +343,7 @@ void T_STARTUP_vHandleCursor(const MSG_KEY_CHANGE* pKey) {
     case CURSOR_SOUTH:
       if (s_s32MenuLine.load() != NUM_MENU_LINES - 1) {
         s_s32MenuLine++;
+        s_u32ScreenGeneration++;
         vGoodClick();
         vViewUpdate();
       } else {
@@ -339,6 +353,7 @@ void T_STARTUP_vHandleCursor(const MSG_KEY_CHANGE* pKey) {
     case CURSOR_NORTH:
       if (s_s32MenuLine.load() != 0) {
         s_s32MenuLine--;
+        s_u32ScreenGeneration++;
         vGoodClick();
         vViewUpdate();
       } else {
@@ -359,6 +374,7 @@ void T_STARTUP_vOpenMenu(void) {
   }
   vGoodClick();
   s_s32MenuLine = s_bTransducerConnected.load() ? 0 : 1;
+  s_u32ScreenGeneration++;
   U_VIEW_bUnRegisterLayer(TRANSDUCER_NOT_DETECTED_LAYER);
   vRegisterLayerSynchronously(T_STARTUP_vDisplayStartupMenu, STARTUP_MENU_VIEW_PRIORITY);
   H_DATABASE_bUpdateValueS32(FCID("CVEW"), STARTUP_MENU_VIEW_PRIORITY, P_NORMAL);
@@ -486,6 +502,14 @@ DISCLAIMER T_STARTUP_eDisclaimerState(void) { return (DISCLAIMER)s_eDisclaimerSt
 BOOLEAN T_STARTUP_bSystemStarted(void) { return s_bSystemStarted.load() ? TRUE : FALSE; }
 const char* T_STARTUP_pcPersonalString(void) { return s_personalString; }
 S32 T_STARTUP_s32TransducerTimer(void) { return s_s32TransducerConnectedTimer; }
+BOOLEAN T_STARTUP_bKeysTaken(void) { return s_bKeysTaken.load() ? TRUE : FALSE; }
+
+void T_STARTUP_vDialogueDrawn(BOOLEAN bOptions) {
+  const U32 g = s_u32ScreenGeneration.load();
+  if ((bOptions != FALSE) != (g > 0) || s_u32DrawnGeneration.load() == g) return;
+  s_u32DrawnAtMs = H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
+  s_u32DrawnGeneration = g;
+}
 
 void T_STARTUP_vRemoveQuickConfigMenu(void) {
   if (!s_bQuickConfigMenuDisplayed) return;
@@ -552,6 +576,7 @@ void T_STARTUP_vInit(void) {
   if (s_pTimer == nullptr) vFatal(__FILE__, __LINE__, "NO TIMER");
   L_SEMA_SetPending(SEMA_TIMER_STARTUP);
   vStartTimer(StartDelayMs(), 0, SEMA_TIMER_STARTUP);
+  s_u32DialogueSinceMs = H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
 
   s_ercDisplayPriority = T_STARTUP_ercExecWithHighPriority(DISPTASK, false);
   L_SEMA_Wait(SEMA_DISPINIT_COMPLETE);
@@ -573,6 +598,8 @@ void T_STARTUP_vInit(void) {
   T_STARTUP_ercExecWithHighPriority(KBDTASK, true);
   vWaitForItem(FCID("TKBD"));
   U_KEYBOARD_bRegisterKeys(M_STARTUP, 0xFBFE, KEY_DOWN, FALSE, FALSE, CURSOR_4, REGISTER_STARTUP);
+  s_bKeysTaken = true;
+  vViewUpdate();
 
   U32 u32Model = 0;
   BOOLEAN bModelValid = FALSE;
@@ -777,6 +804,30 @@ void T_STARTUP_vHandleDBPOLLTimer(void) {
   }
 }
 
+// The start timer ran out: the splash's 8 s and the options' 5 s of rest
+// count from when the screen first showed what the user answers to (on a
+// busy unit the drawing can lag the dialogue by seconds, and a person
+// presses keys at what is shown); until then the timer is run again.
+void T_STARTUP_vHandleStartTimer(void) {
+  if (!s_bSystemStarted.load() && s_eDisclaimerState.load() != DISCLAIMER_ACTIVE) {
+    const U32 now = H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
+    if (now - s_u32DialogueSinceMs < DIALOGUE_LIMIT_MS) {
+      const U32 g = s_u32ScreenGeneration.load();
+      if (s_u32DrawnGeneration.load() != g) {
+        vStartTimer(DRAWN_POLL_MS, 0, SEMA_TIMER_STARTUP);
+        return;
+      }
+      const U32 wait = s_bInMenu ? MENU_IDLE_MS : (U32)StartDelayMs();
+      const U32 shown = now - s_u32DrawnAtMs.load();
+      if (shown < wait) {
+        vStartTimer((TICKS)(wait - shown), 0, SEMA_TIMER_STARTUP);
+        return;
+      }
+    }
+  }
+  T_STARTUP_vStartSystem();
+}
+
 void T_STARTUP_vMain(void) {
   T_STARTUP_vInit();
   L_OPTIONS_vStartupTaskInitialized();
@@ -785,7 +836,7 @@ void T_STARTUP_vMain(void) {
     const ERC which = L_SEMA_WaitMultiple(waitList);
     if (which == SEMA_TIMER_STARTUP) {
       if (!s_bShutdown) {
-        T_STARTUP_vStartSystem();
+        T_STARTUP_vHandleStartTimer();
       } else {
         vStopTimer();
         L_SEMA_SetPending(SEMA_TIMER_STARTUP);

@@ -33,6 +33,12 @@ DISCLAIMER T_STARTUP_eDisclaimerState(void);
 BOOLEAN T_STARTUP_bSystemStarted(void);
 // The owner's personalisation text: fields separated by the byte 0x03.
 const char* T_STARTUP_pcPersonalString(void);
+// Whether the task has taken the keys of the start-up dialogue.
+BOOLEAN T_STARTUP_bKeysTaken(void);
+// Told by the view task after it drew the splash with its invitation
+// (bOptions FALSE) or the start-up options (TRUE): the dialogue's time-outs
+// count from the first drawing of what the user now sees.
+void T_STARTUP_vDialogueDrawn(BOOLEAN bOptions);
 
 // ---- The task's own steps (also run by tests on their thread) -------------
 void T_STARTUP_vInit(void);
@@ -40,6 +46,9 @@ void T_STARTUP_vInit(void);
 void T_STARTUP_vHandleMessage(GENERIC_MESSAGE* pMsg);
 void T_STARTUP_vHandleKey(const MSG_KEY_CHANGE* pKey);
 void T_STARTUP_vStartSystem(void);
+// The start timer ran out: starts the system once the dialogue's screen has
+// been shown for its time, else runs the timer again.
+void T_STARTUP_vHandleStartTimer(void);
 // The 2-second poll: time-out sweep, operating time, transducer notice.
 void T_STARTUP_vHandleDBPOLLTimer(void);
 // Decides the operating state from the transducer and the settings

@@ -233,6 +233,7 @@ void T_STARTUP_vReadScreenState(T_STARTUP_SCREEN_STATE* pState) {
   pState->bSystemStarted = T_STARTUP_bSystemStarted();
   pState->bTransducerConnected = T_STARTUP_bIsSonarTransducerDetected();
   pState->pcPersonalString = T_STARTUP_pcPersonalString();
+  pState->bKeysPending = T_STARTUP_bKeysTaken() ? FALSE : TRUE;
 }
 
 // ---- Splash ---------------------------------------------------------------------------------
@@ -243,7 +244,7 @@ void T_STARTUP_vDrawSplashScreenFor(BITMAP* pBitmap, const T_STARTUP_SCREEN_STAT
   G_ICON_vPut(pBitmap, &b800x600_splashscreen, &ptOrigin);
 
   DB_DATA_TYPE dbLanguage;
-  if (!H_DATABASE_bFetch(FCID("SLNG"), &dbLanguage, nullptr, nullptr)) return;
+  if (pState->bKeysPending || !H_DATABASE_bFetch(FCID("SLNG"), &dbLanguage, nullptr, nullptr)) return;
   U32 u32Model = MODEL_CODE_UNKNOWN;
   if (!bFetchU32(FCID("SMDL"), &u32Model)) u32Model = MODEL_CODE_UNKNOWN;
 
@@ -281,6 +282,9 @@ void T_STARTUP_vDisplaySplashScreen(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTE
   T_STARTUP_SCREEN_STATE state;
   T_STARTUP_vReadScreenState(&state);
   T_STARTUP_vDrawSplashScreenFor(pBitmap, &state);
+  DB_DATA_TYPE dbLanguage;
+  if (pBitmap != nullptr && !state.bKeysPending && H_DATABASE_bFetch(FCID("SLNG"), &dbLanguage, nullptr, nullptr))
+    T_STARTUP_vDialogueDrawn(FALSE);
 }
 
 // ---- Start-up options -------------------------------------------------------------------------
@@ -354,6 +358,7 @@ void T_STARTUP_vDisplayStartupMenu(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER
   T_STARTUP_SCREEN_STATE state;
   T_STARTUP_vReadScreenState(&state);
   T_STARTUP_vDrawStartupMenuFor(pBitmap, &state);
+  if (pBitmap != nullptr) T_STARTUP_vDialogueDrawn(TRUE);
 }
 
 // ---- Chart disclaimer -------------------------------------------------------------------------

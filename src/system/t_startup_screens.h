@@ -24,6 +24,9 @@ typedef struct {
   BOOLEAN bSystemStarted;
   BOOLEAN bTransducerConnected;
   const char* pcPersonalString;  // owner text, fields separated by 0x03; may be null
+  // The start-up task has not yet taken the keys: the splash does not yet
+  // invite a key press it would lose.
+  BOOLEAN bKeysPending;
 } T_STARTUP_SCREEN_STATE;
 
 void T_STARTUP_vReadScreenState(T_STARTUP_SCREEN_STATE* pState);

@@ -51,6 +51,10 @@ constexpr U32 REMINDER_PAUSE_MS = 1000;
 ALARM_SET_MESSAGE* pAlarmSetMessageList[NUMBER_OF_SUPPORTED_ALARMS] = {};
 U32 s_u32ActiveAlarmsInList = 0;
 ALARM_PRIORITY s_CurrentAlarmMessageBeingDisplayed = NO_ALARM;
+// The alarm the pop-up has drawn: until the one on display is drawn, a key
+// was meant for what the user sees and is passed on, never taken as the
+// alarm's acknowledgement.
+const ALARM_SET_MESSAGE* s_pDrawnAlarm = nullptr;
 
 MBOX s_ToneMailbox = 0;
 TIMER_INFO* s_pReminderTimer = nullptr;
@@ -156,6 +160,7 @@ void vGetHighestPriorityAlarm(void) {
 
 // Removes one listed kind (RES_ALARMLIST held).
 void vClearAlarm(ALARM_PRIORITY kind) {
+  if (pAlarmSetMessageList[kind] == s_pDrawnAlarm) s_pDrawnAlarm = nullptr;
   H_MEMORY_vDumpMail(pAlarmSetMessageList[kind]);
   pAlarmSetMessageList[kind] = nullptr;
   if (kind == s_CurrentAlarmMessageBeingDisplayed) vStopReminder();
@@ -215,6 +220,7 @@ void vHandleClear(const ALARM_CLEAR_MESSAGE* pMsg) {
 
 void vHandleShutdown(void) {
   L_MUTEX_Hold hold(RES_ALARMLIST);
+  s_pDrawnAlarm = nullptr;
   for (S32 i = 0; i < NUMBER_OF_SUPPORTED_ALARMS && s_u32ActiveAlarmsInList > 0; i++) {
     if (!pAlarmSetMessageList[i]) continue;
     H_MEMORY_vDumpMail(pAlarmSetMessageList[i]);
@@ -244,6 +250,8 @@ void vHandleKey(const MSG_KEY_CHANGE* pKey) {
   if (kind == NO_ALARM || kind == TIMER_ALARM) {
     if (T_ALARM_bTimerDialogShown() || (kind == TIMER_ALARM && T_ALARM_bTimerQuestionOpen()))
       T_ALARM_bHandleTimerKey(pKey);
+    else if (kind == NO_ALARM)
+      U_KEYBOARD_bPassOnKey(M_ALARM, pKey, FALSE);
     return;
   }
   // A release never acknowledges an alarm.
@@ -251,7 +259,10 @@ void vHandleKey(const MSG_KEY_CHANGE* pKey) {
 
   L_MUTEX_Hold hold(RES_ALARMLIST);
   kind = s_CurrentAlarmMessageBeingDisplayed;
-  if (!bValidKind(kind) || !pAlarmSetMessageList[kind]) return;
+  if (!bValidKind(kind) || !pAlarmSetMessageList[kind] || pAlarmSetMessageList[kind] != s_pDrawnAlarm) {
+    U_KEYBOARD_bPassOnKey(M_ALARM, pKey, FALSE);
+    return;
+  }
   const ALARM_SET_MESSAGE* p = pAlarmSetMessageList[kind];
   const BOOLEAN bCursor = pKey->key == KEY_MASK_CURSOR ? TRUE : FALSE;
   const BOOLEAN bEast = bCursor && pKey->cursor == CURSOR_EAST;
@@ -267,7 +278,10 @@ void vHandleKey(const MSG_KEY_CHANGE* pKey) {
       vClick(FALSE);
     }
   } else if (!p->bExtended) {
+    // A plain alarm takes any key as seen; a person working the menu meant
+    // the key for it too.
     vAnswer(kind, p->pFunctionAlarmCancel);
+    U_KEYBOARD_bPassOnKey(M_ALARM, pKey, TRUE);
   } else if (bWest) {
     vAnswer(kind, p->pFunctionCbLeftKeyAction);
   } else if (bEast) {
@@ -472,6 +486,7 @@ void T_ALARM_vDrawCurrentAlarm(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWi
   const S32 kind = s_CurrentAlarmMessageBeingDisplayed;
   if (!bValidKind(kind) || !pAlarmSetMessageList[kind]) return;
   const ALARM_SET_MESSAGE* p = pAlarmSetMessageList[kind];
+  s_pDrawnAlarm = p;
   if (p->Priority == SPEED_ALARM) {
     S_SPEEDALARM_vRender(pBitmap, pWindowSpec);
     return;

@@ -296,6 +296,20 @@ static void T_KEYBOARD_vRouteEvent(HKEY_ID hKey, KEY_STATE state, U32 u32Count, 
   if (bWants(head, state)) T_KEYBOARD_vSendKey(head, state, u32Count, cursor);
 }
 
+// A key event its registrant passed on: to the first other registration of
+// the key, if it wants the edge (and is the menu's, when only the menu may
+// have it).
+static void T_KEYBOARD_vPassOnKey(const MSG_PASS_ON_KEY* pMsg) {
+  KEY_USER** ppHead = pMsg->key == KEY_MASK_POWER ? &s_pKeyPower : ppListOfMask(pMsg->key);
+  if (ppHead == nullptr) return;
+  for (const KEY_USER* p = *ppHead; p != nullptr; p = p->next) {
+    if (p->mailbox == pMsg->from) continue;
+    if ((!pMsg->bMenuOnly || p->mailbox == M_MENU) && bWants(p, pMsg->state))
+      T_KEYBOARD_vSendKey(p, pMsg->state, pMsg->count, pMsg->cursor);
+    return;
+  }
+}
+
 static void T_KEYBOARD_vRegisterShutdownLayer(void) {
   U_VIEW_bRegisterLayer(T_KEYBOARD_vDrawShutdownMessage, SHUTDOWN_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr, nullptr,
                         nullptr);
@@ -494,6 +508,9 @@ void T_KEYBOARD_vHandleMessage(GENERIC_MESSAGE* msg) {
         break;
       case CMD_ID_KEY_CHANGE:
         T_KEYBOARD_vHandleKeys(reinterpret_cast<MSG_KEY_CHANGE*>(msg));
+        break;
+      case CMD_ID_PASS_ON_KEY:
+        T_KEYBOARD_vPassOnKey(reinterpret_cast<const MSG_PASS_ON_KEY*>(msg));
         break;
       case CMD_ID_INITIATE_SHUTDOWN: {
         const auto* req = reinterpret_cast<const MSG_INITIATE_SHUTDOWN*>(msg);

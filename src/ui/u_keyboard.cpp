@@ -28,6 +28,19 @@ BOOLEAN U_KEYBOARD_bRegisterKeys(MBOX mboxOwner, U32 u32Keys, KEY_STATE state, B
   return bPost(mbox, p);
 }
 
+BOOLEAN U_KEYBOARD_bPassOnKey(MBOX mboxFrom, const MSG_KEY_CHANGE* pKey, BOOLEAN bMenuOnly) {
+  MBOX mbox = 0;
+  if (pKey == nullptr || !bKeyboardMailbox(&mbox)) return FALSE;
+  auto* p = U_CLIENT_pNewMessage<MSG_PASS_ON_KEY>(CMD_ID_PASS_ON_KEY);
+  p->from = mboxFrom;
+  p->key = pKey->key;
+  p->state = pKey->state;
+  p->count = pKey->count;
+  p->cursor = pKey->cursor;
+  p->bMenuOnly = bMenuOnly;
+  return bPost(mbox, p);
+}
+
 BOOLEAN U_KEYBOARD_bUnregisterKeys(MBOX mboxOwner, U32 u32Keys) {
   MBOX mbox = 0;
   if (!bKeyboardMailbox(&mbox)) return FALSE;

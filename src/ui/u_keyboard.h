@@ -81,6 +81,19 @@ typedef struct {
   U32 flag;                 // the registration's user word
 } MSG_KEY_CHANGE;
 
+// CMD_ID_PASS_ON_KEY, sent to the keyboard task: a key event its registrant
+// did not use, for the next registration of the key (the menu's alone when
+// bMenuOnly), as if it had been the head.
+typedef struct {
+  GENERIC_MESSAGE header;
+  MBOX from;                // the registrant passing it on
+  U32 key;
+  KEY_STATE state;
+  U32 count;
+  CURSOR_POSITION cursor;
+  BOOLEAN bMenuOnly;
+} MSG_PASS_ON_KEY;
+
 // CMD_ID_INITIATE_SHUTDOWN, sent to the keyboard task: power-off alone
 // starts the power-down, reset alone a reset; both or neither is ignored.
 typedef struct {
@@ -100,3 +113,6 @@ BOOLEAN U_KEYBOARD_bRegisterKeys(MBOX mboxOwner, U32 u32Keys, KEY_STATE state, B
                                  BOOLEAN bAccelerate, CURSOR_MODE cursorMode, KEY_USAGE usage);
 // Gives back the keys of the mask registered for the mailbox.
 BOOLEAN U_KEYBOARD_bUnregisterKeys(MBOX mboxOwner, U32 u32Keys);
+// Hands a key event the mailbox received but did not use to the next
+// registration of the key (only when that is the menu's, with bMenuOnly).
+BOOLEAN U_KEYBOARD_bPassOnKey(MBOX mboxFrom, const MSG_KEY_CHANGE* pKey, BOOLEAN bMenuOnly);

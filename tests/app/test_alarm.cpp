@@ -94,3 +94,36 @@ TEST(AlarmApp, CountdownTimerRunsOutIntoTheTimerAlarmBox) {
   EXPECT_EQ(AlertTones(app), alertsAfter);
   EXPECT_EQ(app.Stop(), 2);
 }
+
+// The depth alarm set from the Alarms tab at a person's pace while the
+// lake's bottom reads shallower than the set points the slider passes: the
+// alarm raised mid-burst is drawn and sounds its tone (2,500 Hz at the
+// normal pitch) before a key acknowledges it, and every press still moves
+// the slider, so it ends 20 steps on.
+TEST(AlarmApp, TheDepthAlarmSetDuringABurstSoundsAndTheSliderTakesEveryPress) {
+  AppProcess app(pelvar_test_base(), "nodisclaimer");
+  ASSERT_TRUE(AppPastQuickSetupWithSonar(app));
+  // The depth read for a while, then the main menu on its first tab, "Alarms".
+  AppSleep(3000);
+  for (int i = 0; i < 2; i++) {
+    ASSERT_TRUE(app.Tap(APP_KEY_MENU));
+    AppSleep(500);
+  }
+  ASSERT_TRUE(AppSelectMenuRow(app, "Depth Alarm")) << app.Output();
+  KeepPng(app, "alarm_depth_before.png");
+  const std::string before = pelvar_test_read(app.board + "/dev/buzzer0");
+  for (int i = 0; i < 20; i++) {
+    ASSERT_TRUE(app.Tap(APP_KEY_RIGHT, 100));
+    AppSleep(200);
+  }
+  AppSleep(1500);
+  KeepPng(app, "alarm_depth_after.png");
+  const std::string after = pelvar_test_read(app.board + "/dev/buzzer0").substr(before.size());
+  EXPECT_NE(after.find(" tone 2500"), std::string::npos) << after;
+  Picture p;
+  ASSERT_TRUE(p.Load(app.base + "/alarm_depth_after.png"));
+  unsigned x = 0, row = 0;
+  EXPECT_TRUE(FindText(p, "10.0", &x, &row) || FindText(p, "10.0", &x, &row, std_11x14_font_def_ptr, true))
+      << "the slider did not reach 10.0";
+  EXPECT_EQ(app.Stop(), 2);
+}

@@ -3,9 +3,21 @@
 // view chosen in one run shown again after a power-off and a restart.
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app_support.h"
@@ -119,5 +131,173 @@ TEST(Boot, ARestartComesBackInTheSavedView) {
   std::vector<U32> after;
   EXPECT_TRUE(WaitFor([&] { return app.ShownScreen(&after) && Alike(before, after) >= 90; }, 15000));
   KeepPng(app, "boot_view_after.png");
+  EXPECT_EQ(app.Stop(), 2);
+}
+
+namespace {
+
+// CPU-bound siblings sharing one processor with the unit, as programs
+// compiling beside it do on a busy machine: the unit started while they
+// run is pinned to their processor and, as a unit without the right to
+// real-time scheduling, shares it with them evenly. Each spins at most 120 s by itself.
+class LoadedProcessor {
+ public:
+  explicit LoadedProcessor(int siblings) {
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    if (sched_getaffinity(0, sizeof mine, &mine) != 0) return;
+    for (int c = CPU_SETSIZE - 1; c >= 0; c--)
+      if (CPU_ISSET(c, &mine)) {
+        m_cpu = c;
+        break;
+      }
+    if (m_cpu < 0) return;
+    for (int i = 0; i < siblings; i++) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        Pin();
+        const time_t end = time(nullptr) + 120;
+        volatile unsigned long spin = 0;
+        while (time(nullptr) < end && getppid() != 1)
+          for (int k = 0; k < 1000000; k++) spin = spin + 1;
+        _exit(0);
+      }
+      if (pid > 0) m_siblings.push_back(pid);
+    }
+  }
+  ~LoadedProcessor() {
+    for (pid_t pid : m_siblings) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+  // Starts the unit on the loaded processor, time-shared as an unprivileged
+  // unit runs (the process and every thread it makes stay there). A thread
+  // of its own starts it: processor and privileges are a thread's, so the
+  // test's own are kept.
+  std::unique_ptr<AppProcess> Start(const std::string& base, const std::string& args) {
+    std::unique_ptr<AppProcess> app;
+    std::thread starter([&] {
+      prctl(PR_CAPBSET_DROP, CAP_SYS_NICE, 0, 0, 0);
+      Pin();
+      app = std::make_unique<AppProcess>(base, args);
+    });
+    starter.join();
+    return app;
+  }
+
+ private:
+  void Pin() const {
+    if (m_cpu < 0) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(m_cpu, &one);
+    sched_setaffinity(0, sizeof one, &one);
+  }
+  int m_cpu = -1;
+  std::vector<pid_t> m_siblings;
+};
+
+// Looks until f() holds or ms have passed, however long each look takes on
+// the loaded machine; whether it holds.
+bool WaitUntil(const std::function<bool()>& f, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    if (f()) return true;
+    AppSleep(100);
+  }
+  return f();
+}
+
+}  // namespace
+
+// With a transducer the options open on "Normal". A person waits for the
+// invitation, presses MENU, and DOWN and RIGHT as the screen answers, while
+// the unit shares its processor with busy programs. The keys act on the
+// options alone: the simulator starts, and the first start's quick setup
+// opens on its first row with its factory values.
+TEST(Boot, TheStartUpChoiceHoldsOnABusyProcessor) {
+  LoadedProcessor load(40);
+  auto app = load.Start(pelvar_test_base(), "nodisclaimer");
+  ASSERT_TRUE(app->OpenKeypad(60000)) << app->Output();
+  // The screen read straight from the framebuffer: a look is quick on the
+  // loaded machine.
+  auto shows = [&](const std::function<bool(const Picture&)>& f) {
+    std::vector<U32> words;
+    if (!app->ShownScreen(&words)) return false;
+    Picture p;
+    p.width = W;
+    p.height = H;
+    p.pixels.resize((size_t)W * H * 3);
+    for (size_t i = 0; i < (size_t)W * H; i++) {
+      const Rgb c = Expand((COLOR)(i % 2 == 0 ? words[i / 2] & 0xFFFF : words[i / 2] >> 16));
+      p.pixels[i * 3] = (unsigned char)c.r;
+      p.pixels[i * 3 + 1] = (unsigned char)c.g;
+      p.pixels[i * 3 + 2] = (unsigned char)c.b;
+    }
+    return f(p);
+  };
+  unsigned x = 0, row = 0;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return shows([&](const Picture& p) {
+          return FindText(p, "Press MENU for Startup Options", &x, &row, std_11x14_font_def_ptr);
+        });
+      },
+      90000))
+      << app->Output();
+  // The options, their line lit: each key pressed when the screen shows the
+  // line before it.
+  const Rgb selected = Expand(gCOLOR_pcolColorTable[64]);
+  auto lit = [&](const char* line) {
+    return shows([&](const Picture& p) {
+      return p.At(2, 300) == Expand(gCOLOR_pcolColorTable[77]) && FindText(p, line, &x, &row) && x >= 8 &&
+             p.At(x - 8, row + 8) == selected;
+    });
+  };
+  ASSERT_TRUE(app->Tap(APP_KEY_MENU, 100));
+  ASSERT_TRUE(WaitUntil([&] { return lit("Normal"); }, 60000)) << app->Output();
+  ASSERT_TRUE(app->Tap(APP_KEY_DOWN, 100));
+  ASSERT_TRUE(WaitUntil([&] { return lit("Simulator"); }, 60000)) << app->Output();
+  KeepPng(*app, "boot_busy_options.png");
+  ASSERT_TRUE(app->Tap(APP_KEY_RIGHT, 100));
+  ASSERT_TRUE(Logged(*app, "system started, state ", 60000)) << app->Output();
+  EXPECT_NE(app->Output().find("system started, state 4"), std::string::npos) << app->Output();
+
+  // The quick setup untouched: on its first row, with its factory values.
+  auto untouched = [&](const Picture& p) {
+    return FindText(p, "Quick Setup", &x, &row) && AppRowSelected(p, "Language") &&
+           FindText(p, "English", &x, &row, std_11x14_font_def_ptr, true) &&
+           FindText(p, "Auto", &x, &row, std_16x17_font_def_ptr, true);
+  };
+  EXPECT_TRUE(WaitUntil([&] { return shows(untouched); }, 60000)) << app->Output();
+  AppSleep(1000);
+  EXPECT_TRUE(shows(untouched));
+  KeepPng(*app, "boot_busy_quick_setup.png");
+  EXPECT_EQ(app->Stop(), 2);
+}
+
+// A first start with a transducer: while the chart and side-imaging view
+// does not exist, the unit shows the transducer's full-screen sonar view,
+// never the empty review view.
+TEST(Boot, TheFirstStartShowsTheSonarView) {
+  AppProcess app(pelvar_test_base(), "nodisclaimer");
+  ASSERT_TRUE(AppPastQuickSetupWithSonar(app));
+  Picture p;
+  unsigned x = 0, row = 0;
+  const std::string png = app.base + "/first_screen.png";
+  const bool sonar = WaitFor(
+      [&] {
+        if (!app.ShownScreenPng(png) || !p.Load(png)) return false;
+        // The sonar view's colour scale down the right edge.
+        std::vector<Rgb> scale;
+        for (unsigned r = 0; r < 460; r++)
+          if (std::find(scale.begin(), scale.end(), p.At(783, r)) == scale.end()) scale.push_back(p.At(783, r));
+        return scale.size() > 10 && !FindText(p, "No Images Found", &x, &row) &&
+               !FindText(p, "Snapshot and Recording View", &x, &row);
+      },
+      30000);
+  KeepPng(app, "first_screen.png");
+  EXPECT_TRUE(sonar) << app.Output();
   EXPECT_EQ(app.Stop(), 2);
 }

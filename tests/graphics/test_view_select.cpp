@@ -300,6 +300,9 @@ struct StartCase {
   S32 state;  // 0: "CCST" absent
   S32 saved;  // 0: "SVEW" absent
   LAYER_ID expected;
+  // The start view still waited for (the chart and side-imaging view, not
+  // registered here: the full-screen sonar view stands in for it).
+  LAYER_ID waiting = NO_VIEW_PRIORITY;
 };
 void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
 
@@ -311,8 +314,10 @@ TEST_P(StartView, FirstRunSystemChoosesIt) {
   PublishKeyboard();
   if (c.state != 0) H_DATABASE_bUpdateValueS32(FCID("CCST"), c.state, P_NORMAL);
   if (c.saved != 0) H_DATABASE_bUpdateValueS32(FCID("SVEW"), c.saved, P_NORMAL);
+  H_DATABASE_bUpdateValueU32(FCID("ITXD"), 1, P_NORMAL);  // a transducer answered
   ToViewKey(CMD_ID_RUN_SYSTEM);
   EXPECT_EQ(Get("CVEW"), c.expected);
+  EXPECT_EQ(T_VIEW_layerPendingStartView(), c.waiting);
 
   // The VIEW and EXIT keys are taken.
   RTXCMSG* p = L_MBOX_Receive(M_DUMMY);
@@ -336,12 +341,14 @@ TEST_P(StartView, FirstRunSystemChoosesIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     States, StartView,
-    ::testing::Values(StartCase{"NoStateNoSaved", 0, 0, CHART_PLUS_SIDESCAN_VIEW_PRIORITY},
-                      StartCase{"NoStateSaved", 0, SONAR_VIEW_PRIORITY, CHART_PLUS_SIDESCAN_VIEW_PRIORITY},
-                      StartCase{"NormalNoSaved", STATE_NORMAL_RUN, 0, CHART_PLUS_SIDESCAN_VIEW_PRIORITY},
+    ::testing::Values(StartCase{"NoStateNoSaved", 0, 0, SONAR_VIEW_PRIORITY, CHART_PLUS_SIDESCAN_VIEW_PRIORITY},
+                      StartCase{"NoStateSaved", 0, SONAR_VIEW_PRIORITY, SONAR_VIEW_PRIORITY,
+                                CHART_PLUS_SIDESCAN_VIEW_PRIORITY},
+                      StartCase{"NormalNoSaved", STATE_NORMAL_RUN, 0, SONAR_VIEW_PRIORITY,
+                                CHART_PLUS_SIDESCAN_VIEW_PRIORITY},
                       StartCase{"NormalSaved", STATE_NORMAL_RUN, SONAR_VIEW_PRIORITY, SONAR_VIEW_PRIORITY},
                       StartCase{"SimulationSaved", STATE_SIMULATION, CHART_VIEW_PRIORITY, CHART_VIEW_PRIORITY},
-                      StartCase{"PointOfSale", STATE_POINT_OF_SALE, SONAR_VIEW_PRIORITY,
+                      StartCase{"PointOfSale", STATE_POINT_OF_SALE, SONAR_VIEW_PRIORITY, SONAR_VIEW_PRIORITY,
                                 CHART_PLUS_SIDESCAN_VIEW_PRIORITY},
                       StartCase{"Diagnostic", STATE_DIAGNOSTIC, SONAR_VIEW_PRIORITY, NO_VIEW_PRIORITY},
                       StartCase{"InlineTest", STATE_INLINE_TEST, SONAR_VIEW_PRIORITY, NO_VIEW_PRIORITY}),

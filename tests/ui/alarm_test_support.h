@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/datadict.h"
+#include "graphics/g_buffers.h"
 #include "graphics/u_view.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
@@ -63,6 +65,11 @@ inline std::string Keys() {
       auto* u = reinterpret_cast<MSG_UNREGISTER_FOR_KEYS*>(g);
       EXPECT_EQ(u->mailbox, M_ALARM);
       std::snprintf(buf, sizeof buf, "-%x", (unsigned)u->keys);
+    } else if (g->Cmd == CMD_ID_PASS_ON_KEY) {
+      // A key passed on: ">" to the next registration, ">m" to the menu's alone.
+      auto* k = reinterpret_cast<MSG_PASS_ON_KEY*>(g);
+      EXPECT_EQ(k->from, M_ALARM);
+      std::snprintf(buf, sizeof buf, ">%s%x", k->bMenuOnly ? "m" : "", (unsigned)k->key);
     } else {
       std::snprintf(buf, sizeof buf, "?");
     }
@@ -107,8 +114,19 @@ inline std::string Pump() {
   return s;
 }
 
-// A key event handed to the alarm task.
-inline void Key(U32 key, CURSOR_POSITION cursor = CURSOR_UP, KEY_STATE state = KEY_DOWN) {
+// The pop-up drawn as the view task draws it: what the user has seen.
+inline void DrawPopUp() {
+  // The screen's memory is the test's own: the memory pool is new in every test.
+  static std::vector<U32> s_words(800 * 600 / 2);
+  BITMAP screen;
+  G_BUFFERS_pCreateBitmap(800, 600, &screen, s_words.data());
+  T_ALARM_vDrawCurrentAlarm(&screen, nullptr);
+}
+
+// A key event handed to the alarm task, pressed at the pop-up on the screen
+// (unless bSeen is false: pressed before it was drawn).
+inline void Key(U32 key, CURSOR_POSITION cursor = CURSOR_UP, KEY_STATE state = KEY_DOWN, bool bSeen = true) {
+  if (bSeen) DrawPopUp();
   auto* k = static_cast<MSG_KEY_CHANGE*>(H_MEMORY_pvMalloc(sizeof(MSG_KEY_CHANGE)));
   *k = MSG_KEY_CHANGE{};
   k->header.Cmd = CMD_ID_KEY_CHANGE;

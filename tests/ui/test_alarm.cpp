@@ -404,3 +404,38 @@ TEST_F(Alarm, PopUpsAsDrawn) {
   EXPECT_EQ(at(x0 + 5, y0 + 40), gCOLOR_pcolColorTable[35]);
   EXPECT_EQ(at(x0 + 23, y0 + 18), gCOLOR_pcolColorTable[68]);  // the left arrow
 }
+
+// A key pressed before the pop-up was drawn was meant for what the screen
+// showed: the alarm stays, and the key goes on to the next registration. Once
+// drawn, a key acknowledges a plain alarm and goes on to the menu as well; an
+// extended alarm's answer keeps its key.
+TEST_F(Alarm, OnlyAShownAlarmTakesAKeyAndThePlainOnePassesItToTheMenu) {
+  Raise(6, TONE_USE_CUSTOM, TONE_USE_CUSTOM);
+  EXPECT_EQ(Keys(), "+3fe/2");
+  Key(KEY_MASK_CURSOR, CURSOR_EAST, KEY_DOWN, false);
+  EXPECT_TRUE(T_ALARM_bIsListed(SHALLOW_WATER_DEPTH_ALARM));
+  EXPECT_EQ(g_cancels[6], 0);
+  EXPECT_EQ(Keys(), ">10");
+  EXPECT_EQ(pelvar_test_clicks(), "");
+
+  Key(KEY_MASK_CURSOR, CURSOR_EAST);
+  EXPECT_FALSE(T_ALARM_bIsListed(SHALLOW_WATER_DEPTH_ALARM));
+  EXPECT_EQ(g_cancels[6], 1);
+  EXPECT_EQ(Keys(), "-3fe >m10");
+  EXPECT_EQ(pelvar_test_clicks(), "G");
+
+  // A new alarm at the address of the one drawn before is not taken as drawn.
+  Raise(6, TONE_USE_CUSTOM, TONE_USE_CUSTOM);
+  Keys();
+  Key(KEY_MASK_EXIT, CURSOR_UP, KEY_DOWN, false);
+  EXPECT_TRUE(T_ALARM_bIsListed(SHALLOW_WATER_DEPTH_ALARM));
+  EXPECT_EQ(Keys(), ">8");
+  Clear(SHALLOW_WATER_DEPTH_ALARM);
+  Keys();
+
+  RaiseExtended(NAV_ARRIVAL_ALARM);
+  Keys();
+  Key(KEY_MASK_CURSOR, CURSOR_EAST);
+  EXPECT_EQ(g_right, 1);
+  EXPECT_EQ(Keys(), "-3fe");
+}
