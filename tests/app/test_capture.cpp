@@ -46,13 +46,26 @@ TEST(CaptureApp, MarkWritesTheScreenAndTheReviewViewListsIt) {
   tap(APP_KEY_EXIT);
   AppSleep(500);
 
-  // The review view of the empty card: the message block in the middle.
-  std::vector<U32> empty;
-  ASSERT_TRUE(app.ShownScreen(&empty));
-  KeepPng(app, "review_empty.png");
+  // The review view of the empty card, the message block in the middle: the
+  // first screen is the simulator's sonar view, VIEW steps round to it.
   const COLOR block = gCOLOR_pcolColorTable[32], background = gCOLOR_pcolColorTable[34];
-  EXPECT_GT(Count(empty, block, 285, 315), 2000);
-  EXPECT_GT(Count(empty, background, 100, 280), 100000);
+  std::vector<U32> empty;
+  int views = 0;
+  const bool review = WaitFor(
+      [&] {
+        if (app.ShownScreen(&empty) && Count(empty, block, 285, 315) > 2000 &&
+            Count(empty, background, 100, 280) > 100000)
+          return true;
+        if (views < 20) {
+          views++;
+          app.Tap(APP_KEY_VIEW);
+          AppSleep(1200);
+        }
+        return false;
+      },
+      90000);
+  KeepPng(app, "review_empty.png");
+  ASSERT_TRUE(review) << "the review view of the empty card was not reached with VIEW";
 
   // "Screen Snapshot" on: MENU opens the view's express menu, again the main
   // menu, whose Accessories tab is left of the first tab (the simulator's

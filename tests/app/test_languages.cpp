@@ -69,14 +69,19 @@ Glyphs Render(const char* text, const FONT_DEF* font) {
 // the rows between the font's ascender and descender, every pixel its
 // glyphs set has the colour and no other pixel between the ends of its ink
 // has (a text cut at the screen's edge counts by its pixels on the screen).
-bool Shows(const Picture& p, const char* text, const FONT_DEF* font, Rgb colour) {
+bool Shows(const Picture& p, const char* text, const FONT_DEF* font, Rgb colour, int* pAtX = nullptr,
+           int* pAtY = nullptr) {
   const Glyphs g = Render(text, font);
   if (g.on.empty()) return false;
   const int h = (int)font->u32Height;
   auto is = [&](int x, int y) { return x >= 0 && y >= 0 && x < W && y < H && p.At((unsigned)x, (unsigned)y) == colour; };
   auto inside = [&](int x, int y) { return x >= 0 && y >= 0 && x < W && y < H; };
+  // The text may run off the top or the bottom, never off a side: a column
+  // or two of a glyph at the edge matches any block of its colour.
+  int width = 0;
+  for (const auto& [dx, dy] : g.on) width = std::max(width, dx + 1);
   for (int y0 = -h; y0 < H; y0++)
-    for (int x0 = 0; x0 < W; x0++) {
+    for (int x0 = 0; x0 + width <= W; x0++) {
       bool match = true, any = false;
       for (const auto& [dx, dy] : g.on) {
         if (!inside(x0 + dx, y0 + dy)) continue;
@@ -92,7 +97,11 @@ bool Shows(const Picture& p, const char* text, const FONT_DEF* font, Rgb colour)
           match = false;
           break;
         }
-      if (match) return true;
+      if (match) {
+        if (pAtX != nullptr) *pAtX = x0;
+        if (pAtY != nullptr) *pAtY = y0;
+        return true;
+      }
     }
   return false;
 }
@@ -160,8 +169,10 @@ struct ScreenText {
   if (!shown) return ::testing::AssertionFailure() << png << " lacks" << missing;
   for (const ScreenText& t : texts) {
     const char* english = Text(t.name, LANGUAGE_ENGLISH);
-    if (std::string(english) != Text(t.name, lang) && Shows(p, english, *t.font, Colour(t.colour)))
-      return ::testing::AssertionFailure() << png << " shows " << t.name << " in English";
+    int x = 0, y = 0;
+    if (std::string(english) != Text(t.name, lang) && Shows(p, english, *t.font, Colour(t.colour), &x, &y))
+      return ::testing::AssertionFailure() << png << " shows " << t.name << " in English at (" << x << ", " << y
+                                           << ")";
     if (HasFilledSquare(p, Colour(t.colour), (int)(*t.font)->u32Height - 1))
       return ::testing::AssertionFailure() << png << " draws a missing glyph's box in colour " << t.colour;
   }
