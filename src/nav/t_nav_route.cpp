@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 
 #include "kernel/l_gen.h"
@@ -414,6 +415,7 @@ float T_NAV_vGetTargetBearing(U32 u32Position) {
 
 float T_NAV_fDistanceBetweenPoints(const POINT* pA, const POINT* pB) {
   if (pA == nullptr || pB == nullptr) return 0.0f;
+  if (pA->x == pB->x && pA->y == pB->y) return 0.0f;
   double dCourse = 0.0;
   nv_RouteAngle(pA, pB, &dCourse);
   POSITION a{}, b{};
@@ -421,5 +423,6 @@ float T_NAV_fDistanceBetweenPoints(const POINT* pA, const POINT* pB) {
   nv_MeterToDegr(pB, &b);
   double dMiles = 0.0;
   nv_CalcDistance(&a, &b, dCourse, &dMiles);
+  if (!std::isfinite(dMiles)) return 0.0f;
   return (float)dConvertToInternal(dMiles, D_DISTANCE, U_NAUT_MILES);
 }
