@@ -43,6 +43,7 @@
 #include "kernel/l_timer.h"
 #include "nav/nv_calc.h"
 #include "nav/t_nav_route.h"
+#include "nav/t_nav_tick.h"
 #include "nav/t_nav_menu.h"
 #include "nav/t_nav_network.h"
 #include "nav/t_nav_sim.h"
@@ -203,7 +204,7 @@ BOOLEAN bUnregisterForNetworkData(U32 u32Ip, U32 u32Port) {
 }
 
 // The engine's once-a-second step; the data manager's timer step runs first.
-void T_NAV_vHandleUpdateTimer(void) {}
+void T_NAV_vHandleUpdateTimer(void) { T_NAV_vEngineTick(); }
 
 void vStartEngineTimer(void) {
   if (s_pUpdateTimer != nullptr) return;

@@ -7,6 +7,7 @@
 #include "nav/t_nav_route.h"
 #include "navdata/navstore_fixture.h"
 #include "navdata/t_nav_waypoint.h"
+#include "system/u_convert.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ class CurrentRoute : public NavStore {
  protected:
   void SetUp() override {
     NavStore::SetUp();
+    U_CONVERT_vInitialiseConversionUtility();
     T_NAV_vStopNavigating();
     // O A B C D E F... northward, 1000 m apart.
     for (int i = 0; i < 8; i++) {
