@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "nav/nv_mercator.h"
 #include "nav/t_nav_route.h"
@@ -183,6 +184,28 @@ TEST_F(EngineTick, TrackPointsEveryIntervalWhenTheBoatMoves) {
   SetBoat(POINT{boat.x + 20, boat.y});
   T_NAV_vEngineTick();
   EXPECT_EQ(t->sHeader.u16Count, 1);
+}
+
+TEST_F(EngineTick, TrackMemoryWarningShowsForElevenPoints) {
+  H_DATABASE_bUpdateValueU32(FCID("SNTI"), 1, 2);
+  H_DATABASE_bUpdateValueU32(FCID("IPFI"), 2, 2);
+  TRACK* t = T_NAV_pGetCurrentTrack();
+  POINT p = boat;
+  // 1 s x (21,836 - count) below 600: under ten minutes of recording left.
+  for (int i = 0; i < MAX_TRACK_DELTAS + 1 - 590; i++) {
+    p.x += 10;
+    U_NAV_vAddTrackPoint(t, p, 0, FALSE);
+  }
+  std::vector<bool> shown;
+  for (int i = 0; i < 13; i++) {
+    p.x += 10;
+    SetBoat(p);
+    T_NAV_vEngineTick();
+    shown.push_back(T_NAV_bTrackMemoryWarningShown() != FALSE);
+  }
+  for (int i = 0; i < 10; i++) EXPECT_TRUE(shown[i]) << i;
+  EXPECT_FALSE(shown[10]);
+  EXPECT_FALSE(shown[12]);  // not raised again while the ring stays short
 }
 
 TEST_F(EngineTick, ZoomKeyHoldAndCursor) {
