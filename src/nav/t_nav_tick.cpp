@@ -221,12 +221,16 @@ void AisWalk() {
   }
 }
 
-void LogTickGap() {
+bool NavLog() {
   static const bool bLog = [] {
     const char* env = getenv("PELVAR_NAV_LOG");
     return env != nullptr && env[0] != '\0' && std::string_view(env) != "0";
   }();
-  if (!bLog) return;
+  return bLog;
+}
+
+void LogTickGap() {
+  if (!NavLog()) return;
   const U32 now = H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
   if (s_u32LastTickMs != 0) {
     const U32 gap = now - s_u32LastTickMs;
@@ -495,5 +499,11 @@ void T_NAV_vEngineTick(void) {
   if (Fetch(FCID("ICAC"), &icac) && icac && Fetch(FCID("ICLT"), &clt) && Fetch(FCID("ICLN"), &cln)) {
     const POINT cursor{cln, clt};
     T_NAV_vUpdateCursorDistAndBearing(&B, &cursor);
+    if (NavLog()) {
+      float fDist = 0, fBrg = 0;
+      Fetch(FCID("ICBD"), &fDist);
+      Fetch(FCID("ICBH"), &fBrg);
+      log_me("navigation tick: cursor %.1f m, bearing %.0f", fDist, fBrg);
+    }
   }
 }

@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "app_support.h"
@@ -94,11 +93,11 @@ TEST(NavigationTick, SonarCursorDistanceFollowsTheSimulatedBoat) {
     app.Stop();
     // Every tick came within 1.1 s of the one before.
     const std::string out = app.Output();
-    const std::regex gap("navigation tick: gap ([0-9]+) ms");
+    const std::string kGap = "navigation tick: gap ";
     int nTicks = 0;
-    for (auto it = std::sregex_iterator(out.begin(), out.end(), gap); it != std::sregex_iterator(); ++it) {
+    for (size_t at = out.find(kGap); at != std::string::npos; at = out.find(kGap, at + 1)) {
       nTicks++;
-      EXPECT_LT(std::stoi((*it)[1]), 1100) << (*it)[0];
+      EXPECT_LT(std::strtol(out.c_str() + at + kGap.size(), nullptr, 10), 1100) << out.substr(at, 60);
     }
     EXPECT_GT(nTicks, 3);
   }
