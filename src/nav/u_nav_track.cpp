@@ -151,12 +151,22 @@ TRACKPOINT_TYPE U_NAV_eScanTrack(TRACK* pTrack, U16* pu16Iterator, POINT* ppt, U
   }
   U32 k = i - 1u;
   TRACKPOINT_TYPE eType = TRACKPOINT_NORMAL;
-  if (MarkerWithStepAt(pTrack, k)) {
+  // The marker test only for an entry that can start one: a full ring is
+  // scanned every second, so the common step costs one compare.
+  U32 r = h.u16FirstDelta + k;
+  if (r >= (U32)MAX_TRACK_DELTAS) r -= MAX_TRACK_DELTAS;
+  if (pTrack->aDelta[r].x == 32767 && MarkerWithStepAt(pTrack, k)) {
     k += 2;
     eType = TRACKPOINT_GAP;
+    r = RingIndex(pTrack, k);
   }
-  const TRACK_DELTA_DEPTH_TRIPLE& d = Entry(pTrack, k);
-  *ppt = Moved(*ppt, d);
+  const TRACK_DELTA_DEPTH_TRIPLE& d = pTrack->aDelta[r];
+  const S64 x = (S64)ppt->x + d.x, y = (S64)ppt->y + d.y;
+  // Only a point beyond the fold range or the northing limit needs the fold.
+  if (x > kHalfTurn || x < -kHalfTurn || y > kMaxNorthing || y < -kMaxNorthing)
+    *ppt = Moved(*ppt, d);
+  else
+    *ppt = POINT{(S32)x, (S32)y};
   *pu16Depth = d.u16Depth;
   *pu16Iterator = (U16)(k + 2);
   return eType;

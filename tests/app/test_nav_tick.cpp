@@ -90,6 +90,20 @@ TEST(NavigationTick, SonarCursorDistanceFollowsTheSimulatedBoat) {
     KeepPng(app, "tick_cursor_later.png");
     ASSERT_TRUE(bChanged) << "the cursor readouts never changed\n" << app.Output();
     ASSERT_TRUE(Logged(app, "navigation tick: gap", 20000)) << app.Output();
+    // A longer run on request (PELVAR_NAV_SOAK_S seconds): no sanitizer
+    // report and no late tick over all of it.
+    if (const char* soak = getenv("PELVAR_NAV_SOAK_S")) {
+      const auto bReported = [&] {
+        const std::string out = app.Output();
+        return out.find("AddressSanitizer") != std::string::npos || out.find("runtime error") != std::string::npos;
+      };
+      bool bReport = false;
+      for (int s = 0; s < std::atoi(soak) && !bReport; s += 5) {
+        bReport = bReported();
+        if (!bReport) AppSleep(5000);
+      }
+      EXPECT_FALSE(bReport) << app.Output();
+    }
     app.Stop();
     // Every tick came within 1.1 s of the one before.
     const std::string out = app.Output();
