@@ -56,7 +56,9 @@ function(pelvar_link_all target)
 endfunction()
 
 # pelvar_test_folder(<folder>): every .cpp of tests/<folder> becomes the
-# test program test_<folder>; each test case runs in its own process.
+# test program test_<folder>; each test case runs in its own process. The
+# cases carry the CTest label "unit", those of tests/app (the whole program
+# started as a process) "program".
 function(pelvar_test_folder folder)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
@@ -70,9 +72,14 @@ function(pelvar_test_folder folder)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${target} PRIVATE
     PELVAR_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PELVAR_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  if(folder STREQUAL "app")
+    set(label program)
+  else()
+    set(label unit)
+  endif()
   gtest_discover_tests(${target}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "PELVAR_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    PROPERTIES ENVIRONMENT "PELVAR_SOURCE_DIR=${PROJECT_SOURCE_DIR}" LABELS ${label}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
@@ -94,7 +101,9 @@ endfunction()
 # with the fuzz heap (exact-size blocks the sanitizers can see). Its seed
 # inputs are fuzz/<folder>/corpus/<name>.
 #  - With PELVAR_FUZZ (clang): the fuzzer <name>, part of the target fuzz_all,
-#    and the test fuzz.<name> that runs it for PELVAR_FUZZ_SECONDS.
+#    and the test fuzz.<name> (label "fuzz") that runs it for
+#    PELVAR_FUZZ_SECONDS; with PELVAR_TESTS too, the test fuzz.<name>.replay
+#    (label "unit") in which the fuzzer runs its seed inputs once and stops.
 #  - Otherwise, with PELVAR_TESTS: <name>_replay, the same target driven by a
 #    replay of its seed inputs, and the test fuzz.<name>.replay.
 set(PELVAR_FUZZ_SECONDS 15 CACHE STRING "Seconds each fuzz target runs as a test")
@@ -117,11 +126,18 @@ function(pelvar_add_fuzzer name source)
     add_test(NAME fuzz.${name}
              COMMAND ${name} -max_total_time=${PELVAR_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
                      -print_final_stats=1 -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/${name}- ${work} ${corpus})
-    set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 300)
+    set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 300 LABELS fuzz)
+    if(PELVAR_TESTS)
+      # -runs=0: every seed input is run once, then the fuzzer stops.
+      add_test(NAME fuzz.${name}.replay
+               COMMAND ${name} -runs=0 -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/${name}-replay- ${corpus})
+      set_tests_properties(fuzz.${name}.replay PROPERTIES LABELS unit)
+    endif()
   elseif(PELVAR_TESTS)
     set(target ${name}_replay)
     add_executable(${target} ${source} ${support} ${PROJECT_SOURCE_DIR}/fuzz/support/fuzz_replay.cpp)
     add_test(NAME fuzz.${name}.replay COMMAND ${target} ${corpus})
+    set_tests_properties(fuzz.${name}.replay PROPERTIES LABELS unit)
   else()
     return()
   endif()

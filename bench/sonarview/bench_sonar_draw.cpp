@@ -1,7 +1,10 @@
 // The drawing of the full-screen 2D view: one total redraw of an 800 x 600
 // window from its column store, and one ordinary frame (history copy, depth
 // lines and scale, colour bar, strip), each beside copying one frame of
-// pixels (800 x 600 RGB565) with memcpy.
+// pixels (800 x 600 RGB565) with memcpy. The imaging views' frame (their
+// history copy, time running down the side view's two halves or across the
+// down-imaging picture) beside the 2D frame, and beside the same copy made
+// pixel by pixel.
 #include <benchmark/benchmark.h>
 
 #include <string.h>
@@ -81,6 +84,64 @@ void BM_DrawSonarWindowFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DrawSonarWindowFrame)->Unit(benchmark::kMicrosecond);
+
+// An imaging frame: 0, the side view's two halves of 400 x 600 (time down,
+// the shallowest sample at the centre); 1, the down-imaging picture of
+// 800 x 600 (time across).
+struct ImagingFrame {
+  BITMAP frameHeader, sideHeader, downHeader;
+  BITMAP* pFrame;
+  SONAR_WINDOW side[2]{}, down{};
+  std::vector<U32> sidePixels, downPixels;
+  ImagingFrame() : sidePixels(600 * 400 / 2), downPixels(800 * 600 / 2) {
+    pSetUp();
+    pFrame = G_BUFFERS_pCreateBitmap(800, 600, &frameHeader, g_frame);
+    // a history column per ping, its samples down the buffer
+    BITMAP* pSide = G_BUFFERS_pCreateBitmap(600, 400, &sideHeader, sidePixels.data());
+    BITMAP* pDown = G_BUFFERS_pCreateBitmap(800, 600, &downHeader, downPixels.data());
+    U32 x = 1;
+    for (U32& v : sidePixels) v = x = x * 1103515245 + 12345;
+    for (U32& v : downPixels) v = x = x * 1103515245 + 12345;
+    for (SONAR_WINDOW& w : side) {
+      w.ScreenHistory.pBmp = pSide;
+      w.ScreenHistory.u16NextFreeColumn = 123;
+      w.bVerticalScroll = TRUE;
+    }
+    down.ScreenHistory.pBmp = pDown;
+    down.ScreenHistory.u16NextFreeColumn = 321;
+    down.bVerticalScroll = FALSE;
+  }
+  template <typename F>
+  void draw(int layout, F copy) {
+    if (layout == 0) {
+      const POINT deepL = {0, 0}, shallowL = {399, 599}, deepR = {799, 0}, shallowR = {400, 599};
+      copy(pFrame, &side[0], &deepL, &shallowL);
+      copy(pFrame, &side[1], &deepR, &shallowR);
+    } else {
+      const POINT deep = {0, 0}, shallow = {799, 599};
+      copy(pFrame, &down, &deep, &shallow);
+    }
+  }
+};
+
+void BM_ImagingFrame(benchmark::State& state) {
+  static ImagingFrame f;
+  for (auto _ : state) {
+    f.draw(static_cast<int>(state.range(0)), vCopyHistoryToBitmapGeneric);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ImagingFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Baseline: the same imaging frame copied pixel by pixel.
+void BM_ImagingFrameByPixel(benchmark::State& state) {
+  static ImagingFrame f;
+  for (auto _ : state) {
+    f.draw(static_cast<int>(state.range(0)), vCopyHistoryToBitmapGenericByPixel);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ImagingFrameByPixel)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Baseline: one frame of pixels copied.
 void BM_FrameMemcpy(benchmark::State& state) {

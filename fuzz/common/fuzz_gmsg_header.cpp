@@ -9,6 +9,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "common/gmsg.h"
 #include "kernel/l_options.h"
 #include "system/h_memory.h"
@@ -57,6 +59,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!GMSG_bReceiveSocket(&socket, &info)) break;
     Parse(&info);
   }
+  close(sv[0]);
+  close(sv[1]);
+
+  // The same stream read the way the gmsg task reads a connection: in
+  // pieces of every size, the message begun kept between reads.
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return 0;
+  setsockopt(sv[0], SOL_SOCKET, SO_SNDBUF, &bufferSize, sizeof bufferSize);
+  setsockopt(sv[1], SOL_SOCKET, SO_RCVBUF, &bufferSize, sizeof bufferSize);
+  GMSG_SOCKET_NODE node = {};
+  node.MsgSocket.Socket.nSocket = sv[1];
+  size_t at = 0;
+  for (int i = 0; i < 64; ++i) {
+    const size_t piece = at < size ? 1 + (data[at] % 97) * (i % 3 == 0 ? 300 : 1) : 0;
+    if (piece) {
+      const ssize_t n = send(sv[0], data + at, std::min(piece, size - at), MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n > 0) at += static_cast<size_t>(n);
+    } else {
+      shutdown(sv[0], SHUT_WR);
+    }
+    const GMSG_PART part = GMSG_eReceivePart(nullptr, &node, &info);
+    if (part == GMSG_PART_WHOLE) Parse(&info);
+    if (part == GMSG_PART_CLOSE) break;
+  }
+  GMSG_vDropPart(&node);
   close(sv[0]);
   close(sv[1]);
 

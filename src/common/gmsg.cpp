@@ -3,6 +3,7 @@
 #include "common/gmsg.h"
 
 #include <arpa/inet.h>
+#include <errno.h>
 #include <poll.h>
 #include <stdio.h>
 #include <string.h>
@@ -447,6 +448,93 @@ BOOLEAN GMSG_bReceiveMessage(GMSG_MAILBOX* pMailbox, GSOCKET* pReceiveSocket, GM
   return TRUE;
 }
 
+namespace {
+
+// One read without waiting: the bytes read, 0 when none wait, -1 when the
+// peer closed or the stream broke.
+int ReadSome(int fd, U8* p, U32 n) {
+  const ssize_t got = recv(fd, p, n, MSG_DONTWAIT);
+  if (got > 0) return static_cast<int>(got);
+  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return 0;
+  if (got < 0) log_me("GMSG_nReceiveSocket: receive error");
+  return -1;
+}
+
+}  // namespace
+
+void GMSG_vDropPart(GMSG_SOCKET_NODE* pSocketNode) {
+  H_MEMORY_vFree(pSocketNode->pBlock);
+  pSocketNode->pBlock = nullptr;
+  pSocketNode->u32HeaderGot = 0;
+  pSocketNode->u32BodyGot = 0;
+  pSocketNode->u64Deadline = 0;
+}
+
+GMSG_PART GMSG_eReceivePart(GMSG_MAILBOX* pMailbox, GMSG_SOCKET_NODE* pSocketNode, GMSG_INFO* pMsgInfo) {
+  GMSG_SOCKET_NODE* s = pSocketNode;
+  const int fd = s->MsgSocket.Socket.nSocket;
+  const U64 now = L_CLOCK_qwGetTimeInMillis();
+  while (!s->pBlock) {
+    const int n = ReadSome(fd, s->au8Header + s->u32HeaderGot, GMSG_HEADER_SIZE - s->u32HeaderGot);
+    if (n < 0) {
+      if (s->u32HeaderGot) log_me("GMSG_nReceiveSocket: msg header size error");
+      GMSG_vDropPart(s);
+      return GMSG_PART_CLOSE;
+    }
+    if (n == 0) return GMSG_PART_MORE;
+    s->u64LastActivity = now;
+    if (s->u32HeaderGot == 0) s->u64Deadline = now + GMSG_PARTIAL_HEADER_MS;
+    s->u32HeaderGot += static_cast<U32>(n);
+    if (s->u32HeaderGot < static_cast<U32>(GMSG_HEADER_SIZE)) continue;
+    GMSG_HEADER header;
+    if (!GMSG_bDecodeHeader(s->au8Header, &header)) {
+      log_me("GMSG_nReceiveSocket: msg header signature error");
+      GMSG_vDropPart(s);
+      return GMSG_PART_CLOSE;
+    }
+    if (header.u32MsgSize > GMSG_MAX_BODY_SIZE) {
+      log_me("GMSG_nReceiveSocket: msg size %u above the largest body", header.u32MsgSize);
+      GMSG_vDropPart(s);
+      return GMSG_PART_CLOSE;
+    }
+    // The size comes from the peer: the block is taken without waiting.
+    s->pBlock = static_cast<GMSG_HEADER*>(H_MEMORY_pvMallocExternal(GMSG_HEADER_SIZE + header.u32MsgSize));
+    if (!s->pBlock) {
+      log_me("GMSG_nReceiveSocket: no memory for a message of %u bytes", header.u32MsgSize);
+      GMSG_vDropPart(s);
+      return GMSG_PART_CLOSE;
+    }
+    *s->pBlock = header;
+    s->u32BodyGot = 0;
+    s->u64Deadline = now + GMSG_BODY_DEADLINE_MS;
+  }
+  const U32 size = s->pBlock->u32MsgSize;
+  U8* body = reinterpret_cast<U8*>(s->pBlock) + GMSG_HEADER_SIZE;
+  while (s->u32BodyGot < size) {
+    const U32 want = size - s->u32BodyGot < static_cast<U32>(GMSG_CHUNK) ? size - s->u32BodyGot : GMSG_CHUNK;
+    const int n = ReadSome(fd, body + s->u32BodyGot, want);
+    if (n < 0) {
+      log_me("GMSG_nReceiveSocket: msg body receive size error");
+      log_me("GMSG_nReceiveSocket: receive = %d, msg size = %d", static_cast<int>(s->u32BodyGot),
+             static_cast<int>(size));
+      GMSG_vDropPart(s);
+      return GMSG_PART_CLOSE;
+    }
+    if (n == 0) return GMSG_PART_MORE;
+    s->u64LastActivity = now;
+    s->u32BodyGot += static_cast<U32>(n);
+  }
+  ResetReceived(pMsgInfo);
+  pMsgInfo->pMsgHeader = s->pBlock;
+  pMsgInfo->pRawMsg = size ? body : nullptr;
+  pMsgInfo->u32PeerAddress = GSOCKET_u32PeerAddress(&s->MsgSocket.Socket);
+  s->pBlock = nullptr;
+  GMSG_vDropPart(s);
+  if (pMailbox && (pMsgInfo->pMsgHeader->u32MsgFlags & GMSG_FLAG_REPLY))
+    GMSG_bHandleReplies(&pMailbox->MsgRequestInfo, pMsgInfo);
+  return GMSG_PART_WHOLE;
+}
+
 BOOLEAN GMSG_bSendSocket(GMSG_INFO* pMsgInfo, GSOCKET* pSendSocket, BOOLEAN bFreeMsgInfo) {
   GMSG_HEADER* h = pMsgInfo->pMsgHeader;
   if (!h) return FALSE;
@@ -526,8 +614,9 @@ BOOLEAN GMSG_bNewSocket(GSOCKET* pSocket, const GMSG_ADDRESS* pDstAddress) {
     log_me("GMSG_bNewSocket: create socket error");
     return FALSE;
   }
-  if (pSocket->nSocket >= FD_SETSIZE || !GSOCKET_bConnect(pSocket)) {
-    log_me("GMSG_bNewSocket: connect to socket error");
+  if (!GSOCKET_bConnect(pSocket)) {
+    // A refused or timed-out connect is logged (once an episode) by
+    // GSOCKET_bConnect itself.
     GSOCKET_bClose(pSocket);
     return FALSE;
   }
@@ -538,12 +627,6 @@ BOOLEAN GMSG_bNewSocket(GSOCKET* pSocket, const GMSG_ADDRESS* pDstAddress) {
 BOOLEAN GMSG_bAcceptMessage(GMSG_MAILBOX* pMailbox, GSOCKET* pReceiveSocket) {
   if (!GSOCKET_bAccept(&pMailbox->MsgObject.Socket, pReceiveSocket, TRUE)) {
     log_me("GMSG_nReceiveSocket: accept error");
-    return FALSE;
-  }
-  // The socket task waits with a descriptor set of fixed size.
-  if (pReceiveSocket->nSocket >= FD_SETSIZE) {
-    log_me("GMSG_nReceiveSocket: accept error: descriptor %d beyond the select set", pReceiveSocket->nSocket);
-    GSOCKET_bClose(pReceiveSocket);
     return FALSE;
   }
   GSOCKET_bSetNoDelay(pReceiveSocket);
@@ -731,16 +814,15 @@ BOOLEAN GMSG_bInitSocketMailbox(GMSG_MAILBOX* pMailbox, U16 u16Port, int nBacklo
     return FALSE;
   }
   if (!GSOCKET_bCreate(s, address, u16Port, TRUE, nBacklog, TRUE)) return FALSE;
-  if (s->nSocket >= FD_SETSIZE) {
-    log_me("GMSG_bInitSocketMailbox: descriptor %d beyond the select set", s->nSocket);
-    GSOCKET_bClose(s);
-    return FALSE;
-  }
   GMSG_vMakeSocketAddress(&pMailbox->MsgAddress, address, s->Address.u32Port);
   return TRUE;
 }
 
 BOOLEAN GMSG_bCloseMailbox(GMSG_MAILBOX* pMailbox) {
   GMSG_vDeleteAllRequests(&pMailbox->MsgRequestInfo);
+  // A listening socket stops taking connections now, even while the socket
+  // task's wait still holds it.
+  if (!pMailbox->bUdp && pMailbox->MsgObject.Socket.nSocket >= 0)
+    shutdown(pMailbox->MsgObject.Socket.nSocket, SHUT_RDWR);
   return GSOCKET_bClose(&pMailbox->MsgObject.Socket);
 }

@@ -66,6 +66,12 @@ constexpr U32 GMSG_DEFAULT_WAIT_MS = 5000;
 constexpr U32 GMSG_BODY_DEADLINE_MS = 15000;
 // A header that arrives in pieces must be whole within this time (milliseconds).
 constexpr U32 GMSG_PARTIAL_HEADER_MS = 5000;
+// Connections a mailbox accepts from one peer address at a time; the units
+// of a boat open one or two to each service.
+constexpr int GMSG_MAX_PEER_CONNECTIONS = 8;
+// An accepted connection that carried nothing either way for this long is
+// closed (milliseconds); a peer's next send simply connects again.
+constexpr U32 GMSG_IDLE_MS = 30 * 60 * 1000;
 // Ticks of the gmsg task's 250 ms timer before a request times out.
 constexpr S32 GMSG_REQUEST_TICKS = 12;
 // Largest datagram read by a UDP mailbox.
@@ -174,8 +180,17 @@ typedef struct tagGMSG_SOCKET_NODE {
   struct tagGMSG_SOCKET_NODE* pNext;
   U64 u64Id;               // number of the connection, never reused
   BOOLEAN bOwnSocket;      // stands for a UDP mailbox's own socket: never closed here
-  U64 u64PartialSince;     // kernel ms since when only part of a header waits, 0 none
-  U64 u64QuietUntil;       // kernel ms until which it is left out of the select set
+  // The message being read, kept between reads so that a slow peer never
+  // holds the gmsg task: the header bytes so far, then the block its body
+  // goes into. Touched only by the holder of a reading hold.
+  U8 au8Header[GMSG_HEADER_SIZE];
+  U32 u32HeaderGot;
+  GMSG_HEADER* pBlock;     // header decoded, body arriving; NULL before
+  U32 u32BodyGot;
+  U64 u64Deadline;         // kernel ms by which the message begun must be whole, 0 none
+  U64 u64LastActivity;     // kernel ms of the last byte read or written
+  BOOLEAN bAccepted;       // a peer connected to us (it counts towards the peer's cap)
+  U32 u32PeerAddress;      // the accepting side's view of the peer (network order)
 } GMSG_SOCKET_NODE;
 
 typedef struct {
@@ -246,6 +261,15 @@ BOOLEAN GMSG_bReceiveUDPSocket(GSOCKET* pListenSocket, GMSG_INFO* pMsgInfo);
 // Adopts a heap block holding a whole message (wire header first).
 BOOLEAN GMSG_bReceiveSocketAdapter(void* messageBody, U32 messageLen, GMSG_INFO* pMsgInfo);
 BOOLEAN GMSG_bReceiveMessage(GMSG_MAILBOX* pMailbox, GSOCKET* pReceiveSocket, GMSG_INFO* pMsgInfo);
+// Reads what a connection has without waiting, into the message it holds
+// begun. GMSG_PART_WHOLE: a whole message is in pMsgInfo (a reply already
+// matched to its request); GMSG_PART_MORE: the rest is still to come (the
+// deadline of the connection is set); GMSG_PART_CLOSE: the peer closed, the
+// stream broke or a header was refused, the connection is to be closed.
+enum GMSG_PART : S32 { GMSG_PART_CLOSE = -1, GMSG_PART_MORE = 0, GMSG_PART_WHOLE = 1 };
+GMSG_PART GMSG_eReceivePart(GMSG_MAILBOX* pMailbox, struct tagGMSG_SOCKET_NODE* pSocketNode, GMSG_INFO* pMsgInfo);
+// Drops the part of a message a connection holds.
+void GMSG_vDropPart(struct tagGMSG_SOCKET_NODE* pSocketNode);
 BOOLEAN GMSG_bSendSocket(GMSG_INFO* pMsgInfo, GSOCKET* pSendSocket, BOOLEAN bFreeMsgInfo);
 BOOLEAN GMSG_bSendSocketUDP(int socket, const void* pBuffer, int nLen, const GMSG_ADDRESS* dstAddr);
 BOOLEAN GMSG_bNewSocket(GSOCKET* pSocket, const GMSG_ADDRESS* pDstAddress);

@@ -164,23 +164,32 @@ BOOLEAN GSOCKET_bConnect(GSOCKET* pSocket) {
   if (pSocket->bListen) Misuse(__LINE__, "GSOCKET_bConnect: connect on listening socket");
   sockaddr_in sa = SockAddr(pSocket->Address.u32Address, pSocket->Address.u32Port);
   bool ok = connect(pSocket->nSocket, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+  int err = ok ? 0 : errno;
   if (!ok && errno == EINPROGRESS) {
     bool bError = false;
     const int rc = WaitWritable(pSocket->nSocket, GSOCKET_CONNECT_WAIT_MS, &bError);
     if (rc <= 0) {
-      log_me("GSOCKET_bConnect: select returns ret=%d (errno=%d)\r\n", rc, rc < 0 ? errno : 0);
+      err = rc < 0 ? errno : ETIMEDOUT;
     } else {
       // Writable also means refused: the socket's own error tells.
-      int err = 0;
       socklen_t len = sizeof err;
+      err = 0;
       ok = !bError && getsockopt(pSocket->nSocket, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
+      if (!ok && err == 0) err = ECONNREFUSED;
     }
   }
+  // A peer switched off is tried again and again: its failures are one
+  // episode in the log, from the first failure to the next connection.
+  const U32 a = ntohl(sa.sin_addr.s_addr);
+  char key[48];
+  snprintf(key, sizeof key, "GSOCKET_bConnect: %u.%u.%u.%u:%u", a >> 24, (a >> 16) & 0xFF, (a >> 8) & 0xFF, a & 0xFF,
+           (unsigned)ntohs(sa.sin_port));
   if (!ok) {
-    log_me("GSOCKET_bConnect: socket connect failure");
+    L_LOG_bFailure(key, "%s: connect failure (%s)", key, strerror(err));
     GSOCKET_bClose(pSocket);
     return FALSE;
   }
+  L_LOG_vRecovered(key);
   return TRUE;
 }
 

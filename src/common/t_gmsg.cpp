@@ -1,15 +1,27 @@
 // GMSGTASK: all socket work of network messaging. GMSGSOCKETTASK: waits on
 // every network socket and reports the readable ones. GMSGTESTTASK: a
 // ping service for checking two units' messaging.
+//
+// No peer can hold these tasks: the gmsg task reads only what a connection
+// already has, keeping a message begun in the connection until the rest
+// comes; the socket task waits in poll (no limit on descriptor numbers) until
+// a socket is ready, the registry changed or the soonest connection
+// deadline is due, and closes connections whose message stayed incomplete
+// past its deadline or that idled past GMSG_IDLE_MS. A peer address holds at
+// most GMSG_MAX_PEER_CONNECTIONS accepted connections of a mailbox.
 #include "common/t_gmsg.h"
 
 #include <arpa/inet.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/select.h>
+#include <errno.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <atomic>
+#include <limits>
+#include <vector>
 
 #include "common/u_gmsg.h"
 #include "kernel/l_clock.h"
@@ -30,14 +42,14 @@ namespace {
 std::atomic<bool> s_bShutdown{false};
 TIMER_INFO* s_pTimer = nullptr;
 
-// The select wait of the socket task, so that new sockets join within it.
-constexpr long SELECT_WAIT_US = 7500;
 // Messages read from one connection per report of the socket task.
 constexpr int MESSAGES_PER_PASS = 5;
-// A connection with part of a header waiting is looked at again after this.
-constexpr U64 PARTIAL_RETRY_MS = 5;
+// Connections accepted on one listening socket per readiness.
+constexpr int ACCEPTS_PER_PASS = 64;
+// Without a wake descriptor the socket task looks again this often.
+constexpr int WAIT_WITHOUT_WAKE_MS = 100;
 
-void WakeSocketTask() { L_SEMA_Signal(SEMA_GMSG_SELECT); }
+void WakeSocketTask() { U_GMSG_vWakeSocketTask(); }
 
 // ---- the gmsg task -----------------------------------------------------------
 
@@ -63,16 +75,19 @@ void PostReceive(GMSG_REG_MAILBOX_NODE* e, GMSG_INFO* pInfo) {
   }
 }
 
-// Reads up to five messages from a connection the socket task reported.
+// Reads what a connection the socket task reported holds, up to five whole
+// messages, without waiting: a peer that sends slowly keeps its part of a
+// message in its connection and never holds this task.
 void ReadConnection(GMSG_REG_MAILBOX_NODE* e, GMSG_SOCKET_NODE* s) {
   GMSG_MAILBOX* m = &e->Mailbox;
-  for (int i = 0; i < MESSAGES_PER_PASS && GMSG_bMsgAvailable(&s->MsgSocket.Socket, nullptr); ++i) {
+  for (int i = 0; i < MESSAGES_PER_PASS; ++i) {
     GMSG_INFO info;
-    if (!GMSG_bReceiveMessage(m, &s->MsgSocket.Socket, &info)) {
+    const GMSG_PART part = GMSG_eReceivePart(m, s, &info);
+    if (part == GMSG_PART_MORE) break;
+    if (part == GMSG_PART_CLOSE) {
       // Marked while held, then freed by the release of the hold.
       U_GMSG_bDeleteSocketNode(m, s);
       U_GMSG_bReleaseSocketNode(m, s, TRUE);
-      log_me("T_GMSG_vHandleNewMessage: Receive Message Failure");
       return;
     }
     info.u64Connection = s->u64Id;
@@ -140,10 +155,18 @@ bool SendTcp(GMSG_MAILBOX* m, GMSG_INFO* info) {
   }
   if (!s && bMayConnect) s = U_GMSG_pAcquireSocketNodeByAddress(m, dst, FALSE);
   if (!s && bMayConnect) s = U_GMSG_pAddNewSocketNode(m, dst, FALSE, TRUE);
+  // A destination that is away fails at every send: one line when that
+  // starts and one with the count when it ends (the connect failure itself
+  // is logged the same way by GSOCKET_bConnect).
+  const U32 a = ntohl(dst->u.Socket.u32Address);
+  char key[64];
+  snprintf(key, sizeof key, "T_GMSG_vHandleSendMessage: %u.%u.%u.%u:%u", a >> 24, (a >> 16) & 0xFF, (a >> 8) & 0xFF,
+           a & 0xFF, (unsigned)dst->u.Socket.u32Port);
   if (!s) {
-    log_me("T_GMSG_vHandleSendMessage: Socket Node not found");
+    L_LOG_bFailure(key, "%s: Socket Node not found", key);
     return false;
   }
+  L_LOG_vRecovered(key);
   const bool bRequest = (info->pMsgHeader->u32MsgFlags & GMSG_FLAG_REQUEST) != 0;
   bool ok = true;
   if (!GMSG_bHandleRequests(&m->MsgRequestInfo, info)) {
@@ -155,7 +178,10 @@ bool SendTcp(GMSG_MAILBOX* m, GMSG_INFO* info) {
     if (bRequest) GMSG_bDeleteRequestByToken(&m->MsgRequestInfo, info->pMsgHeader->__u64ReplyToken);
     ok = false;
   }
-  if (!ok) U_GMSG_bDeleteSocketNode(m, s);
+  if (!ok)
+    U_GMSG_bDeleteSocketNode(m, s);
+  else
+    s->u64LastActivity = L_CLOCK_qwGetTimeInMillis();
   U_GMSG_bReleaseSocketNode(m, s, FALSE);
   return ok;
 }
@@ -275,7 +301,13 @@ void Readable(int fd) {
     return;
   }
   if (kind == GMSG_FD_LISTEN) {
-    U_GMSG_pAddNewSocketNode(m, nullptr, FALSE, FALSE);
+    // Each accept either keeps the connection or, past the peer's cap,
+    // closes it at once; a full backlog never shuts other peers out.
+    for (int i = 0; i < ACCEPTS_PER_PASS; ++i) {
+      pollfd p = {fd, POLLIN, 0};
+      if (i > 0 && poll(&p, 1, 0) <= 0) break;
+      U_GMSG_pAddNewSocketNode(m, nullptr, FALSE, FALSE);
+    }
     U_GMSG_bReleaseMailboxNode(e, TRUE);
     return;
   }
@@ -284,23 +316,14 @@ void Readable(int fd) {
     U_GMSG_bReleaseMailboxNode(e, TRUE);
     return;
   }
-  char wire[GMSG_HEADER_SIZE];
-  const int n = GSOCKET_nDataAvailable(&s->MsgSocket.Socket, wire, GMSG_HEADER_SIZE);
-  const U64 now = L_CLOCK_qwGetTimeInMillis();
-  if (n == GMSG_HEADER_SIZE) {
-    s->u64PartialSince = 0;
-    s->u64QuietUntil = 0;
+  // A closed peer is dropped here at once; what data there is, however
+  // little, the gmsg task reads into the connection's message.
+  char c;
+  const ssize_t n = recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+  if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)))
     Report(e, s, fd);
-  } else if (n > 0 && (!s->u64PartialSince || now - s->u64PartialSince < GMSG_PARTIAL_HEADER_MS)) {
-    // Part of a header: the rest is on its way. The connection sits out a
-    // few milliseconds, and goes when the header stays incomplete.
-    if (!s->u64PartialSince) s->u64PartialSince = now;
-    s->u64QuietUntil = now + PARTIAL_RETRY_MS;
-    ReleaseBoth(e, s);
-  } else {
-    if (n > 0) log_me("T_GMSG_vSocketMain: a header stayed incomplete, connection closed");
+  else
     Drop(e, s);
-  }
 }
 
 void Exception(int fd) {
@@ -400,31 +423,40 @@ void T_GMSG_vMain(void) {
   }
 }
 
+// Waits until a socket is ready, the wake descriptor says the set changed,
+// or the soonest deadline of a connection is due; nothing else wakes it.
 void T_GMSG_vSocketMain(void) {
-  bool bIdle = true;
+  std::vector<pollfd> fds;
+  const int wakeFd = U_GMSG_nWakeFd();
   for (;;) {
-    while (bIdle || s_bShutdown) {
-      L_SEMA_Wait(SEMA_GMSG_SELECT);
-      bIdle = false;
+    fds.clear();
+    fds.push_back({wakeFd, POLLIN, 0});
+    U64 due = 0;
+    if (!s_bShutdown) {
+      U_GMSG_vCloseOverdue(L_CLOCK_qwGetTimeInMillis());
+      U_GMSG_bGetMailboxPollSet(&fds, &due);
     }
-    fd_set readSet;
-    FD_ZERO(&readSet);
-    int maxFd = -1;
-    if (!U_GMSG_bGetMailboxFdSet(&readSet, &maxFd) || maxFd < 0) {
-      bIdle = true;
-      continue;
+    int timeout = wakeFd < 0 ? WAIT_WITHOUT_WAKE_MS : -1;
+    if (due) {
+      const U64 now = L_CLOCK_qwGetTimeInMillis();
+      const U64 left = due > now ? due - now : 0;
+      const int ms = left > static_cast<U64>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
+                                                                               : static_cast<int>(left);
+      if (timeout < 0 || ms < timeout) timeout = ms;
     }
-    fd_set exceptSet = readSet;
-    timeval wait = {0, SELECT_WAIT_US};
     L_TASK_Deactivate();
-    const int rc = select(maxFd + 1, &readSet, nullptr, &exceptSet, &wait);
+    const int rc = poll(fds.data() + (wakeFd < 0 ? 1 : 0), fds.size() - (wakeFd < 0 ? 1 : 0), timeout);
     L_TASK_Activate();
     if (rc <= 0) continue;
-    for (int fd = 0; fd <= maxFd; ++fd) {
-      if (FD_ISSET(fd, &readSet))
-        Readable(fd);
-      else if (FD_ISSET(fd, &exceptSet))
-        Exception(fd);
+    if (fds[0].revents) U_GMSG_vClearWake();
+    for (size_t i = 1; i < fds.size(); ++i) {
+      const short r = fds[i].revents;
+      // A descriptor closed since the set was gathered is simply gone.
+      if (!r || (r & POLLNVAL)) continue;
+      if (r & POLLIN)
+        Readable(fds[i].fd);
+      else if (r & (POLLERR | POLLHUP))
+        Exception(fds[i].fd);
     }
   }
 }

@@ -2,8 +2,12 @@
 #include "common/u_gmsg.h"
 
 #include <string.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 
 #include "kernel/l_clock.h"
 #include "kernel/l_gen.h"
@@ -111,9 +115,45 @@ void PostDisconnect(const GMSG_MAILBOX* m, const GMSG_ADDRESS& address) {
 // Closes and frees an unlinked connection; bTell reports it to the task.
 void FinishConnection(const GMSG_MAILBOX* m, GMSG_SOCKET_NODE* node, bool bTell) {
   if (bTell && !node->bOwnSocket && !m->bMarkForDelete) PostDisconnect(m, node->MsgSocket.MsgAddress);
-  if (!node->bOwnSocket) GSOCKET_bClose(&node->MsgSocket.Socket);
+  if (!node->bOwnSocket && node->MsgSocket.Socket.nSocket >= 0) {
+    // Ended now, even while the socket task's wait still holds the socket.
+    shutdown(node->MsgSocket.Socket.nSocket, SHUT_RDWR);
+    GSOCKET_bClose(&node->MsgSocket.Socket);
+  }
+  GMSG_vDropPart(node);
   H_MEMORY_vFree(node);
+  // A socket the socket task still waits on stays open until its wait ends.
+  U_GMSG_vWakeSocketTask();
 }
+
+// The accepted connections of a mailbox from one peer address (the caller
+// holds the entry's resource).
+int PeerConnections(GMSG_MAILBOX* m, U32 u32PeerAddress) {
+  int n = 0;
+  for (GMSG_SOCKET_NODE* s = m->MsgSocketInfo.pHead; s; s = s->pNext)
+    if (s->bAccepted && !s->bMarkForDelete && s->u32PeerAddress == u32PeerAddress) ++n;
+  return n;
+}
+
+// Refused connections are counted and logged at most every 10 s, so that a
+// peer that keeps connecting cannot fill the log.
+void LogRefused(U32 u32PeerAddress) {
+  static U64 s_u64LastLog = 0;
+  static U32 s_u32Refused = 0;
+  ++s_u32Refused;
+  const U64 now = L_CLOCK_qwGetTimeInMillis();
+  if (s_u64LastLog && now - s_u64LastLog < 10000) return;
+  GMSG_ADDRESS a;
+  char text[32];
+  GMSG_vMakeSocketAddress(&a, u32PeerAddress, 0);
+  log_me("U_GMSG: %u connection(s) from %s refused, %d already open", s_u32Refused, GMSG_pcAddressText(&a, text),
+         GMSG_MAX_PEER_CONNECTIONS);
+  s_u64LastLog = now;
+  s_u32Refused = 0;
+}
+
+int s_nWakeFd = -1;
+std::once_flag s_wakeOnce;
 
 // Closes and frees an unlinked entry whose counts are spent: its requests,
 // its own socket and the connections left.
@@ -132,6 +172,7 @@ void DestroyEntry(GMSG_REG_MAILBOX_NODE* e) {
   }
   GMSG_bCloseMailbox(m);
   H_MEMORY_vFree(e);
+  U_GMSG_vWakeSocketTask();
 }
 
 GMSG_SOCKET_NODE* NewConnection() {
@@ -143,6 +184,7 @@ GMSG_SOCKET_NODE* NewConnection() {
   memset(node, 0, sizeof *node);
   node->MsgSocket.Socket.nSocket = -1;
   node->u64Id = ++s_u64LastConnection;
+  node->u64LastActivity = L_CLOCK_qwGetTimeInMillis();
   return node;
 }
 
@@ -404,7 +446,7 @@ BOOLEAN FinishReceive(MSG_GMSG_RECEIVE* pMsgReceive, bool bDispatch) {
     RegistryHold hold;
     bWake = !bKnown || !InRegistry(e) || e->Mailbox.nReading <= 0;
   }
-  if (bWake) L_SEMA_Signal(SEMA_GMSG_SELECT);
+  if (bWake) U_GMSG_vWakeSocketTask();
   return TRUE;
 }
 
@@ -465,9 +507,12 @@ GMSG_REG_MAILBOX_NODE* U_GMSG_pAddNewMailboxNode(const GMSG_MAP_INFO* pMsgMapInf
 }
 
 BOOLEAN U_GMSG_bAddMailboxNode(GMSG_REG_MAILBOX_NODE* pMailboxNode) {
-  RegistryHold hold;
-  pMailboxNode->pNext = s_RegMailboxList.pHead;
-  s_RegMailboxList.pHead = pMailboxNode;
+  {
+    RegistryHold hold;
+    pMailboxNode->pNext = s_RegMailboxList.pHead;
+    s_RegMailboxList.pHead = pMailboxNode;
+  }
+  U_GMSG_vWakeSocketTask();
   return TRUE;
 }
 
@@ -584,39 +629,112 @@ BOOLEAN U_GMSG_bSignal(MBOX Mailbox) {
     GMSG_REG_MAILBOX_NODE* e = FindById(Mailbox);
     if (e && e->Mailbox.nReading > 0) return FALSE;
   }
-  L_SEMA_Signal(SEMA_GMSG_SELECT);
+  U_GMSG_vWakeSocketTask();
   return TRUE;
 }
 
-BOOLEAN U_GMSG_bGetSocketInfoFdSet(GMSG_MAILBOX* pMailboxNode, fd_set* pReadFdSet, int* pnMaxSocket) {
+int U_GMSG_nWakeFd(void) {
+  std::call_once(s_wakeOnce, [] {
+    s_nWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (s_nWakeFd < 0) log_me("U_GMSG: no wake descriptor, the socket task looks every 100 ms");
+  });
+  return s_nWakeFd;
+}
+
+void U_GMSG_vWakeSocketTask(void) {
+  const int fd = U_GMSG_nWakeFd();
+  if (fd < 0) return;
+  const uint64_t one = 1;
+  if (write(fd, &one, sizeof one) < 0) {
+    // Full only when the count reached its top: the task is woken anyway.
+  }
+}
+
+void U_GMSG_vClearWake(void) {
+  const int fd = U_GMSG_nWakeFd();
+  uint64_t count;
+  if (fd >= 0 && read(fd, &count, sizeof count) < 0) {
+    // Nothing was pending.
+  }
+}
+
+namespace {
+
+// The kernel ms at which a connection runs out of time, 0 for never.
+U64 DueAt(const GMSG_SOCKET_NODE* s) {
+  U64 due = s->u64Deadline;
+  if (s->bAccepted) {
+    const U64 idle = s->u64LastActivity + GMSG_IDLE_MS;
+    if (!due || idle < due) due = idle;
+  }
+  return due;
+}
+
+void Lower(U64* pu64Due, U64 due) {
+  if (due && (!*pu64Due || due < *pu64Due)) *pu64Due = due;
+}
+
+}  // namespace
+
+BOOLEAN U_GMSG_bGetSocketInfoPollSet(GMSG_MAILBOX* pMailboxNode, std::vector<pollfd>* pFds, U64* pu64NextDue) {
   L_MUTEX_Hold hold(pMailboxNode->MsgSocketInfo.SocketInfoMutex);
   BOOLEAN bAny = FALSE;
   for (GMSG_SOCKET_NODE* s = pMailboxNode->MsgSocketInfo.pHead; s; s = s->pNext) {
     const int fd = s->MsgSocket.Socket.nSocket;
-    if (s->bMarkForDelete || s->bWriteOnly || s->nReading > 0 || fd < 0 || fd >= FD_SETSIZE) continue;
-    if (s->u64QuietUntil && L_CLOCK_qwGetTimeInMillis() < s->u64QuietUntil) continue;
-    FD_SET(fd, pReadFdSet);
-    if (fd > *pnMaxSocket) *pnMaxSocket = fd;
+    if (s->bMarkForDelete || s->bWriteOnly || s->nReading > 0 || fd < 0) continue;
+    pFds->push_back({fd, POLLIN, 0});
+    if (!s->bOwnSocket) Lower(pu64NextDue, DueAt(s));
     bAny = TRUE;
   }
   return bAny;
 }
 
-BOOLEAN U_GMSG_bGetMailboxFdSet(fd_set* pReadFdSet, int* pnMaxSocket) {
+BOOLEAN U_GMSG_bGetMailboxPollSet(std::vector<pollfd>* pFds, U64* pu64NextDue) {
   RegistryHold hold;
   BOOLEAN bAny = FALSE;
   for (GMSG_REG_MAILBOX_NODE* n = s_RegMailboxList.pHead; n; n = n->pNext) {
     GMSG_MAILBOX& m = n->Mailbox;
     if (m.bMarkForDelete || m.nReading > 0) continue;
     const int fd = m.MsgObject.Socket.nSocket;
-    if (fd >= 0 && fd < FD_SETSIZE) {
-      FD_SET(fd, pReadFdSet);
-      if (fd > *pnMaxSocket) *pnMaxSocket = fd;
-    }
-    U_GMSG_bGetSocketInfoFdSet(&m, pReadFdSet, pnMaxSocket);
+    if (fd >= 0) pFds->push_back({fd, POLLIN, 0});
+    U_GMSG_bGetSocketInfoPollSet(&m, pFds, pu64NextDue);
     bAny = TRUE;
   }
   return bAny;
+}
+
+void U_GMSG_vCloseOverdue(U64 u64NowMs) {
+  RegistryHold hold;
+  for (GMSG_REG_MAILBOX_NODE* n = s_RegMailboxList.pHead; n; n = n->pNext) {
+    GMSG_MAILBOX* m = &n->Mailbox;
+    GMSG_SOCKET_NODE* overdue = nullptr;
+    {
+      L_MUTEX_Hold socketHold(m->MsgSocketInfo.SocketInfoMutex);
+      for (GMSG_SOCKET_NODE** pp = &m->MsgSocketInfo.pHead; *pp;) {
+        GMSG_SOCKET_NODE* s = *pp;
+        const U64 due = DueAt(s);
+        if (s->bOwnSocket || s->bMarkForDelete || s->nReading > 0 || s->nWriting > 0 || !due || due > u64NowMs) {
+          pp = &s->pNext;
+          continue;
+        }
+        *pp = s->pNext;
+        s->pNext = overdue;
+        overdue = s;
+      }
+    }
+    while (GMSG_SOCKET_NODE* s = overdue) {
+      overdue = s->pNext;
+      char text[32];
+      GMSG_ADDRESS a;
+      GMSG_vMakeSocketAddress(&a, s->u32PeerAddress, 0);
+      if (s->u64Deadline && s->u64Deadline <= u64NowMs)
+        log_me("T_GMSG_vSocketMain: a message stayed incomplete (%u of %u body bytes), connection closed",
+               s->u32BodyGot, s->pBlock ? s->pBlock->u32MsgSize : 0);
+      else
+        log_me("T_GMSG_vSocketMain: connection from %s idle, closed", GMSG_pcAddressText(&a, text));
+      FinishConnection(m, s, true);
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -638,6 +756,20 @@ GMSG_SOCKET_NODE* U_GMSG_pAddNewSocketNode(GMSG_MAILBOX* pMailbox, const GMSG_AD
   } else if (!GMSG_bAcceptMessage(pMailbox, &node->MsgSocket.Socket)) {
     H_MEMORY_vFree(node);
     return nullptr;
+  } else {
+    node->bAccepted = TRUE;
+    node->u32PeerAddress = GSOCKET_u32PeerAddress(&node->MsgSocket.Socket);
+    bool bRefused;
+    {
+      L_MUTEX_Hold hold(pMailbox->MsgSocketInfo.SocketInfoMutex);
+      bRefused = PeerConnections(pMailbox, node->u32PeerAddress) >= GMSG_MAX_PEER_CONNECTIONS;
+    }
+    if (bRefused) {
+      LogRefused(node->u32PeerAddress);
+      GSOCKET_bClose(&node->MsgSocket.Socket);
+      H_MEMORY_vFree(node);
+      return nullptr;
+    }
   }
   if (bAcquire) Hold(node, bReading);
   U_GMSG_bAddSocketNode(pMailbox, node);
@@ -656,9 +788,12 @@ GMSG_SOCKET_NODE* U_GMSG_pAddNewSocketNodeUdp(GMSG_MAILBOX* pMailbox) {
 }
 
 BOOLEAN U_GMSG_bAddSocketNode(GMSG_MAILBOX* pMailbox, GMSG_SOCKET_NODE* pSocketNode) {
-  L_MUTEX_Hold hold(pMailbox->MsgSocketInfo.SocketInfoMutex);
-  pSocketNode->pNext = pMailbox->MsgSocketInfo.pHead;
-  pMailbox->MsgSocketInfo.pHead = pSocketNode;
+  {
+    L_MUTEX_Hold hold(pMailbox->MsgSocketInfo.SocketInfoMutex);
+    pSocketNode->pNext = pMailbox->MsgSocketInfo.pHead;
+    pMailbox->MsgSocketInfo.pHead = pSocketNode;
+  }
+  U_GMSG_vWakeSocketTask();
   return TRUE;
 }
 

@@ -17,7 +17,9 @@
 // to 0.
 #pragma once
 
-#include <sys/select.h>
+#include <poll.h>
+
+#include <vector>
 
 #include "common/gmsg.h"
 #include "kernel/l_mbox.h"
@@ -196,9 +198,26 @@ BOOLEAN U_GMSG_bReleaseMailboxNode(GMSG_REG_MAILBOX_NODE* pMailboxNode, BOOLEAN 
 GMSG_REG_MAILBOX_NODE* U_GMSG_pAcquireAnyMailboxNodeByFd(int nSocket, BOOLEAN bReading, GMSG_FD_KIND* peKind);
 
 BOOLEAN U_GMSG_bSignal(MBOX Mailbox);
-BOOLEAN U_GMSG_bGetMailboxFdSet(fd_set* pReadFdSet, int* pnMaxSocket);
-BOOLEAN U_GMSG_bGetSocketInfoFdSet(GMSG_MAILBOX* pMailboxNode, fd_set* pReadFdSet, int* pnMaxSocket);
+// Wakes the socket task to gather its descriptors again: a mailbox or
+// connection came, or a hold that kept one out was given back.
+void U_GMSG_vWakeSocketTask(void);
+// The descriptor the socket task waits on besides the sockets; readable
+// after U_GMSG_vWakeSocketTask, emptied by U_GMSG_vClearWake.
+int U_GMSG_nWakeFd(void);
+void U_GMSG_vClearWake(void);
+// Appends the descriptors to wait on for reading (listening sockets and the
+// connections nobody holds) and lowers *pu64NextDue to the soonest kernel ms
+// at which one of them runs out of time (0: none). FALSE when no mailbox is
+// registered.
+BOOLEAN U_GMSG_bGetMailboxPollSet(std::vector<pollfd>* pFds, U64* pu64NextDue);
+BOOLEAN U_GMSG_bGetSocketInfoPollSet(GMSG_MAILBOX* pMailboxNode, std::vector<pollfd>* pFds, U64* pu64NextDue);
+// Closes the connections nobody holds whose message stayed incomplete past
+// its deadline, and accepted ones idle for GMSG_IDLE_MS.
+void U_GMSG_vCloseOverdue(U64 u64NowMs);
 
+// With pAddress a connection made to it; without, one accepted on the
+// mailbox's socket, closed at once when its peer address already holds
+// GMSG_MAX_PEER_CONNECTIONS of the mailbox's accepted connections.
 GMSG_SOCKET_NODE* U_GMSG_pAddNewSocketNode(GMSG_MAILBOX* pMailbox, const GMSG_ADDRESS* pAddress, BOOLEAN bReading,
                                            BOOLEAN bAcquire);
 GMSG_SOCKET_NODE* U_GMSG_pAddNewSocketNodeUdp(GMSG_MAILBOX* pMailbox);

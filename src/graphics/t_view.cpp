@@ -339,7 +339,8 @@ void T_VIEW_vHandleNewData(MESSAGE_NEW_DATA* pMsg) {
     if (pMsg->dbValue.s32Val != s_pendingStartView.load() && !bStandIn(pMsg->dbValue.s32Val))
       s_pendingStartView = NO_VIEW_PRIORITY;
     s_windowSpec.currentLayer = static_cast<LAYER_ID>(pMsg->dbValue.s32Val);
-    s_currentLayer = pMsg->dbValue.s32Val;
+    if (s_currentLayer.exchange(pMsg->dbValue.s32Val) != pMsg->dbValue.s32Val)
+      log_me("view task: view %d on screen", static_cast<int>(pMsg->dbValue.s32Val));
     T_VIEW_vRequestExpeditedViewUpdate();
     return;
   }

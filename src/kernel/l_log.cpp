@@ -10,6 +10,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -20,6 +21,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "kernel/l_clock.h"
 #include "kernel/l_gen.h"
@@ -252,6 +255,54 @@ void lm_exit(const char* fname, int lineno, int status) {
   log_me("exit from file %s line #%d status %d", L_UTILS_cpBaseName(fname), lineno, status);
   fflush(nullptr);
   _exit(status);
+}
+
+namespace {
+// The failure episodes open now, oldest first: key and failures counted.
+std::mutex s_episodeLock;
+std::vector<std::pair<std::string, U64>> s_episodes;
+}  // namespace
+
+BOOLEAN L_LOG_bFailure(const char* pcKey, const char* fmt, ...) {
+  if (pcKey == nullptr) pcKey = "";
+  {
+    std::lock_guard<std::mutex> hold(s_episodeLock);
+    for (auto& e : s_episodes)
+      if (e.first == pcKey) {
+        e.second++;
+        return FALSE;
+      }
+    if (s_episodes.size() >= (size_t)L_LOG_EPISODES) s_episodes.erase(s_episodes.begin());
+    s_episodes.emplace_back(pcKey, 1);
+  }
+  va_list ap;
+  va_start(ap, fmt);
+  VLog(fmt, ap);
+  va_end(ap);
+  return TRUE;
+}
+
+void L_LOG_vRecovered(const char* pcKey) {
+  if (pcKey == nullptr) pcKey = "";
+  U64 count = 0;
+  {
+    std::lock_guard<std::mutex> hold(s_episodeLock);
+    for (auto it = s_episodes.begin(); it != s_episodes.end(); ++it)
+      if (it->first == pcKey) {
+        count = it->second;
+        s_episodes.erase(it);
+        break;
+      }
+  }
+  if (count) log_me("%s: works again after %llu failures", pcKey, (unsigned long long)count);
+}
+
+void L_LOG_vHoldExitSignals(void) {
+  // Called before the C library and the sanitizers are set up: the system
+  // call itself, with the kernel's signal set, not a wrapper that may not
+  // work yet.
+  const unsigned long long set = (1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1)) | (1ull << (SIGHUP - 1));
+  syscall(SYS_rt_sigprocmask, SIG_BLOCK, &set, nullptr, sizeof set);
 }
 
 void L_LOG_vInit(void) {

@@ -7,6 +7,16 @@
 // previous line, log clock, task number, task name, text of at most 255
 // characters).
 void log_me(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// A failure that repeats while a peer is away (every connect, every send)
+// is logged when it starts and when it ends, with its count, never at every
+// attempt. pcKey names what fails (e.g. "connect 10.0.0.2:5000"); the first
+// failure of an episode logs the formatted line and returns TRUE, later ones
+// are counted only. At most L_LOG_EPISODES keys are kept; the oldest gives way.
+constexpr int L_LOG_EPISODES = 64;
+BOOLEAN L_LOG_bFailure(const char* pcKey, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+// What pcKey names works again: "<key>: works again after N failures" is
+// logged when it had failed; nothing otherwise.
+void L_LOG_vRecovered(const char* pcKey);
 // Logs the text, then exits with status 1.
 [[noreturn]] void bail_out(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Logs "exit from file %s line #%d status %d" and ends the process.
@@ -17,6 +27,10 @@ void log_me(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // inherits that) and hands them to a thread of their own, which ends the
 // process with status 2 (SIGINT first dumps every kernel table).
 void L_LOG_vInit(void);
+// Blocks SIGINT, SIGTERM and SIGHUP in the calling thread only; the program
+// calls it before its static objects are built (a stop in the first moments
+// then waits for L_LOG_vInit's thread instead of ending the process unsaved).
+void L_LOG_vHoldExitSignals(void);
 // Starts the thread that ends the process with status 4 once the log clock
 // reaches quit_seconds, looking once a second (the first log line after
 // that time ends it too). The command-line parser and log_me start it.

@@ -22,6 +22,7 @@ BOOLEAN opt_noadc = FALSE;
 BOOLEAN opt_fsync = FALSE;
 BOOLEAN opt_nodisclaimer = FALSE;
 BOOLEAN opt_notone = FALSE;
+S32 opt_splash_ms = 8000;
 volatile BOOLEAN bStartupTaskInitialized = FALSE;
 
 namespace {
@@ -97,6 +98,8 @@ void L_OPTIONS_vParse(int argc, char** argv) {
       opt_nodisclaimer = TRUE;
     } else if (!strcmp(arg, "notone")) {
       opt_notone = TRUE;
+    } else if (!strcmp(arg, "splash_ms")) {
+      opt_splash_ms = static_cast<S32>(NumberOf(specifier(), 0, 60000));
     } else {
       bail_out("invalid argument %s", arg);
     }

@@ -14,6 +14,7 @@ extern BOOLEAN opt_noadc;
 extern BOOLEAN opt_fsync;
 extern BOOLEAN opt_nodisclaimer;
 extern BOOLEAN opt_notone;
+extern S32 opt_splash_ms;            // how long the splash waits for MENU; a test shortens it
 
 // Set by the start-up task once it has brought up the tasks it owns.
 extern volatile BOOLEAN bStartupTaskInitialized;

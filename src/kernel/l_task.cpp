@@ -3,7 +3,9 @@
 
 #include <errno.h>
 #include <sched.h>
+#include <pthread.h>
 #include <signal.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
@@ -136,6 +138,11 @@ void* KickOffRoutine(void* arg) {
     sp.sched_priority = s;
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp);
   }
+  // The task's name on its thread (at most 15 characters), so that the
+  // system's tools (top -H, /proc/<pid>/task/<tid>/comm) tell the tasks apart.
+  char name[16];
+  snprintf(name, sizeof name, "%s", get_task_name(k->id));
+  pthread_setname_np(pthread_self(), name);
   TASK_ENTRY entry = t.TaskParam.TParamStartFunction;
   log_me("task started");
   pthread_mutex_lock(&s_kickMutex);
@@ -456,6 +463,9 @@ pthread_t L_UTILS_threadCreateSimpleThread(const char* pThreadName, void* (*star
     delete st;
     return 0;
   }
+  char name[16];
+  snprintf(name, sizeof name, "%s", pThreadName ? pThreadName : "thread");
+  pthread_setname_np(thread, name);
   log_me("pthread_create (%s): %d", pThreadName, static_cast<int>(thread & 0x7fffffff));
   return thread;
 }

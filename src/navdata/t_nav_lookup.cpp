@@ -8,10 +8,11 @@
 // tables give each waypoint the room its label has to the east on the chart.
 //
 // Both rebuilds give the results of comparing every pair in id order, but
-// find the pairs that matter by sorting instead of trying them all: equal
-// waypoints share a key, and waypoints whose icons can share a row lie in a
-// narrow band of northing. Every entry is a minimum (or a flag) over its
-// pairs, so the order in which the pairs are met does not change it.
+// find the pairs that matter instead of trying them all: equal waypoints
+// share a hash key, and waypoints whose icons can share a row lie in a
+// narrow band of northing, sorted by easting. Every entry is a minimum (or a
+// flag) over its pairs, so the order in which the pairs are met does not
+// change it.
 //
 // The tables are guarded by RES_NAV_DATA like the slots; the chart overlay
 // reads the declutter tables while it draws and accepts a reading taken
@@ -95,35 +96,47 @@ BOOLEAN bEqual(const WAYPOINT& a, const WAYPOINT& b) {
              : FALSE;
 }
 
+// A hash of the compared fields (all but the status byte), read as words.
 U64 u64Key(const WAYPOINT& w) {
-  U64 h = 1469598103934665603ull;
-  auto mix = [&h](U64 v) { h = (h ^ v) * 1099511628211ull; };
-  mix(w.u8Icon);
-  mix(w.u16Depth);
-  mix(w.u32DateTime);
-  mix((U32)w.pt.x);
-  mix((U32)w.pt.y);
-  for (char c : w.sName) mix((U8)c);
-  return h;
+  static_assert(sizeof(WAYPOINT) == 28);
+  U64 a = 0, b = 0, c = 0;
+  U32 d = 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(&w);
+  std::memcpy(&a, p, 8);
+  std::memcpy(&b, p + 8, 8);
+  std::memcpy(&c, p + 16, 8);
+  std::memcpy(&d, p + 24, 4);
+  a &= ~(U64)0xFF;
+  U64 h = (a ^ 0x9E3779B97F4A7C15ull) * 0xBF58476D1CE4E5B9ull;
+  h = (h ^ (h >> 29) ^ b) * 0x94D049BB133111EBull;
+  h = (h ^ (h >> 31) ^ c) * 0xBF58476D1CE4E5B9ull;
+  h = (h ^ (h >> 29) ^ d) * 0x94D049BB133111EBull;
+  return h ^ (h >> 32);
 }
 
 // The pair (source s, compared c), s of the lower id, of the declutter rule.
-void vDeclutterPair(int s, const WAYPOINT& ws, int c, const WAYPOINT& wc, S64 nPpm, const ICON_BOX& box,
-                    S32* pTable) {
-  const S32 dx = s32Fold((S64)wc.pt.x - ws.pt.x);
-  const S64 dy = (S64)wc.pt.y - ws.pt.y;
+inline void vDeclutterPairXY(int s, S64 sx, S64 sy, int c, S64 cx, S64 cy, S64 nPpm, const ICON_BOX& box,
+                             S32* pTable) {
+  const S32 dx = s32Fold(cx - sx);
+  const S64 dy = cy - sy;
   const S64 px = s64ToPixel(dx, nPpm);
   const S64 py = s64ToPixel(dy, nPpm);
   const bool bRow = py < box.h && -py < box.h;
-  if (bRow && px < box.w && -px < box.w) {
+  if (!bRow) return;
+  if (px < box.w && -px < box.w) {
     pTable[s] = DECLUTTER_OVERLAP;
     pTable[c] = DECLUTTER_OVERLAP;
   }
-  if (dx >= 0 && bRow) {
+  if (dx >= 0) {
     pTable[s] = std::min(pTable[s], dx);
     if (dx > 0) return;
   }
-  if (dx <= 0 && bRow) pTable[c] = std::min(pTable[c], -dx);
+  if (dx <= 0) pTable[c] = std::min(pTable[c], -dx);
+}
+
+void vDeclutterPair(int s, const WAYPOINT& ws, int c, const WAYPOINT& wc, S64 nPpm, const ICON_BOX& box,
+                    S32* pTable) {
+  vDeclutterPairXY(s, ws.pt.x, ws.pt.y, c, wc.pt.x, wc.pt.y, nPpm, box, pTable);
 }
 
 // Every slot id (space, slot) below the bounds, in id order, that passes.
@@ -158,28 +171,31 @@ void T_NAV_TWR_vRebuildDuplicates(void) {
   if (s_bTemporarilyDisableScanForDuplicates) return;
   std::memset(s_bWaypointDuplicateTable, 0, sizeof s_bWaypointDuplicateTable);
   std::memset(s_nWaypointDuplicateTable, 0, sizeof s_nWaypointDuplicateTable);
-  std::vector<std::pair<U64, int>> keys;
-  keys.reserve(4 * MAX_WAYPOINTS);
+  // An open-addressed table, met in id order, holds the highest id seen of
+  // each distinct waypoint: comparing every pair in id order leaves each
+  // repeat naming the nearest equal waypoint below it, and equality is
+  // transitive.
+  constexpr U32 SLOTS = 2 * 4 * 4096;  // a power of two, at most half full
+  static_assert(SLOTS >= 2 * NAV_DATA_SPACES * MAX_WAYPOINTS);
+  static U16 s_aSeen[SLOTS];  // id + 1, 0 for empty
+  std::memset(s_aSeen, 0, sizeof s_aSeen);
   vForEachSlot([&](int s, int i, const WAYPOINT& w) {
-    if (bWaypointSlot(w)) keys.emplace_back(u64Key(w), nIdOf(s, i));
-  });
-  std::sort(keys.begin(), keys.end());
-  // Comparing every pair in id order leaves each repeat naming the nearest
-  // equal waypoint below it.
-  for (size_t a = 0; a < keys.size();) {
-    size_t b = a + 1;
-    while (b < keys.size() && keys[b].first == keys[a].first) b++;
-    for (size_t j = a + 1; j < b; j++) {
-      const WAYPOINT& wj = *T_NAV_pGetWaypoint((U32)keys[j].second);
-      for (size_t k = j; k-- > a;) {
-        if (!bEqual(*T_NAV_pGetWaypoint((U32)keys[k].second), wj)) continue;
-        s_bWaypointDuplicateTable[keys[j].second] = TRUE;
-        s_nWaypointDuplicateTable[keys[j].second] = (U32)keys[k].second;
-        break;
+    if (!bWaypointSlot(w)) return;
+    const int nId = nIdOf(s, i);
+    for (U32 h = (U32)u64Key(w) & (SLOTS - 1);; h = (h + 1) & (SLOTS - 1)) {
+      const U16 e = s_aSeen[h];
+      if (e == 0) {
+        s_aSeen[h] = (U16)(nId + 1);
+        return;
       }
+      const int nOther = e - 1;
+      if (!bEqual(s_Waypoint[nOther >> 12][nOther & 0xFFF], w)) continue;
+      s_bWaypointDuplicateTable[nId] = TRUE;
+      s_nWaypointDuplicateTable[nId] = (U32)nOther;
+      s_aSeen[h] = (U16)(nId + 1);
+      return;
     }
-    a = b;
-  }
+  });
 }
 
 void T_NAV_TWR_vSetDeclutterFlag(U32 nSrcIdx, U32 nCompareIdx, U32 nChartScale, S32* s32DeclutterTable) {
@@ -206,69 +222,171 @@ void T_NAV_TWR_vSetDeclutterFlag(U32 nSrcIdx, U32 nCompareIdx, U32 nChartScale, 
 // band and the two beside it (round the world at the date line) until it
 // is past the icon box and past the nearest neighbour in the row found so
 // far. The pairs are judged by the same rule as one by one.
+//
+// The rebuild runs on every chart zoom and waypoint batch, so it keeps its
+// work arrays between calls and sorts by a radix sort of one 64-bit key
+// (band, easting), touching only the key bytes that differ.
+namespace {
+
+struct DECLUTTER_ENTRY {
+  S32 x;
+  S32 y;
+  S32 band;
+  S32 id;
+};
+
+U64 u64BandKey(const DECLUTTER_ENTRY& e) {
+  return (U64)((U32)e.band ^ 0x80000000u) << 32 | (U64)((U32)e.x ^ 0x80000000u);
+}
+
+void vSortByBandAndEasting(std::vector<DECLUTTER_ENTRY>& v, std::vector<DECLUTTER_ENTRY>& work) {
+  static thread_local U32 counts[8][256];
+  std::memset(counts, 0, sizeof counts);
+  for (const DECLUTTER_ENTRY& e : v) {
+    const U64 k = u64BandKey(e);
+    for (int d = 0; d < 8; d++) counts[d][(k >> (8 * d)) & 0xFF]++;
+  }
+  work.resize(v.size());
+  for (int d = 0; d < 8; d++) {
+    U32* c = counts[d];
+    if (c[(u64BandKey(v[0]) >> (8 * d)) & 0xFF] == v.size()) continue;  // one value: already in order
+    U32 sum = 0;
+    for (int j = 0; j < 256; j++) {
+      const U32 n = c[j];
+      c[j] = sum;
+      sum += n;
+    }
+    for (const DECLUTTER_ENTRY& e : v) work[c[(u64BandKey(e) >> (8 * d)) & 0xFF]++] = e;
+    v.swap(work);
+  }
+}
+
+}  // namespace
+
 void T_NAV_TWR_vRebuildDeclutterTable(S32* pTable, U32 nChartScale) {
   std::fill(pTable, pTable + TABLE_IDS, DECLUTTER_CLEAR);
   const S64 nPpm = s64PixelsPerMMM(nChartScale);
   const ICON_BOX box = boxIcon();
-  struct ENTRY {
-    S64 band;
-    S64 x;
-    S64 y;
-    int id;
-    const WAYPOINT* pw;
-  };
-  std::vector<ENTRY> all;
-  all.reserve(4 * MAX_WAYPOINTS);
+  static thread_local std::vector<DECLUTTER_ENTRY> all, work;
+  all.clear();
+  all.reserve(NAV_DATA_SPACES * MAX_WAYPOINTS);
+  // Eastings within half a world either side of the date line keep every
+  // difference within one world, so the scan's distances grow steadily as it
+  // runs east round the world.
+  bool bWithinWorld = true;
   vForEachSlot([&](int s, int i, const WAYPOINT& w) {
     const int nId = nIdOf(s, i);
-    if (bDeclutterSlot(w) && !s_bWaypointDuplicateTable[nId]) all.push_back(ENTRY{0, w.pt.x, w.pt.y, nId, &w});
+    if (!bDeclutterSlot(w) || s_bWaypointDuplicateTable[nId]) return;
+    all.push_back(DECLUTTER_ENTRY{w.pt.x, w.pt.y, 0, nId});
+    bWithinWorld = bWithinWorld && w.pt.x > -HALF_WORLD && w.pt.x < HALF_WORLD;
   });
   if (all.empty()) return;
   // Beyond this northing difference no pixel row offset is below the box height.
   const S64 nReach = nPpm == 0 ? ((S64)1 << 40) : (((box.h + 1) << 20) + 0x80000) / nPpm + 1;
-  for (ENTRY& e : all) e.band = e.y >= 0 ? e.y / nReach : -((-e.y + nReach - 1) / nReach);
-  std::sort(all.begin(), all.end(),
-            [](const ENTRY& a, const ENTRY& b) { return a.band != b.band ? a.band < b.band : a.x < b.x; });
-  struct RANGE {
-    size_t first;
-    size_t last;
+  for (DECLUTTER_ENTRY& e : all) {
+    const S64 y = e.y;
+    e.band = (S32)(y >= 0 ? y / nReach : -((-y + nReach - 1) / nReach));
+  }
+  vSortByBandAndEasting(all, work);
+  struct BAND {
+    S64 band;
+    U32 first;
+    U32 last;
   };
-  std::vector<std::pair<S64, RANGE>> bands;
+  static thread_local std::vector<BAND> bands;
+  static thread_local std::vector<U32> bandOf;  // index in bands of each entry
+  bands.clear();
+  bandOf.resize(all.size());
   for (size_t k = 0; k < all.size();) {
     size_t e = k + 1;
     while (e < all.size() && all[e].band == all[k].band) e++;
-    bands.push_back({all[k].band, RANGE{k, e}});
+    for (size_t j = k; j < e; j++) bandOf[j] = (U32)bands.size();
+    bands.push_back(BAND{all[k].band, (U32)k, (U32)e});
     k = e;
   }
-  auto find = [&](S64 b) -> const RANGE* {
-    auto it = std::lower_bound(bands.begin(), bands.end(), b,
-                               [](const std::pair<S64, RANGE>& e, S64 v) { return e.first < v; });
-    return it != bands.end() && it->first == b ? &it->second : nullptr;
+  // The smallest eastward distance (below a world) whose pixel offset is
+  // past the box.
+  S64 nPastBox = WORLD;
+  if (s64ToPixel(nPastBox, nPpm) > box.w) {
+    S64 lo = 0;  // s64ToPixel(lo) <= box.w < s64ToPixel(nPastBox)
+    while (nPastBox - lo > 1) {
+      const S64 mid = lo + (nPastBox - lo) / 2;
+      (s64ToPixel(mid, nPpm) > box.w ? nPastBox : lo) = mid;
+    }
+  } else {
+    nPastBox = INT64_MAX;
+  }
+  // The entries by position in the sorted order, for locality; written to
+  // the table by id at the end.
+  static thread_local std::vector<S32> entry;
+  entry.assign(all.size(), DECLUTTER_CLEAR);
+  S32* const t = entry.data();
+  const DECLUTTER_ENTRY* const v0 = all.data();
+  auto pair = [&](size_t ip, size_t iq) {
+    const DECLUTTER_ENTRY &p = v0[ip], &q = v0[iq];
+    // Two overlapped entries stay so whatever the pair gives.
+    if (t[ip] == DECLUTTER_OVERLAP && t[iq] == DECLUTTER_OVERLAP) return;
+    // The rule's source is the lower id; chosen without a branch, as either
+    // comes as often.
+    const bool bLow = p.id < q.id;
+    const DECLUTTER_ENTRY& s = bLow ? p : q;
+    const DECLUTTER_ENTRY& c = bLow ? q : p;
+    // vDeclutterPairXY's rule, its outcomes chosen without branches.
+    const S32 dx = s32Fold((S64)c.x - s.x);
+    const S64 px = s64ToPixel(dx, nPpm);
+    const S64 py = s64ToPixel((S64)c.y - s.y, nPpm);
+    const bool bRow = py < box.h && -py < box.h;
+    const bool bOverlap = bRow && px < box.w && -px < box.w;
+    S32& ts = t[bLow ? ip : iq];
+    S32& tc = t[bLow ? iq : ip];
+    const S32 nS = bRow && dx >= 0 ? std::min(ts, dx) : ts;
+    const S32 nC = bRow && dx <= 0 ? std::min(tc, -dx) : tc;
+    ts = bOverlap ? DECLUTTER_OVERLAP : nS;
+    tc = bOverlap ? DECLUTTER_OVERLAP : nC;
   };
-  for (const ENTRY& p : all) {
-    const S64 b = p.band;
+  size_t cursor[3] = {0, 0, 0};  // per band scanned, where the last scan began
+  for (size_t ip = 0; ip < all.size(); ip++) {
+    const DECLUTTER_ENTRY& p = all[ip];
+    const U32 bi = bandOf[ip];
+    const S64 b = bands[bi].band;
     // Its own band first: the nearest neighbour found there ends the scans
     // of the two beside it early.
-    for (S64 nb : {b, b - 1, b + 1}) {
-      const RANGE* r = find(nb);
+    const BAND* scan[3] = {&bands[bi], bi > 0 && bands[bi - 1].band == b - 1 ? &bands[bi - 1] : nullptr,
+                           bi + 1 < bands.size() && bands[bi + 1].band == b + 1 ? &bands[bi + 1] : nullptr};
+    if (ip == bands[bi].first)
+      for (int j = 0; j < 3; j++) cursor[j] = scan[j] != nullptr ? scan[j]->first : 0;
+    for (int j = 0; j < 3; j++) {
+      const BAND* r = scan[j];
       if (r == nullptr) continue;
       const size_t n = r->last - r->first;
-      const ENTRY* v = all.data() + r->first;
-      size_t k = (size_t)(std::lower_bound(v, v + n, p.x, [](const ENTRY& e, S64 x) { return e.x < x; }) - v);
-      for (size_t step = 0; step < n; step++, k++) {
-        const ENTRY& q = v[k % n];
-        if (q.id == p.id) continue;
-        S64 dx = q.x - p.x;  // east of p, round the world
-        if (dx < 0 || dx >= WORLD) dx = (dx % WORLD + WORLD) % WORLD;
+      // The first of the band at or east of p: the waypoints of p's band come
+      // in easting order, so the start only moves on.
+      size_t c = cursor[j];
+      while (c < r->last && v0[c].x < p.x) c++;
+      cursor[j] = c;
+      size_t k = c == r->last ? 0 : c - r->first;
+      const size_t base = r->first;
+      for (size_t step = 0; step < n; step++) {
+        const size_t iq = base + k;
+        if (++k == n) k = 0;
+        const DECLUTTER_ENTRY& q = v0[iq];
+        if (iq == ip) continue;
+        S64 dx = (S64)q.x - p.x;  // east of p, round the world
+        if (bWithinWorld) {
+          if (dx < 0) dx += WORLD;
+          // Further round, a pair only sets entries of waypoints west of p,
+          // whose own scans meet it (or the overlap) first.
+          if (dx > HALF_WORLD) break;
+        } else if (dx < 0 || dx >= WORLD) {
+          dx = (dx % WORLD + WORLD) % WORLD;
+        }
         // One pixel more than the box: the rounding of -dx may come one short.
-        if (s64ToPixel(dx, nPpm) > box.w && dx >= pTable[p.id]) break;
-        if (p.id < q.id)
-          vDeclutterPair(p.id, *p.pw, q.id, *q.pw, nPpm, box, pTable);
-        else
-          vDeclutterPair(q.id, *q.pw, p.id, *p.pw, nPpm, box, pTable);
+        if (dx >= nPastBox && dx >= t[ip]) break;
+        pair(ip, iq);
       }
     }
   }
+  for (size_t i = 0; i < all.size(); i++) pTable[all[i].id] = t[i];
 }
 
 void T_NAV_TWR_vInitialScan(void) {

@@ -27,19 +27,25 @@ void DD_SPEED_vInit(void) {
 }
 
 U32 DD_SPEED_u32GetPulses(void) {
-  if (s_fd < 0) return 0;
+  U32 pulses = 0;
+  return DD_SPEED_bGetPulses(&pulses) ? pulses : 0;
+}
+
+BOOLEAN DD_SPEED_bGetPulses(U32* pu32Pulses) {
+  *pu32Pulses = 0;
+  if (s_fd < 0) return FALSE;
   U32 count = 0;
   if (DD_STANDIN_bIsRegular(s_fd)) {
-    if (!DD_STANDIN_bReadNumber(s_fd, 0xFFFFFFFFu, &count)) return 0;
+    if (!DD_STANDIN_bReadNumber(s_fd, 0xFFFFFFFFu, &count)) return FALSE;
   } else if (read(s_fd, &count, sizeof count) != static_cast<ssize_t>(sizeof count)) {
-    return 0;
+    return FALSE;
   }
   if (s_bFirstRead) {
     s_bFirstRead = FALSE;
     s_u32LastCount = count;
-    return 0;
+    return TRUE;
   }
-  U32 pulses = count - s_u32LastCount;
+  *pu32Pulses = count - s_u32LastCount;
   s_u32LastCount = count;
-  return pulses;
+  return TRUE;
 }

@@ -12,3 +12,6 @@ void DD_SPEED_vInit(void);
 // the first successful read only stores the count and gives 0, and a short
 // or failed read gives 0.
 U32 DD_SPEED_u32GetPulses(void);
+// The same, telling a failed read (FALSE, nothing stored) from a wheel that
+// stood still (TRUE, 0 pulses).
+BOOLEAN DD_SPEED_bGetPulses(U32* pu32Pulses);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 
 #include "sonar/t_n_process.h"
 #include "system/h_database.h"
@@ -91,29 +92,32 @@ U32 u32WindowValue(const U8* d, U32 count, U32 ti, U32 step, BOOLEAN bSoft) {
   return std::max(m, THRESHOLD_FLOOR);
 }
 
+U32 u32Step(U32 count) { return count <= 850 ? 10 : 30; }
+U32 u32Skip(U32 count) { return count <= 850 ? 20 : 50; }
+
 void vPerSampleThreshold(U8* thr, const U8* d, U32 count, BOOLEAN bSoft) {
-  const U32 step = count <= 850 ? 10 : 30;
-  const U32 skip = count <= 850 ? 20 : 50;
+  const U32 step = u32Step(count);
+  const U32 skip = u32Skip(count);
   const U32 half = 12 * step;
   const U32 length = MEDIAN_TAPS * step;
+  U8 windows[PING_MAX_SAMPLES / 20 + 2];
+  S_DEPTH_u32WindowMedians(d, count, bSoft, windows);
   U32 value = u32WindowValue(d, count, 0, step, bSoft);
   std::memset(thr, static_cast<int>(value), std::min(half + 1, count));
   U32 centre = half;
+  U32 window = 0;
   for (U32 ti = 1; count > length && ti < count - length; ti += skip) {
-    const U32 next = u32WindowValue(d, count, ti, step, bSoft);
+    const U32 next = windows[window++];
     const U32 at = ti + half;
     if (ti > 1) {
       const S32 slope = ((static_cast<S32>(next) - static_cast<S32>(value)) * 65536) / static_cast<S32>(skip);
       U8* entry = thr + centre;
       const S32 from = static_cast<S32>(value);
-      // k * slope, added up (at most 49 * 255 * 65536 / 20); the slope is
-      // rounded towards zero, so every entry lies between the two window
-      // values and within 0..255 without clamping
-      S32 rise = 0;
-      for (U32 k = 1; k < skip; k++) {
-        rise += slope;
-        entry[k] = static_cast<U8>(from + (rise >> 16));
-      }
+      // k * slope (at most 49 * 255 * 65536 / 20), each entry on its own so
+      // that the entries vectorise; the slope is rounded towards zero, so
+      // every entry lies between the two window values and within 0..255
+      // without clamping
+      for (U32 k = 1; k < skip; k++) entry[k] = static_cast<U8>(from + ((static_cast<S32>(k) * slope) >> 16));
       if (bSoft)
         for (U32 k = 1; k < skip; k++) entry[k] = u8Soft(entry[k]);
     }
@@ -138,8 +142,13 @@ void vPerSampleThreshold(U8* thr, const U8* d, U32 count, BOOLEAN bSoft) {
       s += part;
     }
     const U32 avg = static_cast<U32>(std::min<U64>(s / (count - length), 255));
-    // saturating: a threshold that wrapped past 255 would turn noise into echoes
-    for (U32 i = 0; i < count; i++) thr[i] = static_cast<U8>(std::min<U32>(thr[i] + avg, 255));
+    // saturating: a threshold that wrapped past 255 would turn noise into
+    // echoes (a byte sum that wrapped is below what was added: all ones)
+    const U8 a8 = static_cast<U8>(avg);
+    for (U32 i = 0; i < count; i++) {
+      const U8 sum = static_cast<U8>(thr[i] + a8);
+      thr[i] = static_cast<U8>(sum | -static_cast<U8>(sum < a8));
+    }
   }
 }
 
@@ -341,6 +350,63 @@ void S_DEPTH_vInit(void) {
   std::memset(u32Depth, 0, sizeof u32Depth);
   std::memset(u32Timestamp, 0, sizeof u32Timestamp);
   std::memset(nIndex, 0, sizeof nIndex);
+}
+
+U32 S_DEPTH_u32WindowMedian(const U8* pData, U32 u32Count, U32 u32Start, BOOLEAN bSoft) {
+  return u32WindowValue(pData, u32Count, u32Start, u32Step(u32Count), bSoft);
+}
+
+// Successive windows overlap: the taps of the window skip samples on are
+// those of the window skip x period / step samples back, moved on by
+// period x skip / step taps (period windows: 1 for 10 and 20, 3 for 30 and
+// 50). Each of the `period` chains keeps a histogram of its 25 taps and its
+// median with the number of taps below it; a move takes out the oldest taps,
+// puts in the new ones and walks the median the few values it moved. The
+// result is the 13th smallest tap, as the window's own median gives.
+U32 S_DEPTH_u32WindowMedians(const U8* pData, U32 u32Count, BOOLEAN bSoft, U8* pu8Values) {
+  const U32 step = u32Step(u32Count);
+  const U32 skip = u32Skip(u32Count);
+  const U32 length = MEDIAN_TAPS * step;
+  if (u32Count <= length + 1) return 0;
+  const U32 windows = (u32Count - length - 1 + skip - 1) / skip;  // ti = 1 + j * skip < count - length
+  const U32 period = step / std::gcd(step, skip);
+  const U32 move = period * skip / step;
+  constexpr U32 MAX_PERIOD = 3;
+  U8 hist[MAX_PERIOD][256];
+  U32 median[MAX_PERIOD], below[MAX_PERIOD];
+  for (U32 j = 0; j < windows; j++) {
+    const U32 c = j % period;
+    const U32 ti = 1 + j * skip;
+    U8* h = hist[c];
+    U32 m, n;
+    if (j < period) {
+      std::memset(h, 0, 256);
+      for (U32 k = 0; k < MEDIAN_TAPS; k++) h[pData[ti + k * step]]++;
+      m = 0;
+      n = 0;
+    } else {
+      // the chain's previous window began move taps back
+      const U32 from = ti - move * step;
+      m = median[c];
+      n = below[c];
+      for (U32 k = 0; k < move; k++) {
+        const U8 out = pData[from + k * step];
+        const U8 in = pData[from + (MEDIAN_TAPS + k) * step];
+        h[out]--;
+        h[in]++;
+        n = n - (out < m) + (in < m);
+      }
+    }
+    // at most 12 taps below the median, and it is itself among the 13 lowest
+    while (n > MEDIAN_TAPS / 2) n -= h[--m];
+    while (n + h[m] <= MEDIAN_TAPS / 2) n += h[m++];
+    median[c] = m;
+    below[c] = n;
+    U32 v = m;
+    if (bSoft) v = static_cast<U32>(v * SOFT_THRESHOLD_FACTOR);
+    pu8Values[j] = static_cast<U8>(std::max(v, THRESHOLD_FLOOR));
+  }
+  return windows;
 }
 
 void S_DEPTH_vMedianThreshold(const PING_DESCRIPTOR* pPing, U8* pu8Threshold, const U8* pData) {

@@ -60,3 +60,11 @@ U8 S_DEPTH_u8GetMinimumSlopeValue(U32* pu32NextSlopeChangeIndex, U32 u32SamplesS
 // The per-sample detection threshold of a ping's samples pData into
 // pu8Threshold (PING_MAX_SAMPLES entries).
 void S_DEPTH_vMedianThreshold(const PING_DESCRIPTOR* pPing, U8* pu8Threshold, const U8* pData);
+// The threshold of one median window of a ping of u32Count samples: the
+// median of 25 taps 10 samples apart (30 above 850 samples) from u32Start,
+// taps past the end 0; softened for the soft-threshold transducer, at least 10.
+U32 S_DEPTH_u32WindowMedian(const U8* pData, U32 u32Count, U32 u32Start, BOOLEAN bSoft);
+// The same for every window the per-sample threshold takes (starts 1, 1 +
+// 20, ... up to 850 samples, 1, 1 + 50, ... above, while the window ends
+// before the last sample), into pu8Values; their number (at most count / 20 + 1).
+U32 S_DEPTH_u32WindowMedians(const U8* pData, U32 u32Count, BOOLEAN bSoft, U8* pu8Values);

@@ -145,7 +145,14 @@ void S_FILTER_v2of2Filter(U32 u32NumberOfSamples, const U8* pu8Input, U8* pu8Pre
     U8 in[BLOCK], prev[BLOCK], out[BLOCK];
     std::memcpy(in, pu8Input + base, m);
     std::memcpy(prev, pu8PrevInput + base, m);
-    for (U32 i = 0; i < m; i++) out[i] = in[i] < static_cast<U16>((prev[i] * 5u) >> 2) ? in[i] : prev[i];
+    // in < 5 x prev / 4 (rounded down) is in < prev + prev / 4: below prev,
+    // or above it by less than prev / 4, all in bytes, so that every lane
+    // of a vector holds a sample
+    for (U32 i = 0; i < m; i++) {
+      const U8 a = in[i], p = prev[i];
+      const bool bKeep = a < p || static_cast<U8>(a - p) < static_cast<U8>(p >> 2);
+      out[i] = bKeep ? a : p;
+    }
     std::memcpy(pu8PrevInput + base, in, m);
     std::memcpy(pu8Output + base, out, m);
   });

@@ -66,6 +66,15 @@ const S32 s32BottomReturnLevel[4] = {210, 200, 160, 160};
 const float fTailMicroSeconds[4] = {3600.0f, 1800.0f, 1000.0f, 1000.0f};
 const float fHalfAngle[4] = {0.35f, 0.17f, 0.6f, 0.6f};
 const float fFishBeamFactor[4] = {15, 10, 5, 5};
+// A fish's echo on the beam's axis once the unit's gain has made good the
+// range, by beam and size (small, medium, large): set against the fresh
+// water sizing tables at the factory sensitivity (5), where medium and large
+// fish are found while small ones stay below the least peak taken and show
+// only at higher sensitivity, as on a real unit; all stay below the bottom.
+const float fFishStrength[4][3] = {{36, 60, 70}, {58, 88, 100}, {50, 76, 88}, {50, 76, 88}};
+// How many samples a small fish's echo lasts on each beam (two more for each
+// size larger): about the length of the beam's transmit pulse at these depths.
+const U32 u32FishSamples[4] = {9, 7, 5, 5};
 const float fBaitBeamFactor[4] = {75, 50, 25, 25};
 
 U32 u32Random(U32* s) {
@@ -91,13 +100,15 @@ U32 u32Distance(U32 a, U32 b) {
 struct Loss {
   float t, level;
 };
-const Loss SpreadingLow[] = {{1000, 200}, {5000, 146}, {20000, 117}, {100000, 78}};
-const Loss Spreading200[] = {{1000, 139}, {5000, 99}, {20000, 67}, {100000, 34}};
-const Loss SpreadingHigh[] = {{1000, 143}, {5000, 71}, {20000, 22}, {55114, 5}};
+// Within the first millisecond the gain holds back the surface's returns
+// more still (where the ring-down and the surface clutter are).
+const Loss SpreadingLow[] = {{200, 209}, {1000, 200}, {5000, 146}, {20000, 117}, {100000, 78}};
+const Loss Spreading200[] = {{200, 205}, {1000, 139}, {5000, 99}, {20000, 67}, {100000, 34}};
+const Loss SpreadingHigh[] = {{400, 205}, {1000, 143}, {5000, 71}, {20000, 22}, {55114, 5}};
 
 float fSpreading(U8 beam, float t) {
   const Loss* l = beam == 0 ? SpreadingLow : (beam == 1 ? Spreading200 : SpreadingHigh);
-  const U32 last = 3;
+  const U32 last = 4;
   if (t <= l[0].t) return l[0].level;
   for (U32 k = 1; k <= last; k++)
     if (t <= l[k].t)
@@ -112,15 +123,18 @@ void vFish(const Fish* f, U32 count, U32 counter, U8 beam, U32 c, U8* p, U32 n) 
     if (off > reach) continue;
     const float range = sqrtf(f[k].depth * f[k].depth + (0.04f * off) * (0.04f * off));
     const U32 start = S_LAKE_u32Sample(range, c);
-    const U32 thick = static_cast<U32>((f[k].size + 3) * 116666.67f / c / S_LAKE_SAMPLE_PERIOD_US) + 3;
+    // A fish gives back about the transmit pulse, a little longer for a
+    // larger fish: a rounded echo peaking in its middle, as the fish scan
+    // expects of one.
+    const U8 size = f[k].size < 3 ? f[k].size : 2;
+    const U32 thick = u32FishSamples[beam] + 2u * size;
     // Above what the range takes from it by a fish's strength (larger fish
     // stronger), strongest on the beam's axis; weaker than the bottom.
-    const float strength = (50.0f + 8.0f * f[k].size) * (0.75f + 0.25f * (reach - off) / (reach + 1));
-    const S32 level = static_cast<S32>(strength + fSpreading(beam, range * 2000000.0f / static_cast<float>(c)));
-    for (U32 t = 0; t < thick; t++) {
-      const U32 ramp = t < 5 ? t + 1 : (thick - t < 5 ? thick - t : 5);
-      vRaise(p, n, start + t, level * static_cast<S32>(ramp) / 5);
-    }
+    const float strength = fFishStrength[beam][size] * (0.75f + 0.25f * (reach - off) / (reach + 1));
+    const float level = strength + fSpreading(beam, range * 2000000.0f / static_cast<float>(c));
+    for (U32 t = 0; t < thick; t++)
+      vRaise(p, n, start + t,
+             static_cast<S32>(level * sinf(3.14159f * (static_cast<float>(t) + 0.5f) / static_cast<float>(thick))));
   }
 }
 
@@ -138,6 +152,27 @@ void vWeeds(const Weed* w, U32 count, U32 counter, U32 bottom, U32 c, U8* p, U32
 
 }  // namespace
 
+U32 S_LAKE_u32Fish(U8 u8Beam, U32 u32Index, U32* pu32Ping, float* pfDepth, U8* pu8Size) {
+  struct Table {
+    const Fish* f;
+    U32 n;
+  };
+  const Table tables[4][2] = {{{Fish200, sizeof Fish200 / sizeof *Fish200}, {Fish83, sizeof Fish83 / sizeof *Fish83}},
+                              {{Fish200, sizeof Fish200 / sizeof *Fish200}, {nullptr, 0}},
+                              {{Fish455L, sizeof Fish455L / sizeof *Fish455L}, {nullptr, 0}},
+                              {{Fish455R, sizeof Fish455R / sizeof *Fish455R}, {nullptr, 0}}};
+  if (u8Beam > 3) return 0;
+  const Table* t = tables[u8Beam];
+  const U32 count = t[0].n + t[1].n;
+  if (u32Index < count) {
+    const Fish& f = u32Index < t[0].n ? t[0].f[u32Index] : t[1].f[u32Index - t[0].n];
+    if (pu32Ping) *pu32Ping = f.ping;
+    if (pfDepth) *pfDepth = f.depth;
+    if (pu8Size) *pu8Size = f.size;
+  }
+  return count;
+}
+
 U32 S_LAKE_u32Sample(float fMetres, U32 u32SpeedOfSound) {
   if (!(fMetres > 0.0f) || u32SpeedOfSound == 0) return 0;
   const U32 t = static_cast<U32>(fMetres * 2000000.0f / static_cast<float>(u32SpeedOfSound));
@@ -150,14 +185,12 @@ float S_LAKE_fDepth(U32 u32Counter, U8 u8Beam, S32* ps32Hardness, float* pfSlope
   while (i < 18 && DepthData[i + 1].ping < counter) i++;
   const DepthRow& a = DepthData[i];
   const DepthRow& b = DepthData[i + 1];
-  float d0 = a.depth, d1 = b.depth;
-  if (u8Beam == 2) {
-    d0 += a.left;
-    d1 += b.left;
-  } else if (u8Beam == 3) {
-    d0 += a.right;
-    d1 += b.right;
-  }
+  // Every beam hears the same bottom straight below the boat (the imaging
+  // beams of a side-only transducer make the down-imaging picture, which
+  // shows the bottom where the 2D picture does); the track's left and right
+  // columns are kept with it as the recorded model has them.
+  (void)u8Beam;
+  const float d0 = a.depth, d1 = b.depth;
   const float x = static_cast<float>(counter - a.ping) / static_cast<float>(b.ping - a.ping) * 3.14159f;
   const float f = (1.0f - cosf(x)) / 2.0f;
   if (ps32Hardness) *ps32Hardness = a.hardness + static_cast<S32>(f * static_cast<float>(b.hardness - a.hardness));
@@ -244,11 +277,26 @@ void S_LAKE_vPing(U32 u32Counter, U8 u8Beam, U32 u32SpeedOfSound, U8* p, U32 n, 
     default: vWeeds(Weed455R, 1, counter, bottom, c, p, n, pu32Seed); break;
   }
 
-  // Surface clutter.
+  // Surface clutter: bubbles and debris in the first metre or so, heard as
+  // a small target is (the gain makes good the range), fading with depth:
+  // weaker than a fish, so that only a high sensitivity shows it.
   const U32 clutter = S_LAKE_u32Sample(1.0f, c) + u32Random(pu32Seed) % 16;
-  for (U32 i = 0; i < clutter && i < n; i++)
-    vRaise(p, n, i, static_cast<S32>(u32Random(pu32Seed) % 140) * static_cast<S32>(clutter - i) /
-                        static_cast<S32>(clutter));
+  for (U32 i = 0; i < clutter && i < n; i++) {
+    const S32 level = static_cast<S32>(u32Random(pu32Seed) % 56) * static_cast<S32>(clutter - i) / static_cast<S32>(clutter);
+    if (level > 4)
+      vRaise(p, n, i, level + static_cast<S32>(fSpreading(beam, static_cast<float>(i * S_LAKE_SAMPLE_PERIOD_US))));
+  }
+}
+
+void S_LAKE_vRingDown(U8 u8Beam, U8* p, U32 n) {
+  // The transducer rings on after the transmit: strong at first, gone
+  // within about 0.4 m, above what the gain takes off near the surface.
+  const U8 beam = u8Beam > 3 ? 1 : u8Beam;
+  constexpr U32 RING_SAMPLES = 22;
+  for (U32 t = 0; t < RING_SAMPLES && t < n; t++)
+    vRaise(p, n, t,
+           static_cast<S32>(fSpreading(beam, static_cast<float>(t * S_LAKE_SAMPLE_PERIOD_US)) +
+                            90.0f * static_cast<float>(RING_SAMPLES - t) / RING_SAMPLES));
 }
 
 // ---- The lake floor out to the sides -----------------------------------------------------
@@ -406,10 +454,7 @@ void S_LAKE_vScenePing(U32 u32Counter, U8 u8Channel, U16 u16FrequencykHz, BOOLEA
     S_LAKE_vPing(u32Counter, beam, 1463, p, n, pu32Seed);
   else
     S_LAKE_vSidePing(u32Counter, beam, 1463, p, n, pu32Seed);
-  for (U32 t = 0; t < 40 && t < n; t++) {
-    const U8 ring = static_cast<U8>(220 - t * 4);
-    if (p[t] < ring) p[t] = ring;
-  }
+  S_LAKE_vRingDown(beam, p, n);
 }
 
 namespace {

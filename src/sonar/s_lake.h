@@ -29,6 +29,15 @@ void S_LAKE_vSidePing(U32 u32Counter, U8 u8Beam, U32 u32SpeedOfSound, U8* pau8Sa
 // distance out to the side (metres; negative deeper), on beam 2 or 3.
 float S_LAKE_fSideFloor(U32 u32Counter, U8 u8Beam, float fAcrossMetres);
 
+// The lake's fish heard on a beam (0..3): how many; with an index below
+// that, its ping count, depth in metres and size (0 small, 1 medium, 2
+// large).
+U32 S_LAKE_u32Fish(U8 u8Beam, U32 u32Index, U32* pu32Ping, float* pfDepth, U8* pu8Size);
+
+// The transmit's ring-down at the start of a ping of the beam (raised, never
+// lowered).
+void S_LAKE_vRingDown(U8 u8Beam, U8* pau8Samples, U32 u32Samples);
+
 // Sample index of a depth in metres (26 microsecond samples, two-way).
 U32 S_LAKE_u32Sample(float fMetres, U32 u32SpeedOfSound);
 

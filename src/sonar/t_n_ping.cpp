@@ -247,11 +247,21 @@ void vUpdateSystemState(S32 s32NewState) {
 
 // ---- Null cycle -----------------------------------------------------------------------
 
+// A unit that does not ping runs a null cycle at most this often; anything
+// the task waits for (a message, a freed descriptor) starts the next one at
+// once.
+constexpr U64 NULL_CYCLE_MS = 100;
+// Kernel ms at which the next null cycle is due; 0 while the task pings.
+std::atomic<U64> s_u64NullCycleDue{0};
+
 // Samples the analogue inputs and hands a free descriptor straight back.
 void vPerformNullPing(void) {
   H_COPROC_vReadAdcInputs();
   if (PING_DESCRIPTOR* p = U_PING_pGetDescriptorNoWait()) U_PING_vReturnDescriptor(p);
-  L_CLOCK_Sleep(2);
+  // The descriptor just handed back signalled the task's list again: that
+  // signal is taken back, so the next cycle waits for its time or an event.
+  L_SEMA_WaitTicks(SEMA_PING_QNE, 0);
+  s_u64NullCycleDue = L_CLOCK_qwGetTimeInMillis() + NULL_CYCLE_MS;
 }
 
 // ---- Local pinging -------------------------------------------------------------------
@@ -880,7 +890,12 @@ void vHandleSonarEnable(BOOLEAN bEnabled) {
     }
     T_N_PING_vSetSonarViewEnable();
   }
-  if (bNullCycle) vPerformNullPing();
+  if (bNullCycle) {
+    vPerformNullPing();
+    // Sonar on: the next cycle may ping, at once.
+    s_u64NullCycleDue = 0;
+    if (U_PING_u32FreeDescriptors()) L_SEMA_Signal(SEMA_PING_QNE);
+  }
 }
 
 // A free descriptor wakes the task's loop. While the start-up runs without
@@ -1665,7 +1680,14 @@ void T_N_PING_vMain(void) {
   static const SEMA waitList[] = {SEMA_MBOX_PING, SEMA_PING_QNE, 0};
   for (;;) {
     vDecideCoprocessor();
-    const ERC sema = L_SEMA_WaitMultiple(waitList);
+    ERC sema;
+    if (const U64 due = s_u64NullCycleDue.load()) {
+      const U64 now = L_CLOCK_qwGetTimeInMillis();
+      sema = L_SEMA_WaitMultipleTicks(waitList, due > now ? static_cast<S32>(due - now) : 0);
+      if (sema == -lsTIMEOUT) sema = SEMA_PING_QNE;  // the next null cycle is due
+    } else {
+      sema = L_SEMA_WaitMultiple(waitList);
+    }
     if (sema == SEMA_MBOX_PING) {
       T_N_PING_vSetupNetwork();
       while (RTXCMSG* msg = L_MBOX_Receive(M_PING)) {
@@ -1677,7 +1699,10 @@ void T_N_PING_vMain(void) {
           return;
         }
       }
+      // What a message changed may let the task ping: it looks at once.
+      if (s_u64NullCycleDue.exchange(0)) vWakeForFreeDescriptors();
     } else if (sema == SEMA_PING_QNE) {
+      s_u64NullCycleDue = 0;
       T_N_PING_vSetupNetwork();
       vFreeDescriptor();
       vRateCap();

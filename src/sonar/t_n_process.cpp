@@ -429,8 +429,11 @@ void vProcessPing(PING_DESCRIPTOR* p) {
   // the 360 hand-off, then the columns
   BOOLEAN bPPI = FALSE;
   const U32 state = g_ProcessSettings.u32SystemState.load();
-  if (((s_u32MSSSweepState == 1 || s_u32MSSSweepState == 3) && transducer == 16 && (beam == 2 || beam == 3)) ||
-      state == STATE_SIMULATION || state == STATE_INLINE_TEST || state == STATE_PLAYBACK) {
+  // A ping without a transmit put nothing in the accumulator: the picture
+  // would take another ping's samples at this one's bearing.
+  if (cycles != 0 &&
+      (((s_u32MSSSweepState == 1 || s_u32MSSSweepState == 3) && transducer == 16 && (beam == 2 || beam == 3)) ||
+       state == STATE_SIMULATION || state == STATE_INLINE_TEST || state == STATE_PLAYBACK)) {
     const S32 s32Position = static_cast<S32>(static_cast<S16>(position >> 16));
     const U32 u32StepFactor = position & 0x7F;
     const BOOLEAN bClockwise = (position & 0x80) ? TRUE : FALSE;

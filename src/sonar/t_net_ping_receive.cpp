@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 
 #include "common/datadict.h"
 #include "common/db_msg.h"
+#include "graphics/u_view.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
@@ -23,6 +25,7 @@
 #include "sonar/t_n_ping.h"
 #include "sonar/t_n_sonar_server.h"
 #include "sonar/u_le.h"
+#include "sonarview/t_n_history_mss.h"
 #include "system/h_database.h"
 #include "system/h_memory.h"
 #include "system/h_tick.h"
@@ -203,11 +206,15 @@ BOOLEAN T_NET_PING_RECEIVE_bRegisterForNetworkData(U32 u32ServerIP, U32 u32Serve
   server.MsgAddressType = GMSG_ADDRESS_SOCKET;
   server.u.Socket.u32Address = u32ServerIP;
   server.u.Socket.u32Port = u32ServerPort;
+  // A server switched off is asked again and again: one episode in the log.
+  char key[64];
+  snprintf(key, sizeof key, "T_NET_PING_RECEIVE_bRegisterForNetworkData: server %08X", (unsigned)u32ServerIP);
   if (!T_N_PING_bSendSonarRequest(u32ServerIP, u32ServerPort, TRUE, source)) {
     T_SLP_CLIENT_vReportLost(DIA_SONAR_2D_SOURCE_LOST + source, &server, CONNECTION_LOST_REG_FAILED);
-    log_me("T_NET_PING_RECEIVE_bRegisterForNetworkData: U_GMSG_bSendMsgNoReply failed! from %08X", u32ServerIP);
+    L_LOG_bFailure(key, "%s: U_GMSG_bSendMsgNoReply failed!", key);
     return FALSE;
   }
+  L_LOG_vRecovered(key);
   {
     L_MUTEX_Hold hold(RES_SONAR_SHARE);
     U_PING_vSetServerAddress(server, static_cast<U16>(source));
@@ -284,6 +291,11 @@ BOOLEAN T_NET_PING_RECEIVE_bTakeMulticastPing(const U8* pau8Image, U32 u32Length
   }
   if (source == SONAR_SOURCE_360 && !U_PING_bGetMSSDeployState()) return FALSE;
   if (U_PING_bGetPlayback()) return FALSE;
+  // The rotating sonar's pings only feed the sweeping views, and the imaging
+  // beams are not drawn while one is up: neither is worth a descriptor then.
+  const BOOLEAN bSweepingView = T_N_HISTORY_bIsSweepingView(U_VIEW_eCurrentView());
+  if (source == SONAR_SOURCE_360 && !bSweepingView) return FALSE;
+  if ((source == SONAR_SOURCE_PB || source == SONAR_SOURCE_FK) && bSweepingView) return FALSE;
   PING_DESCRIPTOR* p = nullptr;
   for (int wait = 0; wait < 20 && !(p = U_PING_pGetDescriptorNoWait()); wait++) L_CLOCK_Sleep(1);
   if (!p) {

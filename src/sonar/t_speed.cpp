@@ -178,7 +178,11 @@ void vPollSensor(void) {
   float fSog = 0.0f;
   BOOLEAN bSogValid = FALSE;
   if (!H_DATABASE_bFetchFloat(FCID_ISOG, &fSog, &bSogValid, nullptr)) bSogValid = FALSE;
+  // A failed read is no reading: neither a speed of 0 nor a wheel gone.
+  const BOOLEAN bReadFailed = !bPlayback && H_SPEED_bLastReadFailed();
+  const BOOLEAN bDetected = s_state.bFirstPaddleWheelDetected;
   const SPEED_POLL p = T_SPEED_Poll(&s_state, bPlayback, bValid, fReading, bSogValid, fSog, rand());
+  if (bReadFailed) s_state.bFirstPaddleWheelDetected = bDetected;
   if (p.bWaterSpeed) {
     if (!s_bWaterSpeedDetected) {
       s_bWaterSpeedDetected = TRUE;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -489,12 +490,16 @@ void vRegisterForNetworkData(const NETWORK_REGISTER_4DATA_MESSAGE* p) {
   vUnregisterFromServer(nSlot);
   GMSG_vMakeSocketAddress(&ServerAddress[nSlot], p->ip, p->port);
   s_au32ServerUserData[nSlot] = p->userData;
+  // A server switched off is asked again and again: one episode in the log.
+  char key[64];
+  snprintf(key, sizeof key, "T_TEMP_bRegisterForNetworkData: dest address %x", (unsigned)p->ip);
   if (s_bNetworkSetUp && bSendRequest(nSlot, 1, p->userData)) {
+    L_LOG_vRecovered(key);
     usingNetworkServer[nSlot] = TRUE;
     vSetMonitor(nSlot, TRUE);
     vSendConnect(nSlot);
   } else {
-    log_me("T_TEMP_bRegisterForNetworkData: dest address %x U_GMSG_bSendMsgNoReply failed!", p->ip);
+    L_LOG_bFailure(key, "%s U_GMSG_bSendMsgNoReply failed!", key);
     usingNetworkServer[nSlot] = FALSE;
     vSetMonitor(nSlot, FALSE);
     vSendConnectionLost(nSlot, &ServerAddress[nSlot], CONNECTION_LOST_REG_FAILED);

@@ -5,6 +5,7 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "graphics/g_bmp.h"
 #include "graphics/g_box.h"
@@ -126,7 +127,176 @@ void vCopyHistoryToBitmap(BITMAP* pBmp, SONAR_HISTORY* pHistory, U32 u32Destinat
   if (W1 < w) G_BMP_vCopyRegion(pSource, pBmp, (PIXEL)(H - (w - W1)), (PIXEL)(X + 1 - w), w - W1);
 }
 
+namespace {
+
+// The steps k = 0 .. n - 1 of a walk from a (stepping d = +-1) that land
+// inside [lo, hi]: *pFirst to *pLast, FALSE when none do.
+bool bStepsInside(S32 a, S32 d, S32 n, S32 lo, S32 hi, S32* pFirst, S32* pLast) {
+  if (n <= 0 || lo > hi) return false;
+  S32 k0, k1;
+  if (d > 0) {
+    k0 = std::max(0, lo - a);
+    k1 = std::min(n - 1, hi - a);
+  } else {
+    k0 = std::max(0, a - hi);
+    k1 = std::min(n - 1, a - lo);
+  }
+  *pFirst = k0;
+  *pLast = k1;
+  return k0 <= k1;
+}
+
+// Eight history rows of eight neighbouring columns (pSource the oldest
+// column's pixel of the first row, rows sW apart) into eight frame rows:
+// pixel e of history row q goes to frame row apRows[7 - e] at step k + q
+// (steps dx apart). The square is turned over with three rounds of
+// interleaving, as a transposition in registers does.
+void vTurnSquare(const COLOR* pSource, std::ptrdiff_t sW, COLOR* const* apRows, S32 k, S32 dx) {
+  typedef U16 V8 __attribute__((vector_size(16)));
+  V8 a[8];
+  for (int q = 0; q < 8; q++) std::memcpy(&a[q], pSource + q * sW, sizeof(V8));
+  V8 b[8], c[8], t[8];
+  for (int q = 0; q < 4; q++) {
+    b[2 * q] = __builtin_shufflevector(a[2 * q], a[2 * q + 1], 0, 8, 1, 9, 2, 10, 3, 11);
+    b[2 * q + 1] = __builtin_shufflevector(a[2 * q], a[2 * q + 1], 4, 12, 5, 13, 6, 14, 7, 15);
+  }
+  for (int h = 0; h < 2; h++) {
+    V8* bb = b + 4 * h;
+    V8* cc = c + 4 * h;
+    cc[0] = __builtin_shufflevector(bb[0], bb[2], 0, 1, 8, 9, 2, 3, 10, 11);
+    cc[1] = __builtin_shufflevector(bb[0], bb[2], 4, 5, 12, 13, 6, 7, 14, 15);
+    cc[2] = __builtin_shufflevector(bb[1], bb[3], 0, 1, 8, 9, 2, 3, 10, 11);
+    cc[3] = __builtin_shufflevector(bb[1], bb[3], 4, 5, 12, 13, 6, 7, 14, 15);
+  }
+  for (int e = 0; e < 4; e++) {
+    t[2 * e] = __builtin_shufflevector(c[e], c[e + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+    t[2 * e + 1] = __builtin_shufflevector(c[e], c[e + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+  }
+  for (int e = 0; e < 8; e++) {
+    COLOR* pRow = apRows[7 - e];
+    if (dx > 0) {
+      std::memcpy(pRow + k, &t[e], sizeof(V8));
+    } else {
+      const V8 back = __builtin_shufflevector(t[e], t[e], 7, 6, 5, 4, 3, 2, 1, 0);
+      std::memcpy(pRow - (k + 7), &back, sizeof(V8));
+    }
+  }
+}
+
+}  // namespace
+
+// The same pixels as the pixel-by-pixel form, a whole frame row or column at
+// a time: the clip is worked out once per run instead of once per pixel, the
+// source is read straight from its buffer, and a cancelled update is looked
+// at once per run.
 void vCopyHistoryToBitmapGeneric(BITMAP* pBmp, SONAR_WINDOW* pWindow, const POINT* pDeepOldest,
+                                 const POINT* pShallowYoungest) {
+  if (!pBmp || !pWindow || !pDeepOldest || !pShallowYoungest) return;
+  const BITMAP* pSource = pWindow->ScreenHistory.pBmp;
+  if (!pSource || pSource->pixels_wide <= 0 || pSource->pixels_high_full_screen <= 0) return;
+  const U32 u32Width = (U32)pSource->pixels_wide;
+  const S32 Hh = std::min<S32>(pSource->pixels_high_full_screen, (S32)pSource->__u32PixelHeightOfBuffer);
+  const POINT S = *pShallowYoungest, D = *pDeepOldest;
+  const S32 dx = S.x < D.x ? 1 : -1, dy = S.y < D.y ? 1 : -1;
+  const S32 nX = (D.x - S.x) * dx + 1, nY = (D.y - S.y) * dy + 1;
+  U32 c = u32NewestColumn(&pWindow->ScreenHistory, u32Width);
+  const COLOR* pSrc = reinterpret_cast<const COLOR*>(pSource->pBuffer);
+  const std::ptrdiff_t sW = (std::ptrdiff_t)pSource->__u32PixelWidthOfBuffer;
+  COLOR* pDst = reinterpret_cast<COLOR*>(pBmp->pBuffer);
+  const std::ptrdiff_t dW = (std::ptrdiff_t)pBmp->__u32PixelWidthOfBuffer;
+  // Buffer index of logical (x, y), as the pixel layer counts it.
+  auto at = [&](S32 x, S32 y) {
+    return (std::ptrdiff_t)x + dW * ((std::ptrdiff_t)pBmp->pixels_high_full_screen - 1 - y);
+  };
+  const S32 L = pBmp->s32ClipLeft, R = pBmp->s32ClipRight, B = pBmp->s32ClipBottom, T = pBmp->s32ClipTop;
+
+  // The history column of step i (newest first, the ring running back).
+  const U32 cNewest = c;
+  auto columnOf = [&](S32 i) { return (U32)(((S64)cNewest - i) % (S64)u32Width + (S64)u32Width) % u32Width; };
+
+  if (!pWindow->bVerticalScroll) {
+    // Frame column x takes history column c, its shallowest sample at S.y:
+    // frame row y of step k is history row k, read along the ring and
+    // written along the frame row, a run per stretch of the ring.
+    S32 k0, k1, i0, i1;
+    if (!bStepsInside(S.y, dy, std::min(nY, Hh), B, T, &k0, &k1) || !bStepsInside(S.x, dx, nX, L, R, &i0, &i1))
+      return;
+    for (S32 k = k0; k <= k1; k++) {
+      if (T_VIEW_bViewUpdateCancelled()) return;
+      const COLOR* ps = pSrc + k * sW;
+      COLOR* pd = pDst + at(S.x, S.y + k * dy);
+      for (S32 i = i0; i <= i1;) {
+        const U32 col = columnOf(i);
+        const S32 run = std::min<S32>(i1 - i + 1, (S32)col + 1);  // columns col down to col - run + 1
+        if (dx < 0)
+          std::memcpy(pd - (i + run - 1), ps + col - run + 1, (size_t)run * sizeof(COLOR));
+        else
+          std::reverse_copy(ps + col - run + 1, ps + col + 1, pd + i);
+        i += run;
+      }
+    }
+    return;
+  }
+
+  U32 u32SideBeams = SIDE_BEAM_BOTH;
+  H_DATABASE_bFetchU32(FCID("SSWV"), &u32SideBeams, nullptr, nullptr);
+  const BOOLEAN bTerrainBoth = g_sHistorySettings.bTerrainMode && u32SideBeams == SIDE_BEAM_BOTH;
+  const S32 jLowest = bTerrainBoth ? Hh / 2 + 2 : 0;
+  const SONAR_RANGE_INPUTS* pInputs = pSonarRangeInputs();
+  const BOOLEAN bBlack = pInputs->bSweepingUsedAsSide && !pInputs->bMSSDeployed;
+  // Frame row y takes history column c, its shallowest sample at S.x; from
+  // step kLast on the history's row Hh - 1 - jLowest repeats. Rows go in
+  // blocks: each history row is read along the ring for the block's rows at
+  // once while their frame rows stay in the cache.
+  const S32 kLast = Hh - 1 - jLowest;
+  S32 k0, k1;
+  if (kLast < 0 || !bStepsInside(S.x, dx, nX, L, R, &k0, &k1)) return;
+  constexpr S32 BLOCK = 32;
+  for (S32 ib = 0; ib < nY; ib += BLOCK) {
+    if (T_VIEW_bViewUpdateCancelled()) return;
+    COLOR* rows[BLOCK];
+    const COLOR* cols[BLOCK];
+    S32 n = 0;
+    for (S32 i = ib; i < std::min(nY, ib + BLOCK); i++) {
+      const S32 y = S.y + i * dy;
+      if (y < B || y > T) continue;
+      rows[n] = pDst + at(S.x, y);
+      cols[n++] = pSrc + columnOf(i);
+    }
+    if (n == 0) continue;
+    if (bBlack) {
+      const COLOR black = colorOf(COLOR_FIXED_BLACK);
+      for (S32 r = 0; r < n; r++)
+        for (S32 k = k0; k <= k1; k++) rows[r][k * dx] = black;
+      continue;
+    }
+    const S32 kRead = std::min(k1, kLast);
+    auto plain = [&](S32 r0, S32 r1, S32 kA, S32 kB) {
+      for (S32 k = kA; k <= kB; k++) {
+        const std::ptrdiff_t from = k * sW, to = (std::ptrdiff_t)k * dx;
+        for (S32 r = r0; r < r1; r++) rows[r][to] = cols[r][from];
+      }
+    };
+    S32 r = 0;
+    for (; r + 8 <= n; r += 8) {
+      // Eight rows of neighbouring history columns (the ring not wrapping
+      // among them) go as 8 x 8 squares turned over in registers.
+      bool bSquare = true;
+      for (S32 m = 1; m < 8 && bSquare; m++) bSquare = cols[r + m] == cols[r] - m;
+      S32 k = k0;
+      if (bSquare)
+        for (; k + 7 <= kRead; k += 8) vTurnSquare(cols[r + 7] + k * sW, sW, &rows[r], k, dx);
+      plain(r, r + 8, k, kRead);
+    }
+    plain(r, n, k0, kRead);
+    for (S32 r = 0; r < n && k1 > kLast; r++) {
+      const COLOR last = cols[r][kLast * sW];
+      for (S32 k = std::max(k0, kLast + 1); k <= k1; k++) rows[r][k * dx] = last;
+    }
+  }
+}
+
+void vCopyHistoryToBitmapGenericByPixel(BITMAP* pBmp, SONAR_WINDOW* pWindow, const POINT* pDeepOldest,
                                  const POINT* pShallowYoungest) {
   if (!pBmp || !pWindow || !pDeepOldest || !pShallowYoungest) return;
   const BITMAP* pSource = pWindow->ScreenHistory.pBmp;

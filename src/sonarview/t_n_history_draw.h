@@ -46,13 +46,17 @@ void vDrawSonarWindow(BITMAP* pBitmap, SONAR_WINDOW* pWindow, U32 u32LeftPixel, 
 // same row, under the history's Resource. No columns, or more than lie left
 // of the offset, is a fatal programming error ("Invalid Columns/Offset").
 void vCopyHistoryToBitmap(BITMAP* pBmp, SONAR_HISTORY* pHistory, U32 u32DestinationWidthInPixels, U32 u32XOffset);
-// The window's history pixel by pixel into the rectangle spanned by two
-// frame points: pShallowYoungest takes the shallowest sample of the newest
+// The window's history into the rectangle spanned by two frame points, a
+// frame row or column at a time: pShallowYoungest takes the shallowest sample of the newest
 // column, pDeepOldest the deepest sample of the oldest column shown. Time
 // runs along x (depth along y), or along y with the window's
 // bVerticalScroll. Stops once the view task cancels the frame. No lock.
 void vCopyHistoryToBitmapGeneric(BITMAP* pBmp, SONAR_WINDOW* pWindow, const POINT* pDeepOldest,
                                  const POINT* pShallowYoungest);
+// The same copy pixel by pixel through the pixel layer: the form the fast
+// one is checked against.
+void vCopyHistoryToBitmapGenericByPixel(BITMAP* pBmp, SONAR_WINDOW* pWindow, const POINT* pDeepOldest,
+                                        const POINT* pShallowYoungest);
 // The two range digits right-aligned to u32RightPixel for a window whose
 // top row is 599 - u32TopOffset, with the divider (unless suppressed or at
 // the frame's right edge) and the manual mark left of the lower digits.

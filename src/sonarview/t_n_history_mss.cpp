@@ -174,6 +174,11 @@ U8 u8Interpolate(S32 prev, S32 d, S32 m, S32 f) {
   return static_cast<U8>(prev - q);
 }
 
+BOOLEAN bTraceAsked(void) {
+  const char* env = getenv("PELVAR_MSS_TRACE");
+  return env != nullptr && *env != 0 && strcmp(env, "0") != 0 ? TRUE : FALSE;
+}
+
 // The lost-step rule: fills a gap below 10 x f between the row expected and
 // the row of this ping, then sets the next expected row.
 BOOLEAN bLostSteps(S32* pPos, S32* pr, U32* pf, BOOLEAN bClockwise, BOOLEAN bTrace) {
@@ -185,7 +190,10 @@ BOOLEAN bLostSteps(S32* pPos, S32* pr, U32* pf, BOOLEAN bClockwise, BOOLEAN bTra
       if (bClockwise) *pr = *pPos;
       *pf += static_cast<U32>(g);
       bAdded = TRUE;
-      if (bTrace) log_me("Try to add the lost data from %d - %d steps", (int)*pr, (int)(*pr + (S32)*pf));
+      // A spinning head loses steps several times a second: the line is a
+      // trace for the bench, asked for with PELVAR_MSS_TRACE.
+      if (bTrace && bTraceAsked())
+        log_me("Try to add the lost data from %d - %d steps", (int)*pr, (int)(*pr + (S32)*pf));
     }
   }
   *pPos = bClockwise ? *pr + static_cast<S32>(*pf) : *pr + g - static_cast<S32>(*pf);

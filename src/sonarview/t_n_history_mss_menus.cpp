@@ -141,7 +141,7 @@ void vMenuSweepingSonarSettings(BOOLEAN bEnable) {
     U_MENU_bUnregisterMainMenuItem(Sonar_Settings_360, Startup_Accessories);
     return;
   }
-  const LANG_TEXT sub[1] = {Sonar_Settings_360};
+  static const LANG_TEXT sub[1] = {Sonar_Settings_360};  // the menu keeps it for good
   U_MENU_bRegisterMainSubMenu(Sonar_Settings_360, Startup_Accessories, MENU_SWEEP_SONAR_SETTINGS, sub, sub, nullptr,
                               1, M_BASIC);
   U_MENU_bRegisterSubMenuSelectorMenu(Color_360, Sonar_Settings_360, nullptr, MENU_SWEEP_COLOR, FCID("SMSC"), 8,

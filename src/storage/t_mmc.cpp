@@ -150,17 +150,31 @@ void vCardSizes(int slot, U32* pu32SizeKB, U32* pu32AvailKB) {
   *pu32AvailKB = (U32)std::min<unsigned long long>(avail, 0xFFFFFFFFu);
 }
 
+bool bSnapshotName(const char* pcName, const char* pcTail);
+void vTidyCard(const std::string& dir);
+
 void vRebuildList(void) {
   std::vector<THUMB_ENTRY> list;
   for (int slot = 0; slot < 2; slot++) {
     const std::string dir = DD_BOARD_sPath(s_pcMounts[slot]);
-    std::vector<std::string> names;
+    if (bIsDir(dir)) vTidyCard(dir);
+    std::vector<std::string> names, pictures;
     if (PELVAR_DIR* pDir = FS_OpenDir(dir.c_str())) {
       while (PELVAR_DIRENT* pEntry = FS_ReadDir(pDir)) {
         const char* pcName = pEntry->pDirent->d_name;
-        if (eKindOfName(pcName) != THUMBNAIL_NONE && pEntry->attr != FS_ATTR_DIRECTORY) names.push_back(pcName);
+        if (pEntry->attr == FS_ATTR_DIRECTORY) continue;
+        if (eKindOfName(pcName) != THUMBNAIL_NONE) names.push_back(pcName);
+        if (strlen(pcName) == 10 && bSnapshotName(pcName, ".PNG")) pictures.push_back(pcName);
       }
       FS_CloseDir(pDir);
+    }
+    // A picture whose thumbnail is missing is listed under its thumbnail's
+    // name all the same, so that it can be seen and deleted.
+    for (const std::string& p : pictures) {
+      const std::string dat = p.substr(0, 6) + ".DAT";
+      bool bPaired = false;
+      for (const std::string& n : names) bPaired = bPaired || strcasecmp(n.c_str(), dat.c_str()) == 0;
+      if (!bPaired) names.push_back(dat);
     }
     std::sort(names.begin(), names.end());
     for (const std::string& n : names)
@@ -218,11 +232,8 @@ THUMBNAIL_TYPE eFindNeighbour(const char* pcCurrent, bool bNext, bool bImagesOnl
   return eNone(pcName);
 }
 
-// Writes bytes to path through a temporary name in the same folder, flushed
-// to the card before the rename, so that a failure never leaves a file under
-// the final name.
-bool bWriteWhole(const std::string& path, const U8* pu8Data, size_t size) {
-  const std::string tmp = path + ".tmp";
+// Writes bytes to a temporary file, flushed to the card.
+bool bWriteTemp(const std::string& tmp, const U8* pu8Data, size_t size) {
   int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   size_t done = 0;
@@ -234,22 +245,68 @@ bool bWriteWhole(const std::string& path, const U8* pu8Data, size_t size) {
   }
   bool ok = done == size && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
-  if (ok && rename(tmp.c_str(), path.c_str()) == 0) return true;
-  unlink(tmp.c_str());
-  return false;
+  return ok;
 }
 
-bool bWritePng(const std::string& path, const BITMAP* pBitmap) {
-  const std::string tmp = path + ".tmp";
+bool bWritePngTemp(const std::string& tmp, const BITMAP* pBitmap) {
   bool ok = G_PNG_bWriteBitmap(pBitmap, tmp.c_str()) != FALSE;
   if (ok) {
     int fd = open(tmp.c_str(), O_RDONLY | O_CLOEXEC);
     ok = fd >= 0 && fsync(fd) == 0;
     if (fd >= 0) close(fd);
   }
-  if (ok && rename(tmp.c_str(), path.c_str()) == 0) return true;
-  unlink(tmp.c_str());
-  return false;
+  return ok;
+}
+
+void vSyncFolder(const std::string& dir) {
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+// Held while a snapshot is written: the tidying of a card never touches the
+// temporary files of a write under way.
+std::mutex s_writeLock;
+
+// "S" and five digits, then the tail exactly (the names this unit writes).
+bool bSnapshotName(const char* pcName, const char* pcTail) {
+  if (pcName[0] != 'S' || strcmp(pcName + 6, pcTail) != 0) return false;
+  for (int i = 1; i < 6; i++)
+    if (pcName[i] < '0' || pcName[i] > '9') return false;
+  return true;
+}
+
+// A snapshot interrupted (a pulled card, a power cut) leaves, by the order of
+// its steps, temporary files, or its picture in place with its finished
+// thumbnail still under the temporary name. The first is removed, the
+// second finished, so that a card holds whole pairs. Not while a write is
+// under way.
+void vTidyCard(const std::string& dir) {
+  std::unique_lock<std::mutex> writing(s_writeLock, std::try_to_lock);
+  if (!writing.owns_lock()) return;
+  std::vector<std::string> temps;
+  if (PELVAR_DIR* pDir = FS_OpenDir(dir.c_str())) {
+    while (PELVAR_DIRENT* pEntry = FS_ReadDir(pDir)) {
+      const char* pcName = pEntry->pDirent->d_name;
+      if (pEntry->attr != FS_ATTR_DIRECTORY && strlen(pcName) == 14 &&
+          (bSnapshotName(pcName, ".PNG.tmp") || bSnapshotName(pcName, ".DAT.tmp")))
+        temps.push_back(pcName);
+    }
+    FS_CloseDir(pDir);
+  }
+  for (const std::string& t : temps) {
+    const std::string path = dir + "/" + t;
+    const std::string stem = dir + "/" + t.substr(0, 6);
+    struct stat st;
+    if (t.compare(6, 4, ".DAT") == 0 && bExists(stem + ".PNG") && !bExists(stem + ".DAT") &&
+        stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (size_t)st.st_size == THUMBNAIL_FILE_SIZE &&
+        rename(path.c_str(), (stem + ".DAT").c_str()) == 0) {
+      log_me("card: snapshot %s finished", t.substr(0, 6).c_str());
+      continue;
+    }
+    if (unlink(path.c_str()) == 0) log_me("card: %s of an interrupted snapshot removed", t.c_str());
+  }
 }
 
 // The snapshot's waypoint: at the boat's position when one is known.
@@ -305,10 +362,22 @@ bool bSaveToSlot(int slot, const BITMAP* pBitmap, char* pcName) {
   std::vector<U8> file(THUMBNAIL_FILE_SIZE);
   T_MMC_vEncodeThumbnail(pThumb, file.data());
   H_MEMORY_vFree(pThumb);
-  bool ok = bWritePng(png, pBitmap);
-  if (ok && !bWriteWhole(dat, file.data(), file.size())) {
+  // Both files are whole on the card before either takes its name; the
+  // picture takes its name first and the thumbnail, whose name lists the
+  // snapshot, last (vTidyCard finishes or removes what an interruption left).
+  std::lock_guard<std::mutex> writing(s_writeLock);
+  const std::string pngTmp = png + ".tmp", datTmp = dat + ".tmp";
+  bool ok = bWritePngTemp(pngTmp, pBitmap) && bWriteTemp(datTmp, file.data(), file.size());
+  if (ok) ok = rename(pngTmp.c_str(), png.c_str()) == 0;
+  if (ok && rename(datTmp.c_str(), dat.c_str()) != 0) {
     unlink(png.c_str());
     ok = false;
+  }
+  if (!ok) {
+    unlink(pngTmp.c_str());
+    unlink(datTmp.c_str());
+  } else {
+    vSyncFolder(dir);
   }
   if (!ok) {
     log_me("card %d: snapshot %s could not be written (%s)", slot, base, strerror(errno));
@@ -322,7 +391,7 @@ bool bSaveToSlot(int slot, const BITMAP* pBitmap, char* pcName) {
 
 // Decodes a PNG file into the bitmap (top row first; what does not fit is cut).
 bool bDecodePng(const std::string& path, BITMAP* pBitmap) {
-  FILE* f = fopen(path.c_str(), "rb");
+  FILE* f = U_FILE_pOpenCardFile(path.c_str());
   if (f == nullptr) return false;
   png_image image;
   memset(&image, 0, sizeof image);
@@ -356,7 +425,7 @@ bool bDecodePng(const std::string& path, BITMAP* pBitmap) {
 std::vector<U8> readFile(const std::string& path, size_t limit, bool* pbOpened) {
   std::vector<U8> data;
   *pbOpened = false;
-  FILE* f = path.empty() ? nullptr : fopen(path.c_str(), "rb");
+  FILE* f = path.empty() ? nullptr : U_FILE_pOpenCardFile(path.c_str());
   if (f == nullptr) return data;
   *pbOpened = true;
   data.resize(limit + 1);
@@ -409,8 +478,12 @@ void vDeleteEntry(const std::string& fullName) {
   const std::string path = sCardPath(fullName.c_str());
   if (path.empty()) return;
   const std::string stem = path.substr(0, path.size() - 4);
-  if (eKindOfName(fullName.c_str() + fullName.rfind('/') + 1) == THUMBNAIL_IMAGE_TYPE) unlink((stem + ".PNG").c_str());
-  if (unlink(path.c_str()) != 0) log_me("card: %s could not be deleted (%s)", fullName.c_str(), strerror(errno));
+  bool bPicture = false;
+  if (eKindOfName(fullName.c_str() + fullName.rfind('/') + 1) == THUMBNAIL_IMAGE_TYPE)
+    bPicture = unlink((stem + ".PNG").c_str()) == 0;
+  // A picture listed without its thumbnail has none to delete.
+  if (unlink(path.c_str()) != 0 && !(bPicture && errno == ENOENT))
+    log_me("card: %s could not be deleted (%s)", fullName.c_str(), strerror(errno));
 }
 
 void vDelete(MSG_DELETE_IMAGE* pMsg) {

@@ -19,6 +19,7 @@
 #include "kernel/l_task.h"
 #include "platform/dd_board.h"
 #include "sonar/u_ping.h"
+#include "storage/u_file.h"
 #include "system/h_database.h"
 #include "system/h_memory.h"
 #include "system/h_tick.h"
@@ -257,9 +258,9 @@ BOOLEAN T_MMC_bOpenPlaybackFile(BOOLEAN bOpenFile, const char* pcHeaderFileName)
     char name[32];
     PlaybackBeam& b = s_playback.beam[i];
     snprintf(name, sizeof name, "/B%03u.SON", static_cast<unsigned>(i));
-    b.son = fopen((folder + name).c_str(), "rb");
+    b.son = U_FILE_pOpenCardFile((folder + name).c_str());
     snprintf(name, sizeof name, "/B%03u.IDX", static_cast<unsigned>(i));
-    b.idx = fopen((folder + name).c_str(), "rb");
+    b.idx = U_FILE_pOpenCardFile((folder + name).c_str());
     if (!b.son || !b.idx) {
       vCloseBeam(b);
       continue;

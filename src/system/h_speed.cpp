@@ -14,10 +14,14 @@ const float SpeedConvFactor[11] = {2.2063894f, 2.0027227f, 1.7651114f, 1.6293337
 TICKS s_stopwatch = 0;
 BOOLEAN s_bFirstAccess = TRUE;
 BOOLEAN s_bFound = FALSE;
+BOOLEAN s_bReadFailed = FALSE;
+TICKS s_ticksCarried = 0;  // of failed reads since the last good one
 
 }  // namespace
 
 void H_SPEED_vInit(void) { DD_SPEED_vInit(); }
+
+BOOLEAN H_SPEED_bLastReadFailed(void) { return s_bReadFailed; }
 
 float H_SPEED_fKnots(U32 u32Pulses, TICKS ticks) {
   if (ticks == 0) return 0.0f;
@@ -37,7 +41,14 @@ BOOLEAN H_SPEED_bGetSpeed(float* pfData) {
     return s_bFound;
   }
   TICKS ticks = L_TIMER_GetElapsed(&s_stopwatch);
-  U32 pulses = DD_SPEED_u32GetPulses();
+  U32 pulses = 0;
+  s_bReadFailed = !DD_SPEED_bGetPulses(&pulses);
+  if (s_bReadFailed) {
+    s_ticksCarried += ticks;
+    return FALSE;
+  }
+  ticks += s_ticksCarried;
+  s_ticksCarried = 0;
   if (ticks == 0) return FALSE;
   if (pulses == 0) {
     if (pfData) *pfData = 0.0f;

@@ -1,10 +1,15 @@
 // The NVRAM task: owns the NVRAM store. At start it checks the store's
 // layout version, loads every saved setting into the database with writer
 // priority 2 and subscribes to the unit-header items, which are then saved
-// the moment they change. Changed settings are saved every 10 minutes, on
-// request and at shutdown.
+// the moment they change. Changed settings are saved 10 seconds after the
+// last key a person pressed (one pass, however many changes), every minute,
+// on request and at shutdown: a power cut at the battery switch loses at
+// most the last 10 seconds of a person's changes and a minute of the trip
+// log. Each pass keeps the store's save protocol (h_nvram.cpp).
 
 #include "system/t_nvram.h"
+
+#include <time.h>
 
 #include <atomic>
 #include <cstring>
@@ -33,6 +38,16 @@ const FOURCHARID s_4chSaveAlways[] = {
 };
 
 TIMER_INFO* s_pSaveTimer;
+// The log clock's millisecond at which the debounced save is due, 0 none.
+std::atomic<S64> s_s64SaveDueMs{0};
+// The longest the task waits before it looks at the debounced save again.
+constexpr S32 SAVE_DUE_POLL_MS = 500;
+
+S64 s64NowMs(void) {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (S64)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
 
 // Set while the store's files could not be read when it was checked: the
 // unit then runs on its defaults, and nothing of this run is stored over
@@ -240,6 +255,19 @@ void vHandleMessage(GENERIC_MESSAGE* msg) {
 
 }  // namespace
 
+void T_NVRAM_vPersonChanged(void) {
+  S64 due = s64NowMs() + T_NVRAM_SAVE_AFTER_CHANGE_MS;
+  if (due == 0) due = 1;
+  s_s64SaveDueMs.store(due);
+}
+
+S64 T_NVRAM_s64SaveDueInMs(void) {
+  const S64 due = s_s64SaveDueMs.load();
+  if (due == 0) return -1;
+  const S64 left = due - s64NowMs();
+  return left > 0 ? left : 0;
+}
+
 U32 T_NVRAM_u32FetchItemNumber(FOURCHARID id) {
   for (U32 row = 0; row < NVR_HEADER_ROWS; row++)
     if (s_4chHeader[row].id != NVR_HEADER_FREE_ROW && s_4chHeader[row].id == id) return row;
@@ -301,7 +329,16 @@ void T_NVRAM_vMain(void) {
 
   static const SEMA waitList[] = {SEMA_MBOX_NVRAM, SEMA_NVRAM_UPDATE, 0};
   for (;;) {
-    const ERC sema = L_SEMA_WaitMultiple(waitList);
+    // A person's change is saved once the changes have stopped for a while:
+    // the wait ends at the due moment, or every half second to look again.
+    const S64 dueIn = T_NVRAM_s64SaveDueInMs();
+    const ERC sema = L_SEMA_WaitMultipleTicks(
+        waitList, dueIn < 0 || dueIn > SAVE_DUE_POLL_MS ? SAVE_DUE_POLL_MS : (S32)(dueIn > 0 ? dueIn : 1));
+    S64 due = s_s64SaveDueMs.load();
+    if (due != 0 && s64NowMs() >= due && s_s64SaveDueMs.compare_exchange_strong(due, 0)) {
+      T_NVRAM_vHandleDataSave();
+      if (sema == SEMA_NVRAM_UPDATE) continue;  // the same pass serves the request
+    }
     if (sema == SEMA_NVRAM_UPDATE) {
       T_NVRAM_vHandleDataSave();
     } else if (sema == SEMA_MBOX_NVRAM) {
@@ -309,7 +346,7 @@ void T_NVRAM_vMain(void) {
         vHandleMessage(reinterpret_cast<GENERIC_MESSAGE*>(msg));
         H_MEMORY_vDumpMail(msg);
       }
-    } else if (sema < 0) {
+    } else if (sema < 0 && sema != -1) {
       L_CLOCK_Sleep(10);
     }
   }

@@ -49,20 +49,25 @@ const MBOX mboxTaskMailboxes[T_STARTUP_NUM_RUN_MAILBOXES] = {
 
 namespace {
 
-constexpr TICKS START_DELAY_MS = 8000;
 constexpr TICKS MENU_IDLE_MS = 5000;
 constexpr TICKS POLL_PERIOD_MS = 2000;
 constexpr S32 TRANSDUCER_NOTICE_MS = 2000;
 constexpr S32 TRANSDUCER_NOTICE_BURN_IN_MS = 4000;
 constexpr U32 AGE_COUNTDOWN = 300;      // polls of 2 s: 10 minutes
 constexpr U32 AGE_STEP_SECONDS = 600;
-constexpr S32 EARLY_START_MS = 6000;    // a key before this delays the start
 constexpr S32 EARLY_START_MAX_SLEEP_MS = 3000;
 constexpr int NVRAM_TRIES = 50;
 constexpr U32 SUPER_USER_PRESSES = 5;   // up presses that arm the super-user switch
 constexpr S32 PRIORITY_RAISED = 2;
 constexpr PRIORITY PRIORITY_RUNNING = 100;
 constexpr S32 NUM_MENU_LINES = 3;
+
+// The splash waits this long (8 s unless `splash_ms` is given) for MENU
+// before the unit starts by itself; a key within its first three quarters
+// delays the start.
+TICKS StartDelayMs() { return (TICKS)opt_splash_ms; }
+S32 EarlyStartMs() { return opt_splash_ms / 4 * 3; }
+
 constexpr U32 SERIAL_NOT_SET = 0xFFFFFFFFu;
 
 // The unit-identity items and their defaults (the domestic column is kept
@@ -194,7 +199,7 @@ void vRegisterLayerSynchronously(DRAW_FUNCTION* pfnDraw, LAYER_ID layer) {
     L_MBOX_SendWait((MBOX)u32Mbox, pMsg, NORMAL_PRIORITY, SEMA_TIMER_STARTUP);
     H_MEMORY_vFree(pMsg);
     L_SEMA_SetPending(SEMA_TIMER_STARTUP);
-    vStartTimer(START_DELAY_MS, 0, SEMA_TIMER_STARTUP);
+    vStartTimer(StartDelayMs(), 0, SEMA_TIMER_STARTUP);
   }
 }
 
@@ -493,6 +498,7 @@ void T_STARTUP_vRemoveQuickConfigMenu(void) {
   U_MENU_bUnregisterQuickMenuItem(Startup_Max_Depth);
   H_DATABASE_bUpdateValueBoolean(FCID("SRDF"), FALSE, P_NORMAL);
   H_DATABASE_bUpdateValueBoolean(FCID("SQCD"), TRUE, P_NORMAL);
+  log_me("start-up: quick setup left");
 }
 
 // ---- Operating state --------------------------------------------------------------------
@@ -545,7 +551,7 @@ void T_STARTUP_vInit(void) {
   s_pTimer = L_TIMER_Allocate();
   if (s_pTimer == nullptr) vFatal(__FILE__, __LINE__, "NO TIMER");
   L_SEMA_SetPending(SEMA_TIMER_STARTUP);
-  vStartTimer(START_DELAY_MS, 0, SEMA_TIMER_STARTUP);
+  vStartTimer(StartDelayMs(), 0, SEMA_TIMER_STARTUP);
 
   s_ercDisplayPriority = T_STARTUP_ercExecWithHighPriority(DISPTASK, false);
   L_SEMA_Wait(SEMA_DISPINIT_COMPLETE);
@@ -691,7 +697,7 @@ void T_STARTUP_vStartSystem(void) {
 // ---- Keys, messages, poll --------------------------------------------------------------------
 
 void T_STARTUP_vHandleKey(const MSG_KEY_CHANGE* pKey) {
-  const S32 s32Delay = EARLY_START_MS - (S32)H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
+  const S32 s32Delay = EarlyStartMs() - (S32)H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
   if (T_STARTUP_EDIT_bHandleConfKeys(pKey) || T_STARTUP_EDIT_bHandleKeys(pKey)) return;
   if (s_bSystemStarted.load()) {
     if (s_eState.load() == STATE_DIAGNOSTIC) {

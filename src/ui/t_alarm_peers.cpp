@@ -1,5 +1,6 @@
 #include "ui/t_alarm_peers.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -78,11 +79,13 @@ BOOLEAN T_ALARM_bSendToNetworkDestinations(BOOLEAN bActivate, U32 u32Priority) {
   NETWORK_ALARM_MESSAGE message = {bActivate ? 1u : 0u, u32Priority};
   U32 index = 0, user = 0;
   while (const GMSG_ADDRESS* pAddress = U_NETWORKDEST_gapNext(networkDestinations, &index, &user)) {
-    if (!U_GMSG_bSendMsgNoReply(M_ALARM, pAddress, GMSG_ID_ALARM_RECEIVE_DATA, &DT_NETWORK_ALARM_MESSAGE, &message, 0)) {
-      char text[32];
-      log_me("T_ALARM_bSendToNetworkDestinations: alarm %d not sent to %s", (int)u32Priority,
-             GMSG_pcAddressText(pAddress, text));
-    }
+    char text[32];
+    char key[64];
+    snprintf(key, sizeof key, "T_ALARM_bSendToNetworkDestinations: %s", GMSG_pcAddressText(pAddress, text));
+    if (!U_GMSG_bSendMsgNoReply(M_ALARM, pAddress, GMSG_ID_ALARM_RECEIVE_DATA, &DT_NETWORK_ALARM_MESSAGE, &message, 0))
+      L_LOG_bFailure(key, "%s: alarm %d not sent", key, (int)u32Priority);
+    else
+      L_LOG_vRecovered(key);
   }
   return TRUE;
 }

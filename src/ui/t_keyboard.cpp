@@ -31,6 +31,7 @@
 #include "system/h_database.h"
 #include "system/h_keyboard.h"
 #include "system/h_memory.h"
+#include "system/t_nvram.h"
 #include "system/u_reset.h"
 #include "system/u_shutdown.h"
 #include "ui/t_keyboard_pos.h"
@@ -268,6 +269,8 @@ static void T_KEYBOARD_vRouteEvent(HKEY_ID hKey, KEY_STATE state, U32 u32Count, 
     else
       U_VIEW_bUnRegisterLayer(SHUTDOWN_LAYER);  // the countdown message disappears
   }
+  // What a key changed is saved soon after the person stops pressing keys.
+  T_NVRAM_vPersonChanged();
   // The view hold is timed from every press, registered or not.
   if (hKey == HKEY_VIEW && state == KEY_DOWN) view_key_timer = ticksNow();
 

@@ -10,6 +10,7 @@
 #include <pthread.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +31,7 @@
 #include "kernel/l_task.h"
 #include "kernel/l_timer.h"
 #include "platform/dd_board.h"
+#include "storage/u_file.h"
 #include "system/error.h"
 #include "system/h_database.h"
 #include "system/h_memory.h"
@@ -151,7 +153,7 @@ std::string sCardScriptPath(int slot) {
 // be used: missing, not a plain file, empty or larger than the limit.
 bool bReadCardScript(int slot, std::vector<char>* pText) {
   const std::string path = sCardScriptPath(slot);
-  FILE* f = fopen(path.c_str(), "rb");
+  FILE* f = U_FILE_pOpenCardFile(path.c_str());
   if (f == nullptr) return false;
   struct stat st;
   bool ok = false;
@@ -375,6 +377,23 @@ static void T_KEYBOARD_vHandlePOSReset(void) {
   s_u32POSScriptIndex = (index + 1) % 3;
 }
 
+// The built-in tour names the views the unit has when a pass of it begins:
+// a transducer's views register seconds after the demonstration starts, and
+// change with the transducer. A pass that would differ is composed again.
+static void T_KEYBOARD_vComposeTourWhenDue(void) {
+  if (s_bUsingExtScript || s_bUseDefaultPOS || T_KEYBOARD_u32PreambleCount() != 0) return;
+  const U32 offset = T_KEYBOARD_u32ScriptOffset();
+  if (offset != 0 && offset < s_scriptText.size()) return;
+  const std::string tour = T_KEYBOARD_sBuiltInScript(nCurrentLanguage());
+  if (tour.empty() || (tour.size() == s_scriptText.size() && std::equal(tour.begin(), tour.end(), s_scriptText.begin())))
+    return;
+  s_scriptText.assign(tour.begin(), tour.end());
+  T_KEYBOARD_vResetScript(0);
+  T_KEYBOARD_vSetScript(s_scriptText.data(), (U32)s_scriptText.size());
+  T_KEYBOARD_vSetDefaultExitBox();
+  log_me("demo: the built-in tour composed for the views there are now (%u bytes)", (unsigned)s_scriptText.size());
+}
+
 void T_KEYBOARD_vPOSTimerStep(void) {
   if (!s_bPOSMode) return;  // an expiry from before the mode was left
   {
@@ -383,8 +402,10 @@ void T_KEYBOARD_vPOSTimerStep(void) {
       T_KEYBOARD_vHandleTutorialStart();
     else if (s_bUseDefaultPOS)
       T_KEYBOARD_vHandlePOSReset();
-    else
+    else {
+      T_KEYBOARD_vComposeTourWhenDue();
       T_KEYBOARD_vProcessPOSScript();
+    }
   }
   vKeyClicks(FALSE);
 }

@@ -64,6 +64,7 @@ const char* const POS_Error_Pointer_In_Balloon[NUM_LANGUAGES] = UI_TEXT(POS_Erro
 const char* const POS_Error_Bad_Annotation[NUM_LANGUAGES] = UI_TEXT(POS_Error_Bad_Annotation);
 const char* const POS_Error_No_Name[NUM_LANGUAGES] = UI_TEXT(POS_Error_No_Name);
 const char* const POS_Error_No_Photo[NUM_LANGUAGES] = UI_TEXT(POS_Error_No_Photo);
+const char* const POS_Error_Item_Not_Settable[NUM_LANGUAGES] = UI_TEXT(POS_Error_Item_Not_Settable);
 
 // In ERROR_CODE order; NO_ERROR has no text.
 const char* const* const errorMessages[MAX_ERROR_CODES] = {
@@ -82,6 +83,7 @@ const char* const* const errorMessages[MAX_ERROR_CODES] = {
     POS_Error_Bad_Annotation,
     POS_Error_No_Name,
     POS_Error_No_Photo,
+    POS_Error_Item_Not_Settable,
 };
 
 // The semaphore the card task signals once a picture is in.
@@ -413,7 +415,7 @@ void vSet(const char* line) {
   }
   if (bForbiddenItem(token)) {
     log_me("demo: SET of %.4s refused: the item is not the script's to write", token);
-    vError(ERR_NO_FCID, line);
+    vError(ERR_ITEM_NOT_SETTABLE, line);
     return;
   }
   // The four characters in order, as every four-character id.

@@ -54,7 +54,8 @@ typedef enum : S32 {
   ERR_BAD_ANNOTATION = 12,
   ERR_NO_NAME = 13,
   ERR_NO_PHOTO = 14,
-  MAX_ERROR_CODES = 15
+  ERR_ITEM_NOT_SETTABLE = 15,  // a SET of an item no script may write
+  MAX_ERROR_CODES = 16
 } ERROR_CODE;
 
 // Sizes of the script's buffers.

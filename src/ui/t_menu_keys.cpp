@@ -248,7 +248,9 @@ void T_MENU_vUpdateDisplayStrings(MENU_ITEM* pItem, BOOLEAN bForceUpdate) {
       DB_DATA_TYPE v{};
       BOOLEAN bValid = FALSE;
       if (H_DATABASE_bFetch(s.FourCharId, &v, &bValid, nullptr) && bValid) pItem->value = v;
-      s.CurSelection = 0;
+      // A value none of the choices holds (a readout whose item does not
+      // exist yet) is shown as no choice, never as a choice it is not.
+      s.CurSelection = s.numberSelections < 256 ? (U8)s.numberSelections : 0;
       for (U32 i = 0; s.pSelectionValueArray != nullptr && i < s.numberSelections && i < 256; i++) {
         if (s.pSelectionValueArray[i] == pItem->value.u32Val) {
           s.CurSelection = (U8)i;
@@ -256,7 +258,7 @@ void T_MENU_vUpdateDisplayStrings(MENU_ITEM* pItem, BOOLEAN bForceUpdate) {
         }
       }
       pItem->value_string[0] = 0;
-      if (s.pSelectionList != nullptr && s.numberSelections > 0)
+      if (s.pSelectionList != nullptr && s.CurSelection < s.numberSelections)
         std::snprintf(pItem->value_string, MENU_VALUE_STRING_SIZE, "%s", pcText(s.pSelectionList[s.CurSelection]));
       break;
     }
@@ -801,7 +803,9 @@ void vEastWest(const MSG_KEY_CHANGE* pKey, MENU_ITEM* p) {
         break;
       }
       U32 cur = s.CurSelection;
-      if (bEast) {
+      if (cur >= s.numberSelections) {
+        cur = 0;  // no choice held: the first press shows the first choice
+      } else if (bEast) {
         if (cur + 1 < s.numberSelections) {
           cur++;
         } else if (m.bLoopSelections) {

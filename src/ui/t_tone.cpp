@@ -5,7 +5,9 @@
 // round of the burst.
 //
 // Requests by semaphore (key clicks, fish alarms) are dropped while a burst
-// plays; a CMD_ID_PLAY_TONE replaces the burst at once.
+// plays, except the error click: it is the only word a refused key gets, so
+// it cuts a good click short and otherwise waits for the burst to end. A
+// CMD_ID_PLAY_TONE replaces the burst at once.
 #include "ui/t_tone.h"
 
 #include <cstring>
@@ -83,6 +85,7 @@ TIMER_INFO* s_pclkTimer1 = nullptr;
 const TONE_BURST* s_pCurrentBurst = nullptr;  // null when silent
 U32 s_u32PulseSequence = 0;                   // the next pulse
 U32 s_u32BurstSequence = 0;                   // rounds of the burst done
+BOOLEAN s_bErrorClickDue = FALSE;             // played when the burst ends
 
 // The pulses of a burst that are played (a burst never reads beyond its five).
 U32 u32PulsesUsed(const TONE_BURST* pBurst) {
@@ -116,6 +119,8 @@ float fFrequencyOf(const TONE_PULSE& pulse) {
 
 }  // namespace
 
+static void T_TONE_vStartBurst(const TONE_BURST* pBurst);
+
 // Starts the next pulse of the current burst, or its next round, or ends it.
 static void T_TONE_vHandleTonePulseStart(void) {
   vStopTimer();
@@ -127,6 +132,10 @@ static void T_TONE_vHandleTonePulseStart(void) {
     if (burst->s32RepeatCount != TONE_REPEAT_FOREVER &&
         (burst->s32RepeatCount <= 0 || s_u32BurstSequence >= (U32)burst->s32RepeatCount)) {
       s_pCurrentBurst = nullptr;
+      if (s_bErrorClickDue) {
+        s_bErrorClickDue = FALSE;
+        if (s_bKeyclickOn && s_eToneMode == TONE_MODE_ALL) T_TONE_vStartBurst(&toneKeyClickBad);
+      }
       return;
     }
     vStartTimerOnce(burst->ticksSpaceBetweenBurstDuration, SEMA_TIMER_TONE2);
@@ -231,6 +240,7 @@ static void T_TONE_vHandleMessage(GENERIC_MESSAGE* pMsg) {
       // Quiet for good: the burst is dropped so that no later pulse sounds.
       vStopTimer();
       s_pCurrentBurst = nullptr;
+      s_bErrorClickDue = FALSE;
       H_TONE_vStopTone();
       break;
     case CMD_ID_NEW_DATA:
@@ -303,9 +313,14 @@ void T_TONE_vMain(void) {
         T_TONE_vHandleTonePulseStart();
         break;
       case SEMA_KEYCLICK_GOOD:
+        if (!s_pCurrentBurst && s_bKeyclickOn && s_eToneMode == TONE_MODE_ALL) T_TONE_vStartBurst(&toneKeyClickGood);
+        break;
       case SEMA_KEYCLICK_BAD:
-        if (!s_pCurrentBurst && s_bKeyclickOn && s_eToneMode == TONE_MODE_ALL)
-          T_TONE_vStartBurst(sema == SEMA_KEYCLICK_GOOD ? &toneKeyClickGood : &toneKeyClickBad);
+        if (!s_bKeyclickOn || s_eToneMode != TONE_MODE_ALL) break;
+        if (!s_pCurrentBurst || s_pCurrentBurst == &toneKeyClickGood)
+          T_TONE_vStartBurst(&toneKeyClickBad);
+        else
+          s_bErrorClickDue = TRUE;
         break;
       case SEMA_FISH_ALARM_LARGE:
       case SEMA_FISH_ALARM_MEDIUM:

@@ -147,11 +147,40 @@ Rgb Picture::At(unsigned x, unsigned row) const {
   return {p[0], p[1], p[2]};
 }
 
+bool ShownPicture(const AppProcess& app, Picture* p) {
+  std::vector<U32> words;
+  if (!app.ShownScreen(&words)) return false;
+  BITMAP bm;
+  std::memset(&bm, 0, sizeof bm);
+  bm.pBuffer = words.data();
+  bm.pixels_wide = bm.pixels_wide_full_screen = W;
+  bm.pixels_high = bm.pixels_high_full_screen = H;
+  bm.s32ClipRight = bm.s32ClipRight_full_screen = W - 1;
+  bm.s32ClipTop = bm.s32ClipTop_full_screen = H - 1;
+  bm.__u32PixelWidthOfBuffer = W;
+  bm.__u32PixelHeightOfBuffer = H;
+  p->width = W;
+  p->height = H;
+  p->pixels.assign((size_t)W * H * 3, 0);
+  for (int row = 0; row < H; row++)
+    for (int x = 0; x < W; x++) {
+      const Rgb c = Expand(G_PIXEL_colorGetLogicalPixel(&bm, x, H - 1 - row));
+      unsigned char* out = &p->pixels[((size_t)row * W + x) * 3];
+      out[0] = (unsigned char)c.r;
+      out[1] = (unsigned char)c.g;
+      out[2] = (unsigned char)c.b;
+    }
+  return true;
+}
+
 bool WaitForSplash(AppProcess& app) {
   if (!app.OpenKeypad()) return false;
-  const bool shown = WaitFor([&] { return std::filesystem::exists(app.board + "/sys/class/graphics/fb0/pan"); }, 10000);
-  AppSleep(1500);
-  return shown;
+  const bool shown = WaitFor([&] { return std::filesystem::exists(app.board + "/sys/class/graphics/fb0/pan"); }, 30000);
+  // The start-up task takes the keys before it starts the menu task; the
+  // keyboard task then has the registration a moment later.
+  const bool keys = Logged(app, "MENUTASK task started", 30000);
+  AppSleep(300);
+  return shown && keys;
 }
 
 bool Logged(AppProcess& app, const std::string& text, int ms) {

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -81,6 +82,11 @@ struct Picture {
   Rgb At(unsigned x, unsigned row) const;
 };
 
+// The shown screen as the picture fbshot would make of it, read straight
+// from the framebuffer: two units' screens taken this way are moments apart,
+// not the seconds two fbshot runs take on a loaded machine.
+bool ShownPicture(const AppProcess& app, Picture* p);
+
 // Where the text stands on the picture in the font: every pixel of its
 // glyphs in one colour, every pixel between them in another; (x, row from the
 // top) of its cell's top-left corner. False when it is nowhere. With
@@ -97,10 +103,13 @@ void NoTemperatureSensors(const std::string& base);
 // Sleeps ms milliseconds.
 void AppSleep(int ms);
 
-// Looks every 20 ms until f() holds or ms have passed; whether it holds.
+// Looks every 20 ms until f() holds or ms have passed on the clock; whether
+// it holds. The time-out is wall time, not a number of looks: a look that
+// takes long itself (a screen through fbshot) does not stretch it.
 template <typename F>
 bool WaitFor(F f, int ms) {
-  for (int i = 0; i < ms / 20; i++) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
     if (f()) return true;
     AppSleep(20);
   }

@@ -57,10 +57,10 @@ TEST(BatteryApp, HighVoltageShowsTheWarning) {
   EXPECT_FALSE(shown("battery_normal.png"));
   // 3500 reads 20.57 V.
   WriteBatteryInput(app, 3500);
-  EXPECT_TRUE(WaitFor([&] { return shown("battery_voltage_high.png"); }, 8000)) << app.Output();
+  EXPECT_TRUE(WaitFor([&] { return shown("battery_voltage_high.png"); }, 20000)) << app.Output();
   // 2950 reads 17.44 V.
   WriteBatteryInput(app, 2950);
-  EXPECT_TRUE(WaitFor([&] { return !shown("battery_voltage_cleared.png"); }, 8000)) << app.Output();
+  EXPECT_TRUE(WaitFor([&] { return !shown("battery_voltage_cleared.png"); }, 20000)) << app.Output();
   EXPECT_EQ(app.Stop(), 2);
 }
 

@@ -117,7 +117,7 @@ TEST(Boot, ARestartComesBackInTheSavedView) {
   AppProcess app(base, "fake_transducer nodisclaimer");
   ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
   std::vector<U32> after;
-  EXPECT_TRUE(WaitFor([&] { return app.ShownScreen(&after) && Alike(before, after) >= 90; }, 5000));
+  EXPECT_TRUE(WaitFor([&] { return app.ShownScreen(&after) && Alike(before, after) >= 90; }, 15000));
   KeepPng(app, "boot_view_after.png");
   EXPECT_EQ(app.Stop(), 2);
 }

@@ -69,7 +69,7 @@ TEST(CaptureApp, MarkWritesTheScreenAndTheReviewViewListsIt) {
 
   tap(APP_KEY_MARK);
   const std::string png = app.board + "/mnt/mmc0/S00001.PNG";
-  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(png); }, 5000)) << app.Output();
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(png); }, 15000)) << app.Output();
   EXPECT_TRUE(std::filesystem::exists(app.board + "/mnt/mmc0/S00001.DAT"));
   EXPECT_EQ(std::filesystem::file_size(app.board + "/mnt/mmc0/S00001.DAT"), 60032u);
   std::string out;

@@ -48,7 +48,7 @@ TEST(Devices, FifosAtDevicePathsLeaveStartUpRunning) {
     std::filesystem::create_directories(std::filesystem::path(base + f).parent_path());
     ASSERT_EQ(mkfifo((base + f).c_str(), 0666), 0) << f;
   }
-  AppProcess app(base, "nodisclaimer");
+  AppProcess app(base, "nodisclaimer splash_ms 1000");
   EXPECT_TRUE(Logged(app, "system started", 30000)) << app.Output();
   // The screen shows, and keys are read.
   EXPECT_TRUE(app.OpenKeypad());

@@ -29,7 +29,7 @@ bool LastDump(const std::string& out, unsigned* column, unsigned* echoes) {
 TEST(History, LakePingsFillTheHistoryImages) {
   const std::string base = pelvar_test_base();
   setenv("PELVAR_HISTORY_DUMP", "1", 1);
-  AppProcess app(base, "nodisclaimer");
+  AppProcess app(base, "nodisclaimer splash_ms 1000");
   EXPECT_TRUE(Logged(app, "t_n_ping: pinging transducer 10\r", 30000)) << app.Output();
   unsigned column = 0, echoes = 0;
   // Up to 20 columns a second at chart speed 5 (fewer on a loaded machine);

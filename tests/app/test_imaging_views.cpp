@@ -69,7 +69,7 @@ int Heard(const Picture& p, unsigned x0, unsigned x1, unsigned row, unsigned wat
 
 TEST(ImagingViews, ViewsOfTheSideImagingTransducer) {
   const std::string base = pelvar_test_base();
-  AppProcess app(base, "nodisclaimer");
+  AppProcess app(base, "nodisclaimer splash_ms 1000");
   ASSERT_TRUE(AppPastQuickSetupWithSonar(app));
   const Rgb text = Info(131);
 

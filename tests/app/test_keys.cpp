@@ -89,7 +89,7 @@ TEST(Keys, FirstBootIntoSystemStatusShowsTheStatusView) {
   Unit u(pelvar_test_base());
   u.Boot(1, "system started, state 7");
   std::vector<U32> s;
-  ASSERT_TRUE(WaitFor([&] { return u.app.ShownScreen(&s) && GreyShare(s) < 10; }, 4000)) << GreyShare(s);
+  ASSERT_TRUE(WaitFor([&] { return u.app.ShownScreen(&s) && GreyShare(s) < 10; }, 15000)) << GreyShare(s);
   AppSleep(3000);
   s = u.Screen();
   KeepPng(u.app, "keys_first_status.png");

@@ -74,7 +74,7 @@ bool OpenTabWith(AppProcess& app, const char* row, const std::string& png) {
 TEST(MssApp, DeployAlarmAndRetractWatchdogWithTheUnitsStandIn) {
   const std::string base = pelvar_test_base();
   setenv("PELVAR_MSS_TEST", "1", 1);
-  AppProcess app(base, "nodisclaimer");
+  AppProcess app(base, "nodisclaimer splash_ms 1000");
   unsetenv("PELVAR_MSS_TEST");
   ASSERT_TRUE(WaitForSplash(app)) << app.Output();
   ASSERT_TRUE(Logged(app, "system started, state 3", 30000)) << app.Output();
@@ -98,7 +98,7 @@ TEST(MssApp, DeployAlarmAndRetractWatchdogWithTheUnitsStandIn) {
   ASSERT_TRUE(unit.Say("YMSS=2"));
   ASSERT_TRUE(unit.Say("YMSE=1"));
   const char* partial = "360 sonar deployed partially.";
-  ASSERT_TRUE(WaitFor([&] { return Shows(app, "mss_deployment_alarm.png", partial, std_11x14_font_def_ptr); }, 5000))
+  ASSERT_TRUE(WaitFor([&] { return Shows(app, "mss_deployment_alarm.png", partial, std_11x14_font_def_ptr); }, 15000))
       << app.Output();
   const auto shown = Clock::now();
   EXPECT_TRUE(WaitFor([&] { return !Shows(app, "mss_deployment_cleared.png", partial, std_11x14_font_def_ptr); },

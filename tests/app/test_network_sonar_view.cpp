@@ -136,10 +136,10 @@ TEST(NetworkSonarView, UnitWithoutTransducerShowsTheServersPicture) {
   // they agree, at most a minute on a loaded machine.
   int agree = 0, bottoms = 0, columns = 0;
   for (int tries = 0; tries < 12; tries++) {
+    Picture pa, pb;
+    ASSERT_TRUE(ShownPicture(*a, &pa) && ShownPicture(*b, &pb));
     KeepPng(*a, "network_sonar_a.png");
     KeepPng(*b, "network_sonar_b.png");
-    Picture pa, pb;
-    ASSERT_TRUE(pa.Load(baseA + "/network_sonar_a.png") && pb.Load(baseB + "/network_sonar_b.png"));
     agree = bottoms = columns = 0;
     for (unsigned x = 560; x <= 660; x += 5) {
       const int ra = BottomRow(pa, x), rb = BottomRow(pb, x);

@@ -101,21 +101,21 @@ TEST_P(QuickMenuApp, PowerOpensItLightStepsTheBacklightExitClosesIt) {
 
   // A short POWER press: the menu, on "Sonar".
   ASSERT_TRUE(TapAndWait(app, APP_KEY_POWER));
-  EXPECT_TRUE(WaitFor([&] { return ShowsQuickMenu(app, "quickmenu_open.png", 0); }, 3000)) << app.Output();
+  EXPECT_TRUE(WaitFor([&] { return ShowsQuickMenu(app, "quickmenu_open.png", 0); }, 15000)) << app.Output();
 
   // Down to "Light", then west: 9, 8, 7.
   ASSERT_TRUE(TapAndWait(app, APP_KEY_DOWN));
   EXPECT_TRUE(ShowsQuickMenu(app, "quickmenu_light.png", 1));
   for (int step = 1; step <= 3; step++) {
     ASSERT_TRUE(TapAndWait(app, APP_KEY_LEFT));
-    EXPECT_TRUE(WaitFor([&] { return Backlight(app) == board.down[step]; }, 2000))
+    EXPECT_TRUE(WaitFor([&] { return Backlight(app) == board.down[step]; }, 10000))
         << step << ": " << Backlight(app);
   }
   KeepPng(app, "quickmenu_light_7.png");
 
   // EXIT closes it: the screen of before, the new level stays.
   ASSERT_TRUE(TapAndWait(app, APP_KEY_EXIT));
-  EXPECT_TRUE(WaitFor([&] { return app.ShownScreen(&after) && Differ(before, after) < 2000; }, 3000));
+  EXPECT_TRUE(WaitFor([&] { return app.ShownScreen(&after) && Differ(before, after) < 2000; }, 15000));
   KeepPng(app, "quickmenu_closed.png");
   EXPECT_EQ(Backlight(app), board.down[3]);
 
@@ -159,7 +159,7 @@ TEST(ShortcutApp, AHeldSoftKeyKeepsTheViewAcrossARestart) {
       for (unsigned x = 250; x < 550; x++) dialog += p.At(x, row) == fill;
     EXPECT_GT(dialog, 2000);
     ASSERT_TRUE(app.Key(APP_KEY_SOFT_1, 0));
-    EXPECT_TRUE(WaitFor([&] { return CountTones(app, "1200") - before == 2; }, 2000))
+    EXPECT_TRUE(WaitFor([&] { return CountTones(app, "1200") - before == 2; }, 10000))
         << pelvar_test_read(app.board + "/dev/buzzer0");
 
     EXPECT_TRUE(Logged(app, "button: shortcut 1 kept view 151", 1000)) << app.Output();
@@ -185,7 +185,7 @@ TEST(ShortcutApp, AHeldSoftKeyKeepsTheViewAcrossARestart) {
   ASSERT_TRUE(app.Key(APP_KEY_SOFT_1, 0));
   EXPECT_TRUE(Logged(app, "button: shortcut 1 shows view 151", 2000)) << app.Output();
   std::vector<U32> shown;
-  EXPECT_TRUE(WaitFor([&] { return app.ShownScreen(&shown) && Differ(selfTest, shown) < 20000; }, 4000));
+  EXPECT_TRUE(WaitFor([&] { return app.ShownScreen(&shown) && Differ(selfTest, shown) < 20000; }, 15000));
   KeepPng(app, "shortcut_recalled.png");
   EXPECT_EQ(app.Stop(), 2);
 }

@@ -85,18 +85,31 @@ TEST(Screen, RegisteredLayerReachesThePng) {
 
 TEST(Screen, HeadlessProgramShowsItsScreen) {
   // The whole program without a display: the splash goes when the system
-  // starts (8 s); the first view is the snapshot and recording view of the
+  // starts; the first view is the snapshot and recording view of the
   // empty card: its red frame around the grey.
   std::string base = pelvar_test_base();
-  std::string out;
-  int status = pelvar_test_run("cd " + base + " && { PELVAR_HEADLESS=1 " PELVAR_PROGRAM " nodisclaimer & pid=$!; sleep 10; kill -TERM $pid; wait $pid; }", &out);
-  EXPECT_EQ(status, 2) << out;
-  EXPECT_NE(out.find("display: headless"), std::string::npos) << out;
+  const std::string png = base + "/screen.png";
+  Picture p;
+  {
+    AppProcess app(base, "nodisclaimer splash_ms 2000");
+    EXPECT_TRUE(Logged(app, "system started", 60000)) << app.Output();
+    auto framed = [&] {
+      return app.ShownScreenPng(png) && p.Load(png) && p.At(0, 0) == Expand(gCOLOR_pcolColorTable[36]) &&
+             p.At(100, 580) == Expand(gCOLOR_pcolColorTable[34]);
+    };
+    EXPECT_TRUE(WaitFor(framed, 30000));
+    EXPECT_EQ(app.Stop(), 2) << app.Output();
+    EXPECT_NE(app.Output().find("display: headless"), std::string::npos) << app.Output();
+    // The picture read straight from the framebuffer is fbshot's.
+    Picture q;
+    ASSERT_TRUE(ShownPicture(app, &q));
+    ASSERT_TRUE(p.Load(png));
+    EXPECT_TRUE(q.width == p.width && q.height == p.height && q.pixels == p.pixels);
+  }
   std::string fb = pelvar_test_read(base + "/board/dev/fb0");
   EXPECT_EQ(fb.size(), 3840000u);
-  std::string png = base + "/screen.png";
+  std::string out;
   ASSERT_EQ(pelvar_test_run(std::string(PELVAR_FBSHOT) + " --board " + base + "/board " + png, &out), 0) << out;
-  Picture p;
   ASSERT_TRUE(p.Load(png));
   EXPECT_EQ(p.At(0, 0), Expand(gCOLOR_pcolColorTable[36]));
   EXPECT_EQ(p.At(799, 599), Expand(gCOLOR_pcolColorTable[36]));

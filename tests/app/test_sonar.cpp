@@ -10,7 +10,7 @@
 
 TEST(Sonar, NormalStartPingsTheTransducer) {
   const std::string base = pelvar_test_base();
-  AppProcess app(base, "nodisclaimer");
+  AppProcess app(base, "nodisclaimer splash_ms 1000");
   EXPECT_TRUE(Logged(app, "system started, state 3", 30000)) << app.Output();
   // The default transducer, the Hi-Def Sidescan, pings through the fake.
   EXPECT_TRUE(Logged(app, "t_n_ping: pinging transducer 10\r", 10000)) << app.Output();

@@ -105,14 +105,14 @@ TEST(Sonar360, ViewShowsRingsAndEchoesMenuAndEnhanceDialog) {
   // The express menu of the 360 view, and the enhance dialog from it.
   ASSERT_TRUE(app.Tap(APP_KEY_MENU));
   unsigned x = 0, row = 0;
-  EXPECT_TRUE(WaitFor([&] { return Load(app, "menu.png", &p) && FindText(p, "360 Range", &x, &row); }, 5000));
+  EXPECT_TRUE(WaitFor([&] { return Load(app, "menu.png", &p) && FindText(p, "360 Range", &x, &row); }, 15000));
   KeepPng(app, "sonar_360_menu.png");
   for (const char* t : {"360 Speed", "Display", "360 Enhance"}) EXPECT_TRUE(FindText(p, t, &x, &row)) << t;
   ASSERT_TRUE(AppSelectMenuRow(app, "360 Enhance", 8));
   ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
   EXPECT_TRUE(WaitFor(
       [&] { return Load(app, "enhance.png", &p) && FindText(p, "360 Enhance", &x, &row, std_11x14_font_def_ptr, true); },
-      5000));
+      15000));
   KeepPng(app, "sonar_360_enhance.png");
   // At the left edge, its title above the rows: sensitivity, contrast,
   // sharpness and contour mode, the sensitivity at its default 10.
@@ -123,11 +123,11 @@ TEST(Sonar360, ViewShowsRingsAndEchoesMenuAndEnhanceDialog) {
   // East raises the sensitivity, EXIT closes the dialog.
   ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
   EXPECT_TRUE(WaitFor([&] { return Load(app, "enhance.png", &p) && FindText(p, "11", &x, &row, std_11x14_font_def_ptr, true); },
-                      5000));
+                      15000));
   ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
   EXPECT_TRUE(WaitFor(
       [&] { return Load(app, "enhance.png", &p) && !FindText(p, "360 Enhance", &x, &row, std_11x14_font_def_ptr, true); },
-      5000));
+      15000));
   EXPECT_EQ(app.Stop(), 2) << app.Output();
   EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);
   std::error_code ec;

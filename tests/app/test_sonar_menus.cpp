@@ -29,7 +29,7 @@ bool TapAndWait(AppProcess& app, int code) {
 
 TEST(SonarMenus, SonarTabShowsTheRowsOfTheConnectedTransducer) {
   const std::string base = pelvar_test_base();
-  AppProcess app(base, "nodisclaimer");
+  AppProcess app(base, "nodisclaimer splash_ms 1000");
   ASSERT_TRUE(WaitForSplash(app)) << app.Output();
   ASSERT_TRUE(Logged(app, "system started, state 3", 30000)) << app.Output();
   AppSleep(1500);

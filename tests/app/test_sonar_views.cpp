@@ -122,7 +122,7 @@ void ToSonarView(AppProcess& app) {
 TEST(SonarViews, FullScreenShowsTheLake) {
   const std::string base = pelvar_test_base();
   NoTemperatureSensors(base);
-  AppProcess app(base, "nodisclaimer");
+  AppProcess app(base, "nodisclaimer splash_ms 1000");
   ToSonarView(app);
   const double t0 = Now();
   AppSleep(25000);
@@ -296,7 +296,7 @@ TEST(SonarViews, FullScreenShowsTheLake) {
 TEST(SonarViews, ZoomAndDualBeamViewsAndTheSavedView) {
   const std::string base = pelvar_test_base();
   {
-    AppProcess app(base, "nodisclaimer");
+    AppProcess app(base, "nodisclaimer splash_ms 1000");
     ASSERT_TRUE(AppPastQuickSetupWithSonar(app));
     // From the review view (its express menu, then the main menu): the
     // dual-beam view ("Split Sonar View", hidden at first) made visible in
@@ -356,7 +356,7 @@ TEST(SonarViews, ZoomAndDualBeamViewsAndTheSavedView) {
     EXPECT_EQ(AppPowerOff(app), 10) << app.Output();
   }
   {
-    AppProcess app(base, "nodisclaimer");
+    AppProcess app(base, "nodisclaimer splash_ms 1000");
     ASSERT_TRUE(WaitForSplash(app)) << app.Output();
     // The views of the transducer come once it is detected; on a loaded
     // machine the saved view is looked for a while after that.
@@ -404,7 +404,7 @@ bool Changed(const Picture& a, const Picture& b, int row0, int row1, int x0, int
 TEST(SonarViews, CursorKeysMoveTheCrossHairAndItsReadouts) {
   const std::string base = pelvar_test_base();
   NoTemperatureSensors(base);
-  AppProcess app(base, "nodisclaimer");
+  AppProcess app(base, "nodisclaimer splash_ms 1000");
   ToSonarView(app);
   constexpr int kMiddleRow = 599 - (kBar + 599) / 2;
   // The columns about the middle of the picture, where the cross-hair

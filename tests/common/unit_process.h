@@ -7,7 +7,9 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <cstdio>
 #include <signal.h>
 #include <sys/wait.h>
@@ -64,6 +66,29 @@ class Unit {
     size_t at = log.find(text) + text.size(), end = at;
     while (end < log.size() && isdigit(static_cast<unsigned char>(log[end]))) ++end;
     return log.substr(at, end - at);
+  }
+
+  // A press and release of a key (an input-event code: 30 EXIT) written to
+  // the unit's keypad FIFO; false when the unit does not read it.
+  bool Tap(int code) const {
+    const int fd = open((m_base + "/board/dev/input/event6").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = true;
+    for (int value : {1, 0}) {
+      struct {
+        struct timeval time;
+        unsigned short type;
+        unsigned short code;
+        int value;
+      } ev{};
+      ev.type = 1;
+      ev.code = (unsigned short)code;
+      ev.value = value;
+      ok = write(fd, &ev, sizeof ev) == (ssize_t)sizeof ev && ok;
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    close(fd);
+    return ok;
   }
 
   // Creates an empty file in the unit's base directory.

@@ -57,14 +57,17 @@ std::vector<Drawn> vCases() {
                    [=](BITMAP* p) { POINT cc = c; G_CIRCLE_vDrawWithNoBound(p, WHITE, &cc, D); }});
       v.push_back({"filled circle" + at, [=](BITMAP* p) { vPlainCircle(p, WHITE, c, D, 2); },
                    [=](BITMAP* p) { POINT cc = c; G_CIRCLE_vDrawFilled(p, WHITE, &cc, D); }});
-      for (auto [s, e] : {std::pair{10.0f, 350.0f}, {200.0f, 100.0f}, {91.0f, 93.5f}}) {
+      for (auto arc : {std::pair{10.0f, 350.0f}, {200.0f, 100.0f}, {91.0f, 93.5f}}) {
         if (r == 0) continue;
+        // Plain names, not a structured binding: clang 14 cannot capture one.
+        const float s = arc.first, e = arc.second;
         v.push_back({"arc " + std::to_string(s) + at, [=](BITMAP* p) { vPlainArc(p, WHITE, c, r, s, e); },
                      [=](BITMAP* p) { POINT cc = c; G_ARC_vDraw(p, WHITE, &cc, r, s, e); }});
       }
       // A box whose lower-left corner's centre is the circle's centre.
       const POINT at0 = {pixSat((long long)c.x - r), pixSat((long long)c.y - r)};
-      for (auto [w, h] : {std::pair<U32, U32>{2 * r + 1, 2 * r + 1}, {2 * r + 90, 2 * r + 61}, {2 * r + 3, 2 * r}}) {
+      for (auto size : {std::pair<U32, U32>{2 * r + 1, 2 * r + 1}, {2 * r + 90, 2 * r + 61}, {2 * r + 3, 2 * r}}) {
+        const U32 w = size.first, h = size.second;
         const std::string box = " " + std::to_string(w) + "x" + std::to_string(h) + at;
         for (int alpha : {-1, 100}) {
           v.push_back({"rounded" + box, [=](BITMAP* p) { vPlainRounded(p, RED, at0, w, h, r, alpha); },

@@ -45,6 +45,9 @@ TEST(Options, NumbersAndListsAreTaken) {
   EXPECT_EQ(quit_seconds, 0);
   Parse({"quit_sec", "2147483"});
   EXPECT_EQ(quit_seconds, 2147483000);
+  EXPECT_EQ(opt_splash_ms, 8000);
+  Parse({"splash_ms", "0", "splash_ms", "60000"});
+  EXPECT_EQ(opt_splash_ms, 60000);
 }
 
 TEST(OptionsDeathTest, WhatIsNoNumberInRangeEndsWithStatusOne) {
@@ -74,6 +77,8 @@ TEST(OptionsDeathTest, WhatIsNoNumberInRangeEndsWithStatusOne) {
       {{"task_rem", "70"}, "70"},
       {{"task_rem", "4294967298"}, "4294967298"},
       {{"nodisclaimer", "bogus"}, "bogus"},
+      {{"splash_ms", "60001"}, "60001"},
+      {{"splash_ms", "-1"}, "-1"},
   };
   for (auto& c : cases) {
     EXPECT_EXIT(

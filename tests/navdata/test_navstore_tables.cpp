@@ -357,3 +357,63 @@ TEST_F(NavStore, DeclutterRebuildEqualsEveryPair) {
 }
 
 }  // namespace
+
+namespace {
+
+// Crowded waypoints either side of the date line, all within half a world
+// of it (the scan then stops half way round), with many repeats across the
+// spaces: the rebuilds give what judging every pair gives, over several
+// random layouts and chart scales.
+TEST_F(NavStore, RebuildsEqualEveryPairAcrossTheDateLine) {
+  std::mt19937 rng(29);
+  std::vector<S32> fast(4 * 4096), pairwise(4 * 4096);
+  for (int round = 0; round < 6; round++) {
+    SCOPED_TRACE(round);
+    for (int s = 0; s < 4; s++) {
+      for (int i = 0; i < 700; i++) {
+        WAYPOINT w = Wpt("R", 0, 0);
+        const S32 spread = round % 2 == 0 ? 3000 : 300000;
+        const S32 x = (S32)(rng() % (2 * spread)) - spread;
+        // Folded into (-20038300, 20038300): near the date line on both sides.
+        w.pt.x = x >= 0 ? 20038299 - x : -20038299 - x;
+        w.pt.y = (S32)(rng() % (2 * spread)) - spread;
+        w.u32DateTime = i % 40 == 0 ? 0 : 100 + (U32)(rng() % 3);
+        w.u8Icon = (U8)(rng() % 2);
+        std::snprintf(w.sName, sizeof w.sName, "R%d", (int)(rng() % 5));
+        if (i % 9 == 0) w.u8Status = WPT_STATUS_FREE;
+        if (s > 0 && i % 4 == 0) w = s_Waypoint[(int)(rng() % (unsigned)s)][rng() % 700];
+        if (i % 5 == 0 && i > 0) w = s_Waypoint[s][rng() % (unsigned)i];
+        s_Waypoint[s][i] = w;
+      }
+      s_nMaxUsedWaypointIndex[s] = 700;
+    }
+    T_NAV_TWR_vRebuildDuplicates();
+    for (int id = 0; id < 4 * 4096; id++) {
+      const int s = id >> 12, i = id & 0xFFF;
+      if (i >= 700) continue;
+      WAYPOINT& w = s_Waypoint[s][i];
+      int nNearest = -1;
+      if (w.u8Status != WPT_STATUS_FREE)
+        for (int low = 0; low < id; low++)
+          if ((low & 0xFFF) < 700 && s_Waypoint[low >> 12][low & 0xFFF].u8Status != WPT_STATUS_FREE &&
+              T_NAV_bWaypointCompare(&s_Waypoint[low >> 12][low & 0xFFF], &w))
+            nNearest = low;
+      ASSERT_EQ(T_NAV_TWR_bIsDuplicateWaypoint((U32)id), nNearest >= 0 ? TRUE : FALSE) << id;
+      if (nNearest >= 0) ASSERT_EQ(T_NAV_TWR_nGetDuplicateWaypointIndex((U32)id), (U32)nNearest) << id;
+    }
+    for (U32 scale : {6u, 12u, 15u, 20u, 32u}) {
+      SCOPED_TRACE(scale);
+      T_NAV_TWR_vRebuildDeclutterTable(fast.data(), scale);
+      std::fill(pairwise.begin(), pairwise.end(), DECLUTTER_CLEAR);
+      for (int s = 0; s < 4; s++)
+        for (int i = 0; i < 700; i++) {
+          const WAYPOINT& w = s_Waypoint[s][i];
+          if (w.u8Status != WPT_STATUS_FREE && w.u32DateTime != 0)
+            T_NAV_TWR_vSetDeclutterFlag(s * 4096 + i, s * 4096 + i + 1, scale, pairwise.data());
+        }
+      for (int id = 0; id < 4 * 4096; id++) ASSERT_EQ(fast[id], pairwise[id]) << id;
+    }
+  }
+}
+
+}  // namespace

@@ -28,6 +28,29 @@ void ShareClear(const Unit& a, const Unit& b, const std::string& urlOfA, const s
   EXPECT_EQ(a.Log().find("cleared by peer"), std::string::npos) << "no echo\n" << a.Log();
 }
 
+// The same alarm cleared by a person: EXIT through a's keypad. On a first
+// start the quick setup holds the keys above the alarm, so the first EXIT
+// leaves it; a later one clears the alarm, which b then drops.
+void ShareClearByExit(const Unit& a, const Unit& b, const std::string& urlOfA, const std::string& urlOfB,
+                      const std::string& addressOfA) {
+  ASSERT_TRUE(a.WaitFor("slp test: raised alarm 3")) << a.Log();
+  ASSERT_TRUE(b.WaitFor("slp test: raised alarm 3")) << b.Log();
+  ASSERT_TRUE(a.WaitFor("slp test: peer " + urlOfB)) << a.Log();
+  ASSERT_TRUE(b.WaitFor("slp test: peer " + urlOfA)) << b.Log();
+  const std::string cleared = "alarm 3 cleared by peer " + addressOfA;
+  bool left = false, gone = false;
+  for (int i = 0; i < 30 && !gone; i++) {
+    a.Tap(30);  // EXIT
+    left = left || a.WaitFor("start-up: quick setup left", 1000);
+    gone = left && b.WaitFor(cleared, 1000);
+  }
+  EXPECT_TRUE(left) << a.Log();
+  EXPECT_TRUE(gone) << b.Log() << "\n---- a:\n" << a.Log();
+  const std::string log = a.Log();
+  EXPECT_EQ(log.find("slp test: cleared alarm 3"), std::string::npos) << "cleared by its source, not by EXIT";
+  EXPECT_EQ(log.find("cleared by peer"), std::string::npos) << "no echo\n" << log;
+}
+
 TEST(AlarmUnits, TwoUnitsOnLoopbackShareAClear) {
   const std::string slp = std::to_string(FreePort(SOCK_DGRAM));
   const std::string portA = std::to_string(FreePort(SOCK_STREAM)), portB = std::to_string(FreePort(SOCK_STREAM));
@@ -36,6 +59,16 @@ TEST(AlarmUnits, TwoUnitsOnLoopbackShareAClear) {
   Unit b(common + "PELVAR_SLP_TEST=b PELVAR_ALARM_PORT=" + portB + " PELVAR_ALARM_PEER_PORT=" + portA);
   ShareClear(a, b, "service:alarm.dravelkin://127.0.0.1:" + portA + "/a",
              "service:alarm.dravelkin://127.0.0.1:" + portB + "/b", "127.0.0.1");
+}
+
+TEST(AlarmUnits, TwoUnitsOnLoopbackShareAClearByExit) {
+  const std::string slp = std::to_string(FreePort(SOCK_DGRAM));
+  const std::string portA = std::to_string(FreePort(SOCK_STREAM)), portB = std::to_string(FreePort(SOCK_STREAM));
+  const std::string common = "PELVAR_SLP_PORT=" + slp + " PELVAR_SLP_TEST_ALARM=3 ";
+  Unit a(common + "PELVAR_SLP_TEST=a PELVAR_ALARM_PORT=" + portA + " PELVAR_ALARM_PEER_PORT=" + portB);
+  Unit b(common + "PELVAR_SLP_TEST=b PELVAR_ALARM_PORT=" + portB + " PELVAR_ALARM_PEER_PORT=" + portA);
+  ShareClearByExit(a, b, "service:alarm.dravelkin://127.0.0.1:" + portA + "/a",
+                   "service:alarm.dravelkin://127.0.0.1:" + portB + "/b", "127.0.0.1");
 }
 
 TEST(AlarmUnits, TwoUnitsInTwoNetworkNamespacesShareAClear) {

@@ -225,7 +225,8 @@ TEST(CoprocAnswer, TheLakeAsTheFakesScene) {
     S_DEMULTIPLEX_bExtractTxSequence(answer.data(), &seq, &data);
     std::vector<U8> s(1100);
     S_DEMULTIPLEX_vGetExtractRxData(data, 0, S_COPROC_u16NoiseSamples(&seq), 1100, nullptr, s.data());
-    EXPECT_EQ(s[0], 220) << mode << "the ring-down";
+    // The lake's ring-down is at full scale, the built-in scene's a little below.
+    EXPECT_EQ(s[0], mode[0] == 'o' ? 255 : 220) << mode << "the ring-down";
     U32 best = 60;
     for (U32 i = 60; i < s.size(); i++)
       if (s[i] > s[best]) best = i;

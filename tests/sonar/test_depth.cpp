@@ -146,6 +146,53 @@ TEST(Threshold, StepByCountAndSaturation) {
   EXPECT_EQ(thr[300], 255);
 }
 
+// The sliding-histogram medians of the per-sample threshold against each
+// window's median taken on its own: every window of the benchmark pings, of
+// lake pings of many lengths and of samples at the extremes.
+TEST(Threshold, SlidingMediansMatchEveryWindowsOwnMedian) {
+  std::vector<std::vector<U8>> pings;
+  for (U32 n : {2000u, 10000u, 55000u}) {
+    std::vector<U8> s(n);
+    U32 x = 1;
+    for (U32 i = 0; i < n; i++) {
+      x = x * 1103515245 + 12345;
+      s[i] = static_cast<U8>(15 + (x >> 16) % 16);
+    }
+    for (U32 i = n / 3; i < n / 3 + 12; i++) s[i] = 120;
+    for (U32 i = n * 7 / 10; i < n * 7 / 10 + n / 40; i++) s[i] = 230;
+    for (U32 i = n * 9 / 10; i < n * 9 / 10 + n / 80; i++) s[i] = 150;
+    pings.push_back(s);
+  }
+  U32 seed = 3;
+  for (U32 k = 0; k < 120; k++) {
+    static const U32 kSamples[] = {302, 640, 850, 851, 2000, 5200, 12000, 27000, 55000};
+    std::vector<U8> s(kSamples[k % 9]);
+    S_LAKE_vPing(k * 41, static_cast<U8>(k % 3), 1463, s.data(), static_cast<U32>(s.size()), &seed);
+    pings.push_back(s);
+  }
+  for (U32 n : {900u, 4000u}) {
+    std::vector<U8> s(n);
+    for (U32 i = 0; i < n; i++) s[i] = (i * 2654435761u >> 13) % 3 == 0 ? 255 : ((i / 7) % 2 ? 0 : 128);
+    pings.push_back(s);
+  }
+  U32 windows = 0;
+  for (const std::vector<U8>& s : pings) {
+    const U32 n = static_cast<U32>(s.size());
+    const U32 skip = n <= 850 ? 20 : 50;
+    for (BOOLEAN bSoft : {FALSE, TRUE}) {
+      std::vector<U8> values(PING_MAX_SAMPLES / 20 + 2);
+      const U32 got = S_DEPTH_u32WindowMedians(s.data(), n, bSoft, values.data());
+      ASSERT_EQ(got, n > 25 * (n <= 850 ? 10u : 30u) + 1 ? (n - 25 * (n <= 850 ? 10 : 30) - 1 + skip - 1) / skip : 0u)
+          << n;
+      for (U32 j = 0; j < got; j++)
+        ASSERT_EQ(values[j], S_DEPTH_u32WindowMedian(s.data(), n, 1 + j * skip, bSoft))
+            << n << " samples, window " << j << (bSoft ? ", soft" : "");
+      windows += got;
+    }
+  }
+  EXPECT_GT(windows, 50000u);
+}
+
 TEST_F(BottomFinder, MinimumElongationByDepthAndFrequency) {
   // period 59 us: offset + 20 ft is sample 141; an echo painted over B
   // samples lasts B - 7 samples above a single threshold equal to its level

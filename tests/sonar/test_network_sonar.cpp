@@ -19,6 +19,7 @@
 #include "sonar/u_ping.h"
 #include "system/h_database.h"
 #include "system/model.h"
+#include "graphics/u_view.h"
 #include "common/u_server_monitor.h"
 
 namespace {
@@ -433,6 +434,43 @@ TEST_F(NetworkSonar, MulticastPingsTakenOnlyFromTheStoredServer) {
   // A broken image from the server costs no descriptor.
   EXPECT_FALSE(T_NET_PING_RECEIVE_bTakeMulticastPing(image.bytes.data(), 100, group2D, server));
   EXPECT_EQ(U_PING_u32FreeDescriptors(), free - 1);
+}
+
+TEST_F(NetworkSonar, RotatingSonarPingsTakenOnlyInASweepingView) {
+  const U32 server = Ip("10.9.0.1");
+  Connect(SONAR_SOURCE_360, server);
+  Connect(SONAR_SOURCE_2D, server);
+  ASSERT_EQ(U_PING_eGetNetworkClientState(SONAR_SOURCE_360), NETWORK_CLIENT_STATE_CONNECTED);
+  const BOOLEAN bDeployed = U_PING_bGetMSSDeployState();
+  U_PING_vSetMSSDeployState(TRUE);
+  const Image ping360(1200, 2, 26, 8u << 16), ping2D(1000, 0);
+  const U32 group360 = Ip("239.4.0.1"), group2D = Ip("239.0.0.1");
+  struct Case {
+    LAYER_ID view;
+    bool b360Taken;
+  } cases[] = {{SONAR_VIEW_PRIORITY, false},
+               {SONAR_PPI_DISPLAY_VIEW_PRIORITY, true},
+               {SONAR_PPI_PLUS_2D_VIEW_PRIORITY, true},
+               {SONAR_PPI_PLUS_CHART_VIEW_PRIORITY, true},
+               {SONAR_SIDEVIEW, false}};
+  for (const Case& c : cases) {
+    H_DATABASE_bUpdateEverythingU32(FCID("CVEW"), c.view, P_NORMAL, D_UNSIGNED32, nullptr, DB_TIMEOUT_NEVER);
+    const U32 free = U_PING_u32FreeDescriptors();
+    EXPECT_EQ(T_NET_PING_RECEIVE_bTakeMulticastPing(ping360.bytes.data(), static_cast<U32>(ping360.bytes.size()),
+                                                    group360, server) != FALSE,
+              c.b360Taken)
+        << "view " << c.view;
+    EXPECT_EQ(U_PING_u32FreeDescriptors(), free - (c.b360Taken ? 1 : 0)) << "a dropped ping keeps no descriptor";
+    // The 2D sonar goes on in every view.
+    EXPECT_TRUE(T_NET_PING_RECEIVE_bTakeMulticastPing(ping2D.bytes.data(), static_cast<U32>(ping2D.bytes.size()),
+                                                      group2D, server))
+        << "view " << c.view;
+    ping_test_pump();
+  }
+  U_PING_vSetMSSDeployState(bDeployed);
+  for (U32 source : {SONAR_SOURCE_360, SONAR_SOURCE_2D}) T_N_PING_vForgetServer(server, source);
+  ping_test_pump();
+  TakeReports();
 }
 
 U32 g_nowMs = 0;

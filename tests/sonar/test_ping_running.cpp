@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <thread>
@@ -343,4 +344,48 @@ TEST_F(PingRunning, ViewsAndTheBeamMenuChangeTheBeamsPinged) {
   U32 v = 99;
   H_DATABASE_bFetchU32(FCID("SSSV"), &v, nullptr, nullptr);
   EXPECT_EQ(v, 0u);
+}
+
+// A unit that does not ping waits for its next null cycle on its own event
+// list rather than sleeping: a transducer that answers again or the sonar
+// turned back on still brings the first ping within 150 ms (the best of three
+// tries, so that a busy machine's scheduling does not count).
+TEST_F(PingRunning, NotPingingReactsAtOnceToATransducerOrTheSonarTurnedOn) {
+  struct Case {
+    const char* name;
+    std::function<void()> stop, start;
+  } cases[] = {
+      {"transducer connected",
+       [this] { std::ofstream(m_base + "/board/dev/sonar0", std::ios::trunc) << "fail\n"; },
+       [this] { std::ofstream(m_base + "/board/dev/sonar0", std::ios::trunc) << "ok\n"; }},
+      {"sonar turned on", [] { H_DATABASE_bUpdateValueBoolean(FCID("SSEN"), FALSE, P_NORMAL); },
+       [] { H_DATABASE_bUpdateValueBoolean(FCID("SSEN"), TRUE, P_NORMAL); }},
+  };
+  StartPingTask();
+  ASSERT_FALSE(Consume(500).empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    long best = 100000;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      c.stop();
+      Consume(300);  // what was on its way
+      ASSERT_TRUE(Consume(700).empty());
+      const auto start = Clock::now();
+      c.start();
+      long first = -1;
+      while (first < 0 && Clock::now() - start < std::chrono::seconds(5)) {
+        RTXCMSG* m = L_MBOX_ReceiveWaitTicks(M_PROCESS, 5);
+        if (!m) continue;
+        auto* g = reinterpret_cast<GENERIC_MESSAGE*>(m);
+        if (g->Cmd == CMD_ID_SONAR_PROCESS_PING) {
+          first = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+          U_PING_vReturnDescriptor(reinterpret_cast<PING_MESSAGE*>(m)->pReturnDescriptor);
+        }
+        H_MEMORY_vDumpMail(m);
+      }
+      ASSERT_GE(first, 0) << "pinging again";
+      best = std::min(best, first);
+    }
+    EXPECT_LE(best, 150) << "milliseconds to the first ping";
+  }
 }

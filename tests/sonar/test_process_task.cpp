@@ -447,7 +447,7 @@ TEST_F(ProcessTask, LakePingsThroughTheChainGiveTheRecordedChecksum) {
   // Recorded from the chain as it stood before its speed work, over the lake
   // scene as it is now; a change of the scene (src/sonar/s_lake.cpp) records
   // it again, a change of the chain never does.
-  EXPECT_EQ(sum.h, 0xa34ecc0132a4c9b9ull) << std::hex << sum.h;
+  EXPECT_EQ(sum.h, 0x3e5e62046fd9ae76ull) << std::hex << sum.h;
 }
 
 }  // namespace

@@ -176,7 +176,7 @@ TEST(Lake, BottomWhereTheTrackPutsIt) {
   }
   EXPECT_FLOAT_EQ(S_LAKE_fDepth(0, 1, nullptr, nullptr), 4.8f);
   EXPECT_FLOAT_EQ(S_LAKE_fDepth(1250, 1, nullptr, nullptr), 8.5f);
-  EXPECT_FLOAT_EQ(S_LAKE_fDepth(1100, 2, nullptr, nullptr), 9.5f);  // left offset
+  EXPECT_FLOAT_EQ(S_LAKE_fDepth(1100, 2, nullptr, nullptr), 8.5f);  // the same bottom below every beam
   const float d = S_SYNTHSIM_fSynthesizeReturn(nullptr);
   EXPECT_GE(d, 3.0f);
   EXPECT_LE(d, 8.9f);

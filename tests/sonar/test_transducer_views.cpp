@@ -13,6 +13,7 @@
 #include "kernel/l_cmdid.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
+#include "pelvar_menu_held.h"
 #include "pelvar_test.h"
 #include "sonar/s_transducer.h"
 #include "sonar/s_transducer_menus.h"
@@ -51,6 +52,7 @@ struct MenuModel {
         }
         case CMD_ID_REGISTER_MENU_ITEM: {
           const auto* m = reinterpret_cast<const MSG_ADD_MENU_ITEM*>(p);
+          pelvar_expect_menu_held(m->descriptor);
           const std::string name = m->descriptor.pMenuName[0];
           if (m->pTabName)
             main[{m->pTabName, name}] = m->descriptor;

@@ -19,6 +19,8 @@
 #include "kernel/l_mutex.h"
 #include "sonarview/t_n_history.h"
 #include "sonarview/t_n_history_draw.h"
+#include "sonarview/t_n_history_ranges.h"
+#include "sonarview/t_n_history_conf.h"
 #include "sonarview/t_n_history_imaging.h"
 #include "sonarview/t_n_history_views.h"
 #include "sonarview/t_n_history_zoomwin.h"
@@ -301,4 +303,60 @@ TEST_F(ImagingViews, PlumbscanHalves) {
   EXPECT_EQ(f.at(0, 400), paneColour(0));
   EXPECT_EQ(f.at(200, 400), paneColour(0));
   EXPECT_EQ(f.at(260, 300), (COLOR)1) << "nothing right of the half";
+}
+
+// The run-at-a-time copy gives the pixels of the pixel-by-pixel one in every
+// orientation the views use: time along x or y, each corner order, the side
+// view's terrain mode with its repeated row, the rotating unit's black
+// picture, rectangles reaching past the frame's clip, and the ring of
+// columns wrapping.
+TEST_F(ImagingViews, FastGenericCopyMatchesThePixelByPixelOne) {
+  SONAR_LAYOUT l{};
+  l.eView = SONAR_SIDEVIEW;
+  l.u32SideBeamView = SIDE_BEAM_BOTH;
+  vSetupSonarWindowsFor(&l);
+  const struct {
+    POINT deep, shallow;
+  } corners[] = {
+      {{10, 100}, {400, 580}}, {{400, 580}, {10, 100}}, {{700, 20}, {300, 500}}, {{30, 590}, {790, 5}},
+      {{-40, -30}, {850, 640}}, {{820, 300}, {-5, 310}}, {{100, 100}, {100, 100}}, {{5, 200}, {795, 201}},
+  };
+  std::vector<COLOR> fast(800 * 600), slow(800 * 600);
+  int compared = 0;
+  for (BOOLEAN bVertical : {FALSE, TRUE}) {
+    for (int mode = 0; mode < 3; mode++) {
+      g_sHistorySettings.bTerrainMode = mode == 1;
+      SONAR_RANGE_INPUTS* pInputs = pSonarRangeInputs();
+      const SONAR_RANGE_INPUTS saved = *pInputs;
+      pInputs->bSweepingUsedAsSide = mode == 2;
+      pInputs->bMSSDeployed = FALSE;
+      for (U32 w : {0u, 1u}) {
+        SONAR_WINDOW W = SonarViewInfo.Window[w];
+        W.bVerticalScroll = bVertical;
+        BITMAP* b = W.ScreenHistory.pBmp;
+        COLOR* px = reinterpret_cast<COLOR*>(b->pBuffer);
+        for (U32 r = 0; r < (U32)b->pixels_high; r++)
+          for (U32 c = 0; c < (U32)b->pixels_wide; c++)
+            px[c + b->__u32PixelWidthOfBuffer * r] = (COLOR)(r * 131 + c * 7 + w);
+        for (U16 next : {(U16)0, (U16)3, (U16)(b->pixels_wide - 1)}) {
+          W.ScreenHistory.u16NextFreeColumn = next;
+          for (const auto& k : corners) {
+            SCOPED_TRACE(testing::Message() << "vertical " << (int)bVertical << " mode " << mode << " window " << w
+                                            << " next " << next << " deep " << k.deep.x << "," << k.deep.y);
+            f.fill(1);
+            vCopyHistoryToBitmapGeneric(f.p, &W, &k.deep, &k.shallow);
+            std::copy_n(reinterpret_cast<const COLOR*>(f.p->pBuffer), 800 * 600, fast.begin());
+            f.fill(1);
+            vCopyHistoryToBitmapGenericByPixel(f.p, &W, &k.deep, &k.shallow);
+            std::copy_n(reinterpret_cast<const COLOR*>(f.p->pBuffer), 800 * 600, slow.begin());
+            ASSERT_TRUE(fast == slow);
+            ++compared;
+          }
+        }
+      }
+      *pInputs = saved;
+    }
+  }
+  g_sHistorySettings.bTerrainMode = FALSE;
+  EXPECT_EQ(compared, 2 * 3 * 2 * 3 * 8);
 }

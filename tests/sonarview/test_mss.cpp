@@ -135,11 +135,20 @@ TEST_F(Mss, LostStepsAreFilledBelowTenPingsAndNotBeyond) {
   Ping(2, 890, 4, FALSE, 70);
   EXPECT_EQ(RowsOf(70), Range(890, 895));
 
-  // Beam 3 keeps its own expectation, half a turn on.
+  // Beam 3 keeps its own expectation, half a turn on; the filling is a
+  // trace asked for, never a log line a minute-long sweep repeats.
   T_N_HISTORY_vResetPPIStore();
+  testing::internal::CaptureStdout();
   Ping(3, 490, 4, TRUE, 50);
   Ping(3, 500, 4, TRUE, 60);
+  EXPECT_EQ(testing::internal::GetCapturedStdout().find("lost data"), std::string::npos);
   EXPECT_EQ(RowsOf(60), Range(1294, 1303));
+  setenv("PELVAR_MSS_TRACE", "1", 1);
+  testing::internal::CaptureStdout();
+  Ping(3, 504, 4, TRUE, 70);
+  Ping(3, 512, 4, TRUE, 80);
+  unsetenv("PELVAR_MSS_TRACE");
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("Try to add the lost data"), std::string::npos);
 }
 
 TEST_F(Mss, InterpolationRunsBetweenPingsOfThreeToSixteenSteps) {

@@ -13,6 +13,7 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
 #include "mss_frame.h"
+#include "pelvar_menu_held.h"
 #include "sonarview/t_n_history_enhance.h"
 #include "sonarview/t_n_history_mss.h"
 #include "sonarview/t_n_history_mss_menus.h"
@@ -41,6 +42,7 @@ struct MenuModel {
         express.insert({m->view, m->type});
       } else if (g->Cmd == CMD_ID_REGISTER_MENU_ITEM) {
         const auto* m = reinterpret_cast<const MSG_ADD_MENU_ITEM*>(p);
+        pelvar_expect_menu_held(m->descriptor);
         items[{Place(m->pTabName, m->pSubMenuName, m->view, m->splitType), m->descriptor.pMenuName[0]}] = m->descriptor;
       } else if (g->Cmd == CMD_ID_UNREGISTER_MENU_ITEM) {
         const auto* m = reinterpret_cast<const MSG_REMOVE_MENU*>(p);

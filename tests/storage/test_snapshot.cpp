@@ -185,7 +185,8 @@ TEST_F(Snapshot, ThumbnailListTakesOnlySnapshotAndRecordingFiles) {
   fs::create_directories(card + "/S00009.DAT");
   pelvar_test_run("touch '" + card1 + "/S00001.DAT'", nullptr);
   T_MMC_vInvalidateThumbnailList();
-  EXPECT_EQ(T_MMC_u32ThumbNailsInList(), 4u);
+  // S00003.PNG has no thumbnail: it is listed under its thumbnail's name.
+  EXPECT_EQ(T_MMC_u32ThumbNailsInList(), 5u);
   char name[THUMBNAIL_NAME_SIZE];
   U32 pos = 0;
   EXPECT_EQ(T_MMC_eFindFirstThumbNail(name, &pos), THUMBNAIL_RECORDING_TYPE);
@@ -196,7 +197,7 @@ TEST_F(Snapshot, ThumbnailListTakesOnlySnapshotAndRecordingFiles) {
   EXPECT_STREQ(next, "/mnt/mmc0/S00001.DAT");
   EXPECT_EQ(T_MMC_eFindLastThumbNail(name, &pos), THUMBNAIL_IMAGE_TYPE);
   EXPECT_STREQ(name, "/mnt/mmc1/S00001.DAT");
-  EXPECT_EQ(pos, 4u);
+  EXPECT_EQ(pos, 5u);
   EXPECT_EQ(T_MMC_eFindNextThumbNail(name, next, &pos), THUMBNAIL_NONE);
   EXPECT_EQ(T_MMC_eFindPreviousThumbNailImage("/mnt/mmc0/S00001.DAT", next, &pos), THUMBNAIL_NONE);
   EXPECT_EQ(T_MMC_eFindFirstThumbNailImage(name, &pos), THUMBNAIL_IMAGE_TYPE);
@@ -205,6 +206,53 @@ TEST_F(Snapshot, ThumbnailListTakesOnlySnapshotAndRecordingFiles) {
   EXPECT_EQ(T_MMC_eFindLatestThumbnail(name, THUMBNAIL_IMAGE_TYPE, &pos), THUMBNAIL_IMAGE_TYPE);
   EXPECT_STREQ(name, "/mnt/mmc0/S00002.DAT");
   EXPECT_EQ(pos, 3u);
+}
+
+TEST_F(Snapshot, InterruptionLeavesAWholePairOrNothingListed) {
+  // A whole snapshot gives the bytes of each file as a write leaves them.
+  BITMAP* b = Pattern();
+  ASSERT_TRUE(T_MMC_bSaveSnapshot(b, nullptr));
+  G_BUFFERS_vFreeFullScreenBitmap(b);
+  const std::string png = pelvar_test_read(card + "/S00001.PNG"), dat = pelvar_test_read(card + "/S00001.DAT");
+  ASSERT_EQ(dat.size(), THUMBNAIL_FILE_SIZE);
+  auto put = [&](const std::string& name, const std::string& bytes) {
+    FILE* f = fopen((card + "/" + name).c_str(), "wb");
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+  };
+  // What a stop at each step leaves: before the picture's rename (both
+  // temporary), between the renames (the picture in place, the finished
+  // thumbnail temporary), a thumbnail cut short (not of this unit's order),
+  // and a picture of an older unit without any thumbnail.
+  put("S00002.PNG.tmp", png);
+  put("S00002.DAT.tmp", dat);
+  put("S00003.PNG", png);
+  put("S00003.DAT.tmp", dat);
+  put("S00004.PNG", png);
+  put("S00004.DAT.tmp", dat.substr(0, 100));
+  put("S00005.PNG", png);
+  put("notes.tmp", "a file of the owner's");
+  T_MMC_vInvalidateThumbnailList();
+  EXPECT_EQ(T_MMC_u32ThumbNailsInList(), 4u);
+  EXPECT_EQ(Files(card), (std::vector<std::string>{"S00001.DAT", "S00001.PNG", "S00003.DAT", "S00003.PNG", "S00004.PNG",
+                                                   "S00005.PNG", "notes.tmp"}));
+  EXPECT_EQ(pelvar_test_read(card + "/S00003.DAT"), dat);
+  char name[THUMBNAIL_NAME_SIZE];
+  U32 pos = 0;
+  EXPECT_EQ(T_MMC_eFindLastThumbNail(name, &pos), THUMBNAIL_IMAGE_TYPE);
+  EXPECT_STREQ(name, "/mnt/mmc0/S00005.DAT");
+  // The review view deletes a picture listed without its thumbnail.
+  for (const char* victim : {"/mnt/mmc0/S00005.DAT", "/mnt/mmc0/S00004.DAT"}) {
+    auto* m = static_cast<MSG_DELETE_IMAGE*>(H_MEMORY_pvMalloc(sizeof(MSG_DELETE_IMAGE)));
+    std::memset(m, 0, sizeof *m);
+    m->header.Cmd = CMD_ID_DELETE_IMAGE;
+    std::snprintf(m->FileName, sizeof m->FileName, "%s", victim);
+    T_MMC_vHandleMessage(&m->header);
+    H_MEMORY_vFree(m);
+  }
+  EXPECT_EQ(Files(card),
+            (std::vector<std::string>{"S00001.DAT", "S00001.PNG", "S00003.DAT", "S00003.PNG", "notes.tmp"}));
+  EXPECT_EQ(T_MMC_u32ThumbNailsInList(), 2u);
 }
 
 TEST_F(Snapshot, NamesOutsideTheCardFolderAreNotRead) {

@@ -1,5 +1,6 @@
 #include "pelvar_test.h"
 
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -54,4 +55,16 @@ std::string pelvar_bench_base(void) {
     return p;
   }();
   return *s_pBase;
+}
+
+bool pelvar_test_on_stack(const void* p) {
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return false;
+  void* low = nullptr;
+  size_t size = 0;
+  const bool known = pthread_attr_getstack(&attr, &low, &size) == 0;
+  pthread_attr_destroy(&attr);
+  const auto* a = static_cast<const char*>(p);
+  const auto* b = static_cast<const char*>(low);
+  return known && a >= b && a < b + size;
 }

@@ -15,6 +15,10 @@ int pelvar_test_run(const std::string& command, std::string* output);
 // The whole contents of a file ("" when it cannot be read).
 std::string pelvar_test_read(const std::string& path);
 
+// Whether p lies in the calling thread's stack: a pointer a registration
+// hands to another task must never do so (the frame is gone when it is read).
+bool pelvar_test_on_stack(const void* p);
+
 // pelvar_test_base for a benchmark program: the same once per program, the
 // directory removed when the program exits.
 std::string pelvar_bench_base(void);

@@ -83,3 +83,29 @@ TEST_F(HwSpeed, SpeedValidityAndSilence) {
   EXPECT_FALSE(H_SPEED_bGetSpeed(&speed));  // still invalid while the wheel is still
   EXPECT_EQ(speed, 0.0f);
 }
+
+TEST_F(HwSpeed, FailedReadIsNoReading) {
+  H_SPEED_vInit();
+  float speed = -1.0f;
+  HwWrite("/dev/paddlewheel", "100\n");
+  EXPECT_FALSE(H_SPEED_bGetSpeed(&speed));
+  usleep(200 * 1000);
+  HwWrite("/dev/paddlewheel", "103\n");
+  ASSERT_TRUE(H_SPEED_bGetSpeed(&speed));
+  const float steady = speed;
+  EXPECT_FALSE(H_SPEED_bLastReadFailed());
+
+  // A failed read: no speed (not 0.0), and the pulses of its time are
+  // counted over both intervals by the next good read, not doubled.
+  usleep(200 * 1000);
+  HwWrite("/dev/paddlewheel", "garbage\n");
+  speed = -1.0f;
+  EXPECT_FALSE(H_SPEED_bGetSpeed(&speed));
+  EXPECT_TRUE(H_SPEED_bLastReadFailed());
+  EXPECT_EQ(speed, -1.0f);
+  usleep(200 * 1000);
+  HwWrite("/dev/paddlewheel", "109\n");  // the same pulse rate over 400 ms
+  ASSERT_TRUE(H_SPEED_bGetSpeed(&speed));
+  EXPECT_FALSE(H_SPEED_bLastReadFailed());
+  EXPECT_NEAR(speed, steady, steady * 0.35f);
+}

@@ -504,3 +504,33 @@ TEST_F(NvramTaskDeathTest, ForeignNvrStatusIsFatal) {
 }
 
 }  // namespace
+
+TEST_F(NvramTask, PersonsChangeIsSavedTenSecondsAfterTheLastKey) {
+  // A power cut at the battery switch loses at most this: the figures the
+  // save timing keeps.
+  EXPECT_EQ(T_NVRAM_SAVE_AFTER_CHANGE_MS, 10000u);
+  EXPECT_EQ(T_NVRAM_SAVE_PERIOD_MS, 60000u);
+  StartNvram();
+  H_DATABASE_bUpdateValueU32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
+  Save();
+  const U32 before = H_NVRAM_u32WriteBackCount();
+  EXPECT_EQ(T_NVRAM_s64SaveDueInMs(), -1);
+  // Keys pressed in a row, a change among them: one save pass, due ten
+  // seconds after the last key.
+  T_NVRAM_vPersonChanged();
+  H_DATABASE_bUpdateValueU32(FCID("SSS2"), 42, P_NORMAL);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  T_NVRAM_vPersonChanged();
+  const S64 due = T_NVRAM_s64SaveDueInMs();
+  EXPECT_GT(due, 9000);
+  EXPECT_LE(due, 10000);
+  EXPECT_EQ(Stored(FCID("SSS2")), -1);  // not yet: the person may go on
+  const auto start = std::chrono::steady_clock::now();
+  while (Stored(FCID("SSS2")) != 42 && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(Stored(FCID("SSS2")), 42);
+  EXPECT_GE(took, std::chrono::milliseconds(9000));
+  EXPECT_EQ(H_NVRAM_u32WriteBackCount(), before + 1);
+  EXPECT_EQ(T_NVRAM_s64SaveDueInMs(), -1);
+}

@@ -218,6 +218,27 @@ TEST_F(MenuKeys, SelectionBoxStopsAtItsEndsUnlessLooping) {
   EXPECT_STREQ(buf, "Low");
 }
 
+TEST_F(MenuKeys, SelectionBoxHoldingNoChoiceShowsNone) {
+  // The slot holds a value no choice has (a readout whose item does not
+  // exist yet): no choice's name is shown for it, and it is not changed
+  // until a press; that press shows and writes the first choice.
+  Selector();
+  H_DATABASE_bUpdateValueU32(FCID("SSEL"), 8, P_NORMAL);
+  Key(KEY_MASK_MENU, KEY_DOWN);
+  ASSERT_NE(Selected(), nullptr);
+  T_MENU_vUpdateDisplayStrings(const_cast<MENU_ITEM*>(Selected()), TRUE);
+  EXPECT_STREQ(Selected()->value_string, "");
+  EXPECT_EQ(Selected()->parameters.selector.CurSelection, 2u);
+  U32 v = 0;
+  H_DATABASE_bFetchU32(FCID("SSEL"), &v, nullptr, nullptr);
+  EXPECT_EQ(v, 8u);
+  East(1);
+  Release();
+  H_DATABASE_bFetchU32(FCID("SSEL"), &v, nullptr, nullptr);
+  EXPECT_EQ(v, 7u);
+  EXPECT_STREQ(Selected()->value_string, "Low");
+}
+
 TEST_F(MenuKeys, AnglesWrap) {
   H_DATABASE_bUpdateEverythingS32(FCID("SANG"), 359, P_NORMAL, D_SIGNED32, nullptr, DB_TIMEOUT_NEVER);
   MSG_ADD_FLOATING_MENU f{};

@@ -2,7 +2,10 @@
 // step (the commands carried out, the waits, the errors and what the overlay
 // draws), and the demonstration control (default cycle, card scripts, the
 // hand-over and the state changes), all on the test's own thread.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -223,7 +226,10 @@ TEST_F(PosDemo, SetWritesSettingsButNotTheUnitsOwnItems) {
     H_DATABASE_bFetchU32(fcid, &before, nullptr, nullptr);
     Load(std::string("SET ") + id + " 5\n");
     EXPECT_EQ(T_KEYBOARD_s32ScriptStep(), 300) << id;
-    EXPECT_EQ(T_KEYBOARD_eScriptError(), ERR_NO_FCID) << id;
+    // Refused by name: the item exists, the script may not write it.
+    EXPECT_EQ(T_KEYBOARD_eScriptError(), ERR_ITEM_NOT_SETTABLE) << id;
+    H_DATABASE_bUpdateValueU32(FCID("SLNG"), 0, P_NORMAL);
+    EXPECT_STREQ(T_KEYBOARD_pcErrorText(T_KEYBOARD_eScriptError()), "FCID may not be set by SET") << id;
     U32 after = 0xBEEF;
     H_DATABASE_bFetchU32(fcid, &after, nullptr, nullptr);
     EXPECT_EQ(after, before) << id;
@@ -652,6 +658,25 @@ TEST_F(PosControl, DefaultCycleWithoutAnyScript) {
   T_KEYBOARD_vUseBuiltInScripts(TRUE);
 }
 
+TEST_F(PosControl, BuiltInTourTakesTheViewsThereAreWhenAPassBegins) {
+  // The demonstration starts before the transducer's views register: the
+  // tour composed then has no side view; the first pass that runs has it.
+  StartDemonstration();
+  ASSERT_FALSE(T_KEYBOARD_bUsingCardScript());
+  ASSERT_FALSE(T_KEYBOARD_bUsingDefaultPOS());
+  static const char* kSide[NUM_LANGUAGES];
+  for (const char*& name : kSide) name = "Side Imaging";
+  Display("SV52", kSide);
+  ASSERT_TRUE(view_test_register(SONAR_SIDEVIEW, USED_BY_NONE, Draw, 0, FCID("SV52")));
+  bool side = false;
+  for (int step = 0; step < 300 && !side; step++) {
+    T_KEYBOARD_vPOSTimerStep();
+    side = pelvar_test_s32("CVEW", -100) == SONAR_SIDEVIEW;
+  }
+  EXPECT_TRUE(side) << "the tour never showed the side view";
+  EXPECT_EQ(T_KEYBOARD_eScriptError(), NO_ERROR);
+}
+
 TEST_F(PosControl, CardScriptsAreTakenWithinTheirLimit) {
   // Slot 0's script wins.
   WriteCard(0, "VIEW Chart\n");
@@ -670,6 +695,31 @@ TEST_F(PosControl, CardScriptsAreTakenWithinTheirLimit) {
   EXPECT_TRUE(T_KEYBOARD_bUsingCardScript());
   for (int i = 0; i < 7; i++) T_KEYBOARD_vPOSTimerStep();
   EXPECT_EQ(pelvar_test_s32("CVEW", -100), SONAR_VIEW_PRIORITY);
+
+  // A FIFO of that name in slot 0 is no script: it is passed over at once,
+  // never waited on for a writer (a stand-in writer frees a waiting reader
+  // after 10 s, so that a regression fails instead of hanging).
+  const std::string fifo = DD_BOARD_sPath("/mnt/mmc0") + "/POSDemo.txt";
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  std::atomic<bool> done{false};
+  std::thread rescue([&] {
+    for (int i = 0; i < 1000 && !done; i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (done) return;
+    const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) close(fd);
+  });
+  const auto started = std::chrono::steady_clock::now();
+  T_KEYBOARD_vRestartTutorial();
+  T_KEYBOARD_vPOSTimerStep();
+  done = true;
+  rescue.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_TRUE(T_KEYBOARD_bUsingCardScript());
+  for (int i = 0; i < 7; i++) T_KEYBOARD_vPOSTimerStep();
+  EXPECT_EQ(pelvar_test_s32("CVEW", -100), SONAR_VIEW_PRIORITY);
+  std::filesystem::remove(fifo);
+  WriteCard(0, "VIEW Chart\n" + std::string(POS_SCRIPT_MAX_BYTES, '/'));
 
   // Neither usable (too large, empty): the built-in tour.
   WriteCard(1, "");

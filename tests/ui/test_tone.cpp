@@ -253,6 +253,33 @@ TEST_F(Tone, PlayingBurstDropsSemaphoresButIsReplacedByRequests) {
   EXPECT_EQ(Record().size(), settled);  // quiet again
 }
 
+TEST_F(Tone, ErrorClickIsNeverDropped) {
+  // A refused menu choice: the menu's click is still sounding when the
+  // refusal comes, or a fish alarm is; the error click follows either way.
+  struct Case {
+    SEMA first;
+    int firstHz;
+  } cases[] = {{SEMA_KEYCLICK_GOOD, 1010}, {SEMA_FISH_ALARM_LARGE, 2090}};
+  Start();
+  for (const Case& c : cases) {
+    size_t mark = Record().size();
+    L_SEMA_Signal(c.first);
+    for (int i = 0; i < 500 && Pulses(mark).empty(); i++) Sleep(2);
+    L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+    std::vector<Pulse> p;
+    for (int i = 0; i < 1000; i++) {
+      p = Pulses(mark);
+      if (!p.empty() && p.back().hz == 990) break;
+      Sleep(5);
+    }
+    ASSERT_GE(p.size(), 3u) << c.firstHz;
+    EXPECT_EQ(p.front().hz, c.firstHz);
+    EXPECT_EQ(p[p.size() - 2].hz, 1010) << c.firstHz;
+    EXPECT_EQ(p.back().hz, 990) << c.firstHz;
+    Sleep(300);
+  }
+}
+
 TEST_F(Tone, BadCustomBurstsPlayNothingAndDoNotSpin) {
   Start();
   static const TONE_BURST empty = {0, -1, {}, 0};

@@ -10,10 +10,13 @@
 // - takes the deploy and retract requests ("YMDR", "YMRR" true) and answers
 //   them after the set delays: deployed "MSSS" 2; retracted "MSE1" 2 and
 //   "MSSS" 1;
-// - while deployed, multicasts pings of beams 2 and 3 by turns to its group
-//   239.4.c.d on port 50883 (1,040-byte segments), each with its motor
-//   position in the position word, 8 steps a ping round the 1,600-step turn,
-//   from a scene: a basin whose wall is 12 to 24 m off, a few fish.
+// - while deployed, multicasts a ping of each of its two beams (2 looking
+//   along the motor position, 3 the opposite way) to its group 239.4.c.d on
+//   port 50883 (1,040-byte segments) at each motor position, 8 steps a ping
+//   round the 1,600-step turn clockwise; the position word holds the
+//   position, the steps the ping covers and the clockwise bit, as the
+//   receiving unit paints them; from a scene: a basin whose wall is 12 to
+//   24 m off, a few fish.
 // Everything it receives is checked (header, sizes, sources); what does not
 // fit is logged and dropped. It ends after --seconds (default 600).
 #include <arpa/inet.h>
@@ -47,6 +50,8 @@ constexpr U16 kPingPort = 50883;
 constexpr U32 kSamples = 1200;          // 26 us apart: about 23 m
 constexpr U32 kStepsPerPing = 8;
 constexpr U32 kStepsPerTurn = 1600;
+constexpr U32 kClockwise = 0x80;        // of the position word
+constexpr U8 kTransmitCycles = 7;       // as the pod's side elements transmit
 constexpr U32 kMaxBody = 64;            // every message taken is a few words
 constexpr size_t kMaxClients = 8;
 
@@ -143,6 +148,7 @@ U32 Le32(const U8* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<
 // The 360 pod's picture: a basin wall between 12 and 24 m round the turn,
 // and three fish at fixed bearings.
 void ScenePing(U32 step, U8 beam, U8* samples) {
+  if (beam == 3) step = (step + kStepsPerTurn / 2) % kStepsPerTurn;  // it looks the other way
   const double angle = 2.0 * M_PI * step / kStepsPerTurn;
   const double wall = 18.0 + 6.0 * std::sin(2.0 * angle) * std::cos(angle);
   const double metresPerSample = 26e-6 * 1463.0 / 2.0;
@@ -160,20 +166,20 @@ void ScenePing(U32 step, U8 beam, U8* samples) {
   }
 }
 
-void SendPing(int fd, const sockaddr_in& group, U32 sequence, U32 step) {
+void SendPing(int fd, const sockaddr_in& group, U32 sequence, U32 step, U8 beam) {
   static U8 samples[kSamples];
-  const U8 beam = (sequence & 1) ? 3 : 2;
   ScenePing(step, beam, samples);
   PING_DESCRIPTOR d{};
   d.Beam = beam;
   d.u8TransmitPower = 1;
+  d.u8TransmitCycles = kTransmitCycles;
   d.u32NumberOfSamples = kSamples;
   d.pu8RawSonarData = samples;
   d.u32SamplePeriodMicroSeconds = 26;
   d.u8Transducer = 16;
   d.u32TransmitFrequencyHertz = 455000;
   d.u32PingIndex = sequence;
-  d.u32PPIPositionInfo = step << 16;
+  d.u32PPIPositionInfo = (step << 16) | kStepsPerPing | kClockwise;
   static U8 image[PING_IMAGE_HEADER_BYTES + kSamples];
   const U32 length = U_PING_u32MakeMulticastImage(&d, image, sizeof image);
   U8 datagram[SUDP_DATAGRAM_BYTES];
@@ -327,9 +333,9 @@ int main(int argc, char** argv) {
     }
     if (state == 2 && now >= nextPing) {
       nextPing = now + std::chrono::milliseconds(o.pingMs);
-      SendPing(pings, group, ++sequence, step);
+      for (U8 beam : {2, 3}) SendPing(pings, group, ++sequence, step, beam);
       step = (step + kStepsPerPing) % kStepsPerTurn;
-      if (sequence % 200 == 1) Log("sonar360: ping %u at step %u", sequence, step);
+      if (sequence % 200 == 2) Log("sonar360: ping %u at step %u", sequence, step);
     }
   }
   Log("sonar360: done");

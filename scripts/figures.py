@@ -1,0 +1,63 @@
+#!/usr/bin/env python3
+"""The figures of a scripts/test run: wall and CPU seconds of each phase and
+the 15 slowest tests.
+
+    figures.py <phases file> [<ctest JUnit file>...]
+
+The phases file holds one line per phase, "<name> <wall> <user> <system>"
+(seconds, as bash's time keyword writes them); the JUnit files are those of
+ctest --output-junit, one per label.
+"""
+import os
+import sys
+import xml.etree.ElementTree as ET
+
+
+def main(argv):
+    if len(argv) < 2:
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    print(f"{'phase':<12}{'wall s':>10}{'CPU s':>10}{'user s':>10}{'system s':>10}")
+    total = [0.0, 0.0, 0.0]
+    with open(argv[1], encoding="utf-8") as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) != 4:
+                continue
+            try:
+                wall, user, system = (float(x) for x in parts[1:])
+            except ValueError:
+                continue
+            total = [total[0] + wall, total[1] + user, total[2] + system]
+            print(f"{parts[0]:<12}{wall:>10.1f}{user + system:>10.1f}{user:>10.1f}{system:>10.1f}")
+    print(f"{'all':<12}{total[0]:>10.1f}{total[1] + total[2]:>10.1f}{total[1]:>10.1f}{total[2]:>10.1f}")
+
+    tests = []
+    for path in argv[2:]:
+        label = os.path.basename(path).removeprefix("figures-").removesuffix(".xml")
+        try:
+            root = ET.parse(path).getroot()
+        except (OSError, ET.ParseError) as e:
+            print(f"{path}: {e}", file=sys.stderr)
+            continue
+        for case in root.iter("testcase"):
+            try:
+                seconds = float(case.get("time", "0"))
+            except ValueError:
+                continue
+            failed = case.find("failure") is not None or case.get("status") == "fail"
+            tests.append((seconds, label, case.get("name", "?"), failed))
+    if tests:
+        print()
+        for label in sorted({t[1] for t in tests}):
+            mine = [t[0] for t in tests if t[1] == label]
+            print(f"{label}: {len(mine)} tests, {sum(mine):.1f} s of test time")
+        print()
+        print("15 slowest tests:")
+        for seconds, label, name, failed in sorted(tests, reverse=True)[:15]:
+            print(f"{seconds:>8.1f} s  {label:<8} {name}{'  (failed)' if failed else ''}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
