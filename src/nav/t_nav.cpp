@@ -41,7 +41,9 @@
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_timer.h"
-#include "nav/nv_geodesic.h"
+#include "nav/nv_calc.h"
+#include "nav/t_nav_route.h"
+#include "nav/t_nav_tick.h"
 #include "nav/t_nav_menu.h"
 #include "nav/t_nav_network.h"
 #include "nav/t_nav_sim.h"
@@ -202,7 +204,7 @@ BOOLEAN bUnregisterForNetworkData(U32 u32Ip, U32 u32Port) {
 }
 
 // The engine's once-a-second step; the data manager's timer step runs first.
-void T_NAV_vHandleUpdateTimer(void) {}
+void T_NAV_vHandleUpdateTimer(void) { T_NAV_vEngineTick(); }
 
 void vStartEngineTimer(void) {
   if (s_pUpdateTimer != nullptr) return;
@@ -536,13 +538,12 @@ void T_NAV_vUpdateCursorWaypoint(U32 u32CursorWaypoint) {
 }
 
 void T_NAV_vUpdateCursorDistAndBearing(const POINT* pBoat, const POINT* pCursor) {
-  POSITION boat{}, cursor{};
-  nv_MeterToDegr(pBoat, &boat);
-  nv_MeterToDegr(pCursor, &cursor);
-  double metres = 0.0, azimuth = 0.0;
-  nv_GeodesicInverse(&boat, &cursor, &metres, &azimuth);
-  H_DATABASE_bUpdateEverythingFloat(FCID("ICBH"), (float)azimuth, P_NORMAL, D_HEADING, nullptr, DB_TIMEOUT_NEVER);
-  constexpr double METRES_PER_NAUTICAL_MILE = 1852.0;
-  const double internal = dConvertToInternal(metres / METRES_PER_NAUTICAL_MILE, D_DISTANCE, U_NAUT_MILES);
-  H_DATABASE_bUpdateEverythingFloat(FCID("ICBD"), (float)internal, P_NORMAL, D_DISTANCE, nullptr, DB_TIMEOUT_NEVER);
+  if (pBoat == nullptr || pCursor == nullptr) return;
+  // Rhumb line, as every other bearing and distance of the navigation
+  // readouts, so the cursor agrees with the route legs it is placed on.
+  double dBearing = 0.0;
+  nv_RouteAngle(pBoat, pCursor, &dBearing);
+  H_DATABASE_bUpdateEverythingFloat(FCID("ICBH"), (float)dBearing, P_NORMAL, D_HEADING, nullptr, DB_TIMEOUT_NEVER);
+  H_DATABASE_bUpdateEverythingFloat(FCID("ICBD"), T_NAV_fDistanceBetweenPoints(pBoat, pCursor), P_NORMAL,
+                                    D_DISTANCE, nullptr, DB_TIMEOUT_NEVER);
 }

@@ -2,6 +2,8 @@
 // radar is never connected, so its system state stays 0 (off).
 #include "radar/t_radar.h"
 
+#include <atomic>
+
 #include "kernel/l_clock.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
@@ -19,6 +21,7 @@ constexpr U32 RADAR_STATE_TRANSMITTING = 3;
 constexpr U32 RADAR_STATE_WARMING_UP = 9;
 
 U32 s_u32SystemState = 0;
+std::atomic<BOOLEAN> s_bAisConnected{FALSE};
 
 }  // namespace
 
@@ -32,6 +35,17 @@ BOOLEAN T_RADAR_bIsMyRadarView(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit) {
   if (eView == RADAR_VIEW_PRIORITY) return TRUE;
   return eView == RADAR_PLUS_CHART_VIEW_PRIORITY && eSplit == SPLIT_RIGHT_WINDOW;
 }
+
+void T_RADAR_vUpdateCursorPosition(void) {
+  BOOLEAN bActive = FALSE;
+  if (!H_DATABASE_bFetchBoolean(FCID("ICAC"), &bActive, nullptr, nullptr) || !bActive) return;
+  if (!T_RADAR_bIsMyRadarView(UNKNOWN_VIEW, UNKNOWN_SPLIT)) return;
+  // The radar view and its cursor are not built: nothing to move yet.
+}
+
+void T_RADAR_vSetAisConnected(BOOLEAN bConnected) { s_bAisConnected = bConnected ? TRUE : FALSE; }
+
+BOOLEAN T_RADAR_bAisConnected(void) { return s_bAisConnected.load(); }
 
 BOOLEAN T_RADAR_bHandleTune(void) {
   if (s_u32SystemState == RADAR_STATE_TRANSMITTING) return TRUE;

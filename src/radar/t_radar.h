@@ -12,6 +12,13 @@ BOOLEAN T_RADAR_bIsMyRadarView(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit);
 // TRUE when the radar is transmitting (system state 3), so that it can be
 // tuned; otherwise the "not allowed" notice and the bad key click, FALSE.
 BOOLEAN T_RADAR_bHandleTune(void);
+// The cursor moved: while it is active ("ICAC") and the radar view (or the
+// radar side of the radar-and-chart view) shows, the radar cursor follows
+// it. There is no radar view yet, so nothing follows.
+void T_RADAR_vUpdateCursorPosition(void);
+// Whether AIS data is present, for the radar view's AIS display.
+void T_RADAR_vSetAisConnected(BOOLEAN bConnected);
+BOOLEAN T_RADAR_bAisConnected(void);
 // Toggles manual tuning and writes it to "CRMT"; switching it on gives the
 // good key click.
 void T_RADAR_vHandleManualTune(void);

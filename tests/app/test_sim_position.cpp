@@ -3,6 +3,7 @@
 // carry that position to the 2D cursor's readouts.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -14,13 +15,6 @@
 namespace {
 
 constexpr int kBarRows = 46;  // the cursor readouts along the top
-
-bool Shows(AppProcess& app, const char* png, const char* text) {
-  Picture p;
-  unsigned x = 0, row = 0;
-  return app.ShownScreenPng(app.base + "/" + png) && p.Load(app.base + "/" + png) &&
-         FindText(p, text, &x, &row, f18x32_font_def_ptr) && row < kBarRows;
-}
 
 // The full-screen 2D view: the colour bar's top and bottom cells in place.
 bool ToFull2DView(AppProcess& app) {
@@ -42,10 +36,10 @@ bool ToFull2DView(AppProcess& app) {
 }  // namespace
 
 // The simulator starts at 34.325 N, 83 57.5 W (WGS 84, the fresh unit's
-// datum) and says so; every ping carries that position, so UP's cursor,
-// on the boat's own track, reads bearing 000 and distance 0.00 from the
-// boat (without positions in the pings the cursor lies thousands of
-// kilometres off at the equator).
+// datum) and says so; every ping carries the boat's position, so UP's
+// cursor, on the boat's own track, lies a few metres from the boat, which
+// moves on at 2.5 m/s (without positions in the pings the cursor lies
+// thousands of kilometres off at the equator).
 TEST(SimulatorPosition, SonarCursorShowsTheSimulatedBoat) {
   const std::string base = pelvar_test_base();
   NoTemperatureSensors(base);
@@ -53,7 +47,9 @@ TEST(SimulatorPosition, SonarCursorShowsTheSimulatedBoat) {
   for (const char* f : {"HDFK.SON", "HDFK.IDX"})
     std::filesystem::copy_file(std::string(PELVAR_BINARY_DIR) + "/SONARSIM/" + f, base + "/SONARSIM/" + f);
   {
+    setenv("PELVAR_NAV_LOG", "1", 1);
     AppProcess app(base, "fake_transducer nodisclaimer");
+    unsetenv("PELVAR_NAV_LOG");
     ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
     ASSERT_TRUE(Logged(app, "simulator: the boat starts at N 34 19.500' W 083 57.500'", 30000)) << app.Output();
     ASSERT_TRUE(Logged(app, "simulator: pinging from SONARSIM/HDFK.SON", 20000)) << app.Output();
@@ -81,9 +77,21 @@ TEST(SimulatorPosition, SonarCursorShowsTheSimulatedBoat) {
       bBar = WaitFor(bCursorBar, 2000);
     }
     ASSERT_TRUE(bBar) << "no cursor bar\n" << app.Output();
-    const bool bShown = WaitFor([&] { return Shows(app, "sim_cursor.png", "0.00") && Shows(app, "sim_cursor.png", "000"); }, 20000);
+    // The engine's first measure of the placed cursor, from the boat.
+    const std::string kCursorLine = "navigation tick: cursor ";
+    double dMetres = -1.0;
+    const bool bMeasured = WaitFor(
+        [&] {
+          const std::string out = app.Output();
+          const size_t at = out.find(kCursorLine);
+          if (at == std::string::npos) return false;
+          dMetres = std::strtod(out.c_str() + at + kCursorLine.size(), nullptr);
+          return true;
+        },
+        20000);
     KeepPng(app, "sim_cursor_position.png");
-    ASSERT_TRUE(bShown) << "the cursor is not at the boat\n" << app.Output();
+    ASSERT_TRUE(bMeasured) << "the cursor is never measured\n" << app.Output();
+    EXPECT_LT(dMetres, 60.0) << "the cursor is not at the boat\n" << app.Output();
     app.Stop();
   }
   std::error_code ec;

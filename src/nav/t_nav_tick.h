@@ -1,0 +1,47 @@
+// The navigation engine's once-a-second tick and what it keeps between
+// ticks: the current track's ring, the distance travelled, the track-memory
+// warning. T_NAV_vHandleUpdateTimer (the navigation task) runs it.
+#pragma once
+
+#include "graphics/u_view.h"
+#include "nav/u_nav_track.h"
+
+// The twelve steps of one tick: zoom-key hold, boat position (nothing more
+// without one), simulator step, track point, distance travelled, drift,
+// navigation outputs, alarms, AIS walk, cursor.
+void T_NAV_vEngineTick(void);
+
+// The current track the tick records into. The caller holds RES_NAV_DATA.
+TRACK* T_NAV_pGetCurrentTrack(void);
+// Whether points are recorded (on at start).
+void T_NAV_vSetTrackEnable(BOOLEAN bEnable);
+// The next track point starts a new segment.
+void T_NAV_vAddGapBeforeNextTrackPoint(void);
+// The key handling notes when a zoom key went down (free-running ms), 0 when up.
+void T_NAV_vSetZoomKeyDownTime(U32 u32Milliseconds);
+// Whether the track-memory warning shows.
+BOOLEAN T_NAV_bTrackMemoryWarningShown(void);
+// Draw routine of INFO_TRACKING_MEMORY_WARNING_LAYER.
+void T_NAV_vTrackMemoryWarning(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindowSpec);
+// Restarts the tick's own state as at load (tests; a new run).
+void T_NAV_vResetEngineTick(void);
+
+// What the tick last handed to the alarms, and the AIS targets it examined
+// in its last walk (diagnostics and tests).
+typedef struct {
+  BOOLEAN bOffCourse;
+  BOOLEAN bDrift;
+  BOOLEAN bPassed;
+  BOOLEAN bArrival;
+  U32 u32Calls;
+} NAV_ALARM_INPUTS;
+NAV_ALARM_INPUTS T_NAV_GetAlarmInputs(void);
+U32 T_NAV_u32AisTargetsExamined(void);
+
+// The navigation alarms, arrival handling and AIS alarm: the alarms are not
+// built yet, so these record their inputs and change nothing.
+typedef void (*NAV_ARRIVAL_FUNCTION)(void);
+void T_NAV_vUpdateAlarms(BOOLEAN bOffCourse, BOOLEAN bDrift, BOOLEAN bPassed, BOOLEAN bArrival,
+                         NAV_ARRIVAL_FUNCTION pfnArrival);
+void T_NAV_vUpdateGlidraAlarms(BOOLEAN bArrival, BOOLEAN bOffCourse);
+void T_NAV_vOnArrival(void);

@@ -1,0 +1,196 @@
+// The track delta ring: steps, splitting, gap markers, the full ring, the
+// 180th meridian, scanning and cutting back.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "nav/u_nav_track.h"
+
+namespace {
+
+struct Scanned {
+  POINT pt;
+  U16 u16Depth;
+  TRACKPOINT_TYPE eType;
+};
+
+std::unique_ptr<TRACK> NewTrack() {
+  auto p = std::make_unique<TRACK>();
+  *p = TRACK{};
+  return p;
+}
+
+std::vector<Scanned> ScanAll(TRACK* pTrack) {
+  std::vector<Scanned> v;
+  U16 it = 0;
+  POINT pt{};
+  U16 depth = 0;
+  for (int guard = 0; guard < 30000; guard++) {
+    TRACKPOINT_TYPE e = U_NAV_eScanTrack(pTrack, &it, &pt, &depth);
+    if (e == TRACKPOINT_INVALID) break;
+    v.push_back({pt, depth, e});
+  }
+  return v;
+}
+
+TEST(TrackRing, FirstStepsStoreDeltas) {
+  auto t = NewTrack();
+  U_NAV_vAddTrackPoint(t.get(), {100, 200}, 7, FALSE);
+  EXPECT_EQ(t->sHeader.u16Count, 1);
+  EXPECT_EQ(t->sHeader.ptFirst.x, 100);
+  EXPECT_EQ(t->sHeader.ptLast.y, 200);
+  U_NAV_vAddTrackPoint(t.get(), {150, 260}, 321, FALSE);
+  EXPECT_EQ(t->sHeader.u16Count, 2);
+  EXPECT_EQ(t->aDelta[0].x, 50);
+  EXPECT_EQ(t->aDelta[0].y, 60);
+  EXPECT_EQ(t->aDelta[0].u16Depth, 321);
+  EXPECT_EQ(t->sHeader.ptLowerLeft.x, 100);
+  EXPECT_EQ(t->sHeader.ptUpperRight.y, 260);
+
+  auto v = ScanAll(t.get());
+  ASSERT_EQ(v.size(), 2u);
+  EXPECT_EQ(v[1].pt.x, 150);
+  EXPECT_EQ(v[1].u16Depth, 321);
+}
+
+TEST(TrackRing, StepsAcrossMeridiansAndLongJumps) {
+  struct Case {
+    POINT ptFrom, ptTo;
+    std::vector<S16> expectDx;  // the stored eastings, oldest first
+    S32 nLastX;
+  } cases[] = {
+      {{20038000, 0}, {-20038000, 0}, {600}, -20038000},
+      {{-5, 0}, {5, 0}, {10}, 5},
+      {{0, 0}, {100000, 0}, {25000, 25000, 25000, 25000}, 100000},
+      // A jump across the 180th meridian is split the short way.
+      {{20030000, 0}, {-20000000, 0}, {23300, 23300}, -20000000},
+  };
+  for (const Case& c : cases) {
+    auto t = NewTrack();
+    U_NAV_vAddTrackPoint(t.get(), c.ptFrom, 0, FALSE);
+    U_NAV_vAddTrackPoint(t.get(), c.ptTo, 5, FALSE);
+    ASSERT_EQ(t->sHeader.u16Count, c.expectDx.size() + 1) << c.ptTo.x;
+    for (size_t i = 0; i < c.expectDx.size(); i++) EXPECT_EQ(t->aDelta[i].x, c.expectDx[i]) << c.ptTo.x << " " << i;
+    EXPECT_EQ(t->sHeader.ptLast.x, c.nLastX);
+    auto v = ScanAll(t.get());
+    EXPECT_EQ(v.back().pt.x, c.nLastX);
+  }
+}
+
+TEST(TrackRing, GapMarkerAndScan) {
+  auto t = NewTrack();
+  U_NAV_vAddTrackPoint(t.get(), {0, 0}, 0, FALSE);
+  U_NAV_vAddTrackPoint(t.get(), {10, 10}, 1, FALSE);
+  U_NAV_vAddTrackPoint(t.get(), {500, 40}, 2, TRUE);
+  U_NAV_vAddTrackPoint(t.get(), {510, 45}, 3, FALSE);
+  EXPECT_EQ(t->sHeader.u16Count, 6);
+  EXPECT_EQ(t->aDelta[1].x, 32767);
+  EXPECT_EQ(t->aDelta[2].y, -32768);
+  EXPECT_EQ(t->aDelta[3].x, 490);
+  EXPECT_TRUE(U_NAV_bTrackDeltaIsGapPoint(t.get(), 1));
+  EXPECT_FALSE(U_NAV_bTrackDeltaIsGapPoint(t.get(), 0));
+
+  auto v = ScanAll(t.get());
+  ASSERT_EQ(v.size(), 4u);
+  EXPECT_EQ(v[1].eType, TRACKPOINT_NORMAL);
+  EXPECT_EQ(v[2].eType, TRACKPOINT_GAP);
+  EXPECT_EQ(v[2].pt.x, 500);
+  EXPECT_EQ(v[3].pt.x, 510);
+  EXPECT_EQ(v[3].eType, TRACKPOINT_NORMAL);
+
+  // Scanning a track of n points without gaps gives n points, then nothing.
+  auto u = NewTrack();
+  for (int i = 0; i < 40; i++) U_NAV_vAddTrackPoint(u.get(), {i * 3, -i}, (U16)i, FALSE);
+  auto w = ScanAll(u.get());
+  ASSERT_EQ(w.size(), 40u);
+  for (int i = 0; i < 40; i++) EXPECT_EQ(w[i].pt.x, i * 3);
+}
+
+TEST(TrackRing, FullRingDropsOldestAndGapPairWithItsStep) {
+  auto t = NewTrack();
+  U_NAV_vAddTrackPoint(t.get(), {0, 0}, 0, FALSE);
+  U_NAV_vAddTrackPoint(t.get(), {1000, 0}, 0, TRUE);  // oldest entries: marker + step
+  for (int i = 1; i < MAX_TRACK_DELTAS - 2; i++) U_NAV_vAddTrackPoint(t.get(), {1000 + i, 0}, 0, FALSE);
+  ASSERT_EQ(t->sHeader.u16Count, MAX_TRACK_DELTAS + 1);
+  POINT ptLastBefore = t->sHeader.ptLast;
+  U_NAV_vAddTrackPoint(t.get(), {ptLastBefore.x + 1, 0}, 0, FALSE);
+  // The marker and the step after it left together: 3 entries fewer, one more.
+  EXPECT_EQ(t->sHeader.u16Count, MAX_TRACK_DELTAS + 1 - 3 + 1);
+  EXPECT_EQ(t->sHeader.u16FirstDelta, 3);
+  EXPECT_EQ(t->sHeader.ptFirst.x, 1000);
+  // The bounding box keeps the dropped points.
+  EXPECT_EQ(t->sHeader.ptLowerLeft.x, 0);
+
+  for (int i = 0; i < 10; i++) U_NAV_vAddTrackPoint(t.get(), {t->sHeader.ptLast.x + 1, 0}, 0, FALSE);
+  EXPECT_EQ(t->sHeader.u16Count, MAX_TRACK_DELTAS + 1);
+  auto v = ScanAll(t.get());
+  ASSERT_EQ(v.size(), (size_t)MAX_TRACK_DELTAS + 1);
+  EXPECT_EQ(v.back().pt.x, t->sHeader.ptLast.x);
+  for (size_t i = 1; i < v.size(); i++) ASSERT_EQ(v[i].pt.x, v[i - 1].pt.x + 1) << i;
+
+  // A gap on a full ring drops the oldest points to make room for its pair.
+  U_NAV_vAddTrackPoint(t.get(), {0, 5000}, 0, TRUE);
+  EXPECT_EQ(t->sHeader.u16Count, MAX_TRACK_DELTAS + 1);
+  EXPECT_EQ(ScanAll(t.get()).back().eType, TRACKPOINT_GAP);
+}
+
+TEST(TrackRing, CutBack) {
+  auto build = [] {
+    auto t = NewTrack();
+    POINT pts[] = {{0, 0}, {100, 0}, {200, 100}, {300, 100}};
+    for (POINT p : pts) U_NAV_vAddTrackPoint(t.get(), p, 0, FALSE);
+    return t;
+  };
+  struct Case {
+    POINT ptRemove;
+    BOOLEAN bResult;
+    U16 u16Count;
+    S32 nLastX, nUpperRightY;
+  } cases[] = {
+      {{250, 100}, TRUE, 3, 200, 100},   // on the newest step: only the newest point goes
+      {{150, 50}, TRUE, 2, 100, 0},      // on the middle step: the box shrinks to what is left
+      {{0, 0}, TRUE, 1, 0, 0},           // the oldest point ends the first step: it alone stays
+      {{-50, 900}, FALSE, 4, 300, 100},  // off the track: nothing changes
+  };
+  for (const Case& c : cases) {
+    auto t = build();
+    EXPECT_EQ(U_NAV_bRemoveTrackPoint(t.get(), c.ptRemove), c.bResult) << c.ptRemove.x;
+    EXPECT_EQ(t->sHeader.u16Count, c.u16Count) << c.ptRemove.x;
+    if (c.u16Count > 0) {
+      EXPECT_EQ(t->sHeader.ptLast.x, c.nLastX) << c.ptRemove.x;
+      EXPECT_EQ(t->sHeader.ptUpperRight.y, c.nUpperRightY) << c.ptRemove.x;
+    }
+  }
+  auto empty = NewTrack();
+  EXPECT_FALSE(U_NAV_bRemoveTrackPoint(empty.get(), {0, 0}));
+
+  // Cutting into the step after a gap takes the marker with it, so the track
+  // never ends on a marker.
+  auto g = NewTrack();
+  U_NAV_vAddTrackPoint(g.get(), {0, 0}, 0, FALSE);
+  U_NAV_vAddTrackPoint(g.get(), {10, 0}, 0, FALSE);
+  U_NAV_vAddTrackPoint(g.get(), {5000, 0}, 0, TRUE);
+  U_NAV_vAddTrackPoint(g.get(), {5100, 0}, 0, FALSE);
+  EXPECT_TRUE(U_NAV_bRemoveTrackPoint(g.get(), {3000, 0}));
+  EXPECT_EQ(g->sHeader.u16Count, 2);
+  EXPECT_EQ(g->sHeader.ptLast.x, 10);
+}
+
+TEST(TrackRing, HostileHeaderIsNeverWrittenThrough) {
+  auto t = NewTrack();
+  t->sHeader.u16Count = 60000;
+  t->sHeader.u16FirstDelta = 40000;
+  U16 it = 5;
+  POINT pt{};
+  U16 d = 0;
+  EXPECT_EQ(U_NAV_eScanTrack(t.get(), &it, &pt, &d), TRACKPOINT_INVALID);
+  EXPECT_FALSE(U_NAV_bRemoveTrackPoint(t.get(), {0, 0}));
+  EXPECT_FALSE(U_NAV_bTrackDeltaIsGapPoint(t.get(), 50000));
+  U_NAV_vAddTrackPoint(t.get(), {7, 8}, 0, FALSE);
+  EXPECT_EQ(t->sHeader.u16Count, 1);
+  U_NAV_vClearTrack(&t->sHeader);
+  EXPECT_EQ(t->sHeader.u16Count, 0);
+}
+
+}  // namespace
