@@ -496,7 +496,10 @@ void T_NAV_vEngineTick(void) {
 
   BOOLEAN icac = FALSE;
   S32 clt = 0, cln = 0;
-  if (Fetch(FCID("ICAC"), &icac) && icac && Fetch(FCID("ICLT"), &clt) && Fetch(FCID("ICLN"), &cln)) {
+  // A cursor over sonar history no positioned ping has filled stands at
+  // (0, 0): not a place to measure from the boat.
+  if (Fetch(FCID("ICAC"), &icac) && icac && Fetch(FCID("ICLT"), &clt) && Fetch(FCID("ICLN"), &cln) &&
+      (clt != 0 || cln != 0)) {
     const POINT cursor{cln, clt};
     T_NAV_vUpdateCursorDistAndBearing(&B, &cursor);
     if (NavLog()) {

@@ -5,6 +5,8 @@
 // the second.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -70,6 +72,18 @@ TEST(NavigationTick, SonarCursorDistanceFollowsTheSimulatedBoat) {
         if (!(p.At(x, kBarRows + 1) == line)) return false;
       return true;
     };
+    // The cursor opens in the middle of the picture: the pings with the
+    // boat's positions have to have reached it (a column no ping filled
+    // has no place).
+    const auto bHistoryUnderTheCursor = [&] {
+      Picture p;
+      if (!app.ShownScreenPng(base + "/sim_history.png") || !p.Load(base + "/sim_history.png")) return false;
+      std::vector<Rgb> colours;
+      for (unsigned row = 60; row < 480; row++)
+        if (std::find(colours.begin(), colours.end(), p.At(300, row)) == colours.end()) colours.push_back(p.At(300, row));
+      return colours.size() > 6;
+    };
+    ASSERT_TRUE(WaitFor(bHistoryUnderTheCursor, 240000)) << "the pings never reach the middle\n" << app.Output();
     bool bBar = false;
     for (int i = 0; i < 10 && !bBar; i++) {
       ASSERT_TRUE(app.Tap(APP_KEY_UP));
