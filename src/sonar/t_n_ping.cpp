@@ -30,6 +30,7 @@
 #include "sonar/t_n_process.h"
 #include "sonar/t_n_sonar_server.h"
 #include "sonar/t_net_ping_receive.h"
+#include "sonarview/t_n_history_ranges.h"
 #include "storage/t_mmc.h"
 #include "system/error.h"
 #include "system/h_coproc.h"
@@ -332,8 +333,9 @@ PING_DEPTHS sDepthsForCall(S32 s32View, BOOLEAN bImaging, float fImagingRangeMet
   PING_DEPTHS d{};
   d.fPing = T_N_PING_fLocalFindDepthToPing(&d.fListen, s32View);
   if (s_bJiggingModeOn) {
-    // The lower range of the display; the history keeps it in "CSLD".
-    const float lower = fReadFloat(FCID("CSLD"), 0.0f);
+    // The lower range the display uses: the manual setting, or the
+    // automatic range the history worked out.
+    const float lower = T_N_HISTORY_fGetLowerRangeForDisplay();
     d.fPing = d.fListen = lower < 10.0f ? 12.0f : lower + 2.0f;
     if (bImaging && fImagingRangeMetres > d.fPing) d.fPing = d.fListen = fImagingRangeMetres;
   }

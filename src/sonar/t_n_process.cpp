@@ -26,6 +26,7 @@
 #include "sonarview/t_n_history_mss.h"
 #include "sonarview/t_n_history_redraw.h"
 #include "storage/t_mmc.h"
+#include "common/ui_text.h"
 #include "system/error.h"
 #include "system/h_database.h"
 #include "system/h_memory.h"
@@ -40,6 +41,11 @@
 PROCESS_SETTINGS g_ProcessSettings;
 
 namespace {
+
+// The names the settings lists and readouts show for these items.
+const char* const Depth_Offset[NUM_LANGUAGES] = UI_TEXT(Depth_Offset);
+const char* const Plumbscan_Beam_Width[NUM_LANGUAGES] = UI_TEXT(Plumbscan_Beam_Width);
+const char* const Fishmark_Sensitivity[NUM_LANGUAGES] = UI_TEXT(Fishmark_Sensitivity);
 
 constexpr U32 DEFAULT_CLUTTER = 5;
 constexpr float FEET_PER_METRE = 3.2808333290409095f;
@@ -483,13 +489,14 @@ void T_N_PROCESS_vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults) {
   for (FOURCHARID id : {FCID("SSNU"), FCID("YSNU")}) H_DATABASE_bUpdateEverythingU32(id, 75, p, D_UNSIGNED32, nullptr, never);
   H_DATABASE_bUpdateEverythingU32(FCID("SSSL"), 0, p, D_UNSIGNED32, nullptr, never);
   T_N_PROCESS_vSetSideScanFilter(0);
-  for (FOURCHARID id : {FCID("SDPO"), FCID("YDPO")}) H_DATABASE_bUpdateEverythingFloat(id, 0.0f, p, D_DEPTH, nullptr, never);
+  for (FOURCHARID id : {FCID("SDPO"), FCID("YDPO")}) H_DATABASE_bUpdateEverythingFloat(id, 0.0f, p, D_DEPTH, Depth_Offset, never);
   H_DATABASE_bUpdateEverythingU32(FCID("SSZC"), 0, p, D_UNSIGNED32, nullptr, never);
   for (FOURCHARID id : {FCID("SSWA"), FCID("YSWA")})
     H_DATABASE_bUpdateEverythingU32(id, WATER_FRESH, p, D_UNKNOWN, Startup_Water_Type, never);
   g_ProcessSettings.u32WaterType = WATER_FRESH;
-  H_DATABASE_bUpdateEverythingU32(FCID("SDBW"), 2, p, D_UNKNOWN, nullptr, never);
-  for (FOURCHARID id : {FCID("SSFS"), FCID("YSFS")}) H_DATABASE_bUpdateEverythingU32(id, 5, p, D_UNKNOWN, nullptr, never);
+  H_DATABASE_bUpdateEverythingU32(FCID("SDBW"), 2, p, D_UNKNOWN, Plumbscan_Beam_Width, never);
+  for (FOURCHARID id : {FCID("SSFS"), FCID("YSFS")})
+    H_DATABASE_bUpdateEverythingU32(id, 5, p, D_UNKNOWN, Fishmark_Sensitivity, never);
   const struct {
     FOURCHARID id;
     U32 v;

@@ -327,8 +327,8 @@ void T_SPEED_vResetTripLog(void) {
 void IBRF_vRenderTripLogInfoBox(BITMAP* pBitmap, POINT* ppt, U32 eDirection, U32 nLang) {
   if (!pBitmap || !ppt || !H_DATABASE_bFetch(FCID_ISPD, nullptr, nullptr, nullptr)) return;
   const S32 x = ppt->x, y = ppt->y;
-  T_INFO_vDrawInfoBar(pBitmap, 158, 101, x, y,
-                      T_RADAR_bIsMyRadarInfoView(UNKNOWN_VIEW) ? IBS_ALWAYS_BLACK_BAR : IBS_SEMITRANSPARENT_WHITE_BAR);
+  const bool bDark = T_RADAR_bIsMyRadarInfoView(UNKNOWN_VIEW) || T_INFO_bIsMssView();
+  T_INFO_vDrawInfoBar(pBitmap, 158, 101, x, y, bDark ? IBS_ALWAYS_BLACK_BAR : IBS_SEMITRANSPARENT_WHITE_BAR);
   const COLOR line = gCOLOR_pcolColorTable[129];
   const POINT across = {x + 4, y + 65};
   G_BOX_vDrawFilled(pBitmap, line, &across, 150, 2);

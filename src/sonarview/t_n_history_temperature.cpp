@@ -34,6 +34,9 @@ void vBox(BITMAP* p, U32 u32Entry, S32 x, S32 y, U32 w, U32 h) {
 }
 
 // A limit's label: the number and the degree sign on a shaded box.
+constexpr S32 LABEL_HIGH = 16;
+constexpr S32 CURSOR_BAR_BOTTOM = 551;  // the cursor bar's rule, 3 rows, under its 46-row bar
+
 void vLabel(BITMAP* p, S32 x, S32 y, S32 s32Value) {
   char acNumber[16];
   snprintf(acNumber, sizeof acNumber, "%d", (int)s32Value);
@@ -41,7 +44,7 @@ void vLabel(BITMAP* p, S32 x, S32 y, S32 s32Value) {
   const FONT_DEF* pFont = std_11x14_font_def_ptr;
   const U32 wNumber = G_STRING_u32GetWidth(pFont, acNumber);
   const U32 wMark = G_STRING_u32GetWidth(pFont, acMark);
-  vDrawShadedBox(p, x, y, wNumber + 2 + wMark + 4, 16);
+  vDrawShadedBox(p, x, y, wNumber + 2 + wMark + 4, LABEL_HIGH);
   POINT at = {x + 2, y + 1};
   G_STRING_vPut(p, colorOf(131), &at, pFont, acNumber);
   at.x += 2;
@@ -104,5 +107,11 @@ void T_N_HISTORY_vDrawTemperatureChart(BITMAP* pBitmap, POINT pt, U32 u32Tempera
   const S32 x0 = b15 != 0 ? x + 168 : x + 2;
   for (S32 i = 0; i <= 4; i++) vBox(pBitmap, 131, x0, y + 10 * i, (i % 2) ? 5 : 10, 2);
   vLabel(pBitmap, x0 + 12, y - 2 - (S32)G_FONTS_u32GetCoreHeight(std_11x14_font_def_ptr), lower);
-  vLabel(pBitmap, x0 + 12, y + 42, upper);
+  // While the cursor bar lies along the top edge its rule starts at row
+  // 551; the upper label stays wholly below it instead of being cut off.
+  BOOLEAN bCursor = FALSE, bCursorValid = FALSE;
+  S32 yUpper = y + 42;
+  if (H_DATABASE_bFetchBoolean(FCID("ICAC"), &bCursor, &bCursorValid, nullptr) && bCursorValid && bCursor)
+    yUpper = std::min(yUpper, CURSOR_BAR_BOTTOM - LABEL_HIGH);
+  vLabel(pBitmap, x0 + 12, yUpper, upper);
 }

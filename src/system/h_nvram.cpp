@@ -22,6 +22,13 @@
 // A setting file that cannot be read (an I/O error, a directory, a link) is
 // left as it is: nothing is loaded and nothing written until it can be read.
 //
+// Two menu settings, terrain mode ("FKTM") and the side image's readouts
+// ("FKRO"), have no slot in that layout. They are kept in a small file of
+// their own, "nvr_menu.dat": one 8-byte record (id, value; both 4-byte
+// little-endian) for each such setting that has been stored, replaced as a
+// whole in the same way, so that no slot of the setting files moves. Records
+// of ids this software does not know are skipped.
+//
 // Files are created 0644 and never opened through a symbolic link. Every
 // operation holds the store's lock: the NVRAM task uses the store, and the
 // factory test erases and re-checks it from its own task.
@@ -58,6 +65,7 @@ constexpr const char* ENTRIES_FILE = "nvr_entries.dat";
 constexpr const char* STATBIT_FILE = "nvr_statbit.dat";
 constexpr const char* SONAR_FILE = "sonar.dat";
 constexpr const char* PERSONAL_FILE = "personal.dat";
+constexpr const char* MENU_FILE = "nvr_menu.dat";
 constexpr const char* NEW_SUFFIX = ".new";
 constexpr const char* ASIDE_SUFFIX = ".old.";  // followed by 1 .. MAX_ASIDE
 constexpr int MAX_ASIDE = 99;
@@ -66,6 +74,12 @@ constexpr mode_t FILE_MODE = 0644;
 constexpr mode_t DIR_MODE = 0755;
 
 const FOURCHARID special_fcids[3] = {FCID("NVER"), FCID("CREV"), FCID("FFST")};
+
+// Menu settings without a slot, kept in MENU_FILE.
+const FOURCHARID menu_fcids[] = {FCID("FKTM"), FCID("FKRO")};
+constexpr U32 NUM_MENU_IDS = sizeof menu_fcids / sizeof menu_fcids[0];
+constexpr U32 MENU_RECORD_BYTES = 8;
+constexpr U32 MENU_FILE_MAX = 64 * MENU_RECORD_BYTES;  // room for records of later software
 
 // Guards everything below; recursive because operations call one another.
 std::recursive_mutex s_mutex;
@@ -80,6 +94,13 @@ BOOLEAN s_bLoaded;
 BOOLEAN s_bVirgin;
 BOOLEAN s_bDirty;
 U32 s_u32WriteBacks;
+
+// The memory image of MENU_FILE.
+U32 s_au32Menu[NUM_MENU_IDS];
+BOOLEAN s_abMenuSet[NUM_MENU_IDS];
+BOOLEAN s_bMenuDirty;
+// The file could not be read: it is never written over in this run.
+BOOLEAN s_bMenuUnreadable;
 
 // Cursors of the S and F walks: the next slot to look at.
 U32 s_u32SWalk;
@@ -157,6 +178,13 @@ void vSyncDir(void) {
   if (fd < 0) return;
   fsync(fd);
   close(fd);
+}
+
+// The index of a menu setting without a slot, NUM_MENU_IDS for any other id.
+U32 u32MenuIndex(FOURCHARID id) {
+  for (U32 i = 0; i < NUM_MENU_IDS; i++)
+    if (menu_fcids[i] == id) return i;
+  return NUM_MENU_IDS;
 }
 
 // Tells the test hook that a store file changed.
@@ -346,6 +374,45 @@ U32 u32TakeFiles(const U8* bits, const U8* values, U32 u32ValuesLen) {
   return count;
 }
 
+void vLoadMenuFile(void) {
+  std::memset(s_au32Menu, 0, sizeof s_au32Menu);
+  std::memset(s_abMenuSet, 0, sizeof s_abMenuSet);
+  s_bMenuDirty = FALSE;
+  s_bMenuUnreadable = FALSE;
+  static U8 data[MENU_FILE_MAX];
+  U32 len = 0;
+  const FILE_READ e = eReadFile(MENU_FILE, data, sizeof data, &len);
+  if (e == FILE_UNREADABLE) {
+    s_bMenuUnreadable = TRUE;
+    return;
+  }
+  if (e == FILE_TOO_LONG) {
+    if (!bSetAside(MENU_FILE)) s_bMenuUnreadable = TRUE;
+    return;
+  }
+  if (len % MENU_RECORD_BYTES != 0) log_me("NVRAM: %s ends in a part record, which is skipped", MENU_FILE);
+  for (U32 off = 0; off + MENU_RECORD_BYTES <= len; off += MENU_RECORD_BYTES) {
+    const U32 i = u32MenuIndex(u32GetLE(data + off));
+    if (i == NUM_MENU_IDS) continue;
+    s_au32Menu[i] = u32GetLE(data + off + 4);
+    s_abMenuSet[i] = TRUE;
+  }
+}
+
+void vWriteMenuFile(void) {
+  if (!s_bMenuDirty || s_bMenuUnreadable) return;
+  U8 data[NUM_MENU_IDS * MENU_RECORD_BYTES];
+  U32 len = 0;
+  for (U32 i = 0; i < NUM_MENU_IDS; i++) {
+    if (!s_abMenuSet[i]) continue;
+    vPutLE(data + len, menu_fcids[i]);
+    vPutLE(data + len + 4, s_au32Menu[i]);
+    len += MENU_RECORD_BYTES;
+  }
+  vMakeFolders();
+  if (bReplaceFile(MENU_FILE, data, len)) s_bMenuDirty = FALSE;
+}
+
 // Loads the memory image once. FALSE when a setting file exists but cannot
 // be read (the next call tries again); such a file is never written over.
 BOOLEAN bLoad(void) {
@@ -379,6 +446,7 @@ BOOLEAN bLoad(void) {
     if (eBits != FILE_MISSING && !bSetAside(STATBIT_FILE)) return FALSE;
     if (eValues != FILE_MISSING && !bSetAside(ENTRIES_FILE)) return FALSE;
   }
+  vLoadMenuFile();
   s_bLoaded = TRUE;
   return TRUE;
 }
@@ -455,6 +523,16 @@ BOOLEAN H_NVRAM_bWriteFCID(NVR_ENTRY* pentry) {
   if (!pentry) return FALSE;
   STORE_LOCK lock(s_mutex);
   const U32 slot = H_NVRAM_u32Slot(pentry->id);
+  const U32 menu = slot == NVR_NO_SLOT ? u32MenuIndex(pentry->id) : NUM_MENU_IDS;
+  if (menu != NUM_MENU_IDS) {
+    if (!bLoad() || s_bMenuUnreadable) return FALSE;
+    if (!s_abMenuSet[menu] || s_au32Menu[menu] != pentry->data.RawData) {
+      s_au32Menu[menu] = pentry->data.RawData;
+      s_abMenuSet[menu] = TRUE;
+      s_bMenuDirty = TRUE;
+    }
+    return TRUE;
+  }
   if (slot == NVR_NO_SLOT) {
     // Such an id would land in slot 0 and overwrite another setting.
     BOOLEAN bLogged = FALSE;
@@ -486,11 +564,16 @@ BOOLEAN H_NVRAM_bGetItemByID(NVR_ENTRY* pentry) {
     return FALSE;
   }
   const U32 slot = H_NVRAM_u32Slot(pentry->id);
+  STORE_LOCK lock(s_mutex);
   if (slot == NVR_NO_SLOT) {
+    const U32 menu = u32MenuIndex(pentry->id);
+    if (menu != NUM_MENU_IDS && bLoad() && s_abMenuSet[menu]) {
+      pentry->data = DB_VALUE_U32(s_au32Menu[menu]);
+      return TRUE;
+    }
     vFail(pentry);
     return FALSE;
   }
-  STORE_LOCK lock(s_mutex);
   return bReadSlot(slot, pentry);
 }
 
@@ -502,6 +585,11 @@ void H_NVRAM_vHolds(const NVR_ENTRY* pEntries, U32 u32Count, BOOLEAN* pbHeld) {
     const FOURCHARID id = pEntries[i].id;
     const U32 c = id & 0x7F;
     const U32 slot = (c == 'F' || c == 'S' || bIsHeaderId(id)) ? H_NVRAM_u32Slot(id) : NVR_NO_SLOT;
+    const U32 menu = u32MenuIndex(id);
+    if (menu != NUM_MENU_IDS) {
+      pbHeld[i] = bLoaded && s_abMenuSet[menu] && s_au32Menu[menu] == pEntries[i].data.RawData;
+      continue;
+    }
     pbHeld[i] = bLoaded && slot != NVR_NO_SLOT && bBit(slot) && s_au32Entries[slot] == pEntries[i].data.RawData;
   }
 }
@@ -540,7 +628,18 @@ BOOLEAN H_NVRAM_bReadFEntry(U32 index, NVR_ENTRY* pentry) {
   STORE_LOCK lock(s_mutex);
   if (index == 0) s_u32FWalk = NVR_NUM_S_SLOTS;
   U32 slot;
-  if (!bLoad() || !bNextSet(&s_u32FWalk, NVR_BITMAP_WORDS * 32, &slot)) return FALSE;
+  if (!bLoad()) return FALSE;
+  if (s_u32FWalk >= NVR_BITMAP_WORDS * 32 || !bNextSet(&s_u32FWalk, NVR_BITMAP_WORDS * 32, &slot)) {
+    // The menu settings kept in their own file follow the slots.
+    for (U32 m = s_u32FWalk - NVR_BITMAP_WORDS * 32; m < NUM_MENU_IDS; m++) {
+      s_u32FWalk++;
+      if (!s_abMenuSet[m]) continue;
+      pentry->id = menu_fcids[m];
+      pentry->data = DB_VALUE_U32(s_au32Menu[m]);
+      return TRUE;
+    }
+    return FALSE;
+  }
   pentry->id = fcidOfSlot(slot);
   pentry->data = DB_VALUE_U32(slot < NVR_NUM_SLOTS ? s_au32Entries[slot] : 0xFFFFFFFFu);
   return TRUE;
@@ -607,7 +706,9 @@ BOOLEAN H_NVRAM_bWriteBlock(U32 u32Index, const void* pData, U32 u32Size) {
 
 void H_NVRAM_vFlashWriteBack(void) {
   STORE_LOCK lock(s_mutex);
-  if (!s_bLoaded || !s_bDirty) return;
+  if (!s_bLoaded) return;
+  vWriteMenuFile();
+  if (!s_bDirty) return;
   static U8 bits[NVR_STATBIT_BYTES];
   static U8 values[NVR_ENTRIES_BYTES];
   for (U32 i = 0; i < NVR_NUM_SLOTS; i++) vPutLE(values + 4 * i, s_au32Entries[i]);
@@ -645,7 +746,7 @@ BOOLEAN H_NVRAM_bScratchNVR(U32 u32Code1, U32 u32Code2) {
   STORE_LOCK lock(s_mutex);
   // The bit maps go first: without one the store reads as virgin whatever
   // else survives a crash, and a new bit map never meets the old values.
-  for (const char* name : {STATBIT_FILE, ENTRIES_FILE, SONAR_FILE, PERSONAL_FILE}) {
+  for (const char* name : {STATBIT_FILE, ENTRIES_FILE, SONAR_FILE, PERSONAL_FILE, MENU_FILE}) {
     const std::string path = sPath(name);
     vRemove(path + NEW_SUFFIX);
     vRemove(path);
@@ -671,4 +772,8 @@ void H_NVRAM_vClose(void) {
   s_u32SWalk = 0;
   s_u32FWalk = NVR_NUM_S_SLOTS;
   vClearImage();
+  std::memset(s_au32Menu, 0, sizeof s_au32Menu);
+  std::memset(s_abMenuSet, 0, sizeof s_abMenuSet);
+  s_bMenuDirty = FALSE;
+  s_bMenuUnreadable = FALSE;
 }

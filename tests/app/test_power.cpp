@@ -158,3 +158,49 @@ TEST(Power, HeldPowerKeyCountsDownSavesAndPowersOff) {
   std::error_code ec;
   std::filesystem::remove_all(base, ec);
 }
+
+// Terrain mode and the side image's readouts have no slot in the setting
+// files; they are saved at power-off in a file of their own and come back at
+// the next start (a start on the factory defaults would save those again).
+TEST(Power, MenuSettingsWithoutSlotSurvivePowerOff) {
+  const std::string base = pelvar_test_base();
+  const std::string menu = base + "/nvr_menu.dat";
+  auto record = [](const char* id, U32 v) {
+    std::string r(id, 4);
+    for (int i = 0; i < 4; i++) r += (char)(v >> (8 * i));
+    return r;
+  };
+  auto read = [&menu] {
+    std::string s;
+    if (FILE* f = fopen(menu.c_str(), "rb")) {
+      char buf[256];
+      const size_t n = fread(buf, 1, sizeof buf, f);
+      s.assign(buf, n);
+      fclose(f);
+    }
+    return s;
+  };
+  {
+    AppProcess app(base, "nodisclaimer quit_sec 60");
+    ASSERT_TRUE(WaitForSplash(app)) << app.Output();
+    EXPECT_EQ(AppPowerOff(app), 10) << app.Output();
+    EXPECT_EQ(app.Output().find("FKTM has no slot"), std::string::npos);
+  }
+  EXPECT_EQ(read(), record("FKTM", 0) + record("FKRO", 1));
+  // What choosing terrain mode on and the readouts off leaves.
+  {
+    FILE* f = fopen(menu.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const std::string changed = record("FKTM", 1) + record("FKRO", 0);
+    fwrite(changed.data(), 1, changed.size(), f);
+    fclose(f);
+  }
+  {
+    AppProcess app(base, "nodisclaimer quit_sec 60");
+    ASSERT_TRUE(WaitForSplash(app)) << app.Output();
+    EXPECT_EQ(AppPowerOff(app), 10) << app.Output();
+  }
+  EXPECT_EQ(read(), record("FKTM", 1) + record("FKRO", 0));
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
+}

@@ -221,6 +221,18 @@ TEST_F(PingRunning, FirstCommandAfterANormalStart) {
   EXPECT_FLOAT_EQ(ping, 12.5f);
 }
 
+// Jigging pings and listens to the lower range the display uses plus 2 m:
+// a manual range of 30 m gives 32 m, whatever the published "CSLD" says.
+TEST_F(PingRunning, JiggingPingsToTheDisplaysLowerRange) {
+  H_DATABASE_bUpdateValueU32(FCID("YJIG"), 1, P_NORMAL);
+  H_DATABASE_bUpdateValueFloat(FCID("YSLD"), 30.0f, P_NORMAL);
+  StartPingTask();
+  ASSERT_FALSE(Consume(500).empty());
+  float ping = 0;
+  EXPECT_TRUE(H_DATABASE_bFetchFloat(FCID("CSPD"), &ping, nullptr, nullptr));
+  EXPECT_FLOAT_EQ(ping, 32.0f);
+}
+
 // A change makes a new command at the next sequence boundary: the low-
 // frequency beam selected gives the alternating two-beam sequence, and both
 // beams ping; back on beam 1 the single sequence returns.

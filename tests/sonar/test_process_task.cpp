@@ -110,6 +110,21 @@ TEST_F(ProcessTask, RegistersItsItemsWithTheirDefaults) {
   float shallowest = 0.0f;
   ASSERT_TRUE(H_DATABASE_bFetchFloat(FCID("SSSD"), &shallowest, nullptr, nullptr));
   EXPECT_NEAR(shallowest, 0.3048f, 0.0001f);  // a foot
+  // Items shown by name carry their name table.
+  const struct {
+    FOURCHARID id;
+    const char* name;
+  } named[] = {{FCID("SSDA"), "Depth Alarm"},          {FCID("YSDA"), "Depth Alarm"},
+               {FCID("SDPO"), "Depth Offset"},         {FCID("YDPO"), "Depth Offset"},
+               {FCID("SSWA"), "Water Type"},           {FCID("SDBW"), "Plumbscan Beam Width"},
+               {FCID("SSFS"), "Fishmark Sensitivity"}, {FCID("YSFS"), "Fishmark Sensitivity"}};
+  for (const auto& n : named) {
+    char name[5];
+    DB_ATTRIBUTES a = {};
+    ASSERT_TRUE(H_DATABASE_bFetch(n.id, nullptr, nullptr, &a)) << FCID_pcText(n.id, name);
+    ASSERT_NE(a.ppcText, nullptr) << FCID_pcText(n.id, name);
+    EXPECT_STREQ(a.ppcText[0], n.name) << FCID_pcText(n.id, name);
+  }
 }
 
 TEST_F(ProcessTask, ItemReactions) {

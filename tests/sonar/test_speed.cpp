@@ -10,6 +10,7 @@
 
 #include "graphics/g_color.h"
 #include "graphics/graphics_test.h"
+#include "graphics/u_view.h"
 #include "pelvar_task_test.h"
 #include "system/h_database.h"
 #include "system/u_convert.h"
@@ -181,4 +182,23 @@ TEST_F(TripBox, BoxWithItsSeparatorsAndThreeValues) {
   EXPECT_GT(Count(b, text, 100, 117, 255, 150), 20);  // time
   EXPECT_GT(Count(b, text, 100, 50, 177, 113), 20);   // distance
   EXPECT_GT(Count(b, text, 180, 50, 257, 113), 20);   // average
+}
+
+// On the dark 360 views the box stands on a black bar, as in the radar
+// information view; elsewhere on the see-through white one.
+TEST_F(TripBox, BlackBarInThe360Views) {
+  Trip(2.0f, 3.0f, 3725, 2.9f);
+  const COLOR black = gCOLOR_pcolColorTable[32];
+  const struct {
+    S32 view;
+    bool bBlack;
+  } cases[] = {{SONAR_PPI_DISPLAY_VIEW_PRIORITY, true}, {SONAR_VIEW_PRIORITY, false}};
+  for (const auto& c : cases) {
+    H_DATABASE_bUpdateValueS32(FCID("CVEW"), c.view, P_NORMAL);
+    gtest_graphics::TestBitmap b(400, 300, GROUND);
+    POINT pt = {100, 50};
+    IBRF_vRenderTripLogInfoBox(b.get(), &pt, 0, 0);
+    // The bar's right-most column lies beside every box and separator.
+    EXPECT_EQ(Count(b, black, 257, 50, 257, 150) == 101, c.bBlack) << c.view;
+  }
 }

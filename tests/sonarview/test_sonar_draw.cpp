@@ -6,12 +6,14 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "graphics/g_buffers.h"
 #include "graphics/g_string.h"
 #include "sonarview/t_n_history.h"
+#include "sonarview/t_n_history_conf.h"
 #include "sonarview/t_n_history_draw.h"
 #include "sonarview/t_n_history_redraw.h"
 #include "sonarview/t_n_history_views.h"
@@ -189,6 +191,38 @@ TEST_F(SonarDraw, TemperatureChartLimits) {
     EXPECT_EQ(l.s32UpperRange, c.wantUpper) << c.t;
     EXPECT_EQ(l.s32LowerRange, c.wantLower) << c.t;
   }
+}
+
+// The cursor bar along the top edge (its rule from row 551 up) must not cut
+// off the chart's upper label: with the cursor active the label sits wholly
+// below the rule, without it at its usual place, 42 rows over the anchor.
+TEST_F(SonarDraw, TemperatureChartUpperLabelClearsTheCursorBar) {
+  H_DATABASE_bUpdateEverythingFloat(FCID("ITMP"), 17.0f, P_NORMAL, D_TEMPERATURE, nullptr, DB_TIMEOUT_NEVER);
+  std::fill_n(fTemperatureReading, 800, 17.0f);
+  fMaxTemperatureReading = fMinTemperatureReading = 17.0f;
+  g_sHistorySettings.bInitialTemperatureCycle = FALSE;
+  Frame f;
+  auto labelRows = [&f](BOOLEAN bCursor) {
+    H_DATABASE_bUpdateEverythingBoolean(FCID("ICAC"), bCursor, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+    f.fill(0x1234);
+    T_N_HISTORY_vDrawTemperatureChart(f.p, POINT{0, 500}, 800);
+    // The rows above the chart and its ticks (to row 545) that hold the label.
+    std::vector<S32> rows;
+    for (S32 y = 546; y < 600; y++)
+      for (S32 x = 0; x < 240; x++)
+        if (f.at(x, y) != 0x1234) {
+          rows.push_back(y);
+          break;
+        }
+    return rows;
+  };
+  const std::vector<S32> plain = labelRows(FALSE);
+  ASSERT_FALSE(plain.empty());
+  EXPECT_EQ(plain.back(), 557);  // 16 rows from 542
+  const std::vector<S32> cursor = labelRows(TRUE);
+  ASSERT_FALSE(cursor.empty());
+  EXPECT_EQ(cursor.back(), 550);
+  g_sHistorySettings.bInitialTemperatureCycle = TRUE;
 }
 
 TEST_F(SonarDraw, PlaybackDirection) {

@@ -124,7 +124,7 @@ TEST_F(NvramStore, HoldsAnswersAsAReadByIdWould) {
     bool held;
   } cases[] = {
       {"SSS2", 7, true},       {"SSS2", 8, false}, {"SAAA", 0, false}, {"CNVR", 0, false},
-      {"NVER", (U32)-8, true}, {"FFST", 3, true},  {"FKTM", 0, false},
+      {"NVER", (U32)-8, true}, {"FFST", 3, true},  {"FQXZ", 0, false},
       {"Sa-z", 9, false},  // no slot of its own
   };
   std::vector<NVR_ENTRY> entries;
@@ -158,16 +158,89 @@ TEST_F(NvramStore, UnwrittenAndForeignIdsReadAsFailures) {
 TEST_F(NvramStore, IdsWithoutSlotAreRefusedAndSlotZeroIsKept) {
   ASSERT_TRUE(Store("S000", 1234));
   ::testing::internal::CaptureStdout();
-  EXPECT_FALSE(Store("FKTM", 99));
+  EXPECT_FALSE(Store("FQXZ", 99));
   EXPECT_FALSE(Store("CNVR", 98));
   EXPECT_FALSE(Store("S0-0", 97));
   const std::string log = ::testing::internal::GetCapturedStdout();
-  EXPECT_NE(log.find("FKTM has no slot"), std::string::npos) << log;
+  EXPECT_NE(log.find("FQXZ has no slot"), std::string::npos) << log;
   NVR_ENTRY e = Entry(FCID("S000"), 0);
   ASSERT_TRUE(H_NVRAM_bGetItemByID(&e));
   EXPECT_EQ(e.data.u32Val, 1234u);
+  e = Entry(FCID("FQXZ"), 0);
+  EXPECT_FALSE(H_NVRAM_bGetItemByID(&e));
+}
+
+// Terrain mode and the side image's readouts have no slot: they live in a
+// file of their own, which leaves every slot of the setting files in place,
+// comes back after a restart and follows the slots in the F walk.
+TEST_F(NvramStore, MenuSettingsWithoutSlotSurviveARestart) {
+  ASSERT_TRUE(Store("S000", 1234));
+  ASSERT_TRUE(Store("FFST", 4));
+  H_NVRAM_vFlashWriteBack();
+  const std::string entriesBefore = File("nvr_entries.dat"), bitsBefore = File("nvr_statbit.dat");
+  EXPECT_FALSE(std::filesystem::exists(m_dir + "/nvr_menu.dat"));  // nothing to keep yet
+  ASSERT_TRUE(Store("FKTM", 1));
+  ASSERT_TRUE(Store("FKRO", 0));
+  H_NVRAM_vFlashWriteBack();
+  EXPECT_EQ(File("nvr_entries.dat"), entriesBefore);
+  EXPECT_EQ(File("nvr_statbit.dat"), bitsBefore);
+  const std::string menu = File("nvr_menu.dat");
+  ASSERT_EQ(menu.size(), 16u);
+  EXPECT_EQ(LE(menu, 0), FCID("FKTM"));
+  EXPECT_EQ(LE(menu, 4), 1u);
+  EXPECT_EQ(LE(menu, 8), FCID("FKRO"));
+  EXPECT_EQ(LE(menu, 12), 0u);
+  EXPECT_FALSE(std::filesystem::exists(m_dir + "/nvr_menu.dat.new"));
+
+  H_NVRAM_vClose();
+  EXPECT_EQ(H_NVRAM_eInit(), STATE_ACTIVE);
+  NVR_ENTRY e = Entry(FCID("FKTM"), 0);
+  ASSERT_TRUE(H_NVRAM_bGetItemByID(&e));
+  EXPECT_EQ(e.data.u32Val, 1u);
+  std::vector<std::pair<FOURCHARID, U32>> f;
+  for (U32 i = 0; H_NVRAM_bReadFEntry(i, &e); i++) f.push_back({e.id, e.data.u32Val});
+  const std::vector<std::pair<FOURCHARID, U32>> wantF = {{FCID("FFST"), 4}, {FCID("FKTM"), 1}, {FCID("FKRO"), 0}};
+  EXPECT_EQ(f, wantF);
+  EXPECT_FALSE(H_NVRAM_bReadFEntry(3, &e));  // a finished walk stays finished
+
+  const NVR_ENTRY asked[] = {Entry(FCID("FKTM"), 1), Entry(FCID("FKRO"), 1)};
+  BOOLEAN held[2];
+  H_NVRAM_vHolds(asked, 2, held);
+  EXPECT_TRUE(held[0]);
+  EXPECT_FALSE(held[1]);
+
+  // Erasing the store takes them too.
+  ASSERT_TRUE(H_NVRAM_bScratchNVR(NVR_SCRATCH_CODE1, NVR_SCRATCH_CODE2));
+  EXPECT_FALSE(std::filesystem::exists(m_dir + "/nvr_menu.dat"));
   e = Entry(FCID("FKTM"), 0);
   EXPECT_FALSE(H_NVRAM_bGetItemByID(&e));
+}
+
+// The file is outside input: unknown ids and a part record are skipped, an
+// oversized file is kept aside.
+TEST_F(NvramStore, MenuFileOfOtherSoftwareIsReadAsFarAsItGoes) {
+  auto rec = [](FOURCHARID id, U32 v) {
+    std::string r(8, '\0');
+    for (int i = 0; i < 4; i++) {
+      r[i] = (char)(id >> (8 * i));
+      r[4 + i] = (char)(v >> (8 * i));
+    }
+    return r;
+  };
+  WriteFile("nvr_menu.dat", rec(FCID("FQXZ"), 5) + rec(FCID("FKRO"), 0) + std::string("\x01\x02\x03", 3));
+  NVR_ENTRY e = Entry(FCID("FKRO"), 7);
+  ASSERT_TRUE(H_NVRAM_bGetItemByID(&e));
+  EXPECT_EQ(e.data.u32Val, 0u);
+  e = Entry(FCID("FKTM"), 7);
+  EXPECT_FALSE(H_NVRAM_bGetItemByID(&e));
+  H_NVRAM_vClose();
+  WriteFile("nvr_menu.dat", std::string(4096, 'x'));
+  e = Entry(FCID("FKRO"), 7);
+  EXPECT_FALSE(H_NVRAM_bGetItemByID(&e));
+  EXPECT_TRUE(std::filesystem::exists(m_dir + "/nvr_menu.dat.old.1"));
+  ASSERT_TRUE(Store("FKRO", 1));
+  H_NVRAM_vFlashWriteBack();
+  EXPECT_EQ(File("nvr_menu.dat"), rec(FCID("FKRO"), 1));
 }
 
 TEST_F(NvramStore, WalksComeInSlotOrder) {

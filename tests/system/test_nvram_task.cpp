@@ -300,12 +300,32 @@ TEST_F(NvramTask, ItemsWithoutASlotDoNotOverwriteSlotZero) {
   H_DATABASE_bUpdateValueU32(FCID("FFST"), 12, P_NORMAL);
   Save();
   ::testing::internal::CaptureStdout();
-  H_DATABASE_bUpdateValueU32(FCID("FKTM"), 99, P_NORMAL);
+  H_DATABASE_bUpdateValueU32(FCID("FQXZ"), 99, P_NORMAL);
   Save();
   const std::string log = ::testing::internal::GetCapturedStdout();
-  EXPECT_NE(log.find("FKTM has no slot"), std::string::npos) << log;
+  EXPECT_NE(log.find("FQXZ has no slot"), std::string::npos) << log;
   EXPECT_EQ(Stored(FCID("S000")), 11);
   EXPECT_EQ(Stored(FCID("FFST")), 12);
+}
+
+// Terrain mode and the side image's readouts, chosen in menus, are saved
+// with the rest though the setting files have no slot for them.
+TEST_F(NvramTask, MenuSettingsWithoutSlotAreSaved) {
+  StartNvram();
+  H_DATABASE_bUpdateValueU32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
+  H_DATABASE_bUpdateValueU32(FCID("S000"), 11, P_NORMAL);
+  Save();
+  const std::string entries = Entries();
+  H_DATABASE_bUpdateValueU32(FCID("FKTM"), 1, P_NORMAL);
+  H_DATABASE_bUpdateValueU32(FCID("FKRO"), 0, P_NORMAL);
+  Save();
+  EXPECT_EQ(Entries(), entries);
+  const std::string menu = pelvar_test_read(m_dir + "/nvr_menu.dat");
+  ASSERT_EQ(menu.size(), 16u);
+  EXPECT_EQ(LE(menu, 0), FCID("FKTM"));
+  EXPECT_EQ(LE(menu, 4), 1u);
+  EXPECT_EQ(LE(menu, 8), FCID("FKRO"));
+  EXPECT_EQ(LE(menu, 12), 0u);
 }
 
 TEST_F(NvramTask, ScratchRequestErasesTheStore) {
