@@ -991,7 +991,8 @@ void vHandleNewData(const MESSAGE_NEW_DATA* m) {
     case FCID("CPSP"): vHandlePlaybackMode(v); break;
     case FCID("YJIG"): s_bJiggingModeOn = v ? TRUE : FALSE; break;
     case FCID("YSLD"):
-      s_db_MaximumDepthToPing = f;
+      // The lower range is the display's: it never bounds the ping, or a
+      // shallow range by hand loses the bottom and the depth with it.
       s_bAutoDepthRange = T_N_PING_bAutoDepthRange(f, s_unitsDepth);
       break;
     case FCID("YMSD"):
@@ -1312,7 +1313,9 @@ float T_N_PING_fLocalFindDepthToPing(float* pfDepthToListen, S32 s32View) {
     listen = d * (f + 1.55f);
   else
     listen = d * (1.0f + f);
-  const float limit = s_bAutoDepthRange ? S_TRANSDUCER_fMaximumDepthRangeMetres() : s_db_MaximumDepthToPing;
+  const float limit = T_N_PING_bAutoDepthRange(s_db_MaximumDepthToPing, s_unitsDepth)
+                          ? S_TRANSDUCER_fMaximumDepthRangeMetres()
+                          : s_db_MaximumDepthToPing;
   *pfDepthToListen = std::max(std::min(listen, limit), MIN_PING_METRES);
   return std::max(std::min(d * 1.25f, limit), MIN_PING_METRES);
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "common/datadict.h"
 #include "sonar/s_transducer.h"
@@ -149,4 +150,34 @@ TEST_F(LocalPing, Bandwidths) {
     if (c.item) H_DATABASE_bUpdateValueU32(c.item, c.value, P_NORMAL);
     EXPECT_EQ(T_N_PING_u8FetchBandwidth(c.beam), c.bandwidth) << static_cast<int>(c.beam) << " " << c.value;
   }
+}
+
+// The lower range of the display, set by hand, does not bound the ping: over
+// a 6 m bottom a 1 m lower range still pings and listens past the bottom;
+// only the maximum depth to ping ("SSMD") bounds it, automatic below 2 feet.
+TEST_F(LocalPing, OnlyTheMaximumDepthToPingBoundsThePing) {
+  auto bits = [](float f) {
+    U32 u;
+    memcpy(&u, &f, sizeof u);
+    return u;
+  };
+  struct Case {
+    float lower, maximum;  // "YSLD", "SSMD" in metres
+    float bound;           // 0: the transducer's range
+  } cases[] = {
+      {1.0f, 0.0f, 0.0f}, {3.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {1.0f, 9.0f, 9.0f}, {0.0f, 9.0f, 9.0f},
+  };
+  H_DATABASE_bUpdateValueFloat(FCID("CSLD"), 1.0f, P_NORMAL);
+  for (const Case& c : cases) {
+    T_N_PING_vReactToNewData(FCID("SSMD"), bits(c.maximum));
+    T_N_PING_vReactToNewData(FCID("YSLD"), bits(c.lower));
+    Depth(6.0f);
+    float listen = 0;
+    const float ping = T_N_PING_fLocalFindDepthToPing(&listen, 0);
+    const float bound = c.bound > 0.0f ? c.bound : m_limit;
+    EXPECT_FLOAT_EQ(ping, std::min(10.0f * 1.25f, bound)) << "lower " << c.lower << " maximum " << c.maximum;
+    EXPECT_GE(listen, std::min(10.0f * 2.0f, bound)) << "lower " << c.lower << " maximum " << c.maximum;
+  }
+  T_N_PING_vReactToNewData(FCID("SSMD"), 0);
+  T_N_PING_vReactToNewData(FCID("YSLD"), 0);
 }
