@@ -113,9 +113,17 @@ TEST_P(QuickMenuApp, PowerOpensItLightStepsTheBacklightExitClosesIt) {
   }
   KeepPng(app, "quickmenu_light_7.png");
 
-  // EXIT closes it: the screen of before, the new level stays.
+  // EXIT closes it: the view of before shows again (the first screen is the
+  // simulator's moving sonar picture, so the menu's box is what must go),
+  // the new level stays.
   ASSERT_TRUE(TapAndWait(app, APP_KEY_EXIT));
-  EXPECT_TRUE(WaitFor([&] { return app.ShownScreen(&after) && Differ(before, after) < 2000; }, 15000));
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        for (int row = 0; row < 3; row++)
+          if (ShowsQuickMenu(app, "quickmenu_closing.png", row)) return false;
+        return app.ShownScreen(&after);
+      },
+      15000));
   KeepPng(app, "quickmenu_closed.png");
   EXPECT_EQ(Backlight(app), board.down[3]);
 
