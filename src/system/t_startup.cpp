@@ -22,6 +22,7 @@
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
 #include "kernel/l_timer.h"
+#include "platform/dd_lcd.h"
 #include "platform/dd_pwm.h"
 #include "sonar/s_detect.h"
 #include "system/error.h"
@@ -812,13 +813,16 @@ void T_STARTUP_vHandleStartTimer(void) {
   if (!s_bSystemStarted.load() && s_eDisclaimerState.load() != DISCLAIMER_ACTIVE) {
     const U32 now = H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
     if (now - s_u32DialogueSinceMs < DIALOGUE_LIMIT_MS) {
+      // A unit without a display (no frame memory) has nothing to wait for:
+      // its waits count from the dialogue's start.
+      const bool bDisplay = DD_LCD_bStarted() != FALSE;
       const U32 g = s_u32ScreenGeneration.load();
-      if (s_u32DrawnGeneration.load() != g) {
+      if (bDisplay && s_u32DrawnGeneration.load() != g) {
         vStartTimer(DRAWN_POLL_MS, 0, SEMA_TIMER_STARTUP);
         return;
       }
       const U32 wait = s_bInMenu ? MENU_IDLE_MS : (U32)StartDelayMs();
-      const U32 shown = now - s_u32DrawnAtMs.load();
+      const U32 shown = now - (bDisplay ? s_u32DrawnAtMs.load() : s_u32DialogueSinceMs);
       if (shown < wait) {
         vStartTimer((TICKS)(wait - shown), 0, SEMA_TIMER_STARTUP);
         return;
