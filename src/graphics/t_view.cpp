@@ -94,10 +94,13 @@ std::atomic<PRIORITY> s_priorityHigh{PRIORITY_UNKNOWN};
 // took it away; see T_VIEW_vSetStartView) and since when.
 std::atomic<S32> s_pendingStartView{NO_VIEW_PRIORITY};
 std::atomic<TICKS> s_pendingStartSince{0};
-// The last stand-ins written (a ring), so that their notices, however late,
-// do not end the wait.
-std::array<std::atomic<S32>, 4> s_aStandIns{NO_VIEW_PRIORITY, NO_VIEW_PRIORITY, NO_VIEW_PRIORITY, NO_VIEW_PRIORITY};
-std::atomic<unsigned> s_uNextStandIn{0};
+// Every stand-in written since the wait began, so that their notices,
+// however late, do not end the wait. A change of transducer takes the sonar
+// views away one after another, each taking its predecessor's place as the
+// stand-in: their number is that of the views, not a fixed few.
+constexpr S32 STAND_IN_LAYERS = 512;
+static_assert(VIRTUAL_DISPLAY_VIEW_LAYER < STAND_IN_LAYERS);
+std::array<std::atomic<bool>, STAND_IN_LAYERS> s_abStandIn{};
 constexpr TICKS START_VIEW_WAIT_MS = 120000;
 
 TICKS s_lastRefresh = 0;
@@ -124,10 +127,17 @@ S32 s32LatestView(void) {
   return s32View;
 }
 
-bool bStandIn(S32 s32View) {
-  for (const auto& v : s_aStandIns)
-    if (v.load() == s32View) return true;
-  return false;
+bool bStandIn(S32 s32View) { return s32View >= 0 && s32View < STAND_IN_LAYERS && s_abStandIn[s32View].load(); }
+
+void vNoteStandIn(S32 s32View) {
+  if (s32View >= 0 && s32View < STAND_IN_LAYERS) s_abStandIn[s32View] = true;
+}
+
+// A new wait: the stand-ins of an earlier one are choices like any other.
+void vBeginWait(S32 s32View) {
+  for (auto& b : s_abStandIn) b = false;
+  s_pendingStartSince = tNow();
+  s_pendingStartView = s32View;
 }
 
 bool bSelectable(const LAYER_ITEM* p) { return p->where_used == USED_BY_NONE && p->bCurrentDisplayMode; }
@@ -280,7 +290,7 @@ void T_VIEW_vHandleRegisterLayer(MSG_REGISTER_LAYER* pMsg) {
   }
   if (bTakeStartView) H_DATABASE_bUpdateValueS32(FCID("CVEW"), pMsg->layer, P_NORMAL);
   if (bTakeStandIn) {
-    s_aStandIns[s_uNextStandIn.fetch_add(1) % s_aStandIns.size()] = pMsg->layer;
+    vNoteStandIn(pMsg->layer);
     H_DATABASE_bUpdateValueS32(FCID("CVEW"), pMsg->layer, P_NORMAL);
   }
 }
@@ -331,10 +341,7 @@ void T_VIEW_vHandleUnregisterLayer(MSG_UNREGISTER_LAYER* pMsg) {
     // waiting goes on waiting).
     bool bStill = false;
     for (LAYER_ITEM* p = s_playerHeadPointer; p != nullptr && !bStill; p = p->next) bStill = p->layer == pMsg->layer;
-    if (!bStill && s_pendingStartView.load() == NO_VIEW_PRIORITY) {
-      s_pendingStartSince = tNow();
-      s_pendingStartView = pMsg->layer;
-    }
+    if (!bStill && s_pendingStartView.load() == NO_VIEW_PRIORITY) vBeginWait(pMsg->layer);
     T_VIEW_vSetNextBackgroundLayer();
   }
 }
@@ -574,7 +581,7 @@ LAYER_ID T_VIEW_layerNextSelectableView(void) {
 void T_VIEW_vSetNextBackgroundLayer(void) {
   // The walk lets go of the list before "CVEW" is written.
   const LAYER_ID next = T_VIEW_layerNextSelectableView();
-  s_aStandIns[s_uNextStandIn.fetch_add(1) % s_aStandIns.size()] = next;
+  vNoteStandIn(next);
   H_DATABASE_bUpdateValueS32(FCID("CVEW"), next, P_NORMAL);
 }
 
@@ -584,13 +591,12 @@ void T_VIEW_vSetStartView(LAYER_ID layer) {
     L_MUTEX_Hold hold(RES_VIEW_LIST);
     bool bRegistered = false;
     for (LAYER_ITEM* p = s_playerHeadPointer; p != nullptr && !bRegistered; p = p->next) bRegistered = p->layer == layer;
-    s_pendingStartSince = tNow();
-    s_pendingStartView = bRegistered ? NO_VIEW_PRIORITY : (S32)layer;
+    vBeginWait(bRegistered ? NO_VIEW_PRIORITY : (S32)layer);
     const LAYER_ID standIn = bRegistered ? NO_VIEW_PRIORITY : layerStartStandIn(layer);
     for (LAYER_ITEM* p = s_playerHeadPointer; p != nullptr && standIn != NO_VIEW_PRIORITY; p = p->next)
       if (p->layer == standIn && p->eSplit == SPLIT_FULL_WINDOW && bSelectable(p)) {
         shown = standIn;
-        s_aStandIns[s_uNextStandIn.fetch_add(1) % s_aStandIns.size()] = standIn;
+        vNoteStandIn(standIn);
         break;
       }
   }

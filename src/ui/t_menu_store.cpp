@@ -308,6 +308,18 @@ void T_MENU_vRegisterTab(const MSG_ADD_MENU_TAB* pMsg) {
   t.activeLevel = pMsg->menuUserLevel;
   t.bTabActive = TRUE;
   if ((S32)pMsg->priority > m.lastTabIndex) m.lastTabIndex = pMsg->priority;
+  if (m.pReturnTab != nullptr && m.pReturnTab == pMsg->pTabName) {
+    if (m.activeTab == m.returnFromTab) {
+      // The fallback tab's row is not kept: the comeback finds its own row.
+      m.activeTab = pMsg->priority;
+      m.returnFromTab = pMsg->priority;
+      m.activeMenuItemIndex = 0;
+      m.TopMenuItem = 0;
+    } else {
+      m.pReturnRow = nullptr;
+    }
+    m.pReturnTab = nullptr;
+  }
   T_MENU_vUpdateActiveMenuList();
 }
 
@@ -495,9 +507,14 @@ void T_MENU_vUnregisterTab(const MSG_REMOVE_TAB* pMsg) {
   MENU_STATE& m = T_MENU_rState();
   MENU_TAB* pTab = pFindTab(pMsg->pTabName);
   if (pTab == nullptr) return;
+  const LANG_TEXT pTitle = pTab->pTabTitle;
   pTab->pTabTitle = nullptr;
   pTab->bTabActive = FALSE;
   if (pTab == &m.mainMenuTabs[m.activeTab]) {
+    m.pReturnTab = pTitle;
+    m.pReturnRow = nullptr;
+    if (m.activeMenu == MAIN_MENU && m.bMenuItemActive && T_MENU_pSelectedItem() != nullptr)
+      m.pReturnRow = T_MENU_pSelectedItem()->pMenuTitle;
     m.activeTab = 0;
     for (S32 i = 0; i <= m.lastTabIndex && i < MENU_NUM_TABS; i++) {
       if (m.mainMenuTabs[i].bTabActive) {
@@ -505,6 +522,7 @@ void T_MENU_vUnregisterTab(const MSG_REMOVE_TAB* pMsg) {
         break;
       }
     }
+    m.returnFromTab = m.activeTab;
   }
   T_MENU_vUpdateActiveMenuList();
 }
@@ -714,6 +732,15 @@ void T_MENU_vUpdateActiveMenuList(void) {
   S32 newRow = -1;
   for (S32 i = 0; i < count && pNoted != nullptr; i++) {
     if (m.activeMenuList[i] == pNoted) newRow = i;
+  }
+  // A tab made again gets its row back once that row is registered again.
+  if (kind == MAIN_MENU && m.pReturnRow != nullptr && m.pReturnTab == nullptr && m.activeTab == m.returnFromTab) {
+    for (S32 i = 0; i < count && m.pReturnRow != nullptr; i++) {
+      if (m.activeMenuList[i]->pMenuTitle != m.pReturnRow) continue;
+      newRow = i;
+      m.bMenuItemActive = TRUE;
+      m.pReturnRow = nullptr;
+    }
   }
 
   switch (kind) {

@@ -102,6 +102,13 @@ typedef struct {
   MENU_TAB mainMenuTabs[MENU_NUM_TABS];
   S32 lastTabIndex;  // highest tab index that searches look at
   S32 activeTab;
+  // The open tab its owner took away to make it again (the Sonar tab when
+  // the transducer changes): its title, the title of its selected row, and
+  // the tab shown meanwhile. The tab and row come back when it does, unless
+  // the user went to another tab.
+  LANG_TEXT pReturnTab;
+  LANG_TEXT pReturnRow;
+  S32 returnFromTab;
 
   HOT_MENU hotMenus[MENU_NUM_HOT_MENUS];
   U8 activeHotMenu;

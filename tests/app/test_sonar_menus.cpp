@@ -5,6 +5,7 @@
 // in the build folder to be looked at.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -51,16 +52,61 @@ TEST(SonarMenus, SonarTabShowsTheRowsOfTheConnectedTransducer) {
   for (int i = 0; i < 3; i++) ASSERT_TRUE(TapAndWait(app, APP_KEY_RIGHT));
   EXPECT_TRUE(Logged(app, "t_n_ping: pinging transducer 1\r", 10000)) << app.Output();
   AppSleep(3000);
-  // The Sonar tab was made again for the new transducer: the main menu went
-  // back to its first tab.
-  ASSERT_TRUE(TapAndWait(app, APP_KEY_RIGHT));
-  KeepPng(app, "sonar_tab_dual_beam.png");
-  EXPECT_TRUE(Shows(app, "sonar_tab_dual_beam.png", "Beam Select"));
+  // The Sonar tab was made again for the new transducer, and the main menu
+  // stayed on it and on its row; its first rows are above.
+  bool bTop = false;
+  for (int i = 0; i < 20 && !bTop; i++) {
+    ASSERT_TRUE(TapAndWait(app, APP_KEY_UP));
+    KeepPng(app, "sonar_tab_dual_beam.png");
+    bTop = Shows(app, "sonar_tab_dual_beam.png", "Beam Select");
+  }
+  EXPECT_TRUE(bTop);
   EXPECT_FALSE(Shows(app, "sonar_tab_dual_beam.png", "Imaging Frequency")) << "no imaging beams";
   ASSERT_TRUE(AppSelectMenuRow(app, "Connected Transducer"));
   ASSERT_TRUE(TapAndWait(app, APP_KEY_UP));
   KeepPng(app, "sonar_tab_dual_beam_transducer.png");
   EXPECT_TRUE(Shows(app, "sonar_tab_dual_beam_transducer.png", "Dual Beam"));
+  EXPECT_EQ(app.Stop(), 2) << app.Output();
+  EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
+}
+
+namespace {
+
+// The view the program last logged as on screen, -1 when none yet.
+int ViewOnScreen(const AppProcess& app) {
+  const std::string out = app.Output();
+  const std::string key = "view task: view ";
+  const size_t at = out.rfind(key);
+  return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + key.size());
+}
+
+}  // namespace
+
+TEST(SonarMenus, ChangingTheTransducerKeepsTheViewAndTheMenuRow) {
+  const std::string base = pelvar_test_base();
+  AppProcess app(base, "nodisclaimer splash_ms 1000");
+  ASSERT_TRUE(WaitForSplash(app)) << app.Output();
+  ASSERT_TRUE(Logged(app, "system started, state 3", 30000)) << app.Output();
+  AppSleep(1500);
+  ASSERT_TRUE(TapAndWait(app, APP_KEY_EXIT));  // the first start's quick setup
+  ASSERT_TRUE(Logged(app, "t_n_ping: pinging transducer 10\r", 10000)) << app.Output();
+  AppSleep(3000);
+  const int view = ViewOnScreen(app);
+  ASSERT_GE(view, 0) << app.Output();
+  for (int code : {APP_KEY_MENU, APP_KEY_MENU, APP_KEY_RIGHT}) ASSERT_TRUE(TapAndWait(app, code));
+  ASSERT_TRUE(AppSelectMenuRow(app, "Connected Transducer"));
+  // Hi-Def Sidescan to Compact Sidescan: both have the 2D view.
+  ASSERT_TRUE(TapAndWait(app, APP_KEY_RIGHT));
+  ASSERT_TRUE(Logged(app, "t_n_ping: pinging transducer 9\r", 15000)) << app.Output();
+  ASSERT_TRUE(Logged(app, "sonar menus: 2D views and menus of transducer 9", 15000)) << app.Output();
+  AppSleep(3000);
+  EXPECT_EQ(ViewOnScreen(app), view) << app.Output();
+  Picture p;
+  ASSERT_TRUE(app.ShownScreenPng(base + "/transducer_changed.png") && p.Load(base + "/transducer_changed.png"));
+  KeepPng(app, "sonar_tab_compact_sidescan.png");
+  EXPECT_TRUE(AppRowSelected(p, "Connected Transducer")) << "the Sonar tab's row stays selected\n" << app.Output();
   EXPECT_EQ(app.Stop(), 2) << app.Output();
   EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);
   std::error_code ec;
