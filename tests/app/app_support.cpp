@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "graphics/g_pixel.h"
 #include "graphics/g_string.h"
 #include "pelvar_test.h"
+#include "sonarview/t_n_history_palette.h"
 
 namespace {
 constexpr int W = 800, H = 600;
@@ -360,3 +362,48 @@ bool AppSelectMenuRow(AppProcess& app, const char* text, int taps) {
     AppSleep(400);
   }
 }
+
+bool AppToFull2DView(AppProcess& app) {
+  const COLOR* palette = T_N_HISTORY_pc2DPalette(1);
+  for (int i = 0; i <= 12; i++) {
+    if (i > 0 && !app.Tap(APP_KEY_VIEW)) return false;
+    for (int k = 0; k < 6; k++) {
+      AppSleep(400);
+      Picture p;
+      KeepPng(app, "view_looked_at.png");
+      if (p.Load(app.base + "/view_looked_at.png") && p.At(780, 7) == Expand(palette[31]) &&
+          p.At(780, 15 * 30 + 7) == Expand(palette[1]))
+        return true;
+    }
+  }
+  return false;
+}
+
+bool AppPlaceSonarCursorOverPings(AppProcess& app) {
+  constexpr unsigned kBarRows = 46;
+  const std::string png = app.base + "/cursor_looked_at.png";
+  const auto bHistoryUnderTheCursor = [&] {
+    Picture p;
+    if (!app.ShownScreenPng(png) || !p.Load(png)) return false;
+    std::vector<Rgb> colours;
+    for (unsigned row = 60; row < 480; row++)
+      if (std::find(colours.begin(), colours.end(), p.At(300, row)) == colours.end()) colours.push_back(p.At(300, row));
+    return colours.size() > 6;
+  };
+  const auto bCursorBar = [&] {
+    Picture p;
+    if (!app.ShownScreenPng(png) || !p.Load(png)) return false;
+    const Rgb line = p.At(10, kBarRows + 1);
+    if (line == p.At(10, kBarRows + 60)) return false;
+    for (unsigned x = 10; x < 600; x++)
+      if (!(p.At(x, kBarRows + 1) == line)) return false;
+    return true;
+  };
+  if (!WaitFor(bHistoryUnderTheCursor, 240000)) return false;
+  for (int i = 0; i < 10; i++) {
+    if (!app.Tap(APP_KEY_UP)) return false;
+    if (WaitFor(bCursorBar, 2000)) return true;
+  }
+  return false;
+}
+

@@ -160,3 +160,13 @@ bool AppRowSelected(const Picture& p, const char* text);
 // most taps times: whether it got there. Rows are found by their text on the
 // screen, so rows added to a menu later do not move the goal.
 bool AppSelectMenuRow(AppProcess& app, const char* text, int taps = 30);
+
+// The simulator's sonar cursor (tests/app/test_sim_position.cpp,
+// test_nav_tick.cpp): the full-screen 2D view reached with VIEW (the colour
+// bar's top and bottom cells in place), and the cursor placed with UP once
+// the boat's positioned pings reach the middle of the picture, where the
+// cursor opens (a column no ping filled has no place); TRUE when its bar
+// (rows 0 to 45) shows.
+bool AppToFull2DView(AppProcess& app);
+bool AppPlaceSonarCursorOverPings(AppProcess& app);
+

@@ -5,35 +5,17 @@
 // the second.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "app_support.h"
 #include "pelvar_test.h"
-#include "sonarview/t_n_history_palette.h"
 
 namespace {
 
 constexpr int kBarRows = 46;  // the cursor readouts along the top
 
-bool ToFull2DView(AppProcess& app) {
-  const COLOR* palette = T_N_HISTORY_pc2DPalette(1);
-  for (int i = 0; i <= 12; i++) {
-    if (i > 0 && !app.Tap(APP_KEY_VIEW)) return false;
-    for (int k = 0; k < 6; k++) {
-      AppSleep(400);
-      Picture p;
-      KeepPng(app, "tick_view_looked_at.png");
-      if (p.Load(app.base + "/tick_view_looked_at.png") && p.At(780, 7) == Expand(palette[31]) &&
-          p.At(780, 15 * 30 + 7) == Expand(palette[1]))
-        return true;
-    }
-  }
-  return false;
-}
 
 // The readouts of the cursor bar (left of the colour bar), as pixels.
 bool BarReadouts(AppProcess& app, const char* png, std::vector<Rgb>* out) {
@@ -62,34 +44,9 @@ TEST(NavigationTick, SonarCursorDistanceFollowsTheSimulatedBoat) {
     AppSleep(600);
     ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
     AppSleep(600);
-    ASSERT_TRUE(ToFull2DView(app)) << "no full-screen 2D view\n" << app.Output();
-    const auto bCursorBar = [&] {
-      Picture p;
-      if (!app.ShownScreenPng(base + "/tick_bar.png") || !p.Load(base + "/tick_bar.png")) return false;
-      const Rgb line = p.At(10, kBarRows + 1);
-      if (line == p.At(10, kBarRows + 60)) return false;
-      for (unsigned x = 10; x < 600; x++)
-        if (!(p.At(x, kBarRows + 1) == line)) return false;
-      return true;
-    };
-    // The cursor opens in the middle of the picture: the pings with the
-    // boat's positions have to have reached it (a column no ping filled
-    // has no place).
-    const auto bHistoryUnderTheCursor = [&] {
-      Picture p;
-      if (!app.ShownScreenPng(base + "/sim_history.png") || !p.Load(base + "/sim_history.png")) return false;
-      std::vector<Rgb> colours;
-      for (unsigned row = 60; row < 480; row++)
-        if (std::find(colours.begin(), colours.end(), p.At(300, row)) == colours.end()) colours.push_back(p.At(300, row));
-      return colours.size() > 6;
-    };
-    ASSERT_TRUE(WaitFor(bHistoryUnderTheCursor, 240000)) << "the pings never reach the middle\n" << app.Output();
-    bool bBar = false;
-    for (int i = 0; i < 10 && !bBar; i++) {
-      ASSERT_TRUE(app.Tap(APP_KEY_UP));
-      bBar = WaitFor(bCursorBar, 2000);
-    }
-    ASSERT_TRUE(bBar) << "no cursor bar\n" << app.Output();
+    ASSERT_TRUE(AppToFull2DView(app)) << "no full-screen 2D view\n" << app.Output();
+    // UP places the cursor once the boat's pings reach where it opens.
+    ASSERT_TRUE(AppPlaceSonarCursorOverPings(app)) << "no cursor bar over pinged history\n" << app.Output();
     // No key from here on: only the tick changes the readouts.
     AppSleep(1500);
     std::vector<Rgb> first;

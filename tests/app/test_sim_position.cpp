@@ -3,8 +3,6 @@
 // carry that position to the 2D cursor's readouts.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -12,30 +10,6 @@
 #include "app_support.h"
 #include "graphics/g_fonts.h"
 #include "pelvar_test.h"
-#include "sonarview/t_n_history_palette.h"
-
-namespace {
-
-constexpr int kBarRows = 46;  // the cursor readouts along the top
-
-// The full-screen 2D view: the colour bar's top and bottom cells in place.
-bool ToFull2DView(AppProcess& app) {
-  const COLOR* palette = T_N_HISTORY_pc2DPalette(1);
-  for (int i = 0; i <= 12; i++) {
-    if (i > 0 && !app.Tap(APP_KEY_VIEW)) return false;
-    for (int k = 0; k < 6; k++) {
-      AppSleep(400);
-      Picture p;
-      KeepPng(app, "sim_view_looked_at.png");
-      if (p.Load(app.base + "/sim_view_looked_at.png") && p.At(780, 7) == Expand(palette[31]) &&
-          p.At(780, 15 * 30 + 7) == Expand(palette[1]))
-        return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace
 
 // The simulator starts at 34.325 N, 83 57.5 W (WGS 84, the fresh unit's
 // datum) and says so; every ping carries the boat's position, so UP's
@@ -61,36 +35,11 @@ TEST(SimulatorPosition, SonarCursorShowsTheSimulatedBoat) {
     AppSleep(600);
     ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
     AppSleep(600);
-    ASSERT_TRUE(ToFull2DView(app)) << "no full-screen 2D view\n" << app.Output();
+    ASSERT_TRUE(AppToFull2DView(app)) << "no full-screen 2D view\n" << app.Output();
     // UP shows the cross-hair and the cursor bar, its line drawn across
     // the screen under the readouts.
-    const auto bCursorBar = [&] {
-      Picture p;
-      if (!app.ShownScreenPng(base + "/sim_bar.png") || !p.Load(base + "/sim_bar.png")) return false;
-      const Rgb line = p.At(10, kBarRows + 1);
-      if (line == p.At(10, kBarRows + 60)) return false;
-      for (unsigned x = 10; x < 600; x++)
-        if (!(p.At(x, kBarRows + 1) == line)) return false;
-      return true;
-    };
-    // The cursor opens in the middle of the picture: the pings with the
-    // boat's positions have to have reached it (a column no ping filled
-    // has no place).
-    const auto bHistoryUnderTheCursor = [&] {
-      Picture p;
-      if (!app.ShownScreenPng(base + "/sim_history.png") || !p.Load(base + "/sim_history.png")) return false;
-      std::vector<Rgb> colours;
-      for (unsigned row = 60; row < 480; row++)
-        if (std::find(colours.begin(), colours.end(), p.At(300, row)) == colours.end()) colours.push_back(p.At(300, row));
-      return colours.size() > 6;
-    };
-    ASSERT_TRUE(WaitFor(bHistoryUnderTheCursor, 240000)) << "the pings never reach the middle\n" << app.Output();
-    bool bBar = false;
-    for (int i = 0; i < 10 && !bBar; i++) {
-      ASSERT_TRUE(app.Tap(APP_KEY_UP));
-      bBar = WaitFor(bCursorBar, 2000);
-    }
-    ASSERT_TRUE(bBar) << "no cursor bar\n" << app.Output();
+    // UP places the cursor once the boat's pings reach where it opens.
+    ASSERT_TRUE(AppPlaceSonarCursorOverPings(app)) << "no cursor bar over pinged history\n" << app.Output();
     // The engine's first measure of the placed cursor, from the boat.
     const std::string kCursorLine = "navigation tick: cursor ";
     double dMetres = -1.0;

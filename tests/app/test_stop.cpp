@@ -89,12 +89,29 @@ void SettingsSurviveAStopBy(int sig) {
 // delay. A sanitizer's runtime starts itself before any of the program's
 // code can run (some 100 ms on a busy machine): in such a build each run
 // waits for the hold instead, and checks the stop that follows it.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PELVAR_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define PELVAR_TEST_ASAN 1
+#endif
+
+// Whether the program runs under AddressSanitizer, whose own start comes
+// before any code of ours: linked in (clang, this test's build being the
+// program's) or as libasan (g++).
 bool Sanitized(pid_t pid) {
+#ifdef PELVAR_TEST_ASAN
+  (void)pid;
+  return true;
+#else
   std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
   std::string line;
   while (std::getline(maps, line))
     if (line.find("/libasan") != std::string::npos) return true;
   return false;
+#endif
 }
 
 bool ExitSignalsHeld(pid_t pid) {
