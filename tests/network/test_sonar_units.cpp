@@ -96,8 +96,10 @@ TEST(SonarUnits, TwoUnitsInTwoNetworkNamespacesShareSonar) {
   // length 1,048), for four seconds.
   if (!Shell("command -v tshark")) return;
   const std::string capture = "/tmp/pelvar-sonar-tshark-" + std::to_string(getpid());
-  // Braces: tshark's notes go nowhere, not into the capture.
-  Shell("{ ip netns exec " + veth.nsA + " timeout 4 tshark -i " + veth.ifA +
+  // Braces: tshark's notes go nowhere, not into the capture. The four
+  // seconds count from when the capture runs (tshark may take seconds to
+  // start on a busy machine); timeout ends a tshark that never does.
+  Shell("{ ip netns exec " + veth.nsA + " timeout -k 3 40 tshark -a duration:4 -i " + veth.ifA +
         " -f 'udp port 50880' -T fields -e ip.src -e ip.dst -e udp.length > " + capture + " 2>/dev/null; }");
   const std::string seen = pelvar_test_read(capture);
   std::remove(capture.c_str());
