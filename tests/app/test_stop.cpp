@@ -44,38 +44,31 @@ std::vector<U32> ScreenAfterStart(AppProcess& app) {
   return screen;
 }
 
-// The words where two screens differ.
-std::vector<size_t> Differences(const std::vector<U32>& a, const std::vector<U32>& b) {
-  std::vector<size_t> at;
-  for (size_t i = 0; i < a.size() && i < b.size(); i++)
-    if (a[i] != b[i]) at.push_back(i);
-  return at;
+// Whether the shown screen has the quick setup's title.
+bool ShowsQuickSetup(AppProcess& app) {
+  Picture p;
+  unsigned x = 0, row = 0;
+  const std::string png = app.base + "/stop_quick_setup.png";
+  return app.ShownScreenPng(png) && p.Load(png) && FindText(p, "Quick Setup", &x, &row, std_16x17_font_def_ptr);
 }
 
 void SettingsSurviveAStopBy(int sig) {
   const std::string base = pelvar_test_base();
-  std::vector<U32> quick, plain;
   {
     AppProcess app(base, "fake_transducer nodisclaimer");
     ASSERT_TRUE(StartSimulator(app)) << app.Output();
-    quick = ScreenAfterStart(app);
+    // The first start shows the quick setup; EXIT leaves it, and that is
+    // saved by the stop.
+    ASSERT_TRUE(WaitFor([&] { return ShowsQuickSetup(app); }, 30000)) << "the first start showed no quick setup";
     ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
-    AppSleep(1500);
-    ASSERT_TRUE(app.ShownScreen(&plain));
+    ASSERT_TRUE(WaitFor([&] { return !ShowsQuickSetup(app); }, 15000)) << "EXIT left the quick setup open";
     EXPECT_EQ(app.Stop(sig), 2) << app.Output();
     EXPECT_NE(app.Output().find("settings saved"), std::string::npos) << app.Output();
   }
-  // The quick setup box: where the two screens of the first run differ.
-  const std::vector<size_t> box = Differences(quick, plain);
-  ASSERT_GT(box.size(), quick.size() / 100) << "the first start showed no quick setup";
-
   AppProcess app(base, "fake_transducer nodisclaimer");
   ASSERT_TRUE(StartSimulator(app)) << app.Output();
-  const std::vector<U32> again = ScreenAfterStart(app);
-  ASSERT_EQ(again.size(), plain.size());
-  size_t asBefore = 0;
-  for (size_t i : box) asBefore += again[i] == plain[i];
-  EXPECT_GE(asBefore * 100, box.size() * 98) << "the quick setup came back";
+  ScreenAfterStart(app);
+  EXPECT_FALSE(ShowsQuickSetup(app)) << "the quick setup came back";
   EXPECT_EQ(app.Stop(), 2);
   std::error_code ec;
   std::filesystem::remove_all(base, ec);
