@@ -50,20 +50,16 @@ TEST(CaptureApp, MarkWritesTheScreenAndTheReviewViewListsIt) {
   // first screen is the simulator's sonar view, VIEW steps round to it.
   const COLOR block = gCOLOR_pcolColorTable[32], background = gCOLOR_pcolColorTable[34];
   std::vector<U32> empty;
-  int views = 0;
-  const bool review = WaitFor(
-      [&] {
-        if (app.ShownScreen(&empty) && Count(empty, block, 285, 315) > 2000 &&
-            Count(empty, background, 100, 280) > 100000)
-          return true;
-        if (views < 20) {
-          views++;
-          app.Tap(APP_KEY_VIEW);
-          AppSleep(1200);
-        }
-        return false;
-      },
-      90000);
+  const auto bReview = [&] {
+    return app.ShownScreen(&empty) && Count(empty, block, 285, 315) > 2000 && Count(empty, background, 100, 280) > 100000;
+  };
+  // One view at a time: the next tap only once this one has had the time a
+  // busy unit takes to show the next view.
+  bool review = WaitFor(bReview, 3000);
+  for (int views = 0; views < 20 && !review; views++) {
+    ASSERT_TRUE(app.Tap(APP_KEY_VIEW));
+    review = WaitFor(bReview, 8000);
+  }
   KeepPng(app, "review_empty.png");
   ASSERT_TRUE(review) << "the review view of the empty card was not reached with VIEW";
 
