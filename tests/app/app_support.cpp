@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -407,3 +408,30 @@ bool AppPlaceSonarCursorOverPings(AppProcess& app) {
   return false;
 }
 
+// The bottom row of column x of a sonar picture h rows high (from the top;
+// -1 for none): where its longest run (at least four rows) off the column's
+// background begins, below the surface clutter and ring-down of the top
+// tenth.
+int AppBottomRow(const Picture& p, unsigned x, int h) {
+  std::map<int, int> n;
+  for (int row = 0; row < h; row++) {
+    const Rgb c = p.At(x, (unsigned)row);
+    n[(c.r << 16) | (c.g << 8) | c.b]++;
+  }
+  const int bg = std::max_element(n.begin(), n.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+  auto off = [&](int row) {
+    const Rgb c = p.At(x, (unsigned)row);
+    return ((c.r << 16) | (c.g << 8) | c.b) != bg;
+  };
+  int best = -1, bestLength = 3;
+  for (int r = h / 10; r < h;) {
+    int e = r;
+    while (e < h && off(e)) e++;
+    if (e - r > bestLength) {
+      best = r;
+      bestLength = e - r;
+    }
+    r = e + 1;
+  }
+  return best;
+}

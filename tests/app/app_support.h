@@ -170,3 +170,7 @@ bool AppSelectMenuRow(AppProcess& app, const char* text, int taps = 30);
 bool AppToFull2DView(AppProcess& app);
 bool AppPlaceSonarCursorOverPings(AppProcess& app);
 
+// The bottom row of column x of a sonar picture h rows high (from the top;
+// -1 for none): where its longest run (at least four rows) off the column's
+// background begins, below the top tenth.
+int AppBottomRow(const Picture& p, unsigned x, int h);

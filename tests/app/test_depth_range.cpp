@@ -48,39 +48,12 @@ bool ToFull2DView(AppProcess& app) {
   return false;
 }
 
-// The bottom row of column x (from the top; -1 for none): where its longest
-// run (at least four rows) off the column's background begins, below the
-// ring-down of the top tenth.
-int BottomRow(const Picture& p, unsigned x) {
-  std::map<int, int> n;
-  for (int row = 0; row < kH; row++) {
-    const Rgb c = p.At(x, (unsigned)row);
-    n[(c.r << 16) | (c.g << 8) | c.b]++;
-  }
-  const int bg = std::max_element(n.begin(), n.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
-  auto off = [&](int row) {
-    const Rgb c = p.At(x, (unsigned)row);
-    return ((c.r << 16) | (c.g << 8) | c.b) != bg;
-  };
-  int best = -1, bestLength = 3;
-  for (int r = kH / 10; r < kH;) {
-    int e = r;
-    while (e < kH && off(e)) e++;
-    if (e - r > bestLength) {
-      best = r;
-      bestLength = e - r;
-    }
-    r = e + 1;
-  }
-  return best;
-}
-
 // The newest columns of the picture and the strip show the bottom, in rows
 // that agree (the strip is the newest ping, the picture's columns a moment
 // older, so a few rows apart on the lake's slopes).
 bool PictureAndStripAgree(const Picture& p, int* pPicture, int* pStrip) {
-  *pPicture = BottomRow(p, 690);
-  *pStrip = BottomRow(p, 730);
+  *pPicture = AppBottomRow(p, 690, kH);
+  *pStrip = AppBottomRow(p, 730, kH);
   return *pPicture > 0 && *pStrip > 0 && std::abs(*pPicture - *pStrip) <= kH / 20;
 }
 

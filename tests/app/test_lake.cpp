@@ -158,37 +158,6 @@ TEST(LakeApp, SurfaceClutterShownAtAHighSensitivity) {
   std::filesystem::remove_all(base, ec);
 }
 
-namespace {
-
-// The bottom row of a column of a pane (from the top; -1 for none): where
-// its longest run (at least four rows) off the column's background begins,
-// below the surface clutter of the top tenth.
-int BottomRow(const Picture& p, unsigned x, int h) {
-  std::map<int, int> n;
-  for (int row = 0; row < h; row++) {
-    const Rgb c = p.At(x, (unsigned)row);
-    n[(c.r << 16) | (c.g << 8) | c.b]++;
-  }
-  const int bg = std::max_element(n.begin(), n.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
-  auto off = [&](int row) {
-    const Rgb c = p.At(x, (unsigned)row);
-    return ((c.r << 16) | (c.g << 8) | c.b) != bg;
-  };
-  int best = -1, bestLength = 3;
-  for (int r = h / 10; r < h;) {
-    int e = r;
-    while (e < h && off(e)) e++;
-    if (e - r > bestLength) {
-      best = r;
-      bestLength = e - r;
-    }
-    r = e + 1;
-  }
-  return best;
-}
-
-}  // namespace
-
 // The "2D + down imaging" view of the side-only transducer (10): the
 // down-imaging pane, made of its two side beams, shows the bottom in the
 // rows where the 2D pane shows it (both panes at the same automatic range),
@@ -227,7 +196,7 @@ TEST(LakeApp, DownImagingOfSideBeamsShowsTheBottomWhereThe2DViewDoes) {
     Picture p;
     ASSERT_TRUE(p.Load(base + "/lake_2d_down_imaging.png"));
     if (!isView(p)) continue;
-    const int r2D = BottomRow(p, 280, kH), rDI = BottomRow(p, 748, kH);
+    const int r2D = AppBottomRow(p, 280, kH), rDI = AppBottomRow(p, 748, kH);
     if (r2D < 0) continue;
     samples++;
     rows += " " + std::to_string(r2D) + "/" + std::to_string(rDI);

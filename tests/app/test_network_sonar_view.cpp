@@ -52,33 +52,6 @@ std::unique_ptr<AppProcess> Start(const std::string& base, const std::string& ar
   return app;
 }
 
-// The bottom row of a column (from the top; -1 for none): where its longest
-// run (at least four rows) off the column's background begins, below the
-// surface clutter of the top tenth.
-int BottomRow(const Picture& p, unsigned x) {
-  std::map<int, int> n;
-  for (int row = 0; row < kH; row++) {
-    const Rgb c = p.At(x, (unsigned)row);
-    n[(c.r << 16) | (c.g << 8) | c.b]++;
-  }
-  const int bg = std::max_element(n.begin(), n.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
-  auto off = [&](int row) {
-    const Rgb c = p.At(x, (unsigned)row);
-    return ((c.r << 16) | (c.g << 8) | c.b) != bg;
-  };
-  int best = -1, bestLength = 3;
-  for (int r = kH / 10; r < kH;) {
-    int e = r;
-    while (e < kH && off(e)) e++;
-    if (e - r > bestLength) {
-      best = r;
-      bestLength = e - r;
-    }
-    r = e + 1;
-  }
-  return best;
-}
-
 // From the splash past the first start's quick setup to the full-screen 2D
 // view, once the views of the transducer exist.
 void ToSonarView(AppProcess& app, const std::string& png) {
@@ -142,7 +115,7 @@ TEST(NetworkSonarView, UnitWithoutTransducerShowsTheServersPicture) {
     KeepPng(*b, "network_sonar_b.png");
     agree = bottoms = columns = 0;
     for (unsigned x = 560; x <= 660; x += 5) {
-      const int ra = BottomRow(pa, x), rb = BottomRow(pb, x);
+      const int ra = AppBottomRow(pa, x, kH), rb = AppBottomRow(pb, x, kH);
       if (ra < 0) continue;
       columns++;
       if (rb >= 0) bottoms++;
