@@ -506,7 +506,20 @@ void T_NAV_vEngineTick(void) {
       float fDist = 0, fBrg = 0;
       Fetch(FCID("ICBD"), &fDist);
       Fetch(FCID("ICBH"), &fBrg);
-      log_me("navigation tick: cursor %.1f m, bearing %.0f", fDist, fBrg);
+      // The cursor's position as its readouts show it (the map datum, the
+      // position format), the font's degree sign as a blank for the log.
+      float fLat = 0, fLon = 0;
+      S32 s32Format = F_DD_MM_MMM;
+      Fetch(FCID("ICTD"), &fLat);
+      Fetch(FCID("ICND"), &fLon);
+      Fetch(FCID("SIPF"), &s32Format);
+      char acLat[U_NAV_POSITION_TEXT_SIZE], acLon[U_NAV_POSITION_TEXT_SIZE];
+      U_NAV_vFormatPosition(D_POSITION_LAT, fLat, acLat, (NAV_FORMAT_ENUM)s32Format, 0, IPS_SPACE);
+      U_NAV_vFormatPosition(D_POSITION_LON, fLon, acLon, (NAV_FORMAT_ENUM)s32Format, 0, IPS_SPACE);
+      for (char* pc : {acLat, acLon})
+        for (; *pc != 0; pc++)
+          if (*pc == '\xBA') *pc = ' ';
+      log_me("navigation tick: cursor %.1f m, bearing %.0f, at %s %s", fDist, fBrg, acLat, acLon);
     }
   }
 }
