@@ -49,6 +49,12 @@ void vWritePosition(POINT pt) {
                                     DB_TIMEOUT_NEVER);
 }
 
+// The chart comes up, once a chart view exists: switching to a view nobody
+// registered would leave the helm with an empty screen.
+void vShowChart() {
+  if (T_VIEW_bIsLayerActive(CHART_VIEW_PRIORITY)) T_VIEW_vSetBackgroundLayer(CHART_VIEW_PRIORITY);
+}
+
 bool bFetchTrue(const char (&id)[5]) {
   BOOLEAN b = FALSE;
   return H_DATABASE_bFetchBoolean(FCID(id), &b, nullptr, nullptr) && b;
@@ -97,7 +103,10 @@ void T_NAV_vCreateMOBWaypoint(WAYPOINT_V1* w) {
 }
 
 void T_NAV_vStartMOB(void) {
-  if (T_NAV_bIsMOBInProgress()) return;
+  if (T_NAV_bIsMOBInProgress()) {
+    log_me("man overboard: already in progress, waypoint %u", (unsigned)T_NAV_u16GetMOBWaypoint());
+    return;
+  }
   const bool bMotor = bFetchTrue("GLNE");
   U16 id = NAV_NO_ITEM;
   {
@@ -129,7 +138,7 @@ void T_NAV_vStartMOB(void) {
     return;
   }
   if (T_NAV_GROUP_vWindowExist() == 1) T_NAV_GROUP_vRefreshDirectory();
-  T_VIEW_vSetBackgroundLayer(CHART_VIEW_PRIORITY);
+  vShowChart();
   T_NAV_vSetNavUINote(MOB_navigation_started, nullptr, TRUE);
 }
 
@@ -192,7 +201,7 @@ void T_NAV_vInitiateMOB(U16 m) {
       T_NAV_vStartMOBNavigation();
     }
   }
-  T_VIEW_vSetBackgroundLayer(CHART_VIEW_PRIORITY);
+  vShowChart();
   T_NAV_vSetNavUINote(MOB_navigation_started, nullptr, TRUE);
 }
 
