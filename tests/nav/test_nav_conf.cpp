@@ -4,6 +4,7 @@
 // an answer racing a skip of the last waypoint.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -12,6 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "graphics/g_buffers.h"
+#include "graphics/g_color.h"
+#include "graphics/g_pixel.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
 #include "nav/t_nav_conf.h"
@@ -164,6 +168,41 @@ TEST_F(ConfQueue, TheBoxGrowsByTwentyFourPixelsALineUpToTwentyLines) {
     T_NAV_CONF_vReset(0);
   }
   EXPECT_LE(24u * CONF_MAX_LINES + 42, 522u);
+}
+
+TEST_F(ConfQueue, TheBoxIsDrawnCentredInItsSize) {
+  BITMAP* b = G_BUFFERS_pCreateFullScreenBitmap();
+  const COLOR back = gCOLOR_pcolColorTable[0];
+  std::string longStatement;
+  for (int i = 0; i < 400; i++) longStatement += "word ";
+  auto box = [&](S32* pLeft, S32* pRight, S32* pTop, S32* pBottom) {
+    *pLeft = 800, *pRight = -1, *pTop = 600, *pBottom = -1;
+    for (S32 y = 0; y < 600; y++)
+      for (S32 x = 0; x < 800; x++)
+        if (G_PIXEL_colorGetLogicalPixel(b, x, y) != back) {
+          *pLeft = std::min(*pLeft, x), *pRight = std::max(*pRight, x);
+          *pTop = std::min(*pTop, y), *pBottom = std::max(*pBottom, y);
+        }
+  };
+  for (const char* statement : {kA, longStatement.c_str()}) {
+    for (S32 y = 0; y < 600; y++)
+      for (S32 x = 0; x < 800; x++) G_PIXEL_vPut(b, x, y, back);
+    T_NAV_CONF_vRender(b, nullptr);
+    S32 l, r, t, u;
+    box(&l, &r, &t, &u);
+    EXPECT_EQ(r, -1) << "nothing drawn without a question";
+    T_NAV_CONF_vSetup(statement, nullptr, nullptr);
+    T_NAV_CONF_vRender(b, nullptr);
+    U32 w = 0, h = 0;
+    T_NAV_CONF_vBoxSize(&w, &h);
+    box(&l, &r, &t, &u);
+    EXPECT_EQ((U32)(r - l + 1), w);
+    EXPECT_EQ((U32)(u - t + 1), h);
+    EXPECT_EQ(l, (800 - (S32)w) / 2);
+    EXPECT_EQ(G_PIXEL_colorGetLogicalPixel(b, l + 3, (t + u) / 2), gCOLOR_pcolColorTable[71]) << "the fill";
+    T_NAV_CONF_vReset(0);
+  }
+  G_BUFFERS_vFreeFullScreenBitmap(b);
 }
 
 TEST_F(ConfQueue, AnAnswerRacingASkipOfTheLastWaypointDoesNotHang) {
