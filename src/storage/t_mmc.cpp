@@ -393,8 +393,9 @@ bool bSaveToSlot(int slot, const BITMAP* pBitmap, char* pcName) {
   return true;
 }
 
-// Finishes the read of a PNG whose header was read into the bitmap (top row
-// first; what does not fit is cut), and frees the image.
+// Finishes the read of a PNG whose header was read (bBegun): its pixels go
+// into the bitmap (top row first; what does not fit is cut); the image is
+// freed either way.
 bool bFinishPng(png_image& image, bool bBegun, BITMAP* pBitmap) {
   bool ok = false;
   if (bBegun && image.width > 0 && image.height > 0 && image.width <= 4096 && image.height <= 4096) {
@@ -725,7 +726,7 @@ CARD_PRESENT T_MMC_eReadMMCCardType(U32 u32DeviceIndex) { return DD_SD_eReadCard
 BOOLEAN T_MMC_bGetVolumeInfoFromDeviceIndex(U32 u32Slot, VOL_INFO* pInfo) {
   if (pInfo == nullptr) return FALSE;
   pInfo->u32BytesPerBlock = pInfo->u32TotalKB = pInfo->u32FreeKB = 0;
-  if (u32Slot >= 2) return FALSE;
+  if (u32Slot >= 2 || !bIsDir(DD_BOARD_sPath(s_pcMounts[u32Slot]))) return FALSE;
   struct statvfs vfs;
   if (statvfs(DD_BOARD_sPath(s_pcMounts[u32Slot]).c_str(), &vfs) != 0) return FALSE;
   pInfo->u32BytesPerBlock = (U32)std::min<unsigned long long>(vfs.f_frsize, 0xFFFFFFFFu);

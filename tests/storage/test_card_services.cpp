@@ -127,6 +127,7 @@ TEST(CardSlots, TypeAndVolumeFollowTheSlotFolder) {
   FILE* f = fopen((base + "/board/mnt/mmc0").c_str(), "w");
   if (f) fclose(f);
   EXPECT_EQ(DD_SD_eReadCardType(0), NO_CARD_PRESENT);
+  EXPECT_FALSE(T_MMC_bGetVolumeInfoFromDeviceIndex(0, &vol));
 }
 
 class LakePicture : public PelvarDatabaseTest {};
