@@ -6,6 +6,7 @@
 
 #include <string.h>
 
+#include <string>
 #include <vector>
 
 #include "chart/t_chart_image.h"
@@ -81,10 +82,11 @@ CHART_IMAGE* Find(const Ask& a, BOOLEAN* pbCovered = nullptr, POINT* pptRel = nu
 class ChartImages : public ::testing::Test {
  protected:
   void SetUp() override {
-    pelvar_test_base();
+    m_base = pelvar_test_base();
     T_CHART_vFreeAll();
     T_CHART_vSetBorderPixels(0, 0, 0, 0);
   }
+  std::string m_base;
 };
 
 }  // namespace
@@ -274,6 +276,7 @@ TEST_F(ChartImages, SizesFromCardsGetNoRoomWhereFixedSizesAreFatal) {
   EXPECT_NE(T_CHART_pGetUnusedChartImage(), nullptr) << "one image to draw into";
   // A fixed size as large as the free space below the position is fatal.
   EXPECT_EXIT(T_CHART_pvMalloc(CHART_IMAGE_SLOT_BYTES), ::testing::ExitedWithCode(10), "");
+  EXPECT_NE(pelvar_test_read(m_base + "/FATAL.LOG").find("T_CHART_pvMalloc failed."), std::string::npos);
   T_CHART_vFreeAll();
   EXPECT_EXIT(T_CHART_pvMalloc(CHART_ARENA_BYTES), ::testing::ExitedWithCode(10), "");
   EXPECT_NE(T_CHART_pvMalloc(CHART_ARENA_BYTES - 8), nullptr);
