@@ -35,13 +35,19 @@
 
 namespace {
 
+// The bytes of a block lie apart from its links, so that a chain walk or
+// an age-queue walk touches only the small records (a few MiB) and not the
+// 64 MiB of data.
+// A chain also keeps, in each block, where the pointer to it lies, so that
+// the reuse of the oldest block unlinks it without walking its chain.
 struct CACHE_BLOCK {
   U32 nearestBlock;
+  U32 ownerIndex;
   CACHE_BLOCK* pOlder;
   CACHE_BLOCK* pNewer;
   CACHE_BLOCK* pNext;
-  U32 ownerIndex;
-  U8 data[CHART_CACHE_BLOCK_SIZE];
+  CACHE_BLOCK** ppPrevNext;  // the chain's head or the previous block's pNext; null when in no chain
+  U8* data;                  // CHART_CACHE_BLOCK_SIZE bytes of s_au8BlockData
 };
 
 struct FILE_CONTROL {
@@ -66,6 +72,7 @@ struct LOADED_BLOCK {
 
 FILE_CONTROL s_sFileControl[CHART_CACHE_FILES];
 CACHE_BLOCK s_sBlocks[CHART_CACHE_BLOCKS];
+U8 s_au8BlockData[CHART_CACHE_BLOCKS][CHART_CACHE_BLOCK_SIZE];
 LOADED_BLOCK s_sLoadedBlock = {CHART_CACHE_NO_CHART, 0, nullptr};
 CACHE_BLOCK* s_psBlockPool = nullptr;
 CACHE_BLOCK* s_psOldest = nullptr;
@@ -97,6 +104,7 @@ void vClearLoaded(void) {
 void vPutBlockPool(CACHE_BLOCK* p) {
   p->pOlder = nullptr;
   p->pNext = nullptr;
+  p->ppPrevNext = nullptr;
   p->pNewer = s_psBlockPool;
   s_psBlockPool = p;
 }
@@ -135,15 +143,18 @@ void vAdd2FrontOfAgeQueue(CACHE_BLOCK* p) {
 void vAdd2Hash(CACHE_BLOCK* p) {
   CACHE_BLOCK** ppHead = &s_sFileControl[p->ownerIndex].pHashEntry[u32Bucket(p->nearestBlock)];
   p->pNext = *ppHead;
+  if (p->pNext != nullptr) p->pNext->ppPrevNext = &p->pNext;
+  p->ppPrevNext = ppHead;
   *ppHead = p;
 }
 
 void vRemoveFromHash(CACHE_BLOCK* p) {
-  if (p->ownerIndex >= CHART_CACHE_FILES) return;
-  CACHE_BLOCK** pp = &s_sFileControl[p->ownerIndex].pHashEntry[u32Bucket(p->nearestBlock)];
-  while (*pp != nullptr && *pp != p) pp = &(*pp)->pNext;
-  if (*pp == p) *pp = p->pNext;
+  if (p->ppPrevNext != nullptr) {
+    *p->ppPrevNext = p->pNext;
+    if (p->pNext != nullptr) p->pNext->ppPrevNext = p->ppPrevNext;
+  }
   p->pNext = nullptr;
+  p->ppPrevNext = nullptr;
 }
 
 CACHE_BLOCK* psFindCached(U32 id, U32 u32BlockStart) {
@@ -177,6 +188,7 @@ void vInit(U32 u32Blocks) {
   // Pushed from the last so that the pool hands blocks out in array order.
   for (U32 i = u32Blocks; i-- > 0;) {
     s_sBlocks[i].ownerIndex = CHART_CACHE_NO_CHART;
+    s_sBlocks[i].data = s_au8BlockData[i];
     vPutBlockPool(&s_sBlocks[i]);
   }
   vClearLoaded();
