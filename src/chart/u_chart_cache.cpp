@@ -360,8 +360,10 @@ void U_CHART_CACHE_vCloseChartFile(U32 u32ChartId) {
 }
 
 void U_CHART_CACHE_vCloseAllChartFiles(void) {
+  L_MUTEX_LockWait(RES_CHART_CACHE);
   for (U32 id = 0; id < CHART_CACHE_FILES; id++)
     if (s_sFileControl[id].device != DEVICE_NONE) U_CHART_CACHE_vCloseChartFile(id);
+  L_MUTEX_Unlock(RES_CHART_CACHE);
 }
 
 BOOLEAN U_CHART_CACHE_bSetupSummitCharts(void) {
