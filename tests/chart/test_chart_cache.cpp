@@ -419,3 +419,50 @@ TEST_F(ChartCache, AMebibyteCardFileReadsBackAndACloseLandsTheReaderAtItsRecover
   EXPECT_EQ(L_MUTEX_GetOwnerTaskID(RES_CHART_CACHE), 0);
   EXPECT_EQ(U_CHART_CACHE_u32FreeBlocks(), CHART_CACHE_BLOCKS);
 }
+
+namespace {
+std::atomic<int> g_finished{0};
+std::atomic<int> g_wrong{0};
+// Reads its own file (id 0 on the chart task, 1 on the navigation task)
+// at addresses that keep both tasks missing and crossing blocks.
+void ReadOwnFile(SINT id, U32 salt) {
+  for (U32 i = 0; i < 3000; i++) {
+    const U32 address = ((i * 7919u + salt) % (64u * 1024u - 8u));
+    CHARTCONTEXT2 ctx{id, address, 0};
+    const U32 v = ch2_ReadLong(&ctx);
+    U32 expected = 0;
+    for (int k = 3; k >= 0; k--) expected = (expected << 8) | (U8)(chart_test_pattern(address + (U32)k) ^ (U8)id);
+    if (v != expected) g_wrong++;
+  }
+  g_finished++;
+}
+void TwoFilesBody(SINT id) {
+  jmp_buf* pJump = U_CHART_CACHE_pJumpBuffer();
+  if (setjmp(*pJump) == 0) ReadOwnFile(id, (U32)id * 131u);
+  for (;;) L_CLOCK_Sleep(1000);
+}
+void ChartTaskReads() { TwoFilesBody(0); }
+void NavTaskReads() { TwoFilesBody(1); }
+}  // namespace
+
+TEST_F(ChartCache, TwoTasksReadingTwoFilesThroughTheOneLoadedBlockEachGetTheirOwnBytes) {
+  // A small pool, so that the tasks also take each other's blocks.
+  U_CHART_CACHE_vInitWithPool(8);
+  for (int f = 0; f < 2; f++) {
+    std::vector<U8> bytes(64 * 1024);
+    for (U32 i = 0; i < bytes.size(); i++) bytes[i] = chart_test_pattern(i) ^ (U8)f;
+    const std::string host = DD_BOARD_sPath(f == 0 ? "/mnt/mmc0/F0.NV2" : "/mnt/mmc1/F1.NV2");
+    std::filesystem::create_directories(std::filesystem::path(host).parent_path());
+    std::ofstream(host, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+  }
+  ASSERT_EQ(U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, "/mnt/mmc0/F0.NV2", CHART_FILETYPE_NV2), 0u);
+  ASSERT_EQ(U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, "/mnt/mmc1/F1.NV2", CHART_FILETYPE_NV2), 1u);
+  TaskParams[CHARTTASK - 1].TParamStartFunction = ChartTaskReads;
+  TaskParams[NAVTASK - 1].TParamStartFunction = NavTaskReads;
+  ASSERT_EQ(L_TASK_Start(CHARTTASK), 0);
+  ASSERT_EQ(L_TASK_Start(NAVTASK), 0);
+  for (int i = 0; i < 24000 && g_finished.load() < 2; i++) L_CLOCK_Sleep(5);
+  EXPECT_EQ(g_finished.load(), 2);
+  EXPECT_EQ(g_wrong.load(), 0);
+  EXPECT_EQ(U_CHART_CACHE_u32FreeBlocks() + U_CHART_CACHE_u32CachedBlocks(0) + U_CHART_CACHE_u32CachedBlocks(1), 8u);
+}
