@@ -7,7 +7,8 @@
 //    misses mixed), against a 4-byte pread at each;
 //  - cached: 4-byte reads at random addresses of the first 32 MB, all of
 //    which the cache holds, against a 4-byte pread at each.
-// Counters: MB/s (bytes_per_second) and, for the cache, the time per miss.
+// Counters: MB/s (bytes_per_second) and, for the cache, the misses per
+// iteration.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -61,10 +62,9 @@ std::vector<U32> Addresses(U32 span) {
 
 void MissCounter(benchmark::State& state, U32 misses0) {
   const U32 misses = U_CHART_CACHE_u32Misses() - misses0;
+  // Misses per iteration; where they dominate (the sequential pass) the
+  // time of an iteration over this is the miss latency.
   state.counters["misses"] = benchmark::Counter((double)misses, benchmark::Counter::kAvgIterations);
-  // Seconds of the run per miss: the miss latency where misses dominate.
-  state.counters["time_per_miss"] =
-      benchmark::Counter((double)misses, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_CacheSequential(benchmark::State& state) {
