@@ -51,7 +51,8 @@ void vSendAtEveryRate(const char* pcCommand, const NMEA_SERIAL_INFO* s, int nTar
 const U8* T_NMEA_pu8NavmanSetNmeaMessage(void) { return pu8BuildSetNmea(); }
 
 void T_NMEA_vNavmanSwitchToNMEA(NMEA_PORT_INFO* pPort) {
-  if (pPort == nullptr || pPort->pSerialInfo == nullptr) return;
+  // A listen-only port (the AIS receivers) has no transmit queue.
+  if (pPort == nullptr || pPort->pSerialInfo == nullptr || pPort->pSerialInfo->TxDataQueue == 0) return;
   T_NMEA_vTransmitConfigBinary(pu8BuildSetNmea(), NAVMAN_SET_NMEA_SIZE, pPort->pSerialInfo->u8Port);
   vWaitTransmitted(pPort->pSerialInfo);
 }
