@@ -1,0 +1,127 @@
+// The NMEA task's serial ports through the whole program: pseudo-terminal
+// pairs (socat) stand at the board's serial ports, the test plays the GPS
+// receiver at the far end.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app_support.h"
+#include "nmea/t_nmea.h"
+#include "pelvar_test.h"
+
+namespace {
+
+// A socat pty pair: one end linked at the board path, the other opened here.
+class PtyPair {
+ public:
+  PtyPair(const std::string& boardPath, const std::string& peerPath) : m_peerPath(peerPath) {
+    std::filesystem::create_directories(std::filesystem::path(boardPath).parent_path());
+    m_pid = fork();
+    if (m_pid == 0) {
+      const std::string a = "pty,raw,echo=0,link=" + boardPath;
+      const std::string b = "pty,raw,echo=0,link=" + peerPath;
+      execlp("socat", "socat", a.c_str(), b.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~PtyPair() {
+    if (m_fd >= 0) close(m_fd);
+    if (m_pid > 0) {
+      kill(m_pid, SIGTERM);
+      waitpid(m_pid, nullptr, 0);
+    }
+  }
+  bool Open(int ms) {
+    if (!WaitFor([&] { return std::filesystem::exists(m_peerPath); }, ms)) return false;
+    m_fd = open(m_peerPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (m_fd < 0) return false;
+    termios t{};
+    tcgetattr(m_fd, &t);
+    cfmakeraw(&t);
+    tcsetattr(m_fd, TCSANOW, &t);
+    return true;
+  }
+  void Write(const std::vector<U8>& v) { (void)!write(m_fd, v.data(), v.size()); }
+  // Everything the unit sent so far.
+  const std::vector<U8>& Read() {
+    U8 buf[512];
+    ssize_t n;
+    while ((n = read(m_fd, buf, sizeof buf)) > 0) m_in.insert(m_in.end(), buf, buf + n);
+    return m_in;
+  }
+
+ private:
+  std::string m_peerPath;
+  pid_t m_pid = -1;
+  int m_fd = -1;
+  std::vector<U8> m_in;
+};
+
+size_t Count(const std::vector<U8>& hay, const U8* needle, size_t n) {
+  size_t c = 0;
+  for (size_t i = 0; i + n <= hay.size(); ++i)
+    if (std::equal(needle, needle + n, hay.begin() + static_cast<long>(i))) ++c;
+  return c;
+}
+
+std::vector<U8> Sirf(std::vector<U8> payload) {
+  std::vector<U8> f = {0xA0, 0xA2, 0, static_cast<U8>(payload.size())};
+  f.insert(f.end(), payload.begin(), payload.end());
+  f.resize(f.size() + 2);
+  T_NMEA_vAppendNavmanChecksum(f.data());
+  f.push_back(0xB0);
+  f.push_back(0xB3);
+  return f;
+}
+
+std::vector<U8> Posllh(U32 hAcc) {
+  std::vector<U8> f = {0xB5, 0x62, 0x01, 0x02, 28, 0};
+  f.resize(6 + 28 + 2, 0);
+  for (int i = 0; i < 4; ++i) f[6 + 20 + i] = static_cast<U8>(hAcc >> (8 * i));
+  T_NMEA_vAppendUBloxChecksum(f.data());
+  return f;
+}
+
+}  // namespace
+
+// In normal running the internal GPS port answers a SiRF binary message
+// with the switch to NMEA, and a u-blox position error reaches "IEPE".
+TEST(NmeaPortsApp, InternalGpsBinaryMessages) {
+  const std::string base = pelvar_test_base();
+  PtyPair uart1(base + "/board/dev/ttyO1", base + "/peer1");
+  ASSERT_TRUE(uart1.Open(10000));
+  setenv("PELVAR_WATCH", "IEPE", 1);
+  AppProcess app(base, "nodisclaimer fake_transducer quit_sec 180");
+  unsetenv("PELVAR_WATCH");
+  ASSERT_TRUE(WaitForSplash(app)) << app.Output();
+  ASSERT_TRUE(Logged(app, "system started", 20000)) << app.Output();
+  const U8* setNmea = T_NMEA_pu8NavmanSetNmeaMessage();
+  std::vector<U8> mid2(41, 0);
+  mid2[0] = 2;
+  // Run-system sends one switch itself and drops input until it is done:
+  // a second one is the answer.
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        uart1.Write({'\r', '\n'});
+        uart1.Write(Sirf(mid2));
+        AppSleep(300);
+        return Count(uart1.Read(), setNmea, NAVMAN_SET_NMEA_SIZE) >= 2;
+      },
+      30000))
+      << app.Output();
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        uart1.Write(Posllh(2500));
+        return Logged(app, "watch IEPE = 2.5 valid", 300);
+      },
+      20000))
+      << app.Output();
+}
