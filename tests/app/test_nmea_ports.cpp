@@ -16,6 +16,7 @@
 #include "app_support.h"
 #include "nmea/t_nmea.h"
 #include "pelvar_test.h"
+#include "system/h_nvram.h"
 
 namespace {
 
@@ -90,6 +91,29 @@ std::vector<U8> Posllh(U32 hAcc) {
   return f;
 }
 
+// Settings of a unit that has its serial number: without a transducer it
+// starts in the point-of-sale (shop demonstration) state.
+void SerialNumbered(void) {
+  H_NVRAM_eInit();
+  NVR_ENTRY e;
+  e.id = FCID("NVER");
+  e.data = DB_VALUE_U32((U32)NVR_LAYOUT_VERSION);
+  ASSERT_TRUE(H_NVRAM_bWriteFCID(&e));
+  e.id = FCID("SENU");
+  e.data = DB_VALUE_U32(123456);
+  ASSERT_TRUE(H_NVRAM_bWriteFCID(&e));
+  H_NVRAM_vFlashWriteBack();
+  H_NVRAM_vClose();
+}
+
+bool TapAndWait(AppProcess& app, int code) {
+  const bool ok = app.Tap(code);
+  AppSleep(400);
+  return ok;
+}
+
+std::string Text(const std::vector<U8>& v) { return std::string(v.begin(), v.end()); }
+
 }  // namespace
 
 // In normal running the internal GPS port answers a SiRF binary message
@@ -124,4 +148,52 @@ TEST(NmeaPortsApp, InternalGpsBinaryMessages) {
       },
       20000))
       << app.Output();
+}
+
+// In the shop state run-system leaves UART 3 alone; a line beginning with
+// "=" there makes the unit a pass-through to its internal GPS.
+TEST(NmeaPortsApp, ShopStatePassThroughFromTheExternalPort) {
+  const std::string base = pelvar_test_base();
+  SerialNumbered();
+  PtyPair uart1(base + "/board/dev/ttyO1", base + "/peer1");
+  PtyPair uart3(base + "/board/dev/ttyO3", base + "/peer3");
+  ASSERT_TRUE(uart1.Open(10000));
+  ASSERT_TRUE(uart3.Open(10000));
+  AppProcess app(base, "fake_transducer nodisclaimer");
+  ASSERT_TRUE(Logged(app, "system started, state 6", 30000)) << app.Output();
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        uart3.Write({'\r', '\n', '=', '\r', '\n'});
+        return Logged(app, "NMEA: pass-through", 500);
+      },
+      20000))
+      << app.Output();
+  const std::string through = "$PUBX,40,GGA,0,0,0,0*5A\r\n";
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        uart3.Write(std::vector<U8>(through.begin(), through.end()));
+        AppSleep(200);
+        return Text(uart1.Read()).find(through) != std::string::npos;
+      },
+      20000))
+      << Text(uart1.Read()) << app.Output();
+}
+
+// "NMEA 0183 Output" and "GPS Output" are rows of the Setup tab.
+TEST(NmeaPortsApp, OutputMenusInTheSetupTab) {
+  const std::string base = pelvar_test_base();
+  AppProcess app(base, "nodisclaimer splash_ms 1000");
+  ASSERT_TRUE(app.OpenKeypad());
+  ASSERT_TRUE(Logged(app, "system started, state 3", 30000)) << app.Output();
+  AppSleep(1500);
+  ASSERT_TRUE(TapAndWait(app, APP_KEY_EXIT));  // the first start's quick setup
+  AppSleep(1500);
+  // The view's express menu, the main menu ("Alarms"), then "Setup".
+  for (int code : {APP_KEY_MENU, APP_KEY_MENU}) ASSERT_TRUE(TapAndWait(app, code));
+  if (AppSonarTab(app)) ASSERT_TRUE(TapAndWait(app, APP_KEY_RIGHT));
+  ASSERT_TRUE(TapAndWait(app, APP_KEY_RIGHT));
+  EXPECT_TRUE(AppSelectMenuRow(app, "NMEA 0183 Output", 40)) << app.Output();
+  KeepPng(app, "nmea_setup_tab_nmea_output.png");
+  EXPECT_TRUE(AppSelectMenuRow(app, "GPS Output", 40)) << app.Output();
+  KeepPng(app, "nmea_setup_tab_gps_output.png");
 }
