@@ -179,6 +179,32 @@ TEST_F(NmeaFraming, PosllhGivesThePositionError) {
   EXPECT_EQ(m_port->eGPSType, GPS_TYPE_LEGACY) << "a valid binary message proves the receiver alive";
 }
 
+TEST_F(NmeaFraming, VelnedGivesTheFilteredHeading) {
+  const auto velned = [](S32 vN, S32 vE, U32 cAcc) {
+    std::vector<U8> p(36, 0);
+    PutLe32(p, 4, static_cast<U32>(vN));
+    PutLe32(p, 8, static_cast<U32>(vE));
+    PutLe32(p, 32, cAcc);
+    return Ubx(0x01, 0x12, p);
+  };
+  Feed(velned(0, 300, 100000));  // 3 m/s east, course known to 1 degree
+  EXPECT_FLOAT_EQ(Float("IHDG"), 90.0f);
+  EXPECT_TRUE(m_port->bReceivedVELNED);
+  DATABASE_ELEMENT e{};
+  ASSERT_TRUE(H_DATABASE_bFetchElement(FCID("IHDG"), &e));
+  EXPECT_EQ(e.u32Priority, static_cast<U32>(ID_INTERNAL_GPS)) << "written with the source id as its rank";
+  // Standing still: the heading is written again as it stands.
+  H_DATABASE_bUpdateValueFloat(FCID("IHDG"), 45.0f, P_NORMAL);
+  Feed(velned(0, 0, 100000));
+  EXPECT_FLOAT_EQ(Float("IHDG"), 45.0f);
+  EXPECT_FLOAT_EQ(m_port->fLastCOG, 90.0f);
+  // Without "derive course" set, the message is not read.
+  m_port->bCalculateCOG = FALSE;
+  m_port->bReceivedVELNED = FALSE;
+  Feed(velned(300, 0, 100000));
+  EXPECT_FALSE(m_port->bReceivedVELNED);
+}
+
 TEST_F(NmeaFraming, BinaryMessagesOutsideTheirBoundsAreDropped) {
   const std::string gga = Sentence("GPGGA,1");
   std::vector<U8> shortPosllh(20, 0);

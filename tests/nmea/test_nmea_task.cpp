@@ -215,3 +215,19 @@ TEST_F(NmeaPorts, PassThroughJoinsTheWaitListInTheShopState) {
   while (L_QUEUE_Get(Q_TRANSMIT_UART1, &b) == lsSUCCESS) out += static_cast<char>(b);
   EXPECT_EQ(out, "ab");
 }
+
+TEST_F(NmeaPorts, SettingsResetWritesTheDefaultsAtNormalRank) {
+  DATABASE_ELEMENT e{};
+  ASSERT_TRUE(H_DATABASE_bFetchElement(FCID("SNOE"), &e));
+  EXPECT_EQ(e.u32Priority, static_cast<U32>(P_DEFAULT_SETTING));
+  H_DATABASE_bUpdateValueBoolean(FCID("SNOE"), TRUE, P_NORMAL);
+  GENERIC_MESSAGE m{};
+  m.Cmd = CMD_ID_RESET_POS;
+  T_NMEA_vHandleMessage(&m);
+  for (FOURCHARID id : {FCID("SNOE"), FCID("SGPP"), FCID("STCL"), FCID("SGPO")}) {
+    ASSERT_TRUE(H_DATABASE_bFetchElement(id, &e)) << id;
+    EXPECT_EQ(e.u32Priority, static_cast<U32>(P_NORMAL)) << id;
+  }
+  EXPECT_EQ(U32Item("SNOE", 9), 0u);
+  EXPECT_EQ(U32Item("STCL", 0), 300u);
+}
