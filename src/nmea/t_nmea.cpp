@@ -16,6 +16,9 @@
 #include <initializer_list>
 
 #include "common/menu_priority.h"
+#include "common/u_gmsg.h"
+#include "common/u_networkdest.h"
+#include "common/u_server_monitor.h"
 #include "common/ui_text.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_cmdid.h"
@@ -26,6 +29,7 @@
 #include "kernel/l_sema.h"
 #include "kernel/l_timer.h"
 #include "nmea/t_ethbcast.h"
+#include "network/t_ethernet.h"
 #include "nmea/t_nmea_ais.h"
 #include "serial/u_uart.h"
 #include "system/error.h"
@@ -98,6 +102,14 @@ BOOLEAN bDiagnosticMode = FALSE;
 BOOLEAN bInitialState = FALSE;
 bool s_bGpsReported = false;  // semaphore 111 is given once
 
+// Network sharing: the task's gmsg mailbox on the port of its service
+// class. The message handlers come with GPS sharing; until then the table
+// has none and every message is answered as unknown.
+const GMSG_MAP_INFO s_NMEA_MsgMapInfo[] = {{0, nullptr, nullptr, nullptr, nullptr}};
+BOOLEAN bRegistered = FALSE;
+void* s_pvNetworkDestinations = nullptr;
+SERVER_MOINITOR_HANDLE_TYPE s_s32ServerMonitorHandle = -1;
+
 struct NMEA_OUT_DATA {
   char sPosition[28];
   char sTime[8];
@@ -134,6 +146,21 @@ const DEFAULT_ROW s_aDefaults[] = {
 
 void vSubscribe(const char (&id)[5], BOOLEAN bChanged, BOOLEAN bInvalid, BOOLEAN bUpdated) {
   H_DATABASE_bRegisterForDataWithConditions(FCID(id), M_NMEA, bChanged, bInvalid, bUpdated);
+}
+
+void vSetupNetworkInterface(void) {
+  if (bRegistered || !T_ETHERNET_bIsAddressReady()) return;
+  // The message service answers registrations only once its task runs.
+  if (!H_DATABASE_bFetch(FCID("TMSG"), nullptr, nullptr, nullptr)) return;
+  const U16 u16Port = U_GMSG_u16ServicePort(SERVICE_CLASS_VD_NMEA);
+  if (!U_GMSG_bRegisterMailbox(M_NMEA, RES_NMEA, SEMA_GMSG_NMEA, s_NMEA_MsgMapInfo, u16Port))
+    log_me("T_NMEA: NMEA port %u did not open", static_cast<unsigned>(u16Port));
+  s_pvNetworkDestinations = U_NETWORKDEST_pvNew();
+  s_s32ServerMonitorHandle = U_SERVER_MONITOR_u32Allocate();
+  U_SERVER_MONITOR_vSetUserName(s_s32ServerMonitorHandle, "T_NMEA");
+  U_SERVER_MONITOR_vSetMailbox(s_s32ServerMonitorHandle, M_NMEA);
+  U_SERVER_MONITOR_vSetTimeoutInterval(s_s32ServerMonitorHandle, 10000);
+  bRegistered = TRUE;
 }
 
 void vReportGpsToNavigation(void) {
@@ -287,6 +314,8 @@ void vHandleNewData(const MESSAGE_NEW_DATA* m) {
       NMEA_PORT_INFO* p = T_NMEA_pGetPortInfo(ID_INTERNAL_GPS);
       if (bIsSerial(p)) vInitializeGPS(NMEA_RESET_FACTORY, p);
     }
+  } else if (id == FCID("IERD")) {
+    vSetupNetworkInterface();
   } else if (id == FCID("SCCG")) {
     vPostRate(-3);
   } else if (id == FCID("CVEW")) {
@@ -512,6 +541,9 @@ void T_NMEA_vInit(void) {
   vSubscribe("SNOE", TRUE, FALSE, TRUE);
   vSubscribe("CCST", TRUE, FALSE, FALSE);
   vSubscribe("SFEF", TRUE, FALSE, FALSE);
+  // Asking for the address writes "IERD": subscribed after, only a later
+  // change of it is news.
+  vSetupNetworkInterface();
   vSubscribe("IERD", TRUE, FALSE, FALSE);
   vSubscribe("CVEW", TRUE, FALSE, FALSE);
   H_DATABASE_bUpdateEverythingU32(FCID("SCCG"), TRUE, P_DEFAULT_SETTING, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
@@ -585,6 +617,9 @@ void T_NMEA_vHandleMessage(GENERIC_MESSAGE* pMsg) {
       if (bIsSerial(p)) vInitializeGPS(m->eNMEAReset, p);
       break;
     }
+    case CMD_ID_GMSG_RECEIVE:
+      U_GMSG_bHandleReceive(reinterpret_cast<MSG_GMSG_RECEIVE*>(pMsg));
+      break;
     default:
       // The sentence sets of the receivers, the compass, GPS sharing and
       // the remote's dongle are not built yet: their messages are released.
