@@ -1,14 +1,17 @@
 // libFuzzer target: bytes as they come off a serial port, through the
 // framer of a receive-only port. The first byte chooses the unit's state
-// (normal, shop, simulation) and whether every 61st element carries a
-// receive-error flag; the rest is the byte stream, split into wake-ups of
-// varying size. Every sentence that reaches the parser must be one the
+// (normal, shop, simulation), whether every 61st element carries a
+// receive-error flag, and the size of the wake-ups; the rest is the byte
+// stream. Every sentence that reaches the parser must be one the
 // framing rules allow: at most 149 printable characters, no start
 // character inside, and a matching checksum where "*hh" ends it.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "kernel/l_cmdid.h"
 #include "kernel/l_options.h"
@@ -66,10 +69,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool bErrors = (data[0] & 0x80) != 0;
   NMEA_PORT_INFO* port = T_NMEA_pInitPortInfo(ID_EXTERNAL_AIS);
   if (port == nullptr || port->pRxParseInfo == nullptr) abort();
-  for (size_t i = 1; i < size; ++i) {
-    U16 e = data[i];
-    if (bErrors && i % 61 == 0) e |= 0x0200;
-    T_NMEA_vFrameElement(port, e);
+  std::vector<U16> elements(data + 1, data + size);
+  for (size_t i = 0; bErrors && i < elements.size(); i += 61) elements[i] |= 0x0200;
+  // Wake-ups of 1 to 64 elements, the odd ones a byte at a time.
+  const size_t step = 1 + (data[0] >> 1) % 64;
+  for (size_t at = 0, k = 0; at < elements.size(); at += step, ++k) {
+    const size_t n = std::min(step, elements.size() - at);
+    if (k % 2)
+      for (size_t i = 0; i < n; ++i) T_NMEA_vFrameElement(port, elements[at + i]);
+    else
+      T_NMEA_vFrameElements(port, elements.data() + at, n);
     if (port->pRxParseInfo->nCharCount < 0 || port->pRxParseInfo->nCharCount > NMEA_FRAME_SIZE) abort();
   }
   return 0;

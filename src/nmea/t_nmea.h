@@ -2,6 +2,8 @@
 // shares (checksums, transmit, position text).
 #pragma once
 
+#include <cstddef>
+
 #include "common/datadict.h"
 #include "common/db_msg.h"
 #include "kernel/l_types.h"
@@ -246,6 +248,8 @@ void T_NMEA_vHandleReceive(BOOLEAN bIgnoreInput, NMEA_PORT_INFO* pNMEAPortInfo);
 // One 16-bit receive-queue element through the port's framer (the port has
 // its RX_PARSE_INFO).
 void T_NMEA_vFrameElement(NMEA_PORT_INFO* pPort, U16 u16Element);
+// The same for n elements in a row.
+void T_NMEA_vFrameElements(NMEA_PORT_INFO* pPort, const U16* pElements, size_t n);
 // The course filter of u-blox velocity: the depth N of the low-pass filter
 // (1: take the course as it is).
 int T_NMEA_nGetLowPassFilterTimeConstant(float fHeadingAccuracy, float fVelSquared);

@@ -225,7 +225,9 @@ float T_NMEA_fFilterCourse(NMEA_PORT_INFO* pPort, float fVelN, float fVelE, floa
   return m < 0.0625f ? NAN : pPort->fLastCOG;
 }
 
-void T_NMEA_vFrameElement(NMEA_PORT_INFO* port, U16 u16Element) {
+namespace {
+
+inline void vFrameOne(NMEA_PORT_INFO* port, U16 u16Element) {
   RX_PARSE_INFO* r = port->pRxParseInfo;
   if (u16Element & 0x0F00) {
     vReset(r);
@@ -380,6 +382,38 @@ void T_NMEA_vFrameElement(NMEA_PORT_INFO* port, U16 u16Element) {
   }
 }
 
+}  // namespace
+
+void T_NMEA_vFrameElement(NMEA_PORT_INFO* port, U16 u16Element) { vFrameOne(port, u16Element); }
+
+// The two states most bytes meet run in tight loops: the gap before a
+// frame, and the text of a sentence (stored and added to its checksum
+// while there is room). Whatever else a byte may mean goes through the
+// state machine one element at a time; the result is the same.
+void T_NMEA_vFrameElements(NMEA_PORT_INFO* port, const U16* p, size_t n) {
+  RX_PARSE_INFO* r = port->pRxParseInfo;
+  size_t i = 0;
+  while (i < n) {
+    if (r->eReceiveState == WAITING_DOLLAR) {
+      while (i < n && p[i] != '$' && p[i] != '!' && p[i] != 0xB5 && p[i] != 0xA0) ++i;
+      if (i == n) break;
+    } else if (r->eReceiveState == WAITING_STAR) {
+      int c = r->nCharCount;
+      U8 x = r->cRunningChecksum;
+      for (; i < n && c <= NMEA_FRAME_SIZE - 2; ++i) {
+        const U16 e = p[i];
+        if (e < 0x20 || e > 0x7E || e == '*' || e == '$' || e == '!') break;
+        r->sSentence[c++] = static_cast<char>(e);
+        x = static_cast<U8>(x ^ e);
+      }
+      r->nCharCount = c;
+      r->cRunningChecksum = x;
+      if (i == n) break;
+    }
+    vFrameOne(port, p[i++]);
+  }
+}
+
 void T_NMEA_vHandleReceive(BOOLEAN bIgnoreInput, NMEA_PORT_INFO* port) {
   if (port == nullptr || port->pSerialInfo == nullptr) return;
   const QUEUE q = port->pSerialInfo->RxDataQueue;
@@ -396,11 +430,17 @@ void T_NMEA_vHandleReceive(BOOLEAN bIgnoreInput, NMEA_PORT_INFO* port) {
   }
   port->bDataReceived = TRUE;
   const bool bEcho = T_NMEA_bEchoReceivedData() && port->eSourceID == ID_INTERNAL_GPS;
-  while (L_QUEUE_Get(q, &e) == lsSUCCESS) {
+  U16 block[64];
+  size_t n = 0;
+  while (L_QUEUE_Get(q, &block[n]) == lsSUCCESS) {
     if (bEcho) {
-      const U8 b = static_cast<U8>(e);
+      const U8 b = static_cast<U8>(block[n]);
       L_QUEUE_Put(Q_TRANSMIT_UART3, &b);
     }
-    T_NMEA_vFrameElement(port, e);
+    if (++n == sizeof block / sizeof block[0]) {
+      T_NMEA_vFrameElements(port, block, n);
+      n = 0;
+    }
   }
+  T_NMEA_vFrameElements(port, block, n);
 }

@@ -137,6 +137,13 @@ TEST_F(NmeaFraming, SentencesReachTheParserOnlyWhenWhole) {
     T_NMEA_pInitPortInfo(ID_INTERNAL_GPS);
     Feed(c.in);
     EXPECT_EQ(s_parsed, c.out) << c.what;
+    // The same bytes in one block.
+    s_parsed.clear();
+    T_NMEA_pInitPortInfo(ID_INTERNAL_GPS);
+    std::vector<U16> block;
+    for (unsigned char ch : c.in) block.push_back(ch);
+    T_NMEA_vFrameElements(m_port, block.data(), block.size());
+    EXPECT_EQ(s_parsed, c.out) << c.what << " (one block)";
   }
 }
 
@@ -434,9 +441,14 @@ TEST_F(NmeaFraming, GpsdCorpusLinesArriveExactlyOnce) {
     EXPECT_GT(flipped, 10u) << name;
     s_parsed.clear();
     T_NMEA_pInitPortInfo(ID_INTERNAL_GPS);
-    for (size_t at = 0; at < stream.size();) {
-      const size_t n = std::min<size_t>(1 + rng() % 97, stream.size() - at);
-      for (size_t i = 0; i < n; ++i) T_NMEA_vFrameElement(m_port, static_cast<U8>(stream[at + i]));
+    std::vector<U16> elements(stream.begin(), stream.end());
+    for (U16& e : elements) e &= 0xFF;
+    for (size_t at = 0; at < elements.size();) {
+      const size_t n = std::min<size_t>(1 + rng() % 97, elements.size() - at);
+      if (rng() % 2)
+        T_NMEA_vFrameElements(m_port, elements.data() + at, n);
+      else
+        for (size_t i = 0; i < n; ++i) T_NMEA_vFrameElement(m_port, elements[at + i]);
       at += n;
     }
     EXPECT_EQ(s_parsed, expected) << name;
