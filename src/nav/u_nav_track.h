@@ -49,9 +49,11 @@ inline TRACKPOINT_TYPE U_NAV_eScanTrack(TRACK* pTrack, U16* pu16Iterator, POINT*
     U32 r = nFirst + i - 1u;
     if (r >= (U32)MAX_TRACK_DELTAS) r -= MAX_TRACK_DELTAS;
     const TRACK_DELTA_DEPTH_TRIPLE& d = pTrack->aDelta[r];
-    const S64 x = (S64)ppt->x + d.x, y = (S64)ppt->y + d.y;
-    if (d.x != 32767 && (U64)(x + TRACK_MAX_EASTING) <= 2u * TRACK_MAX_EASTING &&
-        (U64)(y + TRACK_MAX_NORTHING) <= 2u * TRACK_MAX_NORTHING) {
+    // The range tests in 32 bits: the true sums lie within 2^31 + 32768 of
+    // 0, and none out of range wraps into it, so the wrapped test is exact.
+    const U32 x = (U32)ppt->x + (U32)(S32)d.x, y = (U32)ppt->y + (U32)(S32)d.y;
+    if (d.x != 32767 && x + (U32)TRACK_MAX_EASTING <= 2u * TRACK_MAX_EASTING &&
+        y + (U32)TRACK_MAX_NORTHING <= 2u * TRACK_MAX_NORTHING) {
       *ppt = POINT{(S32)x, (S32)y};
       *pu16Depth = d.u16Depth;
       *pu16Iterator = (U16)(i + 1);
