@@ -1,7 +1,8 @@
 // Navigation store: the duplicate and declutter rebuilds over four spaces of
 // 3,000 waypoints, beside a sort of 3,000 (hash, slot) pairs; and 3,000
-// durable waypoint adds (file written, flushed, renamed, folder flushed),
-// beside 3,000 36-byte files each written and flushed once.
+// durable waypoint adds in one batch (each file written, flushed and
+// renamed, the folder flushed at the batch's end), beside 3,000 36-byte
+// files each written and flushed once.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -91,6 +92,8 @@ void BM_DurableAdds3000(benchmark::State& state) {
       std::snprintf(w.sName, sizeof w.sName, "B%d", i);
       T_NAV_u16WaypointAdd(&w, TRUE, FALSE);
     }
+    // The batch's end, with its folder flush, is part of the adds.
+    T_NAV_TWR_vSetMultiWaypointFlag(FALSE);
   }
 }
 BENCHMARK(BM_DurableAdds3000)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -11,6 +11,7 @@ namespace {
 constexpr double A = 6378137.0;
 constexpr double F = 1.0 / 298.257223563;
 constexpr double B = A * (1.0 - F);
+constexpr double E2 = F * (2.0 - F);
 constexpr double RAD = std::numbers::pi / 180.0;
 
 double dNormalise360(double d) {
@@ -81,4 +82,56 @@ BOOLEAN nv_GeodesicInverse(const POSITION* pFrom, const POSITION* pTo, double* p
       std::atan2(std::sin(dl) * std::cos(p2), std::cos(p1) * std::sin(p2) - std::sin(p1) * std::cos(p2) * std::cos(dl)) /
       RAD);
   return TRUE;
+}
+
+// The lower bound is the chord through the earth, which no path on the
+// surface beats. The upper bound is the length of one path: straight in
+// latitude and longitude, the short way round, priced at the largest
+// meridian radius (at the latitude farthest from the equator) and the
+// largest parallel radius (nearest to it) of the band the two span. Both
+// widen by far more than Vincenty's own error (well under a millimetre) and
+// the rounding here, so the solved length lies between them.
+void nv_GeodesicBounds(const GEODESIC_ANCHOR* pFrom, const GEODESIC_ANCHOR* pTo, double* pdLow, double* pdHigh) {
+  *pdLow = 0.0;
+  *pdHigh = HUGE_VAL;
+  if (!pFrom->bValid || !pTo->bValid) return;
+  const double dx = pFrom->x - pTo->x, dy = pFrom->y - pTo->y, dz = pFrom->z - pTo->z;
+  const double dChord = std::sqrt(dx * dx + dy * dy + dz * dz);
+  // Nearly antipodal points are measured along a great circle of the mean
+  // radius, which can stray kilometres from the true length.
+  if (!(dChord < 0.75 * A)) return;
+  const double dLat = std::fabs(pTo->pos.lat - pFrom->pos.lat) * RAD;
+  double dLonDeg = std::fabs(pTo->pos.lon - pFrom->pos.lon);
+  if (dLonDeg > 180.0) dLonDeg = 360.0 - dLonDeg;
+  const double dLon = dLonDeg * RAD;
+  const double s1 = std::fabs(pFrom->sinLat), s2 = std::fabs(pTo->sinLat);
+  const double sPole = std::fmax(s1, s2);
+  const double wPole = 1.0 - E2 * sPole * sPole;
+  const double dMeridian = A * (1.0 - E2) / (wPole * std::sqrt(wPole));
+  double dParallel = A;  // a band across the equator
+  if (pFrom->sinLat * pTo->sinLat >= 0.0) {
+    const bool bFromNearer = s1 <= s2;
+    const double sEq = bFromNearer ? s1 : s2, cEq = bFromNearer ? pFrom->cosLat : pTo->cosLat;
+    dParallel = A * std::fabs(cEq) / std::sqrt(1.0 - E2 * sEq * sEq);
+  }
+  const double dNorth = dMeridian * dLat, dEast = dParallel * dLon;
+  const double dPath = std::sqrt(dNorth * dNorth + dEast * dEast);
+  const double dSlack = 0.01 + 1e-9 * dPath;
+  *pdLow = dChord > dSlack ? dChord - dSlack : 0.0;
+  *pdHigh = dPath + dSlack;
+}
+
+void nv_GeodesicAnchor(const POSITION* pPos, GEODESIC_ANCHOR* pAnchor) {
+  GEODESIC_ANCHOR& a = *pAnchor;
+  a = GEODESIC_ANCHOR{};
+  a.pos = *pPos;
+  a.bValid = std::fabs(pPos->lat) <= 90.0 && std::fabs(pPos->lon) <= 180.0 ? TRUE : FALSE;
+  if (!a.bValid) return;
+  const double phi = pPos->lat * RAD, lambda = pPos->lon * RAD;
+  a.sinLat = std::sin(phi);
+  a.cosLat = std::cos(phi);
+  const double n = A / std::sqrt(1.0 - E2 * a.sinLat * a.sinLat);
+  a.x = n * a.cosLat * std::cos(lambda);
+  a.y = n * a.cosLat * std::sin(lambda);
+  a.z = n * (1.0 - E2) * a.sinLat;
 }

@@ -16,8 +16,8 @@
 namespace {
 
 constexpr S32 kTurn = 40076600;
-constexpr S32 kHalfTurn = 20038300;
-constexpr S32 kMaxNorthing = 15433198;
+constexpr S32 kHalfTurn = TRACK_MAX_EASTING;
+constexpr S32 kMaxNorthing = TRACK_MAX_NORTHING;
 constexpr S32 kMaxStep = 32767;
 constexpr U16 kFullCount = MAX_TRACK_DELTAS + 1;
 
@@ -135,24 +135,15 @@ void U_NAV_vAddTrackPoint(TRACK* pTrack, POINT ptNew, U16 u16Depth, BOOLEAN bGap
   }
 }
 
-TRACKPOINT_TYPE U_NAV_eScanTrack(TRACK* pTrack, U16* pu16Iterator, POINT* ppt, U16* pu16Depth) {
-  if (pTrack == nullptr || pu16Iterator == nullptr || ppt == nullptr || pu16Depth == nullptr) return TRACKPOINT_INVALID;
+TRACK_SCAN_STEP U_NAV_stScanTrackStep(const TRACK* pTrack, U16 u16Iterator, POINT pt, U16 u16Depth) {
+  TRACK_SCAN_STEP s{TRACKPOINT_INVALID, (U16)(u16Iterator + 1), u16Depth, pt};
+  if (pTrack == nullptr) return s;
   const TRACK_HEADER& h = pTrack->sHeader;
-  const U16 i = *pu16Iterator;
-  if (i >= h.u16Count || h.u16Count > kFullCount || h.u16FirstDelta >= MAX_TRACK_DELTAS) {
-    *pu16Iterator = (U16)(i + 1);
-    return TRACKPOINT_INVALID;
-  }
-  if (i == 0) {
-    *ppt = h.ptFirst;
-    *pu16Depth = 0;
-    *pu16Iterator = 1;
-    return TRACKPOINT_NORMAL;
-  }
+  const U16 i = u16Iterator;
+  if (i >= h.u16Count || h.u16Count > kFullCount || h.u16FirstDelta >= MAX_TRACK_DELTAS) return s;
+  if (i == 0) return TRACK_SCAN_STEP{TRACKPOINT_NORMAL, 1, 0, h.ptFirst};
   U32 k = i - 1u;
   TRACKPOINT_TYPE eType = TRACKPOINT_NORMAL;
-  // The marker test only for an entry that can start one: a full ring is
-  // scanned every second, so the common step costs one compare.
   U32 r = h.u16FirstDelta + k;
   if (r >= (U32)MAX_TRACK_DELTAS) r -= MAX_TRACK_DELTAS;
   if (pTrack->aDelta[r].x == 32767 && MarkerWithStepAt(pTrack, k)) {
@@ -161,15 +152,7 @@ TRACKPOINT_TYPE U_NAV_eScanTrack(TRACK* pTrack, U16* pu16Iterator, POINT* ppt, U
     r = RingIndex(pTrack, k);
   }
   const TRACK_DELTA_DEPTH_TRIPLE& d = pTrack->aDelta[r];
-  const S64 x = (S64)ppt->x + d.x, y = (S64)ppt->y + d.y;
-  // Only a point beyond the fold range or the northing limit needs the fold.
-  if (x > kHalfTurn || x < -kHalfTurn || y > kMaxNorthing || y < -kMaxNorthing)
-    *ppt = Moved(*ppt, d);
-  else
-    *ppt = POINT{(S32)x, (S32)y};
-  *pu16Depth = d.u16Depth;
-  *pu16Iterator = (U16)(k + 2);
-  return eType;
+  return TRACK_SCAN_STEP{eType, (U16)(k + 2), d.u16Depth, Moved(pt, d)};
 }
 
 BOOLEAN U_NAV_bRemoveTrackPoint(TRACK* pTrack, POINT ptRemove) {

@@ -29,6 +29,7 @@
 #include "kernel/l_mutex.h"
 #include "nav/u_nav.h"
 #include "navdata/t_nav_neighbours.h"
+#include "navdata/t_nav_nvram.h"
 #include "navdata/t_nav_store.h"
 #include "system/h_database.h"
 
@@ -427,6 +428,7 @@ U32 T_NAV_TWR_nGetDuplicateWaypointIndex(U32 u32Index) { return s_nWaypointDupli
 
 void T_NAV_TWR_vSetMultiWaypointFlag(BOOLEAN bFlag) {
   s_bMultiWaypointAddDelete = bFlag;
+  T_NAV_NVRAM_vBatchChanges(bFlag);
   if (bFlag) return;
   T_NAV_NETWORK_vMultiWaypointTransfer();
   T_NAV_TWR_vRebuildDuplicates();

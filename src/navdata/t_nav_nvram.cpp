@@ -28,7 +28,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,6 +92,25 @@ void vSyncDir(const std::string& dir) {
   close(fd);
 }
 
+// A batch of changes (an import, a transfer, a rebalance) flushes each
+// folder once at its end instead of after every rename: every file is still
+// whole, old or new, at every moment, and a power cut within the batch
+// leaves it as if it had stopped a little earlier, which it could have
+// anyway. A removal flushes its folder's pending renames first, so a moved
+// record's new file is lasting before its old one goes.
+std::atomic<bool> s_bBatch{false};
+std::atomic<bool> s_abPendingFlush[std::size(s_aFolders)];
+
+void vFlushFolder(const FOLDER& f) {
+  const std::string dir = sFolderPath(f);
+  vSyncDir(dir);
+  vStep("flush", dir);
+}
+
+void vFlushPending(const FOLDER& f) {
+  if (s_abPendingFlush[&f - s_aFolders].exchange(false)) vFlushFolder(f);
+}
+
 void vPut16(U8* p, U16 v) {
   p[0] = (U8)v;
   p[1] = (U8)(v >> 8);
@@ -149,7 +170,12 @@ void vWriteRecord(const FOLDER& f, U16 u16Index, const U8* pImage, BOOLEAN bOver
     unlink(tmp.c_str());
     return;
   }
-  vSyncDir(dir);
+  if (s_bBatch) {
+    s_abPendingFlush[&f - s_aFolders] = true;
+  } else {
+    vSyncDir(dir);
+    vStep("flush", dir);
+  }
   vStep("rename", path);
 }
 
@@ -157,8 +183,10 @@ void vRemoveRecord(const FOLDER& f, U16 u16Index, BOOLEAN bOverridePointOfSale) 
   if (!bWritesAllowed(bOverridePointOfSale)) return;
   const std::string dir = sFolderPath(f);
   const std::string path = dir + "/" + std::to_string(u16Index);
+  vFlushPending(f);
   if (unlink(path.c_str()) != 0) return;
   vSyncDir(dir);
+  vStep("flush", dir);
   vStep("unlink", path);
 }
 
@@ -220,6 +248,12 @@ const char* T_NAV_NVRAM_pcFolder(U8 u8Type) {
 }
 
 void T_NAV_NVRAM_vSetStepHook(NAV_NVRAM_STEP_HOOK pfHook) { s_pfnStepHook = pfHook; }
+
+void T_NAV_NVRAM_vBatchChanges(BOOLEAN bBatch) {
+  s_bBatch = bBatch != FALSE;
+  if (bBatch) return;
+  for (const FOLDER& f : s_aFolders) vFlushPending(f);
+}
 
 void T_NAV_NVRAM_vInit(void) {
   for (const FOLDER& f : s_aFolders) {

@@ -39,6 +39,12 @@ void T_NAV_DATA_vFixBadPinholdIcon(U16 u16Index, U8 u8Version, WAYPOINT* pWaypoi
 void T_NAV_DATA_vRewriteFlaggedWaypoints(WAYPOINT* pWaypoints);
 
 // Called after each change of a store file ("write", "rename", "unlink",
-// "aside") with its path, for the crash tests; null for none.
+// "aside") with its path, and after each flush of a folder ("flush") with
+// the folder's, for the crash tests; null for none.
 typedef void (*NAV_NVRAM_STEP_HOOK)(const char* pcStep, const char* pcPath);
 void T_NAV_NVRAM_vSetStepHook(NAV_NVRAM_STEP_HOOK pfHook);
+
+// TRUE starts a batch of changes, whose folders are flushed once when it
+// ends (FALSE) rather than after every record written; removals still
+// flush at once. The multi-waypoint flag of the lookup tables drives it.
+void T_NAV_NVRAM_vBatchChanges(BOOLEAN bBatch);

@@ -3,6 +3,7 @@
 #include "nmea/t_nmea_ais.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <numbers>
 
@@ -30,6 +31,39 @@ double dNm(const POSITION& a, const POSITION& b) {
   nv_GeodesicInverse(&a, &b, &metres, &azimuth);
   return metres / STATUTE_MILE_M * NM_PER_STATUTE_MILE;
 }
+
+// Whether the geodesic between two positions is longer than 0 and at most
+// dLimitNm nautical miles, as dNm measures it. Its bounds settle nearly
+// every case, so the geodesic itself is solved only for a target about the
+// limit; both bounds go through the same conversion as dNm, which keeps
+// their order.
+bool bWithinNm(const GEODESIC_ANCHOR& a, const GEODESIC_ANCHOR& b, double dLimitNm) {
+  double dLow = 0.0, dHigh = 0.0;
+  nv_GeodesicBounds(&a, &b, &dLow, &dHigh);
+  if (dLow / STATUTE_MILE_M * NM_PER_STATUTE_MILE > dLimitNm) return false;
+  if (dLow > 0.0 && dHigh / STATUTE_MILE_M * NM_PER_STATUTE_MILE <= dLimitNm) return true;
+  const double d = dNm(a.pos, b.pos);
+  return d > 0.0 && d <= dLimitNm;
+}
+
+GEODESIC_ANCHOR Anchor(const POSITION& p) {
+  GEODESIC_ANCHOR a;
+  nv_GeodesicAnchor(&p, &a);
+  return a;
+}
+
+// Anchors of the boat and of each table entry, kept while their positions
+// stay: the boat's serves every target of a walk, a target's every walk
+// until its next report. Under resource 68 with the table itself.
+struct BoatAnchor {
+  bool bSet = false;
+  POINT pt{};
+  GEODESIC_ANCHOR anchor{};
+};
+BoatAnchor s_boatAnchor;
+GEODESIC_ANCHOR s_aTargetAnchor[AIS_MAX_TARGETS];
+
+bool bSamePosition(const POSITION& a, const POSITION& b) { return a.lat == b.lat && a.lon == b.lon; }
 
 // Dead reckoning: where a position is after minutes at knots on a course.
 POSITION Ahead(POSITION p, double dKnots, double dCourse, double dMinutes) {
@@ -75,8 +109,22 @@ BOOLEAN T_NMEA_bAisHasAlarm(const ais_DeviceInfo* pInfo) {
       !H_DATABASE_bFetchS32(FCID("ILON"), &s32Lon, &bLon, nullptr) || !bLat || !bLon)
     return FALSE;
   const POINT pt = {s32Lon, s32Lat};
-  POSITION boat{};
-  nv_MeterToDegr(&pt, &boat);
+  // Only an entry of the table, walked under resource 68, uses the kept
+  // anchors; a record from elsewhere is measured afresh.
+  const auto uAddress = reinterpret_cast<std::uintptr_t>(pInfo), uTable = reinterpret_cast<std::uintptr_t>(s_aAisDB);
+  const bool bInTable =
+      uAddress >= uTable && uAddress < uTable + sizeof s_aAisDB && (uAddress - uTable) % sizeof s_aAisDB[0] == 0;
+  const size_t nSlot = bInTable ? (uAddress - uTable) / sizeof s_aAisDB[0] : 0;
+  GEODESIC_ANCHOR boatAnchor;
+  if (bInTable && s_boatAnchor.bSet && s_boatAnchor.pt.x == pt.x && s_boatAnchor.pt.y == pt.y) {
+    boatAnchor = s_boatAnchor.anchor;
+  } else {
+    POSITION boat{};
+    nv_MeterToDegr(&pt, &boat);
+    boatAnchor = Anchor(boat);
+    if (bInTable) s_boatAnchor = BoatAnchor{true, pt, boatAnchor};
+  }
+  const POSITION boat = boatAnchor.pos;
   float fHeading = 0.0f, fHdc = 0.0f;
   bFetchFloat(FCID("IHDG"), &fHeading);
   if (bFetchFloat(FCID("IHDC"), &fHdc)) fHeading = fHdc;
@@ -85,17 +133,24 @@ BOOLEAN T_NMEA_bAisHasAlarm(const ais_DeviceInfo* pInfo) {
   bFetchFloat(FCID("STCP"), &fTimeLimit);
   const aisTargetINFO& t = pInfo->aisInfo;
   const POSITION target = {t.dLat, t.dLon};
-  const double dNow = dNm(boat, target);
-  if (dNow > 0.0 && dNow <= fCpaLimit) return TRUE;
+  GEODESIC_ANCHOR targetAnchor;
+  if (bInTable && bSamePosition(s_aTargetAnchor[nSlot].pos, target)) {
+    targetAnchor = s_aTargetAnchor[nSlot];
+  } else {
+    targetAnchor = Anchor(target);
+    if (bInTable) s_aTargetAnchor[nSlot] = targetAnchor;
+  }
+  if (bWithinNm(boatAnchor, targetAnchor, fCpaLimit)) return TRUE;
   if (t.fCPA > fCpaLimit || t.fTCPA <= 0.0f) return FALSE;
   if (t.fTCPA <= fTimeLimit) return TRUE;
   float fSog = 0.0f;
   bFetchFloat(FCID("ISOG"), &fSog);
   double dBoatKnots = dConvertFromInternal(fSog, D_SPEED, U_KNOTS);
   if (!std::isfinite(dBoatKnots)) dBoatKnots = 0.0;
-  const double dAhead =
-      dNm(Ahead(boat, dBoatKnots, fHeading, fTimeLimit), Ahead(target, t.fSog, t.fCog, fTimeLimit));
-  return dAhead > 0.0 && dAhead <= fCpaLimit ? TRUE : FALSE;
+  return bWithinNm(Anchor(Ahead(boat, dBoatKnots, fHeading, fTimeLimit)),
+                   Anchor(Ahead(target, t.fSog, t.fCog, fTimeLimit)), fCpaLimit)
+             ? TRUE
+             : FALSE;
 }
 
 BOOLEAN T_NMEA_bAisAddTarget(const ais_DeviceInfo* pInfo) {

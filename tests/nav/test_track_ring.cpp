@@ -2,7 +2,9 @@
 // 180th meridian, scanning and cutting back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "nav/u_nav_track.h"
@@ -32,6 +34,96 @@ std::vector<Scanned> ScanAll(TRACK* pTrack) {
     v.push_back({pt, depth, e});
   }
   return v;
+}
+
+// The scan as a plain reading of the ring's rules, one entry at a time: the
+// reference the quick scan must agree with, call for call.
+TRACKPOINT_TYPE ReferenceScan(const TRACK* t, U16* it, POINT* pt, U16* depth) {
+  const TRACK_HEADER& h = t->sHeader;
+  const U16 i = *it;
+  if (i >= h.u16Count || h.u16Count > MAX_TRACK_DELTAS + 1 || h.u16FirstDelta >= MAX_TRACK_DELTAS) {
+    *it = (U16)(i + 1);
+    return TRACKPOINT_INVALID;
+  }
+  if (i == 0) {
+    *pt = h.ptFirst;
+    *depth = 0;
+    *it = 1;
+    return TRACKPOINT_NORMAL;
+  }
+  auto entry = [&](U32 k) { return t->aDelta[(h.u16FirstDelta + k) % MAX_TRACK_DELTAS]; };
+  U32 k = i - 1u;
+  TRACKPOINT_TYPE e = TRACKPOINT_NORMAL;
+  const U32 nEntries = h.u16Count - 1u;
+  if (k + 2 < nEntries && entry(k).x == 32767 && entry(k).y == 32767 && entry(k + 1).x == -32768 &&
+      entry(k + 1).y == -32768) {
+    k += 2;
+    e = TRACKPOINT_GAP;
+  }
+  const TRACK_DELTA_DEPTH_TRIPLE d = entry(k);
+  // A point handed back from beyond the earth wraps as a 32-bit sum first.
+  S64 x = (S32)((S64)pt->x + d.x);
+  if (x > 20038300) x -= 40076600;
+  else if (x < -20038300) x += 40076600;
+  const S32 y = std::clamp((S32)((S64)pt->y + d.y), -15433198, 15433198);
+  *pt = POINT{(S32)x, (S32)y};
+  *depth = d.u16Depth;
+  *it = (U16)(k + 2);
+  return e;
+}
+
+// Rings of every shape, hostile ones too, scanned from every kind of start
+// with every kind of point handed back: each call's result, iterator, point
+// and depth equal the reference's.
+TEST(TrackRing, ScanAgreesWithTheReferenceOnAnyRing) {
+  std::mt19937 rng(129);
+  auto pick = [&](U32 n) { return (U32)(rng() % n); };
+  auto t = NewTrack();
+  const S32 edges[] = {0, 20038300, -20038300, 15433198, -15433198, 20000000, INT32_MAX, INT32_MIN};
+  int nGaps = 0, nFolds = 0, nCalls = 0;
+  for (int round = 0; round < 300; round++) {
+    TRACK_HEADER& h = t->sHeader;
+    const U32 shape = pick(6);
+    h.u16Count = shape == 0 ? (U16)pick(65536) : shape == 1 ? (U16)(MAX_TRACK_DELTAS + 1) : (U16)pick(MAX_TRACK_DELTAS + 2);
+    h.u16FirstDelta = shape == 2 ? (U16)(MAX_TRACK_DELTAS + pick(10)) : (U16)pick(MAX_TRACK_DELTAS);
+    h.ptFirst = POINT{(S32)((S64)edges[pick(8)] - (S64)pick(3) * 40000 * (round % 2)), edges[pick(6)] / 2 * (S32)(round % 3)};
+    const U32 markerRate = 1 + pick(50);
+    for (int j = 0; j < MAX_TRACK_DELTAS; j++) {
+      TRACK_DELTA_DEPTH_TRIPLE& d = t->aDelta[j];
+      const U32 r = pick(markerRate * 4);
+      if (r == 0) {
+        d = {32767, 32767, 0};
+      } else if (r == 1) {
+        d = {-32768, -32768, 0};
+      } else if (r == 2) {
+        d = {32767, (S16)pick(65536), 9};
+      } else {
+        d = {(S16)(pick(65536) - 32768), (S16)(pick(65536) - 32768), (U16)pick(65536)};
+        if (round % 4 == 0) d.x = (S16)(d.x / 1000), d.y = (S16)(d.y / 1000);
+      }
+    }
+    U16 itNew = (U16)(round % 5 == 0 ? pick(65536) : 0), itRef = itNew;
+    POINT ptNew{}, ptRef{};
+    U16 dNew = 7, dRef = 7;
+    for (int guard = 0; guard < 23000; guard++) {
+      // Now and then the caller hands back a point of its own.
+      if (pick(1000) == 0) ptNew = ptRef = POINT{edges[pick(8)], edges[pick(8)]};
+      const TRACKPOINT_TYPE eRef = ReferenceScan(t.get(), &itRef, &ptRef, &dRef);
+      const TRACKPOINT_TYPE eNew = U_NAV_eScanTrack(t.get(), &itNew, &ptNew, &dNew);
+      nCalls++;
+      ASSERT_EQ(eNew, eRef) << "round " << round << " call " << guard;
+      ASSERT_EQ(itNew, itRef) << "round " << round << " call " << guard;
+      ASSERT_EQ(ptNew.x, ptRef.x) << "round " << round << " call " << guard;
+      ASSERT_EQ(ptNew.y, ptRef.y) << "round " << round << " call " << guard;
+      ASSERT_EQ(dNew, dRef) << "round " << round << " call " << guard;
+      nGaps += eRef == TRACKPOINT_GAP;
+      nFolds += std::abs((S64)ptRef.x) > 20000000 || std::abs((S64)ptRef.y) == 15433198;
+      if (eRef == TRACKPOINT_INVALID) break;
+    }
+  }
+  EXPECT_GT(nGaps, 1000);
+  EXPECT_GT(nFolds, 1000);
+  EXPECT_GT(nCalls, 1000000);
 }
 
 TEST(TrackRing, FirstStepsStoreDeltas) {

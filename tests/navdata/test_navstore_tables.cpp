@@ -1,6 +1,7 @@
 // The waypoint and route tables: item ids, adding and naming, placement on
 // the shared and locked sides, duplicates and declutter, and the mends of
 // moves and route saves.
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <vector>
@@ -102,6 +103,52 @@ TEST_F(NavStore, TemporaryWaypointWrittenOnceWhenMadePermanent) {
   EXPECT_FALSE(std::filesystem::exists(File("wpts", id)));
   EXPECT_FALSE(T_NAV_bDeleteWaypoint(id, FALSE));
   T_NAV_NVRAM_vSetStepHook(nullptr);
+}
+
+// Alone, every write flushes its folder before it counts as done; in a
+// batch the folder is flushed once, at the batch's end, and a removal within
+// it flushes the renames before it so a moved record's new file lasts first.
+TEST_F(NavStore, BatchFlushesEachFolderOnceAtItsEnd) {
+  static std::vector<std::string> steps;
+  steps.clear();
+  T_NAV_NVRAM_vSetStepHook([](const char* step, const char* path) { steps.push_back(std::string(step) + " " + path); });
+  const std::string wpts = base + "/wpts";
+  auto count = [](const std::string& what) { return std::count(steps.begin(), steps.end(), what); };
+  WAYPOINT a = Wpt("ALONE", 1, 1);
+  const U16 alone = T_NAV_nAddWaypoint(&a, FALSE);
+  ASSERT_NE(alone, NAV_NO_ITEM);
+  ASSERT_EQ(steps.size(), 3u);
+  EXPECT_EQ(steps[1], "flush " + wpts);
+  EXPECT_EQ(steps[2], "rename " + File("wpts", alone));
+
+  steps.clear();
+  T_NAV_TWR_vSetMultiWaypointFlag(TRUE);
+  std::vector<U16> ids;
+  for (int i = 0; i < 5; i++) {
+    WAYPOINT w = Wpt(("B" + std::to_string(i)).c_str(), 10 + i, 10);
+    ids.push_back(T_NAV_nAddWaypoint(&w, FALSE));
+    ASSERT_NE(ids.back(), NAV_NO_ITEM);
+  }
+  EXPECT_EQ(count("flush " + wpts), 0);
+  EXPECT_TRUE(std::filesystem::exists(File("wpts", ids[4])));
+  // A removal in the batch: the renames before it are flushed first.
+  ASSERT_TRUE(T_NAV_bDeleteWaypoint(alone, FALSE));
+  const auto unlinked = std::find(steps.begin(), steps.end(), "unlink " + File("wpts", alone));
+  ASSERT_NE(unlinked, steps.end());
+  EXPECT_EQ(std::count(steps.begin(), unlinked, "flush " + wpts), 2) << "pending renames, then the unlink";
+  WAYPOINT w = Wpt("LAST", 30, 30);
+  ASSERT_NE(T_NAV_nAddWaypoint(&w, FALSE), NAV_NO_ITEM);
+  EXPECT_EQ(steps.back().rfind("rename ", 0), 0u);
+  T_NAV_TWR_vSetMultiWaypointFlag(FALSE);
+  EXPECT_EQ(steps.back(), "flush " + wpts);
+  EXPECT_EQ(count("flush " + wpts), 3);
+  // Nothing pending is flushed twice.
+  T_NAV_TWR_vSetMultiWaypointFlag(TRUE);
+  T_NAV_TWR_vSetMultiWaypointFlag(FALSE);
+  EXPECT_EQ(count("flush " + wpts), 3);
+  T_NAV_NVRAM_vSetStepHook(nullptr);
+  Restart();
+  for (U16 id : ids) EXPECT_EQ(s_Waypoint[0][id].u8Status, WPT_STATUS_SAVED) << id;
 }
 
 TEST_F(NavStore, DeletingTheTargetEndsIt) {
