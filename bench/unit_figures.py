@@ -135,6 +135,9 @@ def prepare(state, program):
         unit = Unit(program, ["nodisclaimer", "fake_transducer"])
         if not unit.wait_log("t_n_ping:", 60):
             return unit, "the ping task never said what it does"
+        # Idle is measured once the start is over, not during its tail.
+        if not unit.wait_log("system started", 60):
+            return unit, "the unit never finished its start"
         time.sleep(5)
         return unit, None
     unit = Unit(program, ["nodisclaimer"])

@@ -40,8 +40,12 @@ ERC SignalOne(SEMA s, U64 stamp) {
   si.u64FireTimestamp = stamp;
   U8 state = si.u8SemaState.fetch_or(SEMA_SIGNALLED);
   TASK waiter = si.WaitingTaskID.load();
-  if ((state & SEMA_WAITING) && waiter) L_TASK_vWakeAll(waiter);
+  // The waiter is woken after this lock is let go: woken under it, a waiter
+  // of higher priority would run at once only to block on it again, two
+  // more switches a signal. A waiter that has meanwhile left its wait is
+  // woken for nothing and waits again.
   pthread_mutex_unlock(&si.SemaMutex);
+  if ((state & SEMA_WAITING) && waiter) L_TASK_vWakeAll(waiter);
   return lsSUCCESS;
 }
 

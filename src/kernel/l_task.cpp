@@ -428,9 +428,12 @@ pthread_cond_t* L_TASK_pTaskCond(TASK sTaskID) {
 void L_TASK_vWakeAll(TASK sTaskID) {
   if (!Ready() || sTaskID < 1 || sTaskID > NUM_TASK_SLOTS) return;
   TASK_INFO& t = s_tasks[sTaskID];
+  // Taking the lock orders the wake after a waiter's last look at its
+  // condition; the broadcast itself follows the unlock, so that the woken
+  // thread does not at once block on the lock still held here.
   pthread_mutex_lock(&t.TaskMutex);
-  pthread_cond_broadcast(&t.TaskCond);
   pthread_mutex_unlock(&t.TaskMutex);
+  pthread_cond_broadcast(&t.TaskCond);
 }
 
 namespace {

@@ -49,6 +49,7 @@ namespace {
 std::atomic<BOOLEAN> s_state[DKEY_NUM_KEYS];
 std::atomic<pthread_t> hw_thread{0};
 std::atomic<bool> s_bReading{false};
+std::atomic<void (*)(void)> s_pfnChanged{nullptr};
 const char devname[18] = "/dev/input/event6";
 
 // The fake_key test key: 250 ms released, 100 ms pressed, by turns.
@@ -56,14 +57,16 @@ int fk_lasttime = 200;
 int fk_currstate = 0;
 const int fk_timeouts[2] = {250, 100};
 
-void vHandleEvent(const struct input_event& ev) {
-  if (ev.type != EV_KEY || (ev.value != 0 && ev.value != 1)) return;
+// TRUE when the record changed a key's state.
+bool bHandleEvent(const struct input_event& ev) {
+  if (ev.type != EV_KEY || (ev.value != 0 && ev.value != 1)) return false;
   for (int i = 0; i < DKEY_NUM_KEYS; i++) {
     if (dev_key_codes[i] == ev.code) {
       s_state[i].store(static_cast<BOOLEAN>(ev.value), std::memory_order_relaxed);
-      return;
+      return true;
     }
   }
+  return false;
 }
 
 }  // namespace
@@ -115,11 +118,16 @@ void* DD_KEYBOARD_vThread(void* vptr) {
     if (n <= 0) break;
     have += static_cast<size_t>(n);
     size_t used = 0;
+    bool bChanged = false;
     while (have - used >= sizeof(struct input_event)) {
       struct input_event ev;
       memcpy(&ev, buffer + used, sizeof ev);
-      vHandleEvent(ev);
+      bChanged |= bHandleEvent(ev);
       used += sizeof ev;
+    }
+    // Told after the states are stored, so that a reader woken here sees them.
+    if (bChanged) {
+      if (void (*pfn)(void) = s_pfnChanged.load()) pfn();
     }
     memmove(buffer, buffer + used, have - used);
     have -= used;
@@ -141,6 +149,10 @@ void DD_KEYBOARD_vGetState(BOOLEAN* pbList) {
   if (!pbList) return;
   for (int i = 0; i < DKEY_NUM_KEYS; i++) pbList[i] = s_state[i].load(std::memory_order_relaxed);
 }
+
+void DD_KEYBOARD_vSetChangeHook(void (*pfnChanged)(void)) { s_pfnChanged = pfnChanged; }
+
+BOOLEAN DD_KEYBOARD_bTestKeyActive(void) { return opt_fakekey >= 0 && opt_fakekey < DKEY_NUM_KEYS; }
 
 void DD_KEYBOARD_vPhasedScan(void) {}
 

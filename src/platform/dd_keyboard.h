@@ -44,5 +44,13 @@ void* DD_KEYBOARD_vThread(void* vptr);
 void DD_KEYBOARD_vGetState(BOOLEAN* pbList);
 void DD_KEYBOARD_vPhasedScan(void);
 
+// A function the key thread calls after each change it stores (null for
+// none), so that a reader need not poll while every key is up. It runs on
+// the key thread and must not block.
+void DD_KEYBOARD_vSetChangeHook(void (*pfnChanged)(void));
+// TRUE while the fake_key option's test key toggles on its own: its changes
+// are seen only by reading the state.
+BOOLEAN DD_KEYBOARD_bTestKeyActive(void);
+
 // TRUE while the key thread holds the device open and reads it.
 BOOLEAN DD_KEYBOARD_bReading(void);

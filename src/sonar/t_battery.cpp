@@ -45,6 +45,11 @@ constexpr float SHUTDOWN_VOLTS = 8.0f;
 constexpr float HIGH_VOLTS = 18.0f;
 // The set point's menu: its lowest position is "Off".
 const MENU_LIMITS alowBattLimits = {U_NONE, 8.0f, 13.5f, 0.5f};
+// The start waits for items other tasks make, seconds into a start on a PC.
+// A reading that comes meanwhile waits in the mailbox (the registration
+// comes first), so a slower look loses nothing and spares hundreds of
+// wake-ups a second.
+constexpr TICKS STARTUP_LOOK_MS = 50;
 
 BATTERY_STATE s_state = T_BATTERY_InitialState();
 U32 s_u32AdcTimeOut = 0;
@@ -120,7 +125,7 @@ void vInit(void) {
   // Every reading counts, also one equal to the last.
   H_DATABASE_bRegisterForDataWithConditions(FCID_AD05, M_BATTERY, FALSE, TRUE, TRUE);
   DB_ATTRIBUTES adc{};
-  while (!H_DATABASE_bFetchU32(FCID_AD05, nullptr, nullptr, &adc)) L_CLOCK_Sleep(1);
+  while (!H_DATABASE_bFetchU32(FCID_AD05, nullptr, nullptr, &adc)) L_CLOCK_Sleep(STARTUP_LOOK_MS);
   s_u32AdcTimeOut = adc.u32TimeOut;
 
   DB_DATA_TYPE v = DB_VALUE_FLOAT(SHUTDOWN_VOLTS);
@@ -133,7 +138,7 @@ void vInit(void) {
   L_SEMA_Signal(SEMA_INFOBOX_UPDATE);
   H_DATABASE_bRegisterForDataWithConditions(FCID_SLBV, M_BATTERY, TRUE, FALSE, FALSE);
   s_state.bBatAlarmActive = FALSE;
-  while (!H_DATABASE_bFetchU32(FCID_TALR, nullptr, nullptr, nullptr)) L_CLOCK_Sleep(1);
+  while (!H_DATABASE_bFetchU32(FCID_TALR, nullptr, nullptr, nullptr)) L_CLOCK_Sleep(STARTUP_LOOK_MS);
 }
 
 }  // namespace

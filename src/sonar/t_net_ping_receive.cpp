@@ -379,6 +379,12 @@ U32 u32ServerOfPort(int nPort) {
   return imaging == SONAR_SOURCE_PB || imaging == SONAR_SOURCE_FK ? u32StoredServer(imaging) : 0;
 }
 
+BOOLEAN bAnyServerStored(void) {
+  for (U32 source = 0; source < NUM_SONAR_SOURCES; source++)
+    if (u32StoredServer(source)) return TRUE;
+  return FALSE;
+}
+
 void vHandleMail(void) {
   while (RTXCMSG* msg = L_MBOX_Receive(M_NETPING)) {
     const auto* m = reinterpret_cast<const GENERIC_MESSAGE*>(msg);
@@ -416,9 +422,10 @@ void T_NET_PING_RECEIVE_vMain(void) {
     if (ports[i].nSocket < 0) log_me("t_net_ping_receive: port %u not opened", aPorts[i]);
   }
   static U8 datagram[SUDP_DATAGRAM_BYTES + 1];
+  const int nServerChange = U_PING_nServerChangeFd();
   for (;;) {
     vHandleMail();
-    pollfd fds[3];
+    pollfd fds[4];
     for (int i = 0; i < 3; i++) {
       const U32 server = u32ServerOfPort(i);
       const U32 group = server ? u32GroupOf(aGroupKind[i], server) : 0;
@@ -430,7 +437,17 @@ void T_NET_PING_RECEIVE_vMain(void) {
       }
       fds[i] = {ports[i].nSocket, POLLIN, 0};
     }
-    if (poll(fds, 3, 100) <= 0) continue;
+    // Mail only changes which imaging server port 1 follows, and matters
+    // once a server is stored: until then the task sleeps until a datagram
+    // comes or a server is stored, looking at its mail (and at its own
+    // termination) once a second instead of 10 times.
+    fds[3] = {nServerChange, POLLIN, 0};
+    const int nReady = poll(fds, 4, bAnyServerStored() || nServerChange < 0 ? 100 : 1000);
+    if (fds[3].revents & POLLIN) {
+      uint64_t changes = 0;
+      if (read(nServerChange, &changes, sizeof changes) < 0) changes = 0;
+    }
+    if (nReady <= 0) continue;
     for (int i = 0; i < 3; i++) {
       if (!(fds[i].revents & POLLIN)) continue;
       sockaddr_in from = {};

@@ -98,6 +98,10 @@ constexpr FOURCHARID FCID_SNT[4] = {FCID("SNT1"), FCID("SNT2"), FCID("SNT3"), FC
 
 constexpr U32 NONE = 0xFFFFFFFFu;
 constexpr U32 START_DELAY_MS = 5000;
+// The start waits for items other tasks make, seconds into a start on a PC;
+// each is read when it is found, so a slower look loses nothing and spares
+// hundreds of wake-ups a second.
+constexpr TICKS STARTUP_LOOK_MS = 50;
 constexpr U32 SERVER_TIMEOUT_MS = 60000;
 constexpr U32 SEND_WAIT_MS = 500;
 constexpr int NETWORK_SLOTS = 4;
@@ -459,8 +463,7 @@ void vSetupNetwork(BOOLEAN bAddressReady) {
     U_SERVER_MONITOR_vSetTimeoutInterval(h, SERVER_TIMEOUT_MS);
   }
   s_bNetworkSetUp = TRUE;
-  // From now on only a change of the address is news (every send rewrites it).
-  H_DATABASE_bRegisterForDataWithConditions(FCID_IERD, M_WTEMP, TRUE, FALSE, FALSE);
+  H_DATABASE_vUnregisterMailbox(FCID_TMSG, M_WTEMP);
 }
 
 BOOLEAN bSendRequest(int nSlot, U32 u32Flag, U32 u32UserData) {
@@ -614,6 +617,8 @@ void vHandleNewData(const MESSAGE_NEW_DATA* p) {
     vUpdateNetworkTempMenus(u32Count, u32Count == 0 ? TRUE : FALSE);
   } else if (f == FCID_IERD) {
     vSetupNetwork(p->bValid && (p->dbValue.u32Val & 0xFFu) ? TRUE : FALSE);
+  } else if (f == FCID_TMSG) {
+    vSetupNetwork(bFetchTrue(FCID_IERD));
   } else if (f == FCID_SFEF) {
     s_bNetworkMode = p->bValid && (p->dbValue.u32Val & 0xFFu) ? TRUE : FALSE;
     vSetupNetwork(bFetchTrue(FCID_IERD));
@@ -841,7 +846,11 @@ void T_TEMP_vInit(void) {
   }
   H_DATABASE_bRegisterForDataWithConditions(FCID_SFEF, M_WTEMP, TRUE, TRUE, FALSE);
   H_DATABASE_bRegisterForDataWithConditions(FCID_ITMC, M_WTEMP, TRUE, TRUE, FALSE);
-  H_DATABASE_bRegisterForDataWithConditions(FCID_IERD, M_WTEMP, TRUE, FALSE, TRUE);
+  // The service is set up when the address becomes ready or, if it was
+  // ready before, when the message service's mailbox appears. A rewrite of
+  // an unchanged "IERD" (every network look writes it) is no news.
+  H_DATABASE_bRegisterForDataWithConditions(FCID_IERD, M_WTEMP, TRUE, FALSE, FALSE);
+  H_DATABASE_bRegisterForDataWithConditions(FCID_TMSG, M_WTEMP, TRUE, FALSE, FALSE);
   s_bNetworkMode = bFetchTrue(FCID_SFEF);
   vSetupNetwork(T_ETHERNET_bIsAddressReady());
 
@@ -856,7 +865,7 @@ void T_TEMP_vInit(void) {
       const FOURCHARID fcidRaw = i == SENSOR_TRANSDUCER ? FCID_AD02 : FCID_AD00;
       DB_ATTRIBUTES adc{};
       U32 u32Raw = 0;
-      while (!H_DATABASE_bFetchU32(fcidRaw, &u32Raw, nullptr, &adc)) L_CLOCK_Sleep(10);
+      while (!H_DATABASE_bFetchU32(fcidRaw, &u32Raw, nullptr, &adc)) L_CLOCK_Sleep(STARTUP_LOOK_MS);
       s->u32AdcTimeOut = adc.u32TimeOut;
       s->u32RawCounts = u32Raw & 0xFFFFu;
       H_DATABASE_bRegisterForDataWithConditions(fcidRaw, M_WTEMP, TRUE, FALSE, TRUE);
@@ -875,7 +884,7 @@ void T_TEMP_vInit(void) {
     U_MENU_bRegisterMainSelectorMenu(Units_Temp, Setup, MENU_UNITS_TEMP, FCID_SUTE, 2, s_apTempUnitChoices,
                                      s_au32TempUnitValues, M_BASIC);
 
-  while (!H_DATABASE_bFetchU32(FCID_TALR, nullptr, nullptr, nullptr)) L_CLOCK_Sleep(1);
+  while (!H_DATABASE_bFetchU32(FCID_TALR, nullptr, nullptr, nullptr)) L_CLOCK_Sleep(STARTUP_LOOK_MS);
   L_SEMA_Signal(SEMA_TEMP_INIT);
   H_DATABASE_vSendMailboxAllRegisteredItems(M_WTEMP);
 }

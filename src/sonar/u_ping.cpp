@@ -3,6 +3,8 @@
 #include "sonar/u_ping.h"
 
 #include <string.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <stddef.h>
 
@@ -265,9 +267,21 @@ void U_PING_vGetServerAddress(GMSG_ADDRESS* gmsgaddrSourceSpecificServerAddress,
     memset(gmsgaddrSourceSpecificServerAddress, 0, sizeof *gmsgaddrSourceSpecificServerAddress);
 }
 
+int U_PING_nServerChangeFd(void) {
+  static const int s_nFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  return s_nFd;
+}
+
 void U_PING_vSetServerAddress(GMSG_ADDRESS gmsgaddrNewServerAddress, U16 u16Index) {
-  std::lock_guard<std::mutex> lock(s_ServerAddressLock);
-  if (u16Index < NUM_SONAR_SOURCES) ServerAddress[u16Index] = gmsgaddrNewServerAddress;
+  {
+    std::lock_guard<std::mutex> lock(s_ServerAddressLock);
+    if (u16Index < NUM_SONAR_SOURCES) ServerAddress[u16Index] = gmsgaddrNewServerAddress;
+  }
+  const int fd = U_PING_nServerChangeFd();
+  const uint64_t one = 1;
+  if (fd >= 0 && write(fd, &one, sizeof one) < 0) {
+    // Full only after 2^64 - 1 unread changes: the receiver is woken anyway.
+  }
 }
 
 S32 U_PING_s32GetServerMonitorHandle(U16 u16Index) {

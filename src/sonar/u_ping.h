@@ -196,6 +196,10 @@ void U_PING_vIncrementDepthKnownCnt(U32 u32IncrementValue);
 void U_PING_vInitServerAddress(void);
 void U_PING_vGetServerAddress(GMSG_ADDRESS* gmsgaddrSourceSpecificServerAddress, U16 u16Index);
 void U_PING_vSetServerAddress(GMSG_ADDRESS gmsgaddrNewServerAddress, U16 u16Index);
+// A descriptor that becomes readable after U_PING_vSetServerAddress, for the
+// multicast receiver to wait on together with its sockets (-1 when none
+// could be made); whoever wakes on it reads it empty.
+int U_PING_nServerChangeFd(void);
 S32 U_PING_s32GetServerMonitorHandle(U16 u16Index);
 void U_PING_vSetServerMonitorHandle(S32 s32NewServerMonitorHandle, U16 u16Index);
 // The source (0..3) whose server monitor this is, -1 for none.

@@ -150,11 +150,17 @@ bool bStepsInside(S32 a, S32 d, S32 n, S32 lo, S32 hi, S32* pFirst, S32* pLast) 
 // column's pixel of the first row, rows sW apart) into eight frame rows:
 // pixel e of history row q goes to frame row apRows[7 - e] at step k + q
 // (steps dx apart). The square is turned over with three rounds of
-// interleaving, as a transposition in registers does.
+// interleaving, as a transposition in registers does. Where the steps run
+// backwards the rows are taken in the opposite order, so that the turned
+// square comes out reversed with no further shuffle.
 void vTurnSquare(const COLOR* pSource, std::ptrdiff_t sW, COLOR* const* apRows, S32 k, S32 dx) {
   typedef U16 V8 __attribute__((vector_size(16)));
   V8 a[8];
-  for (int q = 0; q < 8; q++) std::memcpy(&a[q], pSource + q * sW, sizeof(V8));
+  if (dx > 0) {
+    for (int q = 0; q < 8; q++) std::memcpy(&a[q], pSource + q * sW, sizeof(V8));
+  } else {
+    for (int q = 0; q < 8; q++) std::memcpy(&a[q], pSource + (7 - q) * sW, sizeof(V8));
+  }
   V8 b[8], c[8], t[8];
   for (int q = 0; q < 4; q++) {
     b[2 * q] = __builtin_shufflevector(a[2 * q], a[2 * q + 1], 0, 8, 1, 9, 2, 10, 3, 11);
@@ -174,12 +180,7 @@ void vTurnSquare(const COLOR* pSource, std::ptrdiff_t sW, COLOR* const* apRows, 
   }
   for (int e = 0; e < 8; e++) {
     COLOR* pRow = apRows[7 - e];
-    if (dx > 0) {
-      std::memcpy(pRow + k, &t[e], sizeof(V8));
-    } else {
-      const V8 back = __builtin_shufflevector(t[e], t[e], 7, 6, 5, 4, 3, 2, 1, 0);
-      std::memcpy(pRow - (k + 7), &back, sizeof(V8));
-    }
+    std::memcpy(dx > 0 ? pRow + k : pRow - (k + 7), &t[e], sizeof(V8));
   }
 }
 

@@ -141,6 +141,17 @@ void H_KEYBOARD_vSetupKey(HKEY_ID key, BOOLEAN bRepeat, BOOLEAN bAccelerate, CUR
   }
 }
 
+BOOLEAN H_KEYBOARD_bPollNeeded(void) {
+  if (DD_KEYBOARD_bTestKeyActive()) return TRUE;
+  for (BOOLEAN b : s_bState)
+    if (b) return TRUE;
+  for (const H_KEY_STATE& k : s_keyState)
+    if (k.state == KEY_DOWN || k.changed) return TRUE;
+  return FALSE;
+}
+
+void H_KEYBOARD_vSetChangeHook(void (*pfnChanged)(void)) { DD_KEYBOARD_vSetChangeHook(pfnChanged); }
+
 BOOLEAN H_KEYBOARD_bIsDown(HKEY_ID hKey) {
   if (hKey < 0 || hKey >= HKEY_NUM_KEYS) return FALSE;
   return s_keyState[hKey].state == KEY_DOWN;

@@ -62,6 +62,14 @@ BOOLEAN H_KEYBOARD_bFetchKeyEvent(HKEY_ID* phKey, KEY_STATE* pState, U32* pu32Re
                                   CURSOR_POSITION* pCursor);
 // Repeat behaviour of a key (discards its unfetched event).
 void H_KEYBOARD_vSetupKey(HKEY_ID key, BOOLEAN bRepeat, BOOLEAN bAccelerate, CURSOR_MODE cursor_mode);
+// TRUE while the next poll can give an event without a key changing: a key
+// is down (repeats, holds) or the fake_key test key toggles on its own.
+// While FALSE a poll only repeats the last one, and the change hook tells
+// when to poll again.
+BOOLEAN H_KEYBOARD_bPollNeeded(void);
+// Called on the key thread after every change of a raw key state (null for
+// none); it must not block.
+void H_KEYBOARD_vSetChangeHook(void (*pfnChanged)(void));
 // The key's last processed state is KEY_DOWN.
 BOOLEAN H_KEYBOARD_bIsDown(HKEY_ID hKey);
 // The power key's raw state, read afresh.

@@ -152,6 +152,10 @@ std::atomic<SHUTDOWN_MESSAGE> s_shutdown_message{FIRST_SHUTDOWN_MESSAGE};
 char s_byteShutdownMessageBuffer[100];
 
 TIMER_INFO* s_pPollTimer = nullptr;
+// The poll timer runs only while a poll can give an event by itself (a key
+// down: repeats and holds); with every key up the task sleeps until the key
+// thread reports a change on the poll's own semaphore.
+bool s_bPolling = false;
 
 TICKS ticksNow(void) { return static_cast<TICKS>(L_CLOCK_qwGetTimeInTicks()); }
 TICKS ticksSince(TICKS stamp) { return ticksNow() - stamp; }
@@ -371,6 +375,21 @@ void T_KEYBOARD_vPollKeys(void) {
   T_KEYBOARD_vWatchHolds();
 }
 
+static void T_KEYBOARD_vKeysChanged(void) { L_SEMA_Signal(SEMA_TIMER_KEYB); }
+
+// A poll, then the poll timer started or stopped as the keys now need.
+static void T_KEYBOARD_vPollAndPace(void) {
+  T_KEYBOARD_vPollKeys();
+  const bool bNeeded = H_KEYBOARD_bPollNeeded() != FALSE;
+  if (bNeeded == s_bPolling || !s_pPollTimer) return;
+  if (bNeeded) {
+    L_TIMER_Start(s_pPollTimer, T_KEYBOARD_POLL_MS, T_KEYBOARD_POLL_MS, SEMA_TIMER_KEYB);
+  } else {
+    L_TIMER_Stop(s_pPollTimer);
+  }
+  s_bPolling = bNeeded;
+}
+
 // ---- Shutdown, reset and defaults ---------------------------------------------------
 
 void T_KEYBOARD_vSendResetMessages(void) {
@@ -553,8 +572,9 @@ static void T_KEYBOARD_vInit(void) {
   power_down_timer = view_key_timer = goto_timer = s_ticksStart = ticksNow();
   H_DATABASE_bUpdateValueBoolean(FCID("CKCK"), TRUE, P_NORMAL);
   s_pPollTimer = L_TIMER_Allocate();
-  if (!s_pPollTimer || !L_TIMER_Start(s_pPollTimer, 10, T_KEYBOARD_POLL_MS, SEMA_TIMER_KEYB))
-    log_me("keyboard: no poll timer, keys are not read");
+  s_bPolling = s_pPollTimer && L_TIMER_Start(s_pPollTimer, 10, T_KEYBOARD_POLL_MS, SEMA_TIMER_KEYB);
+  if (!s_bPolling) log_me("keyboard: no poll timer, keys are not read");
+  H_KEYBOARD_vSetChangeHook(T_KEYBOARD_vKeysChanged);
   H_DATABASE_bUpdateValueBoolean(FCID("CDSM"), FALSE, P_NORMAL);
   T_KEYBOARD_vPOSInit();
 }
@@ -566,7 +586,7 @@ void T_KEYBOARD_vMain(void) {
     const ERC sema = L_SEMA_WaitMultiple(waitList);
     switch (sema) {
       case SEMA_TIMER_KEYB:
-        T_KEYBOARD_vPollKeys();
+        T_KEYBOARD_vPollAndPace();
         break;
       case SEMA_TIMER_POS:
         T_KEYBOARD_vPOSTimerStep();

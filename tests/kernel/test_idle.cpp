@@ -10,6 +10,7 @@
 #include <fstream>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "kernel/l_clock.h"
 #include "kernel/l_gen.h"
@@ -165,4 +166,43 @@ TEST(Idle, MainSleepsUntilTheStartupTaskIsInitialised) {
   pthread_join(t, nullptr);
   EXPECT_TRUE(g_mainWoke.load());
   L_OPTIONS_vWaitStartupTaskInitialized();  // returns at once once set
+}
+
+namespace {
+
+constexpr int kSignals = 200;
+std::atomic<int> g_taken{0};
+
+void TakesSignals() {
+  Announce();
+  for (int i = 0; i < kSignals; i++) {
+    L_SEMA_Wait(SEMA_USER_TEST);
+    g_taken++;
+  }
+}
+
+}  // namespace
+
+// A signal wakes its waiter once: the waiter does not, on waking, block again
+// on a lock the signalling side still holds.
+TEST(Idle, ASignalWakesItsWaiterOnce) {
+  pelvar_test_base();
+  g_tid = 0;
+  g_taken = 0;
+  TaskParams[DUMMYTASK - 1].TParamStartFunction = TakesSignals;
+  ASSERT_EQ(L_TASK_Start(DUMMYTASK), 0);
+  while (g_tid == 0) L_CLOCK_Sleep(5);
+  L_CLOCK_Sleep(100);
+  const long before = VoluntarySwitches(g_tid);
+  ASSERT_GE(before, 0);
+  for (int i = 0; i < kSignals; i++) {
+    ASSERT_EQ(L_SEMA_Signal(SEMA_USER_TEST), lsSUCCESS);
+    const U64 start = L_CLOCK_qwGetTimeInMillis();
+    while (g_taken.load() <= i) {
+      ASSERT_LT(L_CLOCK_qwGetTimeInMillis() - start, 10000u) << "signal " << i << " not taken";
+      std::this_thread::yield();
+    }
+  }
+  const long switches = VoluntarySwitches(g_tid) - before;
+  EXPECT_LE(switches, kSignals + kSignals / 4) << "woken " << kSignals << " times";
 }

@@ -2,7 +2,9 @@
 // it, fish list copies and histories, and the descriptor pool.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <stddef.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -439,7 +441,19 @@ TEST(PingState, SourcesServerMonitorsAndIndexesOutOfRange) {
   const GMSG_ADDRESS cleared = {};
   U_PING_vGetServerAddress(&out, 3);
   EXPECT_EQ(memcmp(&out, &cleared, sizeof out), 0);
+  // The multicast receiver sleeps on this descriptor: every store wakes it.
+  const int fd = U_PING_nServerChangeFd();
+  ASSERT_GE(fd, 0);
+  auto readable = [fd] {
+    pollfd p = {fd, POLLIN, 0};
+    return poll(&p, 1, 0) == 1;
+  };
+  uint64_t changes = 0;
+  while (readable()) ASSERT_EQ(read(fd, &changes, sizeof changes), (ssize_t)sizeof changes);
   U_PING_vSetServerAddress(a, 3);
+  EXPECT_TRUE(readable());
+  ASSERT_EQ(read(fd, &changes, sizeof changes), (ssize_t)sizeof changes);
+  EXPECT_FALSE(readable());
   U_PING_vSetServerAddress(a, 4);
   U_PING_vGetServerAddress(&out, 3);
   EXPECT_TRUE(GMSG_bAddressEqual(&out, &a));

@@ -37,6 +37,20 @@ using Clock = std::chrono::steady_clock;
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// The times a thread of this process, found by its name, blocked of its own
+// accord: each wake-up from a wait counts one. -1 when there is none.
+long VoluntarySwitchesOf(const std::string& name) {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string line;
+    if (!std::getline(comm, line) || line != name) continue;
+    std::ifstream status(task.path() / "status");
+    while (std::getline(status, line))
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+  }
+  return -1;
+}
+
 struct Event {
   MSG_KEY_CHANGE msg;
   Clock::time_point at;
@@ -174,6 +188,37 @@ TEST_F(Keyboard, EventGoesToTheHeadOfItsListOnly) {
   EXPECT_EQ(info[0].msg.state, KEY_DOWN);
   EXPECT_TRUE(Drain(M_ALARM, 10).empty());
   EXPECT_TRUE(Drain(M_NAV, 10).empty());
+}
+
+// With every key up the task sleeps instead of polling every 40 ms; a key
+// still reaches its head at once, and a held key is polled (repeats) until
+// it is let go.
+TEST_F(Keyboard, SleepsWhileEveryKeyIsUpAndWakesForAKey) {
+  Start();
+  Register(M_NAV, KEY_MASK_EXIT, KEY_CHANGE, REGISTER_MENU);
+  Register(M_INFO, KEY_MASK_ZOOM_IN, KEY_DOWN, REGISTER_VIEW, TRUE);
+  auto quietSecond = [] {
+    Sleep(300);  // the last poll of a key let go has passed
+    const long before = VoluntarySwitchesOf("KBDTASK");
+    EXPECT_GE(before, 0);
+    Sleep(1000);
+    return VoluntarySwitchesOf("KBDTASK") - before;
+  };
+  EXPECT_LE(quietSecond(), 3) << "a 40 ms poll would wake it 25 times";
+
+  Tap(DKEY_EXIT);
+  std::vector<Event> ev = Drain(M_NAV, 500);
+  ASSERT_EQ(ev.size(), 2u);
+  EXPECT_EQ(ev[0].msg.state, KEY_DOWN);
+  EXPECT_EQ(ev[1].msg.state, KEY_UP);
+  EXPECT_LE(quietSecond(), 3);
+
+  // Held, the key repeats: the poll runs while it is down.
+  Key(DKEY_ZOOM_IN, 1);
+  ev = Drain(M_INFO, 800);
+  Key(DKEY_ZOOM_IN, 0);
+  EXPECT_GE(ev.size(), 2u) << "the press and a repeat 500 ms later";
+  EXPECT_LE(quietSecond(), 3);
 }
 
 TEST_F(Keyboard, UnwantedEdgesAndUnregisteredKeys) {
