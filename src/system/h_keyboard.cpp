@@ -11,6 +11,7 @@ constexpr S32 NEXT_REPEAT_MS = 200;
 
 H_KEY_STATE s_keyState[HKEY_NUM_KEYS];
 BOOLEAN s_bState[DKEY_NUM_KEYS];
+BOOLEAN s_bKeysWaiting = FALSE;
 
 // The twelve plain keys and their physical keys.
 struct PlainKey {
@@ -95,12 +96,13 @@ void H_KEYBOARD_vInit(void) {
   }
   s_keyState[HKEY_CURSOR].c_mode = CURSOR_4;
   // Keys held at start take their state without an event.
+  DD_KEYBOARD_vSkipRecord();
   H_KEYBOARD_bProcessKeys();
   for (H_KEY_STATE& k : s_keyState) k.changed = FALSE;
 }
 
 BOOLEAN H_KEYBOARD_bProcessKeys(void) {
-  DD_KEYBOARD_vGetState(s_bState);
+  s_bKeysWaiting = DD_KEYBOARD_bNextState(s_bState);
   BOOLEAN bResult = FALSE;
   for (const PlainKey& p : s_plainKeys) bResult |= H_KEYBOARD_bCheck(p.key, s_bState[p.device]);
   H_KEYBOARD_bProcCursor();
@@ -145,6 +147,8 @@ BOOLEAN H_KEYBOARD_bIsDown(HKEY_ID hKey) {
   if (hKey < 0 || hKey >= HKEY_NUM_KEYS) return FALSE;
   return s_keyState[hKey].state == KEY_DOWN;
 }
+
+BOOLEAN H_KEYBOARD_bKeysWaiting(void) { return s_bKeysWaiting; }
 
 BOOLEAN H_KEYBOARD_bIsPowerPressed(void) {
   BOOLEAN state[DKEY_NUM_KEYS];

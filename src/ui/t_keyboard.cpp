@@ -359,14 +359,19 @@ static void T_KEYBOARD_vWatchHolds(void) {
 }
 
 void T_KEYBOARD_vPollKeys(void) {
-  if (H_KEYBOARD_bProcessKeys()) {
-    T_KEYBOARD_vPOSKeyHook();
-    HKEY_ID hKey;
-    KEY_STATE state;
-    U32 u32Count;
-    CURSOR_POSITION cursor;
-    while (H_KEYBOARD_bFetchKeyEvent(&hKey, &state, &u32Count, &cursor))
-      T_KEYBOARD_vRouteEvent(hKey, state, u32Count, cursor);
+  // A poll that came late catches up on every press and release read
+  // meanwhile, each in its turn (a bounded number of steps a poll).
+  for (int step = 0; step < T_KEYBOARD_STEPS_PER_POLL; step++) {
+    if (H_KEYBOARD_bProcessKeys()) {
+      T_KEYBOARD_vPOSKeyHook();
+      HKEY_ID hKey;
+      KEY_STATE state;
+      U32 u32Count;
+      CURSOR_POSITION cursor;
+      while (H_KEYBOARD_bFetchKeyEvent(&hKey, &state, &u32Count, &cursor))
+        T_KEYBOARD_vRouteEvent(hKey, state, u32Count, cursor);
+    }
+    if (!H_KEYBOARD_bKeysWaiting()) break;
   }
   T_KEYBOARD_vWatchHolds();
 }
