@@ -65,6 +65,7 @@ const char devname[18] = "/dev/input/event6";
 constexpr U32 RECORD_SIZE = 256;
 constexpr U8 RECORD_PRESSED = 0x80;
 U8 s_record[RECORD_SIZE];
+U32 s_recordMs[RECORD_SIZE];  // when each edge was read (L_CLOCK milliseconds)
 std::atomic<U32> s_recordHead{0};  // written by the key thread
 std::atomic<U32> s_recordTail{0};  // written by the poll
 std::atomic<bool> s_bRecordLost{false};
@@ -74,6 +75,9 @@ std::atomic<U64> s_qwLastEdgeMs{0};
 // The states as far as the poll has stepped through the record.
 BOOLEAN s_stepped[DKEY_NUM_KEYS];
 
+// When the key thread read the last edge of each key the steps took.
+U32 s_edgeMs[DKEY_NUM_KEYS];
+
 void vRecordEdge(int index, BOOLEAN bPressed) {
   const U32 head = s_recordHead.load(std::memory_order_relaxed);
   if (head - s_recordTail.load(std::memory_order_acquire) >= RECORD_SIZE) {
@@ -81,6 +85,7 @@ void vRecordEdge(int index, BOOLEAN bPressed) {
     return;
   }
   s_record[head % RECORD_SIZE] = static_cast<U8>(index | (bPressed ? RECORD_PRESSED : 0));
+  s_recordMs[head % RECORD_SIZE] = static_cast<U32>(L_CLOCK_qwGetTimeInMillis());
   s_recordHead.store(head + 1, std::memory_order_release);
 }
 
@@ -218,6 +223,7 @@ BOOLEAN DD_KEYBOARD_bNextState(BOOLEAN* pbList) {
     moved[index] = true;
     way[group] = thisWay;
     s_stepped[index] = bPressed;
+    s_edgeMs[index] = s_recordMs[tail % RECORD_SIZE];
   }
   s_recordTail.store(tail, std::memory_order_release);
   if (pbList)
@@ -233,6 +239,8 @@ void DD_KEYBOARD_vSkipRecord(void) {
 }
 
 void DD_KEYBOARD_vPhasedScan(void) {}
+
+U32 DD_KEYBOARD_u32KeyEdgeMs(int index) { return index >= 0 && index < DKEY_NUM_KEYS ? s_edgeMs[index] : 0; }
 
 U64 DD_KEYBOARD_qwLastEdgeMs(void) { return s_qwLastEdgeMs.load(std::memory_order_acquire); }
 

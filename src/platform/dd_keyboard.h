@@ -48,6 +48,10 @@ void DD_KEYBOARD_vGetState(BOOLEAN* pbList);
 // a press and release read between two polls still show as two steps.
 // TRUE while edges remain for further steps.
 BOOLEAN DD_KEYBOARD_bNextState(BOOLEAN* pbList);
+// When the key thread read the last press or release of the key that the
+// steps took (L_CLOCK milliseconds, cut to 32 bits; 0 none yet): when the
+// person pressed or let go.
+U32 DD_KEYBOARD_u32KeyEdgeMs(int index);
 // Forgets the edges not yet stepped through: the steps go on from the
 // states of the moment.
 void DD_KEYBOARD_vSkipRecord(void);

@@ -1,6 +1,8 @@
 // Logical key events from the raw keypad state.
 #include "system/h_keyboard.h"
 
+#include <initializer_list>
+
 #include "kernel/l_timer.h"
 #include "platform/dd_keyboard.h"
 
@@ -149,6 +151,20 @@ BOOLEAN H_KEYBOARD_bIsDown(HKEY_ID hKey) {
 }
 
 BOOLEAN H_KEYBOARD_bKeysWaiting(void) { return s_bKeysWaiting; }
+
+U32 H_KEYBOARD_u32EdgeMs(HKEY_ID hKey) {
+  if (hKey == HKEY_CURSOR) {
+    U32 latest = 0;
+    for (int d : {DKEY_CURSOR_UP, DKEY_CURSOR_DOWN, DKEY_CURSOR_LEFT, DKEY_CURSOR_RIGHT}) {
+      const U32 ms = DD_KEYBOARD_u32KeyEdgeMs(d);
+      if (latest == 0 || (ms != 0 && static_cast<S32>(ms - latest) > 0)) latest = ms;
+    }
+    return latest;
+  }
+  for (const PlainKey& p : s_plainKeys)
+    if (p.key == hKey) return DD_KEYBOARD_u32KeyEdgeMs(p.device);
+  return 0;
+}
 
 BOOLEAN H_KEYBOARD_bIsPowerPressed(void) {
   BOOLEAN state[DKEY_NUM_KEYS];

@@ -153,6 +153,10 @@ char s_byteShutdownMessageBuffer[100];
 
 TIMER_INFO* s_pPollTimer = nullptr;
 
+// When the person made the event being routed (0: now, as for a repeat or a
+// key passed on).
+U32 s_u32EventMs = 0;
+
 TICKS ticksNow(void) { return static_cast<TICKS>(L_CLOCK_qwGetTimeInTicks()); }
 TICKS ticksSince(TICKS stamp) { return ticksNow() - stamp; }
 
@@ -243,6 +247,7 @@ static void T_KEYBOARD_vSendKey(const KEY_USER* pHead, KEY_STATE state, U32 u32C
   msg->count = u32Count;
   msg->cursor = cursor;
   msg->flag = pHead->flag;
+  msg->u32PressedMs = s_u32EventMs ? s_u32EventMs : static_cast<U32>(L_CLOCK_qwGetTimeInMillis());
   if (L_MBOX_Send(pHead->mailbox, msg, KEY_MSG_PRIORITY, 0) != 0) H_MEMORY_vFree(msg);
 }
 
@@ -368,8 +373,13 @@ void T_KEYBOARD_vPollKeys(void) {
       KEY_STATE state;
       U32 u32Count;
       CURSOR_POSITION cursor;
-      while (H_KEYBOARD_bFetchKeyEvent(&hKey, &state, &u32Count, &cursor))
+      // Each event carries the moment of its key's press or release (a
+      // repeat that of the press it repeats).
+      while (H_KEYBOARD_bFetchKeyEvent(&hKey, &state, &u32Count, &cursor)) {
+        s_u32EventMs = H_KEYBOARD_u32EdgeMs(hKey);
         T_KEYBOARD_vRouteEvent(hKey, state, u32Count, cursor);
+      }
+      s_u32EventMs = 0;
     }
     if (!H_KEYBOARD_bKeysWaiting()) break;
   }
