@@ -135,21 +135,51 @@ int PeerConnections(GMSG_MAILBOX* m, U32 u32PeerAddress) {
   return n;
 }
 
-// Refused connections are counted and logged at most every 10 s, so that a
-// peer that keeps connecting cannot fill the log.
+// Like events a peer can cause at will (refused connections, messages that
+// never complete) are counted and logged at most every 10 s, so that a
+// peer that keeps causing them cannot fill the log.
+struct CountedLog {
+  U64 u64LastLog = 0;
+  U32 u32Count = 0;
+  // Counts one; TRUE when a line is due (the count is then in u32Count,
+  // set back to 0 by Logged).
+  bool bDue() {
+    ++u32Count;
+    const U64 now = L_CLOCK_qwGetTimeInMillis();
+    if (u64LastLog && now - u64LastLog < 10000) return false;
+    u64LastLog = now;
+    return true;
+  }
+  void Logged() { u32Count = 0; }
+};
+
 void LogRefused(U32 u32PeerAddress) {
-  static U64 s_u64LastLog = 0;
-  static U32 s_u32Refused = 0;
-  ++s_u32Refused;
-  const U64 now = L_CLOCK_qwGetTimeInMillis();
-  if (s_u64LastLog && now - s_u64LastLog < 10000) return;
+  static CountedLog s_refused;
+  if (!s_refused.bDue()) return;
   GMSG_ADDRESS a;
   char text[32];
   GMSG_vMakeSocketAddress(&a, u32PeerAddress, 0);
-  log_me("U_GMSG: %u connection(s) from %s refused, %d already open", s_u32Refused, GMSG_pcAddressText(&a, text),
-         GMSG_MAX_PEER_CONNECTIONS);
-  s_u64LastLog = now;
-  s_u32Refused = 0;
+  log_me("U_GMSG: %u connection(s) from %s refused, %d already open", s_refused.u32Count,
+         GMSG_pcAddressText(&a, text), GMSG_MAX_PEER_CONNECTIONS);
+  s_refused.Logged();
+}
+
+// Called by the socket task only.
+void LogIncomplete(const GMSG_SOCKET_NODE* s) {
+  static CountedLog s_incomplete;
+  if (!s_incomplete.bDue()) return;
+  GMSG_ADDRESS a;
+  char text[32];
+  GMSG_vMakeSocketAddress(&a, s->u32PeerAddress, 0);
+  if (s->pBlock)
+    log_me("T_GMSG_vSocketMain: %u message(s) stayed incomplete past their deadline, connection closed (the last "
+           "from %s, %u of %u body bytes)",
+           s_incomplete.u32Count, GMSG_pcAddressText(&a, text), s->u32BodyGot, s->pBlock->u32MsgSize);
+  else
+    log_me("T_GMSG_vSocketMain: %u message(s) stayed incomplete past their deadline, connection closed (the last "
+           "from %s, its header unfinished)",
+           s_incomplete.u32Count, GMSG_pcAddressText(&a, text));
+  s_incomplete.Logged();
 }
 
 int s_nWakeFd = -1;
@@ -728,8 +758,7 @@ void U_GMSG_vCloseOverdue(U64 u64NowMs) {
       GMSG_ADDRESS a;
       GMSG_vMakeSocketAddress(&a, s->u32PeerAddress, 0);
       if (s->u64Deadline && s->u64Deadline <= u64NowMs)
-        log_me("T_GMSG_vSocketMain: a message stayed incomplete (%u of %u body bytes), connection closed",
-               s->u32BodyGot, s->pBlock ? s->pBlock->u32MsgSize : 0);
+        LogIncomplete(s);
       else
         log_me("T_GMSG_vSocketMain: connection from %s idle, closed", GMSG_pcAddressText(&a, text));
       FinishConnection(m, s, true);

@@ -1,5 +1,15 @@
 // The keypad: a real-time thread reads the input device into the raw key
 // states; the keyboard task polls them.
+//
+// The poll comes every 40 ms when the unit has the processor, but on a busy
+// unit it can come a few hundred ms late, later than a quick tap lasts: a
+// press and its release read between two polls would never be seen. So the
+// key thread also records every press and release in order, and the poll
+// steps through the record, each step giving at most one edge of a key; a
+// tap is then seen pressed by one step and released by the next, and keys
+// come in the order they were pressed. The record is a ring with one writer (the
+// key thread) and one reader (the poll); when it is full the reader falls
+// back on the states of the moment.
 #include "platform/dd_keyboard.h"
 
 #include <errno.h>
@@ -52,6 +62,39 @@ std::atomic<bool> s_bReading{false};
 std::atomic<void (*)(void)> s_pfnChanged{nullptr};
 const char devname[18] = "/dev/input/event6";
 
+// The record of edges: the key index in the low bits, pressed in the top bit.
+constexpr U32 RECORD_SIZE = 256;
+constexpr U8 RECORD_PRESSED = 0x80;
+U8 s_record[RECORD_SIZE];
+U32 s_recordMs[RECORD_SIZE];  // when each edge was read (L_CLOCK milliseconds)
+std::atomic<U32> s_recordHead{0};  // written by the key thread
+std::atomic<U32> s_recordTail{0};  // written by the poll
+std::atomic<bool> s_bRecordLost{false};
+// When the key thread last read a press or release (L_CLOCK milliseconds;
+// 0 before the first).
+std::atomic<U64> s_qwLastEdgeMs{0};
+// The states as far as the poll has stepped through the record.
+BOOLEAN s_stepped[DKEY_NUM_KEYS];
+
+// When the key thread read the last edge of each key the steps took.
+U32 s_edgeMs[DKEY_NUM_KEYS];
+
+void vRecordEdge(int index, BOOLEAN bPressed) {
+  const U32 head = s_recordHead.load(std::memory_order_relaxed);
+  if (head - s_recordTail.load(std::memory_order_acquire) >= RECORD_SIZE) {
+    s_bRecordLost.store(true, std::memory_order_release);
+    return;
+  }
+  s_record[head % RECORD_SIZE] = static_cast<U8>(index | (bPressed ? RECORD_PRESSED : 0));
+  s_recordMs[head % RECORD_SIZE] = static_cast<U32>(L_CLOCK_qwGetTimeInMillis());
+  s_recordHead.store(head + 1, std::memory_order_release);
+}
+
+// The cursor keys share one group: one logical key.
+int nEdgeGroup(int index) {
+  return index >= DKEY_CURSOR_UP && index <= DKEY_CURSOR_RIGHT ? DKEY_CURSOR_UP : index;
+}
+
 // The fake_key test key: 250 ms released, 100 ms pressed, by turns.
 int fk_lasttime = 200;
 int fk_currstate = 0;
@@ -63,6 +106,8 @@ bool bHandleEvent(const struct input_event& ev) {
   for (int i = 0; i < DKEY_NUM_KEYS; i++) {
     if (dev_key_codes[i] == ev.code) {
       s_state[i].store(static_cast<BOOLEAN>(ev.value), std::memory_order_relaxed);
+      vRecordEdge(i, static_cast<BOOLEAN>(ev.value));
+      s_qwLastEdgeMs.store(L_CLOCK_qwGetTimeInMillis(), std::memory_order_release);
       return true;
     }
   }
@@ -137,15 +182,25 @@ void* DD_KEYBOARD_vThread(void* vptr) {
   return nullptr;
 }
 
-void DD_KEYBOARD_vGetState(BOOLEAN* pbList) {
-  if (opt_fakekey >= 0 && opt_fakekey < DKEY_NUM_KEYS) {
-    int now = lm_gettime(nullptr);
-    if (now > fk_lasttime) {
-      fk_currstate = !fk_currstate;
-      s_state[opt_fakekey].store(static_cast<BOOLEAN>(fk_currstate), std::memory_order_relaxed);
-      fk_lasttime = now + fk_timeouts[fk_currstate];
-    }
+namespace {
+
+// The test key of the fake_key option, toggled on the caller's clock (it
+// never goes through the record; the stepped state follows it at once).
+void vFakeKey(void) {
+  if (opt_fakekey < 0 || opt_fakekey >= DKEY_NUM_KEYS) return;
+  int now = lm_gettime(nullptr);
+  if (now > fk_lasttime) {
+    fk_currstate = !fk_currstate;
+    s_state[opt_fakekey].store(static_cast<BOOLEAN>(fk_currstate), std::memory_order_relaxed);
+    s_stepped[opt_fakekey] = static_cast<BOOLEAN>(fk_currstate);
+    fk_lasttime = now + fk_timeouts[fk_currstate];
   }
+}
+
+}  // namespace
+
+void DD_KEYBOARD_vGetState(BOOLEAN* pbList) {
+  vFakeKey();
   if (!pbList) return;
   for (int i = 0; i < DKEY_NUM_KEYS; i++) pbList[i] = s_state[i].load(std::memory_order_relaxed);
 }
@@ -154,6 +209,51 @@ void DD_KEYBOARD_vSetChangeHook(void (*pfnChanged)(void)) { s_pfnChanged = pfnCh
 
 BOOLEAN DD_KEYBOARD_bTestKeyActive(void) { return opt_fakekey >= 0 && opt_fakekey < DKEY_NUM_KEYS; }
 
+BOOLEAN DD_KEYBOARD_bNextState(BOOLEAN* pbList) {
+  vFakeKey();
+  U32 tail = s_recordTail.load(std::memory_order_relaxed);
+  if (s_bRecordLost.exchange(false, std::memory_order_acquire)) {
+    // Edges were lost to a full record: what is pressed now is the truth.
+    tail = s_recordHead.load(std::memory_order_acquire);
+    for (int i = 0; i < DKEY_NUM_KEYS; i++) s_stepped[i] = s_state[i].load(std::memory_order_relaxed);
+  }
+  // A step ends before a second edge of a key, and before a cursor key
+  // going the other way from one that moved in the step: cursor keys
+  // pressed together make a diagonal, but one let go and another pressed
+  // are two steps, as they were two moments.
+  bool moved[DKEY_NUM_KEYS] = {};
+  int way[DKEY_NUM_KEYS] = {};  // of a group: 1 pressed, 2 released
+  const U32 head = s_recordHead.load(std::memory_order_acquire);
+  for (; tail != head; tail++) {
+    const U8 edge = s_record[tail % RECORD_SIZE];
+    const int index = edge & ~RECORD_PRESSED;
+    if (index >= DKEY_NUM_KEYS) continue;
+    const BOOLEAN bPressed = (edge & RECORD_PRESSED) ? TRUE : FALSE;
+    if (s_stepped[index] == bPressed) continue;
+    const int group = nEdgeGroup(index), thisWay = bPressed ? 1 : 2;
+    if (moved[index] || (way[group] != 0 && way[group] != thisWay)) break;
+    moved[index] = true;
+    way[group] = thisWay;
+    s_stepped[index] = bPressed;
+    s_edgeMs[index] = s_recordMs[tail % RECORD_SIZE];
+  }
+  s_recordTail.store(tail, std::memory_order_release);
+  if (pbList)
+    for (int i = 0; i < DKEY_NUM_KEYS; i++) pbList[i] = s_stepped[i];
+  return tail != s_recordHead.load(std::memory_order_acquire) ? TRUE : FALSE;
+}
+
+void DD_KEYBOARD_vSkipRecord(void) {
+  s_bRecordLost.store(false, std::memory_order_relaxed);
+  s_recordTail.store(s_recordHead.load(std::memory_order_acquire), std::memory_order_release);
+  vFakeKey();
+  for (int i = 0; i < DKEY_NUM_KEYS; i++) s_stepped[i] = s_state[i].load(std::memory_order_relaxed);
+}
+
 void DD_KEYBOARD_vPhasedScan(void) {}
+
+U32 DD_KEYBOARD_u32KeyEdgeMs(int index) { return index >= 0 && index < DKEY_NUM_KEYS ? s_edgeMs[index] : 0; }
+
+U64 DD_KEYBOARD_qwLastEdgeMs(void) { return s_qwLastEdgeMs.load(std::memory_order_acquire); }
 
 BOOLEAN DD_KEYBOARD_bReading(void) { return s_bReading.load() ? TRUE : FALSE; }

@@ -42,6 +42,19 @@ void* DD_KEYBOARD_vThread(void* vptr);
 // Copies the 16 raw states (1 pressed, 0 released) into pbList, after
 // applying the test key of the fake_key option.
 void DD_KEYBOARD_vGetState(BOOLEAN* pbList);
+// The next step through the presses and releases the key thread read, in
+// their order: the 16 states after it into pbList. A step takes at most
+// one edge of each key, and cursor keys only all pressed or all let go, so
+// a press and release read between two polls still show as two steps.
+// TRUE while edges remain for further steps.
+BOOLEAN DD_KEYBOARD_bNextState(BOOLEAN* pbList);
+// When the key thread read the last press or release of the key that the
+// steps took (L_CLOCK milliseconds, cut to 32 bits; 0 none yet): when the
+// person pressed or let go.
+U32 DD_KEYBOARD_u32KeyEdgeMs(int index);
+// Forgets the edges not yet stepped through: the steps go on from the
+// states of the moment.
+void DD_KEYBOARD_vSkipRecord(void);
 void DD_KEYBOARD_vPhasedScan(void);
 
 // A function the key thread calls after each change it stores (null for
@@ -51,6 +64,10 @@ void DD_KEYBOARD_vSetChangeHook(void (*pfnChanged)(void));
 // TRUE while the fake_key option's test key toggles on its own: its changes
 // are seen only by reading the state.
 BOOLEAN DD_KEYBOARD_bTestKeyActive(void);
+// When the key thread last read a press or release of a key (milliseconds
+// of L_CLOCK_qwGetTimeInMillis; 0 before the first): the moment a person
+// last touched the keypad, however late the poll takes it in.
+U64 DD_KEYBOARD_qwLastEdgeMs(void);
 
 // TRUE while the key thread holds the device open and reads it.
 BOOLEAN DD_KEYBOARD_bReading(void);

@@ -1,6 +1,8 @@
 // Logical key events from the raw keypad state.
 #include "system/h_keyboard.h"
 
+#include <initializer_list>
+
 #include "kernel/l_timer.h"
 #include "platform/dd_keyboard.h"
 
@@ -11,6 +13,7 @@ constexpr S32 NEXT_REPEAT_MS = 200;
 
 H_KEY_STATE s_keyState[HKEY_NUM_KEYS];
 BOOLEAN s_bState[DKEY_NUM_KEYS];
+BOOLEAN s_bKeysWaiting = FALSE;
 
 // The twelve plain keys and their physical keys.
 struct PlainKey {
@@ -95,12 +98,13 @@ void H_KEYBOARD_vInit(void) {
   }
   s_keyState[HKEY_CURSOR].c_mode = CURSOR_4;
   // Keys held at start take their state without an event.
+  DD_KEYBOARD_vSkipRecord();
   H_KEYBOARD_bProcessKeys();
   for (H_KEY_STATE& k : s_keyState) k.changed = FALSE;
 }
 
 BOOLEAN H_KEYBOARD_bProcessKeys(void) {
-  DD_KEYBOARD_vGetState(s_bState);
+  s_bKeysWaiting = DD_KEYBOARD_bNextState(s_bState);
   BOOLEAN bResult = FALSE;
   for (const PlainKey& p : s_plainKeys) bResult |= H_KEYBOARD_bCheck(p.key, s_bState[p.device]);
   H_KEYBOARD_bProcCursor();
@@ -142,7 +146,9 @@ void H_KEYBOARD_vSetupKey(HKEY_ID key, BOOLEAN bRepeat, BOOLEAN bAccelerate, CUR
 }
 
 BOOLEAN H_KEYBOARD_bPollNeeded(void) {
-  if (DD_KEYBOARD_bTestKeyActive()) return TRUE;
+  // Presses and releases read but not yet stepped through need the next
+  // poll even when every key is up by now.
+  if (DD_KEYBOARD_bTestKeyActive() || s_bKeysWaiting) return TRUE;
   for (BOOLEAN b : s_bState)
     if (b) return TRUE;
   for (const H_KEY_STATE& k : s_keyState)
@@ -155,6 +161,22 @@ void H_KEYBOARD_vSetChangeHook(void (*pfnChanged)(void)) { DD_KEYBOARD_vSetChang
 BOOLEAN H_KEYBOARD_bIsDown(HKEY_ID hKey) {
   if (hKey < 0 || hKey >= HKEY_NUM_KEYS) return FALSE;
   return s_keyState[hKey].state == KEY_DOWN;
+}
+
+BOOLEAN H_KEYBOARD_bKeysWaiting(void) { return s_bKeysWaiting; }
+
+U32 H_KEYBOARD_u32EdgeMs(HKEY_ID hKey) {
+  if (hKey == HKEY_CURSOR) {
+    U32 latest = 0;
+    for (int d : {DKEY_CURSOR_UP, DKEY_CURSOR_DOWN, DKEY_CURSOR_LEFT, DKEY_CURSOR_RIGHT}) {
+      const U32 ms = DD_KEYBOARD_u32KeyEdgeMs(d);
+      if (latest == 0 || (ms != 0 && static_cast<S32>(ms - latest) > 0)) latest = ms;
+    }
+    return latest;
+  }
+  for (const PlainKey& p : s_plainKeys)
+    if (p.key == hKey) return DD_KEYBOARD_u32KeyEdgeMs(p.device);
+  return 0;
 }
 
 BOOLEAN H_KEYBOARD_bIsPowerPressed(void) {

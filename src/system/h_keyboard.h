@@ -55,8 +55,17 @@ typedef struct {
 
 // Starts the key thread and takes the present key states without events.
 void H_KEYBOARD_vInit(void);
-// One poll: TRUE when at least one key gave an event.
+// One poll: TRUE when at least one key gave an event. A poll takes one step
+// through the presses and releases read since the last (a key changes at
+// most once a step), so a tap shorter than the poll's period is not lost.
 BOOLEAN H_KEYBOARD_bProcessKeys(void);
+// Presses or releases wait for further polls (the last one stopped at a
+// second edge of a key).
+BOOLEAN H_KEYBOARD_bKeysWaiting(void);
+// When the person last pressed or let go the key (L_CLOCK milliseconds cut
+// to 32 bits, as the key thread read it; 0 not known): a repeat carries the
+// moment of the press it repeats.
+U32 H_KEYBOARD_u32EdgeMs(HKEY_ID hKey);
 // The pending event of the lowest-numbered key that has one; FALSE when none.
 BOOLEAN H_KEYBOARD_bFetchKeyEvent(HKEY_ID* phKey, KEY_STATE* pState, U32* pu32RepeatCount,
                                   CURSOR_POSITION* pCursor);

@@ -22,6 +22,7 @@
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
 #include "kernel/l_timer.h"
+#include "platform/dd_keyboard.h"
 #include "platform/dd_lcd.h"
 #include "platform/dd_pwm.h"
 #include "sonar/s_detect.h"
@@ -822,7 +823,14 @@ void T_STARTUP_vHandleStartTimer(void) {
         return;
       }
       const U32 wait = s_bInMenu ? MENU_IDLE_MS : (U32)StartDelayMs();
-      const U32 shown = now - (bDisplay ? s_u32DrawnAtMs.load() : s_u32DialogueSinceMs);
+      U32 since = bDisplay ? s_u32DrawnAtMs.load() : s_u32DialogueSinceMs;
+      // The options' rest counts from the last key too, as the key thread
+      // read it: a key pressed before the time-out is on its way to this
+      // task (a late poll) and answers what the person saw, so the
+      // time-out must not start the system under it.
+      const U32 lastKey = static_cast<U32>(DD_KEYBOARD_qwLastEdgeMs());
+      if (s_bInMenu && DD_KEYBOARD_qwLastEdgeMs() != 0 && static_cast<S32>(lastKey - since) > 0) since = lastKey;
+      const U32 shown = now - since;
       if (shown < wait) {
         vStartTimer((TICKS)(wait - shown), 0, SEMA_TIMER_STARTUP);
         return;

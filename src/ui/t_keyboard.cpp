@@ -157,6 +157,10 @@ TIMER_INFO* s_pPollTimer = nullptr;
 // thread reports a change on the poll's own semaphore.
 bool s_bPolling = false;
 
+// When the person made the event being routed (0: now, as for a repeat or a
+// key passed on).
+U32 s_u32EventMs = 0;
+
 TICKS ticksNow(void) { return static_cast<TICKS>(L_CLOCK_qwGetTimeInTicks()); }
 TICKS ticksSince(TICKS stamp) { return ticksNow() - stamp; }
 
@@ -247,6 +251,7 @@ static void T_KEYBOARD_vSendKey(const KEY_USER* pHead, KEY_STATE state, U32 u32C
   msg->count = u32Count;
   msg->cursor = cursor;
   msg->flag = pHead->flag;
+  msg->u32PressedMs = s_u32EventMs ? s_u32EventMs : static_cast<U32>(L_CLOCK_qwGetTimeInMillis());
   if (L_MBOX_Send(pHead->mailbox, msg, KEY_MSG_PRIORITY, 0) != 0) H_MEMORY_vFree(msg);
 }
 
@@ -363,14 +368,24 @@ static void T_KEYBOARD_vWatchHolds(void) {
 }
 
 void T_KEYBOARD_vPollKeys(void) {
-  if (H_KEYBOARD_bProcessKeys()) {
-    T_KEYBOARD_vPOSKeyHook();
-    HKEY_ID hKey;
-    KEY_STATE state;
-    U32 u32Count;
-    CURSOR_POSITION cursor;
-    while (H_KEYBOARD_bFetchKeyEvent(&hKey, &state, &u32Count, &cursor))
-      T_KEYBOARD_vRouteEvent(hKey, state, u32Count, cursor);
+  // A poll that came late catches up on every press and release read
+  // meanwhile, each in its turn (a bounded number of steps a poll).
+  for (int step = 0; step < T_KEYBOARD_STEPS_PER_POLL; step++) {
+    if (H_KEYBOARD_bProcessKeys()) {
+      T_KEYBOARD_vPOSKeyHook();
+      HKEY_ID hKey;
+      KEY_STATE state;
+      U32 u32Count;
+      CURSOR_POSITION cursor;
+      // Each event carries the moment of its key's press or release (a
+      // repeat that of the press it repeats).
+      while (H_KEYBOARD_bFetchKeyEvent(&hKey, &state, &u32Count, &cursor)) {
+        s_u32EventMs = H_KEYBOARD_u32EdgeMs(hKey);
+        T_KEYBOARD_vRouteEvent(hKey, state, u32Count, cursor);
+      }
+      s_u32EventMs = 0;
+    }
+    if (!H_KEYBOARD_bKeysWaiting()) break;
   }
   T_KEYBOARD_vWatchHolds();
 }

@@ -78,5 +78,6 @@ void T_KEYBOARD_vShutdownText(SHUTDOWN_MESSAGE eMessage, char* pcBuffer, U32 u32
 
 // The poll period and the hold thresholds (milliseconds).
 constexpr TICKS T_KEYBOARD_POLL_MS = 40;
+constexpr int T_KEYBOARD_STEPS_PER_POLL = 16;
 constexpr TICKS T_KEYBOARD_VIEW_HOLD_MS = 1000;
 constexpr TICKS T_KEYBOARD_GOTO_HOLD_MS = 1499;

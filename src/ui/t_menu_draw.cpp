@@ -18,6 +18,7 @@
 #include "graphics/g_line.h"
 #include "graphics/g_string.h"
 #include "graphics/u_dialog.h"
+#include "kernel/l_clock.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mutex.h"
 #include "nmea/gui.h"
@@ -803,6 +804,8 @@ void T_MENU_vDrawQuickMenuLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
   if (m.activeMenu != QUICK_SETUP_MENU || n == 0) return;
   T_MENU_vDrawQuickMenuItems(pBitmap);
   T_MENU_vDrawMenuActiveItem(pBitmap);
+  if (pBitmap != nullptr && m.u32QuickMenuDrawnMs == 0)
+    m.u32QuickMenuDrawnMs = static_cast<U32>(L_CLOCK_qwGetTimeInMillis()) | 1u;
 }
 
 // ---- The confirm panel ---------------------------------------------------------------

@@ -12,6 +12,7 @@
 
 #include "kernel/l_clock.h"
 #include "kernel/l_gen.h"
+#include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
 #include "graphics/t_view.h"
@@ -1066,6 +1067,15 @@ void T_MENU_vHandleKeys(const MSG_KEY_CHANGE* pKey) {
 
 void T_MENU_vKeyEvent(const MSG_KEY_CHANGE* pKey) {
   MENU_STATE& m = M();
+  // The quick setup follows the start-up options at once: a key pressed
+  // before it was drawn answered the options (a busy unit takes its keys
+  // late, or its start-up timed out under the key), so it does nothing here.
+  if (pKey->u32PressedMs != 0) {
+    L_MUTEX_Hold hold(RES_MENU);  // the view task notes the drawing
+    if (m.activeMenu == QUICK_SETUP_MENU &&
+        (m.u32QuickMenuDrawnMs == 0 || static_cast<S32>(pKey->u32PressedMs - m.u32QuickMenuDrawnMs) < 0))
+      return;
+  }
   if (m.pExitTimer != nullptr) {
     if (pKey->key == KEY_MASK_EXIT) return;  // swallowed right after the menus closed
     T_MENU_vStopExitKeyTimer();

@@ -346,6 +346,7 @@ void T_MENU_vActivateQuickMenu(void) {
   T_MENU_vSetActiveMenu(QUICK_SETUP_MENU);
   m.bShowMenuList = TRUE;
   m.bQuickConfigMenuDisplayed = TRUE;
+  m.u32QuickMenuDrawnMs = 0;
   m.bMenuItemActive = TRUE;
   T_MENU_vUpdateActiveMenuList();
   vRegisterLayer(T_MENU_vDrawQuickMenuLayer, QUICK_CONFIGURE_LAYER);

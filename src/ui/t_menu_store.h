@@ -159,6 +159,9 @@ typedef struct {
   BOOLEAN bActivatingMainMenu;
   BOOLEAN bMenuHidden;
   BOOLEAN bQuickConfigMenuDisplayed;
+  // When the quick setup was first drawn (L_CLOCK ms, cut to 32 bits; 0 not
+  // yet): a key pressed before answered what was on screen then.
+  U32 u32QuickMenuDrawnMs;
   BOOLEAN bReadoutMenuActivate;
   BOOLEAN bLoopSelections;
   void* pExitTimer;  // TIMER_INFO of the exit-key timer, or null

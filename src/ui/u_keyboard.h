@@ -79,6 +79,7 @@ typedef struct {
   U32 count;                // 0 without repeat, 1 at the press of a repeating key, rising with acceleration
   CURSOR_POSITION cursor;   // the cursor key's direction; CURSOR_UP for the other keys
   U32 flag;                 // the registration's user word
+  U32 u32PressedMs;         // when the key thread read the press or release (L_CLOCK ms, cut to 32 bits); 0 unknown
 } MSG_KEY_CHANGE;
 
 // CMD_ID_PASS_ON_KEY, sent to the keyboard task: a key event its registrant

@@ -277,6 +277,64 @@ TEST(Boot, TheStartUpChoiceHoldsOnABusyProcessor) {
   EXPECT_EQ(app->Stop(), 2);
 }
 
+namespace {
+
+// Whether the shown screen, read straight from the framebuffer (a look is
+// quick on the loaded machine), passes f.
+bool Shows(const AppProcess& app, const std::function<bool(const Picture&)>& f) {
+  std::vector<U32> words;
+  if (!app.ShownScreen(&words)) return false;
+  Picture p;
+  p.width = W;
+  p.height = H;
+  p.pixels.resize((size_t)W * H * 3);
+  for (size_t i = 0; i < (size_t)W * H; i++) {
+    const Rgb c = Expand((COLOR)(i % 2 == 0 ? words[i / 2] & 0xFFFF : words[i / 2] >> 16));
+    p.pixels[i * 3] = (unsigned char)c.r;
+    p.pixels[i * 3 + 1] = (unsigned char)c.g;
+    p.pixels[i * 3 + 2] = (unsigned char)c.b;
+  }
+  return f(p);
+}
+
+}  // namespace
+
+// As a person does it without watching each step: once the invitation is
+// drawn, MENU, DOWN and RIGHT, each held 0.1 s, 0.3 s apart, while the unit
+// shares its processor with busy programs. Every tap counts once and in
+// its order, however late the unit reads its keys: the simulator starts,
+// and the quick setup opens untouched.
+TEST(Boot, TheStartUpChoiceHoldsAtAPersonsPaceOnABusyProcessor) {
+  LoadedProcessor load(40);
+  auto app = load.Start(pelvar_test_base(), "nodisclaimer");
+  ASSERT_TRUE(app->OpenKeypad(60000)) << app->Output();
+  unsigned x = 0, row = 0;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return Shows(*app, [&](const Picture& p) {
+          return FindText(p, "Press MENU for Startup Options", &x, &row, std_11x14_font_def_ptr);
+        });
+      },
+      90000))
+      << app->Output();
+  for (int key : {APP_KEY_MENU, APP_KEY_DOWN, APP_KEY_RIGHT}) {
+    ASSERT_TRUE(app->Tap(key, 100));
+    AppSleep(300);
+  }
+  ASSERT_TRUE(Logged(*app, "system started, state ", 60000)) << app->Output();
+  EXPECT_NE(app->Output().find("system started, state 4"), std::string::npos) << app->Output();
+  auto untouched = [&](const Picture& p) {
+    return FindText(p, "Quick Setup", &x, &row) && AppRowSelected(p, "Language") &&
+           FindText(p, "English", &x, &row, std_11x14_font_def_ptr, true) &&
+           FindText(p, "Auto", &x, &row, std_16x17_font_def_ptr, true);
+  };
+  EXPECT_TRUE(WaitUntil([&] { return Shows(*app, untouched); }, 60000)) << app->Output();
+  AppSleep(1000);
+  EXPECT_TRUE(Shows(*app, untouched));
+  KeepPng(*app, "boot_pace_quick_setup.png");
+  EXPECT_EQ(app->Stop(), 2);
+}
+
 // A first start with a transducer: while the chart and side-imaging view
 // does not exist, the unit shows the transducer's full-screen sonar view,
 // never the empty review view.

@@ -287,6 +287,71 @@ TEST_F(KeyInput, CursorDirections) {
   EXPECT_EQ(events[0].cursor, CURSOR_NORTH_WEST);
 }
 
+// A poll that comes late (a busy unit) still sees every tap made since the
+// last one, each pressed and then released, in the order they were made: a
+// person's DOWN then RIGHT, each shorter than the poll's wait, is not lost
+// or turned into one diagonal.
+TEST_F(KeyInput, TapsBetweenTwoPollsComeEachInTheirOrder) {
+  StartKeys();
+  H_KEYBOARD_vInit();
+  H_KEYBOARD_vSetupKey(HKEY_CURSOR, FALSE, FALSE, CURSOR_4);
+  for (int index : {DKEY_CURSOR_DOWN, DKEY_CURSOR_RIGHT, DKEY_MENU}) {
+    Send(dev_key_codes[index], 1);
+    Send(dev_key_codes[index], 0);
+  }
+  // Held last: once the key thread shows it, it has read all before it.
+  Key(DKEY_EXIT, TRUE);
+  std::vector<Event> events;
+  for (int poll = 0; poll < 20; poll++) {
+    H_KEYBOARD_bProcessKeys();
+    for (Event& e : Fetch()) events.push_back(e);
+    if (!H_KEYBOARD_bKeysWaiting()) break;
+  }
+  struct Expected {
+    HKEY_ID key;
+    KEY_STATE state;
+    CURSOR_POSITION cursor;
+  } const expected[] = {
+      {HKEY_CURSOR, KEY_DOWN, CURSOR_SOUTH}, {HKEY_CURSOR, KEY_UP, CURSOR_UP},   {HKEY_CURSOR, KEY_DOWN, CURSOR_EAST},
+      {HKEY_CURSOR, KEY_UP, CURSOR_UP},      {HKEY_MENU, KEY_DOWN, CURSOR_UP},   {HKEY_MENU, KEY_UP, CURSOR_UP},
+      {HKEY_EXIT, KEY_DOWN, CURSOR_UP},
+  };
+  // The release of one key and the press of the next may come in one poll
+  // (the lower-numbered key first), but never out of their own order.
+  std::vector<Event> cursor, other;
+  for (const Event& e : events) (e.key == HKEY_CURSOR ? cursor : other).push_back(e);
+  std::vector<Event> merged = cursor;
+  merged.insert(merged.end(), other.begin(), other.end());
+  ASSERT_EQ(merged.size(), std::size(expected));
+  for (size_t i = 0; i < merged.size(); i++) {
+    EXPECT_EQ(merged[i].key, expected[i].key) << i;
+    EXPECT_EQ(merged[i].state, expected[i].state) << i;
+    if (expected[i].key == HKEY_CURSOR) EXPECT_EQ(merged[i].cursor, expected[i].cursor) << i;
+  }
+  EXPECT_TRUE(H_KEYBOARD_bIsDown(HKEY_EXIT));
+}
+
+// More presses and releases than the record holds, with no poll between:
+// the poll falls back on the keys as they are, none left held.
+TEST_F(KeyInput, AFullRecordLeavesNoKeyHeld) {
+  StartKeys();
+  H_KEYBOARD_vInit();
+  for (int i = 0; i < 200; i++) {
+    Send(KEY_M, 1);
+    Send(KEY_M, 0);
+  }
+  Key(DKEY_EXIT, TRUE);
+  Key(DKEY_EXIT, FALSE);
+  for (int poll = 0; poll < 1000; poll++) {
+    H_KEYBOARD_bProcessKeys();
+    Fetch();
+    if (!H_KEYBOARD_bKeysWaiting()) break;
+  }
+  EXPECT_FALSE(H_KEYBOARD_bKeysWaiting());
+  EXPECT_FALSE(H_KEYBOARD_bIsDown(HKEY_MENU));
+  EXPECT_FALSE(H_KEYBOARD_bIsDown(HKEY_EXIT));
+}
+
 TEST_F(KeyInput, PowerKeyIsReadAfresh) {
   StartKeys();
   H_KEYBOARD_vInit();

@@ -13,6 +13,7 @@
 #include "graphics/g_pixel.h"
 #include "graphics/g_png.h"
 #include "graphics/g_string.h"
+#include "kernel/l_clock.h"
 #include "ui/t_menu_draw.h"
 
 using namespace menu_test;
@@ -142,6 +143,48 @@ TEST_F(MenuDraw, QuickSetupShowsThreeRowsUnderItsTitle) {
   const S32 H = 55 * 3 + 34, x = (800 - w) / 2 - 1, y = (705 - H) / 2;
   EXPECT_EQ(At(x + 1, y + 20), gCOLOR_pcolColorTable[131]);  // the box's outline
   EXPECT_EQ(At(x + w / 2, y + H + 3), gCOLOR_pcolColorTable[128]);  // the instruction dialog
+}
+
+// The quick setup opens the moment the start-up options end: a key the
+// person pressed before it was drawn answered the options (a busy unit
+// reads keys late), and leaves it untouched; a key pressed once it is drawn
+// acts on it, and so does a key whose moment is not known.
+TEST_F(MenuDraw, QuickSetupTakesOnlyKeysPressedOnceItIsDrawn) {
+  for (LANG_TEXT t : {kA, kB, kC, kD}) {
+    MSG_ADD_MENU_ITEM m = ActionItem(t, 1);
+    m.splitType = SPLIT_QUICK_WINDOW;
+    Send(&m, CMD_ID_REGISTER_MENU_ITEM);
+  }
+  // The clock counts from the start of the process; 0 would be a moment
+  // not known.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const U32 before = static_cast<U32>(L_CLOCK_qwGetTimeInMillis());
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  T_MENU_vActivateQuickMenu();
+  const MENU_STATE& s = T_MENU_rState();
+  auto south = [](U32 pressedMs) {
+    MSG_KEY_CHANGE k{};
+    k.key = KEY_MASK_CURSOR;
+    k.state = KEY_DOWN;
+    k.cursor = CURSOR_SOUTH;
+    k.count = 1;
+    k.u32PressedMs = pressedMs;
+    Send(&k, CMD_ID_KEY_CHANGE);
+  };
+  T_MENU_vDrawQuickMenuLayer(m_bitmap, nullptr);
+  struct Case {
+    const char* what;
+    U32 pressedMs;
+    S32 index;  // after the key
+  } const cases[] = {
+      {"pressed before the drawing", before, 0},
+      {"pressed after it", static_cast<U32>(L_CLOCK_qwGetTimeInMillis()) + 1, 1},
+      {"pressed at a moment not known", 0, 2},
+  };
+  for (const Case& c : cases) {
+    south(c.pressedMs);
+    EXPECT_EQ(s.activeMenuItemIndex, c.index) << c.what;
+  }
 }
 
 TEST_F(MenuDraw, ConfirmPanelOverTheSelectedRow) {
