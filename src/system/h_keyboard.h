@@ -72,7 +72,8 @@ BOOLEAN H_KEYBOARD_bFetchKeyEvent(HKEY_ID* phKey, KEY_STATE* pState, U32* pu32Re
 // Repeat behaviour of a key (discards its unfetched event).
 void H_KEYBOARD_vSetupKey(HKEY_ID key, BOOLEAN bRepeat, BOOLEAN bAccelerate, CURSOR_MODE cursor_mode);
 // TRUE while the next poll can give an event without a key changing: a key
-// is down (repeats, holds) or the fake_key test key toggles on its own.
+// is down (repeats, holds), presses and releases wait to be stepped through,
+// or the fake_key test key toggles on its own.
 // While FALSE a poll only repeats the last one, and the change hook tells
 // when to poll again.
 BOOLEAN H_KEYBOARD_bPollNeeded(void);
