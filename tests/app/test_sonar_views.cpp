@@ -406,12 +406,13 @@ TEST(SonarViews, CursorKeysMoveTheCrossHairAndItsReadouts) {
     return app.ShownScreenPng(base + "/cursor.png") && shown.Load(base + "/cursor.png") && LowerRange(shown, 696) > 0;
   }, 20000)) << app.Output();
   // The first press shows the cross-hair and its readouts, the bar above
-  // them underlined across the screen (pressed again while the view may
-  // still be coming).
+  // them underlined (pressed again while the view may still be coming).
+  // Pings without positions give the bar its depth and cursor columns
+  // alone, about half the screen wide.
   const auto bCursorBar = [](const Picture& p) {
     const Rgb line = p.At(10, kBarRows + 1);
     if (line == p.At(10, kBarRows + 60)) return false;
-    for (unsigned x = 10; x < 600; x++)
+    for (unsigned x = 10; x < 380; x++)
       if (!(p.At(x, kBarRows + 1) == line)) return false;
     return true;
   };
