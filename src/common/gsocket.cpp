@@ -91,12 +91,17 @@ BOOLEAN Open(GSOCKET* pSocket, int type, U32 u32Address, U16 u16Port, BOOLEAN bL
   if (bTcp) SetOption(fd, SOL_SOCKET, SO_REUSEADDR, 1);
   SetOption(fd, SOL_SOCKET, SO_KEEPALIVE, 1);
   if (bListen || !bTcp) {
+    // A port another program holds is tried again by its owner every few
+    // hundred milliseconds: logged when it starts failing and when it binds.
+    char key[64];
+    snprintf(key, sizeof key, "%s bind %u", pcWho, (unsigned)u16Port);
     if (!Bind(pSocket)) {
-      log_me("%s: Error binding socket", pcWho);
+      L_LOG_bFailure(key, "%s: Error binding socket to port %u: %s", pcWho, (unsigned)u16Port, strerror(errno));
       close(fd);
       pSocket->nSocket = -1;
       return FALSE;
     }
+    L_LOG_vRecovered(key);
     if (bTcp) listen(fd, nBacklog);
   }
   SetStatusFlags(fd, bNonBlocking);
