@@ -1,6 +1,11 @@
 // Whether the trolling-motor link may command the motor.
 #include "motorlink/u_nav_glidra.h"
 
+#include "kernel/l_gen.h"
+#include "kernel/l_mutex.h"
+#include "nav/nv_calc.h"
+#include "nav/nv_mercator.h"
+#include "navdata/t_nav_data.h"
 #include "system/h_database.h"
 #include "system/u_convert.h"
 
@@ -27,4 +32,28 @@ BOOLEAN U_NAV_GLIDRA_bIsCursorPointCloseForGlidraNav(void) {
   BOOLEAN bValid = FALSE;
   if (!H_DATABASE_bFetchFloat(FCID("ICBD"), &f, &bValid, nullptr) || !bValid) return FALSE;
   return dConvertFromInternal(f, D_DISTANCE, U_STAT_MILES) < 0.25 ? TRUE : FALSE;
+}
+
+BOOLEAN U_NAV_GLIDRA_bIsWaypointCloseForGlidraNav(U32 nWptIndex) {
+  POINT wpt{};
+  {
+    L_MUTEX_Hold hold(RES_NAV_DATA);
+    if (nWptIndex == 0xFFFF) return FALSE;
+    const WAYPOINT* p = T_NAV_pGetWaypoint(nWptIndex);
+    if (p == nullptr) return FALSE;
+    wpt = p->pt;
+  }
+  POINT boat{};
+  if (!H_DATABASE_bFetchS32(FCID("ILAT"), &boat.y, nullptr, nullptr) ||
+      !H_DATABASE_bFetchS32(FCID("ILON"), &boat.x, nullptr, nullptr))
+    return FALSE;
+  POSITION from{}, to{};
+  double angle = 0.0, distance = 0.0;
+  if (!NV_bGood(nv_MeterToDegr(&boat, &from)) || !NV_bGood(nv_MeterToDegr(&wpt, &to)))
+    return FALSE;
+  // The same point gives no course: it is within reach.
+  if (boat.x == wpt.x && boat.y == wpt.y) return TRUE;
+  if (!NV_bGood(nv_RouteAngle(&boat, &wpt, &angle)) || !NV_bGood(nv_CalcDistance(&from, &to, angle, &distance)))
+    return FALSE;
+  return dGenericConvert(distance, U_NAUT_MILES, U_STAT_MILES) < 0.25 ? TRUE : FALSE;
 }

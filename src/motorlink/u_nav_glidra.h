@@ -14,3 +14,7 @@ BOOLEAN U_NAV_GLIDRA_bIsTreklaNavActive(void);
 // The cursor's distance from the boat "ICBD" is valid and under 0.25
 // statute miles.
 BOOLEAN U_NAV_GLIDRA_bIsCursorPointCloseForGlidraNav(void);
+// Whether waypoint nWptIndex lies within the motor's reach: under a quarter
+// of a statute mile from the boat along the rhumb line; FALSE for 0xFFFF, a
+// missing waypoint or an unknown boat position.
+BOOLEAN U_NAV_GLIDRA_bIsWaypointCloseForGlidraNav(U32 nWptIndex);

@@ -22,6 +22,7 @@
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "motorlink/u_glidra.h"
+#include "motorlink/u_nav_glidra.h"
 #include "nav/nv_calc.h"
 #include "nav/t_nav.h"
 #include "nav/t_nav_alarm.h"
@@ -44,6 +45,7 @@ const char* const Max_Waypoints_in_Route[NUM_LANGUAGES] = UI_TEXT(Max_Waypoints_
 const char* const Waypoint_Added[NUM_LANGUAGES] = UI_TEXT(Waypoint_Added);
 const char* const Traveling_Route[NUM_LANGUAGES] = UI_TEXT(Traveling_Route);
 const char* const Traveling_Route_In_Reverse[NUM_LANGUAGES] = UI_TEXT(Traveling_Route_In_Reverse);
+const char* const Far_for_Glidra_Navigation[NUM_LANGUAGES] = UI_TEXT(Far_for_Glidra_Navigation);
 
 namespace {
 
@@ -355,9 +357,17 @@ void T_NAV_vGoToPoint(const ST_POINT_TYPE_INDEX* e) {
   if (e == nullptr) return;
   const U16 index = (U16)e->nIndex;
   if (bFetchTrue("GLNE")) {
-    // The motor link judges whether the point is within its reach.
+    // A path's reach is judged by the motor link until the path table
+    // gives its closest distance.
     switch (e->nType) {
-      case 0: vClick(T_NAV_bAddWaypointToCurrentRoute(index)); break;
+      case 0:
+        if (!U_NAV_GLIDRA_bIsWaypointCloseForGlidraNav(index)) {
+          T_NAV_vSetNavUINoteWithTimeout(Far_for_Glidra_Navigation, nullptr, 3, FALSE);
+          vClick(FALSE);
+        } else {
+          vClick(T_NAV_bAddWaypointToCurrentRoute(index));
+        }
+        break;
       case 1: vClick(U_GLIDRA_vFollowTrekla(index, e->nTreklaStartEnd == 1 ? TRUE : FALSE)); break;
       case 2:
         U_GLIDRA_vFollowRoute(index, e->nRouteStartEnd != 2 ? TRUE : FALSE);

@@ -21,6 +21,7 @@
 #include "navdata/t_nav_waypoint.h"
 #include "pelvar_task_test.h"
 #include "system/h_database.h"
+#include "system/u_convert.h"
 #include "ui/t_alarm.h"
 #include "ui/u_keyboard.h"
 #include "ui/u_menu.h"
@@ -381,3 +382,37 @@ TEST_F(StartNav, TheMotorLinksStartIndexIsLimitedToTheRoute) {
 }
 
 }  // namespace
+
+// With the trolling motor navigating, a waypoint picked from a list is
+// taken only within its reach, a quarter of a statute mile from the boat;
+// one beyond it gets the note and the refused click, and nothing else.
+TEST_F(StartNav, ThePointPickerGivesTheMotorOnlyWaypointsWithinItsReach) {
+  U_CONVERT_vInitialiseConversionUtility();
+  H_DATABASE_bUpdateEverythingBoolean(FCID("GLNE"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  struct Case {
+    const char* what;
+    S32 dx;  // metres east of the boat
+    bool bTaken;
+  } cases[] = {{"100 m off", 100, true}, {"380 m off", 380, true}, {"430 m off", 430, false}, {"2 km off", 2000, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    T_NAV_vStopNavigating();
+    Notes();
+    pelvar_test_clicks();
+    const U16 w = Add("PICK", kBoat.x + c.dx, kBoat.y);
+    ST_POINT_TYPE_INDEX e{};
+    e.nIndex = w;
+    e.nType = 0;
+    T_NAV_vGoToPoint(&e);
+    if (c.bTaken) {
+      // Handed to the motor link, which steers the motor there.
+      EXPECT_EQ(pelvar_test_clicks(), "G");
+      for (const std::string& n : Notes()) ADD_FAILURE() << n;
+    } else {
+      EXPECT_EQ(T_NAV_pGetCurrentRoute()->nCount, 0u);
+      EXPECT_EQ(pelvar_test_clicks(), "B");
+      EXPECT_EQ(Notes(), std::vector<std::string>{"Selected location is too far for Glidra navigation"});
+    }
+  }
+  H_DATABASE_bUpdateEverythingBoolean(FCID("GLNE"), FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+}
