@@ -524,7 +524,9 @@ void vLatLonNavaidsSimulation(void) {
 }
 
 void vLakeChartBranch(void) {
-  U_MENU_bUnregisterMainMenuItem(Shaded_Depth, Chart_Tab);
+  // A lake chart has no map borders or spot soundings: an earlier plain
+  // registration's items go with "Shaded Depth".
+  for (LANG_TEXT t : {Shaded_Depth, Map_Borders, Spot_Soundings}) U_MENU_bUnregisterMainMenuItem(t, Chart_Tab);
   T_NAV_vRegisterChartDetailMenuItem();
   vLatLonNavaidsSimulation();
   const U32 m0 = T_CHART_vGetDepthweaveMask(0), m1 = T_CHART_vGetDepthweaveMask(1);
