@@ -119,6 +119,7 @@ class NavUi : public ::testing::Test {
  protected:
   void SetUp() override {
     pelvar_test_base();
+    U_CONVERT_vInitialiseConversionUtility();
     H_DATABASE_vInit();
     for (const char* id : {"TMNU", "TVUE", "TKBD"}) {
       char fcid[5] = {id[0], id[1], id[2], id[3], 0};
