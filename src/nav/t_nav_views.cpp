@@ -121,13 +121,13 @@ const char* const Saved_Tracks_Defaults[NUM_LANGUAGES] = UI_TEXT(Saved_Tracks_De
 const char* const Waypoints_Routes_Tracks[NUM_LANGUAGES] = UI_TEXT(Waypoints_Routes_Tracks);
 const char* const Waypoint_Settings[NUM_LANGUAGES] = UI_TEXT(Waypoint_Settings);
 const char* const Current_Track[NUM_LANGUAGES] = UI_TEXT(Current_Track);
-const char* const Save[NUM_LANGUAGES] = UI_TEXT(Nav_Save);
-const char* const Clear[NUM_LANGUAGES] = UI_TEXT(Nav_Clear);
+const char* const Nav_Save[NUM_LANGUAGES] = UI_TEXT(Nav_Save);
+const char* const Nav_Clear[NUM_LANGUAGES] = UI_TEXT(Nav_Clear);
 const char* const Appearance[NUM_LANGUAGES] = UI_TEXT(Appearance);
 const char* const Stop_Tracking[NUM_LANGUAGES] = UI_TEXT(Stop_Tracking);
 const char* const Map_Datum[NUM_LANGUAGES] = UI_TEXT(Map_Datum);
 const char* const Course_Projection_Line[NUM_LANGUAGES] = UI_TEXT(Course_Projection_Line);
-const char* const Standard[NUM_LANGUAGES] = UI_TEXT(Nav_Standard);
+const char* const Nav_Standard[NUM_LANGUAGES] = UI_TEXT(Nav_Standard);
 const char* const Single_Vector[NUM_LANGUAGES] = UI_TEXT(Single_Vector);
 const char* const COGpSOG[NUM_LANGUAGES] = UI_TEXT(COGpSOG);
 const char* const n3D_View_Outline[NUM_LANGUAGES] = UI_TEXT(n3D_View_Outline);
@@ -177,15 +177,15 @@ const char* const Set_Map_Offset[NUM_LANGUAGES] = UI_TEXT(Set_Map_Offset);
 const char* const Clear_Map_Offset[NUM_LANGUAGES] = UI_TEXT(Clear_Map_Offset);
 const char* const Base_Layer[NUM_LANGUAGES] = UI_TEXT(Base_Layer);
 const char* const Overlay_Layer[NUM_LANGUAGES] = UI_TEXT(Overlay_Layer);
-const char* const Course[NUM_LANGUAGES] = UI_TEXT(Info_Course);
-const char* const Position[NUM_LANGUAGES] = UI_TEXT(Info_Position);
-const char* const Time_Date[NUM_LANGUAGES] = UI_TEXT(Info_Time_Date);
-const char* const Time[NUM_LANGUAGES] = UI_TEXT(Info_Time);
-const char* const Timer_[NUM_LANGUAGES] = UI_TEXT(Timer);
-const char* const TTG[NUM_LANGUAGES] = UI_TEXT(Info_TTG);
-const char* const Bearing[NUM_LANGUAGES] = UI_TEXT(Info_Bearing);
-const char* const XTE[NUM_LANGUAGES] = UI_TEXT(Info_XTE);
-const char* const VMG[NUM_LANGUAGES] = UI_TEXT(Info_VMG);
+const char* const Info_Course[NUM_LANGUAGES] = UI_TEXT(Info_Course);
+const char* const Info_Position[NUM_LANGUAGES] = UI_TEXT(Info_Position);
+const char* const Info_Time_Date[NUM_LANGUAGES] = UI_TEXT(Info_Time_Date);
+const char* const Info_Time[NUM_LANGUAGES] = UI_TEXT(Info_Time);
+const char* const Timer[NUM_LANGUAGES] = UI_TEXT(Timer);
+const char* const Info_TTG[NUM_LANGUAGES] = UI_TEXT(Info_TTG);
+const char* const Info_Bearing[NUM_LANGUAGES] = UI_TEXT(Info_Bearing);
+const char* const Info_XTE[NUM_LANGUAGES] = UI_TEXT(Info_XTE);
+const char* const Info_VMG[NUM_LANGUAGES] = UI_TEXT(Info_VMG);
 const char* const DIST_Elapsed_Time[NUM_LANGUAGES] = UI_TEXT(DIST_Elapsed_Time);
 const char* const WPTnextDTGOverTTG[NUM_LANGUAGES] = UI_TEXT(WPTnextDTGOverTTG);
 const char* const WPTnextDTGOverETA[NUM_LANGUAGES] = UI_TEXT(WPTnextDTGOverETA);
@@ -282,7 +282,7 @@ const char* const Datum_6[NUM_LANGUAGES] = UI_TEXT_ENGLISH_ONLY("Rome 1940");
 const char* const Datum_28[NUM_LANGUAGES] = UI_TEXT_ENGLISH_ONLY("S American 1969 Mean");
 const char* const Datum_9[NUM_LANGUAGES] = UI_TEXT_ENGLISH_ONLY("Swiss CH 1903");
 const char* const Datum_29[NUM_LANGUAGES] = UI_TEXT_ENGLISH_ONLY("Tokyo Mean");
-const char* const Datum_0[NUM_LANGUAGES] = UI_TEXT(WGS84_Default);
+const char* const WGS84_Default[NUM_LANGUAGES] = UI_TEXT(WGS84_Default);
 
 // ---- Choice lists and limits ------------------------------------------------------------------
 
@@ -319,12 +319,12 @@ const U32 kPositionFormatValues[] = {5, 6, 7};
 const LANG_TEXT kDatums[] = {Datum_7,  Datum_8,  Datum_10, Datum_11, Datum_1,  Datum_2,  Datum_3,  Datum_12,
                              Datum_4,  Datum_13, Datum_14, Datum_15, Datum_16, Datum_17, Datum_18, Datum_19,
                              Datum_20, Datum_21, Datum_22, Datum_23, Datum_24, Datum_25, Datum_26, Datum_5,
-                             Datum_27, Datum_6,  Datum_28, Datum_9,  Datum_29, Datum_0};
+                             Datum_27, Datum_6,  Datum_28, Datum_9,  Datum_29, WGS84_Default};
 const U32 kDatumValues[] = {7, 8, 10, 11, 1, 2, 3, 12, 4, 13, 14, 15, 16, 17, 18,
                             19, 20, 21, 22, 23, 24, 25, 26, 5, 27, 6, 28, 9, 29, 0};
 static_assert(std::size(kDatums) == 30 && std::size(kDatumValues) == 30);
 
-const LANG_TEXT kProjection[] = {Hidden, Standard, Single_Vector, COGpSOG};
+const LANG_TEXT kProjection[] = {Hidden, Nav_Standard, Single_Vector, COGpSOG};
 const U32 kProjectionValues[] = {0, 1, 2, 3};
 const LANG_TEXT kOrientation[] = {North_Up, Head_Up, Course_Up};
 const U32 kOrientationValues[] = {0, 1, 2};
@@ -339,7 +339,7 @@ const U32 kChartCardValues[] = {0, 1};
 const LANG_TEXT kAerial[] = {Hidden, Land, Land_Water};
 const U32 kAerialValues[] = {0, 1, 2};
 
-const LANG_TEXT kCurrentTrack[] = {Save, Clear, Appearance, Stop_Tracking};
+const LANG_TEXT kCurrentTrack[] = {Nav_Save, Nav_Clear, Appearance, Stop_Tracking};
 const MENU_FUNCTION kCurrentTrackActions[] = {T_NAV_vSaveCurrentTrack, T_NAV_vClearCurrentTrack,
                                               T_NAV_vCurrentTrackAppearance, T_NAV_vStopTrack};
 const BOOLEAN bConfirmCurrentTrack[] = {TRUE, TRUE, FALSE, FALSE};
@@ -599,26 +599,26 @@ void vBox(const char (&id)[5], void (*pfnDraw)(BITMAP*, POINT*, U32, U32), LANG_
 }
 
 void vReadoutBoxes(void) {
-  vBox("BHDG", "IHDG", Course);
-  vBox("BPOS", IBRF_vRenderPositionInfoBox, Position);
-  vBox("BTIM", IBRF_vRenderTimeDateInfoBox, Time_Date);
-  vBox("BTMO", IBRF_vRenderTimeOnlyInfoBox, Time);
+  vBox("BHDG", "IHDG", Info_Course);
+  vBox("BPOS", IBRF_vRenderPositionInfoBox, Info_Position);
+  vBox("BTIM", IBRF_vRenderTimeDateInfoBox, Info_Time_Date);
+  vBox("BTMO", IBRF_vRenderTimeOnlyInfoBox, Info_Time);
   H_DATABASE_bUpdateEverythingS32(FCID("ITAW"), 0, P_NORMAL, D_TIME, nullptr, DB_TIMEOUT_NEVER);
-  vBox("BTAW", "ITAW", Timer_);
+  vBox("BTAW", "ITAW", Timer);
   H_DATABASE_bUpdateEverythingFloat(FCID("IXTE"), 0.0f, P_NORMAL, D_DISTANCE, nullptr, DB_TIMEOUT_NEVER);
   H_DATABASE_bUpdateEverythingFloat(FCID("IBRG"), 0.0f, P_NORMAL, D_HEADING, nullptr, DB_TIMEOUT_NEVER);
   H_DATABASE_bUpdateEverythingFloat(FCID("IVMG"), 0.0f, P_NORMAL, D_SPEED, nullptr, DB_TIMEOUT_NEVER);
   H_DATABASE_bUpdateEverythingS32(FCID("ITTG"), -1, P_NORMAL, D_TIME, nullptr, DB_TIMEOUT_NEVER);
-  vBox("QTTG", "ITTG", TTG);
+  vBox("QTTG", "ITTG", Info_TTG);
   vBox("BBRG", "IBRG", nullptr);
   vBox("BCTD", IBRF_vRenderCrossTrackOverErrorDistanceToGoInfoBox, nullptr);
   vBox("BTSP", IBRF_vRenderTimeToGoOverSpeedInfoBox, nullptr);
   vBox("BTTG", "ITTG", nullptr);
   vBox("BXTE", "IXTE", nullptr);
   vBox("BDTG", "IDTG", nullptr);
-  vBox("QBRG", "IBRG", Bearing);
-  vBox("QXTE", "IXTE", XTE);
-  vBox("QVMG", "IVMG", VMG);
+  vBox("QBRG", "IBRG", Info_Bearing);
+  vBox("QXTE", "IXTE", Info_XTE);
+  vBox("QVMG", "IVMG", Info_VMG);
   vBox("QDET", IBRF_vRenderDistanceTraveledOverElapsedTimeInfoBox, DIST_Elapsed_Time);
   vBox("QDTG", IBRF_vRenderDistanceToGoOverTimeToGoInfoBox, WPTnextDTGOverTTG);
   vBox("QETA", IBRF_vRenderDistanceToGoOverEstimatedTimeArrivalInfoBox, WPTnextDTGOverETA);
