@@ -25,6 +25,7 @@
 #include "common/ui_text.h"
 #include "graphics/g_icons.h"
 #include "kernel/l_gen.h"
+#include "kernel/l_log.h"
 #include "kernel/l_sema.h"
 #include "nav/t_nav_actions.h"
 #include "navmanager/t_nav_group.h"
@@ -715,6 +716,7 @@ void T_NAV_vRegisterGPSDetectedItems(void) {
   vReadoutLayers();
   U_KEYBOARD_bRegisterKeys(M_NAV, (1u << HKEY_MARK) | (1u << HKEY_GOTO), KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY,
                            REGISTER_EXCLUSIVE);
+  log_me("navigation: chart views and menus registered (%s)", bLakeChart ? "lake chart card" : "no lake chart card");
 }
 
 void T_NAV_vRegisterInfoMenus(void) {
@@ -783,10 +785,12 @@ void T_NAV_vEnableSonar2DDisplays(BOOLEAN bEnable) {
     U_VIEW_bRegisterLayerSplit(T_CHART_vDrawChartView, CHART_PLUS_2D_VIEW_PRIORITY, USED_BY_NONE, 0, FCID("SVCO"),
                                TRUE, Playback, Simulation, Simulation, SPLIT_RIGHT_WINDOW, FCID("SZCO"));
     s_bComboViewRegistered = TRUE;
+    log_me("navigation: chart and 2D sonar view on");
   } else if (s_bComboViewRegistered) {
     U_VIEW_bUnRegisterLayerSplit(CHART_PLUS_2D_VIEW_PRIORITY, SPLIT_LEFT_WINDOW);
     U_VIEW_bUnRegisterLayerSplit(CHART_PLUS_2D_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW);
     s_bComboViewRegistered = FALSE;
+    log_me("navigation: chart and 2D sonar view off");
   }
 }
 

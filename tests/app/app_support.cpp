@@ -269,7 +269,14 @@ bool AppHideReviewView(AppProcess& app) {
   const bool bSonar = Logged(app, "sonar menus: 2D views and menus of transducer", 6000);
   // The imaging and combined views follow the 2D ones.
   if (bSonar && Logged(app, "sonar menus: views of the sonar sources", 6000)) AppSleep(500);
-  const int tabs = bSonar ? 3 : 2;
+  // A unit that knows a GPS (the simulator's boat stands in for one) has
+  // the Nav and Chart tabs before Setup and the chart views before the
+  // sonar ones.
+  const bool bChart = Logged(app, "navigation: chart views and menus registered", 8000);
+  const std::string out = app.Output();
+  const size_t on = out.rfind("navigation: chart and 2D sonar view on"), off = out.rfind("navigation: chart and 2D sonar view off");
+  const bool bChart2D = bChart && on != std::string::npos && (off == std::string::npos || off < on);
+  const int tabs = (bSonar ? 3 : 2) + (bChart ? 2 : 0);
   auto tap = [&app](int code) {
     const bool ok = app.Tap(code);
     AppSleep(400);
@@ -289,6 +296,9 @@ bool AppHideReviewView(AppProcess& app) {
   if (bSonar)
     rows.insert(rows.begin(), {"Plumbscan View", "Down/Side Combo View", "Down/Sonar Combo View",
                                "Down/Side/Sonar Combo View", "Flankscan View", "Sonar View", "Sonar Zoom View"});
+  if (bChart2D) rows.insert(rows.begin(), "Chart/Sonar Combo View");
+  if (bChart)
+    rows.insert(rows.begin(), {"Bird's Eye View", "Chart/Bird's Eye Combo View", "Chart/Chart Combo View", "Chart View"});
   for (const char* row : rows) {
     if (!AppSelectMenuRow(app, row) || !tap(APP_KEY_LEFT)) return false;
     // "Side/Sonar Combo View" is also found in "Down/Side/Sonar Combo View":
@@ -366,7 +376,8 @@ bool AppSelectMenuRow(AppProcess& app, const char* text, int taps) {
 
 bool AppToFull2DView(AppProcess& app) {
   const COLOR* palette = T_N_HISTORY_pc2DPalette(1);
-  for (int i = 0; i <= 12; i++) {
+  // The chart views of a unit with a GPS come before the sonar ones.
+  for (int i = 0; i <= 20; i++) {
     if (i > 0 && !app.Tap(APP_KEY_VIEW)) return false;
     for (int k = 0; k < 6; k++) {
       AppSleep(400);

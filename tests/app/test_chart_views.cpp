@@ -1,0 +1,121 @@
+// The navigation views, readouts and menus through the whole program: a
+// fresh (metric) unit started as "Simulator", whose boat stands in for a
+// GPS, shows the boat's position and course in the 2D sonar view's default
+// readouts, has the "Nav" and "Chart" tabs with the navigation defaults, an
+// off-course alarm of 100 m, and a chart view whose course readout follows
+// the boat round the simulator's square.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app_support.h"
+#include "chart/t_chart.h"
+#include "graphics/g_fonts.h"
+#include "pelvar_test.h"
+
+namespace {
+
+Picture Shot(AppProcess& app, const std::string& name) {
+  KeepPng(app, name);
+  Picture p;
+  EXPECT_TRUE(p.Load(app.base + "/" + name)) << name;
+  return p;
+}
+
+bool Shows(const Picture& p, const char* text) {
+  unsigned x = 0, row = 0;
+  return FindText(p, text, &x, &row) || FindText(p, text, &x, &row, std_11x14_font_def_ptr) ||
+         FindText(p, text, &x, &row, std_9x13_font_def_ptr);
+}
+
+// The pixels of a box of the picture, to tell whether it changed.
+std::vector<Rgb> Box(const Picture& p, unsigned x0, unsigned r0, unsigned w, unsigned h) {
+  std::vector<Rgb> v;
+  for (unsigned r = r0; r < r0 + h && r < p.height; r++)
+    for (unsigned x = x0; x < x0 + w && x < p.width; x++) v.push_back(p.At(x, r));
+  return v;
+}
+
+// The full-screen chart: plain water (until the chart engine draws) at the
+// left and right of the picture's middle.
+bool ChartShown(const Picture& p) {
+  const Rgb water = Expand(T_CHART_colorWater);
+  return p.At(200, 300) == water && p.At(600, 300) == water && p.At(400, 150) == water;
+}
+
+}  // namespace
+
+TEST(ChartViewsApp, SimulatorBoatOnTheReadoutsTabsAndChartView) {
+  const std::string base = pelvar_test_base();
+  NoTemperatureSensors(base);
+  AppProcess app(base, "fake_transducer nodisclaimer");
+  ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
+  ASSERT_TRUE(Logged(app, "navigation: chart views and menus registered", 30000)) << app.Output();
+  ASSERT_TRUE(Logged(app, "sonar menus: 2D views and menus of transducer 10", 40000)) << app.Output();
+  AppSleep(600);
+  ASSERT_TRUE(app.Tap(APP_KEY_EXIT));  // the first start's quick setup
+  AppSleep(600);
+
+  // The 2D view's default readouts: the boat's position and course, empty
+  // before a GPS registered them.
+  ASSERT_TRUE(AppToFull2DView(app)) << app.Output();
+  ASSERT_TRUE(WaitFor([&] { return Shows(Shot(app, "nav_2d_readouts.png"), "Position"); }, 10000))
+      << "no Position readout in the 2D view";
+  EXPECT_TRUE(Shows(Shot(app, "nav_2d_readouts.png"), "Course"));
+
+  // The main menu on its first tab: the off-course alarm at its metric
+  // default.
+  for (int i = 0; i < 2; i++) {
+    ASSERT_TRUE(app.Tap(APP_KEY_MENU));
+    AppSleep(500);
+  }
+  ASSERT_TRUE(AppSelectMenuRow(app, "Off Course Alarm")) << app.Output();
+  EXPECT_TRUE(WaitFor([&] { return Shows(Shot(app, "nav_off_course.png"), "100m"); }, 5000))
+      << "the off-course alarm is not at 100 m";
+
+  // RIGHT to the Nav tab, then the Chart tab, each found by its name.
+  bool bNav = false;
+  for (int i = 0; i < 4 && !bNav; i++) {
+    ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+    bNav = WaitFor([&] { return Shows(Shot(app, "nav_tab.png"), "Current Track"); }, 2000);
+  }
+  ASSERT_TRUE(bNav) << "no Nav tab";
+  ASSERT_TRUE(AppSelectMenuRow(app, "Course Projection Line"));
+  EXPECT_TRUE(WaitFor([&] { return Shows(Shot(app, "nav_tab.png"), "Standard"); }, 3000));
+  ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+  AppSleep(400);
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  ASSERT_TRUE(WaitFor([&] { return Shows(Shot(app, "chart_tab.png"), "Auto Zoom"); }, 3000)) << "no Chart tab";
+  EXPECT_TRUE(Shows(Shot(app, "chart_tab.png"), "Vessel Offset"));
+  for (int i = 0; i < 3; i++) {
+    ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+    AppSleep(400);
+  }
+
+  // VIEW round to the chart view.
+  bool bChart = false;
+  for (int i = 0; i < 24 && !bChart; i++) {
+    ASSERT_TRUE(app.Tap(APP_KEY_VIEW));
+    bChart = WaitFor([&] { return ChartShown(Shot(app, "chart_view.png")); }, 2500);
+  }
+  ASSERT_TRUE(bChart) << "VIEW never reached the chart view\n" << app.Output();
+
+  // The course readout later on: the boat steers round its square, so the
+  // course shown turns (the first leg turns from east to north).
+  Picture first = Shot(app, "chart_view_course_1.png");
+  unsigned x = 0, row = 0;
+  ASSERT_TRUE(FindText(first, "Course", &x, &row, std_9x13_font_def_ptr) ||
+              FindText(first, "Course", &x, &row, std_11x14_font_def_ptr))
+      << "no Course readout over the chart";
+  const std::vector<Rgb> before = Box(first, x, row, 150, 90);
+  // A straight leg holds the course for a while: a corner comes within the
+  // square's side (about 400 s at the simulator's speed).
+  const bool bTurned =
+      WaitFor([&] { return Box(Shot(app, "chart_view_course_2.png"), x, row, 150, 90) != before; }, 480000);
+  EXPECT_TRUE(bTurned) << "the course readout never changed";
+  app.Stop();
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
+}
