@@ -27,7 +27,8 @@ void vTwoRows(BITMAP* pBitmap, const POINT* ppt, FOURCHARID top, FOURCHARID bott
 
 }  // namespace
 
-void IBRF_vRenderPositionInfoBox(BITMAP* b, POINT* p, U32, U32 l) { vTwoRows(b, p, FCID("ILAT"), FCID("ILON"), l); }
+// Latitude and longitude in degrees, written in the user's position format.
+void IBRF_vRenderPositionInfoBox(BITMAP* b, POINT* p, U32, U32 l) { vTwoRows(b, p, FCID("ILTD"), FCID("ILND"), l); }
 void IBRF_vRenderTimeDateInfoBox(BITMAP* b, POINT* p, U32, U32 l) { vTwoRows(b, p, FCID("IDTM"), FCID("IDTM"), l); }
 void IBRF_vRenderTimeOnlyInfoBox(BITMAP* b, POINT* p, U32, U32 l) { vTwoRows(b, p, FCID("IDTM"), 0, l); }
 void IBRF_vRenderCrossTrackOverErrorDistanceToGoInfoBox(BITMAP* b, POINT* p, U32, U32 l) {

@@ -272,7 +272,7 @@ bool AppHideReviewView(AppProcess& app) {
   // A unit that knows a GPS (the simulator's boat stands in for one) has
   // the Nav and Chart tabs before Setup and the chart views before the
   // sonar ones.
-  const bool bChart = Logged(app, "navigation: chart views and menus registered", 8000);
+  const bool bChart = AppNavTabs(app);
   const std::string out = app.Output();
   const size_t on = out.rfind("navigation: chart and 2D sonar view on"), off = out.rfind("navigation: chart and 2D sonar view off");
   const bool bChart2D = bChart && on != std::string::npos && (off == std::string::npos || off < on);
@@ -314,6 +314,11 @@ bool AppHideReviewView(AppProcess& app) {
 }
 
 bool AppSonarTab(AppProcess& app) { return Logged(app, "sonar menus: Sonar tab", 0); }
+
+bool AppNavTabs(AppProcess& app) {
+  if (!Logged(app, "navigation: GPS detected", 0)) return false;
+  return Logged(app, "navigation: chart views and menus registered", 8000);
+}
 
 int AppPowerOff(AppProcess& app) {
   if (!app.Key(APP_KEY_POWER, 1)) return -1;
