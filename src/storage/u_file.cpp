@@ -7,10 +7,15 @@
 
 #include <fcntl.h>
 #include <string.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+
+#include "kernel/h_memory.h"
 #include "kernel/l_log.h"
+#include "platform/dd_board.h"
 
 void U_FILE_vAddExtension(char* pcName, const char* pcExtension) {
   if (pcName == nullptr || pcExtension == nullptr) return;
@@ -40,4 +45,37 @@ FILE* U_FILE_pOpenCardFile(const char* pcPath) {
   FILE* f = fdopen(fd, "rb");
   if (f == nullptr) close(fd);
   return f;
+}
+
+namespace {
+
+char* psHeapText(const std::string& text) {
+  auto* p = static_cast<char*>(H_MEMORY_pvMalloc(FILE_NAME_BYTES));
+  if (p == nullptr) return nullptr;
+  snprintf(p, FILE_NAME_BYTES, "%s", text.c_str());
+  return p;
+}
+
+}  // namespace
+
+char* U_FILE_psCreateDeviceName(const char* psDevice, int numUnit) {
+  if (psDevice == nullptr) return nullptr;
+  const char digit = (char)('0' + (numUnit < 0 ? 0 : numUnit % 10));
+  const std::string base = L_UTILS_cpGetPathnamePtr();
+  if (strcmp(psDevice, "mmc") == 0) return psHeapText(DD_BOARD_sPath((std::string("/mnt/mmc") + digit).c_str()) + "/");
+  if (strcmp(psDevice, "mvn") == 0)
+    return psHeapText(digit == '0' ? base + "/" : base + "/data" + digit + "/");
+  return psHeapText(base + "/" + psDevice + digit + "/");
+}
+
+char* U_FILE_psComposeFileName(const char* psDevice, const char* psFileName) {
+  if (psDevice == nullptr || psFileName == nullptr) return nullptr;
+  return psHeapText(std::string(psDevice) + psFileName);
+}
+
+BOOLEAN U_FILE_bCheckExtension(const char* pcFileName, const char* pcExtension) {
+  if (pcFileName == nullptr || pcExtension == nullptr || pcExtension[0] == 0) return FALSE;
+  const size_t n = strlen(pcFileName), e = strlen(pcExtension);
+  if (n <= e) return FALSE;
+  return pcFileName[n - e - 1] == '.' && strcasecmp(pcFileName + n - e, pcExtension) == 0 ? TRUE : FALSE;
 }

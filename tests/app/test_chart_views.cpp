@@ -27,7 +27,7 @@ Picture Shot(AppProcess& app, const std::string& name) {
 bool Shows(const Picture& p, const char* text) {
   unsigned x = 0, row = 0;
   return FindText(p, text, &x, &row) || FindText(p, text, &x, &row, std_11x14_font_def_ptr) ||
-         FindText(p, text, &x, &row, std_9x13_font_def_ptr);
+         FindText(p, text, &x, &row, std_9x13_font_def_ptr) || FindText(p, text, &x, &row, f15x21_font_def_ptr);
 }
 
 // The pixels of a box of the picture, to tell whether it changed.
@@ -58,12 +58,13 @@ TEST(ChartViewsApp, SimulatorBoatOnTheReadoutsTabsAndChartView) {
   ASSERT_TRUE(app.Tap(APP_KEY_EXIT));  // the first start's quick setup
   AppSleep(600);
 
-  // The 2D view's default readouts: the boat's position and course, empty
-  // before a GPS registered them.
+  // The 2D view's default readouts, empty before a GPS registered them: the
+  // boat's position (a metric unit's simulator starts at 50 40.8' N) and
+  // its course over ground.
   ASSERT_TRUE(AppToFull2DView(app)) << app.Output();
-  ASSERT_TRUE(WaitFor([&] { return Shows(Shot(app, "nav_2d_readouts.png"), "Position"); }, 10000))
-      << "no Position readout in the 2D view";
-  EXPECT_TRUE(Shows(Shot(app, "nav_2d_readouts.png"), "Course"));
+  ASSERT_TRUE(WaitFor([&] { return Shows(Shot(app, "nav_2d_readouts.png"), "N 50"); }, 10000))
+      << "no position readout in the 2D view";
+  EXPECT_TRUE(Shows(Shot(app, "nav_2d_readouts.png"), "COG"));
 
   // The main menu on its first tab: the off-course alarm at its metric
   // default.
@@ -106,9 +107,9 @@ TEST(ChartViewsApp, SimulatorBoatOnTheReadoutsTabsAndChartView) {
   // course shown turns (the first leg turns from east to north).
   Picture first = Shot(app, "chart_view_course_1.png");
   unsigned x = 0, row = 0;
-  ASSERT_TRUE(FindText(first, "Course", &x, &row, std_9x13_font_def_ptr) ||
-              FindText(first, "Course", &x, &row, std_11x14_font_def_ptr))
-      << "no Course readout over the chart";
+  ASSERT_TRUE(FindText(first, "COG", &x, &row, std_9x13_font_def_ptr) ||
+              FindText(first, "COG", &x, &row, std_11x14_font_def_ptr))
+      << "no course readout over the chart";
   const std::vector<Rgb> before = Box(first, x, row, 150, 90);
   // A straight leg holds the course for a while: a corner comes within the
   // square's side (about 400 s at the simulator's speed).
