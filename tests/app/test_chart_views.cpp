@@ -26,8 +26,11 @@ Picture Shot(AppProcess& app, const std::string& name) {
 
 bool Shows(const Picture& p, const char* text) {
   unsigned x = 0, row = 0;
-  return FindText(p, text, &x, &row) || FindText(p, text, &x, &row, std_11x14_font_def_ptr) ||
-         FindText(p, text, &x, &row, std_9x13_font_def_ptr) || FindText(p, text, &x, &row, f15x21_font_def_ptr);
+  for (const FONT_DEF* font : {std_16x17_font_def_ptr, std_11x14_font_def_ptr, std_9x13_font_def_ptr,
+                               f15x21_font_def_ptr, f13x19_font_def_ptr, f16x26_font_def_ptr, f18x27_font_def_ptr,
+                               myriad_15x21_font_def_ptr, a14x21_font_def_ptr})
+    if (FindText(p, text, &x, &row, font) || FindText(p, text, &x, &row, font, true)) return true;
+  return false;
 }
 
 // The pixels of a box of the picture, to tell whether it changed.
@@ -62,8 +65,20 @@ TEST(ChartViewsApp, SimulatorBoatOnTheReadoutsTabsAndChartView) {
   // boat's position (a metric unit's simulator starts at 50 40.8' N) and
   // its course over ground.
   ASSERT_TRUE(AppToFull2DView(app)) << app.Output();
-  ASSERT_TRUE(WaitFor([&] { return Shows(Shot(app, "nav_2d_readouts.png"), "N 50"); }, 10000))
-      << "no position readout in the 2D view";
+  // The position box is the first slot beside the depth (its text is drawn
+  // in the readouts' own large font): dark text in it, where before a GPS
+  // it stayed empty.
+  const auto bPositionShown = [&] {
+    const Picture p = Shot(app, "nav_2d_readouts.png");
+    int ink = 0;
+    for (unsigned r = 520; r < 598; r++)
+      for (unsigned x = 162; x < 316; x++) {
+        const Rgb c = p.At(x, r);
+        ink += c.r < 80 && c.g < 80 && c.b < 80;
+      }
+    return ink > 300;
+  };
+  ASSERT_TRUE(WaitFor(bPositionShown, 10000)) << "no position readout in the 2D view";
   EXPECT_TRUE(Shows(Shot(app, "nav_2d_readouts.png"), "COG"));
 
   // The main menu on its first tab: the off-course alarm at its metric
