@@ -12,7 +12,7 @@
 //
 // Not yet here (each comes with its own module and hooks in where marked):
 // the engine tick and its inputs, the navigation menus and keys, the data
-// store's start-up and current-track scan, man overboard, the simulator's step, the
+// store's start-up and current-track scan, the simulator's step, the
 // navigation settings' defaults and the waypoint sharing with peers (the
 // service answers every request with "refused" until then).
 #include "nav/t_nav.h"
@@ -42,6 +42,9 @@
 #include "kernel/l_sema.h"
 #include "kernel/l_timer.h"
 #include "nav/nv_calc.h"
+#include "nav/t_nav_alarm.h"
+#include "nav/t_nav_conf.h"
+#include "nav/t_nav_mob.h"
 #include "nav/t_nav_route.h"
 #include "nav/t_nav_tick.h"
 #include "nav/t_nav_inputs.h"
@@ -93,7 +96,6 @@ TIMER_INFO* s_clkAutoZoom = nullptr;
 BOOLEAN bRegistered = FALSE;
 void* networkDestinations = nullptr;
 BOOLEAN s_bUpdateHideStatus = FALSE;
-std::atomic<U16> s_u16MOBWaypoint{0xFFFF};
 U32 s_u32NavStartTime = 0;
 float s_fDistTraveled = -1.0f;
 std::atomic<bool> s_bProcessingData{false};
@@ -172,8 +174,11 @@ void T_NAV_vHandleNewData(const MESSAGE_NEW_DATA* p) {
 // their modules.
 void T_NAV_vHandleResetPos(void) {}
 
-// The navigation keys come with the chart views.
-void T_NAV_vHandleKeys(const GENERIC_MESSAGE*) {}
+// A question on screen takes its keys first; the navigation keys come with
+// the chart views.
+void T_NAV_vHandleKeys(const GENERIC_MESSAGE* pMsg) {
+  T_NAV_CONF_bHandleKeys(reinterpret_cast<const MSG_KEY_CHANGE*>(pMsg));
+}
 
 // Trolling-motor commands from navigation come with the motor's navigation.
 void T_NAV_GLIDRA_vExecuteGlidraCmd(const GENERIC_MESSAGE*) {}
@@ -269,8 +274,7 @@ void T_NAV_vInit(void) {
   H_DATABASE_bRegisterForDataWithConditions(FCID("GLOT"), M_NAV, TRUE, TRUE, FALSE);
   T_NAV_vSetDefaultSettings();
   if (s_clkAutoZoom != nullptr) L_TIMER_Start(s_clkAutoZoom, 5000, 0, SEMA_NAVI_AUTOZOOM_RESTORE);
-  s_u16MOBWaypoint = 0xFFFF;
-  // The alarms' start-up goes here.
+  T_NAV_ALARM_vInit();
   vOnChange(FCID("IERD"));
   T_NAV_SetupNetworkInterface();
   for (FOURCHARID id : {FCID("CVEW"), FCID("CNDA"), FCID("CVAS"), FCID("SCCP"), FCID("CCST"), FCID("IPEN"), FCID("IPPB"),
@@ -339,9 +343,7 @@ void T_NAV_vServe(SEMA sema) {
       // The visible group's check comes with the group tree.
       if (s_bUpdateHideStatus) s_bUpdateHideStatus = FALSE;
       break;
-    case SEMA_KEYBOARD_LONG_GOTO:
-      // Man overboard starts here, once, while none is active.
-      break;
+    case SEMA_KEYBOARD_LONG_GOTO: T_NAV_vStartMOB(); break;
     case SEMA_GPS_DETECTED: T_NAV_vHandleGPSDetected(); break;
     case SEMA_NAVI_AUTOZOOM_RESTORE:
       if (s_clkAutoZoom != nullptr) H_DATABASE_bUpdateValueBoolean(FCID_IAZR, TRUE, P_NORMAL);
@@ -405,6 +407,10 @@ void T_NAV_vUnregisterForAllNetworkData(void) {
 }
 
 void T_NAV_vActivateUpdateHideStatus(void) { s_bUpdateHideStatus = TRUE; }
+
+void T_NAV_vRestoreAutoZoom(void) {
+  if (s_clkAutoZoom != nullptr) L_TIMER_Start(s_clkAutoZoom, 5000, 0, SEMA_NAVI_AUTOZOOM_RESTORE);
+}
 
 // ---- View tests -----------------------------------------------------------------------------
 
@@ -533,8 +539,6 @@ void T_NAV_vDeleteTargetListIndex(U32, int) {}
 void T_NAV_vUnRegisterSnapshotPreviewLayer(void) {}
 
 void T_NAV_vRenderViewSnapshot(BITMAP*, WINDOW_SPECIFICATION_POINTER) {}
-
-BOOLEAN T_NAV_bIsMOBInProgress(void) { return s_u16MOBWaypoint.load() != 0xFFFF ? TRUE : FALSE; }
 
 // Without the navigation store a mark is only logged, with the boat's
 // position when one is known.

@@ -19,33 +19,9 @@ void T_NAV_vSetMapOffset(void);
 void T_NAV_vClearMapOffset(void);
 void T_NAV_vHandleInfo(void);
 void T_NAV_vViewSnapshot(void);
-// Starting navigation from the cursor's route (slot 0 to 4).
-void T_NAV_vForwardFromPoint0(void);
-void T_NAV_vForwardFromPoint1(void);
-void T_NAV_vForwardFromPoint2(void);
-void T_NAV_vForwardFromPoint3(void);
-void T_NAV_vForwardFromPoint4(void);
-void T_NAV_vReverseFromPoint0(void);
-void T_NAV_vReverseFromPoint1(void);
-void T_NAV_vReverseFromPoint2(void);
-void T_NAV_vReverseFromPoint3(void);
-void T_NAV_vReverseFromPoint4(void);
-void T_NAV_vTravelForwardRoute0(void);
-void T_NAV_vTravelForwardRoute1(void);
-void T_NAV_vTravelForwardRoute2(void);
-void T_NAV_vTravelForwardRoute3(void);
-void T_NAV_vTravelForwardRoute4(void);
-void T_NAV_vTravelReverseRoute0(void);
-void T_NAV_vTravelReverseRoute1(void);
-void T_NAV_vTravelReverseRoute2(void);
-void T_NAV_vTravelReverseRoute3(void);
-void T_NAV_vTravelReverseRoute4(void);
-// The last saved route's and the travelled route's express actions.
-void T_NAV_vTravelForward(void);
-void T_NAV_vTravelReverse(void);
+// The last saved route's express actions.
 void T_NAV_vEditLastSavedRoute(void);
 void T_NAV_vDeleteLastSavedRoute(void);
-void T_NAV_vReverseRoute(void);
 // Format of the navigation directories.
 void T_NAV_vWipeNav(void);
 // Chart menu items that follow the chart in use.

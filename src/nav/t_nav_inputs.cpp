@@ -25,6 +25,9 @@
 #include "nav/nv_calc.h"
 #include "nav/t_nav.h"
 #include "nav/t_nav_actions.h"
+#include "nav/t_nav_conf.h"
+#include "nav/t_nav_end.h"
+#include "nav/t_nav_start.h"
 #include "nav/t_nav_menu.h"
 #include "nav/t_nav_route.h"
 #include "nav/t_nav_sim.h"
@@ -70,13 +73,13 @@ S32 s_nOffsetTrkqTimeout = -1;
 TREKLA s_tMoveCopyTrkq{};
 U32 s_u32MoveCopyTrkqId = NO_INDEX;
 
-// Until the confirmation queue exists the question cannot be put: the
-// route is not saved and navigation ends, as a "no" would have it.
-void vAskLeastForm(LANG_TEXT pQuestion) {
-  log_me("navigation: \"%s\" cannot be asked yet; navigation ends unsaved", pQuestion[0]);
-  T_NAV_vStopNavigating();
+// The question in the current language through the confirmation queue:
+// yes saves the route, no only ends navigation.
+void vAskQueue(LANG_TEXT pQuestion) {
+  const char* p = pQuestion[nCurrentLanguage()];
+  T_NAV_CONF_vSetup(p != nullptr ? p : pQuestion[0], T_NAV_vSaveRouteAndEndNavigation, T_NAV_vEndNavigationOnly);
 }
-T_NAV_ROUTE_QUESTION s_pfnAskSaveRoute = vAskLeastForm;
+T_NAV_ROUTE_QUESTION s_pfnAskSaveRoute = vAskQueue;
 
 S32 s32Item(FOURCHARID id, S32 s32Missing = 0) {
   S32 v = 0;
@@ -134,7 +137,7 @@ void vStateChanged(U32 u32New) {
     if (T_NAV_pGetCurrentRoute()->nCount > 2 && s != -1 && s != STATE_POINT_OF_SALE)
       s_pfnAskSaveRoute(Save_Current_Route);
     else
-      T_NAV_vStopNavigating();
+      T_NAV_vEndNavigationNow();
     H_DATABASE_bUpdateEverythingU32(FCID("IPFI"), 2, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
     if (nLastState != STATE_PLAYBACK) {
       L_MUTEX_Hold hold(RES_NAV_DATA);
@@ -329,7 +332,7 @@ float T_NAV_fContourOffsetMetres(void) { return s_tFTCData.fCtrOffsetInMeters; }
 S32 T_NAV_s32OffsetPathCountdown(void) { return s_nOffsetTrkqTimeout; }
 
 void T_NAV_vSetRouteQuestion(T_NAV_ROUTE_QUESTION pfnAsk) {
-  s_pfnAskSaveRoute = pfnAsk != nullptr ? pfnAsk : vAskLeastForm;
+  s_pfnAskSaveRoute = pfnAsk != nullptr ? pfnAsk : vAskQueue;
 }
 
 U32 T_NAV_u32LocalPingMask(void) { return s_u32LocalPingMask; }
@@ -349,5 +352,5 @@ void T_NAV_vResetInputs(void) {
   s_nOffsetTrkqTimeout = -1;
   s_tMoveCopyTrkq = TREKLA{};
   s_u32MoveCopyTrkqId = NO_INDEX;
-  s_pfnAskSaveRoute = vAskLeastForm;
+  s_pfnAskSaveRoute = vAskQueue;
 }

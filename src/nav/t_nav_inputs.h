@@ -27,9 +27,9 @@ void T_NAV_vSetContourRecord(void* pContour, T_NAV_CONTOUR_REQUEST pfnRequest);
 float T_NAV_fContourOffsetMetres(void);
 S32 T_NAV_s32OffsetPathCountdown(void);
 
-// Asking whether to save the current route before playback ends navigation:
-// the confirmation queue's question, and its least form (ends navigation
-// without saving) until the queue exists.
+// Asking whether to save the current route before playback ends navigation
+// (the confirmation queue's question unless another asker is set; null
+// sets the queue back).
 typedef void (*T_NAV_ROUTE_QUESTION)(LANG_TEXT pQuestion);
 void T_NAV_vSetRouteQuestion(T_NAV_ROUTE_QUESTION pfnAsk);
 

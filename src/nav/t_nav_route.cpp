@@ -42,6 +42,7 @@ BOOLEAN s_bRecalculate = FALSE;
 POINT s_ptRecalculateOrigin{};
 POINT s_ptOWT{};
 U32 s_u32TimeOWT = 0;
+U32 s_u32NavStartTime = 0;
 
 std::array<POINT, NAV_ROUTE_LINE_SIZE> s_ptRoutePoint{};
 int s_nRoutePointUsed = 0;
@@ -135,17 +136,25 @@ BOOLEAN T_NAV_bBeginCurrentRoute(const U16* pau16Ids, U32 u32Count, S32 s32Store
   return TRUE;
 }
 
-void T_NAV_vStopNavigating(void) {
+void T_NAV_vResetCurrentRoute(void) {
   L_MUTEX_Hold hold(RES_NAV_DATA);
   s_CurrentRoute = ROUTE_V3{};
   s_CurrentRoute.bRtNotShared = 1;
   s_bRecalculate = FALSE;
   s_bCurrentRouteIsInReverse = FALSE;
   T_NAV_vClearRoutePoint();
-  H_DATABASE_bUpdateEverythingU32(FCID("INIP"), 0, P_NORMAL, D_UNSIGNED32, nullptr, DB_TIMEOUT_NEVER);
-  H_DATABASE_bUpdateEverythingS32(FCID("CCRT"), -1, P_NORMAL, D_SIGNED32, nullptr, DB_TIMEOUT_NEVER);
-  H_DATABASE_bUpdateEverythingBoolean(FCID("CCNC"), FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
-  log_me("navigation: ended");
+}
+
+void T_NAV_vSetCurrentRouteInReverse(BOOLEAN bReverse) { s_bCurrentRouteIsInReverse = bReverse; }
+void T_NAV_vClearRouteHasChanged(void) { s_bCurrentRouteHasChanged = FALSE; }
+void T_NAV_vClearRecalculate(void) { s_bRecalculate = FALSE; }
+U32 T_NAV_u32NavStartTime(void) { return s_u32NavStartTime; }
+void T_NAV_vSetNavStartTime(U32 u32Time) { s_u32NavStartTime = u32Time; }
+
+void T_NAV_vWriteCourse(double dCourse) { vWriteCourse(dCourse); }
+
+void T_NAV_vSetRouteLineTarget(int nTarget) {
+  s_nRoutePointTarget = std::clamp(nTarget, 0, NAV_ROUTE_LINE_SIZE - 1);
 }
 
 // ---- Route line -------------------------------------------------------------------
@@ -243,7 +252,7 @@ void T_NAV_vSkipCurrentRouteWaypoint(void) {
   if (inip == 0) return;
   L_MUTEX_Hold hold(RES_NAV_DATA);
   if (inip >= s_CurrentRoute.nCount || s_CurrentRoute.nCount == inip + 1) {
-    T_NAV_vStopNavigating();
+    T_NAV_vStopNavigating(TRUE, nullptr);
     return;
   }
   const U16 u16Dest = s_CurrentRoute.anWaypoint[inip];
@@ -265,7 +274,7 @@ BOOLEAN T_NAV_bReverseCurrentRoute(void) {
   L_MUTEX_Hold hold(RES_NAV_DATA);
   ROUTE_V3& r = s_CurrentRoute;
   if (inip == 1 || inip >= r.nCount) {
-    T_NAV_vStopNavigating();
+    T_NAV_vStopNavigating(TRUE, nullptr);
     return FALSE;
   }
   const U32 n = r.nCount;

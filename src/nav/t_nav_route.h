@@ -22,9 +22,26 @@ BOOLEAN T_NAV_bIsRouteActive(U32 u32RouteIndex);
 // to the start of navigation; this is its core. FALSE for fewer than 2 or
 // more than 50 ids.
 BOOLEAN T_NAV_bBeginCurrentRoute(const U16* pau16Ids, U32 u32Count, S32 s32StoredRoute);
-// Ends navigation at once: "INIP" 0, the record idle, "CCRT" -1, "CCNC"
-// FALSE. Asking whether to save a changed route is not built yet.
-void T_NAV_vStopNavigating(void);
+// Ends navigation, offering to save a route of more than two points when
+// bStopNavConfirm is set; pComplete runs once the navigation has ended
+// (nav/t_nav_end.h). Without arguments: at once, without asking.
+void T_NAV_vStopNavigating(BOOLEAN bStopNavConfirm = FALSE, void (*pComplete)(void) = nullptr);
+// The record all zero but for its not-shared flag, the line cleared, the
+// reverse and recalculation flags down (the last step of ending).
+void T_NAV_vResetCurrentRoute(void);
+void T_NAV_vSetCurrentRouteInReverse(BOOLEAN bReverse);
+void T_NAV_vClearRouteHasChanged(void);
+void T_NAV_vClearRecalculate(void);
+// Starts the auto-zoom timer once for 5 s (from the navigation task, which
+// owns the timer).
+void T_NAV_vRestoreAutoZoom(void);
+// Writes the leg's desired course (degrees), the course the tick steers by.
+void T_NAV_vWriteCourse(double dCourse);
+// The position of the route line the boat heads for.
+void T_NAV_vSetRouteLineTarget(int nTarget);
+// Where and when navigation began (the elapsed time, man overboard's too).
+U32 T_NAV_u32NavStartTime(void);
+void T_NAV_vSetNavStartTime(U32 u32Time);
 
 // The route line: positions of the route's points and the boat positions at
 // which the course was reset, a point skipped or the route reversed.

@@ -13,6 +13,8 @@
 
 #include "kernel/l_log.h"
 #include "nav/t_nav_actions.h"
+#include "nav/t_nav_conf.h"
+#include "nav/t_nav_end.h"
 #include "nav/t_nav_route.h"
 #include "nav/t_nav_texts.h"
 #include "nav/t_nav_tick.h"
@@ -134,9 +136,10 @@ void T_NAV_vSetDefaultSettings(void) {
   vBool("SP3E", TRUE);
   vBool("SP3O", TRUE);
 
+  T_NAV_CONF_vReset(P);
   T_NAV_EDIT_vReset(P);
   T_NAV_GROUP_vReset(P);
-  T_NAV_vStopNavigating();
+  T_NAV_vEndNavigationNow();
 
   H_DATABASE_bUpdateValueU32(FCID("IGWP"), 0xFFFF, P_NORMAL);
   for (const VIEW_AND_SPLIT& p : s_aNavViews) U_MENU_bUnregisterHotMenuItem(Remove_Grid, p.eView, p.eSplit);

@@ -4,15 +4,14 @@
 #pragma once
 
 #include "common/datadict.h"
+#include "nav/t_nav_start.h"
+#include "nav/t_nav_target.h"
 
 extern const char* const Nav_Off[NUM_LANGUAGES];
 extern const char* const Nav_On[NUM_LANGUAGES];
 extern const char* const Playback[NUM_LANGUAGES];
 extern const char* const Simulation[NUM_LANGUAGES];
-extern const char* const Remove_Grid[NUM_LANGUAGES];
-extern const char* const Remove_Target[NUM_LANGUAGES];
 extern const char* const Fix_Required[NUM_LANGUAGES];
-extern const char* const Save_Current_Route[NUM_LANGUAGES];
 extern const char* const Overlay_Transparency[NUM_LANGUAGES];
 // The express items of the last saved and of the travelled route.
 extern const char* const Route_Title[NUM_LANGUAGES];

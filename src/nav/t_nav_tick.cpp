@@ -6,8 +6,8 @@
 // (a busy lock drops the point, never stalls the tick), waiting for the
 // distance to the final point; RES_AIS_DATA (68) for the AIS walk; never
 // two at once. Missing inputs leave their outputs unwritten: a readout keeps
-// its last value rather than show a guess. The alarms, arrival handling and
-// the current track's flash log are stand-ins until those modules exist.
+// its last value rather than show a guess. The current track's flash log is a
+// stand-in until its module exists.
 #include "nav/t_nav_tick.h"
 
 #include <algorithm>
@@ -22,6 +22,7 @@
 #include "motorlink/t_glidra.h"
 #include "nav/nv_calc.h"
 #include "nav/t_nav.h"
+#include "nav/t_nav_end.h"
 #include "nav/t_nav_route.h"
 #include "nav/t_nav_sim.h"
 #include "nav/u_nav.h"
@@ -53,7 +54,6 @@ BOOLEAN s_bFTCNavOn = FALSE;
 POINT ptPrevBoatMM{};
 float s_fDistTraveled = -1.0f;
 U32 s_u32NavStartTime = 0;
-NAV_ALARM_INPUTS s_LastAlarms{};
 U32 s_u32AisExamined = 0;
 U32 s_u32LastTickMs = 0;
 U32 s_u32WorstGapMs = 0;
@@ -200,9 +200,6 @@ void TrackStep(const POINT& B, S32 state, bool bHaveState) {
 }
 
 }  // namespace
-
-// Stand-in of the AIS alarm of the navigation alarms, not built yet.
-void T_NAV_vUpdateAisAlarm(BOOLEAN, ais_DeviceInfo*) {}
 
 namespace {
 
@@ -393,7 +390,6 @@ BOOLEAN T_NAV_bTrackEnabled(void) { return s_bTrackEnable; }
 void T_NAV_vAddGapBeforeNextTrackPoint(void) { s_bAddPowerOnGapPoint = TRUE; }
 void T_NAV_vSetZoomKeyDownTime(U32 u32Milliseconds) { s_u32ZoomKeyDownTime = u32Milliseconds; }
 BOOLEAN T_NAV_bTrackMemoryWarningShown(void) { return s_bTrackingMemoryWarningDisplayed; }
-NAV_ALARM_INPUTS T_NAV_GetAlarmInputs(void) { return s_LastAlarms; }
 U32 T_NAV_u32AisTargetsExamined(void) { return s_u32AisExamined; }
 
 // The warning's text and dialog belong to the current-track module, not
@@ -413,17 +409,8 @@ void T_NAV_vResetEngineTick(void) {
   ptPrevBoatMM = POINT{};
   s_fDistTraveled = -1.0f;
   s_u32NavStartTime = 0;
-  s_LastAlarms = NAV_ALARM_INPUTS{};
   s_u32AisExamined = 0;
 }
-
-// Stand-ins of the navigation alarms and arrival handling.
-void T_NAV_vUpdateAlarms(BOOLEAN bOffCourse, BOOLEAN bDrift, BOOLEAN bPassed, BOOLEAN bArrival,
-                         NAV_ARRIVAL_FUNCTION) {
-  s_LastAlarms = NAV_ALARM_INPUTS{bOffCourse, bDrift, bPassed, bArrival, s_LastAlarms.u32Calls + 1};
-}
-void T_NAV_vUpdateGlidraAlarms(BOOLEAN, BOOLEAN) {}
-void T_NAV_vOnArrival(void) {}
 
 void T_NAV_vEngineTick(void) {
   LogTickGap();
@@ -507,7 +494,20 @@ void T_NAV_vEngineTick(void) {
       float fDist = 0, fBrg = 0;
       Fetch(FCID("ICBD"), &fDist);
       Fetch(FCID("ICBH"), &fBrg);
-      log_me("navigation tick: cursor %.1f m, bearing %.0f", fDist, fBrg);
+      // The cursor's position as its readouts show it (the map datum, the
+      // position format), the font's degree sign as a blank for the log.
+      float fLat = 0, fLon = 0;
+      S32 s32Format = F_DD_MM_MMM;
+      Fetch(FCID("ICTD"), &fLat);
+      Fetch(FCID("ICND"), &fLon);
+      Fetch(FCID("SIPF"), &s32Format);
+      char acLat[U_NAV_POSITION_TEXT_SIZE], acLon[U_NAV_POSITION_TEXT_SIZE];
+      U_NAV_vFormatPosition(D_POSITION_LAT, fLat, acLat, (NAV_FORMAT_ENUM)s32Format, 0, IPS_SPACE);
+      U_NAV_vFormatPosition(D_POSITION_LON, fLon, acLon, (NAV_FORMAT_ENUM)s32Format, 0, IPS_SPACE);
+      for (char* pc : {acLat, acLon})
+        for (; *pc != 0; pc++)
+          if (*pc == '\xBA') *pc = ' ';
+      log_me("navigation tick: cursor %.1f m, bearing %.0f, at %s %s", fDist, fBrg, acLat, acLon);
     }
   }
 }

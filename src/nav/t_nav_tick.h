@@ -4,6 +4,7 @@
 #pragma once
 
 #include "graphics/u_view.h"
+#include "nav/t_nav_alarm.h"
 #include "nav/u_nav_track.h"
 
 // The twelve steps of one tick: zoom-key hold, boat position (nothing more
@@ -28,22 +29,5 @@ void T_NAV_vTrackMemoryWarning(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWi
 // Restarts the tick's own state as at load (tests; a new run).
 void T_NAV_vResetEngineTick(void);
 
-// What the tick last handed to the alarms, and the AIS targets it examined
-// in its last walk (diagnostics and tests).
-typedef struct {
-  BOOLEAN bOffCourse;
-  BOOLEAN bDrift;
-  BOOLEAN bPassed;
-  BOOLEAN bArrival;
-  U32 u32Calls;
-} NAV_ALARM_INPUTS;
-NAV_ALARM_INPUTS T_NAV_GetAlarmInputs(void);
+// The AIS targets the tick examined in its last walk (diagnostics and tests).
 U32 T_NAV_u32AisTargetsExamined(void);
-
-// The navigation alarms, arrival handling and AIS alarm: the alarms are not
-// built yet, so these record their inputs and change nothing.
-typedef void (*NAV_ARRIVAL_FUNCTION)(void);
-void T_NAV_vUpdateAlarms(BOOLEAN bOffCourse, BOOLEAN bDrift, BOOLEAN bPassed, BOOLEAN bArrival,
-                         NAV_ARRIVAL_FUNCTION pfnArrival);
-void T_NAV_vUpdateGlidraAlarms(BOOLEAN bArrival, BOOLEAN bOffCourse);
-void T_NAV_vOnArrival(void);

@@ -28,6 +28,7 @@
 #include "kernel/l_log.h"
 #include "kernel/l_sema.h"
 #include "nav/t_nav_actions.h"
+#include "nav/t_nav_start.h"
 #include "navmanager/t_nav_group.h"
 #include "nav/t_nav_menu.h"
 #include "nav/t_nav_sim.h"
@@ -50,8 +51,6 @@ const char* const Nav_Off[NUM_LANGUAGES] = UI_TEXT(Nav_Off);
 const char* const Nav_On[NUM_LANGUAGES] = UI_TEXT(Nav_On);
 const char* const Playback[NUM_LANGUAGES] = UI_TEXT(Playback);
 const char* const Simulation[NUM_LANGUAGES] = UI_TEXT(Simulation);
-const char* const Remove_Grid[NUM_LANGUAGES] = UI_TEXT(Remove_Grid);
-const char* const Remove_Target[NUM_LANGUAGES] = UI_TEXT(Remove_Target);
 const char* const Chart_View[NUM_LANGUAGES] = UI_TEXT(Chart_View);
 const char* const Birds_Eye_View[NUM_LANGUAGES] = UI_TEXT(Birds_Eye_View);
 const char* const Chart_Plus_Pilot_Book_View[NUM_LANGUAGES] = UI_TEXT(Chart_Plus_Pilot_Book_View);
@@ -62,7 +61,6 @@ const char* const Chart_2D_Combo_View[NUM_LANGUAGES] = UI_TEXT(Chart_2D_Combo_Vi
 const char* const Plumbscan_Plus_Chart_View[NUM_LANGUAGES] = UI_TEXT(Plumbscan_Plus_Chart_View);
 const char* const Chart_Side_Combo_View[NUM_LANGUAGES] = UI_TEXT(Chart_Side_Combo_View);
 const char* const Fix_Required[NUM_LANGUAGES] = UI_TEXT(Fix_Required);
-const char* const Save_Current_Route[NUM_LANGUAGES] = UI_TEXT(Save_Current_Route);
 const char* const Route_Title[NUM_LANGUAGES] = UI_TEXT(Route_Title);
 const char* const Reverse[NUM_LANGUAGES] = UI_TEXT(Reverse);
 const char* const Travel_Forward[NUM_LANGUAGES] = UI_TEXT(Travel_Forward);

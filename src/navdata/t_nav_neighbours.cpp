@@ -1,4 +1,4 @@
-// Least forms of the peer sharing, chart menus, target and grid marks and group tree that the store calls, until those land.
+// Least forms of the peer sharing, chart menus, group tree, group links and default route name that the store and navigation call, until those land.
 //
 // The default waypoint name and the identical-waypoint search are whole.
 #include "navdata/t_nav_neighbours.h"
@@ -22,10 +22,6 @@ void T_NAV_NETWORK_vMultiWaypointTransfer(void) {}
 void T_NAV_vUnregister_Last_Waypoint_Menu(void) {}
 void T_NAV_vUpdateCursorToWaypointMenuRegistration(void) {}
 void T_NAV_vUnregister_Last_Saved_Route_Menu(void) {}
-
-// With no rings or grid drawn yet, ending a mark is dropping its item.
-void T_NAV_vRemoveTargetNow(void) { H_DATABASE_bUpdateValueU32(FCID("ITWP"), NAV_NO_ITEM, 2); }
-void T_NAV_vRemoveGridNow(void) { H_DATABASE_bUpdateValueU32(FCID("IGWP"), NAV_NO_ITEM, 2); }
 
 // With no group tree the start-up only computes the shared and locked bounds.
 void T_NAV_GROUP_DATA_vInitGroups(void) {
@@ -57,3 +53,16 @@ U16 T_NAV_GROUP_u16FindWaypoint(WAYPOINT* pWaypoint) {
   }
   return NAV_NO_ITEM;
 }
+
+char* T_NAV_GROUP_pGetDefaultRouteName(void) {
+  static char s_sName[ROUTE_NAME_SIZE];
+  const U16 slot = T_NAV_u16FindAvailableRoute(FALSE);
+  if (slot == NAV_NO_ITEM) return nullptr;
+  std::snprintf(s_sName, sizeof s_sName, "RT%03d", (int)slot + 1);
+  return s_sName;
+}
+
+// Without the group tree every item is in the one list: linking changes nothing.
+BOOLEAN T_NAV_GROUP_DATA_bAddLink(U16, U16) { return TRUE; }
+U16 T_NAV_GROUP_DATA_nGetDefaultGroup(void) { return NAV_NO_ITEM; }
+U16 T_NAV_GROUP_DATA_nGetRootGroup(void) { return NAV_NO_ITEM; }

@@ -14,6 +14,7 @@ void T_NAV_NETWORK_vMultiWaypointTransfer(void);
 void T_NAV_vUnregister_Last_Waypoint_Menu(void);
 void T_NAV_vUpdateCursorToWaypointMenuRegistration(void);
 void T_NAV_vUnregister_Last_Saved_Route_Menu(void);
+// Target and grid marks: nav/t_nav_target.h.
 void T_NAV_vRemoveTargetNow(void);
 void T_NAV_vRemoveGridNow(void);
 
@@ -27,3 +28,10 @@ char* T_NAV_GROUP_pGetDefaultWaypointName(void);
 // The lowest local slot identical to the record (flags, icon, depth, time,
 // position, name), or 0xFFFF.
 U16 T_NAV_GROUP_u16FindWaypoint(WAYPOINT* pWaypoint);
+// The next default route name "RT%03d" (the first free route slot plus
+// one), null when every slot is taken.
+char* T_NAV_GROUP_pGetDefaultRouteName(void);
+// Group links: an item linked under a group, the default and root groups.
+BOOLEAN T_NAV_GROUP_DATA_bAddLink(U16 u16Group, U16 u16Item);
+U16 T_NAV_GROUP_DATA_nGetDefaultGroup(void);
+U16 T_NAV_GROUP_DATA_nGetRootGroup(void);

@@ -1,13 +1,289 @@
-// UARTTASK: nothing to do yet; every message is taken and disposed of.
+// UARTTASK, the least form the serial channel task will grow from: it owns
+// the four ports and their kernel queues, hands channels over (outright, by
+// force, or on the first character of a line for a conditional lock) and
+// changes rates on request. Turnaround of half-duplex lines and the
+// receive-error reopen are not here: every port is full duplex and the
+// driver reports no receive errors.
+//
+// Only this task writes the channel records and lock lists; other threads
+// read the owner (one aligned word) and the constant queue numbers. The
+// kernel queues carry their own locks. Received bytes reach a receive queue
+// only from here, so a channel's owner sees them in order.
 #include "serial/t_uart.h"
 
+#include <cstdio>
+
+#include "common/datadict.h"
 #include "kernel/l_clock.h"
+#include "kernel/l_cmdid.h"
 #include "kernel/l_gen.h"
+#include "kernel/l_log.h"
 #include "kernel/l_mbox.h"
+#include "kernel/l_queue.h"
 #include "kernel/l_sema.h"
-#include "kernel/l_task.h"
+#include "kernel/l_timer.h"
+#include "platform/dd_uart.h"
+#include "serial/u_uart.h"
+#include "system/error.h"
+#include "system/h_database.h"
 #include "system/h_memory.h"
+#include "system/h_uart.h"
+#include "system/u_reset.h"
+
+namespace {
+
+constexpr int MAX_LOCKS = 8;  // per channel; more requests are refused
+constexpr U32 INIT_PERIOD_MS = 800;
+
+struct CONDITIONAL_CHANNEL_LOCK {
+  BYTE cTriggerCharacter;
+  SEMA semaNotify;
+  TASK taskOwner;
+};
+
+struct CHANNEL_CONTROL {
+  TASK taskOwner;  // 0: free
+  U32 u32CharacterTime;
+  U32 u32CurrentBaudrate;
+  CONDITIONAL_CHANNEL_LOCK aLocks[MAX_LOCKS];  // newest first
+  int nLocks;
+  BOOLEAN bFindInitialCR;
+  BOOLEAN bLastCharCR;
+  U32 u32InitialBaudRate;
+  QUEUE queueTransmit;
+  QUEUE queueReceive;
+  SEMA semaTransmit;
+  SEMA semaReceive;
+  SEMA semaDriverReceive;
+};
+
+CHANNEL_CONTROL s_sControl[UART_NUM_CHANNELS];
+BOOLEAN s_bInitPeriod = TRUE;
+BOOLEAN s_bShutdown = FALSE;
+TIMER_INFO* s_pInitTimer = nullptr;
+
+const CHANNEL_CONTROL s_initial[UART_NUM_CHANNELS] = {
+    {0, 0, 0, {}, 0, TRUE, FALSE, 4800, Q_TRANSMIT_UART0, Q_RECEIVE_UART0, SEMA_QUEUE_TX0, SEMA_QUEUE_RX0,
+     SEMA_RECEIVE_RDY_UART0},
+    {0, 0, 0, {}, 0, TRUE, FALSE, 38400, Q_TRANSMIT_UART1, Q_RECEIVE_UART1, SEMA_QUEUE_TX1, SEMA_QUEUE_RX1,
+     SEMA_RECEIVE_RDY_UART1},
+    {0, 0, 0, {}, 0, TRUE, FALSE, 4800, Q_TRANSMIT_UART2, Q_RECEIVE_UART2, SEMA_QUEUE_TX2, SEMA_QUEUE_RX2,
+     SEMA_RECEIVE_RDY_UART2},
+    {0, 0, 0, {}, 0, TRUE, FALSE, 38400, Q_TRANSMIT_UART3, Q_RECEIVE_UART3, SEMA_QUEUE_TX3, SEMA_QUEUE_RX3,
+     SEMA_RECEIVE_RDY_UART3},
+};
+
+void vPurge(CHANNEL_CONTROL& c) {
+  L_QUEUE_Purge(c.queueReceive);
+  L_QUEUE_Purge(c.queueTransmit);
+}
+
+void vSetRate(U8 u8Port, U32 u32Baud) {
+  CHANNEL_CONTROL& c = s_sControl[u8Port];
+  c.u32CurrentBaudrate = u32Baud;
+  c.u32CharacterTime = H_UART_u32SetBaudRate(u8Port, u32Baud);
+}
+
+BOOLEAN bChangeBaudRate(MSG_CHANGE_BAUD_RATE* m) {
+  if (m->uart >= UART_NUM_CHANNELS) return FALSE;
+  CHANNEL_CONTROL& c = s_sControl[m->uart];
+  if (c.taskOwner != 0 && c.taskOwner != m->Header.msghdr.task) return FALSE;
+  if (m->baud_rate != c.u32CurrentBaudrate) {
+    log_me("uart %d: %u baud", m->uart, static_cast<unsigned>(m->baud_rate));
+    vSetRate(m->uart, m->baud_rate);
+  }
+  return TRUE;
+}
+
+void vDisconnect(const MSG_DISCONNECT* m) {
+  if (m->channel >= UART_NUM_CHANNELS) return;
+  CHANNEL_CONTROL& c = s_sControl[m->channel];
+  if (c.taskOwner == 0 || c.taskOwner != m->Header.msghdr.task) return;
+  vSetRate(m->channel, m->flag ? 4800u : c.u32InitialBaudRate);
+  c.taskOwner = 0;
+  c.bFindInitialCR = TRUE;
+  c.bLastCharCR = FALSE;
+}
+
+BOOLEAN bCapture(const MSG_CAPTURE_CHANNEL* m) {
+  if (m->uart >= UART_NUM_CHANNELS) return FALSE;
+  CHANNEL_CONTROL& c = s_sControl[m->uart];
+  const TASK sender = m->Header.msghdr.task;
+  if (m->semaphore == 0) {
+    const bool bFree = c.taskOwner == 0;
+    if (!bFree && !(c.taskOwner == sender && c.nLocks == 0)) return FALSE;
+    c.taskOwner = sender;
+    c.bFindInitialCR = FALSE;
+    return TRUE;
+  }
+  if (m->semaphore == -1) {
+    c.taskOwner = sender;
+    c.bFindInitialCR = FALSE;
+    return TRUE;
+  }
+  if (m->semaphore < 0 || m->semaphore > NUM_SEMAPHORES) return FALSE;
+  if (c.taskOwner != 0 && c.nLocks == 0) return FALSE;
+  if (c.nLocks >= MAX_LOCKS) {
+    log_me("uart %d: no room for another lock", m->uart);
+    return FALSE;
+  }
+  for (int i = c.nLocks; i > 0; --i) c.aLocks[i] = c.aLocks[i - 1];
+  c.aLocks[0] = {m->byteMatchCharacter, m->semaphore, sender};
+  c.nLocks++;
+  return TRUE;
+}
+
+void vShutdown(void) {
+  for (U8 n = 0; n < UART_NUM_CHANNELS; ++n) {
+    H_UART_vShutdown(n);
+    s_sControl[n].taskOwner = 0;
+    s_sControl[n].nLocks = 0;
+  }
+  s_bShutdown = TRUE;
+}
+
+[[noreturn]] void vFatal(int line, const char* text) {
+  ERROR_error("./Working/SOURCE/t_uart", static_cast<U32>(line), text);
+  U_RESET_vReset(FALSE, FALSE);
+}
+
+}  // namespace
+
+void T_UART_vInit(void) {
+  if (!H_DATABASE_bUpdateEverythingU32(FCID("TURT"), M_COM1A, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER) &&
+      [] {
+        U32 v = 0;
+        return !H_DATABASE_bFetchU32(FCID("TURT"), &v, nullptr, nullptr) || v != M_COM1A;
+      }())
+    vFatal(358, "Somebody else registered the UART Task Mailbox");
+  s_bInitPeriod = TRUE;
+  s_bShutdown = FALSE;
+  for (U8 n = 0; n < UART_NUM_CHANNELS; ++n) {
+    CHANNEL_CONTROL& c = s_sControl[n];
+    c = s_initial[n];
+    L_QUEUE_DefineSema(c.queueTransmit, c.semaTransmit, QNE);
+    L_QUEUE_DefineSema(c.queueReceive, c.semaReceive, QNE);
+    c.u32CurrentBaudrate = c.u32InitialBaudRate;
+    c.u32CharacterTime = H_UART_u32Setup(n, c.u32InitialBaudRate, FALSE);
+    H_UART_vSetMode(n, UART_FULL_DUPLEX);
+    vPurge(c);
+  }
+}
+
+void T_UART_vEndInitPeriod(void) { s_bInitPeriod = FALSE; }
+
+void T_UART_vReceiveByte(U8 u8Port, U8 b) {
+  if (u8Port >= UART_NUM_CHANNELS || s_bInitPeriod) return;
+  CHANNEL_CONTROL& c = s_sControl[u8Port];
+  const bool bEol = b == '\r' || b == '\n';
+  if (c.bFindInitialCR) {
+    if (bEol) {
+      c.bFindInitialCR = FALSE;
+      c.bLastCharCR = TRUE;
+    }
+    return;
+  }
+  const U16 element = b;
+  if (c.taskOwner != 0) {
+    L_QUEUE_Put(c.queueReceive, &element);
+  } else if (c.bLastCharCR) {
+    for (int i = 0; i < c.nLocks; ++i) {
+      if (c.aLocks[i].cTriggerCharacter != b) continue;
+      c.taskOwner = c.aLocks[i].taskOwner;
+      L_QUEUE_Put(c.queueReceive, &element);
+      L_SEMA_Signal(c.aLocks[i].semaNotify);
+      break;
+    }
+  }
+  c.bLastCharCR = bEol ? TRUE : FALSE;
+}
+
+void T_UART_vHandleReceive(U8 u8Port) {
+  if (u8Port >= UART_NUM_CHANNELS) return;
+  while (DD_UART_bRxCharAvail(u8Port)) T_UART_vReceiveByte(u8Port, DD_UART_u8Getch(u8Port));
+}
+
+void T_UART_vHandleTransmit(U8 u8Port) {
+  if (u8Port >= UART_NUM_CHANNELS) return;
+  CHANNEL_CONTROL& c = s_sControl[u8Port];
+  if (s_bShutdown) {
+    vPurge(c);
+    return;
+  }
+  U8 b = 0;
+  while (L_QUEUE_Get(c.queueTransmit, &b) == lsSUCCESS) H_UART_vPutChar(u8Port, b);
+}
+
+void T_UART_vHandleMessage(GENERIC_MESSAGE* pMsg) {
+  switch (pMsg->Cmd) {
+    case CMD_ID_CHANGE_BAUD_RATE: {
+      auto* m = reinterpret_cast<MSG_CHANGE_BAUD_RATE*>(pMsg);
+      m->flag = bChangeBaudRate(m);
+      break;
+    }
+    case CMD_ID_DISCONNECT:
+      vDisconnect(reinterpret_cast<const MSG_DISCONNECT*>(pMsg));
+      break;
+    case CMD_ID_CAPTURE_CHANNEL: {
+      auto* m = reinterpret_cast<MSG_CAPTURE_CHANNEL*>(pMsg);
+      m->flag = bCapture(m);
+      break;
+    }
+    case CMD_ID_SHUTDOWN:
+      vShutdown();
+      break;
+    default:
+      break;
+  }
+}
+
+QUEUE T_UART_nGetQueue(U8 u8Channel, BOOLEAN bTxNotRx) {
+  if (u8Channel >= UART_NUM_CHANNELS) return -1;
+  return bTxNotRx ? s_initial[u8Channel].queueTransmit : s_initial[u8Channel].queueReceive;
+}
+
+BOOLEAN T_UART_bChannelIsOwned(U8 u8Channel) {
+  return u8Channel < UART_NUM_CHANNELS && s_sControl[u8Channel].taskOwner != 0 ? TRUE : FALSE;
+}
+
+TASK T_UART_taskOwner(U8 u8Channel) { return u8Channel < UART_NUM_CHANNELS ? s_sControl[u8Channel].taskOwner : 0; }
+
+U32 T_UART_u32CurrentBaudRate(U8 u8Channel) {
+  return u8Channel < UART_NUM_CHANNELS ? s_sControl[u8Channel].u32CurrentBaudrate : 0;
+}
 
 void T_UART_vMain(void) {
-  L_MBOX_vDiscardForever(M_COM1A);
+  T_UART_vInit();
+  if (s_pInitTimer == nullptr) {
+    s_pInitTimer = L_TIMER_Allocate();
+    if (s_pInitTimer == nullptr) vFatal(182, "No TImers");
+    L_TIMER_Start(s_pInitTimer, INIT_PERIOD_MS, 0, SEMA_TIMER_UART_INIT);
+  }
+  static const SEMA aWait[] = {SEMA_RECEIVE_RDY_UART0, SEMA_RECEIVE_RDY_UART1, SEMA_RECEIVE_RDY_UART2,
+                               SEMA_RECEIVE_RDY_UART3, SEMA_QUEUE_TX0,         SEMA_QUEUE_TX1,
+                               SEMA_QUEUE_TX2,         SEMA_QUEUE_TX3,         SEMA_MBOX_COM1A,
+                               SEMA_TIMER_UART_INIT,   0};
+  for (;;) {
+    const ERC s = L_SEMA_WaitMultiple(aWait);
+    for (U8 n = 0; n < UART_NUM_CHANNELS; ++n) {
+      if (s == s_initial[n].semaDriverReceive) T_UART_vHandleReceive(n);
+      if (s == s_initial[n].semaTransmit) T_UART_vHandleTransmit(n);
+    }
+    if (s == SEMA_MBOX_COM1A) {
+      while (RTXCMSG* p = L_MBOX_Receive(M_COM1A)) {
+        T_UART_vHandleMessage(reinterpret_cast<GENERIC_MESSAGE*>(p));
+        H_MEMORY_vDumpMail(p);
+      }
+    } else if (s == SEMA_TIMER_UART_INIT) {
+      // Bytes of the first moments after power-up are line noise of the
+      // devices starting; the ports listen from here on.
+      for (U8 n = 0; n < UART_NUM_CHANNELS; ++n) T_UART_vHandleReceive(n);
+      T_UART_vEndInitPeriod();
+      if (s_pInitTimer != nullptr) {
+        L_TIMER_Stop(s_pInitTimer);
+        L_TIMER_Release(s_pInitTimer);
+        s_pInitTimer = nullptr;
+      }
+    }
+  }
 }

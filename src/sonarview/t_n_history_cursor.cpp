@@ -144,6 +144,14 @@ void vUpdateCursorNavData(const SONAR_PING_LOCATION* pLocation) {
   const POINT cursor = {pLocation->s32LongitudeMM, pLocation->s32LatitudeMM};
   vPutS32(FCID("ICLN"), cursor.x, D_POSITION_LON_MM);
   vPutS32(FCID("ICLT"), cursor.y, D_POSITION_LAT_MM);
+  // A column no positioned ping ever filled holds (0, 0), not a place: its
+  // distance from the boat would read thousands of kilometres. The bar then
+  // shows the depth readouts alone. A stored position merely not marked
+  // valid (the last one known when the fix was lost) is still shown.
+  if (!pLocation->bPositionValid && cursor.x == 0 && cursor.y == 0) {
+    H_DATABASE_bUpdateEverythingBoolean(FCID("ICLV"), FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+    return;
+  }
   POINT boat = {0, 0};
   if (H_DATABASE_bFetchS32(FCID("ILAT"), &boat.y, nullptr, nullptr) &&
       H_DATABASE_bFetchS32(FCID("ILON"), &boat.x, nullptr, nullptr))

@@ -2,7 +2,11 @@
 // hot-plug handling.
 #include "storage/dd_sd.h"
 
+#include <sys/stat.h>
+
 #include <mutex>
+
+#include "platform/dd_board.h"
 
 namespace {
 
@@ -30,4 +34,11 @@ void DD_SD_vInit(void) {
 
 SD_CARD_TYPE DD_SD_eCardType(int nSlot) {
   return nSlot >= 0 && nSlot < DD_SD_NUM_SLOTS ? s_slots[nSlot].eType : NO_CARD_PRESENT;
+}
+
+CARD_PRESENT DD_SD_eReadCardType(U32 u32Slot) {
+  if (u32Slot >= (U32)DD_SD_NUM_SLOTS) return NO_CARD_PRESENT;
+  struct stat st;
+  const std::string path = DD_BOARD_sPath(s_slots[u32Slot].pcMountPoint);
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? SD_CARD_PRESENT : NO_CARD_PRESENT;
 }

@@ -39,6 +39,10 @@
 
 using namespace g_raster;
 
+// The point-of-sale lake chart picture, a PNG held in the program.
+extern const unsigned char g_au8PosLakePng[];
+extern const size_t g_nPosLakePngSize;
+
 namespace {
 
 const char* const s_pcMounts[2] = {"/mnt/mmc0", "/mnt/mmc1"};
@@ -389,16 +393,12 @@ bool bSaveToSlot(int slot, const BITMAP* pBitmap, char* pcName) {
   return true;
 }
 
-// Decodes a PNG file into the bitmap (top row first; what does not fit is cut).
-bool bDecodePng(const std::string& path, BITMAP* pBitmap) {
-  FILE* f = U_FILE_pOpenCardFile(path.c_str());
-  if (f == nullptr) return false;
-  png_image image;
-  memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
+// Finishes the read of a PNG whose header was read (bBegun): its pixels go
+// into the bitmap (top row first; what does not fit is cut); the image is
+// freed either way.
+bool bFinishPng(png_image& image, bool bBegun, BITMAP* pBitmap) {
   bool ok = false;
-  if (png_image_begin_read_from_stdio(&image, f) && image.width > 0 && image.height > 0 &&
-      image.width <= 4096 && image.height <= 4096) {
+  if (bBegun && image.width > 0 && image.height > 0 && image.width <= 4096 && image.height <= 4096) {
     image.format = PNG_FORMAT_RGB;
     std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
     if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
@@ -417,9 +417,31 @@ bool bDecodePng(const std::string& path, BITMAP* pBitmap) {
     }
   }
   png_image_free(&image);
+  return ok;
+}
+
+// Decodes a PNG file into the bitmap.
+bool bDecodePng(const std::string& path, BITMAP* pBitmap) {
+  FILE* f = U_FILE_pOpenCardFile(path.c_str());
+  if (f == nullptr) return false;
+  png_image image;
+  memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  const bool ok = bFinishPng(image, png_image_begin_read_from_stdio(&image, f) != 0, pBitmap);
   fclose(f);
   if (!ok) log_me("card: %s is no picture that can be read", path.c_str());
   return ok;
+}
+
+void vLoadTarnwrightImage(MSG_LOAD_TARNWRIGHT_IMAGE* pMsg) {
+  if (pMsg->pBitmap == nullptr) return;
+  G_BMP_vSet(pMsg->pBitmap, gCOLOR_pcolColorTable[34]);
+  png_image image;
+  memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  const bool bBegun = png_image_begin_read_from_memory(&image, g_au8PosLakePng, g_nPosLakePngSize) != 0;
+  if (!bFinishPng(image, bBegun, pMsg->pBitmap)) log_me("card task: the lake chart picture cannot be read");
+  L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
 
 std::vector<U8> readFile(const std::string& path, size_t limit, bool* pbOpened) {
@@ -689,9 +711,27 @@ void T_MMC_vHandleMessage(GENERIC_MESSAGE* pMsg) {
     case CMD_ID_LOAD_RECORDING:
       vLoadThumbnail(reinterpret_cast<MSG_LOAD_THUMBNAIL*>(pMsg), true);
       break;
+    case CMD_ID_LOAD_TARNWRIGHT_IMAGE:
+      vLoadTarnwrightImage(reinterpret_cast<MSG_LOAD_TARNWRIGHT_IMAGE*>(pMsg));
+      break;
     default:
       break;
   }
+}
+
+U32 T_MMC_vFindMMCSlot(U32 u32DeviceIndex) { return u32DeviceIndex; }
+
+CARD_PRESENT T_MMC_eReadMMCCardType(U32 u32DeviceIndex) { return DD_SD_eReadCardType(T_MMC_vFindMMCSlot(u32DeviceIndex)); }
+
+BOOLEAN T_MMC_bGetVolumeInfoFromDeviceIndex(U32 u32Slot, VOL_INFO* pInfo) {
+  if (pInfo == nullptr) return FALSE;
+  pInfo->u32BytesPerBlock = pInfo->u32TotalKB = pInfo->u32FreeKB = 0;
+  if (u32Slot >= 2 || !bIsDir(DD_BOARD_sPath(s_pcMounts[u32Slot]))) return FALSE;
+  struct statvfs vfs;
+  if (statvfs(DD_BOARD_sPath(s_pcMounts[u32Slot]).c_str(), &vfs) != 0) return FALSE;
+  pInfo->u32BytesPerBlock = (U32)std::min<unsigned long long>(vfs.f_frsize, 0xFFFFFFFFu);
+  vCardSizes((int)u32Slot, &pInfo->u32TotalKB, &pInfo->u32FreeKB);
+  return TRUE;
 }
 
 void T_MMC_vMain(void) {

@@ -10,6 +10,7 @@
 #include "kernel/l_mbox.h"
 #include "kernel/l_types.h"
 #include "navdata/t_nav_data.h"
+#include "storage/dd_sd.h"
 
 void T_MMC_vMain(void);
 
@@ -157,6 +158,31 @@ void T_MMC_vCheckCards(void);
 BOOLEAN T_MMC_bSaveSnapshot(const BITMAP* pBitmap, char* pcName);
 // Handles one message (the caller disposes of it).
 void T_MMC_vHandleMessage(GENERIC_MESSAGE* pMsg);
+
+// ---- Card questions of the chart application -------------------------------------
+
+// Volume facts of a card (kilobytes).
+typedef struct {
+  U32 u32BytesPerBlock;
+  U32 u32TotalKB;
+  U32 u32FreeKB;
+} VOL_INFO;
+
+// The card slot of a device index (devices and slots coincide).
+U32 T_MMC_vFindMMCSlot(U32 u32DeviceIndex);
+// The card type of a slot (DD_SD_eReadCardType).
+CARD_PRESENT T_MMC_eReadMMCCardType(U32 u32DeviceIndex);
+// The size and free room of the card in a slot; FALSE (zeros) for a bad
+// slot or a card folder that cannot be asked.
+BOOLEAN T_MMC_bGetVolumeInfoFromDeviceIndex(U32 u32Slot, VOL_INFO* pInfo);
+
+// CMD_ID_LOAD_TARNWRIGHT_IMAGE: fill the bitmap with colour 34 and draw the
+// point-of-sale lake chart picture into it. The sender allocates the
+// message, the card task frees it.
+typedef struct {
+  GENERIC_MESSAGE header;
+  BITMAP* pBitmap;
+} MSG_LOAD_TARNWRIGHT_IMAGE;
 
 struct tagPING_DESCRIPTOR;
 

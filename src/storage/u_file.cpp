@@ -6,21 +6,71 @@
 #include "storage/u_file.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <string.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <string>
-
 #include "kernel/h_memory.h"
 #include "kernel/l_log.h"
-#include "platform/dd_board.h"
 
 void U_FILE_vAddExtension(char* pcName, const char* pcExtension) {
   if (pcName == nullptr || pcExtension == nullptr) return;
   strcat(pcName, ".");
   strcat(pcName, pcExtension);
+}
+
+BOOLEAN U_FILE_bCheckExtension(const char* pcName, const char* pcExtension) {
+  if (pcName == nullptr || pcExtension == nullptr) return FALSE;
+  const size_t nExt = strlen(pcExtension), nName = strlen(pcName);
+  if (nExt == 0 || nName < nExt + 1) return FALSE;
+  const char* pcTail = pcName + nName - nExt;
+  return pcTail[-1] == '.' && strcasecmp(pcTail, pcExtension) == 0 ? TRUE : FALSE;
+}
+
+char* U_FILE_psComposeFileName(const char* pcRoot, const char* pcName) {
+  if (pcRoot == nullptr || pcName == nullptr) return nullptr;
+  const size_t nRoot = strlen(pcRoot), nName = strlen(pcName);
+  if (nRoot + nName >= U_FILE_PATH_SIZE) {
+    log_me("file: name does not fit: %.40s%.60s", pcRoot, pcName);
+    return nullptr;
+  }
+  char* pc = static_cast<char*>(H_MEMORY_pvMalloc(U_FILE_PATH_SIZE));
+  memcpy(pc, pcRoot, nRoot);
+  memcpy(pc + nRoot, pcName, nName + 1);
+  return pc;
+}
+
+char* U_FILE_psCreateDeviceName(const char* pcDevice, U32 u32Unit) {
+  if (pcDevice == nullptr || u32Unit > 9) return nullptr;
+  const char cUnit = (char)('0' + u32Unit);
+  char ac[U_FILE_PATH_SIZE + 1];
+  int n;
+  if (strcmp(pcDevice, "mmc") == 0)
+    n = snprintf(ac, sizeof ac, "/mnt/mmc%c/", cUnit);
+  else if (strcmp(pcDevice, "mvn") == 0 && u32Unit == 0)
+    n = snprintf(ac, sizeof ac, "%s/", L_UTILS_cpGetPathnamePtr());
+  else if (strcmp(pcDevice, "mvn") == 0)
+    n = snprintf(ac, sizeof ac, "%s/data%c/", L_UTILS_cpGetPathnamePtr(), cUnit);
+  else
+    n = snprintf(ac, sizeof ac, "%s/%s%c/", L_UTILS_cpGetPathnamePtr(), pcDevice, cUnit);
+  if (n < 0 || (size_t)n >= U_FILE_PATH_SIZE) {
+    log_me("file: device folder does not fit: %.80s", ac);
+    return nullptr;
+  }
+  return U_FILE_psComposeFileName(ac, "");
+}
+
+void U_FILE_vIsolateFileName(const char* pcFullName, char* pcOut) {
+  if (pcFullName == nullptr || pcOut == nullptr) return;
+  U_FILE_vIsolateFileName(pcFullName, pcOut, strlen(pcFullName) + 1);
+}
+
+void U_FILE_vIsolateFileName(const char* pcFullName, char* pcOut, size_t nOutSize) {
+  if (pcFullName == nullptr || pcOut == nullptr || nOutSize == 0) return;
+  const char* pcSlash = strrchr(pcFullName, '/');
+  snprintf(pcOut, nOutSize, "%s", pcSlash != nullptr ? pcSlash + 1 : pcFullName);
 }
 
 int U_FILE_nOpenCardFile(const char* pcPath) {
@@ -45,37 +95,4 @@ FILE* U_FILE_pOpenCardFile(const char* pcPath) {
   FILE* f = fdopen(fd, "rb");
   if (f == nullptr) close(fd);
   return f;
-}
-
-namespace {
-
-char* psHeapText(const std::string& text) {
-  auto* p = static_cast<char*>(H_MEMORY_pvMalloc(FILE_NAME_BYTES));
-  if (p == nullptr) return nullptr;
-  snprintf(p, FILE_NAME_BYTES, "%s", text.c_str());
-  return p;
-}
-
-}  // namespace
-
-char* U_FILE_psCreateDeviceName(const char* psDevice, int numUnit) {
-  if (psDevice == nullptr) return nullptr;
-  const char digit = (char)('0' + (numUnit < 0 ? 0 : numUnit % 10));
-  const std::string base = L_UTILS_cpGetPathnamePtr();
-  if (strcmp(psDevice, "mmc") == 0) return psHeapText(DD_BOARD_sPath((std::string("/mnt/mmc") + digit).c_str()) + "/");
-  if (strcmp(psDevice, "mvn") == 0)
-    return psHeapText(digit == '0' ? base + "/" : base + "/data" + digit + "/");
-  return psHeapText(base + "/" + psDevice + digit + "/");
-}
-
-char* U_FILE_psComposeFileName(const char* psDevice, const char* psFileName) {
-  if (psDevice == nullptr || psFileName == nullptr) return nullptr;
-  return psHeapText(std::string(psDevice) + psFileName);
-}
-
-BOOLEAN U_FILE_bCheckExtension(const char* pcFileName, const char* pcExtension) {
-  if (pcFileName == nullptr || pcExtension == nullptr || pcExtension[0] == 0) return FALSE;
-  const size_t n = strlen(pcFileName), e = strlen(pcExtension);
-  if (n <= e) return FALSE;
-  return pcFileName[n - e - 1] == '.' && strcasecmp(pcFileName + n - e, pcExtension) == 0 ? TRUE : FALSE;
 }

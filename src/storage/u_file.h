@@ -1,32 +1,39 @@
 // File-name helpers of the card files, and the opening of a card file.
 #pragma once
 
+#include <stddef.h>
 #include <stdio.h>
 
 #include "kernel/l_types.h"
 
+// Size of the path texts that the two compose functions hand out.
+constexpr U32 U_FILE_PATH_SIZE = 127;
+
 // Appends "." and the extension to the name in place; the name's buffer must
 // hold them.
 void U_FILE_vAddExtension(char* pcName, const char* pcExtension);
+// TRUE when the name ends in "." and the extension (without its dot),
+// compared without regard to case; FALSE for an empty extension or a name
+// too short to hold both.
+BOOLEAN U_FILE_bCheckExtension(const char* pcName, const char* pcExtension);
+// Root followed by name as a new U_FILE_PATH_SIZE-byte heap text that the
+// caller frees with H_MEMORY_vFree; null (with a log line) when the two do
+// not fit.
+char* U_FILE_psComposeFileName(const char* pcRoot, const char* pcName);
+// The root folder of a device unit as a new heap text (freed as above):
+// "mmc" gives the card folder "/mnt/mmcN/" (a board path); "mvn" gives the
+// base directory ($PELVAR_CWD) and "/" for unit 0, its folder "dataN/"
+// otherwise; any other device its folder "<device>N/" in the base
+// directory. Null for a unit above 9 or a root that does not fit.
+char* U_FILE_psCreateDeviceName(const char* pcDevice, U32 u32Unit);
+// Copies the part of the full name after its last "/" (the whole name when
+// it has none) into pcOut, which holds at least as much as the full name.
+void U_FILE_vIsolateFileName(const char* pcFullName, char* pcOut);
+// The same into a buffer of nOutSize bytes, cut to fit.
+void U_FILE_vIsolateFileName(const char* pcFullName, char* pcOut, size_t nOutSize);
 
 // Opens a card file for reading without ever waiting: a name that is no
 // regular file (a FIFO, a device, a directory) is refused with a log line.
 // -1 / null when it cannot be read.
 int U_FILE_nOpenCardFile(const char* pcPath);
 FILE* U_FILE_pOpenCardFile(const char* pcPath);
-
-// Names of device folders and files, as heap strings of FILE_NAME_BYTES
-// bytes the caller frees with H_MEMORY_vFree; a text that would not fit is
-// cut short (and still terminated). Null for a null argument.
-constexpr unsigned FILE_NAME_BYTES = 127;
-// The folder of a device and unit number (one digit): "mmc" n is card slot
-// n ("/mnt/mmc" n "/" on the board); "mvn" 0 is the base directory, "mvn" n
-// its folder "data" n; any other device its folder device n in the base
-// directory. Every name ends in "/".
-char* U_FILE_psCreateDeviceName(const char* psDevice, int numUnit);
-// The two texts joined without a separator.
-char* U_FILE_psComposeFileName(const char* psDevice, const char* psFileName);
-// TRUE when the name is longer than the extension and ends in "." and the
-// extension, letters compared without regard to case; FALSE for an empty
-// extension.
-BOOLEAN U_FILE_bCheckExtension(const char* pcFileName, const char* pcExtension);

@@ -17,7 +17,10 @@
 
 #include "system/h_database.h"
 
+#include <atomic>
+#include <charconv>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/ui_text.h"
@@ -199,6 +202,60 @@ void vNotify(DATABASE_ELEMENT& e, MBOX exceptThisOne) {
   e.Condition.bUpdated = FALSE;
 }
 
+// PELVAR_WATCH, a test aid: up to 16 comma-separated item ids whose every
+// write is logged with the value and whether the item is valid afterwards
+// (nothing else shows positions to 1e-6). Read once; unset, a write pays
+// one relaxed load.
+constexpr int MAX_WATCHED = 16;
+FOURCHARID s_aWatched[MAX_WATCHED];
+std::atomic<int> s_nWatched{-1};  // -1: not read yet
+
+int nWatched(void) {
+  int n = s_nWatched.load(std::memory_order_relaxed);
+  if (n >= 0) return n;
+  L_MUTEX_Hold hold(RES_DATABASE);
+  n = s_nWatched.load(std::memory_order_relaxed);
+  if (n >= 0) return n;
+  n = 0;
+  if (const char* env = getenv("PELVAR_WATCH")) {
+    for (const char* p = env; *p != '\0' && n < MAX_WATCHED;) {
+      const char* end = std::strchr(p, ',');
+      const size_t len = end ? static_cast<size_t>(end - p) : std::strlen(p);
+      if (len == 4) {
+        const char id[5] = {p[0], p[1], p[2], p[3], '\0'};
+        s_aWatched[n++] = FCID(id);
+      }
+      if (end == nullptr) break;
+      p = end + 1;
+    }
+  }
+  s_nWatched.store(n, std::memory_order_release);
+  return n;
+}
+
+void vWatch(const DATABASE_ELEMENT& e, const DB_DATA_TYPE& v) {
+  bool bWatched = false;
+  for (int i = 0, n = nWatched(); i < n && !bWatched; ++i) bWatched = s_aWatched[i] == e.Id;
+  if (!bWatched) return;
+  char text[32];
+  switch (H_DATABASE_DataType(e.ExtraData.DataType)) {
+    case DF_FLOAT: {
+      const auto r = std::to_chars(text, text + sizeof text - 1, v.fVal);
+      *r.ptr = '\0';
+      break;
+    }
+    case DF_SIGNED32:
+      snprintf(text, sizeof text, "%d", static_cast<int>(v.s32Val));
+      break;
+    default:
+      snprintf(text, sizeof text, "%u", static_cast<unsigned>(v.u32Val));
+      break;
+  }
+  char name[5];
+  log_me("watch %s = %s %s", FCID_pcText(e.Id, name), text,
+         e.Condition.bInvalid ? "invalid" : (bSameBits(e.dbValue, v) ? "valid" : "refused"));
+}
+
 // The write rule. Returns TRUE when the stored value differs from v.
 BOOLEAN bWrite(FOURCHARID id, const DB_DATA_TYPE& v, U32 p, const DB_ATTRIBUTES* pA, BOOLEAN bNotify,
                MBOX exceptThisOne) {
@@ -230,6 +287,7 @@ BOOLEAN bWrite(FOURCHARID id, const DB_DATA_TYPE& v, U32 p, const DB_ATTRIBUTES*
       if (pA->u32TimeOut != 0) e.ExtraData.u32TimeOut = pA->u32TimeOut;
     }
   }
+  if (s_nWatched.load(std::memory_order_relaxed) != 0) vWatch(e, v);
   if (bNotify) {
     vNotify(e, exceptThisOne);
   } else {

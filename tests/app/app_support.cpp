@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -379,21 +380,61 @@ bool AppSelectMenuRow(AppProcess& app, const char* text, int taps) {
   }
 }
 
-bool AppToFull2DView(AppProcess& app) {
-  const COLOR* palette = T_N_HISTORY_pc2DPalette(1);
-  // The chart views of a unit with a GPS come before the sonar ones.
-  for (int i = 0; i <= 20; i++) {
-    if (i > 0 && !app.Tap(APP_KEY_VIEW)) return false;
-    for (int k = 0; k < 6; k++) {
-      AppSleep(400);
-      Picture p;
-      KeepPng(app, "view_looked_at.png");
-      if (p.Load(app.base + "/view_looked_at.png") && p.At(780, 7) == Expand(palette[31]) &&
-          p.At(780, 15 * 30 + 7) == Expand(palette[1]))
-        return true;
-    }
+namespace {
+
+// The views the view task has logged so far, oldest first.
+std::vector<int> LoggedViews(const AppProcess& app) {
+  static const std::string kLine = "view task: view ";
+  std::vector<int> views;
+  const std::string out = app.Output();
+  for (size_t at = out.find(kLine); at != std::string::npos; at = out.find(kLine, at + 1))
+    views.push_back(std::atoi(out.c_str() + at + kLine.size()));
+  return views;
+}
+
+}  // namespace
+
+int AppLoggedView(const AppProcess& app) {
+  const std::vector<int> views = LoggedViews(app);
+  return views.empty() ? -1 : views.back();
+}
+
+bool AppViewTo(AppProcess& app, int layer, int taps) {
+  for (int i = 0; i < taps; i++) {
+    const std::vector<int> before = LoggedViews(app);
+    if (!before.empty() && before.back() == layer) return true;
+    if (!app.Tap(APP_KEY_VIEW)) return false;
+    // The next view, or the end of the stepping when VIEW has nowhere to go.
+    WaitFor([&] { return LoggedViews(app).size() > before.size(); }, 8000);
+  }
+  return AppLoggedView(app) == layer;
+}
+
+bool AppViewUntil(AppProcess& app, const std::function<bool(const Picture&)>& f, int taps, int msPerView) {
+  const auto bShown = [&] {
+    Picture p;
+    return ShownPicture(app, &p) && f(p);
+  };
+  if (WaitFor(bShown, 1500)) return true;
+  for (int i = 0; i < taps; i++) {
+    const size_t n = LoggedViews(app).size();
+    if (!app.Tap(APP_KEY_VIEW)) return false;
+    // The view task logs the next view before drawing it; then its picture
+    // is given a moment. A view drawn later still is passed, and met again
+    // on the next round of VIEW.
+    WaitFor([&] { return LoggedViews(app).size() > n; }, msPerView);
+    if (WaitFor(bShown, 3000)) return true;
   }
   return false;
+}
+
+bool AppToFull2DView(AppProcess& app) {
+  const COLOR* palette = T_N_HISTORY_pc2DPalette(1);
+  const bool b = AppViewUntil(app, [&](const Picture& p) {
+    return p.At(780, 7) == Expand(palette[31]) && p.At(780, 15 * 30 + 7) == Expand(palette[1]);
+  });
+  KeepPng(app, "view_looked_at.png");
+  return b;
 }
 
 bool AppPlaceSonarCursorOverPings(AppProcess& app) {

@@ -173,6 +173,20 @@ bool AppSelectMenuRow(AppProcess& app, const char* text, int taps = 30);
 // cursor opens (a column no ping filled has no place); TRUE when its bar
 // (rows 0 to 45) shows.
 bool AppToFull2DView(AppProcess& app);
+// VIEW tapped, one view at a time, until the shown screen satisfies f: the
+// screen is looked at first (a view already shown takes no tap); after each
+// tap the view task's log of the next view is awaited (up to msPerView, the
+// time a busy unit may take), then its picture for a few seconds. At most
+// taps taps, enough for a second round of the views; whether the view came.
+bool AppViewUntil(AppProcess& app, const std::function<bool(const Picture&)>& f, int taps = 24,
+                  int msPerView = 8000);
+// The view on screen as the view task last logged it ("view task: view N on
+// screen"), -1 before the first.
+int AppLoggedView(const AppProcess& app);
+// VIEW tapped, each tap once the view task has logged the view of the one
+// before, until it logs view layer: whether it came within taps taps. The
+// picture of the view may follow a moment after.
+bool AppViewTo(AppProcess& app, int layer, int taps = 16);
 bool AppPlaceSonarCursorOverPings(AppProcess& app);
 
 // The bottom row of column x of a sonar picture h rows high (from the top;

@@ -44,22 +44,24 @@ TEST(CaptureApp, MarkWritesTheScreenAndTheReviewViewListsIt) {
   ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
   AppSleep(1500);
   tap(APP_KEY_EXIT);
-  AppSleep(500);
+  // The first screen is the sonar view, which takes the screen when the
+  // transducer's views are made: stepping from whatever stood before it
+  // would be undone by it.
+  ASSERT_TRUE(Logged(app, "view task: view 49 on screen", 30000)) << app.Output();
 
   // The review view of the empty card, the message block in the middle: the
   // first screen is the simulator's sonar view, VIEW steps round to it.
   const COLOR block = gCOLOR_pcolColorTable[32], background = gCOLOR_pcolColorTable[34];
   std::vector<U32> empty;
+  // Judged by its message too: a 2D view with no pings yet also has a white
+  // picture crossed by dark lines.
   const auto bReview = [&] {
-    return app.ShownScreen(&empty) && Count(empty, block, 285, 315) > 2000 && Count(empty, background, 100, 280) > 100000;
+    Picture p;
+    unsigned x = 0, row = 0;
+    return ShownPicture(app, &p) && FindText(p, "No Images Found", &x, &row) && app.ShownScreen(&empty) &&
+           Count(empty, block, 285, 315) > 2000 && Count(empty, background, 100, 280) > 100000;
   };
-  // One view at a time: the next tap only once this one has had the time a
-  // busy unit takes to show the next view.
-  bool review = WaitFor(bReview, 3000);
-  for (int views = 0; views < 20 && !review; views++) {
-    ASSERT_TRUE(app.Tap(APP_KEY_VIEW));
-    review = WaitFor(bReview, 8000);
-  }
+  const bool review = AppViewTo(app, 71) && WaitFor(bReview, 15000);
   KeepPng(app, "review_empty.png");
   ASSERT_TRUE(review) << "the review view of the empty card was not reached with VIEW";
 
@@ -70,11 +72,17 @@ TEST(CaptureApp, MarkWritesTheScreenAndTheReviewViewListsIt) {
   tap(APP_KEY_LEFT);
   ASSERT_TRUE(AppSelectMenuRow(app, "Screen Snapshot", 6));
   tap(APP_KEY_RIGHT);
-  tap(APP_KEY_EXIT, 2);
-  AppSleep(1000);
+  // EXIT until the menus are gone, each tap given the time a busy unit
+  // takes to redraw the view under them.
   std::vector<U32> before;
-  ASSERT_TRUE(app.ShownScreen(&before));
-  EXPECT_EQ(Differ(before, empty), 0u) << "the menu is still open";
+  const auto bMenusGone = [&] { return app.ShownScreen(&before) && Differ(before, empty) == 0; };
+  bool gone = false;
+  for (int i = 0; i < 3 && !gone; i++) {
+    ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+    gone = WaitFor(bMenusGone, 6000);
+  }
+  KeepPng(app, "review_before_mark.png");
+  ASSERT_TRUE(gone) << "the menu is still open\n" << app.Output();
 
   tap(APP_KEY_MARK);
   const std::string png = app.board + "/mnt/mmc0/S00001.PNG";

@@ -34,19 +34,7 @@ bool Is2DView(const Picture& p) {
   return p.At(780, 7) == Expand(palette[31]) && p.At(780, 15 * 30 + 7) == Expand(palette[1]);
 }
 
-bool ToFull2DView(AppProcess& app) {
-  for (int i = 0; i < 14; i++) {
-    if (!app.Tap(APP_KEY_VIEW)) return false;
-    if (WaitFor(
-            [&] {
-              Picture p;
-              return ShownPicture(app, &p) && Is2DView(p);
-            },
-            2500))
-      return true;
-  }
-  return false;
-}
+bool ToFull2DView(AppProcess& app) { return AppViewUntil(app, Is2DView); }
 
 // The newest columns of the picture and the strip show the bottom, in rows
 // that agree (the strip is the newest ping, the picture's columns a moment

@@ -28,15 +28,12 @@ bool Shows(AppProcess& app, const std::string& name, const std::function<bool(co
   return false;
 }
 
-// VIEW tapped until the view that satisfies f is on screen (looked at for
-// 4 s after each tap), at most taps times.
-bool ViewUntil(AppProcess& app, const std::string& name, const std::function<bool(const Picture&)>& f,
-               int taps = 8) {
-  for (int i = 0; i < taps; i++) {
-    if (!app.Tap(APP_KEY_VIEW)) return false;
-    if (Shows(app, name, f, 4000)) return true;
-  }
-  return false;
+// VIEW tapped until the view that satisfies f is on screen; the screen
+// looked at is kept as name.
+bool ViewUntil(AppProcess& app, const std::string& name, const std::function<bool(const Picture&)>& f) {
+  const bool b = AppViewUntil(app, f);
+  KeepPng(app, name);
+  return b;
 }
 
 Rgb Info(U32 entry) { return Expand(gCOLOR_pcolColorTable[entry]); }

@@ -39,20 +39,9 @@ std::unique_ptr<AppProcess> StartAlone(const std::string& base, const std::strin
 // VIEW until the full-screen 2D view is on screen (its colour bar at the
 // right edge).
 bool ToFull2DView(AppProcess& app) {
-  const COLOR* palette = T_N_HISTORY_pc2DPalette(1);
-  for (int i = 0; i < 14; i++) {
-    if (!app.Tap(APP_KEY_VIEW)) return false;
-    if (WaitFor(
-            [&] {
-              Picture p;
-              KeepPng(app, "lake_view.png");
-              return p.Load(app.base + "/lake_view.png") && p.At(780, 7) == Expand(palette[31]) &&
-                     p.At(780, 15 * 30 + 7) == Expand(palette[1]);
-            },
-            2500))
-      return true;
-  }
-  return false;
+  const bool b = AppToFull2DView(app);
+  KeepPng(app, "lake_view.png");
+  return b;
 }
 
 }  // namespace
@@ -175,17 +164,8 @@ TEST(LakeApp, DownImagingOfSideBeamsShowsTheBottomWhereThe2DViewDoes) {
     const Rgb w2D = p.At(200, 40), wDI = p.At(600, 40), top = p.At(600, 8);
     return w2D == Rgb{255, 255, 255} && wDI.r + wDI.g + wDI.b < 150 && top.r + top.g + top.b < 150;
   };
-  bool bView = false;
-  for (int i = 0; i < 14 && !bView; i++) {
-    ASSERT_TRUE(app.Tap(APP_KEY_VIEW));
-    bView = WaitFor(
-        [&] {
-          Picture p;
-          KeepPng(app, "lake_2d_down_imaging.png");
-          return p.Load(base + "/lake_2d_down_imaging.png") && isView(p);
-        },
-        2500);
-  }
+  const bool bView = AppViewUntil(app, isView);
+  KeepPng(app, "lake_2d_down_imaging.png");
   ASSERT_TRUE(bView) << "no 2D + down imaging view";
   constexpr int kH = 600 - 105;
   int samples = 0, agree = 0;
@@ -284,14 +264,10 @@ TEST(Sonar360Network, DiscShowsTheStandInsWallAtItsBearings) {
   ASSERT_TRUE(Logged(*app, "360 unit state 2", 60000)) << app->Output();
 
   Picture p;
-  bool b360 = false;
-  for (int i = 0; i < 14 && !b360; i++) {
-    b360 = WaitFor([&] { return app->ShownScreenPng(base + "/view.png") && p.Load(base + "/view.png") && Is360View(p); },
-                   2500);
-    if (!b360) {
-      ASSERT_TRUE(app->Tap(APP_KEY_VIEW));
-    }
-  }
+  const bool b360 = AppViewUntil(*app, [&](const Picture& q) {
+    p = q;
+    return Is360View(q);
+  });
   ASSERT_TRUE(b360) << app->Output();
 
   // On each bearing (every 3 degrees) the distance of the nearest echo, in

@@ -1,6 +1,7 @@
 // The boat simulator through the whole program: a fresh unit started as
 // "Simulator" puts its boat at the simulator's start, and the sonar pings
-// carry that position to the 2D cursor's readouts.
+// carry that position to the 2D cursor's readouts, its distance from the
+// boat and its latitude and longitude.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -44,18 +45,24 @@ TEST(SimulatorPosition, SonarCursorShowsTheSimulatedBoat) {
     // The engine's first measure of the placed cursor, from the boat.
     const std::string kCursorLine = "navigation tick: cursor ";
     double dMetres = -1.0;
+    std::string position;
     const bool bMeasured = WaitFor(
         [&] {
           const std::string out = app.Output();
           const size_t at = out.find(kCursorLine);
           if (at == std::string::npos) return false;
           dMetres = std::strtod(out.c_str() + at + kCursorLine.size(), nullptr);
+          position = out.substr(at, out.find('\n', at) - at);
           return true;
         },
         20000);
     KeepPng(app, "sim_cursor_position.png");
     ASSERT_TRUE(bMeasured) << "the cursor is never measured\n" << app.Output();
     EXPECT_LT(dMetres, 60.0) << "the cursor is not at the boat\n" << app.Output();
+    // Its position as the readouts format it (degrees and minutes, the
+    // degree sign a blank in the log): at the simulator's start.
+    EXPECT_NE(position.find(", at N 34 "), std::string::npos) << position;
+    EXPECT_NE(position.find(" W 083 "), std::string::npos) << position;
     app.Stop();
   }
   std::error_code ec;

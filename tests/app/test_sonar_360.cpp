@@ -66,11 +66,11 @@ TEST(Sonar360, ViewShowsRingsAndEchoesMenuAndEnhanceDialog) {
 
   // VIEW until the 360 view comes.
   Picture p;
-  bool b360 = false;
-  for (int i = 0; i < 12 && !b360; i++) {
-    b360 = WaitFor([&] { return Load(app, "view.png", &p) && Is360View(p); }, 2500);
-    if (!b360) ASSERT_TRUE(app.Tap(APP_KEY_VIEW));
-  }
+  const bool b360 = AppViewUntil(app, [&](const Picture& q) {
+    p = q;
+    return Is360View(q);
+  });
+  KeepPng(app, "view.png");
   ASSERT_TRUE(b360) << app.Output();
 
   // The rings: white pixels on the outer ring all around, and the range

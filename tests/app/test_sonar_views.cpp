@@ -94,20 +94,10 @@ int LowerRange(const Picture& p, int right) {
 // VIEW tapped until the full-screen 2D view is on screen (its colour bar at
 // the right edge), at most taps times: the transducer's imaging views come
 // before it.
-bool ToFull2DView(AppProcess& app, int taps = 12) {
-  const COLOR* palette = T_N_HISTORY_pc2DPalette(1);
-  for (int i = 0; i <= taps; i++) {
-    if (i > 0 && !app.Tap(APP_KEY_VIEW)) return false;
-    for (int k = 0; k < 6; k++) {
-      AppSleep(400);
-      Picture p;
-      KeepPng(app, "sonar_view_looked_at.png");
-      if (p.Load(app.base + "/sonar_view_looked_at.png") && p.At(780, 7) == Expand(palette[31]) &&
-          p.At(780, 15 * 30 + 7) == Expand(palette[1]))
-        return true;
-    }
-  }
-  return false;
+bool ToFull2DView(AppProcess& app) {
+  const bool b = AppToFull2DView(app);
+  KeepPng(app, "sonar_view_looked_at.png");
+  return b;
 }
 
 // Goes past the first start's quick setup to the full-screen 2D view once

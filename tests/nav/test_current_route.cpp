@@ -4,7 +4,10 @@
 
 #include <vector>
 
+#include "nav/t_nav_conf.h"
+#include "nav/t_nav_end.h"
 #include "nav/t_nav_route.h"
+#include "nav/t_nav_start.h"
 #include "navdata/navstore_fixture.h"
 #include "navdata/t_nav_waypoint.h"
 #include "system/u_convert.h"
@@ -81,6 +84,14 @@ TEST_F(CurrentRoute, SkipAndReverseAtTheEndsEndNavigation) {
       EXPECT_FALSE(T_NAV_bReverseCurrentRoute()) << c.what;
     else
       T_NAV_vSkipCurrentRouteWaypoint();
+    // A route of more than two points is offered for saving first; "No"
+    // ends it.
+    if (c.nPoints > 2) {
+      EXPECT_EQ(T_NAV_CONF_pcShownStatement(), Save_Current_Route[0]) << c.what;
+      EXPECT_NE(U("INIP"), 0u) << c.what;
+      T_NAV_CONF_vReset(0);
+      T_NAV_vEndNavigationOnly();
+    }
     EXPECT_EQ(U("INIP"), 0u) << c.what;
     EXPECT_EQ(T_NAV_pGetCurrentRoute()->nCount, 0u) << c.what;
     EXPECT_EQ((S32)U("CCRT"), -1) << c.what;

@@ -18,6 +18,7 @@
 #include "kernel/l_cmdid.h"
 #include "kernel/l_timer.h"
 #include "nav/t_nav.h"
+#include "nav/t_nav_mob.h"
 #include "nav/t_nav_menu.h"
 #include "nav/t_nav_network.h"
 #include "navmanager/t_nav_group.h"
@@ -324,7 +325,12 @@ TEST_F(NavTask, TheRemotesManOverboardSignalsTheLongGotoSemaphore) {
   L_SEMA_SetPending(SEMA_KEYBOARD_LONG_GOTO);
   T_BTREMOTE_vMOB();
   EXPECT_EQ(L_SEMA_WaitTicks(SEMA_KEYBOARD_LONG_GOTO, 0), 0);
-  // Until man overboard is built the task only takes the signal.
+  // The task starts man overboard once; a second signal changes nothing.
   T_NAV_vServe(SEMA_KEYBOARD_LONG_GOTO);
+  ASSERT_TRUE(T_NAV_bIsMOBInProgress());
+  const U16 mob = T_NAV_u16GetMOBWaypoint();
+  T_NAV_vServe(SEMA_KEYBOARD_LONG_GOTO);
+  EXPECT_EQ(T_NAV_u16GetMOBWaypoint(), mob);
+  T_NAV_vCancelMOB();
   EXPECT_FALSE(T_NAV_bIsMOBInProgress());
 }

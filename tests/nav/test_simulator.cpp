@@ -10,6 +10,7 @@
 #include <string>
 
 #include "kernel/l_gen.h"
+#include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
 #include "nav/nv_calc.h"
 #include "nav/nv_mercator.h"
@@ -21,6 +22,7 @@
 #include "pelvar_test.h"
 #include "platform/dd_standin.h"
 #include "system/h_database.h"
+#include "system/h_memory.h"
 #include "system/u_convert.h"
 
 namespace {
@@ -280,6 +282,8 @@ TEST_F(Simulator, StepsItSkips) {
 TEST_F(Simulator, SetStartPosition) {
   T_NAV_vResetSimulation();
   const POINT before = Boat();
+  // The note goes to the alarm task's mailbox, played here by its number.
+  H_DATABASE_bUpdateEverythingU32(FCID("TALR"), M_ALARM, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER);
   // No cursor: the note and the refused click, nothing else.
   T_NAV_vSetBoatSimulationStartPosition();
   EXPECT_EQ(L_SEMA_WaitTicks(SEMA_KEYCLICK_BAD, 1000), 0);
@@ -288,6 +292,7 @@ TEST_F(Simulator, SetStartPosition) {
   T_NAV_vGetNavUINote(note, sizeof note, &countdown);
   EXPECT_NE(strstr(note, "Set Simulation Position"), nullptr) << note;
   EXPECT_EQ(countdown, 5);
+  while (RTXCMSG* p = L_MBOX_Receive(M_ALARM)) H_MEMORY_vDumpMail(p);
   EXPECT_FALSE(H_DATABASE_bFetchS32(FCID("SNLT"), nullptr, nullptr, nullptr));
 
   // The cursor active but its position unreadable: refused, no reset, no

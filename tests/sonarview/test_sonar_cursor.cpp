@@ -100,6 +100,22 @@ TEST_F(SonarCursor, HorizontalPictureReadsTheColumnUnderTheCursor) {
   EXPECT_LT(getFloat("ICBH"), 65.0f);
   EXPECT_NEAR(dConvertFromInternal(getFloat("ICBD"), D_DISTANCE, U_METRES), 190.0, 10.0);
 
+  // A column no positioned ping filled (0, 0, not valid): no position, so
+  // no distance from the boat (it read thousands of kilometres); a stored
+  // position merely not marked valid is still shown.
+  BOOLEAN bValid = TRUE;
+  H_DATABASE_bUpdateEverythingFloat(FCID("ICBD"), 0.0f, P_NORMAL, D_DISTANCE, nullptr, DB_TIMEOUT_NEVER);
+  c.Location = {FALSE, 0, 0};
+  vUpdateSonarCursorPositionHorizScroll(POINT{600, y}, 700);
+  ASSERT_TRUE(H_DATABASE_bFetchBoolean(FCID("ICLV"), &bValid, nullptr, nullptr));
+  EXPECT_FALSE(bValid);
+  EXPECT_FLOAT_EQ(getFloat("ICBD"), 0.0f);
+  c.Location = {FALSE, there.x, there.y};
+  vUpdateSonarCursorPositionHorizScroll(POINT{600, y}, 700);
+  ASSERT_TRUE(H_DATABASE_bFetchBoolean(FCID("ICLV"), &bValid, nullptr, nullptr));
+  EXPECT_TRUE(bValid);
+  EXPECT_NEAR(dConvertFromInternal(getFloat("ICBD"), D_DISTANCE, U_METRES), 190.0, 10.0);
+
   // The cursor on the newest column with the next free slot 0 reads slot 819.
   TSUStore[1].u32NextFreeColumn = 0;
   TSUStore[1].aTsuStore[819].fDepthMetres = 7.0f;

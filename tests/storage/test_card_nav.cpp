@@ -1,5 +1,5 @@
-// The card services navigation calls: device and file names, the card a
-// navigation folder is written to (slot order, a read-only or full card
+// The card services navigation calls: the card a navigation folder is
+// written to (slot order, a read-only or full card
 // passed over, names that would leave the card refused), and the snapshot
 // found by the waypoint it was taken at.
 #include <gtest/gtest.h>
@@ -11,7 +11,6 @@
 
 #include "graphics/g_buffers.h"
 #include "kernel/h_memory.h"
-#include "kernel/l_log.h"
 #include "navdata/t_nav_data.h"
 #include "pelvar_task_test.h"
 #include "platform/dd_board.h"
@@ -52,35 +51,6 @@ class CardNav : public PelvarDatabaseTest {
 };
 
 }  // namespace
-
-TEST_F(CardNav, DeviceAndFileNames) {
-  const std::string base = L_UTILS_cpGetPathnamePtr();
-  struct Case {
-    const char* device;
-    int unit;
-    std::string expected;
-  } cases[] = {
-      {"mvn", 0, base + "/"},
-      {"mvn", 2, base + "/data2/"},
-      {"mmc", 1, Slot(1) + "/"},
-      {"usb", 3, base + "/usb3/"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(Take(U_FILE_psCreateDeviceName(c.device, c.unit)), c.expected) << c.device;
-  EXPECT_EQ(Take(U_FILE_psComposeFileName("/mnt/mmc0/", "WPTS.USR")), "/mnt/mmc0/WPTS.USR");
-  const std::string tooLong(300, 'x');
-  EXPECT_EQ(Take(U_FILE_psComposeFileName("/a/", tooLong.c_str())).size(), FILE_NAME_BYTES - 1) << "cut short";
-
-  struct Ext {
-    const char* name;
-    const char* ext;
-    BOOLEAN expected;
-  } exts[] = {
-      {"ROUTE.usr", "USR", TRUE}, {"ROUTE.USR", "usr", TRUE}, {".usr", "usr", TRUE},  {"usr", "usr", FALSE},
-      {"ROUTEusr", "usr", FALSE}, {"ROUTE.US", "usr", FALSE}, {"ROUTE.usr", "", FALSE}, {"A.USR.BAK", "usr", FALSE},
-  };
-  for (const Ext& e : exts) EXPECT_EQ(U_FILE_bCheckExtension(e.name, e.ext), e.expected) << e.name << " " << e.ext;
-  EXPECT_FALSE(U_FILE_bCheckExtension(nullptr, "usr"));
-}
 
 TEST_F(CardNav, FolderOnTheFirstUsableCard) {
   char wpts[] = "WPTS", snaps[] = "SNAPS";

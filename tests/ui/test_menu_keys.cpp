@@ -7,6 +7,8 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_sema.h"
 #include "nav/t_nav_menu.h"
+#include "pelvar_task_test.h"
+#include "ui/t_alarm.h"
 #include "navmanager/t_nav_group.h"
 #include "ui/u_texts.h"
 #include "test_menu_support.h"
@@ -636,6 +638,7 @@ TEST_F(MenuKeys, RadarSubMenusOpenOnlyWithTheRadarsConsent) {
       {"manual tune", Manual_Tune, kView, SPLIT_FULL_WINDOW, true},
       {"trigger delay", Trigger_Delay, kView, SPLIT_FULL_WINDOW, true},
   };
+  H_DATABASE_bUpdateEverythingU32(FCID("TALR"), M_ALARM, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     T_MENU_vResetStore();
@@ -653,14 +656,23 @@ TEST_F(MenuKeys, RadarSubMenusOpenOnlyWithTheRadarsConsent) {
     BOOLEAN bManual = FALSE;
     H_DATABASE_bFetchBoolean(FCID("CRMT"), &bManual, nullptr, nullptr);
     EXPECT_EQ(bManual != FALSE, c.name == (LANG_TEXT)Manual_Tune);
-    char note[256];
+    // The note reaches the alarm task as a navigation message (kind 31).
+    std::string note;
+    pelvar_test_drain(M_ALARM, [&](GENERIC_MESSAGE* g) {
+      const auto* a = reinterpret_cast<const ALARM_SET_MESSAGE*>(g);
+      if (g->Cmd == CMD_ID_SET_ALARM && a->Priority == NAV_UI_ALARM && a->pMessageString != nullptr)
+        note = a->pMessageString;
+      return std::string();
+    });
     S32 countdown = 0;
-    T_NAV_vGetNavUINote(note, sizeof note, &countdown);
+    T_NAV_vGetNavUINote(nullptr, 0, &countdown);
     if (c.name == (LANG_TEXT)Installation && !c.opens) {
-      EXPECT_STREQ(note, "Change to a radar view before adjusting the installation settings");
+      EXPECT_EQ(note, "Change to a radar view before adjusting the installation settings");
       EXPECT_EQ(countdown, 5);
-      T_NAV_vSetNavUINoteWithTimeout(kEmpty, nullptr, 0, FALSE);
+    } else {
+      EXPECT_EQ(note, "");
     }
+    T_NAV_ALARM_vReset();
     T_MENU_vRemoveMenus();
   }
 }

@@ -1,0 +1,330 @@
+// Chart image cache and chart memory arena.
+//
+// Invariants (under resource 21): every image of the first
+// s_nChartImageCount slots is in exactly one of the unused list (singly
+// linked through pOlder) or the age list (doubly linked, pOlder towards
+// the oldest); images beyond the count lie under chart data and are in
+// neither. An image being drawn is in the age list with scale 7 and
+// rotation -5, which no lookup asks for, until the drawing sets its real
+// scale.
+//
+// The arena's allocation position moves only on the chart task while charts
+// are reloaded. Chart data is handed out 8-byte aligned (it holds doubles);
+// sizes that come from cards go through T_CHART_pvMallocFromCard, which
+// answers "no room" instead of resetting the unit and always leaves one
+// image to draw into.
+#include "chart/t_chart_image.h"
+
+#include <string.h>
+
+#include <mutex>
+
+#include "graphics/g_bmp.h"
+#include "graphics/g_box.h"
+#include "graphics/g_buffers.h"
+#include "graphics/g_color.h"
+#include "kernel/l_gen.h"
+#include "kernel/l_log.h"
+#include "kernel/l_mutex.h"
+#include "nav/u_nav.h"
+#include "system/error.h"
+#include "system/u_reset.h"
+
+namespace {
+
+constexpr U32 SLOT_WORDS = CHART_IMAGE_SLOT_BYTES / 4;
+constexpr S32 WORLD_WIDTH_MM = 40076600;
+constexpr int BACKGROUND_COLOUR = 100;
+
+alignas(8) U32 s_au32Arena[CHART_IMAGE_COUNT][SLOT_WORDS];
+CHART_IMAGE s_aImages[CHART_IMAGE_COUNT];
+BITMAP s_aBitmaps[CHART_IMAGE_COUNT];
+CHART_IMAGE* s_pUnused = nullptr;
+CHART_IMAGE* s_pNewest = nullptr;
+CHART_IMAGE* s_pOldest = nullptr;
+S32 s_nChartImageCount = CHART_IMAGE_COUNT;
+// Bytes below the lowest chart data: the arena's size when none is allocated.
+U32 s_u32MallocOffset = CHART_ARENA_BYTES;
+S32 s_nBorderPixelsLeft = 0, s_nBorderPixelsRight = 0, s_nBorderPixelsBottom = 0, s_nBorderPixelsTop = 0;
+std::once_flag s_once;
+
+U8* pu8Base(void) { return reinterpret_cast<U8*>(&s_au32Arena[0][0]); }
+
+// The bitmaps over the arena slots exist from the first use on; all images
+// start unused.
+void vEnsure(void) {
+  std::call_once(s_once, [] {
+    for (S32 i = 0; i < CHART_IMAGE_COUNT; i++) {
+      G_BUFFERS_pCreateBitmap(CHART_IMAGE_WIDTH, CHART_IMAGE_HEIGHT, &s_aBitmaps[i], s_au32Arena[i]);
+      s_aImages[i].pBitmap = &s_aBitmaps[i];
+      s_aImages[i].nChartScale = CHART_IMAGE_SCALE_IN_PROGRESS;
+      s_aImages[i].nChartRotation = CHART_IMAGE_ROTATION_IN_PROGRESS;
+    }
+    L_MUTEX_LockWait(RES_CHART_IMAGES);
+    T_CHART_vInvalidateChartImages();
+    L_MUTEX_Unlock(RES_CHART_IMAGES);
+  });
+}
+
+void vUnlinkFromAgeList(CHART_IMAGE* p) {
+  if (p->pOlder != nullptr)
+    p->pOlder->pNewer = p->pNewer;
+  else
+    s_pOldest = p->pNewer;
+  if (p->pNewer != nullptr)
+    p->pNewer->pOlder = p->pOlder;
+  else
+    s_pNewest = p->pOlder;
+  p->pOlder = p->pNewer = nullptr;
+}
+
+void vMakeNewest(CHART_IMAGE* p) {
+  p->pNewer = nullptr;
+  p->pOlder = s_pNewest;
+  if (s_pNewest != nullptr)
+    s_pNewest->pNewer = p;
+  else
+    s_pOldest = p;
+  s_pNewest = p;
+}
+
+S32 nShift(S64 q, S32 nScaling) {
+  if (nScaling > 0) {
+    if (nScaling > 62) return q < 0 ? -1 : 0;
+    return (S32)((q + (1LL << (nScaling - 1))) >> nScaling);
+  }
+  if (nScaling < 0) return (S32)(q * (1LL << (-nScaling > 31 ? 31 : -nScaling)));
+  return (S32)q;
+}
+
+// The pixel of a point (Mercator metres) in the raster of the image's map,
+// with the map's bounds, resolutions, view and zoom.
+POINT ptMapPixel(const MAPCONTEXT2& m, const POINT& ptMM) {
+  const MAPHEADER2& h = m.sMapHeader;
+  S64 dx = (S64)ptMM.x - m.sMapView.sLeftBottomInMM.x;
+  if (dx < 0) dx += WORLD_WIDTH_MM;
+  S64 w = (S64)h.slRightInMercatorMeters - h.slLeftInMercatorMeters;
+  if (w < 0) w += WORLD_WIDTH_MM;
+  const S64 qx = w != 0 ? dx * h.slResolutionX / w : 0;
+  const S64 height = (S64)h.slTopInMercatorMeters - h.slBottomInMercatorMeters;
+  const S64 qy = height != 0 ? ((S64)ptMM.y - m.sMapView.sLeftBottomInMM.y) * h.slResolutionY / height : 0;
+  POINT pt;
+  pt.x = nShift(qx, m.sMapZoom.iScaling);
+  pt.y = nShift(qy, m.sMapZoom.iScaling);
+  return pt;
+}
+
+bool bSamePath(const char* pcImage, const char* pcWanted) {
+  return pcWanted != nullptr && strlen(pcWanted) < sizeof(CHART_IMAGE::PathID) && strcmp(pcImage, pcWanted) == 0;
+}
+
+void vDropCount(S32 n) {
+  if (n >= s_nChartImageCount) return;
+  L_MUTEX_LockWait(RES_CHART_IMAGES);
+  s_nChartImageCount = n;
+  T_CHART_vInvalidateChartImages();
+  L_MUTEX_Unlock(RES_CHART_IMAGES);
+}
+
+}  // namespace
+
+S32 T_CHART_nAbsRotationDiff(S32 a, S32 b) {
+  S32 d = (a - b) % 360;
+  if (d < 0) d += 360;
+  return d <= 180 ? d : 360 - d;
+}
+
+void T_CHART_vInvalidateChartImages(void) {
+  const S32 n = s_nChartImageCount;
+  for (S32 i = 0; i < n; i++) {
+    s_aImages[i].pOlder = i + 1 < n ? &s_aImages[i + 1] : nullptr;
+    s_aImages[i].pNewer = nullptr;
+  }
+  s_pUnused = n > 0 ? &s_aImages[0] : nullptr;
+  s_pNewest = s_pOldest = nullptr;
+}
+
+void T_CHART_vFreeAll(void) {
+  vEnsure();
+  L_MUTEX_LockWait(RES_CHART_IMAGES);
+  s_u32MallocOffset = CHART_ARENA_BYTES;
+  s_nChartImageCount = CHART_IMAGE_COUNT;
+  // The slots that chart data held join the lists again.
+  T_CHART_vInvalidateChartImages();
+  L_MUTEX_Unlock(RES_CHART_IMAGES);
+}
+
+S32 T_CHART_nChartImageCount(void) {
+  vEnsure();
+  return s_nChartImageCount;
+}
+
+void T_CHART_vSetBorderPixels(S32 nLeft, S32 nRight, S32 nBottom, S32 nTop) {
+  L_MUTEX_LockWait(RES_CHART_IMAGES);
+  s_nBorderPixelsLeft = nLeft;
+  s_nBorderPixelsRight = nRight;
+  s_nBorderPixelsBottom = nBottom;
+  s_nBorderPixelsTop = nTop;
+  L_MUTEX_Unlock(RES_CHART_IMAGES);
+}
+
+CHART_IMAGE* T_CHART_pGetUnusedChartImage(void) {
+  vEnsure();
+  L_MUTEX_LockWait(RES_CHART_IMAGES);
+  CHART_IMAGE* p = s_pUnused;
+  if (p != nullptr) {
+    s_pUnused = p->pOlder;
+    vMakeNewest(p);
+  } else if (s_pOldest != nullptr) {
+    p = s_pOldest;
+    if (p != s_pNewest) {
+      vUnlinkFromAgeList(p);
+      vMakeNewest(p);
+    }
+  }
+  if (p != nullptr) {
+    p->nChartScale = CHART_IMAGE_SCALE_IN_PROGRESS;
+    p->nChartRotation = CHART_IMAGE_ROTATION_IN_PROGRESS;
+  }
+  L_MUTEX_Unlock(RES_CHART_IMAGES);
+  return p;
+}
+
+void T_CHART_vReturnUnusedChartImage(CHART_IMAGE* pImage) {
+  if (pImage == nullptr) return;
+  vEnsure();
+  L_MUTEX_LockWait(RES_CHART_IMAGES);
+  // Only an image of the age list can be returned; anything else would
+  // corrupt the lists.
+  bool bInList = false;
+  for (CHART_IMAGE* p = s_pNewest; p != nullptr && !bInList; p = p->pOlder) bInList = p == pImage;
+  if (bInList) {
+    vUnlinkFromAgeList(pImage);
+    pImage->pOlder = s_pUnused;
+    pImage->pNewer = nullptr;
+    s_pUnused = pImage;
+  }
+  L_MUTEX_Unlock(RES_CHART_IMAGES);
+}
+
+CHART_IMAGE* T_CHART_pGetChartImage(POINT* pptCenterMM, S32 nChartRotation, S32 nChartScale, POINT* pptCenterRel,
+                                    BOOLEAN* pbCovered, BOOLEAN bHasOffset, const char* ChartPathString,
+                                    U8 ChartTransparency, U8 Chart_Type) {
+  vEnsure();
+  L_MUTEX_LockWait(RES_CHART_IMAGES);
+  if (s_pNewest == nullptr) {
+    if (pbCovered != nullptr) *pbCovered = TRUE;
+    L_MUTEX_Unlock(RES_CHART_IMAGES);
+    return nullptr;
+  }
+  CHART_IMAGE* pCovering = nullptr;
+  POINT ptCovering{0, 0};
+  CHART_IMAGE* pFallback = nullptr;
+  POINT ptFallback{0, 0};
+  S32 nBestMeasure = CHART_IMAGE_FALLBACK_BOUND;
+  for (CHART_IMAGE* p = s_pNewest; p != nullptr; p = p->pOlder) {
+    const S32 nDiff = T_CHART_nAbsRotationDiff(p->nChartRotation, nChartRotation);
+    if (bHasOffset && nDiff > CHART_IMAGE_OFFSET_ROTATION_LIMIT) continue;
+    if (p->nChartScale != nChartScale || p->bChartView != 1 || !bSamePath(p->PathID, ChartPathString) ||
+        p->DepthweaveTransparency != ChartTransparency || p->Chart_Type != Chart_Type)
+      continue;
+    if (pCovering != nullptr &&
+        !(p->bRenderComplete &&
+          (p->nSuitability > pCovering->nSuitability ||
+           T_CHART_nAbsRotationDiff(p->nChartRotation, nChartRotation) <
+               T_CHART_nAbsRotationDiff(pCovering->nChartRotation, nChartRotation))))
+      continue;
+    POINT ptRel = ptMapPixel(p->MapContext, *pptCenterMM);
+    ptRel.x -= p->ptCenterRel.x;
+    ptRel.y -= p->ptCenterRel.y;
+    POINT pt;
+    U_NAV_vRotatePoint(&p->RotContext, &ptRel, &pt);
+    const S32 w = p->pBitmap->pixels_wide, h = p->pBitmap->pixels_high;
+    pt.x += w / 2;
+    pt.y += h / 2;
+    if (pt.x < 1 || pt.x > w - 1 || pt.y < 1 || pt.y > h - 1) continue;
+    if (pt.x > s_nBorderPixelsLeft && pt.x < w - s_nBorderPixelsRight && pt.y > s_nBorderPixelsBottom &&
+        pt.y < h - s_nBorderPixelsTop) {
+      pCovering = p;
+      ptCovering = pt;
+      continue;
+    }
+    // How deep the point lies in the margins it is in.
+    S32 nMeasure = 0;
+    if (pt.x <= s_nBorderPixelsLeft) nMeasure += s_nBorderPixelsLeft - pt.x;
+    if (pt.x >= w - s_nBorderPixelsRight) nMeasure += pt.x - (w - s_nBorderPixelsRight);
+    if (pt.y <= s_nBorderPixelsBottom) nMeasure += s_nBorderPixelsBottom - pt.y;
+    if (pt.y >= h - s_nBorderPixelsTop) nMeasure += pt.y - (h - s_nBorderPixelsTop);
+    if (nMeasure < nBestMeasure) {
+      nBestMeasure = nMeasure;
+      pFallback = p;
+      ptFallback = pt;
+    }
+  }
+  CHART_IMAGE* pResult = pCovering != nullptr ? pCovering : pFallback;
+  if (pbCovered != nullptr) *pbCovered = pCovering != nullptr ? TRUE : FALSE;
+  if (pResult != nullptr) {
+    if (pptCenterRel != nullptr) *pptCenterRel = pCovering != nullptr ? ptCovering : ptFallback;
+    if (pResult != s_pNewest) {
+      vUnlinkFromAgeList(pResult);
+      vMakeNewest(pResult);
+    }
+  }
+  L_MUTEX_Unlock(RES_CHART_IMAGES);
+  return pResult;
+}
+
+void T_CHART_vPlaceChartImage(BITMAP* pView, POINT ptDest, const CHART_IMAGE* pImage, POINT ptSrc, U32 u32Width,
+                              U32 u32Height) {
+  if (pView == nullptr || pImage == nullptr || u32Width == 0 || u32Height == 0) return;
+  const COLOR background = gCOLOR_pcolColorTable[BACKGROUND_COLOUR];
+  const S64 sx0 = ptSrc.x, sy0 = ptSrc.y, sx1 = sx0 + u32Width, sy1 = sy0 + u32Height;
+  const S64 cx0 = sx0 > 0 ? sx0 : 0, cy0 = sy0 > 0 ? sy0 : 0;
+  const S64 cx1 = sx1 < pImage->pBitmap->pixels_wide ? sx1 : pImage->pBitmap->pixels_wide;
+  const S64 cy1 = sy1 < pImage->pBitmap->pixels_high ? sy1 : pImage->pBitmap->pixels_high;
+  auto fill = [&](S64 x, S64 y, S64 w, S64 h) {
+    if (w <= 0 || h <= 0) return;
+    const POINT anchor{(S32)(ptDest.x + x), (S32)(ptDest.y + y)};
+    G_BOX_vDrawFilled(pView, background, &anchor, (U32)w, (U32)h);
+  };
+  if (cx0 >= cx1 || cy0 >= cy1) {
+    fill(0, 0, u32Width, u32Height);
+    return;
+  }
+  // Strips beyond the image: left and right over the whole height, bottom
+  // and top between them.
+  fill(0, 0, cx0 - sx0, u32Height);
+  fill(cx1 - sx0, 0, sx1 - cx1, u32Height);
+  fill(cx0 - sx0, 0, cx1 - cx0, cy0 - sy0);
+  fill(cx0 - sx0, cy1 - sy0, cx1 - cx0, sy1 - cy1);
+  const POINT dest{(S32)(ptDest.x + (cx0 - sx0)), (S32)(ptDest.y + (cy0 - sy0))};
+  const POINT src{(S32)cx0, (S32)cy0};
+  G_BMP_vPlaceLogicalOnLogical(pView, &dest, pImage->pBitmap, &src, (U32)(cx1 - cx0), (U32)(cy1 - cy0));
+}
+
+U8* T_CHART_pvMalloc(U32 nBytes) {
+  vEnsure();
+  // Rounded down to 8 bytes: the chart data holds doubles.
+  const U32 u32New = nBytes < s_u32MallocOffset ? (s_u32MallocOffset - nBytes) & ~7u : 0;
+  if (u32New == 0) {
+    ERROR_error(__FILE__, __LINE__, "T_CHART_pvMalloc failed.");
+    U_RESET_vReset(FALSE, FALSE);
+  }
+  s_u32MallocOffset = u32New;
+  vDropCount((S32)(u32New / CHART_IMAGE_SLOT_BYTES));
+  return pu8Base() + u32New;
+}
+
+U8* T_CHART_pvMallocFromCard(U32 nBytes) {
+  vEnsure();
+  const U32 u32New = nBytes < s_u32MallocOffset ? (s_u32MallocOffset - nBytes) & ~7u : 0;
+  if (u32New < CHART_IMAGE_SLOT_BYTES) {
+    log_me("chart arena: no room for %u bytes of chart data", nBytes);
+    return nullptr;
+  }
+  s_u32MallocOffset = u32New;
+  vDropCount((S32)(u32New / CHART_IMAGE_SLOT_BYTES));
+  return pu8Base() + u32New;
+}
+
+U32* T_CHART_vpAlloc(void) { return &s_au32Arena[0][0]; }

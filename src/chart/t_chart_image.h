@@ -1,0 +1,87 @@
+// The chart image cache and the chart memory arena.
+//
+// Up to 24 rendered chart images of 1024 x 768 pixels, each over its own
+// slot of one static arena of 37,748,736 bytes. Chart data that the chart
+// sources keep while charts are loaded is carved from the arena's top, and
+// every slot it reaches leaves one image fewer in the cache. The lists and
+// every field a lookup reads are under resource 21.
+#pragma once
+
+#include "chartkit/ch2_map.h"
+#include "chartkit/gr_context.h"
+#include "graphics/g_bitmap.h"
+#include "kernel/l_types.h"
+
+constexpr S32 CHART_IMAGE_COUNT = 24;
+constexpr S32 CHART_IMAGE_WIDTH = 1024;
+constexpr S32 CHART_IMAGE_HEIGHT = 768;
+constexpr U32 CHART_IMAGE_SLOT_BYTES = 1572864;  // 1024 x 768 x 2
+constexpr U32 CHART_ARENA_BYTES = CHART_IMAGE_SLOT_BYTES * CHART_IMAGE_COUNT;
+// While an image is drawn it carries these, which no lookup matches.
+constexpr S32 CHART_IMAGE_SCALE_IN_PROGRESS = 7;
+constexpr S32 CHART_IMAGE_ROTATION_IN_PROGRESS = -5;
+// A fallback image's measure must stay below this.
+constexpr S32 CHART_IMAGE_FALLBACK_BOUND = 3584;
+// With a vessel offset, images turned further than this are not used.
+constexpr S32 CHART_IMAGE_OFFSET_ROTATION_LIMIT = 20;
+
+typedef enum : U8 { CHART_TYPE_MAIN = 0, CHART_TYPE_LEFT = 1, CHART_TYPE_WEATHER = 2, CHART_TYPE_POPUP = 3 } CHART_TYPE;
+
+typedef struct tagCHART_IMAGE {
+  struct tagCHART_IMAGE* pOlder;
+  struct tagCHART_IMAGE* pNewer;
+  S32 nChartRotation;
+  S32 nChartScale;
+  BITMAP* pBitmap;
+  S32 nPixelsPerMMM;
+  POINT ptCenterRel;
+  GP_ROTCONTEXT RotContext;
+  MAPCONTEXT2 MapContext;
+  S32 nSuitability;
+  BOOLEAN bRenderComplete;
+  BOOLEAN bChartView;
+  char PathID[8];
+  U8 DepthweaveTransparency;
+  U8 Chart_Type;
+} CHART_IMAGE;
+
+// Finds the best cached image for the wanted centre (Mercator metres),
+// rotation, scale, path id (null matches nothing), transparency and chart
+// type; moves it to the newest end. *pptCenterRel gets the pixel of the
+// centre in it, *pbCovered whether that pixel lies inside the border
+// margins. NULL when none fits (with no image in use *pbCovered is TRUE).
+CHART_IMAGE* T_CHART_pGetChartImage(POINT* pptCenterMM, S32 nChartRotation, S32 nChartScale, POINT* pptCenterRel,
+                                    BOOLEAN* pbCovered, BOOLEAN bHasOffset, const char* ChartPathString,
+                                    U8 ChartTransparency, U8 Chart_Type);
+// Places the image into a view bitmap: the u32Width x u32Height window
+// whose lower-left corner is ptSourceLowerLeft in the image is copied to
+// ptDestLowerLeft of the view; where the window extends beyond the image
+// that strip of the view is filled with colour-table entry 100 (the chart
+// background).
+void T_CHART_vPlaceChartImage(BITMAP* pView, POINT ptDestLowerLeft, const CHART_IMAGE* pImage,
+                              POINT ptSourceLowerLeft, U32 u32Width, U32 u32Height);
+// Takes an image out of the age list onto the unused list.
+void T_CHART_vReturnUnusedChartImage(CHART_IMAGE* pImage);
+// Takes an image to draw into: an unused one, else the oldest; it is the
+// newest and marked in progress. NULL only when chart data left no image.
+CHART_IMAGE* T_CHART_pGetUnusedChartImage(void);
+// Drops every image from the lists (their contents stay); caller holds 21.
+void T_CHART_vInvalidateChartImages(void);
+// Frees all chart data: 24 images again. Only while charts are reloaded.
+void T_CHART_vFreeAll(void);
+// The rotation difference of a and b in degrees, 0 to 180.
+S32 T_CHART_nAbsRotationDiff(S32 a, S32 b);
+// The border margins of the views (set by the chart views).
+void T_CHART_vSetBorderPixels(S32 nLeft, S32 nRight, S32 nBottom, S32 nTop);
+// Images in use (24 less the slots that chart data took).
+S32 T_CHART_nChartImageCount(void);
+
+// Carves nBytes of chart data from the arena's top, 8-byte aligned, for
+// callers whose sizes are fixed in the program: running out is fatal
+// ("T_CHART_pvMalloc failed.").
+U8* T_CHART_pvMalloc(U32 nBytes);
+// The same for sizes that come from cards: NULL ("no room") instead of the
+// fatal error, and never leaves fewer than one image slot.
+U8* T_CHART_pvMallocFromCard(U32 nBytes);
+// The arena's base, lent as scratch memory while no chart is shown.
+U32* T_CHART_vpAlloc(void);

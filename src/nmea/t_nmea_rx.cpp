@@ -1,0 +1,446 @@
+// Reception on a serial port: the receive queue's bytes cut into NMEA 0183
+// sentences, u-blox UBX messages and SiRF binary messages, one state machine
+// per port whose state survives between wake-ups.
+//
+// The bytes are outside input. Every store into the 150-byte frame is
+// bounded: a sentence holds at most 149 characters and its NUL; a binary
+// length whose frame cannot fit is dropped at its length bytes; a binary
+// message is read only within the payload it announced, and one shorter
+// than its fields is dropped, so no field is ever taken from an older
+// frame's bytes.
+//
+// Fields read from the binary messages (offsets into the frame, payload from
+// 6 for UBX, from 4 for SiRF; UBX little-endian, SiRF big-endian):
+//   UBX 01 02 POSLLH  hAcc U32 26..29 (mm)            payload >= 28
+//   UBX 01 12 VELNED  velN S32 10..13, velE 14..17 (cm/s),
+//                     cAcc U32 38..41 (1e-5 deg)      payload >= 36
+//   UBX 0A/06 41, 0D  the whole frame as text (factory test)
+//   SiRF MID 41       EHPE U32 54..57 (cm)            payload >= 91
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "common/datadict.h"
+#include "kernel/l_gen.h"
+#include "kernel/l_log.h"
+#include "kernel/l_queue.h"
+#include "nmea/t_nmea.h"
+#include "system/h_database.h"
+#include "system/h_memory.h"
+
+namespace {
+
+constexpr U32 UBX_MAX_PAYLOAD = NMEA_FRAME_SIZE - 8;   // sync 2, class, id, length 2, checksum 2
+constexpr U32 SIRF_MAX_PAYLOAD = NMEA_FRAME_SIZE - 6;  // sync 2, length 2, checksum 2
+constexpr U32 POSLLH_PAYLOAD = 28;
+constexpr U32 VELNED_PAYLOAD = 36;
+constexpr U32 SIRF_41_PAYLOAD = 91;
+constexpr U32 EPE_TIMEOUT_S = 4;
+
+char s_cEfuseOtpString[412];
+char s_cEfuseLlcString[100];
+NMEA_SENTENCE_TAP s_tap = nullptr;
+
+int nHexDigit(U8 c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+U32 u32Le(const char* s, int i) {
+  const auto* p = reinterpret_cast<const U8*>(s) + i;
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<U32>(p[3]) << 24);
+}
+
+U32 u32Be(const char* s, int i) {
+  const auto* p = reinterpret_cast<const U8*>(s) + i;
+  return (static_cast<U32>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+}
+
+bool bInState(S32 s) { return static_cast<S32>(T_NMEA_u32SystemState()) == s; }
+
+void vReset(RX_PARSE_INFO* r) { r->eReceiveState = WAITING_DOLLAR; }
+
+void vSentenceDone(NMEA_PORT_INFO* port, RX_PARSE_INFO* r, bool bPosMarksOnly) {
+  if (bInState(STATE_SIMULATION) || (bPosMarksOnly && bInState(STATE_POINT_OF_SALE))) {
+    port->bSentenceReceived = TRUE;
+    return;
+  }
+  T_NMEA_vDeliverSentence(r->sSentence, port);
+}
+
+void vWriteEpe(NMEA_PORT_INFO* port, float fEpe) {
+  H_DATABASE_bUpdateEverythingFloat(FCID("IEPE"), fEpe, port->GPSWritePriority, D_DISTANCE, nullptr, EPE_TIMEOUT_S);
+  port->fPositionError = fEpe;
+}
+
+void vParseUbloxEPE(NMEA_PORT_INFO* port, const char* s) {
+  const float fEpe = static_cast<float>(u32Le(s, 26) * 0.001);
+  vWriteEpe(port, fEpe);
+  char text[64];
+  std::snprintf(text, sizeof text - 5, "$PUBXEPE,%f*", fEpe);
+  T_NMEA_vAppendChecksum(text);
+  T_NMEA_bSendToNetworkDestinations(text + 1, port->eSourceID);
+}
+
+void vParseUbloxVELNED(NMEA_PORT_INFO* port, const char* s) {
+  port->bReceivedVELNED = TRUE;
+  const float fVelN = static_cast<float>(static_cast<S32>(u32Le(s, 10)) * 0.01);
+  const float fVelE = static_cast<float>(static_cast<S32>(u32Le(s, 14)) * 0.01);
+  const float fAcc = static_cast<float>(static_cast<S32>(u32Le(s, 38)) * 0.00001);
+  float fHeading = T_NMEA_fFilterCourse(port, fVelN, fVelE, fAcc);
+  if (std::isnan(fHeading)) {
+    BOOLEAN bValid = FALSE;
+    if (!H_DATABASE_bFetchFloat(FCID("IHDG"), &fHeading, &bValid, nullptr)) fHeading = port->fLastCOG;
+  }
+  H_DATABASE_bUpdateEverythingFloat(FCID("IHDG"), fHeading, static_cast<U32>(port->eSourceID), D_HEADING, nullptr,
+                                    EPE_TIMEOUT_S);
+}
+
+void vParseUbloxEfuse(const char* s, int nBytes, char* out, size_t size) {
+  out[0] = '\0';
+  size_t used = 0;
+  for (int i = 0; i < nBytes && used + 3 < size; ++i) {
+    std::snprintf(out + used, size - used, "%02x ", static_cast<U8>(s[i]));
+    used += 3;
+  }
+}
+
+void vUbloxComplete(NMEA_PORT_INFO* port, RX_PARSE_INFO* r) {
+  if (bInState(STATE_SIMULATION)) {
+    port->bSentenceReceived = TRUE;
+    return;
+  }
+  const U8 id = static_cast<U8>(r->sSentence[3]);
+  const U8 cls = static_cast<U8>(r->sSentence[2]);
+  // A position or velocity message too short for its fields is no
+  // message: nothing of it is read, and it proves nothing.
+  if (cls == 0x01 && ((id == 0x02 && r->u32Length < POSLLH_PAYLOAD) || (id == 0x12 && r->u32Length < VELNED_PAYLOAD)))
+    return;
+  switch (id) {
+    case 0x02:
+      if (cls == 0x01) vParseUbloxEPE(port, r->sSentence);
+      break;
+    case 0x12:
+      if (cls == 0x01 && port->bCalculateCOG) vParseUbloxVELNED(port, r->sSentence);
+      break;
+    case 0x41:
+      vParseUbloxEfuse(r->sSentence, r->nCharCount, s_cEfuseOtpString, sizeof s_cEfuseOtpString);
+      break;
+    case 0x0D:
+      vParseUbloxEfuse(r->sSentence, r->nCharCount, s_cEfuseLlcString, sizeof s_cEfuseLlcString);
+      break;
+    default:
+      break;
+  }
+  T_NMEA_vGPSDetected(port);
+}
+
+void vNavmanComplete(NMEA_PORT_INFO* port, RX_PARSE_INFO* r) {
+  const U8 mid = static_cast<U8>(r->sSentence[4]);
+  if (mid == 41 && r->u16Length < SIRF_41_PAYLOAD) return;
+  port->bBinaryMsgReceived = TRUE;
+  if (mid == 41) {
+    vWriteEpe(port, static_cast<float>(u32Be(r->sSentence, 54) * 0.01));
+  } else {
+    T_NMEA_vNavmanSwitchToNMEA(port);
+  }
+  T_NMEA_vGPSDetected(port);
+}
+
+void vStore(RX_PARSE_INFO* r, U8 b) { r->sSentence[r->nCharCount++] = static_cast<char>(b); }
+
+void vUbxAdd(RX_PARSE_INFO* r, U8 b) {
+  vStore(r, b);
+  r->cRunningChecksumA = static_cast<U8>(r->cRunningChecksumA + b);
+  r->cRunningChecksumB = static_cast<U8>(r->cRunningChecksumB + r->cRunningChecksumA);
+}
+
+void vWaitingDollar(RX_PARSE_INFO* r, U8 b) {
+  if (b == '$' || b == '!') {
+    r->cRunningChecksum = 0;
+    r->nCharCount = 0;
+    r->eReceiveState = WAITING_STAR;
+  } else if (b == 0xB5) {
+    r->nCharCount = 0;
+    vStore(r, b);
+    r->cRunningChecksumA = r->cRunningChecksumB = 0;
+    r->eReceiveState = WAITING_SCHAR2;
+  } else if (b == 0xA0) {
+    r->nCharCount = 0;
+    vStore(r, b);
+    r->u16Length = 0;
+    r->u16RunningChecksum = r->u16GivenChecksum = 0;
+    r->eReceiveState = WAITING_NM_SCHAR2;
+  }
+}
+
+}  // namespace
+
+void T_NMEA_vSetSentenceTap(NMEA_SENTENCE_TAP tap) { s_tap = tap; }
+
+void T_NMEA_vDeliverSentence(char* pcSentence, NMEA_PORT_INFO* pPort) {
+  if (s_tap != nullptr) s_tap(pcSentence, pPort);
+  T_NMEA_vParseSentence(pcSentence, pPort);
+}
+
+const char* T_NMEA_pcEfuseOtpString(void) { return s_cEfuseOtpString; }
+const char* T_NMEA_pcEfuseLlcString(void) { return s_cEfuseLlcString; }
+void T_NMEA_vClearEfuse(void) {
+  s_cEfuseOtpString[0] = '\0';
+  s_cEfuseLlcString[0] = '\0';
+}
+
+int T_NMEA_nGetLowPassFilterTimeConstant(float fHeadingAccuracy, float fVelSquared) {
+  if (fVelSquared < 0.010000001f) return 32;
+  if (fVelSquared < 1.0f) return 16;
+  if (fHeadingAccuracy > 360.0f) return 8;
+  return 1;
+}
+
+float T_NMEA_fFilterCourse(NMEA_PORT_INFO* pPort, float fVelN, float fVelE, float fHeadingAccuracy) {
+  const float m = fVelE * fVelE + fVelN * fVelN;
+  if (m > 0.0001f) {
+    float course = static_cast<float>(std::atan2(fVelE, fVelN) * 57.29577951308232);
+    if (course < 0.0f) course += 360.0f;
+    const int n = T_NMEA_nGetLowPassFilterTimeConstant(fHeadingAccuracy, m);
+    if (n <= 1) {
+      pPort->fLastCOG = course;
+    } else {
+      float d = pPort->fLastCOG - course;
+      if (d > 180.0f) {
+        course += 360.0f;
+        d = pPort->fLastCOG - course;
+      }
+      if (d < -180.0f) course -= 360.0f;
+      float f = (course + static_cast<float>(n - 1) * pPort->fLastCOG) / static_cast<float>(n);
+      if (f < 0.0f)
+        f += 360.0f;
+      else if (f >= 360.0f)
+        f -= 360.0f;
+      pPort->fLastCOG = f;
+    }
+  }
+  return m < 0.0625f ? NAN : pPort->fLastCOG;
+}
+
+namespace {
+
+inline void vFrameOne(NMEA_PORT_INFO* port, U16 u16Element) {
+  RX_PARSE_INFO* r = port->pRxParseInfo;
+  if (u16Element & 0x0F00) {
+    vReset(r);
+    return;
+  }
+  const U8 b = static_cast<U8>(u16Element);
+  if (r->nCharCount > NMEA_FRAME_SIZE - 1) {
+    vReset(r);
+    r->nCharCount = 0;
+  }
+  switch (r->eReceiveState) {
+    case WAITING_DOLLAR:
+      vWaitingDollar(r, b);
+      break;
+    case WAITING_STAR:
+      if (b == '\r') {
+        r->sSentence[r->nCharCount] = '\0';
+        vReset(r);
+        vSentenceDone(port, r, true);
+      } else if (b == '*') {
+        vStore(r, b);
+        r->eReceiveState = WAITING_CHECKSUM1;
+      } else if (b == '$' || b == '!') {
+        r->cRunningChecksum = 0;
+        r->nCharCount = 0;
+      } else if (b < 0x20 || b > 0x7E || r->nCharCount > NMEA_FRAME_SIZE - 2) {
+        vReset(r);
+      } else {
+        vStore(r, b);
+        r->cRunningChecksum ^= b;
+      }
+      break;
+    case WAITING_CHECKSUM1: {
+      const int d = nHexDigit(b);
+      // The digit, the second and the NUL must still fit.
+      if (d < 0 || r->nCharCount > NMEA_FRAME_SIZE - 3) {
+        vReset(r);
+        break;
+      }
+      vStore(r, b);
+      r->cGivenChecksum = static_cast<U8>(d * 16);
+      r->eReceiveState = WAITING_CHECKSUM2;
+      break;
+    }
+    case WAITING_CHECKSUM2: {
+      vReset(r);
+      const int d = nHexDigit(b);
+      if (d < 0) break;
+      vStore(r, b);
+      r->sSentence[r->nCharCount] = '\0';
+      r->cGivenChecksum = static_cast<U8>(r->cGivenChecksum + d);
+      if (r->cGivenChecksum == r->cRunningChecksum) vSentenceDone(port, r, false);
+      break;
+    }
+    case WAITING_SCHAR2:
+      if (b != 0x62) {
+        vReset(r);
+        break;
+      }
+      vStore(r, b);
+      r->cRunningChecksumA = r->cRunningChecksumB = 0;
+      r->eReceiveState = WAITING_CLASS;
+      break;
+    case WAITING_CLASS:
+      if (b != 0x01 && b != 0x0A && b != 0x06) {
+        vReset(r);
+        break;
+      }
+      vUbxAdd(r, b);
+      r->eReceiveState = WAITING_ID;
+      break;
+    case WAITING_ID:
+      if (b != 0x02 && b != 0x12 && b != 0x0D && b != 0x41) {
+        vReset(r);
+        break;
+      }
+      vUbxAdd(r, b);
+      r->u32Length = 0;
+      r->eReceiveState = WAITING_LENGTH1;
+      break;
+    case WAITING_LENGTH1:
+      vUbxAdd(r, b);
+      r->u32LengthLSW = b;
+      r->eReceiveState = WAITING_LENGTH2;
+      break;
+    case WAITING_LENGTH2:
+      vUbxAdd(r, b);
+      r->u32Length = r->u32LengthLSW + b * 256u;
+      r->eReceiveState = (r->u32Length == 0 || r->u32Length > UBX_MAX_PAYLOAD) ? WAITING_DOLLAR : WAITING_PAYLOAD;
+      break;
+    case WAITING_PAYLOAD:
+      if (static_cast<U32>(r->nCharCount) > r->u32Length + 5) {
+        vReset(r);
+        break;
+      }
+      vUbxAdd(r, b);
+      if (static_cast<U32>(r->nCharCount) == r->u32Length + 6) r->eReceiveState = WAITING_CHECKSUMA;
+      break;
+    case WAITING_CHECKSUMA:
+      vStore(r, b);
+      r->cGivenChecksumA = b;
+      r->eReceiveState = b == r->cRunningChecksumA ? WAITING_CHECKSUMB : WAITING_DOLLAR;
+      break;
+    case WAITING_CHECKSUMB:
+      vStore(r, b);
+      r->cGivenChecksumB = b;
+      vReset(r);
+      if (b == r->cRunningChecksumB) vUbloxComplete(port, r);
+      break;
+    case WAITING_NM_SCHAR2:
+      if (b != 0xA2) {
+        vReset(r);
+        break;
+      }
+      vStore(r, b);
+      r->eReceiveState = WAITING_NM_LENGTH1;
+      break;
+    case WAITING_NM_LENGTH1:
+      vStore(r, b);
+      r->u16Length = static_cast<U16>(b * 256);
+      r->eReceiveState = WAITING_NM_LENGTH2;
+      break;
+    case WAITING_NM_LENGTH2:
+      vStore(r, b);
+      r->u16Length = static_cast<U16>(r->u16Length + b);
+      r->eReceiveState =
+          (r->u16Length == 0 || r->u16Length > SIRF_MAX_PAYLOAD) ? WAITING_DOLLAR : WAITING_NM_PAYLOAD;
+      break;
+    case WAITING_NM_PAYLOAD:
+      if (r->nCharCount > r->u16Length + 3) {
+        vReset(r);
+        break;
+      }
+      vStore(r, b);
+      r->u16RunningChecksum = static_cast<U16>(r->u16RunningChecksum + b);
+      if (r->nCharCount == r->u16Length + 4) {
+        r->u16RunningChecksum &= 0x7FFF;
+        r->eReceiveState = WAITING_NM_CHECKSUM1;
+      }
+      break;
+    case WAITING_NM_CHECKSUM1:
+      vStore(r, b);
+      r->u16GivenChecksum = static_cast<U16>(b * 256);
+      r->eReceiveState = WAITING_NM_CHECKSUM2;
+      break;
+    case WAITING_NM_CHECKSUM2:
+      vStore(r, b);
+      r->u16GivenChecksum = static_cast<U16>(r->u16GivenChecksum + b);
+      vReset(r);
+      if (r->u16GivenChecksum == r->u16RunningChecksum) vNavmanComplete(port, r);
+      break;
+  }
+}
+
+}  // namespace
+
+void T_NMEA_vFrameElement(NMEA_PORT_INFO* port, U16 u16Element) { vFrameOne(port, u16Element); }
+
+// The two states most bytes meet run in tight loops: the gap before a
+// frame, and the text of a sentence (stored and added to its checksum
+// while there is room). Whatever else a byte may mean goes through the
+// state machine one element at a time; the result is the same.
+void T_NMEA_vFrameElements(NMEA_PORT_INFO* port, const U16* p, size_t n) {
+  RX_PARSE_INFO* r = port->pRxParseInfo;
+  size_t i = 0;
+  while (i < n) {
+    if (r->eReceiveState == WAITING_DOLLAR) {
+      while (i < n && p[i] != '$' && p[i] != '!' && p[i] != 0xB5 && p[i] != 0xA0) ++i;
+      if (i == n) break;
+    } else if (r->eReceiveState == WAITING_STAR) {
+      int c = r->nCharCount;
+      U8 x = r->cRunningChecksum;
+      for (; i < n && c <= NMEA_FRAME_SIZE - 2; ++i) {
+        const U16 e = p[i];
+        if (e < 0x20 || e > 0x7E || e == '*' || e == '$' || e == '!') break;
+        r->sSentence[c++] = static_cast<char>(e);
+        x = static_cast<U8>(x ^ e);
+      }
+      r->nCharCount = c;
+      r->cRunningChecksum = x;
+      if (i == n) break;
+    }
+    vFrameOne(port, p[i++]);
+  }
+}
+
+void T_NMEA_vHandleReceive(BOOLEAN bIgnoreInput, NMEA_PORT_INFO* port) {
+  if (port == nullptr || port->pSerialInfo == nullptr) return;
+  const QUEUE q = port->pSerialInfo->RxDataQueue;
+  U16 e = 0;
+  if (bIgnoreInput && !bInState(STATE_SIMULATION)) {
+    while (L_QUEUE_Get(q, &e) == lsSUCCESS) {
+    }
+    return;
+  }
+  if (port->pRxParseInfo == nullptr) {
+    port->pRxParseInfo = static_cast<RX_PARSE_INFO*>(H_MEMORY_pvMalloc(sizeof(RX_PARSE_INFO)));
+    if (port->pRxParseInfo == nullptr) return;
+    std::memset(port->pRxParseInfo, 0, sizeof(RX_PARSE_INFO));
+  }
+  port->bDataReceived = TRUE;
+  const bool bEcho = T_NMEA_bEchoReceivedData() && port->eSourceID == ID_INTERNAL_GPS;
+  U16 block[64];
+  size_t n = 0;
+  while (L_QUEUE_Get(q, &block[n]) == lsSUCCESS) {
+    if (bEcho) {
+      const U8 b = static_cast<U8>(block[n]);
+      L_QUEUE_Put(Q_TRANSMIT_UART3, &b);
+    }
+    if (++n == sizeof block / sizeof block[0]) {
+      T_NMEA_vFrameElements(port, block, n);
+      n = 0;
+    }
+  }
+  T_NMEA_vFrameElements(port, block, n);
+}

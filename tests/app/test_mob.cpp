@@ -1,0 +1,98 @@
+// Man overboard through the whole program, in the simulator: GOTO held
+// starts it (the note on screen, the waypoint in internal flash), a second
+// hold changes nothing, and "Cancel MOB Navigation" in the express menu ends
+// it, the waypoint staying and no off-course tone sounding.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "app_support.h"
+#include "graphics/g_fonts.h"
+#include "navdata/t_nav_data.h"
+#include "pelvar_test.h"
+
+namespace {
+
+constexpr int kGotoKey = 18;  // the keypad's go-to key
+constexpr int kWaypointFileSize = 36;
+
+bool NoteShown(AppProcess& app, const char* text) {
+  Picture p;
+  unsigned x = 0, row = 0;
+  return ShownPicture(app, &p) && FindText(p, text, &x, &row, std_11x14_font_def_ptr);
+}
+
+// GOTO held until the program answers the long hold with a log line.
+bool HoldGoto(AppProcess& app, const std::string& answer, size_t after) {
+  if (!app.Key(kGotoKey, 1)) return false;
+  const bool bAnswered = WaitFor([&] { return app.Output().find(answer, after) != std::string::npos; }, 30000);
+  return app.Key(kGotoKey, 0) && bAnswered;
+}
+
+}  // namespace
+
+TEST(ManOverboardApp, GotoHeldStartsItAndTheExpressMenuCancelsIt) {
+  const std::string base = pelvar_test_base();
+  NoTemperatureSensors(base);
+  AppProcess app(base, "fake_transducer nodisclaimer");
+  ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
+  ASSERT_TRUE(Logged(app, "sonar menus: 2D views and menus of transducer 10", 60000)) << app.Output();
+  AppSleep(600);
+  ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+  AppSleep(600);
+  ASSERT_TRUE(AppToFull2DView(app)) << "no full-screen 2D view\n" << app.Output();
+
+  ASSERT_TRUE(HoldGoto(app, "man overboard: waypoint", 0)) << app.Output();
+  ASSERT_TRUE(WaitFor([&] { return NoteShown(app, "MOB navigation started"); }, 30000)) << app.Output();
+  KeepPng(app, "mob_started.png");
+
+  // The waypoint's file: status 3, icon 30, "MOB" and the month, day, hour
+  // and minute of the simulated clock when it was stored.
+  std::smatch m;
+  const std::string out = app.Output();
+  ASSERT_TRUE(std::regex_search(out, m, std::regex("man overboard: waypoint ([0-9]+)")));
+  const std::string file = base + "/wpts/" + m[1].str();
+  ASSERT_TRUE(WaitFor([&] { return pelvar_test_read(file).size() == kWaypointFileSize; }, 30000)) << file;
+  const std::string bytes = pelvar_test_read(file);
+  WAYPOINT w{};
+  T_NAV_DATA_vDecodeWaypoint(reinterpret_cast<const U8*>(bytes.data()) + 8, &w);
+  EXPECT_EQ(w.u8Status, WPT_STATUS_MOB);
+  EXPECT_EQ(w.u8Icon, MOB_ICON);
+  ASSERT_NE(w.u32DateTime, 0u);
+  const time_t t = (time_t)w.u32DateTime;
+  struct tm tm {};
+  gmtime_r(&t, &tm);
+  char expected[WAYPOINT_NAME_SIZE];
+  std::snprintf(expected, sizeof expected, "MOB%02d%02d%02d%02d", tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min);
+  EXPECT_STREQ(w.sName, expected);
+
+  // A second hold: the same man overboard, no second waypoint.
+  const size_t before = app.Output().size();
+  ASSERT_TRUE(HoldGoto(app, "man overboard: already in progress", before)) << app.Output();
+  size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(base + "/wpts")) files += e.is_regular_file();
+  EXPECT_EQ(files, 1u);
+
+  // The note goes by itself after five ticks (or at a key); then MENU,
+  // "Cancel MOB Navigation", and Yes to the confirmation.
+  if (!WaitFor([&] { return !NoteShown(app, "MOB navigation started"); }, 20000)) {
+    ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+    ASSERT_TRUE(WaitFor([&] { return !NoteShown(app, "MOB navigation started"); }, 20000));
+  }
+  ASSERT_TRUE(app.Tap(APP_KEY_MENU));
+  AppSleep(600);
+  ASSERT_TRUE(AppSelectMenuRow(app, "Cancel MOB Navigation")) << app.Output();
+  KeepPng(app, "mob_cancel_menu.png");
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  AppSleep(600);
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  ASSERT_TRUE(Logged(app, "man overboard: navigation cancelled", 30000)) << app.Output();
+
+  EXPECT_EQ(pelvar_test_read(file).size(), (size_t)kWaypointFileSize) << "the waypoint stays";
+  EXPECT_EQ(pelvar_test_read(app.board + "/dev/buzzer0").find("tone 2600"), std::string::npos)
+      << "an off-course tone sounded";
+  app.Stop();
+}
