@@ -91,7 +91,10 @@ TEST(ChartViewsApp, SimulatorBoatOnTheReadoutsTabsAndChartView) {
   EXPECT_TRUE(WaitFor([&] { return Shows(Shot(app, "nav_off_course.png"), "100m"); }, 5000))
       << "the off-course alarm is not at 100 m";
 
-  // RIGHT to the Nav tab, then the Chart tab, each found by its name.
+  // EXIT leaves the slider's row; RIGHT to the Nav tab, then the Chart
+  // tab, each found by its rows.
+  ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+  AppSleep(400);
   bool bNav = false;
   for (int i = 0; i < 4 && !bNav; i++) {
     ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
