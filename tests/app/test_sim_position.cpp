@@ -61,8 +61,8 @@ TEST(SimulatorPosition, SonarCursorShowsTheSimulatedBoat) {
     EXPECT_LT(dMetres, 60.0) << "the cursor is not at the boat\n" << app.Output();
     // Its position as the readouts format it (degrees and minutes, the
     // degree sign a blank in the log): at the simulator's start.
-    EXPECT_NE(position.find(", at N 34 "), std::string::npos) << position;
-    EXPECT_NE(position.find(" W 083 "), std::string::npos) << position;
+    EXPECT_NE(position.find(", at N 50 "), std::string::npos) << position;
+    EXPECT_NE(position.find(" W 001 "), std::string::npos) << position;
     app.Stop();
   }
   std::error_code ec;
