@@ -3,6 +3,8 @@
 
 #include <atomic>
 
+#include "chart/t_chart.h"
+#include "graphics/g_box.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
@@ -28,3 +30,18 @@ void T_CHART_3D_vInitImageToolkit(void) {
 }
 
 BOOLEAN T_CHART_3D_bImageToolkitReady(void) { return s_bImageToolkitReady.load() ? TRUE : FALSE; }
+
+void T_CHART_3D_vDrawSummit(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindowSpec) {
+  if (pBitmap == nullptr || pWindowSpec == nullptr) return;
+  const WINDOW_LOCATION& w = pWindowSpec->drawWindow;
+  if (w.s32ClipRight < w.s32ClipLeft || w.s32ClipTop < w.s32ClipBottom) return;
+  const U32 width = (U32)(w.s32ClipRight - w.s32ClipLeft + 1);
+  const U32 height = (U32)(w.s32ClipTop - w.s32ClipBottom + 1);
+  // The horizon a third of the way down, as the perspective view puts it.
+  const U32 sky = height / 3;
+  const POINT water = {w.s32ClipLeft, w.s32ClipBottom};
+  G_BOX_vDrawFilled(pBitmap, T_CHART_colorWater, &water, width, height - sky);
+  if (sky == 0) return;
+  const POINT top = {w.s32ClipLeft, w.s32ClipBottom + (S32)(height - sky)};
+  G_BOX_vDrawFilled(pBitmap, G_COLOR_colorFromRGB888(0xd8, 0xe8, 0xf8), &top, width, sky);
+}

@@ -9,3 +9,10 @@ void T_CHART_3D_vMain(void);
 void T_CHART_3D_vInitImageToolkit(void);
 // TRUE once the image toolkit is initialised.
 BOOLEAN T_CHART_3D_bImageToolkitReady(void);
+
+#include "graphics/g_bitmap.h"
+#include "graphics/u_view.h"
+
+// Draw routine of a bird's-eye (perspective) pane: until the 3D chart
+// renders, a sky over the water's colour.
+void T_CHART_3D_vDrawSummit(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindowSpec);

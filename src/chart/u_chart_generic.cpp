@@ -11,3 +11,7 @@ void U_CHART_GENERIC_vSetPOSMode(BOOLEAN bPOSMode) {
   H_DATABASE_bUpdateEverythingBoolean(FCID("IPCG"), bPOS && bPOSMode ? TRUE : FALSE, P_NORMAL, D_UNKNOWN, nullptr,
                                       DB_TIMEOUT_NEVER);
 }
+
+BOOLEAN U_CHART_GENERIC_bIsChartCardValid(U32, DEPTHWEAVE_PATH_TYPE) { return FALSE; }
+
+S32 U_CHART_GENERIC_nLakeListGetNumberOfRecords(void) { return 0; }

@@ -8,3 +8,11 @@
 // ("CCST" 6); in any other state, or when the state cannot be read, the
 // mode is written FALSE.
 void U_CHART_GENERIC_vSetPOSMode(BOOLEAN bPOSMode);
+
+// The lake chart folder kinds of a card.
+enum DEPTHWEAVE_PATH_TYPE : U32 { DEPTHWEAVE_BASE = 0, DEPTHWEAVE_OVERLAY = 1 };
+
+// Least forms until the lake chart library is adapted: no card holds a lake
+// chart and no lake list is open.
+BOOLEAN U_CHART_GENERIC_bIsChartCardValid(U32 u32Card, DEPTHWEAVE_PATH_TYPE eKind);
+S32 U_CHART_GENERIC_nLakeListGetNumberOfRecords(void);

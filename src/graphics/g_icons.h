@@ -90,6 +90,9 @@ extern const ICON ViewsTab_icon;
 extern const ICON AlarmsTab_icon;
 extern const ICON SetupTab_icon;
 extern const ICON AccessoriesTab_icon;
+extern const ICON Navtab_icon;
+extern const ICON ChartTab_icon;
+extern const ICON SummitTab_icon;
 
 // Menu controls and menus.
 extern const ICON unselected_radio_button;
@@ -98,6 +101,15 @@ extern const ICON check_box_SELECTED;
 extern const ICON Radar_hdg_left_icon;
 extern const ICON Radar_hdg_right_icon;
 extern const ICON confirm_icon;
+
+// Navigation and chart express menus: 32 x 32.
+extern const ICON clear_icon;
+extern const ICON Save_icon;
+extern const ICON ChartDeClutter_icon;
+extern const ICON Dweave_ChartCard_icon;
+extern const ICON OverlayTrans_icon;
+extern const ICON Exaggerate_icon;
+extern const ICON route_icon;
 extern const ICON Glidra_Trekla_icon;
 
 // Info boxes: trolling-motor propeller frames and cruise control.

@@ -47,9 +47,12 @@
 #include "nav/t_nav_mob.h"
 #include "nav/t_nav_route.h"
 #include "nav/t_nav_tick.h"
+#include "nav/t_nav_inputs.h"
 #include "nav/t_nav_menu.h"
 #include "nav/t_nav_network.h"
+#include "nav/t_nav_settings.h"
 #include "nav/t_nav_sim.h"
+#include "nav/t_nav_views.h"
 #include "navdata/t_nav_store.h"
 #include "navmanager/t_nav_group.h"
 #include "network/t_ethernet.h"
@@ -158,10 +161,13 @@ void T_NAV_vHandleShutdown(void) {
   T_NAV_vUnregisterForAllNetworkData();
 }
 
-// Settings notifications. Only the network address matters yet: the
-// navigation inputs come with the engine.
+// Settings notifications: the network address here, the rest with the
+// navigation inputs.
 void T_NAV_vHandleNewData(const MESSAGE_NEW_DATA* p) {
-  if (p->FourCharId == FCID_IERD) T_NAV_SetupNetworkInterface();
+  if (p->FourCharId == FCID_IERD)
+    T_NAV_SetupNetworkInterface();
+  else
+    T_NAV_vHandleNavInput(p);
 }
 
 // The navigation settings' defaults and the simulator's restart come with
@@ -178,12 +184,13 @@ void T_NAV_vHandleKeys(const GENERIC_MESSAGE* pMsg) {
 void T_NAV_GLIDRA_vExecuteGlidraCmd(const GENERIC_MESSAGE*) {}
 
 void T_NAV_vHandleRunSystem(void) {
-  // The waypoint-information menus and the current track's scan from the
-  // flash log hook in here.
+  T_NAV_vRegisterInfoMenus();
+  // The current track's scan from the flash log hooks in here.
   T_NAV_TWR_vInitialScan();
   T_NAV_vStartSimulationInSimulationState();
   if (s_pUpdateHideStatusTimer != nullptr)
     L_TIMER_Start(s_pUpdateHideStatusTimer, VISIBILITY_FIRST_MS, VISIBILITY_PERIOD_MS, SEMA_TIMER_WAYPOINT_TIMER);
+  T_NAV_vRegisterFormatMenu();
 }
 
 BOOLEAN T_NAV_bHandlePeerDisconnect(const MSG_GMSG_DISCONNECT* pMsg) {
@@ -221,12 +228,15 @@ void vStartEngineTimer(void) {
   L_TIMER_Start(s_pUpdateTimer, ENGINE_PERIOD_MS, ENGINE_PERIOD_MS, SEMA_TIMER_NAV);
 }
 
-// The first GPS: the navigation views, menus, readouts and key register
-// here with their module; the engine timer starts once.
+// Every signal registers the navigation views, menus, readouts and key
+// again (the chart items follow the chart card); the engine timer starts
+// once.
 void T_NAV_vHandleGPSDetected(void) {
   if (!T_NAV_bGPSDetected()) log_me("navigation: GPS detected");
   T_NAV_vSetGPSDetected();
+  T_NAV_vRegisterGPSDetectedItems();
   vStartEngineTimer();
+  T_NAV_vSetNavAndChartTabsRegistered();
 }
 
 LAYER_ID eView(LAYER_ID v) { return v == UNKNOWN_VIEW ? U_VIEW_eCurrentView() : v; }
@@ -259,7 +269,11 @@ void T_NAV_vInit(void) {
   H_DATABASE_bUpdateEverythingFloat(FCID("GLOT"), 0.0f, P_NORMAL, D_DISTANCE, nullptr, 1);
   H_DATABASE_bUpdateEverythingFloat(FCID("GLID"), 0.0f, P_NORMAL, D_FLOAT, nullptr, DB_TIMEOUT_NEVER);
   H_DATABASE_bUpdateEverythingFloat(FCID("GLIO"), 0.0f, P_NORMAL, D_DISTANCE, nullptr, DB_TIMEOUT_NEVER);
-  // The navigation settings' defaults go here.
+  for (FOURCHARID id : {FCID("GLFO"), FCID("GLID"), FCID("GLIO")}) vOnChange(id);
+  // The debounced offset matters most when it times out.
+  H_DATABASE_bRegisterForDataWithConditions(FCID("GLOT"), M_NAV, TRUE, TRUE, FALSE);
+  T_NAV_vSetDefaultSettings();
+  if (s_clkAutoZoom != nullptr) L_TIMER_Start(s_clkAutoZoom, 5000, 0, SEMA_NAVI_AUTOZOOM_RESTORE);
   T_NAV_ALARM_vInit();
   vOnChange(FCID("IERD"));
   T_NAV_SetupNetworkInterface();

@@ -386,6 +386,7 @@ void NavigationOutputs(POINT B, U32 inip, bool bGlidraNav, bool bTrekla, bool bD
 
 TRACK* T_NAV_pGetCurrentTrack(void) { return &s_CurrentTrack; }
 void T_NAV_vSetTrackEnable(BOOLEAN bEnable) { s_bTrackEnable = bEnable; }
+BOOLEAN T_NAV_bTrackEnabled(void) { return s_bTrackEnable; }
 void T_NAV_vAddGapBeforeNextTrackPoint(void) { s_bAddPowerOnGapPoint = TRUE; }
 void T_NAV_vSetZoomKeyDownTime(U32 u32Milliseconds) { s_u32ZoomKeyDownTime = u32Milliseconds; }
 BOOLEAN T_NAV_bTrackMemoryWarningShown(void) { return s_bTrackingMemoryWarningDisplayed; }

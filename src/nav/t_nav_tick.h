@@ -16,6 +16,8 @@ void T_NAV_vEngineTick(void);
 TRACK* T_NAV_pGetCurrentTrack(void);
 // Whether points are recorded (on at start).
 void T_NAV_vSetTrackEnable(BOOLEAN bEnable);
+// Whether track recording is on.
+BOOLEAN T_NAV_bTrackEnabled(void);
 // The next track point starts a new segment.
 void T_NAV_vAddGapBeforeNextTrackPoint(void);
 // The key handling notes when a zoom key went down (free-running ms), 0 when up.

@@ -27,7 +27,10 @@ void vTwoRows(BITMAP* pBitmap, const POINT* ppt, FOURCHARID top, FOURCHARID bott
 
 }  // namespace
 
-void IBRF_vRenderPositionInfoBox(BITMAP* b, POINT* p, U32, U32 l) { vTwoRows(b, p, FCID("ILAT"), FCID("ILON"), l); }
+// Latitude and longitude in degrees, written in the user's position format.
+// The readout's large font holds Latin letters only: the hemisphere reads
+// N, S, E or W in every language.
+void IBRF_vRenderPositionInfoBox(BITMAP* b, POINT* p, U32, U32) { vTwoRows(b, p, FCID("ILTD"), FCID("ILND"), 0); }
 void IBRF_vRenderTimeDateInfoBox(BITMAP* b, POINT* p, U32, U32 l) { vTwoRows(b, p, FCID("IDTM"), FCID("IDTM"), l); }
 void IBRF_vRenderTimeOnlyInfoBox(BITMAP* b, POINT* p, U32, U32 l) { vTwoRows(b, p, FCID("IDTM"), 0, l); }
 void IBRF_vRenderCrossTrackOverErrorDistanceToGoInfoBox(BITMAP* b, POINT* p, U32, U32 l) {

@@ -11,3 +11,5 @@
 void T_HTML_vMain(void) {
   L_MBOX_vDiscardForever(M_HTML);
 }
+
+void T_HTML_vDrawHtmlView(BITMAP*, WINDOW_SPECIFICATION_POINTER) {}

@@ -17,6 +17,10 @@ extern const char* const Right[NUM_LANGUAGES];
 // Main-menu tab titles that several tasks register items under.
 extern const char* const Alarms[NUM_LANGUAGES];
 extern const char* const Setup[NUM_LANGUAGES];
+extern const char* const Nav_Tab[NUM_LANGUAGES];
+extern const char* const Chart_Tab[NUM_LANGUAGES];
+// "FK Navigation", registered by the sonar and by the navigation task as one item.
+extern const char* const FK_Navigation[NUM_LANGUAGES];
 // Sub-menus that the menu task treats specially when they open.
 extern const char* const Select_Readouts[NUM_LANGUAGES];
 extern const char* const Installation[NUM_LANGUAGES];

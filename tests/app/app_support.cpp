@@ -270,7 +270,14 @@ bool AppHideReviewView(AppProcess& app) {
   const bool bSonar = Logged(app, "sonar menus: 2D views and menus of transducer", 6000);
   // The imaging and combined views follow the 2D ones.
   if (bSonar && Logged(app, "sonar menus: views of the sonar sources", 6000)) AppSleep(500);
-  const int tabs = bSonar ? 3 : 2;
+  // A unit that knows a GPS (the simulator's boat stands in for one) has
+  // the Nav and Chart tabs before Setup and the chart views before the
+  // sonar ones.
+  const bool bChart = AppNavTabs(app);
+  const std::string out = app.Output();
+  const size_t on = out.rfind("navigation: chart and 2D sonar view on"), off = out.rfind("navigation: chart and 2D sonar view off");
+  const bool bChart2D = bChart && on != std::string::npos && (off == std::string::npos || off < on);
+  const int tabs = (bSonar ? 3 : 2) + (bChart ? 2 : 0);
   auto tap = [&app](int code) {
     const bool ok = app.Tap(code);
     AppSleep(400);
@@ -290,6 +297,9 @@ bool AppHideReviewView(AppProcess& app) {
   if (bSonar)
     rows.insert(rows.begin(), {"Plumbscan View", "Down/Side Combo View", "Down/Sonar Combo View",
                                "Down/Side/Sonar Combo View", "Flankscan View", "Sonar View", "Sonar Zoom View"});
+  if (bChart2D) rows.insert(rows.begin(), "Chart/Sonar Combo View");
+  if (bChart)
+    rows.insert(rows.begin(), {"Bird's Eye View", "Chart/Bird's Eye Combo View", "Chart/Chart Combo View", "Chart View"});
   for (const char* row : rows) {
     if (!AppSelectMenuRow(app, row) || !tap(APP_KEY_LEFT)) return false;
     // "Side/Sonar Combo View" is also found in "Down/Side/Sonar Combo View":
@@ -305,6 +315,11 @@ bool AppHideReviewView(AppProcess& app) {
 }
 
 bool AppSonarTab(AppProcess& app) { return Logged(app, "sonar menus: Sonar tab", 0); }
+
+bool AppNavTabs(AppProcess& app) {
+  if (!Logged(app, "navigation: GPS detected", 0)) return false;
+  return Logged(app, "navigation: chart views and menus registered", 8000);
+}
 
 int AppPowerOff(AppProcess& app) {
   if (!app.Key(APP_KEY_POWER, 1)) return -1;

@@ -151,6 +151,11 @@ bool AppOpenMainMenuAfterFirstStart(AppProcess& app);
 bool AppHideReviewView(AppProcess& app);
 // The main menu has the Sonar tab (the transducer's views and menus were made).
 bool AppSonarTab(AppProcess& app);
+// The main menu has the Nav and Chart tabs, between the Sonar and Setup
+// tabs, and the chart views come first in the Views tab: the unit knows a
+// GPS (the simulator's boat stands in for one). Waits up to 8 s for the
+// registration when a GPS is known.
+bool AppNavTabs(AppProcess& app);
 // POWER held for the power-off: the exit status (10) or -1.
 int AppPowerOff(AppProcess& app);
 // Whether the menu row titled text (16x17 font) is the selected one.

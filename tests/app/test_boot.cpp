@@ -105,7 +105,7 @@ TEST(Boot, ARestartComesBackInTheSavedView) {
     ASSERT_TRUE(AppHideReviewView(app));
     // The main menu, its Views tab, "Self Test" (below the hidden snapshot
     // and recording view) made visible: with no other view, it becomes the view.
-    const int tabs = AppSonarTab(app) ? 3 : 2;
+    const int tabs = (AppSonarTab(app) ? 3 : 2) + (AppNavTabs(app) ? 2 : 0);
     for (int i = 0; i <= tabs; i++) {
       AppSleep(400);
       ASSERT_TRUE(app.Tap(i == 0 ? APP_KEY_MENU : APP_KEY_RIGHT));

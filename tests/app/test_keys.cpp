@@ -112,6 +112,8 @@ TEST(Keys, ViewHeldWithAndWithoutAMenuLeavesTheKeysWorking) {
   u.ExpectKeysAnswer("no view, no menu");
   u.Tap(APP_KEY_MENU);  // the main menu, "Alarms" tab
   if (AppSonarTab(u.app)) u.Tap(APP_KEY_RIGHT);  // "Sonar" tab
+  if (AppNavTabs(u.app))
+    for (int i = 0; i < 2; i++) u.Tap(APP_KEY_RIGHT);  // "Nav" and "Chart" tabs
   u.Tap(APP_KEY_RIGHT);  // "Setup" tab
   const std::vector<U32> setup = u.Screen();
   ASSERT_GT(Differ(setup, plain), CHANGED);
@@ -171,6 +173,8 @@ TEST(Keys, MenuInTheAddressEditorOnlyClicks) {
   // Setup tab, down to "IP Address Setup"; right opens the editor.
   u.Tap(APP_KEY_MENU);
   if (AppSonarTab(u.app)) u.Tap(APP_KEY_RIGHT);
+  if (AppNavTabs(u.app))
+    for (int i = 0; i < 2; i++) u.Tap(APP_KEY_RIGHT);
   u.Tap(APP_KEY_RIGHT);
   ASSERT_TRUE(AppSelectMenuRow(u.app, "IP Address Setup")) << "no \"IP Address Setup\" selected in the Setup tab";
   u.Tap(APP_KEY_RIGHT);

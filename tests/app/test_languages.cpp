@@ -218,6 +218,11 @@ TEST_P(Language, IsChosenInTheQuickSetupAndShownThroughTheUnit) {
     EXPECT_TRUE(ShowsIn(app, "language_" + code + "_tab_alarms.png", c.lang, {{"Alarms", &std_11x14_font_def_ptr, 68, 0}}));
     ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));  // past the Sonar tab of the simulated transducer
     AppSleep(400);
+    // and the Nav and Chart tabs of the simulated boat's GPS
+    for (int i = 0; AppNavTabs(app) && i < 2; i++) {
+      ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+      AppSleep(400);
+    }
     ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
     EXPECT_TRUE(ShowsIn(app, "language_" + code + "_tab_setup.png", c.lang, {{"Setup", &std_11x14_font_def_ptr, 68, 0}}));
     // POWER held: the language is saved with the other settings.

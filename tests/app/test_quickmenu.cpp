@@ -149,6 +149,8 @@ TEST(ShortcutApp, AHeldSoftKeyKeepsTheViewAcrossARestart) {
     ASSERT_TRUE(AppHideReviewView(app));
     for (int key : {APP_KEY_MENU, APP_KEY_RIGHT, APP_KEY_RIGHT}) ASSERT_TRUE(TapAndWait(app, key));
     if (AppSonarTab(app)) ASSERT_TRUE(TapAndWait(app, APP_KEY_RIGHT));
+    if (AppNavTabs(app))
+      for (int i = 0; i < 2; i++) ASSERT_TRUE(TapAndWait(app, APP_KEY_RIGHT));  // the Nav and Chart tabs
     ASSERT_TRUE(AppSelectMenuRow(app, "Self Test"));
     for (int key : {APP_KEY_RIGHT, APP_KEY_EXIT, APP_KEY_EXIT}) ASSERT_TRUE(TapAndWait(app, key));
     AppSleep(600);

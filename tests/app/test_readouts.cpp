@@ -173,6 +173,10 @@ TEST(Readouts, SystemStatusShowsItsInstrumentationRow) {
       ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));  // past the Sonar tab
       AppSleep(400);
     }
+    for (int i = 0; AppNavTabs(app) && i < 2; i++) {
+      ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));  // past the Nav and Chart tabs
+      AppSleep(400);
+    }
     ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
     AppSleep(600);
     // Down the list until the row of "Select Readouts" is the selected one.

@@ -12,8 +12,8 @@
 #include "graphics/g_fonts.h"
 #include "pelvar_test.h"
 
-// The simulator starts at 34.325 N, 83 57.5 W (WGS 84, the fresh unit's
-// datum) and says so; every ping carries the boat's position, so UP's
+// The simulator of a fresh metric unit starts at its default start, about
+// 50.68 N, 1.05 W (WGS 84, the fresh unit's datum), and says so; every ping carries the boat's position, so UP's
 // cursor, on the boat's own track, lies a few metres from the boat, which
 // moves on at 2.5 m/s (without positions in the pings the cursor lies
 // thousands of kilometres off at the equator).
@@ -28,7 +28,8 @@ TEST(SimulatorPosition, SonarCursorShowsTheSimulatedBoat) {
     AppProcess app(base, "fake_transducer nodisclaimer");
     unsetenv("PELVAR_NAV_LOG");
     ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
-    ASSERT_TRUE(Logged(app, "simulator: the boat starts at N 34 19.500' W 083 57.500'", 30000)) << app.Output();
+    ASSERT_TRUE(Logged(app, "simulator: the boat starts at N 50 40.", 30000)) << app.Output();
+    EXPECT_TRUE(Logged(app, "' W 001 03.", 0)) << app.Output();
     ASSERT_TRUE(Logged(app, "simulator: pinging from SONARSIM/HDFK.SON", 20000)) << app.Output();
     // The simulator's 2D views come with its transducer; EXIT then leaves
     // the first start's quick setup.
@@ -60,8 +61,8 @@ TEST(SimulatorPosition, SonarCursorShowsTheSimulatedBoat) {
     EXPECT_LT(dMetres, 60.0) << "the cursor is not at the boat\n" << app.Output();
     // Its position as the readouts format it (degrees and minutes, the
     // degree sign a blank in the log): at the simulator's start.
-    EXPECT_NE(position.find(", at N 34 "), std::string::npos) << position;
-    EXPECT_NE(position.find(" W 083 "), std::string::npos) << position;
+    EXPECT_NE(position.find(", at N 50 "), std::string::npos) << position;
+    EXPECT_NE(position.find(" W 001 "), std::string::npos) << position;
     app.Stop();
   }
   std::error_code ec;

@@ -20,7 +20,7 @@ TEST_F(NavReadouts, EachBoxDrawsOnlyWithItsFirstItem) {
     void (*draw)(BITMAP*, POINT*, U32, U32);
     const char* first;
   } boxes[] = {
-      {"position", IBRF_vRenderPositionInfoBox, "ILAT"},
+      {"position", IBRF_vRenderPositionInfoBox, "ILTD"},
       {"time and date", IBRF_vRenderTimeDateInfoBox, "IDTM"},
       {"time", IBRF_vRenderTimeOnlyInfoBox, "IDTM"},
       {"cross-track error", IBRF_vRenderCrossTrackOverErrorDistanceToGoInfoBox, "IXTE"},

@@ -1,0 +1,40 @@
+// Menu actions and registrations of the navigation task that the menus,
+// views and inputs already name. Least forms until their own work lands:
+// each logs its name and does nothing else, so a menu item chosen today
+// is seen to be offered and not silently lost.
+#pragma once
+
+#include "common/datadict.h"
+#include "graphics/u_view.h"
+
+// Track recording.
+void T_NAV_vClearCurrentTrack(void);
+void T_NAV_vSaveCurrentTrack(void);
+void T_NAV_vCurrentTrackAppearance(void);
+void T_NAV_vStopTrack(void);
+void T_NAV_vTrackDefaults(void);
+// Cursor and chart actions.
+void T_NAV_vSelectLakeListToCursorTo(void);
+void T_NAV_vSetMapOffset(void);
+void T_NAV_vClearMapOffset(void);
+void T_NAV_vHandleInfo(void);
+void T_NAV_vViewSnapshot(void);
+// The last saved route's express actions.
+void T_NAV_vEditLastSavedRoute(void);
+void T_NAV_vDeleteLastSavedRoute(void);
+// Format of the navigation directories.
+void T_NAV_vWipeNav(void);
+// Chart menu items that follow the chart in use.
+void T_NAV_vRegisterChartDetailMenuItem(void);
+void T_NAV_vRegisterBaseChartMenuItem(U32 u32LeftMask, U32 u32RightMask, BOOLEAN bExpress);
+void T_NAV_vRegisterOverlayChartMenuItem(U32 u32LeftMask, U32 u32RightMask, BOOLEAN bExpress);
+// Chart and imaging, chart and rotating-sonar combination views.
+void T_NAV_vEnableSonarAdvancedDisplays(BOOLEAN bEnable, U32 u32Transducer);
+void T_NAV_vEnableSonar360Displays(BOOLEAN bEnable);
+// Keys and cursor of the chart views.
+void T_NAV_vCheckKeyRegistration(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit);
+void T_NAV_vUpdateCursorTrekla(U32 u32Path);
+// Express items of the cursor's waypoint.
+void T_NAV_vRegister_Last_Waypoint_Menu(void);
+// The current track rebuilt from the flash log (resource 9 held).
+void T_NAV_NVRAM_vScanCurrentTrack(void);

@@ -1,0 +1,49 @@
+// The navigation task's part of the user interface: the views, readouts,
+// express menus, tabs and settings items it registers once a GPS is known,
+// and the info menus it offers from the start of the system.
+#pragma once
+
+#include "common/datadict.h"
+#include "graphics/u_view.h"
+
+// One pane of the screen: a background view and its split side.
+struct VIEW_AND_SPLIT {
+  LAYER_ID eView;
+  SPLIT_WINDOW_TYPE eSplit;
+};
+
+// The twelve panes whose express menus carry the navigation items, and the
+// ten of them that show a 2D chart (all but the two bird's-eye panes).
+constexpr int NAV_VIEW_COUNT = 12;
+constexpr int CHART_VIEW_COUNT = 10;
+extern const VIEW_AND_SPLIT s_aNavViews[NAV_VIEW_COUNT];
+extern const VIEW_AND_SPLIT s_ChartViewSet[CHART_VIEW_COUNT];
+
+// Everything a detected GPS makes visible, in its order (the engine timer,
+// the last step, stays with the task). Run again on every later signal: the
+// tabs are registered once, the chart items follow the lake chart card.
+void T_NAV_vRegisterGPSDetectedItems(void);
+// The "Waypoint Info" and "GoTo Menu" info menus, at the start of the system.
+void T_NAV_vRegisterInfoMenus(void);
+// The "Format Nav Directories" action of the Setup tab, last of the start.
+void T_NAV_vRegisterFormatMenu(void);
+// The "Off Course Alarm" and "Arrival Alarm" sliders of the Alarms tab, or
+// their removal.
+void T_NAV_vRegisterArrivalAlarms(BOOLEAN bRemove);
+// "Set Map Offset" while the chart has no offset ("SCOT" and "SCON" both 0
+// or unreadable), "Clear Map Offset" otherwise.
+void T_NAV_vRegisterSetOrClearMapOffsetMenuItem(void);
+// The chart-and-2D-sonar view (35) on or off; registered at most once.
+void T_NAV_vEnableSonar2DDisplays(BOOLEAN bEnable);
+// The Summit tab, its items and the overlay transparency slider, by "IPEN"
+// and "SPCO" ("SPCO" given, or read when s32Overlay is below 0).
+void T_NAV_vRegisterSummitMenus(BOOLEAN bEnabled, S32 s32Overlay);
+void T_NAV_vRegisterSummit2DChartExpressMenu(S32 s32Overlay);
+// The chart-and-pilot-book view (29) and its readout layer on or off.
+void T_NAV_vRegisterHTMLView(BOOLEAN bRegister);
+
+// TRUE once the "Nav" and "Chart" tabs are registered (the first
+// registration); for the tests, which also reset it with the task's state.
+BOOLEAN T_NAV_bNavAndChartTabsRegistered(void);
+void T_NAV_vSetNavAndChartTabsRegistered(void);
+void T_NAV_vResetViewRegistration(void);
