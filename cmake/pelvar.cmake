@@ -2,6 +2,36 @@
 
 set(PELVAR_ALL_LIBS "" CACHE INTERNAL "")
 
+# Most of a source's compile time goes into the standard headers (and, in a
+# test, GoogleTest's), not into its own code. With PELVAR_PCH they are
+# precompiled twice in all: once for the program's code (pelvar_pch) and
+# once more with GoogleTest for the test programs (the support library).
+# Every other target reuses one of the two. The plain build keeps it off, so
+# that a source missing an include of its own still fails there.
+set(PELVAR_PCH_STD
+  <algorithm> <array> <atomic> <chrono> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring>
+  <filesystem> <functional> <map> <memory> <mutex> <string> <thread> <vector>)
+
+function(pelvar_pch_setup)
+  if(NOT PELVAR_PCH)
+    return()
+  endif()
+  set(empty ${PROJECT_BINARY_DIR}/pch/pelvar_pch.cpp)
+  if(NOT EXISTS ${empty})
+    file(WRITE ${empty} "// the precompiled standard headers; no code of its own\n")
+  endif()
+  add_library(pelvar_pch OBJECT ${empty})
+  target_precompile_headers(pelvar_pch PRIVATE ${PELVAR_PCH_STD})
+endfunction()
+
+# pelvar_use_pch(<target> <owner>): <target> compiles with the headers
+# precompiled for <owner> (pelvar_pch or pelvar_testsupport).
+function(pelvar_use_pch target owner)
+  if(PELVAR_PCH)
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+  endif()
+endfunction()
+
 # pelvar_library(<folder> [LIBS <external libraries>...])
 # Builds every .cpp of src/<folder> into the static library pelvar_<folder>.
 function(pelvar_library folder)
@@ -14,6 +44,7 @@ function(pelvar_library folder)
     target_link_libraries(${target} PUBLIC Threads::Threads ${ARG_LIBS})
     # the text tables (common/ui_text.h) are generated before any source compiles
     add_dependencies(${target} pelvar_ui_texts)
+    pelvar_use_pch(${target} pelvar_pch)
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src ${PELVAR_UI_TEXT_DIR} ${ARG_INCLUDES})
@@ -56,18 +87,21 @@ function(pelvar_link_all target)
 endfunction()
 
 # pelvar_test_folder(<folder>): every .cpp of tests/<folder> becomes the
-# test program test_<folder>; each test case runs in its own process. The
-# cases carry the CTest label "unit", those of tests/app (the whole program
-# started as a process) "program".
+# test program test_<folder>. Its tests carry the CTest label "unit": one
+# CTest test per test suite, each case of it still in a process of its own
+# (forked, tests/support/test_main.cpp). Those of tests/app (the whole
+# program started as a process) carry "program", one CTest test per case.
 function(pelvar_test_folder folder)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
   endif()
   set(target test_${folder})
-  add_executable(${target} ${sources} ${PROJECT_SOURCE_DIR}/tests/support/test_tasktable.cpp)
+  add_executable(${target} ${sources} ${PROJECT_SOURCE_DIR}/tests/support/test_tasktable.cpp
+                           ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp)
   add_dependencies(${target} pelvar_ui_texts)
-  target_link_libraries(${target} PRIVATE pelvar_testsupport GTest::gtest GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE pelvar_testsupport GTest::gtest)
+  pelvar_use_pch(${target} pelvar_testsupport)
   pelvar_link_all(${target})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${target} PRIVATE
@@ -77,10 +111,27 @@ function(pelvar_test_folder folder)
   else()
     set(label unit)
   endif()
-  gtest_discover_tests(${target}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "PELVAR_SOURCE_DIR=${PROJECT_SOURCE_DIR}" LABELS ${label}
-    DISCOVERY_TIMEOUT 60)
+  if(label STREQUAL "program")
+    # A program test starts a whole unit: the process is the lesser cost.
+    gtest_discover_tests(${target}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      PROPERTIES ENVIRONMENT "PELVAR_SOURCE_DIR=${PROJECT_SOURCE_DIR}" LABELS ${label}
+      DISCOVERY_TIMEOUT 60)
+    return()
+  endif()
+  # One test per suite (cmake/gtest_suites.cmake), written after each build.
+  set(suites_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${target}> -D OUT=${suites_file} -D LABEL=${label} -D PREFIX=${folder}
+            -D WORKDIR=${CMAKE_CURRENT_BINARY_DIR} -D ENVIRONMENT=PELVAR_SOURCE_DIR=${PROJECT_SOURCE_DIR}
+            -P ${PROJECT_SOURCE_DIR}/cmake/gtest_suites.cmake
+    BYPRODUCTS ${suites_file}
+    VERBATIM)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
+  file(WRITE ${include_file}
+    "if(EXISTS [==[${suites_file}]==])\n  include([==[${suites_file}]==])\n"
+    "else()\n  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # pelvar_bench_folder(<folder>): every .cpp of bench/<folder> becomes bench_<folder>.
@@ -93,6 +144,7 @@ function(pelvar_bench_folder folder)
   add_executable(${target} ${sources} ${PROJECT_SOURCE_DIR}/tests/support/test_tasktable.cpp)
   add_dependencies(${target} pelvar_ui_texts)
   target_link_libraries(${target} PRIVATE pelvar_testsupport benchmark::benchmark benchmark::benchmark_main)
+  pelvar_use_pch(${target} pelvar_pch)
   pelvar_link_all(${target})
 endfunction()
 
@@ -142,6 +194,7 @@ function(pelvar_add_fuzzer name source)
     return()
   endif()
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  pelvar_use_pch(${target} pelvar_pch)
   target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${joined}>")
   foreach(lib IN LISTS libs)
     target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:${lib},INTERFACE_INCLUDE_DIRECTORIES>)

@@ -6,11 +6,33 @@ the 15 slowest tests.
 
 The phases file holds one line per phase, "<name> <wall> <user> <system>"
 (seconds, as bash's time keyword writes them); the JUnit files are those of
-ctest --output-junit, one per label.
+ctest --output-junit, one per label. A CTest test that runs a whole test
+suite in one process counts its cases from gtest's lines in its output, and
+each case is listed among the slowest by its own time.
 """
 import os
+import re
 import sys
 import xml.etree.ElementTree as ET
+
+# "[       OK ] Suite.Case (12 ms)", also FAILED and SKIPPED
+GTEST_RESULT = re.compile(r"^\[\s*(OK|FAILED|SKIPPED)\s*\] (\S+) \((\d+) ms\)", re.M)
+
+
+def cases_of(case, label):
+    """The gtest cases a CTest test ran: (seconds, label, name, failed) each;
+    the test itself where its output names none."""
+    out = case.findtext("system-out") or ""
+    found = [(int(ms) / 1000.0, label, name, result == "FAILED")
+             for result, name, ms in GTEST_RESULT.findall(out)]
+    if len(found) > 1:
+        return found
+    try:
+        seconds = float(case.get("time", "0"))
+    except ValueError:
+        seconds = 0.0
+    failed = case.find("failure") is not None or case.get("status") == "fail"
+    return [(seconds, label, case.get("name", "?"), failed)]
 
 
 def main(argv):
@@ -33,6 +55,7 @@ def main(argv):
     print(f"{'all':<12}{total[0]:>10.1f}{total[1] + total[2]:>10.1f}{total[1]:>10.1f}{total[2]:>10.1f}")
 
     tests = []
+    entries = {}
     for path in argv[2:]:
         label = os.path.basename(path).removeprefix("figures-").removesuffix(".xml")
         try:
@@ -41,19 +64,16 @@ def main(argv):
             print(f"{path}: {e}", file=sys.stderr)
             continue
         for case in root.iter("testcase"):
-            try:
-                seconds = float(case.get("time", "0"))
-            except ValueError:
-                continue
-            failed = case.find("failure") is not None or case.get("status") == "fail"
-            tests.append((seconds, label, case.get("name", "?"), failed))
+            entries[label] = entries.get(label, 0) + 1
+            tests.extend(cases_of(case, label))
     if tests:
         print()
         for label in sorted({t[1] for t in tests}):
             mine = [t[0] for t in tests if t[1] == label]
-            print(f"{label}: {len(mine)} tests, {sum(mine):.1f} s of test time")
+            print(f"{label}: {len(mine)} test cases in {entries.get(label, 0)} CTest tests, "
+                  f"{sum(mine):.1f} s of test time")
         print()
-        print("15 slowest tests:")
+        print("15 slowest test cases:")
         for seconds, label, name, failed in sorted(tests, reverse=True)[:15]:
             print(f"{seconds:>8.1f} s  {label:<8} {name}{'  (failed)' if failed else ''}")
     return 0

@@ -112,6 +112,13 @@ TEST(LakeApp, SurfaceClutterShownAtAHighSensitivity) {
   AppSleep(400);
   const COLOR* palette = T_N_HISTORY_pc2DPalette(1);
   auto is2D = [&](const Picture& p) { return p.At(780, 7) == Expand(palette[31]); };
+  // Out of the menu, back to the 2D view if a key landed late and went on
+  // to the next view.
+  Picture now;
+  KeepPng(app, "lake_view.png");
+  if (!now.Load(base + "/lake_view.png") || !is2D(now)) {
+    ASSERT_TRUE(ToFull2DView(app)) << "no full-screen 2D view";
+  }
   // Below the ring-down's rows, the next 30 (about the first metre at the
   // lake's ranges): in each column, pixels off the column's background (its
   // most common colour over the picture).

@@ -17,12 +17,17 @@ std::string RunProgram(const std::string& args, int* status) {
   return out;
 }
 
-// Runs the program, sends it a signal after the given time, returns its status.
+// Runs the program, sends it a signal the given time after it holds the exit
+// signals (a loaded machine may take seconds to get that far), returns its
+// status.
 std::string RunAndSignal(const std::string& args, const char* sig, double seconds, int* status) {
   std::string base = pelvar_test_base();
   std::ostringstream cmd;
-  cmd << "cd " << base << " && { " PELVAR_PROGRAM " " << args << " & pid=$!; sleep " << seconds << "; kill -" << sig
-      << " $pid; wait $pid; }";
+  // SigBlk of /proc/<pid>/status, in hex: bit 14 is SIGTERM.
+  cmd << "cd " << base << " && { " PELVAR_PROGRAM " " << args << " & pid=$!; "
+      << "for i in $(seq 600); do m=$(awk '/^SigBlk:/ {print $2}' /proc/$pid/status 2>/dev/null); "
+      << "[ -n \"$m\" ] && [ $(( 0x$m >> 14 & 1 )) = 1 ] && break; sleep 0.1; done; "
+      << "sleep " << seconds << "; kill -" << sig << " $pid; wait $pid; }";
   std::string out;
   *status = pelvar_test_run(cmd.str(), &out);
   return out;

@@ -1,0 +1,61 @@
+# Run after a unit-test program is built (cmake -P): lists its cases and
+# writes one CTest test per test suite. The program's main
+# (tests/support/test_main.cpp) runs the suite's cases one after another,
+# each in a process forked fresh, so that one program start under the
+# sanitizers serves the suite; gtest reports every case by name in the
+# test's output, and a failing case names itself there.
+#
+#   -D EXE=<test program> -D OUT=<file of add_test lines> -D LABEL=<label>
+#   -D PREFIX=<folder> -D WORKDIR=<working directory> -D ENVIRONMENT=<NAME=value>
+#
+# The test is named <folder>:<suite> (two programs may have a suite of the
+# same name).
+cmake_minimum_required(VERSION 3.25)
+
+execute_process(
+  COMMAND "${EXE}" --gtest_list_tests
+  WORKING_DIRECTORY "${WORKDIR}"
+  OUTPUT_VARIABLE listing
+  ERROR_VARIABLE errors
+  RESULT_VARIABLE status
+  TIMEOUT 60)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${EXE} --gtest_list_tests failed (${status}):\n${listing}\n${errors}")
+endif()
+
+# "Suite." (or "Prefix/Suite.  # TypeParam = ...") opens a suite; "  Case"
+# lines follow it.
+string(REPLACE ";" "\\;" listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+set(suites "")
+set(suite "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([^ #]+)\\.( .*)?$")
+    set(suite "${CMAKE_MATCH_1}")
+    if(suite MATCHES "^DISABLED_")
+      set(suite "")
+    else()
+      list(APPEND suites "${suite}")
+      set(count_${suite} 0)
+    endif()
+  elseif(suite AND line MATCHES "^  ([^ #]+)")
+    if(NOT CMAKE_MATCH_1 MATCHES "^DISABLED_")
+      math(EXPR count_${suite} "${count_${suite}} + 1")
+    endif()
+  endif()
+endforeach()
+
+set(text "")
+foreach(suite IN LISTS suites)
+  if(count_${suite} EQUAL 0)
+    continue()
+  endif()
+  # A hung case is stopped by the program after 300 s; the suite as a whole
+  # gets the sum of its cases' usual times and then some.
+  math(EXPR timeout "300 + 30 * ${count_${suite}}")
+  string(APPEND text
+    "add_test([==[${PREFIX}:${suite}]==] [==[${EXE}]==] [==[--gtest_filter=${suite}.*]==])\n"
+    "set_tests_properties([==[${PREFIX}:${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==]"
+    " ENVIRONMENT [==[${ENVIRONMENT}]==] LABELS [==[${LABEL}]==] TIMEOUT ${timeout})\n")
+endforeach()
+file(WRITE "${OUT}" "${text}")
