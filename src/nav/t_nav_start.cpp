@@ -24,6 +24,7 @@
 #include "motorlink/u_glidra.h"
 #include "motorlink/u_nav_glidra.h"
 #include "nav/nv_calc.h"
+#include "nav/t_nav_views.h"
 #include "nav/t_nav.h"
 #include "nav/t_nav_alarm.h"
 #include "nav/t_nav_end.h"
@@ -51,26 +52,6 @@ namespace {
 
 constexpr U8 FLAG_ICON = 23;
 constexpr U16 NO_ID = NAV_NO_ITEM;
-
-struct PANE {
-  LAYER_ID view;
-  SPLIT_WINDOW_TYPE split;
-};
-// The panes whose express menus carry the navigation items.
-constexpr PANE s_aNavViews[] = {
-    {CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
-    {BIRDS_EYE_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
-    {CHART_PLUS_2D_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_PLUMBSCAN_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_SIDESCAN_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_CHART_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_CHART_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {RADAR_PLUS_CHART_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {SONAR_PPI_PLUS_CHART_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-};
 
 S16 s_s16RouteStartWPIndex = -1;
 WAYPOINT_V1 s_RouteStartWaypoint{};
@@ -144,12 +125,12 @@ U32 u32RouteCount(const ROUTE_V3* pRoute) { return std::min<U32>(pRoute->nCount,
 
 void T_NAV_vRegisterOnNavViews(LANG_TEXT pTitle, MENU_PRIORITY ePriority, MENU_FUNCTION pfnAction,
                                BOOLEAN bConfirm) {
-  for (const PANE& p : s_aNavViews)
-    U_MENU_bRegisterHotActionMenu(pTitle, nullptr, ePriority, pfnAction, bConfirm, M_BASIC, p.view, p.split);
+  for (const VIEW_AND_SPLIT& p : s_aNavViews)
+    U_MENU_bRegisterHotActionMenu(pTitle, nullptr, ePriority, pfnAction, bConfirm, M_BASIC, p.eView, p.eSplit);
 }
 
 void T_NAV_vUnregisterOnNavViews(LANG_TEXT pTitle) {
-  for (const PANE& p : s_aNavViews) U_MENU_bUnregisterHotMenuItem(pTitle, p.view, p.split);
+  for (const VIEW_AND_SPLIT& p : s_aNavViews) U_MENU_bUnregisterHotMenuItem(pTitle, p.eView, p.eSplit);
 }
 
 // ---- Go-to ---------------------------------------------------------------------------
@@ -253,11 +234,11 @@ BOOLEAN T_NAV_bWaypointToCurrentRoute(U16 w) {
   ROUTE_V3* r = T_NAV_pGetCurrentRoute();
   if (r->nCount == 0) return T_NAV_bStartCurrentRouteWithWaypt(w);
   if (r->nCount == 2) {
-    for (const PANE& p : s_aNavViews) {
+    for (const VIEW_AND_SPLIT& p : s_aNavViews) {
       U_MENU_bRegisterHotActionMenu(Skip_Next_Waypoint, nullptr, MENU_SKIP_NEXT_WPT, T_NAV_vSkipNextWaypoint, TRUE,
-                                    M_BASIC, p.view, p.split);
+                                    M_BASIC, p.eView, p.eSplit);
       U_MENU_bRegisterHotActionMenu(Save_Current_Route, nullptr, MENU_SAVE_CROUTE, T_NAV_vSaveCurrentRoute, TRUE,
-                                    M_BASIC, p.view, p.split);
+                                    M_BASIC, p.eView, p.eSplit);
     }
   }
   char acName[WAYPOINT_NAME_SIZE];
