@@ -26,6 +26,7 @@
 #include "graphics/g_string.h"
 #include "pelvar_test.h"
 #include "sonarview/t_n_history_palette.h"
+#include "system/h_nvram.h"
 
 namespace {
 constexpr int W = 800, H = 600;
@@ -491,4 +492,17 @@ int AppBottomRow(const Picture& p, unsigned x, int h) {
     r = e + 1;
   }
   return best;
+}
+
+void AppSerialNumbered(void) {
+  H_NVRAM_eInit();
+  NVR_ENTRY e;
+  e.id = FCID("NVER");
+  e.data = DB_VALUE_U32((U32)NVR_LAYOUT_VERSION);
+  ASSERT_TRUE(H_NVRAM_bWriteFCID(&e));
+  e.id = FCID("SENU");
+  e.data = DB_VALUE_U32(123456);
+  ASSERT_TRUE(H_NVRAM_bWriteFCID(&e));
+  H_NVRAM_vFlashWriteBack();
+  H_NVRAM_vClose();
 }

@@ -100,6 +100,11 @@ bool FindText(const Picture& p, const char* text, unsigned* px, unsigned* prow,
 // comes) then draws nothing over the water column a test reads.
 void NoTemperatureSensors(const std::string& base);
 
+// Writes the settings of a unit that has its serial number (in the
+// settings store of the process's PELVAR_CWD): without a transducer it then
+// starts in the point-of-sale (shop demonstration) state.
+void AppSerialNumbered(void);
+
 // Sleeps ms milliseconds.
 void AppSleep(int ms);
 

@@ -16,7 +16,6 @@
 #include "app_support.h"
 #include "nmea/t_nmea.h"
 #include "pelvar_test.h"
-#include "system/h_nvram.h"
 
 namespace {
 
@@ -91,21 +90,6 @@ std::vector<U8> Posllh(U32 hAcc) {
   return f;
 }
 
-// Settings of a unit that has its serial number: without a transducer it
-// starts in the point-of-sale (shop demonstration) state.
-void SerialNumbered(void) {
-  H_NVRAM_eInit();
-  NVR_ENTRY e;
-  e.id = FCID("NVER");
-  e.data = DB_VALUE_U32((U32)NVR_LAYOUT_VERSION);
-  ASSERT_TRUE(H_NVRAM_bWriteFCID(&e));
-  e.id = FCID("SENU");
-  e.data = DB_VALUE_U32(123456);
-  ASSERT_TRUE(H_NVRAM_bWriteFCID(&e));
-  H_NVRAM_vFlashWriteBack();
-  H_NVRAM_vClose();
-}
-
 bool TapAndWait(AppProcess& app, int code) {
   const bool ok = app.Tap(code);
   AppSleep(400);
@@ -154,7 +138,7 @@ TEST(NmeaPortsApp, InternalGpsBinaryMessages) {
 // "=" there makes the unit a pass-through to its internal GPS.
 TEST(NmeaPortsApp, ShopStatePassThroughFromTheExternalPort) {
   const std::string base = pelvar_test_base();
-  SerialNumbered();
+  AppSerialNumbered();
   PtyPair uart1(base + "/board/dev/ttyO1", base + "/peer1");
   PtyPair uart3(base + "/board/dev/ttyO3", base + "/peer3");
   ASSERT_TRUE(uart1.Open(10000));

@@ -15,26 +15,10 @@
 #include "common/datadict.h"
 #include "graphics/g_fonts.h"
 #include "pelvar_test.h"
-#include "system/h_nvram.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The settings of a unit that has its serial number: without a transducer
-// it then starts in the point-of-sale state.
-void SerialNumbered(void) {
-  H_NVRAM_eInit();
-  NVR_ENTRY e;
-  e.id = FCID("NVER");
-  e.data = DB_VALUE_U32((U32)NVR_LAYOUT_VERSION);
-  ASSERT_TRUE(H_NVRAM_bWriteFCID(&e));
-  e.id = FCID("SENU");
-  e.data = DB_VALUE_U32(123456);
-  ASSERT_TRUE(H_NVRAM_bWriteFCID(&e));
-  H_NVRAM_vFlashWriteBack();
-  H_NVRAM_vClose();
-}
 
 bool Shows(AppProcess& app, const char* text, const FONT_DEF* font, const std::string& png) {
   KeepPng(app, png);
@@ -47,7 +31,7 @@ bool Shows(AppProcess& app, const char* text, const FONT_DEF* font, const std::s
 
 TEST(PosApp, BuiltInTourChangesViewsACardTakesOverAndExitHandsOver) {
   const std::string base = pelvar_test_base();
-  SerialNumbered();
+  AppSerialNumbered();
   AppProcess app(base, "fake_transducer nodisclaimer");
   ASSERT_TRUE(app.OpenKeypad());
   ASSERT_TRUE(Logged(app, "system started, state 6", 20000)) << app.Output();
@@ -97,7 +81,7 @@ TEST(PosApp, BuiltInTourChangesViewsACardTakesOverAndExitHandsOver) {
 
 TEST(PosApp, CardScriptRunsInsteadAndPowerStillPowersOff) {
   const std::string base = pelvar_test_base();
-  SerialNumbered();
+  AppSerialNumbered();
   std::filesystem::create_directories(base + "/board/mnt/mmc0");
   std::ofstream(base + "/board/mnt/mmc0/POSDemo.txt") << "// a shop's own demonstration\r\n"
                                                         << "CHAPTER SHOP\r\n"
