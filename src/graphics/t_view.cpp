@@ -366,8 +366,11 @@ void T_VIEW_vHandleNewData(MESSAGE_NEW_DATA* pMsg) {
   T_VIEW_vReviewNewData(id, pMsg->dbValue.u32Val);
   T_VIEW_vNoticeNewData(id, pMsg->dbValue.u32Val);
   if (id == FCID("CVEW")) {
-    // Any other choice than the start view or the composer's stand-in ends the wait.
-    if (pMsg->dbValue.s32Val != s_pendingStartView.load() && !bStandIn(pMsg->dbValue.s32Val))
+    // Any other choice than the start view or the composer's stand-in ends
+    // the wait; a notice of a value written before the latest (the start-up's
+    // own view, taken late on a busy unit) is no choice.
+    if (pMsg->dbValue.s32Val != s_pendingStartView.load() && !bStandIn(pMsg->dbValue.s32Val) &&
+        pMsg->dbValue.s32Val == s32LatestView())
       s_pendingStartView = NO_VIEW_PRIORITY;
     s_windowSpec.currentLayer = static_cast<LAYER_ID>(pMsg->dbValue.s32Val);
     if (s_currentLayer.exchange(pMsg->dbValue.s32Val) != pMsg->dbValue.s32Val)

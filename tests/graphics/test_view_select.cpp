@@ -409,6 +409,25 @@ INSTANTIATE_TEST_SUITE_P(Choice, LateSavedView, ::testing::Values(false, true),
                            return std::string(i.param ? "UserChoseAView" : "NoOtherChoice");
                          });
 
+// The start-up's own view, written just before the run-system and its
+// notice taken only after the start view began to wait (a busy unit), is no
+// choice of the user's: the saved view still comes when it registers.
+TEST_F(ViewSelect, ALateNoticeOfAnEarlierViewLeavesTheStartViewWaiting) {
+  constexpr LAYER_ID kLate = (LAYER_ID)47;
+  Views();
+  PublishKeyboard();
+  H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
+  H_DATABASE_bUpdateValueS32(FCID("SVEW"), kLate, P_NORMAL);
+  Pump();
+  H_DATABASE_bUpdateValueS32(FCID("CVEW"), CHART_PLUS_2D_VIEW_PRIORITY, P_NORMAL);  // its notice not yet taken
+  ToViewKey(CMD_ID_RUN_SYSTEM);
+  H_MEMORY_vDumpMail(L_MBOX_Receive(M_DUMMY));
+  EXPECT_EQ(T_VIEW_layerPendingStartView(), kLate);
+  Register(kLate, 0);
+  Pump();
+  EXPECT_EQ(Get("CVEW"), kLate);
+}
+
 // A view taken away just after another was chosen, before the choice's
 // notice reached the view task (the start-up's splash as the saved view is
 // set), leaves the choice alone; so does a frame composed in between.
