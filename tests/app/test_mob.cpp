@@ -49,8 +49,9 @@ TEST(ManOverboardApp, GotoHeldStartsItAndTheExpressMenuCancelsIt) {
   ASSERT_TRUE(WaitFor([&] { return NoteShown(app, "MOB navigation started"); }, 30000)) << app.Output();
   KeepPng(app, "mob_started.png");
 
-  // The waypoint's file: status 3, icon 30, "MOB" and the month, day, hour
-  // and minute of the simulated clock when it was stored.
+  // The waypoint's file: status 3, icon 30, "MOB" and the local month, day,
+  // hour and minute when it was stored (the clock runs on UTC; a fresh unit's
+  // time zone is UTC - 5 h, without daylight saving).
   std::smatch m;
   const std::string out = app.Output();
   ASSERT_TRUE(std::regex_search(out, m, std::regex("man overboard: waypoint ([0-9]+)")));
@@ -62,7 +63,8 @@ TEST(ManOverboardApp, GotoHeldStartsItAndTheExpressMenuCancelsIt) {
   EXPECT_EQ(w.u8Status, WPT_STATUS_MOB);
   EXPECT_EQ(w.u8Icon, MOB_ICON);
   ASSERT_NE(w.u32DateTime, 0u);
-  const time_t t = (time_t)w.u32DateTime;
+  constexpr time_t kFreshZoneSeconds = -300 * 60;
+  const time_t t = (time_t)w.u32DateTime + kFreshZoneSeconds;
   struct tm tm {};
   gmtime_r(&t, &tm);
   char expected[WAYPOINT_NAME_SIZE];
