@@ -201,7 +201,9 @@ TEST_F(BestDepth, PublishesAtMostEveryQuarterSecondWithItsTimeOut) {
   }
   ASSERT_GE(changes.size(), 4u);
   EXPECT_LE(changes.size(), 6u);
-  for (size_t k = 1; k < changes.size(); k++) EXPECT_GE(changes[k] - changes[k - 1], 250) << k;
+  // The unit's millisecond clock and this one each cut to whole
+  // milliseconds: a gap of 250 on one may read 249 on the other.
+  for (size_t k = 1; k < changes.size(); k++) EXPECT_GE(changes[k] - changes[k - 1], 249) << k;
   BOOLEAN bValid = FALSE;
   DB_ATTRIBUTES extra{};
   Idep(&bValid, &extra);
