@@ -184,6 +184,23 @@ void vTurnSquare(const COLOR* pSource, std::ptrdiff_t sW, COLOR* const* apRows, 
   }
 }
 
+// What both forms of the side copy take from the settings: the lowest
+// history row read (terrain mode with both sides keeps the middle rows
+// out), and whether the picture is black (the rotating unit standing in for
+// the side sonar shows its picture only while it is deployed).
+struct SIDE_COPY_INPUTS {
+  S32 jLowest;
+  BOOLEAN bBlack;
+};
+
+SIDE_COPY_INPUTS stSideCopyInputs(S32 Hh) {
+  U32 u32SideBeams = SIDE_BEAM_BOTH;
+  H_DATABASE_bFetchU32(FCID("SSWV"), &u32SideBeams, nullptr, nullptr);
+  const BOOLEAN bTerrainBoth = g_sHistorySettings.bTerrainMode && u32SideBeams == SIDE_BEAM_BOTH;
+  const SONAR_RANGE_INPUTS* pInputs = pSonarRangeInputs();
+  return {bTerrainBoth ? Hh / 2 + 2 : 0, pInputs->bSweepingUsedAsSide && !pInputs->bMSSDeployed};
+}
+
 }  // namespace
 
 // The same pixels as the pixel-by-pixel form, a whole frame row or column at
@@ -239,12 +256,7 @@ void vCopyHistoryToBitmapGeneric(BITMAP* pBmp, SONAR_WINDOW* pWindow, const POIN
     return;
   }
 
-  U32 u32SideBeams = SIDE_BEAM_BOTH;
-  H_DATABASE_bFetchU32(FCID("SSWV"), &u32SideBeams, nullptr, nullptr);
-  const BOOLEAN bTerrainBoth = g_sHistorySettings.bTerrainMode && u32SideBeams == SIDE_BEAM_BOTH;
-  const S32 jLowest = bTerrainBoth ? Hh / 2 + 2 : 0;
-  const SONAR_RANGE_INPUTS* pInputs = pSonarRangeInputs();
-  const BOOLEAN bBlack = pInputs->bSweepingUsedAsSide && !pInputs->bMSSDeployed;
+  const auto [jLowest, bBlack] = stSideCopyInputs(Hh);
   // Frame row y takes history column c, its shallowest sample at S.x; from
   // step kLast on the history's row Hh - 1 - jLowest repeats. Rows go in
   // blocks: each history row is read along the ring for the block's rows at
@@ -326,14 +338,7 @@ void vCopyHistoryToBitmapGenericByPixel(BITMAP* pBmp, SONAR_WINDOW* pWindow, con
     return;
   }
 
-  U32 u32SideBeams = SIDE_BEAM_BOTH;
-  H_DATABASE_bFetchU32(FCID("SSWV"), &u32SideBeams, nullptr, nullptr);
-  const BOOLEAN bTerrainBoth = g_sHistorySettings.bTerrainMode && u32SideBeams == SIDE_BEAM_BOTH;
-  const S32 jLowest = bTerrainBoth ? Hh / 2 + 2 : 0;
-  const SONAR_RANGE_INPUTS* pInputs = pSonarRangeInputs();
-  // The rotating unit standing in for the side sonar shows its picture only
-  // while it is deployed; otherwise the picture is black.
-  const BOOLEAN bBlack = pInputs->bSweepingUsedAsSide && !pInputs->bMSSDeployed;
+  const auto [jLowest, bBlack] = stSideCopyInputs(Hh);
   for (S32 y = S.y;; y += dy) {
     if (T_VIEW_bViewUpdateCancelled()) return;
     S32 j = Hh - 1;

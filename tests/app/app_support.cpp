@@ -506,3 +506,9 @@ void AppSerialNumbered(void) {
   H_NVRAM_vFlashWriteBack();
   H_NVRAM_vClose();
 }
+
+void AppInstallSimulationFile(const std::string& base) {
+  std::filesystem::create_directories(base + "/SONARSIM");
+  for (const char* f : {"HDFK.SON", "HDFK.IDX"})
+    std::filesystem::copy_file(std::string(PELVAR_BINARY_DIR) + "/SONARSIM/" + f, base + "/SONARSIM/" + f);
+}

@@ -105,6 +105,10 @@ void NoTemperatureSensors(const std::string& base);
 // starts in the point-of-sale (shop demonstration) state.
 void AppSerialNumbered(void);
 
+// Puts the simulator's sonar recording (SONARSIM/HDFK.SON and .IDX, made by
+// the build) in base, where a unit started as "Simulator" pings from it.
+void AppInstallSimulationFile(const std::string& base);
+
 // Sleeps ms milliseconds.
 void AppSleep(int ms);
 

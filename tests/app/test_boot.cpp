@@ -209,6 +209,13 @@ bool WaitUntil(const std::function<bool()>& f, int ms) {
   return f();
 }
 
+// Whether the shown screen, read straight from the framebuffer (a look is
+// quick on the loaded machine), passes f.
+bool Shows(const AppProcess& app, const std::function<bool(const Picture&)>& f) {
+  Picture p;
+  return ShownPicture(app, &p) && f(p);
+}
+
 }  // namespace
 
 // With a transducer the options open on "Normal". A person waits for the
@@ -222,21 +229,7 @@ TEST(Boot, TheStartUpChoiceHoldsOnABusyProcessor) {
   ASSERT_TRUE(app->OpenKeypad(60000)) << app->Output();
   // The screen read straight from the framebuffer: a look is quick on the
   // loaded machine.
-  auto shows = [&](const std::function<bool(const Picture&)>& f) {
-    std::vector<U32> words;
-    if (!app->ShownScreen(&words)) return false;
-    Picture p;
-    p.width = W;
-    p.height = H;
-    p.pixels.resize((size_t)W * H * 3);
-    for (size_t i = 0; i < (size_t)W * H; i++) {
-      const Rgb c = Expand((COLOR)(i % 2 == 0 ? words[i / 2] & 0xFFFF : words[i / 2] >> 16));
-      p.pixels[i * 3] = (unsigned char)c.r;
-      p.pixels[i * 3 + 1] = (unsigned char)c.g;
-      p.pixels[i * 3 + 2] = (unsigned char)c.b;
-    }
-    return f(p);
-  };
+  auto shows = [&](const std::function<bool(const Picture&)>& f) { return Shows(*app, f); };
   unsigned x = 0, row = 0;
   ASSERT_TRUE(WaitUntil(
       [&] {
@@ -277,27 +270,6 @@ TEST(Boot, TheStartUpChoiceHoldsOnABusyProcessor) {
   EXPECT_EQ(app->Stop(), 2);
 }
 
-namespace {
-
-// Whether the shown screen, read straight from the framebuffer (a look is
-// quick on the loaded machine), passes f.
-bool Shows(const AppProcess& app, const std::function<bool(const Picture&)>& f) {
-  std::vector<U32> words;
-  if (!app.ShownScreen(&words)) return false;
-  Picture p;
-  p.width = W;
-  p.height = H;
-  p.pixels.resize((size_t)W * H * 3);
-  for (size_t i = 0; i < (size_t)W * H; i++) {
-    const Rgb c = Expand((COLOR)(i % 2 == 0 ? words[i / 2] & 0xFFFF : words[i / 2] >> 16));
-    p.pixels[i * 3] = (unsigned char)c.r;
-    p.pixels[i * 3 + 1] = (unsigned char)c.g;
-    p.pixels[i * 3 + 2] = (unsigned char)c.b;
-  }
-  return f(p);
-}
-
-}  // namespace
 
 // As a person does it without watching each step: once the invitation is
 // drawn, MENU, DOWN and RIGHT, each held 0.1 s, 0.3 s apart, while the unit

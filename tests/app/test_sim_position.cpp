@@ -20,9 +20,7 @@
 TEST(SimulatorPosition, SonarCursorShowsTheSimulatedBoat) {
   const std::string base = pelvar_test_base();
   NoTemperatureSensors(base);
-  std::filesystem::create_directories(base + "/SONARSIM");
-  for (const char* f : {"HDFK.SON", "HDFK.IDX"})
-    std::filesystem::copy_file(std::string(PELVAR_BINARY_DIR) + "/SONARSIM/" + f, base + "/SONARSIM/" + f);
+  AppInstallSimulationFile(base);
   {
     setenv("PELVAR_NAV_LOG", "1", 1);
     AppProcess app(base, "fake_transducer nodisclaimer");

@@ -25,9 +25,7 @@ TEST(Sonar, NormalStartPingsTheTransducer) {
 // simulation file.
 TEST(Sonar, SimulatorPingsFromTheInstalledFile) {
   const std::string base = pelvar_test_base();
-  std::filesystem::create_directories(base + "/SONARSIM");
-  for (const char* f : {"HDFK.SON", "HDFK.IDX"})
-    std::filesystem::copy_file(std::string(PELVAR_BINARY_DIR) + "/SONARSIM/" + f, base + "/SONARSIM/" + f);
+  AppInstallSimulationFile(base);
   AppProcess app(base, "fake_transducer nodisclaimer");
   ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
   EXPECT_TRUE(Logged(app, "simulator: pinging from SONARSIM/HDFK.SON (7200 records", 10000)) << app.Output();

@@ -54,9 +54,7 @@ int EchoPixels(const Picture& p) {
 
 TEST(Sonar360, ViewShowsRingsAndEchoesMenuAndEnhanceDialog) {
   const std::string base = pelvar_test_base();
-  std::filesystem::create_directories(base + "/SONARSIM");
-  for (const char* f : {"HDFK.SON", "HDFK.IDX"})
-    std::filesystem::copy_file(std::string(PELVAR_BINARY_DIR) + "/SONARSIM/" + f, base + "/SONARSIM/" + f);
+  AppInstallSimulationFile(base);
   AppProcess app(base, "fake_transducer nodisclaimer notone");
   ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
   ASSERT_TRUE(Logged(app, "sonar menus: 2D views and menus of transducer", 20000)) << app.Output();
