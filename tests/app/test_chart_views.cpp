@@ -112,12 +112,8 @@ TEST(ChartViewsApp, SimulatorBoatOnTheReadoutsTabsAndChartView) {
     AppSleep(400);
   }
 
-  // VIEW round to the chart view.
-  bool bChart = false;
-  for (int i = 0; i < 24 && !bChart; i++) {
-    ASSERT_TRUE(app.Tap(APP_KEY_VIEW));
-    bChart = WaitFor([&] { return ChartShown(Shot(app, "chart_view.png")); }, 2500);
-  }
+  // VIEW round to the chart view (28), one logged view at a time.
+  const bool bChart = AppViewTo(app, 28, 24) && WaitFor([&] { return ChartShown(Shot(app, "chart_view.png")); }, 15000);
   ASSERT_TRUE(bChart) << "VIEW never reached the chart view\n" << app.Output();
 
   // The course readout later on: the boat steers round its square, so the
