@@ -485,6 +485,10 @@ BOOLEAN T_NAV_bHandleRecieveWaypointArraySlice(MBOX, GMSG_INFO* pMsgInfo, void*,
     const auto* a = static_cast<const NAV_WAYPOINT_IMAGE*>(pSlice->dwtDynamicArray.pData);
     for (size_t i = 0; i < records.size(); i++) T_NAV_DATA_vDecodeWaypoint(a[i].au8Image, &records[i]);
   }
+  static const char* const apcOp[] = {"add", "edit", "delete"};
+  char text[16];
+  log_me("navigation: %s slice of %d slots from %d on from %s, space %d", apcOp[pSlice->s32NetworkOperation],
+         (int)pSlice->s32Count, (int)pSlice->s32StartIndex, pcIp(u32Sender, text), nSpace);
   T_NAV_NETWORK_bSetWaypointData(u32Sender, (U16)pSlice->s32StartIndex, (U16)pSlice->s32Count,
                                  records.empty() ? nullptr : records.data(),
                                  (NAV_NETWORK_OP)pSlice->s32NetworkOperation);
