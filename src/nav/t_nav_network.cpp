@@ -277,7 +277,8 @@ BOOLEAN T_NAV_NETWORK_bSetWaypointData(U32 u32Address, U16 u16Slot, U16 u16Count
   BOOLEAN bResult = TRUE;
   {
     L_MUTEX_Hold hold(RES_NAV_DATA);
-    const bool bBulk = u16Count > 1;
+    // A bulk change another task has begun is left for that task to end.
+    const bool bBulk = u16Count > 1 && !T_NAV_TWR_bGetMultiWaypointFlag();
     if (bBulk) T_NAV_TWR_vSetMultiWaypointFlag(TRUE);
     const int nSpace = T_NAV_NETWORK_nGetPeer(u32Address);
     if (nSpace <= 0 || (eOp != NAV_NETWORK_OP_DELETE && u16Count > 0 && pRecords == nullptr)) {

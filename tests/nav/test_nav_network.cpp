@@ -428,6 +428,21 @@ TEST_F(NavSharing, ABulkChangeSendsOneEditSliceOfEverySlot) {
   EXPECT_TRUE(g_out.empty()) << Kinds();
 }
 
+TEST_F(NavSharing, APeersSliceLeavesABulkChangeOfThisUnitRunning) {
+  AddDestination(Ip(3));
+  ASSERT_EQ(MakePeer(Ip(2)), 1);
+  T_NAV_TWR_vSetMultiWaypointFlag(TRUE);
+  AddOwn("BULK0");
+  Deliver(GMSG_ID_NAV_RECEIVE_DATA, Ip(2), SliceBody(NAV_NETWORK_OP_ADD, 0, 2, {Wpt("P0", 1, 1), Wpt("P1", 2, 2)}));
+  EXPECT_EQ(s_nWaypointsUsed[1], 2);
+  EXPECT_TRUE(T_NAV_TWR_bGetMultiWaypointFlag());
+  AddOwn("BULK1");
+  EXPECT_TRUE(g_out.empty()) << Kinds();
+  T_NAV_TWR_vSetMultiWaypointFlag(FALSE);
+  ASSERT_EQ(Kinds(), "send");
+  EXPECT_EQ(g_out[0].Count(), 3000u);
+}
+
 TEST_F(NavSharing, ALockedWaypointNeverLeavesTheUnit) {
   AddOwn("SHARED");
   const U16 locked = AddOwn("SECRET", TRUE);
