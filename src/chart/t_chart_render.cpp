@@ -26,6 +26,16 @@ Filler* pFiller(void) {
   return p;
 }
 
+// The fills of unfilled areas take their place in the layer order: before
+// the first layer that is not an area layer, so that no line or symbol is
+// painted over.
+void vFillUncharted(void* pWindowInfo, UCHAR ucLayerCode) {
+  if (ch2_GetLayerTypeFromLayerCode(ucLayerCode) == 2) return;
+  PLTK_WINDOWINFO* w = static_cast<PLTK_WINDOWINFO*>(pWindowInfo);
+  gr_PolyFillDrawInverseMask(&pFiller()->fill, w->ptrGC, PL_COLOUR_UNCHARTED, nullptr);
+  w->LayerCodeCallback = nullptr;
+}
+
 }  // namespace
 
 SINT T_CHART_RENDER_nBestLevel(const MAPHEADER2* pHeader) {
@@ -59,6 +69,7 @@ ERRORCODE T_CHART_RENDER_eDrawMap(const MAPHEADER2* pHeader, U32* pSurface, MAPC
   PLTK_WINDOWINFO win;
   pltr_InitWL(&win, &gc, &rot, &centreRel, &centre);
   plt_SetLayerOnOff(&win, m, PL_DETAILED, nullptr, nullptr);
+  win.LayerCodeCallback = vFillUncharted;
   f->fill.inversefillmask = f->inverse;
   gr_PolyFillInit(&f->fill, W, H, f->mask);
   gr_PolyFillClearInverseMask(&f->fill);
@@ -68,7 +79,7 @@ ERRORCODE T_CHART_RENDER_eDrawMap(const MAPHEADER2* pHeader, U32* pSurface, MAPC
   e = pltr_DrawLayer(&win, m, nullptr, &k, TRUE, &flags);
   for (U32 layers = 0; e == ERR_SUCCESS && layers < 256; layers++) e = pltr_DrawLayer(&win, m, nullptr, &k, FALSE, &flags);
   if (e == ERR_CH2_LAYER_ABANDONED) return e;
-  gr_PolyFillDrawInverseMask(&f->fill, &gc, PL_COLOUR_UNCHARTED, nullptr);
+  if (win.LayerCodeCallback != nullptr) gr_PolyFillDrawInverseMask(&f->fill, &gc, PL_COLOUR_UNCHARTED, nullptr);
   return ERR_SUCCESS;
 }
 

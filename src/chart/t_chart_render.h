@@ -12,7 +12,8 @@
 SINT T_CHART_RENDER_nBestLevel(const MAPHEADER2* pHeader);
 // Draws the map centred on its middle at its best level into a 1024 x 768
 // surface (rows of 512 words, top row first): areas, lines and symbols of
-// every layer, then the uncovered rest in the chart background colour.
+// every layer, and the rest that no area covered in the uncharted colour,
+// at its place in the layer order (before the first line or symbol layer).
 // *pMap gets the map context of the picture.
 ERRORCODE T_CHART_RENDER_eDrawMap(const MAPHEADER2* pHeader, U32* pSurface, MAPCONTEXT2* pMap);
 // The pixel of the picture (y counted up from the bottom) that shows a
