@@ -85,6 +85,7 @@ void vRenderSlot0Once(void) {
     log_me("chart: %s cannot be opened", name.c_str());
     return;
   }
+  log_me("chart: %s opened as chart %u", name.c_str(), (unsigned)id);
   jmp_buf* pJump = U_CHART_CACHE_pJumpBuffer();
   if (setjmp(*pJump) != 0) {
     log_me("chart: %s could not be read to its end", name.c_str());
