@@ -61,23 +61,46 @@ typedef struct drawflags_tag {
   BOOLEAN bDrgAreaFound;
 } PL_DRAW_FLAGS;
 
-// A navigation-aid or light symbol: symbol id with type, index and zoom.
-typedef struct {
-  U16 usSymbolId;
-  UCHAR ucType;
-  UCHAR ucIndex;
-  UCHAR ucZoom;
-} NAVAID_DATA;
-typedef NAVAID_DATA LIGHT_DATA;
-
+// Navigation-aid and light groups: the members met at one position, from
+// which their symbols are chosen. 255 means not set.
 constexpr SINT PL_GROUP_MEMBERS = 30;
-typedef struct {
-  SINT iCount;
-  NAVAID_DATA sMember[PL_GROUP_MEMBERS];
+constexpr SINT PL_LIST_VALUES = 15;
+
+typedef struct navaid_data_tag {
+  U32 ulColour[PL_LIST_VALUES];
+  U32 ulCatras;
+  U32 ulTopshp;
+  U32 ulMarsys;
+  U32 ulBoyshp;
+  U32 ulBcnshp;
+  U32 ulCatcam;
+  SINT iNoInList;
+} NAVAID_DATA;
+
+typedef struct navaid_groupdata_tag {
+  UCHAR ucObjtype[PL_GROUP_MEMBERS];
+  NAVAID_DATA sNavaidData[PL_GROUP_MEMBERS];
+  BOOLEAN bIsFloating;
+  SINT iIndex;
 } NAVAID_GROUPDATA;
-typedef struct {
-  SINT iCount;
-  LIGHT_DATA sMember[PL_GROUP_MEMBERS];
+
+typedef struct light_data_tag {
+  U32 ulColour[PL_LIST_VALUES];
+  U32 ulCatlit[PL_LIST_VALUES];
+  U32 ulLitvis[PL_LIST_VALUES];
+  double fValnmr;
+} LIGHT_DATA;
+
+typedef struct sector_data_tag {
+  double fSectr1;
+  double fSectr2;
+  BOOLEAN bIsSectorPresent;
+} SECTOR_DATA;
+
+typedef struct light_groupdata_tag {
+  LIGHT_DATA sLightData[PL_GROUP_MEMBERS];
+  SECTOR_DATA sSectorData[PL_GROUP_MEMBERS];
+  SINT iIndex;
 } LIGHT_GROUPDATA;
 
 // Kit colours (entries of the chart palette) of the plain drawing.
@@ -104,8 +127,21 @@ ERRORCODE plt_SetLayerOnOff(PLTK_WINDOWINFO* pWin, MAPCONTEXT2* pMap, PL_CHARTDE
 // 0x10008110 after the last, 0x8100 when the checkpoint asked to stop.
 ERRORCODE pltr_DrawLayer(PLTK_WINDOWINFO* pWin, MAPCONTEXT2* pMap, RESOURCECONTEXT2* pRes, PLT_CONSTDBASE* pConst,
                          BOOLEAN bFirst, PL_DRAW_FLAGS* pFlags);
-void pl_ClearNavaidGroupData(NAVAID_GROUPDATA* pGroup);
-void pl_ClearLightGroupData(LIGHT_GROUPDATA* pGroup);
+ERRORCODE pl_ClearNavaidGroupData(NAVAID_GROUPDATA* pGroup);
+ERRORCODE pl_ClearLightGroupData(LIGHT_GROUPDATA* pGroup);
+// Adds a navaid or light feature to its group (0x8122 when the group holds
+// 30 already) and gives its packed symbol (byte 0 slot, byte 1 icon, bytes
+// 2 and 3 set to 1) and anchor. Least form: the group data are filled as
+// the symbol rules will read them; the symbol is the slot's first icon and
+// nothing is drawn here.
+ERRORCODE pl_DrawNavaids(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, GR_CONTEXT* pGC, U32* pSymbol, SINT* pAnchor,
+                         SINT x, SINT y, double dRotation, const char* pcText, PL_TOGGLE eSectors,
+                         PL_PRESENTATION ePresentation, NAVAID_GROUPDATA* pNavaids, LIGHT_GROUPDATA* pLights,
+                         BOOLEAN bObjectInformation);
+U32 pl_ProcessLightBitmaps(MAPCONTEXT2* pMap, SINT nCarrierClass, const LIGHT_DATA* pLight, SINT* pAnchor,
+                           PL_PRESENTATION ePresentation, BOOLEAN bObjectInformation);
+U32 pl_ProcessNavaidBitmaps(MAPCONTEXT2* pMap, SINT nClass, const NAVAID_DATA* pNavaid, SINT* pAnchor,
+                            PL_PRESENTATION ePresentation);
 void pl_CreekBedsOn(BOOLEAN bOn);
 void pl_NatureOfSeabedOn(BOOLEAN bOn);
 BOOLEAN pl_bCreekBedsOn(void);

@@ -383,3 +383,59 @@ TEST(ChartCard, PhotosInViewAtTheRangeAndOnTheCard) {
   EXPECT_STREQ(photos->sAp_TopDown_Info[0].ucFilePath, "ISLE1.jpg");
   EXPECT_EQ(photos->sAp_TopDown_Info[0].sAreaCovered.sLowerLeft.ilongitude, chartgen::Photos()[0].left);
 }
+
+#include "chartkit/pltr_draw.h"
+
+TEST(ChartCard, NavaidAndLightGroupsTakeTheAttributesOfTheNavaids) {
+  ChartTestCard card;
+  card.Write();
+  card.Open();
+  MAPHEADER2 h[4];
+  SINT count;
+  card.LoadMaps(h, &count);
+  auto m = std::make_unique<MAPCONTEXT2>();
+  SetUpWholeMap(m.get(), h[0]);
+  auto l = std::make_unique<LAYERCONTEXT2>();
+  ASSERT_EQ(ch2_GetLayer(m.get(), l.get(), TRUE), ERR_SUCCESS);
+  while (l->sLayerInformation.ucLayerCode != 88) ASSERT_EQ(ch2_GetLayer(m.get(), l.get(), FALSE), ERR_SUCCESS);
+  auto navaids = std::make_unique<NAVAID_GROUPDATA>();
+  auto lights = std::make_unique<LIGHT_GROUPDATA>();
+  pl_ClearNavaidGroupData(navaids.get());
+  pl_ClearLightGroupData(lights.get());
+  FEATURECONTEXT2 f{};
+  while (ch2_GetFeature(m.get(), l.get(), &f, 0) == ERR_SUCCESS) {
+    U32 symbol = 0;
+    SINT anchor = -1;
+    ASSERT_EQ(pl_DrawNavaids(m.get(), &f, nullptr, &symbol, &anchor, 0, 0, 0.0, nullptr, PL_TOGGLE_ON, PL_TOGGLE_US,
+                             navaids.get(), lights.get(), FALSE),
+              ERR_SUCCESS);
+    EXPECT_EQ(symbol >> 16, 0x0101u);
+  }
+  ASSERT_EQ(lights->iIndex, 0);
+  const LIGHT_DATA& light = lights->sLightData[0];
+  EXPECT_EQ(light.ulCatlit[0], 1u);
+  EXPECT_EQ(light.ulColour[0], 3u);
+  EXPECT_EQ(light.ulColour[1], 1u);
+  EXPECT_EQ(light.ulLitvis[0], 1u);
+  ASSERT_EQ(navaids->iIndex, 3);
+  struct Case {
+    U8 type;
+    U32 colour, catras, topshp, marsys, boyshp, bcnshp, catcam;
+  } cases[] = {{14, 4, 255, 255, 2, 2, 255, 255},
+               {5, 2, 255, 255, 255, 255, 1, 2},
+               {143, 2, 255, 13, 1, 255, 255, 255},
+               {112, 255, 3, 255, 255, 255, 255, 255}};
+  for (int i = 0; i < 4; i++) {
+    const Case& c = cases[i];
+    const NAVAID_DATA& d = navaids->sNavaidData[i];
+    EXPECT_EQ(navaids->ucObjtype[i], c.type);
+    EXPECT_EQ(d.ulColour[0], c.colour) << (int)c.type;
+    EXPECT_EQ(d.ulCatras, c.catras) << (int)c.type;
+    EXPECT_EQ(d.ulTopshp, c.topshp) << (int)c.type;
+    EXPECT_EQ(d.ulMarsys, c.marsys) << (int)c.type;
+    EXPECT_EQ(d.ulBoyshp, c.boyshp) << (int)c.type;
+    EXPECT_EQ(d.ulBcnshp, c.bcnshp) << (int)c.type;
+    EXPECT_EQ(d.ulCatcam, c.catcam) << (int)c.type;
+  }
+  EXPECT_EQ(navaids->sNavaidData[1].iNoInList, 2) << "the beacon's two colours";
+}
