@@ -439,3 +439,47 @@ TEST(ChartCard, NavaidAndLightGroupsTakeTheAttributesOfTheNavaids) {
   }
   EXPECT_EQ(navaids->sNavaidData[1].iNoInList, 2) << "the beacon's two colours";
 }
+
+TEST(ChartCard, ALoopingChainOrARecordPastTheEndEndsTheWalk) {
+  // The chain's head: chart information at 0 (24 bytes), the map directory
+  // at 24, the languages at 36, the port-services directory at 54, the
+  // link at 62 whose address is at 66.
+  struct Case {
+    const char* what;
+    void (*change)(std::vector<uint8_t>&);
+  } cases[] = {
+      {"the directory's type changed and the link back to the start",
+       [](std::vector<uint8_t>& b) {
+         b[24] = (uint8_t)((b[24] & ~0x3F) | 9);
+         b[66] = b[67] = b[68] = b[69] = 0;
+       }},
+      {"the directory's length past the file's end",
+       [](std::vector<uint8_t>& b) {
+         b[26] = 0xFF;
+         b[27] = 0xFF;
+       }},
+      {"the link to an address past the file's end",
+       [](std::vector<uint8_t>& b) {
+         b[24] = (uint8_t)((b[24] & ~0x3F) | 9);
+         b[66] = b[67] = b[68] = 0xF0;
+         b[69] = 0x00;
+       }},
+  };
+  ASSERT_EQ(chartgen::VectorChartFile()[24] & 0x3F, 4);
+  ASSERT_EQ(chartgen::VectorChartFile()[62] & 0x3F, 0);
+  for (const Case& c : cases) {
+    ChartTestCard card;
+    card.Write();
+    std::vector<uint8_t> bytes = chartgen::VectorChartFile();
+    c.change(bytes);
+    std::ofstream(card.charts + "TESTISLE.NV2", std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+    card.Open();
+    const CHARTCONFIG2 cfg = {(SINT)card.nv2, TRUE, 2};
+    MAPHEADER2 h[4];
+    MAPDIRECTORY2 dir = {0, 4, h};
+    EXPECT_EQ(ch2_LoadMapDirectory(&cfg, &dir, nullptr), ERR_CH2_NO_MAP_DIRECTORY) << c.what;
+    EXPECT_EQ(dir.iNumOfMaps, 0) << c.what;
+    U_CHART_CACHE_vCloseAllChartFiles();
+  }
+}
