@@ -483,3 +483,32 @@ TEST(ChartCard, ALoopingChainOrARecordPastTheEndEndsTheWalk) {
     U_CHART_CACHE_vCloseAllChartFiles();
   }
 }
+
+TEST(ChartCard, TwelvePhotosComeTenAtATime) {
+  ChartTestCard card;
+  card.Write();
+  std::vector<chartgen::Photo> many;
+  static std::vector<std::string> names;
+  for (int i = 0; i < 12; i++) names.push_back("P" + std::to_string(i) + ".jpg");
+  for (int i = 0; i < 12; i++) {
+    many.push_back({names[i].c_str(), LEFT + 100 * i, BOTTOM, LEFT + 100 * i + 500, BOTTOM + 500, 0, 15});
+    std::ofstream(card.charts + "TOPDOWN/" + names[i]) << "jpg";
+  }
+  const std::vector<uint8_t> bytes = chartgen::PhotoChartFile(many);
+  std::ofstream(card.charts + "TESTISLE.AP", std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+  card.Open();
+  const AP_CHARTCONFIG cfg = {(SINT)card.ap};
+  auto photos = std::make_unique<AP_TOPDOWN_INFO_PHOTOS>();
+  AP_SECTIONCONTEXT sec{};
+  const S32 l = LEFT, b = BOTTOM, r = LEFT + chartgen::WIDTH, t = BOTTOM + chartgen::HEIGHT;
+  ASSERT_EQ(ap_GetBestTopdownPhotosInfoInViewInDevice((SINT)card.ap, &cfg, TRUE, 1.0, l, b, r, t, &sec, photos.get()),
+            ERR_AP_PHOTOS_FOLLOW);
+  ASSERT_EQ(photos->iNoOfPhotos, 10);
+  EXPECT_STREQ(photos->sAp_TopDown_Info[9].ucFilePath, "P9.jpg");
+  ASSERT_EQ(ap_GetBestTopdownPhotosInfoInViewInDevice((SINT)card.ap, &cfg, FALSE, 1.0, l, b, r, t, &sec, photos.get()),
+            ERR_SUCCESS);
+  ASSERT_EQ(photos->iNoOfPhotos, 2);
+  EXPECT_STREQ(photos->sAp_TopDown_Info[0].ucFilePath, "P10.jpg");
+  EXPECT_STREQ(photos->sAp_TopDown_Info[1].ucFilePath, "P11.jpg");
+}

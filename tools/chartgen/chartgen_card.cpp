@@ -575,7 +575,9 @@ std::vector<uint8_t> CompanionFile(uint8_t layerCode, int s57) {
   return f.b;
 }
 
-std::vector<uint8_t> PhotoChartFile() {
+}  // namespace
+
+std::vector<uint8_t> PhotoChartFile(const std::vector<Photo>& photos) {
   Bytes f;
   Bytes info;
   info.u32(MAGIC_PHOTO);
@@ -592,7 +594,7 @@ std::vector<uint8_t> PhotoChartFile() {
   block.s32(BOTTOM + HEIGHT);
   block.u32(0);
   const size_t blockSkip = Record(f, 19, block, 1) + 4 + 16;
-  for (const Photo& p : Photos()) {
+  for (const Photo& p : photos) {
     Bytes h;
     h.u32(0);
     h.s32(p.left);
@@ -617,6 +619,8 @@ std::vector<uint8_t> PhotoChartFile() {
   EndLink(f);
   return f.b;
 }
+
+namespace {
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* pError) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -757,7 +761,7 @@ bool WriteCard(const std::string& root, std::string* pError) {
   if (!WriteFile(stem + ".BP2", BluePages(), pError)) return false;
   if (!WriteFile(stem + ".PSG", CompanionFile(188, 214), pError)) return false;
   if (!WriteFile(stem + ".PP", CompanionFile(184, 215), pError)) return false;
-  if (!WriteFile(stem + ".AP", PhotoChartFile(), pError)) return false;
+  if (!WriteFile(stem + ".AP", PhotoChartFile(Photos()), pError)) return false;
   int shade = 40;
   for (const Photo& p : Photos()) {
     if (!WriteJpeg(charts + "TOPDOWN/" + p.name, shade, pError)) return false;

@@ -88,5 +88,8 @@ const char* const CHART_STEM = "TESTISLE";
 bool WriteCard(const std::string& root, std::string* pError);
 // The bytes of the vector chart file alone, for tests that change them.
 std::vector<uint8_t> VectorChartFile();
+// An aerial-photo chart file listing these photos (in one spatial block
+// around map 0).
+std::vector<uint8_t> PhotoChartFile(const std::vector<Photo>& photos);
 
 }  // namespace chartgen
