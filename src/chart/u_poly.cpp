@@ -12,14 +12,15 @@
 
 namespace {
 
-// The crossing of the edge P-C with the vertical line x = X, from C.
+// The crossing of the edge P-C with the vertical line x = X, from C. The
+// product of two 32-bit differences can pass 63 bits: it is taken in 128.
 S32 nCrossVertical(S32 X, S64 px, S64 py, S64 cx, S64 cy) {
-  return (S32)(cy + (X - cx) * (py - cy) / (px - cx));
+  return (S32)(cy + (S64)((__int128)(X - cx) * (py - cy) / (px - cx)));
 }
 
 // The crossing with the horizontal line y = Y, from C.
 S32 nCrossHorizontal(S32 Y, S64 px, S64 py, S64 cx, S64 cy) {
-  return (S32)(cx + (Y - cy) * (px - cx) / (py - cy));
+  return (S32)(cx + (S64)((__int128)(Y - cy) * (px - cx) / (py - cy)));
 }
 
 struct Clipper {

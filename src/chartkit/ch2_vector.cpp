@@ -106,11 +106,13 @@ struct Decoder {
             py++;
           }
           if (px == 0 && py == 0) continue;
-          v->iAbsoluteX += px;
-          v->iAbsoluteY += py;
+          v->iAbsoluteX = (SINT)((U32)v->iAbsoluteX + (U32)px);
+          v->iAbsoluteY = (SINT)((U32)v->iAbsoluteY + (U32)py);
         } else {
-          v->iAbsoluteX += dx * (1 << -s);
-          v->iAbsoluteY += dy * (1 << -s);
+          // Beyond the chart's resolution a long string can leave the
+          // 32-bit range: the position wraps rather than overflowing.
+          v->iAbsoluteX = (SINT)((U32)v->iAbsoluteX + ((U32)dx << -s));
+          v->iAbsoluteY = (SINT)((U32)v->iAbsoluteY + ((U32)dy << -s));
         }
         vAppend();
       }
