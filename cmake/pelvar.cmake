@@ -32,6 +32,20 @@ function(pelvar_use_pch target owner)
   endif()
 endfunction()
 
+# pelvar_test_code_options(<target>): the tests' own code is built for a
+# quick build. It carries no libFuzzer coverage (no test is fuzzed) and,
+# with PELVAR_TEST_CODE_O0, no optimisation: most of a test source's compile
+# time is GoogleTest's macros, which the optimiser gains little from, and the
+# code under test keeps its build type.
+function(pelvar_test_code_options target)
+  if(PELVAR_FUZZ)
+    target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
+  if(PELVAR_TEST_CODE_O0)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
 # pelvar_library(<folder> [LIBS <external libraries>...])
 # Builds every .cpp of src/<folder> into the static library pelvar_<folder>.
 function(pelvar_library folder)
@@ -101,6 +115,7 @@ function(pelvar_test_folder folder)
                            ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp)
   add_dependencies(${target} pelvar_ui_texts)
   target_link_libraries(${target} PRIVATE pelvar_testsupport GTest::gtest)
+  pelvar_test_code_options(${target})
   pelvar_use_pch(${target} pelvar_testsupport)
   pelvar_link_all(${target})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
