@@ -87,7 +87,7 @@ S32 s32Item(FOURCHARID id, S32 s32Missing = 0) {
   return H_DATABASE_bFetchS32(id, &v, &bValid, nullptr) && bValid ? v : s32Missing;
 }
 
-const S32 s32Of(const MESSAGE_NEW_DATA* p) { return p->dbValue.s32Val; }
+S32 s32Of(const MESSAGE_NEW_DATA* p) { return p->dbValue.s32Val; }
 
 const LANG_TEXT kRouteChoices[] = {Travel_Forward, Travel_Reverse, Edit_Route, Delete_Route};
 const MENU_FUNCTION kRouteActions[] = {T_NAV_vTravelForward, T_NAV_vTravelReverse, T_NAV_vEditLastSavedRoute,

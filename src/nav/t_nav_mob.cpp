@@ -83,8 +83,8 @@ void T_NAV_vCreateMOBName(char (&acName)[WAYPOINT_NAME_SIZE]) {
   // The unit's clock runs on UTC and the zone is the user's setting.
   struct tm tm {};
   gmtime_r(&t, &tm);
-  std::snprintf(acName, sizeof acName, "%.3s%02d%02d%02d%02d", pText, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-                tm.tm_min);
+  std::snprintf(acName, sizeof acName, "%.3s%02u%02u%02u%02u", pText, (unsigned)(tm.tm_mon + 1) % 100u,
+                (unsigned)tm.tm_mday % 100u, (unsigned)tm.tm_hour % 100u, (unsigned)tm.tm_min % 100u);
 }
 
 void T_NAV_vCreateMOBWaypoint(WAYPOINT_V1* w) {

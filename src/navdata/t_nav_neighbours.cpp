@@ -33,7 +33,8 @@ void T_NAV_GROUP_DATA_vDisplayGroupNavDataError(const char* pcFile, int nLine) {
 char* T_NAV_GROUP_pGetDefaultWaypointName(void) {
   static char s_sName[WAYPOINT_NAME_SIZE];
   const S32 n = T_NAV_s32GetMaxWayPointCounter();
-  std::snprintf(s_sName, sizeof s_sName, "WP%03d", (int)(n + 1));
+  // At most nine digits: "WP" and the number fill the 11 characters of a name.
+  std::snprintf(s_sName, sizeof s_sName, "WP%03u", (unsigned)(n + 1) % 1000000000u);
   H_DATABASE_bUpdateValueS32(FCID("SWID"), n + 1, 2);
   return s_sName;
 }
