@@ -699,7 +699,18 @@ BOOLEAN T_NMEA_bUpdateLatLon(POSITION* NewPos, U32 TimeOfPos, ITEM_PRIORITY DBWr
   if (!NV_bGood(nv_DegrToMeter(NewPos, &mm))) return FALSE;
   vWriteS32(FCID("ILAT"), mm.y, DBWritePriority, D_POSITION_LAT_MM);
   vWriteS32(FCID("ILON"), mm.x, DBWritePriority, D_POSITION_LON_MM);
-  s_fMagVar = static_cast<float>(dMagneticVariation(0.0, NewPos->lat, NewPos->lon, TimeOfPos));
+  // The model's field changes by far less than its 0.1 degree of accuracy
+  // within 0.01 degrees and a day: a position in the same cell and day
+  // reuses the last variation instead of summing the model again.
+  static double s_dCellLat = 1000.0, s_dCellLon = 1000.0;
+  static U32 s_u32Day = 0xFFFFFFFF;
+  const double dCellLat = std::floor(NewPos->lat * 100.0), dCellLon = std::floor(NewPos->lon * 100.0);
+  if (dCellLat != s_dCellLat || dCellLon != s_dCellLon || TimeOfPos / 86400 != s_u32Day) {
+    s_fMagVar = static_cast<float>(dMagneticVariation(0.0, NewPos->lat, NewPos->lon, TimeOfPos));
+    s_dCellLat = dCellLat;
+    s_dCellLon = dCellLon;
+    s_u32Day = TimeOfPos / 86400;
+  }
   vWriteFloat(FCID("IMGV"), s_fMagVar, DBWritePriority, D_UNKNOWN);
   U32 u32Datum = 0;
   if (H_DATABASE_bFetchU32(FCID("SDTM"), &u32Datum, nullptr, nullptr)) {
