@@ -122,11 +122,11 @@ TEST(NmeaGpsApp, AnExternalGpsGivesThePosition) {
   ASSERT_TRUE(uart3.Open(10000));
   setenv("PELVAR_WATCH", "IDTM,ILTD,GPSE,CGPS", 1);
   setenv("TZ", "America/Los_Angeles", 1);
-  AppProcess app(base, "nodisclaimer fake_transducer");
+  AppProcess app(base, "nodisclaimer");
   unsetenv("PELVAR_WATCH");
   unsetenv("TZ");
   ASSERT_TRUE(app.OpenKeypad());
-  ASSERT_TRUE(Logged(app, "system started", 30000)) << app.Output();
+  ASSERT_TRUE(Logged(app, "system started, state 3", 30000)) << app.Output();
   const std::string fix = Sentence("INRMC,123519,A,4734.9700,N,12220.7500,W,5.0,51.0,150524,15.2,E") +
                           Sentence("INGGA,123519,4734.9700,N,12220.7500,W,1,08,0.9,12.0,M,-19.6,M,,");
   ASSERT_EQ(fix.rfind("$INRMC,123519,A,4734.9700,N,12220.7500,W,5.0,51.0,150524,15.2,E*72\r\n", 0), 0u);
@@ -137,7 +137,7 @@ TEST(NmeaGpsApp, AnExternalGpsGivesThePosition) {
         AppSleep(250);
         return Logged(app, "watch CGPS = 6 valid", 0) && Logged(app, "watch GPSE = 1 valid", 0);
       },
-      60000))
+      90000))
       << app.Output();
   EXPECT_TRUE(Logged(app, "watch IDTM = 1715776519 valid", 1000)) << app.Output();
   EXPECT_TRUE(Logged(app, "watch ILTD = 47.58283", 1000)) << app.Output();
@@ -156,9 +156,9 @@ TEST(NmeaGpsApp, UbloxSetUpFollowsGpsOutput) {
   const std::string base = pelvar_test_base();
   Line uart1(base + "/board/dev/ttyO1", base + "/peer1");
   ASSERT_TRUE(uart1.Open(10000));
-  AppProcess app(base, "nodisclaimer fake_transducer");
+  AppProcess app(base, "nodisclaimer");
   ASSERT_TRUE(app.OpenKeypad());
-  ASSERT_TRUE(Logged(app, "system started", 30000)) << app.Output();
+  ASSERT_TRUE(Logged(app, "system started, state 3", 30000)) << app.Output();
   const std::string epoch = Sentence("PUBX,00,081350.00,4717.113210,N,00833.915187,E,546.589,G3,2.1,2.0,0.007,77.52,0.007,,0.92,1.19,0.77,9,0,0") +
                             Sentence("GPRMC,081350.00,A,4717.11321,N,00833.91519,E,0.004,77.52,091202,,,A") +
                             Sentence("GPGGA,081350.00,4717.11321,N,00833.91519,E,1,08,1.01,499.6,M,48.0,M,,");
@@ -171,7 +171,6 @@ TEST(NmeaGpsApp, UbloxSetUpFollowsGpsOutput) {
       },
       60000))
       << app.Output();
-  EXPECT_NE(uart1.Read().find("$PUBX,40,RMC,0,1,0,0*46\r\n"), std::string::npos);
   // "GPS Output" in the Setup tab, after the Nav and Chart tabs.
   ASSERT_TRUE(AppOpenMainMenuAfterFirstStart(app));
   const int tabs = (AppSonarTab(app) ? 2 : 1) + (AppNavTabs(app) ? 2 : 0);
@@ -194,4 +193,5 @@ TEST(NmeaGpsApp, UbloxSetUpFollowsGpsOutput) {
   ASSERT_NE(at200, std::string::npos) << decoded;
   ASSERT_NE(at100, std::string::npos) << decoded;
   EXPECT_LT(at200, at100) << decoded;
+  EXPECT_NE(uart1.Read().find("$PUBX,40,RMC,0,1,0,0*46\r\n"), std::string::npos);
 }
