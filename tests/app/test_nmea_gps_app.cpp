@@ -195,3 +195,38 @@ TEST(NmeaGpsApp, UbloxSetUpFollowsGpsOutput) {
   EXPECT_LT(at200, at100) << decoded;
   EXPECT_NE(uart1.Read().find("$PUBX,40,RMC,0,1,0,0*46\r\n"), std::string::npos);
 }
+
+// The other devices of the external port, each a simulator heard only at
+// its own speed: a SiRF receiver in binary mode (38400) is given SBAS and
+// switched to NMEA; the compass (38400) gets its heading rate and its pitch
+// is read; the remote's dongle (4800) has its hello acknowledged with the
+// hello's own checksum characters.
+TEST(NmeaGpsApp, SirfCompassAndDongleOnTheExternalPort) {
+  struct Case {
+    const char* name;
+    int speed;
+    std::string says;
+    std::string expect;  // in what the unit sends back
+  } cases[] = {
+      {"sirf", 38400, std::string("\xA0\xA2\x00\x02\x02\x00\x00\x02\xB0\xB3", 10),
+       std::string("\xA0\xA2\x00\x07\x85\x01\x00\x00\x00\x00\x00\x00\x86\xB0\xB3", 15)},
+      {"compass", 38400, Sentence("PQDV160,-4,7") + Sentence("HCHDG,98.3,0.0,E,12.6,W"), Sentence("PQDV153,5")},
+      {"dongle", 4800, Sentence("PQDV102,HELLO"), ""},
+  };
+  cases[2].expect = Sentence("PQDV125," + cases[2].says.substr(cases[2].says.size() - 4, 2));
+  for (const Case& c : cases) {
+    const std::string base = pelvar_test_base();
+    Line uart3(base + "/board/dev/ttyO3", base + "/peer3");
+    ASSERT_TRUE(uart3.Open(10000)) << c.name;
+    AppProcess app(base, "nodisclaimer");
+    ASSERT_TRUE(Logged(app, "system started, state 3", 30000)) << c.name << app.Output();
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          uart3.Answer(c.speed, c.says);
+          AppSleep(250);
+          return uart3.Read().find(c.expect) != std::string::npos;
+        },
+        90000))
+        << c.name << app.Output();
+  }
+}
