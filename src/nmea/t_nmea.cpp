@@ -10,6 +10,8 @@
 // received bytes are dropped (outside simulation).
 #include "nmea/t_nmea.h"
 
+#include "nmea/t_nmea_gps.h"
+
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -30,6 +32,7 @@
 #include "kernel/l_timer.h"
 #include "nmea/t_ethbcast.h"
 #include "network/t_ethernet.h"
+#include "serial/t_btremote_msg.h"
 #include "nmea/t_nmea_ais.h"
 #include "serial/u_uart.h"
 #include "system/error.h"
@@ -96,7 +99,6 @@ S8 s_s8AcquisitionPeriod = 0;
 TIMER_INFO* s_pNMEATimer = nullptr;
 BOOLEAN s_balready_disconnected = TRUE;
 BOOLEAN s_bcompassIdentified = FALSE;
-U32 s_U32UbloxGPSFreq = 0;
 U32 s_u32SGPP = ID_AUTO_SELECT;
 BOOLEAN bDiagnosticMode = FALSE;
 BOOLEAN bInitialState = FALSE;
@@ -163,11 +165,17 @@ void vSetupNetworkInterface(void) {
   bRegistered = TRUE;
 }
 
-void vReportGpsToNavigation(void) {
+}  // namespace
+
+void T_NMEA_vReportGpsToNavigation(void) {
   if (s_bGpsReported) return;
   s_bGpsReported = true;
   L_SEMA_Signal(SEMA_GPS_DETECTED);
 }
+
+namespace {
+
+void vReportGpsToNavigation(void) { T_NMEA_vFirstGPSDetected(); }
 
 void vPostRate(S32 eView) {
   auto* m = static_cast<GPS_RATE_MSG*>(H_MEMORY_pvMalloc(sizeof(GPS_RATE_MSG)));
@@ -242,12 +250,6 @@ void vRunSystem(void) {
   vCheckDiagnosticMode(true);
 }
 
-// Part of the port state machine that already runs: the acquisition period
-// after run-system counts down and then stays negative.
-void vHandleTimer(void) {
-  if (s_s8AcquisitionPeriod >= 0) s_s8AcquisitionPeriod--;
-}
-
 void vHandleSGPP(U32 u32Value) {
   s_u32SGPP = u32Value;
   static const struct {
@@ -281,21 +283,29 @@ void vHandleSNOE(BOOLEAN bOn) {
   }
 }
 
-void vTransmitCompassInitialization(void) {
-  if (s_balready_disconnected) return;
-  H_DATABASE_bUpdateEverythingU32(FCID("GPSC"), 0, P_NORMAL, D_UNSIGNED32, nullptr, DB_TIMEOUT_NEVER);
-  s_bcompassIdentified = FALSE;
-  s_balready_disconnected = TRUE;
+void vHandleGPSRate(S32 eView) {
+  for (NMEA_PORT_INFO* p : s_NMEAPortInfo)
+    if (bIsSerial(p) && p->eGPSType != GPS_TYPE_DISCONNECTED) T_NMEA_vSetupSentences(p, eView);
 }
 
-// The receiver initialisations themselves belong to the receiver set-up;
-// until it is built, only the compass bookkeeping is done and the request
-// is logged.
-void vInitializeGPS(NMEA_RESET eReset, NMEA_PORT_INFO* p) {
-  if (p->eGPSType == GPS_TYPE_COMPASS)
-    vTransmitCompassInitialization();
-  else
-    log_me("NMEA: reset %d of the receiver of source %d", eReset, p->eSourceID);
+void vHandleSGPO(U32 u32Value) {
+  T_NMEA_vSetUbloxGPSFreq(u32Value);
+  NMEA_PORT_INFO* p = T_NMEA_pGetPortInfo(ID_INTERNAL_GPS);
+  if (!bIsSerial(p)) return;
+  T_NMEA_vTransmitUBloxInitialization(NMEA_RESET_HOT, p);
+  T_NMEA_vIdentifyUBloxGPS(p);
+}
+
+void vHandleCompass(const COMPASS_MSG* m) {
+  const S8 s8Value = static_cast<S8>(m->s32CompassCmd);
+  switch (m->Header.Cmd) {
+    case CMD_ID_COMPASS_HDG_RATE: T_NMEA_vSetQuorHDGRate(s8Value); break;
+    case CMD_ID_COMPASS_PNR_RATE: T_NMEA_vSetQuorPnRRate(s8Value); break;
+    case CMD_ID_COMPASS_TEST_CMD: T_NMEA_vSendQuorTestCmd(s8Value); break;
+    case CMD_ID_COMPASS_MODE_CMD: T_NMEA_bSetQuorCompassMode(s8Value); break;
+    case CMD_ID_COMPASS_BAUD_RATE: T_NMEA_vSetQuorBaudRate(m->s32CompassCmd); break;
+    default: break;
+  }
 }
 
 void vHandleNewData(const MESSAGE_NEW_DATA* m) {
@@ -303,7 +313,10 @@ void vHandleNewData(const MESSAGE_NEW_DATA* m) {
   if (id == FCID("SNOE")) {
     vHandleSNOE(m->dbValue.u32Val != 0 ? TRUE : FALSE);
   } else if (id == FCID("SGPO")) {
-    s_U32UbloxGPSFreq = m->dbValue.u32Val;
+    vHandleSGPO(m->dbValue.u32Val);
+  } else if (id == FCID("CHDR")) {
+    // Out of range (1..10) sends nothing.
+    T_NMEA_vSetQuorHDGRate(m->dbValue.s32Val >= 1 && m->dbValue.s32Val <= 10 ? static_cast<S8>(m->dbValue.s32Val) : 0);
   } else if (id == FCID("SGPP")) {
     vHandleSGPP(m->dbValue.u32Val);
   } else if (id == FCID_CCST) {
@@ -312,7 +325,7 @@ void vHandleNewData(const MESSAGE_NEW_DATA* m) {
       vReportGpsToNavigation();
     if (m->dbValue.s32Val == STATE_INLINE_TEST) {
       NMEA_PORT_INFO* p = T_NMEA_pGetPortInfo(ID_INTERNAL_GPS);
-      if (bIsSerial(p)) vInitializeGPS(NMEA_RESET_FACTORY, p);
+      if (bIsSerial(p)) T_NMEA_vInitializeGPS(NMEA_RESET_FACTORY, p);
     }
   } else if (id == FCID("IERD")) {
     vSetupNetworkInterface();
@@ -489,6 +502,32 @@ void T_NMEA_vResetForTest(void) {
   NMEA2kData = NMEA_OUT_DATA{};
   s_bGpsReported = false;
   bDiagnosticMode = FALSE;
+  s_s8AcquisitionPeriod = 0;
+  s_sbNmeaOutOn = FALSE;
+  s_bcompassIdentified = FALSE;
+  s_balready_disconnected = TRUE;
+  T_NMEA_vResetParserForTest();
+  T_NMEA_vResetStatesForTest();
+  T_NMEA_vResetGpsForTest();
+}
+
+// ---- Task state shared with the port states -------------------------------------
+
+NMEA_PORT_INFO* T_NMEA_pPortAt(int nIndex) {
+  return nIndex >= 0 && nIndex < PORT_INDEX_MAX ? s_NMEAPortInfo[nIndex] : nullptr;
+}
+S8 T_NMEA_s8AcquisitionPeriod(void) { return s_s8AcquisitionPeriod; }
+void T_NMEA_vSetAcquisitionPeriod(S8 s8Ticks) { s_s8AcquisitionPeriod = s8Ticks; }
+BOOLEAN T_NMEA_bNmeaOutOn(void) { return s_sbNmeaOutOn; }
+void T_NMEA_vSetIgnoreInput(BOOLEAN bIgnore) { s_bIgnoreInput = bIgnore; }
+BOOLEAN T_NMEA_bCompassIdentified(void) { return s_bcompassIdentified; }
+void T_NMEA_vSetCompassIdentified(void) { s_bcompassIdentified = TRUE; }
+
+void T_NMEA_vTransmitCompassInitialization(void) {
+  if (s_balready_disconnected) return;
+  H_DATABASE_bUpdateEverythingU32(FCID("GPSC"), 0, P_NORMAL, D_UNSIGNED32, nullptr, DB_TIMEOUT_NEVER);
+  s_bcompassIdentified = FALSE;
+  s_balready_disconnected = TRUE;
 }
 
 // ---- Receiver proved alive ----------------------------------------------------
@@ -499,6 +538,7 @@ void T_NMEA_vGPSDetected(NMEA_PORT_INFO* pPort) {
   BOOLEAN bValid = FALSE;
   if (H_DATABASE_bFetchU32(FCID("SGPP"), &u32Sgpp, &bValid, nullptr) && bValid && u32Sgpp != s_u32SGPP)
     H_DATABASE_bUpdateValueU32(FCID("SGPP"), u32Sgpp, P_NORMAL);
+  T_NMEA_vFirstGPSDetected();
   U32 u32Pfi = 0;
   if (!H_DATABASE_bFetchU32(FCID("IPFI"), &u32Pfi, nullptr, nullptr)) u32Pfi = 0;
   H_DATABASE_bUpdateEverythingU32(FCID("IPFI"), u32Pfi, pPort->GPSWritePriority, D_UNKNOWN, nullptr,
@@ -515,14 +555,18 @@ void T_NMEA_vGPSDetected(NMEA_PORT_INFO* pPort) {
   if (pPort->fcidGPSStatus != 0)
     H_DATABASE_bUpdateEverythingU32(pPort->fcidGPSStatus, static_cast<U32>(pPort->eGPSType), P_NORMAL,
                                     D_UNSIGNED32, nullptr, DB_TIMEOUT_NEVER);
+  if (pPort->eSourceID == ID_EXTERNAL_GPS) T_NMEA_vMarkExternalConnected(pPort);
+  // The collision evaluation comes with the AIS target table.
 }
 
 // ---- The task ---------------------------------------------------------------------
 
 void T_NMEA_vSetDefaultSettings(BOOLEAN bForceFactoryDefaults) {
   const U32 p = bForceFactoryDefaults ? P_NORMAL : P_DEFAULT_SETTING;
+  // "SVGD" carries the view's name: the Views tab lists it by it.
   for (const DEFAULT_ROW& r : s_aDefaults)
-    H_DATABASE_bUpdateEverythingU32(r.id, r.value, p, r.type, nullptr, DB_TIMEOUT_NEVER);
+    H_DATABASE_bUpdateEverythingU32(r.id, r.value, p, r.type, r.id == FCID("SVGD") ? GPS_Diagnostic_View : nullptr,
+                                    DB_TIMEOUT_NEVER);
   BOOLEAN b = FALSE;
   H_DATABASE_bFetchBoolean(FCID("SNOE"), &b, nullptr, nullptr);
   s_sbNmeaOutOn = b;
@@ -570,7 +614,7 @@ void T_NMEA_vInit(void) {
   vSubscribe("GPSC", TRUE, TRUE, FALSE);
   U32 u32Freq = 0;
   BOOLEAN bValid = FALSE;
-  if (H_DATABASE_bFetchU32(FCID("SGPO"), &u32Freq, &bValid, nullptr) && bValid) s_U32UbloxGPSFreq = u32Freq;
+  if (H_DATABASE_bFetchU32(FCID("SGPO"), &u32Freq, &bValid, nullptr) && bValid) T_NMEA_vSetUbloxGPSFreq(u32Freq);
   vSubscribe("SGPO", TRUE, FALSE, TRUE);
   T_NMEA_vClearEfuse();
 
@@ -579,7 +623,7 @@ void T_NMEA_vInit(void) {
   S32 s32State = 0;
   if (H_DATABASE_bFetchS32(FCID_CCST, &s32State, &bValid, nullptr) && bValid) {
     s_u32SystemState = static_cast<U32>(s32State);
-    if (s32State == STATE_SIMULATION || s32State == STATE_POINT_OF_SALE) vReportGpsToNavigation();
+    if (s32State == STATE_SIMULATION || s32State == STATE_POINT_OF_SALE) T_NMEA_vReportGpsToNavigation();
   }
 }
 
@@ -614,15 +658,29 @@ void T_NMEA_vHandleMessage(GENERIC_MESSAGE* pMsg) {
     case CMD_ID_NMEA_GPS_RESET: {
       const auto* m = reinterpret_cast<const GPS_RESET_MSG*>(pMsg);
       NMEA_PORT_INFO* p = T_NMEA_pGetPortInfo(m->eSourceID);
-      if (bIsSerial(p)) vInitializeGPS(m->eNMEAReset, p);
+      if (bIsSerial(p)) T_NMEA_vInitializeGPS(m->eNMEAReset, p);
       break;
     }
     case CMD_ID_GMSG_RECEIVE:
       U_GMSG_bHandleReceive(reinterpret_cast<MSG_GMSG_RECEIVE*>(pMsg));
       break;
+    case CMD_ID_NMEA_GPS_RATE:
+      vHandleGPSRate(reinterpret_cast<const GPS_RATE_MSG*>(pMsg)->eView);
+      break;
+    case CMD_ID_COMPASS_HDG_RATE:
+    case CMD_ID_COMPASS_BAUD_RATE:
+    case CMD_ID_COMPASS_PNR_RATE:
+    case CMD_ID_COMPASS_TEST_CMD:
+    case CMD_ID_COMPASS_MODE_CMD:
+      vHandleCompass(reinterpret_cast<const COMPASS_MSG*>(pMsg));
+      break;
+    case CMD_ID_BLUETOOTH_REMOTE_TX: {
+      const auto* m = reinterpret_cast<const MSG_BLUETOOTH_REMOTE_GENERIC*>(pMsg);
+      T_NMEA_vHandleBluetoothRemoteTxMessage(m->eMsgtype, m->u8Value);
+      break;
+    }
     default:
-      // The sentence sets of the receivers, the compass, GPS sharing and
-      // the remote's dongle are not built yet: their messages are released.
+      // GPS sharing is not built yet: its messages are released.
       break;
   }
 }
@@ -636,7 +694,7 @@ void T_NMEA_vHandleSemaphore(SEMA sema, SEMA* pWaitList) {
       }
       break;
     case SEMA_TIMER_NMEA:
-      vHandleTimer();
+      T_NMEA_vHandleTimer(pWaitList);
       break;
     case SEMA_QUEUE_RX1:
       vReceiveOn(ID_INTERNAL_GPS);

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "nmea/t_nmea.h"
+#include "nmea/t_nmea_gps.h"
 #include "serial/u_uart.h"
 
 namespace {
+
+NMEA_TRANSMIT_TAP s_transmitTap = nullptr;
 
 int nHexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -69,12 +71,18 @@ void T_NMEA_vAppendNavmanChecksum(U8* pData) {
 }
 
 void T_NMEA_vTransmitConfigString(const char* s, U8 u8Port) {
-  U_UART_bTransmitData(u8Port, s, static_cast<int>(std::strlen(s)));
+  T_NMEA_vTransmitConfigBinary(reinterpret_cast<const U8*>(s), static_cast<S32>(std::strlen(s)), u8Port);
 }
 
 void T_NMEA_vTransmitConfigBinary(const U8* s, S32 nLength, U8 u8Port) {
+  if (s_transmitTap != nullptr) {
+    s_transmitTap(u8Port, s, nLength);
+    return;
+  }
   U_UART_bTransmitData(u8Port, reinterpret_cast<const char*>(s), nLength);
 }
+
+void T_NMEA_vSetTransmitTap(NMEA_TRANSMIT_TAP tap) { s_transmitTap = tap; }
 
 void T_NMEA_vTransmitString(const char* s) { T_NMEA_vTransmitConfigString(s, 3); }
 

@@ -1,0 +1,105 @@
+// Framing and parsing speed: the sentences of four receiver logs of the
+// gpsd corpus (tests/nmea/data/gpsd) repeated into a 2 MB stream, through the
+// framer and the parser of the external port, which write the database as
+// the unit does. Baseline in the same run: the same lines found with memchr
+// and split at their commas into a field table, the least any parser does.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "kernel/l_cmdid.h"
+#include "kernel/l_options.h"
+#include "nmea/t_nmea_gps.h"
+#include "system/h_database.h"
+#include "system/u_convert.h"
+
+namespace {
+
+// The corpus beside the sources (this file is bench/nmea/ of them).
+std::string CorpusDir() {
+  std::string f = __FILE__;
+  return f.substr(0, f.rfind("/bench/nmea/")) + "/tests/nmea/data/gpsd/";
+}
+
+const std::vector<U8>& Mix() {
+  static const std::vector<U8> mix = [] {
+    std::string lines;
+    for (const char* log : {"neo-m8n.log", "sirfstarv-nmea.log", "ublox-zed-f9p-nmea.log", "ublox-lea-5h.log"}) {
+      std::ifstream in(CorpusDir() + log);
+      std::string line;
+      while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        // Text messages restart the receiver's set-up: not parsing work.
+        if (line.size() < 7 || line[0] != '$' || line.compare(3, 3, "TXT") == 0) continue;
+        lines += line + "\r\n";
+      }
+    }
+    std::vector<U8> v;
+    while (!lines.empty() && v.size() < 2u * 1024 * 1024) v.insert(v.end(), lines.begin(), lines.end());
+    return v;
+  }();
+  return mix;
+}
+
+void vDiscard(U8, const U8*, S32) {}
+void vNoSleep(TICKS) {}
+
+NMEA_PORT_INFO* Port() {
+  static NMEA_PORT_INFO* p = [] {
+    opt_nolog = TRUE;
+    H_DATABASE_vInit();
+    U_CONVERT_vInitialiseConversionUtility();
+    T_NMEA_vInit();
+    H_DATABASE_bUpdateEverythingU32(FCID("SDTM"), 0, P_NORMAL, D_UNSIGNED32, nullptr, DB_TIMEOUT_NEVER);
+    T_NMEA_vSetTransmitTap(vDiscard);
+    T_NMEA_vSetClock(vNoSleep, nullptr);
+    return T_NMEA_pGetPortInfo(ID_EXTERNAL_GPS);
+  }();
+  return p;
+}
+
+void BM_Baseline_SplitAtCommas(benchmark::State& state) {
+  const std::vector<U8>& mix = Mix();
+  char line[NMEA_FRAME_SIZE];
+  char* fields[48];
+  for (auto _ : state) {
+    size_t nFields = 0;
+    const U8* p = mix.data();
+    const U8* end = p + mix.size();
+    while (const void* nl = std::memchr(p, '\n', static_cast<size_t>(end - p))) {
+      const size_t n = std::min<size_t>(static_cast<const U8*>(nl) - p, sizeof line - 1);
+      std::memcpy(line, p, n);
+      line[n] = '\0';
+      int k = 0;
+      fields[k++] = line;
+      for (char* c = line; (c = std::strchr(c, ',')) != nullptr && k < 48;) {
+        *c++ = '\0';
+        fields[k++] = c;
+      }
+      nFields += static_cast<size_t>(k);
+      benchmark::DoNotOptimize(fields);
+      p = static_cast<const U8*>(nl) + 1;
+    }
+    benchmark::DoNotOptimize(nFields);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * mix.size()));
+}
+BENCHMARK(BM_Baseline_SplitAtCommas)->Unit(benchmark::kMillisecond);
+
+void BM_FrameAndParse(benchmark::State& state) {
+  const std::vector<U8>& mix = Mix();
+  const std::vector<U16> elements(mix.begin(), mix.end());
+  NMEA_PORT_INFO* port = Port();
+  for (auto _ : state) {
+    for (size_t at = 0; at < elements.size(); at += 64)
+      T_NMEA_vFrameElements(port, elements.data() + at, std::min<size_t>(64, elements.size() - at));
+    benchmark::DoNotOptimize(port->u32PFI);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * mix.size()));
+}
+BENCHMARK(BM_FrameAndParse)->Unit(benchmark::kMillisecond);
+
+}  // namespace
