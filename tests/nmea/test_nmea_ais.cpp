@@ -17,8 +17,8 @@ namespace {
 ais_DeviceInfo Target(U32 mmsi, double lat, double lon) {
   ais_DeviceInfo t{};
   t.aisInfo.MMSI = mmsi;
-  t.aisInfo.dLat = lat;
-  t.aisInfo.dLon = lon;
+  t.aisInfo.Latitude = lat;
+  t.aisInfo.Longitude = lon;
   return t;
 }
 
@@ -38,12 +38,12 @@ bool SolvedAlarm(const POSITION& boat, float heading, float sogKnots, float cpaL
     if (std::fabs(c) > 1e-9) p.lon += n * std::sin(course * deg) / (60.0 * c);
     return p;
   };
-  const double now = nm(boat, POSITION{t.dLat, t.dLon});
+  const double now = nm(boat, POSITION{t.Latitude, t.Longitude});
   if (now > 0.0 && now <= cpaLimit) return true;
-  if (t.fCPA > cpaLimit || t.fTCPA <= 0.0f) return false;
-  if (t.fTCPA <= timeLimit) return true;
+  if (t.CPA > cpaLimit || t.TCPA <= 0.0) return false;
+  if (t.TCPA <= timeLimit) return true;
   const double later =
-      nm(ahead(boat, sogKnots, heading, timeLimit), ahead(POSITION{t.dLat, t.dLon}, t.fSog, t.fCog, timeLimit));
+      nm(ahead(boat, sogKnots, heading, timeLimit), ahead(POSITION{t.Latitude, t.Longitude}, t.Sog, t.Cog, timeLimit));
   return later > 0.0 && later <= cpaLimit;
 }
 
@@ -84,7 +84,7 @@ TEST_F(AisTable, ClosestApproachAlarm) {
   POINT mm{};
   nv_DegrToMeter(&boat, &mm);
   H_DATABASE_bUpdateValueFloat(FCID("SCPA"), 1.0f, P_NORMAL);
-  H_DATABASE_bUpdateValueFloat(FCID("STCP"), 10.0f, P_NORMAL);
+  H_DATABASE_bUpdateValueU32(FCID("STCP"), 600, P_NORMAL);  // seconds
   H_DATABASE_bUpdateValueFloat(FCID("ISOG"), 0.0f, P_NORMAL);
   H_DATABASE_bUpdateValueFloat(FCID("IHDG"), 0.0f, P_NORMAL);
   ais_DeviceInfo t = Target(1, lat, lon);
@@ -107,10 +107,10 @@ TEST_F(AisTable, ClosestApproachAlarm) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     t = Target(1, lat + c.nmNorth / 60.0, lon);
-    t.aisInfo.fCPA = c.cpa;
-    t.aisInfo.fTCPA = c.tcpa;
-    t.aisInfo.fSog = c.sog;
-    t.aisInfo.fCog = c.cog;
+    t.aisInfo.CPA = c.cpa;
+    t.aisInfo.TCPA = c.tcpa;
+    t.aisInfo.Sog = c.sog;
+    t.aisInfo.Cog = c.cog;
     EXPECT_EQ(T_NMEA_bAisHasAlarm(&t) != FALSE, c.alarm);
   }
 }
@@ -139,7 +139,7 @@ TEST_F(AisTable, QuickAlarmTestAgreesWithTheSolvedRule) {
     for (int round = 0; round < 3; round++) {
       const float cpaLimit = round == 0 ? 0.5f : round == 1 ? 2.0f : 0.01f, timeLimit = 10.0f;
       H_DATABASE_bUpdateValueFloat(FCID("SCPA"), cpaLimit, P_NORMAL);
-      H_DATABASE_bUpdateValueFloat(FCID("STCP"), timeLimit, P_NORMAL);
+      H_DATABASE_bUpdateValueU32(FCID("STCP"), (U32)(timeLimit * 60), P_NORMAL);
       POSITION want = {b.lat + 0.01 * round, b.lon};
       POINT mm{};
       nv_DegrToMeter(&want, &mm);
@@ -168,13 +168,13 @@ TEST_F(AisTable, QuickAlarmTestAgreesWithTheSolvedRule) {
           k = lo + (unit(rng) - 0.5) * 2e-11;
         }
         const POSITION p = at(k);
-        t.aisInfo.dLat = p.lat;
-        t.aisInfo.dLon = p.lon;
-        t.aisInfo.fCPA = i % 2 ? cpaLimit / 2 : cpaLimit * 2;
-        t.aisInfo.fTCPA = i % 5 == 0 ? 0.0f : i % 5 == 1 ? 5.0f : 30.0f;
-        t.aisInfo.fSog = (float)(unit(rng) * 30);
-        t.aisInfo.fCog = (float)(unit(rng) * 360);
-        if (i % 7 == 0) t.aisInfo.dLat = boat.lat, t.aisInfo.dLon = boat.lon;  // on the boat itself
+        t.aisInfo.Latitude = p.lat;
+        t.aisInfo.Longitude = p.lon;
+        t.aisInfo.CPA = i % 2 ? cpaLimit / 2 : cpaLimit * 2;
+        t.aisInfo.TCPA = i % 5 == 0 ? 0.0f : i % 5 == 1 ? 5.0f : 30.0f;
+        t.aisInfo.Sog = (float)(unit(rng) * 30);
+        t.aisInfo.Cog = (float)(unit(rng) * 360);
+        if (i % 7 == 0) t.aisInfo.Latitude = boat.lat, t.aisInfo.Longitude = boat.lon;  // on the boat itself
         ASSERT_TRUE(T_NMEA_bAisAddTarget(&t));
       }
       for (int pass = 0; pass < 2; pass++) {
@@ -189,7 +189,7 @@ TEST_F(AisTable, QuickAlarmTestAgreesWithTheSolvedRule) {
           nAlarms += want;
           nChecked++;
           // The next pass meets a new report for every other target.
-          if (pass == 0 && i % 2) p->aisInfo.dLat += 1e-4 * (unit(rng) - 0.5);
+          if (pass == 0 && i % 2) p->aisInfo.Latitude += 1e-4 * (unit(rng) - 0.5);
         }
       }
     }
