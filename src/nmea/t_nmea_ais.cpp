@@ -30,14 +30,16 @@ namespace {
 AISPOOL s_aAisDB;
 
 constexpr double DEG = std::numbers::pi / 180.0;
-constexpr double STATUTE_MILE_M = 1609.344;
-constexpr double NM_PER_STATUTE_MILE = 0.8689765802121867;
+// The nautical mile itself: statute miles times 0.8689765802121867 read
+// 1852 m as 1.0000004 nautical miles, so that a vessel exactly at the alarm
+// distance stayed outside it.
+constexpr double NAUTICAL_MILE_M = 1852.0;
 
 // Nautical miles between two positions in degrees.
 double dNm(const POSITION& a, const POSITION& b) {
   double metres = 0.0, azimuth = 0.0;
   nv_GeodesicInverse(&a, &b, &metres, &azimuth);
-  return metres / STATUTE_MILE_M * NM_PER_STATUTE_MILE;
+  return metres / NAUTICAL_MILE_M;
 }
 
 // Whether the geodesic between two positions is longer than 0 and at most
@@ -48,8 +50,8 @@ double dNm(const POSITION& a, const POSITION& b) {
 bool bWithinNm(const GEODESIC_ANCHOR& a, const GEODESIC_ANCHOR& b, double dLimitNm) {
   double dLow = 0.0, dHigh = 0.0;
   nv_GeodesicBounds(&a, &b, &dLow, &dHigh);
-  if (dLow / STATUTE_MILE_M * NM_PER_STATUTE_MILE > dLimitNm) return false;
-  if (dLow > 0.0 && dHigh / STATUTE_MILE_M * NM_PER_STATUTE_MILE <= dLimitNm) return true;
+  if (dLow / NAUTICAL_MILE_M > dLimitNm) return false;
+  if (dLow > 0.0 && dHigh / NAUTICAL_MILE_M <= dLimitNm) return true;
   const double d = dNm(a.pos, b.pos);
   return d > 0.0 && d <= dLimitNm;
 }

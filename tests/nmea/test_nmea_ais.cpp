@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <cstdio>
 #include <random>
 
 #include "nav/nv_geodesic.h"
@@ -29,7 +30,7 @@ bool SolvedAlarm(const POSITION& boat, float heading, float sogKnots, float cpaL
   auto nm = [](const POSITION& a, const POSITION& b) {
     double m = 0, az = 0;
     nv_GeodesicInverse(&a, &b, &m, &az);
-    return m / 1609.344 * 0.8689765802121867;
+    return m / 1852.0;
   };
   auto ahead = [](POSITION p, double kn, double course, double minutes) {
     const double deg = std::numbers::pi / 180.0, n = kn * minutes / 60.0;
@@ -126,7 +127,7 @@ TEST_F(AisTable, QuickAlarmTestAgreesWithTheSolvedRule) {
   auto nm = [](const POSITION& a, const POSITION& b) {
     double m = 0, az = 0;
     nv_GeodesicInverse(&a, &b, &m, &az);
-    return m / 1609.344 * 0.8689765802121867;
+    return m / 1852.0;
   };
   const float heading = 30.0f, sogKnots = 0.0f;
   H_DATABASE_bUpdateValueFloat(FCID("IHDG"), heading, P_NORMAL);
@@ -197,4 +198,206 @@ TEST_F(AisTable, QuickAlarmTestAgreesWithTheSolvedRule) {
   EXPECT_GT(nAlarms, nChecked / 10);
   EXPECT_LT(nAlarms, nChecked * 9 / 10);
   T_NMEA_vAisClear();
+}
+
+// ---- Closest approach, its limits, and what the table holds -------------------------------------
+
+namespace {
+
+// A position a distance along a rhumb line, as GeographicLib's RhumbSolve
+// places it.
+POSITION RhumbDirect(const POSITION& from, double azimuth, double metres) {
+  char cmd[200];
+  std::snprintf(cmd, sizeof cmd, "echo '%.17g %.17g %.17g %.17g' | RhumbSolve -p 12", from.lat, from.lon, azimuth,
+                metres);
+  FILE* p = popen(cmd, "r");
+  POSITION out{NAN, NAN};
+  if (p != nullptr) {
+    if (std::fscanf(p, "%lf %lf", &out.lat, &out.lon) != 2) out = {NAN, NAN};
+    pclose(p);
+  }
+  return out;
+}
+
+struct AisBoat : PelvarDatabaseTest {
+  POSITION boat{};
+  void SetUp() override {
+    PelvarDatabaseTest::SetUp();
+    U_CONVERT_vInitialiseConversionUtility();
+    T_NMEA_vAisClear();
+  }
+  void TearDown() override {
+    T_NMEA_vAisClear();
+    PelvarDatabaseTest::TearDown();
+  }
+  // The boat on a point of the grid, and where that point is.
+  void Boat(double lat, double lon, double knots, float heading) {
+    const POSITION want = {lat, lon};
+    POINT mm{};
+    nv_DegrToMeter(&want, &mm);
+    nv_MeterToDegr(&mm, &boat);
+    H_DATABASE_bUpdateValueS32(FCID("ILAT"), mm.y, P_NORMAL);
+    H_DATABASE_bUpdateValueS32(FCID("ILON"), mm.x, P_NORMAL);
+    H_DATABASE_bUpdateValueFloat(FCID("ISOG"), (float)dConvertToInternal(knots, D_SPEED, U_KNOTS), P_NORMAL);
+    H_DATABASE_bUpdateValueFloat(FCID("IHDG"), heading, P_NORMAL);
+  }
+  ais_DeviceInfo* Add(U32 mmsi, const POSITION& at, double sog, double cog, U32 heard = 0) {
+    ais_DeviceInfo t{};
+    t.aisInfo.MMSI = mmsi;
+    t.aisInfo.Latitude = at.lat, t.aisInfo.Longitude = at.lon, t.aisInfo.Sog = sog, t.aisInfo.Cog = cog;
+    t.ReceiveLastTime = heard;
+    EXPECT_TRUE(T_NMEA_bAisAddTarget(&t));
+    ais_DeviceInfo* p = nullptr;
+    for (int i = 0; T_NMEA_bScanAisPoints(i, &p); i++)
+      if (p->aisInfo.MMSI == mmsi) return p;
+    return nullptr;
+  }
+};
+
+}  // namespace
+
+TEST_F(AisBoat, TableOrderTimeOutAndAFullTable) {
+  for (U32 mmsi : {366000002u, 366000001u, 235000000u}) Add(mmsi, boat, 0, 0, mmsi == 235000000u ? 100 : 101);
+  ais_DeviceInfo* p = nullptr;
+  const U32 order[] = {235000000u, 366000001u, 366000002u};
+  for (int i = 0; i < 3; i++) {
+    ASSERT_TRUE(T_NMEA_bScanAisPoints(i, &p));
+    EXPECT_EQ(p->aisInfo.MMSI, order[i]);
+  }
+  EXPECT_EQ(T_NMEA_s32GetAisIndex(366000001u), 1);
+  EXPECT_EQ(T_NMEA_s32GetAisIndex(1u), -1);
+  // Heard at 100: 959 s later it stays, 960 s later it goes, and the others
+  // keep their own times.
+  H_DATABASE_bUpdateValueU32(FCID("IDTM"), 1059, P_NORMAL);
+  ASSERT_TRUE(T_NMEA_bScanAisPoints(0, &p));
+  EXPECT_FALSE(T_NMEA_bAisCheckTimeout(p, 0));
+  H_DATABASE_bUpdateValueU32(FCID("IDTM"), 1060, P_NORMAL);
+  EXPECT_TRUE(T_NMEA_bAisCheckTimeout(p, 0));
+  EXPECT_EQ(T_NMEA_u32GetAisNumOfTargets(), 2u);
+  ASSERT_TRUE(T_NMEA_bScanAisPoints(0, &p));
+  EXPECT_EQ(p->aisInfo.MMSI, 366000001u);
+  EXPECT_EQ(p->ReceiveLastTime, 101u);
+  EXPECT_FALSE(T_NMEA_bAisCheckTimeout(p, 0));
+  // A full table keeps its targets and drops the newcomer.
+  for (U32 i = 0; T_NMEA_u32GetAisNumOfTargets() < AIS_MAX_TARGETS; i++) Add(100000000 + i, boat, 0, 0);
+  ais_DeviceInfo extra{};
+  extra.aisInfo.MMSI = 200000000;
+  EXPECT_FALSE(T_NMEA_bAisAddTarget(&extra));
+  EXPECT_EQ(T_NMEA_s32GetAisIndex(200000000), -1);
+  ASSERT_TRUE(T_NMEA_bScanAisPoints(AIS_MAX_TARGETS - 1, &p));
+  EXPECT_EQ(p->aisInfo.MMSI, 366000002u);
+}
+
+// The boat still, a vessel one nautical mile north placed by RhumbSolve.
+TEST_F(AisBoat, AStillBoatsClosestApproachIsThePresentRange) {
+  Boat(45.0, -80.0, 0.0, 0.0f);
+  const POSITION north = RhumbDirect(boat, 0.0, 1852.0);
+  ASSERT_FALSE(std::isnan(north.lat)) << "RhumbSolve (geographiclib-tools) is needed";
+  ais_DeviceInfo* t = Add(366123456, north, 12.0, 180.0);
+  ASSERT_NE(t, nullptr);
+  T_NMEA_vAisCalculateCollisionValue();
+  EXPECT_NEAR(t->aisInfo.CPA, 1.00, 0.01);
+  EXPECT_EQ(t->aisInfo.TCPA, 0.0) << "a still boat waits for nothing";
+  EXPECT_FALSE(T_NMEA_bAisHasAlarm(t)) << "no limits written: no alarm";
+  H_DATABASE_bUpdateValueFloat(FCID("SCPA"), 1.0f, P_NORMAL);
+  EXPECT_TRUE(T_NMEA_bAisHasAlarm(t));
+  H_DATABASE_bUpdateValueFloat(FCID("SCPA"), 0.99f, P_NORMAL);
+  EXPECT_FALSE(T_NMEA_bAisHasAlarm(t));
+  // 0.2 knots still counts as still.
+  Boat(45.0, -80.0, 0.2, 0.0f);
+  T_NMEA_vAisCalculateCollisionValue();
+  EXPECT_EQ(t->aisInfo.TCPA, 0.0);
+  EXPECT_NEAR(t->aisInfo.CPA, 1.00, 0.01);
+}
+
+TEST_F(AisBoat, ClosingPassedAndParallel) {
+  struct Case {
+    const char* what;
+    double bearing, nm, sog, cog;  // the vessel from the boat, its speed and course
+    double tcpa, cpa;              // expected, minutes and nautical miles
+  } cases[] = {
+      {"lying 2 miles ahead", 0, 2, 0, 0, 12.0, 0.0},
+      {"passed astern", 180, 2, 0, 0, 0.0, 2.0},
+      {"parallel at the same speed", 90, 1, 10, 0, 0.0, 1.0},
+      {"crossing ahead", 45, 2.8284271247, 10, 270, 12.0, 0.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    T_NMEA_vAisClear();
+    Boat(30.0, -85.0, 10.0, 0.0f);  // 10 knots north
+    const POSITION at = RhumbDirect(boat, c.bearing, c.nm * 1852.0);
+    ASSERT_FALSE(std::isnan(at.lat));
+    ais_DeviceInfo* t = Add(1, at, c.sog, c.cog);
+    ASSERT_NE(t, nullptr);
+    T_NMEA_vAisCalculateCollisionValue();
+    EXPECT_NEAR(t->aisInfo.TCPA, c.tcpa, 0.3);
+    EXPECT_NEAR(t->aisInfo.CPA, c.cpa, 0.05);
+  }
+}
+
+// "STCP" is seconds: a vessel 4 minutes from a closest approach of 0.3
+// alarms under 5:00 and not under 3:00 while the 3-minute projection stays
+// outside 0.5.
+TEST_F(AisBoat, TimeLimitInSeconds) {
+  Boat(45.0, -80.0, 0.0, 0.0f);
+  H_DATABASE_bUpdateValueFloat(FCID("SCPA"), 0.5f, P_NORMAL);
+  ais_DeviceInfo* t = Add(2, RhumbDirect(boat, 0.0, 5 * 1852.0), 0.0, 0.0);
+  ASSERT_NE(t, nullptr);
+  t->aisInfo.CPA = 0.3;
+  t->aisInfo.TCPA = 4.0;
+  EXPECT_FALSE(T_NMEA_bAisHasAlarm(t)) << "no time limit written";
+  H_DATABASE_bUpdateValueU32(FCID("STCP"), 300, P_NORMAL);
+  EXPECT_TRUE(T_NMEA_bAisHasAlarm(t));
+  H_DATABASE_bUpdateValueU32(FCID("STCP"), 180, P_NORMAL);
+  EXPECT_FALSE(T_NMEA_bAisHasAlarm(t));
+  // The same vessel closing at 100 knots is found inside 0.5 three minutes on.
+  t->aisInfo.Sog = 100.0;
+  t->aisInfo.Cog = 180.0;
+  EXPECT_TRUE(T_NMEA_bAisHasAlarm(t));
+  // Within the distance now: whatever the time.
+  ais_DeviceInfo* near = Add(3, RhumbDirect(boat, 90.0, 0.4 * 1852.0), 0.0, 0.0);
+  ASSERT_NE(near, nullptr);
+  near->aisInfo.CPA = 9, near->aisInfo.TCPA = -1;
+  EXPECT_TRUE(T_NMEA_bAisHasAlarm(near));
+}
+
+// Dead reckoning far beyond 32,767 grid units lands where it should.
+TEST_F(AisBoat, DeadReckoningOverLongDistances) {
+  const struct {
+    double lat, lon, knots, course, minutes;
+  } cases[] = {{45, -80, 30, 0, 600}, {10, 20, 25, 90, 600}, {-30, 150, 20, 225, 300}, {45, -80, 5, 180, 1}};
+  for (const auto& c : cases) {
+    const POSITION from = {c.lat, c.lon};
+    POINT a{}, b{};
+    nv_DegrToMeter(&from, &a);
+    T_NMEA_vCalFuturePos(&a, &b, c.knots, c.course, c.minutes);
+    POSITION got{};
+    nv_MeterToDegr(&b, &got);
+    const POSITION want = RhumbDirect(from, c.course, c.knots * 1852.0 * c.minutes / 60.0);
+    ASSERT_FALSE(std::isnan(want.lat));
+    // The grid's scale is taken at the start: a long run north or south
+    // falls short by the change of scale, a few percent over 300 miles; a
+    // 32-bit product would have wrapped hundreds of miles away.
+    const double tolerance = 0.02 + c.knots * c.minutes / 60.0 / 60.0 * 0.06;
+    EXPECT_NEAR(got.lat, want.lat, tolerance) << c.lat << " " << c.course;
+    EXPECT_NEAR(got.lon, want.lon, tolerance / std::cos(want.lat * std::numbers::pi / 180)) << c.lat << " " << c.course;
+  }
+}
+
+TEST(AisShipTypes, TextsByTypeNumber) {
+  char s[32];
+  const struct {
+    U32 type;
+    const char* text;
+  } cases[] = {{37, "Passenger"}, {65, "Passenger"}, {51, " "},       {0, " "},         {100, " "},
+               {30, "Fishing"},   {36, "Sailing"},   {52, "Tugs"},    {79, "Cargo"},    {99, "Unknown"},
+               {25, "Wing in ground"}, {35, "Millitary"}, {59, "RR resolution N18"}};
+  for (const auto& c : cases) {
+    T_NMEA_vGetShipTypeStr(c.type, 0, s);
+    EXPECT_STREQ(s, c.text) << c.type;
+  }
+  T_NMEA_vGetShipTypeStr(30, 5, s);
+  EXPECT_STREQ(s, "Fischerei");
+  T_NMEA_vGetShipTypeStr(30, 999, s);
+  EXPECT_STREQ(s, " ");
 }
