@@ -6,9 +6,11 @@
 #include <numbers>
 #include <cstdio>
 #include <random>
+#include <string>
 
 #include "nav/nv_geodesic.h"
 #include "nav/nv_mercator.h"
+#include "nav/t_nav_ais.h"
 #include "nmea/t_nmea_ais.h"
 #include "pelvar_task_test.h"
 #include "system/u_convert.h"
@@ -400,4 +402,45 @@ TEST(AisShipTypes, TextsByTypeNumber) {
   EXPECT_STREQ(s, "Fischerei");
   T_NMEA_vGetShipTypeStr(30, 999, s);
   EXPECT_STREQ(s, " ");
+}
+
+// The parser's road: a sentence decoded into the table gets its closest
+// approach at once; the cursor put on it lands on its position.
+TEST_F(AisBoat, DecodedSentenceGetsItsClosestApproachAndTheCursor) {
+  Boat(27.0, -82.0, 0.0, 0.0f);
+  // Type 1, MMSI 366000001, 27 05' N 82 W, 0.1 knot, course 0: 5 miles north.
+  U8 bits[21] = {};
+  auto put = [&](int start, int width, long long v) {
+    for (int i = 0; i < width; i++)
+      if ((v >> (width - 1 - i)) & 1) bits[(start + i) / 8] |= (U8)(0x80 >> ((start + i) % 8));
+  };
+  put(0, 6, 1), put(8, 30, 366000001), put(42, 8, 128), put(50, 10, 1), put(61, 28, -82LL * 600000);
+  put(89, 27, 27LL * 600000 + 50000), put(116, 12, 0), put(128, 9, 511), put(137, 6, 10);
+  std::string payload;
+  for (int i = 0; i < 28; i++) {
+    int v = 0;
+    for (int b = 0; b < 6; b++) v = v << 1 | ((bits[(i * 6 + b) / 8] >> (7 - (i * 6 + b) % 8)) & 1);
+    payload.push_back((char)(v < 40 ? v + 48 : v + 56));
+  }
+  const std::string s = "AIVDM,1,1,,A," + payload + ",0";
+  EXPECT_EQ(T_NMEA_u32AisDecode(s.c_str(), 5000, 2), AIS_SUCCESS);
+  ais_DeviceInfo* p = nullptr;
+  ASSERT_TRUE(T_NMEA_bScanAisPoints(0, &p));
+  EXPECT_EQ(p->aisInfo.MMSI, 366000001u);
+  EXPECT_EQ(p->ReceiveLastTime, 5000u);
+  EXPECT_NEAR(p->aisInfo.CPA, 5.0, 0.01);
+  EXPECT_STREQ(GetRegInfoFromMMSI((S32)p->aisInfo.MMSI), "USA");
+  T_NAV_vCursorToAisPoint(p);
+  BOOLEAN bActive = FALSE;
+  S32 lat = 0, lon = 0;
+  ASSERT_TRUE(H_DATABASE_bFetchBoolean(FCID("ICAC"), &bActive, nullptr, nullptr));
+  EXPECT_TRUE(bActive);
+  H_DATABASE_bFetchS32(FCID("ICLT"), &lat, nullptr, nullptr);
+  H_DATABASE_bFetchS32(FCID("ICLN"), &lon, nullptr, nullptr);
+  POINT mm = {lon, lat};
+  POSITION at{};
+  nv_MeterToDegr(&mm, &at);
+  EXPECT_NEAR(at.lat, 27.0 + 5.0 / 60.0, 1e-5);
+  EXPECT_NEAR(at.lon, -82.0, 1e-5);
+  EXPECT_EQ(T_NMEA_u32AisDecode("AIVDM,1,1,,C,x,0", 5001, 2), AIS_ERR_BAD_FIELD);
 }
