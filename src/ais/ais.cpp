@@ -334,9 +334,14 @@ ERRORCODE ais_DecodeVDM(AISPOOL* pool, U32* pu32Num, U32* pu32Total, const char*
   aisTargetINFO record{};
   record.validTarget = ais_manager::DecodeData(d.msg, record) == AIS_SUCCESS;
   if (!record.validTarget) return AIS_ERR_NOT_HANDLED;
+  // The slots are sorted by MMSI: the vessel's slot, if any, is the first
+  // whose MMSI is not below it.
   const U32 n = std::min<U32>(pool->NumOfTargets, AIS_MAX_TARGETS);
-  for (U32 i = 0; i < n; i++) {
-    ais_DeviceInfo& slot = pool->TargetStruct[i];
+  const ais_DeviceInfo* const first = pool->TargetStruct;
+  const ais_DeviceInfo* const found = std::lower_bound(
+      first, first + n, record.MMSI, [](const ais_DeviceInfo& a, U32 mmsi) { return a.aisInfo.MMSI < mmsi; });
+  if (found != first + n) {
+    ais_DeviceInfo& slot = pool->TargetStruct[found - first];
     if (slot.aisInfo.validityFlag[MMSI_FLAG_INDEX] && slot.aisInfo.MMSI == record.MMSI) {
       slot.ReceiveLastTime = time;
       return ais_manager::UpdateData(static_cast<int>(d.msg.type), static_cast<int>(d.msg.part), record,

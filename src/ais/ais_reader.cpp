@@ -16,23 +16,27 @@ inline int nArmour(char c) {
   return -1;
 }
 
-// Message bits, most significant first, of at most 128 characters.
+// Message bits, most significant first, of at most 128 characters; eight
+// bytes of room beyond them so that a field is read with one 64-bit load.
 struct AISReader {
-  U8 bits[AIS_REASSEMBLY_SIZE * 6 / 8 + 1] = {};
+  U8 bits[AIS_REASSEMBLY_SIZE * 6 / 8 + 8] = {};
   U32 nBits = 0;
 
   bool bLoad(const char* p, int nChars, int nFill) {
     if (nChars < 0 || nChars > AIS_REASSEMBLY_SIZE) return false;
+    U32 acc = 0;
+    int nAcc = 0, nOut = 0;
     for (int i = 0; i < nChars; i++) {
       const int v = nArmour(p[i]);
       if (v < 0) return false;
-      for (int b = 0; b < 6; b++) {
-        if (v & (0x20 >> b)) {
-          const int n = i * 6 + b;
-          bits[n >> 3] |= static_cast<U8>(0x80 >> (n & 7));
-        }
+      acc = acc << 6 | static_cast<U32>(v);
+      nAcc += 6;
+      if (nAcc >= 8) {
+        nAcc -= 8;
+        bits[nOut++] = static_cast<U8>(acc >> nAcc);
       }
     }
+    if (nAcc > 0) bits[nOut] = static_cast<U8>(acc << (8 - nAcc));
     const int nTotal = nChars * 6 - (nFill > 0 && nFill <= 5 ? nFill : 0);
     nBits = nTotal > 0 ? static_cast<U32>(nTotal) : 0;
     return true;
@@ -40,9 +44,11 @@ struct AISReader {
   // A field cut short by the payload's end reads as the bits it has.
   U32 Width(U32 start, U32 width) const { return start >= nBits ? 0 : start + width > nBits ? nBits - start : width; }
   U32 u(U32 start, U32 width) const {
-    U32 v = 0;
-    for (U32 n = start; n < start + Width(start, width); n++) v = v << 1 | ((bits[n >> 3] >> (7 - (n & 7))) & 1);
-    return v;
+    const U32 w = Width(start, width);
+    if (w == 0) return 0;
+    U64 v = 0;
+    for (U32 i = 0; i < 8; i++) v = v << 8 | bits[(start >> 3) + i];
+    return static_cast<U32>((v << (start & 7)) >> (64 - w));
   }
   S32 s(U32 start, U32 width) const {
     width = Width(start, width);
