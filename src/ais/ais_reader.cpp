@@ -90,13 +90,19 @@ void vPosition(const AISReader& r, U32 start, AIS_RAW_MESSAGE* m) {
 
 int ais_Dearmour(const char* pcPayload, int nChars, U8* pBits, int nRoomBytes) {
   if (pcPayload == nullptr || pBits == nullptr || nChars < 0 || nChars * 6 > nRoomBytes * 8) return -1;
-  std::memset(pBits, 0, static_cast<size_t>(nRoomBytes));
+  U32 acc = 0;
+  int nAcc = 0, nOut = 0;
   for (int i = 0; i < nChars; i++) {
     const int v = nArmour(pcPayload[i]);
     if (v < 0) return -1;
-    for (int b = 0; b < 6; b++)
-      if (v & (0x20 >> b)) pBits[(i * 6 + b) >> 3] |= static_cast<U8>(0x80 >> ((i * 6 + b) & 7));
+    acc = acc << 6 | static_cast<U32>(v);
+    nAcc += 6;
+    if (nAcc >= 8) {
+      nAcc -= 8;
+      pBits[nOut++] = static_cast<U8>(acc >> nAcc);
+    }
   }
+  if (nAcc > 0) pBits[nOut] = static_cast<U8>(acc << (8 - nAcc));
   return nChars * 6;
 }
 
