@@ -55,7 +55,7 @@ void SetUpNavigation() {
   H_DATABASE_bUpdateValueU32(FCID("SNTI"), 1000000, 2);
   H_DATABASE_bUpdateValueBoolean(FCID("SAIS"), TRUE, 2);
   H_DATABASE_bUpdateValueFloat(FCID("SCPA"), 0.5f, 2);
-  H_DATABASE_bUpdateValueFloat(FCID("STCP"), 10.0f, 2);
+  H_DATABASE_bUpdateValueU32(FCID("STCP"), 600, 2);
   H_DATABASE_bUpdateValueBoolean(FCID("ICAC"), TRUE, 2);
   H_DATABASE_bUpdateValueS32(FCID("ICLN"), boat.x + 300, 2);
   H_DATABASE_bUpdateValueS32(FCID("ICLT"), boat.y + 400, 2);
@@ -73,10 +73,10 @@ void SetUpNavigation() {
   for (int i = 0; i < kAisTargets; i++) {
     ais_DeviceInfo t{};
     t.aisInfo.MMSI = 300000000 + i;
-    t.aisInfo.dLat = 34.0 + 0.001 * (i % 30);
-    t.aisInfo.dLon = -84.0 + 0.001 * (i / 30);
-    t.aisInfo.fSog = 3.0f;
-    t.aisInfo.fCog = (float)(i * 7 % 360);
+    t.aisInfo.Latitude = 34.0 + 0.001 * (i % 30);
+    t.aisInfo.Longitude = -84.0 + 0.001 * (i / 30);
+    t.aisInfo.Sog = 3.0f;
+    t.aisInfo.Cog = (float)(i * 7 % 360);
     t.ReceiveLastTime = kNow;
     T_NMEA_bAisAddTarget(&t);
   }

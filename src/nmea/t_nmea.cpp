@@ -27,6 +27,7 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mbox.h"
+#include "kernel/l_mutex.h"
 #include "kernel/l_queue.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_timer.h"
@@ -556,7 +557,9 @@ void T_NMEA_vGPSDetected(NMEA_PORT_INFO* pPort) {
     H_DATABASE_bUpdateEverythingU32(pPort->fcidGPSStatus, static_cast<U32>(pPort->eGPSType), P_NORMAL,
                                     D_UNSIGNED32, nullptr, DB_TIMEOUT_NEVER);
   if (pPort->eSourceID == ID_EXTERNAL_GPS) T_NMEA_vMarkExternalConnected(pPort);
-  // The collision evaluation comes with the AIS target table.
+  // A new own position moves every vessel's closest approach.
+  L_MUTEX_Hold hold(RES_AIS_DATA);
+  T_NMEA_vAisCalculateCollisionValue();
 }
 
 // ---- The task ---------------------------------------------------------------------

@@ -1,34 +1,12 @@
-// The AIS target table as navigation reads it: up to 150 targets, each with
-// the three fields of navigation's AIS alarm. No AIS sentence is decoded
-// yet, so the table stays empty; the scan, the time-out and the alarm test
-// already work on what it holds.
+// The AIS target table s_aAisDB: up to 150 vessels by ascending MMSI, filled
+// by the decoder (ais/ais.h) from VDM sentences, with each vessel's closest
+// point of approach to the boat, the collision alarm test and the time-out
+// that drops a silent vessel. Resource 68 guards it.
 #pragma once
 
+#include "ais/ais.h"
 #include "kernel/l_types.h"
-
-constexpr int AIS_MAX_TARGETS = 150;
-// A target not heard from for this many seconds is dropped.
-constexpr U32 AIS_TARGET_TIMEOUT_S = 960;
-
-// What a target reports.
-typedef struct {
-  U32 MMSI;
-  double dLat;  // degrees, north positive
-  double dLon;  // degrees, east positive
-  float fSog;   // knots
-  float fCog;   // degrees true
-  float fCPA;   // closest point of approach to the boat, nautical miles
-  float fTCPA;  // minutes to it; 0 or less: passed
-} aisTargetINFO;
-
-typedef struct {
-  aisTargetINFO aisInfo;
-  U32 ReceiveLastTime;  // "IDTM" of the last report
-  // Navigation's AIS alarm; created zeroed with the target.
-  BOOLEAN bAisAlarmActive;
-  BOOLEAN bAisAlarmCleared;
-  char sAlarmString[21];
-} ais_DeviceInfo;
+#include "nav/nv_mercator.h"
 
 // Entry nIndex of the table in *ppInfo and TRUE while 0 <= nIndex < the
 // number of targets; FALSE otherwise, the pointer left alone. The caller
@@ -40,11 +18,32 @@ BOOLEAN T_NMEA_bScanAisPoints(int nIndex, ais_DeviceInfo** ppInfo);
 BOOLEAN T_NMEA_bAisCheckTimeout(ais_DeviceInfo* pInfo, int nIndex);
 // Whether the target is close enough to alarm: within the alarm distance
 // "SCPA" (nautical miles) now; or, with its closest approach within "SCPA"
-// still ahead, within the time limit "STCP" (minutes) or found within
-// "SCPA" when both are carried "STCP" minutes ahead. FALSE without a valid
-// boat position.
+// still ahead, within the time limit "STCP" (seconds) or found within
+// "SCPA" when both are carried "STCP" ahead. FALSE without a valid boat
+// position; a limit that cannot be read counts as 0.
 BOOLEAN T_NMEA_bAisHasAlarm(const ais_DeviceInfo* pInfo);
-// Adds a target (the decoder's; tests): FALSE when the table is full.
+// Recomputes CPA (nautical miles) and TCPA (minutes) of every target
+// against the boat; changes nothing without the boat's position, speed and
+// heading. The caller holds resource 68.
+void T_NMEA_vAisCalculateCollisionValue(void);
+// Dead reckoning in the Mercator-metre grid: where ptCurPointMM is after
+// timeMin minutes at speed knots on course cog.
+void T_NMEA_vCalFuturePos(const POINT* ptCurPointMM, POINT* ptFuturePointMM, double speed, double cog,
+                          double timeMin);
+// The parser's road into the table: decodes a VDM sentence of port nPort
+// into s_aAisDB at time u32Time and, when that succeeds, recomputes every
+// CPA. The decoder's result. The caller holds resource 68.
+ERRORCODE T_NMEA_u32AisDecode(const char* pcSentence, U32 u32Time, int nPort);
+// Number of targets, read without the lock.
+U32 T_NMEA_u32GetAisNumOfTargets(void);
+// Under resource 68: the index of the target of this MMSI, else -1.
+S32 T_NMEA_s32GetAisIndex(U32 nMMSI);
+// The ship-type text in language nLang into pShipTypeStr (room for 32
+// bytes); " " for a type without one.
+void T_NMEA_vGetShipTypeStr(U32 nShipType, U32 nLang, char* pShipTypeStr);
+// Adds a target (tests, simulations): replaces the record of its MMSI, or
+// takes a slot in MMSI order with its ReceiveLastTime; FALSE when the table
+// is full.
 BOOLEAN T_NMEA_bAisAddTarget(const ais_DeviceInfo* pInfo);
-// Empties the table.
+// Empties the table and forgets unfinished messages.
 void T_NMEA_vAisClear(void);

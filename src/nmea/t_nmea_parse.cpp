@@ -39,8 +39,10 @@
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "nav/t_nav.h"
+#include "nav/t_nav_ais.h"
 #include "nav/u_datum.h"
 #include "nav/u_geomag.h"
+#include "nmea/t_nmea_ais.h"
 #include "nmea/t_nmea_gps.h"
 #include "serial/t_btremote_msg.h"
 #include "serial/u_uart.h"
@@ -670,13 +672,6 @@ long nBluetoothRemoteNumber(const char* s) {
 
 bool bFormatter(const char* s, const char* f3) { return std::strlen(s) >= 5 && std::strncmp(s + 2, f3, 3) == 0; }
 
-// The AIS decoder stores nothing until it is built: no VDM is accepted.
-U32 ais_DecodeVDM(const char* pcSentence, U32 u32Time) {
-  (void)pcSentence;
-  (void)u32Time;
-  return 0;
-}
-
 bool bNmea2kGPSSelected(void) {
   U32 u32Sgpp = 0;
   return bReadU32(FCID("SGPP"), &u32Sgpp) && u32Sgpp == ID_NMEA2K_GPS;
@@ -763,8 +758,8 @@ void T_NMEA_vParseSentence(char* pSentence, NMEA_PORT_INFO* pNMEAPortInfo) {
                     bFormatter(pSentence, "ABM") || std::strncmp(pSentence, "PSMT", 4) == 0;
   if (bAis) {
     if (!s_bAisMenuSetup) {
-      // The AIS menus are navigation's; they come with the AIS target table.
       log_me("NMEA: AIS receiver on source %d", port->eSourceID);
+      T_NAV_vSetupAISMenuItems();
       port->bChannelIsAIS = TRUE;
       s_bAisMenuSetup = TRUE;
       if (!bVdm) return;
@@ -774,7 +769,8 @@ void T_NMEA_vParseSentence(char* pSentence, NMEA_PORT_INFO* pNMEAPortInfo) {
       U32 u32Now = 0;
       bReadU32(FCID("IDTM"), &u32Now);
       L_MUTEX_Hold hold(RES_AIS_DATA);
-      ais_DecodeVDM(pSentence, u32Now);
+      // A decoded sentence has its vessel's closest approach worked out.
+      T_NMEA_u32AisDecode(pSentence, u32Now, port->eSourceID);
       return;
     }
   } else if (bSystemState(STATE_SIMULATION)) {

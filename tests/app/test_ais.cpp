@@ -1,0 +1,161 @@
+// The AIS collision alarm through the whole program: the own boat's position
+// on UART 3 and an AIS receiver's VDM sentences on UART 2 (socat pty pairs,
+// the test at the far ends), "Tracking Target" switched on in the "AIS" menu
+// of "Accessories" with the keypad, the alarm limits "SCPA" 0.5 nautical
+// miles and "STCP" 300 s in the settings store as a unit that saved them.
+// A vessel closing inside the limit raises "AIS Alarm for" on the screen.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../ais/ais_encode.h"
+#include "app_support.h"
+#include "graphics/g_fonts.h"
+#include "pelvar_test.h"
+
+namespace {
+
+// A socat pty pair: one end linked at the board path, the other written here.
+class Pty {
+ public:
+  Pty(const std::string& boardPath, const std::string& peerPath) : m_peerPath(peerPath) {
+    std::filesystem::create_directories(std::filesystem::path(boardPath).parent_path());
+    m_pid = fork();
+    if (m_pid == 0) {
+      const std::string a = "pty,raw,echo=0,link=" + boardPath, b = "pty,raw,echo=0,link=" + peerPath;
+      execlp("socat", "socat", a.c_str(), b.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~Pty() {
+    if (m_fd >= 0) close(m_fd);
+    if (m_pid > 0) kill(m_pid, SIGTERM), waitpid(m_pid, nullptr, 0);
+  }
+  bool Open(int ms) {
+    if (!WaitFor([&] { return std::filesystem::exists(m_peerPath); }, ms)) return false;
+    m_fd = open(m_peerPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (m_fd < 0) return false;
+    termios t{};
+    tcgetattr(m_fd, &t);
+    cfmakeraw(&t);
+    tcsetattr(m_fd, TCSANOW, &t);
+    return true;
+  }
+  void Write(const std::string& s) {
+    (void)!write(m_fd, s.data(), s.size());
+    char drain[256];
+    while (read(m_fd, drain, sizeof drain) > 0) {
+    }
+  }
+
+ private:
+  std::string m_peerPath;
+  pid_t m_pid = -1;
+  int m_fd = -1;
+};
+
+std::string Nmea(const std::string& body) {
+  unsigned x = 0;
+  for (unsigned char c : body) x ^= c;
+  char tail[8];
+  std::snprintf(tail, sizeof tail, "*%02X\r\n", x);
+  return "$" + body + tail;
+}
+
+// The boat still at 27 N 82 W.
+std::string OwnFix() {
+  return Nmea("GPGGA,120000.00,2700.0000,N,08200.0000,W,1,09,0.9,2.0,M,-30.0,M,,") +
+         Nmea("GPRMC,120000.00,A,2700.0000,N,08200.0000,W,0.0,0.0,131226,,,A") +
+         Nmea("GPHDT,0.0,T");
+}
+
+// A vessel 0.3 nautical miles north, heading south at 6 knots.
+std::string Vessel() {
+  ais_test::PositionA a;
+  a.mmsi = 366123456, a.speed = 60, a.course = 1800, a.heading = 180, a.second = 0;
+  a.lat = 27 * 600000 + 3000, a.lon = -82 * 600000;
+  std::string s;
+  for (const auto& x : ais_test::Sentences(a.Encode())) s += x + "\r\n";
+  return s;
+}
+
+bool TapAndWait(AppProcess& app, int code) {
+  const bool ok = app.Tap(code);
+  AppSleep(400);
+  return ok;
+}
+
+bool Shown(AppProcess& app, const char* text) {
+  Picture p;
+  unsigned x = 0, row = 0;
+  return ShownPicture(app, &p) && FindText(p, text, &x, &row, std_11x14_font_def_ptr);
+}
+
+}  // namespace
+
+// The boat's position comes on UART 3 and the vessels' reports on UART 2;
+// the sentence parser hands each VDM sentence to the decoder.
+TEST(AisApp, AVesselClosingInsideTheLimitRaisesTheAlarm) {
+  const std::string base = pelvar_test_base();
+  float fCpa = 0.5f;
+  U32 u32Cpa = 0;
+  std::memcpy(&u32Cpa, &fCpa, sizeof u32Cpa);
+  AppWriteNvram({{FCID("SCPA"), u32Cpa}, {FCID("STCP"), 300}});
+  Pty gps(base + "/board/dev/ttyO3", base + "/peer3");
+  Pty ais(base + "/board/dev/ttyO2", base + "/peer2");
+  ASSERT_TRUE(gps.Open(10000));
+  ASSERT_TRUE(ais.Open(10000));
+  setenv("PELVAR_WATCH", "SAIS", 1);
+  AppProcess app(base, "nodisclaimer splash_ms 1000");
+  unsetenv("PELVAR_WATCH");
+  ASSERT_TRUE(app.OpenKeypad());
+  ASSERT_TRUE(Logged(app, "system started", 30000)) << app.Output();
+  // The receiver's first sentences bring the "AIS" menu.
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        gps.Write(OwnFix());
+        ais.Write(Vessel());
+        return Logged(app, "NMEA: AIS receiver", 500);
+      },
+      60000))
+      << app.Output();
+  AppSleep(1500);
+  ASSERT_TRUE(TapAndWait(app, APP_KEY_EXIT));  // the first start's quick setup
+  AppSleep(1000);
+  for (int code : {APP_KEY_MENU, APP_KEY_MENU}) ASSERT_TRUE(TapAndWait(app, code));
+  // Tab by tab to the one with the "AIS" row (Accessories): RIGHT on the
+  // tabs, DOWN through a tab's rows, EXIT from its rows back to the tabs.
+  bool bFound = false;
+  for (int tab = 0; tab < 10 && !bFound; tab++) {
+    gps.Write(OwnFix());
+    ASSERT_TRUE(TapAndWait(app, APP_KEY_RIGHT));
+    bFound = AppSelectMenuRow(app, "AIS", 14);
+    if (!bFound) ASSERT_TRUE(TapAndWait(app, APP_KEY_EXIT));
+  }
+  ASSERT_TRUE(bFound) << app.Output();
+  ASSERT_TRUE(TapAndWait(app, APP_KEY_RIGHT));  // into the sub-menu
+  ASSERT_TRUE(AppSelectMenuRow(app, "Tracking Target", 6)) << app.Output();
+  ASSERT_TRUE(TapAndWait(app, APP_KEY_RIGHT));  // Off -> On
+  ASSERT_TRUE(Logged(app, "watch SAIS = 1", 10000)) << app.Output();
+  KeepPng(app, "ais_tracking_target_on.png");
+  for (int i = 0; i < 3; i++) ASSERT_TRUE(TapAndWait(app, APP_KEY_EXIT));
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        gps.Write(OwnFix());
+        ais.Write(Vessel());
+        AppSleep(500);
+        return Shown(app, "AIS Alarm for");
+      },
+      90000))
+      << app.Output();
+  KeepPng(app, "ais_alarm.png");
+}
