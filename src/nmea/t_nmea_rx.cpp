@@ -17,7 +17,6 @@
 //   UBX 0A/06 41, 0D  the whole frame as text (factory test)
 //   SiRF MID 41       EHPE U32 54..57 (cm)            payload >= 91
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -77,19 +76,13 @@ void vWriteEpe(NMEA_PORT_INFO* port, float fEpe) {
   port->fPositionError = fEpe;
 }
 
-// Writes the position error and leaves in text (64 bytes) the "$PUBXEPE"
-// sentence for the network destinations, the error as "%f" prints it.
+// Writes the position error and, while a network client takes sentences,
+// leaves in text (64 bytes) the "$PUBXEPE" sentence for it.
 void vParseUbloxEPE(NMEA_PORT_INFO* port, const char* s, char* text) {
   const float fEpe = static_cast<float>(u32Le(s, 26) * 0.001);
   vWriteEpe(port, fEpe);
-  static constexpr char head[] = "$PUBXEPE,";
-  std::memcpy(text, head, sizeof head - 1);
-  // At most 4294967.295 m: 14 characters, with the '*', checksum, CR LF and
-  // NUL well inside the 64.
-  char* end =
-      std::to_chars(text + sizeof head - 1, text + 40, static_cast<double>(fEpe), std::chars_format::fixed, 6).ptr;
-  end[0] = '*';
-  end[1] = '\0';
+  if (!T_NMEA_bAnyNetworkDestination()) return;
+  std::snprintf(text, 64 - 5, "$PUBXEPE,%f*", fEpe);
   T_NMEA_vAppendChecksum(text);
 }
 
@@ -516,6 +509,49 @@ size_t nSirfPayload(RX_PARSE_INFO* r, const U16* p, size_t i, size_t n) {
   return i;
 }
 
+// The six bytes that open a UBX message, from its first sync byte at p[i],
+// when all are there, free of error bits and acceptable: taken as the
+// states from WAITING_SCHAR2 to WAITING_LENGTH2 would take them. Returns the
+// elements used, 0 when it leaves them to the state machine.
+size_t nUbxHead(RX_PARSE_INFO* r, const U16* p, size_t i, size_t n) {
+  if (n - i < 6) return 0;
+  const U16* h = p + i;
+  if ((h[0] | h[1] | h[2] | h[3] | h[4] | h[5]) & 0x0F00) return 0;
+  const U8 cls = static_cast<U8>(h[2]), id = static_cast<U8>(h[3]);
+  if (static_cast<U8>(h[0]) != 0xB5 || static_cast<U8>(h[1]) != 0x62) return 0;
+  if (cls != 0x01 && cls != 0x0A && cls != 0x06) return 0;
+  if (id != 0x02 && id != 0x12 && id != 0x0D && id != 0x41) return 0;
+  r->nCharCount = 0;
+  vStore(r, 0xB5);
+  vStore(r, 0x62);
+  r->cRunningChecksumA = r->cRunningChecksumB = 0;
+  vUbxAdd(r, cls);
+  vUbxAdd(r, id);
+  vUbxAdd(r, static_cast<U8>(h[4]));
+  vUbxAdd(r, static_cast<U8>(h[5]));
+  r->u32LengthLSW = static_cast<U8>(h[4]);
+  r->u32Length = r->u32LengthLSW + static_cast<U8>(h[5]) * 256u;
+  r->eReceiveState = (r->u32Length == 0 || r->u32Length > UBX_MAX_PAYLOAD) ? WAITING_DOLLAR : WAITING_PAYLOAD;
+  return 6;
+}
+
+// The four bytes that open a SiRF message, as nUbxHead.
+size_t nSirfHead(RX_PARSE_INFO* r, const U16* p, size_t i, size_t n) {
+  if (n - i < 4) return 0;
+  const U16* h = p + i;
+  if ((h[0] | h[1] | h[2] | h[3]) & 0x0F00) return 0;
+  if (static_cast<U8>(h[0]) != 0xA0 || static_cast<U8>(h[1]) != 0xA2) return 0;
+  r->nCharCount = 0;
+  vStore(r, 0xA0);
+  vStore(r, 0xA2);
+  vStore(r, static_cast<U8>(h[2]));
+  vStore(r, static_cast<U8>(h[3]));
+  r->u16RunningChecksum = r->u16GivenChecksum = 0;
+  r->u16Length = static_cast<U16>(static_cast<U8>(h[2]) * 256 + static_cast<U8>(h[3]));
+  r->eReceiveState = (r->u16Length == 0 || r->u16Length > SIRF_MAX_PAYLOAD) ? WAITING_DOLLAR : WAITING_NM_PAYLOAD;
+  return 4;
+}
+
 }  // namespace
 
 // The states most bytes meet run in tight loops: the gap before a frame,
@@ -532,6 +568,13 @@ void T_NMEA_vFrameElements(NMEA_PORT_INFO* port, const U16* p, size_t n) {
         if (i < n && (p[i] == '$' || p[i] == '!')) {
           vWaitingDollar(r, static_cast<U8>(p[i++]));
           continue;
+        }
+        if (i < n) {
+          const size_t nHead = p[i] == 0xB5 ? nUbxHead(r, p, i, n) : nSirfHead(r, p, i, n);
+          if (nHead != 0) {
+            i += nHead;
+            continue;
+          }
         }
         break;
       case WAITING_STAR: {
