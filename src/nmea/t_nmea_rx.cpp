@@ -411,33 +411,36 @@ size_t nSentenceText(RX_PARSE_INFO* r, const U16* p, size_t i, size_t n) {
   static constexpr BYTES16 EVEN = {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30};
   static constexpr BYTES16 LANE = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
   int c = r->nCharCount;
-  U8 x = r->cRunningChecksum;
+  // The blocks' bytes folded lane by lane; into the checksum at the end.
+  BYTES16 sum = {};
   while (n - i >= BLOCK && c + BLOCK <= NMEA_FRAME_SIZE - 1) {
     ELEMENTS8 lo, hi;
     std::memcpy(&lo, p + i, sizeof lo);
     std::memcpy(&hi, p + i + 8, sizeof hi);
     const WORDS2 odd = reinterpret_cast<WORDS2>(
         __builtin_shuffle(reinterpret_cast<BYTES16>(mOdd(lo)), reinterpret_cast<BYTES16>(mOdd(hi)), EVEN));
-    // The lanes up to the first odd one: the low byte of a plain lane is
-    // its character and its high byte zero.
-    int k = BLOCK;
-    if (odd[0] != 0)
-      k = __builtin_ctzll(odd[0]) / 8;
-    else if (odd[1] != 0)
-      k = 8 + __builtin_ctzll(odd[1]) / 8;
+    // The low byte of a plain lane is its character, its high byte zero.
     BYTES16 bytes = __builtin_shuffle(reinterpret_cast<BYTES16>(lo), reinterpret_cast<BYTES16>(hi), EVEN);
     std::memcpy(r->sSentence + c, &bytes, sizeof bytes);
-    bytes &= reinterpret_cast<BYTES16>(LANE < static_cast<U8>(k));
-    const WORDS2 w = reinterpret_cast<WORDS2>(bytes);
-    U64 f = w[0] ^ w[1];
-    f ^= f >> 32;
-    f ^= f >> 16;
-    f ^= f >> 8;
-    x = static_cast<U8>(x ^ f);
+    if ((odd[0] | odd[1]) == 0) {
+      sum ^= bytes;
+      c += BLOCK;
+      i += BLOCK;
+      continue;
+    }
+    // The lanes up to the first odd one end the text.
+    const int k = odd[0] != 0 ? __builtin_ctzll(odd[0]) / 8 : 8 + __builtin_ctzll(odd[1]) / 8;
+    sum ^= bytes & reinterpret_cast<BYTES16>(LANE < static_cast<U8>(k));
     c += k;
     i += k;
-    if (k < BLOCK) break;
+    break;
   }
+  const WORDS2 w = reinterpret_cast<WORDS2>(sum);
+  U64 f = w[0] ^ w[1];
+  f ^= f >> 32;
+  f ^= f >> 16;
+  f ^= f >> 8;
+  U8 x = static_cast<U8>(r->cRunningChecksum ^ f);
   for (; i < n && c <= NMEA_FRAME_SIZE - 2 && bPlainText(p[i]); ++i) {
     r->sSentence[c++] = static_cast<char>(p[i]);
     x = static_cast<U8>(x ^ p[i]);
