@@ -433,7 +433,21 @@ size_t nSentenceText(RX_PARSE_INFO* r, const U16* p, size_t i, size_t n) {
     sum ^= bytes & reinterpret_cast<BYTES16>(LANE < static_cast<U8>(k));
     c += k;
     i += k;
+    n = i;  // the text has ended: no half block
     break;
+  }
+  // A half block where a whole one no longer fits.
+  if (n - i >= BLOCK / 2 && c + BLOCK / 2 <= NMEA_FRAME_SIZE - 1) {
+    ELEMENTS8 lo;
+    std::memcpy(&lo, p + i, sizeof lo);
+    const BYTES16 odd16 = __builtin_shuffle(reinterpret_cast<BYTES16>(mOdd(lo)), EVEN);
+    const BYTES16 bytes = __builtin_shuffle(reinterpret_cast<BYTES16>(lo), EVEN);
+    std::memcpy(r->sSentence + c, &bytes, BLOCK / 2);
+    const U64 odd = reinterpret_cast<WORDS2>(odd16)[0];
+    const int k = odd != 0 ? __builtin_ctzll(odd) / 8 : BLOCK / 2;
+    sum ^= bytes & reinterpret_cast<BYTES16>(LANE < static_cast<U8>(k));
+    c += k;
+    i += k;
   }
   const WORDS2 w = reinterpret_cast<WORDS2>(sum);
   U64 f = w[0] ^ w[1];
