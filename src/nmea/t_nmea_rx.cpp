@@ -395,6 +395,11 @@ typedef S16 MASK8 __attribute__((vector_size(16)));
 typedef U8 BYTES16 __attribute__((vector_size(16)));
 typedef U64 WORDS2 __attribute__((vector_size(16)));
 
+// The low bytes of the sixteen 16-bit lanes of a and b, as one vector.
+inline BYTES16 bLowBytes(BYTES16 a, BYTES16 b) {
+  return __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+}
+
 // Lanes of e that end a sentence's plain text, all ones; below 0x20 wraps
 // round, so one unsigned compare finds both ends of the printable range.
 inline MASK8 mOdd(ELEMENTS8 e) {
@@ -408,7 +413,6 @@ inline MASK8 mOdd(ELEMENTS8 e) {
 // element at a time. The result is the same either way.
 size_t nSentenceText(RX_PARSE_INFO* r, const U16* p, size_t i, size_t n) {
   constexpr int BLOCK = 16;
-  static constexpr BYTES16 EVEN = {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30};
   static constexpr BYTES16 LANE = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
   int c = r->nCharCount;
   // The blocks' bytes folded lane by lane; into the checksum at the end.
@@ -418,9 +422,9 @@ size_t nSentenceText(RX_PARSE_INFO* r, const U16* p, size_t i, size_t n) {
     std::memcpy(&lo, p + i, sizeof lo);
     std::memcpy(&hi, p + i + 8, sizeof hi);
     const WORDS2 odd = reinterpret_cast<WORDS2>(
-        __builtin_shuffle(reinterpret_cast<BYTES16>(mOdd(lo)), reinterpret_cast<BYTES16>(mOdd(hi)), EVEN));
+        bLowBytes(reinterpret_cast<BYTES16>(mOdd(lo)), reinterpret_cast<BYTES16>(mOdd(hi))));
     // The low byte of a plain lane is its character, its high byte zero.
-    BYTES16 bytes = __builtin_shuffle(reinterpret_cast<BYTES16>(lo), reinterpret_cast<BYTES16>(hi), EVEN);
+    BYTES16 bytes = bLowBytes(reinterpret_cast<BYTES16>(lo), reinterpret_cast<BYTES16>(hi));
     std::memcpy(r->sSentence + c, &bytes, sizeof bytes);
     if ((odd[0] | odd[1]) == 0) {
       sum ^= bytes;
@@ -440,8 +444,8 @@ size_t nSentenceText(RX_PARSE_INFO* r, const U16* p, size_t i, size_t n) {
   if (n - i >= BLOCK / 2 && c + BLOCK / 2 <= NMEA_FRAME_SIZE - 1) {
     ELEMENTS8 lo;
     std::memcpy(&lo, p + i, sizeof lo);
-    const BYTES16 odd16 = __builtin_shuffle(reinterpret_cast<BYTES16>(mOdd(lo)), EVEN);
-    const BYTES16 bytes = __builtin_shuffle(reinterpret_cast<BYTES16>(lo), EVEN);
+    const BYTES16 odd16 = bLowBytes(reinterpret_cast<BYTES16>(mOdd(lo)), reinterpret_cast<BYTES16>(mOdd(lo)));
+    const BYTES16 bytes = bLowBytes(reinterpret_cast<BYTES16>(lo), reinterpret_cast<BYTES16>(lo));
     std::memcpy(r->sSentence + c, &bytes, BLOCK / 2);
     const U64 odd = reinterpret_cast<WORDS2>(odd16)[0];
     const int k = odd != 0 ? __builtin_ctzll(odd) / 8 : BLOCK / 2;
