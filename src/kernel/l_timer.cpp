@@ -6,6 +6,7 @@
 #include <errno.h>
 #include <sys/epoll.h>
 #include <sys/timerfd.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -87,10 +88,27 @@ bool MakeSystemTimer(TIMER_INFO* t) {
   return true;
 }
 
+// Periodic timers whose period is a whole number of quarter seconds run on
+// one quarter-second grid of the monotonic clock, so that their expiries
+// meet and the dispatcher wakes once for all that fall together instead of
+// once each (an idle unit's ticks of a quarter, a half and a whole second).
+// Only the phase moves: the first expiry comes less than a quarter second
+// later than asked, and the period stays.
+constexpr TICKS GRID_MS = 250;
+
 void Arm(TIMER_INFO* t, TICKS first, TICKS period) {
   struct itimerspec its {};
   L_CLOCK_StoreTimerspec(&its, first, period);
-  timerfd_settime(t->TimerID, 0, &its, nullptr);
+  int flags = 0;
+  struct timespec now {};
+  if (first > 0 && first == period && period % GRID_MS == 0 && clock_gettime(CLOCK_MONOTONIC, &now) == 0) {
+    U64 ms = static_cast<U64>(now.tv_sec) * 1000u + static_cast<U64>(now.tv_nsec) / 1000000u + first;
+    ms = (ms + GRID_MS - 1) / GRID_MS * GRID_MS;
+    its.it_value.tv_sec = static_cast<time_t>(ms / 1000u);
+    its.it_value.tv_nsec = static_cast<long>(ms % 1000u) * 1000000L;
+    flags = TFD_TIMER_ABSTIME;
+  }
+  timerfd_settime(t->TimerID, flags, &its, nullptr);
 }
 
 void Disarm(TIMER_INFO* t) {

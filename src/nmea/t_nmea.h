@@ -278,6 +278,9 @@ void T_NMEA_vNavmanSwitchToNMEA(NMEA_PORT_INFO* pPort);
 void T_NMEA_vChangeBaudRate(int nBaudRate, GPS_TYPE* peGPSType, NMEA_SERIAL_INFO* pSerialInfo);
 // Shares a sentence (text after "$") with the network's clients.
 BOOLEAN T_NMEA_bSendToNetworkDestinations(const char* pcSentence, GPS_SOURCE_ID eSourceID);
+// Whether any client takes this unit's sentences: a sentence made only for
+// them need not be made while none does.
+BOOLEAN T_NMEA_bAnyNetworkDestination(void);
 // The SiRF set-NMEA-protocol message (32 bytes, checksum filled in).
 const U8* T_NMEA_pu8NavmanSetNmeaMessage(void);
 constexpr int NAVMAN_SET_NMEA_SIZE = 32;

@@ -16,6 +16,7 @@
 //                     cAcc U32 38..41 (1e-5 deg)      payload >= 36
 //   UBX 0A/06 41, 0D  the whole frame as text (factory test)
 //   SiRF MID 41       EHPE U32 54..57 (cm)            payload >= 91
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -75,13 +76,14 @@ void vWriteEpe(NMEA_PORT_INFO* port, float fEpe) {
   port->fPositionError = fEpe;
 }
 
-void vParseUbloxEPE(NMEA_PORT_INFO* port, const char* s) {
+// Writes the position error and, while a network client takes sentences,
+// leaves in text (64 bytes) the "$PUBXEPE" sentence for it.
+void vParseUbloxEPE(NMEA_PORT_INFO* port, const char* s, char* text) {
   const float fEpe = static_cast<float>(u32Le(s, 26) * 0.001);
   vWriteEpe(port, fEpe);
-  char text[64];
-  std::snprintf(text, sizeof text - 5, "$PUBXEPE,%f*", fEpe);
+  if (!T_NMEA_bAnyNetworkDestination()) return;
+  std::snprintf(text, 64 - 5, "$PUBXEPE,%f*", fEpe);
   T_NMEA_vAppendChecksum(text);
-  T_NMEA_bSendToNetworkDestinations(text + 1, port->eSourceID);
 }
 
 void vParseUbloxVELNED(NMEA_PORT_INFO* port, const char* s) {
@@ -118,34 +120,29 @@ void vUbloxComplete(NMEA_PORT_INFO* port, RX_PARSE_INFO* r) {
   // message: nothing of it is read, and it proves nothing.
   if (cls == 0x01 && ((id == 0x02 && r->u32Length < POSLLH_PAYLOAD) || (id == 0x12 && r->u32Length < VELNED_PAYLOAD)))
     return;
-  switch (id) {
-    case 0x02:
-      if (cls == 0x01) vParseUbloxEPE(port, r->sSentence);
-      break;
-    case 0x12:
-      if (cls == 0x01 && port->bCalculateCOG) vParseUbloxVELNED(port, r->sSentence);
-      break;
-    case 0x41:
-      vParseUbloxEfuse(r->sSentence, r->nCharCount, s_cEfuseOtpString, sizeof s_cEfuseOtpString);
-      break;
-    case 0x0D:
-      vParseUbloxEfuse(r->sSentence, r->nCharCount, s_cEfuseLlcString, sizeof s_cEfuseLlcString);
-      break;
-    default:
-      break;
+  if (id == 0x41) vParseUbloxEfuse(r->sSentence, r->nCharCount, s_cEfuseOtpString, sizeof s_cEfuseOtpString);
+  if (id == 0x0D) vParseUbloxEfuse(r->sSentence, r->nCharCount, s_cEfuseLlcString, sizeof s_cEfuseLlcString);
+  char epe[64] = "";
+  {
+    // A message's writes and the detection's are one batch: one hold of the
+    // database and one reading of the clock, where each write alone took
+    // both. Nothing in it waits; the sentence goes out after it.
+    H_DATABASE_Batch batch;
+    if (cls == 0x01 && id == 0x02) vParseUbloxEPE(port, r->sSentence, epe);
+    if (cls == 0x01 && id == 0x12 && port->bCalculateCOG) vParseUbloxVELNED(port, r->sSentence);
+    T_NMEA_vGPSDetected(port);
   }
-  T_NMEA_vGPSDetected(port);
+  if (epe[0] != '\0') T_NMEA_bSendToNetworkDestinations(epe + 1, port->eSourceID);
 }
 
 void vNavmanComplete(NMEA_PORT_INFO* port, RX_PARSE_INFO* r) {
   const U8 mid = static_cast<U8>(r->sSentence[4]);
   if (mid == 41 && r->u16Length < SIRF_41_PAYLOAD) return;
   port->bBinaryMsgReceived = TRUE;
-  if (mid == 41) {
-    vWriteEpe(port, static_cast<float>(u32Be(r->sSentence, 54) * 0.01));
-  } else {
-    T_NMEA_vNavmanSwitchToNMEA(port);
-  }
+  // The switch transmits (and may wait), so it stays outside the batch.
+  if (mid != 41) T_NMEA_vNavmanSwitchToNMEA(port);
+  H_DATABASE_Batch batch;
+  if (mid == 41) vWriteEpe(port, static_cast<float>(u32Be(r->sSentence, 54) * 0.01));
   T_NMEA_vGPSDetected(port);
 }
 
@@ -386,30 +383,240 @@ inline void vFrameOne(NMEA_PORT_INFO* port, U16 u16Element) {
 
 void T_NMEA_vFrameElement(NMEA_PORT_INFO* port, U16 u16Element) { vFrameOne(port, u16Element); }
 
-// The two states most bytes meet run in tight loops: the gap before a
-// frame, and the text of a sentence (stored and added to its checksum
-// while there is room). Whatever else a byte may mean goes through the
-// state machine one element at a time; the result is the same.
+namespace {
+
+// A sentence's plain text: printable, and none of "*", "$", "!".
+inline bool bPlainText(U16 e) { return e >= 0x20 && e <= 0x7E && e != '*' && e != '$' && e != '!'; }
+
+// Eight queue elements as one value of the compiler's portable vectors
+// (SSE2 here, NEON on the unit).
+typedef U16 ELEMENTS8 __attribute__((vector_size(16)));
+typedef S16 MASK8 __attribute__((vector_size(16)));
+typedef U8 BYTES16 __attribute__((vector_size(16)));
+typedef U64 WORDS2 __attribute__((vector_size(16)));
+
+// The low bytes of the sixteen 16-bit lanes of a and b, as one vector.
+inline BYTES16 bLowBytes(BYTES16 a, BYTES16 b) {
+  return __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+}
+
+// Lanes of e that end a sentence's plain text, all ones; below 0x20 wraps
+// round, so one unsigned compare finds both ends of the printable range.
+inline MASK8 mOdd(ELEMENTS8 e) {
+  return ((e - 0x20) > 0x5E) | (e == '*') | (e == '$') | (e == '!');
+}
+
+// The text of a sentence from p[i]: stored and added to its checksum while
+// it is plain and there is room. Blocks of 16 are judged, narrowed and
+// folded into the checksum as whole vectors (a block that ends the text is
+// stored whole, beyond the count, where nothing reads); the rest goes one
+// element at a time. The result is the same either way.
+size_t nSentenceText(RX_PARSE_INFO* r, const U16* p, size_t i, size_t n) {
+  constexpr int BLOCK = 16;
+  static constexpr BYTES16 LANE = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  int c = r->nCharCount;
+  // The blocks' bytes folded lane by lane; into the checksum at the end.
+  BYTES16 sum = {};
+  while (n - i >= BLOCK && c + BLOCK <= NMEA_FRAME_SIZE - 1) {
+    ELEMENTS8 lo, hi;
+    std::memcpy(&lo, p + i, sizeof lo);
+    std::memcpy(&hi, p + i + 8, sizeof hi);
+    const WORDS2 odd = reinterpret_cast<WORDS2>(
+        bLowBytes(reinterpret_cast<BYTES16>(mOdd(lo)), reinterpret_cast<BYTES16>(mOdd(hi))));
+    // The low byte of a plain lane is its character, its high byte zero.
+    BYTES16 bytes = bLowBytes(reinterpret_cast<BYTES16>(lo), reinterpret_cast<BYTES16>(hi));
+    std::memcpy(r->sSentence + c, &bytes, sizeof bytes);
+    if ((odd[0] | odd[1]) == 0) {
+      sum ^= bytes;
+      c += BLOCK;
+      i += BLOCK;
+      continue;
+    }
+    // The lanes up to the first odd one end the text.
+    const int k = odd[0] != 0 ? __builtin_ctzll(odd[0]) / 8 : 8 + __builtin_ctzll(odd[1]) / 8;
+    sum ^= bytes & reinterpret_cast<BYTES16>(LANE < static_cast<U8>(k));
+    c += k;
+    i += k;
+    n = i;  // the text has ended: no half block
+    break;
+  }
+  // A half block where a whole one no longer fits.
+  if (n - i >= BLOCK / 2 && c + BLOCK / 2 <= NMEA_FRAME_SIZE - 1) {
+    ELEMENTS8 lo;
+    std::memcpy(&lo, p + i, sizeof lo);
+    const BYTES16 odd16 = bLowBytes(reinterpret_cast<BYTES16>(mOdd(lo)), reinterpret_cast<BYTES16>(mOdd(lo)));
+    const BYTES16 bytes = bLowBytes(reinterpret_cast<BYTES16>(lo), reinterpret_cast<BYTES16>(lo));
+    std::memcpy(r->sSentence + c, &bytes, BLOCK / 2);
+    const U64 odd = reinterpret_cast<WORDS2>(odd16)[0];
+    const int k = odd != 0 ? __builtin_ctzll(odd) / 8 : BLOCK / 2;
+    sum ^= bytes & reinterpret_cast<BYTES16>(LANE < static_cast<U8>(k));
+    c += k;
+    i += k;
+  }
+  const WORDS2 w = reinterpret_cast<WORDS2>(sum);
+  U64 f = w[0] ^ w[1];
+  f ^= f >> 32;
+  f ^= f >> 16;
+  f ^= f >> 8;
+  U8 x = static_cast<U8>(r->cRunningChecksum ^ f);
+  for (; i < n && c <= NMEA_FRAME_SIZE - 2 && bPlainText(p[i]); ++i) {
+    r->sSentence[c++] = static_cast<char>(p[i]);
+    x = static_cast<U8>(x ^ p[i]);
+  }
+  r->nCharCount = c;
+  r->cRunningChecksum = x;
+  return i;
+}
+
+// The "*hh" that ends a sentence's text, when all three are at p[i] and the
+// state machine would take them: stored, the sentence checked and handed
+// on as the three states would do it. Returns the elements used, 0 when it
+// leaves them to the state machine.
+size_t nChecksumTail(NMEA_PORT_INFO* port, RX_PARSE_INFO* r, const U16* p, size_t i, size_t n) {
+  if (n - i < 3 || p[i] != '*' || r->nCharCount > NMEA_FRAME_SIZE - 4) return 0;
+  if ((p[i + 1] | p[i + 2]) & 0x0F00) return 0;
+  const int d1 = nHexDigit(static_cast<U8>(p[i + 1]));
+  const int d2 = nHexDigit(static_cast<U8>(p[i + 2]));
+  if (d1 < 0 || d2 < 0) return 0;
+  char* t = r->sSentence + r->nCharCount;
+  t[0] = '*';
+  t[1] = static_cast<char>(p[i + 1]);
+  t[2] = static_cast<char>(p[i + 2]);
+  t[3] = '\0';
+  r->nCharCount += 3;
+  r->cGivenChecksum = static_cast<U8>(d1 * 16 + d2);
+  vReset(r);
+  if (r->cGivenChecksum == r->cRunningChecksum) vSentenceDone(port, r, false);
+  return 3;
+}
+
+// The payload of a UBX message from p[i], up to its announced end, stored
+// and added to the running checksums; an element with error bits is left
+// to the state machine.
+size_t nUbxPayload(RX_PARSE_INFO* r, const U16* p, size_t i, size_t n) {
+  const size_t nEnd = r->u32Length + 6;
+  size_t c = static_cast<size_t>(r->nCharCount);
+  if (c >= nEnd) return i;
+  const size_t nTake = std::min(n - i, nEnd - 1 - c);  // the last byte moves the state on
+  U8 a = r->cRunningChecksumA, b = r->cRunningChecksumB;
+  const size_t nStop = i + nTake;
+  for (; i < nStop && (p[i] & 0x0F00) == 0; ++i) {
+    const U8 v = static_cast<U8>(p[i]);
+    r->sSentence[c++] = static_cast<char>(v);
+    a = static_cast<U8>(a + v);
+    b = static_cast<U8>(b + a);
+  }
+  r->nCharCount = static_cast<int>(c);
+  r->cRunningChecksumA = a;
+  r->cRunningChecksumB = b;
+  return i;
+}
+
+// The payload of a SiRF message from p[i], as nUbxPayload.
+size_t nSirfPayload(RX_PARSE_INFO* r, const U16* p, size_t i, size_t n) {
+  const size_t nEnd = r->u16Length + 4u;
+  size_t c = static_cast<size_t>(r->nCharCount);
+  if (c >= nEnd) return i;
+  const size_t nTake = std::min(n - i, nEnd - 1 - c);
+  U16 sum = r->u16RunningChecksum;
+  const size_t nStop = i + nTake;
+  for (; i < nStop && (p[i] & 0x0F00) == 0; ++i) {
+    const U8 v = static_cast<U8>(p[i]);
+    r->sSentence[c++] = static_cast<char>(v);
+    sum = static_cast<U16>(sum + v);
+  }
+  r->nCharCount = static_cast<int>(c);
+  r->u16RunningChecksum = sum;
+  return i;
+}
+
+// The six bytes that open a UBX message, from its first sync byte at p[i],
+// when all are there, free of error bits and acceptable: taken as the
+// states from WAITING_SCHAR2 to WAITING_LENGTH2 would take them. Returns the
+// elements used, 0 when it leaves them to the state machine.
+size_t nUbxHead(RX_PARSE_INFO* r, const U16* p, size_t i, size_t n) {
+  if (n - i < 6) return 0;
+  const U16* h = p + i;
+  if ((h[0] | h[1] | h[2] | h[3] | h[4] | h[5]) & 0x0F00) return 0;
+  const U8 cls = static_cast<U8>(h[2]), id = static_cast<U8>(h[3]);
+  if (static_cast<U8>(h[0]) != 0xB5 || static_cast<U8>(h[1]) != 0x62) return 0;
+  if (cls != 0x01 && cls != 0x0A && cls != 0x06) return 0;
+  if (id != 0x02 && id != 0x12 && id != 0x0D && id != 0x41) return 0;
+  r->nCharCount = 0;
+  vStore(r, 0xB5);
+  vStore(r, 0x62);
+  r->cRunningChecksumA = r->cRunningChecksumB = 0;
+  vUbxAdd(r, cls);
+  vUbxAdd(r, id);
+  vUbxAdd(r, static_cast<U8>(h[4]));
+  vUbxAdd(r, static_cast<U8>(h[5]));
+  r->u32LengthLSW = static_cast<U8>(h[4]);
+  r->u32Length = r->u32LengthLSW + static_cast<U8>(h[5]) * 256u;
+  r->eReceiveState = (r->u32Length == 0 || r->u32Length > UBX_MAX_PAYLOAD) ? WAITING_DOLLAR : WAITING_PAYLOAD;
+  return 6;
+}
+
+// The four bytes that open a SiRF message, as nUbxHead.
+size_t nSirfHead(RX_PARSE_INFO* r, const U16* p, size_t i, size_t n) {
+  if (n - i < 4) return 0;
+  const U16* h = p + i;
+  if ((h[0] | h[1] | h[2] | h[3]) & 0x0F00) return 0;
+  if (static_cast<U8>(h[0]) != 0xA0 || static_cast<U8>(h[1]) != 0xA2) return 0;
+  r->nCharCount = 0;
+  vStore(r, 0xA0);
+  vStore(r, 0xA2);
+  vStore(r, static_cast<U8>(h[2]));
+  vStore(r, static_cast<U8>(h[3]));
+  r->u16RunningChecksum = r->u16GivenChecksum = 0;
+  r->u16Length = static_cast<U16>(static_cast<U8>(h[2]) * 256 + static_cast<U8>(h[3]));
+  r->eReceiveState = (r->u16Length == 0 || r->u16Length > SIRF_MAX_PAYLOAD) ? WAITING_DOLLAR : WAITING_NM_PAYLOAD;
+  return 4;
+}
+
+}  // namespace
+
+// The states most bytes meet run in tight loops: the gap before a frame,
+// the text of a sentence and the payload of a binary message. Whatever
+// else a byte may mean goes through the state machine one element at a
+// time; the result is the same.
 void T_NMEA_vFrameElements(NMEA_PORT_INFO* port, const U16* p, size_t n) {
   RX_PARSE_INFO* r = port->pRxParseInfo;
   size_t i = 0;
   while (i < n) {
-    if (r->eReceiveState == WAITING_DOLLAR) {
-      while (i < n && p[i] != '$' && p[i] != '!' && p[i] != 0xB5 && p[i] != 0xA0) ++i;
-      if (i == n) break;
-    } else if (r->eReceiveState == WAITING_STAR) {
-      int c = r->nCharCount;
-      U8 x = r->cRunningChecksum;
-      for (; i < n && c <= NMEA_FRAME_SIZE - 2; ++i) {
-        const U16 e = p[i];
-        if (e < 0x20 || e > 0x7E || e == '*' || e == '$' || e == '!') break;
-        r->sSentence[c++] = static_cast<char>(e);
-        x = static_cast<U8>(x ^ e);
+    switch (r->eReceiveState) {
+      case WAITING_DOLLAR:
+        while (i < n && p[i] != '$' && p[i] != '!' && p[i] != 0xB5 && p[i] != 0xA0) ++i;
+        if (i < n && (p[i] == '$' || p[i] == '!')) {
+          vWaitingDollar(r, static_cast<U8>(p[i++]));
+          continue;
+        }
+        if (i < n) {
+          const size_t nHead = p[i] == 0xB5 ? nUbxHead(r, p, i, n) : nSirfHead(r, p, i, n);
+          if (nHead != 0) {
+            i += nHead;
+            continue;
+          }
+        }
+        break;
+      case WAITING_STAR: {
+        i = nSentenceText(r, p, i, n);
+        const size_t nTail = nChecksumTail(port, r, p, i, n);
+        if (nTail != 0) {
+          i += nTail;
+          continue;
+        }
+        break;
       }
-      r->nCharCount = c;
-      r->cRunningChecksum = x;
-      if (i == n) break;
+      case WAITING_PAYLOAD:
+        i = nUbxPayload(r, p, i, n);
+        break;
+      case WAITING_NM_PAYLOAD:
+        i = nSirfPayload(r, p, i, n);
+        break;
+      default:
+        break;
     }
+    if (i == n) break;
     vFrameOne(port, p[i++]);
   }
 }

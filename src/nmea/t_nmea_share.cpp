@@ -7,3 +7,5 @@ BOOLEAN T_NMEA_bSendToNetworkDestinations(const char* pcSentence, GPS_SOURCE_ID 
   (void)eSourceID;
   return FALSE;
 }
+
+BOOLEAN T_NMEA_bAnyNetworkDestination(void) { return FALSE; }

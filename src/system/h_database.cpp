@@ -3,7 +3,8 @@
 // Items live in 512 hash buckets of singly linked chains. Nodes are appended
 // fully built and are never unlinked or freed, so a walk cursor stays valid
 // between steps. Every operation holds resource RES_DATABASE (nestable) for
-// its whole run, notifications included.
+// its whole run, notifications included; inside a batch the batch holds it
+// for all of them.
 //
 // Beside its bucket chain each node sits in the list of its first letter,
 // kept in walk order (bucket by bucket, each chain in order), so that a walk
@@ -13,7 +14,8 @@
 // Ages are measured on the monotonic kernel clock, in milliseconds, so that
 // setting the calendar date (from the GPS) does not time every item out. The
 // clock is read only where an age or a time stamp is needed: a value that
-// never times out is fresh without it.
+// never times out is fresh without it, and a batch reads it once for all its
+// operations (only the batch's thread, holding the database, sees its reading).
 
 #include "system/h_database.h"
 
@@ -76,12 +78,43 @@ inline U8 u8Letter(FOURCHARID id) { return (U8)(id & 0xFF); }
 
 inline U64 u64Now(void) { return L_CLOCK_qwGetTimeInMillis(); }
 
-// The clock read once, at the first need of an operation.
+// The batches this thread has open (it holds the database while any is),
+// and the clock reading they share, which only the holder touches.
+thread_local U32 t_u32BatchDepth;
+bool s_bBatchNowRead;
+U64 s_u64BatchNow;
+
+// An operation's hold of the database: inside its thread's batch the
+// database is held already, and a nested take would only cost time.
+class DB_HOLD {
+ public:
+  DB_HOLD() : m_bTake(t_u32BatchDepth == 0) {
+    if (m_bTake) L_MUTEX_LockWait(RES_DATABASE);
+  }
+  ~DB_HOLD() {
+    if (m_bTake) L_MUTEX_Unlock(RES_DATABASE);
+  }
+  DB_HOLD(const DB_HOLD&) = delete;
+  DB_HOLD& operator=(const DB_HOLD&) = delete;
+
+ private:
+  bool m_bTake;
+};
+
+U64 u64BatchNow(void) {
+  if (!s_bBatchNowRead) {
+    s_u64BatchNow = u64Now();
+    s_bBatchNowRead = true;
+  }
+  return s_u64BatchNow;
+}
+
+// The clock read once, at the first need of an operation (or of its batch).
 class LAZY_NOW {
  public:
   U64 operator()() {
     if (!m_bRead) {
-      m_u64Now = u64Now();
+      m_u64Now = t_u32BatchDepth != 0 ? u64BatchNow() : u64Now();
       m_bRead = true;
     }
     return m_u64Now;
@@ -259,7 +292,7 @@ void vWatch(const DATABASE_ELEMENT& e, const DB_DATA_TYPE& v) {
 // The write rule. Returns TRUE when the stored value differs from v.
 BOOLEAN bWrite(FOURCHARID id, const DB_DATA_TYPE& v, U32 p, const DB_ATTRIBUTES* pA, BOOLEAN bNotify,
                MBOX exceptThisOne) {
-  L_MUTEX_Hold hold(RES_DATABASE);
+  DB_HOLD hold;
   DATABASE_ELEMENT& e = rFindOrCreate(id);
   LAZY_NOW now;
   BOOLEAN bRefused = e.bCreated && e.u32Priority < p && bFresh(e, now);
@@ -390,11 +423,22 @@ BOOLEAN H_DATABASE_bUpdateEverythingBoolean(FOURCHARID FourCharId, BOOLEAN Value
   return bWriteEverything(FourCharId, DB_VALUE_U32(Value ? 1u : 0u), u32Priority, DataType, pString, u32TimeOut);
 }
 
+void H_DATABASE_vBeginBatch(void) {
+  L_MUTEX_LockWait(RES_DATABASE);
+  t_u32BatchDepth++;
+}
+
+void H_DATABASE_vEndBatch(void) {
+  if (t_u32BatchDepth == 0) return;
+  if (--t_u32BatchDepth == 0) s_bBatchNowRead = false;
+  L_MUTEX_Unlock(RES_DATABASE);
+}
+
 // ---- Reads ------------------------------------------------------------------
 
 BOOLEAN H_DATABASE_bFetch(FOURCHARID FourChardId, DB_DATA_TYPE* pdbDestination, BOOLEAN* pbValid,
                           DB_ATTRIBUTES* pExtra) {
-  L_MUTEX_Hold hold(RES_DATABASE);
+  DB_HOLD hold;
   DATABASE_LIST_NODE* p = pFind(FourChardId);
   if (!p || !p->Element.bCreated) {
     if (pbValid) *pbValid = FALSE;
@@ -450,7 +494,7 @@ BOOLEAN H_DATABASE_bFetchNextBeginningWith(MULTI_FETCH_CONTROL_STRUCTURE* pContr
 U32 H_DATABASE_u32FetchNextBatchBeginningWith(MULTI_FETCH_CONTROL_STRUCTURE* pControl, DB_WALK_ITEM* pItems,
                                               U32 u32Max) {
   if (!pControl || u32Max == 0) return 0;
-  L_MUTEX_Hold hold(RES_DATABASE);
+  DB_HOLD hold;
   ITEM_NODE* p;
   if (!pControl->__bNotFirst) {
     if (pControl->cMatch < 'A' || pControl->cMatch > 'Z') return 0;
@@ -494,7 +538,7 @@ U32 H_DATABASE_u32FetchNextBatchBeginningWith(MULTI_FETCH_CONTROL_STRUCTURE* pCo
 
 BOOLEAN H_DATABASE_bRegisterForDataWithConditions(FOURCHARID FourCharId, MBOX Mailbox, BOOLEAN bChanged,
                                                   BOOLEAN bInvalid, BOOLEAN bUpdated) {
-  L_MUTEX_Hold hold(RES_DATABASE);
+  DB_HOLD hold;
   DATABASE_ELEMENT& e = rFindOrCreate(FourCharId);
   DB_CONDITION_FLAGS c;
   c.bChanged = bChanged ? TRUE : FALSE;
@@ -515,7 +559,7 @@ BOOLEAN H_DATABASE_bRegisterForDataWithConditions(FOURCHARID FourCharId, MBOX Ma
 }
 
 void H_DATABASE_vUnregisterMailbox(FOURCHARID FourCharId, MBOX Mailbox) {
-  L_MUTEX_Hold hold(RES_DATABASE);
+  DB_HOLD hold;
   // Subscriptions are removed whether or not the item has been written, so a
   // task that leaves stops receiving notices for good.
   DATABASE_LIST_NODE* p = pFind(FourCharId);
@@ -533,7 +577,7 @@ void H_DATABASE_vUnregisterMailbox(FOURCHARID FourCharId, MBOX Mailbox) {
 }
 
 void H_DATABASE_vSendMailboxAllRegisteredItems(MBOX cmMailbox) {
-  L_MUTEX_Hold hold(RES_DATABASE);
+  DB_HOLD hold;
   for (U32 b = 0; b < NUM_BUCKETS; b++) {
     for (DATABASE_LIST_NODE* p = s_apHead[b]; p; p = p->pNext) {
       const DATABASE_ELEMENT& e = p->Element;
@@ -549,7 +593,7 @@ void H_DATABASE_vSendMailboxAllRegisteredItems(MBOX cmMailbox) {
 }
 
 void H_DATABASE_vSendMailboxAllItemsBeginningWith(char cMatch, MBOX cmMailbox) {
-  L_MUTEX_Hold hold(RES_DATABASE);
+  DB_HOLD hold;
   for (U32 b = 0; b < NUM_BUCKETS; b++) {
     for (DATABASE_LIST_NODE* p = s_apHead[b]; p; p = p->pNext) {
       const DATABASE_ELEMENT& e = p->Element;
@@ -563,7 +607,7 @@ void H_DATABASE_vSendMailboxAllItemsBeginningWith(char cMatch, MBOX cmMailbox) {
 // ---- Maintenance ------------------------------------------------------------
 
 void H_DATABASE_vInit(void) {
-  L_MUTEX_Hold hold(RES_DATABASE);
+  DB_HOLD hold;
   for (U32 b = 0; b < NUM_BUCKETS; b++) {
     s_apHead[b] = nullptr;
     s_apTail[b] = nullptr;
@@ -572,7 +616,7 @@ void H_DATABASE_vInit(void) {
 }
 
 void H_DATABASE_vSendAllInvalidData(void) {
-  L_MUTEX_Hold hold(RES_DATABASE);
+  DB_HOLD hold;
   LAZY_NOW now;
   for (U32 b = 0; b < NUM_BUCKETS; b++) {
     for (DATABASE_LIST_NODE* p = s_apHead[b]; p; p = p->pNext) {
@@ -589,7 +633,7 @@ void H_DATABASE_vSendAllInvalidData(void) {
 
 void H_DATABASE_vRelinquishOwnership(FOURCHARID FourCharId) {
   {
-    L_MUTEX_Hold hold(RES_DATABASE);
+    DB_HOLD hold;
     DATABASE_LIST_NODE* p = pFind(FourCharId);
     if (p && p->Element.bCreated) {
       DATABASE_ELEMENT& e = p->Element;
@@ -605,7 +649,7 @@ void H_DATABASE_vRelinquishOwnership(FOURCHARID FourCharId) {
 
 void H_DATABASE_vReadOrSetDefault(FOURCHARID FourCharId, DB_DATA_TYPE* dbValue, U32 u32Priority,
                                   const DB_ATTRIBUTES* pExtraData) {
-  L_MUTEX_Hold hold(RES_DATABASE);
+  DB_HOLD hold;
   DATABASE_LIST_NODE* p = pFind(FourCharId);
   if (p && p->Element.bCreated) {
     if (pExtraData) p->Element.ExtraData = *pExtraData;
@@ -617,7 +661,7 @@ void H_DATABASE_vReadOrSetDefault(FOURCHARID FourCharId, DB_DATA_TYPE* dbValue, 
 }
 
 void H_DATABASE_vDeleteEntry(FOURCHARID FourCharId) {
-  L_MUTEX_Hold hold(RES_DATABASE);
+  DB_HOLD hold;
   DATABASE_LIST_NODE* p = pFind(FourCharId);
   if (p) p->Element.bCreated = FALSE;
 }
@@ -756,7 +800,7 @@ int nCurrentLanguage(void) {
 void H_DATABASE_vCheckForValidUnits(FOURCHARID FourCharId, const UNIT_TYPE* pValidUnits, U8 u8NumValidUnitTypes,
                                     UNIT_TYPE defaultUnits) {
   if (!MODEL_bDomesticModel()) return;
-  L_MUTEX_Hold hold(RES_DATABASE);
+  DB_HOLD hold;
   DATABASE_ELEMENT& e = rFindOrCreate(FourCharId);
   for (U8 i = 0; pValidUnits && i < u8NumValidUnitTypes; i++)
     if (e.bCreated && e.dbValue.u32Val == (U32)pValidUnits[i]) return;
@@ -764,7 +808,7 @@ void H_DATABASE_vCheckForValidUnits(FOURCHARID FourCharId, const UNIT_TYPE* pVal
 }
 
 BOOLEAN H_DATABASE_bFetchElement(FOURCHARID FourCharId, DATABASE_ELEMENT* pElement) {
-  L_MUTEX_Hold hold(RES_DATABASE);
+  DB_HOLD hold;
   DATABASE_LIST_NODE* p = pFind(FourCharId);
   if (!p) return FALSE;
   if (pElement) *pElement = p->Element;

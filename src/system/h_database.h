@@ -110,3 +110,19 @@ int nCurrentLanguage(void);
 
 // A copy of the whole item (diagnostics and tests); FALSE when it does not exist.
 BOOLEAN H_DATABASE_bFetchElement(FOURCHARID FourCharId, DATABASE_ELEMENT* pElement);
+
+// A batch: the operations one thread makes between Begin and End run as one
+// hold of the database, on one reading of the clock (the values one message
+// brings are stamped alike). Operations inside it keep their rules and
+// notices. Batches nest; keep them short and free of waits, since every
+// other task's database access waits for the batch's end.
+void H_DATABASE_vBeginBatch(void);
+void H_DATABASE_vEndBatch(void);
+
+class H_DATABASE_Batch {
+ public:
+  H_DATABASE_Batch() { H_DATABASE_vBeginBatch(); }
+  ~H_DATABASE_Batch() { H_DATABASE_vEndBatch(); }
+  H_DATABASE_Batch(const H_DATABASE_Batch&) = delete;
+  H_DATABASE_Batch& operator=(const H_DATABASE_Batch&) = delete;
+};

@@ -1,6 +1,8 @@
 // Kernel timers and the free-running counters.
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <atomic>
 
 #include "kernel/l_clock.h"
@@ -113,4 +115,36 @@ TEST(Timer, FreeRunningCounters) {
   L_CLOCK_Sleep(20);
   EXPECT_GE(H_TICK_u32ReadFreeRunningTimerInMilliSeconds() - a, 19u);
   EXPECT_GE(H_TICK_u32ReadFreeRunningTimer() - f, 95u);  // units of 200 us
+}
+
+// Periodic timers of whole quarter seconds fall on one quarter-second grid
+// of the monotonic clock, each its own period apart and no earlier than
+// asked; other timers keep the time they were given.
+TEST(Timer, QuarterSecondPeriodsShareOneGrid) {
+  pelvar_test_base();
+  struct Case {
+    TICKS first, period;
+    bool bGrid;
+  };
+  const Case cases[] = {{250, 250, true}, {500, 500, true}, {1000, 1000, true},
+                        {300, 300, false}, {500, 250, false}, {250, 0, false}};
+  for (const Case& c : cases) {
+    TIMER_INFO* t = L_TIMER_Start(nullptr, c.first, c.period, S);
+    ASSERT_NE(t, nullptr);
+    struct timespec ts {};
+    clock_gettime(CLOCK_MONOTONIC, &ts);  // the system clock the grid is on
+    const U64 now = static_cast<U64>(ts.tv_sec) * 1000u + static_cast<U64>(ts.tv_nsec) / 1000000u;
+    const TICKS left = L_TIMER_GetRemaining(t);
+    const U64 due = now + static_cast<U64>(left);
+    EXPECT_GE(left + 2, c.first) << c.first << "/" << c.period;
+    if (c.bGrid) {
+      EXPECT_LT(left, c.first + 250 + 2) << c.first;
+      const U64 off = due % 250;
+      EXPECT_TRUE(off <= 2 || off >= 248) << c.first << " due at " << due;
+    } else {
+      EXPECT_LE(left, c.first) << c.first << "/" << c.period;
+    }
+    L_TIMER_Stop(t);
+    L_TIMER_Release(t);
+  }
 }

@@ -401,6 +401,96 @@ TEST(NmeaNetworkSentence, MeetsTheFramingRules) {
 
 // Every NMEA line of three receiver logs, fed in random chunks, reaches the
 // parser once and unchanged; a line with one bit flipped never does.
+// The framer's loops over whole blocks against the state machine fed one
+// element at a time, in lockstep on two copies of the port: sentences of
+// any printable text (with "*", "$" and "!" inside, some longer than the
+// frame, some with a wrong checksum), the binary messages, noise and
+// elements with error bits, cut into blocks at random.
+TEST_F(NmeaFraming, BlocksFrameAsOneElementAtATime) {
+  std::mt19937 rng(46);
+  std::vector<U16> stream;
+  const auto add = [&](const auto& bytes) {
+    for (auto c : bytes) stream.push_back(static_cast<U8>(c));
+  };
+  const auto text = [&](size_t n, bool bPlain) {
+    std::string t(n, ' ');
+    for (char& c : t) {
+      do c = static_cast<char>(0x20 + rng() % 0x5F);
+      while (bPlain && (c == '*' || c == '$' || c == '!'));
+    }
+    return t;
+  };
+  for (int n = 0; n < 4000; ++n) {
+    switch (rng() % 9) {
+      case 0:
+        add(Sentence(text(rng() % 200, false), rng() % 2 ? '$' : '!') + "\r\n");
+        break;
+      case 1: {
+        std::vector<U8> p(28 + rng() % 4);
+        for (U8& b : p) b = static_cast<U8>(rng());
+        add(Ubx(0x01, 0x02, p));
+        break;
+      }
+      case 2: {
+        std::vector<U8> p(36);
+        for (U8& b : p) b = static_cast<U8>(rng());
+        add(Ubx(0x01, 0x12, p));
+        break;
+      }
+      case 3: {
+        std::vector<U8> p(91);
+        for (U8& b : p) b = static_cast<U8>(rng());
+        p[0] = 41;
+        add(Sirf(p));
+        break;
+      }
+      case 4:
+        for (int k = rng() % 40; k > 0; --k) stream.push_back(static_cast<U8>(rng()));
+        break;
+      case 5:
+        for (int k = 1 + rng() % 3; k > 0; --k) stream.push_back(static_cast<U16>(rng() & 0x0FFF));
+        break;
+      case 6: {
+        std::string s = Sentence(text(5 + rng() % 150, true));
+        s[s.size() - 1 - rng() % 2] ^= 1;  // a wrong or unreadable checksum digit
+        add(s + "\r\n");
+        break;
+      }
+      default:
+        add(Sentence(text(5 + rng() % 150, true)) + (rng() % 3 ? "\r\n" : ""));
+        break;
+    }
+  }
+  NMEA_SERIAL_INFO serial{};  // no transmit queue: nothing is answered
+  NMEA_PORT_INFO a = *m_port, b = *m_port;
+  RX_PARSE_INFO ra{}, rb{};
+  a.pRxParseInfo = &ra;
+  b.pRxParseInfo = &rb;
+  a.pSerialInfo = b.pSerialInfo = &serial;
+  std::vector<std::string> fromBlocks, fromElements;
+  for (size_t at = 0; at < stream.size();) {
+    const size_t n = std::min<size_t>(1 + rng() % 97, stream.size() - at);
+    s_parsed.clear();
+    T_NMEA_vFrameElements(&a, stream.data() + at, n);
+    fromBlocks.insert(fromBlocks.end(), s_parsed.begin(), s_parsed.end());
+    s_parsed.clear();
+    for (size_t i = 0; i < n; ++i) T_NMEA_vFrameElement(&b, stream[at + i]);
+    fromElements.insert(fromElements.end(), s_parsed.begin(), s_parsed.end());
+    at += n;
+    ASSERT_EQ(ra.eReceiveState, rb.eReceiveState) << at;
+    ASSERT_EQ(ra.nCharCount, rb.nCharCount) << at;
+    ASSERT_EQ(std::string(ra.sSentence, ra.nCharCount), std::string(rb.sSentence, rb.nCharCount)) << at;
+    ASSERT_EQ(ra.cRunningChecksum, rb.cRunningChecksum) << at;
+    ASSERT_EQ(ra.cRunningChecksumA, rb.cRunningChecksumA) << at;
+    ASSERT_EQ(ra.cRunningChecksumB, rb.cRunningChecksumB) << at;
+    ASSERT_EQ(ra.u16RunningChecksum, rb.u16RunningChecksum) << at;
+    ASSERT_EQ(a.fPositionError, b.fPositionError) << at;
+    ASSERT_EQ(a.fLastCOG, b.fLastCOG) << at;
+  }
+  EXPECT_EQ(fromBlocks, fromElements);
+  EXPECT_GT(fromBlocks.size(), 500u);
+}
+
 TEST_F(NmeaFraming, GpsdCorpusLinesArriveExactlyOnce) {
   std::mt19937 rng(62);
   for (const char* name : {"neo-m8n.log", "ublox-lea-5h.log", "saab-r4.log"}) {

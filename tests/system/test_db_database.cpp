@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <utility>
 #include <set>
@@ -539,6 +540,54 @@ TEST_F(Database, UnitCheckOnlyOnDomesticModels) {
   H_DATABASE_vCheckForValidUnits(FCID("YUDP"), valid, 2, U_FATHOMS);  // valid already
   H_DATABASE_bFetchU32(FCID("YUDP"), &u, nullptr, nullptr);
   EXPECT_EQ(u, (U32)U_FEET);
+}
+
+// A batch: its writes keep the write rule and their notices, share one
+// time stamp however long the batch takes, and hold off every other
+// thread's operations until its end; after it each write reads the clock
+// again.
+TEST_F(Database, ABatchStampsItsWritesAlikeAndHoldsOffOtherThreads) {
+  const MBOX mbox = 40;
+  ASSERT_TRUE(H_DATABASE_bRegisterForDataWithConditions(kDepth, mbox, TRUE, TRUE, TRUE));
+  const auto waitForTheClock = [](U64 from) {
+    const U64 end = from + 5000;
+    while (L_CLOCK_qwGetTimeInMillis() <= from + 2 && L_CLOCK_qwGetTimeInMillis() < end) std::this_thread::yield();
+  };
+  std::atomic<bool> bOtherDone{false};
+  std::thread other;
+  {
+    H_DATABASE_Batch batch;
+    EXPECT_FALSE(H_DATABASE_bUpdateEverythingU32(kDepth, 1, P_NVR, D_DEPTH, nullptr, 5));
+    const U64 first = L_CLOCK_qwGetTimeInMillis();
+    other = std::thread([&] {
+      H_DATABASE_bUpdateValueU32(FCID("IBAT"), 1, P_NORMAL);
+      bOtherDone = true;
+    });
+    waitForTheClock(first);
+    {
+      H_DATABASE_Batch nested;
+      // The better writer's fresh value still refuses a worse one.
+      EXPECT_TRUE(H_DATABASE_bUpdateValueU32(kDepth, 2, P_DEFAULT_SETTING));
+      EXPECT_FALSE(H_DATABASE_bUpdateEverythingU32(kPos, 3, P_NORMAL, D_UNSIGNED32, nullptr, 5));
+    }
+    waitForTheClock(L_CLOCK_qwGetTimeInMillis());
+    EXPECT_FALSE(bOtherDone.load());
+    DATABASE_ELEMENT a, b;
+    ASSERT_TRUE(H_DATABASE_bFetchElement(kDepth, &a));
+    ASSERT_TRUE(H_DATABASE_bFetchElement(kPos, &b));
+    EXPECT_EQ(a.TimeStamp, b.TimeStamp);
+  }
+  other.join();
+  EXPECT_TRUE(bOtherDone.load());
+  const std::vector<Notice> notices = Drain(mbox);
+  ASSERT_EQ(notices.size(), 1u);  // the refused write sends none
+  EXPECT_EQ(notices[0].value, 1u);
+  const U64 before = L_CLOCK_qwGetTimeInMillis();
+  waitForTheClock(before);
+  H_DATABASE_bUpdateEverythingU32(kPos, 4, P_NORMAL, D_UNSIGNED32, nullptr, 5);
+  DATABASE_ELEMENT b;
+  ASSERT_TRUE(H_DATABASE_bFetchElement(kPos, &b));
+  EXPECT_GT(b.TimeStamp, before);
 }
 
 TEST_F(Database, ConcurrentWritersAndWalkersStayConsistent) {
