@@ -222,7 +222,10 @@ void TrackStep(const POINT& B, S32 state, bool bHaveState) {
     const TRACK_HEADER& th = s_CurrentTrack.sHeader;
     U16 first = (U16)(th.u16FirstDelta + th.u16Count - 1);
     if (first != 0xFFFF) first = (U16)(first % MAX_TRACK_DELTAS);
-    if (s_bTrackEnable) U_NAV_vAddTrackPoint(&s_CurrentTrack, B, u16Depth, bGap);
+    if (s_bTrackEnable) {
+      U_NAV_vAddTrackPoint(&s_CurrentTrack, B, u16Depth, bGap);
+      if (th.u16Count % 50 == 0) log_me("navigation: current track of %u points", (unsigned)th.u16Count);
+    }
     if (s_bTrackEnable && bHaveState && state == STATE_NORMAL_RUN) T_NAV_vAddCurrentTrackPointsToNVRAM(first);
     L_MUTEX_Unlock(RES_NAV_DATA);
   }

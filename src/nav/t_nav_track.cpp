@@ -110,6 +110,8 @@ void T_NAV_vSaveCurrentTrack(void) {
   std::snprintf(sName, sizeof sName, "%s %s", sDate, sTime);
   const U16 u16Slot = T_NAV_nAddTrack(pTrack, u32Time, sName, FALSE);
   if (u16Slot == NAV_NO_ITEM) {
+    log_me("navigation: no free track slot; the current track of %u points is kept",
+           (unsigned)pTrack->sHeader.u16Count);
     T_NAV_vSetNavUIError(No_Tracks);
     L_SEMA_Signal(SEMA_KEYCLICK_BAD);
     return;

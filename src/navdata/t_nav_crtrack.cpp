@@ -20,8 +20,11 @@
 // track's points do not come back as the current track after a power cut.
 //
 // The log is written, replayed and erased in the normal-run state alone
-// (the tick tests "CCST" before it appends); its length is a single global
-// touched only under RES_NAV_DATA, which every caller holds.
+// (the tick tests "CCST" before it appends), and appended to only once this
+// run has replayed or erased it: the state is known after the first ticks
+// may run, and an append before the replay would cut the stored track
+// away. Its length is a single global touched only under RES_NAV_DATA,
+// which every caller holds.
 #include "navdata/t_nav_crtrack.h"
 
 #include <errno.h>
@@ -48,6 +51,9 @@ constexpr S32 TURN = 40076600;
 constexpr long MAX_LOG_READ = 2 * 131072;
 
 int s_currentTrackOffset = 0;
+// Set by the first replay or erase of this run: until then the files hold
+// a track the ring does not, and an append would cut it away.
+bool s_bLogTaken = false;
 
 BOOLEAN bNormalRun(void) {
   S32 n = 0;
@@ -167,6 +173,7 @@ void T_NAV_NVRAM_vSetCurrentTrackLogLength(int nLength) { s_currentTrackOffset =
 void T_NAV_NVRAM_vAddCurrentTrackPoint(const TRACK* pTrack, U16 nDeltaIndex, U16 nLastDeltaIndex, BOOLEAN bGapPoint) {
   if (pTrack == nullptr || nDeltaIndex >= MAX_TRACK_DELTAS) return;
   if (nLastDeltaIndex != 0xFFFF && nLastDeltaIndex >= MAX_TRACK_DELTAS) return;
+  if (!s_bLogTaken) return;
   const std::string path2 = sFile(2);
   if (s_currentTrackOffset > CRTRACK_ROLL_OVER) {
     const std::string path1 = sFile(1);
@@ -282,6 +289,7 @@ void T_NAV_NVRAM_vScanCurrentTrack(TRACK* pTrack) {
   U_NAV_vClearTrack(&pTrack->sHeader);
   T_NAV_NVRAM_vScanCurrentTrackFile(pTrack, sFile(1).c_str());
   s_currentTrackOffset = T_NAV_NVRAM_vScanCurrentTrackFile(pTrack, sFile(2).c_str());
+  s_bLogTaken = true;
   log_me("NAVSTORE: current track of %u points from its log (%d bytes)", (unsigned)pTrack->sHeader.u16Count,
          s_currentTrackOffset);
 }
@@ -292,4 +300,5 @@ void T_NAV_NVRAM_vEraseCurrentTrack(void) {
   unlink(sFile(2).c_str());
   vSyncFolder();
   s_currentTrackOffset = 0;
+  s_bLogTaken = true;
 }

@@ -14,7 +14,8 @@ constexpr int CRTRACK_ROLL_OVER = 131019;
 // Appends ring entry nDeltaIndex of the current track (the whole gap marker
 // and the step after it when bGapPoint), or a base record when the log is
 // new. nLastDeltaIndex is the ring's newest entry, 0xFFFF when the track
-// holds one point. The caller holds RES_NAV_DATA.
+// holds one point. Nothing is written before this run's first replay or
+// erase. The caller holds RES_NAV_DATA.
 void T_NAV_NVRAM_vAddCurrentTrackPoint(const TRACK* pTrack, U16 nDeltaIndex, U16 nLastDeltaIndex, BOOLEAN bGapPoint);
 // In the normal-run state only: empties the track and replays "track.1" then
 // "track.2" into it. The caller holds RES_NAV_DATA.
