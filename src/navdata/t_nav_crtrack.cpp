@@ -32,7 +32,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -126,19 +128,122 @@ void vSyncFolder(void) {
   close(fd);
 }
 
-// Adds a point to the track as the replay found it.
-void vApply(TRACK* pTrack, S16 dx, S16 dy, U16 u16Depth, BOOLEAN bGap) {
-  const POINT& last = pTrack->sHeader.ptLast;
+// The point a record leads to from the newest point: eastings wrap, northings
+// hold at the edge.
+POINT ptStep(const POINT& last, S16 dx, S16 dy) {
   S64 x = (S64)last.x + dx;
   if (x > TRACK_MAX_EASTING) x -= TURN;
   else if (x < -TRACK_MAX_EASTING) x += TURN;
   S64 y = (S64)last.y + dy;
   if (y > TRACK_MAX_NORTHING) y = TRACK_MAX_NORTHING;
   else if (y < -TRACK_MAX_NORTHING) y = -TRACK_MAX_NORTHING;
-  U_NAV_vAddTrackPoint(pTrack, POINT{(S32)x, (S32)y}, u16Depth, bGap);
+  return POINT{(S32)x, (S32)y};
 }
 
-long nReadLog(const std::string& path, std::vector<U8>& buf) {
+// Replays into a track through the ring's own add.
+struct TRACK_SINK {
+  TRACK* pTrack;
+  bool bEmpty() const { return pTrack->sHeader.u16Count == 0; }
+  POINT ptLast() const { return pTrack->sHeader.ptLast; }
+  void vAdd(POINT pt, U16 u16Depth, BOOLEAN bGap) { U_NAV_vAddTrackPoint(pTrack, pt, u16Depth, bGap); }
+  void vStep(S16 dx, S16 dy, U16 u16Depth, BOOLEAN bGap) { vAdd(ptStep(ptLast(), dx, dy), u16Depth, bGap); }
+};
+
+bool bMarkerFirst(const TRACK_DELTA_DEPTH_TRIPLE& d) { return d.x == MARKER_FIRST && d.y == MARKER_FIRST; }
+bool bMarkerSecond(const TRACK_DELTA_DEPTH_TRIPLE& d) { return d.x == MARKER_SECOND && d.y == MARKER_SECOND; }
+
+S32 s32FoldEasting(S64 x) {
+  if (x > TRACK_MAX_EASTING) x -= TURN;
+  else if (x < -TRACK_MAX_EASTING) x += TURN;
+  return (S32)x;
+}
+
+// Builds the ring a start-up replay leaves, as the ring's add would, but
+// with its entries in a plain array whose oldest ones are passed over
+// rather than moved: two full logs add twice what the ring keeps. The ring
+// is written once at the end, its oldest entry at index 0. It keeps the
+// add's rules: steps beyond 32,767 m split in halves, a gap's marker pair
+// before its step, the oldest entry (a marker and its step together) going
+// when the ring is full, the box growing over every point added.
+struct RING_BUILDER {
+  std::vector<TRACK_DELTA_DEPTH_TRIPLE> e;
+  size_t s = 0;  // the oldest entry kept
+  bool bNone = true;
+  POINT ptFirst{}, ptNewest{}, ptLL{}, ptUR{};
+
+  size_t nEntries() const { return e.size() - s; }
+  bool bEmpty() const { return bNone; }
+  POINT ptLast() const { return ptNewest; }
+  void vDropOldest() {
+    if (nEntries() == 0) return;
+    size_t nDrop = 1, kStep = 0;
+    if (nEntries() > 2 && bMarkerFirst(e[s]) && bMarkerSecond(e[s + 1])) nDrop = 3, kStep = 2;
+    const TRACK_DELTA_DEPTH_TRIPLE& d = e[s + kStep];
+    ptFirst = U_NAV_ptFoldTrackPoint(POINT{(S32)((S64)ptFirst.x + d.x), (S32)((S64)ptFirst.y + d.y)});
+    s += nDrop;
+  }
+  void vAdd(POINT pt, U16 u16Depth, BOOLEAN bGap) {
+    pt = U_NAV_ptFoldTrackPoint(pt);
+    if (bNone) {
+      ptFirst = ptNewest = ptLL = ptUR = pt;
+      bNone = false;
+      return;
+    }
+    for (;;) {
+      const S32 dx = s32FoldEasting((S64)pt.x - ptNewest.x);
+      const S32 dy = pt.y - ptNewest.y;
+      if (dx > 32767 || dx < -32767 || dy > 32767 || dy < -32767) {
+        const S64 u = (S64)ptNewest.x + dx;
+        vAdd(POINT{s32FoldEasting(((S64)ptNewest.x + u) / 2), (S32)(((S64)ptNewest.y + pt.y) / 2)}, u16Depth, bGap);
+        continue;
+      }
+      if (bGap) {
+        while (nEntries() > (size_t)MAX_TRACK_DELTAS - 3) vDropOldest();
+        e.push_back({MARKER_FIRST, MARKER_FIRST, 0});
+        e.push_back({MARKER_SECOND, MARKER_SECOND, 0});
+      } else if (nEntries() >= (size_t)MAX_TRACK_DELTAS) {
+        vDropOldest();
+      }
+      e.push_back({(S16)dx, (S16)dy, u16Depth});
+      ptNewest = pt;
+      ptLL = POINT{std::min(ptLL.x, pt.x), std::min(ptLL.y, pt.y)};
+      ptUR = POINT{std::max(ptUR.x, pt.x), std::max(ptUR.y, pt.y)};
+      return;
+    }
+  }
+  // A record's step: where it neither wraps nor reaches the edge (nearly
+  // always) it is the ring's entry as it stands.
+  void vStep(S16 dx, S16 dy, U16 u16Depth, BOOLEAN bGap) {
+    const S64 x = (S64)ptNewest.x + dx, y = (S64)ptNewest.y + dy;
+    if (bGap || bNone || x > TRACK_MAX_EASTING || x < -TRACK_MAX_EASTING || y > TRACK_MAX_NORTHING ||
+        y < -TRACK_MAX_NORTHING) {
+      vAdd(ptStep(ptNewest, dx, dy), u16Depth, bGap);
+      return;
+    }
+    if (nEntries() >= (size_t)MAX_TRACK_DELTAS) vDropOldest();
+    e.push_back({dx, dy, u16Depth});
+    ptNewest = POINT{(S32)x, (S32)y};
+    if (ptNewest.x < ptLL.x) ptLL.x = ptNewest.x;
+    if (ptNewest.y < ptLL.y) ptLL.y = ptNewest.y;
+    if (ptNewest.x > ptUR.x) ptUR.x = ptNewest.x;
+    if (ptNewest.y > ptUR.y) ptUR.y = ptNewest.y;
+  }
+  void vWriteTo(TRACK* pTrack) const {
+    TRACK_HEADER& h = pTrack->sHeader;
+    U_NAV_vClearTrack(&h);
+    if (bNone) return;
+    const size_t n = nEntries();
+    if (n > 0) std::memcpy(pTrack->aDelta, e.data() + s, n * sizeof e[0]);
+    h.u16FirstDelta = 0;
+    h.u16Count = (U16)(n + 1);
+    h.ptFirst = ptFirst;
+    h.ptLast = ptNewest;
+    h.ptLowerLeft = ptLL;
+    h.ptUpperRight = ptUR;
+  }
+};
+
+long nReadLog(const std::string& path, std::unique_ptr<U8[]>& buf) {
   int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat st;
@@ -147,16 +252,72 @@ long nReadLog(const std::string& path, std::vector<U8>& buf) {
     return -1;
   }
   const long nWant = st.st_size < MAX_LOG_READ ? (long)st.st_size : MAX_LOG_READ;
-  buf.resize((size_t)nWant);
+  buf.reset(new U8[(size_t)nWant + 1]);
   long done = 0;
   while (done < nWant) {
-    ssize_t n = read(fd, buf.data() + done, (size_t)(nWant - done));
+    ssize_t n = read(fd, buf.get() + done, (size_t)(nWant - done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += n;
   }
   close(fd);
   return done;
+}
+
+template <typename SINK>
+int nReplay(SINK& sink, const char* pcFileName) {
+  if (pcFileName == nullptr) return 0;
+  std::unique_ptr<U8[]> buf;
+  const long n = nReadLog(pcFileName, buf);
+  if (n < CRTRACK_BASE_SIZE) return 0;
+  const U8* b = buf.get();
+  const POINT ptBase{(S32)u32Get(b), (S32)u32Get(b + 4)};
+  const U16 u16BaseDepth = u16Get(b + 8);
+  bool bBaseHeld = true;
+  long pos = CRTRACK_BASE_SIZE;
+  auto rec = [b](long at, S16* dx, S16* dy, U16* d) {
+    *dx = (S16)u16Get(b + at);
+    *dy = (S16)u16Get(b + at + 2);
+    *d = u16Get(b + at + 4);
+  };
+  auto addBase = [&](BOOLEAN bGap) {
+    sink.vAdd(U_NAV_ptFoldTrackPoint(ptBase), u16BaseDepth, bGap);
+    bBaseHeld = false;
+  };
+  while (pos + CRTRACK_RECORD_SIZE <= n) {
+    S16 dx, dy;
+    U16 depth;
+    rec(pos, &dx, &dy, &depth);
+    BOOLEAN bGap = FALSE;
+    if (dx == MARKER_FIRST && dy == MARKER_FIRST) {
+      // A gap is appended as one 18-byte unit: cut short at the end of the
+      // file, it is a cut append, not a movement.
+      if (pos + 3 * CRTRACK_RECORD_SIZE > n) break;
+      S16 dx2, dy2;
+      U16 depth2;
+      rec(pos + CRTRACK_RECORD_SIZE, &dx2, &dy2, &depth2);
+      if (dx2 == MARKER_SECOND && dy2 == MARKER_SECOND) {
+        rec(pos + 2 * CRTRACK_RECORD_SIZE, &dx, &dy, &depth);
+        pos += 3 * CRTRACK_RECORD_SIZE;
+        bGap = TRUE;
+      } else {
+        if (bBaseHeld) addBase(FALSE);
+        sink.vStep(dx, dy, 0, FALSE);
+        sink.vStep(dx2, dy2, depth2, FALSE);
+        pos += 2 * CRTRACK_RECORD_SIZE;
+        continue;
+      }
+    } else {
+      pos += CRTRACK_RECORD_SIZE;
+    }
+    if (bBaseHeld && bGap && dx == 1 && dy == 1) {
+      addBase(TRUE);
+      continue;
+    }
+    if (bBaseHeld) addBase(FALSE);
+    sink.vStep(dx, dy, depth, bGap);
+  }
+  return (int)pos;
 }
 
 }  // namespace
@@ -230,65 +391,18 @@ void T_NAV_NVRAM_vAddCurrentTrackPoint(const TRACK* pTrack, U16 nDeltaIndex, U16
 }
 
 int T_NAV_NVRAM_vScanCurrentTrackFile(TRACK* pTrack, const char* pcFileName) {
-  if (pTrack == nullptr || pcFileName == nullptr) return 0;
-  std::vector<U8> buf;
-  const long n = nReadLog(pcFileName, buf);
-  if (n < CRTRACK_BASE_SIZE) return 0;
-  const U8* b = buf.data();
-  const POINT ptBase{(S32)u32Get(b), (S32)u32Get(b + 4)};
-  const U16 u16BaseDepth = u16Get(b + 8);
-  bool bBaseHeld = true;
-  long pos = CRTRACK_BASE_SIZE;
-  auto rec = [b](long at, S16* dx, S16* dy, U16* d) {
-    *dx = (S16)u16Get(b + at);
-    *dy = (S16)u16Get(b + at + 2);
-    *d = u16Get(b + at + 4);
-  };
-  auto addBase = [&](BOOLEAN bGap) {
-    U_NAV_vAddTrackPoint(pTrack, U_NAV_ptFoldTrackPoint(ptBase), u16BaseDepth, bGap);
-    bBaseHeld = false;
-  };
-  while (pos + CRTRACK_RECORD_SIZE <= n) {
-    S16 dx, dy;
-    U16 depth;
-    rec(pos, &dx, &dy, &depth);
-    BOOLEAN bGap = FALSE;
-    if (dx == MARKER_FIRST && dy == MARKER_FIRST) {
-      // A gap is appended as one 18-byte unit: cut short at the end of the
-      // file, it is a cut append, not a movement.
-      if (pos + 3 * CRTRACK_RECORD_SIZE > n) break;
-      S16 dx2, dy2;
-      U16 depth2;
-      rec(pos + CRTRACK_RECORD_SIZE, &dx2, &dy2, &depth2);
-      if (dx2 == MARKER_SECOND && dy2 == MARKER_SECOND) {
-        rec(pos + 2 * CRTRACK_RECORD_SIZE, &dx, &dy, &depth);
-        pos += 3 * CRTRACK_RECORD_SIZE;
-        bGap = TRUE;
-      } else {
-        if (bBaseHeld) addBase(FALSE);
-        vApply(pTrack, dx, dy, 0, FALSE);
-        vApply(pTrack, dx2, dy2, depth2, FALSE);
-        pos += 2 * CRTRACK_RECORD_SIZE;
-        continue;
-      }
-    } else {
-      pos += CRTRACK_RECORD_SIZE;
-    }
-    if (bBaseHeld && bGap && dx == 1 && dy == 1) {
-      addBase(TRUE);
-      continue;
-    }
-    if (bBaseHeld) addBase(FALSE);
-    vApply(pTrack, dx, dy, depth, bGap);
-  }
-  return (int)pos;
+  if (pTrack == nullptr) return 0;
+  TRACK_SINK sink{pTrack};
+  return nReplay(sink, pcFileName);
 }
 
 void T_NAV_NVRAM_vScanCurrentTrack(TRACK* pTrack) {
   if (pTrack == nullptr || !bNormalRun()) return;
-  U_NAV_vClearTrack(&pTrack->sHeader);
-  T_NAV_NVRAM_vScanCurrentTrackFile(pTrack, sFile(1).c_str());
-  s_currentTrackOffset = T_NAV_NVRAM_vScanCurrentTrackFile(pTrack, sFile(2).c_str());
+  RING_BUILDER ring;
+  ring.e.reserve(2 * MAX_TRACK_DELTAS + 64);
+  nReplay(ring, sFile(1).c_str());
+  s_currentTrackOffset = nReplay(ring, sFile(2).c_str());
+  ring.vWriteTo(pTrack);
   s_bLogTaken = true;
   log_me("NAVSTORE: current track of %u points from its log (%d bytes)", (unsigned)pTrack->sHeader.u16Count,
          s_currentTrackOffset);

@@ -283,7 +283,8 @@ TEST_F(TrackLog, KillAtAnyMomentReplaysAPrefixAndLaterAppendsStayAligned) {
 
     U_NAV_vClearTrack(&fresh->sHeader);
     T_NAV_NVRAM_vScanCurrentTrack(fresh.get());
-    EXPECT_EQ((T_NAV_NVRAM_nCurrentTrackLogLength() - 10) % 6, 0);
+    const int length = T_NAV_NVRAM_nCurrentTrackLogLength();
+    EXPECT_TRUE(length == 0 || (length >= 10 && (length - 10) % 6 == 0)) << length;
     const std::vector<PT> got = Points(fresh.get());
     ASSERT_FALSE(got.empty());
     ASSERT_EQ((got[0].x - 1000) % 7, 0);
