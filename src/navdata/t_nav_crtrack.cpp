@@ -140,6 +140,17 @@ POINT ptStep(const POINT& last, S16 dx, S16 dy) {
   return POINT{(S32)x, (S32)y};
 }
 
+// A base point as the chart holds it, whatever the file says: a point
+// beyond the date line more than once round would never come within a
+// step's reach of the track, and the ring would split the move for ever.
+POINT ptBaseInRange(POINT pt) {
+  S64 x = ((S64)pt.x + TRACK_MAX_EASTING) % TURN;
+  if (x < 0) x += TURN;
+  x -= TRACK_MAX_EASTING;
+  const S32 y = std::clamp(pt.y, -TRACK_MAX_NORTHING, TRACK_MAX_NORTHING);
+  return POINT{(S32)x, y};
+}
+
 // Replays into a track through the ring's own add.
 struct TRACK_SINK {
   TRACK* pTrack;
@@ -281,7 +292,7 @@ int nReplay(SINK& sink, const char* pcFileName) {
     *d = u16Get(b + at + 4);
   };
   auto addBase = [&](BOOLEAN bGap) {
-    sink.vAdd(U_NAV_ptFoldTrackPoint(ptBase), u16BaseDepth, bGap);
+    sink.vAdd(ptBaseInRange(ptBase), u16BaseDepth, bGap);
     bBaseHeld = false;
   };
   while (pos + CRTRACK_RECORD_SIZE <= n) {
