@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "kernel/l_gen.h"
@@ -21,17 +23,17 @@
 
 namespace {
 
-long FileSize(const char* path) {
+long FileSize(const std::string& path) {
   struct stat st;
-  return stat(path, &st) == 0 ? (long)st.st_size : -1;
+  return stat(path.c_str(), &st) == 0 ? (long)st.st_size : -1;
 }
 
-std::vector<U8> FileBytes(const char* path) {
+std::vector<U8> FileBytes(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return std::vector<U8>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
-void WriteBytes(const char* path, const std::vector<U8>& b) {
+void WriteBytes(const std::string& path, const std::vector<U8>& b) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f.write(reinterpret_cast<const char*>(b.data()), (std::streamsize)b.size());
 }
@@ -93,8 +95,8 @@ class TrackLog : public NavStore {
     U_NAV_vClearTrack(&T_NAV_pGetCurrentTrack()->sHeader);
   }
   void TearDown() override { L_MUTEX_Unlock(RES_NAV_DATA); }
-  const char* log1() { return T_NAV_NVRAM_pcCurrentTrackFile(1); }
-  const char* log2() { return T_NAV_NVRAM_pcCurrentTrackFile(2); }
+  std::string log1() { return T_NAV_NVRAM_pcCurrentTrackFile(1); }
+  std::string log2() { return T_NAV_NVRAM_pcCurrentTrackFile(2); }
   std::unique_ptr<TRACK> fresh{new TRACK{}};
 };
 
@@ -124,7 +126,7 @@ TEST_F(TrackLog, FirstAppendWritesTheBaseAndAGapItsMarker) {
     if (!c.gap) want[8] = FileBytes(log2())[8], want[9] = FileBytes(log2())[9];
     EXPECT_EQ(FileBytes(log2()), want);
     U_NAV_vClearTrack(&fresh->sHeader);
-    EXPECT_EQ(T_NAV_NVRAM_vScanCurrentTrackFile(fresh.get(), log2()), (int)c.size);
+    EXPECT_EQ(T_NAV_NVRAM_vScanCurrentTrackFile(fresh.get(), log2().c_str()), (int)c.size);
     // A base alone adds no point; the start-gap record adds the base as a gap.
     EXPECT_EQ(fresh->sHeader.u16Count, c.gap ? 1 : 0);
     if (c.gap) EXPECT_EQ(fresh->sHeader.ptLast.x, 1500);
@@ -145,7 +147,7 @@ TEST_F(TrackLog, RollsOverOnlyAbove131019Bytes) {
   } cases[] = {{131019, false}, {131020, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);
-    unlink(log1());
+    unlink(log1().c_str());
     WriteBytes(log2(), std::vector<U8>((size_t)c.length, 0));
     T_NAV_NVRAM_vSetCurrentTrackLogLength(c.length);
     Record(POINT{10, 10}, 3, FALSE);
@@ -164,7 +166,7 @@ TEST_F(TrackLog, ReplayTakesWholeRecordsAndTheNextAppendCutsBack) {
   std::vector<U8> b = Base(1000, 2000, 500);
   Record(b, 10, -5, 510);
   WriteBytes(log2(), b);
-  EXPECT_EQ(T_NAV_NVRAM_vScanCurrentTrackFile(fresh.get(), log2()), 16);
+  EXPECT_EQ(T_NAV_NVRAM_vScanCurrentTrackFile(fresh.get(), log2().c_str()), 16);
   EXPECT_EQ(Points(fresh.get()), (std::vector<PT>{{1000, 2000, 0, false}, {1010, 1995, 510, false}}));
 
   // A cut record: counted as nothing, and cut away before the next append.
@@ -186,16 +188,31 @@ TEST_F(TrackLog, ReplayTakesWholeRecordsAndTheNextAppendCutsBack) {
   Record(g, 0x7FFF, 0x7FFF, 0);
   Record(g, -32768, -32768, 0);
   WriteBytes(log2(), g);
-  EXPECT_EQ(T_NAV_NVRAM_vScanCurrentTrackFile(fresh.get(), log2()), 16);
+  EXPECT_EQ(T_NAV_NVRAM_vScanCurrentTrackFile(fresh.get(), log2().c_str()), 16);
 
   // Eastings wrap, northings hold at the edge.
   std::vector<U8> w = Base(20038000, 15433000, 1);
   Record(w, 500, 500, 2);
   WriteBytes(log2(), w);
   U_NAV_vClearTrack(&fresh->sHeader);
-  T_NAV_NVRAM_vScanCurrentTrackFile(fresh.get(), log2());
+  T_NAV_NVRAM_vScanCurrentTrackFile(fresh.get(), log2().c_str());
   EXPECT_EQ(fresh->sHeader.ptLast.x, 20038500 - 40076600);
   EXPECT_EQ(fresh->sHeader.ptLast.y, 15433198);
+
+  // A base no unit writes, far beyond the date line: brought onto the chart
+  // (once it split the move to the next point for ever).
+  for (int n : {1, 2}) {
+    std::vector<U8> far = Base(2147483000, -2147483000, 1);
+    Record(far, 5, 5, 2);
+    WriteBytes(T_NAV_NVRAM_pcCurrentTrackFile(n), far);
+  }
+  T_NAV_NVRAM_vScanCurrentTrack(fresh.get());
+  const std::vector<PT> got = Points(fresh.get());
+  ASSERT_FALSE(got.empty());
+  for (const PT& p : got) {
+    EXPECT_LE(std::abs(p.x), TRACK_MAX_EASTING);
+    EXPECT_LE(std::abs(p.y), TRACK_MAX_NORTHING);
+  }
 }
 
 TEST_F(TrackLog, OutsideTheNormalRunStateTheFilesAreLeftAlone) {
