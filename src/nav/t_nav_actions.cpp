@@ -11,11 +11,6 @@ void vNotYet(const char* pcName) { log_me("navigation: %s is not built yet", pcN
 
 }  // namespace
 
-void T_NAV_vClearCurrentTrack(void) { vNotYet("T_NAV_vClearCurrentTrack"); }
-void T_NAV_vSaveCurrentTrack(void) { vNotYet("T_NAV_vSaveCurrentTrack"); }
-void T_NAV_vCurrentTrackAppearance(void) { vNotYet("T_NAV_vCurrentTrackAppearance"); }
-void T_NAV_vStopTrack(void) { vNotYet("T_NAV_vStopTrack"); }
-void T_NAV_vTrackDefaults(void) { vNotYet("T_NAV_vTrackDefaults"); }
 void T_NAV_vSelectLakeListToCursorTo(void) { vNotYet("T_NAV_vSelectLakeListToCursorTo"); }
 void T_NAV_vSetMapOffset(void) { vNotYet("T_NAV_vSetMapOffset"); }
 void T_NAV_vClearMapOffset(void) { vNotYet("T_NAV_vClearMapOffset"); }
@@ -32,4 +27,3 @@ void T_NAV_vEnableSonar360Displays(BOOLEAN) {}
 void T_NAV_vCheckKeyRegistration(LAYER_ID, SPLIT_WINDOW_TYPE) {}
 void T_NAV_vUpdateCursorTrekla(U32) {}
 void T_NAV_vRegister_Last_Waypoint_Menu(void) {}
-void T_NAV_NVRAM_vScanCurrentTrack(void) { vNotYet("T_NAV_NVRAM_vScanCurrentTrack"); }

@@ -7,7 +7,8 @@
 #include "common/datadict.h"
 #include "graphics/u_view.h"
 
-// Track recording.
+// Track recording (t_nav_track.cpp).
+void T_NAV_vStartTrack(void);
 void T_NAV_vClearCurrentTrack(void);
 void T_NAV_vSaveCurrentTrack(void);
 void T_NAV_vCurrentTrackAppearance(void);

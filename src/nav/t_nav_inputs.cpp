@@ -143,7 +143,10 @@ void vStateChanged(U32 u32New) {
       L_MUTEX_Hold hold(RES_NAV_DATA);
       U_NAV_vClearTrack(&T_NAV_pGetCurrentTrack()->sHeader);
     }
-  } else if (nLastState == STATE_PLAYBACK) {
+  } else if (nLastState == STATE_PLAYBACK || (u32New == STATE_NORMAL_RUN && nLastState != STATE_NORMAL_RUN)) {
+    // The state is known only once the start-up task starts the system,
+    // after the navigation task's start: the log is replayed on entering
+    // the normal-run state, before the first point is appended to it.
     L_MUTEX_Hold hold(RES_NAV_DATA);
     T_NAV_NVRAM_vScanCurrentTrack();
   }

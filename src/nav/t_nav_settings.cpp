@@ -169,6 +169,6 @@ void T_NAV_vSetDefaultSettings(void) {
 
   // Recording is on at every start; the track itself goes on from the
   // flash log.
-  if (!T_NAV_bTrackEnabled()) T_NAV_vSetTrackEnable(TRUE);
+  if (!T_NAV_bTrackEnabled()) T_NAV_vStartTrack();
   H_DATABASE_bUpdateValueBoolean(FCID("CTRE"), TRUE, P_NORMAL);
 }

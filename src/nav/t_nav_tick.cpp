@@ -6,8 +6,9 @@
 // (a busy lock drops the point, never stalls the tick), waiting for the
 // distance to the final point; RES_AIS_DATA (68) for the AIS walk; never
 // two at once. Missing inputs leave their outputs unwritten: a readout keeps
-// its last value rather than show a guess. The current track's flash log is a
-// stand-in until its module exists.
+// its last value rather than show a guess. Every point the tick adds in the
+// normal-run state goes to the current track's flash log under the same
+// hold of RES_NAV_DATA, so the log never lags the ring by a whole point.
 #include "nav/t_nav_tick.h"
 
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include "nav/t_nav_route.h"
 #include "nav/t_nav_sim.h"
 #include "nav/u_nav.h"
+#include "navdata/t_nav_crtrack.h"
 #include "navdata/t_nav_data.h"
 #include "nmea/t_nmea_ais.h"
 #include "system/h_database.h"
@@ -143,6 +145,32 @@ void TrackMemoryWarning(float fInterval) {
   }
 }
 
+}  // namespace
+
+// A gap's marker pair and the step after it go as one append.
+void T_NAV_vAddCurrentTrackPointsToNVRAM(U16 first) {
+  const TRACK_HEADER& h = s_CurrentTrack.sHeader;
+  U16 last = (U16)(h.u16FirstDelta + h.u16Count - 2);
+  if (last == 0xFFFF) {
+    T_NAV_NVRAM_vAddCurrentTrackPoint(&s_CurrentTrack, first == 0xFFFF ? 0 : first, 0xFFFF, FALSE);
+    return;
+  }
+  if (last > MAX_TRACK_DELTAS - 1) last = (U16)(last - MAX_TRACK_DELTAS);
+  if (first == 0xFFFF) first = 0;
+  S32 n = last - first + 1;
+  if (last + 1 < first) n += MAX_TRACK_DELTAS;
+  for (U32 guard = 0; n > 0 && guard <= (U32)MAX_TRACK_DELTAS; guard++) {
+    const U16 i = (U16)(first % MAX_TRACK_DELTAS);
+    const BOOLEAN bGap = U_NAV_bTrackDeltaIsGapPoint(&s_CurrentTrack, i);
+    T_NAV_NVRAM_vAddCurrentTrackPoint(&s_CurrentTrack, i, last, bGap);
+    const U16 step = bGap ? 3 : 1;
+    first = (U16)((i + step) % MAX_TRACK_DELTAS);
+    n -= step;
+  }
+}
+
+namespace {
+
 bool PlayingBackward(U32 mode) { return (mode >= 2 && mode <= 5) || mode == 12; }
 
 void TrackStep(const POINT& B, S32 state, bool bHaveState) {
@@ -191,9 +219,14 @@ void TrackStep(const POINT& B, S32 state, bool bHaveState) {
   const U16 u16Depth = TrackDepth();
   const ERC rc = L_MUTEX_Lock(RES_NAV_DATA);
   if (rc != -lsMUTEX_BUSY && rc != -lsMUTEX_INVALID) {
-    // The copy to the current track's flash log belongs to that log, not
-    // built yet: the ring alone keeps the points until then.
-    if (s_bTrackEnable) U_NAV_vAddTrackPoint(&s_CurrentTrack, B, u16Depth, bGap);
+    const TRACK_HEADER& th = s_CurrentTrack.sHeader;
+    U16 first = (U16)(th.u16FirstDelta + th.u16Count - 1);
+    if (first != 0xFFFF) first = (U16)(first % MAX_TRACK_DELTAS);
+    if (s_bTrackEnable) {
+      U_NAV_vAddTrackPoint(&s_CurrentTrack, B, u16Depth, bGap);
+      if (th.u16Count % 50 == 0) log_me("navigation: current track of %u points", (unsigned)th.u16Count);
+    }
+    if (s_bTrackEnable && bHaveState && state == STATE_NORMAL_RUN) T_NAV_vAddCurrentTrackPointsToNVRAM(first);
     L_MUTEX_Unlock(RES_NAV_DATA);
   }
   s_nTrackTickCounter = 0;
@@ -392,9 +425,6 @@ void T_NAV_vSetZoomKeyDownTime(U32 u32Milliseconds) { s_u32ZoomKeyDownTime = u32
 BOOLEAN T_NAV_bTrackMemoryWarningShown(void) { return s_bTrackingMemoryWarningDisplayed; }
 U32 T_NAV_u32AisTargetsExamined(void) { return s_u32AisExamined; }
 
-// The warning's text and dialog belong to the current-track module, not
-// built yet: the layer is registered and withdrawn but draws nothing.
-void T_NAV_vTrackMemoryWarning(BITMAP*, WINDOW_SPECIFICATION_POINTER) {}
 
 void T_NAV_vResetEngineTick(void) {
   L_MUTEX_Hold hold(RES_NAV_DATA);

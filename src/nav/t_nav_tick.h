@@ -14,6 +14,10 @@ void T_NAV_vEngineTick(void);
 
 // The current track the tick records into. The caller holds RES_NAV_DATA.
 TRACK* T_NAV_pGetCurrentTrack(void);
+// Copies the entries the last add to the current track wrote, from ring
+// index first (0xFFFF for an add to an empty track) on, to its flash log.
+// The caller holds RES_NAV_DATA and has checked the normal-run state.
+void T_NAV_vAddCurrentTrackPointsToNVRAM(U16 first);
 // Whether points are recorded (on at start).
 void T_NAV_vSetTrackEnable(BOOLEAN bEnable);
 // Whether track recording is on.

@@ -124,6 +124,7 @@ const char* const Nav_Save[NUM_LANGUAGES] = UI_TEXT(Nav_Save);
 const char* const Nav_Clear[NUM_LANGUAGES] = UI_TEXT(Nav_Clear);
 const char* const Appearance[NUM_LANGUAGES] = UI_TEXT(Appearance);
 const char* const Stop_Tracking[NUM_LANGUAGES] = UI_TEXT(Stop_Tracking);
+const char* const Start_Tracking[NUM_LANGUAGES] = UI_TEXT(Start_Tracking);
 const char* const Map_Datum[NUM_LANGUAGES] = UI_TEXT(Map_Datum);
 const char* const Course_Projection_Line[NUM_LANGUAGES] = UI_TEXT(Course_Projection_Line);
 const char* const Nav_Standard[NUM_LANGUAGES] = UI_TEXT(Nav_Standard);
@@ -342,6 +343,9 @@ const LANG_TEXT kCurrentTrack[] = {Nav_Save, Nav_Clear, Appearance, Stop_Trackin
 const MENU_FUNCTION kCurrentTrackActions[] = {T_NAV_vSaveCurrentTrack, T_NAV_vClearCurrentTrack,
                                               T_NAV_vCurrentTrackAppearance, T_NAV_vStopTrack};
 const BOOLEAN bConfirmCurrentTrack[] = {TRUE, TRUE, FALSE, FALSE};
+const LANG_TEXT kCurrentTrackOff[] = {Appearance, Start_Tracking};
+const MENU_FUNCTION kCurrentTrackOffActions[] = {T_NAV_vCurrentTrackAppearance, T_NAV_vStartTrack};
+const BOOLEAN bConfirmCurrentTrackOff[] = {FALSE, FALSE};
 
 const MENU_LIMITS kOffsetSpeed[] = {
     {U_KPH, 8, 95, 1}, {U_MPH, 5, 60, 1}, {U_KNOTS, 5, 50, 1}, {U_NONE, 1, 10, 1}};
@@ -466,8 +470,7 @@ void vNavTab(void) {
                                  FALSE, M_BASIC);
   U_MENU_bRegisterMainActionMenu(Waypoint_Settings, Nav_Tab, MENU_WAYPOINT_SETTINGS,
                                  T_NAV_GROUP_vWaypointSettings_Setup, FALSE, M_BASIC);
-  U_MENU_bRegisterMainActionListMenu(Current_Track, Nav_Tab, MENU_CURRENT_TRACK, kCurrentTrack, kCurrentTrackActions,
-                                     count(kCurrentTrack), M_BASIC, 0, bConfirmCurrentTrack);
+  T_NAV_vRegisterCurrentTrackMenu(T_NAV_bTrackEnabled());
   U_MENU_bRegisterMainSelectorMenu(Map_Datum, Nav_Tab, MENU_MAP_DATUM, FCID("SDTM"), count(kDatums), kDatums,
                                    kDatumValues, M_ADVANCED);
   // The side image's navigation overlay: only for the side-looking
@@ -859,4 +862,29 @@ void T_NAV_vResetViewRegistration(void) {
   s_bComboViewRegistered = FALSE;
   s_bRegisteredMainMenu = FALSE;
   s_bRegisteredExpressMenu = FALSE;
+}
+
+void T_NAV_vRegisterCurrentTrackMenu(BOOLEAN bRecording) {
+  U_MENU_bUnregisterMainMenuItem(Current_Track, Nav_Tab);
+  if (bRecording)
+    U_MENU_bRegisterMainActionListMenu(Current_Track, Nav_Tab, MENU_CURRENT_TRACK, kCurrentTrack,
+                                       kCurrentTrackActions, count(kCurrentTrack), M_BASIC, 0, bConfirmCurrentTrack);
+  else
+    U_MENU_bRegisterMainActionListMenu(Current_Track, Nav_Tab, MENU_CURRENT_TRACK, kCurrentTrackOff,
+                                       kCurrentTrackOffActions, count(kCurrentTrackOff), M_BASIC, 0,
+                                       bConfirmCurrentTrackOff);
+}
+
+void T_NAV_vRegisterCurrentTrackHotItems(BOOLEAN bRecording) {
+  for (const VIEW_AND_SPLIT& p : s_aNavViews) {
+    if (bRecording) {
+      U_MENU_bRegisterHotActionMenu(Clear_Current_Track, &clear_icon, MENU_CLEAR_CTRACK, T_NAV_vClearCurrentTrack,
+                                    TRUE, M_BASIC, p.eView, p.eSplit);
+      U_MENU_bRegisterHotActionMenu(Save_Current_Track, &Save_icon, MENU_SAVE_CTRACK, T_NAV_vSaveCurrentTrack, TRUE,
+                                    M_BASIC, p.eView, p.eSplit);
+    } else {
+      U_MENU_bUnregisterHotMenuItem(Clear_Current_Track, p.eView, p.eSplit);
+      U_MENU_bUnregisterHotMenuItem(Save_Current_Track, p.eView, p.eSplit);
+    }
+  }
 }

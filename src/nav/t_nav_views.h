@@ -42,6 +42,14 @@ void T_NAV_vRegisterSummit2DChartExpressMenu(S32 s32Overlay);
 // The chart-and-pilot-book view (29) and its readout layer on or off.
 void T_NAV_vRegisterHTMLView(BOOLEAN bRegister);
 
+// The "Current Track" list of the Nav tab in its recording-on (Save,
+// Clear, Appearance, Stop Tracking) or recording-off (Appearance, Start
+// Tracking) form, replacing the other.
+void T_NAV_vRegisterCurrentTrackMenu(BOOLEAN bRecording);
+// "Clear Current Track" and "Save Current Track" on the twelve panes, or
+// their removal.
+void T_NAV_vRegisterCurrentTrackHotItems(BOOLEAN bRecording);
+
 // TRUE once the "Nav" and "Chart" tabs are registered (the first
 // registration); for the tests, which also reset it with the task's state.
 BOOLEAN T_NAV_bNavAndChartTabsRegistered(void);

@@ -4,11 +4,14 @@
 
 #include "common/datadict.h"
 #include "graphics/g_icon.h"
+#include "navdata/t_nav_crtrack.h"
 #include "navdata/t_nav_data.h"
 #include "navdata/t_nav_lookup.h"
 #include "navdata/t_nav_nvram.h"
 #include "navdata/t_nav_place.h"
 #include "navdata/t_nav_route.h"
+#include "navdata/t_nav_tracks.h"
+#include "navdata/t_nav_trekla.h"
 #include "navdata/t_nav_waypoint.h"
 
 // The number of waypoint icons.

@@ -123,6 +123,12 @@ void T_NAV_vInitTracksWaypointsRoutes(void) {
   for (int i = 0; i < MAX_TREKLAS; i++) {
     TREKLA& t = s_Trekla[i];
     if (t.tHeader.nCount == 0) continue;
+    if (t.tHeader.nCount > (U32)MAX_TREKLA_POINTS) {
+      // Kept on the flash as it is; the table leaves the slot free.
+      log_me("NAVSTORE: path %d refused: %u points (at most %d)", i, (unsigned)t.tHeader.nCount, MAX_TREKLA_POINTS);
+      t.tHeader.nCount = 0;
+      continue;
+    }
     s_nTreklasUsed++;
     log_me("NAVSTORE: path %d, %u points, %.11s", i, (unsigned)t.tHeader.nCount, t.tHeader.sName);
     BOOLEAN bChanged = FALSE;
