@@ -135,7 +135,7 @@ void T_NAV_vPublishCursorDegrees(const POINT& ptMM) {
 }
 
 void T_NAV_vSelectWaypointToCursorTo(void) {
-  LANG_TEXT title = Select_Waypoint_To_Move_Cursor_To;
+  static LANG_TEXT title = Select_Waypoint_To_Move_Cursor_To;
   if (!T_NAV_EDIT_bSelectWaypointSetup(vPickedWaypoint, nullptr, &title, TRUE)) {
     T_NAV_vSetNavUIError(No_Saved_Waypoints);
     vClick(false);
@@ -145,13 +145,13 @@ void T_NAV_vSelectWaypointToCursorTo(void) {
 }
 
 void T_NAV_vSelectTWRPointToCursorTo(void) {
-  LANG_TEXT title = Select_Point_To_Move_Cursor_To;
+  static LANG_TEXT title = Select_Point_To_Move_Cursor_To;
   T_NAV_EDIT_bSelectTWRPointSetup(T_NAV_vCursorToTWRPoint, nullptr, &title, TRUE, FALSE);
   vClick(true);
 }
 
 void T_NAV_vSelectLakeListToCursorTo(void) {
-  LANG_TEXT title = Select_Chart_Location_To_Move_Cursor_To;
+  static LANG_TEXT title = Select_Chart_Location_To_Move_Cursor_To;
   if (!T_NAV_EDIT_bSelectLakeListSetup(T_NAV_vCursorToLakeList, nullptr, &title)) {
     T_NAV_vSetNavUIError(No_Saved_Chart_Locations);
     vClick(false);
@@ -273,7 +273,7 @@ void T_NAV_vHandleInfo(void) {
       return;
     }
     // "Nearest Target Vessel" joins the list with the AIS menus.
-    const LANG_TEXT items[] = {Nearest_Port, Nearest_Tide_Station, Nearest_Current_Station};
+    static const LANG_TEXT items[] = {Nearest_Port, Nearest_Tide_Station, Nearest_Current_Station};
     U_MENU_ActivateInfoMenu(Chart_Info, items, 3);
     vClick(true);
     return;

@@ -100,6 +100,9 @@ POINT s_ptLastSnap{};
 BOOLEAN s_bSonarCursorView = FALSE;
 S32 s_aRoutesUnderCursor[MAX_ROUTES_UNDER_CURSOR] = {-1, -1, -1, -1, -1};
 BOOLEAN s_bKeysRegistered = FALSE;
+// The menu task reads an info menu's list after the key was handled: the
+// lists live on.
+LANG_TEXT s_aGoToItems[MAX_ROUTES_UNDER_CURSOR + 1] = {};
 
 // ---- Items ------------------------------------------------------------------------------
 
@@ -433,7 +436,7 @@ void vCursorKey(const MSG_KEY_CHANGE* k) {
 
 void vInfoKey(void) {
   if (T_NAV_bSnapshotThumbnailPreviewed()) {
-    const LANG_TEXT items[] = {Chart_Info, View_Snapshot};
+    static const LANG_TEXT items[] = {Chart_Info, View_Snapshot};
     U_MENU_ActivateInfoMenu(Waypoint_Info, items, 2);
     vClick(true);
     return;
@@ -468,20 +471,20 @@ void vGoToMenu(U32 u32Routes) {
   for (int i = 0; i < MAX_ROUTES_UNDER_CURSOR; i++) vPutS32(kItems[i], s_aRoutesUnderCursor[i], D_SIGNED32);
   if (u32Routes == 1) {
     if (s_aRoutesUnderCursor[0] == s32Travelled) {
-      const LANG_TEXT items[] = {Go_To_Point, Forward_from_Point, Reverse_from_Point};
+      static const LANG_TEXT items[] = {Go_To_Point, Forward_from_Point, Reverse_from_Point};
       U_MENU_ActivateInfoMenu(GoTo_Menu, items, 3);
     } else {
-      const LANG_TEXT items[] = {Go_To_Point, Forward_from_Point, Reverse_from_Point, Travel_Forward,
-                                 Travel_Reverse};
+      static const LANG_TEXT items[] = {Go_To_Point, Forward_from_Point, Reverse_from_Point, Travel_Forward,
+                                        Travel_Reverse};
       U_MENU_ActivateInfoMenu(GoTo_Menu, items, 5);
     }
     return;
   }
-  LANG_TEXT items[MAX_ROUTES_UNDER_CURSOR + 1] = {Go_To_Point};
+  s_aGoToItems[0] = Go_To_Point;
   U32 n = 1;
   for (U32 i = 0; i < u32Routes && i < MAX_ROUTES_UNDER_CURSOR; i++)
-    items[n++] = s_aRoutesUnderCursor[i] == s32Travelled ? kRouteNavLists[i] : kRouteLists[i];
-  U_MENU_ActivateInfoMenu(GoTo_Menu, items, (U8)n);
+    s_aGoToItems[n++] = s_aRoutesUnderCursor[i] == s32Travelled ? kRouteNavLists[i] : kRouteLists[i];
+  U_MENU_ActivateInfoMenu(GoTo_Menu, s_aGoToItems, (U8)n);
 }
 
 void vPickedGoToPoint(ST_POINT_TYPE_INDEX* p) { T_NAV_vGoToPoint(p); }
@@ -516,7 +519,7 @@ void vGotoKey(void) {
       vClick(false);
       return;
     }
-    LANG_TEXT titles = Select_Point_to_GoTo;
+    static LANG_TEXT titles = Select_Point_to_GoTo;
     T_NAV_EDIT_bSelectTWRPointSetup(vPickedGoToPoint, nullptr, &titles, TRUE, TRUE);
     vClick(true);
     return;
