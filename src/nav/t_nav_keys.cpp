@@ -572,6 +572,7 @@ void vGotoKey(void) {
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
     return;
   }
+  log_me("navigation: GOTO at the cursor %d, %d (boat %d, %d)", (int)cx, (int)cy, (int)x, (int)y);
   const bool bOfferContour = !s_bSonarCursorView && bReadTrue("SCCL") && bMotorNav;
   if (bOfferContour) {
     vClick(true);

@@ -4,7 +4,10 @@
 // their semaphores.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,7 @@
 #include "navdata/t_nav_waypoint.h"
 #include "pelvar_task_test.h"
 #include "system/h_database.h"
+#include "system/h_display.h"
 #include "system/h_tick.h"
 #include "ui/t_alarm.h"
 #include "ui/u_menu.h"
@@ -367,6 +371,40 @@ TEST_F(Keys, CursorToAPointOfAnUnknownKindIsRefused) {
   // Nothing to close: the preview was never shown, by either closer.
   EXPECT_FALSE(T_NAV_bCloseSnapshotPreview());
   T_NAV_vUnRegisterSnapshotPreviewLayer();
+}
+
+// The preview is closed by EXIT on the navigation task and by a view change
+// on the view-key task, at the same moment: its display buffer goes back
+// once (a second release would hand one buffer to two drawers).
+TEST_F(Keys, TheSnapshotPreviewIsReleasedOnceWhoeverClosesIt) {
+  setenv("PELVAR_HEADLESS", "1", 1);
+  H_DISPLAY_vInitScreen(0);
+  const auto FreeBuffers = [] {
+    std::vector<U32*> lent;
+    while (U32* p = H_DISPLAY_pu32GetDisplayBuffer()) lent.push_back(p);
+    for (U32* p : lent) H_DISPLAY_vFreeDisplayBuffer(p);
+    return lent.size();
+  };
+  const size_t all = FreeBuffers();
+  ASSERT_GT(all, 1u);
+  static THUMBNAIL_HEADER_TYPE thumb{};
+  std::snprintf(thumb.sName, sizeof thumb.sName, "%s", "SNAP0001.THB");
+  T_NAV_vSetSnapshotThumbnailPreview(&thumb);
+  for (int round = 0; round < 50; round++) {
+    T_NAV_vViewSnapshot();
+    ASSERT_TRUE(T_NAV_bSnapshotPreviewShown());
+    ASSERT_EQ(FreeBuffers(), all - 1);
+    pelvar_test_clicks();
+    std::thread viewKey([] { T_NAV_vUnRegisterSnapshotPreviewLayer(); });
+    Key(KEY_MASK_EXIT);
+    viewKey.join();
+    EXPECT_FALSE(T_NAV_bSnapshotPreviewShown());
+    EXPECT_EQ(FreeBuffers(), all) << "round " << round;
+  }
+  // INFO over a previewed thumbnail offers the snapshot.
+  Key(KEY_MASK_INFO);
+  EXPECT_EQ(Menus(), (std::vector<std::string>{"Waypoint Info: Chart Info View Snapshot"}));
+  T_NAV_vSetSnapshotThumbnailPreview(nullptr);
 }
 
 }  // namespace
