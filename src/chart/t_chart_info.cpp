@@ -1,4 +1,5 @@
-// CHARTINFOTASK: nothing to do yet; every message is taken and disposed of.
+// CHARTINFOTASK: nothing to do yet; every message is taken and disposed of,
+// and the cursor information of a point is only logged.
 #include "chart/t_chart_info.h"
 
 #include "common/ui_text.h"

@@ -161,14 +161,11 @@ bool bReadBoat(BOAT* b) {
   return true;
 }
 
+// East-west across the date line: once round the world, twice for a step
+// that starts beyond it.
 S32 s32WrapX(S64 x) {
-  if (x > NAV_MM_HALF_WORLD_X) {
-    x -= NAV_MM_WORLD_X;
-    if (x > NAV_MM_HALF_WORLD_X) x -= 2 * (S64)NAV_MM_WORLD_X - NAV_MM_WORLD_X;
-  } else if (x < -NAV_MM_HALF_WORLD_X) {
-    x += NAV_MM_WORLD_X;
-    if (x < -NAV_MM_HALF_WORLD_X) x += 2 * (S64)NAV_MM_WORLD_X - NAV_MM_WORLD_X;
-  }
+  for (int i = 0; i < 2 && x > NAV_MM_HALF_WORLD_X; i++) x -= NAV_MM_WORLD_X;
+  for (int i = 0; i < 2 && x < -NAV_MM_HALF_WORLD_X; i++) x += NAV_MM_WORLD_X;
   return (S32)std::clamp<S64>(x, -NAV_MM_HALF_WORLD_X, NAV_MM_HALF_WORLD_X);
 }
 
