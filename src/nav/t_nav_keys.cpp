@@ -90,6 +90,7 @@ constexpr U32 SNAP_HOLD_REPEATS = 4;
 // A snap further on must lie more than this many pixels from the last one.
 constexpr double SNAP_RELEASE_PIXELS = 6.0;
 constexpr int MAX_ROUTES_UNDER_CURSOR = 5;
+constexpr S64 MAX_STEP_PIXELS = 1024;
 
 const LANG_TEXT kRouteLists[MAX_ROUTES_UNDER_CURSOR] = {Route0, Route1, Route2, Route3, Route4};
 const LANG_TEXT kRouteNavLists[MAX_ROUTES_UNDER_CURSOR] = {Route0_Nav, Route1_Nav, Route2_Nav, Route3_Nav,
@@ -390,6 +391,8 @@ void vChart2D(const MSG_KEY_CHANGE* k, const BOAT& boat) {
   } else {
     S64 p = n == 1 ? 1 : 2 * (S64)n - 1;
     if (s32Scale > (1 << 20)) p = std::max<S64>(p, ((S64)s32Scale + 0xFFFFF) >> 20);
+    // However fast the keyboard accelerates, a step stays within the screen.
+    p = std::min<S64>(p, MAX_STEP_PIXELS);
     S64 dx = 0, dy = 0;
     vKeyOffset(c, p, &dx, &dy);
     dx <<= 10;
