@@ -1,8 +1,26 @@
-// CHARTTASK: nothing to do yet; every message is taken and disposed of. The
-// chart panes the navigation task registers are drawn as plain water until
-// the chart engine renders them, at the scale of the zoom index with no
+// CHARTTASK, least form until the chart task is built: at its start it
+// opens the first vector chart of the card in slot 0 and draws that chart's
+// first map once, at its best level, into chart image 0; then it takes and
+// disposes of every message. With PELVAR_CHART_DUMP=1 it writes every chart
+// image drawn anew to chart<n>.png in the base directory, at most every 2 s.
+// The chart panes the navigation task registers are drawn as plain water
+// until the chart views are built, at the scale of the zoom index with no
 // chart ("ICPM", which the chart cursor steps by).
 #include "chart/t_chart.h"
+
+#include <dirent.h>
+#include <setjmp.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include "chart/t_chart_image.h"
+#include "chart/t_chart_render.h"
+#include "chart/u_chart_cache.h"
+#include "graphics/g_png.h"
+#include "kernel/l_log.h"
+#include "platform/dd_board.h"
 
 #include "graphics/g_box.h"
 #include "kernel/l_clock.h"
@@ -13,8 +31,110 @@
 #include "system/h_database.h"
 #include "system/h_memory.h"
 
+namespace {
+
+constexpr S32 CHART_DUMP_MS = 2000;
+constexpr char CARD_CHARTS[] = "/mnt/mmc0/MAROVIA/CHARTS/";
+
+BOOLEAN bChartDump(void) {
+  static const BOOLEAN b = [] {
+    const char* env = getenv("PELVAR_CHART_DUMP");
+    return (env && env[0] == '1') ? TRUE : FALSE;
+  }();
+  return b;
+}
+
+// The first vector chart file of slot 0 by name ("" when the folder is
+// missing or holds none).
+std::string sFirstVectorChart(void) {
+  std::string best;
+  DIR* d = opendir(DD_BOARD_sPath(CARD_CHARTS).c_str());
+  if (d == nullptr) return best;
+  while (const dirent* e = readdir(d)) {
+    const char* dot = strrchr(e->d_name, '.');
+    if (dot == nullptr || (strcasecmp(dot, ".NV2") != 0 && strcasecmp(dot, ".NV3") != 0)) continue;
+    if (best.empty() || strcmp(e->d_name, best.c_str()) < 0) best = e->d_name;
+  }
+  closedir(d);
+  return best;
+}
+
+// Reads the chart's first map header; behind the task's recovery point, so
+// nothing here has a destructor.
+MAPHEADER2 s_header;
+ERRORCODE s_eLoad;
+
+void vLoadFirstMap(U32 u32ChartId) {
+  MAPDIRECTORY2 dir = {0, 1, &s_header};
+  const CHARTCONFIG2 cfg = {(SINT)u32ChartId, TRUE, 2};
+  s_eLoad = ch2_LoadMapDirectory(&cfg, &dir, nullptr);
+  if (ch2_bOk(s_eLoad) && dir.iNumOfMaps < 1) s_eLoad = ERR_CH2_NO_MAP_DIRECTORY;
+}
+
+MAPCONTEXT2 s_map;
+ERRORCODE s_eDraw;
+void vDraw(CHART_IMAGE* pImage) { s_eDraw = T_CHART_RENDER_eDrawMap(&s_header, pImage->pBitmap->pBuffer, &s_map); }
+
+void vRenderSlot0Once(void) {
+  const std::string name = sFirstVectorChart();
+  if (name.empty()) {
+    log_me("chart: no vector chart on the card in slot 0");
+    return;
+  }
+  const std::string path = std::string(CARD_CHARTS) + name;
+  const U32 id = U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, path.c_str(), CHART_FILETYPE_NV2);
+  if (id == CHART_CACHE_NO_CHART) {
+    log_me("chart: %s cannot be opened", name.c_str());
+    return;
+  }
+  log_me("chart: %s opened as chart %u", name.c_str(), (unsigned)id);
+  jmp_buf* pJump = U_CHART_CACHE_pJumpBuffer();
+  if (setjmp(*pJump) != 0) {
+    log_me("chart: %s could not be read to its end", name.c_str());
+    return;
+  }
+  vLoadFirstMap(id);
+  if (!ch2_bOk(s_eLoad)) {
+    log_me("chart: %s is not a usable chart (0x%08x)", name.c_str(), (unsigned)s_eLoad);
+    return;
+  }
+  CHART_IMAGE* pImage = T_CHART_pChartImageAt(0);
+  vDraw(pImage);
+  if (!ch2_bOk(s_eDraw)) {
+    log_me("chart: map 0 of %s not drawn (0x%08x)", name.c_str(), (unsigned)s_eDraw);
+    return;
+  }
+  pImage->MapContext = s_map;
+  pImage->nChartScale = s_map.sMapZoom.iScaling;
+  pImage->nChartRotation = 0;
+  pImage->bRenderComplete = TRUE;
+  T_CHART_vImageChanged(pImage);
+  log_me("chart: map 0 of %s drawn at level %d into image 0", name.c_str(), (int)s_map.sMapZoom.iScaling);
+}
+
+void vDumpChangedImages(void) {
+  static U32 au32Written[CHART_IMAGE_COUNT];
+  for (S32 n = 0; n < CHART_IMAGE_COUNT; n++) {
+    const U32 changes = T_CHART_u32ImageChanges(n);
+    if (changes == au32Written[n]) continue;
+    au32Written[n] = changes;
+    const std::string path = std::string(L_UTILS_cpGetPathnamePtr()) + "/chart" + std::to_string(n) + ".png";
+    const CHART_IMAGE* p = T_CHART_pChartImageAt(n);
+    const BOOLEAN ok = G_PNG_bWriteBitmap(p->pBitmap, path.c_str());
+    log_me("chart dump: image %d at level %d %s chart%d.png", (int)n, (int)p->nChartScale,
+           ok ? "written to" : "could not be written to", (int)n);
+  }
+}
+
+}  // namespace
+
 void T_CHART_vMain(void) {
-  L_MBOX_vDiscardForever(M_CHART);
+  vRenderSlot0Once();
+  for (;;) {
+    if (bChartDump()) vDumpChangedImages();
+    RTXCMSG* msg = L_MBOX_ReceiveWaitTicks(M_CHART, CHART_DUMP_MS);
+    if (msg != nullptr) H_MEMORY_vDumpMail(msg);
+  }
 }
 
 // ---- What the navigation task asks ------------------------------------------

@@ -15,6 +15,8 @@
 // image to draw into.
 #include "chart/t_chart_image.h"
 
+#include <atomic>
+
 #include <string.h>
 
 #include <mutex>
@@ -167,6 +169,23 @@ void T_CHART_vSetBorderPixels(S32 nLeft, S32 nRight, S32 nBottom, S32 nTop) {
   s_nBorderPixelsTop = nTop;
   L_MUTEX_Unlock(RES_CHART_IMAGES);
 }
+
+namespace {
+std::atomic<U32> s_au32Changes[CHART_IMAGE_COUNT];
+}  // namespace
+
+CHART_IMAGE* T_CHART_pChartImageAt(S32 n) {
+  if (n < 0 || n >= CHART_IMAGE_COUNT) return nullptr;
+  vEnsure();
+  return &s_aImages[n];
+}
+
+void T_CHART_vImageChanged(const CHART_IMAGE* pImage) {
+  const ptrdiff_t n = pImage - s_aImages;
+  if (n >= 0 && n < CHART_IMAGE_COUNT) s_au32Changes[n]++;
+}
+
+U32 T_CHART_u32ImageChanges(S32 n) { return n >= 0 && n < CHART_IMAGE_COUNT ? s_au32Changes[n].load() : 0; }
 
 CHART_IMAGE* T_CHART_pGetUnusedChartImage(void) {
   vEnsure();

@@ -76,6 +76,13 @@ void T_CHART_vSetBorderPixels(S32 nLeft, S32 nRight, S32 nBottom, S32 nTop);
 // Images in use (24 less the slots that chart data took).
 S32 T_CHART_nChartImageCount(void);
 
+// The image n (0 to 23) of the cache, whatever its state; null out of range.
+CHART_IMAGE* T_CHART_pChartImageAt(S32 n);
+// Marks an image as drawn anew; the count of such marks of image n (0 for
+// n out of range), which the chart dump compares.
+void T_CHART_vImageChanged(const CHART_IMAGE* pImage);
+U32 T_CHART_u32ImageChanges(S32 n);
+
 // Carves nBytes of chart data from the arena's top, 8-byte aligned, for
 // callers whose sizes are fixed in the program: running out is fatal
 // ("T_CHART_pvMalloc failed.").

@@ -418,6 +418,12 @@ S32 U_CHART_CACHE_s32GetAPChartId(S32 s32ChartId) {
   return bOpen((U32)s32ChartId) ? s_sFileControl[s32ChartId].s32ApIndex : -1;
 }
 
+U32 U_CHART_CACHE_u32GetFileSize(S32 s32ChartId) {
+  if (!bOpen((U32)s32ChartId)) return 0;
+  const U64 n = s_sFileControl[(U32)s32ChartId].u64Size;
+  return n > 0xFFFFFFFFu ? 0xFFFFFFFFu : (U32)n;
+}
+
 const char* U_CHART_CACHE_pcGetFileName(S32 s32ChartId) {
   return bOpen((U32)s32ChartId) ? s_sFileControl[s32ChartId].cFileName : "";
 }

@@ -73,6 +73,10 @@ S32 U_CHART_CACHE_s32GetBP2ChartId(S32 s32ChartId);
 S32 U_CHART_CACHE_s32GetPSGChartId(S32 s32ChartId);
 S32 U_CHART_CACHE_s32GetPPChartId(S32 s32ChartId);
 S32 U_CHART_CACHE_s32GetAPChartId(S32 s32ChartId);
+// The size in bytes of an open entry's file when it was opened (0 when
+// closed), against which the chart engine checks every count, offset and
+// length it reads from the file.
+U32 U_CHART_CACHE_u32GetFileSize(S32 s32ChartId);
 // The file name of an open entry without its folder ("" when closed).
 const char* U_CHART_CACHE_pcGetFileName(S32 s32ChartId);
 

@@ -13,8 +13,7 @@
 // Not yet here (each comes with its own module and hooks in where marked):
 // the engine tick and its inputs, the navigation menus and keys, the data
 // store's start-up and current-track scan, the simulator's step, the
-// navigation settings' defaults and the waypoint sharing with peers (the
-// service answers every request with "refused" until then).
+// navigation settings' defaults.
 #include "nav/t_nav.h"
 
 #include <unistd.h>
@@ -196,10 +195,7 @@ BOOLEAN T_NAV_bHandlePeerDisconnect(const MSG_GMSG_DISCONNECT* pMsg) {
 
 BOOLEAN bRegisterForNetworkData(U32 u32Ip, U32 u32Port) {
   if (T_NAV_NETWORK_nGetPeer(u32Ip) != -1) return TRUE;
-  GMSG_ADDRESS address{};
-  GMSG_vMakeSocketAddress(&address, u32Ip, u32Port);
-  NAVRequestDataType body = {1, 0};
-  return U_GMSG_bRequest(M_NAV, &address, GMSG_ID_NAV_REQUEST_DATA, &DT_NAV_REQUEST_DATA, &body, 0);
+  return T_NAV_NETWORK_bRequestWaypoints(u32Ip, u32Port, 1);
 }
 
 BOOLEAN bUnregisterForNetworkData(U32 u32Ip, U32 u32Port) {
@@ -352,6 +348,7 @@ void T_NAV_vMain(void) {
   T_NAV_vInit();
   for (;;) {
     T_NAV_SetupNetworkInterface();
+    T_NAV_NETWORK_vStandInPeer();
     T_NAV_vServe(static_cast<SEMA>(L_SEMA_WaitMultiple(s_aWaitList)));
   }
 }
@@ -368,7 +365,7 @@ void T_NAV_SetupNetworkInterface(void) {
   else
     log_me("navigation: data service port %u did not open", (unsigned)NAV_SERVICE_PORT);
   networkDestinations = U_NETWORKDEST_pvNew();
-  T_NAV_NETWORK_bInit(nullptr);
+  T_NAV_NETWORK_bInit(T_NAV_vWaypointCallback);
   bRegistered = TRUE;
 }
 

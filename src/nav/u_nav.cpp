@@ -207,9 +207,6 @@ inline void vRotate(const GP_ROTCONTEXT* r, S64 x, S64 y, S64* px, S64* py) {
 
 inline S32 nScale(S64 scale, S64 v) { return (S32)((scale * v + 0x80000) >> 20); }
 
-// Rounding half away from zero of num / d, d positive.
-inline S64 nDivRound(S64 num, S64 d) { return (num >= 0 ? num + d / 2 : num - d / 2) / d; }
-
 }  // namespace
 
 void U_NAV_vRotatePoint(GP_ROTCONTEXT* pRotInfo, POINT* pptBefore, POINT* pptAfter) {
@@ -245,28 +242,6 @@ void U_NAV_vConvertMMToRadarPixel(POINT* pPoint, GP_ROTCONTEXT* pRotContext, POI
 
 void U_NAV_vConvertMMToRadarPixelNoRotation(POINT* pPoint, POINT* pCenterOffset, float fPixelsPerMMM) {
   U_NAV_vConvertMMToRadarPixel(pPoint, nullptr, pCenterOffset, fPixelsPerMMM);
-}
-
-void U_NAV_vConvertMMToHighwayViewPixel(POINT* pPoint, S32 nAltitude, GP_ROTCONTEXT* pRotContext,
-                                        POINT* pCenterOffset, S32 nPixelsPerMMM, S32 nEyeOffsetMM) {
-  S64 x = pPoint->x, y = pPoint->y, alt = nAltitude, eye = nEyeOffsetMM, scale = nPixelsPerMMM;
-  if (scale > 0x40000) {
-    x *= 16;
-    y *= 16;
-    alt *= 16;
-    eye *= 16;
-    scale >>= 4;
-  }
-  if (pRotContext != nullptr) vRotate(pRotContext, x, y, &x, &y);
-  if (y <= -eye) {  // at or behind the eye
-    pPoint->x = pPoint->y = 0;
-    return;
-  }
-  const S64 d = eye + y;
-  const S64 X = nDivRound(eye * x, d);
-  const S64 Y = nDivRound(eye * (eye / 2 - alt), d);
-  pPoint->x = pCenterOffset->x + nScale(scale, X);
-  pPoint->y = pCenterOffset->y + nScale(scale, Y);
 }
 
 // ---- Geometry ---------------------------------------------------------------------------

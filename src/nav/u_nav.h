@@ -74,8 +74,42 @@ void U_NAV_vConvertMMToRadarPixel(POINT* pPoint, GP_ROTCONTEXT* pRotContext, POI
 void U_NAV_vConvertMMToRadarPixelNoRotation(POINT* pPoint, POINT* pCenterOffset, float fPixelsPerMMM);
 // Perspective (highway) view seen from nEyeOffsetMM behind the centre at
 // nAltitude; a point at or behind the eye becomes (0, 0), offset not added.
-void U_NAV_vConvertMMToHighwayViewPixel(POINT* pPoint, S32 nAltitude, GP_ROTCONTEXT* pRotContext,
-                                        POINT* pCenterOffset, S32 nPixelsPerMMM, S32 nEyeOffsetMM);
+// Inline: the view projects every point of a track and of each chart object
+// through it, and a caller's loop then keeps the per-view terms (scale, eye,
+// height, rotation) out of the loop.
+inline void U_NAV_vConvertMMToHighwayViewPixel(POINT* pPoint, S32 nAltitude, GP_ROTCONTEXT* pRotContext,
+                                               POINT* pCenterOffset, S32 nPixelsPerMMM, S32 nEyeOffsetMM) {
+  // Products in 64 bits, as the other projections take them.
+  S64 x = pPoint->x, y = pPoint->y, alt = nAltitude, eye = nEyeOffsetMM, scale = nPixelsPerMMM;
+  if (scale > 0x40000) {
+    x *= 16;
+    y *= 16;
+    alt *= 16;
+    eye *= 16;
+    scale >>= 4;
+  }
+  if (pRotContext != nullptr) {
+    const S64 cs = pRotContext->IntCosAngle, sn = pRotContext->IntSinAngle;
+    const S64 rx = (cs * x - sn * y + 512) >> 10;
+    y = (cs * y + sn * x + 512) >> 10;
+    x = rx;
+  }
+  if (y <= -eye) {  // at or behind the eye
+    pPoint->x = pPoint->y = 0;
+    return;
+  }
+  const S64 d = eye + y;
+  // Rounded half away from zero: half of d added with the numerator's sign,
+  // without a branch (the sign of a track's points is anyone's guess).
+  const auto divRound = [d](S64 num) {
+    const S64 nSign = num >> 63;  // 0 or -1
+    return (num + ((d / 2 ^ nSign) - nSign)) / d;
+  };
+  const S64 X = divRound(eye * x);
+  const S64 Y = divRound(eye * (eye / 2 - alt));
+  pPoint->x = pCenterOffset->x + (S32)((scale * X + 0x80000) >> 20);
+  pPoint->y = pCenterOffset->y + (S32)((scale * Y + 0x80000) >> 20);
+}
 
 // The parameter along pt1->pt2 (16.16: 0 at pt1, 65536 at pt2) where the
 // line through pt1, pt2 meets the line through pt3, pt4; 0x7FFFFFFF for

@@ -345,6 +345,17 @@ void T_NAV_TWR_vRebuildDeclutterTable(S32* pTable, U32 nChartScale) {
     ts = bOverlap ? DECLUTTER_OVERLAP : nS;
     tc = bOverlap ? DECLUTTER_OVERLAP : nC;
   };
+  // Crowded icons first: neighbours in easting within a band are judged
+  // before the scans, so most icons of a crowded chart are known to overlap
+  // before their turn comes.
+  for (size_t i = 0; i + 1 < all.size(); i++)
+    if (bandOf[i] == bandOf[i + 1] && (S64)v0[i + 1].x - v0[i].x < nPastBox) pair(i, i + 1);
+  // An icon known to overlap needs no scan of its own (its entry is final)
+  // when every waypoint not yet known to overlap also looks west across the
+  // box: of each overlapping pair, one that is not known to overlap at its
+  // turn meets the other. With eastings beyond the world's, or a box of a
+  // quarter of it, every waypoint scans east in full as before.
+  const bool bSkipOverlapped = bWithinWorld && nPastBox < HALF_WORLD / 2;
   size_t cursor[3] = {0, 0, 0};  // per band scanned, where the last scan began
   for (size_t ip = 0; ip < all.size(); ip++) {
     const DECLUTTER_ENTRY& p = all[ip];
@@ -356,6 +367,7 @@ void T_NAV_TWR_vRebuildDeclutterTable(S32* pTable, U32 nChartScale) {
                            bi + 1 < bands.size() && bands[bi + 1].band == b + 1 ? &bands[bi + 1] : nullptr};
     if (ip == bands[bi].first)
       for (int j = 0; j < 3; j++) cursor[j] = scan[j] != nullptr ? scan[j]->first : 0;
+    if (bSkipOverlapped && t[ip] == DECLUTTER_OVERLAP) continue;
     for (int j = 0; j < 3; j++) {
       const BAND* r = scan[j];
       if (r == nullptr) continue;
@@ -384,6 +396,25 @@ void T_NAV_TWR_vRebuildDeclutterTable(S32* pTable, U32 nChartScale) {
         // One pixel more than the box: the rounding of -dx may come one short.
         if (dx >= nPastBox && dx >= t[ip]) break;
         pair(ip, iq);
+        if (bSkipOverlapped && t[ip] == DECLUTTER_OVERLAP) break;
+      }
+    }
+    if (!bSkipOverlapped) continue;
+    // West across the box, round the world, until p is known to overlap.
+    for (int j = 0; j < 3 && t[ip] != DECLUTTER_OVERLAP; j++) {
+      const BAND* r = scan[j];
+      if (r == nullptr) continue;
+      const size_t n = r->last - r->first, base = r->first;
+      size_t k = cursor[j] - base;  // the first west of p is the one before
+      for (size_t step = 0; step < n; step++) {
+        k = k == 0 ? n - 1 : k - 1;
+        const size_t iq = base + k;
+        if (iq == ip) continue;
+        S64 w = (S64)p.x - v0[iq].x;  // west of p
+        if (w < 0) w += WORLD;
+        if (w >= nPastBox) break;
+        pair(ip, iq);
+        if (t[ip] == DECLUTTER_OVERLAP) break;
       }
     }
   }

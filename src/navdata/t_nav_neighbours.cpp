@@ -1,4 +1,4 @@
-// Least forms of the peer sharing, chart menus, group tree, group links, Trekla path searches and default route name that the store and navigation call, until those land.
+// Least forms of the chart menus, group tree, group links, Trekla path searches and default route name that the store and navigation call, until those land.
 //
 // The default waypoint name and the identical-waypoint search are whole.
 #include "navdata/t_nav_neighbours.h"
@@ -13,11 +13,6 @@
 #include "navdata/t_nav_route.h"
 #include "navdata/t_nav_waypoint.h"
 #include "system/h_database.h"
-
-void T_NAV_NETWORK_vAddWaypoint(U16, U16, const WAYPOINT*) {}
-void T_NAV_NETWORK_vEditWaypoint(U16, U16, const WAYPOINT*, int) {}
-void T_NAV_NETWORK_vDeleteWaypoint(U16, U16, int) {}
-void T_NAV_NETWORK_vMultiWaypointTransfer(void) {}
 
 void T_NAV_vUnregister_Last_Waypoint_Menu(void) {}
 void T_NAV_vUpdateCursorToWaypointMenuRegistration(void) {}

@@ -4,7 +4,7 @@
 
 #include "navdata/t_nav_data.h"
 
-// Peer waypoint sharing.
+// Peer waypoint sharing (nav/t_nav_network.cpp).
 void T_NAV_NETWORK_vAddWaypoint(U16 u16Slot, U16 u16Count, const WAYPOINT* pRecords);
 void T_NAV_NETWORK_vEditWaypoint(U16 u16Slot, U16 u16Count, const WAYPOINT* pRecords, int nSpace);
 void T_NAV_NETWORK_vDeleteWaypoint(U16 u16Slot, U16 u16Count, int nSpace);

@@ -5,8 +5,12 @@
 #include "overlay/t_nav_ibrf.h"
 
 #include "graphics/g_fonts.h"
+#include "graphics/g_string.h"
+#include "nav/u_nav.h"
 #include "system/h_database.h"
+#include "ui/t_info.h"
 #include "ui/t_info_box.h"
+#include "ui/t_info_draw.h"
 
 namespace {
 
@@ -27,10 +31,37 @@ void vTwoRows(BITMAP* pBitmap, const POINT* ppt, FOURCHARID top, FOURCHARID bott
 
 }  // namespace
 
-// Latitude and longitude in degrees, written in the user's position format.
-// The readout's large font holds Latin letters only: the hemisphere reads
-// N, S, E or W in every language.
-void IBRF_vRenderPositionInfoBox(BITMAP* b, POINT* p, U32, U32) { vTwoRows(b, p, FCID("ILTD"), FCID("ILND"), 0); }
+// Latitude over longitude in the user's position format, each centred in the
+// bar in the small font: the longest formats (degrees, minutes and seconds
+// with the hemisphere) fill about 140 of the bar's 158 pixels. A value that
+// is not valid blinks; in the off phase nothing from it downward is drawn.
+void IBRF_vRenderPositionInfoBox(BITMAP* pBitmap, POINT* ppt, U32, U32 nLang) {
+  if (pBitmap == nullptr || ppt == nullptr || !H_DATABASE_bFetch(FCID("ILTD"), nullptr, nullptr, nullptr)) return;
+  const S32 x = ppt->x, y = ppt->y;
+  T_INFO_vDrawInfoBar(pBitmap, BAR_WIDTH, BAR_HEIGHT, x, y,
+                      (T_INFO_bIsRadarInfoView() || T_INFO_bIsMssView()) ? IBS_ALWAYS_BLACK_BAR
+                                                                         : IBS_SEMITRANSPARENT_WHITE_BAR);
+  const FONT_DEF* pFont = std_11x14_font_def_ptr;
+  if (pFont == nullptr) return;
+  S32 s32Format = 0;
+  H_DATABASE_bFetchS32(FCID("SIPF"), &s32Format, nullptr, nullptr);
+  const U32 u32Color = (T_INFO_bIsRadarInfoView() || T_INFO_bIsMssView()) ? t_info_draw::COLOR_WHITE : t_info_draw::COLOR_INFO_TEXT;
+  const struct {
+    FOURCHARID fcid;
+    DATA_TYPE eType;
+    S32 y;
+  } rows[] = {{FCID("ILTD"), D_POSITION_LAT, y + 54}, {FCID("ILND"), D_POSITION_LON, y + 46 - (S32)pFont->u32Height}};
+  for (const auto& row : rows) {
+    float fDegrees = 0;
+    BOOLEAN bValid = FALSE;
+    if (!H_DATABASE_bFetchFloat(row.fcid, &fDegrees, &bValid, nullptr)) return;
+    if (!bValid && !T_INFO_bBlinkState()) return;
+    char acText[U_NAV_POSITION_TEXT_SIZE] = {};
+    U_NAV_vFormatPosition(row.eType, fDegrees, acText, (NAV_FORMAT_ENUM)s32Format, nLang, IPS_SPACE);
+    const S32 w = (S32)G_STRING_u32GetWidth(pFont, acText);
+    t_info_draw::vPutText(pBitmap, u32Color, x + (BAR_WIDTH - w) / 2, row.y, pFont, acText);
+  }
+}
 void IBRF_vRenderTimeDateInfoBox(BITMAP* b, POINT* p, U32, U32 l) { vTwoRows(b, p, FCID("IDTM"), FCID("IDTM"), l); }
 void IBRF_vRenderTimeOnlyInfoBox(BITMAP* b, POINT* p, U32, U32 l) { vTwoRows(b, p, FCID("IDTM"), 0, l); }
 void IBRF_vRenderCrossTrackOverErrorDistanceToGoInfoBox(BITMAP* b, POINT* p, U32, U32 l) {

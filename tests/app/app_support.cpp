@@ -494,18 +494,22 @@ int AppBottomRow(const Picture& p, unsigned x, int h) {
   return best;
 }
 
-void AppSerialNumbered(void) {
+void AppWriteNvram(std::initializer_list<std::pair<FOURCHARID, U32>> entries) {
   H_NVRAM_eInit();
   NVR_ENTRY e;
   e.id = FCID("NVER");
   e.data = DB_VALUE_U32((U32)NVR_LAYOUT_VERSION);
   ASSERT_TRUE(H_NVRAM_bWriteFCID(&e));
-  e.id = FCID("SENU");
-  e.data = DB_VALUE_U32(123456);
-  ASSERT_TRUE(H_NVRAM_bWriteFCID(&e));
+  for (const auto& [id, value] : entries) {
+    e.id = id;
+    e.data = DB_VALUE_U32(value);
+    ASSERT_TRUE(H_NVRAM_bWriteFCID(&e));
+  }
   H_NVRAM_vFlashWriteBack();
   H_NVRAM_vClose();
 }
+
+void AppSerialNumbered(void) { AppWriteNvram({{FCID("SENU"), 123456}}); }
 
 void AppInstallSimulationFile(const std::string& base) {
   std::filesystem::create_directories(base + "/SONARSIM");

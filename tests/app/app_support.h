@@ -8,8 +8,10 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/datadict.h"
@@ -104,6 +106,10 @@ void NoTemperatureSensors(const std::string& base);
 // settings store of the process's PELVAR_CWD): without a transducer it then
 // starts in the point-of-sale (shop demonstration) state.
 void AppSerialNumbered(void);
+
+// Writes these U32 settings, with the store's layout version, into the
+// settings store of the process's PELVAR_CWD, as a unit that saved them.
+void AppWriteNvram(std::initializer_list<std::pair<FOURCHARID, U32>> entries);
 
 // Puts the simulator's sonar recording (SONARSIM/HDFK.SON and .IDX, made by
 // the build) in base, where a unit started as "Simulator" pings from it.

@@ -3,7 +3,8 @@
 // GPS, shows the boat's position and course in the 2D sonar view's default
 // readouts, has the "Nav" and "Chart" tabs with the navigation defaults, an
 // off-course alarm of 100 m, and a chart view whose course readout follows
-// the boat round the simulator's square.
+// the boat round the simulator's square. A domestic model's unit gives its
+// values in feet and starts its boat at its own place.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -65,18 +66,15 @@ TEST(ChartViewsApp, SimulatorBoatOnTheReadoutsTabsAndChartView) {
   // boat's position (a metric unit's simulator starts at 50 40.8' N) and
   // its course over ground.
   ASSERT_TRUE(AppToFull2DView(app)) << app.Output();
-  // The position box is the first slot beside the depth (its text is drawn
-  // in the readouts' own large font): dark text in it, where before a GPS
-  // it stayed empty.
+  // The position box is the first slot beside the depth: latitude over
+  // longitude in the small font, centred (the longitude's hemisphere letter
+  // meets the box's frame).
   const auto bPositionShown = [&] {
     const Picture p = Shot(app, "nav_2d_readouts.png");
-    int ink = 0;
-    for (unsigned r = 520; r < 598; r++)
-      for (unsigned x = 162; x < 316; x++) {
-        const Rgb c = p.At(x, r);
-        ink += c.r < 80 && c.g < 80 && c.b < 80;
-      }
-    return ink > 300;
+    unsigned x = 0, row = 0, x2 = 0, row2 = 0;
+    return FindText(p, "N 50", &x, &row, std_11x14_font_def_ptr) &&
+           FindText(p, "001", &x2, &row2, std_11x14_font_def_ptr) && x >= 160 && x < 200 && row > 500 &&
+           row2 > row;
   };
   ASSERT_TRUE(WaitFor(bPositionShown, 10000)) << "no position readout in the 2D view";
   EXPECT_TRUE(Shows(Shot(app, "nav_2d_readouts.png"), "COG"));
@@ -127,6 +125,51 @@ TEST(ChartViewsApp, SimulatorBoatOnTheReadoutsTabsAndChartView) {
   const bool bTurned =
       WaitFor([&] { return Box(Shot(app, "chart_view_course_2.png"), x, row, 800, 100) != before; }, 480000);
   EXPECT_TRUE(bTurned) << "the course readout never changed";
+  app.Stop();
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
+}
+
+TEST(ChartViewsApp, DomesticModelInFeetFromItsOwnStart) {
+  const std::string base = pelvar_test_base();
+  NoTemperatureSensors(base);
+  AppWriteNvram({{FCID("SMDL"), 413}});  // the domestic model
+  AppProcess app(base, "fake_transducer nodisclaimer");
+  ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
+  ASSERT_TRUE(Logged(app, "navigation: chart views and menus registered", 30000)) << app.Output();
+  ASSERT_TRUE(Logged(app, "sonar menus: 2D views and menus of transducer 10", 40000)) << app.Output();
+  AppSleep(600);
+  ASSERT_TRUE(app.Tap(APP_KEY_EXIT));  // the first start's quick setup
+  AppSleep(600);
+
+  // The domestic simulator starts off Miami, 25 42.5' N, 80 13.3' W.
+  ASSERT_TRUE(AppToFull2DView(app)) << app.Output();
+  const auto bPositionShown = [&] {
+    const Picture p = Shot(app, "nav_2d_readouts_domestic.png");
+    unsigned x = 0, row = 0;
+    return FindText(p, "N 25", &x, &row, std_11x14_font_def_ptr) &&
+           FindText(p, "080", &x, &row, std_11x14_font_def_ptr);
+  };
+  ASSERT_TRUE(WaitFor(bPositionShown, 10000)) << "not at the domestic start\n" << app.Output();
+
+  // The off-course alarm at its domestic default, and the Nav and Chart tabs.
+  for (int i = 0; i < 2; i++) {
+    ASSERT_TRUE(app.Tap(APP_KEY_MENU));
+    AppSleep(500);
+  }
+  ASSERT_TRUE(AppSelectMenuRow(app, "Off Course Alarm")) << app.Output();
+  EXPECT_TRUE(WaitFor([&] { return Shows(Shot(app, "nav_off_course_domestic.png"), "300ft"); }, 5000))
+      << "the off-course alarm is not at 300 ft";
+  ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+  AppSleep(400);
+  bool bNav = false;
+  for (int i = 0; i < 4 && !bNav; i++) {
+    ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+    bNav = WaitFor([&] { return Shows(Shot(app, "nav_tab_domestic.png"), "Current Track"); }, 2000);
+  }
+  ASSERT_TRUE(bNav) << "no Nav tab";
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  EXPECT_TRUE(WaitFor([&] { return Shows(Shot(app, "chart_tab_domestic.png"), "Auto Zoom"); }, 3000)) << "no Chart tab";
   app.Stop();
   std::error_code ec;
   std::filesystem::remove_all(base, ec);

@@ -42,9 +42,14 @@ class Unit {
     Tap(code);
     return Tones(app) - before;
   }
+  // The screen above the readout row: the readouts follow the simulated
+  // boat (position, speed, course) and change on their own while the keys
+  // are tried.
   std::vector<U32> Screen() {
     std::vector<U32> s;
     EXPECT_TRUE(app.ShownScreen(&s));
+    constexpr size_t kWordsPerRow = 800 / 2, kReadoutRow = 495;
+    if (s.size() > kReadoutRow * kWordsPerRow) std::fill(s.begin() + kReadoutRow * kWordsPerRow, s.end(), 0u);
     return s;
   }
   // Boots into the start-up option of that line (from the one the menu

@@ -290,11 +290,12 @@ TEST_F(NavTaskDeathTest, ASecondOwnerOfTheMailboxItemIsFatal) {
 }
 
 TEST_F(NavTask, DataServiceMapAndPeerClassification) {
-  // The three rows and the end row, no body decoded until waypoints are shared.
+  // The three rows and the end row, each with the descriptor of its body.
   const U32 ids[] = {0x1A0001, 0x1A0002, 1, 0};
+  const G_DATA_TYPE* types[] = {&DT_NAV_REQUEST_DATA, &DT_DYNAMIC_WAYPOINT_ARRAY_SLICE, &DT_GMSG_STATUS, nullptr};
   for (int i = 0; i < 4; i++) {
     EXPECT_EQ(s_NAV_MsgMapInfo[i].MsgIdType, ids[i]) << i;
-    EXPECT_EQ(s_NAV_MsgMapInfo[i].pDataType, nullptr) << i;
+    EXPECT_EQ(s_NAV_MsgMapInfo[i].pDataType, types[i]) << i;
     EXPECT_EQ(s_NAV_MsgMapInfo[i].pvParam1, nullptr) << i;
   }
   EXPECT_EQ(s_NAV_MsgMapInfo[0].pfHandler, &T_NAV_bHandleNewDataRequest);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "nav/u_nav.h"
@@ -174,6 +175,81 @@ TEST(NavProjection, ChartRadarAndHighwayPixels) {
   U_NAV_vConvertMMToHighwayViewPixel(&p, 0, nullptr, &centre, 65536, 100);
   EXPECT_EQ(p.x, 100 - 1);  // -23 / 16 = -1.44, then the scale's rounding: (-23 x 65536 + 2^19) >> 20
   EXPECT_EQ(p.y, 100 + 5);  // 100 x 50 / 66 = 75.8 -> 76, / 16 = 4.75 -> 5
+}
+
+namespace {
+
+// The perspective projection as first written, with its branches: the
+// reference the inline form must equal bit for bit.
+void ReferenceHighwayPixel(POINT* pPoint, S32 nAltitude, const GP_ROTCONTEXT* pRot, const POINT* pCentre, S32 nScale,
+                           S32 nEye) {
+  S64 x = pPoint->x, y = pPoint->y, alt = nAltitude, eye = nEye, scale = nScale;
+  if (scale > 0x40000) {
+    x *= 16;
+    y *= 16;
+    alt *= 16;
+    eye *= 16;
+    scale >>= 4;
+  }
+  if (pRot != nullptr) {
+    const S64 cs = pRot->IntCosAngle, sn = pRot->IntSinAngle;
+    const S64 rx = (cs * x - sn * y + 512) >> 10, ry = (cs * y + sn * x + 512) >> 10;
+    x = rx;
+    y = ry;
+  }
+  if (y <= -eye) {
+    pPoint->x = pPoint->y = 0;
+    return;
+  }
+  const S64 d = eye + y;
+  auto divRound = [d](S64 num) { return (num >= 0 ? num + d / 2 : num - d / 2) / d; };
+  const S64 X = divRound(eye * x), Y = divRound(eye * (eye / 2 - alt));
+  pPoint->x = pCentre->x + (S32)((scale * X + 0x80000) >> 20);
+  pPoint->y = pCentre->y + (S32)((scale * Y + 0x80000) >> 20);
+}
+
+}  // namespace
+
+// Points near and far, either sign, ahead of and behind the eye, at every
+// kind of scale, height, eye offset and rotation: the same pixels as the
+// reference, including every tie of the rounding.
+TEST(NavProjection, HighwayPixelsEqualTheReferenceOnRandomInputs) {
+  std::mt19937 rng(48);
+  auto pick = [&](U32 n) { return (S32)(rng() % n); };
+  auto coordinate = [&]() {
+    switch (pick(4)) {
+      case 0: return pick(201) - 100;
+      case 1: return pick(40001) - 20000;
+      case 2: return pick(4000001) - 2000000;
+      default: return pick(80000001) - 40000000;
+    }
+  };
+  const S32 scales[] = {1, 4096, 65536, 0x40000, 0x40001, 1048576, 1 << 24};
+  int nBehind = 0, nTies = 0;
+  for (int i = 0; i < 200000; i++) {
+    GP_ROTCONTEXT rot{};
+    gr_SetRotationAngle(&rot, (double)pick(7200) / 10.0 - 360.0);
+    const bool bRotate = pick(4) != 0;
+    const POINT centre = {pick(801), pick(481)};
+    const S32 scale = scales[pick(7)];
+    const S32 eye = pick(8) == 0 ? pick(3) : pick(5000);
+    const S32 alt = pick(8) == 0 ? 0 : pick(2000) - 200;
+    POINT p = {coordinate(), coordinate()};
+    if (pick(4) == 0) p.y = -eye + pick(5) - 2;  // at the eye's edge
+    POINT ref = p;
+    ReferenceHighwayPixel(&ref, alt, bRotate ? &rot : nullptr, &centre, scale, eye);
+    POINT out = p;
+    GP_ROTCONTEXT r = rot;
+    POINT c = centre;
+    U_NAV_vConvertMMToHighwayViewPixel(&out, alt, bRotate ? &r : nullptr, &c, scale, eye);
+    ASSERT_EQ(out.x, ref.x) << i << ": " << p.x << "," << p.y << " alt " << alt << " eye " << eye << " @" << scale;
+    ASSERT_EQ(out.y, ref.y) << i << ": " << p.x << "," << p.y << " alt " << alt << " eye " << eye << " @" << scale;
+    nBehind += ref.x == 0 && ref.y == 0;
+    const S64 d = (S64)eye + p.y, n = (S64)eye * p.x;
+    nTies += !bRotate && scale <= 0x40000 && d > 0 && 2 * std::abs(n % d) == d;
+  }
+  EXPECT_GT(nBehind, 10000);
+  EXPECT_GT(nTies, 10);
 }
 
 TEST(NavProjection, IntersectionAndDistance) {

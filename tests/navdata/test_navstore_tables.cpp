@@ -464,3 +464,65 @@ TEST_F(NavStore, RebuildsEqualEveryPairAcrossTheDateLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// Crowded charts (most icons overlapping, so most waypoints need no scan of
+// their own) beside sparse ones, near the poles' northings and at the edges
+// of the 32-bit range, either side of the date line: the declutter rebuild
+// gives what judging every pair one by one gives, at the chart's scales.
+TEST_F(NavStore, DeclutterRebuildEqualsEveryPairOnCrowdedChartsAndAtThePoles) {
+  std::mt19937 rng(4916);
+  std::vector<S32> fast(4 * 4096), pairwise(4 * 4096);
+  const S32 northings[] = {0, 15433198, -15433198, 30000000, INT32_MAX - 3000, INT32_MIN + 3000};
+  for (int round = 0; round < 8; round++) {
+    SCOPED_TRACE(round);
+    const S32 spread = round % 4 == 0 ? 1500 : round % 4 == 1 ? 5000 : round % 4 == 2 ? 20000 : 400;
+    const S32 y0 = northings[round % 6];
+    const S32 x0 = round % 3 == 0 ? 20038300 - spread / 2 : round % 3 == 1 ? -20038300 + spread / 3 : 1000;
+    for (int s = 0; s < 4; s++) {
+      for (int i = 0; i < 700; i++) {
+        WAYPOINT w = Wpt("C", 0, 0);
+        S64 x = (S64)x0 + (S64)(rng() % (U32)spread) - spread / 2;
+        if (x > 20038299) x -= 40076600;
+        if (x < -20038299) x += 40076600;
+        // Now and then on the same northing or easting as another.
+        if (i > 0 && rng() % 8 == 0) x = s_Waypoint[s][rng() % (U32)i].pt.x;
+        w.pt.x = (S32)x;
+        S64 y = (S64)y0 + (S64)(rng() % (U32)spread) - spread / 2;
+        w.pt.y = (S32)std::clamp<S64>(y, INT32_MIN, INT32_MAX);
+        if (i > 0 && rng() % 8 == 0) w.pt.y = s_Waypoint[s][rng() % (U32)i].pt.y;
+        w.u32DateTime = i % 60 == 0 ? 0 : 100 + (U32)(rng() % 5);
+        std::snprintf(w.sName, sizeof w.sName, "C%d", (int)(rng() % 50));
+        if (i % 13 == 0) w.u8Status = WPT_STATUS_FREE;
+        if (s > 0 && i % 7 == 0) w = s_Waypoint[(int)(rng() % (unsigned)s)][rng() % 700];
+        s_Waypoint[s][i] = w;
+      }
+      s_nMaxUsedWaypointIndex[s] = 700;
+    }
+    T_NAV_TWR_vRebuildDuplicates();
+    for (U32 scale : {10u, 12u, 14u, 16u, 18u, 24u}) {
+      SCOPED_TRACE(scale);
+      T_NAV_TWR_vRebuildDeclutterTable(fast.data(), scale);
+      std::fill(pairwise.begin(), pairwise.end(), DECLUTTER_CLEAR);
+      for (int s = 0; s < 4; s++)
+        for (int i = 0; i < 700; i++) {
+          const WAYPOINT& w = s_Waypoint[s][i];
+          if (w.u8Status != WPT_STATUS_FREE && w.u32DateTime != 0)
+            T_NAV_TWR_vSetDeclutterFlag(s * 4096 + i, s * 4096 + i + 1, scale, pairwise.data());
+        }
+      int nOverlap = 0, nRoom = 0;
+      for (int id = 0; id < 4 * 4096; id++) {
+        ASSERT_EQ(fast[id], pairwise[id]) << id;
+        nOverlap += pairwise[id] == DECLUTTER_OVERLAP;
+        nRoom += pairwise[id] >= 0 && pairwise[id] != DECLUTTER_CLEAR;
+      }
+      if (scale == 14 || scale == 16) {
+        EXPECT_GT(nOverlap, 0);
+        EXPECT_GT(nRoom + nOverlap, 0);
+      }
+    }
+  }
+}
+
+}  // namespace

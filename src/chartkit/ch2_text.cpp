@@ -1,0 +1,172 @@
+// Language directory and text resources. Entries are read only while they
+// lie wholly inside their record; a text is copied up to the caller's
+// buffer and never past its record.
+#include "chartkit/ch2_text.h"
+
+namespace {
+
+// Searches one type-48 record at the context's body for the id; 1 copied,
+// 0 not in it, -1 an entry above the id (the search ends).
+int nSearchRecord(RECORDCONTEXT2* r, U16 id, bool bUnicode, char* pcText, U16* pLength) {
+  CHARTCONTEXT2* c = &r->sChartContext;
+  while ((U64)c->Address + 4 <= r->ulNextRecordAddress) {
+    const U16 eid = (U16)ch2_ReadWord(c);
+    const U16 len = (U16)ch2_ReadWord(c);
+    if ((U64)c->Address + len > r->ulNextRecordAddress) return 0;
+    if (eid > id) return -1;
+    if (eid < id) {
+      c->Address += len;
+      continue;
+    }
+    U16 m = len < *pLength ? len : *pLength;
+    if (bUnicode) {
+      m &= ~1u;
+      for (U16 i = 0; i < m; i += 2) {
+        const U16 ch = (U16)ch2_ReadWord(c);
+        pcText[i] = (char)(ch & 0xFF);
+        pcText[i + 1] = (char)(ch >> 8);
+      }
+    } else {
+      ch2_ReadBlock((UCHAR*)pcText, m, c);
+    }
+    *pLength = m;
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+ERRORCODE ch2_LoadLanguageDirectory(SINT nChartId, RESOURCECONTEXT2* pRes, SINT* pCount) {
+  *pCount = 0;
+  const ERRORCODE p = ch2_ChartPresence(nChartId);
+  if (p != ERR_SUCCESS) return p;
+  RECORDCONTEXT2 r;
+  SetRecordContext(&r, nChartId, 0);
+  if (FindRecord(&r, 5) != 5) return ERR_CH2_NO_LANGUAGE_DIRECTORY;
+  pRes->iChartDeviceId = nChartId;
+  LANGUAGEDIRECTORY2& d = pRes->sLanguageDirectory;
+  d.iNumOfLanguages = 0;
+  CHARTCONTEXT2* c = &r.sChartContext;
+  while ((U64)c->Address + 7 <= r.ulNextRecordAddress && d.iNumOfLanguages < CH2_MAX_LANGUAGES) {
+    LANGUAGEDIRECTORYITEM2& e = d.sLanglist[d.iNumOfLanguages++];
+    e.cLanguage[0] = (char)ch2_ReadByte(c);
+    e.cLanguage[1] = (char)ch2_ReadByte(c);
+    e.ucUnicodeIndicator = (U8)ch2_ReadByte(c);
+    e.ulAddressOfTheResourceTable = ch2_ReadLong(c);
+  }
+  *pCount = d.iNumOfLanguages;
+  return ch2_ChartPresence(nChartId) == ERR_SUCCESS ? ERR_SUCCESS : ERR_CH2_NOT_PRESENT;
+}
+
+ERRORCODE ch2_SetLanguage(const char* pcCode, RESOURCECONTEXT2* pRes) {
+  const LANGUAGEDIRECTORY2& d = pRes->sLanguageDirectory;
+  for (SINT i = 0; i < d.iNumOfLanguages && i < CH2_MAX_LANGUAGES; i++) {
+    if (d.sLanglist[i].cLanguage[0] == pcCode[0] && d.sLanglist[i].cLanguage[1] == pcCode[1]) {
+      pRes->usCurrentlySelectedLanguage = (U16)i;
+      return ERR_SUCCESS;
+    }
+  }
+  return ERR_CH2_NO_LANGUAGE;
+}
+
+ERRORCODE ch2_GetLanguage(char* pcCode, const RESOURCECONTEXT2* pRes) {
+  const LANGUAGEDIRECTORYITEM2& e = pRes->sLanguageDirectory.sLanglist[pRes->usCurrentlySelectedLanguage % CH2_MAX_LANGUAGES];
+  pcCode[0] = e.cLanguage[0];
+  pcCode[1] = e.cLanguage[1];
+  return ERR_SUCCESS;
+}
+
+ERRORCODE ch2_LoadTextResourceTable(RESOURCECONTEXT2* pRes) {
+  const LANGUAGEDIRECTORY2& d = pRes->sLanguageDirectory;
+  if (pRes->usCurrentlySelectedLanguage >= d.iNumOfLanguages ||
+      pRes->usCurrentlySelectedLanguage >= CH2_MAX_LANGUAGES)
+    return ERR_CH2_LANGUAGE_NOT_LISTED;
+  RESOURCETABLE2& t = pRes->sTextResourceTable;
+  t.iNumOfEntries = 0;
+  RECORDCONTEXT2 r;
+  SetRecordContext(&r, pRes->iChartDeviceId,
+                   d.sLanglist[pRes->usCurrentlySelectedLanguage].ulAddressOfTheResourceTable);
+  SINT type = GetRecordTypeAndLength(&r);
+  const U32 limit = ch2_u32MaxRecords(pRes->iChartDeviceId);
+  SINT n = 0;
+  for (U32 walked = 0; type != 0 && walked < limit; walked++) {
+    if (type == 48 && r.ulRecordLength >= 4) {
+      if (n == CH2_MAX_RESOURCE_RECORDS) {
+        t.iNumOfEntries = n;
+        t.ulAddressOfFirstRecordOutsideTable = r.ulNextRecordAddress;
+        return ERR_CH2_RESOURCE_INDEX_FULL;
+      }
+      t.usMinId[n] = (U16)ch2_ReadWord(&r.sChartContext);
+      t.usMaxId[n] = (U16)ch2_ReadWord(&r.sChartContext);
+      t.ulStartAddress[n] = r.sChartContext.Address;
+      n++;
+    }
+    type = GetNextRecordTypeAndLength(&r);
+  }
+  t.iNumOfEntries = n;
+  t.ulAddressOfFirstRecordOutsideTable = r.ulNextRecordAddress;
+  return ERR_SUCCESS;
+}
+
+ERRORCODE GetResourceTextFromLanguage(SINT nChartId, U16 usId, const LANGUAGEDIRECTORYITEM2* pLanguage, char* pcText,
+                                      U16* pLength) {
+  RECORDCONTEXT2 r;
+  SetRecordContext(&r, nChartId, pLanguage->ulAddressOfTheResourceTable);
+  SINT type = GetRecordTypeAndLength(&r);
+  const U32 limit = ch2_u32MaxRecords(nChartId);
+  for (U32 walked = 0; type != 0 && walked < limit; walked++) {
+    if (type == 48 && r.ulRecordLength >= 4) {
+      const U16 lo = (U16)ch2_ReadWord(&r.sChartContext), hi = (U16)ch2_ReadWord(&r.sChartContext);
+      if (lo <= usId && usId <= hi && nSearchRecord(&r, usId, pLanguage->ucUnicodeIndicator == 1, pcText, pLength) == 1)
+        return ERR_SUCCESS;
+    }
+    type = GetNextRecordTypeAndLength(&r);
+  }
+  return ERR_CH2_NO_RESOURCE;
+}
+
+ERRORCODE ch2_GetResourceText(U16 usId, RESOURCECONTEXT2* pRes, char* pcText, U16* pLength) {
+  if (usId <= 8) {
+    if (*pLength > 0) pcText[0] = 0;
+    return ERR_CH2_RESOURCE_BUILTIN;
+  }
+  const LANGUAGEDIRECTORY2& d = pRes->sLanguageDirectory;
+  if (d.iNumOfLanguages <= 0 || pRes->usCurrentlySelectedLanguage >= CH2_MAX_LANGUAGES) return ERR_CH2_NO_RESOURCE;
+  const LANGUAGEDIRECTORYITEM2& lang = d.sLanglist[pRes->usCurrentlySelectedLanguage];
+  const RESOURCETABLE2& t = pRes->sTextResourceTable;
+  const SINT id = pRes->iChartDeviceId;
+  const U16 size = *pLength;
+  ERRORCODE e = ERR_CH2_NO_RESOURCE;
+  if (t.iNumOfEntries <= 0) {
+    e = GetResourceTextFromLanguage(id, usId, &lang, pcText, pLength);
+  } else if (usId > t.usMaxId[t.iNumOfEntries - 1]) {
+    LANGUAGEDIRECTORYITEM2 rest = lang;
+    rest.ulAddressOfTheResourceTable = t.ulAddressOfFirstRecordOutsideTable;
+    e = GetResourceTextFromLanguage(id, usId, &rest, pcText, pLength);
+  } else {
+    SINT lo = 0, hi = t.iNumOfEntries - 1;
+    while (hi >= lo) {
+      const SINT mid = (lo + hi + 1) / 2;
+      if (t.usMinId[mid] > usId) {
+        hi = mid - 1;
+      } else if (t.usMaxId[mid] < usId) {
+        lo = mid + 1;
+      } else {
+        // The index keeps only where a record's entries start: the search
+        // ends at the first entry above the id or one that would not fit
+        // the file.
+        RECORDCONTEXT2 r;
+        SetRecordContext(&r, id, t.ulStartAddress[mid]);
+        r.ulNextRecordAddress = U_CHART_CACHE_u32GetFileSize(id);
+        if (nSearchRecord(&r, usId, lang.ucUnicodeIndicator == 1, pcText, pLength) == 1) e = ERR_SUCCESS;
+        break;
+      }
+    }
+  }
+  if (e == ERR_CH2_NO_RESOURCE && pRes->usCurrentlySelectedLanguage != 0) {
+    *pLength = size;
+    return GetResourceTextFromLanguage(id, usId, &d.sLanglist[0], pcText, pLength);
+  }
+  return e;
+}

@@ -1,0 +1,148 @@
+// The layer presentation driver: the window a render draws into, the
+// drawing settings of one render, and pltr_DrawLayer, which draws the next
+// switched-on layer of a map per call.
+//
+// Least form until the presentation rules are built: areas go through the
+// polygon filler (with the inverse mask and the cancel test) in one kit
+// colour by layer code, lines are one pixel wide, soundings, navaids and
+// lights are one small symbol each; no text, patterns or rotation of
+// symbols.
+#pragma once
+
+#include "chartkit/ch2_attr.h"
+#include "chartkit/ch2_text.h"
+#include "chartkit/ch2_vector.h"
+#include "chartkit/gr_draw.h"
+#include "chartkit/gr_polyfill.h"
+
+typedef enum : S32 { BEGIN_PL_DEPTHUNIT = 0, PL_METERS = 1, PL_FEET = 2, PL_FATHOMS = 3, END_PL_DEPTHUNIT = 4 } PL_DEPTHUNIT;
+typedef enum : S32 { BEGIN_PL_TOGGLE = 0, PL_TOGGLE_OFF = 1, PL_TOGGLE_ON = 2, PL_TOGGLE_AUTO = 3, END_PL_TOGGLE = 4 } PL_TOGGLE;
+typedef enum : S32 { BEGIN_PL_PRESENTATION = 0, PL_TOGGLE_US = 1, PL_TOGGLE_INT = 2, END_PL_PRESENTATION = 3 } PL_PRESENTATION;
+typedef enum : S32 {
+  BEGIN_PL_DISPLAYMODE = 0,
+  PL_DISPMODE_DAY = 1,
+  PL_DISPMODE_NIGHT = 2,
+  PL_DISPMODE_BRIGHT = 3,
+  END_PL_DISPLAYMODE = 4
+} PL_DISPLAYMODE;
+typedef enum : S32 { BEGIN_PL_CHARTDETAIL = 0, PL_STANDARD = 1, PL_DETAILED = 2, PL_USER = 3, END_PL_CHARTDETAIL = 4 } PL_CHARTDETAIL;
+
+constexpr SINT PL_GROUPS = 33;
+
+typedef BOOLEAN (*PL_CHECKPOINT_CALLBACK)(void);
+typedef void (*PL_LAYERCODE_CALLBACK)(void* pWindowInfo, UCHAR ucLayerCode);
+
+typedef struct pltk_windowinfo_tag {
+  BOOLEAN pltGroupOn[PL_GROUPS];
+  GR_CONTEXT* ptrGC;
+  GP_ROTCONTEXT* ptrRotContext;
+  POINT* ptrCenterRel;
+  POINT* ptrCenterPixel;
+  PL_CHECKPOINT_CALLBACK pCheckpointFunction;
+  PL_LAYERCODE_CALLBACK LayerCodeCallback;
+} PLTK_WINDOWINFO;
+
+typedef struct plt_ConstantDatabaseTag {
+  PL_DEPTHUNIT DepthUnit;
+  UCHAR ucDepthContour;
+  UCHAR ucSafetyContour;
+  GP_ROTCONTEXT* pRotateInfo;
+  GL_POLYFILL_PTR pPolyFillDescr;
+  PL_TOGGLE LightSectorsOn;
+  PL_PRESENTATION PresentationType;
+  PL_TOGGLE PortogueseSeabedAreaOn;
+  PL_DISPLAYMODE DispMode;
+  PL_CHARTDETAIL ChartDetail;
+} PLT_CONSTDBASE;
+
+typedef struct drawflags_tag {
+  UCHAR ucLayerType;
+  BOOLEAN bRequiredRedraw;
+  BOOLEAN bDrgAreaFound;
+} PL_DRAW_FLAGS;
+
+// Navigation-aid and light groups: the members met at one position, from
+// which their symbols are chosen. 255 means not set.
+constexpr SINT PL_GROUP_MEMBERS = 30;
+constexpr SINT PL_LIST_VALUES = 15;
+
+typedef struct navaid_data_tag {
+  U32 ulColour[PL_LIST_VALUES];
+  U32 ulCatras;
+  U32 ulTopshp;
+  U32 ulMarsys;
+  U32 ulBoyshp;
+  U32 ulBcnshp;
+  U32 ulCatcam;
+  SINT iNoInList;
+} NAVAID_DATA;
+
+typedef struct navaid_groupdata_tag {
+  UCHAR ucObjtype[PL_GROUP_MEMBERS];
+  NAVAID_DATA sNavaidData[PL_GROUP_MEMBERS];
+  BOOLEAN bIsFloating;
+  SINT iIndex;
+} NAVAID_GROUPDATA;
+
+typedef struct light_data_tag {
+  U32 ulColour[PL_LIST_VALUES];
+  U32 ulCatlit[PL_LIST_VALUES];
+  U32 ulLitvis[PL_LIST_VALUES];
+  double fValnmr;
+} LIGHT_DATA;
+
+typedef struct sector_data_tag {
+  double fSectr1;
+  double fSectr2;
+  BOOLEAN bIsSectorPresent;
+} SECTOR_DATA;
+
+typedef struct light_groupdata_tag {
+  LIGHT_DATA sLightData[PL_GROUP_MEMBERS];
+  SECTOR_DATA sSectorData[PL_GROUP_MEMBERS];
+  SINT iIndex;
+} LIGHT_GROUPDATA;
+
+// Kit colours (entries of the chart palette) of the plain drawing.
+constexpr SINT PL_COLOUR_LAND = 3;
+constexpr SINT PL_COLOUR_SHALLOW = 6;
+constexpr SINT PL_COLOUR_DEEP = 14;
+constexpr SINT PL_COLOUR_OTHER_AREA = 7;
+constexpr SINT PL_COLOUR_UNCHARTED = 15;
+constexpr SINT PL_COLOUR_COASTLINE = 0;
+constexpr SINT PL_COLOUR_OTHER_LINE = 8;
+constexpr SINT PL_COLOUR_SOUNDING = 4;
+constexpr SINT PL_COLOUR_LIGHT = 13;
+constexpr SINT PL_COLOUR_NAVAID = 9;
+// Depth areas shallower than this (metres) take the shallow colour.
+constexpr double PL_SHALLOW_DEPTH = 5.0;
+
+ERRORCODE pltr_InitWL(PLTK_WINDOWINFO* pWin, GR_CONTEXT* pGC, GP_ROTCONTEXT* pRot, POINT* pCenterRel,
+                      POINT* pCenterPixel);
+// Switches the map's layers (and the window's groups) for a detail level:
+// every layer and group on in this form.
+ERRORCODE plt_SetLayerOnOff(PLTK_WINDOWINFO* pWin, MAPCONTEXT2* pMap, PL_CHARTDETAIL eDetail, const UCHAR* pGroups,
+                            const UCHAR* pLayers);
+// Draws the next switched-on layer: 0x80000000 while layers follow,
+// 0x10008110 after the last, 0x8100 when the checkpoint asked to stop.
+ERRORCODE pltr_DrawLayer(PLTK_WINDOWINFO* pWin, MAPCONTEXT2* pMap, RESOURCECONTEXT2* pRes, PLT_CONSTDBASE* pConst,
+                         BOOLEAN bFirst, PL_DRAW_FLAGS* pFlags);
+ERRORCODE pl_ClearNavaidGroupData(NAVAID_GROUPDATA* pGroup);
+ERRORCODE pl_ClearLightGroupData(LIGHT_GROUPDATA* pGroup);
+// Adds a navaid or light feature to its group (0x8122 when the group holds
+// 30 already) and gives its packed symbol (byte 0 slot, byte 1 icon, bytes
+// 2 and 3 set to 1) and anchor. Least form: the group data are filled as
+// the symbol rules will read them; the symbol is the slot's first icon and
+// nothing is drawn here.
+ERRORCODE pl_DrawNavaids(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, GR_CONTEXT* pGC, U32* pSymbol, SINT* pAnchor,
+                         SINT x, SINT y, double dRotation, const char* pcText, PL_TOGGLE eSectors,
+                         PL_PRESENTATION ePresentation, NAVAID_GROUPDATA* pNavaids, LIGHT_GROUPDATA* pLights,
+                         BOOLEAN bObjectInformation);
+U32 pl_ProcessLightBitmaps(MAPCONTEXT2* pMap, SINT nCarrierClass, const LIGHT_DATA* pLight, SINT* pAnchor,
+                           PL_PRESENTATION ePresentation, BOOLEAN bObjectInformation);
+U32 pl_ProcessNavaidBitmaps(MAPCONTEXT2* pMap, SINT nClass, const NAVAID_DATA* pNavaid, SINT* pAnchor,
+                            PL_PRESENTATION ePresentation);
+void pl_CreekBedsOn(BOOLEAN bOn);
+void pl_NatureOfSeabedOn(BOOLEAN bOn);
+BOOLEAN pl_bCreekBedsOn(void);
+BOOLEAN pl_bNatureOfSeabedOn(void);

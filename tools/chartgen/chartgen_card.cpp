@@ -1,0 +1,774 @@
+// Writer of the test chart card. Every record is encoded field by field in
+// the little-endian layouts of the chart reader; nothing here is read back.
+#include "chartgen/chartgen_card.h"
+
+#include <jpeglib.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+namespace chartgen {
+
+namespace {
+
+constexpr uint32_t MAGIC_VECTOR = 0x081273ABu;
+constexpr uint32_t MAGIC_PHOTO = 0x1103EF70u;
+
+struct Bytes {
+  std::vector<uint8_t> b;
+  size_t size() const { return b.size(); }
+  void u8(uint32_t v) { b.push_back((uint8_t)v); }
+  void u16(uint32_t v) {
+    u8(v);
+    u8(v >> 8);
+  }
+  void u32(uint32_t v) {
+    u16(v);
+    u16(v >> 16);
+  }
+  void s32(int32_t v) { u32((uint32_t)v); }
+  void add(const Bytes& o) { b.insert(b.end(), o.b.begin(), o.b.end()); }
+  void add(const std::vector<uint8_t>& o) { b.insert(b.end(), o.begin(), o.end()); }
+  void text(const char* s) { b.insert(b.end(), s, s + strlen(s)); }
+  void put32(size_t at, uint32_t v) {
+    for (int i = 0; i < 4; i++) b[at + i] = (uint8_t)(v >> (8 * i));
+  }
+};
+
+// A record with a 2-byte length field; returns its address.
+size_t Record(Bytes& f, int type, const Bytes& body, int flags = 0, bool valid = true) {
+  const size_t at = f.size();
+  f.u16((uint32_t)type | (1u << 6) | ((uint32_t)flags << 8) | (valid ? 0x8000u : 0u));
+  f.u16((uint32_t)body.size());
+  f.add(body);
+  return at;
+}
+
+size_t EndLink(Bytes& f) {
+  Bytes body;
+  body.u32(0xFFFFFFFFu);
+  return Record(f, 0, body);
+}
+
+using Pt = std::pair<int32_t, int32_t>;
+
+int Nibble(int d) { return d < 0 ? d + 16 : d; }
+bool Short(int d) { return d >= -7 && d <= 8; }
+
+// A coordinate string: start point, step codes (each form of the code
+// table in turn, as the step allows), 0.
+std::vector<uint8_t> EncodeString(const std::vector<Pt>& pts) {
+  Bytes s;
+  s.u16((uint32_t)pts[0].first);
+  s.u16((uint32_t)pts[0].second);
+  for (size_t i = 1; i < pts.size(); i++) {
+    int dx = pts[i].first - pts[i - 1].first, dy = pts[i].second - pts[i - 1].second;
+    if (dx == 0 && dy == 0) continue;
+    if (Short(dx) && Short(dy) && dx != 8 && dy != 8) {
+      s.u8((uint32_t)(Nibble(dx) << 4 | Nibble(dy)));
+    } else if (Short(dy) && dy != 8 && dy != -7 && dx >= -128 && dx <= 127) {
+      s.u8(0x80u | (uint32_t)Nibble(dy));
+      s.u8((uint32_t)(int8_t)dx);
+    } else if (Short(dx) && dx != 8 && dy >= -128 && dy <= 127) {
+      s.u8((uint32_t)(Nibble(dx) << 4 | 8));
+      s.u8((uint32_t)(int8_t)dy);
+    } else if (dx >= -128 && dx <= 127 && dy >= -128 && dy <= 127) {
+      s.u8(0x89);
+      s.u8((uint32_t)(int8_t)dx);
+      s.u8((uint32_t)(int8_t)dy);
+    } else {
+      s.u8(0x88);
+      s.u16((uint32_t)pts[i].first);
+      s.u16((uint32_t)pts[i].second);
+    }
+  }
+  s.u8(0);
+  return s.b;
+}
+
+// Steps of varied length along a polyline, so that every code form occurs.
+std::vector<Pt> Densify(const std::vector<Pt>& in) {
+  static const int lengths[] = {5, 60, 110, 300};
+  std::vector<Pt> out = {in[0]};
+  int k = 0;
+  for (size_t i = 1; i < in.size(); i++) {
+    const double x0 = in[i - 1].first, y0 = in[i - 1].second, x1 = in[i].first, y1 = in[i].second;
+    const double len = std::hypot(x1 - x0, y1 - y0);
+    double done = 0;
+    while (done + lengths[k % 4] < len) {
+      done += lengths[k++ % 4];
+      const Pt p = {(int32_t)std::lround(x0 + (x1 - x0) * done / len), (int32_t)std::lround(y0 + (y1 - y0) * done / len)};
+      if (p != out.back()) out.push_back(p);
+    }
+    if (in[i] != out.back()) out.push_back(in[i]);
+    k++;  // the next edge starts with the next length
+  }
+  return out;
+}
+
+std::vector<Pt> Closed(std::vector<Pt> v) {
+  v.push_back(v.front());
+  return v;
+}
+
+// Map-0 units into the units of map m.
+Pt ToMap(const Pt& p, int m) {
+  if (m == 0) return p;
+  const int32_t ox = WIDTH * (OVERVIEW_SCALE - 1) / 2, oy = HEIGHT * (OVERVIEW_SCALE - 1) / 2;
+  return {(p.first + ox) / OVERVIEW_SCALE, (p.second + oy) / OVERVIEW_SCALE};
+}
+
+std::vector<Pt> ToMap(const std::vector<Pt>& v, int m) {
+  std::vector<Pt> out;
+  for (const Pt& p : v) {
+    const Pt q = ToMap(p, m);
+    if (out.empty() || q != out.back()) out.push_back(q);
+  }
+  return out;
+}
+
+// Class attribute lists of the reader's table, as far as the card uses
+// them: the position of a code in its class's list.
+const std::map<int, std::vector<uint16_t>>& ClassLists() {
+  static const std::map<int, std::vector<uint16_t>> lists = {
+      {5, {191, 1, 11, 72, 73, 90, 103, 109, 131, 98, 188, 193, 194}},
+      {14, {191, 2, 34, 72, 73, 103, 109, 131, 98, 188, 193, 194}},
+      {29, {191, 15, 73, 76, 77, 85, 144, 109, 98, 188, 193, 194}},
+      {41, {191, 82, 83, 84, 117, 130, 149, 98, 188, 193, 194}},
+      {71, {191, 35, 72, 87, 90, 101, 102, 103, 109, 110, 122, 123, 127, 128, 142, 131, 98, 188, 193, 194}},
+      {74, {191, 75, 109, 131, 98, 188, 193, 194}},
+      {112, {191, 51, 74, 109, 131, 98, 188, 193, 194}},
+      {136, {191, 84, 88, 109, 117, 130, 131, 134, 149, 98, 188, 193, 194}},
+      {143, {191, 72, 73, 135, 103, 131, 188, 193, 194}},
+      {214, {191, 109, 213, 214, 188}},
+      {215, {191, 109, 213, 214, 188}},
+  };
+  return lists;
+}
+
+// One attribute value, already encoded by its storage type.
+struct Attr {
+  uint16_t code;
+  std::vector<uint8_t> bytes;
+};
+
+Attr P32(uint16_t code, uint32_t v) {
+  Bytes b;
+  b.u32(v);
+  return {code, b.b};
+}
+Attr M32(uint16_t code, int32_t v) { return P32(code, (uint32_t)v); }
+Attr T16(uint16_t code, uint16_t id) {
+  Bytes b;
+  b.u16(id);
+  return {code, b.b};
+}
+Attr E8(uint16_t code, uint8_t v) { return {code, {v}}; }
+Attr L(uint16_t code, std::vector<uint8_t> v) {
+  std::vector<uint8_t> b = {(uint8_t)v.size()};
+  b.insert(b.end(), v.begin(), v.end());
+  return {code, b};
+}
+
+// The attribute data of a feature in list order, and its presence mask.
+std::vector<uint8_t> AttributeData(int type, std::vector<Attr> attrs, uint32_t* pMask1) {
+  const std::vector<uint16_t>& list = ClassLists().at(type);
+  std::vector<uint8_t> out;
+  *pMask1 = 0;
+  for (size_t pos = 0; pos < list.size(); pos++) {
+    for (const Attr& a : attrs) {
+      if (a.code != list[pos]) continue;
+      *pMask1 |= 1u << (31 - pos);
+      out.insert(out.end(), a.bytes.begin(), a.bytes.end());
+    }
+  }
+  return out;
+}
+
+struct Feature {
+  int recordType;  // 24, 32, 40, 44
+  int s57;
+  std::vector<Attr> attrs;
+  std::vector<std::vector<Pt>> contours;  // areas and lines, map units
+  Pt point;                               // points and soundings, map units
+  uint16_t depthCode = 0;
+  bool deleted = false;
+};
+
+struct Layer {
+  uint8_t code;
+  uint16_t desc;
+  int32_t lower, upper;
+  std::vector<Feature> features;
+  // Soundings inside a spatial block: this many of the first features.
+  size_t inBlock = 0;
+};
+
+uint16_t DepthCode(double depth) {
+  const int v = (int)std::lround(depth * 10);
+  if (v >= -8192 && v <= 8191) return (uint16_t)(v & 0x3FFF);
+  return (uint16_t)((1u << 14) | ((int)std::lround(depth) & 0x3FFF));
+}
+
+std::vector<Layer> MapLayers(int m) {
+  const std::vector<Pt> land = ToMap(Closed(Ring(R_LAND, 1)), m);
+  const std::vector<Pt> shallow = ToMap(Closed(Ring(R_SHALLOW, 2)), m);
+  const std::vector<Pt> deep = ToMap(Closed(Ring(R_DEEP, 3)), m);
+  const std::vector<Pt> coast = ToMap(CoastLine(), m);
+  std::vector<Pt> mainland = coast;
+  mainland.push_back(ToMap(Pt{WIDTH, HEIGHT}, m));
+  mainland.push_back(ToMap(Pt{0, HEIGHT}, m));
+  mainland.push_back(mainland.front());
+  std::vector<Layer> layers;
+  Layer depth = {38, 11, 0, 200, {}};
+  depth.features.push_back({24, 41, {P32(191, 1), M32(82, 0), M32(83, 50)}, {shallow, land}, {}, 0});
+  Feature junk = {24, 41, {P32(191, 99), M32(82, 0), M32(83, 1)}, {deep}, {}, 0};
+  junk.deleted = true;
+  depth.features.push_back(junk);
+  depth.features.push_back({24, 41, {P32(191, 2), M32(82, 50), M32(83, 200)}, {deep, shallow}, {}, 0});
+  layers.push_back(depth);
+  Layer landArea = {62, 12, 0, 0, {}};
+  landArea.features.push_back({24, 74, {P32(191, 3), T16(109, TEXT_ISLE_NAME)}, {land}, {}, 0});
+  landArea.features.push_back({24, 74, {P32(191, 4)}, {mainland}, {}, 0});
+  layers.push_back(landArea);
+  Layer coastLines = {61, 13, 0, 0, {}};
+  coastLines.features.push_back({32, 29, {P32(191, 5)}, {land}, {}, 0});
+  coastLines.features.push_back({32, 29, {P32(191, 6)}, {coast}, {}, 0});
+  layers.push_back(coastLines);
+  Layer soundings = {140, 14, 0, 0, {}};
+  for (size_t i = 0; i < Soundings().size(); i++) {
+    const Sounding& s = Soundings()[i];
+    soundings.features.push_back({44, 136, {P32(191, 100 + (uint32_t)i)}, {}, ToMap(Pt{s.x, s.y}, m), DepthCode(s.depth)});
+  }
+  soundings.inBlock = 2;
+  layers.push_back(soundings);
+  Layer navaids = {88, 15, 0, 0, {}};
+  for (size_t i = 0; i < Navaids().size(); i++) {
+    const Navaid& n = Navaids()[i];
+    std::vector<Attr> attrs = {P32(191, 200 + (uint32_t)i)};
+    for (const auto& a : n.attributes) {
+      const int width = a.first == 72 || a.first == 35 || a.first == 102 ? 0 : 1;
+      attrs.push_back(width == 0 ? L(a.first, a.second) : E8(a.first, a.second[0]));
+    }
+    if (n.s57Type == 71) attrs.push_back(T16(109, TEXT_LIGHT_NAME));
+    navaids.features.push_back({40, n.s57Type, attrs, {}, ToMap(Pt{n.x, n.y}, m), 0});
+  }
+  layers.push_back(navaids);
+  return layers;
+}
+
+int32_t MercatorX(int m, int32_t u) {
+  if (m == 0) return LEFT + u;
+  return LEFT - WIDTH * (OVERVIEW_SCALE - 1) / 2 + u * OVERVIEW_SCALE;
+}
+int32_t MercatorY(int m, int32_t u) {
+  if (m == 0) return BOTTOM + u;
+  return BOTTOM - HEIGHT * (OVERVIEW_SCALE - 1) / 2 + u * OVERVIEW_SCALE;
+}
+
+// A map's strings, features, layers and header into f; the header's
+// address is returned.
+size_t WriteMap(Bytes& f, int m, uint16_t title) {
+  const std::vector<Layer> layers = MapLayers(m);
+  // Coordinate strings, each written once per contour of a feature.
+  std::vector<std::vector<std::vector<uint32_t>>> strings(layers.size());
+  for (size_t l = 0; l < layers.size(); l++) {
+    for (const Feature& ft : layers[l].features) {
+      std::vector<uint32_t> entries;
+      for (const std::vector<Pt>& c : ft.contours) {
+        entries.push_back((uint32_t)f.size() | 0x80000000u);
+        f.add(EncodeString(Densify(c)));
+      }
+      strings[l].push_back(entries);
+    }
+  }
+  // Feature chains.
+  std::vector<size_t> firsts;
+  for (size_t l = 0; l < layers.size(); l++) {
+    firsts.push_back(f.size());
+    size_t blockAt = 0;
+    for (size_t k = 0; k < layers[l].features.size(); k++) {
+      const Feature& ft = layers[l].features[k];
+      if (k == 0 && layers[l].inBlock > 0) {
+        // A spatial block (chart-file units) around the first soundings.
+        int32_t x0 = 65535, y0 = 65535, x1 = 0, y1 = 0;
+        for (size_t j = 0; j < layers[l].inBlock; j++) {
+          x0 = std::min(x0, layers[l].features[j].point.first);
+          x1 = std::max(x1, layers[l].features[j].point.first);
+          y0 = std::min(y0, layers[l].features[j].point.second);
+          y1 = std::max(y1, layers[l].features[j].point.second);
+        }
+        Bytes body;
+        body.u16((uint32_t)x0);
+        body.u16((uint32_t)y0);
+        body.u16((uint32_t)x1);
+        body.u16((uint32_t)y1);
+        body.u32(0);
+        blockAt = Record(f, 19, body) + 4 + 8;
+      }
+      if (k == layers[l].inBlock && blockAt != 0) f.put32(blockAt, (uint32_t)f.size());
+      uint32_t mask1 = 0;
+      const std::vector<uint8_t> attrs = AttributeData(ft.s57, ft.attrs, &mask1);
+      Bytes body;
+      if (ft.recordType == 24 || ft.recordType == 32) {
+        int32_t x0 = 65535, y0 = 65535, x1 = 0, y1 = 0;
+        for (const auto& c : ft.contours)
+          for (const Pt& p : c) {
+            x0 = std::min(x0, p.first);
+            x1 = std::max(x1, p.first);
+            y0 = std::min(y0, p.second);
+            y1 = std::max(y1, p.second);
+          }
+        body.u16((uint32_t)x0);
+        body.u16((uint32_t)y0);
+        body.u16((uint32_t)x1);
+        body.u16((uint32_t)y1);
+        body.u8((uint32_t)ft.s57);
+        body.u8(0x0F);
+        body.u16((uint32_t)attrs.size());
+        body.add(attrs);
+        body.u16((uint32_t)strings[l][k].size());
+        for (uint32_t e : strings[l][k]) body.u32(e);
+        if (ft.recordType == 24) body.u16(0);
+      } else {
+        body.u8((uint32_t)ft.s57);
+        body.u8(0x0F);
+        body.u16((uint32_t)attrs.size());
+        body.add(attrs);
+        if (ft.recordType == 44) body.u16(ft.depthCode);
+        body.s32(MercatorX(m, ft.point.first));
+        body.s32(MercatorY(m, ft.point.second));
+      }
+      Record(f, ft.recordType, body, 0, !ft.deleted);
+    }
+    EndLink(f);
+  }
+  // The layer chain: a spatial block (metres) around the whole map, then
+  // the layers.
+  const size_t layerChain = f.size();
+  {
+    Bytes body;
+    body.s32(MercatorX(m, 0));
+    body.s32(MercatorY(m, 0));
+    body.s32(MercatorX(m, WIDTH));
+    body.s32(MercatorY(m, HEIGHT));
+    body.u32(0);
+    const size_t at = Record(f, 19, body, 1);
+    f.put32(at + 4 + 16, (uint32_t)f.size() + 0);
+  }
+  const size_t skipPatch = layerChain + 4 + 16;
+  for (size_t l = 0; l < layers.size(); l++) {
+    Bytes body;
+    body.u8(layers[l].code);
+    body.u16(layers[l].desc);
+    body.u32((uint32_t)firsts[l]);
+    body.u32(0);
+    body.s32(layers[l].lower);
+    body.s32(layers[l].upper);
+    std::map<int, uint32_t> masks;
+    for (const Feature& ft : layers[l].features) {
+      uint32_t mask1 = 0;
+      AttributeData(ft.s57, ft.attrs, &mask1);
+      masks[ft.s57] |= mask1;
+    }
+    for (const auto& [type, mask] : masks) {
+      body.u8((uint32_t)type);
+      body.u32(mask);
+      body.u32(0);
+    }
+    Record(f, 18, body);
+  }
+  const size_t endOfLayers = EndLink(f);
+  f.put32(skipPatch, (uint32_t)endOfLayers);
+  // The header.
+  Bytes h;
+  h.u16(100 + (uint32_t)m);
+  h.u16(1);
+  h.s32(MercatorX(m, 0));
+  h.s32(MercatorY(m, 0));
+  h.s32(MercatorX(m, WIDTH));
+  h.s32(MercatorY(m, HEIGHT));
+  h.u16(title);
+  h.u16(0);
+  h.s32(WIDTH);
+  h.s32(HEIGHT);
+  h.u16(0);
+  h.u16(0);
+  h.s32(0);
+  h.s32(0);
+  h.u32(0);
+  h.u32((uint32_t)layerChain);
+  return Record(f, 17, h);
+}
+
+size_t WriteTexts(Bytes& f, const std::vector<std::pair<uint16_t, const char*>>& texts) {
+  const size_t at = f.size();
+  Bytes body;
+  body.u16(texts.front().first);
+  body.u16(texts.back().first);
+  for (const auto& [id, s] : texts) {
+    body.u16(id);
+    body.u16((uint32_t)strlen(s));
+    body.text(s);
+  }
+  Record(f, 48, body);
+  EndLink(f);
+  return at;
+}
+
+// One port-services table: header, records, then data the records point to.
+struct Table {
+  uint16_t id;
+  uint16_t recordSize;
+  uint16_t records = 0;
+  Bytes body;
+  std::vector<uint8_t> Serialise() const {
+    Bytes t;
+    t.u32(12 + (uint32_t)body.size());
+    t.u16(id);
+    t.u16(0);
+    t.u16(recordSize);
+    t.u16(records);
+    t.add(body);
+    return t.b;
+  }
+};
+
+// The port-services database; offsets inside are relative to its start.
+std::vector<uint8_t> BluePages() {
+  const std::vector<Site>& sites = Sites();
+  const size_t n = sites.size();
+  std::vector<size_t> byX(n), byName(n);
+  for (size_t i = 0; i < n; i++) byX[i] = byName[i] = i;
+  std::sort(byX.begin(), byX.end(), [&](size_t a, size_t b) { return sites[a].x < sites[b].x; });
+  std::sort(byName.begin(), byName.end(), [&](size_t a, size_t b) { return strcmp(sites[a].name, sites[b].name) < 0; });
+  auto rank = [](const std::vector<size_t>& order, size_t site) {
+    return (uint32_t)(std::find(order.begin(), order.end(), site) - order.begin());
+  };
+  Table t10 = {10, 12};
+  for (size_t i = 0; i < n; i++) {
+    t10.body.u32(12 + 12 * (uint32_t)n + 8 * (uint32_t)i);
+    t10.body.u32(12 + 12 * rank(byX, i));
+    t10.body.u32(12 + 12 * rank(byName, i));
+  }
+  for (size_t i = 0; i < n; i++) {
+    t10.body.u16(sites[i].qualifierCode << 5 | 6);
+    t10.body.u16(0);
+    t10.body.u16(0);
+    t10.body.u16(0);
+  }
+  t10.records = (uint16_t)n;
+  Table t8 = {8, 12};
+  for (size_t i : byX) {
+    t8.body.s32(sites[i].x);
+    t8.body.s32(sites[i].y);
+    t8.body.u32(12 + 12 * (uint32_t)i);
+  }
+  t8.records = (uint16_t)n;
+  Table t9 = {9, 12};
+  uint32_t nameAt = 12 + 12 * (uint32_t)n;
+  for (size_t i : byName) {
+    t9.body.u32(nameAt);
+    t9.body.u32(0);
+    t9.body.u32(12 + 12 * (uint32_t)i);
+    nameAt += (uint32_t)strlen(sites[i].name) + 1;
+  }
+  for (size_t i : byName) {
+    t9.body.text(sites[i].name);
+    t9.body.u8(0);
+  }
+  t9.records = (uint16_t)n;
+  Table t3 = {3, 4}, t5 = {5, 4}, t6 = {6, 4}, t7 = {7, 4}, t13 = {13, 4}, t14 = {14, 4};
+  // Layout: directory, then 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 14.
+  const int ndir = 11;
+  const uint32_t dirSize = 12 + 4 * ndir;
+  Table t2 = {2, 8}, t4 = {4, 6};
+  const uint32_t t2Size = 12 + 8 + 8;  // one record and the name "English"
+  const uint32_t t3At = dirSize + t2Size;
+  t2.body.u16(1);
+  t2.body.u32(t3At);
+  t2.body.u16(12 + 8);
+  t2.body.text("English");
+  t2.body.u8(0);
+  t2.records = 1;
+  const uint32_t t4At = t3At + 12;
+  const uint32_t t5At = t4At + 12 + 6;
+  t4.body.u16(0);
+  t4.body.u32(t5At);
+  t4.records = 1;
+  std::vector<std::vector<uint8_t>> tables = {t2.Serialise(), t3.Serialise(), t4.Serialise(), t5.Serialise(),
+                                               t6.Serialise(), t7.Serialise(), t8.Serialise(), t9.Serialise(),
+                                               t10.Serialise(), t13.Serialise(), t14.Serialise()};
+  Bytes db;
+  db.u32(dirSize);
+  db.u16(1);
+  db.u16(0);
+  db.u16(4);
+  db.u16(ndir);
+  uint32_t at = dirSize;
+  for (const auto& t : tables) {
+    db.u32(at);
+    at += (uint32_t)t.size();
+  }
+  for (const auto& t : tables) db.add(t);
+  return db.b;
+}
+
+// A companion file (port-services guide or panoramic photos): one map with
+// one point layer.
+std::vector<uint8_t> CompanionFile(uint8_t layerCode, int s57) {
+  Bytes f;
+  Bytes head;
+  head.u32(MAGIC_VECTOR);
+  head.u32(0);
+  Record(f, 16, head);
+  Bytes dir;
+  dir.u32(0);
+  const size_t dirAt = Record(f, 4, dir) + 4;
+  EndLink(f);
+  const size_t features = f.size();
+  uint32_t mask = 0;
+  const std::vector<uint8_t> attrs = AttributeData(s57, {P32(191, 1), T16(109, TEXT_MAP_TITLE)}, &mask);
+  Bytes pt;
+  pt.u8((uint32_t)s57);
+  pt.u8(0x0F);
+  pt.u16((uint32_t)attrs.size());
+  pt.add(attrs);
+  pt.s32(LEFT + ISLE_X + 1300);
+  pt.s32(BOTTOM + ISLE_Y);
+  Record(f, 40, pt);
+  EndLink(f);
+  const size_t layerAt = f.size();
+  Bytes layer;
+  layer.u8(layerCode);
+  layer.u16(0);
+  layer.u32((uint32_t)features);
+  layer.u32(0);
+  layer.s32(0);
+  layer.s32(0);
+  layer.u8((uint32_t)s57);
+  layer.u32(mask);
+  layer.u32(0);
+  Record(f, 18, layer);
+  EndLink(f);
+  Bytes h;
+  h.u16(1);
+  h.u16(1);
+  h.s32(LEFT);
+  h.s32(BOTTOM);
+  h.s32(LEFT + WIDTH);
+  h.s32(BOTTOM + HEIGHT);
+  h.u16(TEXT_MAP_TITLE);
+  h.u16(0);
+  h.s32(WIDTH);
+  h.s32(HEIGHT);
+  for (int i = 0; i < 2; i++) h.u16(0);
+  for (int i = 0; i < 3; i++) h.u32(0);
+  h.u32((uint32_t)layerAt);
+  f.put32(dirAt, (uint32_t)Record(f, 17, h));
+  return f.b;
+}
+
+}  // namespace
+
+std::vector<uint8_t> PhotoChartFile(const std::vector<Photo>& photos) {
+  Bytes f;
+  Bytes info;
+  info.u32(MAGIC_PHOTO);
+  for (int i = 0; i < 126; i++) info.u8(0);
+  Record(f, 16, info);
+  Bytes dir;
+  dir.u32(0);
+  const size_t dirAt = Record(f, 4, dir) + 4;
+  f.put32(dirAt, (uint32_t)f.size());
+  Bytes block;
+  block.s32(LEFT);
+  block.s32(BOTTOM);
+  block.s32(LEFT + WIDTH);
+  block.s32(BOTTOM + HEIGHT);
+  block.u32(0);
+  const size_t blockSkip = Record(f, 19, block, 1) + 4 + 16;
+  for (const Photo& p : photos) {
+    Bytes h;
+    h.u32(0);
+    h.s32(p.left);
+    h.s32(p.bottom);
+    h.s32(p.right);
+    h.s32(p.top);
+    h.u32(0);
+    h.u32(32);
+    h.u32(32);
+    h.u32(0);
+    h.s32(p.highest);
+    h.s32(p.lowest);
+    h.u32(0);
+    h.u32(0);
+    h.u8(1);
+    for (int i = 0; i < 16; i++) h.u8((uint32_t)i);
+    h.u8((uint32_t)strlen(p.name));
+    h.text(p.name);
+    Record(f, 17, h);
+  }
+  f.put32(blockSkip, (uint32_t)f.size());
+  EndLink(f);
+  return f.b;
+}
+
+namespace {
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* pError) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+  if (!out) {
+    if (pError != nullptr) *pError = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+bool WriteJpeg(const std::string& path, int shade, std::string* pError) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (f == nullptr) {
+    if (pError != nullptr) *pError = "cannot write " + path;
+    return false;
+  }
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  jpeg_stdio_dest(&c, f);
+  c.image_width = 32;
+  c.image_height = 32;
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_start_compress(&c, TRUE);
+  unsigned char row[32 * 3];
+  for (int y = 0; y < 32; y++) {
+    for (int x = 0; x < 32; x++) {
+      row[3 * x] = (unsigned char)(shade + x * 2);
+      row[3 * x + 1] = (unsigned char)(120 + y * 3);
+      row[3 * x + 2] = (unsigned char)(60 + (x ^ y));
+    }
+    JSAMPROW r = row;
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  fclose(f);
+  return true;
+}
+
+}  // namespace
+
+std::vector<Pt> Ring(int32_t radius, int seed) {
+  std::vector<Pt> v;
+  const int n = 48;
+  for (int i = 0; i < n; i++) {
+    const double a = 2 * M_PI * i / n;
+    // A fixed wobble of at most RING_WOBBLE, different for each ring.
+    const double r = radius + RING_WOBBLE * std::sin(3 * a + seed) * std::cos(5 * a - seed);
+    v.push_back({ISLE_X + (int32_t)std::lround(r * std::cos(a)), ISLE_Y + (int32_t)std::lround(r * std::sin(a))});
+  }
+  return v;
+}
+
+std::vector<Pt> CoastLine() {
+  std::vector<Pt> v;
+  for (int32_t x = 0; x <= WIDTH; x += 500)
+    v.push_back({x, COAST_Y + (int32_t)std::lround(COAST_WOBBLE * std::sin(x / 900.0))});
+  return v;
+}
+
+const std::vector<Sounding>& Soundings() {
+  static const std::vector<Sounding> s = {
+      {ISLE_X - 2500, ISLE_Y - 300, 12.5}, {ISLE_X - 2400, ISLE_Y + 500, 9.0}, {ISLE_X + 1600, ISLE_Y + 500, 3.2},
+      {ISLE_X, ISLE_Y - 2600, 8.0},         {ISLE_X + 2700, ISLE_Y - 900, 18.4}, {ISLE_X - 1700, ISLE_Y - 700, -0.5},
+      {ISLE_X + 4000, ISLE_Y + 1500, 25.0}};
+  return s;
+}
+
+const std::vector<Navaid>& Navaids() {
+  static const std::vector<Navaid> n = {
+      {ISLE_X + 1100, ISLE_Y + 100, 71, {{35, {1}}, {72, {3, 1}}, {102, {1}}, {103, {1}}}},
+      {ISLE_X + 2200, ISLE_Y + 1500, 14, {{2, {2}}, {72, {4}}, {103, {2}}}},
+      {ISLE_X - 2200, ISLE_Y - 1500, 5, {{1, {1}}, {11, {2}}, {72, {2, 6}}}},
+      {ISLE_X - 2200, ISLE_Y - 1480, 143, {{72, {2}}, {135, {13}}, {103, {1}}}},
+      {ISLE_X - 900, ISLE_Y + 700, 112, {{51, {3}}}}};
+  return n;
+}
+
+const std::vector<Site>& Sites() {
+  static const std::vector<Site> s = {{"ALPHA HARBOUR", 0, LEFT + ISLE_X + 1300, BOTTOM + ISLE_Y},
+                                      {"BETA MARINA", 0, LEFT + 3000, BOTTOM + 7300},
+                                      {"ISLE TIDE", 17, LEFT + ISLE_X, BOTTOM + ISLE_Y - 1300},
+                                      {"ISLE CURRENT", 25, LEFT + 8500, BOTTOM + ISLE_Y}};
+  return s;
+}
+
+const std::vector<Photo>& Photos() {
+  static const std::vector<Photo> p = {
+      {"ISLE1.jpg", LEFT + ISLE_X - 1500, BOTTOM + ISLE_Y - 1500, LEFT + ISLE_X + 1500, BOTTOM + ISLE_Y + 1500, 0, 15},
+      {"ISLE2.jpg", LEFT + 9000, BOTTOM + 6000, LEFT + 11000, BOTTOM + 8000, 0, 9}};
+  return p;
+}
+
+std::vector<uint8_t> VectorChartFile() {
+  Bytes f;
+  Bytes head;
+  head.u32(MAGIC_VECTOR);
+  for (int i = 0; i < 16; i++) head.u8(0);
+  Record(f, 16, head);
+  Bytes dir;
+  dir.u32(0);
+  dir.u32(0);
+  const size_t dirAt = Record(f, 4, dir) + 4;
+  Bytes langs;
+  langs.text("EN");
+  langs.u8(0);
+  langs.u32(0);
+  langs.text("DE");
+  langs.u8(0);
+  langs.u32(0);
+  const size_t langAt = Record(f, 5, langs) + 4;
+  Bytes bp;
+  bp.u32(0);
+  const size_t bpAt = Record(f, 6, bp) + 4;
+  EndLink(f);
+  f.put32(dirAt, (uint32_t)WriteMap(f, 0, TEXT_MAP_TITLE));
+  f.put32(dirAt + 4, (uint32_t)WriteMap(f, 1, TEXT_MAP_TITLE));
+  f.put32(langAt + 3, (uint32_t)WriteTexts(f, {{TEXT_MAP_TITLE, MAP_TITLE_EN},
+                                               {TEXT_ISLE_NAME, ISLE_NAME_EN},
+                                               {TEXT_LIGHT_NAME, LIGHT_NAME_EN}}));
+  f.put32(langAt + 10, (uint32_t)WriteTexts(f, {{TEXT_MAP_TITLE, MAP_TITLE_DE}, {TEXT_LIGHT_NAME, LIGHT_NAME_DE}}));
+  f.put32(bpAt, (uint32_t)f.size());
+  f.add(BluePages());
+  return f.b;
+}
+
+bool WriteCard(const std::string& root, std::string* pError) {
+  const std::string charts = root + "/MAROVIA/CHARTS/";
+  std::error_code ec;
+  std::filesystem::create_directories(charts + "TOPDOWN", ec);
+  const std::string stem = charts + CHART_STEM;
+  if (!WriteFile(stem + ".NV2", VectorChartFile(), pError)) return false;
+  if (!WriteFile(stem + ".BP2", BluePages(), pError)) return false;
+  if (!WriteFile(stem + ".PSG", CompanionFile(188, 214), pError)) return false;
+  if (!WriteFile(stem + ".PP", CompanionFile(184, 215), pError)) return false;
+  if (!WriteFile(stem + ".AP", PhotoChartFile(Photos()), pError)) return false;
+  int shade = 40;
+  for (const Photo& p : Photos()) {
+    if (!WriteJpeg(charts + "TOPDOWN/" + p.name, shade, pError)) return false;
+    shade += 80;
+  }
+  // The volume label: an empty file at the card's root.
+  return WriteFile(root + "/" + CARD_LABEL, {}, pError);
+}
+
+}  // namespace chartgen

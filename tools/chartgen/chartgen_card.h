@@ -1,0 +1,95 @@
+// The test chart card: a small island with depth areas and soundings on two
+// maps of different scales, a mainland coast across the map edges, navaids,
+// ports, tide and current stations, text resources in two languages and
+// aerial photos, written in the Marovia file layouts. The positions below
+// are what tests look for in the card's picture.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace chartgen {
+
+// Map 0 (the detailed map): its lower-left corner in Mercator metres, its
+// size in metres and its resolution in chart-file units (1 unit a metre).
+constexpr int32_t LEFT = 1200000;
+constexpr int32_t BOTTOM = 5700000;
+constexpr int32_t WIDTH = 12000;
+constexpr int32_t HEIGHT = 9000;
+// Map 1 (the overview): four times the extent at the same resolution,
+// around the same middle.
+constexpr int32_t OVERVIEW_SCALE = 4;
+
+// The island's middle in map-0 units; the rings' radii (metres): land, the
+// shallow depth area (0 to 5 m) and the deep one (5 to 20 m).
+constexpr int32_t ISLE_X = 6000;
+constexpr int32_t ISLE_Y = 4500;
+constexpr int32_t R_LAND = 1200;
+constexpr int32_t R_SHALLOW = 2000;
+constexpr int32_t R_DEEP = 3200;
+// Each ring's vertices lie within this of its radius.
+constexpr int32_t RING_WOBBLE = 40;
+// The mainland coast runs from the left map edge to the right one about
+// this far up, land above it to the top.
+constexpr int32_t COAST_Y = 7000;
+constexpr int32_t COAST_WOBBLE = 80;
+
+struct Sounding {
+  int32_t x, y;  // map-0 units
+  double depth;  // metres, as the depth code gives it back
+};
+
+struct Navaid {
+  int32_t x, y;     // map-0 units
+  uint8_t s57Type;  // 71 light, 14 lateral buoy, 5 cardinal beacon, 143 topmark, 112 radar station
+  // (attribute code, value bytes: one for E, the list for L)
+  std::vector<std::pair<uint16_t, std::vector<uint8_t>>> attributes;
+};
+
+struct Site {
+  const char* name;
+  uint32_t qualifierCode;  // 0 port, 17 tide station, 25 current station
+  int32_t x, y;            // Mercator metres
+};
+
+struct Photo {
+  const char* name;
+  int32_t left, bottom, right, top;  // Mercator metres
+  int32_t lowest, highest;           // zoom levels
+};
+
+// The rings of the picture (map-0 units), first vertex not repeated.
+std::vector<std::pair<int32_t, int32_t>> Ring(int32_t radius, int seed);
+std::vector<std::pair<int32_t, int32_t>> CoastLine();
+const std::vector<Sounding>& Soundings();
+const std::vector<Navaid>& Navaids();
+const std::vector<Site>& Sites();
+const std::vector<Photo>& Photos();
+
+// Resource ids and texts: the map title and the light's name exist in both
+// languages, the island's name in English only.
+constexpr uint16_t TEXT_MAP_TITLE = 10;
+constexpr uint16_t TEXT_ISLE_NAME = 20;
+constexpr uint16_t TEXT_LIGHT_NAME = 21;
+const char* const MAP_TITLE_EN = "Marovia Test Isle";
+const char* const MAP_TITLE_DE = "Marovia Testinsel";
+const char* const ISLE_NAME_EN = "Pelvar Isle";
+const char* const LIGHT_NAME_EN = "Isle Point Light";
+const char* const LIGHT_NAME_DE = "Inselspitze Feuer";
+
+const char* const CARD_LABEL = "MARTEST";
+const char* const CHART_STEM = "TESTISLE";
+
+// Writes the card under root ("<root>/MAROVIA/CHARTS/..."); false with a
+// reason when a file cannot be written.
+bool WriteCard(const std::string& root, std::string* pError);
+// The bytes of the vector chart file alone, for tests that change them.
+std::vector<uint8_t> VectorChartFile();
+// An aerial-photo chart file listing these photos (in one spatial block
+// around map 0).
+std::vector<uint8_t> PhotoChartFile(const std::vector<Photo>& photos);
+
+}  // namespace chartgen
