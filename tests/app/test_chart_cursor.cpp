@@ -7,6 +7,7 @@
 // is still there when the unit starts again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <sstream>
