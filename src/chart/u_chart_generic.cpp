@@ -15,3 +15,9 @@ void U_CHART_GENERIC_vSetPOSMode(BOOLEAN bPOSMode) {
 BOOLEAN U_CHART_GENERIC_bIsChartCardValid(U32, DEPTHWEAVE_PATH_TYPE) { return FALSE; }
 
 S32 U_CHART_GENERIC_nLakeListGetNumberOfRecords(void) { return 0; }
+
+BOOLEAN U_CHART_GENERIC_bIsChartCardOpen(void) {
+  S32 s32Kind = 0;
+  BOOLEAN bValid = FALSE;
+  return H_DATABASE_bFetchS32(FCID("IPCS"), &s32Kind, &bValid, nullptr) && bValid && s32Kind != 0 ? TRUE : FALSE;
+}

@@ -16,3 +16,6 @@ enum DEPTHWEAVE_PATH_TYPE : U32 { DEPTHWEAVE_BASE = 0, DEPTHWEAVE_OVERLAY = 1 };
 // chart and no lake list is open.
 BOOLEAN U_CHART_GENERIC_bIsChartCardValid(U32 u32Card, DEPTHWEAVE_PATH_TYPE eKind);
 S32 U_CHART_GENERIC_nLakeListGetNumberOfRecords(void);
+// TRUE while a chart instance is open: the chart card's state "IPCS" names
+// one (valid and not 0).
+BOOLEAN U_CHART_GENERIC_bIsChartCardOpen(void);

@@ -47,6 +47,7 @@
 #include "nav/t_nav_route.h"
 #include "nav/t_nav_tick.h"
 #include "nav/t_nav_inputs.h"
+#include "nav/t_nav_keys.h"
 #include "nav/t_nav_menu.h"
 #include "nav/t_nav_network.h"
 #include "nav/t_nav_settings.h"
@@ -173,12 +174,6 @@ void T_NAV_vHandleNewData(const MESSAGE_NEW_DATA* p) {
 // their modules.
 void T_NAV_vHandleResetPos(void) {}
 
-// A question on screen takes its keys first; the navigation keys come with
-// the chart views.
-void T_NAV_vHandleKeys(const GENERIC_MESSAGE* pMsg) {
-  T_NAV_CONF_bHandleKeys(reinterpret_cast<const MSG_KEY_CHANGE*>(pMsg));
-}
-
 // Trolling-motor commands from navigation come with the motor's navigation.
 void T_NAV_GLIDRA_vExecuteGlidraCmd(const GENERIC_MESSAGE*) {}
 
@@ -231,6 +226,7 @@ void T_NAV_vHandleGPSDetected(void) {
   if (!T_NAV_bGPSDetected()) log_me("navigation: GPS detected");
   T_NAV_vSetGPSDetected();
   T_NAV_vRegisterGPSDetectedItems();
+  T_NAV_vCheckKeyRegistration(UNKNOWN_VIEW, UNKNOWN_SPLIT);
   vStartEngineTimer();
   T_NAV_vSetNavAndChartTabsRegistered();
 }
@@ -307,7 +303,7 @@ void T_NAV_vHandleMessage(GENERIC_MESSAGE* pMsg) {
     case CMD_ID_SHUTDOWN: T_NAV_vHandleShutdown(); break;
     case CMD_ID_NEW_DATA: T_NAV_vHandleNewData(reinterpret_cast<const MESSAGE_NEW_DATA*>(pMsg)); break;
     case CMD_ID_RESET_POS: T_NAV_vHandleResetPos(); break;
-    case CMD_ID_KEY_CHANGE: T_NAV_vHandleKeys(pMsg); break;
+    case CMD_ID_KEY_CHANGE: T_NAV_vHandleKeys(reinterpret_cast<const MSG_KEY_CHANGE*>(pMsg)); break;
     case CMD_ID_RUN_SYSTEM: T_NAV_vHandleRunSystem(); break;
     case CMD_ID_NAV_GLIDRA: T_NAV_GLIDRA_vExecuteGlidraCmd(pMsg); break;
     case CMD_ID_GMSG_RECEIVE: U_GMSG_bHandleReceive(reinterpret_cast<MSG_GMSG_RECEIVE*>(pMsg)); break;
@@ -531,23 +527,9 @@ void T_NAV_vDeleteTargetListIndex(U32, int) {}
 
 // ---- Cursor and marks ---------------------------------------------------------------------
 
-// No snapshot is ever loaded for a preview until the chart cursor's actions
-// exist: there is nothing to remove or draw.
-void T_NAV_vUnRegisterSnapshotPreviewLayer(void) {}
-
+// The preview's image is drawn with the navigation overlays; until they
+// exist the layer draws nothing. Its closing: nav/t_nav_cursor.cpp.
 void T_NAV_vRenderViewSnapshot(BITMAP*, WINDOW_SPECIFICATION_POINTER) {}
-
-// Without the navigation store a mark is only logged, with the boat's
-// position when one is known.
-void T_NAV_vHandleMark(void) {
-  S32 x = 0, y = 0;
-  BOOLEAN bValidX = FALSE, bValidY = FALSE;
-  if (H_DATABASE_bFetchS32(FCID("ILON"), &x, &bValidX, nullptr) &&
-      H_DATABASE_bFetchS32(FCID("ILAT"), &y, &bValidY, nullptr) && bValidX && bValidY)
-    log_me("mark: waypoint at %d, %d (no waypoint store yet)", (int)x, (int)y);
-  else
-    log_me("mark: no position, no waypoint");
-}
 
 void T_NAV_vUpdateCursorWaypoint(U32 u32CursorWaypoint) {
   H_DATABASE_bUpdateEverythingU32(FCID("ICWP"), u32CursorWaypoint, P_NORMAL, D_UNSIGNED32, nullptr,

@@ -93,8 +93,8 @@ void T_NAV_vUnRegisterSnapshotPreviewLayer(void);
 void T_NAV_vRenderViewSnapshot(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindowSpec);
 // TRUE while a man-overboard point is set.
 BOOLEAN T_NAV_bIsMOBInProgress(void);
-// MARK: a waypoint at the boat (or the cursor). Until the navigation store
-// exists this only logs the mark.
+// MARK: a saved waypoint at the cursor or, with none shown, at the boat, with
+// the icon of "SWDI" (nav/t_nav_mark.h). On the caller's thread.
 void T_NAV_vHandleMark(void);
 // Writes the cursor's bearing "ICBH" (degrees true, D_HEADING) and distance
 // "ICBD" (internal distance unit, D_DISTANCE) from the boat, both points in

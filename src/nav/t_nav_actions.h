@@ -14,13 +14,13 @@ void T_NAV_vSaveCurrentTrack(void);
 void T_NAV_vCurrentTrackAppearance(void);
 void T_NAV_vStopTrack(void);
 void T_NAV_vTrackDefaults(void);
-// Cursor and chart actions.
+// Cursor and chart actions (built: nav/t_nav_cursor.cpp).
 void T_NAV_vSelectLakeListToCursorTo(void);
 void T_NAV_vSetMapOffset(void);
 void T_NAV_vClearMapOffset(void);
 void T_NAV_vHandleInfo(void);
 void T_NAV_vViewSnapshot(void);
-// The last saved route's express actions.
+// The last saved route's express actions (built: nav/t_nav_wpt_actions.cpp).
 void T_NAV_vEditLastSavedRoute(void);
 void T_NAV_vDeleteLastSavedRoute(void);
 // Format of the navigation directories.
@@ -32,9 +32,16 @@ void T_NAV_vRegisterOverlayChartMenuItem(U32 u32LeftMask, U32 u32RightMask, BOOL
 // Chart and imaging, chart and rotating-sonar combination views.
 void T_NAV_vEnableSonarAdvancedDisplays(BOOLEAN bEnable, U32 u32Transducer);
 void T_NAV_vEnableSonar360Displays(BOOLEAN bEnable);
-// Keys and cursor of the chart views.
+// Keys of the chart views (built: nav/t_nav_keys.cpp).
 void T_NAV_vCheckKeyRegistration(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit);
+// Trekla paths and contours at the chart cursor: the cursored path, the
+// path near the cursor (0xFFFF none), a path's first point, the GOTO key's
+// menu of a path, and the contour offered at the cursor (FALSE: none found).
 void T_NAV_vUpdateCursorTrekla(U32 u32Path);
+U32 T_NAV_nNearByCursorTrekla(void);
+BOOLEAN T_NAV_bTreklaStartPoint(U32 u32Path, POINT* pPoint);
+void T_NAV_vGoToCursorTrekla(U32 u32Path);
+BOOLEAN T_NAV_bOfferContourAtCursor(void);
 // Express items of the cursor's waypoint.
 void T_NAV_vRegister_Last_Waypoint_Menu(void);
 // The current track rebuilt from the flash log (resource 9 held).

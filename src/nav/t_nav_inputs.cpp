@@ -27,6 +27,7 @@
 #include "nav/t_nav_actions.h"
 #include "nav/t_nav_conf.h"
 #include "nav/t_nav_end.h"
+#include "nav/t_nav_keys.h"
 #include "nav/t_nav_start.h"
 #include "nav/t_nav_menu.h"
 #include "nav/t_nav_route.h"
@@ -108,12 +109,7 @@ void vDriftAnchor(void) {
   T_NAV_vSetNavUINoteWithTimeout(Fix_Required, nullptr, 5, FALSE);
 }
 
-void vCursorInactive(void) {
-  H_DATABASE_bUpdateValueBoolean(FCID("ICAC"), FALSE, P_NORMAL);
-  U_KEYBOARD_bUnregisterKeys(M_NAV, KEY_MASK_EXIT);
-  T_NAV_vUpdateCursorWaypoint(NO_INDEX);
-  T_NAV_vUpdateCursorTrekla(NO_INDEX);
-}
+void vCursorInactive(void) { T_NAV_vMakeCursorInactive(); }
 
 void vViewChanged(S32 s32View) {
   T_NAV_vCheckKeyRegistration((LAYER_ID)s32View, UNKNOWN_SPLIT);

@@ -15,6 +15,7 @@ extern const char* const Reset_XTE[NUM_LANGUAGES];
 extern const char* const Skip_Next_Waypoint[NUM_LANGUAGES];
 extern const char* const Save_Current_Route[NUM_LANGUAGES];
 extern const char* const No_Waypoints[NUM_LANGUAGES];
+extern const char* const Far_for_Glidra_Navigation[NUM_LANGUAGES];
 
 // ---- The navigation views' express menus -------------------------------------------
 // One registration (or withdrawal) per pane of the twelve navigation panes, in

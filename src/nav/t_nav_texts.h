@@ -30,3 +30,22 @@ extern const char* const Chart_Sonar_Combo_View[NUM_LANGUAGES];
 extern const char* const Chart_2D_Combo_View[NUM_LANGUAGES];
 extern const char* const Plumbscan_Plus_Chart_View[NUM_LANGUAGES];
 extern const char* const Chart_Side_Combo_View[NUM_LANGUAGES];
+// The info menus "Waypoint Info" and "GoTo Menu" and their items (the keys
+// activate them, the views register them).
+extern const char* const Waypoint_Info[NUM_LANGUAGES];
+extern const char* const Chart_Info[NUM_LANGUAGES];
+extern const char* const View_Snapshot[NUM_LANGUAGES];
+extern const char* const GoTo_Menu[NUM_LANGUAGES];
+extern const char* const Go_To_Point[NUM_LANGUAGES];
+extern const char* const Forward_from_Point[NUM_LANGUAGES];
+extern const char* const Reverse_from_Point[NUM_LANGUAGES];
+extern const char* const Route0[NUM_LANGUAGES];
+extern const char* const Route1[NUM_LANGUAGES];
+extern const char* const Route2[NUM_LANGUAGES];
+extern const char* const Route3[NUM_LANGUAGES];
+extern const char* const Route4[NUM_LANGUAGES];
+extern const char* const Route0_Nav[NUM_LANGUAGES];
+extern const char* const Route1_Nav[NUM_LANGUAGES];
+extern const char* const Route2_Nav[NUM_LANGUAGES];
+extern const char* const Route3_Nav[NUM_LANGUAGES];
+extern const char* const Route4_Nav[NUM_LANGUAGES];

@@ -422,7 +422,15 @@ void T_NAV_vSetTrackEnable(BOOLEAN bEnable) { s_bTrackEnable = bEnable; }
 BOOLEAN T_NAV_bTrackEnabled(void) { return s_bTrackEnable; }
 void T_NAV_vAddGapBeforeNextTrackPoint(void) { s_bAddPowerOnGapPoint = TRUE; }
 void T_NAV_vSetZoomKeyDownTime(U32 u32Milliseconds) { s_u32ZoomKeyDownTime = u32Milliseconds; }
+U32 T_NAV_u32ZoomKeyDownTime(void) { return s_u32ZoomKeyDownTime; }
 BOOLEAN T_NAV_bTrackMemoryWarningShown(void) { return s_bTrackingMemoryWarningDisplayed; }
+
+BOOLEAN T_NAV_bDismissTrackMemoryWarning(void) {
+  if (!s_bTrackingMemoryWarning || !s_bTrackingMemoryWarningDisplayed) return FALSE;
+  U_VIEW_bUnRegisterLayer(INFO_TRACKING_MEMORY_WARNING_LAYER);
+  s_bTrackingMemoryWarningDisplayed = FALSE;
+  return TRUE;
+}
 U32 T_NAV_u32AisTargetsExamined(void) { return s_u32AisExamined; }
 
 

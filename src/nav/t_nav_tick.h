@@ -26,8 +26,11 @@ BOOLEAN T_NAV_bTrackEnabled(void);
 void T_NAV_vAddGapBeforeNextTrackPoint(void);
 // The key handling notes when a zoom key went down (free-running ms), 0 when up.
 void T_NAV_vSetZoomKeyDownTime(U32 u32Milliseconds);
+U32 T_NAV_u32ZoomKeyDownTime(void);
 // Whether the track-memory warning shows.
 BOOLEAN T_NAV_bTrackMemoryWarningShown(void);
+// A key while the warning shows: its layer withdrawn; TRUE when it showed.
+BOOLEAN T_NAV_bDismissTrackMemoryWarning(void);
 // Draw routine of INFO_TRACKING_MEMORY_WARNING_LAYER.
 void T_NAV_vTrackMemoryWarning(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindowSpec);
 // Restarts the tick's own state as at load (tests; a new run).

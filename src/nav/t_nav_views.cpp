@@ -193,13 +193,6 @@ const char* const WPTendDTGOverTTG[NUM_LANGUAGES] = UI_TEXT(WPTendDTGOverTTG);
 const char* const WPTendDTGOverETA[NUM_LANGUAGES] = UI_TEXT(WPTendDTGOverETA);
 const char* const CMGOverSMG[NUM_LANGUAGES] = UI_TEXT(CMGOverSMG);
 const char* const TRKOverCMG[NUM_LANGUAGES] = UI_TEXT(TRKOverCMG);
-const char* const Waypoint_Info[NUM_LANGUAGES] = UI_TEXT(Waypoint_Info);
-const char* const Chart_Info[NUM_LANGUAGES] = UI_TEXT(Chart_Info);
-const char* const View_Snapshot[NUM_LANGUAGES] = UI_TEXT(View_Snapshot);
-const char* const GoTo_Menu[NUM_LANGUAGES] = UI_TEXT(GoTo_Menu);
-const char* const Go_To_Point[NUM_LANGUAGES] = UI_TEXT(Go_To_Point);
-const char* const Forward_from_Point[NUM_LANGUAGES] = UI_TEXT(Forward_from_Point);
-const char* const Reverse_from_Point[NUM_LANGUAGES] = UI_TEXT(Reverse_from_Point);
 const char* const Format_Nav[NUM_LANGUAGES] = UI_TEXT(Format_Nav);
 const char* const Summit[NUM_LANGUAGES] = UI_TEXT(Summit);
 const char* const Chart_Aerial_Overlay[NUM_LANGUAGES] = UI_TEXT(Chart_Aerial_Overlay);
@@ -378,16 +371,6 @@ const MENU_FUNCTION kRouteActions[5][4] = {
     {T_NAV_vForwardFromPoint4, T_NAV_vReverseFromPoint4, T_NAV_vTravelForwardRoute4, T_NAV_vTravelReverseRoute4},
 };
 const BOOLEAN kNoConfirm[4] = {FALSE, FALSE, FALSE, FALSE};
-const char* const Route0[NUM_LANGUAGES] = UI_TEXT(Route0);
-const char* const Route1[NUM_LANGUAGES] = UI_TEXT(Route1);
-const char* const Route2[NUM_LANGUAGES] = UI_TEXT(Route2);
-const char* const Route3[NUM_LANGUAGES] = UI_TEXT(Route3);
-const char* const Route4[NUM_LANGUAGES] = UI_TEXT(Route4);
-const char* const Route0_Nav[NUM_LANGUAGES] = UI_TEXT(Route0_Nav);
-const char* const Route1_Nav[NUM_LANGUAGES] = UI_TEXT(Route1_Nav);
-const char* const Route2_Nav[NUM_LANGUAGES] = UI_TEXT(Route2_Nav);
-const char* const Route3_Nav[NUM_LANGUAGES] = UI_TEXT(Route3_Nav);
-const char* const Route4_Nav[NUM_LANGUAGES] = UI_TEXT(Route4_Nav);
 const LANG_TEXT kRouteLists[5] = {Route0, Route1, Route2, Route3, Route4};
 const LANG_TEXT kRouteNavLists[5] = {Route0_Nav, Route1_Nav, Route2_Nav, Route3_Nav, Route4_Nav};
 

@@ -1,4 +1,4 @@
-// Least forms of the chart menus, group tree, group links and default route name that the store and navigation call, until those land.
+// Least forms of the chart menus, group tree, group links, Trekla path searches and default route name that the store and navigation call, until those land.
 //
 // The default waypoint name and the identical-waypoint search are whole.
 #include "navdata/t_nav_neighbours.h"
@@ -62,3 +62,7 @@ char* T_NAV_GROUP_pGetDefaultRouteName(void) {
 BOOLEAN T_NAV_GROUP_DATA_bAddLink(U16, U16) { return TRUE; }
 U16 T_NAV_GROUP_DATA_nGetDefaultGroup(void) { return NAV_NO_ITEM; }
 U16 T_NAV_GROUP_DATA_nGetRootGroup(void) { return NAV_NO_ITEM; }
+BOOLEAN T_NAV_bIsNotSharedLinkEX(NAV_DATA_SPACE*, U16) { return FALSE; }
+void T_NAV_GROUP_vDeleteAllInstancesFromGroup(U16, U16) {}
+void T_NAV_GROUP_vSetWaypointVisible(U16) {}
+

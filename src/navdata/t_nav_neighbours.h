@@ -35,3 +35,11 @@ char* T_NAV_GROUP_pGetDefaultRouteName(void);
 BOOLEAN T_NAV_GROUP_DATA_bAddLink(U16 u16Group, U16 u16Item);
 U16 T_NAV_GROUP_DATA_nGetDefaultGroup(void);
 U16 T_NAV_GROUP_DATA_nGetRootGroup(void);
+// Whether an item linked under the group is kept on this unit (locked);
+// pData null for this unit's own data.
+BOOLEAN T_NAV_bIsNotSharedLinkEX(NAV_DATA_SPACE* pData, U16 u16Group);
+// Every link to the item under the group and the groups below it removed.
+void T_NAV_GROUP_vDeleteAllInstancesFromGroup(U16 u16Group, U16 u16Item);
+// A new waypoint is shown: its groups are made visible.
+void T_NAV_GROUP_vSetWaypointVisible(U16 u16Waypoint);
+

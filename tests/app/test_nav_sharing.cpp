@@ -2,8 +2,8 @@
 // namespaces joined by a veth pair (PELVAR_NETIF names each unit's end),
 // sharing on in both. B asks A (the stand-in for service location names A to
 // B), A answers and asks back; A's shared waypoints, written by its store at
-// start, reach B as one ADD slice, a man-overboard waypoint made on A
-// afterwards as one more; A's locked waypoint never appears on the wire; B's
+// start, reach B as one ADD slice, a waypoint marked on A afterwards as one
+// more; A's locked waypoint never appears on the wire; B's
 // flash store holds none of A's waypoints; a slice from a third namespace
 // whose header claims A's address changes nothing on B. tshark, with no
 // dissector of ours, captures A's end and the test reads the gmsg stream
@@ -35,7 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kGotoKey = 18;  // the keypad's go-to key
+constexpr int kMarkKey = 36;  // the keypad's mark key
 
 // A's waypoints in its store before it starts: two shared, one locked.
 struct Seed {
@@ -200,6 +200,8 @@ TEST(NavSharingApp, TwoUnitsShareTheirWaypointsAndNothingElse) {
   }
   setenv("PELVAR_NETIF", veth.ifA.c_str(), 1);
   AppProcess a(baseA, "fake_transducer nodisclaimer", veth.nsA);
+  // A runs its simulator: its boat's position is what MARK marks.
+  ASSERT_TRUE(AppStartFromOptions(a)) << a.Output();
   setenv("PELVAR_NETIF", veth.ifB.c_str(), 1);
   setenv("PELVAR_NAV_PEER", addressOfA.c_str(), 1);
   AppProcess b(baseB, "fake_transducer nodisclaimer", veth.nsB);
@@ -217,14 +219,13 @@ TEST(NavSharingApp, TwoUnitsShareTheirWaypointsAndNothingElse) {
       << b.Output();
   EXPECT_TRUE(Logged(a, "navigation: " + addressOfB + " shares its waypoints, space 1", 30000)) << a.Output();
 
-  // A man-overboard waypoint made on A goes to B as one ADD slice of one slot.
-  ASSERT_TRUE(WaitForSplash(a)) << a.Output();
-  ASSERT_TRUE(Logged(a, "navigation: ready", 60000));
+  // MARK on A, past its first start's quick setup: the new waypoint goes to
+  // B as one ADD slice of one slot.
+  ASSERT_TRUE(Logged(a, "sonar menus: 2D views and menus of transducer 10", 60000)) << a.Output();
+  ASSERT_TRUE(WaitFor([&] { return a.Tap(APP_KEY_EXIT) && Logged(a, "start-up: quick setup left", 2000); }, 30000))
+      << a.Output();
   const size_t before = b.Output().size();
-  ASSERT_TRUE(a.Key(kGotoKey, 1));
-  const bool bMob = Logged(a, "man overboard: waypoint", 30000);
-  a.Key(kGotoKey, 0);
-  ASSERT_TRUE(bMob) << a.Output();
+  ASSERT_TRUE(WaitFor([&] { return a.Tap(kMarkKey) && Logged(a, "mark: waypoint ", 3000); }, 60000)) << a.Output();
   EXPECT_TRUE(WaitFor([&] {
     return b.Output().find("navigation: add slice of 1 slots from", before) != std::string::npos;
   }, 30000)) << b.Output();
@@ -254,7 +255,7 @@ TEST(NavSharingApp, TwoUnitsShareTheirWaypointsAndNothingElse) {
     for (const auto& f : fs::directory_iterator(baseB + "/wpts")) {
       const std::string bytes = pelvar_test_read(f.path().string());
       EXPECT_EQ(bytes.find("SHARED"), std::string::npos) << f.path();
-      EXPECT_EQ(bytes.find("MOB"), std::string::npos) << f.path();
+      EXPECT_EQ(bytes.find("WP00"), std::string::npos) << f.path();
     }
 
   EXPECT_EQ(b.Stop(), 2) << b.Output();
@@ -281,7 +282,7 @@ TEST(NavSharingApp, TwoUnitsShareTheirWaypointsAndNothingElse) {
       all.insert(all.end(), stream.begin(), stream.end());
     }
     EXPECT_GE(ids[0x1A0001], 2) << "a request each way";
-    EXPECT_GE(ids[0x1A0002], 2) << "the answer slice and the man-overboard slice";
+    EXPECT_GE(ids[0x1A0002], 2) << "the answer slice and the mark's slice";
     EXPECT_GE(ids[1], 2) << "a status each way";
     const std::string locked = "LOCKEDWPT", shared = "SHAREDONE";
     EXPECT_EQ(std::search(all.begin(), all.end(), locked.begin(), locked.end()), all.end()) << "the locked waypoint";

@@ -20,7 +20,9 @@
 #include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
+#include "navdata/t_nav_waypoint.h"
 #include "pelvar_task_test.h"
+#include "system/h_database.h"
 #include "system/h_display.h"
 #include "ui/u_keyboard.h"
 #include "ui/u_texts.h"
@@ -113,6 +115,11 @@ class ViewCapture : public ::testing::Test {
 TEST_F(ViewCapture, MarkWithSnapshotOffMarksAndTheSoftKeyIsRefused) {
   RunSystem();
   ASSERT_TRUE(Within([] { return H_DATABASE_bFetch(FCID("SCSC"), nullptr, nullptr, nullptr) != FALSE; }, 10000));
+  // A navigation store and a boat with a fix: the mark is stored (without
+  // them it is refused with its own tone).
+  T_NAV_vInitTracksWaypointsRoutes();
+  H_DATABASE_bUpdateValueS32(FCID("ILON"), 120000, P_NORMAL);
+  H_DATABASE_bUpdateValueS32(FCID("ILAT"), 6500000, P_NORMAL);
   pelvar_test_clicks();
   Key(KEY_MASK_MARK);
   EXPECT_EQ(ClicksAfter("G"), "G");
