@@ -262,7 +262,11 @@ void T_NAV_vUpdateAisAlarm(BOOLEAN bAisAlarm, ais_DeviceInfo* pTarget) {
     char acMmsi[24];
     std::snprintf(acMmsi, sizeof acMmsi, " <%lu>", (unsigned long)pTarget->aisInfo.MMSI);
     // The record's own field keeps what fits; the alarm shows the whole text.
-    std::snprintf(pTarget->sAlarmString, sizeof pTarget->sAlarmString, "%s%s", pcLanguageText(Ais_Alarm), acMmsi);
+    char acFull[AIS_TEXT_SIZE];
+    std::snprintf(acFull, sizeof acFull, "%s%s", pcLanguageText(Ais_Alarm), acMmsi);
+    const size_t nKept = std::min(std::strlen(acFull), sizeof pTarget->sAlarmString - 1);
+    std::memcpy(pTarget->sAlarmString, acFull, nKept);
+    pTarget->sAlarmString[nKept] = '\0';
     {
       std::lock_guard<std::mutex> hold(s_lock);
       std::snprintf(s_sAisAlarm, sizeof s_sAisAlarm - 1, "%s%s", pcLanguageText(Ais_Alarm), acMmsi);

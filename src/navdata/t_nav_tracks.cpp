@@ -50,7 +50,7 @@ void vSetNibble(const FOURCHARID* table, U32 nSlot, U32 u32Value) {
 }
 
 void vCopyName(char* sDest, const char* sSource) {
-  std::strncpy(sDest, sSource, TRACK_NAME_SIZE);
+  std::strncpy(sDest, sSource, TRACK_NAME_SIZE - 1);
   sDest[TRACK_NAME_SIZE - 1] = '\0';
 }
 

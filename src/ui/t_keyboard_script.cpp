@@ -251,7 +251,7 @@ void vEndChapter(void) {
 void vView(const char* line) {
   char name[35];
   name[0] = '\0';
-  if (strlen(line) > 5) snprintf(name, sizeof name, "%s", line + 5);
+  if (strlen(line) > 5) snprintf(name, sizeof name, "%.34s", line + 5);
   vUpper(name);
   if (name[0] == '\0') {
     vError(ERR_NO_VIEW, line);
