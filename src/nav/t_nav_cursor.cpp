@@ -25,6 +25,7 @@
 #include "nav/t_nav.h"
 #include "nav/t_nav_actions.h"
 #include "nav/t_nav_alarm.h"
+#include "nav/t_nav_db.h"
 #include "nav/t_nav_keys.h"
 #include "nav/t_nav_texts.h"
 #include "nav/t_nav_views.h"
@@ -48,24 +49,12 @@ BOOLEAN s_bSnapshotPreviewImage = FALSE;
 BITMAP* s_pSnapshotPreviewImage = nullptr;
 THUMBNAIL_HEADER_TYPE* s_pSnapshotThumbnailPreview = nullptr;
 
-bool bReadS32(const char (&id)[5], S32* p) {
-  BOOLEAN bValid = FALSE;
-  return H_DATABASE_bFetchS32(FCID(id), p, &bValid, nullptr) && bValid;
-}
-bool bReadFloat(const char (&id)[5], float* p) {
-  BOOLEAN bValid = FALSE;
-  return H_DATABASE_bFetchFloat(FCID(id), p, &bValid, nullptr) && bValid && std::isfinite(*p);
-}
-bool bReadTrue(const char (&id)[5]) {
-  BOOLEAN b = FALSE, bValid = FALSE;
-  return H_DATABASE_bFetchBoolean(FCID(id), &b, &bValid, nullptr) && bValid && b;
-}
-void vPutS32(const char (&id)[5], S32 v, DATA_TYPE kind) {
-  H_DATABASE_bUpdateEverythingS32(FCID(id), v, P_NORMAL, kind, nullptr, DB_TIMEOUT_NEVER);
-}
-void vPutFloat(const char (&id)[5], float v, DATA_TYPE kind) {
-  H_DATABASE_bUpdateEverythingFloat(FCID(id), v, P_NORMAL, kind, nullptr, DB_TIMEOUT_NEVER);
-}
+using t_nav_db::bReadFloat;
+using t_nav_db::bReadS32;
+using t_nav_db::bReadTrue;
+using t_nav_db::bReadU32;
+using t_nav_db::vPutFloat;
+using t_nav_db::vPutS32;
 void vClick(bool bGood) { L_SEMA_Signal(bGood ? SEMA_KEYCLICK_GOOD : SEMA_KEYCLICK_BAD); }
 
 bool bValidFix(POINT* p) {

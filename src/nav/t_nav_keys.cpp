@@ -36,6 +36,7 @@
 #include "nav/t_nav_alarm.h"
 #include "nav/t_nav_conf.h"
 #include "nav/t_nav_cursor.h"
+#include "nav/t_nav_db.h"
 #include "nav/t_nav_mark.h"
 #include "nav/t_nav_mob.h"
 #include "nav/t_nav_start.h"
@@ -108,28 +109,12 @@ LANG_TEXT s_aGoToItems[MAX_ROUTES_UNDER_CURSOR + 1] = {};
 
 // ---- Items ------------------------------------------------------------------------------
 
-bool bReadS32(const char (&id)[5], S32* p) {
-  BOOLEAN bValid = FALSE;
-  return H_DATABASE_bFetchS32(FCID(id), p, &bValid, nullptr) && bValid;
-}
-bool bReadU32(const char (&id)[5], U32* p) {
-  BOOLEAN bValid = FALSE;
-  return H_DATABASE_bFetchU32(FCID(id), p, &bValid, nullptr) && bValid;
-}
-bool bReadFloat(const char (&id)[5], float* p) {
-  BOOLEAN bValid = FALSE;
-  return H_DATABASE_bFetchFloat(FCID(id), p, &bValid, nullptr) && bValid && std::isfinite(*p);
-}
-bool bReadTrue(const char (&id)[5]) {
-  BOOLEAN b = FALSE, bValid = FALSE;
-  return H_DATABASE_bFetchBoolean(FCID(id), &b, &bValid, nullptr) && bValid && b;
-}
-void vPutS32(const char (&id)[5], S32 v, DATA_TYPE kind) {
-  H_DATABASE_bUpdateEverythingS32(FCID(id), v, P_NORMAL, kind, nullptr, DB_TIMEOUT_NEVER);
-}
-void vPutFloat(const char (&id)[5], float v, DATA_TYPE kind) {
-  H_DATABASE_bUpdateEverythingFloat(FCID(id), v, P_NORMAL, kind, nullptr, DB_TIMEOUT_NEVER);
-}
+using t_nav_db::bReadFloat;
+using t_nav_db::bReadS32;
+using t_nav_db::bReadTrue;
+using t_nav_db::bReadU32;
+using t_nav_db::vPutFloat;
+using t_nav_db::vPutS32;
 void vPutBool(const char (&id)[5], BOOLEAN v) {
   H_DATABASE_bUpdateEverythingBoolean(FCID(id), v, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
 }
