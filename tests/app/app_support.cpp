@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <sys/time.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -515,4 +516,82 @@ void AppInstallSimulationFile(const std::string& base) {
   std::filesystem::create_directories(base + "/SONARSIM");
   for (const char* f : {"HDFK.SON", "HDFK.IDX"})
     std::filesystem::copy_file(std::string(PELVAR_BINARY_DIR) + "/SONARSIM/" + f, base + "/SONARSIM/" + f);
+}
+
+AppSerialLine::AppSerialLine(const std::string& boardPath, const std::string& peerPath)
+    : m_board(boardPath), m_peer(peerPath) {
+  std::filesystem::create_directories(std::filesystem::path(boardPath).parent_path());
+  m_pid = fork();
+  if (m_pid == 0) {
+    const std::string a = "pty,raw,echo=0,link=" + boardPath;
+    const std::string b = "pty,raw,echo=0,link=" + peerPath;
+    execlp("socat", "socat", a.c_str(), b.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+}
+
+AppSerialLine::~AppSerialLine() {
+  if (m_fd >= 0) close(m_fd);
+  if (m_pid > 0) {
+    kill(m_pid, SIGTERM);
+    waitpid(m_pid, nullptr, 0);
+  }
+}
+
+bool AppSerialLine::Open(int ms) {
+  if (!WaitFor([&] { return std::filesystem::exists(m_peer); }, ms)) return false;
+  m_fd = open(m_peer.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (m_fd < 0) return false;
+  termios t{};
+  tcgetattr(m_fd, &t);
+  cfmakeraw(&t);
+  tcsetattr(m_fd, TCSANOW, &t);
+  return true;
+}
+
+// A write also takes in what the unit sent meanwhile, so that a line the
+// test only writes to never fills up under the unit's own output.
+void AppSerialLine::Write(const std::string& text) {
+  (void)!write(m_fd, text.data(), text.size());
+  Read();
+}
+
+void AppSerialLine::Write(const std::vector<U8>& bytes) {
+  (void)!write(m_fd, bytes.data(), bytes.size());
+  Read();
+}
+
+int AppSerialLine::UnitSpeed() const {
+  const int fd = open(m_board.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return 0;
+  termios t{};
+  const bool ok = tcgetattr(fd, &t) == 0;
+  close(fd);
+  if (!ok) return 0;
+  switch (cfgetospeed(&t)) {
+    case B4800: return 4800;
+    case B9600: return 9600;
+    case B38400: return 38400;
+    default: return 0;
+  }
+}
+
+bool AppSerialLine::Answer(int speed, const std::string& text) {
+  if (UnitSpeed() != speed) return false;
+  return write(m_fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+}
+
+const std::string& AppSerialLine::Read() {
+  char buf[512];
+  ssize_t n;
+  while ((n = read(m_fd, buf, sizeof buf)) > 0) m_in.append(buf, static_cast<size_t>(n));
+  return m_in;
+}
+
+std::string AppNmeaSentence(const std::string& body) {
+  unsigned x = 0;
+  for (unsigned char c : body) x ^= c;
+  char tail[8];
+  std::snprintf(tail, sizeof tail, "*%02X\r\n", x);
+  return "$" + body + tail;
 }

@@ -107,6 +107,36 @@ void NoTemperatureSensors(const std::string& base);
 // starts in the point-of-sale (shop demonstration) state.
 void AppSerialNumbered(void);
 
+// A serial line to the unit: a socat pty pair, one end linked at the board
+// path (the unit's UART), the other opened here raw. Made and ended with the
+// object.
+class AppSerialLine {
+ public:
+  AppSerialLine(const std::string& boardPath, const std::string& peerPath);
+  ~AppSerialLine();
+  AppSerialLine(const AppSerialLine&) = delete;
+  AppSerialLine& operator=(const AppSerialLine&) = delete;
+  // Opens this end once socat made it; false after ms without.
+  bool Open(int ms);
+  void Write(const std::string& text);
+  void Write(const std::vector<U8>& bytes);
+  // The speed the unit set on its end (4800, 9600, 38400), 0 when unknown.
+  int UnitSpeed() const;
+  // Sends the text when the unit listens at that speed; whether it did.
+  bool Answer(int speed, const std::string& text);
+  // Everything the unit sent so far (taken in by every write too).
+  const std::string& Read();
+
+ private:
+  std::string m_board, m_peer;
+  pid_t m_pid = -1;
+  int m_fd = -1;
+  std::string m_in;
+};
+
+// An NMEA 0183 sentence of that body: "$", the body, "*", its checksum, CR LF.
+std::string AppNmeaSentence(const std::string& body);
+
 // Writes these U32 settings, with the store's layout version, into the
 // settings store of the process's PELVAR_CWD, as a unit that saved them.
 void AppWriteNvram(std::initializer_list<std::pair<FOURCHARID, U32>> entries);

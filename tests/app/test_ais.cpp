@@ -24,58 +24,12 @@
 
 namespace {
 
-// A socat pty pair: one end linked at the board path, the other written here.
-class Pty {
- public:
-  Pty(const std::string& boardPath, const std::string& peerPath) : m_peerPath(peerPath) {
-    std::filesystem::create_directories(std::filesystem::path(boardPath).parent_path());
-    m_pid = fork();
-    if (m_pid == 0) {
-      const std::string a = "pty,raw,echo=0,link=" + boardPath, b = "pty,raw,echo=0,link=" + peerPath;
-      execlp("socat", "socat", a.c_str(), b.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~Pty() {
-    if (m_fd >= 0) close(m_fd);
-    if (m_pid > 0) kill(m_pid, SIGTERM), waitpid(m_pid, nullptr, 0);
-  }
-  bool Open(int ms) {
-    if (!WaitFor([&] { return std::filesystem::exists(m_peerPath); }, ms)) return false;
-    m_fd = open(m_peerPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (m_fd < 0) return false;
-    termios t{};
-    tcgetattr(m_fd, &t);
-    cfmakeraw(&t);
-    tcsetattr(m_fd, TCSANOW, &t);
-    return true;
-  }
-  void Write(const std::string& s) {
-    (void)!write(m_fd, s.data(), s.size());
-    char drain[256];
-    while (read(m_fd, drain, sizeof drain) > 0) {
-    }
-  }
-
- private:
-  std::string m_peerPath;
-  pid_t m_pid = -1;
-  int m_fd = -1;
-};
-
-std::string Nmea(const std::string& body) {
-  unsigned x = 0;
-  for (unsigned char c : body) x ^= c;
-  char tail[8];
-  std::snprintf(tail, sizeof tail, "*%02X\r\n", x);
-  return "$" + body + tail;
-}
 
 // The boat still at 27 N 82 W.
 std::string OwnFix() {
-  return Nmea("GPGGA,120000.00,2700.0000,N,08200.0000,W,1,09,0.9,2.0,M,-30.0,M,,") +
-         Nmea("GPRMC,120000.00,A,2700.0000,N,08200.0000,W,0.0,0.0,131226,,,A") +
-         Nmea("GPHDT,0.0,T");
+  return AppNmeaSentence("GPGGA,120000.00,2700.0000,N,08200.0000,W,1,09,0.9,2.0,M,-30.0,M,,") +
+         AppNmeaSentence("GPRMC,120000.00,A,2700.0000,N,08200.0000,W,0.0,0.0,131226,,,A") +
+         AppNmeaSentence("GPHDT,0.0,T");
 }
 
 // A vessel 0.3 nautical miles north, heading south at 6 knots.
@@ -110,8 +64,8 @@ TEST(AisApp, AVesselClosingInsideTheLimitRaisesTheAlarm) {
   U32 u32Cpa = 0;
   std::memcpy(&u32Cpa, &fCpa, sizeof u32Cpa);
   AppWriteNvram({{FCID("SCPA"), u32Cpa}, {FCID("STCP"), 300}});
-  Pty gps(base + "/board/dev/ttyO3", base + "/peer3");
-  Pty ais(base + "/board/dev/ttyO2", base + "/peer2");
+  AppSerialLine gps(base + "/board/dev/ttyO3", base + "/peer3");
+  AppSerialLine ais(base + "/board/dev/ttyO2", base + "/peer2");
   ASSERT_TRUE(gps.Open(10000));
   ASSERT_TRUE(ais.Open(10000));
   setenv("PELVAR_WATCH", "SAIS", 1);

@@ -23,76 +23,6 @@
 
 namespace {
 
-class Line {
- public:
-  Line(const std::string& boardPath, const std::string& peerPath) : m_board(boardPath), m_peer(peerPath) {
-    std::filesystem::create_directories(std::filesystem::path(boardPath).parent_path());
-    m_pid = fork();
-    if (m_pid == 0) {
-      const std::string a = "pty,raw,echo=0,link=" + boardPath;
-      const std::string b = "pty,raw,echo=0,link=" + peerPath;
-      execlp("socat", "socat", a.c_str(), b.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~Line() {
-    if (m_fd >= 0) close(m_fd);
-    if (m_pid > 0) {
-      kill(m_pid, SIGTERM);
-      waitpid(m_pid, nullptr, 0);
-    }
-  }
-  bool Open(int ms) {
-    if (!WaitFor([&] { return std::filesystem::exists(m_peer); }, ms)) return false;
-    m_fd = open(m_peer.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (m_fd < 0) return false;
-    termios t{};
-    tcgetattr(m_fd, &t);
-    cfmakeraw(&t);
-    tcsetattr(m_fd, TCSANOW, &t);
-    return true;
-  }
-  // The speed the unit set on its end, 0 when it cannot be read.
-  int UnitSpeed() const {
-    const int fd = open(m_board.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return 0;
-    termios t{};
-    const bool ok = tcgetattr(fd, &t) == 0;
-    close(fd);
-    if (!ok) return 0;
-    switch (cfgetospeed(&t)) {
-      case B4800: return 4800;
-      case B9600: return 9600;
-      case B38400: return 38400;
-      default: return 0;
-    }
-  }
-  // Sends the text when the unit listens at speed; whether it did.
-  bool Answer(int speed, const std::string& text) {
-    if (UnitSpeed() != speed) return false;
-    return write(m_fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  }
-  const std::string& Read() {
-    char buf[512];
-    ssize_t n;
-    while ((n = read(m_fd, buf, sizeof buf)) > 0) m_in.append(buf, static_cast<size_t>(n));
-    return m_in;
-  }
-
- private:
-  std::string m_board, m_peer;
-  pid_t m_pid = -1;
-  int m_fd = -1;
-  std::string m_in;
-};
-
-std::string Sentence(const std::string& body) {
-  unsigned x = 0;
-  for (unsigned char c : body) x ^= c;
-  char cs[4];
-  std::snprintf(cs, sizeof cs, "%02X", x);
-  return "$" + body + "*" + cs + "\r\n";
-}
 
 std::string RunCommand(const std::string& command) {
   std::string out;
@@ -118,7 +48,7 @@ bool Tap(AppProcess& app, int code) {
 // view in the Views tab.
 TEST(NmeaGpsApp, AnExternalGpsGivesThePosition) {
   const std::string base = pelvar_test_base();
-  Line uart3(base + "/board/dev/ttyO3", base + "/peer3");
+  AppSerialLine uart3(base + "/board/dev/ttyO3", base + "/peer3");
   ASSERT_TRUE(uart3.Open(10000));
   setenv("PELVAR_WATCH", "IDTM,ILTD,GPSE,CGPS", 1);
   setenv("TZ", "America/Los_Angeles", 1);
@@ -127,8 +57,8 @@ TEST(NmeaGpsApp, AnExternalGpsGivesThePosition) {
   unsetenv("TZ");
   ASSERT_TRUE(app.OpenKeypad());
   ASSERT_TRUE(Logged(app, "system started, state 3", 30000)) << app.Output();
-  const std::string fix = Sentence("INRMC,123519,A,4734.9700,N,12220.7500,W,5.0,51.0,150524,15.2,E") +
-                          Sentence("INGGA,123519,4734.9700,N,12220.7500,W,1,08,0.9,12.0,M,-19.6,M,,");
+  const std::string fix = AppNmeaSentence("INRMC,123519,A,4734.9700,N,12220.7500,W,5.0,51.0,150524,15.2,E") +
+                          AppNmeaSentence("INGGA,123519,4734.9700,N,12220.7500,W,1,08,0.9,12.0,M,-19.6,M,,");
   ASSERT_EQ(fix.rfind("$INRMC,123519,A,4734.9700,N,12220.7500,W,5.0,51.0,150524,15.2,E*72\r\n", 0), 0u);
   // A plain NMEA 0183 device at 4800 baud.
   EXPECT_TRUE(WaitFor(
@@ -154,14 +84,14 @@ TEST(NmeaGpsApp, AnExternalGpsGivesThePosition) {
 // measurement period, which ubxtool decodes from the capture.
 TEST(NmeaGpsApp, UbloxSetUpFollowsGpsOutput) {
   const std::string base = pelvar_test_base();
-  Line uart1(base + "/board/dev/ttyO1", base + "/peer1");
+  AppSerialLine uart1(base + "/board/dev/ttyO1", base + "/peer1");
   ASSERT_TRUE(uart1.Open(10000));
   AppProcess app(base, "nodisclaimer");
   ASSERT_TRUE(app.OpenKeypad());
   ASSERT_TRUE(Logged(app, "system started, state 3", 30000)) << app.Output();
-  const std::string epoch = Sentence("PUBX,00,081350.00,4717.113210,N,00833.915187,E,546.589,G3,2.1,2.0,0.007,77.52,0.007,,0.92,1.19,0.77,9,0,0") +
-                            Sentence("GPRMC,081350.00,A,4717.11321,N,00833.91519,E,0.004,77.52,091202,,,A") +
-                            Sentence("GPGGA,081350.00,4717.11321,N,00833.91519,E,1,08,1.01,499.6,M,48.0,M,,");
+  const std::string epoch = AppNmeaSentence("PUBX,00,081350.00,4717.113210,N,00833.915187,E,546.589,G3,2.1,2.0,0.007,77.52,0.007,,0.92,1.19,0.77,9,0,0") +
+                            AppNmeaSentence("GPRMC,081350.00,A,4717.11321,N,00833.91519,E,0.004,77.52,091202,,,A") +
+                            AppNmeaSentence("GPGGA,081350.00,4717.11321,N,00833.91519,E,1,08,1.01,499.6,M,48.0,M,,");
   const std::string rate200("\xB5\x62\x06\x08\x06\x00\xC8\x00", 8), rate100("\xB5\x62\x06\x08\x06\x00\x64\x00", 8);
   EXPECT_TRUE(WaitFor(
       [&] {
@@ -210,13 +140,13 @@ TEST(NmeaGpsApp, SirfCompassAndDongleOnTheExternalPort) {
   } cases[] = {
       {"sirf", 38400, std::string("\xA0\xA2\x00\x02\x02\x00\x00\x02\xB0\xB3", 10),
        std::string("\xA0\xA2\x00\x07\x85\x01\x00\x00\x00\x00\x00\x00\x86\xB0\xB3", 15)},
-      {"compass", 38400, Sentence("PQDV160,-4,7") + Sentence("HCHDG,98.3,0.0,E,12.6,W"), Sentence("PQDV153,5")},
-      {"dongle", 4800, Sentence("PQDV102,HELLO"), ""},
+      {"compass", 38400, AppNmeaSentence("PQDV160,-4,7") + AppNmeaSentence("HCHDG,98.3,0.0,E,12.6,W"), AppNmeaSentence("PQDV153,5")},
+      {"dongle", 4800, AppNmeaSentence("PQDV102,HELLO"), ""},
   };
-  cases[2].expect = Sentence("PQDV125," + cases[2].says.substr(cases[2].says.size() - 4, 2));
+  cases[2].expect = AppNmeaSentence("PQDV125," + cases[2].says.substr(cases[2].says.size() - 4, 2));
   for (const Case& c : cases) {
     const std::string base = pelvar_test_base();
-    Line uart3(base + "/board/dev/ttyO3", base + "/peer3");
+    AppSerialLine uart3(base + "/board/dev/ttyO3", base + "/peer3");
     ASSERT_TRUE(uart3.Open(10000)) << c.name;
     AppProcess app(base, "nodisclaimer");
     ASSERT_TRUE(Logged(app, "system started, state 3", 30000)) << c.name << app.Output();

@@ -19,56 +19,11 @@
 
 namespace {
 
-// A socat pty pair: one end linked at the board path, the other opened here.
-class PtyPair {
- public:
-  PtyPair(const std::string& boardPath, const std::string& peerPath) : m_peerPath(peerPath) {
-    std::filesystem::create_directories(std::filesystem::path(boardPath).parent_path());
-    m_pid = fork();
-    if (m_pid == 0) {
-      const std::string a = "pty,raw,echo=0,link=" + boardPath;
-      const std::string b = "pty,raw,echo=0,link=" + peerPath;
-      execlp("socat", "socat", a.c_str(), b.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~PtyPair() {
-    if (m_fd >= 0) close(m_fd);
-    if (m_pid > 0) {
-      kill(m_pid, SIGTERM);
-      waitpid(m_pid, nullptr, 0);
-    }
-  }
-  bool Open(int ms) {
-    if (!WaitFor([&] { return std::filesystem::exists(m_peerPath); }, ms)) return false;
-    m_fd = open(m_peerPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (m_fd < 0) return false;
-    termios t{};
-    tcgetattr(m_fd, &t);
-    cfmakeraw(&t);
-    tcsetattr(m_fd, TCSANOW, &t);
-    return true;
-  }
-  void Write(const std::vector<U8>& v) { (void)!write(m_fd, v.data(), v.size()); }
-  // Everything the unit sent so far.
-  const std::vector<U8>& Read() {
-    U8 buf[512];
-    ssize_t n;
-    while ((n = read(m_fd, buf, sizeof buf)) > 0) m_in.insert(m_in.end(), buf, buf + n);
-    return m_in;
-  }
 
- private:
-  std::string m_peerPath;
-  pid_t m_pid = -1;
-  int m_fd = -1;
-  std::vector<U8> m_in;
-};
-
-size_t Count(const std::vector<U8>& hay, const U8* needle, size_t n) {
+size_t Count(const std::string& hay, const U8* needle, size_t n) {
   size_t c = 0;
   for (size_t i = 0; i + n <= hay.size(); ++i)
-    if (std::equal(needle, needle + n, hay.begin() + static_cast<long>(i))) ++c;
+    if (std::equal(needle, needle + n, reinterpret_cast<const U8*>(hay.data()) + i)) ++c;
   return c;
 }
 
@@ -96,7 +51,6 @@ bool TapAndWait(AppProcess& app, int code) {
   return ok;
 }
 
-std::string Text(const std::vector<U8>& v) { return std::string(v.begin(), v.end()); }
 
 }  // namespace
 
@@ -104,7 +58,7 @@ std::string Text(const std::vector<U8>& v) { return std::string(v.begin(), v.end
 // with the switch to NMEA, and a u-blox position error reaches "IEPE".
 TEST(NmeaPortsApp, InternalGpsBinaryMessages) {
   const std::string base = pelvar_test_base();
-  PtyPair uart1(base + "/board/dev/ttyO1", base + "/peer1");
+  AppSerialLine uart1(base + "/board/dev/ttyO1", base + "/peer1");
   ASSERT_TRUE(uart1.Open(10000));
   setenv("PELVAR_WATCH", "IEPE", 1);
   AppProcess app(base, "nodisclaimer fake_transducer quit_sec 180");
@@ -118,7 +72,7 @@ TEST(NmeaPortsApp, InternalGpsBinaryMessages) {
   // a second one is the answer.
   EXPECT_TRUE(WaitFor(
       [&] {
-        uart1.Write({'\r', '\n'});
+        uart1.Write(std::string("\r\n"));
         uart1.Write(Sirf(mid2));
         AppSleep(300);
         return Count(uart1.Read(), setNmea, NAVMAN_SET_NMEA_SIZE) >= 2;
@@ -139,15 +93,15 @@ TEST(NmeaPortsApp, InternalGpsBinaryMessages) {
 TEST(NmeaPortsApp, ShopStatePassThroughFromTheExternalPort) {
   const std::string base = pelvar_test_base();
   AppSerialNumbered();
-  PtyPair uart1(base + "/board/dev/ttyO1", base + "/peer1");
-  PtyPair uart3(base + "/board/dev/ttyO3", base + "/peer3");
+  AppSerialLine uart1(base + "/board/dev/ttyO1", base + "/peer1");
+  AppSerialLine uart3(base + "/board/dev/ttyO3", base + "/peer3");
   ASSERT_TRUE(uart1.Open(10000));
   ASSERT_TRUE(uart3.Open(10000));
   AppProcess app(base, "fake_transducer nodisclaimer");
   ASSERT_TRUE(Logged(app, "system started, state 6", 30000)) << app.Output();
   EXPECT_TRUE(WaitFor(
       [&] {
-        uart3.Write({'\r', '\n', '=', '\r', '\n'});
+        uart3.Write(std::string("\r\n=\r\n"));
         return Logged(app, "NMEA: pass-through", 500);
       },
       20000))
@@ -157,10 +111,10 @@ TEST(NmeaPortsApp, ShopStatePassThroughFromTheExternalPort) {
       [&] {
         uart3.Write(std::vector<U8>(through.begin(), through.end()));
         AppSleep(200);
-        return Text(uart1.Read()).find(through) != std::string::npos;
+        return uart1.Read().find(through) != std::string::npos;
       },
       20000))
-      << Text(uart1.Read()) << app.Output();
+      << uart1.Read() << app.Output();
 }
 
 // "NMEA 0183 Output" and "GPS Output" are rows of the Setup tab.
