@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int W = 800, H = 600;
+constexpr int W = 800;
 
 // The colours of the runs of at least minRun rows of colour a or b down
 // column x of the picture, from the top.
