@@ -225,7 +225,9 @@ bool Shows(const AppProcess& app, const std::function<bool(const Picture&)>& f) 
 // opens on its first row with its factory values.
 TEST(Boot, TheStartUpChoiceHoldsOnABusyProcessor) {
   LoadedProcessor load(40);
-  auto app = load.Start(pelvar_test_base(), "nodisclaimer");
+  // A long splash: the test reads the screen slowly on the loaded machine
+  // too, and what it checks is where the keys act, not the splash's length.
+  auto app = load.Start(pelvar_test_base(), "nodisclaimer splash_ms 30000");
   ASSERT_TRUE(app->OpenKeypad(60000)) << app->Output();
   // The screen read straight from the framebuffer: a look is quick on the
   // loaded machine.
@@ -278,7 +280,9 @@ TEST(Boot, TheStartUpChoiceHoldsOnABusyProcessor) {
 // and the quick setup opens untouched.
 TEST(Boot, TheStartUpChoiceHoldsAtAPersonsPaceOnABusyProcessor) {
   LoadedProcessor load(40);
-  auto app = load.Start(pelvar_test_base(), "nodisclaimer");
+  // A long splash: the test reads the screen slowly on the loaded machine
+  // too, and what it checks is where the keys act, not the splash's length.
+  auto app = load.Start(pelvar_test_base(), "nodisclaimer splash_ms 30000");
   ASSERT_TRUE(app->OpenKeypad(60000)) << app->Output();
   unsigned x = 0, row = 0;
   ASSERT_TRUE(WaitUntil(

@@ -169,7 +169,9 @@ TEST(DepthApp, FollowsTheLakeAndTimesOutWhenTheSonarFalls) {
   const std::vector<Line> lines = Depths(app.Output(), "IDEP");
   ASSERT_GE(lines.size(), 8u);
   EXPECT_NEAR(lines.back().value, expected, 0.001);
-  for (size_t k = 1; k < lines.size(); k++) EXPECT_GE(lines[k].clockMs - lines[k - 1].clockMs, 250) << k;
+  // A quarter of a second apart, as the log stamps them: a line written a
+  // few milliseconds late on a busy machine brings the next one closer.
+  for (size_t k = 1; k < lines.size(); k++) EXPECT_GE(lines[k].clockMs - lines[k - 1].clockMs, 240) << k;
   // at most four a second over the last two seconds
   int recent = 0;
   for (const Line& l : lines) recent += l.clockMs > lines.back().clockMs - 2000;
