@@ -395,46 +395,59 @@ BOOLEAN U_CHART_CACHE_bSetupSummitCharts(void) {
 }
 
 CHART_FILETYPE U_CHART_CACHE_eGetChartFileType(S32 s32ChartId) {
+  L_MUTEX_Hold hold(RES_CHART_CACHE);
   return bOpen((U32)s32ChartId) ? s_sFileControl[s32ChartId].eChartFileType : CHART_FILETYPE_UNKNOWN;
 }
 
 S32 U_CHART_CACHE_s32GetChartDevice(S32 s32ChartId) {
+  L_MUTEX_Hold hold(RES_CHART_CACHE);
   return bOpen((U32)s32ChartId) ? s_sFileControl[s32ChartId].unit : 0;
 }
 
 S32 U_CHART_CACHE_s32GetBP2ChartId(S32 s32ChartId) {
+  L_MUTEX_Hold hold(RES_CHART_CACHE);
   return bOpen((U32)s32ChartId) ? s_sFileControl[s32ChartId].s32BluePages2Index : -1;
 }
 
 S32 U_CHART_CACHE_s32GetPSGChartId(S32 s32ChartId) {
+  L_MUTEX_Hold hold(RES_CHART_CACHE);
   return bOpen((U32)s32ChartId) ? s_sFileControl[s32ChartId].s32PsgIndex : -1;
 }
 
 S32 U_CHART_CACHE_s32GetPPChartId(S32 s32ChartId) {
+  L_MUTEX_Hold hold(RES_CHART_CACHE);
   return bOpen((U32)s32ChartId) ? s_sFileControl[s32ChartId].s32PanphoIndex : -1;
 }
 
 S32 U_CHART_CACHE_s32GetAPChartId(S32 s32ChartId) {
+  L_MUTEX_Hold hold(RES_CHART_CACHE);
   return bOpen((U32)s32ChartId) ? s_sFileControl[s32ChartId].s32ApIndex : -1;
 }
 
 U32 U_CHART_CACHE_u32GetFileSize(S32 s32ChartId) {
+  L_MUTEX_Hold hold(RES_CHART_CACHE);
   if (!bOpen((U32)s32ChartId)) return 0;
   const U64 n = s_sFileControl[(U32)s32ChartId].u64Size;
   return n > 0xFFFFFFFFu ? 0xFFFFFFFFu : (U32)n;
 }
 
 const char* U_CHART_CACHE_pcGetFileName(S32 s32ChartId) {
+  L_MUTEX_Hold hold(RES_CHART_CACHE);
   return bOpen((U32)s32ChartId) ? s_sFileControl[s32ChartId].cFileName : "";
 }
 
 char* U_CHART_CACHE_pComposeAerialPhotoName(S32 s32ChartId, const char* pcPhotoName) {
-  if (!bOpen((U32)s32ChartId)) return nullptr;
+  int nUnit = -1;
+  {
+    L_MUTEX_Hold hold(RES_CHART_CACHE);
+    if (bOpen((U32)s32ChartId)) nUnit = s_sFileControl[s32ChartId].unit;
+  }
+  if (nUnit < 0) return nullptr;
   if (!bSafeRelativePath(pcPhotoName)) {
     log_me("chart cache: photo name refused: %.60s", pcPhotoName != nullptr ? pcPhotoName : "(none)");
     return nullptr;
   }
-  char* pcDevice = U_FILE_psCreateDeviceName("mmc", (U32)s_sFileControl[s32ChartId].unit);
+  char* pcDevice = U_FILE_psCreateDeviceName("mmc", (U32)nUnit);
   if (pcDevice == nullptr) return nullptr;
   char* pcFolder = U_FILE_psComposeFileName(pcDevice, TOPDOWN_FOLDER);
   H_MEMORY_vFree(pcDevice);
