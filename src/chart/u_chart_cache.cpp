@@ -5,8 +5,9 @@
 //  - every block is in exactly one of the free pool (singly linked through
 //    pNewer) or the age queue (doubly linked, oldest to newest);
 //  - a block in the age queue is also in the hash chain of bucket
-//    (nearestBlock >> 9) & 0x7FF of its owner's entry, and no two blocks of
-//    one file hold the same address;
+//    (nearestBlock >> 9) & 0x7FF of its owner's entry, whose blocks are in
+//    descending address order, and no two blocks of one file hold the same
+//    address;
 //  - the loaded block, when set, is a block of the age queue.
 // All memory is static: nothing is allocated while reading, so a read can
 // leave by longjmp at any point without leaking. No object with a
@@ -140,12 +141,22 @@ void vAdd2FrontOfAgeQueue(CACHE_BLOCK* p) {
   s_psMostRecentlyUsed = p;
 }
 
+// Each chain is kept in descending address order, so that a lookup stops
+// at the first lower address: a file read forward (the common road) finds
+// the place of its new block at the chain's head instead of walking the
+// up to 64 blocks that one 64 MiB file leaves in every chain.
+CACHE_BLOCK** ppChainPlace(U32 id, U32 u32BlockStart) {
+  CACHE_BLOCK** pp = &s_sFileControl[id].pHashEntry[u32Bucket(u32BlockStart)];
+  while (*pp != nullptr && (*pp)->nearestBlock > u32BlockStart) pp = &(*pp)->pNext;
+  return pp;
+}
+
 void vAdd2Hash(CACHE_BLOCK* p) {
-  CACHE_BLOCK** ppHead = &s_sFileControl[p->ownerIndex].pHashEntry[u32Bucket(p->nearestBlock)];
-  p->pNext = *ppHead;
+  CACHE_BLOCK** ppPlace = ppChainPlace(p->ownerIndex, p->nearestBlock);
+  p->pNext = *ppPlace;
   if (p->pNext != nullptr) p->pNext->ppPrevNext = &p->pNext;
-  p->ppPrevNext = ppHead;
-  *ppHead = p;
+  p->ppPrevNext = ppPlace;
+  *ppPlace = p;
 }
 
 void vRemoveFromHash(CACHE_BLOCK* p) {
@@ -158,9 +169,8 @@ void vRemoveFromHash(CACHE_BLOCK* p) {
 }
 
 CACHE_BLOCK* psFindCached(U32 id, U32 u32BlockStart) {
-  for (CACHE_BLOCK* p = s_sFileControl[id].pHashEntry[u32Bucket(u32BlockStart)]; p != nullptr; p = p->pNext)
-    if (p->nearestBlock == u32BlockStart) return p;
-  return nullptr;
+  CACHE_BLOCK* p = *ppChainPlace(id, u32BlockStart);
+  return p != nullptr && p->nearestBlock == u32BlockStart ? p : nullptr;
 }
 
 // The least recently read block of any file, out of its queue and chain.

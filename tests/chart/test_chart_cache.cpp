@@ -86,6 +86,35 @@ TEST_F(ChartCache, BlockReadCopiesEachBlockOnceAndStopsAtTheCount) {
   EXPECT_EQ(U_CHART_CACHE_u32Misses() - misses, 4u);
 }
 
+TEST_F(ChartCache, BlocksSharingAChainAreFoundAgainWhateverTheOrderTheyWereReadIn) {
+  // Four blocks in every one of the 2048 chains, read forward, backward
+  // and scattered; each is read from the file once and then always found.
+  constexpr U32 kBlocks = 4 * CHART_CACHE_HASH_BUCKETS;
+  chart_test_card_file("/mnt/mmc0/BIG.NV2", kBlocks * 512);
+  const U32 id = U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, "/mnt/mmc0/BIG.NV2", CHART_FILETYPE_NV2);
+  struct Case {
+    const char* what;
+    U32 (*block)(U32 i);
+  } cases[] = {
+      {"forward", [](U32 i) { return i; }},
+      {"backward", [](U32 i) { return kBlocks - 1 - i; }},
+      {"scattered", [](U32 i) { return (i * 2053u + 7u) % kBlocks; }},
+      {"a chain's blocks from its middle outwards", [](U32 i) { return ((i % 4) ^ 2) * CHART_CACHE_HASH_BUCKETS + i / 4; }},
+  };
+  for (const Case& c : cases) {
+    U_CHART_CACHE_vInit();
+    ASSERT_EQ(U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, "/mnt/mmc0/BIG.NV2", CHART_FILETYPE_NV2), id);
+    for (int pass = 0; pass < 2; pass++)
+      for (U32 i = 0; i < kBlocks; i++) {
+        const U32 address = c.block(i) * 512 + (i % 509);
+        CHARTCONTEXT2 ctx = At(id, address);
+        ASSERT_EQ(ch2_ReadByte(&ctx), chart_test_pattern(address)) << c.what << " at " << address;
+      }
+    EXPECT_EQ(U_CHART_CACHE_u32Misses(), kBlocks) << c.what;
+    EXPECT_EQ(U_CHART_CACHE_u32CachedBlocks(id), kBlocks) << c.what;
+  }
+}
+
 namespace {
 std::atomic<SINT> g_failId{0};
 std::atomic<U32> g_failAddress{0};
