@@ -261,6 +261,12 @@ void vLoadBlock(U32 id, U32 u32Address) {
 void vTake(CHARTCONTEXT2* pContext, U8* pOut, U32 n) {
   const U32 id = (U32)pContext->ChartId;
   if (!bOpen(id)) vFailRead();
+  // Addresses end at 4 GiB: a read running past it (which only a file that
+  // large lets get that far) fails rather than wrapping to the file's start.
+  if ((U64)pContext->Address + n > 0x100000000ull) {
+    log_me("chart cache: chart %u read of %u bytes at %u runs past 4 GiB", id, n, pContext->Address);
+    vFailRead();
+  }
   U32 a = pContext->Address;
   while (n > 0) {
     if (s_sLoadedBlock.chartIndex != id || s_sLoadedBlock.nearestBlock != (a & ~BLOCK_MASK) ||

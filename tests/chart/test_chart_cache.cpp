@@ -140,6 +140,12 @@ TEST_P(ChartCacheFailure, ReadTakesTheRecoveryJumpWithTheLockFree) {
   const U32 id = U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, "/mnt/mmc1/C.NV2", CHART_FILETYPE_NV2);
   ASSERT_EQ(id, 0u);
   const U32 other = U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, "/mnt/mmc1/C.NV2", CHART_FILETYPE_NV2);
+  // A sparse file a little over 4 GiB, whose last addressable bytes exist.
+  const std::string big = DD_BOARD_sPath("/mnt/mmc1/BIG.NV2");
+  std::ofstream(big, std::ios::binary).put('\0');
+  std::filesystem::resize_file(big, 0x100000000ull + 4096);
+  const U32 bigId = U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, "/mnt/mmc1/BIG.NV2", CHART_FILETYPE_NV2);
+  ASSERT_EQ(bigId, 2u);
   U_CHART_CACHE_vCloseChartFile(other);
   struct Case {
     const char* what;
@@ -155,6 +161,9 @@ TEST_P(ChartCacheFailure, ReadTakesTheRecoveryJumpWithTheLockFree) {
       {"no chart", -1, 0, 1, true},
       {"an id past the table", (SINT)CHART_CACHE_FILES, 0, 1, true},
       {"the partial last block, past the file's last byte", (SINT)id, 3000, 1, false},
+      {"a long running past 4 GiB in a larger file", (SINT)bigId, 0xFFFFFFFEu, 4, true},
+      {"a block read running past 4 GiB in a larger file", (SINT)bigId, 0xFFFFFFF0u, 100, true},
+      {"the last bytes below 4 GiB of a larger file", (SINT)bigId, 0xFFFFFFFCu, 4, false},
   };
   const Case& c = cases[GetParam()];
   g_failId = c.id;
@@ -167,9 +176,10 @@ TEST_P(ChartCacheFailure, ReadTakesTheRecoveryJumpWithTheLockFree) {
   // The cache still serves: a failed block went back to the pool.
   CHARTCONTEXT2 ctx = At(id, 2999);
   EXPECT_EQ(ch2_ReadByte(&ctx), chart_test_pattern(2999));
-  EXPECT_EQ(U_CHART_CACHE_u32FreeBlocks() + U_CHART_CACHE_u32CachedBlocks(id), CHART_CACHE_BLOCKS);
+  EXPECT_EQ(U_CHART_CACHE_u32FreeBlocks() + U_CHART_CACHE_u32CachedBlocks(id) + U_CHART_CACHE_u32CachedBlocks(bigId),
+            CHART_CACHE_BLOCKS);
 }
-INSTANTIATE_TEST_SUITE_P(Cases, ChartCacheFailure, ::testing::Range(0, 7));
+INSTANTIATE_TEST_SUITE_P(Cases, ChartCacheFailure, ::testing::Range(0, 10));
 
 namespace {
 std::atomic<jmp_buf*> g_buffer{nullptr};
