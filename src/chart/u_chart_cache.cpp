@@ -183,6 +183,14 @@ CACHE_BLOCK* psFreeOldestCacheBlock(void) {
   return p;
 }
 
+// Closes an open entry's stream and frees the entry (its blocks are
+// already back in the pool; its hash heads are cleared by the next open).
+void vCloseEntry(FILE_CONTROL& f) {
+  if (f.nFd >= 0) close(f.nFd);
+  f.nFd = -1;
+  f.device = DEVICE_NONE;
+}
+
 void vInit(U32 u32Blocks) {
   L_MUTEX_LockWait(RES_CHART_CACHE);
   for (FILE_CONTROL& f : s_sFileControl) {
@@ -368,17 +376,25 @@ void U_CHART_CACHE_vCloseChartFile(U32 u32ChartId) {
       }
       p = pNext;
     }
-    if (f.nFd >= 0) close(f.nFd);
-    f.nFd = -1;
-    f.device = DEVICE_NONE;
+    vCloseEntry(f);
   }
   L_MUTEX_Unlock(RES_CHART_CACHE);
 }
 
 void U_CHART_CACHE_vCloseAllChartFiles(void) {
   L_MUTEX_LockWait(RES_CHART_CACHE);
-  for (U32 id = 0; id < CHART_CACHE_FILES; id++)
-    if (s_sFileControl[id].device != DEVICE_NONE) U_CHART_CACHE_vCloseChartFile(id);
+  // Every block goes back in one walk of the age queue, not one walk of
+  // the whole queue per open file (472 of them at most, with the lock held).
+  vClearLoaded();
+  for (CACHE_BLOCK* p = s_psOldest; p != nullptr;) {
+    CACHE_BLOCK* pNext = p->pNewer;
+    p->ownerIndex = CHART_CACHE_NO_CHART;
+    vPutBlockPool(p);
+    p = pNext;
+  }
+  s_psOldest = s_psMostRecentlyUsed = nullptr;
+  for (FILE_CONTROL& f : s_sFileControl)
+    if (f.device != DEVICE_NONE) vCloseEntry(f);
   L_MUTEX_Unlock(RES_CHART_CACHE);
 }
 

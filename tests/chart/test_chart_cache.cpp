@@ -287,6 +287,18 @@ TEST_F(ChartCache, ClosingFreesOnlyThatFilesBlocks) {
   EXPECT_FALSE(U_CHART_CACHE_bIsCached(again, 0));
   CHARTCONTEXT2 cr = At(again, 700);
   EXPECT_EQ(ch2_ReadByte(&cr), chart_test_pattern(700));
+  // Closing all gives every block of every file back and frees every entry.
+  EXPECT_EQ(U_CHART_CACHE_u32FreeBlocks(), CHART_CACHE_BLOCKS - 5);
+  U_CHART_CACHE_vCloseAllChartFiles();
+  EXPECT_EQ(U_CHART_CACHE_u32FreeBlocks(), CHART_CACHE_BLOCKS);
+  for (U32 id : {a, b}) EXPECT_EQ(U_CHART_CACHE_eGetChartFileType((S32)id), CHART_FILETYPE_UNKNOWN);
+  const U32 first = U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, "/mnt/mmc0/A.NV2", CHART_FILETYPE_NV2);
+  EXPECT_EQ(first, 0u);
+  for (U32 address : {6u * 512u + 100u, 700u, 3u}) {
+    CHARTCONTEXT2 c = At(first, address);
+    EXPECT_EQ(ch2_ReadByte(&c), chart_test_pattern(address)) << "read afresh from the file, not an old block";
+  }
+  EXPECT_EQ(U_CHART_CACHE_u32CachedBlocks(first), 3u);
 }
 
 TEST_F(ChartCache, AnExhaustedPoolReusesTheLeastRecentlyReadBlockOfAnyFile) {
