@@ -8,7 +8,8 @@
 //  - cached: 4-byte reads at random addresses of the first 32 MB, all of
 //    which the cache holds, against a 4-byte pread at each.
 // Counters: MB/s (bytes_per_second) and, for the cache, the misses per
-// iteration.
+// iteration and the run's time per miss (the miss latency where misses
+// dominate, as in the sequential pass).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -65,6 +66,10 @@ void MissCounter(benchmark::State& state, U32 misses0) {
   // Misses per iteration; where they dominate (the sequential pass) the
   // time of an iteration over this is the miss latency.
   state.counters["misses"] = benchmark::Counter((double)misses, benchmark::Counter::kAvgIterations);
+  // The time of the whole run over its misses, in seconds per miss.
+  if (misses > 0)
+    state.counters["time_per_miss"] =
+        benchmark::Counter((double)misses, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_CacheSequential(benchmark::State& state) {

@@ -17,6 +17,7 @@
 
 #include <atomic>
 
+#include <stdint.h>
 #include <string.h>
 
 #include <mutex>
@@ -37,6 +38,7 @@ namespace {
 constexpr U32 SLOT_WORDS = CHART_IMAGE_SLOT_BYTES / 4;
 constexpr S32 WORLD_WIDTH_MM = 40076600;
 constexpr int BACKGROUND_COLOUR = 100;
+constexpr S64 FAR_PIXELS = 1 << 20;
 
 alignas(8) U32 s_au32Arena[CHART_IMAGE_COUNT][SLOT_WORDS];
 CHART_IMAGE s_aImages[CHART_IMAGE_COUNT];
@@ -90,26 +92,33 @@ void vMakeNewest(CHART_IMAGE* p) {
   s_pNewest = p;
 }
 
-S32 nShift(S64 q, S32 nScaling) {
+// A map header comes from a card and may hold any values: the sums and
+// products below are taken in 128 bits (32-bit inputs cannot overflow
+// them) and a pixel beyond the 32-bit plane saturates, so that such an
+// image is skipped as lying far away rather than found at a wrapped pixel.
+S32 nSaturate(__int128 v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (S32)v; }
+
+S32 nShift(__int128 q, S32 nScaling) {
   if (nScaling > 0) {
     if (nScaling > 62) return q < 0 ? -1 : 0;
-    return (S32)((q + (1LL << (nScaling - 1))) >> nScaling);
+    return nSaturate((q + ((__int128)1 << (nScaling - 1))) >> nScaling);
   }
-  if (nScaling < 0) return (S32)(q * (1LL << (-nScaling > 31 ? 31 : -nScaling)));
-  return (S32)q;
+  // Beyond 2^32 times any non-zero value is beyond the plane anyway.
+  if (nScaling < 0) return nSaturate(q * ((__int128)1 << (nScaling < -32 ? 32 : -nScaling)));
+  return nSaturate(q);
 }
 
 // The pixel of a point (Mercator metres) in the raster of the image's map,
 // with the map's bounds, resolutions, view and zoom.
 POINT ptMapPixel(const MAPCONTEXT2& m, const POINT& ptMM) {
   const MAPHEADER2& h = m.sMapHeader;
-  S64 dx = (S64)ptMM.x - m.sMapView.sLeftBottomInMM.x;
+  __int128 dx = (__int128)ptMM.x - m.sMapView.sLeftBottomInMM.x;
   if (dx < 0) dx += WORLD_WIDTH_MM;
-  S64 w = (S64)h.slRightInMercatorMeters - h.slLeftInMercatorMeters;
+  __int128 w = (__int128)h.slRightInMercatorMeters - h.slLeftInMercatorMeters;
   if (w < 0) w += WORLD_WIDTH_MM;
-  const S64 qx = w != 0 ? dx * h.slResolutionX / w : 0;
-  const S64 height = (S64)h.slTopInMercatorMeters - h.slBottomInMercatorMeters;
-  const S64 qy = height != 0 ? ((S64)ptMM.y - m.sMapView.sLeftBottomInMM.y) * h.slResolutionY / height : 0;
+  const __int128 qx = w != 0 ? dx * h.slResolutionX / w : 0;
+  const __int128 height = (__int128)h.slTopInMercatorMeters - h.slBottomInMercatorMeters;
+  const __int128 qy = height != 0 ? ((__int128)ptMM.y - m.sMapView.sLeftBottomInMM.y) * h.slResolutionY / height : 0;
   POINT pt;
   pt.x = nShift(qx, m.sMapZoom.iScaling);
   pt.y = nShift(qy, m.sMapZoom.iScaling);
@@ -253,9 +262,11 @@ CHART_IMAGE* T_CHART_pGetChartImage(POINT* pptCenterMM, S32 nChartRotation, S32 
            T_CHART_nAbsRotationDiff(p->nChartRotation, nChartRotation) <
                T_CHART_nAbsRotationDiff(pCovering->nChartRotation, nChartRotation))))
       continue;
-    POINT ptRel = ptMapPixel(p->MapContext, *pptCenterMM);
-    ptRel.x -= p->ptCenterRel.x;
-    ptRel.y -= p->ptCenterRel.y;
+    const POINT ptMap = ptMapPixel(p->MapContext, *pptCenterMM);
+    const S64 dx = (S64)ptMap.x - p->ptCenterRel.x, dy = (S64)ptMap.y - p->ptCenterRel.y;
+    // Farther from the image's centre than any turn brings into a bitmap.
+    if (dx < -FAR_PIXELS || dx > FAR_PIXELS || dy < -FAR_PIXELS || dy > FAR_PIXELS) continue;
+    POINT ptRel{(S32)dx, (S32)dy};
     POINT pt;
     U_NAV_vRotatePoint(&p->RotContext, &ptRel, &pt);
     const S32 w = p->pBitmap->pixels_wide, h = p->pBitmap->pixels_high;

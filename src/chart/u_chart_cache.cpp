@@ -5,8 +5,9 @@
 //  - every block is in exactly one of the free pool (singly linked through
 //    pNewer) or the age queue (doubly linked, oldest to newest);
 //  - a block in the age queue is also in the hash chain of bucket
-//    (nearestBlock >> 9) & 0x7FF of its owner's entry, and no two blocks of
-//    one file hold the same address;
+//    (nearestBlock >> 9) & 0x7FF of its owner's entry, whose blocks are in
+//    descending address order, and no two blocks of one file hold the same
+//    address;
 //  - the loaded block, when set, is a block of the age queue.
 // All memory is static: nothing is allocated while reading, so a read can
 // leave by longjmp at any point without leaking. No object with a
@@ -140,12 +141,22 @@ void vAdd2FrontOfAgeQueue(CACHE_BLOCK* p) {
   s_psMostRecentlyUsed = p;
 }
 
+// Each chain is kept in descending address order, so that a lookup stops
+// at the first lower address: a file read forward (the common road) finds
+// the place of its new block at the chain's head instead of walking the
+// up to 64 blocks that one 64 MiB file leaves in every chain.
+CACHE_BLOCK** ppChainPlace(U32 id, U32 u32BlockStart) {
+  CACHE_BLOCK** pp = &s_sFileControl[id].pHashEntry[u32Bucket(u32BlockStart)];
+  while (*pp != nullptr && (*pp)->nearestBlock > u32BlockStart) pp = &(*pp)->pNext;
+  return pp;
+}
+
 void vAdd2Hash(CACHE_BLOCK* p) {
-  CACHE_BLOCK** ppHead = &s_sFileControl[p->ownerIndex].pHashEntry[u32Bucket(p->nearestBlock)];
-  p->pNext = *ppHead;
+  CACHE_BLOCK** ppPlace = ppChainPlace(p->ownerIndex, p->nearestBlock);
+  p->pNext = *ppPlace;
   if (p->pNext != nullptr) p->pNext->ppPrevNext = &p->pNext;
-  p->ppPrevNext = ppHead;
-  *ppHead = p;
+  p->ppPrevNext = ppPlace;
+  *ppPlace = p;
 }
 
 void vRemoveFromHash(CACHE_BLOCK* p) {
@@ -158,9 +169,8 @@ void vRemoveFromHash(CACHE_BLOCK* p) {
 }
 
 CACHE_BLOCK* psFindCached(U32 id, U32 u32BlockStart) {
-  for (CACHE_BLOCK* p = s_sFileControl[id].pHashEntry[u32Bucket(u32BlockStart)]; p != nullptr; p = p->pNext)
-    if (p->nearestBlock == u32BlockStart) return p;
-  return nullptr;
+  CACHE_BLOCK* p = *ppChainPlace(id, u32BlockStart);
+  return p != nullptr && p->nearestBlock == u32BlockStart ? p : nullptr;
 }
 
 // The least recently read block of any file, out of its queue and chain.
@@ -171,6 +181,14 @@ CACHE_BLOCK* psFreeOldestCacheBlock(void) {
   vRemoveFromHash(p);
   if (s_sLoadedBlock.pCacheBlock == p) vClearLoaded();
   return p;
+}
+
+// Closes an open entry's stream and frees the entry (its blocks are
+// already back in the pool; its hash heads are cleared by the next open).
+void vCloseEntry(FILE_CONTROL& f) {
+  if (f.nFd >= 0) close(f.nFd);
+  f.nFd = -1;
+  f.device = DEVICE_NONE;
 }
 
 void vInit(U32 u32Blocks) {
@@ -251,6 +269,12 @@ void vLoadBlock(U32 id, U32 u32Address) {
 void vTake(CHARTCONTEXT2* pContext, U8* pOut, U32 n) {
   const U32 id = (U32)pContext->ChartId;
   if (!bOpen(id)) vFailRead();
+  // Addresses end at 4 GiB: a read running past it (which only a file that
+  // large lets get that far) fails rather than wrapping to the file's start.
+  if ((U64)pContext->Address + n > 0x100000000ull) {
+    log_me("chart cache: chart %u read of %u bytes at %u runs past 4 GiB", id, n, pContext->Address);
+    vFailRead();
+  }
   U32 a = pContext->Address;
   while (n > 0) {
     if (s_sLoadedBlock.chartIndex != id || s_sLoadedBlock.nearestBlock != (a & ~BLOCK_MASK) ||
@@ -352,17 +376,25 @@ void U_CHART_CACHE_vCloseChartFile(U32 u32ChartId) {
       }
       p = pNext;
     }
-    if (f.nFd >= 0) close(f.nFd);
-    f.nFd = -1;
-    f.device = DEVICE_NONE;
+    vCloseEntry(f);
   }
   L_MUTEX_Unlock(RES_CHART_CACHE);
 }
 
 void U_CHART_CACHE_vCloseAllChartFiles(void) {
   L_MUTEX_LockWait(RES_CHART_CACHE);
-  for (U32 id = 0; id < CHART_CACHE_FILES; id++)
-    if (s_sFileControl[id].device != DEVICE_NONE) U_CHART_CACHE_vCloseChartFile(id);
+  // Every block goes back in one walk of the age queue, not one walk of
+  // the whole queue per open file (472 of them at most, with the lock held).
+  vClearLoaded();
+  for (CACHE_BLOCK* p = s_psOldest; p != nullptr;) {
+    CACHE_BLOCK* pNext = p->pNewer;
+    p->ownerIndex = CHART_CACHE_NO_CHART;
+    vPutBlockPool(p);
+    p = pNext;
+  }
+  s_psOldest = s_psMostRecentlyUsed = nullptr;
+  for (FILE_CONTROL& f : s_sFileControl)
+    if (f.device != DEVICE_NONE) vCloseEntry(f);
   L_MUTEX_Unlock(RES_CHART_CACHE);
 }
 
@@ -395,46 +427,59 @@ BOOLEAN U_CHART_CACHE_bSetupSummitCharts(void) {
 }
 
 CHART_FILETYPE U_CHART_CACHE_eGetChartFileType(S32 s32ChartId) {
+  L_MUTEX_Hold hold(RES_CHART_CACHE);
   return bOpen((U32)s32ChartId) ? s_sFileControl[s32ChartId].eChartFileType : CHART_FILETYPE_UNKNOWN;
 }
 
 S32 U_CHART_CACHE_s32GetChartDevice(S32 s32ChartId) {
+  L_MUTEX_Hold hold(RES_CHART_CACHE);
   return bOpen((U32)s32ChartId) ? s_sFileControl[s32ChartId].unit : 0;
 }
 
 S32 U_CHART_CACHE_s32GetBP2ChartId(S32 s32ChartId) {
+  L_MUTEX_Hold hold(RES_CHART_CACHE);
   return bOpen((U32)s32ChartId) ? s_sFileControl[s32ChartId].s32BluePages2Index : -1;
 }
 
 S32 U_CHART_CACHE_s32GetPSGChartId(S32 s32ChartId) {
+  L_MUTEX_Hold hold(RES_CHART_CACHE);
   return bOpen((U32)s32ChartId) ? s_sFileControl[s32ChartId].s32PsgIndex : -1;
 }
 
 S32 U_CHART_CACHE_s32GetPPChartId(S32 s32ChartId) {
+  L_MUTEX_Hold hold(RES_CHART_CACHE);
   return bOpen((U32)s32ChartId) ? s_sFileControl[s32ChartId].s32PanphoIndex : -1;
 }
 
 S32 U_CHART_CACHE_s32GetAPChartId(S32 s32ChartId) {
+  L_MUTEX_Hold hold(RES_CHART_CACHE);
   return bOpen((U32)s32ChartId) ? s_sFileControl[s32ChartId].s32ApIndex : -1;
 }
 
 U32 U_CHART_CACHE_u32GetFileSize(S32 s32ChartId) {
+  L_MUTEX_Hold hold(RES_CHART_CACHE);
   if (!bOpen((U32)s32ChartId)) return 0;
   const U64 n = s_sFileControl[(U32)s32ChartId].u64Size;
   return n > 0xFFFFFFFFu ? 0xFFFFFFFFu : (U32)n;
 }
 
 const char* U_CHART_CACHE_pcGetFileName(S32 s32ChartId) {
+  L_MUTEX_Hold hold(RES_CHART_CACHE);
   return bOpen((U32)s32ChartId) ? s_sFileControl[s32ChartId].cFileName : "";
 }
 
 char* U_CHART_CACHE_pComposeAerialPhotoName(S32 s32ChartId, const char* pcPhotoName) {
-  if (!bOpen((U32)s32ChartId)) return nullptr;
+  int nUnit = -1;
+  {
+    L_MUTEX_Hold hold(RES_CHART_CACHE);
+    if (bOpen((U32)s32ChartId)) nUnit = s_sFileControl[s32ChartId].unit;
+  }
+  if (nUnit < 0) return nullptr;
   if (!bSafeRelativePath(pcPhotoName)) {
     log_me("chart cache: photo name refused: %.60s", pcPhotoName != nullptr ? pcPhotoName : "(none)");
     return nullptr;
   }
-  char* pcDevice = U_FILE_psCreateDeviceName("mmc", (U32)s_sFileControl[s32ChartId].unit);
+  char* pcDevice = U_FILE_psCreateDeviceName("mmc", (U32)nUnit);
   if (pcDevice == nullptr) return nullptr;
   char* pcFolder = U_FILE_psComposeFileName(pcDevice, TOPDOWN_FOLDER);
   H_MEMORY_vFree(pcDevice);

@@ -86,6 +86,35 @@ TEST_F(ChartCache, BlockReadCopiesEachBlockOnceAndStopsAtTheCount) {
   EXPECT_EQ(U_CHART_CACHE_u32Misses() - misses, 4u);
 }
 
+TEST_F(ChartCache, BlocksSharingAChainAreFoundAgainWhateverTheOrderTheyWereReadIn) {
+  // Four blocks in every one of the 2048 chains, read forward, backward
+  // and scattered; each is read from the file once and then always found.
+  constexpr U32 kBlocks = 4 * CHART_CACHE_HASH_BUCKETS;
+  chart_test_card_file("/mnt/mmc0/BIG.NV2", kBlocks * 512);
+  const U32 id = U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, "/mnt/mmc0/BIG.NV2", CHART_FILETYPE_NV2);
+  struct Case {
+    const char* what;
+    U32 (*block)(U32 i);
+  } cases[] = {
+      {"forward", [](U32 i) { return i; }},
+      {"backward", [](U32 i) { return kBlocks - 1 - i; }},
+      {"scattered", [](U32 i) { return (i * 2053u + 7u) % kBlocks; }},
+      {"a chain's blocks from its middle outwards", [](U32 i) { return ((i % 4) ^ 2) * CHART_CACHE_HASH_BUCKETS + i / 4; }},
+  };
+  for (const Case& c : cases) {
+    U_CHART_CACHE_vInit();
+    ASSERT_EQ(U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, "/mnt/mmc0/BIG.NV2", CHART_FILETYPE_NV2), id);
+    for (int pass = 0; pass < 2; pass++)
+      for (U32 i = 0; i < kBlocks; i++) {
+        const U32 address = c.block(i) * 512 + (i % 509);
+        CHARTCONTEXT2 ctx = At(id, address);
+        ASSERT_EQ(ch2_ReadByte(&ctx), chart_test_pattern(address)) << c.what << " at " << address;
+      }
+    EXPECT_EQ(U_CHART_CACHE_u32Misses(), kBlocks) << c.what;
+    EXPECT_EQ(U_CHART_CACHE_u32CachedBlocks(id), kBlocks) << c.what;
+  }
+}
+
 namespace {
 std::atomic<SINT> g_failId{0};
 std::atomic<U32> g_failAddress{0};
@@ -111,6 +140,12 @@ TEST_P(ChartCacheFailure, ReadTakesTheRecoveryJumpWithTheLockFree) {
   const U32 id = U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, "/mnt/mmc1/C.NV2", CHART_FILETYPE_NV2);
   ASSERT_EQ(id, 0u);
   const U32 other = U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, "/mnt/mmc1/C.NV2", CHART_FILETYPE_NV2);
+  // A sparse file a little over 4 GiB, whose last addressable bytes exist.
+  const std::string big = DD_BOARD_sPath("/mnt/mmc1/BIG.NV2");
+  std::ofstream(big, std::ios::binary).put('\0');
+  std::filesystem::resize_file(big, 0x100000000ull + 4096);
+  const U32 bigId = U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, "/mnt/mmc1/BIG.NV2", CHART_FILETYPE_NV2);
+  ASSERT_EQ(bigId, 2u);
   U_CHART_CACHE_vCloseChartFile(other);
   struct Case {
     const char* what;
@@ -126,6 +161,9 @@ TEST_P(ChartCacheFailure, ReadTakesTheRecoveryJumpWithTheLockFree) {
       {"no chart", -1, 0, 1, true},
       {"an id past the table", (SINT)CHART_CACHE_FILES, 0, 1, true},
       {"the partial last block, past the file's last byte", (SINT)id, 3000, 1, false},
+      {"a long running past 4 GiB in a larger file", (SINT)bigId, 0xFFFFFFFEu, 4, true},
+      {"a block read running past 4 GiB in a larger file", (SINT)bigId, 0xFFFFFFF0u, 100, true},
+      {"the last bytes below 4 GiB of a larger file", (SINT)bigId, 0xFFFFFFFCu, 4, false},
   };
   const Case& c = cases[GetParam()];
   g_failId = c.id;
@@ -138,9 +176,10 @@ TEST_P(ChartCacheFailure, ReadTakesTheRecoveryJumpWithTheLockFree) {
   // The cache still serves: a failed block went back to the pool.
   CHARTCONTEXT2 ctx = At(id, 2999);
   EXPECT_EQ(ch2_ReadByte(&ctx), chart_test_pattern(2999));
-  EXPECT_EQ(U_CHART_CACHE_u32FreeBlocks() + U_CHART_CACHE_u32CachedBlocks(id), CHART_CACHE_BLOCKS);
+  EXPECT_EQ(U_CHART_CACHE_u32FreeBlocks() + U_CHART_CACHE_u32CachedBlocks(id) + U_CHART_CACHE_u32CachedBlocks(bigId),
+            CHART_CACHE_BLOCKS);
 }
-INSTANTIATE_TEST_SUITE_P(Cases, ChartCacheFailure, ::testing::Range(0, 7));
+INSTANTIATE_TEST_SUITE_P(Cases, ChartCacheFailure, ::testing::Range(0, 10));
 
 namespace {
 std::atomic<jmp_buf*> g_buffer{nullptr};
@@ -248,6 +287,18 @@ TEST_F(ChartCache, ClosingFreesOnlyThatFilesBlocks) {
   EXPECT_FALSE(U_CHART_CACHE_bIsCached(again, 0));
   CHARTCONTEXT2 cr = At(again, 700);
   EXPECT_EQ(ch2_ReadByte(&cr), chart_test_pattern(700));
+  // Closing all gives every block of every file back and frees every entry.
+  EXPECT_EQ(U_CHART_CACHE_u32FreeBlocks(), CHART_CACHE_BLOCKS - 5);
+  U_CHART_CACHE_vCloseAllChartFiles();
+  EXPECT_EQ(U_CHART_CACHE_u32FreeBlocks(), CHART_CACHE_BLOCKS);
+  for (U32 id : {a, b}) EXPECT_EQ(U_CHART_CACHE_eGetChartFileType((S32)id), CHART_FILETYPE_UNKNOWN);
+  const U32 first = U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, "/mnt/mmc0/A.NV2", CHART_FILETYPE_NV2);
+  EXPECT_EQ(first, 0u);
+  for (U32 address : {6u * 512u + 100u, 700u, 3u}) {
+    CHARTCONTEXT2 c = At(first, address);
+    EXPECT_EQ(ch2_ReadByte(&c), chart_test_pattern(address)) << "read afresh from the file, not an old block";
+  }
+  EXPECT_EQ(U_CHART_CACHE_u32CachedBlocks(first), 3u);
 }
 
 TEST_F(ChartCache, AnExhaustedPoolReusesTheLeastRecentlyReadBlockOfAnyFile) {

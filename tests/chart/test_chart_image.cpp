@@ -4,6 +4,7 @@
 // alignment and its two ways of running out.
 #include <gtest/gtest.h>
 
+#include <stdint.h>
 #include <string.h>
 
 #include <string>
@@ -145,6 +146,39 @@ TEST_F(ChartImages, ALookupReturnsOnlyAnImageDrawnForTheSamePaneLayersAndScale) 
   for (const Case& c : cases) EXPECT_EQ(Find(c.ask), c.found ? drawn : nullptr) << c.what;
   drawn->bChartView = FALSE;
   EXPECT_EQ(Find(cases[0].ask), nullptr) << "an image never drawn for a view";
+}
+
+TEST_F(ChartImages, AnImageOfAMapWithExtremeHeaderValuesIsSkippedWithoutOverflow) {
+  // The map context of an image comes from a card's map header: whatever it
+  // holds, the lookup's arithmetic stays defined (the sanitizers watch) and
+  // a centre that lands nowhere near the bitmap finds nothing.
+  struct Case {
+    const char* what;
+    S32 left, right, bottom, top, resX, resY, scaling;
+    POINT centre;
+  } cases[] = {
+      {"a one-metre map of the largest resolution, far zoomed in", 0, 1, 0, 1, INT32_MAX, INT32_MAX, -31, {40000000, 40000000}},
+      {"the lowest zoom scaling", 0, 1, 0, 1, INT32_MAX, INT32_MAX, INT32_MIN, {30000000, -30000000}},
+      {"a centre at the ends of the plane", INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN, -20, {INT32_MAX, INT32_MIN}},
+      {"negative resolutions", 0, 1, 0, 1, INT32_MIN, INT32_MIN, -31, {40000000, 40000000}},
+  };
+  for (const Case& c : cases) {
+    T_CHART_vFreeAll();
+    CHART_IMAGE* p = Draw(Drawn());
+    ASSERT_NE(p, nullptr);
+    MAPHEADER2& h = p->MapContext.sMapHeader;
+    h.slLeftInMercatorMeters = c.left;
+    h.slRightInMercatorMeters = c.right;
+    h.slBottomInMercatorMeters = c.bottom;
+    h.slTopInMercatorMeters = c.top;
+    h.slResolutionX = c.resX;
+    h.slResolutionY = c.resY;
+    p->MapContext.sMapZoom.iScaling = c.scaling;
+    p->ptCenterRel = POINT{0, 0};
+    Ask a;
+    a.centre = c.centre;
+    EXPECT_EQ(Find(a), nullptr) << c.what;
+  }
 }
 
 TEST_F(ChartImages, ACoveringImageWinsOverAFallbackAndTheMarginsDecideWhichIsWhich) {
