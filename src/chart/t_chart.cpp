@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <setjmp.h>
 #include <stdlib.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <string>
@@ -26,6 +27,7 @@
 #include "kernel/l_clock.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
+#include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
 #include "system/h_database.h"
@@ -126,14 +128,62 @@ void vDumpChangedImages(void) {
   }
 }
 
+// ---- Task state shared with the chart views ------------------------------------------
+
+CHART_BITMAP_STATE s_stateMain, s_stateLeft;
+std::atomic<BOOLEAN> s_bInvalidateChartImages{FALSE};
+std::atomic<BOOLEAN> s_bChartsAvailable{FALSE};
+// The lake-chart layers of the main view and of the right pane of the
+// chart + chart view: path ids (slot digit and folder id), the overlay
+// layer (folder index + 1, 0 none) and its alpha. None until the lake
+// chart adaptor chooses them.
+char sBase_DepthweavePath[8], sOverlay_DepthweavePath[8];
+char sBase_DepthweavePathR[8], sOverlay_DepthweavePathR[8];
+U32 s_u32OverlayLayeridx = 0, s_u32OverlayLayeridxR = 0;
+U8 s_u8DepthweaveUserDataAlpha = 0, s_u8DepthweaveUserDataAlphaR = 0;
+
+// Served at the end of every wake-up of the task.
+void vServeImageInvalidation(void) {
+  if (!s_bInvalidateChartImages.exchange(FALSE)) return;
+  L_MUTEX_LockWait(RES_CHART_IMAGES);
+  T_CHART_vInvalidateChartImages();
+  L_MUTEX_Unlock(RES_CHART_IMAGES);
+}
+
 }  // namespace
 
 void T_CHART_vMain(void) {
   vRenderSlot0Once();
+  T_CHART_vSetChartsAvailable(TRUE);
   for (;;) {
     if (bChartDump()) vDumpChangedImages();
     RTXCMSG* msg = L_MBOX_ReceiveWaitTicks(M_CHART, CHART_DUMP_MS);
     if (msg != nullptr) H_MEMORY_vDumpMail(msg);
+    vServeImageInvalidation();
+  }
+}
+
+CHART_BITMAP_STATE* T_CHART_pBitmapState(BOOLEAN bLeftPane) { return bLeftPane ? &s_stateLeft : &s_stateMain; }
+
+BOOLEAN T_CHART_bChartsAreLoaded(void) { return s_bChartsAvailable.load(); }
+
+void T_CHART_vSetChartsAvailable(BOOLEAN bAvailable) { s_bChartsAvailable = bAvailable ? TRUE : FALSE; }
+
+void T_CHART_vImagePathForPane(BOOLEAN bLeftPane, char* pcPath, size_t uSize, U8* pu8Transparency) {
+  if (pcPath == nullptr || uSize == 0 || pu8Transparency == nullptr) return;
+  pcPath[0] = 0;
+  *pu8Transparency = 0;
+  if (T_CHART_vGetDepthweaveMask(0) == 0 && T_CHART_vGetDepthweaveMask(1) == 0) return;
+  const bool bRight = U_VIEW_eCurrentView() == CHART_PLUS_CHART_VIEW_PRIORITY && !bLeftPane;
+  const char* pcBase = bRight ? sBase_DepthweavePathR : sBase_DepthweavePath;
+  const char* pcOverlay = bRight ? sOverlay_DepthweavePathR : sOverlay_DepthweavePath;
+  const U32 u32Overlay = bRight ? s_u32OverlayLayeridxR : s_u32OverlayLayeridx;
+  const U8 u8Alpha = bRight ? s_u8DepthweaveUserDataAlphaR : s_u8DepthweaveUserDataAlpha;
+  if (u32Overlay != 0 && u8Alpha != 0) {
+    snprintf(pcPath, uSize, "%.8s%.8sO", pcBase, pcOverlay);
+    *pu8Transparency = u8Alpha;
+  } else {
+    snprintf(pcPath, uSize, "%.8s", pcBase);
   }
 }
 
@@ -181,4 +231,8 @@ U32 T_CHART_vGetDepthweaveMask(U32) { return 0; }
 
 void T_CHART_vCallRegisterChartSelectMenuItem(void) {}
 
-void T_CHART_vReRenderAll(void) {}
+void T_CHART_vReRenderAll(void) {
+  s_stateMain.bInvalidateSavedBitmap = TRUE;
+  s_stateLeft.bInvalidateSavedBitmap = TRUE;
+  s_bInvalidateChartImages = TRUE;
+}

@@ -3,6 +3,10 @@
 
 void T_CHART_vMain(void);
 
+#include <stddef.h>
+
+#include <atomic>
+
 #include "graphics/g_bitmap.h"
 #include "graphics/u_view.h"
 
@@ -19,7 +23,43 @@ void T_CHART_vChartDeclutterHandleZoom(void);
 U32 T_CHART_vGetDepthweaveMask(U32 u32Card);
 // The chart task's chart-selection item, registered on the caller's thread.
 void T_CHART_vCallRegisterChartSelectMenuItem(void);
-// Makes every cached chart image stale.
+// Marks both panes' saved bitmaps invalid and asks the chart task to drop
+// every cached image (at the end of its next wake-up). Tracks, contours and
+// the chart offset changing call it.
 void T_CHART_vReRenderAll(void);
+
+// ---- What the chart task shares with the chart views ------------------------------
+// Plain flags between two tasks, hence atomics.
+
+// How complete a pane's saved frame is.
+typedef enum : S32 {
+  SBS_NONE = 0,
+  SBS_FAST_IN_PROGRESS = 1,
+  SBS_FAST_COMPLETE = 2,
+  SBS_PARTIAL_PLUS_FAST_IN_PROGRESS = 3,  // an image short of the window, completed by a fast render
+  SBS_PARTIAL_PLUS_FAST_COMPLETE = 4,
+  SBS_COMPLETE = 5,
+} RENDERING_STATE;
+
+// The flags of one chart pane: the main (or full-screen) chart, or the left
+// pane of the chart + chart view.
+typedef struct tagCHART_BITMAP_STATE {
+  std::atomic<BOOLEAN> bInvalidateSavedBitmap;       // the view must rebuild its saved frame
+  std::atomic<RENDERING_STATE> eSavedBitmapState;    // written by the views
+  std::atomic<BOOLEAN> bBitmapUpdateAvailable;       // a newer cached image exists
+} CHART_BITMAP_STATE;
+
+CHART_BITMAP_STATE* T_CHART_pBitmapState(BOOLEAN bLeftPane);
+// Chart files are loaded and may be rendered: FALSE from the start until
+// they are loaded, and during every reload.
+BOOLEAN T_CHART_bChartsAreLoaded(void);
+// Set by the chart task around every load of the chart files.
+void T_CHART_vSetChartsAvailable(BOOLEAN bAvailable);
+// The path id and transparency of the images a pane is drawn from: with
+// live depth-map folders on either card, the right pane's layers (only for
+// the right pane of the chart + chart view) or the main ones, "base",
+// "base overlay O" with an overlay shown at a non-zero alpha; with no such
+// folders the empty path and transparency 0.
+void T_CHART_vImagePathForPane(BOOLEAN bLeftPane, char* pcPath, size_t uSize, U8* pu8Transparency);
 // The colour of a chart pane with nothing charted on it.
 constexpr COLOR T_CHART_colorWater = G_COLOR_colorFromRGB888(0x9c, 0xc8, 0xe8);

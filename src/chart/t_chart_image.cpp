@@ -20,8 +20,10 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <algorithm>
 #include <mutex>
 
+#include "chart/t_chart.h"
 #include "graphics/g_bmp.h"
 #include "graphics/g_box.h"
 #include "graphics/g_buffers.h"
@@ -330,6 +332,35 @@ void T_CHART_vPlaceChartImage(BITMAP* pView, POINT ptDest, const CHART_IMAGE* pI
   const POINT dest{(S32)(ptDest.x + (cx0 - sx0)), (S32)(ptDest.y + (cy0 - sy0))};
   const POINT src{(S32)cx0, (S32)cy0};
   G_BMP_vPlaceLogicalOnLogical(pView, &dest, pImage->pBitmap, &src, (U32)(cx1 - cx0), (U32)(cy1 - cy0));
+}
+
+BOOLEAN T_CHART_bRenderingAvailable(NAV_VIEW_INFO* pNVI, S32 nClipLeft, S32 nClipBottom, BOOLEAN* pbOverzoom,
+                                    BOOLEAN* pbCovered, BOOLEAN* pbComplete, BOOLEAN bHasOffset,
+                                    BOOLEAN nLeftPane) {
+  if (pNVI == nullptr || !T_CHART_bChartsAreLoaded()) return FALSE;
+  char path[24];
+  U8 u8Transparency = 0;
+  T_CHART_vImagePathForPane(nLeftPane, path, sizeof path, &u8Transparency);
+  BOOLEAN bCovered = FALSE;
+  const CHART_IMAGE* p =
+      T_CHART_pGetChartImage(&pNVI->ptOffsetCenterMM, pNVI->nChartRotation, pNVI->nChartScale, &pNVI->ptCenterRel,
+                             &bCovered, bHasOffset, path, u8Transparency, nLeftPane ? CHART_TYPE_LEFT : CHART_TYPE_MAIN);
+  if (pbCovered != nullptr) *pbCovered = bCovered;
+  if (p == nullptr) return FALSE;
+  pNVI->nChartRotation = p->nChartRotation;
+  pNVI->RotContext = p->RotContext;
+  pNVI->nPixelsPerMMM = p->nPixelsPerMMM;
+  if (pNVI->nWindowWidth > 0 && pNVI->nWindowHeight > 0) {
+    const S64 sx = (S64)nClipLeft + pNVI->ptCenterRel.x - pNVI->CenterOffset.x;
+    const S64 sy = (S64)nClipBottom + pNVI->ptCenterRel.y - pNVI->CenterOffset.y;
+    // A source corner beyond any image is no more than background.
+    const POINT src{(S32)std::clamp<S64>(sx, -FAR_PIXELS, FAR_PIXELS), (S32)std::clamp<S64>(sy, -FAR_PIXELS, FAR_PIXELS)};
+    T_CHART_vPlaceChartImage(pNVI->pBitmap, POINT{nClipLeft, nClipBottom}, p, src, (U32)pNVI->nWindowWidth,
+                             (U32)pNVI->nWindowHeight);
+  }
+  if (pbOverzoom != nullptr) *pbOverzoom = p->MapContext.sChartView.iScaling < 0 ? TRUE : FALSE;
+  if (pbComplete != nullptr) *pbComplete = p->bRenderComplete;
+  return TRUE;
 }
 
 U8* T_CHART_pvMalloc(U32 nBytes) {

@@ -11,6 +11,7 @@
 #include "chartkit/gr_context.h"
 #include "graphics/g_bitmap.h"
 #include "kernel/l_types.h"
+#include "nav/t_nav.h"
 
 constexpr S32 CHART_IMAGE_COUNT = 24;
 constexpr S32 CHART_IMAGE_WIDTH = 1024;
@@ -60,6 +61,18 @@ CHART_IMAGE* T_CHART_pGetChartImage(POINT* pptCenterMM, S32 nChartRotation, S32 
 // background).
 void T_CHART_vPlaceChartImage(BITMAP* pView, POINT ptDestLowerLeft, const CHART_IMAGE* pImage,
                               POINT ptSourceLowerLeft, U32 u32Width, U32 u32Height);
+// Places the best cached image into a view: FALSE while charts are not
+// loaded or when no image fits. The view takes the image's rotation and
+// scale (nChartRotation, RotContext, nPixelsPerMMM) and, in ptCenterRel,
+// the pixel of its centre in the image; the window of nWindowWidth x
+// nWindowHeight at (nClipLeft, nClipBottom) of pNVI->pBitmap is copied
+// from the image, colour-table entry 100 where it reaches beyond it.
+// *pbCovered: the centre lies inside the border margins; *pbComplete: the
+// image's render was complete; *pbOverzoom: the map is shown beyond its
+// native scale. nLeftPane: the left pane of the chart + chart view.
+BOOLEAN T_CHART_bRenderingAvailable(NAV_VIEW_INFO* pNVI, S32 nClipLeft, S32 nClipBottom, BOOLEAN* pbOverzoom,
+                                    BOOLEAN* pbCovered, BOOLEAN* pbComplete, BOOLEAN bHasOffset,
+                                    BOOLEAN nLeftPane);
 // Takes an image out of the age list onto the unused list.
 void T_CHART_vReturnUnusedChartImage(CHART_IMAGE* pImage);
 // Takes an image to draw into: an unused one, else the oldest; it is the

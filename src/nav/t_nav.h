@@ -1,12 +1,50 @@
 // Task body of NAVTASK, and what other subsystems ask of the navigation task.
 #pragma once
 
+#include "chartkit/gr_draw.h"
 #include "common/datadict.h"
 #include "graphics/g_bitmap.h"
 #include "graphics/u_view.h"
 #include "kernel/l_mbox.h"
 
 void T_NAV_vMain(void);
+
+// One drawn view, as its caller describes it to every navigation overlay.
+// Positions are Mercator metres; the window's rows count up from the bottom.
+// The chart views fill the 2D fields, the perspective and 3D views also the
+// perspective and 3D ones, the radar and the rotating sonar fPixelsPerMM.
+typedef struct tag_NAV_VIEW_INFO {
+  BITMAP* pBitmap;         // the window's drawing target
+  GR_CONTEXT GrContext;    // the chart kit's context over the same surface
+  POINT ptBoatMM;          // boat position
+  float fBoatHeading;      // boat heading, degrees
+  POINT ptCenterMM;        // the position shown at CenterOffset
+  POINT CenterOffset;      // window pixel of ptCenterMM
+  POINT ptOffsetCenterMM;  // centre handed to the 3D projection
+  POINT ptCenterRel;       // centre of the cached chart image, kept by the chart views
+  float fHeading;          // heading of the view, degrees
+  S32 nChartRotation;      // whole degrees
+  GP_ROTCONTEXT RotContext;
+  S32 nWindowWidth;
+  S32 nWindowHeight;
+  S32 nChartScale;    // zoom step, larger showing a wider area
+  S32 nPixelsPerMMM;  // pixels per Mercator metre times 2^20
+  S32 nEyeOffsetMM;   // perspective: eye behind the centre
+  S32 nHorizonMM;     // perspective: distance of the horizon
+  POINT ptDataOrigin;  // 3D: origin of the terrain data
+  S32 nNumTiles;       // 3D: terrain tiles in use
+  S32 nClipBottom;     // perspective clip lines
+  S32 nClipLeftBottom;
+  S32 nClipRightBottom;
+  S32 nClipLeftHorizon;
+  S32 nClipRightHorizon;
+  U32 u32VerticalExaggeration;  // 3D
+  S32 nCenterTile;              // 3D: tile at the centre
+  S32 nWaterHeightFixed;        // 3D: water level, fixed point
+  BOOLEAN bSummitRender;        // perspective drawn by the 3D chart's projection
+  BOOLEAN bCursorActive;
+  float fPixelsPerMM;  // radar and rotating sonar: pixels per Mercator metre
+} NAV_VIEW_INFO;
 
 // The start-up of the task, in order, before its first wait: "TNAV" (a
 // second owner is fatal), the state items and subscriptions, the visibility

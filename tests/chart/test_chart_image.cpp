@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/t_chart.h"
 #include "chart/t_chart_image.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_color.h"
@@ -268,6 +269,73 @@ TEST_F(ChartImages, PlacingAnImageFillsWhatLiesBeyondItWithTheChartBackground) {
   T_CHART_vPlaceChartImage(view, POINT{0, 0}, img, POINT{5000, 0}, 800, 600);
   EXPECT_EQ(at(0, 0), background);
   EXPECT_EQ(at(799, 599), background);
+  view->pBuffer = nullptr;
+  G_BUFFERS_vFreeBitmap(view);
+}
+
+TEST_F(ChartImages, AViewIsFilledFromTheImageOfItsPaneOnlyWhileChartsAreLoaded) {
+  const COLOR background = 0xF81F;
+  COLOR_vSetColorTableSection(100, 1, &background);
+  CHART_IMAGE* img = Draw(Drawn{.rotation = 10, .complete = FALSE});
+  img->nPixelsPerMMM = 12345;
+  img->MapContext.sChartView.iScaling = -1;  // drawn beyond the map's own resolution
+  for (S32 y = 0; y < CHART_IMAGE_HEIGHT; y++)
+    for (S32 x = 0; x < CHART_IMAGE_WIDTH; x++)
+      g_raster::pu16Pixels(img->pBitmap)[(CHART_IMAGE_HEIGHT - 1 - y) * CHART_IMAGE_WIDTH + x] = (U16)((x * 3 + y * 7) & 0x7FFF);
+  auto expected = [](S64 x, S64 y) { return (U16)((x * 3 + y * 7) & 0x7FFF); };
+  std::vector<U16> pixels(800 * 600, 0x1234);
+  BITMAP* view = G_BUFFERS_pCreateBitmap(800, 600, nullptr, pixels.data());
+  auto at = [&](S32 x, S32 y) { return pixels[(599 - y) * 800 + x]; };
+
+  // A 400 x 300 window at (100, 50), the chart's centre at its middle; asked
+  // without a vessel offset, so an image turned 10 degrees serves.
+  auto ask = [&] {
+    NAV_VIEW_INFO nvi{};
+    nvi.pBitmap = view;
+    nvi.ptOffsetCenterMM = kCentre;
+    nvi.nChartScale = 12;
+    nvi.nWindowWidth = 400;
+    nvi.nWindowHeight = 300;
+    nvi.CenterOffset = {200, 150};
+    return nvi;
+  };
+  BOOLEAN overzoom = 2, covered = 2, complete = 2;
+  T_CHART_vSetChartsAvailable(FALSE);
+  NAV_VIEW_INFO nvi = ask();
+  EXPECT_FALSE(T_CHART_bRenderingAvailable(&nvi, 100, 50, &overzoom, &covered, &complete, FALSE, FALSE));
+  EXPECT_EQ(at(300, 200), 0x1234) << "nothing is placed while the charts are reloaded";
+
+  T_CHART_vSetChartsAvailable(TRUE);
+  EXPECT_FALSE(T_CHART_bRenderingAvailable(&nvi, 100, 50, &overzoom, &covered, &complete, FALSE, TRUE))
+      << "the left pane of the chart + chart view never gets the main pane's image";
+  ASSERT_TRUE(T_CHART_bRenderingAvailable(&nvi, 100, 50, &overzoom, &covered, &complete, FALSE, FALSE));
+  EXPECT_EQ(nvi.nChartRotation, 10);
+  EXPECT_EQ(nvi.nPixelsPerMMM, 12345);
+  EXPECT_EQ(nvi.RotContext.IntCosAngle, img->RotContext.IntCosAngle);
+  EXPECT_TRUE(overzoom);
+  EXPECT_FALSE(complete);
+  EXPECT_TRUE(covered);
+  POINT rel{};
+  Find(Ask{.rotation = 10}, nullptr, &rel);
+  EXPECT_EQ(nvi.ptCenterRel.x, rel.x);
+  EXPECT_EQ(nvi.ptCenterRel.y, rel.y);
+  const S64 sx = 100 + rel.x - 200, sy = 50 + rel.y - 150;
+  for (S32 y = 0; y < 300; y += 3)
+    for (S32 x = 0; x < 400; x += 3) {
+      const S64 ix = sx + x, iy = sy + y;
+      const bool inside = ix >= 0 && iy >= 0 && ix < CHART_IMAGE_WIDTH && iy < CHART_IMAGE_HEIGHT;
+      ASSERT_EQ(at(100 + x, 50 + y), inside ? expected(ix, iy) : background) << "window pixel " << x << "," << y;
+    }
+  EXPECT_EQ(at(99, 200), 0x1234) << "nothing outside the window is touched";
+  EXPECT_EQ(at(500, 200), 0x1234);
+  EXPECT_EQ(at(300, 350), 0x1234);
+
+  // A changed track or chart offset makes both panes rebuild their frames.
+  T_CHART_pBitmapState(FALSE)->bInvalidateSavedBitmap = FALSE;
+  T_CHART_pBitmapState(TRUE)->bInvalidateSavedBitmap = FALSE;
+  T_CHART_vReRenderAll();
+  EXPECT_TRUE(T_CHART_pBitmapState(FALSE)->bInvalidateSavedBitmap);
+  EXPECT_TRUE(T_CHART_pBitmapState(TRUE)->bInvalidateSavedBitmap);
   view->pBuffer = nullptr;
   G_BUFFERS_vFreeBitmap(view);
 }
