@@ -24,6 +24,7 @@
 #include <mutex>
 
 #include "chart/t_chart.h"
+#include "chart/u_chart_generic.h"
 #include "graphics/g_bmp.h"
 #include "graphics/g_box.h"
 #include "graphics/g_buffers.h"
@@ -252,6 +253,7 @@ CHART_IMAGE* T_CHART_pGetChartImage(POINT* pptCenterMM, S32 nChartRotation, S32 
   CHART_IMAGE* pFallback = nullptr;
   POINT ptFallback{0, 0};
   S32 nBestMeasure = CHART_IMAGE_FALLBACK_BOUND;
+  const double fLake = U_CHART_GENERIC_fScaleAdjustment(nullptr);
   for (CHART_IMAGE* p = s_pNewest; p != nullptr; p = p->pOlder) {
     const S32 nDiff = T_CHART_nAbsRotationDiff(p->nChartRotation, nChartRotation);
     if (bHasOffset && nDiff > CHART_IMAGE_OFFSET_ROTATION_LIMIT) continue;
@@ -265,7 +267,12 @@ CHART_IMAGE* T_CHART_pGetChartImage(POINT* pptCenterMM, S32 nChartRotation, S32 
                T_CHART_nAbsRotationDiff(pCovering->nChartRotation, nChartRotation))))
       continue;
     const POINT ptMap = ptMapPixel(p->MapContext, *pptCenterMM);
-    const S64 dx = (S64)ptMap.x - p->ptCenterRel.x, dy = (S64)ptMap.y - p->ptCenterRel.y;
+    S64 dx = (S64)ptMap.x - p->ptCenterRel.x, dy = (S64)ptMap.y - p->ptCenterRel.y;
+    // A lake chart draws at a scale of its own.
+    if (fLake != 1.0) {
+      dx = (S64)((double)dx * fLake);
+      dy = (S64)((double)dy * fLake);
+    }
     // Farther from the image's centre than any turn brings into a bitmap.
     if (dx < -FAR_PIXELS || dx > FAR_PIXELS || dy < -FAR_PIXELS || dy > FAR_PIXELS) continue;
     POINT ptRel{(S32)dx, (S32)dy};

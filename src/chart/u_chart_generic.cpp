@@ -21,3 +21,5 @@ BOOLEAN U_CHART_GENERIC_bIsChartCardOpen(void) {
   BOOLEAN bValid = FALSE;
   return H_DATABASE_bFetchS32(FCID("IPCS"), &s32Kind, &bValid, nullptr) && bValid && s32Kind != 0 ? TRUE : FALSE;
 }
+
+double U_CHART_GENERIC_fScaleAdjustment(const struct tag_NAV_VIEW_INFO*) { return 1.0; }

@@ -19,3 +19,8 @@ S32 U_CHART_GENERIC_nLakeListGetNumberOfRecords(void);
 // TRUE while a chart instance is open: the chart card's state "IPCS" names
 // one (valid and not 0).
 BOOLEAN U_CHART_GENERIC_bIsChartCardOpen(void);
+// The lake chart's scale adjustment of a view (null: the one last given):
+// 1.0 while no lake chart is open, which is always so until the lake chart
+// library is adapted.
+struct tag_NAV_VIEW_INFO;
+double U_CHART_GENERIC_fScaleAdjustment(const struct tag_NAV_VIEW_INFO* pNVI);
