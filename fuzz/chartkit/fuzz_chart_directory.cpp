@@ -19,6 +19,7 @@
 #include "chart/u_chart_cache.h"
 #include "chartkit/ch2_map.h"
 #include "chartkit/ch2_record.h"
+#include "kernel/l_gen.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_task.h"
 

@@ -46,7 +46,8 @@ BOOLEAN ch2_bFits(SINT nChartId, UINT32 u32Address, UINT32 u32Count);
 // more).
 UINT32 ch2_u32MaxRecords(SINT nChartId);
 // A walk met ch2_u32MaxRecords records: the chain loops. Logs one line per
-// chart file (once per file opened into that chart id).
+// chart file (known by its name and size) in each chart id, not one per
+// walk or redraw.
 void ch2_vChainLoops(SINT nChartId);
 
 // The same operations of the photo chart reader.

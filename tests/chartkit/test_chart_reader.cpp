@@ -637,3 +637,35 @@ TEST(ChartView, FieldLatitudeMatchesProj) {
   EXPECT_EQ(ch2_CalcField(0, 15433199, 0, 0, &f), ERR_CH2_NORTHING_RANGE);
   EXPECT_EQ(f, 0.0);
 }
+
+TEST(ChartReader, ALoopingChainEndsWithOneLogLinePerChart) {
+  // The directory's type changed and the end link pointed back at the start:
+  // the chain loops through the deleted link for ever.
+  ChangedCard card;
+  card.Make([](std::vector<uint8_t>& b) {
+    b[HEAD_DIRECTORY] = (uint8_t)((b[HEAD_DIRECTORY] & ~0x3F) | 9);
+    Put32(b, chartgen::HEAD_END + 4, 0);
+    b.push_back(0);  // a size of its own: not the file another test logged
+  });
+  const SINT id = (SINT)card.nv2;
+  const CHARTCONFIG2 cfg = {id, TRUE, 2};
+  testing::internal::CaptureStdout();
+  RECORDCONTEXT2 r;
+  SetRecordContext(&r, id, 0);
+  s_reads = {};
+  EXPECT_EQ(FindRecord(&r, 4), 0);
+  const int reads = s_reads.bytes + s_reads.words + s_reads.longs;
+  SINT count = -1;
+  EXPECT_EQ(ch2_GetMapDirectoryCount(&cfg, &count), ERR_CH2_NO_MAP_DIRECTORY);
+  EXPECT_EQ(count, -1);
+  BLUEPAGESCONTEXT2 bp;
+  EXPECT_EQ(ch2_LoadBluePagesDirectory(id, &bp), ERR_SUCCESS) << "found before the loop closes";
+  const std::string log = testing::internal::GetCapturedStdout();
+  // Bounded by the records the file could hold, three reads at most each.
+  EXPECT_LE(reads, 3 * (int)ch2_u32MaxRecords(id) + 3);
+  size_t lines = 0;
+  for (size_t at = log.find("loops"); at != std::string::npos; at = log.find("loops", at + 1)) lines++;
+  EXPECT_EQ(lines, 1u) << log;
+  EXPECT_NE(log.find("the record chain of chart " + std::to_string(id) + " (TESTISLE.NV2) loops"), std::string::npos)
+      << log;
+}
