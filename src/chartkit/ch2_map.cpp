@@ -74,27 +74,33 @@ ERRORCODE ch2_ReadMapHeader(CHARTCONTEXT2* pContext, SINT nMapIndex, MAPHEADER2*
   // as long as the file holds them.
   if (GetRecordTypeAndLength(&r) != 17 || !ch2_bFits(r.sChartContext.ChartId, r.sChartContext.Address, 52))
     return ERR_CH2_NOT_MAP_HEADER;
-  CHARTCONTEXT2* c = &r.sChartContext;
+  // The body in one read: the fields decoded from it little-endian.
+  UCHAR body[52];
+  ch2_ReadBlock(body, (SINT)sizeof body, &r.sChartContext);
+  const auto u16 = [&](int at) { return (U16)(body[at] | body[at + 1] << 8); };
+  const auto u32 = [&](int at) {
+    return (U32)body[at] | (U32)body[at + 1] << 8 | (U32)body[at + 2] << 16 | (U32)body[at + 3] << 24;
+  };
   MAPHEADER2& h = *pHeader;
-  h.iChartDeviceId = c->ChartId;
+  h.iChartDeviceId = r.sChartContext.ChartId;
   h.iMapId = nMapIndex;
   h.iMaxScale = 0;
-  h.usMapCode = (U16)ch2_ReadWord(c);
-  h.usMapType = (S16)ch2_ReadWord(c);
-  h.slLeftInMercatorMeters = (SLONG)ch2_ReadLong(c);
-  h.slBottomInMercatorMeters = (SLONG)ch2_ReadLong(c);
-  h.slRightInMercatorMeters = (SLONG)ch2_ReadLong(c);
-  h.slTopInMercatorMeters = (SLONG)ch2_ReadLong(c);
-  h.usMapTitle = (U16)ch2_ReadWord(c);
-  h.usMapNotes = (U16)ch2_ReadWord(c);
-  const SLONG resX = (SLONG)ch2_ReadLong(c);
-  const SLONG resY = (SLONG)ch2_ReadLong(c);
-  h.usIntendedUsage = (U16)ch2_ReadWord(c);
-  h.usUsageLimitations = (U16)ch2_ReadWord(c);
-  h.slRangeUpper = (SLONG)ch2_ReadLong(c);
-  h.slRangeLower = (SLONG)ch2_ReadLong(c);
-  h.ulAddressOfSpatialDataRecordForMap = ch2_ReadLong(c);
-  h.ulAddrOfTheFirstMapLayerRec = ch2_ReadLong(c);
+  h.usMapCode = u16(0);
+  h.usMapType = (S16)u16(2);
+  h.slLeftInMercatorMeters = (SLONG)u32(4);
+  h.slBottomInMercatorMeters = (SLONG)u32(8);
+  h.slRightInMercatorMeters = (SLONG)u32(12);
+  h.slTopInMercatorMeters = (SLONG)u32(16);
+  h.usMapTitle = u16(20);
+  h.usMapNotes = u16(22);
+  const SLONG resX = (SLONG)u32(24);
+  const SLONG resY = (SLONG)u32(28);
+  h.usIntendedUsage = u16(32);
+  h.usUsageLimitations = u16(34);
+  h.slRangeUpper = (SLONG)u32(36);
+  h.slRangeLower = (SLONG)u32(40);
+  h.ulAddressOfSpatialDataRecordForMap = u32(44);
+  h.ulAddrOfTheFirstMapLayerRec = u32(48);
   h.sEnvLim = {6, 14};
   h.fMaxField = 6.0;
   h.fMinField = -14.0;
