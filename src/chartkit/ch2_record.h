@@ -1,5 +1,5 @@
-// The record chain of Marovia chart files and the result codes of the card
-// chart engine. Every byte comes through the chart application's read
+// The record chain of Marovia chart files (the engine's result codes are
+// in gp_error.h). Every byte comes through the chart application's read
 // services (ch2_ReadByte, ch2_ReadWord, ch2_ReadLong); every record head is
 // checked against the file's size, so a record that claims more than the
 // file holds ends the walk like a link to -1, and a chain walk ends after as
