@@ -669,3 +669,23 @@ TEST(ChartReader, ALoopingChainEndsWithOneLogLinePerChart) {
   EXPECT_NE(log.find("the record chain of chart " + std::to_string(id) + " (TESTISLE.NV2) loops"), std::string::npos)
       << log;
 }
+
+TEST(ChartView, AMapAcrossThe180thMeridian) {
+  // 76,600 m wide from 20,000,000 east to -20,000,000 (west of the line).
+  HandMap hm(20000000, 0, -20000000, 10000, 4096, 4096);
+  MAPCONTEXT2& m = hm.m;
+  const S32 res = 4096 << 14;
+  ASSERT_EQ(ch2_CalcMapZoom(&m, 10, 0, 0), ERR_SUCCESS);
+  EXPECT_EQ(m.sMapZoom.fMmPixX, (double)(float)(76600.0 / res));
+  struct Case {
+    POINT pixel;
+    S32 easting;
+  } cases[] = {{{0, 0}, 20000000}, {{res / 2, 0}, 20038300}, {{res / 2 + 1024, 0}, -20038299}, {{res, 0}, -20000000}};
+  for (const Case& c : cases) {
+    POINT mm, back;
+    EXPECT_EQ(ch2_PixelToMeter(&m, &c.pixel, &mm), ERR_SUCCESS) << c.pixel.x;
+    EXPECT_NEAR(mm.x, c.easting, 1) << c.pixel.x;
+    EXPECT_EQ(ch2_MeterToPixel(&m, &mm, &back), ERR_SUCCESS) << c.pixel.x;
+    EXPECT_NEAR(back.x, c.pixel.x, res / 76600 + 1) << c.pixel.x;
+  }
+}
