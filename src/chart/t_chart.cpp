@@ -61,15 +61,19 @@ std::string sFirstVectorChart(void) {
   return best;
 }
 
-// Reads the chart's first map header; behind the task's recovery point, so
+// Reads the chart's map headers; behind the task's recovery point, so
 // nothing here has a destructor.
-MAPHEADER2 s_header;
+constexpr SINT MAX_MAPS = 16;
+MAPHEADER2 s_headers[MAX_MAPS];
+MAPHEADER2& s_header = s_headers[0];
 ERRORCODE s_eLoad;
+SINT s_nMaps;
 
-void vLoadFirstMap(U32 u32ChartId) {
-  MAPDIRECTORY2 dir = {0, 1, &s_header};
+void vLoadMaps(U32 u32ChartId) {
+  MAPDIRECTORY2 dir = {0, MAX_MAPS, s_headers};
   const CHARTCONFIG2 cfg = {(SINT)u32ChartId, TRUE, 2};
   s_eLoad = ch2_LoadMapDirectory(&cfg, &dir, nullptr);
+  s_nMaps = dir.iNumOfMaps;
   if (ch2_bOk(s_eLoad) && dir.iNumOfMaps < 1) s_eLoad = ERR_CH2_NO_MAP_DIRECTORY;
 }
 
@@ -95,7 +99,13 @@ void vRenderSlot0Once(void) {
     log_me("chart: %s could not be read to its end", name.c_str());
     return;
   }
-  vLoadFirstMap(id);
+  vLoadMaps(id);
+  for (SINT m = 0; m < s_nMaps; m++) {
+    const MAPHEADER2& h = s_headers[m];
+    log_me("chart: %s map %d: box %d,%d .. %d,%d, max scale %d, ranges %d .. %d", name.c_str(), (int)h.iMapId,
+           (int)h.slLeftInMercatorMeters, (int)h.slBottomInMercatorMeters, (int)h.slRightInMercatorMeters,
+           (int)h.slTopInMercatorMeters, (int)h.iMaxScale, (int)h.slRangeLower, (int)h.slRangeUpper);
+  }
   if (!ch2_bOk(s_eLoad)) {
     log_me("chart: %s is not a usable chart (0x%08x)", name.c_str(), (unsigned)s_eLoad);
     return;

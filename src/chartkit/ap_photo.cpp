@@ -87,5 +87,6 @@ ERRORCODE ap_GetBestTopdownPhotosInfoInViewInDevice(SINT nChartId, const AP_CHAR
     }
   }
   pSection->usNextEntryAddress = r.sChartContext.Address;
+  ch2_vChainLoops(nChartId);
   return pSection->usNextEntryIndex != 0 ? ERR_SUCCESS : ERR_AP_NO_PHOTO;
 }

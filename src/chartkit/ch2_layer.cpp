@@ -167,6 +167,7 @@ ERRORCODE ch2_GetLayer(MAPCONTEXT2* pMap, LAYERCONTEXT2* pLayer, BOOLEAN bFirst)
     pLayer->usCurrentState = LAYERSTATE_LAYERSPECIFIED2;
     if (t == 18) return ERR_SUCCESS;
   }
+  ch2_vChainLoops(id);
   return ERR_CH2_NO_MORE_LAYERS;
 }
 
@@ -310,5 +311,6 @@ ERRORCODE ch2_GetFeature(MAPCONTEXT2* pMap, LAYERCONTEXT2* pLayer, FEATURECONTEX
     return ERR_SUCCESS;
   }
   pLayer->usCurrentState = LAYERSTATE_ENDOF_LAYER2;
+  ch2_vChainLoops(id);
   return ERR_CH2_NO_MORE_FEATURES;
 }

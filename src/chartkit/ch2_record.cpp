@@ -5,6 +5,10 @@
 // early or fails a directory read, and a looping chain cannot hang a task.
 #include "chartkit/ch2_record.h"
 
+#include <atomic>
+
+#include "kernel/l_log.h"
+
 void SetRecordContext(RECORDCONTEXT2* pRec, SINT nChartId, UINT32 u32Address) {
   pRec->sChartContext.ChartId = nChartId;
   pRec->sChartContext.Address = u32Address;
@@ -26,6 +30,29 @@ BOOLEAN ch2_bFits(SINT nChartId, UINT32 u32Address, UINT32 u32Count) {
 }
 
 UINT32 ch2_u32MaxRecords(SINT nChartId) { return U_CHART_CACHE_u32GetFileSize(nChartId) / 3 + 1; }
+
+namespace {
+
+// The file whose looping chain was last logged, per chart id: a key of its
+// size and name, so that a file opened anew into the same id is logged
+// again, and a walk repeated on every redraw is not.
+std::atomic<U32> s_au32LoopLogged[CHART_CACHE_FILES];
+
+U32 u32FileKey(SINT nChartId) {
+  U32 k = 2166136261u ^ U_CHART_CACHE_u32GetFileSize(nChartId);
+  for (const char* p = U_CHART_CACHE_pcGetFileName(nChartId); *p != 0; p++) k = (k ^ (U8)*p) * 16777619u;
+  return k | 1u;
+}
+
+}  // namespace
+
+void ch2_vChainLoops(SINT nChartId) {
+  if (nChartId < 0 || (U32)nChartId >= CHART_CACHE_FILES) return;
+  const U32 key = u32FileKey(nChartId);
+  if (s_au32LoopLogged[nChartId].exchange(key) == key) return;
+  log_me("chart: the record chain of chart %d (%s) loops; its walks end after %u records", (int)nChartId,
+         U_CHART_CACHE_pcGetFileName(nChartId), (unsigned)ch2_u32MaxRecords(nChartId));
+}
 
 SINT GetRecordTypeAndLength(RECORDCONTEXT2* pRec) {
   CHARTCONTEXT2* c = &pRec->sChartContext;
@@ -81,7 +108,9 @@ SINT FindRecord(RECORDCONTEXT2* pRec, SINT nType) {
     const SINT t = GetRecordTypeAndLength(pRec);
     if (t == nType && nType != 0 && (pRec->usRecordType & 0x8000)) return t;
     if (t == 0) {
-      if (pRec->ulRecordLength < 4) return 0;  // no room for the address
+      // A link, valid or deleted alike. A head cut off by the file's end
+      // reads as a link of length 0 and ends the chain.
+      if (pRec->ulRecordLength == 0 || !ch2_bFits(pRec->sChartContext.ChartId, pRec->sChartContext.Address, 4)) return 0;
       const UINT32 next = ch2_ReadLong(&pRec->sChartContext);
       if (next == CH2_END_OF_CHAIN) return 0;
       pRec->sChartContext.Address = next;
@@ -89,6 +118,7 @@ SINT FindRecord(RECORDCONTEXT2* pRec, SINT nType) {
     }
     pRec->sChartContext.Address = pRec->ulNextRecordAddress;
   }
+  ch2_vChainLoops(pRec->sChartContext.ChartId);
   return 0;
 }
 
@@ -127,6 +157,14 @@ ERRORCODE ch2_ChartPresence(SINT nChartId) {
 void ap_SetRecordContext(RECORDCONTEXT2* pRec, SINT nChartId, UINT32 u32Address) {
   SetRecordContext(pRec, nChartId, u32Address);
 }
+
+void ap_SetRecordPointer(RECORDCONTEXT2* pRec, UINT32 u32Address) { SetRecordPointer(pRec, u32Address); }
+
+void ap_SetRecordReadingType(RECORDCONTEXT2* pRec, SINT nType) { SetRecordReadingType(pRec, nType); }
+
+void ap_MoveRecordPointer(RECORDCONTEXT2* pRec, SINT nDelta) { MoveRecordPointer(pRec, nDelta); }
+
+void ap_NextRecord(RECORDCONTEXT2* pRec) { NextRecord(pRec); }
 
 SINT ap_GetRecordTypeAndLength(RECORDCONTEXT2* pRec) { return GetRecordTypeAndLength(pRec); }
 

@@ -104,6 +104,7 @@ ERRORCODE ch2_LoadTextResourceTable(RESOURCECONTEXT2* pRes) {
     }
     type = GetNextRecordTypeAndLength(&r);
   }
+  if (type != 0) ch2_vChainLoops(pRes->iChartDeviceId);
   t.iNumOfEntries = n;
   t.ulAddressOfFirstRecordOutsideTable = r.ulNextRecordAddress;
   return ERR_SUCCESS;
@@ -123,6 +124,7 @@ ERRORCODE GetResourceTextFromLanguage(SINT nChartId, U16 usId, const LANGUAGEDIR
     }
     type = GetNextRecordTypeAndLength(&r);
   }
+  if (type != 0) ch2_vChainLoops(nChartId);
   return ERR_CH2_NO_RESOURCE;
 }
 

@@ -2,6 +2,7 @@
 // pattern and bitmap slots, and the view-rotation context.
 #pragma once
 
+#include "chartkit/gp_error.h"
 #include "kernel/l_types.h"
 
 typedef unsigned char UCHAR;
@@ -9,11 +10,6 @@ typedef S32 SINT;
 typedef U32 UINT32;
 typedef S32 SLONG;
 
-// Result of every chart engine function: 0x80000000 success, 0x10000000 to
-// 0x1FFFFFFF non-fatal statuses, smaller values errors.
-typedef U32 ERRORCODE;
-constexpr ERRORCODE ERR_SUCCESS = 0x80000000u;
-constexpr ERRORCODE ERR_FONT_SLOT = 1028;  // font slot above 69
 
 constexpr SINT GR_FONT_SLOTS = 70;
 

@@ -1,7 +1,7 @@
 // The chart task of the whole program with the generated test card in
-// slot 0: with PELVAR_CHART_DUMP=1 the first map, drawn once into chart
-// image 0, is written as chart0.png and shows the island at the generator's
-// known points; with the card's chart folder renamed before the start no
+// slot 0: each map of the directory is logged; with PELVAR_CHART_DUMP=1 the
+// first map, drawn once into chart image 0, is written as chart0.png and
+// shows the island at the generator's known points; with the card's chart folder renamed before the start no
 // chart file is opened and no image is written.
 #include <gtest/gtest.h>
 
@@ -36,6 +36,13 @@ TEST(ChartDump, TheTestCardsIslandInChartImageZero) {
   setenv("PELVAR_CHART_DUMP", "1", 1);
   AppProcess app(base, "nodisclaimer splash_ms 1000");
   EXPECT_TRUE(Logged(app, "chart: map 0 of TESTISLE.NV2 drawn at level 17 into image 0", 60000)) << app.Output();
+  // Each map of the directory, as the chart reader set it up.
+  EXPECT_TRUE(Logged(app, "chart: TESTISLE.NV2 map 0: box 1200000,5700000 .. 1212000,5709000, max scale 18, ranges 0 .. 0",
+                     1000))
+      << app.Output();
+  EXPECT_TRUE(Logged(app, "chart: TESTISLE.NV2 map 1: box 1182000,5686500 .. 1230000,5722500, max scale 18, ranges 0 .. 0",
+                     1000))
+      << app.Output();
   EXPECT_TRUE(Logged(app, "chart dump: image 0 at level 17 written to chart0.png", 30000)) << app.Output();
   Picture p;
   ASSERT_TRUE(p.Load(base + "/chart0.png"));

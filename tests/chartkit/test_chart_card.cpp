@@ -441,32 +441,32 @@ TEST(ChartCard, NavaidAndLightGroupsTakeTheAttributesOfTheNavaids) {
 }
 
 TEST(ChartCard, ALoopingChainOrARecordPastTheEndEndsTheWalk) {
-  // The chain's head: chart information at 0 (24 bytes), the map directory
-  // at 24, the languages at 36, the port-services directory at 54, the
-  // link at 62 whose address is at 66.
+  // The chain's head as the generator writes it: the map directory at
+  // HEAD_DIRECTORY (4-byte length), the link to -1 at HEAD_END.
+  constexpr uint32_t D = chartgen::HEAD_DIRECTORY, L = chartgen::HEAD_END + 4;
   struct Case {
     const char* what;
     void (*change)(std::vector<uint8_t>&);
   } cases[] = {
       {"the directory's type changed and the link back to the start",
        [](std::vector<uint8_t>& b) {
-         b[24] = (uint8_t)((b[24] & ~0x3F) | 9);
-         b[66] = b[67] = b[68] = b[69] = 0;
+         b[D] = (uint8_t)((b[D] & ~0x3F) | 9);
+         b[L] = b[L + 1] = b[L + 2] = b[L + 3] = 0;
        }},
       {"the directory's length past the file's end",
        [](std::vector<uint8_t>& b) {
-         b[26] = 0xFF;
-         b[27] = 0xFF;
+         b[D + 4] = 0xFF;
+         b[D + 5] = 0xFF;
        }},
       {"the link to an address past the file's end",
        [](std::vector<uint8_t>& b) {
-         b[24] = (uint8_t)((b[24] & ~0x3F) | 9);
-         b[66] = b[67] = b[68] = 0xF0;
-         b[69] = 0x00;
+         b[D] = (uint8_t)((b[D] & ~0x3F) | 9);
+         b[L] = b[L + 1] = b[L + 2] = 0xF0;
+         b[L + 3] = 0x00;
        }},
   };
-  ASSERT_EQ(chartgen::VectorChartFile()[24] & 0x3F, 4);
-  ASSERT_EQ(chartgen::VectorChartFile()[62] & 0x3F, 0);
+  ASSERT_EQ(chartgen::VectorChartFile()[D] & 0x3F, 4);
+  ASSERT_EQ(chartgen::VectorChartFile()[L - 4] & 0x3F, 0);
   for (const Case& c : cases) {
     ChartTestCard card;
     card.Write();

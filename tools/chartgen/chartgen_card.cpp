@@ -41,20 +41,36 @@ struct Bytes {
   }
 };
 
-// A record with a 2-byte length field; returns its address.
-size_t Record(Bytes& f, int type, const Bytes& body, int flags = 0, bool valid = true) {
+// Sizes of a record's length field, by tag bits 6-7: 1 byte, 2 bytes, and
+// 4 bytes written both ways the tag allows.
+enum LengthField { LEN1 = 0, LEN2 = 1, LEN4 = 2, LEN4_ALT = 3 };
+
+int LengthBytes(LengthField l) { return l == LEN1 ? 1 : l == LEN2 ? 2 : 4; }
+
+// A record (by default with a 2-byte length field); returns its address.
+size_t Record(Bytes& f, int type, const Bytes& body, int flags = 0, bool valid = true, LengthField len = LEN2) {
   const size_t at = f.size();
-  f.u16((uint32_t)type | (1u << 6) | ((uint32_t)flags << 8) | (valid ? 0x8000u : 0u));
-  f.u16((uint32_t)body.size());
+  f.u16((uint32_t)type | ((uint32_t)len << 6) | ((uint32_t)flags << 8) | (valid ? 0x8000u : 0u));
+  if (len == LEN1)
+    f.u8((uint32_t)body.size());
+  else if (len == LEN2)
+    f.u16((uint32_t)body.size());
+  else
+    f.u32((uint32_t)body.size());
   f.add(body);
   return at;
 }
 
-size_t EndLink(Bytes& f) {
+// The address of the body of the record at `at`.
+size_t BodyOf(const Bytes& f, size_t at) { return at + 2 + LengthBytes((LengthField)((f.b[at] >> 6) & 3)); }
+
+size_t Link(Bytes& f, uint32_t to, bool valid = true, LengthField len = LEN2) {
   Bytes body;
-  body.u32(0xFFFFFFFFu);
-  return Record(f, 0, body);
+  body.u32(to);
+  return Record(f, 0, body, 0, valid, len);
 }
+
+size_t EndLink(Bytes& f) { return Link(f, 0xFFFFFFFFu); }
 
 using Pt = std::pair<int32_t, int32_t>;
 
@@ -720,15 +736,18 @@ const std::vector<Photo>& Photos() {
 }
 
 std::vector<uint8_t> VectorChartFile() {
+  // The head of the chain: chart information, a deleted map directory, the
+  // languages, a deleted link over a stale directory, the map directory,
+  // the port-services directory and the end. Every size of length field
+  // occurs; the addresses are listed in the header.
   Bytes f;
   Bytes head;
   head.u32(MAGIC_VECTOR);
   for (int i = 0; i < 16; i++) head.u8(0);
   Record(f, 16, head);
-  Bytes dir;
-  dir.u32(0);
-  dir.u32(0);
-  const size_t dirAt = Record(f, 4, dir) + 4;
+  Bytes stale;
+  stale.u32(0xFFFFFFF0u);
+  Record(f, 4, stale, 0, false, LEN4_ALT);
   Bytes langs;
   langs.text("EN");
   langs.u8(0);
@@ -736,13 +755,18 @@ std::vector<uint8_t> VectorChartFile() {
   langs.text("DE");
   langs.u8(0);
   langs.u32(0);
-  const size_t langAt = Record(f, 5, langs) + 4;
+  const size_t langAt = BodyOf(f, Record(f, 5, langs, 0, true, LEN1));
+  const size_t skipAt = BodyOf(f, Link(f, 0, false, LEN1));
+  Record(f, 4, stale);
+  f.put32(skipAt, (uint32_t)f.size());
+  Bytes dir;
+  for (int m = 0; m < MAP_COUNT; m++) dir.u32(0);
+  const size_t dirAt = BodyOf(f, Record(f, 4, dir, 0, true, LEN4));
   Bytes bp;
   bp.u32(0);
-  const size_t bpAt = Record(f, 6, bp) + 4;
+  const size_t bpAt = BodyOf(f, Record(f, 6, bp));
   EndLink(f);
-  f.put32(dirAt, (uint32_t)WriteMap(f, 0, TEXT_MAP_TITLE));
-  f.put32(dirAt + 4, (uint32_t)WriteMap(f, 1, TEXT_MAP_TITLE));
+  for (int m = 0; m < MAP_COUNT; m++) f.put32(dirAt + 4 * m, (uint32_t)WriteMap(f, m, TEXT_MAP_TITLE));
   f.put32(langAt + 3, (uint32_t)WriteTexts(f, {{TEXT_MAP_TITLE, MAP_TITLE_EN},
                                                {TEXT_ISLE_NAME, ISLE_NAME_EN},
                                                {TEXT_LIGHT_NAME, LIGHT_NAME_EN}}));

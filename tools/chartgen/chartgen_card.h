@@ -22,6 +22,21 @@ constexpr int32_t HEIGHT = 9000;
 // Map 1 (the overview): four times the extent at the same resolution,
 // around the same middle.
 constexpr int32_t OVERVIEW_SCALE = 4;
+constexpr int MAP_COUNT = 2;
+
+// The head of the vector chart file's record chain (addresses): the chart
+// information (2-byte length), a deleted map directory (tag bits 6-7 = 3, a
+// 4-byte length) pointing nowhere, the languages (1-byte length), a deleted
+// link (1-byte length, its address at LINK + 3) over a valid directory
+// pointing nowhere (2-byte length), the map directory (tag bits 6-7 = 2),
+// the port-services directory and the link to -1 (its address at END + 4).
+constexpr uint32_t HEAD_DELETED_DIRECTORY = 24;
+constexpr uint32_t HEAD_LANGUAGES = 34;
+constexpr uint32_t HEAD_LINK = 51;
+constexpr uint32_t HEAD_STALE_DIRECTORY = 58;
+constexpr uint32_t HEAD_DIRECTORY = 66;
+constexpr uint32_t HEAD_PORT_SERVICES = 80;
+constexpr uint32_t HEAD_END = 88;
 
 // The island's middle in map-0 units; the rings' radii (metres): land, the
 // shallow depth area (0 to 5 m) and the deep one (5 to 20 m).
