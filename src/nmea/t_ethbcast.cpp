@@ -44,6 +44,9 @@
 namespace {
 
 std::atomic<bool> s_bPosition{false};
+// Which halves of the chosen GPS's position have come (bit 0 latitude, bit
+// 1 longitude): the position counts only once both have.
+std::atomic<U32> s_u32Halves{0};
 std::atomic<float> s_fLat{0.0f};
 std::atomic<float> s_fLon{0.0f};
 
@@ -212,7 +215,8 @@ BOOLEAN T_ETHBCAST_bHandleValue(U32 u32Id, DATA_TYPE eType, U32 u32Value, const 
       const float fLimit = u32Id == DI_POSITION_1 ? 90.0f : 180.0f;
       if (std::isfinite(f) && std::fabs(f) <= fLimit) {
         (u32Id == DI_POSITION_1 ? s_fLat : s_fLon).store(f);
-        s_bPosition = true;
+        if ((s_u32Halves.fetch_or(u32Id == DI_POSITION_1 ? 1u : 2u) | (u32Id == DI_POSITION_1 ? 1u : 2u)) == 3u)
+          s_bPosition = true;
       }
     }
     U_NMEA_Adaptor_vDataAdapt(FALSE, u32Id, 0, &u32Value);
@@ -256,6 +260,9 @@ void T_ETHBCAST_vSwtichGPS(void) {
     }
     if (candidate < 0 || candidate == s_u8SelectedGPS) return;
     s_u8SelectedGPS = static_cast<U8>(candidate);
+    // Another device: its position starts afresh.
+    s_u32Halves = 0;
+    s_bPosition = false;
     std::memcpy(s_pSelectedGPSName, s_GPSinfo[candidate].name, sizeof s_pSelectedGPSName);
     std::memcpy(name, s_pSelectedGPSName, sizeof name);
   }
@@ -269,6 +276,7 @@ void T_ETHBCAST_vRestoreDefault(void) {
   std::memset(s_pSelectedGPSName, 0, sizeof s_pSelectedGPSName);
   std::memset(s_GPSinfo, 0, sizeof s_GPSinfo);
   s_bPosition = false;
+  s_u32Halves = 0;
 }
 
 BOOLEAN T_ETHBCAST_bGetChosenGPS(char* pName) {

@@ -13,7 +13,9 @@
 #include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_timer.h"
+#include "kernel/l_log.h"
 #include "nmea/datadict_ids.h"
+#include "nmea/datamgr.h"
 #include "nmea/nmea2k_source.h"
 #include "nmea/t_ethbcast.h"
 #include "system/h_memory.h"
@@ -251,6 +253,14 @@ void T_ETHBCAST_vSimulate(void) {
   if (pTimer != nullptr) L_TIMER_Start(pTimer, 100, 100, SEMA_SIMULATION_TIMER);
   for (U32 u32Tick = 0;; ++u32Tick) {
     T_ETHBCAST_vSimulationStep(u32Tick);
+    if (u32Tick == 10) {
+      // Read back through the store, as the gauges read it.
+      DB_DATA_TYPE depth{}, rpm{};
+      DataMgr_bGetData(DI_DEPTH, &depth, nullptr);
+      DataMgr_bGetData(DI_ENGINE1_RPM, &rpm, nullptr);
+      log_me("NMEA 2000 simulation: SIMUDATA depth %.2f m, engine 2 at %.0f rpm", static_cast<double>(depth.fVal),
+             static_cast<double>(rpm.fVal));
+    }
     // Released between steps: the kernel's mailbox 65 has no reader otherwise.
     while (RTXCMSG* p = L_MBOX_Receive(M_ETHBCAST)) H_MEMORY_vDumpMail(p);
     if (pTimer != nullptr)

@@ -268,6 +268,9 @@ TEST_F(Nmea2k, LargestSerialIsTheGpsUnlessTheUsersIsInUse) {
   Value(DI_SPEED_OVER_GROUND_GPS_SPEED, 36.0f, a);
   Value(DI_SPEED_OVER_GROUND_GPS_SPEED, 50.0f, b);
   Value(DI_POSITION_1, 26.5f, a);
+  float lat = 0, lon = 0;
+  EXPECT_FALSE(T_ETHBCAST_bFetctNMEA2kPosition(&lat, &lon)) << "half a position of the newly chosen GPS";
+  Value(DI_POSITION_2, -78.25f, a);
   std::string seen;
   while (RTXCMSG* p = L_MBOX_Receive(M_NMEA)) {
     const auto* m = reinterpret_cast<NMEA2K_MESSAGE*>(p);
@@ -277,10 +280,10 @@ TEST_F(Nmea2k, LargestSerialIsTheGpsUnlessTheUsersIsInUse) {
     seen += ' ';
     H_MEMORY_vDumpMail(p);
   }
-  EXPECT_EQ(seen, "ISOG ILTD ");
-  float lat = 0, lon = 0;
+  EXPECT_EQ(seen, "ISOG ILTD ILND ");
   EXPECT_TRUE(T_ETHBCAST_bFetctNMEA2kPosition(&lat, &lon));
   EXPECT_FLOAT_EQ(lat, 26.5f);
+  EXPECT_FLOAT_EQ(lon, -78.25f);
   // The user's GPS stops sending positions while the other goes on: lost, "SGPP" 13.
   s_now += 5001;
   Value(DI_POSITION_1, 27.0f, b);

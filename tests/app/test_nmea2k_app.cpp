@@ -1,0 +1,168 @@
+// The NMEA 2000 gateway through the whole program: the test plays the
+// gateway, sending its 96-byte datagrams to the unit's port on loopback
+// (PELVAR_NMEA2K_PORT, one port per test process); every send loop is
+// bounded in count and time. In the simulator the unit makes the values
+// itself.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "app_support.h"
+#include "graphics/g_fonts.h"
+#include "nmea/datadict_ids.h"
+#include "pelvar_nmea2k.h"
+#include "pelvar_test.h"
+
+namespace {
+
+// The gateway's side: datagrams to the unit's port on 127.0.0.1.
+class Gateway {
+ public:
+  Gateway() : m_port(static_cast<unsigned short>(41000 + getpid() % 20000)), m_fd(socket(AF_INET, SOCK_DGRAM, 0)) {
+    setenv("PELVAR_NMEA2K_PORT", std::to_string(m_port).c_str(), 1);
+  }
+  ~Gateway() {
+    unsetenv("PELVAR_NMEA2K_PORT");
+    if (m_fd >= 0) close(m_fd);
+  }
+  void Send(const PelvarN2kDatagram& d) {
+    const auto b = d.Bytes();
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(m_port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sendto(m_fd, b.data(), b.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  }
+  void Heartbeat() {
+    PelvarN2kDatagram d;
+    d.id = DI_MAX;
+    d.value = NMEA2K_HEARTBEAT_VALUE;
+    Send(d);
+  }
+  void Depth(float metres) {
+    PelvarN2kDatagram d;
+    d.value = PelvarN2kDatagram::Float(metres);
+    Send(d);
+  }
+  static constexpr unsigned NMEA2K_HEARTBEAT_VALUE = 0xAA55A55Au;
+
+ private:
+  unsigned short m_port;
+  int m_fd;
+};
+
+bool Shown16(AppProcess& app, const char* text) {
+  Picture p;
+  unsigned x = 0, row = 0;
+  return ShownPicture(app, &p) && FindText(p, text, &x, &row, std_16x17_font_def_ptr);
+}
+
+// Past the first start's quick setup to the main menu's first tab, "Alarms".
+bool OpenAlarmsTab(AppProcess& app) {
+  AppSleep(1500);
+  if (!app.Tap(APP_KEY_EXIT)) return false;
+  AppSleep(1000);
+  for (int i = 0; i < 2; ++i) {
+    if (!app.Tap(APP_KEY_MENU)) return false;
+    AppSleep(500);
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(Nmea2kApp, GatewayBringsTheAlarmMenusAndTheyGoWithItsHeartbeat) {
+  const std::string base = pelvar_test_base();
+  Gateway gw;
+  setenv("PELVAR_WATCH", "SNID", 1);
+  AppProcess app(base, "nodisclaimer splash_ms 1000");
+  unsetenv("PELVAR_WATCH");
+  ASSERT_TRUE(app.OpenKeypad());
+  ASSERT_TRUE(Logged(app, "system started", 30000)) << app.Output();
+  ASSERT_TRUE(Logged(app, "NMEA 2000: receiving gateway broadcasts", 30000)) << app.Output();
+  // At most 150 sends of a depth and a heartbeat, 200 ms apart.
+  int sends = 0;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        if (sends++ < 150) {
+          gw.Depth(12.5f);
+          gw.Heartbeat();
+        }
+        AppSleep(200);
+        return Logged(app, "watch SNID = 1", 0);
+      },
+      40000))
+      << app.Output();
+  ASSERT_TRUE(OpenAlarmsTab(app));
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        gw.Heartbeat();
+        AppSleep(200);
+        return Shown16(app, "NMEA2K Depth") && Shown16(app, "NMEA2K Engine");
+      },
+      20000))
+      << app.Output();
+  KeepPng(app, "nmea2k_alarm_menus.png");
+  // The gateway falls silent: 5 s later its data is gone, and with it the menus.
+  EXPECT_TRUE(Logged(app, "watch SNID = 0", 30000)) << app.Output();
+  EXPECT_TRUE(WaitFor([&] { return !Shown16(app, "NMEA2K Depth"); }, 20000)) << app.Output();
+  KeepPng(app, "nmea2k_alarm_menus_gone.png");
+  EXPECT_EQ(app.Stop(), 2);
+}
+
+TEST(Nmea2kApp, ChosenGpsDeviceWritesItsFixThroughTheNmea2kPort) {
+  const std::string base = pelvar_test_base();
+  Gateway gw;
+  setenv("PELVAR_WATCH", "ILTD,ILND,ISOG", 1);
+  AppProcess app(base, "nodisclaimer splash_ms 1000");
+  unsetenv("PELVAR_WATCH");
+  ASSERT_TRUE(app.OpenKeypad());
+  ASSERT_TRUE(Logged(app, "NMEA 2000: receiving gateway broadcasts", 30000)) << app.Output();
+  const std::string gps = "GW\nBRW,GPS2000,Instance 0\n1011020060";
+  const auto send = [&](unsigned id, unsigned value, unsigned char type) {
+    PelvarN2kDatagram d;
+    d.id = id;
+    d.value = value;
+    d.dataType = type;
+    d.source = gps;
+    gw.Send(d);
+  };
+  int sends = 0;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        if (sends++ < 150) {
+          send(DI_SPEED_OVER_GROUND_GPS_SPEED, PelvarN2kDatagram::Float(36.0f), 28);
+          send(DI_COURSE_OVER_GROUND_TRUE, PelvarN2kDatagram::Float(90.0f), 28);
+          send(DI_POSITION_1, PelvarN2kDatagram::Float(26.30124f), 28);
+          send(DI_POSITION_2, PelvarN2kDatagram::Float(-78.47445f), 28);
+          send(DI_CURRENT_LOCAL_DATE, static_cast<unsigned>(time(nullptr)), 30);
+        }
+        AppSleep(200);
+        return Logged(app, "watch ILTD = 26.30", 0) && Logged(app, "watch ILND = -78.47", 0) &&
+               (Logged(app, "watch ISOG = 9.9", 0) || Logged(app, "watch ISOG = 10", 0));
+      },
+      45000))
+      << app.Output();
+  EXPECT_EQ(app.Stop(), 2);
+}
+
+TEST(Nmea2kApp, SimulatorMakesTheInstrumentValues) {
+  const std::string base = pelvar_test_base();
+  Gateway gw;  // its port, so that units side by side do not meet
+  setenv("PELVAR_WATCH", "CSIM,SNID", 1);
+  AppProcess app(base, "fake_transducer nodisclaimer");
+  unsetenv("PELVAR_WATCH");
+  ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
+  EXPECT_TRUE(Logged(app, "watch CSIM = 1", 30000)) << app.Output();
+  EXPECT_TRUE(Logged(app, "NMEA 2000 simulation: SIMUDATA depth 5.", 30000)) << app.Output();
+  EXPECT_TRUE(Logged(app, "engine 2 at 27", 1000)) << app.Output();
+  EXPECT_TRUE(Logged(app, "watch SNID = 1", 30000)) << app.Output();
+  EXPECT_EQ(app.Stop(), 2);
+}
