@@ -377,8 +377,11 @@ BOOLEAN NMEA2kSource_bIsSourceLost(U32 u32Kind, U32 u32Instance, U32 u32Now) {
   U32 t = NO_STAMP;
   {
     L_MUTEX_Hold hold(RES_NMEASRC_MGR);
+    // The device selected for this instance: the first device with any
+    // selection would be instance 1's, whose instance-2 stamp is never set,
+    // and a lost second engine or tank would never be noticed.
     for (const auto& e : s_NMEADataSources[u32Kind].m_list) {
-      if (e.u8SelectedSourceInstance != 0) {
+      if (e.u8SelectedSourceInstance & (1u << (u32Instance - 1))) {
         t = e.u32TimeStamp[u32Instance - 1];
         break;
       }

@@ -19,6 +19,7 @@
 #include "nmea/u_nmea_adaptor.h"
 #include "pelvar_nmea2k.h"
 #include "pelvar_task_test.h"
+#include "ui/t_alarm.h"
 
 namespace {
 
@@ -348,4 +349,54 @@ TEST_F(Nmea2k, AdaptorFixTypesSatellitesAndRanges) {
     if (r.found) EXPECT_EQ(lo, r.min) << r.id;
     if (r.found) EXPECT_EQ(hi, r.max) << r.id;
   }
+}
+
+namespace {
+
+// The alarm kinds cleared since the last call, as the alarm task would get them.
+std::string Cleared() {
+  return pelvar_test_drain(M_ALARM, [](GENERIC_MESSAGE* m) {
+    if (m->Cmd != CMD_ID_CLEAR_ALARM) return std::string();
+    return std::to_string(reinterpret_cast<ALARM_CLEAR_MESSAGE*>(m)->Priority);
+  });
+}
+
+}  // namespace
+
+TEST_F(Nmea2k, LostDevicesAreReportedOnceAndTheirAlarmsCleared) {
+  H_DATABASE_bUpdateEverythingU32(FCID("TALR"), M_ALARM, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER);
+  Cleared();
+  Value(DI_DEPTH, 3.0f, DEPTH_GW);
+  Value(DI_ENGINE0_RPM, 3000.0f, "GW\nBRW,ENG2000,Instance 0\n5");
+  Value(DI_ENGINE0_RPM, 3100.0f, "GW\nBRW,ENG2000,Instance 1\n5");
+  Value(DI_TANK_FUEL0_LEVEL, 0.5f, "GW\nBRW,TAN2000,Instance 0\n6");
+  Value(DI_TANK_FUEL0_LEVEL, 0.6f, "GW\nBRW,TAN2000,Instance 1\n6");
+  struct Case {
+    U32 kind, instance;
+    const char* cleared;
+  };
+  // Seen within 10 s: the kind's alarm is cleared once.
+  const Case fresh[] = {{e_NMEA2kSourceDepth, 1, "36"},
+                        {e_NMEA2kSourceEngine, 2, "44"},
+                        {e_NMEA2kSourceTank, 2, "45"},
+                        {e_NMEA2kSourceDepth, 1, ""}};
+  s_now += 1000;
+  for (const Case& c : fresh) {
+    EXPECT_FALSE(NMEA2kSource_bIsSourceLost(c.kind, c.instance, s_now));
+    EXPECT_EQ(Cleared(), c.cleared) << c.kind << "/" << c.instance;
+  }
+  EXPECT_FALSE(NMEA2kSource_bIsSourceLost(e_NMEA2kSourceSpeed, 1, s_now)) << "never seen";
+  EXPECT_FALSE(NMEA2kSource_bIsSourceLost(e_NMEA2kSourceDepth, 0, s_now));
+  // A minute without values: lost, once.
+  s_now += 60000;
+  EXPECT_TRUE(NMEA2kSource_bIsSourceLost(e_NMEA2kSourceDepth, 1, s_now));
+  EXPECT_FALSE(NMEA2kSource_bIsSourceLost(e_NMEA2kSourceDepth, 1, s_now));
+  EXPECT_TRUE(NMEA2kSource_bIsSourceLost(e_NMEA2kSourceEngine, 2, s_now));
+  // Back: cleared again, then lost again a minute later.
+  Value(DI_DEPTH, 3.0f, DEPTH_GW);
+  s_now += 10;
+  EXPECT_FALSE(NMEA2kSource_bIsSourceLost(e_NMEA2kSourceDepth, 1, s_now));
+  EXPECT_EQ(Cleared(), "36");
+  s_now += 60001;
+  EXPECT_TRUE(NMEA2kSource_bIsSourceLost(e_NMEA2kSourceDepth, 1, s_now));
 }
