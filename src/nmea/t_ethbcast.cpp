@@ -317,6 +317,28 @@ bool bWaitForState(void) {
   }
 }
 
+// A UDP socket bound to the address (network order) and the gateway port; -1
+// with a log line when it cannot be had.
+int nBind(U32 u32Address) {
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    log_me("NMEA 2000: no socket (%s)", strerror(errno));
+    return -1;
+  }
+  const int one = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(T_ETHBCAST_u16Port());
+  a.sin_addr.s_addr = u32Address;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    log_me("NMEA 2000: cannot bind port %u (%s)", static_cast<unsigned>(T_ETHBCAST_u16Port()), strerror(errno));
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 void vReceive(void) {
   for (;;) {
     U32 u32Local = 0, u32Mask = 0;
@@ -327,45 +349,41 @@ void vReceive(void) {
     }
     vReleaseMail();
     L_CLOCK_Sleep(RECEIVE_WAIT_MS);
-    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-      log_me("NMEA 2000: no socket (%s)", strerror(errno));
-      continue;
-    }
-    const int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(T_ETHBCAST_u16Port());
-    // The unit's own interface only: on a PC that is loopback unless
-    // PELVAR_NETIF names another, never the machine's real network.
-    a.sin_addr.s_addr = u32Local;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-      log_me("NMEA 2000: cannot bind port %u (%s)", static_cast<unsigned>(T_ETHBCAST_u16Port()), strerror(errno));
-      close(fd);
-      continue;
-    }
+    // The unit's own interface only: its address, and its subnet's
+    // broadcast address, where the gateway's broadcasts arrive (a socket
+    // bound to a unicast address does not get them). On a PC that is
+    // loopback unless PELVAR_NETIF names another, never the machine's real
+    // network.
+    int fds[2] = {nBind(u32Local), -1};
+    const U32 u32Broadcast = u32Local | ~u32Mask;
+    if (fds[0] < 0) continue;
+    if (u32Broadcast != u32Local) fds[1] = nBind(u32Broadcast);
     log_me("NMEA 2000: receiving gateway broadcasts on port %u", static_cast<unsigned>(T_ETHBCAST_u16Port()));
     U8 buffer[RECEIVE_BUFFER];
-    for (;;) {
+    for (bool bOpen = true; bOpen;) {
       vReleaseMail();
-      pollfd pfd{fd, POLLIN, 0};
-      const int r = poll(&pfd, 1, RECEIVE_WAIT_MS);
+      pollfd pfd[2] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}};
+      const int r = poll(pfd, fds[1] >= 0 ? 2 : 1, RECEIVE_WAIT_MS);
       if (r == 0 || (r < 0 && errno == EINTR)) continue;
-      sockaddr_in from{};
-      socklen_t fromLen = sizeof from;
-      const ssize_t n = r > 0 ? recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLen)
-                              : -1;
-      if (n <= 0) {
-        log_me("wrong packet got:%d\r\n", static_cast<int>(n));
-        break;
+      for (int i = 0; i < 2 && bOpen; ++i) {
+        if (r > 0 && (fds[i] < 0 || (pfd[i].revents & (POLLIN | POLLERR | POLLHUP)) == 0)) continue;
+        sockaddr_in from{};
+        socklen_t fromLen = sizeof from;
+        const ssize_t n =
+            r > 0 ? recvfrom(fds[i], buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLen) : -1;
+        if (n <= 0) {
+          log_me("wrong packet got:%d\r\n", static_cast<int>(n));
+          bOpen = false;
+          break;
+        }
+        if (!T_ETHERNET_bGetSubnet(&u32Local, &u32Mask) ||
+            !T_ETHERNET_bSameSubnet(from.sin_addr.s_addr, u32Local, u32Mask))
+          continue;
+        T_ETHBCAST_bHandleDatagram(buffer, static_cast<size_t>(n));
       }
-      if (!T_ETHERNET_bGetSubnet(&u32Local, &u32Mask) ||
-          !T_ETHERNET_bSameSubnet(from.sin_addr.s_addr, u32Local, u32Mask))
-        continue;
-      T_ETHBCAST_bHandleDatagram(buffer, static_cast<size_t>(n));
     }
-    close(fd);
+    for (int fd : fds)
+      if (fd >= 0) close(fd);
   }
 }
 

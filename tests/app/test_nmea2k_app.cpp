@@ -25,8 +25,13 @@ namespace {
 // The gateway's side: datagrams to the unit's port on 127.0.0.1.
 class Gateway {
  public:
-  Gateway() : m_port(static_cast<unsigned short>(41000 + getpid() % 20000)), m_fd(socket(AF_INET, SOCK_DGRAM, 0)) {
+  // To the unit's address, or as a broadcast to its subnet (127.255.255.255).
+  explicit Gateway(bool bBroadcast = false)
+      : m_port(static_cast<unsigned short>(41000 + getpid() % 20000)), m_fd(socket(AF_INET, SOCK_DGRAM, 0)),
+        m_to(bBroadcast ? 0x7FFFFFFFu : INADDR_LOOPBACK) {
     setenv("PELVAR_NMEA2K_PORT", std::to_string(m_port).c_str(), 1);
+    const int one = 1;
+    if (bBroadcast) setsockopt(m_fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
   }
   ~Gateway() {
     unsetenv("PELVAR_NMEA2K_PORT");
@@ -37,7 +42,7 @@ class Gateway {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(m_port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_addr.s_addr = htonl(m_to);
     sendto(m_fd, b.data(), b.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
   }
   void Heartbeat() {
@@ -56,6 +61,7 @@ class Gateway {
  private:
   unsigned short m_port;
   int m_fd;
+  unsigned m_to;
 };
 
 bool Shown16(AppProcess& app, const char* text) {
@@ -117,9 +123,10 @@ TEST(Nmea2kApp, GatewayBringsTheAlarmMenusAndTheyGoWithItsHeartbeat) {
   EXPECT_EQ(app.Stop(), 2);
 }
 
+// The gateway broadcasts to the subnet, as a real one does.
 TEST(Nmea2kApp, ChosenGpsDeviceWritesItsFixThroughTheNmea2kPort) {
   const std::string base = pelvar_test_base();
-  Gateway gw;
+  Gateway gw(true);
   setenv("PELVAR_WATCH", "ILTD,ILND,ISOG", 1);
   AppProcess app(base, "nodisclaimer splash_ms 1000");
   unsetenv("PELVAR_WATCH");
