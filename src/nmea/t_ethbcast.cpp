@@ -377,8 +377,16 @@ void vReceive(void) {
           break;
         }
         if (!T_ETHERNET_bGetSubnet(&u32Local, &u32Mask) ||
-            !T_ETHERNET_bSameSubnet(from.sin_addr.s_addr, u32Local, u32Mask))
+            !T_ETHERNET_bSameSubnet(from.sin_addr.s_addr, u32Local, u32Mask)) {
+          // Said for the first and then every 1000th, not for each.
+          static U32 s_u32Ignored = 0;
+          if (s_u32Ignored++ % 1000 == 0) {
+            char text[INET_ADDRSTRLEN] = "?";
+            inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
+            log_me("NMEA 2000: datagram from %s, off the unit's subnet: ignored", text);
+          }
           continue;
+        }
         T_ETHBCAST_bHandleDatagram(buffer, static_cast<size_t>(n));
       }
     }

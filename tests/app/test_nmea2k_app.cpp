@@ -1,7 +1,8 @@
 // The NMEA 2000 gateway through the whole program: the test plays the
 // gateway, sending its 96-byte datagrams to the unit's port on loopback
-// (PELVAR_NMEA2K_PORT, one port per test process); every send loop is
-// bounded in count and time. In the simulator the unit makes the values
+// (PELVAR_NMEA2K_PORT, one port per test process), or, as root, over a veth
+// pair into a network namespace the test makes and removes; every send loop
+// is bounded in count and time. In the simulator the unit makes the values
 // itself.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <ctime>
 #include <string>
 
+#include "common/unit_process.h"
 #include "app_support.h"
 #include "graphics/g_fonts.h"
 #include "nmea/datadict_ids.h"
@@ -171,5 +173,88 @@ TEST(Nmea2kApp, SimulatorMakesTheInstrumentValues) {
   EXPECT_TRUE(Logged(app, "NMEA 2000 simulation: SIMUDATA depth 5.", 30000)) << app.Output();
   EXPECT_TRUE(Logged(app, "engine 2 at 27", 1000)) << app.Output();
   EXPECT_TRUE(Logged(app, "watch SNID = 1", 30000)) << app.Output();
+  EXPECT_EQ(app.Stop(), 2);
+}
+
+namespace {
+
+// The unit's namespace and the veth pair to it, removed at the end: the unit
+// has net.1/24; the test's end has net.2 (the gateway) and an address of
+// another subnet, which the unit's namespace has a route to.
+struct GatewayLan {
+  GatewayLan() {
+    const std::string id = std::to_string(getpid() % 100000);
+    ns = "pelvar-n2k" + id;
+    unitIf = "pvnk" + id + "u";
+    testIf = "pvnk" + id + "t";
+    const std::string third = std::to_string(getpid() % 250);
+    net = "10.238." + third;
+    other = "10.239." + third;
+    ok = geteuid() == 0 && Shell("ip netns add " + ns) &&
+         Shell("ip link add " + unitIf + " type veth peer name " + testIf) &&
+         Shell("ip link set " + unitIf + " netns " + ns) && Shell("ip addr add " + net + ".2/24 dev " + testIf) &&
+         Shell("ip addr add " + other + ".2/24 dev " + testIf) && Shell("ip link set " + testIf + " up") &&
+         Shell("ip -n " + ns + " addr add " + net + ".1/24 dev " + unitIf) &&
+         Shell("ip -n " + ns + " link set " + unitIf + " up") && Shell("ip -n " + ns + " link set lo up") &&
+         Shell("ip -n " + ns + " route add " + other + ".0/24 dev " + unitIf);
+  }
+  ~GatewayLan() {
+    Shell("ip netns del " + ns);
+    Shell("ip link del " + testIf);
+  }
+  std::string ns, unitIf, testIf, net, other;
+  bool ok = false;
+};
+
+// Depth datagrams from the address `from` to `to`, port `port`.
+void SendDepth(const std::string& from, const std::string& to, unsigned short port, bool bBroadcast) {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  const int one = 1;
+  if (bBroadcast) setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
+  sockaddr_in self{};
+  self.sin_family = AF_INET;
+  self.sin_addr.s_addr = inet_addr(from.c_str());
+  bind(fd, reinterpret_cast<sockaddr*>(&self), sizeof self);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = inet_addr(to.c_str());
+  PelvarN2kDatagram d;
+  d.value = PelvarN2kDatagram::Float(7.5f);
+  const auto b = d.Bytes();
+  sendto(fd, b.data(), b.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  close(fd);
+}
+
+}  // namespace
+
+// A gateway off the unit's subnet is not heard; one on it is, by broadcast.
+TEST(Nmea2kApp, OnlyTheUnitsSubnetIsHeard) {
+  GatewayLan lan;
+  if (!lan.ok) GTEST_SKIP() << "needs root to make a network namespace";
+  const std::string base = pelvar_test_base();
+  setenv("PELVAR_NETIF", lan.unitIf.c_str(), 1);
+  setenv("PELVAR_WATCH", "SNID", 1);
+  AppProcess app(base, "nodisclaimer splash_ms 1000", lan.ns);
+  unsetenv("PELVAR_NETIF");
+  unsetenv("PELVAR_WATCH");
+  ASSERT_TRUE(Logged(app, "NMEA 2000: receiving gateway broadcasts on port 60000", 60000)) << app.Output();
+  // 20 datagrams from the other subnet, 200 ms apart: nothing.
+  for (int i = 0; i < 20; ++i) {
+    SendDepth(lan.other + ".2", lan.net + ".1", 60000, false);
+    AppSleep(200);
+  }
+  EXPECT_TRUE(Logged(app, "NMEA 2000: datagram from " + lan.other + ".2, off the unit's subnet: ignored", 5000))
+      << app.Output();
+  EXPECT_FALSE(Logged(app, "watch SNID = 1", 500)) << app.Output();
+  int sends = 0;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        if (sends++ < 150) SendDepth(lan.net + ".2", lan.net + ".255", 60000, true);
+        AppSleep(200);
+        return Logged(app, "watch SNID = 1", 0);
+      },
+      40000))
+      << app.Output();
   EXPECT_EQ(app.Stop(), 2);
 }
