@@ -291,6 +291,13 @@ TEST_F(Nmea2k, LargestSerialIsTheGpsUnlessTheUsersIsInUse) {
   EXPECT_EQ(pelvar_test_s32("SGPP", 0), ID_AUTO_SELECT);
   ASSERT_TRUE(T_ETHBCAST_bGetChosenGPS(chosen));
   EXPECT_STREQ(chosen, b);
+  EXPECT_FALSE(U_NMEA_Adaptor_bNMEA2kGPSSelected()) << "its network source went away";
+  // It comes back: connected again, in use, "SGPP" 10 and chosen again.
+  Value(DI_POSITION_1, 26.6f, a);
+  EXPECT_TRUE(U_NMEA_Adaptor_bNMEA2kGPSSelected());
+  EXPECT_EQ(pelvar_test_s32("SGPP", 0), ID_NMEA2K_GPS);
+  ASSERT_TRUE(T_ETHBCAST_bGetChosenGPS(chosen));
+  EXPECT_STREQ(chosen, a);
 }
 
 TEST_F(Nmea2k, AdaptorFixTypesSatellitesAndRanges) {
