@@ -72,16 +72,31 @@ bool Shown16(AppProcess& app, const char* text) {
   return ShownPicture(app, &p) && FindText(p, text, &x, &row, std_16x17_font_def_ptr);
 }
 
-// Past the first start's quick setup to the main menu's first tab, "Alarms".
-bool OpenAlarmsTab(AppProcess& app) {
-  AppSleep(1500);
-  if (!app.Tap(APP_KEY_EXIT)) return false;
-  AppSleep(1000);
-  for (int i = 0; i < 2; ++i) {
-    if (!app.Tap(APP_KEY_MENU)) return false;
-    AppSleep(500);
+// Past the first start's quick setup to the main menu's first tab,
+// "Alarms": EXIT, MENU, MENU, until the tab shows the text (keeping the
+// gateway alive with keep()); at most three rounds, each left with EXITs
+// when the text did not come.
+template <typename F>
+bool OpenAlarmsTabShowing(AppProcess& app, const char* text, F keep) {
+  for (int round = 0; round < 3; ++round) {
+    for (int code : {APP_KEY_EXIT, APP_KEY_MENU, APP_KEY_MENU}) {
+      if (!app.Tap(code)) return false;
+      AppSleep(400);
+    }
+    if (WaitFor(
+            [&] {
+              keep();
+              AppSleep(200);
+              return Shown16(app, text);
+            },
+            10000))
+      return true;
+    for (int i = 0; i < 3; ++i) {
+      app.Tap(APP_KEY_EXIT);
+      AppSleep(300);
+    }
   }
-  return true;
+  return false;
 }
 
 }  // namespace
@@ -108,15 +123,8 @@ TEST(Nmea2kApp, GatewayBringsTheAlarmMenusAndTheyGoWithItsHeartbeat) {
       },
       40000))
       << app.Output();
-  ASSERT_TRUE(OpenAlarmsTab(app));
-  EXPECT_TRUE(WaitFor(
-      [&] {
-        gw.Heartbeat();
-        AppSleep(200);
-        return Shown16(app, "NMEA2K Depth") && Shown16(app, "NMEA2K Engine");
-      },
-      20000))
-      << app.Output();
+  ASSERT_TRUE(OpenAlarmsTabShowing(app, "NMEA2K Depth", [&] { gw.Heartbeat(); })) << app.Output();
+  EXPECT_TRUE(Shown16(app, "NMEA2K Engine"));
   KeepPng(app, "nmea2k_alarm_menus.png");
   // The gateway falls silent: 5 s later its data is gone, and with it the menus.
   EXPECT_TRUE(Logged(app, "watch SNID = 0", 30000)) << app.Output();
