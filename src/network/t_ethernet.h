@@ -22,3 +22,15 @@ BOOLEAN T_ETHERNET_bSameSubnet(U32 u32Peer, U32 u32Local, U32 u32Netmask);
 // The unit's address and subnet mask (network order): the interface's, else
 // its alias's. FALSE while it has no address.
 BOOLEAN T_ETHERNET_bGetSubnet(U32* pu32Local, U32* pu32Netmask);
+
+// The network source list (least form until the network sources are built):
+// a source of the NMEA 2000 bus (model 255) takes its model and serial from
+// the lines of its text and is announced to the broadcast receiver; an entry
+// whose text is the saved NMEA 2000 GPS choice is marked selected.
+void T_ETHERNET_vAddNetSource(const char* pSourceText, U32 u32Model, U32 u32DataId, U8 u8Slot, U32 u32UniqueId,
+                              U32 u32SourceKind, BOOLEAN bSaved);
+// The NMEA 2000 devices of a slot (255: every slot) connected or not; acts
+// only when that differs from the last call.
+void T_ETHERNET_vHandleNMEA2kNetSourceStatus(BOOLEAN bConnected, U8 u8Slot);
+// Forgets every network source (tests and a new gateway start).
+void T_ETHERNET_vClearNetSources(void);

@@ -7,6 +7,7 @@
 #include "common/db_msg.h"
 #include "common/datadict.h"
 #include "kernel/l_types.h"
+#include "nmea/datadict_ids.h"
 
 // Sets up the instrument view manager (view task start); TRUE.
 BOOLEAN GUI_bStart(void);
@@ -14,7 +15,8 @@ BOOLEAN GUI_bStart(void);
 BOOLEAN GUI_bRunStart(void);
 // The gauge interface's share of a settings notice the view task received.
 void GUI_vHandleNewData(MESSAGE_NEW_DATA* pMsg);
-// Called at the start of every frame.
+// Called at the start of every frame: applies the NMEA 2000 time-outs and
+// writes "SNID" (instrument data present) when it changes.
 void GUI_OnTick(void);
 // The current NMEA 2000 view redraws its static part on the next frame.
 void GUI_vSetRedrawStaticPart(void);
@@ -33,6 +35,12 @@ void GUI_vUpdateReadoutMenuItems(void);
 void GUI_vRegisterReadoutSubMenuItems(U32 u32Index);
 // Writes the name of the readout sub-menu of row u32Index (null: none).
 void GUI_pGetCurrentItemName(U32 u32Index, LANG_TEXT* pSubName);
+// TRUE for the data ids that take a user offset (depth, heading, water
+// temperature, speed through water, attitude and wind).
+BOOLEAN GUI_bDataAdjustOffset(U32 u32DataId);
+// The per-id offsets (DI_MAX floats) the NMEA 2000 sources add to arriving
+// values; all 0 until the offset menus set them.
+float* GUI_pGetDataOffsetArray(void);
 // Every data source counts as available.
 BOOLEAN GUI_bIsSourceAvailable(U32 context);
 void GUI_vUnRegisterSelectViewMenu(void);
