@@ -174,16 +174,17 @@ U16 U_NAV_nScanTrackRun(const TRACK* pTrack, U16 u16Iterator, POINT pt, U16 nMax
   // The run ends at the first entry that may begin a marker. Blocks with no
   // 0x7FFF in any of their halfwords are passed over whole.
   const TRACK_DELTA_DEPTH_TRIPLE* d = &pTrack->aDelta[r];
-  const U16* w = reinterpret_cast<const U16*>(d);
-  constexpr U32 BLOCK = 32;
+  const S16* w = reinterpret_cast<const S16*>(d);
+  constexpr U32 BLOCK = 64;
   *ppRun = d;
   U32 j = 0;
   while (j < n) {
     const U32 nEnd = std::min(j + BLOCK, n);
     if (nEnd - j == BLOCK) {
-      U32 nHits = 0;
-      for (U32 q = 3 * j; q < 3 * nEnd; q++) nHits |= (U32)(w[q] == 0x7FFF);
-      if (nHits == 0) {
+      // No halfword reaches 0x7FFF: the largest as signed is below it.
+      S16 nMax16 = -32768;
+      for (U32 q = 3 * j; q < 3 * nEnd; q++) nMax16 = std::max(nMax16, w[q]);
+      if (nMax16 != 32767) {
         j = nEnd;
         continue;
       }

@@ -92,6 +92,7 @@ inline void U_NAV_vScanTrackPoints(TRACK* pTrack, F&& f) {
       f(pt, u16Depth, e);
       continue;
     }
+#pragma GCC unroll 4
     for (U16 k = 0; k < n; k++) {
       pt.x += d[k].x;
       pt.y += d[k].y;
