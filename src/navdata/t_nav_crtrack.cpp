@@ -266,17 +266,21 @@ struct RING_BUILDER {
       // A step of -32,768 on either axis, or of +32,767 (a marker's first
       // half, and rare enough to take singly), or a depth that looks like
       // one (rarer still): the block is taken one record at a time.
-      U32 bad = 0;
+      S16 nMin = 32767, nMax = -32768;
       for (size_t j = 0; j < m * 3; j++) {
-        const U16 w = u16Get(q + 2 * j);
-        bad |= (U32)(w == 0x8000) | (U32)(w == 0x7FFF);
+        const S16 w = (S16)u16Get(q + 2 * j);
+        nMin = std::min(nMin, w);
+        nMax = std::max(nMax, w);
       }
+      const bool bad = nMin == -32768 || nMax == 32767;
       S32 x = ptNewest.x, y = ptNewest.y, lx = ptLL.x, ly = ptLL.y, ux = ptUR.x, uy = ptUR.y;
       // A point inside the box needs no more: one test an axis.
       U32 wx = (U32)(ux - lx), wy = (U32)(uy - ly);
-      for (size_t i = 0; i < m && bad == 0; i++, q += CRTRACK_RECORD_SIZE) {
-        x += (S16)u16Get(q);
-        y += (S16)u16Get(q + 2);
+      const size_t nLoop = bad ? 0 : m;
+#pragma GCC unroll 4
+      for (size_t i = 0; i < nLoop; i++) {
+        x += (S16)u16Get(q + i * CRTRACK_RECORD_SIZE);
+        y += (S16)u16Get(q + i * CRTRACK_RECORD_SIZE + 2);
         if ((U32)(x - lx) > wx || (U32)(y - ly) > wy) {
           lx = std::min(lx, x);
           ux = std::max(ux, x);
@@ -288,7 +292,7 @@ struct RING_BUILDER {
       }
       size_t nTake = m;
       // Every point of the block lies within the box it leaves.
-      if (bad != 0 || lx < -TRACK_MAX_EASTING || ux > TRACK_MAX_EASTING || ly < -TRACK_MAX_NORTHING ||
+      if (bad || lx < -TRACK_MAX_EASTING || ux > TRACK_MAX_EASTING || ly < -TRACK_MAX_NORTHING ||
           uy > TRACK_MAX_NORTHING) {
         q = p + nDone * CRTRACK_RECORD_SIZE;
         x = ptNewest.x, y = ptNewest.y, lx = ptLL.x, ly = ptLL.y, ux = ptUR.x, uy = ptUR.y;
@@ -381,7 +385,8 @@ size_t nPlainRun(RING_BUILDER& ring, const U8* p, size_t nRecords) { return ring
 // file beside the ring it builds.
 class LOG_READER {
  public:
-  explicit LOG_READER(const char* pcPath) {
+  // Reads through pBuffer (nBuffer bytes, at least 64) when given one.
+  LOG_READER(const char* pcPath, U8* pBuffer, size_t nBuffer) : m_pBuf(pBuffer), m_nCap(nBuffer) {
     m_fd = open(pcPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (m_fd < 0) return;
     struct stat st;
@@ -391,7 +396,11 @@ class LOG_READER {
       return;
     }
     m_nLeft = st.st_size < MAX_LOG_READ ? (long)st.st_size : MAX_LOG_READ;
-    m_buf.reset(new U8[CHUNK]);
+    if (m_pBuf == nullptr || m_nCap < 64) {
+      m_own.reset(new U8[CHUNK]);
+      m_pBuf = m_own.get();
+      m_nCap = CHUNK;
+    }
   }
   ~LOG_READER() {
     if (m_fd >= 0) close(m_fd);
@@ -401,7 +410,7 @@ class LOG_READER {
   // The next n bytes (n at most 64), or nullptr when the file ends sooner.
   const U8* pPeek(size_t n) {
     if (m_end - m_at < n) vFill();
-    return m_end - m_at >= n ? m_buf.get() + m_at : nullptr;
+    return m_end - m_at >= n ? m_pBuf + m_at : nullptr;
   }
   // Bytes that pPeek's pointer may be read to.
   size_t nHeld() const { return m_end - m_at; }
@@ -410,13 +419,13 @@ class LOG_READER {
  private:
   static constexpr size_t CHUNK = 48 * 1024;
   void vFill() {
-    if (!m_buf) return;
-    std::memmove(m_buf.get(), m_buf.get() + m_at, m_end - m_at);
+    if (m_fd < 0) return;
+    std::memmove(m_pBuf, m_pBuf + m_at, m_end - m_at);
     m_end -= m_at;
     m_at = 0;
-    while (m_fd >= 0 && m_nLeft > 0 && m_end < CHUNK) {
-      const size_t nWant = std::min(CHUNK - m_end, (size_t)m_nLeft);
-      ssize_t n = read(m_fd, m_buf.get() + m_end, nWant);
+    while (m_nLeft > 0 && m_end < m_nCap) {
+      const size_t nWant = std::min(m_nCap - m_end, (size_t)m_nLeft);
+      ssize_t n = read(m_fd, m_pBuf + m_end, nWant);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         m_nLeft = 0;
@@ -428,14 +437,16 @@ class LOG_READER {
   }
   int m_fd = -1;
   long m_nLeft = 0;
-  std::unique_ptr<U8[]> m_buf;
+  U8* m_pBuf;
+  size_t m_nCap;
+  std::unique_ptr<U8[]> m_own;
   size_t m_at = 0, m_end = 0;
 };
 
 template <typename SINK>
-int nReplay(SINK& sink, const char* pcFileName) {
+int nReplay(SINK& sink, const char* pcFileName, U8* pBuffer = nullptr, size_t nBuffer = 0) {
   if (pcFileName == nullptr) return 0;
-  LOG_READER rd(pcFileName);
+  LOG_READER rd(pcFileName, pBuffer, nBuffer);
   const U8* b = rd.pPeek(CRTRACK_BASE_SIZE);
   if (b == nullptr) return 0;
   const POINT ptBase{(S32)u32Get(b), (S32)u32Get(b + 4)};
@@ -583,8 +594,10 @@ void T_NAV_NVRAM_vScanCurrentTrack(TRACK* pTrack) {
   RING_BUILDER ring;
   ring.e.reserve(2 * MAX_TRACK_DELTAS + 64);
   ring.aKnown.reserve((2 * MAX_TRACK_DELTAS) / 64 + 64);
-  nReplay(ring, sFile(1).c_str());
-  s_currentTrackOffset = nReplay(ring, sFile(2).c_str());
+  // The track is written only at the end: until then it is the read buffer.
+  U8* pBuffer = reinterpret_cast<U8*>(pTrack);
+  nReplay(ring, sFile(1).c_str(), pBuffer, sizeof(TRACK));
+  s_currentTrackOffset = nReplay(ring, sFile(2).c_str(), pBuffer, sizeof(TRACK));
   ring.vWriteTo(pTrack);
   s_bLogTaken = true;
   log_me("NAVSTORE: current track of %u points from its log (%d bytes)", (unsigned)pTrack->sHeader.u16Count,
