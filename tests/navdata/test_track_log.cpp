@@ -270,13 +270,19 @@ TEST_F(TrackLog, StartUpReplayEqualsTheRingsOwnAdd) {
       {"at the northern edge", 0, 15432000, 21836, 3},
       {"at the southern edge with gaps", 30000, -15432500, 21836, 4},
       {"over one full ring", 100, 100, 21000, 1},
+      {"any bytes", 0, 0, 21836, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::mt19937 rng((U32)c.nRecords + (U32)c.kind);
     for (int n : {1, 2}) {
       std::vector<U8> b = Base(c.x, c.y, 7);
-      for (int i = 0; i < c.nRecords; i++) {
+      if (c.kind == 5) {
+        // Whatever a damaged card holds, a cut record at the end included.
+        b.clear();
+        for (int i = 0; i < 6 * c.nRecords + 13; i++) b.push_back((U8)(rng() % 16 == 0 ? 0x7F + (rng() & 1) : rng()));
+      }
+      for (int i = 0; i < (c.kind == 5 ? 0 : c.nRecords); i++) {
         const int r = (int)(rng() % 1000);
         S16 dx = (S16)((int)(rng() % 41) - 20), dy = (S16)((int)(rng() % 41) - 20);
         const U16 depth = (U16)(r < 5 ? 0x7FFF + (r & 1) : rng() % 5000);
