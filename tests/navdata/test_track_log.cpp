@@ -271,6 +271,7 @@ TEST_F(TrackLog, StartUpReplayEqualsTheRingsOwnAdd) {
       {"at the southern edge with gaps", 30000, -15432500, 21836, 4},
       {"over one full ring", 100, 100, 21000, 1},
       {"any bytes", 0, 0, 21836, 5},
+      {"logs longer than a ring", 7000, -7000, 30000, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
