@@ -126,7 +126,18 @@ std::unique_ptr<TRACK> FullRing() {
   return t;
 }
 
+// The scan as the track's scanners take it: a run of steps at a time.
 void BM_ScanFullRing(benchmark::State& state) {
+  auto t = FullRing();
+  for (auto _ : state) {
+    S64 sum = 0;
+    U_NAV_vScanTrackPoints(t.get(), [&](POINT pt, U16, TRACKPOINT_TYPE) { sum += pt.x; });
+    benchmark::DoNotOptimize(sum);
+  }
+}
+
+// The same scan one point a call.
+void BM_ScanFullRingPointByPoint(benchmark::State& state) {
   auto t = FullRing();
   for (auto _ : state) {
     U16 it = 0, depth = 0;
@@ -152,4 +163,5 @@ void BM_CopyFullRing(benchmark::State& state) {
 BENCHMARK(BM_Tick);
 BENCHMARK(BM_TickDatabaseTraffic);
 BENCHMARK(BM_ScanFullRing);
+BENCHMARK(BM_ScanFullRingPointByPoint);
 BENCHMARK(BM_CopyFullRing);

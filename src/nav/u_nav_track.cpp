@@ -12,6 +12,7 @@
 #include "nav/u_nav_track.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -153,6 +154,45 @@ TRACK_SCAN_STEP U_NAV_stScanTrackStep(const TRACK* pTrack, U16 u16Iterator, POIN
   }
   const TRACK_DELTA_DEPTH_TRIPLE& d = pTrack->aDelta[r];
   return TRACK_SCAN_STEP{eType, (U16)(k + 2), d.u16Depth, Moved(pt, d)};
+}
+
+U16 U_NAV_nScanTrackRun(const TRACK* pTrack, U16 u16Iterator, POINT pt, U16 nMax,
+                        const TRACK_DELTA_DEPTH_TRIPLE** ppRun) {
+  if (pTrack == nullptr || ppRun == nullptr) return 0;
+  const U32 nCount = pTrack->sHeader.u16Count, nFirst = pTrack->sHeader.u16FirstDelta;
+  const U32 i = u16Iterator;
+  if (nCount - 1u >= (U32)kFullCount || nFirst >= (U32)MAX_TRACK_DELTAS || i - 1u >= nCount - 1u) return 0;
+  const U32 k = i - 1u;
+  U32 r = nFirst + k;
+  if (r >= (U32)MAX_TRACK_DELTAS) r -= MAX_TRACK_DELTAS;
+  // No step is longer than 32,768 on an axis, so this many keep every
+  // point of the run inside the chart.
+  const S64 nRoomX = kHalfTurn - std::abs((S64)pt.x), nRoomY = kMaxNorthing - std::abs((S64)pt.y);
+  const S64 nRoom = std::min(nRoomX, nRoomY);
+  if (nRoom < 32768) return 0;
+  U32 n = std::min({(U32)nMax, nCount - 1u - k, (U32)MAX_TRACK_DELTAS - r, (U32)(nRoom / 32768)});
+  // The run ends at the first entry that may begin a marker. Blocks with no
+  // 0x7FFF in any of their halfwords are passed over whole.
+  const TRACK_DELTA_DEPTH_TRIPLE* d = &pTrack->aDelta[r];
+  const S16* w = reinterpret_cast<const S16*>(d);
+  constexpr U32 BLOCK = 64;
+  *ppRun = d;
+  U32 j = 0;
+  while (j < n) {
+    const U32 nEnd = std::min(j + BLOCK, n);
+    if (nEnd - j == BLOCK) {
+      // No halfword reaches 0x7FFF: the largest as signed is below it.
+      S16 nMax16 = -32768;
+      for (U32 q = 3 * j; q < 3 * nEnd; q++) nMax16 = std::max(nMax16, w[q]);
+      if (nMax16 != 32767) {
+        j = nEnd;
+        continue;
+      }
+    }
+    for (; j < nEnd; j++)
+      if (d[j].x == 32767) return (U16)j;
+  }
+  return (U16)n;
 }
 
 BOOLEAN U_NAV_bRemoveTrackPoint(TRACK* pTrack, POINT ptRemove) {

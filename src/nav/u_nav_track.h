@@ -66,6 +66,42 @@ inline TRACKPOINT_TYPE U_NAV_eScanTrack(TRACK* pTrack, U16* pu16Iterator, POINT*
   *pu16Depth = s.u16Depth;
   return s.eType;
 }
+// A run of plain steps, for scans of many points: from u16Iterator on (as
+// U_NAV_eScanTrack takes it, 1 or more, pt the point it gave last), at most
+// nMax entries that are contiguous in the ring, none of them a gap's marker,
+// and few enough that no point on the run needs folding. So each point of
+// the run is the one before it plus the entry's step, of type
+// TRACKPOINT_NORMAL, with the entry's depth: what U_NAV_eScanTrack would
+// give. Returns how many (0 when the next point must come from
+// U_NAV_eScanTrack) and points *ppRun at the first; the caller moves the
+// iterator on by the count.
+U16 U_NAV_nScanTrackRun(const TRACK* pTrack, U16 u16Iterator, POINT pt, U16 nMax,
+                        const TRACK_DELTA_DEPTH_TRIPLE** ppRun);
+// Calls f(pt, u16Depth, eType) for every point from the oldest, as a loop
+// over U_NAV_eScanTrack would, a run of steps at a time.
+template <typename F>
+inline void U_NAV_vScanTrackPoints(TRACK* pTrack, F&& f) {
+  U16 it = 0, u16Depth = 0;
+  POINT pt{};
+  for (;;) {
+    const TRACK_DELTA_DEPTH_TRIPLE* d = nullptr;
+    const U16 n = U_NAV_nScanTrackRun(pTrack, it, pt, 0xFFFF, &d);
+    if (n == 0) {
+      const TRACKPOINT_TYPE e = U_NAV_eScanTrack(pTrack, &it, &pt, &u16Depth);
+      if (e == TRACKPOINT_INVALID) return;
+      f(pt, u16Depth, e);
+      continue;
+    }
+#pragma GCC unroll 4
+    for (U16 k = 0; k < n; k++) {
+      pt.x += d[k].x;
+      pt.y += d[k].y;
+      f(pt, d[k].u16Depth, TRACKPOINT_NORMAL);
+    }
+    u16Depth = d[n - 1].u16Depth;
+    it = (U16)(it + n);
+  }
+}
 // Whether the ring entry nDeltaIndex and the one after it are a gap marker
 // with the track going on beyond them.
 BOOLEAN U_NAV_bTrackDeltaIsGapPoint(TRACK* pTrack, U16 nDeltaIndex);

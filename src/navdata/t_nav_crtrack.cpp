@@ -33,6 +33,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -176,27 +177,57 @@ S32 s32FoldEasting(S64 x) {
 // add's rules: steps beyond 32,767 m split in halves, a gap's marker pair
 // before its step, the oldest entry (a marker and its step together) going
 // when the ring is full, the box growing over every point added.
-struct RING_BUILDER {
-  std::vector<TRACK_DELTA_DEPTH_TRIPLE> e;
-  size_t s = 0;  // the oldest entry kept
-  bool bNone = true;
-  POINT ptFirst{}, ptNewest{}, ptLL{}, ptUR{};
+//
+// Which entries go is settled once, at the end: the add drops the oldest
+// unit only when a new entry would not fit, so the units it has dropped
+// by the end are the fewest oldest ones that leave at most a full ring,
+// which is what the end drops. A plain run of records (no marker, no step
+// of -32,768, no point past the date line or the edge) is the ring's
+// entries byte for byte, so such a run is taken a block at a time: one
+// pass for the point and box, then one copy.
+// A growing array of ring entries that leaves new room uninitialised: the
+// replay writes every entry it makes room for.
+class ENTRIES {
+ public:
+  size_t size() const { return m_n; }
+  const TRACK_DELTA_DEPTH_TRIPLE* data() const { return m_p.get(); }
+  const TRACK_DELTA_DEPTH_TRIPLE& operator[](size_t k) const { return m_p[k]; }
+  void reserve(size_t n) {
+    if (n <= m_cap) return;
+    std::unique_ptr<TRACK_DELTA_DEPTH_TRIPLE[]> p(new TRACK_DELTA_DEPTH_TRIPLE[n]);
+    if (m_n > 0) std::memcpy(p.get(), m_p.get(), m_n * sizeof p[0]);
+    m_p = std::move(p);
+    m_cap = n;
+  }
+  // Room for n more entries at the end, uninitialised.
+  TRACK_DELTA_DEPTH_TRIPLE* pGrow(size_t n) {
+    if (m_n + n > m_cap) reserve(std::max(m_n + n, 2 * m_cap));
+    m_n += n;
+    return m_p.get() + m_n - n;
+  }
+  void push_back(const TRACK_DELTA_DEPTH_TRIPLE& d) { *pGrow(1) = d; }
 
-  size_t nEntries() const { return e.size() - s; }
+ private:
+  std::unique_ptr<TRACK_DELTA_DEPTH_TRIPLE[]> m_p;
+  size_t m_n = 0, m_cap = 0;
+};
+
+struct RING_BUILDER {
+  ENTRIES e;
+  bool bNone = true;
+  POINT ptOldest{}, ptNewest{}, ptLL{}, ptUR{};
+  // Where each gap's marker pair begins, oldest first.
+  std::vector<size_t> aMarker;
+  // The point after the first n entries, for some n (the ends of blocks).
+  std::vector<std::pair<size_t, POINT>> aKnown;
+
   bool bEmpty() const { return bNone; }
   POINT ptLast() const { return ptNewest; }
-  void vDropOldest() {
-    if (nEntries() == 0) return;
-    size_t nDrop = 1, kStep = 0;
-    if (nEntries() > 2 && bMarkerFirst(e[s]) && bMarkerSecond(e[s + 1])) nDrop = 3, kStep = 2;
-    const TRACK_DELTA_DEPTH_TRIPLE& d = e[s + kStep];
-    ptFirst = U_NAV_ptFoldTrackPoint(POINT{(S32)((S64)ptFirst.x + d.x), (S32)((S64)ptFirst.y + d.y)});
-    s += nDrop;
-  }
+  void vPush(S16 dx, S16 dy, U16 u16Depth) { e.push_back({dx, dy, u16Depth}); }
   void vAdd(POINT pt, U16 u16Depth, BOOLEAN bGap) {
     pt = U_NAV_ptFoldTrackPoint(pt);
     if (bNone) {
-      ptFirst = ptNewest = ptLL = ptUR = pt;
+      ptOldest = ptNewest = ptLL = ptUR = pt;
       bNone = false;
       return;
     }
@@ -209,116 +240,267 @@ struct RING_BUILDER {
         continue;
       }
       if (bGap) {
-        while (nEntries() > (size_t)MAX_TRACK_DELTAS - 3) vDropOldest();
-        e.push_back({MARKER_FIRST, MARKER_FIRST, 0});
-        e.push_back({MARKER_SECOND, MARKER_SECOND, 0});
-      } else if (nEntries() >= (size_t)MAX_TRACK_DELTAS) {
-        vDropOldest();
+        aMarker.push_back(e.size());
+        vPush(MARKER_FIRST, MARKER_FIRST, 0);
+        vPush(MARKER_SECOND, MARKER_SECOND, 0);
       }
-      e.push_back({(S16)dx, (S16)dy, u16Depth});
+      vPush((S16)dx, (S16)dy, u16Depth);
       ptNewest = pt;
       ptLL = POINT{std::min(ptLL.x, pt.x), std::min(ptLL.y, pt.y)};
       ptUR = POINT{std::max(ptUR.x, pt.x), std::max(ptUR.y, pt.y)};
       return;
     }
   }
-  // A record's step: where it neither wraps nor reaches the edge (nearly
-  // always) it is the ring's entry as it stands.
-  void vStep(S16 dx, S16 dy, U16 u16Depth, BOOLEAN bGap) {
-    const S64 x = (S64)ptNewest.x + dx, y = (S64)ptNewest.y + dy;
-    if (bGap || bNone || x > TRACK_MAX_EASTING || x < -TRACK_MAX_EASTING || y > TRACK_MAX_NORTHING ||
-        y < -TRACK_MAX_NORTHING) {
-      vAdd(ptStep(ptNewest, dx, dy), u16Depth, bGap);
-      return;
+  void vStep(S16 dx, S16 dy, U16 u16Depth, BOOLEAN bGap) { vAdd(ptStep(ptNewest, dx, dy), u16Depth, bGap); }
+  // Takes the leading records of p (nRecords of them) that form a plain
+  // run; how many it took. Blocks whose points all stay in range and whose
+  // steps are all plain are taken whole; the block that is not is taken up
+  // to its first record that needs the add's own rules.
+  size_t nPlainRun(const U8* p, size_t nRecords) {
+    if (bNone) return 0;
+    constexpr size_t BLOCK = 64;
+    size_t nDone = 0;
+    while (nDone < nRecords) {
+      const size_t m = std::min(BLOCK, nRecords - nDone);
+      const U8* q = p + nDone * CRTRACK_RECORD_SIZE;
+      // A step of -32,768 on either axis, or of +32,767 (a marker's first
+      // half, and rare enough to take singly), or a depth that looks like
+      // one (rarer still): the block is taken one record at a time.
+      S16 nMin = 32767, nMax = -32768;
+      for (size_t j = 0; j < m * 3; j++) {
+        const S16 w = (S16)u16Get(q + 2 * j);
+        nMin = std::min(nMin, w);
+        nMax = std::max(nMax, w);
+      }
+      const bool bad = nMin == -32768 || nMax == 32767;
+      S32 x = ptNewest.x, y = ptNewest.y, lx = ptLL.x, ly = ptLL.y, ux = ptUR.x, uy = ptUR.y;
+      // A point inside the box needs no more: one test an axis.
+      U32 wx = (U32)(ux - lx), wy = (U32)(uy - ly);
+      const size_t nLoop = bad ? 0 : m;
+#pragma GCC unroll 4
+      for (size_t i = 0; i < nLoop; i++) {
+        x += (S16)u16Get(q + i * CRTRACK_RECORD_SIZE);
+        y += (S16)u16Get(q + i * CRTRACK_RECORD_SIZE + 2);
+        if ((U32)(x - lx) > wx || (U32)(y - ly) > wy) {
+          lx = std::min(lx, x);
+          ux = std::max(ux, x);
+          ly = std::min(ly, y);
+          uy = std::max(uy, y);
+          wx = (U32)(ux - lx);
+          wy = (U32)(uy - ly);
+        }
+      }
+      size_t nTake = m;
+      // Every point of the block lies within the box it leaves.
+      if (bad || lx < -TRACK_MAX_EASTING || ux > TRACK_MAX_EASTING || ly < -TRACK_MAX_NORTHING ||
+          uy > TRACK_MAX_NORTHING) {
+        q = p + nDone * CRTRACK_RECORD_SIZE;
+        x = ptNewest.x, y = ptNewest.y, lx = ptLL.x, ly = ptLL.y, ux = ptUR.x, uy = ptUR.y;
+        for (nTake = 0; nTake < m; nTake++, q += CRTRACK_RECORD_SIZE) {
+          const S32 dx = (S16)u16Get(q), dy = (S16)u16Get(q + 2);
+          const S32 nx = x + dx, ny = y + dy;
+          if (dx == -32768 || dy == -32768 || dx == 32767 || nx < -TRACK_MAX_EASTING || nx > TRACK_MAX_EASTING ||
+              ny < -TRACK_MAX_NORTHING || ny > TRACK_MAX_NORTHING)
+            break;
+          x = nx;
+          y = ny;
+          lx = std::min(lx, x);
+          ux = std::max(ux, x);
+          ly = std::min(ly, y);
+          uy = std::max(uy, y);
+        }
+      }
+      ptNewest = POINT{x, y};
+      ptLL = POINT{lx, ly};
+      ptUR = POINT{ux, uy};
+      nDone += nTake;
+      // A point on the date line itself may stand for either side of it,
+      // where the walk from the oldest would take the other: none is kept.
+      if (nTake > 0 && x != TRACK_MAX_EASTING && x != -TRACK_MAX_EASTING) aKnown.emplace_back(e.size() + nDone, ptNewest);
+      if (nTake < m) break;
     }
-    if (nEntries() >= (size_t)MAX_TRACK_DELTAS) vDropOldest();
-    e.push_back({dx, dy, u16Depth});
-    ptNewest = POINT{(S32)x, (S32)y};
-    if (ptNewest.x < ptLL.x) ptLL.x = ptNewest.x;
-    if (ptNewest.y < ptLL.y) ptLL.y = ptNewest.y;
-    if (ptNewest.x > ptUR.x) ptUR.x = ptNewest.x;
-    if (ptNewest.y > ptUR.y) ptUR.y = ptNewest.y;
+    TRACK_DELTA_DEPTH_TRIPLE* pTo = e.pGrow(nDone);
+    if constexpr (std::endian::native == std::endian::little) {
+      static_assert(sizeof(TRACK_DELTA_DEPTH_TRIPLE) == CRTRACK_RECORD_SIZE);
+      std::memcpy(pTo, p, nDone * CRTRACK_RECORD_SIZE);
+    } else {
+      for (size_t i = 0; i < nDone; i++, p += CRTRACK_RECORD_SIZE)
+        pTo[i] = {(S16)u16Get(p), (S16)u16Get(p + 2), u16Get(p + 4)};
+    }
+    return nDone;
+  }
+  // The point after the first n entries: from the nearest known point
+  // before it, over the entries between (a marker's halves move nothing).
+  POINT ptAfter(size_t n) const {
+    size_t k = 0;
+    POINT pt = ptOldest;
+    auto it = std::upper_bound(aKnown.begin(), aKnown.end(), n,
+                               [](size_t v, const std::pair<size_t, POINT>& a) { return v < a.first; });
+    if (it != aKnown.begin()) {
+      --it;
+      k = it->first;
+      pt = it->second;
+    }
+    for (; k < n; k++) {
+      const TRACK_DELTA_DEPTH_TRIPLE& d = e[k];
+      if (bMarkerSecond(d) || (k + 1 < e.size() && bMarkerFirst(d) && bMarkerSecond(e[k + 1]))) continue;
+      pt = U_NAV_ptFoldTrackPoint(POINT{(S32)((S64)pt.x + d.x), (S32)((S64)pt.y + d.y)});
+    }
+    return pt;
   }
   void vWriteTo(TRACK* pTrack) const {
     TRACK_HEADER& h = pTrack->sHeader;
     U_NAV_vClearTrack(&h);
     if (bNone) return;
-    const size_t n = nEntries();
+    // The oldest units dropped until a full ring is left: single entries,
+    // or a marker pair with its step.
+    size_t s = 0;
+    auto m = aMarker.begin();
+    while (e.size() - s > (size_t)MAX_TRACK_DELTAS) {
+      const size_t nOver = e.size() - s - MAX_TRACK_DELTAS;
+      while (m != aMarker.end() && *m < s) ++m;
+      if (m == aMarker.end() || *m - s >= nOver) {
+        s += nOver;
+        break;
+      }
+      s = *m + 3;
+      ++m;
+    }
+    const size_t n = e.size() - s;
     if (n > 0) std::memcpy(pTrack->aDelta, e.data() + s, n * sizeof e[0]);
     h.u16FirstDelta = 0;
     h.u16Count = (U16)(n + 1);
-    h.ptFirst = ptFirst;
+    h.ptFirst = ptAfter(s);
     h.ptLast = ptNewest;
     h.ptLowerLeft = ptLL;
     h.ptUpperRight = ptUR;
   }
 };
 
-long nReadLog(const std::string& path, std::unique_ptr<U8[]>& buf) {
-  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return -1;
+// The ring's own add takes a plain run one record at a time.
+size_t nPlainRun(TRACK_SINK&, const U8*, size_t) { return 0; }
+size_t nPlainRun(RING_BUILDER& ring, const U8* p, size_t nRecords) { return ring.nPlainRun(p, nRecords); }
+
+// Reads a log a piece at a time, so a replay holds no copy of a whole
+// file beside the ring it builds.
+class LOG_READER {
+ public:
+  // Reads through pBuffer (nBuffer bytes, at least 64) when given one.
+  LOG_READER(const char* pcPath, U8* pBuffer, size_t nBuffer) : m_pBuf(pBuffer), m_nCap(nBuffer) {
+    m_fd = open(pcPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (m_fd < 0) return;
+    struct stat st;
+    if (fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      close(m_fd);
+      m_fd = -1;
+      return;
+    }
+    m_nLeft = st.st_size < MAX_LOG_READ ? (long)st.st_size : MAX_LOG_READ;
+    if (m_pBuf == nullptr || m_nCap < 64) {
+      m_own.reset(new U8[CHUNK]);
+      m_pBuf = m_own.get();
+      m_nCap = CHUNK;
+    }
   }
-  const long nWant = st.st_size < MAX_LOG_READ ? (long)st.st_size : MAX_LOG_READ;
-  buf.reset(new U8[(size_t)nWant + 1]);
-  long done = 0;
-  while (done < nWant) {
-    ssize_t n = read(fd, buf.get() + done, (size_t)(nWant - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += n;
+  ~LOG_READER() {
+    if (m_fd >= 0) close(m_fd);
   }
-  close(fd);
-  return done;
-}
+  LOG_READER(const LOG_READER&) = delete;
+  LOG_READER& operator=(const LOG_READER&) = delete;
+  // The next n bytes (n at most 64), or nullptr when the file ends sooner.
+  const U8* pPeek(size_t n) {
+    if (m_end - m_at < n) vFill();
+    return m_end - m_at >= n ? m_pBuf + m_at : nullptr;
+  }
+  // Bytes that pPeek's pointer may be read to.
+  size_t nHeld() const { return m_end - m_at; }
+  void vSkip(size_t n) { m_at += n; }
+
+ private:
+  static constexpr size_t CHUNK = 48 * 1024;
+  void vFill() {
+    if (m_fd < 0) return;
+    std::memmove(m_pBuf, m_pBuf + m_at, m_end - m_at);
+    m_end -= m_at;
+    m_at = 0;
+    while (m_nLeft > 0 && m_end < m_nCap) {
+      const size_t nWant = std::min(m_nCap - m_end, (size_t)m_nLeft);
+      ssize_t n = read(m_fd, m_pBuf + m_end, nWant);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        m_nLeft = 0;
+        break;
+      }
+      m_end += (size_t)n;
+      m_nLeft -= n;
+    }
+  }
+  int m_fd = -1;
+  long m_nLeft = 0;
+  U8* m_pBuf;
+  size_t m_nCap;
+  std::unique_ptr<U8[]> m_own;
+  size_t m_at = 0, m_end = 0;
+};
 
 template <typename SINK>
-int nReplay(SINK& sink, const char* pcFileName) {
+int nReplay(SINK& sink, const char* pcFileName, U8* pBuffer = nullptr, size_t nBuffer = 0) {
   if (pcFileName == nullptr) return 0;
-  std::unique_ptr<U8[]> buf;
-  const long n = nReadLog(pcFileName, buf);
-  if (n < CRTRACK_BASE_SIZE) return 0;
-  const U8* b = buf.get();
+  LOG_READER rd(pcFileName, pBuffer, nBuffer);
+  const U8* b = rd.pPeek(CRTRACK_BASE_SIZE);
+  if (b == nullptr) return 0;
   const POINT ptBase{(S32)u32Get(b), (S32)u32Get(b + 4)};
   const U16 u16BaseDepth = u16Get(b + 8);
+  rd.vSkip(CRTRACK_BASE_SIZE);
   bool bBaseHeld = true;
   long pos = CRTRACK_BASE_SIZE;
-  auto rec = [b](long at, S16* dx, S16* dy, U16* d) {
-    *dx = (S16)u16Get(b + at);
-    *dy = (S16)u16Get(b + at + 2);
-    *d = u16Get(b + at + 4);
+  auto rec = [](const U8* p, S16* dx, S16* dy, U16* d) {
+    *dx = (S16)u16Get(p);
+    *dy = (S16)u16Get(p + 2);
+    *d = u16Get(p + 4);
   };
   auto addBase = [&](BOOLEAN bGap) {
     sink.vAdd(ptBaseInRange(ptBase), u16BaseDepth, bGap);
     bBaseHeld = false;
   };
-  while (pos + CRTRACK_RECORD_SIZE <= n) {
+  for (;;) {
+    const U8* p = rd.pPeek(CRTRACK_RECORD_SIZE);
+    if (p == nullptr) break;
+    if (!bBaseHeld) {
+      const size_t nRun = nPlainRun(sink, p, rd.nHeld() / CRTRACK_RECORD_SIZE);
+      if (nRun > 0) {
+        rd.vSkip(nRun * CRTRACK_RECORD_SIZE);
+        pos += (long)nRun * CRTRACK_RECORD_SIZE;
+        continue;
+      }
+    }
     S16 dx, dy;
     U16 depth;
-    rec(pos, &dx, &dy, &depth);
+    rec(p, &dx, &dy, &depth);
     BOOLEAN bGap = FALSE;
     if (dx == MARKER_FIRST && dy == MARKER_FIRST) {
       // A gap is appended as one 18-byte unit: cut short at the end of the
       // file, it is a cut append, not a movement.
-      if (pos + 3 * CRTRACK_RECORD_SIZE > n) break;
+      p = rd.pPeek(3 * CRTRACK_RECORD_SIZE);
+      if (p == nullptr) break;
       S16 dx2, dy2;
       U16 depth2;
-      rec(pos + CRTRACK_RECORD_SIZE, &dx2, &dy2, &depth2);
+      rec(p + CRTRACK_RECORD_SIZE, &dx2, &dy2, &depth2);
       if (dx2 == MARKER_SECOND && dy2 == MARKER_SECOND) {
-        rec(pos + 2 * CRTRACK_RECORD_SIZE, &dx, &dy, &depth);
+        rec(p + 2 * CRTRACK_RECORD_SIZE, &dx, &dy, &depth);
+        rd.vSkip(3 * CRTRACK_RECORD_SIZE);
         pos += 3 * CRTRACK_RECORD_SIZE;
         bGap = TRUE;
       } else {
         if (bBaseHeld) addBase(FALSE);
         sink.vStep(dx, dy, 0, FALSE);
         sink.vStep(dx2, dy2, depth2, FALSE);
+        rd.vSkip(2 * CRTRACK_RECORD_SIZE);
         pos += 2 * CRTRACK_RECORD_SIZE;
         continue;
       }
     } else {
+      rd.vSkip(CRTRACK_RECORD_SIZE);
       pos += CRTRACK_RECORD_SIZE;
     }
     if (bBaseHeld && bGap && dx == 1 && dy == 1) {
@@ -411,8 +593,11 @@ void T_NAV_NVRAM_vScanCurrentTrack(TRACK* pTrack) {
   if (pTrack == nullptr || !bNormalRun()) return;
   RING_BUILDER ring;
   ring.e.reserve(2 * MAX_TRACK_DELTAS + 64);
-  nReplay(ring, sFile(1).c_str());
-  s_currentTrackOffset = nReplay(ring, sFile(2).c_str());
+  ring.aKnown.reserve((2 * MAX_TRACK_DELTAS) / 64 + 64);
+  // The track is written only at the end: until then it is the read buffer.
+  U8* pBuffer = reinterpret_cast<U8*>(pTrack);
+  nReplay(ring, sFile(1).c_str(), pBuffer, sizeof(TRACK));
+  s_currentTrackOffset = nReplay(ring, sFile(2).c_str(), pBuffer, sizeof(TRACK));
   ring.vWriteTo(pTrack);
   s_bLogTaken = true;
   log_me("NAVSTORE: current track of %u points from its log (%d bytes)", (unsigned)pTrack->sHeader.u16Count,

@@ -427,13 +427,10 @@ void T_NAV_TWR_vCreateBackTrackTrkq(float fSpacingInMeters) {
 
   // The newest 4,000 points, oldest first in ring order.
   U32 nPoints = 0;
-  U16 it = 0, u16Depth = 0;
-  POINT pt{};
-  for (U32 guard = 0; guard <= (U32)MAX_TRACK_DELTAS + 1; guard++) {
-    if (U_NAV_eScanTrack(pTrack, &it, &pt, &u16Depth) == TRACKPOINT_INVALID) break;
+  U_NAV_vScanTrackPoints(pTrack, [&](POINT pt, U16, TRACKPOINT_TYPE) {
     pRing[nPoints % BACKTRACK_RING] = pt;
     nPoints++;
-  }
+  });
   if (nPoints == 0) return;
   const U32 nKept = std::min<U32>(nPoints, BACKTRACK_RING);
   auto newest = [&](U32 k) -> const POINT& { return pRing[(nPoints - 1 - k) % BACKTRACK_RING]; };

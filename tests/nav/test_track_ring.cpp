@@ -126,6 +126,89 @@ TEST(TrackRing, ScanAgreesWithTheReferenceOnAnyRing) {
   EXPECT_GT(nCalls, 1000000);
 }
 
+// The run interface gives, step for step, what U_NAV_eScanTrack gives: on
+// rings recorded near the date line, the poles' edge and with gaps, and
+// on hostile rings scanned from any iterator with any point handed back.
+TEST(TrackRing, RunsOfStepsAgreeWithThePointByPointScan) {
+  std::mt19937 rng(50);
+  auto pick = [&](U32 n) { return (U32)(rng() % n); };
+  struct Case {
+    const char* what;
+    S32 x, y;     // the start
+    S32 sx, sy;   // the drift a point
+    int nPoints;  // added
+    U32 gapRate;  // a gap one point in this many (0: none)
+  } cases[] = {
+      {"lake drift", 100000, 6000000, 0, 0, 5000, 0},
+      {"full ring, wrapped, with gaps", -300000, 4000000, 3, -1, 30000, 900},
+      {"across the date line", 20030000, 100000, 40, 0, 21000, 0},
+      {"up to the northern edge", 5000, 15300000, 0, 30, 9000, 300},
+      {"long steps", 0, 0, 9000, 7000, 2000, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto t = NewTrack();
+    POINT p{c.x, c.y};
+    for (int i = 0; i < c.nPoints; i++) {
+      p.x += c.sx + (S32)pick(61) - 30;
+      p.y += c.sy + (S32)pick(41) - 20;
+      if (p.x > 20038300) p.x -= 40076600;
+      U_NAV_vAddTrackPoint(t.get(), p, (U16)i, c.gapRate != 0 && pick(c.gapRate) == 0 ? TRUE : FALSE);
+    }
+    const std::vector<Scanned> want = ScanAll(t.get());
+    std::vector<Scanned> got;
+    U_NAV_vScanTrackPoints(t.get(), [&](POINT pt, U16 d, TRACKPOINT_TYPE e) { got.push_back({pt, d, e}); });
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); i++) {
+      ASSERT_EQ(got[i].pt.x, want[i].pt.x) << i;
+      ASSERT_EQ(got[i].pt.y, want[i].pt.y) << i;
+      ASSERT_EQ(got[i].u16Depth, want[i].u16Depth) << i;
+      ASSERT_EQ(got[i].eType, want[i].eType) << i;
+    }
+  }
+
+  // Hostile rings: every run, from wherever it starts, is what the
+  // point-by-point scan gives over the same entries.
+  auto t = NewTrack();
+  const S32 edges[] = {0, 20038300, -20038300, 15433198, -15433198, 20000000, INT32_MAX, INT32_MIN};
+  int nRuns = 0;
+  for (int round = 0; round < 200; round++) {
+    TRACK_HEADER& h = t->sHeader;
+    h.u16Count = round % 4 == 0 ? (U16)pick(65536) : (U16)pick(MAX_TRACK_DELTAS + 2);
+    h.u16FirstDelta = round % 7 == 0 ? (U16)(MAX_TRACK_DELTAS + pick(10)) : (U16)pick(MAX_TRACK_DELTAS);
+    for (int j = 0; j < MAX_TRACK_DELTAS; j++) {
+      TRACK_DELTA_DEPTH_TRIPLE& d = t->aDelta[j];
+      const U32 r = pick(400);
+      d = r == 0   ? TRACK_DELTA_DEPTH_TRIPLE{32767, 32767, 0}
+          : r == 1 ? TRACK_DELTA_DEPTH_TRIPLE{-32768, -32768, 0}
+          : r == 2 ? TRACK_DELTA_DEPTH_TRIPLE{32767, (S16)pick(65536), 9}
+          : r == 3 ? TRACK_DELTA_DEPTH_TRIPLE{(S16)pick(65536), 32767, 32767}
+          : r < 50 ? TRACK_DELTA_DEPTH_TRIPLE{(S16)pick(65536), (S16)pick(65536), (U16)pick(65536)}
+                   : TRACK_DELTA_DEPTH_TRIPLE{(S16)((S32)pick(201) - 100), (S16)((S32)pick(201) - 100), (U16)pick(65536)};
+    }
+    for (int start = 0; start < 50; start++) {
+      U16 it = (U16)(start == 0 ? 1 : pick(start % 5 == 0 ? 65536 : MAX_TRACK_DELTAS + 2));
+      POINT pt = start % 3 == 0 ? POINT{edges[pick(8)], edges[pick(8)]}
+                                : POINT{(S32)pick(30000000) - 15000000, (S32)pick(20000000) - 10000000};
+      const TRACK_DELTA_DEPTH_TRIPLE* d = nullptr;
+      const U16 n = U_NAV_nScanTrackRun(t.get(), it, pt, (U16)(start % 4 == 0 ? pick(100) : 0xFFFF), &d);
+      nRuns += n > 0;
+      U16 itRef = it, depthRef = 0;
+      POINT ptRef = pt;
+      for (U16 k = 0; k < n; k++) {
+        ASSERT_EQ(U_NAV_eScanTrack(t.get(), &itRef, &ptRef, &depthRef), TRACKPOINT_NORMAL) << round << " " << k;
+        pt.x += d[k].x;
+        pt.y += d[k].y;
+        ASSERT_EQ(pt.x, ptRef.x) << round << " " << k;
+        ASSERT_EQ(pt.y, ptRef.y) << round << " " << k;
+        ASSERT_EQ(d[k].u16Depth, depthRef) << round << " " << k;
+      }
+      ASSERT_EQ(itRef, (U16)(it + n));
+    }
+  }
+  EXPECT_GT(nRuns, 1000);
+}
+
 TEST(TrackRing, FirstStepsStoreDeltas) {
   auto t = NewTrack();
   U_NAV_vAddTrackPoint(t.get(), {100, 200}, 7, FALSE);

@@ -251,6 +251,90 @@ TEST_F(TrackLog, ReplayRebuildsTheRingThroughRollOvers) {
   for (size_t i = 1; i < ring.size(); i++) ASSERT_EQ(replay[i], ring[i]) << i;
 }
 
+// The start-up replay builds its ring apart from the ring's own add: over
+// logs holding every kind of record (gaps, lone marker halves, steps of
+// -32,768 and +32,767, crossings of the date line, the poles' edge, depths
+// that look like markers) and of every length about a full ring, it leaves
+// the header and points the add leaves.
+TEST_F(TrackLog, StartUpReplayEqualsTheRingsOwnAdd) {
+  struct Case {
+    const char* what;
+    S32 x, y;      // the base
+    int nRecords;  // in each file
+    int kind;      // which odd records are mixed in
+  } cases[] = {
+      {"plain drift, two full logs", 100000, 6000000, 21836, 0},
+      {"plain drift, short logs", 100000, 6000000, 700, 0},
+      {"gaps and odd records", -5000, 200000, 21836, 1},
+      {"along the date line", 20037000, 100, 21836, 2},
+      {"at the northern edge", 0, 15432000, 21836, 3},
+      {"at the southern edge with gaps", 30000, -15432500, 21836, 4},
+      {"over one full ring", 100, 100, 21000, 1},
+      {"any bytes", 0, 0, 21836, 5},
+      {"logs longer than a ring", 7000, -7000, 30000, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::mt19937 rng((U32)c.nRecords + (U32)c.kind);
+    for (int n : {1, 2}) {
+      std::vector<U8> b = Base(c.x, c.y, 7);
+      if (c.kind == 5) {
+        // Whatever a damaged card holds, a cut record at the end included.
+        b.clear();
+        for (int i = 0; i < 6 * c.nRecords + 13; i++) b.push_back((U8)(rng() % 16 == 0 ? 0x7F + (rng() & 1) : rng()));
+      }
+      for (int i = 0; i < (c.kind == 5 ? 0 : c.nRecords); i++) {
+        const int r = (int)(rng() % 1000);
+        S16 dx = (S16)((int)(rng() % 41) - 20), dy = (S16)((int)(rng() % 41) - 20);
+        const U16 depth = (U16)(r < 5 ? 0x7FFF + (r & 1) : rng() % 5000);
+        if (c.kind == 2) dx = (S16)(dx + (i % 2000 < 1000 ? 300 : -300));
+        if (c.kind >= 3) dy = (S16)(dy + (c.kind == 3 ? 25 : -25));
+        if (c.kind == 4 && r < 20) {
+          Record(b, 0x7FFF, 0x7FFF, 0);
+          Record(b, -32768, -32768, 0);
+        } else if (c.kind == 1 && r < 40) {
+          switch (r % 8) {
+            case 0:  // a gap
+              Record(b, 0x7FFF, 0x7FFF, 0);
+              Record(b, -32768, -32768, 0);
+              break;
+            case 1: dx = -32768; break;
+            case 2: dy = -32768; break;
+            case 3: dx = 32767; break;
+            case 4: dy = 32767; break;
+            case 5: Record(b, 0x7FFF, 0x7FFF, depth); break;  // a first half alone
+            case 6: dx = 30000, dy = -30000; break;
+            default: break;
+          }
+        }
+        Record(b, dx, dy, depth);
+      }
+      WriteBytes(T_NAV_NVRAM_pcCurrentTrackFile(n), b);
+    }
+    T_NAV_NVRAM_vScanCurrentTrack(fresh.get());
+    std::unique_ptr<TRACK> added(new TRACK{});
+    U_NAV_vClearTrack(&added->sHeader);
+    T_NAV_NVRAM_vScanCurrentTrackFile(added.get(), log1().c_str());
+    T_NAV_NVRAM_vScanCurrentTrackFile(added.get(), log2().c_str());
+    const TRACK_HEADER& g = fresh->sHeader;
+    const TRACK_HEADER& w = added->sHeader;
+    ASSERT_EQ(g.u16Count, w.u16Count);
+    EXPECT_EQ(g.u16FirstDelta, 0);
+    const POINT got[] = {g.ptFirst, g.ptLast, g.ptLowerLeft, g.ptUpperRight};
+    const POINT want[] = {w.ptFirst, w.ptLast, w.ptLowerLeft, w.ptUpperRight};
+    for (int k = 0; k < 4; k++) {
+      EXPECT_EQ(got[k].x, want[k].x) << k;
+      EXPECT_EQ(got[k].y, want[k].y) << k;
+    }
+    for (U32 k = 0; k + 1 < w.u16Count; k++) {
+      const TRACK_DELTA_DEPTH_TRIPLE& a = fresh->aDelta[k];
+      const TRACK_DELTA_DEPTH_TRIPLE& e = added->aDelta[(w.u16FirstDelta + k) % MAX_TRACK_DELTAS];
+      ASSERT_TRUE(a.x == e.x && a.y == e.y && a.u16Depth == e.u16Depth) << k;
+    }
+    EXPECT_EQ(Points(fresh.get()), Points(added.get()));
+  }
+}
+
 // ---- Kill at any moment -------------------------------------------------------
 
 // Point i of the recording: eastings strictly increasing, so a point names its index.
