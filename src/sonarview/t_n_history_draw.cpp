@@ -344,18 +344,23 @@ void vCopyHistoryToBitmapGeneric(BITMAP* pBmp, SONAR_WINDOW* pWindow, const POIN
 #if defined(__x86_64__)
     // Where the processor has 256-bit rows, sixteen rows of neighbouring
     // columns at a time, the square's last steps as two of eight.
+    // The groups side by side step down the history together, so that
+    // each history row is read once for all of them.
     if (bWideSquares()) {
-      for (; r + 16 <= n; r += 16) {
+      S32 nWide = 0;
+      while (nWide + 16 <= n) {
         bool bSquare = true;
-        for (S32 m = 1; m < 16 && bSquare; m++) bSquare = cols[r + m] == cols[r] - m;
+        for (S32 m = 1; m < 16 && bSquare; m++) bSquare = cols[nWide + m] == cols[nWide] - m;
         if (!bSquare) break;
-        S32 k = k0;
-        for (; k + 15 <= kRead; k += 16) vTurnSquare16(cols[r + 15] + k * sW, sW, &rows[r], k, dx);
-        for (S32 h = 0; h < 16; h += 8) {
-          S32 kh = k;
-          for (; kh + 7 <= kRead; kh += 8) vTurnSquare(cols[r + h + 7] + kh * sW, sW, &rows[r + h], kh, dx);
-          plain(r + h, r + h + 8, kh, kRead);
-        }
+        nWide += 16;
+      }
+      S32 k = k0;
+      for (; k + 15 <= kRead; k += 16)
+        for (S32 g = 0; g < nWide; g += 16) vTurnSquare16(cols[g + 15] + k * sW, sW, &rows[g], k, dx);
+      for (; r < nWide; r += 8) {
+        S32 kh = k;
+        for (; kh + 7 <= kRead; kh += 8) vTurnSquare(cols[r + 7] + kh * sW, sW, &rows[r], kh, dx);
+        plain(r, r + 8, kh, kRead);
       }
     }
 #endif
