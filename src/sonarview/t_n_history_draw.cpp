@@ -314,7 +314,7 @@ void vCopyHistoryToBitmapGeneric(BITMAP* pBmp, SONAR_WINDOW* pWindow, const POIN
   const S32 kLast = Hh - 1 - jLowest;
   S32 k0, k1;
   if (kLast < 0 || !bStepsInside(S.x, dx, nX, L, R, &k0, &k1)) return;
-  constexpr S32 BLOCK = 32;
+  constexpr S32 BLOCK = 64;
   for (S32 ib = 0; ib < nY; ib += BLOCK) {
     if (T_VIEW_bViewUpdateCancelled()) return;
     COLOR* rows[BLOCK];
