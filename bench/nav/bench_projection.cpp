@@ -79,12 +79,14 @@ void BM_TrackRotatedChart(benchmark::State& state) {
 }
 BENCHMARK(BM_TrackRotatedChart);
 
+// The view's terms worked out once a pass, as a track's drawing does.
 void BM_TrackHighway(benchmark::State& state) {
   std::vector<POINT> out(kTrackPoints);
   for (auto _ : state) {
+    const HIGHWAY_VIEW view = U_NAV_stHighwayView(30, &kRotation, &kCentre, kScale, 2000);
     for (size_t i = 0; i < kTrackPoints; i++) {
       out[i] = track().offsets[i];
-      U_NAV_vConvertMMToHighwayViewPixel(&out[i], 30, &kRotation, &kCentre, kScale, 2000);
+      U_NAV_vHighwayViewPixel(&view, &out[i]);
     }
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();

@@ -74,41 +74,75 @@ void U_NAV_vConvertMMToRadarPixel(POINT* pPoint, GP_ROTCONTEXT* pRotContext, POI
 void U_NAV_vConvertMMToRadarPixelNoRotation(POINT* pPoint, POINT* pCenterOffset, float fPixelsPerMMM);
 // Perspective (highway) view seen from nEyeOffsetMM behind the centre at
 // nAltitude; a point at or behind the eye becomes (0, 0), offset not added.
-// Inline: the view projects every point of a track and of each chart object
-// through it, and a caller's loop then keeps the per-view terms (scale, eye,
-// height, rotation) out of the loop.
-inline void U_NAV_vConvertMMToHighwayViewPixel(POINT* pPoint, S32 nAltitude, GP_ROTCONTEXT* pRotContext,
-                                               POINT* pCenterOffset, S32 nPixelsPerMMM, S32 nEyeOffsetMM) {
-  // Products in 64 bits, as the other projections take them.
-  S64 x = pPoint->x, y = pPoint->y, alt = nAltitude, eye = nEyeOffsetMM, scale = nPixelsPerMMM;
+// The terms that are the same for every point of a track or chart object
+// (scale, eye, height, rotation) are worked out once by
+// U_NAV_stHighwayView; U_NAV_vHighwayViewPixel then projects each point.
+typedef struct {
+  S64 s64Cos, s64Sin;     // the rotation times 1024, with the factor 16 of a large scale
+  S64 s64Eye;             // the eye's offset, with that factor
+  S64 s64HeightOverEye;   // eye x (eye / 2 - height): every point's numerator of y
+  S64 s64Scale;
+  S32 nCentreX, nCentreY;
+} HIGHWAY_VIEW;
+
+inline HIGHWAY_VIEW U_NAV_stHighwayView(S32 nAltitude, const GP_ROTCONTEXT* pRotContext, const POINT* pCenterOffset,
+                                        S32 nPixelsPerMMM, S32 nEyeOffsetMM) {
+  // Products in 64 bits, as the other projections take them. A large scale
+  // is taken down by 16 and the lengths up by 16; without a rotation the
+  // turn is the identity, (1024 x 16 v + 512) >> 10 being exactly 16 v.
+  S64 alt = nAltitude, eye = nEyeOffsetMM, scale = nPixelsPerMMM, pre = 1;
   if (scale > 0x40000) {
-    x *= 16;
-    y *= 16;
+    pre = 16;
     alt *= 16;
     eye *= 16;
     scale >>= 4;
   }
-  if (pRotContext != nullptr) {
-    const S64 cs = pRotContext->IntCosAngle, sn = pRotContext->IntSinAngle;
-    const S64 rx = (cs * x - sn * y + 512) >> 10;
-    y = (cs * y + sn * x + 512) >> 10;
-    x = rx;
-  }
+  HIGHWAY_VIEW v;
+  v.s64Cos = (pRotContext != nullptr ? (S64)pRotContext->IntCosAngle : 1024) * pre;
+  v.s64Sin = (pRotContext != nullptr ? (S64)pRotContext->IntSinAngle : 0) * pre;
+  v.s64Eye = eye;
+  v.s64HeightOverEye = eye * (eye / 2 - alt);
+  v.s64Scale = scale;
+  v.nCentreX = pCenterOffset->x;
+  v.nCentreY = pCenterOffset->y;
+  return v;
+}
+
+inline void U_NAV_vHighwayViewPixel(const HIGHWAY_VIEW* pView, POINT* pPoint) {
+  const S64 cs = pView->s64Cos, sn = pView->s64Sin, eye = pView->s64Eye;
+  const S64 x0 = pPoint->x, y0 = pPoint->y;
+  const S64 x = (cs * x0 - sn * y0 + 512) >> 10;
+  const S64 y = (cs * y0 + sn * x0 + 512) >> 10;
   if (y <= -eye) {  // at or behind the eye
     pPoint->x = pPoint->y = 0;
     return;
   }
-  const S64 d = eye + y;
+  const S64 d = eye + y, h = d >> 1;  // d > 0
+  const double dd = (double)d;
   // Rounded half away from zero: half of d added with the numerator's sign,
-  // without a branch (the sign of a track's points is anyone's guess).
-  const auto divRound = [d](S64 num) {
+  // without a branch (the sign of a track's points is anyone's guess). The
+  // quotient truncated: below 2^53 the double division, correctly rounded,
+  // cannot reach the next whole number (that would take an error of 1 / d,
+  // more than the quotient's half unit in the last place), and costs less
+  // than a 64-bit one.
+  const auto divRound = [d, h, dd](S64 num) {
     const S64 nSign = num >> 63;  // 0 or -1
-    return (num + ((d / 2 ^ nSign) - nSign)) / d;
+    const S64 a = num + ((h ^ nSign) - nSign);
+    constexpr S64 EXACT = S64(1) << 53;
+    if (a >= EXACT || a <= -EXACT) return a / d;
+    return (S64)((double)a / dd);
   };
   const S64 X = divRound(eye * x);
-  const S64 Y = divRound(eye * (eye / 2 - alt));
-  pPoint->x = pCenterOffset->x + (S32)((scale * X + 0x80000) >> 20);
-  pPoint->y = pCenterOffset->y + (S32)((scale * Y + 0x80000) >> 20);
+  const S64 Y = divRound(pView->s64HeightOverEye);
+  pPoint->x = pView->nCentreX + (S32)((pView->s64Scale * X + 0x80000) >> 20);
+  pPoint->y = pView->nCentreY + (S32)((pView->s64Scale * Y + 0x80000) >> 20);
+}
+
+// One point on its own.
+inline void U_NAV_vConvertMMToHighwayViewPixel(POINT* pPoint, S32 nAltitude, GP_ROTCONTEXT* pRotContext,
+                                               POINT* pCenterOffset, S32 nPixelsPerMMM, S32 nEyeOffsetMM) {
+  const HIGHWAY_VIEW v = U_NAV_stHighwayView(nAltitude, pRotContext, pCenterOffset, nPixelsPerMMM, nEyeOffsetMM);
+  U_NAV_vHighwayViewPixel(&v, pPoint);
 }
 
 // The parameter along pt1->pt2 (16.16: 0 at pt1, 65536 at pt2) where the

@@ -660,8 +660,10 @@ void vParseBluetoothRemote(long nNumber, const FIELDS& f) {
 
 // A dongle sentence: "PQDV" and 100..103 or 125 before the first comma.
 long nBluetoothRemoteNumber(const char* s) {
+  // Every sentence asks: the cheap test first.
+  if (std::strncmp(s, "PQDV", 4) != 0) return -1;
   const char* comma = std::strchr(s, ',');
-  if (comma == nullptr || comma - s > 150 || std::strncmp(s, "PQDV", 4) != 0) return -1;
+  if (comma == nullptr || comma - s > 150) return -1;
   char address[16] = {};
   const size_t n = static_cast<size_t>(comma - s) < sizeof address - 1 ? static_cast<size_t>(comma - s)
                                                                        : sizeof address - 1;
@@ -670,7 +672,11 @@ long nBluetoothRemoteNumber(const char* s) {
   return (v >= 100 && v <= 103) || v == 125 ? v : -1;
 }
 
-bool bFormatter(const char* s, const char* f3) { return std::strlen(s) >= 5 && std::strncmp(s + 2, f3, 3) == 0; }
+// At least five characters (without walking the whole sentence for its
+// length), the third to fifth f3.
+bool bFormatter(const char* s, const char* f3) {
+  return s[0] != '\0' && s[1] != '\0' && s[2] == f3[0] && s[3] == f3[1] && s[4] == f3[2] && f3[2] != '\0';
+}
 
 bool bNmea2kGPSSelected(void) {
   U32 u32Sgpp = 0;

@@ -490,9 +490,33 @@ size_t nChecksumTail(NMEA_PORT_INFO* port, RX_PARSE_INFO* r, const U16* p, size_
   return 3;
 }
 
+// Eight payload elements from p[i] as bytes, when none has error bits:
+// stored at to, with their sum and their sum weighted 8 down to 1. The
+// weighted sum is what eight steps of the Fletcher checksum add to B
+// beyond eight times the old A.
+inline bool bPayload8(const U16* p, char* to, U32* pu32Sum, U32* pu32Weighted) {
+  static constexpr ELEMENTS8 WEIGHTS = {8, 7, 6, 5, 4, 3, 2, 1};
+  ELEMENTS8 e;
+  std::memcpy(&e, p, sizeof e);
+  const WORDS2 err = reinterpret_cast<WORDS2>(e & 0x0F00);
+  if ((err[0] | err[1]) != 0) return false;
+  const BYTES16 bytes = bLowBytes(reinterpret_cast<BYTES16>(e), reinterpret_cast<BYTES16>(e));
+  std::memcpy(to, &bytes, 8);
+  // Lanes 0..3 the plain sum, 4..7 the weighted one (at most 16,320).
+  const ELEMENTS8 w = e * WEIGHTS;
+  ELEMENTS8 t = __builtin_shufflevector(e, w, 0, 1, 2, 3, 8, 9, 10, 11) +
+                __builtin_shufflevector(e, w, 4, 5, 6, 7, 12, 13, 14, 15);
+  t += __builtin_shufflevector(t, t, 2, 3, 0, 1, 6, 7, 4, 5);
+  t += __builtin_shufflevector(t, t, 1, 0, 3, 2, 5, 4, 7, 6);
+  *pu32Sum = t[0];
+  *pu32Weighted = t[4];
+  return true;
+}
+
 // The payload of a UBX message from p[i], up to its announced end, stored
 // and added to the running checksums; an element with error bits is left
-// to the state machine.
+// to the state machine. Eight at a time where it can, else one by one;
+// the checksums are the same.
 size_t nUbxPayload(RX_PARSE_INFO* r, const U16* p, size_t i, size_t n) {
   const size_t nEnd = r->u32Length + 6;
   size_t c = static_cast<size_t>(r->nCharCount);
@@ -500,6 +524,13 @@ size_t nUbxPayload(RX_PARSE_INFO* r, const U16* p, size_t i, size_t n) {
   const size_t nTake = std::min(n - i, nEnd - 1 - c);  // the last byte moves the state on
   U8 a = r->cRunningChecksumA, b = r->cRunningChecksumB;
   const size_t nStop = i + nTake;
+  U32 u32Sum = 0, u32Weighted = 0;
+  while (nStop - i >= 8 && bPayload8(p + i, r->sSentence + c, &u32Sum, &u32Weighted)) {
+    b = static_cast<U8>(b + 8 * a + u32Weighted);
+    a = static_cast<U8>(a + u32Sum);
+    i += 8;
+    c += 8;
+  }
   for (; i < nStop && (p[i] & 0x0F00) == 0; ++i) {
     const U8 v = static_cast<U8>(p[i]);
     r->sSentence[c++] = static_cast<char>(v);
@@ -520,6 +551,12 @@ size_t nSirfPayload(RX_PARSE_INFO* r, const U16* p, size_t i, size_t n) {
   const size_t nTake = std::min(n - i, nEnd - 1 - c);
   U16 sum = r->u16RunningChecksum;
   const size_t nStop = i + nTake;
+  U32 u32Sum = 0, u32Weighted = 0;
+  while (nStop - i >= 8 && bPayload8(p + i, r->sSentence + c, &u32Sum, &u32Weighted)) {
+    sum = static_cast<U16>(sum + u32Sum);
+    i += 8;
+    c += 8;
+  }
   for (; i < nStop && (p[i] & 0x0F00) == 0; ++i) {
     const U8 v = static_cast<U8>(p[i]);
     r->sSentence[c++] = static_cast<char>(v);

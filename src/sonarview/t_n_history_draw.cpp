@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "graphics/g_bmp.h"
 #include "graphics/g_box.h"
@@ -184,6 +187,53 @@ void vTurnSquare(const COLOR* pSource, std::ptrdiff_t sW, COLOR* const* apRows, 
   }
 }
 
+#if defined(__x86_64__)
+// Sixteen history rows of sixteen neighbouring columns into sixteen frame
+// rows, as vTurnSquare does with eight: each 128-bit half of the 256-bit
+// rows is turned over as there, for rows 0..7 and 8..15, and the halves
+// are then paired. On processors with AVX2 only (see bWideSquares).
+__attribute__((target("avx2"))) void vTurnSquare16(const COLOR* pSource, std::ptrdiff_t sW, COLOR* const* apRows,
+                                                   S32 k, S32 dx) {
+  __m256i a[16];
+  for (int q = 0; q < 16; q++)
+    a[q] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pSource + (dx > 0 ? q : 15 - q) * sW));
+  __m256i t[2][8];
+  for (int g = 0; g < 2; g++) {
+    const __m256i* aa = a + 8 * g;
+    __m256i b[8], c[8];
+    for (int q = 0; q < 4; q++) {
+      b[2 * q] = _mm256_unpacklo_epi16(aa[2 * q], aa[2 * q + 1]);
+      b[2 * q + 1] = _mm256_unpackhi_epi16(aa[2 * q], aa[2 * q + 1]);
+    }
+    for (int h = 0; h < 2; h++) {
+      const __m256i* bb = b + 4 * h;
+      __m256i* cc = c + 4 * h;
+      cc[0] = _mm256_unpacklo_epi32(bb[0], bb[2]);
+      cc[1] = _mm256_unpackhi_epi32(bb[0], bb[2]);
+      cc[2] = _mm256_unpacklo_epi32(bb[1], bb[3]);
+      cc[3] = _mm256_unpackhi_epi32(bb[1], bb[3]);
+    }
+    for (int e = 0; e < 4; e++) {
+      t[g][2 * e] = _mm256_unpacklo_epi64(c[e], c[e + 4]);
+      t[g][2 * e + 1] = _mm256_unpackhi_epi64(c[e], c[e + 4]);
+    }
+  }
+  for (int e = 0; e < 8; e++) {
+    const __m256i lo = _mm256_permute2x128_si256(t[0][e], t[1][e], 0x20);  // column e
+    const __m256i hi = _mm256_permute2x128_si256(t[0][e], t[1][e], 0x31);  // column e + 8
+    COLOR* pLo = apRows[15 - e];
+    COLOR* pHi = apRows[7 - e];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dx > 0 ? pLo + k : pLo - (k + 15)), lo);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dx > 0 ? pHi + k : pHi - (k + 15)), hi);
+  }
+}
+
+bool bWideSquares() {
+  static const bool s_bAvx2 = __builtin_cpu_supports("avx2");
+  return s_bAvx2;
+}
+#endif
+
 // What both forms of the side copy take from the settings: the lowest
 // history row read (terrain mode with both sides keeps the middle rows
 // out), and whether the picture is black (the rotating unit standing in for
@@ -264,7 +314,7 @@ void vCopyHistoryToBitmapGeneric(BITMAP* pBmp, SONAR_WINDOW* pWindow, const POIN
   const S32 kLast = Hh - 1 - jLowest;
   S32 k0, k1;
   if (kLast < 0 || !bStepsInside(S.x, dx, nX, L, R, &k0, &k1)) return;
-  constexpr S32 BLOCK = 32;
+  constexpr S32 BLOCK = 64;
   for (S32 ib = 0; ib < nY; ib += BLOCK) {
     if (T_VIEW_bViewUpdateCancelled()) return;
     COLOR* rows[BLOCK];
@@ -291,6 +341,29 @@ void vCopyHistoryToBitmapGeneric(BITMAP* pBmp, SONAR_WINDOW* pWindow, const POIN
       }
     };
     S32 r = 0;
+#if defined(__x86_64__)
+    // Where the processor has 256-bit rows, sixteen rows of neighbouring
+    // columns at a time, the square's last steps as two of eight.
+    // The groups side by side step down the history together, so that
+    // each history row is read once for all of them.
+    if (bWideSquares()) {
+      S32 nWide = 0;
+      while (nWide + 16 <= n) {
+        bool bSquare = true;
+        for (S32 m = 1; m < 16 && bSquare; m++) bSquare = cols[nWide + m] == cols[nWide] - m;
+        if (!bSquare) break;
+        nWide += 16;
+      }
+      S32 k = k0;
+      for (; k + 15 <= kRead; k += 16)
+        for (S32 g = 0; g < nWide; g += 16) vTurnSquare16(cols[g + 15] + k * sW, sW, &rows[g], k, dx);
+      for (; r < nWide; r += 8) {
+        S32 kh = k;
+        for (; kh + 7 <= kRead; kh += 8) vTurnSquare(cols[r + 7] + kh * sW, sW, &rows[r], kh, dx);
+        plain(r, r + 8, kh, kRead);
+      }
+    }
+#endif
     for (; r + 8 <= n; r += 8) {
       // Eight rows of neighbouring history columns (the ring not wrapping
       // among them) go as 8 x 8 squares turned over in registers.

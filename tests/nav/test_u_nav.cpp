@@ -244,12 +244,32 @@ TEST(NavProjection, HighwayPixelsEqualTheReferenceOnRandomInputs) {
     U_NAV_vConvertMMToHighwayViewPixel(&out, alt, bRotate ? &r : nullptr, &c, scale, eye);
     ASSERT_EQ(out.x, ref.x) << i << ": " << p.x << "," << p.y << " alt " << alt << " eye " << eye << " @" << scale;
     ASSERT_EQ(out.y, ref.y) << i << ": " << p.x << "," << p.y << " alt " << alt << " eye " << eye << " @" << scale;
+    // The same through a view worked out once for a whole track.
+    const HIGHWAY_VIEW view = U_NAV_stHighwayView(alt, bRotate ? &rot : nullptr, &centre, scale, eye);
+    POINT viaView = p;
+    U_NAV_vHighwayViewPixel(&view, &viaView);
+    ASSERT_EQ(viaView.x, ref.x) << i;
+    ASSERT_EQ(viaView.y, ref.y) << i;
     nBehind += ref.x == 0 && ref.y == 0;
     const S64 d = (S64)eye + p.y, n = (S64)eye * p.x;
     nTies += !bRotate && scale <= 0x40000 && d > 0 && 2 * std::abs(n % d) == d;
   }
   EXPECT_GT(nBehind, 10000);
   EXPECT_GT(nTies, 10);
+  // Numerators beyond 2^53, where a double no longer holds every whole
+  // number: far points seen from far back.
+  struct Case {
+    POINT p;
+    S32 eye, alt, scale;
+  } far[] = {{{1000000000, 5}, 1000000000, 0, 1}, {{-999999999, 77}, 999999937, 12, 4096},
+             {{123456789, -100000000}, 2100000000, -5, 65536}, {{2000000000, 2000000000}, 2000000000, 7, 1}};
+  for (const Case& f : far) {
+    POINT ref = f.p, out = f.p, centre = {400, 240};
+    ReferenceHighwayPixel(&ref, f.alt, nullptr, &centre, f.scale, f.eye);
+    U_NAV_vConvertMMToHighwayViewPixel(&out, f.alt, nullptr, &centre, f.scale, f.eye);
+    EXPECT_EQ(out.x, ref.x) << f.p.x;
+    EXPECT_EQ(out.y, ref.y) << f.p.x;
+  }
 }
 
 TEST(NavProjection, IntersectionAndDistance) {
