@@ -261,6 +261,8 @@ void vMergeDuplicates(void) {
   }
 }
 
+void vDeleteItems(void);
+
 void vQueue(U16* pList, U16* pnCount, int nMax, U16 u16Entry) {
   for (int i = 0; i < *pnCount; i++)
     if (pList[i] == u16Entry) return;
@@ -268,6 +270,27 @@ void vQueue(U16* pList, U16* pnCount, int nMax, U16 u16Entry) {
 }
 
 void vDeleteUnreferenced(void) {
+  // The deletions run as one batch: the lookup tables are rebuilt and the
+  // store's folders flushed once at its end, and only when something went.
+  BOOLEAN bAny = FALSE;
+  for (int i = 0; i < MAX_ROUTES && !bAny; i++)
+    bAny = !s_pRouteCheckBuffer[i] && (s_Route[i].nCount != 0 || s_Route[i].u32DateTime != 0);
+  for (int i = 0; i < MAX_WAYPOINTS && !bAny; i++)
+    bAny = !s_pWapointCheckBuffer[i] && s_Waypoint[0][i].u8Status != WPT_STATUS_FREE &&
+           s_Waypoint[0][i].u8Status != WPT_STATUS_TEMPORARY;
+  for (int i = 0; i < MAX_TRACKS && !bAny; i++) bAny = !s_pTrackCheckBuffer[i] && s_TrackHeader[i].u16Count != 0;
+  for (int i = 0; i < MAX_TREKLAS && !bAny; i++) {
+    const TREKLA* t = T_NAV_pGetTrekla((U32)i);
+    bAny = s_pTreklaCheckBuffer[i] == 0 && t != nullptr && t->tHeader.nCount != 0;
+  }
+  if (!bAny) return;
+  const BOOLEAN bWasMulti = T_NAV_TWR_bGetMultiWaypointFlag();
+  if (!bWasMulti) T_NAV_TWR_vSetMultiWaypointFlag(TRUE);
+  vDeleteItems();
+  if (!bWasMulti) T_NAV_TWR_vSetMultiWaypointFlag(FALSE);
+}
+
+void vDeleteItems(void) {
   BOOLEAN bMotor = FALSE;
   if (!H_DATABASE_bFetchBoolean(FCID("GLUF"), &bMotor, nullptr, nullptr)) bMotor = FALSE;
   for (int i = 0; i < MAX_ROUTES; i++)
@@ -346,15 +369,12 @@ void T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(U16 groupID) {
   s_pTreklaCheckBuffer = s_pTrackCheckBuffer + MAX_TRACKS;
   T_NAV_TWR_vTemporarilyDisableDeclutterWaypointsScan(TRUE);
   T_NAV_TWR_vTemporarilyDisableScanForDuplicates(TRUE);
-  const BOOLEAN bWasMulti = T_NAV_TWR_bGetMultiWaypointFlag();
-  if (!bWasMulti) T_NAV_TWR_vSetMultiWaypointFlag(TRUE);
   for (int nPass = 0; nPass < MAX_PASSES; nPass++) {
     if (!bOnePass(groupID) || !bForceBreakLink) break;
     if (nPass + 1 == MAX_PASSES) log_me("NAVSTORE: group tree still broken after %d passes: nothing collected", MAX_PASSES);
   }
   T_NAV_TWR_vTemporarilyDisableDeclutterWaypointsScan(FALSE);
   T_NAV_TWR_vTemporarilyDisableScanForDuplicates(TRUE);
-  if (!bWasMulti) T_NAV_TWR_vSetMultiWaypointFlag(FALSE);
   s_pCheckBuffer = nullptr;
 }
 
