@@ -40,6 +40,7 @@ void FreshTree() {
   std::memset(s_Waypoint, 0, sizeof s_Waypoint);
   std::memset(s_Route, 0, sizeof s_Route);
   std::memset(s_TrackHeader, 0, sizeof s_TrackHeader);
+  T_NAV_TWR_bDisableShareLockSeperator(FALSE);
   T_NAV_vInitTracksWaypointsRoutes();
 }
 
@@ -106,6 +107,8 @@ void BM_CollectionOfAFullStore(benchmark::State& state) {
   const U16 root = T_NAV_GROUP_DATA_nGetRootGroup();
   for (auto _ : state) T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(root);
   state.counters["slots_used"] = before;
+  state.counters["root"] = root;
+  state.counters["root_status"] = root != NAV_NO_ITEM ? s_Waypoint[0][root & 0x0FFF].u8Status : 0;
   if (Used() != before) state.SkipWithError("the collection deleted something");
 }
 BENCHMARK(BM_CollectionOfAFullStore)->Unit(benchmark::kMicrosecond);

@@ -23,6 +23,7 @@
 #include "navdata/t_nav_group_data.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -219,32 +220,29 @@ void vMarkGroup(U16 u16Group) {
 }
 
 void vMergeDuplicates(void) {
+  // Slots chained by the low bits of their hash: each slot meets only the
+  // earlier slots of its own hash, in one pass.
+  constexpr int BUCKETS = 4096;
+  static S16 head[BUCKETS];
+  static S16 next[MAX_WAYPOINTS];
+  std::fill(std::begin(head), std::end(head), (S16)-1);
   const U16* pHash = T_NAV_TWR_pu16GetWaypointsHash();
-  std::vector<U32> keys;  // hash << 16 | slot
-  keys.reserve(MAX_WAYPOINTS);
-  for (int i = 0; i < MAX_WAYPOINTS; i++)
-    if (bInUse(s_Waypoint[0][i]) && pHash[i] != 0) keys.push_back(((U32)pHash[i] << 16) | (U32)i);
-  std::sort(keys.begin(), keys.end());
-  for (size_t a = 0; a < keys.size();) {
-    size_t z = a;
-    while (z < keys.size() && (keys[z] >> 16) == (keys[a] >> 16)) z++;
-    if (z - a > 1) {
+  for (int i = 0; i < MAX_WAYPOINTS; i++) {
+    if (!bInUse(s_Waypoint[0][i]) || pHash[i] == 0) continue;
+    const int b = pHash[i] & (BUCKETS - 1);
+    for (int j = head[b]; j >= 0; j = next[j]) {
+      if (pHash[j] != pHash[i]) continue;
+      const WAYPOINT& wj = s_Waypoint[0][j];
+      const WAYPOINT& wi = s_Waypoint[0][i];
+      if (!bInUse(wj) || !bInUse(wi) || std::memcmp(&wi, &wj, sizeof wi) != 0) continue;
       // Shared duplicates keep the lowest slot, locked ones the highest.
-      for (size_t i = a; i < z; i++) {
-        const U16 si = (U16)(keys[i] & 0xFFFF);
-        for (size_t j = i + 1; j < z; j++) {
-          const U16 sj = (U16)(keys[j] & 0xFFFF);
-          const WAYPOINT& wi = s_Waypoint[0][si];
-          const WAYPOINT& wj = s_Waypoint[0][sj];
-          if (!bInUse(wi) || !bInUse(wj) || std::memcmp(&wi, &wj, sizeof wi) != 0) continue;
-          if (!wi.bWpNotShared && s_pWapointCheckBuffer[si])
-            T_NAV_GROUP_DATA_bRemoveDuplicateItemReference(FALSE, TRUE, si, sj);
-          else if (wi.bWpNotShared && s_pWapointCheckBuffer[sj])
-            T_NAV_GROUP_DATA_bRemoveDuplicateItemReference(TRUE, TRUE, sj, si);
-        }
-      }
+      if (!wj.bWpNotShared && s_pWapointCheckBuffer[j])
+        T_NAV_GROUP_DATA_bRemoveDuplicateItemReference(FALSE, TRUE, (U32)j, (U32)i);
+      else if (wj.bWpNotShared && s_pWapointCheckBuffer[i])
+        T_NAV_GROUP_DATA_bRemoveDuplicateItemReference(TRUE, TRUE, (U32)i, (U32)j);
     }
-    a = z;
+    next[i] = head[b];
+    head[b] = (S16)i;
   }
   for (int i = 0; i < MAX_ROUTES; i++) {
     for (int j = i + 1; j < MAX_ROUTES; j++) {
@@ -354,12 +352,13 @@ BOOLEAN bOnePass(U16 u16Root) {
 
 void T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(U16 groupID) {
   if (groupID == NAV_NO_ITEM) return;
+  // The lock first: a scan in progress belongs to the task that holds it.
+  L_MUTEX_Hold hold(RES_NAV_DATA);
   if (s_pCheckBuffer != nullptr) {
     vMarkGroup(groupID);
     return;
   }
   if (groupID != T_NAV_GROUP_DATA_nGetRootGroup() || pHeader(nullptr, groupID) == nullptr) return;
-  L_MUTEX_Hold hold(RES_NAV_DATA);
   std::unique_ptr<U8[]> buffer(new (std::nothrow) U8[CHECK_BUFFER_SIZE]);
   if (!buffer) return;
   s_pCheckBuffer = buffer.get();
@@ -489,12 +488,16 @@ BOOLEAN T_NAV_GROUP_DATA_bIsUniqueLinkedGroupBodyEX(NAV_DATA_SPACE* pData, U16 g
     return FALSE;
   }
   const int n = s_iTotalGroupBodyCount < NAV_GROUP_WALK_MAX ? s_iTotalGroupBodyCount : NAV_GROUP_WALK_MAX;
-  // 0xCFFF and 0xCBB7 are one body.
+  // 0xCFFF and 0xCBB7 are one body; the list holds the latter, but a walk
+  // may start at the former. Every walk and every collection asks this for
+  // each body, so the search runs without a branch.
   const int nSlot = T_NAV_nGroupSlotOf(groupBody);
-  for (int i = 0; i < n; i++)
-    if (T_NAV_nGroupSlotOf(s_u16GroupBodyArray[i]) == nSlot) return FALSE;
-  if (n >= NAV_GROUP_WALK_MAX) return FALSE;
-  s_u16GroupBodyArray[s_iTotalGroupBodyCount++] = groupBody;
+  const U16 a = (U16)(NAV_GROUP_ID_BASE + nSlot);
+  const U16 b = nSlot == NAV_GROUP_SEPARATOR_SLOT ? NAV_GROUP_SEPARATOR_ID : a;
+  unsigned hit = 0;
+  for (int i = 0; i < n; i++) hit |= (unsigned)(s_u16GroupBodyArray[i] == a) | (unsigned)(s_u16GroupBodyArray[i] == b);
+  if (hit != 0 || n >= NAV_GROUP_WALK_MAX) return FALSE;
+  s_u16GroupBodyArray[s_iTotalGroupBodyCount++] = a;
   return TRUE;
 }
 
