@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "kernel/l_log.h"
 #include "kernel/l_gen.h"
+#include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
 #include "nav/t_nav.h"
 #include "navdata/t_nav_lookup.h"
