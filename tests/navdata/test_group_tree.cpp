@@ -480,4 +480,51 @@ TEST_F(GroupTree, DataSpacesFindTheirRootByParentAndCollectWithinTheirSize) {
   s_pWaypoint_MMC = nullptr;
 }
 
+TEST_F(GroupTree, EveryInstanceGoesFromGroupsBelowAndTheirRoutes) {
+  const U16 w = Add("W", 10), x = Add("X", 20);
+  const U16 g = NewGroup("G", root);
+  ROUTE r{};
+  r.nCount = 3;
+  r.u32DateTime = 5;
+  r.anWaypoint[0] = w;
+  r.anWaypoint[1] = x;
+  r.anWaypoint[2] = w;
+  const U16 slot = T_NAV_u16RouteAdd(&r);
+  ASSERT_NE(slot, NAV_NO_ITEM);
+  ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLinkEX(nullptr, root, w)) << "a null space is the plain form";
+  EXPECT_FALSE(T_NAV_GROUP_DATA_bAddLinkEX(nullptr, root, w));
+  ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(g, w));
+  ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(g, T_NAV_DATA_u16RouteId(slot)));
+  T_NAV_GROUP_vDeleteAllInstancesFromGroup(root, w);
+  EXPECT_EQ(Links(root, w) + Links(g, w), 0);
+  ASSERT_EQ(s_Route[slot].nCount, 1u);
+  EXPECT_EQ(s_Route[slot].anWaypoint[0], x);
+}
+
+TEST_F(GroupTree, AStartKilledInTheMiddleOfARebuildBuildsAgain) {
+  // What a kill leaves after the root header of a rebuild is written and
+  // before every item is linked: its parent still says "being built".
+  T_NAV_NVRAM_vErase();
+  T_NAV_NVRAM_vInit();
+  for (int i = 0; i < 20; i++) {
+    WAYPOINT w = Wpt("OLD", 100 * i, 3);
+    T_NAV_NVRAM_vSaveWaypoint(&w, (U16)i, FALSE);
+  }
+  WAYPOINT h{};
+  GROUP_HEADER& g = reinterpret_cast<GROUP_HEADER&>(h);
+  g.u8Status = WPT_STATUS_GROUP_HEADER;
+  g.u16ParentIndex = 0xFFFE;
+  g.u16FirstBodyIndex = NAV_NO_ITEM;
+  std::strcpy(g.sName, "Home");
+  T_NAV_NVRAM_vSaveWaypoint(&h, 20, FALSE);
+  StartWithTree();
+  const U16 r = T_NAV_GROUP_DATA_nGetRootGroup();
+  ASSERT_TRUE(T_NAV_bIsGroupId(r));
+  EXPECT_EQ(Header(r).u16ParentIndex, NAV_NO_ITEM);
+  for (int i = 0; i < 20; i++) EXPECT_EQ(Links(r, (U16)i), 1) << i;
+  StartWithTree();
+  EXPECT_EQ(T_NAV_GROUP_DATA_nGetRootGroup(), r);
+  for (int i = 0; i < 20; i++) EXPECT_EQ(s_Waypoint[0][i].u8Status, WPT_STATUS_SAVED) << i;
+}
+
 }  // namespace
