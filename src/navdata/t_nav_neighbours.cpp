@@ -1,4 +1,4 @@
-// Least forms of the chart menus, group tree, group links, Trekla path searches and default route name that the store and navigation call, until those land.
+// Least forms of the chart menus, group visibility, the PC link's slot deletion, Trekla path searches and default route name that the store and navigation call, until those land.
 //
 // The default waypoint name and the identical-waypoint search are whole.
 #include "navdata/t_nav_neighbours.h"
@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kernel/l_gen.h"
 #include "kernel/l_log.h"
+#include "kernel/l_mutex.h"
 #include "nav/t_nav.h"
 #include "navdata/t_nav_lookup.h"
+#include "navdata/t_nav_nvram.h"
 #include "navdata/t_nav_place.h"
 #include "navdata/t_nav_route.h"
 #include "navdata/t_nav_waypoint.h"
@@ -18,13 +21,18 @@ void T_NAV_vUnregister_Last_Waypoint_Menu(void) {}
 void T_NAV_vUpdateCursorToWaypointMenuRegistration(void) {}
 void T_NAV_vUnregister_Last_Saved_Route_Menu(void) {}
 
-// With no group tree the start-up only computes the shared and locked bounds.
-void T_NAV_GROUP_DATA_vInitGroups(void) {
-  T_NAV_TWR_vStatisticWaypointStore(FALSE);
-  T_NAV_TWR_vStatisticRouteStore(TRUE);
+// Least form until the PC link's slot deletion lands: the slot is cleared and
+// its file removed, whatever the point-of-sale state.
+void T_NAV_vDeleteGpWpSlot(U16 u16Slot) {
+  if (u16Slot >= MAX_WAYPOINTS) return;
+  L_MUTEX_Hold hold(RES_NAV_DATA);
+  WAYPOINT& w = s_Waypoint[0][u16Slot];
+  if (w.u8Status == WPT_STATUS_FREE) return;
+  std::memset(&w, 0, sizeof w);
+  if (s_nWaypointsUsed[0] > 0) s_nWaypointsUsed[0]--;
+  T_NAV_TWR_vClearHashEntry(u16Slot);
+  T_NAV_NVRAM_vDeleteWaypoint(u16Slot, TRUE);
 }
-
-void T_NAV_GROUP_DATA_vReplaceLinks(U16, U16) {}
 
 void T_NAV_GROUP_DATA_vDisplayGroupNavDataError(const char* pcFile, int nLine) {
   log_me("NAVSTORE: navigation data error at %s:%d", pcFile, nLine);
@@ -58,11 +66,5 @@ char* T_NAV_GROUP_pGetDefaultRouteName(void) {
   return s_sName;
 }
 
-// Without the group tree every item is in the one list: linking changes nothing.
-BOOLEAN T_NAV_GROUP_DATA_bAddLink(U16, U16) { return TRUE; }
-U16 T_NAV_GROUP_DATA_nGetDefaultGroup(void) { return NAV_NO_ITEM; }
-U16 T_NAV_GROUP_DATA_nGetRootGroup(void) { return NAV_NO_ITEM; }
-BOOLEAN T_NAV_bIsNotSharedLinkEX(NAV_DATA_SPACE*, U16) { return FALSE; }
-void T_NAV_GROUP_vDeleteAllInstancesFromGroup(U16, U16) {}
 void T_NAV_GROUP_vSetWaypointVisible(U16) {}
 

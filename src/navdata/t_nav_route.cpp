@@ -155,8 +155,10 @@ U16 T_NAV_nAddRoute(ROUTE* pRoute) {
 }
 
 U16 T_NAV_u16SaveRouteFromGlidra(ROUTE* pRoute) {
-  // Linking into the default group comes with the group tree.
-  return T_NAV_nAddRoute(pRoute);
+  L_MUTEX_Hold hold(RES_NAV_DATA);
+  const U16 u16Slot = T_NAV_nAddRoute(pRoute);
+  if (u16Slot != NAV_NO_ITEM) T_NAV_GROUP_DATA_bAddLink(T_NAV_GROUP_DATA_nGetDefaultGroup(), T_NAV_DATA_u16RouteId(u16Slot));
+  return u16Slot;
 }
 
 void T_NAV_vRouteStore(U32 nIndex, ROUTE* pRoute, BOOLEAN bOverridePointOfSale, BOOLEAN bFromGateway) {

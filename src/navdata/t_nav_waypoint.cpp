@@ -24,6 +24,7 @@
 #include "navdata/t_nav_place.h"
 #include "navdata/t_nav_route.h"
 #include "navdata/t_nav_store.h"
+#include "navmanager/t_nav_group.h"
 #include "system/h_database.h"
 
 namespace {
@@ -186,8 +187,12 @@ U16 T_NAV_u16WaypointAdd(WAYPOINT* pWaypoint, BOOLEAN bImport, BOOLEAN bFromGate
 U16 T_NAV_nAddWaypoint(WAYPOINT* pWaypoint, BOOLEAN bImport) { return T_NAV_u16WaypointAdd(pWaypoint, bImport, FALSE); }
 
 U16 T_NAV_u16SaveWaypointFromGlidra(WAYPOINT* pWaypoint) {
-  // The group view and the data manager's highlight come with the group tree.
-  return T_NAV_u16WaypointAdd(pWaypoint, FALSE, FALSE);
+  const U16 u16Id = T_NAV_u16WaypointAdd(pWaypoint, FALSE, FALSE);
+  if (u16Id == NAV_NO_ITEM || pWaypoint->u8Status == WPT_STATUS_TEMPORARY) return u16Id;
+  T_NAV_GROUP_vSetWaypointVisible(u16Id);
+  T_NAV_GROUP_DATA_bAddLink(T_NAV_GROUP_DATA_nGetDefaultGroup(), u16Id);
+  T_NAV_GROUP_vSetCurrentHighlight(u16Id);
+  return u16Id;
 }
 
 U16 T_NAV_TWR_u16CopyLocal(U16 u16CurrentWaypoint) { return u16Localise(u16CurrentWaypoint, 0); }

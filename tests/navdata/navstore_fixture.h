@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
+#include "navdata/t_nav_group_data.h"
+#include "navdata/t_nav_neighbours.h"
 #include "navdata/t_nav_store.h"
 #include "pelvar_test.h"
 #include "system/h_database.h"
@@ -20,8 +24,38 @@ class NavStore : public ::testing::Test {
     H_DATABASE_bUpdateValueU32(FCID("SNCL"), 12, 2);
     Restart();
   }
-  // What the next start of the unit does.
+  // What the next start of the unit does, as the store core sees it: the
+  // tests of the tables look at them without the group tree. The group files
+  // go before the start, which then finds no root and links every item into
+  // a new tree (so nothing is collected), and the tree leaves the tables
+  // after it. StartWithTree is the start as the unit makes it.
   void Restart() {
+    RemoveGroupFiles();
+    StartWithTree();
+    for (int i = 0; i < MAX_WAYPOINTS; i++)
+      if (T_NAV_bIsGroupStatus(s_Waypoint[0][i].u8Status)) T_NAV_vDeleteGpWpSlot((U16)i);
+    T_NAV_GROUP_DATA_vSetRootGroup(NAV_NO_ITEM);
+    s_nMaxUsedWaypointIndex[0] = 0;
+    for (int i = 0; i < MAX_WAYPOINTS; i++)
+      if (s_Waypoint[0][i].u8Status != WPT_STATUS_FREE) s_nMaxUsedWaypointIndex[0] = i + 1;
+    T_NAV_TWR_vStatisticWaypointStore(FALSE);
+    T_NAV_TWR_vStatisticRouteStore(TRUE);
+  }
+  // Removes the files of group records from the store's waypoint folder.
+  static void RemoveGroupFiles() {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(T_NAV_NVRAM_pcFolder(NAV_FILE_WAYPOINT), ec)) {
+      std::FILE* f = std::fopen(e.path().c_str(), "rb");
+      if (f == nullptr) continue;
+      U8 head[9] = {};
+      const size_t n = std::fread(head, 1, sizeof head, f);
+      std::fclose(f);
+      const U8 u8Status = head[8] & 0x3F;
+      if (n == sizeof head && (u8Status == WPT_STATUS_GROUP_HEADER || u8Status == WPT_STATUS_GROUP_BODY))
+        std::filesystem::remove(e.path(), ec);
+    }
+  }
+  void StartWithTree() {
     std::memset(s_Waypoint, 0, sizeof s_Waypoint);
     std::memset(s_Route, 0, sizeof s_Route);
     T_NAV_vInitTracksWaypointsRoutes();

@@ -261,6 +261,7 @@ TEST_F(NavStore, MoveUpdatesEveryReferrer) {
   ROUTE r{};
   r.nCount = 2;
   r.u32DateTime = 9;
+  r.bRtNotShared = 1;  // a route holds points of its own side only
   r.anWaypoint[0] = 1600;
   r.anWaypoint[1] = 1600;
   T_NAV_vRouteStore(5, &r, FALSE, FALSE);
