@@ -154,7 +154,15 @@ void T_NAV_vInitTracksWaypointsRoutes(void) {
   T_NAV_GROUP_DATA_vInitGroups();
   T_NAV_TWR_vTemporarilyDisableScanForDuplicates(FALSE);
   T_NAV_TWR_vTemporarilyDisableDeclutterWaypointsScan(FALSE);
-  log_me("NAVSTORE: %d waypoints, %d routes loaded", (int)s_nWaypointsUsed[0], (int)s_nRoutesUsed);
+  // The group tree's bodies take waypoint slots too; the line tells them apart.
+  int nGroupSlots = 0;
+  for (int i = 0; i < MAX_WAYPOINTS; i++) {
+    const U8 u8Status = s_Waypoint[0][i].u8Status;
+    nGroupSlots += u8Status == WPT_STATUS_GROUP_HEADER || u8Status == WPT_STATUS_GROUP_BODY ||
+                   u8Status == WPT_STATUS_GROUP_RESERVED;
+  }
+  log_me("NAVSTORE: %d waypoints, %d routes loaded, %d group slots", (int)s_nWaypointsUsed[0] - nGroupSlots,
+         (int)s_nRoutesUsed, nGroupSlots);
 }
 
 U16 T_NAV_u16WaypointAdd(WAYPOINT* pWaypoint, BOOLEAN bImport, BOOLEAN bFromGateway) {

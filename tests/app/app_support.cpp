@@ -25,6 +25,7 @@
 #include "graphics/g_color.h"
 #include "graphics/g_pixel.h"
 #include "graphics/g_string.h"
+#include "navdata/t_nav_data.h"
 #include "pelvar_test.h"
 #include "sonarview/t_n_history_palette.h"
 #include "system/h_nvram.h"
@@ -594,4 +595,23 @@ std::string AppNmeaSentence(const std::string& body) {
   char tail[8];
   std::snprintf(tail, sizeof tail, "*%02X\r\n", x);
   return "$" + body + tail;
+}
+
+std::vector<std::string> AppWaypointFiles(const std::string& base) {
+  std::vector<std::string> v;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(base + "/wpts", ec)) {
+    if (!e.is_regular_file()) continue;
+    const std::string record = pelvar_test_read(e.path().string());
+    if (record.size() >= 8 + 28) {
+      WAYPOINT w{};
+      T_NAV_DATA_vDecodeWaypoint(reinterpret_cast<const U8*>(record.data()) + 8, &w);
+      if (w.u8Status == WPT_STATUS_GROUP_HEADER || w.u8Status == WPT_STATUS_GROUP_BODY ||
+          w.u8Status == WPT_STATUS_GROUP_RESERVED)
+        continue;
+    }
+    v.push_back(e.path().string());
+  }
+  std::sort(v.begin(), v.end());
+  return v;
 }

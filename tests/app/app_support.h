@@ -141,6 +141,10 @@ std::string AppNmeaSentence(const std::string& body);
 // settings store of the process's PELVAR_CWD, as a unit that saved them.
 void AppWriteNvram(std::initializer_list<std::pair<FOURCHARID, U32>> entries);
 
+// The files of the store's "wpts" folder that hold waypoints, not the group
+// tree's bodies, which take waypoint slots too.
+std::vector<std::string> AppWaypointFiles(const std::string& base);
+
 // Puts the simulator's sonar recording (SONARSIM/HDFK.SON and .IDX, made by
 // the build) in base, where a unit started as "Simulator" pings from it.
 void AppInstallSimulationFile(const std::string& base);

@@ -61,14 +61,6 @@ size_t BuzzerLines(const AppProcess& app) {
   return (size_t)std::count(s.begin(), s.end(), '\n');
 }
 
-std::vector<std::string> WaypointFiles(const std::string& base) {
-  std::vector<std::string> v;
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(base + "/wpts", ec))
-    if (e.is_regular_file()) v.push_back(e.path().string());
-  return v;
-}
-
 }  // namespace
 
 TEST(ChartCursorApp, GotoTheCursorArriveThenMarkAndKeepItAcrossARestart) {
@@ -113,7 +105,7 @@ TEST(ChartCursorApp, GotoTheCursorArriveThenMarkAndKeepItAcrossARestart) {
     EXPECT_TRUE(WaitFor([&] { return OnScreen(app, "Arrival Alarm"); }, 10000)) << "no arrival alarm on screen";
     KeepPng(app, "cursor_goto_arrival.png");
     ASSERT_TRUE(Logged(app, "navigation: ended", 30000)) << app.Output();
-    EXPECT_TRUE(WaypointFiles(base).empty()) << "the temporary go-to waypoint was written";
+    EXPECT_TRUE(AppWaypointFiles(base).empty()) << "the temporary go-to waypoint was written";
 
     // EXIT (the cursor, and the alarm if it still shows), then MARK at the
     // boat: the temporary WP001 is gone, so the mark is WP002.
@@ -129,14 +121,14 @@ TEST(ChartCursorApp, GotoTheCursorArriveThenMarkAndKeepItAcrossARestart) {
     KeepPng(app, "cursor_mark.png");
     ASSERT_TRUE(WaitFor(
         [&] {
-          const auto files = WaypointFiles(base);
+          const auto files = AppWaypointFiles(base);
           return files.size() == 1 && pelvar_test_read(files[0]).size() == kWaypointFileSize;
         },
         30000))
         << "no saved waypoint file";
     app.Stop();
   }
-  const auto files = WaypointFiles(base);
+  const auto files = AppWaypointFiles(base);
   ASSERT_EQ(files.size(), 1u);
   const auto Check = [&](const std::string& file) {
     const std::string bytes = pelvar_test_read(file);

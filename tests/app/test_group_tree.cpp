@@ -50,7 +50,7 @@ void StartAndStop(const std::string& base, std::string* pLog) {
   fs::remove(base + "/out.log");  // no line of the last start is taken for this one's
   AppProcess app(base, "fake_transducer nodisclaimer");
   ASSERT_TRUE(Logged(app, "NAVSTORE: root group", 60000)) << app.Output();
-  ASSERT_TRUE(Logged(app, "NAVSTORE: 13 waypoints", 60000)) << app.Output();
+  ASSERT_TRUE(Logged(app, "NAVSTORE: 10 waypoints, 0 routes loaded, 3 group slots", 60000)) << app.Output();
   *pLog = app.Output();
   EXPECT_EQ(app.Stop(), 2) << app.Output();
 }

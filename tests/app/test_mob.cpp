@@ -74,9 +74,7 @@ TEST(ManOverboardApp, GotoHeldStartsItAndTheExpressMenuCancelsIt) {
   // A second hold: the same man overboard, no second waypoint.
   const size_t before = app.Output().size();
   ASSERT_TRUE(HoldGoto(app, "man overboard: already in progress", before)) << app.Output();
-  size_t files = 0;
-  for (const auto& e : std::filesystem::directory_iterator(base + "/wpts")) files += e.is_regular_file();
-  EXPECT_EQ(files, 1u);
+  EXPECT_EQ(AppWaypointFiles(base).size(), 1u);
 
   // The note goes by itself after five ticks (or at a key); then MENU,
   // "Cancel MOB Navigation", and Yes to the confirmation.

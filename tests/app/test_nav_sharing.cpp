@@ -208,14 +208,15 @@ TEST(NavSharingApp, TwoUnitsShareTheirWaypointsAndNothingElse) {
   unsetenv("PELVAR_NAV_PEER");
   unsetenv("PELVAR_NETIF");
 
-  // B asks, A answers with its shared slots (up to the locked one) and asks
-  // back; each ends up holding the other as the peer of space 1.
-  ASSERT_TRUE(Logged(a, "NAVSTORE: 3 waypoints", 60000)) << a.Output();
+  // B asks, A answers with its slots in use (up to the group tree's
+  // separator in the last slot) and asks back; each ends up holding the
+  // other as the peer of space 1.
+  ASSERT_TRUE(Logged(a, "NAVSTORE: 3 waypoints, 0 routes loaded, 3 group slots", 60000)) << a.Output();
   ASSERT_TRUE(Logged(b, "navigation test: asking " + addressOfA + " for its waypoints", 60000)) << b.Output();
-  ASSERT_TRUE(Logged(a, "navigation: data request from " + addressOfB + " accepted, 2999 slots sent", 60000))
+  ASSERT_TRUE(Logged(a, "navigation: data request from " + addressOfB + " accepted, 3000 slots sent", 60000))
       << a.Output() << "\n---- b:\n" << b.Output();
   ASSERT_TRUE(Logged(b, "navigation: " + addressOfA + " shares its waypoints, space 1", 30000)) << b.Output();
-  EXPECT_TRUE(Logged(b, "navigation: add slice of 2999 slots from 0 on from " + addressOfA + ", space 1", 30000))
+  EXPECT_TRUE(Logged(b, "navigation: add slice of 3000 slots from 0 on from " + addressOfA + ", space 1", 30000))
       << b.Output();
   EXPECT_TRUE(Logged(a, "navigation: " + addressOfB + " shares its waypoints, space 1", 30000)) << a.Output();
 
