@@ -46,14 +46,15 @@ function(pelvar_test_code_options target)
   endif()
 endfunction()
 
-# pelvar_unity(<target> <folder>): with PELVAR_UNITY the target's sources
-# compile in batches, each batch one compile that includes its sources one
-# after the other: the program's own headers, which the precompiled ones do
-# not hold, are read, and the inline code they share is built, once a batch
-# instead of once a source. The plain build keeps it off, so that it still
-# compiles each source alone. Two sources of one folder that each keep a
-# name of the same spelling to themselves (a static function, a constant in
-# an unnamed namespace) cannot share a batch: the later one is listed in
+# pelvar_unity(<target> <folder>): with PELVAR_UNITY the sources of the
+# target (a library of src/ or a test program of tests/) compile in batches,
+# each batch one compile that includes its sources one after the other: the
+# program's own headers, which the precompiled ones do not hold, are read,
+# and the inline code they share is built, once a batch instead of once a
+# source. The plain build keeps it off, so that it still compiles each
+# source alone. Two sources of one folder that each keep a name of the same
+# spelling to themselves (a static function, a constant in an unnamed
+# namespace) cannot share a batch: the later one is listed in
 # cmake/unity_skip.cmake and compiles alone.
 set(PELVAR_UNITY_BATCH 16 CACHE STRING "Sources per batch with PELVAR_UNITY (0: one batch per folder)")
 include(${CMAKE_CURRENT_LIST_DIR}/unity_skip.cmake)
