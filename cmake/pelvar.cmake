@@ -46,6 +46,30 @@ function(pelvar_test_code_options target)
   endif()
 endfunction()
 
+# pelvar_unity(<target> <folder>): with PELVAR_UNITY the sources of the
+# target (a library of src/ or a test program of tests/) compile in batches,
+# each batch one compile that includes its sources one after the other: the
+# program's own headers, which the precompiled ones do not hold, are read,
+# and the inline code they share is built, once a batch instead of once a
+# source. The plain build keeps it off, so that it still compiles each
+# source alone. Two sources of one folder that each keep a name of the same
+# spelling to themselves (a static function, a constant in an unnamed
+# namespace) cannot share a batch: the later one is listed in
+# cmake/unity_skip.cmake and compiles alone.
+set(PELVAR_UNITY_BATCH 16 CACHE STRING "Sources per batch with PELVAR_UNITY (0: one batch per folder)")
+include(${CMAKE_CURRENT_LIST_DIR}/unity_skip.cmake)
+function(pelvar_unity target folder)
+  if(NOT PELVAR_UNITY)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+                                             UNITY_BUILD_BATCH_SIZE ${PELVAR_UNITY_BATCH})
+  foreach(name IN LISTS PELVAR_UNITY_SKIP_${folder})
+    set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${name} TARGET_DIRECTORY ${target}
+                                PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
+endfunction()
+
 # pelvar_library(<folder> [LIBS <external libraries>...])
 # Builds every .cpp of src/<folder> into the static library pelvar_<folder>.
 function(pelvar_library folder)
@@ -59,6 +83,7 @@ function(pelvar_library folder)
     # the text tables (common/ui_text.h) are generated before any source compiles
     add_dependencies(${target} pelvar_ui_texts)
     pelvar_use_pch(${target} pelvar_pch)
+    pelvar_unity(${target} ${folder})
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src ${PELVAR_UI_TEXT_DIR} ${ARG_INCLUDES})
@@ -117,6 +142,13 @@ function(pelvar_test_folder folder)
   target_link_libraries(${target} PRIVATE pelvar_testsupport GTest::gtest)
   pelvar_test_code_options(${target})
   pelvar_use_pch(${target} pelvar_testsupport)
+  pelvar_unity(${target} test_${folder})
+  if(PELVAR_UNITY)
+    # shared by every test program, and so by none of their batches
+    set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/support/test_tasktable.cpp
+                                ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp
+                                PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
   pelvar_link_all(${target})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${target} PRIVATE
@@ -176,6 +208,11 @@ endfunction()
 set(PELVAR_FUZZ_SECONDS 15 CACHE STRING "Seconds each fuzz target runs as a test")
 function(pelvar_add_fuzzer name source)
   set(libs ${ARGN})
+  if(PELVAR_UNITY)
+    # A batch holds a folder's sources that a target did not ask for, and so
+    # what they call: every library is offered (only what is called links).
+    pelvar_static_libs(libs)
+  endif()
   list(JOIN libs "," joined)
   set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
   set(support ${PROJECT_SOURCE_DIR}/fuzz/support/fuzz_heap.cpp ${PROJECT_SOURCE_DIR}/tests/support/test_tasktable.cpp)

@@ -1,0 +1,57 @@
+# The sources that compile alone with PELVAR_UNITY, by folder: <folder> of
+# src/, test_<folder> of tests/.
+#  - Each keeps a name to itself (a static function, a constant in an unnamed
+#    namespace) that an earlier source of its folder also keeps to itself:
+#    in a shared batch both would be one name. Listed whatever the batches
+#    fall, so that a new source never brings two of them together; a new
+#    source with such a name joins the list (the unity build says which).
+#  - Each keeps a name to itself that a later source of its folder uses for
+#    another thing (a name of a header, a local): in a shared batch the use
+#    would silently take the file-local one. Nothing fails to compile here,
+#    so a look for such names comes before a source joins the batches.
+#  - h_memory.cpp (kernel, system): the fuzz targets link a heap of their own
+#    in its place, which a batch holding other code could not leave out.
+set(PELVAR_UNITY_SKIP_common database.cpp slp.cpp u_crcst.cpp)
+set(PELVAR_UNITY_SKIP_graphics g_image32.cpp g_truetype.cpp t_view.cpp t_view_capture.cpp t_view_notice.cpp
+  t_view_review.cpp t_viewkey.cpp u_dialog.cpp)
+set(PELVAR_UNITY_SKIP_kernel h_memory.cpp l_mem.cpp l_mutex.cpp l_queue.cpp l_sema.cpp l_task.cpp l_timer.cpp)
+set(PELVAR_UNITY_SKIP_nav nv_mercator.cpp t_nav_keys.cpp t_nav_mark.cpp t_nav_mob.cpp t_nav_route.cpp
+  t_nav_sim.cpp t_nav_start.cpp t_nav_tick.cpp t_nav_track.cpp t_nav_views.cpp u_datum.cpp u_geomag.cpp)
+set(PELVAR_UNITY_SKIP_navdata t_nav_data.cpp t_nav_nvram.cpp t_nav_tracks.cpp t_nav_trekla.cpp
+  t_nav_waypoint.cpp)
+set(PELVAR_UNITY_SKIP_nmea t_nmea_gps.cpp)
+set(PELVAR_UNITY_SKIP_sonar s_coproc.cpp s_depthalgorithms.cpp s_fishmark.cpp t_n_ping.cpp t_n_process.cpp
+  t_n_process_acc.cpp t_n_process_columns.cpp t_n_process_depth.cpp t_net_ping_receive.cpp t_speed.cpp
+  t_temp.cpp u_ping.cpp)
+set(PELVAR_UNITY_SKIP_sonarview s_fishmark_history.cpp t_n_history.cpp t_n_history_columns.cpp
+  t_n_history_conf.cpp t_n_history_cursor.cpp t_n_history_draw.cpp t_n_history_enhance.cpp
+  t_n_history_imaging.cpp t_n_history_mss_deploy.cpp t_n_history_mss_draw.cpp t_n_history_mss_keys.cpp
+  t_n_history_mss_menus.cpp t_n_history_mss_state.cpp t_n_history_mss_sweep.cpp t_n_history_reactions.cpp
+  t_n_history_redraw.cpp t_n_history_viewmode.cpp t_n_history_views.cpp t_n_history_windows.cpp
+  t_n_history_zoomwin.cpp)
+set(PELVAR_UNITY_SKIP_storage t_mmc_nav.cpp)
+set(PELVAR_UNITY_SKIP_system h_memory.cpp t_nvram.cpp t_startup_edit.cpp t_startup_screens.cpp)
+set(PELVAR_UNITY_SKIP_ui s_speedalarm.cpp t_alarm_timer.cpp t_button.cpp t_info.cpp t_info_box.cpp
+  t_info_format.cpp t_info_layer.cpp t_keyboard.cpp t_keyboard_pos.cpp t_keyboard_script.cpp t_menu.cpp
+  t_menu_draw.cpp t_menu_keys.cpp t_tone.cpp u_menu.cpp u_menu_controls.cpp)
+set(PELVAR_UNITY_SKIP_test_app test_boot.cpp test_chart_views.cpp test_keys.cpp test_lake.cpp
+  test_languages.cpp test_mob.cpp test_mss.cpp test_nav_sharing.cpp test_network_sonar_view.cpp
+  test_nmea_ports.cpp test_power.cpp test_process.cpp test_quickmenu.cpp test_readouts.cpp test_sonar_360.cpp
+  test_sonar_menus.cpp test_sonar_views.cpp)
+set(PELVAR_UNITY_SKIP_test_common test_codecs.cpp test_datatype.cpp test_rle.cpp test_slp.cpp)
+set(PELVAR_UNITY_SKIP_test_graphics test_display_menu.cpp test_display_task.cpp test_view_capture.cpp
+  test_view_task.cpp)
+set(PELVAR_UNITY_SKIP_test_kernel test_log.cpp test_mem.cpp test_queue.cpp)
+set(PELVAR_UNITY_SKIP_test_nav test_engine_tick.cpp test_geodesic.cpp test_nav_conf.cpp test_nav_marks.cpp
+  test_nav_start.cpp test_nav_views.cpp test_nv_calc.cpp test_simulator.cpp)
+set(PELVAR_UNITY_SKIP_test_nmea test_nmea_task.cpp)
+set(PELVAR_UNITY_SKIP_test_sonar test_accumulators.cpp test_depth.cpp test_fish_detection.cpp
+  test_lake_side.cpp test_ping_playback.cpp test_ping_running.cpp test_temp.cpp test_tvg_filter.cpp)
+set(PELVAR_UNITY_SKIP_test_sonarview test_column_pipeline.cpp test_conf_queue.cpp test_mss.cpp
+  test_mss_state.cpp test_sonar_cursor.cpp test_sonar_draw.cpp test_sonar_keys.cpp)
+set(PELVAR_UNITY_SKIP_test_storage test_snapshot.cpp)
+set(PELVAR_UNITY_SKIP_test_system test_hw_fifo.cpp test_hw_tone.cpp test_nvram_store.cpp test_nvram_task.cpp
+  test_startup_edit.cpp)
+set(PELVAR_UNITY_SKIP_test_ui test_alarm.cpp test_button.cpp test_client_menu.cpp test_info_format.cpp
+  test_info_layer.cpp test_menu_draw.cpp test_menu_keys.cpp test_menu_open.cpp test_menu_redraw.cpp
+  test_menu_store.cpp test_menu_task.cpp test_pos_demo.cpp test_tone.cpp)
