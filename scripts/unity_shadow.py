@@ -20,7 +20,7 @@ def locals_of(s):
         depth=0
         for line in blk.group(1).split('\n'):
             if depth==0 and line[:1] not in (' ','\t','/','#','}','{',''):
-                mm=re.match(r'(?:template\s*<[^>]*>\s*)?(?:static\s+|inline\s+|constexpr\s+|const\s+|extern\s+)*(?:struct|class|enum(?:\s+class)?|using)\s+(\w+)',line) or re.match(r'(?:static\s+|inline\s+|constexpr\s+|const\s+|thread_local\s+)*[\w:<>,\s\*&]+?[\s\*&](\w+)\s*(?:\(|=|\[|\{|;)',line)
+                mm=re.match(r'(?:template\s*<[^>]*>\s*)?(?:static\s+|inline\s+|constexpr\s+|const\s+|extern\s+)*(?:struct|class|enum(?:\s+class)?|using)\s+(\w+)\b(?!\s*::)',line) or re.match(r'(?:static\s+|inline\s+|constexpr\s+|const\s+|thread_local\s+)*[\w:<>,\s\*&]+?[\s\*&](\w+)\s*(?:\(|=|\[|\{|;)',line)
                 if mm: local.add(mm.group(1))
             depth+=line.count('{')-line.count('}')
     for line in s.split('\n'):
