@@ -44,6 +44,7 @@ set(PELVAR_UNITY_SKIP_test_graphics test_display_menu.cpp test_display_task.cpp 
 set(PELVAR_UNITY_SKIP_test_kernel test_log.cpp test_mem.cpp test_queue.cpp)
 set(PELVAR_UNITY_SKIP_test_nav test_engine_tick.cpp test_geodesic.cpp test_nav_conf.cpp test_nav_marks.cpp
   test_nav_start.cpp test_nav_views.cpp test_nv_calc.cpp test_simulator.cpp)
+set(PELVAR_UNITY_SKIP_test_navdata test_navstore_crash.cpp)
 set(PELVAR_UNITY_SKIP_test_nmea test_nmea_task.cpp)
 set(PELVAR_UNITY_SKIP_test_sonar test_accumulators.cpp test_depth.cpp test_fish_detection.cpp
   test_lake_side.cpp test_ping_playback.cpp test_ping_running.cpp test_temp.cpp test_tvg_filter.cpp)
