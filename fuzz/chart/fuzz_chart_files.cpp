@@ -9,7 +9,6 @@
 // Input: [0] pool blocks, [1] file count, [2] operation count, then the
 // operations (5 bytes each: kind, file, address high, address low, count),
 // then the files' common content.
-#include <setjmp.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -17,8 +16,6 @@
 #include <string.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 
 #include "chart/ch_read.h"
@@ -28,6 +25,8 @@
 #include "kernel/l_mutex.h"
 #include "kernel/l_task.h"
 #include "storage/u_file.h"
+#include "fuzz_base.h"
+#include "fuzz_chart_task.h"
 
 namespace {
 
@@ -35,21 +34,12 @@ constexpr size_t MAX_FILES = 4;
 constexpr size_t OP_SIZE = 5;
 
 std::string s_root;
-// Never destroyed: the worker still waits on them when the program exits.
-std::mutex& s_lock = *new std::mutex;
-std::condition_variable& s_wake = *new std::condition_variable;
-bool s_bWork = false;
-bool s_bDone = false;
 const uint8_t* s_pOps = nullptr;
 size_t s_nOps = 0;
 U32 s_au32Ids[MAX_FILES];
 size_t s_nFiles = 0;
 U32 s_u32FileSize = 0;
 
-void vRemoveRoot(void) {
-  const std::string cmd = "rm -rf '" + s_root + "'";
-  if (system(cmd.c_str()) != 0) fprintf(stderr, "could not remove %s\n", s_root.c_str());
-}
 
 // The operations, on the chart task with its recovery point armed. Nothing
 // here has a destructor: a failed read may leave from the middle of it.
@@ -81,39 +71,12 @@ void vRunOperations(void) {
   }
 }
 
-void vRunOnce(void) {
-  jmp_buf* pJump = U_CHART_CACHE_pJumpBuffer();
-  if (setjmp(*pJump) == 0) vRunOperations();
-}
-
-void vWorker(void) {
-  for (;;) {
-    {
-      std::unique_lock<std::mutex> hold(s_lock);
-      s_wake.wait(hold, [] { return s_bWork; });
-      s_bWork = false;
-    }
-    vRunOnce();
-    {
-      std::lock_guard<std::mutex> hold(s_lock);
-      s_bDone = true;
-    }
-    s_wake.notify_all();
-  }
-}
-
 void vSetUp(void) {
   if (!s_root.empty()) return;
-  char dir[] = "/tmp/pelvar_fuzz_chart_XXXXXX";
-  if (mkdtemp(dir) == nullptr) abort();
-  setenv("PELVAR_BOARD", dir, 1);
-  setenv("PELVAR_CWD", dir, 1);
-  s_root = dir;
-  atexit(vRemoveRoot);
+  s_root = FUZZ_sBaseFolder("chart", true);
   const std::string cmd = "mkdir -p '" + s_root + "/mnt/mmc1/MAROVIA/CHARTS/TOPDOWN'";
   if (system(cmd.c_str()) != 0) abort();
-  TaskParams[CHARTTASK - 1].TParamStartFunction = vWorker;
-  if (L_TASK_Start(CHARTTASK) != 0) abort();
+  FUZZ_vStartChartTask();
 }
 
 void vWrite(const std::string& boardPath, const uint8_t* data, size_t size) {
@@ -149,13 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s_au32Ids[i] = U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, path.c_str(), (CHART_FILETYPE)(1 + i % 5));
   }
   U_CHART_CACHE_bSetupSummitCharts();
-  {
-    std::unique_lock<std::mutex> hold(s_lock);
-    s_bDone = false;
-    s_bWork = true;
-    s_wake.notify_all();
-    s_wake.wait(hold, [] { return s_bDone; });
-  }
+  FUZZ_vRunOnChartTask(vRunOperations);
   if (L_MUTEX_GetOwnerTaskID(RES_CHART_CACHE) != 0) abort();
   // The memory readers over the same bytes, four at a time.
   for (size_t at = 0; at + 4 <= nContent && at < 256; at += 4) {

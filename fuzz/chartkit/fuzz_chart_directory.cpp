@@ -5,15 +5,12 @@
 // coordinate conversions. No read may run past a buffer, no walk may hang,
 // and a read past the file's end must land at the chart task's recovery
 // point with the lock free.
-#include <setjmp.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <string>
 
 #include "chart/u_chart_cache.h"
@@ -22,24 +19,18 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_task.h"
+#include "fuzz_base.h"
+#include "fuzz_chart_task.h"
 
 namespace {
 
 std::string s_root;
-std::mutex& s_lock = *new std::mutex;
-std::condition_variable& s_wake = *new std::condition_variable;
-bool s_bWork = false;
-bool s_bDone = false;
 U32 s_u32Chart = CHART_CACHE_NO_CHART;
 
 constexpr SINT MAX_MAPS = 8;
 MAPHEADER2 s_headers[MAX_MAPS];
 MAPCONTEXT2 s_map;
 
-void vRemoveRoot(void) {
-  const std::string cmd = "rm -rf '" + s_root + "'";
-  if (system(cmd.c_str()) != 0) fprintf(stderr, "could not remove %s\n", s_root.c_str());
-}
 
 void vViewEachMap(SINT nMaps) {
   for (SINT m = 0; m < nMaps; m++) {
@@ -104,39 +95,12 @@ void vRead(void) {
   vViewEachMap(dir.iNumOfMaps);
 }
 
-void vRunOnce(void) {
-  jmp_buf* pJump = U_CHART_CACHE_pJumpBuffer();
-  if (setjmp(*pJump) == 0) vRead();
-}
-
-void vWorker(void) {
-  for (;;) {
-    {
-      std::unique_lock<std::mutex> hold(s_lock);
-      s_wake.wait(hold, [] { return s_bWork; });
-      s_bWork = false;
-    }
-    vRunOnce();
-    {
-      std::lock_guard<std::mutex> hold(s_lock);
-      s_bDone = true;
-    }
-    s_wake.notify_all();
-  }
-}
-
 void vSetUp(void) {
   if (!s_root.empty()) return;
-  char dir[] = "/tmp/pelvar_fuzz_chart_directory_XXXXXX";
-  if (mkdtemp(dir) == nullptr) abort();
-  setenv("PELVAR_BOARD", dir, 1);
-  setenv("PELVAR_CWD", dir, 1);
-  s_root = dir;
-  atexit(vRemoveRoot);
+  s_root = FUZZ_sBaseFolder("chart_directory", true);
   const std::string cmd = "mkdir -p '" + s_root + "/mnt/mmc0/MAROVIA/CHARTS'";
   if (system(cmd.c_str()) != 0) abort();
-  TaskParams[CHARTTASK - 1].TParamStartFunction = vWorker;
-  if (L_TASK_Start(CHARTTASK) != 0) abort();
+  FUZZ_vStartChartTask();
 }
 
 }  // namespace
@@ -149,13 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fwrite(data, 1, size, f);
   fclose(f);
   s_u32Chart = U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, "/mnt/mmc0/MAROVIA/CHARTS/F.NV2", CHART_FILETYPE_NV2);
-  {
-    std::unique_lock<std::mutex> hold(s_lock);
-    s_bDone = false;
-    s_bWork = true;
-    s_wake.notify_all();
-    s_wake.wait(hold, [] { return s_bDone; });
-  }
+  FUZZ_vRunOnChartTask(vRead);
   if (L_MUTEX_GetOwnerTaskID(RES_CHART_CACHE) != 0) abort();
   U_CHART_CACHE_vCloseAllChartFiles();
   return 0;

@@ -6,15 +6,12 @@
 // each map. Every count, offset and length comes from the input: no read
 // may run past a buffer, no walk may hang, and a read past the file's end
 // must land at the chart task's recovery point with the lock free.
-#include <setjmp.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <string>
 
 #include "chart/t_chart_render.h"
@@ -27,14 +24,12 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_task.h"
+#include "fuzz_base.h"
+#include "fuzz_chart_task.h"
 
 namespace {
 
 std::string s_root;
-std::mutex& s_lock = *new std::mutex;
-std::condition_variable& s_wake = *new std::condition_variable;
-bool s_bWork = false;
-bool s_bDone = false;
 U32 s_u32Nv2 = CHART_CACHE_NO_CHART, s_u32Ap = CHART_CACHE_NO_CHART;
 
 // Large records live here, not on the worker's stack.
@@ -46,10 +41,6 @@ BPTABLE s_bp;
 AP_TOPDOWN_INFO_PHOTOS s_photos;
 U32 s_surface[1024 * 768 / 2];
 
-void vRemoveRoot(void) {
-  const std::string cmd = "rm -rf '" + s_root + "'";
-  if (system(cmd.c_str()) != 0) fprintf(stderr, "could not remove %s\n", s_root.c_str());
-}
 
 void vWalkFeatures(void) {
   ERRORCODE e = ch2_GetLayer(&s_map, &s_layer, TRUE);
@@ -139,39 +130,12 @@ void vRead(void) {
   }
 }
 
-void vRunOnce(void) {
-  jmp_buf* pJump = U_CHART_CACHE_pJumpBuffer();
-  if (setjmp(*pJump) == 0) vRead();
-}
-
-void vWorker(void) {
-  for (;;) {
-    {
-      std::unique_lock<std::mutex> hold(s_lock);
-      s_wake.wait(hold, [] { return s_bWork; });
-      s_bWork = false;
-    }
-    vRunOnce();
-    {
-      std::lock_guard<std::mutex> hold(s_lock);
-      s_bDone = true;
-    }
-    s_wake.notify_all();
-  }
-}
-
 void vSetUp(void) {
   if (!s_root.empty()) return;
-  char dir[] = "/tmp/pelvar_fuzz_chartkit_XXXXXX";
-  if (mkdtemp(dir) == nullptr) abort();
-  setenv("PELVAR_BOARD", dir, 1);
-  setenv("PELVAR_CWD", dir, 1);
-  s_root = dir;
-  atexit(vRemoveRoot);
+  s_root = FUZZ_sBaseFolder("chartkit", true);
   const std::string cmd = "mkdir -p '" + s_root + "/mnt/mmc0/MAROVIA/CHARTS/TOPDOWN'";
   if (system(cmd.c_str()) != 0) abort();
-  TaskParams[CHARTTASK - 1].TParamStartFunction = vWorker;
-  if (L_TASK_Start(CHARTTASK) != 0) abort();
+  FUZZ_vStartChartTask();
 }
 
 void vWrite(const char* boardPath, const uint8_t* data, size_t size) {
@@ -190,13 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vWrite("/mnt/mmc0/MAROVIA/CHARTS/F.AP", data, size);
   s_u32Nv2 = U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, "/mnt/mmc0/MAROVIA/CHARTS/F.NV2", CHART_FILETYPE_NV2);
   s_u32Ap = U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, "/mnt/mmc0/MAROVIA/CHARTS/F.AP", CHART_FILETYPE_AP);
-  {
-    std::unique_lock<std::mutex> hold(s_lock);
-    s_bDone = false;
-    s_bWork = true;
-    s_wake.notify_all();
-    s_wake.wait(hold, [] { return s_bDone; });
-  }
+  FUZZ_vRunOnChartTask(vRead);
   if (L_MUTEX_GetOwnerTaskID(RES_CHART_CACHE) != 0) abort();
   U_CHART_CACHE_vCloseAllChartFiles();
   return 0;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "navdata/t_nav_group_data.h"
+#include "fuzz_base.h"
 #include "navdata/t_nav_store.h"
 #include "system/h_database.h"
 
@@ -22,18 +23,9 @@ namespace {
 
 std::string s_base;
 
-void vRemoveBase(void) {
-  const std::string cmd = "rm -rf '" + s_base + "'";
-  if (system(cmd.c_str()) != 0) fprintf(stderr, "could not remove %s\n", s_base.c_str());
-}
-
 void vSetUp(void) {
   if (!s_base.empty()) return;
-  char dir[] = "/tmp/pelvar_fuzz_group_XXXXXX";
-  if (mkdtemp(dir) == nullptr) abort();
-  setenv("PELVAR_CWD", dir, 1);
-  s_base = dir;
-  atexit(vRemoveBase);
+  s_base = FUZZ_sBaseFolder("group");
   H_DATABASE_vInit();
   H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_NORMAL_RUN, 2);
   H_DATABASE_bUpdateValueU32(FCID("IDTM"), 1000, 2);
