@@ -417,6 +417,18 @@ BOOLEAN bSameContent(U16 a, U16 b) {
   }
 }
 
+// The waypoint a route links: the one given, or, when its sharing differs
+// from the route's, a copy with the route's (NAV_NO_ITEM when none could be
+// made). After a copy the route is read again.
+U16 u16RouteLinkWaypoint(int n, ROUTE* pRoute, const WAYPOINT* p, U16 u16Waypoint, BOOLEAN bDiffer) {
+  if (!bDiffer) return u16Waypoint;
+  WAYPOINT copy = *p;
+  copy.bWpNotShared = pRoute->bRtNotShared;
+  const U16 u16Id = T_NAV_nAddWaypoint(&copy, FALSE);
+  if (u16Id != NAV_NO_ITEM) *pRoute = s_Route[n];
+  return u16Id;
+}
+
 }  // namespace
 
 // ---- Root and default group ------------------------------------------------------
@@ -707,14 +719,8 @@ BOOLEAN T_NAV_GROUP_DATA_bRouteAddLink(U16 indexRoute, U16 indexWaypointToAdd) {
   const BOOLEAN bDiffer = (p->bWpNotShared ? 1 : 0) != (r.bRtNotShared ? 1 : 0) ? TRUE : FALSE;
   if (bDiffer && T_NAV_bHasSameContentLinkInTargetRoute((U16)n, indexWaypointToAdd)) return FALSE;
   if (!bRouteExists(&r) || r.nCount >= (U32)MAX_ROUTE_POINTS) return FALSE;
-  U16 u16Id = indexWaypointToAdd;
-  if (bDiffer) {
-    WAYPOINT copy = *p;
-    copy.bWpNotShared = r.bRtNotShared;
-    u16Id = T_NAV_nAddWaypoint(&copy, FALSE);
-    if (u16Id == NAV_NO_ITEM) return FALSE;
-    r = s_Route[n];
-  }
+  const U16 u16Id = u16RouteLinkWaypoint(n, &r, p, indexWaypointToAdd, bDiffer);
+  if (u16Id == NAV_NO_ITEM) return FALSE;
   if (r.nCount > 0) {
     WAYPOINT* pLast = T_NAV_pGetWaypoint(r.anWaypoint[r.nCount - 1]);
     WAYPOINT* pNew = T_NAV_pGetWaypoint(u16Id);
@@ -739,14 +745,8 @@ BOOLEAN T_NAV_GROUP_DATA_bRouteAddLinkOnline(U16 indexRoute, U16 indexWaypointTo
   if (!bIsWaypointInUse(p)) return FALSE;
   const BOOLEAN bDiffer = (p->bWpNotShared ? 1 : 0) != (r.bRtNotShared ? 1 : 0) ? TRUE : FALSE;
   if (bDiffer && T_NAV_bHasSameContentLinkInTargetRoute((U16)n, indexWaypointToAdd)) return FALSE;
-  U16 u16Id = indexWaypointToAdd;
-  if (bDiffer) {
-    WAYPOINT copy = *p;
-    copy.bWpNotShared = r.bRtNotShared;
-    u16Id = T_NAV_nAddWaypoint(&copy, FALSE);
-    if (u16Id == NAV_NO_ITEM) return FALSE;
-    r = s_Route[n];
-  }
+  const U16 u16Id = u16RouteLinkWaypoint(n, &r, p, indexWaypointToAdd, bDiffer);
+  if (u16Id == NAV_NO_ITEM) return FALSE;
   if (r.nCount != 0 && *pLastIndex != NAV_NO_ITEM) {
     WAYPOINT* pLast = T_NAV_pGetWaypoint(*pLastIndex);
     WAYPOINT* pNew = T_NAV_pGetWaypoint(u16Id);
