@@ -1,7 +1,8 @@
 // CHARTTASK, least form until the chart task is built: at its start it
 // opens the first vector chart of the card in slot 0 and draws that chart's
-// first map once, at its best level, into chart image 0; then it takes and
-// disposes of every message. With PELVAR_CHART_DUMP=1 it writes every chart
+// first map once, at its best level, into chart image 0 and counts the
+// charts as loaded; then it takes and disposes of every message, and at the
+// end of every wake-up drops the cached images when a re-render asked it to. With PELVAR_CHART_DUMP=1 it writes every chart
 // image drawn anew to chart<n>.png in the base directory, at most every 2 s.
 // The chart panes the navigation task registers are drawn as plain water
 // until the chart views are built, at the scale of the zoom index with no
