@@ -31,10 +31,12 @@ TEST(Timer, ImmediateSignalOnceAndPeriodic) {
   EXPECT_EQ(t->OwningTaskID, MAIN_THREAD_TASK);
   EXPECT_EQ(L_SEMA_WaitTicks(S, 0), 0);
 
+  // The time is taken before the start: a busy machine may hold this thread
+  // back after the first signal, but the expiries keep to the timer's start.
+  const U64 t0 = L_CLOCK_qwGetTimeInMillis();
   ASSERT_EQ(L_TIMER_Start(t, 0, 100, S), t);
   EXPECT_EQ(t->u8TimerState, TIMER_CYCLING);
   EXPECT_EQ(L_SEMA_WaitTicks(S, 0), 0);  // at once
-  U64 t0 = L_CLOCK_qwGetTimeInMillis();
   EXPECT_EQ(L_SEMA_WaitTicks(S, 2000), 0);
   EXPECT_EQ(L_SEMA_WaitTicks(S, 2000), 0);
   EXPECT_GE(L_CLOCK_qwGetTimeInMillis() - t0, 190u);
