@@ -79,12 +79,6 @@ void vSetUp(void) {
   FUZZ_vStartChartTask();
 }
 
-void vWrite(const std::string& boardPath, const uint8_t* data, size_t size) {
-  FILE* f = fopen((s_root + boardPath).c_str(), "wb");
-  if (f == nullptr) return;
-  fwrite(data, 1, size, f);
-  fclose(f);
-}
 
 }  // namespace
 
@@ -108,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (stem.empty()) stem = "X";
     const std::string name = stem + "." + s_exts[i % 5];
     const std::string path = "/mnt/mmc1/MAROVIA/CHARTS/" + name;
-    vWrite(path, content, nContent);
+    FUZZ_vWriteFile(s_root + path, content, nContent);
     s_au32Ids[i] = U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, path.c_str(), (CHART_FILETYPE)(1 + i % 5));
   }
   U_CHART_CACHE_bSetupSummitCharts();

@@ -138,20 +138,14 @@ void vSetUp(void) {
   FUZZ_vStartChartTask();
 }
 
-void vWrite(const char* boardPath, const uint8_t* data, size_t size) {
-  FILE* f = fopen((s_root + boardPath).c_str(), "wb");
-  if (f == nullptr) return;
-  fwrite(data, 1, size, f);
-  fclose(f);
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vSetUp();
   U_CHART_CACHE_vInitWithPool(64);
-  vWrite("/mnt/mmc0/MAROVIA/CHARTS/F.NV2", data, size);
-  vWrite("/mnt/mmc0/MAROVIA/CHARTS/F.AP", data, size);
+  FUZZ_vWriteFile(s_root + "/mnt/mmc0/MAROVIA/CHARTS/F.NV2", data, size);
+  FUZZ_vWriteFile(s_root + "/mnt/mmc0/MAROVIA/CHARTS/F.AP", data, size);
   s_u32Nv2 = U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, "/mnt/mmc0/MAROVIA/CHARTS/F.NV2", CHART_FILETYPE_NV2);
   s_u32Ap = U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, "/mnt/mmc0/MAROVIA/CHARTS/F.AP", CHART_FILETYPE_AP);
   FUZZ_vRunOnChartTask(vRead);

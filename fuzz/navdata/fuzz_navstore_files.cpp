@@ -27,18 +27,13 @@ void vSetUp(void) {
   T_NAV_NVRAM_vInit();
 }
 
-void vWrite(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (f == nullptr) return;
-  fwrite(data, 1, size, f);
-  fclose(f);
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vSetUp();
-  for (const char* folder : {"wpts", "routes", "tracks", "treklas"}) vWrite(s_base + "/" + folder + "/1", data, size);
+  for (const char* folder : {"wpts", "routes", "tracks", "treklas"})
+    FUZZ_vWriteFile(s_base + "/" + folder + "/1", data, size);
   T_NAV_vInitTracksWaypointsRoutes();
   T_NAV_NVRAM_vErase();
   T_NAV_NVRAM_vInit();

@@ -27,12 +27,6 @@ void vSetUp(void) {
   T_NAV_NVRAM_vInit();
 }
 
-void vWrite(const char* path, const uint8_t* data, size_t size) {
-  FILE* f = fopen(path, "wb");
-  if (f == nullptr) return;
-  fwrite(data, 1, size, f);
-  fclose(f);
-}
 
 }  // namespace
 
@@ -40,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vSetUp();
   static std::unique_ptr<TRACK> s_track(new TRACK{});
   const size_t half = size / 2;
-  vWrite(T_NAV_NVRAM_pcCurrentTrackFile(1), data, half);
-  vWrite(T_NAV_NVRAM_pcCurrentTrackFile(2), data + half, size - half);
+  FUZZ_vWriteFile(T_NAV_NVRAM_pcCurrentTrackFile(1), data, half);
+  FUZZ_vWriteFile(T_NAV_NVRAM_pcCurrentTrackFile(2), data + half, size - half);
   T_NAV_NVRAM_vScanCurrentTrack(s_track.get());
   const int n = T_NAV_NVRAM_nCurrentTrackLogLength();
   if (n != 0 && (n < 10 || (n - 10) % 6 != 0)) abort();

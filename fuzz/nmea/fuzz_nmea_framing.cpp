@@ -17,6 +17,7 @@
 #include "kernel/l_options.h"
 #include "nmea/t_nmea.h"
 #include "system/h_database.h"
+#include "fuzz_nmea.h"
 
 namespace {
 
@@ -44,14 +45,6 @@ void vCheck(const char* s, NMEA_PORT_INFO*) {
   }
 }
 
-void vState(S32 s) {
-  MESSAGE_NEW_DATA m{};
-  m.Header.Cmd = CMD_ID_NEW_DATA;
-  m.FourCharId = FCID("CCST");
-  m.dbValue.s32Val = s;
-  m.bValid = TRUE;
-  T_NMEA_vHandleMessage(&m.Header);
-}
 
 }  // namespace
 
@@ -65,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (size < 1) return 0;
   static const S32 aStates[] = {STATE_NORMAL_RUN, STATE_POINT_OF_SALE, STATE_SIMULATION};
-  vState(aStates[data[0] % 3]);
+  FUZZ_vNmeaState(aStates[data[0] % 3]);
   const bool bErrors = (data[0] & 0x80) != 0;
   NMEA_PORT_INFO* port = T_NMEA_pInitPortInfo(ID_EXTERNAL_AIS);
   if (port == nullptr || port->pRxParseInfo == nullptr) abort();

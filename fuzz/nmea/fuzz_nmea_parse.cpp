@@ -18,6 +18,7 @@
 #include "system/h_database.h"
 #include "system/h_memory.h"
 #include "system/u_convert.h"
+#include "fuzz_nmea.h"
 
 namespace {
 
@@ -29,14 +30,6 @@ void vSent(U8 u8Port, const U8* p, S32 n) {
   if (u8Port > 3 || p == nullptr || n < 0 || n > 400) abort();
 }
 
-void vState(S32 s) {
-  MESSAGE_NEW_DATA m{};
-  m.Header.Cmd = CMD_ID_NEW_DATA;
-  m.FourCharId = FCID("CCST");
-  m.dbValue.s32Val = s;
-  m.bValid = TRUE;
-  T_NMEA_vHandleMessage(&m.Header);
-}
 
 }  // namespace
 
@@ -56,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   static const S32 aStates[] = {STATE_NORMAL_RUN, STATE_INLINE_TEST, STATE_SIMULATION, STATE_NORMAL_RUN};
   static const GPS_SOURCE_ID aPorts[] = {ID_EXTERNAL_GPS, ID_INTERNAL_GPS, ID_NETWORK_GPS, ID_NMEA2K_GPS};
-  vState(aStates[(data[0] >> 2) % 4]);
+  FUZZ_vNmeaState(aStates[(data[0] >> 2) % 4]);
   NMEA_PORT_INFO* port = T_NMEA_pGetPortInfo(aPorts[data[0] % 4]);
   if (port == nullptr) abort();
   // A port once marked as AIS stays so; start each input afresh.

@@ -3,6 +3,8 @@
 // removed when the process ends.
 #pragma once
 
+#include <stddef.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -21,4 +23,12 @@ inline const std::string& FUZZ_sBaseFolder(const char* pcTag, bool bBoard = fals
     if (system(cmd.c_str()) != 0) fprintf(stderr, "could not remove %s\n", s_base.c_str());
   });
   return s_base;
+}
+
+// Writes the input as a file (nothing when it cannot be made).
+inline void FUZZ_vWriteFile(const std::string& path, const uint8_t* data, size_t size) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (f == nullptr) return;
+  fwrite(data, 1, size, f);
+  fclose(f);
 }
