@@ -615,3 +615,14 @@ std::vector<std::string> AppWaypointFiles(const std::string& base) {
   std::sort(v.begin(), v.end());
   return v;
 }
+
+bool AppLeaveQuickSetup(AppProcess& app) {
+  const size_t before = app.Output().size();
+  return WaitFor(
+      [&] {
+        if (!app.Tap(APP_KEY_EXIT)) return false;
+        return WaitFor([&] { return app.Output().find("start-up: quick setup left", before) != std::string::npos; },
+                       2000);
+      },
+      30000);
+}

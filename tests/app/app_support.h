@@ -141,6 +141,11 @@ std::string AppNmeaSentence(const std::string& body);
 // settings store of the process's PELVAR_CWD, as a unit that saved them.
 void AppWriteNvram(std::initializer_list<std::pair<FOURCHARID, U32>> entries);
 
+// EXIT until the first start's quick setup says it was left ("start-up:
+// quick setup left"); the quick setup ignores a key pressed before it was
+// drawn, so one EXIT may not be enough. FALSE when it never goes.
+bool AppLeaveQuickSetup(AppProcess& app);
+
 // The files of the store's "wpts" folder that hold waypoints, not the group
 // tree's bodies, which take waypoint slots too.
 std::vector<std::string> AppWaypointFiles(const std::string& base);

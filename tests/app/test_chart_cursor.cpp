@@ -71,9 +71,7 @@ TEST(ChartCursorApp, GotoTheCursorArriveThenMarkAndKeepItAcrossARestart) {
     ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
     ASSERT_TRUE(Logged(app, "navigation: chart views and menus registered", 60000)) << app.Output();
     ASSERT_TRUE(Logged(app, "sonar menus: 2D views and menus of transducer 10", 60000)) << app.Output();
-    AppSleep(600);
-    ASSERT_TRUE(app.Tap(APP_KEY_EXIT));  // the first start's quick setup
-    AppSleep(600);
+    ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
     ASSERT_TRUE(AppViewTo(app, 28, 24) && WaitFor([&] { return ChartShown(app); }, 15000))
         << "VIEW never reached the chart view\n" << app.Output();
 

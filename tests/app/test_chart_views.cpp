@@ -58,9 +58,7 @@ TEST(ChartViewsApp, SimulatorBoatOnTheReadoutsTabsAndChartView) {
   ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
   ASSERT_TRUE(Logged(app, "navigation: chart views and menus registered", 30000)) << app.Output();
   ASSERT_TRUE(Logged(app, "sonar menus: 2D views and menus of transducer 10", 40000)) << app.Output();
-  AppSleep(600);
-  ASSERT_TRUE(app.Tap(APP_KEY_EXIT));  // the first start's quick setup
-  AppSleep(600);
+  ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
 
   // The 2D view's default readouts, empty before a GPS registered them: the
   // boat's position (a metric unit's simulator starts at 50 40.8' N) and
@@ -138,9 +136,7 @@ TEST(ChartViewsApp, DomesticModelInFeetFromItsOwnStart) {
   ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
   ASSERT_TRUE(Logged(app, "navigation: chart views and menus registered", 30000)) << app.Output();
   ASSERT_TRUE(Logged(app, "sonar menus: 2D views and menus of transducer 10", 40000)) << app.Output();
-  AppSleep(600);
-  ASSERT_TRUE(app.Tap(APP_KEY_EXIT));  // the first start's quick setup
-  AppSleep(600);
+  ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
 
   // The domestic simulator starts off Miami, 25 42.5' N, 80 13.3' W.
   ASSERT_TRUE(AppToFull2DView(app)) << app.Output();

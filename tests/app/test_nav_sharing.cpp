@@ -223,8 +223,7 @@ TEST(NavSharingApp, TwoUnitsShareTheirWaypointsAndNothingElse) {
   // MARK on A, past its first start's quick setup: the new waypoint goes to
   // B as one ADD slice of one slot.
   ASSERT_TRUE(Logged(a, "sonar menus: 2D views and menus of transducer 10", 60000)) << a.Output();
-  ASSERT_TRUE(WaitFor([&] { return a.Tap(APP_KEY_EXIT) && Logged(a, "start-up: quick setup left", 2000); }, 30000))
-      << a.Output();
+  ASSERT_TRUE(AppLeaveQuickSetup(a)) << a.Output();
   const size_t before = b.Output().size();
   ASSERT_TRUE(WaitFor([&] { return a.Tap(kMarkKey) && Logged(a, "mark: waypoint ", 3000); }, 60000)) << a.Output();
   EXPECT_TRUE(WaitFor([&] {
