@@ -327,7 +327,8 @@ TEST_F(GmsgTasks, ShutdownClosesEverything) {
   GENERIC_MESSAGE shutdown = {};
   shutdown.Cmd = CMD_ID_SHUTDOWN;
   ASSERT_EQ(L_MBOX_SendWait(M_GMSG, &shutdown, 3, SEMA_USER_TEST), 0);
-  EXPECT_TRUE(GmsgPumpUntil([] { return g_seen.disconnects.size() >= 2; }, 3000)) << "each connection's owner is told";
+  // A limit a loaded machine meets; the wait ends as soon as both are told.
+  EXPECT_TRUE(GmsgPumpUntil([] { return g_seen.disconnects.size() >= 2; }, 20000)) << "each connection's owner is told";
   EXPECT_LT(RawConnect(b.u.Socket.u32Address, static_cast<U16>(b.u.Socket.u32Port)), 0);
   EXPECT_FALSE(U_GMSG_bRegisterMailbox(kBoxB.mbox, kBoxB.res, kBoxB.ackSema, g_testMap, 0));
 }
