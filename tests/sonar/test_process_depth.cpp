@@ -188,22 +188,28 @@ TEST_F(BestDepth, TheProcessingTasksChoiceReadsTheDepthItems) {
 TEST_F(BestDepth, PublishesAtMostEveryQuarterSecondWithItsTimeOut) {
   using Clock = std::chrono::steady_clock;
   const auto t0 = Clock::now();
-  std::vector<int> changes;
+  auto ms = [&t0] { return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count()); };
+  // each publish happened inside one update call: between the time read
+  // just before it and the time read once the new value was seen
+  struct Seen { int before, after; };
+  std::vector<Seen> changes;
   float last = -1.0f;
-  for (int i = 1; Clock::now() - t0 < std::chrono::milliseconds(1300); i++) {
+  for (int i = 1; ms() < 1300; i++) {
+    const int before = ms();
     T_N_PROCESS_vUpdateDepthInDatabase(10.0f + 0.01f * i);
     const float now = Idep();
     if (now != last) {
-      changes.push_back(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count()));
+      changes.push_back({before, ms()});
       last = now;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ASSERT_GE(changes.size(), 4u);
   EXPECT_LE(changes.size(), 6u);
-  // The unit's millisecond clock and this one each cut to whole
-  // milliseconds: a gap of 250 on one may read 249 on the other.
-  for (size_t k = 1; k < changes.size(); k++) EXPECT_GE(changes[k] - changes[k - 1], 249) << k;
+  // A loaded machine may see a publish late but never two closer than a
+  // quarter second. The unit's millisecond clock and this one each cut to
+  // whole milliseconds: a gap of 250 on one may read 249 on the other.
+  for (size_t k = 1; k < changes.size(); k++) EXPECT_GE(changes[k].after - changes[k - 1].before, 249) << k;
   BOOLEAN bValid = FALSE;
   DB_ATTRIBUTES extra{};
   Idep(&bValid, &extra);
