@@ -99,7 +99,14 @@ TEST_F(NavStore, KillAtAnyMomentKeepsOldOrNewRecords) {
   std::mt19937 rng(4242);
   int kills = 0;
   const auto start = std::chrono::steady_clock::now();
-  for (int round = 0; round < 300 && std::chrono::steady_clock::now() - start < std::chrono::seconds(40); round++) {
+  // 40 s of rounds on a quiet machine; a loaded one goes on, up to a hard
+  // limit, until it has killed as often as the check at the end asks.
+  auto more = [&](int round) {
+    const auto spent = std::chrono::steady_clock::now() - start;
+    if (spent > std::chrono::seconds(150) || round >= 900) return false;
+    return kills < 50 || (round < 300 && spent < std::chrono::seconds(40));
+  };
+  for (int round = 0; more(round); round++) {
     SCOPED_TRACE(round);
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);

@@ -356,7 +356,14 @@ TEST_F(TrackLog, KillAtAnyMomentReplaysAPrefixAndLaterAppendsStayAligned) {
   std::vector<bool> gapAt;
   int kills = 0;
   const auto start = std::chrono::steady_clock::now();
-  for (int round = 0; round < 120 && std::chrono::steady_clock::now() - start < std::chrono::seconds(45); round++) {
+  // 45 s of rounds on a quiet machine; a loaded one goes on, up to a hard
+  // limit, until the kills and the roll-over the checks at the end ask for.
+  auto more = [&](int round) {
+    const auto spent = std::chrono::steady_clock::now() - start;
+    if (spent > std::chrono::seconds(170) || round >= 480) return false;
+    return kills < 30 || next <= (U32)MAX_TRACK_DELTAS || (round < 120 && spent < std::chrono::seconds(45));
+  };
+  for (int round = 0; more(round); round++) {
     SCOPED_TRACE(round);
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);

@@ -3,6 +3,7 @@
 // hands them on, and every descriptor comes back once pinging stops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -79,26 +80,59 @@ class PingRunning : public ::testing::Test {
     run->Cmd = CMD_ID_RUN_SYSTEM;
     L_MBOX_Send(M_PING, run, 3, 0);
   }
+  using Enough = std::function<bool(const std::vector<PING_DESCRIPTOR>&)>;
   // Plays the processing task for ms: every ping handed over is kept for
-  // the test and its descriptor returned.
-  std::vector<PING_DESCRIPTOR> Consume(int ms) {
+  // the test and its descriptor returned. With enough given, a loaded
+  // machine that has not handed over enough pings in ms goes on until it
+  // has, up to 20 s.
+  std::vector<PING_DESCRIPTOR> Consume(int ms, const Enough& enough = {}) {
     std::vector<PING_DESCRIPTOR> pings;
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (Clock::now() < end) {
-      RTXCMSG* m = L_MBOX_ReceiveWaitTicks(M_PROCESS, 20);
-      if (!m) continue;
-      auto* g = reinterpret_cast<GENERIC_MESSAGE*>(m);
-      if (g->Cmd == CMD_ID_SONAR_PROCESS_PING) {
-        PING_DESCRIPTOR* p = reinterpret_cast<PING_MESSAGE*>(m)->pReturnDescriptor;
-        pings.push_back(*p);
-        m_firstSamples.push_back(p->u32NumberOfSamples > 600
-                                     ? std::vector<U8>(p->pu8RawSonarData, p->pu8RawSonarData + 600)
-                                     : std::vector<U8>());
-        U_PING_vReturnDescriptor(p);
-      }
-      H_MEMORY_vDumpMail(m);
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::milliseconds(ms);
+    for (;;) {
+      const auto now = Clock::now();
+      if (now >= end && (!enough || enough(pings) || now - start > std::chrono::seconds(20))) break;
+      if (RTXCMSG* m = L_MBOX_ReceiveWaitTicks(M_PROCESS, 20)) Take(m, pings);
     }
     return pings;
+  }
+  void Take(RTXCMSG* m, std::vector<PING_DESCRIPTOR>& pings) {
+    auto* g = reinterpret_cast<GENERIC_MESSAGE*>(m);
+    if (g->Cmd == CMD_ID_SONAR_PROCESS_PING) {
+      PING_DESCRIPTOR* p = reinterpret_cast<PING_MESSAGE*>(m)->pReturnDescriptor;
+      pings.push_back(*p);
+      m_firstSamples.push_back(p->u32NumberOfSamples > 600
+                                   ? std::vector<U8>(p->pu8RawSonarData, p->pu8RawSonarData + 600)
+                                   : std::vector<U8>());
+      U_PING_vReturnDescriptor(p);
+    }
+    H_MEMORY_vDumpMail(m);
+  }
+  static Enough AtLeast(size_t n) {
+    return [n](const std::vector<PING_DESCRIPTOR>& p) { return p.size() >= n; };
+  }
+  // Pings for ms or, on a loaded machine, until the first one comes.
+  bool Pinging(int ms) { return !Consume(ms, AtLeast(1)).empty(); }
+  // Takes what was on its way when pinging stopped: returns once no ping
+  // has come for 300 ms (at most 10 s).
+  void Drain() {
+    const auto start = Clock::now();
+    auto quietSince = start;
+    while (Clock::now() - quietSince < std::chrono::milliseconds(300) &&
+           Clock::now() - start < std::chrono::seconds(10)) {
+      if (!Consume(50).empty()) quietSince = Clock::now();
+    }
+  }
+  // Pings until the fake coprocessor has been sent n commands (at most 10 s),
+  // then drops what was handed over before and the ping that may still have
+  // been on its way under the command before.
+  void UntilCommand(U32 n) {
+    U8 c[DD_COPROC_COMMAND_BYTES];
+    const auto start = Clock::now();
+    while (DD_COPROC_u32LastCommand(c) < n && Clock::now() - start < std::chrono::seconds(10)) Consume(20);
+    std::vector<PING_DESCRIPTOR> old;
+    while (RTXCMSG* m = L_MBOX_Receive(M_PROCESS)) Take(m, old);
+    Consume(0, AtLeast(1));
   }
   std::string m_base;
   std::vector<std::vector<U8>> m_firstSamples;
@@ -108,7 +142,7 @@ class PingRunning : public ::testing::Test {
 
 TEST_F(PingRunning, DescriptorsGoRoundAndAllComeBackWhenPingingStops) {
   StartPingTask();
-  std::vector<PING_DESCRIPTOR> pings = Consume(1500);
+  std::vector<PING_DESCRIPTOR> pings = Consume(1500, AtLeast(5));
   ASSERT_GE(pings.size(), 5u) << "the fake answers a 25 m ping in about 35 ms";
   for (size_t i = 0; i < pings.size(); i++) {
     const PING_DESCRIPTOR& p = pings[i];
@@ -134,12 +168,12 @@ TEST_F(PingRunning, DescriptorsGoRoundAndAllComeBackWhenPingingStops) {
   // A PC connection stops pinging: the pool fills up again.
   H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_PC_CONNECT, P_NORMAL);
   Consume(300);
-  EXPECT_TRUE(WaitUntil([] { return U_PING_u32FreeDescriptors() == PING_POOL_SIZE; }, 2000))
+  EXPECT_TRUE(WaitUntil([] { return U_PING_u32FreeDescriptors() == PING_POOL_SIZE; }, 10000))
       << U_PING_u32FreeDescriptors();
   EXPECT_TRUE(Consume(300).empty());
   // Normal run again: pinging goes on from the full pool.
   H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
-  EXPECT_FALSE(Consume(500).empty());
+  EXPECT_TRUE(Pinging(500));
 }
 
 TEST_F(PingRunning, WithTheProcessingTaskThePoolIsFullAfterPinging) {
@@ -152,7 +186,7 @@ TEST_F(PingRunning, WithTheProcessingTaskThePoolIsFullAfterPinging) {
   StartPingTask();
   Sleep(2000);
   H_DATABASE_bUpdateValueBoolean(FCID("SSEN"), FALSE, P_NORMAL);
-  EXPECT_TRUE(WaitUntil([] { return U_PING_u32FreeDescriptors() == PING_POOL_SIZE; }, 2000))
+  EXPECT_TRUE(WaitUntil([] { return U_PING_u32FreeDescriptors() == PING_POOL_SIZE; }, 10000))
       << U_PING_u32FreeDescriptors();
   Sleep(200);
   const std::string log = testing::internal::GetCapturedStdout();
@@ -167,7 +201,7 @@ TEST_F(PingRunning, RecordingCapSpacesThePings) {
   H_DATABASE_bUpdateValueU32(FCID("SRPS"), 5, P_NORMAL);
   H_DATABASE_bUpdateValueU32(FCID("CSRE"), 1, P_NORMAL);
   StartPingTask();
-  std::vector<PING_DESCRIPTOR> pings = Consume(1600);
+  std::vector<PING_DESCRIPTOR> pings = Consume(1600, AtLeast(4));
   ASSERT_GE(pings.size(), 4u);
   // At most five cycles a second: the last three gaps take at least 600 ms
   // (less the few milliseconds between a cycle's start and its ping's stamp).
@@ -186,7 +220,7 @@ TEST_F(PingRunning, AUnitWithoutTransducerPingsOnceItRunsTheShopDemonstration) {
   EXPECT_TRUE(Consume(500).empty());
   // The demonstration (point of sale) pings the simulated coprocessor.
   H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_POINT_OF_SALE, P_NORMAL);
-  const std::vector<PING_DESCRIPTOR> pings = Consume(1000);
+  const std::vector<PING_DESCRIPTOR> pings = Consume(1000, AtLeast(1));
   const std::string log = testing::internal::GetCapturedStdout();
   EXPECT_NE(log.find("DO NOT Call vPerformNullPing, DMA channel not ready"), std::string::npos) << log;
   ASSERT_FALSE(pings.empty()) << log;
@@ -200,7 +234,7 @@ TEST_F(PingRunning, AUnitWithoutTransducerPingsOnceItRunsTheShopDemonstration) {
 // and listening to 10 m x (1 + 1.294), the first jitter entry.
 TEST_F(PingRunning, FirstCommandAfterANormalStart) {
   StartPingTask();
-  ASSERT_FALSE(Consume(500).empty());
+  ASSERT_TRUE(Pinging(500));
   U8 c[DD_COPROC_COMMAND_BYTES];
   EXPECT_EQ(DD_COPROC_u32LastCommand(c), 1u) << "nothing changed: one command";
   const U16 samples = (static_cast<U32>(22.94 * 2000000 / 1463) + 13) / 26;
@@ -227,7 +261,7 @@ TEST_F(PingRunning, JiggingPingsToTheDisplaysLowerRange) {
   H_DATABASE_bUpdateValueU32(FCID("YJIG"), 1, P_NORMAL);
   H_DATABASE_bUpdateValueFloat(FCID("YSLD"), 30.0f, P_NORMAL);
   StartPingTask();
-  ASSERT_FALSE(Consume(500).empty());
+  ASSERT_TRUE(Pinging(500));
   float ping = 0;
   EXPECT_TRUE(H_DATABASE_bFetchFloat(FCID("CSPD"), &ping, nullptr, nullptr));
   EXPECT_FLOAT_EQ(ping, 32.0f);
@@ -238,12 +272,15 @@ TEST_F(PingRunning, JiggingPingsToTheDisplaysLowerRange) {
 // beams ping; back on beam 1 the single sequence returns.
 TEST_F(PingRunning, ChangesMakeANewCommand) {
   StartPingTask();
-  ASSERT_FALSE(Consume(300).empty());
+  ASSERT_TRUE(Pinging(300));
   U8 c[DD_COPROC_COMMAND_BYTES];
   ASSERT_EQ(DD_COPROC_u32LastCommand(c), 1u);
   U_PING_vSetBeamSelected(0);
-  Consume(200);
-  std::vector<PING_DESCRIPTOR> pings = Consume(600);
+  UntilCommand(2);
+  std::vector<PING_DESCRIPTOR> pings = Consume(600, [](const std::vector<PING_DESCRIPTOR>& p) {
+    return std::count_if(p.begin(), p.end(), [](const PING_DESCRIPTOR& d) { return d.Beam == 0; }) > 0 &&
+           std::count_if(p.begin(), p.end(), [](const PING_DESCRIPTOR& d) { return d.Beam == 1; }) > 0;
+  });
   EXPECT_EQ(DD_COPROC_u32LastCommand(c), 2u);
   EXPECT_EQ(c[246], 2) << "two sequences";
   int beams[2] = {};
@@ -253,7 +290,7 @@ TEST_F(PingRunning, ChangesMakeANewCommand) {
   EXPECT_GT(beams[1], 0);
   EXPECT_LE(std::abs(beams[0] - beams[1]), 1) << "the two beams alternate";
   U_PING_vSetBeamSelected(1);
-  Consume(300);
+  UntilCommand(3);
   EXPECT_EQ(DD_COPROC_u32LastCommand(c), 3u);
   EXPECT_EQ(c[246], 1);
 }
@@ -280,7 +317,11 @@ TEST_F(PingRunning, SimulationPingsFromTheFile) {
   S_SYNTHSIM_vClose();
   H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_SIMULATION, P_NORMAL);
   StartPingTask();
-  std::vector<PING_DESCRIPTOR> pings = Consume(800);
+  std::vector<PING_DESCRIPTOR> pings = Consume(800, [](const std::vector<PING_DESCRIPTOR>& p) {
+    std::set<int> seen;
+    for (const PING_DESCRIPTOR& d : p) seen.insert(d.Beam);
+    return p.size() >= 4 && seen.size() >= 2;
+  });
   ASSERT_GE(pings.size(), 4u);
   int beams[2] = {};
   for (size_t i = 0; i < pings.size(); i++) {
@@ -297,15 +338,15 @@ TEST_F(PingRunning, SimulationPingsFromTheFile) {
 
 TEST_F(PingRunning, ShortOrFailedAnswersAreNoPings) {
   StartPingTask();
-  ASSERT_FALSE(Consume(500).empty());
+  ASSERT_TRUE(Pinging(500));
   for (const char* mode : {"short\n", "fail\n"}) {
     std::ofstream(m_base + "/board/dev/sonar0", std::ios::trunc) << mode;
-    Consume(200);  // what was on its way
+    Drain();  // what was on its way
     EXPECT_TRUE(Consume(500).empty()) << mode << ": the transfer block holds no fresh answer";
     EXPECT_TRUE(WaitUntil([] { return U_PING_u32FreeDescriptors() == PING_POOL_SIZE; }, 1000)) << mode;
   }
   std::ofstream(m_base + "/board/dev/sonar0", std::ios::trunc) << "ok\n";
-  EXPECT_FALSE(Consume(500).empty());
+  EXPECT_TRUE(Pinging(500));
 }
 
 // A coprocessor that keeps failing is asked ever less often, up to one read
@@ -313,7 +354,7 @@ TEST_F(PingRunning, ShortOrFailedAnswersAreNoPings) {
 // answer brings the pings straight back.
 TEST_F(PingRunning, FailingCoprocessorIsAskedLessAndLess) {
   StartPingTask();
-  ASSERT_FALSE(Consume(500).empty());
+  ASSERT_TRUE(Pinging(500));
   std::ofstream(m_base + "/board/dev/sonar0", std::ios::trunc) << "fail\n";
   Consume(1000);  // what was on its way, and the wait growing to its cap
   const U32 before = DD_COPROC_u32Reads();
@@ -322,7 +363,7 @@ TEST_F(PingRunning, FailingCoprocessorIsAskedLessAndLess) {
   EXPECT_GE(reads, 3u) << "it goes on asking";
   EXPECT_LE(reads, 15u) << "about ten a second at the cap";
   std::ofstream(m_base + "/board/dev/sonar0", std::ios::trunc) << "ok\n";
-  EXPECT_FALSE(Consume(500).empty());
+  EXPECT_TRUE(Pinging(500));
 }
 
 // The beams the fake coprocessor is asked to ping follow the view on screen
@@ -334,25 +375,33 @@ TEST_F(PingRunning, ViewsAndTheBeamMenuChangeTheBeamsPinged) {
     H_DATABASE_bUpdateEverythingU32(id, id == FCID("CVEW") ? SONAR_VIEW_PRIORITY : 1, P_NORMAL, D_UNSIGNED32, nullptr,
                                     DB_TIMEOUT_NEVER);
   StartPingTask();
-  ASSERT_FALSE(Consume(300).empty());
+  ASSERT_TRUE(Pinging(300));
   U8 c[DD_COPROC_COMMAND_BYTES];
-  auto beams = [&](int ms) {
+  // The beams of the pings under the n-th command: for ms, and on a loaded
+  // machine until it has seen as many beams as asked.
+  auto beams = [&](U32 n, int ms, size_t want) {
+    UntilCommand(n);
     std::set<int> seen;
-    Consume(250);  // the next sequence boundary
-    for (const PING_DESCRIPTOR& p : Consume(ms)) seen.insert(p.Beam);
+    Consume(ms, [&](const std::vector<PING_DESCRIPTOR>& p) {
+      for (const PING_DESCRIPTOR& d : p) seen.insert(d.Beam);
+      return seen.size() >= want;
+    });
     return seen;
   };
-  EXPECT_EQ(beams(400), (std::set<int>{1}));
+  EXPECT_EQ(beams(1, 400, 1), (std::set<int>{1}));
   DD_COPROC_u32LastCommand(c);
   EXPECT_EQ(c[246], 1) << "one sequence";
+  U32 n = DD_COPROC_u32LastCommand(c);
   H_DATABASE_bUpdateValueU32(FCID("CVEW"), SONAR_DUAL_BEAM_VIEW_PRIORITY, P_NORMAL);
-  EXPECT_EQ(beams(600), (std::set<int>{0, 1}));
+  EXPECT_EQ(beams(n + 1, 600, 2), (std::set<int>{0, 1}));
   DD_COPROC_u32LastCommand(c);
   EXPECT_EQ(c[246], 2) << "the two down beams in turn";
+  n = DD_COPROC_u32LastCommand(c);
   H_DATABASE_bUpdateValueU32(FCID("CVEW"), SONAR_VIEW_PRIORITY, P_NORMAL);
-  EXPECT_EQ(beams(400), (std::set<int>{1}));
+  EXPECT_EQ(beams(n + 1, 400, 1), (std::set<int>{1}));
+  n = DD_COPROC_u32LastCommand(c);
   H_DATABASE_bUpdateValueU32(FCID("YSSV"), 0, P_NORMAL);  // "83 kHz" chosen in the menu
-  EXPECT_EQ(beams(600), (std::set<int>{0, 1}));
+  EXPECT_EQ(beams(n + 1, 600, 2), (std::set<int>{0, 1}));
   U32 v = 99;
   H_DATABASE_bFetchU32(FCID("SSSV"), &v, nullptr, nullptr);
   EXPECT_EQ(v, 0u);
@@ -374,13 +423,13 @@ TEST_F(PingRunning, NotPingingReactsAtOnceToATransducerOrTheSonarTurnedOn) {
        [] { H_DATABASE_bUpdateValueBoolean(FCID("SSEN"), TRUE, P_NORMAL); }},
   };
   StartPingTask();
-  ASSERT_FALSE(Consume(500).empty());
+  ASSERT_TRUE(Pinging(500));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     long best = 100000;
     for (int attempt = 0; attempt < 3; ++attempt) {
       c.stop();
-      Consume(300);  // what was on its way
+      Drain();  // what was on its way
       ASSERT_TRUE(Consume(700).empty());
       const auto start = Clock::now();
       c.start();

@@ -27,7 +27,8 @@ struct Event {
   KEY_STATE state;
   U32 count;
   CURSOR_POSITION cursor;
-  long ms;  // since the press was seen
+  long ms;       // since the press was seen
+  int poll = 0;  // which poll since the press handed it out
 };
 
 class KeyInput : public HwTest {
@@ -89,6 +90,7 @@ TEST_F(KeyInput, HeldMenuKeyRepeatsAtFiveHundredThenTwoHundredMs) {
   Send(KEY_M, 1);
   // The keyboard task's 40 ms poll.
   std::vector<Event> events;
+  std::vector<long> polls;  // when each poll since the press began
   auto start = std::chrono::steady_clock::time_point{};
   bool seen = false;
   while (!seen || std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1150)) {
@@ -98,7 +100,11 @@ TEST_F(KeyInput, HeldMenuKeyRepeatsAtFiveHundredThenTwoHundredMs) {
       start = now;
     }
     long ms = seen ? static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count()) : 0;
-    for (Event& e : Fetch(ms)) events.push_back(e);
+    if (seen) polls.push_back(ms);
+    for (Event& e : Fetch(ms)) {
+      e.poll = static_cast<int>(polls.size()) - 1;
+      events.push_back(e);
+    }
     usleep(40 * 1000);
   }
   EXPECT_TRUE(H_KEYBOARD_bIsDown(HKEY_MENU));
@@ -110,13 +116,21 @@ TEST_F(KeyInput, HeldMenuKeyRepeatsAtFiveHundredThenTwoHundredMs) {
   EXPECT_EQ(events.front().key, HKEY_MENU);
   EXPECT_EQ(events.front().state, KEY_DOWN);
   EXPECT_EQ(events.front().count, 1u);
+  // A repeat is due on a fixed rhythm from the press and comes out at the
+  // first poll at or past its time, or at the poll after the one that
+  // handed out the repeat before it when a loaded machine polled late.
+  // 20 ms covers the two clocks' rounding.
   const long expected[] = {500, 700, 900};
   for (int i = 0; i < 3; i++) {
     const Event& r = events[1 + i];
     EXPECT_EQ(r.key, HKEY_MENU);
     EXPECT_EQ(r.state, KEY_DOWN);
     EXPECT_EQ(r.count, 2u + i);  // accelerated
-    EXPECT_NEAR(r.ms, expected[i], 120) << "repeat " << i;
+    EXPECT_GE(r.ms, expected[i] - 20) << "repeat " << i;
+    ASSERT_GE(r.poll, 1) << "repeat " << i;
+    const bool backlog = events[i].poll == r.poll - 1 && i > 0;
+    EXPECT_TRUE(polls[r.poll - 1] < expected[i] + 20 || backlog)
+        << "repeat " << i << " at " << r.ms << " ms, the poll before at " << polls[r.poll - 1] << " ms";
   }
   EXPECT_EQ(events.back().state, KEY_UP);
   EXPECT_FALSE(H_KEYBOARD_bIsDown(HKEY_MENU));

@@ -78,7 +78,14 @@ TEST(NvramCrash, KillDuringSavesLeavesOldOrNewValues) {
   U32 committed = 0;  // last generation known to be durable
   int kills = 0;
   const auto start = std::chrono::steady_clock::now();
-  for (int round = 0; round < 200 && std::chrono::steady_clock::now() - start < std::chrono::seconds(12); round++) {
+  // 12 s of rounds on a quiet machine; a loaded one goes on, up to a hard
+  // limit, until it has killed as often as the check below asks.
+  auto more = [&](int round) {
+    const auto spent = std::chrono::steady_clock::now() - start;
+    if (spent > std::chrono::seconds(120) || round >= 600) return false;
+    return kills < 20 || (round < 200 && spent < std::chrono::seconds(12));
+  };
+  for (int round = 0; more(round); round++) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     pid_t pid = fork();

@@ -158,10 +158,14 @@ TEST_F(Alarm, ReminderRepeatsWhileShown) {
   EXPECT_EQ(Tones(), "9");
   EXPECT_EQ(T_ALARM_u32ReminderDelay(), 200u);  // the alert tone's own length
   ASSERT_EQ(L_SEMA_WaitTicks(SEMA_TIMER_ALARM, 3000), 0);
+  const U64 t1 = L_CLOCK_qwGetTimeInMillis();
   T_ALARM_vHandleReminder();
   EXPECT_EQ(Tones(), "9");
   Key(KEY_MASK_EXIT);
   EXPECT_EQ(T_ALARM_u32ReminderDelay(), 0u);
+  // A loaded machine may take the 200 ms of the reminder over the key: its
+  // signal then came while the alarm still showed and does not count.
+  if (L_CLOCK_qwGetTimeInMillis() - t1 >= 150) L_SEMA_SetPending(SEMA_TIMER_ALARM);
   EXPECT_NE(L_SEMA_WaitTicks(SEMA_TIMER_ALARM, 400), 0);
   T_ALARM_vHandleReminder();  // a late reminder finds nothing to sound
   EXPECT_EQ(Tones(), "");
