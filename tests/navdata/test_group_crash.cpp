@@ -191,7 +191,14 @@ TEST_F(GroupCrash, KillAtAnyMomentKeepsTheRootAndEveryLinkedItem) {
   std::mt19937 rng(5454);
   int kills = 0;
   const auto start = std::chrono::steady_clock::now();
-  for (int round = 0; round < 200 && std::chrono::steady_clock::now() - start < std::chrono::seconds(40); round++) {
+  // 40 s of rounds on a quiet machine; a loaded one goes on, up to a hard
+  // limit, until it has killed as often as the check at the end asks.
+  auto more = [&](int round) {
+    const auto spent = std::chrono::steady_clock::now() - start;
+    if (spent > std::chrono::seconds(150) || round >= 600) return false;
+    return kills < 30 || (round < 200 && spent < std::chrono::seconds(40));
+  };
+  for (int round = 0; more(round); round++) {
     SCOPED_TRACE(round);
     MODEL model = Derive(root);
     int fds[2];
