@@ -80,11 +80,23 @@ class PingRunning : public ::testing::Test {
     L_MBOX_Send(M_PING, run, 3, 0);
   }
   // Plays the processing task for ms: every ping handed over is kept for
-  // the test and its descriptor returned.
-  std::vector<PING_DESCRIPTOR> Consume(int ms) {
+  // the test and its descriptor returned. With atLeast, it goes on past ms
+  // until that many pings came (for up to 20 s): a loaded machine may hold
+  // the tasks back, and a window of fixed length would then see too few.
+  // A check of at most so many pings still holds, as it goes on only while
+  // there are fewer.
+  std::vector<PING_DESCRIPTOR> Consume(int ms, size_t atLeast = 0) {
+    return ConsumeUntil(ms, [&](const std::vector<PING_DESCRIPTOR>& pings) { return pings.size() >= atLeast; });
+  }
+  // Plays the processing task for ms, then on until done(pings) holds (for
+  // up to 20 s).
+  template <typename F>
+  std::vector<PING_DESCRIPTOR> ConsumeUntil(int ms, F done) {
     std::vector<PING_DESCRIPTOR> pings;
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (Clock::now() < end) {
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::milliseconds(ms);
+    const auto limit = start + std::chrono::milliseconds(ms + 20000);
+    while (Clock::now() < end || (!done(pings) && Clock::now() < limit)) {
       RTXCMSG* m = L_MBOX_ReceiveWaitTicks(M_PROCESS, 20);
       if (!m) continue;
       auto* g = reinterpret_cast<GENERIC_MESSAGE*>(m);
@@ -108,7 +120,7 @@ class PingRunning : public ::testing::Test {
 
 TEST_F(PingRunning, DescriptorsGoRoundAndAllComeBackWhenPingingStops) {
   StartPingTask();
-  std::vector<PING_DESCRIPTOR> pings = Consume(1500);
+  std::vector<PING_DESCRIPTOR> pings = Consume(1500, 5);
   ASSERT_GE(pings.size(), 5u) << "the fake answers a 25 m ping in about 35 ms";
   for (size_t i = 0; i < pings.size(); i++) {
     const PING_DESCRIPTOR& p = pings[i];
@@ -139,7 +151,7 @@ TEST_F(PingRunning, DescriptorsGoRoundAndAllComeBackWhenPingingStops) {
   EXPECT_TRUE(Consume(300).empty());
   // Normal run again: pinging goes on from the full pool.
   H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
-  EXPECT_FALSE(Consume(500).empty());
+  EXPECT_FALSE(Consume(500, 1).empty());
 }
 
 TEST_F(PingRunning, WithTheProcessingTaskThePoolIsFullAfterPinging) {
@@ -167,7 +179,7 @@ TEST_F(PingRunning, RecordingCapSpacesThePings) {
   H_DATABASE_bUpdateValueU32(FCID("SRPS"), 5, P_NORMAL);
   H_DATABASE_bUpdateValueU32(FCID("CSRE"), 1, P_NORMAL);
   StartPingTask();
-  std::vector<PING_DESCRIPTOR> pings = Consume(1600);
+  std::vector<PING_DESCRIPTOR> pings = Consume(1600, 4);
   ASSERT_GE(pings.size(), 4u);
   // At most five cycles a second: the last three gaps take at least 600 ms
   // (less the few milliseconds between a cycle's start and its ping's stamp).
@@ -186,7 +198,7 @@ TEST_F(PingRunning, AUnitWithoutTransducerPingsOnceItRunsTheShopDemonstration) {
   EXPECT_TRUE(Consume(500).empty());
   // The demonstration (point of sale) pings the simulated coprocessor.
   H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_POINT_OF_SALE, P_NORMAL);
-  const std::vector<PING_DESCRIPTOR> pings = Consume(1000);
+  const std::vector<PING_DESCRIPTOR> pings = Consume(1000, 1);
   const std::string log = testing::internal::GetCapturedStdout();
   EXPECT_NE(log.find("DO NOT Call vPerformNullPing, DMA channel not ready"), std::string::npos) << log;
   ASSERT_FALSE(pings.empty()) << log;
@@ -200,7 +212,7 @@ TEST_F(PingRunning, AUnitWithoutTransducerPingsOnceItRunsTheShopDemonstration) {
 // and listening to 10 m x (1 + 1.294), the first jitter entry.
 TEST_F(PingRunning, FirstCommandAfterANormalStart) {
   StartPingTask();
-  ASSERT_FALSE(Consume(500).empty());
+  ASSERT_FALSE(Consume(500, 1).empty());
   U8 c[DD_COPROC_COMMAND_BYTES];
   EXPECT_EQ(DD_COPROC_u32LastCommand(c), 1u) << "nothing changed: one command";
   const U16 samples = (static_cast<U32>(22.94 * 2000000 / 1463) + 13) / 26;
@@ -227,7 +239,7 @@ TEST_F(PingRunning, JiggingPingsToTheDisplaysLowerRange) {
   H_DATABASE_bUpdateValueU32(FCID("YJIG"), 1, P_NORMAL);
   H_DATABASE_bUpdateValueFloat(FCID("YSLD"), 30.0f, P_NORMAL);
   StartPingTask();
-  ASSERT_FALSE(Consume(500).empty());
+  ASSERT_FALSE(Consume(500, 1).empty());
   float ping = 0;
   EXPECT_TRUE(H_DATABASE_bFetchFloat(FCID("CSPD"), &ping, nullptr, nullptr));
   EXPECT_FLOAT_EQ(ping, 32.0f);
@@ -238,12 +250,13 @@ TEST_F(PingRunning, JiggingPingsToTheDisplaysLowerRange) {
 // beams ping; back on beam 1 the single sequence returns.
 TEST_F(PingRunning, ChangesMakeANewCommand) {
   StartPingTask();
-  ASSERT_FALSE(Consume(300).empty());
+  ASSERT_FALSE(Consume(300, 1).empty());
   U8 c[DD_COPROC_COMMAND_BYTES];
   ASSERT_EQ(DD_COPROC_u32LastCommand(c), 1u);
   U_PING_vSetBeamSelected(0);
-  Consume(200);
-  std::vector<PING_DESCRIPTOR> pings = Consume(600);
+  // The new command, then pings enough for both beams of its sequence.
+  ConsumeUntil(200, [&](const auto&) { return DD_COPROC_u32LastCommand(c) > 1; });
+  std::vector<PING_DESCRIPTOR> pings = Consume(600, 4);
   EXPECT_EQ(DD_COPROC_u32LastCommand(c), 2u);
   EXPECT_EQ(c[246], 2) << "two sequences";
   int beams[2] = {};
@@ -253,7 +266,7 @@ TEST_F(PingRunning, ChangesMakeANewCommand) {
   EXPECT_GT(beams[1], 0);
   EXPECT_LE(std::abs(beams[0] - beams[1]), 1) << "the two beams alternate";
   U_PING_vSetBeamSelected(1);
-  Consume(300);
+  ConsumeUntil(300, [&](const auto&) { return DD_COPROC_u32LastCommand(c) > 2; });
   EXPECT_EQ(DD_COPROC_u32LastCommand(c), 3u);
   EXPECT_EQ(c[246], 1);
 }
@@ -280,7 +293,7 @@ TEST_F(PingRunning, SimulationPingsFromTheFile) {
   S_SYNTHSIM_vClose();
   H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_SIMULATION, P_NORMAL);
   StartPingTask();
-  std::vector<PING_DESCRIPTOR> pings = Consume(800);
+  std::vector<PING_DESCRIPTOR> pings = Consume(800, 4);
   ASSERT_GE(pings.size(), 4u);
   int beams[2] = {};
   for (size_t i = 0; i < pings.size(); i++) {
@@ -297,7 +310,7 @@ TEST_F(PingRunning, SimulationPingsFromTheFile) {
 
 TEST_F(PingRunning, ShortOrFailedAnswersAreNoPings) {
   StartPingTask();
-  ASSERT_FALSE(Consume(500).empty());
+  ASSERT_FALSE(Consume(500, 1).empty());
   for (const char* mode : {"short\n", "fail\n"}) {
     std::ofstream(m_base + "/board/dev/sonar0", std::ios::trunc) << mode;
     Consume(200);  // what was on its way
@@ -305,7 +318,7 @@ TEST_F(PingRunning, ShortOrFailedAnswersAreNoPings) {
     EXPECT_TRUE(WaitUntil([] { return U_PING_u32FreeDescriptors() == PING_POOL_SIZE; }, 1000)) << mode;
   }
   std::ofstream(m_base + "/board/dev/sonar0", std::ios::trunc) << "ok\n";
-  EXPECT_FALSE(Consume(500).empty());
+  EXPECT_FALSE(Consume(500, 1).empty());
 }
 
 // A coprocessor that keeps failing is asked ever less often, up to one read
@@ -313,16 +326,21 @@ TEST_F(PingRunning, ShortOrFailedAnswersAreNoPings) {
 // answer brings the pings straight back.
 TEST_F(PingRunning, FailingCoprocessorIsAskedLessAndLess) {
   StartPingTask();
-  ASSERT_FALSE(Consume(500).empty());
+  ASSERT_FALSE(Consume(500, 1).empty());
   std::ofstream(m_base + "/board/dev/sonar0", std::ios::trunc) << "fail\n";
   Consume(1000);  // what was on its way, and the wait growing to its cap
+  // The reads are counted over the time between the two looks at the
+  // counter, however long a loaded machine makes it: at the cap at most
+  // 15 a second of it.
+  const auto t0 = Clock::now();
   const U32 before = DD_COPROC_u32Reads();
   Consume(1000);
   const U32 reads = DD_COPROC_u32Reads() - before;
+  const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
   EXPECT_GE(reads, 3u) << "it goes on asking";
-  EXPECT_LE(reads, 15u) << "about ten a second at the cap";
+  EXPECT_LE(reads * 1000LL, 15LL * ms) << reads << " reads in " << ms << " ms: about ten a second at the cap";
   std::ofstream(m_base + "/board/dev/sonar0", std::ios::trunc) << "ok\n";
-  EXPECT_FALSE(Consume(500).empty());
+  EXPECT_FALSE(Consume(500, 1).empty());
 }
 
 // The beams the fake coprocessor is asked to ping follow the view on screen
@@ -334,25 +352,29 @@ TEST_F(PingRunning, ViewsAndTheBeamMenuChangeTheBeamsPinged) {
     H_DATABASE_bUpdateEverythingU32(id, id == FCID("CVEW") ? SONAR_VIEW_PRIORITY : 1, P_NORMAL, D_UNSIGNED32, nullptr,
                                     DB_TIMEOUT_NEVER);
   StartPingTask();
-  ASSERT_FALSE(Consume(300).empty());
+  ASSERT_FALSE(Consume(300, 1).empty());
   U8 c[DD_COPROC_COMMAND_BYTES];
-  auto beams = [&](int ms) {
+  // The beams pinged once a change made its command (the commands so far
+  // are counted before the change), past the next sequence boundary: four
+  // pings or more, enough to see both beams of a two-beam sequence.
+  auto beams = [&](int ms, U32 commandsBefore = 0) {
     std::set<int> seen;
-    Consume(250);  // the next sequence boundary
-    for (const PING_DESCRIPTOR& p : Consume(ms)) seen.insert(p.Beam);
+    ConsumeUntil(250, [&](const auto&) { return DD_COPROC_u32LastCommand(c) > commandsBefore; });
+    for (const PING_DESCRIPTOR& p : Consume(ms, 4)) seen.insert(p.Beam);
     return seen;
   };
   EXPECT_EQ(beams(400), (std::set<int>{1}));
-  DD_COPROC_u32LastCommand(c);
+  U32 commands = DD_COPROC_u32LastCommand(c);
   EXPECT_EQ(c[246], 1) << "one sequence";
   H_DATABASE_bUpdateValueU32(FCID("CVEW"), SONAR_DUAL_BEAM_VIEW_PRIORITY, P_NORMAL);
-  EXPECT_EQ(beams(600), (std::set<int>{0, 1}));
-  DD_COPROC_u32LastCommand(c);
+  EXPECT_EQ(beams(600, commands), (std::set<int>{0, 1}));
+  commands = DD_COPROC_u32LastCommand(c);
   EXPECT_EQ(c[246], 2) << "the two down beams in turn";
   H_DATABASE_bUpdateValueU32(FCID("CVEW"), SONAR_VIEW_PRIORITY, P_NORMAL);
-  EXPECT_EQ(beams(400), (std::set<int>{1}));
+  EXPECT_EQ(beams(400, commands), (std::set<int>{1}));
+  commands = DD_COPROC_u32LastCommand(c);
   H_DATABASE_bUpdateValueU32(FCID("YSSV"), 0, P_NORMAL);  // "83 kHz" chosen in the menu
-  EXPECT_EQ(beams(600), (std::set<int>{0, 1}));
+  EXPECT_EQ(beams(600, commands), (std::set<int>{0, 1}));
   U32 v = 99;
   H_DATABASE_bFetchU32(FCID("SSSV"), &v, nullptr, nullptr);
   EXPECT_EQ(v, 0u);

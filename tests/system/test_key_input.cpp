@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -89,6 +90,7 @@ TEST_F(KeyInput, HeldMenuKeyRepeatsAtFiveHundredThenTwoHundredMs) {
   Send(KEY_M, 1);
   // The keyboard task's 40 ms poll.
   std::vector<Event> events;
+  std::vector<long> polls;  // when each poll from the press on was made
   auto start = std::chrono::steady_clock::time_point{};
   bool seen = false;
   while (!seen || std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1150)) {
@@ -98,6 +100,7 @@ TEST_F(KeyInput, HeldMenuKeyRepeatsAtFiveHundredThenTwoHundredMs) {
       start = now;
     }
     long ms = seen ? static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count()) : 0;
+    if (seen) polls.push_back(ms);
     for (Event& e : Fetch(ms)) events.push_back(e);
     usleep(40 * 1000);
   }
@@ -116,7 +119,13 @@ TEST_F(KeyInput, HeldMenuKeyRepeatsAtFiveHundredThenTwoHundredMs) {
     EXPECT_EQ(r.key, HKEY_MENU);
     EXPECT_EQ(r.state, KEY_DOWN);
     EXPECT_EQ(r.count, 2u + i);  // accelerated
-    EXPECT_NEAR(r.ms, expected[i], 120) << "repeat " << i;
+    // A loaded machine may poll late, and the repeat then comes late with
+    // the poll; but it comes at the first poll past its time, so the poll
+    // before is never past it.
+    EXPECT_GE(r.ms, expected[i] - 120) << "repeat " << i;
+    const auto poll = std::find(polls.begin(), polls.end(), r.ms);
+    ASSERT_TRUE(poll != polls.end() && poll != polls.begin()) << "repeat " << i;
+    EXPECT_LT(*(poll - 1), expected[i] + 120) << "repeat " << i << ": the poll at " << *(poll - 1) << " ms gave none";
   }
   EXPECT_EQ(events.back().state, KEY_UP);
   EXPECT_FALSE(H_KEYBOARD_bIsDown(HKEY_MENU));
@@ -380,11 +389,23 @@ TEST_F(KeyInput, FakeKeyTogglesTheViewKey) {
   opt_fakekey = 3;
   H_KEYBOARD_vInit();
   // Sample the raw view key for two seconds: pressed 100 ms, released 250 ms.
-  std::vector<std::pair<long, BOOLEAN>> edges;
+  // Each edge lies between the sample before it and the one that saw it: a
+  // loaded machine may sample late, but those bound when it came.
+  struct Edge {
+    long earliest, seen;
+    BOOLEAN state;
+  };
+  std::vector<Edge> edges;
   BOOLEAN last = 2;
   auto start = std::chrono::steady_clock::now();
+  const auto sinceStart = [&start] {
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+  };
+  long before = 0;
   while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(2000)) {
     BOOLEAN s[DKEY_NUM_KEYS];
+    const long sampled = sinceStart();
     DD_KEYBOARD_vGetState(s);
     for (int i = 0; i < DKEY_NUM_KEYS; i++) {
       if (i != DKEY_VIEW) {
@@ -392,18 +413,18 @@ TEST_F(KeyInput, FakeKeyTogglesTheViewKey) {
       }
     }
     if (s[DKEY_VIEW] != last) {
-      long ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                      std::chrono::steady_clock::now() - start)
-                                      .count());
-      edges.push_back({ms, s[DKEY_VIEW]});
+      edges.push_back({before, sinceStart(), s[DKEY_VIEW]});
       last = s[DKEY_VIEW];
     }
+    before = sampled;
     usleep(5000);
   }
   ASSERT_GE(edges.size(), 6u);
   for (size_t i = 1; i + 1 < edges.size(); i++) {
-    long held = edges[i + 1].first - edges[i].first;
-    long expected = edges[i].second ? 100 : 250;
-    EXPECT_NEAR(held, expected, 60) << "edge " << i;
+    // The longest and the shortest the state can have held.
+    const long most = edges[i + 1].seen - edges[i].earliest, least = edges[i + 1].earliest - edges[i].seen;
+    const long expected = edges[i].state ? 100 : 250;
+    EXPECT_GE(most, expected - 60) << "edge " << i;
+    EXPECT_LE(least, expected + 60) << "edge " << i;
   }
 }

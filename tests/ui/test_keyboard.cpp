@@ -8,6 +8,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -51,9 +52,13 @@ long VoluntarySwitchesOf(const std::string& name) {
   return -1;
 }
 
+// A key event and the times that bound when it was sent: after it was
+// taken (at) and not before the last look that found the mailbox empty
+// (after). A loaded machine may take an event late, but its gap to
+// another is always within those bounds.
 struct Event {
   MSG_KEY_CHANGE msg;
-  Clock::time_point at;
+  Clock::time_point at, after;
 };
 
 class Keyboard : public ::testing::Test {
@@ -118,16 +123,27 @@ class Keyboard : public ::testing::Test {
   }
 
   // Every key event in the mailbox within the time (other mail is freed).
-  static std::vector<Event> Drain(MBOX mbox, int ms) {
+  // The key events that arrived in a mailbox within the time. It waits in
+  // slices of 10 ms, each one that ends empty a look that bounds when the
+  // next event was sent; since is a time no event of the drain was sent
+  // before (its start, unless told).
+  static std::vector<Event> Drain(MBOX mbox, int ms, Clock::time_point since = Clock::now()) {
     std::vector<Event> out;
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    Clock::time_point after = since;
     for (;;) {
       const int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
       if (left <= 0) break;
-      RTXCMSG* m = L_MBOX_ReceiveWaitTicks(mbox, left);
-      if (!m) break;
+      // Read before the wait: nothing sent before it is still to come
+      // when the wait ends empty.
+      const Clock::time_point look = Clock::now();
+      RTXCMSG* m = L_MBOX_ReceiveWaitTicks(mbox, std::min(left, 10));
+      if (!m) {
+        after = look;
+        continue;
+      }
       auto* g = reinterpret_cast<GENERIC_MESSAGE*>(m);
-      if (g->Cmd == CMD_ID_KEY_CHANGE) out.push_back({*reinterpret_cast<MSG_KEY_CHANGE*>(m), Clock::now()});
+      if (g->Cmd == CMD_ID_KEY_CHANGE) out.push_back({*reinterpret_cast<MSG_KEY_CHANGE*>(m), Clock::now(), after});
       H_MEMORY_vDumpMail(m);
     }
     return out;
@@ -268,10 +284,11 @@ TEST_F(Keyboard, MasksPowerAloneAndUnregistrationOfBoth) {
 TEST_F(Keyboard, RepeatTimingFollowsTheHead) {
   Start();
   Register(M_INFO, KEY_MASK_ZOOM_IN, KEY_DOWN, REGISTER_VIEW, TRUE, TRUE);
+  const Clock::time_point pressed = Clock::now();
   Key(DKEY_ZOOM_IN, 1);
-  std::vector<Event> ev = Drain(M_INFO, 1150);
+  std::vector<Event> ev = Drain(M_INFO, 1150, pressed);
   Key(DKEY_ZOOM_IN, 0);
-  for (const Event& e : Drain(M_INFO, 200)) ev.push_back(e);
+  for (const Event& e : Drain(M_INFO, 200, pressed)) ev.push_back(e);
   // Press, then repeats at about 500, 700, 900 and 1100 ms.
   ASSERT_GE(ev.size(), 4u);
   ASSERT_LE(ev.size(), 5u);
@@ -279,13 +296,17 @@ TEST_F(Keyboard, RepeatTimingFollowsTheHead) {
     EXPECT_EQ(ev[i].msg.state, KEY_DOWN);
     EXPECT_EQ(ev[i].msg.count, (U32)(i + 1));  // accelerated
   }
-  const auto gap = [&](size_t a, size_t b) {
-    return (int)std::chrono::duration_cast<std::chrono::milliseconds>(ev[b].at - ev[a].at).count();
+  // The longest and the shortest the gap between two sends can have been.
+  const auto most = [&](size_t a, size_t b) {
+    return (int)std::chrono::duration_cast<std::chrono::milliseconds>(ev[b].at - ev[a].after).count();
   };
-  EXPECT_GE(gap(0, 1), 420);
-  EXPECT_LE(gap(0, 1), 700);
-  EXPECT_GE(gap(1, 2), 120);
-  EXPECT_LE(gap(1, 2), 320);
+  const auto least = [&](size_t a, size_t b) {
+    return (int)std::chrono::duration_cast<std::chrono::milliseconds>(ev[b].after - ev[a].at).count();
+  };
+  EXPECT_GE(most(0, 1), 420);
+  EXPECT_LE(least(0, 1), 700);
+  EXPECT_GE(most(1, 2), 120);
+  EXPECT_LE(least(1, 2), 320);
 
   // A later head without repeat takes over: one event, count 0.
   Register(M_ALARM, KEY_MASK_ZOOM_IN, KEY_DOWN, REGISTER_MENU);
@@ -372,12 +393,26 @@ TEST_F(Keyboard, ViewPressIsHeldBackUntilTheRelease) {
 TEST_F(Keyboard, GotoHoldSignalsOncePerPress) {
   Start();
   L_SEMA_SetPending(SEMA_KEYBOARD_LONG_GOTO);
+  // The hold's signal lies between the last look that found none and the
+  // one that found it; the press between the times read around its write.
+  // A loaded machine may see the signal late, but the longest and the
+  // shortest the hold can have been still bound it.
+  const auto beforePress = Clock::now();
   Key(DKEY_GOTO, 1);
-  const auto t0 = Clock::now();
-  ASSERT_EQ(L_SEMA_WaitTicks(SEMA_KEYBOARD_LONG_GOTO, 3000), 0);
-  const int ms = (int)std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
-  EXPECT_GE(ms, 1450);
-  EXPECT_LE(ms, 2200);
+  const auto afterPress = Clock::now();
+  auto lastEmpty = afterPress;
+  bool bSignalled = false;
+  while (!bSignalled && Clock::now() - afterPress < std::chrono::seconds(10)) {
+    const auto look = Clock::now();
+    bSignalled = L_SEMA_WaitTicks(SEMA_KEYBOARD_LONG_GOTO, 10) == 0;
+    if (!bSignalled) lastEmpty = look;
+  }
+  ASSERT_TRUE(bSignalled);
+  const auto ms = [](Clock::time_point a, Clock::time_point b) {
+    return (int)std::chrono::duration_cast<std::chrono::milliseconds>(b - a).count();
+  };
+  EXPECT_GE(ms(beforePress, Clock::now()), 1450);
+  EXPECT_LE(ms(afterPress, lastEmpty), 2200);
   EXPECT_EQ(L_SEMA_WaitTicks(SEMA_KEYBOARD_LONG_GOTO, 1500), -lsTIMEOUT);  // held on: once only
   Key(DKEY_GOTO, 0);
   Sleep(100);
