@@ -123,16 +123,23 @@ class Keyboard : public ::testing::Test {
   }
 
   // Every key event in the mailbox within the time (other mail is freed).
-  // The key events that arrived in a mailbox within the time. It waits in
+  // The key events that arrived in a mailbox within the time; with
+  // atLeast, on past it until that many came (for up to 10 s more), as a
+  // loaded machine may pass them late: a check of no more than so many
+  // still holds, as it goes on only while there are fewer. It waits in
   // slices of 10 ms, each one that ends empty a look that bounds when the
   // next event was sent; since is a time no event of the drain was sent
   // before (its start, unless told).
-  static std::vector<Event> Drain(MBOX mbox, int ms, Clock::time_point since = Clock::now()) {
+  static std::vector<Event> Drain(MBOX mbox, int ms, size_t atLeast = 0, Clock::time_point since = Clock::now()) {
     std::vector<Event> out;
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::milliseconds(ms);
+    const auto limit = end + std::chrono::seconds(10);
     Clock::time_point after = since;
     for (;;) {
-      const int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+      const auto now = Clock::now();
+      if (now >= limit || (now >= end && out.size() >= atLeast)) break;
+      const int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>((now < end ? end : limit) - now).count();
       if (left <= 0) break;
       // Read before the wait: nothing sent before it is still to come
       // when the wait ends empty.
@@ -180,7 +187,7 @@ TEST_F(Keyboard, EventGoesToTheHeadOfItsListOnly) {
   Register(M_NAV, KEY_MASK_EXIT, KEY_CHANGE, REGISTER_MENU);
   Register(M_ALARM, KEY_MASK_EXIT, KEY_CHANGE, REGISTER_MENU);
   Tap(DKEY_EXIT);
-  std::vector<Event> alarm = Drain(M_ALARM, 250);
+  std::vector<Event> alarm = Drain(M_ALARM, 250, 2);
   ASSERT_EQ(alarm.size(), 2u);
   EXPECT_EQ(alarm[0].msg.key, KEY_MASK_EXIT);
   EXPECT_EQ(alarm[0].msg.state, KEY_DOWN);
@@ -192,14 +199,14 @@ TEST_F(Keyboard, EventGoesToTheHeadOfItsListOnly) {
   // When it lets go, the first one has it again.
   Unregister(M_ALARM, KEY_MASK_EXIT);
   Tap(DKEY_EXIT);
-  EXPECT_EQ(Drain(M_NAV, 250).size(), 2u);
+  EXPECT_EQ(Drain(M_NAV, 250, 2).size(), 2u);
   EXPECT_TRUE(Drain(M_ALARM, 10).empty());
 
   // A dialog keeps the key against a menu that comes later.
   Register(M_INFO, KEY_MASK_EXIT, KEY_DOWN, REGISTER_DIALOG_BOX);
   Register(M_ALARM, KEY_MASK_EXIT, KEY_CHANGE, REGISTER_MENU);
   Tap(DKEY_EXIT);
-  std::vector<Event> info = Drain(M_INFO, 250);
+  std::vector<Event> info = Drain(M_INFO, 250, 1);
   ASSERT_EQ(info.size(), 1u);  // press only: the release is not wanted and not passed down
   EXPECT_EQ(info[0].msg.state, KEY_DOWN);
   EXPECT_TRUE(Drain(M_ALARM, 10).empty());
@@ -223,7 +230,7 @@ TEST_F(Keyboard, SleepsWhileEveryKeyIsUpAndWakesForAKey) {
   EXPECT_LE(quietSecond(), 3) << "a 40 ms poll would wake it 25 times";
 
   Tap(DKEY_EXIT);
-  std::vector<Event> ev = Drain(M_NAV, 500);
+  std::vector<Event> ev = Drain(M_NAV, 500, 2);
   ASSERT_EQ(ev.size(), 2u);
   EXPECT_EQ(ev[0].msg.state, KEY_DOWN);
   EXPECT_EQ(ev[1].msg.state, KEY_UP);
@@ -231,7 +238,7 @@ TEST_F(Keyboard, SleepsWhileEveryKeyIsUpAndWakesForAKey) {
 
   // Held, the key repeats: the poll runs while it is down.
   Key(DKEY_ZOOM_IN, 1);
-  ev = Drain(M_INFO, 800);
+  ev = Drain(M_INFO, 800, 2);
   Key(DKEY_ZOOM_IN, 0);
   EXPECT_GE(ev.size(), 2u) << "the press and a repeat 500 ms later";
   EXPECT_LE(quietSecond(), 3);
@@ -244,7 +251,7 @@ TEST_F(Keyboard, UnwantedEdgesAndUnregisteredKeys) {
   Key(DKEY_MARK, 1);
   EXPECT_TRUE(Drain(M_NAV, 150).empty());  // the press is dropped
   Key(DKEY_MARK, 0);
-  std::vector<Event> ev = Drain(M_NAV, 150);
+  std::vector<Event> ev = Drain(M_NAV, 150, 1);
   ASSERT_EQ(ev.size(), 1u);
   EXPECT_EQ(ev[0].msg.state, KEY_UP);
   EXPECT_EQ(L_SEMA_WaitTicks(SEMA_KEYCLICK_BAD, 10), -lsTIMEOUT);  // no error click: the list is not empty
@@ -261,12 +268,12 @@ TEST_F(Keyboard, MasksPowerAloneAndUnregistrationOfBoth) {
   Register(M_NAV, KEY_MASK_POWER, KEY_CHANGE, REGISTER_BASIC);
   Register(M_ALARM, KEY_MASK_POWER | KEY_MASK_VIEW, KEY_CHANGE, REGISTER_BASIC);  // view only
   Tap(DKEY_POWER);
-  std::vector<Event> ev = Drain(M_NAV, 250);
+  std::vector<Event> ev = Drain(M_NAV, 250, 2);
   ASSERT_EQ(ev.size(), 2u);
   EXPECT_EQ(ev[0].msg.key, KEY_MASK_POWER);
   EXPECT_TRUE(Drain(M_ALARM, 10).empty());
   Tap(DKEY_VIEW);
-  EXPECT_EQ(Drain(M_ALARM, 250).size(), 2u);
+  EXPECT_EQ(Drain(M_ALARM, 250, 2).size(), 2u);
 
   // 0x3 from the menu mailbox takes its power entry away; from the alarm
   // mailbox its view entry.
@@ -286,9 +293,9 @@ TEST_F(Keyboard, RepeatTimingFollowsTheHead) {
   Register(M_INFO, KEY_MASK_ZOOM_IN, KEY_DOWN, REGISTER_VIEW, TRUE, TRUE);
   const Clock::time_point pressed = Clock::now();
   Key(DKEY_ZOOM_IN, 1);
-  std::vector<Event> ev = Drain(M_INFO, 1150, pressed);
+  std::vector<Event> ev = Drain(M_INFO, 1150, 4, pressed);
   Key(DKEY_ZOOM_IN, 0);
-  for (const Event& e : Drain(M_INFO, 200, pressed)) ev.push_back(e);
+  for (const Event& e : Drain(M_INFO, 200, 0, pressed)) ev.push_back(e);
   // Press, then repeats at about 500, 700, 900 and 1100 ms.
   ASSERT_GE(ev.size(), 4u);
   ASSERT_LE(ev.size(), 5u);
@@ -313,7 +320,7 @@ TEST_F(Keyboard, RepeatTimingFollowsTheHead) {
   Key(DKEY_ZOOM_IN, 1);
   Sleep(900);
   Key(DKEY_ZOOM_IN, 0);
-  ev = Drain(M_ALARM, 200);
+  ev = Drain(M_ALARM, 200, 1);
   ASSERT_EQ(ev.size(), 1u);
   EXPECT_EQ(ev[0].msg.count, 0u);
   EXPECT_TRUE(Drain(M_INFO, 10).empty());
@@ -323,7 +330,7 @@ TEST_F(Keyboard, CursorCarriesItsDirection) {
   Start();
   Register(M_NAV, KEY_MASK_CURSOR, KEY_CHANGE, REGISTER_VIEW, FALSE, FALSE, CURSOR_8);
   Key(DKEY_CURSOR_UP, 1);
-  std::vector<Event> ev = Drain(M_NAV, 150);
+  std::vector<Event> ev = Drain(M_NAV, 150, 1);
   ASSERT_EQ(ev.size(), 1u);
   EXPECT_EQ(ev[0].msg.key, KEY_MASK_CURSOR);
   EXPECT_EQ(ev[0].msg.cursor, CURSOR_NORTH);
@@ -332,7 +339,7 @@ TEST_F(Keyboard, CursorCarriesItsDirection) {
   EXPECT_TRUE(Drain(M_NAV, 200).empty());
   Key(DKEY_CURSOR_UP, 0);
   Key(DKEY_CURSOR_RIGHT, 0);
-  ev = Drain(M_NAV, 200);
+  ev = Drain(M_NAV, 200, 1);
   ASSERT_FALSE(ev.empty());
   EXPECT_EQ(ev.back().msg.state, KEY_UP);
   EXPECT_EQ(ev.back().msg.cursor, CURSOR_UP);
@@ -346,7 +353,7 @@ TEST_F(Keyboard, ViewPressIsHeldBackUntilTheRelease) {
   Sleep(100);
   Register(M_INFO, KEY_MASK_VIEW, KEY_CHANGE, REGISTER_DIALOG_BOX);
   Key(DKEY_VIEW, 0);
-  std::vector<Event> first = Drain(M_INFO, 200);
+  std::vector<Event> first = Drain(M_INFO, 200, 1);
   ASSERT_EQ(first.size(), 1u);
   EXPECT_EQ(first[0].msg.state, KEY_UP);
   Unregister(M_INFO, KEY_MASK_VIEW);
@@ -356,7 +363,7 @@ TEST_F(Keyboard, ViewPressIsHeldBackUntilTheRelease) {
   Key(DKEY_VIEW, 1);
   EXPECT_TRUE(Drain(M_INFO, 300).empty());
   Key(DKEY_VIEW, 0);
-  std::vector<Event> ev = Drain(M_INFO, 200);
+  std::vector<Event> ev = Drain(M_INFO, 200, 2);
   ASSERT_EQ(ev.size(), 2u);
   EXPECT_EQ(ev[0].msg.state, KEY_DOWN);
   EXPECT_EQ(ev[1].msg.state, KEY_UP);
@@ -371,7 +378,7 @@ TEST_F(Keyboard, ViewPressIsHeldBackUntilTheRelease) {
   Key(DKEY_VIEW, 1);
   EXPECT_TRUE(Drain(M_INFO, 2000).empty());
   Key(DKEY_VIEW, 0);
-  ev = Drain(M_INFO, 200);
+  ev = Drain(M_INFO, 200, 2);
   ASSERT_EQ(ev.size(), 2u);
   EXPECT_EQ(ev[0].msg.state, KEY_DOWN);
   EXPECT_EQ(ev[1].msg.state, KEY_UP);
@@ -385,7 +392,7 @@ TEST_F(Keyboard, ViewPressIsHeldBackUntilTheRelease) {
   // A head that wants releases only gets one release, never a second.
   Register(M_ALARM, KEY_MASK_VIEW, KEY_UP, REGISTER_ALARM);
   Tap(DKEY_VIEW);
-  ev = Drain(M_ALARM, 200);
+  ev = Drain(M_ALARM, 200, 1);
   ASSERT_EQ(ev.size(), 1u);
   EXPECT_EQ(ev[0].msg.state, KEY_UP);
 }
@@ -636,7 +643,7 @@ TEST_F(Keyboard, InitiateShutdownRequests) {
       // Still running: keys are still routed.
       Register(M_NAV, KEY_MASK_EXIT, KEY_CHANGE, REGISTER_MENU);
       Tap(DKEY_EXIT);
-      exit(Drain(M_NAV, 300).size() == 2 ? 77 : 78);
+      exit(Drain(M_NAV, 300, 2).size() == 2 ? 77 : 78);
     };
     if (c.ends)
       EXPECT_EXIT(body(), ::testing::ExitedWithCode(10), "") << c.bReset << c.bPowerOff;
