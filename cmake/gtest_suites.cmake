@@ -10,6 +10,12 @@
 #
 # The test is named <folder>:<suite> (two programs may have a suite of the
 # same name).
+#
+# With -D EACH_CASE=ON (the program tests, each case a whole unit started as
+# a process) every case is a CTest test of its own, named Suite.Case, so
+# that they spread over the cores; a suite whose cases share one started unit
+# (PELVAR_TEST_ONE_PROCESS_SUITE, listed by the program's
+# --pelvar_one_process_suites) stays one test, <folder>:<suite>.
 cmake_minimum_required(VERSION 3.25)
 
 execute_process(
@@ -21,6 +27,21 @@ execute_process(
   TIMEOUT 60)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${EXE} --gtest_list_tests failed (${status}):\n${listing}\n${errors}")
+endif()
+
+set(one_process "")
+if(EACH_CASE)
+  execute_process(
+    COMMAND "${EXE}" --pelvar_one_process_suites
+    WORKING_DIRECTORY "${WORKDIR}"
+    OUTPUT_VARIABLE one_process
+    RESULT_VARIABLE status
+    TIMEOUT 60)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${EXE} --pelvar_one_process_suites failed (${status})")
+  endif()
+  string(STRIP "${one_process}" one_process)
+  string(REPLACE "\n" ";" one_process "${one_process}")
 endif()
 
 # "Suite." (or "Prefix/Suite.  # TypeParam = ...") opens a suite; "  Case"
@@ -39,8 +60,10 @@ foreach(line IN LISTS lines)
       set(count_${suite} 0)
     endif()
   elseif(suite AND line MATCHES "^  ([^ #]+)")
-    if(NOT CMAKE_MATCH_1 MATCHES "^DISABLED_")
+    set(case_name "${CMAKE_MATCH_1}")
+    if(NOT case_name MATCHES "^DISABLED_")
       math(EXPR count_${suite} "${count_${suite}} + 1")
+      list(APPEND cases_${suite} "${case_name}")
     endif()
   endif()
 endforeach()
@@ -50,9 +73,24 @@ foreach(suite IN LISTS suites)
   if(count_${suite} EQUAL 0)
     continue()
   endif()
+  if(EACH_CASE AND NOT suite IN_LIST one_process)
+    # Without a TIMEOUT of its own: ctest's --timeout holds.
+    foreach(case_name IN LISTS cases_${suite})
+      string(APPEND text
+        "add_test([==[${suite}.${case_name}]==] [==[${EXE}]==] [==[--gtest_filter=${suite}.${case_name}]==])\n"
+        "set_tests_properties([==[${suite}.${case_name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==]"
+        " ENVIRONMENT [==[${ENVIRONMENT}]==] LABELS [==[${LABEL}]==])\n")
+    endforeach()
+    continue()
+  endif()
   # A hung case is stopped by the program after 300 s; the suite as a whole
-  # gets the sum of its cases' usual times and then some.
-  math(EXPR timeout "300 + 30 * ${count_${suite}}")
+  # gets the sum of its cases' usual times and then some, a suite of
+  # program tests 300 s a case, as each would have alone.
+  if(EACH_CASE)
+    math(EXPR timeout "300 * ${count_${suite}}")
+  else()
+    math(EXPR timeout "300 + 30 * ${count_${suite}}")
+  endif()
   string(APPEND text
     "add_test([==[${PREFIX}:${suite}]==] [==[${EXE}]==] [==[--gtest_filter=${suite}.*]==])\n"
     "set_tests_properties([==[${PREFIX}:${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==]"

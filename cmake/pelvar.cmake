@@ -129,7 +129,8 @@ endfunction()
 # test program test_<folder>. Its tests carry the CTest label "unit": one
 # CTest test per test suite, each case of it still in a process of its own
 # (forked, tests/support/test_main.cpp). Those of tests/app (the whole
-# program started as a process) carry "program", one CTest test per case.
+# program started as a process) carry "program", one CTest test per case,
+# or per suite where the suite's cases share one started unit.
 function(pelvar_test_folder folder)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
@@ -158,18 +159,17 @@ function(pelvar_test_folder folder)
   else()
     set(label unit)
   endif()
+  # A program test starts a whole unit: each case is a CTest test of its
+  # own, but for the suites whose cases share one started unit.
+  set(each_case OFF)
   if(label STREQUAL "program")
-    # A program test starts a whole unit: the process is the lesser cost.
-    gtest_discover_tests(${target}
-      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      PROPERTIES ENVIRONMENT "PELVAR_SOURCE_DIR=${PROJECT_SOURCE_DIR}" LABELS ${label}
-      DISCOVERY_TIMEOUT 60)
-    return()
+    set(each_case ON)
   endif()
   # One test per suite (cmake/gtest_suites.cmake), written after each build.
   set(suites_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${target}> -D OUT=${suites_file} -D LABEL=${label} -D PREFIX=${folder}
+            -D EACH_CASE=${each_case}
             -D WORKDIR=${CMAKE_CURRENT_BINARY_DIR} -D ENVIRONMENT=PELVAR_SOURCE_DIR=${PROJECT_SOURCE_DIR}
             -P ${PROJECT_SOURCE_DIR}/cmake/gtest_suites.cmake
     BYPRODUCTS ${suites_file}

@@ -128,20 +128,26 @@ TEST(DepthApp, FollowsTheLakeAndTimesOutWhenTheSonarFalls) {
   unsetenv("PELVAR_DEPTH_LOG");
   ASSERT_TRUE(Logged(app, "t_n_ping: pinging transducer 10\r", 40000)) << app.Output();
   // Each depth published is compared with the lake when the test sees it:
-  // the bottom under the boat over the last 1.5 s (the smoothing, the
-  // averaging over pings and the publication lag).
+  // the bottom under the boat over the 1.5 s before it (the smoothing, the
+  // averaging over pings and the publication lag). A depth new to a look
+  // was published after the look before it began: a loaded machine may
+  // look late, so the lake is taken from 1.5 s before that to this look.
   size_t seen = 0;
   int compared = 0;
   double shallowest = 1e9;
   const double end = Now() + 20;
+  double lookedBefore = Now();
   while (Now() < end) {
     AppSleep(40);
+    const double looking = Now();
     const std::vector<Line> lines = Depths(app.Output(), "IDEP");
     const double t = Now();
+    const double since = lookedBefore;
+    lookedBefore = looking;
     shallowest = std::min(shallowest, PredictedDepthAt(t));
     for (; seen < lines.size(); seen++) {
       double lo = 1e9, hi = -1e9;
-      for (double back = 0; back <= 1.5; back += 0.05) {
+      for (double back = 0; t - back >= since - 1.5; back += 0.05) {
         lo = std::min(lo, PredictedDepthAt(t - back));
         hi = std::max(hi, PredictedDepthAt(t - back));
       }

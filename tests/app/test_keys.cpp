@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -88,9 +89,37 @@ int GreyShare(const std::vector<U32>& s) {
 
 }  // namespace
 
+// The cases that start from a booted simulator showing no view share one
+// unit, booted by the first of them: each leaves it as it found it (no view,
+// no menu open) but for the last, which may leave a view shown. Booting costs
+// more than the keys they try. The unit's stop is looked at once they are done.
+class Keys : public ::testing::Test {
+ protected:
+  // The shared unit, booted into the simulator with no view; nullptr (and a
+  // failure) when it did not boot.
+  static Unit* BootedSimulator() {
+    if (!s_booted) {
+      s_booted = std::make_unique<Unit>(pelvar_test_base());
+      s_booted->BootSimulator();
+      s_bBootFailed = ::testing::Test::HasFatalFailure();
+    }
+    if (s_bBootFailed) ADD_FAILURE() << "the shared simulator unit did not boot";
+    return s_bBootFailed ? nullptr : s_booted.get();
+  }
+  static void TearDownTestSuite() {
+    if (s_booted) EXPECT_EQ(s_booted->app.Stop(), 2) << s_booted->app.Output();
+    s_booted.reset();
+  }
+
+ private:
+  static inline std::unique_ptr<Unit> s_booted;
+  static inline bool s_bBootFailed = false;
+};
+PELVAR_TEST_ONE_PROCESS_SUITE(Keys);
+
 // A first power-on straight into "System Status": the pending factory
 // restore must not take the status view away.
-TEST(Keys, FirstBootIntoSystemStatusShowsTheStatusView) {
+TEST_F(Keys, FirstBootIntoSystemStatusShowsTheStatusView) {
   Unit u(pelvar_test_base());
   u.Boot(1, "system started, state 7");
   std::vector<U32> s;
@@ -102,13 +131,52 @@ TEST(Keys, FirstBootIntoSystemStatusShowsTheStatusView) {
   EXPECT_EQ(u.app.Stop(), 2);
 }
 
+// MENU in the network address editor gives a bad click and nothing else:
+// the start-up options do not come back, then or later as a view.
+TEST_F(Keys, MenuInTheAddressEditorOnlyClicks) {
+  Unit* pu = BootedSimulator();
+  ASSERT_NE(pu, nullptr);
+  Unit& u = *pu;
+  const std::vector<U32> plain = u.Screen();
+  // Setup tab, down to "IP Address Setup"; right opens the editor.
+  u.Tap(APP_KEY_MENU);
+  const int tabsBeforeSetup = 1 + (AppSonarTab(u.app) ? 1 : 0) + (AppNavTabs(u.app) ? 2 : 0);
+  for (int i = 0; i < tabsBeforeSetup; i++) u.Tap(APP_KEY_RIGHT);
+  ASSERT_TRUE(AppSelectMenuRow(u.app, "IP Address Setup")) << "no \"IP Address Setup\" selected in the Setup tab";
+  u.Tap(APP_KEY_RIGHT);
+  const std::vector<U32> editor = u.Screen();
+  KeepPng(u.app, "keys_address_editor.png");
+  ASSERT_GT(Differ(editor, plain), CHANGED);
+
+  EXPECT_EQ(u.Click(APP_KEY_MENU), 2);
+  KeepPng(u.app, "keys_address_editor_menu.png");
+  EXPECT_LT(Differ(u.Screen(), editor), SAME);
+  AppSleep(2500);
+  EXPECT_LT(Differ(u.Screen(), editor), SAME);
+
+  // EXIT leaves the unchanged editor; VIEW finds no start-up options to show.
+  EXPECT_EQ(u.Click(APP_KEY_EXIT), 1);
+  EXPECT_LT(Differ(u.Screen(), plain), SAME);
+  for (int i = 0; i < 2; i++) {
+    EXPECT_GT(u.Click(APP_KEY_VIEW), 0);
+    EXPECT_LT(Differ(u.Screen(), plain), SAME);
+  }
+  // Left as it was found: the main menu opens on the tab it was left on,
+  // its first.
+  u.Tap(APP_KEY_MENU);
+  for (int i = 0; i < tabsBeforeSetup; i++) u.Tap(APP_KEY_LEFT);
+  u.Tap(APP_KEY_EXIT);
+  EXPECT_LT(Differ(u.Screen(), plain), SAME);
+}
+
 // VIEW held for 1.5 s leaves every key working. With no view to offer the
 // hold changes nothing, a menu open stays open and shown; with a view to
 // offer the view selection menu opens (in place of an open menu), EXIT or a
 // choice closes it, and no menu goes on editing unseen.
-TEST(Keys, ViewHeldWithAndWithoutAMenuLeavesTheKeysWorking) {
-  Unit u(pelvar_test_base());
-  u.BootSimulator();
+TEST_F(Keys, ViewHeldWithAndWithoutAMenuLeavesTheKeysWorking) {
+  Unit* pu = BootedSimulator();
+  ASSERT_NE(pu, nullptr);
+  Unit& u = *pu;
   const std::vector<U32> plain = u.Screen();
 
   // No view to offer ("Self Test" is hidden).
@@ -166,39 +234,4 @@ TEST(Keys, ViewHeldWithAndWithoutAMenuLeavesTheKeysWorking) {
   EXPECT_LT(Differ(u.Screen(), status), SAME);
   AppSleep(500);
   u.ExpectKeysAnswer("view chosen from the view menu");
-  EXPECT_EQ(u.app.Stop(), 2);
-}
-
-// MENU in the network address editor gives a bad click and nothing else:
-// the start-up options do not come back, then or later as a view.
-TEST(Keys, MenuInTheAddressEditorOnlyClicks) {
-  Unit u(pelvar_test_base());
-  u.BootSimulator();
-  const std::vector<U32> plain = u.Screen();
-  // Setup tab, down to "IP Address Setup"; right opens the editor.
-  u.Tap(APP_KEY_MENU);
-  if (AppSonarTab(u.app)) u.Tap(APP_KEY_RIGHT);
-  if (AppNavTabs(u.app))
-    for (int i = 0; i < 2; i++) u.Tap(APP_KEY_RIGHT);
-  u.Tap(APP_KEY_RIGHT);
-  ASSERT_TRUE(AppSelectMenuRow(u.app, "IP Address Setup")) << "no \"IP Address Setup\" selected in the Setup tab";
-  u.Tap(APP_KEY_RIGHT);
-  const std::vector<U32> editor = u.Screen();
-  KeepPng(u.app, "keys_address_editor.png");
-  ASSERT_GT(Differ(editor, plain), CHANGED);
-
-  EXPECT_EQ(u.Click(APP_KEY_MENU), 2);
-  KeepPng(u.app, "keys_address_editor_menu.png");
-  EXPECT_LT(Differ(u.Screen(), editor), SAME);
-  AppSleep(2500);
-  EXPECT_LT(Differ(u.Screen(), editor), SAME);
-
-  // EXIT leaves the unchanged editor; VIEW finds no start-up options to show.
-  EXPECT_EQ(u.Click(APP_KEY_EXIT), 1);
-  EXPECT_LT(Differ(u.Screen(), plain), SAME);
-  for (int i = 0; i < 2; i++) {
-    EXPECT_GT(u.Click(APP_KEY_VIEW), 0);
-    EXPECT_LT(Differ(u.Screen(), plain), SAME);
-  }
-  EXPECT_EQ(u.app.Stop(), 2);
 }

@@ -46,11 +46,45 @@ bool ToFull2DView(AppProcess& app) {
 
 }  // namespace
 
+// The 2D + down imaging view and the surface clutter at a high sensitivity
+// are looked at on one unit past its first start's quick setup, started by
+// the first of them and stopped once the suite is done: starting it costs
+// more than the looking. The clutter's case comes last, as it raises the
+// sensitivity. The fish case, at the factory settings, has a unit of its own.
+class LakeApp : public ::testing::Test {
+ protected:
+  // The shared unit; nullptr (and a failure) when it did not get past the
+  // quick setup.
+  static AppProcess* Started() {
+    if (!s_app) {
+      const std::string base = pelvar_test_base();
+      NoTemperatureSensors(base);
+      s_app = StartAlone(base, "nodisclaimer");
+      s_bStarted = AppPastQuickSetupWithSonar(*s_app);
+    }
+    EXPECT_TRUE(s_bStarted) << "the shared unit did not get past the quick setup";
+    return s_bStarted ? s_app.get() : nullptr;
+  }
+  static void TearDownTestSuite() {
+    if (!s_app) return;
+    EXPECT_EQ(s_app->Stop(), 2) << s_app->Output();
+    EXPECT_EQ(s_app->Output().find("FATAL"), std::string::npos);
+    std::error_code ec;
+    std::filesystem::remove_all(s_app->base, ec);
+    s_app.reset();
+  }
+
+ private:
+  static inline std::unique_ptr<AppProcess> s_app;
+  static inline bool s_bStarted = false;
+};
+PELVAR_TEST_ONE_PROCESS_SUITE(LakeApp);
+
 // Fish ID+ ("Fishmark +") and the fish alarm (every size) switched on from
 // the menus, everything else as the factory left it (fish sensitivity 5,
 // fresh water): the lake's larger fish are marked and the alarm sounds
 // within a few of their passes.
-TEST(LakeApp, FishMarkedAndAlarmedAtTheFactorySensitivity) {
+TEST_F(LakeApp, FishMarkedAndAlarmedAtTheFactorySensitivity) {
   const std::string base = pelvar_test_base();
   NoTemperatureSensors(base);
   auto pApp = StartAlone(base, "nodisclaimer");
@@ -89,16 +123,53 @@ TEST(LakeApp, FishMarkedAndAlarmedAtTheFactorySensitivity) {
   std::filesystem::remove_all(base, ec);
 }
 
+// The "2D + down imaging" view of the side-only transducer (10): the
+// down-imaging pane, made of its two side beams, shows the bottom in the
+// rows where the 2D pane shows it (both panes at the same automatic range),
+// wherever the boat is on the lake's track.
+TEST_F(LakeApp, DownImagingOfSideBeamsShowsTheBottomWhereThe2DViewDoes) {
+  AppProcess* pApp = Started();
+  ASSERT_NE(pApp, nullptr);
+  AppProcess& app = *pApp;
+  const std::string base = app.base;
+  // The 2D pane on the left (white water), the down-imaging pane on the
+  // right (dark water up to its top row, where the side view has its white
+  // title bar).
+  auto isView = [](const Picture& p) {
+    const Rgb w2D = p.At(200, 40), wDI = p.At(600, 40), top = p.At(600, 8);
+    return w2D == Rgb{255, 255, 255} && wDI.r + wDI.g + wDI.b < 150 && top.r + top.g + top.b < 150;
+  };
+  const bool bView = AppViewUntil(app, isView);
+  KeepPng(app, "lake_2d_down_imaging.png");
+  ASSERT_TRUE(bView) << "no 2D + down imaging view";
+  constexpr int kH = 600 - 105;
+  int samples = 0, agree = 0;
+  std::string rows;
+  for (int i = 0; i < 30 && samples < 12; i++) {
+    AppSleep(4000);
+    KeepPng(app, "lake_2d_down_imaging.png");
+    Picture p;
+    ASSERT_TRUE(p.Load(base + "/lake_2d_down_imaging.png"));
+    if (!isView(p)) continue;
+    const int r2D = AppBottomRow(p, 280, kH), rDI = AppBottomRow(p, 748, kH);
+    if (r2D < 0) continue;
+    samples++;
+    rows += " " + std::to_string(r2D) + "/" + std::to_string(rDI);
+    if (rDI >= 0 && std::abs(r2D - rDI) <= kH / 20) agree++;
+  }
+  EXPECT_GE(samples, 8) << "the 2D + down imaging view was not shown";
+  EXPECT_GE(agree * 10, samples * 8) << "bottom rows 2D/down imaging:" << rows;
+}
+
 // At a high sensitivity (18 of 20, set in the view's express menu) the
 // full-screen 2D view shows the surface clutter under the transmit's
 // ring-down in nearly every column, as a real unit does over a shallow
 // bottom.
-TEST(LakeApp, SurfaceClutterShownAtAHighSensitivity) {
-  const std::string base = pelvar_test_base();
-  NoTemperatureSensors(base);
-  auto pApp = StartAlone(base, "nodisclaimer");
+TEST_F(LakeApp, SurfaceClutterShownAtAHighSensitivity) {
+  AppProcess* pApp = Started();
+  ASSERT_NE(pApp, nullptr);
   AppProcess& app = *pApp;
-  ASSERT_TRUE(AppPastQuickSetupWithSonar(app));
+  const std::string base = app.base;
   ASSERT_TRUE(ToFull2DView(app)) << "no full-screen 2D view";
   // The view's express menu: "Sensitivity" from 10 up to 18.
   ASSERT_TRUE(app.Tap(APP_KEY_MENU));
@@ -149,51 +220,6 @@ TEST(LakeApp, SurfaceClutterShownAtAHighSensitivity) {
       },
       60000))
       << shown << " of " << columns << " columns with surface clutter";
-  EXPECT_EQ(app.Stop(), 2) << app.Output();
-  std::error_code ec;
-  std::filesystem::remove_all(base, ec);
-}
-
-// The "2D + down imaging" view of the side-only transducer (10): the
-// down-imaging pane, made of its two side beams, shows the bottom in the
-// rows where the 2D pane shows it (both panes at the same automatic range),
-// wherever the boat is on the lake's track.
-TEST(LakeApp, DownImagingOfSideBeamsShowsTheBottomWhereThe2DViewDoes) {
-  const std::string base = pelvar_test_base();
-  NoTemperatureSensors(base);
-  auto pApp = StartAlone(base, "nodisclaimer");
-  AppProcess& app = *pApp;
-  ASSERT_TRUE(AppPastQuickSetupWithSonar(app));
-  // The 2D pane on the left (white water), the down-imaging pane on the
-  // right (dark water up to its top row, where the side view has its white
-  // title bar).
-  auto isView = [](const Picture& p) {
-    const Rgb w2D = p.At(200, 40), wDI = p.At(600, 40), top = p.At(600, 8);
-    return w2D == Rgb{255, 255, 255} && wDI.r + wDI.g + wDI.b < 150 && top.r + top.g + top.b < 150;
-  };
-  const bool bView = AppViewUntil(app, isView);
-  KeepPng(app, "lake_2d_down_imaging.png");
-  ASSERT_TRUE(bView) << "no 2D + down imaging view";
-  constexpr int kH = 600 - 105;
-  int samples = 0, agree = 0;
-  std::string rows;
-  for (int i = 0; i < 30 && samples < 12; i++) {
-    AppSleep(4000);
-    KeepPng(app, "lake_2d_down_imaging.png");
-    Picture p;
-    ASSERT_TRUE(p.Load(base + "/lake_2d_down_imaging.png"));
-    if (!isView(p)) continue;
-    const int r2D = AppBottomRow(p, 280, kH), rDI = AppBottomRow(p, 748, kH);
-    if (r2D < 0) continue;
-    samples++;
-    rows += " " + std::to_string(r2D) + "/" + std::to_string(rDI);
-    if (rDI >= 0 && std::abs(r2D - rDI) <= kH / 20) agree++;
-  }
-  EXPECT_GE(samples, 8) << "the 2D + down imaging view was not shown";
-  EXPECT_GE(agree * 10, samples * 8) << "bottom rows 2D/down imaging:" << rows;
-  EXPECT_EQ(app.Stop(), 2) << app.Output();
-  std::error_code ec;
-  std::filesystem::remove_all(base, ec);
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -100,20 +101,49 @@ bool ToFull2DView(AppProcess& app) {
   return b;
 }
 
-// Goes past the first start's quick setup to the full-screen 2D view once
-// the sonar views exist.
-void ToSonarView(AppProcess& app) {
-  ASSERT_TRUE(AppPastQuickSetupWithSonar(app));
-  ASSERT_TRUE(ToFull2DView(app)) << "no full-screen 2D view";
-}
-
 }  // namespace
 
-TEST(SonarViews, FullScreenShowsTheLake) {
-  const std::string base = pelvar_test_base();
-  NoTemperatureSensors(base);
-  AppProcess app(base, "nodisclaimer splash_ms 1000");
-  ToSonarView(app);
+// The full-screen view and the cursor are looked at on one unit past its
+// first start's quick setup, started by the first of them and stopped by the
+// last: starting it costs more than the looking. The zoom and saved-view
+// case, with its power-off and restart, has units of its own and comes after.
+class SonarViews : public ::testing::Test {
+ protected:
+  // The shared unit; nullptr (and a failure) when it did not get past the
+  // quick setup.
+  static AppProcess* Started() {
+    if (!s_app) {
+      const std::string base = pelvar_test_base();
+      NoTemperatureSensors(base);
+      s_app = std::make_unique<AppProcess>(base, "nodisclaimer splash_ms 1000");
+      s_bStarted = AppPastQuickSetupWithSonar(*s_app);
+    }
+    EXPECT_TRUE(s_bStarted) << "the shared unit did not get past the quick setup";
+    return s_bStarted ? s_app.get() : nullptr;
+  }
+  // Stops the shared unit, which ends as a unit should.
+  static void StopShared() {
+    if (!s_app) return;
+    EXPECT_EQ(s_app->Stop(), 2) << s_app->Output();
+    EXPECT_EQ(s_app->Output().find("FATAL"), std::string::npos);
+    std::error_code ec;
+    std::filesystem::remove_all(s_app->base, ec);
+    s_app.reset();
+  }
+  static void TearDownTestSuite() { StopShared(); }
+
+ private:
+  static inline std::unique_ptr<AppProcess> s_app;
+  static inline bool s_bStarted = false;
+};
+PELVAR_TEST_ONE_PROCESS_SUITE(SonarViews);
+
+TEST_F(SonarViews, FullScreenShowsTheLake) {
+  AppProcess* pApp = Started();
+  ASSERT_NE(pApp, nullptr);
+  AppProcess& app = *pApp;
+  const std::string base = app.base;
+  ASSERT_TRUE(ToFull2DView(app)) << "no full-screen 2D view";
   const double t0 = Now();
   AppSleep(25000);
   // Until the picture holds the bottom (the automatic range has followed
@@ -276,14 +306,96 @@ TEST(SonarViews, FullScreenShowsTheLake) {
     AppSleep(1000);
   }
   EXPECT_NEAR(fStrip, fLake, fTolerance) << "the strip";
-
-  EXPECT_EQ(app.Stop(), 2) << app.Output();
-  EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);
-  std::error_code ec;
-  std::filesystem::remove_all(base, ec);
 }
 
-TEST(SonarViews, ZoomAndDualBeamViewsAndTheSavedView) {
+namespace {
+
+// The bounding box of the pixels in which two pictures differ, over rows
+// row0..row1 (from the top) and columns x0..x1; false when none differ.
+constexpr int kBarRows = 46;  // the cursor readouts along the top
+
+struct Box {
+  int x0 = 800, x1 = -1, row0 = 600, row1 = -1;
+};
+bool Changed(const Picture& a, const Picture& b, int row0, int row1, int x0, int x1, Box* box) {
+  *box = Box{};
+  for (int row = row0; row <= row1; row++)
+    for (int x = x0; x <= x1; x++)
+      if (!(a.At((unsigned)x, (unsigned)row) == b.At((unsigned)x, (unsigned)row))) {
+        box->x0 = std::min(box->x0, x), box->x1 = std::max(box->x1, x);
+        box->row0 = std::min(box->row0, row), box->row1 = std::max(box->row1, row);
+      }
+  return box->x1 >= 0;
+}
+
+}  // namespace
+
+// The cursor key puts a cross-hair in the middle of the 2D picture with the
+// cursor readouts above it; held up it moves the cross-hair up and changes
+// the depth at the cursor, while the picture stands still.
+TEST_F(SonarViews, CursorKeysMoveTheCrossHairAndItsReadouts) {
+  AppProcess* pApp = Started();
+  ASSERT_NE(pApp, nullptr);
+  AppProcess& app = *pApp;
+  const std::string base = app.base;
+  ASSERT_TRUE(ToFull2DView(app)) << "no full-screen 2D view";
+  constexpr int kMiddleRow = 599 - (kBar + 599) / 2;
+  // The columns about the middle of the picture, where the cross-hair
+  // stands: the lake's picture, growing from the right, is still far.
+  constexpr int kLeft = 250, kRight = 450;
+  Picture shown, moved;
+  // The 2D view on screen with its depth scale.
+  ASSERT_TRUE(WaitFor([&] {
+    return app.ShownScreenPng(base + "/cursor.png") && shown.Load(base + "/cursor.png") && LowerRange(shown, 696) > 0;
+  }, 20000)) << app.Output();
+  // The first press shows the cross-hair and its readouts, the bar above
+  // them underlined (pressed again while the view may still be coming).
+  // Pings without positions give the bar its depth and cursor columns
+  // alone, about half the screen wide.
+  const auto bCursorBar = [](const Picture& p) {
+    const Rgb line = p.At(10, kBarRows + 1);
+    if (line == p.At(10, kBarRows + 60)) return false;
+    for (unsigned x = 10; x < 380; x++)
+      if (!(p.At(x, kBarRows + 1) == line)) return false;
+    return true;
+  };
+  bool bShown = false;
+  for (int i = 0; i < 10 && !bShown; i++) {
+    ASSERT_TRUE(app.Tap(APP_KEY_UP));
+    bShown = WaitFor([&] {
+      return app.ShownScreenPng(base + "/cursor.png") && shown.Load(base + "/cursor.png") && bCursorBar(shown);
+    }, 2000);
+  }
+  ASSERT_TRUE(bShown) << app.Output();
+  Box box;
+  KeepPng(app, "sonar_cursor.png");
+  // The cross-hair stands: a later screen shows it where it was.
+  AppSleep(500);
+  ASSERT_TRUE(WaitFor([&] {
+    Picture again;
+    return app.ShownScreenPng(base + "/cursor.png") && shown.Load(base + "/cursor.png") && app.ShownScreenPng(base + "/again.png") &&
+           again.Load(base + "/again.png") && !Changed(shown, again, kBarRows, kH - 1, kLeft, kRight, &box);
+  }, 10000));
+  // Held up: the cross-hair leaves the middle row upwards (the first press
+  // moves it a pixel, the repeats more), and the readouts change.
+  ASSERT_TRUE(app.Key(APP_KEY_UP, 1));
+  AppSleep(2000);
+  ASSERT_TRUE(app.Key(APP_KEY_UP, 0));
+  const bool bMoved = WaitFor([&] {
+    return app.ShownScreenPng(base + "/moved.png") && moved.Load(base + "/moved.png") &&
+           Changed(shown, moved, kBarRows, kH - 1, kLeft, kRight, &box) && box.row0 <= kMiddleRow - 14;
+  }, 10000);
+  KeepPng(app, "sonar_cursor_moved.png");
+  ASSERT_TRUE(bMoved) << "the cross-hair did not move up";
+  EXPECT_LT(box.x1 - box.x0, 30) << "only the cross-hair moves, straight up";
+  EXPECT_GE(box.row1, kMiddleRow) << "the cross-hair left the middle row";
+  Box other;
+  EXPECT_TRUE(Changed(shown, moved, 0, kBarRows - 1, 0, 799, &other)) << "the depth at the cursor did not change";
+  EXPECT_FALSE(Changed(shown, moved, kBarRows, kH - 1, 500, 697, &other)) << "the picture does not stand still";
+  StopShared();
+}
+
+TEST_F(SonarViews, ZoomAndDualBeamViewsAndTheSavedView) {
   const std::string base = pelvar_test_base();
   {
     AppProcess app(base, "nodisclaimer splash_ms 1000");
@@ -364,90 +476,4 @@ TEST(SonarViews, ZoomAndDualBeamViewsAndTheSavedView) {
   }
   std::error_code ec;
   std::filesystem::remove_all(base, ec);
-}
-
-namespace {
-
-// The bounding box of the pixels in which two pictures differ, over rows
-// row0..row1 (from the top) and columns x0..x1; false when none differ.
-constexpr int kBarRows = 46;  // the cursor readouts along the top
-
-struct Box {
-  int x0 = 800, x1 = -1, row0 = 600, row1 = -1;
-};
-bool Changed(const Picture& a, const Picture& b, int row0, int row1, int x0, int x1, Box* box) {
-  *box = Box{};
-  for (int row = row0; row <= row1; row++)
-    for (int x = x0; x <= x1; x++)
-      if (!(a.At((unsigned)x, (unsigned)row) == b.At((unsigned)x, (unsigned)row))) {
-        box->x0 = std::min(box->x0, x), box->x1 = std::max(box->x1, x);
-        box->row0 = std::min(box->row0, row), box->row1 = std::max(box->row1, row);
-      }
-  return box->x1 >= 0;
-}
-
-}  // namespace
-
-// The cursor key puts a cross-hair in the middle of the 2D picture with the
-// cursor readouts above it; held up it moves the cross-hair up and changes
-// the depth at the cursor, while the picture stands still.
-TEST(SonarViews, CursorKeysMoveTheCrossHairAndItsReadouts) {
-  const std::string base = pelvar_test_base();
-  NoTemperatureSensors(base);
-  AppProcess app(base, "nodisclaimer splash_ms 1000");
-  ToSonarView(app);
-  constexpr int kMiddleRow = 599 - (kBar + 599) / 2;
-  // The columns about the middle of the picture, where the cross-hair
-  // stands: the lake's picture, growing from the right, is still far.
-  constexpr int kLeft = 250, kRight = 450;
-  Picture shown, moved;
-  // The 2D view on screen with its depth scale.
-  ASSERT_TRUE(WaitFor([&] {
-    return app.ShownScreenPng(base + "/cursor.png") && shown.Load(base + "/cursor.png") && LowerRange(shown, 696) > 0;
-  }, 20000)) << app.Output();
-  // The first press shows the cross-hair and its readouts, the bar above
-  // them underlined (pressed again while the view may still be coming).
-  // Pings without positions give the bar its depth and cursor columns
-  // alone, about half the screen wide.
-  const auto bCursorBar = [](const Picture& p) {
-    const Rgb line = p.At(10, kBarRows + 1);
-    if (line == p.At(10, kBarRows + 60)) return false;
-    for (unsigned x = 10; x < 380; x++)
-      if (!(p.At(x, kBarRows + 1) == line)) return false;
-    return true;
-  };
-  bool bShown = false;
-  for (int i = 0; i < 10 && !bShown; i++) {
-    ASSERT_TRUE(app.Tap(APP_KEY_UP));
-    bShown = WaitFor([&] {
-      return app.ShownScreenPng(base + "/cursor.png") && shown.Load(base + "/cursor.png") && bCursorBar(shown);
-    }, 2000);
-  }
-  ASSERT_TRUE(bShown) << app.Output();
-  Box box;
-  KeepPng(app, "sonar_cursor.png");
-  // The cross-hair stands: a later screen shows it where it was.
-  AppSleep(500);
-  ASSERT_TRUE(WaitFor([&] {
-    Picture again;
-    return app.ShownScreenPng(base + "/cursor.png") && shown.Load(base + "/cursor.png") && app.ShownScreenPng(base + "/again.png") &&
-           again.Load(base + "/again.png") && !Changed(shown, again, kBarRows, kH - 1, kLeft, kRight, &box);
-  }, 10000));
-  // Held up: the cross-hair leaves the middle row upwards (the first press
-  // moves it a pixel, the repeats more), and the readouts change.
-  ASSERT_TRUE(app.Key(APP_KEY_UP, 1));
-  AppSleep(2000);
-  ASSERT_TRUE(app.Key(APP_KEY_UP, 0));
-  const bool bMoved = WaitFor([&] {
-    return app.ShownScreenPng(base + "/moved.png") && moved.Load(base + "/moved.png") &&
-           Changed(shown, moved, kBarRows, kH - 1, kLeft, kRight, &box) && box.row0 <= kMiddleRow - 14;
-  }, 10000);
-  KeepPng(app, "sonar_cursor_moved.png");
-  ASSERT_TRUE(bMoved) << "the cross-hair did not move up";
-  EXPECT_LT(box.x1 - box.x0, 30) << "only the cross-hair moves, straight up";
-  EXPECT_GE(box.row1, kMiddleRow) << "the cross-hair left the middle row";
-  Box other;
-  EXPECT_TRUE(Changed(shown, moved, 0, kBarRows - 1, 0, 799, &other)) << "the depth at the cursor did not change";
-  EXPECT_FALSE(Changed(shown, moved, kBarRows, kH - 1, 500, 697, &other)) << "the picture does not stand still";
-  app.Stop();
 }

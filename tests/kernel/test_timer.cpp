@@ -57,7 +57,9 @@ TEST(Timer, ExpiriesWhileTheTaskIsBusyAreSeenOnce) {
   pelvar_test_base();
   TIMER_INFO* t = L_TIMER_Start(nullptr, 10, 10, S);
   ASSERT_NE(t, nullptr);
-  L_CLOCK_Sleep(150);
+  // Busy for five expiries or more, however long a loaded machine takes to
+  // fire them.
+  for (int i = 0; i < 1000 && (t->timer_fired_count < 5u || t->timer_queue_count < 5u); ++i) L_CLOCK_Sleep(10);
   EXPECT_GE(t->timer_fired_count, 5u);
   EXPECT_GE(t->timer_queue_count, 5u);
   L_TIMER_Stop(t);
@@ -72,10 +74,21 @@ TEST(Timer, RestartAndRemaining) {
   ASSERT_NE(t, nullptr);
   L_CLOCK_Sleep(200);
   EXPECT_LE(L_TIMER_GetRemaining(t), 250u);
+  // The restart's time is read before it: a loaded machine may hold this
+  // thread back after it, which only the times read around the looks tell.
+  const U64 restarted = L_CLOCK_qwGetTimeInMillis();
   L_TIMER_Start(t, 400, 0, S);
-  EXPECT_GE(L_TIMER_GetRemaining(t), 300u);
-  EXPECT_EQ(L_SEMA_WaitTicks(S, 300), -lsTIMEOUT);
-  EXPECT_EQ(L_SEMA_WaitTicks(S, 2000), 0);
+  const TICKS left = L_TIMER_GetRemaining(t);
+  EXPECT_GE(left + (L_CLOCK_qwGetTimeInMillis() - restarted), 300u);
+  // No signal before its 400 ms from the restart (the first start's would
+  // come 200 ms after it): a wait that ends with the signal lasted past them.
+  const int early = L_SEMA_WaitTicks(S, 300);
+  if (early == 0) {
+    EXPECT_GE(L_CLOCK_qwGetTimeInMillis() - restarted, 398u) << "signalled before its time";
+  } else {
+    EXPECT_EQ(early, -lsTIMEOUT);
+    EXPECT_EQ(L_SEMA_WaitTicks(S, 2000), 0);
+  }
   EXPECT_EQ(L_TIMER_GetRemaining(t), 0u);
   EXPECT_EQ(L_TIMER_GetRemaining(nullptr), 0u);
 }
@@ -130,17 +143,33 @@ TEST(Timer, QuarterSecondPeriodsShareOneGrid) {
   };
   const Case cases[] = {{250, 250, true}, {500, 500, true}, {1000, 1000, true},
                         {300, 300, false}, {500, 250, false}, {250, 0, false}};
-  for (const Case& c : cases) {
-    TIMER_INFO* t = L_TIMER_Start(nullptr, c.first, c.period, S);
-    ASSERT_NE(t, nullptr);
+  // The system clock the grid is on, in milliseconds.
+  const auto monotonic = [] {
     struct timespec ts {};
-    clock_gettime(CLOCK_MONOTONIC, &ts);  // the system clock the grid is on
-    const U64 now = static_cast<U64>(ts.tv_sec) * 1000u + static_cast<U64>(ts.tv_nsec) / 1000000u;
-    const TICKS left = L_TIMER_GetRemaining(t);
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<U64>(ts.tv_sec) * 1000u + static_cast<U64>(ts.tv_nsec) / 1000000u;
+  };
+  for (const Case& c : cases) {
+    // The start lies between the clock read before and after it; the
+    // timer's due time is the time left plus a clock read just before or
+    // after the look, a look taken again until the clock moved at most a
+    // millisecond across it. A loaded machine holding the test back
+    // between two steps cannot so make a sound timer look early or late.
+    const U64 beforeStart = monotonic();
+    TIMER_INFO* t = L_TIMER_Start(nullptr, c.first, c.period, S);
+    const U64 afterStart = monotonic();
+    ASSERT_NE(t, nullptr);
+    U64 now = 0, then = 0;
+    TICKS left = 0;
+    for (int look = 0; look < 1000 && (look == 0 || then - now > 1); look++) {
+      now = monotonic();
+      left = L_TIMER_GetRemaining(t);
+      then = monotonic();
+    }
     const U64 due = now + static_cast<U64>(left);
-    EXPECT_GE(left + 2, c.first) << c.first << "/" << c.period;
+    EXPECT_GE(then + left + 2, beforeStart + c.first) << c.first << "/" << c.period;
     if (c.bGrid) {
-      EXPECT_LT(left, c.first + 250 + 2) << c.first;
+      EXPECT_LT(due, afterStart + c.first + 250 + 2) << c.first;
       const U64 off = due % 250;
       EXPECT_TRUE(off <= 2 || off >= 248) << c.first << " due at " << due;
     } else {

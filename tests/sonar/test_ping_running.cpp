@@ -3,7 +3,6 @@
 // hands them on, and every descriptor comes back once pinging stops.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -80,59 +79,38 @@ class PingRunning : public ::testing::Test {
     run->Cmd = CMD_ID_RUN_SYSTEM;
     L_MBOX_Send(M_PING, run, 3, 0);
   }
-  using Enough = std::function<bool(const std::vector<PING_DESCRIPTOR>&)>;
   // Plays the processing task for ms: every ping handed over is kept for
-  // the test and its descriptor returned. With enough given, a loaded
-  // machine that has not handed over enough pings in ms goes on until it
-  // has, up to 20 s.
-  std::vector<PING_DESCRIPTOR> Consume(int ms, const Enough& enough = {}) {
+  // the test and its descriptor returned. With atLeast, it goes on past ms
+  // until that many pings came (for up to 20 s): a loaded machine may hold
+  // the tasks back, and a window of fixed length would then see too few.
+  // A check of at most so many pings still holds, as it goes on only while
+  // there are fewer.
+  std::vector<PING_DESCRIPTOR> Consume(int ms, size_t atLeast = 0) {
+    return ConsumeUntil(ms, [&](const std::vector<PING_DESCRIPTOR>& pings) { return pings.size() >= atLeast; });
+  }
+  // Plays the processing task for ms, then on until done(pings) holds (for
+  // up to 20 s).
+  template <typename F>
+  std::vector<PING_DESCRIPTOR> ConsumeUntil(int ms, F done) {
     std::vector<PING_DESCRIPTOR> pings;
     const auto start = Clock::now();
     const auto end = start + std::chrono::milliseconds(ms);
-    for (;;) {
-      const auto now = Clock::now();
-      if (now >= end && (!enough || enough(pings) || now - start > std::chrono::seconds(20))) break;
-      if (RTXCMSG* m = L_MBOX_ReceiveWaitTicks(M_PROCESS, 20)) Take(m, pings);
+    const auto limit = start + std::chrono::milliseconds(ms + 20000);
+    while (Clock::now() < end || (!done(pings) && Clock::now() < limit)) {
+      RTXCMSG* m = L_MBOX_ReceiveWaitTicks(M_PROCESS, 20);
+      if (!m) continue;
+      auto* g = reinterpret_cast<GENERIC_MESSAGE*>(m);
+      if (g->Cmd == CMD_ID_SONAR_PROCESS_PING) {
+        PING_DESCRIPTOR* p = reinterpret_cast<PING_MESSAGE*>(m)->pReturnDescriptor;
+        pings.push_back(*p);
+        m_firstSamples.push_back(p->u32NumberOfSamples > 600
+                                     ? std::vector<U8>(p->pu8RawSonarData, p->pu8RawSonarData + 600)
+                                     : std::vector<U8>());
+        U_PING_vReturnDescriptor(p);
+      }
+      H_MEMORY_vDumpMail(m);
     }
     return pings;
-  }
-  void Take(RTXCMSG* m, std::vector<PING_DESCRIPTOR>& pings) {
-    auto* g = reinterpret_cast<GENERIC_MESSAGE*>(m);
-    if (g->Cmd == CMD_ID_SONAR_PROCESS_PING) {
-      PING_DESCRIPTOR* p = reinterpret_cast<PING_MESSAGE*>(m)->pReturnDescriptor;
-      pings.push_back(*p);
-      m_firstSamples.push_back(p->u32NumberOfSamples > 600
-                                   ? std::vector<U8>(p->pu8RawSonarData, p->pu8RawSonarData + 600)
-                                   : std::vector<U8>());
-      U_PING_vReturnDescriptor(p);
-    }
-    H_MEMORY_vDumpMail(m);
-  }
-  static Enough AtLeast(size_t n) {
-    return [n](const std::vector<PING_DESCRIPTOR>& p) { return p.size() >= n; };
-  }
-  // Pings for ms or, on a loaded machine, until the first one comes.
-  bool Pinging(int ms) { return !Consume(ms, AtLeast(1)).empty(); }
-  // Takes what was on its way when pinging stopped: returns once no ping
-  // has come for 300 ms (at most 10 s).
-  void Drain() {
-    const auto start = Clock::now();
-    auto quietSince = start;
-    while (Clock::now() - quietSince < std::chrono::milliseconds(300) &&
-           Clock::now() - start < std::chrono::seconds(10)) {
-      if (!Consume(50).empty()) quietSince = Clock::now();
-    }
-  }
-  // Pings until the fake coprocessor has been sent n commands (at most 10 s),
-  // then drops what was handed over before and the ping that may still have
-  // been on its way under the command before.
-  void UntilCommand(U32 n) {
-    U8 c[DD_COPROC_COMMAND_BYTES];
-    const auto start = Clock::now();
-    while (DD_COPROC_u32LastCommand(c) < n && Clock::now() - start < std::chrono::seconds(10)) Consume(20);
-    std::vector<PING_DESCRIPTOR> old;
-    while (RTXCMSG* m = L_MBOX_Receive(M_PROCESS)) Take(m, old);
-    Consume(0, AtLeast(1));
   }
   std::string m_base;
   std::vector<std::vector<U8>> m_firstSamples;
@@ -142,7 +120,7 @@ class PingRunning : public ::testing::Test {
 
 TEST_F(PingRunning, DescriptorsGoRoundAndAllComeBackWhenPingingStops) {
   StartPingTask();
-  std::vector<PING_DESCRIPTOR> pings = Consume(1500, AtLeast(5));
+  std::vector<PING_DESCRIPTOR> pings = Consume(1500, 5);
   ASSERT_GE(pings.size(), 5u) << "the fake answers a 25 m ping in about 35 ms";
   for (size_t i = 0; i < pings.size(); i++) {
     const PING_DESCRIPTOR& p = pings[i];
@@ -168,12 +146,12 @@ TEST_F(PingRunning, DescriptorsGoRoundAndAllComeBackWhenPingingStops) {
   // A PC connection stops pinging: the pool fills up again.
   H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_PC_CONNECT, P_NORMAL);
   Consume(300);
-  EXPECT_TRUE(WaitUntil([] { return U_PING_u32FreeDescriptors() == PING_POOL_SIZE; }, 10000))
+  EXPECT_TRUE(WaitUntil([] { return U_PING_u32FreeDescriptors() == PING_POOL_SIZE; }, 2000))
       << U_PING_u32FreeDescriptors();
   EXPECT_TRUE(Consume(300).empty());
   // Normal run again: pinging goes on from the full pool.
   H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
-  EXPECT_TRUE(Pinging(500));
+  EXPECT_FALSE(Consume(500, 1).empty());
 }
 
 TEST_F(PingRunning, WithTheProcessingTaskThePoolIsFullAfterPinging) {
@@ -186,7 +164,7 @@ TEST_F(PingRunning, WithTheProcessingTaskThePoolIsFullAfterPinging) {
   StartPingTask();
   Sleep(2000);
   H_DATABASE_bUpdateValueBoolean(FCID("SSEN"), FALSE, P_NORMAL);
-  EXPECT_TRUE(WaitUntil([] { return U_PING_u32FreeDescriptors() == PING_POOL_SIZE; }, 10000))
+  EXPECT_TRUE(WaitUntil([] { return U_PING_u32FreeDescriptors() == PING_POOL_SIZE; }, 2000))
       << U_PING_u32FreeDescriptors();
   Sleep(200);
   const std::string log = testing::internal::GetCapturedStdout();
@@ -201,7 +179,7 @@ TEST_F(PingRunning, RecordingCapSpacesThePings) {
   H_DATABASE_bUpdateValueU32(FCID("SRPS"), 5, P_NORMAL);
   H_DATABASE_bUpdateValueU32(FCID("CSRE"), 1, P_NORMAL);
   StartPingTask();
-  std::vector<PING_DESCRIPTOR> pings = Consume(1600, AtLeast(4));
+  std::vector<PING_DESCRIPTOR> pings = Consume(1600, 4);
   ASSERT_GE(pings.size(), 4u);
   // At most five cycles a second: the last three gaps take at least 600 ms
   // (less the few milliseconds between a cycle's start and its ping's stamp).
@@ -220,7 +198,7 @@ TEST_F(PingRunning, AUnitWithoutTransducerPingsOnceItRunsTheShopDemonstration) {
   EXPECT_TRUE(Consume(500).empty());
   // The demonstration (point of sale) pings the simulated coprocessor.
   H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_POINT_OF_SALE, P_NORMAL);
-  const std::vector<PING_DESCRIPTOR> pings = Consume(1000, AtLeast(1));
+  const std::vector<PING_DESCRIPTOR> pings = Consume(1000, 1);
   const std::string log = testing::internal::GetCapturedStdout();
   EXPECT_NE(log.find("DO NOT Call vPerformNullPing, DMA channel not ready"), std::string::npos) << log;
   ASSERT_FALSE(pings.empty()) << log;
@@ -234,7 +212,7 @@ TEST_F(PingRunning, AUnitWithoutTransducerPingsOnceItRunsTheShopDemonstration) {
 // and listening to 10 m x (1 + 1.294), the first jitter entry.
 TEST_F(PingRunning, FirstCommandAfterANormalStart) {
   StartPingTask();
-  ASSERT_TRUE(Pinging(500));
+  ASSERT_FALSE(Consume(500, 1).empty());
   U8 c[DD_COPROC_COMMAND_BYTES];
   EXPECT_EQ(DD_COPROC_u32LastCommand(c), 1u) << "nothing changed: one command";
   const U16 samples = (static_cast<U32>(22.94 * 2000000 / 1463) + 13) / 26;
@@ -261,7 +239,7 @@ TEST_F(PingRunning, JiggingPingsToTheDisplaysLowerRange) {
   H_DATABASE_bUpdateValueU32(FCID("YJIG"), 1, P_NORMAL);
   H_DATABASE_bUpdateValueFloat(FCID("YSLD"), 30.0f, P_NORMAL);
   StartPingTask();
-  ASSERT_TRUE(Pinging(500));
+  ASSERT_FALSE(Consume(500, 1).empty());
   float ping = 0;
   EXPECT_TRUE(H_DATABASE_bFetchFloat(FCID("CSPD"), &ping, nullptr, nullptr));
   EXPECT_FLOAT_EQ(ping, 32.0f);
@@ -272,15 +250,13 @@ TEST_F(PingRunning, JiggingPingsToTheDisplaysLowerRange) {
 // beams ping; back on beam 1 the single sequence returns.
 TEST_F(PingRunning, ChangesMakeANewCommand) {
   StartPingTask();
-  ASSERT_TRUE(Pinging(300));
+  ASSERT_FALSE(Consume(300, 1).empty());
   U8 c[DD_COPROC_COMMAND_BYTES];
   ASSERT_EQ(DD_COPROC_u32LastCommand(c), 1u);
   U_PING_vSetBeamSelected(0);
-  UntilCommand(2);
-  std::vector<PING_DESCRIPTOR> pings = Consume(600, [](const std::vector<PING_DESCRIPTOR>& p) {
-    return std::count_if(p.begin(), p.end(), [](const PING_DESCRIPTOR& d) { return d.Beam == 0; }) > 0 &&
-           std::count_if(p.begin(), p.end(), [](const PING_DESCRIPTOR& d) { return d.Beam == 1; }) > 0;
-  });
+  // The new command, then pings enough for both beams of its sequence.
+  ConsumeUntil(200, [&](const auto&) { return DD_COPROC_u32LastCommand(c) > 1; });
+  std::vector<PING_DESCRIPTOR> pings = Consume(600, 4);
   EXPECT_EQ(DD_COPROC_u32LastCommand(c), 2u);
   EXPECT_EQ(c[246], 2) << "two sequences";
   int beams[2] = {};
@@ -290,7 +266,7 @@ TEST_F(PingRunning, ChangesMakeANewCommand) {
   EXPECT_GT(beams[1], 0);
   EXPECT_LE(std::abs(beams[0] - beams[1]), 1) << "the two beams alternate";
   U_PING_vSetBeamSelected(1);
-  UntilCommand(3);
+  ConsumeUntil(300, [&](const auto&) { return DD_COPROC_u32LastCommand(c) > 2; });
   EXPECT_EQ(DD_COPROC_u32LastCommand(c), 3u);
   EXPECT_EQ(c[246], 1);
 }
@@ -317,11 +293,7 @@ TEST_F(PingRunning, SimulationPingsFromTheFile) {
   S_SYNTHSIM_vClose();
   H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_SIMULATION, P_NORMAL);
   StartPingTask();
-  std::vector<PING_DESCRIPTOR> pings = Consume(800, [](const std::vector<PING_DESCRIPTOR>& p) {
-    std::set<int> seen;
-    for (const PING_DESCRIPTOR& d : p) seen.insert(d.Beam);
-    return p.size() >= 4 && seen.size() >= 2;
-  });
+  std::vector<PING_DESCRIPTOR> pings = Consume(800, 4);
   ASSERT_GE(pings.size(), 4u);
   int beams[2] = {};
   for (size_t i = 0; i < pings.size(); i++) {
@@ -338,15 +310,15 @@ TEST_F(PingRunning, SimulationPingsFromTheFile) {
 
 TEST_F(PingRunning, ShortOrFailedAnswersAreNoPings) {
   StartPingTask();
-  ASSERT_TRUE(Pinging(500));
+  ASSERT_FALSE(Consume(500, 1).empty());
   for (const char* mode : {"short\n", "fail\n"}) {
     std::ofstream(m_base + "/board/dev/sonar0", std::ios::trunc) << mode;
-    Drain();  // what was on its way
+    Consume(200);  // what was on its way
     EXPECT_TRUE(Consume(500).empty()) << mode << ": the transfer block holds no fresh answer";
     EXPECT_TRUE(WaitUntil([] { return U_PING_u32FreeDescriptors() == PING_POOL_SIZE; }, 1000)) << mode;
   }
   std::ofstream(m_base + "/board/dev/sonar0", std::ios::trunc) << "ok\n";
-  EXPECT_TRUE(Pinging(500));
+  EXPECT_FALSE(Consume(500, 1).empty());
 }
 
 // A coprocessor that keeps failing is asked ever less often, up to one read
@@ -354,16 +326,21 @@ TEST_F(PingRunning, ShortOrFailedAnswersAreNoPings) {
 // answer brings the pings straight back.
 TEST_F(PingRunning, FailingCoprocessorIsAskedLessAndLess) {
   StartPingTask();
-  ASSERT_TRUE(Pinging(500));
+  ASSERT_FALSE(Consume(500, 1).empty());
   std::ofstream(m_base + "/board/dev/sonar0", std::ios::trunc) << "fail\n";
   Consume(1000);  // what was on its way, and the wait growing to its cap
+  // The reads are counted over the time between the two looks at the
+  // counter, however long a loaded machine makes it: at the cap at most
+  // 15 a second of it.
+  const auto t0 = Clock::now();
   const U32 before = DD_COPROC_u32Reads();
   Consume(1000);
   const U32 reads = DD_COPROC_u32Reads() - before;
+  const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
   EXPECT_GE(reads, 3u) << "it goes on asking";
-  EXPECT_LE(reads, 15u) << "about ten a second at the cap";
+  EXPECT_LE(reads * 1000LL, 15LL * ms) << reads << " reads in " << ms << " ms: about ten a second at the cap";
   std::ofstream(m_base + "/board/dev/sonar0", std::ios::trunc) << "ok\n";
-  EXPECT_TRUE(Pinging(500));
+  EXPECT_FALSE(Consume(500, 1).empty());
 }
 
 // The beams the fake coprocessor is asked to ping follow the view on screen
@@ -375,33 +352,29 @@ TEST_F(PingRunning, ViewsAndTheBeamMenuChangeTheBeamsPinged) {
     H_DATABASE_bUpdateEverythingU32(id, id == FCID("CVEW") ? SONAR_VIEW_PRIORITY : 1, P_NORMAL, D_UNSIGNED32, nullptr,
                                     DB_TIMEOUT_NEVER);
   StartPingTask();
-  ASSERT_TRUE(Pinging(300));
+  ASSERT_FALSE(Consume(300, 1).empty());
   U8 c[DD_COPROC_COMMAND_BYTES];
-  // The beams of the pings under the n-th command: for ms, and on a loaded
-  // machine until it has seen as many beams as asked.
-  auto beams = [&](U32 n, int ms, size_t want) {
-    UntilCommand(n);
+  // The beams pinged once a change made its command (the commands so far
+  // are counted before the change), past the next sequence boundary: four
+  // pings or more, enough to see both beams of a two-beam sequence.
+  auto beams = [&](int ms, U32 commandsBefore = 0) {
     std::set<int> seen;
-    Consume(ms, [&](const std::vector<PING_DESCRIPTOR>& p) {
-      for (const PING_DESCRIPTOR& d : p) seen.insert(d.Beam);
-      return seen.size() >= want;
-    });
+    ConsumeUntil(250, [&](const auto&) { return DD_COPROC_u32LastCommand(c) > commandsBefore; });
+    for (const PING_DESCRIPTOR& p : Consume(ms, 4)) seen.insert(p.Beam);
     return seen;
   };
-  EXPECT_EQ(beams(1, 400, 1), (std::set<int>{1}));
-  DD_COPROC_u32LastCommand(c);
+  EXPECT_EQ(beams(400), (std::set<int>{1}));
+  U32 commands = DD_COPROC_u32LastCommand(c);
   EXPECT_EQ(c[246], 1) << "one sequence";
-  U32 n = DD_COPROC_u32LastCommand(c);
   H_DATABASE_bUpdateValueU32(FCID("CVEW"), SONAR_DUAL_BEAM_VIEW_PRIORITY, P_NORMAL);
-  EXPECT_EQ(beams(n + 1, 600, 2), (std::set<int>{0, 1}));
-  DD_COPROC_u32LastCommand(c);
+  EXPECT_EQ(beams(600, commands), (std::set<int>{0, 1}));
+  commands = DD_COPROC_u32LastCommand(c);
   EXPECT_EQ(c[246], 2) << "the two down beams in turn";
-  n = DD_COPROC_u32LastCommand(c);
   H_DATABASE_bUpdateValueU32(FCID("CVEW"), SONAR_VIEW_PRIORITY, P_NORMAL);
-  EXPECT_EQ(beams(n + 1, 400, 1), (std::set<int>{1}));
-  n = DD_COPROC_u32LastCommand(c);
+  EXPECT_EQ(beams(400, commands), (std::set<int>{1}));
+  commands = DD_COPROC_u32LastCommand(c);
   H_DATABASE_bUpdateValueU32(FCID("YSSV"), 0, P_NORMAL);  // "83 kHz" chosen in the menu
-  EXPECT_EQ(beams(n + 1, 600, 2), (std::set<int>{0, 1}));
+  EXPECT_EQ(beams(600, commands), (std::set<int>{0, 1}));
   U32 v = 99;
   H_DATABASE_bFetchU32(FCID("SSSV"), &v, nullptr, nullptr);
   EXPECT_EQ(v, 0u);
@@ -423,13 +396,13 @@ TEST_F(PingRunning, NotPingingReactsAtOnceToATransducerOrTheSonarTurnedOn) {
        [] { H_DATABASE_bUpdateValueBoolean(FCID("SSEN"), TRUE, P_NORMAL); }},
   };
   StartPingTask();
-  ASSERT_TRUE(Pinging(500));
+  ASSERT_FALSE(Consume(500).empty());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     long best = 100000;
     for (int attempt = 0; attempt < 3; ++attempt) {
       c.stop();
-      Drain();  // what was on its way
+      Consume(300);  // what was on its way
       ASSERT_TRUE(Consume(700).empty());
       const auto start = Clock::now();
       c.start();

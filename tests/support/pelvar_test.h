@@ -19,6 +19,16 @@ std::string pelvar_test_read(const std::string& path);
 // hands to another task must never do so (the frame is gone when it is read).
 bool pelvar_test_on_stack(const void* p);
 
+// Marks a test suite whose cases are steps of one behaviour sharing what its
+// SetUpTestSuite made (a started unit): tests/support/test_main.cpp runs them
+// one after the other, in the order written, in one process, where every other
+// suite's cases each get a fork of their own. Each case should still pass
+// when run alone (it makes what it needs when no earlier step did). Put it
+// after the suite's fixture, at file scope.
+#define PELVAR_TEST_ONE_PROCESS_SUITE(suite) \
+  [[maybe_unused]] static const bool pelvar_one_process_##suite = pelvar_test_one_process_suite(#suite)
+bool pelvar_test_one_process_suite(const char* suite);
+
 // pelvar_test_base for a benchmark program: the same once per program, the
 // directory removed when the program exits.
 std::string pelvar_bench_base(void);

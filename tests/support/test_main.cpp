@@ -7,8 +7,17 @@
 // process before it has run anything, which gives each the same fresh state
 // at the cost of a fork.
 //
+// A suite named by PELVAR_TEST_ONE_PROCESS_SUITE is the exception: its cases
+// are steps of one behaviour that share what its SetUpTestSuite made (a whole
+// unit started as a process, which costs seconds, not a fork), so they run
+// one after the other, in the order written, in one child of their own. Each
+// is still reported, and counted as passed or failed, by its own name.
+//
 // Where the filter selects one case, or gtest is asked to list the cases or
 // run a death test's statement, the program runs as gtest alone would.
+// --pelvar_one_process_suites lists the suites that share a process, one a
+// line (cmake/gtest_suites.cmake makes one CTest test of each).
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -19,10 +28,37 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "pelvar_test.h"
+
 namespace {
+
+std::set<std::string>& OneProcessSuites() {
+  static std::set<std::string> s_suites;
+  return s_suites;
+}
+
+std::string SuiteOf(const std::string& name) { return name.substr(0, name.find('.')); }
+
+// In the child of a one-process suite: each case's end, "P name" when it
+// passed, "F name" otherwise, down a pipe to the parent, which so knows
+// which cases a child that crashed or hung never finished.
+class ResultsToParent : public testing::EmptyTestEventListener {
+ public:
+  explicit ResultsToParent(int fd) : m_fd(fd) {}
+  void OnTestEnd(const testing::TestInfo& info) override {
+    const std::string line = std::string(info.result()->Passed() ? "P " : "F ") + info.test_suite_name() + "." +
+                             info.name() + "\n";
+    (void)!write(m_fd, line.data(), line.size());
+  }
+
+ private:
+  int m_fd;
+};
 
 // A case that has not ended in this long is stopped and counted as failed.
 constexpr int kCaseSeconds = 300;
@@ -72,8 +108,8 @@ double Now() {
 
 // Waits for the child; past the time limit it is killed. Returns its
 // status, or -1 where it had to be killed.
-int Reap(pid_t child) {
-  const double deadline = Now() + kCaseSeconds;
+int Reap(pid_t child, int cases) {
+  const double deadline = Now() + (double)kCaseSeconds * cases;
   for (;;) {
     int status = 0;
     const pid_t done = waitpid(child, &status, WNOHANG);
@@ -90,8 +126,17 @@ int Reap(pid_t child) {
 
 }  // namespace
 
+bool pelvar_test_one_process_suite(const char* suite) {
+  OneProcessSuites().insert(suite);
+  return true;
+}
+
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  if (argc > 1 && std::strcmp(argv[1], "--pelvar_one_process_suites") == 0) {
+    for (const std::string& suite : OneProcessSuites()) printf("%s\n", suite.c_str());
+    return 0;
+  }
   const std::string filter = GTEST_FLAG_GET(filter);
   if (GTEST_FLAG_GET(list_tests) || !GTEST_FLAG_GET(internal_run_death_test).empty() ||
       GTEST_FLAG_GET(repeat) != 1)
@@ -101,7 +146,21 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> failed;
   const double start = Now();
-  for (const std::string& name : cases) {
+  for (size_t i = 0; i < cases.size();) {
+    // The case, or the run of cases of a one-process suite starting at it.
+    const std::string suite = SuiteOf(cases[i]);
+    size_t end = i + 1;
+    if (OneProcessSuites().count(suite))
+      while (end < cases.size() && SuiteOf(cases[end]) == suite) end++;
+    const std::vector<std::string> group(cases.begin() + (long)i, cases.begin() + (long)end);
+    i = end;
+    std::string names;
+    for (const std::string& name : group) names += (names.empty() ? "" : ":") + name;
+    int results[2] = {-1, -1};
+    if (group.size() > 1 && pipe2(results, O_CLOEXEC | O_NONBLOCK) != 0) {
+      perror("pipe");
+      return 1;
+    }
     fflush(stdout);
     fflush(stderr);
     const pid_t child = fork();
@@ -110,18 +169,41 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (child == 0) {
-      GTEST_FLAG_SET(filter, name);
+      GTEST_FLAG_SET(filter, names);
+      if (results[1] >= 0) {
+        close(results[0]);
+        testing::UnitTest::GetInstance()->listeners().Append(new ResultsToParent(results[1]));
+      }
       // Ends as the program would have, exit handlers and all.
       exit(RUN_ALL_TESTS());
     }
-    const int status = Reap(child);
-    if (status == -1) {
-      printf("[  FAILED  ] %s (stopped after %d s)\n", name.c_str(), kCaseSeconds);
-      failed.push_back(name);
-    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      if (WIFSIGNALED(status)) printf("[  FAILED  ] %s (ended by signal %d)\n", name.c_str(), WTERMSIG(status));
-      failed.push_back(name);
+    if (results[1] >= 0) close(results[1]);
+    const int status = Reap(child, (int)group.size());
+    if (group.size() == 1) {
+      const std::string& name = group[0];
+      if (status == -1) {
+        printf("[  FAILED  ] %s (stopped after %d s)\n", name.c_str(), kCaseSeconds);
+        failed.push_back(name);
+      } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (WIFSIGNALED(status)) printf("[  FAILED  ] %s (ended by signal %d)\n", name.c_str(), WTERMSIG(status));
+        failed.push_back(name);
+      }
+      continue;
     }
+    // The child has ended: what it wrote is all there is (a few lines).
+    std::string told;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(results[0], buf, sizeof buf)) > 0) told.append(buf, (size_t)n);
+    close(results[0]);
+    const size_t failedBefore = failed.size();
+    if (status == -1) printf("[  FAILED  ] %s (stopped after %zu x %d s)\n", suite.c_str(), group.size(), kCaseSeconds);
+    else if (WIFSIGNALED(status)) printf("[  FAILED  ] %s (ended by signal %d)\n", suite.c_str(), WTERMSIG(status));
+    for (const std::string& name : group)
+      if (told.find("P " + name + "\n") == std::string::npos) failed.push_back(name);
+    // Every case passed, yet the suite's set-up or tear-down failed.
+    if (failed.size() == failedBefore && (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0))
+      failed.push_back(suite + " (its set-up or tear-down)");
   }
   printf("[==========] %zu tests, each in a process of its own, ran. (%.0f ms total)\n", cases.size(),
          (Now() - start) * 1000);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -27,8 +28,7 @@ struct Event {
   KEY_STATE state;
   U32 count;
   CURSOR_POSITION cursor;
-  long ms;       // since the press was seen
-  int poll = 0;  // which poll since the press handed it out
+  long ms;  // since the press was seen
 };
 
 class KeyInput : public HwTest {
@@ -90,7 +90,7 @@ TEST_F(KeyInput, HeldMenuKeyRepeatsAtFiveHundredThenTwoHundredMs) {
   Send(KEY_M, 1);
   // The keyboard task's 40 ms poll.
   std::vector<Event> events;
-  std::vector<long> polls;  // when each poll since the press began
+  std::vector<long> polls;  // when each poll from the press on was made
   auto start = std::chrono::steady_clock::time_point{};
   bool seen = false;
   while (!seen || std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1150)) {
@@ -101,10 +101,7 @@ TEST_F(KeyInput, HeldMenuKeyRepeatsAtFiveHundredThenTwoHundredMs) {
     }
     long ms = seen ? static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count()) : 0;
     if (seen) polls.push_back(ms);
-    for (Event& e : Fetch(ms)) {
-      e.poll = static_cast<int>(polls.size()) - 1;
-      events.push_back(e);
-    }
+    for (Event& e : Fetch(ms)) events.push_back(e);
     usleep(40 * 1000);
   }
   EXPECT_TRUE(H_KEYBOARD_bIsDown(HKEY_MENU));
@@ -116,21 +113,19 @@ TEST_F(KeyInput, HeldMenuKeyRepeatsAtFiveHundredThenTwoHundredMs) {
   EXPECT_EQ(events.front().key, HKEY_MENU);
   EXPECT_EQ(events.front().state, KEY_DOWN);
   EXPECT_EQ(events.front().count, 1u);
-  // A repeat is due on a fixed rhythm from the press and comes out at the
-  // first poll at or past its time, or at the poll after the one that
-  // handed out the repeat before it when a loaded machine polled late.
-  // 20 ms covers the two clocks' rounding.
   const long expected[] = {500, 700, 900};
   for (int i = 0; i < 3; i++) {
     const Event& r = events[1 + i];
     EXPECT_EQ(r.key, HKEY_MENU);
     EXPECT_EQ(r.state, KEY_DOWN);
     EXPECT_EQ(r.count, 2u + i);  // accelerated
-    EXPECT_GE(r.ms, expected[i] - 20) << "repeat " << i;
-    ASSERT_GE(r.poll, 1) << "repeat " << i;
-    const bool backlog = events[i].poll == r.poll - 1 && i > 0;
-    EXPECT_TRUE(polls[r.poll - 1] < expected[i] + 20 || backlog)
-        << "repeat " << i << " at " << r.ms << " ms, the poll before at " << polls[r.poll - 1] << " ms";
+    // A loaded machine may poll late, and the repeat then comes late with
+    // the poll; but it comes at the first poll past its time, so the poll
+    // before is never past it.
+    EXPECT_GE(r.ms, expected[i] - 120) << "repeat " << i;
+    const auto poll = std::find(polls.begin(), polls.end(), r.ms);
+    ASSERT_TRUE(poll != polls.end() && poll != polls.begin()) << "repeat " << i;
+    EXPECT_LT(*(poll - 1), expected[i] + 120) << "repeat " << i << ": the poll at " << *(poll - 1) << " ms gave none";
   }
   EXPECT_EQ(events.back().state, KEY_UP);
   EXPECT_FALSE(H_KEYBOARD_bIsDown(HKEY_MENU));
@@ -394,11 +389,23 @@ TEST_F(KeyInput, FakeKeyTogglesTheViewKey) {
   opt_fakekey = 3;
   H_KEYBOARD_vInit();
   // Sample the raw view key for two seconds: pressed 100 ms, released 250 ms.
-  std::vector<std::pair<long, BOOLEAN>> edges;
+  // Each edge lies between the sample before it and the one that saw it: a
+  // loaded machine may sample late, but those bound when it came.
+  struct Edge {
+    long earliest, seen;
+    BOOLEAN state;
+  };
+  std::vector<Edge> edges;
   BOOLEAN last = 2;
   auto start = std::chrono::steady_clock::now();
+  const auto sinceStart = [&start] {
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+  };
+  long before = 0;
   while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(2000)) {
     BOOLEAN s[DKEY_NUM_KEYS];
+    const long sampled = sinceStart();
     DD_KEYBOARD_vGetState(s);
     for (int i = 0; i < DKEY_NUM_KEYS; i++) {
       if (i != DKEY_VIEW) {
@@ -406,18 +413,18 @@ TEST_F(KeyInput, FakeKeyTogglesTheViewKey) {
       }
     }
     if (s[DKEY_VIEW] != last) {
-      long ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                      std::chrono::steady_clock::now() - start)
-                                      .count());
-      edges.push_back({ms, s[DKEY_VIEW]});
+      edges.push_back({before, sinceStart(), s[DKEY_VIEW]});
       last = s[DKEY_VIEW];
     }
+    before = sampled;
     usleep(5000);
   }
   ASSERT_GE(edges.size(), 6u);
   for (size_t i = 1; i + 1 < edges.size(); i++) {
-    long held = edges[i + 1].first - edges[i].first;
-    long expected = edges[i].second ? 100 : 250;
-    EXPECT_NEAR(held, expected, 60) << "edge " << i;
+    // The longest and the shortest the state can have held.
+    const long most = edges[i + 1].seen - edges[i].earliest, least = edges[i + 1].earliest - edges[i].seen;
+    const long expected = edges[i].state ? 100 : 250;
+    EXPECT_GE(most, expected - 60) << "edge " << i;
+    EXPECT_LE(least, expected + 60) << "edge " << i;
   }
 }

@@ -540,15 +540,19 @@ TEST_F(NvramTask, PersonsChangeIsSavedTenSecondsAfterTheLastKey) {
   T_NVRAM_vPersonChanged();
   H_DATABASE_bUpdateValueU32(FCID("SSS2"), 42, P_NORMAL);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The times are read around the last key: a loaded machine may hold this
+  // thread back after it, and the save's delay is counted from before it.
+  const auto lastKey = std::chrono::steady_clock::now();
   T_NVRAM_vPersonChanged();
   const S64 due = T_NVRAM_s64SaveDueInMs();
-  EXPECT_GT(due, 9000);
+  const auto looked = std::chrono::steady_clock::now();
+  EXPECT_GT(due + std::chrono::duration_cast<std::chrono::milliseconds>(looked - lastKey).count(), 9000);
   EXPECT_LE(due, 10000);
   EXPECT_EQ(Stored(FCID("SSS2")), -1);  // not yet: the person may go on
   const auto start = std::chrono::steady_clock::now();
   while (Stored(FCID("SSS2")) != 42 && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  const auto took = std::chrono::steady_clock::now() - start;
+  const auto took = std::chrono::steady_clock::now() - lastKey;
   EXPECT_EQ(Stored(FCID("SSS2")), 42);
   EXPECT_GE(took, std::chrono::milliseconds(9000));
   EXPECT_EQ(H_NVRAM_u32WriteBackCount(), before + 1);

@@ -8,6 +8,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -51,9 +52,13 @@ long VoluntarySwitchesOf(const std::string& name) {
   return -1;
 }
 
+// A key event and the times that bound when it was sent: after it was
+// taken (at) and not before the last look that found the mailbox empty
+// (after). A loaded machine may take an event late, but its gap to
+// another is always within those bounds.
 struct Event {
   MSG_KEY_CHANGE msg;
-  Clock::time_point at;
+  Clock::time_point at, after;
 };
 
 class Keyboard : public ::testing::Test {
@@ -118,16 +123,34 @@ class Keyboard : public ::testing::Test {
   }
 
   // Every key event in the mailbox within the time (other mail is freed).
-  static std::vector<Event> Drain(MBOX mbox, int ms) {
+  // The key events that arrived in a mailbox within the time; with
+  // atLeast, on past it until that many came (for up to 10 s more), as a
+  // loaded machine may pass them late: a check of no more than so many
+  // still holds, as it goes on only while there are fewer. It waits in
+  // slices of 10 ms, each one that ends empty a look that bounds when the
+  // next event was sent; since is a time no event of the drain was sent
+  // before (its start, unless told).
+  static std::vector<Event> Drain(MBOX mbox, int ms, size_t atLeast = 0, Clock::time_point since = Clock::now()) {
     std::vector<Event> out;
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::milliseconds(ms);
+    const auto limit = end + std::chrono::seconds(10);
+    Clock::time_point after = since;
     for (;;) {
-      const int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+      const auto now = Clock::now();
+      if (now >= limit || (now >= end && out.size() >= atLeast)) break;
+      const int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>((now < end ? end : limit) - now).count();
       if (left <= 0) break;
-      RTXCMSG* m = L_MBOX_ReceiveWaitTicks(mbox, left);
-      if (!m) break;
+      // Read before the wait: nothing sent before it is still to come
+      // when the wait ends empty.
+      const Clock::time_point look = Clock::now();
+      RTXCMSG* m = L_MBOX_ReceiveWaitTicks(mbox, std::min(left, 10));
+      if (!m) {
+        after = look;
+        continue;
+      }
       auto* g = reinterpret_cast<GENERIC_MESSAGE*>(m);
-      if (g->Cmd == CMD_ID_KEY_CHANGE) out.push_back({*reinterpret_cast<MSG_KEY_CHANGE*>(m), Clock::now()});
+      if (g->Cmd == CMD_ID_KEY_CHANGE) out.push_back({*reinterpret_cast<MSG_KEY_CHANGE*>(m), Clock::now(), after});
       H_MEMORY_vDumpMail(m);
     }
     return out;
@@ -164,7 +187,7 @@ TEST_F(Keyboard, EventGoesToTheHeadOfItsListOnly) {
   Register(M_NAV, KEY_MASK_EXIT, KEY_CHANGE, REGISTER_MENU);
   Register(M_ALARM, KEY_MASK_EXIT, KEY_CHANGE, REGISTER_MENU);
   Tap(DKEY_EXIT);
-  std::vector<Event> alarm = Drain(M_ALARM, 250);
+  std::vector<Event> alarm = Drain(M_ALARM, 250, 2);
   ASSERT_EQ(alarm.size(), 2u);
   EXPECT_EQ(alarm[0].msg.key, KEY_MASK_EXIT);
   EXPECT_EQ(alarm[0].msg.state, KEY_DOWN);
@@ -176,14 +199,14 @@ TEST_F(Keyboard, EventGoesToTheHeadOfItsListOnly) {
   // When it lets go, the first one has it again.
   Unregister(M_ALARM, KEY_MASK_EXIT);
   Tap(DKEY_EXIT);
-  EXPECT_EQ(Drain(M_NAV, 250).size(), 2u);
+  EXPECT_EQ(Drain(M_NAV, 250, 2).size(), 2u);
   EXPECT_TRUE(Drain(M_ALARM, 10).empty());
 
   // A dialog keeps the key against a menu that comes later.
   Register(M_INFO, KEY_MASK_EXIT, KEY_DOWN, REGISTER_DIALOG_BOX);
   Register(M_ALARM, KEY_MASK_EXIT, KEY_CHANGE, REGISTER_MENU);
   Tap(DKEY_EXIT);
-  std::vector<Event> info = Drain(M_INFO, 250);
+  std::vector<Event> info = Drain(M_INFO, 250, 1);
   ASSERT_EQ(info.size(), 1u);  // press only: the release is not wanted and not passed down
   EXPECT_EQ(info[0].msg.state, KEY_DOWN);
   EXPECT_TRUE(Drain(M_ALARM, 10).empty());
@@ -207,7 +230,7 @@ TEST_F(Keyboard, SleepsWhileEveryKeyIsUpAndWakesForAKey) {
   EXPECT_LE(quietSecond(), 3) << "a 40 ms poll would wake it 25 times";
 
   Tap(DKEY_EXIT);
-  std::vector<Event> ev = Drain(M_NAV, 500);
+  std::vector<Event> ev = Drain(M_NAV, 500, 2);
   ASSERT_EQ(ev.size(), 2u);
   EXPECT_EQ(ev[0].msg.state, KEY_DOWN);
   EXPECT_EQ(ev[1].msg.state, KEY_UP);
@@ -215,7 +238,7 @@ TEST_F(Keyboard, SleepsWhileEveryKeyIsUpAndWakesForAKey) {
 
   // Held, the key repeats: the poll runs while it is down.
   Key(DKEY_ZOOM_IN, 1);
-  ev = Drain(M_INFO, 800);
+  ev = Drain(M_INFO, 800, 2);
   Key(DKEY_ZOOM_IN, 0);
   EXPECT_GE(ev.size(), 2u) << "the press and a repeat 500 ms later";
   EXPECT_LE(quietSecond(), 3);
@@ -228,7 +251,7 @@ TEST_F(Keyboard, UnwantedEdgesAndUnregisteredKeys) {
   Key(DKEY_MARK, 1);
   EXPECT_TRUE(Drain(M_NAV, 150).empty());  // the press is dropped
   Key(DKEY_MARK, 0);
-  std::vector<Event> ev = Drain(M_NAV, 150);
+  std::vector<Event> ev = Drain(M_NAV, 150, 1);
   ASSERT_EQ(ev.size(), 1u);
   EXPECT_EQ(ev[0].msg.state, KEY_UP);
   EXPECT_EQ(L_SEMA_WaitTicks(SEMA_KEYCLICK_BAD, 10), -lsTIMEOUT);  // no error click: the list is not empty
@@ -245,12 +268,12 @@ TEST_F(Keyboard, MasksPowerAloneAndUnregistrationOfBoth) {
   Register(M_NAV, KEY_MASK_POWER, KEY_CHANGE, REGISTER_BASIC);
   Register(M_ALARM, KEY_MASK_POWER | KEY_MASK_VIEW, KEY_CHANGE, REGISTER_BASIC);  // view only
   Tap(DKEY_POWER);
-  std::vector<Event> ev = Drain(M_NAV, 250);
+  std::vector<Event> ev = Drain(M_NAV, 250, 2);
   ASSERT_EQ(ev.size(), 2u);
   EXPECT_EQ(ev[0].msg.key, KEY_MASK_POWER);
   EXPECT_TRUE(Drain(M_ALARM, 10).empty());
   Tap(DKEY_VIEW);
-  EXPECT_EQ(Drain(M_ALARM, 250).size(), 2u);
+  EXPECT_EQ(Drain(M_ALARM, 250, 2).size(), 2u);
 
   // 0x3 from the menu mailbox takes its power entry away; from the alarm
   // mailbox its view entry.
@@ -268,10 +291,11 @@ TEST_F(Keyboard, MasksPowerAloneAndUnregistrationOfBoth) {
 TEST_F(Keyboard, RepeatTimingFollowsTheHead) {
   Start();
   Register(M_INFO, KEY_MASK_ZOOM_IN, KEY_DOWN, REGISTER_VIEW, TRUE, TRUE);
+  const Clock::time_point pressed = Clock::now();
   Key(DKEY_ZOOM_IN, 1);
-  std::vector<Event> ev = Drain(M_INFO, 1150);
+  std::vector<Event> ev = Drain(M_INFO, 1150, 4, pressed);
   Key(DKEY_ZOOM_IN, 0);
-  for (const Event& e : Drain(M_INFO, 200)) ev.push_back(e);
+  for (const Event& e : Drain(M_INFO, 200, 0, pressed)) ev.push_back(e);
   // Press, then repeats at about 500, 700, 900 and 1100 ms.
   ASSERT_GE(ev.size(), 4u);
   ASSERT_LE(ev.size(), 5u);
@@ -279,20 +303,24 @@ TEST_F(Keyboard, RepeatTimingFollowsTheHead) {
     EXPECT_EQ(ev[i].msg.state, KEY_DOWN);
     EXPECT_EQ(ev[i].msg.count, (U32)(i + 1));  // accelerated
   }
-  const auto gap = [&](size_t a, size_t b) {
-    return (int)std::chrono::duration_cast<std::chrono::milliseconds>(ev[b].at - ev[a].at).count();
+  // The longest and the shortest the gap between two sends can have been.
+  const auto most = [&](size_t a, size_t b) {
+    return (int)std::chrono::duration_cast<std::chrono::milliseconds>(ev[b].at - ev[a].after).count();
   };
-  EXPECT_GE(gap(0, 1), 420);
-  EXPECT_LE(gap(0, 1), 700);
-  EXPECT_GE(gap(1, 2), 120);
-  EXPECT_LE(gap(1, 2), 320);
+  const auto least = [&](size_t a, size_t b) {
+    return (int)std::chrono::duration_cast<std::chrono::milliseconds>(ev[b].after - ev[a].at).count();
+  };
+  EXPECT_GE(most(0, 1), 420);
+  EXPECT_LE(least(0, 1), 700);
+  EXPECT_GE(most(1, 2), 120);
+  EXPECT_LE(least(1, 2), 320);
 
   // A later head without repeat takes over: one event, count 0.
   Register(M_ALARM, KEY_MASK_ZOOM_IN, KEY_DOWN, REGISTER_MENU);
   Key(DKEY_ZOOM_IN, 1);
   Sleep(900);
   Key(DKEY_ZOOM_IN, 0);
-  ev = Drain(M_ALARM, 200);
+  ev = Drain(M_ALARM, 200, 1);
   ASSERT_EQ(ev.size(), 1u);
   EXPECT_EQ(ev[0].msg.count, 0u);
   EXPECT_TRUE(Drain(M_INFO, 10).empty());
@@ -302,7 +330,7 @@ TEST_F(Keyboard, CursorCarriesItsDirection) {
   Start();
   Register(M_NAV, KEY_MASK_CURSOR, KEY_CHANGE, REGISTER_VIEW, FALSE, FALSE, CURSOR_8);
   Key(DKEY_CURSOR_UP, 1);
-  std::vector<Event> ev = Drain(M_NAV, 150);
+  std::vector<Event> ev = Drain(M_NAV, 150, 1);
   ASSERT_EQ(ev.size(), 1u);
   EXPECT_EQ(ev[0].msg.key, KEY_MASK_CURSOR);
   EXPECT_EQ(ev[0].msg.cursor, CURSOR_NORTH);
@@ -311,7 +339,7 @@ TEST_F(Keyboard, CursorCarriesItsDirection) {
   EXPECT_TRUE(Drain(M_NAV, 200).empty());
   Key(DKEY_CURSOR_UP, 0);
   Key(DKEY_CURSOR_RIGHT, 0);
-  ev = Drain(M_NAV, 200);
+  ev = Drain(M_NAV, 200, 1);
   ASSERT_FALSE(ev.empty());
   EXPECT_EQ(ev.back().msg.state, KEY_UP);
   EXPECT_EQ(ev.back().msg.cursor, CURSOR_UP);
@@ -325,7 +353,7 @@ TEST_F(Keyboard, ViewPressIsHeldBackUntilTheRelease) {
   Sleep(100);
   Register(M_INFO, KEY_MASK_VIEW, KEY_CHANGE, REGISTER_DIALOG_BOX);
   Key(DKEY_VIEW, 0);
-  std::vector<Event> first = Drain(M_INFO, 200);
+  std::vector<Event> first = Drain(M_INFO, 200, 1);
   ASSERT_EQ(first.size(), 1u);
   EXPECT_EQ(first[0].msg.state, KEY_UP);
   Unregister(M_INFO, KEY_MASK_VIEW);
@@ -335,7 +363,7 @@ TEST_F(Keyboard, ViewPressIsHeldBackUntilTheRelease) {
   Key(DKEY_VIEW, 1);
   EXPECT_TRUE(Drain(M_INFO, 300).empty());
   Key(DKEY_VIEW, 0);
-  std::vector<Event> ev = Drain(M_INFO, 200);
+  std::vector<Event> ev = Drain(M_INFO, 200, 2);
   ASSERT_EQ(ev.size(), 2u);
   EXPECT_EQ(ev[0].msg.state, KEY_DOWN);
   EXPECT_EQ(ev[1].msg.state, KEY_UP);
@@ -350,7 +378,7 @@ TEST_F(Keyboard, ViewPressIsHeldBackUntilTheRelease) {
   Key(DKEY_VIEW, 1);
   EXPECT_TRUE(Drain(M_INFO, 2000).empty());
   Key(DKEY_VIEW, 0);
-  ev = Drain(M_INFO, 200);
+  ev = Drain(M_INFO, 200, 2);
   ASSERT_EQ(ev.size(), 2u);
   EXPECT_EQ(ev[0].msg.state, KEY_DOWN);
   EXPECT_EQ(ev[1].msg.state, KEY_UP);
@@ -364,7 +392,7 @@ TEST_F(Keyboard, ViewPressIsHeldBackUntilTheRelease) {
   // A head that wants releases only gets one release, never a second.
   Register(M_ALARM, KEY_MASK_VIEW, KEY_UP, REGISTER_ALARM);
   Tap(DKEY_VIEW);
-  ev = Drain(M_ALARM, 200);
+  ev = Drain(M_ALARM, 200, 1);
   ASSERT_EQ(ev.size(), 1u);
   EXPECT_EQ(ev[0].msg.state, KEY_UP);
 }
@@ -372,12 +400,26 @@ TEST_F(Keyboard, ViewPressIsHeldBackUntilTheRelease) {
 TEST_F(Keyboard, GotoHoldSignalsOncePerPress) {
   Start();
   L_SEMA_SetPending(SEMA_KEYBOARD_LONG_GOTO);
+  // The hold's signal lies between the last look that found none and the
+  // one that found it; the press between the times read around its write.
+  // A loaded machine may see the signal late, but the longest and the
+  // shortest the hold can have been still bound it.
+  const auto beforePress = Clock::now();
   Key(DKEY_GOTO, 1);
-  const auto t0 = Clock::now();
-  ASSERT_EQ(L_SEMA_WaitTicks(SEMA_KEYBOARD_LONG_GOTO, 3000), 0);
-  const int ms = (int)std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
-  EXPECT_GE(ms, 1450);
-  EXPECT_LE(ms, 2200);
+  const auto afterPress = Clock::now();
+  auto lastEmpty = afterPress;
+  bool bSignalled = false;
+  while (!bSignalled && Clock::now() - afterPress < std::chrono::seconds(10)) {
+    const auto look = Clock::now();
+    bSignalled = L_SEMA_WaitTicks(SEMA_KEYBOARD_LONG_GOTO, 10) == 0;
+    if (!bSignalled) lastEmpty = look;
+  }
+  ASSERT_TRUE(bSignalled);
+  const auto ms = [](Clock::time_point a, Clock::time_point b) {
+    return (int)std::chrono::duration_cast<std::chrono::milliseconds>(b - a).count();
+  };
+  EXPECT_GE(ms(beforePress, Clock::now()), 1450);
+  EXPECT_LE(ms(afterPress, lastEmpty), 2200);
   EXPECT_EQ(L_SEMA_WaitTicks(SEMA_KEYBOARD_LONG_GOTO, 1500), -lsTIMEOUT);  // held on: once only
   Key(DKEY_GOTO, 0);
   Sleep(100);
@@ -601,7 +643,7 @@ TEST_F(Keyboard, InitiateShutdownRequests) {
       // Still running: keys are still routed.
       Register(M_NAV, KEY_MASK_EXIT, KEY_CHANGE, REGISTER_MENU);
       Tap(DKEY_EXIT);
-      exit(Drain(M_NAV, 300).size() == 2 ? 77 : 78);
+      exit(Drain(M_NAV, 300, 2).size() == 2 ? 77 : 78);
     };
     if (c.ends)
       EXPECT_EXIT(body(), ::testing::ExitedWithCode(10), "") << c.bReset << c.bPowerOff;

@@ -697,24 +697,29 @@ TEST_F(PosControl, CardScriptsAreTakenWithinTheirLimit) {
   EXPECT_EQ(pelvar_test_s32("CVEW", -100), SONAR_VIEW_PRIORITY);
 
   // A FIFO of that name in slot 0 is no script: it is passed over at once,
-  // never waited on for a writer (a stand-in writer frees a waiting reader
-  // after 10 s, so that a regression fails instead of hanging).
+  // never waited on for a writer (a stand-in writer frees a reader still
+  // waiting after a second, so that a regression fails instead of hanging).
   const std::string fifo = DD_BOARD_sPath("/mnt/mmc0") + "/POSDemo.txt";
   std::filesystem::remove(fifo);
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-  std::atomic<bool> done{false};
+  // A writer's open succeeds only while a reader holds the FIFO open: the
+  // rescue tells whether the step was waiting on it, however slowly a
+  // loaded machine runs the step.
+  std::atomic<bool> done{false}, rescued{false};
   std::thread rescue([&] {
-    for (int i = 0; i < 1000 && !done; i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 100 && !done; i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (done) return;
     const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-    if (fd >= 0) close(fd);
+    if (fd >= 0) {
+      rescued = true;
+      close(fd);
+    }
   });
-  const auto started = std::chrono::steady_clock::now();
   T_KEYBOARD_vRestartTutorial();
   T_KEYBOARD_vPOSTimerStep();
   done = true;
   rescue.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_FALSE(rescued) << "the step waited on the FIFO for a writer";
   EXPECT_TRUE(T_KEYBOARD_bUsingCardScript());
   for (int i = 0; i < 7; i++) T_KEYBOARD_vPOSTimerStep();
   EXPECT_EQ(pelvar_test_s32("CVEW", -100), SONAR_VIEW_PRIORITY);
