@@ -259,6 +259,20 @@ void vHandleSnid(U32 u32Value, S32 s32State) {
   if (u32Value != 0) {
     if (bIsAllN2KViewSetInvisible) {
       vWriteRemembered();
+      // A choice never made (a fresh unit hides the views before its first
+      // data) is written as shown, so the Views tab row says what the screen does.
+      const struct {
+        FOURCHARID fcid;
+        BOOLEAN b;
+        LANG_TEXT pName;
+      } choices[] = {{FCID("SVND"), s_bDataBoxVisibility, Data_Box},
+                     {FCID("SVNG"), s_bGaugeVisibility, Gauge_View},
+                     {FCID("SVNE"), s_bEngine2Visibility, Engine_View},
+                     {FCID("SVN1"), s_bEngine1Visibility, One_Engine_View}};
+      for (const auto& c : choices) {
+        BOOLEAN b = FALSE;
+        if (!H_DATABASE_bFetchBoolean(c.fcid, &b, nullptr, nullptr)) vWriteView(c.fcid, c.b, c.pName);
+      }
       bIsAllN2KViewSetInvisible = FALSE;
       bN2KViewRestored = TRUE;
     } else if (!bN2KViewRestored) {

@@ -631,6 +631,10 @@ TEST_F(GaugeController, DataComingAndGoingShowsAndHidesTheViews) {
   EXPECT_EQ(Item("IVNE") & 0xFF, 0);
   EXPECT_EQ(Item("IVN1") & 0xFF, 1);
   EXPECT_TRUE(GUI_bViewSelectorsRegistered());
+  // The Views tab rows show what the screen does, on a unit that never chose.
+  EXPECT_EQ(Item("SVND") & 0xFF, 1);
+  EXPECT_EQ(Item("SVNG") & 0xFF, 1);
+  EXPECT_EQ(Item("SVNE") & 0xFF, 0);
   // The user hides the gauge view while data are present: written through.
   Notify("SVNG", 0);
   EXPECT_EQ(Item("IVNG") & 0xFF, 0);
