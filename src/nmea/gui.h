@@ -1,7 +1,7 @@
 // The NMEA 2000 instrument gauge interface as the view, view key, keyboard
-// and menu tasks use it. The instrument views, their readouts and the
-// gateway menus are not built yet: these are the least forms, which keep the
-// calling tasks' contracts (every result as documented) and do nothing else.
+// and menu tasks use it (the gauge GUI controller). The readout slot menus,
+// the offset and gateway menus and the Views menu are not built yet: their
+// functions are least forms that keep the calling tasks' contracts.
 #pragma once
 
 #include "common/db_msg.h"
@@ -9,19 +9,34 @@
 #include "kernel/l_types.h"
 #include "nmea/datadict_ids.h"
 
-// Sets up the instrument view manager (view task start); TRUE.
+// View task start: the view manager, the offsets, the data dictionary and
+// the view task's subscriptions to the 75 gauge settings; TRUE.
 BOOLEAN GUI_bStart(void);
-// Registers the NMEA 2000 views at the first CMD_ID_RUN_SYSTEM; TRUE.
+// At the first CMD_ID_RUN_SYSTEM: makes and registers the four gauge views
+// (layers 67, 69, 68, 70), restores their readout slots, writes "SNID" 0; TRUE.
 BOOLEAN GUI_bRunStart(void);
+// Deletes the four views and empties the TrueType cache; TRUE.
+BOOLEAN GUI_bStop(void);
 // The gauge interface's share of a settings notice the view task received.
 void GUI_vHandleNewData(MESSAGE_NEW_DATA* pMsg);
-// Called at the start of every frame: applies the NMEA 2000 time-outs and
-// writes "SNID" (instrument data present) when it changes.
+// Called at the start of every frame; at most once a second it applies the
+// NMEA 2000 time-outs, writes "SNID" (instrument data present) when it
+// changes, offers the engine views by the engine count and tests the
+// sources for loss.
 void GUI_OnTick(void);
 // The current NMEA 2000 view redraws its static part on the next frame.
 void GUI_vSetRedrawStaticPart(void);
-// Restores the default readout of every gauge slot.
+// Restores the default readout of every gauge slot, empties the NMEA 2000
+// lists and store, and writes the unit and offset defaults.
 void GUI_vRestoreSlotsDefault(void);
+// Raises a user-interface alarm of the kind with the text's current
+// language; FALSE when the alarm task's mailbox cannot be read.
+BOOLEAN GUI_vSetUIError(LANG_TEXT pText, U32 u32AlarmKind);
+// Writes 0 to "SOT0", "SOD1", "SOHD" and "SOSW".
+void GUI_vSetDataOffsetDefaultVal(void);
+void GUI_DataSourceUp(void);
+void GUI_UpdateData(void);
+void GUI_vCheckAlarm(void);
 void GUI_vRegisterGatewayMenus(void);
 void GUI_vUnRegisterGatewayMenus(void);
 void GUI_vRegisterNMEA2KUnits(void);
@@ -45,3 +60,11 @@ float* GUI_pGetDataOffsetArray(void);
 BOOLEAN GUI_bIsSourceAvailable(U32 context);
 void GUI_vUnRegisterSelectViewMenu(void);
 void GUI_vRegisterSelectViewMenu(void);
+
+// ---- Tests ----------------------------------------------------------------------------
+class CView;
+// The CView part of the gauge view of a layer (67 to 70), or null.
+CView* GUI_pGetView(U32 u32Layer);
+BOOLEAN GUI_bViewSelectorsRegistered(void);
+// Deletes the views and returns the controller to its state at start.
+void GUI_vResetForTest(void);

@@ -1,0 +1,154 @@
+// The instrument gauge views through the whole program: the test plays an
+// NMEA 2000 gateway on loopback (its own port, PELVAR_NMEA2K_PORT), sending
+// a depth, two engines and its heartbeat from a thread every 200 ms, at most
+// 900 rounds; while it sends, "SNID" is 1, the four gauge views are offered
+// in the Views tab and VIEW reaches their backgrounds; when it stops, they go.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "app_support.h"
+#include "nmea/datadict_ids.h"
+#include "nmea/gui_views.h"
+#include "pelvar_nmea2k.h"
+#include "pelvar_test.h"
+
+namespace {
+
+class Gateway {
+ public:
+  Gateway()
+      : m_port(static_cast<unsigned short>(41000 + getpid() % 20000)), m_fd(socket(AF_INET, SOCK_DGRAM, 0)) {
+    setenv("PELVAR_NMEA2K_PORT", std::to_string(m_port).c_str(), 1);
+  }
+  ~Gateway() {
+    Stop();
+    unsetenv("PELVAR_NMEA2K_PORT");
+    if (m_fd >= 0) close(m_fd);
+  }
+  void Start() {
+    m_run = true;
+    m_thread = std::thread([this] {
+      for (int i = 0; i < 900 && m_run; ++i) {
+        Round();
+        AppSleep(200);
+      }
+    });
+  }
+  void Stop() {
+    m_run = false;
+    if (m_thread.joinable()) m_thread.join();
+  }
+
+ private:
+  void Send(const PelvarN2kDatagram& d) {
+    const auto b = d.Bytes();
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(m_port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sendto(m_fd, b.data(), b.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  }
+  void Round() {
+    PelvarN2kDatagram depth;
+    depth.value = PelvarN2kDatagram::Float(12.5f);
+    Send(depth);
+    for (const char* engine : {"GW\nBRW,ENG2000,Instance 0\n5", "GW\nBRW,ENG2000,Instance 1\n6"}) {
+      PelvarN2kDatagram rpm;
+      rpm.id = DI_ENGINE0_RPM;
+      rpm.value = PelvarN2kDatagram::Float(2800.0f);
+      rpm.source = engine;
+      Send(rpm);
+    }
+    PelvarN2kDatagram beat;
+    beat.id = DI_MAX;
+    beat.value = 0xAA55A55Au;
+    Send(beat);
+  }
+  unsigned short m_port;
+  int m_fd;
+  std::atomic<bool> m_run{false};
+  std::thread m_thread;
+};
+
+// How often the unit logged the text so far.
+size_t Times(const AppProcess& app, const std::string& text) {
+  const std::string out = app.Output();
+  size_t n = 0;
+  for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
+  return n;
+}
+
+bool Background(const Picture& p) {
+  const Rgb want = Expand(GAUGE_BACKGROUND);
+  return p.At(400, 300) == want && p.At(100, 500) == want && p.At(700, 150) == want;
+}
+
+bool ShowsBackground(AppProcess& app) {
+  return WaitFor(
+      [&] {
+        Picture p;
+        return ShownPicture(app, &p) && Background(p);
+      },
+      10000);
+}
+
+}  // namespace
+
+TEST(GaugeViewsApp, GatewayDataOffersTheGaugeViewsAndTheirLossHidesThem) {
+  const std::string base = pelvar_test_base();
+  Gateway gw;
+  setenv("PELVAR_WATCH", "SNID,IVND,IVNG,IVNE,IVN1", 1);
+  AppProcess app(base, "nodisclaimer splash_ms 1000");
+  unsetenv("PELVAR_WATCH");
+  ASSERT_TRUE(app.OpenKeypad());
+  ASSERT_TRUE(Logged(app, "system started", 30000)) << app.Output();
+  ASSERT_TRUE(Logged(app, "NMEA 2000: receiving gateway broadcasts", 30000)) << app.Output();
+  // Before any data the views are hidden.
+  ASSERT_TRUE(Logged(app, "watch IVND = 0", 30000)) << app.Output();
+  gw.Start();
+  ASSERT_TRUE(Logged(app, "watch SNID = 1", 40000)) << app.Output();
+  for (const char* v : {"watch IVND = 1", "watch IVNG = 1", "watch IVNE = 1", "watch IVN1 = 1"})
+    EXPECT_TRUE(Logged(app, v, 20000)) << v << app.Output();
+  // The Views tab lists the four.
+  ASSERT_TRUE(AppOpenMainMenuAfterFirstStart(app)) << app.Output();
+  const int tabs = (AppSonarTab(app) ? 3 : 2) + (AppNavTabs(app) ? 2 : 0);
+  for (int i = 0; i < tabs; i++) ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  for (const char* row : {"NMEA2K Two Engine View", "NMEA2K One Engine View", "NMEA2K Data Box", "NMEA2K Gauge View"})
+    EXPECT_TRUE(AppSelectMenuRow(app, row, 40)) << row << app.Output();
+  KeepPng(app, "gauge_views_tab.png");
+  for (int i = 0; i < 3; i++) {
+    app.Tap(APP_KEY_EXIT);
+    AppSleep(300);
+  }
+  // VIEW reaches the data view's and the dial view's backgrounds.
+  ASSERT_TRUE(AppViewTo(app, 67, 24)) << app.Output();
+  EXPECT_TRUE(ShowsBackground(app)) << app.Output();
+  KeepPng(app, "gauge_data_view.png");
+  ASSERT_TRUE(AppViewTo(app, 68, 24)) << app.Output();
+  EXPECT_TRUE(ShowsBackground(app)) << app.Output();
+  KeepPng(app, "gauge_dial_view.png");
+  // The gateway falls silent: data gone, the views hidden, the screen moves on.
+  const char* const hidden[] = {"watch IVND = 0", "watch IVNG = 0", "watch IVNE = 0", "watch IVN1 = 0"};
+  size_t before[4];
+  for (int i = 0; i < 4; i++) before[i] = Times(app, hidden[i]);
+  gw.Stop();
+  EXPECT_TRUE(Logged(app, "watch SNID = 0", 30000)) << app.Output();
+  for (int i = 0; i < 4; i++)
+    EXPECT_TRUE(WaitFor([&] { return Times(app, hidden[i]) > before[i]; }, 20000)) << hidden[i] << app.Output();
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        Picture p;
+        return ShownPicture(app, &p) && !Background(p);
+      },
+      20000))
+      << app.Output();
+  KeepPng(app, "gauge_views_gone.png");
+  EXPECT_EQ(app.Stop(), 2);
+}
