@@ -321,6 +321,7 @@ void T_NAV_vSetMoveCopyTrekla(U32 u32TreklaId) {
 
 const TREKLA* T_NAV_pGetMoveCopyTrekla(void) { return &s_tMoveCopyTrkq; }
 U32 T_NAV_u32MoveCopyTreklaSlot(void) { return s_u32MoveCopyTrkqId; }
+void T_NAV_vUpdateMoveCopyPreview(void) { vPreviewMoveCopy(); }
 
 void T_NAV_vSetContourRecord(void* pContour, T_NAV_CONTOUR_REQUEST pfnRequest) {
   L_MUTEX_Hold hold(RES_TARQ_VDIMAGE);

@@ -18,6 +18,8 @@ void T_NAV_vSetMoveCopyTrekla(U32 u32TreklaId);
 const TREKLA* T_NAV_pGetMoveCopyTrekla(void);
 // The slot whose preview is open (0xFFFF none).
 U32 T_NAV_u32MoveCopyTreklaSlot(void);
+// Rewrites the preview from the sliders as they stand.
+void T_NAV_vUpdateMoveCopyPreview(void);
 
 // The contour followed by the trolling motor: the motor's record (none
 // until the motor follows a contour), and the request that follows the

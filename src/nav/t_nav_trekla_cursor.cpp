@@ -76,6 +76,9 @@ const MENU_LIMITS TreklaOffsetLimits[] = {
 LANG_TEXT s_apChoices[6] = {};
 MENU_FUNCTION s_apActions[6] = {};
 BOOLEAN s_abConfirm[6] = {};
+// A list is registered: only then is there one to remove (the cursor keys
+// clear the cursored path at every step).
+bool s_bListRegistered = false;
 
 void vClick(bool bGood) { L_SEMA_Signal(bGood ? SEMA_KEYCLICK_GOOD : SEMA_KEYCLICK_BAD); }
 
@@ -115,6 +118,8 @@ void vShowMoveCopyMenu(LANG_TEXT pTitle, MENU_PRIORITY ePriority, MENU_FUNCTION 
   H_DATABASE_bRegisterForDataWithConditions(FCID("GLID"), M_NAV, TRUE, FALSE, FALSE);
   H_DATABASE_bRegisterForDataWithConditions(FCID("GLIO"), M_NAV, TRUE, FALSE, FALSE);
   vRestSliders();
+  // The rest values may not have changed: the preview starts from them.
+  T_NAV_vUpdateMoveCopyPreview();
   U_MENU_bRegisterFloatingMenu(pTitle, nullptr, T_NAV_vResetMoveCopyTrekla, FALSE, nullptr);
   U_MENU_bRegisterFloatingMenuSliderItem(pTitle, Direction, nullptr, MENU_MOVECOPY_TREKLA_DIRECTION, FCID("GLID"),
                                          TreklaDirectionLimits, nullptr, nullptr, nullptr, M_BASIC);
@@ -163,7 +168,8 @@ void T_NAV_vUpdateCursorTrekla(U32 nCursorTrekla) {
   const SPLIT_WINDOW_TYPE eSplit =
       eView == CHART_VIEW_PRIORITY ? SPLIT_FULL_WINDOW : (SPLIT_WINDOW_TYPE)s32Item(FCID("CVAS"), SPLIT_FULL_WINDOW);
   if (nCursorTrekla == NO_PATH) {
-    U_MENU_bUnregisterHotMenuItem(Trekla_, eView, eSplit);
+    if (s_bListRegistered) U_MENU_bUnregisterHotMenuItem(Trekla_, eView, eSplit);
+    s_bListRegistered = false;
     return;
   }
   U32 k = 0;
@@ -183,8 +189,8 @@ void T_NAV_vUpdateCursorTrekla(U32 nCursorTrekla) {
     add(Move, T_NAV_vShowMoveCursorTreklaMenu, FALSE);
     add(Copy, T_NAV_vShowCopyCursorTreklaMenu, FALSE);
   }
-  U_MENU_bRegisterHotActionListMenu(Trekla_, nullptr, MENU_MARK, s_apChoices, s_apActions, k, M_BASIC, eView, eSplit,
-                                    FCID("ICIT"), s_abConfirm);
+  s_bListRegistered = U_MENU_bRegisterHotActionListMenu(Trekla_, nullptr, MENU_MARK, s_apChoices, s_apActions, k,
+                                                       M_BASIC, eView, eSplit, FCID("ICIT"), s_abConfirm) != FALSE;
 }
 
 BOOLEAN T_NAV_bTreklaStartPoint(U32 u32Path, POINT* pPoint) {
