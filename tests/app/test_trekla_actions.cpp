@@ -149,8 +149,9 @@ class TreklaActions {
   bool Choose(int downs) {
     for (int i = 0; i < downs; i++) {
       if (!m_app.Tap(APP_KEY_DOWN)) return false;
-      AppSleep(300);
+      AppSleep(600);
     }
+    AppSleep(600);
     return m_app.Tap(APP_KEY_RIGHT);
   }
   // In the move or copy menu: the distance slider raised by taps steps, then
@@ -160,11 +161,12 @@ class TreklaActions {
     AppSleep(500);
     if (!AppSelectMenuRow(m_app, "Distance", 10)) return false;
     for (int i = 0; i < taps; i++) {
-      if (!m_app.Tap(APP_KEY_RIGHT, 100)) return false;
-      AppSleep(150);
+      if (!m_app.Tap(APP_KEY_RIGHT)) return false;
+      AppSleep(450);
     }
     AppSleep(500);
     if (!AppSelectMenuRow(m_app, action, 10)) return false;
+    AppSleep(600);
     return m_app.Tap(APP_KEY_RIGHT);
   }
 
