@@ -6,6 +6,7 @@
 #include "nav/nv_calc.h"
 #include "nav/nv_mercator.h"
 #include "navdata/t_nav_data.h"
+#include "navdata/t_nav_trekla.h"
 #include "system/h_database.h"
 #include "system/u_convert.h"
 
@@ -56,4 +57,11 @@ BOOLEAN U_NAV_GLIDRA_bIsWaypointCloseForGlidraNav(U32 nWptIndex) {
   if (!NV_bGood(nv_RouteAngle(&boat, &wpt, &angle)) || !NV_bGood(nv_CalcDistance(&from, &to, angle, &distance)))
     return FALSE;
   return dGenericConvert(distance, U_NAUT_MILES, U_STAT_MILES) < 0.25 ? TRUE : FALSE;
+}
+
+BOOLEAN U_NAV_GLIDRA_bIsTreklaCloseForGlidraNav(U32 nSlot) {
+  L_MUTEX_Hold hold(RES_NAV_DATA);
+  const TREKLA* p = T_NAV_pGetTrekla(nSlot);
+  if (p == nullptr || p->tHeader.nCount == 0) return FALSE;
+  return dConvertFromInternal(p->tHeader.u32ClosestDTG, D_DISTANCE, U_STAT_MILES) < 0.25 ? TRUE : FALSE;
 }

@@ -18,3 +18,6 @@ BOOLEAN U_NAV_GLIDRA_bIsCursorPointCloseForGlidraNav(void);
 // of a statute mile from the boat along the rhumb line; FALSE for 0xFFFF, a
 // missing waypoint or an unknown boat position.
 BOOLEAN U_NAV_GLIDRA_bIsWaypointCloseForGlidraNav(U32 nWptIndex);
+// Whether stored Trekla path nSlot lies within the motor's reach: its
+// closest point (as last computed) under a quarter of a statute mile.
+BOOLEAN U_NAV_GLIDRA_bIsTreklaCloseForGlidraNav(U32 nSlot);

@@ -46,6 +46,7 @@
 #include "nav/t_nav_mob.h"
 #include "nav/t_nav_route.h"
 #include "nav/t_nav_tick.h"
+#include "nav/t_nav_glidra.h"
 #include "nav/t_nav_inputs.h"
 #include "nav/t_nav_keys.h"
 #include "nav/t_nav_menu.h"
@@ -173,9 +174,6 @@ void T_NAV_vHandleNewData(const MESSAGE_NEW_DATA* p) {
 // The navigation settings' defaults and the simulator's restart come with
 // their modules.
 void T_NAV_vHandleResetPos(void) {}
-
-// Trolling-motor commands from navigation come with the motor's navigation.
-void T_NAV_GLIDRA_vExecuteGlidraCmd(const GENERIC_MESSAGE*) {}
 
 void T_NAV_vHandleRunSystem(void) {
   T_NAV_vRegisterInfoMenus();

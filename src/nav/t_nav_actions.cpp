@@ -17,9 +17,6 @@ void T_NAV_vRegisterBaseChartMenuItem(U32, U32, BOOLEAN) {}
 void T_NAV_vRegisterOverlayChartMenuItem(U32, U32, BOOLEAN) {}
 void T_NAV_vEnableSonarAdvancedDisplays(BOOLEAN, U32) {}
 void T_NAV_vEnableSonar360Displays(BOOLEAN) {}
-void T_NAV_vUpdateCursorTrekla(U32) {}
-U32 T_NAV_nNearByCursorTrekla(void) { return 0xFFFF; }
-BOOLEAN T_NAV_bTreklaStartPoint(U32, POINT*) { return FALSE; }
 void T_NAV_vGoToCursorTrekla(U32) { vNotYet("T_NAV_vGoToCursorTrekla"); }
 BOOLEAN T_NAV_bOfferContourAtCursor(void) { return FALSE; }
 void T_NAV_vRegister_Last_Waypoint_Menu(void) {}

@@ -315,10 +315,13 @@ void T_NAV_vSetMoveCopyTrekla(U32 u32TreklaId) {
   const TREKLA& source = s_Trekla[u32TreklaId];
   if (source.tHeader.nCount == 0 || source.tHeader.nCount > (U32)MAX_TREKLA_POINTS) return;
   s_tMoveCopyTrkq = source;
+  s_tMoveCopyTrkq.tHeader.sName[0] = '\0';
   s_u32MoveCopyTrkqId = u32TreklaId;
 }
 
 const TREKLA* T_NAV_pGetMoveCopyTrekla(void) { return &s_tMoveCopyTrkq; }
+U32 T_NAV_u32MoveCopyTreklaSlot(void) { return s_u32MoveCopyTrkqId; }
+void T_NAV_vUpdateMoveCopyPreview(void) { vPreviewMoveCopy(); }
 
 void T_NAV_vSetContourRecord(void* pContour, T_NAV_CONTOUR_REQUEST pfnRequest) {
   L_MUTEX_Hold hold(RES_TARQ_VDIMAGE);
@@ -329,6 +332,7 @@ void T_NAV_vSetContourRecord(void* pContour, T_NAV_CONTOUR_REQUEST pfnRequest) {
 
 float T_NAV_fContourOffsetMetres(void) { return s_tFTCData.fCtrOffsetInMeters; }
 S32 T_NAV_s32OffsetPathCountdown(void) { return s_nOffsetTrkqTimeout; }
+void T_NAV_vSetOffsetPathCountdown(S32 nTicks) { s_nOffsetTrkqTimeout = nTicks; }
 
 void T_NAV_vSetRouteQuestion(T_NAV_ROUTE_QUESTION pfnAsk) {
   s_pfnAskSaveRoute = pfnAsk != nullptr ? pfnAsk : vAskQueue;

@@ -16,6 +16,10 @@ void T_NAV_vHandleNavInput(const MESSAGE_NEW_DATA* p);
 // An id that names no path clears the preview.
 void T_NAV_vSetMoveCopyTrekla(U32 u32TreklaId);
 const TREKLA* T_NAV_pGetMoveCopyTrekla(void);
+// The slot whose preview is open (0xFFFF none).
+U32 T_NAV_u32MoveCopyTreklaSlot(void);
+// Rewrites the preview from the sliders as they stand.
+void T_NAV_vUpdateMoveCopyPreview(void);
 
 // The contour followed by the trolling motor: the motor's record (none
 // until the motor follows a contour), and the request that follows the
@@ -26,6 +30,7 @@ typedef BOOLEAN (*T_NAV_CONTOUR_REQUEST)(void* pContour, S32 s32Mode, double dOf
 void T_NAV_vSetContourRecord(void* pContour, T_NAV_CONTOUR_REQUEST pfnRequest);
 float T_NAV_fContourOffsetMetres(void);
 S32 T_NAV_s32OffsetPathCountdown(void);
+void T_NAV_vSetOffsetPathCountdown(S32 nTicks);
 
 // Asking whether to save the current route before playback ends navigation
 // (the confirmation queue's question unless another asker is set; null

@@ -21,6 +21,7 @@
 #include "kernel/l_clock.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mutex.h"
+#include "navdata/t_nav_trekla.h"
 #include "nmea/gui.h"
 #include "system/error.h"
 #include "system/h_database.h"
@@ -47,6 +48,8 @@ constexpr S32 ROW_PITCH = 54;
 U32 s_minMenuWidth = 0;
 U32 s_minSelectorWidth = 0;
 POINT s_activeItemAnchor = {0, 0};
+// The cursored Trekla path's header as last copied for its row title.
+TREKLA_HEADER s_CursorTreklaHeader{};
 
 MENU_STATE& M() { return T_MENU_rState(); }
 COLOR C(int index) { return gCOLOR_pcolColorTable[index]; }
@@ -87,6 +90,12 @@ void vTitle(const MENU_ITEM* p, char* out, size_t n, BOOLEAN bAll) {
     return;
   }
   std::snprintf(out, n, "%s", T(p->pMenuTitle));
+  if ((p->control == M_ACTION_LIST || p->control == M_ACTION_LIST_SHRUNKEN) &&
+      p->parameters.actionList.FourCharId == FCID("ICIT") && s_CursorTreklaHeader.sName[0] != 0) {
+    const size_t used = std::strlen(out);
+    if (used < n)
+      std::snprintf(out + used, n - used, " %.*s", (int)sizeof s_CursorTreklaHeader.sName, s_CursorTreklaHeader.sName);
+  }
 }
 
 // The control line of the selected row's selection box: widens
@@ -163,6 +172,11 @@ U32 u32RowWidth(MENU_ITEM* p) {
     case M_ACTION_LIST:
     case M_ACTION_LIST_SHRUNKEN:
       T_MENU_vRefreshNavCopy(p);
+      if (p->parameters.actionList.FourCharId == FCID("ICIT") && s_CursorTreklaHeader.sName[0] != 0) {
+        char name[sizeof s_CursorTreklaHeader.sName + 1] = {};
+        std::memcpy(name, s_CursorTreklaHeader.sName, sizeof s_CursorTreklaHeader.sName);
+        t += W16(" ") + W16(name);
+      }
       break;
     default:
       t += W16(p->value_string);
@@ -251,9 +265,16 @@ void T_MENU_vRefreshNavCopy(MENU_ITEM* pItem) {
     case FCID("IRT3"):
     case FCID("IRT4"):
     case FCID("CLRT"):
+    case FCID("ICIT"): {
+      U32 u32Slot = 0xFFFF;
+      H_DATABASE_bFetchU32(id, &u32Slot, nullptr, nullptr);
+      s_CursorTreklaHeader = TREKLA_HEADER{};
+      T_NAV_vCopyTreklaHeader(u32Slot, &s_CursorTreklaHeader);
+      pItem->pMenuIcon = &Glidra_Trekla_icon;
+      return;
+    }
     case FCID("CLWC"):
     case FCID("ICWP"):
-    case FCID("ICIT"):
       // The names of these navigation objects follow the title once the
       // navigation store offers its copies.
       return;
