@@ -112,7 +112,8 @@ BOOLEAN bLoadTables(S32 i, const char* pcCode, S32 s32BluePages) {
   if (pRes != nullptr) {
     pRes->iChartDeviceId = id;
     pRes->usCurrentlySelectedLanguage = 0;
-    if (ch2_bOk(ch2_LoadLanguageDirectory(id, pRes, nullptr))) {
+    SINT nLanguages = 0;
+    if (ch2_bOk(ch2_LoadLanguageDirectory(id, pRes, &nLanguages))) {
       if (!ch2_bOk(ch2_SetLanguage("LL", pRes)) && !ch2_bOk(ch2_SetLanguage(pcCode, pRes)))
         ch2_SetLanguage("EN", pRes);
       ch2_LoadTextResourceTable(pRes);

@@ -10,7 +10,10 @@
 
 #include <cmath>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -36,6 +39,53 @@ std::vector<U8> FileBytes(const std::string& path) {
 void Write(const std::string& path, const std::vector<U8>& bytes) {
   fs::create_directories(fs::path(path).parent_path());
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+}
+
+// The chart task as a worker that runs one body at a time behind its
+// recovery point, so that a test can run several set-ups.
+// Never destroyed: the worker still waits on them when the process exits.
+std::mutex& g_lock = *new std::mutex;
+std::condition_variable& g_wake = *new std::condition_variable;
+void (*g_pfWork)(void) = nullptr;
+int g_outcome = 0;  // 0 running, 1 finished, 2 recovered
+
+void Worker() {
+  for (;;) {
+    void (*pfWork)(void) = nullptr;
+    {
+      std::unique_lock<std::mutex> hold(g_lock);
+      g_wake.wait(hold, [] { return g_pfWork != nullptr; });
+      pfWork = g_pfWork;
+    }
+    int outcome = 2;
+    jmp_buf* pJump = U_CHART_CACHE_pJumpBuffer();
+    if (setjmp(*pJump) == 0) {
+      pfWork();
+      outcome = 1;
+    }
+    {
+      std::lock_guard<std::mutex> hold(g_lock);
+      g_pfWork = nullptr;
+      g_outcome = outcome;
+    }
+    g_wake.notify_all();
+  }
+}
+
+// Runs the body on the chart task: 1 when it came to its end, 2 when a
+// read took the recovery jump, 0 when it did not end within two minutes.
+int OnChartTask(void (*pfWork)(void)) {
+  static const bool s_bStarted = [] {
+    TaskParams[CHARTTASK - 1].TParamStartFunction = Worker;
+    return L_TASK_Start(CHARTTASK) == 0;
+  }();
+  if (!s_bStarted) return 0;
+  std::unique_lock<std::mutex> hold(g_lock);
+  g_outcome = 0;
+  g_pfWork = pfWork;
+  g_wake.notify_all();
+  g_wake.wait_for(hold, std::chrono::minutes(2), [] { return g_outcome != 0; });
+  return g_outcome;
 }
 
 class ChartSetup : public PelvarDatabaseTest {
@@ -66,10 +116,10 @@ class ChartSetup : public PelvarDatabaseTest {
     H_DATABASE_bUpdateEverythingBoolean(slot == 0 ? FCID("CSD0") : FCID("CSD1"), b ? TRUE : FALSE, P_NORMAL,
                                         D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
   }
-  static void Setup() { T_CHART_vSetupCharts(12, FALSE); }
+  static void RunChartSetUp() { T_CHART_vSetupCharts(12, FALSE); }
   // Runs the set-up on the chart task; TRUE when it came to its end.
   static bool RunSetup() {
-    return chart_test_start_on_task(CHARTTASK, Setup) == 0 && chart_test_wait_outcome() == 1;
+    return OnChartTask(RunChartSetUp) == 1;
   }
   static std::string CardName(int slot) {
     void* p = nullptr;
@@ -198,7 +248,9 @@ TEST_F(ChartSetup, ASavedCardChoiceWithoutItsCardBecomesAutoWithANote) {
       EXPECT_EQ(notes, std::vector<std::string>{"Selected Chart Card not found. Switching to Auto Chart Select."});
     else
       EXPECT_TRUE(notes.empty());
-    if (!c.bLeft && !c.bRight) EXPECT_EQ(Choices(), std::vector<std::string>{"Auto"});
+    if (!c.bLeft && !c.bRight) {
+      EXPECT_EQ(Choices(), std::vector<std::string>{"Auto"});
+    }
     Choices();
   }
 }

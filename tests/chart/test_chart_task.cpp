@@ -147,8 +147,9 @@ TEST_F(ChartTask, OverlayTransparencyIsPercentOf255) {
     U32 percent;
     BOOLEAN bRight;
     U8 alpha;
-  } cases[] = {{"CALT", 50, FALSE, 127}, {"CALT", 100, FALSE, 255}, {"CALT", 0, FALSE, 0}, {"CART", 50, TRUE, 127},
-               {"CART", 33, TRUE, 84},   {"CALT", 1, FALSE, 2}};
+  } cases[] = {  // both start at 50 %, which is no change
+      {"CALT", 100, FALSE, 255}, {"CALT", 50, FALSE, 127}, {"CALT", 0, FALSE, 0}, {"CART", 33, TRUE, 84},
+      {"CART", 50, TRUE, 127},   {"CALT", 1, FALSE, 2},    {"CART", 100, TRUE, 255}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.id) + " " + std::to_string(c.percent));
     H_DATABASE_bUpdateEverythingU32(FCID_runtime(c.id), c.percent, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
