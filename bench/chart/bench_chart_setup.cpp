@@ -26,14 +26,19 @@
 namespace {
 
 std::atomic<int> g_requests{0}, g_done{0};
+// The time of the last reload, taken on the chart task itself, so that the
+// hand-over between the threads is not counted.
+std::atomic<U64> g_u64ReloadNanos{0};
 
 void ChartTaskBody() {
   for (;;) {
     if (g_done.load() < g_requests.load()) {
+      const U64 t0 = L_CLOCK_qwGetTimeInNans();
       U_CHART_CACHE_vCloseAllChartFiles();
       T_CHART_SETUP_vClearTables();
       T_CHART_vFreeAll();
       T_CHART_vSetupCharts(0, FALSE);
+      g_u64ReloadNanos = L_CLOCK_qwGetTimeInNans() - t0;
       g_done++;
     } else {
       L_CLOCK_Sleep(0);
@@ -62,17 +67,20 @@ void BM_ChartReload(benchmark::State& state) {
     const int want = ++g_requests;
     while (g_done.load() < want) {
     }
+    state.SetIterationTime((double)g_u64ReloadNanos.load() * 1e-9);
   }
   state.counters["charts"] = (double)T_CHART_nNumCharts();
 }
-BENCHMARK(BM_ChartReload)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartReload)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Timed the same way as the reload, on the calling thread.
 void BM_ReadCardFilesWhole(benchmark::State& state) {
   const std::string folder = Card();
   std::vector<std::string> files;
   for (const char* ext : {".NV2", ".BP2", ".PSG", ".PP", ".AP"}) files.push_back(folder + chartgen::CHART_STEM + ext);
   std::vector<char> buf(1 << 20);
   for (auto _ : state) {
+    const U64 t0 = L_CLOCK_qwGetTimeInNans();
     size_t total = 0;
     for (const std::string& f : files) {
       const int fd = open(f.c_str(), O_RDONLY);
@@ -80,8 +88,9 @@ void BM_ReadCardFilesWhole(benchmark::State& state) {
       close(fd);
     }
     benchmark::DoNotOptimize(total);
+    state.SetIterationTime((double)(L_CLOCK_qwGetTimeInNans() - t0) * 1e-9);
   }
 }
-BENCHMARK(BM_ReadCardFilesWhole)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadCardFilesWhole)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -491,6 +491,12 @@ void T_CHART_vApplyPalette(S32 s32Palette) {
   COLOR_vSetColorTableSection(CARTO_PALETTE_FIRST, CARTO_PALETTE_SIZE, pCarto);
 }
 
+const COLOR* T_CHART_pcolCartographyPalette(S32 s32Palette) {
+  return s32Palette == 2   ? acCartographyPaletteBlueBackground
+         : s32Palette == 3 ? acCartographyPaletteBlackBackground
+                           : acCartographyPaletteWhiteBackground;
+}
+
 void T_CHART_vSetDefaultSettings(BOOLEAN bForceFactoryDefaults) {
   const U32 pri = bForceFactoryDefaults ? P_NORMAL : P_DEFAULT_SETTING;
   auto u32 = [&](const char* id, U32 v) {

@@ -3,6 +3,7 @@
 
 void T_CHART_vMain(void);
 
+#include "graphics/g_color.h"
 #include "kernel/l_types.h"
 
 // ---- The chart task's steps, for its loop and for tests ------------------------------
@@ -20,6 +21,8 @@ void T_CHART_vSetDefaultSettings(BOOLEAN bForceFactoryDefaults);
 // "SPAL" 2 blue, 3 black, any other white: the navigation and cartography
 // palettes into colour-table entries 96..111 and 148..195.
 void T_CHART_vApplyPalette(S32 s32Palette);
+// The 48 cartography colours of a palette ("SPAL" value, as above).
+const COLOR* T_CHART_pcolCartographyPalette(S32 s32Palette);
 // A tick of the auto-zoom timer: each pane's hold-off after a manual zoom.
 void T_CHART_vAutoZoomTick(void);
 // The declutter timer ran out: the images go and declutter ends.
