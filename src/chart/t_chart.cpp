@@ -1,23 +1,45 @@
-// CHARTTASK, least form until the chart task is built: at its start it
-// opens the first vector chart of the card in slot 0 and draws that chart's
-// first map once, at its best level, into chart image 0 and counts the
-// charts as loaded; then it takes and disposes of every message, and at the
-// end of every wake-up drops the cached images when a re-render asked it to. With PELVAR_CHART_DUMP=1 it writes every chart
-// image drawn anew to chart<n>.png in the base directory, at most every 2 s.
-// The chart panes the navigation task registers are drawn as plain water
-// until the chart views are built, at the scale of the zoom index with no
-// chart ("ICPM", which the chart cursor steps by).
+// CHARTTASK: the chart task. It publishes its mailbox, writes the chart
+// settings' defaults, and then waits on its mailbox (31), the render timer
+// (193, every second), the auto-zoom timer (242, every second while auto
+// zoom is on) and the declutter timer (244, a one-shot of 10 s). Settings
+// and card changes only set flags (drop the cached images, abort a
+// detailed render, redraw) or reload the charts; the reload closes every
+// chart file, frees the chart arena and runs the set-up again, with the
+// charts unavailable meanwhile. Every variable here is written by this task
+// only, apart from the pane flags the views clear and the image drop,
+// served under resource 21 at the end of each wake-up.
+//
+// The render of a tick is a least form until the background render is
+// built: after each reload it draws the first map of the first vector chart
+// of the card in slot 0 once into chart image 0, at its best level. With
+// PELVAR_CHART_DUMP=1 it writes every chart image drawn anew to
+// chart<n>.png in the base directory, at most every 2 s. The chart panes
+// the navigation task registers are drawn as plain water until the chart
+// views are built, at the scale of the zoom index with no chart ("ICPM",
+// which the chart cursor steps by).
 #include "chart/t_chart.h"
 
-#include <dirent.h>
 #include <setjmp.h>
 #include <stdlib.h>
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 
 #include "chart/t_chart_image.h"
+#include "chart/t_chart_setup.h"
+#include "chart/u_chart_generic.h"
+#include "graphics/g_color.h"
+#include "kernel/l_timer.h"
+#include "nav/t_nav_actions.h"
+#include "navdata/t_nav_lookup.h"
+#include "storage/dd_sd.h"
+#include "storage/u_intflash.h"
+#include "system/error.h"
+#include "system/model.h"
+#include "system/u_convert.h"
+#include "system/u_reset.h"
 #include "chart/t_chart_render.h"
 #include "chart/u_chart_cache.h"
 #include "graphics/g_png.h"
@@ -37,7 +59,6 @@
 namespace {
 
 constexpr S32 CHART_DUMP_MS = 2000;
-constexpr char CARD_CHARTS[] = "/mnt/mmc0/MAROVIA/CHARTS/";
 
 BOOLEAN bChartDump(void) {
   static const BOOLEAN b = [] {
@@ -47,86 +68,14 @@ BOOLEAN bChartDump(void) {
   return b;
 }
 
-// The first vector chart file of slot 0 by name ("" when the folder is
-// missing or holds none).
-std::string sFirstVectorChart(void) {
-  std::string best;
-  DIR* d = opendir(DD_BOARD_sPath(CARD_CHARTS).c_str());
-  if (d == nullptr) return best;
-  while (const dirent* e = readdir(d)) {
-    const char* dot = strrchr(e->d_name, '.');
-    if (dot == nullptr || (strcasecmp(dot, ".NV2") != 0 && strcasecmp(dot, ".NV3") != 0)) continue;
-    if (best.empty() || strcmp(e->d_name, best.c_str()) < 0) best = e->d_name;
-  }
-  closedir(d);
-  return best;
-}
-
-// Reads the chart's map headers; behind the task's recovery point, so
-// nothing here has a destructor.
-constexpr SINT MAX_MAPS = 16;
-MAPHEADER2 s_headers[MAX_MAPS];
-MAPHEADER2& s_header = s_headers[0];
-ERRORCODE s_eLoad;
-SINT s_nMaps;
-
-void vLoadMaps(U32 u32ChartId) {
-  MAPDIRECTORY2 dir = {0, MAX_MAPS, s_headers};
-  const CHARTCONFIG2 cfg = {(SINT)u32ChartId, TRUE, 2};
-  s_eLoad = ch2_LoadMapDirectory(&cfg, &dir, nullptr);
-  s_nMaps = dir.iNumOfMaps;
-  if (ch2_bOk(s_eLoad) && dir.iNumOfMaps < 1) s_eLoad = ERR_CH2_NO_MAP_DIRECTORY;
-}
-
-MAPCONTEXT2 s_map;
-ERRORCODE s_eDraw;
-void vDraw(CHART_IMAGE* pImage) { s_eDraw = T_CHART_RENDER_eDrawMap(&s_header, pImage->pBitmap->pBuffer, &s_map); }
-
-void vRenderSlot0Once(void) {
-  const std::string name = sFirstVectorChart();
-  if (name.empty()) {
-    log_me("chart: no vector chart on the card in slot 0");
-    return;
-  }
-  const std::string path = std::string(CARD_CHARTS) + name;
-  const U32 id = U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, path.c_str(), CHART_FILETYPE_NV2);
-  if (id == CHART_CACHE_NO_CHART) {
-    log_me("chart: %s cannot be opened", name.c_str());
-    return;
-  }
-  log_me("chart: %s opened as chart %u", name.c_str(), (unsigned)id);
-  jmp_buf* pJump = U_CHART_CACHE_pJumpBuffer();
-  if (setjmp(*pJump) != 0) {
-    log_me("chart: %s could not be read to its end", name.c_str());
-    return;
-  }
-  vLoadMaps(id);
-  for (SINT m = 0; m < s_nMaps; m++) {
-    const MAPHEADER2& h = s_headers[m];
-    log_me("chart: %s map %d: box %d,%d .. %d,%d, max scale %d, ranges %d .. %d", name.c_str(), (int)h.iMapId,
-           (int)h.slLeftInMercatorMeters, (int)h.slBottomInMercatorMeters, (int)h.slRightInMercatorMeters,
-           (int)h.slTopInMercatorMeters, (int)h.iMaxScale, (int)h.slRangeLower, (int)h.slRangeUpper);
-  }
-  if (!ch2_bOk(s_eLoad)) {
-    log_me("chart: %s is not a usable chart (0x%08x)", name.c_str(), (unsigned)s_eLoad);
-    return;
-  }
-  CHART_IMAGE* pImage = T_CHART_pChartImageAt(0);
-  vDraw(pImage);
-  if (!ch2_bOk(s_eDraw)) {
-    log_me("chart: map 0 of %s not drawn (0x%08x)", name.c_str(), (unsigned)s_eDraw);
-    return;
-  }
-  pImage->MapContext = s_map;
-  pImage->nChartScale = s_map.sMapZoom.iScaling;
-  pImage->nChartRotation = 0;
-  pImage->bRenderComplete = TRUE;
-  T_CHART_vImageChanged(pImage);
-  log_me("chart: map 0 of %s drawn at level %d into image 0", name.c_str(), (int)s_map.sMapZoom.iScaling);
-}
-
 void vDumpChangedImages(void) {
   static U32 au32Written[CHART_IMAGE_COUNT];
+  static U64 s_u64Last = 0;
+  static bool s_bOnce = false;
+  const U64 now = L_CLOCK_qwGetTimeInMillis();
+  if (s_bOnce && now - s_u64Last < (U64)CHART_DUMP_MS) return;
+  s_bOnce = true;
+  s_u64Last = now;
   for (S32 n = 0; n < CHART_IMAGE_COUNT; n++) {
     const U32 changes = T_CHART_u32ImageChanges(n);
     if (changes == au32Written[n]) continue;
@@ -163,16 +112,564 @@ void vServeImageInvalidation(void) {
 
 }  // namespace
 
-void T_CHART_vMain(void) {
-  vRenderSlot0Once();
+// ---- The chart task ---------------------------------------------------------------------
+
+namespace {
+
+// The palettes the chart draws with, RGB565, entry 0 first: 16 navigation
+// colours into colour-table entries 96..111 and 48 cartography colours into
+// 148..195, on a blue, black or white background.
+constexpr U32 NAV_PALETTE_FIRST = 96, NAV_PALETTE_SIZE = 16;
+constexpr U32 CARTO_PALETTE_FIRST = 148, CARTO_PALETTE_SIZE = 48;
+const COLOR acNavPaletteBlueBackground[NAV_PALETTE_SIZE] = {0x2815, 0x4C95, 0xFFFF, 0xDED5, 0x2815, 0xFFFF,
+                                                            0xDED5, 0xFFFF, 0xFFFF, 0x9495, 0x26C0};
+const COLOR acNavPaletteBlackBackground[NAV_PALETTE_SIZE] = {0x0000, 0x4C95, 0xFFFF, 0xDED5, 0x0000, 0xFFFF,
+                                                             0xDED5, 0xFFFF, 0xFFFF, 0x9495, 0x26C0};
+const COLOR acNavPaletteWhiteBackground[NAV_PALETTE_SIZE] = {0xFFFF, 0x4C95, 0x0000, 0x4A4A, 0xFFFF, 0x0000,
+                                                             0x4A4A, 0x0000, 0x0000, 0x4A4A, 0x26C0};
+const COLOR acCartographyPaletteBlueBackground[CARTO_PALETTE_SIZE] = {
+    0xDED5, 0x6800, 0x2240, 0x9360, 0x212A, 0x900A, 0x2495, 0x4A4A, 0x6DB5, 0xB000, 0x05A0,
+    0xDEC0, 0x0015, 0x492A, 0x024A, 0x2815, 0x2375, 0x2375, 0x2375, 0xB5A0, 0x9120, 0xB5A0,
+    0xFFFF, 0x9495, 0xFFFF, 0x2135, 0x9360, 0xDED5, 0x0000, 0xDEC0, 0xFA40, 0x0000, 0xE400};
+const COLOR acCartographyPaletteBlackBackground[CARTO_PALETTE_SIZE] = {
+    0xDED5, 0x6800, 0x2240, 0x9360, 0x212A, 0x900A, 0x2495, 0x4A4A, 0x6DB5, 0xB000, 0x05A0,
+    0xDEC0, 0x0015, 0x492A, 0x024A, 0x0000, 0x224A, 0x224A, 0x224A, 0xB480, 0x9120, 0xB5A0,
+    0x4C95, 0x9495, 0xFFFF, 0x0000, 0x9360, 0xDED5, 0x0000, 0xDEC0, 0xFA40, 0x0000, 0xE400};
+const COLOR acCartographyPaletteWhiteBackground[CARTO_PALETTE_SIZE] = {
+    0x0000, 0x9000, 0xB7F5, 0xFFF5, 0x000A, 0x900A, 0x6FFF, 0x9495, 0x4A4A, 0xF800, 0x07E0,
+    0xFFE0, 0x001F, 0xB255, 0xB7FF, 0xFFFF, 0x4C95, 0x4C95, 0x4C95, 0xDC80, 0x9120, 0xB5A0,
+    0x9000, 0x9495, 0x0000, 0xFFFF, 0xFFF5, 0x0000, 0x0000, 0x001F, 0xFA40, 0x0000, 0xE400};
+
+constexpr TICKS AUTOZOOM_MS = 1000;
+constexpr TICKS RENDER_MS = 1000;
+constexpr TICKS DECLUTTER_MS = 10000;
+// Ticks of the auto-zoom timer after a manual zoom before auto zoom resumes.
+constexpr S32 AUTOZOOM_HOLD_TICKS = 20;
+
+TIMER_INFO* s_autozoomblk = nullptr;
+TIMER_INFO* s_renderblk = nullptr;
+TIMER_INFO* s_clkChartDeclutter = nullptr;
+std::atomic<BOOLEAN> s_bChartDeclutterEnable{FALSE};
+std::atomic<BOOLEAN> s_bUpdateAutoZoomScale{FALSE};
+BOOLEAN s_bAbortDetailedRender = FALSE;
+BOOLEAN s_bGrabInstaneousHeading = FALSE;
+float s_fGrabInstaneousHeading = 0.0f;
+S32 s_eOverlayStyle = 0;  // SUMMIT_OVERLAY_STYLE
+S32 s_ChartSelect = CHART_SELECT_AUTO;
+S32 s_ActiveSide = 0;
+U32 s_RightCardSlotSelected = 1;
+BOOLEAN s_abSlotInserted[2] = {FALSE, FALSE};
+U32 s_au32DepthweaveTotalFolders[2] = {0, 0};
+S32 s_nActiveTarnwrightDevice = 0;
+U32 s_u32BaseLayeridx = 0, s_u32BaseLayeridxR = 0;
+U32 s_u32SatelliteMapOption = 0, s_u32SatelliteMapOptionR = 0;
+BOOLEAN s_bIsolume = FALSE;
+U32 s_u32Reloads = 0;
+// The least render draws once per reload.
+BOOLEAN s_bDrawnSinceReload = FALSE;
+
+// The id of a four-character code held in a variable.
+FOURCHARID fcid(const char* s) {
+  return (U32)(U8)s[0] | ((U32)(U8)s[1] << 8) | ((U32)(U8)s[2] << 16) | ((U32)(U8)s[3] << 24);
+}
+
+void vPutS32(const char* id, S32 v) {
+  H_DATABASE_bUpdateEverythingS32(fcid(id), v, P_NORMAL, D_SIGNED32, nullptr, DB_TIMEOUT_NEVER);
+}
+
+bool bFetchS32(FOURCHARID id, S32* pValue) {
+  BOOLEAN bValid = FALSE;
+  return H_DATABASE_bFetchS32(id, pValue, &bValid, nullptr) ? true : false;
+}
+
+void vRedraw(void) {
+  s_stateMain.bInvalidateSavedBitmap = TRUE;
+  s_stateLeft.bInvalidateSavedBitmap = TRUE;
+  L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+void vReRender(BOOLEAN bInRender) {
+  s_bInvalidateChartImages = TRUE;
+  if (bInRender) s_bAbortDetailedRender = TRUE;
+  vRedraw();
+}
+
+void vDropImages(void) {
+  L_MUTEX_LockWait(RES_CHART_IMAGES);
+  T_CHART_vInvalidateChartImages();
+  L_MUTEX_Unlock(RES_CHART_IMAGES);
+}
+
+// The lake chart source selection and its folders are least forms until
+// the lake chart adaptor is built: with no live depth-map folder on either
+// card a switch only marks both panes updated.
+void vMarkPanesUpdated(void) {
+  s_stateMain.bBitmapUpdateAvailable = TRUE;
+  s_stateLeft.bBitmapUpdateAvailable = TRUE;
+  L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+void vReload(BOOLEAN bRight) {
+  H_DATABASE_bUpdateEverythingBoolean(FCID("IPEN"), FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  T_CHART_vSetChartsAvailable(FALSE);
+  U_CHART_CACHE_vCloseAllChartFiles();
+  T_CHART_SETUP_vClearTables();
+  U_CHART_GENERIC_vChartCardClose();
+  T_CHART_vFreeAll();
+  s_u32Reloads++;
+  log_me("chart: charts reloaded (%u)", (unsigned)s_u32Reloads);
+  T_CHART_vSetupCharts((U32)nCurrentLanguage(), bRight);
+  s_bDrawnSinceReload = FALSE;
   T_CHART_vSetChartsAvailable(TRUE);
-  for (;;) {
-    if (bChartDump()) vDumpChangedImages();
-    RTXCMSG* msg = L_MBOX_ReceiveWaitTicks(M_CHART, CHART_DUMP_MS);
-    if (msg != nullptr) H_MEMORY_vDumpMail(msg);
-    vServeImageInvalidation();
+}
+
+void vSlotChanged(U32 u32Slot, U32 u32Value, BOOLEAN bInRender) {
+  if (u32Value == 1) {
+    s_abSlotInserted[u32Slot] = TRUE;
+    s_au32DepthweaveTotalFolders[u32Slot] = U_CHART_GENERIC_u32ScanDepthweaveFolders(u32Slot);
+  } else if (u32Value == 0 || u32Slot == 0) {
+    s_abSlotInserted[u32Slot] = FALSE;
+    s_au32DepthweaveTotalFolders[u32Slot] = 0;
+  }
+  vReload(FALSE);
+  if (bInRender) s_bAbortDetailedRender = TRUE;
+  T_NAV_vRegisterChartDetailMenuItem();
+  L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+void vStartAutoZoom(void) {
+  if (s_autozoomblk != nullptr) L_TIMER_Start(s_autozoomblk, 1, AUTOZOOM_MS, SEMA_CHART_AUTOZOOM_CHECK);
+}
+
+// One pane's hold-off after a manual zoom.
+void vHoldOff(const char* flag, const char* counter) {
+  S32 s32Flag = 0, s32Count = 0;
+  if (!bFetchS32(fcid(flag), &s32Flag) || s32Flag != 1) return;
+  bFetchS32(fcid(counter), &s32Count);
+  s32Count++;
+  if (s32Count > AUTOZOOM_HOLD_TICKS - 1) {
+    s_bUpdateAutoZoomScale = TRUE;
+    vPutS32(flag, 0);
+    s32Count = 0;
+  }
+  vPutS32(counter, s32Count);
+}
+
+U8 u8Alpha(U32 u32Percent) { return (U8)std::min<U32>(255, u32Percent * 255 / 100); }
+
+void vBaseLayer(U32 v, BOOLEAN bRight) {
+  U32& base = bRight ? s_u32BaseLayeridxR : s_u32BaseLayeridx;
+  U32& overlay = bRight ? s_u32OverlayLayeridxR : s_u32OverlayLayeridx;
+  U32& sat = bRight ? s_u32SatelliteMapOptionR : s_u32SatelliteMapOption;
+  U8& alpha = bRight ? s_u8DepthweaveUserDataAlphaR : s_u8DepthweaveUserDataAlpha;
+  if (v == 37 || v == 38) {
+    vDropImages();
+    sat = v == 37 ? 1 : 2;
+    overlay = 1;
+    alpha = 255;
+  } else {
+    U32 u32Overlay = 0, u32Alt = 50;
+    H_DATABASE_bFetchU32(fcid(bRight ? "CARO" : "CCAO"), &u32Overlay, nullptr, nullptr);
+    H_DATABASE_bFetchU32(fcid(bRight ? "CART" : "CALT"), &u32Alt, nullptr, nullptr);
+    base = v;
+    alpha = v == 1 ? 255 : u8Alpha(u32Alt);
+    sat = 0;
+    overlay = u32Overlay;
+  }
+  vMarkPanesUpdated();
+}
+
+void vOverlayLayer(U32 v, BOOLEAN bRight) {
+  vDropImages();
+  U32 u32Base = 0;
+  H_DATABASE_bFetchU32(fcid(bRight ? "CARB" : "CCAB"), &u32Base, nullptr, nullptr);
+  U32& sat = bRight ? s_u32SatelliteMapOptionR : s_u32SatelliteMapOption;
+  if (u32Base == 37 || u32Base == 38) {
+    sat = u32Base == 37 ? 1 : 2;
+    return;
+  }
+  (bRight ? s_u32OverlayLayeridxR : s_u32OverlayLayeridx) = v;
+  sat = 0;
+  vMarkPanesUpdated();
+}
+
+bool bIsLayerItem(FOURCHARID id) {
+  const char* c = reinterpret_cast<const char*>(&id);
+  return c[0] == 'J' && c[1] == 'L' && c[2] >= '0' && c[2] <= '3' && c[3] >= '0' && c[3] <= '9' &&
+         (c[2] - '0') * 10 + (c[3] - '0') <= 31;
+}
+
+void vNewData(const MESSAGE_NEW_DATA* p, BOOLEAN bInRender) {
+  const U32 v = p->dbValue.u32Val;
+  switch (p->FourCharId) {
+    case FCID("SCMB"): case FCID("SCDC"): case FCID("SCHD"): case FCID("SCSD"): case FCID("IPCG"):
+    case FCID("SCLG"): case FCID("SCCL"): case FCID("SCSN"): case FCID("SCLO"): case FCID("SCCP"):
+    case FCID("YUDP"): case FCID("SCHR"): case FCID("SCSS"): case FCID("SPOT"): case FCID("SCHZ"):
+      vReRender(bInRender);
+      break;
+    case FCID("SPCO"):
+      s_eOverlayStyle = (S32)v;
+      vReRender(bInRender);
+      break;
+    case FCID("SCDL"):
+      vReRender(bInRender);
+      break;
+    case FCID("SLNG"):
+      T_NAV_vRegisterChartDetailMenuItem();
+      vReRender(bInRender);
+      break;
+    case FCID("SNCS"): case FCID("SNCL"): case FCID("INCN"):
+      if (bInRender) s_bAbortDetailedRender = TRUE;
+      if (p->FourCharId != FCID("INCN"))
+        T_NAV_TWR_vDeclutterWaypointsScan(p->FourCharId == FCID("SNCL") ? DCLTR_TABLE_LEFT : DCLTR_TABLE_RIGHT);
+      vRedraw();
+      break;
+    case FCID("SUDS"):
+      vRedraw();
+      break;
+    case FCID("SPAL"):
+      s_bInvalidateChartImages = TRUE;
+      if (bInRender) s_bAbortDetailedRender = TRUE;
+      s_stateMain.bInvalidateSavedBitmap = TRUE;
+      s_stateLeft.bInvalidateSavedBitmap = TRUE;
+      T_CHART_vApplyPalette((S32)v);
+      L_SEMA_Signal(SEMA_VIEW_UPDATE);
+      break;
+    case FCID("SCOR"):
+      if (v == 2 && !s_bGrabInstaneousHeading) {
+        float f = 0.0f;
+        BOOLEAN bValid = FALSE;
+        if (H_DATABASE_bFetchFloat(FCID("IHDG"), &f, &bValid, nullptr) && bValid) {
+          float fc = 0.0f;
+          s_fGrabInstaneousHeading = H_DATABASE_bFetchFloat(FCID("IHDC"), &fc, nullptr, nullptr) ? fc : f;
+          s_bGrabInstaneousHeading = TRUE;
+        }
+      } else if (v != 2) {
+        s_bGrabInstaneousHeading = FALSE;
+      }
+      break;
+    case FCID("SAZM"):
+      if (v & 0xFF) {
+        s_bUpdateAutoZoomScale = TRUE;
+        vStartAutoZoom();
+      } else if (s_autozoomblk != nullptr) {
+        L_TIMER_Stop(s_autozoomblk);
+      }
+      for (const char* id : {"KZMC", "KZLC", "KTMC", "KTLC"}) vPutS32(id, 0);
+      for (const char* id : {"KSMC", "KSLC"})
+        H_DATABASE_bUpdateEverythingFloat(fcid(id), 0.0f, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+      break;
+    case FCID("KZHD"): {
+      BOOLEAN bAro = FALSE;
+      if ((v & 0xFF) && H_DATABASE_bFetchBoolean(FCID("IARO"), &bAro, nullptr, nullptr) && bAro)
+        H_DATABASE_bUpdateValueBoolean(FCID("IARO"), FALSE, P_NORMAL);
+      break;
+    }
+    case FCID("SCSL"):
+      s_ChartSelect = (S32)v;
+      vReload(FALSE);
+      T_NAV_vRegisterChartDetailMenuItem();
+      vReRender(bInRender);
+      break;
+    case FCID("CSD0"):
+      vSlotChanged(0, v, bInRender);
+      break;
+    case FCID("CSD1"):
+      vSlotChanged(1, v, bInRender);
+      break;
+    case FCID("CVAS"):
+      s_ActiveSide = (S32)v;
+      break;
+    case FCID("CACR"):
+      s_RightCardSlotSelected = v;
+      if (s_au32DepthweaveTotalFolders[0] != 0 || s_au32DepthweaveTotalFolders[1] != 0)
+        H_DATABASE_bUpdateValueU32(FCID("CARB"), s_RightCardSlotSelected, P_NORMAL);
+      vReload(TRUE);
+      break;
+    case FCID("CALT"):
+      s_u8DepthweaveUserDataAlpha = u8Alpha(v);
+      break;
+    case FCID("CART"):
+      s_u8DepthweaveUserDataAlphaR = u8Alpha(v);
+      break;
+    case FCID("CCAB"):
+      vBaseLayer(v, FALSE);
+      break;
+    case FCID("CARB"):
+      vBaseLayer(v, TRUE);
+      break;
+    case FCID("CCAO"):
+      vOverlayLayer(v, FALSE);
+      break;
+    case FCID("CARO"):
+      vOverlayLayer(v, TRUE);
+      break;
+    default:
+      if (bIsLayerItem(p->FourCharId)) {
+        T_NAV_vRegisterChartDetailMenuItem();
+        vReRender(bInRender);
+      }
+      break;
   }
 }
+
+void vRun(void) {
+  for (const char* id : {"CSD0", "CSD1", "SPOT", "SPCO"})
+    H_DATABASE_bRegisterForDataWithConditions(fcid(id), M_CHART, TRUE, FALSE, FALSE);
+  S32 s32Style = 0;
+  s_eOverlayStyle = bFetchS32(FCID("SPCO"), &s32Style) ? s32Style : 0;
+  for (U32 slot = 0; slot < 2; slot++) {
+    const CARD_PRESENT e = DD_SD_eReadCardType(slot);
+    if (e == MMC_CARD_PRESENT || e == SD_CARD_PRESENT || e == HCSD_CARD_PRESENT || e == CHART_CARD_PRESENT) {
+      s_abSlotInserted[slot] = TRUE;
+      s_au32DepthweaveTotalFolders[slot] = U_CHART_GENERIC_u32ScanDepthweaveFolders(slot);
+    }
+  }
+  if (s_au32DepthweaveTotalFolders[0] != 0 || s_au32DepthweaveTotalFolders[1] != 0) {
+    const U32 d = s_au32DepthweaveTotalFolders[0] != 0 ? 0 : 1;
+    H_DATABASE_bUpdateEverythingU32(FCID("CCAB"), d, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+    snprintf(sBase_DepthweavePath, sizeof sBase_DepthweavePath, "%u", (unsigned)d);
+    s_nActiveTarnwrightDevice = (S32)d;
+  }
+  vReload(FALSE);
+}
+
+// The least render: the first map of the first vector chart of slot 0,
+// once per reload, into chart image 0. Nothing with a destructor lives in
+// this frame, which holds the recovery point.
+MAPCONTEXT2 s_map;
+void vDrawOnce(S32 s32ChartId, const MAPHEADER2* pHeader) {
+  jmp_buf* pJump = U_CHART_CACHE_pJumpBuffer();
+  const char* pcName = U_CHART_CACHE_pcGetFileName(s32ChartId);
+  if (setjmp(*pJump) != 0) {
+    log_me("chart: %s could not be read to its end", pcName);
+    return;
+  }
+  CHART_IMAGE* pImage = T_CHART_pChartImageAt(0);
+  const ERRORCODE e = T_CHART_RENDER_eDrawMap(pHeader, pImage->pBitmap->pBuffer, &s_map);
+  if (!ch2_bOk(e)) {
+    log_me("chart: map 0 of %s not drawn (0x%08x)", pcName, (unsigned)e);
+    return;
+  }
+  pImage->MapContext = s_map;
+  pImage->nChartScale = s_map.sMapZoom.iScaling;
+  pImage->nChartRotation = 0;
+  pImage->bRenderComplete = TRUE;
+  T_CHART_vImageChanged(pImage);
+  log_me("chart: map 0 of %s drawn at level %d into image 0", pcName, (int)s_map.sMapZoom.iScaling);
+}
+
+}  // namespace
+
+BOOLEAN T_CHART_bBackgroundRender(S32 s32Scale, U8 u8ChartType) {
+  (void)s32Scale;
+  if (u8ChartType != CHART_TYPE_MAIN || s_bDrawnSinceReload || !T_CHART_bChartsAreLoaded()) return FALSE;
+  s_bDrawnSinceReload = TRUE;
+  for (S32 i = 0; i < T_CHART_nNumCharts(); i++) {
+    const CHARTCONFIG2* c = T_CHART_pChartListEntry(i);
+    const MAPDIRECTORY2* d = T_CHART_pMapDirectory(i);
+    if (c->iChartId == -1 || c->ucChartSelectFileType != CHART_SELECT_BOTTOMCHART || d == nullptr) continue;
+    if (d->iNumOfMaps < 1) {
+      log_me("chart: %s is not a usable chart", U_CHART_CACHE_pcGetFileName(c->iChartId));
+      return FALSE;
+    }
+    vDrawOnce(c->iChartId, &d->sMapHeader[0]);
+    return TRUE;
+  }
+  log_me("chart: no vector chart on the card in slot 0");
+  return FALSE;
+}
+
+void T_CHART_vApplyPalette(S32 s32Palette) {
+  const COLOR* pNav = s32Palette == 2   ? acNavPaletteBlueBackground
+                      : s32Palette == 3 ? acNavPaletteBlackBackground
+                                        : acNavPaletteWhiteBackground;
+  const COLOR* pCarto = s32Palette == 2   ? acCartographyPaletteBlueBackground
+                        : s32Palette == 3 ? acCartographyPaletteBlackBackground
+                                          : acCartographyPaletteWhiteBackground;
+  COLOR_vSetColorTableSection(NAV_PALETTE_FIRST, NAV_PALETTE_SIZE, pNav);
+  COLOR_vSetColorTableSection(CARTO_PALETTE_FIRST, CARTO_PALETTE_SIZE, pCarto);
+}
+
+const COLOR* T_CHART_pcolCartographyPalette(S32 s32Palette) {
+  return s32Palette == 2   ? acCartographyPaletteBlueBackground
+         : s32Palette == 3 ? acCartographyPaletteBlackBackground
+                           : acCartographyPaletteWhiteBackground;
+}
+
+void T_CHART_vSetDefaultSettings(BOOLEAN bForceFactoryDefaults) {
+  const U32 pri = bForceFactoryDefaults ? P_NORMAL : P_DEFAULT_SETTING;
+  auto u32 = [&](const char* id, U32 v) {
+    H_DATABASE_bUpdateEverythingU32(fcid(id), v, pri, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  };
+  auto boolean = [&](const char* id, BOOLEAN v) {
+    H_DATABASE_bUpdateEverythingBoolean(fcid(id), v, pri, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  };
+  auto depth = [&](const char* id, double feet, double metres) {
+    const bool bDomestic = MODEL_bDomesticModel();
+    const float f = (float)dConvertToInternal(bDomestic ? feet : metres, D_DEPTH, bDomestic ? U_FEET : U_METRES);
+    H_DATABASE_bUpdateEverythingFloat(fcid(id), f, pri, D_DEPTH, nullptr, DB_TIMEOUT_NEVER);
+  };
+  u32("SCMB", 1);
+  boolean("SCLG", FALSE);
+  boolean("SCSS", TRUE);
+  u32("SCDL", 3);
+  depth("SCSD", 15, 5);
+  u32("SCOT", 0);
+  u32("SCON", 0);
+  u32("SCSN", 1);
+  depth("SCHD", 0, 0);
+  depth("SCHR", 5, 2);
+  depth("SCHZ", 0, 0);
+  depth("SCLO", 0, 0);
+  u32("SCCL", 1);
+  u32("SCDC", 4);
+  u32("IPCG", 0);
+  u32("CCAB", 1);
+  u32("CCAO", 0);
+  u32("CALT", 50);
+  u32("CACR", 1);
+  u32("CARB", 1);
+  u32("CARO", 0);
+  u32("CART", 50);
+  u32("SCSL", CHART_SELECT_AUTO);
+}
+
+void T_CHART_vHandleMail(BOOLEAN bDetailedRenderInProgress) {
+  while (RTXCMSG* pMsg = L_MBOX_Receive(M_CHART)) {
+    const GENERIC_MESSAGE* g = reinterpret_cast<const GENERIC_MESSAGE*>(pMsg);
+    switch (g->Cmd) {
+      case CMD_ID_SHUTDOWN:
+        if (bDetailedRenderInProgress) s_bAbortDetailedRender = TRUE;
+        break;
+      case CMD_ID_RESET_POS:
+        T_CHART_vSetDefaultSettings(TRUE);
+        break;
+      case CMD_ID_RUN_SYSTEM:
+        vRun();
+        break;
+      case CMD_ID_NEW_DATA:
+        vNewData(reinterpret_cast<const MESSAGE_NEW_DATA*>(pMsg), bDetailedRenderInProgress);
+        break;
+      default:
+        break;
+    }
+    H_MEMORY_vDumpMail(pMsg);
+  }
+}
+
+void T_CHART_vStart(void) {
+  if (H_DATABASE_bUpdateEverythingU32(FCID("TCRT"), M_CHART, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER)) {
+    ERROR_error(__FILE__, __LINE__, "Somebody else registered the Chart Task Mailbox");
+    U_RESET_vReset(FALSE, FALSE);
+  }
+  T_CHART_vSetDefaultSettings(FALSE);
+  T_CHART_vFreeAll();
+  for (const char* id : {"KZHD", "SAZM", "SCOR", "SLNG", "SCDL", "SCLG", "SCMB", "SCSS", "SCSD", "YUDP", "SNCS",
+                         "SNCL", "INCN", "SUDS", "SCSN", "SCDC", "SCCL", "SCHD", "SCHR", "SCHZ", "SCLO"})
+    H_DATABASE_bRegisterForDataWithConditions(fcid(id), M_CHART, TRUE, FALSE, FALSE);
+  H_DATABASE_bRegisterForDataWithConditions(FCID("IPCG"), M_CHART, TRUE, TRUE, TRUE);
+  for (const char* id : {"CVAS", "CACR", "CCAO", "CCAB", "CALT", "CARO", "CARB", "CART"})
+    H_DATABASE_bRegisterForDataWithConditions(fcid(id), M_CHART, TRUE, FALSE, FALSE);
+  s_bIsolume = U_INTFLASH_eGetIntflashState(0) == INTFLASH_STATE_ISOLUME ? TRUE : FALSE;
+  H_DATABASE_bRegisterForDataWithConditions(FCID("SPAL"), M_CHART, TRUE, FALSE, FALSE);
+  S32 s32Palette = 0;
+  if (bFetchS32(FCID("SPAL"), &s32Palette)) T_CHART_vApplyPalette(s32Palette);
+  H_DATABASE_bRegisterForDataWithConditions(FCID("SCSL"), M_CHART, TRUE, FALSE, FALSE);
+  S32 s32Select = 0;
+  if (bFetchS32(FCID("SCSL"), &s32Select)) s_ChartSelect = s32Select;
+  s_autozoomblk = L_TIMER_Allocate();
+  BOOLEAN bAutoZoom = FALSE;
+  if (H_DATABASE_bFetchBoolean(FCID("SAZM"), &bAutoZoom, nullptr, nullptr) && bAutoZoom) vStartAutoZoom();
+  s_renderblk = L_TIMER_Allocate();
+  if (s_renderblk == nullptr) {
+    ERROR_error(__FILE__, __LINE__, "No Timers");
+    U_RESET_vReset(FALSE, FALSE);
+  }
+  L_TIMER_Start(s_renderblk, 1, RENDER_MS, SEMA_CHART_REDRAW);
+}
+
+void T_CHART_vServe(SEMA sema) {
+  switch (sema) {
+    case SEMA_MBOX_CHART:
+      T_CHART_vHandleMail(FALSE);
+      break;
+    case SEMA_CHART_REDRAW: {
+      S32 s32Scale = 0;
+      if (T_CHART_bCrossSpeedRange()) s_bUpdateAutoZoomScale = TRUE;
+      if (bFetchS32(FCID("SNCS"), &s32Scale)) T_CHART_bBackgroundRender(s32Scale, CHART_TYPE_MAIN);
+      if (bFetchS32(FCID("SNCL"), &s32Scale)) T_CHART_bBackgroundRender(s32Scale, CHART_TYPE_LEFT);
+      break;
+    }
+    case SEMA_CHART_AUTOZOOM_CHECK:
+      T_CHART_vAutoZoomTick();
+      break;
+    case SEMA_CHART_CHART_DECLUTTER:
+      T_CHART_vDeclutterTimeUp();
+      break;
+    default:
+      break;
+  }
+  if (s_bInvalidateChartImages.exchange(FALSE)) vDropImages();
+}
+
+void T_CHART_vMain(void) {
+  T_CHART_vStart();
+  static const SEMA waitList[] = {SEMA_MBOX_CHART, SEMA_CHART_REDRAW, SEMA_CHART_AUTOZOOM_CHECK,
+                                  SEMA_CHART_CHART_DECLUTTER, 0};
+  for (;;) {
+    const ERC sema = L_SEMA_WaitMultiple(waitList);
+    if (sema < 0) {
+      L_CLOCK_Sleep(10);
+      continue;
+    }
+    T_CHART_vServe((SEMA)sema);
+    if (bChartDump()) vDumpChangedImages();
+  }
+}
+
+void T_CHART_vAutoZoomTick(void) {
+  vHoldOff("KZMC", "KTMC");
+  vHoldOff("KZLC", "KTLC");
+}
+
+void T_CHART_vChartDeclutter(void) {
+  if (!s_bChartDeclutterEnable) {
+    s_bChartDeclutterEnable = TRUE;
+    if (s_clkChartDeclutter == nullptr) s_clkChartDeclutter = L_TIMER_Allocate();
+    if (s_clkChartDeclutter != nullptr) L_TIMER_Start(s_clkChartDeclutter, DECLUTTER_MS, 0, SEMA_CHART_CHART_DECLUTTER);
+    s_bInvalidateChartImages = TRUE;
+  }
+  L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
+}
+
+void T_CHART_vDeclutterTimeUp(void) {
+  if (s_clkChartDeclutter == nullptr || !s_bChartDeclutterEnable) return;
+  vDropImages();
+  s_bChartDeclutterEnable = FALSE;
+}
+
+void T_CHART_vChartDeclutterHandleZoom(void) {
+  if (!s_bChartDeclutterEnable) return;
+  if (s_clkChartDeclutter != nullptr) L_TIMER_Stop(s_clkChartDeclutter);
+  s_bChartDeclutterEnable = FALSE;
+}
+
+BOOLEAN T_CHART_bDeclutterOn(void) { return s_bChartDeclutterEnable.load(); }
+
+BOOLEAN T_CHART_bTakeUpdateAutoZoomScale(void) { return s_bUpdateAutoZoomScale.exchange(FALSE); }
+
+U8 T_CHART_u8OverlayAlpha(BOOLEAN bRight) { return bRight ? s_u8DepthweaveUserDataAlphaR : s_u8DepthweaveUserDataAlpha; }
+
+BOOLEAN T_CHART_bSlotInserted(U32 u32Slot) { return u32Slot < 2 ? s_abSlotInserted[u32Slot] : FALSE; }
+
+U32 T_CHART_u32Reloads(void) { return s_u32Reloads; }
+
+BOOLEAN T_CHART_bCrossSpeedRange(void) { return FALSE; }
+
+S32 T_CHART_eChartSelect(void) { return s_ChartSelect; }
+
+void T_CHART_vCallRegisterChartSelectMenuItem(void) { T_CHART_vRegisterChartSelectMenuItem(); }
 
 CHART_BITMAP_STATE* T_CHART_pBitmapState(BOOLEAN bLeftPane) { return bLeftPane ? &s_stateLeft : &s_stateMain; }
 
@@ -234,13 +731,7 @@ void T_CHART_vDrawChartView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindo
   vPublishScale();
 }
 
-void T_CHART_vChartDeclutter(void) {}
-
-void T_CHART_vChartDeclutterHandleZoom(void) {}
-
 U32 T_CHART_vGetDepthweaveMask(U32) { return 0; }
-
-void T_CHART_vCallRegisterChartSelectMenuItem(void) {}
 
 void T_CHART_vReRenderAll(void) {
   s_stateMain.bInvalidateSavedBitmap = TRUE;

@@ -3,6 +3,49 @@
 
 void T_CHART_vMain(void);
 
+#include "graphics/g_color.h"
+#include "kernel/l_types.h"
+
+// ---- The chart task's steps, for its loop and for tests ------------------------------
+// Start of the task: mailbox item "TCRT", defaults, subscriptions, palette,
+// the auto-zoom and render timers (fatal "No Timers" without the latter).
+void T_CHART_vStart(void);
+// One wake-up: the semaphore's work, then the image drop asked for.
+void T_CHART_vServe(SEMA sema);
+// Drains mailbox 13; TRUE from a detailed render's checkpoint, where the
+// handlers that re-render also abort that render.
+void T_CHART_vHandleMail(BOOLEAN bDetailedRenderInProgress);
+// The chart settings' defaults: writer priority 2 when forced (factory
+// reset), else 14.
+void T_CHART_vSetDefaultSettings(BOOLEAN bForceFactoryDefaults);
+// "SPAL" 2 blue, 3 black, any other white: the navigation and cartography
+// palettes into colour-table entries 96..111 and 148..195.
+void T_CHART_vApplyPalette(S32 s32Palette);
+// The 48 cartography colours of a palette ("SPAL" value, as above).
+const COLOR* T_CHART_pcolCartographyPalette(S32 s32Palette);
+// A tick of the auto-zoom timer: each pane's hold-off after a manual zoom.
+void T_CHART_vAutoZoomTick(void);
+// The declutter timer ran out: the images go and declutter ends.
+void T_CHART_vDeclutterTimeUp(void);
+BOOLEAN T_CHART_bDeclutterOn(void);
+// The auto zoom may set a new scale (read and cleared by the chart view).
+BOOLEAN T_CHART_bTakeUpdateAutoZoomScale(void);
+// The overlay alpha of the main or right pane (0..255).
+U8 T_CHART_u8OverlayAlpha(BOOLEAN bRight);
+// A card that can hold charts is in the slot, as the task last heard.
+BOOLEAN T_CHART_bSlotInserted(U32 u32Slot);
+// Reloads of the charts since the start.
+U32 T_CHART_u32Reloads(void);
+// The chart source "SCSL" as the task holds it.
+S32 T_CHART_eChartSelect(void);
+// The render of one chart pane at its scale; a least form until the
+// background render is built (the first map of slot 0's first vector
+// chart, once per reload, into image 0).
+BOOLEAN T_CHART_bBackgroundRender(S32 s32Scale, U8 u8ChartType);
+// The boat's speed crossed into another auto-zoom range: never until the
+// chart orientation and auto zoom are built.
+BOOLEAN T_CHART_bCrossSpeedRange(void);
+
 #include <stddef.h>
 
 #include <atomic>

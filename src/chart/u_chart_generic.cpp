@@ -23,3 +23,7 @@ BOOLEAN U_CHART_GENERIC_bIsChartCardOpen(void) {
 }
 
 double U_CHART_GENERIC_fScaleAdjustment(const struct tag_NAV_VIEW_INFO*) { return 1.0; }
+
+U32 U_CHART_GENERIC_u32ScanDepthweaveFolders(U32) { return 0; }
+
+void U_CHART_GENERIC_vChartCardClose(void) {}

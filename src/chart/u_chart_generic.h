@@ -24,3 +24,7 @@ BOOLEAN U_CHART_GENERIC_bIsChartCardOpen(void);
 // library is adapted.
 struct tag_NAV_VIEW_INFO;
 double U_CHART_GENERIC_fScaleAdjustment(const struct tag_NAV_VIEW_INFO* pNVI);
+// Least forms until the lake chart adaptor is built: no live depth-map
+// folder on any card (0 folders), and no lake chart instance to close.
+U32 U_CHART_GENERIC_u32ScanDepthweaveFolders(U32 u32Slot);
+void U_CHART_GENERIC_vChartCardClose(void);

@@ -59,6 +59,8 @@ class AppProcess {
 
   const std::string base;
   const std::string board;
+  // The process id (for looking at its /proc entries).
+  pid_t Pid() const { return m_pid; }
 
  private:
   pid_t m_pid = -1;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app_support.h"
+#include "chart/t_chart.h"
 #include "chartgen/chartgen_card.h"
 #include "graphics/g_color.h"
 #include "pelvar_test.h"
@@ -25,7 +26,9 @@ void PixelOf(S32 ux, S32 uy, unsigned* px, unsigned* prow) {
   *prow = (unsigned)(767 - (uy - y0) / 8);
 }
 
-Rgb Kit(int k) { return Expand(gCOLOR_pcolColorTable[148 + k]); }
+// The chart task loads the cartography palette of "SPAL" (a fresh unit's
+// white one) into colour-table entries 148 and on.
+Rgb Kit(int k) { return Expand(T_CHART_pcolCartographyPalette(1)[k]); }
 
 }  // namespace
 
