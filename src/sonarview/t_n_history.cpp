@@ -207,10 +207,10 @@ void vDumpHistory(void) {
       L_MUTEX_Hold hold(W.ScreenHistory.Resource);
       const BITMAP* b = W.ScreenHistory.pBmp;
       const COLOR* p = reinterpret_cast<const COLOR*>(b->pBuffer);
-      const U32 stride = b->__u32PixelWidthOfBuffer;
+      const HISTORY_STEPS st = stHistorySteps(&W.ScreenHistory);
       for (S32 x = 0; x < b->pixels_wide; x++) {
         S32 row = 0;
-        while (row < b->pixels_high && p[x + stride * static_cast<U32>(row)] == BackGroundColor) row++;
+        while (row < b->pixels_high && p[x * st.u32Column + st.u32Row * static_cast<U32>(row)] == BackGroundColor) row++;
         if (row < b->pixels_high) filled++;  // a column with an echo
       }
       G_PNG_bWriteBitmap(b, path.c_str());

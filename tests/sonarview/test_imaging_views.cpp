@@ -94,9 +94,10 @@ TEST_F(ImagingViews, GenericCopyPutsTheShallowestSampleAtTheShallowCorner) {
     SONAR_WINDOW& W = SonarViewInfo.Window[w];
     BITMAP* b = W.ScreenHistory.pBmp;
     COLOR* px = reinterpret_cast<COLOR*>(b->pBuffer);
-    // Memory row r (0: the top, where a column starts) of column c.
+    // Row r (0: the top, where a column starts) of column c.
+    const HISTORY_STEPS st = stHistorySteps(&W.ScreenHistory);
     for (U32 r = 0; r < (U32)b->pixels_high; r++)
-      for (U32 c = 0; c < (U32)b->pixels_wide; c++) px[c + b->__u32PixelWidthOfBuffer * r] = (COLOR)(r * 4 + c % 4);
+      for (U32 c = 0; c < (U32)b->pixels_wide; c++) px[c * st.u32Column + st.u32Row * r] = (COLOR)(r * 4 + c % 4);
     W.ScreenHistory.u16NextFreeColumn = 2;  // column 1 is the newest
     const struct {
       POINT deep, shallow;
@@ -309,12 +310,15 @@ TEST_F(ImagingViews, PlumbscanHalves) {
 // orientation the views use: time along x or y, each corner order, the side
 // view's terrain mode with its repeated row, the rotating unit's black
 // picture, rectangles reaching past the frame's clip, and the ring of
-// columns wrapping.
+// columns wrapping; from an image kept in bitmap rows (window 0) and one
+// kept one ping a buffer row (window 1, a side window).
 TEST_F(ImagingViews, FastGenericCopyMatchesThePixelByPixelOne) {
   SONAR_LAYOUT l{};
   l.eView = SONAR_SIDEVIEW;
   l.u32SideBeamView = SIDE_BEAM_BOTH;
   vSetupSonarWindowsFor(&l);
+  ASSERT_FALSE(SonarViewInfo.Window[0].ScreenHistory.bPingPerRow);
+  ASSERT_TRUE(SonarViewInfo.Window[1].ScreenHistory.bPingPerRow);
   const struct {
     POINT deep, shallow;
   } corners[] = {
