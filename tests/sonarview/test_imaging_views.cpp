@@ -118,6 +118,40 @@ TEST_F(ImagingViews, GenericCopyPutsTheShallowestSampleAtTheShallowCorner) {
   }
 }
 
+// A side window's pings, written by the store's own column writers, come
+// out of the frame copy along frame rows: the newest ping at the shallow
+// corner, each ping's shallowest sample first, towards the right half's
+// outer edge and towards the left half's.
+TEST_F(ImagingViews, SidePingsWrittenByTheStoreComeOutAlongFrameRows) {
+  SONAR_LAYOUT l{};
+  l.eView = SONAR_SIDEVIEW;
+  l.u32SideBeamView = SIDE_BEAM_BOTH;
+  vSetupSonarWindowsFor(&l);
+  SONAR_WINDOW& W = SonarViewInfo.Window[1];
+  ASSERT_TRUE(W.bVerticalScroll);
+  W.ScreenHistory.u16NextFreeColumn = 0;
+  std::vector<COLOR> column(HISTORY_COLUMN_PIXELS);
+  for (U32 ping = 0; ping < 3; ping++) {
+    for (U32 i = 0; i < column.size(); i++) column[i] = (COLOR)(ping * 1000 + i);
+    vDrawColumnInHistory(column.data(), &W.ScreenHistory, 799, 0);
+  }
+  vDuplicateColumnInHistory(&W.ScreenHistory);  // a fourth ping, the third again
+  const struct {
+    POINT deep, shallow;
+  } halves[] = {{{799, 0}, {400, 599}}, {{0, 0}, {399, 599}}};
+  const U32 pingOfStep[] = {2, 2, 1, 0};  // newest first
+  for (const auto& h : halves) {
+    f.fill(1);
+    vCopyHistoryToBitmapGeneric(f.p, &W, &h.deep, &h.shallow);
+    const S32 dx = h.shallow.x < h.deep.x ? 1 : -1;
+    for (S32 step = 0; step < 4; step++)
+      for (S32 k : {0, 1, 7, 8, 250, 399})
+        EXPECT_EQ(f.at(h.shallow.x + k * dx, h.shallow.y - step), (COLOR)(pingOfStep[step] * 1000 + (U32)k))
+            << "shallow x " << h.shallow.x << ", ping " << step << ", sample " << k;
+    EXPECT_EQ(f.at(h.shallow.x, h.shallow.y - 4), BackGroundColor) << "no fifth ping";
+  }
+}
+
 // The range-line labels run from the left range at the left edge through 0
 // under the boat to the right range, in eighths of a single side.
 TEST_F(ImagingViews, SideRangeLineLabels) {
