@@ -5,6 +5,7 @@
 // conversions.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -79,8 +80,23 @@ void BM_TrackRotatedChart(benchmark::State& state) {
 }
 BENCHMARK(BM_TrackRotatedChart);
 
-// The view's terms worked out once a pass, as a track's drawing does.
+// The view's terms worked out once a pass and the track's points projected
+// together, as a track's drawing does.
 void BM_TrackHighway(benchmark::State& state) {
+  std::vector<POINT> out(kTrackPoints);
+  for (auto _ : state) {
+    const HIGHWAY_VIEW view = U_NAV_stHighwayView(30, &kRotation, &kCentre, kScale, 2000);
+    std::copy(track().offsets.begin(), track().offsets.end(), out.begin());
+    U_NAV_vHighwayViewPixels(&view, out.data(), (U32)kTrackPoints);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_TrackHighway);
+
+// The same, one point at a time (a point drawn on its own, or a processor
+// without 256-bit rows).
+void BM_TrackHighwayByPoint(benchmark::State& state) {
   std::vector<POINT> out(kTrackPoints);
   for (auto _ : state) {
     const HIGHWAY_VIEW view = U_NAV_stHighwayView(30, &kRotation, &kCentre, kScale, 2000);
@@ -92,7 +108,7 @@ void BM_TrackHighway(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_TrackHighway);
+BENCHMARK(BM_TrackHighwayByPoint);
 
 // The least a projection does: one multiply-add per coordinate.
 void BM_TrackMultiplyAdd_Baseline(benchmark::State& state) {

@@ -96,7 +96,9 @@ struct ImagingFrame {
   ImagingFrame() : sidePixels(600 * 400 / 2), downPixels(800 * 600 / 2) {
     pSetUp();
     pFrame = G_BUFFERS_pCreateBitmap(800, 600, &frameHeader, g_frame);
-    // a history column per ping, its samples down the buffer
+    // a history column per ping: the side view's kept one ping a buffer
+    // row, as the unit keeps it; the down-imaging picture's samples down
+    // the buffer
     BITMAP* pSide = G_BUFFERS_pCreateBitmap(600, 400, &sideHeader, sidePixels.data());
     BITMAP* pDown = G_BUFFERS_pCreateBitmap(800, 600, &downHeader, downPixels.data());
     U32 x = 1;
@@ -105,6 +107,7 @@ struct ImagingFrame {
     for (SONAR_WINDOW& w : side) {
       w.ScreenHistory.pBmp = pSide;
       w.ScreenHistory.u16NextFreeColumn = 123;
+      w.ScreenHistory.bPingPerRow = TRUE;
       w.bVerticalScroll = TRUE;
     }
     down.ScreenHistory.pBmp = pDown;

@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "common/ui_text.h"
 #include "nav/nv_geodesic.h"
@@ -322,6 +325,107 @@ void U_NAV_vClipLineToBox(POINT* ppt0, POINT* ppt1, S32 nLowerLimit, S32 nUpperL
     ppt1->y = (S32)(y0 + (((exit - 1) * (y1 - y0)) >> 30));
   }
   for (S32* v : {&ppt0->x, &ppt0->y, &ppt1->x, &ppt1->y}) *v = std::clamp(*v, nLowerLimit, nUpperLimit);
+}
+
+namespace {
+
+#if defined(__x86_64__)
+// Four points of the perspective projection in double precision. Every
+// number is a whole number; while each stays below 2^53 in magnitude a
+// double holds it exactly, and so is every step: products, sums, the
+// scalings by powers of two and their floors, and each quotient truncated
+// (a correctly rounded quotient of two such numbers never reaches the next
+// whole number, see U_NAV_vHighwayViewPixel). Rounding keeps order, so a
+// number past the limit stays past it and the test on the rounded value
+// finds it. The view's own terms are checked by the caller. Returns the
+// points (bits 0..3) whose numbers reached the limit, left for the integer
+// form.
+__attribute__((target("avx2"))) unsigned nHighwayFour(const HIGHWAY_VIEW* pView, POINT* pPoints) {
+  const __m256i xy = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pPoints));
+  const __m256i split = _mm256_permutevar8x32_epi32(xy, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
+  const __m256d x0 = _mm256_cvtepi32_pd(_mm256_castsi256_si128(split));
+  const __m256d y0 = _mm256_cvtepi32_pd(_mm256_extracti128_si256(split, 1));
+  const __m256d cs = _mm256_set1_pd((double)pView->s64Cos), sn = _mm256_set1_pd((double)pView->s64Sin);
+  const __m256d eye = _mm256_set1_pd((double)pView->s64Eye), scale = _mm256_set1_pd((double)pView->s64Scale);
+  const __m256d hoe = _mm256_set1_pd((double)pView->s64HeightOverEye);
+  const __m256d zero = _mm256_setzero_pd(), sign = _mm256_set1_pd(-0.0);
+  const __m256d half = _mm256_set1_pd(512.0), tenth = _mm256_set1_pd(1.0 / 1024.0);
+  // (v + 512) >> 10 as the floor of (v + 512) / 1024.
+  const __m256d x =
+      _mm256_floor_pd(_mm256_mul_pd(_mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(cs, x0), _mm256_mul_pd(sn, y0)), half), tenth));
+  const __m256d y =
+      _mm256_floor_pd(_mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(cs, y0), _mm256_mul_pd(sn, x0)), half), tenth));
+  const __m256d behind = _mm256_cmp_pd(y, _mm256_xor_pd(eye, sign), _CMP_LE_OQ);
+  const __m256d d = _mm256_add_pd(eye, y);
+  const __m256d h = _mm256_floor_pd(_mm256_mul_pd(d, _mm256_set1_pd(0.5)));
+  // Half of d added with the numerator's sign (a numerator of 0 takes +h).
+  const __m256d numX = _mm256_mul_pd(eye, x);
+  const __m256d aX = _mm256_add_pd(numX, _mm256_blendv_pd(h, _mm256_xor_pd(h, sign), _mm256_cmp_pd(numX, zero, _CMP_LT_OQ)));
+  const __m256d aY = _mm256_add_pd(hoe, pView->s64HeightOverEye < 0 ? _mm256_xor_pd(h, sign) : h);
+  const __m256d qX = _mm256_round_pd(_mm256_div_pd(aX, d), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+  const __m256d qY = _mm256_round_pd(_mm256_div_pd(aY, d), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+  const __m256d sX = _mm256_mul_pd(scale, qX), sY = _mm256_mul_pd(scale, qY);
+  const __m256d round = _mm256_set1_pd(524288.0), unit = _mm256_set1_pd(1.0 / 1048576.0);
+  const __m256d rX = _mm256_floor_pd(_mm256_mul_pd(_mm256_add_pd(sX, round), unit));
+  const __m256d rY = _mm256_floor_pd(_mm256_mul_pd(_mm256_add_pd(sY, round), unit));
+  // The limits: numerators below 2^53, scaled quotients below 2^52, pixels
+  // in 32 bits.
+  const __m256d lim53 = _mm256_set1_pd(9007199254740992.0), lim52 = _mm256_set1_pd(4503599627370496.0);
+  const __m256d lo32 = _mm256_set1_pd(-2147483648.0), hi32 = _mm256_set1_pd(2147483647.0);
+  __m256d bad = _mm256_cmp_pd(_mm256_andnot_pd(sign, aX), lim53, _CMP_NLT_UQ);
+  bad = _mm256_or_pd(bad, _mm256_cmp_pd(_mm256_andnot_pd(sign, aY), lim53, _CMP_NLT_UQ));
+  bad = _mm256_or_pd(bad, _mm256_cmp_pd(_mm256_andnot_pd(sign, sX), lim52, _CMP_NLT_UQ));
+  bad = _mm256_or_pd(bad, _mm256_cmp_pd(_mm256_andnot_pd(sign, sY), lim52, _CMP_NLT_UQ));
+  bad = _mm256_or_pd(bad, _mm256_cmp_pd(_mm256_min_pd(rX, rY), lo32, _CMP_LT_OQ));
+  bad = _mm256_or_pd(bad, _mm256_cmp_pd(_mm256_max_pd(rX, rY), hi32, _CMP_GT_OQ));
+  const unsigned nBad = (unsigned)_mm256_movemask_pd(_mm256_andnot_pd(behind, bad));
+  // Behind the eye: (0, 0) without the centre.
+  const __m128i keep = _mm_xor_si128(
+      _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(behind), _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6))),
+      _mm_set1_epi32(-1));
+  const __m128i X = _mm_and_si128(
+      _mm_add_epi32(_mm256_cvttpd_epi32(_mm256_andnot_pd(behind, rX)), _mm_set1_epi32(pView->nCentreX)), keep);
+  const __m128i Y = _mm_and_si128(
+      _mm_add_epi32(_mm256_cvttpd_epi32(_mm256_andnot_pd(behind, rY)), _mm_set1_epi32(pView->nCentreY)), keep);
+  if (nBad == 0) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pPoints), _mm_unpacklo_epi32(X, Y));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pPoints + 2), _mm_unpackhi_epi32(X, Y));
+  } else {
+    POINT out[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi32(X, Y));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2), _mm_unpackhi_epi32(X, Y));
+    for (unsigned i = 0; i < 4; i++)
+      if (!(nBad >> i & 1)) pPoints[i] = out[i];
+  }
+  return nBad;
+}
+
+bool bHighwayFour() {
+  static const bool s_bAvx2 = __builtin_cpu_supports("avx2");
+  return s_bAvx2;
+}
+#endif
+
+}  // namespace
+
+void U_NAV_vHighwayViewPixels(const HIGHWAY_VIEW* pView, POINT* pPoints, U32 u32Count) {
+  if (pView == nullptr || pPoints == nullptr) return;
+  U32 i = 0;
+#if defined(__x86_64__)
+  // The view's terms within the limits the four-point form assumes: the
+  // turned coordinates, the eye and the height numerator below 2^53.
+  constexpr S64 TURN = S64(1) << 20, EYE = S64(1) << 40, EXACT = S64(1) << 53;
+  const HIGHWAY_VIEW& v = *pView;
+  if (bHighwayFour() && std::abs(v.s64Cos) <= TURN && std::abs(v.s64Sin) <= TURN && std::abs(v.s64Eye) <= EYE &&
+      v.s64HeightOverEye < EXACT && v.s64HeightOverEye > -EXACT && v.s64Scale >= 0 && v.s64Scale <= EXACT) {
+    for (; i + 4 <= u32Count; i += 4) {
+      unsigned nBad = nHighwayFour(pView, pPoints + i);
+      for (unsigned k = 0; nBad != 0; k++, nBad >>= 1)
+        if (nBad & 1) U_NAV_vHighwayViewPixel(pView, &pPoints[i + k]);
+    }
+  }
+#endif
+  for (; i < u32Count; i++) U_NAV_vHighwayViewPixel(pView, &pPoints[i]);
 }
 
 BOOLEAN U_NAV_bClipLineToHighwayView(POINT* ppt0, POINT* ppt1, GP_ROTCONTEXT* pRotContext, S32 nEyeOffsetMM) {

@@ -138,6 +138,13 @@ inline void U_NAV_vHighwayViewPixel(const HIGHWAY_VIEW* pView, POINT* pPoint) {
   pPoint->y = pView->nCentreY + (S32)((pView->s64Scale * Y + 0x80000) >> 20);
 }
 
+// A track's or chart object's points through one view, in place: the same
+// pixels as U_NAV_vHighwayViewPixel point by point. Where the processor
+// has 256-bit rows, four points at a time in double precision, every step
+// exact (whole numbers below 2^53); a point whose numbers reach past that
+// is projected by U_NAV_vHighwayViewPixel.
+void U_NAV_vHighwayViewPixels(const HIGHWAY_VIEW* pView, POINT* pPoints, U32 u32Count);
+
 // One point on its own.
 inline void U_NAV_vConvertMMToHighwayViewPixel(POINT* pPoint, S32 nAltitude, GP_ROTCONTEXT* pRotContext,
                                                POINT* pCenterOffset, S32 nPixelsPerMMM, S32 nEyeOffsetMM) {

@@ -207,13 +207,24 @@ void vDumpHistory(void) {
       L_MUTEX_Hold hold(W.ScreenHistory.Resource);
       const BITMAP* b = W.ScreenHistory.pBmp;
       const COLOR* p = reinterpret_cast<const COLOR*>(b->pBuffer);
-      const U32 stride = b->__u32PixelWidthOfBuffer;
+      const HISTORY_STEPS st = stHistorySteps(&W.ScreenHistory);
       for (S32 x = 0; x < b->pixels_wide; x++) {
         S32 row = 0;
-        while (row < b->pixels_high && p[x + stride * static_cast<U32>(row)] == BackGroundColor) row++;
+        while (row < b->pixels_high && p[x * st.u32Column + st.u32Row * static_cast<U32>(row)] == BackGroundColor) row++;
         if (row < b->pixels_high) filled++;  // a column with an echo
       }
-      G_PNG_bWriteBitmap(b, path.c_str());
+      if (W.ScreenHistory.bPingPerRow) {
+        // An image kept one ping a buffer row is written as it lies: a ping
+        // a picture row, its shallowest sample at the left.
+        BITMAP rows = *b;
+        rows.pixels_wide = rows.pixels_wide_full_screen = (S32)b->__u32PixelHeightOfBuffer;
+        rows.pixels_high = rows.pixels_high_full_screen = b->pixels_wide;
+        rows.__u32PixelWidthOfBuffer = b->__u32PixelHeightOfBuffer;
+        rows.__u32PixelHeightOfBuffer = (U32)b->pixels_wide;
+        G_PNG_bWriteBitmap(&rows, path.c_str());
+      } else {
+        G_PNG_bWriteBitmap(b, path.c_str());
+      }
     }
     log_me("history dump: window %u beam %u column %u, %u columns with echoes, store %u columns", (unsigned)w,
            (unsigned)W.Beam, (unsigned)W.ScreenHistory.u16NextFreeColumn, (unsigned)filled,

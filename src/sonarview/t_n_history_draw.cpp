@@ -234,6 +234,29 @@ bool bWideSquares() {
 }
 #endif
 
+// A run of n pixels written backwards: pDest[n - 1 - m] = pSource[m], eight
+// at a time turned over in a register.
+void vReverseRun(const COLOR* pSource, S32 n, COLOR* pDest) {
+  S32 m = 0;
+#if defined(__x86_64__)
+  // the halves' words, then the halves themselves
+  for (; m + 8 <= n; m += 8) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pSource + m));
+    a = _mm_shuffle_epi32(_mm_shufflehi_epi16(_mm_shufflelo_epi16(a, 0x1B), 0x1B), 0x4E);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pDest + (n - 8 - m)), a);
+  }
+#else
+  typedef U16 V8 __attribute__((vector_size(16)));
+  for (; m + 8 <= n; m += 8) {
+    V8 a;
+    std::memcpy(&a, pSource + m, sizeof a);
+    a = __builtin_shufflevector(a, a, 7, 6, 5, 4, 3, 2, 1, 0);
+    std::memcpy(pDest + (n - 8 - m), &a, sizeof a);
+  }
+#endif
+  for (; m < n; m++) pDest[n - 1 - m] = pSource[m];
+}
+
 // What both forms of the side copy take from the settings: the lowest
 // history row read (terrain mode with both sides keeps the middle rows
 // out), and whether the picture is black (the rotating unit standing in for
@@ -269,7 +292,8 @@ void vCopyHistoryToBitmapGeneric(BITMAP* pBmp, SONAR_WINDOW* pWindow, const POIN
   const S32 nX = (D.x - S.x) * dx + 1, nY = (D.y - S.y) * dy + 1;
   U32 c = u32NewestColumn(&pWindow->ScreenHistory, u32Width);
   const COLOR* pSrc = reinterpret_cast<const COLOR*>(pSource->pBuffer);
-  const std::ptrdiff_t sW = (std::ptrdiff_t)pSource->__u32PixelWidthOfBuffer;
+  const HISTORY_STEPS st = stHistorySteps(&pWindow->ScreenHistory);
+  const std::ptrdiff_t sW = (std::ptrdiff_t)st.u32Row;
   COLOR* pDst = reinterpret_cast<COLOR*>(pBmp->pBuffer);
   const std::ptrdiff_t dW = (std::ptrdiff_t)pBmp->__u32PixelWidthOfBuffer;
   // Buffer index of logical (x, y), as the pixel layer counts it.
@@ -289,6 +313,15 @@ void vCopyHistoryToBitmapGeneric(BITMAP* pBmp, SONAR_WINDOW* pWindow, const POIN
     S32 k0, k1, i0, i1;
     if (!bStepsInside(S.y, dy, std::min(nY, Hh), B, T, &k0, &k1) || !bStepsInside(S.x, dx, nX, L, R, &i0, &i1))
       return;
+    if (st.u32Column != 1) {
+      // an image kept one ping a row, pixel by pixel along the frame row
+      for (S32 k = k0; k <= k1; k++) {
+        if (T_VIEW_bViewUpdateCancelled()) return;
+        COLOR* pd = pDst + at(S.x, S.y + k * dy);
+        for (S32 i = i0; i <= i1; i++) pd[i * dx] = pSrc[(std::ptrdiff_t)columnOf(i) * st.u32Column + k * sW];
+      }
+      return;
+    }
     for (S32 k = k0; k <= k1; k++) {
       if (T_VIEW_bViewUpdateCancelled()) return;
       const COLOR* ps = pSrc + k * sW;
@@ -314,6 +347,32 @@ void vCopyHistoryToBitmapGeneric(BITMAP* pBmp, SONAR_WINDOW* pWindow, const POIN
   const S32 kLast = Hh - 1 - jLowest;
   S32 k0, k1;
   if (kLast < 0 || !bStepsInside(S.x, dx, nX, L, R, &k0, &k1)) return;
+  if (st.u32Row == 1) {
+    // One ping a buffer row (the side views' own images): each frame row
+    // is one run of its ping, written backwards where the picture runs
+    // leftwards.
+    const S32 kRead = std::min(k1, kLast);
+    const COLOR black = colorOf(COLOR_FIXED_BLACK);
+    for (S32 i = 0, col = (S32)cNewest; i < nY; i++, col = col == 0 ? (S32)u32Width - 1 : col - 1) {
+      if (i % 64 == 0 && T_VIEW_bViewUpdateCancelled()) return;
+      const S32 y = S.y + i * dy;
+      if (y < B || y > T) continue;
+      COLOR* pRow = pDst + at(S.x, y);
+      if (bBlack) {
+        for (S32 k = k0; k <= k1; k++) pRow[k * dx] = black;
+        continue;
+      }
+      const COLOR* pPing = pSrc + (std::ptrdiff_t)col * st.u32Column;
+      if (kRead >= k0) {
+        if (dx > 0)
+          std::memcpy(pRow + k0, pPing + k0, (size_t)(kRead - k0 + 1) * sizeof(COLOR));
+        else
+          vReverseRun(pPing + k0, kRead - k0 + 1, pRow - kRead);
+      }
+      for (S32 k = std::max(k0, kLast + 1); k <= k1; k++) pRow[k * dx] = pPing[kLast];
+    }
+    return;
+  }
   constexpr S32 BLOCK = 64;
   for (S32 ib = 0; ib < nY; ib += BLOCK) {
     if (T_VIEW_bViewUpdateCancelled()) return;
@@ -395,13 +454,18 @@ void vCopyHistoryToBitmapGenericByPixel(BITMAP* pBmp, SONAR_WINDOW* pWindow, con
   const S32 dx = S.x < D.x ? 1 : -1, dy = S.y < D.y ? 1 : -1;
   U32 c = u32NewestColumn(&pWindow->ScreenHistory, u32Width);
   auto older = [u32Width](U32 col) { return col == 0 ? u32Width - 1 : col - 1; };
+  const HISTORY_STEPS st = stHistorySteps(&pWindow->ScreenHistory);
+  auto pixelOf = [&](U32 col, S32 row) {
+    return reinterpret_cast<const COLOR*>(pSource->pBuffer)[(std::ptrdiff_t)col * st.u32Column +
+                                                             (std::ptrdiff_t)row * st.u32Row];
+  };
 
   if (!pWindow->bVerticalScroll) {
     for (S32 x = S.x;; x += dx) {
       S32 j = Hh - 1;
       for (S32 y = S.y;; y += dy) {
         if (T_VIEW_bViewUpdateCancelled()) return;
-        if (j >= 0) G_PIXEL_vPut(pBmp, x, y, G_PIXEL_colorGetPhysicalPixel(pSource, (PIXEL)c, Hh - 1 - j));
+        if (j >= 0) G_PIXEL_vPut(pBmp, x, y, pixelOf(c, Hh - 1 - j));
         j--;
         if (y == D.y) break;
       }
@@ -418,7 +482,7 @@ void vCopyHistoryToBitmapGenericByPixel(BITMAP* pBmp, SONAR_WINDOW* pWindow, con
     for (S32 x = S.x;; x += dx) {
       const S32 row = std::max(j, jLowest);
       const COLOR color =
-          bBlack ? colorOf(COLOR_FIXED_BLACK) : (row >= 0 ? G_PIXEL_colorGetPhysicalPixel(pSource, (PIXEL)c, Hh - 1 - row) : 0);
+          bBlack ? colorOf(COLOR_FIXED_BLACK) : (row >= 0 ? pixelOf(c, Hh - 1 - row) : 0);
       if (row >= 0) G_PIXEL_vPut(pBmp, x, y, color);
       j--;
       if (x == D.x) break;

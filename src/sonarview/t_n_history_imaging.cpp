@@ -408,10 +408,12 @@ void vSlanted(BITMAP* p, IMAGING_FRAME& f) {
       const S32 width = pSrc->pixels_wide;
       const S32 Hh = std::min<S32>(pSrc->pixels_high_full_screen, (S32)pSrc->__u32PixelHeightOfBuffer);
       S32 col = (S32)W.ScreenHistory.u16NextFreeColumn % width;
+      const HISTORY_STEPS st = stHistorySteps(&W.ScreenHistory);
+      const COLOR* pPixels = reinterpret_cast<const COLOR*>(pSrc->pBuffer);
       for (S32 j = 0; j < 263; j++) {
         col = col == 0 ? width - 1 : col - 1;
         for (S32 r = 0; r < rows && r < Hh; r++)
-          G_PIXEL_vPut(p, R - 1 - j, 597 - j - r, G_PIXEL_colorGetPhysicalPixel(pSrc, col, Hh - 1 - r));
+          G_PIXEL_vPut(p, R - 1 - j, 597 - j - r, pPixels[(size_t)col * st.u32Column + (size_t)(Hh - 1 - r) * st.u32Row]);
       }
     }
     if (f.info.bFishmark && W.Beam < DISPLAY_BEAMS)

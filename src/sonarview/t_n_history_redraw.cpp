@@ -113,11 +113,12 @@ void vResample(const TSU_STORE_COLUMN& t, const SAMPLE_REQUEST& r, U8* pu8Column
 
 COLOR* pcPixels(BITMAP* pBmp) { return reinterpret_cast<COLOR*>(pBmp->pBuffer); }
 
-void vWriteColumn(BITMAP* pBmp, U32 x, const COLOR* pColors, U32 H) {
-  COLOR* p = pcPixels(pBmp);
-  const U32 stride = pBmp->__u32PixelWidthOfBuffer;
+void vWriteColumn(SONAR_HISTORY* pHistory, U32 x, const COLOR* pColors, U32 H) {
+  BITMAP* pBmp = pHistory->pBmp;
+  const HISTORY_STEPS st = stHistorySteps(pHistory);
+  COLOR* p = pcPixels(pBmp) + (size_t)x * st.u32Column;
   const U32 rows = std::min<U32>((U32)std::max(pBmp->pixels_high, 0), pBmp->__u32PixelHeightOfBuffer);
-  for (U32 r = 0; r < rows; r++) p[x + stride * r] = r < H ? pColors[r] : BackGroundColor;
+  for (U32 r = 0; r < rows; r++) p[st.u32Row * r] = r < H ? pColors[r] : BackGroundColor;
 }
 
 U32 u32StoreIndex(const FULL_SCREEN_TSU* pStore) {
@@ -173,7 +174,7 @@ void vSingleBeamRebuild(SONAR_WINDOW* pW, BITMAP* pBmp, U32 x, U32 H, U32 u32Wid
       if (u8Imaging == 2 && (b == 2 || b == 3))
         for (U32 k = 0; k < H; k++) u8TsuRedrawColumn[k] = (U8)std::min<U32>(255, u8TsuRedrawColumn[k] / 2u + 2u * u8TsuRedrawColumn[k]);
       S_GRAYSCALE_vCategorize(u8TsuRedrawColumn, ColorTsuRedrawColumn, H, pTable, black.s, s_sBeamInfo[b].s8Gain);
-      vWriteColumn(pBmp, x, ColorTsuRedrawColumn, H);
+      vWriteColumn(&pW->ScreenHistory, x, ColorTsuRedrawColumn, H);
     }
     x = x + 1 >= u32Width0 ? 0 : x + 1;
     t = (t + 1) % TSU_COLUMNS;
@@ -198,9 +199,14 @@ void vDerivedRebuild(SONAR_WINDOW* pW, BITMAP* pBmp, U32 x, U32 H, U32 u32Width,
   const U32 u32Width0 = (U32)pBmp->pixels_wide;
   const SONAR_WINDOW* pPlumbscanMain = s_sBeamInfo[DISPLAY_BEAM_PLUMBSCAN].pMain;
   BLACK_START black = {H, 0, H};
+  const HISTORY_STEPS st = stHistorySteps(&pW->ScreenHistory);
   for (U32 col = 0; col < u32Width; col++) {
-    const POINT top = {(PIXEL)x, pBmp->pixels_high_full_screen - 1}, bottom = {(PIXEL)x, 0};
-    G_LINE_vDraw(pBmp, BackGroundColor, &top, &bottom);
+    {
+      // the column emptied over the image's height
+      COLOR* p = pcPixels(pBmp) + (size_t)x * st.u32Column;
+      const U32 rows = std::min<U32>((U32)std::max(pBmp->pixels_high_full_screen, 0), pBmp->__u32PixelHeightOfBuffer);
+      for (U32 row = 0; row < rows; row++) p[st.u32Row * row] = BackGroundColor;
+    }
     const U32 D = T_N_PROCESS_u32PeekBestDepthInSamples(TSUStore[1].aTsuStore[at2D[1]].u32SmoothedDepthInSamples,
                                                         TSUStore[0].aTsuStore[at2D[0]].u32SmoothedDepthInSamples);
     for (BEAM i = 0; i < TSU_BEAMS; i++) {
@@ -229,12 +235,11 @@ void vDerivedRebuild(SONAR_WINDOW* pW, BITMAP* pBmp, U32 x, U32 H, U32 u32Width,
                                         eFilterOf(g_sHistorySettings.u32PlumbscanFilter), &s32Line, su8Filter, 600);
       }
       S_GRAYSCALE_vCategorize(u8TsuRedrawColumn, ColorTsuRedrawColumn, H, pTable, black.s, s_sBeamInfo[i].s8Gain);
-      COLOR* p = pcPixels(pBmp);
-      const U32 stride = pBmp->__u32PixelWidthOfBuffer;
+      COLOR* p = pcPixels(pBmp) + (size_t)x * st.u32Column;
       for (U32 row = 0; row < H; row++) {
         if (ColorTsuRedrawColumn[row] == BackGroundColor) continue;
         const COLOR c = s_sBeamInfo[i].pfBlend(ColorTsuRedrawColumn[row], r.s0 + (U32)(((U64)sigma * row) / 256u), FALSE);
-        if (c != BackGroundColor) p[x + stride * row] = c;
+        if (c != BackGroundColor) p[st.u32Row * row] = c;
       }
     }
     at2D[0] = (at2D[0] + 1) % TSU_COLUMNS;

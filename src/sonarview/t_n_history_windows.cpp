@@ -64,10 +64,10 @@ U32 u32ColumnRows(const BITMAP* pBmp) {
   return h > 0 ? (U32)h : 0;
 }
 
-void vFillColumn(BITMAP* pBmp, U32 x, U32 u32FirstRow, U32 u32EndRow, COLOR color) {
-  COLOR* p = pcPixels(pBmp);
-  const U32 stride = pBmp->__u32PixelWidthOfBuffer;
-  for (U32 r = u32FirstRow; r < u32EndRow; r++) p[x + stride * r] = color;
+void vFillColumn(SONAR_HISTORY* pHistory, U32 x, U32 u32FirstRow, U32 u32EndRow, COLOR color) {
+  COLOR* p = pcPixels(pHistory->pBmp);
+  const HISTORY_STEPS st = stHistorySteps(pHistory);
+  for (U32 r = u32FirstRow; r < u32EndRow; r++) p[x * st.u32Column + st.u32Row * r] = color;
 }
 
 BOOLEAN bUsable(const SONAR_HISTORY* pHistory) {
@@ -216,7 +216,14 @@ void vInitialiseSonarHistoryStore(U32 u32ImagingTransducer) {
     G_BMP_vSet(W.ScreenHistory.pBmp, gCOLOR_pcolColorTable[0]);
     W.ScreenHistory.u16NextFreeColumn = 0;
     W.ScreenHistory.Resource = RES_HISTORY;
+    W.ScreenHistory.bPingPerRow = FALSE;
   }
+}
+
+HISTORY_STEPS stHistorySteps(const SONAR_HISTORY* pHistory) {
+  const BITMAP* pBmp = pHistory->pBmp;
+  if (pHistory->bPingPerRow) return {pBmp->__u32PixelHeightOfBuffer, 1};
+  return {1, pBmp->__u32PixelWidthOfBuffer};
 }
 
 FULL_SCREEN_TSU* pTsuStoreOfBeam(BEAM beam) {
@@ -374,6 +381,7 @@ void vSetupSonarWindowsFor(const SONAR_LAYOUT* pLayout) {
     if (!history.pBmp) continue;
     BITMAP* pBmp = history.pBmp;
     vShapeImage(pBmp, W[w].bVerticalScroll);
+    history.bPingPerRow = W[w].bVerticalScroll;
     if (pLayout->eView == PLUMBSCAN_PLUS_SIDESCAN_PLUS_2D_VIEW_PRIORITY && (w == 0 || w == 3))
       vShapeHalfImage(pBmp, (U32)(H / 2));
     // The whole buffer becomes background, also rows the new shape leaves out.
@@ -405,10 +413,10 @@ void vDrawColumnInHistory(const COLOR* pNewColumn, SONAR_HISTORY* pHistory, U32 
     const U32 u32Upper = std::min(u32UpperPixel, H - 1);
     const U32 u32FirstRow = H - 1 - u32Upper;
     const U32 u32Count = std::min({u32Upper - std::min(u32LowerPixel, u32Upper) + 1, HISTORY_COLUMN_PIXELS, H - u32FirstRow});
-    COLOR* p = pcPixels(pBmp);
-    const U32 stride = pBmp->__u32PixelWidthOfBuffer;
-    for (U32 i = 0; i < u32Count; i++) p[x + stride * (u32FirstRow + i)] = pNewColumn[i];
-    vFillColumn(pBmp, x, u32FirstRow + u32Count, H, BackGroundColor);
+    COLOR* p = pcPixels(pBmp) + (size_t)x * stHistorySteps(pHistory).u32Column;
+    const U32 stride = stHistorySteps(pHistory).u32Row;
+    for (U32 i = 0; i < u32Count; i++) p[stride * (u32FirstRow + i)] = pNewColumn[i];
+    vFillColumn(pHistory, x, u32FirstRow + u32Count, H, BackGroundColor);
   }
   vStep(pHistory);
 }
@@ -420,8 +428,9 @@ void vDuplicateColumnInHistory(SONAR_HISTORY* pHistory) {
   const U32 x = u32CurrentColumn(pHistory);
   const U32 u32Previous = u32PreviousColumn(x, (U32)pBmp->pixels_wide);
   COLOR* p = pcPixels(pBmp);
-  const U32 stride = pBmp->__u32PixelWidthOfBuffer, H = u32ColumnRows(pBmp);
-  for (U32 r = 0; r < H; r++) p[x + stride * r] = p[u32Previous + stride * r];
+  const HISTORY_STEPS st = stHistorySteps(pHistory);
+  const U32 H = u32ColumnRows(pBmp);
+  for (U32 r = 0; r < H; r++) p[x * st.u32Column + st.u32Row * r] = p[u32Previous * st.u32Column + st.u32Row * r];
   vStep(pHistory);
 }
 
@@ -432,7 +441,7 @@ void vClearColumnInHistory(SONAR_HISTORY* pHistory, U32 u32UpperPixel, U32 u32Lo
   const U32 H = u32ColumnRows(pBmp);
   if (H == 0) return;
   const U32 u32FirstRow = H - 1 - std::min(u32UpperPixel, H - 1);
-  vFillColumn(pBmp, u32CurrentColumn(pHistory), u32FirstRow, H, BackGroundColor);
+  vFillColumn(pHistory, u32CurrentColumn(pHistory), u32FirstRow, H, BackGroundColor);
 }
 
 void vAdvanceHistory(SONAR_HISTORY* pHistory) {
@@ -450,11 +459,11 @@ void vBlendColumnInHistory(const COLOR* pColumn, SONAR_WINDOW* pWindow, BLENDING
   const U32 h = std::min({pWindow->u32HistoryHeight, u32ColumnRows(pBmp), HISTORY_COLUMN_PIXELS});
   const U32 u32Step = h > 1 && u32LastSample > u32FirstSample ? ((u32LastSample - u32FirstSample) * 256u) / (h - 1) : 0;
   const U32 x = u32CurrentColumn(pHistory);
-  COLOR* p = pcPixels(pBmp);
-  const U32 stride = pBmp->__u32PixelWidthOfBuffer;
+  const HISTORY_STEPS st = stHistorySteps(pHistory);
+  COLOR* p = pcPixels(pBmp) + (size_t)x * st.u32Column;
   for (U32 i = 0; i < h; i++) {
     const COLOR color = pfBlend(pColumn[i], u32FirstSample + ((u32Step * i) >> 8), bNoiseTooHigh);
-    if (color != BackGroundColor) p[x + stride * i] = color;
+    if (color != BackGroundColor) p[st.u32Row * i] = color;
   }
 }
 

@@ -43,7 +43,19 @@ typedef struct {
   BITMAP* pBmp;             // fixed pixels; geometry set by vSetupSonarWindows
   U16 u16NextFreeColumn;    // x of the column the next ping writes
   RESOURCE Resource;        // RES_HISTORY for every window
+  BOOLEAN bPingPerRow;      // a column's rows kept together (see stHistorySteps)
 } SONAR_HISTORY;
+
+// Buffer steps between neighbouring columns and between neighbouring rows
+// of a history image: pixel (column x, row r, 0 the top where a column's
+// shallowest sample lies) is at x * u32Column + r * u32Row. The image of a
+// vertically scrolling window keeps one ping a buffer row
+// (__u32PixelHeightOfBuffer pixels apart), so that the side views' frame
+// copy reads a ping as one run; the others keep the bitmap's own rows.
+typedef struct {
+  U32 u32Column, u32Row;
+} HISTORY_STEPS;
+HISTORY_STEPS stHistorySteps(const SONAR_HISTORY* pHistory);
 
 // One sonar picture area.
 typedef struct {

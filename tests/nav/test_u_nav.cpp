@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "nav/u_nav.h"
 
@@ -208,6 +209,32 @@ void ReferenceHighwayPixel(POINT* pPoint, S32 nAltitude, const GP_ROTCONTEXT* pR
   pPoint->y = pCentre->y + (S32)((scale * Y + 0x80000) >> 20);
 }
 
+// Whether every product the reference takes stays well inside 64 bits
+// (worked out in 128), so that it is a case the projection defines.
+bool bReferenceDefined(POINT p, S32 nAltitude, const GP_ROTCONTEXT* pRot, S32 nScale, S32 nEye) {
+  typedef __int128 S128;
+  S128 x = p.x, y = p.y, alt = nAltitude, eye = nEye, scale = nScale;
+  if (scale > 0x40000) {
+    x *= 16;
+    y *= 16;
+    alt *= 16;
+    eye *= 16;
+    scale >>= 4;
+  }
+  if (pRot != nullptr) {
+    const S128 rx = (pRot->IntCosAngle * x - pRot->IntSinAngle * y + 512) >> 10;
+    y = (pRot->IntCosAngle * y + pRot->IntSinAngle * x + 512) >> 10;
+    x = rx;
+  }
+  if (y <= -eye) return true;
+  const S128 d = eye + y, limit = (S128)1 << 62;
+  const S128 nx = eye * x, ny = eye * (eye / 2 - alt);
+  const S128 X = (nx >= 0 ? nx + d / 2 : nx - d / 2) / d, Y = (ny >= 0 ? ny + d / 2 : ny - d / 2) / d;
+  for (S128 v : {nx, ny, scale * X, scale * Y})
+    if (v >= limit || v <= -limit) return false;
+  return true;
+}
+
 }  // namespace
 
 // Points near and far, either sign, ahead of and behind the eye, at every
@@ -269,7 +296,70 @@ TEST(NavProjection, HighwayPixelsEqualTheReferenceOnRandomInputs) {
     U_NAV_vConvertMMToHighwayViewPixel(&out, f.alt, nullptr, &centre, f.scale, f.eye);
     EXPECT_EQ(out.x, ref.x) << f.p.x;
     EXPECT_EQ(out.y, ref.y) << f.p.x;
+    // The same far point among near ones through a track's projection.
+    const HIGHWAY_VIEW view = U_NAV_stHighwayView(f.alt, nullptr, &centre, f.scale, f.eye);
+    POINT track[5] = {{1, 2}, f.p, {-3, 4}, {5, -6}, f.p};
+    U_NAV_vHighwayViewPixels(&view, track, 5);
+    for (int k : {1, 4}) {
+      EXPECT_EQ(track[k].x, ref.x) << f.p.x << " in a track, " << k;
+      EXPECT_EQ(track[k].y, ref.y) << f.p.x << " in a track, " << k;
+    }
   }
+}
+
+// A track's points projected together (four at a time in double precision
+// where the processor allows) give the reference's pixels: 2,000 views of
+// 100 points each, of every kind of coordinate, a third of them at the
+// eye's edge, and tracks whose length is no multiple of four.
+TEST(NavProjection, TrackHighwayPixelsEqualTheReferenceOnRandomInputs) {
+  std::mt19937 rng(4848);
+  auto pick = [&](U32 n) { return (S32)(rng() % n); };
+  auto coordinate = [&]() {
+    switch (pick(5)) {
+      case 0: return pick(201) - 100;
+      case 1: return pick(40001) - 20000;
+      case 2: return pick(4000001) - 2000000;
+      case 3: return pick(80000001) - 40000000;
+      default: return (S32)rng();
+    }
+  };
+  const S32 scales[] = {1, 4096, 65536, 0x40000, 0x40001, 1048576, 1 << 24, 0x7FFFFFFF};
+  int nPoints = 0, nBehind = 0, nTies = 0;
+  for (int v = 0; v < 2000; v++) {
+    GP_ROTCONTEXT rot{};
+    gr_SetRotationAngle(&rot, (double)pick(7200) / 10.0 - 360.0);
+    const bool bRotate = pick(4) != 0;
+    const POINT centre = {pick(801), pick(481)};
+    const S32 scale = scales[pick(8)];
+    // A few eyes far back, whose numerators pass 2^53.
+    const S32 eye = pick(8) == 0 ? pick(3) : pick(8) == 0 ? (1 << 20) + pick(1 << 24) : pick(5000);
+    const S32 alt = pick(8) == 0 ? 0 : pick(2000) - 200;
+    const U32 n = 97 + (U32)pick(7);
+    std::vector<POINT> in(n);
+    for (POINT& p : in) {
+      do {
+        p = {coordinate(), coordinate()};
+        if (pick(3) == 0) p.y = -eye + pick(5) - 2;  // at the eye's edge
+      } while (!bReferenceDefined(p, alt, bRotate ? &rot : nullptr, scale, eye));
+    }
+    std::vector<POINT> out = in;
+    const HIGHWAY_VIEW view = U_NAV_stHighwayView(alt, bRotate ? &rot : nullptr, &centre, scale, eye);
+    U_NAV_vHighwayViewPixels(&view, out.data(), n);
+    for (U32 i = 0; i < n; i++) {
+      POINT ref = in[i];
+      ReferenceHighwayPixel(&ref, alt, bRotate ? &rot : nullptr, &centre, scale, eye);
+      ASSERT_EQ(out[i].x, ref.x) << v << "/" << i << ": " << in[i].x << "," << in[i].y << " alt " << alt << " eye "
+                                 << eye << " @" << scale;
+      ASSERT_EQ(out[i].y, ref.y) << v << "/" << i << ": " << in[i].x << "," << in[i].y;
+      nBehind += ref.x == 0 && ref.y == 0;
+      const S64 d = (S64)eye + in[i].y, num = (S64)eye * in[i].x;
+      nTies += !bRotate && scale <= 0x40000 && d > 0 && 2 * std::abs(num % d) == d;
+      nPoints++;
+    }
+  }
+  EXPECT_GE(nPoints, 200000);
+  EXPECT_GT(nBehind, 10000);
+  EXPECT_GT(nTies, 10);
 }
 
 TEST(NavProjection, IntersectionAndDistance) {

@@ -82,8 +82,9 @@ class ColumnPipeline : public SonarViewTest {
   }
   // Row `row` (0 the top) of column x of window w's image.
   static COLOR pixel(U32 w, U32 x, U32 row) {
-    const BITMAP* b = SonarViewInfo.Window[w].ScreenHistory.pBmp;
-    return reinterpret_cast<const COLOR*>(b->pBuffer)[row * b->__u32PixelWidthOfBuffer + x];
+    const SONAR_HISTORY& h = SonarViewInfo.Window[w].ScreenHistory;
+    const HISTORY_STEPS st = stHistorySteps(&h);
+    return reinterpret_cast<const COLOR*>(h.pBmp->pBuffer)[row * st.u32Row + x * st.u32Column];
   }
   static COLOR colourOf(U8 level) { return StandardBeamGrayScaleTable.acColor[level]; }
   static U32 next(U32 w) { return SonarViewInfo.Window[w].ScreenHistory.u16NextFreeColumn; }

@@ -16,8 +16,8 @@ using HistoryStore = SonarViewTest;
 using WindowLayout = SonarViewTest;
 
 COLOR pixelAt(const SONAR_WINDOW& W, U32 x, U32 row) {
-  const BITMAP* p = W.ScreenHistory.pBmp;
-  return reinterpret_cast<const COLOR*>(p->pBuffer)[x + p->__u32PixelWidthOfBuffer * row];
+  const HISTORY_STEPS st = stHistorySteps(&W.ScreenHistory);
+  return reinterpret_cast<const COLOR*>(W.ScreenHistory.pBmp->pBuffer)[x * st.u32Column + st.u32Row * row];
 }
 
 // A synthetic column: every pixel tells its column number and row.

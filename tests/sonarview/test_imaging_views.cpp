@@ -94,9 +94,10 @@ TEST_F(ImagingViews, GenericCopyPutsTheShallowestSampleAtTheShallowCorner) {
     SONAR_WINDOW& W = SonarViewInfo.Window[w];
     BITMAP* b = W.ScreenHistory.pBmp;
     COLOR* px = reinterpret_cast<COLOR*>(b->pBuffer);
-    // Memory row r (0: the top, where a column starts) of column c.
+    // Row r (0: the top, where a column starts) of column c.
+    const HISTORY_STEPS st = stHistorySteps(&W.ScreenHistory);
     for (U32 r = 0; r < (U32)b->pixels_high; r++)
-      for (U32 c = 0; c < (U32)b->pixels_wide; c++) px[c + b->__u32PixelWidthOfBuffer * r] = (COLOR)(r * 4 + c % 4);
+      for (U32 c = 0; c < (U32)b->pixels_wide; c++) px[c * st.u32Column + st.u32Row * r] = (COLOR)(r * 4 + c % 4);
     W.ScreenHistory.u16NextFreeColumn = 2;  // column 1 is the newest
     const struct {
       POINT deep, shallow;
@@ -114,6 +115,40 @@ TEST_F(ImagingViews, GenericCopyPutsTheShallowestSampleAtTheShallowCorner) {
         EXPECT_EQ(f.at(k.shallow.x, k.shallow.y + dy), (COLOR)(0 * 4 + 0)) << "one ping older";
       }
     }
+  }
+}
+
+// A side window's pings, written by the store's own column writers, come
+// out of the frame copy along frame rows: the newest ping at the shallow
+// corner, each ping's shallowest sample first, towards the right half's
+// outer edge and towards the left half's.
+TEST_F(ImagingViews, SidePingsWrittenByTheStoreComeOutAlongFrameRows) {
+  SONAR_LAYOUT l{};
+  l.eView = SONAR_SIDEVIEW;
+  l.u32SideBeamView = SIDE_BEAM_BOTH;
+  vSetupSonarWindowsFor(&l);
+  SONAR_WINDOW& W = SonarViewInfo.Window[1];
+  ASSERT_TRUE(W.bVerticalScroll);
+  W.ScreenHistory.u16NextFreeColumn = 0;
+  std::vector<COLOR> column(HISTORY_COLUMN_PIXELS);
+  for (U32 ping = 0; ping < 3; ping++) {
+    for (U32 i = 0; i < column.size(); i++) column[i] = (COLOR)(ping * 1000 + i);
+    vDrawColumnInHistory(column.data(), &W.ScreenHistory, 799, 0);
+  }
+  vDuplicateColumnInHistory(&W.ScreenHistory);  // a fourth ping, the third again
+  const struct {
+    POINT deep, shallow;
+  } halves[] = {{{799, 0}, {400, 599}}, {{0, 0}, {399, 599}}};
+  const U32 pingOfStep[] = {2, 2, 1, 0};  // newest first
+  for (const auto& h : halves) {
+    f.fill(1);
+    vCopyHistoryToBitmapGeneric(f.p, &W, &h.deep, &h.shallow);
+    const S32 dx = h.shallow.x < h.deep.x ? 1 : -1;
+    for (S32 step = 0; step < 4; step++)
+      for (S32 k : {0, 1, 7, 8, 250, 399})
+        EXPECT_EQ(f.at(h.shallow.x + k * dx, h.shallow.y - step), (COLOR)(pingOfStep[step] * 1000 + (U32)k))
+            << "shallow x " << h.shallow.x << ", ping " << step << ", sample " << k;
+    EXPECT_EQ(f.at(h.shallow.x, h.shallow.y - 4), BackGroundColor) << "no fifth ping";
   }
 }
 
@@ -309,12 +344,15 @@ TEST_F(ImagingViews, PlumbscanHalves) {
 // orientation the views use: time along x or y, each corner order, the side
 // view's terrain mode with its repeated row, the rotating unit's black
 // picture, rectangles reaching past the frame's clip, and the ring of
-// columns wrapping.
+// columns wrapping; from an image kept in bitmap rows (window 0) and one
+// kept one ping a buffer row (window 1, a side window).
 TEST_F(ImagingViews, FastGenericCopyMatchesThePixelByPixelOne) {
   SONAR_LAYOUT l{};
   l.eView = SONAR_SIDEVIEW;
   l.u32SideBeamView = SIDE_BEAM_BOTH;
   vSetupSonarWindowsFor(&l);
+  ASSERT_FALSE(SonarViewInfo.Window[0].ScreenHistory.bPingPerRow);
+  ASSERT_TRUE(SonarViewInfo.Window[1].ScreenHistory.bPingPerRow);
   const struct {
     POINT deep, shallow;
   } corners[] = {

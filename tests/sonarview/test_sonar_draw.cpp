@@ -52,8 +52,9 @@ COLOR* pixels(SONAR_WINDOW& W) { return reinterpret_cast<COLOR*>(W.ScreenHistory
 // Each history column c painted in colour 1000 + c.
 void paintColumns(SONAR_WINDOW& W) {
   BITMAP* b = W.ScreenHistory.pBmp;
+  const HISTORY_STEPS st = stHistorySteps(&W.ScreenHistory);
   for (S32 r = 0; r < b->pixels_high; r++)
-    for (S32 c = 0; c < b->pixels_wide; c++) pixels(W)[c + b->__u32PixelWidthOfBuffer * r] = (COLOR)(1000 + c);
+    for (S32 c = 0; c < b->pixels_wide; c++) pixels(W)[c * st.u32Column + st.u32Row * r] = (COLOR)(1000 + c);
 }
 
 // The rows of the frame column x (logical y from top row 599 down to
@@ -264,7 +265,8 @@ void storeColumns(BEAM b, U32 u32Count, U32 u32BottomSample) {
 // The first row (from the top) of image column x whose colour is c.
 S32 firstRow(SONAR_WINDOW& W, U32 x, COLOR c, U32 rows) {
   for (U32 r = 0; r < rows; r++)
-    if (pixels(W)[x + W.ScreenHistory.pBmp->__u32PixelWidthOfBuffer * r] == c) return (S32)r;
+    if (pixels(W)[x * stHistorySteps(&W.ScreenHistory).u32Column + stHistorySteps(&W.ScreenHistory).u32Row * r] == c)
+      return (S32)r;
   return -1;
 }
 
