@@ -24,6 +24,7 @@
 #include "kernel/l_queue.h"
 #include "kernel/l_sema.h"
 #include "nmea/t_nmea_gps.h"
+#include "nmea/t_nmea_share.h"
 #include "system/h_database.h"
 #include "system/h_memory.h"
 #include "ui/t_info_layer.h"
@@ -178,7 +179,7 @@ void T_NMEA_vFirstGPSDetected(void) {
   U_VIEW_bRegisterLayer(T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView, INFO_GPS_DIAGNOSTIC_LAYER,
                         DIAGNOSTIC_GPS_CARTOGRAPHY, 0, 0, TRUE, nullptr, nullptr, nullptr);
   U_MENU_bRegisterTab(Nav_Tab, NAV_TAB_PRIORITY, &Navtab_icon, M_BASIC);
-  // The GPS source menu comes with GPS sharing; navigation is told now.
+  T_NMEA_vRegenerateGPSSourcePriorityMenu();
   T_NMEA_vReportGpsToNavigation();
 }
 

@@ -44,6 +44,7 @@
 #include "nav/u_geomag.h"
 #include "nmea/t_nmea_ais.h"
 #include "nmea/t_nmea_gps.h"
+#include "nmea/t_nmea_out.h"
 #include "serial/t_btremote_msg.h"
 #include "serial/u_uart.h"
 #include "system/h_database.h"
@@ -866,4 +867,9 @@ void T_NMEA_vResetParserForTest(void) {
   s_bAisMenuSetup = s_bNMEA2kGPSAlive = FALSE;
   u32NMEA2kTimeOut = 0;
   s_fLastRmcSpeed = 0.0f;
+}
+
+void T_NMEA_vGetMagDeviation(float* pfDeviation, char* pcDirection) {
+  *pfDeviation = s_fMagDeviation;
+  *pcDirection = s_cMagDevDirection == 'W' ? 'W' : 'E';
 }
