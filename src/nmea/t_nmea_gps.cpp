@@ -367,13 +367,3 @@ void T_NMEA_vResetGpsForTest(void) {
   s_u32AcquisitionTimeOut = 40;
   s_U32UbloxGPSFreq = 0;
 }
-
-// The GPS diagnostic view, least form: its background until the view itself
-// is built.
-void T_NMEA_vDrawDiagnosticView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindowSpec) {
-  (void)pWindowSpec;
-  if (pBitmap == nullptr) return;
-  const POINT origin{0, 0};
-  G_BOX_vDrawFilled(pBitmap, static_cast<COLOR>(0xE71C), &origin, static_cast<U32>(pBitmap->pixels_wide),
-                    static_cast<U32>(pBitmap->pixels_high));
-}

@@ -61,9 +61,9 @@ const char* const GPS_Receiver_Override[NUM_LANGUAGES] = UI_TEXT(GPS_Receiver_Ov
 const char* const External_GPS[NUM_LANGUAGES] = UI_TEXT(External_GPS);
 const char* const Internal_GPS[NUM_LANGUAGES] = UI_TEXT(Internal_GPS);
 
-namespace {
-
 const char* const GPS_Source_Auto[NUM_LANGUAGES] = UI_TEXT(GPS_Source_Auto);
+
+namespace {
 
 struct CLIENT_RECORD {
   U32 u32Address;  // network order; 0: free

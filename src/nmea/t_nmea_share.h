@@ -72,6 +72,10 @@ void T_NMEA_vTestServer(void);
 BOOLEAN T_NMEA_bHandlePeerDisconnect(const MSG_GMSG_DISCONNECT* pMsg, BOOLEAN bCauseServerMonitorTimeout);
 
 // ---- The GPS source menu -------------------------------------------------------
+extern const char* const GPS_Receiver_Override[NUM_LANGUAGES];
+extern const char* const GPS_Source_Auto[NUM_LANGUAGES];
+extern const char* const External_GPS[NUM_LANGUAGES];
+extern const char* const Internal_GPS[NUM_LANGUAGES];
 void T_NMEA_vRegenerateGPSSourcePriorityMenu(void);
 BOOLEAN T_NMEA_bGPSSourceMenuShown(void);
 
