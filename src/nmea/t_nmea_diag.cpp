@@ -10,6 +10,9 @@
 // 62 x 16 label boxes come without overlapping (about 33 degrees apart at
 // the top and bottom of the circle, 12 at the sides).
 //
+// Coordinates are the bitmap's: x from the left, rows counting up from the
+// bottom; a rectangle is given by its lower-left corner.
+//
 // Also the GPS status queries of other tasks: single fields of the port
 // table read without a lock (aligned words the NMEA task writes).
 #include "nmea/t_nmea_diag.h"
@@ -111,14 +114,14 @@ void vPanel(BITMAP* b, S32 x, S32 y, S32 w, S32 h) {
 // read, its value and unit.
 void vValuePanel(BITMAP* b, S32 y, const char* label, const char* value, const char* units, COLOR c) {
   vPanel(b, 530, y, 270, 61);
-  vText(b, c, 540, y + 8, std_11x14_font_def_ptr, label);
+  vText(b, c, 540, y + 40, std_11x14_font_def_ptr, label);
   if (value == nullptr || value[0] == '\0') return;
   S32 right = 530 + 270 - 10;
   if (units != nullptr && units[0] != '\0') {
-    vTextRight(b, c, right, y + 30, std_11x14_font_def_ptr, units);
+    vTextRight(b, c, right, y + 10, std_11x14_font_def_ptr, units);
     right -= static_cast<S32>(G_STRING_u32GetWidth(std_11x14_font_def_ptr, units)) + 4;
   }
-  vTextRight(b, c, right, y + 24, std_16x17_font_def_ptr, value);
+  vTextRight(b, c, right, y + 10, std_16x17_font_def_ptr, value);
 }
 
 void vItemPanel(BITMAP* b, S32 y, const char* label, FOURCHARID fcid, U32 nLang, COLOR c) {
@@ -234,17 +237,17 @@ void T_NMEA_vPlaceLabels(SAT_INFO* s, int n) {
   for (int i = n - 1; i >= 0; --i) vPull(s, n, i);
 }
 
-// North is up on the screen: the cosine term is taken from y.
+// Bitmap rows count up from the bottom, so north (the cosine) is +y.
 POINT T_NMEA_ptSatellite(POINT c, int nElevation, int nAzimuth) {
   const S64 r = 90 - nElevation;
   const S64 sx = U_NAV_nIntSin(nAzimuth), sy = U_NAV_nIntCos(nAzimuth);
   return POINT{c.x + static_cast<S32>(((r * sx / 2 + 0x8000) >> 16) * 2),
-               c.y - static_cast<S32>(((r * sy / 2 + 0x8000) >> 16) * 2)};
+               c.y + static_cast<S32>(((r * sy / 2 + 0x8000) >> 16) * 2)};
 }
 
 POINT T_NMEA_ptLabel(POINT c, int nAngle) {
   const S64 sx = U_NAV_nIntSin(nAngle), sy = U_NAV_nIntCos(nAngle);
-  return POINT{c.x + static_cast<S32>(((sx + 512) >> 10) * 2), c.y - static_cast<S32>(((sy + 512) >> 10) * 2)};
+  return POINT{c.x + static_cast<S32>(((sx + 512) >> 10) * 2), c.y + static_cast<S32>(((sy + 512) >> 10) * 2)};
 }
 
 void T_NMEA_vFormatMMCCardInfo(U32 a, U32 t, char* s) {
@@ -293,7 +296,7 @@ void T_NMEA_vDrawSkyChart(BITMAP* b, S32 cx, S32 cy, U32 nLang) {
   const struct {
     const char* letter;
     S32 dx, dy;
-  } letters[] = {{"N", 0, -80}, {"E", 88, 0}, {"S", 0, 96}, {"W", -88, 0}};
+  } letters[] = {{"N", 0, 80}, {"E", 88, 0}, {"S", 0, -96}, {"W", -88, 0}};
   const FONT_DEF* f = std_11x14_font_def_ptr;
   for (const auto& l : letters) {
     const S32 w = static_cast<S32>(G_STRING_u32GetWidth(f, l.letter));
@@ -329,7 +332,7 @@ void T_NMEA_vDrawDiagnosticView(BITMAP* b, WINDOW_SPECIFICATION_POINTER) {
   const COLOR bg = cTable(128), fg = cTable(131);
   const POINT origin{0, 0};
   G_BOX_vDrawFilled(b, bg, &origin, static_cast<U32>(b->pixels_wide), static_cast<U32>(h));
-  POINT title{0, 0};
+  POINT title{0, h - 1};
   U_DIALOG_u32DrawMessageBlock(b, GPS_Diagnostic_View[nLang], std_16x17_font_def_ptr, 2, JUSTIFICATION_CENTER,
                                JUSTIFICATION_TOP, &title, 800, bg, fg);
 
@@ -346,13 +349,13 @@ void T_NMEA_vDrawDiagnosticView(BITMAP* b, WINDOW_SPECIFICATION_POINTER) {
       char sAmPm[INFO_TIME_TEXT_SIZE] = "";
       T_INFO_vFormatTime(static_cast<time_t>(u32Time), FALSE, TRUE, sAmPm, nullptr, nullptr);
       const char* ampm = std::strlen(sAmPm) > std::strlen(sTime) ? sAmPm + std::strlen(sTime) : "";
-      vTextRight(b, fg, 200 - static_cast<S32>(G_STRING_u32GetWidth(std_11x14_font_def_ptr, ampm)), 125,
+      vTextRight(b, fg, 200 - static_cast<S32>(G_STRING_u32GetWidth(std_11x14_font_def_ptr, ampm)), 165,
                  f18x32_font_def_ptr, sTime);
-      vTextRight(b, fg, 200, 143, std_11x14_font_def_ptr, ampm);
-      vTextRight(b, fg, 200, 170, std_16x17_font_def_ptr, sDate);
+      vTextRight(b, fg, 200, 183, std_11x14_font_def_ptr, ampm);
+      vTextRight(b, fg, 200, 125, std_16x17_font_def_ptr, sDate);
     } else {
-      vText(b, fg, 20, 125, f18x32_font_def_ptr, sTime);
-      vText(b, fg, 20, 170, std_16x17_font_def_ptr, sDate);
+      vText(b, fg, 20, 165, f18x32_font_def_ptr, sTime);
+      vText(b, fg, 20, 125, std_16x17_font_def_ptr, sDate);
     }
   }
 
@@ -367,8 +370,8 @@ void T_NMEA_vDrawDiagnosticView(BITMAP* b, WINDOW_SPECIFICATION_POINTER) {
     char sLat[U_NAV_POSITION_TEXT_SIZE], sLon[U_NAV_POSITION_TEXT_SIZE];
     U_NAV_vFormatPosition(D_POSITION_LAT, fLat, sLat, static_cast<NAV_FORMAT_ENUM>(fmt), nLang, IPS_SPACE);
     U_NAV_vFormatPosition(D_POSITION_LON, fLon, sLon, static_cast<NAV_FORMAT_ENUM>(fmt), nLang, IPS_SPACE);
-    vTextRight(b, fg, 523, 125, std_16x17_font_def_ptr, sLat);
-    vTextRight(b, fg, 523, 170, std_16x17_font_def_ptr, sLon);
+    vTextRight(b, fg, 523, 170, std_16x17_font_def_ptr, sLat);
+    vTextRight(b, fg, 523, 125, std_16x17_font_def_ptr, sLon);
   }
 
   // Source, sky chart.

@@ -100,7 +100,7 @@ TEST_F(NmeaDiag, SatellitesAndLabelsSitAtTheirDistances) {
     const POINT p = T_NMEA_ptSatellite(c, k.el, k.az);
     EXPECT_NEAR(std::hypot(p.x - c.x, p.y - c.y), k.r, 2.0) << k.el << "/" << k.az;
   }
-  EXPECT_EQ(T_NMEA_ptSatellite(c, 0, 0).y, c.y - 90) << "north is up";
+  EXPECT_EQ(T_NMEA_ptSatellite(c, 0, 0).y, c.y + 90) << "north is up (rows count up)";
   EXPECT_EQ(T_NMEA_ptSatellite(c, 0, 90).x, c.x + 90) << "east is right";
   for (int a = 0; a < 360; a += 15) {
     const POINT p = T_NMEA_ptLabel(c, a);
