@@ -66,12 +66,48 @@ void vSetUp() {
   s_bCollect = false;
 }
 
+// The same texts made by snprintf alone: each field printed with the
+// format it needs (numbers from doubles at their decimals), as formatting
+// the sentences costs without the database, the gathering and the checksum.
+struct FIELD {
+  bool bNumber;
+  int nDecimals;
+  double d;
+  std::string text;
+};
+std::vector<std::vector<FIELD>> s_fields;
+
+void vSplit() {
+  if (!s_fields.empty()) return;
+  for (const std::string& t : s_texts) {
+    std::vector<FIELD> v;
+    size_t at = 0;
+    while (at <= t.size()) {
+      size_t end = t.find_first_of(",*", at);
+      if (end == std::string::npos) end = t.size();
+      const std::string f = t.substr(at, end - at);
+      const size_t dot = f.find('.');
+      const bool bNum = dot != std::string::npos && f.find_first_not_of("0123456789.-") == std::string::npos;
+      v.push_back({bNum, bNum ? static_cast<int>(f.size() - dot - 1) : 0, bNum ? std::stod(f) : 0.0, f});
+      at = end + 1;
+    }
+    s_fields.push_back(v);
+  }
+}
+
 void BM_Baseline_SnprintfCycle(benchmark::State& state) {
   vSetUp();
+  vSplit();
   char buf[128];
   for (auto _ : state) {
-    for (const std::string& t : s_texts) {
-      std::snprintf(buf, sizeof buf, "%s", t.c_str());
+    for (const auto& sentence : s_fields) {
+      size_t n = 0;
+      for (const FIELD& f : sentence) {
+        const int k = f.bNumber ? std::snprintf(buf + n, sizeof buf - n, "%.*f,", f.nDecimals, f.d)
+                                : std::snprintf(buf + n, sizeof buf - n, "%s,", f.text.c_str());
+        n += static_cast<size_t>(k);
+        if (n >= sizeof buf - 16) n = 0;
+      }
       benchmark::DoNotOptimize(buf);
     }
   }
@@ -92,7 +128,9 @@ U32 g_copy[800 * 600 / 2];
 
 void BM_Baseline_FrameCopy(benchmark::State& state) {
   for (auto _ : state) {
+    benchmark::DoNotOptimize(g_frame);
     std::memcpy(g_copy, g_frame, sizeof g_frame);
+    benchmark::DoNotOptimize(g_copy);
     benchmark::ClobberMemory();
   }
 }

@@ -105,9 +105,8 @@ void vTextRight(BITMAP* b, COLOR c, S32 xRight, S32 y, const FONT_DEF* f, const 
   vText(b, c, xRight - static_cast<S32>(G_STRING_u32GetWidth(f, s)), y, f, s);
 }
 
-// A panel, given by its top-left corner as the view's layout is.
 void vPanel(BITMAP* b, S32 x, S32 y, S32 w, S32 h) {
-  T_INFO_vDrawInfoBar(b, w, h, x, y + h, IBS_SEMITRANSPARENT_GRAY_ROUNDED_BORDER);
+  T_INFO_vDrawInfoBar(b, w, h, x, y, IBS_SEMITRANSPARENT_GRAY_ROUNDED_BORDER);
 }
 
 // One panel of the right-hand column: its label and, when the item can be
@@ -332,9 +331,9 @@ void T_NMEA_vDrawDiagnosticView(BITMAP* b, WINDOW_SPECIFICATION_POINTER) {
   const COLOR bg = cTable(128), fg = cTable(131);
   const POINT origin{0, 0};
   G_BOX_vDrawFilled(b, bg, &origin, static_cast<U32>(b->pixels_wide), static_cast<U32>(h));
-  POINT title{0, h - 1};
+  POINT title{0, h - 30};
   U_DIALOG_u32DrawMessageBlock(b, GPS_Diagnostic_View[nLang], std_16x17_font_def_ptr, 2, JUSTIFICATION_CENTER,
-                               JUSTIFICATION_TOP, &title, 800, bg, fg);
+                               JUSTIFICATION_BOTTOM, &title, 800, bg, fg);
 
   // Time and date.
   vPanel(b, 0, 105, 210, 120);
