@@ -11,6 +11,7 @@
 #include "nmea/t_nmea.h"
 
 #include "nmea/t_nmea_gps.h"
+#include "nmea/t_nmea_share.h"
 
 #include <cstdio>
 #include <cstring>
@@ -106,11 +107,8 @@ BOOLEAN bInitialState = FALSE;
 bool s_bGpsReported = false;  // semaphore 111 is given once
 
 // Network sharing: the task's gmsg mailbox on the port of its service
-// class. The message handlers come with GPS sharing; until then the table
-// has none and every message is answered as unknown.
-const GMSG_MAP_INFO s_NMEA_MsgMapInfo[] = {{0, nullptr, nullptr, nullptr, nullptr}};
+// class (t_nmea_share.cpp holds the handlers and the client table).
 BOOLEAN bRegistered = FALSE;
-void* s_pvNetworkDestinations = nullptr;
 SERVER_MOINITOR_HANDLE_TYPE s_s32ServerMonitorHandle = -1;
 
 struct NMEA_OUT_DATA {
@@ -155,14 +153,14 @@ void vSetupNetworkInterface(void) {
   if (bRegistered || !T_ETHERNET_bIsAddressReady()) return;
   // The message service answers registrations only once its task runs.
   if (!H_DATABASE_bFetch(FCID("TMSG"), nullptr, nullptr, nullptr)) return;
-  const U16 u16Port = U_GMSG_u16ServicePort(SERVICE_CLASS_VD_NMEA);
+  const U16 u16Port = T_NMEA_u16OwnPort();
   if (!U_GMSG_bRegisterMailbox(M_NMEA, RES_NMEA, SEMA_GMSG_NMEA, s_NMEA_MsgMapInfo, u16Port))
     log_me("T_NMEA: NMEA port %u did not open", static_cast<unsigned>(u16Port));
-  s_pvNetworkDestinations = U_NETWORKDEST_pvNew();
   s_s32ServerMonitorHandle = U_SERVER_MONITOR_u32Allocate();
   U_SERVER_MONITOR_vSetUserName(s_s32ServerMonitorHandle, "T_NMEA");
   U_SERVER_MONITOR_vSetMailbox(s_s32ServerMonitorHandle, M_NMEA);
-  U_SERVER_MONITOR_vSetTimeoutInterval(s_s32ServerMonitorHandle, 10000);
+  U_SERVER_MONITOR_vSetTimeoutInterval(s_s32ServerMonitorHandle, NMEA_SERVER_MONITOR_MS);
+  T_NMEA_vShareSetup(s_s32ServerMonitorHandle);
   bRegistered = TRUE;
 }
 
@@ -330,11 +328,15 @@ void vHandleNewData(const MESSAGE_NEW_DATA* m) {
     }
   } else if (id == FCID("IERD")) {
     vSetupNetworkInterface();
+    if (T_NMEA_bGPSDetectedOnce()) T_NMEA_vRegenerateGPSSourcePriorityMenu();
+  } else if (id == FCID("GPSI") || id == FCID("GPSE") || id == FCID("SFEF")) {
+    if (T_NMEA_bGPSDetectedOnce()) T_NMEA_vRegenerateGPSSourcePriorityMenu();
   } else if (id == FCID("SCCG")) {
     vPostRate(-3);
   } else if (id == FCID("CVEW")) {
     log_me("T_NMEA_vHandleNewData: T_NMEA_vHandleNewData CVEW...\n");
     vPostRate(m->dbValue.s32Val);
+    T_NMEA_vViewChanged(m->dbValue.s32Val);
   }
 }
 
@@ -510,6 +512,7 @@ void T_NMEA_vResetForTest(void) {
   T_NMEA_vResetParserForTest();
   T_NMEA_vResetStatesForTest();
   T_NMEA_vResetGpsForTest();
+  T_NMEA_vResetShareForTest();
 }
 
 // ---- Task state shared with the port states -------------------------------------
@@ -682,8 +685,17 @@ void T_NMEA_vHandleMessage(GENERIC_MESSAGE* pMsg) {
       T_NMEA_vHandleBluetoothRemoteTxMessage(m->eMsgtype, m->u8Value);
       break;
     }
+    case CMD_ID_NETWORK_REGISTER_4DATA:
+      T_NMEA_bHandleServerConnection(reinterpret_cast<const NETWORK_REGISTER_4DATA_MESSAGE*>(pMsg));
+      break;
+    case CMD_ID_GMSG_DISCONNECT:
+    case CMD_ID_CLIENT_MONITOR_TIMEOUT:
+      T_NMEA_bHandlePeerDisconnect(reinterpret_cast<const MSG_GMSG_DISCONNECT*>(pMsg), FALSE);
+      break;
+    case CMD_ID_SERVER_MONITOR_TIMEOUT:
+      T_NMEA_bHandlePeerDisconnect(reinterpret_cast<const MSG_GMSG_DISCONNECT*>(pMsg), TRUE);
+      break;
     default:
-      // GPS sharing is not built yet: its messages are released.
       break;
   }
 }
@@ -698,6 +710,7 @@ void T_NMEA_vHandleSemaphore(SEMA sema, SEMA* pWaitList) {
       break;
     case SEMA_TIMER_NMEA:
       T_NMEA_vHandleTimer(pWaitList);
+      if (bRegistered) T_NMEA_vTestServer();
       break;
     case SEMA_QUEUE_RX1:
       vReceiveOn(ID_INTERNAL_GPS);

@@ -20,6 +20,7 @@
 #include "kernel/l_queue.h"
 #include "kernel/l_sema.h"
 #include "nmea/t_nmea_gps.h"
+#include "nmea/t_nmea_out.h"
 #include "serial/u_uart.h"
 #include "system/h_database.h"
 #include "system/h_tick.h"
@@ -424,14 +425,12 @@ void T_NMEA_vHandleTimer(SEMA* waitList) {
     }
   }
   if (T_NMEA_s8AcquisitionPeriod() < 0 && --s_nTimeDivider <= 0) {
+    s_u32TransmitPasses++;
     T_NMEA_vHandleTransmit();
     s_nTimeDivider = 2;
   }
 }
 
-// NMEA 0183 output, least form: the pass is counted; the sentences come with
-// the output itself.
-void T_NMEA_vHandleTransmit(void) { s_u32TransmitPasses++; }
 U32 T_NMEA_u32TransmitPasses(void) { return s_u32TransmitPasses; }
 
 void T_NMEA_vResetStatesForTest(void) {
@@ -439,4 +438,5 @@ void T_NMEA_vResetStatesForTest(void) {
   s_nTimeDivider = 2;
   s_u32Random = 12345;
   s_u32TransmitPasses = 0;
+  T_NMEA_vSetOutputStep(0);
 }

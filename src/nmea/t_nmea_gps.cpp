@@ -24,6 +24,7 @@
 #include "kernel/l_queue.h"
 #include "kernel/l_sema.h"
 #include "nmea/t_nmea_gps.h"
+#include "nmea/t_nmea_share.h"
 #include "system/h_database.h"
 #include "system/h_memory.h"
 #include "ui/t_info_layer.h"
@@ -178,7 +179,7 @@ void T_NMEA_vFirstGPSDetected(void) {
   U_VIEW_bRegisterLayer(T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView, INFO_GPS_DIAGNOSTIC_LAYER,
                         DIAGNOSTIC_GPS_CARTOGRAPHY, 0, 0, TRUE, nullptr, nullptr, nullptr);
   U_MENU_bRegisterTab(Nav_Tab, NAV_TAB_PRIORITY, &Navtab_icon, M_BASIC);
-  // The GPS source menu comes with GPS sharing; navigation is told now.
+  T_NMEA_vRegenerateGPSSourcePriorityMenu();
   T_NMEA_vReportGpsToNavigation();
 }
 
@@ -365,14 +366,4 @@ void T_NMEA_vResetGpsForTest(void) {
   s_bGPSDetected = s_bExtGPSConnected = s_bStartupAutoModeFix = FALSE;
   s_u32AcquisitionTimeOut = 40;
   s_U32UbloxGPSFreq = 0;
-}
-
-// The GPS diagnostic view, least form: its background until the view itself
-// is built.
-void T_NMEA_vDrawDiagnosticView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindowSpec) {
-  (void)pWindowSpec;
-  if (pBitmap == nullptr) return;
-  const POINT origin{0, 0};
-  G_BOX_vDrawFilled(pBitmap, static_cast<COLOR>(0xE71C), &origin, static_cast<U32>(pBitmap->pixels_wide),
-                    static_cast<U32>(pBitmap->pixels_high));
 }

@@ -74,8 +74,7 @@ void T_NMEA_vWaitTransmitted(const NMEA_SERIAL_INFO* pSerialInfo);
 // one is set (tests, benchmarks).
 typedef void (*NMEA_TRANSMIT_TAP)(U8 u8Port, const U8* pData, S32 nLength);
 void T_NMEA_vSetTransmitTap(NMEA_TRANSMIT_TAP tap);
-// NMEA 0183 output: one pass (once a second after the acquisition period).
-void T_NMEA_vHandleTransmit(void);
+// The output passes made (once a second after the acquisition period).
 U32 T_NMEA_u32TransmitPasses(void);
 
 // ---- Receiver identification and set-up ------------------------------------------

@@ -44,6 +44,8 @@
 #include "nav/u_geomag.h"
 #include "nmea/t_nmea_ais.h"
 #include "nmea/t_nmea_gps.h"
+#include "nmea/t_nmea_out.h"
+#include "nmea/t_nmea_diag.h"
 #include "serial/t_btremote_msg.h"
 #include "serial/u_uart.h"
 #include "system/h_database.h"
@@ -866,4 +868,34 @@ void T_NMEA_vResetParserForTest(void) {
   s_bAisMenuSetup = s_bNMEA2kGPSAlive = FALSE;
   u32NMEA2kTimeOut = 0;
   s_fLastRmcSpeed = 0.0f;
+}
+
+void T_NMEA_vGetMagDeviation(float* pfDeviation, char* pcDirection) {
+  *pfDeviation = s_fMagDeviation;
+  *pcDirection = s_cMagDevDirection == 'W' ? 'W' : 'E';
+}
+
+U32 T_NMEA_u32GetAvgCnoValues(U32 satNum) {
+  int nListed = 0, nLast = 0;
+  for (const SAT_TEST_DATA& t : s_satelliteTestData) {
+    if (t.satNum == 0) continue;
+    if (t.satNum == satNum) {
+      U32 sum = 0;
+      for (U8 v : t.satData) sum += v;
+      return sum / 10;
+    }
+    ++nListed;
+    nLast = t.satNum;
+  }
+  const NMEA_PORT_INFO* p = T_NMEA_pGetPortInfo(ID_INTERNAL_GPS);
+  if (p == nullptr || !p->bDataReceived) return 998;
+  if (!p->bSentenceReceived) return 997;
+  if (nListed == 0) return 996;
+  return static_cast<U32>(1000 + 100 * nListed + nLast);
+}
+
+void T_NMEA_vSetSatelliteTestDataForTest(int nIndex, U8 u8SatNum, const U8* pau8Cno) {
+  if (nIndex < 0 || nIndex >= SAT_SLOTS) return;
+  s_satelliteTestData[nIndex].satNum = u8SatNum;
+  for (int i = 0; i < 10; ++i) s_satelliteTestData[nIndex].satData[i] = pau8Cno != nullptr ? pau8Cno[i] : 0;
 }
