@@ -337,6 +337,7 @@ void T_NAV_vServe(SEMA sema) {
       if (s_bUpdateHideStatus) {
         s_bUpdateHideStatus = FALSE;
         T_NAV_GROUP_vCheckWaypointInVisibleGroup();
+        log_me("NAVSTORE: visible waypoints rebuilt, %d shown", T_NAV_GROUP_nVisibleWaypointCount());
       }
       break;
     case SEMA_KEYBOARD_LONG_GOTO: T_NAV_vStartMOB(); break;

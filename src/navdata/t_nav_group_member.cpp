@@ -193,6 +193,14 @@ void T_NAV_GROUP_vCheckWaypointInVisibleGroup(void) {
   std::memcpy(s_bWaypointInVisibleGroup, s_abBuilt, sizeof s_bWaypointInVisibleGroup);
 }
 
+int T_NAV_GROUP_nVisibleWaypointCount(void) {
+  int n = 0;
+  for (int i = 0; i < MAX_WAYPOINTS; i++)
+    n += s_bWaypointInVisibleGroup[i] && s_Waypoint[0][i].u8Status >= WPT_STATUS_SAVED &&
+         s_Waypoint[0][i].u8Status <= WPT_STATUS_MOB;
+  return n;
+}
+
 void T_NAV_GROUP_vSetWaypointVisible(S32 nIndex) {
   if (nIndex >= 0 && nIndex < MAX_WAYPOINTS) s_bWaypointInVisibleGroup[nIndex] = TRUE;
 }

@@ -16,6 +16,8 @@ void T_NAV_GROUP_vSetWaypointVisible(S32 nIndex);
 // The table's entry for a local slot; FALSE for 3000 and above. No lock: a
 // plain read for the overlays' every waypoint on every redraw.
 BOOLEAN T_NAV_GROUP_bCheckWaypointIsInVisibleGroup(U32 index);
+// The waypoints of this unit the table shows (for the start-up log).
+int T_NAV_GROUP_nVisibleWaypointCount(void);
 
 // ---- Membership searches ---------------------------------------------------------
 // Budget of a search: a damaged tree ends it with FALSE after this many steps.

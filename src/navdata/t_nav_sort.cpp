@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "common/ui_text.h"
 #include "kernel/l_gen.h"
@@ -131,6 +132,20 @@ void vSortTwr(ST_POINT_TYPE_INDEX* p, U32 n, CMP cmp) {
   std::sort(p, p + n, [cmp](const ST_POINT_TYPE_INDEX& a, const ST_POINT_TYPE_INDEX& b) { return cmp(&a, &b) < 0; });
 }
 
+// The order of T_NAV_nCompareWaypointsByDistance, each key read once into
+// the list rather than from the cache at every comparison.
+void vSortByDistance(U16* p, U32 n) {
+  struct KEY {
+    double d;
+    U16 id;
+  };
+  static thread_local std::vector<KEY> keys;
+  keys.resize(n);
+  for (U32 i = 0; i < n; i++) keys[i] = KEY{dWaypointDistance(p[i]), p[i]};
+  std::sort(keys.begin(), keys.end(), [](const KEY& a, const KEY& b) { return a.d < b.d || (a.d == b.d && a.id < b.id); });
+  for (U32 i = 0; i < n; i++) p[i] = keys[i].id;
+}
+
 void vSetEntry(ST_POINT_TYPE_INDEX& e, U32 nType, U32 nIndex, U32 nStartEnd) {
   e.nIndex = nIndex & 0xFFFF;
   e.nType = nType;
@@ -233,8 +248,13 @@ void T_NAV_vGetSortedWaypoints(NAV_WPT_SORT_ORDER eSortBy, U32* pnCount, U16* pu
   } else if (eSortBy == NAV_WPT_SORT_BY_TIME) {
     cmp = T_NAV_nCompareWaypointsByTime;
   }
-  vSort(pu16Ids, nMob, cmp);
-  vSort(pu16Ids + nMob, nMain, cmp);
+  if (cmp == T_NAV_nCompareWaypointsByDistance) {
+    vSortByDistance(pu16Ids, nMob);
+    vSortByDistance(pu16Ids + nMob, nMain);
+  } else {
+    vSort(pu16Ids, nMob, cmp);
+    vSort(pu16Ids + nMob, nMain, cmp);
+  }
   *pnCount = nMob + nMain;
 }
 
