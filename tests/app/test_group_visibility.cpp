@@ -19,6 +19,7 @@
 #include "navdata/t_nav_data.h"
 #include "navdata/t_nav_group_slot.h"
 #include "pelvar_test.h"
+#include "system/version.h"
 
 namespace {
 
@@ -106,13 +107,15 @@ TEST(GroupVisibilityProgram, AFullNestedStoreIsShownWhileTheTickKeepsTime) {
   AppInstallSimulationFile(base);
   const int nWaypoints = WriteNestedStore(base);
   ASSERT_EQ(nWaypoints, 2395);
+  // A unit that already keeps groups: its root is searched for, not rebuilt.
+  AppWriteNvram({{FCID("SFVR"), VERSION_NUMBER}, {FCID("SAGS"), 1}, {FCID("SAGE"), 1}});
   setenv("PELVAR_NAV_LOG", "1", 1);
   {
     AppProcess app(base, "fake_transducer nodisclaimer");
     unsetenv("PELVAR_NAV_LOG");
+    ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
     ASSERT_TRUE(Logged(app, "NAVSTORE: 2395 waypoints, 0 routes loaded, 605 group slots", 60000)) << app.Output();
     ASSERT_TRUE(Logged(app, "NAVSTORE: visible waypoints rebuilt, 2395 shown", 60000)) << app.Output();
-    ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
     ASSERT_TRUE(Logged(app, "sonar menus: 2D views and menus of transducer 10", 60000)) << app.Output();
     AppSleep(600);
     ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
