@@ -54,6 +54,7 @@
 #include "nav/t_nav_settings.h"
 #include "nav/t_nav_sim.h"
 #include "nav/t_nav_views.h"
+#include "navdata/t_nav_group_member.h"
 #include "navdata/t_nav_store.h"
 #include "navmanager/t_nav_group.h"
 #include "network/t_ethernet.h"
@@ -330,8 +331,12 @@ void T_NAV_vServe(SEMA sema) {
       T_NAV_vHandleUpdateTimer();
       break;
     case SEMA_TIMER_WAYPOINT_TIMER:
-      // The visible group's check comes with the group tree.
-      if (s_bUpdateHideStatus) s_bUpdateHideStatus = FALSE;
+      // Cleared first: a hide flag changed during the rebuild asks again.
+      if (s_bUpdateHideStatus) {
+        s_bUpdateHideStatus = FALSE;
+        T_NAV_GROUP_vCheckWaypointInVisibleGroup();
+        log_me("NAVSTORE: visible waypoints rebuilt, %d shown", T_NAV_GROUP_nVisibleWaypointCount());
+      }
       break;
     case SEMA_KEYBOARD_LONG_GOTO: T_NAV_vStartMOB(); break;
     case SEMA_GPS_DETECTED: T_NAV_vHandleGPSDetected(); break;

@@ -74,6 +74,8 @@ BOOLEAN T_NAV_GROUP_DATA_bBuildRootGroup(void);
 BOOLEAN T_NAV_GROUP_DATA_bAddShareLockBody(U16 indexGroup);
 void T_NAV_GROUP_DATA_vLinkAllTwrIntoRootGroup(void);
 U16 T_NAV_GROUP_DATA_u16Getu7UnitID(void);
+// The unit id change sets it, after rewriting the tree.
+void T_NAV_GROUP_DATA_vSetu7UnitID(U16 u16UnitId);
 // The unit id from model and serial number: ((model << 32 | serial) mod 31 + 1) * 64.
 U16 T_NAV_GROUP_DATA_u16ComputeUnitID(U32 u32Model, U32 u32Serial);
 BOOLEAN T_NAV_GROUP_DATA_bCreateRootGroupForLoading(void);

@@ -77,6 +77,7 @@ U16 T_NAV_GROUP_DATA_u16ComputeUnitID(U32 u32Model, U32 u32Serial) {
 }
 
 U16 T_NAV_GROUP_DATA_u16Getu7UnitID(void) { return s_u7UnitID; }
+void T_NAV_GROUP_DATA_vSetu7UnitID(U16 u16UnitId) { s_u7UnitID = u16UnitId; }
 
 void T_NAV_GROUP_DATA_vInitGroups(void) {
   L_MUTEX_Hold hold(RES_NAV_DATA);

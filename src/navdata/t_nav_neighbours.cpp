@@ -1,6 +1,4 @@
-// Least forms of the chart menus, group visibility, the PC link's slot deletion, Trekla path searches and default route name that the store and navigation call, until those land.
-//
-// The default waypoint name and the identical-waypoint search are whole.
+// Least forms of the chart menus and the PC link's slot deletion that the store and navigation call, until those land.
 #include "navdata/t_nav_neighbours.h"
 
 #include <cstdio>
@@ -37,34 +35,3 @@ void T_NAV_vDeleteGpWpSlot(U16 u16Slot) {
 void T_NAV_GROUP_DATA_vDisplayGroupNavDataError(const char* pcFile, int nLine) {
   log_me("NAVSTORE: navigation data error at %s:%d", pcFile, nLine);
 }
-
-char* T_NAV_GROUP_pGetDefaultWaypointName(void) {
-  static char s_sName[WAYPOINT_NAME_SIZE];
-  const S32 n = T_NAV_s32GetMaxWayPointCounter();
-  // At most nine digits: "WP" and the number fill the 11 characters of a name.
-  std::snprintf(s_sName, sizeof s_sName, "WP%03u", (unsigned)(n + 1) % 1000000000u);
-  H_DATABASE_bUpdateValueS32(FCID("SWID"), n + 1, 2);
-  return s_sName;
-}
-
-U16 T_NAV_GROUP_u16FindWaypoint(WAYPOINT* pWaypoint) {
-  for (int i = 0; i < s_nMaxUsedWaypointIndex[0] && i < MAX_WAYPOINTS; i++) {
-    const WAYPOINT& w = s_Waypoint[0][i];
-    if (w.u8Status == WPT_STATUS_FREE || w.u8Status >= WPT_STATUS_GROUP_HEADER) continue;
-    if (w.bHide == pWaypoint->bHide && w.bWpNotShared == pWaypoint->bWpNotShared &&
-        T_NAV_bWaypointCompare(const_cast<WAYPOINT*>(&w), pWaypoint))
-      return (U16)i;
-  }
-  return NAV_NO_ITEM;
-}
-
-char* T_NAV_GROUP_pGetDefaultRouteName(void) {
-  static char s_sName[ROUTE_NAME_SIZE];
-  const U16 slot = T_NAV_u16FindAvailableRoute(FALSE);
-  if (slot == NAV_NO_ITEM) return nullptr;
-  std::snprintf(s_sName, sizeof s_sName, "RT%03d", (int)slot + 1);
-  return s_sName;
-}
-
-void T_NAV_GROUP_vSetWaypointVisible(U16) {}
-

@@ -4,6 +4,7 @@
 
 #include "navdata/t_nav_data.h"
 #include "navdata/t_nav_group_data.h"
+#include "navdata/t_nav_group_member.h"
 
 // Peer waypoint sharing (nav/t_nav_network.cpp).
 void T_NAV_NETWORK_vAddWaypoint(U16 u16Slot, U16 u16Count, const WAYPOINT* pRecords);
@@ -23,14 +24,4 @@ void T_NAV_vRemoveGridNow(void);
 void T_NAV_GROUP_DATA_vDisplayGroupNavDataError(const char* pcFile, int nLine);
 // Clears a group slot and removes its file (the PC link's deletion of a slot).
 void T_NAV_vDeleteGpWpSlot(U16 u16Slot);
-// The next default waypoint name "WP%03d"; writes "SWID".
-char* T_NAV_GROUP_pGetDefaultWaypointName(void);
-// The lowest local slot identical to the record (flags, icon, depth, time,
-// position, name), or 0xFFFF.
-U16 T_NAV_GROUP_u16FindWaypoint(WAYPOINT* pWaypoint);
-// The next default route name "RT%03d" (the first free route slot plus
-// one), null when every slot is taken.
-char* T_NAV_GROUP_pGetDefaultRouteName(void);
-// A new waypoint is shown: its groups are made visible.
-void T_NAV_GROUP_vSetWaypointVisible(U16 u16Waypoint);
 

@@ -22,6 +22,7 @@
 // own lock, RES_STATIC_TRACK.
 #include "navdata/t_nav_nvram.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -387,6 +388,28 @@ void T_NAV_NVRAM_vDeleteWaypoint(U16 u16Index, BOOLEAN bOverridePointOfSale) {
 void T_NAV_NVRAM_vDeleteRoute(U16 u16Index, BOOLEAN bOverridePointOfSale) {
   vRemoveRecord(*pFolderOfType(NAV_FILE_ROUTE), u16Index, bOverridePointOfSale);
 }
+void T_NAV_NVRAM_vDeleteAllWaypointFiles(BOOLEAN bOverridePointOfSale) {
+  if (!bWritesAllowed(bOverridePointOfSale)) return;
+  const FOLDER& f = *pFolderOfType(NAV_FILE_WAYPOINT);
+  const std::string dir = sFolderPath(f);
+  vFlushPending(f);
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return;
+  std::vector<std::string> names;
+  while (const dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (bEndsWith(name, NEW_SUFFIX)) name.resize(name.size() - std::strlen(NEW_SUFFIX));
+    if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos) names.emplace_back(e->d_name);
+  }
+  closedir(d);
+  for (const std::string& name : names) {
+    const std::string path = dir + "/" + name;
+    if (unlink(path.c_str()) == 0) vStep("unlink", path);
+  }
+  vSyncDir(dir);
+  vStep("flush", dir);
+}
+
 void T_NAV_NVRAM_vDeleteTrack(U16 u16Index, BOOLEAN bOverridePointOfSale) {
   vRemoveRecord(*pFolderOfType(NAV_FILE_TRACK), u16Index, bOverridePointOfSale);
 }

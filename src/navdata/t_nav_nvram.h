@@ -27,6 +27,9 @@ void T_NAV_NVRAM_vDeleteWaypoint(U16 u16Index, BOOLEAN bOverridePointOfSale);
 void T_NAV_NVRAM_vDeleteRoute(U16 u16Index, BOOLEAN bOverridePointOfSale);
 void T_NAV_NVRAM_vDeleteTrack(U16 u16Index, BOOLEAN bOverridePointOfSale);
 void T_NAV_NVRAM_vDeleteTrekla(U16 u16Index, BOOLEAN bOverridePointOfSale);
+// Removes every record file of the waypoint folder (waypoints and group
+// records; files set aside as unreadable stay), under the same rule.
+void T_NAV_NVRAM_vDeleteAllWaypointFiles(BOOLEAN bOverridePointOfSale);
 
 // Takes RES_STATIC_TRACK and loads the saved track into the shared buffer;
 // never null: a missing or unreadable file gives an empty track (count 0).
