@@ -579,10 +579,13 @@ BOOLEAN bRebuildDeclutterWithinHalfAWorld(S32* pTable, U32 nChartScale, const DE
     } else if (nBandHeight == 1) {
       for (size_t k = 0; k < n; k++) band[k] = (U32)((S64)py[k] - y0) + 1;
     } else {
-      // floor(v / h) for v below 2^32 as the high half of v * (2^64 / h + 1).
-      const U64 m = UINT64_MAX / nBandHeight + 1;
-      for (size_t k = 0; k < n; k++)
-        band[k] = (U32)(((unsigned __int128)(U32)((S64)py[k] - y0) * m) >> 64) + 1;
+      // floor(v / h) for v below 2^32 as the high half of v * (2^64 / h + 1),
+      // in 64-bit products (the unit's processor has no wider ones).
+      const U64 m = UINT64_MAX / nBandHeight + 1, mHigh = m >> 32, mLow = m & 0xFFFFFFFFu;
+      for (size_t k = 0; k < n; k++) {
+        const U64 v = (U32)((S64)py[k] - y0);
+        band[k] = (U32)((v * mHigh + ((v * mLow) >> 32)) >> 32) + 1;
+      }
     }
   }
   start.assign(nBands + 3, 0);
