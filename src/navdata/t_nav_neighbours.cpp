@@ -1,6 +1,6 @@
-// Least forms of the chart menus, group visibility, the PC link's slot deletion, Trekla path searches and default route name that the store and navigation call, until those land.
+// Least forms of the chart menus' registrations, group visibility and the PC link's slot deletion that the store and navigation call, until those land.
 //
-// The default waypoint name and the identical-waypoint search are whole.
+// The default waypoint and route names and the identical-waypoint search are whole.
 #include "navdata/t_nav_neighbours.h"
 
 #include <cstdio>
