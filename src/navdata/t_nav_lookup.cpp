@@ -600,17 +600,16 @@ BOOLEAN bRebuildDeclutterWithinHalfAWorld(S32* pTable, U32 nChartScale, const DE
   next = start;
   static thread_local std::vector<S32> X, Y, ID;
   static thread_local std::vector<U32> B, up, down;
-  X.resize(n + 3);
-  Y.resize(n + 3);
-  ID.resize(n + 3);
-  B.resize(n + 3);
-  up.resize(n + 3);
-  down.resize(n + 3);
+  X.resize(n + 2);
+  Y.resize(n + 2);
+  ID.resize(n + 2);
+  B.resize(n + 2);
+  up.resize(n + 2);
+  down.resize(n + 2);
   B[0] = 0;
-  B[n + 1] = B[n + 2] = nBands + 2;
-  X[0] = X[n + 1] = X[n + 2] = 0;
-  Y[0] = Y[n + 1] = Y[n + 2] = 0;
-  ID[0] = ID[n + 1] = ID[n + 2] = 0;
+  B[n + 1] = nBands + 2;
+  X[0] = X[n + 1] = 0;
+  ID[0] = ID[n + 1] = 0;
   // Dealt into bands in easting order; where each lands, the bands beside
   // it have taken exactly the waypoints before it in easting order.
   for (size_t k = 0; k < n; k++) {
@@ -679,36 +678,11 @@ BOOLEAN bRebuildDeclutterWithinHalfAWorld(S32* pTable, U32 nChartScale, const DE
         bOverlap = cols.bHas(bLower ? -d : d);
       }
     };
-    // One candidate judged without a branch; judging one beyond where a
-    // scan would stop changes nothing (it is no nearer and cannot overlap).
-    auto judge = [&](size_t k, bool bThere, S64 d) {
-      const bool bLower = idi < ID[k];
-      const bool bRow = bThere && rows.bHas(bLower ? (S64)Y[k] - yi : yi - Y[k]);
-      best = bRow && d < best ? d : best;
-      bOverlap = bOverlap || (bRow && cols.bHas(bLower ? (S64)X[k] - xi : xi - (S64)X[k]));
-    };
-    // In each band beside: the first two to the east and the first to the
-    // west settle nearly every waypoint; the scans carry on where not.
     const U32 b = B[i];
-    const size_t aFrom[2] = {up[i], down[i]};
-    const size_t aEnd[2] = {start[b + 2], start[b]};
-    const size_t aFirst[2] = {start[b + 1], start[b - 1]};
-    for (int j = 0; j < 2; j++) {
-      const size_t k = aFrom[j], end = aEnd[j], first = aFirst[j];
-      // Positions 0, n + 1 and n + 2 hold no waypoint but may be read.
-      judge(k, k < end, (S64)X[k] - xi);
-      judge(k + 1, k + 1 < end, (S64)X[k + 1] - xi);
-      // To the west only a tie of easting is a distance to the east.
-      judge(k - 1, k - 1 >= first, X[k - 1] == xi ? 0 : INT64_MAX);
-    }
-    for (int j = 0; j < 2 && !bOverlap; j++) {
-      const size_t k = aFrom[j], end = aEnd[j], first = aFirst[j];
-      if (k + 2 < end) {
-        const S64 d = (S64)X[k + 2] - xi;
-        if (!(d > nOverlapMost && d >= best)) east(k + 2, end);
-      }
-      if (k >= first + 2 && xi - X[k - 2] <= nWestReach) west(k - 2, first);
-    }
+    east(up[i], start[b + 2]);
+    east(down[i], start[b]);
+    west(up[i] - 1, start[b + 1]);
+    west(down[i] - 1, start[b - 1]);
     t[i] = bOverlap ? DECLUTTER_OVERLAP : (S32)best;
   }
   std::fill(pTable, pTable + TABLE_IDS, DECLUTTER_CLEAR);
