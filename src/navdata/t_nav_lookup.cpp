@@ -175,44 +175,28 @@ void T_NAV_TWR_vRebuildDuplicates(void) {
   // An open-addressed table, met in id order, holds the highest id seen of
   // each distinct waypoint: comparing every pair in id order leaves each
   // repeat naming the nearest equal waypoint below it, and equality is
-  // transitive. An entry keeps 16 more bits of the key beside the id, so
-  // records are compared only where they are almost surely equal; the keys
-  // are worked out first, so the table's probes can be fetched ahead.
+  // transitive.
   constexpr U32 SLOTS = 2 * 4 * 4096;  // a power of two, at most half full
   static_assert(SLOTS >= 2 * NAV_DATA_SPACES * MAX_WAYPOINTS);
-  static U32 s_aSeen[SLOTS];  // key bits 48..63, then id + 1; 0 for empty
+  static U16 s_aSeen[SLOTS];  // id + 1, 0 for empty
   std::memset(s_aSeen, 0, sizeof s_aSeen);
-  static thread_local std::vector<U64> keys;
-  static thread_local std::vector<U16> ids;
-  keys.clear();
-  ids.clear();
   vForEachSlot([&](int s, int i, const WAYPOINT& w) {
     if (!bWaypointSlot(w)) return;
-    keys.push_back(u64Key(w));
-    ids.push_back((U16)nIdOf(s, i));
-  });
-  constexpr size_t AHEAD = 8;
-  const size_t n = keys.size();
-  for (size_t k = 0; k < n; k++) {
-    if (k + AHEAD < n) __builtin_prefetch(&s_aSeen[(U32)keys[k + AHEAD] & (SLOTS - 1)], 1);
-    const U64 key = keys[k];
-    const U32 tag = (U32)(key >> 48) << 16;
-    const int nId = ids[k];
-    for (U32 h = (U32)key & (SLOTS - 1);; h = (h + 1) & (SLOTS - 1)) {
-      const U32 e = s_aSeen[h];
+    const int nId = nIdOf(s, i);
+    for (U32 h = (U32)u64Key(w) & (SLOTS - 1);; h = (h + 1) & (SLOTS - 1)) {
+      const U16 e = s_aSeen[h];
       if (e == 0) {
-        s_aSeen[h] = tag | (U32)(nId + 1);
-        break;
+        s_aSeen[h] = (U16)(nId + 1);
+        return;
       }
-      if ((e & 0xFFFF0000u) != tag) continue;
-      const int nOther = (int)(e & 0xFFFF) - 1;
-      if (!bEqual(s_Waypoint[nOther >> 12][nOther & 0xFFF], s_Waypoint[nId >> 12][nId & 0xFFF])) continue;
+      const int nOther = e - 1;
+      if (!bEqual(s_Waypoint[nOther >> 12][nOther & 0xFFF], w)) continue;
       s_bWaypointDuplicateTable[nId] = TRUE;
       s_nWaypointDuplicateTable[nId] = (U32)nOther;
-      s_aSeen[h] = tag | (U32)(nId + 1);
-      break;
+      s_aSeen[h] = (U16)(nId + 1);
+      return;
     }
-  }
+  });
 }
 
 void T_NAV_TWR_vSetDeclutterFlag(U32 nSrcIdx, U32 nCompareIdx, U32 nChartScale, S32* s32DeclutterTable) {
