@@ -262,9 +262,8 @@ void vSortByBandAndEasting(std::vector<DECLUTTER_ENTRY>& v, std::vector<DECLUTTE
   }
 }
 
-}  // namespace
-
-void T_NAV_TWR_vRebuildDeclutterTable(S32* pTable, U32 nChartScale) {
+// Any layout: eastings anywhere, round the world.
+void vRebuildDeclutterAnywhere(S32* pTable, U32 nChartScale) {
   std::fill(pTable, pTable + TABLE_IDS, DECLUTTER_CLEAR);
   const S64 nPpm = s64PixelsPerMMM(nChartScale);
   const ICON_BOX box = boxIcon();
@@ -421,6 +420,271 @@ void T_NAV_TWR_vRebuildDeclutterTable(S32* pTable, U32 nChartScale) {
   for (size_t i = 0; i < all.size(); i++) pTable[all[i].id] = t[i];
 }
 
+}  // namespace
+
+// A chart whose eastings lie within half a world of each other (a lake, a
+// coast) never folds a difference round the world, so the rule's pixel
+// tests become ranges of metre offsets worked out once per scale, and the
+// waypoints can be dealt into bands of northing in which every pair shares
+// a row:
+//  - bands one row high: two waypoints of one band always share a row, and
+//    a row never reaches past the bands beside its own;
+//  - within a band in easting order, a waypoint's nearest neighbour to the
+//    east is the next one, and it overlaps an icon of its band only if it
+//    overlaps one of the two beside it, so one flat pass settles most
+//    entries of a crowded chart;
+//  - the others look into the two bands beside theirs from where their
+//    easting falls there, which the dealing into bands records on the way.
+// Each waypoint works out its own entry, so no pair is judged twice and no
+// entry is written twice.
+namespace {
+
+// Offsets v with |floor((nPpm * v + 2^19) / 2^20)| < n: [lo, hi], empty
+// when lo > hi. The products stay within 64 bits for any S32 positions.
+struct OFFSETS {
+  S64 lo;
+  S64 hi;
+  bool bHas(S64 v) const { return v >= lo && v <= hi; }
+};
+constexpr S64 UNBOUNDED = (S64)1 << 40;
+
+S64 s64FloorDiv(S64 a, S64 b) {
+  const S64 q = a / b;
+  return a % b != 0 && (a < 0) != (b < 0) ? q - 1 : q;
+}
+
+OFFSETS offsetsWithin(S64 n, S64 nPpm) {
+  const S64 a = n * ((S64)1 << 20) - ((S64)1 << 19);
+  if (nPpm == 0) return a > 0 ? OFFSETS{-UNBOUNDED, UNBOUNDED} : OFFSETS{1, 0};
+  return OFFSETS{-s64FloorDiv(a, nPpm), -s64FloorDiv(-a, nPpm) - 1};
+}
+
+// The waypoints taking part, in easting order (ties in id order), shared by
+// the tables of one scan.
+struct DECLUTTER_SET {
+  std::vector<S32> x, y, id;
+  S32 xMin = 0, xMax = 0, yMin = 0, yMax = 0;
+};
+
+void vGatherInEastingOrder(DECLUTTER_SET& set) {
+  static thread_local std::vector<S32> gx, gy, gid;
+  gx.resize(NAV_DATA_SPACES * MAX_WAYPOINTS);
+  gy.resize(NAV_DATA_SPACES * MAX_WAYPOINTS);
+  gid.resize(NAV_DATA_SPACES * MAX_WAYPOINTS);
+  size_t nTaken = 0;
+  S32* const px = gx.data();
+  S32* const py = gy.data();
+  S32* const pid = gid.data();
+  // Each slot is written and kept or overwritten, without a branch.
+  vForEachSlot([&](int s, int i, const WAYPOINT& w) {
+    const int nId = nIdOf(s, i);
+    px[nTaken] = w.pt.x;
+    py[nTaken] = w.pt.y;
+    pid[nTaken] = nId;
+    nTaken += (bDeclutterSlot(w) & !s_bWaypointDuplicateTable[nId]) ? 1 : 0;
+  });
+  gx.resize(nTaken);
+  gy.resize(nTaken);
+  gid.resize(nTaken);
+  const size_t n = gx.size();
+  set.x.resize(n);
+  set.y.resize(n);
+  set.id.resize(n);
+  if (n == 0) return;
+  const auto [xMin, xMax] = std::minmax_element(gx.begin(), gx.end());
+  const auto [yMin, yMax] = std::minmax_element(gy.begin(), gy.end());
+  set.xMin = *xMin;
+  set.xMax = *xMax;
+  set.yMin = *yMin;
+  set.yMax = *yMax;
+  // A stable radix sort of (easting offset, index) in at most three passes
+  // of at most 11 bits.
+  static thread_local std::vector<U64> item, work;
+  item.resize(n);
+  work.resize(n);
+  for (size_t k = 0; k < n; k++) item[k] = (U64)(U32)((S64)gx[k] - set.xMin) << 32 | (U32)k;
+  const U32 nSpan = (U32)((S64)set.xMax - set.xMin);
+  const int nBits = nSpan == 0 ? 0 : 32 - __builtin_clz(nSpan);
+  const int nPasses = (nBits + 10) / 11;
+  const int nDigit = nPasses == 0 ? 0 : (nBits + nPasses - 1) / nPasses;
+  static thread_local U32 counts[3][2048];
+  for (int d = 0; d < nPasses; d++) std::memset(counts[d], 0, sizeof(U32) << nDigit);
+  const U64 nMask = ((U64)1 << nDigit) - 1;
+  for (const U64 v : item)
+    for (int d = 0; d < nPasses; d++) counts[d][(v >> (32 + d * nDigit)) & nMask]++;
+  for (int d = 0; d < nPasses; d++) {
+    U32 sum = 0;
+    for (U64 j = 0; j <= nMask; j++) {
+      const U32 c = counts[d][j];
+      counts[d][j] = sum;
+      sum += c;
+    }
+    for (const U64 v : item) work[counts[d][(v >> (32 + d * nDigit)) & nMask]++] = v;
+    item.swap(work);
+  }
+  for (size_t k = 0; k < n; k++) {
+    const U32 g = (U32)item[k];
+    set.x[k] = gx[g];
+    set.y[k] = gy[g];
+    set.id[k] = gid[g];
+  }
+}
+
+// FALSE when the set does not suit (eastings beyond half a world apart, or
+// too many bands); the table is then untouched.
+BOOLEAN bRebuildDeclutterWithinHalfAWorld(S32* pTable, U32 nChartScale, const DECLUTTER_SET& set) {
+  const size_t n = set.x.size();
+  if ((S64)set.xMax - set.xMin > HALF_WORLD) return FALSE;
+  const S64 nPpm = s64PixelsPerMMM(nChartScale);
+  const ICON_BOX box = boxIcon();
+  const OFFSETS rows = offsetsWithin(box.h, nPpm), cols = offsetsWithin(box.w, nPpm);
+  if (rows.lo > rows.hi || n == 0) {
+    std::fill(pTable, pTable + TABLE_IDS, DECLUTTER_CLEAR);
+    return TRUE;  // no row holds two waypoints
+  }
+  // A northing offset up to nRowSure shares a row whichever waypoint is the
+  // rule's source; one sharing a row is at most nRowSure + 1. Eastings that
+  // overlap are at most nOverlapMost (negative for none).
+  const S64 nRowSure = std::min(rows.hi, -rows.lo);
+  const S64 nOverlapMost = std::max(cols.hi, -cols.lo);
+  const U64 nBandHeight = (U64)nRowSure + 1;
+  const U64 nSpanY = (U64)((S64)set.yMax - set.yMin);
+  const U64 nBandsReal = nBandHeight > nSpanY ? 1 : nSpanY / nBandHeight + 1;
+  if (nBandsReal > 4 * (U64)n + 64) return FALSE;
+  // Shifted band numbers: 0 and nBands + 1 are empty bands beside the ends.
+  const U32 nBands = (U32)nBandsReal;
+  static thread_local std::vector<U32> band, start, next;
+  band.resize(n);
+  {
+    const S32 y0 = set.yMin;
+    const S32* py = set.y.data();
+    if (nBands == 1) {
+      std::fill(band.begin(), band.end(), 1u);
+    } else if (nBandHeight == 1) {
+      for (size_t k = 0; k < n; k++) band[k] = (U32)((S64)py[k] - y0) + 1;
+    } else {
+      // floor(v / h) for v below 2^32 as the high half of v * (2^64 / h + 1),
+      // in 64-bit products (the unit's processor has no wider ones).
+      const U64 m = UINT64_MAX / nBandHeight + 1, mHigh = m >> 32, mLow = m & 0xFFFFFFFFu;
+      for (size_t k = 0; k < n; k++) {
+        const U64 v = (U32)((S64)py[k] - y0);
+        band[k] = (U32)((v * mHigh + ((v * mLow) >> 32)) >> 32) + 1;
+      }
+    }
+  }
+  start.assign(nBands + 3, 0);
+  for (size_t k = 0; k < n; k++) start[band[k]]++;
+  // Positions 1..n; 0 and n + 1 are ends of no band.
+  U32 sum = 1;
+  for (U32& c : start) {
+    const U32 v = c;
+    c = sum;
+    sum += v;
+  }
+  next = start;
+  static thread_local std::vector<S32> X, Y, ID;
+  static thread_local std::vector<U32> B, up, down;
+  X.resize(n + 2);
+  Y.resize(n + 2);
+  ID.resize(n + 2);
+  B.resize(n + 2);
+  up.resize(n + 2);
+  down.resize(n + 2);
+  B[0] = 0;
+  B[n + 1] = nBands + 2;
+  X[0] = X[n + 1] = 0;
+  ID[0] = ID[n + 1] = 0;
+  // Dealt into bands in easting order; where each lands, the bands beside
+  // it have taken exactly the waypoints before it in easting order.
+  for (size_t k = 0; k < n; k++) {
+    const U32 b = band[k];
+    const U32 at = next[b]++;
+    X[at] = set.x[k];
+    Y[at] = set.y[k];
+    ID[at] = set.id[k];
+    B[at] = b;
+    up[at] = next[b + 1];
+    down[at] = next[b - 1];
+  }
+  static thread_local std::vector<S32> t;
+  static thread_local std::vector<U8> open;
+  t.resize(n + 2);
+  open.resize(n + 2);
+  // The flat pass over each waypoint and the two beside it in its band. Ties
+  // of easting come in id order, so where the neighbour at the edge of the
+  // overlap does not overlap for its order, no tie behind it does either.
+  {
+    const S32* const x = X.data();
+    const S32* const id = ID.data();
+    const U32* const bd = B.data();
+    S32* const pt = t.data();
+    U8* const po = open.data();
+    const S64 lo = cols.lo, hi = cols.hi;
+    for (size_t i = 1; i <= n; i++) {
+      const S64 gapN = (S64)x[i + 1] - x[i], gapP = (S64)x[i] - x[i - 1];
+      const S64 dN = id[i] < id[i + 1] ? gapN : -gapN, dP = id[i - 1] < id[i] ? gapP : -gapP;
+      const unsigned bNext = bd[i + 1] == bd[i], bPrev = bd[i - 1] == bd[i];
+      const unsigned bOverlap = (bNext & (dN >= lo) & (dN <= hi)) | (bPrev & (dP >= lo) & (dP <= hi));
+      S32 e = bNext ? (S32)gapN : DECLUTTER_CLEAR;
+      e = (bPrev & (gapP == 0)) ? 0 : e;
+      pt[i] = bOverlap ? DECLUTTER_OVERLAP : e;
+      po[i] = (U8)(bOverlap ^ 1);
+    }
+  }
+  const S64 nWestReach = std::max<S64>(nOverlapMost, 0);
+  for (size_t i = 1; i <= n; i++) {
+    if (open[i] == 0) continue;
+    const S64 xi = X[i], yi = Y[i];
+    const S32 idi = ID[i];
+    S64 best = t[i];
+    bool bOverlap = false;
+    // East from k to the band's end: the nearest sharing the row, and any
+    // overlap within reach.
+    auto east = [&](size_t k, size_t end) {
+      for (; k < end && !bOverlap; k++) {
+        const S64 d = (S64)X[k] - xi;
+        if (d > nOverlapMost && d >= best) return;
+        const bool bLower = idi < ID[k];
+        if (!rows.bHas(bLower ? (S64)Y[k] - yi : yi - Y[k])) continue;
+        best = std::min(best, d);
+        bOverlap = cols.bHas(bLower ? d : -d);
+        if (d > nOverlapMost) return;
+      }
+    };
+    // West from k down to the band's first: overlaps, and ties of easting.
+    auto west = [&](size_t k, size_t first) {
+      for (; k >= first && !bOverlap; k--) {
+        const S64 d = xi - X[k];
+        if (d > nWestReach) return;
+        const bool bLower = idi < ID[k];
+        if (!rows.bHas(bLower ? (S64)Y[k] - yi : yi - Y[k])) continue;
+        if (d == 0) best = 0;
+        bOverlap = cols.bHas(bLower ? -d : d);
+      }
+    };
+    const U32 b = B[i];
+    east(up[i], start[b + 2]);
+    east(down[i], start[b]);
+    west(up[i] - 1, start[b + 1]);
+    west(down[i] - 1, start[b - 1]);
+    t[i] = bOverlap ? DECLUTTER_OVERLAP : (S32)best;
+  }
+  std::fill(pTable, pTable + TABLE_IDS, DECLUTTER_CLEAR);
+  for (size_t i = 1; i <= n; i++) pTable[ID[i]] = t[i];
+  return TRUE;
+}
+
+void vRebuildDeclutterTables(S32* const* ppTables, const U32* pScales, int nTables) {
+  static thread_local DECLUTTER_SET set;
+  vGatherInEastingOrder(set);
+  for (int j = 0; j < nTables; j++)
+    if (!bRebuildDeclutterWithinHalfAWorld(ppTables[j], pScales[j], set)) vRebuildDeclutterAnywhere(ppTables[j], pScales[j]);
+}
+
+}  // namespace
+
+void T_NAV_TWR_vRebuildDeclutterTable(S32* pTable, U32 nChartScale) { vRebuildDeclutterTables(&pTable, &nChartScale, 1); }
+
 void T_NAV_TWR_vInitialScan(void) {
   L_MUTEX_Hold hold(RES_NAV_DATA);
   T_NAV_TWR_vRebuildDuplicates();
@@ -429,16 +693,18 @@ void T_NAV_TWR_vInitialScan(void) {
 
 void T_NAV_TWR_vDeclutterWaypointsScan(DCLTR_TABLE eTable) {
   if (s_bTemporarilyDisableDeclutterScan) return;
-  U32 u32Scale = 0;
+  S32* apTables[2];
+  U32 au32Scales[2] = {0, 0};
+  int n = 0;
   if (eTable != DCLTR_TABLE_LEFT) {
-    H_DATABASE_bFetchU32(FCID("SNCS"), &u32Scale, nullptr, nullptr);
-    T_NAV_TWR_vRebuildDeclutterTable(s_bDeclutterWaypoints, u32Scale);
+    H_DATABASE_bFetchU32(FCID("SNCS"), &au32Scales[n], nullptr, nullptr);
+    apTables[n++] = s_bDeclutterWaypoints;
   }
   if (eTable != DCLTR_TABLE_RIGHT) {
-    u32Scale = 0;
-    H_DATABASE_bFetchU32(FCID("SNCL"), &u32Scale, nullptr, nullptr);
-    T_NAV_TWR_vRebuildDeclutterTable(s_bDeclutterWaypointsLeft, u32Scale);
+    H_DATABASE_bFetchU32(FCID("SNCL"), &au32Scales[n], nullptr, nullptr);
+    apTables[n++] = s_bDeclutterWaypointsLeft;
   }
+  vRebuildDeclutterTables(apTables, au32Scales, n);
 }
 
 void T_NAV_TWR_vDeclutterWaypointsAdd(U32 nAddIndex) {

@@ -538,11 +538,16 @@ void T_NMEA_vTransmitCompassInitialization(void) {
 
 void T_NMEA_vGPSDetected(NMEA_PORT_INFO* pPort) {
   if (pPort == nullptr) return;
+  T_NMEA_vGPSDetectedRecords(pPort);
+  T_NMEA_vGPSDetectedAfterRecords();
+}
+
+void T_NMEA_vGPSDetectedRecords(NMEA_PORT_INFO* pPort) {
+  if (pPort == nullptr) return;
   U32 u32Sgpp = 0;
   BOOLEAN bValid = FALSE;
   if (H_DATABASE_bFetchU32(FCID("SGPP"), &u32Sgpp, &bValid, nullptr) && bValid && u32Sgpp != s_u32SGPP)
     H_DATABASE_bUpdateValueU32(FCID("SGPP"), u32Sgpp, P_NORMAL);
-  T_NMEA_vFirstGPSDetected();
   U32 u32Pfi = 0;
   if (!H_DATABASE_bFetchU32(FCID("IPFI"), &u32Pfi, nullptr, nullptr)) u32Pfi = 0;
   H_DATABASE_bUpdateEverythingU32(FCID("IPFI"), u32Pfi, pPort->GPSWritePriority, D_UNKNOWN, nullptr,
@@ -560,6 +565,10 @@ void T_NMEA_vGPSDetected(NMEA_PORT_INFO* pPort) {
     H_DATABASE_bUpdateEverythingU32(pPort->fcidGPSStatus, static_cast<U32>(pPort->eGPSType), P_NORMAL,
                                     D_UNSIGNED32, nullptr, DB_TIMEOUT_NEVER);
   if (pPort->eSourceID == ID_EXTERNAL_GPS) T_NMEA_vMarkExternalConnected(pPort);
+}
+
+void T_NMEA_vGPSDetectedAfterRecords(void) {
+  T_NMEA_vFirstGPSDetected();
   // A new own position moves every vessel's closest approach.
   L_MUTEX_Hold hold(RES_AIS_DATA);
   T_NMEA_vAisCalculateCollisionValue();

@@ -272,6 +272,13 @@ void T_NMEA_vParseSentence(char* sentence, NMEA_PORT_INFO* pPort);
 // A receiver proved alive: fix indicator and "CGPS" refreshed with the
 // port's priority, its type at least legacy, its status item written.
 void T_NMEA_vGPSDetected(NMEA_PORT_INFO* pPort);
+// The same in two steps, for a caller that writes a message's items in one
+// database batch: the records inside it; after it, the first detection's
+// registrations and the vessels' closest approaches. Those take other
+// locks (the AIS targets' among them) that their holders keep while they
+// read the database, so they must never be taken while a batch holds it.
+void T_NMEA_vGPSDetectedRecords(NMEA_PORT_INFO* pPort);
+void T_NMEA_vGPSDetectedAfterRecords(void);
 // Sends the SiRF set-NMEA message on the port and waits for it to leave.
 void T_NMEA_vNavmanSwitchToNMEA(NMEA_PORT_INFO* pPort);
 // Commands the device on a serial port to a rate and follows with the UART.

@@ -126,12 +126,14 @@ void vUbloxComplete(NMEA_PORT_INFO* port, RX_PARSE_INFO* r) {
   {
     // A message's writes and the detection's are one batch: one hold of the
     // database and one reading of the clock, where each write alone took
-    // both. Nothing in it waits; the sentence goes out after it.
+    // both. Nothing in it waits or takes another lock; the detection's
+    // other work and the sentence come after it.
     H_DATABASE_Batch batch;
     if (cls == 0x01 && id == 0x02) vParseUbloxEPE(port, r->sSentence, epe);
     if (cls == 0x01 && id == 0x12 && port->bCalculateCOG) vParseUbloxVELNED(port, r->sSentence);
-    T_NMEA_vGPSDetected(port);
+    T_NMEA_vGPSDetectedRecords(port);
   }
+  T_NMEA_vGPSDetectedAfterRecords();
   if (epe[0] != '\0') T_NMEA_bSendToNetworkDestinations(epe + 1, port->eSourceID);
 }
 
@@ -141,9 +143,12 @@ void vNavmanComplete(NMEA_PORT_INFO* port, RX_PARSE_INFO* r) {
   port->bBinaryMsgReceived = TRUE;
   // The switch transmits (and may wait), so it stays outside the batch.
   if (mid != 41) T_NMEA_vNavmanSwitchToNMEA(port);
-  H_DATABASE_Batch batch;
-  if (mid == 41) vWriteEpe(port, static_cast<float>(u32Be(r->sSentence, 54) * 0.01));
-  T_NMEA_vGPSDetected(port);
+  {
+    H_DATABASE_Batch batch;
+    if (mid == 41) vWriteEpe(port, static_cast<float>(u32Be(r->sSentence, 54) * 0.01));
+    T_NMEA_vGPSDetectedRecords(port);
+  }
+  T_NMEA_vGPSDetectedAfterRecords();
 }
 
 void vStore(RX_PARSE_INFO* r, U8 b) { r->sSentence[r->nCharCount++] = static_cast<char>(b); }

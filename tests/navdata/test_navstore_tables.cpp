@@ -527,3 +527,70 @@ TEST_F(NavStore, DeclutterRebuildEqualsEveryPairOnCrowdedChartsAndAtThePoles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lakes and coasts (eastings within half a world): many random stores whose
+// positions sit on steps of the icon box's reach at the chart's scales, so
+// offsets fall exactly on the edges of a row and of an overlap, with ties of
+// northing and easting, repeats and free slots: both rebuilds give what
+// judging every pair one by one gives, at every scale.
+TEST_F(NavStore, RebuildsEqualEveryPairOnManyRandomLakes) {
+  std::mt19937 rng(6217);
+  std::vector<S32> fast(4 * 4096), pairwise(4 * 4096);
+  const S32 steps[] = {1, 6, 23, 24, 93, 94, 95, 96, 375, 376, 377, 1500, 24000};
+  const S32 northings[] = {0, -5000, 15433198, INT32_MAX - 200000, INT32_MIN + 1};
+  constexpr int PER_SPACE = 260;
+  for (int round = 0; round < 60; round++) {
+    SCOPED_TRACE(round);
+    const S32 stepX = steps[rng() % std::size(steps)], stepY = steps[rng() % std::size(steps)];
+    const U32 nCellsX = 2 + rng() % (round % 2 == 0 ? 60 : 600), nCellsY = 2 + rng() % (round % 3 == 0 ? 40 : 400);
+    const S32 x0 = (S32)(rng() % 2000000) - 1000000 + (round % 5 == 0 ? 19000000 : 0);
+    const S32 y0 = northings[round % std::size(northings)];
+    for (int s = 0; s < 4; s++) {
+      for (int i = 0; i < PER_SPACE; i++) {
+        WAYPOINT w = Wpt("L", 0, 0);
+        const S32 jitterX = rng() % 4 == 0 ? (S32)(rng() % 3) - 1 : 0;
+        const S32 jitterY = rng() % 4 == 0 ? (S32)(rng() % 3) - 1 : 0;
+        w.pt.x = x0 + stepX * (S32)(rng() % nCellsX) + jitterX;
+        w.pt.y = (S32)std::clamp<S64>((S64)y0 + (S64)stepY * (rng() % nCellsY) + jitterY, INT32_MIN, INT32_MAX);
+        w.u32DateTime = i % 37 == 0 ? 0 : 100 + (U32)(rng() % 4);
+        std::snprintf(w.sName, sizeof w.sName, "L%d", (int)(rng() % 30));
+        if (i % 17 == 0) w.u8Status = WPT_STATUS_FREE;
+        if (i > 0 && rng() % 6 == 0) w = s_Waypoint[(int)(rng() % (unsigned)(s + 1))][rng() % (unsigned)i];
+        s_Waypoint[s][i] = w;
+      }
+      s_nMaxUsedWaypointIndex[s] = PER_SPACE;
+    }
+    T_NAV_TWR_vRebuildDuplicates();
+    for (int id = 0; id < 4 * 4096; id++) {
+      const int s = id >> 12, i = id & 0xFFF;
+      if (i >= PER_SPACE) continue;
+      WAYPOINT& w = s_Waypoint[s][i];
+      int nNearest = -1;
+      if (w.u8Status != WPT_STATUS_FREE)
+        for (int low = 0; low < id; low++)
+          if ((low & 0xFFF) < PER_SPACE && s_Waypoint[low >> 12][low & 0xFFF].u8Status != WPT_STATUS_FREE &&
+              T_NAV_bWaypointCompare(&s_Waypoint[low >> 12][low & 0xFFF], &w))
+            nNearest = low;
+      ASSERT_EQ(T_NAV_TWR_bIsDuplicateWaypoint((U32)id), nNearest >= 0 ? TRUE : FALSE) << id;
+      if (nNearest >= 0) {
+        ASSERT_EQ(T_NAV_TWR_nGetDuplicateWaypointIndex((U32)id), (U32)nNearest) << id;
+      }
+    }
+    for (U32 scale : {0u, 1u, 8u, 12u, 13u, 14u, 15u, 16u, 17u, 19u, 20u, 24u, 31u, 32u, 40u}) {
+      SCOPED_TRACE(scale);
+      T_NAV_TWR_vRebuildDeclutterTable(fast.data(), scale);
+      std::fill(pairwise.begin(), pairwise.end(), DECLUTTER_CLEAR);
+      for (int s = 0; s < 4; s++)
+        for (int i = 0; i < PER_SPACE; i++) {
+          const WAYPOINT& w = s_Waypoint[s][i];
+          if (w.u8Status != WPT_STATUS_FREE && w.u32DateTime != 0)
+            T_NAV_TWR_vSetDeclutterFlag(s * 4096 + i, s * 4096 + i + 1, scale, pairwise.data());
+        }
+      for (int id = 0; id < 4 * 4096; id++) ASSERT_EQ(fast[id], pairwise[id]) << id;
+    }
+  }
+}
+
+}  // namespace

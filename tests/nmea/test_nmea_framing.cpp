@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <random>
 #include <sstream>
 #include <string>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "kernel/l_cmdid.h"
+#include "kernel/l_mutex.h"
 #include "kernel/l_queue.h"
 #include "nmea/t_nmea.h"
 #include "pelvar_task_test.h"
@@ -241,6 +244,42 @@ TEST_F(NmeaFraming, BinaryMessagesOutsideTheirBoundsAreDropped) {
     EXPECT_EQ(m_port->eGPSType, GPS_TYPE_DISCONNECTED) << c.what;
     Feed(gga);
     EXPECT_EQ(s_parsed.size(), 1u) << c.what << ": the framer finds the next sentence";
+  }
+}
+
+// The navigation tick walks the AIS targets under their lock and reads the
+// database inside it. A binary message writes its items in one hold of the
+// database; were it to wait for the targets' lock within that hold, the two
+// tasks would wait on each other for ever. With the targets held elsewhere,
+// each message's items must still be readable while its framing waits.
+TEST_F(NmeaFraming, BinaryMessagesNeverHoldTheDatabaseWhileWaitingForTheAisTargets) {
+  std::vector<U8> posllh(28, 0);
+  PutLe32(posllh, 20, 2500);
+  std::vector<U8> sirf(91, 0);
+  sirf[0] = 41;
+  PutBe32(sirf, 50, 1234);
+  struct Case {
+    const char* what;
+    std::vector<U8> frame;
+    float fEpe;
+  } const cases[] = {{"POSLLH", Ubx(0x01, 0x02, posllh), 2.5f}, {"SiRF MID 41", Sirf(sirf), 12.34f}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(L_MUTEX_LockWait(RES_AIS_DATA), lsSUCCESS);
+    std::thread framing([&] { Feed(c.frame); });
+    auto read = std::async(std::launch::async, [&] {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (std::chrono::steady_clock::now() < deadline) {
+        if (Float("IEPE") == c.fEpe) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      return false;
+    });
+    const bool bReadWhileWaiting = read.wait_for(std::chrono::seconds(40)) == std::future_status::ready && read.get();
+    // Released either way, so a failure ends instead of hanging.
+    L_MUTEX_Unlock(RES_AIS_DATA);
+    framing.join();
+    EXPECT_TRUE(bReadWhileWaiting) << c.what;
+    EXPECT_FLOAT_EQ(Float("IEPE"), c.fEpe) << c.what;
   }
 }
 
