@@ -17,7 +17,7 @@ set(PELVAR_UNITY_SKIP_graphics g_image32.cpp g_truetype.cpp t_view.cpp t_view_ca
 set(PELVAR_UNITY_SKIP_kernel h_memory.cpp l_mem.cpp l_mutex.cpp l_queue.cpp l_sema.cpp l_task.cpp l_timer.cpp)
 set(PELVAR_UNITY_SKIP_nav t_nav_glidra_ftc.cpp t_nav_glidra.cpp t_nav_trekla_cursor.cpp nv_mercator.cpp t_nav_keys.cpp t_nav_mark.cpp t_nav_mob.cpp t_nav_route.cpp
   t_nav_sim.cpp t_nav_start.cpp t_nav_tick.cpp t_nav_track.cpp t_nav_views.cpp u_datum.cpp u_geomag.cpp)
-set(PELVAR_UNITY_SKIP_navdata t_nav_data.cpp t_nav_nvram.cpp t_nav_tracks.cpp t_nav_trekla.cpp
+set(PELVAR_UNITY_SKIP_navdata t_nav_group_member.cpp t_nav_group_merge.cpp t_nav_sort.cpp t_nav_data.cpp t_nav_nvram.cpp t_nav_tracks.cpp t_nav_trekla.cpp
   t_nav_waypoint.cpp)
 set(PELVAR_UNITY_SKIP_nmea t_nmea.cpp t_nmea_diag.cpp t_nmea_out.cpp t_nmea_gps.cpp gauge_dial.cpp gauge_readout.cpp gauge_view.cpp)
 set(PELVAR_UNITY_SKIP_sonar s_coproc.cpp s_depthalgorithms.cpp s_fishmark.cpp t_n_ping.cpp t_n_process.cpp

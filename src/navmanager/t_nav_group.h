@@ -7,6 +7,7 @@
 #include "common/db_msg.h"
 #include "graphics/g_bitmap.h"
 #include "kernel/l_types.h"
+#include "navdata/t_nav_sort.h"
 
 // Marks the manager window open (it then owns the keys of mailbox 16 and
 // its layer). Called by the manager when it opens its window.
@@ -69,17 +70,8 @@ typedef struct {
 } SELECT_EXPORT_DATA;
 SELECT_EXPORT_DATA* T_NAV_GROUP_vExportSelectedDataItems(SELECT_EXPORT_DATA* ExportNavData);
 
-// A point picked from a list: a waypoint or a point of a Trekla path.
-typedef struct {
-  U32 nIndex : 16;
-  U32 nReserved : 10;
-  U32 nRouteStartEnd : 2;
-  U32 nTreklaStartEnd : 2;
-  U32 : 2;
-  U32 nType : 4;
-  U32 : 28;
-} ST_POINT_TYPE_INDEX;
-static_assert(sizeof(ST_POINT_TYPE_INDEX) == 8);
+// A point picked from a list (a waypoint or a point of a Trekla path),
+// ST_POINT_TYPE_INDEX, is the sorted lists' record.
 
 // The navigation edit screens and pickers (resource 10).
 typedef void (*NAV_PICK_WAYPOINT_FP)(U16 u16WaypointId);
