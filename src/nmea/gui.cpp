@@ -181,10 +181,12 @@ void vRegisterSelectors(void) {
   for (const Row& r : rows)
     U_MENU_bRegisterMainSelectorMenu(r.pName, Views, static_cast<MENU_PRIORITY>(r.layer), r.fcid, 2, choices, values,
                                      M_BASIC);
+  log_me("gauge views: rows in the Views tab");
 }
 
 void vUnRegisterSelectors(void) {
   for (LANG_TEXT p : {Engine_View, One_Engine_View, Data_Box, Gauge_View}) U_MENU_bUnregisterMainMenuItem(p, Views);
+  log_me("gauge views: rows taken from the Views tab");
 }
 
 CView* pViewOfSlotItem(FOURCHARID id) {

@@ -300,6 +300,12 @@ bool AppHideReviewView(AppProcess& app) {
   if (bSonar)
     rows.insert(rows.begin(), {"Plumbscan View", "Down/Side Combo View", "Down/Sonar Combo View",
                                "Down/Side/Sonar Combo View", "Flankscan View", "Sonar View", "Sonar Zoom View"});
+  // The NMEA 2000 gauge views (offered in the simulator too) come between
+  // the sonar views and the snapshot and recording view.
+  const size_t gaugesOn = out.rfind("gauge views: rows in the Views tab");
+  const size_t gaugesOff = out.rfind("gauge views: rows taken from the Views tab");
+  if (gaugesOn != std::string::npos && (gaugesOff == std::string::npos || gaugesOff < gaugesOn))
+    rows.insert(rows.end() - 1, {"NMEA2K Data Box", "NMEA2K Gauge View", "NMEA2K Two Engine View", "NMEA2K One Engine View"});
   if (bChart2D) rows.insert(rows.begin(), "Chart/Sonar Combo View");
   if (bChart)
     rows.insert(rows.begin(), {"Bird's Eye View", "Chart/Bird's Eye Combo View", "Chart/Chart Combo View", "Chart View"});

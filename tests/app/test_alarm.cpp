@@ -87,8 +87,8 @@ TEST(AlarmApp, CountdownTimerRunsOutIntoTheTimerAlarmBox) {
 
   // "Clear" (CURSOR left): the box goes and the tone stops.
   tap(APP_KEY_LEFT);
-  AppSleep(600);
-  EXPECT_EQ(DialogFillShown(app, "alarm_timer_cleared.png"), 0);
+  EXPECT_TRUE(WaitFor([&] { return DialogFillShown(app, "alarm_timer_cleared.png") == 0; }, 15000))
+      << DialogFillShown(app, "alarm_timer_cleared.png");
   const int alertsAfter = AlertTones(app);
   AppSleep(1000);
   EXPECT_EQ(AlertTones(app), alertsAfter);

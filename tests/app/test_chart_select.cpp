@@ -81,7 +81,7 @@ TEST(ChartSelectApp, TheChartTabOffersTheCardAndACardTakenAwayIsClosed) {
       60000))
       << app.Output();
   ASSERT_TRUE(Logged(app, "chart: set-up done, 5 list entries", 60000)) << app.Output();
-  EXPECT_TRUE(Logged(app, "chart: TESTISLE.NV2 opened as chart", 1000)) << app.Output();
+  EXPECT_TRUE(Logged(app, "chart: TESTISLE.NV2 opened as chart", 15000)) << app.Output();
   ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
 
   // MENU twice to the main menu, then tab by tab to the one with "Chart

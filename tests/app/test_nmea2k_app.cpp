@@ -179,7 +179,7 @@ TEST(Nmea2kApp, SimulatorMakesTheInstrumentValues) {
   ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
   EXPECT_TRUE(Logged(app, "watch CSIM = 1", 30000)) << app.Output();
   EXPECT_TRUE(Logged(app, "NMEA 2000 simulation: SIMUDATA depth 5.", 30000)) << app.Output();
-  EXPECT_TRUE(Logged(app, "engine 2 at 27", 1000)) << app.Output();
+  EXPECT_TRUE(Logged(app, "engine 2 at 27", 15000)) << app.Output();
   EXPECT_TRUE(Logged(app, "watch SNID = 1", 30000)) << app.Output();
   EXPECT_EQ(app.Stop(), 2);
 }

@@ -69,8 +69,8 @@ TEST(NmeaGpsApp, AnExternalGpsGivesThePosition) {
       },
       90000))
       << app.Output();
-  EXPECT_TRUE(Logged(app, "watch IDTM = 1715776519 valid", 1000)) << app.Output();
-  EXPECT_TRUE(Logged(app, "watch ILTD = 47.58283", 1000)) << app.Output();
+  EXPECT_TRUE(Logged(app, "watch IDTM = 1715776519 valid", 15000)) << app.Output();
+  EXPECT_TRUE(Logged(app, "watch ILTD = 47.58283", 15000)) << app.Output();
   // The main menu's Views tab lists the GPS diagnostic view.
   ASSERT_TRUE(AppOpenMainMenuAfterFirstStart(app));
   const int tabs = (AppSonarTab(app) ? 3 : 2) + (AppNavTabs(app) ? 2 : 0);

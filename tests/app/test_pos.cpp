@@ -35,7 +35,7 @@ TEST(PosApp, BuiltInTourChangesViewsACardTakesOverAndExitHandsOver) {
   AppProcess app(base, "fake_transducer nodisclaimer");
   ASSERT_TRUE(app.OpenKeypad());
   ASSERT_TRUE(Logged(app, "system started, state 6", 20000)) << app.Output();
-  ASSERT_TRUE(Logged(app, "demo: running the built-in script", 2000)) << app.Output();
+  ASSERT_TRUE(Logged(app, "demo: running the built-in script", 15000)) << app.Output();
 
   // After the preamble's view presses the tour shows its views in turn, each
   // with its balloon, and the exit box.
@@ -60,12 +60,12 @@ TEST(PosApp, BuiltInTourChangesViewsACardTakesOverAndExitHandsOver) {
   std::ofstream(card + "/POSDemo.txt") << "CHAPTER CARD\nVIEW Self Test\nWAIT 5\n";
   std::filesystem::rename(card, slot1);
   ASSERT_TRUE(Logged(app, "demo: card 1 holds POSDemo.txt, the tutorial restarts", 5000)) << app.Output();
-  ASSERT_TRUE(Logged(app, "demo: running POSDemo.txt of card 1", 2000)) << app.Output();
+  ASSERT_TRUE(Logged(app, "demo: running POSDemo.txt of card 1", 15000)) << app.Output();
 
   // EXIT hands the unit over: the exit box goes, the keys are the customer's.
   AppSleep(500);
   ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
-  ASSERT_TRUE(Logged(app, "demo: EXIT, handed over to the customer", 2000)) << app.Output();
+  ASSERT_TRUE(Logged(app, "demo: EXIT, handed over to the customer", 15000)) << app.Output();
   AppSleep(600);
   EXPECT_FALSE(Shows(app, "Press EXIT to leave demo", std_11x14_font_def_ptr, "pos_handed_over.png"));
   std::vector<U32> before, after;

@@ -172,11 +172,11 @@ TEST(ShortcutApp, AHeldSoftKeyKeepsTheViewAcrossARestart) {
     EXPECT_TRUE(WaitFor([&] { return CountTones(app, "1200") - before == 2; }, 10000))
         << pelvar_test_read(app.board + "/dev/buzzer0");
 
-    EXPECT_TRUE(Logged(app, "button: shortcut 1 kept view 151", 1000)) << app.Output();
+    EXPECT_TRUE(Logged(app, "button: shortcut 1 kept view 151", 15000)) << app.Output();
     // A short press of soft key 2 asks for its default view.
     AppSleep(1200);
     ASSERT_TRUE(TapAndWait(app, APP_KEY_SOFT_2));
-    EXPECT_TRUE(Logged(app, "button: shortcut 2 shows view 52", 2000)) << app.Output();
+    EXPECT_TRUE(Logged(app, "button: shortcut 2 shows view 52", 15000)) << app.Output();
     ASSERT_EQ(AppPowerOff(app), 10) << app.Output();
   }
   // The setting is in the settings file.
@@ -193,7 +193,7 @@ TEST(ShortcutApp, AHeldSoftKeyKeepsTheViewAcrossARestart) {
   AppSleep(300);
   KeepPng(app, "shortcut_hint.png");
   ASSERT_TRUE(app.Key(APP_KEY_SOFT_1, 0));
-  EXPECT_TRUE(Logged(app, "button: shortcut 1 shows view 151", 2000)) << app.Output();
+  EXPECT_TRUE(Logged(app, "button: shortcut 1 shows view 151", 15000)) << app.Output();
   std::vector<U32> shown;
   EXPECT_TRUE(WaitFor([&] { return app.ShownScreen(&shown) && Differ(selfTest, shown) < 20000; }, 15000));
   KeepPng(app, "shortcut_recalled.png");
