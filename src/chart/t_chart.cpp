@@ -102,13 +102,6 @@ char sBase_DepthweavePathR[8], sOverlay_DepthweavePathR[8];
 U32 s_u32OverlayLayeridx = 0, s_u32OverlayLayeridxR = 0;
 U8 s_u8DepthweaveUserDataAlpha = 0, s_u8DepthweaveUserDataAlphaR = 0;
 
-// Served at the end of every wake-up of the task.
-void vServeImageInvalidation(void) {
-  if (!s_bInvalidateChartImages.exchange(FALSE)) return;
-  L_MUTEX_LockWait(RES_CHART_IMAGES);
-  T_CHART_vInvalidateChartImages();
-  L_MUTEX_Unlock(RES_CHART_IMAGES);
-}
 
 }  // namespace
 

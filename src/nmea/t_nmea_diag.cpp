@@ -363,7 +363,7 @@ void T_NMEA_vDrawDiagnosticView(BITMAP* b, WINDOW_SPECIFICATION_POINTER) {
   float fLat = 0.0f, fLon = 0.0f;
   BOOLEAN bLat = FALSE, bLon = FALSE;
   if (H_DATABASE_bFetchFloat(FCID("ILTD"), &fLat, &bLat, nullptr) &&
-      H_DATABASE_bFetchFloat(FCID("ILND"), &fLon, &bLon, nullptr) && (bLat && bLon || (std::time(nullptr) & 1))) {
+      H_DATABASE_bFetchFloat(FCID("ILND"), &fLon, &bLon, nullptr) && ((bLat && bLon) || (std::time(nullptr) & 1))) {
     U32 fmt = F_DD_MM_MMM;
     H_DATABASE_bFetchU32(FCID("SIPF"), &fmt, nullptr, nullptr);
     char sLat[U_NAV_POSITION_TEXT_SIZE], sLon[U_NAV_POSITION_TEXT_SIZE];

@@ -140,10 +140,11 @@ void T_NMEA_vFetchData(NMEA_OUT_DATA* d) {
     struct tm tmUtc {};
     if (bValid && gmtime_r(&t, &tmUtc) != nullptr) {
       d->bGPSValid = TRUE;
-      std::snprintf(d->sTime, sizeof d->sTime, "%02d%02d%02d,", tmUtc.tm_hour % 100, tmUtc.tm_min % 100,
-                    tmUtc.tm_sec % 100);
-      std::snprintf(d->sDate, sizeof d->sDate, "%02d%02d%02d,", tmUtc.tm_mday % 100, (tmUtc.tm_mon + 1) % 100,
-                    ((tmUtc.tm_year % 100) + 100) % 100);
+      auto two = [](int v) { return static_cast<unsigned>(((v % 100) + 100) % 100); };
+      std::snprintf(d->sTime, sizeof d->sTime, "%02u%02u%02u,", two(tmUtc.tm_hour), two(tmUtc.tm_min),
+                    two(tmUtc.tm_sec));
+      std::snprintf(d->sDate, sizeof d->sDate, "%02u%02u%02u,", two(tmUtc.tm_mday), two(tmUtc.tm_mon + 1),
+                    two(tmUtc.tm_year));
       T_NMEA_vPrintPosition(pos, d->sPosition);
       // Zones lie within -12..+14 hours; anything else is a damaged setting.
       if (s32Zone < -14 * 60 || s32Zone > 14 * 60) s32Zone = 0;
