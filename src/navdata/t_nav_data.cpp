@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "system/h_database.h"
+
 WAYPOINT s_Waypoint[NAV_DATA_SPACES][MAX_WAYPOINTS];
 S32 s_nMaxUsedWaypointIndex[NAV_DATA_SPACES];
 S16 s_nWaypointsUsed[NAV_DATA_SPACES];
@@ -198,3 +200,11 @@ WAYPOINT* T_NAV_TWR_pGetNetworkWaypoint(U32 nIndex, int nTable) {
 }
 
 BOOLEAN T_NAV_TWR_bIsLocalWaypoint(U32 nIndex) { return ((nIndex >> 12) & 3) == 0 ? TRUE : FALSE; }
+
+POINT T_NAV_DATA_ptBoat(void) {
+  S32 y = 0, x = 0;
+  if (!H_DATABASE_bFetchS32(FCID("ILAT"), &y, nullptr, nullptr) ||
+      !H_DATABASE_bFetchS32(FCID("ILON"), &x, nullptr, nullptr))
+    return POINT{0, 0};
+  return POINT{x, y};
+}

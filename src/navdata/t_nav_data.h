@@ -259,3 +259,6 @@ WAYPOINT* T_NAV_pGetWaypoint(U32 nIndex);
 // The same with the space given apart (or-ed into bits 12-13).
 WAYPOINT* T_NAV_TWR_pGetNetworkWaypoint(U32 nIndex, int nTable);
 BOOLEAN T_NAV_TWR_bIsLocalWaypoint(U32 nIndex);
+
+// The boat in Mercator metres; (0, 0) when either item cannot be read.
+POINT T_NAV_DATA_ptBoat(void);

@@ -51,13 +51,6 @@ const WAYPOINT* pWaypointOf(U16 id) {
   return &s_Waypoint[T_NAV_DATA_nSpaceOf(id)][T_NAV_DATA_nSlotOf(id)];
 }
 
-POINT ptBoat(void) {
-  S32 y = 0, x = 0;
-  if (!H_DATABASE_bFetchS32(FCID("ILAT"), &y, nullptr, nullptr) ||
-      !H_DATABASE_bFetchS32(FCID("ILON"), &x, nullptr, nullptr))
-    return POINT{0, 0};
-  return POINT{x, y};
-}
 
 // Rhumb distance in nautical miles from the boat (as given) to a point.
 double dRhumbNm(const POINT& ptFrom, const POSITION& posFrom, const POINT& to) {
@@ -216,7 +209,7 @@ int T_NAV_nCompareTwrPointsByDistance(const void* p1, const void* p2) {
 
 void T_NAV_vResetDistanceCache(void) {
   std::fill(std::begin(s_adDistance), std::end(s_adDistance), -1.0);
-  s_ptBoatMM = ptBoat();
+  s_ptBoatMM = T_NAV_DATA_ptBoat();
   nv_MeterToDegr(&s_ptBoatMM, &s_posBoat);
 }
 
@@ -413,7 +406,7 @@ U32 T_NAV_u32BoatPosToWayptinFt(U32 u32WaypointId) {
   L_MUTEX_Hold hold(RES_NAV_DATA);
   const WAYPOINT* w = pWaypointOf((U16)u32WaypointId);
   if (w == nullptr) return 0;
-  const POINT pt = ptBoat();
+  const POINT pt = T_NAV_DATA_ptBoat();
   POSITION pos{};
   nv_MeterToDegr(&pt, &pos);
   const double dNm = dRhumbNm(pt, pos, w->pt);

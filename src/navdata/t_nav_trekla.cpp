@@ -65,14 +65,6 @@ U32 u32Now(void) {
   return t;
 }
 
-// The boat in Mercator metres; (0, 0) when either item cannot be read.
-POINT ptBoat(void) {
-  S32 y = 0, x = 0;
-  if (!H_DATABASE_bFetchS32(FCID("ILAT"), &y, nullptr, nullptr) ||
-      !H_DATABASE_bFetchS32(FCID("ILON"), &x, nullptr, nullptr))
-    return POINT{0, 0};
-  return POINT{x, y};
-}
 
 // Rhumb-line course (degrees) and distance (nautical miles) between two
 // Mercator points.
@@ -327,11 +319,11 @@ void T_NAV_GLIDRA_vCalculateLLURPoints(TREKLA* pTrekla) {
 
 void T_NAV_vSetTreklaClosest(U32 nSlot) {
   if (nSlot >= (U32)MAX_TREKLAS) return;
-  vStoreClosest(s_Trekla[nSlot], stClosest(ptBoat(), s_Trekla[nSlot]));
+  vStoreClosest(s_Trekla[nSlot], stClosest(T_NAV_DATA_ptBoat(), s_Trekla[nSlot]));
 }
 
 void T_NAV_vSetAllTreklaClosest(void) {
-  const POINT boat = ptBoat();
+  const POINT boat = T_NAV_DATA_ptBoat();
   for (TREKLA& t : s_Trekla)
     if (t.tHeader.nCount != 0) vStoreClosest(t, stClosest(boat, t));
 }
@@ -343,7 +335,7 @@ void T_NAV_vSetAllTreklaClosest2Pos(const POINT* pPt) {
 }
 
 U32 T_NAV_u32FindClosestTreklaPoint(const TREKLA* pTrekla, U32* pu32Bearing, U32* pu32Distance) {
-  const POINT boat = ptBoat();
+  const POINT boat = T_NAV_DATA_ptBoat();
   return T_NAV_u32FindClosestTreklaPoint2Pos(&boat, pTrekla, pu32Bearing, pu32Distance);
 }
 
