@@ -21,6 +21,7 @@
 #include "navdata/t_nav_place.h"
 #include "navdata/t_nav_route.h"
 #include "navdata/t_nav_tracks.h"
+#include "navdata/t_nav_trekla.h"
 #include "system/h_database.h"
 #include "system/version.h"
 
@@ -215,6 +216,14 @@ void T_NAV_GROUP_DATA_vLinkAllTwrIntoRootGroup(void) {
   for (int i = 0; i < MAX_TRACKS; i++) {
     const TRACK_HEADER* h = T_NAV_pGetTrackHeader((U32)i);
     if (h != nullptr && h->u16Count != 0) shared.push_back((U16)(0x8000 + s_u7UnitID + i));
+  }
+  if (!shared.empty()) T_NAV_GROUP_DATA_bAddLinks(u16Root, shared.data(), (U32)shared.size());
+  // Trekla paths too: the collection deletes any item no group links, and a
+  // store kept before the group tree has its paths linked nowhere.
+  shared.clear();
+  for (int i = 0; i < MAX_TREKLAS; i++) {
+    const TREKLA* t = T_NAV_pGetTrekla((U32)i);
+    if (t != nullptr && t->tHeader.nCount != 0) shared.push_back(T_NAV_DATA_u16TreklaId((U32)i));
   }
   if (!shared.empty()) T_NAV_GROUP_DATA_bAddLinks(u16Root, shared.data(), (U32)shared.size());
   if (!bWasMulti) T_NAV_TWR_vSetMultiWaypointFlag(FALSE);

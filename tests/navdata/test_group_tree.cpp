@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "navdata/t_nav_group_data.h"
+#include "navdata/t_nav_nvram.h"
+#include "navdata/t_nav_trekla.h"
 #include "navmanager/t_nav_group.h"
 #include "navstore_fixture.h"
 
@@ -372,15 +374,22 @@ TEST_F(GroupTree, TheRootIsFoundAnywhereAndTheTreeSurvivesRestarts) {
     w.u32DateTime = i == 3 ? 0 : 600;
     T_NAV_NVRAM_vSaveWaypoint(&w, (U16)i, FALSE);
   }
+  // and a Trekla path, which the collection would delete if no group linked it
+  static TREKLA path;
+  path.tHeader.nCount = 3;
+  T_NAV_NVRAM_vSaveTrekla(&path, 4, FALSE);
   StartWithTree();
   const U16 first = T_NAV_GROUP_DATA_nGetRootGroup();
   ASSERT_TRUE(T_NAV_bIsGroupId(first));
   EXPECT_GE(first & 0x0FFF, 10) << "the root takes the first free shared slot";
   for (int i = 0; i < 10; i++) EXPECT_EQ(Links(first, (U16)i), 1) << i;
+  EXPECT_EQ(Links(first, T_NAV_DATA_u16TreklaId(4)), 1);
   for (int n = 0; n < 2; n++) {
     StartWithTree();
     EXPECT_EQ(T_NAV_GROUP_DATA_nGetRootGroup(), first);
     for (int i = 0; i < 10; i++) EXPECT_EQ(s_Waypoint[0][i].u8Status, WPT_STATUS_SAVED) << i;
+    ASSERT_NE(T_NAV_pGetTrekla(4), nullptr);
+    EXPECT_EQ(T_NAV_pGetTrekla(4)->tHeader.nCount, 3u) << "the old path is kept";
   }
 }
 

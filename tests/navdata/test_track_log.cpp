@@ -360,7 +360,7 @@ TEST_F(TrackLog, KillAtAnyMomentReplaysAPrefixAndLaterAppendsStayAligned) {
   // limit, until the kills and the roll-over the checks at the end ask for.
   auto more = [&](int round) {
     const auto spent = std::chrono::steady_clock::now() - start;
-    if (spent > std::chrono::seconds(170) || round >= 480) return false;
+    if (spent > std::chrono::seconds(240) || round >= 480) return false;
     return kills < 30 || next <= (U32)MAX_TRACK_DELTAS || (round < 120 && spent < std::chrono::seconds(45));
   };
   for (int round = 0; more(round); round++) {
@@ -377,7 +377,11 @@ TEST_F(TrackLog, KillAtAnyMomentReplaysAPrefixAndLaterAppendsStayAligned) {
     close(fds[1]);
     U32 committed = 0;
     ASSERT_EQ(read(fds[0], &committed, sizeof committed), (ssize_t)sizeof committed);
-    usleep(std::uniform_int_distribution<int>(0, round % 10 == 9 ? 400000 : 20000)(rng));
+    // A loaded machine that is still short of the roll-over after the quiet
+    // machine's time lets every child write longer before its kill.
+    const bool bBehind = std::chrono::steady_clock::now() - start > std::chrono::seconds(45) &&
+                         next <= (U32)MAX_TRACK_DELTAS;
+    usleep(std::uniform_int_distribution<int>(0, bBehind || round % 10 == 9 ? 400000 : 20000)(rng));
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);

@@ -220,15 +220,19 @@ TEST_F(Tone, PlayingBurstDropsSemaphoresButIsReplacedByRequests) {
   for (const Pulse& x : p) EXPECT_EQ(x.hz, 2090);
 
   mark = Record().size();
+  const auto t0 = std::chrono::steady_clock::now();
   L_SEMA_Signal(SEMA_FISH_ALARM_LARGE);
   Sleep(20);
   PlayTone(TONE_ALARM_ALERT, TRUE);  // replaces the fish alarm at once
+  const auto sent = std::chrono::steady_clock::now() - t0;
   Sleep(400);
   p = Pulses(mark);
   ASSERT_GE(p.size(), 2u);
   EXPECT_EQ(p.front().hz, 2090);
   EXPECT_EQ(p.back().hz, 2070);
-  EXPECT_LE(p.size(), 3u);
+  // Sent within 60 ms the alert leaves room for two fish pulses at most; a
+  // loaded machine that held this thread back longer lets more play first.
+  if (sent < std::chrono::milliseconds(60)) EXPECT_LE(p.size(), 3u);
 
   // A custom burst of the sender, and one that would play forever is
   // replaced by the next request.
