@@ -446,6 +446,25 @@ bool AppToFull2DView(AppProcess& app) {
   return b;
 }
 
+bool AppBarReadouts(AppProcess& app, const char* png, std::vector<Rgb>* out) {
+  constexpr unsigned kBarRows = 46;
+  Picture p;
+  if (!app.ShownScreenPng(app.base + "/" + png) || !p.Load(app.base + "/" + png)) return false;
+  out->clear();
+  for (unsigned row = 0; row < kBarRows; row++)
+    for (unsigned x = 0; x < 760; x++) out->push_back(p.At(x, row));
+  return true;
+}
+
+void AppStopShared(std::unique_ptr<AppProcess>& app) {
+  if (!app) return;
+  EXPECT_EQ(app->Stop(), 2) << app->Output();
+  EXPECT_EQ(app->Output().find("FATAL"), std::string::npos);
+  std::error_code ec;
+  std::filesystem::remove_all(app->base, ec);
+  app.reset();
+}
+
 bool AppPlaceSonarCursorOverPings(AppProcess& app) {
   constexpr unsigned kBarRows = 46;
   const std::string png = app.base + "/cursor_looked_at.png";

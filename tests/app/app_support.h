@@ -10,6 +10,7 @@
 #include <functional>
 #include <initializer_list>
 #include <ostream>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -221,6 +222,13 @@ bool AppRowSelected(const Picture& p, const char* text);
 // most taps times: whether it got there. Rows are found by their text on the
 // screen, so rows added to a menu later do not move the goal.
 bool AppSelectMenuRow(AppProcess& app, const char* text, int taps = 30);
+
+// The cursor bar's readouts along the top of the screen (46 rows left of the
+// colour bar), as pixels of the screen kept as png in the unit's base.
+bool AppBarReadouts(AppProcess& app, const char* png, std::vector<Rgb>* out);
+
+// Stops a unit a suite shared, which ends as a unit should, and removes its base.
+void AppStopShared(std::unique_ptr<AppProcess>& app);
 
 // The simulator's sonar cursor (tests/app/test_sim_position.cpp,
 // test_nav_tick.cpp): the full-screen 2D view reached with VIEW (the colour

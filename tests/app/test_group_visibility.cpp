@@ -27,7 +27,6 @@ namespace fs = std::filesystem;
 
 constexpr int kGroups = 300;
 constexpr int kDepth = 10;
-constexpr int kBarRows = 46;
 
 U16 GroupId(int g) { return (U16)(0xC000 + 4 + 2 * g); }
 
@@ -90,14 +89,6 @@ int WriteNestedStore(const std::string& base) {
   return nWaypoints;
 }
 
-bool BarReadouts(AppProcess& app, const char* png, std::vector<Rgb>* out) {
-  Picture p;
-  if (!app.ShownScreenPng(app.base + "/" + png) || !p.Load(app.base + "/" + png)) return false;
-  out->clear();
-  for (unsigned row = 0; row < kBarRows; row++)
-    for (unsigned x = 0; x < 760; x++) out->push_back(p.At(x, row));
-  return true;
-}
 
 }  // namespace
 
@@ -124,12 +115,12 @@ TEST(GroupVisibilityProgram, AFullNestedStoreIsShownWhileTheTickKeepsTime) {
     ASSERT_TRUE(AppPlaceSonarCursorOverPings(app)) << "no cursor bar over pinged history\n" << app.Output();
     // No key from here on: only the tick changes the readouts, once a second.
     std::vector<Rgb> first;
-    ASSERT_TRUE(BarReadouts(app, "visibility_first.png", &first));
+    ASSERT_TRUE(AppBarReadouts(app, "visibility_first.png", &first));
     KeepPng(app, "group_visibility_first.png");
     const bool bChanged = WaitFor(
         [&] {
           std::vector<Rgb> now;
-          return BarReadouts(app, "visibility_now.png", &now) && now != first;
+          return AppBarReadouts(app, "visibility_now.png", &now) && now != first;
         },
         30000);
     KeepPng(app, "group_visibility_later.png");

@@ -66,12 +66,7 @@ class LakeApp : public ::testing::Test {
     return s_bStarted ? s_app.get() : nullptr;
   }
   static void TearDownTestSuite() {
-    if (!s_app) return;
-    EXPECT_EQ(s_app->Stop(), 2) << s_app->Output();
-    EXPECT_EQ(s_app->Output().find("FATAL"), std::string::npos);
-    std::error_code ec;
-    std::filesystem::remove_all(s_app->base, ec);
-    s_app.reset();
+    AppStopShared(s_app);
   }
 
  private:

@@ -14,18 +14,8 @@
 
 namespace {
 
-constexpr int kBarRows = 46;  // the cursor readouts along the top
 
 
-// The readouts of the cursor bar (left of the colour bar), as pixels.
-bool BarReadouts(AppProcess& app, const char* png, std::vector<Rgb>* out) {
-  Picture p;
-  if (!app.ShownScreenPng(app.base + "/" + png) || !p.Load(app.base + "/" + png)) return false;
-  out->clear();
-  for (unsigned row = 0; row < kBarRows; row++)
-    for (unsigned x = 0; x < 760; x++) out->push_back(p.At(x, row));
-  return true;
-}
 
 }  // namespace
 
@@ -48,12 +38,12 @@ TEST(NavigationTick, SonarCursorDistanceFollowsTheSimulatedBoat) {
     // No key from here on: only the tick changes the readouts.
     AppSleep(1500);
     std::vector<Rgb> first;
-    ASSERT_TRUE(BarReadouts(app, "tick_first.png", &first));
+    ASSERT_TRUE(AppBarReadouts(app, "tick_first.png", &first));
     KeepPng(app, "tick_cursor_first.png");
     const bool bChanged = WaitFor(
         [&] {
           std::vector<Rgb> now;
-          return BarReadouts(app, "tick_now.png", &now) && now != first;
+          return AppBarReadouts(app, "tick_now.png", &now) && now != first;
         },
         60000);
     KeepPng(app, "tick_cursor_later.png");

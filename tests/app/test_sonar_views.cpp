@@ -123,12 +123,7 @@ class SonarViews : public ::testing::Test {
   }
   // Stops the shared unit, which ends as a unit should.
   static void StopShared() {
-    if (!s_app) return;
-    EXPECT_EQ(s_app->Stop(), 2) << s_app->Output();
-    EXPECT_EQ(s_app->Output().find("FATAL"), std::string::npos);
-    std::error_code ec;
-    std::filesystem::remove_all(s_app->base, ec);
-    s_app.reset();
+    AppStopShared(s_app);
   }
   static void TearDownTestSuite() { StopShared(); }
 
