@@ -334,7 +334,7 @@ void vHandleNewData(const MESSAGE_NEW_DATA* m) {
   } else if (id == FCID("SCCG")) {
     vPostRate(-3);
   } else if (id == FCID("CVEW")) {
-    log_me("T_NMEA_vHandleNewData: T_NMEA_vHandleNewData CVEW...\n");
+    log_me("nmea: view %d shown", static_cast<int>(m->dbValue.s32Val));
     vPostRate(m->dbValue.s32Val);
     T_NMEA_vViewChanged(m->dbValue.s32Val);
   }

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -159,19 +160,39 @@ class Capture {
     WaitFor([&] { return kill(p, 0) != 0; }, 10000);
   }
   // The TCP payload bytes of each direction of each connection, in order.
-  std::map<std::string, Bytes> Streams() const {
+  // Segments are placed by their sequence numbers: on a loaded machine TCP
+  // retransmits, and a segment seen twice must not be counted twice. A
+  // direction stops at the first bytes the capture missed (`gaps` names it).
+  std::map<std::string, Bytes> Streams(std::set<std::string>* gaps) const {
     std::string out;
-    pelvar_test_run("tshark -r " + file + " -Y 'tcp.len > 0' -T fields -e tcp.stream -e ip.src -e tcp.payload", &out);
-    std::map<std::string, Bytes> streams;
+    pelvar_test_run("tshark -r " + file +
+                        " -Y 'tcp.len > 0' -T fields -e tcp.stream -e ip.src -e tcp.seq -e tcp.payload",
+                    &out);
+    std::map<std::string, std::map<U64, Bytes>> segments;
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);) {
       std::istringstream fields(line);
       std::string stream, src, payload;
-      if (!(fields >> stream >> src >> payload)) continue;
+      U64 seq = 0;
+      if (!(fields >> stream >> src >> seq >> payload)) continue;
       payload.erase(std::remove(payload.begin(), payload.end(), ':'), payload.end());
-      Bytes& b = streams[stream + " " + src];
+      Bytes& b = segments[stream + " " + src][seq];
       const Bytes more = FromHex(payload);
-      b.insert(b.end(), more.begin(), more.end());
+      if (more.size() > b.size()) b = more;
+    }
+    std::map<std::string, Bytes> streams;
+    for (const auto& [key, bySeq] : segments) {
+      Bytes& b = streams[key];
+      U64 next = 1;  // tshark's relative numbers: the first byte after the SYN
+      for (const auto& [seq, bytes] : bySeq) {
+        if (seq > next) {
+          gaps->insert(key);
+          break;
+        }
+        const U64 skip = next - seq;
+        if (skip < bytes.size()) b.insert(b.end(), bytes.begin() + (long)skip, bytes.end());
+        next = std::max<U64>(next, seq + bytes.size());
+      }
     }
     return streams;
   }
@@ -269,7 +290,8 @@ TEST(NavSharingApp, TwoUnitsShareTheirWaypointsAndNothingElse) {
     // id, the flags, the body size, the addresses and tokens, then the body.
     std::map<U32, int> ids;
     Bytes all;
-    for (const auto& [key, stream] : capture->Streams()) {
+    std::set<std::string> gaps;
+    for (const auto& [key, stream] : capture->Streams(&gaps)) {
       size_t at = 0;
       while (at + 72 <= stream.size()) {
         ASSERT_EQ(std::string(stream.begin() + (long)at, stream.begin() + (long)at + 4), "GMSG") << key << " at " << at;
@@ -278,7 +300,7 @@ TEST(NavSharingApp, TwoUnitsShareTheirWaypointsAndNothingElse) {
         ids[Get32(stream, at + 4)]++;
         at += 72 + size;
       }
-      EXPECT_EQ(at, stream.size()) << key << ": a message cut short";
+      if (!gaps.count(key)) EXPECT_EQ(at, stream.size()) << key << ": a message cut short";
       all.insert(all.end(), stream.begin(), stream.end());
     }
     EXPECT_GE(ids[0x1A0001], 2) << "a request each way";
