@@ -380,10 +380,11 @@ bool AppRowSelected(const Picture& p, const char* text) {
 }
 
 bool AppSelectMenuRow(AppProcess& app, const char* text, int taps) {
-  const std::string png = app.base + "/menu_row.png";
   for (int i = 0;; i++) {
+    // Read straight from the framebuffer: an fbshot run per look costs
+    // seconds on a loaded machine, and the Views tab takes dozens of looks.
     Picture p;
-    if (app.ShownScreenPng(png) && p.Load(png) && AppRowSelected(p, text)) return true;
+    if (ShownPicture(app, &p) && AppRowSelected(p, text)) return true;
     if (i == taps || !app.Tap(APP_KEY_DOWN)) return false;
     AppSleep(400);
   }
@@ -467,10 +468,9 @@ void AppStopShared(std::unique_ptr<AppProcess>& app) {
 
 bool AppPlaceSonarCursorOverPings(AppProcess& app) {
   constexpr unsigned kBarRows = 46;
-  const std::string png = app.base + "/cursor_looked_at.png";
   const auto bHistoryUnderTheCursor = [&] {
     Picture p;
-    if (!app.ShownScreenPng(png) || !p.Load(png)) return false;
+    if (!ShownPicture(app, &p)) return false;
     std::vector<Rgb> colours;
     for (unsigned row = 60; row < 480; row++)
       if (std::find(colours.begin(), colours.end(), p.At(300, row)) == colours.end()) colours.push_back(p.At(300, row));
@@ -478,7 +478,7 @@ bool AppPlaceSonarCursorOverPings(AppProcess& app) {
   };
   const auto bCursorBar = [&] {
     Picture p;
-    if (!app.ShownScreenPng(png) || !p.Load(png)) return false;
+    if (!ShownPicture(app, &p)) return false;
     const Rgb line = p.At(10, kBarRows + 1);
     if (line == p.At(10, kBarRows + 60)) return false;
     for (unsigned x = 10; x < 600; x++)

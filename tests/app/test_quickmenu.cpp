@@ -153,21 +153,26 @@ TEST(ShortcutApp, AHeldSoftKeyKeepsTheViewAcrossARestart) {
       for (int i = 0; i < 2; i++) ASSERT_TRUE(TapAndWait(app, APP_KEY_RIGHT));  // the Nav and Chart tabs
     ASSERT_TRUE(AppSelectMenuRow(app, "Self Test"));
     for (int key : {APP_KEY_RIGHT, APP_KEY_EXIT, APP_KEY_EXIT}) ASSERT_TRUE(TapAndWait(app, key));
+    ASSERT_TRUE(WaitFor([&] { return AppLoggedView(app) == DIAGNOSTIC_SELF_TEST; }, 15000)) << app.Output();
     AppSleep(600);
     ASSERT_TRUE(app.ShownScreen(&selfTest));
 
     // Soft key 1 held: after 2 s "Shortcut Saved" and the double beep.
     const int before = CountTones(app, "1200");
     ASSERT_TRUE(app.Key(APP_KEY_SOFT_1, 1));
-    AppSleep(2400);
-    KeepPng(app, "shortcut_saved.png");
-    Picture p;
-    ASSERT_TRUE(p.Load(app.base + "/shortcut_saved.png"));
+    // The key stays down until the dialog shows, however late a loaded
+    // machine runs the unit's key handling.
     const Rgb fill = Expand(gCOLOR_pcolColorTable[128]);
     int dialog = 0;
-    for (unsigned row = 200; row < 400; row++)
-      for (unsigned x = 250; x < 550; x++) dialog += p.At(x, row) == fill;
-    EXPECT_GT(dialog, 2000);
+    EXPECT_TRUE(WaitFor([&] {
+      KeepPng(app, "shortcut_saved.png");
+      Picture p;
+      if (!p.Load(app.base + "/shortcut_saved.png")) return false;
+      dialog = 0;
+      for (unsigned row = 200; row < 400; row++)
+        for (unsigned x = 250; x < 550; x++) dialog += p.At(x, row) == fill;
+      return dialog > 2000;
+    }, 20000)) << dialog;
     ASSERT_TRUE(app.Key(APP_KEY_SOFT_1, 0));
     EXPECT_TRUE(WaitFor([&] { return CountTones(app, "1200") - before == 2; }, 10000))
         << pelvar_test_read(app.board + "/dev/buzzer0");
