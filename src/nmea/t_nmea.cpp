@@ -526,6 +526,10 @@ BOOLEAN T_NMEA_bNmeaOutOn(void) { return s_sbNmeaOutOn; }
 void T_NMEA_vSetIgnoreInput(BOOLEAN bIgnore) { s_bIgnoreInput = bIgnore; }
 BOOLEAN T_NMEA_bCompassIdentified(void) { return s_bcompassIdentified; }
 void T_NMEA_vSetCompassIdentified(void) { s_bcompassIdentified = TRUE; }
+void T_NMEA_vForgetCompass(void) {
+  s_balready_disconnected = TRUE;
+  s_bcompassIdentified = FALSE;
+}
 
 void T_NMEA_vTransmitCompassInitialization(void) {
   if (s_balready_disconnected) return;

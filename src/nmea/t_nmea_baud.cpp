@@ -103,6 +103,11 @@ void vPurge(const NMEA_SERIAL_INFO* s) {
 
 void vSendProbe(const NMEA_PORT_INFO* p) {
   if (p->pSerialInfo->TxDataQueue == 0) return;
+  // A port fixed for the unit's own NMEA output carries its sentences only:
+  // the probe, which has no line end, would run into the next sentence and
+  // spoil it for the listener.
+  const PORT_SCAN_STATUS* pStatus = T_NMEA_pPortStatus(p->pSerialInfo->u8Port);
+  if (T_NMEA_bNmeaOutOn() && pStatus != nullptr && pStatus->bLocked) return;
   T_NMEA_vTransmitConfigString(T_NMEA_cPollAIS, p->pSerialInfo->u8Port);
 }
 

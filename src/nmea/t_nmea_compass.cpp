@@ -183,14 +183,23 @@ void T_NMEA_vCompassCalibrationStop(void) {
 
 BOOLEAN T_NMEA_bCompassCalibrating(void) { return s_bCalibrating ? TRUE : FALSE; }
 
-void T_NMEA_vSetupCompassMenus(void) {
+void T_NMEA_vSetupNavCompassMenus(BOOLEAN bAdd) {
   static const MENU_LIMITS offsetLimits = {U_NONE, -30.0f, 30.0f, 1.0f};
   static const LANG_TEXT aOnOff[] = {Compass_Off, Compass_On};
   static const U32 aOnOffValues[] = {0, 1};
+  if (!bAdd) {
+    U_MENU_bUnregisterMainMenuItem(Heading_Offset, Nav_Tab);
+    U_MENU_bUnregisterMainMenuItem(Heading_Line, Nav_Tab);
+    return;
+  }
   U_MENU_bRegisterMainSliderMenu(Heading_Offset, Nav_Tab, MENU_HEADING_OFFSET, FCID("SCHO"), &offsetLimits, nullptr,
                                  nullptr, nullptr, M_ADVANCED);
   U_MENU_bRegisterMainSelectorMenu(Heading_Line, Nav_Tab, MENU_HEADING_LINE, FCID("SNHL"), 2, aOnOff, aOnOffValues,
                                    M_ADVANCED);
+}
+
+void T_NMEA_vSetupCompassMenus(void) {
+  T_NMEA_vSetupNavCompassMenus(TRUE);
   T_NMEA_vSetQuorHDGRate(5);
   BOOLEAN bService = FALSE;
   if (H_DATABASE_bFetchBoolean(FCID("SMSU"), &bService, nullptr, nullptr) && bService) {

@@ -58,6 +58,8 @@ NMEA_PORT_INFO* T_NMEA_pPortAt(int nIndex);
 void T_NMEA_vReportGpsToNavigation(void);
 BOOLEAN T_NMEA_bCompassIdentified(void);
 void T_NMEA_vSetCompassIdentified(void);
+// The compass as never heard: its next sentence identifies it again.
+void T_NMEA_vForgetCompass(void);
 
 // ---- Waits and the clock ------------------------------------------------------------
 // Every wait of the NMEA modules goes through here, so that tests run the
@@ -152,6 +154,8 @@ void T_NMEA_vCompassCalibrationStop(void);
 BOOLEAN T_NMEA_bCompassCalibrating(void);
 // The compass's menus, registered once when it is first heard.
 void T_NMEA_vSetupCompassMenus(void);
+// "Heading Offset" and "Heading Line" in the Nav tab, added (TRUE) or removed.
+void T_NMEA_vSetupNavCompassMenus(BOOLEAN bAdd);
 // The UART channel of the external port (3 unless the table says otherwise).
 U8 T_NMEA_u8ExternalUart(void);
 // Message-level checksum of "$...*": XOR between "$" and "*".

@@ -140,7 +140,10 @@ void vWriteSGPP(U32 u32Value) {
 void vResetCompassAndMenu(void) {
   H_DATABASE_bUpdateEverythingU32(FCID("GPSC"), 0, P_NORMAL, D_UNSIGNED32, nullptr, DB_TIMEOUT_NEVER);
   if (NMEA_PORT_INFO* p = T_NMEA_pGetPortInfo(ID_NETWORK_GPS)) p->eGPSType = GPS_TYPE_DISCONNECTED;
-  T_NMEA_vTransmitCompassInitialization();
+  // The compass's items belong to the source given up: a compass heard
+  // again (its next "$PQDV") brings them back.
+  T_NMEA_vForgetCompass();
+  T_NMEA_vSetupNavCompassMenus(FALSE);
 }
 
 BOOLEAN bRegisterForNetworkData(U32 u32ServerIP, U32 u32ServerPort, U32 userData) {

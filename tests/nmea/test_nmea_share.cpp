@@ -8,14 +8,18 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "kernel/l_cmdid.h"
 #include "network/t_ethernet.h"
 #include "nmea/t_nmea.h"
+#include "nmea/t_nmea_gps.h"
 #include "nmea/t_nmea_share.h"
 #include "pelvar_task_test.h"
+#include "system/h_memory.h"
+#include "ui/u_menu.h"
 
 namespace {
 
@@ -277,4 +281,57 @@ TEST_F(NmeaShare, OverrideMenuOnlyOnAUnitThatIsNotNetworked) {
   H_DATABASE_bUpdateValueBoolean(FCID("SFEF"), FALSE, P_NORMAL);
   T_NMEA_vRegenerateGPSSourcePriorityMenu();
   EXPECT_EQ(T_NMEA_bGPSSourceMenuShown() != FALSE, T_ETHERNET_bIsAddressReady() == FALSE);
+}
+
+namespace {
+
+// The Nav tab's items as the menu task would hold them after the messages
+// sent to it (English titles).
+std::set<std::string> NavItems(std::set<std::string> items) {
+  while (RTXCMSG* p = L_MBOX_Receive(M_DUMMY)) {
+    const auto* g = reinterpret_cast<const GENERIC_MESSAGE*>(p);
+    if (g->Cmd == CMD_ID_REGISTER_MENU_ITEM) {
+      const auto* m = reinterpret_cast<const MSG_ADD_MENU_ITEM*>(p);
+      if (m->pTabName != nullptr && std::strcmp(m->pTabName[0], "Nav") == 0) items.insert(m->descriptor.pMenuName[0]);
+    } else if (g->Cmd == CMD_ID_UNREGISTER_MENU_ITEM) {
+      const auto* m = reinterpret_cast<const MSG_REMOVE_MENU*>(p);
+      if (m->pTabName != nullptr && std::strcmp(m->pTabName[0], "Nav") == 0) items.erase(m->pMenuName[0]);
+    }
+    H_MEMORY_vFree(p);
+  }
+  return items;
+}
+
+}  // namespace
+
+// A compass's "Heading Offset" and "Heading Line" belong to the GPS source in
+// use: every switch of source (a server taken, one that cannot be reached, a
+// server given up) removes them and forgets the compass, whose next sentence
+// brings them back.
+TEST_F(NmeaShare, ASourceSwitchRemovesTheCompassItems) {
+  H_DATABASE_bUpdateEverythingU32(FCID("TMNU"), M_DUMMY, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER);
+  T_NMEA_vShareSetup(0);
+  struct Case {
+    const char* what;
+    bool bFail;
+    BOOLEAN bRegister;
+  } cases[] = {
+      {"a server taken", false, TRUE},
+      {"a server that cannot be reached", true, TRUE},
+      {"a server given up", false, FALSE},
+  };
+  for (const Case& c : cases) {
+    T_NMEA_vSetCompassIdentified();
+    T_NMEA_vSetupNavCompassMenus(TRUE);
+    H_DATABASE_bUpdateEverythingU32(FCID("GPSC"), 5, P_NORMAL, D_UNSIGNED32, nullptr, DB_TIMEOUT_NEVER);
+    std::set<std::string> items = NavItems({"Waypoints"});
+    ASSERT_EQ(items, (std::set<std::string>{"Waypoints", "Heading Offset", "Heading Line"})) << c.what;
+    s_bAllFail = c.bFail;
+    UseServer(Ip("10.1.1.1"), c.bRegister);
+    EXPECT_EQ(NavItems(items), std::set<std::string>{"Waypoints"}) << c.what << ": the other items stay";
+    EXPECT_FALSE(T_NMEA_bCompassIdentified()) << c.what;
+    U32 gpsc = 99;
+    H_DATABASE_bFetchU32(FCID("GPSC"), &gpsc, nullptr, nullptr);
+    EXPECT_EQ(gpsc, 0u) << c.what;
+  }
 }

@@ -75,8 +75,15 @@ TEST_F(NmeaStates, NoDeviceWithOutputOnEndsAt4800LockedAfterTwentySeconds) {
   Tick(4);
   EXPECT_EQ(p->pSerialInfo->nBaudRate, 4800);
   EXPECT_TRUE(T_NMEA_pPortStatus(3)->bLocked);
+  Sent(3).clear();
   Tick(30);
   EXPECT_EQ(p->pSerialInfo->nBaudRate, 4800);
+  // The port now carries the output only: no probe runs into a sentence.
+  const std::string& out = Sent(3);
+  EXPECT_NE(out.find("$INDPT,"), std::string::npos) << out;
+  EXPECT_EQ(out.find("$PSMT"), std::string::npos) << out;
+  for (size_t at = out.find('$'); at != std::string::npos; at = out.find('$', at + 1))
+    EXPECT_TRUE(at == 0 || out[at - 1] == '\n') << out.substr(at > 40 ? at - 40 : 0, 80);
 }
 
 TEST_F(NmeaStates, ASirfReceiverInBinaryModeIsTakenThroughTheSbasStates) {
