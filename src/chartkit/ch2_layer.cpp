@@ -318,7 +318,9 @@ ERRORCODE ch2_GetFeature(MAPCONTEXT2* pMap, LAYERCONTEXT2* pLayer, FEATURECONTEX
       }
       pLayer->ulAddressOfNextFeature = c->Address;
       pFeature->bIsFeatureRecord = c->Address >= pFeature->ulEndOfFeatureRecord;
-      break;
+      pFeature->sAttributesPresentMask = pLayer->sLayerInformation.sAttributesPresentMask[f.ucS57Type];
+      pFeature->ucUnitOfMeasure = pLayer->ucUnitOfMeasure;
+      return ERR_SUCCESS;
     }
     SetRecordContext(&r, id, pLayer->ulAddressOfNextFeature);
     SetRecordReadingType(&r, 3);

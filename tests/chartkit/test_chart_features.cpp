@@ -370,8 +370,9 @@ TEST(ChartFeatures, PackedLinesAndAreasHandOutMembersByZoom) {
     std::vector<U16> types;
   } cases[] = {
       {0, 14, {25, 25, 25, 26, 26, 26, 33, 33, 33, 34, 34, 34}},
-      {CH2_FILTER_ZOOM, 14, {25, 26, 26, 26, 33, 34, 34, 34}},
+      {CH2_FILTER_ZOOM, 14, {25, 25, 26, 26, 26, 33, 33, 34, 34, 34}},
       {CH2_FILTER_ZOOM, 2, {25, 25, 26, 26, 26, 33, 33, 34, 34, 34}},
+      {CH2_FILTER_ZOOM, 5, {25, 26, 26, 26, 33, 34, 34, 34}},
   };
   for (const Case& k : cases) {
     c.m->sChartView.iZoomLevel = k.zoom;
@@ -658,6 +659,8 @@ TEST(ChartVectors, EveryScalingStaysWithinAPixelOfTheExactLine) {
     const double lx = (pts.back().first - (double)ox) * k, ly = (pts.back().second - (double)oy) * k;
     EXPECT_EQ(got.back().first, (S64)std::floor(lx)) << s;
     EXPECT_EQ(got.back().second, (S64)std::floor(ly)) << s;
-    if (s <= 0) EXPECT_EQ(got.size(), pts.size()) << "every step emitted at scaling " << s;
+    if (s <= 0) {
+      EXPECT_EQ(got.size(), pts.size()) << "every step emitted at scaling " << s;
+    }
   }
 }
