@@ -118,7 +118,9 @@ ERRORCODE eQuery(SINT id, BOOLEAN bFirst, const Query& q, AP_SECTIONCONTEXT* pSe
     c->Address = next;
     if (!taken) continue;
     pPhotos->iNoOfPhotos++;
-    pSection->usNextEntryIndex++;
+    // Held at its top: a query of more photos than it counts still ends
+    // with photos found.
+    if (pSection->usNextEntryIndex < 0xFFFF) pSection->usNextEntryIndex++;
     if (q.handles && pSection->usNextEntryIndex >= q.wanted) {
       pSection->usNextEntryAddress = resume;
       return ERR_SUCCESS;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "nav/nv_calc.h"
 #include "nav/nv_mercator.h"
 
 namespace {
@@ -197,8 +198,8 @@ ERRORCODE ch2_CountLayers(MAPCONTEXT2* pMap) {
       if (code == 38 && !(lower == 0 && upper == 0)) {
         if ((U32)lower > 0x7FFFFFFDu) lower = 0;
         const U32 bits = (r.usRecordType >> 8) & 7;
-        if (bits == 1) lower = (SLONG)(lower * 0.3048);
-        if (bits == 2) lower = (SLONG)(lower * 1.8288);
+        if (bits == 1) lower = (SLONG)nv_FeetMeters(lower, TRUE);
+        if (bits == 2) lower = (SLONG)nv_FathomsMeters(lower, TRUE);
         if (lower != pMap->slDepthValuesList[0]) {
           for (int i = 3; i > 0; i--) pMap->slDepthValuesList[i] = pMap->slDepthValuesList[i - 1];
           pMap->slDepthValuesList[0] = lower;
