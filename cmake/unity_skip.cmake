@@ -56,3 +56,4 @@ set(PELVAR_UNITY_SKIP_test_system test_hw_fifo.cpp test_hw_tone.cpp test_nvram_s
 set(PELVAR_UNITY_SKIP_test_ui test_alarm.cpp test_button.cpp test_client_menu.cpp test_info_format.cpp
   test_info_layer.cpp test_menu_draw.cpp test_menu_keys.cpp test_menu_open.cpp test_menu_redraw.cpp
   test_menu_store.cpp test_menu_task.cpp test_pos_demo.cpp test_tone.cpp)
+set(PELVAR_UNITY_SKIP_test_chartkit test_chart_features.cpp test_chart_photos.cpp)

@@ -8,6 +8,9 @@
 
 #include <algorithm>
 
+#include "nav/nv_calc.h"
+#include "nav/nv_mercator.h"
+
 namespace {
 
 bool bDepthLike(U8 code) {
@@ -26,6 +29,9 @@ U32 u32ReadLength(CHARTCONTEXT2* c, U8 size) {
 // Box16 corner to view pixels by the chart view's scaling.
 SINT nBoxToView(U32 value, U32 origin, SINT s) {
   const S64 d = (S64)value - (S64)origin;
+  // A zoom beyond the chart's levels can give any scaling: the shift stays
+  // inside what 64 bits hold.
+  s = std::clamp<SINT>(s, -31, 62);
   return (SINT)(s >= 0 ? d >> s : d * ((S64)1 << -s));
 }
 
@@ -192,8 +198,8 @@ ERRORCODE ch2_CountLayers(MAPCONTEXT2* pMap) {
       if (code == 38 && !(lower == 0 && upper == 0)) {
         if ((U32)lower > 0x7FFFFFFDu) lower = 0;
         const U32 bits = (r.usRecordType >> 8) & 7;
-        if (bits == 1) lower = (SLONG)(lower * 0.3048);
-        if (bits == 2) lower = (SLONG)(lower * 1.8288);
+        if (bits == 1) lower = (SLONG)nv_FeetMeters(lower, TRUE);
+        if (bits == 2) lower = (SLONG)nv_FathomsMeters(lower, TRUE);
         if (lower != pMap->slDepthValuesList[0]) {
           for (int i = 3; i > 0; i--) pMap->slDepthValuesList[i] = pMap->slDepthValuesList[i - 1];
           pMap->slDepthValuesList[0] = lower;
@@ -204,6 +210,84 @@ ERRORCODE ch2_CountLayers(MAPCONTEXT2* pMap) {
   }
   return ERR_SUCCESS;
 }
+
+namespace {
+
+SLONG lClamp(S64 v) { return (SLONG)std::clamp<S64>(v, INT32_MIN, INT32_MAX); }
+
+// Skips a vector block (a count of the record's length-field size, then
+// the entries); FALSE when it would run past the record.
+bool bSkipVectorBlock(CHARTCONTEXT2* c, const FEATURECONTEXT2* f) {
+  if (!bRoom(c, f, f->ucLengthSize)) return false;
+  const U32 n = u32ReadLength(c, f->ucLengthSize);
+  if (!bRoom(c, f, 0) || (U64)c->Address + (U64)n * 4 > f->ulEndOfFeatureRecord) return false;
+  c->Address += n * 4;
+  return true;
+}
+
+// The next line or area member of a packed record that passes the zoom
+// test (members of 25 and 33 carry their own zoom byte). TRUE with the
+// member handed out; FALSE when the record is used up or broken.
+bool bNextPathMember(MAPCONTEXT2* pMap, CHARTCONTEXT2* c, FEATURECONTEXT2* pFeature, SINT nFlags) {
+  FEATUREINFO2& f = pFeature->sFeatureRecordInfo;
+  const U16 t = pFeature->usRecordTypeOfFeature;
+  const bool ownZoom = t == 25 || t == 33, area = t == 25 || t == 26;
+  while (c->Address < pFeature->ulEndOfFeatureRecord) {
+    if (ownZoom) {
+      const U8 zoom = (U8)ch2_ReadByte(c);
+      f.cMinZoomLevel = (S8)(zoom >> 4);
+      f.cMaxZoomLevel = (S8)(zoom & 15);
+    }
+    if (!bReadAttributes(c, pFeature)) return false;
+    pFeature->ulVectorOrRelationDataAddress = c->Address;
+    if (!bSkipVectorBlock(c, pFeature)) return false;
+    if (area && !bSkipVectorBlock(c, pFeature)) return false;
+    if (ownZoom && !bZoomOk(pMap, f, nFlags)) continue;
+    return true;
+  }
+  return false;
+}
+
+// The view's right edge, and an easting brought into the view's frame when
+// the view crosses the 180th meridian.
+bool bEastOfView(const MAPCONTEXT2* m, SLONG x) {
+  const MAPVIEW2& v = m->sMapView;
+  SLONG right = v.sRightTopInMM.x;
+  if (v.sLeftBottomInMM.x > right) {
+    x = nv_AllAround(x);
+    right = nv_AllAround(right);
+  }
+  return x > right;
+}
+
+// The next point member of a packed point record that the point filter
+// accepts. A member east of the view ends the record's scan: the members
+// come in ascending easting.
+bool bNextPointMember(MAPCONTEXT2* pMap, CHARTCONTEXT2* c, FEATURECONTEXT2* pFeature, SINT nFlags) {
+  FEATUREINFO2& f = pFeature->sFeatureRecordInfo;
+  const U16 t = pFeature->usRecordTypeOfFeature;
+  const SINT filter = pFeature->bCheckWithinView ? (nFlags & CH2_FILTER_VIEW) : 0;
+  while (c->Address < pFeature->ulEndOfFeatureRecord) {
+    if (t == 41) f.ucS57Type = (U8)ch2_ReadByte(c);
+    if (t == 45) {
+      if (!bRoom(c, pFeature, 2)) return false;
+      f.fValue = ch2_dDecodeDepth((U16)ch2_ReadWord(c));
+      pFeature->ulAddressOfNextAttribute = pFeature->ulAddressOfStartOfAttributes;
+      pFeature->slCurrentAttributePosition = -1;
+    } else if (!bReadAttributes(c, pFeature)) {
+      return false;
+    }
+    if (!bRoom(c, pFeature, 4)) return false;
+    const U32 east = (U32)ch2_ReadWord(c), north = (U32)ch2_ReadWord(c);
+    f.lLongitudeCoordinates = lClamp((S64)pFeature->slLowerLeftLonInMercatorMeters + east);
+    f.lLatitudeCoordinates = lClamp((S64)pFeature->slLowerLeftLatInMercatorMeters + north);
+    if (nPointFilter(pMap, f, filter) == 2) return true;
+    if (bEastOfView(pMap, f.lLongitudeCoordinates)) return false;
+  }
+  return false;
+}
+
+}  // namespace
 
 ERRORCODE ch2_GetFeature(MAPCONTEXT2* pMap, LAYERCONTEXT2* pLayer, FEATURECONTEXT2* pFeature, SINT nFlags) {
   if (pLayer->usCurrentState == LAYERSTATE_NONESPECIFIED2) return ERR_CH2_LAYER_NOT_SET;
@@ -218,10 +302,30 @@ ERRORCODE ch2_GetFeature(MAPCONTEXT2* pMap, LAYERCONTEXT2* pLayer, FEATURECONTEX
   const CHARTVIEW2& cv = pMap->sChartView;
   const U32 limit = ch2_u32MaxRecords(id);
   FEATUREINFO2& f = pFeature->sFeatureRecordInfo;
+  CHARTCONTEXT2* c = &r.sChartContext;
   for (U32 walked = 0; walked < limit; walked++) {
+    SINT t;
+    if (!pFeature->bIsFeatureRecord) {
+      // Members of the current record remain: continue inside it.
+      SetRecordContext(&r, id, pLayer->ulAddressOfNextFeature);
+      SetRecordReadingType(&r, 3);
+      t = pFeature->usRecordTypeOfFeature;
+      pFeature->bIsFeatureRecord = TRUE;
+      const bool points = t == 41 || t == 42 || t == 45;
+      const bool got = points ? bNextPointMember(pMap, c, pFeature, nFlags) : bNextPathMember(pMap, c, pFeature, nFlags);
+      if (!got) {
+        pLayer->ulAddressOfNextFeature = pFeature->ulEndOfFeatureRecord;
+        continue;
+      }
+      pLayer->ulAddressOfNextFeature = c->Address;
+      pFeature->bIsFeatureRecord = c->Address >= pFeature->ulEndOfFeatureRecord;
+      pFeature->sAttributesPresentMask = pLayer->sLayerInformation.sAttributesPresentMask[f.ucS57Type];
+      pFeature->ucUnitOfMeasure = pLayer->ucUnitOfMeasure;
+      return ERR_SUCCESS;
+    }
     SetRecordContext(&r, id, pLayer->ulAddressOfNextFeature);
     SetRecordReadingType(&r, 3);
-    SINT t = GetRecordTypeAndLength(&r);
+    t = GetRecordTypeAndLength(&r);
     for (U32 k = 0; t != 0 && IsRecordDeleted(&r) && k < limit; k++) t = GetNextRecordTypeAndLength(&r);
     if (t != 0 && IsRecordDeleted(&r)) t = 0;
     pLayer->ulAddressOfNextFeature = r.ulNextRecordAddress;
@@ -229,7 +333,6 @@ ERRORCODE ch2_GetFeature(MAPCONTEXT2* pMap, LAYERCONTEXT2* pLayer, FEATURECONTEX
     pFeature->ulEndOfFeatureRecord = r.ulNextRecordAddress;
     pFeature->ucLengthSize = r.ucNoOfBytesForLengthsWithinRecord;
     f.bGroupFlag = (r.usRecordType >> 14) & 1;
-    CHARTCONTEXT2* c = &r.sChartContext;
     switch (t) {
       case 0:
         pLayer->usCurrentState = LAYERSTATE_ENDOF_LAYER2;
@@ -259,8 +362,13 @@ ERRORCODE ch2_GetFeature(MAPCONTEXT2* pMap, LAYERCONTEXT2* pLayer, FEATURECONTEX
         continue;
       }
       case 24:
-      case 32: {
-        if (r.ulRecordLength < 10) continue;
+      case 25:
+      case 26:
+      case 32:
+      case 33:
+      case 34: {
+        const bool sharedZoom = t != 25 && t != 33;
+        if (r.ulRecordLength < (sharedZoom ? 10u : 9u)) continue;
         const U32 l = (U32)ch2_ReadWord(c), b = (U32)ch2_ReadWord(c), rt = (U32)ch2_ReadWord(c),
                   tp = (U32)ch2_ReadWord(c);
         pFeature->iLowerLeftLonInPixels = nBoxToView(l, cv.ulViewOrigX, cv.iScaling);
@@ -268,17 +376,25 @@ ERRORCODE ch2_GetFeature(MAPCONTEXT2* pMap, LAYERCONTEXT2* pLayer, FEATURECONTEX
         pFeature->iUpperRightLonInPixels = nBoxToView(rt, cv.ulViewOrigX, cv.iScaling);
         pFeature->iUpperRightLatInPixels = nBoxToView(tp, cv.ulViewOrigY, cv.iScaling);
         f.ucS57Type = (U8)ch2_ReadByte(c);
-        const U8 zoom = (U8)ch2_ReadByte(c);
-        f.cMinZoomLevel = (S8)(zoom >> 4);
-        f.cMaxZoomLevel = (S8)(zoom & 15);
+        if (sharedZoom) {
+          const U8 zoom = (U8)ch2_ReadByte(c);
+          f.cMinZoomLevel = (S8)(zoom >> 4);
+          f.cMaxZoomLevel = (S8)(zoom & 15);
+        }
         if ((nFlags & CH2_FILTER_VIEW) &&
             nBoxFilterPixels(pMap, pFeature->iLowerLeftLonInPixels, pFeature->iLowerLeftLatInPixels,
                              pFeature->iUpperRightLonInPixels, pFeature->iUpperRightLatInPixels) == 0)
           continue;
-        if (!bZoomOk(pMap, f, nFlags)) continue;
-        if (!bReadAttributes(c, pFeature)) continue;
-        pFeature->ulVectorOrRelationDataAddress = c->Address;
-        pFeature->bIsFeatureRecord = TRUE;
+        if (sharedZoom && !bZoomOk(pMap, f, nFlags)) continue;
+        if (t == 24 || t == 32) {
+          if (!bReadAttributes(c, pFeature)) continue;
+          pFeature->ulVectorOrRelationDataAddress = c->Address;
+          pFeature->bIsFeatureRecord = TRUE;
+          break;
+        }
+        if (!bNextPathMember(pMap, c, pFeature, nFlags)) continue;
+        pLayer->ulAddressOfNextFeature = c->Address;
+        pFeature->bIsFeatureRecord = c->Address >= pFeature->ulEndOfFeatureRecord;
         break;
       }
       case 40:
@@ -303,8 +419,51 @@ ERRORCODE ch2_GetFeature(MAPCONTEXT2* pMap, LAYERCONTEXT2* pLayer, FEATURECONTEX
         pFeature->bIsFeatureRecord = TRUE;
         break;
       }
+      case 41:
+      case 42:
+      case 45: {
+        const U32 head = t == 41 ? 13 : 14;
+        if (!bRoom(c, pFeature, head)) continue;
+        const SLONG x = (SLONG)ch2_ReadLong(c), y = (SLONG)ch2_ReadLong(c);
+        const U32 w = (U32)ch2_ReadWord(c), h = (U32)ch2_ReadWord(c);
+        pFeature->slLowerLeftLonInMercatorMeters = x;
+        pFeature->slLowerLeftLatInMercatorMeters = y;
+        pFeature->iLowerLeftLonInPixels = x;
+        pFeature->iLowerLeftLatInPixels = y;
+        pFeature->iUpperRightLonInPixels = lClamp((S64)x + w);
+        pFeature->iUpperRightLatInPixels = lClamp((S64)y + h);
+        if (t != 41) f.ucS57Type = (U8)ch2_ReadByte(c);
+        const U8 zoom = (U8)ch2_ReadByte(c);
+        f.cMinZoomLevel = (S8)(zoom >> 4);
+        f.cMaxZoomLevel = (S8)(zoom & 15);
+        f.fValue = 0;
+        if (t == 45) {
+          if (!bReadAttributes(c, pFeature)) continue;
+          pFeature->ulVectorOrRelationDataAddress = c->Address;
+        }
+        if (!bZoomOk(pMap, f, nFlags)) continue;
+        const SINT keep = (nFlags & CH2_FILTER_VIEW)
+                              ? nBoxFilterMetres(pMap, pFeature->iLowerLeftLonInPixels, pFeature->iLowerLeftLatInPixels,
+                                                 pFeature->iUpperRightLonInPixels, pFeature->iUpperRightLatInPixels)
+                              : 2;
+        if (keep == 0) continue;
+        pFeature->bCheckWithinView = keep != 2;
+        if (!bNextPointMember(pMap, c, pFeature, nFlags)) continue;
+        pLayer->ulAddressOfNextFeature = c->Address;
+        pFeature->bIsFeatureRecord = c->Address >= pFeature->ulEndOfFeatureRecord;
+        break;
+      }
+      case 54: {
+        if (!bRoom(c, pFeature, 1)) continue;
+        f.ucS57Type = (U8)ch2_ReadByte(c);
+        if (!bReadAttributes(c, pFeature)) continue;
+        pFeature->ulVectorOrRelationDataAddress = c->Address;
+        pFeature->usLengthOfRelationData = (U16)std::min<U32>(pFeature->ulEndOfFeatureRecord - c->Address, 0xFFFF);
+        pFeature->bIsFeatureRecord = TRUE;
+        break;
+      }
       default:
-        continue;  // not read in this form: passed over
+        continue;  // a type no feature is read from: passed over
     }
     pFeature->sAttributesPresentMask = pLayer->sLayerInformation.sAttributesPresentMask[f.ucS57Type];
     pFeature->ucUnitOfMeasure = pLayer->ucUnitOfMeasure;
@@ -313,4 +472,24 @@ ERRORCODE ch2_GetFeature(MAPCONTEXT2* pMap, LAYERCONTEXT2* pLayer, FEATURECONTEX
   pLayer->usCurrentState = LAYERSTATE_ENDOF_LAYER2;
   ch2_vChainLoops(id);
   return ERR_CH2_NO_MORE_FEATURES;
+}
+
+ERRORCODE ch2_GetRelationData(SINT nChartId, FEATURECONTEXT2* pFeature, RELATIONDATA2* pTable, BOOLEAN bFirst) {
+  if (pFeature->usRecordTypeOfFeature != 54) return ERR_CH2_NOT_RELATION;
+  const U32 end = std::min<U64>((U64)pFeature->ulVectorOrRelationDataAddress + pFeature->usLengthOfRelationData,
+                                pFeature->ulEndOfFeatureRecord);
+  if (bFirst) pTable->ulReadPosition = pFeature->ulVectorOrRelationDataAddress;
+  pTable->usCount = 0;
+  CHARTCONTEXT2 c = {nChartId, pTable->ulReadPosition};
+  while ((U64)c.Address + 5 <= end) {
+    if (pTable->usCount == CH2_RELATION_ENTRIES) {
+      pTable->ulReadPosition = c.Address;
+      return ERR_CH2_BUFFER_FULL;
+    }
+    RELATIONENTRY2& e = pTable->sEntries[pTable->usCount++];
+    e.ucKind = (U8)ch2_ReadByte(&c);
+    e.slValue = (SLONG)ch2_ReadLong(&c);
+  }
+  pTable->ulReadPosition = end;
+  return ERR_SUCCESS;
 }

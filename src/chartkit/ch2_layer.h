@@ -1,11 +1,7 @@
 // Layers and features of a map: ch2_GetLayer walks the map's layer records,
 // ch2_GetFeature hands out the features of a layer one at a time, skipping
 // what lies outside the view or the zoom range.
-//
-// Least form: of the feature records the single area (24), single line
-// (32), single point (40) and single sounding (44) are read, with spatial
-// blocks of both box kinds; the packed records (25, 26, 33, 34, 41, 42, 45)
-// and relations (54) are passed over like deleted records.
+// Packed records hand out one member per call.
 #pragma once
 
 #include "chartkit/ch2_map.h"
@@ -90,6 +86,21 @@ constexpr SINT CH2_FILTER_ZOOM = 2;
 ERRORCODE ch2_GetLayer(MAPCONTEXT2* pMap, LAYERCONTEXT2* pLayer, BOOLEAN bFirst);
 ERRORCODE ch2_CountLayers(MAPCONTEXT2* pMap);
 ERRORCODE ch2_GetFeature(MAPCONTEXT2* pMap, LAYERCONTEXT2* pLayer, FEATURECONTEXT2* pFeature, SINT nFlags);
+// The relation entries of a type-54 feature, a tableful at a time.
+constexpr SINT CH2_RELATION_ENTRIES = 128;
+typedef struct {
+  U8 ucKind;
+  SLONG slValue;
+} RELATIONENTRY2;
+typedef struct {
+  RELATIONENTRY2 sEntries[CH2_RELATION_ENTRIES];
+  U16 usCount;
+  U32 ulReadPosition;  // where the next call with bFirst 0 continues
+} RELATIONDATA2;
+
+// 0x811A for a feature that is no relation, 0x10008103 when the table is
+// full and entries remain (call again with bFirst 0), else 0x80000000.
+ERRORCODE ch2_GetRelationData(SINT nChartId, FEATURECONTEXT2* pFeature, RELATIONDATA2* pTable, BOOLEAN bFirst);
 SINT ch2_GetLayerTypeFromLayerCode(SINT nLayerCode);
 SINT ch2_GetLayerIDFromLayerCode(SINT nLayerCode);
 // The depth of a sounding's depth code (14-bit value, 2-bit scale).

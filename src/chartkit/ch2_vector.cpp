@@ -3,6 +3,43 @@
 // ends at the file's end if no 0 byte came before it.
 #include "chartkit/ch2_vector.h"
 
+#include <algorithm>
+
+namespace {
+
+constexpr SINT nShort(U32 nibble) { return nibble <= 8 ? (SINT)nibble : (SINT)nibble - 16; }
+
+struct StepTables {
+  S8 shortTab[CH2_STEP_SCALES][256][4];
+  S8 mediumTab[CH2_STEP_SCALES][256][2];
+};
+
+// Whole pixels and remainders, truncated toward zero, the remainder
+// keeping the step's sign.
+constexpr StepTables MakeStepTables() {
+  StepTables t{};
+  for (SINT sc = 0; sc < CH2_STEP_SCALES; sc++) {
+    const SINT m = 1 << sc;
+    for (SINT b = 0; b < 256; b++) {
+      const SINT dx = nShort((U32)b >> 4), dy = nShort((U32)b & 15), d = (S8)b;
+      t.shortTab[sc][b][0] = (S8)(dx / m);
+      t.shortTab[sc][b][1] = (S8)(dy / m);
+      t.shortTab[sc][b][2] = (S8)(dx - m * (dx / m));
+      t.shortTab[sc][b][3] = (S8)(dy - m * (dy / m));
+      t.mediumTab[sc][b][0] = (S8)(d / m);
+      t.mediumTab[sc][b][1] = (S8)(d - m * (d / m));
+    }
+  }
+  return t;
+}
+
+constexpr StepTables kTables = MakeStepTables();
+
+}  // namespace
+
+const S8 (&glShortTab)[CH2_STEP_SCALES][256][4] = kTables.shortTab;
+const S8 (&glMediumTab)[CH2_STEP_SCALES][256][2] = kTables.mediumTab;
+
 namespace {
 
 // Whole pixels and remainder of a step at scale s (truncated toward zero,
@@ -12,6 +49,11 @@ void vSplit(SINT d, SINT s, SINT* pPix, SINT* pRem) {
   *pPix = q;
   *pRem = d - q * (1 << s);
 }
+
+// The chart view's scaling as the decoder takes it: a zoom beyond the
+// chart's levels can give any value, and past these bounds every step
+// already stays inside one pixel (or every point off the image).
+SINT nScaling(const MAPCONTEXT2* m) { return std::clamp<SINT>(m->sChartView.iScaling, -31, 30); }
 
 struct Decoder {
   MAPCONTEXT2* pMap;
@@ -37,7 +79,7 @@ struct Decoder {
   void vAbsolute(U32 x, U32 y) {
     const CHARTVIEW2& cv = pMap->sChartView;
     const S64 dx = (S64)x - cv.ulViewOrigX, dy = (S64)y - cv.ulViewOrigY;
-    const SINT s = cv.iScaling;
+    const SINT s = nScaling(pMap);
     if (s >= 0) {
       v->iAbsoluteX = (SINT)(dx >> s);
       v->iAbsoluteY = (SINT)(dy >> s);
@@ -51,7 +93,7 @@ struct Decoder {
   }
   // Decodes codes until the string's end (true) or a full buffer (false).
   bool bDecode() {
-    const SINT s = pMap->sChartView.iScaling;
+    const SINT s = nScaling(pMap);
     const SINT M = s >= 0 ? 1 << s : 1;
     for (;;) {
       U32 b;
@@ -66,29 +108,44 @@ struct Decoder {
         vAbsolute(x, y);
         vAppend();
       } else {
+        // Which axes take a medium step from a following byte: 1 x, 2 y,
+        // 3 both.
+        SINT kind = 0;
+        U32 mx = 0, my = 0;
         if (b == 0x89) {
-          U32 bx, by;
-          if (!bByte(&bx) || !bByte(&by)) return true;
-          dx = (S8)bx;
-          dy = (S8)by;
+          if (!bByte(&mx) || !bByte(&my)) return true;
+          dx = (S8)mx;
+          dy = (S8)my;
+          kind = 3;
         } else if ((b & 0xF0) == 0x80) {
-          U32 bx;
-          if (!bByte(&bx)) return true;
+          if (!bByte(&mx)) return true;
           dy = ch2_nShortStep(b & 15);
-          dx = (S8)bx;
+          dx = (S8)mx;
+          kind = 1;
         } else if ((b & 0x0F) == 0x08) {
-          U32 by;
-          if (!bByte(&by)) return true;
+          if (!bByte(&my)) return true;
           dx = ch2_nShortStep(b >> 4);
-          dy = (S8)by;
+          dy = (S8)my;
+          kind = 2;
         } else {
           dx = ch2_nShortStep(b >> 4);
           dy = ch2_nShortStep(b & 15);
         }
         if (s >= 0) {
           SINT px, rx, py, ry;
-          vSplit(dx, s, &px, &rx);
-          vSplit(dy, s, &py, &ry);
+          if (s < CH2_STEP_SCALES) {
+            // The tables hold the code's own steps split at this scale.
+            const S8* x = (kind & 1) ? glMediumTab[s][mx] : glShortTab[s][b];
+            const S8* y = (kind & 2) ? glMediumTab[s][my] : glShortTab[s][b];
+            px = x[0];
+            rx = (kind & 1) ? x[1] : x[2];
+            py = (kind & 2) ? y[0] : y[1];
+            ry = (kind & 2) ? y[1] : y[3];
+          } else {
+            // A zoom beyond the chart's levels: the same rule by division.
+            vSplit(dx, s, &px, &rx);
+            vSplit(dy, s, &py, &ry);
+          }
           v->iRemdX += rx;
           v->iRemdY += ry;
           if (v->iRemdX < 0) {
@@ -125,18 +182,15 @@ struct Decoder {
 
 SINT ch2_nShortStep(U32 nibble) { return nibble <= 8 ? (SINT)nibble : (SINT)nibble - 16; }
 
-ERRORCODE ch2_GetVector(MAPCONTEXT2* pMap, LAYERCONTEXT2* pLayer, FEATURECONTEXT2* pFeature, VECTORCONTEXT2* v,
-                        MAPDATA2* pOut) {
+namespace {
+
+ERRORCODE eGetVector(MAPCONTEXT2* pMap, LAYERCONTEXT2* pLayer, FEATURECONTEXT2* pFeature, VECTORCONTEXT2* v,
+                     MAPDATA2* pOut, bool bSecondBlock) {
   RECORDCONTEXT2& r = pMap->sRecordContext;
   CHARTCONTEXT2* c = &r.sChartContext;
   const SINT id = pMap->sMapHeader.iChartDeviceId;
   Decoder d = {pMap, v, pOut, c, U_CHART_CACHE_u32GetFileSize(id)};
   pOut->iCount = 0;
-  // The scaling must lie in what the step arithmetic covers.
-  if (pMap->sChartView.iScaling > 16 || pMap->sChartView.iScaling < -16) {
-    pLayer->usCurrentState = LAYERSTATE_ENDOF_RECORD2;
-    return ERR_SUCCESS;
-  }
   auto startString = [&]() -> ERRORCODE {
     SetRecordReadingType(&r, 3);
     c->Address = v->ulAddressOfNextCOORDS;
@@ -176,9 +230,19 @@ ERRORCODE ch2_GetVector(MAPCONTEXT2* pMap, LAYERCONTEXT2* pLayer, FEATURECONTEXT
       SetRecordContext(&r, id, pFeature->ulVectorOrRelationDataAddress);
       SetRecordReadingType(&r, 3);
       const U8 size = pFeature->ucLengthSize;
-      U32 n = 0;
-      if ((U64)c->Address + size <= pFeature->ulEndOfFeatureRecord)
-        n = size == 1 ? (U32)ch2_ReadByte(c) : size == 2 ? (U32)ch2_ReadWord(c) : ch2_ReadLong(c);
+      auto count = [&]() -> U32 {
+        if ((U64)c->Address + size > pFeature->ulEndOfFeatureRecord) return 0;
+        return size == 1 ? (U32)ch2_ReadByte(c) : size == 2 ? (U32)ch2_ReadWord(c) : ch2_ReadLong(c);
+      };
+      U32 n = count();
+      if (bSecondBlock) {
+        // The second block follows the first one's entries.
+        if ((U64)c->Address + (U64)n * 4 + size > pFeature->ulEndOfFeatureRecord) n = 0;
+        else {
+          c->Address += n * 4;
+          n = count();
+        }
+      }
       // The entries must lie inside the feature's record.
       if ((U64)c->Address + (U64)n * 4 > pFeature->ulEndOfFeatureRecord) n = 0;
       v->ulNumberOfPointerInTheCOORDS = n;
@@ -211,4 +275,16 @@ ERRORCODE ch2_GetVector(MAPCONTEXT2* pMap, LAYERCONTEXT2* pLayer, FEATURECONTEXT
     default:
       return ERR_SUCCESS;
   }
+}
+
+}  // namespace
+
+ERRORCODE ch2_GetVector(MAPCONTEXT2* pMap, LAYERCONTEXT2* pLayer, FEATURECONTEXT2* pFeature, VECTORCONTEXT2* pVector,
+                        MAPDATA2* pOut) {
+  return eGetVector(pMap, pLayer, pFeature, pVector, pOut, false);
+}
+
+ERRORCODE ch2_GetVectorForBridge(MAPCONTEXT2* pMap, LAYERCONTEXT2* pLayer, FEATURECONTEXT2* pFeature,
+                                 VECTORCONTEXT2* pVector, MAPDATA2* pOut) {
+  return eGetVector(pMap, pLayer, pFeature, pVector, pOut, true);
 }

@@ -32,5 +32,16 @@ typedef struct {
 // state 3 when no entries remain).
 ERRORCODE ch2_GetVector(MAPCONTEXT2* pMap, LAYERCONTEXT2* pLayer, FEATURECONTEXT2* pFeature, VECTORCONTEXT2* pVector,
                         MAPDATA2* pOut);
+// The step tables of scales 0 .. 6: for code byte b at scale s,
+// glShortTab[s][b] = x pixels, y pixels, x remainder, y remainder of its
+// two short steps; glMediumTab[s][b] = pixels and remainder of b as a
+// signed step. Larger scalings split steps by the same rule directly.
+constexpr SINT CH2_STEP_SCALES = 7;
+extern const S8 (&glShortTab)[CH2_STEP_SCALES][256][4];
+extern const S8 (&glMediumTab)[CH2_STEP_SCALES][256][2];
+
+// The second vector block of an area feature (its first is skipped).
+ERRORCODE ch2_GetVectorForBridge(MAPCONTEXT2* pMap, LAYERCONTEXT2* pLayer, FEATURECONTEXT2* pFeature,
+                                 VECTORCONTEXT2* pVector, MAPDATA2* pOut);
 // A nibble as a short step: 0..8 as is, 9..15 as n - 16.
 SINT ch2_nShortStep(U32 nibble);

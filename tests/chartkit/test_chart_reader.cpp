@@ -15,14 +15,9 @@
 
 #include "chart_test_card.h"
 
-// The read spy: the test program is linked with the read services wrapped
-// (tests/chartkit/CMakeLists.txt), so every read the engine asks for is
-// counted here and then made as usual.
-namespace {
-struct ReadCounts {
-  int bytes = 0, words = 0, longs = 0;
-} s_reads;
-}  // namespace
+#include "chart_read_spy.h"
+
+ReadCounts s_reads;
 
 extern "C" {
 SINT __real__Z12ch2_ReadByteP13CHARTCONTEXT2(CHARTCONTEXT2* c);
