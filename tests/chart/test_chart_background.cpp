@@ -1,0 +1,194 @@
+// The background render with the generator's card on a worker task that
+// holds a chart recovery point: a main-pane render at scale 17 is found by
+// a lookup afterwards; a setting changed during a render ends it with
+// 0x8100 at the next layer; an unanswered pause gives up after 5 s; a card
+// taken out under the render ends it through the recovery point with the
+// chart cache's resource free; scale 7 draws nothing.
+#include <gtest/gtest.h>
+
+#include <setjmp.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "chart/t_chart.h"
+#include "chart/t_chart_background.h"
+#include "chart/t_chart_choose.h"
+#include "chart/t_chart_image.h"
+#include "chart/t_chart_setup.h"
+#include "chart/u_chart_cache.h"
+#include "chartgen/chartgen_card.h"
+#include "kernel/l_clock.h"
+#include "kernel/l_mbox.h"
+#include "kernel/l_mutex.h"
+#include "kernel/l_sema.h"
+#include "kernel/l_task.h"
+#include "pelvar_task_test.h"
+
+namespace {
+
+// The worker: one body at a time on the 3D chart task, behind its recovery
+// point. Plain atomics: the body is a plain function.
+std::atomic<void (*)()> g_renderBody{nullptr};
+std::atomic<int> g_renderOutcome{0};  // 0 running, 1 finished, 2 recovered
+std::atomic<BOOLEAN> g_renderResult{FALSE};
+std::atomic<S32> g_renderScale{17};
+
+void RenderWorker() {
+  for (;;) {
+    void (*body)() = g_renderBody.exchange(nullptr);
+    if (body == nullptr) {
+      L_CLOCK_Sleep(2);
+      continue;
+    }
+    jmp_buf* pJump = U_CHART_CACHE_pJumpBuffer();
+    if (setjmp(*pJump) == 0) {
+      body();
+      g_renderOutcome = 1;
+    } else {
+      g_renderOutcome = 2;
+    }
+  }
+}
+
+bool RunOnWorker(void (*body)(), int seconds = 60) {
+  static const bool started = [] {
+    TaskParams[CHART3DTASK - 1].TParamStartFunction = RenderWorker;
+    return L_TASK_Start(CHART3DTASK) == 0;
+  }();
+  if (!started) return false;
+  g_renderOutcome = 0;
+  g_renderBody = body;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (g_renderOutcome == 0 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return g_renderOutcome != 0;
+}
+
+void SetUpCharts() { T_CHART_vSetupCharts(0, FALSE); }
+void RenderMain() { g_renderResult = T_CHART_bBackgroundRender(g_renderScale, CHART_TYPE_MAIN); }
+
+// The island's middle in Mercator metres.
+constexpr POINT kIsle = {chartgen::LEFT + chartgen::ISLE_X, chartgen::BOTTOM + chartgen::ISLE_Y};
+
+class BackgroundRender : public PelvarDatabaseTest {
+ protected:
+  void SetUp() override {
+    PelvarDatabaseTest::SetUp();
+    U_CHART_CACHE_vInit();
+    // The chart task's mailbox signals its semaphore, as the start-up binds it.
+    L_MBOX_DefineSema(M_CHART, SEMA_MBOX_CHART);
+    H_DATABASE_bUpdateEverythingU32(FCID("TMNU"), M_MENU, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER);
+    H_DATABASE_bUpdateEverythingU32(FCID("TALR"), M_ALARM, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER);
+    std::string error;
+    ASSERT_TRUE(chartgen::WriteCard(m_dir + "/board/mnt/mmc0", &error)) << error;
+    H_DATABASE_bUpdateEverythingBoolean(FCID("CSD0"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+    L_SEMA_SetPending(SEMA_CHART3D_SETUP);
+    T_CHART_vStart();
+    T_CHART_vHandleMail(FALSE);
+    T_CHART_vFreeAll();
+    ASSERT_TRUE(RunOnWorker(SetUpCharts));
+    ASSERT_EQ(g_renderOutcome.load(), 1);
+    T_CHART_vSetChartsAvailable(TRUE);
+    Put("CVEW", CHART_VIEW_PRIORITY);
+    Put("SCOR", 0);
+    Put("ILAT", kIsle.y);
+    Put("ILON", kIsle.x);
+    H_DATABASE_bUpdateEverythingFloat(FCID("IHDG"), 0.0f, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+    T_CHART_vHandleMail(FALSE);
+    L_SEMA_SetPending(SEMA_MBOX_CHART);
+    L_SEMA_SetPending(SEMA_CHART_SLEEP);
+  }
+  void TearDown() override {
+    T_CHART_vSetChartsAvailable(FALSE);
+    U_CHART_CACHE_vCloseAllChartFiles();
+    PelvarDatabaseTest::TearDown();
+  }
+  static void Put(const char (&id)[5], S32 v) {
+    H_DATABASE_bUpdateEverythingS32(FCID(id), v, P_NORMAL, D_SIGNED32, nullptr, DB_TIMEOUT_NEVER);
+  }
+  static CHART_IMAGE* Lookup(S32 scale) {
+    POINT centre = kIsle, rel{};
+    BOOLEAN covered = FALSE;
+    return T_CHART_pGetChartImage(&centre, 0, scale, &rel, &covered, FALSE, "", 0, CHART_TYPE_MAIN);
+  }
+};
+
+}  // namespace
+
+TEST_F(BackgroundRender, AMainPaneRenderAtScale17IsFoundByALookup) {
+  EXPECT_EQ(Lookup(17), nullptr);
+  g_renderScale = 17;
+  ASSERT_TRUE(RunOnWorker(RenderMain));
+  EXPECT_EQ(g_renderOutcome.load(), 1);
+  EXPECT_TRUE(g_renderResult.load());
+  EXPECT_EQ(T_CHART_eLastRender(), ERR_SUCCESS);
+  CHART_IMAGE* p = Lookup(17);
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(p->bRenderComplete);
+  EXPECT_EQ(p->Chart_Type, CHART_TYPE_MAIN);
+  EXPECT_EQ(p->nChartScale, 17);
+  EXPECT_GT(p->nPixelsPerMMM, 0);
+  // A second call keeps the image: nothing is drawn anew.
+  const U32 changes = T_CHART_u32ImageChanges((S32)(p - T_CHART_pChartImageAt(0)));
+  ASSERT_TRUE(RunOnWorker(RenderMain));
+  EXPECT_TRUE(g_renderResult.load());
+  EXPECT_EQ(T_CHART_u32ImageChanges((S32)(p - T_CHART_pChartImageAt(0))), changes);
+  EXPECT_EQ(Lookup(16), nullptr);
+}
+
+TEST_F(BackgroundRender, Scale7RendersNothing) {
+  g_renderScale = 7;
+  ASSERT_TRUE(RunOnWorker(RenderMain));
+  EXPECT_FALSE(g_renderResult.load());
+  EXPECT_EQ(Lookup(7), nullptr);
+  g_renderScale = 17;
+}
+
+TEST_F(BackgroundRender, ASettingChangedDuringTheRenderEndsItAtTheNextLayer) {
+  // The grid switch reaches the chart task's mailbox before the first
+  // layer's checkpoint.
+  H_DATABASE_bUpdateEverythingBoolean(FCID("SCLG"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  g_renderScale = 17;
+  ASSERT_TRUE(RunOnWorker(RenderMain));
+  EXPECT_EQ(g_renderOutcome.load(), 1);
+  EXPECT_FALSE(g_renderResult.load());
+  EXPECT_EQ(T_CHART_eLastRender(), CHART_RENDER_STOPPED);
+  EXPECT_FALSE(T_CHART_bRendering());
+  CHART_IMAGE* p = Lookup(17);
+  EXPECT_TRUE(p == nullptr || !p->bRenderComplete);
+}
+
+TEST_F(BackgroundRender, AnUnansweredPauseAbandonsTheRenderAfter5Seconds) {
+  L_SEMA_SetPending(SEMA_CHART_AWAKE);
+  L_SEMA_Signal(SEMA_CHART_SLEEP);
+  const U64 start = L_CLOCK_qwGetTimeInMillis();
+  ASSERT_TRUE(RunOnWorker(RenderMain));
+  const U64 took = L_CLOCK_qwGetTimeInMillis() - start;
+  EXPECT_FALSE(g_renderResult.load());
+  EXPECT_EQ(T_CHART_eLastRender(), CHART_RENDER_STOPPED);
+  EXPECT_GE(took, (U64)CHART_PAUSE_WAIT_MS);
+}
+
+TEST_F(BackgroundRender, ACardTakenOutUnderTheRenderEndsItThroughTheRecoveryPoint) {
+  // The render stops at its first checkpoint for the pause; the card goes
+  // while it waits, and the next chart read finds its file closed.
+  L_SEMA_SetPending(SEMA_CHART_AWAKE);
+  L_SEMA_Signal(SEMA_CHART_SLEEP);
+  g_renderOutcome = 0;
+  std::thread card([] {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (L_SEMA_GetWaitingTaskID(SEMA_CHART_AWAKE) != CHART3DTASK && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    U_CHART_CACHE_vCloseAllChartFiles();
+    L_SEMA_Signal(SEMA_CHART_AWAKE);
+  });
+  ASSERT_TRUE(RunOnWorker(RenderMain));
+  card.join();
+  EXPECT_FALSE(g_renderResult.load());
+  EXPECT_EQ(T_CHART_eLastRender(), CHART_RENDER_STOPPED);
+  EXPECT_EQ(L_MUTEX_GetOwnerTaskID(RES_CHART_CACHE), 0);
+  EXPECT_FALSE(T_CHART_bRendering());
+}
