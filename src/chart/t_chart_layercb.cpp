@@ -12,9 +12,11 @@
 #include "chart/t_chart_layercb.h"
 
 #include <math.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
+#include <string>
 
 #include "chart/t_chart.h"
 #include "chart/t_chart_background.h"
@@ -28,6 +30,7 @@
 #include "nav/nv_mercator.h"
 #include "nav/u_datum.h"
 #include "nav/u_nav.h"
+#include "platform/dd_board.h"
 #include "system/h_database.h"
 #include "system/h_memory.h"
 #include "terrain/iit_image.h"
@@ -52,6 +55,7 @@ U16 s_aPhotoFinalBuffer[PHOTO_W * PHOTO_H];
 U16* s_aPhotoRotateBuffer = nullptr;  // 1280 x 1280, taken at the first rotated photo
 AP_TOPDOWN_INFO_PHOTOS s_ApTopDownInfo;
 U32 s_u32PhotosDrawn = 0;
+char s_acPhotoPath[512];
 
 bool bIsArea(UCHAR code) { return ch2_GetLayerTypeFromLayerCode(code) == 2; }
 
@@ -120,8 +124,14 @@ bool bDrawPhotos(S32 nPhotoChart, const AP_CHARTCONFIG& config, const POINT& lb,
           log_me("chart: photo %.64s skipped (not in the photo folder)", info.ucFilePath);
           continue;
         }
+        // The card's path on this board; no chart read happens while the
+        // text is alive.
+        {
+          const std::string host = DD_BOARD_sPath(pcName);
+          snprintf(s_acPhotoPath, sizeof s_acPhotoPath, "%s", host.c_str());
+        }
         L_MUTEX_LockWait(RES_IIT);
-        const S32 r = iitReadImage(pcName, pTarget, &src, &dst);
+        const S32 r = iitReadImage(s_acPhotoPath, pTarget, &src, &dst);
         L_MUTEX_Unlock(RES_IIT);
         if (r != 0) {
           log_me("chart: photo %.64s could not be read (%d)", info.ucFilePath, (int)r);

@@ -12,11 +12,13 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "chart/t_chart.h"
 #include "chart/t_chart_background.h"
 #include "chart/t_chart_choose.h"
 #include "chart/t_chart_image.h"
+#include "chart/t_chart_layercb.h"
 #include "chart/t_chart_setup.h"
 #include "chart/u_chart_cache.h"
 #include "chartgen/chartgen_card.h"
@@ -191,4 +193,41 @@ TEST_F(BackgroundRender, ACardTakenOutUnderTheRenderEndsItThroughTheRecoveryPoin
   EXPECT_EQ(T_CHART_eLastRender(), CHART_RENDER_STOPPED);
   EXPECT_EQ(L_MUTEX_GetOwnerTaskID(RES_CHART_CACHE), 0);
   EXPECT_FALSE(T_CHART_bRendering());
+}
+
+TEST_F(BackgroundRender, PhotosOverLandAndWaterBlendWhereTheyLieOnly) {
+  g_renderScale = 17;
+  ASSERT_TRUE(RunOnWorker(RenderMain));
+  CHART_IMAGE* p = Lookup(17);
+  ASSERT_NE(p, nullptr);
+  const U16* px = reinterpret_cast<const U16*>(p->pBitmap->pBuffer);
+  const std::vector<U16> plain(px, px + 1024 * 768);
+  // The pixel of a point in the image (rows from the top).
+  auto at = [&](S32 x, S32 y) {
+    const S64 dx = (((S64)x - 1206000) * p->nPixelsPerMMM) >> 20;
+    const S64 dy = (((S64)y - 5704500) * p->nPixelsPerMMM) >> 20;
+    return (size_t)(767 - (384 + dy)) * 1024 + (size_t)(512 + dx);
+  };
+  // "SPOT" not set: the chart keeps 60 %. The chart task hears of "SPCO"
+  // once the system runs.
+  H_DATABASE_bRegisterForDataWithConditions(FCID("SPCO"), M_CHART, TRUE, FALSE, FALSE);
+  H_DATABASE_bUpdateEverythingU32(FCID("SPCO"), SUMMIT_OVERLAY_LAND_AND_WATER, P_NORMAL, D_UNKNOWN, nullptr,
+                                  DB_TIMEOUT_NEVER);
+  T_CHART_vHandleMail(FALSE);
+  L_SEMA_SetPending(SEMA_MBOX_CHART);
+  L_MUTEX_LockWait(RES_CHART_IMAGES);
+  T_CHART_vInvalidateChartImages();
+  L_MUTEX_Unlock(RES_CHART_IMAGES);
+  const U32 before = T_CHART_u32PhotosDrawn();
+  ASSERT_TRUE(RunOnWorker(RenderMain));
+  EXPECT_TRUE(g_renderResult.load());
+  EXPECT_GT(T_CHART_u32PhotosDrawn(), before);
+  CHART_IMAGE* q = Lookup(17);
+  ASSERT_NE(q, nullptr);
+  const U16* qx = reinterpret_cast<const U16*>(q->pBitmap->pBuffer);
+  // Inside the island's photo (3 km square) the picture changed; far from
+  // both photos it did not.
+  const size_t inside = at(kIsle.x + 500, kIsle.y + 500), outside = at(kIsle.x - 6000, kIsle.y - 3000);
+  EXPECT_NE(qx[inside], plain[inside]);
+  EXPECT_EQ(qx[outside], plain[outside]);
 }
