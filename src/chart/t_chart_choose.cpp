@@ -286,8 +286,8 @@ ERRORCODE eRenderFastMap(MAPCONTEXT2* m, NAV_VIEW_INFO* pNVI, BOOLEAN bContinue)
   bool bFresh = !bContinue || s_LayerContext.usCurrentState == LAYERSTATE_ENDOF_LAYER2;
   ERRORCODE e = ERR_SUCCESS;
   if (bFresh) {
-    for (SINT id : {61, 60, 58})
-      for (SINT type = 0; type < 4; type++) ch2_SetLayerOn(m, (id << 2) | type);
+    // The outline layers: coastlines and the depth outlines.
+    for (SINT code : {61, 60, 58}) ch2_SetLayerOn(m, code);
     e = ch2_GetLayer(m, &s_LayerContext, TRUE);
     if (!ch2_bOk(e)) return e;
     if (e != ERR_SUCCESS) {

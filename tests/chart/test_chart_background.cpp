@@ -231,3 +231,49 @@ TEST_F(BackgroundRender, PhotosOverLandAndWaterBlendWhereTheyLieOnly) {
   EXPECT_NE(qx[inside], plain[inside]);
   EXPECT_EQ(qx[outside], plain[outside]);
 }
+
+namespace {
+
+MAPCONTEXT2 g_fastMap;
+NAV_VIEW_INFO g_fastNVI;
+std::vector<U32>* g_pFastSurface = nullptr;
+std::atomic<U32> g_fastResult{0};
+std::atomic<int> g_fastCalls{0};
+
+void FastRender() {
+  T_CHART_vInitializeMapContext(&g_fastMap, 1024, 768);
+  POINT centre = kIsle;
+  g_fastNVI = NAV_VIEW_INFO{};
+  if (T_CHART_eChooseView(CHART_FILETYPE_NV2, 17, &centre, &g_fastMap, &g_fastNVI.ptCenterRel, 6, nullptr, nullptr) !=
+      ERR_SUCCESS)
+    return;
+  gr_InitGC(&g_fastNVI.GrContext, 1024, 768, g_pFastSurface->data());
+  gr_ResetRotationContext(&g_fastNVI.RotContext);
+  g_fastNVI.CenterOffset = {512, 384};
+  ERRORCODE e = T_CHART_eRenderFastMap(&g_fastMap, &g_fastNVI, FALSE);
+  int calls = 1;
+  for (; e == CHART_RENDER_STOPPED && calls < 100; calls++) e = T_CHART_eRenderFastMap(&g_fastMap, &g_fastNVI, TRUE);
+  g_fastCalls = calls;
+  g_fastResult = e;
+}
+
+}  // namespace
+
+TEST_F(BackgroundRender, TheFastRenderDrawsTheCoastlineOutline) {
+  std::vector<U32> surface(1024 * 768 / 2, 0xFFFFFFFFu);
+  g_pFastSurface = &surface;
+  ASSERT_TRUE(RunOnWorker(FastRender));
+  EXPECT_EQ(g_fastResult.load(), ERR_SUCCESS);
+  EXPECT_GE(g_fastCalls.load(), 1);
+  // Colour 0 lines where the coast and the island's shore run, nothing
+  // else: no area is filled.
+  const U16* px = reinterpret_cast<const U16*>(surface.data());
+  size_t lines = 0, other = 0;
+  for (size_t i = 0; i < 1024 * 768; i++) {
+    if (px[i] == 0) lines++;
+    else if (px[i] != 0xFFFF) other++;
+  }
+  EXPECT_GT(lines, 200u);
+  EXPECT_LT(lines, 20000u);
+  EXPECT_EQ(other, 0u);
+}
