@@ -66,15 +66,6 @@ void vNext(void* p, UCHAR code, PL_LAYERCODE_CALLBACK next) {
   next(p, code);
 }
 
-inline U16 u16Mix(U32 a, U32 x, U32 y) {
-  // a x x + (256 - a) x y per 5-6-5 channel, >> 8.
-  const U32 b = 256 - a;
-  const U32 r = ((a * (x >> 11) + b * (y >> 11)) >> 8) & 0x1F;
-  const U32 g = ((a * ((x >> 5) & 0x3F) + b * ((y >> 5) & 0x3F)) >> 8) & 0x3F;
-  const U32 bl = ((a * (x & 0x1F) + b * (y & 0x1F)) >> 8) & 0x1F;
-  return (U16)((r << 11) | (g << 5) | bl);
-}
-
 U16* pu16Pixels(const BITMAP* b) { return reinterpret_cast<U16*>(b->pBuffer); }
 
 // Draws the photos the directory lists for the area around the view.
@@ -164,22 +155,38 @@ double T_CHART_dGridSpacing(S32 nChartScale, BOOLEAN bHasCartography) {
   return bHasCartography ? adLatLonLineSpacingCartography[i] : adLatLonLineSpacing[i];
 }
 
-void T_CHART_vCompositePixels(const U16* pOverlay, const U16* pBase, U16* pOut, U32 n, U32 u32Alpha) {
-  const U32 a = std::min<U32>(u32Alpha, 256);
+// Both passes run over a whole image each render: every product and sum of
+// a channel fits 16 bits (63 x 256), so the loops keep to 16-bit lanes with
+// no branch, which the compiler turns into vector code.
+namespace {
+
+inline U16 u16Mix16(U16 a, U16 na, U16 x, U16 y) {
+  const U16 r = (U16)((U16)(a * (U16)(x >> 11) + na * (U16)(y >> 11)) >> 8);
+  const U16 g = (U16)((U16)(a * (U16)((x >> 5) & 0x3F) + na * (U16)((y >> 5) & 0x3F)) >> 8);
+  const U16 b = (U16)((U16)(a * (U16)(x & 0x1F) + na * (U16)(y & 0x1F)) >> 8);
+  return (U16)((r << 11) | (g << 5) | b);
+}
+
+}  // namespace
+
+void T_CHART_vCompositePixels(const U16* __restrict pOverlay, const U16* __restrict pBase, U16* __restrict pOut, U32 n,
+                              U32 u32Alpha) {
+  const U16 a = (U16)std::min<U32>(u32Alpha, 256), na = (U16)(256 - a);
   for (U32 i = 0; i < n; i++) {
     const U16 o = pOverlay[i], b = pBase[i];
-    pOut[i] = o == CHART_COMPOSITE_KEY ? b : u16Mix(a, o, b);
+    const U16 m = u16Mix16(a, na, o, b);
+    pOut[i] = o == CHART_COMPOSITE_KEY ? b : m;
   }
 }
 
-void T_CHART_vBlendPhotoPixels(U16* pChart, const U16* pPhoto, U32 n, U32 u32Alpha) {
-  const U32 a = std::min<U32>(u32Alpha, 256);
+void T_CHART_vBlendPhotoPixels(U16* __restrict pChart, const U16* __restrict pPhoto, U32 n, U32 u32Alpha) {
+  const U16 a = (U16)std::min<U32>(u32Alpha, 256), na = (U16)(256 - a);
   if (a == 0) {
     memcpy(pChart, pPhoto, (size_t)n * sizeof(U16));
     return;
   }
   // a is the chart's share, 256 - a the photo's.
-  for (U32 i = 0; i < n; i++) pChart[i] = u16Mix(a, pChart[i], pPhoto[i]);
+  for (U32 i = 0; i < n; i++) pChart[i] = u16Mix16(a, na, pChart[i], pPhoto[i]);
 }
 
 U32 T_CHART_u32PhotoAlpha(S32 s32Spot) { return (U32)(std::clamp(s32Spot, 0, 100) * 255 / 100); }
