@@ -9,11 +9,10 @@
 // only, apart from the pane flags the views clear and the image drop,
 // served under resource 21 at the end of each wake-up.
 //
-// The render of a tick is a least form until the background render is
-// built: after each reload it draws the first map of the first vector chart
-// of the card in slot 0 once into chart image 0, at its best level. With
-// PELVAR_CHART_DUMP=1 it writes every chart image drawn anew to
-// chart<n>.png in the base directory, at most every 2 s. The chart panes
+// Each render tick brings the main and left panes' cached images up to
+// date (t_chart_background.cpp). With PELVAR_CHART_DUMP=1 it writes every
+// chart image drawn anew to chart<n>.png in the base directory, at most
+// once a second. The chart panes
 // the navigation task registers are drawn as plain water until the chart
 // views are built, at the scale of the zoom index with no chart ("ICPM",
 // which the chart cursor steps by).
@@ -41,7 +40,6 @@
 #include "system/model.h"
 #include "system/u_convert.h"
 #include "system/u_reset.h"
-#include "chart/t_chart_render.h"
 #include "chart/u_chart_cache.h"
 #include "graphics/g_png.h"
 #include "kernel/l_log.h"
