@@ -9,11 +9,10 @@
 // only, apart from the pane flags the views clear and the image drop,
 // served under resource 21 at the end of each wake-up.
 //
-// The render of a tick is a least form until the background render is
-// built: after each reload it draws the first map of the first vector chart
-// of the card in slot 0 once into chart image 0, at its best level. With
-// PELVAR_CHART_DUMP=1 it writes every chart image drawn anew to
-// chart<n>.png in the base directory, at most every 2 s. The chart panes
+// Each render tick brings the main and left panes' cached images up to
+// date (t_chart_background.cpp). With PELVAR_CHART_DUMP=1 it writes every
+// chart image drawn anew to chart<n>.png in the base directory, at most
+// once a second. The chart panes
 // the navigation task registers are drawn as plain water until the chart
 // views are built, at the scale of the zoom index with no chart ("ICPM",
 // which the chart cursor steps by).
@@ -27,6 +26,7 @@
 #include <algorithm>
 #include <string>
 
+#include "chart/t_chart_background.h"
 #include "chart/t_chart_image.h"
 #include "chart/t_chart_setup.h"
 #include "chart/u_chart_generic.h"
@@ -40,7 +40,6 @@
 #include "system/model.h"
 #include "system/u_convert.h"
 #include "system/u_reset.h"
-#include "chart/t_chart_render.h"
 #include "chart/u_chart_cache.h"
 #include "graphics/g_png.h"
 #include "kernel/l_log.h"
@@ -58,7 +57,7 @@
 
 namespace {
 
-constexpr S32 CHART_DUMP_MS = 2000;
+constexpr S32 CHART_DUMP_MS = 1000;
 
 BOOLEAN bChartDump(void) {
   static const BOOLEAN b = [] {
@@ -158,8 +157,6 @@ U32 s_u32BaseLayeridx = 0, s_u32BaseLayeridxR = 0;
 U32 s_u32SatelliteMapOption = 0, s_u32SatelliteMapOptionR = 0;
 BOOLEAN s_bIsolume = FALSE;
 U32 s_u32Reloads = 0;
-// The least render draws once per reload.
-BOOLEAN s_bDrawnSinceReload = FALSE;
 
 // The id of a four-character code held in a variable.
 FOURCHARID fcid(const char* s) {
@@ -212,7 +209,6 @@ void vReload(BOOLEAN bRight) {
   s_u32Reloads++;
   log_me("chart: charts reloaded (%u)", (unsigned)s_u32Reloads);
   T_CHART_vSetupCharts((U32)nCurrentLanguage(), bRight);
-  s_bDrawnSinceReload = FALSE;
   T_CHART_vSetChartsAvailable(TRUE);
 }
 
@@ -427,51 +423,7 @@ void vRun(void) {
   vReload(FALSE);
 }
 
-// The least render: the first map of the first vector chart of slot 0,
-// once per reload, into chart image 0. Nothing with a destructor lives in
-// this frame, which holds the recovery point.
-MAPCONTEXT2 s_map;
-void vDrawOnce(S32 s32ChartId, const MAPHEADER2* pHeader) {
-  jmp_buf* pJump = U_CHART_CACHE_pJumpBuffer();
-  const char* pcName = U_CHART_CACHE_pcGetFileName(s32ChartId);
-  if (setjmp(*pJump) != 0) {
-    log_me("chart: %s could not be read to its end", pcName);
-    return;
-  }
-  CHART_IMAGE* pImage = T_CHART_pChartImageAt(0);
-  const ERRORCODE e = T_CHART_RENDER_eDrawMap(pHeader, pImage->pBitmap->pBuffer, &s_map);
-  if (!ch2_bOk(e)) {
-    log_me("chart: map 0 of %s not drawn (0x%08x)", pcName, (unsigned)e);
-    return;
-  }
-  pImage->MapContext = s_map;
-  pImage->nChartScale = s_map.sMapZoom.iScaling;
-  pImage->nChartRotation = 0;
-  pImage->bRenderComplete = TRUE;
-  T_CHART_vImageChanged(pImage);
-  log_me("chart: map 0 of %s drawn at level %d into image 0", pcName, (int)s_map.sMapZoom.iScaling);
-}
-
 }  // namespace
-
-BOOLEAN T_CHART_bBackgroundRender(S32 s32Scale, U8 u8ChartType) {
-  (void)s32Scale;
-  if (u8ChartType != CHART_TYPE_MAIN || s_bDrawnSinceReload || !T_CHART_bChartsAreLoaded()) return FALSE;
-  s_bDrawnSinceReload = TRUE;
-  for (S32 i = 0; i < T_CHART_nNumCharts(); i++) {
-    const CHARTCONFIG2* c = T_CHART_pChartListEntry(i);
-    const MAPDIRECTORY2* d = T_CHART_pMapDirectory(i);
-    if (c->iChartId == -1 || c->ucChartSelectFileType != CHART_SELECT_BOTTOMCHART || d == nullptr) continue;
-    if (d->iNumOfMaps < 1) {
-      log_me("chart: %s is not a usable chart", U_CHART_CACHE_pcGetFileName(c->iChartId));
-      return FALSE;
-    }
-    vDrawOnce(c->iChartId, &d->sMapHeader[0]);
-    return TRUE;
-  }
-  log_me("chart: no vector chart on the card in slot 0");
-  return FALSE;
-}
 
 void T_CHART_vApplyPalette(S32 s32Palette) {
   const COLOR* pNav = s32Palette == 2   ? acNavPaletteBlueBackground
@@ -659,6 +611,16 @@ BOOLEAN T_CHART_bSlotInserted(U32 u32Slot) { return u32Slot < 2 ? s_abSlotInsert
 U32 T_CHART_u32Reloads(void) { return s_u32Reloads; }
 
 BOOLEAN T_CHART_bCrossSpeedRange(void) { return FALSE; }
+
+BOOLEAN T_CHART_bTakeAbortRequest(void) {
+  const BOOLEAN b = s_bAbortDetailedRender;
+  s_bAbortDetailedRender = FALSE;
+  return b;
+}
+
+BOOLEAN T_CHART_bAbortDetailedRender(void) { return s_bAbortDetailedRender; }
+
+S32 T_CHART_eOverlayStyle(void) { return s_eOverlayStyle; }
 
 S32 T_CHART_eChartSelect(void) { return s_ChartSelect; }
 

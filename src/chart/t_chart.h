@@ -38,10 +38,11 @@ BOOLEAN T_CHART_bSlotInserted(U32 u32Slot);
 U32 T_CHART_u32Reloads(void);
 // The chart source "SCSL" as the task holds it.
 S32 T_CHART_eChartSelect(void);
-// The render of one chart pane at its scale; a least form until the
-// background render is built (the first map of slot 0's first vector
-// chart, once per reload, into image 0).
+// The render of one chart pane at its scale (see t_chart_background.h).
 BOOLEAN T_CHART_bBackgroundRender(S32 s32Scale, U8 u8ChartType);
+// A handler asked the detailed render in progress to stop: TRUE once, and
+// the request is cleared.
+BOOLEAN T_CHART_bTakeAbortRequest(void);
 // The boat's speed crossed into another auto-zoom range: never until the
 // chart orientation and auto zoom are built.
 BOOLEAN T_CHART_bCrossSpeedRange(void);

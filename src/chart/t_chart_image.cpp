@@ -182,6 +182,15 @@ void T_CHART_vSetBorderPixels(S32 nLeft, S32 nRight, S32 nBottom, S32 nTop) {
   L_MUTEX_Unlock(RES_CHART_IMAGES);
 }
 
+void T_CHART_vGetBorderPixels(S32* pnLeft, S32* pnRight, S32* pnBottom, S32* pnTop) {
+  L_MUTEX_LockWait(RES_CHART_IMAGES);
+  *pnLeft = s_nBorderPixelsLeft;
+  *pnRight = s_nBorderPixelsRight;
+  *pnBottom = s_nBorderPixelsBottom;
+  *pnTop = s_nBorderPixelsTop;
+  L_MUTEX_Unlock(RES_CHART_IMAGES);
+}
+
 namespace {
 std::atomic<U32> s_au32Changes[CHART_IMAGE_COUNT];
 }  // namespace

@@ -86,6 +86,7 @@ void T_CHART_vFreeAll(void);
 S32 T_CHART_nAbsRotationDiff(S32 a, S32 b);
 // The border margins of the views (set by the chart views).
 void T_CHART_vSetBorderPixels(S32 nLeft, S32 nRight, S32 nBottom, S32 nTop);
+void T_CHART_vGetBorderPixels(S32* pnLeft, S32* pnRight, S32* pnBottom, S32* pnTop);
 // Images in use (24 less the slots that chart data took).
 S32 T_CHART_nChartImageCount(void);
 

@@ -167,7 +167,9 @@ TEST(NmeaOutputApp, GpsdReadsTheOutputOfTheReceiversFix) {
   // Each epoch held until gpsd reports its time of day: the unit's output
   // then carries that fix only.
   int nEpochs = 0;
-  for (const auto& [t, text] : epochs) {
+  for (const auto& epoch : epochs) {
+    const auto& t = epoch.first;
+    const auto& text = epoch.second;
     if (nEpochs == 6) break;
     if (expected.count(t) == 0) continue;
     EXPECT_TRUE(WaitFor(

@@ -1,0 +1,279 @@
+// The background render with the generator's card on a worker task that
+// holds a chart recovery point: a main-pane render at scale 17 is found by
+// a lookup afterwards; a setting changed during a render ends it with
+// 0x8100 at the next layer; an unanswered pause gives up after 5 s; a card
+// taken out under the render ends it through the recovery point with the
+// chart cache's resource free; scale 7 draws nothing.
+#include <gtest/gtest.h>
+
+#include <setjmp.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "chart/t_chart.h"
+#include "chart/t_chart_background.h"
+#include "chart/t_chart_choose.h"
+#include "chart/t_chart_image.h"
+#include "chart/t_chart_layercb.h"
+#include "chart/t_chart_setup.h"
+#include "chart/u_chart_cache.h"
+#include "chartgen/chartgen_card.h"
+#include "kernel/l_clock.h"
+#include "kernel/l_mbox.h"
+#include "kernel/l_mutex.h"
+#include "kernel/l_sema.h"
+#include "kernel/l_task.h"
+#include "pelvar_task_test.h"
+
+namespace {
+
+// The worker: one body at a time on the 3D chart task, behind its recovery
+// point. Plain atomics: the body is a plain function.
+std::atomic<void (*)()> g_renderBody{nullptr};
+std::atomic<int> g_renderOutcome{0};  // 0 running, 1 finished, 2 recovered
+std::atomic<BOOLEAN> g_renderResult{FALSE};
+std::atomic<S32> g_renderScale{17};
+
+void RenderWorker() {
+  for (;;) {
+    void (*body)() = g_renderBody.exchange(nullptr);
+    if (body == nullptr) {
+      L_CLOCK_Sleep(2);
+      continue;
+    }
+    jmp_buf* pJump = U_CHART_CACHE_pJumpBuffer();
+    if (setjmp(*pJump) == 0) {
+      body();
+      g_renderOutcome = 1;
+    } else {
+      g_renderOutcome = 2;
+    }
+  }
+}
+
+bool RunOnWorker(void (*body)(), int seconds = 60) {
+  static const bool started = [] {
+    TaskParams[CHART3DTASK - 1].TParamStartFunction = RenderWorker;
+    return L_TASK_Start(CHART3DTASK) == 0;
+  }();
+  if (!started) return false;
+  g_renderOutcome = 0;
+  g_renderBody = body;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (g_renderOutcome == 0 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return g_renderOutcome != 0;
+}
+
+void SetUpCharts() { T_CHART_vSetupCharts(0, FALSE); }
+void RenderMain() { g_renderResult = T_CHART_bBackgroundRender(g_renderScale, CHART_TYPE_MAIN); }
+
+// The island's middle in Mercator metres.
+constexpr POINT kIsle = {chartgen::LEFT + chartgen::ISLE_X, chartgen::BOTTOM + chartgen::ISLE_Y};
+
+class BackgroundRender : public PelvarDatabaseTest {
+ protected:
+  void SetUp() override {
+    PelvarDatabaseTest::SetUp();
+    U_CHART_CACHE_vInit();
+    // The chart task's mailbox signals its semaphore, as the start-up binds it.
+    L_MBOX_DefineSema(M_CHART, SEMA_MBOX_CHART);
+    H_DATABASE_bUpdateEverythingU32(FCID("TMNU"), M_MENU, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER);
+    H_DATABASE_bUpdateEverythingU32(FCID("TALR"), M_ALARM, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER);
+    std::string error;
+    ASSERT_TRUE(chartgen::WriteCard(m_dir + "/board/mnt/mmc0", &error)) << error;
+    H_DATABASE_bUpdateEverythingBoolean(FCID("CSD0"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+    L_SEMA_SetPending(SEMA_CHART3D_SETUP);
+    T_CHART_vStart();
+    T_CHART_vHandleMail(FALSE);
+    T_CHART_vFreeAll();
+    ASSERT_TRUE(RunOnWorker(SetUpCharts));
+    ASSERT_EQ(g_renderOutcome.load(), 1);
+    T_CHART_vSetChartsAvailable(TRUE);
+    Put("CVEW", CHART_VIEW_PRIORITY);
+    Put("SCOR", 0);
+    Put("ILAT", kIsle.y);
+    Put("ILON", kIsle.x);
+    H_DATABASE_bUpdateEverythingFloat(FCID("IHDG"), 0.0f, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+    T_CHART_vHandleMail(FALSE);
+    L_SEMA_SetPending(SEMA_MBOX_CHART);
+    L_SEMA_SetPending(SEMA_CHART_SLEEP);
+  }
+  void TearDown() override {
+    T_CHART_vSetChartsAvailable(FALSE);
+    U_CHART_CACHE_vCloseAllChartFiles();
+    PelvarDatabaseTest::TearDown();
+  }
+  static void Put(const char (&id)[5], S32 v) {
+    H_DATABASE_bUpdateEverythingS32(FCID(id), v, P_NORMAL, D_SIGNED32, nullptr, DB_TIMEOUT_NEVER);
+  }
+  static CHART_IMAGE* Lookup(S32 scale) {
+    POINT centre = kIsle, rel{};
+    BOOLEAN covered = FALSE;
+    return T_CHART_pGetChartImage(&centre, 0, scale, &rel, &covered, FALSE, "", 0, CHART_TYPE_MAIN);
+  }
+};
+
+}  // namespace
+
+TEST_F(BackgroundRender, AMainPaneRenderAtScale17IsFoundByALookup) {
+  EXPECT_EQ(Lookup(17), nullptr);
+  g_renderScale = 17;
+  ASSERT_TRUE(RunOnWorker(RenderMain));
+  EXPECT_EQ(g_renderOutcome.load(), 1);
+  EXPECT_TRUE(g_renderResult.load());
+  EXPECT_EQ(T_CHART_eLastRender(), ERR_SUCCESS);
+  CHART_IMAGE* p = Lookup(17);
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(p->bRenderComplete);
+  EXPECT_EQ(p->Chart_Type, CHART_TYPE_MAIN);
+  EXPECT_EQ(p->nChartScale, 17);
+  EXPECT_GT(p->nPixelsPerMMM, 0);
+  // A second call keeps the image: nothing is drawn anew.
+  const U32 changes = T_CHART_u32ImageChanges((S32)(p - T_CHART_pChartImageAt(0)));
+  ASSERT_TRUE(RunOnWorker(RenderMain));
+  EXPECT_TRUE(g_renderResult.load());
+  EXPECT_EQ(T_CHART_u32ImageChanges((S32)(p - T_CHART_pChartImageAt(0))), changes);
+  EXPECT_EQ(Lookup(16), nullptr);
+}
+
+TEST_F(BackgroundRender, Scale7RendersNothing) {
+  g_renderScale = 7;
+  ASSERT_TRUE(RunOnWorker(RenderMain));
+  EXPECT_FALSE(g_renderResult.load());
+  EXPECT_EQ(Lookup(7), nullptr);
+  g_renderScale = 17;
+}
+
+TEST_F(BackgroundRender, ASettingChangedDuringTheRenderEndsItAtTheNextLayer) {
+  // The grid switch reaches the chart task's mailbox before the first
+  // layer's checkpoint.
+  H_DATABASE_bUpdateEverythingBoolean(FCID("SCLG"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  g_renderScale = 17;
+  ASSERT_TRUE(RunOnWorker(RenderMain));
+  EXPECT_EQ(g_renderOutcome.load(), 1);
+  EXPECT_FALSE(g_renderResult.load());
+  EXPECT_EQ(T_CHART_eLastRender(), CHART_RENDER_STOPPED);
+  EXPECT_FALSE(T_CHART_bRendering());
+  CHART_IMAGE* p = Lookup(17);
+  EXPECT_TRUE(p == nullptr || !p->bRenderComplete);
+}
+
+TEST_F(BackgroundRender, AnUnansweredPauseAbandonsTheRenderAfter5Seconds) {
+  L_SEMA_SetPending(SEMA_CHART_AWAKE);
+  L_SEMA_Signal(SEMA_CHART_SLEEP);
+  const U64 start = L_CLOCK_qwGetTimeInMillis();
+  ASSERT_TRUE(RunOnWorker(RenderMain));
+  const U64 took = L_CLOCK_qwGetTimeInMillis() - start;
+  EXPECT_FALSE(g_renderResult.load());
+  EXPECT_EQ(T_CHART_eLastRender(), CHART_RENDER_STOPPED);
+  EXPECT_GE(took, (U64)CHART_PAUSE_WAIT_MS);
+}
+
+TEST_F(BackgroundRender, ACardTakenOutUnderTheRenderEndsItThroughTheRecoveryPoint) {
+  // The render stops at its first checkpoint for the pause; the card goes
+  // while it waits, and the next chart read finds its file closed.
+  L_SEMA_SetPending(SEMA_CHART_AWAKE);
+  L_SEMA_Signal(SEMA_CHART_SLEEP);
+  g_renderOutcome = 0;
+  std::thread card([] {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (L_SEMA_GetWaitingTaskID(SEMA_CHART_AWAKE) != CHART3DTASK && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    U_CHART_CACHE_vCloseAllChartFiles();
+    L_SEMA_Signal(SEMA_CHART_AWAKE);
+  });
+  ASSERT_TRUE(RunOnWorker(RenderMain));
+  card.join();
+  EXPECT_FALSE(g_renderResult.load());
+  EXPECT_EQ(T_CHART_eLastRender(), CHART_RENDER_STOPPED);
+  EXPECT_EQ(L_MUTEX_GetOwnerTaskID(RES_CHART_CACHE), 0);
+  EXPECT_FALSE(T_CHART_bRendering());
+}
+
+TEST_F(BackgroundRender, PhotosOverLandAndWaterBlendWhereTheyLieOnly) {
+  g_renderScale = 17;
+  ASSERT_TRUE(RunOnWorker(RenderMain));
+  CHART_IMAGE* p = Lookup(17);
+  ASSERT_NE(p, nullptr);
+  const U16* px = reinterpret_cast<const U16*>(p->pBitmap->pBuffer);
+  const std::vector<U16> plain(px, px + 1024 * 768);
+  // The pixel of a point in the image (rows from the top).
+  auto at = [&](S32 x, S32 y) {
+    const S64 dx = (((S64)x - 1206000) * p->nPixelsPerMMM) >> 20;
+    const S64 dy = (((S64)y - 5704500) * p->nPixelsPerMMM) >> 20;
+    return (size_t)(767 - (384 + dy)) * 1024 + (size_t)(512 + dx);
+  };
+  // "SPOT" not set: the chart keeps 60 %. The chart task hears of "SPCO"
+  // once the system runs.
+  H_DATABASE_bRegisterForDataWithConditions(FCID("SPCO"), M_CHART, TRUE, FALSE, FALSE);
+  H_DATABASE_bUpdateEverythingU32(FCID("SPCO"), SUMMIT_OVERLAY_LAND_AND_WATER, P_NORMAL, D_UNKNOWN, nullptr,
+                                  DB_TIMEOUT_NEVER);
+  T_CHART_vHandleMail(FALSE);
+  L_SEMA_SetPending(SEMA_MBOX_CHART);
+  L_MUTEX_LockWait(RES_CHART_IMAGES);
+  T_CHART_vInvalidateChartImages();
+  L_MUTEX_Unlock(RES_CHART_IMAGES);
+  const U32 before = T_CHART_u32PhotosDrawn();
+  ASSERT_TRUE(RunOnWorker(RenderMain));
+  EXPECT_TRUE(g_renderResult.load());
+  EXPECT_GT(T_CHART_u32PhotosDrawn(), before);
+  CHART_IMAGE* q = Lookup(17);
+  ASSERT_NE(q, nullptr);
+  const U16* qx = reinterpret_cast<const U16*>(q->pBitmap->pBuffer);
+  // Inside the island's photo (3 km square) the picture changed; far from
+  // both photos it did not.
+  const size_t inside = at(kIsle.x + 500, kIsle.y + 500), outside = at(kIsle.x - 6000, kIsle.y - 3000);
+  EXPECT_NE(qx[inside], plain[inside]);
+  EXPECT_EQ(qx[outside], plain[outside]);
+}
+
+namespace {
+
+MAPCONTEXT2 g_fastMap;
+NAV_VIEW_INFO g_fastNVI;
+std::vector<U32>* g_pFastSurface = nullptr;
+std::atomic<U32> g_fastResult{0};
+std::atomic<int> g_fastCalls{0};
+
+void FastRender() {
+  T_CHART_vInitializeMapContext(&g_fastMap, 1024, 768);
+  POINT centre = kIsle;
+  g_fastNVI = NAV_VIEW_INFO{};
+  if (T_CHART_eChooseView(CHART_FILETYPE_NV2, 17, &centre, &g_fastMap, &g_fastNVI.ptCenterRel, 6, nullptr, nullptr) !=
+      ERR_SUCCESS)
+    return;
+  gr_InitGC(&g_fastNVI.GrContext, 1024, 768, g_pFastSurface->data());
+  gr_ResetRotationContext(&g_fastNVI.RotContext);
+  g_fastNVI.CenterOffset = {512, 384};
+  ERRORCODE e = T_CHART_eRenderFastMap(&g_fastMap, &g_fastNVI, FALSE);
+  int calls = 1;
+  for (; e == CHART_RENDER_STOPPED && calls < 100; calls++) e = T_CHART_eRenderFastMap(&g_fastMap, &g_fastNVI, TRUE);
+  g_fastCalls = calls;
+  g_fastResult = e;
+}
+
+}  // namespace
+
+TEST_F(BackgroundRender, TheFastRenderDrawsTheCoastlineOutline) {
+  std::vector<U32> surface(1024 * 768 / 2, 0xFFFFFFFFu);
+  g_pFastSurface = &surface;
+  ASSERT_TRUE(RunOnWorker(FastRender));
+  EXPECT_EQ(g_fastResult.load(), ERR_SUCCESS);
+  EXPECT_GE(g_fastCalls.load(), 1);
+  // Colour 0 lines where the coast and the island's shore run, nothing
+  // else: no area is filled.
+  const U16* px = reinterpret_cast<const U16*>(surface.data());
+  size_t lines = 0, other = 0;
+  for (size_t i = 0; i < 1024 * 768; i++) {
+    if (px[i] == 0) lines++;
+    else if (px[i] != 0xFFFF) other++;
+  }
+  EXPECT_GT(lines, 200u);
+  EXPECT_LT(lines, 20000u);
+  EXPECT_EQ(other, 0u);
+}
