@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr S32 SCREEN_H = 600;
-
 // The view whose static part the shared bitmap holds.
 const CGaugeViewBase* s_pStaticOwner = nullptr;
 
@@ -109,6 +107,10 @@ void GAUGE_vSetTextColours(tGAUGE_TEXT* pGauge, U32 nGauge, t_TEXT* pText, U32 n
 // ---- CGaugeViewBase ----------------------------------------------------------------
 
 CGaugeViewBase::CGaugeViewBase(U32 u32ViewID) : CView(u32ViewID), bNeedDrawStaticPart(TRUE) {}
+
+CGaugeViewBase::~CGaugeViewBase() {
+  if (s_pStaticOwner == this) s_pStaticOwner = nullptr;
+}
 
 void CGaugeViewBase::vSetRedrawStaticPart(void) {
   m_DigitalWnd.RecalcTUVFontSizeEnable();
@@ -303,5 +305,4 @@ void CthaleNMEA2KGaugeView::Draw(BITMAP* pBitmap, int x, int y) {
     }
     vDrawSlotValue(pBitmap, i);
   }
-  (void)SCREEN_H;
 }

@@ -17,7 +17,7 @@ constexpr U32 GAUGE_VIEW_TEXT = 32;
 class CGaugeViewBase : public virtual CView {
  public:
   explicit CGaugeViewBase(U32 u32ViewID);
-  ~CGaugeViewBase() override = default;
+  ~CGaugeViewBase() override;
   void vSetRedrawStaticPart(void) override;
 
   // The fill fraction of a level bar or arc, or a negative number when it

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -69,7 +70,7 @@ class Gateway {
   }
   void Round() {
     PelvarN2kDatagram depth;
-    depth.value = PelvarN2kDatagram::Float(12.5f);
+    depth.value = PelvarN2kDatagram::Float(m_fDepth);
     Send(depth);
     for (const char* engine : {"GW\nBRW,ENG2000,Instance 0\n5", "GW\nBRW,ENG2000,Instance 1\n6"}) {
       PelvarN2kDatagram rpm;
@@ -85,6 +86,10 @@ class Gateway {
     Send(beat);
   }
   std::vector<PelvarN2kDatagram> m_extra;
+ public:
+  float m_fDepth = 12.5f;
+
+ private:
   unsigned short m_port;
   int m_fd;
   std::atomic<bool> m_run{false};
@@ -106,7 +111,7 @@ bool Near(const Rgb& a, const Rgb& b) {
 // The data view's box lines or the dial view's data-box strip, as
 // tools/gaugepics draws them.
 bool Background(const Picture& p) {
-  const Rgb line{70, 96, 124}, strip{8, 20, 36}, rim{120, 140, 160};
+  const Rgb line{120, 136, 152}, strip{190, 202, 214}, rim{60, 72, 88};
   const bool bData = Near(p.At(266, 100), line) && Near(p.At(533, 300), line) && Near(p.At(161, 560), line);
   const bool bDial = Near(p.At(159, 550), strip) && Near(p.At(400, 495), rim) && Near(p.At(479, 580), strip);
   return bData || bDial;
@@ -179,40 +184,34 @@ namespace {
 
 bool NearAmber(const Rgb& c) { return c.r >= 220 && c.g >= 140 && c.g <= 200 && c.b <= 60; }
 
-// The text colour (entry 32, light) somewhere in the box: a value is drawn there.
+// The text colour (entry 32, black) somewhere in the box: a value is drawn there.
 bool Ink(const Picture& p, unsigned x0, unsigned y0, unsigned x1, unsigned y1) {
   for (unsigned y = y0; y < y1; ++y)
     for (unsigned x = x0; x < x1; ++x) {
       const Rgb c = p.At(x, y);
-      if (c.r > 200 && c.g > 200 && c.b > 200) return true;
+      if (c.r < 24 && c.g < 24 && c.b < 24) return true;
     }
   return false;
 }
 
 }  // namespace
 
-// The views with values: a prepared store (pressure in PSI, so the barometer
-// reads inches of mercury; day-first dates; engine hours in the data view's
-// last box), a gateway on loopback sending pressure, date, engine hours,
-// a fuel tank, two engines, the check-engine state and a depth beyond the
-// deep-water alarm's 30 m. Screens are kept for the eye.
+// The views with values: a prepared store (day-first dates), the deep-water
+// alarm set in the Alarms tab, a gateway on loopback sending pressure, date, engine
+// hours, a fuel tank, two engines, the check-engine state and a depth of
+// 35 m. The store's pressure unit and readout slots are also written, but
+// the unit's start puts their defaults back; the texts of each kind are
+// compared exactly by the unit tests. Screens are kept for the eye.
 TEST(GaugeViewsApp, ValuesLampsAndTheDeepWaterAlarmThroughTheWholeProgram) {
   const std::string base = pelvar_test_base();
-  U32 u32Thirty = 0;
-  const float fThirty = 30.0f;
-  std::memcpy(&u32Thirty, &fThirty, sizeof u32Thirty);
-  AppWriteNvram({{FCID("SUPN"), U_PSI},
-                 {FCID("SIDF"), 1},
-                 {FCID("SR92"), DI_ENGINE_HOURS},
-                 {FCID("SR28"), DI_TANK_FUEL0_LEVEL},
-                 {FCID("SDA2"), u32Thirty}});
+  AppWriteNvram({{FCID("SUPN"), U_PSI}, {FCID("SIDF"), 1}, {FCID("SR92"), DI_ENGINE_HOURS}});
   Gateway gw;
   gw.Add(DI_BAROMETRIC_PRESSURE, PelvarN2kDatagram::Float(1013.0f), "GW\nBRW,PRS2000,Instance 0\n7");
-  gw.Add(DI_CURRENT_LOCAL_DATE, 1457136000u, "GW\nBRW,GPS2000,Instance 0\n8");  // 5 March 2016
+  gw.Add(DI_CURRENT_LOCAL_DATE, 1457179200u, "GW\nBRW,GPS2000,Instance 0\n8");  // 5 March 2016, noon
   gw.Add(DI_ENGINE_HOURS, 3725, "GW\nBRW,ENG2000,Instance 0\n5");
   gw.Add(DI_TANK_FUEL0_LEVEL, PelvarN2kDatagram::Float(60.0f), "GW\nBRW,TNK2000,Instance 0\n9");
   gw.Add(DI_CHECK_ENGINE, 1, "GW\nBRW,ENG2000,Instance 0\n5");
-  gw.Add(DI_DEPTH, PelvarN2kDatagram::Float(35.0f), "GW\nBRW,DEP2000,Instance 0\n1");
+  gw.m_fDepth = 35.0f;
   setenv("PELVAR_WATCH", "SNID,IVNE", 1);
   AppProcess app(base, "nodisclaimer splash_ms 1000");
   unsetenv("PELVAR_WATCH");
@@ -223,13 +222,46 @@ TEST(GaugeViewsApp, ValuesLampsAndTheDeepWaterAlarmThroughTheWholeProgram) {
   gw.Start();
   ASSERT_TRUE(Logged(app, "watch SNID = 1", 40000)) << app.Output();
   ASSERT_TRUE(Logged(app, "watch IVNE = 1", 40000)) << app.Output();
-  // The deep-water alarm: 35 m against 30 m.
+  // The deep-water alarm set in the Alarms tab: its slider held to the
+  // right (its end is 30 m) until the alarm for the 35 m shows.
+  // The Alarms tab gains its NMEA 2000 rows when the alarm menus hear of
+  // the data, which may come after the views: the menu is opened again
+  // until the row is there.
+  bool bRow = false;
+  for (int attempt = 0; attempt < 5 && !bRow; ++attempt) {
+    ASSERT_TRUE(AppOpenMainMenuAfterFirstStart(app)) << app.Output();
+    bRow = AppSelectMenuRow(app, "NMEA2K Depth", 40);
+    if (!bRow)
+      for (int i = 0; i < 3; i++) {
+        app.Tap(APP_KEY_EXIT);
+        AppSleep(300);
+      }
+  }
+  ASSERT_TRUE(bRow) << app.Output();
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  ASSERT_TRUE(AppSelectMenuRow(app, "NMEA2K Deep Water Alarm", 10)) << app.Output();
+  ASSERT_TRUE(app.Key(APP_KEY_RIGHT, 1));
   EXPECT_TRUE(WaitFor(
       [&] {
         Picture p;
         unsigned x = 0, row = 0;
-        return ShownPicture(app, &p) && (FindText(p, "NMEA2K Deep Water Alarm", &x, &row) ||
-                                         FindText(p, "NMEA2K Deep Water Alarm", &x, &row, std_11x14_font_def_ptr));
+        return ShownPicture(app, &p) &&
+               (FindText(p, "30.0m", &x, &row) || FindText(p, "30.0m", &x, &row, std_11x14_font_def_ptr));
+      },
+      40000))
+      << app.Output();
+  ASSERT_TRUE(app.Key(APP_KEY_RIGHT, 0));
+  KeepPng(app, "gauge_deep_water_30m.png");
+  // The alarm's box, below the sub-menu that has a row of the same title
+  // (its rows are left out of the search).
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        Picture p;
+        unsigned x = 0, row = 0;
+        if (!ShownPicture(app, &p)) return false;
+        std::fill(p.pixels.begin(), p.pixels.begin() + static_cast<size_t>(160) * p.width * 3, 255);
+        return FindText(p, "NMEA2K Deep Water Alarm", &x, &row) ||
+               FindText(p, "NMEA2K Deep Water Alarm", &x, &row, std_11x14_font_def_ptr);
       },
       30000))
       << app.Output();
@@ -239,7 +271,7 @@ TEST(GaugeViewsApp, ValuesLampsAndTheDeepWaterAlarmThroughTheWholeProgram) {
     AppSleep(300);
   }
   // The data view: the large boxes' sixth holds the barometer, the small
-  // boxes' last three engine hours, the date and (slot 15) the hours.
+  // boxes' last row the date; the others "---".
   ASSERT_TRUE(AppViewTo(app, 67, 24)) << app.Output();
   EXPECT_TRUE(WaitFor(
       [&] {

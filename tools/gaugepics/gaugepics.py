@@ -7,8 +7,9 @@ and frames line up with the dial centres and radii of the layout tables.
 
     python3 tools/gaugepics/gaugepics.py src/graphics/icons
 
-Colours stay clear of pure white (a 16-bit picture cannot hold it) and keep
-light text (colour table entry 32) readable on every palette.
+Colours stay clear of pure white (a 16-bit picture cannot hold it) and light,
+so that the views' texts (colour table entry 32, black on every palette)
+stay readable.
 """
 import math
 import struct
@@ -91,11 +92,14 @@ class Pic:
             f.write(data)
 
 
-NAVY = (10, 24, 44, 255)
-PANEL = (18, 40, 66, 255)
-FACE = (12, 28, 48, 235)
-RIM = (120, 140, 160, 255)
-LINE = (70, 96, 124, 255)
+SKY = (222, 230, 238, 255)
+SKY_LOW = (198, 210, 222, 255)
+PANEL = (236, 240, 245, 255)
+FACE = (244, 246, 249, 240)
+RIM = (60, 72, 88, 255)
+LINE = (120, 136, 152, 255)
+STRIP = (190, 202, 214, 255)
+TRACK = (205, 214, 224, 255)
 
 
 def heat(a_from, a_to, alpha=230):
@@ -144,7 +148,7 @@ def needle(w, h, colour):
 
 def tick(n):
     p = Pic(n, n)
-    p.rect(0, 0, n, n, (225, 232, 240, 255))
+    p.rect(0, 0, n, n, (30, 38, 48, 255))
     return p
 
 
@@ -153,7 +157,7 @@ def main(out):
 
     # ---- gauge view ---------------------------------------------------------
     bg = Pic(800, 600)
-    bg.vgrad(0, 0, 800, 600, NAVY, (4, 12, 24, 255))
+    bg.vgrad(0, 0, 800, 600, SKY, SKY_LOW)
     for x in (0, 720):
         bg.rect(x + 4, 64, x + 76, 452, PANEL)
     pics["Cthale_G_background.image32.png"] = bg
@@ -167,16 +171,16 @@ def main(out):
     pics["Cthale_gauge_background.image32.png"] = face
 
     box = Pic(800, 105)
-    box.rect(0, 0, 800, 105, (8, 20, 36, 255))
+    box.rect(0, 0, 800, 105, STRIP)
     for i in range(5):
         box.rect(i * 160 + 2, 2, i * 160 + 158, 103, PANEL)
     box.rect(0, 0, 800, 2, RIM)
     pics["Cthale_G_databox.image32.png"] = box
 
     bar = Pic(80, 380)
-    bar.vgrad(8, 0, 72, 380, (60, 170, 230, 200), (20, 90, 170, 200))
+    bar.vgrad(8, 0, 72, 380, (110, 190, 240, 220), (60, 140, 220, 220))
     for y in range(0, 380, 19):
-        bar.rect(8, y, 72, y + 1, (8, 30, 60, 200))
+        bar.rect(8, y, 72, y + 1, (40, 90, 150, 220))
     pics["Cthale_G_barfill.image32.png"] = bar
 
     # the arc dials' colour arc, inside the ticks (radius 120)
@@ -195,8 +199,8 @@ def main(out):
 
     pics["Cthale_sgauge_Major_tick.image32.rot.png"] = tick(10)
     pics["Cthale_sgauge_Minor_tick.image32.rot.png"] = tick(5)
-    pics["Cthale_compassCOG.image32.png"] = needle(8, 144, (250, 150, 40, 255))
-    pics["Cthale_compassHDG.image32.png"] = needle(8, 144, (90, 220, 120, 255))
+    pics["Cthale_compassCOG.image32.png"] = needle(8, 144, (230, 110, 20, 255))
+    pics["Cthale_compassHDG.image32.png"] = needle(8, 144, (20, 150, 60, 255))
 
     sp = Pic(2, 50)
     sp.rect(0, 0, 2, 50, LINE)
@@ -204,7 +208,7 @@ def main(out):
 
     # ---- data view ----------------------------------------------------------
     d = Pic(800, 600)
-    d.vgrad(0, 0, 800, 600, NAVY, (4, 12, 24, 255))
+    d.vgrad(0, 0, 800, 600, SKY, SKY_LOW)
     for (x0, y0, x1, y1) in ((0, 0, 800, 2), (0, 198, 800, 200), (0, 396, 800, 398), (0, 500, 800, 502),
                              (266, 0, 268, 396), (533, 0, 535, 396)):
         d.rect(x0, y0, x1, y1, LINE)
@@ -214,9 +218,9 @@ def main(out):
 
     # ---- engine views -------------------------------------------------------
     e = Pic(800, 600)
-    e.vgrad(0, 0, 800, 600, NAVY, (4, 12, 24, 255))
+    e.vgrad(0, 0, 800, 600, SKY, SKY_LOW)
     # tachometer face: centre (400, 320), upper half
-    e.ring(400, 320, 0, 318, (12, 28, 48, 255), lambda x, y: y <= 330)
+    e.ring(400, 320, 0, 318, (238, 242, 246, 255), lambda x, y: y <= 330)
     e.ring(400, 320, 318, 321, RIM, lambda x, y: y <= 330)
     for cx in (130, 670):
         e.ring(cx, 549, 0, 128, FACE)
@@ -228,8 +232,20 @@ def main(out):
     e.rect(640, 300, 796, 390, PANEL)
     # the level arcs' tracks (the fills draw over them)
     for (sx, sgn) in ((296, 1), (504, -1)):
-        e.ring(sx, 300, 212, 246, (30, 52, 80, 255), lambda x, y, sx=sx, sgn=sgn: y <= 296 and y >= 60 and
+        e.ring(sx, 300, 212, 246, TRACK, lambda x, y, sx=sx, sgn=sgn: y <= 296 and y >= 60 and
                (x < sx if sgn > 0 else x > sx))
+    # tick marks the frame does not draw: the tachometer's (14 intervals
+    # from 16 degrees over 148, radius 296) and the small dials' (16 from
+    # 344.5 over 211, radius 118); angles grow through the top
+    def ticks(p, cx, cy, start, total, n, major, r, long_len, short_len):
+        for i in range(n + 1):
+            a = math.radians(start + total * i / n)
+            ln = long_len if i % major == 0 else short_len
+            dx, dy = -math.cos(a), -math.sin(a)
+            p.line(cx + dx * (r - ln), cy + dy * (r - ln), cx + dx * r, cy + dy * r, 3 if i % major == 0 else 2, RIM)
+    ticks(e, 400, 320, 16.0, 148.0, 14, 2, 300, 18, 10)
+    for cx in (130, 670):
+        ticks(e, cx, 549, 344.5, 211.0, 16, 4, 126, 10, 5)
     pics["Cthale_eng_background.image32.png"] = e
 
     def level_fill(left):
@@ -251,7 +267,7 @@ def main(out):
     pics["Cthale_eng_1engfill.image32.png"] = arc_fill(624, 316, 312, 312, 240, 282, 16.0, 148.0)
     pics["Cthale_ENGgaugefill.image32.png"] = arc_fill(257, 182, 128.5, 128, 98, 116, 344.5 - 360.0, 211.0)
     pics["Cthale_eng_port_Pointer.image32.rot.png"] = needle(6, 326, (240, 70, 50, 255))
-    pics["Cthale_eng_star_Pointer.image32.rot.png"] = needle(6, 240, (80, 200, 240, 255))
+    pics["Cthale_eng_star_Pointer.image32.rot.png"] = needle(6, 240, (20, 110, 200, 255))
     pics["Cthale_1eng_Pointer.image32.rot.png"] = needle(6, 322, (240, 70, 50, 255))
 
     cel = Pic(34, 29)
