@@ -6,6 +6,7 @@
 #pragma once
 
 #include "graphics/g_icon.h"
+#include "graphics/g_image.h"
 
 // Every icon by name, in the order of the sources (for tools and tests).
 typedef struct tag_G_ICONS_ENTRY {
@@ -175,3 +176,31 @@ extern const ICON Off_icon;
 extern const ICON LRMSfish_icon;
 extern const ICON LRMfish_icon;
 extern const ICON LRfish_icon;
+
+// Instrument gauge views (drawn by tools/gaugepics): backgrounds, dial faces,
+// colour arcs, needles and tick marks, level fills, frames and the lamp.
+extern const IMAGE32 Cthale_G_background;
+extern const IMAGE32 Cthale_gauge_background;
+extern const IMAGE32 Cthale_G_databox;
+extern const IMAGE32 Cthale_G_barfill;
+extern const IMAGE32 Cthale_sgaugefill;
+extern const IMAGE32 ZZ_Cthale_gauge_merge;
+extern const IMAGE32 ZZ_Cthale_D_unitsspacer;
+extern const IMAGE32 Cthale_sgauge_Major_tick;
+extern const IMAGE32 Cthale_sgauge_Minor_tick;
+extern const IMAGE32 Cthale_compassCOG;
+extern const IMAGE32 Cthale_compassHDG;
+extern const IMAGE32 Cthale_D_background;
+extern const IMAGE32 Cthale_eng_background;
+extern const IMAGE32 Cthale_eng_portfill;
+extern const IMAGE32 Cthale_eng_starfill;
+extern const IMAGE32 Cthale_eng_1engfill;
+extern const IMAGE32 Cthale_eng_port_Pointer;
+extern const IMAGE32 Cthale_eng_star_Pointer;
+extern const IMAGE32 Cthale_1eng_Pointer;
+extern const IMAGE32 Cthale_eng_Lbgfill;
+extern const IMAGE32 Cthale_eng_Rbgfill;
+extern const IMAGE32 Cthale_ENGgaugefill;
+extern const IMAGE32 Cthale_eng_cel;
+extern const IMAGE32 ZZ_Cthale_2eng_merge;
+extern const IMAGE32 ZZ_Cthale_1eng_merge;

@@ -7,6 +7,7 @@
 #include "common/ui_text.h"
 #include "kernel/h_memory.h"
 #include "nmea/datamgr.h"
+#include "nmea/gauge_alarm.h"
 #include "nmea/gui.h"
 #include "nmea/nmea2k_source.h"
 #include "system/h_database.h"
@@ -209,6 +210,7 @@ CViewMgr* CViewMgr::GetInstance(void) {
 }
 
 CViewMgr::~CViewMgr() {
+  CAlarm::vReleaseAlarmInstance();
   for (CView*& p : m_DisplayViewList) p = nullptr;
   m_cntDisplayView = 0;
   if (s_instance == this) s_instance = nullptr;
@@ -234,6 +236,6 @@ BOOLEAN CViewMgr::OnTick(void) {
   const U32 u32Now = NMEA2kSource_u32Now();
   for (const GAUGE_LOSS_SOURCE& s : s_lossSources)
     if (NMEA2kSource_bIsSourceLost(s.u32Kind, s.u32Instance, u32Now)) GUI_vSetUIError(s.pText, s.u32AlarmKind);
-  // The instrument alarms' own tick joins here when they are built.
+  if (CAlarm* pAlarm = CAlarm::pGetInstance()) pAlarm->OnTick();
   return TRUE;
 }

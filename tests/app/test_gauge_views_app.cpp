@@ -9,11 +9,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app_support.h"
+#include "common/datadict.h"
 #include "nmea/datadict_ids.h"
 #include "nmea/gui_views.h"
 #include "pelvar_nmea2k.h"
@@ -41,6 +46,14 @@ class Gateway {
       }
     });
   }
+  // More values for every round (before Start).
+  void Add(unsigned id, unsigned value, const char* source) {
+    PelvarN2kDatagram d;
+    d.id = id;
+    d.value = value;
+    d.source = source;
+    m_extra.push_back(d);
+  }
   void Stop() {
     m_run = false;
     if (m_thread.joinable()) m_thread.join();
@@ -57,7 +70,7 @@ class Gateway {
   }
   void Round() {
     PelvarN2kDatagram depth;
-    depth.value = PelvarN2kDatagram::Float(12.5f);
+    depth.value = PelvarN2kDatagram::Float(m_fDepth);
     Send(depth);
     for (const char* engine : {"GW\nBRW,ENG2000,Instance 0\n5", "GW\nBRW,ENG2000,Instance 1\n6"}) {
       PelvarN2kDatagram rpm;
@@ -66,11 +79,17 @@ class Gateway {
       rpm.source = engine;
       Send(rpm);
     }
+    for (const PelvarN2kDatagram& d : m_extra) Send(d);
     PelvarN2kDatagram beat;
     beat.id = DI_MAX;
     beat.value = 0xAA55A55Au;
     Send(beat);
   }
+  std::vector<PelvarN2kDatagram> m_extra;
+ public:
+  float m_fDepth = 12.5f;
+
+ private:
   unsigned short m_port;
   int m_fd;
   std::atomic<bool> m_run{false};
@@ -85,9 +104,17 @@ size_t Times(const AppProcess& app, const std::string& text) {
   return n;
 }
 
+bool Near(const Rgb& a, const Rgb& b) {
+  return std::abs(a.r - b.r) <= 8 && std::abs(a.g - b.g) <= 8 && std::abs(a.b - b.b) <= 8;
+}
+
+// The data view's box lines or the dial view's data-box strip, as
+// tools/gaugepics draws them.
 bool Background(const Picture& p) {
-  const Rgb want = Expand(GAUGE_BACKGROUND);
-  return p.At(400, 300) == want && p.At(100, 500) == want && p.At(700, 150) == want;
+  const Rgb line{120, 136, 152}, strip{190, 202, 214}, rim{60, 72, 88};
+  const bool bData = Near(p.At(266, 100), line) && Near(p.At(533, 300), line) && Near(p.At(161, 560), line);
+  const bool bDial = Near(p.At(159, 550), strip) && Near(p.At(400, 495), rim) && Near(p.At(479, 580), strip);
+  return bData || bDial;
 }
 
 bool ShowsBackground(AppProcess& app) {
@@ -150,5 +177,123 @@ TEST(GaugeViewsApp, GatewayDataOffersTheGaugeViewsAndTheirLossHidesThem) {
       20000))
       << app.Output();
   KeepPng(app, "gauge_views_gone.png");
+  EXPECT_EQ(app.Stop(), 2);
+}
+
+namespace {
+
+bool NearAmber(const Rgb& c) { return c.r >= 220 && c.g >= 140 && c.g <= 200 && c.b <= 60; }
+
+// The text colour (entry 32, black) somewhere in the box: a value is drawn there.
+bool Ink(const Picture& p, unsigned x0, unsigned y0, unsigned x1, unsigned y1) {
+  for (unsigned y = y0; y < y1; ++y)
+    for (unsigned x = x0; x < x1; ++x) {
+      const Rgb c = p.At(x, y);
+      if (c.r < 24 && c.g < 24 && c.b < 24) return true;
+    }
+  return false;
+}
+
+}  // namespace
+
+// The views with values: a prepared store (day-first dates), the deep-water
+// alarm set in the Alarms tab, a gateway on loopback sending pressure, date, engine
+// hours, a fuel tank, two engines, the check-engine state and a depth of
+// 35 m. The store's pressure unit and readout slots are also written, but
+// the unit's start puts their defaults back; the texts of each kind are
+// compared exactly by the unit tests. Screens are kept for the eye.
+TEST(GaugeViewsApp, ValuesLampsAndTheDeepWaterAlarmThroughTheWholeProgram) {
+  const std::string base = pelvar_test_base();
+  AppWriteNvram({{FCID("SUPN"), U_PSI}, {FCID("SIDF"), 1}, {FCID("SR92"), DI_ENGINE_HOURS}});
+  Gateway gw;
+  gw.Add(DI_BAROMETRIC_PRESSURE, PelvarN2kDatagram::Float(1013.0f), "GW\nBRW,PRS2000,Instance 0\n7");
+  gw.Add(DI_CURRENT_LOCAL_DATE, 1457179200u, "GW\nBRW,GPS2000,Instance 0\n8");  // 5 March 2016, noon
+  gw.Add(DI_ENGINE_HOURS, 3725, "GW\nBRW,ENG2000,Instance 0\n5");
+  gw.Add(DI_TANK_FUEL0_LEVEL, PelvarN2kDatagram::Float(60.0f), "GW\nBRW,TNK2000,Instance 0\n9");
+  gw.Add(DI_CHECK_ENGINE, 1, "GW\nBRW,ENG2000,Instance 0\n5");
+  gw.m_fDepth = 35.0f;
+  setenv("PELVAR_WATCH", "SNID,IVNE", 1);
+  AppProcess app(base, "nodisclaimer splash_ms 1000");
+  unsetenv("PELVAR_WATCH");
+  ASSERT_TRUE(app.OpenKeypad());
+  ASSERT_TRUE(Logged(app, "system started", 30000)) << app.Output();
+  ASSERT_TRUE(Logged(app, "NMEA 2000: receiving gateway broadcasts", 30000)) << app.Output();
+  ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
+  gw.Start();
+  ASSERT_TRUE(Logged(app, "watch SNID = 1", 40000)) << app.Output();
+  ASSERT_TRUE(Logged(app, "watch IVNE = 1", 40000)) << app.Output();
+  // The deep-water alarm set in the Alarms tab: its slider held to the
+  // right (its end is 30 m) until the alarm for the 35 m shows.
+  // The Alarms tab gains its NMEA 2000 rows when the alarm menus hear of
+  // the data, which may come after the views: the menu is opened again
+  // until the row is there.
+  bool bRow = false;
+  for (int attempt = 0; attempt < 5 && !bRow; ++attempt) {
+    ASSERT_TRUE(AppOpenMainMenuAfterFirstStart(app)) << app.Output();
+    bRow = AppSelectMenuRow(app, "NMEA2K Depth", 40);
+    if (!bRow)
+      for (int i = 0; i < 3; i++) {
+        app.Tap(APP_KEY_EXIT);
+        AppSleep(300);
+      }
+  }
+  ASSERT_TRUE(bRow) << app.Output();
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  ASSERT_TRUE(AppSelectMenuRow(app, "NMEA2K Deep Water Alarm", 10)) << app.Output();
+  ASSERT_TRUE(app.Key(APP_KEY_RIGHT, 1));
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        Picture p;
+        unsigned x = 0, row = 0;
+        return ShownPicture(app, &p) &&
+               (FindText(p, "30.0m", &x, &row) || FindText(p, "30.0m", &x, &row, std_11x14_font_def_ptr));
+      },
+      40000))
+      << app.Output();
+  ASSERT_TRUE(app.Key(APP_KEY_RIGHT, 0));
+  KeepPng(app, "gauge_deep_water_30m.png");
+  // The alarm's box, below the sub-menu that has a row of the same title
+  // (its rows are left out of the search).
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        Picture p;
+        unsigned x = 0, row = 0;
+        if (!ShownPicture(app, &p)) return false;
+        std::fill(p.pixels.begin(), p.pixels.begin() + static_cast<size_t>(160) * p.width * 3, 255);
+        return FindText(p, "NMEA2K Deep Water Alarm", &x, &row) ||
+               FindText(p, "NMEA2K Deep Water Alarm", &x, &row, std_11x14_font_def_ptr);
+      },
+      30000))
+      << app.Output();
+  KeepPng(app, "gauge_deep_water_alarm.png");
+  for (int i = 0; i < 3; i++) {
+    app.Tap(APP_KEY_EXIT);
+    AppSleep(300);
+  }
+  // The data view: the large boxes' sixth holds the barometer, the small
+  // boxes' last row the date; the others "---".
+  ASSERT_TRUE(AppViewTo(app, 67, 24)) << app.Output();
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        Picture p;
+        return ShownPicture(app, &p) && Background(p) && Ink(p, 540, 300, 798, 396) && Ink(p, 645, 525, 798, 600) &&
+               Ink(p, 485, 525, 638, 600);
+      },
+      20000))
+      << app.Output();
+  KeepPng(app, "gauge_data_view_values.png");
+  ASSERT_TRUE(AppViewTo(app, 68, 24)) << app.Output();
+  EXPECT_TRUE(ShowsBackground(app)) << app.Output();
+  KeepPng(app, "gauge_dial_view_values.png");
+  ASSERT_TRUE(AppViewTo(app, 69, 24)) << app.Output();
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        Picture p;
+        return ShownPicture(app, &p) && NearAmber(p.At(353 + 17, 600 - 394 + 6));
+      },
+      20000))
+      << app.Output();
+  KeepPng(app, "gauge_two_engine_view.png");
+  gw.Stop();
   EXPECT_EQ(app.Stop(), 2);
 }

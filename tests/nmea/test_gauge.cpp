@@ -11,6 +11,7 @@
 
 #include "graphics/g_buffers.h"
 #include "graphics/g_color.h"
+#include "graphics/g_icons.h"
 #include "graphics/g_png.h"
 #include "graphics/g_truetype.h"
 #include "kernel/l_cmdid.h"
@@ -604,9 +605,15 @@ TEST_F(GaugeController, RunStartMakesTheViewsAndRestoresTheSlots) {
   EXPECT_EQ(Item("SNID"), 0);
   // A view drawn through its layer callback fills the screen with its background.
   BITMAP* b = G_BUFFERS_pCreateBitmap(800, 600, nullptr, nullptr);
+  BITMAP* want = G_BUFFERS_pCreateBitmap(800, 600, nullptr, nullptr);
   ASSERT_NE(b, nullptr);
+  ASSERT_NE(want, nullptr);
   DisplayView<CthaleNMEA2KDataView>::DrawCallback(b, nullptr);
-  EXPECT_EQ(reinterpret_cast<U16*>(b->pBuffer)[800 * 300 + 400], GAUGE_BACKGROUND);
+  const POINT origin{0, 0};
+  G_IMAGE32_vPut(want, &Cthale_D_background, &origin);
+  EXPECT_EQ(reinterpret_cast<U16*>(b->pBuffer)[800 * 300 + 400], reinterpret_cast<U16*>(want->pBuffer)[800 * 300 + 400]);
+  EXPECT_NE(reinterpret_cast<U16*>(b->pBuffer)[800 * 300 + 400], 0u);
+  G_BUFFERS_vFreeBitmap(want);
   G_BUFFERS_vFreeBitmap(b);
   // A reset puts engine 1's temperature in the one-engine view's slot 3.
   GUI_vRestoreSlotsDefault();

@@ -162,7 +162,12 @@ ENTRY entryFromPng(const std::string& path, const BACKDROPS& backdrops) {
   KIND kind = KIND::ICON_IMAGE;
   std::string name;
   bool bTurned = false;
-  if (bEndsWith(base, ".image32.png")) {
+  bool bRaw32 = false;
+  if (bEndsWith(base, ".image32.rot.png")) {
+    kind = KIND::IMAGE32;
+    bRaw32 = true;
+    name = base.substr(0, base.size() - 16);
+  } else if (bEndsWith(base, ".image32.png")) {
     kind = KIND::IMAGE32;
     name = base.substr(0, base.size() - 12);
   } else if (bEndsWith(base, ".image.png")) {
@@ -192,7 +197,7 @@ ENTRY entryFromPng(const std::string& path, const BACKDROPS& backdrops) {
   }
   if (b16)
     out << sArray("U16", data, vRle16(pic), 12, 4);
-  else if (kind == KIND::IMAGE32)
+  else if (kind == KIND::IMAGE32 && !bRaw32)
     out << sArray("U8", data, vRle32(pic), 16, 2);
   else
     out << sArray("U8", data, vRaw32(pic), 16, 2);
@@ -250,7 +255,7 @@ int main(int argc, char** argv) {
   for (const std::string& path : vSources) {
     if (!bEndsWith(path, ".png")) continue;
     std::string base = sBaseName(path);
-    for (const char* pcEnd : {".image32.png", ".image.png", ".rot.png", ".png"}) {
+    for (const char* pcEnd : {".image32.rot.png", ".image32.png", ".image.png", ".rot.png", ".png"}) {
       if (bEndsWith(base, pcEnd)) {
         backdrops.sourceByName[base.substr(0, base.size() - std::strlen(pcEnd))] = path;
         break;
