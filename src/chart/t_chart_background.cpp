@@ -18,6 +18,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "chart/t_chart.h"
 #include "chart/t_chart_choose.h"
@@ -448,7 +449,8 @@ ERRORCODE eRenderDetailedMap(MAPCONTEXT2* m, RESOURCECONTEXT2* r, NAV_VIEW_INFO*
   s_Options.ucSafetyContour = 0;
   if (H_DATABASE_bFetchFloat(FCID("SCSD"), &fSafety, nullptr, nullptr)) {
     const double d = dConvertFromInternal(fSafety, D_DEPTH, depthUnit);
-    s_Options.ucSafetyContour = (UCHAR)std::clamp(d, 0.0, 255.0);
+    // A stored depth that is not a number leaves the safety contour off.
+    if (!std::isnan(d)) s_Options.ucSafetyContour = (UCHAR)std::clamp(d, 0.0, 255.0);
   }
   s_Options.pRotateInfo = &pNVI->RotContext;
   s_Options.pPolyFillDescr = &s_PolyFill_Chart;
