@@ -63,7 +63,6 @@ const char* const Mgr_Select_All[NUM_LANGUAGES] = UI_TEXT(Mgr_Select_All);
 const char* const Mgr_Set_As_Default[NUM_LANGUAGES] = UI_TEXT(Mgr_Set_As_Default);
 const char* const Mgr_BackTrack[NUM_LANGUAGES] = UI_TEXT(Mgr_BackTrack);
 const char* const Mgr_Stop_Recording_Trekla[NUM_LANGUAGES] = UI_TEXT(Mgr_Stop_Recording_Trekla);
-const char* const Mgr_Sort_By[NUM_LANGUAGES] = UI_TEXT(Mgr_Sort_By);
 const char* const Mgr_A_To_Z[NUM_LANGUAGES] = UI_TEXT(Mgr_A_To_Z);
 const char* const Mgr_Z_To_A[NUM_LANGUAGES] = UI_TEXT(Mgr_Z_To_A);
 const char* const Mgr_Newest[NUM_LANGUAGES] = UI_TEXT(Mgr_Newest);
@@ -547,6 +546,7 @@ void vListKey(CURSOR_POSITION c) {
 }
 
 void vLowBarKey(const MSG_KEY_CHANGE* k) {
+  L_MUTEX_Hold hold(RES_NAV_DATA);
   if (k->key != KEY_MASK_CURSOR) {
     vTone(false);
     return;
@@ -566,7 +566,6 @@ void vLowBarKey(const MSG_KEY_CHANGE* k) {
       vTone(true);
       return;
     case CURSOR_WEST: {
-      L_MUTEX_Hold hold(RES_NAV_DATA);
       const U16 u16Left = s_u16CurrentGroupID;
       if (!T_NAV_GROUP_bIsGroup(s_u16ParentGroupID) && !T_NAV_GROUP_bIsRoute(u16Left)) {
         vTone(false);
@@ -580,13 +579,17 @@ void vLowBarKey(const MSG_KEY_CHANGE* k) {
       return;
     }
     case CURSOR_EAST:
-      if (s_GroupMgrMode == MODE_BROWSE) T_NAV_GROUP_vOpenOptionsMenu();
+      if (s_GroupMgrMode == MODE_BROWSE)
+        T_NAV_GROUP_vOpenOptionsMenu();
+      else
+        vTone(false);
       return;
     default: return;
   }
 }
 
 void vHighBarKey(const MSG_KEY_CHANGE* k) {
+  L_MUTEX_Hold hold(RES_NAV_DATA);
   if (k->key == KEY_MASK_CURSOR && k->cursor == CURSOR_SOUTH) {
     s_InputState = STATE_OPTIONS_MENU;
     vTone(true);
@@ -616,6 +619,7 @@ BOOLEAN T_NAV_GROUP_bHandleKeys(const void* pvKey) {
   switch (k->key) {
     case KEY_MASK_EXIT:
       if (s_InputState == STATE_ITEM_LIST) {
+        L_MUTEX_Hold hold(RES_NAV_DATA);
         s_u16HighlightIndex = NAV_NO_ITEM;
         s_InputState = STATE_OPTIONS_MENU;
         vTone(true);
