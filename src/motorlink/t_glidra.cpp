@@ -1,6 +1,7 @@
 // GLIDRATASK: nothing to do yet; every message is taken and disposed of.
 #include "motorlink/t_glidra.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -21,6 +22,18 @@ BOOLEAN T_GLIDRA_bIsNavigationPaused(void) { return FALSE; }
 BOOLEAN T_GLIDRA_bIsPinholdActive(void) { return FALSE; }
 
 U16 T_GLIDRA_u16GetPinholdIndex(void) { return 0xFFFF; }
+
+namespace {
+std::atomic<bool> s_bTreklaRecordActive{false};
+}  // namespace
+
+BOOLEAN T_GLIDRA_bIsTreklaRecordActive(void) { return s_bTreklaRecordActive ? TRUE : FALSE; }
+
+void T_GLIDRA_vSetTreklaRecordActive(BOOLEAN bActive) { s_bTreklaRecordActive = bActive != FALSE; }
+
+U16 T_GLIDRA_u16GetVersion(void) { return 0; }
+
+U16 T_GLIDRA_u16GetRemoteSwVersion(void) { return 0; }
 
 namespace {
 std::mutex s_activeLock;

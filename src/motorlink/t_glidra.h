@@ -28,5 +28,12 @@ void T_GLIDRA_vGetTreklaTargetPt(POINT* pPt);
 U32 T_GLIDRA_u32GetGlidraRemainDistFt(void);
 U32 T_GLIDRA_u32GetGlidraBearingDeg(void);
 U16 T_GLIDRA_vGetTreklaTargetIndex(void);
+// TRUE while the motor records a Trekla path; no controller is linked yet.
+BOOLEAN T_GLIDRA_bIsTreklaRecordActive(void);
+// Set by the link as a recording starts and ends.
+void T_GLIDRA_vSetTreklaRecordActive(BOOLEAN bActive);
+// The software versions the controller and its remote reported: 0, none.
+U16 T_GLIDRA_u16GetVersion(void);
+U16 T_GLIDRA_u16GetRemoteSwVersion(void);
 // The name of the path the motor follows (at most 12 characters kept).
 void T_GLIDRA_vSetActiveStr(const char* pacStr);

@@ -100,6 +100,24 @@ void U_GLIDRA_vOffsetFTContour(const POINT* paFTCpoints, U32 u32NumberPts) {
 BOOLEAN U_GLIDRA_vAdjustAutoPilot(U32 u32NewHeading) { return bPost(GL_CMD_ADJUST_AUTOPILOT, 0, u32NewHeading); }
 void U_GLIDRA_vFollowBackTrack(U32 u32Slot) { bPost(GL_CMD_FOLLOW_BACKTRACK, 0, u32Slot); }
 void U_GLIDRA_vDeleteAllTWR(void) { bPost(GL_CMD_DELETE_ALL_TWR); }
+BOOLEAN U_GLIDRA_vExportToGlidra(U16 nNumberWaypoints, U16* paWayptIndexList, U16 nNumberTreklas,
+                                 U16* paTreklaIndexList) {
+  auto* pData = static_cast<GL_MULTIPOINT_DATA*>(H_MEMORY_pvMallocNoWait(sizeof(GL_MULTIPOINT_DATA)));
+  if (pData == nullptr) return FALSE;
+  memset(static_cast<void*>(pData), 0, sizeof *pData);
+  pData->nWayptCount = paWayptIndexList != nullptr ? nNumberWaypoints : 0;
+  pData->paWayptList = paWayptIndexList;
+  pData->nTrkqCount = paTreklaIndexList != nullptr ? nNumberTreklas : 0;
+  pData->paTrkqList = paTreklaIndexList;
+  // The lists stay the caller's until the post succeeds: bPost frees only
+  // the record when it fails.
+  return bPost(GL_CMD_PRESET_DATA, 0, 0, 0, pData);
+}
+void U_GLIDRA_vRecord(BOOLEAN bStart) { bPost(GL_CMD_START_RECORD, bStart ? 1u : 0u); }
+BOOLEAN U_GLIDRA_bRequestSwUpdate(U32 u32Model, U16 u16Port) { return bPost(GL_CMD_UPDATE_SW, u16Port, u32Model); }
+void U_GLIDRA_vQuerySoftwareVersions(BOOLEAN bCtlr, BOOLEAN bRmt) {
+  bPost(GL_CMD_QUERY_SW, (bCtlr ? 1u : 0u) | (bRmt ? 2u : 0u));
+}
 void U_GLIDRA_vDeleteWptsTrkqs(U32 nNumberWaypoints, U16* paWayptIndexList, U32 nNumberTreklas,
                                U16* paTreklaIndexList) {
   auto* pData = static_cast<GL_MULTIPOINT_DATA*>(H_MEMORY_pvMallocNoWait(sizeof(GL_MULTIPOINT_DATA)));

@@ -42,11 +42,15 @@ typedef enum : S32 {
   GL_CMD_FOLLOW_BACKTRACK = 10,
   GL_CMD_REVERSE = 11,
   GL_CMD_STOP_GOTO = 12,
+  GL_CMD_START_RECORD = 13,
   GL_CMD_ADJUST_AUTOPILOT = 25,
+  GL_CMD_PRESET_DATA = 26,
   GL_CMD_DELETE_ALL_TWR = 27,
   GL_CMD_DELETE_WAYPOINT = 31,
   GL_CMD_DELETE_TREKLA = 32,
   GL_CMD_DELETE_DATA = 35,
+  GL_CMD_UPDATE_SW = 37,
+  GL_CMD_QUERY_SW = 38,
   GL_CMD_CLR_ROUTE_CONFIRM = 45,
   GL_CMD_ONE_PARAM = 54,
   GL_CMD_STOW_MOTOR = 56,
@@ -112,5 +116,17 @@ void U_GLIDRA_vDeleteAllTWR(void);
 // Both lists stay the caller's when nothing could be sent.
 void U_GLIDRA_vDeleteWptsTrkqs(U32 nNumberWaypoints, U16* paWayptIndexList, U32 nNumberTreklas,
                                U16* paTreklaIndexList);
+// The preset-data command: both lists (waypoint ids, Trekla indices) pass to
+// the link task with a new list record; they stay the caller's when nothing
+// could be sent (FALSE).
+BOOLEAN U_GLIDRA_vExportToGlidra(U16 nNumberWaypoints, U16* paWayptIndexList, U16 nNumberTreklas,
+                                 U16* paTreklaIndexList);
+// Starts (TRUE) or stops a Trekla recording of the motor.
+void U_GLIDRA_vRecord(BOOLEAN bStart);
+// Asks the controller (346) or the remote (347) to fetch a software update
+// from this unit's TCP port; FALSE when nothing was posted.
+BOOLEAN U_GLIDRA_bRequestSwUpdate(U32 u32Model, U16 u16Port);
+// Asks the controller (bit 0) and the remote (bit 1) for their versions.
+void U_GLIDRA_vQuerySoftwareVersions(BOOLEAN bCtlr, BOOLEAN bRmt);
 // Hands the text to the link task as the name of the path being followed.
 void U_GLIDRA_vUpdateContourStr(const char* pacStr);

@@ -1,53 +1,241 @@
-// The waypoints, routes and tracks manager window, as far as the other tasks
-// need it. The window itself is not built yet: every operation behaves as
-// with the window closed (pickers open nothing and give FALSE, nothing is
-// selected for export, copies for a link keep their id).
+// The waypoints, routes and tracks manager window: its input state and mode,
+// the popups (menus and notes), the options menu tree, the browsing of groups
+// and routes, the timed notes and yes/no questions. The window owns no task:
+// keys, menu actions, notes and questions run on the navigation task, its
+// drawing (layer 276) on the view task, both holding resource 9 while they
+// read or change the shown list.
+//
+// t_nav_group.cpp: window, popups, menus, keys, drawing;
+// t_nav_group_browse.cpp: the shown directory, its list, page and path;
+// t_nav_group_note.cpp: notes, the one-second timer, questions, names.
+// The item dialogs, pickers and the export selection are not built yet:
+// those operations open nothing and give FALSE, nothing is selected for
+// export, and copies for a link keep their id.
 #pragma once
+
+#include <atomic>
 
 #include "common/db_msg.h"
 #include "graphics/g_bitmap.h"
+#include "graphics/u_view.h"
+#include "common/datadict.h"
 #include "kernel/l_types.h"
 #include "navdata/t_nav_sort.h"
+#include "ui/u_keyboard.h"
 
-// Marks the manager window open (it then owns the keys of mailbox 16 and
-// its layer). Called by the manager when it opens its window.
+// ---- Window state ------------------------------------------------------------------
+typedef enum : S32 {
+  STATE_SLEEP = 0,         // closed: keys, layer and timer work ignored
+  STATE_ITEM_LIST = 1,     // the list has the focus
+  STATE_OPTIONS_MENU = 2,  // the low bar has the focus, no row highlighted
+  STATE_SORTBY_MENU = 3    // the high bar has the focus
+} GROUP_MGR_INPUT_STATE;
+
+typedef enum : S32 {
+  MODE_INVALID = 0,
+  MODE_BROWSE = 1,
+  MODE_EDIT_GROUP = 2,
+  MODE_EDIT_ROUTE = 3,
+  MODE_MULTI_SELECT = 4,
+  MODE_SEARCH = 5,
+  MODE_PASTE = 6,
+  MODE_WAYPOINTSETTINGS = 7,
+  MODE_REORDER_WAYPOINT_IN_ROUTE = 8,
+  MODE_TREKLA_SETTINGS = 9
+} GROUP_MGR_MODE;
+
+typedef enum : S32 {
+  GROUP_MGR_MENU_ITEM_STATE_IDLE = 0,
+  GROUP_MGR_MENU_ITEM_STATE_HIGHLIGHTED = 1,
+  GROUP_MGR_MENU_ITEM_STATE_EXPANDED = 2  // its submenu is open
+} GROUP_MGR_MENU_ITEM_STATE;
+
+// One node of a menu tree: siblings chain through next/last, a submenu
+// hangs from first_child; a leaf has an action (called with 0).
+typedef struct tagGROUP_MGR_MENU_ITEM {
+  GROUP_MGR_MENU_ITEM_STATE status;
+  LANG_TEXT strName;
+  struct tagGROUP_MGR_MENU_ITEM* parent;
+  struct tagGROUP_MGR_MENU_ITEM* first_child;
+  void (*p2Function)(U32);
+  struct tagGROUP_MGR_MENU_ITEM* last;
+  struct tagGROUP_MGR_MENU_ITEM* next;
+} GROUP_MGR_MENU_ITEM;
+
+struct tagPOPUP_WINDOW;
+typedef void (*POPUP_DRAW_FP)(struct tagPOPUP_WINDOW*, BITMAP*);
+typedef BOOLEAN (*POPUP_KEY_FP)(struct tagPOPUP_WINDOW*, const MSG_KEY_CHANGE* pKey);
+typedef void (*POPUP_DESTROY_FP)(struct tagPOPUP_WINDOW*);
+// The common head of every popup: drawn and given keys only while active.
+typedef struct tagPOPUP_WINDOW {
+  LANG_TEXT strTitle;
+  BOOLEAN bActive;
+  POINT ptAnchor;
+  S32 nWidth;
+  S32 nHeight;
+  LANG_TEXT* ppStrFooter;
+  POPUP_DRAW_FP pDrawFunc;
+  POPUP_KEY_FP pKeyHandleFunc;
+  POPUP_DESTROY_FP pDestoryFunc;
+  void* pData;
+} POPUP_WINDOW;
+
+// A timed note: the text stays the caller's and valid while shown.
+typedef struct {
+  POPUP_WINDOW parent;
+  const char* pStrMessage;
+  U32 nUINoteCountdown;  // one-second ticks; 0 and 0xFFFF: until a key
+  BOOLEAN (*pExitHandleFunc)(void);
+} POPUP_ALARMWINDOW;
+
+typedef struct tagPOPUP_MENU_INDOW {
+  POPUP_WINDOW parent;
+  GROUP_MGR_MENU_ITEM* pMenu;
+  BOOLEAN bVeticalCentered;
+  void* pData;
+} POPUP_MENU_WINDOW;
+
+constexpr int NAV_GROUP_LIST_MAX = 3150;
+constexpr int NAV_GROUP_PATH_ROWS = 16;
+constexpr int NAV_GROUP_PATH_NAME = 20;
+constexpr int NAV_GROUP_SHOW_MAX = 32;
+
+// The window's state: written on the navigation task (and by the drawing's
+// directory repair), read by the drawing; the shown list changes only
+// under resource 9.
+extern GROUP_MGR_INPUT_STATE s_InputState;
+extern GROUP_MGR_MODE s_GroupMgrMode;
+extern U16 s_u16CurrentGroupID;
+extern U16 s_u16ParentGroupID;
+extern char s_strGroupPath[NAV_GROUP_PATH_ROWS][NAV_GROUP_PATH_NAME];
+extern U16 s_u16CurrentGroupPathDepth;
+extern U16 s_u16ListIDs[NAV_GROUP_LIST_MAX];
+extern U16 s_u16ListCount;
+extern U16 s_u16MaxShowItems;
+extern U16 s_u16FirstShowItemIndexInList;
+extern U16 s_u16ShowItemsCount;
+extern U16 s_u16ShowItemIDs[NAV_GROUP_SHOW_MAX];
+extern U16 s_u16HighlightIndex;
+extern char s_strHighSelectionBarText[64];
+extern char s_strLowSelectionBarText[64];
+extern char s_strInstructionText[256];
+// Filled before they are published; the drawing reads each once a frame.
+extern std::atomic<POPUP_WINDOW*> s_pPopupWindow;
+extern std::atomic<POPUP_ALARMWINDOW*> s_pPopupAlarmWindow;
+extern U16 s_u16NewMarkedWpUid;
+extern U32 s_u32NavTimerCount;
+
+// The item classes as the window tests them.
+BOOLEAN T_NAV_GROUP_bIsGroup(U16 id);
+BOOLEAN T_NAV_GROUP_bIsRoute(U16 id);
+BOOLEAN T_NAV_GROUP_bIsOwnTrack(U16 id);
+BOOLEAN T_NAV_GROUP_bIsTrekla(U16 id);
+BOOLEAN T_NAV_GROUP_bIsWaypoint(U16 id);
+
+// Test hook kept for the callers' tests: opens (TRUE: the list state) or
+// closes (the sleeping state) the window's input state alone.
 void T_NAV_GROUP_vSetWindowOpen(BOOLEAN bOpen);
 // TRUE while the manager window is open.
 BOOLEAN T_NAV_GROUP_bWindowOpen(void);
-// When the window is open: marks it closed, releases every key of mailbox 16
-// and unregisters its layer; otherwise nothing.
+// When the window is open: input state asleep, keys 0xFFFE of mailbox 16
+// and layer 276 given back, chart preview off; no collection, no menu
+// change. Called at unit shutdown and by the menu task's clearing.
 void T_NAV_GROUP_vShutdown(void);
 // 1 while the window is open, else 0.
 U32 T_NAV_GROUP_vWindowExist(void);
 // 1 while the window's input state is the sleeping one (window closed).
 U32 T_NAV_GROUP_vKeepInputStateMode(void);
+// Closes the window: asleep, group tree collected, chart preview off, keys
+// and layer given back, menu set NO_MENU.
+void T_NAV_GROUP_vExitMainWindow(void);
+// The close of dialogs opened straight from the chart: asleep, keys and
+// layer given back.
+void T_NAV_GROUP_vExitDialog(void);
 
+// ---- Popup menus ------------------------------------------------------------------
+// The options menu's first node (its tree is static).
+GROUP_MGR_MENU_ITEM* T_NAV_GROUP_pOptionsMenu(void);
+// Opens the options menu as the low bar's right key does: dynamic entries
+// linked or taken out, first node highlighted, anchored beside the low bar.
+void T_NAV_GROUP_vOpenOptionsMenu(void);
+void T_NAV_GROUP_vGeneralInitPopupMenu(POPUP_MENU_WINDOW* pPopup);
+BOOLEAN T_NAV_GROUP_bMenuWindowHandleKeys(POPUP_WINDOW* pPopup, const MSG_KEY_CHANGE* pKey);
+void T_NAV_GROUP_vMenuWindowDraw(POPUP_WINDOW* pPopup, BITMAP* pBitmap);
+BOOLEAN T_NAV_GROUP_bMenuDraw(BITMAP* pBitmap, GROUP_MGR_MENU_ITEM* pMenu, const POINT* pptAnchor,
+                              BOOLEAN bVeticalCentered);
+// Where a menu chain of n entries, anchored at pAnchor, lands: the anchor
+// point of its first entry, and the entry width and row pitch.
+POINT T_NAV_GROUP_ptMenuPlacement(const POINT* pAnchor, U32 n, U32 u32EntryWidth, BOOLEAN bVeticalCentered,
+                                  U32 u32Pitch);
+// Closes a popup: its destroy function (holding resource 9), inactive,
+// redraw.
+void T_NAV_GROUP_vClosePopup(POPUP_WINDOW* pPopup);
+// The layer's draw function.
+void T_NAV_GROUP_vRender(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
+
+// ---- Browsing ---------------------------------------------------------------------
+BOOLEAN T_NAV_GROUP_bEnterGroup(U16 u16Group, U16 u16Child);
+BOOLEAN T_NAV_GROUP_bEnterRoute(U16 u16Route, U16 u16Child);
+BOOLEAN T_NAV_GROUP_bEnterDirectory(U16 u16Id, U16 u16Child);
+void T_NAV_GROUP_vGenerateGroupPath(U16 u16Id);
+void T_NAV_GROUP_vOpenDirectory(U32);
+void T_NAV_GROUP_vSwitchToBrowseMode(void);
+void T_NAV_GROUP_vUpdateDefaultGroup(void);
+void T_NAV_GROUP_vSetDirectoryForRender(void);
+// The drawing's check: a shown group or route that vanished or left the
+// tree is replaced by the default group (else the root, made the default).
+void T_NAV_GROUP_vCheckShownDirectory(void);
+BOOLEAN T_NAV_GROUP_bIsValidAllParentGroup(U16 u16Group);
+void T_NAV_GROUP_vSetAsDefaultGroup(U32);
+// Refills the visible page from the first index.
+void T_NAV_GROUP_vFillPage(void);
+
+// ---- Notes, timer and questions -----------------------------------------------------
 // The manager's once-a-second step, run by the navigation task before the
-// engine tick: counts seconds (0 after 65535) and drops a timed note whose
-// countdown the count reached.
+// engine tick: counts ticks (0 after 0xFFFF) and takes away a timed note
+// whose countdown the count reached after the tick that restarted it.
 void T_NAV_vHandleUpdateNAVUITimer(void);
-// The seconds counted by the step above.
+// The ticks counted by the step above.
 U32 T_NAV_u32NavUITimerCount(void);
-// A note of the manager, shown unchanged for u32Countdown seconds of its
-// timer; the text must stay valid while it shows.
+// A centred note of the manager for u32Countdown ticks; the text must stay
+// valid while it shows.
 void T_NAV_GROUP_vSetNavUIRawNoteWithTimeout(char* pString, U32 u32Countdown);
+// The same note left-aligned.
+void T_NAV_GROUP_vSetNavUIRawNoteLeftWithTimeout(char* pString, U32 u32Countdown);
+BOOLEAN T_NAV_GROUP_vExitAlarmMessage(void);
 // The note showing, or null.
 const char* T_NAV_GROUP_pcNavUINote(void);
+// Asks the yes/no question through the navigation engine's dialog; the
+// answer runs its action once, holding resource 9.
+void T_NAV_GROUP_vAskConfirmation(const char* pStatement, void (*pfYes)(void), void (*pfNo)(void));
+void T_NAV_GROUP_vNavConfYes(void);
+void T_NAV_GROUP_vNavConfNo(void);
+// Turns the navigation engine's busy notice off when the item is one of
+// the shown rows.
+void T_NAV_vCheckShowItemExist(U32 u32ItemId);
+// The next default waypoint name "WP%03d" (the highest counter + 1, which
+// goes to "SWID"); a static buffer.
+char* T_NAV_GROUP_pGetDefaultWaypointNameForUNICODE(void);
+BOOLEAN T_NAV_GROUP_vNavGroup(void);
 
 // A settings notification passed on by the navigation task.
 void T_NAV_GROUP_vHandleNewData(const MESSAGE_NEW_DATA* pMsg);
-// A key for the window: FALSE (not taken) while it is closed.
+// A key for the window (MSG_KEY_CHANGE): FALSE (not taken) while it is
+// closed; every key while open.
 BOOLEAN T_NAV_GROUP_bHandleKeys(const void* pKey);
-// Closes the window when open, as the shutdown does.
+// Closes the window when open, as T_NAV_GROUP_vExitMainWindow.
 void T_NAV_GROUP_vReset(U32 u32Priority);
-// Bring the listing up to date after the store changed; nothing while closed.
+// Bring the listing up to date after the store changed.
 void T_NAV_GROUP_vRefreshDirectory(void);
+// The default group entered again (after the store deleted everything).
 void T_NAV_GROUP_vRefreshData(void);
+// Browse mode, row 0 of the shown directory entered again.
 void T_NAV_GROUP_vReturnToBrowseState(void);
-// Remembers the item the listing highlights next.
+// Remembers the item the listing highlights after a mark.
 void T_NAV_GROUP_vSetCurrentHighlight(U16 nUid);
 
-// The main-menu actions "Waypoints, Routes, Tracks" and "Waypoint Settings".
+// The main-menu actions "Waypoints, Routes, Tracks" (opens the window in
+// the default group) and "Waypoint Settings".
 void T_NAV_GROUP_vSetup(void);
 void T_NAV_GROUP_vWaypointSettings_Setup(void);
 // The manager's edit dialogs and pickers: FALSE, nothing opened.

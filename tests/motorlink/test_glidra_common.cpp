@@ -154,6 +154,14 @@ TEST(GlidraCommands, EachSenderPostsItsCommandToTheLinkTask) {
       {"offset", [](const POINT* p, const U8*, U16*) { U_GLIDRA_vOffsetFTContour(p, 3); }, 9, 0, 0, 0, "extend"},
       {"delete data", [](const POINT*, const U8*, U16* w) { U_GLIDRA_vDeleteWptsTrkqs(2, w, 0, nullptr); }, 35, 0,
        0, 0, "lists"},
+      {"export", [](const POINT*, const U8*, U16* w) { U_GLIDRA_vExportToGlidra(2, w, 0, nullptr); }, 26, 0, 0, 0,
+       "lists"},
+      {"record", [](const POINT*, const U8*, U16*) { U_GLIDRA_vRecord(TRUE); }, 13, 1, 0, 0, ""},
+      {"stop recording", [](const POINT*, const U8*, U16*) { U_GLIDRA_vRecord(FALSE); }, 13, 0, 0, 0, ""},
+      {"software update", [](const POINT*, const U8*, U16*) { U_GLIDRA_bRequestSwUpdate(347, 50945); }, 37, 50945,
+       347, 0, ""},
+      {"versions", [](const POINT*, const U8*, U16*) { U_GLIDRA_vQuerySoftwareVersions(FALSE, TRUE); }, 38, 2, 0, 0,
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -184,12 +192,19 @@ TEST(GlidraCommands, EachSenderPostsItsCommandToTheLinkTask) {
       EXPECT_EQ(l->paWayptList, wpts);
       EXPECT_EQ(l->nTrkqCount, 0);
       EXPECT_EQ(l->paTrkqList, nullptr);
+      EXPECT_EQ(l->nWayptSent, 0);
       H_MEMORY_vFree(wpts);
+      wpts = static_cast<U16*>(H_MEMORY_pvMallocNoWait(4));
     }
     if (m->pMsgData) H_MEMORY_vFree(m->pMsgData);
     H_MEMORY_vDumpMail(p);
     EXPECT_EQ(L_MBOX_Receive(M_GLIDRA), nullptr);
   }
+  H_MEMORY_vFree(wpts);
+  // Until a controller links: none ever connected, no versions, no recording.
+  EXPECT_EQ(T_GLIDRA_u16GetVersion(), 0);
+  EXPECT_EQ(T_GLIDRA_u16GetRemoteSwVersion(), 0);
+  EXPECT_FALSE(T_GLIDRA_bIsTreklaRecordActive());
   std::error_code ec;
   std::filesystem::remove_all(base, ec);
 }

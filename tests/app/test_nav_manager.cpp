@@ -1,0 +1,131 @@
+// The waypoints, routes and tracks manager through the whole program: over
+// a store of 25 waypoints it opens from the Nav tab, shows its title, its
+// list and its options menu; EXIT closes the menu, then the window, and the
+// navigation keys are the chart's again (MARK marks a waypoint).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app_support.h"
+#include "navdata/t_nav_data.h"
+#include "pelvar_test.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kMarkKey = 36;
+constexpr int kWaypoints = 25;
+
+// Waypoint records "MGR01".."MGR25" in slots 10 to 34 of an old store with
+// no group tree: the start links them all into the root it builds.
+void WriteWaypoints(const std::string& base) {
+  fs::create_directories(base + "/wpts");
+  for (int n = 0; n < kWaypoints; n++) {
+    const int i = 10 + n;
+    WAYPOINT w{};
+    w.u8Status = WPT_STATUS_SAVED;
+    w.u32DateTime = 1000 + (U32)i;
+    // Around the simulator's start, N 50 40' E 0.
+    w.pt = POINT{i * 37 - 50000, 6800000 + i * 11};
+    std::snprintf(w.sName, sizeof w.sName, "MGR%02d", n + 1);
+    U8 image[WAYPOINT_RECORD_SIZE];
+    T_NAV_DATA_vEncodeWaypoint(&w, image);
+    const std::string head = {'\x10', '\x42', '\x02', '\x00', '\x02', '\x03', (char)(i & 0xFF), (char)(i >> 8)};
+    std::ofstream(base + "/wpts/" + std::to_string(i), std::ios::binary)
+        << head << std::string((char*)image, sizeof image);
+  }
+}
+
+bool Shows(AppProcess& app, const char* text, const FONT_DEF* font) {
+  Picture p;
+  unsigned x = 0, row = 0;
+  return ShownPicture(app, &p) && FindText(p, text, &x, &row, font);
+}
+
+}  // namespace
+
+TEST(NavManagerApp, OpensOverTheStoreShowsItsOptionsMenuAndClosesWithExit) {
+  const std::string base = pelvar_test_base();
+  NoTemperatureSensors(base);
+  AppInstallSimulationFile(base);
+  WriteWaypoints(base);
+  {
+    AppProcess app(base, "fake_transducer nodisclaimer");
+    ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
+    ASSERT_TRUE(Logged(app, "NAVSTORE: 25 waypoints", 60000)) << app.Output();
+    ASSERT_TRUE(Logged(app, "sonar menus: 2D views and menus of transducer 10", 60000)) << app.Output();
+    ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
+    ASSERT_TRUE(AppNavTabs(app)) << app.Output();
+    // MENU: the view's express menu, then the main menu on its "Alarms" tab,
+    // whose rows show "Arrival Alarm".
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          return app.Tap(APP_KEY_MENU) &&
+                 WaitFor([&] { return Shows(app, "Arrival Alarm", std_16x17_font_def_ptr); }, 4000);
+        },
+        40000))
+        << app.Output();
+
+    // Tab by tab to the one with "Waypoints, Routes, Tracks" (the Nav tab).
+    bool bFound = false;
+    for (int tab = 0; tab < 10 && !bFound; tab++) {
+      ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+      AppSleep(400);
+      bFound = AppSelectMenuRow(app, "Waypoints, Routes, Tracks", 16);
+      if (!bFound) {
+        ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+        AppSleep(400);
+      }
+    }
+    ASSERT_TRUE(bFound) << app.Output();
+    ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+    ASSERT_TRUE(Logged(app, "navigation data manager: window open", 20000)) << app.Output();
+    const std::string out = app.Output();
+    const size_t at = out.find("navigation data manager: window open, ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_GE(std::atoi(out.c_str() + at + std::strlen("navigation data manager: window open, ")), kWaypoints);
+
+    // The title, and the first page of the list (ten rows).
+    EXPECT_TRUE(WaitFor([&] { return Shows(app, "Waypoints, Routes, Tracks", std_16x17_font_def_ptr); }, 15000));
+    EXPECT_TRUE(WaitFor([&] { return Shows(app, "Options", std_11x14_font_def_ptr); }, 15000));
+    EXPECT_TRUE(WaitFor([&] { return Shows(app, "MGR01", std_11x14_font_def_ptr); }, 15000));
+    KeepPng(app, "nav_manager_window.png");
+
+    // EXIT: the focus on the low bar; right: the options menu.
+    ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+    AppSleep(600);
+    ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+    ASSERT_TRUE(WaitFor([&] { return Shows(app, "Set As Default", std_11x14_font_def_ptr); }, 15000))
+        << app.Output();
+    EXPECT_TRUE(Shows(app, "Select Multiple and . . .", std_11x14_font_def_ptr));
+    KeepPng(app, "nav_manager_options_menu.png");
+    // Into "New" and back out: its three entries (no motor ever linked).
+    ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+    EXPECT_TRUE(WaitFor([&] { return Shows(app, "New Waypoint", std_11x14_font_def_ptr); }, 15000));
+    EXPECT_FALSE(Shows(app, "New Trekla", std_11x14_font_def_ptr));
+    KeepPng(app, "nav_manager_new_menu.png");
+
+    // EXIT closes the menu from its submenu, EXIT again the window.
+    ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+    EXPECT_TRUE(WaitFor([&] { return !Shows(app, "Set As Default", std_11x14_font_def_ptr); }, 15000));
+    EXPECT_TRUE(Shows(app, "Waypoints, Routes, Tracks", std_16x17_font_def_ptr)) << "the window stays";
+    ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+    ASSERT_TRUE(Logged(app, "navigation data manager: window closed", 20000)) << app.Output();
+    EXPECT_TRUE(WaitFor([&] { return !Shows(app, "Waypoints, Routes, Tracks", std_16x17_font_def_ptr); }, 15000));
+    KeepPng(app, "nav_manager_closed.png");
+
+    // The navigation keys work again: MARK marks.
+    ASSERT_TRUE(WaitFor([&] { return app.Tap(kMarkKey) && Logged(app, "mark: waypoint ", 3000); }, 60000))
+        << app.Output();
+    app.Stop();
+    EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);
+    EXPECT_EQ(app.Output().find("navigation data error"), std::string::npos) << app.Output();
+  }
+  std::error_code ec;
+  fs::remove_all(base, ec);
+}
