@@ -263,6 +263,13 @@ void T_NAV_vRegister_Last_Waypoint_Menu(void) {
   U32 u32Waypoint = NO_WAYPOINT;
   BOOLEAN bValid = FALSE;
   if (!H_DATABASE_bFetchU32(FCID("CLWC"), &u32Waypoint, &bValid, nullptr) || !bValid) return;
+  // An id that names no stored waypoint (none made yet, or deleted since)
+  // offers nothing to act on.
+  const WAYPOINT* pLast = T_NAV_pGetWaypoint(u32Waypoint);
+  if (pLast == nullptr || pLast->u8Status == WPT_STATUS_FREE) {
+    T_NAV_vUnregister_Last_Waypoint_Menu();
+    return;
+  }
   const U32 n = bOfferPinhold(u32Waypoint) ? 6 : 5;
   for (const VIEW_AND_SPLIT& p : s_aNavViews)
     U_MENU_bRegisterHotActionListMenu(Waypoint_MRC, nullptr, MENU_LAST_CREATED_WYPT, kLast, kLastActions, n, M_BASIC,
