@@ -341,7 +341,7 @@ TEST(Boot, TheFirstStartShowsTheSonarView) {
 // views with the stand-in transducer's side beam, sonar on the left, chart
 // on the right.
 TEST(Boot, TheFirstSimulatorStartSwitchesToTheChartAndSideView) {
-  AppProcess app(pelvar_test_base(), "nodisclaimer");
+  AppProcess app(pelvar_test_base(), "fake_transducer nodisclaimer");
   ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
   ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
   ASSERT_TRUE(Logged(app, "register Chart/FK view", 120000)) << app.Output();
