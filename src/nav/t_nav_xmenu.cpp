@@ -160,35 +160,38 @@ void vEditSlot(int nSlot) {
 // ---- The cursored waypoint ---------------------------------------------------------------------
 
 void T_NAV_vUpdateCursorWaypoint(U32 u32CursorWaypoint) {
-  L_MUTEX_Hold hold(RES_NAV_DATA);
-  H_DATABASE_bUpdateEverythingU32(FCID("ICWP"), u32CursorWaypoint, P_NORMAL, D_UNSIGNED32, nullptr,
-                                  DB_TIMEOUT_NEVER);
-  const VIEW_AND_SPLIT p = sCurrentPane();
-  if (u32CursorWaypoint == NO_WAYPOINT) {
-    if (T_NAV_bSnapshotThumbnailPreviewed()) {
-      U_VIEW_bUnRegisterLayer(SNAPSHOT_THUMBNAIL_LAYER);
-      T_NAV_vSetSnapshotThumbnailPreview(nullptr);
-    }
-    U_MENU_bUnregisterHotMenuItem(Waypoint_Title, p.eView, p.eSplit);
+  {
+    L_MUTEX_Hold hold(RES_NAV_DATA);
+    H_DATABASE_bUpdateEverythingU32(FCID("ICWP"), u32CursorWaypoint, P_NORMAL, D_UNSIGNED32, nullptr,
+                                    DB_TIMEOUT_NEVER);
+    const VIEW_AND_SPLIT p = sCurrentPane();
     T_NAV_vUnregister_Routes_Under_Cursor_Menu(p.eView, p.eSplit, -1);
-    return;
+    if (u32CursorWaypoint == NO_WAYPOINT) {
+      U_MENU_bUnregisterHotMenuItem(Waypoint_Title, p.eView, p.eSplit);
+    } else {
+      const U32 nPinhold = bOfferPinhold(u32CursorWaypoint) ? 1 : 0;
+      if (T_NAV_TWR_bIsLocalWaypoint(u32CursorWaypoint)) {
+        U_MENU_bRegisterHotActionListMenu(Waypoint_Title, nullptr, MENU_MARK, kLocal, kLocalActions, 4 + nPinhold,
+                                          M_BASIC, p.eView, p.eSplit, FCID("ICWP"), kLocalConfirm);
+        vRegisterRoutesThrough(u32CursorWaypoint, p);
+      } else {
+        U_MENU_bRegisterHotActionListMenu(Waypoint_Title, nullptr, MENU_MARK, kPeer, kPeerActions, 2 + nPinhold,
+                                          M_BASIC, p.eView, p.eSplit, FCID("ICWP"), kPeerConfirm);
+      }
+    }
   }
-  T_NAV_vUnregister_Routes_Under_Cursor_Menu(p.eView, p.eSplit, -1);
-  const U32 nPinhold = bOfferPinhold(u32CursorWaypoint) ? 1 : 0;
-  if (T_NAV_TWR_bIsLocalWaypoint(u32CursorWaypoint)) {
-    U_MENU_bRegisterHotActionListMenu(Waypoint_Title, nullptr, MENU_MARK, kLocal, kLocalActions, 4 + nPinhold,
-                                      M_BASIC, p.eView, p.eSplit, FCID("ICWP"), kLocalConfirm);
-    vRegisterRoutesThrough(u32CursorWaypoint, p);
-  } else {
-    U_MENU_bRegisterHotActionListMenu(Waypoint_Title, nullptr, MENU_MARK, kPeer, kPeerActions, 2 + nPinhold, M_BASIC,
-                                      p.eView, p.eSplit, FCID("ICWP"), kPeerConfirm);
-  }
-  // A snapshot mark under the cursor offers its thumbnail; the tick shows it.
+  // The snapshot a mark under the cursor stands for offers its thumbnail
+  // (the tick shows it). The search reads the card's thumbnails, so it runs
+  // without the navigation data lock.
   if (T_NAV_bSnapshotThumbnailPreviewed()) {
     U_VIEW_bUnRegisterLayer(SNAPSHOT_THUMBNAIL_LAYER);
     T_NAV_vSetSnapshotThumbnailPreview(nullptr);
   }
-  T_NAV_vSetSnapshotThumbnailPreview(T_MMC_pFindThumbNailInListByLocation(u32CursorWaypoint));
+  if (u32CursorWaypoint == NO_WAYPOINT) return;
+  THUMBNAIL_HEADER_TYPE* pThumbnail = T_MMC_pFindThumbNailInListByLocation(u32CursorWaypoint);
+  // Another task may have moved the cursor meanwhile: its thumbnail only.
+  L_MUTEX_Hold hold(RES_NAV_DATA);
+  if ((U32)s32Item("ICWP", NO_WAYPOINT) == u32CursorWaypoint) T_NAV_vSetSnapshotThumbnailPreview(pThumbnail);
 }
 
 // ---- Route slots ---------------------------------------------------------------------------------
