@@ -16,7 +16,7 @@ set(PELVAR_UNITY_SKIP_common database.cpp slp.cpp u_crcst.cpp)
 set(PELVAR_UNITY_SKIP_graphics g_image32.cpp g_truetype.cpp t_view.cpp t_view_capture.cpp t_view_notice.cpp
   t_view_review.cpp t_viewkey.cpp u_dialog.cpp)
 set(PELVAR_UNITY_SKIP_kernel h_memory.cpp l_mem.cpp l_mutex.cpp l_queue.cpp l_sema.cpp l_task.cpp l_timer.cpp)
-set(PELVAR_UNITY_SKIP_nav t_nav_glidra_ftc.cpp t_nav_glidra.cpp t_nav_trekla_cursor.cpp nv_mercator.cpp t_nav_keys.cpp t_nav_mark.cpp t_nav_mob.cpp t_nav_route.cpp
+set(PELVAR_UNITY_SKIP_nav t_nav_chartmenu.cpp t_nav_combo.cpp t_nav_xmenu.cpp t_nav_glidra_ftc.cpp t_nav_glidra.cpp t_nav_trekla_cursor.cpp nv_mercator.cpp t_nav_keys.cpp t_nav_mark.cpp t_nav_mob.cpp t_nav_route.cpp
   t_nav_sim.cpp t_nav_start.cpp t_nav_tick.cpp t_nav_track.cpp t_nav_views.cpp u_datum.cpp u_geomag.cpp)
 set(PELVAR_UNITY_SKIP_navdata t_nav_group_member.cpp t_nav_group_merge.cpp t_nav_sort.cpp t_nav_data.cpp t_nav_nvram.cpp t_nav_tracks.cpp t_nav_trekla.cpp
   t_nav_waypoint.cpp)
@@ -45,7 +45,7 @@ set(PELVAR_UNITY_SKIP_test_common test_codecs.cpp test_datatype.cpp test_rle.cpp
 set(PELVAR_UNITY_SKIP_test_graphics test_display_menu.cpp test_display_task.cpp test_view_capture.cpp
   test_view_task.cpp)
 set(PELVAR_UNITY_SKIP_test_kernel test_log.cpp test_mem.cpp test_queue.cpp)
-set(PELVAR_UNITY_SKIP_test_nav test_nav_glidra.cpp test_engine_tick.cpp test_geodesic.cpp test_nav_conf.cpp test_nav_marks.cpp
+set(PELVAR_UNITY_SKIP_test_nav test_nav_xmenu.cpp test_nav_glidra.cpp test_engine_tick.cpp test_geodesic.cpp test_nav_conf.cpp test_nav_marks.cpp
   test_nav_start.cpp test_nav_views.cpp test_nv_calc.cpp test_simulator.cpp)
 set(PELVAR_UNITY_SKIP_test_navdata test_navstore_crash.cpp)
 set(PELVAR_UNITY_SKIP_test_nmea test_nmea_out.cpp test_nmea_task.cpp test_gauge.cpp test_gauge_alarm.cpp

@@ -27,3 +27,5 @@ double U_CHART_GENERIC_fScaleAdjustment(const struct tag_NAV_VIEW_INFO*) { retur
 U32 U_CHART_GENERIC_u32ScanDepthweaveFolders(U32) { return 0; }
 
 void U_CHART_GENERIC_vChartCardClose(void) {}
+
+BOOLEAN U_CHART_GENERIC_bIsFolderOnCard(U32, U32, U32) { return FALSE; }

@@ -27,4 +27,8 @@ double U_CHART_GENERIC_fScaleAdjustment(const struct tag_NAV_VIEW_INFO* pNVI);
 // Least forms until the lake chart adaptor is built: no live depth-map
 // folder on any card (0 folders), and no lake chart instance to close.
 U32 U_CHART_GENERIC_u32ScanDepthweaveFolders(U32 u32Slot);
+// Whether the scanned folder list of card 0 (left) or 1 (right), of that
+// many folders, holds a Depthweave folder of the kind (0 to 62); FALSE for
+// kinds 37 and 38. Least form with the scan above: no folder anywhere.
+BOOLEAN U_CHART_GENERIC_bIsFolderOnCard(U32 u32TotalFolders, U32 u32Card, U32 u32Kind);
 void U_CHART_GENERIC_vChartCardClose(void);

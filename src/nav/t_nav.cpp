@@ -534,11 +534,6 @@ void T_NAV_vDeleteTargetListIndex(U32, int) {}
 // exist the layer draws nothing. Its closing: nav/t_nav_cursor.cpp.
 void T_NAV_vRenderViewSnapshot(BITMAP*, WINDOW_SPECIFICATION_POINTER) {}
 
-void T_NAV_vUpdateCursorWaypoint(U32 u32CursorWaypoint) {
-  H_DATABASE_bUpdateEverythingU32(FCID("ICWP"), u32CursorWaypoint, P_NORMAL, D_UNSIGNED32, nullptr,
-                                  DB_TIMEOUT_NEVER);
-}
-
 void T_NAV_vUpdateCursorDistAndBearing(const POINT* pBoat, const POINT* pCursor) {
   if (pBoat == nullptr || pCursor == nullptr) return;
   // Rhumb line, as every other bearing and distance of the navigation

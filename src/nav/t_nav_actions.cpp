@@ -12,11 +12,5 @@ void vNotYet(const char* pcName) { log_me("navigation: %s is not built yet", pcN
 }  // namespace
 
 void T_NAV_vWipeNav(void) { vNotYet("T_NAV_vWipeNav"); }
-void T_NAV_vRegisterChartDetailMenuItem(void) {}
-void T_NAV_vRegisterBaseChartMenuItem(U32, U32, BOOLEAN) {}
-void T_NAV_vRegisterOverlayChartMenuItem(U32, U32, BOOLEAN) {}
-void T_NAV_vEnableSonarAdvancedDisplays(BOOLEAN, U32) {}
-void T_NAV_vEnableSonar360Displays(BOOLEAN) {}
 void T_NAV_vGoToCursorTrekla(U32) { vNotYet("T_NAV_vGoToCursorTrekla"); }
 BOOLEAN T_NAV_bOfferContourAtCursor(void) { return FALSE; }
-void T_NAV_vRegister_Last_Waypoint_Menu(void) {}

@@ -26,12 +26,9 @@ void T_NAV_vDeleteLastSavedRoute(void);
 // Format of the navigation directories.
 void T_NAV_vWipeNav(void);
 // Chart menu items that follow the chart in use.
-void T_NAV_vRegisterChartDetailMenuItem(void);
-void T_NAV_vRegisterBaseChartMenuItem(U32 u32LeftMask, U32 u32RightMask, BOOLEAN bExpress);
-void T_NAV_vRegisterOverlayChartMenuItem(U32 u32LeftMask, U32 u32RightMask, BOOLEAN bExpress);
+#include "nav/t_nav_chartmenu.h"
 // Chart and imaging, chart and rotating-sonar combination views.
-void T_NAV_vEnableSonarAdvancedDisplays(BOOLEAN bEnable, U32 u32Transducer);
-void T_NAV_vEnableSonar360Displays(BOOLEAN bEnable);
+#include "nav/t_nav_combo.h"
 // Keys of the chart views (built: nav/t_nav_keys.cpp).
 void T_NAV_vCheckKeyRegistration(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit);
 // Trekla paths and contours at the chart cursor: the cursored path, the

@@ -1,6 +1,6 @@
-// Navigation's AIS items, least form: of the AIS menu only its first item,
-// the switch that turns AIS tracking on; the cursor put on a target without
-// the chart cursor's further work.
+// Navigation's AIS items: the "AIS" menu of "Accessories", registered once
+// on the first decoded AIS sentence and kept for the life of the process,
+// its two actions, and the cursor put on a target.
 #include "nav/t_nav_ais.h"
 
 #include <atomic>
@@ -9,12 +9,21 @@
 #include "common/ui_text.h"
 #include "nav/nv_mercator.h"
 #include "nav/t_nav_texts.h"
+#include "navmanager/t_nav_group.h"
+#include "kernel/l_gen.h"
+#include "kernel/l_sema.h"
+#include "radar/t_radar.h"
 #include "system/h_database.h"
 #include "system/t_startup_texts.h"
 #include "ui/u_menu.h"
+#include "ui/u_texts.h"
 
 const char* const AIS[NUM_LANGUAGES] = UI_TEXT(AIS);
 const char* const Track_Target[NUM_LANGUAGES] = UI_TEXT(Track_Target);
+const char* const CPA_Limits[NUM_LANGUAGES] = UI_TEXT(CPA_Limits);
+const char* const Target_List[NUM_LANGUAGES] = UI_TEXT(Target_List);
+const char* const Target_Course_Line[NUM_LANGUAGES] = UI_TEXT(Target_Course_Line);
+const char* const MMSI_Label[NUM_LANGUAGES] = UI_TEXT(MMSI_Label);
 
 namespace {
 
@@ -23,6 +32,11 @@ std::atomic<bool> s_bAISMenusRegistered{false};
 const LANG_TEXT kAisSub[1] = {AIS};
 const LANG_TEXT kOffOn[2] = {Nav_Off, Nav_On};
 const U32 kOffOnValues[2] = {0, 1};
+const LANG_TEXT kHiddenVisible[2] = {Hidden, Visible};
+const U32 kHiddenVisibleValues[2] = {0, 1};
+// The course line's length in seconds of the target's travel, up to an hour.
+const MENU_LIMITS kCourseLine[] = {{U_NONE, 0, 3600, 10}};
+const char* const Sixty_Minutes[NUM_LANGUAGES] = UI_TEXT_ENGLISH_ONLY("60:00");
 
 }  // namespace
 
@@ -31,6 +45,23 @@ void T_NAV_vSetupAISMenuItems(void) {
   U_MENU_bRegisterMainSubMenu(AIS, Startup_Accessories, MENU_AIS, kAisSub, kAisSub, nullptr, 1, M_BASIC);
   U_MENU_bRegisterSubMenuSelectorMenu(Track_Target, AIS, nullptr, MENU_AIS_TRACK_OPTION, FCID("SAIS"), 2, kOffOn,
                                       kOffOnValues, M_BASIC);
+  U_MENU_bRegisterSubMenuActionMenu(CPA_Limits, AIS, nullptr, MENU_AIS_CPA_LIMIT, T_NAV_vAisCPALimit, FALSE, M_BASIC);
+  U_MENU_bRegisterSubMenuActionMenu(Target_List, AIS, nullptr, MENU_AIS_TARGET_LIST, T_NAV_vAisTargetList, FALSE,
+                                    M_BASIC);
+  U_MENU_bRegisterSubMenuSliderMenu(Target_Course_Line, AIS, nullptr, MENU_AIS_COURSE_LINE, FCID("STCL"), kCourseLine,
+                                    Nav_Off, Sixty_Minutes, nullptr, M_BASIC);
+  U_MENU_bRegisterSubMenuSelectorMenu(MMSI_Label, AIS, nullptr, MENU_AIS_LABEL_OPTION, FCID("SLBL"), 2, kHiddenVisible,
+                                      kHiddenVisibleValues, M_BASIC);
+  T_RADAR_vSetAisConnected(TRUE);
+}
+
+BOOLEAN T_NAV_bAISMenusRegistered(void) { return s_bAISMenusRegistered.load() ? TRUE : FALSE; }
+
+void T_NAV_vAisTargetList(void) { L_SEMA_Signal(T_NAV_vAisTargetListSetup() ? SEMA_KEYCLICK_GOOD : SEMA_KEYCLICK_BAD); }
+
+void T_NAV_vAisCPALimit(void) {
+  T_NAV_EDIT_vAisLimitsSetUp();
+  L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
 }
 
 void T_NAV_vCursorToAisPoint(const ais_DeviceInfo* pTarget) {

@@ -1,14 +1,19 @@
-// Navigation's AIS items, least forms until the chart menus and the target
-// list are built: the "AIS" menu with its "Tracking Target" switch, and the
-// cursor put on a target.
+// Navigation's AIS items: the "AIS" menu of "Accessories" and the cursor
+// put on a target.
 #pragma once
 
 #include "ais/ais.h"
 
-// Registers the "AIS" sub-menu of "Accessories" with "Tracking Target" on
-// "SAIS", once; later calls do nothing. The NMEA task calls it when the
-// first AIS sentence arrives.
+// Registers the "AIS" sub-menu of "Accessories" ("Tracking Target" on
+// "SAIS", "CPA Limits", "Target List", "Target Course Line" on "STCL",
+// "MMSI Label" on "SLBL") and tells the radar view, once; later calls do
+// nothing. The NMEA task calls it when the first AIS sentence arrives.
 void T_NAV_vSetupAISMenuItems(void);
+BOOLEAN T_NAV_bAISMenusRegistered(void);
+// The menu's actions: the target list (refused tone when it cannot open)
+// and the CPA limits dialog.
+void T_NAV_vAisTargetList(void);
+void T_NAV_vAisCPALimit(void);
 // Makes the cursor active on the target's position ("ICAC", "ICLT",
 // "ICLN"). The caller holds resource 68.
 void T_NAV_vCursorToAisPoint(const ais_DeviceInfo* pTarget);

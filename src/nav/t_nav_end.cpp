@@ -9,6 +9,7 @@
 // "Save Current Route" is named by its statement's address, the current
 // language's entry, so ending removes exactly the questions it asked.
 #include "nav/t_nav_end.h"
+#include "nav/t_nav_xmenu.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -141,9 +142,9 @@ void T_NAV_vEndNavigationNow(void) {
   const bool bMotor = bFetchTrue("GLNE");
   const U32 inip = u32Fetch("INIP", 0);
   PutU32("INIP", 0, D_UNSIGNED32);
-  // The route menus under the cursor are refreshed by the cursor's menus
-  // once they exist.
+  // The route items under the cursor follow "CCRT" (navigation inputs).
   H_DATABASE_bUpdateEverythingS32(FCID("CCRT"), -1, P_NORMAL, D_SIGNED32, nullptr, DB_TIMEOUT_NEVER);
+  T_NAV_vUnregister_Current_Traveling_Route_Menu();
 
   if (inip != 0 || bMotor) {
     if (inip != 0 && !bMotor) U_MENU_bUnregisterHotMenuItem(Cancel_Navigation, USED_BY_ALL, SPLIT_FULL_WINDOW);

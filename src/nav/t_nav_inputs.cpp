@@ -168,6 +168,13 @@ void vTravelledRoute(void) {
   s_bCurrentActiveRouteMenuCreated = TRUE;
 }
 
+void vRefreshCursorWaypoint(void) {
+  const U32 u32Waypoint = (U32)s32Item(FCID("ICWP"), NO_INDEX);
+  if (u32Waypoint == NO_INDEX) return;
+  T_NAV_vUpdateCursorWaypoint(NO_INDEX);
+  T_NAV_vUpdateCursorWaypoint(u32Waypoint);
+}
+
 void vMotorNavigationChanged(void) {
   T_NAV_vUpdateCursorToWaypointMenuRegistration();
   T_NAV_vRegister_Last_Waypoint_Menu();
@@ -283,7 +290,11 @@ void T_NAV_vHandleNavInput(const MESSAGE_NEW_DATA* p) {
       T_NAV_GROUP_vHandleNewData(p);
       break;
     case FCID("CLRT"): vLastSavedRoute(); break;
-    case FCID("CCRT"): vTravelledRoute(); break;
+    case FCID("CCRT"):
+      vTravelledRoute();
+      // The travelled route's slot offers Edit and Delete only, the others all four.
+      vRefreshCursorWaypoint();
+      break;
     case FCID("GLNE"): vMotorNavigationChanged(); break;
     case FCID("ISEN"): vSonarChanged(p->bValid && p->dbValue.u32Val != 0 ? TRUE : FALSE); break;
     case FCID("YST1"): T_NAV_vEnableSonar2DDisplays(s32Of(p) != 0 ? TRUE : FALSE); break;
@@ -337,6 +348,9 @@ void T_NAV_vSetOffsetPathCountdown(S32 nTicks) { s_nOffsetTrkqTimeout = nTicks; 
 void T_NAV_vSetRouteQuestion(T_NAV_ROUTE_QUESTION pfnAsk) {
   s_pfnAskSaveRoute = pfnAsk != nullptr ? pfnAsk : vAskQueue;
 }
+
+void T_NAV_vLastSavedRouteMenuRemoved(void) { s_bLastRouteMenuCreated = FALSE; }
+void T_NAV_vTravellingRouteMenuRemoved(void) { s_bCurrentActiveRouteMenuCreated = FALSE; }
 
 U32 T_NAV_u32LocalPingMask(void) { return s_u32LocalPingMask; }
 U32 T_NAV_u32NetworkPingMask(void) { return s_u32NetworkPingMask; }

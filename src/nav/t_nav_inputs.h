@@ -46,3 +46,7 @@ BOOLEAN T_NAV_bHeadingLine(void);
 void T_NAV_vSetOpenPilotBook(BOOLEAN bOpen);
 // The inputs' state back to its load values (the task's start and tests).
 void T_NAV_vResetInputs(void);
+// The last saved route's and the travelled route's express items were
+// removed: the next change of "CLRT" or "CCRT" registers them again.
+void T_NAV_vLastSavedRouteMenuRemoved(void);
+void T_NAV_vTravellingRouteMenuRemoved(void);

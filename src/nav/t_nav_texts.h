@@ -13,6 +13,8 @@ extern const char* const Playback[NUM_LANGUAGES];
 extern const char* const Simulation[NUM_LANGUAGES];
 extern const char* const Fix_Required[NUM_LANGUAGES];
 extern const char* const Overlay_Transparency[NUM_LANGUAGES];
+extern const char* const Base_Layer[NUM_LANGUAGES];
+extern const char* const Overlay_Layer[NUM_LANGUAGES];
 // The express items of the last saved and of the travelled route.
 extern const char* const Route_Title[NUM_LANGUAGES];
 extern const char* const Reverse[NUM_LANGUAGES];

@@ -175,8 +175,6 @@ const char* const Right_Chart_Card[NUM_LANGUAGES] = UI_TEXT(Right_Chart_Card);
 const char* const Chart_Locations[NUM_LANGUAGES] = UI_TEXT(Chart_Locations);
 const char* const Set_Map_Offset[NUM_LANGUAGES] = UI_TEXT(Set_Map_Offset);
 const char* const Clear_Map_Offset[NUM_LANGUAGES] = UI_TEXT(Clear_Map_Offset);
-const char* const Base_Layer[NUM_LANGUAGES] = UI_TEXT(Base_Layer);
-const char* const Overlay_Layer[NUM_LANGUAGES] = UI_TEXT(Overlay_Layer);
 const char* const Info_Course[NUM_LANGUAGES] = UI_TEXT(Info_Course);
 const char* const Info_Position[NUM_LANGUAGES] = UI_TEXT(Info_Position);
 const char* const Info_Time_Date[NUM_LANGUAGES] = UI_TEXT(Info_Time_Date);
@@ -378,10 +376,6 @@ const LANG_TEXT kRouteNavLists[5] = {Route0_Nav, Route1_Nav, Route2_Nav, Route3_
 
 BOOLEAN bNavAndChartTabsRegistered = FALSE;
 BOOLEAN s_bComboViewRegistered = FALSE;
-// The overlay items of the main and express menus (registered with the
-// lake chart card's layers; cleared when the plain branch removes them).
-BOOLEAN s_bRegisteredMainMenu = FALSE;
-BOOLEAN s_bRegisteredExpressMenu = FALSE;
 
 BOOLEAN bFetchS32(const char (&id)[5], S32* p) {
   BOOLEAN bValid = FALSE;
@@ -527,9 +521,7 @@ void vLakeChartBranch(void) {
     T_NAV_vRegisterBaseChartMenuItem(m0, m1, TRUE);
     T_NAV_vRegisterOverlayChartMenuItem(m0, m1, TRUE);
   }
-  if (U_CHART_GENERIC_nLakeListGetNumberOfRecords() > 0)
-    U_MENU_bRegisterMainActionMenu(Chart_Locations, Chart_Tab, MENU_CHART_LOCATIONS, T_NAV_vSelectLakeListToCursorTo,
-                                   FALSE, M_BASIC);
+  T_NAV_vRegisterLakeList();
   U_MENU_bRegisterMainSliderMenu(Depth_Colors, Chart_Tab, MENU_DEPTH_COLORS, FCID("SCDC"), kDepthColors, Nav_Off,
                                  nullptr, nullptr, M_BASIC);
   U_MENU_bRegisterMainSelectorMenu(Contour_Lines, Chart_Tab, MENU_CONTOUR_LINES, FCID("SCCL"), count(kHiddenVisible),
@@ -564,10 +556,10 @@ void vPlainBranch(void) {
   for (LANG_TEXT t : {Chart_Locations, Depth_Colors, Contour_Lines, Highlight_Depth, Highlight_Depth_Range,
                       Lake_Level_Offset, Safety_Depth, Base_Layer, Overlay_Layer, Overlay_Transparency})
     U_MENU_bUnregisterMainMenuItem(t, Chart_Tab);
-  s_bRegisteredMainMenu = FALSE;
   for (LANG_TEXT t : {Overlay_Transparency, Overlay_Layer, Base_Layer})
     U_MENU_bUnregisterHotMenuItem(t, CHART_PLUS_CHART_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW);
-  s_bRegisteredExpressMenu = FALSE;
+  // The overlay items of both menus are gone with the lake chart card.
+  T_NAV_vResetChartMenus();
   U_MENU_bUnregisterHotMenuItem(Chart_Card, CHART_PLUS_CHART_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW);
   T_NAV_vRegisterSetOrClearMapOffsetMenuItem();
 }
@@ -729,6 +721,14 @@ void T_NAV_vRegisterInfoMenus(void) {
   }
 }
 
+void T_NAV_vRegisterLakeList(void) {
+  if (U_CHART_GENERIC_nLakeListGetNumberOfRecords() <= 0)
+    U_MENU_bUnregisterMainMenuItem(Chart_Locations, Chart_Tab);
+  else
+    U_MENU_bRegisterMainActionMenu(Chart_Locations, Chart_Tab, MENU_CHART_LOCATIONS, T_NAV_vSelectLakeListToCursorTo,
+                                   FALSE, M_BASIC);
+}
+
 void T_NAV_vRegisterFormatMenu(void) {
   U_MENU_bRegisterMainActionMenu(Format_Nav, Setup, MENU_WIPE_NAV_ALL, T_NAV_vWipeNav, FALSE, M_ADVANCED);
 }
@@ -841,10 +841,10 @@ BOOLEAN T_NAV_bNavAndChartTabsRegistered(void) { return bNavAndChartTabsRegister
 void T_NAV_vSetNavAndChartTabsRegistered(void) { bNavAndChartTabsRegistered = TRUE; }
 
 void T_NAV_vResetViewRegistration(void) {
+  T_NAV_vResetCombinationViews();
   bNavAndChartTabsRegistered = FALSE;
   s_bComboViewRegistered = FALSE;
-  s_bRegisteredMainMenu = FALSE;
-  s_bRegisteredExpressMenu = FALSE;
+  T_NAV_vResetChartMenus();
 }
 
 void T_NAV_vRegisterCurrentTrackMenu(BOOLEAN bRecording) {

@@ -25,6 +25,9 @@ extern const VIEW_AND_SPLIT s_ChartViewSet[CHART_VIEW_COUNT];
 void T_NAV_vRegisterGPSDetectedItems(void);
 // The "Waypoint Info" and "GoTo Menu" info menus, at the start of the system.
 void T_NAV_vRegisterInfoMenus(void);
+// "Lake List" of the Chart tab while the lake list has entries, else its
+// removal; the chart task calls it when the cards change.
+void T_NAV_vRegisterLakeList(void);
 // The "Format Nav Directories" action of the Setup tab, last of the start.
 void T_NAV_vRegisterFormatMenu(void);
 // The "Off Course Alarm" and "Arrival Alarm" sliders of the Alarms tab, or

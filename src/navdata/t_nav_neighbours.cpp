@@ -1,4 +1,4 @@
-// Least forms of the chart menus and the PC link's slot deletion that the store and navigation call, until those land.
+// Least form of the PC link's slot deletion that the store calls, until it lands.
 #include "navdata/t_nav_neighbours.h"
 
 #include <cstdio>
@@ -14,10 +14,6 @@
 #include "navdata/t_nav_route.h"
 #include "navdata/t_nav_waypoint.h"
 #include "system/h_database.h"
-
-void T_NAV_vUnregister_Last_Waypoint_Menu(void) {}
-void T_NAV_vUpdateCursorToWaypointMenuRegistration(void) {}
-void T_NAV_vUnregister_Last_Saved_Route_Menu(void) {}
 
 // Least form until the PC link's slot deletion lands: the slot is cleared and
 // its file removed, whatever the point-of-sale state.

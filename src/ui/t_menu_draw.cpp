@@ -21,7 +21,10 @@
 #include "kernel/l_clock.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mutex.h"
+#include "navdata/t_nav_route.h"
+#include "navdata/t_nav_store.h"
 #include "navdata/t_nav_trekla.h"
+#include "navdata/t_nav_waypoint.h"
 #include "nmea/gui.h"
 #include "system/error.h"
 #include "system/h_database.h"
@@ -50,6 +53,31 @@ U32 s_minSelectorWidth = 0;
 POINT s_activeItemAnchor = {0, 0};
 // The cursored Trekla path's header as last copied for its row title.
 TREKLA_HEADER s_CursorTreklaHeader{};
+// Copies of the navigation objects whose names follow a row's title: the
+// routes through the cursor, the last saved route, the last created and the
+// cursored waypoint (empty names while none).
+ROUTE s_CursoredRouteList[5]{};
+ROUTE s_LastSavedRoute{};
+WAYPOINT s_LastCreatedWaypoint{};
+WAYPOINT s_CursorWaypoint{};
+
+// The name a navigation row appends to its title, and its most bytes; null
+// for any other row.
+const char* pcNavCopyName(const MENU_ITEM* p, size_t* pnSize) {
+  if (p->control != M_ACTION_LIST && p->control != M_ACTION_LIST_SHRUNKEN) return nullptr;
+  switch (p->parameters.actionList.FourCharId) {
+    case FCID("IRT0"): *pnSize = sizeof s_CursoredRouteList[0].sName; return s_CursoredRouteList[0].sName;
+    case FCID("IRT1"): *pnSize = sizeof s_CursoredRouteList[1].sName; return s_CursoredRouteList[1].sName;
+    case FCID("IRT2"): *pnSize = sizeof s_CursoredRouteList[2].sName; return s_CursoredRouteList[2].sName;
+    case FCID("IRT3"): *pnSize = sizeof s_CursoredRouteList[3].sName; return s_CursoredRouteList[3].sName;
+    case FCID("IRT4"): *pnSize = sizeof s_CursoredRouteList[4].sName; return s_CursoredRouteList[4].sName;
+    case FCID("CLRT"): *pnSize = sizeof s_LastSavedRoute.sName; return s_LastSavedRoute.sName;
+    case FCID("CLWC"): *pnSize = sizeof s_LastCreatedWaypoint.sName; return s_LastCreatedWaypoint.sName;
+    case FCID("ICWP"): *pnSize = sizeof s_CursorWaypoint.sName; return s_CursorWaypoint.sName;
+    case FCID("ICIT"): *pnSize = sizeof s_CursorTreklaHeader.sName; return s_CursorTreklaHeader.sName;
+    default: return nullptr;
+  }
+}
 
 MENU_STATE& M() { return T_MENU_rState(); }
 COLOR C(int index) { return gCOLOR_pcolColorTable[index]; }
@@ -90,11 +118,11 @@ void vTitle(const MENU_ITEM* p, char* out, size_t n, BOOLEAN bAll) {
     return;
   }
   std::snprintf(out, n, "%s", T(p->pMenuTitle));
-  if ((p->control == M_ACTION_LIST || p->control == M_ACTION_LIST_SHRUNKEN) &&
-      p->parameters.actionList.FourCharId == FCID("ICIT") && s_CursorTreklaHeader.sName[0] != 0) {
+  size_t nName = 0;
+  const char* pcName = pcNavCopyName(p, &nName);
+  if (pcName != nullptr && pcName[0] != 0) {
     const size_t used = std::strlen(out);
-    if (used < n)
-      std::snprintf(out + used, n - used, " %.*s", (int)sizeof s_CursorTreklaHeader.sName, s_CursorTreklaHeader.sName);
+    if (used < n) std::snprintf(out + used, n - used, " %.*s", (int)nName, pcName);
   }
 }
 
@@ -172,10 +200,14 @@ U32 u32RowWidth(MENU_ITEM* p) {
     case M_ACTION_LIST:
     case M_ACTION_LIST_SHRUNKEN:
       T_MENU_vRefreshNavCopy(p);
-      if (p->parameters.actionList.FourCharId == FCID("ICIT") && s_CursorTreklaHeader.sName[0] != 0) {
-        char name[sizeof s_CursorTreklaHeader.sName + 1] = {};
-        std::memcpy(name, s_CursorTreklaHeader.sName, sizeof s_CursorTreklaHeader.sName);
-        t += W16(" ") + W16(name);
+      {
+        size_t nName = 0;
+        const char* pcName = pcNavCopyName(p, &nName);
+        if (pcName != nullptr && pcName[0] != 0) {
+          char name[64] = {};
+          std::memcpy(name, pcName, std::min(nName, sizeof name - 1));
+          t += W16(" ") + W16(name);
+        }
       }
       break;
     default:
@@ -264,7 +296,28 @@ void T_MENU_vRefreshNavCopy(MENU_ITEM* pItem) {
     case FCID("IRT2"):
     case FCID("IRT3"):
     case FCID("IRT4"):
-    case FCID("CLRT"):
+    case FCID("CLRT"): {
+      // An index the store cannot hold (-1: none) copies nothing: the row
+      // shows its title alone.
+      S32 s32Route = -1;
+      H_DATABASE_bFetchS32(id, &s32Route, nullptr, nullptr);
+      ROUTE& copy = id == FCID("CLRT") ? s_LastSavedRoute : s_CursoredRouteList[(id & 0xFF) - '0'];
+      copy = ROUTE{};
+      if (s32Route >= 0 && s32Route < MAX_ROUTES) T_NAV_vCopyRoute((U32)s32Route, &copy);
+      return;
+    }
+    case FCID("CLWC"):
+    case FCID("ICWP"): {
+      U32 u32Waypoint = 0xFFFF;
+      H_DATABASE_bFetchU32(id, &u32Waypoint, nullptr, nullptr);
+      WAYPOINT& copy = id == FCID("CLWC") ? s_LastCreatedWaypoint : s_CursorWaypoint;
+      copy = WAYPOINT{};
+      if (u32Waypoint == 0xFFFF) return;
+      T_NAV_vCopyWaypoint(u32Waypoint, &copy);
+      if (copy.u8Icon < NAV_NUM_WAYPOINT_ICONS && g_NAV_Icons_Large[copy.u8Icon] != nullptr)
+        pItem->pMenuIcon = g_NAV_Icons_Large[copy.u8Icon];
+      return;
+    }
     case FCID("ICIT"): {
       U32 u32Slot = 0xFFFF;
       H_DATABASE_bFetchU32(id, &u32Slot, nullptr, nullptr);
@@ -273,11 +326,6 @@ void T_MENU_vRefreshNavCopy(MENU_ITEM* pItem) {
       pItem->pMenuIcon = &Glidra_Trekla_icon;
       return;
     }
-    case FCID("CLWC"):
-    case FCID("ICWP"):
-      // The names of these navigation objects follow the title once the
-      // navigation store offers its copies.
-      return;
     default:
       ERROR_error(__FILE__, __LINE__, "FCID Not in menu list");
       U_RESET_vReset(FALSE, FALSE);

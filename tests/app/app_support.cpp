@@ -307,6 +307,14 @@ bool AppHideReviewView(AppProcess& app) {
   if (gaugesOn != std::string::npos && (gaugesOff == std::string::npos || gaugesOff < gaugesOn))
     rows.insert(rows.end() - 1, {"NMEA2K Data Box", "NMEA2K Gauge View", "NMEA2K Two Engine View", "NMEA2K One Engine View"});
   if (bChart2D) rows.insert(rows.begin(), "Chart/Sonar Combo View");
+  // The chart's imaging and rotating-sonar combinations, as navigation
+  // made them.
+  if (bChart && out.find("register Chart/FK view") != std::string::npos)
+    rows.insert(rows.begin(), "Chart/Side Combo View");
+  if (bChart && out.find("register Chart/PB view") != std::string::npos)
+    rows.insert(rows.begin(), "Chart/Down Combo View");
+  if (bChart && out.find("navigation: chart and rotating sonar view on") != std::string::npos)
+    rows.insert(rows.begin(), "360/Chart Combo View");
   if (bChart)
     rows.insert(rows.begin(), {"Bird's Eye View", "Chart/Bird's Eye Combo View", "Chart/Chart Combo View", "Chart View"});
   for (const char* row : rows) {

@@ -335,3 +335,30 @@ TEST(Boot, TheFirstStartShowsTheSonarView) {
   EXPECT_TRUE(sonar) << app.Output();
   EXPECT_EQ(app.Stop(), 2);
 }
+
+// The first start of the simulator: the chart and side-imaging view is the
+// start view; it takes the screen once the simulator's boat brings the chart
+// views with the stand-in transducer's side beam, sonar on the left, chart
+// on the right.
+TEST(Boot, TheFirstSimulatorStartSwitchesToTheChartAndSideView) {
+  AppProcess app(pelvar_test_base(), "fake_transducer nodisclaimer");
+  ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
+  ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
+  ASSERT_TRUE(Logged(app, "register Chart/FK view", 120000)) << app.Output();
+  EXPECT_TRUE(WaitFor([&] { return AppLoggedView(app) == 38; }, 120000)) << app.Output();
+  // The chart's water fills the right pane; the sonar the left.
+  const std::string png = app.base + "/first_simulator_screen.png";
+  Picture p;
+  const bool split = WaitFor(
+      [&] {
+        if (!app.ShownScreenPng(png) || !p.Load(png)) return false;
+        const Rgb water = p.At(600, 250);
+        int same = 0;
+        for (unsigned x = 420; x < 780; x += 20) same += p.At(x, 300) == water;
+        return same >= 16 && !(p.At(100, 150) == water);
+      },
+      30000);
+  KeepPng(app, "first_simulator_screen.png");
+  EXPECT_TRUE(split) << app.Output();
+  EXPECT_EQ(app.Stop(), 2);
+}

@@ -44,13 +44,14 @@ TEST(CaptureApp, MarkWritesTheScreenAndTheReviewViewListsIt) {
   ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
   AppSleep(1500);
   tap(APP_KEY_EXIT);
-  // The first screen is the sonar view, which takes the screen when the
-  // transducer's views are made: stepping from whatever stood before it
-  // would be undone by it.
-  ASSERT_TRUE(Logged(app, "view task: view 49 on screen", 30000)) << app.Output();
+  // The first screen is the chart and side-imaging view, which takes the
+  // screen when the simulator's boat brings the chart views: stepping from
+  // whatever stood before it would be undone by it.
+  ASSERT_TRUE(Logged(app, "register Chart/FK view", 120000)) << app.Output();
+  ASSERT_TRUE(WaitFor([&] { return AppLoggedView(app) == 38; }, 30000)) << app.Output();
 
-  // The review view of the empty card, the message block in the middle: the
-  // first screen is the simulator's sonar view, VIEW steps round to it.
+  // The review view of the empty card, the message block in the middle: VIEW
+  // steps round to it from the first screen.
   const COLOR block = gCOLOR_pcolColorTable[32], background = gCOLOR_pcolColorTable[34];
   std::vector<U32> empty;
   // Judged by its message too: a 2D view with no pings yet also has a white

@@ -102,7 +102,7 @@ TEST(ChartViewsApp, SimulatorBoatOnTheReadoutsTabsAndChartView) {
   ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
   AppSleep(400);
   ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
-  ASSERT_TRUE(WaitFor([&] { return Shows(Shot(app, "chart_tab.png"), "Auto Zoom"); }, 3000)) << "no Chart tab";
+  ASSERT_TRUE(WaitFor([&] { return Shows(Shot(app, "chart_tab.png"), "Chart Select"); }, 3000)) << "no Chart tab";
   for (int i = 0; i < 3; i++) {
     ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
     AppSleep(400);
@@ -165,7 +165,7 @@ TEST(ChartViewsApp, DomesticModelInFeetFromItsOwnStart) {
   }
   ASSERT_TRUE(bNav) << "no Nav tab";
   ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
-  EXPECT_TRUE(WaitFor([&] { return Shows(Shot(app, "chart_tab_domestic.png"), "Auto Zoom"); }, 3000)) << "no Chart tab";
+  EXPECT_TRUE(WaitFor([&] { return Shows(Shot(app, "chart_tab_domestic.png"), "Chart Select"); }, 3000)) << "no Chart tab";
   app.Stop();
   std::error_code ec;
   std::filesystem::remove_all(base, ec);

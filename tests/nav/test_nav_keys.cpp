@@ -291,7 +291,9 @@ TEST_F(Keys, GotoOnAWaypointOfTwoRoutesShowsTheTravelledVariant) {
   T_NAV_vCursorToWaypoint(b);
   pelvar_test_clicks();
   Key(KEY_MASK_GOTO);
-  EXPECT_EQ(Menus(), (std::vector<std::string>{"GoTo Menu: Go To Point Route Route"}));
+  // The cursor on the waypoint brings its express items (one per route),
+  // then GOTO the info menu.
+  EXPECT_EQ(Menus(), (std::vector<std::string>{"+Waypoint", "+Route", "+Route", "GoTo Menu: Go To Point Route Route"}));
   EXPECT_EQ(S("IRT0"), (S32)i1);
   EXPECT_EQ(S("IRT1"), (S32)i2);
   EXPECT_EQ(pelvar_test_clicks(), "G");
@@ -333,7 +335,8 @@ TEST_F(Keys, MapOffsetFromTheCursorAndAcrossTheDateLine) {
     BOOLEAN bActive = TRUE;
     H_DATABASE_bFetchBoolean(FCID("ICAC"), &bActive, nullptr, nullptr);
     EXPECT_FALSE(bActive) << "the cursor goes off";
-    EXPECT_EQ(Menus(), (std::vector<std::string>{"-Set Map Offset", "+Clear Map Offset"}));
+    // ... and leaves any waypoint it was on.
+    EXPECT_EQ(Menus(), (std::vector<std::string>{"-Waypoint", "-Set Map Offset", "+Clear Map Offset"}));
     T_NAV_vClearMapOffset();
     EXPECT_EQ(S("SCON"), 0);
     EXPECT_EQ(Menus(), (std::vector<std::string>{"-Clear Map Offset", "+Set Map Offset"}));
