@@ -350,6 +350,9 @@ void CReadout::UpdateMenuItems(void) {
   }
   if (!m_bSubMenuItemActivated) vRegisterValueItems(0);
   vCorrectSelectorMenuItem(u32View);
+  // The info task takes its own readout selectors out of "Select Readouts"
+  // on these views when it refreshes: a row is then always this view's slot.
+  L_SEMA_Signal(SEMA_INFOBOX_UPDATE);
 }
 
 void CReadout::unRegisterALLReadoutSubMenuItems(U32 u32View) {
