@@ -21,7 +21,7 @@ set(PELVAR_UNITY_SKIP_nav t_nav_chartmenu.cpp t_nav_combo.cpp t_nav_xmenu.cpp t_
 set(PELVAR_UNITY_SKIP_navdata t_nav_group_member.cpp t_nav_group_merge.cpp t_nav_sort.cpp t_nav_data.cpp t_nav_nvram.cpp t_nav_tracks.cpp t_nav_trekla.cpp
   t_nav_waypoint.cpp)
 set(PELVAR_UNITY_SKIP_nmea t_nmea.cpp t_nmea_diag.cpp t_nmea_out.cpp t_nmea_gps.cpp gauge_dial.cpp gauge_readout.cpp gauge_view.cpp gauge_alarm.cpp gui_views.cpp
-  gui_views_engine.cpp gui_views_data.cpp)
+  gui_views_engine.cpp gui_views_data.cpp gui_readout.cpp gui_sources.cpp gui_viewmenu.cpp)
 set(PELVAR_UNITY_SKIP_sonar s_coproc.cpp s_depthalgorithms.cpp s_fishmark.cpp t_n_ping.cpp t_n_process.cpp
   t_n_process_acc.cpp t_n_process_columns.cpp t_n_process_depth.cpp t_net_ping_receive.cpp t_speed.cpp
   t_temp.cpp u_ping.cpp)
@@ -49,7 +49,7 @@ set(PELVAR_UNITY_SKIP_test_nav test_nav_xmenu.cpp test_nav_glidra.cpp test_engin
   test_nav_start.cpp test_nav_views.cpp test_nv_calc.cpp test_simulator.cpp)
 set(PELVAR_UNITY_SKIP_test_navdata test_navstore_crash.cpp)
 set(PELVAR_UNITY_SKIP_test_nmea test_nmea_out.cpp test_nmea_task.cpp test_gauge.cpp test_gauge_alarm.cpp
-  test_gauge_views.cpp)
+  test_gauge_views.cpp test_gauge_menus.cpp)
 set(PELVAR_UNITY_SKIP_test_sonar test_accumulators.cpp test_depth.cpp test_fish_detection.cpp
   test_lake_side.cpp test_ping_playback.cpp test_ping_running.cpp test_temp.cpp test_tvg_filter.cpp)
 set(PELVAR_UNITY_SKIP_test_sonarview test_column_pipeline.cpp test_conf_queue.cpp test_mss.cpp

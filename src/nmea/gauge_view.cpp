@@ -155,30 +155,44 @@ BOOLEAN CDataSource::SetOffset(const DATA_ID* pList, float fValue) {
 }
 
 BOOLEAN CDataSource::Init(void) {
-  // The offset menus are not built yet: the stored offsets are read as they
-  // stand, and nothing is re-created here.
   for (float& f : s_Offset) f = 0.0f;
+  // Each item is re-created with what was read (0 when nothing valid was),
+  // with its type, so that the offset menus find it; the water temperature
+  // items all set one offset: the last non-zero one in this order wins.
+  enum Kind { AS_FLOAT, AS_U32, READ_ONLY };
   struct Item {
     FOURCHARID fcid;
     const DATA_ID* pList;
+    Kind kind;
+    DATA_TYPE type;
   };
   const Item items[] = {
-      {FCID("SOD1"), s_Offset_Depth1DataIdList},    {FCID("SOAX"), s_Offset_TempWaterDataIdList},
-      {FCID("SOT0"), s_Offset_TempWaterDataIdList}, {FCID("SOT1"), s_Offset_TempWaterDataIdList},
-      {FCID("SOT2"), s_Offset_TempWaterDataIdList}, {FCID("SOT3"), s_Offset_TempWaterDataIdList},
-      {FCID("SOD2"), s_Offset_Depth2DataIdList},    {FCID("SOHD"), s_Offset_HeadingDataIdList},
-      {FCID("SOTP"), s_Offset_TempWaterDataIdList}, {FCID("SOPR"), s_Offset_PitchRollDataIdList},
-      {FCID("SOSW"), s_Offset_STWDataIdList},       {FCID("SOWA"), s_Offset_WindAngleDataIdList},
-      {FCID("SOWS"), s_Offset_WindSpeedDataIdList},
+      {FCID("SOD1"), s_Offset_Depth1DataIdList, AS_FLOAT, D_DEPTH},
+      {FCID("SOAX"), s_Offset_TempWaterDataIdList, AS_U32, D_TEMPERATURE_OFFSET},
+      {FCID("SOT0"), s_Offset_TempWaterDataIdList, AS_FLOAT, D_TEMPERATURE_OFFSET},
+      {FCID("SOT1"), s_Offset_TempWaterDataIdList, AS_U32, D_TEMPERATURE_OFFSET},
+      {FCID("SOT2"), s_Offset_TempWaterDataIdList, AS_U32, D_TEMPERATURE_OFFSET},
+      {FCID("SOT3"), s_Offset_TempWaterDataIdList, AS_U32, D_TEMPERATURE_OFFSET},
+      {FCID("SOD2"), s_Offset_Depth2DataIdList, AS_U32, D_DEPTH},
+      {FCID("SOHD"), s_Offset_HeadingDataIdList, AS_FLOAT, D_FLOAT},
+      {FCID("SOTP"), s_Offset_TempWaterDataIdList, AS_U32, D_TEMPERATURE_OFFSET},
+      {FCID("SOPR"), s_Offset_PitchRollDataIdList, READ_ONLY, D_UNKNOWN},
+      {FCID("SOSW"), s_Offset_STWDataIdList, AS_FLOAT, D_SPEED},
+      {FCID("SOWA"), s_Offset_WindAngleDataIdList, READ_ONLY, D_UNKNOWN},
+      {FCID("SOWS"), s_Offset_WindSpeedDataIdList, READ_ONLY, D_UNKNOWN},
   };
   for (const Item& it : items) {
     DB_DATA_TYPE v = DB_VALUE_U32(0);
     BOOLEAN bValid = FALSE;
-    if (H_DATABASE_bFetch(it.fcid, &v, &bValid, nullptr) && bValid && v.RawData != 0) {
-      float f = 0.0f;
-      std::memcpy(&f, &v.RawData, sizeof f);
-      SetOffset(it.pList, f);
-    }
+    U32 u32Working = 0;
+    if (H_DATABASE_bFetch(it.fcid, &v, &bValid, nullptr) && bValid) u32Working = v.RawData;
+    float f = 0.0f;
+    std::memcpy(&f, &u32Working, sizeof f);
+    if (u32Working != 0) SetOffset(it.pList, f);
+    if (it.kind == AS_FLOAT)
+      H_DATABASE_bUpdateEverythingFloat(it.fcid, f, P_NORMAL, it.type, nullptr, DB_TIMEOUT_NEVER);
+    else if (it.kind == AS_U32)
+      H_DATABASE_bUpdateEverythingU32(it.fcid, u32Working, P_NORMAL, it.type, nullptr, DB_TIMEOUT_NEVER);
   }
   return TRUE;
 }

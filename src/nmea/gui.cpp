@@ -9,8 +9,9 @@
 // Everything but the forwarding functions runs on the view task's thread;
 // the file-wide state is that thread's alone. The NMEA 2000 gateway task
 // reads the offsets (GUI_pGetDataOffsetArray) without a lock, as single
-// floats. The readout slot menus, the offset menus and the Views menu are
-// not built yet: their forwarding functions keep the least forms.
+// floats. The readout slot menus (gui_readout), the offset, source and unit
+// menus (gui_sources) and the Views menu (gui_viewmenu) are modules of their
+// own; the functions here forward to them.
 #include "nmea/gui.h"
 
 #include <algorithm>
@@ -18,11 +19,13 @@
 
 #include "common/ui_text.h"
 #include "graphics/g_truetype.h"
-#include "graphics/t_view_select.h"
 #include "graphics/u_view.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
 #include "nmea/gauge_view.h"
+#include "nmea/gui_readout.h"
+#include "nmea/gui_sources.h"
+#include "nmea/gui_viewmenu.h"
 #include "nmea/gui_views.h"
 #include "nmea/datamgr.h"
 #include "nmea/nmea2k_data.h"
@@ -300,13 +303,14 @@ void vHandleSnid(U32 u32Value, S32 s32State) {
     }
     if (!s_bViewSelectionRegistered) {
       vRegisterSelectors();
-      // The data offset menus of the NMEA 2000 case join here when built.
+      GUI_vRegisterDataOffsetMenus(TRUE);
       s_bViewSelectionRegistered = TRUE;
     }
     return;
   }
   if (s_bViewSelectionRegistered) {
     vUnRegisterSelectors();
+    GUI_vUnRegisterDataOffsetMenus(TRUE);
     s_bViewSelectionRegistered = FALSE;
   }
   if (bDemoState(s32State) || bIsAllN2KViewSetInvisible) return;
@@ -419,7 +423,7 @@ void GUI_vHandleNewData(MESSAGE_NEW_DATA* pMsg) {
     if (CView* p = pViewOfSlotItem(id)) p->UpdateDataSource();
     return;
   }
-  // 4. The view changed: the readout menus are rebuilt (when built).
+  // 4. The view changed: the readout menus are rebuilt.
   if (id == FCID("CVEW")) {
     GUI_vUpdateReadoutMenuItems();
     return;
@@ -552,32 +556,35 @@ BOOLEAN GUI_bDataAdjustOffset(U32 u32DataId) {
   return std::find(std::begin(s_OffsetIds), std::end(s_OffsetIds), u32DataId) != std::end(s_OffsetIds) ? TRUE : FALSE;
 }
 float* GUI_pGetDataOffsetArray(void) { return CDataSource::s_Offset; }
-void GUI_vRegisterGatewayMenus(void) {}
-void GUI_vUnRegisterGatewayMenus(void) {}
-void GUI_vRegisterNMEA2KUnits(void) {}
-void GUI_vUnRegisterNMEA2KUnits(void) {}
 void GUI_vSetViewRegisteration(U32 u32Layer, U32 u32Register) {
-  (void)u32Layer;
-  (void)u32Register;
+  CViewSelectMenu::pGetInstance()->vSetViewRegisteration(u32Layer, u32Register ? TRUE : FALSE);
 }
 void GUI_vSaveN2KViewsVisibility(void) {}
 void GUI_DataSourceUp(void) {}
 void GUI_UpdateData(void) {}
 void GUI_vCheckAlarm(void) {}
-void GUI_vResetReadoutSubMenuStatus(void) {}
-BOOLEAN GUI_vGetReadoutSubMenuStatus(void) { return FALSE; }
-void GUI_vUpdateReadoutMenuItems(void) {}
-void GUI_vRegisterReadoutSubMenuItems(U32 u32Index) { (void)u32Index; }
+void GUI_vResetReadoutSubMenuStatus(void) { CReadout::pGetInstance()->vResetActivateSubMenStatus(); }
+BOOLEAN GUI_vGetReadoutSubMenuStatus(void) { return CReadout::pGetInstance()->bGetSubMenuStatus(); }
+void GUI_vUpdateReadoutMenuItems(void) { CReadout::pGetInstance()->UpdateMenuItems(); }
+void GUI_vRegisterReadoutSubMenuItems(U32 u32Index) { CReadout::pGetInstance()->vRegisterReadoutItems(u32Index); }
 void GUI_pGetCurrentItemName(U32 u32Index, LANG_TEXT* pSubName) {
-  (void)u32Index;
-  if (pSubName != nullptr) *pSubName = nullptr;
+  CReadout::pGetInstance()->pGetCurrentItemName(u32Index, pSubName);
 }
+void GUI_unRegisterALLReadoutSubMenuItems(U32 u32View) {
+  CReadout::pGetInstance()->unRegisterALLReadoutSubMenuItems(u32View);
+}
+BOOLEAN GUI_bIsReadoutDataSourceSelected(U32 context) { return CReadout::bIsReadoutDataSourceSelected(context); }
+BOOLEAN GUI_bSelectReadoutDataSource(U32 context) {
+  CReadout::bSelectReadoutDataSource(context);
+  return TRUE;
+}
+void GUI_SetReadOutDataSlotIndex(U32 u32Index) { CReadout::pGetInstance()->SetDataSlot(u32Index); }
 BOOLEAN GUI_bIsSourceAvailable(U32 context) {
   (void)context;
   return TRUE;
 }
-void GUI_vUnRegisterSelectViewMenu(void) { T_VIEW_vUnRegisterSelectViewMenu(); }
-void GUI_vRegisterSelectViewMenu(void) { T_VIEW_vRegisterSelectViewMenu(); }
+void GUI_vUnRegisterSelectViewMenu(void) { CViewSelectMenu::pGetInstance()->vUnRegisterMenuItem(); }
+void GUI_vRegisterSelectViewMenu(void) { CViewSelectMenu::pGetInstance()->vRegisterMenuItem(); }
 
 // ---- Test access --------------------------------------------------------------------
 

@@ -1,7 +1,6 @@
 // The NMEA 2000 instrument gauge interface as the view, view key, keyboard
-// and menu tasks use it (the gauge GUI controller). The readout slot menus,
-// the offset and gateway menus and the Views menu are not built yet: their
-// functions are least forms that keep the calling tasks' contracts.
+// and menu tasks use it (the gauge GUI controller): the gauge views, the
+// readout slot menus, the offset, source and unit menus and the Views menu.
 #pragma once
 
 #include "common/db_msg.h"
@@ -37,6 +36,10 @@ void GUI_vSetDataOffsetDefaultVal(void);
 void GUI_DataSourceUp(void);
 void GUI_UpdateData(void);
 void GUI_vCheckAlarm(void);
+// While NMEA 2000 data are present: "NMEA2K Gateway" in the "Accessories"
+// tab (removing it tells the network source selection the gateway is gone),
+// and the pressure and volume unit selectors (none on domestic models,
+// which get PSI and U.S. gallons).
 void GUI_vRegisterGatewayMenus(void);
 void GUI_vUnRegisterGatewayMenus(void);
 void GUI_vRegisterNMEA2KUnits(void);
@@ -44,12 +47,18 @@ void GUI_vUnRegisterNMEA2KUnits(void);
 // A background view was registered (u32Register TRUE) or removed.
 void GUI_vSetViewRegisteration(U32 u32Layer, U32 u32Register);
 void GUI_vSaveN2KViewsVisibility(void);
+// The readout slot menus (nmea/gui_readout.h): whether a group sub-menu was
+// opened for a slot, the rebuild for the current view, the value items of
+// the slot the user moved to, and the group sub-menu of a slot (null: none).
 void GUI_vResetReadoutSubMenuStatus(void);
 BOOLEAN GUI_vGetReadoutSubMenuStatus(void);
 void GUI_vUpdateReadoutMenuItems(void);
 void GUI_vRegisterReadoutSubMenuItems(U32 u32Index);
-// Writes the name of the readout sub-menu of row u32Index (null: none).
 void GUI_pGetCurrentItemName(U32 u32Index, LANG_TEXT* pSubName);
+void GUI_unRegisterALLReadoutSubMenuItems(U32 u32View);
+BOOLEAN GUI_bIsReadoutDataSourceSelected(U32 context);
+BOOLEAN GUI_bSelectReadoutDataSource(U32 context);
+void GUI_SetReadOutDataSlotIndex(U32 u32Index);
 // TRUE for the data ids that take a user offset (depth, heading, water
 // temperature, speed through water, attitude and wind).
 BOOLEAN GUI_bDataAdjustOffset(U32 u32DataId);
@@ -58,6 +67,8 @@ BOOLEAN GUI_bDataAdjustOffset(U32 u32DataId);
 float* GUI_pGetDataOffsetArray(void);
 // Every data source counts as available.
 BOOLEAN GUI_bIsSourceAvailable(U32 context);
+// The Views menu (nmea/gui_viewmenu.h), rebuilt by the keyboard task when
+// VIEW is held.
 void GUI_vUnRegisterSelectViewMenu(void);
 void GUI_vRegisterSelectViewMenu(void);
 

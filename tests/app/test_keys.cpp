@@ -169,18 +169,20 @@ TEST_F(Keys, MenuInTheAddressEditorOnlyClicks) {
   EXPECT_LT(Differ(u.Screen(), plain), SAME);
 }
 
-// VIEW held for 1.5 s leaves every key working. With no view to offer the
-// hold changes nothing, a menu open stays open and shown; with a view to
-// offer the view selection menu opens (in place of an open menu), EXIT or a
-// choice closes it, and no menu goes on editing unseen.
+// VIEW held for 1.5 s leaves every key working. The Views menu opens with
+// its groups (in place of an open menu), EXIT or a choice closes it, and no
+// menu goes on editing unseen.
 TEST_F(Keys, ViewHeldWithAndWithoutAMenuLeavesTheKeysWorking) {
   Unit* pu = BootedSimulator();
   ASSERT_NE(pu, nullptr);
   Unit& u = *pu;
   const std::vector<U32> plain = u.Screen();
 
-  // No view to offer ("Self Test" is hidden).
+  // No view to offer ("Self Test" is hidden): the Views menu shows at most
+  // the groups its settings stand for; EXIT closes it.
   u.HoldView();
+  u.Tap(APP_KEY_EXIT);
+  AppSleep(500);
   EXPECT_LT(Differ(u.Screen(), plain), SAME);
   u.ExpectKeysAnswer("no view, no menu");
   u.Tap(APP_KEY_MENU);  // the main menu, "Alarms" tab
@@ -192,7 +194,6 @@ TEST_F(Keys, ViewHeldWithAndWithoutAMenuLeavesTheKeysWorking) {
   ASSERT_GT(Differ(setup, plain), CHANGED);
   u.HoldView();
   KeepPng(u.app, "keys_hold_menu_no_view.png");
-  EXPECT_LT(Differ(u.Screen(), setup), SAME);
   u.Tap(APP_KEY_EXIT);
   EXPECT_LT(Differ(u.Screen(), plain), SAME);
   u.ExpectKeysAnswer("no view, menu closed");
@@ -219,13 +220,19 @@ TEST_F(Keys, ViewHeldWithAndWithoutAMenuLeavesTheKeysWorking) {
   EXPECT_LT(Differ(u.Screen(), status), SAME);
 
   // The main menu open on "Self Test": the view selection menu takes its
-  // place; right chooses the view and closes it.
+  // place; right opens its "System" group and right on "Self Test" chooses
+  // the view and closes the menus.
   u.Tap(APP_KEY_MENU);
   u.Tap(APP_KEY_DOWN);
   ASSERT_GT(Differ(u.Screen(), status), CHANGED);
   u.HoldView();
   KeepPng(u.app, "keys_hold_menu_view_select.png");
   EXPECT_LT(Differ(u.Screen(), select), SAME);
+  ASSERT_TRUE(AppSelectMenuRow(u.app, "System", 6));
+  AppSleep(600);
+  u.Tap(APP_KEY_RIGHT);
+  ASSERT_TRUE(AppSelectMenuRow(u.app, "Self Test", 4));
+  AppSleep(600);
   u.Tap(APP_KEY_RIGHT);
   EXPECT_LT(Differ(u.Screen(), status), SAME);
   // Nothing edits the hidden main menu's "Self Test" now: the view stays.

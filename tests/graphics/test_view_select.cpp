@@ -1,6 +1,6 @@
 // Choosing the current view: the VIEW and EXIT keys of the view key task,
-// the start view and its saving, selection by number and by name, and the
-// view selection menu. The view task's list (and the menu task's store) are
+// the start view and its saving, and selection by number and by name. The
+// view task's list (and the menu task's store) are
 // driven step by step on the test's own thread.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -159,79 +159,6 @@ TEST_F(ViewSelect, ViewAndExitKeysStepThroughTheSelectableViews) {
   Set("CVEW", SONAR_VIEW_PRIORITY);
   Key(KEY_MASK_VIEW);
   EXPECT_EQ(Get("CVEW"), NO_VIEW_PRIORITY);
-}
-
-// The view selection menu as the menu task holds it: the titles of its items.
-std::vector<LANG_TEXT> SelectMenuTitles() {
-  pelvar_test_pump(M_MENU, T_MENU_vHandleMessage);
-  std::vector<LANG_TEXT> titles;
-  for (const HOT_MENU& h : T_MENU_rState().hotMenus) {
-    if (h.view != VIRTUAL_DISPLAY_VIEW_LAYER) continue;
-    for (const MENU_ITEM* p = h.items.pFirstItem; p != nullptr; p = p->pNextMenu) titles.push_back(p->pMenuTitle);
-  }
-  return titles;
-}
-
-const char* const kHidden[NUM_LANGUAGES] = {"Radar"};
-
-TEST_F(ViewSelect, SelectionMenuOffersTheSelectableViewsByName) {
-  Views();
-  Display("SV38", TRUE, nullptr);  // no name to show: not offered
-  Display("SV65", FALSE, kHidden);
-  Register(CHART_PLUS_SIDESCAN_VIEW_PRIORITY, FCID("SV38"));
-  Register(RADAR_VIEW_PRIORITY, FCID("SV65"));
-  H_DATABASE_bUpdateEverythingU32(FCID("TMNU"), M_MENU, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER);
-  H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
-  Set("CVEW", CHART_VIEW_PRIORITY);
-  T_MENU_vResetStore();
-
-  // One entry per named selectable view, in the views' order.
-  T_VIEW_vRegisterSelectViewMenu();
-  EXPECT_EQ(SelectMenuTitles(), (std::vector<LANG_TEXT>{kCombo, kLong}));
-  EXPECT_EQ(T_VIEW_layerSelectViewMenuEntry(0), CHART_PLUS_2D_VIEW_PRIORITY);
-  EXPECT_EQ(T_VIEW_layerSelectViewMenuEntry(1), SONAR_VIEW_PRIORITY);
-  EXPECT_EQ(T_VIEW_layerSelectViewMenuEntry(2), NO_VIEW_PRIORITY);
-
-  // Registered again, it follows the views' visibility.
-  Set("SV35", FALSE);
-  Set("SV65", TRUE);
-  T_VIEW_vUnRegisterSelectViewMenu();
-  T_VIEW_vRegisterSelectViewMenu();
-  EXPECT_EQ(SelectMenuTitles(), (std::vector<LANG_TEXT>{kLong, kHidden}));
-
-  // An entry's action closes the menu and makes its view current.
-  T_MENU_vActivateSpecifiedHotMenu(VIRTUAL_DISPLAY_VIEW_LAYER);
-  ASSERT_EQ(T_MENU_rState().activeMenu, EXPRESS_MENU);
-  T_MENU_rState().activeMenuItemIndex = 1;
-  const MENU_ITEM* pRadar = T_MENU_pSelectedItem();
-  ASSERT_NE(pRadar, nullptr);
-  ASSERT_EQ(pRadar->pMenuTitle, kHidden);
-  ASSERT_EQ(pRadar->control, M_ACTION);
-  pRadar->parameters.action.pt2Function();
-  EXPECT_EQ(T_MENU_rState().activeMenu, NO_MENU);
-  EXPECT_EQ(Get("CVEW"), RADAR_VIEW_PRIORITY);
-  EXPECT_TRUE(T_VIEW_bViewChangedWhileRendering());
-  Pump();
-  // A view hidden since the menu was built is not chosen.
-  Set("SV49", FALSE);
-  T_VIEW_vSelectViewMenuEntry(0);
-  EXPECT_EQ(Get("CVEW"), RADAR_VIEW_PRIORITY);
-
-  // Before the system runs and in the system status state the start-up task
-  // keeps the keys: no menu.
-  for (S32 state : {(S32)STATE_STARTUP, (S32)STATE_DIAGNOSTIC}) {
-    H_DATABASE_bUpdateValueS32(FCID("CCST"), state, P_NORMAL);
-    T_VIEW_vUnRegisterSelectViewMenu();
-    T_VIEW_vRegisterSelectViewMenu();
-    EXPECT_TRUE(SelectMenuTitles().empty()) << state;
-  }
-  // Nothing selectable: no menu either.
-  H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
-  Set("SV65", FALSE);
-  T_VIEW_vUnRegisterSelectViewMenu();
-  T_VIEW_vRegisterSelectViewMenu();
-  EXPECT_TRUE(SelectMenuTitles().empty());
-  T_MENU_vResetStore();
 }
 
 TEST_F(ViewSelect, SelectionByNumber) {

@@ -3,7 +3,7 @@
 // interface is changed with MENU, the cursor keys and EXIT pressed on the
 // keypad; the new value reaches the database and the screen as shown, with
 // the menu over the view, is written as a PNG picture. VIEW held opens the
-// view selection menu with and without a menu open, and every key still
+// Views menu with and without a menu open, and every key still
 // answers afterwards.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -29,6 +29,7 @@
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
 #include "kernel/l_timer.h"
+#include "nmea/gui_viewmenu.h"
 #include "pelvar_test.h"
 #include "platform/dd_board.h"
 #include "platform/dd_keyboard.h"
@@ -198,12 +199,16 @@ std::vector<LANG_TEXT> Shown() {
   return titles;
 }
 
-TEST_F(MenuTask, ViewHeldOpensTheViewSelectionMenuAndTheKeysStayAlive) {
+TEST_F(MenuTask, ViewHeldOpensTheViewsMenuAndTheKeysStayAlive) {
   H_DATABASE_bUpdateEverythingU32(FCID("SSS2"), 10, P_NORMAL, D_UNSIGNED32, nullptr, DB_TIMEOUT_NEVER);
   H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
   H_DATABASE_bUpdateValueS32(FCID("SVEW"), kView, P_NORMAL);
   H_DATABASE_bUpdateEverythingBoolean(FCID("SV49"), TRUE, P_DEFAULT_SETTING, D_UNKNOWN, kSonarName,
                                       DB_TIMEOUT_NEVER);
+  // The Views menu offers the sonar view by its own setting, in its group.
+  H_DATABASE_bUpdateValueBoolean(FCID("SVSO"), TRUE, P_NORMAL);
+  const LANG_TEXT kSonarGroup = CViewSelectMenu::pGroupText(0);
+  const LANG_TEXT kSonarItem = CViewSelectMenu::pRowText(SONAR_VIEW_PRIORITY);
   Start();
   // The view key task takes VIEW and EXIT as the system runs, and chooses the
   // saved view (a change the view task is told of).
@@ -227,13 +232,16 @@ TEST_F(MenuTask, ViewHeldOpensTheViewSelectionMenuAndTheKeysStayAlive) {
   Tap(DKEY_EXIT);
   ASSERT_TRUE(WaitFor([] { return Fetch("CVEW") == (U32)kView; }));
 
-  // With the view's express menu open: the view selection menu takes its
-  // place, and right chooses the view.
+  // With the view's express menu open: the Views menu takes its place,
+  // right opens the group and right chooses the view.
   Tap(DKEY_MENU);
   ASSERT_TRUE(WaitFor([] { return Fetch("CMNU") == (U32)EXPRESS_MENU; }));
   HoldView();
-  ASSERT_TRUE(WaitFor([] { return Shown() == std::vector<LANG_TEXT>{kSonarName}; })) << Shown().size();
+  ASSERT_TRUE(WaitFor([&] { return Shown() == std::vector<LANG_TEXT>{kSonarGroup}; })) << Shown().size();
   Sleep(400);  // east and west wait half a second after the menu opens
+  Tap(DKEY_CURSOR_RIGHT);
+  ASSERT_TRUE(WaitFor([&] { return Shown() == std::vector<LANG_TEXT>{kSonarItem}; })) << Shown().size();
+  Sleep(400);
   Tap(DKEY_CURSOR_RIGHT);
   ASSERT_TRUE(WaitFor([&] { return Fetch("CVEW") == (U32)kSonarView && Fetch("CMNU") == (U32)NO_MENU; }));
   // No menu edits anything now; VIEW and EXIT step through the views again.
@@ -244,10 +252,10 @@ TEST_F(MenuTask, ViewHeldOpensTheViewSelectionMenuAndTheKeysStayAlive) {
   EXPECT_EQ(Fetch("SSS2"), 10u);
   EXPECT_EQ(Fetch("CMNU"), (U32)NO_MENU);
 
-  // With no menu open: the view selection menu opens, EXIT closes it and the
-  // keys go back to the views.
+  // With no menu open: the Views menu opens, EXIT closes it and the keys go
+  // back to the views.
   HoldView();
-  ASSERT_TRUE(WaitFor([] { return Shown() == std::vector<LANG_TEXT>{kSonarName}; }));
+  ASSERT_TRUE(WaitFor([&] { return Shown() == std::vector<LANG_TEXT>{kSonarGroup}; }));
   EXPECT_EQ(Fetch("CMNU"), (U32)EXPRESS_MENU);
   Tap(DKEY_EXIT);
   ASSERT_TRUE(WaitFor([] { return Fetch("CMNU") == (U32)NO_MENU; }));
@@ -258,6 +266,7 @@ TEST_F(MenuTask, ViewHeldOpensTheViewSelectionMenuAndTheKeysStayAlive) {
   // Without a selectable view to offer nothing changes: the open menu stays
   // and edits what it shows.
   H_DATABASE_bUpdateValueBoolean(FCID("SV49"), FALSE, P_NORMAL);
+  H_DATABASE_bUpdateValueBoolean(FCID("SVSO"), FALSE, P_NORMAL);
   Tap(DKEY_EXIT);
   ASSERT_TRUE(WaitFor([] { return Fetch("CVEW") == (U32)kView; }));
   Tap(DKEY_MENU);
