@@ -39,7 +39,7 @@ set(PELVAR_UNITY_SKIP_ui s_speedalarm.cpp t_alarm_timer.cpp t_button.cpp t_info.
 set(PELVAR_UNITY_SKIP_test_app test_chart_select.cpp test_trekla_actions.cpp test_gauge_views_app.cpp test_boot.cpp test_chart_views.cpp test_keys.cpp test_lake.cpp
   test_languages.cpp test_mob.cpp test_mss.cpp test_nav_sharing.cpp test_network_sonar_view.cpp
   test_nmea_ports.cpp test_power.cpp test_process.cpp test_quickmenu.cpp test_readouts.cpp test_sonar_360.cpp
-  test_sonar_menus.cpp test_sonar_views.cpp test_nmea_out_app.cpp test_gps_sharing_app.cpp test_nav_manager.cpp)
+  test_sonar_menus.cpp test_sonar_views.cpp test_nmea_out_app.cpp test_gps_sharing_app.cpp test_nav_manager.cpp test_gauge_menus_app.cpp)
 set(PELVAR_UNITY_SKIP_test_chart test_chart_background.cpp test_chart_choose.cpp)
 set(PELVAR_UNITY_SKIP_test_common test_codecs.cpp test_datatype.cpp test_rle.cpp test_slp.cpp)
 set(PELVAR_UNITY_SKIP_test_graphics test_display_menu.cpp test_display_task.cpp test_view_capture.cpp

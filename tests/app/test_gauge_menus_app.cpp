@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -85,9 +86,17 @@ void HoldView(AppProcess& app) {
   AppSleep(800);
 }
 
+bool Near(const Rgb& a, const Rgb& b) {
+  return std::abs(a.r - b.r) <= 8 && std::abs(a.g - b.g) <= 8 && std::abs(a.b - b.b) <= 8;
+}
+
+// The data view's box lines or the dial view's data-box strip, as
+// tools/gaugepics draws them.
 bool Background(const Picture& p) {
-  const Rgb want = Expand(GAUGE_BACKGROUND);
-  return p.At(400, 300) == want && p.At(100, 500) == want && p.At(700, 150) == want;
+  const Rgb line{120, 136, 152}, strip{190, 202, 214}, rim{60, 72, 88};
+  const bool bData = Near(p.At(266, 100), line) && Near(p.At(533, 300), line) && Near(p.At(161, 560), line);
+  const bool bDial = Near(p.At(159, 550), strip) && Near(p.At(400, 495), rim) && Near(p.At(479, 580), strip);
+  return bData || bDial;
 }
 
 bool ShowsBackground(AppProcess& app) {
