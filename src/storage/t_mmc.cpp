@@ -32,6 +32,7 @@
 #include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
 #include "nav/t_nav.h"
+#include "navdata/t_nav_card.h"
 #include "platform/dd_board.h"
 #include "storage/u_file.h"
 #include "system/h_database.h"
@@ -677,6 +678,8 @@ void T_MMC_vCheckCards(void) {
     H_DATABASE_bUpdateEverythingBoolean(s_fcidSlots[slot], state ? TRUE : FALSE, P_NORMAL, D_UNKNOWN, nullptr,
                                         DB_TIMEOUT_NEVER);
     T_MMC_vInvalidateThumbnailList();
+    // a card holding navigation files (from this or another unit, or a PC) is offered for import
+    if (state != 0 && T_NAV_DATA_bCardHasNavData(slot)) T_NAV_DATA_vImportFromMMC(slot);
   }
 }
 
@@ -710,6 +713,12 @@ void T_MMC_vHandleMessage(GENERIC_MESSAGE* pMsg) {
       break;
     case CMD_ID_LOAD_RECORDING:
       vLoadThumbnail(reinterpret_cast<MSG_LOAD_THUMBNAIL*>(pMsg), true);
+      break;
+    case CMD_ID_EXPORT_NAV_DATA:
+      T_NAV_DATA_vExportAllTracksWaypointsRoutes();
+      break;
+    case CMD_ID_EXPORT_SELECTED_NAV_DATA:
+      T_NAV_DATA_vExportSelectedTracksWaypointsRoutes();
       break;
     case CMD_ID_LOAD_TARNWRIGHT_IMAGE:
       vLoadTarnwrightImage(reinterpret_cast<MSG_LOAD_TARNWRIGHT_IMAGE*>(pMsg));
