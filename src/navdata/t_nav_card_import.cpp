@@ -113,8 +113,16 @@ void vReadTrackFile(const std::string& path) {
     BOOLEAN bSkip;
     TRACK* pTrack = static_cast<TRACK*>(T_NAV_DATA_pvReadItem(pf, header, u32Size, &bSkip));
     if (pTrack != nullptr) {
-      const U16 u16Slot =
-          T_NAV_nAddTrackFromMMC(pTrack, pTrack->sHeader.u32DateTime, pTrack->sHeader.sName, TRUE);
+      // at the card's own index when free: the links of the card's tree name it
+      NAV_DATA_STRUCTURE_HEADER h;
+      std::memcpy(&h, header, sizeof h);
+      U16 u16Slot = NAV_NO_ITEM;
+      if (h.u16Index < MAX_TRACKS && s_pTrackHeader_MMC != nullptr && s_pTrackHeader_MMC[h.u16Index].u16Count == 0) {
+        s_pTrackHeader_MMC[h.u16Index] = pTrack->sHeader;
+        u16Slot = h.u16Index;
+      } else {
+        u16Slot = T_NAV_nAddTrackFromMMC(pTrack, pTrack->sHeader.u32DateTime, pTrack->sHeader.sName, TRUE);
+      }
       if (u16Slot != NAV_NO_ITEM) {
         s_asTrackFile_MMC[u16Slot] = path;
         s_bNavDataImportFromHere = TRUE;

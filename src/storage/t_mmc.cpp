@@ -63,6 +63,7 @@ std::mutex s_listLock;
 std::vector<THUMB_ENTRY> s_list;
 bool s_bListValid = false;
 int s_nSlotState[2] = {-1, -1};
+bool s_bOfferPending[2] = {false, false};  // a card appeared: offer its navigation files
 
 void vPutU16(U8* p, U16 v) {
   p[0] = (U8)(v >> 8);
@@ -678,8 +679,21 @@ void T_MMC_vCheckCards(void) {
     H_DATABASE_bUpdateEverythingBoolean(s_fcidSlots[slot], state ? TRUE : FALSE, P_NORMAL, D_UNKNOWN, nullptr,
                                         DB_TIMEOUT_NEVER);
     T_MMC_vInvalidateThumbnailList();
-    // a card holding navigation files (from this or another unit, or a PC) is offered for import
-    if (state != 0 && T_NAV_DATA_bCardHasNavData(slot)) T_NAV_DATA_vImportFromMMC(slot);
+    s_bOfferPending[slot] = state != 0;
+  }
+  // A card holding navigation files (from this or another unit, or a PC) is
+  // offered for import once the unit runs for the user (not while it starts,
+  // nor in the factory, shop or service states, whose screens take no questions,
+  // nor before the first start's quick setup is left).
+  S32 s32State = 0;
+  if (!H_DATABASE_bFetchS32(FCID("CCST"), &s32State, nullptr, nullptr)) return;
+  if (s32State != STATE_NORMAL_RUN && s32State != STATE_SIMULATION) return;
+  BOOLEAN bQuickSetup = FALSE;  // the first start's quick setup comes first
+  if (H_DATABASE_bFetchBoolean(FCID("SRDF"), &bQuickSetup, nullptr, nullptr) && bQuickSetup) return;
+  for (int slot = 0; slot < 2; slot++) {
+    if (!s_bOfferPending[slot]) continue;
+    s_bOfferPending[slot] = false;
+    if (T_NAV_DATA_bCardHasNavData(slot)) T_NAV_DATA_vImportFromMMC(slot);
   }
 }
 
