@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -687,9 +688,21 @@ void T_MMC_vCheckCards(void) {
   // nor before the first start's quick setup is left).
   S32 s32State = 0;
   if (!H_DATABASE_bFetchS32(FCID("CCST"), &s32State, nullptr, nullptr)) return;
-  if (s32State != STATE_NORMAL_RUN && s32State != STATE_SIMULATION) return;
   BOOLEAN bQuickSetup = FALSE;  // the first start's quick setup comes first
-  if (H_DATABASE_bFetchBoolean(FCID("SRDF"), &bQuickSetup, nullptr, nullptr) && bQuickSetup) return;
+  const bool bRunning = (s32State == STATE_NORMAL_RUN || s32State == STATE_SIMULATION) &&
+                        !(H_DATABASE_bFetchBoolean(FCID("SRDF"), &bQuickSetup, nullptr, nullptr) && bQuickSetup);
+  // the views and their menus are made in the first seconds of running: the
+  // question comes after them, so that its keys stay its own
+  static std::chrono::steady_clock::time_point s_runningSince;
+  static bool s_bWasRunning = false;
+  if (!bRunning) {
+    s_bWasRunning = false;
+    return;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  if (!s_bWasRunning) s_runningSince = now;
+  s_bWasRunning = true;
+  if (now - s_runningSince < std::chrono::seconds(5)) return;
   for (int slot = 0; slot < 2; slot++) {
     if (!s_bOfferPending[slot]) continue;
     s_bOfferPending[slot] = false;

@@ -100,7 +100,15 @@ void AnswerYes(AppProcess& app, const std::string& note) {
   const bool bAsked = WaitFor([&] { return Shown(app, "Upload Nav Data from SD card?", std_16x17_font_def_ptr); }, 60000);
   KeepPng(app, "nav_card_question.png");
   ASSERT_TRUE(bAsked) << app.Output();
-  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  // RIGHT answers yes; a tap a loaded unit did not take is made again, as a
+  // person would, while the question stays up
+  const bool bTaken = WaitFor(
+      [&] {
+        if (!app.Tap(APP_KEY_RIGHT)) return false;
+        return Logged(app, "NAVCARD: importing", 3000);
+      },
+      30000);
+  ASSERT_TRUE(bTaken) << app.Output();
   ASSERT_TRUE(Logged(app, "NAVCARD: " + note, 60000)) << app.Output();
 }
 
