@@ -381,14 +381,15 @@ void T_NAV_DATA_vBigEndianToHost(NAV_DATA_STRUCTURE_HEADER* pHeader, U8* pRecord
     pHeader->u8Type = 0;
     return;
   }
-  std::unique_ptr<U8[]> host(new U8[u32Size < sizeof(NAV_OLD_TRACK) ? sizeof(NAV_OLD_TRACK) : u32Size]());
+  std::unique_ptr<U8[]> host(new U8[u32Size]());
   switch (u8Type) {
     case NAV_CARD_TRACK:
       if (u8Version == 3) {
         vDecodeTrack(pRecord, reinterpret_cast<TRACK*>(host.get()));
       } else {
         // the old layouts stay old: the converted fields at their offsets
-        NAV_OLD_TRACK t;
+        std::unique_ptr<NAV_OLD_TRACK> old(new NAV_OLD_TRACK());
+        NAV_OLD_TRACK& t = *old;
         const U32 nDeltas = u8Version <= 1 ? NAV_TRACK_V1_DELTAS : NAV_TRACK_V2_DELTAS;
         vDecodeOldTrack(pRecord, nDeltas, &t);
         U8* q = host.get();
