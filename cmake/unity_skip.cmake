@@ -18,7 +18,7 @@ set(PELVAR_UNITY_SKIP_graphics g_image32.cpp g_truetype.cpp t_view.cpp t_view_ca
 set(PELVAR_UNITY_SKIP_kernel h_memory.cpp l_mem.cpp l_mutex.cpp l_queue.cpp l_sema.cpp l_task.cpp l_timer.cpp)
 set(PELVAR_UNITY_SKIP_nav t_nav_chartmenu.cpp t_nav_combo.cpp t_nav_xmenu.cpp t_nav_glidra_ftc.cpp t_nav_glidra.cpp t_nav_trekla_cursor.cpp nv_mercator.cpp t_nav_keys.cpp t_nav_mark.cpp t_nav_mob.cpp t_nav_route.cpp
   t_nav_sim.cpp t_nav_start.cpp t_nav_tick.cpp t_nav_track.cpp t_nav_views.cpp u_datum.cpp u_geomag.cpp)
-set(PELVAR_UNITY_SKIP_navdata t_nav_group_member.cpp t_nav_group_merge.cpp t_nav_sort.cpp t_nav_data.cpp t_nav_nvram.cpp t_nav_tracks.cpp t_nav_trekla.cpp
+set(PELVAR_UNITY_SKIP_navdata t_nav_card_export.cpp t_nav_card_import.cpp t_nav_card_merge.cpp t_nav_card_stream.cpp t_nav_group_member.cpp t_nav_group_merge.cpp t_nav_sort.cpp t_nav_data.cpp t_nav_nvram.cpp t_nav_tracks.cpp t_nav_trekla.cpp
   t_nav_waypoint.cpp)
 set(PELVAR_UNITY_SKIP_nmea t_nmea.cpp t_nmea_diag.cpp t_nmea_out.cpp t_nmea_gps.cpp gauge_dial.cpp gauge_readout.cpp gauge_view.cpp gauge_alarm.cpp gui_views.cpp
   gui_views_engine.cpp gui_views_data.cpp gui_readout.cpp gui_sources.cpp gui_viewmenu.cpp)
@@ -36,7 +36,7 @@ set(PELVAR_UNITY_SKIP_system h_memory.cpp t_nvram.cpp t_startup_edit.cpp t_start
 set(PELVAR_UNITY_SKIP_ui s_speedalarm.cpp t_alarm_timer.cpp t_button.cpp t_info.cpp t_info_box.cpp
   t_info_format.cpp t_info_layer.cpp t_keyboard.cpp t_keyboard_pos.cpp t_keyboard_script.cpp t_menu.cpp
   t_menu_draw.cpp t_menu_keys.cpp t_tone.cpp u_menu.cpp u_menu_controls.cpp)
-set(PELVAR_UNITY_SKIP_test_app test_chart_select.cpp test_trekla_actions.cpp test_gauge_views_app.cpp test_boot.cpp test_chart_views.cpp test_keys.cpp test_lake.cpp
+set(PELVAR_UNITY_SKIP_test_app test_nav_card_app.cpp test_chart_select.cpp test_trekla_actions.cpp test_gauge_views_app.cpp test_boot.cpp test_chart_views.cpp test_keys.cpp test_lake.cpp
   test_languages.cpp test_mob.cpp test_mss.cpp test_nav_sharing.cpp test_network_sonar_view.cpp
   test_nmea_ports.cpp test_power.cpp test_process.cpp test_quickmenu.cpp test_readouts.cpp test_sonar_360.cpp
   test_sonar_menus.cpp test_sonar_views.cpp test_nmea_out_app.cpp test_gps_sharing_app.cpp test_nav_manager.cpp test_gauge_menus_app.cpp)
@@ -47,7 +47,7 @@ set(PELVAR_UNITY_SKIP_test_graphics test_display_menu.cpp test_display_task.cpp 
 set(PELVAR_UNITY_SKIP_test_kernel test_log.cpp test_mem.cpp test_queue.cpp)
 set(PELVAR_UNITY_SKIP_test_nav test_nav_xmenu.cpp test_nav_glidra.cpp test_engine_tick.cpp test_geodesic.cpp test_nav_conf.cpp test_nav_marks.cpp
   test_nav_start.cpp test_nav_views.cpp test_nv_calc.cpp test_simulator.cpp)
-set(PELVAR_UNITY_SKIP_test_navdata test_navstore_crash.cpp)
+set(PELVAR_UNITY_SKIP_test_navdata test_nav_card.cpp test_navstore_crash.cpp)
 set(PELVAR_UNITY_SKIP_test_nmea test_nmea_out.cpp test_nmea_task.cpp test_gauge.cpp test_gauge_alarm.cpp
   test_gauge_views.cpp test_gauge_menus.cpp)
 set(PELVAR_UNITY_SKIP_test_sonar test_accumulators.cpp test_depth.cpp test_fish_detection.cpp

@@ -50,8 +50,9 @@ void T_NAV_vConvertAndSaveItem(U8* pSource);
 
 // Card record header of the navigation data stream.
 typedef struct {
-  U8 u8Type;  // 1 track, 2 waypoint, 3 route
+  U8 u8Type;  // 1 track, 2 waypoint or group slot, 3 route, 4 Trekla path; 0 rejected
   U8 u8Version;
+  U16 u16Size;  // header and record; 0 for a track (131,080 bytes)
   U16 u16Index;
-  U32 u32Size;  // payload bytes
+  U16 u16Reserved;
 } NAV_DATA_STRUCTURE_HEADER;

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@
 #include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
 #include "nav/t_nav.h"
+#include "navdata/t_nav_card.h"
 #include "platform/dd_board.h"
 #include "storage/u_file.h"
 #include "system/h_database.h"
@@ -62,6 +64,7 @@ std::mutex s_listLock;
 std::vector<THUMB_ENTRY> s_list;
 bool s_bListValid = false;
 int s_nSlotState[2] = {-1, -1};
+bool s_bOfferPending[2] = {false, false};  // a card appeared: offer its navigation files
 
 void vPutU16(U8* p, U16 v) {
   p[0] = (U8)(v >> 8);
@@ -677,6 +680,33 @@ void T_MMC_vCheckCards(void) {
     H_DATABASE_bUpdateEverythingBoolean(s_fcidSlots[slot], state ? TRUE : FALSE, P_NORMAL, D_UNKNOWN, nullptr,
                                         DB_TIMEOUT_NEVER);
     T_MMC_vInvalidateThumbnailList();
+    s_bOfferPending[slot] = state != 0;
+  }
+  // A card holding navigation files (from this or another unit, or a PC) is
+  // offered for import once the unit runs for the user (not while it starts,
+  // nor in the factory, shop or service states, whose screens take no questions,
+  // nor before the first start's quick setup is left).
+  S32 s32State = 0;
+  if (!H_DATABASE_bFetchS32(FCID("CCST"), &s32State, nullptr, nullptr)) return;
+  BOOLEAN bQuickSetup = FALSE;  // the first start's quick setup comes first
+  const bool bRunning = (s32State == STATE_NORMAL_RUN || s32State == STATE_SIMULATION) &&
+                        !(H_DATABASE_bFetchBoolean(FCID("SRDF"), &bQuickSetup, nullptr, nullptr) && bQuickSetup);
+  // the views and their menus are made in the first seconds of running: the
+  // question comes after them, so that its keys stay its own
+  static std::chrono::steady_clock::time_point s_runningSince;
+  static bool s_bWasRunning = false;
+  if (!bRunning) {
+    s_bWasRunning = false;
+    return;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  if (!s_bWasRunning) s_runningSince = now;
+  s_bWasRunning = true;
+  if (now - s_runningSince < std::chrono::seconds(5)) return;
+  for (int slot = 0; slot < 2; slot++) {
+    if (!s_bOfferPending[slot]) continue;
+    s_bOfferPending[slot] = false;
+    if (T_NAV_DATA_bCardHasNavData(slot)) T_NAV_DATA_vImportFromMMC(slot);
   }
 }
 
@@ -710,6 +740,12 @@ void T_MMC_vHandleMessage(GENERIC_MESSAGE* pMsg) {
       break;
     case CMD_ID_LOAD_RECORDING:
       vLoadThumbnail(reinterpret_cast<MSG_LOAD_THUMBNAIL*>(pMsg), true);
+      break;
+    case CMD_ID_EXPORT_NAV_DATA:
+      T_NAV_DATA_vExportAllTracksWaypointsRoutes();
+      break;
+    case CMD_ID_EXPORT_SELECTED_NAV_DATA:
+      T_NAV_DATA_vExportSelectedTracksWaypointsRoutes();
       break;
     case CMD_ID_LOAD_TARNWRIGHT_IMAGE:
       vLoadTarnwrightImage(reinterpret_cast<MSG_LOAD_TARNWRIGHT_IMAGE*>(pMsg));

@@ -176,6 +176,12 @@ CARD_PRESENT T_MMC_eReadMMCCardType(U32 u32DeviceIndex);
 // slot or a card folder that cannot be asked.
 BOOLEAN T_MMC_bGetVolumeInfoFromDeviceIndex(U32 u32Slot, VOL_INFO* pInfo);
 
+// CMD_ID_EXPORT_NAV_DATA, CMD_ID_EXPORT_SELECTED_NAV_DATA (a plain
+// GENERIC_MESSAGE): write all navigation data, or the data manager's
+// selection, to the card folder "PELVAR"; the outcome is a note. A card that
+// appears (at start or later) whose "PELVAR" folder holds navigation files
+// is offered for import.
+
 // CMD_ID_LOAD_TARNWRIGHT_IMAGE: fill the bitmap with colour 34 and draw the
 // point-of-sale lake chart picture into it. The sender allocates the
 // message, the card task frees it.
