@@ -142,16 +142,23 @@ void CAlarm::vCheckNMEA2KAlarms(DATA_ID id, DB_DATA_TYPE* value) {
       BOOLEAN bValid = FALSE;
       DB_ATTRIBUTES attr{};
       H_DATABASE_bFetchFloat(p->GetFcid(), &fStored, &bValid, &attr);
-      if (fStored > p->GetMinValue() - 1e-5f && fStored < p->GetMinValue() + 1e-5f) continue;
-      if (!bValid) continue;
+      // A threshold switched off (or gone) also ends an alarm it raised:
+      // the start-up writes the defaults in steps, and one step may have
+      // raised it.
+      if ((fStored > p->GetMinValue() - 1e-5f && fStored < p->GetMinValue() + 1e-5f) || !bValid) {
+        if (p->GetStatus()) vClearAlarm(kind);
+        continue;
+      }
       U32 u32Unit = U_NONE;
       H_DATABASE_bFetchU32(p->GetUnitFcid(), &u32Unit, nullptr, nullptr);
       eType = attr.DataType;
       eUnit = static_cast<UNIT_TYPE>(u32Unit);
       fThreshold = static_cast<float>(dConvertFromInternal(fStored, eType, eUnit));
       if (id == DI_AIR_TEMPERATURE_OUTSIDE && eUnit == U_CELSIUS && fThreshold > OFF_AIR_CELSIUS_LOW &&
-          fThreshold < OFF_AIR_CELSIUS_HIGH)
+          fThreshold < OFF_AIR_CELSIUS_HIGH) {
+        if (p->GetStatus()) vClearAlarm(kind);
         continue;
+      }
     } else {
       DB_DATA_TYPE stored = DB_VALUE_U32(0);
       BOOLEAN bValid = FALSE;
@@ -159,7 +166,10 @@ void CAlarm::vCheckNMEA2KAlarms(DATA_ID id, DB_DATA_TYPE* value) {
       H_DATABASE_bFetch(p->GetFcid(), &stored, &bValid, &attr);
       if (p->GetComparer() == EQUALER && stored.u32Val > 1)
         H_DATABASE_bUpdateValueBoolean(p->GetFcid(), FALSE, P_NORMAL);
-      if (!bValid) continue;
+      if (!bValid) {
+        if (p->GetStatus()) vClearAlarm(kind);
+        continue;
+      }
       // The fuel level's slider stores a float percentage; its bits read
       // as an unsigned number would make any set level a huge threshold.
       fThreshold = attr.DataType == D_PERCENT ? fRaw(stored) : static_cast<float>(stored.u32Val);

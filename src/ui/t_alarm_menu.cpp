@@ -100,8 +100,10 @@ void vRegisterMenus(void) {
   for (const SubMenu& s : s_subMenus)
     U_MENU_bRegisterMainSubMenu(s.name[0], Alarms, s.priority, s.name, s.name, nullptr, 1, M_BASIC);
   for (const SetPoint& p : s_setPoints) {
-    float value = 0.0f;
-    H_DATABASE_bFetchFloat(p.id, &value, nullptr, nullptr);
+    // A set point not stored yet (a first start registers the menus before
+    // the defaults are written) takes its "off" value, never a live one.
+    float value = p.id == FCID("SATP") ? -41.0f : 0.0f, stored = 0.0f;
+    if (H_DATABASE_bFetchFloat(p.id, &stored, nullptr, nullptr)) value = stored;
     H_DATABASE_bUpdateEverythingFloat(p.id, value, P_NORMAL, p.type, p.name, DB_TIMEOUT_NEVER);
   }
   for (const Item& i : s_items) {

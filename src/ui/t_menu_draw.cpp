@@ -301,7 +301,7 @@ void T_MENU_vRefreshNavCopy(MENU_ITEM* pItem) {
       // shows its title alone.
       S32 s32Route = -1;
       H_DATABASE_bFetchS32(id, &s32Route, nullptr, nullptr);
-      ROUTE& copy = id == FCID("CLRT") ? s_LastSavedRoute : s_CursoredRouteList[(id & 0xFF) - '0'];
+      ROUTE& copy = id == FCID("CLRT") ? s_LastSavedRoute : s_CursoredRouteList[((id >> 24) & 0xFF) - '0'];
       copy = ROUTE{};
       if (s32Route >= 0 && s32Route < MAX_ROUTES) T_NAV_vCopyRoute((U32)s32Route, &copy);
       return;

@@ -71,7 +71,14 @@ void ShareSonar(const Unit& a, const Unit& b, const std::string& addressOfA, con
   // The control b changed reaches a's setting, and nothing comes back.
   EXPECT_TRUE(a.WaitFor("t_n_ping: SSNF = 37 from " + addressOfB)) << a.Log();
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-  EXPECT_EQ(b.Log().find("YSNF = 37 from"), std::string::npos) << "no echo\n" << b.Log();
+  // A connection made again (b's run start detects its transducer anew)
+  // brings a's settings as they stand, 37 among them: that is no echo.
+  const std::string log = b.Log();
+  const size_t set = log.find("sonar test: YSNF set to 37");
+  ASSERT_NE(set, std::string::npos) << log;
+  const size_t again = log.find("connected to server", set);
+  const size_t echo = log.find("YSNF = 37 from", set);
+  EXPECT_TRUE(echo == std::string::npos || (again != std::string::npos && echo > again)) << "no echo\n" << log;
 }
 
 TEST(SonarUnits, TwoUnitsOnLoopbackShareSonarAndAThirdSenderIsIgnored) {

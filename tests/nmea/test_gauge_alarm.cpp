@@ -201,3 +201,20 @@ TEST_F(GaugeAlarm, TheViewManagersTickDrivesTheAlarmsAndItsEndReleasesThem) {
   CAlarm::pGetInstance()->vCheckNMEA2KAlarms(DI_DEPTH, &v);
   EXPECT_EQ(Sent(), "S9");
 }
+
+// The start-up writes the Alarms tab's defaults in steps: an air threshold
+// of 0 for a moment raised the high alarm, and the "off" value written next
+// must end it.
+TEST_F(GaugeAlarm, AThresholdSwitchedOffEndsTheAlarmItRaised) {
+  CAlarm* pAlarm = CAlarm::pGetInstance();
+  DB_DATA_TYPE air = DB_VALUE_U32(Bits(20.0f));
+  SetFloat("SATP", 0.0f, D_TEMPERATURE);
+  pAlarm->vCheckNMEA2KAlarms(DI_AIR_TEMPERATURE_OUTSIDE, &air);
+  EXPECT_EQ(Sent(), "S" + std::to_string(AIR_TEMPERATURE_HIGH_ALARM));
+  SetFloat("SATP", -41.0f, D_TEMPERATURE);
+  pAlarm->vCheckNMEA2KAlarms(DI_AIR_TEMPERATURE_OUTSIDE, &air);
+  EXPECT_EQ(Sent(), "C" + std::to_string(AIR_TEMPERATURE_HIGH_ALARM));
+  EXPECT_FALSE(pAlarm->pFind(AIR_TEMPERATURE_HIGH_ALARM)->GetStatus());
+  pAlarm->vCheckNMEA2KAlarms(DI_AIR_TEMPERATURE_OUTSIDE, &air);
+  EXPECT_EQ(Sent(), "");
+}
