@@ -299,30 +299,35 @@ void T_MENU_vRefreshNavCopy(MENU_ITEM* pItem) {
     case FCID("CLRT"): {
       // An index the store cannot hold (-1: none) copies nothing: the row
       // shows its title alone.
+      // A fetch that fails (the item busy) keeps the copy the row shows;
+      // the copy is made aside and taken whole, so a row drawn meanwhile
+      // never shows it half made or cleared.
       S32 s32Route = -1;
-      H_DATABASE_bFetchS32(id, &s32Route, nullptr, nullptr);
+      if (!H_DATABASE_bFetchS32(id, &s32Route, nullptr, nullptr)) return;
       ROUTE& copy = id == FCID("CLRT") ? s_LastSavedRoute : s_CursoredRouteList[((id >> 24) & 0xFF) - '0'];
-      copy = ROUTE{};
-      if (s32Route >= 0 && s32Route < MAX_ROUTES) T_NAV_vCopyRoute((U32)s32Route, &copy);
+      ROUTE fresh{};
+      if (s32Route >= 0 && s32Route < MAX_ROUTES) T_NAV_vCopyRoute((U32)s32Route, &fresh);
+      copy = fresh;
       return;
     }
     case FCID("CLWC"):
     case FCID("ICWP"): {
       U32 u32Waypoint = 0xFFFF;
-      H_DATABASE_bFetchU32(id, &u32Waypoint, nullptr, nullptr);
+      if (!H_DATABASE_bFetchU32(id, &u32Waypoint, nullptr, nullptr)) return;
       WAYPOINT& copy = id == FCID("CLWC") ? s_LastCreatedWaypoint : s_CursorWaypoint;
-      copy = WAYPOINT{};
-      if (u32Waypoint == 0xFFFF) return;
-      T_NAV_vCopyWaypoint(u32Waypoint, &copy);
-      if (copy.u8Icon < NAV_NUM_WAYPOINT_ICONS && g_NAV_Icons_Large[copy.u8Icon] != nullptr)
-        pItem->pMenuIcon = g_NAV_Icons_Large[copy.u8Icon];
+      WAYPOINT fresh{};
+      if (u32Waypoint != 0xFFFF) T_NAV_vCopyWaypoint(u32Waypoint, &fresh);
+      copy = fresh;
+      if (u32Waypoint != 0xFFFF && fresh.u8Icon < NAV_NUM_WAYPOINT_ICONS && g_NAV_Icons_Large[fresh.u8Icon] != nullptr)
+        pItem->pMenuIcon = g_NAV_Icons_Large[fresh.u8Icon];
       return;
     }
     case FCID("ICIT"): {
       U32 u32Slot = 0xFFFF;
-      H_DATABASE_bFetchU32(id, &u32Slot, nullptr, nullptr);
-      s_CursorTreklaHeader = TREKLA_HEADER{};
-      T_NAV_vCopyTreklaHeader(u32Slot, &s_CursorTreklaHeader);
+      if (!H_DATABASE_bFetchU32(id, &u32Slot, nullptr, nullptr)) return;
+      TREKLA_HEADER fresh{};
+      T_NAV_vCopyTreklaHeader(u32Slot, &fresh);
+      s_CursorTreklaHeader = fresh;
       pItem->pMenuIcon = &Glidra_Trekla_icon;
       return;
     }
@@ -756,7 +761,10 @@ void T_MENU_vDrawHotMenuItems(BITMAP* pBitmap) {
       const S32 ih = IH(p->pMenuIcon);
       vIcon(pBitmap, p->pMenuIcon, xr + 6, yr + 40 - std::max(ih, 2 * ih - 19) / 2);
     }
-    vText(pBitmap, 69, tx + 6, yr + 32, F16(), T(p->pMenuTitle));
+    // The title with the name of the route or waypoint a row acts on.
+    char title[96];
+    vTitle(p, title, sizeof title, TRUE);
+    vText(pBitmap, 69, tx + 6, yr + 32, F16(), title);
     if (p->control == M_SELECTION_BOX && p->value_string[0] == 0) {
       const M_SELECTION_BOX_PARAMETERS& s = p->parameters.selector;
       if (s.pSelectionIcons != nullptr && s.CurSelection < s.numberSelections) {

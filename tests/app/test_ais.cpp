@@ -20,6 +20,7 @@
 #include "../ais/ais_encode.h"
 #include "app_support.h"
 #include "graphics/g_fonts.h"
+#include "graphics/u_view.h"
 #include "pelvar_test.h"
 
 namespace {
@@ -82,6 +83,17 @@ TEST(AisApp, AVesselClosingInsideTheLimitRaisesTheAlarm) {
       },
       60000))
       << app.Output();
+  // With the receiver's position the chart views come, and a first start's
+  // view (the chart and side-imaging view) is shown once it registers: the
+  // menus are opened after that, or the change of view would close them.
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        gps.Write(OwnFix());
+        return Logged(app, "navigation: chart views and menus registered", 500);
+      },
+      60000))
+      << app.Output();
+  WaitFor([&] { return AppLoggedView(app) == CHART_PLUS_SIDESCAN_VIEW_PRIORITY; }, 20000);
   AppSleep(1500);
   ASSERT_TRUE(TapAndWait(app, APP_KEY_EXIT));  // the first start's quick setup
   AppSleep(1000);

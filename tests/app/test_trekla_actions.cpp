@@ -193,6 +193,9 @@ TEST(TreklaActionsApp, ExpressListCopyMoveAndDeleteOfTheCursoredPath) {
     ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
     ASSERT_TRUE(Logged(app, "NAVSTORE: 6 paths", 10000)) << app.Output();
     ASSERT_TRUE(Logged(app, "navigation: chart views and menus registered", 60000)) << app.Output();
+    // The sonar's menus come last; a menu opened before them is closed when
+    // they register.
+    ASSERT_TRUE(Logged(app, "sonar menus: views of the sonar sources", 60000)) << app.Output();
     AppLeaveQuickSetup(app);  // the first start's, when it still shows
     TreklaActions ui(app);
     const int slot = ui.CursorOnPath();
@@ -262,6 +265,9 @@ TEST(TreklaActionsApp, ExpressListCopyMoveAndDeleteOfTheCursoredPath) {
     EXPECT_EQ(Paths(base).at(moved).aTrackPoints[0].y, after.aTrackPoints[0].y);
     EXPECT_EQ(Links(base, (U16)(NAV_TREKLA_ID_BASE + moved)), 1);
     ASSERT_TRUE(Logged(app, "navigation: chart views and menus registered", 60000)) << app.Output();
+    // The sonar's menus come last; a menu opened before them is closed when
+    // they register.
+    ASSERT_TRUE(Logged(app, "sonar menus: views of the sonar sources", 60000)) << app.Output();
     TreklaActions ui(app);
     const int onPath = ui.CursorOnPath();
     ASSERT_GE(onPath, 0) << app.Output();
