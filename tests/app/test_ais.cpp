@@ -98,15 +98,17 @@ TEST(AisApp, AVesselClosingInsideTheLimitRaisesTheAlarm) {
   ASSERT_TRUE(TapAndWait(app, APP_KEY_EXIT));  // the first start's quick setup
   AppSleep(1000);
   for (int code : {APP_KEY_MENU, APP_KEY_MENU}) ASSERT_TRUE(TapAndWait(app, code));
-  // Tab by tab to the one with the "AIS" row (Accessories): RIGHT on the
-  // tabs, DOWN through a tab's rows, EXIT from its rows back to the tabs.
-  bool bFound = false;
-  for (int tab = 0; tab < 10 && !bFound; tab++) {
+  // Straight to the Accessories tab, which holds the "AIS" row: after
+  // Alarms, the Sonar tab of a unit with sonar, the Nav and Chart tabs of a
+  // unit with a GPS, Setup and Views. (Walking every tab's rows instead
+  // leaves a long tab where EXIT closes the whole menu.)
+  const int tabs = (AppSonarTab(app) ? 1 : 0) + (AppNavTabs(app) ? 2 : 0) + 3;
+  for (int i = 0; i < tabs; i++) {
     gps.Write(OwnFix());
     ASSERT_TRUE(TapAndWait(app, APP_KEY_RIGHT));
-    bFound = AppSelectMenuRow(app, "AIS", 14);
-    if (!bFound) ASSERT_TRUE(TapAndWait(app, APP_KEY_EXIT));
   }
+  const bool bFound = AppSelectMenuRow(app, "AIS", 20);
+  KeepPng(app, "ais_accessories_tab.png");
   ASSERT_TRUE(bFound) << app.Output();
   ASSERT_TRUE(TapAndWait(app, APP_KEY_RIGHT));  // into the sub-menu
   ASSERT_TRUE(AppSelectMenuRow(app, "Tracking Target", 6)) << app.Output();
