@@ -18,6 +18,7 @@
 #include "nmea/datamgr.h"
 #include "nmea/nmea2k_source.h"
 #include "nmea/t_ethbcast.h"
+#include "system/h_database.h"
 #include "system/h_memory.h"
 
 namespace {
@@ -201,7 +202,14 @@ void T_ETHBCAST_vSimulationStep(U32 u32Tick) {
     s_bGpsChosen = false;
   }
   float fSog = -1.0f, fStw = -1.0f;
-  const U32 u32Now = static_cast<U32>(time(nullptr));
+  // The gateway's clock agrees with the unit's own ("IDTM": in the
+  // simulator the recording's time), as a real gateway's agrees with GPS
+  // time; the machine's clock only while the unit has none.
+  U32 u32Now = static_cast<U32>(time(nullptr));
+  U32 u32UnitClock = 0;
+  BOOLEAN bClockValid = FALSE;
+  if (H_DATABASE_bFetchU32(FCID("IDTM"), &u32UnitClock, &bClockValid, nullptr) && bClockValid && u32UnitClock != 0)
+    u32Now = u32UnitClock;
   for (size_t i = 0; i < SIM_ROWS; ++i) {
     const DATAID_TABLE& r = data_id_setting[i];
     DATAID_FCID_MAP& m = s_ID_MAP[i];

@@ -407,3 +407,19 @@ TEST_F(Nmea2k, LostDevicesAreReportedOnceAndTheirAlarmsCleared) {
   s_now += 60001;
   EXPECT_TRUE(NMEA2kSource_bIsSourceLost(e_NMEA2kSourceDepth, 1, s_now));
 }
+
+// The simulated gateway's clock is the unit's: in the simulator that is the
+// recording's time, so the gauge views' date, local time and its AM/PM, and
+// UTC all agree with the rest of the screen.
+TEST_F(Nmea2k, TheSimulatedGatewayKeepsTheUnitsClock) {
+  const U32 u32Clock = 1213461012;  // 14 June 2008, 16:30:12 UTC
+  H_DATABASE_bUpdateEverythingU32(FCID("IDTM"), u32Clock, P_NORMAL, D_UNSIGNED32, nullptr, DB_TIMEOUT_NEVER);
+  T_ETHBCAST_vSimulationStep(0);
+  DB_DATA_TYPE v{};
+  ASSERT_TRUE(DataMgr_bGetData(DI_UTC_TIME, &v, nullptr));
+  EXPECT_EQ(v.u32Val, u32Clock % 86400u);
+  ASSERT_TRUE(DataMgr_bGetData(DI_CURRENT_LOCAL_TIME, &v, nullptr));
+  EXPECT_EQ(v.u32Val, u32Clock % 86400u);
+  ASSERT_TRUE(DataMgr_bGetData(DI_CURRENT_LOCAL_DATE, &v, nullptr));
+  EXPECT_EQ(v.u32Val, u32Clock);
+}
