@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <png.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -26,6 +29,7 @@
 #include "graphics/g_pixel.h"
 #include "graphics/g_string.h"
 #include "navdata/t_nav_data.h"
+#include "nmea/datadict_ids.h"
 #include "pelvar_test.h"
 #include "sonarview/t_n_history_palette.h"
 #include "system/h_nvram.h"
@@ -658,4 +662,64 @@ bool AppLeaveQuickSetup(AppProcess& app) {
                        2000);
       },
       30000);
+}
+
+AppGateway::AppGateway()
+    : m_port(static_cast<unsigned short>(41000 + getpid() % 20000)), m_fd(socket(AF_INET, SOCK_DGRAM, 0)) {
+  setenv("PELVAR_NMEA2K_PORT", std::to_string(m_port).c_str(), 1);
+}
+
+AppGateway::~AppGateway() {
+  Stop();
+  unsetenv("PELVAR_NMEA2K_PORT");
+  if (m_fd >= 0) close(m_fd);
+}
+
+void AppGateway::Add(unsigned id, unsigned value, const char* source) {
+  PelvarN2kDatagram d;
+  d.id = id;
+  d.value = value;
+  d.source = source;
+  m_round.push_back(d);
+}
+
+void AppGateway::Start() {
+  m_run = true;
+  m_thread = std::thread([this] {
+    for (int i = 0; i < 900 && m_run; ++i) {
+      Round();
+      AppSleep(200);
+    }
+  });
+}
+
+void AppGateway::Stop() {
+  m_run = false;
+  if (m_thread.joinable()) m_thread.join();
+}
+
+void AppGateway::Round() {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(m_port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const auto send = [&](const PelvarN2kDatagram& d) {
+    const auto b = d.Bytes();
+    sendto(m_fd, b.data(), b.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  };
+  for (const PelvarN2kDatagram& d : m_round) send(d);
+  PelvarN2kDatagram beat;
+  beat.id = DI_MAX;
+  beat.value = 0xAA55A55Au;
+  send(beat);
+}
+
+bool AppGaugeBackground(const Picture& p) {
+  const auto near = [](const Rgb& a, const Rgb& b) {
+    return std::abs(a.r - b.r) <= 8 && std::abs(a.g - b.g) <= 8 && std::abs(a.b - b.b) <= 8;
+  };
+  const Rgb line{120, 136, 152}, strip{190, 202, 214}, rim{60, 72, 88};
+  const bool bData = near(p.At(266, 100), line) && near(p.At(533, 300), line) && near(p.At(161, 560), line);
+  const bool bDial = near(p.At(159, 550), strip) && near(p.At(400, 495), rim) && near(p.At(479, 580), strip);
+  return bData || bDial;
 }

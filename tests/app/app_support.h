@@ -6,18 +6,21 @@
 #include <signal.h>
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <initializer_list>
 #include <ostream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "common/datadict.h"
 #include "graphics/g_bitmap.h"
 #include "graphics/g_fonts.h"
+#include "pelvar_nmea2k.h"
 
 // Keypad codes of the input device.
 enum AppKeyCode : int {
@@ -257,3 +260,30 @@ bool AppPlaceSonarCursorOverPings(AppProcess& app);
 // -1 for none): where its longest run (at least four rows) off the column's
 // background begins, below the top tenth.
 int AppBottomRow(const Picture& p, unsigned x, int h);
+
+// A stand-in NMEA 2000 gateway on loopback, on a port of its own
+// (PELVAR_NMEA2K_PORT, for the units started after it): every 200 ms, at
+// most 900 rounds, a thread sends the datagrams added, then the heartbeat.
+class AppGateway {
+ public:
+  AppGateway();
+  ~AppGateway();
+  AppGateway(const AppGateway&) = delete;
+  AppGateway& operator=(const AppGateway&) = delete;
+  // Before Start: one more datagram for every round.
+  void Add(unsigned id, unsigned value, const char* source);
+  void Start();
+  void Stop();
+
+ private:
+  void Round();
+  unsigned short m_port;
+  int m_fd;
+  std::vector<PelvarN2kDatagram> m_round;
+  std::atomic<bool> m_run{false};
+  std::thread m_thread;
+};
+
+// The data view's box lines or the dial view's data-box strip, as
+// tools/gaugepics draws them.
+bool AppGaugeBackground(const Picture& p);

@@ -25,60 +25,6 @@
 
 namespace {
 
-class Gateway {
- public:
-  Gateway()
-      : m_port(static_cast<unsigned short>(41000 + getpid() % 20000)), m_fd(socket(AF_INET, SOCK_DGRAM, 0)) {
-    setenv("PELVAR_NMEA2K_PORT", std::to_string(m_port).c_str(), 1);
-  }
-  ~Gateway() {
-    Stop();
-    unsetenv("PELVAR_NMEA2K_PORT");
-    if (m_fd >= 0) close(m_fd);
-  }
-  void Start() {
-    m_run = true;
-    m_thread = std::thread([this] {
-      for (int i = 0; i < 900 && m_run; ++i) {
-        Round();
-        AppSleep(200);
-      }
-    });
-  }
-  void Stop() {
-    m_run = false;
-    if (m_thread.joinable()) m_thread.join();
-  }
-
- private:
-  void Send(const PelvarN2kDatagram& d) {
-    const auto b = d.Bytes();
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(m_port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sendto(m_fd, b.data(), b.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  }
-  void Round() {
-    PelvarN2kDatagram depth;
-    depth.value = PelvarN2kDatagram::Float(12.5f);
-    Send(depth);
-    PelvarN2kDatagram pressure;
-    pressure.id = DI_BAROMETRIC_PRESSURE;
-    pressure.value = PelvarN2kDatagram::Float(1013.0f);
-    pressure.source = "GW\nBRW,ENV2000,Instance 0\n1011020060";
-    Send(pressure);
-    PelvarN2kDatagram beat;
-    beat.id = DI_MAX;
-    beat.value = 0xAA55A55Au;
-    Send(beat);
-  }
-  unsigned short m_port;
-  int m_fd;
-  std::atomic<bool> m_run{false};
-  std::thread m_thread;
-};
-
 void HoldView(AppProcess& app) {
   ASSERT_TRUE(app.Key(APP_KEY_VIEW, 1));
   AppSleep(1500);
@@ -86,24 +32,11 @@ void HoldView(AppProcess& app) {
   AppSleep(800);
 }
 
-bool Near(const Rgb& a, const Rgb& b) {
-  return std::abs(a.r - b.r) <= 8 && std::abs(a.g - b.g) <= 8 && std::abs(a.b - b.b) <= 8;
-}
-
-// The data view's box lines or the dial view's data-box strip, as
-// tools/gaugepics draws them.
-bool Background(const Picture& p) {
-  const Rgb line{120, 136, 152}, strip{190, 202, 214}, rim{60, 72, 88};
-  const bool bData = Near(p.At(266, 100), line) && Near(p.At(533, 300), line) && Near(p.At(161, 560), line);
-  const bool bDial = Near(p.At(159, 550), strip) && Near(p.At(400, 495), rim) && Near(p.At(479, 580), strip);
-  return bData || bDial;
-}
-
 bool ShowsBackground(AppProcess& app) {
   return WaitFor(
       [&] {
         Picture p;
-        return ShownPicture(app, &p) && Background(p);
+        return ShownPicture(app, &p) && AppGaugeBackground(p);
       },
       15000);
 }
@@ -112,7 +45,9 @@ bool ShowsBackground(AppProcess& app) {
 
 TEST(GaugeMenusApp, ViewsMenuGroupsTheDataViewsAndThePressureUnitReachesTheDataView) {
   const std::string base = pelvar_test_base();
-  Gateway gw;
+  AppGateway gw;
+  gw.Add(DI_DEPTH, PelvarN2kDatagram::Float(12.5f), "GW\nBRW,DEP2000,Instance 0\n1011020066");
+  gw.Add(DI_BAROMETRIC_PRESSURE, PelvarN2kDatagram::Float(1013.0f), "GW\nBRW,ENV2000,Instance 0\n1011020060");
   setenv("PELVAR_WATCH", "SNID,IVNG,SUPN", 1);
   AppProcess app(base, "nodisclaimer splash_ms 1000");
   unsetenv("PELVAR_WATCH");

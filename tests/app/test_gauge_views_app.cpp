@@ -26,75 +26,12 @@
 
 namespace {
 
-class Gateway {
- public:
-  Gateway()
-      : m_port(static_cast<unsigned short>(41000 + getpid() % 20000)), m_fd(socket(AF_INET, SOCK_DGRAM, 0)) {
-    setenv("PELVAR_NMEA2K_PORT", std::to_string(m_port).c_str(), 1);
-  }
-  ~Gateway() {
-    Stop();
-    unsetenv("PELVAR_NMEA2K_PORT");
-    if (m_fd >= 0) close(m_fd);
-  }
-  void Start() {
-    m_run = true;
-    m_thread = std::thread([this] {
-      for (int i = 0; i < 900 && m_run; ++i) {
-        Round();
-        AppSleep(200);
-      }
-    });
-  }
-  // More values for every round (before Start).
-  void Add(unsigned id, unsigned value, const char* source) {
-    PelvarN2kDatagram d;
-    d.id = id;
-    d.value = value;
-    d.source = source;
-    m_extra.push_back(d);
-  }
-  void Stop() {
-    m_run = false;
-    if (m_thread.joinable()) m_thread.join();
-  }
-
- private:
-  void Send(const PelvarN2kDatagram& d) {
-    const auto b = d.Bytes();
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(m_port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sendto(m_fd, b.data(), b.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  }
-  void Round() {
-    PelvarN2kDatagram depth;
-    depth.value = PelvarN2kDatagram::Float(m_fDepth);
-    Send(depth);
-    for (const char* engine : {"GW\nBRW,ENG2000,Instance 0\n5", "GW\nBRW,ENG2000,Instance 1\n6"}) {
-      PelvarN2kDatagram rpm;
-      rpm.id = DI_ENGINE0_RPM;
-      rpm.value = PelvarN2kDatagram::Float(2800.0f);
-      rpm.source = engine;
-      Send(rpm);
-    }
-    for (const PelvarN2kDatagram& d : m_extra) Send(d);
-    PelvarN2kDatagram beat;
-    beat.id = DI_MAX;
-    beat.value = 0xAA55A55Au;
-    Send(beat);
-  }
-  std::vector<PelvarN2kDatagram> m_extra;
- public:
-  float m_fDepth = 12.5f;
-
- private:
-  unsigned short m_port;
-  int m_fd;
-  std::atomic<bool> m_run{false};
-  std::thread m_thread;
-};
+// The gateway's rows of these tests: a depth and two engines' speeds.
+void DepthAndEngines(AppGateway& gw, float fDepth) {
+  gw.Add(DI_DEPTH, PelvarN2kDatagram::Float(fDepth), "GW\nBRW,DEP2000,Instance 0\n1011020066");
+  for (const char* engine : {"GW\nBRW,ENG2000,Instance 0\n5", "GW\nBRW,ENG2000,Instance 1\n6"})
+    gw.Add(DI_ENGINE0_RPM, PelvarN2kDatagram::Float(2800.0f), engine);
+}
 
 // How often the unit logged the text so far.
 size_t Times(const AppProcess& app, const std::string& text) {
@@ -104,24 +41,11 @@ size_t Times(const AppProcess& app, const std::string& text) {
   return n;
 }
 
-bool Near(const Rgb& a, const Rgb& b) {
-  return std::abs(a.r - b.r) <= 8 && std::abs(a.g - b.g) <= 8 && std::abs(a.b - b.b) <= 8;
-}
-
-// The data view's box lines or the dial view's data-box strip, as
-// tools/gaugepics draws them.
-bool Background(const Picture& p) {
-  const Rgb line{120, 136, 152}, strip{190, 202, 214}, rim{60, 72, 88};
-  const bool bData = Near(p.At(266, 100), line) && Near(p.At(533, 300), line) && Near(p.At(161, 560), line);
-  const bool bDial = Near(p.At(159, 550), strip) && Near(p.At(400, 495), rim) && Near(p.At(479, 580), strip);
-  return bData || bDial;
-}
-
 bool ShowsBackground(AppProcess& app) {
   return WaitFor(
       [&] {
         Picture p;
-        return ShownPicture(app, &p) && Background(p);
+        return ShownPicture(app, &p) && AppGaugeBackground(p);
       },
       10000);
 }
@@ -130,7 +54,8 @@ bool ShowsBackground(AppProcess& app) {
 
 TEST(GaugeViewsApp, GatewayDataOffersTheGaugeViewsAndTheirLossHidesThem) {
   const std::string base = pelvar_test_base();
-  Gateway gw;
+  AppGateway gw;
+  DepthAndEngines(gw, 12.5f);
   setenv("PELVAR_WATCH", "SNID,IVND,IVNG,IVNE,IVN1", 1);
   AppProcess app(base, "nodisclaimer splash_ms 1000");
   unsetenv("PELVAR_WATCH");
@@ -172,7 +97,7 @@ TEST(GaugeViewsApp, GatewayDataOffersTheGaugeViewsAndTheirLossHidesThem) {
   EXPECT_TRUE(WaitFor(
       [&] {
         Picture p;
-        return ShownPicture(app, &p) && !Background(p);
+        return ShownPicture(app, &p) && !AppGaugeBackground(p);
       },
       20000))
       << app.Output();
@@ -205,13 +130,13 @@ bool Ink(const Picture& p, unsigned x0, unsigned y0, unsigned x1, unsigned y1) {
 TEST(GaugeViewsApp, ValuesLampsAndTheDeepWaterAlarmThroughTheWholeProgram) {
   const std::string base = pelvar_test_base();
   AppWriteNvram({{FCID("SUPN"), U_PSI}, {FCID("SIDF"), 1}, {FCID("SR92"), DI_ENGINE_HOURS}});
-  Gateway gw;
+  AppGateway gw;
+  DepthAndEngines(gw, 35.0f);
   gw.Add(DI_BAROMETRIC_PRESSURE, PelvarN2kDatagram::Float(1013.0f), "GW\nBRW,PRS2000,Instance 0\n7");
   gw.Add(DI_CURRENT_LOCAL_DATE, 1457179200u, "GW\nBRW,GPS2000,Instance 0\n8");  // 5 March 2016, noon
   gw.Add(DI_ENGINE_HOURS, 3725, "GW\nBRW,ENG2000,Instance 0\n5");
   gw.Add(DI_TANK_FUEL0_LEVEL, PelvarN2kDatagram::Float(60.0f), "GW\nBRW,TNK2000,Instance 0\n9");
   gw.Add(DI_CHECK_ENGINE, 1, "GW\nBRW,ENG2000,Instance 0\n5");
-  gw.m_fDepth = 35.0f;
   setenv("PELVAR_WATCH", "SNID,IVNE", 1);
   AppProcess app(base, "nodisclaimer splash_ms 1000");
   unsetenv("PELVAR_WATCH");
@@ -276,7 +201,7 @@ TEST(GaugeViewsApp, ValuesLampsAndTheDeepWaterAlarmThroughTheWholeProgram) {
   EXPECT_TRUE(WaitFor(
       [&] {
         Picture p;
-        return ShownPicture(app, &p) && Background(p) && Ink(p, 540, 300, 798, 396) && Ink(p, 645, 525, 798, 600) &&
+        return ShownPicture(app, &p) && AppGaugeBackground(p) && Ink(p, 540, 300, 798, 396) && Ink(p, 645, 525, 798, 600) &&
                Ink(p, 485, 525, 638, 600);
       },
       20000))
