@@ -101,6 +101,15 @@ void* T_NAV_DATA_pvReadItem(FILE* pFile, U8* pHeader, U32 u32FileSize, BOOLEAN* 
 // holds nAvail bytes after the header; *pnUsed the bytes the record took.
 void* T_NAV_DATA_pvParseItem(U8* pHeader, const U8* pData, U32 nAvail, U32 u32FileSize, U32* pnUsed,
                              BOOLEAN* pbSkip);
+// As T_NAV_DATA_pvReadItem, into the caller's pDest of u32DestSize bytes
+// (a track needs TRACK_RECORD_SIZE) instead of a heap copy: a reader of
+// many records keeps one destination. TRUE when pDest holds the record.
+BOOLEAN T_NAV_DATA_bReadItemInto(FILE* pFile, U8* pHeader, U32 u32FileSize, BOOLEAN* pbSkip, void* pDest,
+                                 U32 u32DestSize);
+// The readers keep their working buffers (about 256 KB) from record to
+// record on each thread that reads; this gives back the calling thread's
+// once a whole read is done.
+void T_NAV_DATA_vFreeReadBuffers(void);
 
 // ---- The block generator ------------------------------------------------------------
 typedef enum : S32 { FBS_DONE = 0, FBS_TRACKS = 1, FBS_WAYPOINTS = 2, FBS_ROUTES = 3, FBS_TREKLAS = 4 } FILL_BUFFER_STATE;

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -104,15 +105,16 @@ std::vector<std::string> vEntries(const char* pcFolder) {
 
 // ---- Reading the three kinds of file -----------------------------------------------------
 
-void vReadTrackFile(const std::string& path) {
+// pTrack: the folder's one destination for its tracks (only the header is
+// staged; the merge reads the track again).
+void vReadTrackFile(const std::string& path, TRACK* pTrack) {
   FILE* pf = fopen(path.c_str(), "rb");
   if (pf == nullptr) return;
   const U32 u32Size = u32FileSize(pf);
   U8 header[NAV_CARD_HEADER_SIZE];
   if (fread(header, 1, sizeof header, pf) == sizeof header && header[0] == NAV_CARD_TRACK) {
     BOOLEAN bSkip;
-    TRACK* pTrack = static_cast<TRACK*>(T_NAV_DATA_pvReadItem(pf, header, u32Size, &bSkip));
-    if (pTrack != nullptr) {
+    if (pTrack != nullptr && T_NAV_DATA_bReadItemInto(pf, header, u32Size, &bSkip, pTrack, sizeof *pTrack)) {
       // at the card's own index when free: the links of the card's tree name it
       NAV_DATA_STRUCTURE_HEADER h;
       std::memcpy(&h, header, sizeof h);
@@ -127,7 +129,6 @@ void vReadTrackFile(const std::string& path) {
         s_asTrackFile_MMC[u16Slot] = path;
         s_bNavDataImportFromHere = TRUE;
       }
-      H_MEMORY_vFree(pTrack);
     }
   } else {
     log_me("NAVCARD: %s is no track file", path.c_str());
@@ -140,12 +141,15 @@ void vReadTreklaFile(const std::string& path) {
   if (pf == nullptr) return;
   const U32 u32Size = u32FileSize(pf);
   U8 header[NAV_CARD_HEADER_SIZE];
+  std::unique_ptr<TREKLA> pBuffer(new TREKLA());
   // every record is one 3,080-byte path: the file holds at most 50 of them
   for (int nRecords = 0; nRecords < 4 * MAX_TREKLAS && fread(header, 1, sizeof header, pf) == sizeof header;
        nRecords++) {
     BOOLEAN bSkip = FALSE;
-    TREKLA* pTrekla =
-        header[0] == NAV_CARD_TREKLA ? static_cast<TREKLA*>(T_NAV_DATA_pvReadItem(pf, header, u32Size, &bSkip)) : nullptr;
+    TREKLA* pTrekla = header[0] == NAV_CARD_TREKLA &&
+                              T_NAV_DATA_bReadItemInto(pf, header, u32Size, &bSkip, pBuffer.get(), sizeof *pBuffer)
+                          ? pBuffer.get()
+                          : nullptr;
     if (pTrekla == nullptr) {
       if (header[0] != NAV_CARD_TREKLA) {
         // another kind: stepped over by its length
@@ -167,7 +171,6 @@ void vReadTreklaFile(const std::string& path) {
     }
     h.u32MMCToTreklaId = u16Unit;
     if (T_NAV_nAddTreklaHeaderFromMMC(&h, h.u32DateTime, h.sName, TRUE) != NAV_NO_ITEM) s_bNavDataImportFromHere = TRUE;
-    H_MEMORY_vFree(pTrekla);
   }
   fclose(pf);
 }
@@ -190,11 +193,17 @@ void vReadWaypointFile(const std::string& path) {
   U8 header[NAV_CARD_HEADER_SIZE];
   // at most one record per 36 bytes: the loop ends with the file
   const U32 nMaxRecords = u32Size / NAV_CARD_WAYPOINT_SIZE + 1;
+  union {
+    WAYPOINT w;
+    ROUTE r;
+  } record;
   for (U32 nRecords = 0; nRecords < nMaxRecords && fread(header, 1, sizeof header, pf) == sizeof header; nRecords++) {
     const U8 u8Type = header[0];
     BOOLEAN bSkip = FALSE;
     void* pv = nullptr;
-    if (u8Type == NAV_CARD_WAYPOINT || u8Type == NAV_CARD_ROUTE) pv = T_NAV_DATA_pvReadItem(pf, header, u32Size, &bSkip);
+    if ((u8Type == NAV_CARD_WAYPOINT || u8Type == NAV_CARD_ROUTE) &&
+        T_NAV_DATA_bReadItemInto(pf, header, u32Size, &bSkip, &record, sizeof record))
+      pv = &record;
     NAV_DATA_STRUCTURE_HEADER h;
     std::memcpy(&h, header, sizeof h);
     if (pv == nullptr) {
@@ -237,7 +246,6 @@ void vReadWaypointFile(const std::string& path) {
         log_me("NAVCARD: route %u without a date and with a missing point left out", (unsigned)h.u16Index);
       }
     }
-    H_MEMORY_vFree(pv);
   }
   fclose(pf);
 }
@@ -513,6 +521,8 @@ BOOLEAN T_NAV_DATA_bReadCardFolder(const char* pcFolder) {
   s_bNavDataImportFromHere = FALSE;
   bool bLocked = false;
   const std::vector<std::string> entries = vEntries(pcFolder);
+  // one destination for every track of the folder
+  TRACK* pTrack = nullptr;
   for (const std::string& e : entries) {
     const bool bTrack = bHasExtension(e.c_str(), "VT");
     const bool bTrekla = bHasExtension(e.c_str(), "VTK");
@@ -523,11 +533,14 @@ BOOLEAN T_NAV_DATA_bReadCardFolder(const char* pcFolder) {
       bLocked = true;
     }
     const std::string path = std::string(pcFolder) + "/" + e;
-    if (bTrack) vReadTrackFile(path);
+    if (bTrack && pTrack == nullptr) pTrack = static_cast<TRACK*>(H_MEMORY_pvMalloc(sizeof(TRACK)));
+    if (bTrack) vReadTrackFile(path, pTrack);
     if (bTrekla) vReadTreklaFile(path);
     if (bWaypoints) vReadWaypointFile(path);
   }
   if (bLocked) L_MUTEX_Unlock(RES_NAV_DATA);
+  H_MEMORY_vFree(pTrack);
+  T_NAV_DATA_vFreeReadBuffers();
   return s_bNavDataImportFromHere;
 }
 

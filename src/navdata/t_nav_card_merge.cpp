@@ -10,6 +10,7 @@
 // is left out rather than added with unknown content. Items whose time is
 // 0 (unknown) are imported like any other. Every walk of the card's tree
 // is bounded: a body is entered at most once per walk.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -153,47 +154,78 @@ void vMergeRoute(U32 nImport, U16 u16Group) {
   }
 }
 
-// The card's track of this header, read once from the file the import took
-// it from; null when the file is gone or holds another track now.
-TRACK* pReadCardTrack(U32 nImport, const TRACK_HEADER* pHeader) {
-  if (T_NAV_DATA_nImportedCard() == NAV_CARD_NO_SLOT) return nullptr;
+// The merge's one 131,072-byte track buffer, taken at its first track.
+TRACK* s_pMergeTrack = nullptr;
+
+// The card's track of this header into pTrack, read once from the file the
+// import took it from; FALSE when the file is gone or holds another track
+// now.
+bool bReadCardTrack(U32 nImport, const TRACK_HEADER* pHeader, TRACK* pTrack) {
+  if (T_NAV_DATA_nImportedCard() == NAV_CARD_NO_SLOT) return false;
   const std::string& path = T_NAV_DATA_sImportTrackFile(nImport);
-  if (path.empty()) return nullptr;
+  if (path.empty()) return false;
   FILE* pf = fopen(path.c_str(), "rb");
   if (pf == nullptr) {
     log_me("NAVCARD: %s cannot be read again: track left out", path.c_str());
-    return nullptr;
+    return false;
   }
   U8 header[NAV_CARD_HEADER_SIZE];
-  TRACK* pTrack = nullptr;
+  bool bRead = false;
   fseek(pf, 0, SEEK_END);
   const long nSize = ftell(pf);
   fseek(pf, 0, SEEK_SET);
   if (nSize > 0 && fread(header, 1, sizeof header, pf) == sizeof header) {
     BOOLEAN bSkip;
-    pTrack = static_cast<TRACK*>(T_NAV_DATA_pvReadItem(pf, header, (U32)nSize, &bSkip));
+    bRead = T_NAV_DATA_bReadItemInto(pf, header, (U32)nSize, &bSkip, pTrack, sizeof *pTrack) != FALSE;
   }
   fclose(pf);
-  if (pTrack != nullptr && !T_NAV_DATA_bTrackCompareEX(pHeader, &pTrack->sHeader)) {
+  if (bRead && !T_NAV_DATA_bTrackCompareEX(pHeader, &pTrack->sHeader)) {
     log_me("NAVCARD: %s changed since it was read: track left out", path.c_str());
-    H_MEMORY_vFree(pTrack);
-    pTrack = nullptr;
+    bRead = false;
   }
-  return pTrack;
+  return bRead;
 }
 
-void vMergeTrack(U32 nImport, U16 u16Group) {
+// The import slots of the card's tracks and paths the walk of its tree
+// met: those it never met are merged under the unit's root afterwards.
+std::vector<bool> s_abTrackReached(MAX_TRACKS, false);
+std::vector<bool> s_abTreklaReached(MAX_TREKLAS, false);
+
+// The look of a track: shown, line style, colour.
+struct TrackAppearance {
+  BOOLEAN bVisible;
+  U32 u32Style;
+  U32 u32Color;
+};
+
+// bSlotAppearance: the new track takes the visibility, style and colour
+// the unit holds for the import slot's number (a merge without groups:
+// a card this unit wrote holds each track at the number its settings
+// were kept under); otherwise it keeps those of a newly saved track.
+void vMergeTrack(U32 nImport, U16 u16Group, bool bSlotAppearance = false) {
   TRACK_HEADER* h = T_NAV_pGetTrackHeaderFromMMC(nImport);
   if (h == nullptr || h->u16Count == 0) return;
+  if (nImport < (U32)MAX_TRACKS) s_abTrackReached[nImport] = true;
   if (T_NAV_u16FindInGroup(FIND_TRACK_IN_GROUP, h, u16Group) != NAV_NO_ITEM) return;
-  TRACK* pTrack = pReadCardTrack(nImport, h);
-  if (pTrack == nullptr) return;
-  const U16 u16Slot = T_NAV_nAddTrack(pTrack, h->u32DateTime, h->sName, FALSE);
-  H_MEMORY_vFree(pTrack);
+  // read before the add: the new track may take the very slot whose settings these are
+  const TrackAppearance look{T_NAV_bGetTrackVisibility(nImport), T_NAV_nGetTrackStyle(nImport),
+                             T_NAV_nGetTrackColor(nImport)};
+  if (s_pMergeTrack == nullptr) s_pMergeTrack = static_cast<TRACK*>(H_MEMORY_pvMalloc(sizeof(TRACK)));
+  if (s_pMergeTrack == nullptr) {
+    s_bOutOfMemoryForLoading = TRUE;
+    return;
+  }
+  if (!bReadCardTrack(nImport, h, s_pMergeTrack)) return;
+  const U16 u16Slot = T_NAV_nAddTrack(s_pMergeTrack, h->u32DateTime, h->sName, FALSE);
   if (u16Slot == NAV_NO_ITEM || u16Slot >= MAX_TRACKS) {
     s_bOutOfMemoryForLoading = TRUE;
     s_bStop = true;
     return;
+  }
+  if (bSlotAppearance) {
+    T_NAV_vSetTrackVisibility(u16Slot, look.bVisible);
+    T_NAV_bSetTrackStyle(u16Slot, look.u32Style);
+    T_NAV_bSetTrackColor(u16Slot, look.u32Color);
   }
   const U16 u16Id = (U16)(0x8000 | T_NAV_GROUP_DATA_u16Getu7UnitID() | u16Slot);
   if (T_NAV_GROUP_DATA_bAddLink(u16Group, u16Id))
@@ -208,6 +240,7 @@ void vMergeTrekla(U32 nImport, U16 u16Group) {
     log_me("Trekla was not found in the MMC buffer");
     return;
   }
+  s_abTreklaReached[nImport] = true;
   if (T_NAV_u16FindInGroup(FIND_TREKLA_IN_GROUP, h, u16Group) != NAV_NO_ITEM) return;
   const U32 nUnit = h->u32MMCToTreklaId & 0xFFFF;
   if (nUnit >= (U32)MAX_TREKLAS) {
@@ -314,7 +347,7 @@ void vMergeWithoutGroups(U16 u16Group) {
     vMergeWaypoint((U16)i, u16Group);
   }
   for (U32 i = 0; i < (U32)MAX_ROUTES && !s_bStop; i++) vMergeRoute(i, u16Group);
-  for (U32 i = 0; i < (U32)MAX_TRACKS && !s_bStop; i++) vMergeTrack(i, u16Group);
+  for (U32 i = 0; i < (U32)MAX_TRACKS && !s_bStop; i++) vMergeTrack(i, u16Group, true);
   for (U32 i = 0; i < (U32)MAX_TREKLAS && !s_bStop; i++) {
     TREKLA_HEADER* h = T_NAV_pGetTreklaHeaderFromMMC(i);
     if (h != nullptr && h->nCount != 0) vMergeTrekla(i, u16Group);
@@ -372,11 +405,29 @@ std::string sResultNote(void) {
 
 }  // namespace
 
+// A card's tree need not link every track and path the card holds (a
+// PC program or an older unit may write them beside the tree): those the
+// walk never met are merged into the unit group as well, rather than lost.
+void vMergeUnreached(U16 u16Group) {
+  for (U32 i = 0; i < (U32)MAX_TRACKS && !s_bStop; i++) {
+    const TRACK_HEADER* h = T_NAV_pGetTrackHeaderFromMMC(i);
+    if (!s_abTrackReached[i] && h != nullptr && h->u16Count != 0) vMergeTrack(i, u16Group);
+  }
+  for (U32 i = 0; i < (U32)MAX_TREKLAS && !s_bStop; i++) {
+    const TREKLA_HEADER* h = T_NAV_pGetTreklaHeaderFromMMC(i);
+    if (!s_abTreklaReached[i] && h != nullptr && h->nCount != 0) vMergeTrekla(i, u16Group);
+  }
+}
+
 void T_NAV_DATA_vInsertNewToUnit(GROUP_HEADER* pImportGroup, U16 u16UnitGroup) {
-  if (pImportGroup == nullptr)
+  std::fill(s_abTrackReached.begin(), s_abTrackReached.end(), false);
+  std::fill(s_abTreklaReached.begin(), s_abTreklaReached.end(), false);
+  if (pImportGroup == nullptr) {
     vMergeWithoutGroups(u16UnitGroup);
-  else
+  } else {
     vMergeGroup(pImportGroup, u16UnitGroup, 0);
+    vMergeUnreached(u16UnitGroup);
+  }
 }
 
 void T_NAV_DATA_vInsertFromRootToUnit(void) {
@@ -392,6 +443,9 @@ void T_NAV_DATA_vInsertFromRootToUnit(void) {
       T_NAV_TWR_vTemporarilyDisableCLWCUpdate(TRUE);
       T_NAV_TWR_vSetMultiWaypointFlag(TRUE);
       T_NAV_DATA_vInsertNewToUnit(pImportRoot != nullptr ? &pImportRoot->header : nullptr, u16Root);
+      H_MEMORY_vFree(s_pMergeTrack);
+      s_pMergeTrack = nullptr;
+      T_NAV_DATA_vFreeReadBuffers();
       T_NAV_TWR_vSetMultiWaypointFlag(FALSE);
       T_NAV_DATA_vImportMergeDone();
       T_NAV_TWR_vTemporarilyDisableCLWCUpdate(FALSE);

@@ -72,12 +72,19 @@ void vEncodeTrack(const TRACK* pt, U8* p) {
   std::memcpy(p + 40, h.sName, TRACK_NAME_SIZE);
   const int n = h.u16Count < MAX_TRACK_DELTAS ? h.u16Count : MAX_TRACK_DELTAS;
   U8* q = p + TRACK_HEADER_RECORD_SIZE;
-  for (int i = 0; i < MAX_TRACK_DELTAS; i++, q += 6) {
+  // two plain loops rather than a chosen function per entry: 21,836 entries a track
+  int i = 0;
+  for (; i < n; i++, q += 6) {
     const TRACK_DELTA_DEPTH_TRIPLE& d = pt->aDelta[i];
-    auto put = i < n ? vPutBE16 : vPutLE16;
-    put(q, (U16)d.x);
-    put(q + 2, (U16)d.y);
-    put(q + 4, d.u16Depth);
+    vPutBE16(q, (U16)d.x);
+    vPutBE16(q + 2, (U16)d.y);
+    vPutBE16(q + 4, d.u16Depth);
+  }
+  for (; i < MAX_TRACK_DELTAS; i++, q += 6) {
+    const TRACK_DELTA_DEPTH_TRIPLE& d = pt->aDelta[i];
+    vPutLE16(q, (U16)d.x);
+    vPutLE16(q + 2, (U16)d.y);
+    vPutLE16(q + 4, d.u16Depth);
   }
   vPutLE16(q, pt->u16Reserved);
 }
@@ -168,10 +175,9 @@ void vDecodeTrack(const U8* p, TRACK* pt) {
   std::memcpy(h.sName, p + 40, TRACK_NAME_SIZE);
   const int n = h.u16Count < MAX_TRACK_DELTAS ? h.u16Count : MAX_TRACK_DELTAS;
   const U8* q = p + TRACK_HEADER_RECORD_SIZE;
-  for (int i = 0; i < MAX_TRACK_DELTAS; i++, q += 6) {
-    auto get = i < n ? u16BE : u16LE;
-    pt->aDelta[i] = {(S16)get(q), (S16)get(q + 2), get(q + 4)};
-  }
+  int i = 0;
+  for (; i < n; i++, q += 6) pt->aDelta[i] = {(S16)u16BE(q), (S16)u16BE(q + 2), u16BE(q + 4)};
+  for (; i < MAX_TRACK_DELTAS; i++, q += 6) pt->aDelta[i] = {(S16)u16LE(q), (S16)u16LE(q + 2), u16LE(q + 4)};
   pt->u16Reserved = u16LE(q);
 }
 
@@ -312,6 +318,26 @@ bool bTrackRingValid(U32 u32Count, U32 u32FirstDelta, U32 u32Ring, U16 u16Index)
   return true;
 }
 
+// The reader's working buffers, kept from record to record: a card track
+// is 128 KB, and a fresh buffer of that size per record costs more in page
+// faults than the decoding itself. One pair per thread that reads;
+// T_NAV_DATA_vFreeReadBuffers gives them back when a whole read is done.
+struct ReadBuffers {
+  std::unique_ptr<U8[]> work;  // a header and its record as read, then in host order
+  std::unique_ptr<U8[]> host;  // one record while it is decoded or encoded
+};
+thread_local ReadBuffers t_buffers;
+
+U8* pWorkBuffer(void) {
+  if (!t_buffers.work) t_buffers.work.reset(new U8[NAV_CARD_TRACK_SIZE]);
+  return t_buffers.work.get();
+}
+
+U8* pHostBuffer(void) {
+  if (!t_buffers.host) t_buffers.host.reset(new U8[TRACK_RECORD_SIZE]);
+  return t_buffers.host.get();
+}
+
 }  // namespace
 
 // ---- Header ---------------------------------------------------------------------------------
@@ -364,9 +390,9 @@ void T_NAV_DATA_vHostToBigEndian(U8* pItem) {
     default: break;
   }
   if (u32Size != 0) {
-    std::unique_ptr<U8[]> host(new U8[u32Size]);
-    std::memcpy(host.get(), pRecord, u32Size);
-    T_NAV_DATA_vEncodeCardRecord(h.u8Type, host.get(), pRecord);
+    U8* host = pHostBuffer();
+    std::memcpy(host, pRecord, u32Size);
+    T_NAV_DATA_vEncodeCardRecord(h.u8Type, host, pRecord);
   }
   T_NAV_DATA_vEncodeCardHeader(&h, pItem);
 }
@@ -381,18 +407,19 @@ void T_NAV_DATA_vBigEndianToHost(NAV_DATA_STRUCTURE_HEADER* pHeader, U8* pRecord
     pHeader->u8Type = 0;
     return;
   }
-  std::unique_ptr<U8[]> host(new U8[u32Size]());
+  U8* const host = pHostBuffer();
+  std::memset(host, 0, u32Size);
   switch (u8Type) {
     case NAV_CARD_TRACK:
       if (u8Version == 3) {
-        vDecodeTrack(pRecord, reinterpret_cast<TRACK*>(host.get()));
+        vDecodeTrack(pRecord, reinterpret_cast<TRACK*>(host));
       } else {
         // the old layouts stay old: the converted fields at their offsets
         std::unique_ptr<NAV_OLD_TRACK> old(new NAV_OLD_TRACK());
         NAV_OLD_TRACK& t = *old;
         const U32 nDeltas = u8Version <= 1 ? NAV_TRACK_V1_DELTAS : NAV_TRACK_V2_DELTAS;
         vDecodeOldTrack(pRecord, nDeltas, &t);
-        U8* q = host.get();
+        U8* q = host;
         std::memcpy(q, &t.u16Count, 2);
         std::memcpy(q + 2, &t.u16FirstDelta, 2);
         std::memcpy(q + 4, &t.u32DateTime, 4);
@@ -403,27 +430,27 @@ void T_NAV_DATA_vBigEndianToHost(NAV_DATA_STRUCTURE_HEADER* pHeader, U8* pRecord
       }
       break;
     case NAV_CARD_WAYPOINT:
-      vDecodeSlot(pRecord, reinterpret_cast<WAYPOINT*>(host.get()));
+      vDecodeSlot(pRecord, reinterpret_cast<WAYPOINT*>(host));
       break;
     case NAV_CARD_ROUTE:
       if (u8Version == 3) {
-        vDecodeRoute(pRecord, reinterpret_cast<ROUTE*>(host.get()));
+        vDecodeRoute(pRecord, reinterpret_cast<ROUTE*>(host));
       } else {
         ROUTE_V1 r;
         vDecodeRouteV1(pRecord, &r);
-        U8* q = host.get();
+        U8* q = host;
         std::memcpy(q, &r, 8);
         std::memcpy(q + 8, r.anWaypoint, sizeof r.anWaypoint);
         std::memcpy(q + 48, r.sName, ROUTE_NAME_SIZE);
       }
       break;
     case NAV_CARD_TREKLA:
-      vDecodeTrekla(pRecord, reinterpret_cast<TREKLA*>(host.get()));
+      vDecodeTrekla(pRecord, reinterpret_cast<TREKLA*>(host));
       break;
     default:
       break;
   }
-  std::memcpy(pRecord, host.get(), u32Size);
+  std::memcpy(pRecord, host, u32Size);
 }
 
 // ---- Old records -------------------------------------------------------------------------------
@@ -554,8 +581,13 @@ BOOLEAN T_NAV_DATA_bCardRecordValid(U8 u8Type, U16 u16Index, const void* pRecord
 
 // ---- Reading one record ---------------------------------------------------------------------
 
-void* T_NAV_DATA_pvParseItem(U8* pHeader, const U8* pData, U32 nAvail, U32 u32FileSize, U32* pnUsed,
-                             BOOLEAN* pbSkip) {
+namespace {
+
+// The record after pHeader into pDest (u32DestSize bytes), or into a heap
+// copy when pDest is null; pData may already lie in the work buffer after
+// its header (the file reader reads it there).
+void* pvParseInto(U8* pHeader, const U8* pData, U32 nAvail, U32 u32FileSize, U32* pnUsed, BOOLEAN* pbSkip,
+                  void* pDest, U32 u32DestSize) {
   if (pnUsed != nullptr) *pnUsed = 0;
   if (pbSkip != nullptr) *pbSkip = FALSE;
   NAV_DATA_STRUCTURE_HEADER h;
@@ -601,30 +633,49 @@ void* T_NAV_DATA_pvParseItem(U8* pHeader, const U8* pData, U32 nAvail, U32 u32Fi
     log_me("NAVCARD: waypoint of version %u not read", (unsigned)h.u8Version);
     return nullptr;
   }
-  // host order in a scratch copy, then the current version in the result
-  std::unique_ptr<U8[]> scratch(new U8[NAV_CARD_HEADER_SIZE + u32Need]);
-  std::memcpy(scratch.get() + NAV_CARD_HEADER_SIZE, pData, u32Need);
+  if (h.u8Type == NAV_CARD_TRACK && h.u8Version == 3) {
+    // a current track is decoded straight into the result: it is 128 KB,
+    // and every further pass over it costs as much as reading it
+    if (pDest != nullptr && u32DestSize < TRACK_RECORD_SIZE) {
+      log_me("NAVCARD: a track needs %u bytes, %u given", (unsigned)TRACK_RECORD_SIZE, (unsigned)u32DestSize);
+      return nullptr;
+    }
+    TRACK* pTrack = pDest != nullptr ? static_cast<TRACK*>(pDest) : static_cast<TRACK*>(H_MEMORY_pvMalloc(TRACK_RECORD_SIZE));
+    if (pTrack == nullptr) return nullptr;
+    vDecodeTrack(pData, pTrack);
+    vTerminate(pTrack->sHeader.sName);
+    if (!T_NAV_DATA_bCardRecordValid(h.u8Type, h.u16Index, pTrack)) {
+      if (pTrack != pDest) H_MEMORY_vFree(pTrack);
+      return nullptr;
+    }
+    if (pbSkip != nullptr) *pbSkip = FALSE;
+    std::memcpy(pHeader, &h, sizeof h);
+    return pTrack;
+  }
+  // host order in the work buffer, then the current version in the result
+  U8* const work = pWorkBuffer();
+  if (pData != work + NAV_CARD_HEADER_SIZE) std::memcpy(work + NAV_CARD_HEADER_SIZE, pData, u32Need);
   NAV_DATA_STRUCTURE_HEADER hostHeader;
   std::memcpy(&hostHeader, pHeader, sizeof hostHeader);
-  T_NAV_DATA_vBigEndianToHost(&hostHeader, scratch.get() + NAV_CARD_HEADER_SIZE);
+  T_NAV_DATA_vBigEndianToHost(&hostHeader, work + NAV_CARD_HEADER_SIZE);
   if (hostHeader.u8Type == 0) return nullptr;
   if (h.u8Type == NAV_CARD_TRACK && h.u8Version < 3) {
     U16 u16Count, u16First;
-    std::memcpy(&u16Count, scratch.get() + NAV_CARD_HEADER_SIZE, 2);
-    std::memcpy(&u16First, scratch.get() + NAV_CARD_HEADER_SIZE + 2, 2);
+    std::memcpy(&u16Count, work + NAV_CARD_HEADER_SIZE, 2);
+    std::memcpy(&u16First, work + NAV_CARD_HEADER_SIZE + 2, 2);
     if (!bTrackRingValid(u16Count, u16First, h.u8Version <= 1 ? NAV_TRACK_V1_DELTAS : NAV_TRACK_V2_DELTAS,
                          h.u16Index))
       return nullptr;
   }
   if (h.u8Type == NAV_CARD_ROUTE && h.u8Version < 3) {
     U32 w;
-    std::memcpy(&w, scratch.get() + NAV_CARD_HEADER_SIZE, 4);
+    std::memcpy(&w, work + NAV_CARD_HEADER_SIZE, 4);
     if ((w & 0x3FFFFFFF) > NAV_ROUTE_V1_POINTS) {
       log_me("NAVCARD: old route %u refused: %u points", (unsigned)h.u16Index, (unsigned)(w & 0x3FFFFFFF));
       return nullptr;
     }
   }
-  std::memcpy(scratch.get(), &hostHeader, sizeof hostHeader);
+  std::memcpy(work, &hostHeader, sizeof hostHeader);
   U32 u32Out = 0;
   switch (h.u8Type) {
     case NAV_CARD_TRACK: u32Out = TRACK_RECORD_SIZE; break;
@@ -632,16 +683,21 @@ void* T_NAV_DATA_pvParseItem(U8* pHeader, const U8* pData, U32 nAvail, U32 u32Fi
     case NAV_CARD_ROUTE: u32Out = ROUTE_RECORD_SIZE; break;
     default: u32Out = NAV_TREKLA_RECORD_SIZE; break;
   }
-  U8* pOut = static_cast<U8*>(H_MEMORY_pvMalloc(u32Out));
+  if (pDest != nullptr && u32DestSize < u32Out) {
+    log_me("NAVCARD: record of type %u needs %u bytes, %u given", (unsigned)h.u8Type, (unsigned)u32Out,
+           (unsigned)u32DestSize);
+    return nullptr;
+  }
+  U8* pOut = pDest != nullptr ? static_cast<U8*>(pDest) : static_cast<U8*>(H_MEMORY_pvMalloc(u32Out));
   if (pOut == nullptr) return nullptr;
   std::memset(pOut, 0, u32Out);
   NAV_DATA_STRUCTURE_HEADER outHeader = hostHeader;
   if (h.u8Type == NAV_CARD_TREKLA) {
-    std::memcpy(pOut, scratch.get() + NAV_CARD_HEADER_SIZE, u32Out);
+    std::memcpy(pOut, work + NAV_CARD_HEADER_SIZE, u32Out);
     outHeader.u8Version = 1;
     outHeader.u16Size = NAV_CARD_TREKLA_SIZE;
   } else {
-    T_NAV_DATA_nConvertRecord(&outHeader, pOut, scratch.get());
+    T_NAV_DATA_nConvertRecord(&outHeader, pOut, work);
   }
   // names end inside their fields; counts and indexes within their tables
   switch (h.u8Type) {
@@ -659,7 +715,7 @@ void* T_NAV_DATA_pvParseItem(U8* pHeader, const U8* pData, U32 nAvail, U32 u32Fi
     }
   }
   if (!T_NAV_DATA_bCardRecordValid(h.u8Type, h.u16Index, pOut)) {
-    H_MEMORY_vFree(pOut);
+    if (pOut != pDest) H_MEMORY_vFree(pOut);
     return nullptr;
   }
   if (pbSkip != nullptr) *pbSkip = FALSE;
@@ -667,7 +723,7 @@ void* T_NAV_DATA_pvParseItem(U8* pHeader, const U8* pData, U32 nAvail, U32 u32Fi
   return pOut;
 }
 
-void* T_NAV_DATA_pvReadItem(FILE* pFile, U8* pHeader, U32 u32FileSize, BOOLEAN* pbSkip) {
+void* pvRead(FILE* pFile, U8* pHeader, U32 u32FileSize, BOOLEAN* pbSkip, void* pDest, U32 u32DestSize) {
   if (pbSkip != nullptr) *pbSkip = FALSE;
   if (pFile == nullptr || pHeader == nullptr) return nullptr;
   NAV_DATA_STRUCTURE_HEADER h;
@@ -676,16 +732,38 @@ void* T_NAV_DATA_pvReadItem(FILE* pFile, U8* pHeader, U32 u32FileSize, BOOLEAN* 
                          : (h.u16Size > NAV_CARD_HEADER_SIZE ? h.u16Size - NAV_CARD_HEADER_SIZE : 0);
   // nothing the stream takes is longer than a track: a longer record is not read
   if (n > TRACK_RECORD_SIZE) n = 0;
-  std::unique_ptr<U8[]> body(new U8[n == 0 ? 1 : n]);
-  const U32 nGot = n == 0 ? 0 : (U32)fread(body.get(), 1, n, pFile);
+  U8* const body = pWorkBuffer() + NAV_CARD_HEADER_SIZE;
+  const U32 nGot = n == 0 ? 0 : (U32)fread(body, 1, n, pFile);
   U32 nUsed = 0;
-  void* pv = T_NAV_DATA_pvParseItem(pHeader, body.get(), nGot, u32FileSize, &nUsed, pbSkip);
+  void* pv = pvParseInto(pHeader, body, nGot, u32FileSize, &nUsed, pbSkip, pDest, u32DestSize);
   if (pv == nullptr && pbSkip != nullptr && *pbSkip && nGot < n) *pbSkip = FALSE;  // cut by the file's end
   if (pv == nullptr && pbSkip != nullptr && *pbSkip && n == 0 && h.u16Size > NAV_CARD_HEADER_SIZE) {
     // too long to hold: step over it in the file
     if (fseek(pFile, (long)(h.u16Size - NAV_CARD_HEADER_SIZE), SEEK_CUR) != 0) *pbSkip = FALSE;
   }
   return pv;
+}
+
+}  // namespace
+
+void* T_NAV_DATA_pvParseItem(U8* pHeader, const U8* pData, U32 nAvail, U32 u32FileSize, U32* pnUsed,
+                             BOOLEAN* pbSkip) {
+  return pvParseInto(pHeader, pData, nAvail, u32FileSize, pnUsed, pbSkip, nullptr, 0);
+}
+
+void* T_NAV_DATA_pvReadItem(FILE* pFile, U8* pHeader, U32 u32FileSize, BOOLEAN* pbSkip) {
+  return pvRead(pFile, pHeader, u32FileSize, pbSkip, nullptr, 0);
+}
+
+BOOLEAN T_NAV_DATA_bReadItemInto(FILE* pFile, U8* pHeader, U32 u32FileSize, BOOLEAN* pbSkip, void* pDest,
+                                 U32 u32DestSize) {
+  if (pDest == nullptr) return FALSE;
+  return pvRead(pFile, pHeader, u32FileSize, pbSkip, pDest, u32DestSize) != nullptr ? TRUE : FALSE;
+}
+
+void T_NAV_DATA_vFreeReadBuffers(void) {
+  t_buffers.work.reset();
+  t_buffers.host.reset();
 }
 
 // ---- The block generator ------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "kernel/h_memory.h"
 #include "navdata/t_nav_card.h"
 #include "navdata/t_nav_group_data.h"
+#include "navdata/t_nav_group_member.h"
 #include "navdata/t_nav_group_slot.h"
 #include "navdata/t_nav_nvram.h"
 #include "navdata/t_nav_route.h"
@@ -421,6 +422,90 @@ TEST_F(NavCard, ATrackWhoseFileIsGoneIsNotAdded) {
   T_NAV_vFreeImportingBuffer();
   EXPECT_STREQ(T_NAV_DATA_pcLastImportNote(), "No new nav data found.");
   for (const TRACK_HEADER& h : s_TrackHeader) EXPECT_EQ(h.u16Count, 0);
+}
+
+TEST_F(NavCard, AMergeWithoutGroupsGivesEachTrackTheLookKeptForItsImportSlot) {
+  // card index 2 lands in the unit's free slot 0; card index 0 in slot 1,
+  // the slot whose own look it would overwrite were it read after the add
+  struct Case {
+    int nCardIndex;
+    BOOLEAN bVisible;
+    U32 u32Style;
+    U32 u32Color;
+  };
+  const Case cases[] = {{2, FALSE, 5, 9}, {0, TRUE, 2, 11}};
+  EmptyUnit();
+  for (const Case& c : cases) {
+    T_NAV_vSetTrackVisibility(c.nCardIndex, c.bVisible);
+    T_NAV_bSetTrackStyle(c.nCardIndex, c.u32Style);
+    T_NAV_bSetTrackColor(c.nCardIndex, c.u32Color);
+  }
+  // the card's first file holds index 2: it is merged first, into slot 0
+  auto a = Track("LOOK2", 5, 0, 10);
+  auto b = Track("LOOK0", 6, 0, 11);
+  Write("000.VT", Record(1, 3, 2, a.get(), 131072, 0));
+  Write("001.VT", Record(1, 3, 0, b.get(), 131072, 0));
+  T_NAV_vInitializeImportingBuffer();
+  ASSERT_TRUE(T_NAV_DATA_bReadCardFolder((card + "/PELVAR").c_str()));
+  T_NAV_DATA_vSetImportedCard(0);
+  T_NAV_DATA_vInsertFromRootToUnit();
+  T_NAV_vFreeImportingBuffer();
+  EXPECT_STREQ(T_NAV_DATA_pcLastImportNote(), "Loaded 2 tracks.");
+  for (const Case& c : cases) {
+    const char* pcName = c.nCardIndex == 2 ? "LOOK2" : "LOOK0";
+    int nSlot = -1;
+    for (int i = 0; i < MAX_TRACKS; i++)
+      if (s_TrackHeader[i].u16Count != 0 && std::strcmp(s_TrackHeader[i].sName, pcName) == 0) nSlot = i;
+    ASSERT_GE(nSlot, 0) << pcName;
+    EXPECT_EQ(T_NAV_bGetTrackVisibility(nSlot), c.bVisible) << pcName;
+    EXPECT_EQ(T_NAV_nGetTrackStyle(nSlot), c.u32Style) << pcName;
+    EXPECT_EQ(T_NAV_nGetTrackColor(nSlot), c.u32Color) << pcName;
+  }
+}
+
+TEST_F(NavCard, CardTracksItsTreeDoesNotLinkAreMergedUnderTheRoot) {
+  EmptyUnit();
+  std::vector<U8> vwr;
+  GROUP_HEADER root{};
+  root.u8Status = WPT_STATUS_GROUP_HEADER;
+  root.u16ParentIndex = 0xFFFF;
+  root.u16FirstBodyIndex = 0xC001;
+  std::strcpy(root.sName, "Home");
+  Append(vwr, Record(2, 3, 0, &root, 28, 36));
+  GROUP_BODY body{};
+  body.u8Status = WPT_STATUS_GROUP_BODY;
+  body.u16NextIndex = 0xFFFF;
+  for (U16& e : body.u16Item) e = 0xFFFF;
+  body.u16Item[0] = 2;                    // waypoint 2
+  body.u16Item[1] = 0x8000 | 0x0080 | 4;  // track 4 of the card's unit; track 7 is linked nowhere
+  Append(vwr, Record(2, 3, 1, &body, 28, 36));
+  WAYPOINT w = Wpt("PIER", 700, 800);
+  Append(vwr, Record(2, 3, 2, &w, 28, 36));
+  Write("DATA.VWR", vwr);
+  auto linked = Track("LINKED", 5, 0, 21);
+  auto loose = Track("LOOSE", 7, 0, 22);
+  Write("004.VT", Record(1, 3, 4, linked.get(), 131072, 0));
+  Write("007.VT", Record(1, 3, 7, loose.get(), 131072, 0));
+  for (int pass = 0; pass < 2; pass++) {
+    T_NAV_vInitializeImportingBuffer();
+    ASSERT_TRUE(T_NAV_DATA_bReadCardFolder((card + "/PELVAR").c_str()));
+    T_NAV_DATA_vSetImportedCard(0);
+    T_NAV_DATA_vInsertFromRootToUnit();
+    T_NAV_vFreeImportingBuffer();
+    // the second time the card brings nothing new
+    EXPECT_STREQ(T_NAV_DATA_pcLastImportNote(),
+                 pass == 0 ? "Loaded 2 tracks, 1 waypoints and 0 routes." : "No new nav data found.");
+  }
+  int n = 0;
+  for (int i = 0; i < MAX_TRACKS; i++) {
+    if (s_TrackHeader[i].u16Count == 0) continue;
+    n++;
+    // each is linked: the collection after the merge keeps it
+    EXPECT_NE(T_NAV_u16FindInGroup(FIND_TRACK_IN_GROUP, &s_TrackHeader[i], T_NAV_GROUP_DATA_nGetRootGroup()),
+              NAV_NO_ITEM)
+        << s_TrackHeader[i].sName;
+  }
+  EXPECT_EQ(n, 2);
 }
 
 TEST_F(NavCard, SplitStringAtMarkers) {
