@@ -28,6 +28,7 @@
 
 #include "chart/t_chart_background.h"
 #include "chart/t_chart_image.h"
+#include "chart/t_chart_layer.h"
 #include "chart/t_chart_setup.h"
 #include "chart/u_chart_generic.h"
 #include "graphics/g_color.h"
@@ -301,6 +302,7 @@ void vNewData(const MESSAGE_NEW_DATA* p, BOOLEAN bInRender) {
       vReRender(bInRender);
       break;
     case FCID("SCDL"):
+      T_CHART_LAYER_vSetupCustomChartLayerMenu((S32)v == 4 ? TRUE : FALSE);
       vReRender(bInRender);
       break;
     case FCID("SLNG"):

@@ -7,6 +7,7 @@
 
 #include <iterator>
 
+#include "chart/t_chart_layer.h"
 #include "chart/u_chart_generic.h"
 #include "common/menu_priority.h"
 #include "common/ui_text.h"
@@ -28,6 +29,7 @@ const char* const Detail_Basic[NUM_LANGUAGES] = UI_TEXT(Detail_Basic);
 const char* const Detail_Navigation[NUM_LANGUAGES] = UI_TEXT(Detail_Navigation);
 const char* const Detail_Underwater[NUM_LANGUAGES] = UI_TEXT(Detail_Underwater);
 const char* const Detail_All[NUM_LANGUAGES] = UI_TEXT(Detail_All);
+const char* const Detail_Custom[NUM_LANGUAGES] = UI_TEXT(Detail_Custom);
 
 // The folder kinds' names. Codes and product names read the same in every
 // language.
@@ -118,8 +120,10 @@ static_assert(std::size(DepthweaveLayers) == DEPTHWEAVE_KIND_COUNT);
 constexpr U32 LIST_MAX = 64;
 constexpr U32 LEFT = 0, RIGHT = 1;
 
-const LANG_TEXT kDetail[] = {Detail_Basic, Detail_Navigation, Detail_Underwater, Detail_All};
-const U32 kDetailValues[] = {0, 1, 2, 3};
+// "Custom" last: it is offered only where the chart can take a custom layer set
+const LANG_TEXT kDetail[] = {Detail_Basic, Detail_Navigation, Detail_Underwater, Detail_All, Detail_Custom};
+const U32 kDetailValues[] = {0, 1, 2, 3, 4};
+constexpr U32 DETAIL_CUSTOM = 4;
 const MENU_LIMITS kPercent[] = {{U_NONE, 0, 100, 10}};
 
 // The lists of each card; the menu task keeps them while registered.
@@ -299,10 +303,15 @@ void T_NAV_vRegisterChartDetailMenuItem(void) {
   S32 s32State = 0;
   BOOLEAN bValid = FALSE;
   if (H_DATABASE_bFetchS32(FCID("IPCS"), &s32State, &bValid, nullptr) && bValid && s32State == 1) return;
-  // "Custom" comes with the chart's custom layer sets; until a chart offers
-  // one the four fixed levels are all there is.
+  const BOOLEAN bCustom = T_CHART_LAYER_bIsCustomNeeded();
   U_MENU_bRegisterMainSelectorMenu(Chart_Detail_Level, Chart_Tab, MENU_CHART_DETAIL_LEVEL, FCID("SCDL"),
-                                   (U32)std::size(kDetail), kDetail, kDetailValues, M_BASIC);
+                                   bCustom ? (U32)std::size(kDetail) : (U32)std::size(kDetail) - 1, kDetail,
+                                   kDetailValues, M_BASIC);
+  S32 s32Detail = 0;
+  bValid = FALSE;
+  const bool bCustomChosen = H_DATABASE_bFetchS32(FCID("SCDL"), &s32Detail, &bValid, nullptr) && bValid &&
+                             s32Detail == (S32)DETAIL_CUSTOM;
+  T_CHART_LAYER_vSetupCustomChartLayerMenu(bCustom && bCustomChosen ? TRUE : FALSE);
 }
 
 void T_NAV_vSetFolderQuery(NAV_FOLDER_QUERY pfnQuery) { s_pfnFolderOnCard = pfnQuery; }

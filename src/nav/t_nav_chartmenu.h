@@ -32,7 +32,9 @@ U32 T_NAV_u32BuildOverlayLayerList(U32 u32Card, U32 u32Folders, LANG_TEXT* apNam
 void T_NAV_vRegisterBaseChartMenuItem(U32 u32LeftFolders, U32 u32RightFolders, BOOLEAN bExpress);
 void T_NAV_vRegisterOverlayChartMenuItem(U32 u32LeftFolders, U32 u32RightFolders, BOOLEAN bExpress);
 // "Chart Detail Level" again: absent while a lake chart card is open
-// ("IPCS" 1), else "Basic", "Navigation", "Underwater", "All".
+// ("IPCS" 1), else "Basic", "Navigation", "Underwater", "All", and
+// "Custom" (4) where the chart can take a custom layer set; the custom
+// layer menu is shown while "Custom" is chosen there.
 void T_NAV_vRegisterChartDetailMenuItem(void);
 
 // Tests: another folder query (null: the chart adaptor's) and a fresh state.

@@ -21,6 +21,7 @@
 #include "motorlink/u_nav_glidra.h"
 #include "nav/t_nav.h"
 #include "nav/t_nav_actions.h"
+#include "nav/t_nav_alarm.h"
 #include "nav/t_nav_cursor.h"
 #include "nav/t_nav_end.h"
 #include "nav/t_nav_glidra_ftc.h"
@@ -44,6 +45,8 @@
 const char* const Waypoint_Title[NUM_LANGUAGES] = UI_TEXT(Waypoint_Title);
 const char* const Waypoint_MRC[NUM_LANGUAGES] = UI_TEXT(Waypoint_MRC);
 const char* const Cursor_To[NUM_LANGUAGES] = UI_TEXT(Cursor_To);
+// the data manager refuses deleting the travelled route with the same note
+const char* const Route_Del_Canceled_By_Nav[NUM_LANGUAGES] = UI_TEXT(Route_Del_Canceled_By_Nav);
 const char* const Cursor_to_Waypoint[NUM_LANGUAGES] = UI_TEXT(Cursor_to_Waypoint);
 
 namespace {
@@ -250,6 +253,7 @@ void T_NAV_vDeleteCursoredRoute(int nSlot) {
   // pointing at a freed slot; the data manager refuses it the same way.
   if (s32Item("CCRT", -1) == r || T_NAV_bIsRouteActive((U32)r)) {
     log_me("navigation: route %d is being travelled, not deleted", (int)r);
+    T_NAV_vSetNavUINote(Route_Del_Canceled_By_Nav, nullptr, FALSE);
     L_SEMA_Signal(SEMA_KEYCLICK_BAD);
     return;
   }

@@ -14,18 +14,24 @@
 #include <tuple>
 #include <vector>
 
+#include "chart/t_chart_layer.h"
 #include "common/db_msg.h"
+#include "common/menu_priority.h"
+#include "graphics/g_icons.h"
 #include "graphics/u_view.h"
 #include "kernel/l_cmdid.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
 #include "nav/t_nav.h"
 #include "nav/t_nav_actions.h"
+#include "nav/t_nav_alarm.h"
 #include "nav/t_nav_ais.h"
 #include "nav/t_nav_chartmenu.h"
 #include "nav/t_nav_combo.h"
 #include "nav/t_nav_end.h"
 #include "nav/t_nav_route.h"
+#include "nav/t_nav_start.h"
+#include "nav/t_nav_texts.h"
 #include "nav/t_nav_views.h"
 #include "nav/t_nav_wpt_actions.h"
 #include "nav/t_nav_xmenu.h"
@@ -211,9 +217,16 @@ TEST_F(CursorMenus, ThreeRoutesThroughTheCursoredWaypointTheSecondTravelled) {
   ASSERT_NE(d, nullptr);
   EXPECT_TRUE(d->parameters.actionList.bConfirm[1]) << "Delete asks first";
 
-  // Deleting the travelled route from its item is refused.
+  // Deleting the travelled route from its item is refused, with the data
+  // manager's note (to the alarm task).
+  H_DATABASE_bUpdateEverythingU32(FCID("TALR"), M_ALARM, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER);
   T_NAV_vDeleteCursoredRoute(1);
   EXPECT_EQ(pelvar_test_clicks(), "B");
+  char note[256] = {};
+  T_NAV_vGetNavUINote(note, sizeof note, nullptr);
+  EXPECT_STREQ(note, "This Route is in use and cannot be deleted");
+  pelvar_test_drain(M_ALARM, [](GENERIC_MESSAGE*) { return std::string(); });
+  H_DATABASE_vDeleteEntry(FCID("TALR"));
   ROUTE_V3 still{};
   T_NAV_vCopyRoute((U32)travelled, &still);
   EXPECT_EQ(still.nCount, travelled == r0 ? 2 : travelled == r1 ? 2 : 3) << "the route is still stored";
@@ -238,6 +251,42 @@ TEST_F(CursorMenus, ThreeRoutesThroughTheCursoredWaypointTheSecondTravelled) {
   EXPECT_EQ(m.Panes("Route"), 0);
   EXPECT_EQ(m.Panes("Waypoint"), 0);
   for (const auto& id : kSlots) EXPECT_EQ(pelvar_test_s32(id, 99), -1) << id;
+}
+
+TEST_F(CursorMenus, ReverseOfTheTravelledRouteIsWithdrawnWhenARouteStartsBeingTravelled) {
+  const U16 a = Add("A", 2000, 1000), b = Add("B", 3000, 1000);
+  const U16 r0 = AddRoute("R0", {a, b}, 300), r1 = AddRoute("R1", {b, a}, 200);
+  ASSERT_NE(r0, NAV_NO_ITEM);
+  ASSERT_NE(r1, NAV_NO_ITEM);
+  // Each way of starting a stored route: the "Reverse" of the route travelled
+  // before (as the navigation inputs register it on every navigation pane)
+  // goes on every pane, so that it comes back for the new route only.
+  struct Case {
+    const char* what;
+    void (*start)(U16 route);
+  } cases[] = {
+      {"saved route", [](U16 r) { T_NAV_vTravelSavedRoute(r, 0, FALSE); }},
+      {"saved route in reverse", [](U16 r) { T_NAV_vTravelSavedRoute(r, 0, TRUE); }},
+      {"memory route", [](U16 r) {
+         ROUTE_V3 copy{};
+         T_NAV_vCopyRoute(r, &copy);
+         T_NAV_vTravelMemoryRoute(&copy, 0, FALSE);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Travel(r0);
+    for (const VIEW_AND_SPLIT& p : s_aNavViews)
+      U_MENU_bRegisterHotActionMenu(Reverse, &route_icon, MENU_CURRENT_ACTIVE_ROUTE, T_NAV_vReverseRoute, FALSE,
+                                    M_BASIC, p.eView, p.eSplit);
+    Drain();
+    ASSERT_EQ(m.Panes("Reverse"), NAV_VIEW_COUNT);
+    c.start(r1);
+    Drain();
+    EXPECT_EQ(m.Panes("Reverse"), 0);
+    T_NAV_vEndNavigationNow();
+    Drain();
+  }
 }
 
 TEST_F(CursorMenus, PinholdIsOfferedWhileTheMotorNavigatesAndNeverAtThePinholdMark) {
@@ -439,9 +488,20 @@ TEST_F(ChartItems, DetailLevelAndLakeListFollowTheLakeChartCard) {
     T_NAV_vRegisterChartDetailMenuItem();
     m.Drain(M_DUMMY);
     EXPECT_EQ(Main("Chart", "Chart Detail Level"), c.bDetail);
+    // no lake chart card is the chart source: the custom layer set is possible
     if (c.bDetail)
       EXPECT_EQ(Selector("Chart", "Chart Detail Level"),
-                (std::vector<std::pair<std::string, U32>>{{"Basic", 0}, {"Navigation", 1}, {"Underwater", 2}, {"All", 3}}));
+                (std::vector<std::pair<std::string, U32>>{
+                    {"Basic", 0}, {"Navigation", 1}, {"Underwater", 2}, {"All", 3}, {"Custom", 4}}));
+  }
+  // The custom layer menu is shown while "Custom" is the level chosen.
+  SetS32("IPCS", 0);
+  for (S32 detail : {4, 2, 4, 3}) {
+    SCOPED_TRACE(testing::Message() << "SCDL " << detail);
+    SetS32("SCDL", detail);
+    T_NAV_vRegisterChartDetailMenuItem();
+    m.Drain(M_DUMMY);
+    EXPECT_EQ(T_CHART_LAYER_bCustomMenuShown(), detail == 4 ? TRUE : FALSE);
   }
   // The lake list is empty until a lake chart library lists its lakes.
   m.main[{"Chart", "Lake List"}] = MENU_DESCRIPTOR{};
