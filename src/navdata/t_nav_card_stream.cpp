@@ -11,8 +11,10 @@
 // it, and every name read is terminated. One stream exists at a time; it
 // holds RES_NAV_DATA from its start until a fill call returns 0 (or it is
 // aborted).
+#include <bit>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "kernel/h_memory.h"
 #include "kernel/l_gen.h"
@@ -175,9 +177,19 @@ void vDecodeTrack(const U8* p, TRACK* pt) {
   std::memcpy(h.sName, p + 40, TRACK_NAME_SIZE);
   const int n = h.u16Count < MAX_TRACK_DELTAS ? h.u16Count : MAX_TRACK_DELTAS;
   const U8* q = p + TRACK_HEADER_RECORD_SIZE;
-  int i = 0;
-  for (; i < n; i++, q += 6) pt->aDelta[i] = {(S16)u16BE(q), (S16)u16BE(q + 2), u16BE(q + 4)};
-  for (; i < MAX_TRACK_DELTAS; i++, q += 6) pt->aDelta[i] = {(S16)u16LE(q), (S16)u16LE(q + 2), u16LE(q + 4)};
+  static_assert(sizeof(TRACK_DELTA_DEPTH_TRIPLE) == 6 && sizeof pt->aDelta == 6 * MAX_TRACK_DELTAS);
+  if constexpr (std::endian::native == std::endian::little) {
+    // the ring as it lies, then the bytes of its first n entries swapped:
+    // one pass the compiler does many entries at a time
+    std::memcpy(pt->aDelta, q, sizeof pt->aDelta);
+    U8* b = reinterpret_cast<U8*>(pt->aDelta);
+    for (size_t k = 0; k < (size_t)n * 6; k += 2) std::swap(b[k], b[k + 1]);
+    q += sizeof pt->aDelta;
+  } else {
+    int i = 0;
+    for (; i < n; i++, q += 6) pt->aDelta[i] = {(S16)u16BE(q), (S16)u16BE(q + 2), u16BE(q + 4)};
+    for (; i < MAX_TRACK_DELTAS; i++, q += 6) pt->aDelta[i] = {(S16)u16LE(q), (S16)u16LE(q + 2), u16LE(q + 4)};
+  }
   pt->u16Reserved = u16LE(q);
 }
 
