@@ -9,7 +9,8 @@
 // Forward" on ALPHA shows "Navigation begun along route ALPHA<n>", and its
 // "Delete" is then refused with "This Route is in use and cannot be
 // deleted", the route file kept, while the boat heads for the route's
-// first point.
+// first point. With "Connected Transducer" set to the Compact Sidescan the
+// Views tab offers the chart's side and down combinations.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -124,9 +125,9 @@ int CursorOnHub(AppProcess& app) {
 
 // The express menu shows one row at a time: the row with the text is
 // looked for downwards, then upwards.
-bool SelectRow(AppProcess& app, const char* text) {
-  if (AppSelectMenuRow(app, text, 8)) return true;
-  for (int i = 0; i < 16; i++) {
+bool SelectRow(AppProcess& app, const char* text, int taps = 8) {
+  if (AppSelectMenuRow(app, text, taps)) return true;
+  for (int i = 0; i < 2 * taps; i++) {
     Picture p;
     if (ShownPicture(app, &p) && AppRowSelected(p, text)) return true;
     if (!app.Tap(APP_KEY_UP)) return false;
@@ -208,6 +209,49 @@ TEST(CursorRoutesApp, AWaypointOfTwoRoutesTravelsOneAndRefusesItsDeletion) {
   EXPECT_TRUE(WaitFor([&] { return OnScreen(app, "This Route is in use and cannot be deleted"); }, 10000));
   KeepPng(app, "cursor_routes_delete_refused.png");
   EXPECT_TRUE(fs::exists(base + "/routes/" + std::to_string(2 * hub))) << "the travelled route was deleted";
+  app.Stop();
+  std::error_code ec;
+  fs::remove_all(base, ec);
+}
+
+// The Sonar tab's "Connected Transducer" set to the Compact Sidescan
+// (transducer 9) in the Simulator: the Views tab offers the chart's side
+// and down imaging combinations.
+TEST(CursorRoutesApp, CompactSidescanOffersTheChartSideAndDownCombinations) {
+  const std::string base = pelvar_test_base();
+  NoTemperatureSensors(base);
+  AppProcess app(base, "fake_transducer nodisclaimer");
+  ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
+  ASSERT_TRUE(Logged(app, "navigation: chart views and menus registered", 60000)) << app.Output();
+  ASSERT_TRUE(Logged(app, "sonar menus: 2D views and menus of transducer 10", 60000)) << app.Output();
+  AppLeaveQuickSetup(app);  // the first start's, when it still shows
+  AppSleep(3000);           // the transducer selection is applied 2 s after its last change
+  // The view's express menu, the main menu, the Sonar tab after Alarms.
+  for (int code : {APP_KEY_MENU, APP_KEY_MENU, APP_KEY_RIGHT}) {
+    ASSERT_TRUE(app.Tap(code));
+    AppSleep(600);
+  }
+  ASSERT_TRUE(AppSelectMenuRow(app, "Connected Transducer", 30)) << app.Output();
+  const size_t before = app.Output().size();
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return app.Output().find("sonar menus: 2D views and menus of transducer 9", before) != std::string::npos;
+      },
+      20000))
+      << app.Output();
+  AppSleep(3000);
+  // EXIT up to the tabs, then Nav, Chart, Setup and Views.
+  ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+  AppSleep(600);
+  for (int i = 0; i < 4; i++) {
+    ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+    AppSleep(600);
+  }
+  const bool bDown = SelectRow(app, "Chart/Down Combo View", 30);
+  KeepPng(app, "combo_views_compact_sidescan.png");
+  EXPECT_TRUE(bDown) << app.Output();
+  EXPECT_TRUE(SelectRow(app, "Chart/Side Combo View", 30)) << app.Output();
   app.Stop();
   std::error_code ec;
   fs::remove_all(base, ec);
