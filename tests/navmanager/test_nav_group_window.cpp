@@ -702,3 +702,43 @@ TEST_F(ManagerWindow, MarksStopAtTheirLimit) {
   EXPECT_EQ(s_u16SelectedCount, NAV_GROUP_LIST_MAX);
   EXPECT_FALSE(T_NAV_GROUP_bItemSelected(w[1]));
 }
+
+// In a multi-selection, right on a group opens "Open" and "Select" (or
+// "Deselect" once it is marked); "Select" marks it, "Open" enters it. For a
+// duplicate a group is only opened.
+TEST_F(ManagerWindow, GroupMenuOfAMultiSelection) {
+  const U16 g = NewGroup("Bay", root);
+  AddWaypoint("Inner", 9, g);
+  T_NAV_GROUP_bEnterGroup(root, g);
+  s_InputState = STATE_ITEM_LIST;
+  s_GroupMgrMode = MODE_MULTI_SELECT;
+  s_GroupMultiSelectMode = GROUP_MULTI_SELECT_DELETE;
+  auto menu = [] {
+    std::vector<std::string> v;
+    POPUP_WINDOW* p = s_pPopupWindow;
+    if (p == nullptr || !p->bActive) return v;
+    for (const GROUP_MGR_MENU_ITEM* m = reinterpret_cast<POPUP_MENU_WINDOW*>(p)->pMenu; m != nullptr && v.size() < 4;
+         m = m->next)
+      v.push_back(m->strName[0]);
+    return v;
+  };
+  EXPECT_TRUE(Press(KEY_MASK_CURSOR, CURSOR_EAST));
+  EXPECT_EQ(menu(), (std::vector<std::string>{"Open", "Select"}));
+  EXPECT_EQ(Tones().good, 1);
+  EXPECT_TRUE(Press(KEY_MASK_CURSOR, CURSOR_SOUTH));
+  EXPECT_TRUE(Press(KEY_MASK_CURSOR, CURSOR_EAST));
+  EXPECT_TRUE(menu().empty());
+  EXPECT_TRUE(T_NAV_GROUP_bItemSelected(g));
+  Draw();  // the marked group's row: fill 40 while not highlighted
+  EXPECT_TRUE(Press(KEY_MASK_CURSOR, CURSOR_EAST));
+  EXPECT_EQ(menu(), (std::vector<std::string>{"Open", "Deselect"}));
+  EXPECT_TRUE(Press(KEY_MASK_CURSOR, CURSOR_EAST));  // "Open"
+  EXPECT_EQ(s_u16CurrentGroupID, g);
+  EXPECT_TRUE(T_NAV_GROUP_bItemSelected(s_u16ShowItemIDs[0]));  // through the group
+  T_NAV_GROUP_bEnterGroup(root, g);
+  s_GroupMultiSelectMode = GROUP_MULTI_SELECT_DUPLICATE;
+  EXPECT_TRUE(Press(KEY_MASK_CURSOR, CURSOR_EAST));
+  EXPECT_EQ(menu(), (std::vector<std::string>{"Open"}));
+  EXPECT_TRUE(Press(KEY_MASK_EXIT));
+  EXPECT_TRUE(menu().empty());
+}
