@@ -644,6 +644,14 @@ BOOLEAN T_NAV_GROUP_bHandleKeys(const void* pvKey) {
       break;
     }
     default: {
+      // A confirmed selection starts its operation without resource 9: the
+      // operation takes it as it needs and may let the drawing show a busy
+      // note meanwhile.
+      if (s_InputState == STATE_OPTIONS_MENU && s_GroupMgrMode == MODE_MULTI_SELECT && k->key == KEY_MASK_CURSOR &&
+          k->cursor == CURSOR_EAST) {
+        T_NAV_GROUP_bLowSelectionBarHandleKeys(k->key, &k->cursor);
+        break;
+      }
       // The lists the drawing reads change under resource 9, so a frame
       // never shows half a page.
       L_MUTEX_Hold hold(RES_NAV_DATA);

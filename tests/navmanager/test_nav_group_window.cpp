@@ -742,3 +742,43 @@ TEST_F(ManagerWindow, GroupMenuOfAMultiSelection) {
   EXPECT_TRUE(Press(KEY_MASK_EXIT));
   EXPECT_TRUE(menu().empty());
 }
+
+// Right on the low bar confirms a multi-selection: the done action runs
+// once with the marks of items gone already dropped; a waypoint-icon
+// selection with nothing marked goes back to browsing instead.
+TEST_F(ManagerWindow, ConfirmingASelectionDropsDeadMarksFirst) {
+  const std::vector<U16> w = Waypoints(3, root);
+  T_NAV_GROUP_bEnterGroup(root, NAV_NO_ITEM);
+  s_GroupMgrMode = MODE_MULTI_SELECT;
+  s_GroupMultiSelectMode = GROUP_MULTI_SELECT_DELETE;
+  for (U16 i = 0; i < 3; i++) {
+    s_u16HighlightIndex = i;
+    T_NAV_GROUP_vSelectItem(0);
+  }
+  ASSERT_EQ(s_u16SelectedCount, 3);
+  static int s_runs, s_seen;
+  s_runs = s_seen = 0;
+  s_FuncPtr_MultiSelectDone = [](U32) {
+    s_runs++;
+    s_seen = s_u16SelectedCount;
+  };
+  T_NAV_pGetWaypoint(w[1])->u8Status = WPT_STATUS_FREE;  // withdrawn meanwhile
+  s_InputState = STATE_OPTIONS_MENU;
+  Tones();
+  EXPECT_TRUE(Press(KEY_MASK_CURSOR, CURSOR_EAST));
+  EXPECT_EQ(s_runs, 1);
+  EXPECT_EQ(s_seen, 2);
+  EXPECT_EQ(s_FuncPtr_MultiSelectDone, nullptr);
+  EXPECT_EQ(s_GroupMultiSelectMode, GROUP_MULTI_SELECT_INVALID);
+  EXPECT_EQ(Tones().good, 1);
+
+  s_GroupMgrMode = MODE_MULTI_SELECT;
+  s_GroupMultiSelectMode = GROUP_MULTI_SELECT_SETWAYPOINTICON;
+  s_u16SelectedCount = 0;
+  s_FuncPtr_MultiSelectDone = [](U32) { s_runs++; };
+  s_InputState = STATE_OPTIONS_MENU;
+  EXPECT_TRUE(Press(KEY_MASK_CURSOR, CURSOR_EAST));
+  EXPECT_EQ(s_runs, 1);
+  EXPECT_EQ(s_GroupMgrMode, MODE_BROWSE);
+  EXPECT_EQ(s_InputState, STATE_ITEM_LIST);
+}
