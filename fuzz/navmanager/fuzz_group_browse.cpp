@@ -2,8 +2,10 @@
 // units and cards may hand them over, browsed as the manager window browses
 // them: the root, every group and every route entered, with a child to
 // highlight; the path built; the default group's path for the bottom line;
-// the drawing's directory check and the refresh. Every walk must end, and
-// the list, page and path stay within their bounds.
+// the drawing's directory check and the refresh; marks toggled on the rows
+// of some groups and routes (splitting and absorbing through the damaged
+// tree) and frames of the window drawn over them. Every walk must end, and
+// the list, page, path and marks stay within their bounds.
 //
 // Input: records of 31 bytes: a kind byte (bit 7: a route, else the data
 // space in bits 0-1), a little-endian slot number (modulo 3000, or modulo
@@ -15,6 +17,7 @@
 #include <string.h>
 
 #include "fuzz_base.h"
+#include "graphics/g_buffers.h"
 #include "navdata/t_nav_data.h"
 #include "navdata/t_nav_group_data.h"
 #include "navmanager/t_nav_group.h"
@@ -40,6 +43,24 @@ void vCheck(void) {
   for (U16 d = 0; d < s_u16CurrentGroupPathDepth; d++)
     if (memchr(s_strGroupPath[d], 0, NAV_GROUP_PATH_NAME) == nullptr) abort();
   if (memchr(s_strInstructionText, 0, sizeof s_strInstructionText) == nullptr) abort();
+  if (s_u16SelectedCount > NAV_GROUP_LIST_MAX) abort();
+}
+
+BITMAP* s_pBitmap = nullptr;
+
+// Every row of the shown directory marked in turn, then the first one
+// again, a frame drawn after each.
+void vMarkRowsAndDraw(void) {
+  if (s_pBitmap == nullptr) s_pBitmap = G_BUFFERS_pCreateFullScreenBitmap();
+  s_GroupMgrMode = MODE_MULTI_SELECT;
+  for (U16 i = 0; i <= s_u16ShowItemsCount && i < NAV_GROUP_SHOW_MAX; i++) {
+    s_u16HighlightIndex = i < s_u16ShowItemsCount ? i : s_u16ShowItemsCount > 0 ? 0 : NAV_NO_ITEM;
+    T_NAV_GROUP_vSelectItem(0);
+    vCheck();
+    T_NAV_GROUP_vRender(s_pBitmap, nullptr);
+    vCheck();
+  }
+  s_GroupMgrMode = MODE_BROWSE;
 }
 
 }  // namespace
@@ -69,19 +90,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vCheck();
   T_NAV_GROUP_vSwitchToBrowseMode();
   vCheck();
+  s_u16SelectedCount = 0;
+  int nMarked = 0;
   for (int i = 0; i < MAX_WAYPOINTS; i++)
     if ((s_Waypoint[0][i].u8Status) == WPT_STATUS_GROUP_HEADER) {
       T_NAV_GROUP_bEnterGroup((U16)(0xC000 + i), child);
       vCheck();
       T_NAV_GROUP_bIsValidAllParentGroup((U16)(0xC000 + i));
+      if (nMarked++ < 4) vMarkRowsAndDraw();
     }
   for (int r = 0; r < MAX_ROUTES; r++) {
     s_u16CurrentGroupPathDepth = 2;
     T_NAV_GROUP_bEnterRoute(T_NAV_DATA_u16RouteId((U32)r), child);
     vCheck();
+    if (r < 2) vMarkRowsAndDraw();
     T_NAV_GROUP_vOpenDirectory(0);
     vCheck();
   }
+  T_NAV_GROUP_vDropDeadSelections();
+  vCheck();
   T_NAV_GROUP_vCheckShownDirectory();
   vCheck();
   T_NAV_GROUP_vRefreshDirectory();

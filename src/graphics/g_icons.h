@@ -113,6 +113,16 @@ extern const ICON Exaggerate_icon;
 extern const ICON route_icon;
 extern const ICON Glidra_Trekla_icon;
 
+// Waypoints, Routes, Tracks window: the path row's arrows (14 wide), the
+// scroll bar's ends (22 x 17) and the row icons of groups, routes and tracks.
+extern const ICON wpt_mngmnt_Hollow_Address_Bar_Arrow_icon;
+extern const ICON wpt_mngmnt_Solid_Address_Bar_Arrow_icon;
+extern const ICON scroll_up_arrow_icon;
+extern const ICON scroll_down_arrow_icon;
+extern const ICON wpt_mngmnt_group_icon;
+extern const ICON wpt_mngmnt_route_icon;
+extern const ICON wpt_mngmnt_track_icon;
+
 // Info boxes: trolling-motor propeller frames and cruise control.
 extern const ICON prop_A;
 extern const ICON prop_B;

@@ -5,7 +5,10 @@
 // drawing (layer 276) on the view task, both holding resource 9 while they
 // read or change the shown list.
 //
-// t_nav_group.cpp: window, popups, menus, keys, drawing;
+// t_nav_group.cpp: window, popups, menus;
+// t_nav_group_keys.cpp: the window's keys;
+// t_nav_group_draw.cpp: the drawing of layer 276;
+// t_nav_group_select.cpp: the marks of a multi-selection;
 // t_nav_group_browse.cpp: the shown directory, its list, page and path;
 // t_nav_group_note.cpp: notes, the one-second timer, questions, names.
 // The item dialogs, pickers and the export selection are not built yet:
@@ -95,6 +98,21 @@ typedef struct tagPOPUP_MENU_INDOW {
   void* pData;
 } POPUP_MENU_WINDOW;
 
+// Which bulk operation a multi-selection is for.
+typedef enum : S32 {
+  GROUP_MULTI_SELECT_INVALID = 0,
+  GROUP_MULTI_SELECT_DELETE = 1,
+  GROUP_MULTI_SELECT_EXPORT = 2,
+  GROUP_MULTI_SELECT_DUPLICATE = 3,
+  GROUP_MULTI_SELECT_MOVE = 4,
+  GROUP_MULTI_SELECT_SHARE = 5,
+  GROUP_MULTI_SELECT_LOCK = 6,
+  GROUP_MULTI_SELECT_SHOW = 7,
+  GROUP_MULTI_SELECT_HIDE = 8,
+  GROUP_MULTI_SELECT_SETWAYPOINTICON = 9,
+  GROUP_MULTI_SELECT_EXPORT_TO_GLIDRA = 10
+} GROUP_MGR_MULTI_SELECT_MODE;
+
 constexpr int NAV_GROUP_LIST_MAX = 3150;
 constexpr int NAV_GROUP_PATH_ROWS = 16;
 constexpr int NAV_GROUP_PATH_NAME = 20;
@@ -124,6 +142,38 @@ extern std::atomic<POPUP_WINDOW*> s_pPopupWindow;
 extern std::atomic<POPUP_ALARMWINDOW*> s_pPopupAlarmWindow;
 extern U16 s_u16NewMarkedWpUid;
 extern U32 s_u32NavTimerCount;
+// The sort choice shown in the high bar (0 "A to Z" .. 5 "Icon").
+extern S16 s_s16SortByMenuSelection;
+extern GROUP_MGR_MULTI_SELECT_MODE s_GroupMultiSelectMode;
+// The action run when a multi-selection is confirmed (null: none).
+extern void (*s_FuncPtr_MultiSelectDone)(U32);
+// The group or route being edited in MODE_EDIT_GROUP and MODE_EDIT_ROUTE.
+extern U16 s_u16CurrentEditGroupID;
+// Where the item menu of the highlighted row opens (set by the drawing).
+extern POINT s_PtItemListRightClickMenu;
+
+// ---- Marks of a multi-selection ------------------------------------------------------
+// An entry (id, parent) names the link through which the item was marked;
+// entries 0 .. count - 1 are dense.
+extern U16 s_u16SelectedIDs[NAV_GROUP_LIST_MAX];
+extern U16 s_u16SelectedIDParents[NAV_GROUP_LIST_MAX];
+extern U16 s_u16SelectedIDGrandparents[NAV_GROUP_LIST_MAX];
+extern U16 s_u16SelectedCount;
+// Route positions marked when a whole-route mark was split.
+constexpr int NAV_GROUP_ROUTE_FLAGS = 50;
+extern BOOLEAN s_bSelectedWaypointInRoute[NAV_GROUP_ROUTE_FLAGS];
+// Waypoints and Trekla paths marked for the Glidra motor (16 of each).
+extern S32 s_nWaypointsSelected;
+extern S32 s_nTreklasSelected;
+// Toggles the mark of the highlighted item in the shown directory.
+void T_NAV_GROUP_vSelectItem(U32);
+// TRUE when the item counts as marked in the shown directory.
+BOOLEAN T_NAV_GROUP_bItemSelected(U16 u16Item);
+// Squeezes the 0xFFFF entries out, keeping the order of the others.
+void T_NAV_GROUP_vPackList(void);
+// Drops the entries whose item (or directory) no longer exists, such as a
+// peer's waypoint withdrawn meanwhile; run before a selection is used.
+void T_NAV_GROUP_vDropDeadSelections(void);
 
 // The item classes as the window tests them.
 BOOLEAN T_NAV_GROUP_bIsGroup(U16 id);
@@ -172,6 +222,18 @@ POINT T_NAV_GROUP_ptMenuPlacement(const POINT* pAnchor, U32 n, U32 u32EntryWidth
 void T_NAV_GROUP_vClosePopup(POPUP_WINDOW* pPopup);
 // The layer's draw function.
 void T_NAV_GROUP_vRender(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
+
+// The path row as it is drawn, from the left: names (by path row) and the
+// arrows between them, each with the x where it starts.
+typedef enum : S32 { NAV_PATH_NAME = 0, NAV_PATH_HOLLOW_ARROW = 1, NAV_PATH_SOLID_ARROW = 2 } NAV_PATH_PIECE_KIND;
+typedef struct {
+  NAV_PATH_PIECE_KIND eKind;
+  S32 s32Row;  // the name's path row; -1 for an arrow
+  S32 s32X;
+} NAV_GROUP_PATH_PIECE;
+constexpr int NAV_GROUP_PATH_PIECES = 2 * NAV_GROUP_PATH_ROWS;
+// Lays the path row out into 383 pixels; returns the number of pieces.
+U32 T_NAV_GROUP_u32PathLayout(NAV_GROUP_PATH_PIECE* pPieces, U32 u32Max);
 
 // ---- Browsing ---------------------------------------------------------------------
 BOOLEAN T_NAV_GROUP_bEnterGroup(U16 u16Group, U16 u16Child);
@@ -223,6 +285,12 @@ void T_NAV_GROUP_vHandleNewData(const MESSAGE_NEW_DATA* pMsg);
 // A key for the window (MSG_KEY_CHANGE): FALSE (not taken) while it is
 // closed; every key while open.
 BOOLEAN T_NAV_GROUP_bHandleKeys(const void* pKey);
+// The low bar's keys (always taken; gives its own tone).
+BOOLEAN T_NAV_GROUP_bLowSelectionBarHandleKeys(U32 u32Key, const CURSOR_POSITION* pCursor);
+// Reverses the shown route (refused with a note while it is navigated).
+void T_NAV_GROUP_vReverseRoute(void);
+// Sorts the list by the high bar's choice and shows its first page.
+void T_NAV_GROUP_vShowItemListSortByOrder(void);
 // Closes the window when open, as T_NAV_GROUP_vExitMainWindow.
 void T_NAV_GROUP_vReset(U32 u32Priority);
 // Bring the listing up to date after the store changed.

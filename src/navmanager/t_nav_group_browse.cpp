@@ -264,6 +264,7 @@ void T_NAV_GROUP_vSwitchToBrowseMode(void) {
 void T_NAV_GROUP_vReturnToBrowseState(void) {
   L_MUTEX_Hold hold(RES_NAV_DATA);
   T_NAV_GROUP_vSwitchToBrowseMode();
+  s_u16SelectedCount = 0;
   s_u16HighlightIndex = 0;
   if (s_InputState != STATE_SLEEP) s_InputState = STATE_ITEM_LIST;
   T_NAV_GROUP_bEnterDirectory(s_u16CurrentGroupID, NAV_NO_ITEM);

@@ -1,7 +1,9 @@
 // The waypoints, routes and tracks manager through the whole program: over
-// a store of 25 waypoints it opens from the Nav tab, shows its title, its
-// list and its options menu; EXIT closes the menu, then the window, and the
-// navigation keys are the chart's again (MARK marks a waypoint).
+// a store of 25 waypoints it opens from the Nav tab, shows its title and its
+// list; ten DOWN presses page the list by one row with the last row
+// highlighted; it shows its options menu; EXIT closes the menu, then the
+// window, and the navigation keys are the chart's again (MARK marks a
+// waypoint).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -21,7 +23,7 @@ namespace fs = std::filesystem;
 constexpr int kMarkKey = 36;
 constexpr int kWaypoints = 25;
 
-// Waypoint records "MGR01".."MGR25" in slots 10 to 34 of an old store with
+// Waypoint records "WP001".."WP025" in slots 10 to 34 of an old store with
 // no group tree: the start links them all into the root it builds.
 void WriteWaypoints(const std::string& base) {
   fs::create_directories(base + "/wpts");
@@ -32,13 +34,37 @@ void WriteWaypoints(const std::string& base) {
     w.u32DateTime = 1000 + (U32)i;
     // Around the simulator's start, N 50 40' E 0.
     w.pt = POINT{i * 37 - 50000, 6800000 + i * 11};
-    std::snprintf(w.sName, sizeof w.sName, "MGR%02d", n + 1);
+    std::snprintf(w.sName, sizeof w.sName, "WP%03d", n + 1);
     U8 image[WAYPOINT_RECORD_SIZE];
     T_NAV_DATA_vEncodeWaypoint(&w, image);
     const std::string head = {'\x10', '\x42', '\x02', '\x00', '\x02', '\x03', (char)(i & 0xFF), (char)(i >> 8)};
     std::ofstream(base + "/wpts/" + std::to_string(i), std::ios::binary)
         << head << std::string((char*)image, sizeof image);
   }
+}
+
+// The bottom of list row i (0 the top) on the screen, y upward, and the
+// picture row of a point a few pixels above it.
+int RowBottom(int i) { return 180 + 31 * (9 - i); }
+unsigned PictureRow(int y) { return (unsigned)(599 - y); }
+
+// The row whose name box is filled like the title bar (the highlight); -1
+// for none, -2 for more than one.
+int HighlightedRow(const Picture& p) {
+  const Rgb fill = p.At(10, PictureRow(581));
+  int found = -1;
+  for (int i = 0; i < 10; i++)
+    if (p.At(72, PictureRow(RowBottom(i) + 3)) == fill) found = found == -1 ? i : -2;
+  return found;
+}
+
+// The list row the text stands in (-1: not shown).
+int RowOf(const Picture& p, const char* text) {
+  unsigned x = 0, row = 0;
+  if (!FindText(p, text, &x, &row, std_11x14_font_def_ptr)) return -1;
+  for (int i = 0; i < 10; i++)
+    if (row >= PictureRow(RowBottom(i) + 31) && row <= PictureRow(RowBottom(i))) return i;
+  return -1;
 }
 
 bool Shows(AppProcess& app, const char* text, const FONT_DEF* font) {
@@ -93,8 +119,36 @@ TEST(NavManagerApp, OpensOverTheStoreShowsItsOptionsMenuAndClosesWithExit) {
     // The title, and the first page of the list (ten rows).
     EXPECT_TRUE(WaitFor([&] { return Shows(app, "Waypoints, Routes, Tracks", std_16x17_font_def_ptr); }, 15000));
     EXPECT_TRUE(WaitFor([&] { return Shows(app, "Options", std_11x14_font_def_ptr); }, 15000));
-    EXPECT_TRUE(WaitFor([&] { return Shows(app, "MGR01", std_11x14_font_def_ptr); }, 15000));
+    EXPECT_TRUE(WaitFor([&] { return Shows(app, "WP001", std_11x14_font_def_ptr); }, 15000));
     KeepPng(app, "nav_manager_window.png");
+
+    // Ten DOWN presses at a person's pace, each waited for on the screen:
+    // the highlight walks to the last row, then the list scrolls by one and
+    // shows WP002..WP011 with WP011 highlighted.
+    Picture p;
+    ASSERT_TRUE(WaitFor([&] { return ShownPicture(app, &p) && HighlightedRow(p) == 0; }, 15000));
+    for (int press = 1; press <= 10; press++) {
+      ASSERT_TRUE(app.Tap(APP_KEY_DOWN));
+      const int want = press < 10 ? press : 9;
+      ASSERT_TRUE(WaitFor(
+          [&] {
+            return ShownPicture(app, &p) && HighlightedRow(p) == want &&
+                   (press < 10 || RowOf(p, "WP011") == 9);
+          },
+          15000))
+          << "press " << press << "\n" << app.Output();
+    }
+    KeepPng(app, "nav_manager_paged.png");
+    EXPECT_EQ(RowOf(p, "WP001"), -1);
+    char name[8];
+    for (int i = 0; i < 10; i++) {
+      std::snprintf(name, sizeof name, "WP%03d", i + 2);
+      EXPECT_EQ(RowOf(p, name), i) << name;
+    }
+    // Back to row 0 of the first page.
+    for (int press = 0; press < 10; press++) ASSERT_TRUE(app.Tap(APP_KEY_UP));
+    ASSERT_TRUE(WaitFor([&] { return ShownPicture(app, &p) && HighlightedRow(p) == 0 && RowOf(p, "WP001") == 0; },
+                        15000));
 
     // EXIT: the focus on the low bar; right: the options menu.
     ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
