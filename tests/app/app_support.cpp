@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -110,7 +111,21 @@ int AppProcess::Stop(int sig) {
   return Wait(20000);
 }
 
-std::string AppProcess::Output() const { return pelvar_test_read(base + "/out.log"); }
+std::string AppProcess::Output() const {
+  std::lock_guard<std::mutex> hold(m_outLock);
+  const int fd = open((base + "/out.log").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return m_out;
+  struct stat st {};
+  // Another file in its place (removed and started afresh): read it whole.
+  if (fstat(fd, &st) == 0 && (st.st_ino != m_outFile || (off_t)m_out.size() > st.st_size)) {
+    m_out.clear();
+    m_outFile = st.st_ino;
+  }
+  char buf[65536];
+  for (ssize_t n; (n = pread(fd, buf, sizeof buf, (off_t)m_out.size())) > 0;) m_out.append(buf, (size_t)n);
+  close(fd);
+  return m_out;
+}
 
 bool AppProcess::ShownScreen(std::vector<U32>* pixels) const {
   int x = 0, y = 0;
