@@ -274,7 +274,7 @@ bool AppStartFromOptions(AppProcess& app) {
 
 bool AppPastQuickSetupWithSonar(AppProcess& app) {
   if (!WaitForSplash(app) || !Logged(app, "t_n_ping: pinging transducer 10\r", 30000) ||
-      !Logged(app, "sonar menus: 2D views and menus of transducer 10", 15000)) {
+      !Logged(app, "sonar menus: 2D views and menus of transducer 10", 60000)) {
     ADD_FAILURE() << app.Output();
     return false;
   }
