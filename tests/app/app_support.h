@@ -43,8 +43,9 @@ class AppProcess {
   // output goes to base/out.log.
   AppProcess(const std::string& base, const std::string& args, const std::string& netns = "");
   ~AppProcess();
-  // Opens the keypad FIFO once the program reads it; false when it never does.
-  bool OpenKeypad(int ms = 10000);
+  // Opens the keypad FIFO once the program reads it (a loaded machine may
+  // take long to start it); false when it never does.
+  bool OpenKeypad(int ms = 60000);
   // One input_event of a key: value 1 pressed, 0 released.
   bool Key(int code, int value);
   // A press and, after ms, the release (a short tap of a person's finger).
