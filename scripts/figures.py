@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The figures of a scripts/test run: wall and CPU seconds of each phase and
-the 15 slowest tests.
+"""The figures of a scripts/test run: wall and CPU seconds of each phase, the
+15 slowest test cases and the 15 CTest tests that took the most CPU.
 
     figures.py <phases file> [<ctest JUnit file>...]
 
@@ -8,7 +8,10 @@ The phases file holds one line per phase, "<name> <wall> <user> <system>"
 (seconds, as bash's time keyword writes them); the JUnit files are those of
 ctest --output-junit, one per label. A CTest test that runs a whole test
 suite in one process counts its cases from gtest's lines in its output, and
-each case is listed among the slowest by its own time.
+each case is listed among the slowest by its own time. A test program
+ends its output with the CPU seconds it and the processes it waited for
+took ("[ CPU      ] 12.34 s", tests/support/test_main.cpp): for a program
+test, its unit's too.
 """
 import os
 import re
@@ -17,6 +20,8 @@ import xml.etree.ElementTree as ET
 
 # "[       OK ] Suite.Case (12 ms)", also FAILED and SKIPPED
 GTEST_RESULT = re.compile(r"^\[\s*(OK|FAILED|SKIPPED)\s*\] (\S+) \((\d+) ms\)", re.M)
+# "[ CPU      ] 12.34 s (user 10.00, system 2.34)"
+CPU_LINE = re.compile(r"^\[ CPU\s*\] ([0-9.]+) s", re.M)
 
 
 def cases_of(case, label):
@@ -56,6 +61,7 @@ def main(argv):
 
     tests = []
     entries = {}
+    cpu = []  # (CPU seconds, label, CTest test name)
     for path in argv[2:]:
         label = os.path.basename(path).removeprefix("figures-").removesuffix(".xml")
         try:
@@ -66,16 +72,25 @@ def main(argv):
         for case in root.iter("testcase"):
             entries[label] = entries.get(label, 0) + 1
             tests.extend(cases_of(case, label))
+            said = CPU_LINE.findall(case.findtext("system-out") or "")
+            if said:
+                cpu.append((float(said[-1]), label, case.get("name", "?")))
     if tests:
         print()
         for label in sorted({t[1] for t in tests}):
             mine = [t[0] for t in tests if t[1] == label]
+            own = [c[0] for c in cpu if c[1] == label]
             print(f"{label}: {len(mine)} test cases in {entries.get(label, 0)} CTest tests, "
-                  f"{sum(mine):.1f} s of test time")
+                  f"{sum(mine):.1f} s of test time, {sum(own):.1f} CPU s in the {len(own)} that said theirs")
         print()
         print("15 slowest test cases:")
         for seconds, label, name, failed in sorted(tests, reverse=True)[:15]:
             print(f"{seconds:>8.1f} s  {label:<8} {name}{'  (failed)' if failed else ''}")
+    if cpu:
+        print()
+        print("15 CTest tests that took the most CPU (with their units):")
+        for seconds, label, name in sorted(cpu, reverse=True)[:15]:
+            print(f"{seconds:>8.1f} s  {label:<8} {name}")
     return 0
 
 

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -28,6 +29,7 @@
 #include "graphics/g_color.h"
 #include "graphics/g_pixel.h"
 #include "graphics/g_string.h"
+#include "common/unit_process.h"
 #include "navdata/t_nav_data.h"
 #include "nmea/datadict_ids.h"
 #include "pelvar_test.h"
@@ -47,8 +49,17 @@ AppProcess::AppProcess(const std::string& b, const std::string& args, const std:
   // ending the test with SIGPIPE.
   signal(SIGPIPE, SIG_IGN);
   const std::string prefix = netns.empty() ? "" : "ip netns exec " + netns + " ";
+  // A unit on the machine's own network has its message services on free
+  // ports (where the test did not name them): the units of other tests
+  // beside it, on this machine or another run's, then neither take its
+  // sonar service's port (it pings only once the port is its own) nor hear
+  // its alarms and data.
+  std::string ports;
+  if (netns.empty())
+    for (const char* name : {"PELVAR_SONAR_PORT", "PELVAR_ALARM_PORT", "PELVAR_NMEA_PORT", "PELVAR_TEMP_PORT"})
+      if (!getenv(name)) ports += std::string(name) + "=" + std::to_string(FreePort(SOCK_STREAM)) + " ";
   const std::string command = "cd '" + base + "' && exec " + prefix + "env PELVAR_HEADLESS=1 PELVAR_CWD='" + base +
-                              "' PELVAR_BOARD='" + board + "' " PELVAR_PROGRAM " " + args + " >>'" + base +
+                              "' PELVAR_BOARD='" + board + "' " + ports + PELVAR_PROGRAM " " + args + " >>'" + base +
                               "/out.log' 2>&1";
   m_pid = fork();
   if (m_pid == 0) {
@@ -110,7 +121,21 @@ int AppProcess::Stop(int sig) {
   return Wait(20000);
 }
 
-std::string AppProcess::Output() const { return pelvar_test_read(base + "/out.log"); }
+std::string AppProcess::Output() const {
+  std::lock_guard<std::mutex> hold(m_outLock);
+  const int fd = open((base + "/out.log").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return m_out;
+  struct stat st {};
+  // Another file in its place (removed and started afresh): read it whole.
+  if (fstat(fd, &st) == 0 && (st.st_ino != m_outFile || (off_t)m_out.size() > st.st_size)) {
+    m_out.clear();
+    m_outFile = st.st_ino;
+  }
+  char buf[65536];
+  for (ssize_t n; (n = pread(fd, buf, sizeof buf, (off_t)m_out.size())) > 0;) m_out.append(buf, (size_t)n);
+  close(fd);
+  return m_out;
+}
 
 bool AppProcess::ShownScreen(std::vector<U32>* pixels) const {
   int x = 0, y = 0;
@@ -249,7 +274,7 @@ bool AppStartFromOptions(AppProcess& app) {
 
 bool AppPastQuickSetupWithSonar(AppProcess& app) {
   if (!WaitForSplash(app) || !Logged(app, "t_n_ping: pinging transducer 10\r", 30000) ||
-      !Logged(app, "sonar menus: 2D views and menus of transducer 10", 15000)) {
+      !Logged(app, "sonar menus: 2D views and menus of transducer 10", 60000)) {
     ADD_FAILURE() << app.Output();
     return false;
   }
@@ -366,14 +391,29 @@ bool FindText(const Picture& p, const char* text, unsigned* px, unsigned* prow, 
     const unsigned top = ink.front().second, bottom = ink.back().second;
     std::erase_if(gap, [&](const std::pair<unsigned, unsigned>& g) { return g.second < top || g.second > bottom; });
   }
+  // The search compares one word per pixel at offsets from the cell's
+  // corner: it looks at every place of the screen, many times while a test
+  // waits, and a call per pixel compared took most of a processor.
+  const size_t n = (size_t)p.width * p.height;
+  if (p.pixels.size() < n * 3) return false;
+  std::vector<U32> packed(n);
+  for (size_t i = 0; i < n; i++)
+    packed[i] = (U32)p.pixels[3 * i] << 16 | (U32)p.pixels[3 * i + 1] << 8 | p.pixels[3 * i + 2];
+  std::vector<size_t> inkAt, gapAt;
+  for (const auto& [dx, dr] : ink) inkAt.push_back((size_t)dr * p.width + dx);
+  for (const auto& [dx, dr] : gap) gapAt.push_back((size_t)dr * p.width + dx);
+  const U32* screen = packed.data();
+  const size_t* inks = inkAt.data();
+  const size_t* gaps = gapAt.data();
+  const size_t nInk = inkAt.size(), nGap = gapAt.size();
   for (unsigned row = 0; row + h <= p.height; row++) {
     for (unsigned x = 0; x + w <= p.width; x++) {
-      const Rgb c = p.At(x + ink[0].first, row + ink[0].second);
-      if (p.At(x + gap[0].first, row + gap[0].second) == c) continue;
+      const U32* cell = screen + (size_t)row * p.width + x;
+      const U32 c = cell[inks[0]];
+      if (cell[gaps[0]] == c) continue;
       bool all = true;
-      for (const auto& [dx, dr] : ink)
-        if (!(all = p.At(x + dx, row + dr) == c)) break;
-      for (size_t i = 0; all && i < gap.size(); i++) all = !(p.At(x + gap[i].first, row + gap[i].second) == c);
+      for (size_t i = 1; all && i < nInk; i++) all = cell[inks[i]] == c;
+      for (size_t i = 1; all && i < nGap; i++) all = cell[gaps[i]] != c;
       if (all) {
         *px = x;
         *prow = row;

@@ -6,12 +6,14 @@
 #include <signal.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <initializer_list>
 #include <ostream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -41,8 +43,9 @@ class AppProcess {
   // output goes to base/out.log.
   AppProcess(const std::string& base, const std::string& args, const std::string& netns = "");
   ~AppProcess();
-  // Opens the keypad FIFO once the program reads it; false when it never does.
-  bool OpenKeypad(int ms = 10000);
+  // Opens the keypad FIFO once the program reads it (a loaded machine may
+  // take long to start it); false when it never does.
+  bool OpenKeypad(int ms = 60000);
   // One input_event of a key: value 1 pressed, 0 released.
   bool Key(int code, int value);
   // A press and, after ms, the release (a short tap of a person's finger).
@@ -70,6 +73,11 @@ class AppProcess {
   pid_t m_pid = -1;
   int m_fifo = -1;
   int m_status = -1;
+  // The output read so far: a look reads only what was added since (a
+  // unit's log grows to megabytes, and tests look many times a second).
+  mutable std::mutex m_outLock;
+  mutable std::string m_out;
+  mutable ino_t m_outFile = 0;
 };
 
 // An 8-bit RGB colour of a PNG.
@@ -165,13 +173,19 @@ void AppSleep(int ms);
 
 // Looks every 20 ms until f() holds or ms have passed on the clock; whether
 // it holds. The time-out is wall time, not a number of looks: a look that
-// takes long itself (a screen through fbshot) does not stretch it.
+// takes long itself (a screen through fbshot) does not stretch it. After a
+// look that took long (a whole screen converted and searched) the next waits
+// twice as long, so that looking takes at most a third of a processor from
+// the unit looked at.
 template <typename F>
 bool WaitFor(F f, int ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
+  using Clock = std::chrono::steady_clock;
+  const auto end = Clock::now() + std::chrono::milliseconds(ms);
+  while (Clock::now() < end) {
+    const auto before = Clock::now();
     if (f()) return true;
-    AppSleep(20);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before).count();
+    AppSleep(std::max(20, (int)std::min<long long>(2 * took, 1000)));
   }
   return f();
 }

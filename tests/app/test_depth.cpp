@@ -297,7 +297,7 @@ TEST(DepthApp, SimulationFileGivesTheDepthTheBottomFinderPredicts) {
     AppProcess app(base, "fake_transducer nodisclaimer quit_sec 90");
     unsetenv("PELVAR_DEPTH_LOG");
     ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
-    ASSERT_TRUE(Logged(app, "simulator: pinging from SONARSIM/HDFK.SON", 10000)) << app.Output();
+    ASSERT_TRUE(Logged(app, "simulator: pinging from SONARSIM/HDFK.SON", 30000)) << app.Output();
     // the averaging over pings settles within a few seconds
     AppSleep(6000);
     const std::string out = app.Output();

@@ -36,14 +36,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr unsigned W = 800, H = 600;
 
-bool WaitUntil(const std::function<bool()>& done, int ms) {
-  const auto end = Clock::now() + std::chrono::milliseconds(ms);
-  while (Clock::now() < end) {
-    if (done()) return true;
-    AppSleep(20);
-  }
-  return done();
-}
+// The looks of the support's WaitFor: a slow one (a screen through fbshot)
+// is not taken back to back.
+bool WaitUntil(const std::function<bool()>& done, int ms) { return WaitFor(done, ms); }
 
 void Keep(const std::string& from, const std::string& name) {
   std::error_code ec;

@@ -13,7 +13,7 @@ TEST(Sonar, NormalStartPingsTheTransducer) {
   AppProcess app(base, "nodisclaimer splash_ms 1000");
   EXPECT_TRUE(Logged(app, "system started, state 3", 30000)) << app.Output();
   // The default transducer, the Hi-Def Sidescan, pings through the fake.
-  EXPECT_TRUE(Logged(app, "t_n_ping: pinging transducer 10\r", 10000)) << app.Output();
+  EXPECT_TRUE(Logged(app, "t_n_ping: pinging transducer 10\r", 60000)) << app.Output();
   EXPECT_EQ(app.Stop(), 2) << app.Output();
   EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(base + "/FATAL.LOG")) << pelvar_test_read(base + "/FATAL.LOG");

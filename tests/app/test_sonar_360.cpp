@@ -57,7 +57,7 @@ TEST(Sonar360, ViewShowsRingsAndEchoesMenuAndEnhanceDialog) {
   AppInstallSimulationFile(base);
   AppProcess app(base, "fake_transducer nodisclaimer notone");
   ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
-  ASSERT_TRUE(Logged(app, "sonar menus: 2D views and menus of transducer", 20000)) << app.Output();
+  ASSERT_TRUE(Logged(app, "sonar menus: 2D views and menus of transducer", 60000)) << app.Output();
   AppSleep(1500);
   ASSERT_TRUE(app.Tap(APP_KEY_EXIT));  // the first start's quick setup
   AppSleep(800);

@@ -35,7 +35,7 @@ TEST(SonarMenus, SonarTabShowsTheRowsOfTheConnectedTransducer) {
   ASSERT_TRUE(Logged(app, "system started, state 3", 30000)) << app.Output();
   AppSleep(1500);
   ASSERT_TRUE(TapAndWait(app, APP_KEY_EXIT));  // the first start's quick setup
-  ASSERT_TRUE(Logged(app, "t_n_ping: pinging transducer 10\r", 10000)) << app.Output();
+  ASSERT_TRUE(Logged(app, "t_n_ping: pinging transducer 10\r", 60000)) << app.Output();
   AppSleep(3000);  // the transducer selection is applied 2 s after its last change
   // The view's express menu, the main menu, then the Sonar tab after Alarms.
   for (int code : {APP_KEY_MENU, APP_KEY_MENU, APP_KEY_RIGHT}) ASSERT_TRUE(TapAndWait(app, code));
@@ -50,7 +50,7 @@ TEST(SonarMenus, SonarTabShowsTheRowsOfTheConnectedTransducer) {
   // Its choices: Hi-Def Sidescan, Compact Sidescan, VD..., Dual Beam.
   ASSERT_TRUE(TapAndWait(app, APP_KEY_DOWN));
   for (int i = 0; i < 3; i++) ASSERT_TRUE(TapAndWait(app, APP_KEY_RIGHT));
-  EXPECT_TRUE(Logged(app, "t_n_ping: pinging transducer 1\r", 10000)) << app.Output();
+  EXPECT_TRUE(Logged(app, "t_n_ping: pinging transducer 1\r", 60000)) << app.Output();
   AppSleep(3000);
   // The Sonar tab was made again for the new transducer, and the main menu
   // stayed on it and on its row; its first rows are above.
@@ -91,7 +91,7 @@ TEST(SonarMenus, ChangingTheTransducerKeepsTheViewAndTheMenuRow) {
   ASSERT_TRUE(Logged(app, "system started, state 3", 30000)) << app.Output();
   AppSleep(1500);
   ASSERT_TRUE(TapAndWait(app, APP_KEY_EXIT));  // the first start's quick setup
-  ASSERT_TRUE(Logged(app, "t_n_ping: pinging transducer 10\r", 10000)) << app.Output();
+  ASSERT_TRUE(Logged(app, "t_n_ping: pinging transducer 10\r", 60000)) << app.Output();
   AppSleep(3000);
   const int view = ViewOnScreen(app);
   ASSERT_GE(view, 0) << app.Output();
@@ -99,8 +99,8 @@ TEST(SonarMenus, ChangingTheTransducerKeepsTheViewAndTheMenuRow) {
   ASSERT_TRUE(AppSelectMenuRow(app, "Connected Transducer"));
   // Hi-Def Sidescan to Compact Sidescan: both have the 2D view.
   ASSERT_TRUE(TapAndWait(app, APP_KEY_RIGHT));
-  ASSERT_TRUE(Logged(app, "t_n_ping: pinging transducer 9\r", 15000)) << app.Output();
-  ASSERT_TRUE(Logged(app, "sonar menus: 2D views and menus of transducer 9", 15000)) << app.Output();
+  ASSERT_TRUE(Logged(app, "t_n_ping: pinging transducer 9\r", 60000)) << app.Output();
+  ASSERT_TRUE(Logged(app, "sonar menus: 2D views and menus of transducer 9", 60000)) << app.Output();
   AppSleep(3000);
   EXPECT_EQ(ViewOnScreen(app), view) << app.Output();
   Picture p;

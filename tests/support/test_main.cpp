@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -124,6 +125,21 @@ int Reap(pid_t child, int cases) {
   }
 }
 
+// The CPU seconds of this test: the program's own and those of every
+// process it waited for (the forked cases, a started unit, the tools it ran);
+// scripts/figures.py adds them up per label.
+int WithCpuSeconds(int status) {
+  rusage self{}, children{};
+  getrusage(RUSAGE_SELF, &self);
+  getrusage(RUSAGE_CHILDREN, &children);
+  auto seconds = [](const timeval& t) { return (double)t.tv_sec + (double)t.tv_usec / 1e6; };
+  const double user = seconds(self.ru_utime) + seconds(children.ru_utime);
+  const double system = seconds(self.ru_stime) + seconds(children.ru_stime);
+  printf("[ CPU      ] %.2f s (user %.2f, system %.2f)\n", user + system, user, system);
+  fflush(stdout);
+  return status;
+}
+
 }  // namespace
 
 bool pelvar_test_one_process_suite(const char* suite) {
@@ -142,7 +158,7 @@ int main(int argc, char** argv) {
       GTEST_FLAG_GET(repeat) != 1)
     return RUN_ALL_TESTS();
   const std::vector<std::string> cases = SelectedCases(filter);
-  if (cases.size() <= 1) return RUN_ALL_TESTS();
+  if (cases.size() <= 1) return WithCpuSeconds(RUN_ALL_TESTS());
 
   std::vector<std::string> failed;
   const double start = Now();
@@ -213,5 +229,5 @@ int main(int argc, char** argv) {
     for (const std::string& name : failed) printf("[  FAILED  ] %s\n", name.c_str());
   }
   fflush(stdout);
-  return failed.empty() ? 0 : 1;
+  return WithCpuSeconds(failed.empty() ? 0 : 1);
 }
