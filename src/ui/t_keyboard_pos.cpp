@@ -14,6 +14,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/datadict.h"
@@ -380,17 +382,34 @@ static void T_KEYBOARD_vHandlePOSReset(void) {
 // The built-in tour names the views the unit has when a pass of it begins:
 // a transducer's views register seconds after the demonstration starts, and
 // change with the transducer. A pass that would differ is composed again.
+// On a slow start the views may still be registering while the welcome
+// balloon shows: until the pass leaves that balloon, the views that came
+// meanwhile are taken into the same pass (its text so far is unchanged).
 static void T_KEYBOARD_vComposeTourWhenDue(void) {
   if (s_bUsingExtScript || s_bUseDefaultPOS || T_KEYBOARD_u32PreambleCount() != 0) return;
   const U32 offset = T_KEYBOARD_u32ScriptOffset();
-  if (offset != 0 && offset < s_scriptText.size()) return;
+  const bool bPassBoundary = offset == 0 || offset >= s_scriptText.size();
+  if (!bPassBoundary) {
+    static constexpr char kWelcomeEnd[] = "NOBALLOON\nWAIT 1\n";
+    const std::string_view text(s_scriptText.data(), s_scriptText.size());
+    const size_t welcomeEnd = text.find(kWelcomeEnd);
+    if (welcomeEnd == std::string_view::npos || offset > welcomeEnd + sizeof kWelcomeEnd - 1) return;
+  }
   const std::string tour = T_KEYBOARD_sBuiltInScript(nCurrentLanguage());
   if (tour.empty() || (tour.size() == s_scriptText.size() && std::equal(tour.begin(), tour.end(), s_scriptText.begin())))
     return;
+  if (!bPassBoundary &&
+      (tour.size() < offset || !std::equal(s_scriptText.begin(), s_scriptText.begin() + offset, tour.begin())))
+    return;
   s_scriptText.assign(tour.begin(), tour.end());
-  T_KEYBOARD_vResetScript(0);
-  T_KEYBOARD_vSetScript(s_scriptText.data(), (U32)s_scriptText.size());
-  T_KEYBOARD_vSetDefaultExitBox();
+  if (bPassBoundary) {
+    T_KEYBOARD_vResetScript(0);
+    T_KEYBOARD_vSetScript(s_scriptText.data(), (U32)s_scriptText.size());
+    T_KEYBOARD_vSetDefaultExitBox();
+  } else {
+    T_KEYBOARD_vSetScript(s_scriptText.data(), (U32)s_scriptText.size());
+    T_KEYBOARD_vSetFilePointer(offset);
+  }
   log_me("demo: the built-in tour composed for the views there are now (%u bytes)", (unsigned)s_scriptText.size());
 }
 

@@ -677,6 +677,29 @@ TEST_F(PosControl, BuiltInTourTakesTheViewsThereAreWhenAPassBegins) {
   EXPECT_EQ(T_KEYBOARD_eScriptError(), NO_ERROR);
 }
 
+TEST_F(PosControl, ViewsRegisteredDuringTheWelcomeJoinTheSamePass) {
+  // A slow start: the tour's first pass is already showing its welcome when
+  // the side view registers. That pass shows it; it does not wait a pass.
+  StartDemonstration();
+  ASSERT_FALSE(T_KEYBOARD_bUsingDefaultPOS());
+  int step = 0;
+  for (; step < 50 && T_KEYBOARD_u32ScriptOffset() == 0; step++) T_KEYBOARD_vPOSTimerStep();
+  ASSERT_GT(T_KEYBOARD_u32ScriptOffset(), 0u) << "the tour never began";
+  ASSERT_NE(pelvar_test_s32("CVEW", -100), SONAR_SIDEVIEW);
+  static const char* kSide[NUM_LANGUAGES];
+  for (const char*& name : kSide) name = "Side Imaging";
+  Display("SV52", kSide);
+  ASSERT_TRUE(view_test_register(SONAR_SIDEVIEW, USED_BY_NONE, Draw, 0, FCID("SV52")));
+  bool side = false, wrapped = false;
+  for (step = 0; step < 300 && !side && !wrapped; step++) {
+    T_KEYBOARD_vPOSTimerStep();
+    side = pelvar_test_s32("CVEW", -100) == SONAR_SIDEVIEW;
+    wrapped = T_KEYBOARD_u32ScriptOffset() == 0;
+  }
+  EXPECT_TRUE(side) << "the first pass left the side view out";
+  EXPECT_EQ(T_KEYBOARD_eScriptError(), NO_ERROR);
+}
+
 TEST_F(PosControl, CardScriptsAreTakenWithinTheirLimit) {
   // Slot 0's script wins.
   WriteCard(0, "VIEW Chart\n");
