@@ -1,6 +1,8 @@
 // Language directory and text resources. Entries are read only while they
 // lie wholly inside their record; a text is copied up to the caller's
-// buffer and never past its record.
+// buffer and never past its record. Texts of a 16-bit language come as
+// little-endian pairs; the engine's 8-bit users take every text through
+// ch2_GetResourceText8, which turns pairs into Windows-1252.
 #include "chartkit/ch2_text.h"
 
 namespace {
@@ -128,7 +130,12 @@ ERRORCODE GetResourceTextFromLanguage(SINT nChartId, U16 usId, const LANGUAGEDIR
   return ERR_CH2_NO_RESOURCE;
 }
 
-ERRORCODE ch2_GetResourceText(U16 usId, RESOURCECONTEXT2* pRes, char* pcText, U16* pLength) {
+namespace {
+
+// The lookup; *pbUnicode tells how the text found was stored (the first
+// language's form when it came from there).
+ERRORCODE eLookup(U16 usId, RESOURCECONTEXT2* pRes, char* pcText, U16* pLength, bool* pbUnicode) {
+  *pbUnicode = false;
   if (usId <= 8) {
     if (*pLength > 0) pcText[0] = 0;
     return ERR_CH2_RESOURCE_BUILTIN;
@@ -139,6 +146,7 @@ ERRORCODE ch2_GetResourceText(U16 usId, RESOURCECONTEXT2* pRes, char* pcText, U1
   const RESOURCETABLE2& t = pRes->sTextResourceTable;
   const SINT id = pRes->iChartDeviceId;
   const U16 size = *pLength;
+  *pbUnicode = lang.ucUnicodeIndicator == 1;
   ERRORCODE e = ERR_CH2_NO_RESOURCE;
   if (t.iNumOfEntries <= 0) {
     e = GetResourceTextFromLanguage(id, usId, &lang, pcText, pLength);
@@ -168,7 +176,51 @@ ERRORCODE ch2_GetResourceText(U16 usId, RESOURCECONTEXT2* pRes, char* pcText, U1
   }
   if (e == ERR_CH2_NO_RESOURCE && pRes->usCurrentlySelectedLanguage != 0) {
     *pLength = size;
+    *pbUnicode = d.sLanglist[0].ucUnicodeIndicator == 1;
     return GetResourceTextFromLanguage(id, usId, &d.sLanglist[0], pcText, pLength);
   }
+  return e;
+}
+
+// Windows-1252 bytes 0x80-0x9F and the characters they stand for.
+constexpr U16 k_aCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                   0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+char cToCp1252(U16 ch) {
+  if (ch < 0x80 || (ch >= 0xA0 && ch <= 0xFF)) return (char)ch;
+  for (int i = 0; i < 32; i++)
+    if (k_aCp1252High[i] == ch) return (char)(0x80 + i);
+  return '?';
+}
+
+}  // namespace
+
+ERRORCODE ch2_GetResourceText(U16 usId, RESOURCECONTEXT2* pRes, char* pcText, U16* pLength) {
+  bool bUnicode;
+  return eLookup(usId, pRes, pcText, pLength, &bUnicode);
+}
+
+ERRORCODE ch2_GetResourceText8(U16 usId, RESOURCECONTEXT2* pRes, char* pcText, U16 usSize) {
+  if (usSize == 0) return ERR_CH2_NO_RESOURCE;
+  pcText[0] = 0;
+  // Room for the longest text a record entry can hold, as 16-bit pairs.
+  static thread_local char s_acPairs[65536];
+  U16 len = 65535;
+  bool bUnicode = false;
+  const ERRORCODE e = eLookup(usId, pRes, s_acPairs, &len, &bUnicode);
+  if (e != ERR_SUCCESS) return e;
+  U16 n = 0;
+  if (bUnicode) {
+    for (U16 i = 0; i + 1 < len && n + 1 < usSize; i += 2) {
+      const U16 ch = (U16)((U8)s_acPairs[i] | (U8)s_acPairs[i + 1] << 8);
+      if (ch == 0) break;
+      pcText[n++] = cToCp1252(ch);
+    }
+  } else {
+    for (U16 i = 0; i < len && n + 1 < usSize && s_acPairs[i] != 0; i++) pcText[n++] = s_acPairs[i];
+  }
+  pcText[n] = 0;
   return e;
 }
