@@ -1014,7 +1014,7 @@ const char* const cglSystemTextResourcesEnglish[CH2_SYSTEM_TEXTS] = {
     "Arc 1950",  // 1007
     "Arc 1960",  // 1008
     "Ascension Island 1958",  // 1009
-    "Astro beacon \\E\\\" 1945\"",  // 1010
+    "Astro beacon \"E\" 1945",  // 1010
     "Astro DOS 71/4",  // 1011
     "Astro Tern Island (FRIG) 1961",  // 1012
     "Astronimical Station 1952",  // 1013

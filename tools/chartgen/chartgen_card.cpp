@@ -851,7 +851,7 @@ std::vector<uint8_t> KitChartFile() {
   const Pt at = {ISLE_X, ISLE_Y};
   a.features.push_back({40, 71,
                         {P32(191, 1), L(35, {1, 2}), L(72, {3}), E8(101, 2), T16(109, KIT_TEXT_LIGHT), U16(127, 1),
-                         U16(128, 25), U16(90, 0xFFFE), A8(80, "20260101"), Marker8(111, 255), U16(141, 100),
+                         U16(128, 25), U16(90, 0xFFFE), A8(80, "20260101"), Marker8(111, 255), U16(142, 100),
                          U16(188, 0xFFFF), U16(193, 7)},
                         {}, at, 0});
   a.features.push_back({40, 41, {P32(191, 2), M32(82, -30), M32(83, 0x7FFFFFFE), Marker8(84, 254)}, {}, at, 0});

@@ -166,9 +166,9 @@ def cstr(s):
 def main():
     rows = engine_rows()
     by_acr = {a: (c, s, f) for c, a, s, f in rows}
-    attrs = {r['Acronym']: r for r in csv.DictReader(open(GDAL + '/s57attributes.csv', encoding='latin-1'))}
+    attrs = {r['Acronym']: r for r in csv.DictReader(open(GDAL + '/s57attributes.csv', encoding='latin-1'), escapechar='\\')}
     values = {}
-    for r in csv.DictReader(open(GDAL + '/s57expectedinput.csv', encoding='latin-1')):
+    for r in csv.DictReader(open(GDAL + '/s57expectedinput.csv', encoding='latin-1'), escapechar='\\'):
         values.setdefault(int(r['Code']), {})[int(r['ID'])] = r['Meaning']
     texts = [None] * 2857
     texts[0], texts[1], texts[2] = 'ERROR TEXT (ENGLISH)', 'Data not available', 'Unknown'
@@ -196,7 +196,7 @@ def main():
         else:
             raise SystemExit('no value texts for ' + a)
     classes = engine_classes()
-    cat = {r['Acronym']: r for r in csv.DictReader(open(GDAL + '/s57objectclasses.csv', encoding='latin-1'))}
+    cat = {r['Acronym']: r for r in csv.DictReader(open(GDAL + '/s57objectclasses.csv', encoding='latin-1'), escapechar='\\')}
     texts[2499], texts[2500] = 'Invalid feature', 'A feature with no information'
     for n, a in classes.items():
         if 1 <= n <= 159:
