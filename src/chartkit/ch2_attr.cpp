@@ -759,14 +759,14 @@ namespace {
 
 // The object class table and the attribute encoding table in their row
 // layouts, made once from the rows above.
-struct Tables {
+struct EngineTables {
   CH2_S57CLASS aClasses[256];
   CH2_ATTRIBUTE_ENCODING aEncodings[259];
 };
 
-const Tables& rTables() {
-  static const Tables* s_pTables = [] {
-    static Tables t = {};
+const EngineTables& rEngineTables() {
+  static const EngineTables* s_pTables = [] {
+    static EngineTables t = {};
     for (SINT n = 0; n < 256; n++) {
       CH2_S57CLASS& r = t.aClasses[n];
       const ClassRow& c = s_aClassRows[n];
@@ -830,15 +830,15 @@ const char* const* ch2_pLayerTable() {
 
 const char* ch2_GetLayerTextDescription(SINT nLayerCode) { return ch2_pLayerTable()[nLayerCode & 0xFF]; }
 
-const CH2_S57CLASS* ch2_pS57Class(SINT nObjectType) { return &rTables().aClasses[nObjectType & 0xFF]; }
+const CH2_S57CLASS* ch2_pS57Class(SINT nObjectType) { return &rEngineTables().aClasses[nObjectType & 0xFF]; }
 
 const CH2_ATTRIBUTE_ENCODING* ch2_pAttributeEncoding(SINT nRow) {
-  return nRow >= 0 && nRow < 259 ? &rTables().aEncodings[nRow] : nullptr;
+  return nRow >= 0 && nRow < 259 ? &rEngineTables().aEncodings[nRow] : nullptr;
 }
 
 const char* ch2_GetAttributeCodeTextPointer(U16 usCode) {
   const CH2_ATTRIBUTE_ROW* r = ch2_pAttributeRow(usCode);
-  return r != nullptr ? rTables().aEncodings[usCode].acAcronym : nullptr;
+  return r != nullptr ? rEngineTables().aEncodings[usCode].acAcronym : nullptr;
 }
 
 const char* ch2_GetAttributeTextDescription(U16 usCode) { return ch2_GetAttributeCodeTextPointer(usCode); }

@@ -205,21 +205,23 @@ ERRORCODE ch2_GetResourceText(U16 usId, RESOURCECONTEXT2* pRes, char* pcText, U1
 ERRORCODE ch2_GetResourceText8(U16 usId, RESOURCECONTEXT2* pRes, char* pcText, U16 usSize) {
   if (usSize == 0) return ERR_CH2_NO_RESOURCE;
   pcText[0] = 0;
-  // Room for the longest text a record entry can hold, as 16-bit pairs.
-  static thread_local char s_acPairs[65536];
-  U16 len = 65535;
+  // A text handed to an 8-bit user holds at most 255 characters: 510
+  // bytes of pairs.
+  char acPairs[510];
+  const U32 want = 2u * (usSize - 1u);
+  U16 len = (U16)(want < sizeof acPairs ? want : sizeof acPairs);
   bool bUnicode = false;
-  const ERRORCODE e = eLookup(usId, pRes, s_acPairs, &len, &bUnicode);
+  const ERRORCODE e = eLookup(usId, pRes, acPairs, &len, &bUnicode);
   if (e != ERR_SUCCESS) return e;
   U16 n = 0;
   if (bUnicode) {
     for (U16 i = 0; i + 1 < len && n + 1 < usSize; i += 2) {
-      const U16 ch = (U16)((U8)s_acPairs[i] | (U8)s_acPairs[i + 1] << 8);
+      const U16 ch = (U16)((U8)acPairs[i] | (U8)acPairs[i + 1] << 8);
       if (ch == 0) break;
       pcText[n++] = cToCp1252(ch);
     }
   } else {
-    for (U16 i = 0; i < len && n + 1 < usSize && s_acPairs[i] != 0; i++) pcText[n++] = s_acPairs[i];
+    for (U16 i = 0; i < len && n + 1 < usSize && acPairs[i] != 0; i++) pcText[n++] = acPairs[i];
   }
   pcText[n] = 0;
   return e;
