@@ -12,8 +12,11 @@ namespace {
 int nSearchRecord(RECORDCONTEXT2* r, U16 id, bool bUnicode, char* pcText, U16* pLength) {
   CHARTCONTEXT2* c = &r->sChartContext;
   while ((U64)c->Address + 4 <= r->ulNextRecordAddress) {
-    const U16 eid = (U16)ch2_ReadWord(c);
-    const U16 len = (U16)ch2_ReadWord(c);
+    // The entry's id and length in one read: lookups run for every label.
+    UCHAR h[4];
+    ch2_ReadBlock(h, 4, c);
+    const U16 eid = (U16)(h[0] | h[1] << 8);
+    const U16 len = (U16)(h[2] | h[3] << 8);
     if ((U64)c->Address + len > r->ulNextRecordAddress) return 0;
     if (eid > id) return -1;
     if (eid < id) {
@@ -21,16 +24,10 @@ int nSearchRecord(RECORDCONTEXT2* r, U16 id, bool bUnicode, char* pcText, U16* p
       continue;
     }
     U16 m = len < *pLength ? len : *pLength;
-    if (bUnicode) {
-      m &= ~1u;
-      for (U16 i = 0; i < m; i += 2) {
-        const U16 ch = (U16)ch2_ReadWord(c);
-        pcText[i] = (char)(ch & 0xFF);
-        pcText[i + 1] = (char)(ch >> 8);
-      }
-    } else {
-      ch2_ReadBlock((UCHAR*)pcText, m, c);
-    }
+    // 16-bit characters are stored as little-endian pairs and handed out
+    // the same way: whole pairs only.
+    if (bUnicode) m &= ~1u;
+    ch2_ReadBlock((UCHAR*)pcText, m, c);
     *pLength = m;
     return 1;
   }

@@ -169,6 +169,7 @@ TEST(ChartKitAttributes, EveryStorageKindWithItsMarkers) {
       {1, 83, ERR_CH2_VALUE_NOT_AVAILABLE, 4, -1, 2},       // DRVAL2 M 0x7FFFFFFE
       {1, 84, ERR_CH2_VALUE_NOT_AVAILABLE, 1, 254, 0},      // DUNITS E 254
       {2, 85, ERR_SUCCESS, 4, 123.4, 2},                    // ELEVAT K / 10
+      {2, 109, ERR_CH2_VALUE_UNKNOWN, 8, 1, 0},             // OBJNAM T, id 1
       {3, 140, ERR_CH2_VALUE_UNKNOWN, 4, -1, 5},            // VALMAG H 0x7FFF
       {3, 137, ERR_SUCCESS, 4, 2.5, 1},                     // VALACM H / 10
       {3, 121, ERR_CH2_VALUE_NOT_AVAILABLE, 7, 254, 0},     // RYRMGV A 254
@@ -241,7 +242,7 @@ TEST(ChartKitAttributes, EveryStorageKindWithItsMarkers) {
   FEATURECONTEXT2 past = fs.all[2];
   past.sAttributesPresentMask.ulAttributeBitMask2 = 1;
   e = ch2_GetAttribute(fs.m.get(), &past, &a, 1);
-  while (e == ERR_SUCCESS) e = ch2_GetAttribute(fs.m.get(), &past, &a, 0);
+  for (int n = 0; n < 70 && ch2_bOk(e) && e != ERR_CH2_NO_MORE_ATTRIBUTES; n++) e = ch2_GetAttribute(fs.m.get(), &past, &a, 0);
   EXPECT_EQ(e, ERR_CH2_ATTRIBUTE_POSITION);
   EXPECT_EQ(past.slCurrentAttributePosition, 63);
 }

@@ -816,7 +816,7 @@ const std::vector<KitFeature>& KitFeatures() {
   static const std::vector<KitFeature> k = {
       {71, 0x0F, "LIGHTS: lists, enumeration, resource ids with the unknown marker, words, numbers"},
       {41, 0x0F, "DEPARE: signed depths, one not available, DUNITS not available"},
-      {75, 0x0F, "LNDELV: unsigned 32-bit elevation"},
+      {75, 0x0F, "LNDELV: unsigned 32-bit elevation, a name of resource id 1 (unknown)"},
       {91, 0x0F, "MAGVAR: 16-bit numbers with the unknown marker, a text not available"},
       {201, 0x25, "annota: display control over zoom 2-5 with repeats"},
       {215, 0x0F, "panpho: signed integers, one unknown"},
@@ -855,7 +855,7 @@ std::vector<uint8_t> KitChartFile() {
                          U16(188, 0xFFFF), U16(193, 7)},
                         {}, at, 0});
   a.features.push_back({40, 41, {P32(191, 2), M32(82, -30), M32(83, 0x7FFFFFFE), Marker8(84, 254)}, {}, at, 0});
-  a.features.push_back({40, 75, {P32(191, 3), P32(85, 1234)}, {}, at, 0});
+  a.features.push_back({40, 75, {P32(191, 3), P32(85, 1234), T16(109, 1)}, {}, at, 0});
   a.features.push_back({40, 91, {P32(191, 4), U16(140, 0x7FFF), U16(137, 25), Marker8(121, 254)}, {}, at, 0});
   {
     Bytes d;
