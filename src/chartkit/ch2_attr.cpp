@@ -5,6 +5,11 @@
 
 #include <string.h>
 
+#include <mutex>
+
+#include "chartkit/ch2_s57lists.h"
+#include "chartkit/ch2_systext.h"
+
 namespace {
 
 const CH2_ATTRIBUTE_ROW s_aAttributeRows[] = {
@@ -532,40 +537,7 @@ const ClassRow s_aClassRows[256] = {
     {"undef ", 0, 0, 0, 0},  // 255
 };
 
-struct ClassList {
-  U8 type;
-  U16 codes[24];
-};
-
-// uniqid first; 0 ends a list. (sourid 188, atrb1 193, atrb2 194, imgfil
-// 213, flpath 214.)
-const ClassList s_aClassLists[] = {
-    {5, {191, 1, 11, 72, 73, 90, 103, 109, 131, 98, 188, 193, 194}},                      // BCNCAR
-    {14, {191, 2, 34, 72, 73, 103, 109, 131, 98, 188, 193, 194}},                         // BOYLAT
-    {29, {191, 15, 73, 76, 77, 85, 144, 109, 98, 188, 193, 194}},                         // COALNE
-    {41, {191, 82, 83, 84, 117, 130, 149, 98, 188, 193, 194}},                            // DEPARE
-    {71, {191, 35, 72, 87, 90, 101, 102, 103, 109, 110, 122, 123, 127, 128, 142, 131, 98, 188, 193, 194}},  // LIGHTS
-    {74, {191, 75, 109, 131, 98, 188, 193, 194}},                                         // LNDARE
-    {112, {191, 51, 74, 109, 131, 98, 188, 193, 194}},                                    // RADSTA
-    {136, {191, 84, 88, 109, 117, 130, 131, 134, 149, 98, 188, 193, 194}},                // SOUNDG
-    {143, {191, 72, 73, 135, 103, 131, 188, 193, 194}},                                   // TOPMAR
-    {214, {191, 109, 213, 214, 188}},                                                     // psgiio
-    {215, {191, 109, 213, 214, 188}},                                                     // panpho
-};
-
-const U16 s_aUniqidOnly[1] = {191};
-
-const U16* pList(SINT type, SINT* pLength) {
-  for (const ClassList& l : s_aClassLists) {
-    if (l.type != type) continue;
-    SINT n = 0;
-    while (n < 24 && l.codes[n] != 0) n++;
-    *pLength = n;
-    return l.codes;
-  }
-  *pLength = 1;
-  return s_aUniqidOnly;
-}
+const U16* pList(SINT type) { return cglS57AttributeLists[type & 0xFF]; }
 
 bool bPresent(const ATTRIBUTESPRESENT2& m, SINT pos) {
   if (pos < 0 || pos >= 64) return false;
@@ -728,22 +700,24 @@ ERRORCODE eDecode(Reader& rd, U16 code, const FEATURECONTEXT2* f, ATTRIBUTEINFO2
       break;
     }
     case 'D': {
+      // Every stored entry is read, so that the next attribute starts
+      // where it should; the first 16 are kept. A first entry is always
+      // given in full, even when its byte is 255.
       out->ucAttributeType = 9;
-      SINT entries = f->sFeatureRecordInfo.cMaxZoomLevel - f->sFeatureRecordInfo.cMinZoomLevel + 1;
-      if (entries < 0) entries = 0;
-      if (entries > 16) entries = 16;
-      v.sDisplayControl.iNoInDisplayControl = entries;
+      const SINT entries = f->sFeatureRecordInfo.cMaxZoomLevel - f->sFeatureRecordInfo.cMinZoomLevel + 1;
+      v.sDisplayControl.iNoInDisplayControl = entries < 0 ? 0 : entries > 16 ? 16 : entries;
+      ATTRIBUTEDSPCNT2 last = {};
       for (SINT i = 0; i < entries && !rd.bad; i++) {
-        ATTRIBUTEDSPCNT2& e = v.sDisplayControl.sForZoomLevel[i];
+        ATTRIBUTEDSPCNT2 e = last;
         const U32 b = rd.u8();
-        if (b == 255 && i > 0) {
-          e = v.sDisplayControl.sForZoomLevel[i - 1];
-          continue;
+        if (i == 0 || b != 255) {
+          e.ucDirectionAlignmentAndJustification = (U8)b;
+          e.iSymbolSizeAndRotation = (SINT)rd.u16();
+          e.cOffsetX = (S8)rd.u8();
+          e.cOffsetY = (S8)rd.u8();
         }
-        e.ucDirectionAlignmentAndJustification = (U8)b;
-        e.iSymbolSizeAndRotation = (SINT)rd.u16();
-        e.cOffsetX = (S8)rd.u8();
-        e.cOffsetY = (S8)rd.u8();
+        if (i < 16) v.sDisplayControl.sForZoomLevel[i] = e;
+        last = e;
       }
       break;
     }
@@ -766,22 +740,141 @@ char ch2_GetAttributeStorageType(U16 usCode) {
   return r != nullptr ? r->cStorage : 0;
 }
 
-const char* ch2_GetS57CodeTextPointer(SINT nObjectType) { return s_aClassRows[nObjectType & 0xFF].pcAcronym; }
+const char* ch2_GetS57CodeTextPointer(SINT nObjectType) { return ch2_pS57Class(nObjectType)->acAcronym; }
 
 U8 ch2_u8LayerIdOfClass(SINT nObjectType) { return s_aClassRows[nObjectType & 0xFF].layer; }
 
 SINT ch2_PositionOfAttributeInList(SINT nObjectType, U16 usCode) {
-  SINT n;
-  const U16* l = pList(nObjectType & 0xFF, &n);
-  for (SINT i = 0; i < n; i++)
+  const U16* l = pList(nObjectType);
+  for (SINT i = 0; i < 64 && l[i] != 0; i++)
     if (l[i] == usCode) return i;
   return -1;
 }
 
 U16 ch2_AttributeAtPositionForS57(SINT nObjectType, SINT nPosition) {
-  SINT n;
-  const U16* l = pList(nObjectType & 0xFF, &n);
-  return nPosition >= 0 && nPosition < n ? l[nPosition] : 0;
+  return nPosition >= 0 && nPosition < 64 ? pList(nObjectType)[nPosition] : 0;
+}
+
+namespace {
+
+// The object class table and the attribute encoding table in their row
+// layouts, made once from the rows above.
+struct EngineTables {
+  CH2_S57CLASS aClasses[256];
+  CH2_ATTRIBUTE_ENCODING aEncodings[259];
+};
+
+const EngineTables& rEngineTables() {
+  static const EngineTables* s_pTables = [] {
+    static EngineTables t = {};
+    for (SINT n = 0; n < 256; n++) {
+      CH2_S57CLASS& r = t.aClasses[n];
+      const ClassRow& c = s_aClassRows[n];
+      memcpy(r.acAcronym, c.pcAcronym, 6);
+      r.ucPoint = c.point;
+      r.ucLine = c.line;
+      r.ucArea = c.area;
+      r.ucClassNumber = (U8)(n == 20 ? 21 : n == 21 ? 20 : n == 138 ? 135 : n);
+      r.ucLayerId = c.layer;
+      memcpy(r.ausAttributes, cglS57AttributeLists[n], sizeof r.ausAttributes);
+    }
+    for (const CH2_ATTRIBUTE_ROW& a : s_aAttributeRows) {
+      CH2_ATTRIBUTE_ENCODING& r = t.aEncodings[a.usCode];
+      strncpy(r.acAcronym, a.pcAcronym, sizeof r.acAcronym);
+      r.usCode = a.usCode;
+      r.cStorage = a.cStorage;
+      r.ucUnit = a.ucUnit;
+      r.ucClass = a.ucClass;
+      r.sDivisor = a.sDivisor;
+    }
+    return &t;
+  }();
+  return *s_pTables;
+}
+
+struct LayerName {
+  U8 first, last;
+  const char* pcName;
+};
+
+// Codes without a name are empty; some names cover two or three codes.
+const LayerName s_aLayerNames[] = {
+    {0, 0, "ILLEGAL Point"}, {1, 1, "ILLEGAL Line"}, {2, 2, "ILLEGAL Area"}, {3, 3, "ILLEGAL Other"},
+    {6, 6, "Address Area"}, {9, 10, "Admin Area"}, {12, 14, "Anchorage Area"}, {16, 16, "Annotation"},
+    {20, 20, "Buildings"}, {22, 22, "Buildings"}, {25, 26, "Cables"}, {28, 28, "Control Point"},
+    {32, 34, "Cultural Feature"}, {37, 38, "Depth"}, {42, 42, "ENCtrf"}, {45, 46, "Ferry Way"},
+    {48, 50, "Fish Area"}, {55, 55, "Group"}, {58, 58, "Lake"}, {60, 62, "Land"}, {64, 66, "Landmark"},
+    {68, 70, "Magnetic Anomalies"}, {75, 75, "Manoeuvre"}, {78, 78, "Metadata"}, {80, 80, "Military areas"},
+    {82, 82, "Military areas"}, {84, 86, "Nature of seabed"}, {88, 90, "Navaids"}, {92, 94, "Obstruction"},
+    {96, 98, "Offshore struct."}, {100, 102, "Pipeline"}, {104, 106, "Port"}, {109, 109, "Railway"},
+    {112, 113, "Relief"}, {117, 118, "Restricted Area"}, {121, 121, "Road"}, {124, 124, "Rocks"},
+    {128, 128, "Services"}, {130, 130, "Services"}, {132, 132, "Settlement"}, {136, 138, "Shore line construction"},
+    {140, 140, "Spot Sounding"}, {144, 146, "Tides and Current"}, {148, 150, "Track Routes"},
+    {152, 152, "Transportation"}, {158, 158, "Unsurveyed Areas"}, {160, 162, "Various"}, {164, 166, "Vegetation"},
+    {168, 168, "Waste Area"}, {170, 170, "Waste Area"}, {172, 174, "Water Lines"}, {176, 176, "Wrecks"},
+    {178, 178, "Wrecks"}, {182, 182, "Swept Area"},
+};
+
+}  // namespace
+
+const char* const* ch2_pLayerTable() {
+  static const char* s_apcTable[256];
+  static std::once_flag s_once;
+  std::call_once(s_once, [] {
+    for (const char*& p : s_apcTable) p = "";
+    for (const LayerName& l : s_aLayerNames)
+      for (SINT c = l.first; c <= l.last; c++) s_apcTable[c] = l.pcName;
+  });
+  return s_apcTable;
+}
+
+const char* ch2_GetLayerTextDescription(SINT nLayerCode) { return ch2_pLayerTable()[nLayerCode & 0xFF]; }
+
+const CH2_S57CLASS* ch2_pS57Class(SINT nObjectType) { return &rEngineTables().aClasses[nObjectType & 0xFF]; }
+
+const CH2_ATTRIBUTE_ENCODING* ch2_pAttributeEncoding(SINT nRow) {
+  return nRow >= 0 && nRow < 259 ? &rEngineTables().aEncodings[nRow] : nullptr;
+}
+
+const char* ch2_GetAttributeCodeTextPointer(U16 usCode) {
+  const CH2_ATTRIBUTE_ROW* r = ch2_pAttributeRow(usCode);
+  return r != nullptr ? rEngineTables().aEncodings[usCode].acAcronym : nullptr;
+}
+
+const char* ch2_GetAttributeTextDescription(U16 usCode) { return ch2_GetAttributeCodeTextPointer(usCode); }
+
+SINT ch2_GetAttributeDetailsFromAttributeCode(U16 usCode, S16* pDivisor, U8* pUnit, U8* pClass) {
+  const CH2_ATTRIBUTE_ROW* r = ch2_pAttributeRow(usCode);
+  if (r == nullptr) return -1;
+  *pDivisor = r->sDivisor;
+  *pUnit = r->ucUnit;
+  *pClass = r->ucClass;
+  return 0;
+}
+
+const char* ch2_GetAttributeEnumText(U16 usCode, U8 ucValue) {
+  const CH2_ATTRIBUTE_ROW* r = ch2_pAttributeRow(usCode);
+  if (r == nullptr || r->sDivisor <= 0 || (r->cStorage != 'E' && r->cStorage != 'L')) return nullptr;
+  if (ucValue == 254) return cglSystemTextResourcesEnglish[1];
+  if (ucValue == 255) return cglSystemTextResourcesEnglish[2];
+  if (ucValue == 0) return nullptr;
+  const SINT i = r->sDivisor + ucValue - 1;
+  return i < CH2_SYSTEM_TEXTS ? cglSystemTextResourcesEnglish[i] : nullptr;
+}
+
+ERRORCODE ch2_DecodeAttributeDisplayControl(const ATTRIBUTEDSPCNT2* p, SINT* pDirection, SINT* pAlignment,
+                                            SINT* pJustification, SINT* pFlag, SINT* pSize, SINT* pRotation,
+                                            SINT* pOffsetX, SINT* pOffsetY) {
+  const SINT b = p->ucDirectionAlignmentAndJustification, w = p->iSymbolSizeAndRotation;
+  *pDirection = (b >> 5) & 3;
+  *pAlignment = b & 15;
+  *pJustification = (b >> 4) & 1;
+  *pFlag = b >> 7;
+  *pSize = (w >> 9) & 31;
+  *pRotation = w & 511;
+  *pOffsetX = p->cOffsetX;
+  *pOffsetY = p->cOffsetY;
+  return ERR_SUCCESS;
 }
 
 ERRORCODE ch2_GetSpecificAttribute(MAPCONTEXT2* pMap, FEATURECONTEXT2* f, ATTRIBUTEINFO2* out, U16 usCode) {

@@ -1,11 +1,8 @@
 // Attributes of features and the engine's S-57 tables: the object classes
 // (acronym, geometries, layer id, attribute list) and the attribute
 // encoding table (acronym, storage letter, unit, divisor or first text).
-//
-// Least form: the attribute lists are given for the classes the chart
-// cards of this unit's tests carry (depth and land areas, coastline,
-// soundings, lights, buoys, beacons, topmarks, radar stations, port-guide
-// and photo points); every other class lists uniqid alone.
+// The S-57 classes' lists follow the IHO object catalogue; the value texts
+// of enumerated attributes are the engine's English system texts.
 #pragma once
 
 #include "chartkit/ch2_layer.h"
@@ -53,6 +50,29 @@ typedef struct {
   S16 sDivisor;  // or, for E and L, the system text of value 1
 } CH2_ATTRIBUTE_ROW;
 
+// One row of the object class table as the engine keeps it.
+typedef struct {
+  char acAcronym[7];  // 6 characters and a NUL
+  U8 ucPoint, ucLine, ucArea;
+  U8 ucClassNumber;
+  U8 ucLayerId;
+  U16 ausAttributes[64];  // uniqid first, a 0 ends the list
+} CH2_S57CLASS;
+static_assert(sizeof(CH2_S57CLASS) == 140);
+
+// One row of the attribute encoding table (row n is code n; 0 and 258 are
+// blank).
+typedef struct {
+  char acAcronym[8];
+  U16 usCode;
+  char cStorage;
+  U8 ucUnit;
+  U8 ucClass;
+  U8 ucZero;
+  S16 sDivisor;  // or, for E and L, the system text of value 1
+} CH2_ATTRIBUTE_ENCODING;
+static_assert(sizeof(CH2_ATTRIBUTE_ENCODING) == 16);
+
 // Attribute codes the chart application and the presentation read.
 enum : U16 {
   ATTR_BCNSHP = 1,
@@ -62,6 +82,7 @@ enum : U16 {
   ATTR_CATRAS = 51,
   ATTR_COLOUR = 72,
   ATTR_DRVAL1 = 82,
+  ATTR_DUNITS = 84,
   ATTR_DRVAL2 = 83,
   ATTR_LITVIS = 102,
   ATTR_MARSYS = 103,
@@ -84,3 +105,22 @@ const CH2_ATTRIBUTE_ROW* ch2_pAttributeRow(U16 usCode);
 // layer id.
 const char* ch2_GetS57CodeTextPointer(SINT nObjectType);
 U8 ch2_u8LayerIdOfClass(SINT nObjectType);
+const CH2_S57CLASS* ch2_pS57Class(SINT nObjectType);
+const CH2_ATTRIBUTE_ENCODING* ch2_pAttributeEncoding(SINT nRow);
+// The layer name table: 256 texts by layer code, empty where none.
+const char* const* ch2_pLayerTable();
+const char* ch2_GetLayerTextDescription(SINT nLayerCode);
+// The acronym of an attribute code, null when no row has it.
+const char* ch2_GetAttributeCodeTextPointer(U16 usCode);
+const char* ch2_GetAttributeTextDescription(U16 usCode);
+// 0 with the row's divisor, unit and class byte; -1 for an unknown code.
+SINT ch2_GetAttributeDetailsFromAttributeCode(U16 usCode, S16* pDivisor, U8* pUnit, U8* pClass);
+// The English text of an enumerated or listed value: null for an unknown
+// code, a code without value texts, value 0 or a value without a text;
+// 254 "Data not available", 255 "Unknown".
+const char* ch2_GetAttributeEnumText(U16 usCode, U8 ucValue);
+// Direction (b >> 5) & 3, alignment b & 15, justification (b >> 4) & 1,
+// flag b >> 7; size (w >> 9) & 31, rotation w & 511; the offsets.
+ERRORCODE ch2_DecodeAttributeDisplayControl(const ATTRIBUTEDSPCNT2* p, SINT* pDirection, SINT* pAlignment,
+                                            SINT* pJustification, SINT* pFlag, SINT* pSize, SINT* pRotation,
+                                            SINT* pOffsetX, SINT* pOffsetY);

@@ -1,6 +1,8 @@
 // Language directory and text resources. Entries are read only while they
 // lie wholly inside their record; a text is copied up to the caller's
-// buffer and never past its record.
+// buffer and never past its record. Texts of a 16-bit language come as
+// little-endian pairs; the engine's 8-bit users take every text through
+// ch2_GetResourceText8, which turns pairs into Windows-1252.
 #include "chartkit/ch2_text.h"
 
 namespace {
@@ -10,8 +12,11 @@ namespace {
 int nSearchRecord(RECORDCONTEXT2* r, U16 id, bool bUnicode, char* pcText, U16* pLength) {
   CHARTCONTEXT2* c = &r->sChartContext;
   while ((U64)c->Address + 4 <= r->ulNextRecordAddress) {
-    const U16 eid = (U16)ch2_ReadWord(c);
-    const U16 len = (U16)ch2_ReadWord(c);
+    // The entry's id and length in one read: lookups run for every label.
+    UCHAR h[4];
+    ch2_ReadBlock(h, 4, c);
+    const U16 eid = (U16)(h[0] | h[1] << 8);
+    const U16 len = (U16)(h[2] | h[3] << 8);
     if ((U64)c->Address + len > r->ulNextRecordAddress) return 0;
     if (eid > id) return -1;
     if (eid < id) {
@@ -19,16 +24,10 @@ int nSearchRecord(RECORDCONTEXT2* r, U16 id, bool bUnicode, char* pcText, U16* p
       continue;
     }
     U16 m = len < *pLength ? len : *pLength;
-    if (bUnicode) {
-      m &= ~1u;
-      for (U16 i = 0; i < m; i += 2) {
-        const U16 ch = (U16)ch2_ReadWord(c);
-        pcText[i] = (char)(ch & 0xFF);
-        pcText[i + 1] = (char)(ch >> 8);
-      }
-    } else {
-      ch2_ReadBlock((UCHAR*)pcText, m, c);
-    }
+    // 16-bit characters are stored as little-endian pairs and handed out
+    // the same way: whole pairs only.
+    if (bUnicode) m &= ~1u;
+    ch2_ReadBlock((UCHAR*)pcText, m, c);
     *pLength = m;
     return 1;
   }
@@ -128,7 +127,12 @@ ERRORCODE GetResourceTextFromLanguage(SINT nChartId, U16 usId, const LANGUAGEDIR
   return ERR_CH2_NO_RESOURCE;
 }
 
-ERRORCODE ch2_GetResourceText(U16 usId, RESOURCECONTEXT2* pRes, char* pcText, U16* pLength) {
+namespace {
+
+// The lookup; *pbUnicode tells how the text found was stored (the first
+// language's form when it came from there).
+ERRORCODE eLookup(U16 usId, RESOURCECONTEXT2* pRes, char* pcText, U16* pLength, bool* pbUnicode) {
+  *pbUnicode = false;
   if (usId <= 8) {
     if (*pLength > 0) pcText[0] = 0;
     return ERR_CH2_RESOURCE_BUILTIN;
@@ -139,6 +143,7 @@ ERRORCODE ch2_GetResourceText(U16 usId, RESOURCECONTEXT2* pRes, char* pcText, U1
   const RESOURCETABLE2& t = pRes->sTextResourceTable;
   const SINT id = pRes->iChartDeviceId;
   const U16 size = *pLength;
+  *pbUnicode = lang.ucUnicodeIndicator == 1;
   ERRORCODE e = ERR_CH2_NO_RESOURCE;
   if (t.iNumOfEntries <= 0) {
     e = GetResourceTextFromLanguage(id, usId, &lang, pcText, pLength);
@@ -168,7 +173,53 @@ ERRORCODE ch2_GetResourceText(U16 usId, RESOURCECONTEXT2* pRes, char* pcText, U1
   }
   if (e == ERR_CH2_NO_RESOURCE && pRes->usCurrentlySelectedLanguage != 0) {
     *pLength = size;
+    *pbUnicode = d.sLanglist[0].ucUnicodeIndicator == 1;
     return GetResourceTextFromLanguage(id, usId, &d.sLanglist[0], pcText, pLength);
   }
+  return e;
+}
+
+// Windows-1252 bytes 0x80-0x9F and the characters they stand for.
+constexpr U16 k_aCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                   0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+char cToCp1252(U16 ch) {
+  if (ch < 0x80 || (ch >= 0xA0 && ch <= 0xFF)) return (char)ch;
+  for (int i = 0; i < 32; i++)
+    if (k_aCp1252High[i] == ch) return (char)(0x80 + i);
+  return '?';
+}
+
+}  // namespace
+
+ERRORCODE ch2_GetResourceText(U16 usId, RESOURCECONTEXT2* pRes, char* pcText, U16* pLength) {
+  bool bUnicode;
+  return eLookup(usId, pRes, pcText, pLength, &bUnicode);
+}
+
+ERRORCODE ch2_GetResourceText8(U16 usId, RESOURCECONTEXT2* pRes, char* pcText, U16 usSize) {
+  if (usSize == 0) return ERR_CH2_NO_RESOURCE;
+  pcText[0] = 0;
+  // A text handed to an 8-bit user holds at most 255 characters: 510
+  // bytes of pairs.
+  char acPairs[510];
+  const U32 want = 2u * (usSize - 1u);
+  U16 len = (U16)(want < sizeof acPairs ? want : sizeof acPairs);
+  bool bUnicode = false;
+  const ERRORCODE e = eLookup(usId, pRes, acPairs, &len, &bUnicode);
+  if (e != ERR_SUCCESS) return e;
+  U16 n = 0;
+  if (bUnicode) {
+    for (U16 i = 0; i + 1 < len && n + 1 < usSize; i += 2) {
+      const U16 ch = (U16)((U8)acPairs[i] | (U8)acPairs[i + 1] << 8);
+      if (ch == 0) break;
+      pcText[n++] = cToCp1252(ch);
+    }
+  } else {
+    for (U16 i = 0; i < len && n + 1 < usSize && acPairs[i] != 0; i++) pcText[n++] = acPairs[i];
+  }
+  pcText[n] = 0;
   return e;
 }

@@ -45,5 +45,9 @@ ERRORCODE ch2_GetLanguage(char* pcCode, const RESOURCECONTEXT2* pRes);
 ERRORCODE ch2_LoadTextResourceTable(RESOURCECONTEXT2* pRes);
 // *pLength gives the buffer's size in bytes and receives the bytes copied.
 ERRORCODE ch2_GetResourceText(U16 usId, RESOURCECONTEXT2* pRes, char* pcText, U16* pLength);
+// The text as an 8-bit string for the engine's 8-bit users: a text of a
+// 16-bit language is turned into Windows-1252 (unmappable characters '?'),
+// and the result always ends with a zero within usSize bytes.
+ERRORCODE ch2_GetResourceText8(U16 usId, RESOURCECONTEXT2* pRes, char* pcText, U16 usSize);
 ERRORCODE GetResourceTextFromLanguage(SINT nChartId, U16 usId, const LANGUAGEDIRECTORYITEM2* pLanguage, char* pcText,
                                       U16* pLength);

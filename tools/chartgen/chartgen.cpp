@@ -1,12 +1,27 @@
 // chartgen: writes the test chart card into a card folder, for example
 //   chartgen var/board/mnt/mmc0
+// or, with --kit, the chart file for the attribute and text readers alone
+//   chartgen --kit fuzz/chartkit/corpus/fuzz_chart_texts/kit_nv2
 #include <stdio.h>
+
+#include <string>
+#include <vector>
 
 #include "chartgen/chartgen_card.h"
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--kit") {
+    const std::vector<uint8_t> b = chartgen::KitChartFile();
+    FILE* f = fopen(argv[2], "wb");
+    if (f == nullptr || fwrite(b.data(), 1, b.size(), f) != b.size() || fclose(f) != 0) {
+      fprintf(stderr, "chartgen: cannot write %s\n", argv[2]);
+      return 1;
+    }
+    printf("chartgen: kit chart file written to %s\n", argv[2]);
+    return 0;
+  }
   if (argc != 2) {
-    fprintf(stderr, "usage: chartgen CARD_ROOT\n");
+    fprintf(stderr, "usage: chartgen CARD_ROOT | chartgen --kit FILE\n");
     return 2;
   }
   std::string error;

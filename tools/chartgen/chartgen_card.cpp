@@ -2,6 +2,8 @@
 // the little-endian layouts of the chart reader; nothing here is read back.
 #include "chartgen/chartgen_card.h"
 
+#include "chartkit/ch2_s57lists.h"
+
 #include <jpeglib.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -149,23 +151,12 @@ std::vector<Pt> ToMap(const std::vector<Pt>& v, int m) {
   return out;
 }
 
-// Class attribute lists of the reader's table, as far as the card uses
-// them: the position of a code in its class's list.
-const std::map<int, std::vector<uint16_t>>& ClassLists() {
-  static const std::map<int, std::vector<uint16_t>> lists = {
-      {5, {191, 1, 11, 72, 73, 90, 103, 109, 131, 98, 188, 193, 194}},
-      {14, {191, 2, 34, 72, 73, 103, 109, 131, 98, 188, 193, 194}},
-      {29, {191, 15, 73, 76, 77, 85, 144, 109, 98, 188, 193, 194}},
-      {41, {191, 82, 83, 84, 117, 130, 149, 98, 188, 193, 194}},
-      {71, {191, 35, 72, 87, 90, 101, 102, 103, 109, 110, 122, 123, 127, 128, 142, 131, 98, 188, 193, 194}},
-      {74, {191, 75, 109, 131, 98, 188, 193, 194}},
-      {112, {191, 51, 74, 109, 131, 98, 188, 193, 194}},
-      {136, {191, 84, 88, 109, 117, 130, 131, 134, 149, 98, 188, 193, 194}},
-      {143, {191, 72, 73, 135, 103, 131, 188, 193, 194}},
-      {214, {191, 109, 213, 214, 188}},
-      {215, {191, 109, 213, 214, 188}},
-  };
-  return lists;
+// Class attribute lists of the reader's table: the position of a code in
+// its class's list.
+std::vector<uint16_t> ClassList(int type) {
+  std::vector<uint16_t> l;
+  for (int i = 0; i < 64 && cglS57AttributeLists[type & 0xFF][i] != 0; i++) l.push_back(cglS57AttributeLists[type & 0xFF][i]);
+  return l;
 }
 
 // One attribute value, already encoded by its storage type.
@@ -193,14 +184,16 @@ Attr L(uint16_t code, std::vector<uint8_t> v) {
 }
 
 // The attribute data of a feature in list order, and its presence mask.
-std::vector<uint8_t> AttributeData(int type, std::vector<Attr> attrs, uint32_t* pMask1) {
-  const std::vector<uint16_t>& list = ClassLists().at(type);
+std::vector<uint8_t> AttributeData(int type, std::vector<Attr> attrs, uint32_t* pMask1, uint32_t* pMask2 = nullptr) {
+  const std::vector<uint16_t> list = ClassList(type);
   std::vector<uint8_t> out;
   *pMask1 = 0;
+  if (pMask2 != nullptr) *pMask2 = 0;
   for (size_t pos = 0; pos < list.size(); pos++) {
     for (const Attr& a : attrs) {
       if (a.code != list[pos]) continue;
-      *pMask1 |= 1u << (31 - pos);
+      if (pos < 32) *pMask1 |= 1u << (31 - pos);
+      else if (pMask2 != nullptr) *pMask2 |= 1u << (63 - pos);
       out.insert(out.end(), a.bytes.begin(), a.bytes.end());
     }
   }
@@ -215,6 +208,7 @@ struct Feature {
   Pt point;                               // points and soundings, map units
   uint16_t depthCode = 0;
   bool deleted = false;
+  uint8_t zoom = 0x0F;  // lowest zoom level << 4 | highest
 };
 
 struct Layer {
@@ -290,8 +284,8 @@ int32_t MercatorY(int m, int32_t u) {
 
 // A map's strings, features, layers and header into f; the header's
 // address is returned.
-size_t WriteMap(Bytes& f, int m, uint16_t title) {
-  const std::vector<Layer> layers = MapLayers(m);
+size_t WriteMap(Bytes& f, int m, uint16_t title, const std::vector<Layer>* pLayers = nullptr) {
+  const std::vector<Layer> layers = pLayers != nullptr ? *pLayers : MapLayers(m);
   // Coordinate strings, each written once per contour of a feature.
   std::vector<std::vector<std::vector<uint32_t>>> strings(layers.size());
   for (size_t l = 0; l < layers.size(); l++) {
@@ -346,7 +340,7 @@ size_t WriteMap(Bytes& f, int m, uint16_t title) {
         body.u16((uint32_t)x1);
         body.u16((uint32_t)y1);
         body.u8((uint32_t)ft.s57);
-        body.u8(0x0F);
+        body.u8(ft.zoom);
         body.u16((uint32_t)attrs.size());
         body.add(attrs);
         body.u16((uint32_t)strings[l][k].size());
@@ -354,7 +348,7 @@ size_t WriteMap(Bytes& f, int m, uint16_t title) {
         if (ft.recordType == 24) body.u16(0);
       } else {
         body.u8((uint32_t)ft.s57);
-        body.u8(0x0F);
+        body.u8(ft.zoom);
         body.u16((uint32_t)attrs.size());
         body.add(attrs);
         if (ft.recordType == 44) body.u16(ft.depthCode);
@@ -387,16 +381,17 @@ size_t WriteMap(Bytes& f, int m, uint16_t title) {
     body.u32(0);
     body.s32(layers[l].lower);
     body.s32(layers[l].upper);
-    std::map<int, uint32_t> masks;
+    std::map<int, std::pair<uint32_t, uint32_t>> masks;
     for (const Feature& ft : layers[l].features) {
-      uint32_t mask1 = 0;
-      AttributeData(ft.s57, ft.attrs, &mask1);
-      masks[ft.s57] |= mask1;
+      uint32_t mask1 = 0, mask2 = 0;
+      AttributeData(ft.s57, ft.attrs, &mask1, &mask2);
+      masks[ft.s57].first |= mask1;
+      masks[ft.s57].second |= mask2;
     }
     for (const auto& [type, mask] : masks) {
       body.u8((uint32_t)type);
-      body.u32(mask);
-      body.u32(0);
+      body.u32(mask.first);
+      body.u32(mask.second);
     }
     Record(f, 18, body);
   }
@@ -773,6 +768,138 @@ std::vector<uint8_t> VectorChartFile() {
   f.put32(langAt + 10, (uint32_t)WriteTexts(f, {{TEXT_MAP_TITLE, MAP_TITLE_DE}, {TEXT_LIGHT_NAME, LIGHT_NAME_DE}}));
   f.put32(bpAt, (uint32_t)f.size());
   f.add(BluePages());
+  return f.b;
+}
+
+namespace {
+
+Attr A8(uint16_t code, const char* text) {
+  Bytes b;
+  b.u8((uint32_t)strlen(text));
+  b.text(text);
+  return {code, b.b};
+}
+Attr Marker8(uint16_t code, uint8_t marker) { return {code, {marker}}; }
+Attr U16(uint16_t code, uint16_t v) { return T16(code, v); }
+
+// Type-48 records of one language: (id, text bytes) in ascending ids, so
+// many to a record.
+void KitTexts(Bytes& f, const std::vector<std::pair<uint16_t, std::string>>& texts, size_t perRecord,
+              bool bEnd = true) {
+  for (size_t i = 0; i < texts.size(); i += perRecord) {
+    const size_t end = std::min(texts.size(), i + perRecord);
+    Bytes body;
+    body.u16(texts[i].first);
+    body.u16(texts[end - 1].first);
+    for (size_t k = i; k < end; k++) {
+      body.u16(texts[k].first);
+      body.u16((uint32_t)texts[k].second.size());
+      body.add(std::vector<uint8_t>(texts[k].second.begin(), texts[k].second.end()));
+    }
+    Record(f, 48, body);
+  }
+  if (bEnd) EndLink(f);
+}
+
+std::string Utf16(const std::u16string& s) {
+  std::string out;
+  for (char16_t c : s) {
+    out += (char)(c & 0xFF);
+    out += (char)(c >> 8);
+  }
+  return out;
+}
+
+}  // namespace
+
+const std::vector<KitFeature>& KitFeatures() {
+  static const std::vector<KitFeature> k = {
+      {71, 0x0F, "LIGHTS: lists, enumeration, resource ids with the unknown marker, words, numbers"},
+      {41, 0x0F, "DEPARE: signed depths, one not available, DUNITS not available"},
+      {75, 0x0F, "LNDELV: unsigned 32-bit elevation, a name of resource id 1 (unknown)"},
+      {91, 0x0F, "MAGVAR: 16-bit numbers with the unknown marker, a text not available"},
+      {201, 0x25, "annota: display control over zoom 2-5 with repeats"},
+      {215, 0x0F, "panpho: signed integers, one unknown"},
+      {208, 0x0F, "roaedg: N, P, S, T and an unsupported F before rdunit"},
+      {201, 0x52, "annota: lowest zoom above the highest, no display entries"},
+  };
+  return k;
+}
+
+std::vector<uint8_t> KitChartFile() {
+  Bytes f;
+  Bytes head;
+  head.u32(MAGIC_VECTOR);
+  for (int i = 0; i < 16; i++) head.u8(0);
+  Record(f, 16, head);
+  Bytes langs;
+  langs.text("EN");
+  langs.u8(0);
+  langs.u32(0);
+  langs.text("FR");
+  langs.u8(1);
+  langs.u32(0);
+  const size_t langAt = BodyOf(f, Record(f, 5, langs));
+  Bytes dir;
+  dir.u32(0);
+  const size_t dirAt = BodyOf(f, Record(f, 4, dir));
+  EndLink(f);
+  // Every storage kind; the class lists' other attributes are left out by
+  // the masks.
+  std::vector<Layer> layers;
+  Layer a = {88, 15, 0, 0, {}};
+  const Pt at = {ISLE_X, ISLE_Y};
+  a.features.push_back({40, 71,
+                        {P32(191, 1), L(35, {1, 2}), L(72, {3}), E8(101, 2), T16(109, KIT_TEXT_LIGHT), U16(127, 1),
+                         U16(128, 25), U16(90, 0xFFFE), A8(80, "20260101"), Marker8(111, 255), U16(142, 100),
+                         U16(188, 0xFFFF), U16(193, 7)},
+                        {}, at, 0});
+  a.features.push_back({40, 41, {P32(191, 2), M32(82, -30), M32(83, 0x7FFFFFFE), Marker8(84, 254)}, {}, at, 0});
+  a.features.push_back({40, 75, {P32(191, 3), P32(85, 1234), T16(109, 1)}, {}, at, 0});
+  a.features.push_back({40, 91, {P32(191, 4), U16(140, 0x7FFF), U16(137, 25), Marker8(121, 254)}, {}, at, 0});
+  {
+    Bytes d;
+    d.u8(0xB5);
+    d.u16((3u << 9) | 90);
+    d.u8((uint8_t)-4);
+    d.u8(7);
+    d.u8(255);
+    d.u8(0x21);
+    d.u16((5u << 9) | 270);
+    d.u8(2);
+    d.u8((uint8_t)-2);
+    d.u8(255);
+    Feature ann = {40, 201, {P32(191, 5), U16(110, 4500), Attr{164, d.b}}, {}, at, 0};
+    ann.zoom = 0x25;
+    a.features.push_back(ann);
+  }
+  a.features.push_back({40, 215, {P32(191, 6), P32(215, (uint32_t)-1000), P32(216, 0x7FFFFFFF)}, {}, at, 0});
+  a.features.push_back({40, 208,
+                        {P32(191, 7), E8(158, 3), T16(223, 2), A8(172, "12A"), P32(175, 0xFFFFFFFE), U16(170, 12),
+                         P32(182, 5), E8(181, 1)},
+                        {}, at, 0});
+  layers.push_back(a);
+  Layer b = {16, 16, 0, 0, {}};
+  Feature none = {40, 201, {P32(191, 8), Attr{164, {}}}, {}, at, 0};
+  none.zoom = 0x52;
+  b.features.push_back(none);
+  layers.push_back(b);
+  f.put32(dirAt, (uint32_t)WriteMap(f, 0, KIT_TEXT_LIGHT, &layers));
+  // English (8-bit): the kit's texts, then one record per id beyond the
+  // index's 5000 records.
+  std::vector<std::pair<uint16_t, std::string>> en = {
+      {KIT_TEXT_LIGHT, "Kit Light"}, {KIT_TEXT_30, KIT_TEXT_30_EN}, {KIT_TEXT_FIRST_ONLY, "Caf\xe9"}};
+  for (uint32_t i = 0; i < KIT_RECORDS; i++) en.push_back({(uint16_t)(KIT_FIRST_MANY + i), "Text " + std::to_string(KIT_FIRST_MANY + i)});
+  f.put32(langAt + 3, (uint32_t)f.size());
+  KitTexts(f, {en.begin(), en.begin() + 3}, 3, false);
+  KitTexts(f, {en.begin() + 3, en.end()}, 1);
+  // French (16-bit): the light, the 30-byte text and one beyond Latin-1.
+  f.put32(langAt + 10, (uint32_t)f.size());
+  KitTexts(f,
+           {{KIT_TEXT_LIGHT, Utf16(u"Feu du kit")},
+            {KIT_TEXT_30, Utf16(u"ABCDEFGHIJKLMNO")},
+            {KIT_TEXT_SYMBOLS, Utf16(u"\u20ac \u03b1 \u00e9")}},
+           3);
   return f.b;
 }
 

@@ -107,4 +107,23 @@ std::vector<uint8_t> VectorChartFile();
 // around map 0).
 std::vector<uint8_t> PhotoChartFile(const std::vector<Photo>& photos);
 
+// A chart file for the attribute and text readers: one map whose features
+// carry attributes of every storage kind (both markers, masks leaving
+// attributes out), an 8-bit English and a 16-bit French language, and more
+// English text records than the text index holds.
+struct KitFeature {
+  uint8_t s57Type;
+  uint8_t zoom;
+  const char* what;
+};
+const std::vector<KitFeature>& KitFeatures();
+constexpr uint16_t KIT_TEXT_LIGHT = 9;
+constexpr uint16_t KIT_TEXT_30 = 30;
+constexpr uint16_t KIT_TEXT_FIRST_ONLY = 40;
+constexpr uint16_t KIT_TEXT_SYMBOLS = 41;
+constexpr uint16_t KIT_FIRST_MANY = 100;
+constexpr uint32_t KIT_RECORDS = 5100;
+const char* const KIT_TEXT_30_EN = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123";
+std::vector<uint8_t> KitChartFile();
+
 }  // namespace chartgen
