@@ -16,6 +16,7 @@
 #include "chart/t_chart_view.h"
 
 #include <math.h>
+#include <setjmp.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -28,6 +29,8 @@
 #include "chart/t_chart_layercb.h"
 #include "chart/t_chart_orient.h"
 #include "chart/t_chart_popup.h"
+#include "chart/t_chart_setup.h"
+#include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
 #include "common/ui_text.h"
 #include "graphics/g_box.h"
@@ -122,10 +125,10 @@ void vFillWindow(BITMAP* pBitmap, const WINDOW_LOCATION& w) {
                     (U32)(w.s32ClipTop - w.s32ClipBottom + 1));
 }
 
-// Copies the columns left..right of the rows bottom..top (y counted up)
-// between two bitmaps, clipped to both; one block copy when whole rows of
-// the same layout are copied.
-void vCopyWindow(BITMAP* pDst, const BITMAP* pSrc, S32 left, S32 right, S32 bottom, S32 top) {
+}  // namespace
+
+// One block copy when whole rows of the same layout are copied.
+void T_CHART_vCopyWindow(BITMAP* pDst, const BITMAP* pSrc, S32 left, S32 right, S32 bottom, S32 top) {
   const S32 hd = pDst->pixels_high_full_screen, hs = pSrc->pixels_high_full_screen;
   left = std::max(left, 0);
   bottom = std::max(bottom, 0);
@@ -143,6 +146,12 @@ void vCopyWindow(BITMAP* pDst, const BITMAP* pSrc, S32 left, S32 right, S32 bott
   const size_t n = (size_t)(right - left + 1) * sizeof(U16);
   for (S32 y = bottom; y <= top; y++)
     memcpy(d + (size_t)sd * (size_t)(hd - 1 - y) + left, s + (size_t)ss * (size_t)(hs - 1 - y) + left, n);
+}
+
+namespace {
+
+void vCopyWindow(BITMAP* pDst, const BITMAP* pSrc, S32 left, S32 right, S32 bottom, S32 top) {
+  T_CHART_vCopyWindow(pDst, pSrc, left, right, bottom, top);
 }
 
 POINT ptWrapped(S64 x, S64 y) { return {T_CHART_nWrapEasting(x), T_CHART_nClampNorthing(y)}; }
@@ -178,6 +187,21 @@ void vScaleBar(NAV_VIEW_INFO* pNVI, const WINDOW_LOCATION& w, S32 nBitmapHeight)
 }  // namespace
 
 BITMAP* T_CHART_pSavedBuffer(void) { return &s_SavedBuffer; }
+
+ERRORCODE T_CHART_eChooseViewGuarded(S32 nChartScale, POINT* pptCenterMM, MAPCONTEXT2* pMapContext,
+                                     POINT* pptCenterRel) {
+  // No chart file: nothing to read, and no recovery point needed.
+  if (T_CHART_nNumCharts() <= 0) return CHART_NO_MAP;
+  jmp_buf* pJump = U_CHART_CACHE_pJumpBuffer();
+  jmp_buf saved;
+  memcpy(saved, *pJump, sizeof saved);
+  ERRORCODE e = CHART_NO_MAP;
+  if (setjmp(*pJump) == 0)
+    e = T_CHART_eChooseView(CHART_FILETYPE_NV2, nChartScale, pptCenterMM, pMapContext, pptCenterRel, 6, nullptr,
+                            nullptr);
+  memcpy(*pJump, saved, sizeof saved);
+  return e;
+}
 
 void T_CHART_vPauseRenderer(void) {
   if (s_bChartTaskSleeping) return;
@@ -302,7 +326,9 @@ void T_CHART_vDrawUpperRightStrings(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWin
   if (pString1 == nullptr && pString2 == nullptr && pString3 == nullptr) return;
   const FONT_DEF* pFont = std_11x14_font_def_ptr;
   const S32 L = (S32)G_FONTS_u32GetHeight(pFont) - (S32)G_FONTS_u32GetAscenderHeight(pFont);
-  S32 top = pBitmap->pixels_high;
+  // A window short of the bitmap's top (the manager's preview) keeps its
+  // texts inside it.
+  S32 top = std::min<S32>(pBitmap->pixels_high, psWindowSpec->drawWindow.s32ClipTop + 1);
   const LAYER_ID eView = psWindowSpec->currentLayer;
   const SPLIT_WINDOW_TYPE eSplit = psWindowSpec->drawWindowType;
   if (bBool("ICAC") && (T_NAV_bIsMyChartCursorView(eView, eSplit) || T_N_HISTORY_bIsMyCursorView(eView, eSplit)))
@@ -600,8 +626,7 @@ void T_CHART_vDrawChartView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWS) {
         T_CHART_vPauseRenderer();
         T_CHART_vInitializeMapContext(&s_FastMapContext, CHART_IMAGE_WIDTH, CHART_IMAGE_HEIGHT);
         POINT ptWanted = nvi.ptOffsetCenterMM;
-        const ERRORCODE e = T_CHART_eChooseView(CHART_FILETYPE_NV2, nScale, &ptWanted, &s_FastMapContext,
-                                                &nvi.ptCenterRel, 6, nullptr, nullptr);
+        const ERRORCODE e = T_CHART_eChooseViewGuarded(nScale, &ptWanted, &s_FastMapContext, &nvi.ptCenterRel);
         const MAPVIEW2& v = s_FastMapContext.sMapView;
         if (e != ERR_SUCCESS || v.sPointRightTop.y == v.sPointLeftBottom.y) {
           nvi.nPixelsPerMMM = nPixelsOfScale(nScale);

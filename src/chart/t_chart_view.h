@@ -70,7 +70,14 @@ extern const char* const No_GPS_Position_Fix[NUM_LANGUAGES];
 // Shared with the popup window: the saved frame (an 800 x 600 bitmap) and
 // the boat mark drawn until the navigation overlays draw the chart's.
 BITMAP* T_CHART_pSavedBuffer(void);
+// Copies the columns left..right of the rows bottom..top (y counted up)
+// between two bitmaps, clipped to both.
+void T_CHART_vCopyWindow(BITMAP* pDst, const BITMAP* pSrc, S32 left, S32 right, S32 bottom, S32 top);
 void T_CHART_vDrawBoatMark(NAV_VIEW_INFO* pNVI);
+// The map choice of the view's own fast render (up to 6 levels of
+// overzoom), ended with CHART_NO_MAP when a card is taken out under it.
+ERRORCODE T_CHART_eChooseViewGuarded(S32 nChartScale, POINT* pptCenterMM, MAPCONTEXT2* pMapContext,
+                                     POINT* pptCenterRel);
 // Pauses the background renderer for the view's own fast render and lets
 // it go on; each only acts on a change.
 void T_CHART_vPauseRenderer(void);

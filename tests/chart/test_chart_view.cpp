@@ -301,3 +301,36 @@ TEST_F(ChartView, TheScaleBarMeasuresItsDistance) {
     EXPECT_NEAR(h * mmPerPixel / (U_NAV_u16ScalingMMPerKm(kLat) / 1024.0), bar.nMeters, mmPerPixel * 2) << scale;
   }
 }
+
+TEST_F(ChartView, ThePopupDrawsItsWindowAroundTheItemAndSaysLoadingWithoutCharts) {
+  S("INCN", 15);
+  WINDOW_SPECIFICATION ws = m_ws;
+  ws.drawWindow = {400, 500, 779, 100};  // left, top, right, bottom
+  POINT centre = {kLon + 5000, kLat - 2000};
+  // Off: nothing drawn.
+  T_CHART_vDrawChartInPopupWindow(m_bm.get(), &ws, &centre, nullptr);
+  EXPECT_EQ(m_bm.countNot(0x0000), 0);
+  T_CHART_vEnableChartInPopupWindow(TRUE);
+  T_CHART_vDrawChartInPopupWindow(m_bm.get(), &ws, &centre, nullptr);
+  EXPECT_TRUE(T_CHART_bPopupLoadingCharts());
+  // Only the window: nothing left of it or below it.
+  for (S32 y = 0; y < 600; y += 7) EXPECT_EQ(m_bm.at(399, y), 0x0000) << y;
+  for (S32 x = 0; x < 800; x += 7) EXPECT_EQ(m_bm.at(x, 99), 0x0000) << x;
+  EXPECT_EQ(m_bm.at(420, 120), gCOLOR_pcolColorTable[100]);
+  // "Loading Charts" in the text colour at the window's upper right.
+  int text = 0;
+  for (S32 y = 480; y <= 500; y++)
+    for (S32 x = 600; x < 780; x++) text += m_bm.at(x, y) == gCOLOR_pcolColorTable[103];
+  EXPECT_GT(text, 20);
+  float ppm = 0;
+  S32 icpm = 0;
+  ASSERT_TRUE(H_DATABASE_bFetchS32(FCID("ICPM"), &icpm, nullptr, nullptr));
+  EXPECT_EQ(icpm, (S32)(1u << 17));
+  (void)ppm;
+  // With charts loaded but none at the place: the grid and "No Chart".
+  T_CHART_vSetChartsAvailable(TRUE);
+  T_CHART_vReRenderAll();
+  T_CHART_vDrawChartInPopupWindow(m_bm.get(), &ws, &centre, nullptr);
+  EXPECT_FALSE(T_CHART_bPopupLoadingCharts());
+  EXPECT_TRUE(T_CHART_bPopupNoChart());
+}
