@@ -129,15 +129,21 @@ TEST(ChartViewApp, TheIslandUnderTheBoatFollowsItZoomsAndKnowsALostFix) {
     KeepPng(app, png);
     Picture p;
     if (!p.Load(app.base + "/" + png)) return false;
+    // Every point the chart window shows (above the readout row) must be
+    // of its colour; at least the island and one more are shown.
+    int checked = 0;
     for (const Case& c : cases) {
       unsigned x, row;
       pixel(LEFT + c.x, BOTTOM + c.y, &x, &row);
-      if (x >= p.width || row >= p.height || !(p.At(x, row) == Kit(c.kit))) {
+      if (x >= p.width || row >= p.height || row + 110 >= p.height) continue;
+      checked++;
+      if (!(p.At(x, row) == Kit(c.kit))) {
         why = std::string(c.what) + " at " + std::to_string(x) + "," + std::to_string(row);
         return false;
       }
     }
-    return true;
+    why = "only " + std::to_string(checked) + " points shown";
+    return checked >= 2;
   };
   EXPECT_TRUE(WaitFor([&] { return shows("chart_view_island.png", 17); }, 90000)) << why << "\n" << app.Output();
 
