@@ -12,10 +12,8 @@
 // Each render tick brings the main and left panes' cached images up to
 // date (t_chart_background.cpp). With PELVAR_CHART_DUMP=1 it writes every
 // chart image drawn anew to chart<n>.png in the base directory, at most
-// once a second. The chart panes
-// the navigation task registers are drawn as plain water until the chart
-// views are built, at the scale of the zoom index with no chart ("ICPM",
-// which the chart cursor steps by).
+// once a second. The chart panes the navigation task registers are drawn
+// by the 2D chart view (t_chart_view.cpp).
 #include "chart/t_chart.h"
 
 #include <setjmp.h>
@@ -29,6 +27,7 @@
 #include "chart/t_chart_background.h"
 #include "chart/t_chart_image.h"
 #include "chart/t_chart_layer.h"
+#include "chart/t_chart_orient.h"
 #include "chart/t_chart_setup.h"
 #include "chart/u_chart_generic.h"
 #include "graphics/g_color.h"
@@ -334,9 +333,11 @@ void vNewData(const MESSAGE_NEW_DATA* p, BOOLEAN bInRender) {
           float fc = 0.0f;
           s_fGrabInstaneousHeading = H_DATABASE_bFetchFloat(FCID("IHDC"), &fc, nullptr, nullptr) ? fc : f;
           s_bGrabInstaneousHeading = TRUE;
+          T_CHART_vGrabInstantaneousHeading(TRUE, s_fGrabInstaneousHeading);
         }
       } else if (v != 2) {
         s_bGrabInstaneousHeading = FALSE;
+        T_CHART_vGrabInstantaneousHeading(FALSE, 0.0f);
       }
       break;
     case FCID("SAZM"):
@@ -612,8 +613,6 @@ BOOLEAN T_CHART_bSlotInserted(U32 u32Slot) { return u32Slot < 2 ? s_abSlotInsert
 
 U32 T_CHART_u32Reloads(void) { return s_u32Reloads; }
 
-BOOLEAN T_CHART_bCrossSpeedRange(void) { return FALSE; }
-
 BOOLEAN T_CHART_bTakeAbortRequest(void) {
   const BOOLEAN b = s_bAbortDetailedRender;
   s_bAbortDetailedRender = FALSE;
@@ -653,40 +652,6 @@ void T_CHART_vImagePathForPane(BOOLEAN bLeftPane, char* pcPath, size_t uSize, U8
 }
 
 // ---- What the navigation task asks ------------------------------------------
-
-namespace {
-
-// Fills the window of the layer being drawn (rows count up from the bottom).
-void vFillWindow(BITMAP* pBitmap, const WINDOW_SPECIFICATION* pWindowSpec, COLOR color) {
-  if (pBitmap == nullptr || pWindowSpec == nullptr) return;
-  const WINDOW_LOCATION& w = pWindowSpec->drawWindow;
-  if (w.s32ClipRight < w.s32ClipLeft || w.s32ClipTop < w.s32ClipBottom) return;
-  const POINT anchor = {w.s32ClipLeft, w.s32ClipBottom};
-  G_BOX_vDrawFilled(pBitmap, color, &anchor, (U32)(w.s32ClipRight - w.s32ClipLeft + 1),
-                    (U32)(w.s32ClipTop - w.s32ClipBottom + 1));
-}
-
-// The scale of the main chart as drawn, pixels per Mercator metre times
-// 2^20: 2^(32 - zoom index) while no chart is drawn. Written when it
-// changes (the view task draws many frames at one scale).
-void vPublishScale(void) {
-  static S32 s_s32Published = 0;
-  S32 s32Zoom = 0;
-  if (!H_DATABASE_bFetchS32(FCID("SNCS"), &s32Zoom, nullptr, nullptr)) return;
-  if (s32Zoom < 8) s32Zoom = 8;
-  if (s32Zoom > 25) s32Zoom = 25;
-  const S32 s32Scale = (S32)(1u << (32 - s32Zoom));
-  if (s32Scale == s_s32Published) return;
-  s_s32Published = s32Scale;
-  H_DATABASE_bUpdateEverythingS32(FCID("ICPM"), s32Scale, P_NORMAL, D_SIGNED32, nullptr, DB_TIMEOUT_NEVER);
-}
-
-}  // namespace
-
-void T_CHART_vDrawChartView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindowSpec) {
-  vFillWindow(pBitmap, pWindowSpec, T_CHART_colorWater);
-  vPublishScale();
-}
 
 U32 T_CHART_vGetDepthweaveMask(U32) { return 0; }
 

@@ -43,9 +43,7 @@ BOOLEAN T_CHART_bBackgroundRender(S32 s32Scale, U8 u8ChartType);
 // A handler asked the detailed render in progress to stop: TRUE once, and
 // the request is cleared.
 BOOLEAN T_CHART_bTakeAbortRequest(void);
-// The boat's speed crossed into another auto-zoom range: never until the
-// chart orientation and auto zoom are built.
-BOOLEAN T_CHART_bCrossSpeedRange(void);
+// The boat's speed crossed into another auto-zoom range: chart/t_chart_orient.h.
 
 #include <stddef.h>
 
@@ -55,10 +53,10 @@ BOOLEAN T_CHART_bCrossSpeedRange(void);
 #include "graphics/u_view.h"
 
 // ---- What the navigation task asks of the chart task ----------------------
-// Least forms until the chart engine draws: a pane of water colour, a
-// declutter with nothing to declutter, and no Depthweave folders.
+// Least forms: a declutter with nothing to declutter, and no Depthweave
+// folders.
 
-// Draw routine of a 2D chart pane (view task): fills the pane's window.
+// Draw routine of a 2D chart pane (view task): chart/t_chart_view.h.
 void T_CHART_vDrawChartView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindowSpec);
 // The "Chart Declutter" express action, and its end on a zoom.
 void T_CHART_vChartDeclutter(void);

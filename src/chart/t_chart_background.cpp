@@ -8,9 +8,6 @@
 // which it waits out for at most 5 s. A chart read of a closed file
 // (card taken out) jumps back to the render's recovery point, which ends
 // the render with 0x8100; the cache has freed resource 20 by then.
-//
-// The chart orientation is a least form until the orientation and auto
-// zoom are built: north up, or the heading when "SCOR" asks for course up.
 #include "chart/t_chart_background.h"
 
 #include <setjmp.h>
@@ -23,6 +20,7 @@
 #include "chart/t_chart.h"
 #include "chart/t_chart_choose.h"
 #include "chart/t_chart_layercb.h"
+#include "chart/t_chart_orient.h"
 #include "chart/t_chart_readb.h"
 #include "chart/t_chart_setup.h"
 #include "chart/u_chart_cache.h"
@@ -135,14 +133,6 @@ ERRORCODE eDrawCompanion(S32 nChartId, CHART_FILETYPE eType, NAV_VIEW_INFO* pNVI
 S32 nChartLanguage(S32 s32Language) {
   static const S32 table[21] = {5, 6, 8, 1, 3, 10, 0, 4, 7, 0, 0, 2, 9, 0, 0, 0, 0, 0, 0, 0, 0};
   return s32Language >= 1 && s32Language <= 21 ? table[s32Language - 1] : 0;
-}
-
-// Least form of the chart orientation.
-S32 nOrientation(float fHeading) {
-  S32 s32Scor = 0;
-  if (!bFetchS32("SCOR", &s32Scor) || s32Scor == 0) return 0;
-  S32 a = (S32)fHeading % 360;
-  return a < 0 ? a + 360 : a;
 }
 
 void vPrepareImage(CHART_IMAGE* pImage, NAV_VIEW_INFO* pNVI) {
@@ -334,7 +324,7 @@ BOOLEAN bBackgroundRender(S32 nChartScale, U8 eChartType) {
   if (bFetchS32("SCOT", &scot) && bFetchS32("SCON", &scon) && (scot != 0 || scon != 0)) chartOffset = {scon, scot};
   pane.ptOffsetCentre = {T_CHART_nWrapEasting((S64)centre.x + chartOffset.x),
                          T_CHART_nClampNorthing((S64)centre.y + chartOffset.y)};
-  pane.nRotation = nOrientation(fHeading);
+  pane.nRotation = T_CHART_s32GetChartOrientationAngle(bCursor);
   if (pane.nRotation >= 360) pane.nRotation -= 360;
   if ((eView == CHART_VIEW_PRIORITY || eView == CHART_PLUS_CHART_VIEW_PRIORITY) && eView != s_ePrevView) {
     L_MUTEX_LockWait(RES_CHART_IMAGES);

@@ -353,6 +353,13 @@ void T_CHART_vPlaceChartImage(BITMAP* pView, POINT ptDest, const CHART_IMAGE* pI
 BOOLEAN T_CHART_bRenderingAvailable(NAV_VIEW_INFO* pNVI, S32 nClipLeft, S32 nClipBottom, BOOLEAN* pbOverzoom,
                                     BOOLEAN* pbCovered, BOOLEAN* pbComplete, BOOLEAN bHasOffset,
                                     BOOLEAN nLeftPane) {
+  return T_CHART_bRenderingAvailableOfType(pNVI, nClipLeft, nClipBottom, pbOverzoom, pbCovered, pbComplete, bHasOffset,
+                                           nLeftPane, nLeftPane ? CHART_TYPE_LEFT : CHART_TYPE_MAIN);
+}
+
+BOOLEAN T_CHART_bRenderingAvailableOfType(NAV_VIEW_INFO* pNVI, S32 nClipLeft, S32 nClipBottom, BOOLEAN* pbOverzoom,
+                                          BOOLEAN* pbCovered, BOOLEAN* pbComplete, BOOLEAN bHasOffset,
+                                          BOOLEAN nLeftPane, U8 u8ChartType) {
   if (pNVI == nullptr || !T_CHART_bChartsAreLoaded()) return FALSE;
   char path[24];
   U8 u8Transparency = 0;
@@ -360,7 +367,7 @@ BOOLEAN T_CHART_bRenderingAvailable(NAV_VIEW_INFO* pNVI, S32 nClipLeft, S32 nCli
   BOOLEAN bCovered = FALSE;
   const CHART_IMAGE* p =
       T_CHART_pGetChartImage(&pNVI->ptOffsetCenterMM, pNVI->nChartRotation, pNVI->nChartScale, &pNVI->ptCenterRel,
-                             &bCovered, bHasOffset, path, u8Transparency, nLeftPane ? CHART_TYPE_LEFT : CHART_TYPE_MAIN);
+                             &bCovered, bHasOffset, path, u8Transparency, u8ChartType);
   if (pbCovered != nullptr) *pbCovered = bCovered;
   if (p == nullptr) return FALSE;
   pNVI->nChartRotation = p->nChartRotation;

@@ -73,6 +73,10 @@ void T_CHART_vPlaceChartImage(BITMAP* pView, POINT ptDestLowerLeft, const CHART_
 BOOLEAN T_CHART_bRenderingAvailable(NAV_VIEW_INFO* pNVI, S32 nClipLeft, S32 nClipBottom, BOOLEAN* pbOverzoom,
                                     BOOLEAN* pbCovered, BOOLEAN* pbComplete, BOOLEAN bHasOffset,
                                     BOOLEAN nLeftPane);
+// The same for images of a chart type (the popup's are CHART_TYPE_POPUP).
+BOOLEAN T_CHART_bRenderingAvailableOfType(NAV_VIEW_INFO* pNVI, S32 nClipLeft, S32 nClipBottom, BOOLEAN* pbOverzoom,
+                                          BOOLEAN* pbCovered, BOOLEAN* pbComplete, BOOLEAN bHasOffset,
+                                          BOOLEAN nLeftPane, U8 u8ChartType);
 // Takes an image out of the age list onto the unused list.
 void T_CHART_vReturnUnusedChartImage(CHART_IMAGE* pImage);
 // Takes an image to draw into: an unused one, else the oldest; it is the

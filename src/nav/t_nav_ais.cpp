@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "chart/t_chart_info.h"
 #include "common/menu_priority.h"
 #include "common/ui_text.h"
 #include "nav/nv_mercator.h"
@@ -53,6 +54,7 @@ void T_NAV_vSetupAISMenuItems(void) {
   U_MENU_bRegisterSubMenuSelectorMenu(MMSI_Label, AIS, nullptr, MENU_AIS_LABEL_OPTION, FCID("SLBL"), 2, kHiddenVisible,
                                       kHiddenVisibleValues, M_BASIC);
   T_RADAR_vSetAisConnected(TRUE);
+  T_CHART_INFO_vAddNearestTargetVessel();
 }
 
 BOOLEAN T_NAV_bAISMenusRegistered(void) { return s_bAISMenusRegistered.load() ? TRUE : FALSE; }

@@ -262,8 +262,9 @@ void T_NAV_vHandleInfo(void) {
       return;
     }
     // "Nearest Target Vessel" joins the list with the AIS menus.
-    static const LANG_TEXT items[] = {Nearest_Port, Nearest_Tide_Station, Nearest_Current_Station};
-    U_MENU_ActivateInfoMenu(Chart_Info, items, 3);
+    static const LANG_TEXT items[] = {Nearest_Port, Nearest_Tide_Station, Nearest_Current_Station,
+                                      Nearest_Target_Vessel};
+    U_MENU_ActivateInfoMenu(Chart_Info, items, T_CHART_INFO_bNearestTargetVesselAdded() ? 4 : 3);
     vClick(true);
     return;
   }

@@ -41,8 +41,13 @@ bool OnScreen(AppProcess& app, const char* text) {
 bool ChartShown(AppProcess& app) {
   Picture p;
   if (!ShownPicture(app, &p)) return false;
-  const Rgb water = Expand(T_CHART_colorWater);
-  return p.At(200, 300) == water && p.At(600, 300) == water;
+  // The chart background of the white palette (no chart card), crossed
+  // only by the grid and the marks.
+  const Rgb background = Expand(0xFFFF);
+  int n = 0, all = 0;
+  for (unsigned row = 100; row <= 500; row += 20)
+    for (unsigned x = 100; x <= 700; x += 20, all++) n += p.At(x, row) == background;
+  return n * 10 >= all * 9;
 }
 
 // The general alert's tones (three bursts of its pitch) on the buzzer since

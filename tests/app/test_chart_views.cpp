@@ -42,11 +42,15 @@ std::vector<Rgb> Box(const Picture& p, unsigned x0, unsigned r0, unsigned w, uns
   return v;
 }
 
-// The full-screen chart: plain water (until the chart engine draws) at the
-// left and right of the picture's middle.
+// The full-screen chart with no chart card: the chart background of a
+// fresh unit's white palette over most of the picture's middle (the grid's
+// lines and the boat mark cross it).
 bool ChartShown(const Picture& p) {
-  const Rgb water = Expand(T_CHART_colorWater);
-  return p.At(200, 300) == water && p.At(600, 300) == water && p.At(400, 150) == water;
+  const Rgb background = Expand(0xFFFF);
+  int n = 0, all = 0;
+  for (unsigned row = 100; row <= 500; row += 20)
+    for (unsigned x = 100; x <= 700; x += 20, all++) n += p.At(x, row) == background;
+  return n * 10 >= all * 9;
 }
 
 }  // namespace
