@@ -174,6 +174,29 @@ S32 s32Fixed(double v) {
   return (S32)std::clamp<long long>(f, -65536, 65536);
 }
 
+long long llFloorDiv(long long n, long long d) { return n >= 0 ? n / d : -((-n + d - 1) / d); }
+
+// Limits the columns [*pA, *pB) to those i where lo <= base + k i < hi,
+// widened by one each side.
+void vNarrowSpan(long long base, long long k, long long lo, long long hi, long long* pA, long long* pB) {
+  long long a, b;
+  if (k == 0) {
+    if (base >= lo && base < hi) return;
+    *pB = *pA;
+    return;
+  }
+  if (k > 0) {
+    a = -llFloorDiv(base - lo, k);  // ceil((lo - base) / k)
+    b = -llFloorDiv(base - hi, k);
+  } else {
+    a = llFloorDiv(base - hi, -k) + 1;
+    b = llFloorDiv(base - lo, -k) + 1;
+  }
+  *pA = std::max(*pA, a - 1);
+  *pB = std::min(*pB, b + 1);
+  if (*pB < *pA) *pB = *pA;
+}
+
 // Bilinear turning of an uncompressed picture. bOld: the older scaling
 // (by 1 / (255 x 65536)) and puts through the clip; else shifts and direct
 // writes.
@@ -200,7 +223,14 @@ void vPutRotated(BITMAP* pDest, const U8* pu8, S32 w, S32 h, const POINT* pptAnc
 
   const U64 FULL_OLD = 255ull * 65536ull;
   for (long long j = j0; j < j1; j++) {
-    for (long long i = i0; i < i1; i++) {
+    // Along a row the source point moves on a straight line: only the
+    // columns where it lies within the picture (and its one-pixel border)
+    // are visited, a narrow band for a thin needle turned on a slant. The
+    // band is widened by one each side; the test in the loop decides.
+    long long a = i0, b = i1;
+    vNarrowSpan(cx * 65536 - C * ax + S * (j - ay), C, -65536, (long long)w * 65536, &a, &b);
+    vNarrowSpan(cy * 65536 + S * ax + C * (j - ay), -S, -65536, (long long)h * 65536, &a, &b);
+    for (long long i = a; i < b; i++) {
       long long sx = cx * 65536 + C * (i - ax) + S * (j - ay);
       long long sy = cy * 65536 + S * (ax - i) + C * (j - ay);
       long long x0 = sx >> 16, y0 = sy >> 16;
