@@ -395,7 +395,6 @@ BOOLEAN bBackgroundRender(S32 nChartScale, U8 eChartType) {
 }
 
 ERRORCODE eRenderDetailedMap(MAPCONTEXT2* m, RESOURCECONTEXT2* r, NAV_VIEW_INFO* pNVI) {
-  const S32 nDetail = 3;
   S32 s32Spot = CHART_PHOTO_DEFAULT_SPOT;
   bFetchS32("SPOT", &s32Spot);
   BOOLEAN bPhotos = FALSE;
@@ -448,7 +447,7 @@ ERRORCODE eRenderDetailedMap(MAPCONTEXT2* m, RESOURCECONTEXT2* r, NAV_VIEW_INFO*
   s_Options.PresentationType = PL_TOGGLE_US;
   s_Options.PortogueseSeabedAreaOn = PL_TOGGLE_ON;
   s_Options.DispMode = PL_DISPMODE_DAY;
-  s_Options.ChartDetail = nDetail == 3 ? PL_DETAILED : PL_USER;
+  s_Options.ChartDetail = s32Detail == 3 ? PL_DETAILED : PL_USER;
   s_Window.LayerCodeCallback = style != SUMMIT_OVERLAY_HIDDEN && s32Spot <= 99
                                    ? T_CHART_vLayerCodeCallbackDrawAerialPhotos
                                    : T_CHART_vLayerCodeCallbackLatLonLines;

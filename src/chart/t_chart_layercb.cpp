@@ -155,38 +155,71 @@ double T_CHART_dGridSpacing(S32 nChartScale, BOOLEAN bHasCartography) {
   return bHasCartography ? adLatLonLineSpacingCartography[i] : adLatLonLineSpacing[i];
 }
 
-// Both passes run over a whole image each render: every product and sum of
-// a channel fits 16 bits (63 x 256), so the loops keep to 16-bit lanes with
-// no branch, which the compiler turns into vector code.
+// Both passes run over a whole image each render. Per channel,
+// (a x + (256 - a) y) >> 8 is y + ((a (x - y)) >> 8) with an arithmetic
+// shift (256 y is a whole multiple of 256), and a (x - y) lies within
+// +-256 x 63, so the loops keep to 16-bit lanes with no branch and the
+// compiler turns them into vector code; on PCs with AVX2 a second copy of
+// each loop runs twice as many lanes.
 namespace {
 
-inline U16 u16Mix16(U16 a, U16 na, U16 x, U16 y) {
-  const U16 r = (U16)((U16)(a * (U16)(x >> 11) + na * (U16)(y >> 11)) >> 8);
-  const U16 g = (U16)((U16)(a * (U16)((x >> 5) & 0x3F) + na * (U16)((y >> 5) & 0x3F)) >> 8);
-  const U16 b = (U16)((U16)(a * (U16)(x & 0x1F) + na * (U16)(y & 0x1F)) >> 8);
-  return (U16)((r << 11) | (g << 5) | b);
+inline U16 u16Mix16(S16 a, U16 x, U16 y) {
+  const S16 dr = (S16)((x >> 11) - (y >> 11));
+  const S16 dg = (S16)(((x >> 5) & 0x3F) - ((y >> 5) & 0x3F));
+  const S16 db = (S16)((x & 0x1F) - (y & 0x1F));
+  const U16 r = (U16)((S16)(a * dr) >> 8), g = (U16)((S16)(a * dg) >> 8), b = (U16)((S16)(a * db) >> 8);
+  return (U16)(y + (U16)(r << 11) + (U16)(g << 5) + b);
 }
+
+inline void vComposite(const U16* __restrict pOverlay, const U16* __restrict pBase, U16* __restrict pOut, U32 n,
+                       S16 a) {
+  for (U32 i = 0; i < n; i++) {
+    const U16 o = pOverlay[i], b = pBase[i];
+    const U16 m = u16Mix16(a, o, b);
+    pOut[i] = o == CHART_COMPOSITE_KEY ? b : m;
+  }
+}
+
+inline void vBlend(U16* __restrict pChart, const U16* __restrict pPhoto, U32 n, S16 a) {
+  for (U32 i = 0; i < n; i++) pChart[i] = u16Mix16(a, pChart[i], pPhoto[i]);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void vCompositeAvx2(const U16* __restrict pOverlay, const U16* __restrict pBase,
+                                                    U16* __restrict pOut, U32 n, S16 a) {
+  vComposite(pOverlay, pBase, pOut, n, a);
+}
+__attribute__((target("avx2"))) void vBlendAvx2(U16* __restrict pChart, const U16* __restrict pPhoto, U32 n, S16 a) {
+  vBlend(pChart, pPhoto, n, a);
+}
+bool bAvx2(void) {
+  static const bool s_bAvx2 = __builtin_cpu_supports("avx2");
+  return s_bAvx2;
+}
+#endif
 
 }  // namespace
 
 void T_CHART_vCompositePixels(const U16* __restrict pOverlay, const U16* __restrict pBase, U16* __restrict pOut, U32 n,
                               U32 u32Alpha) {
-  const U16 a = (U16)std::min<U32>(u32Alpha, 256), na = (U16)(256 - a);
-  for (U32 i = 0; i < n; i++) {
-    const U16 o = pOverlay[i], b = pBase[i];
-    const U16 m = u16Mix16(a, na, o, b);
-    pOut[i] = o == CHART_COMPOSITE_KEY ? b : m;
-  }
+  const S16 a = (S16)std::min<U32>(u32Alpha, 256);
+#if defined(__x86_64__)
+  if (bAvx2()) return vCompositeAvx2(pOverlay, pBase, pOut, n, a);
+#endif
+  vComposite(pOverlay, pBase, pOut, n, a);
 }
 
 void T_CHART_vBlendPhotoPixels(U16* __restrict pChart, const U16* __restrict pPhoto, U32 n, U32 u32Alpha) {
-  const U16 a = (U16)std::min<U32>(u32Alpha, 256), na = (U16)(256 - a);
+  const S16 a = (S16)std::min<U32>(u32Alpha, 256);
   if (a == 0) {
     memcpy(pChart, pPhoto, (size_t)n * sizeof(U16));
     return;
   }
   // a is the chart's share, 256 - a the photo's.
-  for (U32 i = 0; i < n; i++) pChart[i] = u16Mix16(a, na, pChart[i], pPhoto[i]);
+#if defined(__x86_64__)
+  if (bAvx2()) return vBlendAvx2(pChart, pPhoto, n, a);
+#endif
+  vBlend(pChart, pPhoto, n, a);
 }
 
 U32 T_CHART_u32PhotoAlpha(S32 s32Spot) { return (U32)(std::clamp(s32Spot, 0, 100) * 255 / 100); }

@@ -174,6 +174,29 @@ S32 s32Fixed(double v) {
   return (S32)std::clamp<long long>(f, -65536, 65536);
 }
 
+long long llFloorDiv(long long n, long long d) { return n >= 0 ? n / d : -((-n + d - 1) / d); }
+
+// Limits the columns [*pA, *pB) to those i where lo <= base + k i < hi,
+// widened by one each side.
+void vNarrowSpan(long long base, long long k, long long lo, long long hi, long long* pA, long long* pB) {
+  long long a, b;
+  if (k == 0) {
+    if (base >= lo && base < hi) return;
+    *pB = *pA;
+    return;
+  }
+  if (k > 0) {
+    a = -llFloorDiv(base - lo, k);  // ceil((lo - base) / k)
+    b = -llFloorDiv(base - hi, k);
+  } else {
+    a = llFloorDiv(base - hi, -k) + 1;
+    b = llFloorDiv(base - lo, -k) + 1;
+  }
+  *pA = std::max(*pA, a - 1);
+  *pB = std::min(*pB, b + 1);
+  if (*pB < *pA) *pB = *pA;
+}
+
 // Bilinear turning of an uncompressed picture. bOld: the older scaling
 // (by 1 / (255 x 65536)) and puts through the clip; else shifts and direct
 // writes.
@@ -198,9 +221,29 @@ void vPutRotated(BITMAP* pDest, const U8* pu8, S32 w, S32 h, const POINT* pptAnc
   long long j0 = (long long)std::max(std::floor(minY) - 1.0, 0.0);
   long long j1 = (long long)std::min(std::ceil(maxY) + 2.0, (double)G_SCREEN_PIXELS_HIGH);  // exclusive
 
+  // Only the inked part of the picture can colour a pixel: a turned text's
+  // picture is mostly its empty margin.
+  long long inkX0 = w, inkX1 = -1, inkY0 = h, inkY1 = -1;
+  for (long long y = 0; y < h; y++) {
+    const U8* pRow = pu8 + 4 * y * w;
+    for (long long x = 0; x < w; x++) {
+      if (pRow[4 * x + 3] == 0) continue;
+      inkX0 = std::min(inkX0, x), inkX1 = std::max(inkX1, x);
+      inkY0 = std::min(inkY0, y), inkY1 = std::max(inkY1, y);
+    }
+  }
+  if (inkX1 < 0) return;
+
   const U64 FULL_OLD = 255ull * 65536ull;
   for (long long j = j0; j < j1; j++) {
-    for (long long i = i0; i < i1; i++) {
+    // Along a row the source point moves on a straight line: only the
+    // columns where it lies within the inked box (and its one-pixel border)
+    // are visited, a narrow band for a thin needle turned on a slant. The
+    // band is widened by one each side; the test in the loop decides.
+    long long a = i0, b = i1;
+    vNarrowSpan(cx * 65536 - C * ax + S * (j - ay), C, (inkX0 - 1) * 65536, (inkX1 + 1) * 65536, &a, &b);
+    vNarrowSpan(cy * 65536 + S * ax + C * (j - ay), -S, (inkY0 - 1) * 65536, (inkY1 + 1) * 65536, &a, &b);
+    for (long long i = a; i < b; i++) {
       long long sx = cx * 65536 + C * (i - ax) + S * (j - ay);
       long long sy = cy * 65536 + S * (ax - i) + C * (j - ay);
       long long x0 = sx >> 16, y0 = sy >> 16;
@@ -357,9 +400,9 @@ void G_IMAGE32_vPutCondition(BITMAP* pDest, const IMAGE32* pImage32, const POINT
                    if (px < 0 || px > G_SCREEN_PIXELS_WIDE - 1) continue;
                    if (!bInSector((S32)px, (S32)py, archor, direction)) continue;
                    if (!bInClip(pDest, (PIXEL)px, (PIXEL)py)) continue;
+                   U16* pPixel = pu16Pixels(pDest) + nIndex(pDest, (PIXEL)px, (PIXEL)py);
                    COLOR c;
-                   if (bOver(p, G_PIXEL_colorGetLogicalPixel(pDest, (PIXEL)px, (PIXEL)py), false, &c))
-                     G_PIXEL_vPut(pDest, (PIXEL)px, (PIXEL)py, c);
+                   if (bOver(p, *pPixel, false, &c)) *pPixel = c;
                  }
                });
 }

@@ -105,6 +105,9 @@ class CthaleNMEA2KDataView : public CGaugeViewBase {
 
  protected:
   void DrawStaticPart(void) override;
+
+ private:
+  void vLogUnit(U32 u32Slot, const char* pTitle, const char* pUnit);
 };
 
 // Sets every text colour of a view's tables to entry 32 of the colour table.

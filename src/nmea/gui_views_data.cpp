@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "graphics/g_icons.h"
+#include "kernel/l_log.h"
 #include "nmea/gui_views.h"
 #include "nmea/nmea2k_data.h"
 #include "system/h_database.h"
@@ -98,6 +99,21 @@ void CthaleNMEA2KDataView::DrawStaticPart(void) {
   for (U32 i = 0; i < 16; ++i) bSetupSrcFixBuf(i);
 }
 
+// A box taking an item's unit says so in the log with the value it shows,
+// once per item and unit: what a service check reads off the screen.
+void CthaleNMEA2KDataView::vLogUnit(U32 u32Slot, const char* pTitle, const char* pUnit) {
+  CNMEA2kData* pDict = CNMEA2kData::pGetInstance();
+  const DATA_ID id = m_DataId[u32Slot];
+  DB_DATA_TYPE data = GetData(u32Slot);
+  U32 u32Type = D_UNKNOWN;
+  char line[GAUGE_VALUE_TEXT_SIZE] = "---", lat[GAUGE_VALUE_TEXT_SIZE] = "";
+  if (pDict != nullptr && pDict->bGetDataType(id, &u32Type) && pDict->bGetValue(id, &data) &&
+      CDigitalWnd::FormatValue(&data, static_cast<DATA_TYPE>(u32Type), id, line, lat) == GAUGE_TEXT_NONE)
+    std::snprintf(line, sizeof line, "---");
+  log_me("gauge: data box %u %.40s shows %.24s%s%.24s %.16s", static_cast<unsigned>(u32Slot + 1), pTitle, lat,
+         lat[0] != '\0' ? " " : "", line, pUnit);
+}
+
 void CthaleNMEA2KDataView::Draw(BITMAP* pBitmap, int x, int y) {
   (void)x;
   (void)y;
@@ -117,6 +133,7 @@ void CthaleNMEA2KDataView::Draw(BITMAP* pBitmap, int x, int y) {
         vTexts(id, title, s_UnitArray[i]);
         localUnit[id] = now;
         bNeedDrawStaticPart = TRUE;
+        vLogUnit(i, title, s_UnitArray[i]);
       }
     }
   }

@@ -5,7 +5,8 @@
 // for more than a second opens the Views menu's groups; the "Data" group is
 // there only while the gateway sends; a gauge view chosen from it becomes
 // the view with the acceptance tone; "Units - NMEA2K Pressure" set to
-// inHg/PSI turns the data view's pressure into inches of mercury.
+// inHg/PSI turns the data view's pressure into inches of mercury: the box
+// logs "29.91" "In.Hg" when it takes the unit.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -109,7 +110,9 @@ TEST(GaugeMenusApp, ViewsMenuGroupsTheDataViewsAndThePressureUnitReachesTheDataV
   }
   ASSERT_TRUE(AppViewTo(app, 67, 24)) << app.Output();
   EXPECT_TRUE(ShowsBackground(app)) << app.Output();
-  AppSleep(2000);
+  // The box that takes the barometer's unit logs what it then shows.
+  EXPECT_TRUE(Logged(app, "shows 29.91 In.Hg", 20000)) << app.Output();
+  AppSleep(1000);  // one more frame for the unit text, for the eye only
   KeepPng(app, "data_view_pressure_inhg.png");
   gw.Stop();
   EXPECT_EQ(app.Stop(), 2);

@@ -12,6 +12,14 @@ namespace {
 
 U16 Rgb(U32 r, U32 g, U32 b) { return (U16)((r << 11) | (g << 5) | b); }
 
+// (a x + (256 - a) y) >> 8 for each channel, as written.
+U16 Mix(U32 a, U16 x, U16 y) {
+  const U32 r = (a * (x >> 11) + (256 - a) * (y >> 11)) >> 8;
+  const U32 g = (a * ((x >> 5) & 0x3F) + (256 - a) * ((y >> 5) & 0x3F)) >> 8;
+  const U32 b = (a * (x & 0x1F) + (256 - a) * (y & 0x1F)) >> 8;
+  return Rgb(r, g, b);
+}
+
 }  // namespace
 
 TEST(ChartComposite, TheKeyShowsTheBaseAndAlphaWeighsEachChannel) {
@@ -33,6 +41,27 @@ TEST(ChartComposite, TheKeyShowsTheBaseAndAlphaWeighsEachChannel) {
     U16 out = 0;
     T_CHART_vCompositePixels(&c.overlay, &c.base, &out, 1, c.alpha);
     EXPECT_EQ(out, c.out) << c.what;
+  }
+}
+
+// The whole-image loops against the rule as written: every 16-bit colour
+// over a spread of others, at the alphas that reach the ends of each
+// channel's range; odd lengths leave a tail after the vector lanes.
+TEST(ChartComposite, WholeImagesFollowTheRuleForEveryColour) {
+  std::vector<U16> x(65536 + 13), y(x.size()), out(x.size()), chart(x.size());
+  for (size_t i = 0; i < x.size(); i++) {
+    x[i] = (U16)i;
+    y[i] = (U16)(i * 40503u + 7);
+  }
+  for (U32 alpha : {1u, 77u, 128u, 153u, 255u, 256u}) {
+    T_CHART_vCompositePixels(x.data(), y.data(), out.data(), (U32)x.size(), alpha);
+    chart = x;
+    T_CHART_vBlendPhotoPixels(chart.data(), y.data(), (U32)x.size(), alpha);
+    for (size_t i = 0; i < x.size(); i++) {
+      const U16 want = x[i] == CHART_COMPOSITE_KEY ? y[i] : Mix(alpha, x[i], y[i]);
+      ASSERT_EQ(out[i], want) << "composite, alpha " << alpha << ", pixel " << i;
+      ASSERT_EQ(chart[i], Mix(alpha, x[i], y[i])) << "photo blend, alpha " << alpha << ", pixel " << i;
+    }
   }
 }
 
