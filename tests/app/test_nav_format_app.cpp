@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app_support.h"
@@ -19,7 +20,7 @@ TEST(NavFormatApp, FormatShowsTheNoticeErasesTheStoreAndExitsWithFive) {
   const std::string base = pelvar_test_base();
   // a record the store holds from before: a route file of a former session
   fs::create_directories(base + "/routes");
-  pelvar_test_write(base + "/routes/7", std::string(8 + 128, 'x'));
+  std::ofstream(base + "/routes/7") << std::string(8 + 128, 'x');
   AppProcess app(base, "fake_transducer nodisclaimer");
   ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
   ASSERT_TRUE(Logged(app, "navigation: chart views and menus registered", 60000)) << app.Output();

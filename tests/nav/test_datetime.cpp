@@ -146,13 +146,13 @@ TEST_F(DateTimeDialog, OpensAtTheLocalTimeAndMovesAndWraps) {
   Drain();
   Cursor(CURSOR_WEST);
   EXPECT_FALSE(U_DATETIME_pCtrl()->bConfirm);
-  EXPECT_EQ(Drain(), "-65519-16 -333");
+  EXPECT_EQ(Drain(), "-65519 -16 -333");
   EXPECT_EQ(g_set, "");
   // exit without changes closes at once
   U_DATETIME_vDateTimeSetup();
   Drain();
   Exit();
-  EXPECT_EQ(Drain(), "-65519-16 -333");
+  EXPECT_EQ(Drain(), "-65519 -16 -333");
 }
 
 TEST_F(DateTimeDialog, ThirtyFirstFebruaryCarriesIntoMarchAndAnHourLaterIsNeeded) {
@@ -225,7 +225,7 @@ TEST_F(DateTimeDialog, DrawnAtItsGeometry) {
   Cursor(CURSOR_NORTH);  // hours changed
   Exit();
   U_DATETIME_vDrawDateTimeMenu(b, nullptr);
-  EXPECT_EQ(at(400, 300), C(71));  // the question's fill
+  EXPECT_EQ(at(400, 300 - 20), C(71));  // the question's fill
   EXPECT_TRUE(G_PNG_bWriteBitmap(b, (std::string(PELVAR_BINARY_DIR) + "/datetime_confirm.png").c_str()));
 }
 

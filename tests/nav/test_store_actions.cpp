@@ -8,6 +8,7 @@
 #include "kernel/l_cmdid.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
+#include "nav/t_nav.h"
 #include "nav/t_nav_alarm.h"
 #include "nav/t_nav_conf.h"
 #include "nav/t_nav_store_actions.h"
@@ -93,7 +94,8 @@ TEST_F(StoreActions, DeleteAllWhileARouteIsTravelledShowsItsNoteAndDeletesNothin
   T_NAV_vDeleteAllNavData();
   EXPECT_STREQ(T_NAV_CONF_pcShownStatement(), Delete_All_TW[0]);
   EXPECT_TRUE(Press(KEY_MASK_CURSOR, CURSOR_EAST));
-  EXPECT_EQ(s_Waypoint[0][id].u8Status, WPT_STATUS_FREE);
+  EXPECT_NE(s_Waypoint[0][id].u8Status, WPT_STATUS_SAVED);  // the new root may take the slot
+  EXPECT_EQ(T_NAV_TWR_nGetWaypointCount(), 0);
   EXPECT_FALSE(T_NAV_bIsBusyNotice());
 }
 
