@@ -41,7 +41,7 @@ TEST(NavFormatApp, FormatShowsTheNoticeErasesTheStoreAndExitsWithFive) {
       [&] {
         Picture p;
         unsigned x = 0, row = 0;
-        return ShownPicture(app, &p) && FindText(p, "Continue Format Nav Directories", &x, &row, std_11x14_font_def_ptr);
+        return ShownPicture(app, &p) && FindText(p, "Continue Format Nav Directories", &x, &row);
       },
       20000))
       << "no question";
