@@ -17,10 +17,10 @@ set(PELVAR_UNITY_SKIP_common database.cpp slp.cpp u_crcst.cpp)
 set(PELVAR_UNITY_SKIP_graphics g_image32.cpp g_truetype.cpp t_view.cpp t_view_capture.cpp t_view_notice.cpp
   t_view_review.cpp t_viewkey.cpp u_dialog.cpp)
 set(PELVAR_UNITY_SKIP_kernel h_memory.cpp l_mem.cpp l_mutex.cpp l_queue.cpp l_sema.cpp l_task.cpp l_timer.cpp)
-set(PELVAR_UNITY_SKIP_nav t_nav_chartmenu.cpp t_nav_combo.cpp t_nav_xmenu.cpp t_nav_glidra_ftc.cpp t_nav_glidra.cpp t_nav_trekla_cursor.cpp nv_mercator.cpp t_nav_keys.cpp t_nav_mark.cpp t_nav_mob.cpp t_nav_route.cpp
+set(PELVAR_UNITY_SKIP_nav t_nav_store_actions.cpp u_datetime.cpp t_nav_chartmenu.cpp t_nav_combo.cpp t_nav_xmenu.cpp t_nav_glidra_ftc.cpp t_nav_glidra.cpp t_nav_trekla_cursor.cpp nv_mercator.cpp t_nav_keys.cpp t_nav_mark.cpp t_nav_mob.cpp t_nav_route.cpp
   t_nav_sim.cpp t_nav_start.cpp t_nav_tick.cpp t_nav_track.cpp t_nav_views.cpp u_datum.cpp u_geomag.cpp)
 set(PELVAR_UNITY_SKIP_navdata t_nav_card_export.cpp t_nav_card_import.cpp t_nav_card_merge.cpp t_nav_card_stream.cpp t_nav_group_member.cpp t_nav_group_merge.cpp t_nav_sort.cpp t_nav_data.cpp t_nav_nvram.cpp t_nav_tracks.cpp t_nav_trekla.cpp
-  t_nav_waypoint.cpp)
+  t_nav_waypoint.cpp t_nav_shared.cpp t_nav_pc_link.cpp u_accessory.cpp)
 set(PELVAR_UNITY_SKIP_navmanager t_nav_group_draw.cpp t_nav_group_keys.cpp t_nav_group_select.cpp)
 set(PELVAR_UNITY_SKIP_nmea t_nmea.cpp t_nmea_diag.cpp t_nmea_out.cpp t_nmea_gps.cpp gauge_dial.cpp gauge_readout.cpp gauge_view.cpp gauge_alarm.cpp gui_views.cpp
   gui_views_engine.cpp gui_views_data.cpp gui_readout.cpp gui_sources.cpp gui_viewmenu.cpp)
@@ -49,9 +49,9 @@ set(PELVAR_UNITY_SKIP_test_common test_codecs.cpp test_datatype.cpp test_rle.cpp
 set(PELVAR_UNITY_SKIP_test_graphics test_display_menu.cpp test_display_task.cpp test_view_capture.cpp
   test_view_task.cpp)
 set(PELVAR_UNITY_SKIP_test_kernel test_log.cpp test_mem.cpp test_queue.cpp)
-set(PELVAR_UNITY_SKIP_test_nav test_nav_xmenu.cpp test_nav_glidra.cpp test_engine_tick.cpp test_geodesic.cpp test_nav_conf.cpp test_nav_marks.cpp
+set(PELVAR_UNITY_SKIP_test_nav test_datetime.cpp test_store_actions.cpp test_nav_xmenu.cpp test_nav_glidra.cpp test_engine_tick.cpp test_geodesic.cpp test_nav_conf.cpp test_nav_marks.cpp
   test_nav_start.cpp test_nav_views.cpp test_nv_calc.cpp test_simulator.cpp)
-set(PELVAR_UNITY_SKIP_test_navdata test_nav_card.cpp test_navstore_crash.cpp)
+set(PELVAR_UNITY_SKIP_test_navdata test_nav_card.cpp test_navstore_crash.cpp test_pc_link.cpp test_nav_shared.cpp)
 set(PELVAR_UNITY_SKIP_test_nmea test_nmea_out.cpp test_nmea_task.cpp test_gauge.cpp test_gauge_alarm.cpp
   test_gauge_views.cpp test_gauge_menus.cpp)
 set(PELVAR_UNITY_SKIP_test_sonar test_accumulators.cpp test_depth.cpp test_fish_detection.cpp

@@ -1,6 +1,6 @@
 // Random bytes as a file of each folder of the navigation store, read by
-// the start-up scan (with the repair and rewrite of old waypoint files), and
-// as one record of a card file stored by the card import. Nothing may read
+// the start-up scan (with the repair and rewrite of old waypoint files).
+// Nothing may read
 // or write outside a record, whatever the header claims.
 #include <stddef.h>
 #include <stdint.h>
@@ -35,13 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const char* folder : {"wpts", "routes", "tracks", "treklas"})
     FUZZ_vWriteFile(s_base + "/" + folder + "/1", data, size);
   T_NAV_vInitTracksWaypointsRoutes();
-  T_NAV_NVRAM_vErase();
-  T_NAV_NVRAM_vInit();
-  // A card record: the reader hands over a whole record of its type.
-  static std::vector<uint8_t> record(NAV_FILE_HEADER_SIZE + TRACK_RECORD_SIZE);
-  std::fill(record.begin(), record.end(), 0);
-  memcpy(record.data(), data, size < record.size() ? size : record.size());
-  T_NAV_vConvertAndSaveItem(record.data());
   T_NAV_NVRAM_vErase();
   T_NAV_NVRAM_vInit();
   return 0;

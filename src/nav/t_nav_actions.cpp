@@ -11,6 +11,5 @@ void vNotYet(const char* pcName) { log_me("navigation: %s is not built yet", pcN
 
 }  // namespace
 
-void T_NAV_vWipeNav(void) { vNotYet("T_NAV_vWipeNav"); }
 void T_NAV_vGoToCursorTrekla(U32) { vNotYet("T_NAV_vGoToCursorTrekla"); }
 BOOLEAN T_NAV_bOfferContourAtCursor(void) { return FALSE; }

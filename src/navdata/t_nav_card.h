@@ -113,7 +113,7 @@ void T_NAV_DATA_vFreeReadBuffers(void);
 
 // ---- The block generator ------------------------------------------------------------
 typedef enum : S32 { FBS_DONE = 0, FBS_TRACKS = 1, FBS_WAYPOINTS = 2, FBS_ROUTES = 3, FBS_TREKLAS = 4 } FILL_BUFFER_STATE;
-// Starts a stream: takes RES_NAV_DATA until a fill returns 0.
+// Starts a stream; each fill call holds RES_NAV_DATA for its block only.
 void T_NAV_DATA_vFillBufferInit(void);
 // Starts a stream at the waypoints (tracks go to files of their own).
 void T_NAV_DATA_vFillBufferInitAtWaypoints(void);

@@ -8,9 +8,8 @@
 // encoded into, or decoded from, a scratch buffer field by field. Whatever
 // comes from a card is checked (counts against their tables, the first
 // delta against its ring, indexes against theirs) before any loop trusts
-// it, and every name read is terminated. One stream exists at a time; it
-// holds RES_NAV_DATA from its start until a fill call returns 0 (or it is
-// aborted).
+// it, and every name read is terminated. One stream exists at a time; each
+// fill call holds RES_NAV_DATA while it makes its block, never longer.
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -26,6 +25,7 @@
 #include "navdata/t_nav_route.h"
 #include "navdata/t_nav_tracks.h"
 #include "navdata/t_nav_trekla.h"
+#include "navdata/u_accessory.h"
 
 namespace {
 
@@ -43,8 +43,8 @@ void vPutLE16(U8* p, U16 v) {
 void vPutLE32(U8* p, U32 v) {
   for (int i = 0; i < 4; i++) p[i] = (U8)(v >> (8 * i));
 }
-U16 u16BE(const U8* p) { return (U16)((p[0] << 8) | p[1]); }
-U32 u32BE(const U8* p) { return ((U32)p[0] << 24) | ((U32)p[1] << 16) | ((U32)p[2] << 8) | p[3]; }
+constexpr auto& u16BE = U_ACCESSORY_vExtractBigendianU16;
+constexpr auto& u32BE = U_ACCESSORY_vExtractBigendianU32;
 U16 u16LE(const U8* p) { return (U16)(p[0] | (p[1] << 8)); }
 U32 u32LE(const U8* p) { return (U32)p[0] | ((U32)p[1] << 8) | ((U32)p[2] << 16) | ((U32)p[3] << 24); }
 void vPutPointBE(U8* p, const POINT& pt) {
@@ -787,14 +787,10 @@ int s_nFillIndex = 0;
 U8* s_pu8FillBuffer = nullptr;
 int s_nFillBufferPosition = 0;
 int s_nFillBufferLength = 0;
-bool s_bStreamHeld = false;  // RES_NAV_DATA taken by the stream's start
 
 enum class FillSource { UNIT, NO_GROUP, SPACE };
 
 void vStartStream(FILL_BUFFER_STATE eState) {
-  L_MUTEX_LockWait(RES_NAV_DATA);
-  if (s_bStreamHeld) L_MUTEX_Unlock(RES_NAV_DATA);  // a stream left open: one hold is enough
-  s_bStreamHeld = true;
   if (s_pu8FillBuffer != nullptr) H_MEMORY_vFree(s_pu8FillBuffer);
   s_pu8FillBuffer = static_cast<U8*>(H_MEMORY_pvMalloc(NAV_CARD_TRACK_SIZE));
   s_eFillBufferState = eState;
@@ -807,8 +803,6 @@ void vEndStream(void) {
   s_pu8FillBuffer = nullptr;
   s_eFillBufferState = FBS_DONE;
   s_nFillBufferPosition = s_nFillBufferLength = 0;
-  if (s_bStreamHeld) L_MUTEX_Unlock(RES_NAV_DATA);
-  s_bStreamHeld = false;
 }
 
 void vPutRecord(U8 u8Type, U16 u16Size, int nIndex, const void* pRecord, U32 u32RecordSize) {
@@ -881,6 +875,9 @@ bool bNextRecord(FillSource eSource, NAV_DATA_SPACE* pSpace) {
 
 U32 u32Fill(FillSource eSource, NAV_DATA_SPACE* pSpace, U8* pBlock) {
   if (pBlock == nullptr) return 0;
+  // One block at a time under the lock: a PC link sends a block in tens of
+  // milliseconds and a whole download in minutes, which no hold may span.
+  L_MUTEX_Hold hold(RES_NAV_DATA);
   U32 nPlaced = 0;
   if (s_pu8FillBuffer != nullptr) {
     while (nPlaced < NAV_CARD_BLOCK_SIZE) {

@@ -1,4 +1,4 @@
-// Least form of the PC link's slot deletion that the store calls, until it lands.
+// What the store calls of its neighbours that has no home of its own.
 #include "navdata/t_nav_neighbours.h"
 
 #include <cstdio>
@@ -14,19 +14,6 @@
 #include "navdata/t_nav_route.h"
 #include "navdata/t_nav_waypoint.h"
 #include "system/h_database.h"
-
-// Least form until the PC link's slot deletion lands: the slot is cleared and
-// its file removed, whatever the point-of-sale state.
-void T_NAV_vDeleteGpWpSlot(U16 u16Slot) {
-  if (u16Slot >= MAX_WAYPOINTS) return;
-  L_MUTEX_Hold hold(RES_NAV_DATA);
-  WAYPOINT& w = s_Waypoint[0][u16Slot];
-  if (w.u8Status == WPT_STATUS_FREE) return;
-  std::memset(&w, 0, sizeof w);
-  if (s_nWaypointsUsed[0] > 0) s_nWaypointsUsed[0]--;
-  T_NAV_TWR_vClearHashEntry(u16Slot);
-  T_NAV_NVRAM_vDeleteWaypoint(u16Slot, TRUE);
-}
 
 void T_NAV_GROUP_DATA_vDisplayGroupNavDataError(const char* pcFile, int nLine) {
   log_me("NAVSTORE: navigation data error at %s:%d", pcFile, nLine);

@@ -22,6 +22,6 @@ void T_NAV_vRemoveGridNow(void);
 
 // Group tree: navdata/t_nav_group_data.h.
 void T_NAV_GROUP_DATA_vDisplayGroupNavDataError(const char* pcFile, int nLine);
-// Clears a group slot and removes its file (the PC link's deletion of a slot).
-void T_NAV_vDeleteGpWpSlot(U16 u16Slot);
+// The slot deletion of the shared data exchange (T_NAV_vDeleteGpWpSlot).
+#include "navdata/t_nav_shared.h"
 

@@ -45,9 +45,6 @@ void T_NAV_TWR_vTemporarilyDisableCLWCUpdate(BOOLEAN bDisable);
 // the flag above is set.
 void T_NAV_vPublishLastWaypoint(U32 nSlot);
 
-// One record of a card file (header and payload, big-endian).
-void T_NAV_vConvertAndSaveItem(U8* pSource);
-
 // Card record header of the navigation data stream.
 typedef struct {
   U8 u8Type;  // 1 track, 2 waypoint or group slot, 3 route, 4 Trekla path; 0 rejected
