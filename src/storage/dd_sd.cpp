@@ -40,6 +40,9 @@ pthread_t s_hw_thread = 0;
 std::atomic<DD_SD_MOUNT_FUNCTION> s_pfMount{DD_MOUNT_nMount};
 std::atomic<DD_SD_UMOUNT_FUNCTION> s_pfUmount{DD_MOUNT_nUmount};
 std::atomic<U32> s_u32RetryMs{1000}, s_u32SettleMs{2000};
+// A removal seen by the hot-plug thread and not yet taken by the storage
+// task: a card swapped within the settle time is still a new card.
+std::atomic<bool> s_abRemoved[DD_SD_NUM_SLOTS] = {false, false};
 const char* const s_apcHosts[DD_SD_NUM_SLOTS] = {"mmc0", "mmc2"};
 // Cards hold data and pictures only: nothing on them runs or acts as a device.
 constexpr unsigned long CARD_MOUNT_FLAGS = MS_NOSUID | MS_NODEV | MS_NOEXEC;
@@ -281,6 +284,10 @@ void DD_SD_vUmount(U32 u32Slot) {
 
 BOOLEAN DD_SD_bIsCardPresent(U32 u32Slot) { return DD_SD_vFindDevice(u32Slot); }
 
+BOOLEAN DD_SD_bTakeRemoval(U32 u32Slot) {
+  return u32Slot < (U32)DD_SD_NUM_SLOTS && s_abRemoved[u32Slot].exchange(false) ? TRUE : FALSE;
+}
+
 BOOLEAN DD_SD_bIsHardwareWriteEnabled(U32 u32Slot) {
   return u32Slot < (U32)DD_SD_NUM_SLOTS && !s_sSDStatus[u32Slot].bReadOnly ? TRUE : FALSE;
 }
@@ -338,6 +345,7 @@ void* DD_SD_vThread(void*) {
     for (int slot = 0; slot < DD_SD_NUM_SLOTS; slot++) {
       if ((u32Wake & (1u << slot)) == 0) continue;
       log_me(au32Masks[slot] & IN_CREATE ? "zuz DD_SD inserting MMC %d" : "zuz DD_SD removing MMC %d", slot);
+      if (au32Masks[slot] & IN_DELETE) s_abRemoved[slot] = true;
       // the kernel makes (or removes) the partition nodes after the disk's
       vPause(s_u32SettleMs.load());
       L_SEMA_Signal(SEMA_TIMER_MMC);

@@ -54,6 +54,9 @@ BOOLEAN DD_SD_bInitCard(U32 u32Slot);
 // is empty and read-only afterwards whatever the outcome.
 void DD_SD_vUmount(U32 u32Slot);
 BOOLEAN DD_SD_bIsCardPresent(U32 u32Slot);
+// TRUE once after the hot-plug thread saw the slot's card removed (also
+// when another card is in by now).
+BOOLEAN DD_SD_bTakeRemoval(U32 u32Slot);
 BOOLEAN DD_SD_bIsHardwareWriteEnabled(U32 u32Slot);
 void DD_SD_vGetCID(int nSlot, U8* pu8Cid);
 // The slot's card type (NO_CARD_PRESENT for a bad slot).

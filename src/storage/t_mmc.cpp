@@ -747,7 +747,9 @@ void T_MMC_vSetCardFlags(U32 u32Slot, U8 u8Flags) {
 void T_MMC_vScanCards(void) {
   for (U32 slot = 0; slot < 2; slot++) {
     if (s_sCardFlags[slot].load() & CARD_PRESENT_FLAG) {
-      if (DD_SD_bIsCardPresent(slot)) continue;
+      // a card pulled and another put in within the hot-plug pause is gone all the same
+      const bool bSwapped = DD_SD_bTakeRemoval(slot) != FALSE;
+      if (DD_SD_bIsCardPresent(slot) && !bSwapped) continue;
       vForgetCard(slot);
       H_DATABASE_bUpdateEverythingBoolean(s_fcidSlots[slot], FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
       H_DATABASE_bUpdateEverythingVoidPointer(FCID(slot == 0 ? "CCHA" : "CCH1"), nullptr, P_NORMAL, D_POINTER,
@@ -757,7 +759,9 @@ void T_MMC_vScanCards(void) {
       log_me("card %u: removed", (unsigned)slot);
       L_CLOCK_Sleep((S32)s_u32GoneMs.load());
       DD_SD_vUmount(slot);
-      continue;
+      if (!bSwapped) continue;
+    } else {
+      DD_SD_bTakeRemoval(slot);
     }
     vForgetCard(slot);
     if (!DD_SD_bInitCard(slot)) continue;
