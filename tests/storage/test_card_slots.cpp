@@ -7,7 +7,9 @@
 #include <poll.h>
 #include <string.h>
 #include <sys/inotify.h>
+#include <sched.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -325,4 +327,40 @@ TEST_F(CardSlotTest, BoardMountOfFolderCards) {
   EXPECT_FALSE(DD_SD_bMount(0, 0));
   fs::remove(board + "/mnt/mmc0/stray");
   fs::permissions(files, fs::perms::owner_write, fs::perm_options::add);
+}
+
+// A FAT image card, mounted for real through the board's loop mount in a
+// mount namespace of the test's own (root only; skipped elsewhere): a file
+// written on it is read back by mtools after the unmount, and fsck.fat finds
+// the file system clean.
+TEST_F(CardSlotTest, FatImageCardIsLoopMountedInAPrivateNamespace) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+  if (system("command -v mkfs.fat >/dev/null && command -v fsck.fat >/dev/null && command -v mdir >/dev/null") != 0)
+    GTEST_SKIP() << "dosfstools and mtools are not installed";
+  const std::string image = pelvar_test_base() + "/card.img";
+  ASSERT_EQ(system(("rm -f '" + image + "' && mkfs.fat -C '" + image + "' 8192 >/dev/null").c_str()), 0);
+  cardslot::Card card;
+  card.image = image;
+  ASSERT_TRUE(cardslot::Insert(board, 0, card, nullptr));
+  DD_SD_vSetMountFunctions(nullptr, nullptr);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // 3: no private namespace here; 4: no loop device; 0 done
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(3);
+    if (!DD_SD_bInitCard(0)) _exit(4);
+    if (!DD_SD_bIsHardwareWriteEnabled(0)) _exit(5);
+    std::ofstream(board + "/mnt/mmc0/S00001.DAT") << "thumbnail";
+    DD_SD_vUmount(0);
+    _exit(fs::exists(board + "/mnt/mmc0/S00001.DAT") ? 6 : 0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 3 || WEXITSTATUS(status) == 4)
+    GTEST_SKIP() << "no mount namespace, loop device or FAT file system here (" << WEXITSTATUS(status) << ")";
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(system(("fsck.fat -n '" + image + "' >/dev/null").c_str()), 0);
+  EXPECT_EQ(system(("mdir -i '" + image + "' ::/S00001.DAT >/dev/null").c_str()), 0);
+  EXPECT_EQ(system(("mtype -i '" + image + "' ::/S00001.DAT | grep -q thumbnail").c_str()), 0);
 }
