@@ -2,7 +2,9 @@
 // task for: the same bytes as a snapshot thumbnail (".DAT"), as a
 // recording's header and as a snapshot picture (".PNG"), each loaded into
 // its destination; the first byte also picks a file name, some of which
-// lead outside the card and must not be read.
+// lead outside the card and must not be read. The same bytes are also a
+// read of hot-plug (inotify) records, a card's CID and type texts and a
+// "/dev" name.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -13,6 +15,7 @@
 
 #include "graphics/g_buffers.h"
 #include "kernel/l_options.h"
+#include "storage/dd_sd.h"
 #include "storage/t_mmc.h"
 #include "system/h_database.h"
 #include "system/h_memory.h"
@@ -62,6 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   opt_nolog = TRUE;
   if (size > 2000000) return 0;
   vSetUp();
+  U32 au32Masks[DD_SD_NUM_SLOTS] = {0, 0};
+  DD_SD_u32WalkEvents(data, size, au32Masks);
+  U8 au8Cid[16];
+  DD_SD_bParseCID(reinterpret_cast<const char*>(data), size, au8Cid);
+  DD_SD_eParseType(reinterpret_cast<const char*>(data), size < 5 ? size : 5);
+  DD_SD_nSlotOfDeviceName(reinterpret_cast<const char*>(data), size);
   const std::string base = size > 0 ? s_names[data[0] % 5] : s_names[0];
   vWrite("S00001.DAT", data, size);
   vWrite("R00001.DAT", data, size);

@@ -1,7 +1,11 @@
-// MMCTASK: the least of the card task that the screen capture and the review
-// view call. Cards are folders mounted under the board root; no hot-plug
-// watch yet: the slots are looked at when the task starts and before each
-// request.
+// MMCTASK: the storage task. It owns what happens when a card comes or
+// goes (woken by the hot-plug thread through semaphore 73), keeps one byte
+// of flags per slot that tells every writer which card may be written, and
+// serves its mailbox (semaphore 42): snapshots, pictures and thumbnails for
+// the review view, deletes, navigation data export, the lake-chart picture.
+// The card flags are written by this task and by the folder chooser on its
+// caller's thread; each slot's byte is written whole, so a reader sees the
+// old or the new set. Cards present at power-on are scanned by a 2 ms timer.
 #include "storage/t_mmc.h"
 
 #include <errno.h>
@@ -14,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -32,10 +37,14 @@
 #include "kernel/l_log.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
+#include "kernel/l_timer.h"
+#include "kernel/l_clock.h"
 #include "nav/t_nav.h"
 #include "navdata/t_nav_card.h"
 #include "platform/dd_board.h"
 #include "storage/u_file.h"
+#include "system/error.h"
+#include "system/u_reset.h"
 #include "system/h_database.h"
 #include "system/h_memory.h"
 
@@ -63,8 +72,13 @@ struct THUMB_ENTRY {
 std::mutex s_listLock;
 std::vector<THUMB_ENTRY> s_list;
 bool s_bListValid = false;
-int s_nSlotState[2] = {-1, -1};
 bool s_bOfferPending[2] = {false, false};  // a card appeared: offer its navigation files
+std::atomic<U8> s_sCardFlags[2] = {CARD_HARDWARE_WP | CARD_MAROVIA_WP, CARD_HARDWARE_WP | CARD_MAROVIA_WP};
+std::atomic<bool> s_bRunning{true};
+bool s_bSDcardInitCheck = true;  // the scan of the cards present at power-on is under way
+TIMER_INFO* s_pStartTimer = nullptr;
+// A card pulled: the kernel's own unmount settles before ours.
+std::atomic<U32> s_u32GoneMs{1000};
 
 void vPutU16(U8* p, U16 v) {
   p[0] = (U8)(v >> 8);
@@ -337,7 +351,7 @@ void vSnapshotWaypoint(const char* pcBase, THUMBNAIL_FILE_HEADER* pHeader) {
 
 bool bSaveToSlot(int slot, const BITMAP* pBitmap, char* pcName) {
   const std::string dir = DD_BOARD_sPath(s_pcMounts[slot]);
-  if (!bIsDir(dir)) return false;
+  if (!T_MMC_bIsCardWriteable(slot) || !bIsDir(dir)) return false;
   if (access(dir.c_str(), W_OK) != 0) {
     log_me("card %d: read-only, no snapshot written", slot);
     return false;
@@ -499,13 +513,40 @@ void vLoadBitmap(MSG_LOAD_BITMAP* pMsg) {
   L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
 
-void vDeleteEntry(const std::string& fullName) {
+// Removes the plain files of a recording's folder (names beginning "." are
+// left) and the folder.
+void vRemoveRecordingFolder(const std::string& folder) {
+  std::vector<std::string> files;
+  if (PELVAR_DIR* pDir = FS_OpenDir(folder.c_str())) {
+    while (PELVAR_DIRENT* pEntry = FS_ReadDir(pDir)) {
+      const char* pcName = pEntry->pDirent->d_name;
+      if (pcName[0] != '.' && pEntry->attr != FS_ATTR_DIRECTORY) files.push_back(pcName);
+    }
+    FS_CloseDir(pDir);
+  }
+  for (const std::string& f : files) unlink((folder + "/" + f).c_str());
+  if (rmdir(folder.c_str()) != 0 && errno != ENOENT)
+    log_me("card: recording folder %s could not be removed (%s)", folder.c_str(), strerror(errno));
+}
+
+// Deletes one entry's files; the name shown for it goes to *pShown.
+void vDeleteEntry(const std::string& fullName, std::string* pShown) {
   const std::string path = sCardPath(fullName.c_str());
   if (path.empty()) return;
-  const std::string stem = path.substr(0, path.size() - 4);
+  const std::string file = fullName.substr(fullName.rfind('/') + 1);
+  const std::string stem = path.substr(0, path.size() - 4), base = file.substr(0, file.size() - 4);
+  const THUMBNAIL_TYPE eKind = eKindOfName(file.c_str());
   bool bPicture = false;
-  if (eKindOfName(fullName.c_str() + fullName.rfind('/') + 1) == THUMBNAIL_IMAGE_TYPE)
+  if (eKind == THUMBNAIL_IMAGE_TYPE) {
     bPicture = unlink((stem + ".PNG").c_str()) == 0;
+    // older pictures were written as BMP files
+    const bool bBmp = unlink((stem + ".BMP").c_str()) == 0;
+    bPicture = bPicture || bBmp;
+    if (pShown != nullptr) *pShown = base + (bBmp ? ".BMP" : ".PNG");
+  } else if (eKind == THUMBNAIL_RECORDING_TYPE) {
+    vRemoveRecordingFolder(stem);
+    if (pShown != nullptr) *pShown = base + ".SON";
+  }
   // A picture listed without its thumbnail has none to delete.
   if (unlink(path.c_str()) != 0 && !(bPicture && errno == ENOENT))
     log_me("card: %s could not be deleted (%s)", fullName.c_str(), strerror(errno));
@@ -517,40 +558,65 @@ void vDelete(MSG_DELETE_IMAGE* pMsg) {
   name[sizeof name - 1] = '\0';
   const bool bAllImages = strcmp(name, "all images") == 0;
   const bool bAllRecordings = strcmp(name, "all recordings") == 0;
+  std::vector<THUMB_ENTRY> list;
+  {
+    std::lock_guard<std::mutex> hold(s_listLock);
+    if (!s_bListValid) vRebuildList();
+    list = s_list;
+  }
+  std::string shown = bAllImages || bAllRecordings ? name : "";
+  if (!bAllImages && !bAllRecordings) {
+    const char* pcSlash = strrchr(name, '/');
+    shown = pcSlash != nullptr ? pcSlash + 1 : name;
+  }
+  T_MMC_vSetStatus(DELETING, shown.substr(0, MMC_SHOWN_NAME_SIZE).c_str());
   if (bAllImages || bAllRecordings) {
-    std::vector<THUMB_ENTRY> list;
-    {
-      std::lock_guard<std::mutex> hold(s_listLock);
-      vRebuildList();
-      list = s_list;
-    }
     for (const THUMB_ENTRY& e : list)
-      if (e.type == (bAllImages ? THUMBNAIL_IMAGE_TYPE : THUMBNAIL_RECORDING_TYPE)) vDeleteEntry(e.name);
+      if (e.type == (bAllImages ? THUMBNAIL_IMAGE_TYPE : THUMBNAIL_RECORDING_TYPE)) vDeleteEntry(e.name, nullptr);
   } else {
-    vDeleteEntry(name);
+    bool bListed = false;
+    for (const THUMB_ENTRY& e : list) bListed = bListed || e.name == name;
+    if (bListed) vDeleteEntry(name, &shown);
   }
   T_MMC_vInvalidateThumbnailList();
   if (bAllImages || bAllRecordings)
     T_VIEW_vDeleteAllComplete();
   else
     T_VIEW_vDeleteComplete();
+  T_MMC_vSetStatus(DELETED, shown.substr(0, MMC_SHOWN_NAME_SIZE).c_str());
   L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
 
 void vScreenDump(MSG_GET_SCREEN_DUMP* pMsg) {
   bool bSaved = false;
-  for (int slot = 0; slot < 2 && !bSaved && pMsg->pBitmap != nullptr; slot++)
+  const S32 s32First = pMsg->pBitmap != nullptr ? T_MMC_s32ChooseCard(nullptr) : -1;
+  for (int slot = s32First < 0 ? 2 : s32First; slot < 2 && !bSaved; slot++)
     bSaved = bSaveToSlot(slot, pMsg->pBitmap, nullptr);
   if (bSaved) {
     T_MMC_vInvalidateThumbnailList();
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
   } else {
+    // a Marovia card was the only one: the chooser has told the user
+    if (s32First != -2) T_MMC_vSetStatus(NO_MMC, nullptr);
     log_me("card: no card can take the snapshot; marking a waypoint instead");
     T_NAV_vHandleMark();
   }
   L_SEMA_Signal(SEMA_VIEW_RELEASE_BITMAP);
   T_VIEW_vSnapshotSaveComplete();
 }
+
+// Forgets a slot's card: not writable, not present, protected until known.
+void vForgetCard(U32 slot) {
+  const U8 f = s_sCardFlags[slot].load();
+  s_sCardFlags[slot] = (U8)((f & ~(CARD_WRITE_ENABLED | CARD_QUESTION_ASKED | CARD_PRESENT_FLAG | CARD_MAROVIA)) |
+                            CARD_HARDWARE_WP | CARD_MAROVIA_WP);
+}
+
+// Checks that follow an insertion and belong to other parts of the unit
+// (profile file, software update, internal flash imaging) are not built yet.
+void vProfileCheck(U32) {}
+void vUpdateCheck(U32) {}
+void vFlashImageCheck(U32) {}
 
 }  // namespace
 
@@ -672,16 +738,59 @@ void T_MMC_vInvalidateThumbnailList(void) {
 
 // ---- The task ------------------------------------------------------------------------------
 
-void T_MMC_vCheckCards(void) {
-  for (int slot = 0; slot < 2; slot++) {
-    const int state = bIsDir(DD_BOARD_sPath(s_pcMounts[slot])) ? 1 : 0;
-    if (state == s_nSlotState[slot]) continue;
-    s_nSlotState[slot] = state;
-    H_DATABASE_bUpdateEverythingBoolean(s_fcidSlots[slot], state ? TRUE : FALSE, P_NORMAL, D_UNKNOWN, nullptr,
-                                        DB_TIMEOUT_NEVER);
+U8 T_MMC_u8CardFlags(U32 u32Slot) { return u32Slot < 2 ? s_sCardFlags[u32Slot].load() : 0; }
+
+void T_MMC_vSetCardFlags(U32 u32Slot, U8 u8Flags) {
+  if (u32Slot < 2) s_sCardFlags[u32Slot] = u8Flags;
+}
+
+void T_MMC_vScanCards(void) {
+  for (U32 slot = 0; slot < 2; slot++) {
+    if (s_sCardFlags[slot].load() & CARD_PRESENT_FLAG) {
+      // a card pulled and another put in within the hot-plug pause is gone all the same
+      const bool bSwapped = DD_SD_bTakeRemoval(slot) != FALSE;
+      if (DD_SD_bIsCardPresent(slot) && !bSwapped) continue;
+      vForgetCard(slot);
+      H_DATABASE_bUpdateEverythingBoolean(s_fcidSlots[slot], FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+      H_DATABASE_bUpdateEverythingVoidPointer(FCID(slot == 0 ? "CCHA" : "CCH1"), nullptr, P_NORMAL, D_POINTER,
+                                              nullptr, DB_TIMEOUT_NEVER);
+      T_MMC_vInvalidateThumbnailList();
+      s_bOfferPending[slot] = false;
+      log_me("card %u: removed", (unsigned)slot);
+      L_CLOCK_Sleep((S32)s_u32GoneMs.load());
+      DD_SD_vUmount(slot);
+      if (!bSwapped) continue;
+    } else {
+      DD_SD_bTakeRemoval(slot);
+    }
+    vForgetCard(slot);
+    if (!DD_SD_bInitCard(slot)) continue;
+    U8 f = s_sCardFlags[slot].load() | CARD_PRESENT_FLAG;
+    const bool bMarovia = bIsDir(DD_BOARD_sPath(s_pcMounts[slot]) + "/MAROVIA");
+    if (DD_SD_bIsHardwareWriteEnabled(slot)) {
+      f &= (U8)~CARD_HARDWARE_WP;
+      f = bMarovia ? (U8)(f | CARD_MAROVIA | CARD_MAROVIA_WP) : (U8)(f & ~(CARD_MAROVIA | CARD_MAROVIA_WP));
+      f = (f & (CARD_HARDWARE_WP | CARD_MAROVIA_WP)) ? (U8)(f & ~CARD_WRITE_ENABLED) : (U8)(f | CARD_WRITE_ENABLED);
+    } else {
+      f = (U8)((f | CARD_HARDWARE_WP | (bMarovia ? CARD_MAROVIA : 0)) & ~CARD_WRITE_ENABLED);
+    }
+    s_sCardFlags[slot] = f;
+    S32 s32State = 0;
+    H_DATABASE_bFetchS32(FCID("CCST"), &s32State, nullptr, nullptr);
+    if (s32State != 2 && s32State != 7 && s32State != 9 && !(f & CARD_MAROVIA)) vProfileCheck(slot);
+    vUpdateCheck(slot);
+    vFlashImageCheck(slot);
+    s_bOfferPending[slot] = true;
+    H_DATABASE_bUpdateEverythingBoolean(s_fcidSlots[slot], TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
     T_MMC_vInvalidateThumbnailList();
-    s_bOfferPending[slot] = state != 0;
+    log_me("card %u: %s%s", (unsigned)slot, (f & CARD_WRITE_ENABLED) ? "writable" : "not writable",
+           (f & CARD_MAROVIA) ? ", Marovia card" : "");
   }
+  s_bSDcardInitCheck = false;
+  T_MMC_vCheckCards();
+}
+
+void T_MMC_vCheckCards(void) {
   // A card holding navigation files (from this or another unit, or a PC) is
   // offered for import once the unit runs for the user (not while it starts,
   // nor in the factory, shop or service states, whose screens take no questions,
@@ -706,16 +815,33 @@ void T_MMC_vCheckCards(void) {
   for (int slot = 0; slot < 2; slot++) {
     if (!s_bOfferPending[slot]) continue;
     s_bOfferPending[slot] = false;
-    if (T_NAV_DATA_bCardHasNavData(slot)) T_NAV_DATA_vImportFromMMC(slot);
+    if (!T_NAV_DATA_bCardHasNavData(slot)) continue;
+    BOOLEAN bNavigating = FALSE, bValid = FALSE;
+    if (H_DATABASE_bFetchBoolean(FCID("INIP"), &bNavigating, &bValid, nullptr) && bValid && bNavigating)
+      T_MMC_vShowImportMessage();
+    else
+      T_NAV_DATA_vImportFromMMC(slot);
   }
 }
 
 void T_MMC_vInit(void) {
-  s_nSlotState[0] = s_nSlotState[1] = -1;
-  T_MMC_vCheckCards();
-  if (H_DATABASE_bUpdateEverythingU32(FCID("TMMC"), M_MMC, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER))
-    log_me("card task: \"TMMC\" is held by another task");
+  if (H_DATABASE_bUpdateEverythingU32(FCID("TMMC"), M_MMC, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER)) {
+    ERROR_error(__FILE__, __LINE__, "Somebody else registered the MMC Task Maibox");
+    U_RESET_vReset(FALSE, FALSE);
+  }
+  for (U32 slot = 0; slot < 2; slot++) {
+    H_DATABASE_bUpdateEverythingBoolean(s_fcidSlots[slot], FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+    H_DATABASE_bUpdateEverythingVoidPointer(FCID(slot == 0 ? "CCHA" : "CCH1"), nullptr, P_NORMAL, D_POINTER, nullptr,
+                                            DB_TIMEOUT_NEVER);
+    s_sCardFlags[slot] = CARD_HARDWARE_WP | CARD_MAROVIA_WP;
+    s_bOfferPending[slot] = false;
+  }
+  H_DATABASE_bUpdateEverythingU32(FCID("CTCU"), 0, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  s_bRunning = true;
+  s_bSDcardInitCheck = true;
 }
+
+void T_MMC_vSetRemovalPause(U32 u32Ms) { s_u32GoneMs = u32Ms; }
 
 BOOLEAN T_MMC_bSaveSnapshot(const BITMAP* pBitmap, char* pcName) {
   for (int slot = 0; slot < 2; slot++)
@@ -724,8 +850,20 @@ BOOLEAN T_MMC_bSaveSnapshot(const BITMAP* pBitmap, char* pcName) {
 }
 
 void T_MMC_vHandleMessage(GENERIC_MESSAGE* pMsg) {
-  T_MMC_vCheckCards();
   switch (pMsg->Cmd) {
+    case CMD_ID_SHUTDOWN:
+      if (s_pStartTimer != nullptr) {
+        L_TIMER_Stop(s_pStartTimer);
+        L_TIMER_Release(s_pStartTimer);
+        s_pStartTimer = nullptr;
+      }
+      s_bRunning = false;
+      DD_SD_vUmount(0);
+      DD_SD_vUmount(1);
+      break;
+    case CMD_ID_KEY_CHANGE:
+      T_MMC_vHandleExitKey(reinterpret_cast<MSG_KEY_CHANGE*>(pMsg));
+      break;
     case CMD_ID_SCREEN_DUMP:
       vScreenDump(reinterpret_cast<MSG_GET_SCREEN_DUMP*>(pMsg));
       break;
@@ -750,35 +888,38 @@ void T_MMC_vHandleMessage(GENERIC_MESSAGE* pMsg) {
     case CMD_ID_LOAD_TARNWRIGHT_IMAGE:
       vLoadTarnwrightImage(reinterpret_cast<MSG_LOAD_TARNWRIGHT_IMAGE*>(pMsg));
       break;
+    case CMD_ID_GLIDRA_SCREENSHOT:
+      // the trolling motor's pictures are not stored by this unit yet
+      log_me("card task: a motor screenshot is not stored");
+      break;
     default:
       break;
   }
 }
 
-U32 T_MMC_vFindMMCSlot(U32 u32DeviceIndex) { return u32DeviceIndex; }
-
-CARD_PRESENT T_MMC_eReadMMCCardType(U32 u32DeviceIndex) { return DD_SD_eReadCardType(T_MMC_vFindMMCSlot(u32DeviceIndex)); }
-
-BOOLEAN T_MMC_bGetVolumeInfoFromDeviceIndex(U32 u32Slot, VOL_INFO* pInfo) {
-  if (pInfo == nullptr) return FALSE;
-  pInfo->u32BytesPerBlock = pInfo->u32TotalKB = pInfo->u32FreeKB = 0;
-  if (u32Slot >= 2 || !bIsDir(DD_BOARD_sPath(s_pcMounts[u32Slot]))) return FALSE;
-  struct statvfs vfs;
-  if (statvfs(DD_BOARD_sPath(s_pcMounts[u32Slot]).c_str(), &vfs) != 0) return FALSE;
-  pInfo->u32BytesPerBlock = (U32)std::min<unsigned long long>(vfs.f_frsize, 0xFFFFFFFFu);
-  vCardSizes((int)u32Slot, &pInfo->u32TotalKB, &pInfo->u32FreeKB);
-  return TRUE;
-}
-
 void T_MMC_vMain(void) {
   T_MMC_vInit();
+  // cards already in the slots are looked at at once
+  s_pStartTimer = L_TIMER_Allocate();
+  if (s_pStartTimer != nullptr) L_TIMER_Start(s_pStartTimer, 2, 0, SEMA_TIMER_MMC);
+  static const SEMA waitList[] = {SEMA_MBOX_MMC, SEMA_TIMER_MMC, 0};
   for (;;) {
-    RTXCMSG* pMsg = L_MBOX_ReceiveWaitSeconds(M_MMC, 2);
-    if (pMsg == nullptr) {
+    // about once a second without events: a card's import offer waits for
+    // the unit to run for the user
+    const ERC sema = L_SEMA_WaitMultipleTicks(waitList, 1000);
+    if (sema == SEMA_TIMER_MMC) {
+      if (s_pStartTimer != nullptr && L_TIMER_GetRemaining(s_pStartTimer) == 0) {
+        L_TIMER_Release(s_pStartTimer);
+        s_pStartTimer = nullptr;
+      }
+      if (s_bRunning.load()) T_MMC_vScanCards();
+    } else if (sema == SEMA_MBOX_MMC) {
+      while (RTXCMSG* pMsg = L_MBOX_Receive(M_MMC)) {
+        T_MMC_vHandleMessage(reinterpret_cast<GENERIC_MESSAGE*>(pMsg));
+        H_MEMORY_vDumpMail(pMsg);
+      }
+    } else if (s_bRunning.load()) {
       T_MMC_vCheckCards();
-      continue;
     }
-    T_MMC_vHandleMessage(reinterpret_cast<GENERIC_MESSAGE*>(pMsg));
-    H_MEMORY_vDumpMail(pMsg);
   }
 }

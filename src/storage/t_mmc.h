@@ -7,10 +7,12 @@
 #pragma once
 
 #include "graphics/g_bitmap.h"
+#include "graphics/u_view.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_types.h"
 #include "navdata/t_nav_data.h"
 #include "storage/dd_sd.h"
+#include "ui/u_keyboard.h"
 
 void T_MMC_vMain(void);
 
@@ -148,10 +150,17 @@ void T_MMC_vInvalidateThumbnailList(void);
 
 // ---- The task's own steps (also run by tests on their thread) ------------------
 
-// Publishes "TMMC" and the card slots.
+// Publishes "TMMC", "CSD0"/"CSD1", "CCHA"/"CCH1", "CTCU" and sets the card
+// flags to their start values (no card).
 void T_MMC_vInit(void);
-// Looks at both card folders and updates "CSD0" / "CSD1" when they changed.
+// The card scan of a hot-plug wake-up: a card gone is forgotten and
+// unmounted, a new one mounted and checked ("CSD0"/"CSD1" TRUE).
+void T_MMC_vScanCards(void);
+// Offers a card's navigation data for import once the unit runs for the
+// user (called by the task's loop about once a second).
 void T_MMC_vCheckCards(void);
+// The pause between a card's removal and its unmount (1,000 ms; tests shorten it).
+void T_MMC_vSetRemovalPause(U32 u32Ms);
 // Writes the snapshot of an 800 x 600 bitmap to the first writable card;
 // FALSE (with a log line, no file left behind) when no card could take it.
 // The file's full name goes to pcName (THUMBNAIL_NAME_SIZE bytes) when given.
@@ -159,9 +168,67 @@ BOOLEAN T_MMC_bSaveSnapshot(const BITMAP* pBitmap, char* pcName);
 // Handles one message (the caller disposes of it).
 void T_MMC_vHandleMessage(GENERIC_MESSAGE* pMsg);
 
-// ---- Card questions of the chart application -------------------------------------
+// ---- Card flags, save status and the message layer ---------------------------------
 
-// Volume facts of a card (kilobytes).
+// One byte of flags per slot (bit 0 lowest).
+constexpr U8 CARD_WRITE_ENABLED = 1 << 0;    // the card may be written
+constexpr U8 CARD_HARDWARE_WP = 1 << 1;      // protected by its switch (mounted read-only)
+constexpr U8 CARD_MAROVIA_WP = 1 << 2;       // protected because it is a Marovia chart card
+constexpr U8 CARD_QUESTION_ASKED = 1 << 3;   // the user was told that a Marovia card is not written
+constexpr U8 CARD_PRESENT_FLAG = 1 << 4;     // a card is mounted in the slot
+constexpr U8 CARD_MAROVIA = 1 << 5;          // the card holds a "MAROVIA" folder
+constexpr U8 CARD_WRITE_CANDIDATE = 1 << 6;  // working mark of the folder chooser
+U8 T_MMC_u8CardFlags(U32 u32Slot);
+void T_MMC_vSetCardFlags(U32 u32Slot, U8 u8Flags);
+// bWriteEnabled of the slot; FALSE for a bad slot.
+BOOLEAN T_MMC_bIsCardWriteable(S32 s32Slot);
+
+// What the message layer shows.
+enum SAVE_STATUS : S32 {
+  SUCCESS = 1,
+  FAILURE = 2,
+  BUSY = 3,
+  NO_MMC = 4,
+  DELETING = 5,
+  DELETED = 6,
+  MAROVIA_WRITE_DISABLE = 7,
+  BUSY_ENDFILL = 8,
+  BUSY_ENDFILL_DONE = 9,
+  MMC_FULL = 10,
+  MMC_CREATE_ERROR = 11,
+  MMC_WRITE_ERROR = 12,
+  MMC_FILE_TOO_BIG = 13
+};
+// The file name shown in messages keeps this many characters at most.
+constexpr U32 MMC_SHOWN_NAME_SIZE = 24;
+// Sets the status (and the shown name, when given) and shows the message
+// layer; MMC_FILE_TOO_BIG also takes the EXIT key until it is pressed.
+void T_MMC_vSetStatus(SAVE_STATUS eStatus, const char* pcName);
+// The status alone, nothing shown.
+void T_MMC_vSetStatusOnly(SAVE_STATUS eStatus);
+SAVE_STATUS T_MMC_eStatus(void);
+BOOLEAN T_MMC_bMessageShowing(void);
+void T_MMC_vRemoveMessage(void);
+// Lines of a picture written so far (the BUSY percentage is lines / 6).
+void T_MMC_vSetLinesWritten(U32 u32Lines);
+// The text of the current status in the current language; *pbSmall TRUE for
+// the texts drawn in the small font.
+void T_MMC_vStatusText(char* pcOut, size_t nSize, BOOLEAN* pbSmall);
+// Draw function of MMC_MESSAGE_LAYER: timed statuses go 3,000 ms after
+// their first draw, busy ones stay, MMC_FILE_TOO_BIG stays until EXIT.
+void T_MMC_vDrawMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
+// A recording could not be written: shown when no message is showing.
+void T_MMC_vDrawErrorMessage(void);
+// Navigation data cannot be imported while navigating: shown 10,000 ms.
+void T_MMC_vShowImportMessage(void);
+void T_MMC_vDrawImportMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
+// EXIT while the long-recording notice is up: the key is taken, the notice goes.
+void T_MMC_vHandleExitKey(const MSG_KEY_CHANGE* pKey);
+
+// ---- Volume information and the folder chooser ----------------------------------------
+
+// Volume facts of a card: the KB variants hold kilobytes, the raw ones
+// block counts.
 typedef struct {
   U32 u32BytesPerBlock;
   U32 u32TotalKB;
@@ -172,9 +239,32 @@ typedef struct {
 U32 T_MMC_vFindMMCSlot(U32 u32DeviceIndex);
 // The card type of a slot (DD_SD_eReadCardType).
 CARD_PRESENT T_MMC_eReadMMCCardType(U32 u32DeviceIndex);
-// The size and free room of the card in a slot; FALSE (zeros) for a bad
-// slot or a card folder that cannot be asked.
+// Of the file system holding a board path; FALSE (zeros) when it cannot be
+// asked or its block size is 0.
+BOOLEAN T_MMC_bGetVolumeInfoFromDeviceName(const char* pcPath, VOL_INFO* pInfo);
+BOOLEAN T_MMC_bGetRawVolumeInfoFromDeviceName(const char* pcPath, VOL_INFO* pInfo);
+// Of the card mounted in a slot ("/mnt/mmcN/"); FALSE (zeros) for a bad or
+// empty slot.
 BOOLEAN T_MMC_bGetVolumeInfoFromDeviceIndex(U32 u32Slot, VOL_INFO* pInfo);
+BOOLEAN T_MMC_bGetRawVolumeInfoFromDeviceIndex(U32 u32Slot, VOL_INFO* pInfo);
+// The sums of the above from statvfs's numbers: kilobytes counted in 64
+// bits and saturated at 0xFFFFFFFF.
+void T_MMC_vVolumeFromBlocks(unsigned long long u64Block, unsigned long long u64Total, unsigned long long u64Free,
+                             BOOLEAN bRaw, VOL_INFO* pInfo);
+// TRUE when the slot's free blocks are at least 1 + the sum of the sizes
+// (a zero-ended list, may be null) in blocks rounded up.
+BOOLEAN T_MMC_bDeviceSpaceCheck(U32 u32Slot, const U32* pu32Sizes);
+// The same sum for a free-block count and block size.
+BOOLEAN T_MMC_bBlocksFit(unsigned long long u64Free, unsigned long long u64Block, const U32* pu32Sizes);
+// Marks the slots a file of these sizes may go to and answers the first
+// that is no Marovia card (slot 0 first): -1 none, -2 only a Marovia card
+// (the user is then told, once per insertion, that it is not written).
+S32 T_MMC_s32ChooseCard(const U32* pu32Sizes);
+// The folder a writer uses: the first folder of the null-ended list that is
+// already on a writable card (slot 0 first), else the first name made on
+// the first writable card; a heap text ("/mnt/mmcN/NAME", freed with
+// H_MEMORY_vFree) or null.
+char* T_MMC_pcDeviceMakeDirectory(const char* const* ppcFolders, const U32* pu32Sizes);
 
 // CMD_ID_EXPORT_NAV_DATA, CMD_ID_EXPORT_SELECTED_NAV_DATA (a plain
 // GENERIC_MESSAGE): write all navigation data, or the data manager's
@@ -264,5 +354,3 @@ BOOLEAN T_MMC_bOpenSonarMMCFiles(void);
 void T_MMC_vSaveRawDataToMMC(const struct tagPING_DESCRIPTOR* pPing);
 // Finishes and closes the recording (none: nothing).
 void T_MMC_vCloseSonarMMCFiles(U32 u32Reason);
-// Tells the user that the card could not take the recording (a log line).
-void T_MMC_vDrawErrorMessage(void);

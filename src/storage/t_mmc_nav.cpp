@@ -1,5 +1,5 @@
-// The card services navigation calls: the writable-card choice for its
-// folders and the snapshot taken at a waypoint.
+// The card service navigation calls besides the folder chooser: the
+// snapshot taken at a waypoint.
 //
 // Invariants: the folder names come from the program, yet a name that could
 // leave the card's folder ("/", "..") is refused, so nothing is ever made or
@@ -30,33 +30,13 @@ namespace {
 
 const char* const kMounts[2] = {"/mnt/mmc0", "/mnt/mmc1"};
 
-bool bPlainName(const char* pc) {
-  return pc != nullptr && pc[0] != 0 && std::strchr(pc, '/') == nullptr && std::strcmp(pc, ".") != 0 &&
-         std::strcmp(pc, "..") != 0 && std::strlen(pc) < 64;
-}
 
 bool bIsDir(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Mounted, writable and, with sizes, with room for them.
-bool bUsable(int slot, const U32* pu32SizeList) {
-  const std::string dir = DD_BOARD_sPath(kMounts[slot]);
-  if (!bIsDir(dir) || access(dir.c_str(), W_OK) != 0) return false;
-  if (pu32SizeList == nullptr) return true;
-  struct statvfs vfs;
-  if (statvfs(dir.c_str(), &vfs) != 0 || vfs.f_frsize == 0) return false;
-  unsigned long long blocks = 1;
-  for (const U32* p = pu32SizeList; *p != 0; p++) blocks += (*p + vfs.f_frsize - 1) / vfs.f_frsize;
-  return (unsigned long long)vfs.f_bavail >= blocks;
-}
 
-char* pcHeapPath(const std::string& path) {
-  auto* p = static_cast<char*>(H_MEMORY_pvMalloc((U32)path.size() + 1));
-  if (p != nullptr) std::memcpy(p, path.c_str(), path.size() + 1);
-  return p;
-}
 
 std::mutex s_previewLock;
 THUMBNAIL_DATA_FILE s_previewSnapshot;
@@ -74,28 +54,6 @@ bool bLoadThumbnail(const char* pcFullName, THUMBNAIL_DATA_FILE* pThumb) {
 }
 
 }  // namespace
-
-char* T_MMC_pcDeviceMakeDirectory(char** pcDirList, U32* pu32SizeList) {
-  if (pcDirList == nullptr || pcDirList[0] == nullptr) return nullptr;
-  for (char** p = pcDirList; *p != nullptr; p++)
-    if (!bPlainName(*p)) {
-      log_me("card: folder name refused: %.40s", *p);
-      return nullptr;
-    }
-  const bool usable[2] = {bUsable(0, pu32SizeList), bUsable(1, pu32SizeList)};
-  for (char** p = pcDirList; *p != nullptr; p++)
-    for (int slot = 0; slot < 2; slot++) {
-      const std::string path = std::string(kMounts[slot]) + "/" + *p;
-      if (usable[slot] && bIsDir(DD_BOARD_sPath(path.c_str()))) return pcHeapPath(path);
-    }
-  for (int slot = 0; slot < 2; slot++) {
-    if (!usable[slot]) continue;
-    const std::string path = std::string(kMounts[slot]) + "/" + pcDirList[0];
-    if (mkdir(DD_BOARD_sPath(path.c_str()).c_str(), 0777) == 0) return pcHeapPath(path);
-    log_me("card %d: folder %s not made", slot, pcDirList[0]);
-  }
-  return nullptr;
-}
 
 THUMBNAIL_HEADER_TYPE* T_MMC_pFindThumbNailInListByLocation(U32 u32WaypointId) {
   POINT at{};

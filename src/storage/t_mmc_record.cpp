@@ -11,4 +11,3 @@ void T_MMC_vSaveRawDataToMMC(const struct tagPING_DESCRIPTOR* pPing) { (void)pPi
 
 void T_MMC_vCloseSonarMMCFiles(U32 u32Reason) { (void)u32Reason; }
 
-void T_MMC_vDrawErrorMessage(void) { log_me("mmc: the card cannot take a sonar recording"); }

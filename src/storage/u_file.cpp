@@ -73,6 +73,20 @@ void U_FILE_vIsolateFileName(const char* pcFullName, char* pcOut, size_t nOutSiz
   snprintf(pcOut, nOutSize, "%s", pcSlash != nullptr ? pcSlash + 1 : pcFullName);
 }
 
+void U_FILE_vMarkDeviceName(char* pcPath) {
+  if (pcPath == nullptr || pcPath[0] != '/') return;
+  if (strncmp(pcPath + 1, "mnt", 3) != 0) {
+    pcPath[1] = '\0';
+    return;
+  }
+  for (char* p = pcPath; *p != '\0'; p++) {
+    if (*p >= '0' && *p <= '9') {
+      p[1] = '\0';
+      return;
+    }
+  }
+}
+
 int U_FILE_nOpenCardFile(const char* pcPath) {
   if (pcPath == nullptr || *pcPath == 0) return -1;
   const int fd = open(pcPath, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

@@ -32,6 +32,11 @@ void U_FILE_vIsolateFileName(const char* pcFullName, char* pcOut);
 // The same into a buffer of nOutSize bytes, cut to fit.
 void U_FILE_vIsolateFileName(const char* pcFullName, char* pcOut, size_t nOutSize);
 
+// Cuts a path to its mount point in place: "/mnt/mmc1/RECORD/R00001.DAT"
+// becomes "/mnt/mmc1" (cut after the first digit); an absolute path not
+// under "/mnt" becomes "/"; a relative path, or one without a digit, stays.
+void U_FILE_vMarkDeviceName(char* pcPath);
+
 // Opens a card file for reading without ever waiting: a name that is no
 // regular file (a FIFO, a device, a directory) is refused with a log line.
 // -1 / null when it cannot be read.

@@ -1,4 +1,5 @@
 #include "app_support.h"
+#include "cardslot/cardslot_lib.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,25 @@ AppProcess::AppProcess(const std::string& b, const std::string& args, const std:
   // A key written after the program ended fails the write instead of
   // ending the test with SIGPIPE.
   signal(SIGPIPE, SIG_IGN);
+  // A card in each slot at power-on, as the board held them before cards
+  // came through their slots: what a test put at a slot's mount point
+  // becomes that card's files (tools/cardslot).
+  for (int slot : {0, 1}) {
+    std::error_code ec;
+    const std::string mount = board + "/mnt/mmc" + std::to_string(slot);
+    if (std::filesystem::exists(std::filesystem::symlink_status(board + "/dev/" + cardslot::DiskName(slot), ec)))
+      continue;
+    const std::string files = base + "/cards/mmc" + std::to_string(slot);
+    std::filesystem::create_directories(base + "/cards", ec);
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(mount, ec)) && !std::filesystem::exists(files))
+      std::filesystem::rename(mount, files, ec);
+    std::filesystem::create_directories(files, ec);
+    std::filesystem::create_directories(mount, ec);
+    std::filesystem::create_directories(board + "/dev", ec);
+    cardslot::Card card;
+    card.folder = files;
+    cardslot::Insert(board, slot, card, nullptr);
+  }
   const std::string prefix = netns.empty() ? "" : "ip netns exec " + netns + " ";
   // A unit on the machine's own network has its message services on free
   // ports (where the test did not name them): the units of other tests

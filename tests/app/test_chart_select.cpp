@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app_support.h"
+#include "cardslot/cardslot_lib.h"
 #include "chartgen/chartgen_card.h"
 #include "graphics/g_fonts.h"
 #include "pelvar_test.h"
@@ -118,21 +119,24 @@ TEST(ChartSelectApp, TheChartTabOffersTheCardAndACardTakenAwayIsClosed) {
     AppSleep(400);
   }
 
-  // The card's folder taken away: the card task sees no card, the charts
-  // are reloaded without it and none of its files stays open.
+  // The card taken out of its slot (its files are where the program test's
+  // start put them): the card task sees no card, the charts are reloaded
+  // without it and none of its files stays open.
+  const std::string files = base + "/cards/mmc0";
   const size_t reloads = Count(app.Output(), "chart: charts reloaded");
-  std::filesystem::rename(card, card + ".away");
+  ASSERT_TRUE(cardslot::Remove(app.board, 0, nullptr));
   ASSERT_TRUE(WaitFor([&] { return Count(app.Output(), "chart: charts reloaded") > reloads; }, 30000)) << app.Output();
   ASSERT_TRUE(WaitFor([&] { return Logged(app, "chart: set-up done, 0 list entries", 100); }, 30000)) << app.Output();
-  EXPECT_EQ(OpenUnder(app.Pid(), card), 0);
-  EXPECT_EQ(OpenUnder(app.Pid(), card + ".away"), 0) << "a file of the card taken away is still open";
+  EXPECT_TRUE(WaitFor([&] { return OpenUnder(app.Pid(), files) == 0; }, 30000))
+      << "a file of the card taken away is still open";
   // And back: loaded again from the card.
   const size_t opened = Count(app.Output(), "chart: TESTISLE.NV2 opened as chart");
-  std::filesystem::rename(card + ".away", card);
+  cardslot::Card again;
+  again.folder = files;
+  ASSERT_TRUE(cardslot::Insert(app.board, 0, again, nullptr));
   EXPECT_TRUE(WaitFor([&] { return Count(app.Output(), "chart: TESTISLE.NV2 opened as chart") > opened; }, 30000))
       << app.Output();
-  EXPECT_TRUE(WaitFor([&] { return OpenUnder(app.Pid(), card) == 5; }, 30000)) << "the card's five files";
-  EXPECT_EQ(OpenUnder(app.Pid(), card + ".away"), 0);
+  EXPECT_TRUE(WaitFor([&] { return OpenUnder(app.Pid(), files) == 5; }, 30000)) << "the card's five files";
   EXPECT_EQ(app.Stop(), 2) << app.Output();
   EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);
   std::error_code ec;

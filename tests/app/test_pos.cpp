@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app_support.h"
+#include "cardslot/cardslot_lib.h"
 #include "common/datadict.h"
 #include "graphics/g_fonts.h"
 #include "pelvar_test.h"
@@ -53,12 +54,14 @@ TEST(PosApp, BuiltInTourChangesViewsACardTakesOverAndExitHandsOver) {
 
   // A card with a script put into slot 1: the tutorial starts again with it.
   // The card is taken out, then put in whole (its folder appears at once).
-  const std::string slot1 = app.board + "/mnt/mmc1", card = app.board + "/card";
-  std::filesystem::remove_all(slot1);
-  AppSleep(4500);  // the card task looks every 2 s
+  const std::string card = app.board + "/card";
+  ASSERT_TRUE(cardslot::Remove(app.board, 1, nullptr));
+  ASSERT_TRUE(Logged(app, "card 1: removed", 15000)) << app.Output();
   std::filesystem::create_directories(card);
   std::ofstream(card + "/POSDemo.txt") << "CHAPTER CARD\nVIEW Self Test\nWAIT 5\n";
-  std::filesystem::rename(card, slot1);
+  cardslot::Card c;
+  c.folder = card;
+  ASSERT_TRUE(cardslot::Insert(app.board, 1, c, nullptr));
   ASSERT_TRUE(Logged(app, "demo: card 1 holds POSDemo.txt, the tutorial restarts", 5000)) << app.Output();
   ASSERT_TRUE(Logged(app, "demo: running POSDemo.txt of card 1", 15000)) << app.Output();
 

@@ -39,6 +39,7 @@ class CardNav : public PelvarDatabaseTest {
       std::error_code ec;
       fs::remove_all(Slot(n), ec);
       fs::create_directories(Slot(n));
+      T_MMC_vSetCardFlags((U32)n, CARD_PRESENT_FLAG | CARD_WRITE_ENABLED);
     }
     T_MMC_vInvalidateThumbnailList();
   }
@@ -119,4 +120,70 @@ TEST_F(CardNav, SnapshotFoundByItsWaypoint) {
   EXPECT_EQ(T_MMC_pFindThumbNailInListByLocation(5), nullptr) << "no waypoint in the slot";
   EXPECT_EQ(T_MMC_pFindThumbNailInListByLocation(0xFFFF), nullptr);
   *w = saved;
+}
+
+// The chooser's edge cases: an existing folder on slot 1 wins over making
+// one on slot 0; a card that cannot take the sizes is passed over; a
+// Marovia card alone is refused with its message once, then silently; an
+// empty size list still needs one free block.
+TEST_F(CardNav, ChooserEdgeCases) {
+  char images[] = "IMAGES", snapshot[] = "SNAPSHOT";
+  char* list[] = {snapshot, images, nullptr};
+  fs::create_directories(Slot(1) + "/IMAGES");
+  EXPECT_EQ(Take(T_MMC_pcDeviceMakeDirectory(list, nullptr)), "/mnt/mmc1/IMAGES");
+  EXPECT_FALSE(fs::exists(Slot(0) + "/SNAPSHOT"));
+  // Slot 0's file system cannot be asked: slot 1 takes the sized files.
+  fs::remove_all(Slot(1) + "/IMAGES");
+  fs::remove_all(Slot(0));
+  static const U32 s_au32Small[] = {100000, 0};
+  EXPECT_EQ(Take(T_MMC_pcDeviceMakeDirectory(list, s_au32Small)), "/mnt/mmc1/SNAPSHOT");
+  fs::create_directories(Slot(0));
+  // Both too full.
+  static U32 s_au32Many[1200];
+  for (int k = 0; k < 1199; k++) s_au32Many[k] = 0xFFFFFFF0u;
+  EXPECT_EQ(Take(T_MMC_pcDeviceMakeDirectory(list, s_au32Many)), "(null)");
+  // A Marovia card alone (not switch-protected).
+  T_MMC_vSetCardFlags(0, CARD_PRESENT_FLAG | CARD_MAROVIA | CARD_MAROVIA_WP);
+  T_MMC_vSetCardFlags(1, CARD_HARDWARE_WP | CARD_MAROVIA_WP);
+  pelvar_test_clicks();
+  EXPECT_EQ(Take(T_MMC_pcDeviceMakeDirectory(list, nullptr)), "(null)");
+  EXPECT_EQ(T_MMC_eStatus(), MAROVIA_WRITE_DISABLE);
+  EXPECT_EQ(pelvar_test_clicks(), "B");
+  EXPECT_TRUE(T_MMC_u8CardFlags(0) & CARD_QUESTION_ASKED);
+  EXPECT_EQ(Take(T_MMC_pcDeviceMakeDirectory(list, nullptr)), "(null)");
+  EXPECT_EQ(T_MMC_eStatus(), SUCCESS) << "told once per insertion";
+  EXPECT_EQ(pelvar_test_clicks(), "");
+  EXPECT_FALSE(fs::exists(Slot(0) + "/SNAPSHOT"));
+  // One free block more than the files need, an empty list too.
+  static const U32 s_au32None[] = {0}, s_au32Two[] = {1, 513, 0};
+  struct Case {
+    unsigned long long free, block;
+    const U32* sizes;
+    BOOLEAN fits;
+  } cases[] = {{0, 512, s_au32None, FALSE}, {1, 512, s_au32None, TRUE}, {1, 512, nullptr, TRUE},
+               {3, 512, s_au32Two, FALSE},  {4, 512, s_au32Two, TRUE},  {100, 0, nullptr, FALSE}};
+  for (const Case& c : cases) EXPECT_EQ(T_MMC_bBlocksFit(c.free, c.block, c.sizes), c.fits) << c.free;
+}
+
+// Volume sums: kilobytes in 64 bits, saturated; the raw form counts blocks.
+TEST(CardVolume, KilobytesBeyondFourGibibytes) {
+  struct Case {
+    unsigned long long block, total, free;
+    BOOLEAN raw;
+    U32 totalKB, freeKB;
+  } cases[] = {
+      {4096, 1000, 10, FALSE, 4000, 40},
+      {512, 16000000, 8000000, FALSE, 8000000, 4000000},          // 8 GB in 512-byte blocks
+      {1536, 4000000, 3000000, FALSE, 6000000, 4500000},           // no multiple of 1024: 6 GB
+      {32768, 200000000000ull, 1, FALSE, 0xFFFFFFFFu, 32},         // saturated
+      {1536, 20000000000000ull, 0, FALSE, 0xFFFFFFFFu, 0},
+      {512, 16000000, 8000000, TRUE, 16000000, 8000000},
+  };
+  for (const Case& c : cases) {
+    VOL_INFO v{};
+    T_MMC_vVolumeFromBlocks(c.block, c.total, c.free, c.raw, &v);
+    EXPECT_EQ(v.u32BytesPerBlock, (U32)c.block);
+    EXPECT_EQ(v.u32TotalKB, c.totalKB) << c.block << " x " << c.total;
+    EXPECT_EQ(v.u32FreeKB, c.freeKB) << c.block << " x " << c.free;
+  }
 }

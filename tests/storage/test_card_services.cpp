@@ -13,7 +13,9 @@
 #include "graphics/g_color.h"
 #include "graphics/g_pixel_access.h"
 #include "kernel/l_cmdid.h"
+#include "cardslot/cardslot_lib.h"
 #include "pelvar_task_test.h"
+#include "platform/dd_board.h"
 #include "storage/dd_sd.h"
 #include "storage/t_mmc.h"
 #include "storage/u_file.h"
@@ -101,29 +103,38 @@ TEST(CardFileNames, IsolatedName) {
   EXPECT_STREQ(small, "LON") << "cut to the buffer";
 }
 
-TEST(CardSlots, TypeAndVolumeFollowTheSlotFolder) {
+TEST(CardSlots, TypeAndVolumeFollowTheMountedCard) {
   const std::string base = pelvar_test_base();
-  std::filesystem::remove_all(base + "/board/mnt");
+  std::filesystem::create_directories(base + "/board/dev");
+  DD_BOARD_vPrepare();
+  DD_SD_vInit();
   EXPECT_EQ(DD_SD_eReadCardType(0), NO_CARD_PRESENT);
   EXPECT_EQ(T_MMC_eReadMMCCardType(1), NO_CARD_PRESENT);
   VOL_INFO vol{1, 1, 1};
   EXPECT_FALSE(T_MMC_bGetVolumeInfoFromDeviceIndex(1, &vol));
   EXPECT_EQ(vol.u32TotalKB, 0u);
-  std::filesystem::create_directories(base + "/board/mnt/mmc1");
+  // A folder at the mount point is no card: cards come through their slot.
+  std::filesystem::create_directories(base + "/board/mnt/mmc0/x");
+  EXPECT_EQ(DD_SD_eReadCardType(0), NO_CARD_PRESENT);
+  std::filesystem::remove_all(base + "/board/mnt/mmc0/x");
+  ASSERT_TRUE(cardslot::Insert(base + "/board", 1, {}, nullptr));
+  ASSERT_TRUE(DD_SD_bInitCard(1));
   EXPECT_EQ(DD_SD_eReadCardType(0), NO_CARD_PRESENT);
   EXPECT_EQ(DD_SD_eReadCardType(1), SD_CARD_PRESENT);
   EXPECT_EQ(T_MMC_eReadMMCCardType(1), SD_CARD_PRESENT);
   EXPECT_EQ((int)SD_CARD_PRESENT, 3);
   EXPECT_EQ(DD_SD_eReadCardType(2), NO_CARD_PRESENT);
-  EXPECT_EQ(DD_SD_eCardType(1), NO_CARD_PRESENT) << "the hot-plug view of the slot is unchanged";
+  EXPECT_EQ(DD_SD_eCardType(1), SD_CARD_PRESENT);
   EXPECT_EQ(T_MMC_vFindMMCSlot(1), 1u);
   ASSERT_TRUE(T_MMC_bGetVolumeInfoFromDeviceIndex(1, &vol));
   EXPECT_GT(vol.u32TotalKB, 0u);
   EXPECT_LE(vol.u32FreeKB, vol.u32TotalKB);
   EXPECT_GT(vol.u32BytesPerBlock, 0u);
   EXPECT_FALSE(T_MMC_bGetVolumeInfoFromDeviceIndex(2, &vol));
+  DD_SD_vUmount(1);
+  EXPECT_EQ(DD_SD_eReadCardType(1), NO_CARD_PRESENT);
   // A file where the folder should be is no card.
-  std::filesystem::create_directories(base + "/board/mnt");
+  std::filesystem::remove_all(base + "/board/mnt/mmc0");
   FILE* f = fopen((base + "/board/mnt/mmc0").c_str(), "w");
   if (f) fclose(f);
   EXPECT_EQ(DD_SD_eReadCardType(0), NO_CARD_PRESENT);

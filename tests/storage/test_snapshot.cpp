@@ -59,6 +59,8 @@ class Snapshot : public PelvarDatabaseTest {
     PelvarDatabaseTest::SetUp();
     card = m_dir + "/board/mnt/mmc0";
     fs::create_directories(card);
+    // writable cards in both slots, as the storage task's scan leaves them
+    for (U32 slot : {0u, 1u}) T_MMC_vSetCardFlags(slot, CARD_PRESENT_FLAG | CARD_WRITE_ENABLED);
   }
   std::vector<std::string> Files(const std::string& dir) {
     std::vector<std::string> names;
