@@ -95,8 +95,6 @@ std::mutex s_menuLock;
 LANG_TEXT s_apLastPortMenu[3] = {nullptr, nullptr, nullptr};
 U32 s_u32LastPortMenu = 0;
 
-constexpr S32 WORLD = CHART_WORLD_WIDTH_MM;
-
 template <typename T>
 void vPost(U32 u32Cmd, const T& body) {
   auto* m = static_cast<T*>(H_MEMORY_pvMalloc(sizeof(T)));

@@ -70,7 +70,6 @@ const char* const m[NUM_LANGUAGES] = UI_TEXT(m);
 
 constexpr int BACKGROUND = 100;
 constexpr int SCALE_BOX = 128, SCALE_DARK = 104, SCALE_LIGHT = 105, TEXT_COLOUR = 103;
-constexpr S32 WORLD = CHART_WORLD_WIDTH_MM, HALF_WORLD = CHART_HALF_WORLD_MM;
 
 U32 s_au32Saved[CHART_SAVED_WIDTH * CHART_SAVED_HEIGHT / 2];
 BITMAP s_SavedBuffer = {s_au32Saved,

@@ -28,16 +28,6 @@
 
 namespace {
 
-const char* const kMounts[2] = {"/mnt/mmc0", "/mnt/mmc1"};
-
-
-bool bIsDir(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-
-
 std::mutex s_previewLock;
 THUMBNAIL_DATA_FILE s_previewSnapshot;
 THUMBNAIL_HEADER_TYPE s_preview;

@@ -34,6 +34,7 @@ enum AppKeyCode : int {
   APP_KEY_DOWN = 108,
   APP_KEY_LEFT = 23,
   APP_KEY_RIGHT = 49,
+  APP_KEY_MARK = 36,
 };
 
 class AppProcess {

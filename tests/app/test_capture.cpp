@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int APP_KEY_MARK = 36;
 
 // The RGB565 pixel at (x, row from the top) of a shown screen.
 COLOR Pixel(const std::vector<U32>& screen, int x, int row) {

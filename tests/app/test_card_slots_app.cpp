@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int APP_KEY_MARK = 36;
-
 bool ShowsText(const AppProcess& app, const char* text) {
   Picture p;
   unsigned x = 0, row = 0;
