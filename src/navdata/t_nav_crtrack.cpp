@@ -510,6 +510,8 @@ int nReplay(SINK& sink, const char* pcFileName, U8* pBuffer = nullptr, size_t nB
     if (bBaseHeld) addBase(FALSE);
     sink.vStep(dx, dy, depth, bGap);
   }
+  // A log of the track's first point alone holds just its base.
+  if (bBaseHeld) addBase(FALSE);
   return (int)pos;
 }
 

@@ -105,8 +105,10 @@ bool bHandleEvent(const struct input_event& ev) {
   if (ev.type != EV_KEY || (ev.value != 0 && ev.value != 1)) return false;
   for (int i = 0; i < DKEY_NUM_KEYS; i++) {
     if (dev_key_codes[i] == ev.code) {
-      s_state[i].store(static_cast<BOOLEAN>(ev.value), std::memory_order_relaxed);
+      // The edge is recorded before the state shows it: whoever sees the
+      // key down in the state then finds its edge in the record too.
       vRecordEdge(i, static_cast<BOOLEAN>(ev.value));
+      s_state[i].store(static_cast<BOOLEAN>(ev.value), std::memory_order_release);
       s_qwLastEdgeMs.store(L_CLOCK_qwGetTimeInMillis(), std::memory_order_release);
       return true;
     }
@@ -202,7 +204,7 @@ void vFakeKey(void) {
 void DD_KEYBOARD_vGetState(BOOLEAN* pbList) {
   vFakeKey();
   if (!pbList) return;
-  for (int i = 0; i < DKEY_NUM_KEYS; i++) pbList[i] = s_state[i].load(std::memory_order_relaxed);
+  for (int i = 0; i < DKEY_NUM_KEYS; i++) pbList[i] = s_state[i].load(std::memory_order_acquire);
 }
 
 void DD_KEYBOARD_vSetChangeHook(void (*pfnChanged)(void)) { s_pfnChanged = pfnChanged; }

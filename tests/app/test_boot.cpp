@@ -352,10 +352,18 @@ TEST(Boot, TheFirstSimulatorStartSwitchesToTheChartAndSideView) {
   const bool split = WaitFor(
       [&] {
         if (!app.ShownScreenPng(png) || !p.Load(png)) return false;
-        const Rgb water = p.At(600, 250);
+        // The pane's commonest colour, away from the boat mark at its centre
+        // and the scale bar at its left edge; grid lines cross a few samples.
+        std::vector<Rgb> samples;
+        for (unsigned y : {120u, 400u})
+          for (unsigned x = 420; x < 780; x += 20) samples.push_back(p.At(x, y));
+        Rgb water = samples[0];
         int same = 0;
-        for (unsigned x = 420; x < 780; x += 20) same += p.At(x, 300) == water;
-        return same >= 16 && !(p.At(100, 150) == water);
+        for (const Rgb& c : samples) {
+          const int n = (int)std::count(samples.begin(), samples.end(), c);
+          if (n > same) same = n, water = c;
+        }
+        return same >= 28 && !(p.At(100, 150) == water);
       },
       30000);
   KeepPng(app, "first_simulator_screen.png");

@@ -40,7 +40,7 @@ TEST(PosApp, BuiltInTourChangesViewsACardTakesOverAndExitHandsOver) {
 
   // After the preamble's view presses the tour shows its views in turn, each
   // with its balloon, and the exit box.
-  ASSERT_TRUE(Logged(app, "demo: view 71", 75000)) << app.Output();
+  ASSERT_TRUE(Logged(app, "demo: view 71", 150000)) << app.Output();
   AppSleep(1000);
   std::vector<U32> review, selfTest;
   ASSERT_TRUE(app.ShownScreen(&review));

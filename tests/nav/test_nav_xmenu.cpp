@@ -574,7 +574,8 @@ TEST_F(ChartItems, TheAisMenuIsRegisteredOnce) {
   const int first = m.registrations;
   EXPECT_TRUE(T_NAV_bAISMenusRegistered());
   if (first == 0) GTEST_SKIP() << "registered by an earlier test of this program";
-  EXPECT_EQ(first, 6);
+  // Six AIS menus and the INFO list's "Nearest Target Vessel".
+  EXPECT_EQ(first, 7);
   EXPECT_TRUE(Main("Accessories", "AIS"));
   for (const char* t : {"Tracking Target", "CPA Limits", "Target List", "Target Course Line", "MMSI Label"})
     EXPECT_TRUE(Main("AIS", t)) << t;

@@ -21,6 +21,7 @@
 #include "navdata/t_nav_route.h"
 #include "navdata/t_nav_tracks.h"
 #include "navstore_fixture.h"
+#include "storage/t_mmc.h"
 
 namespace {
 
@@ -68,6 +69,8 @@ class NavCard : public NavStore {
     StartWithTree();
     card = base + "/board/mnt/mmc0";
     fs::create_directories(card + "/PELVAR");
+    // The storage task's scan would find it writable.
+    T_MMC_vSetCardFlags(0, CARD_PRESENT_FLAG | CARD_WRITE_ENABLED);
   }
   void Write(const std::string& name, const std::vector<U8>& bytes) {
     FILE* f = std::fopen((card + "/PELVAR/" + name).c_str(), "wb");

@@ -17,6 +17,7 @@
 #include "navdata/t_nav_route.h"
 #include "navdata/t_nav_tracks.h"
 #include "navstore_fixture.h"
+#include "storage/t_mmc.h"
 
 namespace {
 
@@ -241,6 +242,7 @@ TEST_F(PcLink, PlainDownloadSendsIconZeroAndNoHideButLeavesTheUnit) {
 TEST_F(PcLink, ExtendedDownloadIsTheCardExportInOneStream) {
   const std::string card = base + "/board/mnt/mmc0";
   fs::create_directories(card + "/PELVAR");
+  T_MMC_vSetCardFlags(0, CARD_PRESENT_FLAG | CARD_WRITE_ENABLED);
   for (int i = 0; i < MAX_TRACKS; i++)
     if (s_TrackHeader[i].u16Count != 0) T_NAV_vDeleteTrack(i, TRUE);
   for (int slot : {17, 3}) {

@@ -127,9 +127,11 @@ TEST_F(TrackLog, FirstAppendWritesTheBaseAndAGapItsMarker) {
     EXPECT_EQ(FileBytes(log2()), want);
     U_NAV_vClearTrack(&fresh->sHeader);
     EXPECT_EQ(T_NAV_NVRAM_vScanCurrentTrackFile(fresh.get(), log2().c_str()), (int)c.size);
-    // A base alone adds no point; the start-gap record adds the base as a gap.
-    EXPECT_EQ(fresh->sHeader.u16Count, c.gap ? 1 : 0);
-    if (c.gap) EXPECT_EQ(fresh->sHeader.ptLast.x, 1500);
+    // The base alone is the track's one point (a restart right after the
+    // first point, or right after a roll-over, keeps it); the start-gap
+    // record makes the base a gap point.
+    EXPECT_EQ(fresh->sHeader.u16Count, 1);
+    EXPECT_EQ(fresh->sHeader.ptLast.x, c.gap ? 1500 : 1000);
   }
   // Appends to a log with its base: 6 bytes a point, 18 a gap.
   Record(POINT{1510, 2490}, 710, FALSE);
