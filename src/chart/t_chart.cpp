@@ -81,7 +81,9 @@ void vDumpChangedImages(void) {
     au32Written[n] = changes;
     const std::string path = std::string(L_UTILS_cpGetPathnamePtr()) + "/chart" + std::to_string(n) + ".png";
     const CHART_IMAGE* p = T_CHART_pChartImageAt(n);
-    const BOOLEAN ok = G_PNG_bWriteBitmap(p->pBitmap, path.c_str());
+    // Written aside and renamed: a reader never meets a picture half rewritten.
+    const std::string part = path + ".part";
+    const BOOLEAN ok = G_PNG_bWriteBitmap(p->pBitmap, part.c_str()) && rename(part.c_str(), path.c_str()) == 0;
     log_me("chart dump: image %d at level %d %s chart%d.png", (int)n, (int)p->nChartScale,
            ok ? "written to" : "could not be written to", (int)n);
   }

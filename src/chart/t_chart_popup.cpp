@@ -189,47 +189,8 @@ void T_CHART_vDrawChartInPopupWindow(BITMAP* pBitmap, WINDOW_SPECIFICATION* pWS,
       scaleBar();
     }
     if (bFast) {
-      if (!T_CHART_bChartsAreLoaded() || nScale < 8) {
-        nvi.nPixelsPerMMM = nPixelsOfScale(nScale);
-        T_CHART_vRenderLatLonLines(&nvi, FALSE);
-        s_bOverzoom = FALSE;
-        s_bNoChart = TRUE;
-        eState = SBS_COMPLETE;
-      } else {
-        T_CHART_vPauseRenderer();
-        T_CHART_vInitializeMapContext(&s_FastMapContext, CHART_IMAGE_WIDTH, CHART_IMAGE_HEIGHT);
-        POINT ptWanted = nvi.ptOffsetCenterMM;
-        const ERRORCODE e = T_CHART_eChooseViewGuarded(nScale, &ptWanted, &s_FastMapContext, &nvi.ptCenterRel);
-        const MAPVIEW2& v = s_FastMapContext.sMapView;
-        if (e != ERR_SUCCESS || v.sPointRightTop.y == v.sPointLeftBottom.y) {
-          nvi.nPixelsPerMMM = nPixelsOfScale(nScale);
-          T_CHART_vRenderLatLonLines(&nvi, FALSE);
-          T_CHART_vRenderMapBorders(&nvi);
-          s_bOverzoom = FALSE;
-          s_bNoChart = TRUE;
-          T_CHART_vResumeRenderer();
-          eState = SBS_COMPLETE;
-        } else {
-          const MAPHEADER2& hd = s_FastMapContext.sMapHeader;
-          const S64 h = (S64)hd.slTopInMercatorMeters - hd.slBottomInMercatorMeters;
-          S64 ppm = h > 0 ? (((S64)hd.slResolutionY << 20) + h / 2) / h : 1;
-          const S32 sh = s_FastMapContext.sMapZoom.iScaling;
-          ppm = sh >= 0 ? ppm >> std::min(sh, 62) : ppm;
-          nvi.nPixelsPerMMM = (S32)std::clamp<S64>(ppm, 1, INT32_MAX);
-          BOOLEAN bGrid = FALSE;
-          if (H_DATABASE_bFetchBoolean(FCID("SCLG"), &bGrid, nullptr, nullptr) && bGrid)
-            T_CHART_vRenderLatLonLines(&nvi, TRUE);
-          if (T_CHART_eRenderFastMap(&s_FastMapContext, &nvi, FALSE) == ERR_SUCCESS) {
-            T_CHART_vRenderMapBorders(&nvi);
-            T_CHART_vResumeRenderer();
-            eState = eState == SBS_FAST_IN_PROGRESS ? SBS_FAST_COMPLETE : SBS_PARTIAL_PLUS_FAST_COMPLETE;
-          } else {
-            L_SEMA_Signal(SEMA_VIEW_UPDATE);
-          }
-          s_bNoChart = FALSE;
-          s_bOverzoom = s_FastMapContext.sChartView.iScaling < 0 ? TRUE : FALSE;
-        }
-      }
+      eState = T_CHART_nStartFastRender(&s_FastMapContext, &nvi, nScale, eState, &s_bNoChart, &s_bOverzoom,
+                                        nullptr);
       scaleBar();
     }
     pState->eSavedBitmapState = (RENDERING_STATE)eState;

@@ -260,6 +260,50 @@ BOOLEAN T_CHART_bCheckErrorConditions(S32* pnBoatLat, S32* pnBoatLon, float* pfB
   return bResult;
 }
 
+S32 T_CHART_nStartFastRender(MAPCONTEXT2* pCtx, NAV_VIEW_INFO* pNVI, S32 nScale, S32 eState, BOOLEAN* pbNoChart,
+                             BOOLEAN* pbOverzoom, void (*pfnDone)(void)) {
+  if (pCtx == nullptr || pNVI == nullptr || pbNoChart == nullptr || pbOverzoom == nullptr) return SBS_COMPLETE;
+  if (!T_CHART_bChartsAreLoaded() || nScale < 8) {
+    pNVI->nPixelsPerMMM = nPixelsOfScale(nScale);
+    T_CHART_vRenderLatLonLines(pNVI, FALSE);
+    *pbOverzoom = FALSE;
+    *pbNoChart = TRUE;
+    return SBS_COMPLETE;
+  }
+  T_CHART_vPauseRenderer();
+  T_CHART_vInitializeMapContext(pCtx, CHART_IMAGE_WIDTH, CHART_IMAGE_HEIGHT);
+  POINT ptWanted = pNVI->ptOffsetCenterMM;
+  const ERRORCODE e = T_CHART_eChooseViewGuarded(nScale, &ptWanted, pCtx, &pNVI->ptCenterRel);
+  const MAPVIEW2& v = pCtx->sMapView;
+  if (e != ERR_SUCCESS || v.sPointRightTop.y == v.sPointLeftBottom.y) {
+    pNVI->nPixelsPerMMM = nPixelsOfScale(nScale);
+    T_CHART_vRenderLatLonLines(pNVI, FALSE);
+    T_CHART_vRenderMapBorders(pNVI);
+    *pbOverzoom = FALSE;
+    *pbNoChart = TRUE;
+    T_CHART_vResumeRenderer();
+    return SBS_COMPLETE;
+  }
+  const MAPHEADER2& hd = pCtx->sMapHeader;
+  const S64 h = (S64)hd.slTopInMercatorMeters - hd.slBottomInMercatorMeters;
+  S64 ppm = h > 0 ? (((S64)hd.slResolutionY << 20) + h / 2) / h : 1;
+  const S32 sh = pCtx->sMapZoom.iScaling;
+  ppm = sh >= 0 ? ppm >> std::min(sh, 62) : ppm;
+  pNVI->nPixelsPerMMM = (S32)std::clamp<S64>(ppm, 1, INT32_MAX);
+  if (bBool("SCLG")) T_CHART_vRenderLatLonLines(pNVI, TRUE);
+  if (T_CHART_eRenderFastMap(pCtx, pNVI, FALSE) == ERR_SUCCESS) {
+    T_CHART_vRenderMapBorders(pNVI);
+    T_CHART_vResumeRenderer();
+    if (pfnDone != nullptr) pfnDone();
+    eState = eState == SBS_FAST_IN_PROGRESS ? SBS_FAST_COMPLETE : SBS_PARTIAL_PLUS_FAST_COMPLETE;
+  } else {
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+  }
+  *pbNoChart = FALSE;
+  *pbOverzoom = pCtx->sChartView.iScaling < 0 ? TRUE : FALSE;
+  return eState;
+}
+
 void T_CHART_vGetScaleBar(S32 nChartScale, CHART_SCALE_BAR* pBar) {
   if (pBar == nullptr) return;
   // About 60 pixels of Mercator metres at the scale, rounded down to 1, 2
@@ -615,46 +659,8 @@ void T_CHART_vDrawChartView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWS) {
         vScaleBar(&nvi, w, nBitmapHeight);
       }
     } else if (eAct == FAST) {
-      if (!T_CHART_bChartsAreLoaded() || nScale < 8) {
-        nvi.nPixelsPerMMM = nPixelsOfScale(nScale);
-        T_CHART_vRenderLatLonLines(&nvi, FALSE);
-        s_bOverzoom = FALSE;
-        s_bNoChart = TRUE;
-        eState = SBS_COMPLETE;
-      } else {
-        T_CHART_vPauseRenderer();
-        T_CHART_vInitializeMapContext(&s_FastMapContext, CHART_IMAGE_WIDTH, CHART_IMAGE_HEIGHT);
-        POINT ptWanted = nvi.ptOffsetCenterMM;
-        const ERRORCODE e = T_CHART_eChooseViewGuarded(nScale, &ptWanted, &s_FastMapContext, &nvi.ptCenterRel);
-        const MAPVIEW2& v = s_FastMapContext.sMapView;
-        if (e != ERR_SUCCESS || v.sPointRightTop.y == v.sPointLeftBottom.y) {
-          nvi.nPixelsPerMMM = nPixelsOfScale(nScale);
-          T_CHART_vRenderLatLonLines(&nvi, FALSE);
-          T_CHART_vRenderMapBorders(&nvi);
-          s_bOverzoom = FALSE;
-          s_bNoChart = TRUE;
-          T_CHART_vResumeRenderer();
-          eState = SBS_COMPLETE;
-        } else {
-          const MAPHEADER2& hd = s_FastMapContext.sMapHeader;
-          const S64 h = (S64)hd.slTopInMercatorMeters - hd.slBottomInMercatorMeters;
-          S64 ppm = h > 0 ? (((S64)hd.slResolutionY << 20) + h / 2) / h : 1;
-          const S32 sh = s_FastMapContext.sMapZoom.iScaling;
-          ppm = sh >= 0 ? ppm >> std::min(sh, 62) : ppm;
-          nvi.nPixelsPerMMM = (S32)std::clamp<S64>(ppm, 1, INT32_MAX);
-          if (bBool("SCLG")) T_CHART_vRenderLatLonLines(&nvi, TRUE);
-          if (T_CHART_eRenderFastMap(&s_FastMapContext, &nvi, FALSE) == ERR_SUCCESS) {
-            T_CHART_vRenderMapBorders(&nvi);
-            T_CHART_vResumeRenderer();
-            vSendWakeUp();
-            eState = eState == SBS_FAST_IN_PROGRESS ? SBS_FAST_COMPLETE : SBS_PARTIAL_PLUS_FAST_COMPLETE;
-          } else {
-            L_SEMA_Signal(SEMA_VIEW_UPDATE);
-          }
-          s_bNoChart = FALSE;
-          s_bOverzoom = s_FastMapContext.sChartView.iScaling < 0 ? TRUE : FALSE;
-        }
-      }
+      eState = T_CHART_nStartFastRender(&s_FastMapContext, &nvi, nScale, eState, &s_bNoChart, &s_bOverzoom,
+                                        vSendWakeUp);
       vScaleBar(&nvi, w, nBitmapHeight);
     }
     pState->eSavedBitmapState = (RENDERING_STATE)eState;

@@ -28,6 +28,13 @@ typedef enum : S32 {
 // The draw function of the 2D chart views (layer 28 and the chart side of
 // the split views).
 void T_CHART_vDrawChartView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindowSpec);
+// The first call of a fast render at nScale into pNVI's bitmap (the grid
+// and "No Chart" where no chart serves the scale): pCtx takes the chosen
+// map, pNVI its pixels per metre. Gives the frame's next state and sets
+// the no-chart and overzoom flags; pfnDone (may be null) runs once the
+// fast map is whole.
+S32 T_CHART_nStartFastRender(MAPCONTEXT2* pCtx, NAV_VIEW_INFO* pNVI, S32 nScale, S32 eState, BOOLEAN* pbNoChart,
+                             BOOLEAN* pbOverzoom, void (*pfnDone)(void));
 // The boat's position and heading; FALSE when an item is missing. A change
 // of the fix state shows or withdraws the navigation error, once.
 BOOLEAN T_CHART_bCheckErrorConditions(S32* pnBoatLat, S32* pnBoatLon, float* pfBoatHeading);

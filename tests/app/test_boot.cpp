@@ -346,7 +346,7 @@ TEST(Boot, TheFirstSimulatorStartSwitchesToTheChartAndSideView) {
   ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
   ASSERT_TRUE(Logged(app, "register Chart/FK view", 120000)) << app.Output();
   EXPECT_TRUE(WaitFor([&] { return AppLoggedView(app) == 38; }, 120000)) << app.Output();
-  // The chart's water fills the right pane; the sonar the left.
+  // The chart fills the right pane; the side image the left.
   const std::string png = app.base + "/first_simulator_screen.png";
   Picture p;
   const bool split = WaitFor(
@@ -363,7 +363,8 @@ TEST(Boot, TheFirstSimulatorStartSwitchesToTheChartAndSideView) {
           const int n = (int)std::count(samples.begin(), samples.end(), c);
           if (n > same) same = n, water = c;
         }
-        return same >= 28 && !(p.At(100, 150) == water);
+        // The side image's newest pings come in at the top of its pane.
+        return same >= 28 && !(p.At(100, 40) == water);
       },
       30000);
   KeepPng(app, "first_simulator_screen.png");

@@ -20,14 +20,20 @@ std::string RunProgram(const std::string& args, int* status) {
 // Runs the program, sends it a signal the given time after it holds the exit
 // signals (a loaded machine may take seconds to get that far), returns its
 // status.
-std::string RunAndSignal(const std::string& args, const char* sig, double seconds, int* status) {
+// Runs the program, waits until it blocks SIGTERM (its signal thread is up)
+// and, when waitFor is given, until its log holds that text (at most a
+// minute), then sleeps the given seconds and sends the signal.
+std::string RunAndSignal(const std::string& args, const char* sig, double seconds, int* status,
+                         const char* waitFor = nullptr) {
   std::string base = pelvar_test_base();
   std::ostringstream cmd;
   // SigBlk of /proc/<pid>/status, in hex: bit 14 is SIGTERM.
-  cmd << "cd " << base << " && { " PELVAR_PROGRAM " " << args << " & pid=$!; "
+  cmd << "cd " << base << " && { " PELVAR_PROGRAM " " << args << " >out.txt 2>&1 & pid=$!; "
       << "for i in $(seq 600); do m=$(awk '/^SigBlk:/ {print $2}' /proc/$pid/status 2>/dev/null); "
-      << "[ -n \"$m\" ] && [ $(( 0x$m >> 14 & 1 )) = 1 ] && break; sleep 0.1; done; "
-      << "sleep " << seconds << "; kill -" << sig << " $pid; wait $pid; }";
+      << "[ -n \"$m\" ] && [ $(( 0x$m >> 14 & 1 )) = 1 ] && break; sleep 0.1; done; ";
+  if (waitFor != nullptr)
+    cmd << "for i in $(seq 600); do grep -qF '" << waitFor << "' out.txt && break; sleep 0.1; done; ";
+  cmd << "sleep " << seconds << "; kill -" << sig << " $pid; wait $pid; st=$?; cat out.txt; exit $st; }";
   std::string out;
   *status = pelvar_test_run(cmd.str(), &out);
   return out;
@@ -71,7 +77,7 @@ TEST(Process, BadCommandLines) {
 
 TEST(Process, StartsFortySevenTasksInOrder) {
   int status = 0;
-  std::string out = RunAndSignal("", "TERM", 3, &status);
+  std::string out = RunAndSignal("", "TERM", 0.5, &status, "BTREMOTETASK task started");
   EXPECT_EQ(status, 2);
   const std::vector<std::string> order = {
       "UARTTASK",      "STARTTASK",      "DISPTASK",      "VIEWTASK",         "ADCTASK",       "VIEWKEYTASK",
