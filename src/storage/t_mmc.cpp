@@ -780,7 +780,9 @@ void T_MMC_vScanCards(void) {
     if (s32State != 2 && s32State != 7 && s32State != 9 && !(f & CARD_MAROVIA)) vProfileCheck(slot);
     vUpdateCheck(slot);
     vFlashImageCheck(slot);
-    s_bOfferPending[slot] = true;
+    // A card already in its slot at power-on holds what the user chose to
+    // keep there: its navigation files are offered only when it comes again.
+    s_bOfferPending[slot] = !s_bSDcardInitCheck;
     H_DATABASE_bUpdateEverythingBoolean(s_fcidSlots[slot], TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
     T_MMC_vInvalidateThumbnailList();
     log_me("card %u: %s%s", (unsigned)slot, (f & CARD_WRITE_ENABLED) ? "writable" : "not writable",

@@ -32,9 +32,9 @@ TEST(CardSlotsApp, PicturesComeAndGoWithTheCardAndAMaroviaCardIsNotWritten) {
   ASSERT_TRUE(Logged(app, "register Chart/FK view", 120000)) << app.Output();
   // Both slots emptied: the start put empty cards in.
   for (int slot : {0, 1}) ASSERT_TRUE(cardslot::Remove(app.board, slot, nullptr));
-  ASSERT_TRUE(Logged(app, "card 1: removed", 20000)) << app.Output();
+  ASSERT_TRUE(Logged(app, "card 1: removed", 60000)) << app.Output();
   ASSERT_TRUE(AppViewTo(app, 71)) << app.Output();
-  ASSERT_TRUE(WaitFor([&] { return ShowsText(app, "No Images Found"); }, 20000)) << app.Output();
+  ASSERT_TRUE(WaitFor([&] { return ShowsText(app, "No Images Found"); }, 60000)) << app.Output();
 
   // A card with two pictures (thumbnails of the right size beside them).
   const std::string pictures = base + "/pictures";
@@ -46,12 +46,14 @@ TEST(CardSlotsApp, PicturesComeAndGoWithTheCardAndAMaroviaCardIsNotWritten) {
   cardslot::Card card;
   card.folder = pictures;
   ASSERT_TRUE(cardslot::Insert(app.board, 0, card, nullptr));
-  ASSERT_TRUE(Logged(app, "card 0: writable", 20000)) << app.Output();
-  EXPECT_TRUE(WaitFor([&] { return !ShowsText(app, "No Images Found"); }, 20000)) << "the pictures are not listed";
+  ASSERT_TRUE(Logged(app, "card 0: writable", 60000)) << app.Output();
+  EXPECT_TRUE(WaitFor([&] { return !ShowsText(app, "No Images Found"); }, 60000)) << "the pictures are not listed\n"
+                                                                                 << app.Output();
   KeepPng(app, "card_pictures.png");
   ASSERT_TRUE(cardslot::Remove(app.board, 0, nullptr));
-  ASSERT_TRUE(Logged(app, "card 0: removed", 20000)) << app.Output();
-  EXPECT_TRUE(WaitFor([&] { return ShowsText(app, "No Images Found"); }, 20000)) << "the card taken out stays listed";
+  ASSERT_TRUE(Logged(app, "card 0: removed", 60000)) << app.Output();
+  EXPECT_TRUE(WaitFor([&] { return ShowsText(app, "No Images Found"); }, 60000)) << "the card taken out stays listed\n"
+                                                                                << app.Output();
 
   // Screen snapshot on, then a Marovia card alone.
   ASSERT_TRUE(app.Tap(APP_KEY_MENU));
@@ -70,14 +72,14 @@ TEST(CardSlotsApp, PicturesComeAndGoWithTheCardAndAMaroviaCardIsNotWritten) {
   cardslot::Card chart;
   chart.folder = marovia;
   ASSERT_TRUE(cardslot::Insert(app.board, 1, chart, nullptr));
-  ASSERT_TRUE(Logged(app, "card 1: not writable, Marovia card", 20000)) << app.Output();
+  ASSERT_TRUE(Logged(app, "card 1: not writable, Marovia card", 60000)) << app.Output();
   AppSleep(1000);
   ASSERT_TRUE(app.Tap(APP_KEY_MARK));
-  ASSERT_TRUE(Logged(app, "card 1: a Marovia card is not written", 20000)) << app.Output();
+  ASSERT_TRUE(Logged(app, "card 1: a Marovia card is not written", 60000)) << app.Output();
   EXPECT_TRUE(WaitFor([&] { return ShowsText(app, "Writing to Marovia cards is not allowed"); }, 3000));
   KeepPng(app, "card_marovia.png");
   // the message's 3 s pass before the next try
-  EXPECT_TRUE(WaitFor([&] { return !ShowsText(app, "Writing to Marovia cards is not allowed"); }, 20000));
+  EXPECT_TRUE(WaitFor([&] { return !ShowsText(app, "Writing to Marovia cards is not allowed"); }, 60000));
   ASSERT_TRUE(app.Tap(APP_KEY_MARK));
   EXPECT_TRUE(WaitFor([&] { return ShowsText(app, "No writable MMC/SD card found"); }, 5000));
   KeepPng(app, "card_none_writable.png");

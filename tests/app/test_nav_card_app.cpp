@@ -1,9 +1,9 @@
 // A card of navigation data through the whole program: a "PELVAR" folder
 // written by another unit (its root group named in another language, its
-// tracks linked with that unit's id) in the first card slot is offered at
-// start; "Yes" loads it and shows the counts, the flash store keeps what
-// was loaded across a restart, and the same card offered again loads
-// nothing new.
+// tracks linked with that unit's id) put into the first card slot is
+// offered; "Yes" loads it and shows the counts, the flash store keeps what
+// was loaded across a restart, the card left in the slot is not offered at
+// power-on, and put in again it loads nothing new.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app_support.h"
+#include "cardslot/cardslot_lib.h"
 #include "graphics/g_fonts.h"
 #include "navdata/t_nav_card.h"
 #include "pelvar_test.h"
@@ -123,13 +124,23 @@ int Files(const std::string& folder) {
 
 TEST(NavCardApp, ACardOfAnotherUnitIsOfferedLoadedAndKept) {
   const std::string base = pelvar_test_base();
-  WriteCard(base + "/board/mnt/mmc0/PELVAR");
+  const std::string navCard = base + "/navcard";
+  WriteCard(navCard + "/PELVAR");
   const std::string loaded = "Loaded 2 tracks, 3 waypoints and 1 routes.";
+  cardslot::Card card;
+  card.folder = navCard;
+  // The card comes while the unit runs (the start put an empty one in).
+  const auto putIn = [&](AppProcess& app) {
+    ASSERT_TRUE(cardslot::Remove(app.board, 0, nullptr));
+    ASSERT_TRUE(Logged(app, "card 0: removed", 30000)) << app.Output();
+    ASSERT_TRUE(cardslot::Insert(app.board, 0, card, nullptr));
+  };
   int nWaypointFiles = 0;
   {
     AppProcess app(base, "fake_transducer nodisclaimer");
     ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
-    ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();  // the offer waits for it
+    ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
+    putIn(app);
     AnswerYes(app, loaded);
     ASSERT_TRUE(WaitFor([&] { return Shown(app, "Loaded 2 tracks, 3 waypoints and 1 routes."); }, 20000))
         << app.Output();
@@ -144,6 +155,12 @@ TEST(NavCardApp, ACardOfAnotherUnitIsOfferedLoadedAndKept) {
     fs::remove(base + "/out.log");
     AppProcess app(base, "fake_transducer nodisclaimer");
     ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
+    // In the slot at power-on: found, not offered.
+    ASSERT_TRUE(Logged(app, "card 0: writable", 60000)) << app.Output();
+    ASSERT_TRUE(Logged(app, "register Chart/FK view", 120000)) << app.Output();
+    // Offers wait 5 s into the run; none comes for this card.
+    EXPECT_FALSE(Logged(app, "NAVCARD: card 0 holds navigation data", 10000)) << app.Output();
+    putIn(app);
     ASSERT_TRUE(Logged(app, "NAVCARD: card 0 holds navigation data", 60000)) << app.Output();
     AnswerYes(app, "No new nav data found.");
     EXPECT_EQ(app.Stop(), 2) << app.Output();
