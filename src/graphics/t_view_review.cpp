@@ -713,6 +713,7 @@ void T_VIEW_vReviewNewData(FOURCHARID id, U32 u32Value) {
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
   } else if (id == FCID("CSD0") || id == FCID("CSD1")) {
     s_bInitialSearch = true;
+    T_MMC_vInvalidateThumbnailList();
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
   }
 }

@@ -46,6 +46,9 @@ void T_NAV_DATA_vDecodeCardHeader(const U8* p, NAV_DATA_STRUCTURE_HEADER* pHeade
 // ROUTE, TREKLA); the closest-point fields of a path are written and read
 // as 0.
 void T_NAV_DATA_vEncodeCardRecord(U8 u8Type, const void* pRecord, U8* p);
+// A group header's fields after its status and icon bytes (not its name),
+// or a group body's, big-endian from p + 2 on, as cards and peers hold them.
+void T_NAV_DATA_vPutGroupFieldsBE(BOOLEAN bHeader, const void* pGroup, U8* p);
 // In place over a header followed by its record: the host record (as it
 // lies in memory after the header) becomes its card bytes.
 void T_NAV_DATA_vHostToBigEndian(U8* pItem);

@@ -95,20 +95,10 @@ void vEncodeSlot(const WAYPOINT* pw, U8* p) {
   p[0] = u8Flags(pw->u8Status, pw->bHide, pw->bWpNotShared);
   p[1] = pw->u8Icon;
   if (pw->u8Status == WPT_STATUS_GROUP_HEADER) {
-    GROUP_HEADER g;
-    std::memcpy(&g, pw, sizeof g);
-    vPutBE16(p + 2, g.u16Depth);
-    vPutBE32(p + 4, g.u32DateTime);
-    vPutBE16(p + 8, g.u16ParentIndex);
-    vPutBE16(p + 10, g.u16Reserved1);
-    vPutBE16(p + 12, g.u16FirstBodyIndex);
-    vPutBE16(p + 14, g.u16Reserved2);
-    std::memcpy(p + 16, g.sName, WAYPOINT_NAME_SIZE);
+    T_NAV_DATA_vPutGroupFieldsBE(TRUE, pw, p);
+    std::memcpy(p + 16, reinterpret_cast<const GROUP_HEADER*>(pw)->sName, WAYPOINT_NAME_SIZE);
   } else if (pw->u8Status == WPT_STATUS_GROUP_BODY) {
-    GROUP_BODY b;
-    std::memcpy(&b, pw, sizeof b);
-    vPutBE16(p + 2, b.u16NextIndex);
-    for (int i = 0; i < 12; i++) vPutBE16(p + 4 + 2 * i, b.u16Item[i]);
+    T_NAV_DATA_vPutGroupFieldsBE(FALSE, pw, p);
   } else {
     vPutBE16(p + 2, pw->u16Depth);
     vPutBE32(p + 4, pw->u32DateTime);
@@ -353,6 +343,25 @@ U8* pHostBuffer(void) {
 }  // namespace
 
 // ---- Header ---------------------------------------------------------------------------------
+
+void T_NAV_DATA_vPutGroupFieldsBE(BOOLEAN bHeader, const void* pGroup, U8* p) {
+  if (pGroup == nullptr || p == nullptr) return;
+  if (bHeader) {
+    GROUP_HEADER g;
+    std::memcpy(&g, pGroup, sizeof g);
+    vPutBE16(p + 2, g.u16Depth);
+    vPutBE32(p + 4, g.u32DateTime);
+    vPutBE16(p + 8, g.u16ParentIndex);
+    vPutBE16(p + 10, g.u16Reserved1);
+    vPutBE16(p + 12, g.u16FirstBodyIndex);
+    vPutBE16(p + 14, g.u16Reserved2);
+  } else {
+    GROUP_BODY b;
+    std::memcpy(&b, pGroup, sizeof b);
+    vPutBE16(p + 2, b.u16NextIndex);
+    for (int i = 0; i < 12; i++) vPutBE16(p + 4 + 2 * i, b.u16Item[i]);
+  }
+}
 
 void T_NAV_DATA_vEncodeCardHeader(const NAV_DATA_STRUCTURE_HEADER* h, U8* p) {
   p[0] = h->u8Type;

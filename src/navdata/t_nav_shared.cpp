@@ -52,23 +52,13 @@ U32 u32SharedRoutes(void) { return s_nMaxShareRouteIndex < 0 ? 0 : (U32)s_nMaxSh
 
 U32 u32Crc(U32 u32Crc, const U8* p, U32 n) { return n == 0 ? u32Crc : (U32)crc32(u32Crc, p, n); }
 
-// The group layouts by the type the caller names (not by the status byte).
+// The group layouts by the type the caller names (not by the status byte),
+// converted in place: from a copy of the host record.
 void vGroupHostToBigEndian(U8 u8Type, U8* p) {
-  if (u8Type == NAV_GND_GROUP_HEADER) {
-    GROUP_HEADER g;
-    std::memcpy(&g, p, sizeof g);
-    vPutBE16(p + 2, g.u16Depth);
-    vPutBE32(p + 4, g.u32DateTime);
-    vPutBE16(p + 8, g.u16ParentIndex);
-    vPutBE16(p + 10, g.u16Reserved1);
-    vPutBE16(p + 12, g.u16FirstBodyIndex);
-    vPutBE16(p + 14, g.u16Reserved2);
-  } else {
-    GROUP_BODY b;
-    std::memcpy(&b, p, sizeof b);
-    vPutBE16(p + 2, b.u16NextIndex);
-    for (int i = 0; i < 12; i++) vPutBE16(p + 4 + 2 * i, b.u16Item[i]);
-  }
+  const bool bHeader = u8Type == NAV_GND_GROUP_HEADER;
+  alignas(8) U8 copy[sizeof(GROUP_HEADER) > sizeof(GROUP_BODY) ? sizeof(GROUP_HEADER) : sizeof(GROUP_BODY)];
+  std::memcpy(copy, p, bHeader ? sizeof(GROUP_HEADER) : sizeof(GROUP_BODY));
+  T_NAV_DATA_vPutGroupFieldsBE(bHeader ? TRUE : FALSE, copy, p);
 }
 
 U32 u32RecordSize(U8 u8Type) {

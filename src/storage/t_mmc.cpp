@@ -751,10 +751,12 @@ void T_MMC_vScanCards(void) {
       const bool bSwapped = DD_SD_bTakeRemoval(slot) != FALSE;
       if (DD_SD_bIsCardPresent(slot) && !bSwapped) continue;
       vForgetCard(slot);
+      // The list goes stale before anyone hears of the change, so a view
+      // that redraws on hearing it never keeps the old list.
+      T_MMC_vInvalidateThumbnailList();
       H_DATABASE_bUpdateEverythingBoolean(s_fcidSlots[slot], FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
       H_DATABASE_bUpdateEverythingVoidPointer(FCID(slot == 0 ? "CCHA" : "CCH1"), nullptr, P_NORMAL, D_POINTER,
                                               nullptr, DB_TIMEOUT_NEVER);
-      T_MMC_vInvalidateThumbnailList();
       s_bOfferPending[slot] = false;
       log_me("card %u: removed", (unsigned)slot);
       L_CLOCK_Sleep((S32)s_u32GoneMs.load());
@@ -783,8 +785,8 @@ void T_MMC_vScanCards(void) {
     // A card already in its slot at power-on holds what the user chose to
     // keep there: its navigation files are offered only when it comes again.
     s_bOfferPending[slot] = !s_bSDcardInitCheck;
-    H_DATABASE_bUpdateEverythingBoolean(s_fcidSlots[slot], TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
     T_MMC_vInvalidateThumbnailList();
+    H_DATABASE_bUpdateEverythingBoolean(s_fcidSlots[slot], TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
     log_me("card %u: %s%s", (unsigned)slot, (f & CARD_WRITE_ENABLED) ? "writable" : "not writable",
            (f & CARD_MAROVIA) ? ", Marovia card" : "");
   }
