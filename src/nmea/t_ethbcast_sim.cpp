@@ -4,6 +4,7 @@
 // and stored exactly as received ones. The table's devices are those of a
 // boat off Great Abaco: one speed and one depth sensor, two engines, two
 // tanks, a vessel sensor, a GPS, a weather station and a wind sensor.
+#include <cmath>
 #include <cstring>
 #include <ctime>
 
@@ -259,15 +260,21 @@ void T_ETHBCAST_vSimulationStep(U32 u32Tick) {
 void T_ETHBCAST_vSimulate(void) {
   TIMER_INFO* pTimer = L_TIMER_Allocate();
   if (pTimer != nullptr) L_TIMER_Start(pTimer, 100, 100, SEMA_SIMULATION_TIMER);
+  bool bReported = false;
   for (U32 u32Tick = 0;; ++u32Tick) {
     T_ETHBCAST_vSimulationStep(u32Tick);
-    if (u32Tick == 10) {
-      // Read back through the store, as the gauges read it.
+    if (!bReported && u32Tick >= 10) {
+      // Read back through the store, as the gauges read it, once both
+      // values have reached it (a busy unit stores them later); after a
+      // minute without them, what there is.
       DB_DATA_TYPE depth{}, rpm{};
-      DataMgr_bGetData(DI_DEPTH, &depth, nullptr);
-      DataMgr_bGetData(DI_ENGINE1_RPM, &rpm, nullptr);
-      log_me("NMEA 2000 simulation: SIMUDATA depth %.2f m, engine 2 at %.0f rpm", static_cast<double>(depth.fVal),
-             static_cast<double>(rpm.fVal));
+      const bool bDepth = DataMgr_bGetData(DI_DEPTH, &depth, nullptr) && !std::isnan(depth.fVal);
+      const bool bRpm = DataMgr_bGetData(DI_ENGINE1_RPM, &rpm, nullptr) && !std::isnan(rpm.fVal);
+      if ((bDepth && bRpm) || u32Tick >= 600) {
+        log_me("NMEA 2000 simulation: SIMUDATA depth %.2f m, engine 2 at %.0f rpm", static_cast<double>(depth.fVal),
+               static_cast<double>(rpm.fVal));
+        bReported = true;
+      }
     }
     // Released between steps: the kernel's mailbox 65 has no reader otherwise.
     while (RTXCMSG* p = L_MBOX_Receive(M_ETHBCAST)) H_MEMORY_vDumpMail(p);
