@@ -23,6 +23,7 @@
 #include "chart/t_chart_choose.h"
 #include "chart/t_chart_readb.h"
 #include "chart/t_chart_setup.h"
+#include "chart/t_chart_view.h"
 #include "chart/u_chart_cache.h"
 #include "chartkit/bp_table.h"
 #include "common/menu_priority.h"
@@ -133,11 +134,11 @@ bool bS32(const char* id, S32* p, bool bValid = false) {
   return !bValid || v;
 }
 
-// The map offset ("SCON" east, "SCOT" north), 0 when it cannot be read.
+// The map offset, 0 when there is none.
 POINT ptMapOffset(void) {
-  S32 scot = 0, scon = 0;
-  if (!bS32("SCOT", &scot) || !bS32("SCON", &scon)) return {0, 0};
-  return {scon, scot};
+  POINT o{0, 0};
+  T_CHART_bMapOffset(&o);
+  return o;
 }
 
 POINT ptAdd(const POINT& p, const POINT& o) {

@@ -32,15 +32,6 @@ LAYER_ID s_eView = (LAYER_ID)-1;
 BOOLEAN s_bOverzoom = FALSE, s_bNoChart = FALSE, s_bLoading = FALSE;
 MAPCONTEXT2 s_FastMapContext;
 
-void vFill(BITMAP* pBitmap, const WINDOW_LOCATION& w) {
-  if (w.s32ClipRight < w.s32ClipLeft || w.s32ClipTop < w.s32ClipBottom) return;
-  const POINT anchor = {w.s32ClipLeft, w.s32ClipBottom};
-  G_BOX_vDrawFilled(pBitmap, gCOLOR_pcolColorTable[100], &anchor, (U32)(w.s32ClipRight - w.s32ClipLeft + 1),
-                    (U32)(w.s32ClipTop - w.s32ClipBottom + 1));
-}
-
-S32 nPixelsOfScale(S32 s) { return s >= 1 && s <= 31 ? (S32)(1u << (32 - s)) : 1; }
-
 }  // namespace
 
 void T_CHART_vEnableChartInPopupWindow(BOOLEAN bEnable) {
@@ -69,14 +60,10 @@ void T_CHART_vDrawChartInPopupWindow(BITMAP* pBitmap, WINDOW_SPECIFICATION* pWS,
   float fBoatHeading = 0;
   if (!H_DATABASE_bFetchS32(FCID("INCN"), &nScale, nullptr, nullptr) ||
       !T_CHART_bCheckErrorConditions(&lat, &lon, &fBoatHeading)) {
-    vFill(pBitmap, w);
+    T_CHART_vFillWindow(pBitmap, w);
     return;
   }
-  BITMAP target = *pBitmap;
-  target.s32ClipLeft = target.s32ClipLeft_full_screen = w.s32ClipLeft;
-  target.s32ClipRight = target.s32ClipRight_full_screen = w.s32ClipRight;
-  target.s32ClipBottom = target.s32ClipBottom_full_screen = w.s32ClipBottom;
-  target.s32ClipTop = target.s32ClipTop_full_screen = w.s32ClipTop;
+  BITMAP target = T_CHART_WindowTarget(pBitmap, w);
   const S32 nWidth = w.s32ClipRight - w.s32ClipLeft + 1, nHeight = w.s32ClipTop - w.s32ClipBottom + 1;
   NAV_VIEW_INFO nvi{};
   nvi.pBitmap = &target;
@@ -85,11 +72,10 @@ void T_CHART_vDrawChartInPopupWindow(BITMAP* pBitmap, WINDOW_SPECIFICATION* pWS,
   nvi.fHeading = fBoatHeading;
   nvi.nChartScale = nScale;
   nvi.ptCenterMM = *pChartCenterPosition;
-  S32 scot = 0, scon = 0;
-  const bool bMap = H_DATABASE_bFetchS32(FCID("SCOT"), &scot, nullptr, nullptr) &&
-                    H_DATABASE_bFetchS32(FCID("SCON"), &scon, nullptr, nullptr) && (scot != 0 || scon != 0);
-  nvi.ptOffsetCenterMM = bMap ? POINT{T_CHART_nWrapEasting((S64)nvi.ptCenterMM.x + scon),
-                                      T_CHART_nClampNorthing((S64)nvi.ptCenterMM.y + scot)}
+  POINT mapOffset{};
+  const bool bMap = T_CHART_bMapOffset(&mapOffset) != FALSE;
+  nvi.ptOffsetCenterMM = bMap ? POINT{T_CHART_nWrapEasting((S64)nvi.ptCenterMM.x + mapOffset.x),
+                                      T_CHART_nClampNorthing((S64)nvi.ptCenterMM.y + mapOffset.y)}
                               : nvi.ptCenterMM;
   gr_ResetRotationContext(&nvi.RotContext);
   S32 nAngle = T_CHART_s32GetChartOrientationAngle(FALSE);
@@ -149,7 +135,7 @@ void T_CHART_vDrawChartInPopupWindow(BITMAP* pBitmap, WINDOW_SPECIFICATION* pWS,
   } else {
     pState->bBitmapUpdateAvailable = FALSE;
     BOOLEAN bOverzoom = FALSE, bCovered = FALSE, bComplete = FALSE;
-    nvi.nPixelsPerMMM = nPixelsOfScale(nScale);
+    nvi.nPixelsPerMMM = T_CHART_nPixelsOfScale(nScale);
     const BOOLEAN bFound = T_CHART_bRenderingAvailableOfType(&nvi, w.s32ClipLeft, w.s32ClipBottom, &bOverzoom,
                                                              &bCovered, &bComplete, FALSE, FALSE, CHART_TYPE_POPUP);
     bool bFast = false;
@@ -173,7 +159,7 @@ void T_CHART_vDrawChartInPopupWindow(BITMAP* pBitmap, WINDOW_SPECIFICATION* pWS,
     } else if (eState != SBS_NONE) {
       restore();
     } else {
-      vFill(&target, w);
+      T_CHART_vFillWindow(&target, w);
       eState = SBS_FAST_IN_PROGRESS;
       bFast = true;
     }

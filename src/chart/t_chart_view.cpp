@@ -117,14 +117,32 @@ U32 u32Language(void) {
   return (U32)n;
 }
 
-void vFillWindow(BITMAP* pBitmap, const WINDOW_LOCATION& w) {
-  if (w.s32ClipRight < w.s32ClipLeft || w.s32ClipTop < w.s32ClipBottom) return;
+}  // namespace
+
+void T_CHART_vFillWindow(BITMAP* pBitmap, const WINDOW_LOCATION& w) {
+  if (pBitmap == nullptr || w.s32ClipRight < w.s32ClipLeft || w.s32ClipTop < w.s32ClipBottom) return;
   const POINT anchor = {w.s32ClipLeft, w.s32ClipBottom};
   G_BOX_vDrawFilled(pBitmap, col(BACKGROUND), &anchor, (U32)(w.s32ClipRight - w.s32ClipLeft + 1),
                     (U32)(w.s32ClipTop - w.s32ClipBottom + 1));
 }
 
-}  // namespace
+BITMAP T_CHART_WindowTarget(const BITMAP* pBitmap, const WINDOW_LOCATION& w) {
+  BITMAP target = *pBitmap;
+  target.s32ClipLeft = target.s32ClipLeft_full_screen = w.s32ClipLeft;
+  target.s32ClipRight = target.s32ClipRight_full_screen = w.s32ClipRight;
+  target.s32ClipBottom = target.s32ClipBottom_full_screen = w.s32ClipBottom;
+  target.s32ClipTop = target.s32ClipTop_full_screen = w.s32ClipTop;
+  return target;
+}
+
+S32 T_CHART_nPixelsOfScale(S32 nScale) { return nScale >= 1 && nScale <= 31 ? (S32)(1u << (32 - nScale)) : 1; }
+
+BOOLEAN T_CHART_bMapOffset(POINT* pOffset) {
+  S32 scot = 0, scon = 0;
+  if (pOffset == nullptr || !bS32("SCOT", &scot) || !bS32("SCON", &scon) || (scot == 0 && scon == 0)) return FALSE;
+  *pOffset = {scon, scot};
+  return TRUE;
+}
 
 // One block copy when whole rows of the same layout are copied.
 void T_CHART_vCopyWindow(BITMAP* pDst, const BITMAP* pSrc, S32 left, S32 right, S32 bottom, S32 top) {
@@ -149,18 +167,7 @@ void T_CHART_vCopyWindow(BITMAP* pDst, const BITMAP* pSrc, S32 left, S32 right, 
 
 namespace {
 
-void vCopyWindow(BITMAP* pDst, const BITMAP* pSrc, S32 left, S32 right, S32 bottom, S32 top) {
-  T_CHART_vCopyWindow(pDst, pSrc, left, right, bottom, top);
-}
-
 POINT ptWrapped(S64 x, S64 y) { return {T_CHART_nWrapEasting(x), T_CHART_nClampNorthing(y)}; }
-
-bool bMapOffset(POINT* pOffset) {
-  S32 scot = 0, scon = 0;
-  if (!bS32("SCOT", &scot) || !bS32("SCON", &scon) || (scot == 0 && scon == 0)) return false;
-  *pOffset = {scon, scot};
-  return true;
-}
 
 void vSendWakeUp(void) {
   auto* pMsg = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE)));
@@ -170,11 +177,9 @@ void vSendWakeUp(void) {
   if (L_MBOX_Send(M_CHART, pMsg, 3, 0) != lsSUCCESS) H_MEMORY_vFree(pMsg);
 }
 
-S32 nPixelsOfScale(S32 nScale) { return nScale >= 1 && nScale <= 31 ? (S32)(1u << (32 - nScale)) : 1; }
-
 // The saved frame back into the window, with its scale and centre pixel.
 void vRestore(BITMAP* pTarget, NAV_VIEW_INFO* pNVI, const WINDOW_LOCATION& w) {
-  vCopyWindow(pTarget, &s_SavedBuffer, w.s32ClipLeft, w.s32ClipRight, w.s32ClipBottom, w.s32ClipTop);
+  T_CHART_vCopyWindow(pTarget, &s_SavedBuffer, w.s32ClipLeft, w.s32ClipRight, w.s32ClipBottom, w.s32ClipTop);
   pNVI->nPixelsPerMMM = s_NVI.nPixelsPerMMM;
   pNVI->ptCenterRel = s_NVI.ptCenterRel;
 }
@@ -264,7 +269,7 @@ S32 T_CHART_nStartFastRender(MAPCONTEXT2* pCtx, NAV_VIEW_INFO* pNVI, S32 nScale,
                              BOOLEAN* pbOverzoom, void (*pfnDone)(void)) {
   if (pCtx == nullptr || pNVI == nullptr || pbNoChart == nullptr || pbOverzoom == nullptr) return SBS_COMPLETE;
   if (!T_CHART_bChartsAreLoaded() || nScale < 8) {
-    pNVI->nPixelsPerMMM = nPixelsOfScale(nScale);
+    pNVI->nPixelsPerMMM = T_CHART_nPixelsOfScale(nScale);
     T_CHART_vRenderLatLonLines(pNVI, FALSE);
     *pbOverzoom = FALSE;
     *pbNoChart = TRUE;
@@ -276,7 +281,7 @@ S32 T_CHART_nStartFastRender(MAPCONTEXT2* pCtx, NAV_VIEW_INFO* pNVI, S32 nScale,
   const ERRORCODE e = T_CHART_eChooseViewGuarded(nScale, &ptWanted, pCtx, &pNVI->ptCenterRel);
   const MAPVIEW2& v = pCtx->sMapView;
   if (e != ERR_SUCCESS || v.sPointRightTop.y == v.sPointLeftBottom.y) {
-    pNVI->nPixelsPerMMM = nPixelsOfScale(nScale);
+    pNVI->nPixelsPerMMM = T_CHART_nPixelsOfScale(nScale);
     T_CHART_vRenderLatLonLines(pNVI, FALSE);
     T_CHART_vRenderMapBorders(pNVI);
     *pbOverzoom = FALSE;
@@ -440,7 +445,7 @@ void T_CHART_vDrawChartView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWS) {
     BOOLEAN bMenuValid = FALSE;
     if (!H_DATABASE_bFetchU32(FCID("CMNU"), &u32Menu, &bMenuValid, nullptr) || !bMenuValid ||
         u32Menu == MAIN_GRP_MENU) {
-      vFillWindow(pBitmap, w);
+      T_CHART_vFillWindow(pBitmap, w);
       return;
     }
     T_CHART_vEnableChartInPopupWindow(FALSE);
@@ -451,15 +456,11 @@ void T_CHART_vDrawChartView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWS) {
   float fBoatHeading = 0;
   const bool bScor = bU32("SCOR", &u32Scor), bScale = bS32(pcScale, &nScale);
   if (!T_CHART_bCheckErrorConditions(&lat, &lon, &fBoatHeading) || !bScor || !bScale) {
-    vFillWindow(pBitmap, w);
+    T_CHART_vFillWindow(pBitmap, w);
     return;
   }
   // 5. The target: the window is the clip.
-  BITMAP target = *pBitmap;
-  target.s32ClipLeft = target.s32ClipLeft_full_screen = w.s32ClipLeft;
-  target.s32ClipRight = target.s32ClipRight_full_screen = w.s32ClipRight;
-  target.s32ClipBottom = target.s32ClipBottom_full_screen = w.s32ClipBottom;
-  target.s32ClipTop = target.s32ClipTop_full_screen = w.s32ClipTop;
+  BITMAP target = T_CHART_WindowTarget(pBitmap, w);
   const S32 nBitmapHeight = pBitmap->pixels_high;
 
   NAV_VIEW_INFO nvi{};
@@ -543,7 +544,7 @@ void T_CHART_vDrawChartView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWS) {
   if (!bCursor) {
     float a = 0;
     if (T_CHART_bGetVesselOffsetAngle(u32Scor != 0, fBoatHeading, bLeft, &a)) copy.fBoatHeading = a;
-    if (offsetFrom(nPixelsOfScale(nScale))) {
+    if (offsetFrom(T_CHART_nPixelsOfScale(nScale))) {
       vPutFloat(bLeft ? "OLLC" : "OMLC", copy.fBoatHeading);
       bVesselOffset = true;
     } else {
@@ -558,7 +559,7 @@ void T_CHART_vDrawChartView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWS) {
   }
   // 15. Map offset.
   POINT mapOffset = {0, 0};
-  const bool bMap = bMapOffset(&mapOffset);
+  const bool bMap = T_CHART_bMapOffset(&mapOffset) != FALSE;
   nvi.ptCenterMM = centre;
   nvi.ptOffsetCenterMM = bMap ? ptWrapped((S64)centre.x + mapOffset.x, (S64)centre.y + mapOffset.y) : centre;
   // 16. A view change recomposes both panes.
@@ -598,7 +599,7 @@ void T_CHART_vDrawChartView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWS) {
     // 19. The image cache.
     pState->bBitmapUpdateAvailable = FALSE;
     BOOLEAN bOverzoom = FALSE, bCovered = FALSE, bComplete = FALSE;
-    const S32 nRotBefore = nvi.nChartRotation, nPpmBefore = nPixelsOfScale(nScale);
+    const S32 nRotBefore = nvi.nChartRotation, nPpmBefore = T_CHART_nPixelsOfScale(nScale);
     nvi.nPixelsPerMMM = nPpmBefore;
     BOOLEAN bFound = T_CHART_bRenderingAvailable(&nvi, w.s32ClipLeft, w.s32ClipBottom, &bOverzoom, &bCovered,
                                                  &bComplete, bVesselOffset ? TRUE : nvi.bCursorActive, bLeft);
@@ -636,13 +637,13 @@ void T_CHART_vDrawChartView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWS) {
     } else if (eState != SBS_NONE) {
       eAct = RESTORE;
     } else if (bLake) {
-      vFillWindow(&target, w);
+      T_CHART_vFillWindow(&target, w);
       nvi.nPixelsPerMMM = s_NVI.nChartScale == nScale && s_NVI.nPixelsPerMMM > 0 ? s_NVI.nPixelsPerMMM
-                                                                                 : nPixelsOfScale(nScale);
+                                                                                 : T_CHART_nPixelsOfScale(nScale);
       vScaleBar(&nvi, w, nBitmapHeight);
       bLoading = true;
     } else {
-      vFillWindow(&target, w);
+      T_CHART_vFillWindow(&target, w);
       eState = SBS_FAST_IN_PROGRESS;
       eAct = FAST;
     }
@@ -670,7 +671,7 @@ void T_CHART_vDrawChartView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWS) {
     if (!(eLayer == CHART_PLUS_CHART_VIEW_PRIORITY && eDraw != eActive))
       H_DATABASE_bUpdateEverythingS32(FCID("ICPM"), nvi.nPixelsPerMMM, P_NORMAL, D_UNKNOWN, nullptr,
                                       DB_TIMEOUT_NEVER);
-    vCopyWindow(&s_SavedBuffer, &target, w.s32ClipLeft, w.s32ClipRight, w.s32ClipBottom, w.s32ClipTop);
+    T_CHART_vCopyWindow(&s_SavedBuffer, &target, w.s32ClipLeft, w.s32ClipRight, w.s32ClipBottom, w.s32ClipTop);
     s_NVI = nvi;
     s_NVI.pBitmap = nullptr;
   }

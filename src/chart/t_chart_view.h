@@ -28,6 +28,14 @@ typedef enum : S32 {
 // The draw function of the 2D chart views (layer 28 and the chart side of
 // the split views).
 void T_CHART_vDrawChartView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindowSpec);
+// The window filled with the chart background (colour 100).
+void T_CHART_vFillWindow(BITMAP* pBitmap, const WINDOW_LOCATION& w);
+// A copy of the bitmap's description clipped to the window.
+BITMAP T_CHART_WindowTarget(const BITMAP* pBitmap, const WINDOW_LOCATION& w);
+// The pixels per 2^20 Mercator metres of a chart scale (1 outside 1..31).
+S32 T_CHART_nPixelsOfScale(S32 nScale);
+// The map offset ("SCON" east, "SCOT" north); FALSE when there is none.
+BOOLEAN T_CHART_bMapOffset(POINT* pOffset);
 // The first call of a fast render at nScale into pNVI's bitmap (the grid
 // and "No Chart" where no chart serves the scale): pCtx takes the chosen
 // map, pNVI its pixels per metre. Gives the frame's next state and sets
