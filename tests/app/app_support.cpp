@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include <thread>
 #include <utility>
 
+#include "chart/t_chart.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_color.h"
 #include "graphics/g_pixel.h"
@@ -201,6 +203,30 @@ bool Picture::Load(const std::string& path) {
 Rgb Picture::At(unsigned x, unsigned row) const {
   const unsigned char* p = &pixels[((size_t)row * width + x) * 3];
   return {p[0], p[1], p[2]};
+}
+
+std::string AppNmeaAngle(double deg, bool bLatitude) {
+  const double a = fabs(deg);
+  const int d = (int)a;
+  char buf[32];
+  snprintf(buf, sizeof buf, bLatitude ? "%02d%07.4f,%c" : "%03d%07.4f,%c", d, (a - d) * 60.0,
+           bLatitude ? (deg >= 0 ? 'N' : 'S') : (deg >= 0 ? 'E' : 'W'));
+  return buf;
+}
+
+Rgb AppChartKit(int k) { return Expand(T_CHART_pcolCartographyPalette(1)[k]); }
+
+bool AppShowsText(const Picture& p, const char* text) {
+  unsigned x = 0, row = 0;
+  for (const FONT_DEF* font : {std_16x17_font_def_ptr, std_11x14_font_def_ptr, std_9x13_font_def_ptr,
+                               f15x21_font_def_ptr, f13x19_font_def_ptr})
+    if (FindText(p, text, &x, &row, font) || FindText(p, text, &x, &row, font, true)) return true;
+  return false;
+}
+
+bool AppOnScreen(const AppProcess& app, const char* text) {
+  Picture p;
+  return ShownPicture(app, &p) && AppShowsText(p, text);
 }
 
 bool ShownPicture(const AppProcess& app, Picture* p) {

@@ -103,6 +103,10 @@ struct Picture {
 // from the framebuffer: two units' screens taken this way are moments apart,
 // not the seconds two fbshot runs take on a loaded machine.
 bool ShownPicture(const AppProcess& app, Picture* p);
+// The text in the picture in any of the menu, note and readout fonts,
+// plain or highlighted; on the shown screen.
+bool AppShowsText(const Picture& p, const char* text);
+bool AppOnScreen(const AppProcess& app, const char* text);
 
 // Where the text stands on the picture in the font: every pixel of its
 // glyphs in one colour, every pixel between them in another; (x, row from the
@@ -151,6 +155,10 @@ class AppSerialLine {
 
 // An NMEA 0183 sentence of that body: "$", the body, "*", its checksum, CR LF.
 std::string AppNmeaSentence(const std::string& body);
+// ddmm.mmmm,N or dddmm.mmmm,E of a latitude or longitude.
+std::string AppNmeaAngle(double deg, bool bLatitude);
+// Colour k of a fresh unit's (white) cartography palette, as the PNG shows it.
+Rgb AppChartKit(int k);
 
 // Writes these U32 settings, with the store's layout version, into the
 // settings store of the process's PELVAR_CWD, as a unit that saved them.

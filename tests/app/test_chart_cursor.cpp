@@ -25,19 +25,6 @@ constexpr int kGotoKey = 18;
 constexpr int kMarkKey = 36;
 constexpr int kWaypointFileSize = 36;
 
-bool Shows(const Picture& p, const char* text) {
-  unsigned x = 0, row = 0;
-  for (const FONT_DEF* font : {std_16x17_font_def_ptr, std_11x14_font_def_ptr, std_9x13_font_def_ptr,
-                               f15x21_font_def_ptr, f13x19_font_def_ptr})
-    if (FindText(p, text, &x, &row, font) || FindText(p, text, &x, &row, font, true)) return true;
-  return false;
-}
-
-bool OnScreen(AppProcess& app, const char* text) {
-  Picture p;
-  return ShownPicture(app, &p) && Shows(p, text);
-}
-
 bool ChartShown(AppProcess& app) {
   Picture p;
   if (!ShownPicture(app, &p)) return false;
@@ -98,14 +85,14 @@ TEST(ChartCursorApp, GotoTheCursorArriveThenMarkAndKeepItAcrossARestart) {
     const long north = std::stol(m[2].str()) - std::stol(m[4].str());
     EXPECT_GE(north, 200) << "the cursor is not a few hundred metres ahead";
     EXPECT_LE(north, 400 + 100) << "the cursor is further than ten steps";
-    ASSERT_TRUE(WaitFor([&] { return OnScreen(app, "Navigation started toward waypoint WP001"); }, 20000))
+    ASSERT_TRUE(WaitFor([&] { return AppOnScreen(app, "Navigation started toward waypoint WP001"); }, 20000))
         << app.Output();
     KeepPng(app, "cursor_goto_started.png");
 
     // The boat steers there and arrives: the general alert and its box.
     ASSERT_TRUE(WaitFor([&] { return GeneralAlertTones(app, buzzerBefore) >= 3; }, 240000))
         << "no arrival alert\n" << app.Output();
-    EXPECT_TRUE(WaitFor([&] { return OnScreen(app, "Arrival Alarm"); }, 10000)) << "no arrival alarm on screen";
+    EXPECT_TRUE(WaitFor([&] { return AppOnScreen(app, "Arrival Alarm"); }, 10000)) << "no arrival alarm on screen";
     KeepPng(app, "cursor_goto_arrival.png");
     ASSERT_TRUE(Logged(app, "navigation: ended", 30000)) << app.Output();
     EXPECT_TRUE(AppWaypointFiles(base).empty()) << "the temporary go-to waypoint was written";
@@ -120,7 +107,7 @@ TEST(ChartCursorApp, GotoTheCursorArriveThenMarkAndKeepItAcrossARestart) {
     ASSERT_TRUE(app.Tap(kMarkKey));
     ASSERT_TRUE(WaitFor([&] { return app.Output().find("mark: waypoint", beforeMark) != std::string::npos; }, 20000))
         << app.Output();
-    EXPECT_TRUE(WaitFor([&] { return OnScreen(app, "Waypoint WP002 Created"); }, 20000)) << app.Output();
+    EXPECT_TRUE(WaitFor([&] { return AppOnScreen(app, "Waypoint WP002 Created"); }, 20000)) << app.Output();
     KeepPng(app, "cursor_mark.png");
     ASSERT_TRUE(WaitFor(
         [&] {

@@ -24,20 +24,6 @@
 
 namespace {
 
-// The chart task loads the cartography palette of "SPAL" (a fresh unit's
-// white one) into colour-table entries 148 and on.
-Rgb Kit(int k) { return Expand(T_CHART_pcolCartographyPalette(1)[k]); }
-
-// ddmm.mmmm,N or dddmm.mmmm,E of a latitude or longitude.
-std::string NmeaAngle(double deg, bool bLatitude) {
-  const double a = fabs(deg);
-  const int d = (int)a;
-  char buf[32];
-  snprintf(buf, sizeof buf, bLatitude ? "%02d%07.4f,%c" : "%03d%07.4f,%c", d, (a - d) * 60.0,
-           bLatitude ? (deg >= 0 ? 'N' : 'S') : (deg >= 0 ? 'E' : 'W'));
-  return buf;
-}
-
 // What the render logged of the image it drew.
 struct Drawn {
   int image = -1, scale = 0, cx = 0, cy = 0, ppm = 0;
@@ -83,9 +69,9 @@ TEST(ChartDump, TheMainPaneAtTheIslandIsWrittenWithItsPhotoBlended) {
   POINT mm = {(S32)isleX, (S32)isleY};
   POSITION pos{};
   ASSERT_EQ(nv_MeterToDegr(&mm, &pos), NV_SUCCESS);
-  const std::string fix = AppNmeaSentence("GPRMC,123519,A," + NmeaAngle(pos.lat, true) + "," + NmeaAngle(pos.lon, false) +
+  const std::string fix = AppNmeaSentence("GPRMC,123519,A," + AppNmeaAngle(pos.lat, true) + "," + AppNmeaAngle(pos.lon, false) +
                                           ",0.0,0.0,150524,,") +
-                          AppNmeaSentence("GPGGA,123519," + NmeaAngle(pos.lat, true) + "," + NmeaAngle(pos.lon, false) +
+                          AppNmeaSentence("GPGGA,123519," + AppNmeaAngle(pos.lat, true) + "," + AppNmeaAngle(pos.lon, false) +
                                           ",1,08,0.9,1.0,M,0.0,M,,");
   EXPECT_TRUE(WaitFor(
       [&] {
@@ -134,13 +120,13 @@ TEST(ChartDump, TheMainPaneAtTheIslandIsWrittenWithItsPhotoBlended) {
   for (const Case& c : cases) {
     unsigned x, row;
     d.PixelOf(LEFT + c.x, BOTTOM + c.y, &x, &row);
-    EXPECT_EQ(p.At(x, row), Kit(c.kit)) << c.what << " at " << x << "," << row;
+    EXPECT_EQ(p.At(x, row), AppChartKit(c.kit)) << c.what << " at " << x << "," << row;
   }
   // The island under its photo: each channel keeps 153/256 of the land's
   // and adds at most 103/256 of full scale.
   unsigned x, row;
   d.PixelOf(isleX + 300, isleY + 300, &x, &row);
-  const Rgb land = Kit(3), got = p.At(x, row);
+  const Rgb land = AppChartKit(3), got = p.At(x, row);
   const auto share = [](int c, int g) { return g >= (153 * c >> 8) - 8 && g <= ((153 * c + 103 * 255) >> 8) + 8; };
   EXPECT_NE(got, land) << "no photo over the island";
   EXPECT_TRUE(share(land.r, got.r) && share(land.g, got.g) && share(land.b, got.b))
@@ -154,7 +140,7 @@ TEST(ChartDump, TheMainPaneAtTheIslandIsWrittenWithItsPhotoBlended) {
     d.PixelOf(s.x, s.y, &x, &row);
     if (x < 10 || row + 10 >= 768) continue;
     const Rgb mark = p.At(x - 10, row + 10);
-    if (mark != Kit(14) && mark != Kit(6) && mark != Kit(3)) icons++;
+    if (mark != AppChartKit(14) && mark != AppChartKit(6) && mark != AppChartKit(3)) icons++;
   }
   EXPECT_GT(icons, 0) << "no station icon";
   KeepPng(app, "chart_dump_island.png");

@@ -21,24 +21,13 @@
 
 namespace {
 
-Rgb Kit(int k) { return Expand(T_CHART_pcolCartographyPalette(1)[k]); }
-
-std::string NmeaAngle(double deg, bool bLatitude) {
-  const double a = fabs(deg);
-  const int d = (int)a;
-  char buf[32];
-  snprintf(buf, sizeof buf, bLatitude ? "%02d%07.4f,%c" : "%03d%07.4f,%c", d, (a - d) * 60.0,
-           bLatitude ? (deg >= 0 ? 'N' : 'S') : (deg >= 0 ? 'E' : 'W'));
-  return buf;
-}
-
 // RMC and GGA of the boat at a Mercator point, heading south at 2 knots;
 // without a fix both say so.
 std::string Fix(long x, long y, bool bFix = true) {
   POINT mm = {(S32)x, (S32)y};
   POSITION pos{};
   nv_MeterToDegr(&mm, &pos);
-  const std::string at = NmeaAngle(pos.lat, true) + "," + NmeaAngle(pos.lon, false);
+  const std::string at = AppNmeaAngle(pos.lat, true) + "," + AppNmeaAngle(pos.lon, false);
   return AppNmeaSentence("GPRMC,123519," + std::string(bFix ? "A," : "V,") + at + ",2.0,180.0,150524,,") +
          AppNmeaSentence("GPGGA,123519," + at + (bFix ? ",1,08,0.9,1.0,M,0.0,M,," : ",0,00,,,M,,M,,"));
 }
@@ -137,7 +126,7 @@ TEST(ChartViewApp, TheIslandUnderTheBoatFollowsItZoomsAndKnowsALostFix) {
       pixel(LEFT + c.x, BOTTOM + c.y, &x, &row);
       if (x >= p.width || row >= p.height || row + 110 >= p.height) continue;
       checked++;
-      if (!(p.At(x, row) == Kit(c.kit))) {
+      if (!(p.At(x, row) == AppChartKit(c.kit))) {
         why = std::string(c.what) + " at " + std::to_string(x) + "," + std::to_string(row);
         return false;
       }

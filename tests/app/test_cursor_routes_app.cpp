@@ -88,19 +88,6 @@ void WriteStore(const std::string& base) {
   }
 }
 
-bool Shows(const Picture& p, const char* text) {
-  unsigned x = 0, row = 0;
-  for (const FONT_DEF* font : {std_16x17_font_def_ptr, std_11x14_font_def_ptr, std_9x13_font_def_ptr,
-                               f15x21_font_def_ptr, f13x19_font_def_ptr})
-    if (FindText(p, text, &x, &row, font) || FindText(p, text, &x, &row, font, true)) return true;
-  return false;
-}
-
-bool OnScreen(AppProcess& app, const char* text) {
-  Picture p;
-  return ShownPicture(app, &p) && Shows(p, text);
-}
-
 // The chart view, the cursor moved north until the routes of a hub are
 // dealt to the cursor's route slots: the hub's number, or -1.
 int CursorOnHub(AppProcess& app) {
@@ -142,7 +129,7 @@ bool OpenRouteList(AppProcess& app, const std::string& route) {
   if (!SelectRow(app, ("Route " + route).c_str())) return false;
   AppSleep(400);
   if (!app.Tap(APP_KEY_RIGHT)) return false;
-  return WaitFor([&] { return OnScreen(app, "Delete"); }, 10000);
+  return WaitFor([&] { return AppOnScreen(app, "Delete"); }, 10000);
 }
 
 bool Choose(AppProcess& app, int downs) {
@@ -174,27 +161,27 @@ TEST(CursorRoutesApp, AWaypointOfTwoRoutesTravelsOneAndRefusesItsDeletion) {
   // MENU: "Waypoint HUB<n>" and both routes' rows; ALPHA's list offers
   // "Travel Forward" first.
   ASSERT_TRUE(app.Tap(APP_KEY_MENU));
-  ASSERT_TRUE(WaitFor([&] { return OnScreen(app, "Route"); }, 15000)) << app.Output();
+  ASSERT_TRUE(WaitFor([&] { return AppOnScreen(app, "Route"); }, 15000)) << app.Output();
   AppSleep(500);
   const std::string waypoint = "Waypoint HUB" + std::to_string(hub);
   EXPECT_TRUE(SelectRow(app, waypoint.c_str())) << "no Waypoint item";
   EXPECT_TRUE(SelectRow(app, ("Route " + bravo).c_str())) << "no second Route item";
   ASSERT_TRUE(OpenRouteList(app, alpha)) << app.Output();
-  EXPECT_TRUE(OnScreen(app, "Travel Forward"));
+  EXPECT_TRUE(AppOnScreen(app, "Travel Forward"));
   KeepPng(app, "cursor_routes_list.png");
   ASSERT_TRUE(Choose(app, 0));
   const std::string begun = "Navigation begun along route " + alpha;
-  ASSERT_TRUE(WaitFor([&] { return OnScreen(app, begun.c_str()); }, 20000)) << app.Output();
+  ASSERT_TRUE(WaitFor([&] { return AppOnScreen(app, begun.c_str()); }, 20000)) << app.Output();
   ASSERT_TRUE(Logged(app, "travel route " + std::to_string(2 * hub) + " forward", 10000)) << app.Output();
   // The boat heads for the route's first point: its name is the destination.
   const std::string first = "EAST" + std::to_string(hub);
-  EXPECT_TRUE(WaitFor([&] { return OnScreen(app, first.c_str()); }, 20000)) << "not heading for " << first;
+  EXPECT_TRUE(WaitFor([&] { return AppOnScreen(app, first.c_str()); }, 20000)) << "not heading for " << first;
   KeepPng(app, "cursor_routes_travel.png");
 
   // While it is travelled its item has Edit and Delete; Delete asks, and
   // "Yes" is refused with the data manager's note.
   ASSERT_TRUE(OpenRouteList(app, alpha)) << app.Output();
-  EXPECT_FALSE(OnScreen(app, "Travel Forward"));
+  EXPECT_FALSE(AppOnScreen(app, "Travel Forward"));
   const size_t beforeDelete = app.Output().size();
   ASSERT_TRUE(Choose(app, 1));
   AppSleep(1500);
@@ -206,7 +193,7 @@ TEST(CursorRoutesApp, AWaypointOfTwoRoutesTravelsOneAndRefusesItsDeletion) {
       },
       20000))
       << app.Output();
-  EXPECT_TRUE(WaitFor([&] { return OnScreen(app, "This Route is in use and cannot be deleted"); }, 10000));
+  EXPECT_TRUE(WaitFor([&] { return AppOnScreen(app, "This Route is in use and cannot be deleted"); }, 10000));
   KeepPng(app, "cursor_routes_delete_refused.png");
   EXPECT_TRUE(fs::exists(base + "/routes/" + std::to_string(2 * hub))) << "the travelled route was deleted";
   app.Stop();

@@ -100,19 +100,6 @@ int Links(const std::string& base, U16 id) {
   return n;
 }
 
-bool Shows(const Picture& p, const char* text) {
-  unsigned x = 0, row = 0;
-  for (const FONT_DEF* font : {std_16x17_font_def_ptr, std_11x14_font_def_ptr, std_9x13_font_def_ptr,
-                               f15x21_font_def_ptr, f13x19_font_def_ptr})
-    if (FindText(p, text, &x, &row, font) || FindText(p, text, &x, &row, font, true)) return true;
-  return false;
-}
-
-bool OnScreen(AppProcess& app, const char* text) {
-  Picture p;
-  return ShownPicture(app, &p) && Shows(p, text);
-}
-
 class TreklaActions {
  public:
   explicit TreklaActions(AppProcess& app) : m_app(app) {}
@@ -139,11 +126,11 @@ class TreklaActions {
   // MENU, the "Trekla" row, RIGHT: the list of its actions is open.
   bool OpenList() {
     if (!m_app.Tap(APP_KEY_MENU)) return false;
-    if (!WaitFor([&] { return OnScreen(m_app, "Trekla"); }, 15000)) return false;
+    if (!WaitFor([&] { return AppOnScreen(m_app, "Trekla"); }, 15000)) return false;
     AppSleep(500);
     if (!AppSelectMenuRow(m_app, "Trekla", 20)) return false;
     if (!m_app.Tap(APP_KEY_RIGHT)) return false;
-    return WaitFor([&] { return OnScreen(m_app, "Copy"); }, 10000);
+    return WaitFor([&] { return AppOnScreen(m_app, "Copy"); }, 10000);
   }
   // DOWN taps within the open list, then RIGHT.
   bool Choose(int downs) {
@@ -157,7 +144,7 @@ class TreklaActions {
   // In the move or copy menu: the distance slider raised by taps steps, then
   // the action row taken.
   bool ShiftAndConfirm(const char* action, int taps) {
-    if (!WaitFor([&] { return OnScreen(m_app, "Distance"); }, 10000)) return false;
+    if (!WaitFor([&] { return AppOnScreen(m_app, "Distance"); }, 10000)) return false;
     AppSleep(500);
     if (!AppSelectMenuRow(m_app, "Distance", 10)) return false;
     for (int i = 0; i < taps; i++) {
@@ -206,11 +193,11 @@ TEST(TreklaActionsApp, ExpressListCopyMoveAndDeleteOfTheCursoredPath) {
     // The list, then Copy (the fourth entry) with the distance raised from
     // 3 m to 30 m.
     ASSERT_TRUE(ui.OpenList()) << app.Output();
-    for (const char* t : {"Edit", "Delete", "Move", "Copy"}) EXPECT_TRUE(OnScreen(app, t)) << t;
-    EXPECT_FALSE(OnScreen(app, "Navigate to Start"));
+    for (const char* t : {"Edit", "Delete", "Move", "Copy"}) EXPECT_TRUE(AppOnScreen(app, t)) << t;
+    EXPECT_FALSE(AppOnScreen(app, "Navigate to Start"));
     KeepPng(app, "trekla_express_list.png");
     ASSERT_TRUE(ui.Choose(3));
-    const bool bCopyMenu = WaitFor([&] { return OnScreen(app, "Copy Trekla"); }, 10000);
+    const bool bCopyMenu = WaitFor([&] { return AppOnScreen(app, "Copy Trekla"); }, 10000);
     KeepPng(app, "trekla_copy_menu.png");
     ASSERT_TRUE(bCopyMenu) << app.Output();
     ASSERT_TRUE(ui.ShiftAndConfirm("Copy Trekla", 27));
@@ -243,7 +230,7 @@ TEST(TreklaActionsApp, ExpressListCopyMoveAndDeleteOfTheCursoredPath) {
     beforeMove = Paths(base).at(moved);
     ASSERT_TRUE(ui.OpenList()) << app.Output();
     ASSERT_TRUE(ui.Choose(2));
-    ASSERT_TRUE(WaitFor([&] { return OnScreen(app, "Move Trekla"); }, 10000)) << app.Output();
+    ASSERT_TRUE(WaitFor([&] { return AppOnScreen(app, "Move Trekla"); }, 10000)) << app.Output();
     ASSERT_TRUE(ui.ShiftAndConfirm("Move Trekla", 10));
     ASSERT_TRUE(
         WaitFor([&] { return Paths(base).at(moved).aTrackPoints[0].y > beforeMove.aTrackPoints[0].y; }, 20000))
