@@ -70,6 +70,19 @@ class NavStore : public ::testing::Test {
     std::strncpy(w.sName, name, sizeof w.sName - 1);
     return w;
   }
+  // A new group linked into its parent; its id.
+  static U16 NewGroup(const char* name, U16 parent) {
+    GROUP_HEADER h{};
+    h.u8Status = WPT_STATUS_GROUP_HEADER;
+    h.u32DateTime = 77;
+    h.u16ParentIndex = parent;
+    h.u16FirstBodyIndex = NAV_NO_ITEM;
+    std::strncpy(h.sName, name, sizeof h.sName - 1);
+    const U16 id = T_NAV_GROUP_DATA_nNewGroup(&h);
+    EXPECT_NE(id, NAV_NO_ITEM);
+    EXPECT_TRUE(T_NAV_GROUP_DATA_bAddLink(parent, id));
+    return id;
+  }
   std::string File(const char* folder, int index) const { return base + "/" + folder + "/" + std::to_string(index); }
   std::string base;
 };

@@ -26,18 +26,6 @@ class GroupMember : public NavStore {
     w.bHide = bHide;
     return T_NAV_nAddWaypoint(&w, TRUE);
   }
-  static U16 NewGroup(const char* name, U16 parent) {
-    GROUP_HEADER h{};
-    h.u8Status = WPT_STATUS_GROUP_HEADER;
-    h.u32DateTime = 77;
-    h.u16ParentIndex = parent;
-    h.u16FirstBodyIndex = NAV_NO_ITEM;
-    std::strncpy(h.sName, name, sizeof h.sName - 1);
-    const U16 id = T_NAV_GROUP_DATA_nNewGroup(&h);
-    EXPECT_NE(id, NAV_NO_ITEM);
-    EXPECT_TRUE(T_NAV_GROUP_DATA_bAddLink(parent, id));
-    return id;
-  }
   static U16 NewRoute(std::initializer_list<U16> points, BOOLEAN bHide = FALSE) {
     ROUTE r{};
     r.u32DateTime = 99;

@@ -70,18 +70,6 @@ class ManagerWindow : public NavStore {
     EXPECT_TRUE(T_NAV_GROUP_DATA_bAddLink(group, id));
     return id;
   }
-  static U16 NewGroup(const char* name, U16 parent) {
-    GROUP_HEADER h{};
-    h.u8Status = WPT_STATUS_GROUP_HEADER;
-    h.u32DateTime = 77;
-    h.u16ParentIndex = parent;
-    h.u16FirstBodyIndex = NAV_NO_ITEM;
-    std::strncpy(h.sName, name, sizeof h.sName - 1);
-    const U16 id = T_NAV_GROUP_DATA_nNewGroup(&h);
-    EXPECT_NE(id, NAV_NO_ITEM);
-    EXPECT_TRUE(T_NAV_GROUP_DATA_bAddLink(parent, id));
-    return id;
-  }
   // A route of the waypoints in slot order; its id.
   static U16 NewRoute(const char* name, const std::vector<U16>& wpts, U16 group) {
     const U16 slot = T_NAV_u16FindAvailableRoute(FALSE);
