@@ -133,6 +133,19 @@ bool bIsAisPort(const NMEA_PORT_INFO* p) {
   return p->eSourceID == ID_EXTERNAL_AIS || p->eSourceID == ID_EXTERNAL_AIS2;
 }
 
+// A SiRF receiver heard in binary mode on the external port: its rate is
+// kept and it is given SBAS and switched to NMEA. The message may come in
+// either the OFFLINE step or a SCAN step (the scan locks the rate as soon as
+// the receiver is detected), so both look for it.
+bool bBinaryReceiverFound(NMEA_PORT_INFO* p) {
+  if (p->eSourceID != ID_EXTERNAL_GPS || !p->bBinaryMsgReceived) return false;
+  p->eGPSType = GPS_TYPE_NAVMAN;
+  p->nWarmStarts = 0;
+  T_NMEA_vLockBaud(p);
+  vSetState(p, NMEA_STATE_NAVMAN_SBAS_1);
+  return true;
+}
+
 void vOffline(NMEA_PORT_INFO* p) {
   if (!bSerial(p)) {
     if (p->bSentenceReceived) vSetState(p, NMEA_STATE_ONLINE);
@@ -149,14 +162,8 @@ void vOffline(NMEA_PORT_INFO* p) {
     }
     return;
   }
+  if (bBinaryReceiverFound(p)) return;
   if (p->eSourceID == ID_EXTERNAL_GPS) {
-    if (p->bBinaryMsgReceived) {
-      p->eGPSType = GPS_TYPE_NAVMAN;
-      p->nWarmStarts = 0;
-      T_NMEA_vLockBaud(p);
-      vSetState(p, NMEA_STATE_NAVMAN_SBAS_1);
-      return;
-    }
     T_NMEA_vHandleScanBaudRate(s, 3, 13);
     p->nWarmStarts = 0;
     vSetState(p, NMEA_STATE_SCAN);
@@ -190,6 +197,7 @@ void vScan(NMEA_PORT_INFO* p) {
     T_NMEA_vLockBaud(p);
     return;
   }
+  if (bBinaryReceiverFound(p)) return;
   if (p->eSourceID == ID_EXTERNAL_GPS || bIsAisPort(p)) {
     if (T_NMEA_s8AcquisitionPeriod() <= 0 && T_NMEA_bNmeaOutOn() && s->u8Port != 1) {
       if (s->nBaudRate != 4800) {

@@ -169,7 +169,9 @@ TEST_F(SonarViews, FullScreenShowsTheLake) {
   EXPECT_NE(p.At(766, 300), p.At(767, 300));
 
   // The scale and the depth lines of the range on screen.
-  const int L = LowerRange(p, 696);
+  // Auto range may change between screens: each screen's bottom is read in
+  // that screen's own range.
+  int L = LowerRange(p, 696);
   ASSERT_GT(L, 0) << "no lower range digits ending at column 696";
   EXPECT_TRUE(TextAt(p, "0", f15x21_font_def_ptr, 696 - (int)G_STRING_u32GetWidth(f15x21_font_def_ptr, "0") + 1, 578))
       << "the upper range digits";
@@ -273,6 +275,7 @@ TEST_F(SonarViews, FullScreenShowsTheLake) {
     AppSleep(3000);
     KeepPng(app, "sonar_2d_full.png");
     ASSERT_TRUE(p.Load(base + "/sonar_2d_full.png"));
+    if (LowerRange(p, 696) > 0) L = LowerRange(p, 696);
     for (unsigned xx = 0; xx <= 640; xx += 2) {
       const Rgb bgx = Background(p, xx);
       const double fColumnBottom = bottomAt(xx);
@@ -293,7 +296,10 @@ TEST_F(SonarViews, FullScreenShowsTheLake) {
     t1 = Now();
     lakeDepths(1.5, &lo, &hi);
     std::swap(p, q);
+    const int nPictureRange = L;
+    if (LowerRange(p, 696) > 0) L = LowerRange(p, 696);
     fStrip = bottomAt(730);
+    L = nPictureRange;
     std::swap(p, q);
     fLake = (lo + hi) / 2;
     fTolerance = (hi - lo) / 2 + 0.25 + 0.03 * hi;

@@ -86,8 +86,17 @@ TEST_F(NmeaStates, NoDeviceWithOutputOnEndsAt4800LockedAfterTwentySeconds) {
     EXPECT_TRUE(at == 0 || out[at - 1] == '\n') << out.substr(at > 40 ? at - 40 : 0, 80);
 }
 
-TEST_F(NmeaStates, ASirfReceiverInBinaryModeIsTakenThroughTheSbasStates) {
+// The receiver's binary message may come while the port is offline or in
+// the middle of the rate scan; either way it is given SBAS.
+class NmeaBinaryReceiver : public NmeaStates, public ::testing::WithParamInterface<NMEA_STATE> {};
+
+TEST_P(NmeaBinaryReceiver, ASirfReceiverInBinaryModeIsTakenThroughTheSbasStates) {
   NMEA_PORT_INFO* p = Port(ID_EXTERNAL_GPS);
+  if (GetParam() == NMEA_STATE_SCAN) {
+    Tick();
+    ASSERT_EQ(p->eState, NMEA_STATE_SCAN);
+    Sent(3).clear();
+  }
   p->bBinaryMsgReceived = TRUE;
   Tick();
   EXPECT_EQ(p->eState, NMEA_STATE_NAVMAN_SBAS_1);
@@ -113,6 +122,9 @@ TEST_F(NmeaStates, ASirfReceiverInBinaryModeIsTakenThroughTheSbasStates) {
   EXPECT_EQ(p->eState, NMEA_STATE_ONLINE);
   EXPECT_EQ(p->pSerialInfo->nBaudRate, 38400);
 }
+
+INSTANTIATE_TEST_SUITE_P(OfflineOrScanning, NmeaBinaryReceiver,
+                         ::testing::Values(NMEA_STATE_OFFLINE, NMEA_STATE_SCAN));
 
 TEST_F(NmeaStates, OneOutputPassASecondAfterTheAcquisitionPeriod) {
   T_NMEA_vSetAcquisitionPeriod(2);
