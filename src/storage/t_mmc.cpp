@@ -820,12 +820,18 @@ void T_MMC_vCheckCards(void) {
     if (!s_bOfferPending[slot]) continue;
     s_bOfferPending[slot] = false;
     if (!T_NAV_DATA_bCardHasNavData(slot)) continue;
-    BOOLEAN bNavigating = FALSE, bValid = FALSE;
-    if (H_DATABASE_bFetchBoolean(FCID("INIP"), &bNavigating, &bValid, nullptr) && bValid && bNavigating)
+    if (T_MMC_bNavigationHoldsImport())
       T_MMC_vShowImportMessage();
     else
       T_NAV_DATA_vImportFromMMC(slot);
   }
+}
+
+BOOLEAN T_MMC_bNavigationHoldsImport(void) {
+  // "INIP" is made by the first navigation and reads 0 once it ends; before
+  // that it is missing, which must not hold every import back for good.
+  U32 u32Position = 0;
+  return H_DATABASE_bFetchU32(FCID("INIP"), &u32Position, nullptr, nullptr) && u32Position != 0 ? TRUE : FALSE;
 }
 
 void T_MMC_vInit(void) {

@@ -159,6 +159,10 @@ void T_MMC_vScanCards(void);
 // Offers a card's navigation data for import once the unit runs for the
 // user (called by the task's loop about once a second).
 void T_MMC_vCheckCards(void);
+// TRUE while a navigation is under way ("INIP" not 0): a card's navigation
+// files then get the import notice instead of the import question. A unit
+// that has never navigated has no "INIP" at all; that is no navigation.
+BOOLEAN T_MMC_bNavigationHoldsImport(void);
 // The pause between a card's removal and its unmount (1,000 ms; tests shorten it).
 void T_MMC_vSetRemovalPause(U32 u32Ms);
 // Writes the snapshot of an 800 x 600 bitmap to the first writable card;

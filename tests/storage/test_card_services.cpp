@@ -179,3 +179,19 @@ TEST_F(LakePicture, CommandDrawsTheLakeChartPictureOverColour34) {
   none.header.Cmd = CMD_ID_LOAD_TARNWRIGHT_IMAGE;
   T_MMC_vHandleMessage(&none.header);
 }
+
+// A card's navigation files wait behind a navigation under way; a unit that
+// has never navigated (no "INIP" yet) is asked at once.
+class CardImportHold : public PelvarDatabaseTest {};
+
+TEST_F(CardImportHold, OnlyANavigationUnderWayHoldsTheImportBack) {
+  EXPECT_FALSE(T_MMC_bNavigationHoldsImport()) << "no navigation yet";
+  struct Case {
+    U32 u32Position;
+    BOOLEAN bHeld;
+  } cases[] = {{1, TRUE}, {0, FALSE}, {3, TRUE}};
+  for (const Case& c : cases) {
+    H_DATABASE_bUpdateEverythingU32(FCID("INIP"), c.u32Position, P_NORMAL, D_UNSIGNED32, nullptr, DB_TIMEOUT_NEVER);
+    EXPECT_EQ(T_MMC_bNavigationHoldsImport(), c.bHeld) << c.u32Position;
+  }
+}
