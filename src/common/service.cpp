@@ -18,6 +18,7 @@
 #include "common/slp.h"
 #include "common/u_utils.h"
 #include "kernel/l_log.h"
+#include "kernel/l_options.h"
 #include "network/t_ethernet.h"
 #include "system/h_memory.h"
 
@@ -548,15 +549,7 @@ BOOLEAN SERVICE_bFreeAttribute(char* pAttributeListOrValue) {
   return TRUE;
 }
 
-U16 SERVICE_u16SlpPort(void) {
-  const char* text = getenv("PELVAR_SLP_PORT");
-  if (text && *text) {
-    char* end = nullptr;
-    const long v = strtol(text, &end, 10);
-    if (*end == '\0' && v > 0 && v < 65536) return static_cast<U16>(v);
-  }
-  return SLP_DEFAULT_PORT;
-}
+U16 SERVICE_u16SlpPort(void) { return L_OPTIONS_u16PortFromEnv("PELVAR_SLP_PORT", SLP_DEFAULT_PORT); }
 
 size_t SERVICE_nAnswer(const U8* pRequest, size_t nLen, U32 u32OwnAddress, BOOLEAN bMulticast, U8* pOut,
                        size_t nRoom) {

@@ -1,6 +1,7 @@
 // Command-line options of the process.
 #include "kernel/l_options.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #include <charconv>
@@ -111,6 +112,15 @@ void L_OPTIONS_vStartupTaskInitialized(void) {
   std::lock_guard<std::mutex> hold(s_startupLock);
   bStartupTaskInitialized = TRUE;
   s_startupDone.notify_all();
+}
+
+U16 L_OPTIONS_u16PortFromEnv(const char* pcName, U16 u16Default, BOOLEAN bZeroAllowed) {
+  const char* text = pcName != nullptr ? getenv(pcName) : nullptr;
+  if (text == nullptr || *text == '\0') return u16Default;
+  unsigned v = 0;
+  const std::string_view sv(text);
+  const auto [end, ec] = std::from_chars(sv.data(), sv.data() + sv.size(), v);
+  return ec == std::errc() && end == sv.data() + sv.size() && (v > 0 || bZeroAllowed) && v < 65536 ? static_cast<U16>(v) : u16Default;
 }
 
 void L_OPTIONS_vWaitStartupTaskInitialized(void) {

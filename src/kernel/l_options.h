@@ -24,6 +24,11 @@ void L_OPTIONS_vStartupTaskInitialized(void);
 // Waits, without using the processor, until the flag above is set.
 void L_OPTIONS_vWaitStartupTaskInitialized(void);
 
+// A service port from the environment (a test gives units side by side
+// ports of their own): the named variable when it holds a port 1 to 65535
+// (or 0, one the system chooses, where bZeroAllowed), else the default.
+U16 L_OPTIONS_u16PortFromEnv(const char* pcName, U16 u16Default, BOOLEAN bZeroAllowed = FALSE);
+
 // Reads the command line into the option variables. A bad command line is
 // logged and ends the process with status 1.
 void L_OPTIONS_vParse(int argc, char** argv);

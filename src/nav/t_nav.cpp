@@ -32,6 +32,7 @@
 #include "graphics/t_view.h"
 #include "graphics/u_dialog.h"
 #include "kernel/h_memory.h"
+#include "kernel/l_options.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_cmdid.h"
 #include "kernel/l_gen.h"
@@ -358,15 +359,18 @@ void T_NAV_vMain(void) {
 
 // ---- Network service ------------------------------------------------------------------------
 
+U16 T_NAV_u16OwnPort(void) { return L_OPTIONS_u16PortFromEnv("PELVAR_NAV_PORT", NAV_SERVICE_PORT); }
+
 void T_NAV_SetupNetworkInterface(void) {
   if (bRegistered || !T_ETHERNET_bIsAddressReady()) return;
   // The registration waits for the message service's answer: without its
   // task it would never come.
   if (!H_DATABASE_bFetch(FCID_TMSG, nullptr, nullptr, nullptr)) return;
-  if (U_GMSG_bRegisterMailbox(M_NAV, RES_NAV, SEMA_GMSG_NAV, s_NAV_MsgMapInfo, NAV_SERVICE_PORT))
-    log_me("navigation: data service on port %u", (unsigned)NAV_SERVICE_PORT);
+  const U16 u16Port = T_NAV_u16OwnPort();
+  if (U_GMSG_bRegisterMailbox(M_NAV, RES_NAV, SEMA_GMSG_NAV, s_NAV_MsgMapInfo, u16Port))
+    log_me("navigation: data service on port %u", (unsigned)u16Port);
   else
-    log_me("navigation: data service port %u did not open", (unsigned)NAV_SERVICE_PORT);
+    log_me("navigation: data service port %u did not open", (unsigned)u16Port);
   networkDestinations = U_NETWORKDEST_pvNew();
   T_NAV_NETWORK_bInit(T_NAV_vWaypointCallback);
   bRegistered = TRUE;

@@ -106,6 +106,9 @@ BOOLEAN T_NAV_bHandleStatus(MBOX Mailbox, GMSG_INFO* pMsgInfo, void* pvParam1, v
 // ---- The navigation task's side (t_nav) ---------------------------------------------------
 // The navigation data port: 49152 + 64 x 26.
 constexpr U16 NAV_SERVICE_PORT = 50816;
+// This unit's own navigation data port: NAV_SERVICE_PORT, or PELVAR_NAV_PORT
+// (units side by side on one machine); peers are always asked on theirs.
+U16 T_NAV_u16OwnPort(void);
 // Registers mailbox 16 with the message service on the navigation data port
 // once the unit has its address and the message service runs; nothing once
 // registered. Tried before every wait and on every change of "IERD".

@@ -28,6 +28,7 @@
 #include "common/menu_priority.h"
 #include "common/ui_text.h"
 #include "kernel/l_cmdid.h"
+#include "kernel/l_options.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mbox.h"
@@ -80,14 +81,6 @@ NMEA_SHARE_SEND_FN s_pfnSend = nullptr;
 BOOLEAN s_bMenuShown = FALSE;
 U32 s_u32LastTestTry = 0;
 BOOLEAN s_bTestTried = FALSE;
-
-U16 u16PortFromEnv(const char* name, U16 fallback) {
-  const char* text = std::getenv(name);
-  if (text == nullptr || *text == '\0') return fallback;
-  char* end = nullptr;
-  const long v = std::strtol(text, &end, 10);
-  return (*end == '\0' && v > 0 && v < 65536) ? static_cast<U16>(v) : fallback;
-}
 
 GMSG_ADDRESS sPeer(U32 u32Address, U16 u16Port) {
   GMSG_ADDRESS a = {};
@@ -170,9 +163,9 @@ BOOLEAN bRegisterForNetworkData(U32 u32ServerIP, U32 u32ServerPort, U32 userData
 }  // namespace
 
 U16 T_NMEA_u16OwnPort(void) {
-  return u16PortFromEnv("PELVAR_NMEA_PORT", U_GMSG_u16ServicePort(SERVICE_CLASS_VD_NMEA));
+  return L_OPTIONS_u16PortFromEnv("PELVAR_NMEA_PORT", U_GMSG_u16ServicePort(SERVICE_CLASS_VD_NMEA));
 }
-U16 T_NMEA_u16PeerPort(void) { return u16PortFromEnv("PELVAR_NMEA_PEER_PORT", T_NMEA_u16OwnPort()); }
+U16 T_NMEA_u16PeerPort(void) { return L_OPTIONS_u16PortFromEnv("PELVAR_NMEA_PEER_PORT", T_NMEA_u16OwnPort()); }
 
 // ---- Server --------------------------------------------------------------------
 

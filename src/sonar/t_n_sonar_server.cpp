@@ -16,6 +16,7 @@
 #include "common/u_gmsg.h"
 #include "common/u_server_monitor.h"
 #include "kernel/l_gen.h"
+#include "kernel/l_options.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_task.h"
@@ -81,14 +82,6 @@ float s_fNetworkActualDepthToPing = 0.0f;
 BOOLEAN s_bNetworkSetUp = FALSE;
 T_N_PING_SEND_FN s_pfnSend = nullptr;
 T_N_PING_MULTICAST_FN s_pfnMulticast = nullptr;
-
-U16 u16PortFromEnv(const char* name, U16 fallback) {
-  const char* text = getenv(name);
-  if (!text || !*text) return fallback;
-  char* end = nullptr;
-  const long v = strtol(text, &end, 10);
-  return (*end == '\0' && v > 0 && v < 65536) ? static_cast<U16>(v) : fallback;
-}
 
 BOOLEAN bGmsgSend(U32 u32Address, U16 u16Port, U32 u32MsgId, const G_DATA_TYPE* pType, void* pData) {
   GMSG_ADDRESS a = {};
@@ -261,8 +254,8 @@ void vTestControl(U32 u32Source) {
 
 }  // namespace
 
-U16 T_N_PING_u16OwnPort(void) { return u16PortFromEnv("PELVAR_SONAR_PORT", SONAR_SERVICE_PORT); }
-U16 T_N_PING_u16PeerPort(void) { return u16PortFromEnv("PELVAR_SONAR_PEER_PORT", T_N_PING_u16OwnPort()); }
+U16 T_N_PING_u16OwnPort(void) { return L_OPTIONS_u16PortFromEnv("PELVAR_SONAR_PORT", SONAR_SERVICE_PORT); }
+U16 T_N_PING_u16PeerPort(void) { return L_OPTIONS_u16PortFromEnv("PELVAR_SONAR_PEER_PORT", T_N_PING_u16OwnPort()); }
 
 void T_N_PING_vSetupNetwork(void) {
   vTestServer();

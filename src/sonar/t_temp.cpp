@@ -16,6 +16,7 @@
 #include "common/u_server_monitor.h"
 #include "common/ui_text.h"
 #include "kernel/l_clock.h"
+#include "kernel/l_options.h"
 #include "kernel/l_cmdid.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
@@ -438,13 +439,7 @@ void vHandleRawCounts(int nInput, U32 u32Raw) {
 
 // ---- Network ---------------------------------------------------------------------------
 
-U16 u16OwnPort(void) {
-  const char* text = getenv("PELVAR_TEMP_PORT");
-  if (!text || !*text) return TEMP_SERVICE_PORT;
-  char* end = nullptr;
-  const long v = strtol(text, &end, 10);
-  return (*end == '\0' && v >= 0 && v < 65536) ? static_cast<U16>(v) : TEMP_SERVICE_PORT;
-}
+U16 u16OwnPort(void) { return L_OPTIONS_u16PortFromEnv("PELVAR_TEMP_PORT", TEMP_SERVICE_PORT, TRUE); }
 
 // Serves the temperature port once the unit has its address and the message
 // service runs (its task answers registrations); tried again at every notice

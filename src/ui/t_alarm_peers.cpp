@@ -6,6 +6,7 @@
 
 #include "common/u_networkdest.h"
 #include "kernel/l_gen.h"
+#include "kernel/l_options.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mbox.h"
 #include "network/t_ethernet.h"
@@ -26,14 +27,6 @@ namespace {
 void* networkDestinations = nullptr;  // the alarm task's thread only
 BOOLEAN s_bNetworkSetUp = FALSE;
 
-U16 u16PortFromEnv(const char* name, U16 fallback) {
-  const char* text = getenv(name);
-  if (!text || !*text) return fallback;
-  char* end = nullptr;
-  const long v = strtol(text, &end, 10);
-  return (*end == '\0' && v >= 0 && v < 65536) ? static_cast<U16>(v) : fallback;
-}
-
 BOOLEAN bPostPeer(const GMSG_ADDRESS* pAddress, BOOLEAN bAdd) {
   if (!pAddress) return FALSE;
   auto* m = static_cast<ALARM_NETWORK_PEER_ADD_MSG*>(H_MEMORY_pvMallocNoWait(sizeof(ALARM_NETWORK_PEER_ADD_MSG)));
@@ -51,8 +44,8 @@ BOOLEAN bPostPeer(const GMSG_ADDRESS* pAddress, BOOLEAN bAdd) {
 
 }  // namespace
 
-U16 T_ALARM_u16OwnPort(void) { return u16PortFromEnv("PELVAR_ALARM_PORT", ALARM_SERVICE_PORT); }
-U16 T_ALARM_u16PeerPort(void) { return u16PortFromEnv("PELVAR_ALARM_PEER_PORT", T_ALARM_u16OwnPort()); }
+U16 T_ALARM_u16OwnPort(void) { return L_OPTIONS_u16PortFromEnv("PELVAR_ALARM_PORT", ALARM_SERVICE_PORT, TRUE); }
+U16 T_ALARM_u16PeerPort(void) { return L_OPTIONS_u16PortFromEnv("PELVAR_ALARM_PEER_PORT", T_ALARM_u16OwnPort(), TRUE); }
 void* T_ALARM_pvPeers(void) { return networkDestinations; }
 
 BOOLEAN U_ALARM_bAddPeer(const GMSG_ADDRESS* pAddress) { return bPostPeer(pAddress, TRUE); }

@@ -78,7 +78,7 @@ AppProcess::AppProcess(const std::string& b, const std::string& args, const std:
   // its alarms and data.
   std::string ports;
   if (netns.empty())
-    for (const char* name : {"PELVAR_SONAR_PORT", "PELVAR_ALARM_PORT", "PELVAR_NMEA_PORT", "PELVAR_TEMP_PORT"})
+    for (const char* name : {"PELVAR_SONAR_PORT", "PELVAR_ALARM_PORT", "PELVAR_NMEA_PORT", "PELVAR_TEMP_PORT", "PELVAR_NAV_PORT"})
       if (!getenv(name)) ports += std::string(name) + "=" + std::to_string(FreePort(SOCK_STREAM)) + " ";
   const std::string command = "cd '" + base + "' && exec " + prefix + "env PELVAR_HEADLESS=1 PELVAR_CWD='" + base +
                               "' PELVAR_BOARD='" + board + "' " + ports + PELVAR_PROGRAM " " + args + " >>'" + base +

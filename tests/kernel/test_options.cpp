@@ -90,3 +90,25 @@ TEST(OptionsDeathTest, WhatIsNoNumberInRangeEndsWithStatusOne) {
         << c.words[0] << " " << c.words.back();
   }
 }
+
+// A service port from the environment: whole numbers 1 to 65535 only (0
+// where the caller takes one the system chooses); anything else keeps the
+// default.
+TEST(Options, ServicePortsFromTheEnvironment) {
+  struct Case {
+    const char* text;  // nullptr: unset
+    BOOLEAN bZeroAllowed;
+    U16 expected;
+  } cases[] = {{nullptr, FALSE, 50816}, {"", FALSE, 50816},       {"50901", FALSE, 50901}, {"65535", FALSE, 65535},
+               {"65536", FALSE, 50816}, {"0", FALSE, 50816},      {"0", TRUE, 0},          {"-5", TRUE, 50816},
+               {"12x", FALSE, 50816},   {" 123", FALSE, 50816},   {"port", TRUE, 50816}};
+  for (const Case& c : cases) {
+    if (c.text != nullptr)
+      setenv("PELVAR_TEST_SOME_PORT", c.text, 1);
+    else
+      unsetenv("PELVAR_TEST_SOME_PORT");
+    EXPECT_EQ(L_OPTIONS_u16PortFromEnv("PELVAR_TEST_SOME_PORT", 50816, c.bZeroAllowed), c.expected)
+        << (c.text ? c.text : "(unset)") << " zero allowed " << (int)c.bZeroAllowed;
+  }
+  unsetenv("PELVAR_TEST_SOME_PORT");
+}
