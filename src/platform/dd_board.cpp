@@ -7,11 +7,13 @@
 #include "kernel/l_log.h"
 
 const std::string& DD_BOARD_sRoot(void) {
-  static const std::string root = [] {
+  // Never destroyed: tasks still running while the process exits keep
+  // opening their board paths after static destructors have run.
+  static const std::string& root = *new std::string([] {
     const char* env = getenv("PELVAR_BOARD");
     if (env && *env) return std::string(env);
     return std::string(L_UTILS_cpGetPathnamePtr()) + "/board";
-  }();
+  }());
   return root;
 }
 
