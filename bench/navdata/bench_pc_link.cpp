@@ -1,10 +1,13 @@
 // The extended download over the PC link: 50 full tracks and 3,000
 // waypoints handed out in 1,024-byte blocks, beside a copy of the same
-// bytes into blocks of the same size. The counter "max_hold_ms" is the
+// bytes into blocks of the same size, and beside that copy with the track
+// files read from the store as the download must. The counter "max_hold_ms" is the
 // longest fill call, an upper bound of the longest hold of the navigation
 // data lock (each call holds it for its block only), which must stay well
 // below the navigation tick's second.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -17,6 +20,7 @@
 #include "navdata/t_nav_lookup.h"
 #include "navdata/t_nav_nvram.h"
 #include "navdata/t_nav_store.h"
+#include "kernel/l_log.h"
 #include "pelvar_test.h"
 #include "system/h_database.h"
 
@@ -90,5 +94,33 @@ void BM_PcLinkDownloadBaseline(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PcLinkDownloadBaseline)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
+
+// The least any download does: the 50 track files read whole from the store
+// (the tracks live there, not in memory), and the stream's bytes copied into
+// 1,024-byte blocks. The download's target is measured against this one.
+void BM_PcLinkDownloadFromStoreBaseline(benchmark::State& state) {
+  const std::vector<U8>& src = Stream();
+  const std::string folder = std::string(L_UTILS_cpGetPathnamePtr()) + "/tracks/";
+  std::vector<U8> file(NAV_FILE_HEADER_SIZE + TRACK_RECORD_SIZE + 4096);
+  U8 block[NAV_CARD_BLOCK_SIZE];
+  for (auto _ : state) {
+    size_t read = 0;
+    for (int s = 0; s < MAX_TRACKS; s++) {
+      const int fd = open((folder + std::to_string(s)).c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) continue;
+      const ssize_t n = ::read(fd, file.data(), file.size());
+      close(fd);
+      if (n > 0) read += (size_t)n;
+      benchmark::DoNotOptimize(file.data());
+    }
+    if (read < (size_t)MAX_TRACKS * TRACK_RECORD_SIZE) state.SkipWithError("track files missing");
+    for (size_t at = 0; at < src.size(); at += NAV_CARD_BLOCK_SIZE) {
+      const size_t n = src.size() - at < NAV_CARD_BLOCK_SIZE ? src.size() - at : NAV_CARD_BLOCK_SIZE;
+      std::memcpy(block, src.data() + at, n);
+      benchmark::DoNotOptimize(block);
+    }
+  }
+}
+BENCHMARK(BM_PcLinkDownloadFromStoreBaseline)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
 
 }  // namespace

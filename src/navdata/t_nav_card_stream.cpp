@@ -822,6 +822,34 @@ void vPutRecord(U8 u8Type, U16 u16Size, int nIndex, const void* pRecord, U32 u32
   s_nFillBufferLength = (int)(NAV_CARD_HEADER_SIZE + u32RecordSize);
 }
 
+// A track from its store file straight into the fill buffer: the card
+// record is the store's record with the header and the used deltas turned
+// big-endian (the rest stays as stored, as the encoder writes it), so the
+// file is read into place and turned there, without decoding it into a
+// TRACK and encoding it again. A missing or unreadable file gives the
+// empty track, all zeros, as before.
+void vPutStoredTrack(int nIndex) {
+  static_assert(NAV_FILE_HEADER_SIZE == NAV_CARD_HEADER_SIZE, "the file header sits where the card header goes");
+  U8* p = s_pu8FillBuffer + NAV_CARD_HEADER_SIZE;
+  if (!T_NAV_NVRAM_bReadTrackImage(nIndex, s_pu8FillBuffer)) std::memset(p, 0, TRACK_RECORD_SIZE);
+  auto swap16 = [](U8* q) { std::swap(q[0], q[1]); };
+  auto swap32 = [](U8* q) {
+    std::swap(q[0], q[3]);
+    std::swap(q[1], q[2]);
+  };
+  const U16 u16Count = (U16)(p[0] | p[1] << 8);
+  swap16(p);
+  swap16(p + 2);
+  for (U32 at = 4; at < 40; at += 4) swap32(p + at);
+  const U32 n = u16Count < MAX_TRACK_DELTAS ? u16Count : MAX_TRACK_DELTAS;
+  U8* q = p + TRACK_HEADER_RECORD_SIZE;
+  for (U32 k = 0; k < 3 * n; k++, q += 2) swap16(q);
+  NAV_DATA_STRUCTURE_HEADER h{NAV_CARD_TRACK, 3, 0, (U16)nIndex, 0};
+  T_NAV_DATA_vEncodeCardHeader(&h, s_pu8FillBuffer);
+  s_nFillBufferPosition = 0;
+  s_nFillBufferLength = (int)(NAV_CARD_HEADER_SIZE + TRACK_RECORD_SIZE);
+}
+
 // The next record of the stream into the fill buffer; FALSE at its end.
 bool bNextRecord(FillSource eSource, NAV_DATA_SPACE* pSpace) {
   for (;;) {
@@ -830,9 +858,7 @@ bool bNextRecord(FillSource eSource, NAV_DATA_SPACE* pSpace) {
         while (s_nFillIndex < MAX_TRACKS) {
           const int i = s_nFillIndex++;
           if (s_TrackHeader[i].u16Count == 0) continue;
-          TRACK* pTrack = T_NAV_NVRAM_pLoadTrack(i);
-          vPutRecord(NAV_CARD_TRACK, 0, i, pTrack, TRACK_RECORD_SIZE);
-          T_NAV_NVRAM_vReleaseTrack();
+          vPutStoredTrack(i);
           return true;
         }
         s_eFillBufferState = FBS_WAYPOINTS;

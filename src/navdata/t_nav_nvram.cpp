@@ -430,6 +430,14 @@ TRACK* T_NAV_NVRAM_pLoadTrack(int nIndex) {
 
 void T_NAV_NVRAM_vReleaseTrack(void) { L_MUTEX_Unlock(RES_STATIC_TRACK); }
 
+BOOLEAN T_NAV_NVRAM_bReadTrackImage(int nIndex, U8* pImage) {
+  if (pImage == nullptr || nIndex < 0 || nIndex >= MAX_TRACKS) return FALSE;
+  const FOLDER& f = *pFolderOfType(NAV_FILE_TRACK);
+  const U32 u32Size = NAV_FILE_HEADER_SIZE + TRACK_RECORD_SIZE;
+  const long n = nReadFile(sFolderPath(f) + "/" + std::to_string(nIndex), pImage, u32Size);
+  return n == (long)u32Size && u32Get(pImage) == NAV_FS_VERSION ? TRUE : FALSE;
+}
+
 void T_NAV_DATA_vFixBadPinholdIcon(U16 u16Index, U8 u8Version, WAYPOINT* pWaypoint) {
   if (u16Index >= MAX_WAYPOINTS) return;
   if (!s_u8RewriteWaypointFlags) {

@@ -36,6 +36,10 @@ void T_NAV_NVRAM_vDeleteAllWaypointFiles(BOOLEAN bOverridePointOfSale);
 // The caller releases the buffer with T_NAV_NVRAM_vReleaseTrack.
 TRACK* T_NAV_NVRAM_pLoadTrack(int nIndex);
 void T_NAV_NVRAM_vReleaseTrack(void);
+// Track nIndex's file as stored (file header, then the record in the store's
+// byte order) into pImage of NAV_FILE_HEADER_SIZE + TRACK_RECORD_SIZE bytes;
+// FALSE when it is missing, short or of another version.
+BOOLEAN T_NAV_NVRAM_bReadTrackImage(int nIndex, U8* pImage);
 
 // Start-up repair of old waypoint files.
 void T_NAV_DATA_vFixBadPinholdIcon(U16 u16Index, U8 u8Version, WAYPOINT* pWaypoint);

@@ -266,3 +266,45 @@ TEST_F(PcLink, ExtendedDownloadIsTheCardExportInOneStream) {
 }
 
 }  // namespace
+
+namespace {
+
+// The download's track records, read from the store files, against the
+// card encoder run over the decoded track: the same bytes for a short
+// track, a full one, a count beyond the table (a damaged file) and a file
+// that is gone (the empty track).
+TEST_F(PcLink, DownloadedTracksAreTheCardEncodingOfTheStoredTracks) {
+  for (int i = 0; i < MAX_TRACKS; i++)
+    if (s_TrackHeader[i].u16Count != 0) T_NAV_vDeleteTrack(i, TRUE);
+  struct Case {
+    int slot;
+    U16 count;
+    bool bFile;
+  } cases[] = {{2, 5, true}, {9, MAX_TRACK_DELTAS, true}, {11, 0xFFFF, true}, {30, 40, false}};
+  for (const Case& c : cases) {
+    std::unique_ptr<TRACK> t = Track(c.count);
+    t->sHeader.ptLast = {-5, 123456789};
+    t->sHeader.ptLowerLeft = {-70000, -80000};
+    t->sHeader.ptUpperRight = {70000, 80000};
+    t->u16Reserved = 0xBEEF;
+    if (c.bFile) T_NAV_NVRAM_vSaveTrack(t.get(), (U16)c.slot, TRUE);
+    s_TrackHeader[c.slot] = t->sHeader;
+  }
+  const Bytes got = Download(FillExtended);
+  size_t at = 0;
+  for (const Case& c : cases) {
+    Bytes expected(NAV_CARD_TRACK_SIZE, 0);
+    NAV_DATA_STRUCTURE_HEADER h{NAV_CARD_TRACK, 3, 0, (U16)c.slot, 0};
+    T_NAV_DATA_vEncodeCardHeader(&h, expected.data());
+    if (c.bFile) {
+      TRACK* pStored = T_NAV_NVRAM_pLoadTrack(c.slot);
+      T_NAV_DATA_vEncodeCardRecord(NAV_CARD_TRACK, pStored, expected.data() + NAV_CARD_HEADER_SIZE);
+      T_NAV_NVRAM_vReleaseTrack();
+    }
+    ASSERT_LE(at + expected.size(), got.size()) << c.slot;
+    EXPECT_EQ(0, std::memcmp(got.data() + at, expected.data(), expected.size())) << "track " << c.slot;
+    at += expected.size();
+  }
+}
+
+}  // namespace
