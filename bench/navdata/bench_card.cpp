@@ -22,6 +22,7 @@
 #include "navdata/t_nav_nvram.h"
 #include "navdata/t_nav_store.h"
 #include "pelvar_test.h"
+#include "storage/t_mmc.h"
 #include "system/h_database.h"
 
 namespace {
@@ -52,6 +53,8 @@ const std::string& Base() {
       std::snprintf(w.sName, sizeof w.sName, "W%04d", i);
     }
     fs::create_directories(b + "/board/mnt/mmc0/PELVAR");
+    // The card in slot 0, present and writable, as the storage task marks it.
+    T_MMC_vSetCardFlags(0, CARD_PRESENT_FLAG | CARD_WRITE_ENABLED);
     fs::create_directories(b + "/copy");
     return b;
   }();
