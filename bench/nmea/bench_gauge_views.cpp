@@ -9,6 +9,7 @@
 #include "graphics/g_buffers.h"
 #include "graphics/g_truetype.h"
 #include "nmea/datamgr.h"
+#include "nmea/gauge_memo.h"
 #include "nmea/gui_views.h"
 #include "nmea/nmea2k_data.h"
 #include "nmea/nmea2k_source.h"
@@ -66,10 +67,15 @@ void Frame(benchmark::State& state, const std::vector<DATA_ID>& slots) {
   BITMAP* b = G_BUFFERS_pCreateBitmap(800, 600, nullptr, nullptr);
   v->Draw(b, 0, 0);  // the static part, once
   v->Draw(b, 0, 0);
+  const U32 u32Drawn = GAUGE_MEMO_u32Draws(), u32Copied = GAUGE_MEMO_u32Replays();
   for (auto _ : state) {
     v->Draw(b, 0, 0);
     benchmark::ClobberMemory();
   }
+  // Steps a frame drew and copied in (gauge_memo.h).
+  state.counters["drawn"] = benchmark::Counter(GAUGE_MEMO_u32Draws() - u32Drawn, benchmark::Counter::kAvgIterations);
+  state.counters["copied"] =
+      benchmark::Counter(GAUGE_MEMO_u32Replays() - u32Copied, benchmark::Counter::kAvgIterations);
   G_BUFFERS_vFreeBitmap(b);
   delete v;
   DataMgr_vRemoveAllData();
