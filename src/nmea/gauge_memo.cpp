@@ -82,13 +82,16 @@ U64 u64Hash(const U8* p, std::size_t n, const Geometry& g) {
 void vCollectChanged(std::vector<U16>& buf, U16 u16Fill, std::vector<U32>* pOut) {
   pOut->clear();
   const std::size_t n = buf.size();
-  U64 u64Fill = u16Fill * 0x0001000100010001ull;
+  // Whole blocks are compared with a block of the fill by the library's
+  // compare, which is many times a plain loop's speed: a step touches few.
+  constexpr std::size_t BLOCK = 256;
+  static U16 s_au16Block[2][BLOCK];
+  U16* pBlock = s_au16Block[u16Fill == 0 ? 0 : 1];
+  if (pBlock[0] != u16Fill) std::fill_n(pBlock, BLOCK, u16Fill);
   std::size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    U64 w;
-    std::memcpy(&w, &buf[i], sizeof w);
-    if (w == u64Fill) continue;
-    for (std::size_t k = i; k < i + 4; ++k)
+  for (; i + BLOCK <= n; i += BLOCK) {
+    if (std::memcmp(&buf[i], pBlock, sizeof s_au16Block[0]) == 0) continue;
+    for (std::size_t k = i; k < i + BLOCK; ++k)
       if (buf[k] != u16Fill) {
         pOut->push_back(static_cast<U32>(k));
         buf[k] = u16Fill;
