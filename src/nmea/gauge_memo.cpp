@@ -18,6 +18,9 @@ constexpr std::size_t KEPT_STEPS = 256;
 constexpr U32 RUN_GAP = 24;
 // A step touching more than this is not kept (a whole-screen picture).
 constexpr std::size_t MAX_PIXELS = 200000;
+// All kept steps together hold at most this many pixels (about 8 MB with
+// their before and after values and runs); the least recently used give way.
+constexpr std::size_t KEPT_PIXELS = 1000000;
 
 // What a step's pixels depend on besides its key: the buffer's shape.
 struct Geometry {
@@ -202,6 +205,23 @@ Kept* pMakeRoom(void) {
   return pOldest;
 }
 
+// Forgets the least recently used steps other than k while all together
+// hold more than KEPT_PIXELS.
+void vKeepWithinBudget(const Kept* k) {
+  for (;;) {
+    std::size_t total = 0;
+    Kept* pOldest = nullptr;
+    for (Kept& e : s_kept) {
+      if (!e.bUsed) continue;
+      total += e.before.size();
+      if (&e != k && (pOldest == nullptr || e.u64LastUse < pOldest->u64LastUse)) pOldest = &e;
+    }
+    if (total <= KEPT_PIXELS || pOldest == nullptr) return;
+    s_au64Hash[pOldest - s_kept] = 0;
+    *pOldest = Kept{};
+  }
+}
+
 }  // namespace
 
 CGaugeKey::CGaugeKey(GAUGE_MEMO_SITE eSite) { Add(static_cast<U32>(eSite)); }
@@ -259,11 +279,15 @@ void GAUGE_MEMO_vDraw(BITMAP* pBitmap, const CGaugeKey& key, GAUGE_MEMO_DRAW pfn
       k->bTooLarge = true;
       k->runAt.clear();
       k->runLength.clear();
+      k->before.clear();
+      k->after.clear();
       k->u64LastUse = ++s_u64Clock;
       ++s_u32Draws;
       pfnDraw(pBitmap, pvContext);
       return;
     }
+    k->u64LastUse = ++s_u64Clock;
+    vKeepWithinBudget(k);
   }
   vRead(px, *k, &k->before);
   ++s_u32Draws;

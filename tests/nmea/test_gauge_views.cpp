@@ -363,6 +363,25 @@ TEST_F(GaugeViews, AKeptStepOverChangedPixelsIsDrawnAgain) {
     EXPECT_EQ(GAUGE_MEMO_u32Replays() - u32Copied, c.copied ? 1u : 0u) << c.background;
     EXPECT_EQ(kept.Box(0, 0, 800, 600), drawn.Box(0, 0, 800, 600)) << c.background;
   }
+  // Kept steps hold about a million pixels together: after fifty bars of
+  // 24,320 inked pixels each the first is forgotten and drawn again; the
+  // last is still copied in.
+  {
+    Screen b;
+    auto bar = [&](int k) {
+      std::fill_n(reinterpret_cast<U16*>(b.bmp->pBuffer), 800 * 600, 0x1234);
+      const POINT p{k * 10, 100};
+      CGaugeKey key(GAUGE_MEMO_PICTURE);
+      key.Add(&Cthale_G_barfill).Add(p);
+      GAUGE_MEMO_vDraw(b.bmp, key, [&](BITMAP* bmp) { G_IMAGE32_vPut(bmp, &Cthale_G_barfill, &p); });
+    };
+    for (int k = 0; k < 50; ++k) bar(k);
+    const U32 u32Drawn = GAUGE_MEMO_u32Draws(), u32Copied = GAUGE_MEMO_u32Replays();
+    bar(49);
+    bar(0);
+    EXPECT_EQ(GAUGE_MEMO_u32Replays() - u32Copied, 1u);
+    EXPECT_EQ(GAUGE_MEMO_u32Draws() - u32Drawn, 1u);
+  }
   // A key too long for its room is always drawn.
   std::string sLong(CGaugeKey::ROOM, 'x');
   CGaugeKey tooLong(GAUGE_MEMO_TEXT);
