@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::size_t KEPT_STEPS = 256;
 // Touched pixels closer than this are kept as one run.
-constexpr U32 RUN_GAP = 24;
+constexpr U32 RUN_GAP = 64;
 // A step touching more than this is not kept (a whole-screen picture).
 constexpr std::size_t MAX_PIXELS = 200000;
 // All kept steps together hold at most this many pixels (about 8 MB with
