@@ -34,6 +34,7 @@ struct Kept {
   bool bUsed = false;
   bool bValues = false;
   bool bTooLarge = false;  // always drawn
+  bool bProbed = false;    // runs found (a key met once is only drawn)
   U64 u64Hash = 0;
   U64 u64LastUse = 0;
   Geometry geometry{};
@@ -268,6 +269,8 @@ void GAUGE_MEMO_vDraw(BITMAP* pBitmap, const CGaugeKey& key, GAUGE_MEMO_DRAW pfn
     return;
   }
   if (k == nullptr) {
+    // A key met for the first time is only drawn: a value that changes
+    // every frame never pays for the probes.
     k = pMakeRoom();
     *k = Kept{};
     k->bUsed = true;
@@ -275,6 +278,13 @@ void GAUGE_MEMO_vDraw(BITMAP* pBitmap, const CGaugeKey& key, GAUGE_MEMO_DRAW pfn
     s_au64Hash[k - s_kept] = h;
     k->geometry = g;
     k->key.assign(key.pBytes(), key.pBytes() + key.nLength());
+    k->u64LastUse = ++s_u64Clock;
+    ++s_u32Draws;
+    pfnDraw(pBitmap, pvContext);
+    return;
+  }
+  if (!k->bProbed) {
+    k->bProbed = true;
     if (!bProbe(pBitmap, pfnDraw, pvContext, k)) {
       k->bTooLarge = true;
       k->runAt.clear();

@@ -7,11 +7,12 @@
 // drawing: the result is the drawing's, pixel for pixel. Otherwise the step
 // is drawn and its new before and after values are kept.
 //
-// The pixels a key may touch are found once per key, by drawing it on two
-// probe buffers, one all 0x0000 and one all 0xFFFF, and taking every pixel
-// either changed: a step's pixel depends only on its key and on that
-// pixel's old value (every primitive the views use blends pixel by pixel),
-// so no old value beyond them is read.
+// A key met for the first time is only drawn (a value changing every frame
+// costs nothing more); the second time, the pixels it may touch are found,
+// by drawing it on two probe buffers, one all 0x0000 and one all 0xFFFF,
+// and taking every pixel either changed: a step's pixel depends only on its
+// key and on that pixel's old value (every primitive the views use blends
+// pixel by pixel), so no old value beyond them is read.
 //
 // Keys are forgotten when the views' static part is drawn again (layout,
 // palette, units or size changed). Runs on the view task's thread only.

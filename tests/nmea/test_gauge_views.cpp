@@ -340,10 +340,10 @@ TEST_F(GaugeViews, KeptStepsGiveTheSameFramesAsDrawingEveryStep) {
   EXPECT_GT(GAUGE_MEMO_u32Replays(), u32Before);
 }
 
-// A kept step over pixels other than those it was drawn over (here the
-// blended bar picture over a changed background) is drawn again, never
-// copied in: the frame is the drawing's either way, and the step's pixels
-// outside the picture stay as they were.
+// A step is kept from the second time its key is met. A kept step over
+// pixels other than those it was drawn over (here the blended bar picture
+// over a changed background) is drawn again, never copied in: the frame is
+// the drawing's either way.
 TEST_F(GaugeViews, AKeptStepOverChangedPixelsIsDrawnAgain) {
   const POINT at{100, 100};
   auto draw = [&](BITMAP* p) { G_IMAGE32_vPut(p, &Cthale_G_barfill, &at); };
@@ -352,7 +352,7 @@ TEST_F(GaugeViews, AKeptStepOverChangedPixelsIsDrawnAgain) {
   struct Case {
     U16 background;
     bool copied;
-  } cases[] = {{0x1234, false}, {0x1234, true}, {0x8410, false}, {0x8410, true}, {0x1234, false}};
+  } cases[] = {{0x1234, false}, {0x1234, false}, {0x1234, true}, {0x8410, false}, {0x8410, true}, {0x1234, false}};
   for (const Case& c : cases) {
     Screen kept, drawn;
     std::fill_n(reinterpret_cast<U16*>(kept.bmp->pBuffer), 800 * 600, c.background);
@@ -375,7 +375,10 @@ TEST_F(GaugeViews, AKeptStepOverChangedPixelsIsDrawnAgain) {
       key.Add(&Cthale_G_barfill).Add(p);
       GAUGE_MEMO_vDraw(b.bmp, key, [&](BITMAP* bmp) { G_IMAGE32_vPut(bmp, &Cthale_G_barfill, &p); });
     };
-    for (int k = 0; k < 50; ++k) bar(k);
+    for (int k = 0; k < 50; ++k) {
+      bar(k);  // met once: drawn
+      bar(k);  // met again: its pixels found and kept
+    }
     const U32 u32Drawn = GAUGE_MEMO_u32Draws(), u32Copied = GAUGE_MEMO_u32Replays();
     bar(49);
     bar(0);
