@@ -9,6 +9,7 @@
 #include "graphics/g_buffers.h"
 #include "graphics/g_truetype.h"
 #include "nmea/datamgr.h"
+#include "nmea/gauge_memo.h"
 #include "nmea/gui_views.h"
 #include "nmea/nmea2k_data.h"
 #include "nmea/nmea2k_source.h"
@@ -58,20 +59,36 @@ void Setup(void) {
   T_ETHBCAST_bHandleValue(DI_HEADING_TRUE, D_FLOAT, Bits(75.0f), "GW\nBRW,HDG2000,Instance 0\n7");
 }
 
+// nTurn: a new heading (and a new depth) every frame, so the turned cards'
+// and the depth's kept steps are drawn again each time; bKept FALSE: every
+// step drawn, as before steps were kept. Neither has a goal.
 template <class T>
-void Frame(benchmark::State& state, const std::vector<DATA_ID>& slots) {
+void Frame(benchmark::State& state, const std::vector<DATA_ID>& slots, bool bTurn = false, BOOLEAN bKept = TRUE) {
   Setup();
+  GAUGE_MEMO_vEnable(bKept);
   auto* v = new View<T>(0);
   for (U32 i = 0; i < slots.size(); ++i) v->SetSource(slots[i], i);
   BITMAP* b = G_BUFFERS_pCreateBitmap(800, 600, nullptr, nullptr);
   v->Draw(b, 0, 0);  // the static part, once
   v->Draw(b, 0, 0);
+  const U32 u32Drawn = GAUGE_MEMO_u32Draws(), u32Copied = GAUGE_MEMO_u32Replays();
+  float fHeading = 75.0f;
   for (auto _ : state) {
+    if (bTurn) {
+      fHeading = fHeading >= 359.0f ? 0.0f : fHeading + 1.0f;
+      T_ETHBCAST_bHandleValue(DI_HEADING_TRUE, D_FLOAT, Bits(fHeading), "GW\nBRW,HDG2000,Instance 0\n7");
+      T_ETHBCAST_bHandleValue(DI_DEPTH, D_FLOAT, Bits(fHeading * 0.1f), "GW\nBRW,DEP2000,Instance 0\n1");
+    }
     v->Draw(b, 0, 0);
     benchmark::ClobberMemory();
   }
+  // Steps a frame drew and copied in (gauge_memo.h).
+  state.counters["drawn"] = benchmark::Counter(GAUGE_MEMO_u32Draws() - u32Drawn, benchmark::Counter::kAvgIterations);
+  state.counters["copied"] =
+      benchmark::Counter(GAUGE_MEMO_u32Replays() - u32Copied, benchmark::Counter::kAvgIterations);
   G_BUFFERS_vFreeBitmap(b);
   delete v;
+  GAUGE_MEMO_vEnable(TRUE);
   DataMgr_vRemoveAllData();
   NMEA2kSource_vSetClock(nullptr);
 }
@@ -83,6 +100,24 @@ void BM_GaugeViewFrame(benchmark::State& state) {
                                        DI_CURRENT_LOCAL_TIME, DI_POSITION_1, DI_PITCH, DI_ROLL});
 }
 BENCHMARK(BM_GaugeViewFrame)->Unit(benchmark::kMicrosecond);
+
+const std::vector<DATA_ID> kDialSlots = {DI_AIR_TEMPERATURE_OUTSIDE, DI_SPEED_OVER_GROUND_GPS_SPEED,
+                                         DI_SPEED_THROUGH_WATER,     DI_SEA_TEMPERATURE,
+                                         DI_TRUE_WIND_SPEED,         DI_APPARENT_WIND_SPEED,
+                                         DI_COURSE_OVER_GROUND_TRUE, DI_HEADING_TRUE,
+                                         DI_DEPTH,                   DI_CURRENT_LOCAL_TIME,
+                                         DI_POSITION_1,              DI_PITCH,
+                                         DI_ROLL};
+
+void BM_GaugeViewFrameHeadingTurning(benchmark::State& state) {
+  Frame<CthaleNMEA2KGaugeView>(state, kDialSlots, true);
+}
+BENCHMARK(BM_GaugeViewFrameHeadingTurning)->Unit(benchmark::kMicrosecond);
+
+void BM_GaugeViewFrameEveryStepDrawn(benchmark::State& state) {
+  Frame<CthaleNMEA2KGaugeView>(state, kDialSlots, false, FALSE);
+}
+BENCHMARK(BM_GaugeViewFrameEveryStepDrawn)->Unit(benchmark::kMicrosecond);
 
 const std::vector<DATA_ID> kEngineSlots = {DI_TANK_FUEL0_LEVEL,    DI_AIR_TEMPERATURE_OUTSIDE,
                                            DI_ENGINE0_TEMPERATURE, DI_ENGINE1_TEMPERATURE,

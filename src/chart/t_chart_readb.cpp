@@ -15,6 +15,7 @@
 #include "chart/t_chart_readb.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <setjmp.h>
 #include <stdio.h>
 #include <string.h>
@@ -85,13 +86,20 @@ struct Entry {
   bool bFolder;
   off_t size;
 };
-std::vector<Entry> vList(const std::string& host, bool* pbOpened) {
+// Without bSizes a folder or plain file the listing already names is not
+// looked up again (sizes are then 0); links and entries of unknown kind
+// always are, so that the kind is the one the entry leads to.
+std::vector<Entry> vList(const std::string& host, bool* pbOpened, bool bSizes = true) {
   std::vector<Entry> v;
   DIR* d = opendir(host.c_str());
   *pbOpened = d != nullptr;
   if (d == nullptr) return v;
   while (const dirent* e = readdir(d)) {
     if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+    if (!bSizes && (e->d_type == DT_DIR || e->d_type == DT_REG)) {
+      v.push_back({e->d_name, e->d_type == DT_DIR, 0});
+      continue;
+    }
     struct stat st;
     const std::string full = host + "/" + e->d_name;
     if (stat(full.c_str(), &st) != 0) continue;
@@ -246,7 +254,7 @@ S32 T_CHART_READB_nInitCharts(CHARTCONFIG2 asList[CHART_LIST_SIZE], MAPDIRECTORY
       break;
     }
     const std::string folder = root + CHART_FOLDER;
-    const std::vector<Entry> files = vList(DD_BOARD_sPath(folder.c_str()), &bOpened);
+    const std::vector<Entry> files = vList(DD_BOARD_sPath(folder.c_str()), &bOpened, false);
     if (!bOpened) {
       vPublishCardName(slot, bNameFound);
       continue;
@@ -289,9 +297,21 @@ S32 T_CHART_READB_nInitCharts(CHARTCONFIG2 asList[CHART_LIST_SIZE], MAPDIRECTORY
     vPublishCardName(slot, bNameFound);
   }
   const std::string internal = std::string(L_UTILS_cpGetPathnamePtr()) + "/" + CHART_FOLDER;
+  // One listing of the internal folder stands for an open of every name
+  // it lacks (most units hold few of them); when the folder cannot be
+  // listed for another reason than its absence, every name is tried.
+  bool bListed = false;
+  const std::vector<Entry> present = vList(internal, &bListed, false);
+  const bool bFolderMissing = !bListed && errno == ENOENT;
   U32 u32Internal = 0;
   for (const char* pcName : s_apcNandChartNames) {
     if (n >= CHART_LIST_SIZE || u32Internal >= CHART_INTERNAL_MAX) break;
+    const bool bAbsent =
+        bFolderMissing || (bListed && std::none_of(present.begin(), present.end(),
+                                                   [&](const Entry& e) { return e.name == pcName; }));
+    // A name that failed a read before is still passed to bTakeFile, which
+    // says so in the log.
+    if (bAbsent && !bUnusable(-1, pcName)) continue;
     const std::string path = internal + pcName;
     CHARTCONFIG2& entry = asList[n];
     if (!bTakeFile(DEVICE_INTFLASH, -1, path.c_str(), pcName, CHART_FILETYPE_NV2, &entry, &apDirectories[n])) {

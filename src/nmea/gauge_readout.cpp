@@ -14,6 +14,7 @@
 #include "kernel/l_mutex.h"
 #include "nav/u_nav.h"
 #include "navdata/t_nav_data.h"
+#include "nmea/gauge_memo.h"
 #include "nmea/gui.h"
 #include "nmea/t_ethbcast.h"
 #include "system/h_database.h"
@@ -38,13 +39,19 @@ S32 s32Start(U32 x, FONT_JUSTFIED j, U32 w) {
   }
 }
 
+// Kept as a step (gauge_memo.h): the same text at the same place over the
+// same pixels is copied in, not drawn again.
 void vPlace(BITMAP* pBitmap, const char* pText, U32 x, U32 y, FONT_JUSTFIED j, COLOR c, U32 h, bool bFixed) {
-  const U32 w = bFixed ? u32WidthFixed(pText, h) : u32Width(pText, h);
-  const POINT at{s32Start(x, j, w), SCREEN_H - static_cast<S32>(y)};
-  if (bFixed)
-    G_TRUETYPE_vPutNumWidthFixed(pBitmap, pText, &at, c, h, FONT_STYLE);
-  else
-    G_TRUETYPE_vPut(pBitmap, pText, &at, c, h, FONT_STYLE);
+  CGaugeKey key(GAUGE_MEMO_TEXT);
+  key.AddText(pText).Add(x).Add(y).Add(j).Add(c).Add(h).Add(bFixed).Add(G_TRUETYPE_nCurrentMap());
+  GAUGE_MEMO_vDraw(pBitmap, key, [&](BITMAP* p) {
+    const U32 w = bFixed ? u32WidthFixed(pText, h) : u32Width(pText, h);
+    const POINT at{s32Start(x, j, w), SCREEN_H - static_cast<S32>(y)};
+    if (bFixed)
+      G_TRUETYPE_vPutNumWidthFixed(p, pText, &at, c, h, FONT_STYLE);
+    else
+      G_TRUETYPE_vPut(p, pText, &at, c, h, FONT_STYLE);
+  });
 }
 
 U32 u32Language(void) {
@@ -272,7 +279,9 @@ void CDigitalWnd::DrawPositionValue(BITMAP* pBitmap, char* pCharI, char* pCharL,
   const S64 yLat = static_cast<S64>(t.u32dy) - 10 - static_cast<S64>(u32Font);
   const U32 w = u32Width(pCharI, u32Font);
   const POINT at{s32Start(t.u32dx, t.dJustified, w), SCREEN_H - static_cast<S32>(yLat)};
-  G_TRUETYPE_vPut(pBitmap, pCharI, &at, t.dColor, u32Font, FONT_STYLE);
+  CGaugeKey key(GAUGE_MEMO_TEXT_AT);
+  key.AddText(pCharI).Add(at).Add(t.dColor).Add(u32Font).Add(G_TRUETYPE_nCurrentMap());
+  GAUGE_MEMO_vDraw(pBitmap, key, [&](BITMAP* p) { G_TRUETYPE_vPut(p, pCharI, &at, t.dColor, u32Font, FONT_STYLE); });
 }
 
 GAUGE_VALUE_TEXT CDigitalWnd::FormatValue(const DB_DATA_TYPE* pData, DATA_TYPE eDT, DATA_ID dataId, char* pLine,

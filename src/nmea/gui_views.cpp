@@ -16,6 +16,7 @@
 #include "graphics/g_color.h"
 #include "graphics/g_icons.h"
 #include "graphics/g_truetype.h"
+#include "nmea/gauge_memo.h"
 #include "nmea/nmea2k_data.h"
 #include "system/h_database.h"
 
@@ -94,6 +95,13 @@ void vPutImage(BITMAP* p, const IMAGE32& img, S32 x, S32 y) {
   G_IMAGE32_vPut(p, &img, &at);
 }
 
+// A fixed picture over the frame, kept as a step (gauge_memo.h).
+void vPutKeptImage(BITMAP* p, const IMAGE32& img, S32 x, S32 y) {
+  CGaugeKey key(GAUGE_MEMO_PICTURE);
+  key.Add(&img).Add(x).Add(y);
+  GAUGE_MEMO_vDraw(p, key, [&](BITMAP* b) { vPutImage(b, img, x, y); });
+}
+
 }  // namespace
 
 // Every text colour of the gauge tables is entry 32 of the colour table as
@@ -113,6 +121,7 @@ CGaugeViewBase::~CGaugeViewBase() {
 }
 
 void CGaugeViewBase::vSetRedrawStaticPart(void) {
+  GAUGE_MEMO_vForgetAll();
   m_DigitalWnd.RecalcTUVFontSizeEnable();
   bNeedDrawStaticPart = TRUE;
 }
@@ -262,36 +271,53 @@ void CthaleNMEA2KGaugeView::Draw(BITMAP* pBitmap, int x, int y) {
   if (!bPrepareStaticPart()) return;
   m_DigitalWnd.CopyBitmap(pBitmap, 800, 600);
   float v = 0.0f;
+  // Each dial (fill, marks and scale; the turned card and its needle) is
+  // kept as a step: its key is the whole entry, the value and the colour.
+  const COLOR c = colourText();
+  const int nMap = G_TRUETYPE_nCurrentMap();
   for (U32 i : {1u, 2u, 4u, 5u}) {
-    if (bSlotValue(i, &v)) m_DigitalGauge.DrawDynamicFill(pBitmap, &Cthale_sgaugefill, i, v);
-    m_DigitalGauge.DrawMark(pBitmap, i);
-    m_DigitalGauge.DrawText(pBitmap, i);
+    const bool bValue = bSlotValue(i, &v);
+    CGaugeKey key(GAUGE_MEMO_ARC_DIAL);
+    key.Add(i).Add(sGaugeCthaleLayout[i]).Add(bValue).Add(bValue ? v : 0.0f).Add(c).Add(nMap);
+    GAUGE_MEMO_vDraw(pBitmap, key, [&](BITMAP* p) {
+      if (bValue) m_DigitalGauge.DrawDynamicFill(p, &Cthale_sgaugefill, i, v);
+      m_DigitalGauge.DrawMark(p, i);
+      m_DigitalGauge.DrawText(p, i);
+    });
   }
-  for (U32 i : {6u, 7u}) m_DigitalGauge.DrawFixedPointer(pBitmap, i, bSlotValue(i, &v) ? v : 0.0f);
+  for (U32 i : {6u, 7u}) {
+    const float fHeading = bSlotValue(i, &v) ? v : 0.0f;
+    CGaugeKey key(GAUGE_MEMO_COMPASS);
+    key.Add(i).Add(sGaugeCthaleLayout[i]).Add(fHeading).Add(c).Add(nMap);
+    GAUGE_MEMO_vDraw(pBitmap, key, [&](BITMAP* p) { m_DigitalGauge.DrawFixedPointer(p, i, fHeading); });
+  }
   const struct {
     U32 slot;
     S32 x;
     S32 labelX;
   } bars[] = {{0, 0, 30}, {3, 720, 770}};
-  const COLOR c = colourText();
   for (const auto& b : bars) {
     const GAUGEPROPERTYRANGE& r = sGaugeCthaleLayout[b.slot].range;
-    if (bSlotValue(b.slot, &v)) {
-      const float f = fLevelFraction(v, r.s32MinTrueValue, r.s32MaxTrueValue, 0.053f, 0.948f);
+    float f = -1.0f;
+    if (bSlotValue(b.slot, &v)) f = fLevelFraction(v, r.s32MinTrueValue, r.s32MaxTrueValue, 0.053f, 0.948f);
+    if (!(f >= 0.0f)) f = -1.0f;
+    CGaugeKey key(GAUGE_MEMO_LEVEL_BAR);
+    key.Add(b.slot).Add(b.x).Add(b.labelX).Add(r).Add(f).Add(c).Add(nMap);
+    GAUGE_MEMO_vDraw(pBitmap, key, [&](BITMAP* p) {
       if (f >= 0.0f) {
         const POINT at{b.x, 152};
-        G_IMAGE32_PART_vPutNew(pBitmap, &Cthale_G_barfill, &at, 1.0f, f);
+        G_IMAGE32_PART_vPutNew(p, &Cthale_G_barfill, &at, 1.0f, f);
       }
-    }
-    for (U32 k = 0; k < 5; ++k) {
-      char s[16];
-      std::snprintf(s, sizeof s, "%d", static_cast<int>(s32QuarterLabel(r.s32MinTrueValue, r.s32MaxTrueValue, k)));
-      const U32 w = G_TRUETYPE_u32GetWidth(s, 15, 1);
-      const POINT at{b.labelX - static_cast<S32>(w / 2), static_cast<S32>(164 + 90 * k)};
-      G_TRUETYPE_vPut(pBitmap, s, &at, c, 15, 1);
-    }
+      for (U32 k = 0; k < 5; ++k) {
+        char s[16];
+        std::snprintf(s, sizeof s, "%d", static_cast<int>(s32QuarterLabel(r.s32MinTrueValue, r.s32MaxTrueValue, k)));
+        const U32 w = G_TRUETYPE_u32GetWidth(s, 15, 1);
+        const POINT at{b.labelX - static_cast<S32>(w / 2), static_cast<S32>(164 + 90 * k)};
+        G_TRUETYPE_vPut(p, s, &at, c, 15, 1);
+      }
+    });
   }
-  vPutImage(pBitmap, ZZ_Cthale_gauge_merge, 0, 0);
+  vPutKeptImage(pBitmap, ZZ_Cthale_gauge_merge, 0, 0);
   m_DigitalWnd.CopyBitmap(pBitmap, 800, 105);
   for (U32 i = 0; i <= 12; ++i) {
     if (i == 0 || i == 3) {

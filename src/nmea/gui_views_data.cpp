@@ -10,6 +10,7 @@
 
 #include "graphics/g_icons.h"
 #include "kernel/l_log.h"
+#include "nmea/gauge_memo.h"
 #include "nmea/gui_views.h"
 #include "nmea/nmea2k_data.h"
 #include "system/h_database.h"
@@ -80,6 +81,7 @@ void CthaleNMEA2KDataView::UpdateDataSource(void) {
 }
 
 void CthaleNMEA2KDataView::vSetRedrawStaticPart(void) {
+  GAUGE_MEMO_vForgetAll();
   for (U32 i = 0; i < 16; ++i) vTexts(m_DataId[i], s_TitleArray[i], s_UnitArray[i]);
   m_DigitalWnd.RecalcTUVFontSizeEnable();
   bNeedDrawStaticPart = TRUE;

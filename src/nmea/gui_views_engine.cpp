@@ -11,6 +11,7 @@
 #include "graphics/g_color.h"
 #include "graphics/g_icons.h"
 #include "graphics/g_truetype.h"
+#include "nmea/gauge_memo.h"
 #include "nmea/gui_views.h"
 #include "nmea/nmea2k_data.h"
 #include "system/h_database.h"
@@ -131,6 +132,13 @@ void vPutImage(BITMAP* p, const IMAGE32& img, S32 x, S32 y) {
   G_IMAGE32_vPut(p, &img, &at);
 }
 
+// A fixed picture over the frame, kept as a step (gauge_memo.h).
+void vPutKeptImage(BITMAP* p, const IMAGE32& img, S32 x, S32 y) {
+  CGaugeKey key(GAUGE_MEMO_PICTURE);
+  key.Add(&img).Add(x).Add(y);
+  GAUGE_MEMO_vDraw(p, key, [&](BITMAP* b) { vPutImage(b, img, x, y); });
+}
+
 }  // namespace
 
 
@@ -194,22 +202,43 @@ void CthaleNMEA2KEngineView::Draw(BITMAP* pBitmap, int x, int y) {
   m_DigitalWnd.CopyBitmap(pBitmap, 800, 600);
   GAUGEPROPERTY* pLayout = m_bOneEngine ? sOneEngineViewLayout : sEngineViewLayout;
   float v = 0.0f;
+  // Every dial is kept as a step (gauge_memo.h), keyed by its whole entry,
+  // its value and the colour.
+  const COLOR c = gCOLOR_pcolColorTable[32];
+  const int nMap = G_TRUETYPE_nCurrentMap();
   // Tachometers in thousands of revolutions a minute, both on entry 7.
-  if (bSlotValue(7, &v)) {
-    const IMAGE32& fill = m_bOneEngine ? Cthale_eng_1engfill : Cthale_eng_portfill;
-    const IMAGE32& needle = m_bOneEngine ? Cthale_1eng_Pointer : Cthale_eng_port_Pointer;
-    m_DigitalGauge.DrawDynamicFill(pBitmap, &fill, 7, v * 0.001f);
-    m_DigitalGauge.DrawOnlyFloatPointer(pBitmap, &needle, 7, v * 0.001f);
-  }
-  if (!m_bOneEngine && bSlotValue(8, &v)) {
-    m_DigitalGauge.DrawDynamicFill(pBitmap, &Cthale_eng_starfill, 7, v * 0.001f);
-    m_DigitalGauge.DrawOnlyFloatPointer(pBitmap, &Cthale_eng_star_Pointer, 7, v * 0.001f);
+  const struct {
+    U32 slot;
+    const IMAGE32* pFill;
+    const IMAGE32* pNeedle;
+  } tachs[] = {{7, m_bOneEngine ? &Cthale_eng_1engfill : &Cthale_eng_portfill,
+                m_bOneEngine ? &Cthale_1eng_Pointer : &Cthale_eng_port_Pointer},
+               {8, &Cthale_eng_starfill, &Cthale_eng_star_Pointer}};
+  for (const auto& t : tachs) {
+    if ((t.slot == 8 && m_bOneEngine) || !bSlotValue(t.slot, &v)) continue;
+    const float fRpm = v * 0.001f;
+    CGaugeKey key(GAUGE_MEMO_ENGINE_TACH);
+    key.Add(t.pFill).Add(t.pNeedle).Add(pLayout[7]).Add(fRpm);
+    GAUGE_MEMO_vDraw(pBitmap, key, [&](BITMAP* p) {
+      m_DigitalGauge.DrawDynamicFill(p, t.pFill, 7, fRpm);
+      m_DigitalGauge.DrawOnlyFloatPointer(p, t.pNeedle, 7, fRpm);
+    });
   }
   for (U32 i : {4u, 6u}) {
-    if (bSlotValue(i, &v)) m_DigitalGauge.DrawDynamicFill(pBitmap, &Cthale_ENGgaugefill, i, v);
-    m_DigitalGauge.DrawText(pBitmap, i);
+    const bool bValue = bSlotValue(i, &v);
+    CGaugeKey key(GAUGE_MEMO_ARC_DIAL);
+    key.Add(i).Add(pLayout[i]).Add(bValue).Add(bValue ? v : 0.0f).Add(c).Add(nMap);
+    GAUGE_MEMO_vDraw(pBitmap, key, [&](BITMAP* p) {
+      if (bValue) m_DigitalGauge.DrawDynamicFill(p, &Cthale_ENGgaugefill, i, v);
+      m_DigitalGauge.DrawText(p, i);
+    });
   }
-  m_DigitalGauge.DrawFixedPointer(pBitmap, 5, bSlotValue(5, &v) ? v : 0.0f);
+  {
+    const float fHeading = bSlotValue(5, &v) ? v : 0.0f;
+    CGaugeKey key(GAUGE_MEMO_COMPASS);
+    key.Add(5u).Add(pLayout[5]).Add(fHeading).Add(c).Add(nMap);
+    GAUGE_MEMO_vDraw(pBitmap, key, [&](BITMAP* p) { m_DigitalGauge.DrawFixedPointer(p, 5, fHeading); });
+  }
   const struct {
     U32 slot;
     const IMAGE32* pFill;
@@ -220,10 +249,14 @@ void CthaleNMEA2KEngineView::Draw(BITMAP* pBitmap, int x, int y) {
     if (!bSlotValue(a.slot, &v)) continue;
     const float f = fLevelFraction(v, r.s32MinTrueValue, r.s32MaxTrueValue, 0.072f, 1.0f);
     if (f < 0.0f) continue;
-    const POINT at{a.x, 305};
-    G_IMAGE32_PART_vPutNew(pBitmap, a.pFill, &at, 1.0f, f);
+    CGaugeKey key(GAUGE_MEMO_ENGINE_LEVEL);
+    key.Add(a.pFill).Add(a.x).Add(f);
+    GAUGE_MEMO_vDraw(pBitmap, key, [&](BITMAP* p) {
+      const POINT at{a.x, 305};
+      G_IMAGE32_PART_vPutNew(p, a.pFill, &at, 1.0f, f);
+    });
   }
-  vPutImage(pBitmap, m_bOneEngine ? ZZ_Cthale_1eng_merge : ZZ_Cthale_2eng_merge, 0, 0);
+  vPutKeptImage(pBitmap, m_bOneEngine ? ZZ_Cthale_1eng_merge : ZZ_Cthale_2eng_merge, 0, 0);
   const U32 lang = u32Language();
   for (U32 side = 0; side < 2; ++side) {
     const DATA_ID id = m_DataId[side];

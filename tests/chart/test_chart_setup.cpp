@@ -20,6 +20,8 @@
 
 #include "chart/t_chart.h"
 #include "chart/t_chart_setup.h"
+#include "chart/u_chart_cache.h"
+#include "kernel/l_log.h"
 #include "chart_card.h"
 #include "chartgen/chartgen_card.h"
 #include "pelvar_menu_held.h"
@@ -315,4 +317,31 @@ TEST_F(ChartSetup, AChartTruncatedUnderTheSetUpEndsUnusable) {
   EXPECT_LE(T_CHART_nSetupRestarts(), CHART_SETUP_RESTARTS);
   EXPECT_GE(IdOf("ABC.BP2"), 0) << "the rest of the card stays";
   EXPECT_EQ(L_SEMA_GetWaitingTaskID(SEMA_CHART3D_SETUP), -lsSEMA_DONE);
+}
+
+// The internal charts are the files of the fixed list that the internal
+// folder holds, exactly as named (a link counts as its target), in the
+// list's order; other files there are not charts, and a missing folder
+// gives none.
+TEST_F(ChartSetup, InternalChartsAreTheListedNamesTheFolderHoldsInTheListsOrder) {
+  const std::string internal = std::string(L_UTILS_cpGetPathnamePtr()) + "/MAROVIA/CHARTS/";
+  Write(internal + "WEST.nv2", m_nv2);
+  Write(internal + "world.nv2", m_nv2);
+  Write(internal + "OTHER.nv2", m_nv2);
+  Write(internal + "wi.nv2", m_nv2);
+  fs::create_symlink(internal + "WEST.nv2", internal + "MI.nv2");
+  auto internals = [] {
+    std::vector<std::string> v;
+    for (S32 i = 0; i < T_CHART_nNumCharts(); i++) {
+      const CHARTCONFIG2* e = T_CHART_pChartListEntry(i);
+      if (e->iChartId >= 0 && e->ucChartSelectFileType == CHART_SELECT_INTERNAL)
+        v.push_back(U_CHART_CACHE_pcGetFileName(e->iChartId));
+    }
+    return v;
+  };
+  ASSERT_TRUE(RunSetup());
+  EXPECT_EQ(internals(), (std::vector<std::string>{"world.nv2", "MI.nv2", "WEST.nv2"}));
+  fs::remove_all(std::string(L_UTILS_cpGetPathnamePtr()) + "/MAROVIA");
+  ASSERT_TRUE(RunSetup());
+  EXPECT_TRUE(internals().empty());
 }

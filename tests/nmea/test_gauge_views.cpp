@@ -2,17 +2,20 @@
 // view's bars and refused slots, the engine views' lamps and level arcs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "graphics/g_buffers.h"
 #include "graphics/g_icons.h"
 #include "graphics/g_png.h"
 #include "graphics/g_truetype.h"
 #include "nmea/datamgr.h"
+#include "nmea/gauge_memo.h"
 #include "nmea/gauge_view.h"
 #include "nmea/gui.h"
 #include "nmea/gui_views.h"
@@ -260,4 +263,136 @@ TEST_F(GaugeViews, DataBoxesShowTheirValuesInTheUsersUnitsAndFormats) {
     EXPECT_FALSE(s.Box(c.x0, c.y0, c.x1, c.y1) == wrong.Box(c.x0, c.y0, c.x1, c.y1)) << c.text;
   }
   delete v;
+}
+
+namespace {
+
+// One frame of a view drawn with its steps kept and copied in, beside the
+// same frame with every step drawn; the views are made afresh for each way.
+template <class T>
+std::string FrameOf(const std::vector<DATA_ID>& slots, BOOLEAN bKept, int nFrames) {
+  GAUGE_MEMO_vEnable(bKept);
+  auto* v = new View<T>(0);
+  for (U32 i = 0; i < slots.size(); ++i) v->SetSource(slots[i], i);
+  Screen s;
+  for (int k = 0; k < nFrames; ++k) v->Draw(s.bmp, 0, 0);
+  delete v;
+  GAUGE_MEMO_vEnable(TRUE);
+  return s.Box(0, 0, 800, 600);
+}
+
+struct Values {
+  float depth, heading, rpm, fuel, airC;
+};
+
+void Feed(const Values& v) {
+  T_ETHBCAST_bHandleValue(DI_DEPTH, D_FLOAT, Bits(v.depth), "GW\nBRW,DEP2000,Instance 0\n1");
+  T_ETHBCAST_bHandleValue(DI_HEADING_TRUE, D_FLOAT, Bits(v.heading), "GW\nBRW,HDG2000,Instance 0\n7");
+  T_ETHBCAST_bHandleValue(DI_ENGINE0_RPM, D_FLOAT, Bits(v.rpm), "GW\nBRW,ENG2000,Instance 0\n5");
+  T_ETHBCAST_bHandleValue(DI_TANK_FUEL0_LEVEL, D_FLOAT, Bits(v.fuel), "GW\nBRW,TNK2000,Instance 0\n6");
+  T_ETHBCAST_bHandleValue(DI_AIR_TEMPERATURE_OUTSIDE, D_FLOAT, Bits(v.airC), "GW\nBRW,TMP2000,Instance 0\n3");
+}
+
+}  // namespace
+
+// Kept steps are copied in only over the pixels they were drawn over: every
+// frame of a run of changing, repeated and returning values, in every view,
+// is the frame drawn step by step, pixel for pixel.
+TEST_F(GaugeViews, KeptStepsGiveTheSameFramesAsDrawingEveryStep) {
+  const std::vector<DATA_ID> dial = {DI_AIR_TEMPERATURE_OUTSIDE, DI_SPEED_OVER_GROUND_GPS_SPEED, DI_SPEED_THROUGH_WATER,
+                                     DI_SEA_TEMPERATURE,         DI_TRUE_WIND_SPEED,             DI_APPARENT_WIND_SPEED,
+                                     DI_COURSE_OVER_GROUND_TRUE, DI_HEADING_TRUE,                DI_DEPTH,
+                                     DI_CURRENT_LOCAL_TIME,      DI_POSITION_1,                  DI_PITCH,
+                                     DI_ROLL};
+  const std::vector<DATA_ID> engines = {DI_TANK_FUEL0_LEVEL,    DI_AIR_TEMPERATURE_OUTSIDE,
+                                        DI_ENGINE0_TEMPERATURE, DI_ENGINE1_TEMPERATURE,
+                                        DI_SPEED_OVER_GROUND_GPS_SPEED, DI_HEADING_TRUE,
+                                        DI_SPEED_THROUGH_WATER, DI_ENGINE0_RPM, DI_ENGINE1_RPM};
+  const std::vector<DATA_ID> data = {DI_DEPTH, DI_SPEED_OVER_GROUND_GPS_SPEED, DI_COURSE_OVER_GROUND_TRUE, DI_PITCH,
+                                     DI_SPEED_THROUGH_WATER, DI_BAROMETRIC_PRESSURE, DI_SEA_TEMPERATURE,
+                                     DI_AIR_TEMPERATURE_OUTSIDE, DI_HUMIDITY_OUTSIDE, DI_APPARENT_WIND_SPEED,
+                                     DI_APPARENT_WIND_ANGLE, DI_TRUE_WIND_SPEED, DI_TRUE_WIND_ANGLE,
+                                     DI_CURRENT_LOCAL_TIME, DI_CURRENT_LOCAL_DATE, DI_UTC_TIME};
+  // No values yet, then values, a change, the first values again, extremes.
+  const Values run[] = {{12.5f, 75.0f, 2800.0f, 60.0f, 22.0f},  {12.5f, 75.0f, 2800.0f, 60.0f, 22.0f},
+                        {3.2f, 271.5f, 650.0f, 5.0f, -4.0f},    {12.5f, 75.0f, 2800.0f, 60.0f, 22.0f},
+                        {0.0f, 359.9f, 6500.0f, 100.0f, 45.0f}, {999.0f, 0.0f, 0.0f, 0.0f, 0.0f}};
+  const U32 u32Before = GAUGE_MEMO_u32Replays();
+  struct Case {
+    const char* name;
+    std::string (*frame)(const std::vector<DATA_ID>&, BOOLEAN, int);
+    const std::vector<DATA_ID>* slots;
+  };
+  const Case cases[] = {{"dial", FrameOf<CthaleNMEA2KGaugeView>, &dial},
+                        {"two engines", FrameOf<CthaleNMEA2KEngineView>, &engines},
+                        {"one engine", FrameOf<CthaleNMEA2KOneEngineView>, &engines},
+                        {"data", FrameOf<CthaleNMEA2KDataView>, &data}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DataMgr_vRemoveAllData();
+    EXPECT_EQ(c.frame(*c.slots, TRUE, 2), c.frame(*c.slots, FALSE, 2)) << "no values";
+    for (size_t i = 0; i < sizeof run / sizeof run[0]; ++i) {
+      Feed(run[i]);
+      // Three frames with kept steps (the last copies in) against one drawn.
+      EXPECT_EQ(c.frame(*c.slots, TRUE, 3), c.frame(*c.slots, FALSE, 1)) << "values " << i;
+    }
+  }
+  EXPECT_GT(GAUGE_MEMO_u32Replays(), u32Before);
+}
+
+// A step is kept from the second time its key is met. A kept step over
+// pixels other than those it was drawn over (here the blended bar picture
+// over a changed background) is drawn again, never copied in: the frame is
+// the drawing's either way.
+TEST_F(GaugeViews, AKeptStepOverChangedPixelsIsDrawnAgain) {
+  const POINT at{100, 100};
+  auto draw = [&](BITMAP* p) { G_IMAGE32_vPut(p, &Cthale_G_barfill, &at); };
+  CGaugeKey key(GAUGE_MEMO_PICTURE);
+  key.Add(&Cthale_G_barfill).Add(at);
+  struct Case {
+    U16 background;
+    bool copied;
+  } cases[] = {{0x1234, false}, {0x1234, false}, {0x1234, true}, {0x8410, false}, {0x8410, true}, {0x1234, false}};
+  for (const Case& c : cases) {
+    Screen kept, drawn;
+    std::fill_n(reinterpret_cast<U16*>(kept.bmp->pBuffer), 800 * 600, c.background);
+    std::fill_n(reinterpret_cast<U16*>(drawn.bmp->pBuffer), 800 * 600, c.background);
+    const U32 u32Copied = GAUGE_MEMO_u32Replays();
+    GAUGE_MEMO_vDraw(kept.bmp, key, draw);
+    draw(drawn.bmp);
+    EXPECT_EQ(GAUGE_MEMO_u32Replays() - u32Copied, c.copied ? 1u : 0u) << c.background;
+    EXPECT_EQ(kept.Box(0, 0, 800, 600), drawn.Box(0, 0, 800, 600)) << c.background;
+  }
+  // Kept steps hold about a million pixels together: after fifty bars of
+  // 24,320 inked pixels each the first is forgotten and drawn again; the
+  // last is still copied in.
+  {
+    Screen b;
+    auto bar = [&](int k) {
+      std::fill_n(reinterpret_cast<U16*>(b.bmp->pBuffer), 800 * 600, 0x1234);
+      const POINT p{k * 10, 100};
+      CGaugeKey key(GAUGE_MEMO_PICTURE);
+      key.Add(&Cthale_G_barfill).Add(p);
+      GAUGE_MEMO_vDraw(b.bmp, key, [&](BITMAP* bmp) { G_IMAGE32_vPut(bmp, &Cthale_G_barfill, &p); });
+    };
+    for (int k = 0; k < 50; ++k) {
+      bar(k);  // met once: drawn
+      bar(k);  // met again: its pixels found and kept
+    }
+    const U32 u32Drawn = GAUGE_MEMO_u32Draws(), u32Copied = GAUGE_MEMO_u32Replays();
+    bar(49);
+    bar(0);
+    EXPECT_EQ(GAUGE_MEMO_u32Replays() - u32Copied, 1u);
+    EXPECT_EQ(GAUGE_MEMO_u32Draws() - u32Drawn, 1u);
+  }
+  // A key too long for its room is always drawn.
+  std::string sLong(CGaugeKey::ROOM, 'x');
+  CGaugeKey tooLong(GAUGE_MEMO_TEXT);
+  tooLong.AddText(sLong.c_str());
+  EXPECT_FALSE(tooLong.bUsable());
+  Screen s;
+  const U32 u32Drawn = GAUGE_MEMO_u32Draws();
+  GAUGE_MEMO_vDraw(s.bmp, tooLong, draw);
+  GAUGE_MEMO_vDraw(s.bmp, tooLong, draw);
+  EXPECT_EQ(GAUGE_MEMO_u32Draws() - u32Drawn, 2u);
 }
