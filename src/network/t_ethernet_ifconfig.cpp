@@ -55,7 +55,7 @@ bool bIsMacText(const char* p) {
   return true;
 }
 
-bool bFetchValidU32(FOURCHARID fcid, U32* pValue) {
+bool bFetchItemU32(FOURCHARID fcid, U32* pValue) {
   BOOLEAN bValid = FALSE;
   return H_DATABASE_bFetchU32(fcid, pValue, &bValid, nullptr) && bValid;
 }
@@ -126,7 +126,7 @@ const char* const Model_Unknown[NUM_LANGUAGES] = UI_TEXT(Model_Unknown);
 
 void vFormatItem(FOURCHARID fcid, char* pcText) {
   U32 v = 0;
-  if (!bFetchValidU32(fcid, &v)) v = 0;
+  if (!bFetchItemU32(fcid, &v)) v = 0;
   snprintf(pcText, IPA_TEXT_SIZE, "%u.%u.%u.%u", (v >> 24) & 0xFF, (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
 }
 
@@ -180,7 +180,7 @@ void T_ETHERNET_vSaveInterfaceConfigFromItems(void) {
 
 BOOLEAN T_ETHERNET_bIsDynamic(void) {
   U32 v = 0;
-  return bFetchValidU32(FCID("SIPD"), &v) && v != 0;
+  return bFetchItemU32(FCID("SIPD"), &v) && v != 0;
 }
 
 BOOLEAN T_ETHERNET_vGetIPAddress(char* pcIPAddress) {
