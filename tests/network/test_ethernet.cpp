@@ -413,4 +413,32 @@ TEST_F(EthernetInterfaces, TextsThatAreNotAddressesLeaveTheFileAndTheInterfaceAl
   EXPECT_EQ(pelvar_test_read(m_calls), "");
 }
 
+TEST_F(EthernetInterfaces, AFileThatCannotBeReplacedKeepsTheOldSetUpAndTheInterface) {
+  T_ETHERNET_vHandleSaveNetworkInterfaceConfig(TRUE, "", "", "", "00:06:58:00:00:01");
+  const std::string old = pelvar_test_read(m_file);
+  ASSERT_NE(old.find("inet dhcp"), std::string::npos);
+  std::filesystem::remove(m_calls);
+  // The temporary file's place is taken: nothing can be written.
+  std::filesystem::create_directory(m_file + ".new");
+  T_ETHERNET_vHandleSaveNetworkInterfaceConfig(FALSE, "10.0.0.1", "255.0.0.0", "10.0.0.254", "00:06:58:00:00:01");
+  EXPECT_EQ(pelvar_test_read(m_file), old);
+  EXPECT_EQ(pelvar_test_read(m_calls), "") << "the interface is not restarted";
+}
+
+TEST_F(Ethernet, EveryReadinessTestWritesIerdAndTheModesFollowIt) {
+  H_DATABASE_bRegisterForDataWithConditions(FCID("IERD"), M_TONE, TRUE, FALSE, TRUE);
+  const BOOLEAN bFirst = T_ETHERNET_bIsAddressReady();
+  EXPECT_EQ(T_ETHERNET_bIsAddressReady(), bFirst);
+  const std::string writes = pelvar_test_drain(M_TONE, [](GENERIC_MESSAGE* g) -> std::string {
+    return reinterpret_cast<MESSAGE_NEW_DATA*>(g)->FourCharId == FCID("IERD") ? "w" : "";
+  });
+  EXPECT_EQ(writes, "w w") << "written also when unchanged";
+  T_ETHERNET_vCheckSystemDataMode();
+  EXPECT_EQ(T_ETHERNET_bIsSystemInStandaloneMode(), !bFirst);
+  EXPECT_EQ(T_ETHERNET_bIsSystemInNetworkMode(), bFirst);
+  char address[16] = "x";
+  EXPECT_EQ(T_ETHERNET_vGetIPAddress(address), bFirst);
+  if (!bFirst) EXPECT_STREQ(address, "0.0.0.0");
+}
+
 }  // namespace
