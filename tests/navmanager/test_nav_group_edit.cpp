@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "common/ui_text.h"
+#include "graphics/g_box.h"
 #include "graphics/g_buffers.h"
+#include "graphics/g_color.h"
+#include "graphics/g_pixel.h"
 #include "graphics/g_fonts.h"
 #include "graphics/g_string.h"
 #include "kernel/l_gen.h"
@@ -715,6 +718,51 @@ TEST_F(WaypointDialogs, PositionTextsAgreeWithGeoConvertInEveryFormat) {
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WaypointDialogs, TheDialogDrawsSevenRowsWithoutSharedAndItsFooter) {
+  SetBoat(Mm(45.5, -122.25));
+  T_NAV_GROUP_vNewWaypoint(0);
+  POPUP_EDIT_WINDOW* w = T_NAV_GROUP_pWaypointEditWindow();
+  BITMAP* b = G_BUFFERS_pCreateFullScreenBitmap();
+  ASSERT_NE(b, nullptr);
+  // A background no colour of the dialog has.
+  const COLOR kBack = 0xF81F;
+  ASSERT_NE(gCOLOR_pcolColorTable[131], kBack);
+  POINT o{0, 0};
+  G_BOX_vDrawFilled(b, kBack, &o, 800, 600);
+  T_NAV_GROUP_vEditWindowDraw(&w->parent, b);
+  const S32 F = (S32)G_STRING_u32GetHeight(std_11x14_font_def_ptr);
+  const S32 ax = 160, ay = w->parent.ptAnchor.y, Hw = w->parent.nHeight;
+  const auto any = [&](COLOR c, S32 x0, S32 y0, S32 x1, S32 y1) {
+    for (S32 y = y0; y < y1; y++)
+      for (S32 x = x0; x < x1; x++)
+        if (G_PIXEL_colorGetLogicalPixel(b, x, y) == c) return true;
+    return false;
+  };
+  // Title bar filled in colour 35, body in 129, footer box at the bottom.
+  EXPECT_EQ(G_PIXEL_colorGetLogicalPixel(b, ax + 3, ay + Hw - 4), gCOLOR_pcolColorTable[35]);
+  EXPECT_EQ(G_PIXEL_colorGetLogicalPixel(b, ax + 3, ay + F + 10), gCOLOR_pcolColorTable[129]);
+  EXPECT_EQ(G_PIXEL_colorGetLogicalPixel(b, ax + 3, ay + 3), gCOLOR_pcolColorTable[35]);
+  // Labels (colour 32) in rows 1..7, the save row's box (outline 130) in
+  // row 7: "Shared" takes no row. The highlighted name row has its label box
+  // in colour 35.
+  for (S32 k = 1; k <= 7; k++) {
+    const S32 y = ay + Hw - 6 - F - k * (F + 15);
+    EXPECT_TRUE(any(gCOLOR_pcolColorTable[32], ax + 12, y + 9, ax + 180, y + 9 + F)) << "row " << k;
+    EXPECT_EQ(G_PIXEL_colorGetLogicalPixel(b, ax + 6, y + (F + 6) / 2) == gCOLOR_pcolColorTable[130], k == 1 || k == 7)
+        << "row " << k;
+  }
+  const S32 y1 = ay + Hw - 6 - F - (F + 15);
+  EXPECT_EQ(G_PIXEL_colorGetLogicalPixel(b, ax + 8, y1 + 3), gCOLOR_pcolColorTable[35]);
+  // The value texts stay inside the window.
+  EXPECT_FALSE(any(gCOLOR_pcolColorTable[131], ax + 480, ay, 800, ay + Hw));
+  EXPECT_TRUE(any(gCOLOR_pcolColorTable[131], ax + 192, y1, ax + 480, y1 + F + 6));
+  G_BUFFERS_vFreeFullScreenBitmap(b);
 }
 
 }  // namespace
