@@ -172,8 +172,10 @@ TEST(NavManagerApp, OpensOverTheStoreShowsItsOptionsMenuAndClosesWithExit) {
     AppSleep(400);
     ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
     ASSERT_TRUE(Logged(app, "navigation data manager: new waypoint dialog, \"WP026\"", 20000)) << app.Output();
-    ASSERT_TRUE(WaitFor([&] { return Shows(app, "Create New Waypoint", std_16x17_font_def_ptr); }, 15000));
-    EXPECT_TRUE(Shows(app, "Latitude", std_11x14_font_def_ptr));
+    // (The title's large letters reach the bar's frame, so the rows tell
+    // that the dialog is shown.)
+    ASSERT_TRUE(WaitFor([&] { return Shows(app, "Latitude", std_11x14_font_def_ptr); }, 15000)) << app.Output();
+    EXPECT_TRUE(Shows(app, "Longitude", std_11x14_font_def_ptr));
     EXPECT_TRUE(Shows(app, "WP026", std_11x14_font_def_ptr));
     KeepPng(app, "nav_manager_new_waypoint.png");
     // RIGHT onto the first letter, UP steps W to X; RIGHT through the name
@@ -181,42 +183,46 @@ TEST(NavManagerApp, OpensOverTheStoreShowsItsOptionsMenuAndClosesWithExit) {
     ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
     AppSleep(300);
     ASSERT_TRUE(app.Tap(APP_KEY_UP));
-    ASSERT_TRUE(WaitFor([&] { return Shows(app, "XP026", std_11x14_font_def_ptr); }, 15000)) << app.Output();
-    KeepPng(app, "nav_manager_new_waypoint_named.png");
+    AppSleep(300);
     for (int i = 0; i < 11; i++) {
       ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
       AppSleep(250);
     }
+    // The name confirmed (no character box in it any more).
+    ASSERT_TRUE(WaitFor([&] { return Shows(app, "XP026", std_11x14_font_def_ptr); }, 15000)) << app.Output();
+    KeepPng(app, "nav_manager_new_waypoint_named.png");
     for (int i = 0; i < 5; i++) {
       ASSERT_TRUE(app.Tap(APP_KEY_DOWN));
       AppSleep(250);
     }
     ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
     ASSERT_TRUE(Logged(app, "navigation data manager: waypoint \"XP026\" saved", 20000)) << app.Output();
-    EXPECT_TRUE(WaitFor([&] { return !Shows(app, "Create New Waypoint", std_16x17_font_def_ptr); }, 15000));
+    EXPECT_TRUE(WaitFor([&] { return !Shows(app, "Latitude", std_11x14_font_def_ptr); }, 15000));
     EXPECT_TRUE(WaitFor([&] { return Shows(app, "XP026", std_11x14_font_def_ptr); }, 15000)) << "listed";
     KeepPng(app, "nav_manager_new_waypoint_saved.png");
     // A second new dialog left with EXIT leaves "SWID" as it was: the third
     // shows the same default name.
+    // The save left the focus in the list, a dialog left with EXIT on
+    // "Options".
     for (int round = 0; round < 2; round++) {
-      ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
-      AppSleep(500);
+      if (round == 0) {
+        ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+        AppSleep(500);
+      }
       ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
-      ASSERT_TRUE(WaitFor([&] { return Shows(app, "Set As Default", std_11x14_font_def_ptr); }, 15000));
+      ASSERT_TRUE(WaitFor([&] { return Shows(app, "Set As Default", std_11x14_font_def_ptr); }, 15000)) << app.Output();
       ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
       AppSleep(400);
       ASSERT_TRUE(app.Tap(APP_KEY_DOWN));
       AppSleep(400);
       ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
-      ASSERT_TRUE(WaitFor([&] { return Shows(app, "Create New Waypoint", std_16x17_font_def_ptr); }, 15000));
+      ASSERT_TRUE(WaitFor([&] { return Shows(app, "Latitude", std_11x14_font_def_ptr); }, 15000));
       EXPECT_TRUE(Shows(app, "WP027", std_11x14_font_def_ptr)) << "round " << round;
       ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
-      ASSERT_TRUE(WaitFor([&] { return !Shows(app, "Create New Waypoint", std_16x17_font_def_ptr); }, 15000));
+      ASSERT_TRUE(WaitFor([&] { return !Shows(app, "Latitude", std_11x14_font_def_ptr); }, 15000));
     }
     EXPECT_EQ(app.Output().find("WP028"), std::string::npos);
     // Back to the options menu's "New" for the closing checks.
-    ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
-    AppSleep(500);
     ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
     ASSERT_TRUE(WaitFor([&] { return Shows(app, "Set As Default", std_11x14_font_def_ptr); }, 15000));
     ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
