@@ -1,6 +1,7 @@
 // The manager window: its state, opening and closing, the popup menus with
 // the options menu tree, the keys of the window and its drawing.
 #include "navmanager/t_nav_group.h"
+#include "navmanager/t_nav_group_edit.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -121,7 +122,7 @@ bool vBuildOptionsTree() {
   vLeaf(&s_MenuBackTrack, Mgr_BackTrack, vNotYet);
   vLeaf(&s_MenuStopTreklaRecording, Mgr_Stop_Recording_Trekla, vStopTreklaRecording);
   vLeaf(&s_MenuNewGroup, Mgr_New_Group, vNotYet);
-  vLeaf(&s_MenuNewWaypoint, Mgr_New_Waypoint, vNotYet);
+  vLeaf(&s_MenuNewWaypoint, Mgr_New_Waypoint, T_NAV_GROUP_vNewWaypoint);
   vLeaf(&s_MenuNewRoute, Mgr_New_Route, vNotYet);
   vLeaf(&s_MenuNewTrekla, Mgr_New_Trekla, vNotYet);
   vLeaf(&s_MenuSelectMultipleAndDelete, Delete, vNotYet);
@@ -481,11 +482,7 @@ void T_NAV_GROUP_vMenuWindowDraw(POPUP_WINDOW* pPopup, BITMAP* pBitmap) {
 
 // ---- Other parts of the window, not built yet -------------------------------------------------
 
-void T_NAV_GROUP_vHandleNewData(const MESSAGE_NEW_DATA*) {}
-
 void T_NAV_GROUP_vWaypointSettings_Setup(void) { log_me("navigation data manager: not available yet"); }
-
-BOOLEAN T_NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup(U16) { return FALSE; }
 
 BOOLEAN T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup(U16) { return FALSE; }
 

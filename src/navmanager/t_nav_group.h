@@ -11,8 +11,10 @@
 // t_nav_group_select.cpp: the marks of a multi-selection;
 // t_nav_group_browse.cpp: the shown directory, its list, page and path;
 // t_nav_group_note.cpp: notes, the one-second timer, questions, names.
-// The item dialogs, pickers and the export selection are not built yet:
-// those operations open nothing and give FALSE, nothing is selected for
+// t_nav_group_edit*.cpp, t_nav_group_wpt.cpp: the edit window, the waypoint
+// dialogs (t_nav_group_edit.h).
+// The other item dialogs, pickers and the export selection are not built
+// yet: those operations open nothing and give FALSE, nothing is selected for
 // export, and copies for a link keep their id.
 #pragma once
 
@@ -76,7 +78,7 @@ typedef struct tagPOPUP_WINDOW {
   POINT ptAnchor;
   S32 nWidth;
   S32 nHeight;
-  LANG_TEXT* ppStrFooter;
+  const char* const* ppStrFooter;  // null-ended ready (translated) lines, or null
   POPUP_DRAW_FP pDrawFunc;
   POPUP_KEY_FP pKeyHandleFunc;
   POPUP_DESTROY_FP pDestoryFunc;
@@ -306,8 +308,10 @@ void T_NAV_GROUP_vSetCurrentHighlight(U16 nUid);
 // the default group) and "Waypoint Settings".
 void T_NAV_GROUP_vSetup(void);
 void T_NAV_GROUP_vWaypointSettings_Setup(void);
-// The manager's edit dialogs and pickers: FALSE, nothing opened.
+// The edit dialog of a waypoint picked on the chart, over the current view;
+// FALSE when refused (see t_nav_group_wpt.cpp).
 BOOLEAN T_NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup(U16 u16WaypointId);
+// The manager's other dialogs and pickers: FALSE, nothing opened.
 BOOLEAN T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup(U16 u16RouteIndex);
 void T_NAV_GROUP_vSelectWaypointIconForMark(void);
 void T_NAV_GROUP_vSelectedTreklaInfo(U32 u32Slot, BOOLEAN bFromListMenu);

@@ -1,15 +1,18 @@
 // The waypoints, routes and tracks manager through the whole program: over
 // a store of 25 waypoints it opens from the Nav tab, shows its title and its
 // list; ten DOWN presses page the list by one row with the last row
-// highlighted; it shows its options menu; EXIT closes the menu, then the
-// window, and the navigation keys are the chart's again (MARK marks a
-// waypoint).
+// highlighted; it shows its options menu; "New Waypoint" opens the dialog,
+// whose name is changed and saved (listed, and kept after a restart), and a
+// new dialog left with EXIT gives its default name back; EXIT closes the
+// menu, then the window, and the navigation keys are the chart's again
+// (MARK marks a waypoint).
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "app_support.h"
@@ -164,6 +167,67 @@ TEST(NavManagerApp, OpensOverTheStoreShowsItsOptionsMenuAndClosesWithExit) {
     EXPECT_FALSE(Shows(app, "New Trekla", std_11x14_font_def_ptr));
     KeepPng(app, "nav_manager_new_menu.png");
 
+    // "New Waypoint": the dialog at the boat with the next default name.
+    ASSERT_TRUE(app.Tap(APP_KEY_DOWN));
+    AppSleep(400);
+    ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+    ASSERT_TRUE(Logged(app, "navigation data manager: new waypoint dialog, \"WP026\"", 20000)) << app.Output();
+    // (The title's large letters reach the bar's frame, so the rows tell
+    // that the dialog is shown.)
+    ASSERT_TRUE(WaitFor([&] { return Shows(app, "Latitude", std_11x14_font_def_ptr); }, 15000)) << app.Output();
+    EXPECT_TRUE(Shows(app, "Longitude", std_11x14_font_def_ptr));
+    EXPECT_TRUE(Shows(app, "WP026", std_11x14_font_def_ptr));
+    KeepPng(app, "nav_manager_new_waypoint.png");
+    // RIGHT onto the first letter, UP steps W to X; RIGHT through the name
+    // confirms it, DOWN to the save row, RIGHT saves.
+    ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+    AppSleep(300);
+    ASSERT_TRUE(app.Tap(APP_KEY_UP));
+    AppSleep(300);
+    for (int i = 0; i < 11; i++) {
+      ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+      AppSleep(250);
+    }
+    // The name confirmed (no character box in it any more).
+    ASSERT_TRUE(WaitFor([&] { return Shows(app, "XP026", std_11x14_font_def_ptr); }, 15000)) << app.Output();
+    KeepPng(app, "nav_manager_new_waypoint_named.png");
+    for (int i = 0; i < 5; i++) {
+      ASSERT_TRUE(app.Tap(APP_KEY_DOWN));
+      AppSleep(250);
+    }
+    ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+    ASSERT_TRUE(Logged(app, "navigation data manager: waypoint \"XP026\" saved", 20000)) << app.Output();
+    EXPECT_TRUE(WaitFor([&] { return !Shows(app, "Latitude", std_11x14_font_def_ptr); }, 15000));
+    EXPECT_TRUE(WaitFor([&] { return Shows(app, "XP026", std_11x14_font_def_ptr); }, 15000)) << "listed";
+    KeepPng(app, "nav_manager_new_waypoint_saved.png");
+    // A second new dialog left with EXIT leaves "SWID" as it was: the third
+    // shows the same default name.
+    // The save left the focus in the list, a dialog left with EXIT on
+    // "Options".
+    for (int round = 0; round < 2; round++) {
+      if (round == 0) {
+        ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+        AppSleep(500);
+      }
+      ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+      ASSERT_TRUE(WaitFor([&] { return Shows(app, "Set As Default", std_11x14_font_def_ptr); }, 15000)) << app.Output();
+      ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+      AppSleep(400);
+      ASSERT_TRUE(app.Tap(APP_KEY_DOWN));
+      AppSleep(400);
+      ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+      ASSERT_TRUE(WaitFor([&] { return Shows(app, "Latitude", std_11x14_font_def_ptr); }, 15000));
+      EXPECT_TRUE(Shows(app, "WP027", std_11x14_font_def_ptr)) << "round " << round;
+      ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+      ASSERT_TRUE(WaitFor([&] { return !Shows(app, "Latitude", std_11x14_font_def_ptr); }, 15000));
+    }
+    EXPECT_EQ(app.Output().find("WP028"), std::string::npos);
+    // Back to the options menu's "New" for the closing checks.
+    ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+    ASSERT_TRUE(WaitFor([&] { return Shows(app, "Set As Default", std_11x14_font_def_ptr); }, 15000));
+    ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+    EXPECT_TRUE(WaitFor([&] { return Shows(app, "New Waypoint", std_11x14_font_def_ptr); }, 15000));
+
     // EXIT closes the menu from its submenu, EXIT again the window.
     ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
     EXPECT_TRUE(WaitFor([&] { return !Shows(app, "Set As Default", std_11x14_font_def_ptr); }, 15000));
@@ -179,6 +243,19 @@ TEST(NavManagerApp, OpensOverTheStoreShowsItsOptionsMenuAndClosesWithExit) {
     app.Stop();
     EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);
     EXPECT_EQ(app.Output().find("navigation data error"), std::string::npos) << app.Output();
+  }
+  {
+    // The saved waypoint is kept after a restart (with the one MARK made).
+    AppProcess app(base, "fake_transducer nodisclaimer");
+    ASSERT_TRUE(Logged(app, "NAVSTORE: 27 waypoints", 90000)) << app.Output();
+    app.Stop();
+    bool bKept = false;
+    for (const std::string& f : AppWaypointFiles(base)) {
+      std::ifstream in(f, std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      bKept = bKept || bytes.find("XP026") != std::string::npos;
+    }
+    EXPECT_TRUE(bKept);
   }
   std::error_code ec;
   fs::remove_all(base, ec);
