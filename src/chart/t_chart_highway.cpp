@@ -89,11 +89,17 @@ POINT ptRelative(const NAV_VIEW_INFO* pNVI, S64 x, S64 y) {
   return {s32Wrap(x - pNVI->ptOffsetCenterMM.x), (S32)std::clamp<S64>(y - pNVI->ptOffsetCenterMM.y, -WORLD, WORLD)};
 }
 
-POINT ptProject(NAV_VIEW_INFO* pNVI, POINT p) {
-  U_NAV_vConvertMMToHighwayViewPixel(&p, 0, &pNVI->RotContext, &pNVI->CenterOffset, pNVI->nPixelsPerMMM,
-                                     pNVI->nEyeOffsetMM);
+// The navigation maths' perspective projection counts its rows downward
+// from the vanishing point; this view's rows count up, the ground below
+// the vanishing point: the row is mirrored about it.
+POINT ptHighway(POINT p, GP_ROTCONTEXT* pRot, const NAV_VIEW_INFO* pNVI) {
+  POINT c = pNVI->CenterOffset;
+  U_NAV_vConvertMMToHighwayViewPixel(&p, 0, pRot, &c, pNVI->nPixelsPerMMM, pNVI->nEyeOffsetMM);
+  p.y = 2 * pNVI->CenterOffset.y - p.y;
   return p;
 }
+
+POINT ptProject(NAV_VIEW_INFO* pNVI, POINT p) { return ptHighway(p, &pNVI->RotContext, pNVI); }
 
 void vLine(NAV_VIEW_INFO* pNVI, POINT a, POINT b) {
   a = ptProject(pNVI, a);
@@ -153,9 +159,7 @@ void vFillRing(NAV_VIEW_INFO* pNVI, const std::vector<POINT>& ring) {
   std::vector<POINT> px;
   px.reserve(r.size() + 1);
   for (const auto& p : r) {
-    POINT q = {(S32)p.first, (S32)p.second};
-    U_NAV_vConvertMMToHighwayViewPixel(&q, 0, &none, &pNVI->CenterOffset, pNVI->nPixelsPerMMM, pNVI->nEyeOffsetMM);
-    px.push_back(q);
+    px.push_back(ptHighway({(S32)p.first, (S32)p.second}, &none, pNVI));
   }
   px.push_back(px.front());
   U_POLY_eClipSegment(s_pPolyFill_BirdsEye.get(), px.data(), (S32)px.size());
@@ -296,39 +300,43 @@ void T_CHART_vDrawHighwayChain(NAV_VIEW_INFO* pNVI, const POINT* pPoints, S32 nC
   }
 }
 
+namespace {
+
+// The span of a map line that passes the four tests: the circle of 4E,
+// and a x <= b for each of the right, left and back tests. A test whose
+// coefficient a is 0 does not depend on the position along the line: it
+// holds for all of it or for none (a line wholly behind the eye when the
+// heading is a multiple of 90 degrees), never dropped.
+BOOLEAN bSpan(S64 n, S64 E, const S64 a[3], const S64 b[3], S32* pnMin, S32* pnMax) {
+  const S64 r2 = 16 * E * E - n * n;
+  const S64 circle = std::llabs(n) > 4 * E ? 0 : (S64)std::sqrt((double)std::max<S64>(r2, 0));
+  S64 lo = -circle, hi = circle;
+  bool bEmpty = false;
+  for (int k = 0; k < 3; ++k) {
+    if (a[k] > 0) hi = std::min(hi, b[k] / a[k]);
+    else if (a[k] < 0) lo = std::max(lo, b[k] / a[k]);
+    else if (b[k] < 0) bEmpty = true;
+  }
+  *pnMin = (S32)std::clamp<S64>(lo, INT32_MIN, INT32_MAX);
+  *pnMax = (S32)std::clamp<S64>(hi, INT32_MIN, INT32_MAX);
+  return !bEmpty && lo < hi ? TRUE : FALSE;
+}
+
+}  // namespace
+
 BOOLEAN T_CHART_bPerspectiveLimitsX(S32 nY, S32* nMinX, S32* nMaxX, GP_ROTCONTEXT* pRotContext, S32 nEyeOffsetMM) {
   const S64 c = pRotContext->IntCosAngle, s = pRotContext->IntSinAngle, E = nEyeOffsetMM, y = nY;
-  const S64 r2 = 16 * E * E - y * y;
-  const S64 circle = std::llabs(y) > 4 * E ? 0 : (S64)std::sqrt((double)std::max<S64>(r2, 0));
-  S64 lo = -circle, hi = circle;
-  if (2 * c - s > 0) hi = std::min(hi, ((c + 2 * s) * y + 1024 * E) / (2 * c - s));
-  else if (2 * c - s < 0) lo = std::max(lo, ((c + 2 * s) * y + 1024 * E) / (2 * c - s));
-  if (2 * c + s > 0) lo = std::max(lo, ((2 * s - c) * y - 1024 * E) / (2 * c + s));
-  else if (2 * c + s < 0) hi = std::min(hi, ((2 * s - c) * y - 1024 * E) / (2 * c + s));
-  if (s > 0) lo = std::max(lo, -(c * y + 512 * E) / s);
-  else if (s < 0) hi = std::min(hi, -(c * y + 512 * E) / s);
-  *nMinX = (S32)std::clamp<S64>(lo, INT32_MIN, INT32_MAX);
-  *nMaxX = (S32)std::clamp<S64>(hi, INT32_MIN, INT32_MAX);
-  return lo < hi ? TRUE : FALSE;
+  // With x' = (c x - s y) / 1024 and y' = (s x + c y) / 1024.
+  const S64 a[3] = {2 * c - s, -(2 * c + s), -s};
+  const S64 b[3] = {1024 * E + (c + 2 * s) * y, 1024 * E + (c - 2 * s) * y, 512 * E + c * y};
+  return bSpan(y, E, a, b, nMinX, nMaxX);
 }
 
 BOOLEAN T_CHART_bPerspectiveLimitsY(S32 nX, S32* nMinY, S32* nMaxY, GP_ROTCONTEXT* pRotContext, S32 nEyeOffsetMM) {
   const S64 c = pRotContext->IntCosAngle, s = pRotContext->IntSinAngle, E = nEyeOffsetMM, x = nX;
-  const S64 r2 = 16 * E * E - x * x;
-  const S64 circle = std::llabs(x) > 4 * E ? 0 : (S64)std::sqrt((double)std::max<S64>(r2, 0));
-  S64 lo = -circle, hi = circle;
-  // right: (2s + c) y >= (2c - s) x - 1024 E
-  if (2 * s + c > 0) lo = std::max(lo, ((2 * c - s) * x - 1024 * E) / (2 * s + c));
-  else if (2 * s + c < 0) hi = std::min(hi, ((2 * c - s) * x - 1024 * E) / (2 * s + c));
-  // left: (c - 2s) y >= -(2c + s) x - 1024 E
-  if (c - 2 * s > 0) lo = std::max(lo, (-(2 * c + s) * x - 1024 * E) / (c - 2 * s));
-  else if (c - 2 * s < 0) hi = std::min(hi, (-(2 * c + s) * x - 1024 * E) / (c - 2 * s));
-  // back: c y >= -(s x + 512 E)
-  if (c > 0) lo = std::max(lo, -(s * x + 512 * E) / c);
-  else if (c < 0) hi = std::min(hi, -(s * x + 512 * E) / c);
-  *nMinY = (S32)std::clamp<S64>(lo, INT32_MIN, INT32_MAX);
-  *nMaxY = (S32)std::clamp<S64>(hi, INT32_MIN, INT32_MAX);
-  return lo < hi ? TRUE : FALSE;
+  const S64 a[3] = {-(2 * s + c), 2 * s - c, -c};
+  const S64 b[3] = {1024 * E - (2 * c - s) * x, 1024 * E + (2 * c + s) * x, 512 * E + s * x};
+  return bSpan(x, E, a, b, nMinY, nMaxY);
 }
 
 void T_CHART_vRenderPerspectiveLatLonLines(NAV_VIEW_INFO* pNVI) {
