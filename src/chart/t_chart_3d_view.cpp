@@ -10,6 +10,7 @@
 // overflow). A pop by a thread that holds no push is an underflow.
 #include "chart/t_chart_3d_view.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -70,6 +71,9 @@ bool s_bReload = false;
 NAV_VIEW_INFO s_ActiveNVI;
 tsDisplay s_ActiveDisplay;
 BOOLEAN s_bActiveBufferValid = FALSE;
+
+// Metres to 1/256 metre, wrapping in 32 bits as the context's coordinates do.
+S32 s32Fix8(S64 v) { return (S32)(U32)((U64)v << 8); }
 
 S32 s32Wrap(S64 x) {
   if (x > WORLD_HALF) x -= WORLD;
@@ -146,7 +150,11 @@ void vCamera(NAV_VIEW_INFO* pNVI) {
   tsDisplay_MatrixMode(m, 0);
   tsDisplay_LoadIdentity(m);
   const S32 eye = pNVI->nEyeOffsetMM;
-  S32 center[3] = {(S32)(sn * eye * 256.0) - lon, (eye >> 1) << 8, (S32)(cs * eye * 256.0) - lat};
+  // The widest scales put the eye beyond 32 bits of 1/256 metre: held at
+  // the range's end rather than wrapped.
+  const auto fix8 = [](double v) { return (S32)std::clamp(v, -2147483648.0, 2147483647.0); };
+  S32 center[3] = {(S32)((U32)fix8(sn * eye * 256.0) - (U32)lon), fix8((double)(eye >> 1) * 256.0),
+                   (S32)((U32)fix8(cs * eye * 256.0) - (U32)lat)};
   const S32 yaw = (S32)(pNVI->fHeading * TS_MATRIX_UNITS_PER_DEGREE + 0.5);
   tsMatrix cam;
   if (m->UpdateOpenGlMatrix) {
@@ -182,27 +190,27 @@ void vClipFactors(NAV_VIEW_INFO* pNVI, S32 width, S32 eye) {
   vCamera(copy);
   m->UpdateOpenGlMatrix = bGl;
   const S32 lon = s32Wrap((S64)s32Wrap(copy->ptOffsetCenterMM.x) - copy->ptDataOrigin.x);
-  const S32 lat = copy->ptOffsetCenterMM.y - copy->ptDataOrigin.y;
+  const S32 lat = (S32)((S64)copy->ptOffsetCenterMM.y - copy->ptDataOrigin.y);
   const S32 x0 = (S32)((U32)lon << 8);
   S32 v[6] = {};
   S32 z = lat << 8;
   // A row parallel to the ground has no solution: the clip value stays.
-  S32 z99 = (pNVI->nHorizonMM + lat) * 256;
+  S32 z99 = s32Fix8((S64)pNVI->nHorizonMM + lat);
   if (tsDisplay_CalcZ(m, T_CHART_3D_HORIZON_ROW, x0, 0, &z)) z99 = z;
   v[0] = (z99 >> 8) - lat;
-  S32 x = (pNVI->nClipLeftHorizon + lon) * 256;
+  S32 x = s32Fix8((S64)pNVI->nClipLeftHorizon + lon);
   tsDisplay_CalcX(m, 0, &x, 0, z99);
   v[1] = (x >> 8) - lon;
-  x = (pNVI->nClipRightHorizon + lon) * 256;
+  x = s32Fix8((S64)pNVI->nClipRightHorizon + lon);
   tsDisplay_CalcX(m, width - 1, &x, 0, z99);
   v[2] = (x >> 8) - lon;
-  S32 z599 = (pNVI->nClipBottom + lat) * 256;
+  S32 z599 = s32Fix8((S64)pNVI->nClipBottom + lat);
   if (tsDisplay_CalcZ(m, T_CHART_3D_BOTTOM_ROW, x0, 0, &z)) z599 = z;
   v[3] = (z599 >> 8) - lat;
-  x = (pNVI->nClipLeftBottom + lon) * 256;
+  x = s32Fix8((S64)pNVI->nClipLeftBottom + lon);
   tsDisplay_CalcX(m, 0, &x, 0, z599);
   v[4] = (x >> 8) - lon;
-  x = (pNVI->nClipRightBottom + lon) * 256;
+  x = s32Fix8((S64)pNVI->nClipRightBottom + lon);
   tsDisplay_CalcX(m, width - 1, &x, 0, z599);
   v[5] = (x >> 8) - lon;
   NAV_VIEW_INFO* top = pPop();

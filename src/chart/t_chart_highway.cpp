@@ -29,6 +29,7 @@
 #include "graphics/g_box.h"
 #include "graphics/g_color.h"
 #include "graphics/t_view.h"
+#include "kernel/l_log.h"
 #include "nav/nv_mercator.h"
 #include "nav/u_datum.h"
 #include "nav/u_nav.h"
@@ -62,6 +63,7 @@ VECTORCONTEXT2 s_Vector;
 MAPDATA2 s_Data;
 std::unique_ptr<GL_POLYFILL> s_pPolyFill_BirdsEye;
 std::vector<U32> s_VSMem_BirdsEye;
+U32 s_u32Rings = 0;  // land rings filled in the last frame
 
 FOURCHARID fcidOf(const char* s) {
   return (U32)(U8)s[0] | ((U32)(U8)s[1] << 8) | ((U32)(U8)s[2] << 16) | ((U32)(U8)s[3] << 24);
@@ -162,6 +164,7 @@ void vFillRing(NAV_VIEW_INFO* pNVI, const std::vector<POINT>& ring) {
     px.push_back(ptHighway({(S32)p.first, (S32)p.second}, &none, pNVI));
   }
   px.push_back(px.front());
+  ++s_u32Rings;
   U_POLY_eClipSegment(s_pPolyFill_BirdsEye.get(), px.data(), (S32)px.size());
 }
 
@@ -557,10 +560,13 @@ void T_CHART_vDrawHighwayView(BITMAP* pBitmap, WINDOW_SPECIFICATION* pWS) {
     }
     fill(T_CHART_HIGHWAY_WATER_ENTRY);
     bool bGridOnly = T_CHART_nNumCharts() <= 0 || nScale < 8 || pWS->bExpedited;
+    ERRORCODE eChosen = 0;
+    s_u32Rings = 0;
     if (!bGridOnly) {
       T_CHART_vInitializeMapContext(&s_MapContext, 2048, 1536);
       POINT centre = nvi.ptOffsetCenterMM;
       const ERRORCODE e = T_CHART_eChooseViewGuarded(nScale - 2, &centre, &s_MapContext, &nvi.ptCenterRel);
+      eChosen = e;
       if (e == ERR_SUCCESS && s_MapContext.sMapHeader.slResolutionX != 0 &&
           s_MapContext.sMapHeader.slResolutionY != 0) {
         T_CHART_eRenderPerspectiveLand(&s_MapContext, &nvi);
@@ -573,6 +579,9 @@ void T_CHART_vDrawHighwayView(BITMAP* pBitmap, WINDOW_SPECIFICATION* pWS) {
       }
     }
     if (bGridOnly) T_CHART_vRenderPerspectiveLatLonLines(&nvi);
+    log_me("perspective view: scale %d, eye %d m, heading %d, %s (charts %d, choice 0x%08X), %u land rings",
+           (int)nScale, (int)nvi.nEyeOffsetMM, (int)nvi.fHeading, bGridOnly ? "grid only" : "chart",
+           (int)T_CHART_nNumCharts(), (unsigned)eChosen, (unsigned)s_u32Rings);
     T_CHART_vDrawHighwaySky(&nvi, &target, eLayer);
     if (bSavedUsable)
       T_CHART_vCopyWindow(pSaved, &target, w.s32ClipLeft, w.s32ClipRight, w.s32ClipBottom, w.s32ClipTop);
