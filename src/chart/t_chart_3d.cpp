@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "chart/t_chart.h"
+#include "chart/t_chart_highway.h"
 #include "graphics/g_box.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_gen.h"
@@ -11,6 +12,7 @@
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
+#include "system/h_database.h"
 #include "system/h_memory.h"
 
 void T_CHART_3D_vMain(void) {
@@ -33,15 +35,8 @@ BOOLEAN T_CHART_3D_bImageToolkitReady(void) { return s_bImageToolkitReady.load()
 
 void T_CHART_3D_vDrawSummit(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindowSpec) {
   if (pBitmap == nullptr || pWindowSpec == nullptr) return;
-  const WINDOW_LOCATION& w = pWindowSpec->drawWindow;
-  if (w.s32ClipRight < w.s32ClipLeft || w.s32ClipTop < w.s32ClipBottom) return;
-  const U32 width = (U32)(w.s32ClipRight - w.s32ClipLeft + 1);
-  const U32 height = (U32)(w.s32ClipTop - w.s32ClipBottom + 1);
-  // The horizon a third of the way down, as the perspective view puts it.
-  const U32 sky = height / 3;
-  const POINT water = {w.s32ClipLeft, w.s32ClipBottom};
-  G_BOX_vDrawFilled(pBitmap, T_CHART_colorWater, &water, width, height - sky);
-  if (sky == 0) return;
-  const POINT top = {w.s32ClipLeft, w.s32ClipBottom + (S32)(height - sky)};
-  G_BOX_vDrawFilled(pBitmap, G_COLOR_colorFromRGB888(0xd8, 0xe8, 0xf8), &top, width, sky);
+  // Until the 3D chart renders terrain, its panes show the perspective view,
+  // and say the 3D picture is not up.
+  H_DATABASE_bUpdateEverythingBoolean(FCID("IBP3"), FALSE, 2, D_UNKNOWN, nullptr, -1);
+  T_CHART_vDrawHighwayView(pBitmap, pWindowSpec);
 }

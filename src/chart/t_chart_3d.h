@@ -13,6 +13,6 @@ BOOLEAN T_CHART_3D_bImageToolkitReady(void);
 #include "graphics/g_bitmap.h"
 #include "graphics/u_view.h"
 
-// Draw routine of a bird's-eye (perspective) pane: until the 3D chart
-// renders, a sky over the water's colour.
+// Draw routine of a bird's-eye pane: until the 3D chart renders terrain,
+// the perspective view ("IBP3" FALSE).
 void T_CHART_3D_vDrawSummit(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindowSpec);
