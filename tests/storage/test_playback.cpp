@@ -168,7 +168,9 @@ TEST_F(Playback, BeamsInTimeOrderThenTheirEnds) {
   } steps[] = {
       {MMC_PLAYBACK_PING, 0, 0, 100},     {MMC_PLAYBACK_PING, 2, 0x80, 100}, {MMC_PLAYBACK_PING, 0, 1, 100},
       {MMC_PLAYBACK_PING, 2, 0x81, 100},  {MMC_PLAYBACK_PING, 0, 2, 100},    {MMC_PLAYBACK_PING, 2, 0x82, 100},
-      {MMC_PLAYBACK_END_OF_BEAM, 0, 0, 10}, {MMC_PLAYBACK_END_OF_BEAM, 2, 0, 10},
+      // Each beam's last ping is played too; its end comes with the next call.
+      {MMC_PLAYBACK_PING, 0, 3, 0},       {MMC_PLAYBACK_END_OF_BEAM, 0, 0, 10},
+      {MMC_PLAYBACK_PING, 2, 0x83, 0},    {MMC_PLAYBACK_END_OF_BEAM, 2, 0, 10},
   };
   for (const Step& s : steps) {
     S32 delay = -5;
