@@ -358,6 +358,10 @@ void T_MMC_vSetEndFillDone(void);
 // record keep what the descriptor held; bSimulated becomes FALSE.
 BOOLEAN T_MMC_bParsePingRecord(const U8* pau8Record, U32 u32Size, struct tagPING_DESCRIPTOR* pPing);
 
+// The card folder of the recordings ("/mnt/mmcN/RECORD/R%05d.DAT" in the
+// thumbnail list).
+#define MMC_RECORD_FOLDER "RECORD"
+
 // ---- Sonar recording ------------------------------------------------------------------
 //
 // The processing task opens a recording on the first writable card (folder

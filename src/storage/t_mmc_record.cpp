@@ -295,7 +295,7 @@ BOOLEAN T_MMC_bOpenSonarMMCFiles(void) {
   s_w.u32LowBeamPinging = NO_PACING_BEAM;
   memset(s_w.au8Countdown, 0, sizeof s_w.au8Countdown);
 
-  static const char* const s_apcFolders[] = {"RECORD", nullptr};
+  static const char* const s_apcFolders[] = {MMC_RECORD_FOLDER, nullptr};
   char* pcBase = T_MMC_pcDeviceMakeDirectory(s_apcFolders, nullptr);
   if (pcBase == nullptr) {
     log_me("recording: no card folder can take a recording");

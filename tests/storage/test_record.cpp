@@ -104,6 +104,10 @@ TEST_F(Record, GoldenBytesOfThreePings) {
   EXPECT_TRUE(T_MMC_bRecordingOpen());
   EXPECT_TRUE(fs::exists(Rec("R00001.DAT")));
   EXPECT_EQ(fs::file_size(Rec("R00001.DAT")), 0u) << "the header waits for the close";
+  char listed[THUMBNAIL_NAME_SIZE] = "";
+  T_MMC_vInvalidateThumbnailList();
+  EXPECT_EQ(T_MMC_eFindLatestThumbnail(listed, THUMBNAIL_RECORDING_TYPE, nullptr), THUMBNAIL_NONE)
+      << "an open recording is not offered";
   const U32 t0 = 5000;
   Ping(0, t0);
   Ping(0, t0 + 100);
@@ -111,6 +115,8 @@ TEST_F(Record, GoldenBytesOfThreePings) {
   T_MMC_vCloseSonarMMCFiles(FALSE);
   EXPECT_FALSE(T_MMC_bRecordingOpen());
 
+  EXPECT_EQ(T_MMC_eFindLatestThumbnail(listed, THUMBNAIL_RECORDING_TYPE, nullptr), THUMBNAIL_RECORDING_TYPE);
+  EXPECT_STREQ(listed, "/mnt/mmc0/RECORD/R00001.DAT");
   const std::vector<U8> h = Bytes(Rec("R00001.DAT"));
   ASSERT_EQ(h.size(), SONAR_RECORD_THUMB_HEADER_SIZE);
   EXPECT_EQ(h[0], 0xC1);
