@@ -51,6 +51,14 @@ std::vector<U8>& Samples() {
   return s;
 }
 
+std::string IndexPath(void) {
+  char n[8];
+  U32 v = 0;
+  H_DATABASE_bFetchU32(FCID("SFSR"), &v, nullptr, nullptr);
+  snprintf(n, sizeof n, "%05u", static_cast<unsigned>(v));
+  return Board() + "/mnt/mmc0/RECORD/R" + n + "/B000.IDX";
+}
+
 void BM_RecordPings(benchmark::State& state) {
   Board();
   PING_DESCRIPTOR d{};
@@ -58,21 +66,11 @@ void BM_RecordPings(benchmark::State& state) {
   d.u32NumberOfSamples = SAMPLES;
   d.Beam = 0;
   d.u8TransmitCycles = 8;
+  // Once, untimed: how often the index reaches the card.
   U32 idxWrites = 0;
-  for (auto _ : state) {
-    if (!T_MMC_bOpenSonarMMCFiles()) {
-      state.SkipWithError("no recording opened");
-      break;
-    }
-    const std::string idx = Board() + "/mnt/mmc0/RECORD/R" + [] {
-      char n[8];
-      U32 v = 0;
-      H_DATABASE_bFetchU32(FCID("SFSR"), &v, nullptr, nullptr);
-      snprintf(n, sizeof n, "%05u", static_cast<unsigned>(v));
-      return std::string(n);
-    }() + "/B000.IDX";
+  if (T_MMC_bOpenSonarMMCFiles()) {
+    const std::string idx = IndexPath();
     long lastSize = 0;
-    idxWrites = 0;
     for (U32 i = 0; i < PINGS; i++) {
       d.u32TimeStampMilliSeconds = 100 * i;
       T_MMC_vSaveRawDataToMMC(&d);
@@ -81,6 +79,17 @@ void BM_RecordPings(benchmark::State& state) {
         idxWrites++;
         lastSize = st.st_size;
       }
+    }
+    T_MMC_vCloseSonarMMCFiles(TRUE);
+  }
+  for (auto _ : state) {
+    if (!T_MMC_bOpenSonarMMCFiles()) {
+      state.SkipWithError("no recording opened");
+      break;
+    }
+    for (U32 i = 0; i < PINGS; i++) {
+      d.u32TimeStampMilliSeconds = 100 * i;
+      T_MMC_vSaveRawDataToMMC(&d);
     }
     T_MMC_vCloseSonarMMCFiles(TRUE);
   }

@@ -5,15 +5,17 @@
 // "R%05d.DAT" beside the folder.
 //
 // What a crash (or a pulled card) at any moment leaves behind: the ping
-// files hold every record written in one piece so far (a record is one
-// write); the index files lag by at most a buffer (4096 bytes, 512 pings);
-// the header file stays empty until the close, so the review list, which
-// passes over headers shorter than 64 bytes, never offers a recording whose
-// counts were not written.
+// files hold whole records up to their last 16 KB write (a record is handed
+// to the stream in one write, so a cut falls between or inside the last one,
+// which the reader passes over); the index files lag by at most a buffer
+// (4096 bytes, 512 pings); the header file stays empty until the close, so
+// the review list, which passes over headers shorter than 64 bytes, never
+// offers a recording whose counts were not written.
 //
 // The storage task only reads the flags below (is a recording open) and the
 // message status, both atomic.
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -83,6 +85,7 @@ struct Writer {
 };
 
 Writer s_w;
+char s_aacSonBuffer[RECORD_BEAMS][16384];
 std::atomic<bool> s_bRecordingOpen{false};
 // The record as written: tagged header and at most PING_MAX_SAMPLES samples.
 U8 s_au8Record[SONAR_RECORD_PING_HEADER_BYTES + PING_MAX_SAMPLES];
@@ -220,7 +223,13 @@ BOOLEAN bOpenBeam(U32 b) {
   s_w.apSon[b] = fopen(DD_BOARD_sPath((s_w.sFolder + name).c_str()).c_str(), "wb");
   snprintf(name, sizeof name, "/B%03u.IDX", static_cast<unsigned>(b));
   s_w.apIdx[b] = U_MMC_psBufferedOpen((s_w.sFolder + name).c_str(), "wb", nullptr, INDEX_BUFFER_BYTES);
-  if (s_w.apSon[b] && s_w.apIdx[b]) return TRUE;
+  if (s_w.apSon[b] && s_w.apIdx[b]) {
+    // Records reach the card in 16 KB writes; the index a whole buffer (512
+    // entries) at a time, with no second buffer in between.
+    setvbuf(s_w.apSon[b], s_aacSonBuffer[b], _IOFBF, sizeof s_aacSonBuffer[b]);
+    setvbuf(s_w.apIdx[b]->pFile, nullptr, _IONBF, 0);
+    return TRUE;
+  }
   log_me("recording: files of beam %u cannot be made in %s (%s)", static_cast<unsigned>(b), s_w.sFolder.c_str(),
          strerror(errno));
   return FALSE;
@@ -465,5 +474,10 @@ void T_MMC_vCloseSonarMMCFiles(U32 u32Reason) {
     T_VIEW_vRecordingSaveComplete();
   }
   if (!folder.empty()) log_me("recording: %s closed%s", folder.c_str(), bRemove ? " and removed" : "");
-  sync();
+  // The card's file system to the card before anyone pulls it; only that
+  // one, as a whole-machine flush stalls on every other disk too.
+  const std::string card = folder.empty() ? std::string() : DD_BOARD_sPath(folder.c_str());
+  const int fd = card.empty() ? -1 : open(card.substr(0, card.rfind('/')).c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0 || syncfs(fd) != 0) sync();
+  if (fd >= 0) close(fd);
 }

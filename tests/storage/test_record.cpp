@@ -287,3 +287,14 @@ TEST_F(Record, ProgressItemsFollowThePacingBeam) {
   EXPECT_EQ(Item(FCID("CRTS")), 300u) << "beam 4 never paces";
   EXPECT_EQ(Item(FCID("CRBS")), 4u * 172);
 }
+
+TEST_F(Record, IndexReachesTheCardInWholeBuffers) {
+  ASSERT_TRUE(T_MMC_bOpenSonarMMCFiles());
+  const std::string idx = Rec("R00001/B000.IDX");
+  for (U32 i = 0; i < 512; i++) Ping(0, 10 * i, 4);
+  EXPECT_EQ(fs::file_size(idx), 0u) << "512 entries fill the buffer";
+  Ping(0, 5120, 4);
+  EXPECT_EQ(fs::file_size(idx), 4096u) << "the 513th entry writes the full buffer";
+  T_MMC_vCloseSonarMMCFiles(FALSE);
+  EXPECT_EQ(fs::file_size(idx), 4104u);
+}
