@@ -37,7 +37,8 @@ set(PELVAR_UNITY_SKIP_sonarview s_fishmark_history.cpp t_n_history.cpp t_n_histo
   t_n_history_redraw.cpp t_n_history_viewmode.cpp t_n_history_views.cpp t_n_history_windows.cpp
   t_n_history_zoomwin.cpp)
 set(PELVAR_UNITY_SKIP_platform dd_mount.cpp)
-set(PELVAR_UNITY_SKIP_storage t_mmc_nav.cpp dd_sd.cpp t_mmc_message.cpp t_mmc_volume.cpp u_mmc.cpp)
+set(PELVAR_UNITY_SKIP_storage t_mmc_nav.cpp dd_sd.cpp t_mmc_message.cpp t_mmc_volume.cpp u_mmc.cpp t_mmc_playback.cpp
+    t_mmc_progress.cpp t_mmc_record.cpp)
 set(PELVAR_UNITY_SKIP_system h_memory.cpp t_nvram.cpp t_startup_edit.cpp t_startup_screens.cpp)
 set(PELVAR_UNITY_SKIP_ui s_speedalarm.cpp t_alarm_timer.cpp t_button.cpp t_info.cpp t_info_box.cpp
   t_info_format.cpp t_info_layer.cpp t_keyboard.cpp t_keyboard_pos.cpp t_keyboard_script.cpp t_menu.cpp
@@ -63,7 +64,8 @@ set(PELVAR_UNITY_SKIP_test_sonar test_accumulators.cpp test_depth.cpp test_fish_
   test_lake_side.cpp test_ping_playback.cpp test_ping_running.cpp test_temp.cpp test_tvg_filter.cpp)
 set(PELVAR_UNITY_SKIP_test_sonarview test_column_pipeline.cpp test_conf_queue.cpp test_mss.cpp
   test_mss_state.cpp test_sonar_cursor.cpp test_sonar_draw.cpp test_sonar_keys.cpp)
-set(PELVAR_UNITY_SKIP_test_storage test_snapshot.cpp test_card_slots.cpp test_buffered_files.cpp)
+set(PELVAR_UNITY_SKIP_test_storage test_snapshot.cpp test_card_slots.cpp test_buffered_files.cpp test_record.cpp
+    test_playback_modes.cpp)
 set(PELVAR_UNITY_SKIP_test_system test_hw_fifo.cpp test_hw_tone.cpp test_nvram_store.cpp test_nvram_task.cpp
   test_startup_edit.cpp)
 set(PELVAR_UNITY_SKIP_test_ui test_alarm.cpp test_button.cpp test_client_menu.cpp test_info_format.cpp

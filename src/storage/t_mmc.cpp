@@ -132,6 +132,10 @@ std::string sCardPath(const char* pcFullName, int* pnSlot = nullptr, bool bPictu
     const size_t n = strlen(s_pcMounts[slot]);
     if (strncmp(pcFullName, s_pcMounts[slot], n) != 0 || pcFullName[n] != '/') continue;
     const char* pcFile = pcFullName + n + 1;
+    // Recordings live one folder down.
+    if (strncmp(pcFile, MMC_RECORD_FOLDER "/", strlen(MMC_RECORD_FOLDER) + 1) == 0 &&
+        eKindOfName(pcFile + strlen(MMC_RECORD_FOLDER) + 1) == THUMBNAIL_RECORDING_TYPE)
+      pcFile += strlen(MMC_RECORD_FOLDER) + 1;
     if (*pcFile == '\0' || strchr(pcFile, '/') != nullptr || strstr(pcFile, "..") != nullptr ||
         strlen(pcFullName) >= THUMBNAIL_NAME_SIZE)
       break;
@@ -197,9 +201,23 @@ void vRebuildList(void) {
       for (const std::string& n : names) bPaired = bPaired || strcasecmp(n.c_str(), dat.c_str()) == 0;
       if (!bPaired) names.push_back(dat);
     }
+    // Recordings of the "RECORD" folder whose header was written (a
+    // recording still open, or cut off before its close, has an empty one).
+    const std::string records = dir + "/" + MMC_RECORD_FOLDER;
+    if (PELVAR_DIR* pDir = FS_OpenDir(records.c_str())) {
+      while (PELVAR_DIRENT* pEntry = FS_ReadDir(pDir)) {
+        const char* pcName = pEntry->pDirent->d_name;
+        struct stat st;
+        if (pEntry->attr != FS_ATTR_DIRECTORY && eKindOfName(pcName) == THUMBNAIL_RECORDING_TYPE &&
+            stat((records + "/" + pcName).c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            st.st_size >= (off_t)SONAR_RECORD_THUMB_HEADER_SIZE)
+          names.push_back(std::string(MMC_RECORD_FOLDER) + "/" + pcName);
+      }
+      FS_CloseDir(pDir);
+    }
     std::sort(names.begin(), names.end());
     for (const std::string& n : names)
-      list.push_back({std::string(s_pcMounts[slot]) + "/" + n, eKindOfName(n.c_str())});
+      list.push_back({std::string(s_pcMounts[slot]) + "/" + n, eKindOfName(n.c_str() + n.rfind('/') + 1)});
   }
   s_list.swap(list);
   s_bListValid = true;

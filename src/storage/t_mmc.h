@@ -6,6 +6,9 @@
 // thumbnails on the cards.
 #pragma once
 
+#include <stddef.h>
+#include <stdio.h>
+
 #include "graphics/g_bitmap.h"
 #include "graphics/u_view.h"
 #include "kernel/l_mbox.h"
@@ -292,7 +295,8 @@ struct tagPING_DESCRIPTOR;
 // for each recorded beam b (0 to 4), a ping file "B%03d.SON" (tagged ping
 // records back to back) and an index file "B%03d.IDX" (8 bytes a ping: time
 // stamp and record offset). Every number is big-endian. The reader plays
-// forwards; the other modes wait.
+// forwards and backwards at the speeds of the modes below, fills the
+// history from the end (the end fill) and jumps to given time stamps.
 
 // The playback state, item "CPSP".
 enum PLAYBACK_MODE_TYPE : U32 {
@@ -327,13 +331,25 @@ constexpr U32 MMC_PLAYBACK_BLANK = 238;      // a blank step for the descriptor'
 BOOLEAN T_MMC_bOpenPlaybackFile(BOOLEAN bOpenFile, const char* pcHeaderFileName);
 // Reads the next recorded ping for the mode into the descriptor (beam,
 // position, transmit facts, samples: at most 55,000, more are cut) and sets
-// the delay in ms before the next call. A damaged record is skipped (up to
-// ten in one call). The end of the data writes "CPSP" PLAYBACK_MODE_PAUSED.
+// the delay in ms before the next call; outside the end fill it restores
+// position, heading, speed and time into the database. The last ping of a
+// beam is delivered, and the next call for that beam answers
+// MMC_PLAYBACK_END_OF_BEAM. Backwards, a beam at its first ping turns to
+// blank pings at its average interval. A damaged record is skipped (up to
+// ten in one call), a record naming a beam above 4 too. When no beam has a
+// ping left "CPSP" becomes PLAYBACK_MODE_PAUSED. PLAYBACK_MODE_BEGIN
+// positions at the start ("CPSP" 15), PLAYBACK_MODE_END at the end ("CPSP"
+// 12, the end fill, with the "Acquiring" message).
 U32 T_MMC_u32ReadPingFromMMC(struct tagPING_DESCRIPTOR* pPing, S32* ps32DelayMs, PLAYBACK_MODE_TYPE eMode,
                              BOOLEAN* pbSeekNeeded);
 // Asks the reader to go on from the pings with these time stamps (ms, one
 // per beam 0 to 3; a negative stamp leaves the beam where it is).
 void T_MMC_vSeekPingsInPlaybackFile(const U32* pu32TimeStamps);
+// The lowest of beams 0 to 3 whose bit is set in "CSBP"; 255 for none.
+U32 T_MMC_u32LowBeamPinging(void);
+// bReset arms the first-ping flag; otherwise a new transducer goes to
+// "CPTS" and a beam's new frequency to "CPFL" (0), "CPF2" (1) or "CPFS" (2, 3).
+void T_MMC_vSetPlaybackTransducer(const struct tagPING_DESCRIPTOR* pPing, BOOLEAN bReset);
 // Removes the position, heading, time and speed items that playback wrote.
 void T_MMC_vCleanupDatabaseAfterPlayback(void);
 // The sonar display has filled its history backwards from the end of the
@@ -346,15 +362,59 @@ void T_MMC_vSetEndFillDone(void);
 // record keep what the descriptor held; bSimulated becomes FALSE.
 BOOLEAN T_MMC_bParsePingRecord(const U8* pau8Record, U32 u32Size, struct tagPING_DESCRIPTOR* pPing);
 
+// The card folder of the recordings ("/mnt/mmcN/RECORD/R%05d.DAT" in the
+// thumbnail list).
+#define MMC_RECORD_FOLDER "RECORD"
+
 // ---- Sonar recording ------------------------------------------------------------------
 //
-// This unit has no sonar recorder yet: a recording cannot be opened, and the
-// processing task then gives its error click and turns "CSRE" back off.
+// The processing task opens a recording on the first writable card (folder
+// "RECORD", numbers from "SFSR"), hands over every processed ping and
+// closes it. A ping record is a 72-byte tagged header (the fields the reader
+// above knows, in that order, with the heading word 0x84, speed word 0x85
+// and depth x 10 0x87) and the samples; the index entry is the time stamp
+// since the first ping and the record's offset.
 
-// Opens a new sonar recording on a card: FALSE (with a log line), none can
-// be opened.
+constexpr U8 SONAR_RECORD_VERSION = 193;
+constexpr U32 SONAR_RECORD_PING_HEADER_BYTES = 72;
+constexpr U32 SONAR_RECORD_INDEX_ENTRY_BYTES = 8;
+
+// Opens a new sonar recording on a card: FALSE (with a log line) when no
+// card takes it, 21 folder numbers are taken or 200 KB or less are free.
 BOOLEAN T_MMC_bOpenSonarMMCFiles(void);
-// Appends one ping, as received, to the open recording (none: nothing).
+// Appends one ping, as received, to the open recording (none: nothing). A
+// write fault closes the recording (files kept), shows its status and
+// turns "CSRE" off.
 void T_MMC_vSaveRawDataToMMC(const struct tagPING_DESCRIPTOR* pPing);
-// Finishes and closes the recording (none: nothing).
+// Finishes and closes the recording (none: nothing): the header is written
+// when a ping was; non-zero u32Reason removes the recording's files.
 void T_MMC_vCloseSonarMMCFiles(U32 u32Reason);
+// TRUE while a recording is open (read by any task).
+BOOLEAN T_MMC_bRecordingOpen(void);
+// The beam whose pings drive the progress items (the lowest of beams 0 to 3
+// still counting down from its last ping), 255 for none.
+U32 T_MMC_u32RecordingPacingBeam(void);
+// The 64-byte big-endian header file image of a recording.
+void T_MMC_vEncodeRecordHeader(const SONAR_RECORD_THUMB_HEADER* pHeader, U8* pu8File);
+// One ping record into pu8Out (room for 72 + 55,000 bytes); its size. The
+// heading and speed words and depth come from the caller; more than 55,000
+// samples are cut.
+U32 T_MMC_u32EncodePingRecord(const struct tagPING_DESCRIPTOR* pPing, U32 u32PingIndex, U32 u32TimeStampMs,
+                              U32 u32HeadingWord, U32 u32SpeedWord, U32 u32DepthTenths, U8* pu8Out);
+
+// The writer's stream calls and volume question, replaceable so that tests
+// can give a full card or a file at its size limit; null: the real ones.
+typedef struct {
+  size_t (*pfnWrite)(const void* pv, size_t nSize, size_t nCount, FILE* pFile);
+  long (*pfnTell)(FILE* pFile);
+  BOOLEAN (*pfnVolume)(const char* pcMountPoint, VOL_INFO* pInfo);
+} T_MMC_RECORD_IO;
+void T_MMC_vSetRecordIO(const T_MMC_RECORD_IO* pIO);
+
+// Progress items of the review view ("CRCP", "CRAV", "CRTS", "CRPB",
+// "CRBS", writer priority 2): the next update after the init creates them;
+// a ping of the pacing beam updates the periods, others the bytes (and in
+// playback the time stamp when it moves the mode's way).
+void T_MMC_vInitViewParameters(void);
+void T_MMC_vUpdateViewProgress(U32 u32Beam, U32 u32PacingBeam, U32 u32TimeStampMs, U32 u32Bytes,
+                               PLAYBACK_MODE_TYPE eMode);

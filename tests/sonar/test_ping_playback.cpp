@@ -101,12 +101,13 @@ TEST_F(RecordedPings, BeamMaskFollowsTheBeamsAndTheEndPauses) {
   }
   EXPECT_EQ(masks, (std::vector<U32>{3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 1}));
 
-  // Beam 0's last pings, then its end: no beam is left, playback pauses at
-  // its end.
+  // Beam 0's last pings (its very last one too), then its end: no beam is
+  // left, playback pauses at its end.
   std::vector<Processed> rest;
-  for (int i = 0; i < 3; i++)
+  for (int i = 0; i < 4; i++)
     for (const Processed& p : Step()) rest.push_back(p);
-  EXPECT_EQ(rest.size(), 2u);
+  ASSERT_EQ(rest.size(), 3u);
+  EXPECT_EQ(rest.back().firstSample, 19) << "the last ping of the recording is played";
   EXPECT_EQ(Item("CSBP"), 0u);
   EXPECT_EQ(Item("CPSP"), static_cast<U32>(PLAYBACK_MODE_PAUSED_END));
   EXPECT_TRUE(Step().empty()) << "paused";
@@ -135,9 +136,10 @@ TEST_F(RecordedPings, PingsNoUnitRecordedAreSkippedWithALogLine) {
       got.push_back(p.firstSample);
     }
   const std::string log = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(got, (std::vector<U8>{1, 3, 6})) << log;
+  EXPECT_EQ(got, (std::vector<U8>{1, 3, 6, 7})) << log;
   EXPECT_NE(log.find("bad sample period (beam 0, 20 samples, period 0 us)"), std::string::npos) << log;
-  EXPECT_NE(log.find("bad beam (beam 7, 20 samples, period 26 us)"), std::string::npos) << log;
+  // The card reader itself passes over a record naming a beam above 4.
+  EXPECT_NE(log.find("record at 0 names beam 7"), std::string::npos) << log;
   EXPECT_EQ(U_PING_u32FreeDescriptors(), PING_POOL_SIZE);
 }
 

@@ -111,6 +111,20 @@ TEST(PingRecord, ShortFuzzRun) {
   RecordedPing big = p;
   big.samples = 56000;
   std::vector<std::vector<uint8_t>> seeds = {pelvar_recording_record(p, 1), pelvar_recording_record(big, 2), {}};
+  // A beam laid out as index and ping files: the walk forwards, backwards and from the end.
+  std::vector<uint8_t> walk = {0x03, 0, 24};
+  std::vector<uint8_t> son;
+  for (uint32_t i = 0; i < 3; i++) {
+    RecordedPing q = p;
+    q.beam = 1;
+    q.timeMs = 100 * i;
+    for (uint32_t v : {q.timeMs, static_cast<uint32_t>(son.size())})
+      for (int k = 3; k >= 0; k--) walk.push_back(static_cast<uint8_t>(v >> (8 * k)));
+    const std::vector<uint8_t> r = pelvar_recording_record(q, i);
+    son.insert(son.end(), r.begin(), r.end());
+  }
+  walk.insert(walk.end(), son.begin(), son.end());
+  seeds.push_back(walk);
   pelvar_fuzz_run(LLVMFuzzerTestOneInput, seeds, 20000);
 }
 
@@ -168,7 +182,9 @@ TEST_F(Playback, BeamsInTimeOrderThenTheirEnds) {
   } steps[] = {
       {MMC_PLAYBACK_PING, 0, 0, 100},     {MMC_PLAYBACK_PING, 2, 0x80, 100}, {MMC_PLAYBACK_PING, 0, 1, 100},
       {MMC_PLAYBACK_PING, 2, 0x81, 100},  {MMC_PLAYBACK_PING, 0, 2, 100},    {MMC_PLAYBACK_PING, 2, 0x82, 100},
-      {MMC_PLAYBACK_END_OF_BEAM, 0, 0, 10}, {MMC_PLAYBACK_END_OF_BEAM, 2, 0, 10},
+      // Each beam's last ping is played too; its end comes with the next call.
+      {MMC_PLAYBACK_PING, 0, 3, 0},       {MMC_PLAYBACK_END_OF_BEAM, 0, 0, 10},
+      {MMC_PLAYBACK_PING, 2, 0x83, 0},    {MMC_PLAYBACK_END_OF_BEAM, 2, 0, 10},
   };
   for (const Step& s : steps) {
     S32 delay = -5;
