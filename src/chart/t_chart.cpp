@@ -400,6 +400,7 @@ void vNewData(const MESSAGE_NEW_DATA* p, BOOLEAN bInRender) {
       break;
     default:
       if (bIsLayerItem(p->FourCharId)) {
+        T_CHART_LAYER_vProcessLayerChange(p->FourCharId, v != 0 ? TRUE : FALSE);
         T_NAV_vRegisterChartDetailMenuItem();
         vReRender(bInRender);
       }
@@ -526,6 +527,8 @@ void T_CHART_vStart(void) {
   S32 s32Palette = 0;
   if (bFetchS32(FCID("SPAL"), &s32Palette)) T_CHART_vApplyPalette(s32Palette);
   H_DATABASE_bRegisterForDataWithConditions(FCID("SCSL"), M_CHART, TRUE, FALSE, FALSE);
+  T_CHART_LAYER_vSetupDatabaseItems(FALSE);
+  T_CHART_LAYER_vRegisterForDatabaseItems(M_CHART);
   S32 s32Select = 0;
   if (bFetchS32(FCID("SCSL"), &s32Select)) s_ChartSelect = s32Select;
   s_autozoomblk = L_TIMER_Allocate();
