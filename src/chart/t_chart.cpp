@@ -217,7 +217,7 @@ void vReload(BOOLEAN bRight) {
 void vSlotChanged(U32 u32Slot, U32 u32Value, BOOLEAN bInRender) {
   if (u32Value == 1) {
     s_abSlotInserted[u32Slot] = TRUE;
-    s_au32DepthweaveTotalFolders[u32Slot] = U_CHART_GENERIC_u32ScanDepthweaveFolders(u32Slot);
+    s_au32DepthweaveTotalFolders[u32Slot] = U_CHART_GENERIC_vScanDepthweaveFolders(u32Slot);
   } else if (u32Value == 0 || u32Slot == 0) {
     s_abSlotInserted[u32Slot] = FALSE;
     s_au32DepthweaveTotalFolders[u32Slot] = 0;
@@ -417,7 +417,7 @@ void vRun(void) {
     const CARD_PRESENT e = DD_SD_eReadCardType(slot);
     if (e == MMC_CARD_PRESENT || e == SD_CARD_PRESENT || e == HCSD_CARD_PRESENT || e == CHART_CARD_PRESENT) {
       s_abSlotInserted[slot] = TRUE;
-      s_au32DepthweaveTotalFolders[slot] = U_CHART_GENERIC_u32ScanDepthweaveFolders(slot);
+      s_au32DepthweaveTotalFolders[slot] = U_CHART_GENERIC_vScanDepthweaveFolders(slot);
     }
   }
   if (s_au32DepthweaveTotalFolders[0] != 0 || s_au32DepthweaveTotalFolders[1] != 0) {
@@ -658,7 +658,7 @@ void T_CHART_vImagePathForPane(BOOLEAN bLeftPane, char* pcPath, size_t uSize, U8
 
 // ---- What the navigation task asks ------------------------------------------
 
-U32 T_CHART_vGetDepthweaveMask(U32) { return 0; }
+U32 T_CHART_vGetDepthweaveMask(U32 u32Slot) { return u32Slot < 2 ? s_au32DepthweaveTotalFolders[u32Slot] : 0; }
 
 void T_CHART_vReRenderAll(void) {
   s_stateMain.bInvalidateSavedBitmap = TRUE;

@@ -464,8 +464,15 @@ ERRORCODE eRenderDetailedMap(MAPCONTEXT2* m, RESOURCECONTEXT2* r, NAV_VIEW_INFO*
   s_Window.LayerCodeCallback = style != SUMMIT_OVERLAY_HIDDEN && s32Spot <= 99
                                    ? T_CHART_vLayerCodeCallbackDrawAerialPhotos
                                    : T_CHART_vLayerCodeCallbackLatLonLines;
-  e = eDrawLayers(m, r, false);
-  if (e != ERR_SUCCESS) return e;
+  if (U_CHART_GENERIC_bIsChartCardOpen() || U_CHART_GENERIC_bIsPOSMode()) {
+    L_MUTEX_LockWait(RES_TARQ_VDIMAGE);
+    e = U_CHART_GENERIC_vRenderChart(pNVI);
+    L_MUTEX_Unlock(RES_TARQ_VDIMAGE);
+    if (e != ERR_SUCCESS) return e;
+  } else {
+    e = eDrawLayers(m, r, false);
+    if (e != ERR_SUCCESS) return e;
+  }
   const S32 chart = m->sMapHeader.iChartDeviceId;
   e = eDrawCompanion(U_CHART_CACHE_s32GetPPChartId(chart), CHART_FILETYPE_PP, pNVI);
   if (e != ERR_SUCCESS) return e;
