@@ -235,3 +235,66 @@ TEST_F(LakeChart, AutomaticSelectionWithALakeCardOnlyInSlotOneNeedsNoCustomDetai
   }
   T_CHART_READB_vSetCardKind(1, FALSE, FALSE);
 }
+
+namespace {
+
+class LakeSource : public LakeChart {
+ protected:
+  void SetUp() override {
+    LakeChart::SetUp();
+    T_CHART_vStart();
+    for (const char* id : {"CSD0", "CSD1"}) {
+      const FOURCHARID f = (U32)(U8)id[0] | ((U32)(U8)id[1] << 8) | ((U32)(U8)id[2] << 16) | ((U32)(U8)id[3] << 24);
+      H_DATABASE_bRegisterForDataWithConditions(f, M_CHART, TRUE, FALSE, FALSE);
+    }
+    T_CHART_vHandleMail(FALSE);
+  }
+  static void Put(const char (&id)[5], U32 v) {
+    H_DATABASE_bUpdateEverythingU32(FCID(id), v, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+    T_CHART_vHandleMail(FALSE);
+  }
+  static U32 At(const char (&id)[5]) {
+    U32 v = 99;
+    H_DATABASE_bFetchU32(FCID(id), &v, nullptr, nullptr);
+    return v;
+  }
+};
+
+}  // namespace
+
+TEST_F(LakeSource, ALakeCardAloneInSlotZeroOpensWithBaseAndOverlayCleared) {
+  Write(0, "");
+  Put("CCAO", 3);
+  Put("CSD0", 1);  // the card goes in: the charts reload
+  EXPECT_TRUE(U_CHART_GENERIC_bIsChartCardOpen());
+  EXPECT_EQ(T_CHART_nActiveTarnwrightDevice(), 0);
+  EXPECT_EQ(At("CCAB"), 0u);
+  EXPECT_EQ(At("CCAO"), 0u);
+  // With a lake card in slot 1 as well: "SCSL" 5 (right Lakeside card)
+  // closes the lake chart, 2 (left card) and 4 (right card) open their slot.
+  Write(1, "");
+  Put("CSD1", 1);
+  Put("SCSL", 5);
+  EXPECT_FALSE(U_CHART_GENERIC_bIsChartCardOpen());
+  Put("SCSL", 2);
+  EXPECT_TRUE(U_CHART_GENERIC_bIsChartCardOpen());
+  EXPECT_EQ(T_CHART_nActiveTarnwrightDevice(), 0);
+  Put("SCSL", 4);
+  EXPECT_TRUE(U_CHART_GENERIC_bIsChartCardOpen());
+  EXPECT_EQ(T_CHART_nActiveTarnwrightDevice(), 1);
+}
+
+TEST_F(LakeSource, AutomaticSourceWithADepthMapCardTakesTheRecordedPath) {
+  Write(0, "");
+  Write(0, "RQ/");
+  Write(0, "RQ1/");
+  Write(1, "");
+  Put("CSD1", 1);
+  Put("CSD0", 1);
+  EXPECT_EQ(T_CHART_vGetDepthweaveMask(0), 3u);
+  EXPECT_EQ(T_CHART_vGetDepthweaveMask(1), 0u);
+  EXPECT_TRUE(U_CHART_GENERIC_bIsChartCardOpen());
+  char path[8];
+  U_CHART_GENERIC_vGetCurrentPathName(path);
+  EXPECT_EQ(path[0], '0') << "the base path recorded at start names slot 0";
+}
