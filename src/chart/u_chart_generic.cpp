@@ -341,15 +341,7 @@ U32 U_CHART_GENERIC_vRenderChart(NAV_VIEW_INFO* pNVI) {
     return CHART_RENDER_STOPPED;
   }
   if (e != 0) return CHART_RENDER_STOPPED;
-  COLOR table[256];
-  for (int i = 0; i < 256; i++) {
-    const ClColor& k = c.pTGPalette.colors[i];
-    table[i] = (COLOR)(((k.red >> 3) << 11) | ((k.green >> 2) << 5) | (k.blue >> 3));
-  }
-  for (S32 y = 0; y < H; y++) {
-    const U8* row = c.clBitmap.pData + (size_t)y * W;
-    for (S32 x = 0; x < W; x++) G_PIXEL_vPut(pNVI->pBitmap, x, y, table[row[x]]);
-  }
+  U_CHART_GENERIC_vPaletteToView(&c.pTGPalette, c.clBitmap.pData, pNVI->pBitmap);
   if (r.dblScale > 0) pNVI->nPixelsPerMMM = (S32)lround(M / r.dblScale);
   return ERR_SUCCESS;
 }
@@ -560,6 +552,19 @@ struct tag_TARQ_CONTOUR* U_CHART_GENERIC_vTARQPilotInit(double dLat, double dLon
   vRangeAndScale(dLat, dLon, &range, &scale);
   return ClTARQPilotInit(hOpen(), dLat, dLon, nMaxPoints, dSpacing, scale, pcPick, pnDepth, pdAzimuth, pbDeeper,
                          pbUserPicked);
+}
+
+void U_CHART_GENERIC_vPaletteToView(const ClPalette* pPalette, const U8* pu8Indices, BITMAP* pBitmap) {
+  COLOR table[256];
+  for (int i = 0; i < 256; i++) {
+    const ClColor& k = pPalette->colors[i];
+    table[i] = (COLOR)(((k.red >> 3) << 11) | ((k.green >> 2) << 5) | (k.blue >> 3));
+  }
+  const S32 W = pBitmap->pixels_wide, H = pBitmap->pixels_high;
+  for (S32 y = 0; y < H; y++) {
+    const U8* row = pu8Indices + (size_t)y * W;
+    for (S32 x = 0; x < W; x++) G_PIXEL_vPut(pBitmap, x, y, table[row[x]]);
+  }
 }
 
 U32 U_CHART_GENERIC_u32LastOpenBytes(void) { return s_u32LastOpenBytes; }

@@ -3,7 +3,9 @@
 // of a lake chart image, the lake list, object texts and point-of-sale mode.
 #pragma once
 
+#include "graphics/g_bitmap.h"
 #include "kernel/l_types.h"
+#include "lakechart/cl_chart.h"
 
 // Switches the lake-chart demonstration mode ("IPCG", read by the chart task)
 // on or off. It is on only while the unit is in the point-of-sale state
@@ -86,6 +88,10 @@ struct tag_TARQ_CONTOUR;
 struct tag_TARQ_CONTOUR* U_CHART_GENERIC_vTARQPilotInit(double dLat, double dLon, int nMaxPoints, double dSpacing,
                                                         const char* pcPick, int* pnDepth, double* pdAzimuth,
                                                         int* pbDeeper, int* pbUserPicked);
+
+// The library's 8-bit picture (the bitmap's width x height indices) into
+// the bitmap as RGB565 through the palette.
+void U_CHART_GENERIC_vPaletteToView(const ClPalette* pPalette, const U8* pu8Indices, BITMAP* pBitmap);
 
 // For the tests: the arena bytes the last open took, and the render request
 // the last render handed to the library (safety depth, its flag, depth
