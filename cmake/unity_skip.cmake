@@ -13,7 +13,7 @@
 #    in its place, which a batch holding other code could not leave out.
 set(PELVAR_UNITY_SKIP_chart t_chart_background.cpp t_chart_choose.cpp t_chart_layercb.cpp t_chart_orient.cpp
   ts_matrix.cpp ts_display.cpp ts_raster.cpp t_chart_3d_view.cpp t_chart_highway.cpp
-  t_chart_view.cpp t_chart_info.cpp)
+  t_chart_view.cpp t_chart_info.cpp u_chart_generic.cpp t_chart_layer.cpp)
 set(PELVAR_UNITY_SKIP_common database.cpp slp.cpp u_crcst.cpp)
 set(PELVAR_UNITY_SKIP_graphics g_image32.cpp g_truetype.cpp t_view.cpp t_view_capture.cpp t_view_notice.cpp
   t_view_review.cpp t_viewkey.cpp u_dialog.cpp)
@@ -50,7 +50,7 @@ set(PELVAR_UNITY_SKIP_test_app test_nav_card_app.cpp test_cursor_routes_app.cpp 
   test_chart_view_app.cpp)
 set(PELVAR_UNITY_SKIP_test_chart test_chart_background.cpp test_chart_choose.cpp test_chart_view.cpp
   test_chart_3d_render.cpp test_chart_3d_view.cpp test_chart_highway.cpp
-  test_chart_orient.cpp test_chart_info.cpp)
+  test_chart_orient.cpp test_chart_info.cpp test_chart_lake.cpp test_chart_layer.cpp)
 set(PELVAR_UNITY_SKIP_test_common test_codecs.cpp test_datatype.cpp test_rle.cpp test_slp.cpp)
 set(PELVAR_UNITY_SKIP_test_graphics test_display_menu.cpp test_display_task.cpp test_view_capture.cpp
   test_view_task.cpp)

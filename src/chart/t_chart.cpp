@@ -201,6 +201,102 @@ void vMarkPanesUpdated(void) {
   L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
 
+// ---- Lake chart source selection ----------------------------------------------------------
+
+void vPutU32(const char* id, U32 v) {
+  H_DATABASE_bUpdateEverythingU32(fcid(id), v, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+}
+
+void vOpenLake(U32 u32Slot) { U_CHART_GENERIC_vChartCardOpen(u32Slot, DEPTHWEAVE_BASE, 1024, 768); }
+
+bool bLakeBase(U32 u32Slot) { return U_CHART_GENERIC_bIsChartCardValid(u32Slot, DEPTHWEAVE_BASE) != FALSE; }
+
+void vCloseLake(void) {
+  U_CHART_GENERIC_vChartCardClose();
+  vPutU32("CCAO", 0);
+  vPutU32("CARO", 0);
+}
+
+// Opens the slot's base folder when it holds a set, records the slot, and
+// clears the overlay.
+void vLoadOneSlot(U32 u32Slot, BOOLEAN bExpress) {
+  if (bLakeBase(u32Slot)) {
+    vOpenLake(u32Slot);
+    T_CHART_vResetDepthweaveDB(u32Slot, bExpress);
+  }
+  vPutU32("CCAO", 0);
+}
+
+void vSelectLake(BOOLEAN bExpress) {
+  s_nActiveTarnwrightDevice = -1;
+  if (bExpress) {
+    U32 u32 = 0;
+    H_DATABASE_bFetchU32(FCID("CACR"), &u32, nullptr, nullptr);
+    log_me("chart: lake source by the right window's card %u", (unsigned)u32);
+    if (u32 <= 1)
+      vLoadOneSlot(u32, TRUE);
+    else
+      U_CHART_GENERIC_vChartCardClose();
+    return;
+  }
+  switch (s_ChartSelect) {
+    case CHART_SELECT_BOTTOMCHART:
+      log_me("chart: lake source: left card");
+      vLoadOneSlot(0, FALSE);
+      return;
+    case CHART_SELECT_TOPCHART:
+      log_me("chart: lake source: right card");
+      vLoadOneSlot(1, FALSE);
+      return;
+    case CHART_SELECT_AUTO:
+      break;
+    default:
+      log_me("chart: lake source: none for chart source %d", (int)s_ChartSelect);
+      U_CHART_GENERIC_vChartCardClose();
+      return;
+  }
+  const bool v0 = bLakeBase(0), v1 = bLakeBase(1);
+  const bool d0 = s_au32DepthweaveTotalFolders[0] != 0, d1 = s_au32DepthweaveTotalFolders[1] != 0;
+  if ((v0 && v1) || (d0 && v1) || (v0 && d1)) {
+    if ((d1 && v0) || (d0 && v1)) {
+      U32 slot = 0, folder = 0;
+      U_CHART_GENERIC_vGetDeviceAndFolderPath(sBase_DepthweavePath, &slot, &folder);
+      log_me("chart: lake source auto: depth-map and lake cards, path \"%.8s\" (card %u)", sBase_DepthweavePath,
+             (unsigned)slot);
+      vOpenLake(slot);
+    } else if (v0) {
+      log_me("chart: lake source auto: both cards, left");
+      vLoadOneSlot(0, FALSE);
+    } else if (v1) {
+      log_me("chart: lake source auto: both cards, right");
+      vLoadOneSlot(1, FALSE);
+    } else {
+      log_me("chart: lake source auto: none");
+      vCloseLake();
+    }
+    return;
+  }
+  if (s_abSlotInserted[0] && (d1 || v1)) {
+    log_me("chart: lake source auto: right card");
+    vOpenLake(1);
+  } else if (s_abSlotInserted[1] && (d0 || v0)) {
+    log_me("chart: lake source auto: left card");
+    vOpenLake(0);
+  } else if (d0 || d1) {
+    const U32 slot = d0 ? 0 : 1;
+    log_me("chart: lake source auto: depth-map card %u", (unsigned)slot);
+    vLoadOneSlot(slot, FALSE);
+    T_CHART_vResetDepthweaveDB(slot, TRUE);
+  } else if (v0 || v1) {
+    const U32 slot = v0 ? 0 : 1;
+    log_me("chart: lake source auto: lake card %u", (unsigned)slot);
+    vLoadOneSlot(slot, FALSE);
+  } else {
+    log_me("chart: lake source auto: no lake card");
+    vCloseLake();
+  }
+}
+
 void vReload(BOOLEAN bRight) {
   H_DATABASE_bUpdateEverythingBoolean(FCID("IPEN"), FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
   T_CHART_vSetChartsAvailable(FALSE);
@@ -210,6 +306,7 @@ void vReload(BOOLEAN bRight) {
   T_CHART_vFreeAll();
   s_u32Reloads++;
   log_me("chart: charts reloaded (%u)", (unsigned)s_u32Reloads);
+  vSelectLake(bRight);
   T_CHART_vSetupCharts((U32)nCurrentLanguage(), bRight);
   T_CHART_vSetChartsAvailable(TRUE);
 }
@@ -217,7 +314,7 @@ void vReload(BOOLEAN bRight) {
 void vSlotChanged(U32 u32Slot, U32 u32Value, BOOLEAN bInRender) {
   if (u32Value == 1) {
     s_abSlotInserted[u32Slot] = TRUE;
-    s_au32DepthweaveTotalFolders[u32Slot] = U_CHART_GENERIC_u32ScanDepthweaveFolders(u32Slot);
+    s_au32DepthweaveTotalFolders[u32Slot] = U_CHART_GENERIC_vScanDepthweaveFolders(u32Slot);
   } else if (u32Value == 0 || u32Slot == 0) {
     s_abSlotInserted[u32Slot] = FALSE;
     s_au32DepthweaveTotalFolders[u32Slot] = 0;
@@ -400,6 +497,7 @@ void vNewData(const MESSAGE_NEW_DATA* p, BOOLEAN bInRender) {
       break;
     default:
       if (bIsLayerItem(p->FourCharId)) {
+        T_CHART_LAYER_vProcessLayerChange(p->FourCharId, v != 0 ? TRUE : FALSE);
         T_NAV_vRegisterChartDetailMenuItem();
         vReRender(bInRender);
       }
@@ -416,7 +514,7 @@ void vRun(void) {
     const CARD_PRESENT e = DD_SD_eReadCardType(slot);
     if (e == MMC_CARD_PRESENT || e == SD_CARD_PRESENT || e == HCSD_CARD_PRESENT || e == CHART_CARD_PRESENT) {
       s_abSlotInserted[slot] = TRUE;
-      s_au32DepthweaveTotalFolders[slot] = U_CHART_GENERIC_u32ScanDepthweaveFolders(slot);
+      s_au32DepthweaveTotalFolders[slot] = U_CHART_GENERIC_vScanDepthweaveFolders(slot);
     }
   }
   if (s_au32DepthweaveTotalFolders[0] != 0 || s_au32DepthweaveTotalFolders[1] != 0) {
@@ -526,6 +624,8 @@ void T_CHART_vStart(void) {
   S32 s32Palette = 0;
   if (bFetchS32(FCID("SPAL"), &s32Palette)) T_CHART_vApplyPalette(s32Palette);
   H_DATABASE_bRegisterForDataWithConditions(FCID("SCSL"), M_CHART, TRUE, FALSE, FALSE);
+  T_CHART_LAYER_vSetupDatabaseItems(FALSE);
+  T_CHART_LAYER_vRegisterForDatabaseItems(M_CHART);
   S32 s32Select = 0;
   if (bFetchS32(FCID("SCSL"), &s32Select)) s_ChartSelect = s32Select;
   s_autozoomblk = L_TIMER_Allocate();
@@ -655,7 +755,21 @@ void T_CHART_vImagePathForPane(BOOLEAN bLeftPane, char* pcPath, size_t uSize, U8
 
 // ---- What the navigation task asks ------------------------------------------
 
-U32 T_CHART_vGetDepthweaveMask(U32) { return 0; }
+void T_CHART_vResetDepthweaveDB(U32 u32Slot, BOOLEAN bExpress) {
+  if (bExpress) {
+    vPutU32("CACR", u32Slot);
+    vPutU32("CARB", u32Slot);
+    snprintf(sBase_DepthweavePathR, sizeof sBase_DepthweavePathR, "%u", (unsigned)u32Slot);
+  } else {
+    vPutU32("CCAB", u32Slot);
+    snprintf(sBase_DepthweavePath, sizeof sBase_DepthweavePath, "%u", (unsigned)u32Slot);
+  }
+  s_nActiveTarnwrightDevice = (S32)u32Slot;
+}
+
+S32 T_CHART_nActiveTarnwrightDevice(void) { return s_nActiveTarnwrightDevice; }
+
+U32 T_CHART_vGetDepthweaveMask(U32 u32Slot) { return u32Slot < 2 ? s_au32DepthweaveTotalFolders[u32Slot] : 0; }
 
 void T_CHART_vReRenderAll(void) {
   s_stateMain.bInvalidateSavedBitmap = TRUE;

@@ -63,6 +63,11 @@ void T_CHART_vChartDeclutter(void);
 void T_CHART_vChartDeclutterHandleZoom(void);
 // The Depthweave layer folders of the last scan of card 0 or 1 (0: none).
 U32 T_CHART_vGetDepthweaveMask(U32 u32Card);
+// Records the slot of the lake chart just opened: "CACR" and "CARB" for the
+// right window (bExpress), else "CCAB", and the base path text.
+void T_CHART_vResetDepthweaveDB(U32 u32Slot, BOOLEAN bExpress);
+// The slot of the active lake chart set, -1 for none.
+S32 T_CHART_nActiveTarnwrightDevice(void);
 // The chart task's chart-selection item, registered on the caller's thread.
 void T_CHART_vCallRegisterChartSelectMenuItem(void);
 // Marks both panes' saved bitmaps invalid and asks the chart task to drop

@@ -19,6 +19,7 @@
 
 #include "chart/t_chart.h"
 #include "chart/t_chart_choose.h"
+#include "chart/t_chart_layer.h"
 #include "chart/t_chart_layercb.h"
 #include "chart/t_chart_orient.h"
 #include "chart/t_chart_readb.h"
@@ -409,11 +410,23 @@ ERRORCODE eRenderDetailedMap(MAPCONTEXT2* m, RESOURCECONTEXT2* r, NAV_VIEW_INFO*
   pltr_InitWL(&s_Window, &pNVI->GrContext, &pNVI->RotContext, &pNVI->ptCenterRel, &pNVI->CenterOffset);
   s_Window.pCheckpointFunction = T_CHART_bCheckpointDetailed;
   S32 s32Detail = 3;
-  if (!bFetchS32("SCDL", &s32Detail) || s32Detail == 3 || T_CHART_bDeclutterOn()) {
+  const bool bDetailFetched = bFetchS32("SCDL", &s32Detail);
+  if (T_CHART_bDeclutterOn()) {
+    s32Detail = 3;
+    T_CHART_LAYERS_vSetupChartDeclutterLayer();
+    plt_SetLayerOnOff(&s_Window, m, PL_USER, T_CHART_LAYERS_pu8GetGroupListPointer()[0],
+                      T_CHART_LAYERS_pu8GetLayerListPointer()[0]);
+  } else if (!bDetailFetched || s32Detail == 3) {
+    s32Detail = 3;
     plt_SetLayerOnOff(&s_Window, m, PL_DETAILED, nullptr, nullptr);
   } else {
-    // The detail lists come with the chart layers; until then every layer.
-    plt_SetLayerOnOff(&s_Window, m, PL_USER, nullptr, nullptr);
+    const LAYER_TOKENS eToken = s32Detail == 1   ? GRP_NAVIGATION
+                                : s32Detail == 2 ? GRP_UNDERWATER
+                                : s32Detail == 4 ? (T_CHART_LAYER_bIsCustomNeeded() ? GRP_CUSTOM : GRP_BASIC)
+                                                 : GRP_BASIC;
+    T_CHART_LAYERS_vSetupLayers(eToken);
+    plt_SetLayerOnOff(&s_Window, m, PL_USER, T_CHART_LAYERS_pu8GetGroupListPointer()[0],
+                      T_CHART_LAYERS_pu8GetLayerListPointer()[0]);
   }
   BOOLEAN bSoundings = TRUE;
   H_DATABASE_bFetchBoolean(FCID("SCSS"), &bSoundings, nullptr, nullptr);
@@ -451,8 +464,15 @@ ERRORCODE eRenderDetailedMap(MAPCONTEXT2* m, RESOURCECONTEXT2* r, NAV_VIEW_INFO*
   s_Window.LayerCodeCallback = style != SUMMIT_OVERLAY_HIDDEN && s32Spot <= 99
                                    ? T_CHART_vLayerCodeCallbackDrawAerialPhotos
                                    : T_CHART_vLayerCodeCallbackLatLonLines;
-  e = eDrawLayers(m, r, false);
-  if (e != ERR_SUCCESS) return e;
+  if (U_CHART_GENERIC_bIsChartCardOpen() || U_CHART_GENERIC_bIsPOSMode()) {
+    L_MUTEX_LockWait(RES_TARQ_VDIMAGE);
+    e = U_CHART_GENERIC_vRenderChart(pNVI);
+    L_MUTEX_Unlock(RES_TARQ_VDIMAGE);
+    if (e != ERR_SUCCESS) return e;
+  } else {
+    e = eDrawLayers(m, r, false);
+    if (e != ERR_SUCCESS) return e;
+  }
   const S32 chart = m->sMapHeader.iChartDeviceId;
   e = eDrawCompanion(U_CHART_CACHE_s32GetPPChartId(chart), CHART_FILETYPE_PP, pNVI);
   if (e != ERR_SUCCESS) return e;
