@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<unsigned char> Bytes(const std::string& path) {
+std::vector<unsigned char> FileBytes(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return std::vector<unsigned char>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
@@ -61,7 +61,7 @@ TEST(RecordApp, RecordedPingsPlayBackBothWays) {
 
   // The files: the header's counts match the index entries, every entry
   // points at a ping record of its beam.
-  const std::vector<unsigned char> h = Bytes(folder + ".DAT");
+  const std::vector<unsigned char> h = FileBytes(folder + ".DAT");
   ASSERT_EQ(h.size(), 64u);
   EXPECT_EQ(h[0], 0xC1);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&h[32])), "R00001.SON");
@@ -70,9 +70,9 @@ TEST(RecordApp, RecordedPingsPlayBackBothWays) {
     char name[16];
     std::snprintf(name, sizeof name, "/B%03d.IDX", b);
     if (!fs::exists(folder + name)) continue;
-    const std::vector<unsigned char> idx = Bytes(folder + name);
+    const std::vector<unsigned char> idx = FileBytes(folder + name);
     std::snprintf(name, sizeof name, "/B%03d.SON", b);
-    const std::vector<unsigned char> son = Bytes(folder + name);
+    const std::vector<unsigned char> son = FileBytes(folder + name);
     ASSERT_EQ(idx.size() % 8, 0u) << b;
     mask |= 1u << b;
     unsigned lastStamp = 0;
