@@ -13,6 +13,7 @@
 #    in its place, which a batch holding other code could not leave out.
 set(PELVAR_UNITY_SKIP_chart t_chart_background.cpp t_chart_choose.cpp t_chart_layercb.cpp t_chart_orient.cpp
   t_chart_view.cpp t_chart_info.cpp)
+set(PELVAR_UNITY_SKIP_chartkit gr_line.cpp)
 set(PELVAR_UNITY_SKIP_common database.cpp slp.cpp u_crcst.cpp)
 set(PELVAR_UNITY_SKIP_graphics g_image32.cpp g_truetype.cpp t_view.cpp t_view_capture.cpp t_view_notice.cpp
   t_view_review.cpp t_viewkey.cpp u_dialog.cpp)

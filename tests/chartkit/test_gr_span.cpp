@@ -22,7 +22,7 @@ void RefPut(std::vector<U16>& px, SINT w, SINT c, SINT r, U32 colour, UCHAR mode
   }
 }
 
-std::vector<U16> Pixels(const GrSurface& s) {
+std::vector<U16> PixelValues(const GrSurface& s) {
   std::vector<U16> v;
   for (SINT r = 0; r < s.gc.pixdim.ph; r++)
     for (SINT c = 0; c < s.gc.pixdim.pw; c++) v.push_back(s.Row(c, r));
@@ -107,7 +107,7 @@ TEST(GrSpan, WordWritersEqualThePerPixelReferenceOverTenThousandCases) {
     const SINT w = 1 + (SINT)(rng() % 41), h = 1 + (SINT)(rng() % 6);
     GrSurface s(w, h);
     for (U32& word : s.words) word = rng();
-    std::vector<U16> ref = Pixels(s);
+    std::vector<U16> ref = PixelValues(s);
     const UCHAR mode = modes[rng() % 5];
     const U32 colour = rng() % 3 == 0 ? (U32)rng() : colours[rng() % 5];
     s.gc.mode = mode;
@@ -151,7 +151,7 @@ TEST(GrSpan, WordWritersEqualThePerPixelReferenceOverTenThousandCases) {
           }
       EXPECT_EQ(e, any ? ERR_SUCCESS : ERR_GR_OUTSIDE_CLIP) << "case " << i;
     }
-    ASSERT_EQ(Pixels(s), ref) << "case " << i << " kind " << kind << " width " << w << " mode " << (int)mode;
+    ASSERT_EQ(PixelValues(s), ref) << "case " << i << " kind " << kind << " width " << w << " mode " << (int)mode;
     // The surface's words beyond the pixels (the odd width's spare half)
     // belong to no pixel and are not compared.
   }
