@@ -287,22 +287,6 @@ const GR_BITMAP_ENTRY* gr_pGetBitmap(SINT nEntry) {
 
 // ---- Pixels ----------------------------------------------------------------------------
 
-void gf_SetBit(U32* pWord, U32 u32Shift, GL_COLOUR colour, UCHAR mode) {
-  const U32 c = (colour & 0xFFFFu) << u32Shift;
-  switch (mode) {
-    case 0: *pWord = (*pWord & ~(0xFFFFu << u32Shift)) | c; break;
-    case 8: *pWord &= ~(0xFFFFu << u32Shift) | c; break;
-    case 16: *pWord |= c; break;
-    case 24: *pWord ^= c; break;
-    default: break;
-  }
-}
-
-void gf_PutPixel(GR_CONTEXT* pGC, SINT nColumn, SINT nRow) {
-  gf_SetBit(pGC->vsptr + (size_t)nRow * (size_t)pGC->scrdim.rowsize + (size_t)(nColumn >> 1),
-            16u * (U32)(nColumn & 1), pGC->colour, pGC->mode);
-}
-
 U16 gf_GetPixel(const GR_CONTEXT* pGC, SINT nColumn, SINT nRow) {
   const U32 w = pGC->vsptr[(size_t)nRow * (size_t)pGC->scrdim.rowsize + (size_t)(nColumn >> 1)];
   return (U16)(w >> (16u * (U32)(nColumn & 1)));

@@ -194,8 +194,21 @@ const GR_BITMAP_ENTRY* gr_pGetBitmap(SINT nEntry);
 // ---- Pixels ----------------------------------------------------------------------------
 
 // Internal, unclipped: the pixel must lie on the surface.
-void gf_PutPixel(GR_CONTEXT* pGC, SINT nColumn, SINT nRow);
-void gf_SetBit(U32* pWord, U32 u32Shift, GL_COLOUR colour, UCHAR mode);
+// Inline: they are the inner step of every line walk.
+inline void gf_SetBit(U32* pWord, U32 u32Shift, GL_COLOUR colour, UCHAR mode) {
+  const U32 c = (colour & 0xFFFFu) << u32Shift;
+  switch (mode) {
+    case 0: *pWord = (*pWord & ~(0xFFFFu << u32Shift)) | c; break;
+    case 8: *pWord &= ~(0xFFFFu << u32Shift) | c; break;
+    case 16: *pWord |= c; break;
+    case 24: *pWord ^= c; break;
+    default: break;
+  }
+}
+inline void gf_PutPixel(GR_CONTEXT* pGC, SINT nColumn, SINT nRow) {
+  gf_SetBit(pGC->vsptr + (size_t)nRow * (size_t)pGC->scrdim.rowsize + (size_t)(nColumn >> 1),
+            16u * (U32)(nColumn & 1), pGC->colour, pGC->mode);
+}
 U16 gf_GetPixel(const GR_CONTEXT* pGC, SINT nColumn, SINT nRow);
 // The pen to (x, y), then one pixel or the brush square, as the pattern walk
 // says; 0x10000401 (nothing drawn) outside the clip.
