@@ -77,6 +77,14 @@ void vScanRow(GL_POLYFILL* p, const S64* xs, SINT n, SINT row, bool bBuildBox) {
   }
 }
 
+// Spans do not clip: the mask's runs, whole mask words wide, are cut to the
+// clip area first.
+void vClippedSpan(GR_CONTEXT* pGC, SINT nColumn, SINT nRow, SINT nLength) {
+  const SINT first = std::max(nColumn, pGC->cliporig.px);
+  const SINT end = std::min(nColumn + nLength, pGC->cliplim.px + 1);
+  if (first < end) gf_HorLine(pGC, first, nRow, end - first);
+}
+
 ERRORCODE eDrawMask(GL_POLYFILL* p, const U32* pMask, const GL_BOUNDINGBOX& box, GR_CONTEXT* pGC, SINT nColour,
                     GL_CHECKPOINT pCheck) {
   if (box.xmax < box.xmin || box.ymax < box.ymin) return ERR_GR_NOTHING_TO_FILL;
@@ -94,7 +102,7 @@ ERRORCODE eDrawMask(GL_POLYFILL* p, const U32* pMask, const GL_BOUNDINGBOX& box,
         if (start < 0) start = w * 32;
       } else if (v == 0) {
         if (start >= 0) {
-          gf_HorLine(pGC, start, r, w * 32 - start + (pGC->ptrnattrib.status ? 1 : 0));
+          vClippedSpan(pGC, start, r, w * 32 - start + (pGC->ptrnattrib.status ? 1 : 0));
           start = -1;
         }
       } else {
@@ -102,7 +110,7 @@ ERRORCODE eDrawMask(GL_POLYFILL* p, const U32* pMask, const GL_BOUNDINGBOX& box,
           const bool on = (v >> b) & 1u;
           if (on && start < 0) start = w * 32 + b;
           if (!on && start >= 0) {
-            gf_HorLine(pGC, start, r, w * 32 + b - start + (pGC->ptrnattrib.status ? 1 : 0));
+            vClippedSpan(pGC, start, r, w * 32 + b - start + (pGC->ptrnattrib.status ? 1 : 0));
             start = -1;
           }
         }
@@ -112,7 +120,7 @@ ERRORCODE eDrawMask(GL_POLYFILL* p, const U32* pMask, const GL_BOUNDINGBOX& box,
         return ERR_GR_FILL_ABANDONED;
       }
     }
-    if (start >= 0) gf_HorLine(pGC, start, r, (w1 + 1) * 32 - start + (pGC->ptrnattrib.status ? 1 : 0));
+    if (start >= 0) vClippedSpan(pGC, start, r, (w1 + 1) * 32 - start + (pGC->ptrnattrib.status ? 1 : 0));
   }
   pGC->colour = saved;
   return ERR_SUCCESS;

@@ -130,7 +130,6 @@ U8 s_au8TrackPoint[6], s_au8SavedTrackPoint[6], s_au8Boat[231], s_au8StationaryB
     s_au8Tide[200], s_au8Current[200];
 U8* const s_apNavBitmapData[] = {s_au8TrackPoint, s_au8SavedTrackPoint, s_au8Boat,   s_au8StationaryBoat,
                                  s_au8Port,       s_au8Tide,            s_au8Current};
-GR_BITMAP s_aNavBitmapDescriptors[7];
 
 BOOLEAN bFetchTrue(FOURCHARID fcid) {
   BOOLEAN b = FALSE, bValid = FALSE;
@@ -147,10 +146,10 @@ void vOnChangeAndUpdate(FOURCHARID id) { H_DATABASE_bRegisterForDataWithConditio
 
 void vPrepareChartResources(void) {
   if (gr_InitPattern(NavPatterns, NAV_PATTERN_ENTRY, 8, 8, 8) != ERR_SUCCESS) return;
+  GR_CONTEXT scratch{};  // registration only: the selection it gets is not used
   for (size_t i = 0; i < std::size(s_aNavBitmaps); i++) {
     const NAV_BITMAP& b = s_aNavBitmaps[i];
-    if (gr_InitBitmap(&s_aNavBitmapDescriptors[i], s_apNavBitmapData[i], b.id, b.width, b.height, b.bytes) !=
-        ERR_SUCCESS) {
+    if (gr_InitBitmap(&scratch, s_apNavBitmapData[i], b.id, b.width, b.height, b.bytes) != ERR_SUCCESS) {
       log_me("navigation: chart bitmap %d refused, the rest not prepared", (int)b.id);
       return;
     }

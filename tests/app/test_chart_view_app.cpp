@@ -1,7 +1,7 @@
 // The 2D chart view through the whole program: the generated chart card in
 // slot 0 and a GPS on UART 3 sailing off the island's west shore. The chart
-// view shows the island, the mainland and the depth areas around the boat
-// at the generator's known points and follows the boat as it sails on;
+// view shows the island, its coastline, the mainland and the depth areas
+// around the boat at the generator's known points and follows the boat as it sails on;
 // ZOOM IN and ZOOM OUT step the scale and its bar; losing the fix shows
 // "No GPS Position Fix", once.
 #include <gtest/gtest.h>
@@ -135,6 +135,25 @@ TEST(ChartViewApp, TheIslandUnderTheBoatFollowsItZoomsAndKnowsALostFix) {
     return checked >= 2;
   };
   EXPECT_TRUE(WaitFor([&] { return shows("chart_view_island.png", 17); }, 90000)) << why << "\n" << app.Output();
+  // The island's coastline, drawn through the raster library's lines, passes
+  // through its ring's vertices (within a pixel of the test's own rounding).
+  {
+    Picture p;
+    ASSERT_TRUE(p.Load(app.base + "/chart_view_island.png"));
+    int shown = 0, onCoast = 0;
+    for (const auto& v : Ring(R_LAND, 1)) {
+      unsigned x, row;
+      pixel(LEFT + v.first, BOTTOM + v.second, &x, &row);
+      if (x < 1 || x + 1 >= p.width || row < 1 || row + 110 >= p.height) continue;
+      shown++;
+      bool coast = false;
+      for (int dy = -1; dy <= 1 && !coast; dy++)
+        for (int dx = -1; dx <= 1 && !coast; dx++) coast = p.At(x + dx, row + dy) == AppChartKit(0);
+      if (coast) onCoast++;
+    }
+    EXPECT_GE(shown, 8);
+    EXPECT_EQ(onCoast, shown);
+  }
 
   // Sailing south along the island's west shore: the chart follows.
   by -= 1500;
