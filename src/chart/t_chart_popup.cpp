@@ -47,16 +47,24 @@ void vDrawPopupWaypoints(NAV_VIEW_INFO* pNVI, const U16* pItems) {
     const WAYPOINT* w = T_NAV_pGetWaypoint(id);
     if (w == nullptr || w->u8Status == WPT_STATUS_FREE || w->u8Status >= WPT_STATUS_GROUP_HEADER) continue;
     const ICON* pIcon = g_NAV_Icons_Large[w->u8Icon < NAV_NUM_WAYPOINT_ICONS ? w->u8Icon : 0];
-    if (pIcon == nullptr) continue;
     POINT p = {T_CHART_nWrapEasting((S64)w->pt.x - pNVI->ptOffsetCenterMM.x), w->pt.y - pNVI->ptOffsetCenterMM.y};
     if (p.x > lim || p.x < -lim || p.y > lim || p.y < -lim) continue;
     U_NAV_vConvertMMToPixel(&p, &pNVI->RotContext, &pNVI->CenterOffset, pNVI->nPixelsPerMMM);
-    POINT at = {p.x - (S32)pIcon->nWidth / 2, p.y - (S32)pIcon->nHeight / 2};
-    G_ICON_vPut(pNVI->pBitmap, pIcon, &at);
+    if (pIcon != nullptr) {
+      POINT at = {p.x - (S32)pIcon->nWidth / 2, p.y - (S32)pIcon->nHeight / 2};
+      G_ICON_vPut(pNVI->pBitmap, pIcon, &at);
+      continue;
+    }
+    // An icon without a picture: a plain mark, a ring around a dot.
+    POINT ring = {p.x - 5, p.y - 5}, dot = {p.x - 2, p.y - 2};
+    G_BOX_vDrawFilled(pNVI->pBitmap, G_COLOR_colorFromRGB888(0x10, 0x10, 0x10), &ring, 11, 11);
+    G_BOX_vDrawFilled(pNVI->pBitmap, T_CHART_colPopupWaypointMark(), &dot, 5, 5);
   }
 }
 
 }  // namespace
+
+COLOR T_CHART_colPopupWaypointMark(void) { return G_COLOR_colorFromRGB888(0xE0, 0x20, 0xE0); }
 
 void T_CHART_vEnableChartInPopupWindow(BOOLEAN bEnable) {
   // Switched off, the main chart view composes afresh over the preview.
