@@ -280,7 +280,7 @@ void T_NAV_GROUP_vShowGroupList(U16 indexGroup) {
   T_NAV_GROUP_bIsValidGroupLinks(indexGroup, TRUE);
   U16 indexBody = g->u16FirstBodyIndex;
   T_NAV_GROUP_bIsValidGroupLinks(indexBody, FALSE);
-  GROUP_SLOT* s = indexBody != NAV_NO_ITEM ? T_NAV_pGetGroupSlot(indexBody) : nullptr;
+  GROUP_SLOT* s = T_NAV_GROUP_bIsGroup(indexBody) ? T_NAV_pGetGroupSlot(indexBody) : nullptr;
   if (s != nullptr && s->body.u8Status == WPT_STATUS_GROUP_BODY &&
       !T_NAV_GROUP_bIsValidGroupLinks(s->body.u16NextIndex, FALSE)) {
     // A first body whose next link points back into the group (or is 0)
@@ -309,7 +309,8 @@ void T_NAV_GROUP_vShowGroupList(U16 indexGroup) {
     }
     if (bCollectionFull()) break;
     indexBody = body.u16NextIndex;
-    s = indexBody != NAV_NO_ITEM ? T_NAV_pGetGroupSlot(indexBody) : nullptr;
+    // The chain ends at the separator as the listing's does.
+    s = T_NAV_GROUP_bIsGroup(indexBody) ? T_NAV_pGetGroupSlot(indexBody) : nullptr;
   }
   s_nCollecting--;
 }

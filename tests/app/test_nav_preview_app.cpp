@@ -81,7 +81,7 @@ TEST(NavPreviewApp, TheHighlightCentresThePreviewOnEachWaypointAndCursorToShowsI
   AppInstallSimulationFile(base);
   WriteWaypoints(base);
   {
-    setenv("PELVAR_WATCH", "ICLN,ICLT,CVEW", 1);
+    setenv("PELVAR_WATCH", "ICLN,ICLT,CVEW,ICAC", 1);
     AppProcess app(base, "fake_transducer nodisclaimer");
     unsetenv("PELVAR_WATCH");
     ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
@@ -133,6 +133,12 @@ TEST(NavPreviewApp, TheHighlightCentresThePreviewOnEachWaypointAndCursorToShowsI
     EXPECT_TRUE(Logged(app, "watch ICLT = " + std::to_string(kPlaces[2].y), 20000)) << app.Output();
     EXPECT_TRUE(Logged(app, "watch CVEW = 28", 20000)) << app.Output();
     EXPECT_TRUE(WaitFor([&] { return AppLoggedView(app) == 28; }, 30000)) << app.Output();
+    // The change of view leaves the cursor in place.
+    AppSleep(1500);
+    const std::string out = app.Output();
+    const size_t last = out.rfind("watch ICAC = ");
+    ASSERT_NE(last, std::string::npos) << out;
+    EXPECT_NE(out.compare(last, 14, "watch ICAC = 0"), 0) << out.substr(last, 40);
     KeepPng(app, "nav_preview_cursor_to.png");
     app.Stop();
     EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);
