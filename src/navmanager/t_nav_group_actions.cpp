@@ -15,7 +15,6 @@
 #include "nav/t_nav.h"
 #include "nav/t_nav_alarm.h"
 #include "nav/t_nav_cursor.h"
-#include "nav/t_nav_inputs.h"
 #include "nav/t_nav_start.h"
 #include "nav/t_nav_target.h"
 #include "navdata/t_nav_data.h"
@@ -50,14 +49,11 @@ void vCloseWindow() {
   if (s_InputState != STATE_SLEEP) T_NAV_GROUP_vExitMainWindow();
 }
 
-// The chart view brought up, unless it already shows. A change of view
-// takes the cursor away, which would undo a Cursor To at once: the cursor
-// just placed is kept through that change, as for the pilot book.
-void vShowChartView(bool bKeepCursor) {
+// The chart view brought up, unless it already shows.
+void vShowChartView() {
   S32 s32View = 0;
-  if (!H_DATABASE_bFetchS32(FCID("CVEW"), &s32View, nullptr, nullptr) || s32View == CHART_VIEW_PRIORITY) return;
-  if (bKeepCursor) T_NAV_vSetOpenPilotBook(TRUE);
-  if (!H_DATABASE_bUpdateValueS32(FCID("CVEW"), CHART_VIEW_PRIORITY, 2) && bKeepCursor) T_NAV_vSetOpenPilotBook(FALSE);
+  if (H_DATABASE_bFetchS32(FCID("CVEW"), &s32View, nullptr, nullptr) && s32View != CHART_VIEW_PRIORITY)
+    H_DATABASE_bUpdateValueS32(FCID("CVEW"), CHART_VIEW_PRIORITY, 2);
 }
 
 // A waypoint action: the engine's call with the id, then the window closes.
@@ -67,7 +63,7 @@ void vOnWaypoint(bool bChartView) {
   if (!T_NAV_GROUP_bIsWaypoint(id)) return;
   Action(id);
   vCloseWindow();
-  if (bChartView) vShowChartView(true);
+  if (bChartView) vShowChartView();
 }
 
 void vCursorTo(U16 id) { T_NAV_vCursorToWaypoint(id); }
@@ -89,7 +85,7 @@ void vFollowTrekla(BOOLEAN bToStart) {
   if (!T_NAV_GROUP_bIsTrekla(id)) return;
   U_GLIDRA_vFollowTrekla(id & 0x003F, bToStart);
   vCloseWindow();
-  vShowChartView(false);
+  vShowChartView();
 }
 
 // ---- Item menus of browsing ------------------------------------------------------------
