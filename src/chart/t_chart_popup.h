@@ -19,3 +19,5 @@ void T_CHART_vDrawChartInPopupWindow(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWi
 // The popup's last frame: whether it said "Loading Charts" / "No Chart".
 BOOLEAN T_CHART_bPopupLoadingCharts(void);
 BOOLEAN T_CHART_bPopupNoChart(void);
+// The colour of the dot that marks a waypoint whose icon has no picture.
+COLOR T_CHART_colPopupWaypointMark(void);

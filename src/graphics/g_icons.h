@@ -122,6 +122,11 @@ extern const ICON scroll_down_arrow_icon;
 extern const ICON wpt_mngmnt_group_icon;
 extern const ICON wpt_mngmnt_route_icon;
 extern const ICON wpt_mngmnt_track_icon;
+// The item info panel: locked or shared, hidden or shown.
+extern const ICON wpt_mngmnt_lock_icon;
+extern const ICON wpt_mngmnt_check;
+extern const ICON wpt_mngmnt_visible_icon;
+extern const ICON wpt_mngmnt_not_visible_icon;
 
 // Info boxes: trolling-motor propeller frames and cruise control.
 extern const ICON prop_A;

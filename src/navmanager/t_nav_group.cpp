@@ -91,11 +91,6 @@ GROUP_MGR_MENU_ITEM s_MenuSearchByName, s_MenuSearchByDistance, s_MenuSearchByDa
 GROUP_MGR_MENU_ITEM s_MenuSelectAllAndDelete, s_MenuSelectAllAndExport, s_MenuSelectAllAndShow,
     s_MenuSelectAllAndHide;
 
-void vStopTreklaRecording(U32) {
-  // The motor link records; the manager only asks it to stop.
-  vNotYet(0);
-}
-
 // Links the nodes into one chain under the parent (null: a top chain).
 void vChain(GROUP_MGR_MENU_ITEM* pParent, std::initializer_list<GROUP_MGR_MENU_ITEM*> nodes) {
   GROUP_MGR_MENU_ITEM* pPrev = nullptr;
@@ -119,12 +114,12 @@ bool vBuildOptionsTree() {
   vLeaf(&s_MenuSearchBy, Mgr_Search_By, nullptr);
   vLeaf(&s_MenuSelectAllAnd, Mgr_Select_All, nullptr);
   vLeaf(&s_MenuSetAsDefault, Mgr_Set_As_Default, T_NAV_GROUP_vSetAsDefaultGroup);
-  vLeaf(&s_MenuBackTrack, Mgr_BackTrack, vNotYet);
-  vLeaf(&s_MenuStopTreklaRecording, Mgr_Stop_Recording_Trekla, vStopTreklaRecording);
+  vLeaf(&s_MenuBackTrack, Mgr_BackTrack, T_NAV_GROUP_vBackTrack);
+  vLeaf(&s_MenuStopTreklaRecording, Mgr_Stop_Recording_Trekla, T_NAV_GROUP_vStopTreklaRecording);
   vLeaf(&s_MenuNewGroup, Mgr_New_Group, vNotYet);
   vLeaf(&s_MenuNewWaypoint, Mgr_New_Waypoint, T_NAV_GROUP_vNewWaypoint);
   vLeaf(&s_MenuNewRoute, Mgr_New_Route, vNotYet);
-  vLeaf(&s_MenuNewTrekla, Mgr_New_Trekla, vNotYet);
+  vLeaf(&s_MenuNewTrekla, Mgr_New_Trekla, T_NAV_GROUP_vNewTrekla);
   vLeaf(&s_MenuSelectMultipleAndDelete, Delete, vNotYet);
   vLeaf(&s_MenuSelectMultipleAndExport, Mgr_Export, vNotYet);
   vLeaf(&s_MenuSelectMultipleAndDuplicate, Mgr_Duplicate, vNotYet);
@@ -266,6 +261,7 @@ void T_NAV_GROUP_vSetup(void) {
                                 NAV_NO_ITEM);
     T_NAV_GROUP_vGenerateGroupPath(s_u16CurrentGroupID);
     T_NAV_GROUP_vSwitchToBrowseMode();
+    T_NAV_GROUP_vComputeChartScale();
   }
   vKeysRegister();
   U_VIEW_bRegisterLayer(T_NAV_GROUP_vRender, NAV_GROUP_MAIN_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr, nullptr,

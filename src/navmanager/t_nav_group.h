@@ -355,3 +355,48 @@ void T_NAV_EDIT_vCurrentTrackAppearanceSetup(void);
 // The position and chart scale of a lake-list entry; an entry that does not
 // exist (every one, until the lake list is read) leaves both untouched.
 void T_NAV_vCopyLakeListPoint(U32 u32Entry, POINT* pPoint, S32* ps32Scale);
+
+// ---- The chart preview and the item info panel ---------------------------------------
+// What the preview shows for the highlighted group or route (0xFFFF past
+// the count), its working copy, and the ids handed to the chart for one
+// drawing (ended by 0xFFFF, so one longer than the list).
+extern U16 s_u16ShowGroupListIDs[NAV_GROUP_LIST_MAX];
+extern U16 s_u16ShowGroupListCount;
+extern U16 s_u16ShowGroupTempListIDs[NAV_GROUP_LIST_MAX];
+extern U16 s_u16ItemsToDisplayOnChart[NAV_GROUP_LIST_MAX + 1];
+// The preview's centre (chart metres), kept across drawings and openings.
+extern POINT positionChartCenter;
+// The last ids met while a group's body links are examined.
+constexpr int NAV_GROUP_GUARD_RING = 20;
+extern U16 s_u16GroupEntityArray[NAV_GROUP_GUARD_RING];
+extern int iCurrentGroupLength;
+// Collects the highlighted row's ids and writes the preview zoom "INCN";
+// with no row, no ids or an unsound record the zoom is left alone.
+void T_NAV_GROUP_vComputeChartScale(void);
+void T_NAV_GROUP_vShowGroupList(U16 indexGroup);
+BOOLEAN T_NAV_GROUP_bIsValidGroupLinks(U16 indexGroup, BOOLEAN bNewGroupBegin);
+void T_NAV_GROUP_vComputeCenterPosition(POINT* pPosition, POINT* pPositionMin, POINT* pPositionMax);
+// The zoom index (8..25) that fits the box into the preview.
+S32 T_NAV_GROUP_s32ScaleForBox(const POINT* pMin, const POINT* pMax);
+void T_NAV_GROUP_vDrawEmbeddedChart(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec,
+                                    POINT* pScreenStartPoint, U32 nChartSizeX, U32 nChartSizeY,
+                                    POINT* pChartCenterPosition);
+void T_NAV_GROUP_vDrawItemInfo(BITMAP* pBitmap, POINT* pptAnchor, U32 nHeight);
+// The label of the first named icon category holding the icon, else "All".
+LANG_TEXT T_NAV_GROUP_pIconCategoryOf(U8 u8Icon);
+
+// ---- Quick navigation actions (argument not read) -------------------------------------
+void T_NAV_GROUP_vWaypointCursorTo(U32);
+void T_NAV_GROUP_vWaypointGoTo(U32);
+void T_NAV_GROUP_vWaypointTarget(U32);
+void T_NAV_GROUP_vWaypointGrid(U32);
+void T_NAV_GROUP_vTravelRouteForward(U32);
+void T_NAV_GROUP_vTravelRouteReverse(U32);
+void T_NAV_GROUP_vNavToTreklaStart(U32);
+void T_NAV_GROUP_vNavToTreklaEnd(U32);
+void T_NAV_GROUP_vNewTrekla(U32);
+void T_NAV_GROUP_vStopTreklaRecording(U32);
+void T_NAV_GROUP_vBackTrack(U32);
+// Opens the item menu of the highlighted row in browsing (waypoint, route,
+// Trekla path); FALSE when the item has none.
+BOOLEAN T_NAV_GROUP_bOpenItemMenu(U16 id);

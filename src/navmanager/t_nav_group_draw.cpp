@@ -276,7 +276,7 @@ void T_NAV_GROUP_vDrawInstructionArea(BITMAP* b, const POINT* a, S32 w, S32 hgt)
   vText(b, 9, 117, s_strInstructionText);
 }
 
-void T_NAV_GROUP_vDrawMainFrame(BITMAP* b, WINDOW_SPECIFICATION_POINTER) {
+void T_NAV_GROUP_vDrawMainFrame(BITMAP* b, WINDOW_SPECIFICATION_POINTER ws) {
   const S32 h = (S32)G_STRING_u32GetHeight(Font());
   const POINT win{0, 105};
   T_NAV_GROUP_vDrawRoundedBoldFilledBox(b, 130, 65, &win, 800, 495, 2, 1);
@@ -285,7 +285,9 @@ void T_NAV_GROUP_vDrawMainFrame(BITMAP* b, WINDOW_SPECIFICATION_POINTER) {
   T_NAV_GROUP_vDrawHighSelectionBar(b, &high, 395, h + 6, h);
   T_NAV_GROUP_vDrawLowSelectionBar(b, &low, 395, h + 6, h);
   T_NAV_GROUP_vDrawItemList(b, &list, 395, 453 - 4 * h, h);
-  // The chart preview and the item info panel come with the preview.
+  POINT chart{401, 354}, info{401, h + 117};
+  T_NAV_GROUP_vDrawEmbeddedChart(b, ws, &chart, 395, (U32)(234 - h), &positionChartCenter);
+  T_NAV_GROUP_vDrawItemInfo(b, &info, (U32)(234 - h));
   T_NAV_GROUP_vDrawInstructionArea(b, &area, 794, h + 6);
 }
 

@@ -363,11 +363,11 @@ void vListKey(CURSOR_POSITION c) {
   const bool bDirectory = T_NAV_GROUP_bIsGroup(id) || T_NAV_GROUP_bIsRoute(id);
   switch (s_GroupMgrMode) {
     case MODE_BROWSE:
-      // The item menus come with the item dialogs; a group or route opens.
-      if (bDirectory) {
+      // A group opens; the other items offer their menus.
+      if (T_NAV_GROUP_bIsGroup(id)) {
         T_NAV_GROUP_vOpenDirectory(0);
         vTone(true);
-      } else {
+      } else if (!T_NAV_GROUP_bOpenItemMenu(id)) {
         vTone(false);
       }
       return;
@@ -575,6 +575,13 @@ BOOLEAN T_NAV_GROUP_bHandleKeys(const void* pvKey) {
   if (pNote != nullptr && pNote->parent.bActive && pNote->pExitHandleFunc != nullptr && s_InputState != STATE_SLEEP)
     pNote->pExitHandleFunc();
   if (s_InputState == STATE_SLEEP) return FALSE;
+  // The preview follows the highlight, whichever way the key moved it.
+  struct Rescale {
+    U16 u16Before;
+    ~Rescale() {
+      if (s_InputState != STATE_SLEEP && u16Highlighted() != u16Before) T_NAV_GROUP_vComputeChartScale();
+    }
+  } rescale{u16Highlighted()};
   // Releases of keys the chart registered for both edges: taken, no action.
   if (k->state != KEY_DOWN) return TRUE;
   POPUP_WINDOW* pPopup = s_pPopupWindow;

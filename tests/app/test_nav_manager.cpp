@@ -61,8 +61,12 @@ int HighlightedRow(const Picture& p) {
   return found;
 }
 
-// The list row the text stands in (-1: not shown).
-int RowOf(const Picture& p, const char* text) {
+// The list row the text stands in (-1: not shown). The right-hand column
+// (preview and info panel, which names the highlighted item too) is left out.
+int RowOf(const Picture& shown, const char* text) {
+  Picture p = shown;
+  for (unsigned row = 0; row < p.height; row++)
+    for (unsigned x = 399; x < p.width; x++) std::memset(&p.pixels[((size_t)row * p.width + x) * 3], 0, 3);
   unsigned x = 0, row = 0;
   if (!FindText(p, text, &x, &row, std_11x14_font_def_ptr)) return -1;
   for (int i = 0; i < 10; i++)

@@ -361,21 +361,25 @@ TEST_F(ManagerWindow, ListAndBarKeys) {
     GROUP_MGR_INPUT_STATE state;
     U16 highlight, first;
     S32 incn;
+    S32 preset = -1;  // "INCN" written before the key
   } steps[] = {
       {"up from row 0 to the low bar", KEY_MASK_CURSOR, CURSOR_NORTH, 1, 0, STATE_OPTIONS_MENU, NAV_NO_ITEM, 0, 9},
       {"up to the high bar", KEY_MASK_CURSOR, CURSOR_NORTH, 1, 0, STATE_SORTBY_MENU, NAV_NO_ITEM, 0, 9},
       {"up on the high bar", KEY_MASK_CURSOR, CURSOR_NORTH, 0, 1, STATE_SORTBY_MENU, NAV_NO_ITEM, 0, 9},
       {"left at A to Z", KEY_MASK_CURSOR, CURSOR_WEST, 0, 1, STATE_SORTBY_MENU, NAV_NO_ITEM, 0, 9},
       {"down to the low bar", KEY_MASK_CURSOR, CURSOR_SOUTH, 1, 0, STATE_OPTIONS_MENU, NAV_NO_ITEM, 0, 9},
-      {"down to row 0", KEY_MASK_CURSOR, CURSOR_SOUTH, 1, 0, STATE_ITEM_LIST, 0, 0, 9},
-      {"zoom in at 9", KEY_MASK_ZOOM_IN, CURSOR_UP, 1, 0, STATE_ITEM_LIST, 0, 0, 8},
+      // A waypoint row previews at zoom 16.
+      {"down to row 0", KEY_MASK_CURSOR, CURSOR_SOUTH, 1, 0, STATE_ITEM_LIST, 0, 0, 16},
+      {"zoom in at 16", KEY_MASK_ZOOM_IN, CURSOR_UP, 1, 0, STATE_ITEM_LIST, 0, 0, 15},
+      {"zoom in at 9", KEY_MASK_ZOOM_IN, CURSOR_UP, 1, 0, STATE_ITEM_LIST, 0, 0, 8, 9},
       {"zoom in at 8", KEY_MASK_ZOOM_IN, CURSOR_UP, 0, 1, STATE_ITEM_LIST, 0, 0, 8},
-      {"row 1", KEY_MASK_CURSOR, CURSOR_SOUTH, 1, 0, STATE_ITEM_LIST, 1, 0, 8},
-      {"a diagonal", KEY_MASK_CURSOR, CURSOR_SOUTH_EAST, 0, 1, STATE_ITEM_LIST, 1, 0, 8},
-      {"MENU in the list", KEY_MASK_MENU, CURSOR_UP, 0, 1, STATE_ITEM_LIST, 1, 0, 8},
+      {"row 1", KEY_MASK_CURSOR, CURSOR_SOUTH, 1, 0, STATE_ITEM_LIST, 1, 0, 16},
+      {"a diagonal", KEY_MASK_CURSOR, CURSOR_SOUTH_EAST, 0, 1, STATE_ITEM_LIST, 1, 0, 16},
+      {"MENU in the list", KEY_MASK_MENU, CURSOR_UP, 0, 1, STATE_ITEM_LIST, 1, 0, 16},
   };
   auto check = [&](const Step& s) {
     SCOPED_TRACE(s.what);
+    if (s.preset >= 0) H_DATABASE_bUpdateValueS32(FCID("INCN"), s.preset, 2);
     EXPECT_TRUE(Press(s.key, s.c));
     const ToneCount t = Tones();
     EXPECT_EQ(t.good, s.good);
@@ -393,15 +397,15 @@ TEST_F(ManagerWindow, ListAndBarKeys) {
   // on the last row; down at the end of the list is refused.
   for (int i = 2; i <= 9; i++) Press(KEY_MASK_CURSOR, CURSOR_SOUTH);
   Tones();
-  check({"scroll by one", KEY_MASK_CURSOR, CURSOR_SOUTH, 1, 0, STATE_ITEM_LIST, 9, 1, 8});
+  check({"scroll by one", KEY_MASK_CURSOR, CURSOR_SOUTH, 1, 0, STATE_ITEM_LIST, 9, 1, 16});
   EXPECT_EQ(s_u16ShowItemIDs[0], w[1]);
   EXPECT_EQ(s_u16ShowItemIDs[9], w[10]);
   for (int i = 0; i < 14; i++) Press(KEY_MASK_CURSOR, CURSOR_SOUTH);
   Tones();
-  check({"last row of the last page", KEY_MASK_CURSOR, CURSOR_SOUTH, 0, 1, STATE_ITEM_LIST, 9, 15, 8});
+  check({"last row of the last page", KEY_MASK_CURSOR, CURSOR_SOUTH, 0, 1, STATE_ITEM_LIST, 9, 15, 16});
   EXPECT_EQ(s_u16ShowItemIDs[9], w[24]);
-  check({"up keeps the page", KEY_MASK_CURSOR, CURSOR_NORTH, 1, 0, STATE_ITEM_LIST, 8, 15, 8});
-  check({"left at the root", KEY_MASK_CURSOR, CURSOR_WEST, 0, 1, STATE_ITEM_LIST, 8, 15, 8});
+  check({"up keeps the page", KEY_MASK_CURSOR, CURSOR_NORTH, 1, 0, STATE_ITEM_LIST, 8, 15, 16});
+  check({"left at the root", KEY_MASK_CURSOR, CURSOR_WEST, 0, 1, STATE_ITEM_LIST, 8, 15, 16});
   // Zoom out: 24 gives 25, at 25 refused.
   H_DATABASE_bUpdateValueS32(FCID("INCN"), 24, 2);
   check({"zoom out at 24", KEY_MASK_ZOOM_OUT, CURSOR_UP, 1, 0, STATE_ITEM_LIST, 8, 15, 25});

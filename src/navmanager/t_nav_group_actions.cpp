@@ -1,0 +1,171 @@
+// The manager's actions that start navigation or a recording rather than
+// edit data: cursor to, go to, target and grid on a waypoint, travelling a
+// route, letting the Glidra motor follow a Trekla path, starting and
+// stopping a Trekla recording and building a back-track path; and the item
+// menus of browsing that offer them. The actions work on the highlighted
+// row, run on the navigation task holding resource 9 (the menu keys take
+// it), and the navigation ones close the window so the chart shows.
+#include "common/ui_text.h"
+#include "kernel/l_gen.h"
+#include "kernel/l_log.h"
+#include "kernel/l_mutex.h"
+#include "kernel/l_sema.h"
+#include "motorlink/u_glidra.h"
+#include "motorlink/u_nav_glidra.h"
+#include "nav/t_nav.h"
+#include "nav/t_nav_alarm.h"
+#include "nav/t_nav_cursor.h"
+#include "nav/t_nav_start.h"
+#include "nav/t_nav_target.h"
+#include "navdata/t_nav_data.h"
+#include "navdata/t_nav_trekla.h"
+#include "navmanager/t_nav_group.h"
+#include "system/h_database.h"
+
+namespace {
+
+const char* const MOB_navigation_in_progress[NUM_LANGUAGES] = UI_TEXT(MOB_navigation_in_progress);
+const char* const Cursor_To[NUM_LANGUAGES] = UI_TEXT(Cursor_To);
+const char* const Wpt_Go_To[NUM_LANGUAGES] = UI_TEXT(Wpt_Go_To);
+const char* const Wpt_Target[NUM_LANGUAGES] = UI_TEXT(Wpt_Target);
+const char* const Wpt_Grid[NUM_LANGUAGES] = UI_TEXT(Wpt_Grid);
+const char* const Mgr_Open[NUM_LANGUAGES] = UI_TEXT(Mgr_Open);
+const char* const Mgr_Travel[NUM_LANGUAGES] = UI_TEXT(Mgr_Travel);
+const char* const Mgr_Forward[NUM_LANGUAGES] = UI_TEXT(Mgr_Forward);
+const char* const Reverse[NUM_LANGUAGES] = UI_TEXT(Reverse);
+const char* const Navigate_To_Start[NUM_LANGUAGES] = UI_TEXT(Navigate_To_Start);
+const char* const Navigate_To_End[NUM_LANGUAGES] = UI_TEXT(Navigate_To_End);
+
+// Spacing of the points of a back-track path, metres.
+constexpr float BACKTRACK_SPACING_M = 10.0f;
+
+U16 u16Highlighted() {
+  return s_u16HighlightIndex < s_u16ShowItemsCount && s_u16HighlightIndex < NAV_GROUP_SHOW_MAX
+             ? s_u16ShowItemIDs[s_u16HighlightIndex]
+             : NAV_NO_ITEM;
+}
+
+void vCloseWindow() {
+  if (s_InputState != STATE_SLEEP) T_NAV_GROUP_vExitMainWindow();
+}
+
+// The chart view brought up, unless it already shows.
+void vShowChartView() {
+  S32 s32View = 0;
+  if (H_DATABASE_bFetchS32(FCID("CVEW"), &s32View, nullptr, nullptr) && s32View != CHART_VIEW_PRIORITY)
+    H_DATABASE_bUpdateValueS32(FCID("CVEW"), CHART_VIEW_PRIORITY, 2);
+}
+
+// A waypoint action: the engine's call with the id, then the window closes.
+template <void (*Action)(U16)>
+void vOnWaypoint(bool bChartView) {
+  const U16 id = u16Highlighted();
+  if (!T_NAV_GROUP_bIsWaypoint(id)) return;
+  Action(id);
+  vCloseWindow();
+  if (bChartView) vShowChartView();
+}
+
+void vCursorTo(U16 id) { T_NAV_vCursorToWaypoint(id); }
+
+void vTravel(BOOLEAN bReverse) {
+  const U16 id = u16Highlighted();
+  if (!T_NAV_GROUP_bIsRoute(id)) return;
+  if (T_NAV_bIsMOBInProgress()) {
+    T_NAV_vSetNavUINoteWithTimeout(MOB_navigation_in_progress, nullptr, 2, FALSE);
+    L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+    return;
+  }
+  T_NAV_vTravelSelectedRoute(T_NAV_DATA_u32RouteIndex(id), 0, bReverse);
+  vCloseWindow();
+}
+
+void vFollowTrekla(BOOLEAN bToStart) {
+  const U16 id = u16Highlighted();
+  if (!T_NAV_GROUP_bIsTrekla(id)) return;
+  U_GLIDRA_vFollowTrekla(id & 0x003F, bToStart);
+  vCloseWindow();
+  vShowChartView();
+}
+
+// ---- Item menus of browsing ------------------------------------------------------------
+
+GROUP_MGR_MENU_ITEM s_WaypointMenuCursorTo, s_WaypointMenuGoTo, s_WaypointMenuTarget, s_WaypointMenuGrid;
+GROUP_MGR_MENU_ITEM s_RouteMenuOpen, s_RouteMenuTravel, s_RouteMenuTravelForward, s_RouteMenuTravelReverse;
+GROUP_MGR_MENU_ITEM s_TreklaMenuNavToStart, s_TreklaMenuNavToEnd;
+POPUP_MENU_WINDOW s_ItemMenuPopup;
+
+void vNode(GROUP_MGR_MENU_ITEM* p, LANG_TEXT t, void (*f)(U32)) {
+  *p = GROUP_MGR_MENU_ITEM{GROUP_MGR_MENU_ITEM_STATE_IDLE, t, nullptr, nullptr, f, nullptr, nullptr};
+}
+
+void vChain(GROUP_MGR_MENU_ITEM* pParent, std::initializer_list<GROUP_MGR_MENU_ITEM*> nodes) {
+  GROUP_MGR_MENU_ITEM* pPrev = nullptr;
+  for (GROUP_MGR_MENU_ITEM* p : nodes) {
+    p->parent = pParent;
+    p->last = pPrev;
+    p->next = nullptr;
+    if (pPrev != nullptr) pPrev->next = p;
+    pPrev = p;
+  }
+  if (pParent != nullptr) pParent->first_child = *nodes.begin();
+}
+
+bool bBuildItemMenus() {
+  vNode(&s_WaypointMenuCursorTo, Cursor_To, T_NAV_GROUP_vWaypointCursorTo);
+  vNode(&s_WaypointMenuGoTo, Wpt_Go_To, T_NAV_GROUP_vWaypointGoTo);
+  vNode(&s_WaypointMenuTarget, Wpt_Target, T_NAV_GROUP_vWaypointTarget);
+  vNode(&s_WaypointMenuGrid, Wpt_Grid, T_NAV_GROUP_vWaypointGrid);
+  vChain(nullptr, {&s_WaypointMenuCursorTo, &s_WaypointMenuGoTo, &s_WaypointMenuTarget, &s_WaypointMenuGrid});
+  vNode(&s_RouteMenuOpen, Mgr_Open, T_NAV_GROUP_vOpenDirectory);
+  vNode(&s_RouteMenuTravel, Mgr_Travel, nullptr);
+  vNode(&s_RouteMenuTravelForward, Mgr_Forward, T_NAV_GROUP_vTravelRouteForward);
+  vNode(&s_RouteMenuTravelReverse, Reverse, T_NAV_GROUP_vTravelRouteReverse);
+  vChain(nullptr, {&s_RouteMenuOpen, &s_RouteMenuTravel});
+  vChain(&s_RouteMenuTravel, {&s_RouteMenuTravelForward, &s_RouteMenuTravelReverse});
+  vNode(&s_TreklaMenuNavToStart, Navigate_To_Start, T_NAV_GROUP_vNavToTreklaStart);
+  vNode(&s_TreklaMenuNavToEnd, Navigate_To_End, T_NAV_GROUP_vNavToTreklaEnd);
+  vChain(nullptr, {&s_TreklaMenuNavToStart, &s_TreklaMenuNavToEnd});
+  return true;
+}
+const bool s_bItemMenusBuilt = bBuildItemMenus();
+
+}  // namespace
+
+void T_NAV_GROUP_vWaypointCursorTo(U32) { vOnWaypoint<vCursorTo>(true); }
+void T_NAV_GROUP_vWaypointGoTo(U32) { vOnWaypoint<T_NAV_vGoToWaypoint>(false); }
+void T_NAV_GROUP_vWaypointTarget(U32) { vOnWaypoint<T_NAV_vTargetWaypoint>(false); }
+void T_NAV_GROUP_vWaypointGrid(U32) { vOnWaypoint<T_NAV_vGridWaypoint>(false); }
+void T_NAV_GROUP_vTravelRouteForward(U32) { vTravel(FALSE); }
+void T_NAV_GROUP_vTravelRouteReverse(U32) { vTravel(TRUE); }
+void T_NAV_GROUP_vNavToTreklaStart(U32) { vFollowTrekla(TRUE); }
+void T_NAV_GROUP_vNavToTreklaEnd(U32) { vFollowTrekla(FALSE); }
+
+// The motor records; the manager only asks, and the options menu offers
+// the other entry once the motor reports the recording state.
+void T_NAV_GROUP_vNewTrekla(U32) { U_GLIDRA_vRecord(TRUE); }
+void T_NAV_GROUP_vStopTreklaRecording(U32) { U_GLIDRA_vRecord(FALSE); }
+
+void T_NAV_GROUP_vBackTrack(U32) {
+  log_me("BackTrack is called");
+  T_NAV_TWR_vCreateBackTrackTrkq(BACKTRACK_SPACING_M);
+}
+
+BOOLEAN T_NAV_GROUP_bOpenItemMenu(U16 id) {
+  (void)s_bItemMenusBuilt;
+  GROUP_MGR_MENU_ITEM* pMenu = nullptr;
+  if (T_NAV_GROUP_bIsWaypoint(id)) {
+    pMenu = &s_WaypointMenuCursorTo;
+  } else if (T_NAV_GROUP_bIsRoute(id)) {
+    pMenu = &s_RouteMenuOpen;
+  } else if (T_NAV_GROUP_bIsTrekla(id) && U_NAV_GLIDRA_bIsGlidraNavigationEnabled()) {
+    pMenu = &s_TreklaMenuNavToStart;
+  }
+  if (pMenu == nullptr) return FALSE;
+  for (GROUP_MGR_MENU_ITEM* p = pMenu; p != nullptr; p = p->next) p->status = GROUP_MGR_MENU_ITEM_STATE_IDLE;
+  s_ItemMenuPopup.pMenu = pMenu;
+  s_ItemMenuPopup.bVeticalCentered = TRUE;
+  s_ItemMenuPopup.parent.ptAnchor = s_PtItemListRightClickMenu;
+  T_NAV_GROUP_vGeneralInitPopupMenu(&s_ItemMenuPopup);
+  return TRUE;
+}

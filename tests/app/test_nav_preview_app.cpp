@@ -1,0 +1,141 @@
+// The manager's chart preview through the whole program: with a generated
+// card chart and three waypoints on it, moving the highlight centres the
+// preview on each (the waypoint's mark at the preview's centre pixel, the
+// info panel's rows beside it); "Cursor To" from the waypoint's menu closes
+// the window, places the cursor on the waypoint and shows the chart view.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app_support.h"
+#include "chart/t_chart_popup.h"
+#include "chartgen/chartgen_card.h"
+#include "navdata/t_nav_data.h"
+#include "pelvar_test.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Place {
+  const char* name;
+  S32 x, y;
+};
+// On the generated chart: the island, east of it, and south-west of it.
+const Place kPlaces[] = {{"ISLE", chartgen::LEFT + chartgen::ISLE_X, chartgen::BOTTOM + chartgen::ISLE_Y},
+                         {"JETTY", chartgen::LEFT + chartgen::ISLE_X + 1600, chartgen::BOTTOM + chartgen::ISLE_Y},
+                         {"KELP", chartgen::LEFT + chartgen::ISLE_X - 1500, chartgen::BOTTOM + chartgen::ISLE_Y - 2000}};
+
+// Waypoint records in slots 10 to 12 of an old store with no group tree:
+// the start links them into the root it builds, in name order.
+void WriteWaypoints(const std::string& base) {
+  fs::create_directories(base + "/wpts");
+  for (int n = 0; n < 3; n++) {
+    const int i = 10 + n;
+    WAYPOINT w{};
+    w.u8Status = WPT_STATUS_SAVED;
+    w.u32DateTime = 1000 + (U32)i;
+    w.pt = POINT{kPlaces[n].x, kPlaces[n].y};
+    std::snprintf(w.sName, sizeof w.sName, "%s", kPlaces[n].name);
+    U8 image[WAYPOINT_RECORD_SIZE];
+    T_NAV_DATA_vEncodeWaypoint(&w, image);
+    const std::string head = {'\x10', '\x42', '\x02', '\x00', '\x02', '\x03', (char)(i & 0xFF), (char)(i >> 8)};
+    std::ofstream(base + "/wpts/" + std::to_string(i), std::ios::binary)
+        << head << std::string((char*)image, sizeof image);
+  }
+}
+
+// The preview's centre pixel (the window's clip 404..793 x 357..563 for
+// the 22-pixel font), as a picture column and row.
+constexpr unsigned kCentreX = 404 + 390 / 2;
+constexpr unsigned kCentreRow = 599 - (357 + 207 / 2);
+
+bool MarkAtCentre(const Picture& p) {
+  const Rgb dot = Expand(T_CHART_colPopupWaypointMark());
+  return p.At(kCentreX, kCentreRow) == dot && p.At(kCentreX - 4, kCentreRow) != dot &&
+         p.At(kCentreX + 4, kCentreRow) != dot;
+}
+
+bool Shows(AppProcess& app, const char* text, const FONT_DEF* font) {
+  Picture p;
+  unsigned x = 0, row = 0;
+  return ShownPicture(app, &p) && FindText(p, text, &x, &row, font);
+}
+
+// A text shown only in the info panel (x right of 401, rows above its top
+// 351).
+bool InPanel(const Picture& p, const char* text) {
+  unsigned x = 0, row = 0;
+  return FindText(p, text, &x, &row, std_11x14_font_def_ptr) && x > 401 && row > 599 - 351;
+}
+
+}  // namespace
+
+TEST(NavPreviewApp, TheHighlightCentresThePreviewOnEachWaypointAndCursorToShowsIt) {
+  const std::string base = pelvar_test_base();
+  std::string error;
+  ASSERT_TRUE(chartgen::WriteCard(base + "/board/mnt/mmc0", &error)) << error;
+  NoTemperatureSensors(base);
+  AppInstallSimulationFile(base);
+  WriteWaypoints(base);
+  {
+    setenv("PELVAR_WATCH", "ICLN,ICLT,CVEW,ICAC", 1);
+    AppProcess app(base, "fake_transducer nodisclaimer");
+    unsetenv("PELVAR_WATCH");
+    ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
+    ASSERT_TRUE(Logged(app, "NAVSTORE: 3 waypoints", 60000)) << app.Output();
+    ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
+    ASSERT_TRUE(AppNavTabs(app)) << app.Output();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          return app.Tap(APP_KEY_MENU) &&
+                 WaitFor([&] { return Shows(app, "Arrival Alarm", std_16x17_font_def_ptr); }, 4000);
+        },
+        40000))
+        << app.Output();
+    bool bFound = false;
+    for (int tab = 0; tab < 10 && !bFound; tab++) {
+      ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+      AppSleep(400);
+      bFound = AppSelectMenuRow(app, "Waypoints, Routes, Tracks", 16);
+      if (!bFound) {
+        ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+        AppSleep(400);
+      }
+    }
+    ASSERT_TRUE(bFound) << app.Output();
+    ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+    ASSERT_TRUE(Logged(app, "navigation data manager: window open", 20000)) << app.Output();
+
+    // Row by row: the preview centred on the highlighted waypoint, its name
+    // in the panel.
+    Picture p;
+    for (int n = 0; n < 3; n++) {
+      SCOPED_TRACE(kPlaces[n].name);
+      if (n > 0) ASSERT_TRUE(app.Tap(APP_KEY_DOWN));
+      EXPECT_TRUE(WaitFor([&] { return ShownPicture(app, &p) && MarkAtCentre(p) && InPanel(p, "Lat."); }, 20000))
+          << app.Output();
+      KeepPng(app, std::string("nav_preview_") + kPlaces[n].name + ".png");
+    }
+    EXPECT_TRUE(InPanel(p, "Created"));
+
+    // The item menu of KELP, its first entry "Cursor To".
+    ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+    ASSERT_TRUE(WaitFor([&] { return Shows(app, "Cursor To", std_11x14_font_def_ptr); }, 15000)) << app.Output();
+    KeepPng(app, "nav_preview_item_menu.png");
+    ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+    ASSERT_TRUE(Logged(app, "navigation data manager: window closed", 20000)) << app.Output();
+    EXPECT_TRUE(Logged(app, "watch ICLN = " + std::to_string(kPlaces[2].x), 20000)) << app.Output();
+    EXPECT_TRUE(Logged(app, "watch ICLT = " + std::to_string(kPlaces[2].y), 20000)) << app.Output();
+    EXPECT_TRUE(Logged(app, "watch CVEW = 28", 20000)) << app.Output();
+    EXPECT_TRUE(WaitFor([&] { return AppLoggedView(app) == 28; }, 30000)) << app.Output();
+    KeepPng(app, "nav_preview_cursor_to.png");
+    app.Stop();
+    EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);
+  }
+  std::error_code ec;
+  fs::remove_all(base, ec);
+}
