@@ -216,8 +216,11 @@ void vRebuildList(void) {
       FS_CloseDir(pDir);
     }
     std::sort(names.begin(), names.end());
-    for (const std::string& n : names)
-      list.push_back({std::string(s_pcMounts[slot]) + "/" + n, eKindOfName(n.c_str() + n.rfind('/') + 1)});
+    for (const std::string& n : names) {
+      const size_t slash = n.rfind('/');
+      const char* pcBase = slash == std::string::npos ? n.c_str() : n.c_str() + slash + 1;
+      list.push_back({std::string(s_pcMounts[slot]) + "/" + n, eKindOfName(pcBase)});
+    }
   }
   s_list.swap(list);
   s_bListValid = true;
