@@ -90,7 +90,8 @@ bool WriteSet(const std::string& root, const Set& set, std::string* pError) {
   setup[0] = 32;  // UTM zone
   setup[4] = 7;   // depth layer
   setup[8] = 'm', setup[9] = 'n', setup[10] = 'D';
-  strncpy(reinterpret_cast<char*>(setup + 12), set.cardName.c_str(), 12);
+  // The name field is 12 bytes, zero-padded; a name of 12 has no end byte.
+  memcpy(setup + 12, set.cardName.data(), set.cardName.size() < 12 ? set.cardName.size() : 12);
   if (!bWrite(dir / "setup.bin", setup, sizeof setup, pError)) return false;
   const std::vector<unsigned char> d = DepthFile(set);
   if (!bWrite(dir / "depths.bin", d.data(), d.size(), pError)) return false;
