@@ -72,42 +72,67 @@ ERRORCODE eLine(GR_CONTEXT* pGC, S64 x0, S64 r0, S64 x1, S64 r1, SINT nClip) {
     if (gf_ClipLine(pGC, &x0, &r0, &x1, &r1, &drawEnd, &skipStart) != ERR_SUCCESS) return ERR_GR_OUTSIDE_CLIP;
   }
   const S64 dx = nAbs(x1 - x0), dy = nAbs(r1 - r0), sx = nSign(x1 - x0), sy = nSign(r1 - r0);
-  const auto plot = [&](S64 c, S64 r) {
-    if (!Pattern || gf_CheckPattern(pGC) != 0) gf_PutPixel(pGC, (SINT)c, (SINT)r);
-  };
-  if (dx == 0 && dy == 0) {
-    if (!skipStart) plot(x0, r0);
-  } else if (!Pattern && dx == 0) {
-    gf_VertLine(pGC, (SINT)x0, (SINT)r0, (SINT)(r1 - r0));
-  } else if (!Pattern && dy == 0) {
-    gf_HorLine(pGC, (SINT)x0, (SINT)r0, (SINT)(x1 - x0));
-  } else if (dy <= dx) {
-    if (!skipStart) plot(x0, r0);
-    S64 e = 2 * dy - dx, x = x0, r = r0;
-    for (;;) {
-      x += sx;
-      if (e >= 0) {
-        r += sy;
-        e += 2 * (dy - dx);
-      } else {
-        e += 2 * dy;
-      }
-      if (x == x1) break;
-      plot(x, r);
-    }
-  } else {
-    if (!skipStart) plot(x0, r0);
-    S64 e = 2 * dx - dy, x = x0, r = r0;
-    for (;;) {
-      r += sy;
-      if (e >= 0) {
+  // The walk takes its pixel store as a parameter: a solid line gets one
+  // made for its mode, with the surface and colour in locals that a pixel
+  // store cannot be taken to change, so nothing is read again or chosen
+  // again for every pixel.
+  const auto walk = [&](auto plot) {
+    if (dx == 0 && dy == 0) {
+      if (!skipStart) plot(x0, r0);
+    } else if (!Pattern && dx == 0) {
+      gf_VertLine(pGC, (SINT)x0, (SINT)r0, (SINT)(r1 - r0));
+    } else if (!Pattern && dy == 0) {
+      gf_HorLine(pGC, (SINT)x0, (SINT)r0, (SINT)(x1 - x0));
+    } else if (dy <= dx) {
+      if (!skipStart) plot(x0, r0);
+      S64 e = 2 * dy - dx, x = x0, r = r0;
+      for (;;) {
         x += sx;
-        e += 2 * (dx - dy);
-      } else {
-        e += 2 * dx;
+        if (e >= 0) {
+          r += sy;
+          e += 2 * (dy - dx);
+        } else {
+          e += 2 * dy;
+        }
+        if (x == x1) break;
+        plot(x, r);
       }
-      if (r == r1) break;
-      plot(x, r);
+    } else {
+      if (!skipStart) plot(x0, r0);
+      S64 e = 2 * dx - dy, x = x0, r = r0;
+      for (;;) {
+        r += sy;
+        if (e >= 0) {
+          x += sx;
+          e += 2 * (dx - dy);
+        } else {
+          e += 2 * dx;
+        }
+        if (r == r1) break;
+        plot(x, r);
+      }
+    }
+  };
+  if (Pattern) {
+    walk([pGC](S64 c, S64 r) {
+      if (gf_CheckPattern(pGC) != 0) gf_PutPixel(pGC, (SINT)c, (SINT)r);
+    });
+  } else {
+    U32* const pSurface = pGC->vsptr;
+    const size_t nRowSize = (size_t)pGC->scrdim.rowsize;
+    const U32 c16 = (U32)(pGC->colour & 0xFFFFu);
+    const auto solid = [&](auto store) {
+      walk([pSurface, nRowSize, c16, store](S64 c, S64 r) {
+        const U32 shift = 16u * (U32)(c & 1);
+        store(pSurface + (size_t)r * nRowSize + (size_t)(c >> 1), 0xFFFFu << shift, c16 << shift);
+      });
+    };
+    switch (pGC->mode) {
+      case 0: solid([](U32* w, U32 m, U32 v) { *w = (*w & ~m) | v; }); break;
+      case 8: solid([](U32* w, U32 m, U32 v) { *w &= ~m | v; }); break;
+      case 16: solid([](U32* w, U32, U32 v) { *w |= v; }); break;
+      case 24: solid([](U32* w, U32, U32 v) { *w ^= v; }); break;
+      default: solid([](U32*, U32, U32) {}); break;
     }
   }
   if (drawEnd) gf_PutPixel(pGC, (SINT)x1, (SINT)r1);

@@ -37,6 +37,7 @@
 #include "nmea/datadict_ids.h"
 #include "pelvar_test.h"
 #include "sonarview/t_n_history_palette.h"
+#include "kernel/l_log.h"
 #include "system/h_nvram.h"
 
 namespace {
@@ -808,4 +809,15 @@ bool AppGaugeBackground(const Picture& p) {
   const bool bData = near(p.At(266, 100), line) && near(p.At(533, 300), line) && near(p.At(161, 560), line);
   const bool bDial = near(p.At(159, 550), strip) && near(p.At(400, 495), rim) && near(p.At(479, 580), strip);
   return bData || bDial;
+}
+
+void AppSeedSettings(const std::vector<std::string>& bases, const std::string& fresh,
+                     std::initializer_list<std::pair<FOURCHARID, U32>> settings) {
+  setenv("PELVAR_CWD", fresh.c_str(), 1);
+  AppWriteNvram(settings);
+  const std::string own = L_UTILS_cpGetPathnamePtr();
+  for (const std::string& base : bases)
+    for (const char* f : {"nvr_entries.dat", "nvr_statbit.dat", "nvr_menu.dat"})
+      if (std::filesystem::exists(own + "/" + f))
+        std::filesystem::copy_file(own + "/" + f, base + "/" + f, std::filesystem::copy_options::overwrite_existing);
 }

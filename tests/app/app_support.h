@@ -120,6 +120,12 @@ bool FindText(const Picture& p, const char* text, unsigned* px, unsigned* prow,
 // starts: the water temperature chart (on by default once a temperature
 // comes) then draws nothing over the water column a test reads.
 void NoTemperatureSensors(const std::string& base);
+// Settings stores with the given U32 settings for units started on the
+// bases: written by AppWriteNvram into this process's store (its folder is
+// fresh, unless one was fixed before: it stays as first used), then its
+// files copied.
+void AppSeedSettings(const std::vector<std::string>& bases, const std::string& fresh,
+                     std::initializer_list<std::pair<FOURCHARID, U32>> settings);
 
 // Writes the settings of a unit that has its serial number (in the
 // settings store of the process's PELVAR_CWD): without a transducer it then

@@ -58,6 +58,11 @@ TEST(NavService, RegisteredWhenTheAddressComesAndRefusesRequests) {
   if (!lan.ok) GTEST_SKIP() << "needs root to make a network namespace";
   const std::string base = pelvar_test_base();
   NoTemperatureSensors(base);
+  // Sharing of waypoints off ("SEND" is on by default): every request is
+  // refused.
+  const std::string seed = base + "/settings-seed";
+  std::filesystem::create_directories(seed);
+  AppSeedSettings({base}, seed, {{FCID("SEND"), 0}});
   setenv("PELVAR_NETIF", lan.unitIf.c_str(), 1);
   const auto started = std::chrono::steady_clock::now();
   AppProcess app(base, "nodisclaimer", lan.ns);

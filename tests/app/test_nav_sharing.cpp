@@ -61,27 +61,6 @@ void WriteWaypoint(const std::string& base, const Seed& s) {
   f.write(reinterpret_cast<const char*>(image), sizeof image);
 }
 
-// "Share Waypoints" on in the settings stores of the units in bases: written
-// with the settings store of this process (whose folder is fixed at its
-// first use), then its files copied.
-void SharingOn(const std::vector<std::string>& bases, const std::string& fresh) {
-  setenv("PELVAR_CWD", fresh.c_str(), 1);  // the folder, unless one was fixed before
-  const std::string own = L_UTILS_cpGetPathnamePtr();
-  H_NVRAM_eInit();
-  NVR_ENTRY e;
-  e.id = FCID("NVER");
-  e.data = DB_VALUE_U32((U32)NVR_LAYOUT_VERSION);
-  ASSERT_TRUE(H_NVRAM_bWriteFCID(&e));
-  e.id = FCID("SEND");
-  e.data = DB_VALUE_U32(1);
-  ASSERT_TRUE(H_NVRAM_bWriteFCID(&e));
-  H_NVRAM_vFlashWriteBack();
-  H_NVRAM_vClose();
-  for (const std::string& base : bases)
-    for (const char* f : {"nvr_entries.dat", "nvr_statbit.dat", "nvr_menu.dat"})
-      if (fs::exists(own + "/" + f)) fs::copy_file(own + "/" + f, base + "/" + f, fs::copy_options::overwrite_existing);
-}
-
 std::string Base() {
   char tmpl[] = "/tmp/pelvar-share-XXXXXX";
   const std::string base = mkdtemp(tmpl);
@@ -212,7 +191,7 @@ TEST(NavSharingApp, TwoUnitsShareTheirWaypointsAndNothingElse) {
   const std::string baseA = Base(), baseB = Base();
   for (const Seed& s : kSeeds) WriteWaypoint(baseA, s);
   const std::string baseT = Base();
-  SharingOn({baseA, baseB}, baseT);
+  AppSeedSettings({baseA, baseB}, baseT, {{FCID("SEND"), 1}});
 
   std::unique_ptr<Capture> capture;
   if (bTshark) {
