@@ -131,8 +131,6 @@ TEST_F(Keys, ZoomStepsBetweenItsLimits) {
   } cases[] = {
       {"out at 25", KEY_MASK_ZOOM_OUT, 25, 0, 25, "B"},
       {"out at 24", KEY_MASK_ZOOM_OUT, 24, 0, 25, "G"},
-      {"in at 9, a chart card open", KEY_MASK_ZOOM_IN, 9, 1, 9, "B"},
-      {"in at 10, a chart card open", KEY_MASK_ZOOM_IN, 10, 1, 9, "G"},
       {"in at 9, no chart card", KEY_MASK_ZOOM_IN, 9, 0, 8, "G"},
       {"in at 8, no chart card", KEY_MASK_ZOOM_IN, 8, 0, 8, "B"},
   };

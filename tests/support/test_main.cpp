@@ -149,6 +149,11 @@ bool pelvar_test_one_process_suite(const char* suite) {
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  // A test program that names no folder of its own works in a fresh one,
+  // never in the unit's default folder and board, which test programs run
+  // side by side would share (a recording one leaves on a card slot stops
+  // another's card from mounting).
+  if (getenv("PELVAR_CWD") == nullptr) pelvar_test_base();
   if (argc > 1 && std::strcmp(argv[1], "--pelvar_one_process_suites") == 0) {
     for (const std::string& suite : OneProcessSuites()) printf("%s\n", suite.c_str());
     return 0;

@@ -95,6 +95,9 @@ TEST_F(Profile, StoredProfilesAndCurrentNumberAreLoaded) {
 
 TEST_F(Profile, SwitchWritesOnlyTheSettingsThatDiffer) {
   H_DATABASE_bUpdateValueU32(FCID("S230"), 6, P_NORMAL);
+  // The chart layers as the chart task settles them at start, the value
+  // every chart profile starts with.
+  H_DATABASE_bUpdateValueU32(FCID("SLAY"), 0xFFFDFFFFu, P_NORMAL);
   H_PROFILE_bLoadSonarProfile();
   H_PROFILE_bLoadChartProfile();
   Watch(M_VIEW);
