@@ -417,6 +417,9 @@ bool bSmartClip(const GR_CONTEXT* pGC, S64* x0, S64* r0, S64* x1, S64* r1) {
     const S64 ox = first ? *x1 : *x0, orow = first ? *r1 : *r0;
     int& c = first ? c0 : c1;
     const double fx = (double)x, fr = (double)r, dx = (double)(ox - x), dr = (double)(orow - r);
+    // A segment along the edge's own direction never crosses it (both ends
+    // then lie beyond it): nothing of it is on the surface.
+    if ((c & 3) ? dr == 0 : dx == 0) return false;
     if (c & 3) {
       const S64 v = (c & 1) ? pGC->cliplim.py : pGC->cliporig.py;
       x = (S64)std::trunc(fx + dx / dr * ((double)v - fr));

@@ -58,7 +58,7 @@ TEST(NavService, RegisteredWhenTheAddressComesAndRefusesRequests) {
   if (!lan.ok) GTEST_SKIP() << "needs root to make a network namespace";
   const std::string base = pelvar_test_base();
   NoTemperatureSensors(base);
-  // Sharing of waypoints off ("SEND" is on by default): every request is
+  // Sharing of waypoints off, whatever the defaults give: every request is
   // refused.
   const std::string seed = base + "/settings-seed";
   std::filesystem::create_directories(seed);
