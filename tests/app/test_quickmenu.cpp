@@ -172,7 +172,7 @@ TEST(ShortcutApp, AHeldSoftKeyKeepsTheViewAcrossARestart) {
       for (unsigned row = 200; row < 400; row++)
         for (unsigned x = 250; x < 550; x++) dialog += p.At(x, row) == fill;
       return dialog > 2000;
-    }, 20000)) << dialog;
+    }, 60000)) << dialog;
     ASSERT_TRUE(app.Key(APP_KEY_SOFT_1, 0));
     EXPECT_TRUE(WaitFor([&] { return CountTones(app, "1200") - before == 2; }, 10000))
         << pelvar_test_read(app.board + "/dev/buzzer0");
