@@ -14,6 +14,14 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
+// A connection to the mailbox's port is refused (one that is taken is
+// closed again at once).
+bool ConnectRefused(const GMSG_ADDRESS& a) {
+  const int fd = RawConnect(a.u.Socket.u32Address, static_cast<U16>(a.u.Socket.u32Port));
+  if (fd >= 0) close(fd);
+  return fd < 0;
+}
+
 TEST_F(GmsgTasks, RequestIsAnsweredWithItsReply) {
   GmsgRegister(kBoxA);
   const GMSG_ADDRESS b = GmsgRegister(kBoxB);
@@ -311,11 +319,9 @@ TEST_F(GmsgTasks, WithdrawnMailboxIsFreedWhenItsLastMessageIsHandled) {
   ASSERT_GT(entry->Mailbox.nReading, 0) << "the message waits in the task's mailbox";
   EXPECT_FALSE(U_GMSG_bUnregisterMailbox(kBoxB.mbox)) << "only marked while in use";
   EXPECT_EQ(U_GMSG_pFindMailboxNodeById(kBoxB.mbox), nullptr);
-  GmsgPumpUntil([] { return false; }, 300, {kBoxB});
+  // Its socket closes once the message left in the mailbox has been taken.
+  EXPECT_TRUE(GmsgPumpUntil([&] { return ConnectRefused(b); }, 5000, {kBoxB})) << "its socket is closed";
   EXPECT_FALSE(GmsgSaw("VALUE 5")) << "a withdrawn mailbox dispatches nothing";
-  const int probe = RawConnect(b.u.Socket.u32Address, static_cast<U16>(b.u.Socket.u32Port));
-  EXPECT_LT(probe, 0) << "its socket is closed";
-  if (probe >= 0) close(probe);
 }
 
 TEST_F(GmsgTasks, ShutdownClosesEverything) {
@@ -329,7 +335,9 @@ TEST_F(GmsgTasks, ShutdownClosesEverything) {
   ASSERT_EQ(L_MBOX_SendWait(M_GMSG, &shutdown, 3, SEMA_USER_TEST), 0);
   // A limit a loaded machine meets; the wait ends as soon as both are told.
   EXPECT_TRUE(GmsgPumpUntil([] { return g_seen.disconnects.size() >= 2; }, 20000)) << "each connection's owner is told";
-  EXPECT_LT(RawConnect(b.u.Socket.u32Address, static_cast<U16>(b.u.Socket.u32Port)), 0);
+  // The listening socket goes with its mailbox, once the mailbox's last
+  // message (the report of its connection) has been taken.
+  EXPECT_TRUE(GmsgPumpUntil([&] { return ConnectRefused(b); }, 5000));
   EXPECT_FALSE(U_GMSG_bRegisterMailbox(kBoxB.mbox, kBoxB.res, kBoxB.ackSema, g_testMap, 0));
 }
 
