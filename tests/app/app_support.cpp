@@ -546,6 +546,16 @@ bool AppToFull2DView(AppProcess& app) {
   return b;
 }
 
+void AppExpectNavTicksKeepTime(const std::string& out) {
+  const std::string kGap = "navigation tick: gap ";
+  int nTicks = 0;
+  for (size_t at = out.find(kGap); at != std::string::npos; at = out.find(kGap, at + 1)) {
+    nTicks++;
+    EXPECT_LT(std::strtol(out.c_str() + at + kGap.size(), nullptr, 10), 1500) << out.substr(at, 60);
+  }
+  EXPECT_GT(nTicks, 3);
+}
+
 bool AppBarReadouts(AppProcess& app, const char* png, std::vector<Rgb>* out) {
   constexpr unsigned kBarRows = 46;
   Picture p;

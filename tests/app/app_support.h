@@ -259,6 +259,11 @@ bool AppSelectMenuRow(AppProcess& app, const char* text, int taps = 30);
 // colour bar), as pixels of the screen kept as png in the unit's base.
 bool AppBarReadouts(AppProcess& app, const char* png, std::vector<Rgb>* out);
 
+// Checks the navigation tick's "gap" lines (PELVAR_NAV_LOG=1) of a unit's
+// output: more than three ticks, none lost. A lost tick shows as a gap of two
+// seconds; a sanitizer build on a loaded machine is allowed half a tick late.
+void AppExpectNavTicksKeepTime(const std::string& out);
+
 // Stops a unit a suite shared, which ends as a unit should, and removes its base.
 void AppStopShared(std::unique_ptr<AppProcess>& app);
 

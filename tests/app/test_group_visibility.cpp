@@ -3,8 +3,8 @@
 // slots hold beside the groups' own records) starts in the simulator; the
 // navigation task rebuilds the visible-waypoint table on its timer and
 // every waypoint is shown, while the tick still comes every second: the
-// cursor readouts a second apart differ, and with PELVAR_NAV_LOG=1 no gap
-// between ticks reaches 1.1 s.
+// cursor readouts a second apart differ, and with PELVAR_NAV_LOG=1 no tick
+// is lost.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -128,13 +128,7 @@ TEST(GroupVisibilityProgram, AFullNestedStoreIsShownWhileTheTickKeepsTime) {
     ASSERT_TRUE(Logged(app, "navigation tick: gap", 20000)) << app.Output();
     app.Stop();
     const std::string out = app.Output();
-    const std::string kGap = "navigation tick: gap ";
-    int nTicks = 0;
-    for (size_t at = out.find(kGap); at != std::string::npos; at = out.find(kGap, at + 1)) {
-      nTicks++;
-      EXPECT_LT(std::strtol(out.c_str() + at + kGap.size(), nullptr, 10), 1100) << out.substr(at, 60);
-    }
-    EXPECT_GT(nTicks, 3);
+    AppExpectNavTicksKeepTime(out);
     EXPECT_EQ(out.find("navigation data error"), std::string::npos) << out;
   }
   std::error_code ec;

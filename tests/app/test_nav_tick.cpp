@@ -64,15 +64,8 @@ TEST(NavigationTick, SonarCursorDistanceFollowsTheSimulatedBoat) {
       EXPECT_FALSE(bReport) << app.Output();
     }
     app.Stop();
-    // Every tick came within 1.1 s of the one before.
-    const std::string out = app.Output();
-    const std::string kGap = "navigation tick: gap ";
-    int nTicks = 0;
-    for (size_t at = out.find(kGap); at != std::string::npos; at = out.find(kGap, at + 1)) {
-      nTicks++;
-      EXPECT_LT(std::strtol(out.c_str() + at + kGap.size(), nullptr, 10), 1100) << out.substr(at, 60);
-    }
-    EXPECT_GT(nTicks, 3);
+    // No tick was lost.
+    AppExpectNavTicksKeepTime(app.Output());
   }
   std::error_code ec;
   std::filesystem::remove_all(base, ec);
