@@ -61,8 +61,9 @@ thread_local KillFlag t_kill;
 thread_local TASK t_task = 0;
 
 int SchedPriority(PRIORITY p) {
-  int maxp = sched_get_priority_max(SCHED_OTHER);
-  int minp = sched_get_priority_min(SCHED_OTHER);
+  // The policy's range is fixed for the life of the process.
+  static const int maxp = sched_get_priority_max(SCHED_OTHER);
+  static const int minp = sched_get_priority_min(SCHED_OTHER);
   if (p > 99 || maxp < 1) return 0;
   int s = 100 - p;
   if (s < minp) s = minp;
@@ -274,9 +275,15 @@ ERC L_TASK_SetPriority(TASK sTaskID, PRIORITY sPriority) {
   TASK id = Resolve(sTaskID);
   if (id < 0) return -lsTASK_INVALID;
   TASK_INFO& t = s_tasks[id];
+  const int nWas = t.TaskParam.TParamPriority;
   if (sPriority != 0) t.TaskParam.TParamPriority = static_cast<PRIORITY>(SchedPriority(sPriority));
   pthread_t thread = t.ThreadID.load();
   if (thread == 0) return lsSUCCESS;
+  // A priority that maps to the one in force changes nothing: no call, and a
+  // thread raised to real time by L_TASK_vRaiseToRealTime stays there (a
+  // writer that raises and restores its priority around each write would
+  // otherwise drop it to time-shared for good).
+  if (sPriority != 0 && t.TaskParam.TParamPriority == nWas) return lsSUCCESS;
   struct sched_param sp {};
   sp.sched_priority = t.TaskParam.TParamPriority;
   int policy = sp.sched_priority ? SCHED_FIFO : SCHED_OTHER;
