@@ -360,7 +360,7 @@ void T_MMC_vScreenDump(const MSG_GET_SCREEN_DUMP* pMsg) {
     return;
   }
   H_DATABASE_bUpdateValueS32(FCID("SFID"), (S32)u32Number, P_NORMAL);
-  char base[8];
+  char base[16];
   snprintf(base, sizeof base, "S%05u", (unsigned)u32Number);
   POINT pt = {0, 0};
   BOOLEAN bMarked = FALSE;
