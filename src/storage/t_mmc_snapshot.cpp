@@ -270,9 +270,8 @@ void vMakeHeader(const char* pcBase, const POINT& pt, BOOLEAN bMarked, THUMBNAIL
   bValid = FALSE;
   if (H_DATABASE_bFetchU32(FCID("IDTM"), &u32Time, &bValid, nullptr) && bValid) w->u32DateTime = u32Time;
   w->pt = pt;
-  char name[16];
-  snprintf(name, sizeof name, "%s.PNG", pcBase);
-  memcpy(w->sName, name, std::min(strlen(name), sizeof w->sName));
+  const std::string name = std::string(pcBase) + ".PNG";
+  memcpy(w->sName, name.data(), std::min(name.size(), sizeof w->sName));
 }
 
 }  // namespace
@@ -365,7 +364,7 @@ void T_MMC_vScreenDump(const MSG_GET_SCREEN_DUMP* pMsg) {
   POINT pt = {0, 0};
   BOOLEAN bMarked = FALSE;
   T_NAV_vHandleNamedMarkWithIcon(base, SNAPSHOT_ICON, &pt, &bMarked);
-  char shown[16];
+  char shown[24];
   snprintf(shown, sizeof shown, "%s.PNG", base);
   T_MMC_vSetStatus(BUSY, shown);
 
@@ -417,7 +416,7 @@ CAPTURE_STATUS T_MMC_eGlidraScreenshot(MSG_GLIDRA_SCREENSHOT* pMsg) {
   const U32 u32Number = pcFolder != nullptr ? u32NextNumber(pcFolder) : 0;
   if (u32Number != 0) {
     H_DATABASE_bUpdateValueS32(FCID("SFID"), (S32)u32Number, P_NORMAL);
-    char shown[16];
+    char shown[24];
     snprintf(shown, sizeof shown, "S%05u.PNG", (unsigned)u32Number);
     T_MMC_vSetStatus(BUSY, shown);
     const std::string path = std::string(pcFolder) + "/" + shown;
