@@ -242,6 +242,14 @@ TEST_F(Snapshot, FailureRemovesBothFiles) {
   G_BUFFERS_vFreeFullScreenBitmap(b);
 }
 
+// A screen dump the task cannot serve while it waits for the user's
+// answer to another question still releases the frozen screen.
+TEST_F(Snapshot, RefusedCaptureStillReleasesTheView) {
+  T_MMC_vRefuseScreenDump();
+  EXPECT_EQ(T_VIEW_eTakeLatestThumbNailType(), THUMBNAIL_IMAGE_TYPE);
+  EXPECT_TRUE(Files(card).empty());
+}
+
 TEST_F(Snapshot, MotorScreenshotIsStoredUnchangedInItsFolder) {
   H_DATABASE_bUpdateEverythingS32(FCID("SFID"), 6, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
   std::string bytes;
