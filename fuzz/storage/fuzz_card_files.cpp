@@ -4,13 +4,16 @@
 // its destination; the first byte also picks a file name, some of which
 // lead outside the card and must not be read. The same bytes are also a
 // read of hot-plug (inotify) records, a card's CID and type texts and a
-// "/dev" name.
+// "/dev" name, a PNG decoded from memory, an older picture's BMP file
+// (stretched or cut to the one size that is read), and the headers the
+// review list reads from its folders.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 
 #include "graphics/g_buffers.h"
@@ -38,7 +41,7 @@ void vSetUp(void) {
   s_root = dir;
   atexit(vRemoveRoot);
   s_card = std::string(dir) + "/mnt/mmc0";
-  std::string cmd = "mkdir -p '" + s_card + "'";
+  std::string cmd = "mkdir -p '" + s_card + "/SNAPSHOT' '" + s_card + "/RECORD'";
   if (system(cmd.c_str()) != 0) abort();
   H_DATABASE_vInit();
 }
@@ -101,6 +104,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   m.u32RequestID = 1;
   m.pu32LatestRequestID = &u32Latest;
   T_MMC_vHandleMessage(&m.header);
+
+  // The same bytes straight from memory, drawn at an offset.
+  T_MMC_bDecodePngBytes(data, size, pBitmap, (S32)(size % 7) - 3, (S32)(size % 5) - 2);
+
+  // An older picture: only a BMP of exactly the screen's size is read.
+  if (size > 0) {
+    const size_t bmpSize = 54 + 600 * 2400;
+    std::string bmp;
+    bmp.reserve(bmpSize);
+    while (bmp.size() < bmpSize) bmp.append(reinterpret_cast<const char*>(data), std::min(size, bmpSize - bmp.size()));
+    vWrite("SNAPSHOT/S00002.BMP", reinterpret_cast<const uint8_t*>(bmp.data()), bmp.size());
+    U32 u32Id = 2;
+    char* pcName = pcCopy("/mnt/mmc0/SNAPSHOT/S00002.PNG");
+    T_MMC_vReadBMP16(pcName, pBitmap, u32Id, &u32Id);
+  }
   G_BUFFERS_vFreeFullScreenBitmap(pBitmap);
+
+  // The review list reads the headers of its folders.
+  T_MMC_vSetCardFlags(0, CARD_PRESENT_FLAG);
+  vWrite("SNAPSHOT/S00003.DAT", data, size);
+  vWrite("RECORD/R00003.DAT", data, size);
+  T_MMC_vBuildThumbNailList();
+  char acName[THUMBNAIL_NAME_SIZE];
+  U32 u32Position = 0;
+  for (THUMBNAIL_TYPE e = T_MMC_eFindFirstThumbNail(acName, &u32Position); e != THUMBNAIL_NONE;) {
+    char acNext[THUMBNAIL_NAME_SIZE];
+    e = T_MMC_eFindNextThumbNail(acName, acNext, &u32Position);
+    memcpy(acName, acNext, sizeof acName);
+  }
   return 0;
 }

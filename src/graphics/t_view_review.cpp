@@ -220,7 +220,8 @@ void vDrawCentredBlock(BITMAP* pBitmap, LANG_TEXT pText, S32 y, JUSTIFICATION eB
 void T_VIEW_vDrawThumbnailImage(BITMAP* pBitmap, const THUMBNAIL_DATA_FILE* pThumb, S32 x0, S32 y0) {
   U16* pPixels = pu16Pixels(pBitmap);
   for (U32 row = 0; row < THUMBNAIL_HEIGHT; row++) {
-    const PIXEL y = y0 + (PIXEL)(THUMBNAIL_HEIGHT - 1 - row);
+    // The thumbnail's first row is the bottom of the screen.
+    const PIXEL y = y0 + (PIXEL)row;
     for (U32 col = 0; col < THUMBNAIL_WIDTH; col++) {
       const PIXEL x = x0 + (PIXEL)col;
       if (bInClip(pBitmap, x, y) && bInBuffer(pBitmap, x, y))

@@ -10,11 +10,11 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <png.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,16 +26,17 @@
 
 #include "common/datadict.h"
 #include "common/db_msg.h"
+#include "common/ui_text.h"
 #include "graphics/g_bmp.h"
 #include "graphics/g_color.h"
 #include "graphics/g_pixel_access.h"
-#include "graphics/g_png.h"
 #include "graphics/t_view_capture.h"
 #include "graphics/t_view_review.h"
 #include "kernel/l_fs.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mbox.h"
+#include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_timer.h"
 #include "kernel/l_clock.h"
@@ -58,15 +59,21 @@ namespace {
 
 const char* const s_pcMounts[2] = {"/mnt/mmc0", "/mnt/mmc1"};
 const FOURCHARID s_fcidSlots[2] = {FCID("CSD0"), FCID("CSD1")};
-constexpr U32 SNAPSHOT_NUMBER_LIMIT = 99999;
-constexpr U8 SNAPSHOT_WAYPOINT_ICON = 29;
-constexpr U32 SCREEN_WIDTH = 800, SCREEN_HEIGHT = 600;
-// Room a snapshot needs at most: the PNG of a screen of noise and its thumbnail.
-constexpr unsigned long long SNAPSHOT_ROOM = 2000000ull;
+// The folders of the review list, in the order they are read.
+const char* const s_apcListFolders[] = {"IMAGES", "SNAPSHOT", MMC_RECORD_FOLDER};
+// Folders a full name may name below a card's root.
+const char* const s_apcNameFolders[] = {"IMAGES", "SNAPSHOT", MMC_RECORD_FOLDER, "GLIDRA"};
+constexpr size_t ENTRY_FILE_SIZE = 14, ENTRY_PATH_SIZE = 28;
+
+const char* const s_None[NUM_LANGUAGES] = UI_TEXT(None);
 
 struct THUMB_ENTRY {
-  std::string name;  // the full name: card folder + "/" + file name
+  std::string name;  // the full name: folder path (ending "/") + file name
+  std::string file;  // the file name alone
   THUMBNAIL_TYPE type;
+  bool bDated;  // the waypoint of the picture or recording is valid
+  U32 u32DateTime;
+  POINT pt;
 };
 
 std::mutex s_listLock;
@@ -122,37 +129,13 @@ THUMBNAIL_TYPE eKindOfName(const char* pcName) {
   return THUMBNAIL_NONE;
 }
 
-// The host path of a full name that names a plain file directly in one of
-// the card folders; "" for anything else (another folder, "..", an empty
-// file name, a slash in it).
-// bPictures: the demonstration's picture folder is a place too (for reading).
+// A plain file name: not empty, no "/", no "..".
+bool bPlainName(const char* pcFile) {
+  return *pcFile != '\0' && strchr(pcFile, '/') == nullptr && strstr(pcFile, "..") == nullptr;
+}
+
 std::string sCardPath(const char* pcFullName, int* pnSlot = nullptr, bool bPictures = false) {
-  if (pcFullName == nullptr) return "";
-  for (int slot = 0; slot < 2; slot++) {
-    const size_t n = strlen(s_pcMounts[slot]);
-    if (strncmp(pcFullName, s_pcMounts[slot], n) != 0 || pcFullName[n] != '/') continue;
-    const char* pcFile = pcFullName + n + 1;
-    // Recordings live one folder down.
-    if (strncmp(pcFile, MMC_RECORD_FOLDER "/", strlen(MMC_RECORD_FOLDER) + 1) == 0 &&
-        eKindOfName(pcFile + strlen(MMC_RECORD_FOLDER) + 1) == THUMBNAIL_RECORDING_TYPE)
-      pcFile += strlen(MMC_RECORD_FOLDER) + 1;
-    if (*pcFile == '\0' || strchr(pcFile, '/') != nullptr || strstr(pcFile, "..") != nullptr ||
-        strlen(pcFullName) >= THUMBNAIL_NAME_SIZE)
-      break;
-    if (pnSlot != nullptr) *pnSlot = slot;
-    return DD_BOARD_sPath(pcFullName);
-  }
-  // The demonstration's pictures in the base directory: read only, and only
-  // by a plain file name.
-  const size_t n = strlen(MMC_POS_PHOTO_FOLDER);
-  if (bPictures && strncmp(pcFullName, MMC_POS_PHOTO_FOLDER, n) == 0) {
-    const char* pcFile = pcFullName + n;
-    if (*pcFile != '\0' && strchr(pcFile, '/') == nullptr && strstr(pcFile, "..") == nullptr &&
-        strlen(pcFullName) < THUMBNAIL_NAME_SIZE)
-      return std::string(L_UTILS_cpGetPathnamePtr()) + "/posphoto/" + pcFile;
-  }
-  log_me("card: name refused: %.60s", pcFullName);
-  return "";
+  return T_MMC_sHostPathOfName(pcFullName, pnSlot, bPictures);
 }
 
 bool bIsDir(const std::string& path) {
@@ -165,61 +148,90 @@ bool bExists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-void vCardSizes(int slot, U32* pu32SizeKB, U32* pu32AvailKB) {
-  struct statvfs vfs;
-  *pu32SizeKB = *pu32AvailKB = 0;
-  if (statvfs(DD_BOARD_sPath(s_pcMounts[slot]).c_str(), &vfs) != 0) return;
-  const unsigned long long size = (unsigned long long)vfs.f_blocks * vfs.f_frsize / 1024;
-  const unsigned long long avail = (unsigned long long)vfs.f_bavail * vfs.f_frsize / 1024;
-  *pu32SizeKB = (U32)std::min<unsigned long long>(size, 0xFFFFFFFFu);
-  *pu32AvailKB = (U32)std::min<unsigned long long>(avail, 0xFFFFFFFFu);
-}
-
 bool bSnapshotName(const char* pcName, const char* pcTail);
 void vTidyCard(const std::string& dir);
+
+// Reads the waypoint facts of a listed file: a recording's 64-byte header
+// or a thumbnail's 32-byte header. A file shorter than its header, or one
+// whose waypoint is not valid, gives an undated entry. False when the file
+// cannot be opened.
+bool bReadEntryFacts(const std::string& host, THUMB_ENTRY* pEntry) {
+  FILE* f = U_FILE_pOpenCardFile(host.c_str());
+  if (f == nullptr) return false;
+  U8 head[SONAR_RECORD_THUMB_HEADER_SIZE];
+  const size_t want = pEntry->type == THUMBNAIL_RECORDING_TYPE ? SONAR_RECORD_THUMB_HEADER_SIZE : 32;
+  const size_t n = fread(head, 1, want, f);
+  fclose(f);
+  pEntry->bDated = false;
+  pEntry->u32DateTime = 0;
+  pEntry->pt = POINT{0, 0};
+  if (n < want) return true;
+  WAYPOINT_V1 w;
+  if (pEntry->type == THUMBNAIL_RECORDING_TYPE) {
+    if (head[3] == 0) return true;
+    vDecodeWaypoint(head + 16, &w);
+  } else {
+    if (head[1] == 0) return true;
+    vDecodeWaypoint(head + 4, &w);
+  }
+  pEntry->bDated = true;
+  pEntry->u32DateTime = w.u32DateTime;
+  pEntry->pt = w.pt;
+  return true;
+}
+
+// Newest first; an entry goes before the first one not later than itself
+// when that one is dated, else among the undated ones by file name.
+void vInsertEntry(std::vector<THUMB_ENTRY>& list, THUMB_ENTRY&& e) {
+  const U32 u32Date = e.bDated ? e.u32DateTime : 0;
+  size_t i = 0;
+  while (i < list.size() && (list[i].bDated ? list[i].u32DateTime : 0) > u32Date) i++;
+  if (i < list.size() && !list[i].bDated)
+    while (i < list.size() && list[i].file < e.file) i++;
+  list.insert(list.begin() + (std::ptrdiff_t)i, std::move(e));
+}
 
 void vRebuildList(void) {
   std::vector<THUMB_ENTRY> list;
   for (int slot = 0; slot < 2; slot++) {
-    const std::string dir = DD_BOARD_sPath(s_pcMounts[slot]);
-    if (bIsDir(dir)) vTidyCard(dir);
-    std::vector<std::string> names, pictures;
-    if (PELVAR_DIR* pDir = FS_OpenDir(dir.c_str())) {
-      while (PELVAR_DIRENT* pEntry = FS_ReadDir(pDir)) {
-        const char* pcName = pEntry->pDirent->d_name;
-        if (pEntry->attr == FS_ATTR_DIRECTORY) continue;
-        if (eKindOfName(pcName) != THUMBNAIL_NONE) names.push_back(pcName);
-        if (strlen(pcName) == 10 && bSnapshotName(pcName, ".PNG")) pictures.push_back(pcName);
+    if (!(s_sCardFlags[slot].load() & CARD_PRESENT_FLAG)) continue;
+    for (const char* pcFolder : s_apcListFolders) {
+      const std::string path = std::string(s_pcMounts[slot]) + "/" + pcFolder + "/";
+      const std::string dir = DD_BOARD_sPath(path.c_str());
+      if (!bIsDir(dir)) continue;
+      if (strcmp(pcFolder, MMC_RECORD_FOLDER) != 0) vTidyCard(dir);
+      std::vector<std::string> names;
+      if (PELVAR_DIR* pDir = FS_OpenDir(dir.c_str())) {
+        while (PELVAR_DIRENT* pEntry = FS_ReadDir(pDir)) {
+          const char* pcName = pEntry->pDirent->d_name;
+          const size_t n = strlen(pcName);
+          if (pEntry->attr == FS_ATTR_DIRECTORY || n < 3 || strcasecmp(pcName + n - 3, "DAT") != 0) continue;
+          if (n >= ENTRY_FILE_SIZE || !bPlainName(pcName)) {
+            log_me("review: %s%.40s is not listed (name too long)", path.c_str(), pcName);
+            continue;
+          }
+          names.push_back(pcName);
+        }
+        FS_CloseDir(pDir);
       }
-      FS_CloseDir(pDir);
-    }
-    // A picture whose thumbnail is missing is listed under its thumbnail's
-    // name all the same, so that it can be seen and deleted.
-    for (const std::string& p : pictures) {
-      const std::string dat = p.substr(0, 6) + ".DAT";
-      bool bPaired = false;
-      for (const std::string& n : names) bPaired = bPaired || strcasecmp(n.c_str(), dat.c_str()) == 0;
-      if (!bPaired) names.push_back(dat);
-    }
-    // Recordings of the "RECORD" folder whose header was written (a
-    // recording still open, or cut off before its close, has an empty one).
-    const std::string records = dir + "/" + MMC_RECORD_FOLDER;
-    if (PELVAR_DIR* pDir = FS_OpenDir(records.c_str())) {
-      while (PELVAR_DIRENT* pEntry = FS_ReadDir(pDir)) {
-        const char* pcName = pEntry->pDirent->d_name;
+      // The directory's own order differs between file systems: the list
+      // is the same whatever order the names come in.
+      std::sort(names.begin(), names.end());
+      for (const std::string& n : names) {
+        THUMB_ENTRY e;
+        e.file = n;
+        e.name = path + n;
+        e.type = (n[0] == 'R' || n[0] == 'r') ? THUMBNAIL_RECORDING_TYPE : THUMBNAIL_IMAGE_TYPE;
+        const std::string host = dir + n;
         struct stat st;
-        if (pEntry->attr != FS_ATTR_DIRECTORY && eKindOfName(pcName) == THUMBNAIL_RECORDING_TYPE &&
-            stat((records + "/" + pcName).c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-            st.st_size >= (off_t)SONAR_RECORD_THUMB_HEADER_SIZE)
-          names.push_back(std::string(MMC_RECORD_FOLDER) + "/" + pcName);
+        // A recording still open, or cut off before its close, has an
+        // empty header: it is listed once it is whole.
+        if (e.type == THUMBNAIL_RECORDING_TYPE &&
+            (stat(host.c_str(), &st) != 0 || st.st_size < (off_t)SONAR_RECORD_THUMB_HEADER_SIZE))
+          continue;
+        if (!bReadEntryFacts(host, &e)) continue;
+        vInsertEntry(list, std::move(e));
       }
-      FS_CloseDir(pDir);
-    }
-    std::sort(names.begin(), names.end());
-    for (const std::string& n : names) {
-      const size_t slash = n.rfind('/');
-      const char* pcBase = slash == std::string::npos ? n.c_str() : n.c_str() + slash + 1;
-      list.push_back({std::string(s_pcMounts[slot]) + "/" + n, eKindOfName(pcBase)});
     }
   }
   s_list.swap(list);
@@ -241,7 +253,7 @@ THUMBNAIL_TYPE eAnswer(size_t index, char* pcName, U32* pu32Position) {
 }
 
 THUMBNAIL_TYPE eNone(char* pcName) {
-  vCopyName(pcName, "");
+  vCopyName(pcName, s_None[nCurrentLanguage()]);
   return THUMBNAIL_NONE;
 }
 
@@ -253,15 +265,16 @@ THUMBNAIL_TYPE eFindEnd(bool bLast, bool bImagesOnly, char* pcName, U32* pu32Pos
     const size_t i = bLast ? n - 1 - k : k;
     if (bMatches(s_list[i], bImagesOnly)) return eAnswer(i, pcName, pu32Position);
   }
-  return eNone(pcName);
+  return THUMBNAIL_NONE;
 }
 
 THUMBNAIL_TYPE eFindNeighbour(const char* pcCurrent, bool bNext, bool bImagesOnly, char* pcName, U32* pu32Position) {
   std::lock_guard<std::mutex> hold(s_listLock);
   if (!s_bListValid) vRebuildList();
   const size_t n = s_list.size();
+  if (n == 0) return THUMBNAIL_NONE;
   size_t at = n;
-  for (size_t i = 0; i < n && pcCurrent != nullptr; i++)
+  for (size_t i = 0; i < n && pcCurrent != nullptr && at == n; i++)
     if (s_list[i].name == pcCurrent) at = i;
   if (at == n) return eNone(pcName);
   if (bNext) {
@@ -274,43 +287,6 @@ THUMBNAIL_TYPE eFindNeighbour(const char* pcCurrent, bool bNext, bool bImagesOnl
   return eNone(pcName);
 }
 
-// Writes bytes to a temporary file, flushed to the card.
-bool bWriteTemp(const std::string& tmp, const U8* pu8Data, size_t size) {
-  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = write(fd, pu8Data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += (size_t)n;
-  }
-  bool ok = done == size && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  return ok;
-}
-
-bool bWritePngTemp(const std::string& tmp, const BITMAP* pBitmap) {
-  bool ok = G_PNG_bWriteBitmap(pBitmap, tmp.c_str()) != FALSE;
-  if (ok) {
-    int fd = open(tmp.c_str(), O_RDONLY | O_CLOEXEC);
-    ok = fd >= 0 && fsync(fd) == 0;
-    if (fd >= 0) close(fd);
-  }
-  return ok;
-}
-
-void vSyncFolder(const std::string& dir) {
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
-
-// Held while a snapshot is written: the tidying of a card never touches the
-// temporary files of a write under way.
-std::mutex s_writeLock;
-
 // "S" and five digits, then the tail exactly (the names this unit writes).
 bool bSnapshotName(const char* pcName, const char* pcTail) {
   if (pcName[0] != 'S' || strcmp(pcName + 6, pcTail) != 0) return false;
@@ -322,11 +298,11 @@ bool bSnapshotName(const char* pcName, const char* pcTail) {
 // A snapshot interrupted (a pulled card, a power cut) leaves, by the order of
 // its steps, temporary files, or its picture in place with its finished
 // thumbnail still under the temporary name. The first is removed, the
-// second finished, so that a card holds whole pairs. Not while a write is
-// under way.
+// second finished, so that a folder holds whole pairs. Not while the
+// storage task writes (the list is then built on its own thread after the
+// write, or on the view task's while the storage task is busy elsewhere:
+// a temporary file younger than a minute is left alone).
 void vTidyCard(const std::string& dir) {
-  std::unique_lock<std::mutex> writing(s_writeLock, std::try_to_lock);
-  if (!writing.owns_lock()) return;
   std::vector<std::string> temps;
   if (PELVAR_DIR* pDir = FS_OpenDir(dir.c_str())) {
     while (PELVAR_DIRENT* pEntry = FS_ReadDir(pDir)) {
@@ -337,13 +313,14 @@ void vTidyCard(const std::string& dir) {
     }
     FS_CloseDir(pDir);
   }
+  const time_t now = time(nullptr);
   for (const std::string& t : temps) {
-    const std::string path = dir + "/" + t;
-    const std::string stem = dir + "/" + t.substr(0, 6);
+    const std::string path = dir + t;
+    const std::string stem = dir + t.substr(0, 6);
     struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || now - st.st_mtime < 60) continue;
     if (t.compare(6, 4, ".DAT") == 0 && bExists(stem + ".PNG") && !bExists(stem + ".DAT") &&
-        stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (size_t)st.st_size == THUMBNAIL_FILE_SIZE &&
-        rename(path.c_str(), (stem + ".DAT").c_str()) == 0) {
+        (size_t)st.st_size == THUMBNAIL_FILE_SIZE && rename(path.c_str(), (stem + ".DAT").c_str()) == 0) {
       log_me("card: snapshot %s finished", t.substr(0, 6).c_str());
       continue;
     }
@@ -351,180 +328,25 @@ void vTidyCard(const std::string& dir) {
   }
 }
 
-// The snapshot's waypoint: at the boat's position when one is known.
-void vSnapshotWaypoint(const char* pcBase, THUMBNAIL_FILE_HEADER* pHeader) {
-  memset(pHeader, 0, sizeof *pHeader);
-  pHeader->Version = 1;
-  WAYPOINT_V1* w = &pHeader->Image_Waypoint;
-  w->u8Icon = SNAPSHOT_WAYPOINT_ICON;
-  memcpy(w->sName, pcBase, std::min(strlen(pcBase), sizeof w->sName));
-  S32 x = 0, y = 0;
-  BOOLEAN bValidX = FALSE, bValidY = FALSE;
-  if (H_DATABASE_bFetchS32(FCID("ILON"), &x, &bValidX, nullptr) &&
-      H_DATABASE_bFetchS32(FCID("ILAT"), &y, &bValidY, nullptr) && bValidX && bValidY) {
-    w->pt.x = x;
-    w->pt.y = y;
-    pHeader->WaypointValid = TRUE;
-  }
-  U32 u32Time = 0;
-  if (H_DATABASE_bFetchU32(FCID("IDTM"), &u32Time, nullptr, nullptr)) w->u32DateTime = u32Time;
-}
-
-bool bSaveToSlot(int slot, const BITMAP* pBitmap, char* pcName) {
-  const std::string dir = DD_BOARD_sPath(s_pcMounts[slot]);
-  if (!T_MMC_bIsCardWriteable(slot) || !bIsDir(dir)) return false;
-  if (access(dir.c_str(), W_OK) != 0) {
-    log_me("card %d: read-only, no snapshot written", slot);
-    return false;
-  }
-  struct statvfs vfs;
-  if (statvfs(dir.c_str(), &vfs) == 0 && (unsigned long long)vfs.f_bavail * vfs.f_frsize < SNAPSHOT_ROOM) {
-    log_me("card %d: full, no snapshot written", slot);
-    return false;
-  }
-  U32 u32Number = 0;
-  H_DATABASE_bFetchU32(FCID("SFID"), &u32Number, nullptr, nullptr);
-  char base[16] = "";
-  std::string png, dat;
-  bool bFree = false;
-  for (U32 tries = 0; tries < SNAPSHOT_NUMBER_LIMIT && !bFree; tries++) {
-    u32Number = u32Number % SNAPSHOT_NUMBER_LIMIT + 1;
-    snprintf(base, sizeof base, "S%05u", (unsigned)u32Number);
-    png = dir + "/" + base + ".PNG";
-    dat = dir + "/" + base + ".DAT";
-    bFree = !bExists(png) && !bExists(dat);
-  }
-  if (!bFree) {
-    log_me("card %d: every snapshot number is taken", slot);
-    return false;
-  }
-  auto* pThumb = static_cast<THUMBNAIL_DATA_FILE*>(H_MEMORY_pvMalloc(sizeof(THUMBNAIL_DATA_FILE)));
-  vSnapshotWaypoint(base, &pThumb->Header);
-  T_MMC_vMakeThumbnail(pBitmap, pThumb->ImageData);
-  std::vector<U8> file(THUMBNAIL_FILE_SIZE);
-  T_MMC_vEncodeThumbnail(pThumb, file.data());
-  H_MEMORY_vFree(pThumb);
-  // Both files are whole on the card before either takes its name; the
-  // picture takes its name first and the thumbnail, whose name lists the
-  // snapshot, last (vTidyCard finishes or removes what an interruption left).
-  std::lock_guard<std::mutex> writing(s_writeLock);
-  const std::string pngTmp = png + ".tmp", datTmp = dat + ".tmp";
-  bool ok = bWritePngTemp(pngTmp, pBitmap) && bWriteTemp(datTmp, file.data(), file.size());
-  if (ok) ok = rename(pngTmp.c_str(), png.c_str()) == 0;
-  if (ok && rename(datTmp.c_str(), dat.c_str()) != 0) {
-    unlink(png.c_str());
-    ok = false;
-  }
-  if (!ok) {
-    unlink(pngTmp.c_str());
-    unlink(datTmp.c_str());
-  } else {
-    vSyncFolder(dir);
-  }
-  if (!ok) {
-    log_me("card %d: snapshot %s could not be written (%s)", slot, base, strerror(errno));
-    return false;
-  }
-  H_DATABASE_bUpdateValueU32(FCID("SFID"), u32Number, P_NORMAL);
-  if (pcName != nullptr) snprintf(pcName, THUMBNAIL_NAME_SIZE, "%s/%s.PNG", s_pcMounts[slot], base);
-  log_me("card %d: snapshot %s written", slot, base);
-  return true;
-}
-
-// Finishes the read of a PNG whose header was read (bBegun): its pixels go
-// into the bitmap (top row first; what does not fit is cut); the image is
-// freed either way.
-bool bFinishPng(png_image& image, bool bBegun, BITMAP* pBitmap) {
-  bool ok = false;
-  if (bBegun && image.width > 0 && image.height > 0 && image.width <= 4096 && image.height <= 4096) {
-    image.format = PNG_FORMAT_RGB;
-    std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
-      const U32 w = std::min<U32>(image.width, (U32)pBitmap->pixels_wide);
-      const U32 h = std::min<U32>(image.height, (U32)pBitmap->pixels_high);
-      U16* pPixels = pu16Pixels(pBitmap);
-      for (U32 row = 0; row < h; row++) {
-        const PIXEL y = pBitmap->pixels_high - 1 - (PIXEL)row;
-        if (!bInBuffer(pBitmap, 0, y)) continue;
-        for (U32 x = 0; x < w; x++) {
-          const png_byte* c = &rgb[((size_t)row * image.width + x) * 3];
-          pPixels[nIndex(pBitmap, (PIXEL)x, y)] = (U16)(((c[0] >> 3) << 11) | ((c[1] >> 2) << 5) | (c[2] >> 3));
-        }
-      }
-      ok = true;
-    }
-  }
-  png_image_free(&image);
-  return ok;
-}
-
-// Decodes a PNG file into the bitmap.
-bool bDecodePng(const std::string& path, BITMAP* pBitmap) {
-  FILE* f = U_FILE_pOpenCardFile(path.c_str());
-  if (f == nullptr) return false;
-  png_image image;
-  memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  const bool ok = bFinishPng(image, png_image_begin_read_from_stdio(&image, f) != 0, pBitmap);
-  fclose(f);
-  if (!ok) log_me("card: %s is no picture that can be read", path.c_str());
-  return ok;
-}
-
 void vLoadTarnwrightImage(MSG_LOAD_TARNWRIGHT_IMAGE* pMsg) {
-  if (pMsg->pBitmap == nullptr) return;
-  G_BMP_vSet(pMsg->pBitmap, gCOLOR_pcolColorTable[34]);
-  png_image image;
-  memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  const bool bBegun = png_image_begin_read_from_memory(&image, g_au8PosLakePng, g_nPosLakePngSize) != 0;
-  if (!bFinishPng(image, bBegun, pMsg->pBitmap)) log_me("card task: the lake chart picture cannot be read");
+  {
+    L_MUTEX_Hold hold(RES_CHART_IMAGES);
+    T_MMC_vReadTarnwrightBMP(pMsg->pBitmap);
+  }
   L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
 
-std::vector<U8> readFile(const std::string& path, size_t limit, bool* pbOpened) {
-  std::vector<U8> data;
-  *pbOpened = false;
-  FILE* f = path.empty() ? nullptr : U_FILE_pOpenCardFile(path.c_str());
-  if (f == nullptr) return data;
-  *pbOpened = true;
-  data.resize(limit + 1);
-  data.resize(fread(data.data(), 1, limit + 1, f));
-  fclose(f);
-  return data;
-}
-
 void vLoadThumbnail(MSG_LOAD_THUMBNAIL* pMsg, bool bRecording) {
-  THUMBNAIL_HEADER_TYPE* pSlot = pMsg->pThumbnailDestination;
-  int slot = 0;
-  const std::string path = sCardPath(pMsg->pFilename, &slot);
-  if (pSlot != nullptr) {
-    bool bOpened = false;
-    const std::vector<U8> data =
-        readFile(path, bRecording ? SONAR_RECORD_THUMB_HEADER_SIZE : THUMBNAIL_FILE_SIZE, &bOpened);
-    if (bRecording) {
-      if (data.size() >= SONAR_RECORD_THUMB_HEADER_SIZE && pSlot->recording != nullptr)
-        T_MMC_vDecodeRecordHeader(data.data(), pSlot->recording);
-    } else if (bOpened && data.size() == THUMBNAIL_FILE_SIZE && pSlot->snapshot != nullptr) {
-      T_MMC_vDecodeThumbnail(data.data(), pSlot->snapshot);
-    } else {
-      pSlot->bWrongSizeThumbnail = TRUE;
-    }
-    if (!path.empty()) vCardSizes(slot, &pSlot->u32CardSizeKB, &pSlot->u32CardAvailableKB);
-  }
-  H_MEMORY_vFree(pMsg->pFilename);
+  if (bRecording)
+    T_MMC_vLoad_Recording_Header(pMsg->pFilename, pMsg->pThumbnailDestination);
+  else
+    T_MMC_vLoad_Snapshot_Thumbnail(pMsg->pFilename, pMsg->pThumbnailDestination);
   pMsg->pFilename = nullptr;
   L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
 
 void vLoadBitmap(MSG_LOAD_BITMAP* pMsg) {
-  if (pMsg->pu32LatestRequestID != nullptr && pMsg->u32RequestID == *pMsg->pu32LatestRequestID &&
-      pMsg->pBitmap != nullptr) {
-    G_BMP_vSet(pMsg->pBitmap, gCOLOR_pcolColorTable[34]);
-    const std::string path = sCardPath(pMsg->pFileName, nullptr, true);
-    if (!path.empty()) bDecodePng(path, pMsg->pBitmap);
-  }
-  H_MEMORY_vFree(pMsg->pFileName);
+  T_MMC_vReadBMP16(pMsg->pFileName, pMsg->pBitmap, pMsg->u32RequestID, pMsg->pu32LatestRequestID);
   pMsg->pFileName = nullptr;
   if (pMsg->header.msghdr.sema != 0) {
     const SEMA sema = pMsg->header.msghdr.sema;
@@ -608,24 +430,6 @@ void vDelete(MSG_DELETE_IMAGE* pMsg) {
   L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
 
-void vScreenDump(MSG_GET_SCREEN_DUMP* pMsg) {
-  bool bSaved = false;
-  const S32 s32First = pMsg->pBitmap != nullptr ? T_MMC_s32ChooseCard(nullptr) : -1;
-  for (int slot = s32First < 0 ? 2 : s32First; slot < 2 && !bSaved; slot++)
-    bSaved = bSaveToSlot(slot, pMsg->pBitmap, nullptr);
-  if (bSaved) {
-    T_MMC_vInvalidateThumbnailList();
-    L_SEMA_Signal(SEMA_VIEW_UPDATE);
-  } else {
-    // a Marovia card was the only one: the chooser has told the user
-    if (s32First != -2) T_MMC_vSetStatus(NO_MMC, nullptr);
-    log_me("card: no card can take the snapshot; marking a waypoint instead");
-    T_NAV_vHandleMark();
-  }
-  L_SEMA_Signal(SEMA_VIEW_RELEASE_BITMAP);
-  T_VIEW_vSnapshotSaveComplete();
-}
-
 // Forgets a slot's card: not writable, not present, protected until known.
 void vForgetCard(U32 slot) {
   const U8 f = s_sCardFlags[slot].load();
@@ -660,6 +464,46 @@ void T_MMC_vDecodeThumbnail(const U8* pu8File, THUMBNAIL_DATA_FILE* pThumb) {
   for (U32 i = 0; i < THUMBNAIL_PIXELS; i++) pThumb->ImageData[i] = u16Get(pu8File + 32 + 2 * i);
 }
 
+void T_MMC_vDecodeThumbnailPart(const U8* pu8File, size_t nBytes, THUMBNAIL_DATA_FILE* pThumb) {
+  if (nBytes >= 32) {
+    pThumb->Header.Version = pu8File[0];
+    pThumb->Header.WaypointValid = pu8File[1];
+    pThumb->Header.Priority = pu8File[2];
+    vDecodeWaypoint(pu8File + 4, &pThumb->Header.Image_Waypoint);
+  }
+  const size_t n = nBytes > 32 ? std::min<size_t>((nBytes - 32) / 2, THUMBNAIL_PIXELS) : 0;
+  for (size_t i = 0; i < n; i++) pThumb->ImageData[i] = u16Get(pu8File + 32 + 2 * i);
+}
+
+std::string T_MMC_sHostPathOfName(const char* pcFullName, int* pnSlot, bool bPictures) {
+  if (pcFullName == nullptr) return "";
+  const size_t nFull = strlen(pcFullName);
+  for (int slot = 0; slot < 2 && nFull < THUMBNAIL_NAME_SIZE; slot++) {
+    const size_t n = strlen(s_pcMounts[slot]);
+    if (strncmp(pcFullName, s_pcMounts[slot], n) != 0 || pcFullName[n] != '/') continue;
+    const char* pcFile = pcFullName + n + 1;
+    // One of the card's picture and recording folders, or the root.
+    for (const char* pcFolder : s_apcNameFolders) {
+      const size_t k = strlen(pcFolder);
+      if (strncmp(pcFile, pcFolder, k) == 0 && pcFile[k] == '/') {
+        pcFile += k + 1;
+        break;
+      }
+    }
+    if (!bPlainName(pcFile)) break;
+    if (pnSlot != nullptr) *pnSlot = slot;
+    return DD_BOARD_sPath(pcFullName);
+  }
+  // The demonstration's pictures in the base directory: read only, and only
+  // by a plain file name.
+  const size_t n = strlen(MMC_POS_PHOTO_FOLDER);
+  if (bPictures && nFull < THUMBNAIL_NAME_SIZE && strncmp(pcFullName, MMC_POS_PHOTO_FOLDER, n) == 0 &&
+      bPlainName(pcFullName + n))
+    return std::string(L_UTILS_cpGetPathnamePtr()) + "/posphoto/" + (pcFullName + n);
+  log_me("card: name refused: %.60s", pcFullName);
+  return "";
+}
+
 void T_MMC_vDecodeRecordHeader(const U8* p, SONAR_RECORD_THUMB_HEADER* h) {
   h->u8Version = p[0];
   h->u8WaterType = p[1];
@@ -674,33 +518,6 @@ void T_MMC_vDecodeRecordHeader(const U8* p, SONAR_RECORD_THUMB_HEADER* h) {
   h->u32PingSizeBytes = u32Get(p + 52);
   h->u32FirstPingPeriodMs = u32Get(p + 56);
   h->u32BeamMask = u32Get(p + 60);
-}
-
-void T_MMC_vMakeThumbnail(const BITMAP* pBitmap, U16* pu16Out) {
-  const U16* pPixels = pu16Pixels(pBitmap);
-  for (U32 ty = 0; ty < THUMBNAIL_HEIGHT; ty++) {
-    for (U32 tx = 0; tx < THUMBNAIL_WIDTH; tx++) {
-      U32 r = 0, g = 0, b = 0, n = 0;
-      for (U32 dy = 0; dy < 4; dy++) {
-        const PIXEL y = (PIXEL)(SCREEN_HEIGHT - 1 - (ty * 4 + dy));
-        for (U32 dx = 0; dx < 4; dx++) {
-          const PIXEL x = (PIXEL)(tx * 4 + dx);
-          if (!bInBuffer(pBitmap, x, y)) continue;
-          const U16 c = pPixels[nIndex(pBitmap, x, y)];
-          r += (c >> 11) & 0x1F;
-          g += (c >> 5) & 0x3F;
-          b += c & 0x1F;
-          n++;
-        }
-      }
-      if (n != 0) {
-        r /= n;
-        g /= n;
-        b /= n;
-      }
-      pu16Out[ty * THUMBNAIL_WIDTH + tx] = (U16)((r << 11) | (g << 5) | b);
-    }
-  }
 }
 
 // ---- The thumbnail list ----------------------------------------------------------------
@@ -750,6 +567,24 @@ THUMBNAIL_TYPE T_MMC_eFindLatestThumbnail(char* pcName, THUMBNAIL_TYPE eKind, U3
       return eAnswer(i, pcName, pu32Position);
   }
   return THUMBNAIL_NONE;
+}
+
+BOOLEAN T_MMC_bFindImageAtPosition(POINT pt, char* pcName) {
+  std::lock_guard<std::mutex> hold(s_listLock);
+  if (!s_bListValid) vRebuildList();
+  for (size_t i = 0; i < s_list.size(); i++) {
+    const THUMB_ENTRY& e = s_list[i];
+    if (e.type == THUMBNAIL_IMAGE_TYPE && e.bDated && e.pt.x == pt.x && e.pt.y == pt.y) {
+      eAnswer(i, pcName, nullptr);
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+void T_MMC_vBuildThumbNailList(void) {
+  std::lock_guard<std::mutex> hold(s_listLock);
+  vRebuildList();
 }
 
 void T_MMC_vInvalidateThumbnailList(void) {
@@ -874,12 +709,6 @@ void T_MMC_vInit(void) {
 
 void T_MMC_vSetRemovalPause(U32 u32Ms) { s_u32GoneMs = u32Ms; }
 
-BOOLEAN T_MMC_bSaveSnapshot(const BITMAP* pBitmap, char* pcName) {
-  for (int slot = 0; slot < 2; slot++)
-    if (bSaveToSlot(slot, pBitmap, pcName)) return TRUE;
-  return FALSE;
-}
-
 void T_MMC_vHandleMessage(GENERIC_MESSAGE* pMsg) {
   switch (pMsg->Cmd) {
     case CMD_ID_SHUTDOWN:
@@ -896,7 +725,7 @@ void T_MMC_vHandleMessage(GENERIC_MESSAGE* pMsg) {
       T_MMC_vHandleExitKey(reinterpret_cast<MSG_KEY_CHANGE*>(pMsg));
       break;
     case CMD_ID_SCREEN_DUMP:
-      vScreenDump(reinterpret_cast<MSG_GET_SCREEN_DUMP*>(pMsg));
+      T_MMC_vScreenDump(reinterpret_cast<MSG_GET_SCREEN_DUMP*>(pMsg));
       break;
     case CMD_ID_LOAD_BMP:
       vLoadBitmap(reinterpret_cast<MSG_LOAD_BITMAP*>(pMsg));
@@ -920,8 +749,10 @@ void T_MMC_vHandleMessage(GENERIC_MESSAGE* pMsg) {
       vLoadTarnwrightImage(reinterpret_cast<MSG_LOAD_TARNWRIGHT_IMAGE*>(pMsg));
       break;
     case CMD_ID_GLIDRA_SCREENSHOT:
-      // the trolling motor's pictures are not stored by this unit yet
-      log_me("card task: a motor screenshot is not stored");
+      if (T_MMC_eGlidraScreenshot(reinterpret_cast<MSG_GLIDRA_SCREENSHOT*>(pMsg)) == CAPTURE_NO_MMC_ERROR) {
+        T_MMC_vSetStatus(NO_MMC, nullptr);
+        L_SEMA_Signal(SEMA_VIEW_UPDATE);
+      }
       break;
     default:
       break;

@@ -1,13 +1,14 @@
-// The card task (MMCTASK, mailbox M_MMC, directory item "TMMC"): for now the
-// least of it that the screen capture and the review view need. It keeps
-// "CSD0" / "CSD1" (a card folder is mounted in slot 0 / 1), writes snapshots
-// (a PNG and a ".DAT" thumbnail) to the first writable card, loads thumbnails
-// and images for the review view, deletes them and keeps the list of
-// thumbnails on the cards.
+// The card task (MMCTASK, mailbox M_MMC, directory item "TMMC"). It keeps
+// "CSD0" / "CSD1" (a card folder is mounted in slot 0 / 1), writes screen
+// captures (a PNG and a ".DAT" thumbnail in the card folder "SNAPSHOT"),
+// loads thumbnails and pictures for the review view, deletes them and keeps
+// the list of pictures and recordings on the cards.
 #pragma once
 
 #include <stddef.h>
 #include <stdio.h>
+
+#include <string>
 
 #include "graphics/g_bitmap.h"
 #include "graphics/u_view.h"
@@ -15,6 +16,7 @@
 #include "kernel/l_types.h"
 #include "navdata/t_nav_data.h"
 #include "storage/dd_sd.h"
+#include "storage/u_mmc.h"
 #include "ui/u_keyboard.h"
 
 void T_MMC_vMain(void);
@@ -77,10 +79,16 @@ typedef struct {
 // Encodes / decodes a thumbnail file image of exactly THUMBNAIL_FILE_SIZE bytes.
 void T_MMC_vEncodeThumbnail(const THUMBNAIL_DATA_FILE* pThumb, U8* pu8File);
 void T_MMC_vDecodeThumbnail(const U8* pu8File, THUMBNAIL_DATA_FILE* pThumb);
+// The same for the first nBytes of a file that may be short: the header
+// only when all its 32 bytes are there, then as many whole colours as the
+// bytes hold (the rest of the buffer is left as it was).
+void T_MMC_vDecodeThumbnailPart(const U8* pu8File, size_t nBytes, THUMBNAIL_DATA_FILE* pThumb);
 // Decodes the first SONAR_RECORD_THUMB_HEADER_SIZE bytes of a recording header file.
 void T_MMC_vDecodeRecordHeader(const U8* pu8File, SONAR_RECORD_THUMB_HEADER* pHeader);
-// The 200 x 150 thumbnail of an 800 x 600 picture: each pixel the mean of a
-// 4 x 4 block, by colour channel.
+// The 200 x 150 thumbnail of an 800 x 600 picture: every fourth pixel of
+// every fourth row, from the bottom row of the screen (buffer row 599) up to
+// buffer row 3, each row from column 0 (thumbnail row r, column k is buffer
+// row 599 - 4r, column 4k). The review view draws row 0 at the bottom.
 void T_MMC_vMakeThumbnail(const BITMAP* pBitmap, U16* pu16Pixels);
 
 // The folder of the point-of-sale demonstration's pictures ("posphoto" in the
@@ -95,6 +103,17 @@ typedef struct {
   GENERIC_MESSAGE header;
   BITMAP* pBitmap;
 } MSG_GET_SCREEN_DUMP;
+
+// CMD_ID_GLIDRA_SCREENSHOT: a ready-made picture from the trolling motor,
+// stored unchanged as the next "S%05d.PNG" in the card folder "GLIDRA". The
+// storage task frees pData (H_MEMORY_vFree).
+typedef struct {
+  GENERIC_MESSAGE header;
+  U32 u32Length;
+  U8* pData;
+} MSG_GLIDRA_SCREENSHOT;
+
+typedef enum : S32 { CAPTURE_SUCCESS = 1, CAPTURE_NO_MMC_ERROR = 2, CAPTURE_WRITE_ERROR = 3 } CAPTURE_STATUS;
 
 // CMD_ID_LOAD_BMP: decode the PNG pFileName (a heap copy the receiver frees)
 // into pBitmap when u32RequestID is still *pu32LatestRequestID.
@@ -131,8 +150,9 @@ typedef struct {
 } MSG_PING_VIEW_START;
 
 // ---- The thumbnail list (snapshots and recordings on both cards) ---------------
-// A full name is the card folder ("/mnt/mmc0") + "/" + the file name. Every
-// search rebuilds the list from the cards first when it was invalidated.
+// A full name is the folder ("/mnt/mmc0/SNAPSHOT/") + the file name. Every
+// search rebuilds the list from the cards first when it was invalidated; the
+// list is locked while it is built or searched.
 
 U32 T_MMC_u32ThumbNailsInList(void);
 THUMBNAIL_TYPE T_MMC_eFindFirstThumbNail(char* pcName, U32* pu32Position);
@@ -147,8 +167,85 @@ THUMBNAIL_TYPE T_MMC_eFindNextThumbNailImage(const char* pcCurrent, char* pcName
 THUMBNAIL_TYPE T_MMC_eFindPreviousThumbNailImage(const char* pcCurrent, char* pcName, U32* pu32Position);
 // "S" + "SFID" / "R" + "SFSR" (five digits) + ".DAT".
 THUMBNAIL_TYPE T_MMC_eFindLatestThumbnail(char* pcName, THUMBNAIL_TYPE eKind, U32* pu32Position);
+// The full name of the first picture entry whose waypoint lies exactly at
+// pt (into pcName, THUMBNAIL_NAME_SIZE bytes); FALSE when none does.
+BOOLEAN T_MMC_bFindImageAtPosition(POINT pt, char* pcName);
 // Makes the next search read the cards again.
 void T_MMC_vInvalidateThumbnailList(void);
+// Reads the list from the cards now: slot 0 then 1 (cards present), folders
+// "IMAGES", "SNAPSHOT" and "RECORD", every file whose name ends in "DAT".
+// Newest first by the date of its waypoint (the thumbnail's or the
+// recording header's); equal dates newest-listed first; entries without a
+// valid waypoint after all dated ones in byte order of their file names.
+void T_MMC_vBuildThumbNailList(void);
+
+// The host path of a full name that names a plain file in a card folder
+// ("/mnt/mmcN/NAME", or one folder down in "IMAGES", "SNAPSHOT", "RECORD"
+// or "GLIDRA"); with bPictures also a plain name in the demonstration's
+// picture folder. "" (with a log line) for anything else: another folder,
+// "..", an empty name, a name too long for a list entry.
+std::string T_MMC_sHostPathOfName(const char* pcFullName, int* pnSlot, bool bPictures);
+
+// ---- Screen capture and pictures (also run by tests on their thread) -------------
+
+// CMD_ID_SCREEN_DUMP: the frozen screen as the next "S%05d.PNG" with its
+// thumbnail "S%05d.DAT" in the card folder "SNAPSHOT" (or an existing
+// "IMAGES"), a waypoint "S%05d" with icon 29, status and message layer;
+// always ends with SEMA_VIEW_RELEASE_BITMAP and T_VIEW_vSnapshotSaveComplete.
+void T_MMC_vScreenDump(const MSG_GET_SCREEN_DUMP* pMsg);
+// A screen dump that cannot be served now (the task waits for the user's
+// answer to another question): refused with a bad click, and the frozen
+// picture released all the same.
+void T_MMC_vRefuseScreenDump(void);
+// CMD_ID_GLIDRA_SCREENSHOT: the picture's bytes as the next "S%05d.PNG" in
+// "GLIDRA"; frees pData.
+CAPTURE_STATUS T_MMC_eGlidraScreenshot(MSG_GLIDRA_SCREENSHOT* pMsg);
+// Writes an 800 x 600 bitmap as the PNG file pcPngPath and its thumbnail
+// file pcDatPath (board paths; either may be null to skip it) with the
+// thumbnail header given (its pixels come from the bitmap). FALSE with a
+// log line on any fault; files are left for the caller to remove.
+BOOLEAN T_MMC_bWriteSnapshotFiles(const BITMAP* pBitmap, const char* pcPngPath, const char* pcDatPath,
+                                  const THUMBNAIL_FILE_HEADER* pHeader);
+
+// One IDAT chunk (length, "IDAT", data, CRC-32 of type and data) through a
+// buffered writer; FALSE when any of it could not be written.
+BOOLEAN T_MMC_bWritePngIDATSection(BUFFERED_IO_CONTROL* pStream, const U8* pu8Data, U32 u32Length);
+// The deflate stream's allocator: a fixed pool, taken from the top down and
+// reset before every picture; a request that does not fit is refused (the
+// capture then fails) with the log line "Out of PNG compression memory".
+void* T_MMC_pvCompressMalloc(void* pvOpaque, unsigned int u32Items, unsigned int u32Size);
+void T_MMC_vCompressFree(void* pvOpaque, void* pvAddress);
+// The pool's size in bytes and the most of it any picture has used since start.
+U32 T_MMC_u32CompressPoolSize(void);
+U32 T_MMC_u32CompressPoolPeak(void);
+// Tests: lets only this many bytes of the pool be used (0: the whole pool).
+void T_MMC_vSetCompressPoolLimit(U32 u32Bytes);
+
+// CMD_ID_LOAD_BMP: decodes the picture pcFileName (heap text, freed here)
+// into the bitmap when u32RequestID is still *pu32Latest (an older request
+// only sets SUCCESS). The bitmap is filled with colour 34 first. The PNG must
+// be 800 x 600, 8-bit RGB, not interlaced (all five row filters are undone);
+// a name that cannot be opened is tried with the extension "BMP" as an
+// uncompressed 24-bit BMP of exactly 54 + height x stride bytes. Status
+// SUCCESS or FAILURE (T_MMC_eStatus).
+void T_MMC_vReadBMP16(char* pcFileName, BITMAP* pBitmap, U32 u32RequestID, const U32* pu32Latest);
+// CMD_ID_LOAD_TARNWRIGHT_IMAGE: the lake-chart brand picture held in the
+// program, drawn at the bitmap's right (x offset width - 800 below 912
+// pixels, else 112) and 30 pixels up in a bitmap over 629 pixels high
+// (else height - 600), on colour 34.
+void T_MMC_vReadTarnwrightBMP(BITMAP* pBitmap);
+// Decodes PNG bytes as the two above do into the bitmap at the offsets:
+// TRUE when all 600 rows were drawn. For the fuzz target and tests.
+BOOLEAN T_MMC_bDecodePngBytes(const U8* pu8Data, size_t nSize, BITMAP* pBitmap, S32 s32X, S32 s32Y);
+// CMD_ID_LOAD_THUMBNAIL: the thumbnail file pcFileName (heap text, freed
+// here) into the request's snapshot buffer; bWrongSizeThumbnail unless the
+// file is exactly 60,032 bytes (a short file is decoded as far as it goes);
+// then the card's size and free KB. Nothing without a name, request or buffer.
+void T_MMC_vLoad_Snapshot_Thumbnail(char* pcFileName, THUMBNAIL_HEADER_TYPE* pRequest);
+// CMD_ID_LOAD_RECORDING: the 64-byte header of the recording pcFileName
+// (freed here) into the request's recording buffer (a short file is flagged
+// with bWrongSizeThumbnail and not decoded), then the card's size and free KB.
+void T_MMC_vLoad_Recording_Header(char* pcFileName, THUMBNAIL_HEADER_TYPE* pRequest);
 
 
 // ---- The task's own steps (also run by tests on their thread) ------------------
@@ -168,10 +265,6 @@ void T_MMC_vCheckCards(void);
 BOOLEAN T_MMC_bNavigationHoldsImport(void);
 // The pause between a card's removal and its unmount (1,000 ms; tests shorten it).
 void T_MMC_vSetRemovalPause(U32 u32Ms);
-// Writes the snapshot of an 800 x 600 bitmap to the first writable card;
-// FALSE (with a log line, no file left behind) when no card could take it.
-// The file's full name goes to pcName (THUMBNAIL_NAME_SIZE bytes) when given.
-BOOLEAN T_MMC_bSaveSnapshot(const BITMAP* pBitmap, char* pcName);
 // Handles one message (the caller disposes of it).
 void T_MMC_vHandleMessage(GENERIC_MESSAGE* pMsg);
 

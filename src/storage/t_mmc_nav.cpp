@@ -1,47 +1,28 @@
 // The card service navigation calls besides the folder chooser: the
 // snapshot taken at a waypoint.
 //
-// Invariants: the folder names come from the program, yet a name that could
-// leave the card's folder ("/", "..") is refused, so nothing is ever made or
-// returned outside /mnt/mmc0 and /mnt/mmc1. The preview buffer is the
-// module's one copy, guarded by its lock; its pointers stay valid until the
-// next search overwrites it. Thumbnail files are read as the cards hold them
-// (any PC may have written them): a file of the wrong size is skipped.
+// Invariants: the preview request is the module's one copy with its own
+// 60,032-byte picture buffer, guarded by its lock; its pointers stay valid
+// until the next search overwrites it. The position compared is the one the
+// review list read from each picture's thumbnail header; a picture whose
+// waypoint is not valid has no position and never matches.
 #include "storage/t_mmc_nav.h"
-
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <string>
 
 #include "kernel/h_memory.h"
 #include "kernel/l_gen.h"
-#include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
 #include "navdata/t_nav_data.h"
-#include "platform/dd_board.h"
-#include "storage/u_file.h"
+#include "system/h_memory.h"
 
 namespace {
 
 std::mutex s_previewLock;
-THUMBNAIL_DATA_FILE s_previewSnapshot;
-THUMBNAIL_HEADER_TYPE s_preview;
-
-bool bLoadThumbnail(const char* pcFullName, THUMBNAIL_DATA_FILE* pThumb) {
-  const int fd = U_FILE_nOpenCardFile(DD_BOARD_sPath(pcFullName).c_str());
-  if (fd < 0) return false;
-  static U8 s_au8File[THUMBNAIL_FILE_SIZE + 1];  // one search at a time, under the preview lock
-  const ssize_t n = read(fd, s_au8File, sizeof s_au8File);
-  close(fd);
-  if (n != (ssize_t)THUMBNAIL_FILE_SIZE) return false;
-  T_MMC_vDecodeThumbnail(s_au8File, pThumb);
-  return true;
-}
+THUMBNAIL_DATA_FILE s_u8aThumbNailPreviewData;
+THUMBNAIL_HEADER_TYPE s_u8aThumbNailPreviewBuffer;
 
 }  // namespace
 
@@ -53,23 +34,18 @@ THUMBNAIL_HEADER_TYPE* T_MMC_pFindThumbNailInListByLocation(U32 u32WaypointId) {
     if (w == nullptr || w->u8Status == 0) return nullptr;
     at = w->pt;
   }
-  std::lock_guard<std::mutex> hold(s_previewLock);
   char acName[THUMBNAIL_NAME_SIZE] = "";
-  U32 u32Position = 0;
-  THUMBNAIL_TYPE e = T_MMC_eFindFirstThumbNailImage(acName, &u32Position);
-  // Bounded by the list's length even if the cards change under the search.
-  for (U32 k = 0; e == THUMBNAIL_IMAGE_TYPE && k <= T_MMC_u32ThumbNailsInList(); k++) {
-    if (bLoadThumbnail(acName, &s_previewSnapshot) && s_previewSnapshot.Header.WaypointValid &&
-        s_previewSnapshot.Header.Image_Waypoint.pt.x == at.x && s_previewSnapshot.Header.Image_Waypoint.pt.y == at.y) {
-      s_preview = THUMBNAIL_HEADER_TYPE{};
-      s_preview.eType = THUMBNAIL_IMAGE_TYPE;
-      std::snprintf(s_preview.sName, sizeof s_preview.sName, "%s", acName);
-      s_preview.snapshot = &s_previewSnapshot;
-      return &s_preview;
-    }
-    char acNext[THUMBNAIL_NAME_SIZE] = "";
-    e = T_MMC_eFindNextThumbNailImage(acName, acNext, &u32Position);
-    std::memcpy(acName, acNext, sizeof acName);
-  }
-  return nullptr;
+  if (!T_MMC_bFindImageAtPosition(at, acName)) return nullptr;
+  std::lock_guard<std::mutex> hold(s_previewLock);
+  THUMBNAIL_HEADER_TYPE& r = s_u8aThumbNailPreviewBuffer;
+  r = THUMBNAIL_HEADER_TYPE{};
+  r.eType = THUMBNAIL_IMAGE_TYPE;
+  r.snapshot = &s_u8aThumbNailPreviewData;
+  std::memset(&s_u8aThumbNailPreviewData, 0, sizeof s_u8aThumbNailPreviewData);
+  const size_t n = std::strlen(acName) + 1;
+  char* pcCopy = static_cast<char*>(H_MEMORY_pvMalloc(n));
+  std::memcpy(pcCopy, acName, n);
+  T_MMC_vLoad_Snapshot_Thumbnail(pcCopy, &r);
+  std::snprintf(r.sName, sizeof r.sName, "%s", acName);
+  return &r;
 }

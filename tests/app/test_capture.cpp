@@ -1,15 +1,19 @@
 // Screen snapshots through the whole program, as a person takes them: the
 // review view of an empty card says "No Images Found"; "Screen Snapshot" is
-// switched on in the "Accessories" tab, MARK writes the screen to the card as
-// a PNG that pngcheck accepts and that holds the frame buffer's pixels, and
-// the review view then lists the snapshot.
+// switched on in the "Accessories" tab, MARK writes the screen to the card's
+// "SNAPSHOT" folder as a PNG that pngcheck accepts and that holds the frame
+// buffer's pixels, the review view then lists the snapshot first with its
+// thumbnail, and a card from another unit (its pictures in "IMAGES") puts
+// its newer picture before it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app_support.h"
+#include "cardslot/cardslot_lib.h"
 #include "graphics/g_color.h"
 #include "pelvar_test.h"
 
@@ -85,19 +89,23 @@ TEST(CaptureApp, MarkWritesTheScreenAndTheReviewViewListsIt) {
   ASSERT_TRUE(gone) << "the menu is still open\n" << app.Output();
 
   tap(APP_KEY_MARK);
-  const std::string png = app.board + "/mnt/mmc0/S00001.PNG";
-  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(png); }, 15000)) << app.Output();
-  EXPECT_TRUE(std::filesystem::exists(app.board + "/mnt/mmc0/S00001.DAT"));
-  EXPECT_EQ(std::filesystem::file_size(app.board + "/mnt/mmc0/S00001.DAT"), 60032u);
+  const std::string png = app.board + "/mnt/mmc0/SNAPSHOT/S00001.PNG";
+  const std::string dat = app.board + "/mnt/mmc0/SNAPSHOT/S00001.DAT";
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(png) && std::filesystem::exists(dat); }, 30000))
+      << app.Output();
+  EXPECT_EQ(std::filesystem::file_size(dat), 60032u);
   std::string out;
-  EXPECT_EQ(pelvar_test_run("pngcheck -q '" + png + "'", &out), 0) << out;
+  EXPECT_EQ(pelvar_test_run("pngcheck -v '" + png + "'", &out), 0) << out;
+  EXPECT_NE(out.find("800 x 600 image, 24-bit RGB, non-interlaced"), std::string::npos) << out;
   Picture p;
   ASSERT_TRUE(p.Load(png));
   ASSERT_EQ(p.width, 800u);
   ASSERT_EQ(p.height, 600u);
+  // Each channel's bits shifted up, the low bits left clear.
+  const auto shifted = [](COLOR c) { return Rgb{(c >> 11) << 3, ((c >> 5) & 63) << 2, (c & 31) << 3}; };
   size_t wrong = 0;
   for (unsigned row = 0; row < 600; row++)
-    for (unsigned x = 0; x < 800; x++) wrong += !(p.At(x, row) == Expand(Pixel(before, (int)x, (int)row)));
+    for (unsigned x = 0; x < 800; x++) wrong += !(p.At(x, row) == shifted(Pixel(before, (int)x, (int)row)));
   EXPECT_EQ(wrong, 0u);
 
   // The review view shows the new snapshot: no message block, its thumbnail
@@ -110,7 +118,34 @@ TEST(CaptureApp, MarkWritesTheScreenAndTheReviewViewListsIt) {
   ASSERT_TRUE(app.ShownScreen(&listed));
   KeepPng(app, "review_listed.png");
   EXPECT_EQ(Pixel(listed, 35, 200), gCOLOR_pcolColorTable[36]);                  // the thumbnail's outline
-  EXPECT_EQ(Pixel(listed, 36 + 20, 50 + 20), Pixel(before, 80, 80));  // the background inside it
+  // Inside it every fourth pixel of every fourth row, the bottom row of the
+  // screen at its bottom: its row 20 from the top is screen row 83.
+  EXPECT_EQ(Pixel(listed, 36 + 20, 50 + 20), Pixel(before, 80, 83));
   EXPECT_GT(Count(listed, block, 124, 128), 0);  // the message block, a quarter of its size
-  EXPECT_TRUE(Logged(app, "snapshot S00001 written", 100));
+  EXPECT_TRUE(Logged(app, "snapshot: /mnt/mmc0/SNAPSHOT/S00001.PNG written", 100));
+
+  // Another unit's card in slot 1: its picture in "IMAGES", taken later
+  // (the newest date there is), is listed before ours.
+  const std::string other = pelvar_test_base() + "/other_unit";
+  std::filesystem::create_directories(other + "/IMAGES");
+  std::string thumb(60032, '\0');
+  thumb[1] = 1;  // its waypoint is valid
+  for (int i = 8; i < 12; i++) thumb[i] = '\xFF';
+  const COLOR mark = 0xF81F;
+  for (size_t i = 32; i < thumb.size(); i += 2) {
+    thumb[i] = (char)(mark >> 8);
+    thumb[i + 1] = (char)(mark & 0xFF);
+  }
+  std::ofstream(other + "/IMAGES/S00042.DAT", std::ios::binary) << thumb;
+  cardslot::Card card;
+  card.folder = other;
+  for (int slot : {1}) cardslot::Remove(app.board, slot, nullptr);
+  ASSERT_TRUE(cardslot::Insert(app.board, 1, card, nullptr));
+  ASSERT_TRUE(Logged(app, "card 1: writable", 60000)) << app.Output();
+  const bool bOtherFirst = WaitFor([&] {
+    std::vector<U32> now;
+    return app.ShownScreen(&now) && Pixel(now, 36 + 20, 50 + 20) == mark;
+  }, 30000);
+  KeepPng(app, "review_other_unit.png");
+  EXPECT_TRUE(bOtherFirst) << "the other unit's newer picture is not listed first\n" << app.Output();
 }

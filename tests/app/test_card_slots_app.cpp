@@ -38,10 +38,10 @@ TEST(CardSlotsApp, PicturesComeAndGoWithTheCardAndAMaroviaCardIsNotWritten) {
 
   // A card with two pictures (thumbnails of the right size beside them).
   const std::string pictures = base + "/pictures";
-  std::filesystem::create_directories(pictures);
+  std::filesystem::create_directories(pictures + "/SNAPSHOT");
   for (const char* stem : {"S00001", "S00002"}) {
-    std::ofstream(pictures + "/" + stem + ".DAT", std::ios::binary) << std::string(60032, '\0');
-    std::ofstream(pictures + "/" + stem + ".PNG", std::ios::binary) << "not drawn here";
+    std::ofstream(pictures + "/SNAPSHOT/" + stem + ".DAT", std::ios::binary) << std::string(60032, '\0');
+    std::ofstream(pictures + "/SNAPSHOT/" + stem + ".PNG", std::ios::binary) << "not drawn here";
   }
   cardslot::Card card;
   card.folder = pictures;

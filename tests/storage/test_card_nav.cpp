@@ -88,16 +88,27 @@ TEST_F(CardNav, FolderOnTheFirstUsableCard) {
 TEST_F(CardNav, SnapshotFoundByItsWaypoint) {
   H_DATABASE_bUpdateEverythingS32(FCID("ILAT"), 4030779, P_NORMAL, D_POSITION_LAT_MM, nullptr, DB_TIMEOUT_NEVER);
   H_DATABASE_bUpdateEverythingS32(FCID("ILON"), -9350309, P_NORMAL, D_POSITION_LON_MM, nullptr, DB_TIMEOUT_NEVER);
+  // A capture at the boat's place, its thumbnail beside the picture.
   BITMAP* b = G_BUFFERS_pCreateFullScreenBitmap();
-  char name[THUMBNAIL_NAME_SIZE] = "";
-  ASSERT_TRUE(T_MMC_bSaveSnapshot(b, name));
+  fs::create_directories(Slot(0) + "/SNAPSHOT");
+  THUMBNAIL_FILE_HEADER header = {};
+  header.WaypointValid = TRUE;
+  header.Image_Waypoint.pt = POINT{-9350309, 4030779};
+  ASSERT_TRUE(T_MMC_bWriteSnapshotFiles(b, "/mnt/mmc0/SNAPSHOT/S00001.PNG", "/mnt/mmc0/SNAPSHOT/S00001.DAT", &header));
   G_BUFFERS_vFreeFullScreenBitmap(b);
-  // A thumbnail of the wrong size on the other card is passed over.
+  const std::string name = "/mnt/mmc0/SNAPSHOT/S00001.PNG";
+  // A thumbnail too short for its header on the other card is passed over,
+  // and so is one at the place whose waypoint is not valid.
   {
-    FILE* f = fopen((Slot(1) + "/S00077.DAT").c_str(), "w");
+    fs::create_directories(Slot(1) + "/SNAPSHOT");
+    FILE* f = fopen((Slot(1) + "/SNAPSHOT/S00077.DAT").c_str(), "w");
     ASSERT_NE(f, nullptr);
     fputs("short", f);
     fclose(f);
+    header.WaypointValid = FALSE;
+    BITMAP* c = G_BUFFERS_pCreateFullScreenBitmap();
+    ASSERT_TRUE(T_MMC_bWriteSnapshotFiles(c, nullptr, "/mnt/mmc0/SNAPSHOT/S00000.DAT", &header));
+    G_BUFFERS_vFreeFullScreenBitmap(c);
   }
   T_MMC_vInvalidateThumbnailList();
 

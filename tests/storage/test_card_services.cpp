@@ -158,18 +158,29 @@ TEST_F(LakePicture, CommandDrawsTheLakeChartPictureOverColour34) {
     msg->pBitmap = bmp;
     T_MMC_vHandleMessage(&msg->header);
     H_MEMORY_vFree(msg);
-    // Land in the top-left corner, deep water in the lake's middle, the
-    // ramp marker on the west shore (the picture's own colours).
-    EXPECT_EQ(At(bmp, 2, 2), Rgb565(222, 214, 170)) << s.width;
-    if (s.width >= 800) {
-      EXPECT_EQ(At(bmp, 400, 330), Rgb565(45, 110, 185)) << s.width;
-      EXPECT_EQ(At(bmp, 138, 322), Rgb565(200, 40, 40)) << s.width;
-      EXPECT_EQ(At(bmp, 799, 599), Rgb565(222, 214, 170));
-    }
-    if (s.width > 800) {
-      EXPECT_EQ(At(bmp, 800, 10), fill) << "colour 34 beside the picture";
-      EXPECT_EQ(At(bmp, 10, 600), fill) << "colour 34 below the picture";
-      EXPECT_EQ(At(bmp, 1023, 767), fill);
+    // The picture stands at the bitmap's right, 30 pixels up in a bitmap
+    // over 629 pixels high, at its bottom otherwise; a narrower or lower
+    // bitmap shows the picture's right or top part.
+    const int xoff = s.width < 912 ? (int)s.width - 800 : 112;
+    const int yoff = s.height > 629 ? 30 : (int)s.height - 600;
+    // The bitmap pixel (x, row from the top) of picture pixel (px, prow).
+    const auto seen = [&](int px, int prow, COLOR want) {
+      const int x = xoff + px, row = (int)s.height - 1 - (yoff + 599 - prow);
+      if (x < 0 || row < 0 || x >= (int)s.width || row >= (int)s.height) return;
+      EXPECT_EQ(At(bmp, x, row), want) << s.width << " picture " << px << ", " << prow;
+    };
+    // Land in the corners, deep water in the lake's middle, the ramp marker
+    // on the west shore (the picture's own colours).
+    seen(2, 2, Rgb565(222, 214, 170));
+    seen(799, 599, Rgb565(222, 214, 170));
+    seen(400, 330, Rgb565(45, 110, 185));
+    seen(138, 322, Rgb565(200, 40, 40));
+    seen(790, 5, Rgb565(222, 214, 170));
+    if (s.width > 912) {
+      EXPECT_EQ(At(bmp, 50, 300), fill) << "colour 34 left of the picture";
+      EXPECT_EQ(At(bmp, 1000, 300), fill) << "colour 34 right of the picture";
+      EXPECT_EQ(At(bmp, 500, 10), fill) << "colour 34 above the picture";
+      EXPECT_EQ(At(bmp, 500, 760), fill) << "colour 34 below the picture";
     }
     bmp->pBuffer = nullptr;
     G_BUFFERS_vFreeBitmap(bmp);

@@ -1,25 +1,31 @@
-// The card side of the screen capture: the snapshot PNG and its big-endian
-// thumbnail written through temporary names, the failure paths of a missing
-// or unwritable card, the thumbnail list and names from a card that are not
-// trusted as paths.
+// The screen capture on the card side: the PNG the unit writes (judged by
+// pngcheck and libpng, not by our own reader), its thumbnail, the picture
+// numbers, the failure paths (no card, a file that cannot be made, deflate's
+// pool running out), the trolling motor's pictures, and names from a card
+// that are not trusted as paths.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "graphics/g_buffers.h"
 #include "graphics/g_pixel_access.h"
+#include "graphics/t_view_capture.h"
 #include "pelvar_task_test.h"
 #include "storage/t_mmc.h"
+#include "system/h_database.h"
+#include "system/h_memory.h"
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace snapshot_test {
 
 // A full-screen bitmap whose every pixel differs from its neighbours: the
 // colour is a function of the position.
@@ -53,236 +59,277 @@ std::vector<unsigned char> Bytes(const std::string& path) {
   return std::vector<unsigned char>(s.begin(), s.end());
 }
 
+U32 Be32(const unsigned char* p) { return ((U32)p[0] << 24) | ((U32)p[1] << 16) | ((U32)p[2] << 8) | p[3]; }
+
 class Snapshot : public PelvarDatabaseTest {
  protected:
   void SetUp() override {
     PelvarDatabaseTest::SetUp();
     card = m_dir + "/board/mnt/mmc0";
+    card1 = m_dir + "/board/mnt/mmc1";
     fs::create_directories(card);
-    // writable cards in both slots, as the storage task's scan leaves them
-    for (U32 slot : {0u, 1u}) T_MMC_vSetCardFlags(slot, CARD_PRESENT_FLAG | CARD_WRITE_ENABLED);
+    // a writable card in slot 0, as the storage task's scan leaves it
+    T_MMC_vSetCardFlags(0, CARD_PRESENT_FLAG | CARD_WRITE_ENABLED);
+    T_MMC_vSetCardFlags(1, 0);
+    T_MMC_vSetCompressPoolLimit(0);
+    T_MMC_vInvalidateThumbnailList();
+    T_VIEW_eTakeLatestThumbNailType();
+  }
+  void TearDown() override {
+    T_MMC_vSetCompressPoolLimit(0);
+    T_MMC_vInvalidateThumbnailList();
+    PelvarDatabaseTest::TearDown();
   }
   std::vector<std::string> Files(const std::string& dir) {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
-  std::string card;
+  // A capture of the bitmap as the view task asks for it.
+  void Capture(BITMAP* b) {
+    MSG_GET_SCREEN_DUMP m;
+    std::memset(&m, 0, sizeof m);
+    m.header.Cmd = CMD_ID_SCREEN_DUMP;
+    m.pBitmap = b;
+    T_MMC_vHandleMessage(&m.header);
+    EXPECT_EQ(T_VIEW_eTakeLatestThumbNailType(), THUMBNAIL_IMAGE_TYPE) << "the view is told the capture has ended";
+  }
+  std::string card, card1;
 };
 
-TEST_F(Snapshot, PngPassesPngcheckAndHoldsTheFrameExpandedByBitReplication) {
+TEST_F(Snapshot, PngIsCleanForPngcheckAndHoldsTheFrame) {
   BITMAP* b = Pattern();
-  char name[THUMBNAIL_NAME_SIZE] = "";
-  ASSERT_TRUE(T_MMC_bSaveSnapshot(b, name));
-  EXPECT_STREQ(name, "/mnt/mmc0/S00001.PNG");
-  EXPECT_EQ(Files(card), (std::vector<std::string>{"S00001.DAT", "S00001.PNG"}));
+  Capture(b);
+  EXPECT_EQ(T_MMC_eStatus(), SUCCESS);
+  EXPECT_EQ(Files(card + "/SNAPSHOT"), (std::vector<std::string>{"S00001.DAT", "S00001.PNG"}));
+  EXPECT_EQ(pelvar_test_s32("SFID", -1), 1);
+  const std::string png = card + "/SNAPSHOT/S00001.PNG";
 
   std::string out;
-  EXPECT_EQ(pelvar_test_run("pngcheck -q '" + card + "/S00001.PNG'", &out), 0) << out;
+  ASSERT_EQ(pelvar_test_run("pngcheck -v '" + png + "'", &out), 0) << out;
+  EXPECT_NE(out.find("800 x 600 image, 24-bit RGB, non-interlaced"), std::string::npos) << out;
+  EXPECT_NE(out.find("No errors detected"), std::string::npos) << out;
+  const std::regex idat("chunk IDAT at offset 0x[0-9a-f]+, length ([0-9]+)");
+  int chunks = 0;
+  for (std::sregex_iterator it(out.begin(), out.end(), idat), end; it != end; ++it, chunks++)
+    EXPECT_LE(std::stoul((*it)[1]), 16384u);
+  EXPECT_GE(chunks, 1);
+  // The zlib stream of the first IDAT: a 4 KB window, the fastest level.
+  const std::vector<unsigned char> bytes = Bytes(png);
+  ASSERT_GT(bytes.size(), 43u);
+  EXPECT_EQ(std::string((const char*)&bytes[37], 4), "IDAT");
+  EXPECT_EQ(bytes[41], 0x48);
+  EXPECT_EQ(bytes[42], 0x0D);
+
   unsigned w = 0, h = 0;
-  const std::vector<unsigned char> rgb = ReadPng(card + "/S00001.PNG", &w, &h);
+  const std::vector<unsigned char> rgb = ReadPng(png, &w, &h);
   ASSERT_EQ(w, 800u);
   ASSERT_EQ(h, 600u);
   size_t wrong = 0;
   for (int row = 0; row < 600; row++)
     for (int x = 0; x < 800; x++) {
       const U16 c = At(b, x, row);
-      const unsigned r5 = c >> 11, g6 = (c >> 5) & 0x3F, b5 = c & 0x1F;
       const unsigned char* p = &rgb[((size_t)row * 800 + x) * 3];
-      wrong += p[0] != ((r5 << 3) | (r5 >> 2)) || p[1] != ((g6 << 2) | (g6 >> 4)) || p[2] != ((b5 << 3) | (b5 >> 2));
+      wrong += p[0] != (c >> 11) << 3 || p[1] != ((c >> 5) & 63) << 2 || p[2] != (c & 31) << 3;
     }
   EXPECT_EQ(wrong, 0u);
-  EXPECT_EQ(pelvar_test_s32("SFID", -1), 1);
+  EXPECT_LE(T_MMC_u32CompressPoolPeak(), T_MMC_u32CompressPoolSize());
+  EXPECT_GT(T_MMC_u32CompressPoolPeak(), 32768u) << "zlib's window, hash and buffers come from the pool";
   G_BUFFERS_vFreeFullScreenBitmap(b);
 }
 
-TEST_F(Snapshot, ThumbnailIsBigEndianMeanOfFourByFourBlocks) {
-  BITMAP* b = G_BUFFERS_pCreateFullScreenBitmap();
-  U16* px = g_raster::pu16Pixels(b);
-  for (int i = 0; i < 800 * 600; i++) px[i] = 0x0841;  // r 1, g 2, b 1
-  // The block of thumbnail pixel (1, 0): half of it r 3, g 6, b 3.
-  for (int row = 0; row < 4; row++)
-    for (int x = 4; x < 6; x++) px[row * 800 + x] = (3 << 11) | (6 << 5) | 3;
-  H_DATABASE_bUpdateEverythingS32(FCID("ILON"), -1234567, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
-  H_DATABASE_bUpdateEverythingS32(FCID("ILAT"), 7654321, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
-  ASSERT_TRUE(T_MMC_bSaveSnapshot(b, nullptr));
-  const std::vector<unsigned char> dat = Bytes(card + "/S00001.DAT");
+TEST_F(Snapshot, ThumbnailIsEveryFourthPixelFromTheBottomRowBigEndian) {
+  BITMAP* b = Pattern();
+  H_DATABASE_bUpdateEverythingFloat(FCID("IDEP"), 12.345f, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  H_DATABASE_bUpdateEverythingU32(FCID("IDTM"), 0x12345678, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  Capture(b);
+  const std::vector<unsigned char> dat = Bytes(card + "/SNAPSHOT/S00001.DAT");
   ASSERT_EQ(dat.size(), 60032u);
-  EXPECT_EQ(dat[0], 1);   // version
-  EXPECT_EQ(dat[1], 1);   // the waypoint is valid
-  EXPECT_EQ(dat[5], 29);  // its icon
-  const unsigned char x[4] = {0xFF, 0xED, 0x29, 0x79}, y[4] = {0x00, 0x74, 0xCB, 0xB1};
-  EXPECT_EQ(std::memcmp(&dat[12], x, 4), 0);
-  EXPECT_EQ(std::memcmp(&dat[16], y, 4), 0);
-  EXPECT_EQ(std::string((const char*)&dat[20], 6), "S00001");
-  // Pixels from byte 32, high byte first.
-  EXPECT_EQ(dat[32], 0x08);
-  EXPECT_EQ(dat[33], 0x41);
-  const U16 mean = (2 << 11) | (4 << 5) | 2;
-  EXPECT_EQ(dat[34], mean >> 8);
-  EXPECT_EQ(dat[35], mean & 0xFF);
-  // Read back as the review view gets it.
+  EXPECT_EQ(dat[5], 29) << "the waypoint's icon";
+  EXPECT_EQ((dat[6] << 8) | dat[7], 1235) << "depth x 100, rounded";
+  EXPECT_EQ(Be32(&dat[8]), 0x12345678u);
+  EXPECT_EQ(std::string((const char*)&dat[20], 10), "S00001.PNG");
+  size_t wrong = 0;
+  for (int r = 0; r < 150; r++)
+    for (int k = 0; k < 200; k++) {
+      const size_t at = 32 + 2 * ((size_t)r * 200 + k);
+      wrong += ((dat[at] << 8) | dat[at + 1]) != At(b, 4 * k, 599 - 4 * r);
+    }
+  EXPECT_EQ(wrong, 0u);
+  // As the review view gets it.
   THUMBNAIL_DATA_FILE thumb;
   T_MMC_vDecodeThumbnail(dat.data(), &thumb);
-  EXPECT_EQ(thumb.ImageData[1], mean);
-  EXPECT_EQ(thumb.Header.Image_Waypoint.pt.x, -1234567);
-  EXPECT_EQ(thumb.Header.Image_Waypoint.pt.y, 7654321);
+  EXPECT_EQ(thumb.ImageData[0], At(b, 0, 599));
+  EXPECT_EQ(thumb.ImageData[200 + 3], At(b, 12, 595));
+  EXPECT_EQ(thumb.Header.Image_Waypoint.u16Depth, 1235);
   G_BUFFERS_vFreeFullScreenBitmap(b);
 }
 
-TEST_F(Snapshot, NumbersSkipFilesThatExistAndWrapAfter99999) {
-  BITMAP* b = Pattern();
-  H_DATABASE_bUpdateEverythingU32(FCID("SFID"), 99998, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
-  pelvar_test_run("touch '" + card + "/S00001.PNG' '" + card + "/S00002.DAT'", nullptr);
-  char name[THUMBNAIL_NAME_SIZE] = "";
-  ASSERT_TRUE(T_MMC_bSaveSnapshot(b, name));
-  EXPECT_STREQ(name, "/mnt/mmc0/S99999.PNG");
-  ASSERT_TRUE(T_MMC_bSaveSnapshot(b, name));
-  EXPECT_STREQ(name, "/mnt/mmc0/S00003.PNG");
-  EXPECT_EQ(pelvar_test_s32("SFID", -1), 3);
-  G_BUFFERS_vFreeFullScreenBitmap(b);
+// Picture numbers: "SFID" + 1, 100,000 skipped, any entry beginning with
+// the number's name (any case, any extension) taking it.
+TEST_F(Snapshot, NumbersSkipTakenNamesAndWrap) {
+  struct Case {
+    S32 sfid;  // -1: no "SFID" yet
+    std::vector<std::string> present;
+    const char* folder;
+    const char* expected;
+  } cases[] = {
+      {-1, {}, "SNAPSHOT", "S00001"},
+      {99999, {}, "SNAPSHOT", "S00001"},
+      {99998, {}, "SNAPSHOT", "S99999"},
+      {4, {"S00005.PNG"}, "SNAPSHOT", "S00006"},
+      {6, {"S00007.BMP"}, "SNAPSHOT", "S00008"},
+      {1, {"s00002.png", "S00003.DAT"}, "SNAPSHOT", "S00004"},
+      {99998, {"S99999.PNG", "S00001.PNG"}, "SNAPSHOT", "S00002"},
+      {0, {}, "IMAGES", "S00001"},  // an existing "IMAGES" folder is used
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    fs::remove_all(card);
+    fs::create_directories(card + "/" + c.folder);
+    for (const std::string& p : c.present) pelvar_test_run("touch '" + card + "/" + c.folder + "/" + p + "'", nullptr);
+    H_DATABASE_vInit();
+    if (c.sfid >= 0) H_DATABASE_bUpdateEverythingS32(FCID("SFID"), c.sfid, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+    BITMAP* b = Pattern();
+    Capture(b);
+    G_BUFFERS_vFreeFullScreenBitmap(b);
+    EXPECT_TRUE(fs::is_regular_file(card + "/" + c.folder + "/" + c.expected + ".PNG"));
+    EXPECT_TRUE(fs::is_regular_file(card + "/" + c.folder + "/" + c.expected + ".DAT"));
+    EXPECT_EQ(pelvar_test_s32("SFID", -1), std::stoi(c.expected + 1));
+  }
 }
 
-TEST_F(Snapshot, CardThatCannotTakeItLeavesNoFileUnderTheFinalName) {
+TEST_F(Snapshot, NoCardMarksAPlainWaypointAndSaysSo) {
+  T_MMC_vSetCardFlags(0, 0);
   BITMAP* b = Pattern();
-  // The temporary name is taken by a folder: the PNG cannot be written.
-  fs::create_directories(card + "/S00001.PNG.tmp");
-  EXPECT_FALSE(T_MMC_bSaveSnapshot(b, nullptr));
-  EXPECT_EQ(Files(card), (std::vector<std::string>{"S00001.PNG.tmp"}));
-  // The thumbnail's temporary name is taken: the PNG already written goes again.
-  fs::remove(card + "/S00001.PNG.tmp");
-  fs::create_directories(card + "/S00001.DAT.tmp");
-  EXPECT_FALSE(T_MMC_bSaveSnapshot(b, nullptr));
-  EXPECT_EQ(Files(card), (std::vector<std::string>{"S00001.DAT.tmp"}));
-  EXPECT_EQ(pelvar_test_s32("SFID", -1), -1);
-  // No card at all, or a file where the card folder belongs.
-  fs::remove_all(card);
-  EXPECT_FALSE(T_MMC_bSaveSnapshot(b, nullptr));
-  pelvar_test_run("touch '" + card + "'", nullptr);
-  EXPECT_FALSE(T_MMC_bSaveSnapshot(b, nullptr));
-  // The second slot takes it when the first cannot.
-  fs::create_directories(m_dir + "/board/mnt/mmc1");
-  char name[THUMBNAIL_NAME_SIZE] = "";
-  EXPECT_TRUE(T_MMC_bSaveSnapshot(b, name));
-  EXPECT_STREQ(name, "/mnt/mmc1/S00001.PNG");
-  G_BUFFERS_vFreeFullScreenBitmap(b);
-}
-
-TEST_F(Snapshot, ReadOnlyCardIsRefused) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
-  BITMAP* b = Pattern();
-  chmod(card.c_str(), 0555);
-  EXPECT_FALSE(T_MMC_bSaveSnapshot(b, nullptr));
-  chmod(card.c_str(), 0755);
+  Capture(b);
+  EXPECT_EQ(T_MMC_eStatus(), NO_MMC);
   EXPECT_TRUE(Files(card).empty());
+  EXPECT_EQ(pelvar_test_s32("SFID", -1), -1);
+  char text[128];
+  BOOLEAN bSmall = FALSE;
+  T_MMC_vStatusText(text, sizeof text, &bSmall);
+  EXPECT_STREQ(text, "No writable MMC/SD card found");
   G_BUFFERS_vFreeFullScreenBitmap(b);
 }
 
-TEST_F(Snapshot, ThumbnailListTakesOnlySnapshotAndRecordingFiles) {
-  const std::string card1 = m_dir + "/board/mnt/mmc1";
-  fs::create_directories(card1);
-  for (const char* n : {"S00002.DAT", "S00001.DAT", "R00004.DAT", "S0001.DAT", "X00001.DAT", "S00003.PNG", ".S00005.DAT"})
-    pelvar_test_run("touch '" + card + "/" + n + "'", nullptr);
-  fs::create_directories(card + "/S00009.DAT");
-  pelvar_test_run("touch '" + card1 + "/S00001.DAT'", nullptr);
-  T_MMC_vInvalidateThumbnailList();
-  // S00003.PNG has no thumbnail: it is listed under its thumbnail's name.
-  EXPECT_EQ(T_MMC_u32ThumbNailsInList(), 5u);
-  char name[THUMBNAIL_NAME_SIZE];
-  U32 pos = 0;
-  EXPECT_EQ(T_MMC_eFindFirstThumbNail(name, &pos), THUMBNAIL_RECORDING_TYPE);
-  EXPECT_STREQ(name, "/mnt/mmc0/R00004.DAT");
-  EXPECT_EQ(pos, 1u);
-  char next[THUMBNAIL_NAME_SIZE];
-  EXPECT_EQ(T_MMC_eFindNextThumbNail(name, next, &pos), THUMBNAIL_IMAGE_TYPE);
-  EXPECT_STREQ(next, "/mnt/mmc0/S00001.DAT");
-  EXPECT_EQ(T_MMC_eFindLastThumbNail(name, &pos), THUMBNAIL_IMAGE_TYPE);
-  EXPECT_STREQ(name, "/mnt/mmc1/S00001.DAT");
-  EXPECT_EQ(pos, 5u);
-  EXPECT_EQ(T_MMC_eFindNextThumbNail(name, next, &pos), THUMBNAIL_NONE);
-  EXPECT_EQ(T_MMC_eFindPreviousThumbNailImage("/mnt/mmc0/S00001.DAT", next, &pos), THUMBNAIL_NONE);
-  EXPECT_EQ(T_MMC_eFindFirstThumbNailImage(name, &pos), THUMBNAIL_IMAGE_TYPE);
-  EXPECT_STREQ(name, "/mnt/mmc0/S00001.DAT");
-  H_DATABASE_bUpdateEverythingU32(FCID("SFID"), 2, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
-  EXPECT_EQ(T_MMC_eFindLatestThumbnail(name, THUMBNAIL_IMAGE_TYPE, &pos), THUMBNAIL_IMAGE_TYPE);
-  EXPECT_STREQ(name, "/mnt/mmc0/S00002.DAT");
-  EXPECT_EQ(pos, 3u);
-}
-
-TEST_F(Snapshot, InterruptionLeavesAWholePairOrNothingListed) {
-  // A whole snapshot gives the bytes of each file as a write leaves them.
+TEST_F(Snapshot, FailureRemovesBothFiles) {
   BITMAP* b = Pattern();
-  ASSERT_TRUE(T_MMC_bSaveSnapshot(b, nullptr));
+  // A picture that is not of the 800 x 600 screen is not written.
+  b->pixels_high_full_screen = 480;
+  Capture(b);
+  b->pixels_high_full_screen = 600;
+  EXPECT_EQ(T_MMC_eStatus(), FAILURE);
+  EXPECT_TRUE(Files(card + "/SNAPSHOT").empty());
+  char text[128];
+  BOOLEAN bSmall = FALSE;
+  T_MMC_vStatusText(text, sizeof text, &bSmall);
+  EXPECT_STREQ(text, "Failure Saving S00001.PNG");
+
+  // Deflate's pool too small for zlib: a failed capture, not a reset.
+  fs::remove_all(card + "/SNAPSHOT");
+  T_MMC_vSetCompressPoolLimit(20000);
+  Capture(b);
+  EXPECT_EQ(T_MMC_eStatus(), FAILURE);
+  EXPECT_TRUE(Files(card + "/SNAPSHOT").empty());
+  // The next capture with the whole pool works.
+  T_MMC_vSetCompressPoolLimit(0);
+  Capture(b);
+  EXPECT_EQ(T_MMC_eStatus(), SUCCESS);
+  EXPECT_EQ(Files(card + "/SNAPSHOT").size(), 2u);
   G_BUFFERS_vFreeFullScreenBitmap(b);
-  const std::string png = pelvar_test_read(card + "/S00001.PNG"), dat = pelvar_test_read(card + "/S00001.DAT");
-  ASSERT_EQ(dat.size(), THUMBNAIL_FILE_SIZE);
-  auto put = [&](const std::string& name, const std::string& bytes) {
-    FILE* f = fopen((card + "/" + name).c_str(), "wb");
+}
+
+// A screen dump the task cannot serve while it waits for the user's
+// answer to another question still releases the frozen screen.
+TEST_F(Snapshot, RefusedCaptureStillReleasesTheView) {
+  T_MMC_vRefuseScreenDump();
+  EXPECT_EQ(T_VIEW_eTakeLatestThumbNailType(), THUMBNAIL_IMAGE_TYPE);
+  EXPECT_TRUE(Files(card).empty());
+}
+
+TEST_F(Snapshot, MotorScreenshotIsStoredUnchangedInItsFolder) {
+  H_DATABASE_bUpdateEverythingS32(FCID("SFID"), 6, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  std::string bytes;
+  for (int i = 0; i < 70000; i++) bytes += (char)(i * 7 + i / 256);
+  auto send = [&](const std::string& data) {
+    MSG_GLIDRA_SCREENSHOT m;
+    std::memset(&m, 0, sizeof m);
+    m.header.Cmd = CMD_ID_GLIDRA_SCREENSHOT;
+    m.u32Length = (U32)data.size();
+    m.pData = static_cast<U8*>(H_MEMORY_pvMalloc(data.size()));
+    std::memcpy(m.pData, data.data(), data.size());
+    return T_MMC_eGlidraScreenshot(&m);
+  };
+  EXPECT_EQ(send(bytes), CAPTURE_SUCCESS);
+  EXPECT_EQ(pelvar_test_read(card + "/GLIDRA/S00007.PNG"), bytes);
+  EXPECT_EQ(pelvar_test_s32("SFID", -1), 7);
+  EXPECT_EQ(T_MMC_eStatus(), SUCCESS);
+  T_MMC_vSetCardFlags(0, 0);
+  EXPECT_EQ(send(bytes), CAPTURE_NO_MMC_ERROR);
+  EXPECT_EQ(pelvar_test_s32("SFID", -1), 7);
+}
+
+TEST_F(Snapshot, InterruptedCaptureIsFinishedOrRemovedOnceStale) {
+  BITMAP* b = Pattern();
+  Capture(b);
+  G_BUFFERS_vFreeFullScreenBitmap(b);
+  const std::string dir = card + "/SNAPSHOT/";
+  const std::string png = pelvar_test_read(dir + "S00001.PNG"), dat = pelvar_test_read(dir + "S00001.DAT");
+  auto put = [&](const std::string& name, const std::string& bytes, bool bOld) {
+    FILE* f = fopen((dir + name).c_str(), "wb");
     fwrite(bytes.data(), 1, bytes.size(), f);
     fclose(f);
+    if (bOld) {
+      struct utimbuf t = {time(nullptr) - 3600, time(nullptr) - 3600};
+      utime((dir + name).c_str(), &t);
+    }
   };
-  // What a stop at each step leaves: before the picture's rename (both
-  // temporary), between the renames (the picture in place, the finished
-  // thumbnail temporary), a thumbnail cut short (not of this unit's order),
-  // and a picture of an older unit without any thumbnail.
-  put("S00002.PNG.tmp", png);
-  put("S00002.DAT.tmp", dat);
-  put("S00003.PNG", png);
-  put("S00003.DAT.tmp", dat);
-  put("S00004.PNG", png);
-  put("S00004.DAT.tmp", dat.substr(0, 100));
-  put("S00005.PNG", png);
-  put("notes.tmp", "a file of the owner's");
+  // Before the picture's rename (both temporary), between the renames, a
+  // thumbnail cut short, and a write under way (new temporary files).
+  put("S00002.PNG.tmp", png, true);
+  put("S00002.DAT.tmp", dat, true);
+  put("S00003.PNG", png, true);
+  put("S00003.DAT.tmp", dat, true);
+  put("S00004.PNG", png, true);
+  put("S00004.DAT.tmp", dat.substr(0, 100), true);
+  put("S00005.PNG.tmp", png, false);
+  put("notes.tmp", "a file of the owner's", true);
   T_MMC_vInvalidateThumbnailList();
-  EXPECT_EQ(T_MMC_u32ThumbNailsInList(), 4u);
-  EXPECT_EQ(Files(card), (std::vector<std::string>{"S00001.DAT", "S00001.PNG", "S00003.DAT", "S00003.PNG", "S00004.PNG",
-                                                   "S00005.PNG", "notes.tmp"}));
-  EXPECT_EQ(pelvar_test_read(card + "/S00003.DAT"), dat);
-  char name[THUMBNAIL_NAME_SIZE];
-  U32 pos = 0;
-  EXPECT_EQ(T_MMC_eFindLastThumbNail(name, &pos), THUMBNAIL_IMAGE_TYPE);
-  EXPECT_STREQ(name, "/mnt/mmc0/S00005.DAT");
-  // The review view deletes a picture listed without its thumbnail.
-  for (const char* victim : {"/mnt/mmc0/S00005.DAT", "/mnt/mmc0/S00004.DAT"}) {
-    auto* m = static_cast<MSG_DELETE_IMAGE*>(H_MEMORY_pvMalloc(sizeof(MSG_DELETE_IMAGE)));
-    std::memset(m, 0, sizeof *m);
-    m->header.Cmd = CMD_ID_DELETE_IMAGE;
-    std::snprintf(m->FileName, sizeof m->FileName, "%s", victim);
-    T_MMC_vHandleMessage(&m->header);
-    H_MEMORY_vFree(m);
-  }
-  EXPECT_EQ(Files(card),
-            (std::vector<std::string>{"S00001.DAT", "S00001.PNG", "S00003.DAT", "S00003.PNG", "notes.tmp"}));
   EXPECT_EQ(T_MMC_u32ThumbNailsInList(), 2u);
+  EXPECT_EQ(Files(dir), (std::vector<std::string>{"S00001.DAT", "S00001.PNG", "S00003.DAT", "S00003.PNG", "S00004.PNG",
+                                                  "S00005.PNG.tmp", "notes.tmp"}));
+  EXPECT_EQ(pelvar_test_read(dir + "S00003.DAT"), dat);
 }
 
-TEST_F(Snapshot, NamesOutsideTheCardFolderAreNotRead) {
+TEST_F(Snapshot, NamesOutsideTheCardFoldersAreNotRead) {
   // A thumbnail-sized file outside the card that a bad name would reach.
   const std::string outside(THUMBNAIL_FILE_SIZE, '\x55');
-  FILE* f = fopen((m_dir + "/board/mnt/S00001.DAT").c_str(), "wb");
-  fwrite(outside.data(), 1, outside.size(), f);
-  fclose(f);
-  f = fopen((card + "/S00001.DAT").c_str(), "wb");
-  fwrite(outside.data(), 1, outside.size(), f);
-  fclose(f);
+  fs::create_directories(card + "/OTHER");
+  for (const std::string& p : {m_dir + "/board/mnt/S00001.DAT", card + "/OTHER/S00001.DAT"}) {
+    FILE* f = fopen(p.c_str(), "wb");
+    fwrite(outside.data(), 1, outside.size(), f);
+    fclose(f);
+  }
   for (const char* bad : {"/mnt/mmc0/../S00001.DAT", "/mnt/mmc0/", "/mnt/S00001.DAT", "/mnt/mmc0/x/../S00001.DAT",
-                          "/mnt/mmc2/S00001.DAT", "mnt/mmc0/S00001.DAT"}) {
+                          "/mnt/mmc2/S00001.DAT", "mnt/mmc0/S00001.DAT", "/mnt/mmc0/OTHER/S00001.DAT",
+                          "/mnt/mmc0/SNAPSHOT/../OTHER/S00001.DAT"}) {
     static THUMBNAIL_DATA_FILE snap;
     std::memset(&snap, 0, sizeof snap);
     THUMBNAIL_HEADER_TYPE slot = {};
     slot.snapshot = &snap;
-    MSG_LOAD_THUMBNAIL* m = static_cast<MSG_LOAD_THUMBNAIL*>(H_MEMORY_pvMalloc(sizeof(MSG_LOAD_THUMBNAIL)));
-    std::memset(m, 0, sizeof *m);
-    m->header.Cmd = CMD_ID_LOAD_THUMBNAIL;
-    m->pFilename = static_cast<char*>(H_MEMORY_pvMalloc(64));
-    std::snprintf(m->pFilename, 64, "%s", bad);
-    m->pThumbnailDestination = &slot;
-    T_MMC_vHandleMessage(&m->header);
+    MSG_LOAD_THUMBNAIL m;
+    std::memset(&m, 0, sizeof m);
+    m.header.Cmd = CMD_ID_LOAD_THUMBNAIL;
+    m.pFilename = static_cast<char*>(H_MEMORY_pvMalloc(64));
+    std::snprintf(m.pFilename, 64, "%s", bad);
+    m.pThumbnailDestination = &slot;
+    T_MMC_vHandleMessage(&m.header);
     EXPECT_TRUE(slot.bWrongSizeThumbnail) << bad;
     EXPECT_EQ(snap.ImageData[0], 0) << bad;
-    H_MEMORY_vFree(m);
   }
 }
 
-}  // namespace
+}  // namespace snapshot_test

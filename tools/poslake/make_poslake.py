@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws the point-of-sale lake chart picture: an 800 x 600 PNG of 8-bit
-palette colours showing a made-up lake with its depth bands, contour lines,
+RGB colours (the only layout the unit's picture reader takes) showing a made-up lake with its depth bands, contour lines,
 an island and a launch ramp. Run it to remake poslake.png beside it; the
 build embeds that file in the program."""
 import math
@@ -78,10 +78,16 @@ def chunk(kind, data):
 def main():
     rows = [[pixel(x, y) for x in range(W)] for y in range(H)]
     ramp(rows)
-    raw = b"".join(b"\x00" + bytes(r) for r in rows)
+    # Each row is stored with the Up filter: flat water and land then
+    # compress to almost nothing.
+    rgb = [b"".join(bytes(PALETTE[i]) for i in r) for r in rows]
+    raw = b""
+    prior = bytes(W * 3)
+    for r in rgb:
+        raw += b"\x02" + bytes((a - b) & 0xFF for a, b in zip(r, prior))
+        prior = r
     png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", W, H, 8, 3, 0, 0, 0))
-    png += chunk(b"PLTE", b"".join(bytes(c) for c in PALETTE))
+    png += chunk(b"IHDR", struct.pack(">IIBBBBB", W, H, 8, 2, 0, 0, 0))
     png += chunk(b"IDAT", zlib.compress(raw, 9))
     png += chunk(b"IEND", b"")
     out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "poslake.png")
