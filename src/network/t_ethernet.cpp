@@ -103,9 +103,15 @@ void vSetInterfaceUp(bool bUp) {
   H_DATABASE_bUpdateValueBoolean(FCID("IEIF"), bUp ? TRUE : FALSE, P_NORMAL);
 }
 
-// "SFEF" is set only by a unit that passed its inline test and is not in it.
-void vMarkLinkFound(void) {
-  if (bFetchTrue(FCID("SITP"))) {
+// "SFEF" is set by a unit that passed its inline test and is not in it. A
+// unit that carries the mark already (bMarked: it had it before a reset to
+// factory settings) is given it back while it has an address: it was marked
+// under those conditions once, and nothing on the unit records a passed
+// inline test ("SITP" gets only its FALSE default here), so a reset, also
+// sent at the first start once the model is set, would otherwise take the
+// network sonar from a unit without a transducer for good.
+void vMarkLinkFound(bool bMarked) {
+  if (bFetchTrue(FCID("SITP")) || bMarked) {
     U32 state = 0;
     if (!bFetchValidU32(FCID("CCST"), &state) || state != STATE_INLINE_TEST)
       H_DATABASE_bUpdateValueBoolean(FCID("SFEF"), TRUE, P_NORMAL);
@@ -115,7 +121,7 @@ void vMarkLinkFound(void) {
 // The first address ever seen: the link is found for good.
 void vFirstAddress(void) {
   if (s_bEthernetLinkFound.exchange(true)) return;
-  vMarkLinkFound();
+  vMarkLinkFound(false);
   // The Network menus and this unit's own sources are set up by the source
   // lists and the Network menu (least form: nothing more to do).
   log_me("T_ETHERNET: Ethernet link found");
@@ -267,6 +273,7 @@ void T_ETHERNET_vSetDefaults(BOOLEAN bForceFactoryDefaults) {
   char unitName[13];
   T_ETHERNET_vGetUnitName(unitName, "SUN");
 
+  const bool bMarked = bFetchTrue(FCID("SFEF"));
   vCreateBoolean(FCID("SFEF"), FALSE, p);
   s_bEthernetLinkFound = bFetchTrue(FCID("SFEF"));
   H_DATABASE_bUpdateValueU32(FCID("ITMC"), 0, P_NORMAL);
@@ -284,7 +291,7 @@ void T_ETHERNET_vSetDefaults(BOOLEAN bForceFactoryDefaults) {
     // The readiness test writes "IERD" either way.
     if (T_ETHERNET_bIsAddressReady()) {
       s_bEthernetLinkFound = true;
-      vMarkLinkFound();
+      vMarkLinkFound(bMarked);
     }
   }
   T_ETHBCAST_vRestoreDefault();

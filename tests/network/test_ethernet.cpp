@@ -202,6 +202,40 @@ TEST_F(Ethernet, TheFirstAddressSetsTheLinkFoundOnlyOutsideTheInlineTest) {
   }
 }
 
+// A reset to factory settings reaches this task too (the keyboard task sends
+// one to every task at the first start, once the model is set). "SFEF" goes
+// with the defaults; a unit that had it and still has an address gets it
+// straight back, though nothing records its passed inline test ("SITP" at
+// its default): a unit without a transducer of its own shows another unit's
+// sonar only while it is set. A unit that never had it is not given it.
+TEST_F(Ethernet, AFactoryResetKeepsTheNetworkedMarkOfAUnitWithAnAddress) {
+  if (!T_ETHERNET_bIsAddressReady()) GTEST_SKIP() << "no address here";
+  struct Case {
+    const char* what;
+    U32 state;
+    bool bMarked;
+    U32 sfef;
+  } cases[] = {{"marked, normal run", STATE_NORMAL_RUN, true, 1},
+               {"never marked", STATE_NORMAL_RUN, false, 0},
+               {"marked, in the inline test", STATE_INLINE_TEST, true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    H_DATABASE_vInit();
+    H_DATABASE_bUpdateEverythingU32(FCID("SITP"), FALSE, P_DEFAULT_SETTING, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+    H_DATABASE_bUpdateValueU32(FCID("CCST"), c.state, P_NORMAL);
+    if (c.bMarked) H_DATABASE_bUpdateValueBoolean(FCID("SFEF"), TRUE, P_NVR);  // as the settings store loads it
+    T_ETHERNET_vSetDefaults(FALSE);
+    EXPECT_EQ(u32Item("SFEF"), c.bMarked ? 1u : 0u) << "before the reset";
+    auto* m = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE)));
+    std::memset(m, 0, sizeof *m);
+    m->Cmd = CMD_ID_RESET_POS;
+    vSend(m);
+    EXPECT_EQ(u32Item("SFEF"), c.sfef);
+    EXPECT_TRUE(T_ETHERNET_bEthernetLinkFound());
+    EXPECT_EQ(u32Item("IERD"), 1u);
+  }
+}
+
 TEST_F(Ethernet, ANewSourceSettlesForTwoSecondsUnlessItIsThisUnits) {
   H_DATABASE_bUpdateValueU32(FCID("SMAC"), 0x000102, P_NORMAL);
   T_ETHERNET_vStartUp();
