@@ -472,7 +472,9 @@ TEST_F(Ethernet, EveryReadinessTestWritesIerdAndTheModesFollowIt) {
   EXPECT_EQ(T_ETHERNET_bIsSystemInNetworkMode(), bFirst);
   char address[16] = "x";
   EXPECT_EQ(T_ETHERNET_vGetIPAddress(address), bFirst);
-  if (!bFirst) EXPECT_STREQ(address, "0.0.0.0");
+  if (!bFirst) {
+    EXPECT_STREQ(address, "0.0.0.0");
+  }
 }
 
 }  // namespace

@@ -107,7 +107,9 @@ TEST(Sudp, PartsInAnyOrderAreDeliveredOnceWhole) {
       }
     }
     ASSERT_EQ(s.delivered.size(), c.delivered);
-    if (c.delivered) EXPECT_EQ(s.delivered[0], m);
+    if (c.delivered) {
+      EXPECT_EQ(s.delivered[0], m);
+    }
   }
 
   // A one-datagram message is whole at once; the next message's part 0,
