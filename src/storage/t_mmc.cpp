@@ -65,7 +65,7 @@ const char* const s_apcListFolders[] = {"IMAGES", "SNAPSHOT", MMC_RECORD_FOLDER}
 const char* const s_apcNameFolders[] = {"IMAGES", "SNAPSHOT", MMC_RECORD_FOLDER, "GLIDRA"};
 constexpr size_t ENTRY_FILE_SIZE = 14, ENTRY_PATH_SIZE = 28;
 
-const char* const s_None[NUM_LANGUAGES] = UI_TEXT(None);
+const char* const Review_None[NUM_LANGUAGES] = UI_TEXT(Review_None);
 
 struct THUMB_ENTRY {
   std::string name;  // the full name: folder path (ending "/") + file name
@@ -253,7 +253,7 @@ THUMBNAIL_TYPE eAnswer(size_t index, char* pcName, U32* pu32Position) {
 }
 
 THUMBNAIL_TYPE eNone(char* pcName) {
-  vCopyName(pcName, s_None[nCurrentLanguage()]);
+  vCopyName(pcName, Review_None[nCurrentLanguage()]);
   return THUMBNAIL_NONE;
 }
 
