@@ -9,7 +9,6 @@
 #include <stdint.h>
 #include <string.h>
 
-#include <memory>
 #include <vector>
 
 #include "chart/u_poly.h"
@@ -43,12 +42,13 @@ POINT ptVertex(Reader& in) {
   return {(S32)in.Take<int8_t>() * (kind & 2 ? 4 : 1), (S32)in.Take<int8_t>() * (kind & 4 ? 4 : 1)};
 }
 
+// A filler and its masks; the filler (1 MiB of edges) is made once.
 struct Mask {
-  std::unique_ptr<GL_POLYFILL> p = std::make_unique<GL_POLYFILL>();
+  GL_POLYFILL* p;
   std::vector<U32> bits, inverse;
-  Mask(SINT w, SINT h) : bits(gr_u32PolyFillMaskWords(w, h)), inverse(bits.size()) {
+  Mask(GL_POLYFILL* pFill, SINT w, SINT h) : p(pFill), bits(gr_u32PolyFillMaskWords(w, h)), inverse(bits.size()) {
     p->inversefillmask = inverse.data();
-    gr_PolyFillInit(p.get(), w, h, bits.data());
+    gr_PolyFillInit(p, w, h, bits.data());
   }
 };
 
@@ -75,7 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Reader in{data, size};
   const SINT w = 1 + in.Take<uint8_t>() % 100, h = 1 + in.Take<uint8_t>() % 80;
   const SINT sw = 1 + in.Take<uint8_t>() % 100, sh = 1 + in.Take<uint8_t>() % 80;
-  Mask whole(w, h), pieces(w, h);
+  static GL_POLYFILL* const s_pWhole = new GL_POLYFILL;
+  static GL_POLYFILL* const s_pPieces = new GL_POLYFILL;
+  Mask whole(s_pWhole, w, h), pieces(s_pPieces, w, h);
   std::vector<U32> words((size_t)sh * (size_t)((sw + 1) / 2));
   GR_CONTEXT gc{};
   gr_InitGC(&gc, sw, sh, words.data());
@@ -83,15 +85,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gr_SetPatternType(&gc, 0);
   gr_SetPatternIndex(&gc, 0);
   bool bCompare = true;
-  gr_PolyFillClearInverseMask(whole.p.get());
+  gr_PolyFillClearInverseMask(whole.p);
   for (int op = 0; op < 48 && in.n > 0; op++) {
     const uint8_t what = in.Take<uint8_t>();
     switch (what % 8) {
       case 0: {
         // A new polygon: with a box (any status) on the whole mask only.
         GL_BOUNDINGBOX box{in.Take<int16_t>(), in.Take<int16_t>(), in.Take<int16_t>(), in.Take<int16_t>()};
-        gr_PolyFillStart(whole.p.get(), (what & 0x10) ? &box : nullptr, 1);
-        gr_PolyFillStart(pieces.p.get(), nullptr, 1);
+        gr_PolyFillStart(whole.p, (what & 0x10) ? &box : nullptr, 1);
+        gr_PolyFillStart(pieces.p, nullptr, 1);
         bCompare = bCompare && (what & 0x10) == 0;  // a box makes the two differ from then on
         break;
       }
@@ -103,11 +105,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<POINT> ring;
         for (size_t i = 0; i + 1 < n; i++) ring.push_back(ptVertex(in));
         ring.push_back(ring.front());
-        gr_PolyFillAddVertices(whole.p.get(), ring.data(), (SINT)ring.size());
+        gr_PolyFillAddVertices(whole.p, ring.data(), (SINT)ring.size());
         size_t at = 0;
         while (at + 1 < ring.size()) {
           const size_t len = std::min(ring.size() - at, (size_t)(2 + in.Take<uint8_t>() % 63));
-          U_POLY_eClipSegment(pieces.p.get(), ring.data() + at, (S32)len);
+          U_POLY_eClipSegment(pieces.p, ring.data() + at, (S32)len);
           at += len - 1;
         }
         break;
@@ -115,8 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 3: {
         s_nStopAfter = in.Take<uint8_t>() % 8;
         const bool bStop = s_nStopAfter != 0;
-        const ERRORCODE a = gr_PolyFillProcess(whole.p.get(), bStop ? nCheckpoint : nullptr);
-        gr_PolyFillProcess(pieces.p.get(), nullptr);
+        const ERRORCODE a = gr_PolyFillProcess(whole.p, bStop ? nCheckpoint : nullptr);
+        gr_PolyFillProcess(pieces.p, nullptr);
         if (a == ERR_GR_FILL_ABANDONED || whole.p->status != GL_POLYFILL_USECLIP) bCompare = false;
         if (bCompare && whole.bits != pieces.bits) __builtin_trap();
         break;
@@ -125,11 +127,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         gr_SetPatternStatus(&gc, (what & 0x10) ? TRUE : FALSE);
         gr_SetGMode(&gc, ((what >> 5) & 3) * 8);
         s_nStopAfter = in.Take<uint8_t>() % 8;
-        gr_PolyFillDraw(whole.p.get(), &gc, in.Take<int8_t>() & 15, s_nStopAfter ? nCheckpoint : nullptr);
-        gr_PolyFillAddToInverseMask(whole.p.get());
+        gr_PolyFillDraw(whole.p, &gc, in.Take<int8_t>() & 15, s_nStopAfter ? nCheckpoint : nullptr);
+        gr_PolyFillAddToInverseMask(whole.p);
         break;
       case 5:
-        gr_PolyFillDrawInverseMask(whole.p.get(), &gc, 15, nullptr);
+        gr_PolyFillDrawInverseMask(whole.p, &gc, 15, nullptr);
         gr_SetClipArea(&gc, in.Take<int8_t>(), in.Take<int8_t>(), in.Take<int8_t>(), in.Take<int8_t>());
         break;
       case 6: {

@@ -114,7 +114,7 @@ void vFlip(GL_POLYFILL* p, SINT row, SINT c0, SINT c1) {
   pRow[w1] ^= m1;
 }
 
-inline SINT nColumn(SINT fixed) { return (fixed + 512) / 1024; }
+inline SINT nFixedColumn(SINT fixed) { return (fixed + 512) / 1024; }
 
 // Floor and ceiling of a / b for b > 0.
 S128 qFloorDiv(S128 a, S128 b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
@@ -176,7 +176,7 @@ void vScanRow(const SINT* xs, SINT n, SINT row, GL_POLYFILL* p) {
   GL_POLYFILLCTX& c = p->polyctx;
   if (row < 0 || row >= c.pixdim.ph) return;  // kept by the table; cheap to check
   for (SINT i = 0; i + 1 < n; i += 2) {
-    SINT c0 = nColumn(xs[i]), c1 = nColumn(xs[i + 1]);
+    SINT c0 = nFixedColumn(xs[i]), c1 = nFixedColumn(xs[i + 1]);
     if constexpr (CUT == SpanCut::Surface) {
       // A polygon said to lie inside the mask is not cut, but no span leaves
       // its row.

@@ -10,6 +10,7 @@
 
 #include "chart/u_poly.h"
 #include "chartkit/plt_install.h"
+#include "kernel/l_log.h"
 
 namespace {
 
@@ -69,17 +70,27 @@ ERRORCODE eDrawAreas(Render& r, U8 code) {
     VECTORCONTEXT2 v{};
     MAPDATA2 buf;
     t_layer.usCurrentState = LAYERSTATE_RETRIVED_FEATURE2;
+    bool bRefused = false;
     for (;;) {
       const ERRORCODE e = ch2_GetVector(r.m, &t_layer, &f, &v, &buf);
       POINT pts[MAPDATA2_VALUES / 2];
       const SINT n = buf.iCount / 2;
       for (SINT i = 0; i < n; i++) pts[i] = r.ptImage(buf.iBuf[2 * i], buf.iBuf[2 * i + 1]);
-      if (n >= 2 && !ch2_bOk(U_POLY_eClipSegment(fill, pts, n))) break;
+      if (n >= 2 && !ch2_bOk(U_POLY_eClipSegment(fill, pts, n))) {
+        bRefused = true;
+        break;
+      }
       if (r.bAbandon()) return ERR_CH2_LAYER_ABANDONED;
       if (e == ERR_SUCCESS && t_layer.usCurrentState != LAYERSTATE_BUFFER_RETURNED2) break;
       if (!ch2_bOk(e)) break;
     }
     t_layer.usCurrentState = LAYERSTATE_RETRIVED_FEATURE2;
+    if (bRefused) {
+      // Only part of its outline would be filled: wrong pixels, so none.
+      log_me("chart: an area of layer %d has more edges than the filler holds (65,535); it is not drawn",
+             (int)code);
+      continue;
+    }
     if (gr_PolyFillProcess(fill, check) == ERR_GR_FILL_ABANDONED) return ERR_CH2_LAYER_ABANDONED;
     if (gr_PolyFillDraw(fill, r.w->ptrGC, nAreaColour(r, f, code), check) == ERR_GR_FILL_ABANDONED)
       return ERR_CH2_LAYER_ABANDONED;

@@ -3,18 +3,24 @@
 // view shows the island, its coastline, the mainland and the depth areas
 // around the boat at the generator's known points and follows the boat as it sails on;
 // ZOOM IN and ZOOM OUT step the scale and its bar; losing the fix shows
-// "No GPS Position Fix", once.
+// "No GPS Position Fix", once. The soundings show their depths in the chart
+// engine's 6 x 11 font.
 #include <gtest/gtest.h>
 
 #include <math.h>
 #include <stdio.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app_support.h"
 #include "chart/t_chart.h"
 #include "chart/t_chart_view.h"
+#include "chartkit/fnt_marovia.h"
+#include "chartkit/gr_draw.h"
 #include "chartgen/chartgen_card.h"
 #include "nav/nv_mercator.h"
 #include "pelvar_test.h"
@@ -46,6 +52,35 @@ bool LastFrame(const std::string& out, Frame* f) {
     return false;
   const size_t eol = out.find('\n', at);
   f->noChart = out.substr(at, eol - at).find("no chart") != std::string::npos;
+  return true;
+}
+
+// Whether the pixels of the kit colour within 24 x 14 pixels of (x, row)
+// are exactly the ink of the text in the 6 x 11 chart font.
+bool ChartTextNear(const Picture& p, unsigned x0, unsigned row0, int kit, const char* text) {
+  static FONT font;
+  fnt_INIT_Marovia06x11(&font);
+  gr_AddFont(&font, 1);
+  std::vector<U32> words(64 * 16 / 2, 0);
+  GR_CONTEXT gc;
+  gr_InitGC(&gc, 64, 16, words.data());
+  gr_SetFontType(&gc, 1);
+  gr_SetTranspAttr(&gc, 1, 0);
+  gr_SetColor(&gc, -1);
+  gr_SetAbsPenPos(&gc, 0, 2);
+  if (gr_PrintString(&gc, text) != ERR_SUCCESS) return false;
+  std::set<std::pair<int, int>> ink, seen;
+  for (SINT y = 0; y < 16; y++)
+    for (SINT x = 0; x < 64; x++)
+      if (gr_u16GetPixel(&gc, x, y) != 0) ink.insert({x, 15 - y});
+  for (int row = (int)row0 - 14; row <= (int)row0 + 14; row++)
+    for (int x = (int)x0 - 24; x <= (int)x0 + 24; x++)
+      if (x >= 0 && row >= 0 && (unsigned)x < p.width && (unsigned)row < p.height && p.At(x, row) == AppChartKit(kit))
+        seen.insert({x, row});
+  if (ink.empty() || ink.size() != seen.size()) return false;
+  const int dx = seen.begin()->first - ink.begin()->first, dy = seen.begin()->second - ink.begin()->second;
+  for (const auto& [x, row] : ink)
+    if (seen.count({x + dx, row + dy}) == 0) return false;
   return true;
 }
 
@@ -153,6 +188,21 @@ TEST(ChartViewApp, TheIslandUnderTheBoatFollowsItZoomsAndKnowsALostFix) {
     }
     EXPECT_GE(shown, 8);
     EXPECT_EQ(onCoast, shown);
+    // Soundings print their depths (tenths below 10 m) in kit colour 4.
+    int soundings = 0;
+    for (const Sounding& sd : Soundings()) {
+      unsigned x, row;
+      pixel(LEFT + sd.x, BOTTOM + sd.y, &x, &row);
+      if (x < 30 || x + 30 >= p.width || row < 20 || row + 130 >= p.height) continue;
+      char text[16];
+      if (sd.depth < 10)
+        snprintf(text, sizeof text, "%.1f", sd.depth);
+      else
+        snprintf(text, sizeof text, "%ld", lround(sd.depth));
+      EXPECT_TRUE(ChartTextNear(p, x, row, 4, text)) << "sounding " << text << " at " << x << "," << row;
+      soundings++;
+    }
+    EXPECT_GE(soundings, 1);
   }
 
   // Sailing south along the island's west shore: the chart follows.

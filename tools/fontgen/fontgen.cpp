@@ -578,7 +578,8 @@ int nChartFonts(int argc, char** argv) {
   for (const auto& row : aReadTable(list)) {
     if (row.size() != 6) vFail(list + ": a line needs name, face, width, height, descender and set");
     CHARTFONT f{row[0], row[1], row[5], nNumber(row[2], row[0]), nNumber(row[3], row[0]), nNumber(row[4], row[0])};
-    if (f.width < 2 || f.height < 2 || f.descender >= f.height - 1 || f.width > 16) vFail(f.name + ": impossible cell");
+    if (f.width < 2 || f.height < 2 || f.descender >= f.height - 1 || f.width > 16)
+      vFail(f.name + ": impossible cell");
     out << sChartFontSource(f, fontdir);
   }
   FT_Done_FreeType(s_library);
@@ -620,6 +621,6 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::string(argv[1]) == "embed") return nEmbed(argc, argv);
   if (argc >= 2 && std::string(argv[1]) == "chart") return nChartFonts(argc, argv);
   vFail(
-      "usage: fontgen fonts --list L --codepages C --fontdir D --output O | embed --input F --output O | chart --list L "
-      "--fontdir D --output O");
+      "usage: fontgen fonts --list L --codepages C --fontdir D --output O | embed --input F --output O"
+      " | chart --list L --fontdir D --output O");
 }
