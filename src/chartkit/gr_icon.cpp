@@ -27,6 +27,12 @@ inline bool bTransparent(const GR_CONTEXT* pGC, UCHAR index) {
 }
 
 // Steps of the surface (column, row) along the icon's x axis and y axis.
+// The colours of the 16 indexes in the current palette.
+void vIconColours(GL_COLOUR* pColours) {
+  const U16* pal = gr_pGetColorPalette();
+  for (int n = 0; n < 16; n++) pColours[n] = pal != nullptr ? pal[IconColors[n]] : IconColors[n];
+}
+
 struct Axes {
   SINT xc, xr, yc, yr;
 };
@@ -57,6 +63,8 @@ ERRORCODE gf_PrintFastBitmap(GR_CONTEXT* pGC, SINT nNumber) {
   const GR_BITMAP_ENTRY* b = pSelectIcon(pGC, nNumber);
   if (b == nullptr) return ERR_SUCCESS;
   const GL_COLOUR saved = pGC->colour;
+  GL_COLOUR colours[16];
+  vIconColours(colours);
   const S64 x = pGC->cp.px, r = pGC->cp.py;
   ERRORCODE e = ERR_SUCCESS;
   const UCHAR* pRow = pGC->bmpattrib.ptr;
@@ -68,7 +76,7 @@ ERRORCODE gf_PrintFastBitmap(GR_CONTEXT* pGC, SINT nNumber) {
         e = ERR_GR_OUTSIDE_CLIP;
         continue;
       }
-      gr_SetColor(pGC, IconColors[index]);
+      pGC->colour = colours[index];
       gf_PutPixel(pGC, (SINT)(x + j), (SINT)(r - i));
     }
   }
@@ -83,6 +91,8 @@ ERRORCODE gf_PrintBitmap(GR_CONTEXT* pGC, SINT nNumber) {
   if (zx == 0 || zy == 0) return ERR_SUCCESS;
   const Axes a = axesOf(pGC->bmpattrib.bmpdir);
   const GL_COLOUR saved = pGC->colour;
+  GL_COLOUR colours[16];
+  vIconColours(colours);
   const S64 x = pGC->cp.px, r = pGC->cp.py;
   ERRORCODE e = ERR_SUCCESS;
   const UCHAR* pRow = pGC->bmpattrib.ptr;
@@ -90,7 +100,7 @@ ERRORCODE gf_PrintBitmap(GR_CONTEXT* pGC, SINT nNumber) {
     for (SINT j = 0; j < b->Width; j++) {
       const UCHAR index = ucIndex(pRow, j);
       if (bTransparent(pGC, index)) continue;
-      gr_SetColor(pGC, IconColors[index]);
+      pGC->colour = colours[index];
       for (SINT k = 0; k < zy; k++) {
         const S64 v = (S64)i * zy + k;  // steps along the icon's y axis
         for (SINT m = 0; m < zx; m++) {

@@ -137,12 +137,19 @@ bool bPutEdge(GL_POLYFILL* p, S64 r0, S64 r1, S64 xval, S64 slope) {
 // that begins above the mask starts on row 0 at its exact column there, so
 // the truncated slope adds its error only from there on. The rows where the
 // column lies left of lo or right of hi become edges standing at lo or hi.
-bool bAddEdge(GL_POLYFILL* p, S64 xt, S64 rt, S64 xb, S64 rb, S128 slope) {
+bool bAddEdge(GL_POLYFILL* p, S64 xt, S64 rt, S64 xb, S64 rb, S64 slope) {
   const S64 k0 = std::max<S64>(rt, 0), k1 = std::min<S64>(rb, p->polyctx.pixdim.ph);
   if (k1 <= k0) return true;
+  const S64 lo64 = -1024, hi64 = ((S64)p->polyctx.pixdim.pw + 1) * 1024;
+  if (rt >= 0) {
+    // The usual edge: it begins inside the mask's rows; when it also stays
+    // between lo and hi it is kept as it is.
+    const S64 f0 = xt * 1024, fl = f0 + (k1 - 1 - k0) * slope;
+    if (f0 >= lo64 && f0 <= hi64 && fl >= lo64 && fl <= hi64) return bPutEdge(p, k0, k1, f0, slope);
+  }
   // The column on row k0, x 1024, rounded down.
   const S128 f0 = qFloorDiv((S128)xt * 1024 * (rb - rt) + (S128)(k0 - rt) * (xb - xt) * 1024, rb - rt);
-  const S128 lo = -1024, hi = (S128)(p->polyctx.pixdim.pw + 1) * 1024;
+  const S128 lo = lo64, hi = hi64;
   if (slope == 0) return bPutEdge(p, k0, k1, (S64)std::clamp(f0, lo, hi), 0);
   // Rows [k0, ka) lie beyond the side the edge comes from, [ka, kb) between
   // lo and hi, [kb, k1) beyond the other side.
@@ -354,7 +361,7 @@ ERRORCODE gr_PolyFillAddVertices(GL_POLYFILL* p, const POINT* v, SINT nCount) {
     const POINT& top = ra < rb ? v[i] : v[i + 1];
     const POINT& bot = ra < rb ? v[i + 1] : v[i];
     const S64 rt = std::min(ra, rb), rbm = std::max(ra, rb);
-    const S128 slope = (S128)((S64)bot.x - top.x) * 1024 / (rbm - rt);  // truncated toward zero
+    const S64 slope = ((S64)bot.x - top.x) * 1024 / (rbm - rt);  // truncated toward zero
     if (!bAddEdge(p, top.x, rt, bot.x, rbm, slope)) return ERR_GR_EDGE_TABLE_FULL;
   }
   return ERR_SUCCESS;

@@ -19,21 +19,21 @@ const UCHAR* pGlyph(const FONT* f, UCHAR ucChar, SINT* pWidth) {
 }
 
 // One pixel of a glyph: ink in the context's colour, background in palette
-// entry 0 unless the context draws transparently.
-inline void vGlyphPixel(GR_CONTEXT* pGC, bool bInk, S64 c, S64 r, ERRORCODE* pe) {
+// entry 0 (back) unless the context draws transparently.
+inline void vGlyphPixel(GR_CONTEXT* pGC, bool bInk, GL_COLOUR back, S64 c, S64 r, ERRORCODE* pe) {
   if (!bInk && pGC->transpflag != 0) return;
   if (!gf_bInClip(pGC, c, r)) {
     *pe = ERR_GR_OUTSIDE_CLIP;
     return;
   }
-  if (bInk) {
-    gf_PutPixel(pGC, (SINT)c, (SINT)r);
-    return;
-  }
-  const GL_COLOUR saved = pGC->colour;
-  gr_SetColor(pGC, 0);
-  gf_PutPixel(pGC, (SINT)c, (SINT)r);
-  pGC->colour = saved;
+  gf_SetBit(pGC->vsptr + (size_t)r * (size_t)pGC->scrdim.rowsize + (size_t)(c >> 1), 16u * (U32)(c & 1),
+            bInk ? pGC->colour : back, pGC->mode);
+}
+
+// Palette entry 0, as gr_SetColor gives it.
+GL_COLOUR backColour(GR_CONTEXT* pGC) {
+  const U16* pal = gr_pGetColorPalette();
+  return pal != nullptr ? pal[0] : 0;
 }
 
 inline void vMovePen(GR_CONTEXT* pGC, S64 dx, S64 dy) {
@@ -47,12 +47,13 @@ ERRORCODE gf_PrintFastChar(GR_CONTEXT* pGC, UCHAR ucChar) {
   SINT w = 0;
   const UCHAR* bits = pGlyph(f, ucChar, &w);
   const S64 x = pGC->cp.px, r = pGC->cp.py;
+  const GL_COLOUR back = backColour(pGC);
   ERRORCODE e = ERR_SUCCESS;
   for (SINT i = 0; i < f->PixHeight; i++, bits += f->RowSize) {
     const UCHAR* p = bits;
     UCHAR mask = 1;
     for (SINT j = 0; j < w; j++) {
-      vGlyphPixel(pGC, (*p & mask) != 0, x + j, r - i, &e);
+      vGlyphPixel(pGC, (*p & mask) != 0, back, x + j, r - i, &e);
       mask = (UCHAR)(mask << 1);
       if (mask == 0) {
         mask = 1;
@@ -70,6 +71,7 @@ ERRORCODE gf_PrintChar(GR_CONTEXT* pGC, UCHAR ucChar) {
   const UCHAR* bits = pGlyph(f, ucChar, &w);
   const SINT zx = pGC->fntattrib.zx, zy = pGC->fntattrib.zy, dir = pGC->fntattrib.fntdir;
   const S64 x = pGC->cp.px, r = pGC->cp.py;
+  const GL_COLOUR back = backColour(pGC);
   ERRORCODE e = ERR_SUCCESS;
   for (SINT i = 0; i < f->PixHeight; i++, bits += f->RowSize) {
     for (SINT j = 0; j < w; j++) {
@@ -80,9 +82,9 @@ ERRORCODE gf_PrintChar(GR_CONTEXT* pGC, UCHAR ucChar) {
           const S64 across = (S64)j * zx + m;  // glyph columns
           if (dir == 2 || dir == 3) {
             const S64 t = dir == 2 ? -1 : 1;
-            vGlyphPixel(pGC, bInk, x + t * along, r + t * across, &e);
+            vGlyphPixel(pGC, bInk, back, x + t * along, r + t * across, &e);
           } else {
-            vGlyphPixel(pGC, bInk, x + across, r - along, &e);
+            vGlyphPixel(pGC, bInk, back, x + across, r - along, &e);
           }
         }
       }
