@@ -103,11 +103,16 @@ TEST(GrText, EachFontHasInkForExactlyItsListedCodes) {
       const U32 off = o[0] | o[1] << 8 | o[2] << 16 | (U32)o[3] << 24;
       EXPECT_EQ(f.TablePtr[off], width[i]) << names[i] << " code " << code << ": every glyph is full width";
       EXPECT_EQ(GlyphHasInk(f, code), listed.count(code) == 1) << names[i] << " code " << code;
-      if (listed.count(code) == 0) EXPECT_EQ(off, 1028u) << names[i] << " code " << code;
+      if (listed.count(code) == 0) {
+        EXPECT_EQ(off, 1028u) << names[i] << " code " << code;
+      }
     }
   }
-  for (int code : ListedCodes(1))
-    if (code >= 128) EXPECT_TRUE(IsCp1252(code)) << code;
+  for (int code : ListedCodes(1)) {
+    if (code >= 128) {
+      EXPECT_TRUE(IsCp1252(code)) << code;
+    }
+  }
   for (int code : {129, 141, 143, 144, 157}) EXPECT_FALSE(IsCp1252(code)) << "iconv judges " << code;
   EXPECT_EQ(fnt_INIT_Marovia06x11(nullptr), 1);
 }
