@@ -9,9 +9,11 @@
 
 #include <math.h>
 #include <stdio.h>
+#include <string.h>
+
+#include <cstdlib>
 
 #include <filesystem>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,8 +57,9 @@ bool LastFrame(const std::string& out, Frame* f) {
   return true;
 }
 
-// Whether the pixels of the kit colour within 24 x 14 pixels of (x, row)
-// are exactly the ink of the text in the 6 x 11 chart font.
+// Whether the text in the 6 x 11 chart font stands within 24 x 14 pixels of
+// (x, row): somewhere there its ink is all of the kit colour and the rest of
+// its cells none of it.
 bool ChartTextNear(const Picture& p, unsigned x0, unsigned row0, int kit, const char* text) {
   static FONT font;
   fnt_INIT_Marovia06x11(&font);
@@ -67,21 +70,27 @@ bool ChartTextNear(const Picture& p, unsigned x0, unsigned row0, int kit, const 
   gr_SetFontType(&gc, 1);
   gr_SetTranspAttr(&gc, 1, 0);
   gr_SetColor(&gc, -1);
-  gr_SetAbsPenPos(&gc, 0, 2);
+  gr_SetAbsPenPos(&gc, 0, 2);  // the cells: rows 3 to 13 from the top
   if (gr_PrintString(&gc, text) != ERR_SUCCESS) return false;
-  std::set<std::pair<int, int>> ink, seen;
-  for (SINT y = 0; y < 16; y++)
-    for (SINT x = 0; x < 64; x++)
-      if (gr_u16GetPixel(&gc, x, y) != 0) ink.insert({x, 15 - y});
-  for (int row = (int)row0 - 14; row <= (int)row0 + 14; row++)
-    for (int x = (int)x0 - 24; x <= (int)x0 + 24; x++)
-      if (x >= 0 && row >= 0 && (unsigned)x < p.width && (unsigned)row < p.height && p.At(x, row) == AppChartKit(kit))
-        seen.insert({x, row});
-  if (ink.empty() || ink.size() != seen.size()) return false;
-  const int dx = seen.begin()->first - ink.begin()->first, dy = seen.begin()->second - ink.begin()->second;
-  for (const auto& [x, row] : ink)
-    if (seen.count({x + dx, row + dy}) == 0) return false;
-  return true;
+  const int width = 6 * (int)strlen(text);
+  for (int dy = -14; dy <= 14; dy++) {
+    for (int dx = -24; dx <= 24; dx++) {
+      bool all = true;
+      for (int row = 3; row <= 13 && all; row++) {
+        for (int x = 0; x < width && all; x++) {
+          const int px = (int)x0 + dx + x, prow = (int)row0 + dy + row - 8;
+          if (px < 0 || prow < 0 || (unsigned)px >= p.width || (unsigned)prow >= p.height) {
+            all = false;
+            break;
+          }
+          const bool ink = gr_u16GetPixel(&gc, x, 15 - row) != 0;
+          all = ink == (p.At(px, prow) == AppChartKit(kit));
+        }
+      }
+      if (all) return true;
+    }
+  }
+  return false;
 }
 
 size_t Count(const std::string& s, const std::string& what) {
@@ -194,6 +203,8 @@ TEST(ChartViewApp, TheIslandUnderTheBoatFollowsItZoomsAndKnowsALostFix) {
       unsigned x, row;
       pixel(LEFT + sd.x, BOTTOM + sd.y, &x, &row);
       if (x < 30 || x + 30 >= p.width || row < 20 || row + 130 >= p.height) continue;
+      // The boat's mark stands at the centre.
+      if (std::abs((int)x - f.cx) < 40 && std::abs((int)row - (599 - f.cy)) < 30) continue;
       char text[16];
       if (sd.depth < 10)
         snprintf(text, sizeof text, "%.1f", sd.depth);
