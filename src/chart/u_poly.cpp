@@ -4,8 +4,11 @@
 // the line) and the vertex when it lies on the inner side; the result list
 // lives on the call's stack. U_POLY_eClipSegment clips open pieces of rings
 // for the polygon filler, which fills even-odd: pieces must not be closed
-// (a closing chord would flip the fill), so each piece is kept as a chain
-// and only laid onto the box's border where it runs outside.
+// (a closing chord would flip the fill), so each piece is kept as a chain.
+// A segment that passes through the box is kept as it is (the filler cuts
+// its spans to the box, with the same pixels as the whole ring); a segment
+// wholly outside is laid onto the box's border. Every piece begins and ends
+// at the border point of its end vertices, so consecutive pieces join.
 #include "chart/u_poly.h"
 
 #include <algorithm>
@@ -134,6 +137,11 @@ struct ChainOut {
 
   void vPut(S32 x, S32 y) {
     if (n > 0 && buf[n - 1].x == x && buf[n - 1].y == y) return;
+    // Out to a point and straight back: the two edges would cancel.
+    if (n > 1 && buf[n - 2].x == x && buf[n - 2].y == y) {
+      n--;
+      return;
+    }
     if (n == (S32)(sizeof buf / sizeof buf[0])) vFlush(true);
     buf[n++] = {x, y};
   }
@@ -163,10 +171,42 @@ ERRORCODE U_POLY_eClipSegment(GL_POLYFILL* pzzPolyFill, const POINT* pzzVertices
   ChainOut out;
   out.pFill = pzzPolyFill;
   auto put = [&](S64 x, S64 y) { out.vPut((S32)std::clamp<S64>(x, L, R), (S32)std::clamp<S64>(y, B, T)); };
+  // Whether the segment comes within a unit of the box (the crossings are
+  // rounded to whole units).
+  auto meetsBox = [&](S64 px, S64 py, S64 cx, S64 cy) {
+    const S64 l = (S64)L - 1, r = (S64)R + 1, t = (S64)T + 1, bo = (S64)B - 1;
+    if ((px < l && cx < l) || (px > r && cx > r) || (py < bo && cy < bo) || (py > t && cy > t)) return false;
+    auto inside = [&](S64 x, S64 y) { return x >= l && x <= r && y >= bo && y <= t; };
+    if (inside(px, py) || inside(cx, cy)) return true;
+    for (S64 X : {l, r}) {
+      if ((px < X && cx > X) || (px > X && cx < X)) {
+        const S64 y = cy + (S64)((__int128)(X - cx) * (py - cy) / (px - cx));
+        if (y >= bo && y <= t) return true;
+      }
+    }
+    for (S64 Y : {bo, t}) {
+      if ((py < Y && cy > Y) || (py > Y && cy < Y)) {
+        const S64 x = cx + (S64)((__int128)(Y - cy) * (px - cx) / (py - cy));
+        if (x >= l && x <= r) return true;
+      }
+    }
+    return false;
+  };
   put(pzzVertices[0].x, pzzVertices[0].y);
   for (S32 i = 1; i < izzNoVertices; i++) {
     const S64 px = pzzVertices[i - 1].x, py = pzzVertices[i - 1].y;
     const S64 cx = pzzVertices[i].x, cy = pzzVertices[i].y;
+    if (meetsBox(px, py, cx, cy)) {
+      // A segment through the box goes to the filler as it is, from and back
+      // to the border points of its ends: the filler cuts its spans to the
+      // box itself, so the pixels inside are those of the whole ring. (The
+      // steps between an end outside and its border point run outside the
+      // box's rows or along them, and add nothing inside.)
+      out.vPut((S32)px, (S32)py);
+      out.vPut((S32)cx, (S32)cy);
+      put(cx, cy);
+      continue;
+    }
     // The crossings with the four lines, ordered along the segment.
     struct Cross {
       double t;

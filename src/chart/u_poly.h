@@ -30,9 +30,12 @@ typedef struct {
 S32 U_POLY_nClip(S32 nLeft, S32 nRight, S32 nTop, S32 nBottom, POINT* pzzVertices, S32 izzNoVertices, S32 izzRoom);
 
 // Clips an open chain of vertices (a piece of a ring; no closing edge) to
-// the filler's screen box: every segment is split where it crosses a side
-// of the box and the parts outside are laid onto the border, so pieces of
-// one ring still join and the even-odd fill inside the box is kept. The
-// edges go to gr_PolyFillAddVertices, whose result is returned; 0x80000000
-// when fewer than 2 vertices remain. Any number of vertices.
+// the filler's screen box: a segment wholly outside the box is split where
+// it crosses the lines of the box's sides and laid onto the border; a
+// segment through the box is kept whole (the filler cuts its spans to the
+// box). Each piece begins and ends at its end vertices laid onto the
+// border, so the pieces of one ring join and fill exactly the pixels the
+// whole ring fills. The edges go to gr_PolyFillAddVertices, whose result is
+// returned; 0x80000000 when fewer than 2 vertices remain. Any number of
+// vertices.
 ERRORCODE U_POLY_eClipSegment(GL_POLYFILL* pzzPolyFill, const POINT* pzzVertices, S32 izzNoVertices);

@@ -26,14 +26,16 @@ typedef struct gl_polyfillctx_tag {
   GL_BOUNDINGBOX clipbox;
 } GL_POLYFILLCTX;
 
-// The edges. The column at the top row and the change per row keep 10
-// fraction bits in 64 bits, so that vertices far outside the mask cannot
-// overflow them.
+// The edges, one index across the four arrays: the top row, the bottom row
+// (not part of the edge), the column at the top row and its change per row,
+// both with 10 fraction bits. Vertices anywhere in 32 bits are cut to the
+// mask's rows and columns before they become fixed point, so every value
+// fits 32 bits.
 typedef struct gl_edgestable_tag {
   SINT ymin[GL_EDGES];
   SINT ymax[GL_EDGES];
-  S64 xval[GL_EDGES];
-  S64 invslope[GL_EDGES];
+  SINT xval[GL_EDGES];
+  SINT invslope[GL_EDGES];
 } GL_EDGESTABLE;
 
 typedef enum : S32 {
@@ -50,10 +52,7 @@ typedef struct gl_polyfill_tag {
   SINT gtblfirstentry;
   SINT atblnoedges;
   GL_POLYFILL_STATUS status;
-  VSCREENPTR inversefillmask;
-  // Scratch of a scan: the active edges and their sorted columns.
-  SINT activeedge[GL_EDGES];
-  S64 activexval[GL_EDGES];
+  VSCREENPTR inversefillmask;  // set by the owner; null for none
 } GL_POLYFILL;
 typedef GL_POLYFILL* GL_POLYFILL_PTR;
 
@@ -68,13 +67,21 @@ constexpr U32 gr_u32PolyFillMaskWords(SINT nWidth, SINT nHeight) {
 ERRORCODE gr_PolyFillInit(GL_POLYFILL* pFill, SINT nWidth, SINT nHeight, VSCREENPTR pMask);
 ERRORCODE gr_PolyFillStart(GL_POLYFILL* pFill, const GL_BOUNDINGBOX* pBox, SINT nClear);
 // Adds the edges of an open polyline (a ring repeats its first vertex at the
-// end); y counts up from the bottom. 0x41E when the table would reach
-// 65,536 edges.
+// end); y counts up from the bottom. 0x41E, nothing added, when the table
+// plus the count would reach 65,536; 0x41E also when an edge reaching far
+// past the mask's sides needs more entries than are left (the edges before
+// it stay).
 ERRORCODE gr_PolyFillAddVertices(GL_POLYFILL* pFill, const POINT* pVertices, SINT nCount);
 ERRORCODE gr_PolyFillProcess(GL_POLYFILL* pFill, GL_CHECKPOINT pCheckpoint);
 ERRORCODE gr_PolyFillDraw(GL_POLYFILL* pFill, GR_CONTEXT* pGC, SINT nColour, GL_CHECKPOINT pCheckpoint);
 ERRORCODE gr_PolyFillClearInverseMask(GL_POLYFILL* pFill);
 ERRORCODE gr_PolyFillAddToInverseMask(GL_POLYFILL* pFill);
 ERRORCODE gr_PolyFillDrawInverseMask(GL_POLYFILL* pFill, GR_CONTEXT* pGC, SINT nColour, GL_CHECKPOINT pCheckpoint);
+// The steps of the scan: one sift-down of the heap sort by top row, and the
+// three span steps over one row's sorted active columns.
+void gr_SortHeap(GL_EDGESTABLE* pTable, SINT nRoot, SINT nEnd);
+void gr_ScanLine(const SINT* pxval, SINT nCount, SINT nRow, GL_POLYFILL* pFill);
+void gr_ScanAndClipLine(const SINT* pxval, SINT nCount, SINT nRow, GL_POLYFILL* pFill);
+void gr_ScanLineAndBuildClipBox(const SINT* pxval, SINT nCount, SINT nRow, GL_POLYFILL* pFill);
 // For tests: the fill mask bit of public (x, y).
 BOOLEAN gr_bPolyFillMaskBit(const GL_POLYFILL* pFill, SINT x, SINT y);

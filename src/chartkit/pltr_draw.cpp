@@ -3,9 +3,14 @@
 // switches, written by the chart layer settings.
 #include "chartkit/pltr_draw.h"
 
+#include <math.h>
+#include <stdio.h>
+
 #include <atomic>
 
 #include "chart/u_poly.h"
+#include "chartkit/plt_install.h"
+#include "kernel/l_log.h"
 
 namespace {
 
@@ -65,17 +70,27 @@ ERRORCODE eDrawAreas(Render& r, U8 code) {
     VECTORCONTEXT2 v{};
     MAPDATA2 buf;
     t_layer.usCurrentState = LAYERSTATE_RETRIVED_FEATURE2;
+    bool bRefused = false;
     for (;;) {
       const ERRORCODE e = ch2_GetVector(r.m, &t_layer, &f, &v, &buf);
       POINT pts[MAPDATA2_VALUES / 2];
       const SINT n = buf.iCount / 2;
       for (SINT i = 0; i < n; i++) pts[i] = r.ptImage(buf.iBuf[2 * i], buf.iBuf[2 * i + 1]);
-      if (n >= 2 && !ch2_bOk(U_POLY_eClipSegment(fill, pts, n))) break;
+      if (n >= 2 && !ch2_bOk(U_POLY_eClipSegment(fill, pts, n))) {
+        bRefused = true;
+        break;
+      }
       if (r.bAbandon()) return ERR_CH2_LAYER_ABANDONED;
       if (e == ERR_SUCCESS && t_layer.usCurrentState != LAYERSTATE_BUFFER_RETURNED2) break;
       if (!ch2_bOk(e)) break;
     }
     t_layer.usCurrentState = LAYERSTATE_RETRIVED_FEATURE2;
+    if (bRefused) {
+      // Only part of its outline would be filled: wrong pixels, so none.
+      log_me("chart: an area of layer %d has more edges than the filler holds (65,535); it is not drawn",
+             (int)code);
+      continue;
+    }
     if (gr_PolyFillProcess(fill, check) == ERR_GR_FILL_ABANDONED) return ERR_CH2_LAYER_ABANDONED;
     if (gr_PolyFillDraw(fill, r.w->ptrGC, nAreaColour(r, f, code), check) == ERR_GR_FILL_ABANDONED)
       return ERR_CH2_LAYER_ABANDONED;
@@ -114,31 +129,64 @@ ERRORCODE eDrawLines(Render& r, U8 code) {
   return ERR_SUCCESS;
 }
 
+// A sounding's depth as printed: tenths below 10 m, whole metres above.
+void vDepthText(double dDepth, char* pc, size_t n) {
+  if (!(dDepth > -1000.0 && dDepth < 100000.0)) dDepth = 0;
+  if (dDepth < 10.0 && dDepth > -10.0) {
+    snprintf(pc, n, "%.1f", dDepth);
+  } else {
+    snprintf(pc, n, "%ld", lround(dDepth));
+  }
+}
+
+// Soundings print their depth in the 6 x 11 font centred on the point; other
+// points get the presentation's small symbols (plt_install.h) around it. Both
+// draw over the chart without a background.
 ERRORCODE eDrawPoints(Render& r, U8 code) {
   GR_CONTEXT* gc = r.w->ptrGC;
+  const SINT savedTransp = gc->transpflag;
+  const GL_COLOUR savedTranspColour = gc->bmpattrib.transpcolour;
+  const SINT savedFont = gc->fntattrib.Ftyp;
+  gr_SetTranspAttr(gc, 1, PLT_SYMBOL_TRANSPARENT);
+  gr_SetFontType(gc, PL_SOUNDING_FONT);
+  gr_SetFontZoom(gc, 1, 1);
+  gr_SetFontDirection(gc, 0);
+  gc->PrintDir = 0;
+  gr_SetBitmapZoom(gc, 1, 1);
+  gr_SetBitmapDirection(gc, 0);
   FEATURECONTEXT2 f{};
   U32 drawn = 0;
+  ERRORCODE result = ERR_SUCCESS;
   while (ch2_GetFeature(r.m, &t_layer, &f, CH2_FILTER_VIEW | CH2_FILTER_ZOOM) == ERR_SUCCESS) {
     const FEATUREINFO2& i = f.sFeatureRecordInfo;
-    SINT colour = PL_COLOUR_NAVAID, type = 1;
-    if (f.usRecordTypeOfFeature == 44 || i.ucS57Type == 136 || code == 140) {
-      colour = PL_COLOUR_SOUNDING;
-      type = 3;
-    } else if (i.ucS57Type == 71) {
-      colour = PL_COLOUR_LIGHT;
-      type = 2;
-    } else if (code != 88) {
-      colour = PL_COLOUR_OTHER_LINE;
-      type = 0;
-    }
-    gr_SetColor(gc, colour);
     const POINT p = r.ptImage(i.lxViewCoordinates, i.lyViewCoordinates);
-    gr_SetAbsPenPos(gc, p.x, p.y);
-    gr_PrintBitmapWithType(gc, i.ucS57Type, type);
-    if (r.w->pCheckpointFunction != nullptr && (++drawn % 64) == 0 && r.w->pCheckpointFunction())
-      return ERR_CH2_LAYER_ABANDONED;
+    if (f.usRecordTypeOfFeature == 44 || i.ucS57Type == 136 || code == 140) {
+      char text[16];
+      vDepthText(i.fValue, text, sizeof text);
+      PIXELDIM dim{0, 0};
+      gr_StringPixelDim(gc, text, &dim);
+      const SINT below = gr_GetFontDescender(PL_SOUNDING_FONT);
+      gr_SetColor(gc, PL_COLOUR_SOUNDING);
+      gr_SetAbsPenPos(gc, gf_nSaturate((S64)p.x - dim.pw / 2), gf_nSaturate((S64)p.y - (dim.ph - below) / 2 - below));
+      gr_PrintString(gc, text);
+    } else {
+      SINT symbol = 0;
+      if (i.ucS57Type == 71) {
+        symbol = 2;
+      } else if (code == 88) {
+        symbol = 1;
+      }
+      gr_SetAbsPenPos(gc, gf_nSaturate((S64)p.x - PLT_SYMBOL_SIZE / 2), gf_nSaturate((S64)p.y - PLT_SYMBOL_SIZE / 2));
+      gr_PrintBitmapWithType(gc, PLT_SYMBOL_SLOT, symbol);
+    }
+    if (r.w->pCheckpointFunction != nullptr && (++drawn % 64) == 0 && r.w->pCheckpointFunction()) {
+      result = ERR_CH2_LAYER_ABANDONED;
+      break;
+    }
   }
-  return ERR_SUCCESS;
+  gr_SetTranspAttr(gc, savedTransp, savedTranspColour);
+  gr_SetFontType(gc, savedFont);
+  return result;
 }
 
 }  // namespace

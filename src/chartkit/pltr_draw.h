@@ -114,6 +114,8 @@ constexpr SINT PL_COLOUR_OTHER_LINE = 8;
 constexpr SINT PL_COLOUR_SOUNDING = 4;
 constexpr SINT PL_COLOUR_LIGHT = 13;
 constexpr SINT PL_COLOUR_NAVAID = 9;
+// The font slot soundings are printed in (the 6 x 11 font).
+constexpr SINT PL_SOUNDING_FONT = 1;
 // Depth areas shallower than this (metres) take the shallow colour.
 constexpr double PL_SHALLOW_DEPTH = 5.0;
 

@@ -18,8 +18,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 
 #include "chartkit/gr_context.h"
@@ -117,7 +119,9 @@ constexpr SINT NAV_PATTERN_ENTRY = 49;
 
 // The navigation bitmaps of the chart engine, by entry: track point, saved
 // track point, boat, stationary boat, port, tide and current. Their pixels
-// are the chart drawing's; until it draws them they are blank.
+// are the chart drawing's; until it draws them they hold simple marks in
+// colour index 0 (see vMakeNavBitmaps) on index 7, the chart's transparent
+// index.
 struct NAV_BITMAP {
   SINT id;
   SINT width;
@@ -144,7 +148,41 @@ void vOnChange(FOURCHARID id) { H_DATABASE_bRegisterForDataWithConditions(id, M_
 
 void vOnChangeAndUpdate(FOURCHARID id) { H_DATABASE_bRegisterForDataWithConditions(id, M_NAV, TRUE, FALSE, TRUE); }
 
+// Track points a filled 3 x 3 dot, the port a ring, the tide station a
+// square, the current station a diamond; the boats stay clear.
+void vMakeNavBitmaps(void) {
+  for (size_t i = 0; i < std::size(s_aNavBitmaps); i++) {
+    const NAV_BITMAP& b = s_aNavBitmaps[i];
+    U8* p = s_apNavBitmapData[i];
+    const U32 rowBytes = b.bytes / (U32)b.height;
+    memset(p, 0x77, b.bytes);
+    const double c = (b.width - 1) / 2.0, rad = c - 1;
+    for (SINT y = 0; y < b.height; y++) {
+      for (SINT x = 0; x < b.width; x++) {
+        const double dx = x - c, dy = y - c;
+        bool on = false;
+        switch (b.id) {
+          case 4:
+          case 5: on = true; break;
+          case 10: on = std::abs(std::sqrt(dx * dx + dy * dy) - rad) < 0.75; break;
+          case 11: {
+            const double d = std::max(std::abs(dx), std::abs(dy));
+            on = d > rad - 1 && d <= rad;
+            break;
+          }
+          case 12: on = std::abs(std::abs(dx) + std::abs(dy) - rad) < 0.75; break;
+          default: break;
+        }
+        if (!on) continue;
+        U8& v = p[(size_t)y * rowBytes + (size_t)x / 2];
+        v = (x & 1) ? (U8)(v & 0xF0) : (U8)(v & 0x0F);
+      }
+    }
+  }
+}
+
 void vPrepareChartResources(void) {
+  vMakeNavBitmaps();
   if (gr_InitPattern(NavPatterns, NAV_PATTERN_ENTRY, 8, 8, 8) != ERR_SUCCESS) return;
   GR_CONTEXT scratch{};  // registration only: the selection it gets is not used
   for (size_t i = 0; i < std::size(s_aNavBitmaps); i++) {

@@ -3,18 +3,26 @@
 // view shows the island, its coastline, the mainland and the depth areas
 // around the boat at the generator's known points and follows the boat as it sails on;
 // ZOOM IN and ZOOM OUT step the scale and its bar; losing the fix shows
-// "No GPS Position Fix", once.
+// "No GPS Position Fix", once. The soundings show their depths in the chart
+// engine's 6 x 11 font.
 #include <gtest/gtest.h>
 
 #include <math.h>
 #include <stdio.h>
+#include <string.h>
+
+#include <cstdlib>
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app_support.h"
 #include "chart/t_chart.h"
 #include "chart/t_chart_view.h"
+#include "chartkit/fnt_marovia.h"
+#include "chartkit/gr_draw.h"
 #include "chartgen/chartgen_card.h"
 #include "nav/nv_mercator.h"
 #include "pelvar_test.h"
@@ -47,6 +55,42 @@ bool LastFrame(const std::string& out, Frame* f) {
   const size_t eol = out.find('\n', at);
   f->noChart = out.substr(at, eol - at).find("no chart") != std::string::npos;
   return true;
+}
+
+// Whether the text in the 6 x 11 chart font stands within 24 x 14 pixels of
+// (x, row): somewhere there its ink is all of the kit colour and the rest of
+// its cells none of it.
+bool ChartTextNear(const Picture& p, unsigned x0, unsigned row0, int kit, const char* text) {
+  static FONT font;
+  fnt_INIT_Marovia06x11(&font);
+  gr_AddFont(&font, 1);
+  std::vector<U32> words(64 * 16 / 2, 0);
+  GR_CONTEXT gc;
+  gr_InitGC(&gc, 64, 16, words.data());
+  gr_SetFontType(&gc, 1);
+  gr_SetTranspAttr(&gc, 1, 0);
+  gr_SetColor(&gc, -1);
+  gr_SetAbsPenPos(&gc, 0, 2);  // the cells: rows 3 to 13 from the top
+  if (gr_PrintString(&gc, text) != ERR_SUCCESS) return false;
+  const int width = 6 * (int)strlen(text);
+  for (int dy = -14; dy <= 14; dy++) {
+    for (int dx = -24; dx <= 24; dx++) {
+      bool all = true;
+      for (int row = 3; row <= 13 && all; row++) {
+        for (int x = 0; x < width && all; x++) {
+          const int px = (int)x0 + dx + x, prow = (int)row0 + dy + row - 8;
+          if (px < 0 || prow < 0 || (unsigned)px >= p.width || (unsigned)prow >= p.height) {
+            all = false;
+            break;
+          }
+          const bool ink = gr_u16GetPixel(&gc, x, 15 - row) != 0;
+          all = ink == (p.At(px, prow) == AppChartKit(kit));
+        }
+      }
+      if (all) return true;
+    }
+  }
+  return false;
 }
 
 size_t Count(const std::string& s, const std::string& what) {
@@ -153,6 +197,23 @@ TEST(ChartViewApp, TheIslandUnderTheBoatFollowsItZoomsAndKnowsALostFix) {
     }
     EXPECT_GE(shown, 8);
     EXPECT_EQ(onCoast, shown);
+    // Soundings print their depths (tenths below 10 m) in kit colour 4.
+    int soundings = 0;
+    for (const Sounding& sd : Soundings()) {
+      unsigned x, row;
+      pixel(LEFT + sd.x, BOTTOM + sd.y, &x, &row);
+      if (x < 30 || x + 30 >= p.width || row < 20 || row + 130 >= p.height) continue;
+      // The boat's mark stands at the centre.
+      if (std::abs((int)x - f.cx) < 40 && std::abs((int)row - (599 - f.cy)) < 30) continue;
+      char text[16];
+      if (sd.depth < 10)
+        snprintf(text, sizeof text, "%.1f", sd.depth);
+      else
+        snprintf(text, sizeof text, "%ld", lround(sd.depth));
+      EXPECT_TRUE(ChartTextNear(p, x, row, 4, text)) << "sounding " << text << " at " << x << "," << row;
+      soundings++;
+    }
+    EXPECT_GE(soundings, 1);
   }
 
   // Sailing south along the island's west shore: the chart follows.

@@ -2,18 +2,22 @@
 // least render into a 1024 x 768 chart image, written as a PNG, and judged
 // at the generator's known points: land, the two depth areas, the
 // uncharted rest, the coastline (also where the mainland's leaves the
-// picture), soundings and navaid symbols.
+// picture), soundings (their depths in the 6 x 11 font) and navaid symbols.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "chart/t_chart_image.h"
 #include "chart/t_chart_render.h"
 #include "chart_test_card.h"
+#include "chartkit/fnt_marovia.h"
+#include "chartkit/plt_install.h"
 #include "chartkit/pltr_draw.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_color.h"
@@ -34,6 +38,41 @@ POINT PixelOfUnits(const MAPCONTEXT2* m, S32 x, S32 y) {
   return T_CHART_RENDER_ptPixelOf(m, POINT{chartgen::LEFT + x, chartgen::BOTTOM + y});
 }
 
+// The fonts and symbols the platform installs at start-up.
+void InstallFontsAndSymbols() {
+  static FONT fonts[3];
+  fnt_INIT_Marovia06x09(&fonts[0]);
+  fnt_INIT_Marovia06x11(&fonts[1]);
+  fnt_INIT_Marovia09x15(&fonts[2]);
+  for (int i = 0; i < 3; i++) gr_AddFont(&fonts[i], i);
+  plt_InstallPatternsAndBitmaps();
+}
+
+// Whether the pixels of a colour within 24 x 14 pixels of p are exactly the
+// ink of the text in the 6 x 11 font, placed somewhere there.
+bool TextNear(const BITMAP* b, POINT p, COLOR colour, const char* text) {
+  std::vector<U32> words(64 * 16 / 2, 0);
+  GR_CONTEXT gc;
+  gr_InitGC(&gc, 64, 16, words.data());
+  gr_SetFontType(&gc, 1);
+  gr_SetTranspAttr(&gc, 1, 0);
+  gr_SetColor(&gc, -1);
+  gr_SetAbsPenPos(&gc, 0, 2);
+  if (gr_PrintString(&gc, text) != ERR_SUCCESS) return false;
+  std::set<std::pair<int, int>> ink, seen;
+  for (SINT y = 0; y < 16; y++)
+    for (SINT x = 0; x < 64; x++)
+      if (gr_u16GetPixel(&gc, x, y) != 0) ink.insert({x, y});
+  for (S32 y = p.y - 14; y <= p.y + 14; y++)
+    for (S32 x = p.x - 24; x <= p.x + 24; x++)
+      if (x >= 0 && y >= 0 && x < 1024 && y < 768 && Pixel(b, POINT{x, y}) == colour) seen.insert({x, y});
+  if (ink.empty() || ink.size() != seen.size()) return false;
+  const int dx = seen.begin()->first - ink.begin()->first, dy = seen.begin()->second - ink.begin()->second;
+  for (const auto& [x, y] : ink)
+    if (seen.count({x + dx, y + dy}) == 0) return false;
+  return true;
+}
+
 }  // namespace
 
 TEST(ChartRender, TheIslandAtItsKnownPoints) {
@@ -41,6 +80,7 @@ TEST(ChartRender, TheIslandAtItsKnownPoints) {
   card.Write();
   card.Open();
   gr_SetColorPalette(gCOLOR_pcolColorTable + 148);
+  InstallFontsAndSymbols();
   MAPHEADER2 h[4];
   SINT count;
   card.LoadMaps(h, &count);
@@ -88,11 +128,15 @@ TEST(ChartRender, TheIslandAtItsKnownPoints) {
     for (S32 y = 600; y < 768 && !black; y++) black = Pixel(&bmp, POINT{x, y}) == Kit(PL_COLOUR_COASTLINE);
     EXPECT_TRUE(black) << "coastline in column " << x;
   }
+  // Each sounding prints its depth: tenths below 10 m, whole metres above.
   for (const Sounding& s : Soundings()) {
     const POINT p = PixelOfUnits(m.get(), s.x, s.y);
-    EXPECT_EQ(Pixel(&bmp, p), Kit(PL_COLOUR_SOUNDING)) << "sounding " << s.depth;
-    // A small mark: two pixels away along the diagonal is the water.
-    EXPECT_NE(Pixel(&bmp, POINT{p.x + 2, p.y + 2}), Kit(PL_COLOUR_SOUNDING)) << "sounding " << s.depth;
+    char text[16];
+    if (s.depth < 10)
+      snprintf(text, sizeof text, "%.1f", s.depth);
+    else
+      snprintf(text, sizeof text, "%ld", std::lround(s.depth));
+    EXPECT_TRUE(TextNear(&bmp, p, Kit(PL_COLOUR_SOUNDING), text)) << "sounding " << text;
   }
   for (const Navaid& n : Navaids()) {
     if (n.s57Type == 143) continue;  // the topmark sits on its beacon

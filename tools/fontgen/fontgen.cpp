@@ -4,6 +4,9 @@
 //
 //   fontgen fonts --list fonts.txt --codepages codepages.txt --fontdir DIR --output g_fonts_data.cpp
 //   fontgen embed --input face.ttf --output g_truetype_face.cpp
+//   fontgen chart --list chartfonts.txt --fontdir DIR --output fnt_marovia_data.cpp
+//
+// (the last: the chart engine's three fonts, described further down)
 //
 // Every font gets exactly the height, ascender, descender, widest glyph,
 // spacing and glyph set fonts.txt gives it:
@@ -410,6 +413,180 @@ int nFonts(int argc, char** argv) {
   return 0;
 }
 
+
+// ---- The chart engine's fonts ------------------------------------------------------
+//
+//   fontgen chart --list chartfonts.txt --fontdir DIR --output O
+//
+// Fixed-pitch 1-bit fonts in the chart engine's glyph table: 256 little-endian
+// offsets, the word 0xFFFFFFFF, the blank record at offset 1028, then one
+// record per listed code (a width byte, the font's full cell width, and its
+// rows bottom first, column i in bit i mod 8 of byte i / 8). Each glyph is
+// rendered from the face at the size that makes 'H' (or '0' for a digit
+// font) as tall as the rows above the baseline allow, narrowed or lowered
+// until it fits the cell less one blank column, and centred in it. A glyph
+// that renders without ink at that size is rendered larger until it has
+// some. Codes 128 to 255 are Windows-1252; 24, 25 and 127 are the arrows up
+// and down and the house sign of the PC code page.
+
+struct CHARTFONT {
+  std::string name, face, set;
+  int width, height, descender;
+};
+
+std::vector<int> aChartCodes(const std::string& set, const std::string& where) {
+  std::vector<int> codes;
+  if (set == "digits") {
+    codes = {43, 45, 46};
+    for (int c = 48; c <= 58; c++) codes.push_back(c);
+    codes.push_back(127);
+  } else if (set == "chart") {
+    codes = {24, 25};
+    for (int c = 33; c <= 127; c++) codes.push_back(c);
+    for (int c : {130, 138, 140, 154, 156, 161, 162, 163, 164, 165, 167, 169, 176, 177, 181, 182}) codes.push_back(c);
+    for (int c = 191; c <= 255; c++) codes.push_back(c);
+  } else {
+    vFail(where + ": unknown set " + set);
+  }
+  return codes;
+}
+
+unsigned long ulChartCharacter(int code) {
+  if (code == 24) return 0x2191;
+  if (code == 25) return 0x2193;
+  if (code == 127) return 0x2302;
+  if (code < 128 || code >= 160) return (unsigned long)code;  // ASCII; Latin-1 from 160 up
+  // Windows-1252 from 128 to 159, the codes of the sets.
+  switch (code) {
+    case 130: return 0x201A;
+    case 138: return 0x0160;
+    case 140: return 0x0152;
+    case 154: return 0x0161;
+    case 156: return 0x0153;
+    default: vFail("no Windows-1252 character for byte " + std::to_string(code));
+  }
+}
+
+// rows x width pixels of one glyph, row 0 at the top.
+std::vector<unsigned char> aChartGlyph(FT_Face face, const CHARTFONT& f, unsigned long ch, long size) {
+  const int inkWidth = f.width - 1;             // one blank column between characters
+  const int above = f.height - f.descender;     // rows from the baseline up
+  long sx = size, sy = size;
+  INK ink;
+  bool bFits = false;
+  for (int attempt = 0; attempt < 400 && !bFits; attempt++) {
+    ink = inkRender(face, ch, sx, sy);
+    if (ink.width == 0) {
+      // Too small to leave ink: larger, up to twice the size.
+      if (sx >= 2 * size) break;
+      sx += std::max(1L, sx / 16);
+      sy += std::max(1L, sy / 16);
+      continue;
+    }
+    if (ink.rows > f.height) {
+      sy = std::max(1L, std::min(sy * f.height / ink.rows, sy - std::max(1L, sy / 200)));
+      continue;
+    }
+    if (ink.width > inkWidth) {
+      sx = std::max(1L, std::min(sx * inkWidth / ink.width, sx - std::max(1L, sx / 200)));
+      continue;
+    }
+    bFits = true;
+  }
+  std::vector<unsigned char> px((size_t)f.width * f.height, 0);
+  if (!bFits) {
+    // Nothing readable at this size: a dot on the baseline marks the code.
+    px[(size_t)(above - 1) * f.width + inkWidth / 2] = 1;
+    return px;
+  }
+  // The ink's top row from the cell's top: above the baseline by ink.top,
+  // moved inside the cell where it pokes out.
+  int row0 = above - ink.top;
+  row0 = std::clamp(row0, 0, f.height - ink.rows);
+  const int col0 = (inkWidth - ink.width) / 2;
+  for (int r = 0; r < ink.rows; r++)
+    for (int c = 0; c < ink.width; c++)
+      px[(size_t)(row0 + r) * f.width + col0 + c] = ink.bits[(size_t)r * ink.width + c];
+  return px;
+}
+
+std::string sChartFontSource(const CHARTFONT& f, const std::string& fontdir) {
+  FT_Face face;
+  const std::string path = fontdir + "/" + f.face;
+  if (FT_New_Face(s_library, path.c_str(), 0, &face) != 0) vFail("cannot open the face " + path);
+  const std::vector<int> codes = aChartCodes(f.set, f.name);
+  // Letter fonts keep the top row for accents over capitals.
+  const int core = f.set == "digits" ? f.height - f.descender : f.height - f.descender - 1;
+  const long size = lBaseSize(face, f.set == "digits" ? '0' : 'H', core);
+  const int rowSize = (f.width + 7) / 8;
+  const int block = 1 + f.height * rowSize;
+  std::vector<unsigned char> table(1028, 0);
+  auto put32 = [&](size_t at, unsigned long v) {
+    for (int k = 0; k < 4; k++) table[at + k] = (unsigned char)(v >> (8 * k));
+  };
+  for (int c = 0; c < 256; c++) put32(4 * (size_t)c, 1028);
+  put32(1024, 0xFFFFFFFFul);
+  auto record = [&](const std::vector<unsigned char>& px) {
+    table.push_back((unsigned char)f.width);
+    for (int r = f.height - 1; r >= 0; r--) {  // bottom row first
+      for (int k = 0; k < rowSize; k++) {
+        unsigned v = 0;
+        for (int bit = 0; bit < 8; bit++) {
+          const int c = 8 * k + bit;
+          if (c < f.width && px[(size_t)r * f.width + c]) v |= 1u << bit;
+        }
+        table.push_back((unsigned char)v);
+      }
+    }
+  };
+  record(std::vector<unsigned char>((size_t)f.width * f.height, 0));  // the blank record
+  for (int code : codes) {
+    put32(4 * (size_t)code, table.size());
+    record(aChartGlyph(face, f, ulChartCharacter(code), size));
+  }
+  FT_Done_Face(face);
+  if ((int)table.size() != 1028 + block * (1 + (int)codes.size())) vFail(f.name + ": record size");
+
+  std::ostringstream out;
+  char buf[16];
+  out << "extern const unsigned char g_auc" << f.name << "[] = {";
+  for (size_t i = 0; i < table.size(); i++) {
+    std::snprintf(buf, sizeof buf, "%s0x%02X,", i % 16 == 0 ? "\n    " : " ", table[i]);
+    out << buf;
+  }
+  out << "};\nextern const unsigned int g_u" << f.name << "Bytes = " << table.size() << ";\n\n";
+  return out.str();
+}
+
+int nChartFonts(int argc, char** argv) {
+  std::string list, fontdir, output;
+  for (int i = 2; i + 1 < argc; i += 2) {
+    std::string opt = argv[i];
+    if (opt == "--list")
+      list = argv[i + 1];
+    else if (opt == "--fontdir")
+      fontdir = argv[i + 1];
+    else if (opt == "--output")
+      output = argv[i + 1];
+    else
+      vFail("unknown option " + opt);
+  }
+  if (list.empty() || fontdir.empty() || output.empty()) vFail("chart needs --list, --fontdir and --output");
+  if (FT_Init_FreeType(&s_library) != 0) vFail("cannot start FreeType");
+  std::ostringstream out;
+  out << "// Generated by tools/fontgen from chartfonts.txt: do not edit.\n\n";
+  for (const auto& row : aReadTable(list)) {
+    if (row.size() != 6) vFail(list + ": a line needs name, face, width, height, descender and set");
+    CHARTFONT f{row[0], row[1], row[5], nNumber(row[2], row[0]), nNumber(row[3], row[0]), nNumber(row[4], row[0])};
+    if (f.width < 2 || f.height < 2 || f.descender >= f.height - 1 || f.width > 16)
+      vFail(f.name + ": impossible cell");
+    out << sChartFontSource(f, fontdir);
+  }
+  FT_Done_FreeType(s_library);
+  vWriteFile(output, out.str());
+  return 0;
+}
+
 int nEmbed(int argc, char** argv) {
   std::string input, output;
   for (int i = 2; i + 1 < argc; i += 2) {
@@ -442,5 +619,8 @@ int nEmbed(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (argc >= 2 && std::string(argv[1]) == "fonts") return nFonts(argc, argv);
   if (argc >= 2 && std::string(argv[1]) == "embed") return nEmbed(argc, argv);
-  vFail("usage: fontgen fonts --list L --codepages C --fontdir D --output O | embed --input F --output O");
+  if (argc >= 2 && std::string(argv[1]) == "chart") return nChartFonts(argc, argv);
+  vFail(
+      "usage: fontgen fonts --list L --codepages C --fontdir D --output O | embed --input F --output O"
+      " | chart --list L --fontdir D --output O");
 }
