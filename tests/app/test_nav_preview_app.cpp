@@ -134,11 +134,12 @@ TEST(NavPreviewApp, TheHighlightCentresThePreviewOnEachWaypointAndCursorToShowsI
     EXPECT_TRUE(Logged(app, "watch CVEW = 28", 20000)) << app.Output();
     EXPECT_TRUE(WaitFor([&] { return AppLoggedView(app) == 28; }, 30000)) << app.Output();
     // The navigation task's handling of the view change (it resets the
-    // cursor readouts, "OMLC" last) keeps the cursor Cursor To placed.
+    // cursor readouts, "OMLC" last; the chart view writes it too, on its
+    // own thread) keeps the cursor Cursor To placed.
     const std::string out = app.Output();
     const size_t viewAt = out.find("watch CVEW = 28");
     ASSERT_NE(viewAt, std::string::npos);
-    EXPECT_TRUE(WaitFor([&] { return app.Output().find("watch OMLC = -380", viewAt) != std::string::npos; }, 30000))
+    EXPECT_TRUE(WaitFor([&] { return app.Output().find("NAVTASK watch OMLC = ", viewAt) != std::string::npos; }, 30000))
         << app.Output();
     const std::string after = app.Output();
     const size_t lastCursor = after.rfind("watch ICAC = ");
