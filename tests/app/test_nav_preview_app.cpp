@@ -116,7 +116,9 @@ TEST(NavPreviewApp, TheHighlightCentresThePreviewOnEachWaypointAndCursorToShowsI
     Picture p;
     for (int n = 0; n < 3; n++) {
       SCOPED_TRACE(kPlaces[n].name);
-      if (n > 0) ASSERT_TRUE(app.Tap(APP_KEY_DOWN));
+      if (n > 0) {
+        ASSERT_TRUE(app.Tap(APP_KEY_DOWN));
+      }
       EXPECT_TRUE(WaitFor([&] { return ShownPicture(app, &p) && MarkAtCentre(p) && InPanel(p, "Lat."); }, 20000))
           << app.Output();
       KeepPng(app, std::string("nav_preview_") + kPlaces[n].name + ".png");
