@@ -1,7 +1,9 @@
-// The manager's chart preview of a group of 3,000 waypoints: collecting the
-// ids through the group tree and choosing the zoom from their box, as the
-// navigation task does at every highlight move; beside it, in the same run,
-// std::minmax_element over the same 3,000 points (the bare box).
+// The manager's chart preview of the largest group the store holds (3,000
+// waypoints asked; about 2,760 fit beside the group records in the 3,000
+// slots they share): collecting the ids through the group tree and choosing
+// the zoom from their box, as the navigation task does at every highlight
+// move; beside it, in the same run, std::minmax_element over the same
+// points (the bare box).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "navdata/t_nav_group_data.h"
+#include "navdata/t_nav_place.h"
 #include "navdata/t_nav_store.h"
 #include "navdata/t_nav_waypoint.h"
 #include "navmanager/t_nav_group.h"
@@ -44,33 +47,30 @@ std::vector<POINT>& Points() {
       T_NAV_GROUP_DATA_bAddLink(parent, g);
       return g;
     };
-    // Waypoints in a subgroup of "Survey", as many as the store's shared
-    // slots hold beside the group records (about 1,490 of the 3,000 asked:
-    // the other half of the slots is the locked side's).
+    // Waypoints and group records share the store's 3,000 slots, and a
+    // group's waypoints are all of its side: the fullest group is a shared
+    // one with the share/lock separator off, each waypoint linked as it is
+    // added so its group bodies (one for 12 links) find their slots. It
+    // stops when the store is full: the 3,000 waypoints asked and the
+    // bodies linking them do not fit beside each other.
+    const BOOLEAN bOldSeparator = T_NAV_TWR_bDisableShareLockSeperator(TRUE);
     const U16 survey = group("Survey", root, FALSE);
-    for (int side = 0; side < 1; side++) {
-      const U16 g = group(side == 0 ? "Shared" : "Locked", survey, side == 1);
-      std::vector<U16> ids;
-      for (int i = 0; i < 1500 && v.size() < 3000; i++) {
-        WAYPOINT w{};
-        w.u8Status = WPT_STATUS_SAVED;
-        w.bWpNotShared = side == 1;
-        w.u32DateTime = 1000 + (U32)i;
-        const int k = side * 1500 + i;
-        w.pt = POINT{(k * 7919) % 60000 - 30000, (k * 104729) % 40000 + 6800000};
-        std::snprintf(w.sName, sizeof w.sName, "%c%04d", side == 0 ? 'S' : 'L', i);
-        const U16 id = T_NAV_nAddWaypoint(&w, TRUE);
-        if (id == NAV_NO_ITEM) break;
-        ids.push_back(id);
+    const U16 g = group("Shared", survey, FALSE);
+    for (int i = 0; i < 3000; i++) {
+      WAYPOINT w{};
+      w.u8Status = WPT_STATUS_SAVED;
+      w.u32DateTime = 1000 + (U32)i;
+      w.pt = POINT{(i * 7919) % 60000 - 30000, (i * 104729) % 40000 + 6800000};
+      std::snprintf(w.sName, sizeof w.sName, "S%04d", i);
+      const U16 id = T_NAV_nAddWaypoint(&w, TRUE);
+      if (id == NAV_NO_ITEM) break;
+      if (!T_NAV_GROUP_DATA_bAddLink(g, id)) {
+        T_NAV_bDeleteWaypoint(id, TRUE);
+        break;
       }
-      // A link refused (no slot left for a body) drops the rest of the side.
-      size_t linked = 0;
-      for (; linked < ids.size() && T_NAV_GROUP_DATA_bAddLink(g, ids[linked]); linked++) {
-        WAYPOINT w{};
-        T_NAV_vCopyWaypoint(ids[linked], &w);
-        v.push_back(w.pt);
-      }
+      v.push_back(w.pt);
     }
+    T_NAV_TWR_bDisableShareLockSeperator(bOldSeparator);
     s_u16ShowItemIDs[0] = survey;
     s_u16ShowItemIDs[1] = NAV_NO_ITEM;
     s_u16ShowItemsCount = 1;

@@ -33,6 +33,7 @@
 #include "graphics/g_color.h"
 #include "kernel/l_timer.h"
 #include "nav/t_nav_actions.h"
+#include "nav/t_nav_views.h"
 #include "navdata/t_nav_lookup.h"
 #include "storage/dd_sd.h"
 #include "storage/u_intflash.h"
@@ -192,9 +193,8 @@ void vDropImages(void) {
   L_MUTEX_Unlock(RES_CHART_IMAGES);
 }
 
-// The lake chart source selection and its folders are least forms until
-// the lake chart adaptor is built: with no live depth-map folder on either
-// card a switch only marks both panes updated.
+// A switch of the lake chart's folder or card: both panes have an image to
+// take up.
 void vMarkPanesUpdated(void) {
   s_stateMain.bBitmapUpdateAvailable = TRUE;
   s_stateLeft.bBitmapUpdateAvailable = TRUE;
@@ -350,8 +350,10 @@ void vBaseLayer(U32 v, BOOLEAN bRight) {
   U32& overlay = bRight ? s_u32OverlayLayeridxR : s_u32OverlayLayeridx;
   U32& sat = bRight ? s_u32SatelliteMapOptionR : s_u32SatelliteMapOption;
   U8& alpha = bRight ? s_u8DepthweaveUserDataAlphaR : s_u8DepthweaveUserDataAlpha;
+  char* pcBase = bRight ? sBase_DepthweavePathR : sBase_DepthweavePath;
   if (v == 37 || v == 38) {
     vDropImages();
+    T_CHART_vBaseLayerSwitch(2, pcBase, bRight);
     sat = v == 37 ? 1 : 2;
     overlay = 1;
     alpha = 255;
@@ -361,10 +363,10 @@ void vBaseLayer(U32 v, BOOLEAN bRight) {
     H_DATABASE_bFetchU32(fcid(bRight ? "CART" : "CALT"), &u32Alt, nullptr, nullptr);
     base = v;
     alpha = v == 1 ? 255 : u8Alpha(u32Alt);
+    T_CHART_vBaseLayerSwitch(v, pcBase, bRight);
     sat = 0;
     overlay = u32Overlay;
   }
-  vMarkPanesUpdated();
 }
 
 void vOverlayLayer(U32 v, BOOLEAN bRight) {
@@ -376,9 +378,21 @@ void vOverlayLayer(U32 v, BOOLEAN bRight) {
     sat = u32Base == 37 ? 1 : 2;
     return;
   }
-  (bRight ? s_u32OverlayLayeridxR : s_u32OverlayLayeridx) = v;
+  U32& overlay = bRight ? s_u32OverlayLayeridxR : s_u32OverlayLayeridx;
+  const U32 base = bRight ? s_u32BaseLayeridxR : s_u32BaseLayeridx;
+  char* pcBase = bRight ? sBase_DepthweavePathR : sBase_DepthweavePath;
+  char* pcOverlay = bRight ? sOverlay_DepthweavePathR : sOverlay_DepthweavePath;
+  overlay = v;
   sat = 0;
-  vMarkPanesUpdated();
+  T_CHART_vBaseLayerSwitch(base, pcBase, bRight);
+  T_CHART_vOverlaySwitch(base, overlay, pcBase, pcOverlay, bRight);
+}
+
+// Both slots hold cards and neither has live depth-map folders: the split
+// view's sides may show the two cards' lake charts.
+bool bDualCards(void) {
+  return s_abSlotInserted[0] && s_abSlotInserted[1] && s_au32DepthweaveTotalFolders[0] == 0 &&
+         s_au32DepthweaveTotalFolders[1] == 0;
 }
 
 bool bIsLayerItem(FOURCHARID id) {
@@ -470,11 +484,15 @@ void vNewData(const MESSAGE_NEW_DATA* p, BOOLEAN bInRender) {
       break;
     case FCID("CVAS"):
       s_ActiveSide = (S32)v;
+      if (U_VIEW_eCurrentView() == CHART_PLUS_CHART_VIEW_PRIORITY && bDualCards())
+        T_CHART_vSwitchDualMMC((SPLIT_WINDOW_TYPE)s_ActiveSide);
       break;
     case FCID("CACR"):
       s_RightCardSlotSelected = v;
       if (s_au32DepthweaveTotalFolders[0] != 0 || s_au32DepthweaveTotalFolders[1] != 0)
         H_DATABASE_bUpdateValueU32(FCID("CARB"), s_RightCardSlotSelected, P_NORMAL);
+      else if (U_VIEW_eCurrentView() == CHART_PLUS_CHART_VIEW_PRIORITY && bDualCards())
+        T_CHART_vSwitchDualMMC((SPLIT_WINDOW_TYPE)s_ActiveSide);
       vReload(TRUE);
       break;
     case FCID("CALT"):
@@ -753,6 +771,14 @@ void T_CHART_vImagePathForPane(BOOLEAN bLeftPane, char* pcPath, size_t uSize, U8
   }
 }
 
+void T_CHART_vLayerPathsForPane(BOOLEAN bLeftPane, char* pcBase, char* pcOverlay, U32* pu32Satellite) {
+  if (pcBase == nullptr || pcOverlay == nullptr || pu32Satellite == nullptr) return;
+  const bool bRight = U_VIEW_eCurrentView() == CHART_PLUS_CHART_VIEW_PRIORITY && !bLeftPane;
+  snprintf(pcBase, 8, "%.7s", bRight ? sBase_DepthweavePathR : sBase_DepthweavePath);
+  snprintf(pcOverlay, 8, "%.7s", bRight ? sOverlay_DepthweavePathR : sOverlay_DepthweavePath);
+  *pu32Satellite = bRight ? s_u32SatelliteMapOptionR : s_u32SatelliteMapOption;
+}
+
 // ---- What the navigation task asks ------------------------------------------
 
 void T_CHART_vResetDepthweaveDB(U32 u32Slot, BOOLEAN bExpress) {
@@ -770,6 +796,159 @@ void T_CHART_vResetDepthweaveDB(U32 u32Slot, BOOLEAN bExpress) {
 S32 T_CHART_nActiveTarnwrightDevice(void) { return s_nActiveTarnwrightDevice; }
 
 U32 T_CHART_vGetDepthweaveMask(U32 u32Slot) { return u32Slot < 2 ? s_au32DepthweaveTotalFolders[u32Slot] : 0; }
+
+// ---- Switching the lake instance between folders and cards ------------------------------
+
+namespace {
+
+// The path text of a slot's folder: the slot digit and the folder's id.
+void vFolderPath(U32 u32Slot, U32 u32Folder, char* pcPath) {
+  char id[4] = {0};
+  U_CHART_GENERIC_vGetFolderPathID(u32Folder, id);
+  snprintf(pcPath, 8, "%u%.2s", (unsigned)u32Slot, id);
+}
+
+void vSlotPath(U32 u32Slot, char* pcPath) { snprintf(pcPath, 8, "%u", (unsigned)u32Slot); }
+
+// A folder without a set would close the lake chart: it is left alone
+// (logged).
+void vSwitchFolder(U32 u32Slot, U32 u32Folder) {
+  if (u32Slot > 1 || u32Folder >= DEPTHWEAVE_FOLDER_COUNT) return;
+  if (!U_CHART_GENERIC_bIsChartCardValid(u32Slot, (DEPTHWEAVE_PATH_TYPE)u32Folder)) {
+    log_me("chart: no lake chart set in folder %u of card %u; the lake chart stays", (unsigned)u32Folder,
+           (unsigned)u32Slot);
+    return;
+  }
+  U_CHART_GENERIC_vChartCardOpen_TarnwrightDualMMCPath(u32Slot, (DEPTHWEAVE_PATH_TYPE)u32Folder, 1024, 768);
+}
+
+bool bIsLiveDepthMapFolder(U32 u32Folder) { return u32Folder >= DEPTHWEAVE_RQ && u32Folder <= DEPTHWEAVE_RQ3; }
+
+// The folder a path text names (DEPTHWEAVE_FOLDER_COUNT for none).
+U32 u32FolderOf(const char* pcPath) {
+  U32 slot = 0, folder = DEPTHWEAVE_FOLDER_COUNT;
+  if (pcPath == nullptr || pcPath[0] == 0) return DEPTHWEAVE_FOLDER_COUNT;
+  U_CHART_GENERIC_vGetDeviceAndFolderPath(pcPath, &slot, &folder);
+  return folder;
+}
+
+}  // namespace
+
+void T_CHART_vSwitchDualMMC(SPLIT_WINDOW_TYPE eSide) {
+  S32 slot = -1;
+  if (eSide == SPLIT_RIGHT_WINDOW || eSide == SPLIT_FULL_WINDOW) {
+    if (s_RightCardSlotSelected <= 1) slot = (S32)s_RightCardSlotSelected;
+  } else if (eSide == SPLIT_LEFT_WINDOW) {
+    if (s_ChartSelect == CHART_SELECT_AUTO || s_ChartSelect == CHART_SELECT_BOTTOMCHART)
+      slot = 0;
+    else if (s_ChartSelect == CHART_SELECT_TOPCHART)
+      slot = 1;
+  }
+  if (slot >= 0) {
+    log_me("chart: lake chart of the active side %d on card %d", (int)eSide, (int)slot);
+    vSwitchFolder((U32)slot, DEPTHWEAVE_BASE);
+  }
+  T_NAV_vRegisterLakeList();
+}
+
+void T_CHART_vBaseLayerSwitch(U32 u32BaseLayer, char* pcPath, BOOLEAN bRight) {
+  U32 u32Slot = 1;
+  U32 u32Choice = 0;
+  if (bRight && H_DATABASE_bFetchU32(FCID("CACR"), &u32Choice, nullptr, nullptr) && u32Choice == 1 &&
+      s_abSlotInserted[1])
+    u32Slot = 1;
+  else if (!bRight && s_ChartSelect == CHART_SELECT_TOPCHART)
+    u32Slot = 1;
+  else
+    u32Slot = s_au32DepthweaveTotalFolders[0] != 0 ? 0 : 1;
+  if (s_au32DepthweaveTotalFolders[u32Slot] != 0 && pcPath != nullptr) {
+    if (u32BaseLayer >= 1) {
+      vSwitchFolder(u32Slot, u32BaseLayer - 1);
+      vFolderPath(u32Slot, u32BaseLayer - 1, pcPath);
+    } else {
+      const U32 other = 1 - u32Slot;
+      const U32 base = bLakeBase(other) ? other : u32Slot;
+      vSwitchFolder(base, DEPTHWEAVE_BASE);
+      vSlotPath(base, pcPath);
+    }
+  }
+  vMarkPanesUpdated();
+}
+
+void T_CHART_vOverlaySwitch(U32 u32BaseLayer, U32 u32OverlayLayer, char* pcBasePath, char* pcOverlayPath,
+                            BOOLEAN bRight) {
+  U32 u32Choice = 0;
+  H_DATABASE_bFetchU32(FCID(bRight ? "CACR" : "SCSL"), &u32Choice, nullptr, nullptr);
+  const bool bSkip0 = bRight ? u32Choice == 1 : u32Choice == (U32)CHART_SELECT_TOPCHART;
+  S32 device = -1;
+  if (!bSkip0 && s_au32DepthweaveTotalFolders[0] != 0)
+    device = 0;
+  else if (s_au32DepthweaveTotalFolders[1] != 0)
+    device = 1;
+  if (device >= 0 && pcBasePath != nullptr && pcOverlayPath != nullptr) {
+    const U32 d = (U32)device;
+    if (u32OverlayLayer != 0) {
+      vSwitchFolder(d, u32OverlayLayer);
+      vFolderPath(d, u32OverlayLayer, pcOverlayPath);
+    } else if (u32BaseLayer != 0) {
+      vSwitchFolder(d, u32BaseLayer - 1);
+      vFolderPath(d, u32BaseLayer - 1, pcBasePath);
+      memset(pcOverlayPath, 0, 8);
+    } else {
+      const U32 other = 1 - d;
+      const U32 base = bLakeBase(other) ? other : d;
+      vSwitchFolder(base, DEPTHWEAVE_BASE);
+      vSlotPath(base, pcBasePath);
+      memset(pcOverlayPath, 0, 8);
+    }
+  }
+  vMarkPanesUpdated();
+}
+
+U32 T_CHART_vPrioritizeFTCPaths(const char* pcBase, const char* pcOverlay, char* pcFirst, char* pcSecond,
+                                BOOLEAN bRight) {
+  if (pcFirst == nullptr || pcSecond == nullptr) return 0;
+  const char* base = pcBase != nullptr ? pcBase : "";
+  const char* overlay = pcOverlay != nullptr ? pcOverlay : "";
+  snprintf(pcFirst, 8, "%.7s", base);
+  snprintf(pcSecond, 8, "%.7s", overlay);
+  if (bIsLiveDepthMapFolder(u32FolderOf(base))) return 1;
+  const U32 sat = bRight ? s_u32SatelliteMapOptionR : s_u32SatelliteMapOption;
+  bool bSwapped = false;
+  if (bIsLiveDepthMapFolder(u32FolderOf(overlay)) || sat == 1 || sat == 2) {
+    snprintf(pcFirst, 8, "%.7s", overlay);
+    snprintf(pcSecond, 8, "%.7s", base);
+    bSwapped = true;
+    log_me("chart: contour following tries the overlay \"%.7s\" before the base \"%.7s\"", overlay, base);
+  }
+  const bool bBareSlot = base[0] == 0 || base[1] == 0;
+  if (bBareSlot) return bSwapped ? 2 : 1;
+  return bSwapped ? 1 : 0;
+}
+
+U32 T_CHART_nGetFTCPaths(char* pcFirst, char* pcSecond) {
+  if (pcFirst == nullptr || pcSecond == nullptr) return 0;
+  memset(pcSecond, 0, 8);
+  if (s_au32DepthweaveTotalFolders[0] == 0 && s_au32DepthweaveTotalFolders[1] == 0) {
+    U_CHART_GENERIC_vGetCurrentPathName(pcFirst);
+    pcFirst[7] = 0;
+    return 1;
+  }
+  const bool bRight = U_VIEW_eCurrentView() == CHART_PLUS_CHART_VIEW_PRIORITY && s_ActiveSide == SPLIT_RIGHT_WINDOW;
+  return bRight ? T_CHART_vPrioritizeFTCPaths(sBase_DepthweavePathR, sOverlay_DepthweavePathR, pcFirst, pcSecond, TRUE)
+                : T_CHART_vPrioritizeFTCPaths(sBase_DepthweavePath, sOverlay_DepthweavePath, pcFirst, pcSecond, FALSE);
+}
+
+void T_CHART_vSetGlidraPath(const char* pcPath) {
+  if (pcPath == nullptr) return;
+  char current[8] = {0};
+  U_CHART_GENERIC_vGetCurrentPathName(current);
+  if (strncmp(current, pcPath, 7) == 0) return;
+  U32 slot = 0, folder = 0;
+  U_CHART_GENERIC_vGetDeviceAndFolderPath(pcPath, &slot, &folder);
+  if (slot > 1) return;
+  vSwitchFolder(slot, folder);
+}
 
 void T_CHART_vReRenderAll(void) {
   s_stateMain.bInvalidateSavedBitmap = TRUE;

@@ -53,8 +53,6 @@ BOOLEAN T_CHART_bTakeAbortRequest(void);
 #include "graphics/u_view.h"
 
 // ---- What the navigation task asks of the chart task ----------------------
-// Least forms: a declutter with nothing to declutter, and no Depthweave
-// folders.
 
 // Draw routine of a 2D chart pane (view task): chart/t_chart_view.h.
 void T_CHART_vDrawChartView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindowSpec);
@@ -68,6 +66,33 @@ U32 T_CHART_vGetDepthweaveMask(U32 u32Card);
 void T_CHART_vResetDepthweaveDB(U32 u32Slot, BOOLEAN bExpress);
 // The slot of the active lake chart set, -1 for none.
 S32 T_CHART_nActiveTarnwrightDevice(void);
+// The side of the chart + chart view that became active shows its card's
+// lake chart: the right (or full) window the card of "CACR", the left one
+// that of the chart source ("SCSL" auto or left card: slot 0, right card:
+// slot 1); the lake list is registered again.
+void T_CHART_vSwitchDualMMC(SPLIT_WINDOW_TYPE eSide);
+// Points the lake instance at base layer u32BaseLayer of the card with live
+// depth-map folders (0: the base chart, of the other card when it holds
+// one; k: folder k - 1) and sets the pane's base path text; both panes are
+// marked updated.
+void T_CHART_vBaseLayerSwitch(U32 u32BaseLayer, char* pcPath, BOOLEAN bRight);
+// Points the lake instance at the overlay layer's folder (or the base
+// layer's, or a base chart, without an overlay) and records the path texts.
+void T_CHART_vOverlaySwitch(U32 u32BaseLayer, U32 u32OverlayLayer, char* pcBasePath, char* pcOverlayPath,
+                            BOOLEAN bRight);
+// Contour following: the lake folders to trace contours in, in the order
+// to try them, 8 bytes each, and how many. Without depth-map folders on
+// either card: the open folder, 1. Otherwise the shown pane's base and
+// overlay, prioritised: a base in a live depth-map folder ("RQ/".."RQ3/")
+// alone (1); an overlay in one, or a satellite layer, first (swapped); then
+// 2 when swapped over a bare-slot base, 1 for a bare-slot base or when
+// swapped, else 0.
+U32 T_CHART_nGetFTCPaths(char* pcFirst, char* pcSecond);
+U32 T_CHART_vPrioritizeFTCPaths(const char* pcBase, const char* pcOverlay, char* pcFirst, char* pcSecond,
+                                BOOLEAN bRight);
+// Points the lake instance at the folder of a path text unless it is the
+// open one.
+void T_CHART_vSetGlidraPath(const char* pcPath);
 // The chart task's chart-selection item, registered on the caller's thread.
 void T_CHART_vCallRegisterChartSelectMenuItem(void);
 // Marks both panes' saved bitmaps invalid and asks the chart task to drop
@@ -108,5 +133,8 @@ void T_CHART_vSetChartsAvailable(BOOLEAN bAvailable);
 // "base overlay O" with an overlay shown at a non-zero alpha; with no such
 // folders the empty path and transparency 0.
 void T_CHART_vImagePathForPane(BOOLEAN bLeftPane, char* pcPath, size_t uSize, U8* pu8Transparency);
+// The pane's lake layers as above: the base and overlay path texts (8
+// bytes each) and the satellite option.
+void T_CHART_vLayerPathsForPane(BOOLEAN bLeftPane, char* pcBase, char* pcOverlay, U32* pu32Satellite);
 // The colour of a chart pane with nothing charted on it.
 constexpr COLOR T_CHART_colorWater = G_COLOR_colorFromRGB888(0x9c, 0xc8, 0xe8);

@@ -157,10 +157,11 @@ struct Pane {
   S32 nRotation;
 };
 
-// Steps 7 to 11 of a pass: the render of the taken image with the map
-// chosen into its context. TRUE when the pane was finished.
-bool bRenderImage(CHART_IMAGE* pImage, NAV_VIEW_INFO* pNVI, const Pane& pane, S32 nChartScale, S32 nSuitability,
-                  const char* pcPath, U8 u8Transparency) {
+// Steps 7 and 8 of a pass: the scale and centre of the taken image, with
+// the map chosen into its context, and its fields. FALSE for a map without
+// height.
+bool bSetImageFields(CHART_IMAGE* pImage, NAV_VIEW_INFO* pNVI, const Pane& pane, S32 nChartScale, S32 nSuitability,
+                     const char* pcPath, U8 u8Transparency) {
   MAPCONTEXT2& m = pImage->MapContext;
   const S64 h = (S64)m.sMapHeader.slTopInMercatorMeters - m.sMapHeader.slBottomInMercatorMeters;
   if (h <= 0) return false;
@@ -193,6 +194,18 @@ bool bRenderImage(CHART_IMAGE* pImage, NAV_VIEW_INFO* pNVI, const Pane& pane, S3
   pImage->DepthweaveTransparency = u8Transparency;
   pImage->Chart_Type = pane.type;
   L_MUTEX_Unlock(RES_CHART_IMAGES);
+  return true;
+}
+
+// Steps 7 to 11 of a pass: the render of the taken image with the map
+// chosen into its context. TRUE when the pane was finished.
+bool bRenderImage(CHART_IMAGE* pImage, NAV_VIEW_INFO* pNVI, const Pane& pane, S32 nChartScale, S32 nSuitability,
+                  const char* pcPath, U8 u8Transparency) {
+  if (!bSetImageFields(pImage, pNVI, pane, nChartScale, nSuitability, pcPath, u8Transparency)) {
+    s_bDetailedRenderingInProgress = FALSE;
+    return false;
+  }
+  MAPCONTEXT2& m = pImage->MapContext;
   s_pChartImage = pImage;
   s_pNVI = pNVI;
   RESOURCECONTEXT2* r = nullptr;
@@ -235,6 +248,114 @@ void vCopyPixels(CHART_IMAGE* pOut, const CHART_IMAGE* pOverlay, const CHART_IMA
   T_CHART_vCompositePixels(reinterpret_cast<const U16*>(pOverlay->pBitmap->pBuffer),
                            reinterpret_cast<const U16*>(pBase->pBitmap->pBuffer),
                            reinterpret_cast<U16*>(pOut->pBitmap->pBuffer), (U32)(W * H), u32Alpha);
+}
+
+// The pane's lake layers and the wanted composite of them.
+struct Layers {
+  const char* pcComposite;
+  U8 u8Alpha;
+  char acBase[8], acOverlay[8];
+  U32 u32Satellite;
+};
+
+// Points the lake instance at the folder of a path text unless it is open
+// or holds no set.
+void vOpenLakeFolder(const char* pcPath) {
+  char current[8] = {0};
+  U_CHART_GENERIC_vGetCurrentPathName(current);
+  if (strncmp(current, pcPath, 7) == 0) return;
+  U32 slot = 0, folder = 0;
+  U_CHART_GENERIC_vGetDeviceAndFolderPath(pcPath, &slot, &folder);
+  // A folder without a set would close the lake chart: it is left alone.
+  if (slot > 1 || folder >= DEPTHWEAVE_FOLDER_COUNT ||
+      !U_CHART_GENERIC_bIsChartCardValid(slot, (DEPTHWEAVE_PATH_TYPE)folder))
+    return;
+  U_CHART_GENERIC_vChartCardOpen_TarnwrightDualMMCPath(slot, (DEPTHWEAVE_PATH_TYPE)folder, W, H);
+}
+
+CHART_IMAGE* pLookUp(const Pane& pane, S32 nChartScale, const char* pcPath, U8 u8Transparency, BOOLEAN* pbCovered) {
+  POINT px, centre = pane.ptOffsetCentre;
+  BOOLEAN bCovered = FALSE;
+  CHART_IMAGE* p = T_CHART_pGetChartImage(&centre, pane.nRotation, nChartScale, &px, &bCovered,
+                                          pane.bHasOffset, pcPath, u8Transparency, pane.type);
+  if (pbCovered != nullptr) *pbCovered = bCovered;
+  return p;
+}
+
+enum class PassEnd { Next, Finished, Stopped };
+
+// One pass of the two-pass mode: the base and the overlay are lake-chart
+// folders, each drawn into an image of its own (the overlay with its land
+// in the key colour) and looked up by its own path id; the composite is
+// their blend at the overlay's alpha. A pass draws at most one of them, so
+// a composite with none of its parts cached is made in three passes.
+PassEnd eCompositePass(CHART_IMAGE* pImage, S32 pass, const Pane& pane, S32 nChartScale, const Layers& l,
+                       S32 nOverzoom, bool* pbRedrawParts) {
+  S32 nSuitability = 0;
+  BOOLEAN bMapCovers = FALSE;
+  POINT centre = pane.ptOffsetCentre;
+  auto choose = [&] {
+    return T_CHART_eChooseView(CHART_FILETYPE_NV2, nChartScale, &centre, &pImage->MapContext,
+                               &s_NVI.ptCenterRel, nOverzoom, &nSuitability, &bMapCovers) == ERR_SUCCESS &&
+           pImage->MapContext.sMapView.sRightTopInMM.y != pImage->MapContext.sMapView.sLeftBottomInMM.y;
+  };
+  if (pass == 1) {
+    BOOLEAN bCovered = FALSE;
+    CHART_IMAGE* pComposite = pLookUp(pane, nChartScale, l.pcComposite, l.u8Alpha, &bCovered);
+    if (pComposite != nullptr) {
+      if (!choose() || T_CHART_bIsChartImageSuitable(pComposite, bCovered, bMapCovers, pane.nRotation, nSuitability)) {
+        T_CHART_vReturnUnusedChartImage(pImage);
+        return PassEnd::Finished;
+      }
+      *pbRedrawParts = true;
+    }
+  }
+  CHART_IMAGE* pOverlay = pLookUp(pane, nChartScale, l.acOverlay, l.u8Alpha, nullptr);
+  CHART_IMAGE* pBase = pLookUp(pane, nChartScale, l.acBase, 0, nullptr);
+  if (*pbRedrawParts) {
+    // The composite no longer fits: its parts are drawn anew, never
+    // found again.
+    *pbRedrawParts = false;
+    L_MUTEX_LockWait(RES_CHART_IMAGES);
+    for (CHART_IMAGE* p : {pOverlay, pBase})
+      if (p != nullptr) snprintf(p->PathID, sizeof p->PathID, "%s", "INVALID");
+    L_MUTEX_Unlock(RES_CHART_IMAGES);
+    T_CHART_vReturnUnusedChartImage(pImage);
+    return PassEnd::Next;
+  }
+  if (pOverlay != nullptr && pBase != nullptr) {
+    if (!choose() || !bSetImageFields(pImage, &s_NVI, pane, nChartScale, nSuitability, l.pcComposite, l.u8Alpha)) {
+      T_CHART_vReturnUnusedChartImage(pImage);
+      return PassEnd::Next;
+    }
+    vCopyPixels(pImage, pOverlay, pBase, l.u8Alpha);
+    L_MUTEX_LockWait(RES_CHART_IMAGES);
+    pImage->bRenderComplete = TRUE;
+    pImage->nChartScale = nChartScale;
+    L_MUTEX_Unlock(RES_CHART_IMAGES);
+    T_CHART_vImageChanged(pImage);
+    log_me("chart: pane %d composite \"%s\" of \"%s\" over \"%s\" at alpha %d", (int)pane.type, l.pcComposite,
+           l.acOverlay, l.acBase, (int)l.u8Alpha);
+    return pLookUp(pane, nChartScale, l.pcComposite, l.u8Alpha, nullptr) != nullptr ? PassEnd::Finished
+                                                                                    : PassEnd::Next;
+  }
+  // A part is missing: the base when only it is, else the overlay.
+  const bool bBase = pOverlay != nullptr && pBase == nullptr;
+  L_MUTEX_LockWait(RES_TARQ_VDIMAGE);
+  s_bDetailedRenderingInProgress = TRUE;
+  SetOverlayInProgressTG(bBase ? FALSE : TRUE);
+  if (bBase) ClSetLayerType(l.u32Satellite);
+  vOpenLakeFolder(bBase ? l.acBase : l.acOverlay);
+  L_MUTEX_Unlock(RES_TARQ_VDIMAGE);
+  if (!choose()) {
+    s_bDetailedRenderingInProgress = FALSE;
+    T_CHART_vReturnUnusedChartImage(pImage);
+    return PassEnd::Next;
+  }
+  if (!bRenderImage(pImage, &s_NVI, pane, nChartScale, nSuitability, bBase ? l.acBase : l.acOverlay,
+                    bBase ? 0 : l.u8Alpha))
+    return PassEnd::Stopped;
+  return PassEnd::Next;
 }
 
 }  // namespace
@@ -336,7 +457,13 @@ BOOLEAN bBackgroundRender(S32 nChartScale, U8 eChartType) {
   char path[24];
   U8 u8Transparency = 0;
   T_CHART_vImagePathForPane(eChartType == CHART_TYPE_LEFT, path, sizeof path, &u8Transparency);
+  Layers layers{path, u8Transparency, {0}, {0}, 0};
+  T_CHART_vLayerPathsForPane(eChartType == CHART_TYPE_LEFT, layers.acBase, layers.acOverlay, &layers.u32Satellite);
+  SetOverlayInProgressTG(FALSE);
+  ClSetLayerType(layers.u32Satellite);
   const bool bTwoPass = u8Transparency != 0;
+  const bool bFolders = T_CHART_vGetDepthweaveMask(0) != 0 || T_CHART_vGetDepthweaveMask(1) != 0;
+  bool bRedrawParts = false;
   const S32 nOverzoom = U_CHART_GENERIC_bIsChartCardOpen() ? 24 : 6;
   s_NVI = NAV_VIEW_INFO{};
   s_NVI.ptBoatMM = {lon, lat};
@@ -353,26 +480,19 @@ BOOLEAN bBackgroundRender(S32 nChartScale, U8 eChartType) {
     vPrepareImage(pImage, &s_NVI);
     S32 nSuitability = 0;
     BOOLEAN bMapCovers = FALSE;
-    POINT rel = {0, 0};
     if (bTwoPass) {
-      // The composite of the base and overlay lake-chart renders.
-      BOOLEAN bCovered = FALSE;
-      POINT px;
-      CHART_IMAGE* pComposite = T_CHART_pGetChartImage(&pane.ptOffsetCentre, pane.nRotation, nChartScale, &px,
-                                                       &bCovered, pane.bHasOffset, path, u8Transparency, pane.type);
-      if (pass == 1 && pComposite != nullptr) {
-        if (T_CHART_eChooseView(CHART_FILETYPE_NV2, nChartScale, &pane.ptOffsetCentre, &pImage->MapContext, &rel,
-                                nOverzoom, &nSuitability, &bMapCovers) != ERR_SUCCESS ||
-            T_CHART_bIsChartImageSuitable(pComposite, bCovered, bMapCovers, pane.nRotation, nSuitability)) {
-          T_CHART_vReturnUnusedChartImage(pImage);
-          return TRUE;
-        }
+      const PassEnd e = eCompositePass(pImage, pass, pane, nChartScale, layers, nOverzoom, &bRedrawParts);
+      if (e == PassEnd::Stopped) return FALSE;
+      if (e == PassEnd::Finished) {
+        vMarkUpdated();
+        return TRUE;
       }
-      // Components are looked up by their own path ids; with none of
-      // them drawn the render below draws them one per pass.
-      T_CHART_vReturnUnusedChartImage(pImage);
-      (void)vCopyPixels;
       continue;
+    }
+    // The lake folder of the pane's base layer.
+    if (bFolders && layers.acBase[0] != 0) {
+      L_MUTEX_Hold hold(RES_TARQ_VDIMAGE);
+      vOpenLakeFolder(layers.acBase);
     }
     BOOLEAN bExistingCovers = FALSE;
     POINT px;

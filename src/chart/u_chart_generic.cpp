@@ -25,7 +25,7 @@
 #include "chart/t_chart_image.h"
 #include "common/datadict.h"
 #include "common/ui_text.h"
-#include "graphics/g_pixel.h"
+#include "graphics/g_pixel_access.h"
 #include "graphics/u_view.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
@@ -560,10 +560,17 @@ void U_CHART_GENERIC_vPaletteToView(const ClPalette* pPalette, const U8* pu8Indi
     const ClColor& k = pPalette->colors[i];
     table[i] = (COLOR)(((k.red >> 3) << 11) | ((k.green >> 2) << 5) | (k.blue >> 3));
   }
+  // The pixels G_PIXEL_vPut would write (inside the clip), a row at a
+  // time: the clip's columns of a row are one run in the buffer.
   const S32 W = pBitmap->pixels_wide, H = pBitmap->pixels_high;
-  for (S32 y = 0; y < H; y++) {
+  const S32 x0 = std::max<S32>(0, pBitmap->s32ClipLeft), x1 = std::min<S32>(W - 1, pBitmap->s32ClipRight);
+  const S32 y0 = std::max<S32>(0, pBitmap->s32ClipBottom), y1 = std::min<S32>(H - 1, pBitmap->s32ClipTop);
+  if (x0 > x1) return;
+  U16* pixels = g_raster::pu16Pixels(pBitmap);
+  for (S32 y = y0; y <= y1; y++) {
     const U8* row = pu8Indices + (size_t)y * W;
-    for (S32 x = 0; x < W; x++) G_PIXEL_vPut(pBitmap, x, y, table[row[x]]);
+    U16* out = pixels + g_raster::nIndex(pBitmap, 0, y);
+    for (S32 x = x0; x <= x1; x++) out[x] = table[row[x]];
   }
 }
 

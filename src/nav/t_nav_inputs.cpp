@@ -356,6 +356,7 @@ U32 T_NAV_u32LocalPingMask(void) { return s_u32LocalPingMask; }
 U32 T_NAV_u32NetworkPingMask(void) { return s_u32NetworkPingMask; }
 BOOLEAN T_NAV_bHeadingLine(void) { return s_bHeadingLine; }
 void T_NAV_vSetOpenPilotBook(BOOLEAN bOpen) { s_bOpenPilotBook = bOpen; }
+void T_NAV_vKeepCursorOverViewChange(BOOLEAN bKeep) { s_bOpenPilotBook = bKeep; }
 
 void T_NAV_vResetInputs(void) {
   s_u32LocalPingMask = s_u32NetworkPingMask = 0;

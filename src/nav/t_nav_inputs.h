@@ -44,6 +44,10 @@ U32 T_NAV_u32NetworkPingMask(void);
 BOOLEAN T_NAV_bHeadingLine(void);
 // A pilot-book page is being opened: the next view change keeps the cursor.
 void T_NAV_vSetOpenPilotBook(BOOLEAN bOpen);
+// The same for an action that placed the cursor and then brings up the
+// chart view (the manager's Cursor To): the view change it writes keeps
+// the cursor where the action put it.
+void T_NAV_vKeepCursorOverViewChange(BOOLEAN bKeep);
 // The inputs' state back to its load values (the task's start and tests).
 void T_NAV_vResetInputs(void);
 // The last saved route's and the travelled route's express items were

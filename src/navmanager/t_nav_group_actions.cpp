@@ -15,6 +15,7 @@
 #include "nav/t_nav.h"
 #include "nav/t_nav_alarm.h"
 #include "nav/t_nav_cursor.h"
+#include "nav/t_nav_inputs.h"
 #include "nav/t_nav_start.h"
 #include "nav/t_nav_target.h"
 #include "navdata/t_nav_data.h"
@@ -49,11 +50,16 @@ void vCloseWindow() {
   if (s_InputState != STATE_SLEEP) T_NAV_GROUP_vExitMainWindow();
 }
 
-// The chart view brought up, unless it already shows.
-void vShowChartView() {
+// The chart view brought up, unless it already shows. bKeepCursor: the
+// action placed the cursor, which the view change must not take away (the
+// navigation task drops the cursor on every view change it is not told of).
+void vShowChartView(bool bKeepCursor) {
   S32 s32View = 0;
-  if (H_DATABASE_bFetchS32(FCID("CVEW"), &s32View, nullptr, nullptr) && s32View != CHART_VIEW_PRIORITY)
-    H_DATABASE_bUpdateValueS32(FCID("CVEW"), CHART_VIEW_PRIORITY, 2);
+  if (!H_DATABASE_bFetchS32(FCID("CVEW"), &s32View, nullptr, nullptr) || s32View == CHART_VIEW_PRIORITY) return;
+  if (bKeepCursor) T_NAV_vKeepCursorOverViewChange(TRUE);
+  // A write that did not stick brings no view change to keep it over.
+  if (H_DATABASE_bUpdateValueS32(FCID("CVEW"), CHART_VIEW_PRIORITY, 2) && bKeepCursor)
+    T_NAV_vKeepCursorOverViewChange(FALSE);
 }
 
 // A waypoint action: the engine's call with the id, then the window closes.
@@ -63,7 +69,7 @@ void vOnWaypoint(bool bChartView) {
   if (!T_NAV_GROUP_bIsWaypoint(id)) return;
   Action(id);
   vCloseWindow();
-  if (bChartView) vShowChartView();
+  if (bChartView) vShowChartView(true);
 }
 
 void vCursorTo(U16 id) { T_NAV_vCursorToWaypoint(id); }
@@ -85,7 +91,7 @@ void vFollowTrekla(BOOLEAN bToStart) {
   if (!T_NAV_GROUP_bIsTrekla(id)) return;
   U_GLIDRA_vFollowTrekla(id & 0x003F, bToStart);
   vCloseWindow();
-  vShowChartView();
+  vShowChartView(false);
 }
 
 // ---- Item menus of browsing ------------------------------------------------------------

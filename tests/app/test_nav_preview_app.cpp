@@ -2,7 +2,8 @@
 // card chart and three waypoints on it, moving the highlight centres the
 // preview on each (the waypoint's mark at the preview's centre pixel, the
 // info panel's rows beside it); "Cursor To" from the waypoint's menu closes
-// the window, places the cursor on the waypoint and shows the chart view.
+// the window, places the cursor on the waypoint and shows the chart view
+// with the cursor still active.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -82,7 +83,7 @@ TEST(NavPreviewApp, TheHighlightCentresThePreviewOnEachWaypointAndCursorToShowsI
   AppInstallSimulationFile(base);
   WriteWaypoints(base);
   {
-    setenv("PELVAR_WATCH", "ICLN,ICLT,CVEW,ICAC", 1);
+    setenv("PELVAR_WATCH", "ICLN,ICLT,CVEW,ICAC,OMLC", 1);
     AppProcess app(base, "fake_transducer nodisclaimer");
     unsetenv("PELVAR_WATCH");
     ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
@@ -115,7 +116,9 @@ TEST(NavPreviewApp, TheHighlightCentresThePreviewOnEachWaypointAndCursorToShowsI
     Picture p;
     for (int n = 0; n < 3; n++) {
       SCOPED_TRACE(kPlaces[n].name);
-      if (n > 0) ASSERT_TRUE(app.Tap(APP_KEY_DOWN));
+      if (n > 0) {
+        ASSERT_TRUE(app.Tap(APP_KEY_DOWN));
+      }
       EXPECT_TRUE(WaitFor([&] { return ShownPicture(app, &p) && MarkAtCentre(p) && InPanel(p, "Lat."); }, 20000))
           << app.Output();
       KeepPng(app, std::string("nav_preview_") + kPlaces[n].name + ".png");
@@ -132,6 +135,20 @@ TEST(NavPreviewApp, TheHighlightCentresThePreviewOnEachWaypointAndCursorToShowsI
     EXPECT_TRUE(Logged(app, "watch ICLT = " + std::to_string(kPlaces[2].y), 20000)) << app.Output();
     EXPECT_TRUE(Logged(app, "watch CVEW = 28", 20000)) << app.Output();
     EXPECT_TRUE(WaitFor([&] { return AppLoggedView(app) == 28; }, 30000)) << app.Output();
+    // The navigation task's handling of the view change (it resets the
+    // cursor readouts, "OMLC" last; the chart view writes it too, on its
+    // own thread) keeps the cursor Cursor To placed.
+    const std::string out = app.Output();
+    const size_t viewAt = out.find("watch CVEW = 28");
+    ASSERT_NE(viewAt, std::string::npos);
+    EXPECT_TRUE(WaitFor([&] { return app.Output().find("NAVTASK watch OMLC = ", viewAt) != std::string::npos; }, 30000))
+        << app.Output();
+    const std::string after = app.Output();
+    const size_t lastCursor = after.rfind("watch ICAC = ");
+    ASSERT_NE(lastCursor, std::string::npos) << after;
+    EXPECT_EQ(after.compare(lastCursor, 19, "watch ICAC = 1 vali"), 0)
+        << "the view change took the cursor away\n"
+        << after.substr(viewAt);
     KeepPng(app, "nav_preview_cursor_to.png");
     app.Stop();
     EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);

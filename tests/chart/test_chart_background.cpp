@@ -3,7 +3,9 @@
 // a lookup afterwards; a setting changed during a render ends it with
 // 0x8100 at the next layer; an unanswered pause gives up after 5 s; a card
 // taken out under the render ends it through the recovery point with the
-// chart cache's resource free; scale 7 draws nothing.
+// chart cache's resource free; scale 7 draws nothing; a lake chart's
+// depth-map overlay over its base chart is drawn in three passes into a
+// composite.
 #include <gtest/gtest.h>
 
 #include <setjmp.h>
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "chart/t_chart.h"
@@ -21,7 +24,10 @@
 #include "chart/t_chart_layercb.h"
 #include "chart/t_chart_setup.h"
 #include "chart/u_chart_cache.h"
+#include "chart/u_chart_generic.h"
 #include "chartgen/chartgen_card.h"
+#include "nav/nv_mercator.h"
+#include "lakegen/lakegen_card.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_mutex.h"
@@ -276,4 +282,102 @@ TEST_F(BackgroundRender, TheFastRenderDrawsTheCoastlineOutline) {
   EXPECT_GT(lines, 200u);
   EXPECT_LT(lines, 20000u);
   EXPECT_EQ(other, 0u);
+}
+
+namespace {
+
+void HandleMail() { T_CHART_vHandleMail(FALSE); }
+
+FOURCHARID fcidOf(const char* s) {
+  return (U32)(U8)s[0] | ((U32)(U8)s[1] << 8) | ((U32)(U8)s[2] << 16) | ((U32)(U8)s[3] << 24);
+}
+
+// The lake's middle in Mercator metres.
+POINT LakeMiddle() {
+  const POSITION pos{lakegen::CENTRE_LAT, lakegen::CENTRE_LON};
+  POINT mm{};
+  nv_DegrToMeter(&pos, &mm);
+  return mm;
+}
+
+// The image of a path text and transparency at the lake's middle, scale 17.
+CHART_IMAGE* LookupPath(const char* path, U8 transparency) {
+  POINT centre = LakeMiddle(), rel{};
+  BOOLEAN covered = FALSE;
+  return T_CHART_pGetChartImage(&centre, 0, 17, &rel, &covered, FALSE, path, transparency, CHART_TYPE_MAIN);
+}
+
+}  // namespace
+
+// The generator's lake card in slot 1 (inside the chart card's outer map in
+// slot 0), the boat at the lake's middle: its lake as the base chart and again in the depth-map folder
+// "RQ1/" as the overlay, "CALT" 50: one render call draws
+// the overlay, the base and their composite, each found by its path id;
+// where the overlay's land lies (the key colour) the composite shows the
+// base, elsewhere the blend at alpha 127.
+TEST_F(BackgroundRender, ADepthMapOverlayOverTheLakeChartIsDrawnAsAComposite) {
+  std::string error;
+  for (const char* folder : {"", "RQ1/"}) {
+    lakegen::Set set;
+    set.folder = folder;
+    ASSERT_TRUE(lakegen::WriteSet(m_dir + "/board/mnt/mmc1", set, &error)) << error;
+  }
+  // The chart card in slot 0 goes out and in again, then the lake card
+  // comes into slot 1.
+  for (const char* id : {"CSD0", "CSD1"})
+    H_DATABASE_bRegisterForDataWithConditions(fcidOf(id), M_CHART, TRUE, FALSE, FALSE);
+  for (const auto& [id, v] : {std::pair<const char*, U32>{"CSD0", 0}, {"CSD0", 1}, {"CSD1", 1}}) {
+    H_DATABASE_bUpdateEverythingU32(fcidOf(id), v, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+    ASSERT_TRUE(RunOnWorker(HandleMail));
+  }
+  ASSERT_EQ(T_CHART_vGetDepthweaveMask(1), 2u);
+  ASSERT_TRUE(U_CHART_GENERIC_bIsChartCardOpen());
+  // Base layer 0 (the base chart), overlay layer 3 ("RQ1/"), "CALT" 50.
+  auto put = [](const char(&id)[5], U32 v) {
+    H_DATABASE_bUpdateEverythingU32(FCID(id), v, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+    return RunOnWorker(HandleMail);
+  };
+  ASSERT_TRUE(put("CALT", 49) && put("CALT", 50) && put("CCAB", 2) && put("CCAB", 0) && put("CCAO", 3));
+  char path[24];
+  U8 alpha = 0;
+  T_CHART_vImagePathForPane(FALSE, path, sizeof path, &alpha);
+  ASSERT_STREQ(path, "11A1O");
+  ASSERT_EQ(alpha, 127);
+  T_CHART_vSetChartsAvailable(TRUE);
+  // The boat at the lake's middle.
+  Put("ILAT", LakeMiddle().y);
+  Put("ILON", LakeMiddle().x);
+  g_renderScale = 17;
+  ASSERT_TRUE(RunOnWorker(RenderMain));
+  EXPECT_TRUE(g_renderResult.load());
+  const CHART_IMAGE* composite = LookupPath("11A1O", 127);
+  const CHART_IMAGE* overlay = LookupPath("1A1", 127);
+  const CHART_IMAGE* base = LookupPath("1", 0);
+  ASSERT_NE(composite, nullptr);
+  ASSERT_NE(overlay, nullptr);
+  ASSERT_NE(base, nullptr);
+  EXPECT_TRUE(composite->bRenderComplete);
+  const U16* o = reinterpret_cast<const U16*>(overlay->pBitmap->pBuffer);
+  const U16* b = reinterpret_cast<const U16*>(base->pBitmap->pBuffer);
+  const U16* c = reinterpret_cast<const U16*>(composite->pBitmap->pBuffer);
+  int keyed = 0, blended = 0, wrong = 0;
+  for (U32 i = 0; i < 1024u * 768u; i++) {
+    U16 want = b[i];
+    if (o[i] == 0xF81F) {
+      keyed++;
+    } else {
+      blended++;
+      T_CHART_vCompositePixels(&o[i], &b[i], &want, 1, 127);
+    }
+    wrong += c[i] != want;
+  }
+  EXPECT_GT(keyed, 100) << "no land in the overlay";
+  EXPECT_GT(blended, 100) << "no water in the overlay";
+  EXPECT_EQ(wrong, 0);
+  // The next call finds the composite: nothing is drawn anew.
+  const U32 changes = T_CHART_u32ImageChanges((S32)(composite - T_CHART_pChartImageAt(0)));
+  ASSERT_TRUE(RunOnWorker(RenderMain));
+  EXPECT_TRUE(g_renderResult.load());
+  EXPECT_EQ(T_CHART_u32ImageChanges((S32)(composite - T_CHART_pChartImageAt(0))), changes);
+  U_CHART_GENERIC_vChartCardClose();
 }

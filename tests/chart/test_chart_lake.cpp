@@ -1,11 +1,15 @@
 // The lake chart adaptor over the least lake library, with sets written by
 // the lake card generator: the folder scan, path texts, the open and its
 // arena blocks, the render request, an aborted render, the lake list and
-// object texts, and a folder switch the library cannot follow.
+// object texts, a folder switch the library cannot follow, the layer and
+// split-view switches of the chart task, the contour-following folder
+// order and the palette pass.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chart/t_chart.h"
@@ -16,6 +20,7 @@
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
 #include "graphics/g_buffers.h"
+#include "graphics/g_pixel.h"
 #include "lakegen/lakegen_card.h"
 #include "nav/nv_mercator.h"
 #include "nav/t_nav.h"
@@ -297,4 +302,123 @@ TEST_F(LakeSource, AutomaticSourceWithADepthMapCardTakesTheRecordedPath) {
   char path[8];
   U_CHART_GENERIC_vGetCurrentPathName(path);
   EXPECT_EQ(path[0], '0') << "the base path recorded at start names slot 0";
+}
+
+namespace {
+
+std::string CurrentPath() {
+  char path[8] = {0};
+  U_CHART_GENERIC_vGetCurrentPathName(path);
+  return std::string(path, strnlen(path, sizeof path));
+}
+
+std::pair<std::string, std::string> MainLayers() {
+  char base[8] = {0}, overlay[8] = {0};
+  U32 sat = 0;
+  T_CHART_vLayerPathsForPane(FALSE, base, overlay, &sat);
+  return {base, overlay};
+}
+
+}  // namespace
+
+// A depth-map card in slot 0 (the base set, "RQ/" and "RQ1/"): base layer 3
+// is folder 2 ("RQ/", path 0A0); an overlay in "RQ1/" points the instance
+// there; base layer 0 is the base chart; a layer whose folder holds no set
+// leaves the lake chart where it was.
+TEST_F(LakeSource, BaseAndOverlayLayersPointTheLakeChartAtTheirFolders) {
+  Write(0, "");
+  Write(0, "RQ/");
+  Write(0, "RQ1/");
+  Put("CSD0", 1);
+  ASSERT_EQ(T_CHART_vGetDepthweaveMask(0), 3u);
+  ASSERT_TRUE(U_CHART_GENERIC_bIsChartCardOpen());
+  Put("CCAB", 3);
+  EXPECT_EQ(CurrentPath(), "0A0");
+  EXPECT_EQ(MainLayers().first, "0A0");
+  Put("CCAO", 3);
+  EXPECT_EQ(CurrentPath(), "0A1");
+  EXPECT_EQ(MainLayers(), std::make_pair(std::string("0A0"), std::string("0A1")));
+  char path[24];
+  U8 alpha = 0;
+  T_CHART_vImagePathForPane(FALSE, path, sizeof path, &alpha);
+  EXPECT_STREQ(path, "0A00A1O");
+  EXPECT_EQ(alpha, 127);
+  Put("CCAB", 0);
+  EXPECT_EQ(MainLayers().first, "0");
+  // Folder 4 ("RQ2/") holds no set: the instance stays open on its folder.
+  const std::string before = CurrentPath();
+  Put("CCAO", 4);
+  EXPECT_TRUE(U_CHART_GENERIC_bIsChartCardOpen());
+  EXPECT_EQ(CurrentPath(), before);
+  // Contour following: the overlay in "RQ1/" first, then the base chart.
+  Put("CCAO", 3);
+  char first[8] = {0}, second[8] = {0};
+  EXPECT_EQ(T_CHART_nGetFTCPaths(first, second), 2u);
+  EXPECT_STREQ(first, "0A1");
+  EXPECT_STREQ(second, "0");
+  T_CHART_vSetGlidraPath("0A0");
+  EXPECT_EQ(CurrentPath(), "0A0");
+  T_CHART_vSetGlidraPath("0");
+  EXPECT_EQ(CurrentPath(), "0");
+}
+
+// The order contour following tries the folders in: a live depth-map base
+// alone; an overlay in a live depth-map folder before the base; the count
+// by whether the base is a bare slot.
+TEST(LakeContourPaths, LiveDepthMapFoldersComeFirst) {
+  struct Case {
+    const char *base, *overlay;
+    U32 count;
+    const char *first, *second;
+  } cases[] = {
+      {"0A0", "0A1", 1, "0A0", "0A1"}, {"0", "0A1", 2, "0A1", "0"},   {"1", "", 1, "1", ""},
+      {"0T0", "", 0, "0T0", ""},       {"0T0", "1A2", 1, "1A2", "0T0"}, {"", "0A3", 2, "0A3", ""},
+  };
+  for (const Case& c : cases) {
+    char first[8] = {0}, second[8] = {0};
+    EXPECT_EQ(T_CHART_vPrioritizeFTCPaths(c.base, c.overlay, first, second, FALSE), c.count) << c.base << c.overlay;
+    EXPECT_STREQ(first, c.first) << c.base << c.overlay;
+    EXPECT_STREQ(second, c.second) << c.base << c.overlay;
+  }
+}
+
+// Two lake cards and no depth-map folders: the split view's right side
+// shows the card of "CACR" (1), the left one that of the chart source
+// (auto: slot 0).
+TEST_F(LakeSource, TheActiveSideOfTheSplitViewShowsItsCard) {
+  Write(0, "");
+  Write(1, "");
+  Put("CSD0", 1);
+  Put("CSD1", 1);
+  ASSERT_TRUE(U_CHART_GENERIC_bIsChartCardOpen());
+  T_CHART_vSwitchDualMMC(SPLIT_RIGHT_WINDOW);
+  EXPECT_EQ(CurrentPath(), "1");
+  T_CHART_vSwitchDualMMC(SPLIT_LEFT_WINDOW);
+  EXPECT_EQ(CurrentPath(), "0");
+  Put("SCSL", 4);
+  T_CHART_vSwitchDualMMC(SPLIT_LEFT_WINDOW);
+  EXPECT_EQ(CurrentPath(), "1");
+}
+
+// The palette pass writes what a pixel-by-pixel write would, clip included.
+TEST(LakePalette, ThePassWritesThePaletteColoursInsideTheClip) {
+  constexpr S32 W = 64, H = 48;
+  ClPalette pal{};
+  pal.nColorCount = 256;
+  for (int i = 0; i < 256; i++) pal.colors[i] = {(U8)i, (U8)(255 - i), (U8)(i * 3)};
+  std::vector<U8> idx(W * H);
+  for (size_t i = 0; i < idx.size(); i++) idx[i] = (U8)(i * 37 + 11);
+  std::vector<U16> got(W * H, 0x1234), want(W * H, 0x1234);
+  BITMAP* g = G_BUFFERS_pCreateBitmap(W, H, nullptr, got.data());
+  BITMAP* w = G_BUFFERS_pCreateBitmap(W, H, nullptr, want.data());
+  for (BITMAP* b : {g, w}) {
+    b->s32ClipLeft = 5, b->s32ClipRight = 60, b->s32ClipBottom = 3, b->s32ClipTop = 40;
+  }
+  U_CHART_GENERIC_vPaletteToView(&pal, idx.data(), g);
+  for (S32 y = 0; y < H; y++)
+    for (S32 x = 0; x < W; x++) {
+      const ClColor& k = pal.colors[idx[(size_t)y * W + x]];
+      G_PIXEL_vPut(w, x, y, (COLOR)(((k.red >> 3) << 11) | ((k.green >> 2) << 5) | (k.blue >> 3)));
+    }
+  EXPECT_EQ(got, want);
 }

@@ -23,6 +23,7 @@
 #include "motorlink/t_glidra.h"
 #include "nav/t_nav.h"
 #include "nav/t_nav_alarm.h"
+#include "nav/t_nav_inputs.h"
 #include "nav/t_nav_mob.h"
 #include "nav/t_nav_route.h"
 #include "nav/t_nav_start.h"
@@ -433,9 +434,28 @@ TEST_F(Preview, TravelDuringManOverboardIsRefusedWithItsNote) {
 }
 
 // Cursor To closes the window and brings up the chart view, writing "CVEW"
-// only when another view shows.
+// only when another view shows; the navigation task's handling of that
+// view change keeps the cursor on the waypoint, while a later view change
+// (the person's) takes it away.
 TEST_F(Preview, CursorToShowsTheChartViewWritingTheViewOnce) {
   const U16 a = AddWaypoint("A", 1000, 1000, root);
+  H_DATABASE_bUpdateValueS32(FCID("ILON"), 1000, P_NORMAL);
+  H_DATABASE_bUpdateValueS32(FCID("ILAT"), 2000, P_NORMAL);
+  H_DATABASE_bUpdateValueFloat(FCID("IHDG"), 0.0f, P_NORMAL);
+  const auto viewNotice = [] {
+    S32 v = 0;
+    H_DATABASE_bFetchS32(FCID("CVEW"), &v, nullptr, nullptr);
+    MESSAGE_NEW_DATA m{};
+    m.Header.Cmd = CMD_ID_NEW_DATA;
+    m.FourCharId = FCID("CVEW");
+    m.dbValue = DB_VALUE_S32(v);
+    m.bValid = TRUE;
+    T_NAV_vHandleNavInput(&m);
+  };
+  const auto cursorActive = [] {
+    BOOLEAN b = FALSE;
+    return H_DATABASE_bFetchBoolean(FCID("ICAC"), &b, nullptr, nullptr) && b;
+  };
   H_DATABASE_bRegisterForDataWithConditions(FCID("CVEW"), M_HISTORY, FALSE, FALSE, TRUE);
   const struct Case {
     S32 before;
@@ -458,6 +478,17 @@ TEST_F(Preview, CursorToShowsTheChartViewWritingTheViewOnce) {
       H_MEMORY_vDumpMail(p);
     }
     EXPECT_EQ(n, c.writes);
+    EXPECT_TRUE(cursorActive());
+    S32 x = 0, y = 0;
+    EXPECT_TRUE(H_DATABASE_bFetchS32(FCID("ICLN"), &x, nullptr, nullptr) &&
+                H_DATABASE_bFetchS32(FCID("ICLT"), &y, nullptr, nullptr));
+    EXPECT_EQ(x, 1000);
+    EXPECT_EQ(y, 1000);
+    if (c.writes != 0) viewNotice();
+    EXPECT_TRUE(cursorActive()) << "the chart view's coming up took the cursor away";
+    H_DATABASE_bUpdateValueS32(FCID("CVEW"), SONAR_VIEW_PRIORITY, 2);
+    viewNotice();
+    EXPECT_FALSE(cursorActive()) << "a view change of the person's keeps the cursor";
   }
   H_DATABASE_vUnregisterMailbox(FCID("CVEW"), M_HISTORY);
   // Not a waypoint: nothing happens.

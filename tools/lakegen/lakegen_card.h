@@ -1,6 +1,8 @@
 // The test lake card: lake chart sets in the least lake library's layout
 // (lakechart/cl_chart.h) for any of a card's folders. The lake is an oval
-// bowl over the test chart card's island area, deepest in its middle; its
+// bowl over the test chart card's island area (its middle that of the
+// card's detailed map, 1206000, 5704500 Mercator metres), deepest in its
+// middle; its
 // lake list names two lakes and its object texts sit at the middle.
 #pragma once
 
@@ -10,8 +12,8 @@
 namespace lakegen {
 
 // The lake's middle and half extent (degrees); the depth grid's size.
-constexpr double CENTRE_LAT = 45.4620;
-constexpr double CENTRE_LON = 10.8315;
+constexpr double CENTRE_LAT = 45.7163;
+constexpr double CENTRE_LON = 10.8333;
 constexpr double HALF_LAT = 0.030;
 constexpr double HALF_LON = 0.045;
 constexpr int COLS = 240;
