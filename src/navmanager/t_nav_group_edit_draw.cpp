@@ -78,7 +78,7 @@ void vLineSample(BITMAP* b, bool bTrekla, U32 u32Style, S32 x0, S32 x1, S32 y) {
     case 0:
       for (S32 x = x0; x <= x1; x += 13) {
         gr_SetAbsPenPos(&gc, x, y);
-        gr_PrintBitmapWithType(&gc, 0, 4);
+        gr_PrintBitmapWithType(&gc, 4, 0);  // slot 4: the track-point dot
       }
       break;
     case 1:
