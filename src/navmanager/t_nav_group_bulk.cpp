@@ -25,13 +25,13 @@ const char* const Select_Icon[NUM_LANGUAGES] = UI_TEXT(Select_Icon);
 const char* const Export_Selected_Glidra[NUM_LANGUAGES] = UI_TEXT(Export_Selected_Glidra);
 const char* const Select_Items_To[NUM_LANGUAGES] = UI_TEXT(Select_Items_To);
 const char* const Select_Treklas_Wpts_Export_Glidra[NUM_LANGUAGES] = UI_TEXT(Select_Treklas_Wpts_Export_Glidra);
-const char* const Bulk_Delete[NUM_LANGUAGES] = UI_TEXT(Delete);
-const char* const Bulk_Mgr_Export[NUM_LANGUAGES] = UI_TEXT(Mgr_Export);
-const char* const Bulk_Mgr_Duplicate[NUM_LANGUAGES] = UI_TEXT(Mgr_Duplicate);
-const char* const Bulk_Move[NUM_LANGUAGES] = UI_TEXT(Move);
-const char* const Bulk_Mgr_Show[NUM_LANGUAGES] = UI_TEXT(Mgr_Show);
-const char* const Bulk_Mgr_Hide[NUM_LANGUAGES] = UI_TEXT(Mgr_Hide);
-const char* const Bulk_Mgr_Set_Waypoint_Icon[NUM_LANGUAGES] = UI_TEXT(Mgr_Set_Waypoint_Icon);
+const char* const Delete[NUM_LANGUAGES] = UI_TEXT(Delete);
+const char* const Mgr_Export[NUM_LANGUAGES] = UI_TEXT(Mgr_Export);
+const char* const Mgr_Duplicate[NUM_LANGUAGES] = UI_TEXT(Mgr_Duplicate);
+const char* const Move[NUM_LANGUAGES] = UI_TEXT(Move);
+const char* const Mgr_Show[NUM_LANGUAGES] = UI_TEXT(Mgr_Show);
+const char* const Mgr_Hide[NUM_LANGUAGES] = UI_TEXT(Mgr_Hide);
+const char* const Mgr_Set_Waypoint_Icon[NUM_LANGUAGES] = UI_TEXT(Mgr_Set_Waypoint_Icon);
 
 // Waypoints and Trekla paths the motor stores from one export.
 constexpr int GLIDRA_STORE_MAX = 16;
@@ -73,37 +73,37 @@ void T_NAV_GROUP_vSelectMultipleItemsStatus(LANG_TEXT pLowBar, LANG_TEXT pWord, 
 }
 
 void T_NAV_GROUP_vSelectMultipleAndDelete(U32) {
-  T_NAV_GROUP_vSelectMultipleItemsStatus(Done, Bulk_Delete, T_NAV_GROUP_vDeleteSelectedConfirm,
+  T_NAV_GROUP_vSelectMultipleItemsStatus(Done, Delete, T_NAV_GROUP_vDeleteSelectedConfirm,
                                          GROUP_MULTI_SELECT_DELETE);
   T_NAV_vActivateUpdateHideStatus();
 }
 
 void T_NAV_GROUP_vSelectMultipleAndExport(U32) {
-  T_NAV_GROUP_vSelectMultipleItemsStatus(Export_Selected, Bulk_Mgr_Export, T_NAV_GROUP_vExportSelectedItems,
+  T_NAV_GROUP_vSelectMultipleItemsStatus(Export_Selected, Mgr_Export, T_NAV_GROUP_vExportSelectedItems,
                                          GROUP_MULTI_SELECT_EXPORT);
 }
 
 void T_NAV_GROUP_vSelectMultipleAndDuplicate(U32) {
-  T_NAV_GROUP_vSelectMultipleItemsStatus(Paste_here, Bulk_Mgr_Duplicate, T_NAV_GROUP_vCopySelectedItems,
+  T_NAV_GROUP_vSelectMultipleItemsStatus(Paste_here, Mgr_Duplicate, T_NAV_GROUP_vCopySelectedItems,
                                          GROUP_MULTI_SELECT_DUPLICATE);
   T_NAV_vActivateUpdateHideStatus();
 }
 
 void T_NAV_GROUP_vSelectMultipleAndMove(U32) {
-  T_NAV_GROUP_vSelectMultipleItemsStatus(Paste_here, Bulk_Move, T_NAV_GROUP_vCutSelectedItems, GROUP_MULTI_SELECT_MOVE);
+  T_NAV_GROUP_vSelectMultipleItemsStatus(Paste_here, Move, T_NAV_GROUP_vCutSelectedItems, GROUP_MULTI_SELECT_MOVE);
   T_NAV_vActivateUpdateHideStatus();
 }
 
 void T_NAV_GROUP_vSelectMultipleAndShow(U32) {
-  T_NAV_GROUP_vSelectMultipleItemsStatus(Done, Bulk_Mgr_Show, T_NAV_GROUP_vShowSelectedItems, GROUP_MULTI_SELECT_SHOW);
+  T_NAV_GROUP_vSelectMultipleItemsStatus(Done, Mgr_Show, T_NAV_GROUP_vShowSelectedItems, GROUP_MULTI_SELECT_SHOW);
 }
 
 void T_NAV_GROUP_vSelectMultipleAndHide(U32) {
-  T_NAV_GROUP_vSelectMultipleItemsStatus(Done, Bulk_Mgr_Hide, T_NAV_GROUP_vHideSelectedItems, GROUP_MULTI_SELECT_HIDE);
+  T_NAV_GROUP_vSelectMultipleItemsStatus(Done, Mgr_Hide, T_NAV_GROUP_vHideSelectedItems, GROUP_MULTI_SELECT_HIDE);
 }
 
 void T_NAV_GROUP_vSelectMultipleAndSetWaypointIcon(U32) {
-  T_NAV_GROUP_vSelectMultipleItemsStatus(Select_Icon, Bulk_Mgr_Set_Waypoint_Icon,
+  T_NAV_GROUP_vSelectMultipleItemsStatus(Select_Icon, Mgr_Set_Waypoint_Icon,
                                          T_NAV_GROUP_vSetWaypointIconForSelectedItems,
                                          GROUP_MULTI_SELECT_SETWAYPOINTICON);
 }

@@ -52,8 +52,8 @@ namespace {
 const char* const Cannot_delete_used_waypoint[NUM_LANGUAGES] = UI_TEXT(Cannot_delete_used_waypoint);
 const char* const Route_Del_Canceled_By_Nav[NUM_LANGUAGES] = UI_TEXT(Route_Del_Canceled_By_Nav);
 const char* const Trekla_Del_Canceled_By_Nav[NUM_LANGUAGES] = UI_TEXT(Trekla_Del_Canceled_By_Nav);
-const char* const Del_Mgr_Default_Reset[NUM_LANGUAGES] = UI_TEXT(Mgr_Default_Reset);
-const char* const Del_Delete[NUM_LANGUAGES] = UI_TEXT(Delete);
+const char* const Mgr_Default_Reset[NUM_LANGUAGES] = UI_TEXT(Mgr_Default_Reset);
+const char* const Delete[NUM_LANGUAGES] = UI_TEXT(Delete);
 const char* const Mgr_Selected[NUM_LANGUAGES] = UI_TEXT(Mgr_Selected);
 const char* const Mgr_All_Instances[NUM_LANGUAGES] = UI_TEXT(Mgr_All_Instances);
 
@@ -150,7 +150,7 @@ bool bGroupHoldsInUse(U16 id) {
 
 // The default group falls back to the root, with its note.
 void vResetDefaultGroup() {
-  T_NAV_vSetNavUINoteWithTimeout(Del_Mgr_Default_Reset, nullptr, 2, FALSE);
+  T_NAV_vSetNavUINoteWithTimeout(Mgr_Default_Reset, nullptr, 2, FALSE);
   T_NAV_GROUP_DATA_bSetDefaultGroup(T_NAV_GROUP_DATA_nGetRootGroup());
   H_DATABASE_bUpdateValueU32(FCID("SNDG"), T_NAV_GROUP_DATA_nGetDefaultGroup(), 2);
 }
@@ -203,7 +203,7 @@ void vDeleteMenuNode(GROUP_MGR_MENU_ITEM* p, LANG_TEXT t, void (*f)(U32)) {
 }
 
 void vBuildDeleteMenu(DeleteMenu& m, void (*pfSelected)(U32), void (*pfAll)(U32)) {
-  vDeleteMenuNode(&m.delete_, Del_Delete, nullptr);
+  vDeleteMenuNode(&m.delete_, Delete, nullptr);
   vDeleteMenuNode(&m.selected, Mgr_Selected, pfSelected);
   vDeleteMenuNode(&m.all, Mgr_All_Instances, pfAll);
   m.delete_.first_child = &m.selected;
