@@ -15,6 +15,7 @@
 #include "kernel/l_sema.h"
 #include "nav/t_nav.h"
 #include "nav/t_nav_store_actions.h"
+#include "system/h_database.h"
 
 namespace {
 
