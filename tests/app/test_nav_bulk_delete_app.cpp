@@ -21,13 +21,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kWaypoints = 6;
+constexpr int kBulkWaypoints = 6;
 
 // Waypoint records "WP001".."WP006" in slots 10 to 15 of an old store with
 // no group tree: the start links them all into the root it builds.
-void WriteWaypoints(const std::string& base) {
+void WriteBulkWaypoints(const std::string& base) {
   fs::create_directories(base + "/wpts");
-  for (int n = 0; n < kWaypoints; n++) {
+  for (int n = 0; n < kBulkWaypoints; n++) {
     const int i = 10 + n;
     WAYPOINT w{};
     w.u8Status = WPT_STATUS_SAVED;
@@ -44,7 +44,7 @@ void WriteWaypoints(const std::string& base) {
 
 // The list's column alone (the info panel on the right names the
 // highlighted item too).
-bool ListShows(AppProcess& app, const char* text) {
+bool BulkListShows(AppProcess& app, const char* text) {
   Picture p;
   if (!ShownPicture(app, &p)) return false;
   for (unsigned row = 0; row < p.height; row++)
@@ -53,14 +53,14 @@ bool ListShows(AppProcess& app, const char* text) {
   return FindText(p, text, &x, &row, std_11x14_font_def_ptr);
 }
 
-bool Shows(AppProcess& app, const char* text, const FONT_DEF* font) {
+bool BulkShows(AppProcess& app, const char* text, const FONT_DEF* font) {
   Picture p;
   unsigned x = 0, row = 0;
   return ShownPicture(app, &p) && FindText(p, text, &x, &row, font);
 }
 
 // The names of the waypoint records on flash.
-std::string StoredNames(const std::string& base) {
+std::string BulkStoredNames(const std::string& base) {
   std::string all;
   for (const std::string& f : AppWaypointFiles(base)) {
     std::ifstream in(f, std::ios::binary);
@@ -75,7 +75,7 @@ TEST(NavBulkDeleteApp, ThreeMarkedWaypointsAreDeletedAndStayDeleted) {
   const std::string base = pelvar_test_base();
   NoTemperatureSensors(base);
   AppInstallSimulationFile(base);
-  WriteWaypoints(base);
+  WriteBulkWaypoints(base);
   {
     AppProcess app(base, "fake_transducer nodisclaimer");
     ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
@@ -86,7 +86,7 @@ TEST(NavBulkDeleteApp, ThreeMarkedWaypointsAreDeletedAndStayDeleted) {
     ASSERT_TRUE(WaitFor(
         [&] {
           return app.Tap(APP_KEY_MENU) &&
-                 WaitFor([&] { return Shows(app, "Arrival Alarm", std_16x17_font_def_ptr); }, 4000);
+                 WaitFor([&] { return BulkShows(app, "Arrival Alarm", std_16x17_font_def_ptr); }, 4000);
         },
         40000))
         << app.Output();
@@ -103,25 +103,25 @@ TEST(NavBulkDeleteApp, ThreeMarkedWaypointsAreDeletedAndStayDeleted) {
     ASSERT_TRUE(bFound) << app.Output();
     ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
     ASSERT_TRUE(Logged(app, "navigation data manager: window open", 20000)) << app.Output();
-    ASSERT_TRUE(WaitFor([&] { return ListShows(app, "WP006"); }, 15000)) << app.Output();
+    ASSERT_TRUE(WaitFor([&] { return BulkListShows(app, "WP006"); }, 15000)) << app.Output();
 
     // EXIT: the low bar; right: the options menu; down to "Select Multiple
     // and . . .", right into it ("Delete" first), right starts it.
     ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
     AppSleep(500);
     ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
-    ASSERT_TRUE(WaitFor([&] { return Shows(app, "Set As Default", std_11x14_font_def_ptr); }, 15000))
+    ASSERT_TRUE(WaitFor([&] { return BulkShows(app, "Set As Default", std_11x14_font_def_ptr); }, 15000))
         << app.Output();
     ASSERT_TRUE(app.Tap(APP_KEY_DOWN));
     AppSleep(400);
     ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
-    ASSERT_TRUE(WaitFor([&] { return Shows(app, "Set Waypoint Icon", std_11x14_font_def_ptr); }, 15000))
+    ASSERT_TRUE(WaitFor([&] { return BulkShows(app, "Set Waypoint Icon", std_11x14_font_def_ptr); }, 15000))
         << app.Output();
     KeepPng(app, "nav_bulk_delete_menu.png");
     ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
-    ASSERT_TRUE(WaitFor([&] { return Shows(app, "Select items to Delete", std_11x14_font_def_ptr); }, 15000))
+    ASSERT_TRUE(WaitFor([&] { return BulkShows(app, "Select items to Delete", std_11x14_font_def_ptr); }, 15000))
         << app.Output();
-    EXPECT_TRUE(Shows(app, "Done", std_11x14_font_def_ptr));
+    EXPECT_TRUE(BulkShows(app, "Done", std_11x14_font_def_ptr));
 
     // Rows 0, 1 and 2 (WP001..WP003 in name order) marked: right, down.
     for (int i = 0; i < 3; i++) {
@@ -135,20 +135,20 @@ TEST(NavBulkDeleteApp, ThreeMarkedWaypointsAreDeletedAndStayDeleted) {
     ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
     AppSleep(500);
     ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
-    ASSERT_TRUE(WaitFor([&] { return Shows(app, "Confirm deletion", std_11x14_font_def_ptr); }, 15000))
+    ASSERT_TRUE(WaitFor([&] { return BulkShows(app, "Confirm deletion", std_16x17_font_def_ptr); }, 15000))
         << app.Output();
     KeepPng(app, "nav_bulk_delete_question.png");
     // Yes (the right key).
     ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
     ASSERT_TRUE(Logged(app, "navigation data manager: 3 links of 3 selected removed", 30000)) << app.Output();
-    ASSERT_TRUE(WaitFor([&] { return !Shows(app, "Confirm deletion", std_11x14_font_def_ptr); }, 15000));
-    ASSERT_TRUE(WaitFor([&] { return ListShows(app, "WP004") && !ListShows(app, "WP001"); }, 15000))
+    ASSERT_TRUE(WaitFor([&] { return !BulkShows(app, "Confirm deletion", std_16x17_font_def_ptr); }, 15000));
+    ASSERT_TRUE(WaitFor([&] { return BulkListShows(app, "WP004") && !BulkListShows(app, "WP001"); }, 15000))
         << app.Output();
-    EXPECT_FALSE(ListShows(app, "WP002"));
-    EXPECT_FALSE(ListShows(app, "WP003"));
-    EXPECT_TRUE(ListShows(app, "WP005"));
-    EXPECT_TRUE(ListShows(app, "WP006"));
-    EXPECT_TRUE(Shows(app, "Options", std_11x14_font_def_ptr)) << "browsing again";
+    EXPECT_FALSE(BulkListShows(app, "WP002"));
+    EXPECT_FALSE(BulkListShows(app, "WP003"));
+    EXPECT_TRUE(BulkListShows(app, "WP005"));
+    EXPECT_TRUE(BulkListShows(app, "WP006"));
+    EXPECT_TRUE(BulkShows(app, "Options", std_11x14_font_def_ptr)) << "browsing again";
     KeepPng(app, "nav_bulk_delete_done.png");
     app.Stop();
     EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);
@@ -157,7 +157,7 @@ TEST(NavBulkDeleteApp, ThreeMarkedWaypointsAreDeletedAndStayDeleted) {
     AppProcess app(base, "fake_transducer nodisclaimer");
     ASSERT_TRUE(Logged(app, "NAVSTORE: 3 waypoints", 90000)) << app.Output();
     app.Stop();
-    const std::string names = StoredNames(base);
+    const std::string names = BulkStoredNames(base);
     for (const char* gone : {"WP001", "WP002", "WP003"}) EXPECT_EQ(names.find(gone), std::string::npos) << gone;
     for (const char* kept : {"WP004", "WP005", "WP006"}) EXPECT_NE(names.find(kept), std::string::npos) << kept;
   }
