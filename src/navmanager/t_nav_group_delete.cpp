@@ -306,8 +306,8 @@ void T_NAV_GROUP_vDoDeleteSelectedItems(void) {
 }
 
 void T_NAV_GROUP_vDeleteSelectedItemsEx(void) {
-  L_MUTEX_Hold hold(RES_NAV_DATA);
-  // Peers may have withdrawn items since the selection was confirmed.
+  // No lock of its own: the answer holds one level, which the busy note
+  // gives back so that the view task can draw it. Peers may have withdrawn items since the selection was confirmed.
   T_NAV_GROUP_vDropDeadSelections();
   if (T_NAV_GROUP_bSelectedItemsUsedInNav()) {
     T_NAV_vSetNavUINote(MultiDelete_Canceled_By_Nav, nullptr, FALSE);

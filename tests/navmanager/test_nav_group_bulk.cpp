@@ -8,12 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
+#include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "motorlink/t_glidra.h"
 #include "motorlink/u_glidra.h"
@@ -320,6 +323,30 @@ TEST_F(BulkDelete, ConfirmedDeleteRemovesTheMarkedLinksOnly) {
   EXPECT_FALSE(Linked(g1, shared));
   EXPECT_TRUE(Linked(g2, shared));
   EXPECT_TRUE(Linked(g1, kept));
+}
+
+// The confirmed delete gives the navigation data lock to the view task
+// while the busy note is up: a drawing waiting for it gets it before the
+// delete has run.
+TEST_F(BulkDelete, TheBusyNoteLetsTheDrawingHaveTheLock) {
+  const U16 a = AddWaypoint("A", 10, root);
+  T_NAV_GROUP_vSelectMultipleAndDelete(0);
+  Mark(root, a);
+  ConfirmSelection();
+  std::atomic<bool> bGotDuringNote{false}, bDone{false};
+  std::thread view([&] {
+    while (!T_NAV_bIsBusyNotice() && !bDone) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    L_MUTEX_LockWait(RES_NAV_DATA);
+    bGotDuringNote = T_NAV_bIsBusyNotice() != FALSE && Lives(a);
+    L_MUTEX_Unlock(RES_NAV_DATA);
+  });
+  Answer(true);
+  bDone = true;
+  view.join();
+  EXPECT_TRUE(bGotDuringNote);
+  EXPECT_FALSE(Lives(a));
+  // The lock is taken back only by a caller that held it.
+  EXPECT_EQ(L_MUTEX_Unlock(RES_NAV_DATA), -lsMUTEX_BUSY);
 }
 
 // No keeps the selection with "Done" active; confirming again asks again.
