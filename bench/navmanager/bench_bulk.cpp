@@ -7,6 +7,7 @@
 // the lock back while the view task draws it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/l_gen.h"
 #include "kernel/l_mutex.h"
 #include "navdata/t_nav_group_data.h"
 #include "navdata/t_nav_store.h"
