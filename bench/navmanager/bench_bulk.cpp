@@ -18,6 +18,7 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_mutex.h"
 #include "navdata/t_nav_group_data.h"
+#include "navdata/t_nav_nvram.h"
 #include "navdata/t_nav_store.h"
 #include "navmanager/t_nav_group.h"
 #include "navmanager/t_nav_group_bulk.h"
@@ -61,6 +62,17 @@ std::vector<U16> Store() {
     ids.push_back((U16)i);
   }
   s_nMaxUsedWaypointIndex[0] = MAX_WAYPOINTS;
+  // Each record has its file, as on a unit: both deletes remove them (the
+  // contents do not matter to a delete, and plain writes keep the set-up
+  // short).
+  const std::string dir = T_NAV_NVRAM_pcFolder(NAV_FILE_WAYPOINT);
+  std::filesystem::create_directories(dir);
+  for (U16 id : ids) {
+    std::FILE* f = std::fopen((dir + "/" + std::to_string(id)).c_str(), "wb");
+    if (f == nullptr) continue;
+    std::fwrite(&s_Waypoint[0][id], sizeof(WAYPOINT), 1, f);
+    std::fclose(f);
+  }
   T_NAV_TWR_vStatisticWaypointStore(TRUE);
   T_NAV_TWR_bDisableShareLockSeperator(TRUE);
   std::vector<U16> list = ids;

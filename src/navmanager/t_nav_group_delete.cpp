@@ -283,16 +283,30 @@ BOOLEAN T_NAV_GROUP_bSelectedItemsUsedInNav(void) {
 void T_NAV_GROUP_vDoDeleteSelectedItems(void) {
   L_MUTEX_Hold hold(RES_NAV_DATA);
   const U16 count = std::min<U16>(s_u16SelectedCount, NAV_GROUP_LIST_MAX);
-  U32 u32Removed = 0;
+  // The links are removed container by container, each container's bodies
+  // walked and written once however many of its items go.
+  std::vector<U16> parents;
+  std::vector<std::vector<U16>> links;
   for (U16 i = 0; i < count; i++) {
     const U16 id = s_u16SelectedIDs[i];
     const U16 parent = s_u16SelectedIDParents[i];
     if (id != NAV_NO_ITEM && id == T_NAV_GROUP_DATA_nGetDefaultGroup()) vResetDefaultGroup();
     if (id == NAV_NO_ITEM || parent == NAV_NO_ITEM) continue;
-    if (T_NAV_GROUP_DATA_bRemoveLink(parent, id))
-      u32Removed++;
-    else
-      log_me("navigation data manager: %04X was no longer linked in %04X", (unsigned)id, (unsigned)parent);
+    const auto it = std::find(parents.begin(), parents.end(), parent);
+    if (it == parents.end()) {
+      parents.push_back(parent);
+      links.push_back({id});
+    } else {
+      links[(size_t)(it - parents.begin())].push_back(id);
+    }
+  }
+  U32 u32Removed = 0;
+  for (size_t k = 0; k < parents.size(); k++) {
+    const U32 n = T_NAV_GROUP_DATA_u32RemoveLinkSet(parents[k], links[k].data(), (U32)links[k].size());
+    if (n < links[k].size())
+      log_me("navigation data manager: %u of %u selected were no longer linked in %04X",
+             (unsigned)(links[k].size() - n), (unsigned)links[k].size(), (unsigned)parents[k]);
+    u32Removed += n;
   }
   vCollect();
   // A deleted group that held the default group took it along.
