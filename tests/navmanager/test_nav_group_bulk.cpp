@@ -480,6 +480,45 @@ TEST_F(BulkDelete, TheGlidraMotorHearsOfTheLastLinkOnly) {
   }
 }
 
+// The root's shared and locked halves: marks on both sides of the separator
+// go in one delete, the separator and the other items stay.
+TEST_F(BulkDelete, BothHalvesOfTheRootInOneDelete) {
+  std::vector<U16> shared, locked;
+  char name[8];
+  for (int i = 0; i < 14; i++) {
+    snprintf(name, sizeof name, "S%02d", i);
+    shared.push_back(AddWaypoint(name, 10 + i, root));
+    WAYPOINT w = Wpt(name, 100 + i, 100 + i, TRUE);
+    w.sName[0] = 'L';
+    const U16 id = T_NAV_nAddWaypoint(&w, TRUE);
+    ASSERT_NE(id, NAV_NO_ITEM);
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(root, id));
+    locked.push_back(id);
+  }
+  T_NAV_GROUP_vSelectMultipleAndDelete(0);
+  for (U16 i = 0; i < 13; i++) {
+    s_u16SelectedIDs[2 * i] = shared[i];
+    s_u16SelectedIDs[2 * i + 1] = locked[i];
+    s_u16SelectedIDParents[2 * i] = s_u16SelectedIDParents[2 * i + 1] = root;
+    s_u16SelectedIDGrandparents[2 * i] = s_u16SelectedIDGrandparents[2 * i + 1] = NAV_NO_ITEM;
+  }
+  s_u16SelectedCount = 26;
+  ConfirmSelection();
+  Answer(true);
+  for (int i = 0; i < 14; i++) {
+    EXPECT_EQ(Lives(shared[i]), i == 13) << i;
+    EXPECT_EQ(Lives(locked[i]), i == 13) << i;
+  }
+  EXPECT_TRUE(Linked(root, shared[13]));
+  EXPECT_TRUE(Linked(root, locked[13]));
+  // The next start finds the same tree.
+  StartWithTree();
+  EXPECT_EQ(T_NAV_GROUP_DATA_nGetRootGroup(), root);
+  EXPECT_TRUE(Linked(root, shared[13]));
+  EXPECT_TRUE(Linked(root, locked[13]));
+  EXPECT_FALSE(Lives(shared[0]));
+}
+
 // A marked item withdrawn before the answer is skipped; the others go.
 TEST_F(BulkDelete, AnItemGoneBeforeTheAnswerIsSkipped) {
   const U16 a = AddWaypoint("A", 10, root);
