@@ -628,6 +628,99 @@ BOOLEAN T_NAV_GROUP_DATA_bRemoveLinkEX(NAV_DATA_SPACE* pData, U16 indexGroup, U1
 
 BOOLEAN T_NAV_GROUP_DATA_bRemoveLinks(U16, U16*, U32) { return FALSE; }
 
+namespace {
+
+// One chain of bodies from u16Start (the root's shared chain ends before
+// the separator): the wanted links cleared, bodies left empty freed (the
+// separator and the root's last shared body stay), each changed body and
+// the header written once, the freed ones dropped after.
+U32 u32RemoveFromChain(U16 indexGroup, U16 u16Start, bool bRootShared, std::bitset<65536>& want) {
+  struct Body {
+    U16 id;
+    GROUP_BODY b;
+    bool bChanged;
+  };
+  std::vector<Body> v;
+  std::vector<bool> seen(MAX_WAYPOINTS, false);
+  U32 nRemoved = 0;
+  for (U16 cur = u16Start; cur != NAV_NO_ITEM;) {
+    if (bRootShared && cur == NAV_GROUP_SEPARATOR_ID) break;
+    const int slot = T_NAV_nGroupSlotOf(cur);
+    GROUP_BODY* b = pBodyEX(nullptr, cur);
+    if (slot < 0 || b == nullptr || seen[slot]) break;
+    seen[slot] = true;
+    Body e{cur, *b, false};
+    for (U16& it : e.b.u16Item)
+      if (it != NAV_NO_ITEM && want.test(it)) {
+        want.reset(it);
+        it = NAV_NO_ITEM;
+        e.bChanged = true;
+        nRemoved++;
+      }
+    v.push_back(e);
+    if (b->u16NextIndex == cur) break;
+    cur = b->u16NextIndex;
+  }
+  if (nRemoved == 0) return 0;
+  const U16 u16Tail = v.back().b.u16NextIndex == v.back().id ? NAV_NO_ITEM : v.back().b.u16NextIndex;
+  std::vector<Body*> keep;
+  std::vector<U16> freed;
+  for (Body& e : v) {
+    bool bEmpty = true;
+    for (U16 it : e.b.u16Item)
+      if (it != NAV_NO_ITEM) bEmpty = false;
+    const bool bKeep = e.id == NAV_GROUP_SEPARATOR_ID || T_NAV_nGroupSlotOf(e.id) == NAV_GROUP_SEPARATOR_SLOT ||
+                       e.b.u16NextIndex == NAV_GROUP_SEPARATOR_ID;
+    if (bEmpty && !bKeep)
+      freed.push_back(e.id);
+    else
+      keep.push_back(&e);
+  }
+  for (size_t k = 0; k < keep.size(); k++) {
+    const U16 next = k + 1 < keep.size() ? keep[k + 1]->id : u16Tail;
+    if (keep[k]->b.u16NextIndex != next) {
+      keep[k]->b.u16NextIndex = next;
+      keep[k]->bChanged = true;
+    }
+    if (keep[k]->bChanged) bWrite(nullptr, keep[k]->id, &keep[k]->b);
+  }
+  if (u16Start != NAV_GROUP_SEPARATOR_ID) {
+    GROUP_HEADER* h = pHeaderEX(nullptr, indexGroup);
+    const U16 first = keep.empty() ? u16Tail : keep.front()->id;
+    if (h != nullptr && h->u16FirstBodyIndex != first) {
+      GROUP_HEADER c = *h;
+      c.u16FirstBodyIndex = first;
+      bWrite(nullptr, indexGroup, &c);
+    }
+  }
+  for (U16 id : freed) T_NAV_vFreeGroupSlotEX(nullptr, id);
+  return nRemoved;
+}
+
+}  // namespace
+
+U32 T_NAV_GROUP_DATA_u32RemoveLinkSet(U16 indexGroup, const U16* pLinks, U32 nLinks) {
+  if (pLinks == nullptr || nLinks == 0) return 0;
+  if (T_NAV_DATA_eItemKind(indexGroup) == NAV_ITEM_ROUTE) {
+    U32 n = 0;
+    for (U32 i = 0; i < nLinks; i++) n += T_NAV_GROUP_DATA_bRouteRemoveLink(indexGroup, pLinks[i]) ? 1 : 0;
+    return n;
+  }
+  if (!T_NAV_bIsGroupId(indexGroup)) return 0;
+  L_MUTEX_Hold hold(RES_NAV_DATA);
+  GROUP_HEADER* h = pHeaderEX(nullptr, indexGroup);
+  if (h == nullptr) return 0;
+  std::bitset<65536> want;
+  for (U32 i = 0; i < nLinks; i++)
+    if (pLinks[i] != NAV_NO_ITEM) want.set(pLinks[i]);
+  const bool bRoot = bIsRoot(nullptr, indexGroup) != FALSE;
+  U32 n = 0;
+  if (h->u16FirstBodyIndex != NAV_NO_ITEM && h->u16FirstBodyIndex != NAV_GROUP_SEPARATOR_ID)
+    n += u32RemoveFromChain(indexGroup, h->u16FirstBodyIndex, bRoot, want);
+  if (bRoot && want.any()) n += u32RemoveFromChain(indexGroup, NAV_GROUP_SEPARATOR_ID, false, want);
+  return n;
+}
+
 BOOLEAN T_NAV_GROUP_DATA_bReplaceLink(U16 indexGroup, U16 indexLinkToRemove, U16 indexLinkToAdd) {
   L_MUTEX_Hold hold(RES_NAV_DATA);
   return bReplaceLinkEX(nullptr, indexGroup, indexLinkToRemove, indexLinkToAdd);

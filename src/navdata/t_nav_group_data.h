@@ -38,6 +38,10 @@ BOOLEAN T_NAV_GROUP_DATA_bAddLink(U16 indexGroup, U16 indexLinkToAdd);
 BOOLEAN T_NAV_GROUP_DATA_bAddLinks(U16 indexGroup, U16* pLinksToAdd, U32 nLinksToAdd);
 BOOLEAN T_NAV_GROUP_DATA_bRemoveLink(U16 indexGroup, U16 indexLinkToRemove);
 BOOLEAN T_NAV_GROUP_DATA_bRemoveLinks(U16 indexGroup, U16* pLinks, U32 nLinks);
+// One link of each listed item removed from the group (or route) in one
+// walk of its bodies, each changed body written once and the bodies left
+// empty freed; the number of links removed.
+U32 T_NAV_GROUP_DATA_u32RemoveLinkSet(U16 indexGroup, const U16* pLinks, U32 nLinks);
 BOOLEAN T_NAV_GROUP_DATA_bReplaceLink(U16 indexGroup, U16 indexLinkToRemove, U16 indexLinkToAdd);
 // Every link to a waypoint, route, track or path under the group, and every
 // point of it in the routes linked there, removed.

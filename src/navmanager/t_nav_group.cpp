@@ -1,6 +1,7 @@
 // The manager window: its state, opening and closing, the popup menus with
 // the options menu tree, the keys of the window and its drawing.
 #include "navmanager/t_nav_group.h"
+#include "navmanager/t_nav_group_bulk.h"
 #include "navmanager/t_nav_group_edit.h"
 
 #include <algorithm>
@@ -120,7 +121,7 @@ bool vBuildOptionsTree() {
   vLeaf(&s_MenuNewWaypoint, Mgr_New_Waypoint, T_NAV_GROUP_vNewWaypoint);
   vLeaf(&s_MenuNewRoute, Mgr_New_Route, vNotYet);
   vLeaf(&s_MenuNewTrekla, Mgr_New_Trekla, T_NAV_GROUP_vNewTrekla);
-  vLeaf(&s_MenuSelectMultipleAndDelete, Delete, vNotYet);
+  vLeaf(&s_MenuSelectMultipleAndDelete, Delete, T_NAV_GROUP_vSelectMultipleAndDelete);
   vLeaf(&s_MenuSelectMultipleAndExport, Mgr_Export, vNotYet);
   vLeaf(&s_MenuSelectMultipleAndDuplicate, Mgr_Duplicate, vNotYet);
   vLeaf(&s_MenuSelectMultipleAndMove, Move, vNotYet);
@@ -133,8 +134,8 @@ bool vBuildOptionsTree() {
   vLeaf(&s_MenuSearchByDate, Mid_Date, vNotYet);
   vLeaf(&s_MenuSearchByIcon, Mgr_Icon, vNotYet);
   vLeaf(&s_MenuSearchByIconCategory, Mgr_Icon_Category, vNotYet);
-  vLeaf(&s_MenuSelectAllAndDelete, Delete, vNotYet);
-  vLeaf(&s_MenuSelectAllAndExport, Mgr_Export, vNotYet);
+  vLeaf(&s_MenuSelectAllAndDelete, Delete, T_NAV_GROUP_vSelectAllAndDelete);
+  vLeaf(&s_MenuSelectAllAndExport, Mgr_Export, T_NAV_GROUP_vSelectAllAndExport);
   vLeaf(&s_MenuSelectAllAndShow, Mgr_Show, vNotYet);
   vLeaf(&s_MenuSelectAllAndHide, Mgr_Hide, vNotYet);
   vChain(nullptr, {&s_MenuNew, &s_MenuSelectMultipleItems, &s_MenuSearchBy, &s_MenuSelectAllAnd, &s_MenuSetAsDefault,

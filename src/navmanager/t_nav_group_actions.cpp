@@ -21,6 +21,7 @@
 #include "navdata/t_nav_data.h"
 #include "navdata/t_nav_trekla.h"
 #include "navmanager/t_nav_group.h"
+#include "navmanager/t_nav_group_bulk.h"
 #include "system/h_database.h"
 
 namespace {
@@ -166,6 +167,15 @@ BOOLEAN T_NAV_GROUP_bOpenItemMenu(U16 id) {
     pMenu = &s_RouteMenuOpen;
   } else if (T_NAV_GROUP_bIsTrekla(id) && U_NAV_GLIDRA_bIsGlidraNavigationEnabled()) {
     pMenu = &s_TreklaMenuNavToStart;
+  }
+  // "Delete" ends the menu of its kind (a track's menu holds only it).
+  if (GROUP_MGR_MENU_ITEM* pDelete = T_NAV_GROUP_pDeleteMenu(id)) {
+    GROUP_MGR_MENU_ITEM* pLast = pMenu;
+    for (int guard = 0; pLast != nullptr && pLast->next != nullptr && pLast->next != pDelete && guard < 32; guard++)
+      pLast = pLast->next;
+    if (pLast != nullptr) pLast->next = pDelete;
+    pDelete->last = pLast;
+    if (pMenu == nullptr) pMenu = pDelete;
   }
   if (pMenu == nullptr) return FALSE;
   for (GROUP_MGR_MENU_ITEM* p = pMenu; p != nullptr; p = p->next) p->status = GROUP_MGR_MENU_ITEM_STATE_IDLE;

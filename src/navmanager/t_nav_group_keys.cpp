@@ -29,6 +29,7 @@
 #include "navdata/t_nav_trekla.h"
 #include "navdata/t_nav_waypoint.h"
 #include "navmanager/t_nav_group.h"
+#include "navmanager/t_nav_group_bulk.h"
 #include "system/h_database.h"
 #include "ui/u_keyboard.h"
 
@@ -375,9 +376,10 @@ void vListKey(CURSOR_POSITION c) {
       if (T_NAV_GROUP_bIsGroup(id)) {
         T_NAV_GROUP_vOpenDirectory(0);
         vTone(true);
-      } else if (id == NAV_NO_ITEM || s_u16CurrentGroupID == s_u16CurrentEditGroupID) {
-        // Taking an item out of the group comes with the deleting of items.
+      } else if (id == NAV_NO_ITEM) {
         vTone(false);
+      } else if (s_u16CurrentGroupID == s_u16CurrentEditGroupID) {
+        T_NAV_GROUP_vAskRemoveFromEditedGroup(id);
       } else {
         vAddToEditedGroup(id);
       }

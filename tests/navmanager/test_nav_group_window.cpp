@@ -20,6 +20,7 @@
 #include "kernel/l_sema.h"
 #include "motorlink/t_glidra.h"
 #include "nav/t_nav_alarm.h"
+#include "nav/t_nav_conf.h"
 #include "nav/t_nav_route.h"
 #include "navdata/navstore_fixture.h"
 #include "navdata/t_nav_group_data.h"
@@ -500,11 +501,14 @@ TEST_F(ManagerWindow, AddingToTheEditedGroupAndRoute) {
     EXPECT_EQ(t.good, 1);
     EXPECT_GE(t.redraw, 1);
   }
-  // Inside the edited group the item is not added again.
+  // Inside the edited group the item is not added again: the key asks to
+  // take it out.
   T_NAV_GROUP_bEnterGroup(edited, NAV_NO_ITEM);
   s_InputState = STATE_ITEM_LIST;
   EXPECT_TRUE(Press(KEY_MASK_CURSOR, CURSOR_EAST));
-  EXPECT_EQ(Tones().bad, 1);
+  EXPECT_EQ(Tones().bad, 0);
+  EXPECT_EQ(T_NAV_CONF_u32Queued(), 1u);
+  T_NAV_CONF_vReset(0);
 
   // A route of 50 waypoints takes no 51st; one of 49 takes a 50th.
   std::vector<U16> fifty;
