@@ -24,7 +24,8 @@ set(PELVAR_UNITY_SKIP_nav t_nav_store_actions.cpp u_datetime.cpp t_nav_chartmenu
 set(PELVAR_UNITY_SKIP_navdata t_nav_card_export.cpp t_nav_card_import.cpp t_nav_card_merge.cpp t_nav_card_stream.cpp t_nav_group_member.cpp t_nav_group_merge.cpp t_nav_sort.cpp t_nav_data.cpp t_nav_nvram.cpp t_nav_tracks.cpp t_nav_trekla.cpp
   t_nav_waypoint.cpp t_nav_shared.cpp t_nav_pc_link.cpp u_accessory.cpp)
 set(PELVAR_UNITY_SKIP_navmanager t_nav_group_draw.cpp t_nav_group_keys.cpp t_nav_group_select.cpp
-  t_nav_group_edit.cpp t_nav_group_edit_draw.cpp t_nav_group_wpt.cpp t_nav_group_preview.cpp t_nav_group_actions.cpp)
+  t_nav_group_edit.cpp t_nav_group_edit_draw.cpp t_nav_group_wpt.cpp t_nav_group_preview.cpp t_nav_group_actions.cpp
+  t_nav_group_icon.cpp t_nav_group_gdialog.cpp)
 set(PELVAR_UNITY_SKIP_test_navmanager test_nav_group_edit.cpp)
 set(PELVAR_UNITY_SKIP_nmea t_nmea.cpp t_nmea_diag.cpp t_nmea_out.cpp t_nmea_gps.cpp gauge_dial.cpp gauge_readout.cpp gauge_view.cpp gauge_alarm.cpp gui_views.cpp
   gui_views_engine.cpp gui_views_data.cpp gui_readout.cpp gui_sources.cpp gui_viewmenu.cpp gauge_memo.cpp)

@@ -1,0 +1,169 @@
+// Waypoint icons and groups through the whole program: "Waypoint Settings"
+// (Nav tab) set to "Select" makes MARK open the icon picker over the chart;
+// the category stepped to "Fish" and MARK again makes the waypoint, which
+// the manager lists with that category; "New Group" makes "GP001" and
+// starts its group edit, and the group menu's "Edit" renames it. After a
+// restart the setting is kept: MARK opens the picker again, and EXIT leaves
+// it without a waypoint.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app_support.h"
+#include "pelvar_test.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Shows(AppProcess& app, const char* text, const FONT_DEF* font) {
+  Picture p;
+  unsigned x = 0, row = 0;
+  return ShownPicture(app, &p) && FindText(p, text, &x, &row, font);
+}
+
+bool Small(AppProcess& app, const char* text) { return Shows(app, text, std_11x14_font_def_ptr); }
+
+// Taps a key and gives the unit a person's pause.
+bool Tap(AppProcess& app, int key, int ms = 350) {
+  const bool ok = app.Tap(key);
+  AppSleep(ms);
+  return ok;
+}
+
+// From the chart with no menu: MENU until the main menu shows, then tab by
+// tab to the one holding the row, which is selected.
+bool MainMenuRow(AppProcess& app, const char* row) {
+  if (!WaitFor(
+          [&] {
+            return app.Tap(APP_KEY_MENU) &&
+                   WaitFor([&] { return Shows(app, "Arrival Alarm", std_16x17_font_def_ptr); }, 4000);
+          },
+          40000))
+    return false;
+  for (int tab = 0; tab < 10; tab++) {
+    if (!Tap(app, APP_KEY_RIGHT, 400)) return false;
+    if (AppSelectMenuRow(app, row, 16)) return true;
+    if (!Tap(app, APP_KEY_EXIT, 400)) return false;
+  }
+  return false;
+}
+
+// EXIT until no main menu shows.
+bool CloseMenus(AppProcess& app) {
+  for (int i = 0; i < 4; i++) {
+    if (WaitFor([&] { return !Shows(app, "Arrival Alarm", std_16x17_font_def_ptr); }, 1500)) return true;
+    if (!Tap(app, APP_KEY_EXIT, 500)) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST(WaypointIconApp, SelectInTheSettingsMakesMarkOpenThePickerAndGroupsAreMadeAndRenamed) {
+  const std::string base = pelvar_test_base();
+  NoTemperatureSensors(base);
+  AppInstallSimulationFile(base);
+  {
+    AppProcess app(base, "fake_transducer nodisclaimer");
+    ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
+    ASSERT_TRUE(Logged(app, "sonar menus: 2D views and menus of transducer 10", 60000)) << app.Output();
+    ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
+    ASSERT_TRUE(AppNavTabs(app)) << app.Output();
+
+    // Waypoint Settings: "New Waypoint Icon" to "Select", saved.
+    ASSERT_TRUE(MainMenuRow(app, "Waypoint Settings")) << app.Output();
+    ASSERT_TRUE(Tap(app, APP_KEY_RIGHT));
+    ASSERT_TRUE(Logged(app, "navigation data manager: waypoint settings, icon 0, default", 20000)) << app.Output();
+    ASSERT_TRUE(WaitFor([&] { return Small(app, "Default waypoint icon"); }, 15000)) << app.Output();
+    EXPECT_TRUE(Small(app, "Icon Category"));
+    KeepPng(app, "wpt_settings.png");
+    for (int key : {APP_KEY_DOWN, APP_KEY_DOWN, APP_KEY_RIGHT, APP_KEY_UP}) ASSERT_TRUE(Tap(app, key));
+    ASSERT_TRUE(WaitFor([&] { return Small(app, "Select"); }, 15000)) << app.Output();
+    KeepPng(app, "wpt_settings_select.png");
+    for (int key : {APP_KEY_RIGHT, APP_KEY_RIGHT}) ASSERT_TRUE(Tap(app, key));
+    ASSERT_TRUE(Logged(app, "navigation data manager: waypoint settings saved, icon 0, select", 20000))
+        << app.Output();
+    EXPECT_TRUE(WaitFor([&] { return !Small(app, "Default waypoint icon"); }, 15000));
+    ASSERT_TRUE(CloseMenus(app)) << app.Output();
+
+    // MARK opens the picker; UP twice on the category: "Fish"; MARK makes it.
+    ASSERT_TRUE(WaitFor([&] { return app.Tap(APP_KEY_MARK) && Logged(app, "icon picker open", 3000); }, 60000))
+        << app.Output();
+    ASSERT_TRUE(WaitFor([&] { return Small(app, "Icon Category"); }, 15000)) << app.Output();
+    KeepPng(app, "wpt_icon_picker.png");
+    for (int key : {APP_KEY_RIGHT, APP_KEY_UP, APP_KEY_UP}) ASSERT_TRUE(Tap(app, key));
+    ASSERT_TRUE(WaitFor([&] { return Small(app, "Fish"); }, 15000)) << app.Output();
+    KeepPng(app, "wpt_icon_picker_fish.png");
+    ASSERT_TRUE(Tap(app, APP_KEY_MARK));
+    ASSERT_TRUE(Logged(app, "navigation data manager: marked with icon 3", 20000)) << app.Output();
+    ASSERT_TRUE(Logged(app, "mark: waypoint ", 20000)) << app.Output();
+    EXPECT_TRUE(WaitFor([&] { return !Small(app, "Icon Category"); }, 15000));
+
+    // The manager lists it, its info panel naming the category.
+    ASSERT_TRUE(MainMenuRow(app, "Waypoints, Routes, Tracks")) << app.Output();
+    ASSERT_TRUE(Tap(app, APP_KEY_RIGHT));
+    ASSERT_TRUE(Logged(app, "navigation data manager: window open, 1 items", 20000)) << app.Output();
+    ASSERT_TRUE(WaitFor([&] { return Small(app, "WP001") && Small(app, "Fish"); }, 15000)) << app.Output();
+    KeepPng(app, "wpt_icon_listed.png");
+
+    // "New Group": the dialog with "GP001"; "Add Items" saves it and starts
+    // its group edit.
+    for (int key : {APP_KEY_EXIT, APP_KEY_RIGHT}) ASSERT_TRUE(Tap(app, key, 500));
+    ASSERT_TRUE(WaitFor([&] { return Small(app, "New Group"); }, 15000)) << app.Output();
+    ASSERT_TRUE(Tap(app, APP_KEY_RIGHT, 500));
+    ASSERT_TRUE(WaitFor([&] { return Small(app, "New Waypoint"); }, 15000)) << app.Output();
+    ASSERT_TRUE(Tap(app, APP_KEY_RIGHT));
+    ASSERT_TRUE(Logged(app, "navigation data manager: new group dialog, \"GP001\"", 20000)) << app.Output();
+    ASSERT_TRUE(WaitFor([&] { return Small(app, "Add Items"); }, 15000)) << app.Output();
+    EXPECT_TRUE(Small(app, "Visible"));
+    EXPECT_FALSE(Small(app, "Shared"));
+    KeepPng(app, "group_new.png");
+    for (int key : {APP_KEY_DOWN, APP_KEY_DOWN, APP_KEY_RIGHT}) ASSERT_TRUE(Tap(app, key));
+    ASSERT_TRUE(Logged(app, "navigation data manager: group \"GP001\" created as ", 20000)) << app.Output();
+    ASSERT_TRUE(WaitFor([&] { return Small(app, "Select items and save"); }, 15000)) << app.Output();
+    EXPECT_TRUE(Small(app, "Save GP001"));
+    KeepPng(app, "group_edit_mode.png");
+
+    // The low bar saves the edit; the group's menu, "Edit": "GP001" becomes
+    // "HP001".
+    for (int key : {APP_KEY_EXIT, APP_KEY_RIGHT}) ASSERT_TRUE(Tap(app, key, 500));
+    ASSERT_TRUE(WaitFor([&] { return !Small(app, "Select items and save"); }, 15000)) << app.Output();
+    for (int key : {APP_KEY_DOWN, APP_KEY_RIGHT}) ASSERT_TRUE(Tap(app, key, 500));
+    ASSERT_TRUE(WaitFor([&] { return Small(app, "Add/Remove"); }, 15000)) << app.Output();
+    KeepPng(app, "group_menu.png");
+    for (int key : {APP_KEY_DOWN, APP_KEY_DOWN, APP_KEY_RIGHT}) ASSERT_TRUE(Tap(app, key));
+    ASSERT_TRUE(Logged(app, "navigation data manager: edit group dialog, \"GP001\"", 20000)) << app.Output();
+    ASSERT_TRUE(Tap(app, APP_KEY_RIGHT));
+    ASSERT_TRUE(Tap(app, APP_KEY_UP));
+    for (int i = 0; i < 11; i++) ASSERT_TRUE(Tap(app, APP_KEY_RIGHT, 250));
+    ASSERT_TRUE(WaitFor([&] { return Small(app, "HP001"); }, 15000)) << app.Output();
+    KeepPng(app, "group_edit.png");
+    for (int key : {APP_KEY_DOWN, APP_KEY_DOWN, APP_KEY_RIGHT}) ASSERT_TRUE(Tap(app, key));
+    ASSERT_TRUE(Logged(app, "saved as \"HP001\"", 20000)) << app.Output();
+    ASSERT_TRUE(WaitFor([&] { return Small(app, "HP001") && !Small(app, "Visible"); }, 15000)) << app.Output();
+    KeepPng(app, "group_renamed.png");
+    for (int key : {APP_KEY_EXIT, APP_KEY_EXIT}) ASSERT_TRUE(Tap(app, key, 500));
+    ASSERT_TRUE(Logged(app, "navigation data manager: window closed", 20000)) << app.Output();
+    app.Stop();
+    EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);
+    EXPECT_EQ(app.Output().find("navigation data error"), std::string::npos) << app.Output();
+  }
+  {
+    // The setting is kept: MARK opens the picker; EXIT makes nothing.
+    AppProcess app(base, "fake_transducer nodisclaimer");
+    ASSERT_TRUE(Logged(app, "NAVSTORE: 1 waypoints", 90000)) << app.Output();
+    ASSERT_TRUE(WaitFor([&] { return app.Tap(APP_KEY_MARK) && Logged(app, "icon picker open", 3000); }, 90000))
+        << app.Output();
+    ASSERT_TRUE(WaitFor([&] { return Small(app, "Icon Category"); }, 15000)) << app.Output();
+    ASSERT_TRUE(Tap(app, APP_KEY_EXIT));
+    EXPECT_TRUE(WaitFor([&] { return !Small(app, "Icon Category"); }, 15000));
+    AppSleep(1000);
+    EXPECT_EQ(app.Output().find("marked with icon"), std::string::npos);
+    EXPECT_EQ(app.Output().find("mark: waypoint "), std::string::npos);
+    app.Stop();
+  }
+  std::error_code ec;
+  fs::remove_all(base, ec);
+}
