@@ -17,44 +17,46 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Shows(AppProcess& app, const char* text, const FONT_DEF* font) {
+bool WiShows(AppProcess& app, const char* text, const FONT_DEF* font) {
   Picture p;
   unsigned x = 0, row = 0;
   return ShownPicture(app, &p) && FindText(p, text, &x, &row, font);
 }
 
-bool Small(AppProcess& app, const char* text) { return Shows(app, text, std_11x14_font_def_ptr); }
+bool WiSmall(AppProcess& app, const char* text) { return WiShows(app, text, std_11x14_font_def_ptr); }
 
 // Taps a key and gives the unit a person's pause.
-bool Tap(AppProcess& app, int key, int ms = 350) {
+bool WiTap(AppProcess& app, int key, int ms = 350) {
   const bool ok = app.Tap(key);
   AppSleep(ms);
   return ok;
 }
 
-// From the chart with no menu: MENU until the main menu shows, then tab by
-// tab to the one holding the row, which is selected.
-bool MainMenuRow(AppProcess& app, const char* row) {
-  if (!WaitFor(
-          [&] {
-            return app.Tap(APP_KEY_MENU) &&
-                   WaitFor([&] { return Shows(app, "Arrival Alarm", std_16x17_font_def_ptr); }, 4000);
-          },
-          40000))
+bool WiMainMenuShown(AppProcess& app) {
+  return WiShows(app, "Arrival Alarm", std_16x17_font_def_ptr) || WiShows(app, "Current Track", std_16x17_font_def_ptr);
+}
+
+// From the chart with no menu: MENU until the main menu shows (on the tab
+// last used), then tab by tab to the one holding the row, which is selected.
+bool WiMainMenuRow(AppProcess& app, const char* row) {
+  if (!WaitFor([&] { return app.Tap(APP_KEY_MENU) && WaitFor([&] { return WiMainMenuShown(app); }, 4000); },
+               40000))
     return false;
+  if (AppSelectMenuRow(app, row, 16)) return true;
+  if (!WiTap(app, APP_KEY_EXIT, 400)) return false;
   for (int tab = 0; tab < 10; tab++) {
-    if (!Tap(app, APP_KEY_RIGHT, 400)) return false;
+    if (!WiTap(app, APP_KEY_RIGHT, 400)) return false;
     if (AppSelectMenuRow(app, row, 16)) return true;
-    if (!Tap(app, APP_KEY_EXIT, 400)) return false;
+    if (!WiTap(app, APP_KEY_EXIT, 400)) return false;
   }
   return false;
 }
 
-// EXIT until no main menu shows.
-bool CloseMenus(AppProcess& app) {
+// EXIT until no main menu shows (neither the Alarms tab nor the Nav tab).
+bool WiCloseMenus(AppProcess& app) {
   for (int i = 0; i < 4; i++) {
-    if (WaitFor([&] { return !Shows(app, "Arrival Alarm", std_16x17_font_def_ptr); }, 1500)) return true;
-    if (!Tap(app, APP_KEY_EXIT, 500)) return false;
+    if (WaitFor([&] { return !WiMainMenuShown(app); }, 1500)) return true;
+    if (!WiTap(app, APP_KEY_EXIT, 500)) return false;
   }
   return false;
 }
@@ -73,78 +75,79 @@ TEST(WaypointIconApp, SelectInTheSettingsMakesMarkOpenThePickerAndGroupsAreMadeA
     ASSERT_TRUE(AppNavTabs(app)) << app.Output();
 
     // Waypoint Settings: "New Waypoint Icon" to "Select", saved.
-    ASSERT_TRUE(MainMenuRow(app, "Waypoint Settings")) << app.Output();
-    ASSERT_TRUE(Tap(app, APP_KEY_RIGHT));
+    ASSERT_TRUE(WiMainMenuRow(app, "Waypoint Settings")) << app.Output();
+    ASSERT_TRUE(WiTap(app, APP_KEY_RIGHT));
     ASSERT_TRUE(Logged(app, "navigation data manager: waypoint settings, icon 0, default", 20000)) << app.Output();
-    ASSERT_TRUE(WaitFor([&] { return Small(app, "Default waypoint icon"); }, 15000)) << app.Output();
-    EXPECT_TRUE(Small(app, "Icon Category"));
+    ASSERT_TRUE(WaitFor([&] { return WiSmall(app, "Default waypoint icon"); }, 15000)) << app.Output();
+    EXPECT_TRUE(WiSmall(app, "Icon Category"));
     KeepPng(app, "wpt_settings.png");
-    for (int key : {APP_KEY_DOWN, APP_KEY_DOWN, APP_KEY_RIGHT, APP_KEY_UP}) ASSERT_TRUE(Tap(app, key));
-    ASSERT_TRUE(WaitFor([&] { return Small(app, "Select"); }, 15000)) << app.Output();
+    for (int key : {APP_KEY_DOWN, APP_KEY_DOWN, APP_KEY_RIGHT, APP_KEY_UP}) ASSERT_TRUE(WiTap(app, key));
+    ASSERT_TRUE(WaitFor([&] { return WiSmall(app, "Select"); }, 15000)) << app.Output();
     KeepPng(app, "wpt_settings_select.png");
-    for (int key : {APP_KEY_RIGHT, APP_KEY_RIGHT}) ASSERT_TRUE(Tap(app, key));
+    for (int key : {APP_KEY_RIGHT, APP_KEY_RIGHT}) ASSERT_TRUE(WiTap(app, key));
     ASSERT_TRUE(Logged(app, "navigation data manager: waypoint settings saved, icon 0, select", 20000))
         << app.Output();
-    EXPECT_TRUE(WaitFor([&] { return !Small(app, "Default waypoint icon"); }, 15000));
-    ASSERT_TRUE(CloseMenus(app)) << app.Output();
+    EXPECT_TRUE(WaitFor([&] { return !WiSmall(app, "Default waypoint icon"); }, 15000));
+    ASSERT_TRUE(WiCloseMenus(app)) << app.Output();
 
     // MARK opens the picker; UP twice on the category: "Fish"; MARK makes it.
     ASSERT_TRUE(WaitFor([&] { return app.Tap(APP_KEY_MARK) && Logged(app, "icon picker open", 3000); }, 60000))
         << app.Output();
-    ASSERT_TRUE(WaitFor([&] { return Small(app, "Icon Category"); }, 15000)) << app.Output();
+    ASSERT_TRUE(WaitFor([&] { return WiSmall(app, "Icon Category"); }, 15000)) << app.Output();
     KeepPng(app, "wpt_icon_picker.png");
-    for (int key : {APP_KEY_RIGHT, APP_KEY_UP, APP_KEY_UP}) ASSERT_TRUE(Tap(app, key));
-    ASSERT_TRUE(WaitFor([&] { return Small(app, "Fish"); }, 15000)) << app.Output();
+    for (int key : {APP_KEY_RIGHT, APP_KEY_UP, APP_KEY_UP}) ASSERT_TRUE(WiTap(app, key));
+    ASSERT_TRUE(WaitFor([&] { return WiSmall(app, "Fish"); }, 15000)) << app.Output();
     KeepPng(app, "wpt_icon_picker_fish.png");
-    ASSERT_TRUE(Tap(app, APP_KEY_MARK));
+    ASSERT_TRUE(WiTap(app, APP_KEY_MARK));
     ASSERT_TRUE(Logged(app, "navigation data manager: marked with icon 3", 20000)) << app.Output();
     ASSERT_TRUE(Logged(app, "mark: waypoint ", 20000)) << app.Output();
-    EXPECT_TRUE(WaitFor([&] { return !Small(app, "Icon Category"); }, 15000));
+    EXPECT_TRUE(WaitFor([&] { return !WiSmall(app, "Icon Category"); }, 15000));
 
     // The manager lists it, its info panel naming the category.
-    ASSERT_TRUE(MainMenuRow(app, "Waypoints, Routes, Tracks")) << app.Output();
-    ASSERT_TRUE(Tap(app, APP_KEY_RIGHT));
+    ASSERT_TRUE(WiMainMenuRow(app, "Waypoints, Routes, Tracks")) << app.Output();
+    ASSERT_TRUE(WiTap(app, APP_KEY_RIGHT));
     ASSERT_TRUE(Logged(app, "navigation data manager: window open, 1 items", 20000)) << app.Output();
-    ASSERT_TRUE(WaitFor([&] { return Small(app, "WP001") && Small(app, "Fish"); }, 15000)) << app.Output();
+    ASSERT_TRUE(WaitFor([&] { return WiSmall(app, "WP001") && WiSmall(app, "Fish"); }, 15000)) << app.Output();
     KeepPng(app, "wpt_icon_listed.png");
 
     // "New Group": the dialog with "GP001"; "Add Items" saves it and starts
     // its group edit.
-    for (int key : {APP_KEY_EXIT, APP_KEY_RIGHT}) ASSERT_TRUE(Tap(app, key, 500));
-    ASSERT_TRUE(WaitFor([&] { return Small(app, "New Group"); }, 15000)) << app.Output();
-    ASSERT_TRUE(Tap(app, APP_KEY_RIGHT, 500));
-    ASSERT_TRUE(WaitFor([&] { return Small(app, "New Waypoint"); }, 15000)) << app.Output();
-    ASSERT_TRUE(Tap(app, APP_KEY_RIGHT));
+    for (int key : {APP_KEY_EXIT, APP_KEY_RIGHT}) ASSERT_TRUE(WiTap(app, key, 500));
+    ASSERT_TRUE(WaitFor([&] { return WiSmall(app, "New Group"); }, 15000)) << app.Output();
+    ASSERT_TRUE(WiTap(app, APP_KEY_RIGHT, 500));
+    ASSERT_TRUE(WaitFor([&] { return WiSmall(app, "New Waypoint"); }, 15000)) << app.Output();
+    ASSERT_TRUE(WiTap(app, APP_KEY_RIGHT));
     ASSERT_TRUE(Logged(app, "navigation data manager: new group dialog, \"GP001\"", 20000)) << app.Output();
-    ASSERT_TRUE(WaitFor([&] { return Small(app, "Add Items"); }, 15000)) << app.Output();
-    EXPECT_TRUE(Small(app, "Visible"));
-    EXPECT_FALSE(Small(app, "Shared"));
+    ASSERT_TRUE(WaitFor([&] { return WiSmall(app, "Add Items"); }, 15000)) << app.Output();
+    EXPECT_TRUE(WiSmall(app, "Visible"));
+    EXPECT_FALSE(WiSmall(app, "Shared"));
     KeepPng(app, "group_new.png");
-    for (int key : {APP_KEY_DOWN, APP_KEY_DOWN, APP_KEY_RIGHT}) ASSERT_TRUE(Tap(app, key));
+    for (int key : {APP_KEY_DOWN, APP_KEY_DOWN, APP_KEY_RIGHT}) ASSERT_TRUE(WiTap(app, key));
     ASSERT_TRUE(Logged(app, "navigation data manager: group \"GP001\" created as ", 20000)) << app.Output();
-    ASSERT_TRUE(WaitFor([&] { return Small(app, "Select items and save"); }, 15000)) << app.Output();
-    EXPECT_TRUE(Small(app, "Save GP001"));
+    ASSERT_TRUE(WaitFor([&] { return WiSmall(app, "Select items and save"); }, 15000)) << app.Output();
+    EXPECT_TRUE(WiSmall(app, "Save GP001"));
     KeepPng(app, "group_edit_mode.png");
 
-    // The low bar saves the edit; the group's menu, "Edit": "GP001" becomes
+    // The low bar ends the edit; the group's menu, "Edit": "GP001" becomes
     // "HP001".
-    for (int key : {APP_KEY_EXIT, APP_KEY_RIGHT}) ASSERT_TRUE(Tap(app, key, 500));
-    ASSERT_TRUE(WaitFor([&] { return !Small(app, "Select items and save"); }, 15000)) << app.Output();
-    for (int key : {APP_KEY_DOWN, APP_KEY_RIGHT}) ASSERT_TRUE(Tap(app, key, 500));
-    ASSERT_TRUE(WaitFor([&] { return Small(app, "Add/Remove"); }, 15000)) << app.Output();
+    for (int key : {APP_KEY_EXIT, APP_KEY_RIGHT}) ASSERT_TRUE(WiTap(app, key, 500));
+    ASSERT_TRUE(WaitFor([&] { return !WiSmall(app, "Select items and save"); }, 15000)) << app.Output();
+    // The new group was linked after the waypoint: row 1.
+    for (int key : {APP_KEY_DOWN, APP_KEY_DOWN, APP_KEY_RIGHT}) ASSERT_TRUE(WiTap(app, key, 500));
+    ASSERT_TRUE(WaitFor([&] { return WiSmall(app, "Add/Remove"); }, 15000)) << app.Output();
     KeepPng(app, "group_menu.png");
-    for (int key : {APP_KEY_DOWN, APP_KEY_DOWN, APP_KEY_RIGHT}) ASSERT_TRUE(Tap(app, key));
+    for (int key : {APP_KEY_DOWN, APP_KEY_DOWN, APP_KEY_RIGHT}) ASSERT_TRUE(WiTap(app, key));
     ASSERT_TRUE(Logged(app, "navigation data manager: edit group dialog, \"GP001\"", 20000)) << app.Output();
-    ASSERT_TRUE(Tap(app, APP_KEY_RIGHT));
-    ASSERT_TRUE(Tap(app, APP_KEY_UP));
-    for (int i = 0; i < 11; i++) ASSERT_TRUE(Tap(app, APP_KEY_RIGHT, 250));
-    ASSERT_TRUE(WaitFor([&] { return Small(app, "HP001"); }, 15000)) << app.Output();
+    ASSERT_TRUE(WiTap(app, APP_KEY_RIGHT));
+    ASSERT_TRUE(WiTap(app, APP_KEY_UP));
+    for (int i = 0; i < 11; i++) ASSERT_TRUE(WiTap(app, APP_KEY_RIGHT, 250));
+    ASSERT_TRUE(WaitFor([&] { return WiSmall(app, "HP001"); }, 15000)) << app.Output();
     KeepPng(app, "group_edit.png");
-    for (int key : {APP_KEY_DOWN, APP_KEY_DOWN, APP_KEY_RIGHT}) ASSERT_TRUE(Tap(app, key));
+    for (int key : {APP_KEY_DOWN, APP_KEY_DOWN, APP_KEY_RIGHT}) ASSERT_TRUE(WiTap(app, key));
     ASSERT_TRUE(Logged(app, "saved as \"HP001\"", 20000)) << app.Output();
-    ASSERT_TRUE(WaitFor([&] { return Small(app, "HP001") && !Small(app, "Visible"); }, 15000)) << app.Output();
+    ASSERT_TRUE(WaitFor([&] { return WiSmall(app, "HP001") && !WiSmall(app, "Visible"); }, 15000)) << app.Output();
     KeepPng(app, "group_renamed.png");
-    for (int key : {APP_KEY_EXIT, APP_KEY_EXIT}) ASSERT_TRUE(Tap(app, key, 500));
+    for (int key : {APP_KEY_EXIT, APP_KEY_EXIT}) ASSERT_TRUE(WiTap(app, key, 500));
     ASSERT_TRUE(Logged(app, "navigation data manager: window closed", 20000)) << app.Output();
     app.Stop();
     EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);
@@ -156,9 +159,9 @@ TEST(WaypointIconApp, SelectInTheSettingsMakesMarkOpenThePickerAndGroupsAreMadeA
     ASSERT_TRUE(Logged(app, "NAVSTORE: 1 waypoints", 90000)) << app.Output();
     ASSERT_TRUE(WaitFor([&] { return app.Tap(APP_KEY_MARK) && Logged(app, "icon picker open", 3000); }, 90000))
         << app.Output();
-    ASSERT_TRUE(WaitFor([&] { return Small(app, "Icon Category"); }, 15000)) << app.Output();
-    ASSERT_TRUE(Tap(app, APP_KEY_EXIT));
-    EXPECT_TRUE(WaitFor([&] { return !Small(app, "Icon Category"); }, 15000));
+    ASSERT_TRUE(WaitFor([&] { return WiSmall(app, "Icon Category"); }, 15000)) << app.Output();
+    ASSERT_TRUE(WiTap(app, APP_KEY_EXIT));
+    EXPECT_TRUE(WaitFor([&] { return !WiSmall(app, "Icon Category"); }, 15000));
     AppSleep(1000);
     EXPECT_EQ(app.Output().find("marked with icon"), std::string::npos);
     EXPECT_EQ(app.Output().find("mark: waypoint "), std::string::npos);
