@@ -33,7 +33,8 @@ bool WiTap(AppProcess& app, int key, int ms = 350) {
 }
 
 bool WiMainMenuShown(AppProcess& app) {
-  return WiShows(app, "Arrival Alarm", std_16x17_font_def_ptr) || WiShows(app, "Current Track", std_16x17_font_def_ptr);
+  return WiShows(app, "Arrival Alarm", std_16x17_font_def_ptr) ||
+         WiShows(app, "Saved Tracks Defaults", std_16x17_font_def_ptr);
 }
 
 // From the chart with no menu: MENU until the main menu shows (on the tab
@@ -42,8 +43,11 @@ bool WiMainMenuRow(AppProcess& app, const char* row) {
   if (!WaitFor([&] { return app.Tap(APP_KEY_MENU) && WaitFor([&] { return WiMainMenuShown(app); }, 4000); },
                40000))
     return false;
-  if (AppSelectMenuRow(app, row, 16)) return true;
-  if (!WiTap(app, APP_KEY_EXIT, 400)) return false;
+  // Opened again on the Nav tab: the row is there.
+  if (WiShows(app, "Saved Tracks Defaults", std_16x17_font_def_ptr)) {
+    if (AppSelectMenuRow(app, row, 16)) return true;
+    if (!WiTap(app, APP_KEY_EXIT, 400)) return false;
+  }
   for (int tab = 0; tab < 10; tab++) {
     if (!WiTap(app, APP_KEY_RIGHT, 400)) return false;
     if (AppSelectMenuRow(app, row, 16)) return true;
@@ -113,9 +117,10 @@ TEST(WaypointIconApp, SelectInTheSettingsMakesMarkOpenThePickerAndGroupsAreMadeA
     // "New Group": the dialog with "GP001"; "Add Items" saves it and starts
     // its group edit.
     for (int key : {APP_KEY_EXIT, APP_KEY_RIGHT}) ASSERT_TRUE(WiTap(app, key, 500));
-    ASSERT_TRUE(WaitFor([&] { return WiSmall(app, "New Group"); }, 15000)) << app.Output();
+    ASSERT_TRUE(WaitFor([&] { return WiSmall(app, "Set As Default"); }, 15000)) << app.Output();
     ASSERT_TRUE(WiTap(app, APP_KEY_RIGHT, 500));
-    ASSERT_TRUE(WaitFor([&] { return WiSmall(app, "New Waypoint"); }, 15000)) << app.Output();
+    ASSERT_TRUE(WaitFor([&] { return WiSmall(app, "New Group") && WiSmall(app, "New Waypoint"); }, 15000))
+        << app.Output();
     ASSERT_TRUE(WiTap(app, APP_KEY_RIGHT));
     ASSERT_TRUE(Logged(app, "navigation data manager: new group dialog, \"GP001\"", 20000)) << app.Output();
     ASSERT_TRUE(WaitFor([&] { return WiSmall(app, "Add Items"); }, 15000)) << app.Output();
@@ -156,7 +161,9 @@ TEST(WaypointIconApp, SelectInTheSettingsMakesMarkOpenThePickerAndGroupsAreMadeA
   {
     // The setting is kept: MARK opens the picker; EXIT makes nothing.
     AppProcess app(base, "fake_transducer nodisclaimer");
+    ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
     ASSERT_TRUE(Logged(app, "NAVSTORE: 1 waypoints", 90000)) << app.Output();
+    ASSERT_TRUE(Logged(app, "navigation: chart views and menus registered", 60000)) << app.Output();
     ASSERT_TRUE(WaitFor([&] { return app.Tap(APP_KEY_MARK) && Logged(app, "icon picker open", 3000); }, 90000))
         << app.Output();
     ASSERT_TRUE(WaitFor([&] { return WiSmall(app, "Icon Category"); }, 15000)) << app.Output();
