@@ -65,6 +65,24 @@ bool WiCloseMenus(AppProcess& app) {
   return false;
 }
 
+// MARK until the picker opens: a tap is repeated only when the picker did
+// not open within 10 s of it (a second MARK in the picker would save it).
+bool WiMarkOpensPicker(AppProcess& app) {
+  auto opened = [&] {
+    const std::string out = app.Output();
+    size_t n = 0;
+    for (size_t at = out.find("icon picker open"); at != std::string::npos; at = out.find("icon picker open", at + 1))
+      n++;
+    return n;
+  };
+  const size_t before = opened();
+  for (int i = 0; i < 9; i++) {
+    if (!app.Tap(APP_KEY_MARK)) return false;
+    if (WaitFor([&] { return opened() > before; }, 10000)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 TEST(WaypointIconApp, SelectInTheSettingsMakesMarkOpenThePickerAndGroupsAreMadeAndRenamed) {
@@ -95,7 +113,7 @@ TEST(WaypointIconApp, SelectInTheSettingsMakesMarkOpenThePickerAndGroupsAreMadeA
     ASSERT_TRUE(WiCloseMenus(app)) << app.Output();
 
     // MARK opens the picker; UP twice on the category: "Fish"; MARK makes it.
-    ASSERT_TRUE(WaitFor([&] { return app.Tap(APP_KEY_MARK) && Logged(app, "icon picker open", 3000); }, 60000))
+    ASSERT_TRUE(WiMarkOpensPicker(app))
         << app.Output();
     ASSERT_TRUE(WaitFor([&] { return WiSmall(app, "Icon Category"); }, 15000)) << app.Output();
     KeepPng(app, "wpt_icon_picker.png");
@@ -164,7 +182,7 @@ TEST(WaypointIconApp, SelectInTheSettingsMakesMarkOpenThePickerAndGroupsAreMadeA
     ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
     ASSERT_TRUE(Logged(app, "NAVSTORE: 1 waypoints", 90000)) << app.Output();
     ASSERT_TRUE(Logged(app, "navigation: chart views and menus registered", 60000)) << app.Output();
-    ASSERT_TRUE(WaitFor([&] { return app.Tap(APP_KEY_MARK) && Logged(app, "icon picker open", 3000); }, 90000))
+    ASSERT_TRUE(WiMarkOpensPicker(app))
         << app.Output();
     ASSERT_TRUE(WaitFor([&] { return WiSmall(app, "Icon Category"); }, 15000)) << app.Output();
     ASSERT_TRUE(WiTap(app, APP_KEY_EXIT));
