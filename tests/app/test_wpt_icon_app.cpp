@@ -188,8 +188,13 @@ TEST(WaypointIconApp, SelectInTheSettingsMakesMarkOpenThePickerAndGroupsAreMadeA
     ASSERT_TRUE(WiTap(app, APP_KEY_EXIT));
     EXPECT_TRUE(WaitFor([&] { return !WiSmall(app, "Icon Category"); }, 15000));
     AppSleep(1000);
-    EXPECT_EQ(app.Output().find("marked with icon"), std::string::npos);
-    EXPECT_EQ(app.Output().find("mark: waypoint "), std::string::npos);
+    // (Looked for after the picker opened: the output may begin with the
+    // first run's.)
+    const std::string out = app.Output();
+    const size_t at = out.rfind("icon picker open");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(out.find("marked with icon", at), std::string::npos);
+    EXPECT_EQ(out.find("mark: waypoint ", at), std::string::npos);
     app.Stop();
   }
   std::error_code ec;
