@@ -3,6 +3,7 @@
 #include "navmanager/t_nav_group.h"
 #include "navmanager/t_nav_group_bulk.h"
 #include "navmanager/t_nav_group_edit.h"
+#include "navmanager/t_nav_group_icon.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -117,7 +118,7 @@ bool vBuildOptionsTree() {
   vLeaf(&s_MenuSetAsDefault, Mgr_Set_As_Default, T_NAV_GROUP_vSetAsDefaultGroup);
   vLeaf(&s_MenuBackTrack, Mgr_BackTrack, T_NAV_GROUP_vBackTrack);
   vLeaf(&s_MenuStopTreklaRecording, Mgr_Stop_Recording_Trekla, T_NAV_GROUP_vStopTreklaRecording);
-  vLeaf(&s_MenuNewGroup, Mgr_New_Group, vNotYet);
+  vLeaf(&s_MenuNewGroup, Mgr_New_Group, T_NAV_GROUP_vNewGroup);
   vLeaf(&s_MenuNewWaypoint, Mgr_New_Waypoint, T_NAV_GROUP_vNewWaypoint);
   vLeaf(&s_MenuNewRoute, Mgr_New_Route, vNotYet);
   vLeaf(&s_MenuNewTrekla, Mgr_New_Trekla, T_NAV_GROUP_vNewTrekla);
@@ -479,11 +480,7 @@ void T_NAV_GROUP_vMenuWindowDraw(POPUP_WINDOW* pPopup, BITMAP* pBitmap) {
 
 // ---- Other parts of the window, not built yet -------------------------------------------------
 
-void T_NAV_GROUP_vWaypointSettings_Setup(void) { log_me("navigation data manager: not available yet"); }
-
 BOOLEAN T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup(U16) { return FALSE; }
-
-void T_NAV_GROUP_vSelectWaypointIconForMark(void) {}
 
 void T_NAV_GROUP_vSelectedTreklaInfo(U32, BOOLEAN) {}
 

@@ -30,6 +30,7 @@
 #include "navdata/t_nav_waypoint.h"
 #include "navmanager/t_nav_group.h"
 #include "navmanager/t_nav_group_bulk.h"
+#include "navmanager/t_nav_group_icon.h"
 #include "system/h_database.h"
 #include "ui/u_keyboard.h"
 
@@ -364,10 +365,9 @@ void vListKey(CURSOR_POSITION c) {
   const bool bDirectory = T_NAV_GROUP_bIsGroup(id) || T_NAV_GROUP_bIsRoute(id);
   switch (s_GroupMgrMode) {
     case MODE_BROWSE:
-      // A group opens; the other items offer their menus.
+      // Every item offers its menu.
       if (T_NAV_GROUP_bIsGroup(id)) {
-        T_NAV_GROUP_vOpenDirectory(0);
-        vTone(true);
+        T_NAV_GROUP_bOpenGroupMenu(id);
       } else if (!T_NAV_GROUP_bOpenItemMenu(id)) {
         vTone(false);
       }
@@ -411,6 +411,7 @@ void vListKey(CURSOR_POSITION c) {
         vTone(true);
       }
       return;
+    case MODE_WAYPOINTSETTINGS: T_NAV_GROUP_vEditWaypointSettingsDiag(); return;
     case MODE_INVALID:
     case MODE_TREKLA_SETTINGS: return;
     default: vTone(false); return;
@@ -602,9 +603,11 @@ BOOLEAN T_NAV_GROUP_bHandleKeys(const void* pvKey) {
       } else if (s_GroupMgrMode == MODE_BROWSE) {
         vTone(true);
         T_NAV_GROUP_vExitMainWindow();
+      } else if (s_GroupMgrMode == MODE_EDIT_GROUP || s_GroupMgrMode == MODE_EDIT_ROUTE ||
+                 s_GroupMgrMode == MODE_REORDER_WAYPOINT_IN_ROUTE) {
+        T_NAV_GROUP_vAskExitAndDiscard();
+        vTone(true);
       } else {
-        // Until the edit dialogs ask "Exit and Discard?", every other mode
-        // ends in browsing the shown directory.
         T_NAV_GROUP_vReturnToBrowseState();
         vTone(true);
       }

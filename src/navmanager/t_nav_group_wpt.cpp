@@ -11,8 +11,8 @@
 // as shown keeps the stored point to the metre; the chart's editor always
 // stores what its texts say.
 //
-// Least form of the icon categories (their tables come with the waypoint
-// settings): one category, "All", with the 72 icons.
+// The icon field follows the "Icon Category" field (t_nav_group_icon.cpp);
+// a stored icon opens under "All".
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -36,7 +36,7 @@
 #include "navdata/t_nav_place.h"
 #include "navdata/t_nav_store.h"
 #include "navdata/t_nav_waypoint.h"
-#include "navmanager/t_nav_group_edit.h"
+#include "navmanager/t_nav_group_icon.h"
 #include "system/h_database.h"
 #include "ui/t_info_format.h"
 #include "ui/u_keyboard.h"
@@ -60,7 +60,6 @@ const char* const Must_specify_new_name[NUM_LANGUAGES] = UI_TEXT(Must_specify_ne
 const char* const Fix_Required[NUM_LANGUAGES] = UI_TEXT(Fix_Required);
 const char* const No_Waypoints[NUM_LANGUAGES] = UI_TEXT(No_Waypoints);
 const char* const Edit_Canceled_By_Nav[NUM_LANGUAGES] = UI_TEXT(Edit_Canceled_By_Nav);
-const char* const Icon_Category_All[NUM_LANGUAGES] = UI_TEXT(Icon_Category_All);
 
 constexpr int NAME_LEN = 11;
 constexpr U16 MOB_ICON = 30;
@@ -74,9 +73,6 @@ const char* pcText(LANG_TEXT t) {
 void vTone(bool bGood) { L_SEMA_Signal(bGood ? SEMA_KEYCLICK_GOOD : SEMA_KEYCLICK_BAD); }
 
 // ---- Tables ---------------------------------------------------------------------------
-U16 s_IconCategoryAll[NAV_NUM_WAYPOINT_ICONS];
-const U16 s_IconCategoryMob[1] = {MOB_ICON};
-const void* const s_StringListIconCategory[1] = {Icon_Category_All};
 const void* const s_IconListShareLock[2] = {&unselected_radio_button, &selected_radio_button};
 const void* const s_IconListShowHide[2] = {&unselected_radio_button, &selected_radio_button};
 
@@ -105,26 +101,19 @@ WAYPOINT s_SaveAsData;
 EDIT_FIELD s_SaveAsFields[3];
 POPUP_EDIT_WINDOW s_SaveAsWindow;
 
-void vIconCategoryChange(void* pv) {
-  // One category until the category tables are built: the icon goes back
-  // to its first entry as a change of category does.
-  auto* w = static_cast<POPUP_EDIT_WINDOW*>(pv);
-  w->pEditFields[F_ICON].value_string[0] = 0;
-}
-
 EDIT_FIELD Field(LANG_TEXT name, GROUP_MGR_EDIT_TYPE type, U16 len, char* value, const char* mask,
                  const void* const* list = nullptr, U16 n = 0, void (*hook)(void*) = nullptr) {
   return EDIT_FIELD{name, -1, type, len, value, mask, 0, FALSE, hook, list, n, FALSE};
 }
 
 void vBuildWaypointFields() {
-  for (U16 i = 0; i < NAV_NUM_WAYPOINT_ICONS; i++) s_IconCategoryAll[i] = i;
   s_WaypointFields[F_NAME] = Field(Mgr_Name, EDIT_TYPE_CHAR, NAME_LEN, s_acName, "CCCCCCCCCCC");
   s_WaypointFields[F_CATEGORY] =
       Field(Mgr_Icon_Category, EDIT_TYPE_STRING_LIST, 1, s_acCategory, "L", s_StringListIconCategory,
-            (U16)(sizeof s_StringListIconCategory / sizeof s_StringListIconCategory[0]), vIconCategoryChange);
+            ICONCATEGORY_COUNT, T_NAV_GROUP_vEditIconCategoryChange);
   s_WaypointFields[F_ICON] = Field(Mgr_Icon, EDIT_TYPE_ICON_ARRAY, 1, s_acIcon, "A",
-                                   reinterpret_cast<const void* const*>(s_IconCategoryAll), NAV_NUM_WAYPOINT_ICONS);
+                                   reinterpret_cast<const void* const*>(ICONCATEGORY_DEFAULT_ARRAY),
+                                   NAV_NUM_WAYPOINT_ICONS);
   s_WaypointFields[F_SHARED] = Field(Shared, EDIT_TYPE_ICON_VAR, 1, s_acShared, "V", s_IconListShareLock, 2);
   s_WaypointFields[F_VISIBLE] = Field(Visible, EDIT_TYPE_ICON_VAR, 1, s_acVisible, "V", s_IconListShowHide, 2);
   s_WaypointFields[F_LAT] = Field(Latitude, EDIT_TYPE_CHAR, 0, s_acLat, s_pcLatMask);
@@ -214,7 +203,7 @@ void vNameToRecord(WAYPOINT* r, const char* name) {
   std::memcpy(r->sName, name, n);
 }
 
-U8 u8IconIndex(U8 u8Icon) { return u8Icon < NAV_NUM_WAYPOINT_ICONS ? u8Icon : 0; }
+U8 u8IconIndex(U8 u8Icon) { return T_NAV_GROUP_u8IconPosition(u8Icon); }
 
 // The share class offered for a new item: that of the directory shown.
 U8 u8SharedOfDirectory() {
@@ -287,7 +276,7 @@ bool bOpenEdit(U16 id, bool bManager) {
   vCopyName(s_acName, stored->sName);
   EDIT_FIELD& icon = s_WaypointFields[F_ICON];
   if (stored->u8Icon == MOB_ICON) {
-    icon.pDisplayList = reinterpret_cast<const void* const*>(s_IconCategoryMob);
+    icon.pDisplayList = reinterpret_cast<const void* const*>(ICONCATEGORY_MOB_ARRAY);
     icon.nDisplayList = 1;
     s_acIcon[0] = 0;
   } else {
