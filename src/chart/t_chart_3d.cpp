@@ -264,12 +264,16 @@ BOOLEAN T_CHART_3D_bPass(void) {
     ok = pNVI->nNumTiles >= 1;
   }
   if (!ok) {
+    if (s_b3DDataAvailable) log_me("3D chart: no terrain for the view");
     s_b3DDataAvailable = false;
     L_SEMA_WaitTicks(SEMA_MBOX_CHART3D, RENDER_TICKS);
     T_CHART_3D_vDrainMailbox();
     L_SEMA_SetPending(SEMA_TIMER_CHART3D_RENDER);
     return FALSE;
   }
+  if (!s_b3DDataAvailable)
+    log_me("3D chart: terrain at scale %d, %d tiles around tile %d", (int)pNVI->nChartScale, (int)pNVI->nNumTiles,
+           (int)pNVI->nCenterTile);
   BeginNewRefinement();
   s_bRenderInProgress = true;
   L_SEMA_SetPending(SEMA_TIMER_CHART3D_RENDER);

@@ -152,23 +152,23 @@ bool bReadHeader(const Source& src, Header* h) {
 bool bReadDataset(const Source& src, Header* h, std::vector<TileRecord>* tiles, std::vector<Supertile>* supers,
                   const char* what) {
   if (!bReadHeader(src, h)) {
-    log_me("terrain: %s is no dataset file (header or tag)\n", what);
+    log_me("terrain: %s is no dataset file (header or tag)", what);
     return false;
   }
   if (h->tileCount < 0 || h->tileCount > DDS_MAX_TILES) {
-    log_me("terrain: %s lists %d tiles (at most %d)\n", what, h->tileCount, DDS_MAX_TILES);
+    log_me("terrain: %s lists %d tiles (at most %d)", what, h->tileCount, DDS_MAX_TILES);
     return false;
   }
   const S64 nSuper64 = (S64)h->superCols * h->superRows;
   if (nSuper64 > DDS_MAX_SUPERTILES) {
-    log_me("terrain: %s lists %lld supertiles (at most %d)\n", what, (long long)nSuper64, DDS_MAX_SUPERTILES);
+    log_me("terrain: %s lists %lld supertiles (at most %d)", what, (long long)nSuper64, DDS_MAX_SUPERTILES);
     return false;
   }
   const S32 nSuper = (S32)nSuper64;
   const U32 n = (U32)h->tileCount;
   std::vector<U8> table((size_t)n * DDS_TILE_BYTES);
   if (!src.bRead(h->tableOff, table.data(), table.size())) {
-    log_me("terrain: %s: tile table beyond the file\n", what);
+    log_me("terrain: %s: tile table beyond the file", what);
     return false;
   }
   tiles->assign(n, TileRecord{});
@@ -185,7 +185,7 @@ bool bReadDataset(const Source& src, Header* h, std::vector<TileRecord>* tiles, 
   if (nSuper > 0) {
     std::vector<U8> ids((size_t)n * DDS_TILE_ID_BYTES), st((size_t)nSuper * DDS_SUPERTILE_BYTES);
     if (!src.bRead(h->idOff, ids.data(), ids.size()) || !src.bRead(h->superOff, st.data(), st.size())) {
-      log_me("terrain: %s: supertile tables beyond the file\n", what);
+      log_me("terrain: %s: supertile tables beyond the file", what);
       return false;
     }
     supers->assign((size_t)nSuper, Supertile{});
@@ -218,7 +218,7 @@ struct TileHeader {
 bool bReadTile(const Source& src, U64 base, TileHeader* h, std::vector<S32>* grid, const char* what) {
   U8 b[DAM_TILE_HEADER_BYTES];
   if (!src.bRead(base, b, sizeof b) || memcmp(b, "PVT1", 4) != 0) {
-    log_me("terrain: %s is no tile file\n", what);
+    log_me("terrain: %s is no tile file", what);
     return false;
   }
   h->grid = u16(b + 4);
@@ -228,7 +228,7 @@ bool bReadTile(const Source& src, U64 base, TileHeader* h, std::vector<S32>* gri
   h->heightOff = u32(b + 28);
   h->shadeOff = u32(b + 32);
   if (h->grid < 2 || h->grid > DAM_TILE_MAX_GRID || h->map > DAM_TILE_MAX_MAP) {
-    log_me("terrain: %s: grid %u or map %u out of range\n", what, h->grid, h->map);
+    log_me("terrain: %s: grid %u or map %u out of range", what, h->grid, h->map);
     return false;
   }
   const U64 mapBytes = (U64)h->map * h->map;
@@ -236,12 +236,12 @@ bool bReadTile(const Source& src, U64 base, TileHeader* h, std::vector<S32>* gri
   const auto fits = [&](U32 off, U64 n) { return off >= DAM_TILE_HEADER_BYTES && off <= avail && n <= avail - off; };
   if ((h->heightOff != 0 && (h->map == 0 || !fits(h->heightOff, mapBytes))) ||
       (h->shadeOff != 0 && (h->map == 0 || !fits(h->shadeOff, mapBytes)))) {
-    log_me("terrain: %s: a map lies beyond the file\n", what);
+    log_me("terrain: %s: a map lies beyond the file", what);
     return false;
   }
   std::vector<U8> raw((size_t)h->grid * h->grid * 4);
   if (!fits(h->gridOff, raw.size()) || !src.bRead(base + h->gridOff, raw.data(), raw.size())) {
-    log_me("terrain: %s: height grid beyond the file\n", what);
+    log_me("terrain: %s: height grid beyond the file", what);
     return false;
   }
   grid->resize((size_t)h->grid * h->grid);
@@ -475,13 +475,16 @@ BOOLEAN LoadTile(S32 nTile) {
   if (s_lib.loaded[(size_t)nTile]) return TRUE;
   const TileRecord& t = s_lib.tiles[(size_t)nTile];
   if (!t.bUsable) return FALSE;
-  auto l = std::make_unique<Loaded>();
-  l->path = sTilePath(t, &l->base);
-  FileSource src(l->path.c_str());
+  U64 base = 0;
+  const std::string path = sTilePath(t, &base);
+  FileSource src(path.c_str());
   if (!src.bOk()) {
-    log_me("terrain: tile file %s cannot be opened\n", l->path.c_str());
+    log_me("terrain: tile file %.200s cannot be opened", path.c_str());
     return FALSE;
   }
+  auto l = std::make_unique<Loaded>();
+  l->path = path;
+  l->base = base;
   if (!bReadTile(src, l->base, &l->h, &l->grid, l->path.c_str())) return FALSE;
   s_lib.loaded[(size_t)nTile] = std::move(l);
   return TRUE;

@@ -904,7 +904,7 @@ std::vector<uint8_t> KitChartFile() {
   return f.b;
 }
 
-bool WriteCard(const std::string& root, std::string* pError) {
+bool WriteCard(const std::string& root, std::string* pError, bool bTerrain) {
   const std::string charts = root + "/MAROVIA/CHARTS/";
   std::error_code ec;
   std::filesystem::create_directories(charts + "TOPDOWN", ec);
@@ -919,7 +919,7 @@ bool WriteCard(const std::string& root, std::string* pError) {
     if (!WriteJpeg(charts + "TOPDOWN/" + p.name, shade, pError)) return false;
     shade += 80;
   }
-  if (!WriteTerrain(charts, pError)) return false;
+  if (bTerrain && !WriteTerrain(charts, pError)) return false;
   // The volume label: an empty file at the card's root.
   return WriteFile(root + "/" + CARD_LABEL, {}, pError);
 }
