@@ -587,7 +587,11 @@ void T_CHART_vDrawHighwayView(BITMAP* pBitmap, WINDOW_SPECIFICATION* pWS) {
       T_CHART_vCopyWindow(pSaved, &target, w.s32ClipLeft, w.s32ClipRight, w.s32ClipBottom, w.s32ClipTop);
     s_NVI = nvi;
     s_NVI.pBitmap = nullptr;
-    s_bNVIValid = bSavedUsable ? TRUE : FALSE;
+    // A frame drawn without land for a passing reason (an expedited frame,
+    // or the charts not set up yet) is not kept: otherwise a boat lying
+    // still would keep the grid-only picture.
+    const bool bPassing = pWS->bExpedited || T_CHART_nNumCharts() <= 0;
+    s_bNVIValid = bSavedUsable && !bPassing ? TRUE : FALSE;
     s_nLastCenterOffsetX = nvi.CenterOffset.x;
   }
   s_NVI.pBitmap = nullptr;
