@@ -52,6 +52,7 @@ namespace {
 
 constexpr TICKS RENDER_TICKS = 1000;
 constexpr TICKS CURSOR_TICKS = 500;
+constexpr S32 FREEZE_WAIT_TICKS = 10000;
 
 std::atomic<bool> s_bImageToolkitReady{false};
 
@@ -346,7 +347,13 @@ void T_CHART_3D_vToggleDisplayUpdateFreeze(BOOLEAN bFreeze) {
   memset(pMsg, 0, sizeof *pMsg);
   pMsg->Header.Cmd = CMD_ID_FREEZE_3D_LAYER;
   pMsg->bFreeze = bFreeze;
-  if (L_MBOX_SendWait(M_CHART3D, pMsg, 3, SEMA_3D_FREEZE) == lsSUCCESS) H_MEMORY_vFree(pMsg);
+  // The view task must not hang on a busy 3D task: after a generous wait
+  // the request is left to the task (it is small; the task answers it
+  // later and nobody frees it, rather than free it under the task).
+  if (L_MBOX_SendWaitTicks(M_CHART3D, pMsg, 3, SEMA_3D_FREEZE, FREEZE_WAIT_TICKS) == lsSUCCESS)
+    H_MEMORY_vFree(pMsg);
+  else
+    log_me("3D chart: freeze request %d not answered in time", (int)bFreeze);
 }
 
 void T_CHART_3D_vChartLoading(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWS) {

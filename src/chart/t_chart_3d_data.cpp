@@ -47,6 +47,8 @@ const ELEVATION_MAP s_ElevationMap[7] = {
     {255, 244, 89, 129}, {255, 244, 89, 255}, {255, 255, 255, 255},
 };
 
+constexpr S32 SETUP_WAIT_TICKS = 60000;
+
 U16 s_ColorMap[65536];
 
 CHART_3D_DIR_ENTRY s_Chart3dDirectory[T_CHART_3D_MAX_DATASETS];
@@ -254,8 +256,10 @@ void T_CHART_3D_vScan3dCharts(void) {
 }
 
 void T_CHART_3D_vSetup3dCharts(void) {
-  // The chart task's own card set-up comes first.
-  L_SEMA_Wait(SEMA_CHART3D_SETUP);
+  // The chart task's own card set-up comes first; a set-up that never ends
+  // does not keep the cards' datasets (and the task's mail) waiting for good.
+  if (L_SEMA_WaitTicks(SEMA_CHART3D_SETUP, SETUP_WAIT_TICKS) != lsSUCCESS)
+    log_me("3D chart: no chart set-up within %d s, scanning anyway", (int)(SETUP_WAIT_TICKS / 1000));
   L_SEMA_SetPending(SEMA_CHART3D_SETUP);
   T_CHART_3D_vScan3dCharts();
 }
