@@ -391,3 +391,14 @@ BOOLEAN T_CHART_3D_bTakeReload(void) {
   s_bReload = false;
   return b ? TRUE : FALSE;
 }
+
+BOOLEAN T_CHART_3D_bActiveFrame(NAV_VIEW_INFO* pNVI, const U16** ppFront) {
+  if (pNVI != nullptr) *pNVI = s_ActiveNVI;
+  if (ppFront != nullptr) *ppFront = reinterpret_cast<const U16*>(s_ActiveDisplay.FrontBuffer);
+  return s_bActiveBufferValid;
+}
+
+void T_CHART_3D_vInvalidateActive(void) {
+  L_MUTEX_Hold hold(RES_CHART3D);
+  s_bActiveBufferValid = FALSE;
+}

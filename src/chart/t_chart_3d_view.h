@@ -38,6 +38,11 @@ void T_CHART_3D_vSetColor(COLOR nColor);
 // The record and context of the last presented frame (an own copy of the
 // context: its vertex arrays are the caller's); TRUE when one is valid.
 BOOLEAN T_CHART_3D_bGetCopyOfActiveNVIAndDisplay(NAV_VIEW_INFO* pNVI, tsDisplay* pDisplay);
+// The presented record and its frame's 16-bit overlay (800 pixels a
+// row); the caller holds resource 42. TRUE when one is valid.
+BOOLEAN T_CHART_3D_bActiveFrame(NAV_VIEW_INFO* pNVI, const U16** ppFront);
+// The presented frame no longer fits the view (a split or view change).
+void T_CHART_3D_vInvalidateActive(void);
 // Presents the top record and the context as the frame on screen.
 void T_CHART_3D_vPresentActive(void);
 // TRUE once when the vertex offset moved (every tile re-uploads its mesh).

@@ -587,8 +587,27 @@ void T_CHART_vDrawHighwayView(BITMAP* pBitmap, WINDOW_SPECIFICATION* pWS) {
       T_CHART_vCopyWindow(pSaved, &target, w.s32ClipLeft, w.s32ClipRight, w.s32ClipBottom, w.s32ClipTop);
     s_NVI = nvi;
     s_NVI.pBitmap = nullptr;
-    s_bNVIValid = bSavedUsable ? TRUE : FALSE;
+    // A frame drawn without land for a passing reason (an expedited frame,
+    // or the charts not set up yet) is not kept: otherwise a boat lying
+    // still would keep the grid-only picture.
+    const bool bPassing = pWS->bExpedited || T_CHART_nNumCharts() <= 0;
+    s_bNVIValid = bSavedUsable && !bPassing ? TRUE : FALSE;
     s_nLastCenterOffsetX = nvi.CenterOffset.x;
   }
   s_NVI.pBitmap = nullptr;
+}
+
+void T_CHART_vDrawSummitHighwayViewOverlay(NAV_VIEW_INFO* pNVI, LAYER_ID eView) {
+  if (pNVI == nullptr || pNVI->pBitmap == nullptr) return;
+  BITMAP* pBitmap = pNVI->pBitmap;
+  gr_InitGC(&pNVI->GrContext, (SINT)pBitmap->__u32PixelWidthOfBuffer, (SINT)pBitmap->pixels_high_full_screen,
+            pBitmap->pBuffer);
+  gr_SetPatternStatus(&pNVI->GrContext, FALSE);
+  gr_SetBitmapZoom(&pNVI->GrContext, 1, 1);
+  gr_SetBitmapDirection(&pNVI->GrContext, 0);
+  gr_SetTranspAttr(&pNVI->GrContext, 0, 15);
+  // The grid draws nothing over terrain; the sky closes the picture above
+  // the horizon.
+  T_CHART_vRenderPerspectiveLatLonLines(pNVI);
+  T_CHART_vDrawHighwaySky(pNVI, pBitmap, eView);
 }

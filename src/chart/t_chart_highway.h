@@ -39,5 +39,8 @@ ERRORCODE T_CHART_eRenderPerspectiveLandLineAndNavaids(MAPCONTEXT2* pMapContext,
                                                        BOOLEAN bLandLine, BOOLEAN bNavaids);
 void T_CHART_vDrawHighwaySky(NAV_VIEW_INFO* pNVI, BITMAP* pBitmap, LAYER_ID eCurrentLayer);
 void T_CHART_vSetSummitHighwayViewCustomColor(U32 u32ColorIndex);
+// The 3D chart's overlay on pNVI->pBitmap (its frame's 16-bit surface):
+// grid and sky of the 3D view.
+void T_CHART_vDrawSummitHighwayViewOverlay(NAV_VIEW_INFO* pNVI, LAYER_ID eView);
 // The view info of the last drawn frame.
 void T_CHART_vLastHighwayFrame(NAV_VIEW_INFO* pNVI);

@@ -334,3 +334,5 @@ S32 itlRotateImage(const ItlImage* s, ItlImage* d, S32 sx, S32 sy, S32 dx, S32 d
   }
   return 0;
 }
+
+void iitShutdown(void) {}

@@ -58,3 +58,5 @@ S32 iitDecodeTpg(const U8* pFile, U32 u32Size, const ItlRect* pSource, U8* pOut,
                  S32* pnHeight);
 // The picture size of a tiled picture in memory (0 or a negative code).
 S32 iitTpgSize(const U8* pFile, U32 u32Size, S32* pnWidth, S32* pnHeight);
+// Releases the toolkit's caches (the least form keeps none).
+void iitShutdown(void);

@@ -1,8 +1,9 @@
 // The bird's-eye (perspective) view through the whole program: the
 // generated chart card in slot 0 and a GPS on UART 3 north of the island,
 // sailing south toward it. VIEW to the bird's-eye view shows the ground in
-// perspective below the horizon, the sky band above it and the meridian
-// through the boat running up to the vanishing point.
+// perspective below the horizon with the island's land ahead, the sky band
+// above it and the meridian through the boat running up to the vanishing
+// point.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -97,8 +98,13 @@ TEST(ChartBirdsEyeApp, LandAndSkyInPerspectiveAheadOfTheBoat) {
               ++grid;
               break;
             }
-        why = std::to_string(grid) + " rows crossed by the meridian";
-        return grid >= 30;
+        // The island ahead in the land colour.
+        unsigned land = 0;
+        for (unsigned row = 100; row < 500; row += 4)
+          for (unsigned x = 200; x < 600; x += 4)
+            if (p.At(x, row) == AppChartKit(26)) ++land;
+        why = std::to_string(grid) + " rows crossed by the meridian, " + std::to_string(land) + " land pixels";
+        return grid >= 30 && land >= 10;
       },
       90000))
       << why << "\n"

@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string error;
-  if (!chartgen::WriteCard(argv[1], &error)) {
+  if (!chartgen::WriteCard(argv[1], &error, true)) {
     fprintf(stderr, "chartgen: %s\n", error.c_str());
     return 1;
   }

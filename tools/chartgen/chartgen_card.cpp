@@ -1,6 +1,7 @@
 // Writer of the test chart card. Every record is encoded field by field in
 // the little-endian layouts of the chart reader; nothing here is read back.
 #include "chartgen/chartgen_card.h"
+#include "chartgen/chartgen_terrain.h"
 
 #include "chartkit/ch2_s57lists.h"
 
@@ -903,7 +904,7 @@ std::vector<uint8_t> KitChartFile() {
   return f.b;
 }
 
-bool WriteCard(const std::string& root, std::string* pError) {
+bool WriteCard(const std::string& root, std::string* pError, bool bTerrain) {
   const std::string charts = root + "/MAROVIA/CHARTS/";
   std::error_code ec;
   std::filesystem::create_directories(charts + "TOPDOWN", ec);
@@ -918,6 +919,7 @@ bool WriteCard(const std::string& root, std::string* pError) {
     if (!WriteJpeg(charts + "TOPDOWN/" + p.name, shade, pError)) return false;
     shade += 80;
   }
+  if (bTerrain && !WriteTerrain(charts, pError)) return false;
   // The volume label: an empty file at the card's root.
   return WriteFile(root + "/" + CARD_LABEL, {}, pError);
 }

@@ -98,9 +98,10 @@ const char* const LIGHT_NAME_DE = "Inselspitze Feuer";
 const char* const CARD_LABEL = "MARTEST";
 const char* const CHART_STEM = "TESTISLE";
 
-// Writes the card under root ("<root>/MAROVIA/CHARTS/..."); false with a
-// reason when a file cannot be written.
-bool WriteCard(const std::string& root, std::string* pError);
+// Writes the card under root ("<root>/MAROVIA/CHARTS/..."), with the
+// island's 3D terrain dataset when asked; false with a reason when a file
+// cannot be written.
+bool WriteCard(const std::string& root, std::string* pError, bool bTerrain = false);
 // The bytes of the vector chart file alone, for tests that change them.
 std::vector<uint8_t> VectorChartFile();
 // An aerial-photo chart file listing these photos (in one spatial block

@@ -1,0 +1,700 @@
+// The terrain dataset library's least form (dam_lib.h tells the files).
+//
+// Invariants: a dataset is open exactly when s_lib.bOpen is set, and then
+// every tile record in s_lib.tiles came from the file's table with its
+// name terminated and free of path parts, and its extent finite and not
+// empty (a tile failing that stays listed, flagged unusable, so that
+// indices keep meaning what the texture links say). A loaded tile holds
+// its checked header and height grid; its maps are read from its file on
+// demand, at offsets checked at load against the file's size. All state
+// is under s_lock.
+#include "terrain/dam_lib.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "kernel/l_log.h"
+
+namespace {
+
+// ---- Byte sources: a file by descriptor, or bytes in memory ----
+
+struct Source {
+  int fd = -1;
+  const U8* mem = nullptr;
+  U64 size = 0;
+  // TRUE when all n bytes at off were read.
+  bool bRead(U64 off, void* out, U64 n) const {
+    if (off > size || n > size - off) return false;
+    if (n == 0) return true;
+    if (mem != nullptr) {
+      memcpy(out, mem + off, (size_t)n);
+      return true;
+    }
+    U8* p = (U8*)out;
+    U64 done = 0;
+    while (done < n) {
+      const ssize_t r = pread(fd, p + done, (size_t)(n - done), (off_t)(off + done));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return false;
+      done += (U64)r;
+    }
+    return true;
+  }
+};
+
+struct FileSource : Source {
+  explicit FileSource(const char* path) {
+    if (path == nullptr) return;
+    fd = open(path, O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+      size = (U64)st.st_size;
+    } else if (fd >= 0) {
+      close(fd);
+      fd = -1;
+    }
+  }
+  ~FileSource() {
+    if (fd >= 0) close(fd);
+  }
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+  bool bOk() const { return fd >= 0; }
+};
+
+Source MemorySource(const U8* p, U32 n) {
+  Source s;
+  s.mem = p;
+  s.size = p != nullptr ? n : 0;
+  return s;
+}
+
+U16 u16(const U8* p) { return (U16)(p[0] | p[1] << 8); }
+U32 u32(const U8* p) { return (U32)p[0] | (U32)p[1] << 8 | (U32)p[2] << 16 | (U32)p[3] << 24; }
+S32 s32(const U8* p) { return (S32)u32(p); }
+double f64(const U8* p) {
+  U64 v = 0;
+  for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
+  double d;
+  memcpy(&d, &v, sizeof d);
+  return d;
+}
+
+// A name from a file that becomes part of a path: printable, no folder
+// separator, not "." or "..".
+bool bSafeName(const char* s) {
+  if (s[0] == '\0' || strcmp(s, ".") == 0 || strcmp(s, "..") == 0) return false;
+  for (const char* p = s; *p; ++p)
+    if (*p == '/' || *p == '\\' || (U8)*p < 0x20) return false;
+  return true;
+}
+
+// ---- The dataset ----
+
+struct Header {
+  DamRect bounds;
+  double originX, originY;
+  S32 tileCount;
+  U16 superCols, superRows;
+  U32 tableOff, idOff, superOff;
+};
+
+struct TileRecord {
+  char name[17];
+  DamRect ext;
+  bool bUsable;
+  U16 grid;
+  U16 super;  // supertile index, with supertiles
+  U32 base;   // data offset inside the supertile file
+};
+
+struct Supertile {
+  char name[9];
+  bool bUsable;
+};
+
+bool bFinite(const DamRect& r) {
+  return std::isfinite(r.west) && std::isfinite(r.south) && std::isfinite(r.east) && std::isfinite(r.north);
+}
+
+// The header at offset 0: tag "DNV" and not older than "DNV200a0".
+bool bReadHeader(const Source& src, Header* h) {
+  U8 b[DDS_HEADER_BYTES];
+  if (!src.bRead(0, b, sizeof b)) return false;
+  if (memcmp(b + 40, "DNV", 3) != 0 || memcmp(b + 40, "DNV200a0", 8) < 0) return false;
+  h->bounds = {f64(b + 8), f64(b + 16), f64(b + 24), f64(b + 32)};
+  h->originX = f64(b + 48);
+  h->originY = f64(b + 56);
+  h->tileCount = s32(b + 88);
+  h->superCols = u16(b + 96);
+  h->superRows = u16(b + 98);
+  h->tableOff = u32(b + 100);
+  h->idOff = u32(b + 104);
+  h->superOff = u32(b + 108);
+  return bFinite(h->bounds) && std::isfinite(h->originX) && std::isfinite(h->originY);
+}
+
+// The whole dataset: header, tile table, and with supertiles the tile-id
+// and supertile tables. FALSE (logged) when any count or table does not
+// fit the file or the library's tables.
+bool bReadDataset(const Source& src, Header* h, std::vector<TileRecord>* tiles, std::vector<Supertile>* supers,
+                  const char* what) {
+  if (!bReadHeader(src, h)) {
+    log_me("terrain: %s is no dataset file (header or tag)", what);
+    return false;
+  }
+  if (h->tileCount < 0 || h->tileCount > DDS_MAX_TILES) {
+    log_me("terrain: %s lists %d tiles (at most %d)", what, h->tileCount, DDS_MAX_TILES);
+    return false;
+  }
+  const S64 nSuper64 = (S64)h->superCols * h->superRows;
+  if (nSuper64 > DDS_MAX_SUPERTILES) {
+    log_me("terrain: %s lists %lld supertiles (at most %d)", what, (long long)nSuper64, DDS_MAX_SUPERTILES);
+    return false;
+  }
+  const S32 nSuper = (S32)nSuper64;
+  const U32 n = (U32)h->tileCount;
+  std::vector<U8> table((size_t)n * DDS_TILE_BYTES);
+  if (!src.bRead(h->tableOff, table.data(), table.size())) {
+    log_me("terrain: %s: tile table beyond the file", what);
+    return false;
+  }
+  tiles->assign(n, TileRecord{});
+  for (U32 i = 0; i < n; ++i) {
+    const U8* r = table.data() + (size_t)i * DDS_TILE_BYTES;
+    TileRecord& t = (*tiles)[i];
+    memcpy(t.name, r, 16);
+    t.name[16] = '\0';
+    t.ext = {f64(r + 24), f64(r + 32), f64(r + 40), f64(r + 48)};
+    t.grid = u16(r + 72);
+    t.bUsable = bSafeName(t.name) && bFinite(t.ext) && t.ext.west < t.ext.east && t.ext.south < t.ext.north;
+  }
+  supers->clear();
+  if (nSuper > 0) {
+    std::vector<U8> ids((size_t)n * DDS_TILE_ID_BYTES), st((size_t)nSuper * DDS_SUPERTILE_BYTES);
+    if (!src.bRead(h->idOff, ids.data(), ids.size()) || !src.bRead(h->superOff, st.data(), st.size())) {
+      log_me("terrain: %s: supertile tables beyond the file", what);
+      return false;
+    }
+    supers->assign((size_t)nSuper, Supertile{});
+    for (S32 k = 0; k < nSuper; ++k) {
+      Supertile& s = (*supers)[(size_t)k];
+      memcpy(s.name, st.data() + (size_t)k * DDS_SUPERTILE_BYTES + 40, 8);
+      s.name[8] = '\0';
+      s.bUsable = bSafeName(s.name);
+    }
+    for (U32 i = 0; i < n; ++i) {
+      TileRecord& t = (*tiles)[i];
+      t.super = u16(ids.data() + (size_t)i * 8 + 2);
+      t.base = u32(ids.data() + (size_t)i * 8 + 4);
+      if (t.super >= nSuper || !(*supers)[t.super].bUsable) t.bUsable = false;
+    }
+  }
+  return true;
+}
+
+// ---- Tiles ----
+
+struct TileHeader {
+  U16 grid, map;
+  S32 water[4];  // south-west, south-east, north-west, north-east
+  U32 gridOff, heightOff, shadeOff;
+};
+
+// The tile file's header and height grid at base; FALSE (logged) when a
+// size or offset does not fit the file or the limits.
+bool bReadTile(const Source& src, U64 base, TileHeader* h, std::vector<S32>* grid, const char* what) {
+  U8 b[DAM_TILE_HEADER_BYTES];
+  if (!src.bRead(base, b, sizeof b) || memcmp(b, "PVT1", 4) != 0) {
+    log_me("terrain: %s is no tile file", what);
+    return false;
+  }
+  h->grid = u16(b + 4);
+  h->map = u16(b + 6);
+  for (int k = 0; k < 4; ++k) h->water[k] = s32(b + 8 + 4 * k);
+  h->gridOff = u32(b + 24);
+  h->heightOff = u32(b + 28);
+  h->shadeOff = u32(b + 32);
+  if (h->grid < 2 || h->grid > DAM_TILE_MAX_GRID || h->map > DAM_TILE_MAX_MAP) {
+    log_me("terrain: %s: grid %u or map %u out of range", what, h->grid, h->map);
+    return false;
+  }
+  const U64 mapBytes = (U64)h->map * h->map;
+  const U64 avail = src.size - std::min(src.size, base);
+  const auto fits = [&](U32 off, U64 n) { return off >= DAM_TILE_HEADER_BYTES && off <= avail && n <= avail - off; };
+  if ((h->heightOff != 0 && (h->map == 0 || !fits(h->heightOff, mapBytes))) ||
+      (h->shadeOff != 0 && (h->map == 0 || !fits(h->shadeOff, mapBytes)))) {
+    log_me("terrain: %s: a map lies beyond the file", what);
+    return false;
+  }
+  std::vector<U8> raw((size_t)h->grid * h->grid * 4);
+  if (!fits(h->gridOff, raw.size()) || !src.bRead(base + h->gridOff, raw.data(), raw.size())) {
+    log_me("terrain: %s: height grid beyond the file", what);
+    return false;
+  }
+  grid->resize((size_t)h->grid * h->grid);
+  for (size_t i = 0; i < grid->size(); ++i) (*grid)[i] = s32(raw.data() + 4 * i);
+  return true;
+}
+
+struct Loaded {
+  TileHeader h;
+  std::vector<S32> grid;
+  std::string path;
+  U64 base = 0;
+};
+
+// ---- The library ----
+
+struct Library {
+  bool bInit = false;
+  bool bOpen = false;
+  std::string dataPath;
+  std::string datasetFile;
+  Header header{};
+  std::vector<TileRecord> tiles;
+  std::vector<Supertile> supers;
+  std::vector<std::unique_ptr<Loaded>> loaded;
+  // Texture links.
+  int txlFd = -1;
+  U64 txlSize = 0;
+  S32 txlRes = 0, txlCount = 0;
+  U32 txlOff[D2T_MAX_RESOLUTIONS] = {};
+  // Camera.
+  float fExaggeration = 1.0f;
+  float fScreenError = 0.0f;
+  float fFovH = 60.0f, fFovV = 60.0f;
+  S32 nScreenWidth = 800;
+  float cam[3] = {}, dir[3] = {0, 0, -1};
+};
+
+std::mutex s_lock;
+Library s_lib;
+std::deque<S32> s_released;
+constexpr size_t MAX_RECORDED = 256;
+
+void vCloseDataset(void) {
+  s_lib.loaded.clear();
+  s_lib.tiles.clear();
+  s_lib.supers.clear();
+  s_lib.datasetFile.clear();
+  s_lib.header = Header{};
+  s_lib.bOpen = false;
+}
+
+void vCloseTxl(void) {
+  if (s_lib.txlFd >= 0) close(s_lib.txlFd);
+  s_lib.txlFd = -1;
+  s_lib.txlSize = 0;
+  s_lib.txlRes = s_lib.txlCount = 0;
+}
+
+bool bIndex(S32 nTile) { return s_lib.bOpen && nTile >= 0 && (size_t)nTile < s_lib.tiles.size(); }
+
+// Dataset coordinates of a position of the given type; FALSE for other types.
+bool bToDataset(double* px, double* py, S32 nCoordType) {
+  if (nCoordType == DAM_COORD_DATASET) return true;
+  if (nCoordType != DAM_COORD_WORLD) return false;
+  *px -= (double)(float)s_lib.header.originX;
+  *py -= (double)(float)s_lib.header.originY;
+  return true;
+}
+
+S32 nTileAt(double x, double y) {
+  const DamRect& b = s_lib.header.bounds;
+  const double wx = x + s_lib.header.originX, wy = y + s_lib.header.originY;
+  if (wx < b.west || wx > b.east || wy < b.south || wy > b.north) return -1;
+  for (size_t i = 0; i < s_lib.tiles.size(); ++i) {
+    const TileRecord& t = s_lib.tiles[i];
+    if (t.bUsable && t.ext.west <= x && x <= t.ext.east && t.ext.south <= y && y <= t.ext.north) return (S32)i;
+  }
+  return -1;
+}
+
+std::string sTilePath(const TileRecord& t, U64* pBase) {
+  if (s_lib.supers.empty()) {
+    *pBase = 0;
+    return s_lib.dataPath + t.name + ".dam";
+  }
+  *pBase = t.base;
+  return s_lib.dataPath + s_lib.supers[t.super].name + ".tdm";
+}
+
+// Bilinear height of the loaded tile at (x, y) in dataset coordinates.
+double dHeight(const TileRecord& t, const Loaded& l, double x, double y, double* pfx, double* pfy) {
+  const S32 g = l.h.grid;
+  const double fx = std::clamp((x - t.ext.west) / (t.ext.east - t.ext.west), 0.0, 1.0) * (g - 1);
+  const double fy = std::clamp((y - t.ext.south) / (t.ext.north - t.ext.south), 0.0, 1.0) * (g - 1);
+  const S32 i = std::min((S32)fx, g - 2), j = std::min((S32)fy, g - 2);
+  const double ax = fx - i, ay = fy - j;
+  const auto at = [&](S32 c, S32 r) { return (double)l.grid[(size_t)r * g + c]; };
+  *pfx = fx / (g - 1);
+  *pfy = fy / (g - 1);
+  return (at(i, j) * (1 - ax) + at(i + 1, j) * ax) * (1 - ay) + (at(i, j + 1) * (1 - ax) + at(i + 1, j + 1) * ax) * ay;
+}
+
+}  // namespace
+
+BOOLEAN InitDamLib(U32 u32LoadBufferSize, void* /*pLoadBuffer*/, U32 u32BlockCount, U32 /*u32BlockSize*/,
+                   void* /*pBlockMemory*/) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  if (s_lib.bInit || u32BlockCount > 32766) return FALSE;
+  // The least form reads tiles straight from their files: the caller's
+  // load buffer and block cache are not needed.
+  s_lib.bInit = true;
+  (void)u32LoadBufferSize;
+  return TRUE;
+}
+
+void ShutDownDamLib(void) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  vCloseDataset();
+  vCloseTxl();
+  s_lib.bInit = false;
+}
+
+BOOLEAN OpenDataset(const char* pcPath) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  if (!s_lib.bInit || pcPath == nullptr) return FALSE;
+  vCloseDataset();
+  FileSource src(pcPath);
+  if (!src.bOk()) return FALSE;
+  Header h;
+  std::vector<TileRecord> tiles;
+  std::vector<Supertile> supers;
+  if (!bReadDataset(src, &h, &tiles, &supers, pcPath)) return FALSE;
+  s_lib.header = h;
+  s_lib.tiles = std::move(tiles);
+  s_lib.supers = std::move(supers);
+  s_lib.loaded.clear();
+  s_lib.loaded.resize(s_lib.tiles.size());
+  const char* slash = strrchr(pcPath, '/');
+  s_lib.dataPath = slash != nullptr ? std::string(pcPath, (size_t)(slash - pcPath + 1)) : std::string();
+  if (s_lib.dataPath.size() > DAM_PATH_MAX) s_lib.dataPath.clear();
+  s_lib.datasetFile = pcPath;
+  s_lib.bOpen = true;
+  return TRUE;
+}
+
+void CloseDataset(void) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  vCloseDataset();
+}
+
+BOOLEAN DatasetIsOpen(void) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  return s_lib.bOpen ? TRUE : FALSE;
+}
+
+void GetDataPath(char* pcPath, U32 u32Size) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  if (pcPath == nullptr || u32Size == 0) return;
+  const size_t n = std::min<size_t>(s_lib.dataPath.size(), u32Size - 1);
+  memcpy(pcPath, s_lib.dataPath.data(), n);
+  pcPath[n] = '\0';
+}
+
+void SetDataPath(const char* pcPath) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  if (pcPath == nullptr) return;
+  s_lib.dataPath.assign(pcPath, strnlen(pcPath, DAM_PATH_MAX));
+}
+
+void GetDatasetOrigin(double* px, double* py) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  if (px != nullptr) *px = s_lib.header.originX;
+  if (py != nullptr) *py = s_lib.header.originY;
+}
+
+void GetDatasetExtents(DamRect* pRect) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  if (pRect != nullptr) *pRect = s_lib.header.bounds;
+}
+
+BOOLEAN ReadDatasetExtents(const char* pcPath, DamRect* pRect) {
+  if (pRect == nullptr) return FALSE;
+  FileSource src(pcPath);
+  Header h;
+  if (!src.bOk() || !bReadHeader(src, &h)) return FALSE;
+  *pRect = h.bounds;
+  return TRUE;
+}
+
+S32 GetTileCount(void) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  return (S32)s_lib.tiles.size();
+}
+
+S32 GetTilesInRect(const DamRect* pRect, S32 nCoordType, S32* pnIndices, S32 nMax) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  if (pRect == nullptr || !s_lib.bOpen) return 0;
+  DamRect r = *pRect;
+  if (!bToDataset(&r.west, &r.south, nCoordType) || !bToDataset(&r.east, &r.north, nCoordType)) return -1;
+  S32 n = 0;
+  for (size_t i = 0; i < s_lib.tiles.size() && n < nMax; ++i) {
+    const TileRecord& t = s_lib.tiles[i];
+    if (!t.bUsable) continue;
+    // Touching edges do not overlap.
+    if (std::max(t.ext.west, r.west) < std::min(t.ext.east, r.east) &&
+        std::max(t.ext.south, r.south) < std::min(t.ext.north, r.north)) {
+      if (pnIndices != nullptr) pnIndices[n] = (S32)i;
+      ++n;
+    }
+  }
+  return n;
+}
+
+BOOLEAN GetTileExtents(S32 nTile, DamRect* pRect) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  if (!bIndex(nTile) || pRect == nullptr) return FALSE;
+  *pRect = s_lib.tiles[(size_t)nTile].ext;
+  return TRUE;
+}
+
+S32 GetTileByPos(double x, double y, S32 nCoordType) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  if (!s_lib.bOpen || !bToDataset(&x, &y, nCoordType)) return -1;
+  return nTileAt(x, y);
+}
+
+BOOLEAN LoadTile(S32 nTile) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  if (!bIndex(nTile)) return FALSE;
+  if (s_lib.loaded[(size_t)nTile]) return TRUE;
+  const TileRecord& t = s_lib.tiles[(size_t)nTile];
+  if (!t.bUsable) return FALSE;
+  U64 base = 0;
+  const std::string path = sTilePath(t, &base);
+  FileSource src(path.c_str());
+  if (!src.bOk()) {
+    log_me("terrain: tile file %.200s cannot be opened", path.c_str());
+    return FALSE;
+  }
+  auto l = std::make_unique<Loaded>();
+  l->path = path;
+  l->base = base;
+  if (!bReadTile(src, l->base, &l->h, &l->grid, l->path.c_str())) return FALSE;
+  s_lib.loaded[(size_t)nTile] = std::move(l);
+  return TRUE;
+}
+
+void ReleaseTile(S32 nTile) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  if (bIndex(nTile)) s_lib.loaded[(size_t)nTile].reset();
+  if (s_released.size() == MAX_RECORDED) s_released.pop_front();
+  s_released.push_back(nTile);
+}
+
+BOOLEAN TileIsLoaded(S32 nTile) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  return bIndex(nTile) && s_lib.loaded[(size_t)nTile] ? TRUE : FALSE;
+}
+
+U32 DAM_u32TakeReleasedTiles(S32* out, U32 max) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  U32 n = 0;
+  while (n < max && !s_released.empty()) {
+    out[n++] = s_released.front();
+    s_released.pop_front();
+  }
+  return n;
+}
+
+S32 GetZValue(double x, double y, S32 nCoordType, damFixed* pnZ, damFixed* pnDepth, void* /*pReserved*/) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  if (!s_lib.bOpen || !bToDataset(&x, &y, nCoordType)) return 0;
+  const S32 nTile = nTileAt(x, y);
+  if (nTile < 0 || !s_lib.loaded[(size_t)nTile]) return 0;
+  const TileRecord& t = s_lib.tiles[(size_t)nTile];
+  const Loaded& l = *s_lib.loaded[(size_t)nTile];
+  double fx, fy;
+  const double z = dHeight(t, l, x, y, &fx, &fy);
+  double depth = 0;
+  if (std::none_of(l.h.water, l.h.water + 4, [](S32 w) { return w == DAM_NO_WATER; })) {
+    const double level = (l.h.water[0] * (1 - fx) + l.h.water[1] * fx) * (1 - fy) +
+                         (l.h.water[2] * (1 - fx) + l.h.water[3] * fx) * fy;
+    if (level > z) depth = level - z;
+  }
+  if (pnZ != nullptr) *pnZ = (damFixed)std::lround(z);
+  if (pnDepth != nullptr) *pnDepth = (damFixed)std::lround(depth);
+  return 1;
+}
+
+BOOLEAN GetTextureInfo(S32 nTile, U32 u32Type, DamTextureInfo* pInfo) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  if (pInfo == nullptr || !bIndex(nTile) || !s_lib.loaded[(size_t)nTile]) return FALSE;
+  const TileHeader& h = s_lib.loaded[(size_t)nTile]->h;
+  const U32 off = u32Type == DAM_TEXTURE_HEIGHT ? h.heightOff : u32Type == DAM_TEXTURE_SHADE ? h.shadeOff : 0;
+  *pInfo = {h.map, h.map, 1, off != 0 ? 1 : 0};
+  return off != 0 ? TRUE : FALSE;
+}
+
+BOOLEAN ReadTexture(S32 nTile, U32 u32Type, DamTexture* pTexture) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  if (pTexture == nullptr || pTexture->image == nullptr || !bIndex(nTile) || !s_lib.loaded[(size_t)nTile]) return FALSE;
+  const Loaded& l = *s_lib.loaded[(size_t)nTile];
+  const U32 off = u32Type == DAM_TEXTURE_HEIGHT ? l.h.heightOff : u32Type == DAM_TEXTURE_SHADE ? l.h.shadeOff : 0;
+  // The caller's buffer is sized by the texture info: anything else is refused.
+  if (off == 0 || pTexture->width != l.h.map || pTexture->height != l.h.map || pTexture->bytesPerPixel != 1)
+    return FALSE;
+  FileSource src(l.path.c_str());
+  return src.bOk() && src.bRead(l.base + off, pTexture->image, (U64)l.h.map * l.h.map) ? TRUE : FALSE;
+}
+
+BOOLEAN OpenTextureLinkFile(const char* pcPath) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  vCloseTxl();
+  if (pcPath == nullptr) return FALSE;
+  const int fd = open(pcPath, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return FALSE;
+  struct stat st;
+  U8 b[D2T_HEADER_BYTES];
+  Source src;
+  src.fd = fd;
+  src.size = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? (U64)st.st_size : 0;
+  if (!src.bRead(0, b, sizeof b)) {
+    close(fd);
+    return FALSE;
+  }
+  s_lib.txlFd = fd;
+  s_lib.txlSize = src.size;
+  s_lib.txlRes = s32(b);
+  s_lib.txlCount = s32(b + 4);
+  for (int r = 0; r < D2T_MAX_RESOLUTIONS; ++r) s_lib.txlOff[r] = u32(b + 8 + 4 * r);
+  return TRUE;
+}
+
+void CloseTextureLinkFile(void) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  vCloseTxl();
+}
+
+BOOLEAN GetTextureLink(S32 nTile, S32 nResolution, char* pcName, S32* pnLeft, S32* pnTop, S32* pnWidth,
+                       S32* pnHeight) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  if (s_lib.txlFd < 0 || pcName == nullptr) return FALSE;
+  if (nResolution < 1 || nResolution > std::min(s_lib.txlRes, D2T_MAX_RESOLUTIONS)) return FALSE;
+  if (nTile < 0 || nTile >= s_lib.txlCount) return FALSE;
+  Source src;
+  src.fd = s_lib.txlFd;
+  src.size = s_lib.txlSize;
+  U8 e[D2T_ENTRY_BYTES];
+  if (!src.bRead((U64)s_lib.txlOff[nResolution - 1] + (U64)nTile * D2T_ENTRY_BYTES, e, sizeof e)) return FALSE;
+  memcpy(pcName, e, 16);
+  pcName[16] = '\0';
+  if (pnLeft) *pnLeft = s32(e + 16);
+  if (pnTop) *pnTop = s32(e + 20);
+  if (pnWidth) *pnWidth = s32(e + 24);
+  if (pnHeight) *pnHeight = s32(e + 28);
+  return TRUE;
+}
+
+void BeginNewRefinement(void) {}
+
+S32 RefineTileMesh_Fix(S32 nTile, DF_Point3d* pVerts, void* /*pNormals*/, S32* pnTexCoords, S32 nMaxVerts) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  if (pVerts == nullptr || pnTexCoords == nullptr || !bIndex(nTile) || !s_lib.loaded[(size_t)nTile]) return 0;
+  const TileRecord& t = s_lib.tiles[(size_t)nTile];
+  const Loaded& l = *s_lib.loaded[(size_t)nTile];
+  const S32 g = l.h.grid;
+  // The coarsest step of the grid whose triangles fit the caller's arrays.
+  S32 step = 1;
+  const auto cells = [&](S32 s) { return (g - 2) / s + 1; };
+  while (step < g && (S64)cells(step) * cells(step) * 6 > nMaxVerts) step *= 2;
+  if ((S64)cells(step) * cells(step) * 6 > nMaxVerts) return 0;
+  const double ex = (double)s_lib.fExaggeration;
+  const auto vertex = [&](S32 c, S32 r, S32 k) {
+    c = std::min(c, g - 1);
+    r = std::min(r, g - 1);
+    const double fx = (double)c / (g - 1), fy = (double)r / (g - 1);
+    pVerts[k].x = (damFixed)std::lround((t.ext.west + fx * (t.ext.east - t.ext.west)) * 8.0);
+    pVerts[k].y = (damFixed)std::lround((t.ext.south + fy * (t.ext.north - t.ext.south)) * 8.0);
+    pVerts[k].z = (damFixed)std::clamp(std::lround(l.grid[(size_t)r * g + c] * ex), -2147483647L, 2147483647L);
+    pnTexCoords[2 * k] = (S32)std::lround(fx * 65536.0);
+    pnTexCoords[2 * k + 1] = (S32)std::lround(fy * 65536.0);
+  };
+  S32 k = 0;
+  for (S32 r = 0; r < g - 1; r += step)
+    for (S32 c = 0; c < g - 1; c += step) {
+      const S32 c1 = c + step, r1 = r + step;
+      vertex(c, r, k++);
+      vertex(c1, r, k++);
+      vertex(c1, r1, k++);
+      vertex(c, r, k++);
+      vertex(c1, r1, k++);
+      vertex(c, r1, k++);
+    }
+  return k;
+}
+
+void SetVerticalExageration(float f) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  s_lib.fExaggeration = std::isfinite(f) && f > 0 ? f : 1.0f;
+}
+
+void SetScreenError(float f) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  s_lib.fScreenError = f;
+}
+
+void SetFieldOfViewParams(float fHorizontal, float fVertical, S32 nScreenWidth) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  s_lib.fFovH = fHorizontal;
+  s_lib.fFovV = fVertical;
+  s_lib.nScreenWidth = nScreenWidth;
+}
+
+void SetCameraPos(float x, float y, float z) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  s_lib.cam[0] = x;
+  s_lib.cam[1] = y;
+  s_lib.cam[2] = z;
+}
+
+void SetCameraViewDirection(float x, float y, float z) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  s_lib.dir[0] = x;
+  s_lib.dir[1] = y;
+  s_lib.dir[2] = z;
+}
+
+BOOLEAN DAM_bParseDataset(const U8* pData, U32 u32Size) {
+  const Source src = MemorySource(pData, u32Size);
+  Header h;
+  std::vector<TileRecord> tiles;
+  std::vector<Supertile> supers;
+  return bReadDataset(src, &h, &tiles, &supers, "(memory)") ? TRUE : FALSE;
+}
+
+BOOLEAN DAM_bParseTextureLinks(const U8* pData, U32 u32Size) {
+  const Source src = MemorySource(pData, u32Size);
+  U8 b[D2T_HEADER_BYTES];
+  if (!src.bRead(0, b, sizeof b)) return FALSE;
+  const S32 res = std::min(s32(b), D2T_MAX_RESOLUTIONS), n = s32(b + 4);
+  // Every entry the task may ask for, as GetTextureLink reads it.
+  for (S32 r = 1; r <= res; ++r)
+    for (S32 i = 0; i < std::min(n, 64); ++i) {
+      U8 e[D2T_ENTRY_BYTES];
+      if (!src.bRead((U64)u32(b + 8 + 4 * (r - 1)) + (U64)i * D2T_ENTRY_BYTES, e, sizeof e)) return FALSE;
+    }
+  return TRUE;
+}
+
+BOOLEAN DAM_bParseTile(const U8* pData, U32 u32Size) {
+  const Source src = MemorySource(pData, u32Size);
+  TileHeader h;
+  std::vector<S32> grid;
+  return bReadTile(src, 0, &h, &grid, "(memory)") ? TRUE : FALSE;
+}

@@ -1,0 +1,123 @@
+// The terrain dataset library: a dataset file (.DDS) with its tile table,
+// the tile files it names, the texture-link index (.D2T) beside it, and
+// the meshes and textures of loaded tiles for a camera. Least form until
+// the full library is built: the dataset header, tile table and texture
+// links follow the card layouts; a tile file is a stand-in of ours (see
+// README: "3D terrain datasets"), a height grid in 1/8 m, a height-index
+// map, a shade map and four corner water levels, and the mesh is a
+// regular grid of that height grid.
+//
+// One library per process; every call is serialised by a lock of its own
+// (the 3D chart task is the only regular caller). Every size, count and
+// offset read from a file is checked against the file and the caller's
+// buffers before use.
+#pragma once
+
+#include "kernel/l_types.h"
+
+// 1/8 metre fixed point.
+typedef S32 damFixed;
+
+typedef struct {
+  double west, south, east, north;
+} DamRect;
+
+typedef struct {
+  S32 width, height, bytesPerPixel, present;
+} DamTextureInfo;
+
+typedef struct {
+  U32 id;
+  U32 width, height;
+  U8* image;
+  U8 bytesPerPixel;
+} DamTexture;
+
+typedef struct {
+  damFixed x, y, z;
+} DF_Point3d;
+
+// Coordinate types of the position and rectangle calls.
+constexpr S32 DAM_COORD_WORLD = 0;
+constexpr S32 DAM_COORD_DATASET = 1;
+// Texture types.
+constexpr U32 DAM_TEXTURE_HEIGHT = 1;
+constexpr U32 DAM_TEXTURE_SHADE = 2;
+
+// The dataset file's layout.
+constexpr U32 DDS_HEADER_BYTES = 112;
+constexpr U32 DDS_TILE_BYTES = 80;
+constexpr U32 DDS_TILE_ID_BYTES = 8;
+constexpr U32 DDS_SUPERTILE_BYTES = 64;
+constexpr S32 DDS_MAX_TILES = 16383;
+constexpr S32 DDS_MAX_SUPERTILES = 4096;
+// The texture-link file's layout.
+constexpr U32 D2T_HEADER_BYTES = 28;
+constexpr U32 D2T_ENTRY_BYTES = 32;
+constexpr S32 D2T_MAX_RESOLUTIONS = 5;
+// The tile file's layout (ours): header, then the height grid (S32 1/8 m,
+// rows from the south), the height-index map and the shade map (bytes,
+// rows from the north).
+constexpr U32 DAM_TILE_HEADER_BYTES = 40;
+constexpr U16 DAM_TILE_MAX_GRID = 257;
+constexpr U16 DAM_TILE_MAX_MAP = 512;
+// A corner without water.
+constexpr S32 DAM_NO_WATER = (S32)0x80000000;
+// The longest data path (characters).
+constexpr U32 DAM_PATH_MAX = 259;
+
+// Lifecycle.
+BOOLEAN InitDamLib(U32 u32LoadBufferSize, void* pLoadBuffer, U32 u32BlockCount, U32 u32BlockSize, void* pBlockMemory);
+void ShutDownDamLib(void);
+BOOLEAN OpenDataset(const char* pcPath);
+void CloseDataset(void);
+BOOLEAN DatasetIsOpen(void);
+void GetDataPath(char* pcPath, U32 u32Size);
+void SetDataPath(const char* pcPath);
+void GetDatasetOrigin(double* px, double* py);
+void GetDatasetExtents(DamRect* pRect);
+// A dataset's extent (world) from its header without opening it.
+BOOLEAN ReadDatasetExtents(const char* pcPath, DamRect* pRect);
+S32 GetTileCount(void);
+
+// Tiles.
+S32 GetTilesInRect(const DamRect* pRect, S32 nCoordType, S32* pnIndices, S32 nMax);
+BOOLEAN GetTileExtents(S32 nTile, DamRect* pRect);
+S32 GetTileByPos(double x, double y, S32 nCoordType);
+BOOLEAN LoadTile(S32 nTile);
+void ReleaseTile(S32 nTile);
+BOOLEAN TileIsLoaded(S32 nTile);
+// 1 with the terrain height and water depth (1/8 m) at the position when
+// the tile there is loaded, else 0.
+S32 GetZValue(double x, double y, S32 nCoordType, damFixed* pnZ, damFixed* pnDepth, void* pReserved);
+
+// Textures of a loaded tile.
+BOOLEAN GetTextureInfo(S32 nTile, U32 u32Type, DamTextureInfo* pInfo);
+BOOLEAN ReadTexture(S32 nTile, U32 u32Type, DamTexture* pTexture);
+
+// Texture links.
+BOOLEAN OpenTextureLinkFile(const char* pcPath);
+void CloseTextureLinkFile(void);
+// pcName holds at least 17 characters.
+BOOLEAN GetTextureLink(S32 nTile, S32 nResolution, char* pcName, S32* pnLeft, S32* pnTop, S32* pnWidth,
+                       S32* pnHeight);
+
+// Mesh and camera.
+void BeginNewRefinement(void);
+// The tile's triangles (three vertices each, counter-clockwise seen from
+// above) in 1/8 m dataset coordinates, and two 16.16 texture coordinates
+// a vertex (0 west / south, 1 east / north); the vertex count.
+S32 RefineTileMesh_Fix(S32 nTile, DF_Point3d* pVerts, void* pNormals, S32* pnTexCoords, S32 nMaxVerts);
+void SetVerticalExageration(float f);
+void SetScreenError(float f);
+void SetFieldOfViewParams(float fHorizontal, float fVertical, S32 nScreenWidth);
+void SetCameraPos(float x, float y, float z);
+void SetCameraViewDirection(float x, float y, float z);
+
+// The library's parsers over bytes in memory, for the fuzz target.
+BOOLEAN DAM_bParseDataset(const U8* pData, U32 u32Size);
+BOOLEAN DAM_bParseTextureLinks(const U8* pData, U32 u32Size);
+BOOLEAN DAM_bParseTile(const U8* pData, U32 u32Size);
+
+// Releases as recorded, oldest first (up to 256 kept), for tests.
+U32 DAM_u32TakeReleasedTiles(S32* out, U32 max);

@@ -1,0 +1,211 @@
+// The terrain dataset library over small generated datasets: the header's
+// checks, tiles by position and rectangle, heights and water, textures,
+// texture links and the mesh; and files from a card whose counts, offsets
+// and sizes lie.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "chartgen/chartgen_terrain.h"
+#include "support/pelvar_test.h"
+#include "terrain/dam_lib.h"
+
+namespace {
+
+void vWrite(const std::string& path, const std::vector<uint8_t>& b) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), (std::streamsize)b.size());
+}
+
+// Two tiles of 4096 side by side (grid 3), origin (1000, 2000); tile 0's
+// heights rise eastward 0, 8, 16 m, tile 1 is flat at -4 m under water
+// level 0 at every corner.
+class DamLib : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_dir = pelvar_test_base() + "/ds/";
+    const std::vector<chartgen::TerrainTile> tiles = {{"A0", 0, 0, 4096, 4096, 3}, {"A1", 4096, 0, 8192, 4096, 3}};
+    vWrite(m_dir + "AREA.DDS", chartgen::TerrainDatasetFile(1000, 2000, 1000 + 8192, 2000 + 4096, 1000, 2000, tiles));
+    const int32_t dry[4] = {DAM_NO_WATER, DAM_NO_WATER, DAM_NO_WATER, DAM_NO_WATER}, sea[4] = {0, 0, 0, 0};
+    std::vector<int32_t> rise(9), flat(9, -32);
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) rise[r * 3 + c] = c * 64;
+    std::vector<uint8_t> map(16 * 16, 200), shade(16 * 16, 100);
+    vWrite(m_dir + "3D/A0.dam", chartgen::TerrainTileFile(3, rise, 16, map, shade, dry));
+    vWrite(m_dir + "3D/A1.dam", chartgen::TerrainTileFile(3, flat, 0, {}, {}, sea));
+    vWrite(m_dir + "AREA.D2T", chartgen::TextureLinkFile({{"PHOTO0123456789AB", 1, 2, 256, 256}, {}}, 2));
+    ShutDownDamLib();
+    ASSERT_TRUE(InitDamLib(1 << 20, nullptr, 4096, 4096, nullptr));
+  }
+  void TearDown() override { ShutDownDamLib(); }
+  bool bOpen() {
+    if (!OpenDataset((m_dir + "AREA.DDS").c_str())) return false;
+    SetDataPath((m_dir + "3D/").c_str());
+    return true;
+  }
+  std::string m_dir;
+};
+
+}  // namespace
+
+TEST_F(DamLib, HeaderExtentsTilesAndPositions) {
+  DamRect r{};
+  ASSERT_TRUE(ReadDatasetExtents((m_dir + "AREA.DDS").c_str(), &r));
+  EXPECT_EQ(r.west, 1000);
+  EXPECT_EQ(r.north, 6096);
+  ASSERT_TRUE(bOpen());
+  double ox = 0, oy = 0;
+  GetDatasetOrigin(&ox, &oy);
+  EXPECT_EQ(ox, 1000);
+  EXPECT_EQ(oy, 2000);
+  EXPECT_EQ(GetTileCount(), 2);
+  // The shared edge belongs to the lower index; outside the header's
+  // bounds there is no tile.
+  EXPECT_EQ(GetTileByPos(4096, 100, DAM_COORD_DATASET), 0);
+  EXPECT_EQ(GetTileByPos(4097, 100, DAM_COORD_DATASET), 1);
+  EXPECT_EQ(GetTileByPos(1000 + 5000, 2000 + 10, DAM_COORD_WORLD), 1);
+  EXPECT_EQ(GetTileByPos(-1, 100, DAM_COORD_DATASET), -1);
+  EXPECT_EQ(GetTileByPos(100, 100, 7), -1);
+  // A rectangle touching a tile's edge does not list it.
+  S32 idx[4] = {-1, -1, -1, -1};
+  const DamRect touch = {4096, 0, 6000, 100};
+  EXPECT_EQ(GetTilesInRect(&touch, DAM_COORD_DATASET, idx, 4), 1);
+  EXPECT_EQ(idx[0], 1);
+  const DamRect both = {1000 + 4000, 2000, 1000 + 4200, 2100};
+  EXPECT_EQ(GetTilesInRect(&both, DAM_COORD_WORLD, idx, 4), 2);
+  EXPECT_EQ(GetTilesInRect(&both, DAM_COORD_WORLD, idx, 1), 1);
+  DamRect e{};
+  ASSERT_TRUE(GetTileExtents(1, &e));
+  EXPECT_EQ(e.west, 4096);
+  EXPECT_FALSE(GetTileExtents(2, &e));
+}
+
+TEST_F(DamLib, HeightsWaterTexturesAndMesh) {
+  ASSERT_TRUE(bOpen());
+  damFixed z = -1, d = -1;
+  // Not loaded: no answer.
+  EXPECT_EQ(GetZValue(1024, 100, DAM_COORD_DATASET, &z, &d, nullptr), 0);
+  ASSERT_TRUE(LoadTile(0));
+  ASSERT_TRUE(LoadTile(1));
+  // A quarter of the way east: 4 m, dry.
+  ASSERT_EQ(GetZValue(1024, 100, DAM_COORD_DATASET, &z, &d, nullptr), 1);
+  EXPECT_EQ(z, 32);
+  EXPECT_EQ(d, 0);
+  // Tile 1 lies 4 m under water level 0: height plus depth is the surface.
+  ASSERT_EQ(GetZValue(6000, 100, DAM_COORD_DATASET, &z, &d, nullptr), 1);
+  EXPECT_EQ(z, -32);
+  EXPECT_EQ(d, 32);
+
+  DamTextureInfo info{};
+  ASSERT_TRUE(GetTextureInfo(0, DAM_TEXTURE_HEIGHT, &info));
+  EXPECT_EQ(info.width, 16);
+  EXPECT_EQ(info.bytesPerPixel, 1);
+  std::vector<U8> buf(16 * 16, 0);
+  DamTexture t = {0, 16, 16, buf.data(), 1};
+  ASSERT_TRUE(ReadTexture(0, DAM_TEXTURE_SHADE, &t));
+  EXPECT_EQ(buf[100], 100);
+  // A buffer of another size than the texture's is refused.
+  t.width = 512;
+  EXPECT_FALSE(ReadTexture(0, DAM_TEXTURE_SHADE, &t));
+  EXPECT_FALSE(GetTextureInfo(1, DAM_TEXTURE_SHADE, &info));
+
+  // A grid of 3 points: 4 cells, 8 triangles; counter-clockwise from above.
+  std::vector<DF_Point3d> v(64);
+  std::vector<S32> tc(128);
+  ASSERT_EQ(RefineTileMesh_Fix(0, v.data(), nullptr, tc.data(), 64), 24);
+  const auto cross = (S64)(v[1].x - v[0].x) * (v[2].y - v[0].y) - (S64)(v[1].y - v[0].y) * (v[2].x - v[0].x);
+  EXPECT_GT(cross, 0);
+  EXPECT_EQ(v[1].x, 2048 * 8);
+  EXPECT_EQ(v[1].z, 64);
+  EXPECT_EQ(tc[2], 32768);
+  // Too few vertices for the grid: a coarser step; none at all, nothing.
+  EXPECT_EQ(RefineTileMesh_Fix(0, v.data(), nullptr, tc.data(), 6), 6);
+  EXPECT_EQ(RefineTileMesh_Fix(0, v.data(), nullptr, tc.data(), 5), 0);
+  SetVerticalExageration(2.0f);
+  RefineTileMesh_Fix(0, v.data(), nullptr, tc.data(), 64);
+  EXPECT_EQ(v[1].z, 128);
+
+  ReleaseTile(0);
+  EXPECT_FALSE(TileIsLoaded(0));
+  EXPECT_EQ(GetZValue(1024, 100, DAM_COORD_DATASET, &z, &d, nullptr), 0);
+}
+
+TEST_F(DamLib, TextureLinks) {
+  ASSERT_TRUE(OpenTextureLinkFile((m_dir + "AREA.D2T").c_str()));
+  char name[17];
+  S32 l = 0, top = 0, w = 0, h = 0;
+  // A name of all 16 characters comes back whole and terminated.
+  ASSERT_TRUE(GetTextureLink(0, 2, name, &l, &top, &w, &h));
+  EXPECT_STREQ(name, "PHOTO0123456789A");
+  EXPECT_EQ(top, 2);
+  EXPECT_EQ(w, 256);
+  ASSERT_TRUE(GetTextureLink(1, 1, name, &l, &top, &w, &h));
+  EXPECT_STREQ(name, "");
+  EXPECT_FALSE(GetTextureLink(0, 0, name, &l, &top, &w, &h));
+  EXPECT_FALSE(GetTextureLink(0, 3, name, &l, &top, &w, &h));
+  EXPECT_FALSE(GetTextureLink(2, 1, name, &l, &top, &w, &h));
+  CloseTextureLinkFile();
+  EXPECT_FALSE(GetTextureLink(0, 1, name, &l, &top, &w, &h));
+}
+
+TEST_F(DamLib, FilesThatLieAreRefused) {
+  const std::vector<chartgen::TerrainTile> one = {{"A0", 0, 0, 4096, 4096, 3}};
+  const auto ds = chartgen::TerrainDatasetFile(0, 0, 4096, 4096, 0, 0, one);
+  struct Case {
+    const char* what;
+    size_t at;
+    std::vector<uint8_t> bytes;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"as written", 0, {}, true},
+      {"tag not DNV", 40, {'X'}, false},
+      {"tag older than DNV200a0", 43, {'1', '9', '9'}, false},
+      {"tag DNV200a0", 43, {'2', '0', '0'}, true},
+      {"16384 tiles", 88, {0x00, 0x40, 0, 0}, false},
+      {"negative tile count", 88, {0xFF, 0xFF, 0xFF, 0xFF}, false},
+      {"tile table beyond the file", 100, {0x80, 0, 0, 0}, false},
+      {"tile table offset near 4 GiB", 100, {0xF0, 0xFF, 0xFF, 0xFF}, false},
+      {"4097 supertiles", 96, {0x01, 0x10, 0x01, 0x00}, false},
+  };
+  for (const Case& c : cases) {
+    auto b = ds;
+    std::copy(c.bytes.begin(), c.bytes.end(), b.begin() + (long)c.at);
+    EXPECT_EQ(DAM_bParseDataset(b.data(), (U32)b.size()) != FALSE, c.ok) << c.what;
+  }
+  // A truncated table is refused; a tile named with a folder part is listed
+  // but never found, so no path leaves the tile folder.
+  EXPECT_FALSE(DAM_bParseDataset(ds.data(), (U32)ds.size() - 1));
+  vWrite(m_dir + "EVIL.DDS", chartgen::TerrainDatasetFile(0, 0, 4096, 4096, 0, 0, {{"../A0", 0, 0, 4096, 4096, 3}}));
+  ASSERT_TRUE(OpenDataset((m_dir + "EVIL.DDS").c_str()));
+  EXPECT_EQ(GetTileByPos(100, 100, DAM_COORD_DATASET), -1);
+  EXPECT_FALSE(LoadTile(0));
+
+  const int32_t sea[4] = {0, 0, 0, 0};
+  const auto tile = chartgen::TerrainTileFile(3, std::vector<int32_t>(9, 0), 4, std::vector<uint8_t>(16),
+                                              std::vector<uint8_t>(16), sea);
+  const Case tiles[] = {
+      {"as written", 0, {}, true},
+      {"magic", 0, {'X'}, false},
+      {"grid 1", 4, {1, 0}, false},
+      {"grid 258", 4, {2, 1}, false},
+      {"grid larger than the file", 4, {100, 0}, false},
+      {"map 513", 6, {1, 2}, false},
+      {"map beyond the file", 6, {0, 2}, false},
+      {"shade offset beyond the file", 32, {0xFF, 0xFF, 0, 0}, false},
+      {"height map inside the header", 28, {4, 0, 0, 0}, false},
+  };
+  for (const Case& c : tiles) {
+    auto b = tile;
+    std::copy(c.bytes.begin(), c.bytes.end(), b.begin() + (long)c.at);
+    EXPECT_EQ(DAM_bParseTile(b.data(), (U32)b.size()) != FALSE, c.ok) << c.what;
+  }
+  auto links = chartgen::TextureLinkFile({{"P", 0, 0, 256, 256}}, 1);
+  EXPECT_TRUE(DAM_bParseTextureLinks(links.data(), (U32)links.size()));
+  links[8] = 0xF0;  // table 1 beyond the file
+  EXPECT_FALSE(DAM_bParseTextureLinks(links.data(), (U32)links.size()));
+}
