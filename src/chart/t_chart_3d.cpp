@@ -32,6 +32,7 @@
 #include "graphics/g_fonts.h"
 #include "graphics/g_string.h"
 #include "graphics/t_view.h"
+#include "graphics/t_view_capture.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_cmdid.h"
 #include "kernel/l_gen.h"
@@ -238,6 +239,7 @@ void T_CHART_3D_vStart(void) {
   if (s_pNewRenderTimer == nullptr) s_pNewRenderTimer = L_TIMER_Allocate();
   if (s_pCursorTimer == nullptr) s_pCursorTimer = L_TIMER_Allocate();
   T_CHART_3D_vInitView(s_FrontBuffer, s_BackBuffer);
+  T_VIEW_vSetCaptureFreezeHook(T_CHART_3D_vToggleDisplayUpdateFreeze);
   T_CHART_3D_pTopView()->bSummitRender = TRUE;
   if (!InitDamLib(sizeof s_u8DamLibBuffer, s_u8DamLibBuffer, 4096, 4096, s_u8BlockCache))
     log_me("3D chart: terrain library did not start");

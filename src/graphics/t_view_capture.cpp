@@ -6,7 +6,6 @@
 
 #include <atomic>
 
-#include "chart/t_chart_3d.h"
 #include "common/datadict.h"
 #include "common/menu_priority.h"
 #include "common/ui_text.h"
@@ -110,8 +109,15 @@ THUMBNAIL_TYPE T_VIEW_eTakeLatestThumbNailType(void) {
   return (THUMBNAIL_TYPE)s_eLatestThumbNailType.exchange(THUMBNAIL_NONE);
 }
 
+namespace {
+std::atomic<void (*)(BOOLEAN)> s_pfnCaptureFreezeHook{nullptr};
+}  // namespace
+
+void T_VIEW_vSetCaptureFreezeHook(void (*pfnFreeze)(BOOLEAN bFreeze)) { s_pfnCaptureFreezeHook = pfnFreeze; }
+
 void T_VIEW_vToggleDisplayUpdateFreeze(BOOLEAN bFreeze) {
   // The 3D picture holds still while the screen is taken, and moves again after.
+  void (*const pfnHook)(BOOLEAN) = s_pfnCaptureFreezeHook.load();
   if (bFreeze) {
     if (s_pFrozenBitmap != nullptr) return;
     BITMAP* pBitmap = G_BUFFERS_pCreateFullScreenBitmap();
@@ -119,7 +125,7 @@ void T_VIEW_vToggleDisplayUpdateFreeze(BOOLEAN bFreeze) {
       if (pBitmap != nullptr) G_BUFFERS_vFreeBitmap(pBitmap);
       return;
     }
-    T_CHART_3D_vToggleDisplayUpdateFreeze(TRUE);
+    if (pfnHook != nullptr) pfnHook(TRUE);
     H_DISPLAY_vScreenDump(reinterpret_cast<SCREEN_BUFFER*>(pBitmap->pBuffer));
     s_pFrozenBitmap = pBitmap;
     if (s_pFrozenTimer == nullptr) s_pFrozenTimer = L_TIMER_Allocate();
@@ -128,7 +134,7 @@ void T_VIEW_vToggleDisplayUpdateFreeze(BOOLEAN bFreeze) {
     return;
   }
   if (s_pFrozenTimer != nullptr) L_TIMER_Stop(s_pFrozenTimer);
-  if (s_pFrozenBitmap != nullptr) T_CHART_3D_vToggleDisplayUpdateFreeze(FALSE);
+  if (s_pFrozenBitmap != nullptr && pfnHook != nullptr) pfnHook(FALSE);
   if (s_pFrozenBitmap != nullptr) {
     G_BUFFERS_vFreeFullScreenBitmap(s_pFrozenBitmap);
     s_pFrozenBitmap = nullptr;

@@ -45,6 +45,10 @@ void T_VIEW_vCapturePOSReset(void);
 void T_VIEW_vHandleCaptureKey(const MSG_KEY_CHANGE* pKey);
 // Freezes (TRUE) or releases (FALSE, on SEMA_VIEW_RELEASE_BITMAP) the picture.
 void T_VIEW_vToggleDisplayUpdateFreeze(BOOLEAN bFreeze);
+// A drawer of its own (the 3D chart task) that must hold its picture still
+// while the screen is taken: called with TRUE before the screen is read and
+// with FALSE when the picture is released. Set once its task runs.
+void T_VIEW_vSetCaptureFreezeHook(void (*pfnFreeze)(BOOLEAN bFreeze));
 // A tick of the frozen-update timer: the frozen picture with the alarm and
 // card message layers over it.
 void T_VIEW_vHandleRefreshFrozenDisplay(void);
