@@ -936,6 +936,7 @@ BOOLEAN bReverseScrollForMode(U32 u32Mode) {
 
 void vHandlePlaybackMode(U32 u32Mode) {
   if (u32Mode == s_u32PlaybackMode.load()) return;
+  log_me("t_n_ping: playback mode %u", static_cast<unsigned>(u32Mode));
   auto* msg = static_cast<MSG_NEW_PLAYBACK_STATE*>(H_MEMORY_pvMalloc(sizeof(MSG_NEW_PLAYBACK_STATE)));
   memset(msg, 0, sizeof *msg);
   msg->Header.Cmd = CMD_ID_NEW_PLAYBACK_STATE;
