@@ -5,6 +5,7 @@
 #pragma once
 
 #include "common/db_msg.h"
+#include "graphics/g_icon.h"
 #include "graphics/u_view.h"
 #include "storage/t_mmc.h"
 #include "ui/u_keyboard.h"
@@ -18,6 +19,14 @@ typedef enum : S32 {
 } SR_VIEW_STATE;
 
 // The playback modes ("CPSP") are PLAYBACK_MODE_TYPE of the card task.
+
+// The lists the "Playback Speed" selector offers, after the playback mode.
+typedef enum : U32 {
+  PLAYBACK_MENU_FULL = 0,     // every mode from the beginning to the end
+  PLAYBACK_MENU_NO_REW = 1,   // at the beginning: pause and the forward modes
+  PLAYBACK_MENU_NO_FWD = 2,   // at the end: the reverse modes and pause
+  PLAYBACK_MENU_END_FILL = 3  // filling the screen at the end: "end" only
+} PLAYBACK_SPEED_MENU;
 
 // The state of the view (read by the screen capture on the view task's thread).
 SR_VIEW_STATE T_VIEW_eSRViewState(void);
@@ -45,6 +54,19 @@ void T_VIEW_vHandleReviewKey(const MSG_KEY_CHANGE* pKey);
 // Playback: cursor right (CURSOR_EAST) one step faster forward, left
 // (CURSOR_WEST) one step toward fast reverse; FALSE when nothing changed.
 BOOLEAN T_VIEW_bUpdatePlaybackMode(U32 u32Direction);
+// The speed list for a playback mode, and the one the selector offers now.
+PLAYBACK_SPEED_MENU T_VIEW_ePlaybackSpeedMenuFor(U32 u32PlaybackMode);
+PLAYBACK_SPEED_MENU T_VIEW_ePlaybackSpeedMenu(void);
+// Keeps the selector's choice ("CPSM") and the playback mode ("CPSP") in
+// step after either changed: the user's choice becomes the mode (pause not
+// over a pause at the beginning or end), a mode the selector offers becomes
+// its choice, a pause at the beginning or end shows as pause.
+void T_VIEW_vUpdatePlaybackSpeedState(BOOLEAN bCPSPChanged, BOOLEAN bCPSMChanged);
+// The mode bar's nine icons (rewind, reverse, slow reverse, pause, slow
+// forward, forward, fast forward, record, stop) for a playback mode.
+constexpr int PROGRESS_ICON_COUNT = 9;
+void T_VIEW_vUpdateProgressIcons(U32 ePlaybackMode);
+const ICON* const* T_VIEW_ppProgressIcons(void);
 // Express-menu actions: start / stop recording, stop playback.
 void T_VIEW_vToggleRecordingState(void);
 void T_VIEW_vStopPlayback(void);
