@@ -221,11 +221,13 @@ TEST_F(ViewCapture, NoticesBlinkWithTheirTimes) {
 // unit's state, the view and the playback mode switch); stopping playback
 // or removing its card switches everything back.
 TEST_F(ViewCapture, RecordingIsHandedOverToPlaybackAndBack) {
-  const std::string card = std::string(getenv("PELVAR_BOARD")) + "/mnt/mmc1";
+  const std::string card = std::string(getenv("PELVAR_BOARD")) + "/mnt/mmc1/RECORD";
   ASSERT_EQ(pelvar_test_run("mkdir -p '" + card + "/R00007' && touch '" + card + "/R00007/B000.SON' '" + card +
                                 "/R00007/B000.IDX' && head -c 64 /dev/zero > '" + card + "/R00007.DAT'",
                             nullptr),
             0);
+  // The card in slot 1 as the storage task's scan leaves it.
+  T_MMC_vSetCardFlags(1, CARD_PRESENT_FLAG | CARD_WRITE_ENABLED);
   // The view playback switches to.
   ASSERT_TRUE(U_VIEW_bRegisterLayer(Paint, CHART_PLUS_SIDESCAN_VIEW_PRIORITY, USED_BY_NONE, GREEN, 0, TRUE, nullptr,
                                     nullptr, nullptr));
