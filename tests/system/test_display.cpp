@@ -2,6 +2,8 @@
 // 3D picture, the screen dump, the framebuffer stand-in and the reaping of
 // child processes.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <linux/omapfb.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -176,13 +178,12 @@ TEST_F(Display, KeyMergeWithout3DSurfacesLeavesTheKeyColour) {
 
 TEST_F(Display, ScreenDumpKeepsThe3DChartPixelsUnderTheKeyColour) {
   Start();
-  // The 3D chart's dump is the first screen of the framebuffer (in the
-  // stand-in file as last shown).
-  U32* first = H_DISPLAY_pu32GetDisplayBuffer();
-  Fill(first, 0x07E0);
-  Show(first);
+  // The 3D chart's dump is its picture in pixmap 0.
+  ASSERT_TRUE(DD_LCD_bAllocatePixmapMemory());
+  U16* picture = DD_LCD_pu16PixmapMemory(0);
+  ASSERT_NE(picture, nullptr);
+  std::fill(picture, picture + 800 * 600, (U16)0x07E0);
   U32* f = H_DISPLAY_pu32GetDisplayBuffer();
-  ASSERT_NE(f, first);
   Fill(f, 0x001F);
   KeyRect(f);
   Show(f);
