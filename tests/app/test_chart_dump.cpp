@@ -8,6 +8,8 @@
 // start no chart file is opened and no image is written.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <math.h>
 #include <stdio.h>
 
@@ -117,9 +119,24 @@ TEST(ChartDump, TheMainPaneAtTheIslandIsWrittenWithItsPhotoBlended) {
       {"mainland", ISLE_X, COAST_Y + 400, 3},
       {"sounding", Soundings()[0].x, Soundings()[0].y, 4},
   };
+  // Whether a pixel within r of (x, row) passes f.
+  const auto near = [&p](unsigned x, unsigned row, int r, const std::function<bool(const Rgb&)>& f) {
+    for (int dy = -r; dy <= r; dy++)
+      for (int dx = -r; dx <= r; dx++) {
+        const long px = (long)x + dx, py = (long)row + dy;
+        if (px >= 0 && py >= 0 && px < (long)p.width && py < (long)p.height && f(p.At((unsigned)px, (unsigned)py)))
+          return true;
+      }
+    return false;
+  };
   for (const Case& c : cases) {
     unsigned x, row;
     d.PixelOf(LEFT + c.x, BOTTOM + c.y, &x, &row);
+    if (c.kit == 4) {
+      // A sounding prints its depth in figures around its position.
+      EXPECT_TRUE(near(x, row, 8, [&](const Rgb& v) { return v == AppChartKit(4); })) << c.what << " at " << x << "," << row;
+      continue;
+    }
     EXPECT_EQ(p.At(x, row), AppChartKit(c.kit)) << c.what << " at " << x << "," << row;
   }
   // The island under its photo: each channel keeps 153/256 of the land's
@@ -139,8 +156,11 @@ TEST(ChartDump, TheMainPaneAtTheIslandIsWrittenWithItsPhotoBlended) {
     if (s.qualifierCode == 0) continue;
     d.PixelOf(s.x, s.y, &x, &row);
     if (x < 10 || row + 10 >= 768) continue;
-    const Rgb mark = p.At(x - 10, row + 10);
-    if (mark != AppChartKit(14) && mark != AppChartKit(6) && mark != AppChartKit(3)) icons++;
+    // A mark near the pixel less the pivot.
+    if (near(x - 10, row + 10, 10, [](const Rgb& v) {
+          return v != AppChartKit(14) && v != AppChartKit(6) && v != AppChartKit(3) && v != AppChartKit(4);
+        }))
+      icons++;
   }
   EXPECT_GT(icons, 0) << "no station icon";
   KeepPng(app, "chart_dump_island.png");
