@@ -54,10 +54,17 @@ void WriteWaypoints(const std::string& base) {
 constexpr unsigned kCentreX = 404 + 390 / 2;
 constexpr unsigned kCentreRow = 599 - (357 + 207 / 2);
 
+// The waypoint's mark (the popup dot, or its icon now that the store has
+// icons) sits at the centre: drawn there, with the ground either side of it.
 bool MarkAtCentre(const Picture& p) {
   const Rgb dot = Expand(T_CHART_colPopupWaypointMark());
-  return p.At(kCentreX, kCentreRow) == dot && p.At(kCentreX - 4, kCentreRow) != dot &&
-         p.At(kCentreX + 4, kCentreRow) != dot;
+  const Rgb c = p.At(kCentreX, kCentreRow), l = p.At(kCentreX - 12, kCentreRow), r = p.At(kCentreX + 12, kCentreRow);
+  if (c == dot && p.At(kCentreX - 4, kCentreRow) != dot && p.At(kCentreX + 4, kCentreRow) != dot) return true;
+  if (l != r) return false;
+  for (int dy = -3; dy <= 3; dy++)
+    for (int dx = -3; dx <= 3; dx++)
+      if (p.At((unsigned)((int)kCentreX + dx), (unsigned)((int)kCentreRow + dy)) != l) return true;
+  return c != l;
 }
 
 bool Shows(AppProcess& app, const char* text, const FONT_DEF* font) {
