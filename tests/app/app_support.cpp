@@ -22,8 +22,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -394,7 +396,10 @@ bool AppHideReviewView(AppProcess& app) {
   if (bChart)
     rows.insert(rows.begin(), {"Bird's Eye View", "Chart/Bird's Eye Combo View", "Chart/Chart Combo View", "Chart View"});
   for (const char* row : rows) {
-    if (!AppSelectMenuRow(app, row) || !tap(APP_KEY_LEFT)) return false;
+    if (!AppSelectMenuRow(app, row) || !tap(APP_KEY_LEFT)) {
+      std::fprintf(stderr, "the Views tab's row \"%s\" was not found selected\n", row);
+      return false;
+    }
     // "Side/Sonar Combo View" is also found in "Down/Side/Sonar Combo View":
     // it is taken as the row under "Split Sonar View" (hidden already).
     if (bSonar && std::string(row) == "Sonar Zoom View" &&
@@ -478,14 +483,64 @@ bool AppRowSelected(const Picture& p, const char* text) {
   return FindText(p, text, &x, &row) && x >= 3 && p.At(x - 3, row + 8) == Expand(gCOLOR_pcolColorTable[64]);
 }
 
+namespace {
+
+// The menu's rows as shown: the box the unselected rows' colour fills, a
+// row's height more above and below for a selected first or last row, and
+// what is drawn in it (0 with no menu). A step of the selection moves the
+// selected row's fill or, in a list that scrolls, changes the titles.
+size_t MenuRows(const Picture& p) {
+  const Rgb plain = Expand(gCOLOR_pcolColorTable[65]);
+  unsigned left = p.width, right = 0, top = p.height, bottom = 0;
+  for (unsigned row = 0; row < p.height; row++)
+    for (unsigned x = 0; x < p.width; x++)
+      if (p.At(x, row) == plain) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, row);
+        bottom = std::max(bottom, row);
+      }
+  if (left > right) return 0;
+  constexpr unsigned kRow = 40;
+  top = top > kRow ? top - kRow : 0;
+  bottom = std::min(p.height - 1, bottom + kRow);
+  size_t h = std::hash<unsigned>()(left) ^ (std::hash<unsigned>()(top) << 1);
+  for (unsigned row = top; row <= bottom; row++) {
+    const unsigned char* line = &p.pixels[((size_t)row * p.width + left) * 3];
+    h = h * 1000003u ^ std::hash<std::string_view>()(std::string_view((const char*)line, (size_t)(right - left + 1) * 3));
+  }
+  return h;
+}
+
+}  // namespace
+
 bool AppSelectMenuRow(AppProcess& app, const char* text, int taps) {
   for (int i = 0;; i++) {
     // Read straight from the framebuffer: an fbshot run per look costs
     // seconds on a loaded machine, and the Views tab takes dozens of looks.
     Picture p;
-    if (ShownPicture(app, &p) && AppRowSelected(p, text)) return true;
+    const bool bShown = ShownPicture(app, &p);
+    if (bShown && AppRowSelected(p, text)) return true;
     if (i == taps || !app.Tap(APP_KEY_DOWN)) return false;
+    // The next look waits for the step to be drawn: a look at the screen
+    // before the menu task has taken the key would send another, and a
+    // loaded machine then steps past the row on every round of the list.
+    // Rows that stay (the last row of a list that does not wrap) are looked
+    // at again after a while; a drawn step is looked at once it holds still.
+    const size_t before = bShown ? MenuRows(p) : 0;
     AppSleep(400);
+    size_t last = before;
+    int still = 0;
+    WaitFor(
+        [&] {
+          Picture q;
+          if (!ShownPicture(app, &q)) return false;
+          const size_t now = MenuRows(q);
+          still = (now == last) ? still + 1 : 0;
+          last = now;
+          return now != before && still >= 1;
+        },
+        4000);
   }
 }
 

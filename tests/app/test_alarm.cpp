@@ -56,7 +56,7 @@ TEST(AlarmApp, CountdownTimerRunsOutIntoTheTimerAlarmBox) {
   tap(APP_KEY_EXIT);
   AppSleep(500);
   // No view: the snapshot and recording view hidden.
-  ASSERT_TRUE(AppHideReviewView(app));
+  ASSERT_TRUE(AppHideReviewView(app)) << app.Output();
   AppSleep(500);
 
   // "Alarms" tab, down to "Timer Setup".

@@ -102,7 +102,7 @@ TEST(Boot, ARestartComesBackInTheSavedView) {
     AppSleep(1500);
     ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
     AppSleep(500);
-    ASSERT_TRUE(AppHideReviewView(app));
+    ASSERT_TRUE(AppHideReviewView(app)) << app.Output();
     // The main menu, its Views tab, "Self Test" (below the hidden snapshot
     // and recording view) made visible: with no other view, it becomes the view.
     const int tabs = (AppSonarTab(app) ? 3 : 2) + (AppNavTabs(app) ? 2 : 0);

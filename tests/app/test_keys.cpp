@@ -69,7 +69,7 @@ class Unit {
     AppSleep(1500);
     Tap(APP_KEY_EXIT);
     AppSleep(500);
-    ASSERT_TRUE(AppHideReviewView(app));
+    ASSERT_TRUE(AppHideReviewView(app)) << app.Output();
     AppSleep(500);
   }
   // VIEW, EXIT and the cursor each give a click.

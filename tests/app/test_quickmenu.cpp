@@ -146,7 +146,7 @@ TEST(ShortcutApp, AHeldSoftKeyKeepsTheViewAcrossARestart) {
     ASSERT_TRUE(StartPastQuickSetup(app)) << app.Output();
     // The review view hidden, "Self Test" made visible in the Views tab
     // becomes the view.
-    ASSERT_TRUE(AppHideReviewView(app));
+    ASSERT_TRUE(AppHideReviewView(app)) << app.Output();
     for (int key : {APP_KEY_MENU, APP_KEY_RIGHT, APP_KEY_RIGHT}) ASSERT_TRUE(TapAndWait(app, key));
     if (AppSonarTab(app)) ASSERT_TRUE(TapAndWait(app, APP_KEY_RIGHT));
     if (AppNavTabs(app))

@@ -161,7 +161,7 @@ TEST(Readouts, SystemStatusShowsItsInstrumentationRow) {
     AppSleep(1500);
     ASSERT_TRUE(app.Tap(APP_KEY_EXIT));  // the quick setup of a first start
     AppSleep(400);
-    ASSERT_TRUE(AppHideReviewView(app));  // no view, so MENU opens the main menu
+    ASSERT_TRUE(AppHideReviewView(app)) << app.Output();  // no view, so MENU opens the main menu
     ASSERT_TRUE(app.Tap(APP_KEY_MENU));
     AppSleep(400);
     if (AppSonarTab(app)) {
