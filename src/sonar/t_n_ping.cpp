@@ -1075,15 +1075,12 @@ void vHandleNewData(const MESSAGE_NEW_DATA* m) {
 }
 
 void vRunSystem(void) {
-  vWakeForFreeDescriptors();
   S32 state = 0;
   H_DATABASE_bFetchS32(FCID("CCST"), &state, nullptr, nullptr);
-  {
-    L_MUTEX_Hold hold(RES_SONAR_SHARE);
-    vUpdateSystemState(state);
-    s_bSystemPinging = bShouldSystemPing();
-    s_bBurnInMode = state == STATE_BURN_IN;
-  }
+  // The state as a change: a start-up that chose the simulator before this
+  // task ran enters it here, local sources and all, as one chosen later
+  // would (its "CCST" message then finds the state already taken).
+  vHandleStateChange(state);
   if (s_bSystemPinging) {
     H_COPROC_vInitialize();
     if (U8* block = gpu8NonCachedDataBlock) {

@@ -305,3 +305,28 @@ TEST_F(PingTask, ControlsAndSettingsStayEqual) {
   Write("YSSV", 1);
   EXPECT_EQ(Item("SSSV"), 7u);
 }
+
+// A unit without a transducer whose start-up chose the simulator: the ping
+// task takes the transducer as there, the local 2D, imaging and rotating
+// sources and the deployed pod, whether the state was written before the
+// task ran its system (a quick choice at the start-up options) or after.
+class PingTaskSimulationStart : public PingTaskTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(PingTaskSimulationStart, TheSimulatorIsEnteredWhenTheStateWasChosen) {
+  const bool bBefore = GetParam();
+  H_DATABASE_bUpdateValueU32(FCID("ITXD"), 0, P_NORMAL);
+  H_DATABASE_bUpdateValueU32(FCID("SSTS"), 10, P_NORMAL);
+  H_DATABASE_bUpdateValueS32(FCID("CCST"), bBefore ? STATE_SIMULATION : STATE_STARTUP, P_NORMAL);
+  T_N_PING_vRegisterDatabaseItems(FALSE);
+  GENERIC_MESSAGE run{};
+  run.Cmd = CMD_ID_RUN_SYSTEM;
+  T_N_PING_bHandleMessage(&run);
+  ping_test_pump();
+  if (!bBefore) Write("CCST", STATE_SIMULATION);
+  EXPECT_EQ(Item("ITXD"), 1u);
+  EXPECT_EQ(Item("ELPM") & 0xDu, 0xDu) << "2D, Flankscan and 360 of this unit";
+  EXPECT_EQ(Item("YMSS"), 2u);
+  EXPECT_TRUE(T_N_PING_bShouldPing(U_PING_eGetSystemState(), PLAYBACK_MODE_FORWARD, FALSE, TRUE));
+}
+
+INSTANTIATE_TEST_SUITE_P(StateWrittenBeforeOrAfter, PingTaskSimulationStart, testing::Bool());
