@@ -371,33 +371,31 @@ bool AppHideReviewView(AppProcess& app) {
     if (!tap(APP_KEY_RIGHT)) return false;
   // The simulator stands in for the rotating sonar too: its 360 view.
   const bool b360 = bSonar && Logged(app, "360 menus: registered", 1500);
-  std::vector<const char*> rows = {"Snapshot and Recording View"};
-  if (b360) rows.insert(rows.begin(), "360 View");
-  // The side-imaging transducer's imaging views come before the 2D views
-  // and its side and 2D split after them.
+  // The rows in the tab's order, so that each is a step or two below the
+  // one before: the chart views, the chart's combinations as navigation
+  // made them, the side-imaging transducer's imaging views, the 2D views
+  // and their side and 2D split, the rotating sonar's, the NMEA 2000 gauge
+  // views (offered in the simulator too), the snapshot and recording view.
+  std::vector<const char*> rows;
+  if (bChart) rows.insert(rows.end(), {"Bird's Eye View", "Chart/Bird's Eye Combo View", "Chart/Chart Combo View", "Chart View"});
+  if (bChart && out.find("register Chart/PB view") != std::string::npos) rows.push_back("Chart/Down Combo View");
+  if (bChart2D) rows.push_back("Chart/Sonar Combo View");
+  if (bChart && out.find("register Chart/FK view") != std::string::npos) rows.push_back("Chart/Side Combo View");
   if (bSonar)
-    rows.insert(rows.begin(), {"Plumbscan View", "Down/Side Combo View", "Down/Sonar Combo View",
-                               "Down/Side/Sonar Combo View", "Flankscan View", "Sonar View", "Sonar Zoom View"});
-  // The NMEA 2000 gauge views (offered in the simulator too) come between
-  // the sonar views and the snapshot and recording view.
+    rows.insert(rows.end(), {"Plumbscan View", "Down/Side Combo View", "Down/Sonar Combo View",
+                             "Down/Side/Sonar Combo View", "Flankscan View", "Sonar View", "Sonar Zoom View"});
+  if (b360) rows.push_back("360 View");
+  if (bChart && out.find("navigation: chart and rotating sonar view on") != std::string::npos)
+    rows.push_back("360/Chart Combo View");
   const size_t gaugesOn = out.rfind("gauge views: rows in the Views tab");
   const size_t gaugesOff = out.rfind("gauge views: rows taken from the Views tab");
   if (gaugesOn != std::string::npos && (gaugesOff == std::string::npos || gaugesOff < gaugesOn))
-    rows.insert(rows.end() - 1, {"NMEA2K Data Box", "NMEA2K Gauge View", "NMEA2K Two Engine View", "NMEA2K One Engine View"});
-  if (bChart2D) rows.insert(rows.begin(), "Chart/Sonar Combo View");
-  // The chart's imaging and rotating-sonar combinations, as navigation
-  // made them.
-  if (bChart && out.find("register Chart/FK view") != std::string::npos)
-    rows.insert(rows.begin(), "Chart/Side Combo View");
-  if (bChart && out.find("register Chart/PB view") != std::string::npos)
-    rows.insert(rows.begin(), "Chart/Down Combo View");
-  if (bChart && out.find("navigation: chart and rotating sonar view on") != std::string::npos)
-    rows.insert(rows.begin(), "360/Chart Combo View");
-  if (bChart)
-    rows.insert(rows.begin(), {"Bird's Eye View", "Chart/Bird's Eye Combo View", "Chart/Chart Combo View", "Chart View"});
+    rows.insert(rows.end(), {"NMEA2K Data Box", "NMEA2K Gauge View", "NMEA2K Two Engine View", "NMEA2K One Engine View"});
+  rows.push_back("Snapshot and Recording View");
   for (const char* row : rows) {
-    if (!AppSelectMenuRow(app, row) || !tap(APP_KEY_LEFT)) {
+    if (!AppSelectMenuRow(app, row, 60) || !tap(APP_KEY_LEFT)) {
       std::fprintf(stderr, "the Views tab's row \"%s\" was not found selected\n", row);
+      KeepPng(app, "views_tab_row_not_found.png");
       return false;
     }
     // "Side/Sonar Combo View" is also found in "Down/Side/Sonar Combo View":
@@ -515,30 +513,41 @@ size_t MenuRows(const Picture& p) {
 }  // namespace
 
 bool AppSelectMenuRow(AppProcess& app, const char* text, int taps) {
-  for (int i = 0;; i++) {
-    // Read straight from the framebuffer: an fbshot run per look costs
-    // seconds on a loaded machine, and the Views tab takes dozens of looks.
-    Picture p;
-    const bool bShown = ShownPicture(app, &p);
-    if (bShown && AppRowSelected(p, text)) return true;
-    if (i == taps || !app.Tap(APP_KEY_DOWN)) return false;
-    // The next look waits for the step to be drawn: a look at the screen
-    // before the menu task has taken the key would send another, and a
-    // loaded machine then steps past the row on every round of the list.
-    // Rows that stay (the last row of a list that does not wrap) are looked
-    // at again after a while; a drawn step is looked at once it holds still.
-    const size_t before = bShown ? MenuRows(p) : 0;
-    AppSleep(400);
-    size_t last = before;
+  // Each look waits for the menu to hold still, and each DOWN for its step
+  // to be drawn: a look at the screen before the menu task has taken the
+  // keys sent so far (this one, or an earlier LEFT or RIGHT of the caller)
+  // would send another DOWN, and a loaded machine then steps past the row
+  // on every round of the list. Rows that stay (the last row of a list
+  // that does not wrap) are looked at again after a while.
+  // The screen is read straight from the framebuffer: an fbshot run per
+  // look costs seconds on a loaded machine, and the Views tab takes dozens
+  // of looks.
+  Picture p;
+  const auto settle = [&]() -> size_t {
+    size_t last = 0;
     int still = 0;
+    bool bShown = false;
+    WaitFor(
+        [&] {
+          bShown = ShownPicture(app, &p);
+          if (!bShown) return false;
+          const size_t now = MenuRows(p);
+          still = (now == last) ? still + 1 : 0;
+          last = now;
+          return still >= 1;
+        },
+        4000);
+    return bShown ? last : 0;
+  };
+  for (int i = 0;; i++) {
+    const size_t shown = settle();
+    if (shown != 0 && AppRowSelected(p, text)) return true;
+    if (i == taps || !app.Tap(APP_KEY_DOWN)) return false;
+    AppSleep(200);
     WaitFor(
         [&] {
           Picture q;
-          if (!ShownPicture(app, &q)) return false;
-          const size_t now = MenuRows(q);
-          still = (now == last) ? still + 1 : 0;
-          last = now;
-          return now != before && still >= 1;
+          return ShownPicture(app, &q) && MenuRows(q) != shown;
         },
         4000);
   }

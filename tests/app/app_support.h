@@ -253,7 +253,7 @@ bool AppRowSelected(const Picture& p, const char* text);
 // the bytes of the current language's font set) is the selected one, at
 // most taps times: whether it got there. Rows are found by their text on the
 // screen, so rows added to a menu later do not move the goal.
-bool AppSelectMenuRow(AppProcess& app, const char* text, int taps = 30);
+bool AppSelectMenuRow(AppProcess& app, const char* text, int taps = 40);
 
 // The cursor bar's readouts along the top of the screen (46 rows left of the
 // colour bar), as pixels of the screen kept as png in the unit's base.
