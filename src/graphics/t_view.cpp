@@ -187,6 +187,29 @@ void vRelinkAfter(LAYER_ITEM* pPrev, LAYER_ITEM* pTo) {
   for (LAYER_ITEM* m = pPrev; m != nullptr; m = m->pSplit) m->next = pTo;
 }
 
+// The Views tab's row of a view, named by the text of its display item, and
+// the view's mode from that item's value; FALSE while the item is not
+// written. Caller holds RES_VIEW_LIST.
+bool bRegisterViewsRow(LAYER_ITEM* p) {
+  DB_DATA_TYPE value = DB_VALUE_U32(0);
+  DB_ATTRIBUTES attributes = {D_UNKNOWN, nullptr, 0};
+  if (!H_DATABASE_bFetch(p->fcidDisplay, &value, nullptr, &attributes)) return false;
+  for (LAYER_ITEM* m = p; m != nullptr; m = m->pSplit) {
+    m->bCurrentDisplayMode = (value.u32Val & 0xFF) ? TRUE : FALSE;
+    m->pString = attributes.ppcText;
+  }
+  if (p->pString != nullptr) {
+    U_MENU_bRegisterMainSelectorMenu(p->pString, Views, static_cast<MENU_PRIORITY>(p->layer), p->fcidDisplay, 2,
+                                     s_hiddenVisible, s_hiddenVisibleValues, M_BASIC);
+    GUI_vSetViewRegisteration((U32)p->layer, TRUE);
+  } else {
+    char name[5];
+    log_me("view task: display item %s of view %d has no text, no Views row", FCID_pcText(p->fcidDisplay, name),
+           static_cast<int>(p->layer));
+  }
+  return true;
+}
+
 // Inserts an entry; FALSE when it is refused (the caller frees it). Caller
 // holds RES_VIEW_LIST.
 bool T_VIEW_bInsertLayer(LAYER_ITEM* pNew) {
@@ -221,22 +244,9 @@ bool T_VIEW_bInsertLayer(LAYER_ITEM* pNew) {
   vRelinkAfter(pPrev, pNew);
 
   if (pNew->fcidDisplay != 0) {
-    DB_DATA_TYPE value = DB_VALUE_U32(0);
-    DB_ATTRIBUTES attributes = {D_UNKNOWN, nullptr, 0};
-    if (H_DATABASE_bFetch(pNew->fcidDisplay, &value, nullptr, &attributes)) {
-      pNew->bCurrentDisplayMode = (value.u32Val & 0xFF) ? TRUE : FALSE;
-      pNew->pString = attributes.ppcText;
-      if (pNew->pString != nullptr) {
-        U_MENU_bRegisterMainSelectorMenu(pNew->pString, Views, static_cast<MENU_PRIORITY>(pNew->layer),
-                                         pNew->fcidDisplay, 2, s_hiddenVisible, s_hiddenVisibleValues, M_BASIC);
-        GUI_vSetViewRegisteration((U32)pNew->layer, TRUE);
-      } else {
-        log_me("!!!Error!!! Try to register menu with null pointer! %s,%u\n", L_UTILS_cpBaseName(__FILE__), __LINE__);
-      }
-    } else {
-      // Not written yet: hidden until its owner writes it.
-      pNew->bCurrentDisplayMode = FALSE;
-    }
+    // Not written yet: hidden, and without its Views row, until its owner
+    // writes it (T_VIEW_vHandleNewData).
+    if (!bRegisterViewsRow(pNew)) pNew->bCurrentDisplayMode = FALSE;
     H_DATABASE_bRegisterForDataWithConditions(pNew->fcidDisplay, M_VIEW, TRUE, FALSE, FALSE);
   } else {
     pNew->bCurrentDisplayMode = TRUE;
@@ -393,6 +403,9 @@ void T_VIEW_vHandleNewData(MESSAGE_NEW_DATA* pMsg) {
   L_MUTEX_Hold hold(RES_VIEW_LIST);
   for (LAYER_ITEM* p = s_playerHeadPointer; p != nullptr; p = p->next) {
     if (p->fcidDisplay == id) {
+      // A view registered before its owner wrote the item gets its row now:
+      // the Views tab then offers every view that can be shown.
+      if (p->pString == nullptr && bRegisterViewsRow(p)) return;
       for (LAYER_ITEM* m = p; m != nullptr; m = m->pSplit)
         m->bCurrentDisplayMode = (pMsg->dbValue.u32Val & 0xFF) ? TRUE : FALSE;
       return;

@@ -326,6 +326,44 @@ TEST_F(ViewTest, RegistrationRules) {
   ASSERT_EQ(g_calls.size(), 2u);
 }
 
+// A view registered before its owner writes its display setting (another
+// task's start-up, late on a busy unit) is hidden with no Views row until
+// the setting is written; then it gets the row, once, and is shown.
+TEST_F(ViewTest, AViewRegisteredBeforeItsSettingGetsItsRowWhenTheSettingIsWritten) {
+  PublishMenu();
+  H_DATABASE_bUpdateValueS32(FCID("SZCO"), 50, P_NORMAL);
+  ASSERT_TRUE(Register(CHART_VIEW_PRIORITY, USED_BY_NONE, FillWindow, A));
+  ASSERT_TRUE(
+      Register(CHART_PLUS_2D_VIEW_PRIORITY, USED_BY_NONE, FillWindow, A, FCID("SVCO"), SPLIT_LEFT_WINDOW, FCID("SZCO")));
+  ASSERT_TRUE(
+      Register(CHART_PLUS_2D_VIEW_PRIORITY, USED_BY_NONE, FillWindow, B, FCID("SVCO"), SPLIT_RIGHT_WINDOW, FCID("SZCO")));
+  const auto viewsRows = [] {
+    std::vector<GENERIC_MESSAGE*> messages = MenuMessages();
+    int n = 0;
+    for (auto* m : messages)
+      if (m->Cmd == CMD_ID_REGISTER_MENU_ITEM && reinterpret_cast<MSG_ADD_MENU_ITEM*>(m)->pTabName == Views &&
+          reinterpret_cast<MSG_ADD_MENU_ITEM*>(m)->descriptor.pMenuName == kComboName)
+        n++;
+    Free(messages);
+    return n;
+  };
+  EXPECT_EQ(viewsRows(), 0);
+  Set("CVEW", CHART_PLUS_2D_VIEW_PRIORITY);
+  Compose();
+  EXPECT_EQ(g_calls.size(), 0u) << "hidden while its setting is not written";
+
+  H_DATABASE_bUpdateEverythingBoolean(FCID("SVCO"), TRUE, P_DEFAULT_SETTING, D_UNKNOWN, kComboName, DB_TIMEOUT_NEVER);
+  Pump();
+  EXPECT_EQ(viewsRows(), 1);
+  Set("CVEW", CHART_PLUS_2D_VIEW_PRIORITY);
+  Compose();
+  EXPECT_EQ(g_calls.size(), 2u) << "both sides drawn";
+  // Hidden and visible again by the row: no second row.
+  Set("SVCO", FALSE);
+  Set("SVCO", TRUE);
+  EXPECT_EQ(viewsRows(), 0);
+}
+
 TEST_F(ViewTest, RemovingTheMainSideKeepsTheOtherSide) {
   PublishMenu();
   H_DATABASE_bUpdateEverythingBoolean(FCID("SVCO"), TRUE, P_DEFAULT_SETTING, D_UNKNOWN, kComboName, DB_TIMEOUT_NEVER);
