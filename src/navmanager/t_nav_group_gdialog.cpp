@@ -24,6 +24,7 @@
 #include "navdata/t_nav_group_data.h"
 #include "navdata/t_nav_group_slot.h"
 #include "navdata/t_nav_place.h"
+#include "navmanager/t_nav_group_bulk.h"
 #include "navmanager/t_nav_group_icon.h"
 #include "system/h_database.h"
 #include "ui/t_info_format.h"
@@ -45,6 +46,7 @@ const char* const Exit_and_Discard[NUM_LANGUAGES] = UI_TEXT(Exit_and_Discard);
 const char* const Mgr_Open[NUM_LANGUAGES] = UI_TEXT(Mgr_Open);
 const char* const Mgr_Add_Remove[NUM_LANGUAGES] = UI_TEXT(Mgr_Add_Remove);
 const char* const Edit[NUM_LANGUAGES] = UI_TEXT(Edit);
+const char* const Delete[NUM_LANGUAGES] = UI_TEXT(Delete);
 
 constexpr int GROUP_NAME_LEN = 11;
 
@@ -69,7 +71,7 @@ enum { G_NAME, G_SHARED, G_VISIBLE, G_SAVE, G_END };
 EDIT_FIELD s_GroupFields[G_END + 1];
 POPUP_EDIT_WINDOW s_GroupWindow;
 
-GROUP_MGR_MENU_ITEM s_GroupMenuOpen, s_GroupMenuAddRemove, s_GroupMenuEdit;
+GROUP_MGR_MENU_ITEM s_GroupMenuOpen, s_GroupMenuAddRemove, s_GroupMenuEdit, s_GroupMenuDelete;
 POPUP_MENU_WINDOW s_GroupMenuPopup;
 
 U16 u16GrpHighlighted() {
@@ -156,7 +158,10 @@ bool bBuildGroupMenu() {
   s_GroupMenuAddRemove = GROUP_MGR_MENU_ITEM{GROUP_MGR_MENU_ITEM_STATE_IDLE, Mgr_Add_Remove, nullptr, nullptr,
                                              T_NAV_GROUP_vAddRemoveGroup, &s_GroupMenuOpen, &s_GroupMenuEdit};
   s_GroupMenuEdit = GROUP_MGR_MENU_ITEM{GROUP_MGR_MENU_ITEM_STATE_IDLE, Edit, nullptr, nullptr,
-                                        T_NAV_GROUP_vEditGroup, &s_GroupMenuAddRemove, nullptr};
+                                        T_NAV_GROUP_vEditGroup, &s_GroupMenuAddRemove, &s_GroupMenuDelete};
+  // "Delete Group?" for the highlighted group.
+  s_GroupMenuDelete = GROUP_MGR_MENU_ITEM{GROUP_MGR_MENU_ITEM_STATE_IDLE, Delete, nullptr, nullptr,
+                                          T_NAV_GROUP_vDeleteGroupEX, &s_GroupMenuEdit, nullptr};
   return true;
 }
 const bool s_bGroupMenuBuilt = bBuildGroupMenu();

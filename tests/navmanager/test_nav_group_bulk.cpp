@@ -586,6 +586,32 @@ TEST_F(BulkDelete, SingleDeletesAndTheirRefusals) {
   EXPECT_EQ(s_u16CurrentGroupID, root);
 }
 
+// A group's menu in the browsed list: Open, Add/Remove, Edit and Delete;
+// Delete asks "Delete Group?" and Yes takes the group and what only it held.
+TEST_F(BulkDelete, TheGroupMenuDeletesTheGroup) {
+  const U16 g = NewGroup("G", root);
+  const U16 w = AddWaypoint("W", 10, g);
+  const U16 kept = AddWaypoint("K", 20, root);
+  Highlight(root, g);
+  s_GroupMgrMode = MODE_BROWSE;
+  ASSERT_TRUE(Press(KEY_MASK_CURSOR, CURSOR_EAST));
+  POPUP_WINDOW* pWindow = s_pPopupWindow.load();
+  ASSERT_NE(pWindow, nullptr);
+  std::vector<std::string> rows;
+  for (const GROUP_MGR_MENU_ITEM* p = reinterpret_cast<POPUP_MENU_WINDOW*>(pWindow)->pMenu; p != nullptr && rows.size() < 8;
+       p = p->next)
+    rows.push_back(p->strName[0]);
+  EXPECT_EQ(rows, (std::vector<std::string>{"Open", "Add/Remove", "Edit", "Delete"}));
+  for (int i = 0; i < 3; i++) ASSERT_TRUE(Press(KEY_MASK_CURSOR, CURSOR_SOUTH));
+  ASSERT_TRUE(Press(KEY_MASK_CURSOR, CURSOR_EAST));
+  EXPECT_STREQ(T_NAV_CONF_pcShownStatement(), Delete_Group[0]);
+  Answer(true);
+  EXPECT_FALSE(Lives(g));
+  EXPECT_FALSE(Lives(w));
+  EXPECT_TRUE(Lives(kept));
+  EXPECT_FALSE(Linked(root, g));
+}
+
 // "All Instances" of a waypoint takes it out of every group and route and
 // the collection deletes it.
 TEST_F(BulkDelete, AllInstancesOfAWaypoint) {
