@@ -187,26 +187,34 @@ void vRelinkAfter(LAYER_ITEM* pPrev, LAYER_ITEM* pTo) {
   for (LAYER_ITEM* m = pPrev; m != nullptr; m = m->pSplit) m->next = pTo;
 }
 
+// Views whose display item had no text when they were registered: their
+// rows are made once the item has one (its owner's start-up may write it
+// after the view is registered, or after a factory reset wrote the value
+// alone, when no notice comes).
+std::atomic<int> s_nViewsRowsPending{0};
+
 // The Views tab's row of a view, named by the text of its display item, and
 // the view's mode from that item's value; FALSE while the item is not
-// written. Caller holds RES_VIEW_LIST.
+// written. A view whose item has no text yet is counted as pending. Caller
+// holds RES_VIEW_LIST.
 bool bRegisterViewsRow(LAYER_ITEM* p) {
   DB_DATA_TYPE value = DB_VALUE_U32(0);
   DB_ATTRIBUTES attributes = {D_UNKNOWN, nullptr, 0};
-  if (!H_DATABASE_bFetch(p->fcidDisplay, &value, nullptr, &attributes)) return false;
+  if (!H_DATABASE_bFetch(p->fcidDisplay, &value, nullptr, &attributes)) {
+    s_nViewsRowsPending++;
+    return false;
+  }
   for (LAYER_ITEM* m = p; m != nullptr; m = m->pSplit) {
     m->bCurrentDisplayMode = (value.u32Val & 0xFF) ? TRUE : FALSE;
     m->pString = attributes.ppcText;
   }
-  if (p->pString != nullptr) {
-    U_MENU_bRegisterMainSelectorMenu(p->pString, Views, static_cast<MENU_PRIORITY>(p->layer), p->fcidDisplay, 2,
-                                     s_hiddenVisible, s_hiddenVisibleValues, M_BASIC);
-    GUI_vSetViewRegisteration((U32)p->layer, TRUE);
-  } else {
-    char name[5];
-    log_me("view task: display item %s of view %d has no text, no Views row", FCID_pcText(p->fcidDisplay, name),
-           static_cast<int>(p->layer));
+  if (p->pString == nullptr) {
+    s_nViewsRowsPending++;
+    return true;
   }
+  U_MENU_bRegisterMainSelectorMenu(p->pString, Views, static_cast<MENU_PRIORITY>(p->layer), p->fcidDisplay, 2,
+                                   s_hiddenVisible, s_hiddenVisibleValues, M_BASIC);
+  GUI_vSetViewRegisteration((U32)p->layer, TRUE);
   return true;
 }
 
@@ -544,6 +552,22 @@ void T_VIEW_vHandleUpdateRequest(void) {
   T_VIEW_vHandleRefreshDisplay();
 }
 
+void T_VIEW_vRegisterPendingViewsRows(void) {
+  if (s_nViewsRowsPending.load() == 0) return;
+  L_MUTEX_Hold hold(RES_VIEW_LIST);
+  s_nViewsRowsPending = 0;
+  for (LAYER_ITEM* p = s_playerHeadPointer; p != nullptr; p = p->next) {
+    if (p->fcidDisplay == 0 || p->pString != nullptr) continue;
+    const bool bWritten = bRegisterViewsRow(p);
+    if (p->pString != nullptr) {
+      char name[5];
+      log_me("view task: Views row of view %d made (%s)", static_cast<int>(p->layer), FCID_pcText(p->fcidDisplay, name));
+    } else if (!bWritten) {
+      p->bCurrentDisplayMode = FALSE;
+    }
+  }
+}
+
 void T_VIEW_vHandleUpdateTimer(void) {
   if (T_VIEW_bScreenFrozen()) {
     T_VIEW_vHandleRefreshFrozenDisplay();
@@ -815,5 +839,6 @@ void T_VIEW_vMain(void) {
       default:
         break;
     }
+    T_VIEW_vRegisterPendingViewsRows();
   }
 }

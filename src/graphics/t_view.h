@@ -90,6 +90,9 @@ void T_VIEW_vInit(void);
 // asked for; otherwise a frame now when the last one is 100 ms old, else the
 // update timer is started for the rest of the 100 ms (requests coalesce).
 void T_VIEW_vHandleUpdateRequest(void);
+// Makes the Views rows of views whose display item has its text by now
+// (after each wake of the task; nothing to do costs one atomic load).
+void T_VIEW_vRegisterPendingViewsRows(void);
 // The update timer ran out (SEMA_TIMER_VIEW_UPDATE): the requests that came
 // meanwhile are served by one frame now.
 void T_VIEW_vHandleUpdateTimer(void);

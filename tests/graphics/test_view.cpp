@@ -328,10 +328,16 @@ TEST_F(ViewTest, RegistrationRules) {
 
 // A view registered before its owner writes its display setting (another
 // task's start-up, late on a busy unit) is hidden with no Views row until
-// the setting is written; then it gets the row, once, and is shown.
-TEST_F(ViewTest, AViewRegisteredBeforeItsSettingGetsItsRowWhenTheSettingIsWritten) {
+// the setting is written; then it gets the row, once, and is shown. The
+// same when a factory reset wrote the value alone first and the owner's
+// write only brings the text (no notice comes: the task looks again).
+class ViewLateSetting : public ViewTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(ViewLateSetting, TheViewGetsItsRowWhenTheSettingHasItsText) {
+  const bool bValueFirst = GetParam();
   PublishMenu();
   H_DATABASE_bUpdateValueS32(FCID("SZCO"), 50, P_NORMAL);
+  if (bValueFirst) H_DATABASE_bUpdateValueBoolean(FCID("SVCO"), TRUE, P_NORMAL);
   ASSERT_TRUE(Register(CHART_VIEW_PRIORITY, USED_BY_NONE, FillWindow, A));
   ASSERT_TRUE(
       Register(CHART_PLUS_2D_VIEW_PRIORITY, USED_BY_NONE, FillWindow, A, FCID("SVCO"), SPLIT_LEFT_WINDOW, FCID("SZCO")));
@@ -348,21 +354,27 @@ TEST_F(ViewTest, AViewRegisteredBeforeItsSettingGetsItsRowWhenTheSettingIsWritte
     return n;
   };
   EXPECT_EQ(viewsRows(), 0);
-  Set("CVEW", CHART_PLUS_2D_VIEW_PRIORITY);
-  Compose();
-  EXPECT_EQ(g_calls.size(), 0u) << "hidden while its setting is not written";
+  if (!bValueFirst) {
+    Set("CVEW", CHART_PLUS_2D_VIEW_PRIORITY);
+    Compose();
+    EXPECT_EQ(g_calls.size(), 0u) << "hidden while its setting is not written";
+  }
 
   H_DATABASE_bUpdateEverythingBoolean(FCID("SVCO"), TRUE, P_DEFAULT_SETTING, D_UNKNOWN, kComboName, DB_TIMEOUT_NEVER);
   Pump();
+  T_VIEW_vRegisterPendingViewsRows();
   EXPECT_EQ(viewsRows(), 1);
   Set("CVEW", CHART_PLUS_2D_VIEW_PRIORITY);
   Compose();
   EXPECT_EQ(g_calls.size(), 2u) << "both sides drawn";
-  // Hidden and visible again by the row: no second row.
+  // Hidden and visible again by the row, another look: no second row.
   Set("SVCO", FALSE);
   Set("SVCO", TRUE);
+  T_VIEW_vRegisterPendingViewsRows();
   EXPECT_EQ(viewsRows(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(SettingAfterTheViewOrValueAloneFirst, ViewLateSetting, testing::Bool());
 
 TEST_F(ViewTest, RemovingTheMainSideKeepsTheOtherSide) {
   PublishMenu();
