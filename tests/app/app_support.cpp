@@ -393,7 +393,7 @@ bool AppHideReviewView(AppProcess& app) {
     rows.insert(rows.end(), {"NMEA2K Data Box", "NMEA2K Gauge View", "NMEA2K Two Engine View", "NMEA2K One Engine View"});
   rows.push_back("Snapshot and Recording View");
   for (const char* row : rows) {
-    if (!AppSelectMenuRow(app, row, 60) || !tap(APP_KEY_LEFT)) {
+    if (!AppSelectMenuRow(app, row) || !tap(APP_KEY_LEFT)) {
       std::fprintf(stderr, "the Views tab's row \"%s\" was not found selected\n", row);
       KeepPng(app, "views_tab_row_not_found.png");
       return false;
@@ -407,7 +407,22 @@ bool AppHideReviewView(AppProcess& app) {
   if (!tap(APP_KEY_EXIT)) return false;
   for (int i = 0; i < tabs; i++)
     if (!tap(APP_KEY_LEFT)) return false;
-  return tap(APP_KEY_EXIT) && tap(APP_KEY_EXIT);
+  if (!tap(APP_KEY_EXIT) || !tap(APP_KEY_EXIT)) return false;
+  // The caller's next key (MENU, to the main menu now that no view is left)
+  // must find the menu closed and the views gone: a loaded unit takes the
+  // keys above seconds later. The screen holding still tells.
+  AppSleep(1000);
+  Picture last;
+  WaitFor(
+      [&] {
+        Picture q;
+        if (!ShownPicture(app, &q)) return false;
+        const bool bSame = q.pixels == last.pixels;
+        last = std::move(q);
+        return bSame;
+      },
+      10000);
+  return true;
 }
 
 bool AppSonarTab(AppProcess& app) { return Logged(app, "sonar menus: Sonar tab", 0); }
@@ -513,41 +528,30 @@ size_t MenuRows(const Picture& p) {
 }  // namespace
 
 bool AppSelectMenuRow(AppProcess& app, const char* text, int taps) {
-  // Each look waits for the menu to hold still, and each DOWN for its step
-  // to be drawn: a look at the screen before the menu task has taken the
-  // keys sent so far (this one, or an earlier LEFT or RIGHT of the caller)
-  // would send another DOWN, and a loaded machine then steps past the row
-  // on every round of the list. Rows that stay (the last row of a list
-  // that does not wrap) are looked at again after a while.
-  // The screen is read straight from the framebuffer: an fbshot run per
-  // look costs seconds on a loaded machine, and the Views tab takes dozens
-  // of looks.
-  Picture p;
-  const auto settle = [&]() -> size_t {
-    size_t last = 0;
-    int still = 0;
-    bool bShown = false;
-    WaitFor(
-        [&] {
-          bShown = ShownPicture(app, &p);
-          if (!bShown) return false;
-          const size_t now = MenuRows(p);
-          still = (now == last) ? still + 1 : 0;
-          last = now;
-          return still >= 1;
-        },
-        4000);
-    return bShown ? last : 0;
-  };
   for (int i = 0;; i++) {
-    const size_t shown = settle();
-    if (shown != 0 && AppRowSelected(p, text)) return true;
+    // Read straight from the framebuffer: an fbshot run per look costs
+    // seconds on a loaded machine, and the Views tab takes dozens of looks.
+    Picture p;
+    const bool bShown = ShownPicture(app, &p);
+    if (bShown && AppRowSelected(p, text)) return true;
     if (i == taps || !app.Tap(APP_KEY_DOWN)) return false;
-    AppSleep(200);
+    // The next look waits for the step to be drawn: a look at the screen
+    // before the menu task has taken the key would send another, and a
+    // loaded machine then steps past the row on every round of the list.
+    // Rows that stay (the last row of a list that does not wrap) are looked
+    // at again after a while; a drawn step is looked at once it holds still.
+    const size_t before = bShown ? MenuRows(p) : 0;
+    AppSleep(400);
+    size_t last = before;
+    int still = 0;
     WaitFor(
         [&] {
           Picture q;
-          return ShownPicture(app, &q) && MenuRows(q) != shown;
+          if (!ShownPicture(app, &q)) return false;
+          const size_t now = MenuRows(q);
+          still = (now == last) ? still + 1 : 0;
+          last = now;
+          return now != before && still >= 1;
         },
         4000);
   }
