@@ -105,9 +105,6 @@ std::atomic<BOOLEAN> s_bSonarEnabled{TRUE};
 std::atomic<U32> s_db_TransducerSelect{0};
 std::atomic<BOOLEAN> s_bSimulateCoprocessor{FALSE};
 std::atomic<BOOLEAN> s_bZeroAllPingDataBeforeSending{FALSE};
-// The local sources wait for the transducer to be named (see
-// T_N_PING_vRegisterDatabaseItems).
-std::atomic<BOOLEAN> s_bLocalSwitchWaitsForTransducer{FALSE};
 BOOLEAN s_bBurnInMode = FALSE;
 std::atomic<BOOLEAN> s_bRecordingActive{FALSE};
 U32 s_u32MaxPingsPerSecond = 11;
@@ -1064,10 +1061,6 @@ void vHandleNewData(const MESSAGE_NEW_DATA* m) {
       break;
     case FCID("CCST"): vHandleStateChange(static_cast<S32>(v)); break;
     case FCID("SSTS"): {
-      if (s_bLocalSwitchWaitsForTransducer.exchange(FALSE) && bTransducerDetected()) {
-        T_N_PING_vSwitchToLocalSonar(SONAR_SOURCE_2D);
-        T_N_PING_vSwitchToLocalSonar(SONAR_SOURCE_FK);
-      }
       {
         L_MUTEX_Hold hold(RES_SONAR_SHARE);
         vHandleTransducerChange(v);
@@ -1169,9 +1162,6 @@ void T_N_PING_vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults) {
     }
     T_N_PING_vUpdateSonarSource(bFetchValidU32(FCID("S360"), &unit) ? unit : ALL_ONES, SONAR_SOURCE_360);
     if (bTransducerDetected()) {
-      // A transducer not named yet ("SSTS" written later on a busy start)
-      // offers no source: the switch is made when it is named.
-      s_bLocalSwitchWaitsForTransducer = u8SelectedTransducer() == 255;
       T_N_PING_vSwitchToLocalSonar(SONAR_SOURCE_2D);
       T_N_PING_vSwitchToLocalSonar(SONAR_SOURCE_FK);
     }
