@@ -31,6 +31,11 @@ class PingTaskTest : public PelvarDatabaseTest {
     H_DATABASE_bUpdateValueU32(FCID("ITXD"), 1, P_NORMAL);
     H_DATABASE_bUpdateValueU32(FCID("SSTS"), transducer, P_NORMAL);
     H_DATABASE_bUpdateValueS32(FCID("CCST"), state, P_NORMAL);
+    RegisterAndRun();
+  }
+  // The ping task's registration and the start of the system, on the
+  // database as the test left it.
+  static void RegisterAndRun() {
     T_N_PING_vRegisterDatabaseItems(FALSE);
     GENERIC_MESSAGE run{};
     run.Cmd = CMD_ID_RUN_SYSTEM;

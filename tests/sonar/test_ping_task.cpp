@@ -317,11 +317,7 @@ TEST_P(PingTaskSimulationStart, TheSimulatorIsEnteredWhenTheStateWasChosen) {
   H_DATABASE_bUpdateValueU32(FCID("ITXD"), 0, P_NORMAL);
   H_DATABASE_bUpdateValueU32(FCID("SSTS"), 10, P_NORMAL);
   H_DATABASE_bUpdateValueS32(FCID("CCST"), bBefore ? STATE_SIMULATION : STATE_STARTUP, P_NORMAL);
-  T_N_PING_vRegisterDatabaseItems(FALSE);
-  GENERIC_MESSAGE run{};
-  run.Cmd = CMD_ID_RUN_SYSTEM;
-  T_N_PING_bHandleMessage(&run);
-  ping_test_pump();
+  RegisterAndRun();
   if (!bBefore) Write("CCST", STATE_SIMULATION);
   EXPECT_EQ(Item("ITXD"), 1u);
   EXPECT_EQ(Item("ELPM") & 0xDu, 0xDu) << "2D, Flankscan and 360 of this unit";
