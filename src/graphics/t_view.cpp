@@ -253,7 +253,7 @@ bool T_VIEW_bInsertLayer(LAYER_ITEM* pNew) {
 
   if (pNew->fcidDisplay != 0) {
     // Not written yet: hidden, and without its Views row, until its owner
-    // writes it (T_VIEW_vHandleNewData).
+    // writes it (T_VIEW_vRegisterPendingViewsRows, after the task's wake).
     if (!bRegisterViewsRow(pNew)) pNew->bCurrentDisplayMode = FALSE;
     H_DATABASE_bRegisterForDataWithConditions(pNew->fcidDisplay, M_VIEW, TRUE, FALSE, FALSE);
   } else {
@@ -411,9 +411,6 @@ void T_VIEW_vHandleNewData(MESSAGE_NEW_DATA* pMsg) {
   L_MUTEX_Hold hold(RES_VIEW_LIST);
   for (LAYER_ITEM* p = s_playerHeadPointer; p != nullptr; p = p->next) {
     if (p->fcidDisplay == id) {
-      // A view registered before its owner wrote the item gets its row now:
-      // the Views tab then offers every view that can be shown.
-      if (p->pString == nullptr && bRegisterViewsRow(p)) return;
       for (LAYER_ITEM* m = p; m != nullptr; m = m->pSplit)
         m->bCurrentDisplayMode = (pMsg->dbValue.u32Val & 0xFF) ? TRUE : FALSE;
       return;
