@@ -15,7 +15,9 @@
 # a process) every case is a CTest test of its own, named Suite.Case, so
 # that they spread over the cores; a suite whose cases share one started unit
 # (PELVAR_TEST_ONE_PROCESS_SUITE, listed by the program's
-# --pelvar_one_process_suites) stays one test, <folder>:<suite>.
+# --pelvar_one_process_suites) stays one test, <folder>:<suite>. The cases of
+# a suite listed by --pelvar_alone_suites (PELVAR_TEST_ALONE_SUITE) are
+# RUN_SERIAL: no other test runs beside them.
 cmake_minimum_required(VERSION 3.25)
 
 execute_process(
@@ -42,6 +44,17 @@ if(EACH_CASE)
   endif()
   string(STRIP "${one_process}" one_process)
   string(REPLACE "\n" ";" one_process "${one_process}")
+  execute_process(
+    COMMAND "${EXE}" --pelvar_alone_suites
+    WORKING_DIRECTORY "${WORKDIR}"
+    OUTPUT_VARIABLE alone
+    RESULT_VARIABLE status
+    TIMEOUT 60)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${EXE} --pelvar_alone_suites failed (${status})")
+  endif()
+  string(STRIP "${alone}" alone)
+  string(REPLACE "\n" ";" alone "${alone}")
 endif()
 
 # "Suite." (or "Prefix/Suite.  # TypeParam = ...") opens a suite; "  Case"
@@ -74,12 +87,17 @@ foreach(suite IN LISTS suites)
     continue()
   endif()
   if(EACH_CASE AND NOT suite IN_LIST one_process)
-    # Without a TIMEOUT of its own: ctest's --timeout holds.
+    # Without a TIMEOUT of its own: ctest's --timeout holds. A case of a
+    # suite that needs the machine to itself runs with no test beside it.
+    set(serial "")
+    if(suite IN_LIST alone)
+      set(serial " RUN_SERIAL TRUE")
+    endif()
     foreach(case_name IN LISTS cases_${suite})
       string(APPEND text
         "add_test([==[${suite}.${case_name}]==] [==[${EXE}]==] [==[--gtest_filter=${suite}.${case_name}]==])\n"
         "set_tests_properties([==[${suite}.${case_name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==]"
-        " ENVIRONMENT [==[${ENVIRONMENT}]==] LABELS [==[${LABEL}]==])\n")
+        " ENVIRONMENT [==[${ENVIRONMENT}]==] LABELS [==[${LABEL}]==]${serial})\n")
     endforeach()
     continue()
   endif()

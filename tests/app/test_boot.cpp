@@ -1,10 +1,13 @@
 // The unit booting as a person sees it, headless: the splash, the start-up
 // options opened with MENU, the simulator chosen with the cursor, and the
 // view chosen in one run shown again after a power-off and a restart.
+#include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <linux/capability.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -140,9 +143,16 @@ namespace {
 // compiling beside it do on a busy machine: the unit started while they
 // run is pinned to their processor and, as a unit without the right to
 // real-time scheduling, shares it with them evenly. Each spins at most 120 s by itself.
+// One loaded processor on the machine at a time: two such tests running
+// together would both pick the same processor, and each unit would get a
+// share of twice the siblings.
 class LoadedProcessor {
  public:
   explicit LoadedProcessor(int siblings) {
+    m_lock = open("/tmp/pelvar-loaded-processor.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (m_lock >= 0)
+      while (flock(m_lock, LOCK_EX) != 0 && errno == EINTR) {
+      }
     cpu_set_t mine;
     CPU_ZERO(&mine);
     if (sched_getaffinity(0, sizeof mine, &mine) != 0) return;
@@ -155,6 +165,7 @@ class LoadedProcessor {
     for (int i = 0; i < siblings; i++) {
       const pid_t pid = fork();
       if (pid == 0) {
+        if (m_lock >= 0) close(m_lock);
         Pin();
         const time_t end = time(nullptr) + 120;
         volatile unsigned long spin = 0;
@@ -170,7 +181,10 @@ class LoadedProcessor {
       kill(pid, SIGKILL);
       waitpid(pid, nullptr, 0);
     }
+    if (m_lock >= 0) close(m_lock);
   }
+  LoadedProcessor(const LoadedProcessor&) = delete;
+  LoadedProcessor& operator=(const LoadedProcessor&) = delete;
   // Starts the unit on the loaded processor, time-shared as an unprivileged
   // unit runs (the process and every thread it makes stay there). A thread
   // of its own starts it: processor and privileges are a thread's, so the
@@ -195,6 +209,7 @@ class LoadedProcessor {
     sched_setaffinity(0, sizeof one, &one);
   }
   int m_cpu = -1;
+  int m_lock = -1;
   std::vector<pid_t> m_siblings;
 };
 
@@ -218,12 +233,16 @@ bool Shows(const AppProcess& app, const std::function<bool(const Picture&)>& f) 
 
 }  // namespace
 
+// The loaded processor starves whatever else runs on it: these cases run
+// with no other program test beside them.
+PELVAR_TEST_ALONE_SUITE(BusyProcessor);
+
 // With a transducer the options open on "Normal". A person waits for the
 // invitation, presses MENU, and DOWN and RIGHT as the screen answers, while
 // the unit shares its processor with busy programs. The keys act on the
 // options alone: the simulator starts, and the first start's quick setup
 // opens on its first row with its factory values.
-TEST(Boot, TheStartUpChoiceHoldsOnABusyProcessor) {
+TEST(BusyProcessor, TheStartUpChoiceHolds) {
   LoadedProcessor load(40);
   // A long splash: the test reads the screen slowly on the loaded machine
   // too, and what it checks is where the keys act, not the splash's length.
@@ -278,7 +297,7 @@ TEST(Boot, TheStartUpChoiceHoldsOnABusyProcessor) {
 // shares its processor with busy programs. Every tap counts once and in
 // its order, however late the unit reads its keys: the simulator starts,
 // and the quick setup opens untouched.
-TEST(Boot, TheStartUpChoiceHoldsAtAPersonsPaceOnABusyProcessor) {
+TEST(BusyProcessor, TheStartUpChoiceHoldsAtAPersonsPace) {
   LoadedProcessor load(40);
   // A long splash: the test reads the screen slowly on the loaded machine
   // too, and what it checks is where the keys act, not the splash's length.

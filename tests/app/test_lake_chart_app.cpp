@@ -23,8 +23,9 @@ namespace {
 
 // The image the last render of the main pane drew, and its scale, when it
 // is centred within 300 m of the point (the boat, once its fix is in).
-bool LastDrawn(const std::string& out, size_t from, const POINT& centre, int* image, int* scale) {
+bool LastDrawn(const std::string& out, size_t from, const POINT& centre, int* image, int* scale, size_t* drawn) {
   const size_t at = out.rfind("chart: pane 0 drawn at scale ");
+  *drawn = at;
   int x = 0, y = 0;
   if (at == std::string::npos || at < from ||
       sscanf(out.c_str() + at, "chart: pane 0 drawn at scale %d into image %d around %d,%d", scale, image, &x, &y) != 4)
@@ -105,12 +106,13 @@ TEST(LakeChartApp, TheLakeCardPutIntoSlot1IsDrawnInTheChartView) {
   // An image of the main pane drawn since around the boat, written out:
   // the lake's deepest band around its middle, where the boat is.
   int image = -1, scale = 0;
+  size_t drawn = 0;
   const size_t opened = app.Output().find("lake chart: opened 1", before);
   ASSERT_TRUE(WaitFor(
       [&] {
         uart3.Answer(4800, fix);
         AppSleep(250);
-        return LastDrawn(app.Output(), opened, lakeMM, &image, &scale);
+        return LastDrawn(app.Output(), opened, lakeMM, &image, &scale, &drawn);
       },
       90000))
       << app.Output();
@@ -120,7 +122,8 @@ TEST(LakeChartApp, TheLakeCardPutIntoSlot1IsDrawnInTheChartView) {
       [&] {
         uart3.Answer(4800, fix);
         AppSleep(250);
-        return app.Output().find(dumped, opened) != std::string::npos;
+        // The dump of that drawing, not one of an image drawn before it.
+        return app.Output().find(dumped, drawn) != std::string::npos;
       },
       60000))
       << app.Output();

@@ -29,6 +29,15 @@ bool pelvar_test_on_stack(const void* p);
   [[maybe_unused]] static const bool pelvar_one_process_##suite = pelvar_test_one_process_suite(#suite)
 bool pelvar_test_one_process_suite(const char* suite);
 
+// Marks a suite of program tests whose cases each need the machine to
+// themselves (a test that loads a processor with busy siblings on purpose
+// would starve the units of the tests beside it): CTest runs each of its
+// cases with no other program test beside it (cmake/gtest_suites.cmake,
+// from --pelvar_alone_suites). Put it at file scope.
+#define PELVAR_TEST_ALONE_SUITE(suite) \
+  [[maybe_unused]] static const bool pelvar_alone_##suite = pelvar_test_alone_suite(#suite)
+bool pelvar_test_alone_suite(const char* suite);
+
 // pelvar_test_base for a benchmark program: the same once per program, the
 // directory removed when the program exits.
 std::string pelvar_bench_base(void);

@@ -16,7 +16,8 @@
 // Where the filter selects one case, or gtest is asked to list the cases or
 // run a death test's statement, the program runs as gtest alone would.
 // --pelvar_one_process_suites lists the suites that share a process, one a
-// line (cmake/gtest_suites.cmake makes one CTest test of each).
+// line (cmake/gtest_suites.cmake makes one CTest test of each), and
+// --pelvar_alone_suites those whose cases CTest runs with nothing beside.
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <gtest/gtest.h>
@@ -39,6 +40,11 @@
 namespace {
 
 std::set<std::string>& OneProcessSuites() {
+  static std::set<std::string> s_suites;
+  return s_suites;
+}
+
+std::set<std::string>& AloneSuites() {
   static std::set<std::string> s_suites;
   return s_suites;
 }
@@ -147,6 +153,11 @@ bool pelvar_test_one_process_suite(const char* suite) {
   return true;
 }
 
+bool pelvar_test_alone_suite(const char* suite) {
+  AloneSuites().insert(suite);
+  return true;
+}
+
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   // A test program that names no folder of its own works in a fresh one,
@@ -156,6 +167,10 @@ int main(int argc, char** argv) {
   if (getenv("PELVAR_CWD") == nullptr) pelvar_test_base();
   if (argc > 1 && std::strcmp(argv[1], "--pelvar_one_process_suites") == 0) {
     for (const std::string& suite : OneProcessSuites()) printf("%s\n", suite.c_str());
+    return 0;
+  }
+  if (argc > 1 && std::strcmp(argv[1], "--pelvar_alone_suites") == 0) {
+    for (const std::string& suite : AloneSuites()) printf("%s\n", suite.c_str());
     return 0;
   }
   const std::string filter = GTEST_FLAG_GET(filter);
