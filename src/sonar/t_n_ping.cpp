@@ -105,6 +105,10 @@ std::atomic<BOOLEAN> s_bSonarEnabled{TRUE};
 std::atomic<U32> s_db_TransducerSelect{0};
 std::atomic<BOOLEAN> s_bSimulateCoprocessor{FALSE};
 std::atomic<BOOLEAN> s_bZeroAllPingDataBeforeSending{FALSE};
+// Local sources whose switch was refused because no transducer was named
+// yet ("SSTS" written after the switch on a busy start): bit n for source
+// n, switched when the transducer is named (T_N_PING_vSwitchToLocalSonar).
+std::atomic<U32> s_u32LocalSwitchWaitsForTransducer{0};
 BOOLEAN s_bBurnInMode = FALSE;
 std::atomic<BOOLEAN> s_bRecordingActive{FALSE};
 U32 s_u32MaxPingsPerSecond = 11;
@@ -1061,6 +1065,15 @@ void vHandleNewData(const MESSAGE_NEW_DATA* m) {
       break;
     case FCID("CCST"): vHandleStateChange(static_cast<S32>(v)); break;
     case FCID("SSTS"): {
+      // The local sources a start asked for before the transducer was
+      // named, unless a network source was taken for them meanwhile.
+      const U32 waiting = s_u32LocalSwitchWaitsForTransducer.exchange(0);
+      if (waiting && v <= 254 && bTransducerDetected())
+        for (U16 n = 0; n < NUM_SONAR_SOURCES; n++) {
+          const NETWORK_CLIENT_STATE e = U_PING_eGetNetworkClientState(n);
+          if ((waiting & (1u << n)) && e != NETWORK_CLIENT_STATE_CONNECTED && e != NETWORK_CLIENT_STATE_REGISTER)
+            T_N_PING_vSwitchToLocalSonar(n);
+        }
       {
         L_MUTEX_Hold hold(RES_SONAR_SHARE);
         vHandleTransducerChange(v);
@@ -1384,9 +1397,13 @@ BOOLEAN T_N_PING_vSwitchToLocalSonar(U16 u16LocalIndex) {
   L_MUTEX_Hold hold(RES_SONAR_SHARE);
   const U8 t = u8SelectedTransducer();
   if (!(S_TRANSDUCER_u32GetSonarSources(t) & (1u << u16LocalIndex))) {
-    log_me("[%d]%s: source %d unavailable on transducer %d", __LINE__, __func__, u16LocalIndex, t == 255 ? -1 : t);
+    // Not named yet: tried again when it is.
+    if (t == 255) s_u32LocalSwitchWaitsForTransducer |= 1u << u16LocalIndex;
+    log_me("[%d]%s: source %d unavailable on transducer %d%s", __LINE__, __func__, u16LocalIndex, t == 255 ? -1 : t,
+           t == 255 ? " (not named yet: taken when it is)" : "");
     return FALSE;
   }
+  s_u32LocalSwitchWaitsForTransducer &= ~(1u << u16LocalIndex);
   const BOOLEAN bImaging = u16LocalIndex == SONAR_SOURCE_PB || u16LocalIndex == SONAR_SOURCE_FK;
   if (bImaging) {
     vWriteNetworkPingMask(s_u32NetworkPingMask.load() & ~6u);

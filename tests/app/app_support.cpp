@@ -327,8 +327,9 @@ bool AppPastQuickSetupWithSonar(AppProcess& app) {
     ADD_FAILURE() << app.Output();
     return false;
   }
-  AppSleep(600);
-  const bool ok = app.Tap(APP_KEY_EXIT);
+  // The sonar may be up before the quick setup is drawn: EXIT until the
+  // unit says it left it.
+  const bool ok = AppLeaveQuickSetup(app);
   AppSleep(600);
   return ok;
 }

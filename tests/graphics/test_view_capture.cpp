@@ -254,7 +254,9 @@ TEST_F(ViewCapture, RecordingIsHandedOverToPlaybackAndBack) {
   Action(2);
   EXPECT_EQ(ClicksAfter("G"), "G");
   EXPECT_TRUE(Within([] { return pelvar_test_s32("CCST", 0) == STATE_SIMULATION; }, 10000));
-  EXPECT_EQ(pelvar_test_s32("CVEW", 0), CAPTURE_REVIEW_VIEW_PRIORITY);
+  // The view follows the state: the review view once the unit has put it back.
+  EXPECT_TRUE(Within([] { return pelvar_test_s32("CVEW", 0) == CAPTURE_REVIEW_VIEW_PRIORITY; }, 10000))
+      << pelvar_test_s32("CVEW", 0);
   EXPECT_EQ(pelvar_test_s32("CPSP", 0), 13);  // stopped
   Action(2);
   EXPECT_EQ(ClicksAfter("B"), "B");
@@ -266,5 +268,7 @@ TEST_F(ViewCapture, RecordingIsHandedOverToPlaybackAndBack) {
   ASSERT_TRUE(Within([] { return pelvar_test_s32("CCST", 0) == STATE_PLAYBACK; }, 10000));
   H_DATABASE_bUpdateEverythingBoolean(FCID("CSD1"), FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
   EXPECT_TRUE(Within([] { return pelvar_test_s32("CCST", 0) == STATE_SIMULATION; }, 10000));
-  EXPECT_EQ(pelvar_test_s32("CVEW", 0), CAPTURE_REVIEW_VIEW_PRIORITY);
+  // The view follows the state: the review view once the unit has put it back.
+  EXPECT_TRUE(Within([] { return pelvar_test_s32("CVEW", 0) == CAPTURE_REVIEW_VIEW_PRIORITY; }, 10000))
+      << pelvar_test_s32("CVEW", 0);
 }

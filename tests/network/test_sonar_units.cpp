@@ -16,12 +16,14 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <vector>
 
 #include "common/gmsg_ids.h"
 #include "common/gmsg_test.h"
 #include "common/unit_process.h"
+#include "graphics/u_view.h"
 #include "network/t_sudp_out.h"
 #include "sonar/u_ping.h"
 
@@ -257,6 +259,31 @@ class StandIn360 {
   pid_t m_pid = -1;
 };
 
+// EXIT until the unit has left the first start's quick setup, then VIEW
+// until it shows the 360 view or one of its splits (each press looked at
+// in the log; bounded in presses and time).
+bool ShowsASweepingView(const Unit& u) {
+  bool left = false;
+  for (int i = 0; i < 20 && !left; i++) left = u.Tap(30) && u.WaitFor("start-up: quick setup left", 2000);
+  if (!left) return false;
+  const auto sweeping = [&] {
+    const std::string log = u.Log();
+    const size_t at = log.rfind("view task: view ");
+    if (at == std::string::npos) return false;
+    const int view = atoi(log.c_str() + at + 16);
+    return view == SONAR_PPI_DISPLAY_VIEW_PRIORITY || view == SONAR_PPI_PLUS_2D_VIEW_PRIORITY ||
+           view == SONAR_PPI_PLUS_CHART_VIEW_PRIORITY;
+  };
+  for (int i = 0; i < 30; i++) {
+    if (sweeping()) return true;
+    const size_t before = u.Log().size();
+    if (!u.Tap(28)) return false;
+    for (int wait = 0; wait < 80 && u.Log().find("view task: view ", before) == std::string::npos; wait++)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return sweeping();
+}
+
 TEST(SonarUnits, TakesTheRotatingSonarOfAStandInUnitDeployedFromHere) {
   const std::string portOfUnit = std::to_string(FreePort(SOCK_STREAM)), portOf360 = std::to_string(FreePort(SOCK_STREAM));
   StandIn360 pod("--address 127.0.0.1 --port " + portOf360 + " --deploy-ms 1000 --seconds 120");
@@ -268,6 +295,10 @@ TEST(SonarUnits, TakesTheRotatingSonarOfAStandInUnitDeployedFromHere) {
   // The deploy request reaches the unit, which answers deployed after its
   // delay; then its pings are taken.
   EXPECT_TRUE(pod.WaitFor("sonar360: deployed", 10000)) << pod.Log() << "\n---- b:\n" << b.Log();
+  // b has a transducer of its own, whose 2D view it shows first; the
+  // rotating sonar's pings feed only its sweeping views: b is put into one
+  // as a person does, out of the first start's quick setup, then VIEW.
+  ASSERT_TRUE(ShowsASweepingView(b)) << b.Log();
   EXPECT_TRUE(b.WaitFor("t_net_ping_receive: network ping of source 3 beam", 15000)) << b.Log() << "\n---- 360:\n"
                                                                                         << pod.Log();
   EXPECT_EQ(b.Log().find("sonar source lost"), std::string::npos) << b.Log();

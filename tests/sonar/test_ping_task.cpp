@@ -326,3 +326,22 @@ TEST_P(PingTaskSimulationStart, TheSimulatorIsEnteredWhenTheStateWasChosen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StateWrittenBeforeOrAfter, PingTaskSimulationStart, testing::Bool());
+
+// A transducer named only after the ping task registered (a busy start):
+// its local 2D and Flankscan sources are taken when it is named, as at a
+// start that knew it; until then the coprocessor is only simulated.
+TEST_F(PingTask, ATransducerNamedLateStillGetsItsLocalSources) {
+  H_DATABASE_bUpdateValueU32(FCID("ITXD"), 1, P_NORMAL);
+  H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
+  T_N_PING_vRegisterDatabaseItems(FALSE);
+  GENERIC_MESSAGE run{};
+  run.Cmd = CMD_ID_RUN_SYSTEM;
+  T_N_PING_bHandleMessage(&run);
+  ping_test_pump();
+  EXPECT_NE(U_PING_eGetNetworkClientState(SONAR_SOURCE_2D), NETWORK_CLIENT_STATE_LOCAL) << "no transducer named";
+  Write("SSTS", 10);
+  EXPECT_EQ(U_PING_eGetNetworkClientState(SONAR_SOURCE_2D), NETWORK_CLIENT_STATE_LOCAL);
+  EXPECT_EQ(U_PING_eGetNetworkClientState(SONAR_SOURCE_FK), NETWORK_CLIENT_STATE_LOCAL);
+  EXPECT_EQ(Item("ELPM"), 5u) << "2D and Flankscan of the Hi-Def Sidescan";
+  EXPECT_EQ(Item("YST1"), 10u);
+}
