@@ -1068,12 +1068,16 @@ void vHandleNewData(const MESSAGE_NEW_DATA* m) {
       // The local sources a start asked for before the transducer was
       // named, unless a network source was taken for them meanwhile.
       const U32 waiting = s_u32LocalSwitchWaitsForTransducer.exchange(0);
-      if (waiting && v <= 254 && bTransducerDetected())
+      if (waiting && v <= 254 && bTransducerDetected()) {
         for (U16 n = 0; n < NUM_SONAR_SOURCES; n++) {
           const NETWORK_CLIENT_STATE e = U_PING_eGetNetworkClientState(n);
           if ((waiting & (1u << n)) && e != NETWORK_CLIENT_STATE_CONNECTED && e != NETWORK_CLIENT_STATE_REGISTER)
             T_N_PING_vSwitchToLocalSonar(n);
         }
+        // The sonar views were judged without these sources when the state
+        // came: judged again now that they are this unit's.
+        if (U_PING_eGetSystemState() != 0) T_N_PING_vSetSonarViewEnable();
+      }
       {
         L_MUTEX_Hold hold(RES_SONAR_SHARE);
         vHandleTransducerChange(v);

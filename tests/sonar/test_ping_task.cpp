@@ -339,9 +339,11 @@ TEST_F(PingTask, ATransducerNamedLateStillGetsItsLocalSources) {
   T_N_PING_bHandleMessage(&run);
   ping_test_pump();
   EXPECT_NE(U_PING_eGetNetworkClientState(SONAR_SOURCE_2D), NETWORK_CLIENT_STATE_LOCAL) << "no transducer named";
+  EXPECT_EQ(Item("ISEN"), 0u) << "no sonar view without a source";
   Write("SSTS", 10);
   EXPECT_EQ(U_PING_eGetNetworkClientState(SONAR_SOURCE_2D), NETWORK_CLIENT_STATE_LOCAL);
   EXPECT_EQ(U_PING_eGetNetworkClientState(SONAR_SOURCE_FK), NETWORK_CLIENT_STATE_LOCAL);
   EXPECT_EQ(Item("ELPM"), 5u) << "2D and Flankscan of the Hi-Def Sidescan";
   EXPECT_EQ(Item("YST1"), 10u);
+  EXPECT_EQ(Item("ISEN"), 1u) << "the sonar views shown once the sources are this unit's";
 }
