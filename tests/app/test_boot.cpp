@@ -134,7 +134,7 @@ TEST(Boot, ARestartComesBackInTheSavedView) {
   std::vector<U32> after;
   EXPECT_TRUE(WaitFor([&] { return app.ShownScreen(&after) && Alike(before, after) >= 90; }, 15000));
   KeepPng(app, "boot_view_after.png");
-  EXPECT_EQ(app.Stop(), 2);
+  EXPECT_EQ(app.Stop(), 2) << app.Output();
 }
 
 namespace {
