@@ -31,30 +31,27 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "${EXE} --gtest_list_tests failed (${status}):\n${listing}\n${errors}")
 endif()
 
+# The suites the program lists for the option, one a line, as a list.
+function(suites_listed option out)
+  execute_process(
+    COMMAND "${EXE}" ${option}
+    WORKING_DIRECTORY "${WORKDIR}"
+    OUTPUT_VARIABLE listed
+    RESULT_VARIABLE status
+    TIMEOUT 60)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${EXE} ${option} failed (${status})")
+  endif()
+  string(STRIP "${listed}" listed)
+  string(REPLACE "\n" ";" listed "${listed}")
+  set(${out} "${listed}" PARENT_SCOPE)
+endfunction()
+
 set(one_process "")
+set(alone "")
 if(EACH_CASE)
-  execute_process(
-    COMMAND "${EXE}" --pelvar_one_process_suites
-    WORKING_DIRECTORY "${WORKDIR}"
-    OUTPUT_VARIABLE one_process
-    RESULT_VARIABLE status
-    TIMEOUT 60)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${EXE} --pelvar_one_process_suites failed (${status})")
-  endif()
-  string(STRIP "${one_process}" one_process)
-  string(REPLACE "\n" ";" one_process "${one_process}")
-  execute_process(
-    COMMAND "${EXE}" --pelvar_alone_suites
-    WORKING_DIRECTORY "${WORKDIR}"
-    OUTPUT_VARIABLE alone
-    RESULT_VARIABLE status
-    TIMEOUT 60)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${EXE} --pelvar_alone_suites failed (${status})")
-  endif()
-  string(STRIP "${alone}" alone)
-  string(REPLACE "\n" ";" alone "${alone}")
+  suites_listed(--pelvar_one_process_suites one_process)
+  suites_listed(--pelvar_alone_suites alone)
 endif()
 
 # "Suite." (or "Prefix/Suite.  # TypeParam = ...") opens a suite; "  Case"
