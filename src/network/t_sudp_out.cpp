@@ -2,16 +2,19 @@
 #include "network/t_sudp_out.h"
 
 #include <arpa/inet.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "common/gsocket.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mbox.h"
 #include "network/t_ethernet.h"
+#include "platform/dd_netif.h"
 #include "system/h_memory.h"
 
 BOOLEAN T_SUDP_OUT_bMakeDatagram(const U8* pau8Message, U32 u32Length, U32 u32Sequence, U32 u32Part,
@@ -37,10 +40,17 @@ int nOpenSocket(void) {
   if (s < 0) return -1;
   in_addr interface = {};
   interface.s_addr = local;
-  const unsigned char ttl = 1, loop = 1;
-  setsockopt(s, IPPROTO_IP, IP_MULTICAST_IF, &interface, sizeof interface);
-  setsockopt(s, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl);
-  setsockopt(s, IPPROTO_IP, IP_MULTICAST_LOOP, &loop, sizeof loop);
+  // A unit does not hear its own groups: multicast loop is off, but for the
+  // loopback interface two units on one host share (nothing else carries
+  // their groups). The time-to-live stays the system's default (1: the
+  // boat's own network).
+  short flags = 0;
+  const bool bLoopback = GSOCKET_bGetInterfaceFlags(&flags, DD_NETIF_pcName()) && (flags & IFF_LOOPBACK);
+  const unsigned char loop = bLoopback ? 1 : 0;
+  if (setsockopt(s, IPPROTO_IP, IP_MULTICAST_LOOP, &loop, sizeof loop) != 0)
+    log_me("T_SUDP_OUT_vMain: Error IP_MULTICAST_LOOP");
+  if (setsockopt(s, IPPROTO_IP, IP_MULTICAST_IF, &interface, sizeof interface) != 0)
+    log_me("T_SUDP_OUT_vMain: Error IP_MULTICAST_IF");
   sockaddr_in a = {};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = local;  // datagrams leave from the unit's own address

@@ -16,7 +16,7 @@
 
 namespace {
 
-enum class Kind { File, Fifo };
+enum class Kind { File, Fifo, Program };
 
 struct StandIn {
   const char* pcPath;
@@ -38,6 +38,10 @@ const StandIn s_standIns[] = {
     {"/sys/class/backlight/lcd-bl/brightness", Kind::File, "0\n"},
     {"/sys/class/backlight/pwm-backlight/brightness", Kind::File, "0\n"},
     {"/sys/module/board_am335x_vantrel/parameters/system_id", Kind::File, "0\n"},
+    // The interface commands only note their call: a unit on a PC never
+    // reconfigures the machine's network.
+    {"/sbin/ifdown", Kind::Program, "#!/bin/sh\nprintf 'ifdown %s\\n' \"$*\" >> \"${0%/*}/ifupdown.log\"\n"},
+    {"/sbin/ifup", Kind::Program, "#!/bin/sh\nprintf 'ifup %s\\n' \"$*\" >> \"${0%/*}/ifupdown.log\"\n"},
 };
 
 // mkdir -p of the folders above a host path.
@@ -60,11 +64,12 @@ void Create(const StandIn& s) {
       log_me("stand-in %s: cannot create: %s", s.pcPath, strerror(errno));
     return;
   }
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, s.kind == Kind::Program ? 0755 : 0666);
   if (fd < 0) {
     if (errno != EEXIST) log_me("stand-in %s: cannot create: %s", s.pcPath, strerror(errno));
     return;
   }
+  if (s.kind == Kind::Program) fchmod(fd, 0755);  // whatever the umask
   size_t len = strlen(s.pcText);
   if (len && write(fd, s.pcText, len) != static_cast<ssize_t>(len))
     log_me("stand-in %s: cannot write: %s", s.pcPath, strerror(errno));

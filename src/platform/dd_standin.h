@@ -14,6 +14,9 @@
 //                          the two backlight controls, written as text.
 //   /sys/module/board_am335x_vantrel/parameters/system_id
 //                          decimal text: the board revision bits.
+//   /sbin/ifdown, /sbin/ifup
+//                          shell scripts: each appends "ifdown <args>" or
+//                          "ifup <args>" to /sbin/ifupdown.log beside it.
 // Serial ports (/dev/ttyO1..4) get no stand-in: whatever sits at the path
 // (a pseudo-terminal link, a real port) is used, and an absent port is
 // reported and left closed.
