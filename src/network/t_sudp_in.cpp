@@ -174,14 +174,30 @@ void vDropMembership(sudpReceiverContextType* c) {
   }
 }
 
+// A join that failed is tried again on every pass; its tries are said once
+// an episode (ten a second would drown the log), and so is its success.
 S32 s32AddMembership(sudpReceiverContextType* c) {
-  log_me("T_SUDP_IN_s32AddMulticastMembership %.16s", c->mcastAddress);
+  char key[48];
+  snprintf(key, sizeof key, "T_SUDP_IN join %.16s", c->mcastAddress);
+  const bool bQuiet = c->u32JoinFailures > 0;
+  if (!bQuiet) log_me("T_SUDP_IN_s32AddMulticastMembership %.16s", c->mcastAddress);
   ip_mreq m = {};
-  if (inet_pton(AF_INET, c->mcastAddress, &m.imr_multiaddr) != 1) return -1;
-  vDropMembership(c);
-  log_me("T_SUDP_IN_s32AddMulticastMembership adding %.16s", c->mcastAddress);
-  m.imr_interface.s_addr = s_u32LocalAddress;
-  return setsockopt(c->readSocket, IPPROTO_IP, IP_ADD_MEMBERSHIP, &m, sizeof m) == 0 ? 0 : -1;
+  S32 result = -1;
+  if (inet_pton(AF_INET, c->mcastAddress, &m.imr_multiaddr) == 1) {
+    if (!bQuiet) vDropMembership(c);
+    if (!bQuiet) log_me("T_SUDP_IN_s32AddMulticastMembership adding %.16s", c->mcastAddress);
+    m.imr_interface.s_addr = s_u32LocalAddress;
+    result = setsockopt(c->readSocket, IPPROTO_IP, IP_ADD_MEMBERSHIP, &m, sizeof m) == 0 ? 0 : -1;
+  }
+  if (result == 0) {
+    c->u32JoinFailures = 0;
+    L_LOG_vRecovered(key);
+  } else {
+    c->u32JoinFailures++;
+    L_LOG_bFailure(key, "T_SUDP_IN_s32AddMulticastMembership: %.16s not joined on port %d (errno %d), tried again every pass",
+                   c->mcastAddress, c->port, errno);
+  }
+  return result;
 }
 
 void vReleaseSlot(sudpReceiverContextType* c) {

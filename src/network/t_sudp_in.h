@@ -98,6 +98,7 @@ typedef struct _SUDP_RECEIVER_CONTEXT_TAG_ {
   S32 s32Registered;      // 0: the group is joined; -1: the join failed or is still to be made
   U32 u32Server;          // network order; 0 any sender
   U32 u32Ignored;         // datagrams of other senders dropped
+  U32 u32JoinFailures;    // failed joins in a row
 } sudpReceiverContextType;
 
 // Releases every slot (sockets closed, unfinished messages freed).

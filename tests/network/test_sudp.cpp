@@ -502,6 +502,27 @@ TEST_F(SudpSlots, RegistrationsFindSlotsByGroupThenPort) {
   EXPECT_EQ(c->s32Registered, 0);
   EXPECT_NE(log.find("T_SUDP_IN_s32AddMulticastMembership adding 239.0.9.9"), std::string::npos) << log;
 
+  // A join that fails stays pending, is tried again on every pass and said
+  // once, not on every try.
+  MSG_SUDP_IN_REGISTER bad{};
+  bad.header.Cmd = CMD_ID_SUDP_IN_REGISTER;
+  bad.doRegister = 1;
+  bad.port = ports[5];
+  bad.mailBox = M_NETPING;
+  snprintf(bad.mcastAddress, sizeof bad.mcastAddress, "239.0.999.1");
+  testing::internal::CaptureStdout();
+  T_SUDP_IN_vHandleMessage(&bad.header);
+  for (int pass = 0; pass < 3; pass++) T_SUDP_IN_vDoSelect(10);
+  log = testing::internal::GetCapturedStdout();
+  const int pending = SlotOfPort(ports[5]);
+  ASSERT_GE(pending, 0);
+  EXPECT_EQ(T_SUDP_IN_pGetSlot(pending)->s32Registered, -1);
+  EXPECT_EQ(T_SUDP_IN_pGetSlot(pending)->u32JoinFailures, 4u);
+  size_t said = 0;
+  for (size_t at = log.find("239.0.999.1 not joined"); at != std::string::npos; at = log.find("239.0.999.1 not joined", at + 1))
+    said++;
+  EXPECT_EQ(said, 1u) << log;
+
   // Released by group, by port, and nothing for neither.
   Request(false, 1, M_NETPING, true, true, "239.0.9.9");
   EXPECT_EQ(SlotOfPort(ports[3]), -1);
