@@ -241,6 +241,8 @@ void vRegister(const MSG_SUDP_IN_REGISTER* r, const char* pcGroup) {
     // The group is held: it now serves this request's receiver and server.
     slot->mailBox = r->mailBox;
     slot->isRaw = r->isRaw;
+    // No message is made of two servers' parts.
+    if (slot->u32Server != r->u32Server) T_SUDP_IN_vResetReassembly(&slot->reassembly);
     slot->u32Server = r->u32Server;
     if (slot->s32Registered != 0) slot->s32Registered = s32AddMembership(slot);
     return;
