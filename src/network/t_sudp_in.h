@@ -5,7 +5,7 @@
 #include "kernel/l_mbox.h"
 #include "kernel/l_types.h"
 
-// SUDPIN: until ten receive slots, each a UDP port with an optional
+// SUDPIN: up to ten receive slots, each a UDP port with an optional
 // multicast group and the mailbox its messages go to. Never returns.
 void T_SUDP_IN_vMain(void);
 
