@@ -9,9 +9,11 @@
 #include <string.h>
 
 #include "kernel/l_options.h"
+#include "network/t_sudp_in.h"
 #include "sonar/t_n_sonar_server.h"
 #include "sonar/t_net_ping_receive.h"
 #include "sonar/u_ping.h"
+#include "system/h_memory.h"
 
 namespace {
 
@@ -37,7 +39,6 @@ void ReadImage(Pool* pool, const U8* data, U32 size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   opt_nolog = TRUE;
   static Pool* pool = new Pool();
-  static SUDP_REASSEMBLY* reassembly = new SUDP_REASSEMBLY();
   if (size < 1 || size > 0x40000) return 0;
   const U8 kind = data[0] % 3;
   const U8* body = data + 1;
@@ -45,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (kind == 0) {
     ReadImage(pool, body, length);
   } else if (kind == 1) {
-    T_NET_PING_RECEIVE_vResetReassembly(reassembly);
+    SUDP_IN_REASSEMBLY reassembly{};
     // Each datagram: a length byte pair choosing its size, then its bytes
     // (padded with zeros), so that wrong sizes are tried too.
     static U8 datagram[SUDP_DATAGRAM_BYTES + 8];
@@ -57,12 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       memset(datagram, 0, sizeof datagram);
       memcpy(datagram, body + at, take);
       at += take;
+      U8* message = nullptr;
       U32 whole = 0;
-      if (T_NET_PING_RECEIVE_bAddDatagram(reassembly, datagram, want, &whole)) {
-        if (whole == 0 || whole > SUDP_MAX_MESSAGE_BYTES) abort();
-        ReadImage(pool, reassembly->au8Message, whole);
+      if (T_SUDP_IN_bReassemble(&reassembly, datagram, want, &message, &whole)) {
+        if (!message || whole > SUDP_IN_MAX_PARTS * SUDP_PAYLOAD_BYTES) abort();
+        ReadImage(pool, message, whole);
+        H_MEMORY_vFree(message);
       }
     }
+    T_SUDP_IN_vResetReassembly(&reassembly);
   } else {
     void* value = nullptr;
     int remaining = static_cast<int>(length), consumed = 0;

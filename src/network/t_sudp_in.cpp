@@ -1,125 +1,381 @@
-// SUDPIN: the task is a least form until the receive slots are built (every
-// message is taken and disposed of). The reassembly of segmented messages
-// that each multi-packet slot runs is here already.
+// SUDPIN: the segmented multicast receiver. Ten receive slots, each a UDP
+// socket bound to a port, with an optional multicast group and the mailbox
+// its messages go to. Registrations (CMD_ID_SUDP_IN_REGISTER) open and
+// release slots, found by group text first and by port second; a request
+// that finds neither and no free slot is ignored. Each pass of the task
+// tries pending group joins again, waits at most 100 ms for datagrams,
+// drains every readable socket without blocking, then takes one request
+// from the mailbox. The slots belong to this task alone.
 //
-// Reassembly: a message starts with its part 0, which fixes its number, its
-// part count and its total length and sizes its buffer (part count x 1,024
-// bytes, from the no-wait heap, zeroed). Later parts are placed by index.
-// What another unit sends is not trusted: each header is checked against
-// itself and against part 0 before a byte is copied, so no part is written
-// outside the buffer and the length delivered is the one the buffer was
-// sized for; a bit map of the parts received keeps a duplicate from
-// standing in for a lost part, and a message is delivered only when every
-// part came. A datagram of another message gives up the unfinished one.
-// Refused datagrams are logged once an episode (a stream of them from one
-// unit never floods the log); a delivered message ends the episode.
+// A slot registered for a server (u32Server) takes only the datagrams
+// whose source address, as recvfrom reports it, is that server: another
+// unit on the group can neither add messages nor break one being
+// reassembled. Nothing a datagram says stands in for that check.
+//
+// Reassembly: t_sudp_in_reassembly.cpp.
 #include "network/t_sudp_in.h"
 
+#include <arpa/inet.h>
+#include <errno.h>
+#include <netinet/in.h>
+#include <stdio.h>
 #include <string.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include "common/u_gmsg.h"
+#include "kernel/l_clock.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mbox.h"
+#include "network/t_ethernet.h"
 #include "network/t_sudp_out.h"
 #include "system/h_memory.h"
 
+// ---- The receive slots ------------------------------------------------------------
+
 namespace {
 
-constexpr const char* REFUSED_KEY = "sudpReceive";
+constexpr const char* NO_GROUP = "0.0.0.0";
+constexpr PRIORITY DELIVERY_PRIORITY = 3;
 
-U32 u32Get(const U8* p) {
-  return static_cast<U32>(p[0]) | static_cast<U32>(p[1]) << 8 | static_cast<U32>(p[2]) << 16 |
-         static_cast<U32>(p[3]) << 24;
+sudpReceiverContextType s_aContextArray[SUDP_IN_SLOTS];
+U32 s_u32LocalAddress = 0;
+
+bool bHasGroup(const char* pcGroup) { return pcGroup[0] != '0' && pcGroup[0] != 0; }
+
+void vInitializeSlot(sudpReceiverContextType* c) {
+  *c = sudpReceiverContextType{};
+  c->readSocket = -1;
+  c->s32Registered = -1;
+  snprintf(c->mcastAddress, sizeof c->mcastAddress, "%s", NO_GROUP);
 }
 
-// Part 0 of a message: a fresh buffer, its payload copied. FALSE when the
-// heap has no block for it (the slot then waits for another part 0).
-bool bStartMessage(SUDP_IN_REASSEMBLY* s, U32 u32Sequence, U32 u32Count, U32 u32Total, const U8* pau8Payload,
-                   const char* pcNoMemory) {
-  const U32 bytes = u32Count * SUDP_PAYLOAD_BYTES;
-  s->pu8Message = static_cast<U8*>(H_MEMORY_pvMallocNoWait(bytes));
-  if (!s->pu8Message) {
-    log_me("%s", pcNoMemory);
-    T_SUDP_IN_vResetReassembly(s);
-    return false;
+// Group texts compare over their whole 16 characters.
+bool bSameGroup(const char* a, const char* b) { return strncmp(a, b, 16) == 0; }
+
+void vDropMembership(sudpReceiverContextType* c) {
+  log_me("T_SUDP_IN_s32DropMulticastMembership %.16s", c->mcastAddress);
+  ip_mreq m = {};
+  if (inet_pton(AF_INET, c->mcastAddress, &m.imr_multiaddr) != 1) return;
+  m.imr_interface.s_addr = s_u32LocalAddress;
+  // Memberships stack: drop until the system says there is none left
+  // (bounded: a socket holds at most a few dozen).
+  for (int i = 0; i < 64 && setsockopt(c->readSocket, IPPROTO_IP, IP_DROP_MEMBERSHIP, &m, sizeof m) == 0; i++) {
   }
-  memset(s->pu8Message, 0, bytes);
-  memcpy(s->pu8Message, pau8Payload, SUDP_PAYLOAD_BYTES);
-  s->state = SUDP_RECEIVE_READ_MESSAGE;
-  s->u32Sequence = u32Sequence;
-  s->u32PartCount = u32Count;
-  s->u32TotalBytes = u32Total;
-  s->u64PartsReceived = 1;
-  s->u32PartsReceived = 1;
-  return true;
+}
+
+// A join that failed is tried again on every pass; its tries are said once
+// an episode (ten a second would drown the log), and so is its success.
+S32 s32AddMembership(sudpReceiverContextType* c) {
+  char key[48];
+  snprintf(key, sizeof key, "T_SUDP_IN join %.16s", c->mcastAddress);
+  const bool bQuiet = c->u32JoinFailures > 0;
+  if (!bQuiet) log_me("T_SUDP_IN_s32AddMulticastMembership %.16s", c->mcastAddress);
+  ip_mreq m = {};
+  S32 result = -1;
+  if (inet_pton(AF_INET, c->mcastAddress, &m.imr_multiaddr) == 1) {
+    if (!bQuiet) vDropMembership(c);
+    if (!bQuiet) log_me("T_SUDP_IN_s32AddMulticastMembership adding %.16s", c->mcastAddress);
+    m.imr_interface.s_addr = s_u32LocalAddress;
+    result = setsockopt(c->readSocket, IPPROTO_IP, IP_ADD_MEMBERSHIP, &m, sizeof m) == 0 ? 0 : -1;
+  }
+  if (result == 0) {
+    c->u32JoinFailures = 0;
+    L_LOG_vRecovered(key);
+  } else {
+    c->u32JoinFailures++;
+    L_LOG_bFailure(key, "T_SUDP_IN_s32AddMulticastMembership: %.16s not joined on port %d (errno %d), tried again every pass",
+                   c->mcastAddress, c->port, errno);
+  }
+  return result;
+}
+
+void vReleaseSlot(sudpReceiverContextType* c) {
+  if (c->readSocket >= 0) {
+    if (bHasGroup(c->mcastAddress)) vDropMembership(c);
+    close(c->readSocket);
+  }
+  T_SUDP_IN_vResetReassembly(&c->reassembly);
+  vInitializeSlot(c);
+}
+
+int nCreateReceiveSocket(unsigned port) {
+  const int s = socket(AF_INET, SOCK_DGRAM, 0);
+  if (s < 0) return -1;
+  // Two units on one host (tests, the loopback interface) each bind the
+  // stream ports; every member of a group still gets each datagram.
+  const int one = 1;
+  setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in a = {};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_ANY);
+  a.sin_port = htons(static_cast<U16>(port));
+  const int rc = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  if (rc != 0) {
+    log_me("ERROR T_SUDP_IN_s32CreateUDPReceiveSocket %u %d", port, errno);
+    close(s);
+    return -1;
+  }
+  return s;
+}
+
+void vRegister(const MSG_SUDP_IN_REGISTER* r, const char* pcGroup) {
+  // "No group" names no slot: the port does.
+  sudpReceiverContextType* slot = nullptr;
+  for (sudpReceiverContextType& c : s_aContextArray)
+    if (c.readSocket >= 0 && bHasGroup(pcGroup) && bSameGroup(c.mcastAddress, pcGroup)) {
+      slot = &c;
+      break;
+    }
+  if (slot) {
+    // The group is held: it now serves this request's receiver and server.
+    slot->mailBox = r->mailBox;
+    slot->isRaw = r->isRaw;
+    // No message is made of two servers' parts.
+    if (slot->u32Server != r->u32Server) T_SUDP_IN_vResetReassembly(&slot->reassembly);
+    slot->u32Server = r->u32Server;
+    if (slot->s32Registered != 0) slot->s32Registered = s32AddMembership(slot);
+    return;
+  }
+  for (sudpReceiverContextType& c : s_aContextArray)
+    if (c.readSocket >= 0 && c.port == static_cast<int>(r->port)) {
+      log_me("T_SUDP_IN_vHandleRegister: slot of %.16s port %u released for mailbox %u", c.mcastAddress, r->port,
+             r->mailBox);
+      vReleaseSlot(&c);
+      break;
+    }
+  int n = 0;
+  while (n < SUDP_IN_SLOTS && s_aContextArray[n].readSocket >= 0) n++;
+  if (n == SUDP_IN_SLOTS) {
+    log_me("T_SUDP_IN_vHandleRegister: no free slot for %.16s port %u mailbox %u: ignored", pcGroup, r->port,
+           r->mailBox);
+    return;
+  }
+  sudpReceiverContextType* c = &s_aContextArray[n];
+  vInitializeSlot(c);
+  const int s = nCreateReceiveSocket(r->port);
+  if (s < 0) return;
+  c->readSocket = s;
+  c->port = static_cast<int>(r->port);
+  c->mailBox = r->mailBox;
+  c->isRaw = r->isRaw ? 1 : 0;
+  c->isMultiPacket = r->isMultiPacket ? 1 : 0;
+  c->u32Server = r->u32Server;
+  memcpy(c->mcastAddress, pcGroup, sizeof c->mcastAddress);
+  if (!bHasGroup(pcGroup)) return;  // the port's own and broadcast datagrams only
+  log_me("T_SUDP_IN_vHandleRegister: slot %d group %.16s port %u mailbox %u", n, pcGroup, r->port, r->mailBox);
+  c->s32Registered = s32AddMembership(c);
+}
+
+void vUnregister(const MSG_SUDP_IN_REGISTER* r, const char* pcGroup) {
+  // "No group" names no slot: the port does.
+  for (sudpReceiverContextType& c : s_aContextArray)
+    if (c.readSocket >= 0 && bHasGroup(pcGroup) && bSameGroup(c.mcastAddress, pcGroup)) {
+      log_me("T_SUDP_IN_vHandleRegister: %.16s port %u mailbox %u released", pcGroup, r->port, r->mailBox);
+      vReleaseSlot(&c);
+      return;
+    }
+  for (sudpReceiverContextType& c : s_aContextArray)
+    if (c.readSocket >= 0 && c.port == static_cast<int>(r->port)) {
+      vReleaseSlot(&c);
+      return;
+    }
+}
+
+void vSendRaw(const sudpReceiverContextType* c, U8* pu8Message, U32 u32Length) {
+  auto* m = static_cast<MSG_SUDP_IN_RECEIVE*>(H_MEMORY_pvMallocNoWait(sizeof(MSG_SUDP_IN_RECEIVE)));
+  if (!m) {
+    log_me("T_SUDP_IN_vSendRaw no memory!!");
+    H_MEMORY_vFree(pu8Message);
+    return;
+  }
+  memset(m, 0, sizeof *m);
+  m->header.Cmd = CMD_ID_SUDP_IN_RECEIVE;
+  m->cpMessageBody = pu8Message;
+  m->u32MessageLength = u32Length;
+  m->u32Port = static_cast<unsigned>(c->port);
+  memcpy(m->mcastAddress, c->mcastAddress, sizeof m->mcastAddress);
+  m->u32Server = c->u32Server;
+  if (L_MBOX_Send(static_cast<MBOX>(c->mailBox), m, DELIVERY_PRIORITY, 0) != lsSUCCESS) {
+    log_me("T_SUDP_IN_vSendRaw: mailbox %u refused a message of %u bytes", c->mailBox, u32Length);
+    H_MEMORY_vFree(pu8Message);
+    H_MEMORY_vFree(m);
+  }
+}
+
+void vSendToGmsg(const sudpReceiverContextType* c, U8* pu8Message, U32 u32Length) {
+  auto* m = static_cast<MSG_GMSG_NEW_MESSAGE_EXT*>(H_MEMORY_pvMallocNoWait(sizeof(MSG_GMSG_NEW_MESSAGE_EXT)));
+  if (!m) {
+    log_me("T_SUDP_IN_vSendToGMSG no memory!!");
+    H_MEMORY_vFree(pu8Message);
+    return;
+  }
+  memset(m, 0, sizeof *m);
+  m->Header.Cmd = CMD_ID_GMSG_NEW_MESSAGE_EXT;
+  m->Mailbox = static_cast<MBOX>(c->mailBox);
+  m->cpMessageBody = pu8Message;
+  m->u32MessageLength = u32Length;
+  m->bIsRaw = FALSE;
+  if (L_MBOX_Send(M_GMSG, m, DELIVERY_PRIORITY, 0) != lsSUCCESS) {
+    log_me("T_SUDP_IN_vSendToGMSG: the gmsg mailbox refused a message of %u bytes", u32Length);
+    H_MEMORY_vFree(pu8Message);
+    H_MEMORY_vFree(m);
+  }
+}
+
+void vSendToClient(const sudpReceiverContextType* c, U8* pu8Message, U32 u32Length) {
+  if (c->isRaw)
+    vSendRaw(c, pu8Message, u32Length);
+  else
+    vSendToGmsg(c, pu8Message, u32Length);
+}
+
+// Reads every datagram waiting on the slot (bounded: a sender faster than
+// the pass gets its turn again in the next one).
+void vDoReceive(sudpReceiverContextType* c) {
+  constexpr int MAX_DATAGRAMS_A_PASS = 256;
+  U8* buffer = static_cast<U8*>(H_MEMORY_pvMallocNoWait(SUDP_IN_RECEIVE_BUFFER_BYTES));
+  if (!buffer) {
+    L_LOG_bFailure("T_SUDP_IN_vDoReceive", "T_SUDP_IN_vDoReceive: no receive buffer, port %d left for the next pass",
+                   c->port);
+    return;
+  }
+  L_LOG_vRecovered("T_SUDP_IN_vDoReceive");
+  for (int i = 0; i < MAX_DATAGRAMS_A_PASS && buffer; i++) {
+    sockaddr_in from = {};
+    socklen_t fromLength = sizeof from;
+    const ssize_t n = recvfrom(c->readSocket, buffer, SUDP_DATAGRAM_BYTES, MSG_DONTWAIT,
+                               reinterpret_cast<sockaddr*>(&from), &fromLength);
+    if (n < 0) break;
+    if (c->u32Server && (fromLength < sizeof from || from.sin_family != AF_INET ||
+                         from.sin_addr.s_addr != c->u32Server)) {
+      // A stream from the wrong unit: said for its first datagram and every
+      // hundredth after.
+      if (c->u32Ignored++ % 100 == 0) {
+        char text[INET_ADDRSTRLEN] = "?";
+        inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
+        log_me("t_sudp_in: datagram from %s on port %d, not the server: ignored (%u so far)", text, c->port,
+               static_cast<unsigned>(c->u32Ignored));
+      }
+      continue;
+    }
+    if (!c->isMultiPacket) {
+      // A plain datagram goes on as it came; the next one needs a fresh buffer.
+      vSendToClient(c, buffer, static_cast<U32>(n));
+      buffer = static_cast<U8*>(H_MEMORY_pvMallocNoWait(SUDP_IN_RECEIVE_BUFFER_BYTES));
+      continue;
+    }
+    U8* message = nullptr;
+    U32 length = 0;
+    if (T_SUDP_IN_bReassemble(&c->reassembly, buffer, static_cast<U32>(n), &message, &length))
+      vSendToClient(c, message, length);
+  }
+  if (buffer) H_MEMORY_vFree(buffer);
 }
 
 }  // namespace
 
-void T_SUDP_IN_vResetReassembly(SUDP_IN_REASSEMBLY* pSlot) {
-  if (!pSlot) return;
-  if (pSlot->pu8Message) H_MEMORY_vFree(pSlot->pu8Message);
-  *pSlot = SUDP_IN_REASSEMBLY{};
-}
-
-BOOLEAN T_SUDP_IN_bReassemble(SUDP_IN_REASSEMBLY* pSlot, const U8* pau8Datagram, U32 u32Length, U8** ppu8Message,
-                              U32* pu32Length) {
-  if (!pSlot || !pau8Datagram || !ppu8Message || !pu32Length) return FALSE;
-  if (u32Length != SUDP_DATAGRAM_BYTES) {
-    L_LOG_bFailure(REFUSED_KEY, "sudpReceive: got wrong sized packet. n = %d", static_cast<int>(u32Length));
+BOOLEAN T_SUDP_IN_bRequest(BOOLEAN bRegister, U16 u16Port, MBOX mbox, BOOLEAN bRaw, BOOLEAN bMultiPacket,
+                           U32 u32Group, U32 u32Server) {
+  auto* m = static_cast<MSG_SUDP_IN_REGISTER*>(H_MEMORY_pvMallocNoWait(sizeof(MSG_SUDP_IN_REGISTER)));
+  if (!m) return FALSE;
+  memset(m, 0, sizeof *m);
+  m->header.Cmd = CMD_ID_SUDP_IN_REGISTER;
+  m->doRegister = bRegister ? 1 : 0;
+  m->port = u16Port;
+  m->mailBox = static_cast<unsigned>(mbox);
+  m->isRaw = bRaw ? 1 : 0;
+  m->isMultiPacket = bMultiPacket ? 1 : 0;
+  in_addr group = {};
+  group.s_addr = u32Group;
+  if (!u32Group || !inet_ntop(AF_INET, &group, m->mcastAddress, sizeof m->mcastAddress))
+    snprintf(m->mcastAddress, sizeof m->mcastAddress, "%s", NO_GROUP);
+  m->u32Server = u32Server;
+  if (L_MBOX_Send(M_SUDPIN, m, DELIVERY_PRIORITY, 0) != lsSUCCESS) {
+    H_MEMORY_vFree(m);
     return FALSE;
   }
-  const U32 sequence = u32Get(pau8Datagram);
-  const U32 part = u32Get(pau8Datagram + 4);
-  const U32 count = u32Get(pau8Datagram + 8);
-  const U32 total = u32Get(pau8Datagram + 12);
-  const U8* payload = pau8Datagram + SUDP_HEADER_BYTES;
-  // A header at odds with itself is refused before it touches the slot.
-  if (count == 0 || count > SUDP_IN_MAX_PARTS || total > count * SUDP_PAYLOAD_BYTES) {
-    L_LOG_bFailure(REFUSED_KEY, "sudpReceive: header refused: part count %u, total %u", static_cast<unsigned>(count),
-                   static_cast<unsigned>(total));
-    return FALSE;
-  }
-  if (pSlot->state == SUDP_RECEIVE_READ_MESSAGE && sequence != pSlot->u32Sequence) {
-    log_me("sudpReceive: sequence mismatch!!");
-    T_SUDP_IN_vResetReassembly(pSlot);
-    if (part == 0 && !bStartMessage(pSlot, sequence, count, total, payload, "sudpReceive: re-malloc failed!"))
-      return FALSE;
-    if (part != 0) return FALSE;
-  } else if (pSlot->state != SUDP_RECEIVE_READ_MESSAGE) {
-    if (part != 0) return FALSE;  // the middle of a message: wait for its start
-    if (!bStartMessage(pSlot, sequence, count, total, payload, "sudpReceive: malloc failed!")) return FALSE;
-  } else {
-    if (part >= pSlot->u32PartCount) {
-      log_me("sudpReceive: messagePartSequenceNumber >= messageTotalPartsCount!");
-      T_SUDP_IN_vResetReassembly(pSlot);
-      return FALSE;
-    }
-    if (count != pSlot->u32PartCount || total != pSlot->u32TotalBytes) {
-      L_LOG_bFailure(REFUSED_KEY, "sudpReceive: part %u of message %u says %u parts, %u bytes: refused",
-                     static_cast<unsigned>(part), static_cast<unsigned>(sequence), static_cast<unsigned>(count),
-                     static_cast<unsigned>(total));
-      return FALSE;
-    }
-    const U64 bit = U64{1} << part;
-    if (pSlot->u64PartsReceived & bit) {
-      L_LOG_bFailure(REFUSED_KEY, "sudpReceive: part %u of message %u came twice: refused",
-                     static_cast<unsigned>(part), static_cast<unsigned>(sequence));
-      return FALSE;
-    }
-    memcpy(pSlot->pu8Message + part * SUDP_PAYLOAD_BYTES, payload, SUDP_PAYLOAD_BYTES);
-    pSlot->u64PartsReceived |= bit;
-    pSlot->u32PartsReceived++;
-  }
-  if (pSlot->u32PartsReceived < pSlot->u32PartCount) return FALSE;
-  *ppu8Message = pSlot->pu8Message;
-  *pu32Length = pSlot->u32TotalBytes;
-  pSlot->pu8Message = nullptr;
-  T_SUDP_IN_vResetReassembly(pSlot);
-  L_LOG_vRecovered(REFUSED_KEY);
   return TRUE;
 }
 
+void T_SUDP_IN_vInitialize(void) {
+  static bool s_bInitialized = false;
+  for (sudpReceiverContextType& c : s_aContextArray) {
+    if (s_bInitialized)
+      vReleaseSlot(&c);
+    else
+      vInitializeSlot(&c);
+  }
+  s_bInitialized = true;
+}
+
+void T_SUDP_IN_vReadLocalAddress(void) {
+  if (!T_ETHERNET_bGetLocalAddress(&s_u32LocalAddress)) {
+    s_u32LocalAddress = 0;
+    log_me("Can't get local address!!!!");
+  }
+}
+
+void T_SUDP_IN_vHandleMessage(GENERIC_MESSAGE* pMsg) {
+  if (!pMsg) return;
+  if (pMsg->Cmd == CMD_ID_SUDP_IN_MULTICAST_RESET) {
+    for (sudpReceiverContextType& c : s_aContextArray) c.s32Registered = -1;
+    return;
+  }
+  if (pMsg->Cmd != CMD_ID_SUDP_IN_REGISTER) return;
+  const auto* r = reinterpret_cast<const MSG_SUDP_IN_REGISTER*>(pMsg);
+  // The group text ends within its 16 characters, zeros behind it, whatever
+  // the sender left there (a dotted quad has at most 15).
+  char group[16] = {};
+  for (size_t i = 0; i + 1 < sizeof group && r->mcastAddress[i]; i++) group[i] = r->mcastAddress[i];
+  if (r->doRegister)
+    vRegister(r, group);
+  else
+    vUnregister(r, group);
+}
+
+void T_SUDP_IN_vDoSelect(U32 u32WaitMs) {
+  fd_set readable;
+  FD_ZERO(&readable);
+  int highest = -1;
+  for (sudpReceiverContextType& c : s_aContextArray) {
+    if (c.readSocket < 0) continue;
+    if (c.readSocket >= FD_SETSIZE) continue;  // select cannot watch it
+    FD_SET(c.readSocket, &readable);
+    if (c.readSocket > highest) highest = c.readSocket;
+    if (c.s32Registered == -1 && bHasGroup(c.mcastAddress)) c.s32Registered = s32AddMembership(&c);
+  }
+  if (highest < 0) {
+    L_CLOCK_Sleep(u32WaitMs);
+    return;
+  }
+  timeval wait = {};
+  wait.tv_sec = static_cast<time_t>(u32WaitMs / 1000);
+  wait.tv_usec = static_cast<suseconds_t>((u32WaitMs % 1000) * 1000);
+  if (select(highest + 1, &readable, nullptr, nullptr, &wait) <= 0) return;
+  for (sudpReceiverContextType& c : s_aContextArray)
+    if (c.readSocket >= 0 && c.readSocket < FD_SETSIZE && FD_ISSET(c.readSocket, &readable)) vDoReceive(&c);
+}
+
+const sudpReceiverContextType* T_SUDP_IN_pGetSlot(int n) {
+  return n >= 0 && n < SUDP_IN_SLOTS ? &s_aContextArray[n] : nullptr;
+}
+
 void T_SUDP_IN_vMain(void) {
-  L_MBOX_vDiscardForever(M_SUDPIN);
+  T_SUDP_IN_vInitialize();
+  while (!T_ETHERNET_bIsAddressReady()) L_CLOCK_Sleep(100);
+  T_SUDP_IN_vReadLocalAddress();
+  for (;;) {
+    if (T_ETHERNET_bIsAddressReady())
+      T_SUDP_IN_vDoSelect(100);
+    else
+      L_CLOCK_Sleep(100);
+    if (RTXCMSG* p = L_MBOX_Receive(M_SUDPIN)) {
+      // Shutdown too is taken and let go: the slots live as long as the process.
+      T_SUDP_IN_vHandleMessage(reinterpret_cast<GENERIC_MESSAGE*>(p));
+      H_MEMORY_vDumpMail(p);
+    }
+  }
 }

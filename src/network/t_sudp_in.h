@@ -2,9 +2,45 @@
 // receive slots run (one per multi-packet slot).
 #pragma once
 
+#include "kernel/l_mbox.h"
 #include "kernel/l_types.h"
 
+// SUDPIN: up to ten receive slots, each a UDP port with an optional
+// multicast group and the mailbox its messages go to. Never returns.
 void T_SUDP_IN_vMain(void);
+
+// CMD_ID_SUDP_IN_REGISTER to M_SUDPIN (priority 3, no acknowledgement):
+// opens a slot (doRegister) or releases one. Slots are found by their group
+// text first, then by port.
+typedef struct {
+  GENERIC_MESSAGE header;
+  unsigned doRegister;
+  unsigned port;
+  unsigned mailBox;
+  unsigned isRaw;          // deliver as MSG_SUDP_IN_RECEIVE, else to the gmsg task
+  unsigned isMultiPacket;  // the port carries segmented datagrams, else plain ones
+  char mcastAddress[16];   // the group, dotted; text beginning with '0' ("0.0.0.0"): none
+  // The unit the registrant takes the stream from (IPv4, network order): the
+  // slot takes only datagrams whose source address, as the system reports
+  // it, is this one. 0: any sender. It stays inside this unit.
+  U32 u32Server;
+} MSG_SUDP_IN_REGISTER;
+
+// CMD_ID_SUDP_IN_RECEIVE to a raw slot's mailbox: one whole message, a heap
+// block that passes to the receiver with the message, which frees both.
+typedef struct {
+  GENERIC_MESSAGE header;
+  unsigned char* cpMessageBody;
+  unsigned u32MessageLength;
+  unsigned u32Port;        // the slot's port
+  char mcastAddress[16];   // the slot's group text
+  U32 u32Server;           // the slot's server (every datagram came from it); 0: any sender
+} MSG_SUDP_IN_RECEIVE;
+
+// Posts a registration (TRUE when it was posted). u32Group: the group in
+// network order, 0 for none.
+BOOLEAN T_SUDP_IN_bRequest(BOOLEAN bRegister, U16 u16Port, MBOX mbox, BOOLEAN bRaw, BOOLEAN bMultiPacket,
+                           U32 u32Group, U32 u32Server);
 
 // The parts of one message a slot takes at most: more than any record sent
 // over the transport (a ping of the largest kind is 54 parts), and the width
@@ -43,3 +79,38 @@ BOOLEAN T_SUDP_IN_bReassemble(SUDP_IN_REASSEMBLY* pSlot, const U8* pau8Datagram,
                               U32* pu32Length);
 // Frees an unfinished message and returns the slot to waiting for part 0.
 void T_SUDP_IN_vResetReassembly(SUDP_IN_REASSEMBLY* pSlot);
+
+// ---- The receive slots ------------------------------------------------------------
+
+constexpr int SUDP_IN_SLOTS = 10;
+// Bytes of the buffer each datagram is read into (the read takes at most
+// one datagram's 1,040: a longer one is cut).
+constexpr U32 SUDP_IN_RECEIVE_BUFFER_BYTES = 1350;
+
+typedef struct _SUDP_RECEIVER_CONTEXT_TAG_ {
+  int readSocket;  // -1: the slot is free
+  int port;
+  SUDP_IN_REASSEMBLY reassembly;  // multi-packet slots
+  unsigned isRaw;
+  unsigned isMultiPacket;
+  unsigned mailBox;
+  char mcastAddress[16];  // "0.0.0.0" in a free slot
+  S32 s32Registered;      // 0: the group is joined; -1: the join failed or is still to be made
+  U32 u32Server;          // network order; 0 any sender
+  U32 u32Ignored;         // datagrams of other senders dropped
+  U32 u32JoinFailures;    // failed joins in a row
+} sudpReceiverContextType;
+
+// Releases every slot (sockets closed, unfinished messages freed).
+void T_SUDP_IN_vInitialize(void);
+// Reads the unit's address, the interface every group is joined on.
+void T_SUDP_IN_vReadLocalAddress(void);
+// A registration or CMD_ID_SUDP_IN_MULTICAST_RESET; other commands are
+// ignored. The caller disposes of the message.
+void T_SUDP_IN_vHandleMessage(GENERIC_MESSAGE* pMsg);
+// One pass over the slots: pending joins tried again, then a wait of at
+// most u32WaitMs for datagrams, and every readable slot drained and its
+// messages delivered. Sleeps u32WaitMs when no slot is open.
+void T_SUDP_IN_vDoSelect(U32 u32WaitMs);
+// Slot n (0..9), or null.
+const sudpReceiverContextType* T_SUDP_IN_pGetSlot(int n);

@@ -31,9 +31,34 @@ BOOLEAN T_SUDP_OUT_bMakeDatagram(const U8* pau8Message, U32 u32Length, U32 u32Se
   return TRUE;
 }
 
-namespace {
+S32 T_SUDP_OUT_s32SudpSend(const U8* pau8Message, U32 u32Length, U32 u32Sequence, int nSocket,
+                           const struct sockaddr_in* pDestination) {
+  U8 datagram[SUDP_DATAGRAM_BYTES];
+  const U32 parts = T_SUDP_OUT_u32PartsOf(u32Length);
+  for (U32 i = 0; i < parts; i++) {
+    T_SUDP_OUT_bMakeDatagram(pau8Message, u32Length, u32Sequence, i, datagram);
+    sendto(nSocket, datagram, SUDP_DATAGRAM_BYTES, 0, reinterpret_cast<const sockaddr*>(pDestination),
+           sizeof *pDestination);
+  }
+  return 0;
+}
 
-int nOpenSocket(void) {
+U32 T_SUDP_OUT_u32HandleSend(int nSocket, const MSG_SUDP_OUT_SEND* pMsg, U32 u32Sequence) {
+  if (!pMsg || (pMsg->u32MessageLength && !pMsg->ucpMessage)) return u32Sequence;
+  sockaddr_in to = {};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = pMsg->u32Address;
+  to.sin_port = htons(static_cast<U16>(pMsg->u32Port));
+  if (!pMsg->u32MultiPacket) {
+    sendto(nSocket, pMsg->ucpMessage, pMsg->u32MessageLength, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    return u32Sequence;
+  }
+  if (pMsg->u32MessageLength == 0) return u32Sequence;
+  T_SUDP_OUT_s32SudpSend(pMsg->ucpMessage, pMsg->u32MessageLength, u32Sequence, nSocket, &to);
+  return u32Sequence + 1;
+}
+
+int T_SUDP_OUT_nOpenSocket(void) {
   U32 local = 0;
   if (!T_ETHERNET_bGetLocalAddress(&local)) return -1;
   const int s = socket(AF_INET, SOCK_DGRAM, 0);
@@ -61,12 +86,9 @@ int nOpenSocket(void) {
   return s;
 }
 
-}  // namespace
-
 void T_SUDP_OUT_vMain(void) {
   int s = -1;
   U32 u32Sequence = 0;
-  static U8 datagram[SUDP_DATAGRAM_BYTES];
   for (;;) {
     RTXCMSG* p = L_MBOX_ReceiveWait(M_SUDPOUT);
     if (!p) {
@@ -76,23 +98,8 @@ void T_SUDP_OUT_vMain(void) {
     GENERIC_MESSAGE* msg = reinterpret_cast<GENERIC_MESSAGE*>(p);
     if (msg->Cmd == CMD_ID_SUDP_OUT_SEND) {
       auto* m = reinterpret_cast<MSG_SUDP_OUT_SEND*>(msg);
-      if (s < 0 && T_ETHERNET_bIsAddressReady()) s = nOpenSocket();
-      if (s >= 0 && m->ucpMessage && m->u32MessageLength) {
-        sockaddr_in to = {};
-        to.sin_family = AF_INET;
-        to.sin_addr.s_addr = m->u32Address;
-        to.sin_port = htons(static_cast<U16>(m->u32Port));
-        if (m->u32MultiPacket) {
-          const U32 parts = T_SUDP_OUT_u32PartsOf(m->u32MessageLength);
-          for (U32 i = 0; i < parts; i++) {
-            T_SUDP_OUT_bMakeDatagram(m->ucpMessage, m->u32MessageLength, u32Sequence, i, datagram);
-            sendto(s, datagram, SUDP_DATAGRAM_BYTES, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-          }
-          u32Sequence++;
-        } else {
-          sendto(s, m->ucpMessage, m->u32MessageLength, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-        }
-      }
+      if (s < 0 && T_ETHERNET_bIsAddressReady()) s = T_SUDP_OUT_nOpenSocket();
+      if (s >= 0) u32Sequence = T_SUDP_OUT_u32HandleSend(s, m, u32Sequence);
       H_MEMORY_vFree(m->ucpMessage);
     }
     H_MEMORY_vDumpMail(p);

@@ -4,11 +4,8 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 
@@ -21,6 +18,7 @@
 #include "kernel/l_mbox.h"
 #include "kernel/l_mutex.h"
 #include "network/t_ethernet.h"
+#include "network/t_sudp_in.h"
 #include "sonar/s_transducer.h"
 #include "sonar/t_n_ping.h"
 #include "sonar/t_n_sonar_server.h"
@@ -96,44 +94,6 @@ BOOLEAN T_NET_PING_RECEIVE_bReadPingImage(const U8* pau8Image, U32 u32Length, PI
   return TRUE;
 }
 
-// ---- Segmented datagrams -------------------------------------------------------------
-
-void T_NET_PING_RECEIVE_vResetReassembly(SUDP_REASSEMBLY* r) {
-  r->u32Sequence = 0;
-  r->u32NextPart = 0;
-  r->u32PartCount = 0;
-  r->u32TotalBytes = 0;
-}
-
-BOOLEAN T_NET_PING_RECEIVE_bAddDatagram(SUDP_REASSEMBLY* r, const U8* pau8Datagram, U32 u32Length,
-                                        U32* pu32Length) {
-  if (!pau8Datagram || u32Length != SUDP_DATAGRAM_BYTES) return FALSE;
-  const U32 sequence = U_LE_u32Get(pau8Datagram);
-  const U32 part = U_LE_u32Get(pau8Datagram + 4);
-  const U32 count = U_LE_u32Get(pau8Datagram + 8);
-  const U32 total = U_LE_u32Get(pau8Datagram + 12);
-  if (total == 0 || total > SUDP_MAX_MESSAGE_BYTES || count != T_SUDP_OUT_u32PartsOf(total) || part >= count) return FALSE;
-  if (part == 0) {
-    r->u32Sequence = sequence;
-    r->u32PartCount = count;
-    r->u32TotalBytes = total;
-  } else if (r->u32NextPart != part || r->u32Sequence != sequence || r->u32PartCount != count ||
-             r->u32TotalBytes != total) {
-    T_NET_PING_RECEIVE_vResetReassembly(r);  // a part missed: wait for the next message
-    return FALSE;
-  }
-  const U32 offset = part * SUDP_PAYLOAD_BYTES;
-  const U32 bytes = total - offset < SUDP_PAYLOAD_BYTES ? total - offset : SUDP_PAYLOAD_BYTES;
-  memcpy(r->au8Message + offset, pau8Datagram + SUDP_HEADER_BYTES, bytes);
-  if (part + 1 < count) {
-    r->u32NextPart = part + 1;
-    return FALSE;
-  }
-  r->u32NextPart = 0;
-  *pu32Length = total;
-  return TRUE;
-}
-
 // ---- Client side -----------------------------------------------------------------------
 
 namespace {
@@ -202,6 +162,13 @@ BOOLEAN T_NET_PING_RECEIVE_bRegisterForNetworkData(U32 u32ServerIP, U32 u32Serve
   if (source == NO_SOURCE) return FALSE;
   const U32 stored = u32StoredServer(source);
   if (stored) T_NET_PING_RECEIVE_vUnregisterForNetworkData(stored, u32ServerPort, u32UserData);
+  if (stored && stored != u32ServerIP) T_NET_PING_RECEIVE_bRequestStream(source, stored, FALSE);
+  // The server's pings are received before it is asked for them: its first
+  // one completes the connection. (The choice of a server stands in for the
+  // service location client's registration of the stream; a second
+  // registration of a group held changes nothing.)
+  if (!T_NET_PING_RECEIVE_bRequestStream(source, u32ServerIP, TRUE))
+    log_me("t_net_ping_receive: stream of source %u not registered", source);
   GMSG_ADDRESS server = {};
   server.MsgAddressType = GMSG_ADDRESS_SOCKET;
   server.u.Socket.u32Address = u32ServerIP;
@@ -240,6 +207,8 @@ BOOLEAN T_NET_PING_RECEIVE_bHandleServerConnection(const NETWORK_REGISTER_4DATA_
   const BOOLEAN bAlsoImaging = source == SONAR_SOURCE_360 && H_DATABASE_bFetchU32(FCID("YST3"), &yst3, nullptr, nullptr) &&
                                yst3 == 16;
   if (!pMsg->bRegister) {
+    T_NET_PING_RECEIVE_bRequestStream(source, pMsg->ip, FALSE);
+    if (bAlsoImaging) T_NET_PING_RECEIVE_bRequestStream(SONAR_SOURCE_FK, pMsg->ip, FALSE);
     T_NET_PING_RECEIVE_vUnregisterForNetworkData(pMsg->ip, pMsg->port, pMsg->userData);
     if (u32StoredServer(source) == 0) T_N_PING_vSetNetworkSource(source, FALSE);
     if (bAlsoImaging) {
@@ -324,83 +293,48 @@ BOOLEAN T_NET_PING_RECEIVE_bTakeMulticastPing(const U8* pau8Image, U32 u32Length
 
 // ---- The task ------------------------------------------------------------------------------
 
-namespace {
+BOOLEAN T_NET_PING_RECEIVE_bStreamOf(U32 u32Source, U32 u32Server, U16* pu16Port, U32* pu32Group) {
+  U16 port = 0;
+  switch (u32Source) {
+    case SONAR_SOURCE_2D: port = 50880; break;
+    case SONAR_SOURCE_PB:
+    case SONAR_SOURCE_FK: port = 50882; break;
+    case SONAR_SOURCE_360: port = 50883; break;
+    default: return FALSE;
+  }
+  if (pu16Port) *pu16Port = port;
+  if (pu32Group) *pu32Group = T_ETHERNET_u32MulticastGroup(static_cast<NET_SOURCE_TYPE>(u32Source), u32Server);
+  return TRUE;
+}
 
-constexpr U16 aPorts[] = {50880, 50882, 50883};
-constexpr U8 aGroupKind[] = {0, 2, 4};
-
-struct RECEIVE_PORT {
-  int nSocket = -1;
-  U32 u32Joined = 0;  // the group joined, network order
-  SUDP_REASSEMBLY* pReassembly = nullptr;
-};
-
-U32 u32GroupOf(U8 u8Kind, U32 u32Server) {
-  const U8* s = reinterpret_cast<const U8*>(&u32Server);
+BOOLEAN T_NET_PING_RECEIVE_bRequestStream(U32 u32Source, U32 u32Server, BOOLEAN bRegister) {
+  U16 port = 0;
   U32 group = 0;
-  U8* g = reinterpret_cast<U8*>(&group);
-  g[0] = 239;
-  g[1] = u8Kind;
-  g[2] = s[2];
-  g[3] = s[3];
-  return group;
+  if (!u32Server || !T_NET_PING_RECEIVE_bStreamOf(u32Source, u32Server, &port, &group)) return FALSE;
+  return T_SUDP_IN_bRequest(bRegister, port, M_NETPING, TRUE, TRUE, group, u32Server);
 }
 
-void vMembership(int nSocket, U32 u32Group, BOOLEAN bJoin) {
-  U32 local = 0;
-  T_ETHERNET_bGetLocalAddress(&local);
-  ip_mreq m = {};
-  m.imr_multiaddr.s_addr = u32Group;
-  m.imr_interface.s_addr = local;
-  setsockopt(nSocket, IPPROTO_IP, bJoin ? IP_ADD_MEMBERSHIP : IP_DROP_MEMBERSHIP, &m, sizeof m);
-}
-
-int nOpenPort(U16 u16Port) {
-  const int s = socket(AF_INET, SOCK_DGRAM, 0);
-  if (s < 0) return -1;
-  const int one = 1;
-  setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in a = {};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(u16Port);
-  a.sin_addr.s_addr = htonl(INADDR_ANY);
-  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    close(s);
-    return -1;
+void T_NET_PING_RECEIVE_vHandleMessage(GENERIC_MESSAGE* pMsg) {
+  if (!pMsg) return;
+  if (pMsg->Cmd == CMD_ID_NEW_DATA) {
+    const auto* d = reinterpret_cast<const MESSAGE_NEW_DATA*>(pMsg);
+    const U32 source = d->FourCharId == FCID("YST2") ? SONAR_SOURCE_PB : SONAR_SOURCE_FK;
+    if (d->bValid && d->dbValue.u32Val)
+      s_eNetSourceType = source;
+    else if (s_eNetSourceType.load() == source)
+      s_eNetSourceType = NO_IMAGING_SOURCE;
+    return;
   }
-  return s;
+  if (pMsg->Cmd != CMD_ID_SUDP_IN_RECEIVE) return;
+  auto* m = reinterpret_cast<MSG_SUDP_IN_RECEIVE*>(pMsg);
+  char text[17] = {};
+  memcpy(text, m->mcastAddress, 16);
+  in_addr group = {};
+  if (m->cpMessageBody && inet_pton(AF_INET, text, &group) == 1)
+    T_NET_PING_RECEIVE_bTakeMulticastPing(m->cpMessageBody, m->u32MessageLength, group.s_addr, m->u32Server);
+  H_MEMORY_vFree(m->cpMessageBody);
+  m->cpMessageBody = nullptr;
 }
-
-// The server of the port's group: source 0, the current imaging source, 3.
-U32 u32ServerOfPort(int nPort) {
-  if (nPort == 0) return u32StoredServer(SONAR_SOURCE_2D);
-  if (nPort == 2) return u32StoredServer(SONAR_SOURCE_360);
-  const U32 imaging = s_eNetSourceType.load();
-  return imaging == SONAR_SOURCE_PB || imaging == SONAR_SOURCE_FK ? u32StoredServer(imaging) : 0;
-}
-
-BOOLEAN bAnyServerStored(void) {
-  for (U32 source = 0; source < NUM_SONAR_SOURCES; source++)
-    if (u32StoredServer(source)) return TRUE;
-  return FALSE;
-}
-
-void vHandleMail(void) {
-  while (RTXCMSG* msg = L_MBOX_Receive(M_NETPING)) {
-    const auto* m = reinterpret_cast<const GENERIC_MESSAGE*>(msg);
-    if (m->Cmd == CMD_ID_NEW_DATA) {
-      const auto* d = reinterpret_cast<const MESSAGE_NEW_DATA*>(msg);
-      const U32 source = d->FourCharId == FCID("YST2") ? SONAR_SOURCE_PB : SONAR_SOURCE_FK;
-      if (d->bValid && d->dbValue.u32Val)
-        s_eNetSourceType = source;
-      else if (s_eNetSourceType.load() == source)
-        s_eNetSourceType = NO_IMAGING_SOURCE;
-    }
-    H_MEMORY_vDumpMail(msg);
-  }
-}
-
-}  // namespace
 
 void T_NET_PING_RECEIVE_vMain(void) {
   H_DATABASE_bRegisterForDataWithConditions(FCID("YST2"), M_NETPING, TRUE, FALSE, FALSE);
@@ -410,67 +344,13 @@ void T_NET_PING_RECEIVE_vMain(void) {
     U_PING_vInitServerAddress();
   }
   H_DATABASE_vSendMailboxAllRegisteredItems(M_NETPING);
-  while (!T_ETHERNET_bIsAddressReady()) {
-    vHandleMail();
-    L_CLOCK_Sleep(500);
-  }
-  RECEIVE_PORT ports[3];
-  for (int i = 0; i < 3; i++) {
-    ports[i].nSocket = nOpenPort(aPorts[i]);
-    ports[i].pReassembly = static_cast<SUDP_REASSEMBLY*>(H_MEMORY_pvMalloc(sizeof(SUDP_REASSEMBLY)));
-    T_NET_PING_RECEIVE_vResetReassembly(ports[i].pReassembly);
-    if (ports[i].nSocket < 0) log_me("t_net_ping_receive: port %u not opened", aPorts[i]);
-  }
-  static U8 datagram[SUDP_DATAGRAM_BYTES + 1];
-  const int nServerChange = U_PING_nServerChangeFd();
   for (;;) {
-    vHandleMail();
-    pollfd fds[4];
-    for (int i = 0; i < 3; i++) {
-      const U32 server = u32ServerOfPort(i);
-      const U32 group = server ? u32GroupOf(aGroupKind[i], server) : 0;
-      if (ports[i].nSocket >= 0 && group != ports[i].u32Joined) {
-        if (ports[i].u32Joined) vMembership(ports[i].nSocket, ports[i].u32Joined, FALSE);
-        if (group) vMembership(ports[i].nSocket, group, TRUE);
-        ports[i].u32Joined = group;
-        T_NET_PING_RECEIVE_vResetReassembly(ports[i].pReassembly);
-      }
-      fds[i] = {ports[i].nSocket, POLLIN, 0};
+    RTXCMSG* p = L_MBOX_ReceiveWait(M_NETPING);
+    if (!p) {
+      L_CLOCK_Sleep(1000);
+      continue;
     }
-    // Mail only changes which imaging server port 1 follows, and matters
-    // once a server is stored: until then the task sleeps until a datagram
-    // comes or a server is stored, looking at its mail (and at its own
-    // termination) once a second instead of 10 times.
-    fds[3] = {nServerChange, POLLIN, 0};
-    const int nReady = poll(fds, 4, bAnyServerStored() || nServerChange < 0 ? 100 : 1000);
-    if (fds[3].revents & POLLIN) {
-      uint64_t changes = 0;
-      if (read(nServerChange, &changes, sizeof changes) < 0) changes = 0;
-    }
-    if (nReady <= 0) continue;
-    for (int i = 0; i < 3; i++) {
-      if (!(fds[i].revents & POLLIN)) continue;
-      sockaddr_in from = {};
-      socklen_t fromLength = sizeof from;
-      const ssize_t got = recvfrom(ports[i].nSocket, datagram, sizeof datagram, 0,
-                                   reinterpret_cast<sockaddr*>(&from), &fromLength);
-      if (got <= 0) continue;
-      // Only the stored server's datagrams reach the reassembly: another
-      // sender on the group can neither add pings nor break a message.
-      const U32 server = u32ServerOfPort(i);
-      if (!server || from.sin_addr.s_addr != server) {
-        static U32 s_u32Ignored = 0;
-        if (s_u32Ignored++ % 100 == 0) {
-          const U8* ip = reinterpret_cast<const U8*>(&from.sin_addr.s_addr);
-          log_me("t_net_ping_receive: datagram from %u.%u.%u.%u on port %u, not the server: ignored", ip[0], ip[1],
-                 ip[2], ip[3], aPorts[i]);
-        }
-        continue;
-      }
-      U32 length = 0;
-      if (T_NET_PING_RECEIVE_bAddDatagram(ports[i].pReassembly, datagram, static_cast<U32>(got), &length))
-        T_NET_PING_RECEIVE_bTakeMulticastPing(ports[i].pReassembly->au8Message, length,
-                                              u32GroupOf(aGroupKind[i], server), from.sin_addr.s_addr);
-    }
+    T_NET_PING_RECEIVE_vHandleMessage(reinterpret_cast<GENERIC_MESSAGE*>(p));
+    H_MEMORY_vDumpMail(p);
   }
 }

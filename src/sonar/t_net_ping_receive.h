@@ -1,7 +1,8 @@
 // The network sonar client's receiving side: the network ping receive task
 // (NETPINGRECEIVETASK, mailbox M_NETPING) takes the pings other units
-// multicast, and the readers here check what arrives before any of it is
-// used. Everything a datagram or a received record says is outside input:
+// multicast, reassembled by the segmented multicast receiver (SUDPIN) and
+// delivered as MSG_SUDP_IN_RECEIVE, and the readers here check what
+// arrives before any of it is used. Everything a datagram or a received record says is outside input:
 // lengths, counts, beams, periods and positions are checked first.
 #pragma once
 
@@ -31,31 +32,6 @@ BOOLEAN T_NET_PING_RECEIVE_bReadPingImage(const U8* pau8Image, U32 u32Length, PI
 // The ingress checks of a ping already read (also for pings that came by
 // gmsg): beam 0..3 and the sample period; normalises the position word.
 BOOLEAN T_NET_PING_RECEIVE_bCheckReceivedPing(PING_DESCRIPTOR* p);
-
-// ---- Segmented datagrams -------------------------------------------------------------
-
-// The largest message taken: a ping image with all its samples.
-constexpr U32 SUDP_MAX_MESSAGE_BYTES = PING_IMAGE_HEADER_BYTES + PING_MAX_SAMPLES;
-
-// One segmented-transport datagram is SUDP_DATAGRAM_BYTES long
-// (network/t_sudp_out.h). Reassembles the messages of one sender from its datagrams, in order. A
-// datagram that is not 1,040 bytes, whose header does not agree with itself
-// (part beyond the count, a count that does not match the length, a length
-// above the largest message) or that does not follow the part before is
-// dropped; a new message number starts over.
-typedef struct {
-  U8 au8Message[SUDP_MAX_MESSAGE_BYTES];
-  U32 u32Sequence;    // the message being assembled
-  U32 u32NextPart;    // the part expected next; 0 when none is in progress
-  U32 u32PartCount;
-  U32 u32TotalBytes;
-} SUDP_REASSEMBLY;
-
-void T_NET_PING_RECEIVE_vResetReassembly(SUDP_REASSEMBLY* r);
-// TRUE when the datagram completed a message: then au8Message holds
-// *pu32Length bytes of it (until the next call).
-BOOLEAN T_NET_PING_RECEIVE_bAddDatagram(SUDP_REASSEMBLY* r, const U8* pau8Datagram, U32 u32Length,
-                                        U32* pu32Length);
 
 // ---- Client side -----------------------------------------------------------------------
 
@@ -87,3 +63,16 @@ U32 T_NET_PING_RECEIVE_u32LastUpdateTick(U32 u32Source);
 // stored server of the group's source), the client state and the image,
 // and hands a usable ping to the processing task. TRUE when it was taken.
 BOOLEAN T_NET_PING_RECEIVE_bTakeMulticastPing(const U8* pau8Image, U32 u32Length, U32 u32Group, U32 u32Sender);
+// The UDP port and multicast group (network order) a server's pings of the
+// source come on: 2D 50880 on 239.0.c.d, down- and side-looking 50882 on
+// 239.2.c.d, the rotating sonar 50883 on 239.4.c.d, c.d the server's last
+// octets. FALSE for another source.
+BOOLEAN T_NET_PING_RECEIVE_bStreamOf(U32 u32Source, U32 u32Server, U16* pu16Port, U32* pu32Group);
+// Asks SUDPIN to receive (or stop receiving) the server's pings of the
+// source for this task: a raw, segmented slot that takes datagrams from
+// that server only.
+BOOLEAN T_NET_PING_RECEIVE_bRequestStream(U32 u32Source, U32 u32Server, BOOLEAN bRegister);
+// One message of this task's mailbox: a received ping (MSG_SUDP_IN_RECEIVE,
+// its bytes freed here) or a setting of the imaging source. The caller
+// disposes of the message.
+void T_NET_PING_RECEIVE_vHandleMessage(GENERIC_MESSAGE* pMsg);

@@ -1,15 +1,32 @@
-// Segmented multicast: the datagrams the sender cuts a message into, and the
-// receive slot's reassembly of them, with the headers another unit may send
-// at odds with themselves or with their message's first part.
+// Segmented multicast: the datagrams the sender cuts a message into and
+// the numbers it gives them; the receive slot's reassembly of them, with
+// the headers another unit may send at odds with themselves or with their
+// message's first part; the receive task's slots (registration by group,
+// then port, their sockets on the loopback address, delivery, senders other
+// than the slot's server); and two units in network namespaces on a
+// bridge, judged on the wire by tshark.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/socket.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "common/u_gmsg.h"
+#include "common/unit_process.h"
+#include "kernel/l_cmdid.h"
 #include "network/t_sudp_in.h"
 #include "network/t_sudp_out.h"
+#include "pelvar_task_test.h"
 #include "pelvar_test.h"
 #include "system/h_memory.h"
 
@@ -191,4 +208,539 @@ TEST(Sudp, HeadersAtOddsWithThemselvesOrTheirFirstPartAreRefused) {
   s.Feed(parts[2]);
   ASSERT_EQ(s.delivered.size(), 1u);
   EXPECT_EQ(s.delivered[0], m);
+}
+
+// ---- The send task's numbers ---------------------------------------------------------
+
+namespace {
+
+// A UDP socket bound to the address and port (0: any free one); -1 when it
+// cannot be had.
+int Bound(const char* address, U16 port = 0) {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = inet_addr(address);
+  a.sin_port = htons(port);
+  if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+U16 PortOf(int fd) {
+  sockaddr_in a{};
+  socklen_t n = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+  return ntohs(a.sin_port);
+}
+
+// The datagrams waiting on the socket, read until none has come for a
+// while (the first is waited for up to 5 s).
+std::vector<Datagram> Drain(int fd) {
+  std::vector<Datagram> got;
+  for (int waitMs = 5000;; waitMs = 200) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, waitMs) <= 0) return got;
+    Datagram d(2000);
+    const ssize_t n = recv(fd, d.data(), d.size(), 0);
+    if (n < 0) return got;
+    d.resize(static_cast<size_t>(n));
+    got.push_back(d);
+  }
+}
+
+U32 Word(const Datagram& d, int n) {
+  return static_cast<U32>(d[4 * n]) | static_cast<U32>(d[4 * n + 1]) << 8 | static_cast<U32>(d[4 * n + 2]) << 16 |
+         static_cast<U32>(d[4 * n + 3]) << 24;
+}
+
+}  // namespace
+
+// Every segmented message takes the next number, whatever its destination,
+// wrapping at 2^32; an empty one sends nothing and takes none. Plain sends
+// go as they are, an empty one as an empty datagram.
+TEST(Sudp, TheSendTaskNumbersSegmentedMessagesWhateverTheirDestination) {
+  pelvar_test_base();
+  const int to1 = Bound("127.0.0.1"), to2 = Bound("127.0.0.1"), from = Bound("127.0.0.1");
+  ASSERT_TRUE(to1 >= 0 && to2 >= 0 && from >= 0);
+  const std::vector<U8> big = Message(2500, 1), small = Message(1025, 2), plain = Message(5, 3);
+  struct Case {
+    const std::vector<U8>* bytes;  // null: no bytes
+    int to;
+    bool multi;
+    U32 nextSequence;
+  } cases[] = {
+      {&big, to1, true, 0},       {nullptr, to1, true, 0}, {&small, to2, true, 1},
+      {nullptr, to2, false, 1},   {&plain, to1, false, 1},
+  };
+  U32 sequence = 0xFFFFFFFFu;
+  for (const Case& c : cases) {
+    MSG_SUDP_OUT_SEND m{};
+    m.header.Cmd = CMD_ID_SUDP_OUT_SEND;
+    m.ucpMessage = c.bytes ? const_cast<U8*>(c.bytes->data()) : nullptr;
+    m.u32MessageLength = c.bytes ? static_cast<U32>(c.bytes->size()) : 0;
+    m.u32Address = inet_addr("127.0.0.1");
+    m.u32Port = PortOf(c.to);
+    m.u32Raw = 1;
+    m.u32MultiPacket = c.multi;
+    sequence = T_SUDP_OUT_u32HandleSend(from, &m, sequence);
+    EXPECT_EQ(sequence, c.nextSequence);
+  }
+  const std::vector<Datagram> at1 = Drain(to1), at2 = Drain(to2);
+  ASSERT_EQ(at1.size(), 4u);
+  for (int i = 0; i < 3; i++) {
+    EXPECT_EQ(at1[i], Cut(big, 0xFFFFFFFFu)[i]);
+  }
+  EXPECT_EQ(at1[3], plain);
+  ASSERT_EQ(at2.size(), 3u);
+  EXPECT_EQ(Word(at2[0], 0), 0u);
+  EXPECT_EQ(at2[0], Cut(small, 0)[0]);
+  EXPECT_EQ(at2[1], Cut(small, 0)[1]);
+  EXPECT_TRUE(at2[2].empty());
+  for (int fd : {to1, to2, from}) close(fd);
+}
+
+// ---- The receive task's slots ----------------------------------------------------------
+
+namespace {
+
+// The receive task's slots driven on the test's thread: requests through
+// its mailbox, passes of its loop, deliveries taken from the mailboxes.
+class SudpSlots : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_dir = pelvar_test_base();
+    T_SUDP_IN_vInitialize();
+    T_SUDP_IN_vReadLocalAddress();
+    m_from = Bound("127.0.0.1");
+    m_intruder = Bound("127.0.0.2");
+  }
+  void TearDown() override {
+    T_SUDP_IN_vInitialize();
+    close(m_from);
+    close(m_intruder);
+    std::error_code ec;
+    std::filesystem::remove_all(m_dir, ec);
+  }
+  // A request, taken by the task at once.
+  void Request(bool bRegister, U16 port, MBOX mbox, bool raw, bool multi, const char* group = nullptr,
+               const char* server = nullptr) {
+    ASSERT_TRUE(T_SUDP_IN_bRequest(bRegister, port, mbox, raw, multi, group ? inet_addr(group) : 0,
+                                   server ? inet_addr(server) : 0));
+    pelvar_test_pump(M_SUDPIN, T_SUDP_IN_vHandleMessage);
+  }
+  static void Send(int fd, U16 port, const U8* p, size_t n) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = inet_addr("127.0.0.1");
+    to.sin_port = htons(port);
+    sendto(fd, p, n, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  }
+  static void Send(int fd, U16 port, const Datagram& d) { Send(fd, port, d.data(), d.size()); }
+  // Passes of the task until a message waits in the mailbox (at most 5 s),
+  // then a few more: what was delivered there, each message's bytes.
+  static std::vector<std::vector<U8>> Delivered(MBOX mbox, int waitMs = 5000) {
+    for (int ms = 0; ms < waitMs && s_pending.empty(); ms += 20) {
+      T_SUDP_IN_vDoSelect(20);
+      Take(mbox);
+    }
+    for (int i = 0; i < 5; i++) T_SUDP_IN_vDoSelect(20);
+    Take(mbox);
+    std::vector<std::vector<U8>> out;
+    out.swap(s_pending);
+    return out;
+  }
+  static void Take(MBOX mbox) {
+    while (RTXCMSG* p = L_MBOX_Receive(mbox)) {
+      auto* g = reinterpret_cast<GENERIC_MESSAGE*>(p);
+      if (g->Cmd == CMD_ID_SUDP_IN_RECEIVE) {
+        auto* m = reinterpret_cast<MSG_SUDP_IN_RECEIVE*>(p);
+        s_pending.emplace_back(m->cpMessageBody, m->cpMessageBody + m->u32MessageLength);
+        s_lastPort = m->u32Port;
+        s_lastGroup.assign(m->mcastAddress, strnlen(m->mcastAddress, 16));
+        s_lastServer = m->u32Server;
+        H_MEMORY_vFree(m->cpMessageBody);
+      } else if (g->Cmd == CMD_ID_GMSG_NEW_MESSAGE_EXT) {
+        auto* m = reinterpret_cast<MSG_GMSG_NEW_MESSAGE_EXT*>(p);
+        const U8* b = static_cast<const U8*>(m->cpMessageBody);
+        s_pending.emplace_back(b, b + m->u32MessageLength);
+        s_lastMailbox = m->Mailbox;
+        s_lastRaw = m->bIsRaw;
+        H_MEMORY_vFree(m->cpMessageBody);
+      }
+      H_MEMORY_vDumpMail(p);
+    }
+  }
+  static int SlotOfPort(U16 port) {
+    for (int n = 0; n < SUDP_IN_SLOTS; n++)
+      if (T_SUDP_IN_pGetSlot(n)->readSocket >= 0 && T_SUDP_IN_pGetSlot(n)->port == port) return n;
+    return -1;
+  }
+  static int SlotsInUse() {
+    int used = 0;
+    for (int n = 0; n < SUDP_IN_SLOTS; n++) used += T_SUDP_IN_pGetSlot(n)->readSocket >= 0;
+    return used;
+  }
+
+  std::string m_dir;
+  int m_from = -1, m_intruder = -1;
+  static inline std::vector<std::vector<U8>> s_pending;
+  static inline U32 s_lastPort = 0, s_lastServer = 0;
+  static inline std::string s_lastGroup;
+  static inline MBOX s_lastMailbox = 0;
+  static inline BOOLEAN s_lastRaw = TRUE;
+};
+
+}  // namespace
+
+// A multi-packet slot reassembles and hands on whole messages only, and
+// only its server's; a plain slot hands each datagram on as it came.
+TEST_F(SudpSlots, DeliverWholeMessagesOfTheirServerOnly) {
+  const U16 multi = static_cast<U16>(FreePort(SOCK_DGRAM));
+  Request(true, multi, M_NETPING, true, true, nullptr, "127.0.0.1");
+  const int slot = SlotOfPort(multi);
+  ASSERT_GE(slot, 0);
+  const std::vector<U8> m = Message(2500, 5);
+  const std::vector<Datagram> parts = Cut(m, 12);
+
+  // Parts 0, 2, 1: one message, whole; the slot's port, group and server
+  // travel with it.
+  for (int i : {0, 2, 1}) Send(m_from, multi, parts[static_cast<size_t>(i)]);
+  std::vector<std::vector<U8>> got = Delivered(M_NETPING);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0], m);
+  EXPECT_EQ(s_lastPort, multi);
+  EXPECT_EQ(s_lastGroup, "0.0.0.0");
+  EXPECT_EQ(s_lastServer, inet_addr("127.0.0.1"));
+
+  // A 1,039-byte datagram is no part of a message: dropped, and said.
+  testing::internal::CaptureStdout();
+  const std::vector<Datagram> next = Cut(m, 13);
+  Send(m_from, multi, next[0]);
+  Send(m_from, multi, next[1].data(), 1039);
+  Send(m_from, multi, next[2]);
+  // Another sender's datagrams never reach the reassembly, whatever they say.
+  Send(m_intruder, multi, next[1]);
+  got = Delivered(M_NETPING, 1000);
+  std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(got.empty());
+  EXPECT_NE(log.find("sudpReceive: got wrong sized packet. n = 1039"), std::string::npos) << log;
+  EXPECT_NE(log.find("datagram from 127.0.0.2 on port " + std::to_string(multi) + ", not the server: ignored"),
+            std::string::npos)
+      << log;
+  Send(m_from, multi, next[1]);
+  got = Delivered(M_NETPING);
+  ASSERT_EQ(got.size(), 1u) << "the message comes whole once its own part came";
+  EXPECT_EQ(got[0], m);
+
+  // A plain slot for any sender: datagrams of any size as they came, one
+  // longer than a segment cut to 1,040 bytes by the read.
+  const U16 plain = static_cast<U16>(FreePort(SOCK_DGRAM));
+  Request(true, plain, M_NETPING, true, false);
+  const std::vector<U8> odd = Message(1039, 7), longer = Message(1200, 8);
+  Send(m_intruder, plain, odd.data(), odd.size());
+  ASSERT_EQ(Delivered(M_NETPING), std::vector<std::vector<U8>>{odd});
+  Send(m_from, plain, longer.data(), longer.size());
+  ASSERT_EQ(Delivered(M_NETPING), std::vector<std::vector<U8>>{std::vector<U8>(longer.begin(), longer.begin() + 1040)});
+
+  // A slot that does not deliver raw hands its messages to the gmsg task,
+  // naming the slot's mailbox.
+  const U16 gmsg = static_cast<U16>(FreePort(SOCK_DGRAM));
+  Request(true, gmsg, M_ALARM, false, true);
+  for (const Datagram& d : Cut(m, 99)) Send(m_from, gmsg, d);
+  got = Delivered(M_GMSG);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0], m);
+  EXPECT_EQ(s_lastMailbox, M_ALARM);
+  EXPECT_FALSE(s_lastRaw);
+}
+
+// Registrations find a slot by group first, then by port; an eleventh
+// that matches neither finds none and is ignored.
+TEST_F(SudpSlots, RegistrationsFindSlotsByGroupThenPort) {
+  std::vector<U16> ports;
+  for (int i = 0; i < SUDP_IN_SLOTS + 1; i++) {
+    int fd = Bound("0.0.0.0");
+    ports.push_back(PortOf(fd));
+    close(fd);
+  }
+  for (int i = 0; i < SUDP_IN_SLOTS; i++) Request(true, ports[i], M_NETPING, true, true);
+  ASSERT_EQ(SlotsInUse(), SUDP_IN_SLOTS);
+  testing::internal::CaptureStdout();
+  Request(true, ports[SUDP_IN_SLOTS], M_NETPING, true, true, "239.0.9.9");
+  std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find("no free slot for 239.0.9.9"), std::string::npos) << log;
+  EXPECT_EQ(SlotOfPort(ports[SUDP_IN_SLOTS]), -1);
+
+  // A group on a port another slot holds replaces that slot; the group is
+  // joined on the unit's interface.
+  Request(true, ports[3], M_NETPING, true, true, "239.0.9.9", "127.0.0.1");
+  const int slot = SlotOfPort(ports[3]);
+  ASSERT_GE(slot, 0);
+  const sudpReceiverContextType* c = T_SUDP_IN_pGetSlot(slot);
+  EXPECT_STREQ(c->mcastAddress, "239.0.9.9");
+  EXPECT_EQ(c->s32Registered, 0);
+  EXPECT_EQ(SlotsInUse(), SUDP_IN_SLOTS);
+  // The same group again while it stands changes nothing, wherever it asks.
+  const int socketBefore = c->readSocket;
+  Request(true, ports[3], M_NETPING, true, true, "239.0.9.9", "127.0.0.1");
+  Request(true, ports[SUDP_IN_SLOTS], M_NETPING, true, true, "239.0.9.9", "127.0.0.1");
+  EXPECT_EQ(c->readSocket, socketBefore);
+  EXPECT_EQ(c->port, ports[3]);
+  EXPECT_EQ(SlotsInUse(), SUDP_IN_SLOTS);
+
+  // A reset of the groups: every joined slot joins again in the next pass.
+  GENERIC_MESSAGE reset{};
+  reset.Cmd = CMD_ID_SUDP_IN_MULTICAST_RESET;
+  T_SUDP_IN_vHandleMessage(&reset);
+  EXPECT_EQ(c->s32Registered, -1);
+  testing::internal::CaptureStdout();
+  T_SUDP_IN_vDoSelect(10);
+  log = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(c->s32Registered, 0);
+  EXPECT_NE(log.find("T_SUDP_IN_s32AddMulticastMembership adding 239.0.9.9"), std::string::npos) << log;
+
+  // A join that fails stays pending, is tried again on every pass and said
+  // once, not on every try.
+  MSG_SUDP_IN_REGISTER bad{};
+  bad.header.Cmd = CMD_ID_SUDP_IN_REGISTER;
+  bad.doRegister = 1;
+  bad.port = ports[5];
+  bad.mailBox = M_NETPING;
+  snprintf(bad.mcastAddress, sizeof bad.mcastAddress, "239.0.999.1");
+  testing::internal::CaptureStdout();
+  T_SUDP_IN_vHandleMessage(&bad.header);
+  for (int pass = 0; pass < 3; pass++) T_SUDP_IN_vDoSelect(10);
+  log = testing::internal::GetCapturedStdout();
+  const int pending = SlotOfPort(ports[5]);
+  ASSERT_GE(pending, 0);
+  EXPECT_EQ(T_SUDP_IN_pGetSlot(pending)->s32Registered, -1);
+  EXPECT_EQ(T_SUDP_IN_pGetSlot(pending)->u32JoinFailures, 4u);
+  size_t said = 0;
+  for (size_t at = log.find("239.0.999.1 not joined"); at != std::string::npos; at = log.find("239.0.999.1 not joined", at + 1))
+    said++;
+  EXPECT_EQ(said, 1u) << log;
+
+  // Released by group, by port, and nothing for neither.
+  Request(false, 1, M_NETPING, true, true, "239.0.9.9");
+  EXPECT_EQ(SlotOfPort(ports[3]), -1);
+  Request(false, ports[4], M_NETPING, true, true);
+  EXPECT_EQ(SlotOfPort(ports[4]), -1);
+  Request(false, ports[SUDP_IN_SLOTS], M_NETPING, true, true, "239.0.7.7");
+  EXPECT_EQ(SlotsInUse(), SUDP_IN_SLOTS - 2);
+
+  // A port the system will not give (another socket holds it alone) leaves
+  // the slot free, and says so.
+  const int holder = Bound("0.0.0.0");
+  testing::internal::CaptureStdout();
+  Request(true, PortOf(holder), M_NETPING, true, true);
+  log = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(SlotOfPort(PortOf(holder)), -1);
+  EXPECT_NE(log.find("ERROR T_SUDP_IN_s32CreateUDPReceiveSocket " + std::to_string(PortOf(holder))),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(SlotsInUse(), SUDP_IN_SLOTS - 2);
+  close(holder);
+}
+
+// ---- Two units on a bridge ----------------------------------------------------------------
+
+namespace {
+
+// Three units' namespaces on a bridge (in a namespace of its own), made and
+// removed by the test: unit i has 10.233.2.(2 + i)/24, so that unit 1's 2D
+// group is 239.0.2.3.
+class Bridge {
+ public:
+  Bridge() {
+    const std::string id = std::to_string(getpid() % 100000);
+    hub = "pelvar-sd" + id + "h";
+    ok = geteuid() == 0 && Shell("ip netns add " + hub) &&
+         Shell("ip -n " + hub + " link add br0 type bridge mcast_snooping 0") && Shell("ip -n " + hub + " link set br0 up");
+    for (int i = 1; ok && i <= 3; i++) {
+      const std::string ns = "pelvar-sd" + id + "u" + std::to_string(i), inner = "pvsd" + id + "u" + std::to_string(i),
+                        outer = "pvsd" + id + "h" + std::to_string(i);
+      names.push_back(ns);
+      interfaces.push_back(inner);
+      ok = Shell("ip netns add " + ns) && Shell("ip link add " + inner + " type veth peer name " + outer) &&
+           Shell("ip link set " + inner + " netns " + ns) && Shell("ip link set " + outer + " netns " + hub) &&
+           Shell("ip -n " + hub + " link set " + outer + " master br0 up") &&
+           Shell("ip -n " + ns + " addr add " + Address(i) + "/24 dev " + inner) &&
+           Shell("ip -n " + ns + " link set " + inner + " up") && Shell("ip -n " + ns + " link set lo up");
+    }
+  }
+  ~Bridge() {
+    for (const std::string& ns : names) Shell("ip netns del " + ns);
+    Shell("ip netns del " + hub);
+  }
+  static std::string Address(int i) { return "10.233.2." + std::to_string(2 + i); }
+  std::string hub;
+  std::vector<std::string> names, interfaces;
+  bool ok = false;
+};
+
+// Runs the steps in a child process inside the namespace with the unit's
+// interface named, its standard output into the file; the child's pid.
+pid_t StartIn(const std::string& ns, const std::string& interface, const std::string& out,
+              const std::function<bool()>& steps) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = open(("/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC);
+    const int log = open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (fd < 0 || log < 0 || setns(fd, CLONE_NEWNET) != 0) _exit(3);
+    fflush(stdout);
+    dup2(log, 1);
+    setenv("PELVAR_NETIF", interface.c_str(), 1);
+    const bool done = steps();
+    fflush(stdout);
+    _exit(done ? 0 : 1);
+  }
+  return pid;
+}
+
+bool Finished(pid_t pid, int waitMs, int* status) {
+  for (int ms = 0; ms < waitMs; ms += 50) {
+    if (waitpid(pid, status, WNOHANG) == pid) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+bool WaitForText(const std::string& file, const std::string& text, int waitMs) {
+  for (int ms = 0; ms < waitMs; ms += 50) {
+    if (pelvar_test_read(file).find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// One raw segmented message of the seed's bytes to 239.0.2.3:50880 through
+// the send task's own socket.
+bool SendToGroup(U8 seed) {
+  const int s = T_SUDP_OUT_nOpenSocket();
+  if (s < 0) return false;
+  std::vector<U8> m = Message(2500, seed);
+  MSG_SUDP_OUT_SEND send{};
+  send.header.Cmd = CMD_ID_SUDP_OUT_SEND;
+  send.ucpMessage = m.data();
+  send.u32MessageLength = static_cast<U32>(m.size());
+  send.u32Address = inet_addr("239.0.2.3");
+  send.u32Port = 50880;
+  send.u32Raw = 1;
+  send.u32MultiPacket = 1;
+  T_SUDP_OUT_u32HandleSend(s, &send, 0);
+  close(s);
+  return true;
+}
+
+}  // namespace
+
+// A's 2,500-byte message to its 2D group crosses the wire as three whole
+// datagrams and reaches B's slot as one equal message; a third unit sending
+// to that group is ignored.
+TEST(SudpUnits, AMessageCrossesTheBridgeWholeAndAThirdSenderIsIgnored) {
+  Bridge lan;
+  if (!lan.ok) GTEST_SKIP() << "network namespaces need root and ip netns";
+  const std::string dir = pelvar_test_base();  // the units' own, made before they start
+  const std::string base = "/tmp/pelvar-sudp-" + std::to_string(getpid());
+  const std::string logB = base + "-b.log", logA = base + "-a.log", logC = base + "-c.log",
+                    wire = base + "-wire.txt", wireNotes = base + "-wire-notes.txt";
+  const std::string server = Bridge::Address(1), intruder = Bridge::Address(3);
+
+  // B: a raw segmented slot for A's 2D stream; says each message it gets,
+  // for at most 3 minutes (the test ends it).
+  const pid_t b = StartIn(lan.names[1], lan.interfaces[1], logB, [&] {
+    T_SUDP_IN_vInitialize();
+    T_SUDP_IN_vReadLocalAddress();
+    T_SUDP_IN_bRequest(TRUE, 50880, M_NETPING, TRUE, TRUE, inet_addr("239.0.2.3"), inet_addr(server.c_str()));
+    pelvar_test_pump(M_SUDPIN, T_SUDP_IN_vHandleMessage);
+    if (T_SUDP_IN_pGetSlot(0)->s32Registered != 0) return false;
+    printf("receiver joined\n");
+    fflush(stdout);
+    const std::vector<U8> expect = Message(2500, 1);
+    for (int pass = 0; pass < 1800; pass++) {
+      T_SUDP_IN_vDoSelect(100);
+      while (RTXCMSG* p = L_MBOX_Receive(M_NETPING)) {
+        auto* m = reinterpret_cast<MSG_SUDP_IN_RECEIVE*>(p);
+        const bool equal = m->u32MessageLength == expect.size() &&
+                           memcmp(m->cpMessageBody, expect.data(), expect.size()) == 0;
+        printf("delivered %u bytes%s\n", m->u32MessageLength, equal ? ", equal" : ", unequal");
+        fflush(stdout);
+        H_MEMORY_vFree(m->cpMessageBody);
+        H_MEMORY_vDumpMail(p);
+      }
+      fflush(stdout);
+    }
+    return true;
+  });
+  ASSERT_GT(b, 0);
+  // A child still running at the end is asked to stop (timeout hands that
+  // on to tshark), then ended.
+  struct Stop {
+    pid_t pid;
+    ~Stop() {
+      int status = 0;
+      if (pid <= 0 || waitpid(pid, &status, WNOHANG) != 0) return;
+      kill(pid, SIGTERM);
+      if (Finished(pid, 5000, &status)) return;
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  } stopB{b};
+  ASSERT_TRUE(WaitForText(logB, "receiver joined", 20000)) << pelvar_test_read(logB);
+
+  // tshark on B's side, for the first three datagrams of the port (at most
+  // 60 s); A sends once it captures.
+  const bool bTshark = Shell("command -v tshark");
+  pid_t capture = -1;
+  if (bTshark) {
+    const std::string command = "exec ip netns exec " + lan.names[1] + " timeout -k 3 60 tshark -i " +
+                                lan.interfaces[1] + " -c 3 -f 'udp port 50880' -T fields -e ip.dst -e udp.length >" +
+                                wire + " 2>" + wireNotes;
+    capture = fork();
+    if (capture == 0) {
+      execl("/bin/sh", "sh", "-c", command.c_str(), (char*)nullptr);
+      _exit(127);
+    }
+    // tshark names the interface before its capture runs; "Capture started"
+    // comes once it does.
+    ASSERT_TRUE(WaitForText(wireNotes, "Capture started", 30000)) << pelvar_test_read(wireNotes);
+  }
+  Stop stopCapture{capture};
+  int status = 0;
+  const pid_t a = StartIn(lan.names[0], lan.interfaces[0], logA, [] { return SendToGroup(1); });
+  ASSERT_TRUE(Finished(a, 20000, &status) && WIFEXITED(status) && WEXITSTATUS(status) == 0) << pelvar_test_read(logA);
+  EXPECT_TRUE(WaitForText(logB, "delivered 2500 bytes, equal", 20000)) << pelvar_test_read(logB);
+
+  if (bTshark) {
+    EXPECT_TRUE(Finished(capture, 60000, &status)) << pelvar_test_read(wireNotes);
+    stopCapture.pid = -1;
+    std::istringstream lines(pelvar_test_read(wire));
+    int n = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find('\t') == std::string::npos) continue;  // tshark's own notes
+      EXPECT_EQ(line, "239.0.2.3\t1048");
+      n++;
+    }
+    EXPECT_EQ(n, 3) << pelvar_test_read(wire) << pelvar_test_read(wireNotes);
+  }
+
+  // C sends to the same group: B says so and delivers nothing of it.
+  const pid_t c = StartIn(lan.names[2], lan.interfaces[2], logC, [] { return SendToGroup(2); });
+  ASSERT_TRUE(Finished(c, 20000, &status) && WIFEXITED(status) && WEXITSTATUS(status) == 0) << pelvar_test_read(logC);
+  EXPECT_TRUE(WaitForText(logB, "datagram from " + intruder + " on port 50880, not the server: ignored", 20000))
+      << pelvar_test_read(logB);
+  kill(b, SIGKILL);
+  waitpid(b, nullptr, 0);
+  stopB.pid = -1;
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  const std::string received = pelvar_test_read(logB);
+  size_t deliveries = 0;
+  for (size_t at = received.find("delivered"); at != std::string::npos; at = received.find("delivered", at + 1))
+    deliveries++;
+  EXPECT_EQ(deliveries, 1u) << received;
+  for (const std::string& f : {logA, logB, logC, wire, wireNotes}) std::remove(f.c_str());
 }

@@ -10,6 +10,7 @@
 #include "common/datadict.h"
 #include "common/gmsg_ids.h"
 #include "kernel/l_gen.h"
+#include "network/t_sudp_in.h"
 #include "network/t_sudp_out.h"
 #include "ping_task_test.h"
 #include "sonar/t_n_ping.h"
@@ -18,6 +19,7 @@
 #include "sonar/t_net_ping_receive.h"
 #include "sonar/u_ping.h"
 #include "system/h_database.h"
+#include "system/h_memory.h"
 #include "system/model.h"
 #include "graphics/u_view.h"
 #include "common/u_server_monitor.h"
@@ -135,40 +137,46 @@ std::vector<std::vector<U8>> Segments(const std::vector<U8>& message, U32 sequen
   return out;
 }
 
+// A ping image goes through the receive slot's reassembly whole; a message
+// that lost a part is dropped and the next one comes whole.
 TEST(SegmentedDatagrams, ReassembledInOrderAndBrokenMessagesDropped) {
   std::vector<U8> message(PING_IMAGE_HEADER_BYTES + 3000);
   for (size_t i = 0; i < message.size(); i++) message[i] = static_cast<U8>(i * 13);
   const auto parts = Segments(message, 7);
   ASSERT_EQ(parts.size(), 4u);
   EXPECT_EQ(parts[0][8], 4);  // part count, little-endian
-  auto* r = new SUDP_REASSEMBLY;
-  T_NET_PING_RECEIVE_vResetReassembly(r);
-  U32 length = 0;
-  for (size_t i = 0; i < parts.size(); i++)
-    EXPECT_EQ(i + 1 == parts.size(), T_NET_PING_RECEIVE_bAddDatagram(r, parts[i].data(), SUDP_DATAGRAM_BYTES, &length) != FALSE);
-  EXPECT_EQ(length, message.size());
-  EXPECT_EQ(0, memcmp(r->au8Message, message.data(), message.size()));
+  SUDP_IN_REASSEMBLY r{};
+  // Whether the datagram completed a message equal to `message`.
+  auto add = [&](const std::vector<U8>& d, U32 n = SUDP_DATAGRAM_BYTES) {
+    U8* whole = nullptr;
+    U32 length = 0;
+    if (!T_SUDP_IN_bReassemble(&r, d.data(), n, &whole, &length)) return false;
+    const bool same = length == message.size() && memcmp(whole, message.data(), length) == 0;
+    H_MEMORY_vFree(whole);
+    EXPECT_TRUE(same);
+    return true;
+  };
+  for (size_t i = 0; i < parts.size(); i++) EXPECT_EQ(i + 1 == parts.size(), add(parts[i]));
 
   // A missed part: that message is lost, the next one whole.
-  EXPECT_FALSE(T_NET_PING_RECEIVE_bAddDatagram(r, parts[0].data(), SUDP_DATAGRAM_BYTES, &length));
-  EXPECT_FALSE(T_NET_PING_RECEIVE_bAddDatagram(r, parts[2].data(), SUDP_DATAGRAM_BYTES, &length));
-  EXPECT_FALSE(T_NET_PING_RECEIVE_bAddDatagram(r, parts[3].data(), SUDP_DATAGRAM_BYTES, &length));
+  EXPECT_FALSE(add(parts[0]));
+  EXPECT_FALSE(add(parts[2]));
+  EXPECT_FALSE(add(parts[3]));
   const auto next = Segments(message, 8);
-  for (size_t i = 0; i < next.size(); i++)
-    EXPECT_EQ(i + 1 == next.size(), T_NET_PING_RECEIVE_bAddDatagram(r, next[i].data(), SUDP_DATAGRAM_BYTES, &length) != FALSE);
+  for (size_t i = 0; i < next.size(); i++) EXPECT_EQ(i + 1 == next.size(), add(next[i]));
 
   // Datagrams that do not agree with themselves.
   std::vector<U8> bad = parts[0];
-  EXPECT_FALSE(T_NET_PING_RECEIVE_bAddDatagram(r, bad.data(), SUDP_DATAGRAM_BYTES - 1, &length));
+  EXPECT_FALSE(add(bad, SUDP_DATAGRAM_BYTES - 1));
   bad[12] = 0xFF, bad[13] = 0xFF, bad[14] = 0xFF, bad[15] = 0xFF;  // total length 4 GB
-  EXPECT_FALSE(T_NET_PING_RECEIVE_bAddDatagram(r, bad.data(), SUDP_DATAGRAM_BYTES, &length));
+  EXPECT_FALSE(add(bad));
   bad = parts[3];
   bad[4] = 9;  // part 9 of 4
-  EXPECT_FALSE(T_NET_PING_RECEIVE_bAddDatagram(r, bad.data(), SUDP_DATAGRAM_BYTES, &length));
+  EXPECT_FALSE(add(bad));
   bad = parts[0];
   bad[8] = 1;  // one part for 3,276 bytes
-  EXPECT_FALSE(T_NET_PING_RECEIVE_bAddDatagram(r, bad.data(), SUDP_DATAGRAM_BYTES, &length));
-  delete r;
+  EXPECT_FALSE(add(bad));
+  T_SUDP_IN_vResetReassembly(&r);
 }
 
 TEST(SonarRequest, TakenOnlyWellFormedFromTheLocalSubnet) {
@@ -434,6 +442,30 @@ TEST_F(NetworkSonar, MulticastPingsTakenOnlyFromTheStoredServer) {
   // A broken image from the server costs no descriptor.
   EXPECT_FALSE(T_NET_PING_RECEIVE_bTakeMulticastPing(image.bytes.data(), 100, group2D, server));
   EXPECT_EQ(U_PING_u32FreeDescriptors(), free - 1);
+
+  // As the segmented multicast receiver hands them on: the slot's group
+  // text and server say where a ping came from; the bytes are freed here.
+  struct Case {
+    const char* group;
+    U32 server;
+    U32 taken;
+  } cases[] = {{"239.0.0.1", server, 1}, {"239.0.0.1", other, 0}, {"239.2.0.1", server, 0}, {"not a group", server, 0}};
+  for (const Case& c : cases) {
+    auto* m = static_cast<MSG_SUDP_IN_RECEIVE*>(H_MEMORY_pvMalloc(sizeof(MSG_SUDP_IN_RECEIVE)));
+    memset(m, 0, sizeof *m);
+    m->header.Cmd = CMD_ID_SUDP_IN_RECEIVE;
+    m->cpMessageBody = static_cast<U8*>(H_MEMORY_pvMalloc(length));
+    memcpy(m->cpMessageBody, image.bytes.data(), length);
+    m->u32MessageLength = length;
+    m->u32Port = 50880;
+    snprintf(m->mcastAddress, sizeof m->mcastAddress, "%s", c.group);
+    m->u32Server = c.server;
+    const U32 before = U_PING_u32FreeDescriptors();
+    T_NET_PING_RECEIVE_vHandleMessage(&m->header);
+    EXPECT_EQ(m->cpMessageBody, nullptr) << c.group;
+    EXPECT_EQ(U_PING_u32FreeDescriptors(), before - c.taken) << c.group;
+    H_MEMORY_vFree(m);
+  }
 }
 
 TEST_F(NetworkSonar, RotatingSonarPingsTakenOnlyInASweepingView) {
@@ -577,6 +609,24 @@ TEST_F(NetworkSonar, ServiceFoundRegistersAndServiceLostUnregisters) {
   EXPECT_FALSE(T_NET_PING_RECEIVE_bHandleServerConnection(&m));
 }
 
+// The stream requests posted to the segmented multicast receiver since the
+// last call: "+port group" for a registration, "-port group" for a
+// release; "?" marks one not for this server's raw segmented pings to the
+// network ping receiver.
+std::string StreamRequests(U32 u32Server) {
+  std::string out;
+  while (RTXCMSG* p = L_MBOX_Receive(M_SUDPIN)) {
+    const auto* r = reinterpret_cast<const MSG_SUDP_IN_REGISTER*>(p);
+    if (!out.empty()) out += ' ';
+    if (r->header.Cmd != CMD_ID_SUDP_IN_REGISTER || r->mailBox != M_NETPING || !r->isRaw || !r->isMultiPacket ||
+        r->u32Server != u32Server)
+      out += '?';
+    out += (r->doRegister ? "+" : "-") + std::to_string(r->port) + " " + std::string(r->mcastAddress, strnlen(r->mcastAddress, 16));
+    H_MEMORY_vDumpMail(p);
+  }
+  return out;
+}
+
 TEST_F(NetworkSonar, RotatingUnitThatIsAlsoTheSideSourceTakenAndGivenUpWhole) {
   const U32 server = Ip("10.9.0.1");
   for (const char* id : {"YST3", "YISR", "YISS", "YASS", "YQSO", "YQSS", "YQSR", "YSPL", "YMDR"})
@@ -587,8 +637,11 @@ TEST_F(NetworkSonar, RotatingUnitThatIsAlsoTheSideSourceTakenAndGivenUpWhole) {
   m.ip = server;
   m.port = 50688;
   m.userData = FCID("S360");
+  StreamRequests(server);
   ASSERT_TRUE(T_NET_PING_RECEIVE_bHandleServerConnection(&m));
   ping_test_pump();
+  // Both streams come to the network ping receiver, from that server only.
+  EXPECT_EQ(StreamRequests(server), "+50883 239.4.0.1 +50882 239.2.0.1");
   // Registered at the one server for the rotating and the side-looking source.
   EXPECT_EQ(U_PING_eGetNetworkClientState(SONAR_SOURCE_360), NETWORK_CLIENT_STATE_REGISTER);
   EXPECT_EQ(U_PING_eGetNetworkClientState(SONAR_SOURCE_FK), NETWORK_CLIENT_STATE_REGISTER);
@@ -602,6 +655,7 @@ TEST_F(NetworkSonar, RotatingUnitThatIsAlsoTheSideSourceTakenAndGivenUpWhole) {
   ASSERT_TRUE(T_NET_PING_RECEIVE_bHandleServerConnection(&m));
   ping_test_pump();
   EXPECT_EQ(g_sent.size(), 2u) << "both given up";
+  EXPECT_EQ(StreamRequests(server), "-50883 239.4.0.1 -50882 239.2.0.1");
   EXPECT_EQ(U_PING_eGetNetworkClientState(SONAR_SOURCE_FK), NETWORK_CLIENT_STATE_DISCONNECTED);
   auto item = [](const char* id) {
     U32 v = 5;
