@@ -93,8 +93,16 @@ TEST_F(LakeApp, FishMarkedAndAlarmedAtTheFactorySensitivity) {
     AppSleep(400);
     return ok;
   };
-  ASSERT_TRUE(tap(APP_KEY_MENU) && tap(APP_KEY_MENU));
-  ASSERT_TRUE(AppSelectMenuRow(app, "Fishmark Alarm"));
+  // A loaded unit may take the second MENU before it has drawn the express
+  // menu: the menus are closed and opened again until the row is found.
+  bool bRow = false;
+  for (int attempt = 0; attempt < 3 && !bRow; attempt++) {
+    ASSERT_TRUE(tap(APP_KEY_MENU) && tap(APP_KEY_MENU));
+    bRow = AppSelectMenuRow(app, "Fishmark Alarm");
+    if (!bRow)
+      for (int i = 0; i < 3; i++) ASSERT_TRUE(tap(APP_KEY_EXIT));
+  }
+  ASSERT_TRUE(bRow) << app.Output();
   ASSERT_TRUE(tap(APP_KEY_RIGHT) && tap(APP_KEY_EXIT) && tap(APP_KEY_RIGHT));
   ASSERT_TRUE(AppSelectMenuRow(app, "Fishmark +"));
   ASSERT_TRUE(tap(APP_KEY_RIGHT) && tap(APP_KEY_EXIT) && tap(APP_KEY_EXIT));
