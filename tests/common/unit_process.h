@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "pelvar_test.h"
 
@@ -144,5 +145,42 @@ class VethPair {
   }
   std::string nsA, nsB, ifA, ifB, net;
   bool ok = false;
+};
+
+// n units' namespaces on a bridge (in a namespace of its own), made and
+// removed again by the test; names carry the tag and the test's pid. Unit i
+// (from 1) has net.(first - 1 + i)/24 on interfaces[i - 1] in names[i - 1].
+class BridgedUnits {
+ public:
+  BridgedUnits(int n, const std::string& tag, const std::string& subnet, int first = 1) : net(subnet), m_first(first) {
+    const std::string id = std::to_string(getpid() % 100000);
+    hub = "pelvar-" + tag + id + "h";
+    ok = geteuid() == 0 && Shell("ip netns add " + hub) &&
+         Shell("ip -n " + hub + " link add br0 type bridge mcast_snooping 0") && Shell("ip -n " + hub + " link set br0 up");
+    for (int i = 1; ok && i <= n; i++) {
+      const std::string ns = "pelvar-" + tag + id + "u" + std::to_string(i),
+                        inner = "pv" + tag + id + "u" + std::to_string(i), outer = "pv" + tag + id + "h" + std::to_string(i);
+      names.push_back(ns);
+      interfaces.push_back(inner);
+      ok = Shell("ip netns add " + ns) && Shell("ip link add " + inner + " type veth peer name " + outer) &&
+           Shell("ip link set " + inner + " netns " + ns) && Shell("ip link set " + outer + " netns " + hub) &&
+           Shell("ip -n " + hub + " link set " + outer + " master br0 up") &&
+           Shell("ip -n " + ns + " addr add " + Address(i) + "/24 dev " + inner) &&
+           Shell("ip -n " + ns + " link set " + inner + " up") && Shell("ip -n " + ns + " link set lo up");
+    }
+  }
+  ~BridgedUnits() {
+    for (const std::string& ns : names) Shell("ip netns del " + ns);
+    Shell("ip netns del " + hub);
+  }
+  BridgedUnits(const BridgedUnits&) = delete;
+  BridgedUnits& operator=(const BridgedUnits&) = delete;
+  std::string Address(int i) const { return net + "." + std::to_string(m_first - 1 + i); }
+  std::string hub, net;
+  std::vector<std::string> names, interfaces;
+  bool ok = false;
+
+ private:
+  int m_first;
 };
 

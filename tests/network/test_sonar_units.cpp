@@ -124,37 +124,6 @@ TEST(SonarUnits, TwoUnitsInTwoNetworkNamespacesShareSonar) {
 }
 
 
-// A network of three units' namespaces on a bridge (in a namespace of its
-// own), made and removed again by the test: unit i has net.i/24.
-class BridgedUnits {
- public:
-  explicit BridgedUnits(int n) {
-    const std::string id = std::to_string(getpid() % 100000);
-    hub = "pelvar-su" + id + "h";
-    net = "10.232." + std::to_string(getpid() % 250);
-    ok = geteuid() == 0 && Shell("ip netns add " + hub) && Shell("ip -n " + hub + " link add br0 type bridge mcast_snooping 0") &&
-         Shell("ip -n " + hub + " link set br0 up");
-    for (int i = 1; ok && i <= n; i++) {
-      const std::string ns = "pelvar-su" + id + "u" + std::to_string(i), inner = "pvsu" + id + "u" + std::to_string(i),
-                        outer = "pvsu" + id + "h" + std::to_string(i);
-      names.push_back(ns);
-      interfaces.push_back(inner);
-      ok = Shell("ip netns add " + ns) && Shell("ip link add " + inner + " type veth peer name " + outer) &&
-           Shell("ip link set " + inner + " netns " + ns) && Shell("ip link set " + outer + " netns " + hub) &&
-           Shell("ip -n " + hub + " link set " + outer + " master br0 up") &&
-           Shell("ip -n " + ns + " addr add " + Address(i) + "/24 dev " + inner) &&
-           Shell("ip -n " + ns + " link set " + inner + " up") && Shell("ip -n " + ns + " link set lo up");
-    }
-  }
-  ~BridgedUnits() {
-    for (const std::string& ns : names) Shell("ip netns del " + ns);
-    Shell("ip netns del " + hub);
-  }
-  std::string Address(int i) const { return net + "." + std::to_string(i); }
-  std::string hub, net;
-  std::vector<std::string> names, interfaces;
-  bool ok = false;
-};
 
 // A gmsg message {version 1, words} from the address to the unit's port,
 // over a connection of its own; FALSE when it could not be sent.
@@ -183,7 +152,7 @@ bool InNamespace(const std::string& ns, const std::function<bool()>& steps) {
 }
 
 TEST(SonarUnits, AThirdUnitOnTheNetworkIsIgnored) {
-  BridgedUnits lan(3);
+  BridgedUnits lan(3, "su", "10.232." + std::to_string(getpid() % 250));
   if (!lan.ok) GTEST_SKIP() << "network namespaces need root and ip netns";
   const std::string addressOfA = lan.Address(1), addressOfB = lan.Address(2), addressOfC = lan.Address(3);
   // c also has an address beyond the subnet, which a can answer.

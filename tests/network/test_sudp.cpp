@@ -549,38 +549,6 @@ TEST_F(SudpSlots, RegistrationsFindSlotsByGroupThenPort) {
 
 namespace {
 
-// Three units' namespaces on a bridge (in a namespace of its own), made and
-// removed by the test: unit i has 10.233.2.(2 + i)/24, so that unit 1's 2D
-// group is 239.0.2.3.
-class Bridge {
- public:
-  Bridge() {
-    const std::string id = std::to_string(getpid() % 100000);
-    hub = "pelvar-sd" + id + "h";
-    ok = geteuid() == 0 && Shell("ip netns add " + hub) &&
-         Shell("ip -n " + hub + " link add br0 type bridge mcast_snooping 0") && Shell("ip -n " + hub + " link set br0 up");
-    for (int i = 1; ok && i <= 3; i++) {
-      const std::string ns = "pelvar-sd" + id + "u" + std::to_string(i), inner = "pvsd" + id + "u" + std::to_string(i),
-                        outer = "pvsd" + id + "h" + std::to_string(i);
-      names.push_back(ns);
-      interfaces.push_back(inner);
-      ok = Shell("ip netns add " + ns) && Shell("ip link add " + inner + " type veth peer name " + outer) &&
-           Shell("ip link set " + inner + " netns " + ns) && Shell("ip link set " + outer + " netns " + hub) &&
-           Shell("ip -n " + hub + " link set " + outer + " master br0 up") &&
-           Shell("ip -n " + ns + " addr add " + Address(i) + "/24 dev " + inner) &&
-           Shell("ip -n " + ns + " link set " + inner + " up") && Shell("ip -n " + ns + " link set lo up");
-    }
-  }
-  ~Bridge() {
-    for (const std::string& ns : names) Shell("ip netns del " + ns);
-    Shell("ip netns del " + hub);
-  }
-  static std::string Address(int i) { return "10.233.2." + std::to_string(2 + i); }
-  std::string hub;
-  std::vector<std::string> names, interfaces;
-  bool ok = false;
-};
-
 // Runs the steps in a child process inside the namespace with the unit's
 // interface named, its standard output into the file; the child's pid.
 pid_t StartIn(const std::string& ns, const std::string& interface, const std::string& out,
@@ -641,13 +609,14 @@ bool SendToGroup(U8 seed) {
 // datagrams and reaches B's slot as one equal message; a third unit sending
 // to that group is ignored.
 TEST(SudpUnits, AMessageCrossesTheBridgeWholeAndAThirdSenderIsIgnored) {
-  Bridge lan;
+  // Unit i has 10.233.2.(2 + i): unit 1's 2D group is 239.0.2.3.
+  BridgedUnits lan(3, "sd", "10.233.2", 3);
   if (!lan.ok) GTEST_SKIP() << "network namespaces need root and ip netns";
   const std::string dir = pelvar_test_base();  // the units' own, made before they start
   const std::string base = "/tmp/pelvar-sudp-" + std::to_string(getpid());
   const std::string logB = base + "-b.log", logA = base + "-a.log", logC = base + "-c.log",
                     wire = base + "-wire.txt", wireNotes = base + "-wire-notes.txt";
-  const std::string server = Bridge::Address(1), intruder = Bridge::Address(3);
+  const std::string server = lan.Address(1), intruder = lan.Address(3);
 
   // B: a raw segmented slot for A's 2D stream; says each message it gets,
   // for at most 3 minutes (the test ends it).
