@@ -1067,8 +1067,9 @@ void vHandleNewData(const MESSAGE_NEW_DATA* m) {
     case FCID("SSTS"): {
       // The local sources a start asked for before the transducer was
       // named, unless a network source was taken for them meanwhile.
-      const U32 waiting = s_u32LocalSwitchWaitsForTransducer.exchange(0);
-      if (waiting && v <= 254 && bTransducerDetected()) {
+      // Taken only once a transducer is named: a write of "none" keeps them.
+      const U32 waiting = (v <= 254 && bTransducerDetected()) ? s_u32LocalSwitchWaitsForTransducer.exchange(0) : 0;
+      if (waiting) {
         for (U16 n = 0; n < NUM_SONAR_SOURCES; n++) {
           const NETWORK_CLIENT_STATE e = U_PING_eGetNetworkClientState(n);
           if ((waiting & (1u << n)) && e != NETWORK_CLIENT_STATE_CONNECTED && e != NETWORK_CLIENT_STATE_REGISTER)
