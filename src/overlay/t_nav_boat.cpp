@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <type_traits>
 
 #include "chart/u_chart_generic.h"
 #include "chartkit/gr_line.h"
@@ -165,7 +167,7 @@ void vCourseMarks(NAV_VIEW_INFO* pNVI, POINT boat, S32 d, S32 B, S32 L, float fS
       continue;
     }
     POINT mark{};
-    if (nv_PolarToGeographic(pNVI->ptBoatMM, POLAR{D * NM_PER_SM, pNVI->fBoatHeading}, &mark) < 0) continue;
+    if (!NV_bGood(nv_PolarToGeographic(pNVI->ptBoatMM, POLAR{D * NM_PER_SM, pNVI->fBoatHeading}, &mark))) continue;
     T_NAV_vTransformPoint(pNVI, &mark);
     if (mark.x <= -lim || mark.x >= lim || mark.y <= -lim || mark.y >= lim) continue;
     U_NAV_vConvertMMToPixel(&mark, &pNVI->RotContext, &pNVI->CenterOffset, pNVI->nPixelsPerMMM);

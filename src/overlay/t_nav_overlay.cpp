@@ -3,6 +3,7 @@
 // text beside the north arrow.
 #include "overlay/t_nav_overlay.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/ui_text.h"
@@ -18,6 +19,7 @@
 #include "nav/t_nav_glidra_ftc.h"
 #include "nav/t_nav_route.h"
 #include "nav/t_nav_tick.h"
+#include "nav/u_nav.h"
 #include "navdata/t_nav_group_member.h"
 #include "navdata/t_nav_lookup.h"
 #include "navdata/t_nav_route.h"
