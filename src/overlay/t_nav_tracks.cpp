@@ -128,6 +128,7 @@ void T_NAV_vRenderTrack(TRACK* pTrack, NAV_VIEW_INFO* pNVI, BOOLEAN bCurrentTrac
   const SINT nSlot = bCurrentTrack ? NAV_BREADCRUMB_SLOT_CURRENT : NAV_BREADCRUMB_SLOT_SAVED;
   POINT crumb = {-1000, -1000};
   bool bLastVisible = false;
+  POINT lastPx = {INT32_MIN, INT32_MIN};
   U16 it = 0, depth = 0;
   POINT pt{};
   for (;;) {
@@ -151,10 +152,14 @@ void T_NAV_vRenderTrack(TRACK* pTrack, NAV_VIEW_INFO* pNVI, BOOLEAN bCurrentTrac
     } else {
       // The first point after a gap starts the next line: it never joins
       // the point before, but the point after it joins it.
-      if (bLastVisible && bNormal)
-        gr_DrawAbsLine(gc, px.x, px.y);
-      else
+      // A line to the pixel the pen is on draws nothing (a line never draws
+      // its own end point): most points of a track zoomed out are such.
+      if (bLastVisible && bNormal) {
+        if (px.x != lastPx.x || px.y != lastPx.y) gr_DrawAbsLine(gc, px.x, px.y);
+      } else {
         gr_SetAbsPenPos(gc, px.x, px.y);
+      }
+      lastPx = px;
       bLastVisible = true;
     }
   }

@@ -159,10 +159,10 @@ TEST(ChartBoatApp, TheBoatTurnsItsTrackFollowsAndTheCursorLineFindsIt) {
   EXPECT_TRUE(sailing(90, false, "chart_boat_east.png")) << why << "\n" << app.Output();
 
   // The cursor out: a line in kit colour 21 joins it to the boat.
-  for (int i = 0; i < 40; i++) {
-    ASSERT_TRUE(app.Tap(APP_KEY_UP));
-    AppSleep(120);
-  }
+  // Held, the cursor key repeats and the cursor runs on.
+  ASSERT_TRUE(app.Key(APP_KEY_UP, 1));
+  AppSleep(4000);
+  ASSERT_TRUE(app.Key(APP_KEY_UP, 0));
   EXPECT_TRUE(WaitFor(
       [&] {
         send();
