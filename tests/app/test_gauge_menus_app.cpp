@@ -6,7 +6,8 @@
 // there only while the gateway sends; a gauge view chosen from it becomes
 // the view with the acceptance tone; "Units - NMEA2K Pressure" set to
 // inHg/PSI turns the data view's pressure into inches of mercury: the box
-// logs "29.91" "In.Hg" when it takes the unit.
+// logs "29.91" "In.Hg" when it takes the unit, and the screen shows both
+// in the gauge face.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -20,6 +21,7 @@
 
 #include "app_support.h"
 #include "nmea/datadict_ids.h"
+#include "nmea/gauge_readout.h"
 #include "nmea/gui_views.h"
 #include "pelvar_nmea2k.h"
 #include "pelvar_test.h"
@@ -110,10 +112,22 @@ TEST(GaugeMenusApp, ViewsMenuGroupsTheDataViewsAndThePressureUnitReachesTheDataV
   }
   ASSERT_TRUE(AppViewTo(app, 67, 24)) << app.Output();
   EXPECT_TRUE(ShowsBackground(app)) << app.Output();
-  // The box that takes the barometer's unit logs what it then shows.
+  // The box that takes the barometer's unit logs what it then shows, and
+  // the screen shows it: the value in the box's digits, the unit text
+  // beside it from the next frame on.
   EXPECT_TRUE(Logged(app, "shows 29.91 In.Hg", 20000)) << app.Output();
-  AppSleep(1000);  // one more frame for the unit text, for the eye only
+  U32 u32Value = 0;
+  Picture shown;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return ShownPicture(app, &shown) && AppFindGaugeText(shown, "29.91", true, GAUGE_MIN_FONT, 90, &u32Value) &&
+               AppFindGaugeText(shown, "In.Hg", false, GAUGE_MIN_FONT, 30);
+      },
+      20000))
+      << app.Output();
   KeepPng(app, "data_view_pressure_inhg.png");
+  // the look tells a last digit apart
+  EXPECT_FALSE(AppFindGaugeText(shown, "29.92", true, u32Value, u32Value)) << "digits of height " << u32Value;
   gw.Stop();
   EXPECT_EQ(app.Stop(), 2);
 }
