@@ -345,6 +345,12 @@ void vSlpHandleNewData(const MESSAGE_NEW_DATA* d) {
       T_SLP_CLIENT_vLeaveNavigationSharing();
     }
   }
+  // The transducer or sonar switched: the streams are advertised again at
+  // the next poll rather than at the next periodic registration.
+  if (d->FourCharId == FCID("SSTS") || d->FourCharId == FCID("ITXD") || d->FourCharId == FCID("SSEN")) {
+    s.bReregister = true;
+    return;
+  }
   // A selection item: its connection is managed by the source selection.
 }
 
@@ -705,7 +711,7 @@ void T_SLP_CLIENT_vStartUp(void) {
   H_DATABASE_bUpdateEverythingU32(FCID("TSLC"), M_SLPCLIENT, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER);
   s.bNavigationSharing = bSlpFetchTrue(FCID("SEND"));
   for (FOURCHARID fcid : selectorItems) H_DATABASE_bRegisterForDataWithConditions(fcid, M_SLPCLIENT, TRUE, FALSE, FALSE);
-  for (FOURCHARID fcid : {FCID("SMAC"), FCID("SEND")})
+  for (FOURCHARID fcid : {FCID("SMAC"), FCID("SEND"), FCID("SSTS"), FCID("ITXD"), FCID("SSEN")})
     H_DATABASE_bRegisterForDataWithConditions(fcid, M_SLPCLIENT, TRUE, FALSE, FALSE);
   T_SLP_CLIENT_vSetDefaultSettings();
 }

@@ -217,6 +217,9 @@ BOOLEAN T_SLP_CLIENT_bGetServerFromMAC(const char* serviceString, U32 mac, U32* 
 BOOLEAN T_SLP_CLIENT_bGetServerFromMACAndInstance(const char* serviceString, U32 mac, const char* pcInstance,
                                                   U32* u32ServerIP, U32* u32ServerPort);
 BOOLEAN T_SLP_CLIENT_bGetServerFromMACFromItem(const char* item, U32 mac, U32* u32ServerIP, U32* u32ServerPort);
+// Whether the sonar row's service of the unit at u32Server is listed, under
+// a MAC no other unit's service of that row shares; its MAC in *pu32Mac.
+BOOLEAN T_SLP_CLIENT_bSonarServerListed(U32 u32Row, U32 u32Server, U32* pu32Mac);
 BOOLEAN T_SLP_CLIENT_bGetMulticastAddressFromMAC(const char* pcServiceString, U32 u32Mac, char* pcGroup);
 void T_SLP_CLIENT_vRegisterForMulticast(U32 u32Fcid, const char* pcServiceString, U32 u32Mac, BOOLEAN bRegister);
 BOOLEAN T_SLP_CLIENT_bRegisterForRadarMulticast(const char* pMulticastAddress, U32 u32Port, BOOLEAN bRegister);

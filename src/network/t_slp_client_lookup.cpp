@@ -267,6 +267,21 @@ BOOLEAN T_SLP_CLIENT_bGetMulticastAddressFromMAC(const char* pcServiceString, U3
   return TRUE;
 }
 
+BOOLEAN T_SLP_CLIENT_bSonarServerListed(U32 u32Row, U32 u32Server, U32* pu32Mac) {
+  if (u32Row > SERVICE_SEL_SONAR_360 || u32Server == 0) return FALSE;
+  const U32 mac = T_SLP_CLIENT_u32GetMACFromAddress(u32Server);
+  if (mac == 0xFFFFFFFF) return FALSE;
+  Entries found;
+  if (!bFilteredCopy({selectorFilters[u32Row], MacFilter(mac)}, &found) || found.empty()) return FALSE;
+  for (const std::string& e : found) {
+    std::string text;
+    U32 ip = 0;
+    if (!bAttribute(e, "address", &text) || !makeIPAddress(text.c_str(), &ip) || ip != u32Server) return FALSE;
+  }
+  if (pu32Mac) *pu32Mac = mac;
+  return TRUE;
+}
+
 void T_SLP_CLIENT_vRegisterForMulticast(U32 u32Fcid, const char* pcServiceString, U32 u32Mac, BOOLEAN bRegister) {
   U16 port = 0;
   if (u32Fcid == FCID("SN2D")) {

@@ -235,10 +235,10 @@ void vTestServer(void) {
     }
     U32 own = 0;
     const BOOLEAN bOwn = T_ETHERNET_bGetLocalAddress(&own) && own == a.s_addr;
-    const U32 mac = T_SLP_CLIENT_u32GetMACFromAddress(a.s_addr);
+    U32 mac = 0;
     char group[16];
-    const BOOLEAN bListed =
-        mac != 0xFFFFFFFF && T_SLP_CLIENT_bGetMulticastAddressFromMAC(selectorFilters[source], mac, group);
+    const BOOLEAN bListed = T_SLP_CLIENT_bSonarServerListed(source, a.s_addr, &mac) &&
+                            T_SLP_CLIENT_bGetMulticastAddressFromMAC(selectorFilters[source], mac, group);
     if (!bOwn && !bListed && now - s_au32FirstLook[i] < 20000) continue;
     if (bListed) log_me("sonar test: %s found in the service directory", server);
     log_me("sonar test: taking %s sonar from %s", source == SONAR_SOURCE_2D ? "2D" : "360", server);

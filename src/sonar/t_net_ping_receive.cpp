@@ -314,9 +314,9 @@ BOOLEAN T_NET_PING_RECEIVE_bRequestStream(U32 u32Source, U32 u32Server, BOOLEAN 
   if (!u32Server || !T_NET_PING_RECEIVE_bStreamOf(u32Source, u32Server, &port, &group)) return FALSE;
   // The group the server announces in the service directory, when it is
   // listed there; else the one its address gives.
-  const U32 mac = T_SLP_CLIENT_u32GetMACFromAddress(u32Server);
+  U32 mac = 0;
   char announced[16];
-  if (mac != 0xFFFFFFFF && u32Source < SERVICE_SEL_GPS &&
+  if (T_SLP_CLIENT_bSonarServerListed(u32Source, u32Server, &mac) &&
       T_SLP_CLIENT_bGetMulticastAddressFromMAC(selectorFilters[u32Source], mac, announced)) {
     T_SLP_CLIENT_vRegisterForMulticast(selectorItems[u32Source], selectorFilters[u32Source], mac, bRegister);
     return TRUE;
