@@ -178,6 +178,7 @@ struct ClientState {
   bool abSonar[4] = {};
   bool bGpsBase = false, bGpsAux = false, bTempBase = false, bTempAux = false, bNavigation = false, bClient = false;
   bool bLocalGpsAvailable = true;
+  U32 au32Sonar[3] = {};  // "SSEN", "ITXD", "SSTS" at the last look
   FSMStatesType eFsm = STATE_ALLOCATE_DIRECTORY;
   ServiceDirectoryType* pBuilding = nullptr;
   U32 u32Index = 0;
@@ -236,9 +237,8 @@ void vWithdraw(bool* pbAdvertised, U32 u32Type, const char* pcInstance) {
 
 // The unit name as an attribute value: at most 12 characters, escaped.
 std::string UnitName(const char* pcName) {
-  char name[13] = {};
-  if (pcName) strncpy(name, pcName, 12);
-  return SLP_Escape(name, FALSE);
+  const std::string name(pcName ? pcName : "", pcName ? strnlen(pcName, 12) : 0);
+  return SLP_Escape(name.c_str(), FALSE);
 }
 
 std::string Format(const char* pcFormat, ...) __attribute__((format(printf, 1, 2)));
@@ -344,12 +344,6 @@ void vSlpHandleNewData(const MESSAGE_NEW_DATA* d) {
       s.bNavigationSharing = false;
       T_SLP_CLIENT_vLeaveNavigationSharing();
     }
-  }
-  // The transducer or sonar switched: the streams are advertised again at
-  // the next poll rather than at the next periodic registration.
-  if (d->FourCharId == FCID("SSTS") || d->FourCharId == FCID("ITXD") || d->FourCharId == FCID("SSEN")) {
-    s.bReregister = true;
-    return;
   }
   // A selection item: its connection is managed by the source selection.
 }
@@ -693,6 +687,14 @@ void T_SLP_CLIENT_vNetworkUpFunctions(void) {
     s.hService = SERVICE_hOpenServiceHandle();
     if (!s.hService) return;
   }
+  // The transducer or the sonar switched: the streams are advertised again
+  // now rather than at the next periodic registration.
+  const U32 sonar[3] = {u32FetchOr(FCID("SSEN"), 0xFFFFFFFF), u32FetchOr(FCID("ITXD"), 0xFFFFFFFF),
+                        u32FetchOr(FCID("SSTS"), 0xFFFFFFFF)};
+  if (memcmp(sonar, s.au32Sonar, sizeof sonar) != 0) {
+    memcpy(s.au32Sonar, sonar, sizeof sonar);
+    s.bReregister = true;
+  }
   if (s.bReregister || !s.servicesRegistered) {
     if (T_SLP_CLIENT_registerAllServices()) {
       s.servicesRegistered = true;
@@ -711,7 +713,7 @@ void T_SLP_CLIENT_vStartUp(void) {
   H_DATABASE_bUpdateEverythingU32(FCID("TSLC"), M_SLPCLIENT, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER);
   s.bNavigationSharing = bSlpFetchTrue(FCID("SEND"));
   for (FOURCHARID fcid : selectorItems) H_DATABASE_bRegisterForDataWithConditions(fcid, M_SLPCLIENT, TRUE, FALSE, FALSE);
-  for (FOURCHARID fcid : {FCID("SMAC"), FCID("SEND"), FCID("SSTS"), FCID("ITXD"), FCID("SSEN")})
+  for (FOURCHARID fcid : {FCID("SMAC"), FCID("SEND")})
     H_DATABASE_bRegisterForDataWithConditions(fcid, M_SLPCLIENT, TRUE, FALSE, FALSE);
   T_SLP_CLIENT_vSetDefaultSettings();
 }

@@ -322,13 +322,18 @@ TEST_F(SlpClientAdvertising, SonarStreamsFollowTheTransducer) {
              S_TRANSDUCER_u32GetBeamsForTransducerAndSource(1, SONAR_SOURCE_2D),
              S_TRANSDUCER_u32GetBeamsSupportedByModel());
     EXPECT_EQ(sonar[0], expected);
-    // The transducer goes: the stream is withdrawn at the next registration.
-    H_DATABASE_bUpdateValueU32(FCID("ITXD"), 0, P_NORMAL);
+    // Registrations lost by the agent come back 15 s after the last.
+    SERVICE_vClearRegistrations();
     T_SLP_CLIENT_vPoll(17000);
-    EXPECT_EQ(Advertised("sonar2DStream").size(), 1u);
-    T_SLP_CLIENT_vPoll(17001);  // 15 s past the registration: again at the next poll
-    T_SLP_CLIENT_vPoll(17002);
     EXPECT_EQ(Advertised("sonar2DStream").size(), 0u);
+    T_SLP_CLIENT_vPoll(17001);
+    T_SLP_CLIENT_vPoll(17002);
+    EXPECT_EQ(Advertised("sonar2DStream").size(), 1u);
+    // The transducer goes: the stream is withdrawn at the next poll.
+    H_DATABASE_bUpdateValueU32(FCID("ITXD"), 0, P_NORMAL);
+    T_SLP_CLIENT_vPoll(18000);
+    EXPECT_EQ(Advertised("sonar2DStream").size(), 0u);
+    EXPECT_EQ(Advertised("client").size(), 1u);
   }
 }
 
