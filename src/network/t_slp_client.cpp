@@ -211,7 +211,7 @@ bool bServiceAddress(U32 u32Type, GMSG_ADDRESS* pAddress) {
   return true;
 }
 
-bool bRegister(U32 u32Type, const char* pcInstance, const std::string& attrs) {
+bool bRegisterService(U32 u32Type, const char* pcInstance, const std::string& attrs) {
   GMSG_ADDRESS a{};
   if (!s.hService || !bServiceAddress(u32Type, &a) ||
       !SERVICE_bRegister(s.hService, serviceNames[u32Type], pcInstance, &a, attrs.c_str())) {
@@ -221,7 +221,7 @@ bool bRegister(U32 u32Type, const char* pcInstance, const std::string& attrs) {
   return true;
 }
 
-void vUnregister(U32 u32Type, const char* pcInstance) {
+void vUnregisterService(U32 u32Type, const char* pcInstance) {
   GMSG_ADDRESS a{};
   if (!s.hService || !bServiceAddress(u32Type, &a) ||
       !SERVICE_bUnregister(s.hService, serviceNames[u32Type], pcInstance, &a))
@@ -231,7 +231,7 @@ void vUnregister(U32 u32Type, const char* pcInstance) {
 // Unregisters when advertised, and clears the mark.
 void vWithdraw(bool* pbAdvertised, U32 u32Type, const char* pcInstance) {
   if (!*pbAdvertised) return;
-  vUnregister(u32Type, pcInstance);
+  vUnregisterService(u32Type, pcInstance);
   *pbAdvertised = false;
 }
 
@@ -274,7 +274,7 @@ BOOLEAN bRegisterSonar(U32 u32Source, const char* pcOperation, const char* pcMac
           S_TRANSDUCER_u32GetBeamsForTransducerAndSource(t, static_cast<U16>(u32Source)), pcMac, supported, pcGroup);
       advertised = true;
       if (!s.networkIsUp) return FALSE;
-      return bRegister(u32Source, "base", attrs) ? TRUE : FALSE;
+      return bRegisterService(u32Source, "base", attrs) ? TRUE : FALSE;
     }
   }
   vWithdraw(&advertised, u32Source, "base");
@@ -319,8 +319,8 @@ void T_SLP_CLIENT_vJoinNavigationSharing(void) {
 }
 
 void T_SLP_CLIENT_vLeaveNavigationSharing(void) {
-  vUnregister(SERVICE_NAVIGATION, "base");
-  vUnregister(SERVICE_NAVIGATION, "aux");
+  vUnregisterService(SERVICE_NAVIGATION, "base");
+  vUnregisterService(SERVICE_NAVIGATION, "aux");
   s.bNavigation = false;
   auto* m = static_cast<NETWORK_REGISTER_4DATA_MESSAGE*>(H_MEMORY_pvMallocNoWait(sizeof(NETWORK_REGISTER_4DATA_MESSAGE)));
   if (!m) return;
@@ -491,7 +491,7 @@ BOOLEAN T_SLP_CLIENT_registerGPSService(const char* pcMac, const char* pcName) {
   const char* fmt = "(unitname=%s),(unitmodel=%d),(macaddress=%s),(type=%d),(fix=%d)";
   if (bExternal && s.bLocalGpsAvailable) {
     if (s.networkIsUp)
-      bRegister(SERVICE_GPS, "base",
+      bRegisterService(SERVICE_GPS, "base",
                 Format(fmt, UnitName(pcName).c_str(), static_cast<int>(eModelNetworkName), pcMac, 0,
                        static_cast<int>(getGPSFixType(T_NMEA_u32GetExternalIPFI()))));
     s.bGpsBase = true;
@@ -500,7 +500,7 @@ BOOLEAN T_SLP_CLIENT_registerGPSService(const char* pcMac, const char* pcName) {
   }
   if (bInternal) {
     if (s.networkIsUp)
-      bRegister(SERVICE_GPS, "aux",
+      bRegisterService(SERVICE_GPS, "aux",
                 Format(fmt, UnitName(pcName).c_str(), static_cast<int>(eModelNetworkName), pcMac, 1,
                        static_cast<int>(getGPSFixType(T_NMEA_u32GetInternalIPFI()))));
     s.bGpsAux = true;
@@ -526,7 +526,7 @@ BOOLEAN T_SLP_CLIENT_registerTemperatureService(const char* pcMac, const char* p
   for (const auto& t : a) {
     if (T_TEMP_bIsSensorPresent(t.nSensor)) {
       if (s.networkIsUp)
-        bRegister(SERVICE_TEMPERATURE, t.pcInstance,
+        bRegisterService(SERVICE_TEMPERATURE, t.pcInstance,
                   Format(fmt, UnitName(pcName).c_str(), static_cast<int>(eModelNetworkName), pcMac, t.nSensor));
       *t.pbAdvertised = true;
     } else {
@@ -538,7 +538,7 @@ BOOLEAN T_SLP_CLIENT_registerTemperatureService(const char* pcMac, const char* p
 
 BOOLEAN T_SLP_CLIENT_registerNavigationService(const char* pcMac, const char* pcName) {
   if (s.bNavigationSharing) {
-    if (s.networkIsUp) bRegister(SERVICE_NAVIGATION, "base", ClientAttributes(pcMac, pcName));
+    if (s.networkIsUp) bRegisterService(SERVICE_NAVIGATION, "base", ClientAttributes(pcMac, pcName));
     s.bNavigation = true;
   } else {
     vWithdraw(&s.bNavigation, SERVICE_NAVIGATION, "base");
@@ -547,7 +547,7 @@ BOOLEAN T_SLP_CLIENT_registerNavigationService(const char* pcMac, const char* pc
 }
 
 BOOLEAN T_SLP_CLIENT_registerClientService(const char* pcMac, const char* pcName) {
-  if (s.networkIsUp) bRegister(SERVICE_CLIENT, "base", ClientAttributes(pcMac, pcName));
+  if (s.networkIsUp) bRegisterService(SERVICE_CLIENT, "base", ClientAttributes(pcMac, pcName));
   s.bClient = true;
   return TRUE;
 }
@@ -572,7 +572,7 @@ BOOLEAN T_SLP_CLIENT_registerRadarService(const char* pcGroup) {
   const std::string attrs =
       Format("(unitname=%s),(unitmodel=%d),(macaddress=%s),(multicastaddress=%s),(unitState=%s)",
              UnitName(name).c_str(), static_cast<int>(eModelNetworkName), mac, pcGroup ? pcGroup : "0.0.0.0", state);
-  return bRegister(SERVICE_RADAR_MASTER, "base", attrs) ? TRUE : FALSE;
+  return bRegisterService(SERVICE_RADAR_MASTER, "base", attrs) ? TRUE : FALSE;
 }
 
 namespace {
@@ -753,7 +753,7 @@ void T_SLP_CLIENT_vPoll(U32 u32NowMs) {
   const bool alias = T_SLP_CLIENT_bIsRadarMaster(nullptr) != FALSE;
   if (!alias && s.bRadarMasterRegistered) {
     log_me("T_SLP_CLIENT_vMain: RadarMaster SLP registration removed");
-    vUnregister(SERVICE_RADAR_MASTER, "base");
+    vUnregisterService(SERVICE_RADAR_MASTER, "base");
     s.bRadarMasterRegistered = false;
   } else if (alias && !s.bRadarMasterRegistered) {
     s.bRadarMasterRegistered = T_SLP_CLIENT_registerRadarService(GroupText(RADAR_SOURCE).c_str()) != FALSE;
