@@ -256,6 +256,10 @@ BOOLEAN T_NAV_GROUP_vRouteInfoHandleKeys(POPUP_WINDOW* pWin, const MSG_KEY_CHANG
   U16& hi = s_u16HighlightIndexForRouteInfo;
   U16& first = s_u16FirstShowItemIndexInListForRouteInfo;
   U16& shown = s_u16ShowItemsCountForRouteInfo;
+  // The rows counted at the opening may be more than the drawing found
+  // room for: the highlight never goes below the last row drawn.
+  if (shown > M) shown = (U16)M;
+  if (shown > 0 && hi >= shown) hi = (U16)(shown - 1);
   if (pMsg->key == KEY_MASK_EXIT) {
     s_InputState = STATE_ITEM_LIST;
     pWin->bActive = FALSE;
