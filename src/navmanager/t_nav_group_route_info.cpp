@@ -16,6 +16,7 @@
 #include "graphics/g_icons.h"
 #include "graphics/g_string.h"
 #include "kernel/l_gen.h"
+#include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "nav/nv_calc.h"
@@ -136,6 +137,7 @@ void T_NAV_GROUP_vRouteInfo(U32) {
     s_u16FirstShowItemIndexInListForRouteInfo = 0;
     s_u16ShowItemsCountForRouteInfo = n == 0 ? 0 : u16RiMin((S32)n - 1, s_u16MaxShowItemsForRouteInfo);
     T_NAV_GROUP_vComputeRouteLegs(r);
+    log_me("navigation data manager: route info of \"%.20s\", %u legs", r->sName, n > 0 ? (unsigned)(n - 1) : 0u);
   }
   POPUP_EDIT_WINDOW* w = &s_RouteInfoWindow;
   const S32 F = (S32)G_STRING_u32GetHeight(RiFont());
