@@ -16,6 +16,7 @@
 #include "graphics/g_string.h"
 #include "kernel/l_sema.h"
 #include "nav/nv_mercator.h"
+#include "nav/t_nav_alarm.h"
 #include "system/u_convert.h"
 #include "nav/t_nav_actions.h"
 #include "nav/t_nav_trekla_cursor.h"
@@ -117,7 +118,11 @@ class RouteDialogs : public NavStore {
     return last;
   }
   U16 AddWpt(const char* name, POINT p) {
-    WAYPOINT w = Wpt(name, p.x, p.y);
+    WAYPOINT w{};
+    w.u8Status = WPT_STATUS_SAVED;
+    w.pt = p;
+    w.u32DateTime = 500;
+    std::memcpy(w.sName, name, strnlen(name, sizeof w.sName - 1));
     const U16 id = T_NAV_nAddWaypoint(&w, TRUE);
     EXPECT_NE(id, NAV_NO_ITEM);
     return id;
@@ -126,7 +131,7 @@ class RouteDialogs : public NavStore {
   // the root group; its id.
   U16 AddRoute(const char* name, int n, double lat = 45.0, double lon = -93.0) {
     ROUTE r{};
-    std::strncpy(r.sName, name, sizeof r.sName);
+    std::memcpy(r.sName, name, strnlen(name, sizeof r.sName));
     r.u32DateTime = 1000;
     for (int i = 0; i < n; i++) {
       char wn[13];
@@ -223,7 +228,8 @@ TEST_F(RouteDialogs, EditedNamesLoseTrailingBlanksAndABlankNameIsNotStored) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     ROUTE keep = *Stored(id);
-    std::strncpy(keep.sName, "ORIGINAL", sizeof keep.sName);
+    std::memset(keep.sName, 0, sizeof keep.sName);
+    std::memcpy(keep.sName, "ORIGINAL", 8);
     T_NAV_bSaveRoute(T_NAV_DATA_u32RouteIndex(id), &keep, FALSE);
     Highlight(id);
     s_GroupMgrMode = MODE_BROWSE;
@@ -597,7 +603,7 @@ class TreklaDialogs : public RouteDialogs {
   }
   U16 AddPath(const char* name, std::initializer_list<POINT> pts) {
     std::unique_ptr<TREKLA> t(new TREKLA{});
-    std::strncpy(t->tHeader.sName, name, sizeof t->tHeader.sName - 1);
+    std::memcpy(t->tHeader.sName, name, strnlen(name, sizeof t->tHeader.sName - 1));
     t->tHeader.u32DateTime = 900;
     for (const POINT& p : pts) t->aTrackPoints[t->tHeader.nCount++] = p;
     t->tHeader.u32Visible = 1;
