@@ -415,6 +415,7 @@ void vListKey(CURSOR_POSITION c) {
       if (T_NAV_GROUP_bIsRoute(s_u16CurrentGroupID) &&
           T_NAV_pGetRoute(T_NAV_DATA_u32RouteIndex(s_u16CurrentGroupID)) != nullptr) {
         s_GroupMgrMode = MODE_EDIT_ROUTE;
+        T_NAV_GROUP_vSetRouteEditTexts(s_u16CurrentGroupID);
         vTone(true);
       }
       return;
@@ -604,6 +605,7 @@ BOOLEAN T_NAV_GROUP_bHandleKeys(const void* pvKey) {
     case KEY_MASK_EXIT:
       if (s_InputState == STATE_ITEM_LIST) {
         L_MUTEX_Hold hold(RES_NAV_DATA);
+        if (s_GroupMgrMode == MODE_REORDER_WAYPOINT_IN_ROUTE) T_NAV_GROUP_vSetRouteEditTexts(s_u16CurrentGroupID);
         s_u16HighlightIndex = NAV_NO_ITEM;
         s_InputState = STATE_OPTIONS_MENU;
         vTone(true);

@@ -519,6 +519,14 @@ void T_NAV_GROUP_vOpenRouteEditMenu(void) {
   T_NAV_GROUP_vGeneralInitPopupMenu(&s_RouteEditMenuPopup);
 }
 
+void T_NAV_GROUP_vSetRouteEditTexts(U16 u16Route) {
+  const ROUTE* r = pRtStored(u16Route);
+  if (r == nullptr) return;
+  char acName[ROUTE_NAME_SIZE + 1];
+  vRtName(acName, sizeof acName, r);
+  vRtEditTexts(acName);
+}
+
 GROUP_MGR_MENU_ITEM* T_NAV_GROUP_pReorderInRouteMenu(void) {
   (void)s_bRtMenusBuilt;
   return &s_WaypointMenuReorderInRoute;

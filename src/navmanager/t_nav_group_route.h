@@ -37,6 +37,9 @@ POPUP_EDIT_WINDOW* T_NAV_GROUP_pRouteSaveAsWindow(void);
 // The menu of a waypoint of the route being edited ("Reorder", "Delete");
 // opened by the list's right key.
 void T_NAV_GROUP_vOpenRouteEditMenu(void);
+// "Edit Route: NAME, then select Save" and the low bar "Save NAME" of the
+// route (nothing for a route that does not exist).
+void T_NAV_GROUP_vSetRouteEditTexts(U16 u16Route);
 // The first node of the "Reorder" entry that leads the menu of a waypoint
 // shown in a route; its next is set by the caller.
 GROUP_MGR_MENU_ITEM* T_NAV_GROUP_pReorderInRouteMenu(void);

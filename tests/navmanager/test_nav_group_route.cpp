@@ -328,6 +328,18 @@ TEST_F(RouteDialogs, ReorderSwapsInTheStoreAndStopsAtTheEnds) {
     }
     EXPECT_EQ(s_u16ListCount, 4);
   }
+  // RIGHT places the waypoint: back to the route edit and its texts.
+  MSG_KEY_CHANGE k{};
+  k.key = KEY_MASK_CURSOR;
+  k.state = KEY_DOWN;
+  k.cursor = CURSOR_EAST;
+  s_u16HighlightIndex = 1;
+  s_InputState = STATE_ITEM_LIST;
+  s_pPopupWindow = nullptr;
+  T_NAV_GROUP_bHandleKeys(&k);
+  EXPECT_EQ(s_GroupMgrMode, MODE_EDIT_ROUTE);
+  EXPECT_STREQ(s_strInstructionText, "Edit Route: FOUR, then select Save");
+  EXPECT_STREQ(s_strLowSelectionBarText, "Save FOUR");
 }
 
 TEST_F(RouteDialogs, AddRemoveAndDeleteInsideTheRoute) {
