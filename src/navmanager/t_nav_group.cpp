@@ -4,6 +4,7 @@
 #include "navmanager/t_nav_group_bulk.h"
 #include "navmanager/t_nav_group_edit.h"
 #include "navmanager/t_nav_group_icon.h"
+#include "navmanager/t_nav_group_route.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -120,7 +121,7 @@ bool vBuildOptionsTree() {
   vLeaf(&s_MenuStopTreklaRecording, Mgr_Stop_Recording_Trekla, T_NAV_GROUP_vStopTreklaRecording);
   vLeaf(&s_MenuNewGroup, Mgr_New_Group, T_NAV_GROUP_vNewGroup);
   vLeaf(&s_MenuNewWaypoint, Mgr_New_Waypoint, T_NAV_GROUP_vNewWaypoint);
-  vLeaf(&s_MenuNewRoute, Mgr_New_Route, vNotYet);
+  vLeaf(&s_MenuNewRoute, Mgr_New_Route, T_NAV_GROUP_vNewRoute);
   vLeaf(&s_MenuNewTrekla, Mgr_New_Trekla, T_NAV_GROUP_vNewTrekla);
   vLeaf(&s_MenuSelectMultipleAndDelete, Delete, T_NAV_GROUP_vSelectMultipleAndDelete);
   vLeaf(&s_MenuSelectMultipleAndExport, Mgr_Export, vNotYet);
@@ -479,12 +480,6 @@ void T_NAV_GROUP_vMenuWindowDraw(POPUP_WINDOW* pPopup, BITMAP* pBitmap) {
 }
 
 // ---- Other parts of the window, not built yet -------------------------------------------------
-
-BOOLEAN T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup(U16) { return FALSE; }
-
-void T_NAV_GROUP_vSelectedTreklaInfo(U32, BOOLEAN) {}
-
-void T_NAV_GROUP_vEditSelectedTrekla_Setup(U32, BOOLEAN) {}
 
 U16 T_NAV_GROUP_u16CopyContentForAddLink(BOOLEAN, U16, U16 nUidLinkToAdd) { return nUidLinkToAdd; }
 

@@ -311,9 +311,13 @@ void T_NAV_GROUP_vWaypointSettings_Setup(void);
 // The edit dialog of a waypoint picked on the chart, over the current view;
 // FALSE when refused (see t_nav_group_wpt.cpp).
 BOOLEAN T_NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup(U16 u16WaypointId);
-// The manager's other dialogs and pickers: FALSE, nothing opened.
+// "Edit Route" over the current view for route slot u16RouteIndex (no
+// in-use check there); FALSE (see t_nav_group_route.cpp).
 BOOLEAN T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup(U16 u16RouteIndex);
 void T_NAV_GROUP_vSelectWaypointIconForMark(void);
+// "Trekla Info" and "Edit Trekla" for path slot u32Slot: from the manager
+// (TRUE) inside its window, otherwise over the current view with the
+// manager's keys and layer until EXIT or save (t_nav_group_trekla.cpp).
 void T_NAV_GROUP_vSelectedTreklaInfo(U32 u32Slot, BOOLEAN bFromListMenu);
 void T_NAV_GROUP_vEditSelectedTrekla_Setup(U32 u32Slot, BOOLEAN bFromITWRMenu);
 

@@ -31,6 +31,7 @@
 #include "navmanager/t_nav_group.h"
 #include "navmanager/t_nav_group_bulk.h"
 #include "navmanager/t_nav_group_icon.h"
+#include "navmanager/t_nav_group_route.h"
 #include "system/h_database.h"
 #include "ui/u_keyboard.h"
 
@@ -329,6 +330,8 @@ void vListKey(CURSOR_POSITION c) {
   const U16 id = u16Highlighted();
   switch (c) {
     case CURSOR_NORTH:
+      if (s_GroupMgrMode == MODE_REORDER_WAYPOINT_IN_ROUTE && s_u16HighlightIndex != NAV_NO_ITEM)
+        T_NAV_GROUP_vRouteEditChangeWaypointOrder(s_u16FirstShowItemIndexInList + s_u16HighlightIndex, TRUE);
       if (s_u16HighlightIndex != NAV_NO_ITEM && s_u16HighlightIndex > 0) {
         s_u16HighlightIndex--;
       } else if (s_u16FirstShowItemIndexInList > 0) {
@@ -341,6 +344,8 @@ void vListKey(CURSOR_POSITION c) {
       vTone(true);
       return;
     case CURSOR_SOUTH:
+      if (s_GroupMgrMode == MODE_REORDER_WAYPOINT_IN_ROUTE && s_u16HighlightIndex != NAV_NO_ITEM)
+        T_NAV_GROUP_vRouteEditChangeWaypointOrder(s_u16FirstShowItemIndexInList + s_u16HighlightIndex, FALSE);
       if (s_u16HighlightIndex != NAV_NO_ITEM && s_u16HighlightIndex + 1 < s_u16ShowItemsCount) {
         s_u16HighlightIndex++;
       } else if (s_u16FirstShowItemIndexInList + s_u16ShowItemsCount < s_u16ListCount) {
@@ -390,6 +395,8 @@ void vListKey(CURSOR_POSITION c) {
         vTone(true);
       } else if (T_NAV_GROUP_bIsWaypoint(id) && s_u16CurrentGroupID != s_u16CurrentEditGroupID) {
         vAddToEditedRoute(id);
+      } else if (T_NAV_GROUP_bIsWaypoint(id)) {
+        T_NAV_GROUP_vOpenRouteEditMenu();
       } else {
         vTone(false);
       }
@@ -408,6 +415,7 @@ void vListKey(CURSOR_POSITION c) {
       if (T_NAV_GROUP_bIsRoute(s_u16CurrentGroupID) &&
           T_NAV_pGetRoute(T_NAV_DATA_u32RouteIndex(s_u16CurrentGroupID)) != nullptr) {
         s_GroupMgrMode = MODE_EDIT_ROUTE;
+        T_NAV_GROUP_vSetRouteEditTexts(s_u16CurrentGroupID);
         vTone(true);
       }
       return;
@@ -597,6 +605,7 @@ BOOLEAN T_NAV_GROUP_bHandleKeys(const void* pvKey) {
     case KEY_MASK_EXIT:
       if (s_InputState == STATE_ITEM_LIST) {
         L_MUTEX_Hold hold(RES_NAV_DATA);
+        if (s_GroupMgrMode == MODE_REORDER_WAYPOINT_IN_ROUTE) T_NAV_GROUP_vSetRouteEditTexts(s_u16CurrentGroupID);
         s_u16HighlightIndex = NAV_NO_ITEM;
         s_InputState = STATE_OPTIONS_MENU;
         vTone(true);
