@@ -26,6 +26,7 @@
 #include "navdata/t_nav_place.h"
 #include "navmanager/t_nav_group_bulk.h"
 #include "navmanager/t_nav_group_icon.h"
+#include "navmanager/t_nav_group_copy.h"
 #include "system/h_database.h"
 #include "ui/t_info_format.h"
 
@@ -320,6 +321,8 @@ void T_NAV_GROUP_vAddRemoveGroup(U32) {
 BOOLEAN T_NAV_GROUP_bOpenGroupMenu(U16 id) {
   (void)s_bGroupMenuBuilt;
   if (!T_NAV_GROUP_bIsGroup(id)) return FALSE;
+  s_GroupMenuDelete.next = T_NAV_GROUP_pCopyMoveMenu(id);
+  if (s_GroupMenuDelete.next != nullptr) s_GroupMenuDelete.next->last = &s_GroupMenuDelete;
   for (GROUP_MGR_MENU_ITEM* p = &s_GroupMenuOpen; p != nullptr; p = p->next) p->status = GROUP_MGR_MENU_ITEM_STATE_IDLE;
   s_GroupMenuPopup.pMenu = &s_GroupMenuOpen;
   s_GroupMenuPopup.bVeticalCentered = TRUE;
