@@ -28,6 +28,7 @@
 #include "navdata/t_nav_route.h"
 #include "navdata/t_nav_waypoint.h"
 #include "navmanager/t_nav_group_bulk.h"
+#include "system/h_database.h"
 
 const char* const Total_items_copied[NUM_LANGUAGES] = UI_TEXT(Total_items_copied);
 const char* const Total_items_moved[NUM_LANGUAGES] = UI_TEXT(Total_items_moved);

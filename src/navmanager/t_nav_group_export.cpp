@@ -28,6 +28,7 @@
 #include "nav/t_nav_alarm.h"
 #include "nav/t_nav_store_actions.h"
 #include "navmanager/t_nav_group_bulk.h"
+#include "system/h_database.h"
 
 const char* const Export_To_Glidra_Confirm[NUM_LANGUAGES] = UI_TEXT(Export_To_Glidra_Confirm);
 const char* const Export_items_left_out[NUM_LANGUAGES] = UI_TEXT(Export_items_left_out);

@@ -28,6 +28,7 @@
 #include "navdata/t_nav_trekla.h"
 #include "navdata/t_nav_waypoint.h"
 #include "navmanager/t_nav_group_bulk.h"
+#include "system/h_database.h"
 #include "navmanager/t_nav_group_icon.h"
 
 namespace {
