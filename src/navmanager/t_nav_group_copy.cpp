@@ -505,6 +505,8 @@ U16 T_NAV_GROUP_u16CopySelectedGroupContent(U16 FromIndexGroup, U16 ToParentInde
   return u16Result;
 }
 
+U16 T_NAV_GROUP_u16LastGroupCopy(void) { return s_nMade > 0 ? s_au16Made[0] : NAV_NO_ITEM; }
+
 U16 T_NAV_GROUP_u16CopyContentForAddLink(BOOLEAN bDestNotShared, U16 uToParentGroup, U16 nUidLinkToAdd) {
   if (s_GroupMgrMode != MODE_BROWSE && s_GroupMgrMode != MODE_EDIT_GROUP && s_GroupMgrMode != MODE_EDIT_ROUTE &&
       s_GroupMgrMode != MODE_PASTE)
@@ -530,7 +532,7 @@ U16 T_NAV_GROUP_u16CopyContentForAddLink(BOOLEAN bDestNotShared, U16 uToParentGr
       // The copy is linked in uToParentGroup already; its id (not the
       // last root copy the copy returns) tells the link operation so.
       T_NAV_GROUP_u16CopySelectedGroupContent(nUidLinkToAdd, uToParentGroup, bDestNotShared);
-      return s_nMade > 0 ? s_au16Made[0] : NAV_NO_ITEM;
+      return T_NAV_GROUP_u16LastGroupCopy();
     }
   }
   return nUidLinkToAdd;

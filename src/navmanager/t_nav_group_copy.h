@@ -54,6 +54,8 @@ U16 T_NAV_GROUP_u16CopyRouteContent(ROUTE* pEditRoute);
 // ToParentIndexGroup; returns the last copy made directly under the root
 // (0xFFFF until one was).
 U16 T_NAV_GROUP_u16CopySelectedGroupContent(U16 FromIndexGroup, U16 ToParentIndexGroup, BOOLEAN bNotShared);
+// The top group the last such copy made (0xFFFF when it made none).
+U16 T_NAV_GROUP_u16LastGroupCopy(void);
 
 // ---- Share class and visibility ------------------------------------------------------
 typedef enum : S32 {

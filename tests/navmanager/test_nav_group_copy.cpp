@@ -566,3 +566,36 @@ TEST_F(CopyMove, NewIconForSelectedWaypoints) {
 }
 
 }  // namespace
+
+namespace {
+
+// "Edit Group" saved after the group's class was changed elsewhere while
+// the dialog was open: the group goes back to the class the dialog shows, as
+// a copy in its place with its content (and the default with it); the
+// edited name is not applied.
+TEST_F(CopyMove, GroupDialogSavedAfterItsClassChangedElsewhere) {
+  const U16 g = Group("BAY", root);
+  const U16 w = AddWaypoint("ROCK", 10, g);
+  T_NAV_GROUP_DATA_bSetDefaultGroup(g);
+  T_NAV_GROUP_bEnterDirectory(root, g);
+  T_NAV_GROUP_vEditGroup(0);
+  POPUP_EDIT_WINDOW* win = T_NAV_GROUP_pGroupEditWindow();
+  ASSERT_TRUE(win->parent.bActive);
+  std::strcpy(win->pEditFields[0].value_string, "COVE");
+  GROUP_HEADER changed = G(g);
+  changed.bWpNotShared = 1;
+  ASSERT_TRUE(T_NAV_GROUP_DATA_bModifyGroup(g, &changed));
+  ASSERT_TRUE(win->pUpdateDataFunc(win));
+  win->pSaveFunc(win->pData, win->u32Index);
+  EXPECT_FALSE(Linked(root, g));
+  const U16 copy = T_NAV_GROUP_u16LastGroupCopy();
+  ASSERT_NE(copy, NAV_NO_ITEM);
+  EXPECT_TRUE(Linked(root, copy));
+  EXPECT_FALSE(G(copy).bWpNotShared);
+  EXPECT_STREQ(G(copy).sName, "BAY");
+  EXPECT_EQ(Links(copy), std::vector<U16>{w}) << "an identical shared waypoint is the one it had";
+  EXPECT_EQ(T_NAV_GROUP_DATA_nGetDefaultGroup(), copy);
+  EXPECT_EQ(s_GroupMgrMode, MODE_BROWSE);
+}
+
+}  // namespace
