@@ -41,8 +41,8 @@ namespace {
 
 const char* const Paste_here[NUM_LANGUAGES] = UI_TEXT(Paste_here);
 const char* const Select_Dir_Paste[NUM_LANGUAGES] = UI_TEXT(Select_Dir_Paste);
-const char* const CopyMgr_Duplicate[NUM_LANGUAGES] = UI_TEXT(Mgr_Duplicate);
-const char* const CopyMove[NUM_LANGUAGES] = UI_TEXT(Move);
+const char* const Mgr_Duplicate[NUM_LANGUAGES] = UI_TEXT(Mgr_Duplicate);
+const char* const Move[NUM_LANGUAGES] = UI_TEXT(Move);
 
 // "Duplicate" and "Move" of the item menus, one pair a kind (waypoint,
 // route, track, Trekla path); a group has "Move" only.
@@ -386,7 +386,7 @@ void T_NAV_GROUP_vMoveGroup(U32) {
 
 GROUP_MGR_MENU_ITEM* T_NAV_GROUP_pCopyMoveMenu(U16 id) {
   if (T_NAV_GROUP_bIsGroup(id)) {
-    s_GroupMenuMove = CopyNode(CopyMove, T_NAV_GROUP_vMoveGroup);
+    s_GroupMenuMove = CopyNode(Move, T_NAV_GROUP_vMoveGroup);
     return &s_GroupMenuMove;
   }
   static void (*const apfDuplicate[4])(U32) = {T_NAV_GROUP_vCopyHighlightedItem, T_NAV_GROUP_vDupicateRoute,
@@ -404,8 +404,8 @@ GROUP_MGR_MENU_ITEM* T_NAV_GROUP_pCopyMoveMenu(U16 id) {
     k = 3;
   if (k < 0) return nullptr;
   CopyMoveMenu& m = s_aCopyMoveMenus[k];
-  m.duplicate = CopyNode(CopyMgr_Duplicate, apfDuplicate[k]);
-  m.move = CopyNode(CopyMove, apfMove[k]);
+  m.duplicate = CopyNode(Mgr_Duplicate, apfDuplicate[k]);
+  m.move = CopyNode(Move, apfMove[k]);
   m.duplicate.next = &m.move;
   m.move.last = &m.duplicate;
   return &m.duplicate;

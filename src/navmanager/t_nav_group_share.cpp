@@ -33,10 +33,10 @@
 
 namespace {
 
-const char* const SelMgr_Icon_Category[NUM_LANGUAGES] = UI_TEXT(Mgr_Icon_Category);
-const char* const SelMgr_Icon[NUM_LANGUAGES] = UI_TEXT(Mgr_Icon);
-const char* const SelNav_Save[NUM_LANGUAGES] = UI_TEXT(Nav_Save);
-const char* const SelNew_Waypoint_Icon[NUM_LANGUAGES] = UI_TEXT(New_Waypoint_Icon);
+const char* const Mgr_Icon_Category[NUM_LANGUAGES] = UI_TEXT(Mgr_Icon_Category);
+const char* const Mgr_Icon[NUM_LANGUAGES] = UI_TEXT(Mgr_Icon);
+const char* const Nav_Save[NUM_LANGUAGES] = UI_TEXT(Nav_Save);
+const char* const New_Waypoint_Icon[NUM_LANGUAGES] = UI_TEXT(New_Waypoint_Icon);
 
 // Bodies of one group walked by a whole-group change.
 constexpr int SHARE_BODY_WALK_MAX = MAX_WAYPOINTS;
@@ -185,16 +185,16 @@ void T_NAV_GROUP_vSetWaypointIconForSelectedItems(U32) {
   waypointIcon = WAYPOINT_ICON{0};
   const auto* pAll = reinterpret_cast<const void* const*>(ICONCATEGORY_DEFAULT_ARRAY);
   s_EditFiledsNewWaypoint[I_CATEGORY] =
-      EDIT_FIELD{SelMgr_Icon_Category, 0,     EDIT_TYPE_STRING_LIST, 1, s_u8GroupIconCategory, "L", 60, FALSE,
+      EDIT_FIELD{Mgr_Icon_Category, 0,     EDIT_TYPE_STRING_LIST, 1, s_u8GroupIconCategory, "L", 60, FALSE,
                  T_NAV_GROUP_vEditIconCategoryChange, s_StringListIconCategory, ICONCATEGORY_COUNT, FALSE};
   s_EditFiledsNewWaypoint[I_ICON] = EDIT_FIELD{
-      SelMgr_Icon, -1, EDIT_TYPE_ICON_ARRAY, 1, s_acSelIcon, "A", 60, FALSE, nullptr, pAll, NAV_NUM_WAYPOINT_ICONS, FALSE};
+      Mgr_Icon, -1, EDIT_TYPE_ICON_ARRAY, 1, s_acSelIcon, "A", 60, FALSE, nullptr, pAll, NAV_NUM_WAYPOINT_ICONS, FALSE};
   s_EditFiledsNewWaypoint[I_SAVE] =
-      EDIT_FIELD{SelNav_Save, -1, EDIT_TYPE_SAVE, 0, nullptr, nullptr, 0, FALSE, nullptr, nullptr, 0, FALSE};
+      EDIT_FIELD{Nav_Save, -1, EDIT_TYPE_SAVE, 0, nullptr, nullptr, 0, FALSE, nullptr, nullptr, 0, FALSE};
   s_EditFiledsNewWaypoint[I_END] = EDIT_FIELD{};
   POPUP_EDIT_WINDOW& w = EditWinWaypointIcon;
   const S32 h = 4 * ((S32)G_STRING_u32GetHeight(std_11x14_font_def_ptr) + 15);
-  w.parent.strTitle = SelNew_Waypoint_Icon;
+  w.parent.strTitle = New_Waypoint_Icon;
   w.parent.ptAnchor = POINT{160, T_NAV_GROUP_s32EditWindowAnchorY(h)};
   w.parent.nWidth = 480;
   w.parent.nHeight = h;
