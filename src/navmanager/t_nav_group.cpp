@@ -124,13 +124,15 @@ bool vBuildOptionsTree() {
   vLeaf(&s_MenuNewRoute, Mgr_New_Route, T_NAV_GROUP_vNewRoute);
   vLeaf(&s_MenuNewTrekla, Mgr_New_Trekla, T_NAV_GROUP_vNewTrekla);
   vLeaf(&s_MenuSelectMultipleAndDelete, Delete, T_NAV_GROUP_vSelectMultipleAndDelete);
-  vLeaf(&s_MenuSelectMultipleAndExport, Mgr_Export, vNotYet);
-  vLeaf(&s_MenuSelectMultipleAndDuplicate, Mgr_Duplicate, vNotYet);
-  vLeaf(&s_MenuSelectMultipleAndMove, Move, vNotYet);
-  vLeaf(&s_MenuSelectMultipleAndShow, Mgr_Show, vNotYet);
-  vLeaf(&s_MenuSelectMultipleAndHide, Mgr_Hide, vNotYet);
-  vLeaf(&s_MenuSelectMultipleAndSetWaypointIcon, Mgr_Set_Waypoint_Icon, vNotYet);
-  vLeaf(&s_MenuSelectMultipleAndSetExportToGlidra, Mgr_Export_To_Glidra, vNotYet);
+  vLeaf(&s_MenuSelectMultipleAndExport, Mgr_Export, T_NAV_GROUP_vSelectMultipleAndExport);
+  vLeaf(&s_MenuSelectMultipleAndDuplicate, Mgr_Duplicate, T_NAV_GROUP_vSelectMultipleAndDuplicate);
+  vLeaf(&s_MenuSelectMultipleAndMove, Move, T_NAV_GROUP_vSelectMultipleAndMove);
+  vLeaf(&s_MenuSelectMultipleAndShow, Mgr_Show, T_NAV_GROUP_vSelectMultipleAndShow);
+  vLeaf(&s_MenuSelectMultipleAndHide, Mgr_Hide, T_NAV_GROUP_vSelectMultipleAndHide);
+  vLeaf(&s_MenuSelectMultipleAndSetWaypointIcon, Mgr_Set_Waypoint_Icon,
+        T_NAV_GROUP_vSelectMultipleAndSetWaypointIcon);
+  vLeaf(&s_MenuSelectMultipleAndSetExportToGlidra, Mgr_Export_To_Glidra,
+        T_NAV_GROUP_vSelectMultipleAndExportToGlidra);
   vLeaf(&s_MenuSearchByName, Mgr_Name, vNotYet);
   vLeaf(&s_MenuSearchByDistance, Info_Distance, vNotYet);
   vLeaf(&s_MenuSearchByDate, Mid_Date, vNotYet);
@@ -138,8 +140,8 @@ bool vBuildOptionsTree() {
   vLeaf(&s_MenuSearchByIconCategory, Mgr_Icon_Category, vNotYet);
   vLeaf(&s_MenuSelectAllAndDelete, Delete, T_NAV_GROUP_vSelectAllAndDelete);
   vLeaf(&s_MenuSelectAllAndExport, Mgr_Export, T_NAV_GROUP_vSelectAllAndExport);
-  vLeaf(&s_MenuSelectAllAndShow, Mgr_Show, vNotYet);
-  vLeaf(&s_MenuSelectAllAndHide, Mgr_Hide, vNotYet);
+  vLeaf(&s_MenuSelectAllAndShow, Mgr_Show, T_NAV_GROUP_vSelectAllAndShow);
+  vLeaf(&s_MenuSelectAllAndHide, Mgr_Hide, T_NAV_GROUP_vSelectAllAndHide);
   vChain(nullptr, {&s_MenuNew, &s_MenuSelectMultipleItems, &s_MenuSearchBy, &s_MenuSelectAllAnd, &s_MenuSetAsDefault,
                    &s_MenuBackTrack, &s_MenuStopTreklaRecording});
   vChain(&s_MenuNew, {&s_MenuNewGroup, &s_MenuNewWaypoint, &s_MenuNewRoute, &s_MenuNewTrekla});
@@ -480,13 +482,6 @@ void T_NAV_GROUP_vMenuWindowDraw(POPUP_WINDOW* pPopup, BITMAP* pBitmap) {
 }
 
 // ---- Other parts of the window, not built yet -------------------------------------------------
-
-U16 T_NAV_GROUP_u16CopyContentForAddLink(BOOLEAN, U16, U16 nUidLinkToAdd) { return nUidLinkToAdd; }
-
-SELECT_EXPORT_DATA* T_NAV_GROUP_vExportSelectedDataItems(SELECT_EXPORT_DATA* ExportNavData) {
-  if (ExportNavData != nullptr) ExportNavData->SelectedExportCount = 0;
-  return ExportNavData;
-}
 
 void T_NAV_EDIT_vResetState(void) {}
 

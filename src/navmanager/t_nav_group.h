@@ -13,9 +13,11 @@
 // t_nav_group_note.cpp: notes, the one-second timer, questions, names.
 // t_nav_group_edit*.cpp, t_nav_group_wpt.cpp: the edit window, the waypoint
 // dialogs (t_nav_group_edit.h).
-// The other item dialogs, pickers and the export selection are not built
-// yet: those operations open nothing and give FALSE, nothing is selected for
-// export, and copies for a link keep their id.
+// t_nav_group_copy*.cpp, t_nav_group_share.cpp, t_nav_group_export.cpp:
+// duplicate, move, show, hide, icon and export of selections
+// (t_nav_group_copy.h).
+// The other item dialogs and pickers are not built yet: they open nothing
+// and give FALSE.
 #pragma once
 
 #include <atomic>
@@ -321,12 +323,14 @@ void T_NAV_GROUP_vSelectWaypointIconForMark(void);
 void T_NAV_GROUP_vSelectedTreklaInfo(U32 u32Slot, BOOLEAN bFromListMenu);
 void T_NAV_GROUP_vEditSelectedTrekla_Setup(U32 u32Slot, BOOLEAN bFromITWRMenu);
 
-// The id an item gets when linked under another group: a copy when the
-// manager browses and the locked flags differ; with the window closed the id
-// itself.
+// The id an item gets when the store links it under a group other than the
+// root: in browsing, group or route edits and pasting, a counterpart of the
+// group's class when the classes differ (a group's copy is linked already);
+// 0xFFFF for a record that is gone; in other modes the id itself.
 U16 T_NAV_GROUP_u16CopyContentForAddLink(BOOLEAN bDestNotShared, U16 uToParentGroup, U16 nUidLinkToAdd);
 
-// The items selected for export, handed out once.
+// The items selected for export (at most 3000, in selection order), handed
+// out once: a second fetch gives 0.
 constexpr int NAV_EXPORT_MAX = 3000;
 typedef struct {
   U32 SelectedExportCount;

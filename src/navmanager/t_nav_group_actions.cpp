@@ -23,6 +23,7 @@
 #include "navmanager/t_nav_group.h"
 #include "navmanager/t_nav_group_bulk.h"
 #include "navmanager/t_nav_group_route.h"
+#include "navmanager/t_nav_group_copy.h"
 #include "system/h_database.h"
 
 namespace {
@@ -210,6 +211,14 @@ BOOLEAN T_NAV_GROUP_bOpenItemMenu(U16 id) {
     if (pLast != nullptr) pLast->next = pDelete;
     pDelete->last = pLast;
     if (pMenu == nullptr) pMenu = pDelete;
+  }
+  // "Duplicate" and "Move" after it.
+  if (GROUP_MGR_MENU_ITEM* pCopy = T_NAV_GROUP_pCopyMoveMenu(id)) {
+    GROUP_MGR_MENU_ITEM* pLast = pMenu;
+    for (int guard = 0; pLast != nullptr && pLast->next != nullptr && guard < 32; guard++) pLast = pLast->next;
+    if (pLast != nullptr) pLast->next = pCopy;
+    pCopy->last = pLast;
+    if (pMenu == nullptr) pMenu = pCopy;
   }
   if (pMenu == nullptr) return FALSE;
   for (GROUP_MGR_MENU_ITEM* p = pMenu; p != nullptr; p = p->next) p->status = GROUP_MGR_MENU_ITEM_STATE_IDLE;

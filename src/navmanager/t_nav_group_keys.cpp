@@ -30,6 +30,7 @@
 #include "navdata/t_nav_waypoint.h"
 #include "navmanager/t_nav_group.h"
 #include "navmanager/t_nav_group_bulk.h"
+#include "navmanager/t_nav_group_copy.h"
 #include "navmanager/t_nav_group_icon.h"
 #include "navmanager/t_nav_group_route.h"
 #include "system/h_database.h"
@@ -562,6 +563,9 @@ BOOLEAN T_NAV_GROUP_bLowSelectionBarHandleKeys(U32 u32Key, const CURSOR_POSITION
           T_NAV_GROUP_vReturnToBrowseState();
         else
           s_FuncPtr_MultiSelectDone(0);
+        // A duplicate or move goes where the user stands now.
+        if (s_GroupMultiSelectMode == GROUP_MULTI_SELECT_DUPLICATE || s_GroupMultiSelectMode == GROUP_MULTI_SELECT_MOVE)
+          T_NAV_GROUP_vPasteSelectedItems();
       }
       s_GroupMultiSelectMode = GROUP_MULTI_SELECT_INVALID;
       s_FuncPtr_MultiSelectDone = nullptr;
@@ -572,8 +576,8 @@ BOOLEAN T_NAV_GROUP_bLowSelectionBarHandleKeys(U32 u32Key, const CURSOR_POSITION
       vTone(true);
       return TRUE;
     case MODE_PASTE:
-      // Pasting comes with the copy and move operations.
-      vTone(false);
+      T_NAV_GROUP_vPasteSelectedItems();
+      vTone(true);
       return TRUE;
     default: return TRUE;
   }

@@ -36,6 +36,7 @@
 #include "navdata/t_nav_place.h"
 #include "navdata/t_nav_store.h"
 #include "navdata/t_nav_waypoint.h"
+#include "navmanager/t_nav_group_copy.h"
 #include "navmanager/t_nav_group_icon.h"
 #include "system/h_database.h"
 #include "ui/t_info_format.h"
@@ -207,11 +208,10 @@ U8 u8IconIndex(U8 u8Icon) { return T_NAV_GROUP_u8IconPosition(u8Icon); }
 
 // The share class offered for a new item: that of the directory shown.
 U8 u8SharedOfDirectory() {
-  if (T_NAV_GROUP_bIsGroup(s_u16CurrentGroupID)) {
-    GROUP_SLOT* g = T_NAV_pGetGroupSlot(s_u16CurrentGroupID);
-    if (g != nullptr && g->header.u8Status == WPT_STATUS_GROUP_HEADER) return g->header.bWpNotShared ? 0 : 1;
-  }
-  return 1;
+  BOOLEAN bDisabled = TRUE;
+  U8 u8Shared = 1;
+  T_NAV_GROUP_vOperateShareProperty(&bDisabled, &u8Shared);
+  return u8Shared;
 }
 
 void vEnter(U16 u16Dir, U16 u16Item) {
