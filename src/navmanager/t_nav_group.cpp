@@ -4,6 +4,7 @@
 #include "navmanager/t_nav_group_bulk.h"
 #include "navmanager/t_nav_group_edit.h"
 #include "navmanager/t_nav_group_icon.h"
+#include "navmanager/t_nav_group_search.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -130,11 +131,11 @@ bool vBuildOptionsTree() {
   vLeaf(&s_MenuSelectMultipleAndHide, Mgr_Hide, vNotYet);
   vLeaf(&s_MenuSelectMultipleAndSetWaypointIcon, Mgr_Set_Waypoint_Icon, vNotYet);
   vLeaf(&s_MenuSelectMultipleAndSetExportToGlidra, Mgr_Export_To_Glidra, vNotYet);
-  vLeaf(&s_MenuSearchByName, Mgr_Name, vNotYet);
-  vLeaf(&s_MenuSearchByDistance, Info_Distance, vNotYet);
-  vLeaf(&s_MenuSearchByDate, Mid_Date, vNotYet);
-  vLeaf(&s_MenuSearchByIcon, Mgr_Icon, vNotYet);
-  vLeaf(&s_MenuSearchByIconCategory, Mgr_Icon_Category, vNotYet);
+  vLeaf(&s_MenuSearchByName, Mgr_Name, T_NAV_GROUP_vSearchByName);
+  vLeaf(&s_MenuSearchByDistance, Info_Distance, T_NAV_GROUP_vSearchByDistance);
+  vLeaf(&s_MenuSearchByDate, Mid_Date, T_NAV_GROUP_vSearchByDate);
+  vLeaf(&s_MenuSearchByIcon, Mgr_Icon, T_NAV_GROUP_vSearchByIcon);
+  vLeaf(&s_MenuSearchByIconCategory, Mgr_Icon_Category, T_NAV_GROUP_vSearchByIconCategory);
   vLeaf(&s_MenuSelectAllAndDelete, Delete, T_NAV_GROUP_vSelectAllAndDelete);
   vLeaf(&s_MenuSelectAllAndExport, Mgr_Export, T_NAV_GROUP_vSelectAllAndExport);
   vLeaf(&s_MenuSelectAllAndShow, Mgr_Show, vNotYet);
