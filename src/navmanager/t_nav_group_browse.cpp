@@ -293,6 +293,12 @@ BOOLEAN T_NAV_GROUP_bIsValidAllParentGroup(U16 u16Group) {
 void T_NAV_GROUP_vRefreshDirectory(void) {
   {
     L_MUTEX_Hold hold(RES_NAV_DATA);
+    // Search results stay listed (with the containers they were found
+    // under); each is checked again when it is jumped to or deleted.
+    if (s_GroupMgrMode == MODE_SEARCH) {
+      L_SEMA_Signal(SEMA_VIEW_UPDATE);
+      return;
+    }
     if (s_InputState != STATE_SLEEP) s_InputState = STATE_ITEM_LIST;
     const U16 cur = s_u16CurrentGroupID;
     if (pHeader(cur) != nullptr || pRouteOf(cur) != nullptr) {
@@ -314,6 +320,8 @@ void T_NAV_GROUP_vRefreshDirectory(void) {
 
 void T_NAV_GROUP_vRefreshData(void) {
   L_MUTEX_Hold hold(RES_NAV_DATA);
+  // Everything was deleted: no result of a search is left.
+  if (s_GroupMgrMode == MODE_SEARCH) T_NAV_GROUP_vExitSearch();
   const U16 def = T_NAV_GROUP_DATA_nGetDefaultGroup();
   T_NAV_GROUP_bEnterGroup(def, NAV_NO_ITEM);
   T_NAV_GROUP_vGenerateGroupPath(def);

@@ -496,6 +496,8 @@ void T_NAV_GROUP_vSearchData(void* pData, U16 nIndex) {
       default: break;
     }
   }
+  // The root, which never goes, stands as the shown directory meanwhile.
+  s_u16CurrentGroupID = T_NAV_GROUP_DATA_nGetRootGroup();
   s_u16ListCount = 0;
   s_u16SearchResultListCount = 0;
   std::fill(std::begin(s_u16ListIDs), std::end(s_u16ListIDs), NAV_NO_ITEM);

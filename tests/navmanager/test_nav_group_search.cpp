@@ -403,6 +403,10 @@ TEST_F(NavSearch, DialogsReadTheirFields) {
 TEST_F(NavSearch, PathJumpToAndExit) {
   BuildTree();
   ByName("dock");
+  // A store change (a peer's data) keeps the results listed.
+  T_NAV_GROUP_vRefreshDirectory();
+  EXPECT_EQ(s_u16ListCount, 5);
+  EXPECT_EQ(s_GroupMgrMode, MODE_SEARCH);
   // Old Dock in the route: the route's name after its group's.
   HighlightResult(4);
   EXPECT_EQ(s_u16HighLightSearchResultListIndex, 4);
