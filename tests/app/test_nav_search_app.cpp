@@ -54,10 +54,12 @@ bool SearchListShows(AppProcess& app, const char* text) {
   return FindText(p, text, &x, &row, std_11x14_font_def_ptr);
 }
 
-bool SearchShows(AppProcess& app, const char* text, const FONT_DEF* font) {
+// bInk: only the rows the glyphs reach (a title whose frame crosses the
+// font's cell).
+bool SearchShows(AppProcess& app, const char* text, const FONT_DEF* font, bool bInk = false) {
   Picture p;
   unsigned x = 0, row = 0;
-  return ShownPicture(app, &p) && FindText(p, text, &x, &row, font);
+  return ShownPicture(app, &p) && FindText(p, text, &x, &row, font, bInk);
 }
 
 // Taps the key n times at a person's pace.
@@ -115,10 +117,11 @@ TEST(NavSearchApp, NameSearchListsTheThreeDocks) {
   ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
   ASSERT_TRUE(WaitFor([&] { return SearchShows(app, "Icon Category", std_11x14_font_def_ptr); }, 15000))
       << app.Output();
+  AppSleep(400);
   ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
-  ASSERT_TRUE(WaitFor([&] { return SearchShows(app, "Search By Name", std_16x17_font_def_ptr); }, 15000))
-      << app.Output();
+  const bool bDialog = WaitFor([&] { return SearchShows(app, "Search By Name", std_16x17_font_def_ptr, true); }, 15000);
   KeepPng(app, "nav_search_dialog.png");
+  ASSERT_TRUE(bDialog) << app.Output();
 
   // Into the name field, then each letter stepped up from the blank
   // (blank, -, /, + come before A): D, O, C, K.

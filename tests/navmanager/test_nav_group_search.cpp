@@ -24,6 +24,7 @@
 #include "navdata/t_nav_trekla.h"
 #include "navdata/t_nav_waypoint.h"
 #include "navmanager/t_nav_group.h"
+#include "navmanager/t_nav_group_icon.h"
 #include "navmanager/t_nav_group_search.h"
 #include "navmanager/t_nav_group_sort.h"
 #include "system/h_database.h"

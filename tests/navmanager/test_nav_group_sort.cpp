@@ -58,7 +58,9 @@ class NavSort : public NavStore {
     w.u32DateTime = time;
     const U16 id = T_NAV_nAddWaypoint(&w, TRUE);
     EXPECT_NE(id, NAV_NO_ITEM);
-    if (group != NAV_NO_ITEM) EXPECT_TRUE(T_NAV_GROUP_DATA_bAddLink(group, id));
+    if (group != NAV_NO_ITEM) {
+      EXPECT_TRUE(T_NAV_GROUP_DATA_bAddLink(group, id));
+    }
     return id;
   }
   static U16 Route(const char* name, const std::vector<U16>& wpts, U32 time, U16 group) {
