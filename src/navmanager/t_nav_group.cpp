@@ -5,6 +5,7 @@
 #include "navmanager/t_nav_group_edit.h"
 #include "navmanager/t_nav_group_icon.h"
 #include "navmanager/t_nav_group_route.h"
+#include "navmanager/t_nav_group_search.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -75,13 +76,6 @@ const char* pcText(LANG_TEXT t) {
 void vTone(bool bGood) { L_SEMA_Signal(bGood ? SEMA_KEYCLICK_GOOD : SEMA_KEYCLICK_BAD); }
 void vRedraw() { L_SEMA_Signal(SEMA_VIEW_UPDATE); }
 
-// Actions whose dialogs and bulk operations are built by the manager's
-// next pieces: until then the entry is refused with its tone.
-void vNotYet(U32) {
-  log_me("navigation data manager: that action is not available yet");
-  vTone(false);
-}
-
 // ---- The options menu tree ------------------------------------------------------------
 GROUP_MGR_MENU_ITEM s_MenuNew, s_MenuSelectMultipleItems, s_MenuSearchBy, s_MenuSelectAllAnd, s_MenuSetAsDefault,
     s_MenuBackTrack, s_MenuStopTreklaRecording;
@@ -133,11 +127,11 @@ bool vBuildOptionsTree() {
         T_NAV_GROUP_vSelectMultipleAndSetWaypointIcon);
   vLeaf(&s_MenuSelectMultipleAndSetExportToGlidra, Mgr_Export_To_Glidra,
         T_NAV_GROUP_vSelectMultipleAndExportToGlidra);
-  vLeaf(&s_MenuSearchByName, Mgr_Name, vNotYet);
-  vLeaf(&s_MenuSearchByDistance, Info_Distance, vNotYet);
-  vLeaf(&s_MenuSearchByDate, Mid_Date, vNotYet);
-  vLeaf(&s_MenuSearchByIcon, Mgr_Icon, vNotYet);
-  vLeaf(&s_MenuSearchByIconCategory, Mgr_Icon_Category, vNotYet);
+  vLeaf(&s_MenuSearchByName, Mgr_Name, T_NAV_GROUP_vSearchByName);
+  vLeaf(&s_MenuSearchByDistance, Info_Distance, T_NAV_GROUP_vSearchByDistance);
+  vLeaf(&s_MenuSearchByDate, Mid_Date, T_NAV_GROUP_vSearchByDate);
+  vLeaf(&s_MenuSearchByIcon, Mgr_Icon, T_NAV_GROUP_vSearchByIcon);
+  vLeaf(&s_MenuSearchByIconCategory, Mgr_Icon_Category, T_NAV_GROUP_vSearchByIconCategory);
   vLeaf(&s_MenuSelectAllAndDelete, Delete, T_NAV_GROUP_vSelectAllAndDelete);
   vLeaf(&s_MenuSelectAllAndExport, Mgr_Export, T_NAV_GROUP_vSelectAllAndExport);
   vLeaf(&s_MenuSelectAllAndShow, Mgr_Show, T_NAV_GROUP_vSelectAllAndShow);
