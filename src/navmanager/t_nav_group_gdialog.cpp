@@ -116,27 +116,9 @@ void vBuildGroupFields(LANG_TEXT saveLabel) {
 
 void vOpenGroupWindow(LANG_TEXT title, U16 u16Index) {
   const S32 h = 5 * s32GrpLineHeight() + 66;
-  POPUP_EDIT_WINDOW* w = &s_GroupWindow;
-  w->parent.strTitle = title;
-  w->parent.ptAnchor = POINT{160, T_NAV_GROUP_s32EditWindowAnchorY(h)};
-  w->parent.nWidth = 480;
-  w->parent.nHeight = h;
-  w->parent.ppStrFooter = s_apGroupFooter;
-  w->parent.pDrawFunc = T_NAV_GROUP_vEditWindowDraw;
-  w->parent.pKeyHandleFunc = T_NAV_GROUP_bEditWindowHandleKeys;
-  w->parent.pDestoryFunc = nullptr;
-  w->parent.pData = nullptr;
-  w->pEditFields = s_GroupFields;
-  w->bDirty = FALSE;
-  w->pUpdateDataFunc = T_NAV_GROUP_bUpdateEditDataGroup;
-  w->pSaveFunc = T_NAV_GROUP_vSaveGroupHeader;
-  w->pCancelFunc = nullptr;
-  w->pData = &s_GroupHeaderData;
-  w->u32Index = u16Index;
-  w->bOutside = FALSE;
-  w->parent.bActive = TRUE;
-  s_pPopupWindow = &w->parent;
-  L_SEMA_Signal(SEMA_VIEW_UPDATE);
+  T_NAV_GROUP_vOpenEditWindow(&s_GroupWindow, s_GroupFields, title, h, &s_GroupHeaderData,
+                              T_NAV_GROUP_bUpdateEditDataGroup, T_NAV_GROUP_vSaveGroupHeader, u16Index, s_apGroupFooter,
+                              nullptr);
 }
 
 void vGrpEnter(U16 u16Dir, U16 u16Item) {

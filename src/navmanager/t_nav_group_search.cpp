@@ -112,26 +112,8 @@ void vOpenSearchWindow(POPUP_EDIT_WINDOW* w, LANG_TEXT title, EDIT_FIELD* pField
                        SEARCHBY_MENU_MODE mode) {
   L_MUTEX_Hold hold(RES_NAV_DATA);
   s_SearchbyFlag = mode;
-  w->parent.strTitle = title;
-  w->parent.ptAnchor = POINT{160, (495 - s32Height) / 2 + 105};
-  w->parent.nWidth = 480;
-  w->parent.nHeight = s32Height;
-  w->parent.ppStrFooter = nullptr;
-  w->parent.pDrawFunc = T_NAV_GROUP_vEditWindowDraw;
-  w->parent.pKeyHandleFunc = T_NAV_GROUP_bEditWindowHandleKeys;
-  w->parent.pDestoryFunc = nullptr;
-  w->parent.pData = nullptr;
-  w->pEditFields = pFields;
-  w->bDirty = FALSE;
-  w->pUpdateDataFunc = T_NAV_GROUP_bUpdateSearchDate;
-  w->pSaveFunc = T_NAV_GROUP_vSearchData;
-  w->pCancelFunc = nullptr;
-  w->pData = pData;
-  w->u32Index = (U16)mode;
-  w->bOutside = FALSE;
-  w->parent.bActive = TRUE;
-  s_pPopupWindow = &w->parent;
-  L_SEMA_Signal(SEMA_VIEW_UPDATE);
+  T_NAV_GROUP_vOpenEditWindow(w, pFields, title, s32Height, pData, T_NAV_GROUP_bUpdateSearchDate,
+                              T_NAV_GROUP_vSearchData, (U16)mode, nullptr, nullptr);
 }
 
 // The first named category (in menu order) holding the icon, else "All".

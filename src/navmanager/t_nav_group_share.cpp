@@ -194,26 +194,11 @@ void T_NAV_GROUP_vSetWaypointIconForSelectedItems(U32) {
   s_EditFiledsNewWaypoint[I_END] = EDIT_FIELD{};
   POPUP_EDIT_WINDOW& w = EditWinWaypointIcon;
   const S32 h = 4 * ((S32)G_STRING_u32GetHeight(std_11x14_font_def_ptr) + 15);
-  w.parent.strTitle = New_Waypoint_Icon;
-  w.parent.ptAnchor = POINT{160, T_NAV_GROUP_s32EditWindowAnchorY(h)};
-  w.parent.nWidth = 480;
-  w.parent.nHeight = h;
-  w.parent.ppStrFooter = nullptr;
-  w.parent.pDrawFunc = T_NAV_GROUP_vEditWindowDraw;
-  w.parent.pKeyHandleFunc = T_NAV_GROUP_bEditWindowHandleKeys;
-  w.parent.pDestoryFunc = nullptr;
-  w.parent.pData = nullptr;
-  w.pEditFields = s_EditFiledsNewWaypoint;
-  w.bDirty = FALSE;
-  w.pUpdateDataFunc = T_NAV_GROUP_vUpdateEditWaypointIcon;
-  w.pSaveFunc = T_NAV_GROUP_vSaveWaypointIconForMultiSelect;
+  T_NAV_GROUP_vOpenEditWindow(&w, s_EditFiledsNewWaypoint, New_Waypoint_Icon, h, &waypointIcon,
+                              T_NAV_GROUP_vUpdateEditWaypointIcon, T_NAV_GROUP_vSaveWaypointIconForMultiSelect,
+                              NAV_NO_ITEM, nullptr, nullptr);
+  // A cancel on the picker goes back to the selection.
   w.pCancelFunc = [](U16) { T_NAV_GROUP_vCancelWaypointIconForMultiSelect(); };
-  w.pData = &waypointIcon;
-  w.u32Index = NAV_NO_ITEM;
-  w.bOutside = FALSE;
-  w.parent.bActive = TRUE;
-  s_pPopupWindow = &w.parent;
-  L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
 
 void T_NAV_GROUP_vSaveWaypointIconForMultiSelect(void* pData, U16) {

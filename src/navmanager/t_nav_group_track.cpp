@@ -72,26 +72,7 @@ S32 TkF() { return (S32)G_STRING_u32GetHeight(std_11x14_font_def_ptr); }
 void vTkOpen(POPUP_EDIT_WINDOW* w, EDIT_FIELD* fields, LANG_TEXT title, S32 h, void* data,
              BOOLEAN (*update)(POPUP_EDIT_WINDOW*), void (*save)(void*, U16), U16 index, const char* const* footer) {
   for (EDIT_FIELD* f = fields; f->name != nullptr; f++) f->highlight = f == fields ? 0 : -1;
-  w->parent.strTitle = title;
-  w->parent.ptAnchor = POINT{160, T_NAV_GROUP_s32EditWindowAnchorY(h)};
-  w->parent.nWidth = 480;
-  w->parent.nHeight = h;
-  w->parent.ppStrFooter = footer;
-  w->parent.pDrawFunc = T_NAV_GROUP_vEditWindowDraw;
-  w->parent.pKeyHandleFunc = T_NAV_GROUP_bEditWindowHandleKeys;
-  w->parent.pDestoryFunc = nullptr;
-  w->parent.pData = nullptr;
-  w->pEditFields = fields;
-  w->bDirty = FALSE;
-  w->pUpdateDataFunc = update;
-  w->pSaveFunc = save;
-  w->pCancelFunc = nullptr;
-  w->pData = data;
-  w->u32Index = index;
-  w->bOutside = FALSE;
-  w->parent.bActive = TRUE;
-  s_pPopupWindow = &w->parent;
-  L_SEMA_Signal(SEMA_VIEW_UPDATE);
+  T_NAV_GROUP_vOpenEditWindow(w, fields, title, h, data, update, save, index, footer, nullptr);
 }
 
 U16 u16TkHighlighted() {

@@ -167,7 +167,6 @@ POPUP_EDIT_WINDOW* T_NAV_GROUP_pTreklaInfoWindow(void) { return &s_TreklaInfoWin
 
 void T_NAV_GROUP_vEditSelectedTrekla_Setup(U32 nTreklaIndex, BOOLEAN bFromManager) {
   POPUP_EDIT_WINDOW* w = &s_TreklaWindow;
-  w->parent.pDestoryFunc = bFromManager ? nullptr : vTrExitChartDialog;
   if (!bFromManager) s_u16CurrentGroupID = NAV_NO_ITEM;
   std::memset(s_acTrName, 0, sizeof s_acTrName);
   s_acTrFooter[0] = s_acTrCount[0] = '\0';
@@ -194,25 +193,10 @@ void T_NAV_GROUP_vEditSelectedTrekla_Setup(U32 nTreklaIndex, BOOLEAN bFromManage
   s_TreklaFields[PF_END] = EDIT_FIELD{};
   for (EDIT_FIELD* f = s_TreklaFields; f->name != nullptr; f++) f->highlight = f == s_TreklaFields ? 0 : -1;
   const S32 h = 8 * TrF() + 102;
-  w->parent.strTitle = Edit_Trekla;
-  w->parent.ptAnchor = POINT{160, T_NAV_GROUP_s32EditWindowAnchorY(h)};
-  w->parent.nWidth = 480;
-  w->parent.nHeight = h;
-  w->parent.ppStrFooter = footer;
-  w->parent.pDrawFunc = T_NAV_GROUP_vEditWindowDraw;
-  w->parent.pKeyHandleFunc = T_NAV_GROUP_bEditWindowHandleKeys;
-  w->parent.pData = nullptr;
-  w->pEditFields = s_TreklaFields;
-  w->bDirty = FALSE;
-  w->pUpdateDataFunc = T_NAV_GROUP_bUpdateEditDataTrekla;
-  w->pSaveFunc = T_NAV_GROUP_vSaveTrekla;
-  w->pCancelFunc = nullptr;
-  w->pData = &s_TreklaInfo;
-  w->u32Index = bSlot ? (U16)((nTreklaIndex & 0x31FF) | NAV_TREKLA_ID_BASE) : NAV_NO_ITEM;
-  w->bOutside = FALSE;
-  w->parent.bActive = TRUE;
-  s_pPopupWindow = &w->parent;
-  L_SEMA_Signal(SEMA_VIEW_UPDATE);
+  T_NAV_GROUP_vOpenEditWindow(w, s_TreklaFields, Edit_Trekla, h, &s_TreklaInfo, T_NAV_GROUP_bUpdateEditDataTrekla,
+                              T_NAV_GROUP_vSaveTrekla,
+                              bSlot ? (U16)((nTreklaIndex & 0x31FF) | NAV_TREKLA_ID_BASE) : NAV_NO_ITEM, footer,
+                              bFromManager ? nullptr : vTrExitChartDialog);
   if (!bFromManager) vTrRegisterOverChart(T_NAV_GROUP_vTreklaSettingsRender);
 }
 

@@ -130,26 +130,7 @@ void vOpen(POPUP_EDIT_WINDOW* w, EDIT_FIELD* fields, LANG_TEXT title, S32 h, voi
            BOOLEAN (*update)(POPUP_EDIT_WINDOW*), void (*save)(void*, U16), U16 index, bool bFooter,
            POPUP_DESTROY_FP destroy) {
   for (EDIT_FIELD* f = fields; f->name != nullptr; f++) f->highlight = f == fields ? 0 : -1;
-  w->parent.strTitle = title;
-  w->parent.ptAnchor = POINT{160, T_NAV_GROUP_s32EditWindowAnchorY(h)};
-  w->parent.nWidth = 480;
-  w->parent.nHeight = h;
-  w->parent.ppStrFooter = bFooter ? s_apFooter : nullptr;
-  w->parent.pDrawFunc = T_NAV_GROUP_vEditWindowDraw;
-  w->parent.pKeyHandleFunc = T_NAV_GROUP_bEditWindowHandleKeys;
-  w->parent.pDestoryFunc = destroy;
-  w->parent.pData = nullptr;
-  w->pEditFields = fields;
-  w->bDirty = FALSE;
-  w->pUpdateDataFunc = update;
-  w->pSaveFunc = save;
-  w->pCancelFunc = nullptr;
-  w->pData = data;
-  w->u32Index = index;
-  w->bOutside = FALSE;
-  w->parent.bActive = TRUE;
-  s_pPopupWindow = &w->parent;
-  L_SEMA_Signal(SEMA_VIEW_UPDATE);
+  T_NAV_GROUP_vOpenEditWindow(w, fields, title, h, data, update, save, index, bFooter ? s_apFooter : nullptr, destroy);
 }
 
 void vSetMasks() {

@@ -283,9 +283,12 @@ void T_NAV_vRenderOrientationText(NAV_VIEW_INFO* pNVI, U32 u32Scor) {
   POINT at{};
   at.y = (nClipBottom == 0 ? 126 : nClipBottom + 25) + NupBox.nHeight / 2 - 6;
   const LAYER_ID eView = (LAYER_ID)u32Value("CVEW", (U32)NO_VIEW_PRIORITY);
-  at.x = eView == SONAR_PPI_PLUS_CHART_VIEW_PRIORITY || eView == RADAR_PLUS_CHART_VIEW_PRIORITY
-             ? pNVI->nWindowWidth - NupBox.nWidth - 4
-             : 796 - NupBox.nWidth;
+  // The text starts at the arrow box's left edge; a text wider than the
+  // box (most languages' words are) ends where the box ends instead.
+  const S32 right = eView == SONAR_PPI_PLUS_CHART_VIEW_PRIORITY || eView == RADAR_PLUS_CHART_VIEW_PRIORITY
+                        ? pNVI->nWindowWidth - 4
+                        : 796;
+  at.x = right - std::max<S32>((S32)NupBox.nWidth, (S32)G_STRING_u32GetWidth(std_11x14_font_def_ptr, pcText));
   const COLOR* pTable = gCOLOR_pcolColorTable;
   if (pTable == nullptr) return;
   const COLOR c = pTable[u32Value("SPAL", 0) == 2 ? COLOR_TEXT_NIGHT : COLOR_TEXT];

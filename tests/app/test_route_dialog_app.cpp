@@ -107,10 +107,10 @@ TEST(RouteDialogApp, NewRouteOfThreeMarkedWaypointsShowsTwoLegs) {
       << app.Output();
   KeepPng(app, "route_edit_mode.png");
 
-  // The route is listed after the waypoints and highlighted: up to each
-  // waypoint, RIGHT adds it.
+  // The list is sorted A to Z, the route first and highlighted: down to
+  // each waypoint, RIGHT adds it.
   for (int i = 0; i < 3; i++) {
-    ASSERT_TRUE(RdTap(app, APP_KEY_UP));
+    ASSERT_TRUE(RdTap(app, APP_KEY_DOWN));
     ASSERT_TRUE(RdTap(app, APP_KEY_RIGHT, 700));
   }
   KeepPng(app, "route_three_added.png");
@@ -118,9 +118,11 @@ TEST(RouteDialogApp, NewRouteOfThreeMarkedWaypointsShowsTwoLegs) {
   for (int key : {APP_KEY_EXIT, APP_KEY_RIGHT}) ASSERT_TRUE(RdTap(app, key, 600));
   ASSERT_TRUE(WaitFor([&] { return !RdSmall(app, "Select items and save"); }, 15000)) << app.Output();
   ASSERT_TRUE(WaitFor([&] { return RdSmall(app, "RT001"); }, 15000)) << app.Output();
+  KeepPng(app, "route_saved.png");
 
-  // Down to the route (row 3), its menu, "Info" (sixth entry).
-  for (int key : {APP_KEY_DOWN, APP_KEY_DOWN, APP_KEY_DOWN, APP_KEY_DOWN, APP_KEY_RIGHT})
+  // From the options bar down to the route (row 0, A to Z), its menu, "Info"
+  // (sixth entry).
+  for (int key : {APP_KEY_DOWN, APP_KEY_RIGHT})
     ASSERT_TRUE(RdTap(app, key, 500));
   ASSERT_TRUE(WaitFor([&] { return RdSmall(app, "Add/Remove") && RdSmall(app, "Info"); }, 15000)) << app.Output();
   KeepPng(app, "route_menu.png");
