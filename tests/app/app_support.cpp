@@ -917,7 +917,9 @@ void AppGateway::Add(unsigned id, unsigned value, const char* source) {
 void AppGateway::Start() {
   m_run = true;
   m_thread = std::thread([this] {
-    for (int i = 0; i < 900 && m_run; ++i) {
+    // Bounded, but as long as a program test may run (300 s): a loaded
+    // machine's slow test must not lose its gateway halfway.
+    for (int i = 0; i < 1500 && m_run; ++i) {
       Round();
       AppSleep(200);
     }
