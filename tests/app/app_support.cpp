@@ -336,6 +336,17 @@ bool AppPastQuickSetupWithSonar(AppProcess& app) {
 }
 
 bool AppOpenMainMenuAfterFirstStart(AppProcess& app) {
+  // A unit with a transducer makes its sonar views a few seconds into its
+  // first start, and the view they bring closes a menu opened before them:
+  // the menu is opened once the transducer has been looked for and its
+  // views are made (a loaded machine takes longer than a quiet one).
+  WaitFor(
+      [&] {
+        const std::string out = app.Output();
+        return out.find("transducer not detected") != std::string::npos ||
+               out.find("sonar menus: views of the sonar sources") != std::string::npos;
+      },
+      30000);
   AppSleep(1500);
   if (!app.Tap(APP_KEY_EXIT)) return false;
   AppSleep(500);
