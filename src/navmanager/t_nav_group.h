@@ -16,8 +16,10 @@
 // t_nav_group_copy*.cpp, t_nav_group_share.cpp, t_nav_group_export.cpp:
 // duplicate, move, show, hide, icon and export of selections
 // (t_nav_group_copy.h).
-// The other item dialogs and pickers are not built yet: they open nothing
-// and give FALSE.
+// t_nav_group_route*.cpp, t_nav_group_track.cpp, t_nav_group_trekla.cpp:
+// the route, track and Trekla dialogs and info windows
+// (t_nav_group_route.h); t_nav_group_sort.cpp, t_nav_group_search.cpp: the
+// list's sort orders and the searches.
 #pragma once
 
 #include <atomic>
