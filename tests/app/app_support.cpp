@@ -19,9 +19,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -977,4 +979,83 @@ void AppSeedSettings(const std::vector<std::string>& bases, const std::string& f
     for (const char* f : {"nvr_entries.dat", "nvr_statbit.dat", "nvr_menu.dat"})
       if (std::filesystem::exists(own + "/" + f))
         std::filesystem::copy_file(own + "/" + f, base + "/" + f, std::filesystem::copy_options::overwrite_existing);
+}
+
+void AppWriteStoreRecord(const std::string& folder, char type, int slot, const U8* image, size_t n) {
+  std::filesystem::create_directories(folder);
+  const std::string head = {'\x10', '\x42', '\x02', '\x00', type, '\x03', (char)(slot & 0xFF), (char)(slot >> 8)};
+  std::ofstream(folder + "/" + std::to_string(slot), std::ios::binary)
+      << head << std::string(reinterpret_cast<const char*>(image), n);
+}
+
+POINT AppSeedPlace(int n) {
+  const int slot = 10 + n;
+  return POINT{slot * 37 - 50000, 6800000 + slot * 11};
+}
+
+void AppWriteOldStoreWaypoints(const std::string& base, const std::vector<AppSeedWaypoint>& wpts) {
+  int slot = 10;
+  for (const AppSeedWaypoint& seed : wpts) {
+    WAYPOINT w{};
+    w.u8Status = WPT_STATUS_SAVED;
+    w.u32DateTime = 1000 + (U32)slot;
+    w.pt = seed.pt;
+    std::snprintf(w.sName, sizeof w.sName, "%s", seed.name.c_str());
+    U8 image[WAYPOINT_RECORD_SIZE];
+    T_NAV_DATA_vEncodeWaypoint(&w, image);
+    AppWriteStoreRecord(base + "/wpts", '\x02', slot++, image, sizeof image);
+  }
+}
+
+void AppWriteNumberedWaypoints(const std::string& base, int count) {
+  std::vector<AppSeedWaypoint> wpts;
+  for (int n = 0; n < count; n++) {
+    char name[8];
+    std::snprintf(name, sizeof name, "WP%03d", n + 1);
+    wpts.push_back({name, AppSeedPlace(n)});
+  }
+  AppWriteOldStoreWaypoints(base, wpts);
+}
+
+bool AppShowsInFont(AppProcess& app, const char* text, const FONT_DEF* font, bool bInk) {
+  Picture p;
+  unsigned x = 0, row = 0;
+  return ShownPicture(app, &p) && FindText(p, text, &x, &row, font, bInk);
+}
+
+bool AppManagerListShows(AppProcess& app, const char* text) {
+  Picture p;
+  if (!ShownPicture(app, &p)) return false;
+  for (unsigned row = 0; row < p.height; row++)
+    for (unsigned x = 399; x < p.width; x++) std::memset(&p.pixels[((size_t)row * p.width + x) * 3], 0, 3);
+  unsigned x = 0, row = 0;
+  return FindText(p, text, &x, &row, std_11x14_font_def_ptr);
+}
+
+bool AppOpenNavManager(AppProcess& app) {
+  if (!WaitFor(
+          [&] {
+            return app.Tap(APP_KEY_MENU) &&
+                   WaitFor([&] { return AppShowsInFont(app, "Arrival Alarm", std_16x17_font_def_ptr); }, 4000);
+          },
+          40000))
+    return false;
+  bool bFound = false;
+  for (int tab = 0; tab < 10 && !bFound; tab++) {
+    if (!app.Tap(APP_KEY_RIGHT)) return false;
+    AppSleep(400);
+    bFound = AppSelectMenuRow(app, "Waypoints, Routes, Tracks", 16);
+    if (!bFound) {
+      if (!app.Tap(APP_KEY_EXIT)) return false;
+      AppSleep(400);
+    }
+  }
+  return bFound && app.Tap(APP_KEY_RIGHT) && Logged(app, "navigation data manager: window open", 20000);
+}
+
+bool AppOpenManagerOptions(AppProcess& app) {
+  if (!app.Tap(APP_KEY_EXIT)) return false;
+  AppSleep(500);
+  return app.Tap(APP_KEY_RIGHT) &&
+         WaitFor([&] { return AppShowsInFont(app, "Set As Default", std_11x14_font_def_ptr); }, 15000);
 }

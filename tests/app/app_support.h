@@ -186,6 +186,23 @@ bool AppLeaveQuickSetup(AppProcess& app);
 // tree's bodies, which take waypoint slots too.
 std::vector<std::string> AppWaypointFiles(const std::string& base);
 
+// A record file of the internal store in folder (made if missing): the
+// version word, the record's type, record version and slot, then the record.
+void AppWriteStoreRecord(const std::string& folder, char type, int slot, const U8* image, size_t n);
+
+// A waypoint to seed a store with: its name and place.
+struct AppSeedWaypoint {
+  std::string name;
+  POINT pt;
+};
+// The place of seeded waypoint n near the simulator's start (N 50 40', E 0).
+POINT AppSeedPlace(int n);
+// Waypoint records of an old store with no group tree in slots 10 on, saved
+// at 1000 plus their slot: the start links them all into the root it builds.
+void AppWriteOldStoreWaypoints(const std::string& base, const std::vector<AppSeedWaypoint>& wpts);
+// "WP001" .. in slots 10 on, at AppSeedPlace.
+void AppWriteNumberedWaypoints(const std::string& base, int count);
+
 // Puts the simulator's sonar recording (SONARSIM/HDFK.SON and .IDX, made by
 // the build) in base, where a unit started as "Simulator" pings from it.
 void AppInstallSimulationFile(const std::string& base);
@@ -252,6 +269,19 @@ bool AppSonarTab(AppProcess& app);
 // GPS (the simulator's boat stands in for one). Waits up to 8 s for the
 // registration when a GPS is known.
 bool AppNavTabs(AppProcess& app);
+// Whether the screen shows text in font (bInk: only the rows the glyphs
+// reach, for a title whose frame crosses the font's cell).
+bool AppShowsInFont(AppProcess& app, const char* text, const FONT_DEF* font, bool bInk = false);
+// Whether the "Waypoints, Routes, Tracks" window's list column shows text
+// (the info panel on its right names the highlighted item too).
+bool AppManagerListShows(AppProcess& app, const char* text);
+// From a view with the Nav tabs (AppNavTabs): MENU until the main menu's
+// Alarms tab, tab by tab to "Waypoints, Routes, Tracks", RIGHT; whether the
+// manager logged its window open.
+bool AppOpenNavManager(AppProcess& app);
+// In the manager window: EXIT to its low bar and RIGHT into the options
+// menu; whether the menu ("Set As Default") shows.
+bool AppOpenManagerOptions(AppProcess& app);
 // POWER held for the power-off: the exit status (10) or -1.
 int AppPowerOff(AppProcess& app);
 // Whether the menu row titled text (16x17 font) is the selected one.

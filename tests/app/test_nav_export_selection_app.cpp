@@ -22,27 +22,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A record file of the internal store: the version word, type, record
-// version and slot, then the record.
-void WriteRecord(const std::string& folder, char type, int slot, const U8* image, size_t n) {
-  fs::create_directories(folder);
-  const std::string head = {'\x10', '\x42', '\x02', '\x00', type, '\x03', (char)(slot & 0xFF), (char)(slot >> 8)};
-  std::ofstream(folder + "/" + std::to_string(slot), std::ios::binary) << head << std::string((const char*)image, n);
-}
-
 // "WP001" and "WP002" in slots 10 and 11 and route "RT001" over them, in an
 // old store without a group tree: the start links them into the root.
 void WriteStore(const std::string& base) {
-  for (int n = 0; n < 2; n++) {
-    WAYPOINT w{};
-    w.u8Status = WPT_STATUS_SAVED;
-    w.u32DateTime = 1000 + (U32)n;
-    w.pt = POINT{n * 370 - 50000, 6800000 + n * 110};
-    std::snprintf(w.sName, sizeof w.sName, "WP%03d", n + 1);
-    U8 image[WAYPOINT_RECORD_SIZE];
-    T_NAV_DATA_vEncodeWaypoint(&w, image);
-    WriteRecord(base + "/wpts", '\x02', 10 + n, image, sizeof image);
-  }
+  AppWriteOldStoreWaypoints(base, {{"WP001", POINT{-50000, 6800000}}, {"WP002", POINT{370 - 50000, 6800000 + 110}}});
   ROUTE r{};
   r.nCount = 2;
   r.u32DateTime = 2000;
@@ -51,13 +34,7 @@ void WriteStore(const std::string& base) {
   r.anWaypoint[1] = 11;
   U8 image[ROUTE_RECORD_SIZE];
   T_NAV_DATA_vEncodeRoute(&r, image);
-  WriteRecord(base + "/routes", '\x03', 0, image, sizeof image);
-}
-
-bool ExportShows(AppProcess& app, const char* text, const FONT_DEF* font) {
-  Picture p;
-  unsigned x = 0, row = 0;
-  return ShownPicture(app, &p) && FindText(p, text, &x, &row, font);
+  AppWriteStoreRecord(base + "/routes", '\x03', 0, image, sizeof image);
 }
 
 // Puts the card of that folder into slot 0 in place of the empty one the
@@ -68,30 +45,6 @@ void PutCardIn(AppProcess& app, const std::string& folder) {
   ASSERT_TRUE(cardslot::Remove(app.board, 0, nullptr));
   ASSERT_TRUE(Logged(app, "card 0: removed", 30000)) << app.Output();
   ASSERT_TRUE(cardslot::Insert(app.board, 0, card, nullptr));
-}
-
-// From the chart's Nav tabs into the manager window.
-void OpenManager(AppProcess& app) {
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        return app.Tap(APP_KEY_MENU) &&
-               WaitFor([&] { return ExportShows(app, "Arrival Alarm", std_16x17_font_def_ptr); }, 4000);
-      },
-      40000))
-      << app.Output();
-  bool bFound = false;
-  for (int tab = 0; tab < 10 && !bFound; tab++) {
-    ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
-    AppSleep(400);
-    bFound = AppSelectMenuRow(app, "Waypoints, Routes, Tracks", 16);
-    if (!bFound) {
-      ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
-      AppSleep(400);
-    }
-  }
-  ASSERT_TRUE(bFound) << app.Output();
-  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
-  ASSERT_TRUE(Logged(app, "navigation data manager: window open", 20000)) << app.Output();
 }
 
 }  // namespace
@@ -115,32 +68,32 @@ TEST(NavExportSelectionApp, TwoWaypointsAndARouteGoToTheCardAndAnotherUnitLoadsT
     PutCardIn(app, navCard);
     ASSERT_TRUE(Logged(app, "card 0: writable", 60000)) << app.Output();
     ASSERT_TRUE(AppNavTabs(app)) << app.Output();
-    OpenManager(app);
-    ASSERT_TRUE(WaitFor([&] { return ExportShows(app, "RT001", std_11x14_font_def_ptr); }, 15000)) << app.Output();
+    ASSERT_TRUE(AppOpenNavManager(app)) << app.Output();
+    ASSERT_TRUE(WaitFor([&] { return AppShowsInFont(app, "RT001", std_11x14_font_def_ptr); }, 15000)) << app.Output();
 
     // The low bar, the options menu, "Select Multiple and . . .", "Export"
     // (the second entry).
     ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
     AppSleep(500);
     ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
-    ASSERT_TRUE(WaitFor([&] { return ExportShows(app, "Set As Default", std_11x14_font_def_ptr); }, 15000))
+    ASSERT_TRUE(WaitFor([&] { return AppShowsInFont(app, "Set As Default", std_11x14_font_def_ptr); }, 15000))
         << app.Output();
     ASSERT_TRUE(app.Tap(APP_KEY_DOWN));
     AppSleep(400);
     ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
-    ASSERT_TRUE(WaitFor([&] { return ExportShows(app, "Set Waypoint Icon", std_11x14_font_def_ptr); }, 15000))
+    ASSERT_TRUE(WaitFor([&] { return AppShowsInFont(app, "Set Waypoint Icon", std_11x14_font_def_ptr); }, 15000))
         << app.Output();
     ASSERT_TRUE(app.Tap(APP_KEY_DOWN));
     AppSleep(400);
     ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
-    ASSERT_TRUE(WaitFor([&] { return ExportShows(app, "Select items to Export", std_11x14_font_def_ptr); }, 15000))
+    ASSERT_TRUE(WaitFor([&] { return AppShowsInFont(app, "Select items to Export", std_11x14_font_def_ptr); }, 15000))
         << app.Output();
 
     // The three rows marked; the route's right opens "Open" / "Select".
     for (int i = 0; i < 3; i++) {
       ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
       AppSleep(700);
-      if (ExportShows(app, "Open", std_11x14_font_def_ptr)) {
+      if (AppShowsInFont(app, "Open", std_11x14_font_def_ptr)) {
         ASSERT_TRUE(app.Tap(APP_KEY_DOWN));
         AppSleep(400);
         ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
@@ -177,7 +130,7 @@ TEST(NavExportSelectionApp, TwoWaypointsAndARouteGoToTheCardAndAnotherUnitLoadsT
     ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
     ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
     PutCardIn(app, navCard);
-    ASSERT_TRUE(WaitFor([&] { return ExportShows(app, "Upload Nav Data from SD card?", std_16x17_font_def_ptr); },
+    ASSERT_TRUE(WaitFor([&] { return AppShowsInFont(app, "Upload Nav Data from SD card?", std_16x17_font_def_ptr); },
                         60000))
         << app.Output();
     const bool bTaken = WaitFor(
@@ -188,7 +141,7 @@ TEST(NavExportSelectionApp, TwoWaypointsAndARouteGoToTheCardAndAnotherUnitLoadsT
         30000);
     ASSERT_TRUE(bTaken) << app.Output();
     ASSERT_TRUE(Logged(app, "NAVCARD: Loaded 0 tracks, 2 waypoints and 1 routes.", 60000)) << app.Output();
-    ASSERT_TRUE(WaitFor([&] { return ExportShows(app, "Loaded 0 tracks, 2 waypoints and 1 routes.",
+    ASSERT_TRUE(WaitFor([&] { return AppShowsInFont(app, "Loaded 0 tracks, 2 waypoints and 1 routes.",
                                                  std_11x14_font_def_ptr); },
                         20000))
         << app.Output();

@@ -26,26 +26,6 @@ namespace fs = std::filesystem;
 constexpr int kMarkKey = 36;
 constexpr int kWaypoints = 25;
 
-// Waypoint records "WP001".."WP025" in slots 10 to 34 of an old store with
-// no group tree: the start links them all into the root it builds.
-void WriteWaypoints(const std::string& base) {
-  fs::create_directories(base + "/wpts");
-  for (int n = 0; n < kWaypoints; n++) {
-    const int i = 10 + n;
-    WAYPOINT w{};
-    w.u8Status = WPT_STATUS_SAVED;
-    w.u32DateTime = 1000 + (U32)i;
-    // Around the simulator's start, N 50 40' E 0.
-    w.pt = POINT{i * 37 - 50000, 6800000 + i * 11};
-    std::snprintf(w.sName, sizeof w.sName, "WP%03d", n + 1);
-    U8 image[WAYPOINT_RECORD_SIZE];
-    T_NAV_DATA_vEncodeWaypoint(&w, image);
-    const std::string head = {'\x10', '\x42', '\x02', '\x00', '\x02', '\x03', (char)(i & 0xFF), (char)(i >> 8)};
-    std::ofstream(base + "/wpts/" + std::to_string(i), std::ios::binary)
-        << head << std::string((char*)image, sizeof image);
-  }
-}
-
 // The bottom of list row i (0 the top) on the screen, y upward, and the
 // picture row of a point a few pixels above it.
 int RowBottom(int i) { return 180 + 31 * (9 - i); }
@@ -74,19 +54,13 @@ int RowOf(const Picture& shown, const char* text) {
   return -1;
 }
 
-bool Shows(AppProcess& app, const char* text, const FONT_DEF* font) {
-  Picture p;
-  unsigned x = 0, row = 0;
-  return ShownPicture(app, &p) && FindText(p, text, &x, &row, font);
-}
-
 }  // namespace
 
 TEST(NavManagerApp, OpensOverTheStoreShowsItsOptionsMenuAndClosesWithExit) {
   const std::string base = pelvar_test_base();
   NoTemperatureSensors(base);
   AppInstallSimulationFile(base);
-  WriteWaypoints(base);
+  AppWriteNumberedWaypoints(base, kWaypoints);
   {
     AppProcess app(base, "fake_transducer nodisclaimer");
     ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
@@ -94,39 +68,18 @@ TEST(NavManagerApp, OpensOverTheStoreShowsItsOptionsMenuAndClosesWithExit) {
     ASSERT_TRUE(Logged(app, "sonar menus: 2D views and menus of transducer 10", 60000)) << app.Output();
     ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
     ASSERT_TRUE(AppNavTabs(app)) << app.Output();
-    // MENU: the view's express menu, then the main menu on its "Alarms" tab,
-    // whose rows show "Arrival Alarm".
-    ASSERT_TRUE(WaitFor(
-        [&] {
-          return app.Tap(APP_KEY_MENU) &&
-                 WaitFor([&] { return Shows(app, "Arrival Alarm", std_16x17_font_def_ptr); }, 4000);
-        },
-        40000))
-        << app.Output();
-
-    // Tab by tab to the one with "Waypoints, Routes, Tracks" (the Nav tab).
-    bool bFound = false;
-    for (int tab = 0; tab < 10 && !bFound; tab++) {
-      ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
-      AppSleep(400);
-      bFound = AppSelectMenuRow(app, "Waypoints, Routes, Tracks", 16);
-      if (!bFound) {
-        ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
-        AppSleep(400);
-      }
-    }
-    ASSERT_TRUE(bFound) << app.Output();
-    ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
-    ASSERT_TRUE(Logged(app, "navigation data manager: window open", 20000)) << app.Output();
+    // MENU to the main menu, tab by tab to the Nav tab's "Waypoints,
+    // Routes, Tracks", RIGHT.
+    ASSERT_TRUE(AppOpenNavManager(app)) << app.Output();
     const std::string out = app.Output();
     const size_t at = out.find("navigation data manager: window open, ");
     ASSERT_NE(at, std::string::npos);
     EXPECT_GE(std::atoi(out.c_str() + at + std::strlen("navigation data manager: window open, ")), kWaypoints);
 
     // The title, and the first page of the list (ten rows).
-    EXPECT_TRUE(WaitFor([&] { return Shows(app, "Waypoints, Routes, Tracks", std_16x17_font_def_ptr); }, 15000));
-    EXPECT_TRUE(WaitFor([&] { return Shows(app, "Options", std_11x14_font_def_ptr); }, 15000));
-    EXPECT_TRUE(WaitFor([&] { return Shows(app, "WP001", std_11x14_font_def_ptr); }, 15000));
+    EXPECT_TRUE(WaitFor([&] { return AppShowsInFont(app, "Waypoints, Routes, Tracks", std_16x17_font_def_ptr); }, 15000));
+    EXPECT_TRUE(WaitFor([&] { return AppShowsInFont(app, "Options", std_11x14_font_def_ptr); }, 15000));
+    EXPECT_TRUE(WaitFor([&] { return AppShowsInFont(app, "WP001", std_11x14_font_def_ptr); }, 15000));
     KeepPng(app, "nav_manager_window.png");
 
     // Ten DOWN presses at a person's pace, each waited for on the screen:
@@ -161,14 +114,14 @@ TEST(NavManagerApp, OpensOverTheStoreShowsItsOptionsMenuAndClosesWithExit) {
     ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
     AppSleep(600);
     ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
-    ASSERT_TRUE(WaitFor([&] { return Shows(app, "Set As Default", std_11x14_font_def_ptr); }, 15000))
+    ASSERT_TRUE(WaitFor([&] { return AppShowsInFont(app, "Set As Default", std_11x14_font_def_ptr); }, 15000))
         << app.Output();
-    EXPECT_TRUE(Shows(app, "Select Multiple and . . .", std_11x14_font_def_ptr));
+    EXPECT_TRUE(AppShowsInFont(app, "Select Multiple and . . .", std_11x14_font_def_ptr));
     KeepPng(app, "nav_manager_options_menu.png");
     // Into "New" and back out: its three entries (no motor ever linked).
     ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
-    EXPECT_TRUE(WaitFor([&] { return Shows(app, "New Waypoint", std_11x14_font_def_ptr); }, 15000));
-    EXPECT_FALSE(Shows(app, "New Trekla", std_11x14_font_def_ptr));
+    EXPECT_TRUE(WaitFor([&] { return AppShowsInFont(app, "New Waypoint", std_11x14_font_def_ptr); }, 15000));
+    EXPECT_FALSE(AppShowsInFont(app, "New Trekla", std_11x14_font_def_ptr));
     KeepPng(app, "nav_manager_new_menu.png");
 
     // "New Waypoint": the dialog at the boat with the next default name.
@@ -178,9 +131,9 @@ TEST(NavManagerApp, OpensOverTheStoreShowsItsOptionsMenuAndClosesWithExit) {
     ASSERT_TRUE(Logged(app, "navigation data manager: new waypoint dialog, \"WP026\"", 20000)) << app.Output();
     // (The title's large letters reach the bar's frame, so the rows tell
     // that the dialog is shown.)
-    ASSERT_TRUE(WaitFor([&] { return Shows(app, "Latitude", std_11x14_font_def_ptr); }, 15000)) << app.Output();
-    EXPECT_TRUE(Shows(app, "Longitude", std_11x14_font_def_ptr));
-    EXPECT_TRUE(Shows(app, "WP026", std_11x14_font_def_ptr));
+    ASSERT_TRUE(WaitFor([&] { return AppShowsInFont(app, "Latitude", std_11x14_font_def_ptr); }, 15000)) << app.Output();
+    EXPECT_TRUE(AppShowsInFont(app, "Longitude", std_11x14_font_def_ptr));
+    EXPECT_TRUE(AppShowsInFont(app, "WP026", std_11x14_font_def_ptr));
     KeepPng(app, "nav_manager_new_waypoint.png");
     // RIGHT onto the first letter, UP steps W to X; RIGHT through the name
     // confirms it, DOWN to the save row, RIGHT saves.
@@ -193,7 +146,7 @@ TEST(NavManagerApp, OpensOverTheStoreShowsItsOptionsMenuAndClosesWithExit) {
       AppSleep(250);
     }
     // The name confirmed (no character box in it any more).
-    ASSERT_TRUE(WaitFor([&] { return Shows(app, "XP026", std_11x14_font_def_ptr); }, 15000)) << app.Output();
+    ASSERT_TRUE(WaitFor([&] { return AppShowsInFont(app, "XP026", std_11x14_font_def_ptr); }, 15000)) << app.Output();
     KeepPng(app, "nav_manager_new_waypoint_named.png");
     for (int i = 0; i < 5; i++) {
       ASSERT_TRUE(app.Tap(APP_KEY_DOWN));
@@ -201,8 +154,8 @@ TEST(NavManagerApp, OpensOverTheStoreShowsItsOptionsMenuAndClosesWithExit) {
     }
     ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
     ASSERT_TRUE(Logged(app, "navigation data manager: waypoint \"XP026\" saved", 20000)) << app.Output();
-    EXPECT_TRUE(WaitFor([&] { return !Shows(app, "Latitude", std_11x14_font_def_ptr); }, 15000));
-    EXPECT_TRUE(WaitFor([&] { return Shows(app, "XP026", std_11x14_font_def_ptr); }, 15000)) << "listed";
+    EXPECT_TRUE(WaitFor([&] { return !AppShowsInFont(app, "Latitude", std_11x14_font_def_ptr); }, 15000));
+    EXPECT_TRUE(WaitFor([&] { return AppShowsInFont(app, "XP026", std_11x14_font_def_ptr); }, 15000)) << "listed";
     KeepPng(app, "nav_manager_new_waypoint_saved.png");
     // A second new dialog left with EXIT leaves "SWID" as it was: the third
     // shows the same default name.
@@ -214,31 +167,31 @@ TEST(NavManagerApp, OpensOverTheStoreShowsItsOptionsMenuAndClosesWithExit) {
         AppSleep(500);
       }
       ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
-      ASSERT_TRUE(WaitFor([&] { return Shows(app, "Set As Default", std_11x14_font_def_ptr); }, 15000)) << app.Output();
+      ASSERT_TRUE(WaitFor([&] { return AppShowsInFont(app, "Set As Default", std_11x14_font_def_ptr); }, 15000)) << app.Output();
       ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
       AppSleep(400);
       ASSERT_TRUE(app.Tap(APP_KEY_DOWN));
       AppSleep(400);
       ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
-      ASSERT_TRUE(WaitFor([&] { return Shows(app, "Latitude", std_11x14_font_def_ptr); }, 15000));
-      EXPECT_TRUE(Shows(app, "WP027", std_11x14_font_def_ptr)) << "round " << round;
+      ASSERT_TRUE(WaitFor([&] { return AppShowsInFont(app, "Latitude", std_11x14_font_def_ptr); }, 15000));
+      EXPECT_TRUE(AppShowsInFont(app, "WP027", std_11x14_font_def_ptr)) << "round " << round;
       ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
-      ASSERT_TRUE(WaitFor([&] { return !Shows(app, "Latitude", std_11x14_font_def_ptr); }, 15000));
+      ASSERT_TRUE(WaitFor([&] { return !AppShowsInFont(app, "Latitude", std_11x14_font_def_ptr); }, 15000));
     }
     EXPECT_EQ(app.Output().find("WP028"), std::string::npos);
     // Back to the options menu's "New" for the closing checks.
     ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
-    ASSERT_TRUE(WaitFor([&] { return Shows(app, "Set As Default", std_11x14_font_def_ptr); }, 15000));
+    ASSERT_TRUE(WaitFor([&] { return AppShowsInFont(app, "Set As Default", std_11x14_font_def_ptr); }, 15000));
     ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
-    EXPECT_TRUE(WaitFor([&] { return Shows(app, "New Waypoint", std_11x14_font_def_ptr); }, 15000));
+    EXPECT_TRUE(WaitFor([&] { return AppShowsInFont(app, "New Waypoint", std_11x14_font_def_ptr); }, 15000));
 
     // EXIT closes the menu from its submenu, EXIT again the window.
     ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
-    EXPECT_TRUE(WaitFor([&] { return !Shows(app, "Set As Default", std_11x14_font_def_ptr); }, 15000));
-    EXPECT_TRUE(Shows(app, "Waypoints, Routes, Tracks", std_16x17_font_def_ptr)) << "the window stays";
+    EXPECT_TRUE(WaitFor([&] { return !AppShowsInFont(app, "Set As Default", std_11x14_font_def_ptr); }, 15000));
+    EXPECT_TRUE(AppShowsInFont(app, "Waypoints, Routes, Tracks", std_16x17_font_def_ptr)) << "the window stays";
     ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
     ASSERT_TRUE(Logged(app, "navigation data manager: window closed", 20000)) << app.Output();
-    EXPECT_TRUE(WaitFor([&] { return !Shows(app, "Waypoints, Routes, Tracks", std_16x17_font_def_ptr); }, 15000));
+    EXPECT_TRUE(WaitFor([&] { return !AppShowsInFont(app, "Waypoints, Routes, Tracks", std_16x17_font_def_ptr); }, 15000));
     KeepPng(app, "nav_manager_closed.png");
 
     // The navigation keys work again: MARK marks.

@@ -30,25 +30,6 @@ const Place kPlaces[] = {{"ISLE", chartgen::LEFT + chartgen::ISLE_X, chartgen::B
                          {"JETTY", chartgen::LEFT + chartgen::ISLE_X + 1600, chartgen::BOTTOM + chartgen::ISLE_Y},
                          {"KELP", chartgen::LEFT + chartgen::ISLE_X - 1500, chartgen::BOTTOM + chartgen::ISLE_Y - 2000}};
 
-// Waypoint records in slots 10 to 12 of an old store with no group tree:
-// the start links them into the root it builds, in name order.
-void WriteWaypoints(const std::string& base) {
-  fs::create_directories(base + "/wpts");
-  for (int n = 0; n < 3; n++) {
-    const int i = 10 + n;
-    WAYPOINT w{};
-    w.u8Status = WPT_STATUS_SAVED;
-    w.u32DateTime = 1000 + (U32)i;
-    w.pt = POINT{kPlaces[n].x, kPlaces[n].y};
-    std::snprintf(w.sName, sizeof w.sName, "%s", kPlaces[n].name);
-    U8 image[WAYPOINT_RECORD_SIZE];
-    T_NAV_DATA_vEncodeWaypoint(&w, image);
-    const std::string head = {'\x10', '\x42', '\x02', '\x00', '\x02', '\x03', (char)(i & 0xFF), (char)(i >> 8)};
-    std::ofstream(base + "/wpts/" + std::to_string(i), std::ios::binary)
-        << head << std::string((char*)image, sizeof image);
-  }
-}
-
 // The preview's centre pixel (the window's clip 404..793 x 357..563 for
 // the 22-pixel font), as a picture column and row.
 constexpr unsigned kCentreX = 404 + 390 / 2;
@@ -67,12 +48,6 @@ bool MarkAtCentre(const Picture& p) {
   return c != l;
 }
 
-bool Shows(AppProcess& app, const char* text, const FONT_DEF* font) {
-  Picture p;
-  unsigned x = 0, row = 0;
-  return ShownPicture(app, &p) && FindText(p, text, &x, &row, font);
-}
-
 // A text shown only in the info panel (x right of 401, rows above its top
 // 351).
 bool InPanel(const Picture& p, const char* text) {
@@ -88,7 +63,9 @@ TEST(NavPreviewApp, TheHighlightCentresThePreviewOnEachWaypointAndCursorToShowsI
   ASSERT_TRUE(chartgen::WriteCard(base + "/board/mnt/mmc0", &error)) << error;
   NoTemperatureSensors(base);
   AppInstallSimulationFile(base);
-  WriteWaypoints(base);
+  AppWriteOldStoreWaypoints(base, {{kPlaces[0].name, POINT{kPlaces[0].x, kPlaces[0].y}},
+                                    {kPlaces[1].name, POINT{kPlaces[1].x, kPlaces[1].y}},
+                                    {kPlaces[2].name, POINT{kPlaces[2].x, kPlaces[2].y}}});
   {
     setenv("PELVAR_WATCH", "ICLN,ICLT,CVEW,ICAC,OMLC", 1);
     AppProcess app(base, "fake_transducer nodisclaimer");
@@ -97,26 +74,7 @@ TEST(NavPreviewApp, TheHighlightCentresThePreviewOnEachWaypointAndCursorToShowsI
     ASSERT_TRUE(Logged(app, "NAVSTORE: 3 waypoints", 60000)) << app.Output();
     ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
     ASSERT_TRUE(AppNavTabs(app)) << app.Output();
-    ASSERT_TRUE(WaitFor(
-        [&] {
-          return app.Tap(APP_KEY_MENU) &&
-                 WaitFor([&] { return Shows(app, "Arrival Alarm", std_16x17_font_def_ptr); }, 4000);
-        },
-        40000))
-        << app.Output();
-    bool bFound = false;
-    for (int tab = 0; tab < 10 && !bFound; tab++) {
-      ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
-      AppSleep(400);
-      bFound = AppSelectMenuRow(app, "Waypoints, Routes, Tracks", 16);
-      if (!bFound) {
-        ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
-        AppSleep(400);
-      }
-    }
-    ASSERT_TRUE(bFound) << app.Output();
-    ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
-    ASSERT_TRUE(Logged(app, "navigation data manager: window open", 20000)) << app.Output();
+    ASSERT_TRUE(AppOpenNavManager(app)) << app.Output();
 
     // Row by row: the preview centred on the highlighted waypoint, its name
     // in the panel.
@@ -134,7 +92,7 @@ TEST(NavPreviewApp, TheHighlightCentresThePreviewOnEachWaypointAndCursorToShowsI
 
     // The item menu of KELP, its first entry "Cursor To".
     ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
-    ASSERT_TRUE(WaitFor([&] { return Shows(app, "Cursor To", std_11x14_font_def_ptr); }, 15000)) << app.Output();
+    ASSERT_TRUE(WaitFor([&] { return AppShowsInFont(app, "Cursor To", std_11x14_font_def_ptr); }, 15000)) << app.Output();
     KeepPng(app, "nav_preview_item_menu.png");
     ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
     ASSERT_TRUE(Logged(app, "navigation data manager: window closed", 20000)) << app.Output();

@@ -23,45 +23,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kSearchNames[] = {"DOCK 1", "Old Dock", "Docking", "Reef"};
 
-// The waypoint records in slots 10.. of an old store with no group tree:
-// the start links them all into the root it builds.
-void WriteSearchWaypoints(const std::string& base) {
-  fs::create_directories(base + "/wpts");
-  int n = 0;
-  for (const char* name : kSearchNames) {
-    const int i = 10 + n++;
-    WAYPOINT w{};
-    w.u8Status = WPT_STATUS_SAVED;
-    w.u32DateTime = 1000 + (U32)i;
-    w.pt = POINT{i * 37 - 50000, 6800000 + i * 11};
-    std::snprintf(w.sName, sizeof w.sName, "%s", name);
-    U8 image[WAYPOINT_RECORD_SIZE];
-    T_NAV_DATA_vEncodeWaypoint(&w, image);
-    const std::string head = {'\x10', '\x42', '\x02', '\x00', '\x02', '\x03', (char)(i & 0xFF), (char)(i >> 8)};
-    std::ofstream(base + "/wpts/" + std::to_string(i), std::ios::binary)
-        << head << std::string((char*)image, sizeof image);
-  }
-}
-
-// The list's column alone (the info panel on the right names the
-// highlighted item too).
-bool SearchListShows(AppProcess& app, const char* text) {
-  Picture p;
-  if (!ShownPicture(app, &p)) return false;
-  for (unsigned row = 0; row < p.height; row++)
-    for (unsigned x = 399; x < p.width; x++) std::memset(&p.pixels[((size_t)row * p.width + x) * 3], 0, 3);
-  unsigned x = 0, row = 0;
-  return FindText(p, text, &x, &row, std_11x14_font_def_ptr);
-}
-
-// bInk: only the rows the glyphs reach (a title whose frame crosses the
-// font's cell).
-bool SearchShows(AppProcess& app, const char* text, const FONT_DEF* font, bool bInk = false) {
-  Picture p;
-  unsigned x = 0, row = 0;
-  return ShownPicture(app, &p) && FindText(p, text, &x, &row, font, bInk);
-}
-
 // Taps the key n times at a person's pace.
 bool Taps(AppProcess& app, int key, int n) {
   for (int i = 0; i < n; i++) {
@@ -77,49 +38,28 @@ TEST(NavSearchApp, NameSearchListsTheThreeDocks) {
   const std::string base = pelvar_test_base();
   NoTemperatureSensors(base);
   AppInstallSimulationFile(base);
-  WriteSearchWaypoints(base);
+  std::vector<AppSeedWaypoint> wpts;
+  for (const char* name : kSearchNames) wpts.push_back({name, AppSeedPlace((int)wpts.size())});
+  AppWriteOldStoreWaypoints(base, wpts);
   AppProcess app(base, "fake_transducer nodisclaimer");
   ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
   ASSERT_TRUE(Logged(app, "NAVSTORE: 4 waypoints", 60000)) << app.Output();
   ASSERT_TRUE(Logged(app, "sonar menus: 2D views and menus of transducer 10", 60000)) << app.Output();
   ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
   ASSERT_TRUE(AppNavTabs(app)) << app.Output();
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        return app.Tap(APP_KEY_MENU) &&
-               WaitFor([&] { return SearchShows(app, "Arrival Alarm", std_16x17_font_def_ptr); }, 4000);
-      },
-      40000))
-      << app.Output();
-  bool bFound = false;
-  for (int tab = 0; tab < 10 && !bFound; tab++) {
-    ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
-    AppSleep(400);
-    bFound = AppSelectMenuRow(app, "Waypoints, Routes, Tracks", 16);
-    if (!bFound) {
-      ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
-      AppSleep(400);
-    }
-  }
-  ASSERT_TRUE(bFound) << app.Output();
-  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
-  ASSERT_TRUE(Logged(app, "navigation data manager: window open", 20000)) << app.Output();
-  ASSERT_TRUE(WaitFor([&] { return SearchListShows(app, "Reef"); }, 15000)) << app.Output();
+  ASSERT_TRUE(AppOpenNavManager(app)) << app.Output();
+  ASSERT_TRUE(WaitFor([&] { return AppManagerListShows(app, "Reef"); }, 15000)) << app.Output();
 
   // EXIT: the low bar; right: the options menu; down twice to "Search By",
   // right into it ("Name" first), right opens the dialog.
-  ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
-  AppSleep(500);
-  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
-  ASSERT_TRUE(WaitFor([&] { return SearchShows(app, "Set As Default", std_11x14_font_def_ptr); }, 15000))
-      << app.Output();
+  ASSERT_TRUE(AppOpenManagerOptions(app)) << app.Output();
   ASSERT_TRUE(Taps(app, APP_KEY_DOWN, 2));
   ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
-  ASSERT_TRUE(WaitFor([&] { return SearchShows(app, "Icon Category", std_11x14_font_def_ptr); }, 15000))
+  ASSERT_TRUE(WaitFor([&] { return AppShowsInFont(app, "Icon Category", std_11x14_font_def_ptr); }, 15000))
       << app.Output();
   AppSleep(400);
   ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
-  const bool bDialog = WaitFor([&] { return SearchShows(app, "Search By Name", std_16x17_font_def_ptr, true); }, 15000);
+  const bool bDialog = WaitFor([&] { return AppShowsInFont(app, "Search By Name", std_16x17_font_def_ptr, true); }, 15000);
   KeepPng(app, "nav_search_dialog.png");
   ASSERT_TRUE(bDialog) << app.Output();
 
@@ -135,7 +75,7 @@ TEST(NavSearchApp, NameSearchListsTheThreeDocks) {
     }
     ASSERT_TRUE(Taps(app, APP_KEY_UP, 3 + (word[i] - 'A' + 1)));
   }
-  ASSERT_TRUE(WaitFor([&] { return SearchShows(app, "DOCK", std_11x14_font_def_ptr); }, 15000)) << app.Output();
+  ASSERT_TRUE(WaitFor([&] { return AppShowsInFont(app, "DOCK", std_11x14_font_def_ptr); }, 15000)) << app.Output();
   KeepPng(app, "nav_search_typed.png");
   // Back to the whole field, down to "Enter", right: the search.
   ASSERT_TRUE(Taps(app, APP_KEY_LEFT, 4));
@@ -145,23 +85,23 @@ TEST(NavSearchApp, NameSearchListsTheThreeDocks) {
   ASSERT_TRUE(Logged(app, "navigation data manager: search 0 found 3", 20000)) << app.Output();
   ASSERT_TRUE(WaitFor(
       [&] {
-        return SearchListShows(app, "DOCK 1") && SearchListShows(app, "Old Dock") &&
-               SearchListShows(app, "Docking");
+        return AppManagerListShows(app, "DOCK 1") && AppManagerListShows(app, "Old Dock") &&
+               AppManagerListShows(app, "Docking");
       },
       15000))
       << app.Output();
-  EXPECT_FALSE(SearchListShows(app, "Reef"));
-  EXPECT_TRUE(SearchShows(app, "Search Results", std_11x14_font_def_ptr));
-  EXPECT_TRUE(SearchShows(app, "Done", std_11x14_font_def_ptr));
+  EXPECT_FALSE(AppManagerListShows(app, "Reef"));
+  EXPECT_TRUE(AppShowsInFont(app, "Search Results", std_11x14_font_def_ptr));
+  EXPECT_TRUE(AppShowsInFont(app, "Done", std_11x14_font_def_ptr));
   KeepPng(app, "nav_search_results.png");
 
   // EXIT to the low bar, EXIT again: the root with all four.
   ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
   AppSleep(500);
   ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
-  ASSERT_TRUE(WaitFor([&] { return SearchListShows(app, "Reef") && SearchListShows(app, "DOCK 1"); }, 15000))
+  ASSERT_TRUE(WaitFor([&] { return AppManagerListShows(app, "Reef") && AppManagerListShows(app, "DOCK 1"); }, 15000))
       << app.Output();
-  EXPECT_TRUE(SearchShows(app, "Options", std_11x14_font_def_ptr)) << "browsing again";
+  EXPECT_TRUE(AppShowsInFont(app, "Options", std_11x14_font_def_ptr)) << "browsing again";
   app.Stop();
   EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);
   std::error_code ec;
