@@ -15,6 +15,7 @@
 #include "navdata/t_nav_route.h"
 #include "navdata/t_nav_waypoint.h"
 #include "navmanager/t_nav_group.h"
+#include "nav_manager_keys.h"
 #include "system/h_keyboard.h"
 
 namespace {
@@ -43,29 +44,6 @@ class GroupWindow : public NavStore {
   static U16 AddWaypoint(const char* name, S32 x) {
     WAYPOINT w = Wpt(name, x, x);
     return T_NAV_nAddWaypoint(&w, TRUE);
-  }
-  // The accept and refusal tones given since the last look.
-  struct ToneCount {
-    int good = 0, bad = 0;
-  };
-  static ToneCount Tones() {
-    ToneCount t;
-    while (L_SEMA_WaitTicks(SEMA_KEYCLICK_GOOD, 0) == 0) t.good++;
-    while (L_SEMA_WaitTicks(SEMA_KEYCLICK_BAD, 0) == 0) t.bad++;
-    while (L_SEMA_WaitTicks(SEMA_VIEW_UPDATE, 0) == 0) {
-    }
-    return t;
-  }
-  static MSG_KEY_CHANGE Key(U32 key, CURSOR_POSITION c = CURSOR_UP) {
-    MSG_KEY_CHANGE k{};
-    k.key = key;
-    k.state = KEY_DOWN;
-    k.cursor = c;
-    return k;
-  }
-  static BOOLEAN Press(U32 key, CURSOR_POSITION c = CURSOR_UP) {
-    const MSG_KEY_CHANGE k = Key(key, c);
-    return T_NAV_GROUP_bHandleKeys(&k);
   }
   static std::vector<std::string> Chain(const GROUP_MGR_MENU_ITEM* p) {
     std::vector<std::string> v;
@@ -211,7 +189,7 @@ TEST_F(GroupWindow, MenuKeysWrapDescendCloseAndRunAnActionOnce) {
   // A chain with no highlighted node takes no key.
   leaf.status = GROUP_MGR_MENU_ITEM_STATE_IDLE;
   single.parent.bActive = TRUE;
-  const MSG_KEY_CHANGE k = Key(KEY_MASK_CURSOR, CURSOR_EAST);
+  const MSG_KEY_CHANGE k = NavKeyDown(KEY_MASK_CURSOR, CURSOR_EAST);
   EXPECT_FALSE(T_NAV_GROUP_bMenuWindowHandleKeys(&single.parent, &k));
 }
 

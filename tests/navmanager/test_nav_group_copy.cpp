@@ -29,6 +29,7 @@
 #include "navmanager/t_nav_group_copy.h"
 #include "navmanager/t_nav_group_edit.h"
 #include "navmanager/t_nav_group_icon.h"
+#include "nav_manager_keys.h"
 #include "pelvar_task_test.h"
 #include "system/h_keyboard.h"
 
@@ -105,31 +106,6 @@ class CopyMove : public NavStore {
     const U16 id = T_NAV_DATA_u16RouteId(slot);
     if (group != NAV_NO_ITEM) EXPECT_TRUE(T_NAV_GROUP_DATA_bAddLink(group, id));
     return id;
-  }
-  struct ToneCount {
-    int good = 0, bad = 0;
-  };
-  static ToneCount Tones() {
-    ToneCount t;
-    while (L_SEMA_WaitTicks(SEMA_KEYCLICK_GOOD, 0) == 0) t.good++;
-    while (L_SEMA_WaitTicks(SEMA_KEYCLICK_BAD, 0) == 0) t.bad++;
-    while (L_SEMA_WaitTicks(SEMA_VIEW_UPDATE, 0) == 0) {
-    }
-    return t;
-  }
-  static void Answer(bool bYes) {
-    MSG_KEY_CHANGE k{};
-    k.key = KEY_MASK_CURSOR;
-    k.state = KEY_DOWN;
-    k.cursor = bYes ? CURSOR_EAST : CURSOR_WEST;
-    ASSERT_TRUE(T_NAV_CONF_bHandleKeys(&k));
-  }
-  static BOOLEAN Press(U32 key, CURSOR_POSITION c = CURSOR_UP) {
-    MSG_KEY_CHANGE k{};
-    k.key = key;
-    k.state = KEY_DOWN;
-    k.cursor = c;
-    return T_NAV_GROUP_bHandleKeys(&k);
   }
   // The selection as the marking would leave it: (item, container) pairs.
   static void Select(std::initializer_list<std::pair<U16, U16>> entries) {

@@ -18,7 +18,6 @@
 #include "nav/t_nav_alarm.h"
 #include "nav/t_nav_conf.h"
 #include "nav/t_nav_route.h"
-#include "navdata/navstore_fixture.h"
 #include "navdata/t_nav_group_data.h"
 #include "navdata/t_nav_route.h"
 #include "navdata/t_nav_trekla.h"
@@ -27,6 +26,8 @@
 #include "navmanager/t_nav_group_icon.h"
 #include "navmanager/t_nav_group_search.h"
 #include "navmanager/t_nav_group_sort.h"
+#include "nav_manager_keys.h"
+#include "nav_items_fixture.h"
 #include "system/h_database.h"
 #include "system/h_keyboard.h"
 #include "system/h_memory.h"
@@ -38,28 +39,13 @@
 
 namespace {
 
-POINT SearchMM(double lat, double lon) {
-  POSITION p{lat, lon};
-  POINT m{};
-  EXPECT_TRUE(NV_bGood(nv_DegrToMeter(&p, &m)));
-  return m;
-}
-
 // 2024-02-10 12:00 UTC and a day later.
 constexpr U32 kDay1 = 1707566400u, kDay2 = kDay1 + 86400u;
 
-class NavSearch : public NavStore {
+class NavSearch : public NavItems {
  protected:
   void SetUp() override {
-    NavStore::SetUp();
-    RemoveGroupFiles();
-    StartWithTree();
-    root = T_NAV_GROUP_DATA_nGetRootGroup();
-    ASSERT_NE(root, NAV_NO_ITEM);
-    U_CONVERT_vInitialiseConversionUtility();
-    const POINT b = SearchMM(45.0, -80.0);
-    H_DATABASE_bUpdateValueS32(FCID("ILAT"), b.y, 2);
-    H_DATABASE_bUpdateValueS32(FCID("ILON"), b.x, 2);
+    NavItems::SetUp();
     H_DATABASE_bUpdateValueU32(FCID("SUDS"), 3, 2);
     H_DATABASE_bUpdateValueS32(FCID("SIDF"), 0, 2);
     H_DATABASE_bUpdateValueU32(FCID("INIP"), 0, 2);
@@ -94,59 +80,14 @@ class NavSearch : public NavStore {
       return std::string(pc != nullptr ? pc : "");
     });
   }
-  struct ToneCount {
-    int good = 0, bad = 0;
-  };
-  static ToneCount Tones() {
-    ToneCount t;
-    while (L_SEMA_WaitTicks(SEMA_KEYCLICK_GOOD, 0) == 0) t.good++;
-    while (L_SEMA_WaitTicks(SEMA_KEYCLICK_BAD, 0) == 0) t.bad++;
-    while (L_SEMA_WaitTicks(SEMA_VIEW_UPDATE, 0) == 0) {
-    }
-    return t;
-  }
-  // A waypoint nm nautical miles north of the boat (45 N, 80 W).
-  static U16 Wpt(const char* name, double nm, U8 icon, U32 time, U16 group) {
-    WAYPOINT w = NavStore::Wpt(name, 0, 0);
-    w.pt = SearchMM(45.0 + nm / 60.0, -80.0);
-    w.u8Icon = icon;
-    w.u32DateTime = time;
-    const U16 id = T_NAV_nAddWaypoint(&w, TRUE);
-    EXPECT_NE(id, NAV_NO_ITEM);
-    EXPECT_TRUE(T_NAV_GROUP_DATA_bAddLink(group, id));
-    return id;
-  }
-  static U16 Route(const char* name, const std::vector<U16>& wpts, U32 time, U16 group) {
-    const U16 slot = T_NAV_u16FindAvailableRoute(FALSE);
-    EXPECT_LT(slot, MAX_ROUTES);
-    ROUTE r{};
-    r.u32DateTime = time;
-    std::strncpy(r.sName, name, sizeof r.sName - 1);
-    r.nCount = (U32)wpts.size();
-    for (size_t i = 0; i < wpts.size(); i++) r.anWaypoint[i] = wpts[i];
-    EXPECT_TRUE(T_NAV_bSaveRoute(slot, &r, FALSE));
-    const U16 id = T_NAV_DATA_u16RouteId(slot);
-    EXPECT_TRUE(T_NAV_GROUP_DATA_bAddLink(group, id));
-    return id;
-  }
-  static U16 Track(U32 slot, const char* name, U32 time, U16 group) {
-    TRACK_HEADER& t = s_TrackHeader[slot];
-    t = TRACK_HEADER{};
-    t.u16Count = 3;
-    t.u32DateTime = time;
-    std::strncpy(t.sName, name, sizeof t.sName - 1);
-    const U16 id = (U16)(0x8000 | T_NAV_GROUP_DATA_u16Getu7UnitID() | slot);
-    EXPECT_TRUE(T_NAV_GROUP_DATA_bAddLink(group, id));
-    return id;
-  }
   static U16 Path(U32 slot, const char* name, U32 time, U16 group) {
     TREKLA k{};
     k.tHeader.nCount = 2;
     k.tHeader.u32DateTime = time;
     k.tHeader.u32Visible = 1;
     std::strncpy(k.tHeader.sName, name, sizeof k.tHeader.sName - 1);
-    k.aTrackPoints[0] = SearchMM(45.1, -80.0);
-    k.aTrackPoints[1] = SearchMM(45.2, -80.0);
+    k.aTrackPoints[0] = MM(45.1, -80.0);
+    k.aTrackPoints[1] = MM(45.2, -80.0);
     T_NAV_vTreklaStore(slot, &k, TRUE, FALSE);
     const U16 id = T_NAV_DATA_u16TreklaId(slot);
     EXPECT_TRUE(T_NAV_GROUP_DATA_bAddLink(group, id));
@@ -163,20 +104,6 @@ class NavSearch : public NavStore {
     SEARCHBYMODE c{};
     std::strncpy(c.sName, text, sizeof c.sName - 1);
     return Search(SEARCHBY_NAME, c);
-  }
-  static BOOLEAN Press(U32 key, CURSOR_POSITION cur = CURSOR_UP) {
-    MSG_KEY_CHANGE k{};
-    k.key = key;
-    k.state = KEY_DOWN;
-    k.cursor = cur;
-    return T_NAV_GROUP_bHandleKeys(&k);
-  }
-  static void Answer(bool bYes) {
-    MSG_KEY_CHANGE k{};
-    k.key = KEY_MASK_CURSOR;
-    k.state = KEY_DOWN;
-    k.cursor = bYes ? CURSOR_EAST : CURSOR_WEST;
-    ASSERT_TRUE(T_NAV_CONF_bHandleKeys(&k));
   }
   // Highlights list entry l of the results (on its page).
   static void HighlightResult(U16 l) {
@@ -223,7 +150,6 @@ class NavSearch : public NavStore {
     track = Track(1, "Trk", kDay2, harbour);
     path = Path(2, "Pth", kDay2, harbour);
   }
-  U16 root = NAV_NO_ITEM;
   U16 harbour = 0, reef = 0, dock1 = 0, inner = 0, oldDock = 0, far = 0, docking = 0, track = 0, path = 0;
 };
 

@@ -13,79 +13,25 @@
 #include <vector>
 
 #include "nav/nv_mercator.h"
-#include "navdata/navstore_fixture.h"
 #include "navdata/t_nav_group_data.h"
 #include "navdata/t_nav_route.h"
 #include "navdata/t_nav_trekla.h"
 #include "navdata/t_nav_waypoint.h"
 #include "navmanager/t_nav_group.h"
 #include "navmanager/t_nav_group_sort.h"
+#include "nav_items_fixture.h"
 #include "system/h_database.h"
 #include "system/u_convert.h"
 
 namespace {
 
-POINT SortMM(double lat, double lon) {
-  POSITION p{lat, lon};
-  POINT m{};
-  EXPECT_TRUE(NV_bGood(nv_DegrToMeter(&p, &m)));
-  return m;
-}
-
-class NavSort : public NavStore {
+class NavSort : public NavItems {
  protected:
   void SetUp() override {
-    NavStore::SetUp();
-    RemoveGroupFiles();
-    StartWithTree();
-    root = T_NAV_GROUP_DATA_nGetRootGroup();
-    ASSERT_NE(root, NAV_NO_ITEM);
-    U_CONVERT_vInitialiseConversionUtility();  // the closest point of a path
-    Boat(45.0, -80.0);
+    NavItems::SetUp();
     Unit(3);
   }
-  static void Boat(double lat, double lon) {
-    const POINT b = SortMM(lat, lon);
-    H_DATABASE_bUpdateValueS32(FCID("ILAT"), b.y, 2);
-    H_DATABASE_bUpdateValueS32(FCID("ILON"), b.x, 2);
-  }
   static void Unit(U32 u) { H_DATABASE_bUpdateValueU32(FCID("SUDS"), u, 2); }
-  // A waypoint nm nautical miles north of the boat (45 N, 80 W).
-  static U16 Wpt(const char* name, double nm, U8 icon, U32 time, U16 group) {
-    WAYPOINT w = NavStore::Wpt(name, 0, 0);
-    w.pt = SortMM(45.0 + nm / 60.0, -80.0);
-    w.u8Icon = icon;
-    w.u32DateTime = time;
-    const U16 id = T_NAV_nAddWaypoint(&w, TRUE);
-    EXPECT_NE(id, NAV_NO_ITEM);
-    if (group != NAV_NO_ITEM) {
-      EXPECT_TRUE(T_NAV_GROUP_DATA_bAddLink(group, id));
-    }
-    return id;
-  }
-  static U16 Route(const char* name, const std::vector<U16>& wpts, U32 time, U16 group) {
-    const U16 slot = T_NAV_u16FindAvailableRoute(FALSE);
-    EXPECT_LT(slot, MAX_ROUTES);
-    ROUTE r{};
-    r.u32DateTime = time;
-    std::strncpy(r.sName, name, sizeof r.sName - 1);
-    r.nCount = (U32)wpts.size();
-    for (size_t i = 0; i < wpts.size(); i++) r.anWaypoint[i] = wpts[i];
-    EXPECT_TRUE(T_NAV_bSaveRoute(slot, &r, FALSE));
-    const U16 id = T_NAV_DATA_u16RouteId(slot);
-    EXPECT_TRUE(T_NAV_GROUP_DATA_bAddLink(group, id));
-    return id;
-  }
-  static U16 Track(U32 slot, const char* name, U32 time, U16 group) {
-    TRACK_HEADER& t = s_TrackHeader[slot];
-    t = TRACK_HEADER{};
-    t.u16Count = 3;
-    t.u32DateTime = time;
-    std::strncpy(t.sName, name, sizeof t.sName - 1);
-    const U16 id = (U16)(0x8000 | T_NAV_GROUP_DATA_u16Getu7UnitID() | slot);
-    EXPECT_TRUE(T_NAV_GROUP_DATA_bAddLink(group, id));
-    return id;
-  }
   // A path of points 1, 2, 3 ... nautical miles north of the boat.
   static U16 Path(U32 slot, const char* name, U32 time, double firstNm, U16 group) {
     TREKLA k{};
@@ -93,7 +39,7 @@ class NavSort : public NavStore {
     k.tHeader.u32DateTime = time;
     k.tHeader.u32Visible = 1;
     std::strncpy(k.tHeader.sName, name, sizeof k.tHeader.sName - 1);
-    for (U32 i = 0; i < 4; i++) k.aTrackPoints[i] = SortMM(45.0 + (firstNm + i) / 60.0, -80.0);
+    for (U32 i = 0; i < 4; i++) k.aTrackPoints[i] = MM(45.0 + (firstNm + i) / 60.0, -80.0);
     k.tHeader.ptLowerLeft = k.aTrackPoints[0];
     k.tHeader.ptUpperRight = k.aTrackPoints[3];
     T_NAV_vTreklaStore(slot, &k, TRUE, FALSE);
@@ -112,7 +58,6 @@ class NavSort : public NavStore {
     for (U16 id : ids) v.emplace_back(T_NAV_pGetWaypoint(id)->sName, strnlen(T_NAV_pGetWaypoint(id)->sName, 12));
     return v;
   }
-  U16 root = NAV_NO_ITEM;
 };
 
 TEST(NavSortCompare, LetterAndByteOrders) {
@@ -257,7 +202,7 @@ TEST_F(NavSort, DistanceUnitsAndMeasures) {
   EXPECT_EQ(d, 7.0);
   // Beyond 80 degrees nothing can be measured: 0.
   H_DATABASE_bUpdateValueS32(FCID("ILAT"), 16000000, 2);
-  T_NAV_GROUP_vCalDistance(SortMM(79.0, 0.0), &d);
+  T_NAV_GROUP_vCalDistance(MM(79.0, 0.0), &d);
   EXPECT_EQ(d, 0.0);
 }
 
@@ -289,7 +234,7 @@ TEST_F(NavSort, DistancesAgreeWithRhumbSolve) {
   for (const Case& c : cases) {
     Boat(c.lat1, c.lon1);
     POSITION a{}, b{};
-    const POINT pa = SortMM(c.lat1, c.lon1), pb = SortMM(c.lat2, c.lon2);
+    const POINT pa = MM(c.lat1, c.lon1), pb = MM(c.lat2, c.lon2);
     ASSERT_TRUE(NV_bGood(nv_MeterToDegr(&pa, &a)));
     ASSERT_TRUE(NV_bGood(nv_MeterToDegr(&pb, &b)));
     char cmd[256];

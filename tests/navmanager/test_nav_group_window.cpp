@@ -27,6 +27,7 @@
 #include "navdata/t_nav_route.h"
 #include "navdata/t_nav_waypoint.h"
 #include "navmanager/t_nav_group.h"
+#include "nav_manager_keys.h"
 #include "system/h_keyboard.h"
 
 namespace {
@@ -96,23 +97,6 @@ class ManagerWindow : public NavStore {
       v.push_back(AddWaypoint(name, 100 * i, group));
     }
     return v;
-  }
-  struct ToneCount {
-    int good = 0, bad = 0, redraw = 0;
-  };
-  static ToneCount Tones() {
-    ToneCount t;
-    while (L_SEMA_WaitTicks(SEMA_KEYCLICK_GOOD, 0) == 0) t.good++;
-    while (L_SEMA_WaitTicks(SEMA_KEYCLICK_BAD, 0) == 0) t.bad++;
-    while (L_SEMA_WaitTicks(SEMA_VIEW_UPDATE, 0) == 0) t.redraw++;
-    return t;
-  }
-  static BOOLEAN Press(U32 key, CURSOR_POSITION c = CURSOR_UP) {
-    MSG_KEY_CHANGE k{};
-    k.key = key;
-    k.state = KEY_DOWN;
-    k.cursor = c;
-    return T_NAV_GROUP_bHandleKeys(&k);
   }
   void Draw() {
     POINT a{0, 0};
