@@ -19,6 +19,7 @@
 
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include "common/datadict.h"
@@ -395,6 +396,11 @@ void T_ETH_UPDATER_vGlidraTimer(void) {
              (unsigned)((from.sin_addr.s_addr >> 16) & 0xFF), (unsigned)(from.sin_addr.s_addr >> 24));
       close(fd);
     } else {
+      // Sends wait as long as reads at most: a part that stops reading
+      // cannot hold the task.
+      timeval tv{};
+      tv.tv_sec = kGlidraReadMs / 1000;
+      setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
       s_upd.nGlidraClient = fd;
       s_upd.nGlidraState = 0;
     }
@@ -407,7 +413,7 @@ void T_ETH_UPDATER_vGlidraTimer(void) {
 void vUpdaterNewData(const MESSAGE_NEW_DATA* pMsg) {
   const bool slot0 = pMsg->FourCharId == FCID("CSD0");
   if (!slot0 && pMsg->FourCharId != FCID("CSD1")) return;
-  const BOOLEAN present = pMsg->bValid && pMsg->dbValue.u32Val != 0;
+  const BOOLEAN present = pMsg->bValid && (pMsg->dbValue.u32Val & 0xFF) != 0;
   T_ETH_UPDATER_vCheckForUpdateFiles(slot0 ? 0 : 1, present, slot0 ? 1000 : 2000);
 }
 

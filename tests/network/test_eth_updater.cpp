@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,25 +119,36 @@ TEST(EthUpdateFile, MarkersAreFoundWhereverTheyLieWithinTheFirst512Bytes) {
 // (the register the gateway broadcast and the serial transfers keep too):
 // two zero bytes more make it CRC-16/XMODEM, which python's crc_hqx is.
 TEST_F(EthUpdater, CrcIsTheRegisterWhoseTwoZeroBytesMorePythonsCrcHqxGives) {
-  for (size_t n : {0, 1, 511, 4096, 100003}) {
+  const size_t sizes[] = {0, 1, 511, 4096, 100003};
+  std::string paths;
+  for (size_t n : sizes) {
     ByteVec b(n);
     std::mt19937 rng((U32)n);
     for (U8& c : b) c = (U8)rng();
-    const std::string path = m_dir + "/crc.bin";
+    const std::string path = m_dir + "/crc" + std::to_string(n) + ".bin";
     Write(path, b);
-    std::string out;
-    ASSERT_EQ(pelvar_test_run("python3 -c 'import binascii,sys; print(binascii.crc_hqx(open(sys.argv[1],\"rb\").read(), 0))' " + path,
-                              &out),
-              0)
-        << out;
+    paths += " " + path;
+  }
+  // One python for all the files (its start is slow on a loaded machine).
+  std::string out;
+  ASSERT_EQ(pelvar_test_run("python3 -c 'import binascii,sys\nfor p in sys.argv[1:]: print(binascii.crc_hqx(open(p,\"rb\").read(), 0))'" + paths,
+                            &out),
+            0)
+      << out;
+  std::istringstream judged(out);
+  for (size_t n : sizes) {
+    unsigned expected = 0;
+    ASSERT_TRUE(judged >> expected) << out;
+    const std::string path = m_dir + "/crc" + std::to_string(n) + ".bin";
     FILE* f = fopen(path.c_str(), "rb");
     ASSERT_NE(f, nullptr);
     U16 crc = 0;
     ASSERT_TRUE(T_ETH_UPDATER_bCalcCrc(f, &crc));
-    EXPECT_EQ(U_CRC16_u16CrcByte(0, U_CRC16_u16CrcByte(0, crc)), (U16)std::stoul(out)) << n << " bytes";
+    EXPECT_EQ(U_CRC16_u16CrcByte(0, U_CRC16_u16CrcByte(0, crc)), (U16)expected) << n << " bytes";
     EXPECT_EQ(ftell(f), 0) << "left at its start";
     fclose(f);
-    EXPECT_EQ(T_ETH_UPDATER_u16CalcCrc(b.data(), b.size()), crc);
+    const std::string bytes = pelvar_test_read(path);
+    EXPECT_EQ(T_ETH_UPDATER_u16CalcCrc(reinterpret_cast<const U8*>(bytes.data()), bytes.size()), crc);
   }
 }
 
@@ -592,6 +604,94 @@ TEST(EthUpdateGlidra, MessagesAreReadWithTheirWaitsSkippedAndBoundedInTime) {
   close(sv[1]);
   EXPECT_EQ(T_ETH_UPDATER_eGlidraGetMsg(sv[0], &m, 200), UPDMSG_INVALID);
   close(sv[0]);
+}
+
+// The motor's road through the updater's ticks: the listener opens with a
+// motor file on the card, turns away everyone but the motor's controller,
+// updates a controller older than the file within the tick its wish comes,
+// and closes when the card goes.
+TEST_F(EthUpdater, TheMotorsControllerAloneFetchesItsFileWhileTheCardHoldsOne) {
+  const int probe = T_ETH_UPDATER_nListen(Loopback(), 0, 1, FALSE);
+  const U16 port = ListenerPort(probe);
+  close(probe);
+  setenv("PELVAR_GLIDRA_UPDATE_PORT", std::to_string(port).c_str(), 1);
+  auto Connect = [&] {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = Loopback();
+    if (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) return fd;
+    close(fd);
+    return -1;
+  };
+  T_ETH_UPDATER_vTick();
+  EXPECT_EQ(Connect(), -1) << "no motor file: no listener";
+
+  const ByteVec file = UpdateFile(1300, 346, 0, 1300, 9);
+  Write(m_card + "/motor.bin", file);
+  T_ETH_UPDATER_vCheckForUpdateFiles(0, TRUE, 0);
+  T_ETH_UPDATER_vTick();
+  // Anyone but the controller is turned away unread.
+  T_GLIDRA_vSetControllerAddress(0);
+  int fd = Connect();
+  ASSERT_GE(fd, 0);
+  T_ETH_UPDATER_vTick();
+  U8 c;
+  EXPECT_FALSE(ReadExactly(fd, &c, 1));
+  close(fd);
+
+  T_GLIDRA_vSetControllerAddress(Loopback());
+  fd = Connect();
+  ASSERT_GE(fd, 0);
+  std::vector<std::string> seen;
+  ByteVec got;
+  std::thread motor([&] {
+    auto Send = [&](U8 id, U8 part, U16 version) {
+      GLIDRA_UPDMSG m{};
+      m.u8MsgId = id;
+      m.u8File = part;
+      m.u16Version = version;
+      U8 b[GLIDRA_UPDMSG_SIZE];
+      T_ETH_UPDATER_vEncodeGlidraMsg(&m, b);
+      send(fd, b, sizeof b, MSG_NOSIGNAL);
+    };
+    auto Read = [&] {
+      U8 b[GLIDRA_UPDMSG_SIZE];
+      if (!ReadExactly(fd, b, sizeof b)) return std::string("none");
+      GLIDRA_UPDMSG m{};
+      T_ETH_UPDATER_vDecodeGlidraMsg(b, &m);
+      return std::string(reinterpret_cast<char*>(b), 4) + (char)m.u8MsgId + (m.u8File ? std::string(1, (char)m.u8File) : "") +
+             (m.u32Length ? std::to_string(m.u32Length) : "");
+    };
+    Send(UPDMSG_CONNECT, 0, 0);
+    seen.push_back(Read());
+    Send(UPDMSG_WAIT, 0, 0);
+    Send(UPDMSG_WANT_SW, 'C', 1200);
+    seen.push_back(Read());
+    Send(UPDMSG_ACK, 0, 0);
+    for (U32 left = (U32)file.size(); left > 0;) {
+      ByteVec piece(std::min<U32>(left, GLIDRA_PIECE));
+      if (!ReadExactly(fd, piece.data(), piece.size())) return;
+      got.insert(got.end(), piece.begin(), piece.end());
+      left -= (U32)piece.size();
+      Send(UPDMSG_ACK, 0, 0);
+    }
+    seen.push_back(Read());
+    Send(UPDMSG_ACK, 0, 0);
+  });
+  T_ETH_UPDATER_vTick();
+  motor.join();
+  EXPECT_EQ(seen, (std::vector<std::string>{"GlswA", "GlswJC1300", "GlswKC1300"}));
+  EXPECT_EQ(got, file);
+  EXPECT_EQ(T_ETH_UPDATER_eState(), FINISHED_UPDATING);
+  EXPECT_STREQ(T_ETH_UPDATER_pcMessage(), "Update Successful!");
+  close(fd);
+
+  // The card goes: the listener closes at the next tick.
+  T_ETH_UPDATER_vCheckForUpdateFiles(0, FALSE, 0);
+  T_ETH_UPDATER_vTick();
+  EXPECT_EQ(Connect(), -1);
 }
 
 }  // namespace
