@@ -333,7 +333,7 @@ void T_ETH_UPDATER_vGlidraHandleUpdate(void) {
       s_upd.nGlidraState = 1;
     } else if (s_upd.nGlidraState == 1) {
       if (T_ETH_UPDATER_eGlidraGetMsg(s_upd.nGlidraClient, &m, kGlidraReadMs) != UPDMSG_WANT_SW) return vGlidraFail();
-      const U32 row = m.u8File == 'C' ? GL2C : m.u8File == 'R' ? GL2R : 0;
+      const U32 row = m.u8File == 'C' ? (U32)GL2C : m.u8File == 'R' ? (U32)GL2R : 0u;
       if (row == 0) {
         if (!T_ETH_UPDATER_bGlidraSendMsg(s_upd.nGlidraClient, UPDMSG_NAK, m.u8File, 0)) return vGlidraFail();
         return;
