@@ -147,7 +147,9 @@ TEST_F(Slp, AUrlOfAConcreteTypeIsFoundByItsAbstractType) {
   for (const Case& c : cases) {
     const SLP_MESSAGE rp = Ask(SrvRqst(c.type));
     EXPECT_EQ(rp.urls.size(), c.found ? 1u : 0u) << c.type;
-    if (c.found && !rp.urls.empty()) EXPECT_EQ(rp.urls[0].url, url);
+    if (c.found && !rp.urls.empty()) {
+      EXPECT_EQ(rp.urls[0].url, url);
+    }
   }
   SLP_MESSAGE types = Rqst(SLP_SRVTYPERQST, 79);
   types.namingAuthority = "dravelkin";

@@ -198,7 +198,9 @@ TEST(EthUpdateAnnouncement, AVersionIsReadOnlyFromFourDigitsBetweenColons) {
   for (const Case& c : cases) {
     U32 v = 0;
     EXPECT_EQ(T_ETH_UPDATER_nParseClientUrl(c.url, "service:ethacc.dravelkin", &v), c.result) << c.url;
-    if (c.result == 1) EXPECT_EQ(v, c.version) << c.url;
+    if (c.result == 1) {
+      EXPECT_EQ(v, c.version) << c.url;
+    }
   }
 }
 
