@@ -86,6 +86,18 @@ bool Describe(const char* pcService, const char* pcInstance, const GMSG_ADDRESS*
   return true;
 }
 
+// "service:<abstract>" of a type that may name a concrete type after it
+// ("service:ethhost.dravelkin:1300:..." -> "service:ethhost.dravelkin").
+std::string AbstractType(const std::string& type) {
+  const size_t colon = type.find(':', sizeof "service:" - 1);
+  return colon == std::string::npos ? type : type.substr(0, colon);
+}
+
+// A request for an abstract type finds its concrete types too (RFC 2608 4.1).
+bool TypeMatches(const std::string& registered, const std::string& requested) {
+  return SLP_bEqualNoCase(registered, requested) || SLP_bEqualNoCase(AbstractType(registered), requested);
+}
+
 bool ScopesServed(const std::string& scopes) { return scopes.empty() || SLP_bListContains(scopes, "DEFAULT"); }
 
 // The reply to a parsed request; false when nothing is to be sent.
@@ -118,7 +130,7 @@ bool Answer(const SLP_MESSAGE& rq, U32 own, bool multicast, SLP_MESSAGE* rp) {
       return !multicast;
     }
     for (const Registration& r : s_registrations) {
-      if (!SLP_bEqualNoCase(r.type, rq.serviceType)) continue;
+      if (!TypeMatches(r.type, rq.serviceType)) continue;
       BOOLEAN valid = TRUE;
       const BOOLEAN match = SLP_bFilterMatches(rq.predicate, r.attrs, &valid);
       if (!valid) {
@@ -141,10 +153,11 @@ bool Answer(const SLP_MESSAGE& rq, U32 own, bool multicast, SLP_MESSAGE* rp) {
   } else {
     std::vector<std::string> types;
     for (const Registration& r : s_registrations) {
-      const size_t dot = r.type.rfind('.');
-      const std::string na = dot == std::string::npos ? "" : r.type.substr(dot + 1);
+      const std::string type = AbstractType(r.type);
+      const size_t dot = type.rfind('.');
+      const std::string na = dot == std::string::npos ? "" : type.substr(dot + 1);
       if (!rq.bAllAuthorities && !SLP_bEqualNoCase(na, rq.namingAuthority)) continue;
-      if (std::find(types.begin(), types.end(), r.type) == types.end()) types.push_back(r.type);
+      if (std::find(types.begin(), types.end(), type) == types.end()) types.push_back(type);
     }
     for (const std::string& t : types) rp->typeList += (rp->typeList.empty() ? "" : ",") + t;
     any = !types.empty();
@@ -159,7 +172,7 @@ U16 NextXid() { return s_xid.fetch_add(1) + 1; }
 // Sends the request and gathers the replies: to one unit (to != 0, network
 // order) until the first reply, or to the group with the previous-responder
 // convergence. Bounded by kTries x kTryMs or kRounds x kRoundMs.
-std::vector<SLP_MESSAGE> Exchange(SLP_MESSAGE rq, U32 to, U8 replyFunction) {
+std::vector<SLP_MESSAGE> Exchange(SLP_MESSAGE rq, U32 to, U8 replyFunction, std::vector<U32>* pFrom = nullptr) {
   std::vector<SLP_MESSAGE> replies;
   U32 own = 0;
   const bool haveOwn = T_ETHERNET_bGetLocalAddress(&own);
@@ -218,6 +231,7 @@ std::vector<SLP_MESSAGE> Exchange(SLP_MESSAGE rq, U32 to, U8 replyFunction) {
       const std::string who = AddressText(from.sin_addr.s_addr);
       if (std::find(responders.begin(), responders.end(), who) == responders.end()) responders.push_back(who);
       replies.push_back(std::move(rp));
+      if (pFrom) pFrom->push_back(from.sin_addr.s_addr);
       if (to) break;
     }
     if (to && !replies.empty()) break;
@@ -566,4 +580,51 @@ size_t SERVICE_nAnswer(const U8* pRequest, size_t nLen, U32 u32OwnAddress, BOOLE
   if (wire.empty() || wire.size() > nRoom) return 0;
   memcpy(pOut, wire.data(), wire.size());
   return wire.size();
+}
+
+BOOLEAN SERVICE_bRegisterURL(SERVICE_HANDLE hServiceHandle, const char* pcURL, const char* pcAttributes) {
+  if (!hServiceHandle || !pcURL) return FALSE;
+  const std::string url = pcURL, attrs = pcAttributes ? pcAttributes : "";
+  const size_t sep = url.find("://");
+  if (sep == std::string::npos || sep == 0 || url.rfind("service:", 0) != 0) return FALSE;
+  if (url.size() > 1024 || attrs.size() > 1024) return FALSE;  // must fit one datagram
+  std::lock_guard<std::mutex> hold(s_lock);
+  for (Registration& r : s_registrations) {
+    if (r.url == url) {
+      r.attrs = attrs;
+      return TRUE;
+    }
+  }
+  s_registrations.push_back({url.substr(0, sep), url, attrs});
+  return TRUE;
+}
+
+BOOLEAN SERVICE_bUnregisterURL(SERVICE_HANDLE hServiceHandle, const char* pcURL) {
+  if (!hServiceHandle || !pcURL) return FALSE;
+  std::lock_guard<std::mutex> hold(s_lock);
+  const auto it = std::find_if(s_registrations.begin(), s_registrations.end(),
+                               [&](const Registration& r) { return r.url == pcURL; });
+  if (it == s_registrations.end()) return FALSE;
+  s_registrations.erase(it);
+  return TRUE;
+}
+
+BOOLEAN SERVICE_bFindURLs(SERVICE_HANDLE hServiceHandle, const char* pcType, SERVICE_URL_CALLBACK* pfnCallback,
+                          void* pvCookie) {
+  if (!hServiceHandle || !pcType || !pfnCallback) return FALSE;
+  SLP_MESSAGE rq = Request(SLP_SRVRQST);
+  rq.serviceType = pcType;
+  std::vector<U32> from;
+  const std::vector<SLP_MESSAGE> replies = Exchange(rq, 0, SLP_SRVRPLY, &from);
+  std::vector<std::pair<std::string, U32>> seen;
+  for (size_t i = 0; i < replies.size() && i < from.size(); ++i) {
+    if (replies[i].u16Error != SLP_OK) continue;
+    for (const SLP_URL_ENTRY& e : replies[i].urls) {
+      const std::pair<std::string, U32> entry{e.url, from[i]};
+      if (std::find(seen.begin(), seen.end(), entry) != seen.end()) continue;
+      seen.push_back(entry);
+      if (!pfnCallback(e.url.c_str(), from[i], pvCookie)) return TRUE;
+    }
+  }
+  return TRUE;
 }

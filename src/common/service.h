@@ -81,6 +81,21 @@ BOOLEAN SERVICE_bGetAttributes(SERVICE_HANDLE hServiceHandle, const SERVICE_ENTR
 BOOLEAN SERVICE_bParseAttribute(const char* pAttributeList, const char* pAttribute, char** ppValue);
 BOOLEAN SERVICE_bFreeAttribute(char* pAttributeListOrValue);
 
+// Registers a URL exactly as given (its service type is the part before
+// "://", which may name a concrete type after the abstract one:
+// "service:ethhost.dravelkin:1300:...://a.b.c.d,50001") with the attribute
+// list; a search for the abstract type finds it. FALSE for a text that is
+// no service URL or too long for a datagram.
+BOOLEAN SERVICE_bRegisterURL(SERVICE_HANDLE hServiceHandle, const char* pcURL, const char* pcAttributes);
+BOOLEAN SERVICE_bUnregisterURL(SERVICE_HANDLE hServiceHandle, const char* pcURL);
+// Every URL of the type (abstract or concrete) that other units announce,
+// asked by multicast, handed to the callback with the address (network
+// order) of the unit whose reply carried it, until the callback answers
+// FALSE. The URLs are other units' texts, not checked here.
+typedef BOOLEAN SERVICE_URL_CALLBACK(const char* pcURL, U32 u32From, void* pvCookie);
+BOOLEAN SERVICE_bFindURLs(SERVICE_HANDLE hServiceHandle, const char* pcType, SERVICE_URL_CALLBACK* pfnCallback,
+                          void* pvCookie);
+
 // ---- The agent's side ----------------------------------------------------------
 // The UDP port of the agent: 427, or PELVAR_SLP_PORT (units side by side on
 // one loopback address in tests).

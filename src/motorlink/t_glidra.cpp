@@ -31,9 +31,27 @@ BOOLEAN T_GLIDRA_bIsTreklaRecordActive(void) { return s_bTreklaRecordActive ? TR
 
 void T_GLIDRA_vSetTreklaRecordActive(BOOLEAN bActive) { s_bTreklaRecordActive = bActive != FALSE; }
 
-U16 T_GLIDRA_u16GetVersion(void) { return 0; }
+namespace {
+std::atomic<U16> s_u16ControllerVersion{0};
+std::atomic<U16> s_u16RemoteVersion{0};
+}  // namespace
 
-U16 T_GLIDRA_u16GetRemoteSwVersion(void) { return 0; }
+U16 T_GLIDRA_u16GetVersion(void) { return s_u16ControllerVersion; }
+
+U16 T_GLIDRA_u16GetRemoteSwVersion(void) { return s_u16RemoteVersion; }
+
+void T_GLIDRA_vSetSoftwareVersions(U16 u16Controller, U16 u16Remote) {
+  s_u16ControllerVersion = u16Controller;
+  s_u16RemoteVersion = u16Remote;
+}
+
+namespace {
+std::atomic<U32> s_u32ControllerAddress{0};
+}  // namespace
+
+U32 T_GLIDRA_u32GetControllerAddress(void) { return s_u32ControllerAddress; }
+
+void T_GLIDRA_vSetControllerAddress(U32 u32Address) { s_u32ControllerAddress = u32Address; }
 
 namespace {
 std::mutex s_activeLock;

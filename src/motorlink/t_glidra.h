@@ -35,5 +35,12 @@ void T_GLIDRA_vSetTreklaRecordActive(BOOLEAN bActive);
 // The software versions the controller and its remote reported: 0, none.
 U16 T_GLIDRA_u16GetVersion(void);
 U16 T_GLIDRA_u16GetRemoteSwVersion(void);
+// Kept by the link as the parts report their versions (tests set them).
+void T_GLIDRA_vSetSoftwareVersions(U16 u16Controller, U16 u16Remote);
+// The controller's network address (network order) as the link knows it,
+// 0 while no controller is linked; set by the link as it connects (tests
+// set it). Only that address may fetch the motor's software from this unit.
+U32 T_GLIDRA_u32GetControllerAddress(void);
+void T_GLIDRA_vSetControllerAddress(U32 u32Address);
 // The name of the path the motor follows (at most 12 characters kept).
 void T_GLIDRA_vSetActiveStr(const char* pacStr);

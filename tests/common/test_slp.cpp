@@ -129,6 +129,36 @@ TEST_F(Slp, RegistrationAnswersWithTheUrlAndAttributeList) {
   EXPECT_TRUE(Ask(SrvRqst("service:sonar2DStream.dravelkin")).urls.empty());
 }
 
+// A URL registered as it stands (the accessory updater's update host): its
+// type names a concrete type after the abstract one, and a request for the
+// abstract type or the whole concrete one finds it; another type does not.
+TEST_F(Slp, AUrlOfAConcreteTypeIsFoundByItsAbstractType) {
+  const char* url = "service:ethhost.dravelkin:1300:00005000:0000abcd:00000001://10.1.1.1,50001";
+  ASSERT_TRUE(SERVICE_bRegisterURL(m_h, url, ""));
+  EXPECT_FALSE(SERVICE_bRegisterURL(m_h, "ethhost.dravelkin://10.1.1.1", ""));  // no service URL
+  struct Case {
+    const char* type;
+    bool found;
+  } cases[] = {{"service:ethhost.dravelkin", true},
+               {"SERVICE:EthHost.Dravelkin", true},
+               {"service:ethhost.dravelkin:1300:00005000:0000abcd:00000001", true},
+               {"service:ethhost.dravelki", false},
+               {"service:msshost.dravelkin", false}};
+  for (const Case& c : cases) {
+    const SLP_MESSAGE rp = Ask(SrvRqst(c.type));
+    EXPECT_EQ(rp.urls.size(), c.found ? 1u : 0u) << c.type;
+    if (c.found && !rp.urls.empty()) {
+      EXPECT_EQ(rp.urls[0].url, url);
+    }
+  }
+  SLP_MESSAGE types = Rqst(SLP_SRVTYPERQST, 79);
+  types.namingAuthority = "dravelkin";
+  EXPECT_EQ(Ask(types).typeList, "service:ethhost.dravelkin");
+  EXPECT_TRUE(SERVICE_bUnregisterURL(m_h, url));
+  EXPECT_FALSE(SERVICE_bUnregisterURL(m_h, url));
+  EXPECT_TRUE(Ask(SrvRqst("service:ethhost.dravelkin")).urls.empty());
+}
+
 TEST_F(Slp, MulticastRequestsGetNoEmptyOrErrorAnswers) {
   RegisterSonar();
   bool answered = true;
