@@ -722,11 +722,9 @@ void vRegisterPingRate(void) {
 }
 
 // "Playback Speed": an icon selector on "CPSM" with the current speed list,
-// offered in every view (playback shows a sonar view). A new list is
-// registered over the old one: the menu replaces the row where it stands, so
-// that an open menu keeps the selector chosen (taken away first, the row
-// went and the menu fell back to its first row).
+// offered in every view (playback shows a sonar view).
 void vRegisterSpeedSelector(void) {
+  if (s_u32SelectorMenu != ~0u) U_MENU_bUnregisterHotMenuItem(Playback_Speed, USED_BY_ALL, SPLIT_FULL_WINDOW);
   const PLAYBACK_SPEED_MENU eMenu = s_ePlaybackSpeedMenu.load();
   const SPEED_LIST& list = s_aSpeedLists[eMenu];
   U_MENU_bRegisterHotIconSelectorMenu(Playback_Speed, nullptr, MENU_PLAYBACK_SPEED, FCID_CPSM, list.u32Count,
