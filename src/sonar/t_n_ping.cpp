@@ -144,6 +144,11 @@ std::atomic<BOOLEAN> s_bNeedSeekPing{FALSE};
 std::atomic<BOOLEAN> s_bReverseScroll{FALSE};
 std::atomic<U32> s_u32NextRecordedPingMs{0};
 std::atomic<BOOLEAN> s_bClearPlaybackBeams{FALSE};
+// Every beam reached its end and "CPSP" was written PLAYBACK_MODE_PAUSED_END:
+// the reader is not asked again until this task has taken in a playback
+// mode (that one, or the user's next), or a late call finds the recording
+// ended and pauses it as PLAYBACK_MODE_PAUSED instead.
+std::atomic<BOOLEAN> s_bPlaybackEnded{FALSE};
 
 [[noreturn]] void vFatal(const char* pcFile, int nLine, const char* pcText) {
   ERROR_error(pcFile, static_cast<U32>(nLine), pcText);
@@ -208,6 +213,7 @@ BOOLEAN bShouldSystemPing(void) {
 void vClearFlags(void) {
   s_bNeedSeekPing = FALSE;
   s_bReverseScroll = FALSE;
+  s_bPlaybackEnded = FALSE;
 }
 
 void vZeroDepthItems(void) {
@@ -939,6 +945,7 @@ BOOLEAN bReverseScrollForMode(U32 u32Mode) {
 }
 
 void vHandlePlaybackMode(U32 u32Mode) {
+  s_bPlaybackEnded = FALSE;
   if (u32Mode == s_u32PlaybackMode.load()) return;
   log_me("t_n_ping: playback mode %u", static_cast<unsigned>(u32Mode));
   auto* msg = static_cast<MSG_NEW_PLAYBACK_STATE*>(H_MEMORY_pvMalloc(sizeof(MSG_NEW_PLAYBACK_STATE)));
@@ -1566,7 +1573,7 @@ void T_N_PING_vRecordPlayback(void) {
   }
   const U32 mode = s_u32PlaybackMode.load();
   if (!U_PING_bGetPlayback() || mode == PLAYBACK_MODE_PAUSED || mode == PLAYBACK_MODE_PAUSED_BEGIN ||
-      mode == PLAYBACK_MODE_PAUSED_END) {
+      mode == PLAYBACK_MODE_PAUSED_END || s_bPlaybackEnded.load()) {
     L_CLOCK_Sleep(500);
     return;
   }
@@ -1608,6 +1615,7 @@ void T_N_PING_vRecordPlayback(void) {
       vUpdateBeamMask(p->Beam, FALSE);
       U32 mask = 1;
       if (H_DATABASE_bFetchU32(FCID("CSBP"), &mask, nullptr, nullptr) && mask == 0) {
+        s_bPlaybackEnded = TRUE;
         H_DATABASE_bUpdateValueU32(FCID("CPSP"), PLAYBACK_MODE_PAUSED_END, P_NORMAL);
         delay = 300;
       }

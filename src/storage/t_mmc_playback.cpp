@@ -276,14 +276,27 @@ void vSetFilePosition(const S32* ps32Stamps, U32 u32PositionMode, PLAYBACK_MODE_
         b.s32DelayTillPing = b.s32BlankDelay;
         continue;
       }
+      S32 s32Before = -1;  // the last entry before the stamp
+      U32 u32BeforeMs = 0;
       for (U32 k = 0; k < b.u32Entries; k++) {
         U32 t = 0;
         if (!bReadIndexEntry(b, static_cast<S32>(k), &t, nullptr)) break;
-        if (t < stamp) continue;
+        if (t < stamp) {
+          s32Before = static_cast<S32>(k);
+          u32BeforeMs = t;
+          continue;
+        }
         b.s32Entry = static_cast<S32>(k);
         b.s32NextTimeMs = s32Stamp(t);
         b.s32DelayTillPing = s32Ms(t - stamp);
         break;
+      }
+      // Backwards from a stamp past the beam's last ping (a picture newer
+      // than the recording): its last ping is the next one back, not the end.
+      if (bReverse && b.s32NextTimeMs < 0 && s32Before >= 0) {
+        b.s32Entry = s32Before;
+        b.s32NextTimeMs = s32Stamp(u32BeforeMs);
+        b.s32DelayTillPing = 0;
       }
       continue;
     }

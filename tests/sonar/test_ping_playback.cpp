@@ -102,16 +102,32 @@ TEST_F(RecordedPings, BeamMaskFollowsTheBeamsAndTheEndPauses) {
   EXPECT_EQ(masks, (std::vector<U32>{3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 1}));
 
   // Beam 0's last pings (its very last one too), then its end: no beam is
-  // left, playback pauses at its end.
+  // left, playback pauses at its end. The step after the end comes before
+  // this task has taken in the new mode (the notice waits in its mailbox):
+  // it leaves the reader alone, which would play on (beam 1's late ping
+  // here) or pause an ended recording as PLAYBACK_MODE_PAUSED over the pause
+  // at the end.
   std::vector<Processed> rest;
-  for (int i = 0; i < 4; i++)
+  for (int i = 0; i < 3; i++)
     for (const Processed& p : Step()) rest.push_back(p);
   ASSERT_EQ(rest.size(), 3u);
   EXPECT_EQ(rest.back().firstSample, 19) << "the last ping of the recording is played";
+  T_N_PING_vRecordPlayback();
   EXPECT_EQ(Item("CSBP"), 0u);
   EXPECT_EQ(Item("CPSP"), static_cast<U32>(PLAYBACK_MODE_PAUSED_END));
+  T_N_PING_vRecordPlayback();
+  EXPECT_EQ(Item("CPSP"), static_cast<U32>(PLAYBACK_MODE_PAUSED_END)) << "the reader was asked again";
   EXPECT_TRUE(Step().empty()) << "paused";
+  EXPECT_EQ(Item("CPSP"), static_cast<U32>(PLAYBACK_MODE_PAUSED_END));
   EXPECT_EQ(U_PING_u32FreeDescriptors(), PING_POOL_SIZE);
+
+  // Backwards from the end: the reader is asked again.
+  Write("CPSP", PLAYBACK_MODE_REVERSE);
+  T_MMC_vSeekPingsInPlaybackFile(std::vector<U32>{380, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}.data());
+  std::vector<Processed> back;
+  for (int i = 0; i < 3 && back.empty(); i++) back = Step();
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].firstSample, 19);
 }
 
 TEST_F(RecordedPings, PingsNoUnitRecordedAreSkippedWithALogLine) {

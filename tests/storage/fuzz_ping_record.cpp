@@ -2,7 +2,8 @@
 // parsed as one ping record; an input whose first byte is odd is also laid
 // out as a beam's index and ping files (two bytes: the index's length, then
 // the index, then the ping file) and played: forwards over the index, then
-// backwards, then the end fill from the end. No read may pass a buffer,
+// backwards from a seek to the stamp in the input's last four bytes, then the
+// end fill from the end. No read may pass a buffer,
 // deliver more than 55,000 samples, or wait outside its bounds.
 #include <algorithm>
 #include <cstddef>
@@ -58,6 +59,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const PLAYBACK_MODE_TYPE modes[] = {PLAYBACK_MODE_FORWARD, PLAYBACK_MODE_4XFORWARD, PLAYBACK_MODE_REVERSE,
                                                PLAYBACK_MODE_2XREVERSE, PLAYBACK_MODE_END, PLAYBACK_MODE_END_FILL};
     for (PLAYBACK_MODE_TYPE mode : modes) {
+      if (mode == PLAYBACK_MODE_REVERSE) {
+        // Turned round at a stamp the input gives (past the end, before
+        // the start, or between entries).
+        const U32 at = size >= 7 ? (U32(data[size - 4]) << 24 | U32(data[size - 3]) << 16 |
+                                    U32(data[size - 2]) << 8 | data[size - 1])
+                                 : 0;
+        const U32 stamps[4] = {at, at, at, at};
+        T_MMC_vSeekPingsInPlaybackFile(stamps);
+      }
       const int reads = mode == PLAYBACK_MODE_END ? 1 : 24;
       for (int i = 0; i < reads; i++) {
         S32 delay = 0;

@@ -246,3 +246,61 @@ TEST_F(PlaybackModes, EndFillBeginAndRestoredItems) {
   EXPECT_EQ(m_samples[0], 1);
   EXPECT_EQ(m_d.Beam, 0);
 }
+
+// Backwards at each speed from a seek, as the processing task asks when the
+// direction turns: every ping of the beam read once, newest first, the fast
+// modes taking every second or fourth, then blank pings at the beginning.
+// A seek past the beam's last ping (a picture newer than the recording)
+// reads back from that last ping.
+TEST_F(PlaybackModes, EachReverseSpeedReadsEveryPingBackwards) {
+  struct Speed {
+    PLAYBACK_MODE_TYPE mode;
+    S32 seekMs;
+    std::vector<int> samples;  // delivered, in order
+    int delay;                 // of a delivered ping (100 ms apart)
+  } speeds[] = {
+      {PLAYBACK_MODE_REVERSE_SLOW, 800, {9, 8, 7, 6, 5, 4, 3, 2, 1}, 200},
+      {PLAYBACK_MODE_REVERSE, 800, {9, 8, 7, 6, 5, 4, 3, 2, 1}, 100},
+      {PLAYBACK_MODE_2XREVERSE, 800, {9, 7, 5, 3, 1}, 50},
+      {PLAYBACK_MODE_4XREVERSE, 800, {9, 5, 1}, 25},
+      {PLAYBACK_MODE_REVERSE, 450, {6, 5, 4, 3, 2, 1}, 100},
+      {PLAYBACK_MODE_REVERSE, 60000, {9, 8, 7, 6, 5, 4, 3, 2, 1}, 100},
+      {PLAYBACK_MODE_4XREVERSE, 60000, {9, 5, 1}, 25},
+  };
+  for (const Speed& s : speeds) {
+    SCOPED_TRACE(testing::Message() << "mode " << s.mode << " from " << s.seekMs << " ms");
+    TearDown();
+    SetUp();
+    const std::string header = Write(Beam(0, 9));
+    ASSERT_TRUE(T_MMC_bOpenPlaybackFile(TRUE, header.c_str()));
+    S32 delay = 0;
+    // Forwards for a while first, as a person plays before turning round.
+    for (int i = 0; i < 3; i++) ASSERT_EQ(Read(PLAYBACK_MODE_FORWARD, &delay), MMC_PLAYBACK_PING);
+    const U32 stamps[4] = {static_cast<U32>(s.seekMs), 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    T_MMC_vSeekPingsInPlaybackFile(stamps);
+    std::vector<int> got;
+    U32 r = MMC_PLAYBACK_NOTHING;
+    for (int call = 0; call < 40; call++) {
+      const auto t0 = std::chrono::steady_clock::now();
+      r = Read(s.mode, &delay);
+      const int took = static_cast<int>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count());
+      if (r == MMC_PLAYBACK_BLANK) break;
+      if (r == MMC_PLAYBACK_NOTHING) {
+        EXPECT_EQ(delay, 5) << "a ping skipped for speed";
+        continue;
+      }
+      ASSERT_EQ(r, MMC_PLAYBACK_PING);
+      got.push_back(m_samples[0]);
+      EXPECT_TRUE(m_d.bReversePing);
+      EXPECT_EQ(m_d.Beam, 0);
+      // The last one's wait is to the first blank ping (the mean interval).
+      EXPECT_LE(delay, s.delay);
+      EXPECT_GE(delay, s.delay - std::max(20, took + 2));
+    }
+    EXPECT_EQ(got, s.samples);
+    ASSERT_EQ(r, MMC_PLAYBACK_BLANK) << "the beginning turns to blank pings";
+    for (int i = 0; i < 3; i++) EXPECT_EQ(Read(s.mode, &delay), MMC_PLAYBACK_BLANK);
+    EXPECT_NE(Item(FCID("CPSP")), static_cast<U32>(PLAYBACK_MODE_PAUSED)) << "the beginning is no end";
+  }
+}
