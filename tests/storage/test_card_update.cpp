@@ -354,20 +354,29 @@ TEST_F(CardUpdate, TheQuestionBoxAndProgressScreenShowWhileTheTaskWaits) {
     pfn(b, nullptr);
     return g_raster::pu16Pixels(b)[row * (int)stride + x];
   };
+  // How many pixels of the screen's middle (x 300..499, rows 250..349) the question box fills with a colour.
+  auto filled = [&](U16 colour) {
+    for (U32 i = 0; i < stride * 600; i++) g_raster::pu16Pixels(b)[i] = 0x1234;
+    T_MMC_vDrawConfirmMessage(b, nullptr);
+    int n = 0;
+    for (int row = 250; row < 350; row++)
+      for (int x = 300; x < 500; x++) n += g_raster::pu16Pixels(b)[row * (int)stride + x] == colour;
+    return n;
+  };
   auto waitFor = [](REFLASH_STATUS e) {
     for (int i = 0; i < 6000 && T_MMC_eReflashState() != e; i++) usleep(10000);
     return T_MMC_eReflashState() == e;
   };
   std::thread task([] { T_MMC_vCheckForUpdate(1); });
   ASSERT_TRUE(waitFor(REFLASH_WAIT_FOR_FIRST_ACKNOWLEDGE));
-  EXPECT_EQ(drawn(T_MMC_vDrawConfirmMessage, 400, 300), gCOLOR_pcolColorTable[71]);
+  EXPECT_GT(filled(gCOLOR_pcolColorTable[71]), 10000) << "the first question's body";
   EXPECT_EQ(drawn(T_MMC_vDrawReflashProgressScreen, 5, 5), 0x1234) << "no progress screen during a question";
   QueueKey(KEY_MASK_CURSOR, CURSOR_EAST);
   ASSERT_TRUE(waitFor(REFLASH_WAIT_FOR_SECOND_ACKNOWLEDGE));
-  EXPECT_EQ(drawn(T_MMC_vDrawConfirmMessage, 400, 300), gCOLOR_pcolColorTable[36]);
+  EXPECT_GT(filled(gCOLOR_pcolColorTable[36]), 10000) << "the second question's body";
   QueueKey(KEY_MASK_EXIT);
   task.join();
-  EXPECT_EQ(drawn(T_MMC_vDrawConfirmMessage, 400, 300), 0x1234) << "the box is gone with the question";
+  EXPECT_EQ(filled(0x1234), 200 * 100) << "the box is gone with the question";
   // the progress screen's states: the background, and the text of the state
   struct Case {
     REFLASH_STATUS state;
