@@ -7,6 +7,7 @@
 
 #include <stddef.h>
 
+#include "common/datadict.h"
 #include "kernel/l_types.h"
 #include "system/version.h"
 

@@ -12,6 +12,7 @@
 
 #include <stddef.h>
 
+#include "common/datadict.h"
 #include "graphics/g_bitmap.h"
 #include "graphics/u_view.h"
 #include "kernel/l_types.h"
