@@ -55,6 +55,32 @@ bool bNvramMailbox(MBOX* pMbox) {
   return true;
 }
 
+// A request to the NVRAM task with its block, both from the heap: one the
+// task has not answered in time is left to it (never freed under it).
+constexpr S32 NVRAM_ANSWER_MS = 5000;
+bool s_bUnanswered = false;
+
+MSG_READ_PERSONALIZED* pNewRequest(CMD_ID cmd) {
+  auto* pMsg = static_cast<MSG_READ_PERSONALIZED*>(H_MEMORY_pvMalloc(sizeof(MSG_READ_PERSONALIZED)));
+  memset(pMsg, 0, sizeof *pMsg);
+  pMsg->Header.Cmd = cmd;
+  pMsg->pPersonData = static_cast<PERSONALIZATION_DATA_BLOCK*>(H_MEMORY_pvMalloc(sizeof(PERSONALIZATION_DATA_BLOCK)));
+  memset(pMsg->pPersonData, 0, sizeof(PERSONALIZATION_DATA_BLOCK));
+  return pMsg;
+}
+
+bool bAsk(MBOX mbox, MSG_READ_PERSONALIZED* pMsg) {
+  s_bUnanswered = L_MBOX_SendWaitTicks(mbox, pMsg, NORMAL_PRIORITY, SEMA_MMC_MISC, NVRAM_ANSWER_MS) != 0;
+  if (s_bUnanswered) log_me("profile: the NVRAM task did not answer");
+  return !s_bUnanswered;
+}
+
+void vDoneWith(MSG_READ_PERSONALIZED* pMsg) {
+  if (s_bUnanswered) return;
+  H_MEMORY_vFree(pMsg->pPersonData);
+  H_MEMORY_vFree(pMsg);
+}
+
 void vCopyText(BYTE* pField, size_t nSize, const char* pcText, size_t nText) {
   memset(pField, 0, nSize);
   memcpy(pField, pcText, std::min(nText, nSize - 1));
@@ -175,15 +201,11 @@ BOOLEAN T_MMC_bFillProfileStruct(MMC_PROFILE_DATA* pData) {
   }
   MBOX mbox = 0;
   if (!bNvramMailbox(&mbox)) return TRUE;
-  PERSONALIZATION_DATA_BLOCK block;
-  memset(&block, 0, sizeof block);
-  auto* pMsg = static_cast<MSG_READ_PERSONALIZED*>(H_MEMORY_pvMalloc(sizeof(MSG_READ_PERSONALIZED)));
-  memset(pMsg, 0, sizeof *pMsg);
-  pMsg->Header.Cmd = CMD_ID_READ_PERSONALIZED;
-  pMsg->pPersonData = &block;
-  if (L_MBOX_SendWait(mbox, pMsg, NORMAL_PRIORITY, SEMA_MMC_MISC) == 0 && pMsg->bSuccess)
-    T_MMC_vSplitPersonalization(reinterpret_cast<const U8*>(&block), sizeof block, pData->PersonalizationData);
-  H_MEMORY_vFree(pMsg);
+  auto* pMsg = pNewRequest(CMD_ID_READ_PERSONALIZED);
+  if (bAsk(mbox, pMsg) && pMsg->bSuccess)
+    T_MMC_vSplitPersonalization(reinterpret_cast<const U8*>(pMsg->pPersonData), sizeof(PERSONALIZATION_DATA_BLOCK),
+                                pData->PersonalizationData);
+  vDoneWith(pMsg);
   return TRUE;
 }
 
@@ -289,15 +311,10 @@ void T_MMC_vCopyPersonalizationData(const char (*pacLines)[PROFILE_LINE_CHARS + 
 void T_MMC_vUpdatePersonalizationData(const char (*pacLines)[PROFILE_LINE_CHARS + 1]) {
   MBOX mbox = 0;
   if (!bNvramMailbox(&mbox)) return;
-  PERSONALIZATION_DATA_BLOCK block;
-  T_MMC_vJoinPersonalization(pacLines, reinterpret_cast<U8*>(&block), sizeof block);
-  auto* pMsg = static_cast<MSG_WRITE_PERSONALIZED*>(H_MEMORY_pvMalloc(sizeof(MSG_WRITE_PERSONALIZED)));
-  memset(pMsg, 0, sizeof *pMsg);
-  pMsg->Header.Cmd = CMD_ID_WRITE_PERSONALIZED;
-  pMsg->pPersonData = &block;
-  if (L_MBOX_SendWait(mbox, pMsg, NORMAL_PRIORITY, SEMA_MMC_MISC) != 0 || !pMsg->bSuccess)
-    log_me("profile: the personalization lines were not stored");
-  H_MEMORY_vFree(pMsg);
+  auto* pMsg = pNewRequest(CMD_ID_WRITE_PERSONALIZED);
+  T_MMC_vJoinPersonalization(pacLines, reinterpret_cast<U8*>(pMsg->pPersonData), sizeof(PERSONALIZATION_DATA_BLOCK));
+  if (!bAsk(mbox, pMsg) || !pMsg->bSuccess) log_me("profile: the personalization lines were not stored");
+  vDoneWith(pMsg);
 }
 
 BOOLEAN T_MMC_bWriteProfileFile(U32 u32Slot) {

@@ -265,8 +265,8 @@ bool bHandOver(U32 u32Slot, const std::string& boardPath, const std::string& hos
   return true;
 }
 
-// One image offered to the user; TRUE when the process goes on (declined,
-// aborted or a failed hand-off).
+// One image offered to the user; returns when the process goes on
+// (declined, aborted, or a hand-off that failed).
 void vOffer(U32 u32Slot, const std::string& boardPath, const std::string& host, off_t size, U32 u32Running) {
   H_DATABASE_bFetchS32(FCID("CCST"), &s_eSystemState, nullptr, nullptr);
   H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_UPDATING_CODE, P_NORMAL);

@@ -395,3 +395,20 @@ TEST_F(CardUpdate, TheQuestionBoxAndProgressScreenShowWhileTheTaskWaits) {
   EXPECT_STREQ(T_MMC_pcReflashMessage(), "MMC/SD read error. Software has not been modified. Restarting.");
   G_BUFFERS_vFreeFullScreenBitmap(b);
 }
+
+TEST_F(CardUpdate, AnImageChangedWhileTheQuestionsWereOpenIsNotHandedOver) {
+  WriteImage(card + "/FOO.BIN", {"model=all", Version(kRunning + 10)});
+  std::thread task([] { T_MMC_vCheckForUpdate(1); });
+  for (int i = 0; i < 6000 && T_MMC_eReflashState() != REFLASH_WAIT_FOR_FIRST_ACKNOWLEDGE; i++) usleep(10000);
+  ASSERT_EQ(T_MMC_eReflashState(), REFLASH_WAIT_FOR_FIRST_ACKNOWLEDGE);
+  // another card's file of that name took its place
+  WriteImage(card + "/FOO.BIN", {"model=all", Version(kRunning + 20)});
+  QueueKey(KEY_MASK_CURSOR, CURSOR_EAST);
+  QueueKey(KEY_MASK_CURSOR, CURSOR_WEST);
+  task.join();
+  EXPECT_EQ(g_ended.status, -1);
+  EXPECT_EQ(Handoff(), "");
+  EXPECT_FALSE(Bool("SSRD"));
+  EXPECT_EQ(pelvar_test_s32("CCST", -1), STATE_NORMAL_RUN);
+  EXPECT_EQ(Note(), "Software update not started: the update could not be handed over. Nothing was changed.");
+}
