@@ -559,7 +559,7 @@ void T_MMC_vDrawConfirmMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
     const size_t len = std::min<size_t>(s_sTextLines[n].u8NumberOfCharsInLine, sizeof line - 1);
     memcpy(line, s_sTextLines[n].pcStartOfText, len);
     line[len] = '\0';
-    POINT l{x + 10, top - 42 - 24 * (n + 1) + 4};
+    POINT l{x + 10, top - 42 - 24 * (n + 1) + 6};
     G_STRING_vPut(pBitmap, table[68], &l, pFont, line);
   }
   U_MENU_vDrawArrowLeft(pBitmap, POINT{x + 23, top - 36}, 26, table[68]);

@@ -20,7 +20,7 @@ namespace {
 bool Shows(const AppProcess& app, const char* text) {
   Picture p;
   unsigned x = 0, row = 0;
-  return ShownPicture(app, &p) && FindText(p, text, &x, &row);
+  return ShownPicture(app, &p) && (FindText(p, text, &x, &row) || AppShowsText(p, text));
 }
 
 // A card folder holding FOO.BIN for any model with this version.
