@@ -43,7 +43,10 @@
 #include "nav/t_nav.h"
 #include "navdata/t_nav_card.h"
 #include "platform/dd_board.h"
+#include "storage/t_mmc_profile.h"
+#include "storage/t_mmc_update.h"
 #include "storage/u_file.h"
+#include "storage/u_intflash.h"
 #include "system/error.h"
 #include "system/u_reset.h"
 #include "system/h_database.h"
@@ -437,11 +440,11 @@ void vForgetCard(U32 slot) {
                             CARD_HARDWARE_WP | CARD_MAROVIA_WP);
 }
 
-// Checks that follow an insertion and belong to other parts of the unit
-// (profile file, software update, internal flash imaging) are not built yet.
-void vProfileCheck(U32) {}
-void vUpdateCheck(U32) {}
-void vFlashImageCheck(U32) {}
+// Checks that follow an insertion: the profile file, a software update,
+// an internal flash service order.
+void vProfileCheck(U32 slot) { T_MMC_vCheckProfile(slot); }
+void vUpdateCheck(U32 slot) { T_MMC_vCheckForUpdate(slot); }
+void vFlashImageCheck(U32 slot) { U_INTFLASH_bUpdateIntFlash(slot); }
 
 }  // namespace
 
