@@ -321,8 +321,9 @@ bool bCheckDescription(const char* d, int* pLf1, int* pLf2) {
 void vConfirmNmea2kChoice(NETSOURCE_ITEM* p) {
   T_ETHERNET_vHandleNMEA2kGPSName(TRUE, p->nmea2kSourceInfo);
   NMEA2kSource_vSelectNMEA2kGPS(p->nmea2kSourceInfo, TRUE);
-  T_ETHBCAST_vSwtichGPS();
+  // In use before the gateway judges which of its GPS devices is chosen.
   U_NMEA_Adaptor_vUnregisterToNMEA2kView(NMEA0183_GPS_DEVICE);
+  T_ETHBCAST_vSwtichGPS();
   H_DATABASE_bUpdateValueBoolean(FCID("SGPD"), TRUE, P_NORMAL);
   vWriteU32(FCID("SGPP"), P_NMEA2K_GPS);
 }

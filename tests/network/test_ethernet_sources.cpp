@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "kernel/l_gen.h"
+#include "common/u_service_directory.h"
 #include "network/t_ethernet.h"
+#include "network/t_slp_client.h"
 #include "pelvar_task_test.h"
 #include "sonar/t_temp.h"
 #include "system/u_convert.h"
@@ -427,4 +429,41 @@ TEST_F(Sources, CountingAlternativesForTheDialogs) {
   EXPECT_EQ(T_ETHERNET_nGetSourceCount(8, &bLocal, &id, &col3), 2);
   EXPECT_TRUE(bLocal);
   EXPECT_EQ(T_ETHERNET_nGetSourceCount(42, &bLocal, &id, &col3), 0);
+}
+
+TEST_F(Sources, DirectoryEntriesFeedTheLists) {
+  ServiceDirectoryType* d = U_SERVICE_DIRECTORY_pNew();
+  ASSERT_NE(d, nullptr);
+  const char* entries[] = {
+      "(service=sonar2DStream),(instance=base),(unitname=Dock),(unitmodel=3),(transducer=1),(transducer-beams=3),"
+      "(macaddress=00:11:22:ab:cd:ef)",
+      // No beam in common with this unit: not listed.
+      "(service=sonar2DStream),(instance=base),(unitname=Bow),(unitmodel=3),(transducer=1),(transducer-beams=0),"
+      "(macaddress=00:11:22:bb:bb:bb)",
+      // Down-imaging transducer 2 is a side-imaging source.
+      "(service=sonarPBStream),(instance=base),(unitname=Dock),(unitmodel=3),(transducer=2),"
+      "(transducer-beams=3145728),(macaddress=00:11:22:ab:cd:ef)",
+      "(service=gpsStream),(instance=base),(unitname=Dock),(unitmodel=3),(type=0),(fix=5),"
+      "(macaddress=00:11:22:ab:cd:ef)",
+      "(service=gpsStream),(instance=aux),(unitname=Dock),(unitmodel=3),(type=1),(fix=1),"
+      "(macaddress=00:11:22:ab:cd:ef)",
+      // No name, a model that is no number, no MAC: listed as unknown, id 0.
+      "(service=temperatureStream),(instance=base),(unitmodel=3x),(source=0)",
+  };
+  for (const char* e : entries) ASSERT_TRUE(U_SERVICE_DIRECTORY_bAddElement(d, strdup(e)));
+  T_SLP_CLIENT_vUpdateMenus(d, TRUE);
+  EXPECT_EQ(sList(0), "Dock/1");
+  EXPECT_EQ(sList(1), "Dock/2");
+  EXPECT_EQ(T_ETHERNET_pGetNetSource(1, 0)->eType, static_cast<U32>(SONAR_SOURCE_FK));
+  EXPECT_EQ(sList(8), "Dock/1 Dock/0");
+  EXPECT_EQ(T_ETHERNET_pGetNetSource(8, 0)->id, 0x01ABCDEFu) << "the aux instance in the top byte";
+  EXPECT_EQ(T_ETHERNET_pGetNetSource(8, 1)->id, 0x00ABCDEFu);
+  EXPECT_EQ(sList(4), "Unknown/0");
+  EXPECT_EQ(T_ETHERNET_pGetNetSource(4, 0)->eModel, 0u);
+  // The same entries gone: greyed, not removed.
+  T_SLP_CLIENT_vUpdateMenus(d, FALSE);
+  EXPECT_EQ(sList(0), "Dock/1~");
+  EXPECT_EQ(sList(1), "Dock/2~");
+  EXPECT_EQ(sList(8), "Dock/1~ Dock/0~");
+  U_SERVICE_DIRECTORY_vFree(d);
 }
