@@ -416,7 +416,10 @@ NETSOURCE_ITEM* pAddToList(int nList, const char* name, U32 modelName, U32 col3V
     if (m == MATCH::NONE) continue;
     if (m == MATCH::DUPLICATE) {
       delete p;
-      if (!bSaved && old->bGrayed) old->bGrayed = FALSE;
+      if (!bSaved && old->bGrayed) {
+        old->bGrayed = FALSE;
+        log_me("T_ETHERNET_vAddNetSource: list %d: %06X available again", nList, static_cast<unsigned>(id & ID_MASK));
+      }
     } else {
       NETSOURCE_ITEM* next = old->pNextItem;
       NETSOURCE_ITEM* prev = old->pPrevItem;
@@ -438,6 +441,8 @@ NETSOURCE_ITEM* pAddToList(int nList, const char* name, U32 modelName, U32 col3V
     return nullptr;
   }
   vInsertSorted(list, p);
+  log_me("T_ETHERNET_vAddNetSource: list %d: %s %06X kind %u%s", nList, p->sourceName,
+         static_cast<unsigned>(id & ID_MASK), static_cast<unsigned>(eType), p->bGrayed ? " (greyed)" : "");
   return p;
 }
 
@@ -910,6 +915,8 @@ BOOLEAN T_ETHERNET_bSelectNetSource(S32 s32Tab, NETSOURCE_ITEM* pSourceToSelect,
     }
   }
   if (bChanged) {
+    log_me("T_ETHERNET_bSelectNetSource: tab %d source %06X%s", nList, static_cast<unsigned>(pSourceToSelect->id & ID_MASK),
+           pSourceToSelect->bGrayed ? " (greyed)" : "");
     vDismissTabDialog(nList);
     T_ETHERNET_vSaveNetSource(static_cast<U8>(nList));
     if (eSwitch == SWITCH_LOCAL && T_STARTUP_bIsSonarTransducerDetected())
