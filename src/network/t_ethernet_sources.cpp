@@ -186,7 +186,8 @@ void vSetColumnTexts(NETSOURCE_ITEM* p) {
     p->col4Str[0] = '\0';
   } else if (p->eType == GPS_SOURCE) {
     vCopyText(p->col3Str, p->eCol3Val == 1 ? GPS_Source_Internal[lang] : GPS_Source_External[lang]);
-    const U32 fix = p->eCol4Val > GPS_FIXTYPE_FIX ? GPS_FIXTYPE_UNKNOWN : p->eCol4Val;
+    constexpr U32 LAST_FIX = GPS_FIXTYPE_FIX, UNKNOWN_FIX = GPS_FIXTYPE_UNKNOWN;
+    const U32 fix = p->eCol4Val > LAST_FIX ? UNKNOWN_FIX : p->eCol4Val;
     vCopyText(p->col4Str, T_NMEA_pFixTypeFromEnum(static_cast<GPSFixType>(fix))[lang]);
   }
 }

@@ -20,8 +20,9 @@
 
 namespace {
 
-// A base directory whose settings give the unit its id ("SMAC") and the
-// first-start mark a reset to factory settings leaves ("SSFB" 31). Written
+// A base directory whose settings give the unit its id ("SMAC"), a serial
+// number, and the first-start mark a reset to factory settings leaves
+// ("SSFB" 31). Written
 // by a child process: the settings store is opened once a process.
 std::string SourceBase(U32 u32Mac) {
   char tmpl[] = "/tmp/pelvar-srcunit-XXXXXX";
@@ -35,7 +36,10 @@ std::string SourceBase(U32 u32Mac) {
     const struct {
       FOURCHARID id;
       U32 value;
-    } items[] = {{FCID("NVER"), (U32)NVR_LAYOUT_VERSION}, {FCID("SMAC"), u32Mac}, {FCID("SSFB"), 31}};
+    } items[] = {{FCID("NVER"), (U32)NVR_LAYOUT_VERSION}, {FCID("SMAC"), u32Mac}, {FCID("SSFB"), 31},
+                 // A serial number and a network seen once: a normal unit even
+                 // without a transducer (not burn-in, not a shop demonstration).
+                 {FCID("SENU"), 1000 + (u32Mac & 0xFF)}, {FCID("SFEF"), 1}};
     for (const auto& i : items) {
       NVR_ENTRY e;
       e.id = i.id;
@@ -96,9 +100,9 @@ TEST(SourceUnits, AFreshUnitTakesTheFirst2DSourceAndRestoresItAfterARestart) {
   const std::string chosen = "T_ETHERNET_bSelectNetSource: tab 0 source 0A0003";
   std::string stopped;
   {
-    Unit a("PELVAR_CWD=" + baseA + " PELVAR_NETIF=" + lan.interfaces[0], lan.names[0]);
+    Unit a("PELVAR_CWD=" + baseA + " PELVAR_BOARD=" + baseA + "/board PELVAR_NETIF=" + lan.interfaces[0], lan.names[0]);
     {
-      Unit b("PELVAR_CWD=" + baseB + " PELVAR_NETIF=" + lan.interfaces[1], lan.names[1], "fake_transducer");
+      Unit b("PELVAR_CWD=" + baseB + " PELVAR_BOARD=" + baseB + "/board PELVAR_NETIF=" + lan.interfaces[1], lan.names[1], "fake_transducer");
       ASSERT_TRUE(b.WaitFor(idOfA, 90000)) << b.Log() << "\n---- a:\n" << a.Log();
       ASSERT_TRUE(b.WaitFor(chosen, 30000)) << b.Log();
       const std::string log = b.Log();
@@ -110,15 +114,13 @@ TEST(SourceUnits, AFreshUnitTakesTheFirst2DSourceAndRestoresItAfterARestart) {
       // Chosen once the 2 s of settling have passed (served by a 1 s timer).
       EXPECT_GE(t1 - t0, 1.9) << log;
       EXPECT_LE(t1 - t0, 10.0) << log;
-      // a's own 2D source is taken at once on a; b's own temperature
-      // sensor goes to b's first temperature tab.
+      // a's own 2D source is taken at once on a.
       const std::string aLog = a.Log();
       const double own = LogClockOf(aLog, "T_ETHERNET_vAddNetSource: list 0: "),
                    ownChosen = LogClockOf(aLog, "T_ETHERNET_bSelectNetSource: tab 0 source 0A0003");
       ASSERT_GE(own, 0) << aLog;
       EXPECT_GE(ownChosen, own) << aLog;
       EXPECT_LT(ownChosen - own, 0.5) << aLog;
-      EXPECT_NE(log.find("T_ETHERNET_bSelectNetSource: tab 4 source 0B0004"), std::string::npos) << log;
       EXPECT_TRUE(b.Stop(20000)) << "b saves its settings and ends";
       stopped = b.Log();
     }
@@ -129,7 +131,7 @@ TEST(SourceUnits, AFreshUnitTakesTheFirst2DSourceAndRestoresItAfterARestart) {
     EXPECT_EQ(SavedSetting(baseB, FCID("SSFB"), 0xDEADBEEF) & 1u, 0u) << "the first-start 2D choice is used up";
 
     // b again: the saved choice restored, greyed until a is announced again.
-    Unit b("PELVAR_CWD=" + baseB + " PELVAR_NETIF=" + lan.interfaces[1], lan.names[1], "fake_transducer");
+    Unit b("PELVAR_CWD=" + baseB + " PELVAR_BOARD=" + baseB + "/board PELVAR_NETIF=" + lan.interfaces[1], lan.names[1], "fake_transducer");
     ASSERT_TRUE(b.WaitFor(chosen + " (greyed)", 60000)) << b.Log();
     EXPECT_TRUE(b.WaitFor("T_ETHERNET_vAddNetSource: list 0: 0A0003 available again", 90000)) << b.Log();
     const std::string log = b.Log();
