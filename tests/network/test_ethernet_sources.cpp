@@ -148,8 +148,12 @@ TEST_F(Sources, EachKindGoesToItsListsWithItsTexts) {
       } else {
         EXPECT_EQ(p->id, c.id);
       }
-      if (c.col3Str) EXPECT_STREQ(p->col3Str, c.col3Str) << c.name;
-      if (c.col4Str) EXPECT_STREQ(p->col4Str, c.col4Str) << c.name;
+      if (c.col3Str) {
+        EXPECT_STREQ(p->col3Str, c.col3Str) << c.name;
+      }
+      if (c.col4Str) {
+        EXPECT_STREQ(p->col4Str, c.col4Str) << c.name;
+      }
       EXPECT_LE(std::strlen(p->col3Str), 20u);
     }
   }
@@ -405,8 +409,11 @@ TEST_F(Sources, AListHoldsAtMostSixtyFourEntries) {
   EXPECT_STREQ(p->modelStr, T_ETHERNET_vGetModelFromEnum(71));
   T_ETHERNET_vAddNetSource("Radar", 3, 1, 1, 0x7778, RADAR_SOURCE, FALSE);
   T_ETHERNET_vAddNetSource("Odd", 3, 1, 1, 0x7779, 1000, FALSE);
-  for (int l = 0; l < NUM_NETSOURCE_LISTS; l++)
-    if (l != 0 && l != 3) EXPECT_EQ(T_ETHERNET_nNetSourceCount(l), 0) << l;
+  for (int l = 0; l < NUM_NETSOURCE_LISTS; l++) {
+    if (l != 0 && l != 3) {
+      EXPECT_EQ(T_ETHERNET_nNetSourceCount(l), 0) << l;
+    }
+  }
 }
 
 TEST_F(Sources, CountingAlternativesForTheDialogs) {
