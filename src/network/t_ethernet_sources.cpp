@@ -377,6 +377,11 @@ void vAddNmea2kSource(const char* name, U32 col3Val, U32 col4Val, U32 u32UniqueI
   if (bChosen) {
     for (NETSOURCE_ITEM* q = list.pHeadItem; q; q = q->pNextItem) q->bSelected = FALSE;
     p->bSelected = TRUE;
+  } else if (!pChosen(GPS_LIST) && NMEA2kSource_bIsSelectedNMEA2kGPS(DI_POSITION_1, description)) {
+    // No GPS chosen on this unit: the gateway's own pick (the largest
+    // serial number) stands as the choice, unsaved, so that its status
+    // takes it in and out of use.
+    p->bSelected = TRUE;
   }
   vInsertBefore(list, nullptr, p);
   if (bChosen) {
