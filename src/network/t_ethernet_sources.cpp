@@ -377,11 +377,6 @@ void vAddNmea2kSource(const char* name, U32 col3Val, U32 col4Val, U32 u32UniqueI
   if (bChosen) {
     for (NETSOURCE_ITEM* q = list.pHeadItem; q; q = q->pNextItem) q->bSelected = FALSE;
     p->bSelected = TRUE;
-  } else if (!pChosen(GPS_LIST) && NMEA2kSource_bIsSelectedNMEA2kGPS(DI_POSITION_1, description)) {
-    // No GPS chosen on this unit: the gateway's own pick (the largest
-    // serial number) stands as the choice, unsaved, so that its status
-    // takes it in and out of use.
-    p->bSelected = TRUE;
   }
   vInsertBefore(list, nullptr, p);
   if (bChosen) {
@@ -649,10 +644,14 @@ void T_ETHERNET_vHandleNMEA2kNetSourceStatus(BOOLEAN bConnected, U8 u8col4) {
   const int status = bConnected ? 1 : 0;
   if (status == s_nLastNmea2kStatus) return;
   s_nLastNmea2kStatus = status;
+  // With no GPS chosen on this unit the gateway's own pick (the largest
+  // serial number) counts as the chosen one.
+  const bool bNoChoice = pChosen(GPS_LIST) == nullptr;
   for (NETSOURCE_ITEM* p = s_sourceLists[GPS_LIST].pHeadItem; p; p = p->pNextItem) {
     if (p->eModel != NETSOURCE_NMEA2K_MODEL || (u8col4 != 255 && p->eCol4Val != u8col4)) continue;
     p->bGrayed = bConnected ? FALSE : TRUE;
-    if (!p->bSelected) continue;
+    if (!p->bSelected && !(bNoChoice && NMEA2kSource_bIsSelectedNMEA2kGPS(DI_POSITION_1, p->nmea2kSourceInfo)))
+      continue;
     if (bConnected)
       U_NMEA_Adaptor_vUnregisterToNMEA2kView(NMEA0183_GPS_DEVICE);
     else
