@@ -122,9 +122,8 @@ void vMarkLinkFound(bool bMarked) {
 void vFirstAddress(void) {
   if (s_bEthernetLinkFound.exchange(true)) return;
   vMarkLinkFound(false);
-  // The Network menus and this unit's own sources are set up by the source
-  // lists and the Network menu (least form: nothing more to do).
   log_me("T_ETHERNET: Ethernet link found");
+  T_ETHERNET_vSetupNetworkMenus();
 }
 
 // "SMAC": a stored id is kept; the factory marker 1 becomes the id made of
@@ -200,14 +199,31 @@ void vHandleNewData(const MESSAGE_NEW_DATA* p) {
       T_ETHERNET_vSaveInterfaceConfigFromItems();
       break;
     case FCID("SLNG"):
+      T_ETHERNET_vUpdateSourceTexts();
+      break;
     case FCID("SSEN"):
     case FCID("ITXD"):
+      if (s_bEthernetLinkFound) T_ETHERNET_vSetupLocalSonarSources();
+      break;
     case FCID("GPSE"):
     case FCID("GPSI"):
+      if (s_bEthernetLinkFound) {
+        T_ETHERNET_vSetupLocalGPSSources();
+        U32 saved = 0;
+        if (!bFetchValidU32(FCID("SNGP"), &saved) || saved == 0xFFFFFFFF) T_ETHERNET_vSetDefaultGPS();
+      }
+      break;
     case FCID("IFTS"):
     case FCID("IFTA"):
-      // The entry texts and this unit's own sources belong to the source
-      // lists (least form: nothing to set up yet).
+      if (s_bEthernetLinkFound) {
+        L_MUTEX_Hold hold(RES_NET_DIALOG);
+        T_ETHERNET_vSetupLocalTempSources();
+        for (int k = 0; k < T_ETHERNET_nTempTabCount(); k++) {
+          U32 saved = 0;
+          if (!bFetchValidU32(s_afcidSaved[4 + k], &saved) || saved == 0xFFFFFFFF)
+            T_ETHERNET_vSetDefaultTemp(static_cast<U8>(4 + k));
+        }
+      }
       break;
     default:
       break;
@@ -279,7 +295,7 @@ void T_ETHERNET_vSetDefaults(BOOLEAN bForceFactoryDefaults) {
   H_DATABASE_bUpdateValueU32(FCID("ITMC"), 0, P_NORMAL);
   H_DATABASE_bUpdateValueBoolean(FCID("SEND"), TRUE, p);
 
-  // The menu, the lists and the dialogs start afresh (least forms: the lists).
+  // The tabs and the lists start afresh (the screen and the dialogs with them).
   T_ETHERNET_vClearNetSources();
   if (bForceFactoryDefaults) {
     for (int tab = 0; tab < NUM_NETSOURCE_LISTS; tab++) {
@@ -294,6 +310,7 @@ void T_ETHERNET_vSetDefaults(BOOLEAN bForceFactoryDefaults) {
       vMarkLinkFound(bMarked);
     }
   }
+  T_ETHERNET_vSetupNetworkMenus();
   T_ETHBCAST_vRestoreDefault();
   if (bForceFactoryDefaults) H_DATABASE_bUpdateValueBoolean(FCID("SGPD"), FALSE, P_NORMAL);
 }
@@ -471,7 +488,7 @@ void T_ETHERNET_vHandleNetworkSource(const NETSOURCE_ITEM* pItem) {
   if (nList < 0 || slot < 0) return;
   if ((pItem->id & 0xFFFFFF) == s_u32LocalUniqueID) {
     // This unit's own source needs no settling.
-    T_ETHERNET_bSelectNetSource(nList, T_ETHERNET_nFindNetSource(nList, pItem->id), FALSE);
+    T_ETHERNET_bSelectNetSource(nList, const_cast<NETSOURCE_ITEM*>(pItem), FALSE);
     return;
   }
   std::lock_guard<std::mutex> hold(s_settleLock);
@@ -513,7 +530,8 @@ void T_ETHERNET_vServeSourceTimeouts(U64 u64NowMs) {
   // The first entry of the list once the announcements have settled.
   for (int i = 0; i < nDue; i++) {
     const int nList = lists[due[i]];
-    if (T_ETHERNET_bGetNetSource(nList, 0, nullptr)) T_ETHERNET_bSelectNetSource(nList, 0, FALSE);
+    L_MUTEX_Hold hold(RES_NET_DIALOG);
+    if (NETSOURCE_ITEM* p = T_ETHERNET_pGetNetSource(nList, 0)) T_ETHERNET_bSelectNetSource(nList, p, FALSE);
   }
 }
 

@@ -86,48 +86,126 @@ void T_ETHERNET_vHandleNMEA2kGPSName(BOOLEAN bIsSaveNotLoad, char* pSourceInfo);
 // mask that results (0 when nothing was taken).
 void T_ETHERNET_vRestoreSavedSonarSource(U32* pu32ELPM);
 
-// ---- Network sources (least form until the network source lists are built) ----
+// ---- Network source lists and the choice of a source ----
+//
+// One list per tab of the source screen: 0 2D sonar, 1 the advanced sonar
+// (down-looking and side-looking imaging share it), 2 side-looking (always
+// empty), 3 rotating sonar, 4-7 the four temperature tabs (each holds every
+// temperature source, the tab's slot in bits 30-31 of the id), 8 GPS; tab 9
+// (status) has none. Entries are guarded by resource 82 (RES_NET_DIALOG),
+// which every call below takes itself; a pointer to an entry stays valid
+// until the lists are emptied (factory defaults, start).
 
-// One entry of a source list.
-typedef struct {
-  char sourceName[13];
-  U32 eModel;
-  U32 eCol3Val;
-  U32 eCol4Val;
-  U32 id;
-  U32 eType;
-  BOOLEAN bSelected;
-  BOOLEAN bGrayed;
+// One source entry.
+typedef struct netSource_item {
+  char sourceName[13];    // name of the offering unit (an NMEA 2000 GPS: its own)
+  char modelStr[21];      // model text
+  char col3Str[21];       // transducer, "Int."/"Ext.", temperature kind, "NMEA2K"
+  char col4Str[21];       // frequency, fix state, "None", "Fix"
+  char nmea2kSourceInfo[64];  // an NMEA 2000 GPS's description; zero otherwise
+  U32 eModel;             // model number (0-71); 255 an NMEA 2000 GPS
+  U32 eCol3Val;           // transducer; 0/1 transducer/aux temperature; 0/1 external/internal GPS
+  U32 eCol4Val;           // frequency selector; fix state; NMEA 2000 gateway slot
+  U32 id;                 // unit id in bits 0-23, bit 24 a second source, bits 30-31 temperature slot
+  U32 eType;              // NET_SOURCE_TYPE
+  struct netSource_item* pNextItem;
+  struct netSource_item* pPrevItem;
+  BOOLEAN bSelected;      // the chosen source of its list
+  BOOLEAN bGrayed;        // unavailable now
 } NETSOURCE_ITEM;
 
-constexpr int NUM_NETSOURCE_LISTS = 9;  // tabs 0-8; tab 9 (status) has none
+typedef struct NetSourceMenu {
+  U32 numMenuItems;
+  NETSOURCE_ITEM* pHeadItem;
+  NETSOURCE_ITEM* pTailItem;
+} NETSOURCE_MENU;
+
+constexpr int NUM_NETSOURCE_TABS = 10;
+constexpr int NUM_NETSOURCE_LISTS = 9;  // tabs 0-8
+constexpr U32 MAX_NETSOURCE_ENTRIES = 64;  // a list's bound; more are logged and dropped
+constexpr U32 NETSOURCE_SECOND_SOURCE = 0x1000000;
+constexpr U32 NETSOURCE_NMEA2K_MODEL = 255;
 
 // The list of a kind (side-imaging shares the advanced list 1; temperature
 // the first of its four lists); -1 for a kind without a list.
 int T_ETHERNET_nListOfKind(U32 eType);
-// The network source list: a source of the NMEA 2000 bus (model 255) takes
-// its model and serial from the lines of its text and is announced to the
-// broadcast receiver; an entry whose text is the saved NMEA 2000 GPS choice
-// is marked selected. Another source is entered by its 24-bit id, kind and
-// col3 value in the order of its name (refreshed when already listed); the
-// first source of a kind after a first start goes to the settling.
-void T_ETHERNET_vAddNetSource(const char* pSourceText, U32 u32Model, U32 u32DataId, U8 u8Slot, U32 u32UniqueId,
-                              U32 u32SourceKind, BOOLEAN bSaved);
-// The NMEA 2000 devices of a slot (255: every slot) connected or not; acts
-// only when that differs from the last call.
-void T_ETHERNET_vHandleNMEA2kNetSourceStatus(BOOLEAN bConnected, U8 u8Slot);
-// Forgets every network source (tests and a new gateway start).
-void T_ETHERNET_vClearNetSources(void);
-// Entry n of list nList into *pItem; FALSE past the end.
-BOOLEAN T_ETHERNET_bGetNetSource(int nList, int n, NETSOURCE_ITEM* pItem);
-// The index in list nList of the entry whose id matches on 24 bits; -1 when none.
-int T_ETHERNET_nFindNetSource(int nList, U32 u32Id);
-// Makes entry n of the tab's list its chosen source (least form: marks it
-// and logs the choice). FALSE when there is no such entry.
-BOOLEAN T_ETHERNET_bSelectNetSource(int nTab, int n, BOOLEAN bSave);
-// The kind a sonar tab currently stands for (tab 1: down-looking imaging, or
-// side-looking while that is chosen).
+// The kind a tab stands for now (tab 1: down-looking imaging, or side-looking
+// while that is chosen); INVALID_SOURCE outside 0-9.
 U32 T_ETHERNET_u32TabKind(int nTab);
+
+// Enters or refreshes a source. name: the unit's name (an NMEA 2000 GPS,
+// modelName 255: its 64-byte description, three texts separated by line
+// feeds); bSaved: a remembered source not announced yet (listed greyed).
+void T_ETHERNET_vAddNetSource(const char* name, U32 modelName, U32 col3Val, U32 col4Val, U32 u32UniqueID, U32 eType,
+                              BOOLEAN bSaved);
+// Greys the source of that unit (24-bit id), col3 value and kind.
+void T_ETHERNET_vDeleteNetSource(U32 uniqueId, U32 intExt, U32 eType);
+// Un-greys, in the list of a tab's saved-source item ("SN2D" .. "SNGP"), the
+// entries of the unit u32Mac (-1: this unit).
+void T_ETHERNET_vNetsourceConnected(U32 u32fcid, U32 u32Mac);
+// The NMEA 2000 gateway's GPS sources of a slot (255: all) connected or not;
+// acts only when that differs from the last call.
+void T_ETHERNET_vHandleNMEA2kNetSourceStatus(BOOLEAN bConnected, U8 u8col4);
+// The available alternatives in list nIndex (see the source dialogs): the
+// count of other units' entries, *pbLocal TRUE when this unit's entry is
+// met first; the single alternative's id and col3 value (else -1 and 0).
+int T_ETHERNET_nGetSourceCount(int nIndex, BOOLEAN* pbLocal, U32* pu32UniqueID, U32* pu32Col3Value);
+// Which tabs are shown for a kind, by the entries of its list.
+void T_ETHERNET_vUpdateNetworkSourceTabs(U32 eType);
+// This unit's own sources entered (or greyed when gone).
+void T_ETHERNET_vSetupLocalSonarSources(void);
+void T_ETHERNET_vSetupLocalTempSources(void);
+void T_ETHERNET_vSetupLocalGPSSources(void);
+// Frees every entry and forgets every tab's choice; the temperature-tab
+// count becomes 0.
+void T_ETHERNET_vRemoveAllNetSources(void);
+// The tabs back to their first state and every list emptied; the last
+// NMEA 2000 status forgotten (the defaults, tests).
+void T_ETHERNET_vClearNetSources(void);
+// Every entry's texts again in the current language ("SLNG").
+void T_ETHERNET_vUpdateSourceTexts(void);
+// Once the unit has an address: this unit's sources are entered and the
+// saved choice of each tab is restored (a source not announced yet is listed
+// greyed and chosen); with nothing saved for GPS the default GPS is chosen.
+void T_ETHERNET_vSetupNetworkMenus(void);
+// The temperature tabs in use ("ITMC"), and whether a tab is shown.
+int T_ETHERNET_nTempTabCount(void);
+BOOLEAN T_ETHERNET_bTabActive(int nTab);
+
+// Entry n of list nList (null past the end); a copy of it into *pItem
+// (FALSE past the end); the index of the first entry whose id matches on 24
+// bits (-1 when none).
+NETSOURCE_ITEM* T_ETHERNET_pGetNetSource(int nList, int n);
+BOOLEAN T_ETHERNET_bGetNetSource(int nList, int n, NETSOURCE_ITEM* pItem);
+int T_ETHERNET_nFindNetSource(int nList, U32 u32Id);
+// The entries in list nList.
+int T_ETHERNET_nNetSourceCount(int nList);
+// The tab's chosen id (-1 for none).
+U32 T_ETHERNET_u32SelectedValue(int nTab);
+
+// Makes the entry the tab's choice and carries it out (sonar input, selected
+// transducer items) and saves it; the user picking the chosen entry again
+// clears the choice. TRUE when something changed.
+BOOLEAN T_ETHERNET_bSelectNetSource(S32 s32Tab, NETSOURCE_ITEM* pSourceToSelect, BOOLEAN bUserPressed);
+// A temperature tab: the picked entry chosen, or cleared when it was; saved.
+BOOLEAN T_ETHERNET_bToggleNetSource(S32 s32Tab, NETSOURCE_ITEM* pSourceToSelect);
+// The tab's choice to its saved-source, info and name items ("SGPD", "SGPP"
+// for GPS).
+void T_ETHERNET_vSaveNetSource(U8 u8Tab);
+// Chooses without the user the entry of the kind's list (temperature: list 4
+// + u32Index) of that unit (24 bits) and, for temperature and GPS, col3 value.
+BOOLEAN T_ETHERNET_bSetNetSource(U32 eType, U32 u32Index, U32 u32UniqueID, U32 u32Col3);
+BOOLEAN T_ETHERNET_bSetDefaultLocalSource(U32 eType, U32 u32Index);
+// This unit's own temperature sensor for list u8Index (4-7; successive tabs
+// alternate between the two sensors), its own GPS for list 8.
+void T_ETHERNET_vSetDefaultTemp(U8 u8Index);
+void T_ETHERNET_vSetDefaultGPS(void);
+
+// The source dialogs' share of the lists (least form until the dialogs are
+// built: logged): a kind without source is asked about again, and a tab's
+// dialog is dismissed when its choice is made or available again.
+void T_ETHERNET_vShowDialog(U32 u32Dialog);
+void T_ETHERNET_vDismissDialogByMessage(U32 u32Dialog);
 
 // Settling of a newly seen source: this unit's own is chosen at once, another
 // unit's after 2,000 ms (the first entry of its list then), served by the

@@ -19,6 +19,7 @@
 #include "sonar/s_transducer.h"
 #include "sonar/t_n_sonar_server.h"
 #include "sonar/t_temp.h"
+#include "sonar/u_ping.h"
 #include "system/error.h"
 #include "system/h_database.h"
 #include "system/h_memory.h"
@@ -619,10 +620,140 @@ void T_SLP_CLIENT_unregisterAllServices(void) {
 
 // ---- Discovery and the menus --------------------------------------------------------------
 
+namespace {
+
+// A decimal attribute of a directory entry (another unit wrote it): all
+// digits and within 32 bits, else absent.
+bool bDecimalAttribute(const char* pcEntry, const char* pcTag, U32* pu32Value) {
+  char* value = nullptr;
+  if (!SERVICE_bParseAttribute(pcEntry, pcTag, &value) || !value) return false;
+  bool ok = value[0] != '\0';
+  unsigned long long v = 0;
+  for (const char* c = value; ok && *c; ++c) {
+    ok = *c >= '0' && *c <= '9';
+    v = v * 10 + static_cast<unsigned>(*c - '0');
+    ok = ok && v <= 0xFFFFFFFFull;
+  }
+  SERVICE_bFreeAttribute(value);
+  if (ok) *pu32Value = static_cast<U32>(v);
+  return ok;
+}
+
+U32 u32Getter(const char* pcEntry, const char* pcTag, const char* pcFunction) {
+  U32 v = 0;
+  if (!bDecimalAttribute(pcEntry, pcTag, &v)) {
+    log_me("%s: SERVICE_bParseAttribute %s failed!", pcFunction, pcTag);
+    return 0;
+  }
+  return v;
+}
+
+}  // namespace
+
+U32 T_SLP_CLIENT_vGetSonarTransducerId(const char* pcEntry) {
+  return u32Getter(pcEntry, "transducer", "T_SLP_CLIENT_vGetSonarTransducerId");
+}
+U32 T_SLP_CLIENT_vGetSonarTransducerFrequencies(const char* pcEntry) {
+  return u32Getter(pcEntry, "transducer-beams", "T_SLP_CLIENT_vGetSonarTransducerFrequencies") &
+         S_TRANSDUCER_u32GetBeamsSupportedByModel();
+}
+U32 T_SLP_CLIENT_vGetGPSType(const char* pcEntry) { return u32Getter(pcEntry, "type", "T_SLP_CLIENT_vGetGPSType"); }
+U32 T_SLP_CLIENT_vGetGPSFix(const char* pcEntry) { return u32Getter(pcEntry, "fix", "T_SLP_CLIENT_vGetGPSFix"); }
+U32 T_SLP_CLIENT_vGetTemperatureSource(const char* pcEntry) {
+  return u32Getter(pcEntry, "source", "T_SLP_CLIENT_vGetTemperatureSource");
+}
+U32 T_SLP_CLIENT_vGetZero(const char* pcEntry) {
+  (void)pcEntry;
+  return 0;
+}
+
+void T_SLP_CLIENT_vUpdateGenericMenu(NET_SOURCE_TYPE sourceType, const ServiceDirectoryType* pDirectory,
+                                     BOOLEAN bAddItems, const char* serviceValue, const char* instanceValue,
+                                     U32 packedMacValue, ATTR_GET_FUNCTION fpGetColumn3Value,
+                                     ATTR_GET_FUNCTION fpGetColumn4Value) {
+  const U32 n = U_SERVICE_DIRECTORY_u32GetNumberOfItems(pDirectory);
+  for (U32 i = 0; i < n; ++i) {
+    const char* e = U_SERVICE_DIRECTORY_u32GetItem(pDirectory, i);
+    if (!e || !T_SLP_CLIENT_bEntryMatches(e, serviceValue) || !T_SLP_CLIENT_bEntryMatches(e, instanceValue)) continue;
+    char name[13] = "";
+    char* value = nullptr;
+    if (SERVICE_bParseAttribute(e, "unitname", &value) && value) {
+      snprintf(name, sizeof name, "%s", value);
+      SERVICE_bFreeAttribute(value);
+    } else {
+      snprintf(name, sizeof name, "%s", T_ETHERNET_vGetModelFromEnum(NUM_NETWORK_DEVICE_NAMES - 1));
+    }
+    U32 model = 0;
+    if (!bDecimalAttribute(e, "unitmodel", &model)) model = 0;
+    U32 mac = 0;
+    value = nullptr;
+    if (!SERVICE_bParseAttribute(e, "macaddress", &value) || !value || !string2mac(value, &mac)) {
+      log_me("T_SLP_CLIENT_vUpdateGenericMenu: SERVICE_bParseAttribute macaddress failed!");
+      mac = 0;
+    }
+    if (value) SERVICE_bFreeAttribute(value);
+    const U32 packed = (packedMacValue << 24) | (mac & 0xFFFFFF);
+    const U32 col3 = fpGetColumn3Value(e), col4 = fpGetColumn4Value(e);
+    log_me("T_SLP_CLIENT_vUpdateGenericMenu: %s %s name %s model %u mac %06X col3 %u col4 %u", bAddItems ? "add" : "remove",
+           serviceValue, name, static_cast<unsigned>(model), static_cast<unsigned>(packed), static_cast<unsigned>(col3),
+           static_cast<unsigned>(col4));
+    NET_SOURCE_TYPE type = sourceType;
+    if (sourceType == SONAR_SOURCE_PB && col3 == 2) {
+      log_me("T_SLP_CLIENT_vUpdateGenericMenu: down-imaging transducer 2 listed as side-imaging");
+      type = SONAR_SOURCE_FK;
+    }
+    if (!bAddItems) {
+      T_ETHERNET_vDeleteNetSource(packed, col3, type);
+      continue;
+    }
+    if (sourceType <= SONAR_SOURCE_360) {
+      if (col4 == 0) {
+        log_me("T_SLP_CLIENT_vUpdateGenericMenu: %s of %06X shares no beam with this unit", serviceValue,
+               static_cast<unsigned>(packed));
+        continue;
+      }
+      if (model == 24) {
+        T_SLP_CLIENT_vSetSweepingMac(packed);
+        H_DATABASE_bUpdateValueU32(FCID("IMSS"), 1, P_NORMAL);
+      }
+      if (sourceType == SONAR_SOURCE_FK && col3 == 16 &&
+          U_PING_eGetNetworkClientState(SONAR_SOURCE_360) != NETWORK_CLIENT_STATE_CONNECTED)
+        continue;
+    }
+    T_ETHERNET_vAddNetSource(name, model, col3, col4, packed, type, FALSE);
+  }
+}
+
 void T_SLP_CLIENT_vUpdateMenus(const ServiceDirectoryType* pDirectory, BOOLEAN bAdd) {
   const U32 n = U_SERVICE_DIRECTORY_u32GetNumberOfItems(pDirectory);
   for (U32 i = 0; i < n; ++i)
     log_me("T_SLP_CLIENT_vUpdateMenus: %s %s", bAdd ? "found" : "gone", U_SERVICE_DIRECTORY_u32GetItem(pDirectory, i));
+  static const struct {
+    NET_SOURCE_TYPE type;
+    const char* service;
+    const char* instance;
+    U32 code;
+    ATTR_GET_FUNCTION col3;
+    ATTR_GET_FUNCTION col4;
+  } rows[] = {
+      {SONAR_SOURCE_2D, "(service=sonar2DStream)", "(instance=base)", 0, T_SLP_CLIENT_vGetSonarTransducerId,
+       T_SLP_CLIENT_vGetSonarTransducerFrequencies},
+      {SONAR_SOURCE_PB, "(service=sonarPBStream)", "(instance=base)", 0, T_SLP_CLIENT_vGetSonarTransducerId,
+       T_SLP_CLIENT_vGetSonarTransducerFrequencies},
+      {SONAR_SOURCE_FK, "(service=sonarFKStream)", "(instance=base)", 0, T_SLP_CLIENT_vGetSonarTransducerId,
+       T_SLP_CLIENT_vGetSonarTransducerFrequencies},
+      {SONAR_SOURCE_360, "(service=sonar360Stream)", "(instance=base)", 0, T_SLP_CLIENT_vGetSonarTransducerId,
+       T_SLP_CLIENT_vGetSonarTransducerFrequencies},
+      {GPS_SOURCE, "(service=gpsStream)", "(instance=base)", 0, T_SLP_CLIENT_vGetGPSType, T_SLP_CLIENT_vGetGPSFix},
+      {GPS_SOURCE, "(service=gpsStream)", "(instance=aux)", 1, T_SLP_CLIENT_vGetGPSType, T_SLP_CLIENT_vGetGPSFix},
+      {TEMP_SOURCE, "(service=temperatureStream)", "(instance=base)", 0, T_SLP_CLIENT_vGetTemperatureSource,
+       T_SLP_CLIENT_vGetZero},
+      {TEMP_SOURCE, "(service=temperatureStream)", "(instance=aux)", 1, T_SLP_CLIENT_vGetTemperatureSource,
+       T_SLP_CLIENT_vGetZero},
+  };
+  for (const auto& r : rows)
+    T_SLP_CLIENT_vUpdateGenericMenu(r.type, pDirectory, bAdd, r.service, r.instance, r.code, r.col3, r.col4);
+  // Navigation sharing with the other units comes with the source connections.
 }
 
 void T_SLP_CLIENT_updateServicesFSM(BOOLEAN bReset) {

@@ -21,6 +21,7 @@
 #include "common/gmsg.h"
 #include "common/u_service_directory.h"
 #include "kernel/l_mbox.h"
+#include "sonar/s_transducer.h"
 
 void T_SLP_CLIENT_vMain(void);
 
@@ -168,6 +169,22 @@ void T_SLP_CLIENT_unregisterAllServices(void);
 void T_SLP_CLIENT_vNetworkUpFunctions(void);
 void T_SLP_CLIENT_updateServicesFSM(BOOLEAN bReset);
 void T_SLP_CLIENT_vUpdateMenus(const ServiceDirectoryType* pDirectory, BOOLEAN bAdd);
+// The source lists' share of a directory change: each entry of a service
+// and instance added to (or greyed in) the network source lists, with its
+// unit's name, model, MAC (the instance code in the top byte) and the two
+// column values its getters read (decimal attributes; 0 and a log line
+// when missing).
+typedef U32 (*ATTR_GET_FUNCTION)(const char* pcEntry);
+U32 T_SLP_CLIENT_vGetSonarTransducerId(const char* pcEntry);
+U32 T_SLP_CLIENT_vGetSonarTransducerFrequencies(const char* pcEntry);  // beams both units have
+U32 T_SLP_CLIENT_vGetGPSType(const char* pcEntry);
+U32 T_SLP_CLIENT_vGetGPSFix(const char* pcEntry);
+U32 T_SLP_CLIENT_vGetTemperatureSource(const char* pcEntry);
+U32 T_SLP_CLIENT_vGetZero(const char* pcEntry);
+void T_SLP_CLIENT_vUpdateGenericMenu(NET_SOURCE_TYPE sourceType, const ServiceDirectoryType* pDirectory,
+                                     BOOLEAN bAddItems, const char* serviceValue, const char* instanceValue,
+                                     U32 packedMacValue, ATTR_GET_FUNCTION fpGetColumn3Value,
+                                     ATTR_GET_FUNCTION fpGetColumn4Value);
 
 // The task's start-up (subscriptions, fresh state) and one poll at the
 // millisecond time u32NowMs; the task runs them, tests step them.

@@ -26,14 +26,15 @@
 // One unit run in the background in a base directory of its own.
 class Unit {
  public:
-  Unit(const std::string& env, const std::string& netns = "") {
+  // args: further command-line options of the program (e.g. "fake_transducer").
+  Unit(const std::string& env, const std::string& netns = "", const std::string& args = "") {
     char tmpl[] = "/tmp/pelvar-unit-XXXXXX";
     m_base = mkdtemp(tmpl);
     const std::string board = m_base + "/board";
     std::filesystem::create_directories(board);
     const std::string prefix = netns.empty() ? "" : "ip netns exec " + netns + " ";
     const std::string command = "cd '" + m_base + "' && exec " + prefix + "env PELVAR_HEADLESS=1 PELVAR_CWD='" + m_base +
-                                "' PELVAR_BOARD='" + board + "' " + env + " " PELVAR_PROGRAM " nodisclaimer >>'" +
+                                "' PELVAR_BOARD='" + board + "' " + env + " " PELVAR_PROGRAM " nodisclaimer " + args + " >>'" +
                                 m_base + "/out.log' 2>&1";
     m_pid = fork();
     if (m_pid == 0) {
@@ -42,14 +43,26 @@ class Unit {
     }
   }
   ~Unit() {
-    if (m_pid > 0) {
-      kill(m_pid, SIGTERM);
-      for (int i = 0; i < 500 && waitpid(m_pid, nullptr, WNOHANG) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Stop(5000);
+    std::error_code ec;
+    std::filesystem::remove_all(m_base, ec);
+  }
+  // SIGTERM (the unit saves its settings), then SIGKILL when it has not
+  // ended within ms; TRUE when it ended by itself.
+  bool Stop(int ms) {
+    if (m_pid <= 0) return false;
+    kill(m_pid, SIGTERM);
+    bool bEnded = false;
+    for (int i = 0; i < ms / 10 && !bEnded; ++i) {
+      bEnded = waitpid(m_pid, nullptr, WNOHANG) == m_pid;
+      if (!bEnded) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!bEnded) {
       kill(m_pid, SIGKILL);
       waitpid(m_pid, nullptr, 0);
     }
-    std::error_code ec;
-    std::filesystem::remove_all(m_base, ec);
+    m_pid = -1;
+    return bEnded;
   }
   std::string Log() const { return pelvar_test_read(m_base + "/out.log"); }
   // TRUE once the log holds the text, waiting at most ms.

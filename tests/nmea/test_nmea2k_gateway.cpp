@@ -258,10 +258,12 @@ TEST_F(Nmea2k, LargestSerialIsTheGpsUnlessTheUsersIsInUse) {
   char chosen[NMEA2K_SOURCE_TEXT];
   ASSERT_TRUE(T_ETHBCAST_bGetChosenGPS(chosen));
   EXPECT_STREQ(chosen, b);
-  // The user chose the first and it is in use.
-  NMEA2kSource_vSelectNMEA2kGPS(a, TRUE);
-  U_NMEA_Adaptor_vUnregisterToNMEA2kView(0);
-  T_ETHBCAST_vSwtichGPS();
+  // The user chose the first on the network source list and it is in use.
+  NETSOURCE_ITEM* pA = nullptr;
+  for (int n = 0; NETSOURCE_ITEM* p = T_ETHERNET_pGetNetSource(8, n); n++)
+    if (std::string(p->sourceName) == "5") pA = p;
+  ASSERT_NE(pA, nullptr);
+  ASSERT_TRUE(T_ETHERNET_bSelectNetSource(8, pA, TRUE));
   ASSERT_TRUE(T_ETHBCAST_bGetChosenGPS(chosen));
   EXPECT_STREQ(chosen, a);
   // The chosen GPS's values reach the NMEA task.
