@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,37 @@ class NavObjects : public PelvarDatabaseTest {
   BITMAP* bmp = nullptr;
   NAV_VIEW_INFO nvi{};
 };
+
+// ---- Icons ----------------------------------------------------------------------------------------
+
+// Every waypoint picture, this unit's and other units', differs from every
+// other; a remote one keeps its local one's size; the declutter dots are
+// smaller than any; the north arrow is as high as its box and narrower.
+TEST(NavObjectIcons, DistinctAndWithinSize) {
+  std::vector<const ICON*> all = {&Waypoint_dctr_icon, &Waypoint_dctr_remote_icon, &WaypointStart_icon};
+  for (U32 i = 0; i < NAV_NUM_WAYPOINT_ICONS; i++) {
+    ASSERT_NE(g_NAV_Icons_Remote[i], nullptr) << i;
+    EXPECT_EQ(g_NAV_Icons_Remote[i]->nWidth, g_NAV_Icons_Large[i]->nWidth) << i;
+    EXPECT_EQ(g_NAV_Icons_Remote[i]->nHeight, g_NAV_Icons_Large[i]->nHeight) << i;
+    EXPECT_LE(g_NAV_Icons_Remote[i]->nWidth, 24u) << i;
+    all.push_back(g_NAV_Icons_Large[i]);
+    all.push_back(g_NAV_Icons_Remote[i]);
+  }
+  std::set<std::vector<U32>> pictures;
+  for (const ICON* p : all) {
+    std::vector<U32> b(32 * 32 / 2, 0x5A5A5A5Au);
+    BITMAP h;
+    BITMAP* bm = G_BUFFERS_pCreateBitmap(32, 32, &h, b.data());
+    const POINT at{0, 0};
+    G_ICON_vPut(bm, p, &at);
+    pictures.insert(b);
+  }
+  EXPECT_EQ(pictures.size(), all.size());
+  EXPECT_LT(Waypoint_dctr_icon.nWidth, 10u);
+  EXPECT_LT(Waypoint_dctr_remote_icon.nWidth, 10u);
+  EXPECT_EQ(NupArrow.nHeight, NupBox.nHeight);
+  EXPECT_LT(NupArrow.nWidth * 2, NupBox.nWidth) << "room for the orientation text beside it";
+}
 
 // ---- Scale-bar tables --------------------------------------------------------------------------
 
