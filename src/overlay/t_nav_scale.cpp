@@ -14,64 +14,68 @@
 #include "overlay/t_nav_overlay.h"
 #include "system/h_database.h"
 
-namespace {
+// The unit names of the tables (their own namespace: the boat's course
+// marks name the same texts in this folder's unity batch).
+namespace nav_scale_units {
+const char* const km[NUM_LANGUAGES] = UI_TEXT(km);
+const char* const m[NUM_LANGUAGES] = UI_TEXT(m);
+const char* const nm[NUM_LANGUAGES] = UI_TEXT(nm);
+const char* const ft[NUM_LANGUAGES] = UI_TEXT(ft);
+const char* const sm[NUM_LANGUAGES] = UI_TEXT(sm);
+}  // namespace nav_scale_units
 
-const char* const Scale_km[NUM_LANGUAGES] = UI_TEXT(km);
-const char* const Scale_m[NUM_LANGUAGES] = UI_TEXT(m);
-const char* const Scale_nm[NUM_LANGUAGES] = UI_TEXT(nm);
-const char* const Scale_ft[NUM_LANGUAGES] = UI_TEXT(ft);
-const char* const Scale_sm[NUM_LANGUAGES] = UI_TEXT(sm);
+namespace {
 
 constexpr S32 SCALE_FIRST = 8;
 constexpr S32 SCALE_ROWS = 18;
 
 // Rows for zoom steps 8 to 25.
 const SCALE_BAR_LENGTHS ScaleBarKM[SCALE_ROWS] = {
-    {"5", "10", "15", Scale_m, 5},           {"10", "20", "30", Scale_m, 10},
-    {"15", "30", "45", Scale_m, 15},         {"25", "50", "75", Scale_m, 25},
-    {"50", "100", "150", Scale_m, 50},       {"100", "200", "300", Scale_m, 100},
-    {"250", "500", "750", Scale_m, 250},     {"500", "1000", "1500", Scale_m, 500},
-    {"1", "2", "3", Scale_km, 1000},         {"2", "4", "6", Scale_km, 2000},
-    {"5", "10", "15", Scale_km, 5000},       {"10", "20", "30", Scale_km, 10000},
-    {"15", "30", "45", Scale_km, 15000},     {"25", "50", "75", Scale_km, 25000},
-    {"50", "100", "150", Scale_km, 50000},   {"100", "200", "300", Scale_km, 100000},
-    {"250", "500", "750", Scale_km, 250000}, {"500", "1000", "1500", Scale_km, 500000},
+    {"5", "10", "15", nav_scale_units::m, 5},           {"10", "20", "30", nav_scale_units::m, 10},
+    {"15", "30", "45", nav_scale_units::m, 15},         {"25", "50", "75", nav_scale_units::m, 25},
+    {"50", "100", "150", nav_scale_units::m, 50},       {"100", "200", "300", nav_scale_units::m, 100},
+    {"250", "500", "750", nav_scale_units::m, 250},     {"500", "1000", "1500", nav_scale_units::m, 500},
+    {"1", "2", "3", nav_scale_units::km, 1000},         {"2", "4", "6", nav_scale_units::km, 2000},
+    {"5", "10", "15", nav_scale_units::km, 5000},       {"10", "20", "30", nav_scale_units::km, 10000},
+    {"15", "30", "45", nav_scale_units::km, 15000},     {"25", "50", "75", nav_scale_units::km, 25000},
+    {"50", "100", "150", nav_scale_units::km, 50000},   {"100", "200", "300", nav_scale_units::km, 100000},
+    {"250", "500", "750", nav_scale_units::km, 250000}, {"500", "1000", "1500", nav_scale_units::km, 500000},
 };
 
 const SCALE_BAR_LENGTHS ScaleBarNM_M[SCALE_ROWS] = {
-    {"5", "10", "15", Scale_m, 5},            {"10", "20", "30", Scale_m, 10},
-    {"15", "30", "45", Scale_m, 15},          {"25", "50", "75", Scale_m, 25},
-    {"50", "100", "150", Scale_m, 50},        {"100", "200", "300", Scale_m, 100},
-    {"250", "500", "750", Scale_m, 250},      {"0.25", "0.5", "0.75", Scale_nm, 463},
-    {"0.5", "1", "1.5", Scale_nm, 926},       {"1", "2", "3", Scale_nm, 1852},
-    {"2", "4", "6", Scale_nm, 3704},          {"5", "10", "15", Scale_nm, 9260},
-    {"10", "20", "30", Scale_nm, 18520},      {"15", "30", "45", Scale_nm, 27780},
-    {"25", "50", "75", Scale_nm, 46300},      {"50", "100", "150", Scale_nm, 92600},
-    {"100", "200", "300", Scale_nm, 185200},  {"250", "500", "750", Scale_nm, 463000},
+    {"5", "10", "15", nav_scale_units::m, 5},            {"10", "20", "30", nav_scale_units::m, 10},
+    {"15", "30", "45", nav_scale_units::m, 15},          {"25", "50", "75", nav_scale_units::m, 25},
+    {"50", "100", "150", nav_scale_units::m, 50},        {"100", "200", "300", nav_scale_units::m, 100},
+    {"250", "500", "750", nav_scale_units::m, 250},      {"0.25", "0.5", "0.75", nav_scale_units::nm, 463},
+    {"0.5", "1", "1.5", nav_scale_units::nm, 926},       {"1", "2", "3", nav_scale_units::nm, 1852},
+    {"2", "4", "6", nav_scale_units::nm, 3704},          {"5", "10", "15", nav_scale_units::nm, 9260},
+    {"10", "20", "30", nav_scale_units::nm, 18520},      {"15", "30", "45", nav_scale_units::nm, 27780},
+    {"25", "50", "75", nav_scale_units::nm, 46300},      {"50", "100", "150", nav_scale_units::nm, 92600},
+    {"100", "200", "300", nav_scale_units::nm, 185200},  {"250", "500", "750", nav_scale_units::nm, 463000},
 };
 
 const SCALE_BAR_LENGTHS ScaleBarNM_FT[SCALE_ROWS] = {
-    {"10", "20", "30", Scale_ft, 3},          {"20", "40", "60", Scale_ft, 6},
-    {"50", "100", "150", Scale_ft, 15},       {"100", "200", "300", Scale_ft, 30},
-    {"200", "400", "600", Scale_ft, 61},      {"500", "1000", "1500", Scale_ft, 152},
-    {"1000", "2000", "3000", Scale_ft, 305},  {"0.25", "0.5", "0.75", Scale_nm, 463},
-    {"0.5", "1", "1.5", Scale_nm, 926},       {"1", "2", "3", Scale_nm, 1852},
-    {"2", "4", "6", Scale_nm, 3704},          {"5", "10", "15", Scale_nm, 9260},
-    {"10", "20", "30", Scale_nm, 18520},      {"15", "30", "45", Scale_nm, 27780},
-    {"25", "50", "75", Scale_nm, 46300},      {"50", "100", "150", Scale_nm, 92600},
-    {"100", "200", "300", Scale_nm, 185200},  {"250", "500", "750", Scale_nm, 463000},
+    {"10", "20", "30", nav_scale_units::ft, 3},          {"20", "40", "60", nav_scale_units::ft, 6},
+    {"50", "100", "150", nav_scale_units::ft, 15},       {"100", "200", "300", nav_scale_units::ft, 30},
+    {"200", "400", "600", nav_scale_units::ft, 61},      {"500", "1000", "1500", nav_scale_units::ft, 152},
+    {"1000", "2000", "3000", nav_scale_units::ft, 305},  {"0.25", "0.5", "0.75", nav_scale_units::nm, 463},
+    {"0.5", "1", "1.5", nav_scale_units::nm, 926},       {"1", "2", "3", nav_scale_units::nm, 1852},
+    {"2", "4", "6", nav_scale_units::nm, 3704},          {"5", "10", "15", nav_scale_units::nm, 9260},
+    {"10", "20", "30", nav_scale_units::nm, 18520},      {"15", "30", "45", nav_scale_units::nm, 27780},
+    {"25", "50", "75", nav_scale_units::nm, 46300},      {"50", "100", "150", nav_scale_units::nm, 92600},
+    {"100", "200", "300", nav_scale_units::nm, 185200},  {"250", "500", "750", nav_scale_units::nm, 463000},
 };
 
 const SCALE_BAR_LENGTHS ScaleBarSM[SCALE_ROWS] = {
-    {"10", "20", "30", Scale_ft, 3},          {"20", "40", "60", Scale_ft, 6},
-    {"50", "100", "150", Scale_ft, 15},       {"100", "200", "300", Scale_ft, 30},
-    {"200", "400", "600", Scale_ft, 61},      {"500", "1000", "1500", Scale_ft, 152},
-    {"1000", "2000", "3000", Scale_ft, 305},  {"0.25", "0.5", "0.75", Scale_sm, 402},
-    {"0.5", "1", "1.5", Scale_sm, 805},       {"1", "2", "3", Scale_sm, 1609},
-    {"2", "4", "6", Scale_sm, 3219},          {"5", "10", "15", Scale_sm, 8047},
-    {"10", "20", "30", Scale_sm, 16093},      {"20", "40", "60", Scale_sm, 32187},
-    {"50", "100", "150", Scale_sm, 80467},    {"100", "200", "300", Scale_sm, 160934},
-    {"150", "300", "450", Scale_sm, 241402},  {"250", "500", "750", Scale_sm, 402336},
+    {"10", "20", "30", nav_scale_units::ft, 3},          {"20", "40", "60", nav_scale_units::ft, 6},
+    {"50", "100", "150", nav_scale_units::ft, 15},       {"100", "200", "300", nav_scale_units::ft, 30},
+    {"200", "400", "600", nav_scale_units::ft, 61},      {"500", "1000", "1500", nav_scale_units::ft, 152},
+    {"1000", "2000", "3000", nav_scale_units::ft, 305},  {"0.25", "0.5", "0.75", nav_scale_units::sm, 402},
+    {"0.5", "1", "1.5", nav_scale_units::sm, 805},       {"1", "2", "3", nav_scale_units::sm, 1609},
+    {"2", "4", "6", nav_scale_units::sm, 3219},          {"5", "10", "15", nav_scale_units::sm, 8047},
+    {"10", "20", "30", nav_scale_units::sm, 16093},      {"20", "40", "60", nav_scale_units::sm, 32187},
+    {"50", "100", "150", nav_scale_units::sm, 80467},    {"100", "200", "300", nav_scale_units::sm, 160934},
+    {"150", "300", "450", nav_scale_units::sm, 241402},  {"250", "500", "750", nav_scale_units::sm, 402336},
 };
 
 }  // namespace
