@@ -17,6 +17,7 @@
 #include "navdata/t_nav_data.h"
 #include "navdata/t_nav_store.h"
 #include "overlay/t_nav_overlay.h"
+#include "overlay/t_nav_waypoint.h"
 #include "pelvar_test.h"
 #include "system/h_database.h"
 
@@ -71,8 +72,11 @@ void BM_WaypointsWithDeclutterLabels(benchmark::State& state) {
   WaypointBenchView v;
   for (auto _ : state) {
     *T_NAV_pu32ProximityCount() = 0;
+    // As the overlay scans them: the settings read once for the scan.
+    T_NAV_vBeginWaypointScan();
     for (int i = 0; i < WPT_BENCH_COUNT; i++)
       T_NAV_vRenderWaypoint((U32)i, &s_Waypoint[0][i], &v.nvi, v.declutter[i], FALSE, TRUE);
+    T_NAV_vEndWaypointScan();
     benchmark::DoNotOptimize(v.buf.data());
   }
   state.SetItemsProcessed(state.iterations() * WPT_BENCH_COUNT);

@@ -27,6 +27,7 @@
 #include "nmea/t_nmea_ais.h"
 #include "overlay/t_nav_boat.h"
 #include "overlay/t_nav_tracks.h"
+#include "overlay/t_nav_waypoint.h"
 #include "system/h_database.h"
 
 namespace {
@@ -72,6 +73,7 @@ U32 u32OverlayLanguage(void) {
 // held back for step 14.
 void vRenderWaypoints(NAV_VIEW_INFO* pNVI, U32 u32Pinhold, S32* pDeclutter) {
   BOOLEAN bCheckForDuplicates = TRUE;
+  T_NAV_vBeginWaypointScan();
   S32 id = -1;
   WAYPOINT* pWaypoint = nullptr;
   while (T_NAV_bScanWaypoints(&id, &pWaypoint, FALSE)) {
@@ -92,6 +94,7 @@ void vRenderWaypoints(NAV_VIEW_INFO* pNVI, U32 u32Pinhold, S32* pDeclutter) {
         bCheckForDuplicates = FALSE;
     }
   }
+  T_NAV_vEndWaypointScan();
 }
 
 // Step 13: the Trekla paths, only on a unit a trolling motor has met.

@@ -17,6 +17,7 @@
 #include "graphics/g_string.h"
 #include "graphics/u_view.h"
 #include "nav/t_nav_route.h"
+#include "nav/u_nav.h"
 #include "navdata/t_nav_lookup.h"
 #include "navdata/t_nav_store.h"
 #include "navmanager/t_nav_edit_name.h"
@@ -72,10 +73,30 @@ POINT ptWaypointPixel(NAV_VIEW_INFO* pNVI, POINT p, BOOLEAN bRadar) {
 
 const ICON* pWaypointIcon(U32 u32Id, const WAYPOINT* pWaypoint) {
   const ICON* const* pTable = T_NAV_TWR_bIsLocalWaypoint(u32Id) ? g_NAV_Icons_Large : g_NAV_Icons_Remote;
-  return pTable[pWaypoint->u8Icon < NAV_NUM_WAYPOINT_ICONS ? pWaypoint->u8Icon : WAYPOINT1_ICON];
+  return pTable[pWaypoint->u8Icon < NAV_NUM_WAYPOINT_ICONS ? pWaypoint->u8Icon : (U8)WAYPOINT1_ICON];
 }
 
 COLOR colWaypoint(S32 n) { return gCOLOR_pcolColorTable != nullptr ? gCOLOR_pcolColorTable[n] : 0; }
+
+// The settings every waypoint reads, read once for a whole scan between
+// T_NAV_vBeginWaypointScan and T_NAV_vEndWaypointScan (on the drawing
+// thread): thousands of waypoints would otherwise take the database's lock
+// a few times each. Outside a scan every call reads them itself.
+struct WaypointScanSettings {
+  bool bValid;
+  BOOLEAN bDeclutter, bProximity;
+  float fSpeed;
+};
+thread_local WaypointScanSettings s_WptScan{};
+
+BOOLEAN bWptDeclutterOn(void) { return s_WptScan.bValid ? s_WptScan.bDeclutter : T_INFO_bFCIDNonZero(FCID("SNWD")); }
+BOOLEAN bWptProximityOn(void) { return s_WptScan.bValid ? s_WptScan.bProximity : T_INFO_bFCIDNonZero(FCID("SNWP")); }
+float fWptSpeed(void) {
+  if (s_WptScan.bValid) return s_WptScan.fSpeed;
+  float f = 0;
+  (void)H_DATABASE_bFetchFloat(FCID("ISPD"), &f, nullptr, nullptr);
+  return f;
+}
 
 }  // namespace
 
@@ -121,11 +142,19 @@ void T_NAV_vWaypointLabel(const char* pcName, S32 nFreeWidth, BOOLEAN bDeclutter
   memcpy(acLabel + k, "...", 4);
 }
 
+void T_NAV_vBeginWaypointScan(void) {
+  s_WptScan.bValid = false;
+  s_WptScan.bDeclutter = bWptDeclutterOn();
+  s_WptScan.bProximity = bWptProximityOn();
+  s_WptScan.fSpeed = fWptSpeed();
+  s_WptScan.bValid = true;
+}
+
+void T_NAV_vEndWaypointScan(void) { s_WptScan.bValid = false; }
+
 void T_NAV_vAddtoProximityTable(NAV_VIEW_INFO* pNVI, U32 u32Id) {
-  if (pNVI == nullptr || !T_INFO_bFCIDNonZero(FCID("SNWP")) || pNVI->nChartScale > WPT_PROXIMITY_LAST_SCALE) return;
-  float fSpeed = 0;
-  (void)H_DATABASE_bFetchFloat(FCID("ISPD"), &fSpeed, nullptr, nullptr);
-  if (fSpeed > WPT_PROXIMITY_TOP_SPEED) return;
+  if (pNVI == nullptr || pNVI->nChartScale > WPT_PROXIMITY_LAST_SCALE || !bWptProximityOn()) return;
+  if (fWptSpeed() > WPT_PROXIMITY_TOP_SPEED) return;
   U32* pCount = T_NAV_pu32ProximityCount();
   if (*pCount >= NAV_PROX_TABLE_SIZE) return;
   T_NAV_ps16ProximityTable()[(*pCount)++] = (S16)u32Id;
@@ -139,7 +168,7 @@ void T_NAV_vRenderWaypoint(U32 u32Id, WAYPOINT* pWaypoint, NAV_VIEW_INFO* pNVI, 
   POINT offset{};
   if (nColor < 0 || !bWaypointOffset(pNVI, pWaypoint, bRadar, &offset)) return;
   if (bCheckForDuplicates && T_NAV_TWR_bIsDuplicateWaypoint(u32Id)) return;
-  const BOOLEAN bDeclutterOn = T_INFO_bFCIDNonZero(FCID("SNWD"));
+  const BOOLEAN bDeclutterOn = bWptDeclutterOn();
   const bool bDecluttered = bDeclutterOn && nDeclutter == -1 && pWaypoint->u8Icon != MOB_ICON;
   const ICON* pIcon = pWaypointIcon(u32Id, pWaypoint);
   if (bDecluttered)

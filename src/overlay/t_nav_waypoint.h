@@ -22,3 +22,8 @@ void T_NAV_vWaypointLabel(const char* pcName, S32 nFreeWidth, BOOLEAN bDeclutter
 // on ("SNWP"), the zoom step is 16 or less and the speed ("ISPD") at most
 // 15 m/s; a full table takes no more.
 void T_NAV_vAddtoProximityTable(NAV_VIEW_INFO* pNVI, U32 u32Id);
+// Around a scan of many waypoints on one thread (the overlay's, the
+// radar's): "SNWD", "SNWP" and "ISPD" are read once at its start and every
+// waypoint drawn until its end uses them.
+void T_NAV_vBeginWaypointScan(void);
+void T_NAV_vEndWaypointScan(void);

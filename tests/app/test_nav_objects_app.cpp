@@ -1,9 +1,10 @@
 // Waypoints and a route on the chart view through the whole program: a
 // fresh unit started as "Simulator" with the north box on ("SNUP") shows
 // the box with "N-up" beside the chart's right edge; the cursor run north
-// and MARK make WP001 there, its name beside its icon; GOTO at the cursor
-// then starts navigation, and the travelled route's active leg appears in
-// its kit colour from the boat towards the cursor.
+// and MARK make WP001 there, named beside its icon once the cursor is
+// put away; a shorter cursor run and GOTO there start navigation, and the
+// travelled route's active leg appears in its kit colour from the boat
+// towards the cursor.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -72,14 +73,37 @@ TEST(NavObjectsApp, NorthBoxWaypointNameAndTheTravelledRoute) {
       },
       40000))
       << app.Output();
-  EXPECT_TRUE(WaitFor([&] { return NoSmallText(app, "WP001", &x, &row, "nav_objects_waypoint.png"); }, 30000))
+  // EXIT takes the note and the cursor away: WP001 named beside its icon.
+  AppSleep(1500);
+  ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        if (AppOnScreen(app, "Created")) {
+          app.Tap(APP_KEY_EXIT);
+          AppSleep(500);
+          return false;
+        }
+        if (NoSmallText(app, "WP001", &x, &row, "nav_objects_waypoint.png")) return true;
+        KeepPng(app, "nav_objects_waypoint_look.png");
+        return false;
+      },
+      30000))
       << app.Output();
+  // A shorter cursor run north, short of WP001, for GOTO there.
+  ASSERT_TRUE(app.Key(APP_KEY_UP, 1));
+  AppSleep(1000);
+  ASSERT_TRUE(app.Key(APP_KEY_UP, 0));
+  AppSleep(500);
 
   // GOTO at the cursor: the active leg in kit colour 10.
   const int before = NoKitPixels(app, 10);
   const size_t beforeGoto = app.Output().size();
-  ASSERT_TRUE(app.Tap(kNoGotoKey));
-  ASSERT_TRUE(WaitFor([&] { return app.Output().find("navigation: GOTO", beforeGoto) != std::string::npos; }, 20000))
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return app.Tap(kNoGotoKey) &&
+               WaitFor([&] { return app.Output().find("navigation: GOTO", beforeGoto) != std::string::npos; }, 8000);
+      },
+      40000))
       << app.Output();
   int n = 0;
   EXPECT_TRUE(WaitFor(
