@@ -1,10 +1,10 @@
 // Waypoints and a route on the chart view through the whole program: a
 // fresh unit started as "Simulator" with the north box on ("SNUP") shows
 // the box with "N-up" beside the chart's right edge; the cursor run north
-// and MARK make WP001 there, named beside its icon once the cursor is
-// put away; a shorter cursor run and GOTO there start navigation, and the
-// travelled route's active leg appears in its kit colour from the boat
-// towards the cursor.
+// and MARK make WP001 there; the cursor run east and GOTO there start
+// navigation: the travelled route's active leg appears in its kit colour
+// from the boat towards the cursor, and its first waypoint is named
+// "START" beside the start flag.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -61,7 +61,7 @@ TEST(NavObjectsApp, NorthBoxWaypointNameAndTheTravelledRoute) {
   EXPECT_GE((int)x, 790 - (int)NupBox.nWidth);
   EXPECT_LT((int)x, 790);
 
-  // The cursor run north, MARK there: WP001 with its name beside the icon.
+  // The cursor run north, MARK there: WP001.
   ASSERT_TRUE(app.Key(APP_KEY_UP, 1));
   AppSleep(2500);
   ASSERT_TRUE(app.Key(APP_KEY_UP, 0));
@@ -73,26 +73,14 @@ TEST(NavObjectsApp, NorthBoxWaypointNameAndTheTravelledRoute) {
       },
       40000))
       << app.Output();
-  // EXIT takes the note and the cursor away: WP001 named beside its icon.
+  // EXIT takes the note away; the cursor run east from the boat, for GOTO
+  // there.
   AppSleep(1500);
   ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
-  EXPECT_TRUE(WaitFor(
-      [&] {
-        if (AppOnScreen(app, "Created")) {
-          app.Tap(APP_KEY_EXIT);
-          AppSleep(500);
-          return false;
-        }
-        if (NoSmallText(app, "WP001", &x, &row, "nav_objects_waypoint.png")) return true;
-        KeepPng(app, "nav_objects_waypoint_look.png");
-        return false;
-      },
-      30000))
-      << app.Output();
-  // A shorter cursor run north, short of WP001, for GOTO there.
-  ASSERT_TRUE(app.Key(APP_KEY_UP, 1));
   AppSleep(1000);
-  ASSERT_TRUE(app.Key(APP_KEY_UP, 0));
+  ASSERT_TRUE(app.Key(APP_KEY_RIGHT, 1));
+  AppSleep(1500);
+  ASSERT_TRUE(app.Key(APP_KEY_RIGHT, 0));
   AppSleep(500);
 
   // GOTO at the cursor: the active leg in kit colour 10.
@@ -115,6 +103,10 @@ TEST(NavObjectsApp, NorthBoxWaypointNameAndTheTravelledRoute) {
       << "active leg pixels " << n << " (before " << before << ")\n"
       << app.Output();
   KeepPng(app, "nav_objects_route.png");
+  // The travelled route's first waypoint: the start flag named "START"
+  // beside it in the small font.
+  EXPECT_TRUE(WaitFor([&] { return NoSmallText(app, "START", &x, &row, "nav_objects_start.png"); }, 30000))
+      << app.Output();
   app.Stop();
   EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);
   std::error_code ec;

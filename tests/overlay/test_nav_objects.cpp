@@ -127,7 +127,8 @@ class NavObjects : public PelvarDatabaseTest {
     w.u8Icon = icon;
     w.u32DateTime = 1;
     w.pt = {x, y};
-    std::strncpy(w.sName, name, sizeof w.sName);
+    std::memset(w.sName, 0, sizeof w.sName);
+    std::memcpy(w.sName, name, std::min(std::strlen(name), sizeof w.sName));  // a full name has no terminator
     s_nMaxUsedWaypointIndex[space] = std::max(s_nMaxUsedWaypointIndex[space], (S32)slot + 1);
     return w;
   }
@@ -486,7 +487,9 @@ TEST_F(NavObjects, ProximityOnlyCloseInAndSlow) {
     vObjFloat("ISPD", c.speed);
     T_NAV_vRenderWaypoint(6, &w, &nvi, 0, FALSE, FALSE);
     EXPECT_EQ(*T_NAV_pu32ProximityCount(), c.entered ? 1u : 0u) << c.scale << " " << c.speed;
-    if (c.entered) EXPECT_EQ(T_NAV_ps16ProximityTable()[0], 6);
+    if (c.entered) {
+      EXPECT_EQ(T_NAV_ps16ProximityTable()[0], 6);
+    }
   }
   // A full table takes no more.
   *T_NAV_pu32ProximityCount() = NAV_PROX_TABLE_SIZE;
@@ -561,7 +564,9 @@ TEST_F(NavObjects, SavedRoutesOffTheViewAreSkippedAndNamedNearIt) {
     T_NAV_vRenderSavedRoute(&s_Route[0], &nvi, FALSE, FALSE);
     EXPECT_EQ(ObjNotes("saved route drawn").size(), c.drawn ? 1u : 0u);
     EXPECT_EQ(Drawn() > 0, c.drawn);
-    if (c.what == std::string("crossing, both ends off")) EXPECT_TRUE(Near(0, 0, 8));
+    if (c.what == std::string("crossing, both ends off")) {
+      EXPECT_TRUE(Near(0, 0, 8));
+    }
   }
   // The name at its first waypoint, larger and boxed with the cursor on it.
   Waypoint(1, 0, 0);
