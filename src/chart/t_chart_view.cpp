@@ -67,9 +67,6 @@ FOURCHARID fcidOf(const char* s) {
   return (U32)(U8)s[0] | ((U32)(U8)s[1] << 8) | ((U32)(U8)s[2] << 16) | ((U32)(U8)s[3] << 24);
 }
 
-const char* const km[NUM_LANGUAGES] = UI_TEXT(km);
-const char* const m[NUM_LANGUAGES] = UI_TEXT(m);
-
 constexpr int BACKGROUND = 100;
 constexpr int SCALE_BOX = 128, SCALE_DARK = 104, SCALE_LIGHT = 105, TEXT_COLOUR = 103;
 
@@ -313,22 +310,12 @@ S32 T_CHART_nStartFastRender(MAPCONTEXT2* pCtx, NAV_VIEW_INFO* pNVI, S32 nScale,
 
 void T_CHART_vGetScaleBar(S32 nChartScale, CHART_SCALE_BAR* pBar) {
   if (pBar == nullptr) return;
-  // About 60 pixels of Mercator metres at the scale, rounded down to 1, 2
-  // or 5 times a power of ten of metres.
-  const double dWanted = 60.0 * (nChartScale >= 1 && nChartScale <= 31 ? (double)(1ll << nChartScale) / 4096.0 : 1.0) * 0.64;
-  S64 step = 1;
-  while (step * 10 <= (S64)dWanted && step < 100000000) step *= 10;
-  S64 meters = step;
-  if (step * 5 <= (S64)dWanted) meters = step * 5;
-  else if (step * 2 <= (S64)dWanted) meters = step * 2;
-  pBar->nMeters = (S32)meters;
-  if (meters >= 1000) {
-    snprintf(pBar->acText, sizeof pBar->acText, "%d", (int)(meters / 1000));
-    pBar->pUnit = km;
-  } else {
-    snprintf(pBar->acText, sizeof pBar->acText, "%d", (int)meters);
-    pBar->pUnit = m;
-  }
+  // The overlays' table of the user's distance unit, so that the bar and
+  // the rings around waypoints step alike.
+  const SCALE_BAR_LENGTHS* pRow = T_NAV_pGetScaleBarLengths(nChartScale);
+  pBar->nMeters = (S32)pRow->nMeters;
+  snprintf(pBar->acText, sizeof pBar->acText, "%s", pRow->sNumber);
+  pBar->pUnit = pRow->sUnits;
 }
 
 void T_CHART_vRenderChartScale(NAV_VIEW_INFO* pNVI, S32 nXPosition, S32 nYPosition, const FONT_DEF* pFont) {

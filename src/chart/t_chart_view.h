@@ -54,9 +54,9 @@ void T_CHART_vRenderChartScale(NAV_VIEW_INFO* pNVI, S32 nXPosition, S32 nYPositi
 void T_CHART_vDrawUpperRightStrings(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindowSpec, S32 nWindowWidth,
                                     LANG_TEXT pString1, LANG_TEXT pString2, LANG_TEXT pString3);
 
-// The scale bar's distance at a chart scale: metres and the text drawn
-// (metres below 1 km, else kilometres). Least form of the overlays' table
-// until the navigation overlays supply the user's distance unit.
+// The scale bar's distance at a chart scale: metres and the text drawn,
+// the first step of the scale-bar table of the user's distance unit
+// (T_NAV_pGetScaleBarLengths; scales outside 8 to 25 take the nearest).
 typedef struct {
   S32 nMeters;
   char acText[16];

@@ -46,6 +46,23 @@ typedef struct tag_NAV_VIEW_INFO {
   float fPixelsPerMM;  // radar and rotating sonar: pixels per Mercator metre
 } NAV_VIEW_INFO;
 
+// One row of the scale-bar tables: the labels of one, two and three steps,
+// the unit text (22 languages) and one step in metres, rounded. The chart's
+// scale bar, the target rings, the waypoint grid and the casting rings all
+// step by it.
+typedef struct {
+  const char* sNumber;
+  const char* sNumber2;
+  const char* sNumber3;
+  LANG_TEXT sUnits;
+  U32 nMeters;
+} SCALE_BAR_LENGTHS;
+// The row of chart zoom step nChartScale (8 to 25; a step outside takes the
+// nearest, 8 or 25) in the table of the user's distance unit: kilometres
+// (4), nautical miles with metres (33), nautical miles with feet (32), else
+// statute miles. Never null.
+const SCALE_BAR_LENGTHS* T_NAV_pGetScaleBarLengths(S32 nChartScale);
+
 // The start-up of the task, in order, before its first wait: "TNAV" (a
 // second owner is fatal), the state items and subscriptions, the visibility
 // and auto-zoom timers (no timer for the first is fatal, for the second only

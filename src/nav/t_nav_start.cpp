@@ -627,6 +627,8 @@ void T_NAV_vForgetRouteStart(void) {
 }
 
 void T_NAV_vClearStartedRouteInMiddle(void) { s_bStartedRouteInMiddle = FALSE; }
+BOOLEAN T_NAV_bStartedRouteInMiddle(void) { return s_bStartedRouteInMiddle; }
+void T_NAV_vSetStartedRouteInMiddle(BOOLEAN bMiddle) { s_bStartedRouteInMiddle = bMiddle; }
 ROUTE_V3* T_NAV_pGetTravelledRoute(void) { return s_pCurrentRoute; }
 void T_NAV_vSetTravelledRoute(ROUTE_V3* pRoute) { s_pCurrentRoute = pRoute; }
 S16 T_NAV_s16GetRouteStartWaypoint(void) { return s_s16RouteStartWPIndex; }

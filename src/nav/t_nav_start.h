@@ -86,6 +86,10 @@ U16 T_NAV_u16GetDepth(void);
 // Forgets how the route was entered; a temporary start waypoint is deleted.
 void T_NAV_vForgetRouteStart(void);
 void T_NAV_vClearStartedRouteInMiddle(void);
+// Navigation joined the stored route at a later waypoint (set by the
+// start from a cursored waypoint; the setter is for tests and replays).
+BOOLEAN T_NAV_bStartedRouteInMiddle(void);
+void T_NAV_vSetStartedRouteInMiddle(BOOLEAN bMiddle);
 // The stored route travelled (null for none).
 ROUTE_V3* T_NAV_pGetTravelledRoute(void);
 void T_NAV_vSetTravelledRoute(ROUTE_V3* pRoute);

@@ -19,6 +19,8 @@ constexpr U32 NAV_NUM_WAYPOINT_ICONS = 72;
 
 // The waypoint icons by icon number; an entry may be null (no picture).
 extern const ICON* const g_NAV_Icons_Large[NAV_NUM_WAYPOINT_ICONS];
+// The same pictures marked as another unit's waypoint.
+extern const ICON* const g_NAV_Icons_Remote[NAV_NUM_WAYPOINT_ICONS];
 
 // Copies the name of waypoint nIndex into sName, at most nLimit - 1
 // characters and a terminator; an index of 0xFFFF, or one that names no

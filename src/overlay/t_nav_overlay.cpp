@@ -27,6 +27,7 @@
 #include "nmea/t_nmea_ais.h"
 #include "overlay/t_nav_boat.h"
 #include "overlay/t_nav_tracks.h"
+#include "overlay/t_nav_waypoint.h"
 #include "system/h_database.h"
 
 namespace {
@@ -72,6 +73,7 @@ U32 u32OverlayLanguage(void) {
 // held back for step 14.
 void vRenderWaypoints(NAV_VIEW_INFO* pNVI, U32 u32Pinhold, S32* pDeclutter) {
   BOOLEAN bCheckForDuplicates = TRUE;
+  T_NAV_vBeginWaypointScan();
   S32 id = -1;
   WAYPOINT* pWaypoint = nullptr;
   while (T_NAV_bScanWaypoints(&id, &pWaypoint, FALSE)) {
@@ -92,6 +94,7 @@ void vRenderWaypoints(NAV_VIEW_INFO* pNVI, U32 u32Pinhold, S32* pDeclutter) {
         bCheckForDuplicates = FALSE;
     }
   }
+  T_NAV_vEndWaypointScan();
 }
 
 // Step 13: the Trekla paths, only on a unit a trolling motor has met.
@@ -310,17 +313,8 @@ void T_NAV_vSetMoveCopyTrekla(const TREKLA* pTrekla, U32 u32Slot) {
 // ---- Least forms of the renderers to come --------------------------------------------------------
 
 void T_NAV_vRenderAIS(ais_DeviceInfo* pTarget, NAV_VIEW_INFO*, BOOLEAN) { T_NAV_OVERLAY_vNote("ais", pTarget, 0); }
-void T_NAV_vRenderTargetRings(NAV_VIEW_INFO*, BOOLEAN) { T_NAV_OVERLAY_vNote("target rings", nullptr, 0); }
-void T_NAV_vRenderWaypointGrid(NAV_VIEW_INFO*, BOOLEAN) { T_NAV_OVERLAY_vNote("waypoint grid", nullptr, 0); }
 void T_NAV_vRender3DViewOutline(NAV_VIEW_INFO*) { T_NAV_OVERLAY_vNote("3d outline", nullptr, 0); }
 void T_NAV_vRenderAlarmLimits(NAV_VIEW_INFO*, BOOLEAN) { T_NAV_OVERLAY_vNote("alarm limits", nullptr, 0); }
-void T_NAV_vRenderRoute(ROUTE* pRoute, NAV_VIEW_INFO*, BOOLEAN) { T_NAV_OVERLAY_vNote("route", pRoute, 0); }
-void T_NAV_vRenderSavedRoute(ROUTE* pRoute, NAV_VIEW_INFO*, BOOLEAN, BOOLEAN bUnderCursor) {
-  T_NAV_OVERLAY_vNote("saved route", pRoute, bUnderCursor);
-}
-void T_NAV_vRenderWaypoint(U32 u32Id, WAYPOINT* pWaypoint, NAV_VIEW_INFO*, S32, BOOLEAN, BOOLEAN bCheck) {
-  T_NAV_OVERLAY_vNote(bCheck ? "waypoint" : "waypoint, no duplicate check", pWaypoint, (S32)u32Id);
-}
 void T_NAV_vRenderTrekla(const TREKLA* pTrekla, NAV_VIEW_INFO*, BOOLEAN, BOOLEAN, BOOLEAN, BOOLEAN bMoveCopy) {
   T_NAV_OVERLAY_vNote("trekla", pTrekla, bMoveCopy);
 }
@@ -332,8 +326,6 @@ void T_NAV_vRenderNavTreklaLeg(U32 u32Kind, NAV_VIEW_INFO*) {
 }
 void T_NAV_vRenderProximityFlags(NAV_VIEW_INFO*) { T_NAV_OVERLAY_vNote("proximity flags", nullptr, 0); }
 void T_NAV_vRenderCursorTrekla(NAV_VIEW_INFO*) { T_NAV_OVERLAY_vNote("cursor trekla", nullptr, 0); }
-void T_NAV_vRenderCursorWaypoint(NAV_VIEW_INFO*) { T_NAV_OVERLAY_vNote("cursor waypoint", nullptr, 0); }
-void T_NAV_vRenderNorthArrow(NAV_VIEW_INFO*) { T_NAV_OVERLAY_vNote("north arrow", nullptr, 0); }
 void T_NAV_vDrawPreviewThumbnail(BITMAP*, WINDOW_SPECIFICATION_POINTER) {}
 
 void T_NAV_OVERLAY_vSetObserver(T_NAV_OVERLAY_OBSERVER* pfn) { s_pfnObserver = pfn; }

@@ -68,9 +68,13 @@ const NAV_VIEW_INFO* T_NAV_pSnapshotNVI(void);
 // none); drawn over the other paths.
 void T_NAV_vSetMoveCopyTrekla(const TREKLA* pTrekla, U32 u32Slot);
 
-// ---- Renderers of the overlay that come with their own features -------------------------------
-// Least forms: they draw nothing and only tell the observer below that
-// they were called, in order, with their main argument.
+// ---- Renderers of the overlay ---------------------------------------------------------------
+// Each tells the observer below that it was called, with its main
+// argument, before it draws. Drawn here: target rings and the waypoint grid
+// (t_nav_rings), routes (t_nav_routes), waypoints and the cursor waypoint
+// (t_nav_waypoint), the north arrow (t_nav_scale). Least forms that draw
+// nothing yet: AIS targets, the perspective outline, alarm rings, Trekla
+// paths, proximity flags, the cursor's path and the snapshot thumbnail.
 
 void T_NAV_vRenderAIS(ais_DeviceInfo* pTarget, NAV_VIEW_INFO* pNVI, BOOLEAN bRadar);
 void T_NAV_vRenderTargetRings(NAV_VIEW_INFO* pNVI, BOOLEAN bRadar);
@@ -89,7 +93,7 @@ void T_NAV_vRenderTreklaOffsetArrow(const TREKLA* pTrekla, NAV_VIEW_INFO* pNVI);
 void T_NAV_vRenderNavTreklaLeg(U32 u32Kind, NAV_VIEW_INFO* pNVI);
 void T_NAV_vRenderProximityFlags(NAV_VIEW_INFO* pNVI);
 void T_NAV_vRenderCursorTrekla(NAV_VIEW_INFO* pNVI);
-void T_NAV_vRenderCursorWaypoint(NAV_VIEW_INFO* pNVI);
+void T_NAV_vRenderCursorWaypoint(NAV_VIEW_INFO* pNVI, BOOLEAN bRadar = FALSE);
 void T_NAV_vRenderNorthArrow(NAV_VIEW_INFO* pNVI);
 // Draw routine of SNAPSHOT_THUMBNAIL_LAYER.
 void T_NAV_vDrawPreviewThumbnail(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindowSpec);

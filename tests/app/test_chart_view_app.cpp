@@ -26,6 +26,7 @@
 #include "chartgen/chartgen_card.h"
 #include "nav/nv_mercator.h"
 #include "pelvar_test.h"
+#include "system/h_database.h"
 
 namespace {
 
@@ -221,7 +222,9 @@ TEST(ChartViewApp, TheIslandUnderTheBoatFollowsItZoomsAndKnowsALostFix) {
   fix = Fix(bx, by);
   EXPECT_TRUE(WaitFor([&] { return shows("chart_view_sailed.png", 17); }, 60000)) << why << "\n" << app.Output();
 
-  // ZOOM IN: scale 16, twice the pixels, and the bar's distance of 16.
+  // ZOOM IN: scale 16, twice the pixels, and the bar's distance of 16 in
+  // the unit's (international: kilometres) distance unit.
+  H_DATABASE_bUpdateEverythingU32(FCID("SUDS"), U_KM, P_NORMAL, D_UNITS, nullptr, DB_TIMEOUT_NEVER);
   CHART_SCALE_BAR b16, b17;
   T_CHART_vGetScaleBar(16, &b16);
   T_CHART_vGetScaleBar(17, &b17);

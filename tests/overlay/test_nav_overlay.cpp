@@ -357,8 +357,12 @@ TEST_F(NavOverlay, WaypointsByStatusVisibilityAndPinhold) {
   T_NAV_vDrawChartOverlay(&nvi, FALSE, FALSE);
   // The Pinhold waypoint comes last, after the paths, without the duplicate check.
   EXPECT_EQ(Drawn(), (std::vector<S32>{1, 8, 0x1005, 3}));
-  EXPECT_EQ(g_notes[std::find(g_notes.begin(), g_notes.end(), "proximity flags") - g_notes.begin() - 1],
-            "waypoint, no duplicate check");
+  std::string lastCall;
+  for (const auto& n : g_notes) {
+    if (n == "proximity flags") break;
+    if (n == "waypoint" || n == "waypoint, no duplicate check") lastCall = n;
+  }
+  EXPECT_EQ(lastCall, "waypoint, no duplicate check");
   // Without a Pinhold point the hidden one stays hidden.
   vSetU32("GLPN", 0xFFFF);
   vStartRecording();

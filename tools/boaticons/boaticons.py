@@ -83,7 +83,9 @@ def stationary(side=15):
     return rows
 
 
-def nup_box(w=56, h=56):
+def nup_box(w=96, h=40):
+    # The orientation text on the left, the turned arrow (tools/navicons) on
+    # the right, both centred on the box's middle row.
     rows = []
     for row in range(h):
         s = ""
