@@ -112,12 +112,13 @@ TEST(ChartDump, TheMainPaneAtTheIslandIsWrittenWithItsPhotoBlended) {
   struct Case {
     const char* what;
     long x, y;  // map-0 units
-    int kit;    // land 3, shallow 6, deep 14, sounding 4
+    int kit;    // land 3, depth areas 15, sounding figures 0
+    bool figures;
   } cases[] = {
-      {"shallow water", ISLE_X + 1750, ISLE_Y, 6},
-      {"deep water", ISLE_X - 2600, ISLE_Y + 200, 14},
-      {"mainland", ISLE_X, COAST_Y + 400, 3},
-      {"sounding", Soundings()[0].x, Soundings()[0].y, 4},
+      {"shallow water", ISLE_X + 1750, ISLE_Y, 15, false},
+      {"deep water", ISLE_X - 2600, ISLE_Y + 200, 15, false},
+      {"mainland", ISLE_X, COAST_Y + 400, 3, false},
+      {"sounding", Soundings()[0].x, Soundings()[0].y, 0, true},
   };
   // Whether a pixel within r of (x, row) passes f.
   const auto near = [&p](unsigned x, unsigned row, int r, const std::function<bool(const Rgb&)>& f) {
@@ -132,9 +133,9 @@ TEST(ChartDump, TheMainPaneAtTheIslandIsWrittenWithItsPhotoBlended) {
   for (const Case& c : cases) {
     unsigned x, row;
     d.PixelOf(LEFT + c.x, BOTTOM + c.y, &x, &row);
-    if (c.kit == 4) {
+    if (c.figures) {
       // A sounding prints its depth in figures around its position.
-      EXPECT_TRUE(near(x, row, 8, [&](const Rgb& v) { return v == AppChartKit(4); })) << c.what << " at " << x << "," << row;
+      EXPECT_TRUE(near(x, row, 8, [&](const Rgb& v) { return v == AppChartKit(c.kit); })) << c.what << " at " << x << "," << row;
       continue;
     }
     EXPECT_EQ(p.At(x, row), AppChartKit(c.kit)) << c.what << " at " << x << "," << row;

@@ -161,7 +161,7 @@ TEST(ChartCard, LayersFeaturesVectorsAndAttributes) {
   std::vector<int> codes;
   for (ERRORCODE e = ch2_GetLayer(m.get(), l.get(), TRUE); e == ERR_SUCCESS; e = ch2_GetLayer(m.get(), l.get(), FALSE))
     codes.push_back(l->sLayerInformation.ucLayerCode);
-  EXPECT_EQ(codes, (std::vector<int>{38, 62, 61, 140, 88}));
+  EXPECT_EQ(codes, (std::vector<int>{38, 62, 58, 61, 140, 88}));
   EXPECT_EQ(ch2_GetLayer(m.get(), l.get(), FALSE), ERR_CH2_NO_MORE_LAYERS);
 
   // Depth areas: the deleted record between them is passed over.
@@ -209,6 +209,13 @@ TEST(ChartCard, LayersFeaturesVectorsAndAttributes) {
   EXPECT_EQ(v.ucAttributeType, 8);
   EXPECT_EQ(v.uAttributeValue.ulResourceId, chartgen::TEXT_ISLE_NAME);
   ASSERT_EQ(ch2_GetFeature(m.get(), l.get(), &f, 0), ERR_SUCCESS);
+  EXPECT_EQ(ch2_GetFeature(m.get(), l.get(), &f, 0), ERR_CH2_NO_MORE_FEATURES);
+
+  // The island's lake.
+  ASSERT_EQ(ch2_GetLayer(m.get(), l.get(), FALSE), ERR_SUCCESS);
+  EXPECT_EQ(l->sLayerInformation.ucLayerCode, 58);
+  ASSERT_EQ(ch2_GetFeature(m.get(), l.get(), &f, 0), ERR_SUCCESS);
+  EXPECT_EQ(f.sFeatureRecordInfo.ucS57Type, 70);
   EXPECT_EQ(ch2_GetFeature(m.get(), l.get(), &f, 0), ERR_CH2_NO_MORE_FEATURES);
 
   // Coastlines: the mainland's runs from the left map edge to the right.

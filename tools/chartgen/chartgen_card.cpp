@@ -248,6 +248,12 @@ std::vector<Layer> MapLayers(int m) {
   landArea.features.push_back({24, 74, {P32(191, 3), T16(109, TEXT_ISLE_NAME)}, {land}, {}, 0});
   landArea.features.push_back({24, 74, {P32(191, 4)}, {mainland}, {}, 0});
   layers.push_back(landArea);
+  // The lake lies on the island, drawn over the land before the lines.
+  Layer lake = {58, 16, 0, 0, {}};
+  std::vector<Pt> lakeRing = Ring(R_LAKE, 4);
+  for (Pt& p : lakeRing) p = {p.first + LAKE_X - ISLE_X, p.second + LAKE_Y - ISLE_Y};
+  lake.features.push_back({24, 70, {P32(191, 7)}, {ToMap(Closed(lakeRing), m)}, {}, 0});
+  layers.push_back(lake);
   Layer coastLines = {61, 13, 0, 0, {}};
   coastLines.features.push_back({32, 29, {P32(191, 5)}, {land}, {}, 0});
   coastLines.features.push_back({32, 29, {P32(191, 6)}, {coast}, {}, 0});
@@ -922,6 +928,38 @@ bool WriteCard(const std::string& root, std::string* pError, bool bTerrain) {
   if (bTerrain && !WriteTerrain(charts, pError)) return false;
   // The volume label: an empty file at the card's root.
   return WriteFile(root + "/" + CARD_LABEL, {}, pError);
+}
+
+std::vector<uint8_t> LayerChartFile(const std::vector<TestLayer>& given) {
+  std::vector<Layer> layers;
+  uint16_t desc = 40;
+  for (const TestLayer& t : given) {
+    Layer l = {t.code, desc++, 0, 0, {}};
+    const int type = t.code & 3;
+    for (const TestFeature& tf : t.features) {
+      std::vector<Attr> attrs;
+      for (const TestAttr& a : tf.attrs) {
+        if (a.storage == 'E') attrs.push_back(E8(a.code, a.values.empty() ? 0 : a.values[0]));
+        else if (a.storage == 'L') attrs.push_back(L(a.code, a.values));
+        else attrs.push_back(M32(a.code, a.raw));
+      }
+      Feature f = {type == 2 ? 24 : type == 1 ? 32 : 40, tf.s57, attrs, {}, tf.point, 0};
+      for (const auto& c : tf.contours) f.contours.push_back(type == 2 ? Closed(c) : c);
+      l.features.push_back(f);
+    }
+    layers.push_back(l);
+  }
+  Bytes f;
+  Bytes head;
+  head.u32(MAGIC_VECTOR);
+  for (int i = 0; i < 16; i++) head.u8(0);
+  Record(f, 16, head);
+  Bytes dir;
+  dir.u32(0);
+  const size_t dirAt = BodyOf(f, Record(f, 4, dir, 0, true, LEN4));
+  EndLink(f);
+  f.put32(dirAt, (uint32_t)WriteMap(f, 0, TEXT_MAP_TITLE, &layers));
+  return f.b;
 }
 
 }  // namespace chartgen
