@@ -272,3 +272,30 @@ TEST(PlArea, AnAreaWithMoreEdgesThanTheFillerHoldsIsLeftOutAndTheNextIsDrawn) {
   EXPECT_NE(c.At(c.Pixel(6000, 4500)), PlChart::Kit(3));
   EXPECT_EQ(c.At(c.Pixel(6000, 6500)), PlChart::Kit(3));
 }
+
+TEST(PlArea, TheDredgedAreaPassStrokesOnlyDredgedOutlines) {
+  const std::vector<TestLayer> layers = {{61, {{29, {}, {{{4000, 3000}, {8000, 3000}}}}}},
+                                         {58,
+                                          {{CLASS_DRGARE, {}, {Square(4500, 4500, 400)}},
+                                           {CLASS_LAKARE, {}, {Square(7500, 4500, 400)}}}}};
+  PlChart c;
+  c.Open(&layers);
+  BOOLEAN done = FALSE;
+  EXPECT_EQ(pltr_DrawDrgArea(&c.win, c.map.get(), &c.k, TRUE, &done), ERR_SUCCESS) << "a line layer";
+  EXPECT_EQ(pltr_DrawDrgArea(&c.win, c.map.get(), &c.k, FALSE, &done), ERR_CH2_NO_MORE_FEATURES);
+  EXPECT_EQ(done, FALSE);
+  EXPECT_EQ(pltr_DrawDrgArea(&c.win, c.map.get(), &c.k, FALSE, &done), ERR_CH2_NO_MORE_LAYERS);
+  EXPECT_EQ(done, TRUE);
+  // The dredged square's left side is stroked black; nothing of the lake,
+  // nothing filled.
+  const POINT left = c.Pixel(4100, 4500), lake = c.Pixel(7100, 4500);
+  bool stroked = false, lakeStroked = false;
+  for (S32 dx = -1; dx <= 1; dx++) {
+    stroked |= c.At(POINT{left.x + dx, left.y}) == PlChart::Kit(0);
+    lakeStroked |= c.At(POINT{lake.x + dx, lake.y}) == PlChart::Kit(0);
+  }
+  EXPECT_TRUE(stroked);
+  EXPECT_FALSE(lakeStroked);
+  EXPECT_EQ(c.At(c.Pixel(4500, 4500)), 0x1234);
+  EXPECT_EQ(c.At(c.Pixel(6000, 3000)), 0x1234) << "the coastline is not this pass's";
+}
