@@ -159,7 +159,7 @@ TEST(ChartDump, TheMainPaneAtTheIslandIsWrittenWithItsPhotoBlended) {
     if (x < 10 || row + 10 >= 768) continue;
     // A mark near the pixel less the pivot.
     if (near(x - 10, row + 10, 10, [](const Rgb& v) {
-          return v != AppChartKit(14) && v != AppChartKit(6) && v != AppChartKit(3) && v != AppChartKit(4);
+          return v != AppChartKit(15) && v != AppChartKit(3);
         }))
       icons++;
   }

@@ -252,8 +252,11 @@ TEST(PlArea, TheCheckpointIsAskedAfterEachDrawnFeatureAndCanAbandonTheLayer) {
     s_areaChecks = 0;
     BOOLEAN drg;
     EXPECT_EQ(DrawAreaLayer(c, 62, &drg), k.result);
-    if (k.abandon) EXPECT_EQ(s_areaChecks, k.checks);
-    else EXPECT_GE(s_areaChecks, k.checks);
+    if (k.abandon) {
+      EXPECT_EQ(s_areaChecks, k.checks);
+    } else {
+      EXPECT_GE(s_areaChecks, k.checks);
+    }
     EXPECT_EQ(c.At(c.Pixel(8000, 4500)) == PlChart::Kit(3), k.lastDrawn);
   }
 }
