@@ -94,25 +94,12 @@ ERRORCODE eBetweenLayers(void) {
   return ERR_SUCCESS;
 }
 
-// A damaged feature ends its layer with the reader's error; the rest of the
-// chart is still drawn. Logged once for each chart file in a row.
-ERRORCODE eAfterLayerError(const MAPCONTEXT2* m, ERRORCODE e) {
-  static S32 s_nLoggedChart = -1;
-  if (ch2_bOk(e) || e == CHART_RENDER_STOPPED) return e;
-  if (s_nLoggedChart != m->sMapHeader.iChartDeviceId) {
-    s_nLoggedChart = m->sMapHeader.iChartDeviceId;
-    log_me("chart: a layer of chart %d ended early (0x%x); the other layers are drawn", (int)s_nLoggedChart,
-           (unsigned)e);
-  }
-  return ERR_SUCCESS;
-}
-
 // Draws every layer of a map through the chart engine; after each layer
 // the views hear of it once the image is released, and the checkpoint may
 // end the render.
 ERRORCODE eDrawLayers(MAPCONTEXT2* m, RESOURCECONTEXT2* r, bool bCheckpointOnly) {
   s_Flags = {0, FALSE, FALSE};
-  ERRORCODE e = eAfterLayerError(m, pltr_DrawLayer(&s_Window, m, r, &s_Options, TRUE, &s_Flags));
+  ERRORCODE e = pltr_DrawLayer(&s_Window, m, r, &s_Options, TRUE, &s_Flags);
   for (U32 guard = 0; e == ERR_SUCCESS && guard < 4096; guard++) {
     if (bCheckpointOnly) {
       if (T_CHART_bCheckpointDetailed()) return CHART_RENDER_STOPPED;
@@ -125,7 +112,6 @@ ERRORCODE eDrawLayers(MAPCONTEXT2* m, RESOURCECONTEXT2* r, bool bCheckpointOnly)
       if (c != ERR_SUCCESS) return c;
     }
     e = pltr_DrawLayer(&s_Window, m, r, &s_Options, FALSE, &s_Flags);
-    e = eAfterLayerError(m, e);
   }
   return ch2_bOk(e) ? ERR_SUCCESS : e;
 }

@@ -84,6 +84,9 @@ ERRORCODE pltr_DrawPointLayer(PLTK_WINDOWINFO* pWin, PLT_CONSTDBASE* pConst, MAP
     e = plr_RotatePointOnChartArea(pWin, POINT{i.lxViewCoordinates, i.lyViewCoordinates}, TRUE, &p);
     if (!ch2_bOk(e)) return e;
     if (code == PL_SOUNDING_CODE) {
+      // Without the font (never on the unit, whose set-up installs it) the
+      // figures are left out rather than the rest of the chart.
+      if (gr_pGetFont(PL_SOUNDING_FONT) == nullptr) continue;
       char text[16];
       pl_SoundingText(i.fValue, pLayer->ucUnitOfMeasure, pConst->DepthUnit, text, sizeof text);
       gr_SetFontType(gc, PL_SOUNDING_FONT);
