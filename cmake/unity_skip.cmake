@@ -25,7 +25,9 @@ set(PELVAR_UNITY_SKIP_navdata t_nav_card_export.cpp t_nav_card_import.cpp t_nav_
   t_nav_waypoint.cpp t_nav_shared.cpp t_nav_pc_link.cpp u_accessory.cpp)
 set(PELVAR_UNITY_SKIP_navmanager t_nav_group_draw.cpp t_nav_group_keys.cpp t_nav_group_select.cpp
   t_nav_group_edit.cpp t_nav_group_edit_draw.cpp t_nav_group_wpt.cpp t_nav_group_preview.cpp t_nav_group_actions.cpp
-  t_nav_group_bulk.cpp t_nav_group_delete.cpp t_nav_group_icon.cpp t_nav_group_gdialog.cpp)
+  t_nav_group_bulk.cpp t_nav_group_delete.cpp t_nav_group_icon.cpp t_nav_group_gdialog.cpp
+  t_nav_group_route.cpp t_nav_group_route_info.cpp t_nav_group_track.cpp t_nav_group_trekla.cpp
+  t_nav_group_copy.cpp t_nav_group_share.cpp t_nav_group_search.cpp)
 set(PELVAR_UNITY_SKIP_test_navmanager test_nav_group_edit.cpp)
 set(PELVAR_UNITY_SKIP_nmea t_nmea.cpp t_nmea_diag.cpp t_nmea_out.cpp t_nmea_gps.cpp gauge_dial.cpp gauge_readout.cpp gauge_view.cpp gauge_alarm.cpp gui_views.cpp
   gui_views_engine.cpp gui_views_data.cpp gui_readout.cpp gui_sources.cpp gui_viewmenu.cpp gauge_memo.cpp)

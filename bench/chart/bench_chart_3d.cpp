@@ -1,7 +1,7 @@
 // The 3D chart's fixed-point projection of ground points against the same
 // projection done in doubles from the same matrix, and the fusing of one
-// 512 x 512 tile texture from its shade and height maps against a memcpy
-// of the tile, each pair in the same run.
+// 512 x 512 tile texture from its shade and height maps (noise, and smooth
+// as a terrain's) against a memcpy of the tile, each in the same run.
 #include <benchmark/benchmark.h>
 #include <string.h>
 
@@ -127,5 +127,32 @@ void BM_Chart3DFuseShadeHeight(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Chart3DFuseShadeHeight)->Unit(benchmark::kMicrosecond);
+
+// The same fuse over maps like a terrain tile's: height and shade change
+// smoothly from pixel to pixel, so the colour map's rows in use stay in the
+// cache (the maps above are noise: every lookup lands anywhere in it).
+Maps& TheSmoothMaps() {
+  static Maps m = [] {
+    Maps s;
+    for (S32 r = 0; r < TS_TILE_SIZE; ++r)
+      for (S32 c = 0; c < TS_TILE_SIZE; ++c) {
+        const size_t i = (size_t)r * TS_TILE_SIZE + c;
+        s.height[i] = (U8)(100 + 60 * std::sin(r / 40.0) * std::cos(c / 55.0));
+        s.shade[i] = (U8)(128 + 100 * std::sin((r + c) / 30.0));
+      }
+    return s;
+  }();
+  return m;
+}
+
+void BM_Chart3DFuseShadeHeightSmooth(benchmark::State& state) {
+  Maps& m = TheSmoothMaps();
+  for (auto _ : state) {
+    tsDisplay_FuseShadeHeight(m.out.data(), m.shade.data(), m.height.data(), m.colors.data());
+    benchmark::DoNotOptimize(m.out.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_Chart3DFuseShadeHeightSmooth)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -74,7 +74,7 @@ void BM_CardExport(benchmark::State& state) {
   for (auto _ : state) T_NAV_DATA_vExportAllTracksWaypointsRoutes();
   if (!T_NAV_DATA_bLastExportSucceeded()) state.SkipWithError("export failed");
 }
-BENCHMARK(BM_CardExport)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+BENCHMARK(BM_CardExport)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The same files and bytes, one flush each.
 void BM_CardExportBaseline(benchmark::State& state) {
@@ -89,7 +89,7 @@ void BM_CardExportBaseline(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_CardExportBaseline)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+BENCHMARK(BM_CardExportBaseline)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_CardImport(benchmark::State& state) {
   const std::string folder = Base() + "/board/mnt/mmc0/PELVAR";
@@ -104,7 +104,7 @@ void BM_CardImport(benchmark::State& state) {
   }
   state.counters["res9_ms"] = held / (double)state.iterations();
 }
-BENCHMARK(BM_CardImport)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+BENCHMARK(BM_CardImport)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // Reading the same files whole.
 void BM_CardImportBaseline(benchmark::State& state) {
@@ -122,6 +122,6 @@ void BM_CardImportBaseline(benchmark::State& state) {
     benchmark::DoNotOptimize(buf.data());
   }
 }
-BENCHMARK(BM_CardImportBaseline)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+BENCHMARK(BM_CardImportBaseline)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace

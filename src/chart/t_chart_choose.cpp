@@ -328,7 +328,8 @@ ERRORCODE eRenderFastMap(MAPCONTEXT2* m, NAV_VIEW_INFO* pNVI, BOOLEAN bContinue)
             if (L_TIMER_GetElapsed(&since) > CHART_FAST_RENDER_MS) return CHART_RENDER_STOPPED;
           }
           const ERRORCODE v = ch2_GetVector(m, &s_LayerContext, &s_Feature, &s_Vector, &s_Data);
-          const S32 n = std::clamp<S32>(s_Data.iCount, 0, MAPDATA2_VALUES / 2);
+          // iCount counts values, two a point.
+          const S32 n = std::clamp<S32>(s_Data.iCount / 2, 0, MAPDATA2_VALUES / 2);
           for (S32 k = 1; k < n; k++)
             vPenSegment(gc, ptScreen(pNVI, s_Data.iBuf[2 * k - 2], s_Data.iBuf[2 * k - 1]),
                         ptScreen(pNVI, s_Data.iBuf[2 * k], s_Data.iBuf[2 * k + 1]), limit);

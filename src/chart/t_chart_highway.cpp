@@ -202,7 +202,8 @@ ERRORCODE eWalk(MAPCONTEXT2* m, NAV_VIEW_INFO* pNVI, SINT nFilter, FN fnFeature)
           s_Vector = VECTORCONTEXT2{};
           for (S32 chunk = 0; chunk < (1 << 16); ++chunk) {
             const ERRORCODE v = ch2_GetVector(m, &s_Layer, &s_Feature, &s_Vector, &s_Data);
-            const S32 n = std::clamp<S32>(s_Data.iCount, 0, MAPDATA2_VALUES / 2);
+            // iCount counts values, two a point.
+            const S32 n = std::clamp<S32>(s_Data.iCount / 2, 0, MAPDATA2_VALUES / 2);
             if (!s_Vector.bIsHiddenLine || type == 2)
               for (S32 k = 0; k < n && (S32)pts.size() < MAX_RING; ++k)
                 pts.push_back(ptOfPixel(pNVI, m, s_Data.iBuf[2 * k], s_Data.iBuf[2 * k + 1]));

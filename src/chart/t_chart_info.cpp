@@ -166,6 +166,12 @@ void vWriteCursor(const POINT& site, const POINT& from) {
   T_NAV_vUpdateCursorDistAndBearing(&from, &site);
 }
 
+// Distances (nautical miles) closer than this are the same: about 2 mm,
+// far below the charts' one-metre grid, and above the rounding of the
+// distance computation, which can make a site mirrored about the search
+// point a few units of the last place nearer.
+constexpr double CHART_INFO_SAME_DISTANCE_NM = 1e-6;
+
 // The closest site of the qualifier over every chart's port-services
 // table; a later chart's site wins only when strictly closer. A card taken
 // out mid-search: *pbAborted.
@@ -198,7 +204,7 @@ bool bNearestSite(SITE_QUALIFIER eQualifier, const POINT& search, POINT* pSite, 
       if (!NV_bGood(nv_MeterToDegr(&site, &to)) || !NV_bGood(nv_RouteAngle(&search, &site, &angle)) ||
           !NV_bGood(nv_CalcDistance(&from, &to, angle, &d)))
         continue;
-      if (!bFound || d < best) {
+      if (!bFound || d < best - CHART_INFO_SAME_DISTANCE_NM) {
         bFound = true;
         best = d;
         bx = x;

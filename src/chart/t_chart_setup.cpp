@@ -293,6 +293,10 @@ BPTABLE* T_CHART_pBluePagesTable(S32 i, BOOLEAN bBp2File) {
   return bBp2File ? g_pBluePagesTable2[i] : g_pBluePagesTable[i];
 }
 
+void T_CHART_SETUP_vSetBluePagesTable(S32 i, BPTABLE* pTable) {
+  if (i >= 0 && i < CHART_LIST_SIZE) g_pBluePagesTable[i] = pTable;
+}
+
 S32 T_CHART_nSetupRestarts(void) { return s_nRestarts; }
 
 void T_CHART_SETUP_vSetAfterDiscoveryHook(void (*pfnHook)(void)) { s_pfnAfterDiscovery = pfnHook; }

@@ -37,6 +37,9 @@ const MAPDIRECTORY2* T_CHART_pMapDirectory(S32 i);
 S32 T_CHART_s32BestChartScale(S32 i, S32 j);
 RESOURCECONTEXT2* T_CHART_pResourceContext(S32 i);
 BPTABLE* T_CHART_pBluePagesTable(S32 i, BOOLEAN bBp2File);
+// Puts a port-services table in list entry i (null: none) as the set-up
+// would, without the rest of the chart. For tests of the searches over it.
+void T_CHART_SETUP_vSetBluePagesTable(S32 i, BPTABLE* pTable);
 // Restarts of the last set-up after a failed read.
 S32 T_CHART_nSetupRestarts(void);
 // Called after each discovery pass, before the charts' tables are read;

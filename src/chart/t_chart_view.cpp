@@ -45,6 +45,8 @@
 #include "nav/t_nav_keys.h"
 #include "nav/u_nav.h"
 #include "navdata/t_nav_data.h"
+#include "overlay/t_nav_boat.h"
+#include "overlay/t_nav_overlay.h"
 #include "sonarview/t_n_history.h"
 #include "system/h_database.h"
 #include "system/h_memory.h"
@@ -396,31 +398,7 @@ void T_CHART_vDrawUpperRightStrings(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWin
   }
 }
 
-void T_CHART_vDrawBoatMark(NAV_VIEW_INFO* pNVI) {
-  // Least form until the navigation overlays draw the chart's: a boat mark
-  // pointing along the heading at the boat's pixel.
-  if (pNVI == nullptr || pNVI->pBitmap == nullptr || pNVI->nPixelsPerMMM <= 0) return;
-  POINT p = {T_CHART_nWrapEasting((S64)pNVI->ptBoatMM.x - pNVI->ptOffsetCenterMM.x),
-             pNVI->ptBoatMM.y - pNVI->ptOffsetCenterMM.y};
-  const S64 lim = ((S64)4000 << 20) / pNVI->nPixelsPerMMM;
-  if (p.x > lim || p.x < -lim || p.y > lim || p.y < -lim) return;
-  U_NAV_vConvertMMToPixel(&p, &pNVI->RotContext, &pNVI->CenterOffset, pNVI->nPixelsPerMMM);
-  const S32 a = (S32)lround(pNVI->fBoatHeading) - pNVI->nChartRotation;
-  const auto at = [&](S32 r, S32 deg) {
-    return POINT{p.x + (S32)(r * U_NAV_nIntSin(((deg % 360) + 360) % 360) / 65536),
-                 p.y + (S32)(r * U_NAV_nIntCos(((deg % 360) + 360) % 360) / 65536)};
-  };
-  const POINT nose = at(14, a), port = at(9, a + 140), stbd = at(9, a + 220), tail = at(4, a + 180);
-  const COLOR c = G_COLOR_colorFromRGB888(0xd0, 0x10, 0x10);
-  for (S32 k = -1; k <= 1; k++) {
-    const POINT n2 = {nose.x + k, nose.y}, p2 = {port.x + k, port.y}, s2 = {stbd.x + k, stbd.y},
-                t2 = {tail.x + k, tail.y};
-    G_LINE_vDraw(pNVI->pBitmap, c, &n2, &p2);
-    G_LINE_vDraw(pNVI->pBitmap, c, &n2, &s2);
-    G_LINE_vDraw(pNVI->pBitmap, c, &p2, &t2);
-    G_LINE_vDraw(pNVI->pBitmap, c, &s2, &t2);
-  }
-}
+void T_CHART_vDrawBoatMark(NAV_VIEW_INFO* pNVI) { T_NAV_vRenderBoat(pNVI); }
 
 void T_CHART_vDrawChartView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWS) {
   if (pBitmap == nullptr || pWS == nullptr) return;
@@ -681,8 +659,9 @@ void T_CHART_vDrawChartView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWS) {
   LANG_TEXT p2 = bNoCharts ? Loading_Charts : (s_bNoChart ? No_Chart : nullptr);
   LANG_TEXT p3 = s_bOverzoom && !bLake && !bBool("IPCG") ? Overzoom : nullptr;
   T_CHART_vDrawUpperRightStrings(&target, pWS, nWidth, p1, p2, p3);
-  // 25. Overlays.
-  T_CHART_vDrawBoatMark(&nvi);
+  // 25. Overlays: the cursor's items only in the window the cursor is in.
+  const BOOLEAN bRenderCursorWaypoint = !bTwoPane || eDraw == eActive ? TRUE : FALSE;
+  T_NAV_vDrawChartOverlay(&nvi, bRenderCursorWaypoint, bLeft);
 
   // What the frame shows, logged when it changes (not every frame).
   static S32 s_nLoggedScale = -1, s_nLoggedPpm = -1, s_nLoggedX = -1, s_nLoggedY = -1;

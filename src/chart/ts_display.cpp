@@ -419,10 +419,13 @@ void tsDisplay_DrawTile(tsDisplay* m, S32 tile, void* vertices, S32 vCount, cons
 
 void tsDisplay_FuseShadeHeight(U16* dst, const U8* shadeMap, const U8* heightMap, const U16* colorMap) {
   for (S32 r = 0; r < TS_TILE_SIZE; ++r) {
-    const U8* shade = shadeMap + (size_t)(TS_TILE_SIZE - 1 - r) * TS_TILE_SIZE;
-    const U8* height = heightMap + (size_t)(TS_TILE_SIZE - 1 - r) * TS_TILE_SIZE;
-    U16* out = dst + (size_t)r * TS_TILE_SIZE;
-    for (S32 c = 0; c < TS_TILE_SIZE; ++c) out[c] = colorMap[height[c] * 256 + shade[c]];
+    // The maps never overlap the texture: said, the loads of a row need not
+    // wait for the stores before them (byte loads may alias anything).
+    const U8* __restrict shade = shadeMap + (size_t)(TS_TILE_SIZE - 1 - r) * TS_TILE_SIZE;
+    const U8* __restrict height = heightMap + (size_t)(TS_TILE_SIZE - 1 - r) * TS_TILE_SIZE;
+    const U16* __restrict colors = colorMap;
+    U16* __restrict out = dst + (size_t)r * TS_TILE_SIZE;
+    for (S32 c = 0; c < TS_TILE_SIZE; ++c) out[c] = colors[(U32)height[c] << 8 | shade[c]];
   }
 }
 

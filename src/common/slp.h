@@ -41,13 +41,13 @@ enum SLP_ERROR : U16 {
   SLP_MSG_NOT_SUPPORTED = 14,
 };
 
-typedef struct {
+typedef struct SLP_URL_ENTRY {
   U16 u16Lifetime;
   std::string url;
 } SLP_URL_ENTRY;
 
 // One message; the fields its function does not carry stay empty.
-typedef struct {
+typedef struct SLP_MESSAGE {
   U8 u8Function = 0;
   U16 u16Flags = 0;
   U16 u16Xid = 0;

@@ -142,6 +142,39 @@ extern const ICON Broadflank_Boat_icon;
 extern const ICON c2_FK_boat_icon;
 extern const ICON M35_Sideview_icon;
 
+// 2D chart: the own boat at 0, 10 ... 80 degrees in three sizes (turned by
+// quarter turns for the other headings), the boat at rest, and the box of
+// the north arrow (tools/boaticons).
+extern const ICON boat_icon_0_small;
+extern const ICON boat_icon_10_small;
+extern const ICON boat_icon_20_small;
+extern const ICON boat_icon_30_small;
+extern const ICON boat_icon_40_small;
+extern const ICON boat_icon_50_small;
+extern const ICON boat_icon_60_small;
+extern const ICON boat_icon_70_small;
+extern const ICON boat_icon_80_small;
+extern const ICON boat_icon_0_medium;
+extern const ICON boat_icon_10_medium;
+extern const ICON boat_icon_20_medium;
+extern const ICON boat_icon_30_medium;
+extern const ICON boat_icon_40_medium;
+extern const ICON boat_icon_50_medium;
+extern const ICON boat_icon_60_medium;
+extern const ICON boat_icon_70_medium;
+extern const ICON boat_icon_80_medium;
+extern const ICON boat_icon_0;
+extern const ICON boat_icon_10;
+extern const ICON boat_icon_20;
+extern const ICON boat_icon_30;
+extern const ICON boat_icon_40;
+extern const ICON boat_icon_50;
+extern const ICON boat_icon_60;
+extern const ICON boat_icon_70;
+extern const ICON boat_icon_80;
+extern const ICON boat_icon_stationary;
+extern const ICON NupBox;
+
 // Instrumentation and cursor readouts.
 extern const ICON Cursor_icon;
 extern const ICON Waypointcursor_icon;

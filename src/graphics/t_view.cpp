@@ -340,6 +340,7 @@ bool T_VIEW_bRemoveLayer(LAYER_ID layer, SPLIT_WINDOW_TYPE eLocation) {
     if (m->fcidDisplay != 0) {
       if (m->pString != nullptr) U_MENU_bUnregisterMainMenuItem(m->pString, Views);
       GUI_vSetViewRegisteration((U32)layer, FALSE);
+      log_me("view task: layer %d left the list", static_cast<int>(layer));
     }
   }
   if (m->eSplit != SPLIT_FULL_WINDOW) T_VIEW_vRemoveSplitControls(layer, m->eSplit);

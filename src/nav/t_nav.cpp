@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "chart/t_chart_background.h"
 #include "chartkit/gr_context.h"
 #include "common/datadict.h"
 #include "common/db_msg.h"
@@ -61,6 +62,7 @@
 #include "navdata/t_nav_store.h"
 #include "navmanager/t_nav_group.h"
 #include "network/t_ethernet.h"
+#include "overlay/t_nav_tracks.h"
 #include "system/error.h"
 #include "system/h_database.h"
 #include "system/u_convert.h"
@@ -328,6 +330,8 @@ void T_NAV_vInit(void) {
   vOnChangeAndUpdate(FCID("CCRT"));
   for (FOURCHARID id : {FCID("IRT0"), FCID("IRT1"), FCID("IRT2"), FCID("IRT3"), FCID("IRT4")}) vOnChangeAndUpdate(id);
   vPrepareChartResources();
+  // The chart task draws the saved tracks into its chart images.
+  T_CHART_vSetSavedTracksHook(T_NAV_vRenderSavedTracks);
   log_me("navigation: ready");
 }
 

@@ -10,6 +10,7 @@
 // delta against its ring, indexes against theirs) before any loop trusts
 // it, and every name read is terminated. One stream exists at a time; each
 // fill call holds RES_NAV_DATA while it makes its block, never longer.
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -155,8 +156,9 @@ void vEncodeTrekla(const TREKLA* pt, U8* p) {
 
 // ---- Decoders (card bytes -> host record) ----------------------------------------------
 
-void vDecodeTrack(const U8* p, TRACK* pt) {
-  TRACK_HEADER& h = pt->sHeader;
+// The track header's fields, big-endian on the card (the first 60 bytes).
+void vDecodeTrackHeader(const U8* p, TRACK_HEADER* ph) {
+  TRACK_HEADER& h = *ph;
   h.u16Count = u16BE(p);
   h.u16FirstDelta = u16BE(p + 2);
   h.u32DateTime = u32BE(p + 4);
@@ -165,22 +167,33 @@ void vDecodeTrack(const U8* p, TRACK* pt) {
   h.ptLowerLeft = ptBE(p + 24);
   h.ptUpperRight = ptBE(p + 32);
   std::memcpy(h.sName, p + 40, TRACK_NAME_SIZE);
-  const int n = h.u16Count < MAX_TRACK_DELTAS ? h.u16Count : MAX_TRACK_DELTAS;
-  const U8* q = p + TRACK_HEADER_RECORD_SIZE;
+}
+
+// One pass the compiler does many words at a time.
+void vSwapWords(U16* __restrict w, size_t n) {
+  for (size_t k = 0; k < n; k++) w[k] = (U16)((w[k] << 8) | (w[k] >> 8));
+}
+
+// The ring as it lies on the card, already in pt->aDelta, turned to host
+// order in place: its first u16Count entries are big-endian, the rest as
+// the writing unit held them (little-endian).
+void vRingToHost(TRACK* pt) {
   static_assert(sizeof(TRACK_DELTA_DEPTH_TRIPLE) == 6 && sizeof pt->aDelta == 6 * MAX_TRACK_DELTAS);
-  if constexpr (std::endian::native == std::endian::little) {
-    // the ring as it lies, then the bytes of its first n entries swapped:
-    // one pass the compiler does many entries at a time
-    std::memcpy(pt->aDelta, q, sizeof pt->aDelta);
-    U8* b = reinterpret_cast<U8*>(pt->aDelta);
-    for (size_t k = 0; k < (size_t)n * 6; k += 2) std::swap(b[k], b[k + 1]);
-    q += sizeof pt->aDelta;
-  } else {
-    int i = 0;
-    for (; i < n; i++, q += 6) pt->aDelta[i] = {(S16)u16BE(q), (S16)u16BE(q + 2), u16BE(q + 4)};
-    for (; i < MAX_TRACK_DELTAS; i++, q += 6) pt->aDelta[i] = {(S16)u16LE(q), (S16)u16LE(q + 2), u16LE(q + 4)};
-  }
-  pt->u16Reserved = u16LE(q);
+  const size_t n = pt->sHeader.u16Count < MAX_TRACK_DELTAS ? pt->sHeader.u16Count : MAX_TRACK_DELTAS;
+  // S16 and U16 fields alike: every field is a 16-bit word
+  U16* const w = reinterpret_cast<U16*>(pt->aDelta);
+  if constexpr (std::endian::native == std::endian::little)
+    vSwapWords(w, n * 3);
+  else
+    vSwapWords(w + n * 3, ((size_t)MAX_TRACK_DELTAS - n) * 3);
+}
+
+void vDecodeTrack(const U8* p, TRACK* pt) {
+  vDecodeTrackHeader(p, &pt->sHeader);
+  const U8* q = p + TRACK_HEADER_RECORD_SIZE;
+  std::memcpy(pt->aDelta, q, sizeof pt->aDelta);
+  vRingToHost(pt);
+  pt->u16Reserved = u16LE(q + sizeof pt->aDelta);
 }
 
 void vDecodeOldTrack(const U8* p, U32 u32Deltas, NAV_OLD_TRACK* pt) {
@@ -322,22 +335,43 @@ bool bTrackRingValid(U32 u32Count, U32 u32FirstDelta, U32 u32Ring, U16 u16Index)
 
 // The reader's working buffers, kept from record to record: a card track
 // is 128 KB, and a fresh buffer of that size per record costs more in page
-// faults than the decoding itself. One pair per thread that reads;
-// T_NAV_DATA_vFreeReadBuffers gives them back when a whole read is done.
+// faults than the decoding itself. Each grows to the largest record asked
+// of it and no further, so a folder of waypoints never takes a track's
+// size. One pair per thread that reads; T_NAV_DATA_vFreeReadBuffers gives
+// them back when a whole read is done.
+struct ReadBuffer {
+  std::unique_ptr<U8[]> p;
+  U32 nSize = 0;
+};
 struct ReadBuffers {
-  std::unique_ptr<U8[]> work;  // a header and its record as read, then in host order
-  std::unique_ptr<U8[]> host;  // one record while it is decoded or encoded
+  ReadBuffer work;  // a header and its record as read, then in host order
+  ReadBuffer host;  // one record while it is decoded or encoded
 };
 thread_local ReadBuffers t_buffers;
 
-U8* pWorkBuffer(void) {
-  if (!t_buffers.work) t_buffers.work.reset(new U8[NAV_CARD_TRACK_SIZE]);
-  return t_buffers.work.get();
+// Enough for any record but a track, in either order.
+constexpr U32 SMALL_RECORD_BUFFER = 4096;
+static_assert(sizeof(WAYPOINT) <= SMALL_RECORD_BUFFER && sizeof(ROUTE) <= SMALL_RECORD_BUFFER &&
+              sizeof(ROUTE_V1) <= SMALL_RECORD_BUFFER && sizeof(TREKLA) <= SMALL_RECORD_BUFFER &&
+              NAV_CARD_HEADER_SIZE + NAV_TREKLA_RECORD_SIZE <= SMALL_RECORD_BUFFER &&
+              NAV_CARD_HEADER_SIZE + NAV_TRACK_V1_SIZE <= SMALL_RECORD_BUFFER);
+
+// At least nBytes; what it held is lost when it has to grow.
+U8* pBuffer(ReadBuffer& b, U32 nBytes) {
+  nBytes = std::max(nBytes, SMALL_RECORD_BUFFER);
+  if (b.nSize < nBytes) {
+    b.p.reset(new U8[nBytes]);
+    b.nSize = nBytes;
+  }
+  return b.p.get();
 }
 
-U8* pHostBuffer(void) {
-  if (!t_buffers.host) t_buffers.host.reset(new U8[TRACK_RECORD_SIZE]);
-  return t_buffers.host.get();
+U8* pWorkBuffer(U32 nBytes) { return pBuffer(t_buffers.work, nBytes); }
+
+// A record's host copy: a current track is a whole TRACK.
+U8* pHostBuffer(U32 nBytes) {
+  static_assert(sizeof(TRACK) <= TRACK_RECORD_SIZE);
+  return pBuffer(t_buffers.host, nBytes);
 }
 
 }  // namespace
@@ -411,7 +445,7 @@ void T_NAV_DATA_vHostToBigEndian(U8* pItem) {
     default: break;
   }
   if (u32Size != 0) {
-    U8* host = pHostBuffer();
+    U8* host = pHostBuffer(u32Size);
     std::memcpy(host, pRecord, u32Size);
     T_NAV_DATA_vEncodeCardRecord(h.u8Type, host, pRecord);
   }
@@ -428,7 +462,7 @@ void T_NAV_DATA_vBigEndianToHost(NAV_DATA_STRUCTURE_HEADER* pHeader, U8* pRecord
     pHeader->u8Type = 0;
     return;
   }
-  U8* const host = pHostBuffer();
+  U8* const host = pHostBuffer(u32Size);
   std::memset(host, 0, u32Size);
   switch (u8Type) {
     case NAV_CARD_TRACK:
@@ -674,8 +708,13 @@ void* pvParseInto(U8* pHeader, const U8* pData, U32 nAvail, U32 u32FileSize, U32
     return pTrack;
   }
   // host order in the work buffer, then the current version in the result
-  U8* const work = pWorkBuffer();
-  if (pData != work + NAV_CARD_HEADER_SIZE) std::memcpy(work + NAV_CARD_HEADER_SIZE, pData, u32Need);
+  // a record the file reader left in the work buffer is whole there
+  // (nAvail >= u32Need): the buffer need not grow under it
+  U8* work = t_buffers.work.p.get();
+  if (work == nullptr || pData != work + NAV_CARD_HEADER_SIZE) {
+    work = pWorkBuffer(NAV_CARD_HEADER_SIZE + u32Need);
+    std::memcpy(work + NAV_CARD_HEADER_SIZE, pData, u32Need);
+  }
   NAV_DATA_STRUCTURE_HEADER hostHeader;
   std::memcpy(&hostHeader, pHeader, sizeof hostHeader);
   T_NAV_DATA_vBigEndianToHost(&hostHeader, work + NAV_CARD_HEADER_SIZE);
@@ -744,6 +783,32 @@ void* pvParseInto(U8* pHeader, const U8* pData, U32 nAvail, U32 u32FileSize, U32
   return pOut;
 }
 
+// A current track read straight into its destination: its ring is most of
+// its 128 KB, and it is turned to host order where it lands, with no copy
+// between.
+void* pvReadTrackInto(FILE* pFile, U8* pHeader, const NAV_DATA_STRUCTURE_HEADER& h, BOOLEAN* pbSkip, TRACK* pt) {
+  U8 head[TRACK_HEADER_RECORD_SIZE];
+  U8 tail[TRACK_RECORD_SIZE - TRACK_HEADER_RECORD_SIZE - sizeof pt->aDelta];
+  static_assert(sizeof tail == 2);
+  U32 nGot = (U32)fread(head, 1, sizeof head, pFile);
+  if (nGot == sizeof head) nGot += (U32)fread(pt->aDelta, 1, sizeof pt->aDelta, pFile);
+  if (nGot == sizeof head + sizeof pt->aDelta) nGot += (U32)fread(tail, 1, sizeof tail, pFile);
+  if (nGot < TRACK_RECORD_SIZE) {
+    log_me("NAVCARD: record of type %u cut short (%u of %u bytes)", (unsigned)h.u8Type, (unsigned)nGot,
+           (unsigned)TRACK_RECORD_SIZE);
+    return nullptr;
+  }
+  if (pbSkip != nullptr) *pbSkip = TRUE;  // a refused record of a known length is stepped over
+  vDecodeTrackHeader(head, &pt->sHeader);
+  vRingToHost(pt);
+  pt->u16Reserved = u16LE(tail);
+  vTerminate(pt->sHeader.sName);
+  if (!T_NAV_DATA_bCardRecordValid(h.u8Type, h.u16Index, pt)) return nullptr;
+  if (pbSkip != nullptr) *pbSkip = FALSE;
+  std::memcpy(pHeader, &h, sizeof h);
+  return pt;
+}
+
 void* pvRead(FILE* pFile, U8* pHeader, U32 u32FileSize, BOOLEAN* pbSkip, void* pDest, U32 u32DestSize) {
   if (pbSkip != nullptr) *pbSkip = FALSE;
   if (pFile == nullptr || pHeader == nullptr) return nullptr;
@@ -753,7 +818,10 @@ void* pvRead(FILE* pFile, U8* pHeader, U32 u32FileSize, BOOLEAN* pbSkip, void* p
                          : (h.u16Size > NAV_CARD_HEADER_SIZE ? h.u16Size - NAV_CARD_HEADER_SIZE : 0);
   // nothing the stream takes is longer than a track: a longer record is not read
   if (n > TRACK_RECORD_SIZE) n = 0;
-  U8* const body = pWorkBuffer() + NAV_CARD_HEADER_SIZE;
+  if (h.u8Type == NAV_CARD_TRACK && h.u8Version == 3 && h.u16Size == 0 && n == TRACK_RECORD_SIZE &&
+      pDest != nullptr && u32DestSize >= TRACK_RECORD_SIZE)
+    return pvReadTrackInto(pFile, pHeader, h, pbSkip, static_cast<TRACK*>(pDest));
+  U8* const body = pWorkBuffer(NAV_CARD_HEADER_SIZE + n) + NAV_CARD_HEADER_SIZE;
   const U32 nGot = n == 0 ? 0 : (U32)fread(body, 1, n, pFile);
   U32 nUsed = 0;
   void* pv = pvParseInto(pHeader, body, nGot, u32FileSize, &nUsed, pbSkip, pDest, u32DestSize);
@@ -782,10 +850,7 @@ BOOLEAN T_NAV_DATA_bReadItemInto(FILE* pFile, U8* pHeader, U32 u32FileSize, BOOL
   return pvRead(pFile, pHeader, u32FileSize, pbSkip, pDest, u32DestSize) != nullptr ? TRUE : FALSE;
 }
 
-void T_NAV_DATA_vFreeReadBuffers(void) {
-  t_buffers.work.reset();
-  t_buffers.host.reset();
-}
+void T_NAV_DATA_vFreeReadBuffers(void) { t_buffers = ReadBuffers{}; }
 
 // ---- The block generator ------------------------------------------------------------------
 

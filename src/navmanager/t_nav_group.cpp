@@ -4,6 +4,8 @@
 #include "navmanager/t_nav_group_bulk.h"
 #include "navmanager/t_nav_group_edit.h"
 #include "navmanager/t_nav_group_icon.h"
+#include "navmanager/t_nav_group_route.h"
+#include "navmanager/t_nav_group_search.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -74,13 +76,6 @@ const char* pcText(LANG_TEXT t) {
 void vTone(bool bGood) { L_SEMA_Signal(bGood ? SEMA_KEYCLICK_GOOD : SEMA_KEYCLICK_BAD); }
 void vRedraw() { L_SEMA_Signal(SEMA_VIEW_UPDATE); }
 
-// Actions whose dialogs and bulk operations are built by the manager's
-// next pieces: until then the entry is refused with its tone.
-void vNotYet(U32) {
-  log_me("navigation data manager: that action is not available yet");
-  vTone(false);
-}
-
 // ---- The options menu tree ------------------------------------------------------------
 GROUP_MGR_MENU_ITEM s_MenuNew, s_MenuSelectMultipleItems, s_MenuSearchBy, s_MenuSelectAllAnd, s_MenuSetAsDefault,
     s_MenuBackTrack, s_MenuStopTreklaRecording;
@@ -120,25 +115,27 @@ bool vBuildOptionsTree() {
   vLeaf(&s_MenuStopTreklaRecording, Mgr_Stop_Recording_Trekla, T_NAV_GROUP_vStopTreklaRecording);
   vLeaf(&s_MenuNewGroup, Mgr_New_Group, T_NAV_GROUP_vNewGroup);
   vLeaf(&s_MenuNewWaypoint, Mgr_New_Waypoint, T_NAV_GROUP_vNewWaypoint);
-  vLeaf(&s_MenuNewRoute, Mgr_New_Route, vNotYet);
+  vLeaf(&s_MenuNewRoute, Mgr_New_Route, T_NAV_GROUP_vNewRoute);
   vLeaf(&s_MenuNewTrekla, Mgr_New_Trekla, T_NAV_GROUP_vNewTrekla);
   vLeaf(&s_MenuSelectMultipleAndDelete, Delete, T_NAV_GROUP_vSelectMultipleAndDelete);
-  vLeaf(&s_MenuSelectMultipleAndExport, Mgr_Export, vNotYet);
-  vLeaf(&s_MenuSelectMultipleAndDuplicate, Mgr_Duplicate, vNotYet);
-  vLeaf(&s_MenuSelectMultipleAndMove, Move, vNotYet);
-  vLeaf(&s_MenuSelectMultipleAndShow, Mgr_Show, vNotYet);
-  vLeaf(&s_MenuSelectMultipleAndHide, Mgr_Hide, vNotYet);
-  vLeaf(&s_MenuSelectMultipleAndSetWaypointIcon, Mgr_Set_Waypoint_Icon, vNotYet);
-  vLeaf(&s_MenuSelectMultipleAndSetExportToGlidra, Mgr_Export_To_Glidra, vNotYet);
-  vLeaf(&s_MenuSearchByName, Mgr_Name, vNotYet);
-  vLeaf(&s_MenuSearchByDistance, Info_Distance, vNotYet);
-  vLeaf(&s_MenuSearchByDate, Mid_Date, vNotYet);
-  vLeaf(&s_MenuSearchByIcon, Mgr_Icon, vNotYet);
-  vLeaf(&s_MenuSearchByIconCategory, Mgr_Icon_Category, vNotYet);
+  vLeaf(&s_MenuSelectMultipleAndExport, Mgr_Export, T_NAV_GROUP_vSelectMultipleAndExport);
+  vLeaf(&s_MenuSelectMultipleAndDuplicate, Mgr_Duplicate, T_NAV_GROUP_vSelectMultipleAndDuplicate);
+  vLeaf(&s_MenuSelectMultipleAndMove, Move, T_NAV_GROUP_vSelectMultipleAndMove);
+  vLeaf(&s_MenuSelectMultipleAndShow, Mgr_Show, T_NAV_GROUP_vSelectMultipleAndShow);
+  vLeaf(&s_MenuSelectMultipleAndHide, Mgr_Hide, T_NAV_GROUP_vSelectMultipleAndHide);
+  vLeaf(&s_MenuSelectMultipleAndSetWaypointIcon, Mgr_Set_Waypoint_Icon,
+        T_NAV_GROUP_vSelectMultipleAndSetWaypointIcon);
+  vLeaf(&s_MenuSelectMultipleAndSetExportToGlidra, Mgr_Export_To_Glidra,
+        T_NAV_GROUP_vSelectMultipleAndExportToGlidra);
+  vLeaf(&s_MenuSearchByName, Mgr_Name, T_NAV_GROUP_vSearchByName);
+  vLeaf(&s_MenuSearchByDistance, Info_Distance, T_NAV_GROUP_vSearchByDistance);
+  vLeaf(&s_MenuSearchByDate, Mid_Date, T_NAV_GROUP_vSearchByDate);
+  vLeaf(&s_MenuSearchByIcon, Mgr_Icon, T_NAV_GROUP_vSearchByIcon);
+  vLeaf(&s_MenuSearchByIconCategory, Mgr_Icon_Category, T_NAV_GROUP_vSearchByIconCategory);
   vLeaf(&s_MenuSelectAllAndDelete, Delete, T_NAV_GROUP_vSelectAllAndDelete);
   vLeaf(&s_MenuSelectAllAndExport, Mgr_Export, T_NAV_GROUP_vSelectAllAndExport);
-  vLeaf(&s_MenuSelectAllAndShow, Mgr_Show, vNotYet);
-  vLeaf(&s_MenuSelectAllAndHide, Mgr_Hide, vNotYet);
+  vLeaf(&s_MenuSelectAllAndShow, Mgr_Show, T_NAV_GROUP_vSelectAllAndShow);
+  vLeaf(&s_MenuSelectAllAndHide, Mgr_Hide, T_NAV_GROUP_vSelectAllAndHide);
   vChain(nullptr, {&s_MenuNew, &s_MenuSelectMultipleItems, &s_MenuSearchBy, &s_MenuSelectAllAnd, &s_MenuSetAsDefault,
                    &s_MenuBackTrack, &s_MenuStopTreklaRecording});
   vChain(&s_MenuNew, {&s_MenuNewGroup, &s_MenuNewWaypoint, &s_MenuNewRoute, &s_MenuNewTrekla});
@@ -479,19 +476,6 @@ void T_NAV_GROUP_vMenuWindowDraw(POPUP_WINDOW* pPopup, BITMAP* pBitmap) {
 }
 
 // ---- Other parts of the window, not built yet -------------------------------------------------
-
-BOOLEAN T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup(U16) { return FALSE; }
-
-void T_NAV_GROUP_vSelectedTreklaInfo(U32, BOOLEAN) {}
-
-void T_NAV_GROUP_vEditSelectedTrekla_Setup(U32, BOOLEAN) {}
-
-U16 T_NAV_GROUP_u16CopyContentForAddLink(BOOLEAN, U16, U16 nUidLinkToAdd) { return nUidLinkToAdd; }
-
-SELECT_EXPORT_DATA* T_NAV_GROUP_vExportSelectedDataItems(SELECT_EXPORT_DATA* ExportNavData) {
-  if (ExportNavData != nullptr) ExportNavData->SelectedExportCount = 0;
-  return ExportNavData;
-}
 
 void T_NAV_EDIT_vResetState(void) {}
 

@@ -13,9 +13,13 @@
 // t_nav_group_note.cpp: notes, the one-second timer, questions, names.
 // t_nav_group_edit*.cpp, t_nav_group_wpt.cpp: the edit window, the waypoint
 // dialogs (t_nav_group_edit.h).
-// The other item dialogs, pickers and the export selection are not built
-// yet: those operations open nothing and give FALSE, nothing is selected for
-// export, and copies for a link keep their id.
+// t_nav_group_copy*.cpp, t_nav_group_share.cpp, t_nav_group_export.cpp:
+// duplicate, move, show, hide, icon and export of selections
+// (t_nav_group_copy.h).
+// t_nav_group_route*.cpp, t_nav_group_track.cpp, t_nav_group_trekla.cpp:
+// the route, track and Trekla dialogs and info windows
+// (t_nav_group_route.h); t_nav_group_sort.cpp, t_nav_group_search.cpp: the
+// list's sort orders and the searches.
 #pragma once
 
 #include <atomic>
@@ -311,18 +315,24 @@ void T_NAV_GROUP_vWaypointSettings_Setup(void);
 // The edit dialog of a waypoint picked on the chart, over the current view;
 // FALSE when refused (see t_nav_group_wpt.cpp).
 BOOLEAN T_NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup(U16 u16WaypointId);
-// The manager's other dialogs and pickers: FALSE, nothing opened.
+// "Edit Route" over the current view for route slot u16RouteIndex (no
+// in-use check there); FALSE (see t_nav_group_route.cpp).
 BOOLEAN T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup(U16 u16RouteIndex);
 void T_NAV_GROUP_vSelectWaypointIconForMark(void);
+// "Trekla Info" and "Edit Trekla" for path slot u32Slot: from the manager
+// (TRUE) inside its window, otherwise over the current view with the
+// manager's keys and layer until EXIT or save (t_nav_group_trekla.cpp).
 void T_NAV_GROUP_vSelectedTreklaInfo(U32 u32Slot, BOOLEAN bFromListMenu);
 void T_NAV_GROUP_vEditSelectedTrekla_Setup(U32 u32Slot, BOOLEAN bFromITWRMenu);
 
-// The id an item gets when linked under another group: a copy when the
-// manager browses and the locked flags differ; with the window closed the id
-// itself.
+// The id an item gets when the store links it under a group other than the
+// root: in browsing, group or route edits and pasting, a counterpart of the
+// group's class when the classes differ (a group's copy is linked already);
+// 0xFFFF for a record that is gone; in other modes the id itself.
 U16 T_NAV_GROUP_u16CopyContentForAddLink(BOOLEAN bDestNotShared, U16 uToParentGroup, U16 nUidLinkToAdd);
 
-// The items selected for export, handed out once.
+// The items selected for export (at most 3000, in selection order), handed
+// out once: a second fetch gives 0.
 constexpr int NAV_EXPORT_MAX = 3000;
 typedef struct {
   U32 SelectedExportCount;

@@ -22,6 +22,8 @@
 #include "navdata/t_nav_trekla.h"
 #include "navmanager/t_nav_group.h"
 #include "navmanager/t_nav_group_bulk.h"
+#include "navmanager/t_nav_group_route.h"
+#include "navmanager/t_nav_group_copy.h"
 #include "system/h_database.h"
 
 namespace {
@@ -37,6 +39,10 @@ const char* const Mgr_Forward[NUM_LANGUAGES] = UI_TEXT(Mgr_Forward);
 const char* const Reverse[NUM_LANGUAGES] = UI_TEXT(Reverse);
 const char* const Navigate_To_Start[NUM_LANGUAGES] = UI_TEXT(Navigate_To_Start);
 const char* const Navigate_To_End[NUM_LANGUAGES] = UI_TEXT(Navigate_To_End);
+const char* const Mgr_Add_Remove[NUM_LANGUAGES] = UI_TEXT(Mgr_Add_Remove);
+const char* const Edit[NUM_LANGUAGES] = UI_TEXT(Edit);
+const char* const Mgr_Save_As[NUM_LANGUAGES] = UI_TEXT(Mgr_Save_As);
+const char* const Mgr_Info[NUM_LANGUAGES] = UI_TEXT(Mgr_Info);
 
 // Spacing of the points of a back-track path, metres.
 constexpr float BACKTRACK_SPACING_M = 10.0f;
@@ -99,7 +105,9 @@ void vFollowTrekla(BOOLEAN bToStart) {
 
 GROUP_MGR_MENU_ITEM s_WaypointMenuCursorTo, s_WaypointMenuGoTo, s_WaypointMenuTarget, s_WaypointMenuGrid;
 GROUP_MGR_MENU_ITEM s_RouteMenuOpen, s_RouteMenuTravel, s_RouteMenuTravelForward, s_RouteMenuTravelReverse;
-GROUP_MGR_MENU_ITEM s_TreklaMenuNavToStart, s_TreklaMenuNavToEnd;
+GROUP_MGR_MENU_ITEM s_RouteMenuAddRemove, s_RouteMenuEdit, s_RouteMenuSaveAs, s_RouteMenuInfo;
+GROUP_MGR_MENU_ITEM s_TrackMenuEdit, s_TrackMenuSaveAs;
+GROUP_MGR_MENU_ITEM s_TreklaMenuEdit, s_TreklaMenuNavToStart, s_TreklaMenuNavToEnd, s_TreklaMenuInfo;
 POPUP_MENU_WINDOW s_ItemMenuPopup;
 
 void vNode(GROUP_MGR_MENU_ITEM* p, LANG_TEXT t, void (*f)(U32)) {
@@ -128,11 +136,20 @@ bool bBuildItemMenus() {
   vNode(&s_RouteMenuTravel, Mgr_Travel, nullptr);
   vNode(&s_RouteMenuTravelForward, Mgr_Forward, T_NAV_GROUP_vTravelRouteForward);
   vNode(&s_RouteMenuTravelReverse, Reverse, T_NAV_GROUP_vTravelRouteReverse);
-  vChain(nullptr, {&s_RouteMenuOpen, &s_RouteMenuTravel});
+  vNode(&s_RouteMenuAddRemove, Mgr_Add_Remove, T_NAV_GROUP_vAddRemoveRoute);
+  vNode(&s_RouteMenuEdit, Edit, T_NAV_GROUP_vEditRoute);
+  vNode(&s_RouteMenuSaveAs, Mgr_Save_As, T_NAV_GROUP_vSaveAsRoute);
+  vNode(&s_RouteMenuInfo, Mgr_Info, T_NAV_GROUP_vRouteInfo);
+  vChain(nullptr, {&s_RouteMenuOpen, &s_RouteMenuTravel, &s_RouteMenuAddRemove, &s_RouteMenuEdit, &s_RouteMenuSaveAs,
+                   &s_RouteMenuInfo});
   vChain(&s_RouteMenuTravel, {&s_RouteMenuTravelForward, &s_RouteMenuTravelReverse});
+  vNode(&s_TrackMenuEdit, Edit, T_NAV_GROUP_vEditTrack);
+  vNode(&s_TrackMenuSaveAs, Mgr_Save_As, T_NAV_GROUP_vSaveAsTrack);
+  vChain(nullptr, {&s_TrackMenuEdit, &s_TrackMenuSaveAs});
+  vNode(&s_TreklaMenuEdit, Edit, T_NAV_GROUP_vEditTrekla);
   vNode(&s_TreklaMenuNavToStart, Navigate_To_Start, T_NAV_GROUP_vNavToTreklaStart);
   vNode(&s_TreklaMenuNavToEnd, Navigate_To_End, T_NAV_GROUP_vNavToTreklaEnd);
-  vChain(nullptr, {&s_TreklaMenuNavToStart, &s_TreklaMenuNavToEnd});
+  vNode(&s_TreklaMenuInfo, Mgr_Info, T_NAV_GROUP_vTreklaInfo);
   return true;
 }
 const bool s_bItemMenusBuilt = bBuildItemMenus();
@@ -163,10 +180,28 @@ BOOLEAN T_NAV_GROUP_bOpenItemMenu(U16 id) {
   GROUP_MGR_MENU_ITEM* pMenu = nullptr;
   if (T_NAV_GROUP_bIsWaypoint(id)) {
     pMenu = &s_WaypointMenuCursorTo;
+    // A waypoint shown in a route starts its menu with "Reorder".
+    if (T_NAV_GROUP_bIsRoute(s_u16CurrentGroupID)) {
+      GROUP_MGR_MENU_ITEM* pReorder = T_NAV_GROUP_pReorderInRouteMenu();
+      pReorder->next = pMenu;
+      pReorder->last = nullptr;
+      pMenu->last = pReorder;
+      pMenu = pReorder;
+    } else {
+      s_WaypointMenuCursorTo.last = nullptr;
+    }
   } else if (T_NAV_GROUP_bIsRoute(id)) {
     pMenu = &s_RouteMenuOpen;
-  } else if (T_NAV_GROUP_bIsTrekla(id) && U_NAV_GLIDRA_bIsGlidraNavigationEnabled()) {
-    pMenu = &s_TreklaMenuNavToStart;
+  } else if (T_NAV_GROUP_bIsOwnTrack(id)) {
+    pMenu = &s_TrackMenuEdit;
+  } else if (T_NAV_GROUP_bIsTrekla(id)) {
+    // "Navigate to Start" and "to End" follow "Edit" while the motor may
+    // navigate; "Info" ends the entries before "Delete".
+    if (U_NAV_GLIDRA_bIsGlidraNavigationEnabled())
+      vChain(nullptr, {&s_TreklaMenuEdit, &s_TreklaMenuNavToStart, &s_TreklaMenuNavToEnd, &s_TreklaMenuInfo});
+    else
+      vChain(nullptr, {&s_TreklaMenuEdit, &s_TreklaMenuInfo});
+    pMenu = &s_TreklaMenuEdit;
   }
   // "Delete" ends the menu of its kind (a track's menu holds only it).
   if (GROUP_MGR_MENU_ITEM* pDelete = T_NAV_GROUP_pDeleteMenu(id)) {
@@ -176,6 +211,14 @@ BOOLEAN T_NAV_GROUP_bOpenItemMenu(U16 id) {
     if (pLast != nullptr) pLast->next = pDelete;
     pDelete->last = pLast;
     if (pMenu == nullptr) pMenu = pDelete;
+  }
+  // "Duplicate" and "Move" after it.
+  if (GROUP_MGR_MENU_ITEM* pCopy = T_NAV_GROUP_pCopyMoveMenu(id)) {
+    GROUP_MGR_MENU_ITEM* pLast = pMenu;
+    for (int guard = 0; pLast != nullptr && pLast->next != nullptr && guard < 32; guard++) pLast = pLast->next;
+    if (pLast != nullptr) pLast->next = pCopy;
+    pCopy->last = pLast;
+    if (pMenu == nullptr) pMenu = pCopy;
   }
   if (pMenu == nullptr) return FALSE;
   for (GROUP_MGR_MENU_ITEM* p = pMenu; p != nullptr; p = p->next) p->status = GROUP_MGR_MENU_ITEM_STATE_IDLE;

@@ -22,6 +22,8 @@
 #include "navdata/t_nav_lookup.h"
 #include "navdata/t_nav_route.h"
 #include "navmanager/t_nav_group.h"
+#include "navmanager/t_nav_group_search.h"
+#include "navmanager/t_nav_group_sort.h"
 #include "system/h_database.h"
 
 U16 s_u16CurrentGroupID = NAV_NO_ITEM;
@@ -108,8 +110,13 @@ void T_NAV_GROUP_vFillPage(void) {
   const U16 rows = std::max<U16>(1, std::min<U16>(s_u16MaxShowItems, NAV_GROUP_SHOW_MAX));
   if (s_u16FirstShowItemIndexInList > s_u16ListCount) s_u16FirstShowItemIndexInList = 0;
   s_u16ShowItemsCount = std::min<U16>((U16)(s_u16ListCount - s_u16FirstShowItemIndexInList), rows);
-  for (U16 i = 0; i < NAV_GROUP_SHOW_MAX; i++)
+  for (U16 i = 0; i < NAV_GROUP_SHOW_MAX; i++) {
     s_u16ShowItemIDs[i] = i < s_u16ShowItemsCount ? s_u16ListIDs[s_u16FirstShowItemIndexInList + i] : NAV_NO_ITEM;
+    // A search result's row keeps the container it was found under.
+    s_u16ShowCurrentParentID[i] = i < s_u16ShowItemsCount && s_GroupMgrMode == MODE_SEARCH
+                                      ? s_u16CurrentParentID[s_u16FirstShowItemIndexInList + i]
+                                      : NAV_NO_ITEM;
+  }
   if (s_u16HighlightIndex != NAV_NO_ITEM && s_u16HighlightIndex >= s_u16ShowItemsCount)
     s_u16HighlightIndex = s_u16ShowItemsCount > 0 ? (U16)(s_u16ShowItemsCount - 1) : NAV_NO_ITEM;
 }
@@ -162,6 +169,7 @@ BOOLEAN T_NAV_GROUP_bEnterGroup(U16 u16Group, U16 u16Child) {
           s_u16ListIDs[s_u16ListCount++] = id;
       }
     }
+    T_NAV_GROUP_vSortByOrder(s_SortByOrder);
     vPlaceChild(u16Child);
   }
   vSetText(s_strHighSelectionBarText, sizeof s_strHighSelectionBarText, pcLang(Mgr_Sort_By));
@@ -285,6 +293,12 @@ BOOLEAN T_NAV_GROUP_bIsValidAllParentGroup(U16 u16Group) {
 void T_NAV_GROUP_vRefreshDirectory(void) {
   {
     L_MUTEX_Hold hold(RES_NAV_DATA);
+    // Search results stay listed (with the containers they were found
+    // under); each is checked again when it is jumped to or deleted.
+    if (s_GroupMgrMode == MODE_SEARCH) {
+      L_SEMA_Signal(SEMA_VIEW_UPDATE);
+      return;
+    }
     if (s_InputState != STATE_SLEEP) s_InputState = STATE_ITEM_LIST;
     const U16 cur = s_u16CurrentGroupID;
     if (pHeader(cur) != nullptr || pRouteOf(cur) != nullptr) {
@@ -306,6 +320,8 @@ void T_NAV_GROUP_vRefreshDirectory(void) {
 
 void T_NAV_GROUP_vRefreshData(void) {
   L_MUTEX_Hold hold(RES_NAV_DATA);
+  // Everything was deleted: no result of a search is left.
+  if (s_GroupMgrMode == MODE_SEARCH) T_NAV_GROUP_vExitSearch();
   const U16 def = T_NAV_GROUP_DATA_nGetDefaultGroup();
   T_NAV_GROUP_bEnterGroup(def, NAV_NO_ITEM);
   T_NAV_GROUP_vGenerateGroupPath(def);

@@ -48,13 +48,6 @@ void vRestore(void (*pfDone)(U32), GROUP_MGR_MULTI_SELECT_MODE eMode) {
   s_GroupMultiSelectMode = eMode;
 }
 
-// A confirmed selection whose operation the manager does not offer yet.
-void vNotOffered(const char* pcWhat) {
-  log_me("navigation data manager: %s of a selection is not available yet", pcWhat);
-  T_NAV_GROUP_vReturnToBrowseState();
-  L_SEMA_Signal(SEMA_KEYCLICK_BAD);
-}
-
 }  // namespace
 
 void T_NAV_GROUP_vSelectMultipleItemsStatus(LANG_TEXT pLowBar, LANG_TEXT pWord, void (*pfDone)(U32),
@@ -159,11 +152,3 @@ void T_NAV_GROUP_vStartBusyNotice(void) {
 }
 
 void T_NAV_GROUP_vStopBusyNotice(void) { T_NAV_vStopBusy(); }
-
-void T_NAV_GROUP_vExportSelectedItems(U32) { vNotOffered("export"); }
-void T_NAV_GROUP_vExportSelectedItemsToGlidra(U32) { vNotOffered("export to the motor"); }
-void T_NAV_GROUP_vCopySelectedItems(U32) { vNotOffered("duplicate"); }
-void T_NAV_GROUP_vCutSelectedItems(U32) { vNotOffered("move"); }
-void T_NAV_GROUP_vShowSelectedItems(U32) { vNotOffered("show"); }
-void T_NAV_GROUP_vHideSelectedItems(U32) { vNotOffered("hide"); }
-void T_NAV_GROUP_vSetWaypointIconForSelectedItems(U32) { vNotOffered("a new icon"); }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "navmanager/t_nav_group.h"
+#include "navmanager/t_nav_group_copy.h"
 
 // ---- Starting a multi-selection (menu actions, argument not read)
 // ------------------ The common start: count and highlight 0, the list state,
@@ -50,16 +51,8 @@ void T_NAV_GROUP_vCancelWaypointIconForMultiSelect(void);
 void T_NAV_GROUP_vStartBusyNotice(void);
 void T_NAV_GROUP_vStopBusyNotice(void);
 
-// The done functions of the operations not in the manager yet (export to a
-// card or the motor, duplicate, move, show, hide, waypoint icon): the
-// selection ends in browsing with the refusal tone and a log line.
-void T_NAV_GROUP_vExportSelectedItems(U32);
-void T_NAV_GROUP_vExportSelectedItemsToGlidra(U32);
-void T_NAV_GROUP_vCopySelectedItems(U32);
-void T_NAV_GROUP_vCutSelectedItems(U32);
-void T_NAV_GROUP_vShowSelectedItems(U32);
-void T_NAV_GROUP_vHideSelectedItems(U32);
-void T_NAV_GROUP_vSetWaypointIconForSelectedItems(U32);
+// The done functions of the operations (export, duplicate, move, show,
+// hide, waypoint icon): t_nav_group_copy.h.
 
 // ---- Deleting (t_nav_group_delete.cpp)
 // --------------------------------------------------- The done function of a

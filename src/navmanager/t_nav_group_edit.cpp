@@ -316,6 +316,32 @@ const char* T_NAV_GROUP_pcAlphabet(void) { return pcText(Alphabet); }
 
 S32 T_NAV_GROUP_s32EditWindowAnchorY(S32 s32Height) { return (495 - s32Height) / 2 + 105; }
 
+void T_NAV_GROUP_vOpenEditWindow(POPUP_EDIT_WINDOW* w, EDIT_FIELD* pFields, LANG_TEXT title, S32 s32Height,
+                                 void* pData, BOOLEAN (*pUpdate)(POPUP_EDIT_WINDOW*),
+                                 void (*pSave)(void* pData, U16 u16Index), U16 u16Index, const char* const* ppFooter,
+                                 POPUP_DESTROY_FP pDestroy) {
+  w->parent.strTitle = title;
+  w->parent.ptAnchor = POINT{160, T_NAV_GROUP_s32EditWindowAnchorY(s32Height)};
+  w->parent.nWidth = 480;
+  w->parent.nHeight = s32Height;
+  w->parent.ppStrFooter = ppFooter;
+  w->parent.pDrawFunc = T_NAV_GROUP_vEditWindowDraw;
+  w->parent.pKeyHandleFunc = T_NAV_GROUP_bEditWindowHandleKeys;
+  w->parent.pDestoryFunc = pDestroy;
+  w->parent.pData = nullptr;
+  w->pEditFields = pFields;
+  w->bDirty = FALSE;
+  w->pUpdateDataFunc = pUpdate;
+  w->pSaveFunc = pSave;
+  w->pCancelFunc = nullptr;
+  w->pData = pData;
+  w->u32Index = u16Index;
+  w->bOutside = FALSE;
+  w->parent.bActive = TRUE;
+  s_pPopupWindow = &w->parent;
+  L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
 U8 T_NAV_GROUP_cEditWindowStepValue(const U16* pnDisplayList, U8 u8Old, U8 u8Mask, BOOLEAN bForward) {
   const U32 n = pnDisplayList != nullptr ? *pnDisplayList : 0;
   switch (u8Mask) {

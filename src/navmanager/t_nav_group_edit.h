@@ -108,6 +108,13 @@ void T_NAV_GROUP_vDiscardChangesConfirm(void);
 BOOLEAN T_NAV_GROUP_bRecordGroupEditChange(U16 u16Item, BOOLEAN bRemoved);
 // The window's anchor y for a box of that height.
 S32 T_NAV_GROUP_s32EditWindowAnchorY(S32 s32Height);
+// Opens one of the manager's edit dialogs and shows it: x 160, 480 wide and
+// as high as asked, placed by its height, nothing changed yet, no cancel
+// function. The fields' highlights stay as the caller set them.
+void T_NAV_GROUP_vOpenEditWindow(POPUP_EDIT_WINDOW* w, EDIT_FIELD* pFields, LANG_TEXT title, S32 s32Height,
+                                 void* pData, BOOLEAN (*pUpdate)(POPUP_EDIT_WINDOW*),
+                                 void (*pSave)(void* pData, U16 u16Index), U16 u16Index, const char* const* ppFooter,
+                                 POPUP_DESTROY_FP pDestroy);
 // The language's name alphabet (stepping order).
 const char* T_NAV_GROUP_pcAlphabet(void);
 

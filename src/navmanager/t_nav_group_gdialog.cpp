@@ -26,6 +26,7 @@
 #include "navdata/t_nav_place.h"
 #include "navmanager/t_nav_group_bulk.h"
 #include "navmanager/t_nav_group_icon.h"
+#include "navmanager/t_nav_group_copy.h"
 #include "system/h_database.h"
 #include "ui/t_info_format.h"
 
@@ -89,8 +90,10 @@ const GROUP_HEADER* pGroupHeader(U16 id) {
 // The share class offered for a group: that of the directory shown (a
 // group in the root's class when none is shown).
 U8 u8GroupSharedOfDirectory() {
-  const GROUP_HEADER* h = pGroupHeader(s_u16CurrentGroupID);
-  return h != nullptr && h->bWpNotShared ? 0 : 1;
+  BOOLEAN bDisabled = TRUE;
+  U8 u8Shared = 1;
+  T_NAV_GROUP_vOperateShareProperty(&bDisabled, &u8Shared);
+  return u8Shared;
 }
 
 void vGroupFooter(U32 u32Time) {
@@ -113,27 +116,9 @@ void vBuildGroupFields(LANG_TEXT saveLabel) {
 
 void vOpenGroupWindow(LANG_TEXT title, U16 u16Index) {
   const S32 h = 5 * s32GrpLineHeight() + 66;
-  POPUP_EDIT_WINDOW* w = &s_GroupWindow;
-  w->parent.strTitle = title;
-  w->parent.ptAnchor = POINT{160, T_NAV_GROUP_s32EditWindowAnchorY(h)};
-  w->parent.nWidth = 480;
-  w->parent.nHeight = h;
-  w->parent.ppStrFooter = s_apGroupFooter;
-  w->parent.pDrawFunc = T_NAV_GROUP_vEditWindowDraw;
-  w->parent.pKeyHandleFunc = T_NAV_GROUP_bEditWindowHandleKeys;
-  w->parent.pDestoryFunc = nullptr;
-  w->parent.pData = nullptr;
-  w->pEditFields = s_GroupFields;
-  w->bDirty = FALSE;
-  w->pUpdateDataFunc = T_NAV_GROUP_bUpdateEditDataGroup;
-  w->pSaveFunc = T_NAV_GROUP_vSaveGroupHeader;
-  w->pCancelFunc = nullptr;
-  w->pData = &s_GroupHeaderData;
-  w->u32Index = u16Index;
-  w->bOutside = FALSE;
-  w->parent.bActive = TRUE;
-  s_pPopupWindow = &w->parent;
-  L_SEMA_Signal(SEMA_VIEW_UPDATE);
+  T_NAV_GROUP_vOpenEditWindow(&s_GroupWindow, s_GroupFields, title, h, &s_GroupHeaderData,
+                              T_NAV_GROUP_bUpdateEditDataGroup, T_NAV_GROUP_vSaveGroupHeader, u16Index, s_apGroupFooter,
+                              nullptr);
 }
 
 void vGrpEnter(U16 u16Dir, U16 u16Item) {
@@ -279,14 +264,34 @@ void T_NAV_GROUP_vSaveGroupHeader(void* pData, U16 u16Index) {
     T_NAV_GROUP_vRefreshDirectory();
     return;
   }
-  // The stored header with the new name and visibility. The share class
-  // cannot change in the dialog; one changed elsewhere meanwhile is kept.
+  // The share class cannot change in the dialog: a class that differs is
+  // one changed elsewhere while it was open. The group then goes back to the
+  // class shown, as a copy in its parent (the edited name is not applied).
+  if (edited.bWpNotShared != stored->bWpNotShared) {
+    const BOOLEAN bWasDefault = T_NAV_GROUP_DATA_nGetDefaultGroup() == u16Index ? TRUE : FALSE;
+    T_NAV_GROUP_u16CopySelectedGroupContent(u16Index, stored->u16ParentIndex, edited.bWpNotShared);
+    const U16 u16Copy = T_NAV_GROUP_u16LastGroupCopy();
+    if (u16Copy != NAV_NO_ITEM) {
+      if (bWasDefault) T_NAV_GROUP_DATA_bSetDefaultGroup(u16Copy);
+      // The link is found wherever it lies: in the root it stands on the
+      // side of the class it was linked with, not of the new one.
+      T_NAV_GROUP_DATA_u32RemoveLinkSet(u16Dir, &u16Index, 1);
+    }
+    const U16 u16Shown = u16Copy != NAV_NO_ITEM ? u16Copy : u16Index;
+    vGrpEnter(u16Dir, u16Shown);
+    T_NAV_GROUP_vSwitchToBrowseMode();
+    s_u16CurrentEditGroupID = u16Shown;
+    s_u32GroupEditUndoListCount = 0;
+    s_InputState = STATE_ITEM_LIST;
+    T_NAV_vActivateUpdateHideStatus();
+    log_me("navigation data manager: group %u changed its share class meanwhile; copied back as %u",
+           (unsigned)u16Index, (unsigned)u16Copy);
+    return;
+  }
+  // The stored header with the new name and visibility.
   GROUP_HEADER h = *stored;
   std::memcpy(h.sName, edited.sName, sizeof h.sName);
   h.bHide = edited.bHide;
-  if (edited.bWpNotShared != stored->bWpNotShared)
-    log_me("navigation data manager: group %u changed its share class meanwhile; the stored one stays",
-           (unsigned)u16Index);
   T_NAV_GROUP_DATA_bModifyGroup(u16Index, &h);
   vGrpEnter(u16Dir, u16Index);
   T_NAV_GROUP_vSwitchToBrowseMode();
@@ -320,6 +325,8 @@ void T_NAV_GROUP_vAddRemoveGroup(U32) {
 BOOLEAN T_NAV_GROUP_bOpenGroupMenu(U16 id) {
   (void)s_bGroupMenuBuilt;
   if (!T_NAV_GROUP_bIsGroup(id)) return FALSE;
+  s_GroupMenuDelete.next = T_NAV_GROUP_pCopyMoveMenu(id);
+  if (s_GroupMenuDelete.next != nullptr) s_GroupMenuDelete.next->last = &s_GroupMenuDelete;
   for (GROUP_MGR_MENU_ITEM* p = &s_GroupMenuOpen; p != nullptr; p = p->next) p->status = GROUP_MGR_MENU_ITEM_STATE_IDLE;
   s_GroupMenuPopup.pMenu = &s_GroupMenuOpen;
   s_GroupMenuPopup.bVeticalCentered = TRUE;

@@ -30,7 +30,11 @@
 #include "navdata/t_nav_waypoint.h"
 #include "navmanager/t_nav_group.h"
 #include "navmanager/t_nav_group_bulk.h"
+#include "navmanager/t_nav_group_copy.h"
 #include "navmanager/t_nav_group_icon.h"
+#include "navmanager/t_nav_group_route.h"
+#include "navmanager/t_nav_group_search.h"
+#include "navmanager/t_nav_group_sort.h"
 #include "system/h_database.h"
 #include "ui/u_keyboard.h"
 
@@ -99,57 +103,6 @@ bool bIsMob(U16 id) {
 }
 
 bool bIsLocal(U16 id) { return T_NAV_GROUP_bIsWaypoint(id) && T_NAV_TWR_bIsLocalWaypoint(id); }
-
-// ---- Sorting ----------------------------------------------------------------------------
-
-struct SortKey {
-  char acName[WAYPOINT_NAME_SIZE + 1];
-  U32 u32Time;
-  U32 u32Icon;
-  U16 id;
-};
-
-U32 u32TimeOf(U16 id) {
-  if (T_NAV_GROUP_bIsWaypoint(id)) {
-    if (const WAYPOINT* w = T_NAV_pGetWaypoint(id)) return w->u32DateTime;
-  } else if (T_NAV_GROUP_bIsGroup(id)) {
-    if (const GROUP_SLOT* s = T_NAV_pGetGroupSlot(id)) return s->header.u32DateTime;
-  } else if (T_NAV_GROUP_bIsRoute(id)) {
-    if (const ROUTE* r = T_NAV_pGetRoute(T_NAV_DATA_u32RouteIndex(id))) return r->u32DateTime;
-  }
-  return 0;
-}
-
-SortKey s_aSortKeys[NAV_GROUP_LIST_MAX];
-
-// Orders the list of a group by the high bar's choice: names, then times;
-// "Distance" keeps the stored order and "Icon" orders waypoints by icon.
-// Equal keys fall back to the id, so a sort always comes out the same.
-void vSortList() {
-  const U16 n = std::min<U16>(s_u16ListCount, NAV_GROUP_LIST_MAX);
-  const S16 sel = s_s16SortByMenuSelection;
-  if (sel == 4 || !T_NAV_GROUP_bIsGroup(s_u16CurrentGroupID)) return;
-  for (U16 i = 0; i < n; i++) {
-    SortKey& k = s_aSortKeys[i];
-    k.id = s_u16ListIDs[i];
-    vItemName(k.id, k.acName, sizeof k.acName);
-    k.u32Time = u32TimeOf(k.id);
-    const WAYPOINT* w = T_NAV_GROUP_bIsWaypoint(k.id) ? T_NAV_pGetWaypoint(k.id) : nullptr;
-    k.u32Icon = w != nullptr ? w->u8Icon : 0x100;
-  }
-  std::sort(s_aSortKeys, s_aSortKeys + n, [sel](const SortKey& a, const SortKey& b) {
-    int c = 0;
-    switch (sel) {
-      case 0: c = strcasecmp(a.acName, b.acName); break;
-      case 1: c = -strcasecmp(a.acName, b.acName); break;
-      case 2: c = a.u32Time > b.u32Time ? -1 : a.u32Time < b.u32Time ? 1 : 0; break;
-      case 3: c = a.u32Time < b.u32Time ? -1 : a.u32Time > b.u32Time ? 1 : 0; break;
-      default: c = a.u32Icon < b.u32Icon ? -1 : a.u32Icon > b.u32Icon ? 1 : 0; break;
-    }
-    return c != 0 ? c < 0 : a.id < b.id;
-  });
-  for (U16 i = 0; i < n; i++) s_u16ListIDs[i] = s_aSortKeys[i].id;
-}
 
 // ---- The menus of a multi-selection ---------------------------------------------------------
 
@@ -329,6 +282,8 @@ void vListKey(CURSOR_POSITION c) {
   const U16 id = u16Highlighted();
   switch (c) {
     case CURSOR_NORTH:
+      if (s_GroupMgrMode == MODE_REORDER_WAYPOINT_IN_ROUTE && s_u16HighlightIndex != NAV_NO_ITEM)
+        T_NAV_GROUP_vRouteEditChangeWaypointOrder(s_u16FirstShowItemIndexInList + s_u16HighlightIndex, TRUE);
       if (s_u16HighlightIndex != NAV_NO_ITEM && s_u16HighlightIndex > 0) {
         s_u16HighlightIndex--;
       } else if (s_u16FirstShowItemIndexInList > 0) {
@@ -338,9 +293,12 @@ void vListKey(CURSOR_POSITION c) {
         s_u16HighlightIndex = NAV_NO_ITEM;
         s_InputState = STATE_OPTIONS_MENU;
       }
+      T_NAV_GROUP_vSearchHighlightMoved();
       vTone(true);
       return;
     case CURSOR_SOUTH:
+      if (s_GroupMgrMode == MODE_REORDER_WAYPOINT_IN_ROUTE && s_u16HighlightIndex != NAV_NO_ITEM)
+        T_NAV_GROUP_vRouteEditChangeWaypointOrder(s_u16FirstShowItemIndexInList + s_u16HighlightIndex, FALSE);
       if (s_u16HighlightIndex != NAV_NO_ITEM && s_u16HighlightIndex + 1 < s_u16ShowItemsCount) {
         s_u16HighlightIndex++;
       } else if (s_u16FirstShowItemIndexInList + s_u16ShowItemsCount < s_u16ListCount) {
@@ -350,6 +308,7 @@ void vListKey(CURSOR_POSITION c) {
         vTone(false);
         return;
       }
+      T_NAV_GROUP_vSearchHighlightMoved();
       vTone(true);
       return;
     case CURSOR_WEST:
@@ -390,11 +349,17 @@ void vListKey(CURSOR_POSITION c) {
         vTone(true);
       } else if (T_NAV_GROUP_bIsWaypoint(id) && s_u16CurrentGroupID != s_u16CurrentEditGroupID) {
         vAddToEditedRoute(id);
+      } else if (T_NAV_GROUP_bIsWaypoint(id)) {
+        T_NAV_GROUP_vOpenRouteEditMenu();
       } else {
         vTone(false);
       }
       return;
     case MODE_MULTI_SELECT: vMultiSelectRight(id); return;
+    case MODE_SEARCH:
+      // Opening the menu gives its own tone.
+      if (!T_NAV_GROUP_bOpenSearchResultMenu(id)) vTone(false);
+      return;
     case MODE_PASTE:
       if ((T_NAV_GROUP_bIsGroup(id) && !(s_u16SelectedCount > 0 && s_u16SelectedIDs[0] == id)) ||
           T_NAV_GROUP_bIsRoute(id)) {
@@ -408,6 +373,7 @@ void vListKey(CURSOR_POSITION c) {
       if (T_NAV_GROUP_bIsRoute(s_u16CurrentGroupID) &&
           T_NAV_pGetRoute(T_NAV_DATA_u32RouteIndex(s_u16CurrentGroupID)) != nullptr) {
         s_GroupMgrMode = MODE_EDIT_ROUTE;
+        T_NAV_GROUP_vSetRouteEditTexts(s_u16CurrentGroupID);
         vTone(true);
       }
       return;
@@ -466,7 +432,9 @@ void vHighBarKey(const MSG_KEY_CHANGE* k) {
 void T_NAV_GROUP_vShowItemListSortByOrder(void) {
   L_MUTEX_Hold hold(RES_NAV_DATA);
   s_s16SortByMenuSelection = std::clamp<S16>(s_s16SortByMenuSelection, 0, 5);
-  vSortList();
+  s_SortByOrder = (SORTBY_ORDER)s_s16SortByMenuSelection;
+  // A route keeps its order.
+  if (T_NAV_GROUP_bIsGroup(s_u16CurrentGroupID)) T_NAV_GROUP_vSortByOrder(s_SortByOrder);
   s_u16FirstShowItemIndexInList = 0;
   s_u16HighlightIndex = NAV_NO_ITEM;
   T_NAV_GROUP_vFillPage();
@@ -554,18 +522,21 @@ BOOLEAN T_NAV_GROUP_bLowSelectionBarHandleKeys(U32 u32Key, const CURSOR_POSITION
           T_NAV_GROUP_vReturnToBrowseState();
         else
           s_FuncPtr_MultiSelectDone(0);
+        // A duplicate or move goes where the user stands now.
+        if (s_GroupMultiSelectMode == GROUP_MULTI_SELECT_DUPLICATE || s_GroupMultiSelectMode == GROUP_MULTI_SELECT_MOVE)
+          T_NAV_GROUP_vPasteSelectedItems();
       }
       s_GroupMultiSelectMode = GROUP_MULTI_SELECT_INVALID;
       s_FuncPtr_MultiSelectDone = nullptr;
       vTone(true);
       return TRUE;
     case MODE_SEARCH:
-      T_NAV_GROUP_vReturnToBrowseState();
+      T_NAV_GROUP_vExitSearch();
       vTone(true);
       return TRUE;
     case MODE_PASTE:
-      // Pasting comes with the copy and move operations.
-      vTone(false);
+      T_NAV_GROUP_vPasteSelectedItems();
+      vTone(true);
       return TRUE;
     default: return TRUE;
   }
@@ -597,12 +568,16 @@ BOOLEAN T_NAV_GROUP_bHandleKeys(const void* pvKey) {
     case KEY_MASK_EXIT:
       if (s_InputState == STATE_ITEM_LIST) {
         L_MUTEX_Hold hold(RES_NAV_DATA);
+        if (s_GroupMgrMode == MODE_REORDER_WAYPOINT_IN_ROUTE) T_NAV_GROUP_vSetRouteEditTexts(s_u16CurrentGroupID);
         s_u16HighlightIndex = NAV_NO_ITEM;
         s_InputState = STATE_OPTIONS_MENU;
         vTone(true);
       } else if (s_GroupMgrMode == MODE_BROWSE) {
         vTone(true);
         T_NAV_GROUP_vExitMainWindow();
+      } else if (s_GroupMgrMode == MODE_SEARCH) {
+        T_NAV_GROUP_vExitSearch();
+        vTone(true);
       } else if (s_GroupMgrMode == MODE_EDIT_GROUP || s_GroupMgrMode == MODE_EDIT_ROUTE ||
                  s_GroupMgrMode == MODE_REORDER_WAYPOINT_IN_ROUTE) {
         T_NAV_GROUP_vAskExitAndDiscard();
@@ -625,7 +600,7 @@ BOOLEAN T_NAV_GROUP_bHandleKeys(const void* pvKey) {
       break;
     }
     case KEY_MASK_MARK: {
-      if (s_GroupMgrMode == MODE_SEARCH) T_NAV_GROUP_vReturnToBrowseState();
+      if (s_GroupMgrMode == MODE_SEARCH) T_NAV_GROUP_vExitSearch();
       BOOLEAN bCursor = FALSE;
       if (H_DATABASE_bFetchBoolean(FCID("ICAC"), &bCursor, nullptr, nullptr) && bCursor)
         H_DATABASE_bUpdateValueBoolean(FCID("ICAC"), FALSE, 2);

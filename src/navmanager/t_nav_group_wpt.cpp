@@ -36,6 +36,7 @@
 #include "navdata/t_nav_place.h"
 #include "navdata/t_nav_store.h"
 #include "navdata/t_nav_waypoint.h"
+#include "navmanager/t_nav_group_copy.h"
 #include "navmanager/t_nav_group_icon.h"
 #include "system/h_database.h"
 #include "ui/t_info_format.h"
@@ -129,26 +130,7 @@ void vOpen(POPUP_EDIT_WINDOW* w, EDIT_FIELD* fields, LANG_TEXT title, S32 h, voi
            BOOLEAN (*update)(POPUP_EDIT_WINDOW*), void (*save)(void*, U16), U16 index, bool bFooter,
            POPUP_DESTROY_FP destroy) {
   for (EDIT_FIELD* f = fields; f->name != nullptr; f++) f->highlight = f == fields ? 0 : -1;
-  w->parent.strTitle = title;
-  w->parent.ptAnchor = POINT{160, T_NAV_GROUP_s32EditWindowAnchorY(h)};
-  w->parent.nWidth = 480;
-  w->parent.nHeight = h;
-  w->parent.ppStrFooter = bFooter ? s_apFooter : nullptr;
-  w->parent.pDrawFunc = T_NAV_GROUP_vEditWindowDraw;
-  w->parent.pKeyHandleFunc = T_NAV_GROUP_bEditWindowHandleKeys;
-  w->parent.pDestoryFunc = destroy;
-  w->parent.pData = nullptr;
-  w->pEditFields = fields;
-  w->bDirty = FALSE;
-  w->pUpdateDataFunc = update;
-  w->pSaveFunc = save;
-  w->pCancelFunc = nullptr;
-  w->pData = data;
-  w->u32Index = index;
-  w->bOutside = FALSE;
-  w->parent.bActive = TRUE;
-  s_pPopupWindow = &w->parent;
-  L_SEMA_Signal(SEMA_VIEW_UPDATE);
+  T_NAV_GROUP_vOpenEditWindow(w, fields, title, h, data, update, save, index, bFooter ? s_apFooter : nullptr, destroy);
 }
 
 void vSetMasks() {
@@ -207,11 +189,10 @@ U8 u8IconIndex(U8 u8Icon) { return T_NAV_GROUP_u8IconPosition(u8Icon); }
 
 // The share class offered for a new item: that of the directory shown.
 U8 u8SharedOfDirectory() {
-  if (T_NAV_GROUP_bIsGroup(s_u16CurrentGroupID)) {
-    GROUP_SLOT* g = T_NAV_pGetGroupSlot(s_u16CurrentGroupID);
-    if (g != nullptr && g->header.u8Status == WPT_STATUS_GROUP_HEADER) return g->header.bWpNotShared ? 0 : 1;
-  }
-  return 1;
+  BOOLEAN bDisabled = TRUE;
+  U8 u8Shared = 1;
+  T_NAV_GROUP_vOperateShareProperty(&bDisabled, &u8Shared);
+  return u8Shared;
 }
 
 void vEnter(U16 u16Dir, U16 u16Item) {

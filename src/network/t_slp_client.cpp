@@ -1,17 +1,38 @@
 #include "network/t_slp_client.h"
 
+#include "common/db_msg.h"
+#include "common/service.h"
+#include "common/slp.h"
+#include "common/u_gmsg.h"
 #include "common/u_server_monitor.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_cmdid.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mbox.h"
+#include "kernel/l_sema.h"
+#include "kernel/l_timer.h"
+#include "network/t_ethernet.h"
 #include "network/t_slptest.h"
+#include "nmea/t_nmea_diag.h"
+#include "nmea/t_nmea_gps.h"
+#include "sonar/s_transducer.h"
+#include "sonar/t_n_sonar_server.h"
+#include "sonar/t_temp.h"
+#include "system/error.h"
+#include "system/h_database.h"
 #include "system/h_memory.h"
+#include "system/h_tick.h"
+#include "system/t_startup_edit.h"
 #include "system/u_client.h"
+#include "system/u_reset.h"
 
 #include <atomic>
+#include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -115,15 +136,698 @@ SOURCE_ROW_STATE T_SLP_CLIENT_eRowState(U32 u32Row, U32* pu32Server) {
   return static_cast<SOURCE_ROW_STATE>(s_aRows[u32Row].eState.load());
 }
 
-void T_SLP_CLIENT_vMain(void) {
-  constexpr TICKS kStepMs = 250;
-  for (;;) {
-    while (RTXCMSG* msg = L_MBOX_Receive(M_SLPCLIENT)) {
-      T_SLP_CLIENT_bHandleReport(reinterpret_cast<const GENERIC_MESSAGE*>(msg));
-      H_MEMORY_vDumpMail(msg);
+// ---- Services ----------------------------------------------------------------------------
+
+const char* const serviceNames[NUM_SERVICE_TYPES] = {"sonar2DStream", "sonarPBStream",     "sonarFKStream",
+                                                     "sonar360Stream", "gpsStream",        "temperatureStream",
+                                                     "navigation",     "client",           "radarMaster"};
+const char* const serviceNamesFull[NUM_SERVICE_TYPES] = {
+    "service:sonar2DStream", "service:sonarPBStream",     "service:sonarFKStream",
+    "service:sonar360Stream", "service:gpsStream",        "service:temperatureStream",
+    "service:navigation",     "service:client",           "service:radarMaster"};
+const U32 servicePorts[NUM_SERVICE_TYPES] = {50688, 50688, 50688, 50688, 50560, 50624, 50816, 49152, 50112};
+
+// Set where the model is known; 0 until then.
+U32 eModelNetworkName = 0;
+
+U32 getGPSFixType(U32 u32Quality) {
+  if (u32Quality == 0) return GPS_FIXTYPE_NONE;
+  if (u32Quality == 1) return GPS_FIXTYPE_FIX;
+  return GPS_FIXTYPE_ENHANCED;
+}
+
+namespace {
+
+constexpr U32 kPollMs = 1000;
+constexpr U32 kNetworkDownMs = 40000;
+constexpr U32 kReregisterMs = 15000;
+constexpr PRIORITY kSendPriority = 3;
+
+enum FSMStatesType : U32 { STATE_ALLOCATE_DIRECTORY = 0, STATE_SEARCH = 1, STATE_FINISH = 2 };
+
+struct ClientState {
+  SERVICE_HANDLE hService = nullptr;
+  bool servicesRegistered = false;
+  bool bReregister = false;
+  U32 u32LastRegistrationTime = 0;
+  bool networkIsUp = false;
+  bool bAddressSeen = false;     // the address was ready at one poll
+  bool bReadySent = false;       // ETHERNET_EVENT_ADDRESS_READY sent since the last loss
+  bool bNavigationSharing = false;
+  bool bRadarMasterRegistered = false;
+  bool abSonar[4] = {};
+  bool bGpsBase = false, bGpsAux = false, bTempBase = false, bTempAux = false, bNavigation = false, bClient = false;
+  bool bLocalGpsAvailable = true;
+  U32 au32Sonar[3] = {};  // "SSEN", "ITXD", "SSTS" at the last look
+  FSMStatesType eFsm = STATE_ALLOCATE_DIRECTORY;
+  ServiceDirectoryType* pBuilding = nullptr;
+  U32 u32Index = 0;
+  U32 u32Found = 0;
+  U32 u32Now = 0;
+  TIMER_INFO* pPollTimer = nullptr;
+  TIMER_INFO* pDownTimer = nullptr;
+  bool bDownTimerRunning = false;
+};
+ClientState s;
+CLIENT_MONITOR_TYPE s_aClientMonitorList[SLP_CLIENT_MONITOR_SLOTS];
+U32 s_u32ClientsUsed = 0;  // entries taken, in order
+
+bool bSlpFetchTrue(FOURCHARID fcid) {
+  U32 v = 0;
+  BOOLEAN valid = FALSE;
+  return H_DATABASE_bFetchU32(fcid, &v, &valid, nullptr) && valid && (v & 0xFF) != 0;
+}
+
+U32 u32FetchOr(FOURCHARID fcid, U32 u32Default) {
+  U32 v = 0;
+  BOOLEAN valid = FALSE;
+  return H_DATABASE_bFetchU32(fcid, &v, &valid, nullptr) && valid ? v : u32Default;
+}
+
+bool bServiceAddress(U32 u32Type, GMSG_ADDRESS* pAddress) {
+  U32 own = 0;
+  if (!T_ETHERNET_bGetLocalAddress(&own)) return false;
+  GMSG_vMakeSocketAddress(pAddress, own, servicePorts[u32Type]);
+  return true;
+}
+
+bool bRegisterService(U32 u32Type, const char* pcInstance, const std::string& attrs) {
+  GMSG_ADDRESS a{};
+  if (!s.hService || !bServiceAddress(u32Type, &a) ||
+      !SERVICE_bRegister(s.hService, serviceNames[u32Type], pcInstance, &a, attrs.c_str())) {
+    log_me("T_SLP_CLIENT_register: SERVICE_bRegister failed. attributeString = %s", attrs.c_str());
+    return false;
+  }
+  return true;
+}
+
+void vUnregisterService(U32 u32Type, const char* pcInstance) {
+  GMSG_ADDRESS a{};
+  if (!s.hService || !bServiceAddress(u32Type, &a) ||
+      !SERVICE_bUnregister(s.hService, serviceNames[u32Type], pcInstance, &a))
+    log_me("T_SLP_CLIENT_deregister: SERVICE_bUnregister failed.");
+}
+
+// Unregisters when advertised, and clears the mark.
+void vWithdraw(bool* pbAdvertised, U32 u32Type, const char* pcInstance) {
+  if (!*pbAdvertised) return;
+  vUnregisterService(u32Type, pcInstance);
+  *pbAdvertised = false;
+}
+
+// The unit name as an attribute value: at most 12 characters, escaped.
+std::string UnitName(const char* pcName) {
+  const std::string name(pcName ? pcName : "", pcName ? strnlen(pcName, 12) : 0);
+  return SLP_Escape(name.c_str(), FALSE);
+}
+
+std::string Format(const char* pcFormat, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* pcFormat, ...) {
+  char buf[1024];
+  va_list ap;
+  va_start(ap, pcFormat);
+  vsnprintf(buf, sizeof buf, pcFormat, ap);
+  va_end(ap);
+  return buf;
+}
+
+BOOLEAN bRegisterSonar(U32 u32Source, const char* pcOperation, const char* pcMac, const char* pcName,
+                       const char* pcGroup) {
+  const U32 bit = 1u << u32Source;
+  bool& advertised = s.abSonar[u32Source];
+  const U32 supported = S_TRANSDUCER_u32GetBeamsSupportedByModel();
+  const bool bEnabled = bSlpFetchTrue(FCID("SSEN"));
+  const U32 itxd = u32FetchOr(FCID("ITXD"), 0);
+  const bool bDetected = itxd != 0 && itxd != 0xFFFFFFFF;
+  if (bEnabled && bDetected) {
+    U32 ssts = 0;
+    if (!H_DATABASE_bFetchU32(FCID("SSTS"), &ssts, nullptr, nullptr)) {
+      log_me("%s: H_DATABASE_bFetchU32 for SSTS failed!", pcOperation);
+      ssts = 0;
     }
-    U_SERVER_MONITOR_vCheckForTimeouts();
-    T_SLPTEST_vPoll();
-    L_CLOCK_Sleep(kStepMs);
+    const U8 t = static_cast<U8>(ssts & 0xFF);
+    if (S_TRANSDUCER_u32GetSonarSources(t) & bit) {
+      const std::string attrs = Format(
+          "(unitname=%s),(unitmodel=%d),(transducer=%d),(transducer-beams=%u),(macaddress=%s),(supported-beams=%u),"
+          "(multicastaddress=%s)",
+          UnitName(pcName).c_str(), static_cast<int>(eModelNetworkName), static_cast<int>(ssts),
+          S_TRANSDUCER_u32GetBeamsForTransducerAndSource(t, static_cast<U16>(u32Source)), pcMac, supported, pcGroup);
+      advertised = true;
+      if (!s.networkIsUp) return FALSE;
+      return bRegisterService(u32Source, "base", attrs) ? TRUE : FALSE;
+    }
+  }
+  vWithdraw(&advertised, u32Source, "base");
+  return TRUE;
+}
+
+std::string ClientAttributes(const char* pcMac, const char* pcName) {
+  return Format("(unitname=%s), (unitmodel=%d), (macaddress=%s)", UnitName(pcName).c_str(),
+                static_cast<int>(eModelNetworkName), pcMac);
+}
+
+void vSendEthernetReadyMessage(void) {
+  if (s.bReadySent) return;
+  auto* m = static_cast<MSG_ETHERNET_EVENT*>(H_MEMORY_pvMallocNoWait(sizeof(MSG_ETHERNET_EVENT)));
+  if (!m) return;
+  memset(m, 0, sizeof *m);
+  m->header.Cmd = CMD_ID_ETHERNET_EVENT;
+  m->eEvent = ETHERNET_EVENT_ADDRESS_READY;
+  if (L_MBOX_Send(M_ETHERNET, m, kSendPriority, 0) != lsSUCCESS) {
+    H_MEMORY_vFree(m);
+    return;
+  }
+  s.bReadySent = true;
+}
+
+void T_SLP_CLIENT_vSendMulticastResetMessage(void) {
+  auto* m = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvMallocNoWait(sizeof(GENERIC_MESSAGE)));
+  if (!m) return;
+  memset(m, 0, sizeof *m);
+  m->Cmd = CMD_ID_SUDP_IN_MULTICAST_RESET;
+  if (L_MBOX_Send(M_SUDPIN, m, kSendPriority, 0) != lsSUCCESS) H_MEMORY_vFree(m);
+}
+
+void T_SLP_CLIENT_vSetDefaultSettings(void) { U_SERVICE_DIRECTORY_bSetGobalServiceDirectory(nullptr); }
+
+void T_SLP_CLIENT_vJoinNavigationSharing(void) {
+  char mac[18], name[13];
+  T_STARTUP_EDIT_vFormatMACAddress(mac);
+  T_ETHERNET_vGetUnitName(name, "SUN");
+  U32 own = 0;
+  if (T_ETHERNET_bGetLocalAddress(&own)) T_SLP_CLIENT_registerNavigationService(mac, name);
+}
+
+void T_SLP_CLIENT_vLeaveNavigationSharing(void) {
+  vUnregisterService(SERVICE_NAVIGATION, "base");
+  vUnregisterService(SERVICE_NAVIGATION, "aux");
+  s.bNavigation = false;
+  auto* m = static_cast<NETWORK_REGISTER_4DATA_MESSAGE*>(H_MEMORY_pvMallocNoWait(sizeof(NETWORK_REGISTER_4DATA_MESSAGE)));
+  if (!m) return;
+  memset(m, 0, sizeof *m);
+  m->header.Cmd = CMD_ID_NETWORK_REGISTER_4DATA;
+  if (L_MBOX_Send(M_NAV, m, kSendPriority, 0) != lsSUCCESS) H_MEMORY_vFree(m);
+}
+
+void vSlpHandleNewData(const MESSAGE_NEW_DATA* d) {
+  if (d->FourCharId == FCID("SMAC")) {
+    log_me("T_SLP_CLIENT: unit id changed");
+    return;
+  }
+  if (d->FourCharId == FCID("SEND")) {
+    if (!d->bValid) return;
+    const bool on = bSlpFetchTrue(FCID("SEND"));
+    if (on && !s.bNavigationSharing) {
+      s.bNavigationSharing = true;
+      T_SLP_CLIENT_vJoinNavigationSharing();
+    } else if (!on && s.bNavigationSharing) {
+      s.bNavigationSharing = false;
+      T_SLP_CLIENT_vLeaveNavigationSharing();
+    }
+  }
+  // A selection item: its connection is managed by the source selection.
+}
+
+// ---- Clients ---------------------------------------------------------------------------
+
+void T_SLP_CLIENT_vUpdateClientTime(const GMSG_ADDRESS& a, U32 u32Now) {
+  for (U32 i = 0; i < s_u32ClientsUsed; ++i) {
+    CLIENT_MONITOR_TYPE& c = s_aClientMonitorList[i];
+    if (GMSG_bAddressEqual(&c.gaClientAddress, &a)) {
+      if (!c.bActive) c.u32Sent = 0;
+      c.bActive = TRUE;
+      c.u32LastUpdatedTime = u32Now;
+      return;
+    }
+  }
+  if (s_u32ClientsUsed >= SLP_CLIENT_MONITOR_USED) {
+    log_me("T_SLP_CLIENT_vUpdateClientTime too namy clients");
+    return;
+  }
+  CLIENT_MONITOR_TYPE& c = s_aClientMonitorList[s_u32ClientsUsed++];
+  c.gaClientAddress = a;
+  c.bActive = TRUE;
+  c.u32Sent = 0;
+  c.u32LastUpdatedTime = u32Now;
+}
+
+// One disconnect message; false when it could not be allocated or sent.
+bool bSendDisconnect(MBOX mbox, const GMSG_ADDRESS& a, const char* pcWhat) {
+  auto* m = static_cast<MSG_GMSG_DISCONNECT*>(H_MEMORY_pvMallocNoWait(sizeof(MSG_GMSG_DISCONNECT)));
+  if (!m) {
+    log_me("T_SLP_CLIENT_vSendClientDisconnectMessage %s malloc failed", pcWhat);
+    return false;
+  }
+  memset(m, 0, sizeof *m);
+  m->Header.Cmd = CMD_ID_CLIENT_MONITOR_TIMEOUT;
+  m->Address = a;
+  if (L_MBOX_Send(mbox, m, kSendPriority, 0) != lsSUCCESS) {
+    H_MEMORY_vFree(m);
+    log_me("T_SLP_CLIENT_vSendClientDisconnectMessage %s not sent", pcWhat);
+    return false;
+  }
+  return true;
+}
+
+// The three messages in turn; those sent are not sent again at the next try.
+bool T_SLP_CLIENT_vSendClientDisconnectMessage(CLIENT_MONITOR_TYPE* c) {
+  static const struct {
+    MBOX mbox;
+    const char* pcWhat;
+  } aTo[3] = {{M_PING, "Ping"}, {M_WTEMP, "Temp"}, {M_NMEA, "NMEA"}};
+  while (c->u32Sent < 3) {
+    if (!bSendDisconnect(aTo[c->u32Sent].mbox, c->gaClientAddress, aTo[c->u32Sent].pcWhat)) return false;
+    ++c->u32Sent;
+  }
+  return true;
+}
+
+void T_SLP_CLIENT_vCheckForClientTimeouts(U32 u32Now) {
+  for (CLIENT_MONITOR_TYPE& c : s_aClientMonitorList) {
+    if (!c.bActive || u32Now - c.u32LastUpdatedTime <= SLP_CLIENT_TIMEOUT_MS) continue;
+    if (c.u32Sent == 0) {
+      const U32 ip = c.gaClientAddress.u.Socket.u32Address;
+      log_me("T_SLP_CLIENT_vCheckForClientTimeouts: client %u.%u.%u.%u timed out", ip & 0xFF, (ip >> 8) & 0xFF,
+             (ip >> 16) & 0xFF, ip >> 24);
+    }
+    if (!T_SLP_CLIENT_vSendClientDisconnectMessage(&c)) continue;
+    c.bActive = FALSE;
+    c.u32Sent = 0;
+    if (!T_N_PING_bActiveClients()) T_N_PING_vReset2DAdvClients();
+  }
+}
+
+// ---- Discovery -------------------------------------------------------------------------
+
+void vFinishDiscovery(void) {
+  if (s.u32Found == 0) {
+    log_me("T_SLP_CLIENT_updateServicesFSM: no services found.");
+    U_SERVICE_DIRECTORY_vFree(s.pBuilding);
+    s.pBuilding = nullptr;
+    return;
+  }
+  ServiceDirectoryType* removed = nullptr;
+  ServiceDirectoryType* added = nullptr;
+  ServiceDirectoryType* global = U_SERVICE_DIRECTORY_pObtainGobalServiceDirectory();
+  if (global) {
+    removed = U_SERVICE_DIRECTORY_pcSetDifference(global, s.pBuilding);
+    added = U_SERVICE_DIRECTORY_pcSetDifference(s.pBuilding, global);
+    U_SERVICE_DIRECTORY_vReleaseGobalServiceDirectory(global);
+    T_SLP_CLIENT_vUpdateMenus(removed, FALSE);
+    T_SLP_CLIENT_vUpdateMenus(added, TRUE);
+    if (removed) U_SERVICE_DIRECTORY_vFree(removed);
+    if (added) U_SERVICE_DIRECTORY_vFree(added);
+  } else {
+    T_SLP_CLIENT_vUpdateMenus(s.pBuilding, TRUE);
+  }
+  U_SERVICE_DIRECTORY_bSetGobalServiceDirectory(s.pBuilding);
+  s.pBuilding = nullptr;
+}
+
+void vSearchOneType(void) {
+  SERVICE_SEARCH_INFO info{};
+  if (SERVICE_bSearch(s.hService, &info, serviceNames[s.u32Index], nullptr, 0, nullptr, SERVICE_SEARCH_GLOBAL)) {
+    for (int i = 0; i < info.nCount; ++i) {
+      char* list = nullptr;
+      if (!SERVICE_bGetAttributes(s.hService, &info.ServiceInfoArray[i], nullptr, &list) || !list) continue;
+      if (U_SERVICE_DIRECTORY_bAddElement(s.pBuilding, list)) {
+        ++s.u32Found;
+      } else {
+        SERVICE_bFreeAttribute(list);
+      }
+    }
+  }
+  SERVICE_bFreeSearchInfo(&info);
+  if (++s.u32Index >= NUM_SERVICE_TYPES) s.eFsm = STATE_FINISH;
+}
+
+}  // namespace
+
+// ---- Registrations -------------------------------------------------------------------------
+
+BOOLEAN T_SLP_CLIENT_registerSonar2DService(const char* pcMac, const char* pcName, const char* pcGroup) {
+  return bRegisterSonar(SONAR_SOURCE_2D, "T_SLP_CLIENT_registerSonar2DService", pcMac, pcName, pcGroup);
+}
+BOOLEAN T_SLP_CLIENT_registerSonarPBService(const char* pcMac, const char* pcName, const char* pcGroup) {
+  return bRegisterSonar(SONAR_SOURCE_PB, "T_SLP_CLIENT_registerSonarPBService", pcMac, pcName, pcGroup);
+}
+BOOLEAN T_SLP_CLIENT_registerSonarFKService(const char* pcMac, const char* pcName, const char* pcGroup) {
+  return bRegisterSonar(SONAR_SOURCE_FK, "T_SLP_CLIENT_registerSonarFKService", pcMac, pcName, pcGroup);
+}
+BOOLEAN T_SLP_CLIENT_registerSonar360Service(const char* pcMac, const char* pcName, const char* pcGroup) {
+  return bRegisterSonar(SONAR_SOURCE_360, "T_SLP_CLIENT_registerSonar360Service", pcMac, pcName, pcGroup);
+}
+
+BOOLEAN T_SLP_CLIENT_registerGPSService(const char* pcMac, const char* pcName) {
+  U32 sel = 0;
+  BOOLEAN valid = FALSE;
+  bool bLocalSelected = false, bBase = false;
+  if (H_DATABASE_bFetchU32(FCID("SNGP"), &sel, &valid, nullptr) && valid) {
+    bLocalSelected = (sel & 0xFFFFFF) == (u32FetchOr(FCID("SMAC"), 0) & 0xFFFFFF);
+    bBase = (sel >> 24) == 0;
+  }
+  const bool bExternal = u32FetchOr(FCID("GPSE"), 0) != 0;
+  const bool bInternal = u32FetchOr(FCID("GPSI"), 0) != 0;
+  const char* fmt = "(unitname=%s),(unitmodel=%d),(macaddress=%s),(type=%d),(fix=%d)";
+  if (bExternal && s.bLocalGpsAvailable) {
+    if (s.networkIsUp)
+      bRegisterService(SERVICE_GPS, "base",
+                Format(fmt, UnitName(pcName).c_str(), static_cast<int>(eModelNetworkName), pcMac, 0,
+                       static_cast<int>(getGPSFixType(T_NMEA_u32GetExternalIPFI()))));
+    s.bGpsBase = true;
+  } else {
+    vWithdraw(&s.bGpsBase, SERVICE_GPS, "base");
+  }
+  if (bInternal) {
+    if (s.networkIsUp)
+      bRegisterService(SERVICE_GPS, "aux",
+                Format(fmt, UnitName(pcName).c_str(), static_cast<int>(eModelNetworkName), pcMac, 1,
+                       static_cast<int>(getGPSFixType(T_NMEA_u32GetInternalIPFI()))));
+    s.bGpsAux = true;
+  } else {
+    vWithdraw(&s.bGpsAux, SERVICE_GPS, "aux");
+  }
+  if (bLocalSelected && bBase && bInternal && !bExternal) {
+    // The base instance is gone from this unit: its choice moves to the
+    // internal receiver (top byte non-zero).
+    H_DATABASE_bUpdateValueU32(FCID("SNGP"), (sel & 0xFFFFFF) | 0x01000000u, P_NORMAL);
+    log_me("T_SLP_CLIENT_registerGPSService: Switching to INTERNAL GPS");
+  }
+  return TRUE;
+}
+
+BOOLEAN T_SLP_CLIENT_registerTemperatureService(const char* pcMac, const char* pcName) {
+  const char* fmt = "(unitname=%s), (unitmodel=%d), (macaddress=%s), (source=%d)";
+  const struct {
+    int nSensor;
+    const char* pcInstance;
+    bool* pbAdvertised;
+  } a[2] = {{0, "base", &s.bTempBase}, {1, "aux", &s.bTempAux}};
+  for (const auto& t : a) {
+    if (T_TEMP_bIsSensorPresent(t.nSensor)) {
+      if (s.networkIsUp)
+        bRegisterService(SERVICE_TEMPERATURE, t.pcInstance,
+                  Format(fmt, UnitName(pcName).c_str(), static_cast<int>(eModelNetworkName), pcMac, t.nSensor));
+      *t.pbAdvertised = true;
+    } else {
+      vWithdraw(t.pbAdvertised, SERVICE_TEMPERATURE, t.pcInstance);
+    }
+  }
+  return TRUE;
+}
+
+BOOLEAN T_SLP_CLIENT_registerNavigationService(const char* pcMac, const char* pcName) {
+  if (s.bNavigationSharing) {
+    if (s.networkIsUp) bRegisterService(SERVICE_NAVIGATION, "base", ClientAttributes(pcMac, pcName));
+    s.bNavigation = true;
+  } else {
+    vWithdraw(&s.bNavigation, SERVICE_NAVIGATION, "base");
+  }
+  return TRUE;
+}
+
+BOOLEAN T_SLP_CLIENT_registerClientService(const char* pcMac, const char* pcName) {
+  if (s.networkIsUp) bRegisterService(SERVICE_CLIENT, "base", ClientAttributes(pcMac, pcName));
+  s.bClient = true;
+  return TRUE;
+}
+
+BOOLEAN T_SLP_CLIENT_registerRadarService(const char* pcGroup) {
+  const char* state = "Unknown";
+  U32 ccst = 0;
+  if (H_DATABASE_bFetchU32(FCID("CCST"), &ccst, nullptr, nullptr)) {
+    if (ccst == STATE_NORMAL_RUN) {
+      state = "Normal";
+    } else if (ccst == STATE_SIMULATION || ccst == STATE_POINT_OF_SALE) {
+      state = "Simulation";
+    } else {
+      return FALSE;
+    }
+  }
+  U32 own = 0;
+  if (!s.networkIsUp || !T_ETHERNET_bGetLocalAddress(&own)) return FALSE;
+  char mac[18], name[13];
+  T_STARTUP_EDIT_vFormatMACAddress(mac);
+  T_ETHERNET_vGetUnitName(name, "SUN");
+  const std::string attrs =
+      Format("(unitname=%s),(unitmodel=%d),(macaddress=%s),(multicastaddress=%s),(unitState=%s)",
+             UnitName(name).c_str(), static_cast<int>(eModelNetworkName), mac, pcGroup ? pcGroup : "0.0.0.0", state);
+  return bRegisterService(SERVICE_RADAR_MASTER, "base", attrs) ? TRUE : FALSE;
+}
+
+namespace {
+
+std::string GroupText(NET_SOURCE_TYPE eSource) {
+  U32 g = 0;
+  T_ETHERNET_vGetMulticastIpAddress(eSource, &g);
+  char text[16];
+  T_SLP_CLIENT_vIpText(g, text);
+  return text;
+}
+
+}  // namespace
+
+BOOLEAN T_SLP_CLIENT_registerAllServices(void) {
+  char mac[18], name[13];
+  T_STARTUP_EDIT_vFormatMACAddress(mac);
+  T_ETHERNET_vGetUnitName(name, "SUN");
+  T_SLP_CLIENT_registerSonar2DService(mac, name, GroupText(SONAR_SOURCE_2D).c_str());
+  T_SLP_CLIENT_registerSonarPBService(mac, name, GroupText(SONAR_SOURCE_PB).c_str());
+  T_SLP_CLIENT_registerSonarFKService(mac, name, GroupText(SONAR_SOURCE_FK).c_str());
+  bool ok = T_SLP_CLIENT_registerSonar360Service(mac, name, GroupText(SONAR_SOURCE_360).c_str()) != FALSE;
+  ok = T_SLP_CLIENT_registerGPSService(mac, name) && ok;
+  ok = T_SLP_CLIENT_registerTemperatureService(mac, name) && ok;
+  ok = T_SLP_CLIENT_registerNavigationService(mac, name) && ok;
+  ok = T_SLP_CLIENT_registerClientService(mac, name) && ok;
+  if (!s.bRadarMasterRegistered && T_SLP_CLIENT_bIsRadarMaster(nullptr)) {
+    s.bRadarMasterRegistered = T_SLP_CLIENT_registerRadarService(GroupText(RADAR_SOURCE).c_str()) != FALSE;
+    ok = s.bRadarMasterRegistered && ok;
+  }
+  return ok ? TRUE : FALSE;
+}
+
+void T_SLP_CLIENT_unregisterAllServices(void) {
+  GMSG_ADDRESS a{};
+  for (U32 t = 0; t < NUM_SERVICE_TYPES; ++t) {
+    if (!bServiceAddress(t, &a)) return;
+    for (const char* instance : {"base", "aux"}) SERVICE_bUnregister(s.hService, serviceNames[t], instance, &a);
+  }
+  for (bool& b : s.abSonar) b = false;
+  s.bGpsBase = s.bGpsAux = s.bTempBase = s.bTempAux = s.bNavigation = s.bClient = false;
+  s.bRadarMasterRegistered = false;
+}
+
+// ---- Discovery and the menus --------------------------------------------------------------
+
+void T_SLP_CLIENT_vUpdateMenus(const ServiceDirectoryType* pDirectory, BOOLEAN bAdd) {
+  const U32 n = U_SERVICE_DIRECTORY_u32GetNumberOfItems(pDirectory);
+  for (U32 i = 0; i < n; ++i)
+    log_me("T_SLP_CLIENT_vUpdateMenus: %s %s", bAdd ? "found" : "gone", U_SERVICE_DIRECTORY_u32GetItem(pDirectory, i));
+}
+
+void T_SLP_CLIENT_updateServicesFSM(BOOLEAN bReset) {
+  if (bReset) {
+    s.eFsm = STATE_ALLOCATE_DIRECTORY;
+    if (s.pBuilding) U_SERVICE_DIRECTORY_vFree(s.pBuilding);
+    s.pBuilding = nullptr;
+    return;
+  }
+  switch (s.eFsm) {
+    case STATE_ALLOCATE_DIRECTORY:
+      s.pBuilding = U_SERVICE_DIRECTORY_pNew();
+      if (!s.pBuilding) {
+        log_me("T_SLP_CLIENT_updateServicesFSM: U_SERVICE_DIRECTORY_pNew failed!");
+        return;
+      }
+      s.u32Index = 0;
+      s.u32Found = 0;
+      s.eFsm = STATE_SEARCH;
+      vSearchOneType();
+      break;
+    case STATE_SEARCH:
+      vSearchOneType();
+      break;
+    case STATE_FINISH:
+      vFinishDiscovery();
+      s.eFsm = STATE_ALLOCATE_DIRECTORY;
+      break;
+  }
+}
+
+// ---- Clients ------------------------------------------------------------------------------
+
+void T_SLP_CLIENT_vUpdateClients(U32 u32NowMs) {
+  ServiceDirectoryType* dir = U_SERVICE_DIRECTORY_pObtainGobalServiceDirectory();
+  std::vector<GMSG_ADDRESS> clients;
+  if (dir) {
+    const U32 n = U_SERVICE_DIRECTORY_u32GetNumberOfItems(dir);
+    for (U32 i = 0; i < n; ++i) {
+      const char* e = U_SERVICE_DIRECTORY_u32GetItem(dir, i);
+      if (!T_SLP_CLIENT_bEntryMatches(e, "(service=client)")) continue;
+      GMSG_ADDRESS a{};
+      U32 ip = 0, port = 0;
+      T_SLP_CLIENT_bGetServerFromMACFromItem(e, 0, &ip, &port);
+      GMSG_vMakeSocketAddress(&a, ip, port);
+      clients.push_back(a);
+    }
+    U_SERVICE_DIRECTORY_vReleaseGobalServiceDirectory(dir);
+  }
+  for (const GMSG_ADDRESS& a : clients) T_SLP_CLIENT_vUpdateClientTime(a, u32NowMs);
+  T_SLP_CLIENT_vCheckForClientTimeouts(u32NowMs);
+}
+
+const CLIENT_MONITOR_TYPE* T_SLP_CLIENT_pGetClient(U32 n) {
+  return n < SLP_CLIENT_MONITOR_SLOTS ? &s_aClientMonitorList[n] : nullptr;
+}
+
+// ---- The task --------------------------------------------------------------------------------
+
+void T_SLP_CLIENT_vNetworkUpFunctions(void) {
+  if (!s.hService) {
+    s.hService = SERVICE_hOpenServiceHandle();
+    if (!s.hService) return;
+  }
+  // The transducer or the sonar switched: the streams are advertised again
+  // now rather than at the next periodic registration.
+  const U32 sonar[3] = {u32FetchOr(FCID("SSEN"), 0xFFFFFFFF), u32FetchOr(FCID("ITXD"), 0xFFFFFFFF),
+                        u32FetchOr(FCID("SSTS"), 0xFFFFFFFF)};
+  if (memcmp(sonar, s.au32Sonar, sizeof sonar) != 0) {
+    memcpy(s.au32Sonar, sonar, sizeof sonar);
+    s.bReregister = true;
+  }
+  if (s.bReregister || !s.servicesRegistered) {
+    if (T_SLP_CLIENT_registerAllServices()) {
+      s.servicesRegistered = true;
+      s.u32LastRegistrationTime = s.u32Now;
+    }
+    s.bReregister = false;
+  }
+  if (s.servicesRegistered) {
+    T_SLP_CLIENT_updateServicesFSM(FALSE);
+    s.bLocalGpsAvailable = T_NMEA_u32GetExternalDataTimeout() <= 12;
+  }
+  if (!s.bReregister && s.u32Now - s.u32LastRegistrationTime > kReregisterMs) s.bReregister = true;
+}
+
+void T_SLP_CLIENT_vStartUp(void) {
+  H_DATABASE_bUpdateEverythingU32(FCID("TSLC"), M_SLPCLIENT, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER);
+  s.bNavigationSharing = bSlpFetchTrue(FCID("SEND"));
+  for (FOURCHARID fcid : selectorItems) H_DATABASE_bRegisterForDataWithConditions(fcid, M_SLPCLIENT, TRUE, FALSE, FALSE);
+  for (FOURCHARID fcid : {FCID("SMAC"), FCID("SEND")})
+    H_DATABASE_bRegisterForDataWithConditions(fcid, M_SLPCLIENT, TRUE, FALSE, FALSE);
+  T_SLP_CLIENT_vSetDefaultSettings();
+}
+
+void T_SLP_CLIENT_vPoll(U32 u32NowMs) {
+  s.u32Now = u32NowMs;
+  const bool ready = T_ETHERNET_bIsAddressReady() != FALSE;
+  if (!s.bAddressSeen) {
+    s.bAddressSeen = ready;
+    return;
+  }
+  T_SLP_CLIENT_bCheckForPeersAndWarnAt(u32NowMs);
+  if (s.networkIsUp != ready) {
+    if (ready) {
+      log_me("T_SLP_CLIENT_vMain: Network back up");
+      if (s.pDownTimer && s.bDownTimerRunning) L_TIMER_Stop(s.pDownTimer);
+      s.bDownTimerRunning = false;
+      s.networkIsUp = true;
+      T_SLP_CLIENT_vSetDefaultSettings();
+      vSendEthernetReadyMessage();
+      T_N_PING_vSetClientLost(FALSE);
+    } else {
+      log_me("T_SLP_CLIENT_vMain: Network went down");
+      if (s.pDownTimer) {
+        L_TIMER_Start(s.pDownTimer, kNetworkDownMs, 0, SEMA_TIMER_NETWORK_DOWN);
+        s.bDownTimerRunning = true;
+      }
+      s.networkIsUp = false;
+      T_SLP_CLIENT_updateServicesFSM(TRUE);
+      s.bReadySent = false;
+      T_SLP_CLIENT_vSendMulticastResetMessage();
+    }
+  }
+  T_SLP_CLIENT_vNetworkUpFunctions();
+  U_SERVER_MONITOR_vCheckForTimeouts();
+  T_SLP_CLIENT_vUpdateClients(u32NowMs);
+  const bool alias = T_SLP_CLIENT_bIsRadarMaster(nullptr) != FALSE;
+  if (!alias && s.bRadarMasterRegistered) {
+    log_me("T_SLP_CLIENT_vMain: RadarMaster SLP registration removed");
+    vUnregisterService(SERVICE_RADAR_MASTER, "base");
+    s.bRadarMasterRegistered = false;
+  } else if (alias && !s.bRadarMasterRegistered) {
+    s.bRadarMasterRegistered = T_SLP_CLIENT_registerRadarService(GroupText(RADAR_SOURCE).c_str()) != FALSE;
+  }
+}
+
+void T_SLP_CLIENT_vHandleMessage(GENERIC_MESSAGE* pMsg) {
+  switch (pMsg->Cmd) {
+    case CMD_ID_NEW_DATA:
+      vSlpHandleNewData(reinterpret_cast<const MESSAGE_NEW_DATA*>(pMsg));
+      break;
+    case CMD_ID_RESET_POS:
+      T_SLP_CLIENT_vSetDefaultSettings();
+      break;
+    case CMD_ID_NETWORK_SERVER_CONNECT_MESSAGE:
+    case CMD_ID_NETWORK_SERVER_CONNECTION_SUCCESS_MESSAGE:
+    case CMD_ID_NETWORK_SERVER_CONNECTION_LOST_MESSAGE:
+      T_SLP_CLIENT_bHandleReport(pMsg);
+      break;
+    case CMD_ID_SHUTDOWN:
+      if (s.servicesRegistered && T_ETHERNET_bIsAddressReady()) T_SLP_CLIENT_unregisterAllServices();
+      s.servicesRegistered = false;
+      if (s.hService) SERVICE_vCloseServiceHandle(s.hService);
+      s.hService = nullptr;
+      if (s.pPollTimer) {
+        L_TIMER_Stop(s.pPollTimer);
+        L_TIMER_Release(s.pPollTimer);
+        s.pPollTimer = nullptr;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void T_SLP_CLIENT_vResetForTest(void) {
+  T_SLP_CLIENT_updateServicesFSM(TRUE);
+  if (s.hService) SERVICE_vCloseServiceHandle(s.hService);
+  s = ClientState{};
+  for (CLIENT_MONITOR_TYPE& c : s_aClientMonitorList) c = CLIENT_MONITOR_TYPE{};
+  s_u32ClientsUsed = 0;
+  T_SLP_CLIENT_vResetPeerCheck();
+}
+
+void T_SLP_CLIENT_vMain(void) {
+  T_SLP_CLIENT_vStartUp();
+  s.pPollTimer = L_TIMER_Allocate();
+  s.pDownTimer = L_TIMER_Allocate();
+  if (!s.pPollTimer || !s.pDownTimer) {
+    ERROR_error(__FILE__, __LINE__, "No timers available");
+    U_RESET_vReset(FALSE, FALSE);
+  }
+  L_TIMER_Start(s.pPollTimer, kPollMs, kPollMs, SEMA_SLPCLIENT_POLL);
+  static const SEMA waitList[] = {SEMA_MBOX_SLPCLIENT, SEMA_SLPCLIENT_POLL, SEMA_TIMER_NETWORK_DOWN, 0};
+  for (;;) {
+    const ERC sema = L_SEMA_WaitMultiple(waitList);
+    bool bShutdown = false;
+    while (RTXCMSG* msg = L_MBOX_Receive(M_SLPCLIENT)) {
+      auto* m = reinterpret_cast<GENERIC_MESSAGE*>(msg);
+      bShutdown = bShutdown || m->Cmd == CMD_ID_SHUTDOWN;
+      T_SLP_CLIENT_vHandleMessage(m);
+      H_MEMORY_vDumpMail(msg);
+      if (bShutdown) break;
+    }
+    if (bShutdown) break;
+    if (sema == SEMA_SLPCLIENT_POLL) {
+      T_SLP_CLIENT_vPoll(H_TICK_u32ReadFreeRunningTimerInMilliSeconds());
+      // The service-location test aid (PELVAR_SLP_TEST).
+      T_SLPTEST_vPoll();
+    }
+  }
+  // Shut down: every later message is taken and discarded.
+  for (;;) {
+    L_SEMA_Wait(SEMA_MBOX_SLPCLIENT);
+    while (RTXCMSG* msg = L_MBOX_Receive(M_SLPCLIENT)) H_MEMORY_vDumpMail(msg);
   }
 }

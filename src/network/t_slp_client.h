@@ -1,12 +1,25 @@
-// Task body of SLPCLIENTTASK, the service-location client: about every
-// 250 ms it checks the server monitors for silent servers and runs a step of
-// the service-location test (network/t_slptest.h). Its mailbox (55) takes the
-// consuming tasks' reports on their connections to the servers of the
-// source selection: each row of the selection keeps the state the reports
-// leave it in, and each report is logged.
+// Task body of SLPCLIENTTASK (mailbox 55, "TSLC"), the service-location
+// client. Once a second (timer on semaphore 208) it advertises this unit's
+// services through the SLP wrapper (common/service.h), searches one service
+// type of the network into the global service directory (a full refresh
+// takes ten polls), watches the network address, the other units' client
+// presence (silent for 40 s: disconnect messages to the ping, water
+// temperature and NMEA tasks) and the radar master alias, and checks the
+// server monitors. Its mailbox also takes the consuming tasks' reports on
+// their connections to the servers of the source selection: each row of the
+// selection keeps the state the reports leave it in, and each report is
+// logged. After CMD_ID_SHUTDOWN every service is withdrawn and later mail is
+// discarded.
+//
+// The lookups into the directory (any task) are in t_slp_client_lookup.cpp.
+// Every directory value came from another unit: addresses, ports, groups,
+// MAC texts and numbers are checked before use, and filters match whole
+// attributes ("(instance=aux)"), never a part of another attribute's value.
 #pragma once
 
+#include "common/datadict.h"
 #include "common/gmsg.h"
+#include "common/u_service_directory.h"
 #include "kernel/l_mbox.h"
 
 void T_SLP_CLIENT_vMain(void);
@@ -108,3 +121,121 @@ BOOLEAN T_SLP_CLIENT_bHandleReport(const GENERIC_MESSAGE* pMsg);
 // The state of a row and its server's address (network order, 0 none);
 // IDLE for a row out of range.
 SOURCE_ROW_STATE T_SLP_CLIENT_eRowState(U32 u32Row, U32* pu32Server);
+
+// ---- Services advertised and searched ------------------------------------------------
+
+enum MyServiceTypes : U32 {
+  SERVICE_SONAR_2D = 0,
+  SERVICE_SONAR_PB = 1,
+  SERVICE_SONAR_FK = 2,
+  SERVICE_SONAR_360 = 3,
+  SERVICE_GPS = 4,
+  SERVICE_TEMPERATURE = 5,
+  SERVICE_NAVIGATION = 6,
+  SERVICE_CLIENT = 7,
+  SERVICE_RADAR_MASTER = 8,
+  NUM_SERVICE_TYPES = 9
+};
+extern const char* const serviceNames[NUM_SERVICE_TYPES];      // "sonar2DStream" ..
+extern const char* const serviceNamesFull[NUM_SERVICE_TYPES];  // "service:sonar2DStream" ..
+extern const U32 servicePorts[NUM_SERVICE_TYPES];              // 49152 + 64 x class
+
+// This unit's model as it is announced (a NETWORK_DEVICE_NAME_ENUM value).
+extern U32 eModelNetworkName;
+
+// A receiver's fix quality as announced, a GPSFixType (nmea/t_nmea_gps.h):
+// 0 -> GPS_FIXTYPE_NONE 1, 1 -> GPS_FIXTYPE_FIX 5, 2+ -> GPS_FIXTYPE_ENHANCED 4.
+U32 getGPSFixType(U32 u32Quality);
+
+// Registrations (TRUE as each is counted by T_SLP_CLIENT_registerAllServices).
+BOOLEAN T_SLP_CLIENT_registerSonar2DService(const char* pcMac, const char* pcName, const char* pcGroup);
+BOOLEAN T_SLP_CLIENT_registerSonarPBService(const char* pcMac, const char* pcName, const char* pcGroup);
+BOOLEAN T_SLP_CLIENT_registerSonarFKService(const char* pcMac, const char* pcName, const char* pcGroup);
+BOOLEAN T_SLP_CLIENT_registerSonar360Service(const char* pcMac, const char* pcName, const char* pcGroup);
+BOOLEAN T_SLP_CLIENT_registerGPSService(const char* pcMac, const char* pcName);
+BOOLEAN T_SLP_CLIENT_registerTemperatureService(const char* pcMac, const char* pcName);
+BOOLEAN T_SLP_CLIENT_registerNavigationService(const char* pcMac, const char* pcName);
+BOOLEAN T_SLP_CLIENT_registerClientService(const char* pcMac, const char* pcName);
+BOOLEAN T_SLP_CLIENT_registerRadarService(const char* pcGroup);
+// All of them; TRUE when the 360, GPS, temperature, navigation and client
+// registrations (and the radar master's, when tried) were.
+BOOLEAN T_SLP_CLIENT_registerAllServices(void);
+void T_SLP_CLIENT_unregisterAllServices(void);
+
+// The once-a-second registration work; one step of directory discovery
+// (bReset: back to a fresh directory); the menus' share of a directory
+// change (least form: logged).
+void T_SLP_CLIENT_vNetworkUpFunctions(void);
+void T_SLP_CLIENT_updateServicesFSM(BOOLEAN bReset);
+void T_SLP_CLIENT_vUpdateMenus(const ServiceDirectoryType* pDirectory, BOOLEAN bAdd);
+
+// The task's start-up (subscriptions, fresh state) and one poll at the
+// millisecond time u32NowMs; the task runs them, tests step them.
+void T_SLP_CLIENT_vStartUp(void);
+void T_SLP_CLIENT_vPoll(U32 u32NowMs);
+// One message of mailbox 55 as the task takes it (the caller frees it).
+void T_SLP_CLIENT_vHandleMessage(GENERIC_MESSAGE* pMsg);
+
+// ---- Client monitoring ------------------------------------------------------------------
+
+constexpr U32 SLP_CLIENT_MONITOR_SLOTS = 10;
+constexpr U32 SLP_CLIENT_MONITOR_USED = 9;
+constexpr U32 SLP_CLIENT_TIMEOUT_MS = 40000;
+typedef struct {
+  GMSG_ADDRESS gaClientAddress;
+  BOOLEAN bActive;
+  U32 u32LastUpdatedTime;
+  U32 u32Sent;  // disconnect messages of the current time-out already sent (0..3)
+} CLIENT_MONITOR_TYPE;
+// The directory's clients read, refreshed and checked at u32NowMs.
+void T_SLP_CLIENT_vUpdateClients(U32 u32NowMs);
+// Entry n of the client list (tests); null past the end.
+const CLIENT_MONITOR_TYPE* T_SLP_CLIENT_pGetClient(U32 n);
+
+// ---- Lookups (any task) ---------------------------------------------------------------------
+
+// The selector rows' items and directory filters.
+extern const FOURCHARID selectorItems[NUM_SOURCE_ROWS];
+extern const char* const selectorFilters[NUM_SOURCE_ROWS];
+
+// MAC text "xx:xx:xx:xx:xx:xx" of the low 24 bits (buffer of 18); the low
+// 24 bits of a MAC text (FALSE unless exactly six hex pairs).
+void mac2string(U32 u32Mac, char* pcText);
+BOOLEAN string2mac(const char* pcText, U32* pu32Mac);
+// "%d.%d.%d.%d" of a network-order address (buffer of 16); a dotted text
+// read back (FALSE for anything inet_pton refuses).
+void T_SLP_CLIENT_vIpText(U32 u32Ip, char* pcText);
+BOOLEAN makeIPAddress(const char* pcText, U32* pu32Ip);
+// Whether a directory entry holds every attribute of the filter list
+// ("(service=gpsStream),(instance=aux)") with equal values: whole
+// attributes, tags without case, values as written once unescaped.
+BOOLEAN T_SLP_CLIENT_bEntryMatches(const char* pcEntry, const char* pcFilter);
+
+U32 T_SLP_CLIENT_u32GetMACFromAddress(U32 u32IpAddress);
+BOOLEAN T_SLP_CLIENT_bGetServerFromMAC(const char* serviceString, U32 mac, U32* u32ServerIP, U32* u32ServerPort);
+// The same for one instance ("base", "aux") matched as the whole attribute.
+BOOLEAN T_SLP_CLIENT_bGetServerFromMACAndInstance(const char* serviceString, U32 mac, const char* pcInstance,
+                                                  U32* u32ServerIP, U32* u32ServerPort);
+BOOLEAN T_SLP_CLIENT_bGetServerFromMACFromItem(const char* item, U32 mac, U32* u32ServerIP, U32* u32ServerPort);
+// Whether the sonar row's service of the unit at u32Server is listed, under
+// a MAC no other unit's service of that row shares; its MAC in *pu32Mac.
+BOOLEAN T_SLP_CLIENT_bSonarServerListed(U32 u32Row, U32 u32Server, U32* pu32Mac);
+BOOLEAN T_SLP_CLIENT_bGetMulticastAddressFromMAC(const char* pcServiceString, U32 u32Mac, char* pcGroup);
+void T_SLP_CLIENT_vRegisterForMulticast(U32 u32Fcid, const char* pcServiceString, U32 u32Mac, BOOLEAN bRegister);
+BOOLEAN T_SLP_CLIENT_bRegisterForRadarMulticast(const char* pMulticastAddress, U32 u32Port, BOOLEAN bRegister);
+BOOLEAN T_SLP_CLIENT_bFindRadarMasterService(char* pServerIp, char* pMulticastIp, U32* u32RadarMasterState);
+BOOLEAN T_SLP_CLIENT_bIsRadarMaster(U32* pu32IPAddress);
+U32 T_SLP_CLIENT_u32GetTransducerFromServerIP(U32 u32ServerIP, U32 u32ServerPort, U32 u32MapIndex);
+U32 T_SLP_CLIENT_u32GetSupportedBeams(U32 u32ServerIP, U32 u32ServerPort, U32 u32MapIndex);
+U32 T_SLP_CLIENT_u32GetSweepingMac(void);
+void T_SLP_CLIENT_vSetSweepingMac(U32 u32Mac);
+BOOLEAN T_SLP_CLIENT_bIsConnected(FOURCHARID fcid);
+U32 T_SLP_CLIENT_u32GetDeviceModelNameEnum(void);
+// The peer check: once, at the first call after 74,999 ms of uptime; the
+// no-argument form reads the tick. TRUE when this call ran it.
+BOOLEAN T_SLP_CLIENT_bCheckForPeersAndWarnAt(U32 u32NowMs);
+void T_SLP_CLIENT_vCheckForPeersAndWarn(void);
+// Forgets the peer check and the rotating module's id; forgets them, the
+// client list and the task's state (tests).
+void T_SLP_CLIENT_vResetPeerCheck(void);
+void T_SLP_CLIENT_vResetForTest(void);

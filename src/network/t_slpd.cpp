@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "common/service.h"
 #include "common/slp.h"
@@ -15,6 +18,7 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mbox.h"
+#include "kernel/l_task.h"
 #include "network/t_ethernet.h"
 #include "system/h_memory.h"
 
@@ -91,19 +95,44 @@ BOOLEAN T_SLPD_bServeOnce(int nUnicast, int nMulticast, U32 u32OwnAddress, int n
   return FALSE;
 }
 
-void T_SLPD_vMain(void) {
+namespace {
+
+// The agent: answers on the unit's address while it has one, and opens its
+// sockets afresh when the address changes.
+void vAgent(void) {
   U32 own = 0;
   int unicast = -1, multicast = -1;
   for (;;) {
-    vDrainMailbox();
+    U32 now = 0;
+    const bool bHave = T_ETHERNET_bGetLocalAddress(&now) != FALSE;
+    if (unicast >= 0 && (!bHave || now != own)) {
+      close(unicast);
+      close(multicast);
+      unicast = multicast = -1;
+    }
     if (unicast < 0) {
-      if (T_ETHERNET_bIsAddressReady() && T_ETHERNET_bGetLocalAddress(&own) && T_SLPD_bOpen(own, &unicast, &multicast)) {
+      if (bHave && T_SLPD_bOpen(now, &unicast, &multicast)) {
+        own = now;
         log_me("T_SLPD: service agent on port %u", SERVICE_u16SlpPort());
       } else {
-        L_CLOCK_Sleep(1000);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
       }
       continue;
     }
     T_SLPD_bServeOnce(unicast, multicast, own, 250);
   }
+}
+
+}  // namespace
+
+void T_SLPD_vStartAgent(void) {
+  static std::once_flag s_once;
+  std::call_once(s_once, [] { std::thread(vAgent).detach(); });
+}
+
+void T_SLPD_vMain(void) {
+  // The agent is a service thread of its own; the task has nothing to do.
+  T_SLPD_vStartAgent();
+  vDrainMailbox();
+  L_TASK_Terminate(0);
 }

@@ -13,5 +13,5 @@
 
 // SLPTESTTASK: every message is taken and disposed of.
 void T_SLPTEST_vMain(void);
-// One step of the test, called about every 250 ms by the SLP client task.
+// One step of the test, called once a second by the SLP client task.
 void T_SLPTEST_vPoll(void);

@@ -10,6 +10,7 @@ namespace {
 struct Names {
   char name[IFNAMSIZ];
   char alias[IFNAMSIZ];
+  char server[IFNAMSIZ];
   Names() {
     const char* env = getenv("PELVAR_NETIF");
     // A name the system could not take is ignored rather than cut.
@@ -20,6 +21,10 @@ struct Names {
       snprintf(alias, sizeof alias, "%s:avahi", name);
     else
       alias[0] = 0;
+    if (strlen(name) + 5 < IFNAMSIZ)
+      snprintf(server, sizeof server, "%s:serv", name);
+    else
+      server[0] = 0;
   }
 };
 
@@ -33,3 +38,5 @@ const Names& Get() {
 const char* DD_NETIF_pcName(void) { return Get().name; }
 
 const char* DD_NETIF_pcAlias(void) { return Get().alias; }
+
+const char* DD_NETIF_pcServerAlias(void) { return Get().server; }

@@ -9,3 +9,6 @@
 const char* DD_NETIF_pcName(void);
 // Its alias of the link-local address: the name followed by ":avahi".
 const char* DD_NETIF_pcAlias(void);
+// The alias the radar master's address is given on: the name followed by
+// ":serv" (empty when the name is too long to carry it).
+const char* DD_NETIF_pcServerAlias(void);

@@ -225,6 +225,22 @@ void vTestServer(void) {
     if (s_abTried[i] && now - s_au32LastTry[i] < 3000) continue;
     s_abTried[i] = TRUE;
     s_au32LastTry[i] = now;
+    // Another unit's stream is taken once its service is in the directory
+    // (the group it announces is joined), or after 20 s without it.
+    static U32 s_au32FirstLook[2] = {};
+    static BOOLEAN s_abLooked[2] = {};
+    if (!s_abLooked[i]) {
+      s_abLooked[i] = TRUE;
+      s_au32FirstLook[i] = now;
+    }
+    U32 own = 0;
+    const BOOLEAN bOwn = T_ETHERNET_bGetLocalAddress(&own) && own == a.s_addr;
+    U32 mac = 0;
+    char group[16];
+    const BOOLEAN bListed = T_SLP_CLIENT_bSonarServerListed(source, a.s_addr, &mac) &&
+                            T_SLP_CLIENT_bGetMulticastAddressFromMAC(selectorFilters[source], mac, group);
+    if (!bOwn && !bListed && now - s_au32FirstLook[i] < 20000) continue;
+    if (bListed) log_me("sonar test: %s found in the service directory", server);
     log_me("sonar test: taking %s sonar from %s", source == SONAR_SOURCE_2D ? "2D" : "360", server);
     NETWORK_REGISTER_4DATA_MESSAGE m = {};
     m.bRegister = TRUE;

@@ -18,6 +18,7 @@
 #include "kernel/l_mbox.h"
 #include "kernel/l_mutex.h"
 #include "network/t_ethernet.h"
+#include "network/t_slp_client.h"
 #include "network/t_sudp_in.h"
 #include "sonar/s_transducer.h"
 #include "sonar/t_n_ping.h"
@@ -311,6 +312,15 @@ BOOLEAN T_NET_PING_RECEIVE_bRequestStream(U32 u32Source, U32 u32Server, BOOLEAN 
   U16 port = 0;
   U32 group = 0;
   if (!u32Server || !T_NET_PING_RECEIVE_bStreamOf(u32Source, u32Server, &port, &group)) return FALSE;
+  // The group the server announces in the service directory, when it is
+  // listed there; else the one its address gives.
+  U32 mac = 0;
+  char announced[16];
+  if (T_SLP_CLIENT_bSonarServerListed(u32Source, u32Server, &mac) &&
+      T_SLP_CLIENT_bGetMulticastAddressFromMAC(selectorFilters[u32Source], mac, announced)) {
+    T_SLP_CLIENT_vRegisterForMulticast(selectorItems[u32Source], selectorFilters[u32Source], mac, bRegister);
+    return TRUE;
+  }
   return T_SUDP_IN_bRequest(bRegister, port, M_NETPING, TRUE, TRUE, group, u32Server);
 }
 

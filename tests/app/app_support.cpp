@@ -34,6 +34,7 @@
 #include "graphics/g_color.h"
 #include "graphics/g_pixel.h"
 #include "graphics/g_string.h"
+#include "graphics/g_truetype.h"
 #include "common/unit_process.h"
 #include "navdata/t_nav_data.h"
 #include "nmea/datadict_ids.h"
@@ -335,6 +336,17 @@ bool AppPastQuickSetupWithSonar(AppProcess& app) {
 }
 
 bool AppOpenMainMenuAfterFirstStart(AppProcess& app) {
+  // A unit with a transducer makes its sonar views a few seconds into its
+  // first start, and the view they bring closes a menu opened before them:
+  // the menu is opened once the transducer has been looked for and its
+  // views are made (a loaded machine takes longer than a quiet one).
+  WaitFor(
+      [&] {
+        const std::string out = app.Output();
+        return out.find("transducer not detected") != std::string::npos ||
+               out.find("sonar menus: views of the sonar sources") != std::string::npos;
+      },
+      30000);
   AppSleep(1500);
   if (!app.Tap(APP_KEY_EXIT)) return false;
   AppSleep(500);
@@ -440,31 +452,26 @@ int AppPowerOff(AppProcess& app) {
   return app.Wait(15000);
 }
 
-bool FindText(const Picture& p, const char* text, unsigned* px, unsigned* prow, const FONT_DEF* font,
-              bool bInkRowsOnly) {
-  const U32 w = G_STRING_u32GetWidth(font, text), h = G_FONTS_u32GetHeight(font);
-  std::vector<U32> words(((w + 1) & ~1u) * ((h + 1) & ~1u) / 2);
-  BITMAP bm;
-  G_BUFFERS_pCreateBitmap(w, h, &bm, words.data());
-  POINT at = {0, (S32)G_FONTS_u32GetDescenderHeight(font)};
-  G_STRING_vPut(&bm, 0xFFFF, &at, font, text);
-  std::vector<std::pair<unsigned, unsigned>> ink, gap;
-  for (U32 row = 0; row < h; row++)
-    for (U32 x = 0; x < w; x++)
-      (G_PIXEL_colorGetLogicalPixel(&bm, (S32)x, (S32)(h - 1 - row)) ? ink : gap).push_back({x, row});
-  if (ink.empty() || gap.empty()) return false;
-  if (bInkRowsOnly) {
-    const unsigned top = ink.front().second, bottom = ink.back().second;
-    std::erase_if(gap, [&](const std::pair<unsigned, unsigned>& g) { return g.second < top || g.second > bottom; });
-  }
-  // The search compares one word per pixel at offsets from the cell's
-  // corner: it looks at every place of the screen, many times while a test
-  // waits, and a call per pixel compared took most of a processor.
+namespace {
+
+// The screen's pixels as one word each (0xRRGGBB).
+std::vector<U32> Packed(const Picture& p) {
   const size_t n = (size_t)p.width * p.height;
-  if (p.pixels.size() < n * 3) return false;
-  std::vector<U32> packed(n);
-  for (size_t i = 0; i < n; i++)
+  std::vector<U32> packed(p.pixels.size() < n * 3 ? 0 : n);
+  for (size_t i = 0; i < packed.size(); i++)
     packed[i] = (U32)p.pixels[3 * i] << 16 | (U32)p.pixels[3 * i + 1] << 8 | p.pixels[3 * i + 2];
+  return packed;
+}
+
+// Where a w x h cell stands on the packed screen with every ink pixel in one
+// colour and every gap pixel in another (offsets from the cell's corner).
+// The search compares one word per pixel at offsets from the cell's
+// corner: it looks at every place of the screen, many times while a test
+// waits, and a call per pixel compared took most of a processor.
+bool FindCell(const Picture& p, const std::vector<U32>& packed, const std::vector<std::pair<unsigned, unsigned>>& ink,
+              const std::vector<std::pair<unsigned, unsigned>>& gap, unsigned w, unsigned h, unsigned* px,
+              unsigned* prow) {
+  if (ink.empty() || gap.empty() || packed.empty()) return false;
   std::vector<size_t> inkAt, gapAt;
   for (const auto& [dx, dr] : ink) inkAt.push_back((size_t)dr * p.width + dx);
   for (const auto& [dx, dr] : gap) gapAt.push_back((size_t)dr * p.width + dx);
@@ -485,6 +492,75 @@ bool FindText(const Picture& p, const char* text, unsigned* px, unsigned* prow, 
         *prow = row;
         return true;
       }
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool FindText(const Picture& p, const char* text, unsigned* px, unsigned* prow, const FONT_DEF* font,
+              bool bInkRowsOnly) {
+  const U32 w = G_STRING_u32GetWidth(font, text), h = G_FONTS_u32GetHeight(font);
+  std::vector<U32> words(((w + 1) & ~1u) * ((h + 1) & ~1u) / 2);
+  BITMAP bm;
+  G_BUFFERS_pCreateBitmap(w, h, &bm, words.data());
+  POINT at = {0, (S32)G_FONTS_u32GetDescenderHeight(font)};
+  G_STRING_vPut(&bm, 0xFFFF, &at, font, text);
+  std::vector<std::pair<unsigned, unsigned>> ink, gap;
+  for (U32 row = 0; row < h; row++)
+    for (U32 x = 0; x < w; x++)
+      (G_PIXEL_colorGetLogicalPixel(&bm, (S32)x, (S32)(h - 1 - row)) ? ink : gap).push_back({x, row});
+  if (ink.empty() || gap.empty()) return false;
+  if (bInkRowsOnly) {
+    const unsigned top = ink.front().second, bottom = ink.back().second;
+    std::erase_if(gap, [&](const std::pair<unsigned, unsigned>& g) { return g.second < top || g.second > bottom; });
+  }
+  return FindCell(p, Packed(p), ink, gap, w, h, px, prow);
+}
+
+bool AppFindGaugeText(const Picture& p, const char* text, bool bFixedDigits, U32 u32Low, U32 u32High, U32* pu32Height) {
+  if (!G_TRUETYPE_bInit()) return false;
+  const std::vector<U32> packed = Packed(p);
+  for (U32 height = u32High; height >= u32Low && height > 0; height--) {
+    // white on black in a cell with room around the text, then only the
+    // glyphs' box: full ink (white) and untouched (black); the blended edge
+    // pixels are left out, as the background under them differs
+    const U32 size = G_TRUETYPE_u32PixelSize(height);
+    const U32 w = (bFixedDigits ? G_TRUETYPE_u32GetWidthNumWidthFixed(text, height, 2)
+                                : G_TRUETYPE_u32GetWidth(text, height, 2)) +
+                  2 * size,
+              h = 2 * size;
+    if (w <= 2 * size) continue;
+    std::vector<U32> words(((w + 1) & ~1u) * ((h + 1) & ~1u) / 2);
+    BITMAP bm;
+    G_BUFFERS_pCreateBitmap(w, h, &bm, words.data());
+    const POINT at = {(S32)size, (S32)(size / 2)};
+    if (bFixedDigits)
+      G_TRUETYPE_vPutNumWidthFixed(&bm, text, &at, 0xFFFF, height, 2);
+    else
+      G_TRUETYPE_vPut(&bm, text, &at, 0xFFFF, height, 2);
+    unsigned left = w, right = 0, top = h, bottom = 0;
+    for (U32 row = 0; row < h; row++)
+      for (U32 x = 0; x < w; x++)
+        if (G_PIXEL_colorGetLogicalPixel(&bm, (S32)x, (S32)(h - 1 - row)) == 0xFFFF) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+          top = std::min(top, row);
+          bottom = std::max(bottom, row);
+        }
+    if (left > right) continue;
+    std::vector<std::pair<unsigned, unsigned>> ink, gap;
+    for (U32 row = top; row <= bottom; row++)
+      for (U32 x = left; x <= right; x++) {
+        const COLOR c = G_PIXEL_colorGetLogicalPixel(&bm, (S32)x, (S32)(h - 1 - row));
+        if (c == 0xFFFF) ink.push_back({x - left, row - top});
+        if (c == 0) gap.push_back({x - left, row - top});
+      }
+    unsigned x = 0, row = 0;
+    if (FindCell(p, packed, ink, gap, right - left + 1, bottom - top + 1, &x, &row)) {
+      if (pu32Height != nullptr) *pu32Height = height;
+      return true;
     }
   }
   return false;
@@ -852,7 +928,9 @@ void AppGateway::Add(unsigned id, unsigned value, const char* source) {
 void AppGateway::Start() {
   m_run = true;
   m_thread = std::thread([this] {
-    for (int i = 0; i < 900 && m_run; ++i) {
+    // Bounded, but as long as a program test may run (300 s): a loaded
+    // machine's slow test must not lose its gateway halfway.
+    for (int i = 0; i < 1500 && m_run; ++i) {
       Round();
       AppSleep(200);
     }

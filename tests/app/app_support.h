@@ -116,6 +116,13 @@ bool AppOnScreen(const AppProcess& app, const char* text);
 bool FindText(const Picture& p, const char* text, unsigned* px, unsigned* prow,
               const FONT_DEF* font = std_16x17_font_def_ptr, bool bInkRowsOnly = false);
 
+// The gauge views' text in the program's TrueType face at a height from
+// u32High down to u32Low (digits of fixed width, as values are drawn, or
+// as units are): its fully inked pixels in one colour, every untouched
+// pixel of its glyphs' box in another. The height it stands in.
+bool AppFindGaugeText(const Picture& p, const char* text, bool bFixedDigits, U32 u32Low, U32 u32High,
+                      U32* pu32Height = nullptr);
+
 // Both temperature inputs read as no sensor, before the unit in base
 // starts: the water temperature chart (on by default once a temperature
 // comes) then draws nothing over the water column a test reads.

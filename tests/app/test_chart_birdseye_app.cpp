@@ -1,7 +1,8 @@
 // The bird's-eye (perspective) view through the whole program: the
 // generated chart card in slot 0 and a GPS on UART 3 north of the island,
 // sailing south toward it. VIEW to the bird's-eye view shows the ground in
-// perspective below the horizon with the island's land ahead, the sky band
+// perspective below the horizon with the island's land and its coastline
+// ahead, the sky band
 // above it and the meridian through the boat running up to the vanishing
 // point.
 #include <gtest/gtest.h>
@@ -103,8 +104,20 @@ TEST(ChartBirdsEyeApp, LandAndSkyInPerspectiveAheadOfTheBoat) {
         for (unsigned row = 100; row < 500; row += 4)
           for (unsigned x = 200; x < 600; x += 4)
             if (p.At(x, row) == AppChartKit(26)) ++land;
-        why = std::to_string(grid) + " rows crossed by the meridian, " + std::to_string(land) + " land pixels";
-        return grid >= 30 && land >= 10;
+        // The island's coastline round it, next to its land.
+        unsigned coast = 0, coastByLand = 0;
+        for (unsigned row = 100; row < 500; ++row)
+          for (unsigned x = 100; x < 700; ++x) {
+            if (!(p.At(x, row) == AppChartKit(27))) continue;
+            ++coast;
+            bool byLand = false;
+            for (int d = -2; d <= 2 && !byLand; ++d)
+              byLand = p.At(x + d, row) == AppChartKit(26) || p.At(x, row + d) == AppChartKit(26);
+            coastByLand += byLand;
+          }
+        why = std::to_string(grid) + " rows crossed by the meridian, " + std::to_string(land) + " land pixels, " +
+              std::to_string(coast) + " coastline pixels (" + std::to_string(coastByLand) + " by the land)";
+        return grid >= 30 && land >= 10 && coast >= 20 && coastByLand * 2 >= coast;
       },
       90000))
       << why << "\n"

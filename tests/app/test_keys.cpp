@@ -144,7 +144,18 @@ TEST_F(Keys, MenuInTheAddressEditorOnlyClicks) {
   for (int i = 0; i < tabsBeforeSetup; i++) u.Tap(APP_KEY_RIGHT);
   ASSERT_TRUE(AppSelectMenuRow(u.app, "IP Address Setup")) << "no \"IP Address Setup\" selected in the Setup tab";
   u.Tap(APP_KEY_RIGHT);
-  const std::vector<U32> editor = u.Screen();
+  // The editor as drawn: the screen holding still across two looks (a
+  // loaded unit draws it some time after the key).
+  std::vector<U32> editor = u.Screen();
+  WaitFor(
+      [&] {
+        AppSleep(300);
+        std::vector<U32> now = u.Screen();
+        const bool bStill = Differ(now, editor) < SAME;
+        editor = std::move(now);
+        return bStill;
+      },
+      15000);
   KeepPng(u.app, "keys_address_editor.png");
   ASSERT_GT(Differ(editor, plain), CHANGED);
 

@@ -1,7 +1,8 @@
 // Network sonar on screen: unit b has no transducer of its own and has been
 // on a network ("SFEF"), so it starts in the normal run and takes its 2D
 // sonar from unit a: in two network namespaces joined by a veth pair when
-// the test may make them, else side by side on loopback. b's full-screen
+// the test may make them (b finds a's service in its service directory and
+// joins the group a announces), else side by side on loopback. b's full-screen
 // 2D view shows a's picture: the bottom of a's lake in the same rows as on
 // a's own screen, column by column.
 #include <gtest/gtest.h>
@@ -99,7 +100,21 @@ TEST(NetworkSonarView, UnitWithoutTransducerShowsTheServersPicture) {
   Settings({{"SFEF", 1}});
   auto b = Start(baseB, "nodisclaimer fake_transducer", envB, veth.ok ? veth.nsB : "");
   ToSonarView(*a, "network_sonar_a.png");
-  ASSERT_TRUE(Logged(*b, "t_n_ping: source 0 connected to server " + server, 30000)) << b->Output();
+  // In namespaces b finds a's 2D service in its service directory first and
+  // joins the group a announces there (within 20 s of looking, else it takes
+  // the sonar without it).
+  ASSERT_TRUE(Logged(*b, "t_n_ping: source 0 connected to server " + server, 60000)) << b->Output();
+  if (veth.ok) {
+    EXPECT_TRUE(Logged(*b, "T_SLP_CLIENT_vUpdateMenus: found (service=sonar2DStream),(instance=base),(address=" +
+                               server + "),(port=50688)",
+                       1000))
+        << b->Output();
+    EXPECT_TRUE(Logged(*b, "sonar test: " + server + " found in the service directory", 1000)) << b->Output();
+    EXPECT_TRUE(Logged(*b, "T_SLP_CLIENT_vRegisterForMulticast: join 239.0." +
+                               veth.net.substr(veth.net.rfind('.') + 1) + ".1 port 50880",
+                       1000))
+        << b->Output();
+  }
   ToSonarView(*b, "network_sonar_b.png");
   EXPECT_EQ(b->Output().find("t_n_ping: pinging transducer"), std::string::npos) << "b pings by itself";
   AppSleep(20000);

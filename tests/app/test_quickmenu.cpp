@@ -7,6 +7,8 @@
 // buzzer stand-in), and after a restart a short press shows it again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -161,18 +163,24 @@ TEST(ShortcutApp, AHeldSoftKeyKeepsTheViewAcrossARestart) {
     const int before = CountTones(app, "1200");
     ASSERT_TRUE(app.Key(APP_KEY_SOFT_1, 1));
     // The key stays down until the dialog shows, however late a loaded
-    // machine runs the unit's key handling.
+    // machine runs the unit's key handling. The dialog stays only 1 s, so
+    // the framebuffer is read at a steady short pace (a look by fbshot, and
+    // WaitFor's backing off after slow looks, could fall either side of it).
     const Rgb fill = Expand(gCOLOR_pcolColorTable[128]);
-    int dialog = 0;
-    EXPECT_TRUE(WaitFor([&] {
-      KeepPng(app, "shortcut_saved.png");
+    int dialog = 0, most = 0;
+    bool saved = false;
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         !saved && std::chrono::steady_clock::now() < end; AppSleep(20)) {
       Picture p;
-      if (!p.Load(app.base + "/shortcut_saved.png")) return false;
+      if (!ShownPicture(app, &p)) continue;
       dialog = 0;
       for (unsigned row = 200; row < 400; row++)
         for (unsigned x = 250; x < 550; x++) dialog += p.At(x, row) == fill;
-      return dialog > 2000;
-    }, 60000)) << dialog;
+      most = std::max(most, dialog);
+      saved = dialog > 2000;
+    }
+    if (saved) KeepPng(app, "shortcut_saved.png");
+    EXPECT_TRUE(saved) << "most dialog-coloured pixels seen: " << most << "\n" << app.Output();
     ASSERT_TRUE(app.Key(APP_KEY_SOFT_1, 0));
     EXPECT_TRUE(WaitFor([&] { return CountTones(app, "1200") - before == 2; }, 10000))
         << pelvar_test_read(app.board + "/dev/buzzer0");

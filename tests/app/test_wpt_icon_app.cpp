@@ -155,8 +155,8 @@ TEST(WaypointIconApp, SelectInTheSettingsMakesMarkOpenThePickerAndGroupsAreMadeA
     // "HP001".
     for (int key : {APP_KEY_EXIT, APP_KEY_RIGHT}) ASSERT_TRUE(WiTap(app, key, 500));
     ASSERT_TRUE(WaitFor([&] { return !WiSmall(app, "Select items and save"); }, 15000)) << app.Output();
-    // The new group was linked after the waypoint: row 1.
-    for (int key : {APP_KEY_DOWN, APP_KEY_DOWN, APP_KEY_RIGHT}) ASSERT_TRUE(WiTap(app, key, 500));
+    // The list stands in name order ("A to Z"): GP001 is row 0.
+    for (int key : {APP_KEY_DOWN, APP_KEY_RIGHT}) ASSERT_TRUE(WiTap(app, key, 500));
     ASSERT_TRUE(WaitFor([&] { return WiSmall(app, "Add/Remove"); }, 15000)) << app.Output();
     KeepPng(app, "group_menu.png");
     for (int key : {APP_KEY_DOWN, APP_KEY_DOWN, APP_KEY_RIGHT}) ASSERT_TRUE(WiTap(app, key));

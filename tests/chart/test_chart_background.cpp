@@ -3,13 +3,16 @@
 // a lookup afterwards; a setting changed during a render ends it with
 // 0x8100 at the next layer; an unanswered pause gives up after 5 s; a card
 // taken out under the render ends it through the recovery point with the
-// chart cache's resource free; scale 7 draws nothing; a lake chart's
-// depth-map overlay over its base chart is drawn in three passes into a
-// composite.
+// chart cache's resource free; scale 7 draws nothing; the fast render's
+// and the perspective view's lines follow the card's outlines; a lake
+// chart's depth-map overlay over its base chart is drawn in three passes
+// into a composite.
 #include <gtest/gtest.h>
 
+#include <math.h>
 #include <setjmp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -20,12 +23,15 @@
 #include "chart/t_chart.h"
 #include "chart/t_chart_background.h"
 #include "chart/t_chart_choose.h"
+#include "chart/t_chart_highway.h"
 #include "chart/t_chart_image.h"
 #include "chart/t_chart_layercb.h"
 #include "chart/t_chart_setup.h"
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
 #include "chartgen/chartgen_card.h"
+#include "chartkit/gr_context.h"
+#include "graphics/graphics_test.h"
 #include "nav/nv_mercator.h"
 #include "lakegen/lakegen_card.h"
 #include "kernel/l_clock.h"
@@ -282,6 +288,72 @@ TEST_F(BackgroundRender, TheFastRenderDrawsTheCoastlineOutline) {
   EXPECT_GT(lines, 200u);
   EXPECT_LT(lines, 20000u);
   EXPECT_EQ(other, 0u);
+  // Every line pixel lies on the island's shore (1200 m round its middle,
+  // 32 m a pixel at scale 17) or on the mainland coast (2500 m north of
+  // it): none joins one outline to another.
+  size_t shore = 0, coast = 0, stray = 0;
+  for (S32 row = 0; row < 768; row++)
+    for (S32 x = 0; x < 1024; x++) {
+      if (px[row * 1024 + x] != 0) continue;
+      const double dx = x - 512, dy = (767 - row) - 384;
+      const double coastY = (chartgen::COAST_Y - chartgen::ISLE_Y) / 32.0;
+      if (std::fabs(std::hypot(dx, dy) - chartgen::R_LAND / 32.0) <= 4) shore++;
+      else if (std::fabs(dy - coastY) <= chartgen::COAST_WOBBLE / 32.0 + 3) coast++;
+      else stray++;
+    }
+  EXPECT_GT(shore, 150u);
+  EXPECT_GT(coast, 300u);
+  EXPECT_EQ(stray, 0u);
+}
+
+namespace {
+
+gtest_graphics::TestBitmap* g_pHighway = nullptr;
+WINDOW_SPECIFICATION g_highwayWS{};
+
+void DrawHighway() { T_CHART_vDrawHighwayView(g_pHighway->get(), &g_highwayWS); }
+
+}  // namespace
+
+// The perspective view north of the island looking south: the island's
+// land ahead with its shore line, the mainland's under the boat; every
+// coastline pixel lies beside land, none joins one outline to another.
+TEST_F(BackgroundRender, ThePerspectiveViewsCoastlinesRunBesideTheLand) {
+  gtest_graphics::TestBitmap bm(800, 600);
+  g_pHighway = &bm;
+  g_highwayWS = WINDOW_SPECIFICATION{};
+  g_highwayWS.currentLayer = BIRDS_EYE_VIEW_PRIORITY;
+  g_highwayWS.activeWindow = SPLIT_FULL_WINDOW;
+  g_highwayWS.drawWindowType = SPLIT_FULL_WINDOW;
+  g_highwayWS.drawWindow = {0, 599, 799, 0};
+  Put("SNBS", 18);
+  Put("IPFI", 1);
+  Put("ILAT", kIsle.y + 2600);
+  Put("ILON", kIsle.x);
+  H_DATABASE_bUpdateEverythingFloat(FCID("IHDG"), 180.0f, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  ASSERT_TRUE(RunOnWorker(DrawHighway));
+  // Without a palette installed a kit colour number is its value.
+  const U16* palette = gr_pGetColorPalette();
+  const COLOR land = palette != nullptr ? palette[T_CHART_HIGHWAY_LAND] : (COLOR)T_CHART_HIGHWAY_LAND;
+  const COLOR shore = palette != nullptr ? palette[T_CHART_HIGHWAY_COAST] : (COLOR)T_CHART_HIGHWAY_COAST;
+  ASSERT_NE(land, shore);
+  size_t lands = 0, shores = 0, stray = 0;
+  for (S32 y = 2; y < 598; y++)
+    for (S32 x = 2; x < 798; x++) {
+      lands += bm.at(x, y) == land;
+      if (bm.at(x, y) != shore) continue;
+      shores++;
+      // Land within 3 pixels (a box: where a grid line crosses the shore
+      // it covers the land straight beside it).
+      bool beside = false;
+      for (S32 dy = -3; dy <= 3 && !beside; dy++)
+        for (S32 dx = -3; dx <= 3 && !beside; dx++)
+          beside = bm.at(std::clamp(x + dx, 0, 799), std::clamp(y + dy, 0, 599)) == land;
+      stray += !beside;
+    }
+  EXPECT_GT(lands, 5000u);
+  EXPECT_GT(shores, 300u);
+  EXPECT_EQ(stray, 0u);
 }
 
 namespace {

@@ -1,20 +1,30 @@
 // The chart-info task through its messages: the nearest-site search without
-// a fix and without a site, the nearest AIS target with tracking off and
+// a fix and without a site, the nearest port over two charts' port-services
+// tables and under the map offset, the nearest AIS target with tracking off and
 // on, the port menu's items by what the port has, the menus it registers
 // and the mailbox it owns, and the map offset taken off the cursor.
 #include <gtest/gtest.h>
 
 #include <string.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "chart/t_chart_info.h"
+#include "chart/t_chart_setup.h"
+#include "chart/u_chart_cache.h"
+#include "chartgen/chartgen_card.h"
+#include "chartkit/bp_table.h"
+#include "kernel/l_task.h"
 #include "nav/nv_mercator.h"
 #include "nav/t_nav_alarm.h"
 #include "nmea/t_nmea_ais.h"
 #include "pelvar_task_test.h"
+#include "platform/dd_board.h"
 #include "ui/t_alarm.h"
 #include "ui/u_menu.h"
 
@@ -139,6 +149,106 @@ TEST_F(ChartInfo, NearestTargetVesselMovesTheCursorToTheClosestTarget) {
   Menu(INFO_MENU_NEAREST_VESSEL);
   EXPECT_NEAR(Cursor("ICLN"), boat.x - 1000, 2);
   EXPECT_NEAR(Cursor("ICLT"), boat.y + 1500, 2);
+}
+
+namespace {
+
+// The task itself on its own thread, asked through its mailbox as the menu
+// asks it.
+class ChartInfoTask : public PelvarDatabaseTest {
+ protected:
+  void SetUp() override {
+    PelvarDatabaseTest::SetUp();
+    H_DATABASE_bUpdateEverythingU32(FCID("TMNU"), M_MENU, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER);
+    H_DATABASE_bUpdateEverythingU32(FCID("TALR"), M_ALARM, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER);
+    L_MBOX_DefineSema(M_CHART_INFO, SEMA_MBOX_CHART_INFO);
+    TaskParams[CHARTINFOTASK - 1].TParamStartFunction = T_CHART_INFO_vMain;
+    ASSERT_EQ(L_TASK_Start(CHARTINFOTASK), 0);
+    ASSERT_TRUE(bWait([] { return H_DATABASE_bFetch(FCID("TCIN"), nullptr, nullptr, nullptr) != FALSE; }));
+  }
+  void TearDown() override {
+    L_TASK_Terminate(CHARTINFOTASK);
+    for (int i = 0; i < CHART_LIST_SIZE; i++) T_CHART_SETUP_vSetBluePagesTable(i, nullptr);
+    PelvarDatabaseTest::TearDown();
+  }
+  template <typename F>
+  static bool bWait(F f) {
+    for (int i = 0; i < 3000; i++) {
+      if (f()) return true;
+      usleep(10000);
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+TEST_F(ChartInfoTask, NearestPortOverTwoChartsAndUnderTheMapOffset) {
+  // The generated card's port-services file, and a copy of it with every
+  // site 2000 m further east: its ALPHA HARBOUR is as far east of a point
+  // 1000 m east of the first's as the first's is west of it.
+  U_CHART_CACHE_vInit();
+  std::string error;
+  ASSERT_TRUE(chartgen::WriteCard(DD_BOARD_sPath("/mnt/mmc0"), &error)) << error;
+  constexpr S32 kShift = 2000;
+  std::vector<chartgen::Site> shifted = chartgen::Sites();
+  for (chartgen::Site& s : shifted) s.x += kShift;
+  const std::vector<uint8_t> bytes = chartgen::PortServicesFile(shifted);
+  const std::string charts = "/mnt/mmc0/MAROVIA/CHARTS/";
+  std::ofstream(DD_BOARD_sPath((charts + "SHIFTED.BP2").c_str()), std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+  std::unique_ptr<BPTABLE> tables[2];
+  const std::string files[2] = {charts + chartgen::CHART_STEM + ".BP2", charts + "SHIFTED.BP2"};
+  for (int i = 0; i < 2; i++) {
+    const U32 id = U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, files[i].c_str(), CHART_FILETYPE_BP2);
+    ASSERT_NE(id, CHART_CACHE_NO_CHART) << files[i];
+    tables[i] = std::make_unique<BPTABLE>();
+    bp_ResetBPTable(tables[i].get());
+    bp_SetBluePagesStatus(tables[i].get(), 3, 0);
+    ASSERT_EQ(bp_ReadBPTableAddr(tables[i].get(), (SINT)id), ERR_SUCCESS) << files[i];
+    ASSERT_EQ(bp_SetLanguage(tables[i].get(), 1), ERR_SUCCESS);
+  }
+  BPTABLE* const original = tables[0].get();
+  BPTABLE* const moved = tables[1].get();
+  const chartgen::Site& alpha = chartgen::Sites()[0];
+  ASSERT_STREQ(alpha.name, "ALPHA HARBOUR");
+  struct Case {
+    const char* what;
+    BPTABLE* slot[2];
+    S32 east;              // the boat's distance east of ALPHA HARBOUR
+    S32 offX, offY;        // "SCON", "SCOT"
+    S32 cursorX, cursorY;  // the cursor's place against ALPHA HARBOUR's
+  } cases[] = {
+      {"equal distances: the first slot's", {original, moved}, 1000, 0, 0, 0, 0},
+      {"equal distances, the slots swapped", {moved, original}, 1000, 0, 0, kShift, 0},
+      {"the second slot's strictly nearer", {original, moved}, 1001, 0, 0, kShift, 0},
+      {"the first slot's strictly nearer", {moved, original}, 999, 0, 0, 0, 0},
+      // The search runs from the boat plus the offset; the cursor shows the
+      // site less it.
+      {"under a map offset", {original, nullptr}, 1000 - 600, 600, 250, -600, -250},
+      {"a slot left empty", {nullptr, moved}, 1000, 0, 0, kShift, 0},
+  };
+  const auto put = [](const char(&id)[5], S32 v) {
+    H_DATABASE_bUpdateEverythingS32(FCID(id), v, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  };
+  const auto get = [](const char(&id)[5]) {
+    S32 v = 0;
+    H_DATABASE_bFetchS32(FCID(id), &v, nullptr, nullptr);
+    return v;
+  };
+  for (const Case& c : cases) {
+    for (int i = 0; i < 2; i++) T_CHART_SETUP_vSetBluePagesTable(i, c.slot[i]);
+    put("SCON", c.offX);
+    put("SCOT", c.offY);
+    put("ILAT", alpha.y);
+    put("ILON", alpha.x + c.east);
+    put("ICLT", 0);
+    put("ICLN", 0);
+    T_CHART_INFO_vChartInfoNearestPort();
+    ASSERT_TRUE(bWait([&] { return get("ICLT") != 0; })) << c.what << ": no cursor";
+    EXPECT_EQ(get("ICLN"), alpha.x + c.cursorX) << c.what;
+    EXPECT_EQ(get("ICLT"), alpha.y + c.cursorY) << c.what;
+  }
 }
 
 namespace {

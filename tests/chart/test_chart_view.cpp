@@ -211,9 +211,20 @@ TEST_F(ChartView, HeadingUpTurnsThePicture) {
 }
 
 TEST_F(ChartView, AMapOffsetMovesTheCentreAndSaysSo) {
+  // The upper-right texts' pixels in the text colour.
+  const auto texts = [&] {
+    int n = 0;
+    for (S32 y = 520; y < 600; y++)
+      for (S32 x = 500; x < 800; x++) n += m_bm.at(x, y) == gCOLOR_pcolColorTable[103];
+    return n;
+  };
+  Draw();
+  const int without = texts();
   S("SCOT", 3200);
   S("SCON", -6400);
+  T_CHART_vReRenderAll();  // as setting the offset does
   const CHART_VIEW_FRAME f = Draw();
+  EXPECT_GT(texts(), without + 20) << "\"Map Offset Active\" over the chart";
   EXPECT_TRUE(f.bMapOffset);
   EXPECT_EQ(f.nvi.ptOffsetCenterMM.x, kLon - 6400);
   EXPECT_EQ(f.nvi.ptOffsetCenterMM.y, kLat + 3200);

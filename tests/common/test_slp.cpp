@@ -41,7 +41,9 @@ SLP_MESSAGE Ask(const SLP_MESSAGE& rq, bool multicast = false, bool* answered = 
   const size_t n = SERVICE_nAnswer(wire.data(), wire.size(), Ip("10.1.1.1"), multicast, out, sizeof out);
   if (answered) *answered = n > 0;
   SLP_MESSAGE rp;
-  if (n) EXPECT_TRUE(SLP_bParse(out, n, &rp));
+  if (n) {
+    EXPECT_TRUE(SLP_bParse(out, n, &rp));
+  }
   return rp;
 }
 
@@ -213,7 +215,9 @@ TEST_F(Slp, SearchTermsFromOutsideCannotInjectFilters) {
     ASSERT_TRUE(SERVICE_bSearch(m_h, &info, "sonar2DStream", hostile, 0, nullptr, SERVICE_SEARCH_LOCAL)) << hostile;
     const int expected = std::string(hostile) == "a*)(x=" ? 1 : 0;
     EXPECT_EQ(info.nCount, expected) << hostile;
-    if (info.nCount == 1) EXPECT_STREQ(info.ServiceInfoArray[0].pcInstance, "a*)(x=");
+    if (info.nCount == 1) {
+      EXPECT_STREQ(info.ServiceInfoArray[0].pcInstance, "a*)(x=");
+    }
     SERVICE_bFreeSearchInfo(&info);
   }
 }

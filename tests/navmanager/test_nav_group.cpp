@@ -272,7 +272,9 @@ TEST_F(GroupWindow, BrowsingListsPagesAndPaths) {
   T_NAV_GROUP_bEnterGroup(root, NAV_NO_ITEM);
   std::vector<U16> list(s_u16ListIDs, s_u16ListIDs + s_u16ListCount);
   ASSERT_GE(list.size(), 3u);
-  EXPECT_EQ(std::vector<U16>(list.end() - 2, list.end()), (std::vector<U16>{0x1004, 0x1006}));
+  // (The list is sorted by name on entering: which items, not where.)
+  for (U16 id : {0x1004, 0x1006}) EXPECT_NE(std::find(list.begin(), list.end(), id), list.end()) << id;
+  for (U16 id : {0x1005, 0x2007}) EXPECT_EQ(std::find(list.begin(), list.end(), id), list.end()) << id;
   EXPECT_NE(std::find(list.begin(), list.end(), w1), list.end());
   EXPECT_NE(std::find(list.begin(), list.end(), big), list.end());
 
@@ -294,7 +296,9 @@ TEST_F(GroupWindow, BrowsingListsPagesAndPaths) {
   const U16 many = NewGroup("Many", root);
   std::vector<U16> ids;
   for (int i = 0; i < 30; i++) {
-    const U16 w = AddWaypoint(("W" + std::to_string(i)).c_str(), 1000 + i);
+    char name[8];
+    std::snprintf(name, sizeof name, "W%02d", i);  // name order is link order
+    const U16 w = AddWaypoint(name, 1000 + i);
     ids.push_back(w);
     ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(many, w));
   }

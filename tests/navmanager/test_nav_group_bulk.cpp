@@ -601,7 +601,7 @@ TEST_F(BulkDelete, TheGroupMenuDeletesTheGroup) {
   for (const GROUP_MGR_MENU_ITEM* p = reinterpret_cast<POPUP_MENU_WINDOW*>(pWindow)->pMenu; p != nullptr && rows.size() < 8;
        p = p->next)
     rows.push_back(p->strName[0]);
-  EXPECT_EQ(rows, (std::vector<std::string>{"Open", "Add/Remove", "Edit", "Delete"}));
+  EXPECT_EQ(rows, (std::vector<std::string>{"Open", "Add/Remove", "Edit", "Delete", "Move"}));
   for (int i = 0; i < 3; i++) ASSERT_TRUE(Press(KEY_MASK_CURSOR, CURSOR_SOUTH));
   ASSERT_TRUE(Press(KEY_MASK_CURSOR, CURSOR_EAST));
   EXPECT_STREQ(T_NAV_CONF_pcShownStatement(), Delete_Group[0]);

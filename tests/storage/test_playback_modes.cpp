@@ -3,6 +3,9 @@
 // and records or index entries a damaged card may hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -138,7 +141,13 @@ TEST_F(PlaybackModes, ReaderTable) {
     for (const Step& s : c.steps) {
       SCOPED_TRACE(n++);
       S32 delay = -7;
+      // A ping's delay is less the reading's own time: the bound below
+      // comes from the look around the call, however long a loaded
+      // machine makes it.
+      const auto t0 = std::chrono::steady_clock::now();
       const U32 r = Read(s.mode, &delay);
+      const int took = static_cast<int>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count());
       EXPECT_EQ(r, s.result);
       if (s.beam != ANY) EXPECT_EQ(m_d.Beam, s.beam);
       if (s.sample != ANY) EXPECT_EQ(m_samples[0], s.sample);
@@ -148,7 +157,7 @@ TEST_F(PlaybackModes, ReaderTable) {
       }
       if (s.delay != ANY && r == P) {
         EXPECT_LE(delay, s.delay);
-        EXPECT_GE(delay, s.delay - 20);
+        EXPECT_GE(delay, s.delay - std::max(20, took + 2));
       } else if (s.delay != ANY) {
         EXPECT_EQ(delay, s.delay);
       }

@@ -458,9 +458,10 @@ struct Table {
   }
 };
 
+}  // namespace
+
 // The port-services database; offsets inside are relative to its start.
-std::vector<uint8_t> BluePages() {
-  const std::vector<Site>& sites = Sites();
+std::vector<uint8_t> PortServicesFile(const std::vector<Site>& sites) {
   const size_t n = sites.size();
   std::vector<size_t> byX(n), byName(n);
   for (size_t i = 0; i < n; i++) byX[i] = byName[i] = i;
@@ -537,6 +538,10 @@ std::vector<uint8_t> BluePages() {
   for (const auto& t : tables) db.add(t);
   return db.b;
 }
+
+namespace {
+
+std::vector<uint8_t> BluePages() { return PortServicesFile(Sites()); }
 
 // A companion file (port-services guide or panoramic photos): one map with
 // one point layer.

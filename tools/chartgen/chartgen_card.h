@@ -110,6 +110,8 @@ const char* const CHART_STEM = "TESTISLE";
 bool WriteCard(const std::string& root, std::string* pError, bool bTerrain = false);
 // The bytes of the vector chart file alone, for tests that change them.
 std::vector<uint8_t> VectorChartFile();
+// A port-services file (as the card's ".BP2") listing these sites.
+std::vector<uint8_t> PortServicesFile(const std::vector<Site>& sites);
 // An aerial-photo chart file listing these photos (in one spatial block
 // around map 0).
 std::vector<uint8_t> PhotoChartFile(const std::vector<Photo>& photos);

@@ -1,0 +1,178 @@
+// The boat and its track on the 2D chart through the whole program: the
+// generated chart card in slot 0 and a GPS on UART 3 sailing off the
+// island's west shore, the course projection line set to its marks. The
+// boat's icon stands tall while it sails south and lies flat once it turns
+// east; the current track stays behind it; the course line carries its
+// "min" label; with the cursor out, a line joins the cursor to the boat.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+
+#include <string>
+
+#include "app_support.h"
+#include "chart/t_chart.h"
+#include "chartgen/chartgen_card.h"
+#include "nav/nv_mercator.h"
+#include "pelvar_test.h"
+
+namespace {
+
+// RMC and GGA of the boat at a Mercator point, at 4 knots on a course.
+std::string Fix(long x, long y, int course) {
+  POINT mm = {(S32)x, (S32)y};
+  POSITION pos{};
+  nv_MeterToDegr(&mm, &pos);
+  const std::string at = AppNmeaAngle(pos.lat, true) + "," + AppNmeaAngle(pos.lon, false);
+  return AppNmeaSentence("GPRMC,123519,A," + at + ",4.0," + std::to_string(course) + ".0,150524,,") +
+         AppNmeaSentence("GPGGA,123519," + at + ",1,08,0.9,1.0,M,0.0,M,,");
+}
+
+struct Frame {
+  int scale = 0, ppm = 0, cx = 0, cy = 0;
+};
+
+bool LastFrame(const std::string& out, Frame* f) {
+  const size_t at = out.rfind("chart view: scale ");
+  return at != std::string::npos && sscanf(out.c_str() + at, "chart view: scale %d at %d pixels, centre pixel %d,%d",
+                                            &f->scale, &f->ppm, &f->cx, &f->cy) == 4;
+}
+
+// The box of the boat icon's red fill within 30 pixels of (x, row).
+struct Box {
+  int left = 1 << 20, right = -1, top = 1 << 20, bottom = -1, n = 0;
+  int Width() const { return right - left + 1; }
+  int Height() const { return bottom - top + 1; }
+};
+Box RedAround(const Picture& p, int x0, int row0) {
+  Box b;
+  const Rgb red = Expand(0xF800);
+  for (int row = row0 - 30; row <= row0 + 30; row++)
+    for (int x = x0 - 30; x <= x0 + 30; x++) {
+      if (x < 0 || row < 0 || (unsigned)x >= p.width || (unsigned)row >= p.height || !(p.At(x, row) == red)) continue;
+      b.left = std::min(b.left, x), b.right = std::max(b.right, x);
+      b.top = std::min(b.top, row), b.bottom = std::max(b.bottom, row);
+      b.n++;
+    }
+  return b;
+}
+
+// Pixels of a kit colour in the rectangle.
+int KitIn(const Picture& p, int kit, int x0, int row0, int x1, int row1) {
+  const Rgb c = AppChartKit(kit);
+  int n = 0;
+  for (int row = std::max(0, row0); row <= row1 && (unsigned)row < p.height; row++)
+    for (int x = std::max(0, x0); x <= x1 && (unsigned)x < p.width; x++) n += p.At(x, row) == c;
+  return n;
+}
+
+}  // namespace
+
+TEST(ChartBoatApp, TheBoatTurnsItsTrackFollowsAndTheCursorLineFindsIt) {
+  const std::string base = pelvar_test_base();
+  std::string error;
+  ASSERT_TRUE(chartgen::WriteCard(base + "/board/mnt/mmc0", &error)) << error;
+  AppWriteNvram({{FCID("SNCS"), 15}, {FCID("SCCP"), 3}});
+  AppSerialLine uart3(base + "/board/dev/ttyO3", base + "/peer3");
+  ASSERT_TRUE(uart3.Open(10000));
+  setenv("PELVAR_WATCH", "CGPS", 1);
+  AppProcess app(base, "nodisclaimer splash_ms 1000");
+  unsetenv("PELVAR_WATCH");
+  ASSERT_TRUE(app.OpenKeypad());
+  ASSERT_TRUE(Logged(app, "system started", 60000)) << app.Output();
+  using namespace chartgen;
+  long bx = LEFT + ISLE_X - 2600, by = BOTTOM + ISLE_Y;
+  int course = 180;
+  const auto send = [&] { uart3.Answer(4800, Fix(bx, by, course)); };
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        send();
+        AppSleep(250);
+        return Logged(app, "watch CGPS = 6 valid", 0);
+      },
+      90000))
+      << app.Output();
+  ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        send();
+        return AppLoggedView(app) == 28 || AppViewTo(app, 28, 1);
+      },
+      120000))
+      << "VIEW never reached the chart view\n"
+      << app.Output();
+
+  // Sailing south: a step of 20 m each look, the track recorded behind.
+  Frame f;
+  Picture p;
+  std::string why;
+  const auto look = [&](const char* png) {
+    if (!LastFrame(app.Output(), &f) || f.scale != 15) {
+      why = "no chart frame at scale 15";
+      return false;
+    }
+    KeepPng(app, png);
+    return p.Load(app.base + "/" + png);
+  };
+  const auto sailing = [&](int wantedCourse, bool tall, const char* png) {
+    return WaitFor(
+        [&] {
+          course = wantedCourse;
+          if (course == 180) by -= 20;
+          if (course == 90) bx += 20;
+          send();
+          AppSleep(300);
+          if (!look(png)) return false;
+          const int row = 599 - f.cy;
+          const Box b = RedAround(p, f.cx, row);
+          why = "red " + std::to_string(b.n) + " in " + std::to_string(b.Width()) + " x " + std::to_string(b.Height());
+          if (b.n < 20) return false;
+          return tall ? b.Height() > b.Width() + 4 : b.Width() > b.Height() + 4;
+        },
+        90000);
+  };
+  ASSERT_TRUE(sailing(180, true, "chart_boat_south.png")) << why << "\n" << app.Output();
+  // The course line's marks: "min" labels the bar at the bow.
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        send();
+        AppSleep(300);
+        return look("chart_boat_marks.png") && AppShowsText(p, "min");
+      },
+      30000))
+      << app.Output();
+  // The track behind (north of) the boat, in its default kit colour 7.
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        by -= 20;
+        send();
+        AppSleep(300);
+        if (!look("chart_boat_track.png")) return false;
+        const int row = 599 - f.cy;
+        const int n = KitIn(p, 7, f.cx - 6, row - 80, f.cx + 6, row - 16);
+        why = "track pixels " + std::to_string(n);
+        return n >= 10;
+      },
+      90000))
+      << why << "\n" << app.Output();
+  // Turned east: the icon lies flat.
+  EXPECT_TRUE(sailing(90, false, "chart_boat_east.png")) << why << "\n" << app.Output();
+
+  // The cursor out: a line in kit colour 21 joins it to the boat.
+  // Held, the cursor key repeats and the cursor runs on.
+  ASSERT_TRUE(app.Key(APP_KEY_UP, 1));
+  AppSleep(4000);
+  ASSERT_TRUE(app.Key(APP_KEY_UP, 0));
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        send();
+        AppSleep(300);
+        if (!look("chart_boat_cursor.png")) return false;
+        const int n = KitIn(p, 21, 0, 0, (int)p.width - 1, (int)p.height - 110);
+        why = "cursor line pixels " + std::to_string(n);
+        return n >= 20;
+      },
+      30000))
+      << why << "\n" << app.Output();
+  app.Stop();
+}
