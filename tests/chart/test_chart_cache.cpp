@@ -123,6 +123,8 @@ std::atomic<U32> g_failAddressAfter{0};
 CHARTCONTEXT2 g_failCtx;
 void BodyReadOnce() {
   g_failCtx = CHARTCONTEXT2{g_failId.load(), g_failAddress.load(), 0};
+  // Width 0: the size the chart engine checks its reads against.
+  if (g_failWidth == 0) (void)U_CHART_CACHE_u32GetReadSize(g_failId);
   if (g_failWidth == 1) ch2_ReadByte(&g_failCtx);
   if (g_failWidth == 4) ch2_ReadLong(&g_failCtx);
   if (g_failWidth == 100) {
@@ -164,6 +166,10 @@ TEST_P(ChartCacheFailure, ReadTakesTheRecoveryJumpWithTheLockFree) {
       {"a long running past 4 GiB in a larger file", (SINT)bigId, 0xFFFFFFFEu, 4, true},
       {"a block read running past 4 GiB in a larger file", (SINT)bigId, 0xFFFFFFF0u, 100, true},
       {"the last bytes below 4 GiB of a larger file", (SINT)bigId, 0xFFFFFFFCu, 4, false},
+      // A card taken out under a walk: its file does not read as an empty
+      // one whose chains all end there.
+      {"the size of a closed entry", (SINT)other, 0, 0, true},
+      {"the size of an open entry", (SINT)id, 0, 0, false},
   };
   const Case& c = cases[GetParam()];
   g_failId = c.id;
@@ -179,7 +185,7 @@ TEST_P(ChartCacheFailure, ReadTakesTheRecoveryJumpWithTheLockFree) {
   EXPECT_EQ(U_CHART_CACHE_u32FreeBlocks() + U_CHART_CACHE_u32CachedBlocks(id) + U_CHART_CACHE_u32CachedBlocks(bigId),
             CHART_CACHE_BLOCKS);
 }
-INSTANTIATE_TEST_SUITE_P(Cases, ChartCacheFailure, ::testing::Range(0, 10));
+INSTANTIATE_TEST_SUITE_P(Cases, ChartCacheFailure, ::testing::Range(0, 12));
 
 namespace {
 std::atomic<jmp_buf*> g_buffer{nullptr};
