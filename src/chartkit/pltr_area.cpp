@@ -7,6 +7,8 @@
 // per layer.
 #include "chartkit/pltr_area.h"
 
+#include "chartkit/pl_area.h"
+
 #include "chart/u_poly.h"
 #include "kernel/l_log.h"
 
@@ -190,8 +192,6 @@ void pl_AddAreaFill(AREA_LAYER_DATA* pArea, const AREA_DATA& fill) {
 
 ERRORCODE pl_ProcessAreaData(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, const PL_AREA_REQUEST* pRequest,
                              AREA_LAYER_DATA* pArea) {
-  (void)pMap;
-  (void)pFeature;
   const PL_AREA_DRAW_ROW& row = AreaDrawData[plu_GetIndex(pRequest->ucLayerCode)];
   pArea->NumOfLines = 0;
   pArea->NumOfAreas = 0;
@@ -201,7 +201,8 @@ ERRORCODE pl_ProcessAreaData(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, const
   }
   if (row.AreaIndex >= 0) pl_AddAreaFill(pArea, AreaData[row.AreaIndex]);
   pArea->DrawStyle = row.DrawStyle;
-  // The rules by class come here; until they do, the table row stands.
+  const ERRORCODE e = pl_ApplyAreaRules(pMap, pFeature, pRequest, pArea);
+  if (!ch2_bOk(e)) return e;
   const bool bLines = pArea->NumOfLines > 0, bFills = pArea->NumOfAreas > 0;
   pArea->DrawStyle = bLines && bFills ? PL_AREA_FILL_AND_BORDER
                      : bLines         ? PL_AREA_BORDER_ONLY

@@ -6,6 +6,7 @@
 
 #include <atomic>
 
+#include "chartkit/pl_area.h"
 #include "chartkit/pltr_area.h"
 #include "chartkit/pltr_line.h"
 #include "chartkit/pltr_point.h"
@@ -123,7 +124,14 @@ ERRORCODE pltr_DrawLayer(PLTK_WINDOWINFO* pWin, MAPCONTEXT2* pMap, RESOURCECONTE
   switch (type) {
     case 0: return pltr_DrawPointLayer(pWin, pConst, pMap, pRes, &layer);
     case 1: return pltr_DrawLineLayer(pWin, pConst, pMap, &layer);
-    case 2: return pltr_DrawAreaLayer(pWin, pConst, pMap, &layer, &pFlags->bDrgAreaFound);
+    case 2: {
+      // The timber rule compares a text that may be one of the chart's
+      // text resources.
+      pl_SetRuleTextResources(pRes);
+      const ERRORCODE d = pltr_DrawAreaLayer(pWin, pConst, pMap, &layer, &pFlags->bDrgAreaFound);
+      pl_SetRuleTextResources(nullptr);
+      return d;
+    }
     default: return ERR_SUCCESS;
   }
 }

@@ -106,7 +106,12 @@ TEST(ChartViewApp, TheIslandUnderTheBoatFollowsItZoomsAndKnowsALostFix) {
   const std::string base = pelvar_test_base();
   std::string error;
   ASSERT_TRUE(chartgen::WriteCard(base + "/board/mnt/mmc0", &error)) << error;
-  AppWriteNvram({{FCID("SNCS"), 17}});
+  // A safety depth of 7 m: the card's band of 0 to 5 m lies wholly above it
+  // (colour 6), the band of 5 to 20 m holds it (colour 14).
+  const float fSafety = 7.0f;
+  U32 u32Safety = 0;
+  memcpy(&u32Safety, &fSafety, sizeof u32Safety);
+  AppWriteNvram({{FCID("SNCS"), 17}, {FCID("SCSD"), u32Safety}});
   AppSerialLine uart3(base + "/board/dev/ttyO3", base + "/peer3");
   ASSERT_TRUE(uart3.Open(10000));
   setenv("PELVAR_WATCH", "CGPS", 1);
@@ -145,11 +150,11 @@ TEST(ChartViewApp, TheIslandUnderTheBoatFollowsItZoomsAndKnowsALostFix) {
   struct Case {
     const char* what;
     long x, y;  // map units
-    int kit;    // land 3, depth areas and the lake 15
+    int kit;    // land 3, the depth bands 6 and 14, the lake 15
   } cases[] = {
       {"island", ISLE_X, ISLE_Y, 3},
-      {"shallow ring east", ISLE_X + 1600, ISLE_Y, 15},
-      {"deep ring south-west", ISLE_X - 1500, ISLE_Y - 2000, 15},
+      {"shallow ring east", ISLE_X + 1600, ISLE_Y, 6},
+      {"deep ring south-west", ISLE_X - 1500, ISLE_Y - 2000, 14},
       {"mainland", ISLE_X, COAST_Y + 400, 3},
       {"the island's lake", LAKE_X, LAKE_Y, 15},
   };

@@ -219,6 +219,9 @@ struct Layer {
   std::vector<Feature> features;
   // Soundings inside a spatial block: this many of the first features.
   size_t inBlock = 0;
+  // The unit of a depth-like layer's limits and values: 0 metres, 1 feet,
+  // 2 fathoms (bits 8-10 of its record type).
+  int unitBits = 0;
 };
 
 uint16_t DepthCode(double depth) {
@@ -237,13 +240,17 @@ std::vector<Layer> MapLayers(int m) {
   mainland.push_back(ToMap(Pt{0, HEIGHT}, m));
   mainland.push_back(mainland.front());
   std::vector<Layer> layers;
-  Layer depth = {38, 11, 0, 200, {}};
+  // One Depth layer per band, its limits in tenths of a metre: the
+  // presentation colours a band by them against the safety depth.
+  Layer depth = {38, 11, 0, 50, {}};
   depth.features.push_back({24, 41, {P32(191, 1), M32(82, 0), M32(83, 50)}, {shallow, land}, {}, 0});
   Feature junk = {24, 41, {P32(191, 99), M32(82, 0), M32(83, 1)}, {deep}, {}, 0};
   junk.deleted = true;
   depth.features.push_back(junk);
-  depth.features.push_back({24, 41, {P32(191, 2), M32(82, 50), M32(83, 200)}, {deep, shallow}, {}, 0});
   layers.push_back(depth);
+  Layer deeper = {38, 17, 50, 200, {}};
+  deeper.features.push_back({24, 41, {P32(191, 2), M32(82, 50), M32(83, 200)}, {deep, shallow}, {}, 0});
+  layers.push_back(deeper);
   Layer landArea = {62, 12, 0, 0, {}};
   landArea.features.push_back({24, 74, {P32(191, 3), T16(109, TEXT_ISLE_NAME)}, {land}, {}, 0});
   landArea.features.push_back({24, 74, {P32(191, 4)}, {mainland}, {}, 0});
@@ -400,7 +407,7 @@ size_t WriteMap(Bytes& f, int m, uint16_t title, const std::vector<Layer>* pLaye
       body.u32(mask.first);
       body.u32(mask.second);
     }
-    Record(f, 18, body);
+    Record(f, 18, body, layers[l].unitBits);
   }
   const size_t endOfLayers = EndLink(f);
   f.put32(skipPatch, (uint32_t)endOfLayers);
@@ -939,7 +946,8 @@ std::vector<uint8_t> LayerChartFile(const std::vector<TestLayer>& given) {
   std::vector<Layer> layers;
   uint16_t desc = 40;
   for (const TestLayer& t : given) {
-    Layer l = {t.code, desc++, 0, 0, {}};
+    Layer l = {t.code, desc++, t.lower, t.upper, {}};
+    l.unitBits = t.unitBits;
     const int type = t.code & 3;
     for (const TestFeature& tf : t.features) {
       std::vector<Attr> attrs;

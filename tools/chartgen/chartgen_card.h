@@ -156,6 +156,10 @@ struct TestFeature {
 struct TestLayer {
   uint8_t code;
   std::vector<TestFeature> features;
+  // A Depth layer's band in tenths of its unit (0x7FFFFFFF unset) and the
+  // unit: 0 metres, 1 feet, 2 fathoms.
+  int32_t lower = 0, upper = 0;
+  int unitBits = 0;
 };
 std::vector<uint8_t> LayerChartFile(const std::vector<TestLayer>& layers);
 
