@@ -106,12 +106,7 @@ TEST(ChartViewApp, TheIslandUnderTheBoatFollowsItZoomsAndKnowsALostFix) {
   const std::string base = pelvar_test_base();
   std::string error;
   ASSERT_TRUE(chartgen::WriteCard(base + "/board/mnt/mmc0", &error)) << error;
-  // A safety depth of 7 m: the card's band of 0 to 5 m lies wholly above it
-  // (colour 6), the band of 5 to 20 m holds it (colour 14).
-  const float fSafety = 7.0f;
-  U32 u32Safety = 0;
-  memcpy(&u32Safety, &fSafety, sizeof u32Safety);
-  AppWriteNvram({{FCID("SNCS"), 17}, {FCID("SCSD"), u32Safety}});
+  AppWriteNvram({{FCID("SNCS"), 17}});
   AppSerialLine uart3(base + "/board/dev/ttyO3", base + "/peer3");
   ASSERT_TRUE(uart3.Open(10000));
   setenv("PELVAR_WATCH", "CGPS", 1);
@@ -150,11 +145,12 @@ TEST(ChartViewApp, TheIslandUnderTheBoatFollowsItZoomsAndKnowsALostFix) {
   struct Case {
     const char* what;
     long x, y;  // map units
-    int kit;    // land 3, the depth bands 6 and 14, the lake 15
+    int kit;    // land 3, the lake 15; against the first start's safety depth
+                // (5 m) the band of 0 to 5 m 6, the band below it unfilled (15)
   } cases[] = {
       {"island", ISLE_X, ISLE_Y, 3},
       {"shallow ring east", ISLE_X + 1600, ISLE_Y, 6},
-      {"deep ring south-west", ISLE_X - 1500, ISLE_Y - 2000, 14},
+      {"deep ring south-west", ISLE_X - 1500, ISLE_Y - 2000, 15},
       {"mainland", ISLE_X, COAST_Y + 400, 3},
       {"the island's lake", LAKE_X, LAKE_Y, 15},
   };
@@ -224,8 +220,17 @@ TEST(ChartViewApp, TheIslandUnderTheBoatFollowsItZoomsAndKnowsALostFix) {
       unsigned x, row;
       pixel(LEFT + sd.x, BOTTOM + sd.y, &x, &row);
       if (x < 30 || x + 30 >= p.width || row < 20 || row + 130 >= p.height) continue;
-      // The boat's mark stands at the centre.
+      // The boat's mark stands at the centre; a tide or current station's
+      // icon prints over what lies under it.
       if (std::abs((int)x - f.cx) < 40 && std::abs((int)row - (599 - f.cy)) < 30) continue;
+      bool bUnderIcon = false;
+      for (const Site& st : Sites()) {
+        unsigned sx, srow;
+        pixel(st.x, st.y, &sx, &srow);
+        if (st.qualifierCode != 0 && std::abs((int)x - (int)sx) < 40 && std::abs((int)row - (int)srow) < 40)
+          bUnderIcon = true;
+      }
+      if (bUnderIcon) continue;
       char text[16];
       snprintf(text, sizeof text, "%ld", (long)std::trunc(sd.depth));
       EXPECT_TRUE(ChartTextNear(p, x, row, 0, text)) << "sounding " << text << " at " << x << "," << row;
