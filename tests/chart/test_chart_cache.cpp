@@ -177,7 +177,9 @@ TEST_P(ChartCacheFailure, ReadTakesTheRecoveryJumpWithTheLockFree) {
   g_failWidth = c.width;
   ASSERT_EQ(chart_test_start_on_task(CHARTTASK, BodyReadOnce), 0);
   EXPECT_EQ(chart_test_wait_outcome(), c.fails ? 2 : 1) << c.what;
-  if (c.fails) EXPECT_EQ(g_failCtx.Address, c.address) << c.what << ": the reader never receives a value";
+  if (c.fails) {
+    EXPECT_EQ(g_failCtx.Address, c.address) << c.what << ": the reader never receives a value";
+  }
   EXPECT_EQ(L_MUTEX_GetOwnerTaskID(RES_CHART_CACHE), 0) << c.what;
   // The cache still serves: a failed block went back to the pool.
   CHARTCONTEXT2 ctx = At(id, 2999);
@@ -258,7 +260,9 @@ TEST_F(ChartCache, OpenRefusesWhatItCannotReadAndTakesTheSlotFromThePath) {
     }
     ASSERT_NE(id, CHART_CACHE_NO_CHART) << c.path;
     EXPECT_EQ(U_CHART_CACHE_s32GetChartDevice((S32)id), c.unit) << c.path;
-    if (*c.name) EXPECT_STREQ(U_CHART_CACHE_pcGetFileName((S32)id), c.name);
+    if (*c.name) {
+      EXPECT_STREQ(U_CHART_CACHE_pcGetFileName((S32)id), c.name);
+    }
     EXPECT_EQ(U_CHART_CACHE_s32GetBP2ChartId((S32)id), -1);
     CHARTCONTEXT2 ctx = At(id, 1);
     EXPECT_EQ(ch2_ReadByte(&ctx), c.device == DEVICE_INTFLASH ? 'l' : chart_test_pattern(1));
@@ -421,7 +425,9 @@ TEST_F(ChartCache, AerialPhotoNamesStayInTheCardsPhotoFolder) {
       EXPECT_EQ(pc, nullptr) << c.photo;
     } else {
       ASSERT_NE(pc, nullptr) << c.photo;
-      if (strcmp(c.composed, "fits") != 0) EXPECT_STREQ(pc, c.composed);
+      if (strcmp(c.composed, "fits") != 0) {
+        EXPECT_STREQ(pc, c.composed);
+      }
       EXPECT_EQ(strlen(pc), strlen("/mnt/mmc1/MAROVIA/CHARTS/TOPDOWN/") + c.photo.size());
       H_MEMORY_vFree(pc);
     }
