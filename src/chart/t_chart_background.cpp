@@ -534,8 +534,8 @@ ERRORCODE eRenderDetailedMap(MAPCONTEXT2* m, RESOURCECONTEXT2* r, NAV_VIEW_INFO*
   if (T_CHART_bDeclutterOn()) {
     s32Detail = 3;
     T_CHART_LAYERS_vSetupChartDeclutterLayer();
-    plt_SetLayerOnOff(&s_Window, m, PL_USER, T_CHART_LAYERS_pu8GetGroupListPointer()[0],
-                      T_CHART_LAYERS_pu8GetLayerListPointer()[0]);
+    plt_SetLayerOnOff(&s_Window, m, PL_USER, T_CHART_LAYERS_pu8GetGroupListPointer(),
+                      T_CHART_LAYERS_pu8GetLayerListPointer());
   } else if (!bDetailFetched || s32Detail == 3) {
     s32Detail = 3;
     plt_SetLayerOnOff(&s_Window, m, PL_DETAILED, nullptr, nullptr);
@@ -545,8 +545,8 @@ ERRORCODE eRenderDetailedMap(MAPCONTEXT2* m, RESOURCECONTEXT2* r, NAV_VIEW_INFO*
                                 : s32Detail == 4 ? (T_CHART_LAYER_bIsCustomNeeded() ? GRP_CUSTOM : GRP_BASIC)
                                                  : GRP_BASIC;
     T_CHART_LAYERS_vSetupLayers(eToken);
-    plt_SetLayerOnOff(&s_Window, m, PL_USER, T_CHART_LAYERS_pu8GetGroupListPointer()[0],
-                      T_CHART_LAYERS_pu8GetLayerListPointer()[0]);
+    plt_SetLayerOnOff(&s_Window, m, PL_USER, T_CHART_LAYERS_pu8GetGroupListPointer(),
+                      T_CHART_LAYERS_pu8GetLayerListPointer());
   }
   BOOLEAN bSoundings = TRUE;
   H_DATABASE_bFetchBoolean(FCID("SCSS"), &bSoundings, nullptr, nullptr);

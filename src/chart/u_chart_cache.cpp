@@ -463,6 +463,14 @@ U32 U_CHART_CACHE_u32GetFileSize(S32 s32ChartId) {
   return n > 0xFFFFFFFFu ? 0xFFFFFFFFu : (U32)n;
 }
 
+U32 U_CHART_CACHE_u32GetReadSize(S32 s32ChartId) {
+  L_MUTEX_LockWait(RES_CHART_CACHE);
+  if (!bOpen((U32)s32ChartId)) vFailRead();
+  const U64 n = s_sFileControl[(U32)s32ChartId].u64Size;
+  L_MUTEX_Unlock(RES_CHART_CACHE);
+  return n > 0xFFFFFFFFu ? 0xFFFFFFFFu : (U32)n;
+}
+
 const char* U_CHART_CACHE_pcGetFileName(S32 s32ChartId) {
   L_MUTEX_Hold hold(RES_CHART_CACHE);
   return bOpen((U32)s32ChartId) ? s_sFileControl[s32ChartId].cFileName : "";

@@ -77,6 +77,12 @@ S32 U_CHART_CACHE_s32GetAPChartId(S32 s32ChartId);
 // closed), against which the chart engine checks every count, offset and
 // length it reads from the file.
 U32 U_CHART_CACHE_u32GetFileSize(S32 s32ChartId);
+// The same for the chart engine's readers, which ask it in the middle of a
+// walk: a file closed under the walk (the card taken out) takes the failure
+// path, as a read of it would, rather than reading as an empty file whose
+// chains all end at once (a render would then stop short and pass for
+// whole). Called only behind the recovery point.
+U32 U_CHART_CACHE_u32GetReadSize(S32 s32ChartId);
 // The file name of an open entry without its folder ("" when closed).
 const char* U_CHART_CACHE_pcGetFileName(S32 s32ChartId);
 

@@ -26,10 +26,10 @@ void ResetRecordPointer(RECORDCONTEXT2* pRec) { pRec->sChartContext.Address = 0;
 void NextRecord(RECORDCONTEXT2* pRec) { pRec->sChartContext.Address = pRec->ulNextRecordAddress; }
 
 BOOLEAN ch2_bFits(SINT nChartId, UINT32 u32Address, UINT32 u32Count) {
-  return (U64)u32Address + u32Count <= (U64)U_CHART_CACHE_u32GetFileSize(nChartId);
+  return (U64)u32Address + u32Count <= (U64)U_CHART_CACHE_u32GetReadSize(nChartId);
 }
 
-UINT32 ch2_u32MaxRecords(SINT nChartId) { return U_CHART_CACHE_u32GetFileSize(nChartId) / 3 + 1; }
+UINT32 ch2_u32MaxRecords(SINT nChartId) { return U_CHART_CACHE_u32GetReadSize(nChartId) / 3 + 1; }
 
 namespace {
 

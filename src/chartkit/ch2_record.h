@@ -40,7 +40,8 @@ BOOLEAN IsRecordDeleted(const RECORDCONTEXT2* pRec);
 ERRORCODE ch2_ChartPresence(SINT nChartId);
 
 // Checked reads inside the engine: TRUE when n bytes from the address lie
-// inside the file.
+// inside the file. Both take the failure path for a file closed under the
+// walk, as a read of it does.
 BOOLEAN ch2_bFits(SINT nChartId, UINT32 u32Address, UINT32 u32Count);
 // The most records a walk of this file can meet (each takes 3 bytes or
 // more).

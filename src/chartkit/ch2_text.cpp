@@ -165,7 +165,7 @@ ERRORCODE eLookup(U16 usId, RESOURCECONTEXT2* pRes, char* pcText, U16* pLength, 
         // the file.
         RECORDCONTEXT2 r;
         SetRecordContext(&r, id, t.ulStartAddress[mid]);
-        r.ulNextRecordAddress = U_CHART_CACHE_u32GetFileSize(id);
+        r.ulNextRecordAddress = U_CHART_CACHE_u32GetReadSize(id);
         if (nSearchRecord(&r, usId, lang.ucUnicodeIndicator == 1, pcText, pLength) == 1) e = ERR_SUCCESS;
         break;
       }

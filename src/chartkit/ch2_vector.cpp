@@ -189,7 +189,7 @@ ERRORCODE eGetVector(MAPCONTEXT2* pMap, LAYERCONTEXT2* pLayer, FEATURECONTEXT2* 
   RECORDCONTEXT2& r = pMap->sRecordContext;
   CHARTCONTEXT2* c = &r.sChartContext;
   const SINT id = pMap->sMapHeader.iChartDeviceId;
-  Decoder d = {pMap, v, pOut, c, U_CHART_CACHE_u32GetFileSize(id)};
+  Decoder d = {pMap, v, pOut, c, U_CHART_CACHE_u32GetReadSize(id)};
   pOut->iCount = 0;
   auto startString = [&]() -> ERRORCODE {
     SetRecordReadingType(&r, 3);

@@ -2,11 +2,11 @@
 // drawing settings of one render, and pltr_DrawLayer, which draws the next
 // switched-on layer of a map per call.
 //
-// Least form until the presentation rules are built: areas go through the
-// polygon filler (with the inverse mask and the cancel test) in one kit
-// colour by layer code, lines are one pixel wide, soundings, navaids and
-// lights are one small symbol each; no text, patterns or rotation of
-// symbols.
+// A render: pltr_InitWL, the caller's callbacks, plt_SetLayerOnOff, the
+// settings filled and the flags cleared, then pltr_DrawLayer with first
+// TRUE and again with FALSE while it answers 0x80000000. The place in the
+// layer sequence lives in the map context; the two seabed switches are the
+// only state of the module.
 #pragma once
 
 #include "chartkit/ch2_attr.h"
@@ -103,28 +103,34 @@ typedef struct light_groupdata_tag {
   SINT iIndex;
 } LIGHT_GROUPDATA;
 
-// Kit colours (entries of the chart palette) of the plain drawing.
-constexpr SINT PL_COLOUR_LAND = 3;
-constexpr SINT PL_COLOUR_SHALLOW = 6;
-constexpr SINT PL_COLOUR_DEEP = 14;
-constexpr SINT PL_COLOUR_OTHER_AREA = 7;
+// The kit colour of what no area covers (the inverse mask's fill).
 constexpr SINT PL_COLOUR_UNCHARTED = 15;
-constexpr SINT PL_COLOUR_COASTLINE = 0;
-constexpr SINT PL_COLOUR_OTHER_LINE = 8;
-constexpr SINT PL_COLOUR_SOUNDING = 4;
-constexpr SINT PL_COLOUR_LIGHT = 13;
-constexpr SINT PL_COLOUR_NAVAID = 9;
-// The font slot soundings are printed in (the 6 x 11 font).
-constexpr SINT PL_SOUNDING_FONT = 1;
-// Depth areas shallower than this (metres) take the shallow colour.
-constexpr double PL_SHALLOW_DEPTH = 5.0;
+// The display groups the chart detail rule reads.
+constexpr SINT PL_GROUP_SOUNDINGS = 0;
+constexpr SINT PL_GROUP_DANGERS = 1;
+constexpr SINT PL_GROUP_DRYING_LINES = 4;
+constexpr SINT PL_GROUP_OTHER = 20;
 
 ERRORCODE pltr_InitWL(PLTK_WINDOWINFO* pWin, GR_CONTEXT* pGC, GP_ROTCONTEXT* pRot, POINT* pCenterRel,
                       POINT* pCenterPixel);
-// Switches the map's layers (and the window's groups) for a detail level:
-// every layer and group on in this form.
-ERRORCODE plt_SetLayerOnOff(PLTK_WINDOWINFO* pWin, MAPCONTEXT2* pMap, PL_CHARTDETAIL eDetail, const UCHAR* pGroups,
-                            const UCHAR* pLayers);
+// Switches the map's layers and the window's groups for a detail level.
+// Detailed, or either list null: every group and layer on (creek beds on,
+// nature of seabed off). Otherwise only the groups and layers listed: each
+// list is an array of pointers ended by a null pointer, each pointing to
+// group numbers ended by 0xFF or to layer codes ended by 0. The first
+// error of the chart reader is returned.
+ERRORCODE plt_SetLayerOnOff(PLTK_WINDOWINFO* pWin, MAPCONTEXT2* pMap, PL_CHARTDETAIL eDetail,
+                            const UCHAR* const* ppGroups, const UCHAR* const* ppLayers);
+// Whether a feature of a layer is drawn under the window's group switches
+// (always with the detailed chart detail); an attribute error is returned.
+ERRORCODE pl_ProcessUserChartDetail(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, UCHAR ucLayerCode,
+                                    PL_CHARTDETAIL eDetail, const PLTK_WINDOWINFO* pWin, BOOLEAN* pbDraw);
+// The group a feature follows (PL_GROUP_ALWAYS, PL_GROUP_NEVER or 0..32).
+constexpr SINT PL_GROUP_ALWAYS = -1;
+constexpr SINT PL_GROUP_NEVER = -2;
+ERRORCODE pl_GetFeatureGroup(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, UCHAR ucLayerCode, SINT* pGroup);
+void pl_SetDryingLinesOn(PLTK_WINDOWINFO* pWin);
+BOOLEAN pl_AreCreekBedsOn(void);
 // Draws the next switched-on layer: 0x80000000 while layers follow,
 // 0x10008110 after the last, 0x8100 when the checkpoint asked to stop.
 ERRORCODE pltr_DrawLayer(PLTK_WINDOWINFO* pWin, MAPCONTEXT2* pMap, RESOURCECONTEXT2* pRes, PLT_CONSTDBASE* pConst,

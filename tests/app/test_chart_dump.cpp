@@ -112,12 +112,15 @@ TEST(ChartDump, TheMainPaneAtTheIslandIsWrittenWithItsPhotoBlended) {
   struct Case {
     const char* what;
     long x, y;  // map-0 units
-    int kit;    // land 3, shallow 6, deep 14, sounding 4
+    int kit;    // land 3, sounding figures 0; under the first start's safety
+                // depth (5 m) the band of 0 to 5 m 6, the band below it
+                // unfilled, white (15)
+    bool figures;
   } cases[] = {
-      {"shallow water", ISLE_X + 1750, ISLE_Y, 6},
-      {"deep water", ISLE_X - 2600, ISLE_Y + 200, 14},
-      {"mainland", ISLE_X, COAST_Y + 400, 3},
-      {"sounding", Soundings()[0].x, Soundings()[0].y, 4},
+      {"shallow water", ISLE_X + 1750, ISLE_Y, 6, false},
+      {"deep water", ISLE_X - 2600, ISLE_Y + 200, 15, false},
+      {"mainland", ISLE_X, COAST_Y + 400, 3, false},
+      {"sounding", Soundings()[0].x, Soundings()[0].y, 0, true},
   };
   // Whether a pixel within r of (x, row) passes f.
   const auto near = [&p](unsigned x, unsigned row, int r, const std::function<bool(const Rgb&)>& f) {
@@ -132,9 +135,9 @@ TEST(ChartDump, TheMainPaneAtTheIslandIsWrittenWithItsPhotoBlended) {
   for (const Case& c : cases) {
     unsigned x, row;
     d.PixelOf(LEFT + c.x, BOTTOM + c.y, &x, &row);
-    if (c.kit == 4) {
+    if (c.figures) {
       // A sounding prints its depth in figures around its position.
-      EXPECT_TRUE(near(x, row, 8, [&](const Rgb& v) { return v == AppChartKit(4); })) << c.what << " at " << x << "," << row;
+      EXPECT_TRUE(near(x, row, 8, [&](const Rgb& v) { return v == AppChartKit(c.kit); })) << c.what << " at " << x << "," << row;
       continue;
     }
     EXPECT_EQ(p.At(x, row), AppChartKit(c.kit)) << c.what << " at " << x << "," << row;
@@ -150,7 +153,8 @@ TEST(ChartDump, TheMainPaneAtTheIslandIsWrittenWithItsPhotoBlended) {
       << (int)got.r << "," << (int)got.g << "," << (int)got.b << " over " << (int)land.r << "," << (int)land.g << ","
       << (int)land.b;
   // The port-services icons of the stations (scale 17 shows tide and
-  // current stations): a mark at the pixel less the pivot.
+  // current stations): a mark at the pixel less the pivot, neither water
+  // nor land.
   int icons = 0;
   for (const Site& s : Sites()) {
     if (s.qualifierCode == 0) continue;
@@ -158,7 +162,7 @@ TEST(ChartDump, TheMainPaneAtTheIslandIsWrittenWithItsPhotoBlended) {
     if (x < 10 || row + 10 >= 768) continue;
     // A mark near the pixel less the pivot.
     if (near(x - 10, row + 10, 10, [](const Rgb& v) {
-          return v != AppChartKit(14) && v != AppChartKit(6) && v != AppChartKit(3) && v != AppChartKit(4);
+          return v != AppChartKit(15) && v != AppChartKit(3) && v != AppChartKit(6);
         }))
       icons++;
   }

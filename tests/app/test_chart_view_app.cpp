@@ -11,6 +11,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include <filesystem>
@@ -145,12 +146,14 @@ TEST(ChartViewApp, TheIslandUnderTheBoatFollowsItZoomsAndKnowsALostFix) {
   struct Case {
     const char* what;
     long x, y;  // map units
-    int kit;    // land 3, shallow 6, deep 14
+    int kit;    // land 3, the lake 15; against the first start's safety depth
+                // (5 m) the band of 0 to 5 m 6, the band below it unfilled (15)
   } cases[] = {
       {"island", ISLE_X, ISLE_Y, 3},
       {"shallow ring east", ISLE_X + 1600, ISLE_Y, 6},
-      {"deep ring south-west", ISLE_X - 1500, ISLE_Y - 2000, 14},
+      {"deep ring south-west", ISLE_X - 1500, ISLE_Y - 2000, 15},
       {"mainland", ISLE_X, COAST_Y + 400, 3},
+      {"the island's lake", LAKE_X, LAKE_Y, 15},
   };
   std::string why;
   const auto shows = [&](const char* png, int scale) {
@@ -198,20 +201,40 @@ TEST(ChartViewApp, TheIslandUnderTheBoatFollowsItZoomsAndKnowsALostFix) {
     }
     EXPECT_GE(shown, 8);
     EXPECT_EQ(onCoast, shown);
-    // Soundings print their depths (tenths below 10 m) in kit colour 4.
+    // The lake has a black border through its ring's vertices.
+    int lakeShown = 0, onBorder = 0;
+    for (const auto& v : Ring(R_LAKE, 4)) {
+      unsigned x, row;
+      pixel(LEFT + v.first + LAKE_X - ISLE_X, BOTTOM + v.second + LAKE_Y - ISLE_Y, &x, &row);
+      if (x < 1 || x + 1 >= p.width || row < 1 || row + 110 >= p.height) continue;
+      lakeShown++;
+      bool border = false;
+      for (int dy = -1; dy <= 1 && !border; dy++)
+        for (int dx = -1; dx <= 1 && !border; dx++) border = p.At(x + dx, row + dy) == AppChartKit(0);
+      if (border) onBorder++;
+    }
+    EXPECT_GE(lakeShown, 8);
+    EXPECT_EQ(onBorder, lakeShown);
+    // Soundings print their depths in whole metres, in black.
     int soundings = 0;
     for (const Sounding& sd : Soundings()) {
       unsigned x, row;
       pixel(LEFT + sd.x, BOTTOM + sd.y, &x, &row);
       if (x < 30 || x + 30 >= p.width || row < 20 || row + 130 >= p.height) continue;
-      // The boat's mark stands at the centre.
+      // The boat's mark stands at the centre; a tide or current station's
+      // icon prints over what lies under it.
       if (std::abs((int)x - f.cx) < 40 && std::abs((int)row - (599 - f.cy)) < 30) continue;
+      bool bUnderIcon = false;
+      for (const Site& st : Sites()) {
+        unsigned sx, srow;
+        pixel(st.x, st.y, &sx, &srow);
+        if (st.qualifierCode != 0 && std::abs((int)x - (int)sx) < 40 && std::abs((int)row - (int)srow) < 40)
+          bUnderIcon = true;
+      }
+      if (bUnderIcon) continue;
       char text[16];
-      if (sd.depth < 10)
-        snprintf(text, sizeof text, "%.1f", sd.depth);
-      else
-        snprintf(text, sizeof text, "%ld", lround(sd.depth));
-      EXPECT_TRUE(ChartTextNear(p, x, row, 4, text)) << "sounding " << text << " at " << x << "," << row;
+      snprintf(text, sizeof text, "%ld", (long)std::trunc(sd.depth));
+      EXPECT_TRUE(ChartTextNear(p, x, row, 0, text)) << "sounding " << text << " at " << x << "," << row;
       soundings++;
     }
     EXPECT_GE(soundings, 1);

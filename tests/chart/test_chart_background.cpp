@@ -289,19 +289,23 @@ TEST_F(BackgroundRender, TheFastRenderDrawsTheCoastlineOutline) {
   EXPECT_LT(lines, 20000u);
   EXPECT_EQ(other, 0u);
   // Every line pixel lies on the island's shore (1200 m round its middle,
-  // 32 m a pixel at scale 17) or on the mainland coast (2500 m north of
-  // it): none joins one outline to another.
-  size_t shore = 0, coast = 0, stray = 0;
+  // 32 m a pixel at scale 17), on the shore of the island's lake or on the
+  // mainland coast (2500 m north of it): none joins one outline to another.
+  size_t shore = 0, lake = 0, coast = 0, stray = 0;
   for (S32 row = 0; row < 768; row++)
     for (S32 x = 0; x < 1024; x++) {
       if (px[row * 1024 + x] != 0) continue;
       const double dx = x - 512, dy = (767 - row) - 384;
       const double coastY = (chartgen::COAST_Y - chartgen::ISLE_Y) / 32.0;
+      const double lakeX = (chartgen::LAKE_X - chartgen::ISLE_X) / 32.0;
+      const double lakeY = (chartgen::LAKE_Y - chartgen::ISLE_Y) / 32.0;
       if (std::fabs(std::hypot(dx, dy) - chartgen::R_LAND / 32.0) <= 4) shore++;
+      else if (std::fabs(std::hypot(dx - lakeX, dy - lakeY) - chartgen::R_LAKE / 32.0) <= 3) lake++;
       else if (std::fabs(dy - coastY) <= chartgen::COAST_WOBBLE / 32.0 + 3) coast++;
       else stray++;
     }
   EXPECT_GT(shore, 150u);
+  EXPECT_GT(lake, 30u);
   EXPECT_GT(coast, 300u);
   EXPECT_EQ(stray, 0u);
 }

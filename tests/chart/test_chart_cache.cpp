@@ -123,6 +123,8 @@ std::atomic<U32> g_failAddressAfter{0};
 CHARTCONTEXT2 g_failCtx;
 void BodyReadOnce() {
   g_failCtx = CHARTCONTEXT2{g_failId.load(), g_failAddress.load(), 0};
+  // Width 0: the size the chart engine checks its reads against.
+  if (g_failWidth == 0) (void)U_CHART_CACHE_u32GetReadSize(g_failId);
   if (g_failWidth == 1) ch2_ReadByte(&g_failCtx);
   if (g_failWidth == 4) ch2_ReadLong(&g_failCtx);
   if (g_failWidth == 100) {
@@ -164,6 +166,10 @@ TEST_P(ChartCacheFailure, ReadTakesTheRecoveryJumpWithTheLockFree) {
       {"a long running past 4 GiB in a larger file", (SINT)bigId, 0xFFFFFFFEu, 4, true},
       {"a block read running past 4 GiB in a larger file", (SINT)bigId, 0xFFFFFFF0u, 100, true},
       {"the last bytes below 4 GiB of a larger file", (SINT)bigId, 0xFFFFFFFCu, 4, false},
+      // A card taken out under a walk: its file does not read as an empty
+      // one whose chains all end there.
+      {"the size of a closed entry", (SINT)other, 0, 0, true},
+      {"the size of an open entry", (SINT)id, 0, 0, false},
   };
   const Case& c = cases[GetParam()];
   g_failId = c.id;
@@ -171,7 +177,9 @@ TEST_P(ChartCacheFailure, ReadTakesTheRecoveryJumpWithTheLockFree) {
   g_failWidth = c.width;
   ASSERT_EQ(chart_test_start_on_task(CHARTTASK, BodyReadOnce), 0);
   EXPECT_EQ(chart_test_wait_outcome(), c.fails ? 2 : 1) << c.what;
-  if (c.fails) EXPECT_EQ(g_failCtx.Address, c.address) << c.what << ": the reader never receives a value";
+  if (c.fails) {
+    EXPECT_EQ(g_failCtx.Address, c.address) << c.what << ": the reader never receives a value";
+  }
   EXPECT_EQ(L_MUTEX_GetOwnerTaskID(RES_CHART_CACHE), 0) << c.what;
   // The cache still serves: a failed block went back to the pool.
   CHARTCONTEXT2 ctx = At(id, 2999);
@@ -179,7 +187,7 @@ TEST_P(ChartCacheFailure, ReadTakesTheRecoveryJumpWithTheLockFree) {
   EXPECT_EQ(U_CHART_CACHE_u32FreeBlocks() + U_CHART_CACHE_u32CachedBlocks(id) + U_CHART_CACHE_u32CachedBlocks(bigId),
             CHART_CACHE_BLOCKS);
 }
-INSTANTIATE_TEST_SUITE_P(Cases, ChartCacheFailure, ::testing::Range(0, 10));
+INSTANTIATE_TEST_SUITE_P(Cases, ChartCacheFailure, ::testing::Range(0, 12));
 
 namespace {
 std::atomic<jmp_buf*> g_buffer{nullptr};
@@ -252,7 +260,9 @@ TEST_F(ChartCache, OpenRefusesWhatItCannotReadAndTakesTheSlotFromThePath) {
     }
     ASSERT_NE(id, CHART_CACHE_NO_CHART) << c.path;
     EXPECT_EQ(U_CHART_CACHE_s32GetChartDevice((S32)id), c.unit) << c.path;
-    if (*c.name) EXPECT_STREQ(U_CHART_CACHE_pcGetFileName((S32)id), c.name);
+    if (*c.name) {
+      EXPECT_STREQ(U_CHART_CACHE_pcGetFileName((S32)id), c.name);
+    }
     EXPECT_EQ(U_CHART_CACHE_s32GetBP2ChartId((S32)id), -1);
     CHARTCONTEXT2 ctx = At(id, 1);
     EXPECT_EQ(ch2_ReadByte(&ctx), c.device == DEVICE_INTFLASH ? 'l' : chart_test_pattern(1));
@@ -415,7 +425,9 @@ TEST_F(ChartCache, AerialPhotoNamesStayInTheCardsPhotoFolder) {
       EXPECT_EQ(pc, nullptr) << c.photo;
     } else {
       ASSERT_NE(pc, nullptr) << c.photo;
-      if (strcmp(c.composed, "fits") != 0) EXPECT_STREQ(pc, c.composed);
+      if (strcmp(c.composed, "fits") != 0) {
+        EXPECT_STREQ(pc, c.composed);
+      }
       EXPECT_EQ(strlen(pc), strlen("/mnt/mmc1/MAROVIA/CHARTS/TOPDOWN/") + c.photo.size());
       H_MEMORY_vFree(pc);
     }

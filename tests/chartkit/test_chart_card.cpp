@@ -161,20 +161,24 @@ TEST(ChartCard, LayersFeaturesVectorsAndAttributes) {
   std::vector<int> codes;
   for (ERRORCODE e = ch2_GetLayer(m.get(), l.get(), TRUE); e == ERR_SUCCESS; e = ch2_GetLayer(m.get(), l.get(), FALSE))
     codes.push_back(l->sLayerInformation.ucLayerCode);
-  EXPECT_EQ(codes, (std::vector<int>{38, 62, 61, 140, 88}));
+  EXPECT_EQ(codes, (std::vector<int>{38, 38, 62, 58, 61, 140, 88}));
   EXPECT_EQ(ch2_GetLayer(m.get(), l.get(), FALSE), ERR_CH2_NO_MORE_LAYERS);
 
-  // Depth areas: the deleted record between them is passed over.
-  ASSERT_EQ(ch2_GetLayer(m.get(), l.get(), TRUE), ERR_SUCCESS);
-  EXPECT_EQ(l->ucUnitOfMeasure, 2) << "depth layer in metres";
+  // Depth areas, one Depth layer per band (its limits in tenths of a
+  // metre): the deleted record after the first is passed over.
   FEATURECONTEXT2 f{};
   struct Area {
     double drval1, drval2;
     int outer, inner;
-  } areas[] = {{0.0, 5.0, chartgen::R_SHALLOW, chartgen::R_LAND}, {5.0, 20.0, chartgen::R_DEEP, chartgen::R_SHALLOW}};
-  const int seeds[] = {0, 1, 2, 3};
-  (void)seeds;
+    SLONG lower, upper;
+  } areas[] = {{0.0, 5.0, chartgen::R_SHALLOW, chartgen::R_LAND, 0, 50},
+               {5.0, 20.0, chartgen::R_DEEP, chartgen::R_SHALLOW, 50, 200}};
   for (const Area& a : areas) {
+    if (&a != areas) EXPECT_EQ(ch2_GetFeature(m.get(), l.get(), &f, CH2_FILTER_VIEW), ERR_CH2_NO_MORE_FEATURES);
+    ASSERT_EQ(ch2_GetLayer(m.get(), l.get(), &a == areas ? TRUE : FALSE), ERR_SUCCESS);
+    EXPECT_EQ(l->ucUnitOfMeasure, 2) << "depth layer in metres";
+    EXPECT_EQ(l->sLayerInformation.slLimitLower, a.lower);
+    EXPECT_EQ(l->sLayerInformation.slLimitUpper, a.upper);
     ASSERT_EQ(ch2_GetFeature(m.get(), l.get(), &f, CH2_FILTER_VIEW), ERR_SUCCESS);
     EXPECT_EQ(f.usRecordTypeOfFeature, 24);
     EXPECT_EQ(f.sFeatureRecordInfo.ucS57Type, 41);
@@ -209,6 +213,13 @@ TEST(ChartCard, LayersFeaturesVectorsAndAttributes) {
   EXPECT_EQ(v.ucAttributeType, 8);
   EXPECT_EQ(v.uAttributeValue.ulResourceId, chartgen::TEXT_ISLE_NAME);
   ASSERT_EQ(ch2_GetFeature(m.get(), l.get(), &f, 0), ERR_SUCCESS);
+  EXPECT_EQ(ch2_GetFeature(m.get(), l.get(), &f, 0), ERR_CH2_NO_MORE_FEATURES);
+
+  // The island's lake.
+  ASSERT_EQ(ch2_GetLayer(m.get(), l.get(), FALSE), ERR_SUCCESS);
+  EXPECT_EQ(l->sLayerInformation.ucLayerCode, 58);
+  ASSERT_EQ(ch2_GetFeature(m.get(), l.get(), &f, 0), ERR_SUCCESS);
+  EXPECT_EQ(f.sFeatureRecordInfo.ucS57Type, 70);
   EXPECT_EQ(ch2_GetFeature(m.get(), l.get(), &f, 0), ERR_CH2_NO_MORE_FEATURES);
 
   // Coastlines: the mainland's runs from the left map edge to the right.

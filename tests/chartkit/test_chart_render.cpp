@@ -1,8 +1,9 @@
 // The render harness: the test card's first map drawn by the chart task's
 // least render into a 1024 x 768 chart image, written as a PNG, and judged
-// at the generator's known points: land, the two depth areas, the
-// uncharted rest, the coastline (also where the mainland's leaves the
-// picture), soundings (their depths in the 6 x 11 font) and navaid symbols.
+// at the generator's known points: land, the two depth areas, the lake and
+// its border, the uncharted rest, the coastline (also where the mainland's
+// leaves the picture), soundings (their depths in the 6 x 11 font) and
+// navaid symbols.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -28,6 +29,7 @@ namespace {
 // The kit colour k of the chart palette is entry 148 + k of the colour
 // table.
 COLOR Kit(SINT k) { return gCOLOR_pcolColorTable[148 + k]; }
+constexpr SINT KIT_BLACK = 0, KIT_LAND = 3, KIT_WHITE = 15;
 
 COLOR Pixel(const BITMAP* b, POINT p) {
   const COLOR* px = reinterpret_cast<const COLOR*>(b->pBuffer);
@@ -102,46 +104,54 @@ TEST(ChartRender, TheIslandAtItsKnownPoints) {
     S32 x, y;  // map units
     SINT kit;
   } cases[] = {
-      {"island middle: land", ISLE_X, ISLE_Y, PL_COLOUR_LAND},
-      {"island, west: land", ISLE_X - 900, ISLE_Y - 200, PL_COLOUR_LAND},
-      {"shallow water east", ISLE_X + 1600, ISLE_Y, PL_COLOUR_SHALLOW},
-      {"shallow water south", ISLE_X, ISLE_Y - 1600, PL_COLOUR_SHALLOW},
-      {"deep water east", ISLE_X + 2600, ISLE_Y, PL_COLOUR_DEEP},
-      {"deep water west", ISLE_X - 2600, ISLE_Y + 200, PL_COLOUR_DEEP},
+      {"island middle: land", ISLE_X, ISLE_Y, KIT_LAND},
+      {"island, west: land", ISLE_X - 900, ISLE_Y - 200, KIT_LAND},
+      {"shallow water east", ISLE_X + 1600, ISLE_Y, KIT_WHITE},
+      {"shallow water south", ISLE_X, ISLE_Y - 1600, KIT_WHITE},
+      {"deep water east", ISLE_X + 2600, ISLE_Y, KIT_WHITE},
+      {"deep water west", ISLE_X - 2600, ISLE_Y + 200, KIT_WHITE},
       {"uncharted beyond the deep area", ISLE_X + 3800, ISLE_Y, PL_COLOUR_UNCHARTED},
       {"uncharted south-west", ISLE_X - 3600, ISLE_Y - 2900, PL_COLOUR_UNCHARTED},
-      {"mainland", ISLE_X, COAST_Y + 400, PL_COLOUR_LAND},
+      {"mainland", ISLE_X, COAST_Y + 400, KIT_LAND},
+      {"the lake on the mainland", LAKE_X, LAKE_Y, KIT_WHITE},
+      {"island beside the lake", LAKE_X + R_LAKE + 150, LAKE_Y, KIT_LAND},
   };
   for (const Case& c : cases) {
     const POINT p = PixelOfUnits(m.get(), c.x, c.y);
     ASSERT_TRUE(p.x >= 0 && p.x < 1024 && p.y >= 0 && p.y < 768) << c.what;
     EXPECT_EQ(Pixel(&bmp, p), Kit(c.kit)) << c.what << " at " << p.x << "," << p.y;
   }
-  // The coastline passes through every vertex of the island's ring.
+  // The coastline passes through every vertex of the island's ring, the
+  // lake's border through every vertex of its own.
   for (const auto& v : Ring(R_LAND, 1)) {
     const POINT p = PixelOfUnits(m.get(), v.first, v.second);
-    EXPECT_EQ(Pixel(&bmp, p), Kit(PL_COLOUR_COASTLINE)) << "coast at " << p.x << "," << p.y;
+    EXPECT_EQ(Pixel(&bmp, p), Kit(KIT_BLACK)) << "coast at " << p.x << "," << p.y;
+  }
+  for (const auto& v : Ring(R_LAKE, 4)) {
+    const POINT p = PixelOfUnits(m.get(), v.first + LAKE_X - ISLE_X, v.second + LAKE_Y - ISLE_Y);
+    EXPECT_EQ(Pixel(&bmp, p), Kit(KIT_BLACK)) << "lake border at " << p.x << "," << p.y;
   }
   // The mainland's coastline leaves the picture at both sides.
   for (S32 x : {0, 1023}) {
     bool black = false;
-    for (S32 y = 600; y < 768 && !black; y++) black = Pixel(&bmp, POINT{x, y}) == Kit(PL_COLOUR_COASTLINE);
+    for (S32 y = 600; y < 768 && !black; y++) black = Pixel(&bmp, POINT{x, y}) == Kit(KIT_BLACK);
     EXPECT_TRUE(black) << "coastline in column " << x;
   }
-  // Each sounding prints its depth: tenths below 10 m, whole metres above.
+  // Each sounding prints its depth in whole metres, truncated.
   for (const Sounding& s : Soundings()) {
     const POINT p = PixelOfUnits(m.get(), s.x, s.y);
     char text[16];
-    if (s.depth < 10)
-      snprintf(text, sizeof text, "%.1f", s.depth);
-    else
-      snprintf(text, sizeof text, "%ld", std::lround(s.depth));
-    EXPECT_TRUE(TextNear(&bmp, p, Kit(PL_COLOUR_SOUNDING), text)) << "sounding " << text;
+    snprintf(text, sizeof text, "%ld", (long)std::trunc(s.depth));
+    EXPECT_TRUE(TextNear(&bmp, p, Kit(KIT_BLACK), text)) << "sounding " << text;
   }
+  // Navaids print the Navaids layer's point icon, its anchor on the
+  // position: the icon's frame has its corners there.
+  const S32* anchor = Pivot_Table_Point_PLTK[17];
   for (const Navaid& n : Navaids()) {
-    if (n.s57Type == 143) continue;  // the topmark sits on its beacon
     const POINT p = PixelOfUnits(m.get(), n.x, n.y);
-    EXPECT_EQ(Pixel(&bmp, p), Kit(n.s57Type == 71 ? PL_COLOUR_LIGHT : PL_COLOUR_NAVAID)) << (int)n.s57Type;
+    const POINT corner = {p.x - anchor[0], p.y - anchor[1]};
+    EXPECT_EQ(Pixel(&bmp, corner), Kit(KIT_BLACK)) << (int)n.s57Type;
+    EXPECT_EQ(Pixel(&bmp, POINT{corner.x + 28, corner.y + 32}), Kit(KIT_BLACK)) << (int)n.s57Type;
   }
   // Nothing of the surface was left undrawn.
   const COLOR* px = reinterpret_cast<const COLOR*>(buffer.data());
@@ -193,6 +203,7 @@ TEST(ChartRender, LayerCodesBeforeEachLayerAndTheCheckpointStopsALayer) {
   card.Write();
   card.Open();
   gr_SetColorPalette(gCOLOR_pcolColorTable + 148);
+  InstallFontsAndSymbols();
   MAPHEADER2 h[4];
   SINT count;
   card.LoadMaps(h, &count);
@@ -205,14 +216,14 @@ TEST(ChartRender, LayerCodesBeforeEachLayerAndTheCheckpointStopsALayer) {
     ERRORCODE e = pltr_DrawLayer(&r.win, r.map.get(), nullptr, &r.k, TRUE, &flags);
     for (; e == ERR_SUCCESS && calls < 20; calls++) e = pltr_DrawLayer(&r.win, r.map.get(), nullptr, &r.k, FALSE, &flags);
     EXPECT_EQ(e, ERR_CH2_NO_MORE_LAYERS);
-    EXPECT_EQ(calls, 5) << "0x80000000 while layers follow";
-    EXPECT_EQ(g_codes, (std::vector<int>{38, 62, 61, 140, 88}));
+    EXPECT_EQ(calls, 7) << "0x80000000 while layers follow";
+    EXPECT_EQ(g_codes, (std::vector<int>{38, 38, 62, 58, 61, 140, 88}));
     // With a layer switched off its callback is not made.
     g_codes.clear();
     ch2_SetLayerOff(r.map.get(), 61);
     e = pltr_DrawLayer(&r.win, r.map.get(), nullptr, &r.k, TRUE, &flags);
     while (e == ERR_SUCCESS) e = pltr_DrawLayer(&r.win, r.map.get(), nullptr, &r.k, FALSE, &flags);
-    EXPECT_EQ(g_codes, (std::vector<int>{38, 62, 140, 88}));
+    EXPECT_EQ(g_codes, (std::vector<int>{38, 38, 62, 58, 140, 88}));
   }
   // A checkpoint answering TRUE abandons the layer being drawn with 0x8100,
   // whether it is polled among the vectors or after an area.

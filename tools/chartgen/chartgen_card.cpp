@@ -219,6 +219,9 @@ struct Layer {
   std::vector<Feature> features;
   // Soundings inside a spatial block: this many of the first features.
   size_t inBlock = 0;
+  // The unit of a depth-like layer's limits and values: 0 metres, 1 feet,
+  // 2 fathoms (bits 8-10 of its record type).
+  int unitBits = 0;
 };
 
 uint16_t DepthCode(double depth) {
@@ -237,17 +240,27 @@ std::vector<Layer> MapLayers(int m) {
   mainland.push_back(ToMap(Pt{0, HEIGHT}, m));
   mainland.push_back(mainland.front());
   std::vector<Layer> layers;
-  Layer depth = {38, 11, 0, 200, {}};
+  // One Depth layer per band, its limits in tenths of a metre: the
+  // presentation colours a band by them against the safety depth.
+  Layer depth = {38, 11, 0, 50, {}};
   depth.features.push_back({24, 41, {P32(191, 1), M32(82, 0), M32(83, 50)}, {shallow, land}, {}, 0});
   Feature junk = {24, 41, {P32(191, 99), M32(82, 0), M32(83, 1)}, {deep}, {}, 0};
   junk.deleted = true;
   depth.features.push_back(junk);
-  depth.features.push_back({24, 41, {P32(191, 2), M32(82, 50), M32(83, 200)}, {deep, shallow}, {}, 0});
   layers.push_back(depth);
+  Layer deeper = {38, 17, 50, 200, {}};
+  deeper.features.push_back({24, 41, {P32(191, 2), M32(82, 50), M32(83, 200)}, {deep, shallow}, {}, 0});
+  layers.push_back(deeper);
   Layer landArea = {62, 12, 0, 0, {}};
   landArea.features.push_back({24, 74, {P32(191, 3), T16(109, TEXT_ISLE_NAME)}, {land}, {}, 0});
   landArea.features.push_back({24, 74, {P32(191, 4)}, {mainland}, {}, 0});
   layers.push_back(landArea);
+  // The lake lies on the island, drawn over the land before the lines.
+  Layer lake = {58, 16, 0, 0, {}};
+  std::vector<Pt> lakeRing = Ring(R_LAKE, 4);
+  for (Pt& p : lakeRing) p = {p.first + LAKE_X - ISLE_X, p.second + LAKE_Y - ISLE_Y};
+  lake.features.push_back({24, 70, {P32(191, 7)}, {ToMap(Closed(lakeRing), m)}, {}, 0});
+  layers.push_back(lake);
   Layer coastLines = {61, 13, 0, 0, {}};
   coastLines.features.push_back({32, 29, {P32(191, 5)}, {land}, {}, 0});
   coastLines.features.push_back({32, 29, {P32(191, 6)}, {coast}, {}, 0});
@@ -394,7 +407,7 @@ size_t WriteMap(Bytes& f, int m, uint16_t title, const std::vector<Layer>* pLaye
       body.u32(mask.first);
       body.u32(mask.second);
     }
-    Record(f, 18, body);
+    Record(f, 18, body, layers[l].unitBits);
   }
   const size_t endOfLayers = EndLink(f);
   f.put32(skipPatch, (uint32_t)endOfLayers);
@@ -927,6 +940,39 @@ bool WriteCard(const std::string& root, std::string* pError, bool bTerrain) {
   if (bTerrain && !WriteTerrain(charts, pError)) return false;
   // The volume label: an empty file at the card's root.
   return WriteFile(root + "/" + CARD_LABEL, {}, pError);
+}
+
+std::vector<uint8_t> LayerChartFile(const std::vector<TestLayer>& given) {
+  std::vector<Layer> layers;
+  uint16_t desc = 40;
+  for (const TestLayer& t : given) {
+    Layer l = {t.code, desc++, t.lower, t.upper, {}};
+    l.unitBits = t.unitBits;
+    const int type = t.code & 3;
+    for (const TestFeature& tf : t.features) {
+      std::vector<Attr> attrs;
+      for (const TestAttr& a : tf.attrs) {
+        if (a.storage == 'E') attrs.push_back(E8(a.code, a.values.empty() ? 0 : a.values[0]));
+        else if (a.storage == 'L') attrs.push_back(L(a.code, a.values));
+        else attrs.push_back(M32(a.code, a.raw));
+      }
+      Feature f = {type == 2 ? 24 : type == 1 ? 32 : 40, tf.s57, attrs, {}, tf.point, 0};
+      for (const auto& c : tf.contours) f.contours.push_back(type == 2 ? Closed(c) : c);
+      l.features.push_back(f);
+    }
+    layers.push_back(l);
+  }
+  Bytes f;
+  Bytes head;
+  head.u32(MAGIC_VECTOR);
+  for (int i = 0; i < 16; i++) head.u8(0);
+  Record(f, 16, head);
+  Bytes dir;
+  dir.u32(0);
+  const size_t dirAt = BodyOf(f, Record(f, 4, dir, 0, true, LEN4));
+  EndLink(f);
+  f.put32(dirAt, (uint32_t)WriteMap(f, 0, TEXT_MAP_TITLE, &layers));
+  return f.b;
 }
 
 }  // namespace chartgen

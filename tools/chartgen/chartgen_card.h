@@ -84,6 +84,12 @@ const std::vector<Navaid>& Navaids();
 const std::vector<Site>& Sites();
 const std::vector<Photo>& Photos();
 
+// A lake on the island (map-0 units): its middle and radius; it lies
+// wholly inside the island's land ring, south-west of the island's middle.
+constexpr int32_t LAKE_X = ISLE_X - 450;
+constexpr int32_t LAKE_Y = ISLE_Y - 350;
+constexpr int32_t R_LAKE = 300;
+
 // Resource ids and texts: the map title and the light's name exist in both
 // languages, the island's name in English only.
 constexpr uint16_t TEXT_MAP_TITLE = 10;
@@ -128,5 +134,33 @@ constexpr uint16_t KIT_FIRST_MANY = 100;
 constexpr uint32_t KIT_RECORDS = 5100;
 const char* const KIT_TEXT_30_EN = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123";
 std::vector<uint8_t> KitChartFile();
+
+// A chart file of one map (the test card's map 0: a metre a unit) holding
+// the layers given, for the presentation's tests. Attributes are given by
+// storage: 'E' an enumeration (values[0]), 'L' a list, 'M' a 32-bit number
+// already multiplied by the attribute's divisor (raw).
+struct TestAttr {
+  uint16_t code;
+  char storage;
+  std::vector<uint8_t> values;
+  int32_t raw = 0;
+};
+struct TestFeature {
+  uint8_t s57;
+  std::vector<TestAttr> attrs;
+  // Areas and lines: rings or lines in map units (an area's rings closed by
+  // the writer); points: the one point.
+  std::vector<std::vector<std::pair<int32_t, int32_t>>> contours;
+  std::pair<int32_t, int32_t> point = {0, 0};
+};
+struct TestLayer {
+  uint8_t code;
+  std::vector<TestFeature> features;
+  // A Depth layer's band in tenths of its unit (0x7FFFFFFF unset) and the
+  // unit: 0 metres, 1 feet, 2 fathoms.
+  int32_t lower = 0, upper = 0;
+  int unitBits = 0;
+};
+std::vector<uint8_t> LayerChartFile(const std::vector<TestLayer>& layers);
 
 }  // namespace chartgen
