@@ -7,8 +7,10 @@
 #include "chartkit/gr_line.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "chartkit/gr_arc.h"
 #include "chartkit/gr_span.h"
@@ -85,15 +87,15 @@ ERRORCODE eLine(GR_CONTEXT* pGC, S64 x0, S64 r0, S64 x1, S64 r1, SINT nClip) {
       gf_HorLine(pGC, (SINT)x0, (SINT)r0, (SINT)(x1 - x0));
     } else if (dy <= dx) {
       if (!skipStart) plot(x0, r0);
+      // The minor step is taken by mask, not by branch: its pattern along a
+      // short line of any slope is too irregular to be foretold, and a
+      // wrong guess cost more than the pixel.
       S64 e = 2 * dy - dx, x = x0, r = r0;
       for (;;) {
         x += sx;
-        if (e >= 0) {
-          r += sy;
-          e += 2 * (dy - dx);
-        } else {
-          e += 2 * dy;
-        }
+        const S64 step = ~(e >> 63);  // all ones where e >= 0
+        r += sy & step;
+        e += 2 * dy - ((2 * dx) & step);
         if (x == x1) break;
         plot(x, r);
       }
@@ -102,12 +104,9 @@ ERRORCODE eLine(GR_CONTEXT* pGC, S64 x0, S64 r0, S64 x1, S64 r1, SINT nClip) {
       S64 e = 2 * dx - dy, x = x0, r = r0;
       for (;;) {
         r += sy;
-        if (e >= 0) {
-          x += sx;
-          e += 2 * (dx - dy);
-        } else {
-          e += 2 * dx;
-        }
+        const S64 step = ~(e >> 63);
+        x += sx & step;
+        e += 2 * dx - ((2 * dy) & step);
         if (r == r1) break;
         plot(x, r);
       }
@@ -128,7 +127,19 @@ ERRORCODE eLine(GR_CONTEXT* pGC, S64 x0, S64 r0, S64 x1, S64 r1, SINT nClip) {
       });
     };
     switch (pGC->mode) {
-      case 0: solid([](U32* w, U32 m, U32 v) { *w = (*w & ~m) | v; }); break;
+      case 0:
+        if constexpr (std::endian::native == std::endian::little) {
+          // A replaced pixel is the word's half at its own address (the
+          // low half first): stored alone, without reading the word.
+          walk([pSurface, nRowSize, c16](S64 c, S64 r) {
+            const U16 v = (U16)c16;
+            std::memcpy(reinterpret_cast<unsigned char*>(pSurface + (size_t)r * nRowSize) + 2 * (size_t)c, &v,
+                        sizeof v);
+          });
+        } else {
+          solid([](U32* w, U32 m, U32 v) { *w = (*w & ~m) | v; });
+        }
+        break;
       case 8: solid([](U32* w, U32 m, U32 v) { *w &= ~m | v; }); break;
       case 16: solid([](U32* w, U32, U32 v) { *w |= v; }); break;
       case 24: solid([](U32* w, U32, U32 v) { *w ^= v; }); break;
