@@ -131,11 +131,28 @@ ERRORCODE eLine(GR_CONTEXT* pGC, S64 x0, S64 r0, S64 x1, S64 r1, SINT nClip) {
         if constexpr (std::endian::native == std::endian::little) {
           // A replaced pixel is the word's half at its own address (the
           // low half first): stored alone, without reading the word.
-          walk([pSurface, nRowSize, c16](S64 c, S64 r) {
-            const U16 v = (U16)c16;
-            std::memcpy(reinterpret_cast<unsigned char*>(pSurface + (size_t)r * nRowSize) + 2 * (size_t)c, &v,
-                        sizeof v);
-          });
+          unsigned char* const pBytes = reinterpret_cast<unsigned char*>(pSurface);
+          const U16 v = (U16)c16;
+          const auto store = [pBytes, v](S64 nPixel) { std::memcpy(pBytes + 2 * nPixel, &v, sizeof v); };
+          if (dx != 0 && dy != 0) {
+            // The same walk with the pixel's index stepped along the major
+            // and (by mask) the minor axis: one loop for either slope.
+            const S64 nRowPixels = 2 * (S64)nRowSize;
+            const bool bColumnMajor = dy <= dx;
+            const S64 dMajor = bColumnMajor ? dx : dy, dMinor = bColumnMajor ? dy : dx;
+            const S64 nMajorStep = bColumnMajor ? sx : sy * nRowPixels;
+            const S64 nMinorStep = bColumnMajor ? sy * nRowPixels : sx;
+            S64 nPixel = r0 * nRowPixels + x0, e = 2 * dMinor - dMajor;
+            if (!skipStart) store(nPixel);
+            for (S64 k = 1; k < dMajor; k++) {
+              const S64 step = ~(e >> 63);
+              nPixel += nMajorStep + (nMinorStep & step);
+              e += 2 * dMinor - ((2 * dMajor) & step);
+              store(nPixel);
+            }
+          } else {
+            walk([store, nRowPixels = 2 * (S64)nRowSize](S64 c, S64 r) { store(r * nRowPixels + c); });
+          }
         } else {
           solid([](U32* w, U32 m, U32 v) { *w = (*w & ~m) | v; });
         }
