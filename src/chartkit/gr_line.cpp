@@ -7,8 +7,10 @@
 #include "chartkit/gr_line.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "chartkit/gr_arc.h"
 #include "chartkit/gr_span.h"
@@ -85,15 +87,15 @@ ERRORCODE eLine(GR_CONTEXT* pGC, S64 x0, S64 r0, S64 x1, S64 r1, SINT nClip) {
       gf_HorLine(pGC, (SINT)x0, (SINT)r0, (SINT)(x1 - x0));
     } else if (dy <= dx) {
       if (!skipStart) plot(x0, r0);
+      // The minor step is taken by mask, not by branch: its pattern along a
+      // short line of any slope is too irregular to be foretold, and a
+      // wrong guess cost more than the pixel.
       S64 e = 2 * dy - dx, x = x0, r = r0;
       for (;;) {
         x += sx;
-        if (e >= 0) {
-          r += sy;
-          e += 2 * (dy - dx);
-        } else {
-          e += 2 * dy;
-        }
+        const S64 step = ~(e >> 63);  // all ones where e >= 0
+        r += sy & step;
+        e += 2 * dy - ((2 * dx) & step);
         if (x == x1) break;
         plot(x, r);
       }
@@ -102,12 +104,9 @@ ERRORCODE eLine(GR_CONTEXT* pGC, S64 x0, S64 r0, S64 x1, S64 r1, SINT nClip) {
       S64 e = 2 * dx - dy, x = x0, r = r0;
       for (;;) {
         r += sy;
-        if (e >= 0) {
-          x += sx;
-          e += 2 * (dx - dy);
-        } else {
-          e += 2 * dx;
-        }
+        const S64 step = ~(e >> 63);
+        x += sx & step;
+        e += 2 * dx - ((2 * dy) & step);
         if (r == r1) break;
         plot(x, r);
       }
@@ -128,7 +127,36 @@ ERRORCODE eLine(GR_CONTEXT* pGC, S64 x0, S64 r0, S64 x1, S64 r1, SINT nClip) {
       });
     };
     switch (pGC->mode) {
-      case 0: solid([](U32* w, U32 m, U32 v) { *w = (*w & ~m) | v; }); break;
+      case 0:
+        if constexpr (std::endian::native == std::endian::little) {
+          // A replaced pixel is the word's half at its own address (the
+          // low half first): stored alone, without reading the word.
+          unsigned char* const pBytes = reinterpret_cast<unsigned char*>(pSurface);
+          const U16 v = (U16)c16;
+          const auto store = [pBytes, v](S64 nPixel) { std::memcpy(pBytes + 2 * nPixel, &v, sizeof v); };
+          if (dx != 0 && dy != 0) {
+            // The same walk with the pixel's index stepped along the major
+            // and (by mask) the minor axis: one loop for either slope.
+            const S64 nRowPixels = 2 * (S64)nRowSize;
+            const bool bColumnMajor = dy <= dx;
+            const S64 dMajor = bColumnMajor ? dx : dy, dMinor = bColumnMajor ? dy : dx;
+            const S64 nMajorStep = bColumnMajor ? sx : sy * nRowPixels;
+            const S64 nMinorStep = bColumnMajor ? sy * nRowPixels : sx;
+            S64 nPixel = r0 * nRowPixels + x0, e = 2 * dMinor - dMajor;
+            if (!skipStart) store(nPixel);
+            for (S64 k = 1; k < dMajor; k++) {
+              const S64 step = ~(e >> 63);
+              nPixel += nMajorStep + (nMinorStep & step);
+              e += 2 * dMinor - ((2 * dMajor) & step);
+              store(nPixel);
+            }
+          } else {
+            walk([store, nRowPixels = 2 * (S64)nRowSize](S64 c, S64 r) { store(r * nRowPixels + c); });
+          }
+        } else {
+          solid([](U32* w, U32 m, U32 v) { *w = (*w & ~m) | v; });
+        }
+        break;
       case 8: solid([](U32* w, U32 m, U32 v) { *w &= ~m | v; }); break;
       case 16: solid([](U32* w, U32, U32 v) { *w |= v; }); break;
       case 24: solid([](U32* w, U32, U32 v) { *w ^= v; }); break;

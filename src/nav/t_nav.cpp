@@ -312,7 +312,10 @@ void T_NAV_vInit(void) {
                         FCID("SPCO")})
     vOnChange(id);
   vCreateBoolean("CCNC", FALSE);
-  vCreateBoolean("SCTV", TRUE);
+  // The current track's visibility is the user's, kept with the settings:
+  // TRUE only as the default, which the saved choice (loaded by the settings
+  // task before or after this) outranks.
+  H_DATABASE_bUpdateEverythingBoolean(FCID("SCTV"), TRUE, P_DEFAULT_SETTING, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
   vCreateBoolean("IARO", FALSE);
   vCreateBoolean("IARA", TRUE);
   vCreateBoolean("IAZR", TRUE);

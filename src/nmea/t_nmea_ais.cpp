@@ -257,6 +257,9 @@ void T_NMEA_vCalFuturePos(const POINT* ptCurPointMM, POINT* ptFuturePointMM, dou
 }
 
 void T_NMEA_vAisCalculateCollisionValue(void) {
+  // Every binary message of a receiver asks; without a vessel nothing is to
+  // be worked out, and the own ship's items need not be read.
+  if (nSlots() == 0) return;
   float fSog = 0.0f, fHeading = 0.0f, fHdc = 0.0f;
   S32 s32Lat = 0, s32Lon = 0;
   if (!H_DATABASE_bFetchFloat(FCID("ISOG"), &fSog, nullptr, nullptr) ||

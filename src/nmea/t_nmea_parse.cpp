@@ -195,6 +195,16 @@ bool bIsSerialPort(const NMEA_PORT_INFO* p) {
 
 bool bSystemState(S32 s) { return static_cast<S32>(T_NMEA_u32SystemState()) == s; }
 
+// s begins with the text of prefix. Compared character by character, so a
+// shorter s ends the test at its NUL; every sentence meets several of these,
+// where a library call cost more than the compare.
+template <size_t N>
+bool bStartsWith(const char* s, const char (&prefix)[N]) {
+  for (size_t i = 0; i + 1 < N; ++i)
+    if (s[i] != prefix[i]) return false;
+  return true;
+}
+
 int* pnSatsInUse(NMEA_PORT_INFO* p) {
   if (p->pnSatsInUse == nullptr) {
     const PORT_INDEX i = T_NMEA_eGetPortIndex(p->eSourceID);
@@ -536,7 +546,7 @@ void vParseSirf(const FIELDS& f, NMEA_PORT_INFO* port) {
 
 // The number after "PQDV", or -1.
 long nQdvNumber(const char* address) {
-  if (std::strncmp(address, "PQDV", 4) != 0) return -1;
+  if (!bStartsWith(address, "PQDV")) return -1;
   const char* d = address + 4;
   if (*d < '0' || *d > '9') return -1;
   return std::strtol(d, nullptr, 10);
@@ -663,7 +673,7 @@ void vParseBluetoothRemote(long nNumber, const FIELDS& f) {
 // A dongle sentence: "PQDV" and 100..103 or 125 before the first comma.
 long nBluetoothRemoteNumber(const char* s) {
   // Every sentence asks: the cheap test first.
-  if (std::strncmp(s, "PQDV", 4) != 0) return -1;
+  if (!bStartsWith(s, "PQDV")) return -1;
   const char* comma = std::strchr(s, ',');
   if (comma == nullptr || comma - s > 150) return -1;
   char address[16] = {};
@@ -763,7 +773,7 @@ void T_NMEA_vParseSentence(char* pSentence, NMEA_PORT_INFO* pNMEAPortInfo) {
 
   const bool bVdm = bFormatter(pSentence, "VDM");
   const bool bAis = bVdm || bFormatter(pSentence, "VDO") || bFormatter(pSentence, "BBM") ||
-                    bFormatter(pSentence, "ABM") || std::strncmp(pSentence, "PSMT", 4) == 0;
+                    bFormatter(pSentence, "ABM") || bStartsWith(pSentence, "PSMT");
   if (bAis) {
     if (!s_bAisMenuSetup) {
       log_me("NMEA: AIS receiver on source %d", port->eSourceID);
@@ -820,11 +830,11 @@ void T_NMEA_vParseSentence(char* pSentence, NMEA_PORT_INFO* pNMEAPortInfo) {
     vParseGSV(f, port);
   } else if (bFormatter(address, "TXT") || std::strcmp(address, "PEMT") == 0) {
     if (bIsSerialPort(port)) T_NMEA_vInitializeGPS(NMEA_RESET_HOT, port);
-  } else if (std::strncmp(address, "PUBX", 4) == 0) {
+  } else if (bStartsWith(address, "PUBX")) {
     vParseUblox(f, port);
-  } else if (std::strncmp(address, "PSRF", 4) == 0) {
+  } else if (bStartsWith(address, "PSRF")) {
     vParseSirf(f, port);
-  } else if (std::strncmp(address, "PQDV", 4) == 0) {
+  } else if (bStartsWith(address, "PQDV")) {
     if (!bParseQuorProprietary(f, port)) return;
   }
   T_NMEA_vGPSDetected(port);

@@ -73,6 +73,17 @@ struct CLIENT_RECORD {
   U32 u32SendConsecutiveErrorCount;
 };
 CLIENT_RECORD s_aClients[NMEA_MAX_CLIENTS] = {};
+// The records in use: every received sentence asks whether any client
+// takes it, so the answer is kept rather than walked for.
+int s_nClients = 0;
+
+// Every change of a record goes through here.
+void vPutClient(CLIENT_RECORD* r, const CLIENT_RECORD& v) {
+  *r = v;
+  int n = 0;
+  for (const CLIENT_RECORD& c : s_aClients) n += c.u32Address != 0 ? 1 : 0;
+  s_nClients = n;
+}
 
 BOOLEAN s_bUsingNetworkServer = FALSE;
 GMSG_ADDRESS s_sServerAddress = {};
@@ -114,7 +125,7 @@ void vDropClient(CLIENT_RECORD* r, const char* why) {
     U_GMSG_bDisconnect(M_NMEA, &a);
     U_ALARM_bRemovePeer(&a);
   }
-  *r = CLIENT_RECORD{};
+  vPutClient(r, CLIENT_RECORD{});
 }
 
 void vDetailRequest(U32 u32Peer, BOOLEAN bDiag) {
@@ -200,7 +211,7 @@ BOOLEAN T_NMEA_bRegisterClient(U32 u32Address, GPS_SOURCE_ID eSource) {
     log_me("T_NMEA: no room for GPS client %s (%d kept)", pcIp(u32Address, ip), NMEA_MAX_CLIENTS);
     return FALSE;
   }
-  *r = CLIENT_RECORD{u32Address, eSource, FALSE, 0};
+  vPutClient(r, CLIENT_RECORD{u32Address, eSource, FALSE, 0});
   log_me("T_NMEA: GPS client %s registered for source %d", pcIp(u32Address, ip), static_cast<int>(eSource));
   return TRUE;
 }
@@ -208,15 +219,11 @@ BOOLEAN T_NMEA_bRegisterClient(U32 u32Address, GPS_SOURCE_ID eSource) {
 BOOLEAN T_NMEA_bUnregisterClient(U32 u32Address) {
   CLIENT_RECORD* r = pClient(u32Address);
   if (r == nullptr) return FALSE;
-  *r = CLIENT_RECORD{};
+  vPutClient(r, CLIENT_RECORD{});
   return TRUE;
 }
 
-int T_NMEA_nClientCount(void) {
-  int n = 0;
-  for (const CLIENT_RECORD& r : s_aClients) n += r.u32Address != 0 ? 1 : 0;
-  return n;
-}
+int T_NMEA_nClientCount(void) { return s_nClients; }
 
 BOOLEAN T_NMEA_bClientRecord(U32 u32Address, GPS_SOURCE_ID* peSource, BOOLEAN* pbDiagMode, U32* pu32Errors) {
   const CLIENT_RECORD* r = pClient(u32Address);
@@ -274,7 +281,7 @@ BOOLEAN T_NMEA_bHandleChartGPSData(MBOX, GMSG_INFO* pMsgInfo, void*, void*) {
 BOOLEAN T_NMEA_bHandleStatus(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
 
 BOOLEAN T_NMEA_bSendToNetworkDestinations(const char* pcSentence, GPS_SOURCE_ID eSourceID) {
-  if (pcSentence == nullptr) return FALSE;
+  if (pcSentence == nullptr || s_nClients == 0) return FALSE;
   BOOLEAN bAny = FALSE;
   for (CLIENT_RECORD& r : s_aClients) {
     if (r.u32Address == 0 || r.gpsSourceID != eSourceID) continue;
@@ -430,7 +437,7 @@ BOOLEAN T_NMEA_bHandlePeerDisconnect(const MSG_GMSG_DISCONNECT* pMsg, BOOLEAN bC
   CLIENT_RECORD* r = pClient(u32Peer);
   if (r == nullptr) return FALSE;
   log_me("T_NMEA_bHandlePeerDisconnect: Client connection lost!\n");
-  *r = CLIENT_RECORD{};
+  vPutClient(r, CLIENT_RECORD{});
   if (s_pfnSend == nullptr) {
     const GMSG_ADDRESS a = sPeer(u32Peer, T_NMEA_u16PeerPort());
     U_ALARM_bRemovePeer(&a);
@@ -474,7 +481,7 @@ void T_NMEA_vShareSetup(SERVER_MOINITOR_HANDLE_TYPE hMonitor) { s_s32ServerMonit
 void T_NMEA_vSetShareSender(NMEA_SHARE_SEND_FN pfnSend) { s_pfnSend = pfnSend; }
 
 void T_NMEA_vResetShareForTest(void) {
-  for (CLIENT_RECORD& r : s_aClients) r = CLIENT_RECORD{};
+  for (CLIENT_RECORD& r : s_aClients) vPutClient(&r, CLIENT_RECORD{});
   s_bUsingNetworkServer = FALSE;
   s_sServerAddress = GMSG_ADDRESS{};
   s_bMenuShown = FALSE;

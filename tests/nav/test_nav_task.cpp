@@ -69,6 +69,16 @@ bool Bool(const char (&id)[5], bool absent) {
 
 }  // namespace
 
+// The user's "current track hidden", loaded from the settings before the
+// task starts, outlasts the start's default.
+TEST_F(NavTask, StartUpKeepsASavedHiddenCurrentTrack) {
+  H_DATABASE_bUpdateValueBoolean(FCID("SCTV"), FALSE, P_NORMAL);
+  T_NAV_vInit();
+  BOOLEAN bVisible = TRUE;
+  ASSERT_TRUE(H_DATABASE_bFetchBoolean(FCID("SCTV"), &bVisible, nullptr, nullptr));
+  EXPECT_FALSE(bVisible);
+}
+
 TEST_F(NavTask, StartUpWritesItsMailboxAndStateItemsAndPreparesTheChartBitmaps) {
   T_NAV_vInit();
   EXPECT_EQ(pelvar_test_s32("TNAV", -1), M_NAV);
