@@ -1,7 +1,9 @@
 // The 3D chart's fixed-point projection of ground points against the same
 // projection done in doubles from the same matrix, and the fusing of one
 // 512 x 512 tile texture from its shade and height maps (noise, and smooth
-// as a terrain's) against a memcpy of the tile, each in the same run.
+// as a terrain's) against a memcpy of the tile, each in the same run: once
+// through any colour map, once through a terrain colour map given by its
+// channels, as the 3D chart fuses its tiles.
 #include <benchmark/benchmark.h>
 #include <string.h>
 
@@ -154,5 +156,47 @@ void BM_Chart3DFuseShadeHeightSmooth(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Chart3DFuseShadeHeightSmooth)->Unit(benchmark::kMicrosecond);
+
+// A terrain colour map by its channels (any values: the work does not
+// depend on them) and the map built from them.
+struct Channels {
+  tsColorChannels c;
+  std::vector<U16> map = std::vector<U16>(256 * 256);
+  Channels() {
+    for (int h = 0; h < 256; ++h) {
+      c.red[h] = (U8)(h * 7 + 3);
+      c.green[h] = (U8)(255 - h);
+      c.blue[h] = (U8)(h * 13 + 100);
+    }
+    tsDisplay_BuildColorMap(map.data(), &c);
+  }
+};
+
+Channels& TheChannels() {
+  static Channels c;
+  return c;
+}
+
+void BM_Chart3DFuseTerrainColours(benchmark::State& state) {
+  Maps& m = TheMaps();
+  Channels& c = TheChannels();
+  for (auto _ : state) {
+    tsDisplay_FuseShadeHeightChannels(m.out.data(), m.shade.data(), m.height.data(), c.map.data(), &c.c);
+    benchmark::DoNotOptimize(m.out.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_Chart3DFuseTerrainColours)->Unit(benchmark::kMicrosecond);
+
+void BM_Chart3DFuseTerrainColoursSmooth(benchmark::State& state) {
+  Maps& m = TheSmoothMaps();
+  Channels& c = TheChannels();
+  for (auto _ : state) {
+    tsDisplay_FuseShadeHeightChannels(m.out.data(), m.shade.data(), m.height.data(), c.map.data(), &c.c);
+    benchmark::DoNotOptimize(m.out.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_Chart3DFuseTerrainColoursSmooth)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

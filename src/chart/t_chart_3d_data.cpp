@@ -50,6 +50,7 @@ const ELEVATION_MAP s_ElevationMap[7] = {
 constexpr S32 SETUP_WAIT_TICKS = 60000;
 
 U16 s_ColorMap[65536];
+tsColorChannels s_ColorChannels;
 
 CHART_3D_DIR_ENTRY s_Chart3dDirectory[T_CHART_3D_MAX_DATASETS];
 U32 s_u32Num3dCharts = 0;
@@ -215,12 +216,11 @@ void T_CHART_3D_vBuildColorMap(void) {
       if (d == 0) return cb;
       return cb + ((h - b.u8Index) * (cn - cb) + (d >> 1)) / d;
     };
-    const S32 r = comp(b.r, x.r), g = comp(b.g, x.g), bl = comp(b.b, x.b);
-    for (S32 s = 0; s < 256; ++s) {
-      const U32 rr = (U32)(255 + s * r) >> 11, gg = (U32)(255 + s * g) >> 10, bb = (U32)(255 + s * bl) >> 11;
-      s_ColorMap[h * 256 + s] = (U16)(rr << 11 | gg << 5 | bb);
-    }
+    s_ColorChannels.red[h] = (U8)comp(b.r, x.r);
+    s_ColorChannels.green[h] = (U8)comp(b.g, x.g);
+    s_ColorChannels.blue[h] = (U8)comp(b.b, x.b);
   }
+  tsDisplay_BuildColorMap(s_ColorMap, &s_ColorChannels);
 }
 
 const U16* T_CHART_3D_pu16ColorMap(void) { return s_ColorMap; }
@@ -446,7 +446,8 @@ void T_CHART_3D_vReadTexture(U32 u32TileIndex, U32 u32Type, U8* u8pMap) {
 
 void T_CHART_3D_vFuseShadeHeight(U32 u32TileIndex, U8* u8pImage) {
   if (!bReadMaps((S32)u32TileIndex)) return;
-  tsDisplay_FuseShadeHeight(reinterpret_cast<U16*>(u8pImage), s_ShadeMap, s_HeightMap, s_ColorMap);
+  tsDisplay_FuseShadeHeightChannels(reinterpret_cast<U16*>(u8pImage), s_ShadeMap, s_HeightMap, s_ColorMap,
+                                    &s_ColorChannels);
 }
 
 void T_CHART_3D_vRenderFrame(NAV_VIEW_INFO* pNVI) {
@@ -473,7 +474,7 @@ void T_CHART_3D_vRenderFrame(NAV_VIEW_INFO* pNVI) {
           tsDisplay_FusePhotoShadeHeight(fakeTexture, s_PhotoMap, s_ShadeMap, s_HeightMap, s_ColorMap,
                                          side == 256 ? 1 : 0);
         else if (bTextured)
-          tsDisplay_FuseShadeHeight(fakeTexture, s_ShadeMap, s_HeightMap, s_ColorMap);
+          tsDisplay_FuseShadeHeightChannels(fakeTexture, s_ShadeMap, s_HeightMap, s_ColorMap, &s_ColorChannels);
         const S32 n = bTextured ? nRefine(pNVI, tile) : 0;
         if (n > 0) {
           tsDisplay_DrawTile(m, tile, tmpFixedVerts, n, fakeTexture, tmpTexCoords, 1);

@@ -333,7 +333,10 @@ ERRORCODE eRenderFastMap(MAPCONTEXT2* m, NAV_VIEW_INFO* pNVI, BOOLEAN bContinue)
           for (S32 k = 1; k < n; k++)
             vPenSegment(gc, ptScreen(pNVI, s_Data.iBuf[2 * k - 2], s_Data.iBuf[2 * k - 1]),
                         ptScreen(pNVI, s_Data.iBuf[2 * k], s_Data.iBuf[2 * k + 1]), limit);
-          if (v == ERR_SUCCESS || !ch2_bOk(v)) break;
+          // A string ended with more of the feature to come (the same
+          // contour or a new one, a lake's shore after an island's) goes on.
+          if (!ch2_bOk(v) || (v == ERR_SUCCESS && s_LayerContext.usCurrentState != LAYERSTATE_BUFFER_RETURNED2))
+            break;
         }
         s_LayerContext.usCurrentState = LAYERSTATE_ENDOF_RECORD2;
       }

@@ -180,13 +180,17 @@ POINT ptOfPixel(NAV_VIEW_INFO* pNVI, MAPCONTEXT2* m, S32 x, S32 y) {
 }
 
 // Walks the features of the layers switched on; fnFeature gets the layer
-// type and code, and the feature's points as a ring (areas), a chain
-// (lines) or one point.
+// type and code, and the feature's parts: one point; a line's strings,
+// each a chain; an area's contours, each a ring. A contour runs over
+// strings until the chart engine ends it, and another contour (a lake in
+// an island, a second island) may follow in the same feature.
+typedef std::vector<std::vector<POINT>> PARTS;
 template <typename FN>
 ERRORCODE eWalk(MAPCONTEXT2* m, NAV_VIEW_INFO* pNVI, SINT nFilter, FN fnFeature) {
   ERRORCODE e = ch2_GetLayer(m, &s_Layer, TRUE);
   if (!ch2_bOk(e)) return e;
-  std::vector<POINT> pts;
+  PARTS parts;
+  std::vector<POINT> cur;
   for (S32 guard = 0; e == ERR_SUCCESS && guard < 4096; ++guard) {
     const SINT code = s_Layer.sLayerInformation.ucLayerCode;
     if (ch2_IsLayerOn(m, code)) {
@@ -194,27 +198,34 @@ ERRORCODE eWalk(MAPCONTEXT2* m, NAV_VIEW_INFO* pNVI, SINT nFilter, FN fnFeature)
       for (S32 f = 0; f < (1 << 20); ++f) {
         ch2_GetFeature(m, &s_Layer, &s_Feature, nFilter);
         if (s_Layer.usCurrentState == LAYERSTATE_ENDOF_LAYER2) break;
-        pts.clear();
+        parts.clear();
+        cur.clear();
         if (type == 0) {
           POINT abs = {s_Feature.sFeatureRecordInfo.lxViewCoordinates, s_Feature.sFeatureRecordInfo.lyViewCoordinates};
-          pts.push_back(ptOfPixel(pNVI, m, abs.x, abs.y));
+          parts.push_back({ptOfPixel(pNVI, m, abs.x, abs.y)});
         } else if (type == 1 || type == 2) {
           s_Vector = VECTORCONTEXT2{};
+          S32 nKept = 0;
           for (S32 chunk = 0; chunk < (1 << 16); ++chunk) {
             const ERRORCODE v = ch2_GetVector(m, &s_Layer, &s_Feature, &s_Vector, &s_Data);
             // iCount counts values, two a point.
             const S32 n = std::clamp<S32>(s_Data.iCount / 2, 0, MAPDATA2_VALUES / 2);
             if (!s_Vector.bIsHiddenLine || type == 2)
-              for (S32 k = 0; k < n && (S32)pts.size() < MAX_RING; ++k)
-                pts.push_back(ptOfPixel(pNVI, m, s_Data.iBuf[2 * k], s_Data.iBuf[2 * k + 1]));
-            if (type == 1 && s_Vector.bIsHiddenLine && !pts.empty()) {
-              fnFeature(type, code, pts);
-              pts.clear();
+              for (S32 k = 0; k < n && nKept < MAX_RING; ++k, ++nKept)
+                cur.push_back(ptOfPixel(pNVI, m, s_Data.iBuf[2 * k], s_Data.iBuf[2 * k + 1]));
+            // A full buffer goes on with the same string; otherwise a
+            // line's string ends here, and an area's contour ends unless
+            // the next string continues it.
+            const bool bEnds = type == 1 ? v != ERR_CH2_BUFFER_FULL : v == ERR_SUCCESS;
+            if (bEnds && !cur.empty()) {
+              parts.push_back(std::move(cur));
+              cur.clear();
             }
-            if (v == ERR_SUCCESS || !ch2_bOk(v) || v == 0x80000000u) break;
+            if (!ch2_bOk(v) || (v == ERR_SUCCESS && s_Layer.usCurrentState != LAYERSTATE_BUFFER_RETURNED2)) break;
           }
+          if (!cur.empty()) parts.push_back(std::move(cur));
         }
-        fnFeature(type, code, pts);
+        fnFeature(type, code, parts);
         s_Layer.usCurrentState = LAYERSTATE_ENDOF_RECORD2;
       }
     }
@@ -404,11 +415,11 @@ ERRORCODE T_CHART_eRenderPerspectiveLand(MAPCONTEXT2* m, NAV_VIEW_INFO* pNVI) {
     return 0x80000000u;
   }
   ERRORCODE result = 0x80000000u;
-  const ERRORCODE e = eWalk(m, pNVI, filter, [&](SINT type, SINT code, std::vector<POINT>& pts) {
-    if (pts.empty()) return;
+  const ERRORCODE e = eWalk(m, pNVI, filter, [&](SINT type, SINT code, const PARTS& parts) {
+    if (parts.empty()) return;
     if (type == 0) {
-      if (T_CHART_u32HighwayVisibility(&pts[0], pNVI) == 15) {
-        const POINT p = ptProject(pNVI, pts[0]);
+      if (T_CHART_u32HighwayVisibility(&parts[0][0], pNVI) == 15) {
+        const POINT p = ptProject(pNVI, parts[0][0]);
         gr_SetPixel(gc, p.x, p.y);
       }
       return;
@@ -416,7 +427,8 @@ ERRORCODE T_CHART_eRenderPerspectiveLand(MAPCONTEXT2* m, NAV_VIEW_INFO* pNVI) {
     if (type != 2) return;
     const GL_BOUNDINGBOX box = {0, 0, SCREEN_W - 1, SCREEN_H - 1};
     gr_PolyFillStart(fill, &box, 1);
-    vFillRing(pNVI, pts);
+    // All contours into one even-odd fill: a lake in an island stays water.
+    for (const std::vector<POINT>& ring : parts) vFillRing(pNVI, ring);
     if (ch2_bOk(gr_PolyFillProcess(fill, nCancelled)))
       gr_PolyFillDraw(fill, gc, code == 58 ? T_CHART_HIGHWAY_LAND_58 : T_CHART_HIGHWAY_LAND, nCancelled);
   });
@@ -440,16 +452,16 @@ ERRORCODE T_CHART_eRenderPerspectiveLandLineAndNavaids(MAPCONTEXT2* m, NAV_VIEW_
     memcpy(pJump, &saved, sizeof saved);
     return 0x80000000u;
   }
-  const ERRORCODE e = eWalk(m, pNVI, 1, [&](SINT type, SINT, std::vector<POINT>& pts) {
-    if (pts.empty()) return;
+  const ERRORCODE e = eWalk(m, pNVI, 1, [&](SINT type, SINT, const PARTS& parts) {
+    if (parts.empty()) return;
     if (type == 0) {
-      if (T_CHART_u32HighwayVisibility(&pts[0], pNVI) == 15) {
-        const POINT p = ptProject(pNVI, pts[0]);
+      if (T_CHART_u32HighwayVisibility(&parts[0][0], pNVI) == 15) {
+        const POINT p = ptProject(pNVI, parts[0][0]);
         gr_SetPixel(gc, p.x, p.y);
       }
       return;
     }
-    T_CHART_vDrawHighwayChain(pNVI, pts.data(), (S32)pts.size());
+    for (const std::vector<POINT>& chain : parts) T_CHART_vDrawHighwayChain(pNVI, chain.data(), (S32)chain.size());
   });
   memcpy(pJump, &saved, sizeof saved);
   return ch2_bOk(e) ? 0x80000000u : e;

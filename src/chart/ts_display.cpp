@@ -8,6 +8,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "kernel/l_clock.h"
 #include "platform/dd_lcd.h"
@@ -72,10 +77,82 @@ void vDrawFromCache(const tsTileCache& e) {
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
   glBindBuffer(GL_ARRAY_BUFFER, e.vbos[1]);
   glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FIXED, GL_FALSE, 0, nullptr);
-  glDrawArrays(GL_TRIANGLES, 0, e.vcount);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+  if (e.icount > 0) {
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, e.ibo);
+    glDrawElements(GL_TRIANGLES, e.icount, GL_UNSIGNED_SHORT, nullptr);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  } else {
+    glDrawArrays(GL_TRIANGLES, 0, e.vcount);
+  }
   glDisableVertexAttribArray(0);
   glDisableVertexAttribArray(1);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+// The mesh into the entry's buffers. The terrain gives a triangle list in
+// which an inner vertex of its grid comes six times: each distinct vertex
+// is kept once and the triangles are drawn by index, so the renderer
+// transforms about a sixth of the vertices. Texture coordinates (16.16
+// fixed point) go up as floats, not converted again at every draw.
+void vUploadMesh(tsTileCache* e, const float* pVerts, const S32* pTexCoords) {
+  const size_t n = (size_t)e->vcount;
+  std::vector<float> tex(2 * n);
+  for (size_t i = 0; i < 2 * n && pTexCoords != nullptr; ++i) tex[i] = (float)pTexCoords[i] * (1.0f / 65536.0f);
+  std::vector<float> pos, uv;
+  std::vector<U16> idx;
+  bool bIndexed = pVerts != nullptr && n > 0;
+  if (bIndexed) {
+    // Open addressing over the five words of a vertex.
+    U32 bits = 1;
+    while (((size_t)1 << bits) < 2 * n) ++bits;
+    const size_t cap = (size_t)1 << bits;
+    std::vector<S32> slot(cap, -1);
+    idx.reserve(n);
+    for (size_t i = 0; i < n && bIndexed; ++i) {
+      U32 w[5];
+      memcpy(w, pVerts + 3 * i, 12);
+      memcpy(w + 3, tex.data() + 2 * i, 8);
+      U64 h = 0;
+      for (U32 x : w) h = (h ^ x) * 0x9E3779B97F4A7C15ull;
+      size_t k = (size_t)(h >> (64 - bits));
+      for (;; k = (k + 1) & (cap - 1)) {
+        const S32 j = slot[k];
+        if (j < 0) {
+          if (pos.size() / 3 >= 65536) {
+            bIndexed = false;
+            break;
+          }
+          slot[k] = (S32)(pos.size() / 3);
+          idx.push_back((U16)slot[k]);
+          pos.insert(pos.end(), pVerts + 3 * i, pVerts + 3 * i + 3);
+          uv.insert(uv.end(), tex.data() + 2 * i, tex.data() + 2 * i + 2);
+          break;
+        }
+        if (memcmp(pos.data() + 3 * (size_t)j, w, 12) == 0 && memcmp(uv.data() + 2 * (size_t)j, w + 3, 8) == 0) {
+          idx.push_back((U16)j);
+          break;
+        }
+      }
+    }
+  }
+  if (e->vbos[0] == 0) glGenBuffers(2, e->vbos);
+  glBindBuffer(GL_ARRAY_BUFFER, e->vbos[0]);
+  if (bIndexed) {
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(pos.size() * sizeof(float)), pos.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, e->vbos[1]);
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(uv.size() * sizeof(float)), uv.data(), GL_STATIC_DRAW);
+    if (e->ibo == 0) glGenBuffers(1, &e->ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, e->ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(idx.size() * sizeof(U16)), idx.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    e->icount = (S32)idx.size();
+  } else {
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)n * 12, pVerts, GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, e->vbos[1]);
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)n * 8, tex.data(), GL_STATIC_DRAW);
+    e->icount = 0;
+  }
   glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
@@ -346,6 +423,7 @@ void tsDisplay_vResetTileCache(void) {
     if (gl) {
       if (e.TexBuffTag) glDeleteTextures(1, &e.TexBuffTag);
       if (e.vbos[0]) glDeleteBuffers(2, e.vbos);
+      if (e.ibo) glDeleteBuffers(1, &e.ibo);
     }
     e = tsTileCache{};
   }
@@ -404,14 +482,7 @@ void tsDisplay_DrawTile(tsDisplay* m, S32 tile, void* vertices, S32 vCount, cons
         f[3 * i + 2] = (float)y * scale;
       }
     }
-    if (gl) {
-      if (e->vbos[0] == 0) glGenBuffers(2, e->vbos);
-      glBindBuffer(GL_ARRAY_BUFFER, e->vbos[0]);
-      glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)e->vcount * 12, vertices, GL_STATIC_DRAW);
-      glBindBuffer(GL_ARRAY_BUFFER, e->vbos[1]);
-      glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)e->vcount * 8, tcoptr, GL_STATIC_DRAW);
-      glBindBuffer(GL_ARRAY_BUFFER, 0);
-    }
+    if (gl) vUploadMesh(e, (const float*)vertices, (const S32*)tcoptr);
   }
   e->tix = tixNow();
   if (gl) vDrawFromCache(*e);
@@ -427,6 +498,89 @@ void tsDisplay_FuseShadeHeight(U16* dst, const U8* shadeMap, const U8* heightMap
     U16* __restrict out = dst + (size_t)r * TS_TILE_SIZE;
     for (S32 c = 0; c < TS_TILE_SIZE; ++c) out[c] = colors[(U32)height[c] << 8 | shade[c]];
   }
+}
+
+void tsDisplay_BuildColorMap(U16* colorMap, const tsColorChannels* c) {
+  for (U32 h = 0; h < 256; ++h)
+    for (U32 s = 0; s < 256; ++s) {
+      const U32 rr = (255 + s * c->red[h]) >> 11, gg = (255 + s * c->green[h]) >> 10,
+                bb = (255 + s * c->blue[h]) >> 11;
+      colorMap[h * 256 + s] = (U16)(rr << 11 | gg << 5 | bb);
+    }
+}
+
+namespace {
+
+#if defined(__x86_64__)
+#define FUSE_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+// A channel of 64 heights from its 256-entry table: two 128-entry
+// permutes, chosen by each height's top bit.
+FUSE_VBMI inline __m512i vFuseChannel(const __m512i t[4], __m512i h, __mmask64 upper) {
+  return _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(t[0], h, t[1]), _mm512_permutex2var_epi8(t[2], h, t[3]));
+}
+
+// Bytes as 16-bit lanes: the low (hi = 0) or high eight of each 128-bit
+// lane, so pixels 0-7, 16-23, 32-39, 48-55 or 8-15, 24-31, 40-47, 56-63.
+FUSE_VBMI inline __m512i vFuseWide(__m512i v, int hi) {
+  return hi == 0 ? _mm512_unpacklo_epi8(v, _mm512_setzero_si512()) : _mm512_unpackhi_epi8(v, _mm512_setzero_si512());
+}
+
+// (255 + s x channel) >> shift, in 16-bit lanes: below 65,536 throughout.
+FUSE_VBMI inline __m512i vFuseShade(__m512i s16, __m512i c16, int shift) {
+  const __m512i v = _mm512_add_epi16(_mm512_mullo_epi16(s16, c16), _mm512_set1_epi16(255));
+  return shift == 11 ? _mm512_srli_epi16(v, 11) : _mm512_srli_epi16(v, 10);
+}
+
+// 64 pixels a step.
+FUSE_VBMI void vFuseChannelsVbmi(U16* dst, const U8* shadeMap, const U8* heightMap, const tsColorChannels* c) {
+  __m512i red[4], green[4], blue[4];
+  for (int k = 0; k < 4; ++k) {
+    red[k] = _mm512_loadu_si512(c->red + 64 * k);
+    green[k] = _mm512_loadu_si512(c->green + 64 * k);
+    blue[k] = _mm512_loadu_si512(c->blue + 64 * k);
+  }
+  for (S32 r = 0; r < TS_TILE_SIZE; ++r) {
+    const U8* shade = shadeMap + (size_t)(TS_TILE_SIZE - 1 - r) * TS_TILE_SIZE;
+    const U8* height = heightMap + (size_t)(TS_TILE_SIZE - 1 - r) * TS_TILE_SIZE;
+    U16* out = dst + (size_t)r * TS_TILE_SIZE;
+    for (S32 x = 0; x < TS_TILE_SIZE; x += 64) {
+      const __m512i h = _mm512_loadu_si512(height + x), s = _mm512_loadu_si512(shade + x);
+      const __mmask64 upper = _mm512_movepi8_mask(h);
+      const __m512i cr = vFuseChannel(red, h, upper), cg = vFuseChannel(green, h, upper),
+                    cb = vFuseChannel(blue, h, upper);
+      __m512i px[2];
+      for (int hi = 0; hi < 2; ++hi) {
+        const __m512i s16 = vFuseWide(s, hi);
+        const __m512i rr = vFuseShade(s16, vFuseWide(cr, hi), 11);
+        const __m512i gg = vFuseShade(s16, vFuseWide(cg, hi), 10);
+        const __m512i bb = vFuseShade(s16, vFuseWide(cb, hi), 11);
+        px[hi] = _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi16(rr, 11), _mm512_slli_epi16(gg, 5)), bb);
+      }
+      // Back in order: the 64-bit quarters of the lanes interleaved.
+      const __m512i first = _mm512_set_epi64(11, 10, 3, 2, 9, 8, 1, 0);
+      const __m512i second = _mm512_set_epi64(15, 14, 7, 6, 13, 12, 5, 4);
+      _mm512_storeu_si512(out + x, _mm512_permutex2var_epi64(px[0], first, px[1]));
+      _mm512_storeu_si512(out + x + 32, _mm512_permutex2var_epi64(px[0], second, px[1]));
+    }
+  }
+}
+#undef FUSE_VBMI
+
+bool bFuseVbmi(void) {
+  static const bool s_bVbmi = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+  return s_bVbmi;
+}
+#endif
+
+}  // namespace
+
+void tsDisplay_FuseShadeHeightChannels(U16* dst, const U8* shadeMap, const U8* heightMap, const U16* colorMap,
+                                       const tsColorChannels* pChannels) {
+#if defined(__x86_64__)
+  if (pChannels != nullptr && bFuseVbmi()) return vFuseChannelsVbmi(dst, shadeMap, heightMap, pChannels);
+#endif
+  tsDisplay_FuseShadeHeight(dst, shadeMap, heightMap, colorMap);
 }
 
 void tsDisplay_FusePhotoShadeHeight(U16* dst, const U16* photoMap, const U8* shadeMap, const U8* heightMap,

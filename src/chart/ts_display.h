@@ -98,6 +98,10 @@ typedef struct tile_cache {
   S32 vertOffsetX, vertOffsetY;
   GLuint vbos[2];
   GLuint TexBuffTag;
+  // The mesh's distinct vertices drawn by index (icount indices in ibo);
+  // 0 when drawn as the plain triangle list of vcount vertices.
+  GLuint ibo;
+  S32 icount;
 } tsTileCache;
 
 extern tsTileCache g_TileCache[TS_TILE_CACHE_ENTRIES];
@@ -159,6 +163,20 @@ void tsDisplay_DrawTile(tsDisplay* m, S32 tile, void* vertices, S32 vCount, cons
 // Empties the cache (entries inactive, names deleted) without releasing tiles.
 void tsDisplay_vResetTileCache(void);
 void tsDisplay_FuseShadeHeight(U16* dst, const U8* shadeMap, const U8* heightMap, const U16* colorMap);
+// A terrain colour map by its channels: entry [h * 256 + s] is the RGB565
+// of ((255 + s * red[h]) >> 11, (255 + s * green[h]) >> 10,
+// (255 + s * blue[h]) >> 11), each channel's colour of a height darkened
+// by the shade.
+typedef struct {
+  U8 red[256], green[256], blue[256];
+} tsColorChannels;
+void tsDisplay_BuildColorMap(U16* colorMap, const tsColorChannels* pChannels);
+// The fuse of tsDisplay_FuseShadeHeight over colorMap, the map built from
+// these channels: where the processor permutes bytes in vector registers,
+// the colours are computed from the channels rather than looked up pixel
+// by pixel in the 128 KB map.
+void tsDisplay_FuseShadeHeightChannels(U16* dst, const U8* shadeMap, const U8* heightMap, const U16* colorMap,
+                                       const tsColorChannels* pChannels);
 void tsDisplay_FusePhotoShadeHeight(U16* dst, const U16* photoMap, const U8* shadeMap, const U8* heightMap,
                                     const U16* colorMap, S32 enlarge);
 

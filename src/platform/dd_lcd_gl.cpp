@@ -211,9 +211,25 @@ void DD_LCD_vInitGraphicsLib(void) {
     // Off-screen surfaces on a PC; the board asks for pixmap and window surfaces.
     const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
                                  EGL_RED_SIZE, 5, EGL_GREEN_SIZE, 6, EGL_BLUE_SIZE, 5, EGL_NONE};
-    gEglConfigs = 0;
-    if (!eglChooseConfig(gEglDisplay, attributes, &gEglConfNum, 1, &gEglConfigs) || gEglConfigs != 1)
+    // EGL lists deeper colour first; the board's screen is RGB565, and a
+    // surface of exactly that is drawn and read back without conversion.
+    EGLConfig aConfigs[64];
+    EGLint nConfigs = 0;
+    if (!eglChooseConfig(gEglDisplay, attributes, aConfigs, 64, &nConfigs) || nConfigs < 1)
       return vReport("eglChooseConfig");
+    gEglConfNum = aConfigs[0];
+    for (EGLint i = 0; i < nConfigs; i++) {
+      EGLint r = 0, g = 0, b = 0, a = 0;
+      eglGetConfigAttrib(gEglDisplay, aConfigs[i], EGL_RED_SIZE, &r);
+      eglGetConfigAttrib(gEglDisplay, aConfigs[i], EGL_GREEN_SIZE, &g);
+      eglGetConfigAttrib(gEglDisplay, aConfigs[i], EGL_BLUE_SIZE, &b);
+      eglGetConfigAttrib(gEglDisplay, aConfigs[i], EGL_ALPHA_SIZE, &a);
+      if (r == 5 && g == 6 && b == 5 && a == 0) {
+        gEglConfNum = aConfigs[i];
+        break;
+      }
+    }
+    gEglConfigs = 1;
     s_bConfig = true;
   }
   if (!s_bSurfaces) {
@@ -244,14 +260,36 @@ BOOLEAN DD_LCD_bGraphicsLibReady(void) {
 void DD_LCD_vReadSurfaceToPixmap(void) {
   U16* pDest = DD_LCD_pu16PixmapMemory(0);
   if (pDest == nullptr || eglGetCurrentContext() == EGL_NO_CONTEXT) return;
-  std::vector<U8> rgba((size_t)DD_LCD_SCREEN_PIXELS * 4);
-  glReadPixels(0, 0, DD_LCD_WIDTH, DD_LCD_HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  // Read by the 3D chart's thread alone, every frame: the buffer is kept.
+  static std::vector<U8> s_read;
+  s_read.resize((size_t)DD_LCD_SCREEN_PIXELS * 4);
+  // The surface is RGB565: read as such where the implementation offers
+  // it, the rows only turned over (GL rows run from the bottom up, the
+  // pixmap's from the top down).
+  GLint format = 0, type = 0;
+  glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_FORMAT, &format);
+  glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_TYPE, &type);
+  if (format == GL_RGB && type == GL_UNSIGNED_SHORT_5_6_5) {
+    glPixelStorei(GL_PACK_ALIGNMENT, 2);
+    glReadPixels(0, 0, DD_LCD_WIDTH, DD_LCD_HEIGHT, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, s_read.data());
+    if (glGetError() != GL_NO_ERROR) return;
+    const U16* pRead = reinterpret_cast<const U16*>(s_read.data());
+    for (U32 y = 0; y < DD_LCD_HEIGHT; y++)
+      memcpy(pDest + (size_t)y * DD_LCD_WIDTH, pRead + (size_t)(DD_LCD_HEIGHT - 1 - y) * DD_LCD_WIDTH,
+             DD_LCD_WIDTH * sizeof(U16));
+    return;
+  }
+  glReadPixels(0, 0, DD_LCD_WIDTH, DD_LCD_HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, s_read.data());
   if (glGetError() != GL_NO_ERROR) return;
-  // GL rows run from the bottom up; the pixmap's from the top down.
+  // Each pixel as one little-endian word R | G << 8 | B << 16 (a form the
+  // compiler turns into vector code).
   for (U32 y = 0; y < DD_LCD_HEIGHT; y++) {
-    const U8* src = rgba.data() + (size_t)(DD_LCD_HEIGHT - 1 - y) * DD_LCD_WIDTH * 4;
-    U16* dst = pDest + (size_t)y * DD_LCD_WIDTH;
-    for (U32 x = 0; x < DD_LCD_WIDTH; x++, src += 4)
-      dst[x] = (U16)(((src[0] >> 3) << 11) | ((src[1] >> 2) << 5) | (src[2] >> 3));
+    const U8* src = s_read.data() + (size_t)(DD_LCD_HEIGHT - 1 - y) * DD_LCD_WIDTH * 4;
+    U16* __restrict dst = pDest + (size_t)y * DD_LCD_WIDTH;
+    for (U32 x = 0; x < DD_LCD_WIDTH; x++) {
+      U32 p;
+      memcpy(&p, src + 4 * x, 4);
+      dst[x] = (U16)(((p & 0xF8u) << 8) | ((p >> 5) & 0x7E0u) | ((p >> 19) & 0x1Fu));
+    }
   }
 }

@@ -284,6 +284,36 @@ TEST(ChartRenderContext, SceneTileCacheAndTextures) {
   EXPECT_EQ(out[4], 0);
 }
 
+// A terrain colour map given by its channels fuses to the same texture as
+// the lookup in the map built from them: every (height, shade) pair once or
+// more, the rows flipped, channels over their whole range.
+TEST(ChartRenderContext, AChannelFuseGivesTheColourMapsTexture) {
+  tsColorChannels c;
+  for (int h = 0; h < 256; ++h) {
+    c.red[h] = (U8)h;
+    c.green[h] = (U8)(255 - h);
+    c.blue[h] = (U8)(h * 37 + 11);
+  }
+  c.red[0] = c.green[128] = c.blue[255] = 255;
+  std::vector<U16> map(256 * 256);
+  tsDisplay_BuildColorMap(map.data(), &c);
+  EXPECT_EQ(map[255 * 256 + 255], (U16)(31 << 11 | 0 << 5 | 31));
+  EXPECT_EQ(map[0 * 256 + 255], (U16)(31 << 11 | 63 << 5 | ((255 + 255 * 11) >> 11)));
+  const size_t n = TS_TILE_SIZE * TS_TILE_SIZE;
+  std::vector<U8> shade(n), height(n);
+  for (size_t i = 0; i < n; ++i) {
+    height[i] = (U8)(i >> 8);
+    shade[i] = (U8)(i ^ (i >> 9) * 77);
+  }
+  std::vector<U16> expected(n), out(n, 0xDEAD);
+  tsDisplay_FuseShadeHeight(expected.data(), shade.data(), height.data(), map.data());
+  tsDisplay_FuseShadeHeightChannels(out.data(), shade.data(), height.data(), map.data(), &c);
+  size_t wrong = 0, first = n;
+  for (size_t i = 0; i < n; ++i)
+    if (out[i] != expected[i] && wrong++ == 0) first = i;
+  EXPECT_EQ(wrong, 0u) << "first at pixel " << first;
+}
+
 TEST(ChartRenderContext, ColorKeyAndBuffers) {
   auto d = pContext();
   std::vector<U32> front(800 * 600 / 2, 0), back(800 * 600 / 2, 0);

@@ -6,7 +6,8 @@
 // chart cache's resource free; scale 7 draws nothing; the fast render's
 // and the perspective view's lines follow the card's outlines; a lake
 // chart's depth-map overlay over its base chart is drawn in three passes
-// into a composite.
+// into a composite. A second card's island holds a lake: both views keep
+// every contour of a feature.
 #include <gtest/gtest.h>
 
 #include <math.h>
@@ -31,6 +32,7 @@
 #include "chart/u_chart_generic.h"
 #include "chartgen/chartgen_card.h"
 #include "chartkit/gr_context.h"
+#include "graphics/g_color.h"
 #include "graphics/graphics_test.h"
 #include "nav/nv_mercator.h"
 #include "lakegen/lakegen_card.h"
@@ -97,7 +99,7 @@ class BackgroundRender : public PelvarDatabaseTest {
     H_DATABASE_bUpdateEverythingU32(FCID("TMNU"), M_MENU, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER);
     H_DATABASE_bUpdateEverythingU32(FCID("TALR"), M_ALARM, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER);
     std::string error;
-    ASSERT_TRUE(chartgen::WriteCard(m_dir + "/board/mnt/mmc0", &error)) << error;
+    ASSERT_TRUE(WriteTheCard(&error)) << error;
     H_DATABASE_bUpdateEverythingBoolean(FCID("CSD0"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
     L_SEMA_SetPending(SEMA_CHART3D_SETUP);
     T_CHART_vStart();
@@ -120,6 +122,8 @@ class BackgroundRender : public PelvarDatabaseTest {
     U_CHART_CACHE_vCloseAllChartFiles();
     PelvarDatabaseTest::TearDown();
   }
+  // The card in slot 0.
+  virtual bool WriteTheCard(std::string* pError) { return chartgen::WriteCard(m_dir + "/board/mnt/mmc0", pError); }
   static void Put(const char (&id)[5], S32 v) {
     H_DATABASE_bUpdateEverythingS32(FCID(id), v, P_NORMAL, D_SIGNED32, nullptr, DB_TIMEOUT_NEVER);
   }
@@ -358,6 +362,90 @@ TEST_F(BackgroundRender, ThePerspectiveViewsCoastlinesRunBesideTheLand) {
   EXPECT_GT(lands, 5000u);
   EXPECT_GT(shores, 300u);
   EXPECT_EQ(stray, 0u);
+}
+
+namespace {
+
+// The generator's second card: its island holds a lake, and the island's
+// land and its coastline are each one feature of several contours.
+class LakeIsle : public BackgroundRender {
+ protected:
+  bool WriteTheCard(std::string* pError) override {
+    return chartgen::WriteLakeIsleCard(m_dir + "/board/mnt/mmc0", pError);
+  }
+};
+
+}  // namespace
+
+// The fast render draws every string of the coastline: both halves of the
+// island's shore (the second string goes on with the first's contour) and
+// the lake's shore (a new contour), every pixel on one of them.
+TEST_F(LakeIsle, TheFastRenderDrawsEveryContourOfAFeature) {
+  std::vector<U32> surface(1024 * 768 / 2, 0xFFFFFFFFu);
+  g_pFastSurface = &surface;
+  ASSERT_TRUE(RunOnWorker(FastRender));
+  EXPECT_EQ(g_fastResult.load(), ERR_SUCCESS);
+  const U16* px = reinterpret_cast<const U16*>(surface.data());
+  // Line pixels by outline and by eighth of the circle (32 m a pixel).
+  size_t shore[8] = {}, lake[8] = {}, stray = 0;
+  for (S32 row = 0; row < 768; row++)
+    for (S32 x = 0; x < 1024; x++) {
+      if (px[row * 1024 + x] != 0) continue;
+      const double dx = x - 512, dy = (767 - row) - 384, r = std::hypot(dx, dy);
+      const int eighth = (int)std::floor((std::atan2(dy, dx) + M_PI) / (M_PI / 4)) & 7;
+      if (std::fabs(r - chartgen::R_LAND / 32.0) <= 4) shore[eighth]++;
+      else if (std::fabs(r - chartgen::R_LAKE / 32.0) <= 4) lake[eighth]++;
+      else stray++;
+    }
+  for (int k = 0; k < 8; k++) {
+    EXPECT_GE(shore[k], 15u) << "eighth " << k;
+    EXPECT_GE(lake[k], 5u) << "eighth " << k;
+  }
+  EXPECT_EQ(stray, 0u);
+}
+
+// The perspective view north of the island looking south: straight ahead
+// the column crosses water, the island's land, its lake, land again and
+// water beyond (one fill of both contours, even-odd), and four shores.
+TEST_F(LakeIsle, ThePerspectiveViewKeepsTheLakeInTheIsland) {
+  gtest_graphics::TestBitmap bm(800, 600);
+  g_pHighway = &bm;
+  g_highwayWS = WINDOW_SPECIFICATION{};
+  g_highwayWS.currentLayer = BIRDS_EYE_VIEW_PRIORITY;
+  g_highwayWS.activeWindow = SPLIT_FULL_WINDOW;
+  g_highwayWS.drawWindowType = SPLIT_FULL_WINDOW;
+  g_highwayWS.drawWindow = {0, 599, 799, 0};
+  Put("SNBS", 18);
+  Put("IPFI", 1);
+  Put("ILAT", kIsle.y + 2600);
+  Put("ILON", kIsle.x);
+  H_DATABASE_bUpdateEverythingFloat(FCID("IHDG"), 180.0f, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  ASSERT_TRUE(RunOnWorker(DrawHighway));
+  const U16* palette = gr_pGetColorPalette();
+  const COLOR land = palette != nullptr ? palette[T_CHART_HIGHWAY_LAND] : (COLOR)T_CHART_HIGHWAY_LAND;
+  const COLOR shore = palette != nullptr ? palette[T_CHART_HIGHWAY_COAST] : (COLOR)T_CHART_HIGHWAY_COAST;
+  const COLOR water = gCOLOR_pcolColorTable[T_CHART_HIGHWAY_WATER_ENTRY];
+  ASSERT_NE(land, water);
+  ASSERT_NE(shore, water);
+  ASSERT_NE(land, shore);
+  // Along the middle column: runs of land between water (other colours,
+  // a grid line or a shore, neither end nor start one) and runs of shore.
+  int lands = 0, shores = 0, waters = 0;
+  COLOR last = water, lastPixel = 0;
+  std::string column;
+  for (S32 y = 0; y < 600; y++) {
+    const COLOR c = bm.at(400, y);
+    column += c == land ? 'L' : c == water ? '.' : c == shore ? 'S' : 'o';
+    if (c == shore && lastPixel != shore) shores++;
+    lastPixel = c;
+    if (c != land && c != water) continue;
+    if (c == land && last != land) lands++;
+    if (c == water && last != water) waters++;
+    last = c;
+  }
+  EXPECT_EQ(lands, 2) << column;
+  EXPECT_GE(waters, 2) << column;
+  EXPECT_EQ(shores, 4) << column;
 }
 
 namespace {

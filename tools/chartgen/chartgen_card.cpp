@@ -210,6 +210,9 @@ struct Feature {
   uint16_t depthCode = 0;
   bool deleted = false;
   uint8_t zoom = 0x0F;  // lowest zoom level << 4 | highest
+  // Contours (by index) whose string goes on with the contour before it
+  // rather than starting a new one.
+  std::vector<bool> goesOn = {};
 };
 
 struct Layer {
@@ -305,8 +308,10 @@ size_t WriteMap(Bytes& f, int m, uint16_t title, const std::vector<Layer>* pLaye
   for (size_t l = 0; l < layers.size(); l++) {
     for (const Feature& ft : layers[l].features) {
       std::vector<uint32_t> entries;
-      for (const std::vector<Pt>& c : ft.contours) {
-        entries.push_back((uint32_t)f.size() | 0x80000000u);
+      for (size_t i = 0; i < ft.contours.size(); i++) {
+        const std::vector<Pt>& c = ft.contours[i];
+        const bool bGoesOn = i < ft.goesOn.size() && ft.goesOn[i];
+        entries.push_back((uint32_t)f.size() | (bGoesOn ? 0u : 0x80000000u));
         f.add(EncodeString(Densify(c)));
       }
       strings[l].push_back(entries);
@@ -749,7 +754,9 @@ const std::vector<Photo>& Photos() {
   return p;
 }
 
-std::vector<uint8_t> VectorChartFile() {
+namespace {
+
+std::vector<uint8_t> VectorFile(std::vector<Layer> (*pLayersOf)(int)) {
   // The head of the chain: chart information, a deleted map directory, the
   // languages, a deleted link over a stale directory, the map directory,
   // the port-services directory and the end. Every size of length field
@@ -780,7 +787,10 @@ std::vector<uint8_t> VectorChartFile() {
   bp.u32(0);
   const size_t bpAt = BodyOf(f, Record(f, 6, bp));
   EndLink(f);
-  for (int m = 0; m < MAP_COUNT; m++) f.put32(dirAt + 4 * m, (uint32_t)WriteMap(f, m, TEXT_MAP_TITLE));
+  for (int m = 0; m < MAP_COUNT; m++) {
+    const std::vector<Layer> layers = pLayersOf(m);
+    f.put32(dirAt + 4 * m, (uint32_t)WriteMap(f, m, TEXT_MAP_TITLE, &layers));
+  }
   f.put32(langAt + 3, (uint32_t)WriteTexts(f, {{TEXT_MAP_TITLE, MAP_TITLE_EN},
                                                {TEXT_ISLE_NAME, ISLE_NAME_EN},
                                                {TEXT_LIGHT_NAME, LIGHT_NAME_EN}}));
@@ -789,6 +799,34 @@ std::vector<uint8_t> VectorChartFile() {
   f.add(BluePages());
   return f.b;
 }
+
+// The island with a lake: one land area and one coastline, each of the
+// island's shore in two strings (the second going on with the first's
+// contour) and the lake's shore as a second contour.
+std::vector<Layer> LakeIsleLayers(int m) {
+  const std::vector<Pt> shore = Closed(Ring(R_LAND, 1));
+  const size_t half = shore.size() / 2;
+  const std::vector<Pt> first = ToMap(std::vector<Pt>(shore.begin(), shore.begin() + (std::ptrdiff_t)half + 1), m);
+  const std::vector<Pt> second = ToMap(std::vector<Pt>(shore.begin() + (std::ptrdiff_t)half, shore.end()), m);
+  const std::vector<Pt> lake = ToMap(Closed(Ring(R_LAKE, 4)), m);
+  const std::vector<bool> goesOn = {false, true, false};
+  std::vector<Layer> layers;
+  Layer landArea = {62, 12, 0, 0, {}};
+  landArea.features.push_back({24, 74, {P32(191, 3)}, {first, second, lake}, {}, 0});
+  landArea.features.back().goesOn = goesOn;
+  layers.push_back(landArea);
+  Layer coastLines = {61, 13, 0, 0, {}};
+  coastLines.features.push_back({32, 29, {P32(191, 5)}, {first, second, lake}, {}, 0});
+  coastLines.features.back().goesOn = goesOn;
+  layers.push_back(coastLines);
+  return layers;
+}
+
+}  // namespace
+
+std::vector<uint8_t> VectorChartFile() { return VectorFile(MapLayers); }
+
+std::vector<uint8_t> LakeIsleChartFile() { return VectorFile(LakeIsleLayers); }
 
 namespace {
 
@@ -973,6 +1011,14 @@ std::vector<uint8_t> LayerChartFile(const std::vector<TestLayer>& given) {
   EndLink(f);
   f.put32(dirAt, (uint32_t)WriteMap(f, 0, TEXT_MAP_TITLE, &layers));
   return f.b;
+}
+
+bool WriteLakeIsleCard(const std::string& root, std::string* pError) {
+  const std::string charts = root + "/MAROVIA/CHARTS/";
+  std::error_code ec;
+  std::filesystem::create_directories(charts, ec);
+  if (!WriteFile(charts + LAKE_ISLE_STEM + ".NV2", LakeIsleChartFile(), pError)) return false;
+  return WriteFile(root + "/" + CARD_LABEL, {}, pError);
 }
 
 }  // namespace chartgen

@@ -116,6 +116,15 @@ std::vector<uint8_t> PortServicesFile(const std::vector<Site>& sites);
 // around map 0).
 std::vector<uint8_t> PhotoChartFile(const std::vector<Photo>& photos);
 
+// A second, small card: map 0's land is the island with a lake in it, a
+// land area and a coastline of several contours each (the island's shore
+// in two strings, the second going on with the same contour, then the
+// lake's shore as a new contour), and nothing else.
+constexpr int32_t R_LAKE = 500;
+const char* const LAKE_ISLE_STEM = "LAKEISLE";
+std::vector<uint8_t> LakeIsleChartFile();
+bool WriteLakeIsleCard(const std::string& root, std::string* pError);
+
 // A chart file for the attribute and text readers: one map whose features
 // carry attributes of every storage kind (both markers, masks leaving
 // attributes out), an 8-bit English and a 16-bit French language, and more
