@@ -394,7 +394,7 @@ TEST_F(LakeIsle, TheFastRenderDrawsEveryContourOfAFeature) {
       const double dx = x - 512, dy = (767 - row) - 384, r = std::hypot(dx, dy);
       const int eighth = (int)std::floor((std::atan2(dy, dx) + M_PI) / (M_PI / 4)) & 7;
       if (std::fabs(r - chartgen::R_LAND / 32.0) <= 4) shore[eighth]++;
-      else if (std::fabs(r - chartgen::R_LAKE / 32.0) <= 4) lake[eighth]++;
+      else if (std::fabs(r - chartgen::R_ISLE_LAKE / 32.0) <= 4) lake[eighth]++;
       else stray++;
     }
   for (int k = 0; k < 8; k++) {

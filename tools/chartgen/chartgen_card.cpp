@@ -808,7 +808,7 @@ std::vector<Layer> LakeIsleLayers(int m) {
   const size_t half = shore.size() / 2;
   const std::vector<Pt> first = ToMap(std::vector<Pt>(shore.begin(), shore.begin() + (std::ptrdiff_t)half + 1), m);
   const std::vector<Pt> second = ToMap(std::vector<Pt>(shore.begin() + (std::ptrdiff_t)half, shore.end()), m);
-  const std::vector<Pt> lake = ToMap(Closed(Ring(R_LAKE, 4)), m);
+  const std::vector<Pt> lake = ToMap(Closed(Ring(R_ISLE_LAKE, 4)), m);
   const std::vector<bool> goesOn = {false, true, false};
   std::vector<Layer> layers;
   Layer landArea = {62, 12, 0, 0, {}};

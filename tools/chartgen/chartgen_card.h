@@ -120,7 +120,7 @@ std::vector<uint8_t> PhotoChartFile(const std::vector<Photo>& photos);
 // land area and a coastline of several contours each (the island's shore
 // in two strings, the second going on with the same contour, then the
 // lake's shore as a new contour), and nothing else.
-constexpr int32_t R_LAKE = 500;
+constexpr int32_t R_ISLE_LAKE = 500;
 const char* const LAKE_ISLE_STEM = "LAKEISLE";
 std::vector<uint8_t> LakeIsleChartFile();
 bool WriteLakeIsleCard(const std::string& root, std::string* pError);
