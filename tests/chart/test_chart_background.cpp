@@ -89,6 +89,15 @@ void RenderMain() { g_renderResult = T_CHART_bBackgroundRender(g_renderScale, CH
 // The island's middle in Mercator metres.
 constexpr POINT kIsle = {chartgen::LEFT + chartgen::ISLE_X, chartgen::BOTTOM + chartgen::ISLE_Y};
 
+namespace {
+
+gtest_graphics::TestBitmap* g_pHighway = nullptr;
+WINDOW_SPECIFICATION g_highwayWS{};
+
+void DrawHighway() { T_CHART_vDrawHighwayView(g_pHighway->get(), &g_highwayWS); }
+
+}  // namespace
+
 class BackgroundRender : public PelvarDatabaseTest {
  protected:
   void SetUp() override {
@@ -124,6 +133,22 @@ class BackgroundRender : public PelvarDatabaseTest {
   }
   // The card in slot 0.
   virtual bool WriteTheCard(std::string* pError) { return chartgen::WriteCard(m_dir + "/board/mnt/mmc0", pError); }
+  // The perspective view over the whole bitmap from 2.6 km north of the
+  // island, looking south; whether it was drawn.
+  static bool DrawPerspectiveNorthOfTheIsland(gtest_graphics::TestBitmap* pBm) {
+    g_pHighway = pBm;
+    g_highwayWS = WINDOW_SPECIFICATION{};
+    g_highwayWS.currentLayer = BIRDS_EYE_VIEW_PRIORITY;
+    g_highwayWS.activeWindow = SPLIT_FULL_WINDOW;
+    g_highwayWS.drawWindowType = SPLIT_FULL_WINDOW;
+    g_highwayWS.drawWindow = {0, 599, 799, 0};
+    Put("SNBS", 18);
+    Put("IPFI", 1);
+    Put("ILAT", kIsle.y + 2600);
+    Put("ILON", kIsle.x);
+    H_DATABASE_bUpdateEverythingFloat(FCID("IHDG"), 180.0f, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+    return RunOnWorker(DrawHighway);
+  }
   static void Put(const char (&id)[5], S32 v) {
     H_DATABASE_bUpdateEverythingS32(FCID(id), v, P_NORMAL, D_SIGNED32, nullptr, DB_TIMEOUT_NEVER);
   }
@@ -314,32 +339,12 @@ TEST_F(BackgroundRender, TheFastRenderDrawsTheCoastlineOutline) {
   EXPECT_EQ(stray, 0u);
 }
 
-namespace {
-
-gtest_graphics::TestBitmap* g_pHighway = nullptr;
-WINDOW_SPECIFICATION g_highwayWS{};
-
-void DrawHighway() { T_CHART_vDrawHighwayView(g_pHighway->get(), &g_highwayWS); }
-
-}  // namespace
-
 // The perspective view north of the island looking south: the island's
 // land ahead with its shore line, the mainland's under the boat; every
 // coastline pixel lies beside land, none joins one outline to another.
 TEST_F(BackgroundRender, ThePerspectiveViewsCoastlinesRunBesideTheLand) {
   gtest_graphics::TestBitmap bm(800, 600);
-  g_pHighway = &bm;
-  g_highwayWS = WINDOW_SPECIFICATION{};
-  g_highwayWS.currentLayer = BIRDS_EYE_VIEW_PRIORITY;
-  g_highwayWS.activeWindow = SPLIT_FULL_WINDOW;
-  g_highwayWS.drawWindowType = SPLIT_FULL_WINDOW;
-  g_highwayWS.drawWindow = {0, 599, 799, 0};
-  Put("SNBS", 18);
-  Put("IPFI", 1);
-  Put("ILAT", kIsle.y + 2600);
-  Put("ILON", kIsle.x);
-  H_DATABASE_bUpdateEverythingFloat(FCID("IHDG"), 180.0f, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
-  ASSERT_TRUE(RunOnWorker(DrawHighway));
+  ASSERT_TRUE(DrawPerspectiveNorthOfTheIsland(&bm));
   // Without a palette installed a kit colour number is its value.
   const U16* palette = gr_pGetColorPalette();
   const COLOR land = palette != nullptr ? palette[T_CHART_HIGHWAY_LAND] : (COLOR)T_CHART_HIGHWAY_LAND;
@@ -409,18 +414,7 @@ TEST_F(LakeIsle, TheFastRenderDrawsEveryContourOfAFeature) {
 // water beyond (one fill of both contours, even-odd), and four shores.
 TEST_F(LakeIsle, ThePerspectiveViewKeepsTheLakeInTheIsland) {
   gtest_graphics::TestBitmap bm(800, 600);
-  g_pHighway = &bm;
-  g_highwayWS = WINDOW_SPECIFICATION{};
-  g_highwayWS.currentLayer = BIRDS_EYE_VIEW_PRIORITY;
-  g_highwayWS.activeWindow = SPLIT_FULL_WINDOW;
-  g_highwayWS.drawWindowType = SPLIT_FULL_WINDOW;
-  g_highwayWS.drawWindow = {0, 599, 799, 0};
-  Put("SNBS", 18);
-  Put("IPFI", 1);
-  Put("ILAT", kIsle.y + 2600);
-  Put("ILON", kIsle.x);
-  H_DATABASE_bUpdateEverythingFloat(FCID("IHDG"), 180.0f, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
-  ASSERT_TRUE(RunOnWorker(DrawHighway));
+  ASSERT_TRUE(DrawPerspectiveNorthOfTheIsland(&bm));
   const U16* palette = gr_pGetColorPalette();
   const COLOR land = palette != nullptr ? palette[T_CHART_HIGHWAY_LAND] : (COLOR)T_CHART_HIGHWAY_LAND;
   const COLOR shore = palette != nullptr ? palette[T_CHART_HIGHWAY_COAST] : (COLOR)T_CHART_HIGHWAY_COAST;
