@@ -378,11 +378,12 @@ void SERVICE_vCloseServiceHandle(SERVICE_HANDLE hServiceHandle) {
   if (hServiceHandle) H_MEMORY_vFree(hServiceHandle);
 }
 
-BOOLEAN SERVICE_bRegister(SERVICE_HANDLE hServiceHandle, const char* pcService, const char* pcInstance,
-                          const GMSG_ADDRESS* pServiceAddress, const char* pcAttributes) {
-  std::string url, attrs;
-  if (!hServiceHandle || !Describe(pcService, pcInstance, pServiceAddress, pcAttributes, &url, &attrs)) return FALSE;
-  if (url.size() > 1024 || attrs.size() > 1024) return FALSE;  // must fit one datagram
+namespace {
+
+// Keeps a registration of the URL with these attributes (replacing those of
+// one kept already); FALSE when it would not fit one datagram.
+BOOLEAN bServiceKeep(const std::string& type, const std::string& url, const std::string& attrs) {
+  if (url.size() > 1024 || attrs.size() > 1024) return FALSE;
   std::lock_guard<std::mutex> hold(s_lock);
   for (Registration& r : s_registrations) {
     if (r.url == url) {
@@ -390,20 +391,34 @@ BOOLEAN SERVICE_bRegister(SERVICE_HANDLE hServiceHandle, const char* pcService, 
       return TRUE;
     }
   }
-  s_registrations.push_back({FullType(pcService), url, attrs});
+  s_registrations.push_back({type, url, attrs});
   return TRUE;
 }
 
-BOOLEAN SERVICE_bUnregister(SERVICE_HANDLE hServiceHandle, const char* pcService, const char* pcInstance,
-                            const GMSG_ADDRESS* pServiceAddress) {
-  std::string url, attrs;
-  if (!hServiceHandle || !Describe(pcService, pcInstance, pServiceAddress, nullptr, &url, &attrs)) return FALSE;
+// Drops the registration of the URL; FALSE when there was none.
+BOOLEAN bServiceForget(const std::string& url) {
   std::lock_guard<std::mutex> hold(s_lock);
   const auto it = std::find_if(s_registrations.begin(), s_registrations.end(),
                                [&](const Registration& r) { return r.url == url; });
   if (it == s_registrations.end()) return FALSE;
   s_registrations.erase(it);
   return TRUE;
+}
+
+}  // namespace
+
+BOOLEAN SERVICE_bRegister(SERVICE_HANDLE hServiceHandle, const char* pcService, const char* pcInstance,
+                          const GMSG_ADDRESS* pServiceAddress, const char* pcAttributes) {
+  std::string url, attrs;
+  if (!hServiceHandle || !Describe(pcService, pcInstance, pServiceAddress, pcAttributes, &url, &attrs)) return FALSE;
+  return bServiceKeep(FullType(pcService), url, attrs);
+}
+
+BOOLEAN SERVICE_bUnregister(SERVICE_HANDLE hServiceHandle, const char* pcService, const char* pcInstance,
+                            const GMSG_ADDRESS* pServiceAddress) {
+  std::string url, attrs;
+  if (!hServiceHandle || !Describe(pcService, pcInstance, pServiceAddress, nullptr, &url, &attrs)) return FALSE;
+  return bServiceForget(url);
 }
 
 void SERVICE_vClearRegistrations(void) {
@@ -587,26 +602,12 @@ BOOLEAN SERVICE_bRegisterURL(SERVICE_HANDLE hServiceHandle, const char* pcURL, c
   const std::string url = pcURL, attrs = pcAttributes ? pcAttributes : "";
   const size_t sep = url.find("://");
   if (sep == std::string::npos || sep == 0 || url.rfind("service:", 0) != 0) return FALSE;
-  if (url.size() > 1024 || attrs.size() > 1024) return FALSE;  // must fit one datagram
-  std::lock_guard<std::mutex> hold(s_lock);
-  for (Registration& r : s_registrations) {
-    if (r.url == url) {
-      r.attrs = attrs;
-      return TRUE;
-    }
-  }
-  s_registrations.push_back({url.substr(0, sep), url, attrs});
-  return TRUE;
+  return bServiceKeep(url.substr(0, sep), url, attrs);
 }
 
 BOOLEAN SERVICE_bUnregisterURL(SERVICE_HANDLE hServiceHandle, const char* pcURL) {
   if (!hServiceHandle || !pcURL) return FALSE;
-  std::lock_guard<std::mutex> hold(s_lock);
-  const auto it = std::find_if(s_registrations.begin(), s_registrations.end(),
-                               [&](const Registration& r) { return r.url == pcURL; });
-  if (it == s_registrations.end()) return FALSE;
-  s_registrations.erase(it);
-  return TRUE;
+  return bServiceForget(pcURL);
 }
 
 BOOLEAN SERVICE_bFindURLs(SERVICE_HANDLE hServiceHandle, const char* pcType, SERVICE_URL_CALLBACK* pfnCallback,
