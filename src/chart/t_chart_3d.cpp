@@ -107,13 +107,21 @@ void vEndGuiActivity(void) {
 
 // The pass's view record from the boat, cursor and settings; FALSE when
 // 3D does not apply (the pass idles).
+// Why the last look found no view to draw (for the log).
+const char* s_pcNoView = "";
+bool bNoView(const char* pcWhy) {
+  s_pcNoView = pcWhy;
+  return false;
+}
+
 bool bPrepareView(NAV_VIEW_INFO* pNVI) {
   BOOLEAN b3D = FALSE;
-  if (T_CHART_3D_u32NumDatasets() == 0 || !bBool("SP3E", &b3D) || !b3D) return false;
-  if (!T_NAV_bIsMyBirdsEyeView(UNKNOWN_VIEW)) return false;
+  if (T_CHART_3D_u32NumDatasets() == 0) return bNoView("no dataset");
+  if (!bBool("SP3E", &b3D) || !b3D) return bNoView("3D off");
+  if (!T_NAV_bIsMyBirdsEyeView(UNKNOWN_VIEW)) return bNoView("not the bird's-eye view");
   S32 lat = 0, lon = 0;
   float hdg = 0;
-  if (!bS32("ILAT", &lat) || !bS32("ILON", &lon) || !bFloat("IHDG", &hdg)) return false;
+  if (!bS32("ILAT", &lat) || !bS32("ILON", &lon) || !bFloat("IHDG", &hdg)) return bNoView("no position or heading");
   pNVI->ptBoatMM = {lon, lat};
   pNVI->fBoatHeading = hdg;
   if (bFloat("IHDC", &hdg)) pNVI->fBoatHeading = hdg;
@@ -139,9 +147,9 @@ bool bPrepareView(NAV_VIEW_INFO* pNVI) {
     pNVI->ptOffsetCenterMM = pNVI->ptCenterMM;
   }
   CHART_3D_DIR_ENTRY* pChart = T_CHART_3D_pGetCurrentChart(pNVI);
-  if (pChart == nullptr) return false;
+  if (pChart == nullptr) return bNoView("no chart at the place");
   S32 scale = 0;
-  if (!bS32("SNBS", &scale) || scale < 16 || scale > 21) return false;
+  if (!bS32("SNBS", &scale) || scale < 16 || scale > 21) return bNoView("scale outside 16 to 21");
   pNVI->nChartScale = scale;
   U32 vt = 1;
   if (!bU32("SPVT", &vt) || vt < 1 || vt > 10) vt = 1;
@@ -258,16 +266,16 @@ BOOLEAN T_CHART_3D_bPass(void) {
   NAV_VIEW_INFO* pNVI = T_CHART_3D_pTopView();
   tsDisplay* m = T_CHART_3D_pDisplay();
   m->UpdateOpenGlMatrix = FALSE;
-  bool ok = !s_bShutdown && bPrepareView(pNVI);
+  bool ok = s_bShutdown ? bNoView("stopping") : bPrepareView(pNVI);
   if (ok) {
     m->UpdateOpenGlMatrix = TRUE;
     T_CHART_3D_vUpdate3DView(pNVI);
     T_CHART_3D_vUpdateDamView(pNVI);
     m->UpdateOpenGlMatrix = FALSE;
-    ok = pNVI->nNumTiles >= 1;
+    ok = pNVI->nNumTiles >= 1 || bNoView("no tile around the place");
   }
   if (!ok) {
-    if (s_b3DDataAvailable) log_me("3D chart: no terrain for the view");
+    if (s_b3DDataAvailable) log_me("3D chart: no terrain for the view (%s)", s_pcNoView);
     s_b3DDataAvailable = false;
     L_SEMA_WaitTicks(SEMA_MBOX_CHART3D, RENDER_TICKS);
     T_CHART_3D_vDrainMailbox();

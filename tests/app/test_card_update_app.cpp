@@ -70,8 +70,17 @@ TEST(CardUpdateApp, ProfilesAreWrittenAndANewerImageIsHandedOverAfterTwoAnswers)
   EXPECT_TRUE(bNote) << app.Output();
 
   // A newer version: the first question, right (Yes), the second, left (No: do not abort).
+  // The log holds the first removal already: wait for the second, or the
+  // newer card may go in before the unit saw the card go.
   ASSERT_TRUE(cardslot::Remove(app.board, 1, nullptr));
-  ASSERT_TRUE(Logged(app, "card 1: removed", 60000)) << app.Output();
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const std::string out = app.Output();
+        const size_t first = out.find("card 1: removed");
+        return first != std::string::npos && out.find("card 1: removed", first + 1) != std::string::npos;
+      },
+      60000))
+      << app.Output();
   cardslot::Card newer;
   newer.folder = UpdateCard(base + "/newer", VERSION_NUMBER + 10);
   ASSERT_TRUE(cardslot::Insert(app.board, 1, newer, nullptr));
