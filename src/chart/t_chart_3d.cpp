@@ -275,7 +275,10 @@ BOOLEAN T_CHART_3D_bPass(void) {
     ok = pNVI->nNumTiles >= 1 || bNoView("no tile around the place");
   }
   if (!ok) {
-    if (s_b3DDataAvailable) log_me("3D chart: no terrain for the view (%s)", s_pcNoView);
+    // Said once each time the reason changes, not every pass.
+    static const char* s_pcSaid = nullptr;
+    if (s_b3DDataAvailable || s_pcNoView != s_pcSaid) log_me("3D chart: no terrain for the view (%s)", s_pcNoView);
+    s_pcSaid = s_pcNoView;
     s_b3DDataAvailable = false;
     L_SEMA_WaitTicks(SEMA_MBOX_CHART3D, RENDER_TICKS);
     T_CHART_3D_vDrainMailbox();

@@ -2,13 +2,21 @@
 // the island's terrain dataset in slot 0 and a GPS on UART 3 north of the
 // island, heading south toward it. VIEW to the bird's-eye view shows the
 // terrain (sand-coloured land ahead, blue water around it) under the sky
-// band, keyed in below the 16-bit screen.
+// band, keyed in below the 16-bit screen; with "Screen Snapshot" on, MARK
+// writes a snapshot that holds the same 3D picture.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app_support.h"
 #include "chartgen/chartgen_card.h"
+#include "graphics/t_view_capture.h"
 #include "graphics/u_view.h"
 #include "nav/nv_mercator.h"
 #include "pelvar_test.h"
@@ -24,79 +32,168 @@ std::string Fix3D(long x, long y) {
          AppNmeaSentence("GPGGA,123519," + at + ",1,08,0.9,1.0,M,0.0,M,,");
 }
 
-}  // namespace
+// The 3D picture: the sky band across the top, below it the terrain with no
+// key colour left, sand-coloured land and blue water. Read off the RGB565
+// value so that either way of widening a pixel (fbshot's, the snapshot
+// writer's) compares alike.
+bool TerrainUnderSky(const Picture& p, std::string* why) {
+  if (p.width < 800 || p.height < 600) {
+    *why = "no picture";
+    return false;
+  }
+  const Rgb sky = p.At(400, 10);
+  for (unsigned x : {0u, 400u, 799u})
+    if (!(p.At(x, 40) == sky)) {
+      *why = "no sky";
+      return false;
+    }
+  unsigned land = 0, water = 0, key = 0;
+  for (unsigned row = 200; row < 600; row += 8)
+    for (unsigned x = 0; x < 800; x += 8) {
+      const Rgb c = p.At(x, row);
+      if (((c.r >> 3) << 11 | (c.g >> 2) << 5 | c.b >> 3) == 0x8401) ++key;
+      else if (c.r > 120 && c.g > 110 && c.b < c.r / 2) ++land;
+      else if (c.b > c.r + 20) ++water;
+    }
+  *why = std::to_string(land) + " land, " + std::to_string(water) + " water, " + std::to_string(key) + " key";
+  return key == 0 && land >= 20 && water >= 20;
+}
 
-TEST(Chart3DApp, TerrainUnderTheSkyInTheBirdsEyeView) {
-  const std::string base = pelvar_test_base();
-  std::string error;
-  ASSERT_TRUE(chartgen::WriteCard(base + "/board/mnt/mmc0", &error, true)) << error;
-  AppSerialLine uart3(base + "/board/dev/ttyO3", base + "/peer3");
-  ASSERT_TRUE(uart3.Open(10000));
-  setenv("PELVAR_WATCH", "CGPS", 1);
-  AppProcess app(base, "nodisclaimer splash_ms 1000");
-  unsetenv("PELVAR_WATCH");
-  ASSERT_TRUE(app.OpenKeypad());
-  ASSERT_TRUE(Logged(app, "system started", 60000)) << app.Output();
-  ASSERT_TRUE(Logged(app, "3D chart: 1 terrain datasets", 60000)) << app.Output();
-  using namespace chartgen;
-  const long bx = LEFT + ISLE_X, by = BOTTOM + ISLE_Y + 2600;
-  const std::string fix = Fix3D(bx, by);
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        uart3.Answer(4800, fix);
+// A unit with the terrain card and the GPS fix, on the bird's-eye view.
+class Chart3DApp : public ::testing::Test {
+ protected:
+  void Start(const char* watch = "CGPS", const std::function<void(AppProcess&)>& beforeView = nullptr) {
+    const std::string base = pelvar_test_base();
+    std::string error;
+    ASSERT_TRUE(chartgen::WriteCard(base + "/board/mnt/mmc0", &error, true)) << error;
+    m_uart3 = std::make_unique<AppSerialLine>(base + "/board/dev/ttyO3", base + "/peer3");
+    ASSERT_TRUE(m_uart3->Open(10000));
+    setenv("PELVAR_WATCH", watch, 1);
+    m_app = std::make_unique<AppProcess>(base, "nodisclaimer splash_ms 1000");
+    unsetenv("PELVAR_WATCH");
+    AppProcess& app = *m_app;
+    ASSERT_TRUE(app.OpenKeypad());
+    ASSERT_TRUE(Logged(app, "system started", 60000)) << app.Output();
+    ASSERT_TRUE(Logged(app, "3D chart: 1 terrain datasets", 60000)) << app.Output();
+    using namespace chartgen;
+    m_fix = Fix3D(LEFT + ISLE_X, BOTTOM + ISLE_Y + 2600);
+    // The GPS sends its fix four times a second for as long as the test
+    // runs, menus open or not: without it the 3D picture goes.
+    m_feeder = std::thread([this] {
+      while (!m_bStop) {
+        m_uart3->Answer(4800, m_fix);
         AppSleep(250);
-        return Logged(app, "watch CGPS = 6 valid", 0);
-      },
-      90000))
-      << app.Output();
-  ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        uart3.Answer(4800, fix);
-        return AppLoggedView(app) == BIRDS_EYE_VIEW_PRIORITY || AppViewTo(app, BIRDS_EYE_VIEW_PRIORITY, 1);
-      },
-      120000))
-      << "VIEW never reached the bird's-eye view\n"
-      << app.Output();
-
-  std::string why;
-  EXPECT_TRUE(WaitFor(
-      [&] {
-        uart3.Answer(4800, fix);
-        if (Logged(app, "3D graphics unavailable", 0)) return true;
-        if (!Logged(app, "3D chart: terrain at scale 18", 0)) {
-          why = "no 3D render";
-          AppSleep(250);
-          return false;
-        }
-        KeepPng(app, "chart3d_view.png");
-        Picture p;
-        if (!p.Load(app.base + "/chart3d_view.png") || p.height < 600) {
-          why = "no picture";
-          return false;
-        }
-        // The sky band across the top.
-        const Rgb sky = p.At(400, 10);
-        for (unsigned x : {0u, 400u, 799u})
-          if (!(p.At(x, 40) == sky)) {
-            why = "no sky";
+      }
+    });
+    ASSERT_TRUE(Logged(app, "watch CGPS = 6 valid", 90000)) << app.Output();
+    ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
+    if (beforeView) ASSERT_NO_FATAL_FAILURE(beforeView(app));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          return AppLoggedView(app) == BIRDS_EYE_VIEW_PRIORITY || AppViewTo(app, BIRDS_EYE_VIEW_PRIORITY, 1);
+        },
+        120000))
+        << "VIEW never reached the bird's-eye view\n"
+        << app.Output();
+  }
+  void TearDown() override {
+    m_bStop = true;
+    if (m_feeder.joinable()) m_feeder.join();
+  }
+  // Waits for the 3D picture on screen: TRUE once shown, FALSE with the
+  // reason after the wait; m_bNoGL when the 3D graphics cannot start here.
+  bool ShowsTerrain(std::string* why) {
+    AppProcess& app = *m_app;
+    return WaitFor(
+        [&] {
+          if (Logged(app, "3D graphics unavailable", 0)) return m_bNoGL = true;
+          if (!Logged(app, "3D chart: terrain at scale 18", 0)) {
+            *why = "no 3D render";
+            AppSleep(250);
             return false;
           }
-        // Below it the terrain, no key colour left: sand-coloured land and
-        // blue water.
-        unsigned land = 0, water = 0, key = 0;
-        for (unsigned row = 200; row < 600; row += 8)
-          for (unsigned x = 0; x < 800; x += 8) {
-            const Rgb c = p.At(x, row);
-            if (c == Expand(0x8401)) ++key;
-            else if (c.r > 120 && c.g > 110 && c.b < c.r / 2) ++land;
-            else if (c.b > c.r + 20) ++water;
+          KeepPng(app, "chart3d_view.png");
+          Picture p;
+          if (!p.Load(app.base + "/chart3d_view.png")) {
+            *why = "no picture";
+            return false;
           }
-        why = std::to_string(land) + " land, " + std::to_string(water) + " water, " + std::to_string(key) + " key";
-        return key == 0 && land >= 20 && water >= 20;
+          return TerrainUnderSky(p, why);
+        },
+        180000);
+  }
+  std::unique_ptr<AppSerialLine> m_uart3;
+  std::unique_ptr<AppProcess> m_app;
+  std::string m_fix;
+  std::thread m_feeder;
+  std::atomic<bool> m_bStop{false};
+  bool m_bNoGL = false;
+};
+
+}  // namespace
+
+TEST_F(Chart3DApp, TerrainUnderTheSkyInTheBirdsEyeView) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  std::string why;
+  EXPECT_TRUE(ShowsTerrain(&why)) << why << "\n" << m_app->Output();
+  if (m_bNoGL) GTEST_SKIP() << "EGL / OpenGL ES cannot start on this machine";
+}
+
+// "Screen Snapshot" switched on in the Accessories tab: MARK on the
+// bird's-eye view writes the screen with the 3D picture keyed in, not the
+// key colour the 16-bit screen holds there.
+TEST_F(Chart3DApp, AScreenSnapshotHoldsThe3DPicture) {
+  // "Screen Snapshot" on before the bird's-eye view: MENU opens the first
+  // view's express menu, again the main menu; its Accessories tab lies left
+  // of the first tab (with a terrain card the "Summit" tab comes between).
+  ASSERT_NO_FATAL_FAILURE(Start("CGPS,SCSC,IHDG,IHDC,ILAT", [](AppProcess& app) {
+    auto tap = [&](int code, int times = 1) {
+      for (int i = 0; i < times; i++) {
+        ASSERT_TRUE(app.Tap(code));
+        AppSleep(450);
+      }
+    };
+    tap(APP_KEY_MENU, 2);
+    bool found = false;
+    // A tab without the row: EXIT back to the tabs before the next LEFT
+    // (LEFT on a row would change that row's setting).
+    for (int i = 0; i < 4 && !found; i++) {
+      tap(APP_KEY_LEFT);
+      found = AppSelectMenuRow(app, "Screen Snapshot", 6);
+      if (!found) tap(APP_KEY_EXIT);
+    }
+    KeepPng(app, "chart3d_accessories.png");
+    ASSERT_TRUE(found) << "no \"Screen Snapshot\" row\n" << app.Output();
+    tap(APP_KEY_RIGHT);
+    ASSERT_TRUE(Logged(app, "watch SCSC = 2", 30000)) << app.Output();
+    tap(APP_KEY_EXIT, 3);
+  }));
+  std::string why;
+  const bool shown = ShowsTerrain(&why);
+  if (m_bNoGL) GTEST_SKIP() << "EGL / OpenGL ES cannot start on this machine";
+  ASSERT_TRUE(shown) << why << "\n" << m_app->Output();
+  AppProcess& app = *m_app;
+  ASSERT_TRUE(app.Tap(APP_KEY_MARK));
+  // The snapshot goes to whichever writable card the unit picks (the chart
+  // card or the empty one); the log names it.
+  std::string card;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        AppSleep(250);
+        const std::string out = app.Output();
+        const size_t at = out.find("snapshot: /mnt/mmc");
+        if (at == std::string::npos || out.find("/SNAPSHOT/S00001.PNG written", at) == std::string::npos) return false;
+        card = out.substr(at + std::strlen("snapshot: "), std::strlen("/mnt/mmcN"));
+        return true;
       },
-      180000))
-      << why << "\n"
+      60000))
       << app.Output();
-  if (Logged(app, "3D graphics unavailable", 0)) GTEST_SKIP() << "EGL / OpenGL ES cannot start on this machine";
+  const std::string png = app.board + card + "/SNAPSHOT/S00001.PNG";
+  EXPECT_TRUE(std::filesystem::exists(app.board + card + "/SNAPSHOT/S00001.DAT"));
+  Picture p;
+  ASSERT_TRUE(p.Load(png));
+  EXPECT_TRUE(TerrainUnderSky(p, &why)) << why;
+  std::error_code ec;
+  std::filesystem::copy_file(png, std::string(PELVAR_BINARY_DIR) + "/chart3d_snapshot.png",
+                             std::filesystem::copy_options::overwrite_existing, ec);
 }
