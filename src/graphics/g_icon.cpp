@@ -74,8 +74,10 @@ struct ICON_CACHE {
   bool bIndexed = false;
 };
 
+// Kept for the life of the process, never destroyed: the view task may
+// still be drawing an icon while the process exits.
 ICON_CACHE& cache() {
-  static ICON_CACHE s_cache;
+  static ICON_CACHE& s_cache = *new ICON_CACHE;
   return s_cache;
 }
 

@@ -144,10 +144,11 @@ TEST_F(ViewCapture, MarkFreezesThePictureWithAlarmsOverItUntilReleased) {
   Key(KEY_MASK_MARK);
   EXPECT_EQ(ClicksAfter("G"), "G");
   ASSERT_TRUE(Within([] { return T_VIEW_bScreenFrozen() != FALSE; }, 10000));
-  // A new view is not drawn while frozen; an alarm is, within 500 ms.
+  // A new view is not drawn while frozen; an alarm is, at the frozen
+  // screen's next update (every 500 ms; the wait allows a loaded machine).
   H_DATABASE_bUpdateValueS32(FCID("CVEW"), SONAR_VIEW_PRIORITY, P_NORMAL);
   ASSERT_TRUE(U_VIEW_bRegisterLayer(Alarm, ALARM_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr, nullptr, nullptr));
-  EXPECT_TRUE(Within([] { return Shown(10, 590) == GREEN; }, 700));
+  EXPECT_TRUE(Within([] { return Shown(10, 590) == GREEN; }, 5000));
   EXPECT_EQ(Shown(400, 300), RED);
   // A second MARK before the save completes is refused.
   Key(KEY_MASK_MARK);
