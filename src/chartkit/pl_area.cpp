@@ -56,35 +56,8 @@ constexpr S32 kSolid = 99;
 constexpr SLONG kLimitUnset = 0x7FFFFFFE;
 constexpr S32 kWhite = 15;
 
-// The first values of an enumerated or listed attribute; none when it is
-// missing. An error of the read is returned.
-struct Values {
-  SINT n = 0;
-  U8 v[PL_RULE_LIST_VALUES] = {};
-  bool Has(U8 x) const { return std::find(v, v + n, x) != v + n; }
-  U8 First() const { return n > 0 ? v[0] : 0; }
-  // One value of the set, or exactly the pair in either order.
-  bool OneOf(std::initializer_list<U8> singles) const {
-    return n == 1 && std::find(singles.begin(), singles.end(), v[0]) != singles.end();
-  }
-  bool Pair(U8 a, U8 b) const { return n == 2 && ((v[0] == a && v[1] == b) || (v[0] == b && v[1] == a)); }
-};
+using Values = PL_RULE_VALUES;
 
-ERRORCODE eRuleValues(MAPCONTEXT2* m, FEATURECONTEXT2* f, U16 code, Values* pOut) {
-  *pOut = Values{};
-  ATTRIBUTEINFO2 a;
-  const ERRORCODE e = ch2_GetSpecificAttribute(m, f, &a, code);
-  if (!ch2_bOk(e)) return e;
-  if (e != ERR_SUCCESS) return ERR_SUCCESS;
-  if (a.ucAttributeType == 1) {
-    pOut->n = 1;
-    pOut->v[0] = a.uAttributeValue.ucEnum;
-  } else if (a.ucAttributeType == 2) {
-    pOut->n = std::clamp<SINT>(a.uAttributeValue.sList.iNoInList, 0, PL_RULE_LIST_VALUES);
-    std::copy_n(a.uAttributeValue.sList.ucAttributeListValue, pOut->n, pOut->v);
-  }
-  return ERR_SUCCESS;
-}
 
 thread_local RESOURCECONTEXT2* t_pRuleTexts = nullptr;
 
@@ -131,7 +104,7 @@ void vDropFirstFill(AREA_LAYER_DATA* p) {
 // missing attribute adds nothing and lets the category still be read.
 ERRORCODE eRestrictionFills(MAPCONTEXT2* m, FEATURECONTEXT2* f, AREA_LAYER_DATA* p) {
   Values r;
-  const ERRORCODE e = eRuleValues(m, f, A_RESTRN, &r);
+  const ERRORCODE e = pl_eRuleValues(m, f, A_RESTRN, &r);
   if (e != ERR_SUCCESS) return e;
   for (SINT i = 0; i < r.n; i++) {
     switch (r.v[i]) {
@@ -154,7 +127,7 @@ struct CategoryFill {
 ERRORCODE eCategoryFills(MAPCONTEXT2* m, FEATURECONTEXT2* f, U16 code, std::initializer_list<CategoryFill> table,
                          AREA_LAYER_DATA* p) {
   Values c;
-  const ERRORCODE e = eRuleValues(m, f, code, &c);
+  const ERRORCODE e = pl_eRuleValues(m, f, code, &c);
   if (e != ERR_SUCCESS) return e;
   for (SINT i = 0; i < c.n; i++)
     for (const CategoryFill& t : table)
@@ -171,7 +144,7 @@ ERRORCODE eRestrictionThenCategory(MAPCONTEXT2* m, FEATURECONTEXT2* f, U16 code,
 
 ERRORCODE eLandRegion(MAPCONTEXT2* m, FEATURECONTEXT2* f, AREA_LAYER_DATA* p) {
   Values l;
-  ERRORCODE e = eRuleValues(m, f, A_CATLND, &l);
+  ERRORCODE e = pl_eRuleValues(m, f, A_CATLND, &l);
   if (e != ERR_SUCCESS) return e;
   if (l.OneOf({2, 12}) || l.Pair(2, 12)) {
     vOnlyFills(p, {Fill(plu_Direct(0x07FF), 1, kSolid), Fill(plu_Direct(0x8430), 5, 13),
@@ -181,7 +154,7 @@ ERRORCODE eLandRegion(MAPCONTEXT2* m, FEATURECONTEXT2* f, AREA_LAYER_DATA* p) {
                    Fill(plu_Direct(0x8410), 5, 16), Fill(plu_Direct(0x001F), 5, 17)});
   } else if (l.OneOf({9})) {
     Values v;
-    e = eRuleValues(m, f, A_CATVEG, &v);
+    e = pl_eRuleValues(m, f, A_CATVEG, &v);
     if (e != ERR_SUCCESS) return e;
     if (v.n > 0 && v.First() == 74)
       vOnlyFills(p, {Fill(plu_Direct(0xD7EE), 1, kSolid), Fill(plu_Direct(0x0C66), 5, 21),
@@ -203,7 +176,7 @@ ERRORCODE eLandRegion(MAPCONTEXT2* m, FEATURECONTEXT2* f, AREA_LAYER_DATA* p) {
 
 ERRORCODE eVegetation(MAPCONTEXT2* m, FEATURECONTEXT2* f, AREA_LAYER_DATA* p) {
   Values v;
-  const ERRORCODE e = eRuleValues(m, f, A_CATVEG, &v);
+  const ERRORCODE e = pl_eRuleValues(m, f, A_CATVEG, &v);
   if (e != ERR_SUCCESS) return e;
   if (v.OneOf({1, 2}) || v.Pair(1, 2)) {
     vOnlyFills(p, {Fill(plu_Direct(0xA7EE), 1, kSolid)});
@@ -231,7 +204,7 @@ ERRORCODE eVegetation(MAPCONTEXT2* m, FEATURECONTEXT2* f, AREA_LAYER_DATA* p) {
 // patterned fills F(c), the layer's outline, or nothing.
 ERRORCODE eSeabed(MAPCONTEXT2* m, FEATURECONTEXT2* f, AREA_LAYER_DATA* p) {
   Values s;
-  const ERRORCODE e = eRuleValues(m, f, A_NATSUR, &s);
+  const ERRORCODE e = pl_eRuleValues(m, f, A_NATSUR, &s);
   if (e != ERR_SUCCESS) return e;
   const bool bCreek = pl_bCreekBedsOn() != FALSE, bNature = pl_bNatureOfSeabedOn() != FALSE;
   const U8 v = s.First();
@@ -259,7 +232,7 @@ ERRORCODE eSeabed(MAPCONTEXT2* m, FEATURECONTEXT2* f, AREA_LAYER_DATA* p) {
 // its two exact spellings.
 ERRORCODE eTimber(MAPCONTEXT2* m, FEATURECONTEXT2* f, AREA_LAYER_DATA* p) {
   Values c;
-  ERRORCODE e = eRuleValues(m, f, A_CATOBS, &c);
+  ERRORCODE e = pl_eRuleValues(m, f, A_CATOBS, &c);
   if (e != ERR_SUCCESS || c.n == 0 || c.First() != 6) return e;
   char text[256];
   bool bText = false;
@@ -275,6 +248,22 @@ ERRORCODE eTimber(MAPCONTEXT2* m, FEATURECONTEXT2* f, AREA_LAYER_DATA* p) {
 bool bFirstStatusIs5(const Values& s) { return s.n > 0 && s.First() == 5; }
 
 }  // namespace
+
+ERRORCODE pl_eRuleValues(MAPCONTEXT2* m, FEATURECONTEXT2* f, U16 code, PL_RULE_VALUES* pOut) {
+  *pOut = PL_RULE_VALUES{};
+  ATTRIBUTEINFO2 a;
+  const ERRORCODE e = ch2_GetSpecificAttribute(m, f, &a, code);
+  if (!ch2_bOk(e)) return e;
+  if (e != ERR_SUCCESS) return ERR_SUCCESS;
+  if (a.ucAttributeType == 1) {
+    pOut->n = 1;
+    pOut->v[0] = a.uAttributeValue.ucEnum;
+  } else if (a.ucAttributeType == 2) {
+    pOut->n = std::clamp<SINT>(a.uAttributeValue.sList.iNoInList, 0, PL_RULE_LIST_VALUES);
+    std::copy_n(a.uAttributeValue.sList.ucAttributeListValue, pOut->n, pOut->v);
+  }
+  return ERR_SUCCESS;
+}
 
 void pl_SetRuleTextResources(RESOURCECONTEXT2* pRes) { t_pRuleTexts = pRes; }
 
@@ -316,7 +305,7 @@ ERRORCODE pl_ApplyAreaRules(MAPCONTEXT2* m, FEATURECONTEXT2* f, const PL_AREA_RE
   switch (r->ucLayerCode) {
     case 10:
       if (cls != CLS_ADMARE) break;
-      e = eRuleValues(m, f, A_JRSDTN, &v);
+      e = pl_eRuleValues(m, f, A_JRSDTN, &v);
       if (e == ERR_SUCCESS && v.n > 0 && v.First() == 2) vLinesAndFills(p, {Line(0, 254, 1)}, {});
       break;
     case 14:
@@ -332,7 +321,7 @@ ERRORCODE pl_ApplyAreaRules(MAPCONTEXT2* m, FEATURECONTEXT2* f, const PL_AREA_RE
       if (cls == CLS_BRIDGE) {
         vLinesAndFills(p, {Line(0, 0, 1)}, {Fill(land, 1, kSolid)});
       } else if (cls == CLS_BUAARE) {
-        e = eRuleValues(m, f, A_CATBUA, &v);
+        e = pl_eRuleValues(m, f, A_CATBUA, &v);
         if (e == ERR_SUCCESS && v.n > 0 && v.First() == 11) vOnlyFills(p, {Fill(10, 1, kSolid)});
       }
       break;
@@ -345,12 +334,12 @@ ERRORCODE pl_ApplyAreaRules(MAPCONTEXT2* m, FEATURECONTEXT2* f, const PL_AREA_RE
       break;
     case 50:
       if (cls != CLS_FSHFAC) break;
-      e = eRuleValues(m, f, A_CATFIF, &v);
+      e = pl_eRuleValues(m, f, A_CATFIF, &v);
       if (e == ERR_SUCCESS && v.n > 0 && v.First() == 2) vLinesAndFills(p, {Line(0, 4, 1)}, {Fill(0, 3, 0)});
       break;
     case 58:
       if (cls != CLS_LAKARE) break;
-      e = eRuleValues(m, f, A_STATUS, &v);
+      e = pl_eRuleValues(m, f, A_STATUS, &v);
       if (e == ERR_SUCCESS && bFirstStatusIs5(v))
         vOnlyFills(p, {Fill(plu_Direct(0x001F), 1, kSolid), Fill(kWhite, 5, 12)});
       break;
@@ -386,7 +375,7 @@ ERRORCODE pl_ApplyAreaRules(MAPCONTEXT2* m, FEATURECONTEXT2* f, const PL_AREA_RE
       break;
     case 162:
       if (cls != CLS_ICEARE) break;
-      e = eRuleValues(m, f, A_CATICE, &v);
+      e = pl_eRuleValues(m, f, A_CATICE, &v);
       if (e == ERR_SUCCESS && v.n > 0 && v.First() == 5)
         vOnlyFills(p, {Fill(kWhite, 1, kSolid), Fill(plu_Direct(0x155F), 4, 1)});
       break;
@@ -397,7 +386,7 @@ ERRORCODE pl_ApplyAreaRules(MAPCONTEXT2* m, FEATURECONTEXT2* f, const PL_AREA_RE
       if (cls == CLS_RAPIDS) {
         vOnlyFills(p, {Fill(plu_Direct(0x001F), 1, kSolid), Fill(0, 5, 12)});
       } else if (cls == CLS_RIVERS) {
-        e = eRuleValues(m, f, A_STATUS, &v);
+        e = pl_eRuleValues(m, f, A_STATUS, &v);
         if (e == ERR_SUCCESS && bFirstStatusIs5(v))
           vOnlyFills(p, {Fill(plu_Direct(0x001F), 1, kSolid), Fill(kWhite, 5, 12)});
       } else if (cls == CLS_DAMCON) {

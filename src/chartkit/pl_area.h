@@ -5,10 +5,30 @@
 // areas, and a few classes in fixed styles.
 #pragma once
 
+#include <algorithm>
+#include <initializer_list>
+
 #include "chartkit/pltr_area.h"
 
 // A rule reads at most this many values of a list attribute.
 constexpr SINT PL_RULE_LIST_VALUES = 15;
+
+// The values of an enumerated (one) or listed attribute, at most
+// PL_RULE_LIST_VALUES of a list; none when the attribute is missing.
+struct PL_RULE_VALUES {
+  SINT n = 0;
+  U8 v[PL_RULE_LIST_VALUES] = {};
+  bool Has(U8 x) const { return std::find(v, v + n, x) != v + n; }
+  U8 First() const { return n > 0 ? v[0] : 0; }
+  // One value of the set, or exactly the pair in either order.
+  bool OneOf(std::initializer_list<U8> singles) const {
+    return n == 1 && std::find(singles.begin(), singles.end(), v[0]) != singles.end();
+  }
+  bool Pair(U8 a, U8 b) const { return n == 2 && ((v[0] == a && v[1] == b) || (v[0] == b && v[1] == a)); }
+};
+
+// Reads them; an error of the read is returned.
+ERRORCODE pl_eRuleValues(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, U16 code, PL_RULE_VALUES* pOut);
 
 // Applies the rule of the request's layer code and the feature's class to
 // the style built from the table. An attribute read that fails with an

@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 
+#include "chartkit/pl_area.h"
 #include "chartkit/pltr_area.h"
 
 namespace {
@@ -78,19 +79,6 @@ ERRORCODE eLineAttribute(MAPCONTEXT2* m, FEATURECONTEXT2* f, U16 code, ATTRIBUTE
   return ch2_bOk(e) ? ERR_SUCCESS : e;
 }
 
-// The one value of an enumeration, or the first of a list.
-bool bFirstValue(const ATTRIBUTEINFO2& a, U8* pValue) {
-  if (a.ucAttributeType == 1) {
-    *pValue = a.uAttributeValue.ucEnum;
-    return true;
-  }
-  if (a.ucAttributeType == 2 && a.uAttributeValue.sList.iNoInList > 0) {
-    *pValue = a.uAttributeValue.sList.ucAttributeListValue[0];
-    return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 const PL_LINE_DRAW_ROW (&LineDrawData)[PL_LINE_DRAW_ROWS] = kLineDrawData.r;
@@ -116,13 +104,11 @@ ERRORCODE pl_ProcessDepthData(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, cons
 
 ERRORCODE pl_ProcessRecTracks(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, const PL_LINE_REQUEST* pRequest,
                               LINE_LAYER_DATA* pOut) {
-  ATTRIBUTEINFO2 a;
-  bool bFound = false;
-  const ERRORCODE e = eLineAttribute(pMap, pFeature, LA_CATTRK, &a, &bFound);
+  PL_RULE_VALUES c;
+  const ERRORCODE e = pl_eRuleValues(pMap, pFeature, LA_CATTRK, &c);
   if (e != ERR_SUCCESS) return e;
-  U8 v = 0;
   // A track of no category is dotted, as every other but 1.
-  const bool bFirm = bFound && bFirstValue(a, &v) && v == 1;
+  const bool bFirm = c.n > 0 && c.v[0] == 1;
   vAddStyle(pOut, pRequest->DispMode == PL_DISPMODE_NIGHT ? kLineWhite : 0, bFirm ? 0 : 1);
   return ERR_SUCCESS;
 }
@@ -139,14 +125,11 @@ ERRORCODE pl_ProcessRiversData(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, LIN
 }
 
 ERRORCODE pl_ProcessRoadgData(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, LINE_LAYER_DATA* pOut) {
-  ATTRIBUTEINFO2 a;
-  bool bFound = false;
-  const ERRORCODE e = eLineAttribute(pMap, pFeature, LA_CATROA, &a, &bFound);
+  PL_RULE_VALUES c;
+  const ERRORCODE e = pl_eRuleValues(pMap, pFeature, LA_CATROA, &c);
   if (e != ERR_SUCCESS) return e;
-  U8 v = 0;
   // A road edge of no category takes the row of the other values.
-  if (!bFound || !bFirstValue(a, &v)) v = 0;
-  switch (v) {
+  switch (c.First()) {
     case 1: vAddStyle(pOut, 4, 0, 4), vAddStyle(pOut, kLineWhite, 0, 2); break;
     case 2: vAddStyle(pOut, 9, 0, 3), vAddStyle(pOut, 11, 0, 2); break;
     case 3: case 4: vAddStyle(pOut, 0, 0, 2), vAddStyle(pOut, 9, 0, 1); break;
