@@ -47,6 +47,10 @@ function(suites_listed option out)
   set(${out} "${listed}" PARENT_SCOPE)
 endfunction()
 
+# Program cases that record and then play back a minute of pings through
+# the whole unit: a loaded 2-core machine takes them near ctest's default
+# 300 s, so they have a limit of their own.
+set(long_cases "RecordApp.RecordedPingsPlayBackBothWays")
 set(one_process "")
 set(alone "")
 if(EACH_CASE)
@@ -91,10 +95,14 @@ foreach(suite IN LISTS suites)
       set(serial " RUN_SERIAL TRUE")
     endif()
     foreach(case_name IN LISTS cases_${suite})
+      set(extra "${serial}")
+      if("${suite}.${case_name}" IN_LIST long_cases)
+        string(APPEND extra " TIMEOUT 600")
+      endif()
       string(APPEND text
         "add_test([==[${suite}.${case_name}]==] [==[${EXE}]==] [==[--gtest_filter=${suite}.${case_name}]==])\n"
         "set_tests_properties([==[${suite}.${case_name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==]"
-        " ENVIRONMENT [==[${ENVIRONMENT}]==] LABELS [==[${LABEL}]==]${serial})\n")
+        " ENVIRONMENT [==[${ENVIRONMENT}]==] LABELS [==[${LABEL}]==]${extra})\n")
     endforeach()
     continue()
   endif()

@@ -23,7 +23,8 @@ set(PELVAR_UNITY_SKIP_nav t_nav_store_actions.cpp u_datetime.cpp t_nav_chartmenu
   t_nav_sim.cpp t_nav_start.cpp t_nav_tick.cpp t_nav_track.cpp t_nav_views.cpp u_datum.cpp u_geomag.cpp)
 set(PELVAR_UNITY_SKIP_navdata t_nav_card_export.cpp t_nav_card_import.cpp t_nav_card_merge.cpp t_nav_card_stream.cpp t_nav_group_member.cpp t_nav_group_merge.cpp t_nav_sort.cpp t_nav_data.cpp t_nav_nvram.cpp t_nav_tracks.cpp t_nav_trekla.cpp
   t_nav_waypoint.cpp t_nav_shared.cpp t_nav_pc_link.cpp u_accessory.cpp)
-set(PELVAR_UNITY_SKIP_navmanager t_nav_group_draw.cpp t_nav_group_keys.cpp t_nav_group_select.cpp
+set(PELVAR_UNITY_SKIP_network t_ethernet_unitname.cpp)
+set(PELVAR_UNITY_SKIP_navmanager t_nav_edit_ais.cpp t_nav_edit_pick.cpp t_nav_edit_track.cpp t_nav_group_draw.cpp t_nav_group_keys.cpp t_nav_group_select.cpp
   t_nav_group_edit.cpp t_nav_group_edit_draw.cpp t_nav_group_wpt.cpp t_nav_group_preview.cpp t_nav_group_actions.cpp
   t_nav_group_bulk.cpp t_nav_group_delete.cpp t_nav_group_icon.cpp t_nav_group_gdialog.cpp
   t_nav_group_route.cpp t_nav_group_route_info.cpp t_nav_group_track.cpp t_nav_group_trekla.cpp
@@ -48,7 +49,7 @@ set(PELVAR_UNITY_SKIP_ui s_speedalarm.cpp t_alarm_timer.cpp t_button.cpp t_info.
   t_info_format.cpp t_info_layer.cpp t_keyboard.cpp t_keyboard_pos.cpp t_keyboard_script.cpp t_menu.cpp
   t_menu_draw.cpp t_menu_keys.cpp t_tone.cpp u_menu.cpp u_menu_controls.cpp)
 set(PELVAR_UNITY_SKIP_test_app test_nav_preview_app.cpp test_nav_card_app.cpp test_cursor_routes_app.cpp test_chart_select.cpp test_trekla_actions.cpp test_gauge_views_app.cpp test_boot.cpp test_chart_views.cpp test_keys.cpp test_lake.cpp
-  test_languages.cpp test_mob.cpp test_mss.cpp test_nav_sharing.cpp test_network_sonar_view.cpp
+  test_languages.cpp test_mob.cpp test_navstore.cpp test_mss.cpp test_nav_sharing.cpp test_network_sonar_view.cpp
   test_nmea_ports.cpp test_power.cpp test_process.cpp test_quickmenu.cpp test_readouts.cpp test_sonar_360.cpp
   test_sonar_menus.cpp test_sonar_views.cpp test_nmea_out_app.cpp test_gps_sharing_app.cpp test_nav_manager.cpp test_gauge_menus_app.cpp
   test_chart_view_app.cpp)

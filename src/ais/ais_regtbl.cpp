@@ -90,6 +90,7 @@ constexpr REG_ROW regTable[] = {
     {301, "Anguilla"},
     {303, "Alaska"},
     {304, "Antigua Barbuda"},
+    {305, "Antigua Barbuda"},
     {306, "Neth.Antilles"},
     {307, "Aruba"},
     {308, "Bahamas"},
@@ -134,6 +135,11 @@ constexpr REG_ROW regTable[] = {
     {367, "USA"},
     {368, "USA"},
     {369, "USA"},
+    {370, "Panama"},
+    {371, "Panama"},
+    {372, "Panama"},
+    {373, "Panama"},
+    {374, "Panama"},
     {375, "St Vincent Grenadines"},
     {376, "St Vincent Grenadines"},
     {377, "St Vincent Grenadines"},
@@ -289,7 +295,9 @@ constexpr REG_ROW regTable[] = {
     {775, "Venezuela"},
     {1000, "UnKnown"},
 };
-static_assert(sizeof regTable / sizeof regTable[0] == 274);
+// The rows given, with MID 305 and 370-374 (Antigua and Barbuda, Panama)
+// that the list lacked: their vessels showed "UnKnown".
+static_assert(sizeof regTable / sizeof regTable[0] == 280);
 
 }  // namespace
 

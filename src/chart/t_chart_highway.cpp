@@ -33,6 +33,7 @@
 #include "nav/nv_mercator.h"
 #include "nav/u_datum.h"
 #include "nav/u_nav.h"
+#include "overlay/t_nav_highway.h"
 #include "system/h_database.h"
 
 namespace {
@@ -608,6 +609,9 @@ void T_CHART_vDrawHighwayView(BITMAP* pBitmap, WINDOW_SPECIFICATION* pWS) {
     s_nLastCenterOffsetX = nvi.CenterOffset.x;
   }
   s_NVI.pBitmap = nullptr;
+  // The navigation picture is drawn over every frame, never kept with it.
+  T_NAV_vDrawHighwayCompass(&nvi);
+  T_NAV_vDrawHighwayOverlay(&nvi);
 }
 
 void T_CHART_vDrawSummitHighwayViewOverlay(NAV_VIEW_INFO* pNVI, LAYER_ID eView) {
@@ -623,4 +627,6 @@ void T_CHART_vDrawSummitHighwayViewOverlay(NAV_VIEW_INFO* pNVI, LAYER_ID eView) 
   // the horizon.
   T_CHART_vRenderPerspectiveLatLonLines(pNVI);
   T_CHART_vDrawHighwaySky(pNVI, pBitmap, eView);
+  T_NAV_vDrawHighwayCompass(pNVI);
+  T_NAV_vDrawHighwayOverlay(pNVI);
 }

@@ -24,6 +24,7 @@
 #include "kernel/l_sema.h"
 #include "nav/u_nav.h"
 #include "navdata/t_nav_store.h"
+#include "overlay/t_nav_popup.h"
 #include "system/h_database.h"
 
 namespace {
@@ -34,33 +35,6 @@ S32 s_nLastWidth = -1;
 LAYER_ID s_eView = (LAYER_ID)-1;
 BOOLEAN s_bOverzoom = FALSE, s_bNoChart = FALSE, s_bLoading = FALSE;
 MAPCONTEXT2 s_FastMapContext;
-
-// Least form until the navigation overlays draw the chosen items: each
-// waypoint of the list (ended by 0xFFFF, at most 3150 ids) gets its icon
-// centred on its pixel.
-void vDrawPopupWaypoints(NAV_VIEW_INFO* pNVI, const U16* pItems) {
-  if (pItems == nullptr || pNVI->pBitmap == nullptr || pNVI->nPixelsPerMMM <= 0) return;
-  const S64 lim = ((S64)4000 << 20) / pNVI->nPixelsPerMMM;
-  for (int i = 0; i < 3150 && pItems[i] != 0xFFFF; i++) {
-    const U16 id = pItems[i];
-    if (id >= 0x4000 || (id & 0x0FFF) > 2999) continue;
-    const WAYPOINT* w = T_NAV_pGetWaypoint(id);
-    if (w == nullptr || w->u8Status == WPT_STATUS_FREE || w->u8Status >= WPT_STATUS_GROUP_HEADER) continue;
-    const ICON* pIcon = g_NAV_Icons_Large[w->u8Icon < NAV_NUM_WAYPOINT_ICONS ? w->u8Icon : 0];
-    POINT p = {T_CHART_nWrapEasting((S64)w->pt.x - pNVI->ptOffsetCenterMM.x), w->pt.y - pNVI->ptOffsetCenterMM.y};
-    if (p.x > lim || p.x < -lim || p.y > lim || p.y < -lim) continue;
-    U_NAV_vConvertMMToPixel(&p, &pNVI->RotContext, &pNVI->CenterOffset, pNVI->nPixelsPerMMM);
-    if (pIcon != nullptr) {
-      POINT at = {p.x - (S32)pIcon->nWidth / 2, p.y - (S32)pIcon->nHeight / 2};
-      G_ICON_vPut(pNVI->pBitmap, pIcon, &at);
-      continue;
-    }
-    // An icon without a picture: a plain mark, a ring around a dot.
-    POINT ring = {p.x - 5, p.y - 5}, dot = {p.x - 2, p.y - 2};
-    G_BOX_vDrawFilled(pNVI->pBitmap, G_COLOR_colorFromRGB888(0x10, 0x10, 0x10), &ring, 11, 11);
-    G_BOX_vDrawFilled(pNVI->pBitmap, T_CHART_colPopupWaypointMark(), &dot, 5, 5);
-  }
-}
 
 }  // namespace
 
@@ -223,6 +197,5 @@ void T_CHART_vDrawChartInPopupWindow(BITMAP* pBitmap, WINDOW_SPECIFICATION* pWS,
   T_CHART_vDrawUpperRightStrings(&target, pWS, nWidth, bMap ? Map_Offset_Active : nullptr,
                                  s_bLoading ? Loading_Charts : (s_bNoChart ? No_Chart : nullptr),
                                  s_bOverzoom ? Overzoom : nullptr);
-  vDrawPopupWaypoints(&nvi, pTwrItemsToShow);
-  T_CHART_vDrawBoatMark(&nvi);
+  T_NAV_vDrawChartTwrSelected(&nvi, pTwrItemsToShow);
 }

@@ -284,3 +284,31 @@ ERRORCODE bp_GetClosestPortCodes(BPTABLE* t, SLONG x, SLONG y, BUFFER* pOut, SIN
   for (SINT i = 0; i < pOut->Count; i++) pOut->Buffer[i] = code[i];
   return pOut->Count > 0 ? ERR_SUCCESS : ERR_BP_NO_SITE;
 }
+
+ERRORCODE bp_GetPortName(BPTABLE* t, SINT nSite, char* pcName, SINT nLength) {
+  if (pcName == nullptr || nLength < 1) return ERR_BP_TABLE_ABSENT;
+  pcName[0] = '\0';
+  ERRORCODE e = bp_ChartPresence(t, t->ChartId);
+  if (e != ERR_SUCCESS) return e;
+  if (t->SiteDataTab.BeginOfTabAddr == 0 || t->NameIndTab.BeginOfTabAddr == 0) return ERR_BP_TABLE_ABSENT;
+  U32 flags;
+  const U32 h = u32Record(t, t->SiteDataTab, nSite, 12);
+  if (h == 0 || !bReadSite(t, nSite, &flags, nullptr)) return ERR_BP_TABLE_ABSENT;
+  const U64 rec = (U64)t->NameIndTab.BeginOfTabAddr + u32Long(t->ChartId, h + 8);
+  if (rec + 12 > t->NameIndTab.EndOfTabAddr || !bIn(t->ChartId, (U32)rec, 12)) return ERR_BP_TABLE_ABSENT;
+  const U64 at = (U64)t->NameIndTab.BeginOfTabAddr + u32Long(t->ChartId, (U32)rec);
+  // The name is copied byte by byte and never past its table.
+  SINT n = 0;
+  for (; n < nLength - 1; n++) {
+    if (at + (U64)n >= t->NameIndTab.EndOfTabAddr || !bIn(t->ChartId, (U32)(at + (U64)n), 1)) break;
+    CHART_CONTEXT c = {t->ChartId, (U32)(at + (U64)n)};
+    const char ch = (char)ch_ReadByte(&c);
+    pcName[n] = ch;
+    if (ch == '\0') break;
+  }
+  pcName[n < nLength - 1 ? n : nLength - 1] = '\0';
+  bool known;
+  if (!bPassesQualifier(t, eQualifierOf(flags, &known))) e = ERR_BP_FILTERED;
+  const ERRORCODE p = bp_ChartPresence(t, t->ChartId);
+  return p != ERR_SUCCESS ? p : e;
+}

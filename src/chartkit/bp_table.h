@@ -5,7 +5,7 @@
 // older read interface (ch_ReadWord, ch_GetChUDblWord ...).
 //
 // Least form: the directory, the language, the site filters, the closest
-// sites, a site's qualifier and position; names, services, walks, tides
+// sites, a site's qualifier, position and name; services, walks, tides
 // and currents come with the port-services engine.
 #pragma once
 
@@ -106,3 +106,6 @@ ERRORCODE bp_GetClosestPortCodes(BPTABLE* pTable, SLONG x, SLONG y, BUFFER* pOut
 ERRORCODE bp_GetSiteQualifier(BPTABLE* pTable, SINT nSite, SITE_QUALIFIER* pQualifier);
 ERRORCODE bp_ConvertSiteQualifier(U32 u32Flags, SITE_QUALIFIER* pQualifier);
 ERRORCODE bp_GetPortCoord(BPTABLE* pTable, SINT nSite, SLONG* pX, SLONG* pY);
+// A site's name: the bytes up to and including the NUL, at most nLength
+// bytes; the buffer's last byte always NUL.
+ERRORCODE bp_GetPortName(BPTABLE* pTable, SINT nSite, char* pcName, SINT nLength);

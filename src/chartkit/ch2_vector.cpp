@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "chart/u_chart_cache.h"
+
 namespace {
 
 constexpr SINT nShort(U32 nibble) { return nibble <= 8 ? (SINT)nibble : (SINT)nibble - 16; }
@@ -55,21 +57,44 @@ void vSplit(SINT d, SINT s, SINT* pPix, SINT* pRem) {
 // already stays inside one pixel (or every point off the image).
 SINT nScaling(const MAPCONTEXT2* m) { return std::clamp<SINT>(m->sChartView.iScaling, -31, 30); }
 
+// Bytes a string's decoder reads ahead under one take of the chart cache.
+constexpr U32 kReadAhead = 64;
+
 struct Decoder {
   MAPCONTEXT2* pMap;
   VECTORCONTEXT2* v;
   MAPDATA2* out;
   CHARTCONTEXT2* c;
   U32 fileSize;
+  // The bytes from file address aheadAt on, aheadLen of them: read ahead of
+  // the codes so that the cache is taken once for many codes, never past
+  // the file's end nor past the cache block of the byte asked for (a block
+  // the next byte's read would load anyway).
+  U32 aheadAt = 0, aheadLen = 0;
+  UCHAR ahead[kReadAhead];
 
   bool bByte(U32* pValue) {
-    if (c->Address >= fileSize) return false;
-    *pValue = (U32)ch2_ReadByte(c);
+    const U32 a = c->Address;
+    if (a >= fileSize) return false;
+    if (a < aheadAt || a - aheadAt >= aheadLen) {
+      const U32 toBlockEnd = CHART_CACHE_BLOCK_SIZE - a % CHART_CACHE_BLOCK_SIZE;
+      const U32 n = std::min({kReadAhead, toBlockEnd, fileSize - a});
+      CHARTCONTEXT2 at = *c;
+      ch2_ReadBlock(ahead, (SINT)n, &at);
+      aheadAt = a;
+      aheadLen = n;
+    }
+    *pValue = ahead[a - aheadAt];
+    c->Address = a + 1;
     return true;
   }
+  // Two bytes, the low one first.
   bool bWord(U32* pValue) {
     if ((U64)c->Address + 2 > fileSize) return false;
-    *pValue = (U32)ch2_ReadWord(c);
+    U32 lo = 0, hi = 0;
+    bByte(&lo);
+    bByte(&hi);
+    *pValue = lo | (hi << 8);
     return true;
   }
   void vAppend() {

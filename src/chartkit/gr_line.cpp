@@ -7,8 +7,10 @@
 #include "chartkit/gr_line.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -179,8 +181,13 @@ GF_WALK::GF_WALK(S64 ax0, S64 ar0, S64 ax1, S64 ar1)
   dMinor = bColumnMajor ? dy : dx;
 }
 
+// Below this every product of the walk fits 64 bits: the common case of a
+// line on the surface takes no 128-bit division.
+constexpr S64 kWalkSmall = (S64)1 << 30;
+
 S64 GF_WALK::nMinorSteps(S64 k) const {
   if (dMajor == 0) return 0;
+  if (k >= 0 && k < kWalkSmall && dMajor < kWalkSmall) return (2 * dMinor * k + dMajor) / (2 * dMajor);
   return (S64)(((__int128)2 * dMinor * k + dMajor) / ((__int128)2 * dMajor));
 }
 
@@ -191,12 +198,26 @@ void GF_WALK::vAt(S64 k, S64* px, S64* pr) const {
 }
 
 S64 GF_WALK::nDecision(S64 k) const {
+  if (k >= 0 && k < kWalkSmall && dMajor < kWalkSmall)
+    return 2 * dMinor * (k + 1) - dMajor - 2 * dMajor * nMinorSteps(k);
   return (S64)((__int128)2 * dMinor * (k + 1) - dMajor - (__int128)2 * dMajor * nMinorSteps(k));
 }
 
 bool GF_WALK::bStepsNear(const GR_CONTEXT* pGC, S64 nGrow, S64 kFirst, S64 kLast, S64* pkFrom, S64* pkTo) const {
   const S64 L = (S64)pGC->cliporig.px - nGrow, R = (S64)pGC->cliplim.px + nGrow;
   const S64 T = (S64)pGC->cliporig.py - nGrow, B = (S64)pGC->cliplim.py + nGrow;
+  // Both ends inside: every step between is, the walk being monotone on
+  // both axes.
+  if (kFirst <= kLast) {
+    S64 xa, ra, xb, rb;
+    vAt(kFirst, &xa, &ra);
+    vAt(kLast, &xb, &rb);
+    if (xa >= L && xa <= R && ra >= T && ra <= B && xb >= L && xb <= R && rb >= T && rb <= B) {
+      *pkFrom = kFirst;
+      *pkTo = kLast;
+      return true;
+    }
+  }
   const S64 m0 = bColumnMajor ? x0 : r0, n0 = bColumnMajor ? r0 : x0;
   const S64 sm = bColumnMajor ? sx : sy, sn = bColumnMajor ? sy : sx;
   const S64 mLo = bColumnMajor ? L : T, mHi = bColumnMajor ? R : B;
@@ -352,28 +373,108 @@ ERRORCODE gf_DrawPttrnLine(GR_CONTEXT* pGC, SINT x0, SINT r0, SINT x1, SINT r1, 
 
 void gf_PutBrushPixel(GR_CONTEXT* pGC, S64 x, S64 r, SINT sx, SINT sy) {
   const S64 h = pGC->PixelSize - 1;
-  const auto put = [&](S64 c, S64 row) {
-    if (gf_bInClip(pGC, c, row)) gf_PutPixel(pGC, (SINT)c, (SINT)row);
-  };
+  const S64 L = pGC->cliporig.px, R = pGC->cliplim.px, T = pGC->cliporig.py, B = pGC->cliplim.py;
+  // Only the rows and columns that meet the clip are visited, a row as one
+  // span and a column as one run down the surface: the same pixels, in the
+  // same order, as one gf_PutPixel each.
+  const S64 c0 = std::max(x - h, L), c1 = std::min(x + h, R);
+  const S64 q0 = std::max(r - h, T), q1 = std::min(r + h, B);
   if (x == pGC->cp.px && r == pGC->cp.py) {
-    // Only the rows and columns that meet the clip are visited.
-    const S64 c0 = std::max<S64>(x - h, pGC->cliporig.px), c1 = std::min<S64>(x + h, pGC->cliplim.px);
-    const S64 q0 = std::max<S64>(r - h, pGC->cliporig.py), q1 = std::min<S64>(r + h, pGC->cliplim.py);
-    for (S64 row = q0; row <= q1; row++)
-      for (S64 c = c0; c <= c1; c++) gf_PutPixel(pGC, (SINT)c, (SINT)row);
+    if (c0 <= c1)
+      for (S64 row = q0; row <= q1; row++) gf_HorLine(pGC, (SINT)c0, (SINT)row, (SINT)(c1 - c0 + 1));
     return;
   }
-  if (sx != 0)
-    for (S64 row = r - h; row <= r + h; row++) put(x + sx * h, row);
-  if (sy != 0)
-    for (S64 c = x - h; c <= x + h; c++) put(c, r + sy * h);
+  if (sx != 0 && q0 <= q1) {
+    const S64 c = x + sx * h;
+    if (c >= L && c <= R) gf_VertLine(pGC, (SINT)c, (SINT)q0, (SINT)(q1 - q0 + 1));
+  }
+  if (sy != 0 && c0 <= c1) {
+    const S64 row = r + sy * h;
+    if (row >= T && row <= B) gf_HorLine(pGC, (SINT)c0, (SINT)row, (SINT)(c1 - c0 + 1));
+  }
 }
+
+namespace {
+
+// Brush squares of up to this many rows are drawn row by row.
+constexpr S64 kBrushRowsRing = 128;
+
+// The brush line's pixels row by row, for a mode in which a pixel written
+// twice is a pixel written once (replace, AND, OR) and a walk that starts
+// at the pen. The steps from..to each stamp a square of side 2h + 1; the
+// square of step from - 1 lies wholly outside the clip (the steps were
+// chosen so), so the union of these squares, cut to the clip, holds
+// exactly the pixels that the squares' leading edges step by step draw.
+//
+// The centres' rows run one by one from the first step's to the last's;
+// the centres on one row span a run of columns, and those runs move one way
+// only. A surface row t rows past the first centre row takes the runs of
+// the centre rows within h of it: from the leftmost column of the one
+// nearest the start of the walk (when the walk goes right) to the rightmost
+// of the one nearest its end, each h wider. Each is written once the last
+// centre row it takes is known.
+void vBrushLineRows(GR_CONTEXT* pGC, const GF_WALK& w, S64 from, S64 to, S64 h) {
+  const S64 L = pGC->cliporig.px, R = pGC->cliplim.px, T = pGC->cliporig.py, B = pGC->cliplim.py;
+  S64 x, r;
+  w.vAt(from, &x, &r);
+  const S64 rowFirst = r;
+  const S64 dr = w.sy != 0 ? w.sy : 1;
+  S64 lo[kBrushRowsRing], hi[kBrushRowsRing];
+  S64 n = 0;  // centre rows known
+  const auto emit = [&](S64 t) {
+    const S64 row = rowFirst + dr * t;
+    if (row < T || row > B) return;
+    const S64 a = std::max<S64>(t - h, 0) % kBrushRowsRing, b = std::min<S64>(t + h, n - 1) % kBrushRowsRing;
+    const S64 c0 = std::max((w.sx >= 0 ? lo[a] : lo[b]) - h, L), c1 = std::min((w.sx >= 0 ? hi[b] : hi[a]) + h, R);
+    if (c0 <= c1) gf_HorLine(pGC, (SINT)c0, (SINT)row, (SINT)(c1 - c0 + 1));
+  };
+  S64 curLo = x, curHi = x;
+  const auto close = [&]() {
+    lo[n % kBrushRowsRing] = curLo;
+    hi[n % kBrushRowsRing] = curHi;
+    n++;
+    emit(n - 1 - h);
+  };
+  S64 e = w.nDecision(from);
+  const S64 sMajX = w.bColumnMajor ? w.sx : 0, sMajR = w.bColumnMajor ? 0 : w.sy;
+  const S64 sMinX = w.bColumnMajor ? 0 : w.sx, sMinR = w.bColumnMajor ? w.sy : 0;
+  for (S64 k = from + 1; k <= to; k++) {
+    S64 stepX = sMajX, stepR = sMajR;
+    if (e >= 0) {
+      stepX += sMinX;
+      stepR += sMinR;
+      e += 2 * (w.dMinor - w.dMajor);
+    } else {
+      e += 2 * w.dMinor;
+    }
+    x += stepX;
+    if (stepR != 0) {
+      close();
+      curLo = curHi = x;
+    } else {
+      curLo = std::min(curLo, x);
+      curHi = std::max(curHi, x);
+    }
+  }
+  close();
+  for (S64 t = n - h; t <= n - 1 + h; t++) emit(t);
+}
+
+}  // namespace
 
 ERRORCODE gf_DrawBrushLine(GR_CONTEXT* pGC, SINT x0, SINT r0, SINT x1, SINT r1) {
   if (x0 == x1 && r0 == r1) return ERR_SUCCESS;
   const GF_WALK w(x0, r0, x1, r1);
   S64 from, to;
-  if (w.bStepsNear(pGC, (S64)pGC->PixelSize - 1, 0, w.dMajor - 1, &from, &to)) {
+  const S64 h = (S64)pGC->PixelSize - 1;
+  if (w.bStepsNear(pGC, h, 0, w.dMajor - 1, &from, &to)) {
+    const UCHAR mode = pGC->mode;
+    const bool bAtPen = x0 == pGC->cp.px && r0 == pGC->cp.py;
+    if ((mode == 0 || mode == 8 || mode == 16) && bAtPen && h >= 0 && 2 * h + 1 <= kBrushRowsRing) {
+      vBrushLineRows(pGC, w, from, to, h);
+      pGC->cp = {x1, r1};
+      return ERR_SUCCESS;
+    }
     S64 x, r;
     w.vAt(from, &x, &r);
     S64 e = w.nDecision(from);
@@ -419,6 +520,157 @@ ERRORCODE gr_DrawAbsLine(GR_CONTEXT* pGC, SINT x, SINT y) { return gf_DrawAbsLin
 
 ERRORCODE gr_DrawRelLine(GR_CONTEXT* pGC, SINT dx, SINT dy) {
   return gf_DrawAbsLine(pGC, gf_nSaturate((S64)pGC->cp.px + dx), gf_nSaturate((S64)pGC->cp.py - dy));
+}
+
+// ---- Connected lines ------------------------------------------------------------------------
+
+namespace {
+
+// The sides of the clip area (column, row) lies beyond: 1 left, 2 right,
+// 4 above, 8 below; 0 inside.
+unsigned nOutside(const GR_CONTEXT* pGC, S64 c, S64 r) {
+  return (unsigned)(c < pGC->cliporig.px) | (unsigned)(c > pGC->cliplim.px) << 1 |
+         (unsigned)(r < pGC->cliporig.py) << 2 | (unsigned)(r > pGC->cliplim.py) << 3;
+}
+
+// Short lines: at most SHORT_WALK pixels from the start up to (not with)
+// the end. For each |dx| and |dy| up to SHORT_WALK, the column and row
+// distances of their SHORT_WALK pixels from the start, those past the
+// last pixel repeating the last one: the walk's closed form (GF_WALK), so
+// a line writes a fixed count of pixels, with no step depending on the one
+// before and no guess of its length.
+constexpr S64 SHORT_WALK = 8;
+
+struct SHORT_LINE {
+  U8 au8Column[SHORT_WALK];
+  U8 au8Row[SHORT_WALK];
+};
+
+constexpr auto s_aShortLines = [] {
+  std::array<std::array<SHORT_LINE, SHORT_WALK + 1>, SHORT_WALK + 1> t{};
+  for (S64 dx = 0; dx <= SHORT_WALK; dx++)
+    for (S64 dy = 0; dy <= SHORT_WALK; dy++) {
+      const bool bColumnMajor = dy <= dx;
+      const S64 dMajor = bColumnMajor ? dx : dy, dMinor = bColumnMajor ? dy : dx;
+      for (S64 k = 0; k < SHORT_WALK; k++) {
+        const S64 kk = std::min(k, std::max<S64>(dMajor - 1, 0));
+        const S64 j = dMajor == 0 ? 0 : (2 * dMinor * kk + dMajor) / (2 * dMajor);
+        t[dx][dy].au8Column[k] = (U8)(bColumnMajor ? kk : j);
+        t[dx][dy].au8Row[k] = (U8)(bColumnMajor ? j : kk);
+      }
+    }
+  return t;
+}();
+
+// Pixel writers over pixel indexes (row x row pixels + column). Where a
+// pixel written twice in one line is the same as once (replace, AND, OR),
+// bShort lets short lines take the table.
+struct HALF_STORE {  // replace, little-endian: the pixel's own half-word
+  static constexpr bool bShort = true;
+  unsigned char* pBase;
+  U16 v;
+  void vPut(S64 n) const { std::memcpy(pBase + 2 * n, &v, sizeof v); }
+};
+
+template <int Mode>
+struct WORD_STORE {
+  static constexpr bool bShort = Mode != 24;
+  U32* pBase;
+  U32 c16;
+  void vPut(S64 n) const {
+    U32* w = pBase + (n >> 1);
+    const U32 shift = 16u * (U32)(n & 1), m = 0xFFFFu << shift, v = c16 << shift;
+    if constexpr (Mode == 0) *w = (*w & ~m) | v;
+    else if constexpr (Mode == 8) *w &= ~m | v;
+    else if constexpr (Mode == 16) *w |= v;
+    else if constexpr (Mode == 24) *w ^= v;
+  }
+};
+
+// One line whose ends both lie in the clip: its start and every step before
+// its end, the pixels eLine walks.
+template <typename Store>
+inline void vLineInClip(S64 x0, S64 r0, S64 x1, S64 r1, S64 nRowPixels, const Store& store) {
+  const S64 dx = nAbs(x1 - x0), dy = nAbs(r1 - r0), sx = nSign(x1 - x0), sy = nSign(r1 - r0);
+  const S64 nStart = r0 * nRowPixels + x0;
+  if (Store::bShort && dx <= SHORT_WALK && dy <= SHORT_WALK) {
+    const SHORT_LINE& l = s_aShortLines[dx][dy];
+    const S64 nRowStep = sy * nRowPixels;
+    for (S64 k = 0; k < SHORT_WALK; k++) store.vPut(nStart + sx * l.au8Column[k] + nRowStep * l.au8Row[k]);
+    return;
+  }
+  const bool bColumnMajor = dy <= dx;
+  const S64 dMajor = bColumnMajor ? dx : dy, dMinor = bColumnMajor ? dy : dx;
+  const S64 nMajorStep = bColumnMajor ? sx : sy * nRowPixels;
+  const S64 nMinorStep = bColumnMajor ? sy * nRowPixels : sx;
+  S64 nPixel = nStart, e = 2 * dMinor - dMajor;
+  store.vPut(nPixel);
+  for (S64 k = 1; k < dMajor; k++) {
+    const S64 step = ~(e >> 63);
+    nPixel += nMajorStep + (nMinorStep & step);
+    e += 2 * dMinor - ((2 * dMajor) & step);
+    store.vPut(nPixel);
+  }
+}
+
+// Lines with both ends in the clip are walked here; lines wholly beyond one
+// side of it draw nothing; the rest are clipped as single lines are.
+template <typename Store>
+bool bSolidPolyLine(GR_CONTEXT* pGC, const POINT* pPoints, SINT nCount, const Store& store) {
+  const S64 nRowPixels = 2 * (S64)pGC->scrdim.rowsize, nLastRow = (S64)pGC->pixdim.ph - 1;
+  const S64 L = pGC->cliporig.px, T = pGC->cliporig.py;
+  const U64 W = (U64)((S64)pGC->cliplim.px - L), H = (U64)((S64)pGC->cliplim.py - T);
+  const auto row = [nLastRow](SINT y) { return std::clamp<S64>(nLastRow - y, INT32_MIN, INT32_MAX); };
+  if ((S64)W < 0 || (S64)H < 0) {
+    // An empty clip area: nothing drawn, the pen moved.
+    pGC->cp = {pPoints[nCount - 1].x, (SINT)row(pPoints[nCount - 1].y)};
+    return false;
+  }
+  const auto inside = [L, T, W, H](S64 c, S64 r) { return ((U64)(c - L) <= W) & ((U64)(r - T) <= H); };
+  S64 x0 = pGC->cp.px, r0 = pGC->cp.py;
+  bool bIn0 = inside(x0, r0), bDrew = false;
+  for (SINT i = 0; i < nCount; i++) {
+    const S64 x1 = pPoints[i].x, r1 = row(pPoints[i].y);
+    const bool bIn1 = inside(x1, r1);
+    if (bIn0 & bIn1) {
+      vLineInClip(x0, r0, x1, r1, nRowPixels, store);
+      bDrew = true;
+    } else if ((nOutside(pGC, x0, r0) & nOutside(pGC, x1, r1)) == 0) {
+      bDrew |= gf_DrawSolidLine(pGC, (SINT)x0, (SINT)r0, (SINT)x1, (SINT)r1, 1) == ERR_SUCCESS;
+    }
+    x0 = x1;
+    r0 = r1;
+    bIn0 = bIn1;
+  }
+  pGC->cp = {(SINT)x0, (SINT)r0};
+  return bDrew;
+}
+
+}  // namespace
+
+ERRORCODE gr_DrawAbsPolyLine(GR_CONTEXT* pGC, const POINT* pPoints, SINT nCount) {
+  if (pGC == nullptr || pPoints == nullptr || nCount <= 0) return ERR_GR_OUTSIDE_CLIP;
+  bool bDrew = false;
+  if (pGC->ptrnattrib.status || (pGC->DrTool == BRUSH && pGC->PixelSize > 1)) {
+    // Patterned and brush lines keep their own walks, one line at a time.
+    for (SINT i = 0; i < nCount; i++) bDrew |= gr_DrawAbsLine(pGC, pPoints[i].x, pPoints[i].y) == ERR_SUCCESS;
+    return bDrew ? ERR_SUCCESS : ERR_GR_OUTSIDE_CLIP;
+  }
+  U32* const pSurface = pGC->vsptr;
+  const U32 c16 = (U32)(pGC->colour & 0xFFFFu);
+  switch (pGC->mode) {
+    case 0:
+      if constexpr (std::endian::native == std::endian::little)
+        bDrew = bSolidPolyLine(pGC, pPoints, nCount, HALF_STORE{reinterpret_cast<unsigned char*>(pSurface), (U16)c16});
+      else
+        bDrew = bSolidPolyLine(pGC, pPoints, nCount, WORD_STORE<0>{pSurface, c16});
+      break;
+    case 8: bDrew = bSolidPolyLine(pGC, pPoints, nCount, WORD_STORE<8>{pSurface, c16}); break;
+    case 16: bDrew = bSolidPolyLine(pGC, pPoints, nCount, WORD_STORE<16>{pSurface, c16}); break;
+    case 24: bDrew = bSolidPolyLine(pGC, pPoints, nCount, WORD_STORE<24>{pSurface, c16}); break;
+    default: bDrew = bSolidPolyLine(pGC, pPoints, nCount, WORD_STORE<-1>{pSurface, c16}); break;
+  }
+  return bDrew ? ERR_SUCCESS : ERR_GR_OUTSIDE_CLIP;
 }
 
 ERRORCODE gr_ClipAndDrawAbsLine(GR_CONTEXT* pGC, SINT x, SINT y, SINT nClip) {

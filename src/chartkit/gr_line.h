@@ -5,11 +5,17 @@
 #pragma once
 
 #include "chartkit/gr_context.h"
+#include "graphics/g_bitmap.h"
 
 // Public: y counted from the bottom. The pen moves to the end (also when the
 // line is clipped away, 0x10000401).
 ERRORCODE gr_DrawAbsLine(GR_CONTEXT* pGC, SINT x, SINT y);
 ERRORCODE gr_DrawRelLine(GR_CONTEXT* pGC, SINT dx, SINT dy);
+// A connected line from the pen through nCount points (public x, y): the
+// pixels gr_DrawAbsLine to each point in turn draws, the pen left on the
+// last point. 0x10000401 when none of its lines drew (nothing to draw
+// included).
+ERRORCODE gr_DrawAbsPolyLine(GR_CONTEXT* pGC, const POINT* pPoints, SINT nCount);
 // As gr_DrawAbsLine; with clip 0 the caller says the line lies on the
 // surface (a line that does not is clipped all the same).
 ERRORCODE gr_ClipAndDrawAbsLine(GR_CONTEXT* pGC, SINT x, SINT y, SINT nClip);

@@ -9,48 +9,9 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "chartkit/pl_codes.h"
+
 namespace {
-
-// Engine class numbers the rules name.
-enum AreaRuleClass : U8 {
-  CLS_ADMARE = 3,
-  CLS_BRIDGE = 17,
-  CLS_BUAARE = 18,
-  CLS_DAMCON = 39,
-  CLS_DRGARE = 46,
-  CLS_FSHFAC = 59,
-  CLS_ICEARE = 67,
-  CLS_LAKARE = 70,
-  CLS_LNDRGN = 77,
-  CLS_OBSTRN = 96,
-  CLS_PONTON = 105,
-  CLS_RAPIDS = 114,
-  CLS_RESARE = 120,
-  CLS_RIVERS = 122,
-  CLS_SBDARE = 126,
-  CLS_SLCONS = 131,
-  CLS_SPLARE = 137,
-  CLS_TSEZNE = 146,
-  CLS_VEGATN = 155
-};
-
-// Attribute codes the rules read.
-enum AreaRuleAttribute : U16 {
-  A_CATACH = 7,
-  A_CATBUA = 10,
-  A_CATFIF = 24,
-  A_CATICE = 32,
-  A_CATLND = 37,
-  A_CATMPA = 40,
-  A_CATOBS = 42,
-  A_CATREA = 52,
-  A_CATVEG = 67,
-  A_INFORM = 98,
-  A_JRSDTN = 99,
-  A_NATSUR = 108,
-  A_RESTRN = 120,
-  A_STATUS = 131
-};
 
 constexpr S32 kSolid = 99;
 constexpr SLONG kLimitUnset = 0x7FFFFFFE;
@@ -104,7 +65,7 @@ void vDropFirstFill(AREA_LAYER_DATA* p) {
 // missing attribute adds nothing and lets the category still be read.
 ERRORCODE eRestrictionFills(MAPCONTEXT2* m, FEATURECONTEXT2* f, AREA_LAYER_DATA* p) {
   Values r;
-  const ERRORCODE e = pl_eRuleValues(m, f, A_RESTRN, &r);
+  const ERRORCODE e = pl_eRuleValues(m, f, ATTR_RESTRN, &r);
   if (e != ERR_SUCCESS) return e;
   for (SINT i = 0; i < r.n; i++) {
     switch (r.v[i]) {
@@ -144,7 +105,7 @@ ERRORCODE eRestrictionThenCategory(MAPCONTEXT2* m, FEATURECONTEXT2* f, U16 code,
 
 ERRORCODE eLandRegion(MAPCONTEXT2* m, FEATURECONTEXT2* f, AREA_LAYER_DATA* p) {
   Values l;
-  ERRORCODE e = pl_eRuleValues(m, f, A_CATLND, &l);
+  ERRORCODE e = pl_eRuleValues(m, f, ATTR_CATLND, &l);
   if (e != ERR_SUCCESS) return e;
   if (l.OneOf({2, 12}) || l.Pair(2, 12)) {
     vOnlyFills(p, {Fill(plu_Direct(0x07FF), 1, kSolid), Fill(plu_Direct(0x8430), 5, 13),
@@ -154,7 +115,7 @@ ERRORCODE eLandRegion(MAPCONTEXT2* m, FEATURECONTEXT2* f, AREA_LAYER_DATA* p) {
                    Fill(plu_Direct(0x8410), 5, 16), Fill(plu_Direct(0x001F), 5, 17)});
   } else if (l.OneOf({9})) {
     Values v;
-    e = pl_eRuleValues(m, f, A_CATVEG, &v);
+    e = pl_eRuleValues(m, f, ATTR_CATVEG, &v);
     if (e != ERR_SUCCESS) return e;
     if (v.n > 0 && v.First() == 74)
       vOnlyFills(p, {Fill(plu_Direct(0xD7EE), 1, kSolid), Fill(plu_Direct(0x0C66), 5, 21),
@@ -176,7 +137,7 @@ ERRORCODE eLandRegion(MAPCONTEXT2* m, FEATURECONTEXT2* f, AREA_LAYER_DATA* p) {
 
 ERRORCODE eVegetation(MAPCONTEXT2* m, FEATURECONTEXT2* f, AREA_LAYER_DATA* p) {
   Values v;
-  const ERRORCODE e = pl_eRuleValues(m, f, A_CATVEG, &v);
+  const ERRORCODE e = pl_eRuleValues(m, f, ATTR_CATVEG, &v);
   if (e != ERR_SUCCESS) return e;
   if (v.OneOf({1, 2}) || v.Pair(1, 2)) {
     vOnlyFills(p, {Fill(plu_Direct(0xA7EE), 1, kSolid)});
@@ -204,7 +165,7 @@ ERRORCODE eVegetation(MAPCONTEXT2* m, FEATURECONTEXT2* f, AREA_LAYER_DATA* p) {
 // patterned fills F(c), the layer's outline, or nothing.
 ERRORCODE eSeabed(MAPCONTEXT2* m, FEATURECONTEXT2* f, AREA_LAYER_DATA* p) {
   Values s;
-  const ERRORCODE e = pl_eRuleValues(m, f, A_NATSUR, &s);
+  const ERRORCODE e = pl_eRuleValues(m, f, ATTR_NATSUR, &s);
   if (e != ERR_SUCCESS) return e;
   const bool bCreek = pl_bCreekBedsOn() != FALSE, bNature = pl_bNatureOfSeabedOn() != FALSE;
   const U8 v = s.First();
@@ -232,11 +193,11 @@ ERRORCODE eSeabed(MAPCONTEXT2* m, FEATURECONTEXT2* f, AREA_LAYER_DATA* p) {
 // its two exact spellings.
 ERRORCODE eTimber(MAPCONTEXT2* m, FEATURECONTEXT2* f, AREA_LAYER_DATA* p) {
   Values c;
-  ERRORCODE e = pl_eRuleValues(m, f, A_CATOBS, &c);
+  ERRORCODE e = pl_eRuleValues(m, f, ATTR_CATOBS, &c);
   if (e != ERR_SUCCESS || c.n == 0 || c.First() != 6) return e;
   char text[256];
   bool bText = false;
-  e = eRuleText(m, f, A_INFORM, text, &bText);
+  e = eRuleText(m, f, ATTR_INFORM, text, &bText);
   if (e != ERR_SUCCESS || !bText) return e;
   UCHAR pattern = 0;
   if (strcmp(text, "SUBMERGED TIMBER") == 0 || strcmp(text, "submerged timber") == 0) pattern = 2;
@@ -304,92 +265,92 @@ ERRORCODE pl_ApplyAreaRules(MAPCONTEXT2* m, FEATURECONTEXT2* f, const PL_AREA_RE
   ERRORCODE e = ERR_SUCCESS;
   switch (r->ucLayerCode) {
     case 10:
-      if (cls != CLS_ADMARE) break;
-      e = pl_eRuleValues(m, f, A_JRSDTN, &v);
+      if (cls != S57_ADMARE) break;
+      e = pl_eRuleValues(m, f, ATTR_JRSDTN, &v);
       if (e == ERR_SUCCESS && v.n > 0 && v.First() == 2) vLinesAndFills(p, {Line(0, 254, 1)}, {});
       break;
     case 14:
-      if (cls == CLS_SPLARE) {
+      if (cls == S57_SPLARE) {
         p->NumOfAreas = 0;
         pl_AddAreaFill(p, Fill(13, 5, 10));
         e = eRestrictionFills(m, f, p);
       } else {
-        e = eRestrictionThenCategory(m, f, A_CATACH, {{1, 0}, {4, 7}, {5, 1}, {6, 2}}, p);
+        e = eRestrictionThenCategory(m, f, ATTR_CATACH, {{1, 0}, {4, 7}, {5, 1}, {6, 2}}, p);
       }
       break;
     case 34:
-      if (cls == CLS_BRIDGE) {
+      if (cls == S57_BRIDGE) {
         vLinesAndFills(p, {Line(0, 0, 1)}, {Fill(land, 1, kSolid)});
-      } else if (cls == CLS_BUAARE) {
-        e = pl_eRuleValues(m, f, A_CATBUA, &v);
+      } else if (cls == S57_BUAARE) {
+        e = pl_eRuleValues(m, f, ATTR_CATBUA, &v);
         if (e == ERR_SUCCESS && v.n > 0 && v.First() == 11) vOnlyFills(p, {Fill(10, 1, kSolid)});
       }
       break;
     case 38:
-      if (cls == CLS_DRGARE) {
+      if (cls == S57_DRGARE) {
         p->NumOfLines = 0;
         pl_AddAreaLine(p, Line(0, 4, 1));
       }
       e = pl_ColourDepthArea(r, p);
       break;
     case 50:
-      if (cls != CLS_FSHFAC) break;
-      e = pl_eRuleValues(m, f, A_CATFIF, &v);
+      if (cls != S57_FSHFAC) break;
+      e = pl_eRuleValues(m, f, ATTR_CATFIF, &v);
       if (e == ERR_SUCCESS && v.n > 0 && v.First() == 2) vLinesAndFills(p, {Line(0, 4, 1)}, {Fill(0, 3, 0)});
       break;
     case 58:
-      if (cls != CLS_LAKARE) break;
-      e = pl_eRuleValues(m, f, A_STATUS, &v);
+      if (cls != S57_LAKARE) break;
+      e = pl_eRuleValues(m, f, ATTR_STATUS, &v);
       if (e == ERR_SUCCESS && bFirstStatusIs5(v))
         vOnlyFills(p, {Fill(plu_Direct(0x001F), 1, kSolid), Fill(kWhite, 5, 12)});
       break;
     case 62:
-      if (cls == CLS_LNDRGN) e = eLandRegion(m, f, p);
+      if (cls == S57_LNDRGN) e = eLandRegion(m, f, p);
       break;
     case 82:
       p->NumOfAreas = 0;
-      e = eRestrictionThenCategory(m, f, A_CATMPA, {{3, 11}, {4, 7}, {5, 8}}, p);
+      e = eRestrictionThenCategory(m, f, ATTR_CATMPA, {{3, 11}, {4, 7}, {5, 8}}, p);
       break;
     case 86:
-      if (cls == CLS_SBDARE && r->PortogueseSeabedAreaOn != PL_TOGGLE_OFF) e = eSeabed(m, f, p);
+      if (cls == S57_SBDARE && r->PortogueseSeabedAreaOn != PL_TOGGLE_OFF) e = eSeabed(m, f, p);
       break;
     case 94:
-      if (cls == CLS_OBSTRN) e = eTimber(m, f, p);
+      if (cls == S57_OBSTRN) e = eTimber(m, f, p);
       break;
     case 106:
-      if (cls == CLS_PONTON && p->NumOfAreas > 0) p->AreaData[0].AreaColor = land;
+      if (cls == S57_PONTON && p->NumOfAreas > 0) p->AreaData[0].AreaColor = land;
       break;
     case 118:
-      if (cls == CLS_RESARE)
-        e = eRestrictionThenCategory(m, f, A_CATREA,
+      if (cls == S57_RESARE)
+        e = eRestrictionThenCategory(m, f, ATTR_CATREA,
                                      {{4, 9}, {5, 9}, {6, 9}, {7, 9}, {22, 9}, {23, 9}, {14, 8}, {9, 7}}, p);
       break;
     case 138:
-      if (cls == CLS_SLCONS && p->NumOfAreas > 0) p->AreaData[0].AreaColor = plt_GetAreaLayerColor(138);
+      if (cls == S57_SLCONS && p->NumOfAreas > 0) p->AreaData[0].AreaColor = plt_GetAreaLayerColor(138);
       break;
     case 150:
-      if (cls == CLS_TSEZNE) vOnlyFills(p, {Fill(13, 1, 5)});
+      if (cls == S57_TSEZNE) vOnlyFills(p, {Fill(13, 1, 5)});
       break;
     case 158:
       if (p->NumOfAreas > 0 && p->AreaData[0].AreaColor == kWhite) vDropFirstFill(p);
       break;
     case 162:
-      if (cls != CLS_ICEARE) break;
-      e = pl_eRuleValues(m, f, A_CATICE, &v);
+      if (cls != S57_ICEARE) break;
+      e = pl_eRuleValues(m, f, ATTR_CATICE, &v);
       if (e == ERR_SUCCESS && v.n > 0 && v.First() == 5)
         vOnlyFills(p, {Fill(kWhite, 1, kSolid), Fill(plu_Direct(0x155F), 4, 1)});
       break;
     case 166:
-      if (cls == CLS_VEGATN) e = eVegetation(m, f, p);
+      if (cls == S57_VEGATN) e = eVegetation(m, f, p);
       break;
     case 174:
-      if (cls == CLS_RAPIDS) {
+      if (cls == S57_RAPIDS) {
         vOnlyFills(p, {Fill(plu_Direct(0x001F), 1, kSolid), Fill(0, 5, 12)});
-      } else if (cls == CLS_RIVERS) {
-        e = pl_eRuleValues(m, f, A_STATUS, &v);
+      } else if (cls == S57_RIVERS) {
+        e = pl_eRuleValues(m, f, ATTR_STATUS, &v);
         if (e == ERR_SUCCESS && bFirstStatusIs5(v))
           vOnlyFills(p, {Fill(plu_Direct(0x001F), 1, kSolid), Fill(kWhite, 5, 12)});
-      } else if (cls == CLS_DAMCON) {
+      } else if (cls == S57_DAMCON) {
         vLinesAndFills(p, {Line(0, 0, 1)}, {Fill(8, 1, kSolid)});
       }
       break;

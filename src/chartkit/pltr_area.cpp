@@ -8,13 +8,13 @@
 #include "chartkit/pltr_area.h"
 
 #include "chartkit/pl_area.h"
+#include "chartkit/pl_codes.h"
 
 #include "chart/u_poly.h"
 #include "kernel/l_log.h"
 
 namespace {
 
-constexpr U8 S57_DRGARE = 46;
 constexpr UCHAR PL_AREA_TYPE = 2;
 
 // Border styles: colour, line type, pixel size.

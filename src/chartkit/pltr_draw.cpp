@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "chartkit/pl_area.h"
+#include "chartkit/pl_codes.h"
 #include "chartkit/pltr_area.h"
 #include "chartkit/pltr_line.h"
 #include "chartkit/pltr_point.h"
@@ -16,31 +17,6 @@ namespace {
 std::atomic<bool> s_bCreekBeds{true};
 std::atomic<bool> s_bNatureOfSeabed{false};
 
-// Engine class numbers the group rule reads.
-enum : U8 {
-  S57_ACHARE = 1,
-  S57_ADMARE = 3,
-  S57_BRIDGE = 17,
-  S57_CANALS = 22,
-  S57_CBLSUB = 26,
-  S57_COALNE = 29,
-  S57_DEPCNT = 42,
-  S57_FAIRWY = 52,
-  S57_FLODOC = 54,
-  S57_HULKES = 66,
-  S57_MARCUL = 92,
-  S57_NAVLNE = 95,
-  S57_OBSTRN = 96,
-  S57_PONTON = 105,
-  S57_PYLONS = 108,
-  S57_RCRTCL = 115,
-  S57_RIVERS = 122,
-  S57_UWTROC = 154,
-  S57_WRECKS = 159
-};
-
-constexpr U16 ATTR_RESTRN = 120;
-constexpr U16 ATTR_VALDCO = 138;
 // RESTRN 1: anchoring prohibited.
 constexpr U8 RESTRN_NO_ANCHORING = 1;
 constexpr SINT PL_GROUP_ANCHORAGE = 13;

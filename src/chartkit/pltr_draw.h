@@ -135,13 +135,20 @@ BOOLEAN pl_AreCreekBedsOn(void);
 // 0x10008110 after the last, 0x8100 when the checkpoint asked to stop.
 ERRORCODE pltr_DrawLayer(PLTK_WINDOWINFO* pWin, MAPCONTEXT2* pMap, RESOURCECONTEXT2* pRes, PLT_CONSTDBASE* pConst,
                          BOOLEAN bFirst, PL_DRAW_FLAGS* pFlags);
+// A packed symbol (a point symbol's first four fields as one value):
+// byte 0 slot, byte 1 icon, bytes 2 and 3 the flags (always 1).
+constexpr U32 pl_u32PackSymbol(U32 u32Slot, U32 u32Icon) {
+  return (u32Slot & 0xFF) | (u32Icon & 0xFF) << 8 | 1u << 16 | 1u << 24;
+}
+constexpr U32 pl_u32SymbolSlot(U32 u32Symbol) { return u32Symbol & 0xFF; }
+constexpr U32 pl_u32SymbolIcon(U32 u32Symbol) { return (u32Symbol >> 8) & 0xFF; }
 ERRORCODE pl_ClearNavaidGroupData(NAVAID_GROUPDATA* pGroup);
 ERRORCODE pl_ClearLightGroupData(LIGHT_GROUPDATA* pGroup);
 // Adds a navaid or light feature to its group (0x8122 when the group holds
-// 30 already) and gives its packed symbol (byte 0 slot, byte 1 icon, bytes
-// 2 and 3 set to 1) and anchor. Least form: the group data are filled as
-// the symbol rules will read them; the symbol is the slot's first icon and
-// nothing is drawn here.
+// 30 already: nothing is stored) and gives its packed symbol (byte 0 slot,
+// byte 1 icon, bytes 2 and 3 set to 1) and anchor (two SINTs, x and y).
+// The member without the group flag draws the group's light sectors into
+// pGC (none when null) and clears both groups. See pl_navaid.h.
 ERRORCODE pl_DrawNavaids(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, GR_CONTEXT* pGC, U32* pSymbol, SINT* pAnchor,
                          SINT x, SINT y, double dRotation, const char* pcText, PL_TOGGLE eSectors,
                          PL_PRESENTATION ePresentation, NAVAID_GROUPDATA* pNavaids, LIGHT_GROUPDATA* pLights,

@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "chartkit/pl_area.h"
+#include "chartkit/pl_codes.h"
 #include "chartkit/pltr_area.h"
 
 namespace {
@@ -46,23 +47,6 @@ bool bWhiteAtNight(UCHAR code) {
   return false;
 }
 
-// Engine class numbers the line rules name.
-enum LineRuleClass : U8 {
-  LCLS_CBLOHD = 25,
-  LCLS_CBLSUB = 26,
-  LCLS_CONVYR = 30,
-  LCLS_DEPARE = 41,
-  LCLS_DEPCNT = 42,
-  LCLS_NAVLNE = 95,
-  LCLS_PIPOHD = 103,
-  LCLS_PONTON = 105,
-  LCLS_RECTRC = 119,
-  LCLS_RIVERS = 122,
-  LCLS_SLCONS = 131,
-  LCLS_ROAEDG = 208
-};
-
-enum LineRuleAttribute : U16 { LA_CATTRK = 65, LA_STATUS = 131, LA_VALDCO = 138, LA_CATROA = 158 };
 
 constexpr S32 kLineWhite = 15;
 // From this zoom level on a road is one line of its first style.
@@ -88,7 +72,7 @@ ERRORCODE pl_ProcessDepthData(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, cons
   ATTRIBUTEINFO2 a;
   bool bFound = false;
   // A contour of unknown depth is not drawn, read error or not.
-  (void)eLineAttribute(pMap, pFeature, LA_VALDCO, &a, &bFound);
+  (void)eLineAttribute(pMap, pFeature, ATTR_VALDCO, &a, &bFound);
   if (!bFound || a.ucAttributeType != 4) return ERR_SUCCESS;
   if (pRequest->ucDepthContour != 255) {
     SINT limit = pRequest->ucDepthContour;
@@ -105,7 +89,7 @@ ERRORCODE pl_ProcessDepthData(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, cons
 ERRORCODE pl_ProcessRecTracks(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, const PL_LINE_REQUEST* pRequest,
                               LINE_LAYER_DATA* pOut) {
   PL_RULE_VALUES c;
-  const ERRORCODE e = pl_eRuleValues(pMap, pFeature, LA_CATTRK, &c);
+  const ERRORCODE e = pl_eRuleValues(pMap, pFeature, ATTR_CATTRK, &c);
   if (e != ERR_SUCCESS) return e;
   // A track of no category is dotted, as every other but 1.
   const bool bFirm = c.n > 0 && c.v[0] == 1;
@@ -116,7 +100,7 @@ ERRORCODE pl_ProcessRecTracks(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, cons
 ERRORCODE pl_ProcessRiversData(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, LINE_LAYER_DATA* pOut) {
   ATTRIBUTEINFO2 a;
   bool bFound = false;
-  const ERRORCODE e = eLineAttribute(pMap, pFeature, LA_STATUS, &a, &bFound);
+  const ERRORCODE e = eLineAttribute(pMap, pFeature, ATTR_STATUS, &a, &bFound);
   if (e != ERR_SUCCESS) return e;
   if (bFound && a.ucAttributeType == 2 && a.uAttributeValue.sList.iNoInList > 0 &&
       a.uAttributeValue.sList.ucAttributeListValue[0] == 5)
@@ -126,7 +110,7 @@ ERRORCODE pl_ProcessRiversData(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, LIN
 
 ERRORCODE pl_ProcessRoadgData(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, LINE_LAYER_DATA* pOut) {
   PL_RULE_VALUES c;
-  const ERRORCODE e = pl_eRuleValues(pMap, pFeature, LA_CATROA, &c);
+  const ERRORCODE e = pl_eRuleValues(pMap, pFeature, ATTR_catroa, &c);
   if (e != ERR_SUCCESS) return e;
   // A road edge of no category takes the row of the other values.
   switch (c.First()) {
@@ -148,15 +132,15 @@ ERRORCODE pl_ProcessLineData(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, const
   pOut->NumOfLines = 0;
   const bool bNight = pRequest->DispMode == PL_DISPMODE_NIGHT;
   switch (pFeature->sFeatureRecordInfo.ucS57Type) {
-    case LCLS_CBLOHD: case LCLS_CONVYR: vAddStyle(pOut, 9, 0); return ERR_SUCCESS;
-    case LCLS_CBLSUB: vAddStyle(pOut, 9, 255); return ERR_SUCCESS;
-    case LCLS_DEPARE: case LCLS_DEPCNT: return pl_ProcessDepthData(pMap, pFeature, pRequest, pOut);
-    case LCLS_NAVLNE: vAddStyle(pOut, 0, 3); return ERR_SUCCESS;
-    case LCLS_PIPOHD: vAddStyle(pOut, bNight ? kLineWhite : 0, 0); return ERR_SUCCESS;
-    case LCLS_PONTON: case LCLS_SLCONS: vAddStyle(pOut, plt_GetAreaLayerColor(62), 0); return ERR_SUCCESS;
-    case LCLS_RECTRC: return pl_ProcessRecTracks(pMap, pFeature, pRequest, pOut);
-    case LCLS_RIVERS: return pl_ProcessRiversData(pMap, pFeature, pOut);
-    case LCLS_ROAEDG: return pl_ProcessRoadgData(pMap, pFeature, pOut);
+    case S57_CBLOHD: case S57_CONVYR: vAddStyle(pOut, 9, 0); return ERR_SUCCESS;
+    case S57_CBLSUB: vAddStyle(pOut, 9, 255); return ERR_SUCCESS;
+    case S57_DEPARE: case S57_DEPCNT: return pl_ProcessDepthData(pMap, pFeature, pRequest, pOut);
+    case S57_NAVLNE: vAddStyle(pOut, 0, 3); return ERR_SUCCESS;
+    case S57_PIPOHD: vAddStyle(pOut, bNight ? kLineWhite : 0, 0); return ERR_SUCCESS;
+    case S57_PONTON: case S57_SLCONS: vAddStyle(pOut, plt_GetAreaLayerColor(62), 0); return ERR_SUCCESS;
+    case S57_RECTRC: return pl_ProcessRecTracks(pMap, pFeature, pRequest, pOut);
+    case S57_RIVERS: return pl_ProcessRiversData(pMap, pFeature, pOut);
+    case S57_roaedg: return pl_ProcessRoadgData(pMap, pFeature, pOut);
     default: break;
   }
   const PL_LINE_DRAW_ROW& row = LineDrawData[plu_GetIndex(pRequest->ucLayerCode)];

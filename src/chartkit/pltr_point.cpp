@@ -1,78 +1,135 @@
-// Point layer drawing (least form, see the header). Reader and raster
-// errors end the layer with their code.
+// Point layer drawing. Reader, attribute and raster errors end the layer
+// with their code; a sounding that cannot be printed is left out.
 #include "chartkit/pltr_point.h"
 
-#include <math.h>
-#include <stdio.h>
+#include <string.h>
 
+#include "chartkit/gr_icon.h"
+#include "chartkit/gr_text.h"
+#include "chartkit/pl_codes.h"
 #include "chartkit/plt_install.h"
 #include "chartkit/pltr_area.h"
+#include "kernel/l_log.h"
 
 namespace {
 
-constexpr SINT PL_SOUNDING_CODE = 140;
+constexpr UCHAR PT_CODE_ANNOTATION = 16;
+constexpr UCHAR PT_CODE_SEABED = 84;
+constexpr UCHAR PT_CODE_SOUNDING = 140;
+constexpr SINT PT_CHECKPOINT_EVERY = 64;
+// The annotation icons that set the text colour apart.
+constexpr UCHAR PT_ICON_ANNOTATION = 10;
+constexpr UCHAR PT_ICON_ANNOTATION_INVERSE = 40;
 
-struct PointRow {
-  UCHAR code;
-  S32 icon;
-};
+SINT nAt(S64 v) { return gf_nSaturate(v); }
 
-constexpr PointRow kPointIcons[] = {
-    {12, 0},  {16, 10}, {20, 2},   {28, 8},   {32, 9},  {48, 16}, {52, 10},  {60, 20},  {64, 21},  {68, 22},
-    {72, 10}, {80, 18}, {84, 37},  {88, 17},  {92, 0},  {96, 32}, {104, 10}, {112, 10}, {124, 1},  {128, 38},
-    {132, 10}, {136, 27}, {144, 49}, {148, 25}, {152, 10}, {160, 8}, {164, 10}, {168, 19}, {172, 12},
-};
-
-struct PointTable {
-  PL_POINT_DRAW_ROW r[PL_POINT_DRAW_ROWS];
-};
-
-constexpr PointTable MakePointDrawData() {
-  PointTable t{};
-  for (const PointRow& p : kPointIcons) t.r[p.code >> 2] = {1, p.icon};
-  return t;
+// The display control entry of an annotation at the chart's zoom: false
+// when the feature has none there.
+ERRORCODE eDisplayControl(MAPCONTEXT2* m, FEATURECONTEXT2* f, bool* pbFound, PL_ANNOTATION_PLACE* pPlace) {
+  *pbFound = false;
+  ATTRIBUTEINFO2 a;
+  const ERRORCODE e = ch2_GetSpecificAttribute(m, f, &a, ATTR_dspcnt);
+  if (!ch2_bOk(e)) return e;
+  if (e != ERR_SUCCESS || a.ucAttributeType != 9) return ERR_SUCCESS;
+  const S32 scaling = m->sChartView.iScaling;
+  const S64 entry = (S64)f->sFeatureRecordInfo.cMaxZoomLevel - m->sChartView.iZoomLevel + (scaling < 0 ? scaling : 0);
+  const SINT n = a.uAttributeValue.sDisplayControl.iNoInDisplayControl;
+  if (entry < 0 || entry >= n || entry >= 16) return ERR_SUCCESS;
+  SINT dir, just, rot;
+  if (ch2_DecodeAttributeDisplayControl(&a.uAttributeValue.sDisplayControl.sForZoomLevel[entry], &dir,
+                                        &pPlace->nJustification, &just, &pPlace->bHidden, &pPlace->nSize, &rot,
+                                        &pPlace->dx, &pPlace->dy) != ERR_SUCCESS)
+    return ERR_SUCCESS;
+  *pbFound = true;
+  return ERR_SUCCESS;
 }
-constexpr PointTable kPointDrawData = MakePointDrawData();
-
-// Metres per unit of the chart's and of the display's units.
-double dMetresPerChartUnit(UCHAR u) {
-  return u == PLU_CHART_FEET ? 0.3048 : u == PLU_CHART_FATHOMS ? 1.8288 : 1.0;
-}
-double dMetresPerDisplayUnit(PL_DEPTHUNIT u) { return u == PL_FEET ? 0.3048 : u == PL_FATHOMS ? 1.8288 : 1.0; }
 
 }  // namespace
 
-const PL_POINT_DRAW_ROW (&PointDrawData)[PL_POINT_DRAW_ROWS] = kPointDrawData.r;
+ERRORCODE pl_PrintAnnotation(GR_CONTEXT* gc, const PL_POINT_SYMBOL* pSymbol, POINT ptAt,
+                             const PL_ANNOTATION_PLACE* pPlace, BOOLEAN bNight) {
+  const PL_POINT_SYMBOL& s = *pSymbol;
+  const SINT len = (SINT)strnlen(s.cText, PL_POINT_TEXT_MAX);
+  const S64 x = (S64)ptAt.x + (pPlace != nullptr ? pPlace->dx : 0);
+  const S64 y = (S64)ptAt.y + (pPlace != nullptr ? pPlace->dy : 0);
+  ERRORCODE e = ERR_SUCCESS;
+  if (s.ucIcon != PL_NO_ICON) {
+    gr_SetAbsPenPos(gc, nAt(x - s.sAnchor.x - (S64)(3 - len) * 3), nAt(y - s.sAnchor.y));
+    e = gr_PrintBitmapWithType(gc, s.ucSlot, s.ucIcon);
+    if (!ch2_bOk(e)) return e;
+  }
+  S32 colour = 0;
+  if (s.ucIcon == PT_ICON_ANNOTATION || s.ucIcon == PL_NO_ICON) colour = bNight ? 15 : 0;
+  else if (s.ucIcon == PT_ICON_ANNOTATION_INVERSE) colour = bNight ? 0 : 15;
+  gr_SetColor(gc, colour);
+  if (pPlace != nullptr && pPlace->bHidden == 0 && len > 0) {
+    const SINT font = pPlace->nSize == 1 ? PL_ANNOTATION_LARGE_FONT : PL_POINT_TEXT_FONT;
+    if (gr_pGetFont(font) != nullptr) {
+      const POINT t = pl_ptJustifyText(nAt(x), nAt(y), pPlace->nJustification, len, gr_GetFontWidth(font),
+                                       gr_GetFontHeight(font), gr_GetFontDescender(font));
+      gr_SetFontType(gc, font);
+      gr_SetAbsPenPos(gc, t.x, t.y);
+      e = gr_PrintString(gc, s.cText);
+    }
+  }
+  gr_SetColor(gc, 0);
+  return ch2_bOk(e) ? ERR_SUCCESS : e;
+}
 
-void pl_SoundingText(double dDepth, UCHAR ucChartUnit, PL_DEPTHUNIT eUnit, char* pcText, size_t nSize) {
-  double d = dDepth * dMetresPerChartUnit(ucChartUnit) / dMetresPerDisplayUnit(eUnit);
-  // A damaged depth prints as a number the unit could hold, never garbage.
-  if (!(d > -100000.0 && d < 100000.0)) d = 0;
-  snprintf(pcText, nSize, "%ld", (long)trunc(d));
+POINT pl_ptJustifyText(SINT x, SINT y, SINT nJustification, SINT nChars, SINT w, SINT h, SINT d) {
+  const S64 width = (S64)w * nChars;
+  S64 X = x, Y = y;
+  switch (nJustification) {
+    case 0: Y -= h; break;
+    case 1: X -= width / 2, Y -= h; break;
+    case 2: X -= width, Y -= h; break;
+    case 3: Y -= d + (h - d) / 2; break;
+    case 4: X -= width / 2, Y -= d + (h - d) / 2; break;
+    case 5: X -= width, Y -= d + (h - d) / 2; break;
+    case 7: X -= width / 2; break;
+    case 8: X -= width; break;
+    case 9: Y -= d; break;
+    case 10: X -= width / 2, Y -= d; break;
+    case 11: X -= width, Y -= d; break;
+    default: break;
+  }
+  return POINT{nAt(X), nAt(Y)};
 }
 
 ERRORCODE pltr_DrawPointLayer(PLTK_WINDOWINFO* pWin, PLT_CONSTDBASE* pConst, MAPCONTEXT2* pMap,
                               RESOURCECONTEXT2* pRes, LAYERCONTEXT2* pLayer) {
-  (void)pRes;
   GR_CONTEXT* gc = plur_GetChartAreaGC(pWin);
   const UCHAR code = pLayer->sLayerInformation.ucLayerCode;
   const bool bNight = pConst->DispMode == PL_DISPMODE_NIGHT;
   const S32 textColour = bNight ? 15 : 0;
-  gr_SetColor(gc, code == 140 || code == 16 || code == 84 ? textColour : 0);
-  gr_SetGMode(gc, 0);
-  gr_SetTranspAttr(gc, 1, PL_ICON_TRANSPARENT);
+  ERRORCODE e = gr_SetColor(gc, code == PT_CODE_SOUNDING || code == PT_CODE_ANNOTATION || code == PT_CODE_SEABED
+                                    ? textColour
+                                    : 0);
+  if (!ch2_bOk(e)) return e;
+  if (!ch2_bOk(e = gr_SetGMode(gc, 0))) return e;
+  if (!ch2_bOk(e = gr_SetTranspAttr(gc, 1, PL_ICON_TRANSPARENT))) return e;
   gr_SetBitmapZoom(gc, 1, 1);
   gr_SetBitmapDirection(gc, 0);
+  gr_SetFontZoom(gc, 1, 1);
+  gr_SetFontDirection(gc, 0);
+  NAVAID_GROUPDATA navaids;
+  LIGHT_GROUPDATA lights;
+  pl_ClearNavaidGroupData(&navaids);
+  pl_ClearLightGroupData(&lights);
   const SINT filter = pl_nFeatureFilter(pMap);
-  const PL_POINT_DRAW_ROW& row = PointDrawData[plu_GetIndex(code)];
+  const SINT chartUnit = pl_nChartUnitIndex(pLayer->ucUnitOfMeasure);
+  const SINT displayUnit = pl_nDisplayUnitIndex(pConst->DepthUnit);
+  const U32 category = pLayer->sLayerInformation.ulAddressOfSpatialDataRecordOrCategoryOfAnnotation;
+  PL_POINT_SYMBOL sym;
   U32 drawn = 0;
+  bool bGroupFullLogged = false;
   FEATURECONTEXT2 f{};
   for (;;) {
-    ERRORCODE e = ch2_GetFeature(pMap, pLayer, &f, filter);
+    e = ch2_GetFeature(pMap, pLayer, &f, filter);
     if (!ch2_bOk(e)) return e;
     if (e != ERR_SUCCESS) return ERR_SUCCESS;
     if (pConst->ChartDetail == PL_DETAILED) {
-      if (code == PL_SOUNDING_CODE && !pWin->pltGroupOn[PL_GROUP_SOUNDINGS]) continue;
+      if (code == PT_CODE_SOUNDING && !pWin->pltGroupOn[PL_GROUP_SOUNDINGS]) continue;
     } else {
       BOOLEAN bDraw = TRUE;
       e = pl_ProcessUserChartDetail(pMap, &f, code, pConst->ChartDetail, pWin, &bDraw);
@@ -83,30 +140,56 @@ ERRORCODE pltr_DrawPointLayer(PLTK_WINDOWINFO* pWin, PLT_CONSTDBASE* pConst, MAP
     POINT p;
     e = plr_RotatePointOnChartArea(pWin, POINT{i.lxViewCoordinates, i.lyViewCoordinates}, TRUE, &p);
     if (!ch2_bOk(e)) return e;
-    if (code == PL_SOUNDING_CODE) {
-      // Without the font (never on the unit, whose set-up installs it) the
-      // figures are left out rather than the rest of the chart.
-      if (gr_pGetFont(PL_SOUNDING_FONT) == nullptr) continue;
-      char text[16];
-      pl_SoundingText(i.fValue, pLayer->ucUnitOfMeasure, pConst->DepthUnit, text, sizeof text);
-      gr_SetFontType(gc, PL_SOUNDING_FONT);
-      gr_SetFontZoom(gc, 1, 1);
-      gr_SetFontDirection(gc, 0);
-      PIXELDIM dim{0, 0};
-      gr_StringPixelDim(gc, text, &dim);
-      const SINT below = gr_GetFontDescender(PL_SOUNDING_FONT);
-      gr_SetColor(gc, textColour);
-      gr_SetAbsPenPos(gc, gf_nSaturate((S64)p.x - dim.pw / 2), gf_nSaturate((S64)p.y - (dim.ph - below) / 2 - below));
-      e = gr_PrintString(gc, text);
-      gr_SetColor(gc, 0);
+    if (code == PT_CODE_SOUNDING) {
+      // Without the fonts (never on the unit, whose set-up installs them)
+      // the figures are left out rather than the rest of the chart.
+      if (gr_pGetFont(PL_SOUNDING_FONT) != nullptr && gr_pGetFont(PL_TENTHS_FONT) != nullptr) {
+        U32 whole;
+        SINT tenths;
+        UCHAR flags;
+        ConvertSpotSoundings(i.fValue, chartUnit, displayUnit, &whole, &tenths, &flags);
+        gr_SetColor(gc, textColour);
+        PrintSpotSoundings(pWin, p.x, p.y, (flags & PL_SOUNDING_DRYING) != 0,  whole,
+                           (flags & PL_SOUNDING_NO_TENTHS) != 0 ? -1 : tenths);
+        gr_SetColor(gc, 0);
+        gr_SetGMode(gc, 0);
+      }
+    } else {
+      sym.cText[0] = 0;
+      pl_SelectPointPivotTable(FALSE);
+      e = plr_ProcessPointLayer(pWin, pConst, pMap, pRes, &f, code, FALSE, &sym, &navaids, &lights, category);
+      if (e == ERR_CH2_GROUP_FULL) {
+        // One crowded structure must not cost the rest of the chart: the
+        // member its group had no room for goes unprinted.
+        if (!bGroupFullLogged)
+          log_me("chart: a navaid or light group holds more than 30 members; the rest are left out (layer %u)",
+                 (unsigned)code);
+        bGroupFullLogged = true;
+        continue;
+      }
       if (!ch2_bOk(e)) return e;
-    } else if (row.Drawn == 1 && row.Icon >= 0 && row.Icon < PLT_POINT_ICONS) {
-      const S32* anchor = Pivot_Table_Point_PLTK[row.Icon];
-      gr_SetAbsPenPos(gc, gf_nSaturate((S64)p.x - anchor[0]), gf_nSaturate((S64)p.y - anchor[1]));
-      e = gr_PrintBitmapWithType(gc, PLT_SLOT_POINT, row.Icon);
-      if (!ch2_bOk(e)) return e;
+      if (code == PT_CODE_ANNOTATION) {
+        bool bFound = false;
+        PL_ANNOTATION_PLACE place{};
+        e = eDisplayControl(pMap, &f, &bFound, &place);
+        if (!ch2_bOk(e)) return e;
+        e = pl_PrintAnnotation(gc, &sym, p, bFound ? &place : nullptr, bNight ? TRUE : FALSE);
+        if (!ch2_bOk(e)) return e;
+      } else {
+        if (sym.ucIcon != PL_NO_ICON) {
+          gr_SetAbsPenPos(gc, nAt((S64)p.x - sym.sAnchor.x), nAt((S64)p.y - sym.sAnchor.y));
+          e = gr_PrintBitmapWithType(gc, sym.ucSlot, sym.ucIcon);
+          if (!ch2_bOk(e)) return e;
+        }
+        if (sym.cText[0] != 0 && gr_pGetFont(PL_POINT_TEXT_FONT) != nullptr) {
+          gr_SetFontType(gc, PL_POINT_TEXT_FONT);
+          gr_SetAbsPenPos(gc, p.x, p.y);
+          e = gr_PrintString(gc, sym.cText);
+          if (!ch2_bOk(e)) return e;
+        }
+      }
     }
-    if (++drawn % 64 == 0 && pWin->pCheckpointFunction != nullptr && pWin->pCheckpointFunction())
+    if (++drawn % PT_CHECKPOINT_EVERY == 0 && pWin->pCheckpointFunction != nullptr && pWin->pCheckpointFunction())
       return ERR_CH2_LAYER_ABANDONED;
   }
 }

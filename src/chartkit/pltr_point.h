@@ -1,28 +1,39 @@
-// Point layers: a symbol of the kit's point table per feature, soundings
-// as numbers.
-//
-// Least form until the point symbol rules come: each feature takes its
-// layer's PointDrawData icon placed by its anchor, and a spot sounding is
-// printed as a whole number of the display unit in font 1.
+// Point layers: per feature a symbol of the kit's icon tables placed by
+// its anchor and an optional text, chosen by the point symbol rules
+// (chartkit/pl_point.h); navaids and lights through their groups, spot
+// soundings as numbers (chartkit/pl_sounding.h).
 #pragma once
 
+#include "chartkit/pl_point.h"
+#include "chartkit/pl_sounding.h"
 #include "chartkit/plu_util.h"
 #include "chartkit/pltr_draw.h"
 
-typedef struct {
-  S32 Drawn;  // 1: the layer has a default icon
-  S32 Icon;   // in Icon_Table_Point
-} PL_POINT_DRAW_ROW;
-constexpr SINT PL_POINT_DRAW_ROWS = 256;
-extern const PL_POINT_DRAW_ROW (&PointDrawData)[PL_POINT_DRAW_ROWS];
 // The icon index that makes an icon pixel transparent.
 constexpr UCHAR PL_ICON_TRANSPARENT = 7;
-// The font slot of soundings and point texts (6 x 11).
-constexpr SINT PL_SOUNDING_FONT = 1;
+// The fonts of point texts and of small annotations.
+constexpr SINT PL_POINT_TEXT_FONT = 1;
+constexpr SINT PL_ANNOTATION_LARGE_FONT = 2;
 
+// Draws the features of one point layer: 0x80000000 when the layer is
+// done, 0x8100 when the checkpoint asked to stop, else the first error of
+// the chart reader, an attribute read or the raster library.
 ERRORCODE pltr_DrawPointLayer(PLTK_WINDOWINFO* pWin, PLT_CONSTDBASE* pConst, MAPCONTEXT2* pMap,
                               RESOURCECONTEXT2* pRes, LAYERCONTEXT2* pLayer);
-// The text of a sounding given in the chart's unit (PLU_CHART_*, 0 read as
-// metres) in the display unit: whole units, truncated toward zero so that
-// no depth reads deeper than charted.
-void pl_SoundingText(double dDepth, UCHAR ucChartUnit, PL_DEPTHUNIT eUnit, char* pcText, size_t nSize);
+// An annotation's display control entry at the chart's zoom.
+typedef struct {
+  SINT nJustification;  // 0-11
+  SINT bHidden;
+  SINT nSize;  // 1: the large font
+  SINT dx, dy;
+} PL_ANNOTATION_PLACE;
+// Prints an annotation's icon (moved 3 pixels right for each character of
+// its text beyond 3, left for each short of 3, and by the entry's offsets)
+// and, when an entry is given and not hidden, its text placed by the
+// entry, in the colour its icon asks for; the colour is 0 afterwards.
+ERRORCODE pl_PrintAnnotation(GR_CONTEXT* pGC, const PL_POINT_SYMBOL* pSymbol, POINT ptAt,
+                             const PL_ANNOTATION_PLACE* pPlace, BOOLEAN bNight);
+// The pen position of an annotation's text anchored at (x, y) by a
+// justification 0-11 (others: no move), for a text of nChars characters in
+// a font's width, height and descender.
+POINT pl_ptJustifyText(SINT x, SINT y, SINT nJustification, SINT nChars, SINT w, SINT h, SINT d);

@@ -45,6 +45,10 @@ struct TASK_INFO {
   struct timeval activ_time {};
   struct timeval accum_time {};
   KillFlag kill;  // flag of the thread now running in the slot
+  // Threads of the slot not ended yet: counted from the start until the
+  // thread has left its body (a terminated one may still be on its way to
+  // its next wait while the slot runs a new one).
+  std::atomic<int> nLiving{0};
 };
 
 TASK_INFO* s_tasks = nullptr;  // index 1..70
@@ -126,9 +130,17 @@ struct KickOff {
   KillFlag kill;
 };
 
+// Counts the thread out of its slot when it ends, by returning from its
+// body or by pthread_exit (a termination), whose unwinding runs this.
+struct LIVING {
+  TASK_INFO& t;
+  ~LIVING() { t.nLiving.fetch_sub(1, std::memory_order_acq_rel); }
+};
+
 void* KickOffRoutine(void* arg) {
   std::unique_ptr<KickOff> k(static_cast<KickOff*>(arg));
   TASK_INFO& t = s_tasks[k->id];
+  const LIVING living{t};
   t.ThreadID = pthread_self();
   t_kill = k->kill;
   t_task = k->id;
@@ -216,9 +228,11 @@ ERC L_TASK_Start(TASK sTaskID) {
   pthread_mutex_lock(&s_kickMutex);
   s_kickDone = false;
   pthread_t thread;
+  t.nLiving.fetch_add(1, std::memory_order_acq_rel);
   int rc = pthread_create(&thread, &attr, KickOffRoutine, k);
   pthread_attr_destroy(&attr);
   if (rc != 0) {
+    t.nLiving.fetch_sub(1, std::memory_order_acq_rel);
     pthread_mutex_unlock(&s_kickMutex);
     delete k;
     t.kill.reset();
@@ -374,6 +388,33 @@ void L_TASK_Debug(void) {
            static_cast<int>(t.accum_time.tv_usec), t.TaskParam.TParamPriority,
            static_cast<int>(t.ThreadID.load() & 0x7fffffff), t.TaskMutex.__data.__lock);
   }
+}
+
+BOOLEAN L_TASK_bStopAll(U32 u32LimitMs) {
+  if (!Ready()) return TRUE;
+  const TASK self = L_TASK_GetID(0);
+  for (TASK n = 1; n < MAIN_THREAD_TASK; ++n)
+    if (n != self) L_TASK_Terminate(n);
+  // Each ends at its next kernel wait, at once where it waits already.
+  struct timespec deadline;
+  clock_gettime(CLOCK_MONOTONIC, &deadline);
+  const U64 endNs = static_cast<U64>(deadline.tv_sec) * 1000000000u + static_cast<U64>(deadline.tv_nsec) +
+                    static_cast<U64>(u32LimitMs) * 1000000u;
+  for (;;) {
+    bool bLiving = false;
+    for (TASK n = 1; n < MAIN_THREAD_TASK && !bLiving; ++n)
+      bLiving = n != self && s_tasks[n].nLiving.load(std::memory_order_acquire) > 0;
+    if (!bLiving) return TRUE;
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (static_cast<U64>(now.tv_sec) * 1000000000u + static_cast<U64>(now.tv_nsec) >= endNs) break;
+    struct timespec pause = {0, 2000000};
+    nanosleep(&pause, nullptr);
+  }
+  for (TASK n = 1; n < MAIN_THREAD_TASK; ++n)
+    if (n != self && s_tasks[n].nLiving.load(std::memory_order_acquire) > 0)
+      log_me("task %d %s did not stop within %u ms", n, get_task_name(n), static_cast<unsigned>(u32LimitMs));
+  return FALSE;
 }
 
 BOOLEAN L_TASK_bIsRunning(TASK sTaskID) {

@@ -38,6 +38,13 @@ void L_TASK_Debug(void);
 // TRUE while the slot has a running thread.
 BOOLEAN L_TASK_bIsRunning(TASK sTaskID);
 
+// Terminates every task but the caller's and waits until their threads have
+// ended, at most u32LimitMs; FALSE (with a log line naming each) when some
+// had not: one blocked outside the kernel's waits ends only when it next
+// enters one. For a process about to run its exit handlers: the destructors
+// of static objects must not run under a task still using them.
+BOOLEAN L_TASK_bStopAll(U32 u32LimitMs);
+
 // Ends the calling thread when another task has terminated it. Every
 // blocking kernel wait calls it, so a terminated task ends at its next wait
 // without holding any lock.

@@ -10,6 +10,7 @@
 #include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
+#include "nav/t_nav_glidra.h"
 #include "system/h_memory.h"
 
 void T_GLIDRA_vMain(void) {
@@ -78,6 +79,15 @@ void T_GLIDRA_vGetTreklaCurrentPt(POINT* pPt) {
 }
 void T_GLIDRA_vGetTreklaTargetPt(POINT* pPt) {
   if (pPt != nullptr) *pPt = POINT{0, 0};
+}
+void T_GLIDRA_vGetTreklaEndPt(POINT* pPt) {
+  if (pPt == nullptr) return;
+  *pPt = POINT{0, 0};
+  const ST_NAV_TREKLA_DATA* pNav = T_NAV_GLIDRA_pTrkqData();
+  if (pNav == nullptr || pNav->pTrekla == nullptr) return;
+  const U32 n = pNav->pTrekla->tHeader.nCount;
+  if (n == 0 || n > (U32)MAX_TREKLA_POINTS) return;
+  *pPt = pNav->pTrekla->aTrackPoints[pNav->bToStart ? 0 : n - 1];
 }
 U32 T_GLIDRA_u32GetGlidraRemainDistFt(void) { return 0; }
 U32 T_GLIDRA_u32GetGlidraBearingDeg(void) { return 0; }

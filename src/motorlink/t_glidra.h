@@ -25,6 +25,10 @@ void T_GLIDRA_vGetActiveStr(char* pacDestStr);
 void T_GLIDRA_vGetTreklaOriginPt(POINT* pPt);
 void T_GLIDRA_vGetTreklaCurrentPt(POINT* pPt);
 void T_GLIDRA_vGetTreklaTargetPt(POINT* pPt);
+// The end of the Trekla path the motor follows: the path navigation holds,
+// its first point when it runs to the start, else its last; (0, 0) while
+// no path is held. The caller holds RES_NAV_DATA.
+void T_GLIDRA_vGetTreklaEndPt(POINT* pPt);
 U32 T_GLIDRA_u32GetGlidraRemainDistFt(void);
 U32 T_GLIDRA_u32GetGlidraBearingDeg(void);
 U16 T_GLIDRA_vGetTreklaTargetIndex(void);

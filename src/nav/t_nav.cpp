@@ -62,6 +62,7 @@
 #include "navdata/t_nav_store.h"
 #include "navmanager/t_nav_group.h"
 #include "network/t_ethernet.h"
+#include "overlay/t_nav_info.h"
 #include "overlay/t_nav_tracks.h"
 #include "system/error.h"
 #include "system/h_database.h"
@@ -304,6 +305,8 @@ void T_NAV_vInit(void) {
   // The debounced offset matters most when it times out.
   H_DATABASE_bRegisterForDataWithConditions(FCID("GLOT"), M_NAV, TRUE, TRUE, FALSE);
   T_NAV_vSetDefaultSettings();
+  // The chart-info task opens and fills the cursor information window.
+  T_CHART_INFO_vSetWindow(T_NAV_INFO_pWindow());
   if (s_clkAutoZoom != nullptr) L_TIMER_Start(s_clkAutoZoom, 5000, 0, SEMA_NAVI_AUTOZOOM_RESTORE);
   T_NAV_ALARM_vInit();
   vOnChange(FCID("IERD"));
@@ -574,13 +577,10 @@ void T_NAV_vBusyFormatNoticeDisplay(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTE
                        nullptr, JUSTIFICATION_CENTER, JUSTIFICATION_CENTER);
 }
 
-void T_NAV_vDeleteTargetListIndex(U32, int) {}
-
 // ---- Cursor and marks ---------------------------------------------------------------------
 
-// The preview's image is drawn with the navigation overlays; until they
-// exist the layer draws nothing. Its closing: nav/t_nav_cursor.cpp.
-void T_NAV_vRenderViewSnapshot(BITMAP*, WINDOW_SPECIFICATION_POINTER) {}
+// T_NAV_vRenderViewSnapshot: overlay/t_nav_snapshot.cpp; the preview's
+// closing: nav/t_nav_cursor.cpp.
 
 void T_NAV_vUpdateCursorDistAndBearing(const POINT* pBoat, const POINT* pCursor) {
   if (pBoat == nullptr || pCursor == nullptr) return;

@@ -133,8 +133,11 @@ void T_NAV_vBusyFormatNoticeDisplay(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTE
 void T_NAV_vActivateUpdateHideStatus(void);
 
 // ---- Targets ------------------------------------------------------------------------------
-// Drops an AIS target from navigation's target list (the NMEA task, when the
-// target timed out). Navigation keeps no target list yet: nothing to drop.
+// The NMEA task dropped the target of this MMSI from index nIndex of the AIS
+// table (the caller holds resource 68): when the open AIS target list was
+// focused on it, the focus moves to the vessel now at that index, or to the
+// new last one when it was the last; the first one keeps its row.
+// Defined with the target list (navmanager/t_nav_edit_ais.cpp).
 void T_NAV_vDeleteTargetListIndex(U32 u32MMSI, int nIndex);
 
 // ---- Cursor and marks ----------------------------------------------------------------------

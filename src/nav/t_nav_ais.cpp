@@ -9,9 +9,14 @@
 #include "common/menu_priority.h"
 #include "common/ui_text.h"
 #include "nav/nv_mercator.h"
+#include "nav/t_nav.h"
+#include "nav/t_nav_db.h"
+#include "nav/t_nav_keys.h"
+#include "nav/u_datum.h"
 #include "nav/t_nav_texts.h"
 #include "navmanager/t_nav_group.h"
 #include "kernel/l_gen.h"
+#include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "radar/t_radar.h"
 #include "system/h_database.h"
@@ -67,11 +72,42 @@ void T_NAV_vAisCPALimit(void) {
 }
 
 void T_NAV_vCursorToAisPoint(const ais_DeviceInfo* pTarget) {
+  using namespace t_nav_db;
   if (pTarget == nullptr) return;
-  const POSITION at = {pTarget->aisInfo.Latitude, pTarget->aisInfo.Longitude};
+  POSITION at{};
+  S32 s32Lat = 0, s32Lon = 0;
+  float fHeading = 0.0f, fHeadingC = 0.0f;
+  {
+    L_MUTEX_Hold ais(RES_AIS_DATA);
+    // The boat's position and a heading, the compass's ("IHDC") before the
+    // GPS's ("IHDG"): either will do.
+    const bool bHeadingC = bReadFloat("IHDC", &fHeadingC);
+    if (!bReadS32("ILAT", &s32Lat) || !bReadS32("ILON", &s32Lon) || !(bHeadingC || bReadFloat("IHDG", &fHeading))) {
+      L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+      return;
+    }
+    if (bHeadingC) fHeading = fHeadingC;
+    if (!bReadTrue("ICAC")) T_NAV_vMakeCursorActive();
+    if (!pTarget->aisInfo.validityFlag[SHIPPOS_FLAG_INDEX]) {
+      L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+      return;
+    }
+    at = {pTarget->aisInfo.Latitude, pTarget->aisInfo.Longitude};
+  }
   POINT mm{};
-  if (nv_DegrToMeter(&at, &mm) != NV_SUCCESS) return;
-  H_DATABASE_bUpdateValueS32(FCID("ICLT"), mm.y, P_NORMAL);
-  H_DATABASE_bUpdateValueS32(FCID("ICLN"), mm.x, P_NORMAL);
-  H_DATABASE_bUpdateValueBoolean(FCID("ICAC"), TRUE, P_NORMAL);
+  if (nv_DegrToMeter(&at, &mm) != NV_SUCCESS) {
+    L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+    return;
+  }
+  vPutS32("ICLT", mm.y, D_POSITION_LAT_MM);
+  vPutS32("ICLN", mm.x, D_POSITION_LON_MM);
+  vPutFloat("ICHD", fHeading, D_HEADING);
+  U32 u32Datum = 0;
+  if (H_DATABASE_bFetchU32(FCID("SDTM"), &u32Datum, nullptr, nullptr))
+    WGS84_2_Datum(at.lat, at.lon, &at.lat, &at.lon, u32Datum);
+  vPutFloat("ICTD", (float)at.lat, D_POSITION_LAT);
+  vPutFloat("ICND", (float)at.lon, D_POSITION_LON);
+  const POINT boat{s32Lon, s32Lat};
+  T_NAV_vUpdateCursorDistAndBearing(&boat, &mm);
+  L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
 }

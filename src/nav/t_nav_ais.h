@@ -14,6 +14,10 @@ BOOLEAN T_NAV_bAISMenusRegistered(void);
 // and the CPA limits dialog.
 void T_NAV_vAisTargetList(void);
 void T_NAV_vAisCPALimit(void);
-// Makes the cursor active on the target's position ("ICAC", "ICLT",
-// "ICLN"). The caller holds resource 68.
+// Puts the chart cursor on the target (the cursor made active first):
+// "ICLT", "ICLN" in chart metres, "ICHD" the boat's heading, "ICTD", "ICND"
+// in degrees of the map datum "SDTM", then the cursor's distance and
+// bearing, with the click. Without the boat's position and heading, or
+// without the target's position, only the refusal tone. Takes resource 68
+// for its reads (nestable: the caller may hold it).
 void T_NAV_vCursorToAisPoint(const ais_DeviceInfo* pTarget);

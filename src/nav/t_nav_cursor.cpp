@@ -31,6 +31,7 @@
 #include "nav/t_nav_views.h"
 #include "nav/u_datum.h"
 #include "navdata/t_nav_waypoint.h"
+#include "overlay/t_nav_overlay.h"
 #include "system/h_database.h"
 #include "system/h_display.h"
 #include "ui/u_menu.h"
@@ -289,8 +290,23 @@ void T_NAV_vHandleInfo(void) {
 // ---- Snapshot preview ---------------------------------------------------------------------------
 
 void T_NAV_vSetSnapshotThumbnailPreview(THUMBNAIL_HEADER_TYPE* pThumbnail) {
+  {
+    std::lock_guard<std::mutex> hold(s_previewLock);
+    s_pSnapshotThumbnailPreview = pThumbnail;
+  }
+  if (pThumbnail != nullptr) T_NAV_vRequestThumbnailLayer();
+}
+
+void T_NAV_vWithSnapshotThumbnailPreview(void (*pfn)(const THUMBNAIL_HEADER_TYPE*, void*), void* pv) {
+  if (pfn == nullptr) return;
   std::lock_guard<std::mutex> hold(s_previewLock);
-  s_pSnapshotThumbnailPreview = pThumbnail;
+  pfn(s_pSnapshotThumbnailPreview, pv);
+}
+
+void T_NAV_vWithSnapshotPreviewImage(void (*pfn)(BITMAP*, void*), void* pv) {
+  if (pfn == nullptr) return;
+  std::lock_guard<std::mutex> hold(s_previewLock);
+  pfn(s_bSnapshotPreviewImage ? s_pSnapshotPreviewImage : nullptr, pv);
 }
 
 BOOLEAN T_NAV_bSnapshotThumbnailPreviewed(void) {

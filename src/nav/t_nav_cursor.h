@@ -31,8 +31,15 @@ void T_NAV_vPublishCursorDegrees(const POINT& ptMM);
 
 // The snapshot thumbnail under the cursor (set by the cursored items'
 // menus; null for none) and whether one is set.
+// Setting one asks the chart overlay for the thumbnail layer.
 void T_NAV_vSetSnapshotThumbnailPreview(THUMBNAIL_HEADER_TYPE* pThumbnail);
 BOOLEAN T_NAV_bSnapshotThumbnailPreviewed(void);
+// Run pfn with the thumbnail previewed / the loaded snapshot image (null
+// for none) while the preview cannot change or close: the image's buffer
+// is not released before pfn returns. pfn must not set or close the
+// preview. The view task's draw routines read them this way.
+void T_NAV_vWithSnapshotThumbnailPreview(void (*pfn)(const THUMBNAIL_HEADER_TYPE* pThumbnail, void* pv), void* pv);
+void T_NAV_vWithSnapshotPreviewImage(void (*pfn)(BITMAP* pImage, void* pv), void* pv);
 // Whether the full-screen preview shows; closing it releases its buffers
 // once, whichever task (navigation or view key) closes it first: TRUE for
 // the one that did.

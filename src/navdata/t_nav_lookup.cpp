@@ -27,10 +27,13 @@
 #include "graphics/g_icon.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mutex.h"
+#include "nav/nv_calc.h"
+#include "nav/nv_mercator.h"
 #include "nav/u_nav.h"
 #include "navdata/t_nav_neighbours.h"
 #include "navdata/t_nav_nvram.h"
 #include "navdata/t_nav_store.h"
+#include "nmea/t_nmea_ais.h"
 #include "system/h_database.h"
 
 namespace {
@@ -905,4 +908,30 @@ BOOLEAN T_NAV_bScanWaypoints(S32* pnIndex, WAYPOINT** ppWaypoint, BOOLEAN bOnlyS
   *pnIndex = nIdOf(nSpace, nSlot);
   *ppWaypoint = &s_Waypoint[nSpace][nSlot];
   return TRUE;
+}
+
+BOOLEAN T_NAV_bFindNearbyAisTarget(POINT* ptMM, double fMaxDistNM, ais_DeviceInfo** ppAisInfo) {
+  if (ppAisInfo == nullptr) return FALSE;
+  *ppAisInfo = nullptr;
+  BOOLEAN bAis = FALSE;
+  if (ptMM == nullptr || !H_DATABASE_bFetchBoolean(FCID("SAIS"), &bAis, nullptr, nullptr) || !bAis) return FALSE;
+  POSITION from{};
+  if (!NV_bGood(nv_MeterToDegr(ptMM, &from))) return FALSE;
+  double limit = fMaxDistNM;
+  ais_DeviceInfo* p = nullptr;
+  // The table holds far fewer; the bound keeps a damaged count from looping.
+  for (int n = 0; n < 4096 && T_NMEA_bScanAisPoints(n, &p); n++) {
+    if (p == nullptr || !p->aisInfo.validTarget || !p->aisInfo.validityFlag[SHIPPOS_FLAG_INDEX]) continue;
+    const POSITION to = {p->aisInfo.Latitude, p->aisInfo.Longitude};
+    POINT mm{};
+    double angle = 0, d = 0;
+    if (!NV_bGood(nv_DegrToMeter(&to, &mm)) || !NV_bGood(nv_RouteAngle(ptMM, &mm, &angle)) ||
+        !NV_bGood(nv_CalcDistance(&from, &to, angle, &d)))
+      continue;
+    if (limit <= 0 || limit >= d) {
+      limit = d;
+      *ppAisInfo = p;
+    }
+  }
+  return *ppAisInfo != nullptr ? TRUE : FALSE;
 }

@@ -2,6 +2,7 @@
 // the searches other parts make over waypoints and routes.
 #pragma once
 
+#include "ais/ais.h"
 #include "navdata/t_nav_data.h"
 
 typedef enum : S32 { DCLTR_TABLE_RIGHT = 0, DCLTR_TABLE_LEFT = 1, DCLTR_TABLE_BOTH = 2 } DCLTR_TABLE;
@@ -43,6 +44,11 @@ void T_NAV_TWR_vSetFlashHashCorrectFlag(BOOLEAN bSetVal);
 // Searches.
 U16 T_NAV_nFindNearbyWaypoint(POINT ptMM, S32 nWidthMM, S32 nLengthMM, U16 nDirection);
 U16 T_NAV_nFindWaypointAtPosition(POINT ptMM, BOOLEAN bIncludeNonLocalWaypoints);
+// The AIS target nearest ptMM within fMaxDistNM nautical miles (any
+// distance when 0 or less), only while AIS display ("SAIS") is on: TRUE
+// with *ppAisInfo on its record in the AIS table, else FALSE and null. The
+// caller holds the AIS table's resource 68 while it uses the record.
+BOOLEAN T_NAV_bFindNearbyAisTarget(POINT* ptMM, double fMaxDistNM, ais_DeviceInfo** ppAisInfo);
 BOOLEAN T_NAV_bWaypointsExist(void);
 BOOLEAN T_NAV_bWaypointCompare(WAYPOINT* pWaypoint1, WAYPOINT* pWaypoint2);
 BOOLEAN T_NAV_bWaypointUsedInRoute(U32 nIndex, ROUTE* pRoute);

@@ -474,29 +474,3 @@ void T_NAV_GROUP_vMenuWindowDraw(POPUP_WINDOW* pPopup, BITMAP* pBitmap) {
   auto* m = reinterpret_cast<POPUP_MENU_WINDOW*>(pPopup);
   T_NAV_GROUP_bMenuDraw(pBitmap, m->pMenu, &m->parent.ptAnchor, m->bVeticalCentered);
 }
-
-// ---- Other parts of the window, not built yet -------------------------------------------------
-
-void T_NAV_EDIT_vResetState(void) {}
-
-void T_NAV_EDIT_vReset(U32 u32Priority) { H_DATABASE_bUpdateValueU32(FCID("SNWS"), 0, u32Priority); }
-
-BOOLEAN T_NAV_EDIT_bHandleKeys(const void*) { return FALSE; }
-
-BOOLEAN T_NAV_EDIT_bSelectWaypointSetup(NAV_PICK_WAYPOINT_FP, LANG_TEXT*, LANG_TEXT*, BOOLEAN) { return FALSE; }
-
-BOOLEAN T_NAV_EDIT_bSelectTWRPointSetup(NAV_PICK_POINT_FP, LANG_TEXT*, LANG_TEXT*, BOOLEAN, BOOLEAN) {
-  return FALSE;
-}
-
-BOOLEAN T_NAV_EDIT_bSelectLakeListSetup(NAV_PICK_INDEX_FP, LANG_TEXT*, LANG_TEXT*) { return FALSE; }
-
-BOOLEAN T_NAV_vAisTargetListSetup(void) { return FALSE; }
-
-void T_NAV_EDIT_vAisLimitsSetUp(void) {}
-
-void T_NAV_EDIT_vTrackDefaultsSetup(void) {}
-
-void T_NAV_EDIT_vCurrentTrackAppearanceSetup(void) {}
-
-void T_NAV_vCopyLakeListPoint(U32, POINT*, S32*) {}

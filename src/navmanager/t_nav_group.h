@@ -30,6 +30,7 @@
 #include "common/datadict.h"
 #include "kernel/l_types.h"
 #include "navdata/t_nav_sort.h"
+#include "navmanager/t_nav_edit.h"
 #include "ui/u_keyboard.h"
 
 // ---- Window state ------------------------------------------------------------------
@@ -347,12 +348,6 @@ SELECT_EXPORT_DATA* T_NAV_GROUP_vExportSelectedDataItems(SELECT_EXPORT_DATA* Exp
 typedef void (*NAV_PICK_WAYPOINT_FP)(U16 u16WaypointId);
 typedef void (*NAV_PICK_POINT_FP)(ST_POINT_TYPE_INDEX* pPoint);
 typedef void (*NAV_PICK_INDEX_FP)(U32 u32Index);
-// Closes an open edit screen; nothing otherwise.
-void T_NAV_EDIT_vResetState(void);
-// As T_NAV_EDIT_vResetState, and writes the list order "SNWS" = 0 with that
-// writer priority.
-void T_NAV_EDIT_vReset(U32 u32Priority);
-BOOLEAN T_NAV_EDIT_bHandleKeys(const void* pKey);
 BOOLEAN T_NAV_EDIT_bSelectWaypointSetup(NAV_PICK_WAYPOINT_FP pfPicked, LANG_TEXT* pConfirmTitles,
                                         LANG_TEXT* pTitles, BOOLEAN bNetworked);
 BOOLEAN T_NAV_EDIT_bSelectTWRPointSetup(NAV_PICK_POINT_FP pfPicked, LANG_TEXT* pConfirmTitles, LANG_TEXT* pTitles,
@@ -362,8 +357,9 @@ BOOLEAN T_NAV_vAisTargetListSetup(void);
 void T_NAV_EDIT_vAisLimitsSetUp(void);
 void T_NAV_EDIT_vTrackDefaultsSetup(void);
 void T_NAV_EDIT_vCurrentTrackAppearanceSetup(void);
-// The position and chart scale of a lake-list entry; an entry that does not
-// exist (every one, until the lake list is read) leaves both untouched.
+// The position (chart metres) and chart scale of a lake-list entry, read
+// under resource 9; an entry the open lake chart does not hold leaves both
+// untouched (navmanager/t_nav_edit_pick.cpp).
 void T_NAV_vCopyLakeListPoint(U32 u32Entry, POINT* pPoint, S32* ps32Scale);
 
 // ---- The chart preview and the item info panel ---------------------------------------

@@ -16,6 +16,7 @@
 #include "navdata/t_nav_group_data.h"
 #include "navdata/t_nav_route.h"
 #include "navdata/t_nav_store.h"
+#include "navmanager/t_nav_alphabet.h"
 #include "system/h_database.h"
 
 BOOLEAN s_bMarkFlag = FALSE;
@@ -33,7 +34,6 @@ U16 s_u16NewAddedItemParentGroupID = NAV_NO_ITEM;
 
 namespace {
 
-const char* const Alphabet[NUM_LANGUAGES] = UI_TEXT(Alphabet);
 const char* const Save_Changes[NUM_LANGUAGES] = UI_TEXT(Save_Changes);
 const char* const Mgr_Default_Reset[NUM_LANGUAGES] = UI_TEXT(Mgr_Default_Reset);
 
@@ -312,7 +312,7 @@ void vDiscardRouteEdit() {
 
 }  // namespace
 
-const char* T_NAV_GROUP_pcAlphabet(void) { return pcText(Alphabet); }
+const char* T_NAV_GROUP_pcAlphabet(void) { return T_NAV_pcAlphabet((U32)nCurrentLanguage()); }
 
 S32 T_NAV_GROUP_s32EditWindowAnchorY(S32 s32Height) { return (495 - s32Height) / 2 + 105; }
 

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "chartkit/gr_draw.h"
 #include "common/ui_text.h"
 #include "graphics/g_box.h"
 #include "graphics/g_color.h"
@@ -15,6 +14,7 @@
 #include "graphics/g_line.h"
 #include "graphics/g_string.h"
 #include "navdata/t_nav_store.h"
+#include "navmanager/t_nav_edit.h"
 #include "navmanager/t_nav_group_edit.h"
 #include "system/h_database.h"
 
@@ -67,40 +67,10 @@ const ICON* pWaypointIcon(U32 u32Icon) {
   return g_NAV_Icons_Large[u32Icon < NAV_NUM_WAYPOINT_ICONS ? u32Icon : 0];
 }
 
-// The line sample of a track or path style, drawn with the chart engine's
-// context across the box at half its height.
+// The line sample of a track or path style across the box at half its
+// height (a Trekla: thin, or wide from style 1).
 void vLineSample(BITMAP* b, bool bTrekla, U32 u32Style, S32 x0, S32 x1, S32 y) {
-  GR_CONTEXT gc;
-  if (gr_InitGC(&gc, (SINT)b->__u32PixelWidthOfBuffer, (SINT)b->pixels_high_full_screen, b->pBuffer) != 0) return;
-  gr_SetColor(&gc, (SINT)(0x80000000u | C(0)));
-  const U32 kind = bTrekla ? (u32Style == 0 ? 2u : 3u) : (u32Style & 3);
-  switch (kind) {
-    case 0:
-      for (S32 x = x0; x <= x1; x += 13) {
-        gr_SetAbsPenPos(&gc, x, y);
-        gr_PrintBitmapWithType(&gc, 4, 0);  // slot 4: the track-point dot
-      }
-      break;
-    case 1:
-      gr_SetPatternType(&gc, '1');
-      gr_SetPatternIndex(&gc, 0);
-      gr_SetPatternStatus(&gc, TRUE);
-      gr_SetAbsPenPos(&gc, x0, y);
-      gr_DrawAbsLine(&gc, x1, y);
-      gr_SetPatternStatus(&gc, FALSE);
-      break;
-    case 2:
-      gr_SetAbsPenPos(&gc, x0, y);
-      gr_DrawAbsLine(&gc, x1, y);
-      break;
-    default:
-      // Two pixels wide.
-      for (S32 dy = 0; dy < 2; dy++) {
-        gr_SetAbsPenPos(&gc, x0, y + dy);
-        gr_DrawAbsLine(&gc, x1, y + dy);
-      }
-      break;
-  }
+  T_NAV_EDIT_vDrawLineSample(b, bTrekla ? (u32Style == 0 ? 2u : 3u) : (u32Style & 3), x0, x1, y, C(0));
 }
 
 void vCharValue(BITMAP* b, const EDIT_FIELD& f, S32 x, S32 y, S32 F) {

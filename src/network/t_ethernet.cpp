@@ -12,6 +12,7 @@
 // change of the task's state, except "IERD" by the readiness test itself,
 // which writes it every time.
 #include "network/t_ethernet.h"
+#include "network/t_ethernet_unitname.h"
 
 #include <net/if.h>
 
@@ -296,7 +297,9 @@ void T_ETHERNET_vSetDefaults(BOOLEAN bForceFactoryDefaults) {
   H_DATABASE_bUpdateValueBoolean(FCID("SEND"), TRUE, p);
 
   // The tabs and the lists start afresh (the screen and the dialogs with them).
+  T_ETHERNET_vInitializeControls();
   T_ETHERNET_vClearNetSources();
+  T_ETHERNET_vUnitNameClose();
   if (bForceFactoryDefaults) {
     for (int tab = 0; tab < NUM_NETSOURCE_LISTS; tab++) {
       H_DATABASE_bUpdateValueU32(s_afcidSaved[tab], 0xFFFFFFFF, P_NORMAL);
@@ -335,6 +338,9 @@ void T_ETHERNET_vHandleMessage(GENERIC_MESSAGE* pMsg) {
       break;
     case CMD_ID_ETHERNET_EVENT:
       vHandleEvent(reinterpret_cast<const MSG_ETHERNET_EVENT*>(pMsg)->eEvent);
+      break;
+    case CMD_ID_KEY_CHANGE:
+      T_ETHERNET_vHandleKeys(reinterpret_cast<const MSG_KEY_CHANGE*>(pMsg));
       break;
     case CMD_ID_SAVE_IP_SETUP:
       // The addresses come from the items the editor wrote, never from the

@@ -7,7 +7,9 @@
 #include "kernel/l_mbox.h"
 #include "kernel/l_types.h"
 #include "sonar/s_transducer.h"
+#include "graphics/u_view.h"
 #include "ui/t_alarm.h"
+#include "ui/u_keyboard.h"
 
 enum E_SYSTEM_DATA_MODE : S32 { e_SystemStandaloneMode = 0, e_SystemNetworkMode = 1 };
 
@@ -182,6 +184,10 @@ int T_ETHERNET_nFindNetSource(int nList, U32 u32Id);
 int T_ETHERNET_nNetSourceCount(int nList);
 // The tab's chosen id (-1 for none).
 U32 T_ETHERNET_u32SelectedValue(int nTab);
+// Each tab's saved choice (its saved-source item, where valid and not
+// 0xFFFFFF) taken as the tab's chosen id: the source screen opens on what
+// was saved.
+void T_ETHERNET_vTakeSavedChoices(void);
 
 // Makes the entry the tab's choice and carries it out (sonar input, selected
 // transducer items) and saves it; the user picking the chosen entry again
@@ -201,11 +207,92 @@ BOOLEAN T_ETHERNET_bSetDefaultLocalSource(U32 eType, U32 u32Index);
 void T_ETHERNET_vSetDefaultTemp(U8 u8Index);
 void T_ETHERNET_vSetDefaultGPS(void);
 
-// The source dialogs' share of the lists (least form until the dialogs are
-// built: logged): a kind without source is asked about again, and a tab's
-// dialog is dismissed when its choice is made or available again.
-void T_ETHERNET_vShowDialog(U32 u32Dialog);
-void T_ETHERNET_vDismissDialogByMessage(U32 u32Dialog);
+// ---- The source lost and not-found dialogs ----
+//
+// Nine slots, one per tab 0-8; a pending slot is shown over every view on
+// ETHERNET_CONFIRM_LAYER (278), the lowest first, answered with the cursor
+// keys (right: Yes; left or EXIT: No). Under resource 82.
+
+// Raises the dialog of a type 1-18 (DIALOG_TYPE_ENUM, network/t_slp_client.h);
+// u32FaultedMacAddress: the unit to blame, whose entries of the slot's list
+// are greyed (0xFFFFFFFF none). The question: "Switch to Local?", "Switch to
+// #?" (the only other unit), "Switch to a different source?" or "Turn Off".
+void T_ETHERNET_vShowDialog(U32 eDialogType, U32 u32FaultedMacAddress);
+// The slot of a type 1-18 neither shown nor confirmed; others do nothing.
+void T_ETHERNET_vDismissDialogByMessage(U32 eDialogType);
+// A slot 0-8 neither shown nor confirmed.
+void T_ETHERNET_vDismissDialog(int nSlot);
+// The user's answer to the dialog on screen.
+void T_ETHERNET_vHandleNetworkDialog(BOOLEAN bResp);
+// The slot on screen (the lowest pending), -1 for none.
+int T_ETHERNET_nGetNextDialog(void);
+// Draw function of ETHERNET_CONFIRM_LAYER.
+void T_ETHERNET_vDrawDialogMenu(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
+// A slot's state and texts (tests); FALSE outside 0-8.
+typedef struct {
+  char sText1[128];
+  char sText2[128];
+  U32 u32UniqueID;
+  U32 u32Col3Value;
+  BOOLEAN bShown;
+  BOOLEAN bConfirmed;
+} ETH_DIALOG_CTRL;
+BOOLEAN T_ETHERNET_bGetDialog(int nSlot, ETH_DIALOG_CTRL* pDialog);
+// Marks a slot's kind as having no source left (its not-found dialog comes
+// again when a source of the kind is announced).
+void T_ETHERNET_vSetNoSourceActive(int nSlot);
+
+// ---- The Network menu and the Network Source Setup screen ----
+
+enum ETH_MENU_STATE : U32 {
+  ETH_MENU_NONE = 0,
+  UNIT_EDIT_NONE = 1,
+  UNIT_EDIT_NAME = 2,
+  UNIT_EDIT_SAVE = 3,
+  TAB_SELECT = 4,
+  NET_SOURCE_SELECT = 5,
+  NET_SOURCE_SAVE = 6
+};
+enum NET_DIALOG_STATE : U32 { NET_DIALOG_HIDDEN = 0, NET_DIALOG_SHOWN = 1 };
+
+// The screen state (resource 82), and setting it (the unit name editor
+// shares the layer and the state).
+ETH_MENU_STATE T_ETHERNET_eMenuState(void);
+void T_ETHERNET_vSetMenuState(ETH_MENU_STATE eState);
+NET_DIALOG_STATE T_ETHERNET_eDialogState(void);
+void T_ETHERNET_vSetDialogState(NET_DIALOG_STATE eState);
+// The key registration of mailbox 45 by the screens and the dialog: held
+// while a dialog is shown or a screen is open (bOpening: a screen is being
+// opened), given back otherwise.
+void T_ETHERNET_vUpdateKeyRegistration(BOOLEAN bOpening);
+BOOLEAN T_ETHERNET_bKeysRegistered(void);
+// The action of "Network Source Setup": the screen opens on the Status tab.
+void T_ETHERNET_vNetworkSourceSetup(void);
+// Closes whichever screen is on ETHERNET_MENU_LAYER.
+void T_ETHERNET_vRemoveEthMenus(void);
+// A key of mailbox 45 (CMD_ID_KEY_CHANGE).
+void T_ETHERNET_vHandleKeys(const MSG_KEY_CHANGE* pKey);
+// Draw function of ETHERNET_MENU_LAYER (the source screen), and its rows of
+// a sonar tab.
+void T_ETHERNET_vDrawNetSourceMenu(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
+void T_ETHERNET_vDrawNetSourceTableItems(BITMAP* pBitmap);
+// The source screen's confirm box, drawn over the screen while set; cleared
+// with the controls.
+void T_ETHERNET_vSetSourceConfirm(BOOLEAN bShown);
+BOOLEAN T_ETHERNET_bSourceConfirm(void);
+// Splits a text at the space nearest its middle (line1, line2 zeroed by the
+// caller, each as large as inString); no space: all of it in line1.
+void T_ETHERNET_vBreakASCIIStringInTwo(const char* inString, char* line1, char* line2);
+// The Network tab and its items registered (or, without a link, removed).
+void T_ETHERNET_vRegisterNetworkMenus(void);
+// The tab shown and the highlighted entry's index in its list (-1 none).
+int T_ETHERNET_nActiveTab(void);
+void T_ETHERNET_vSetActiveTab(int nTab);
+int T_ETHERNET_nActiveEntry(void);
+// The Status tab's first line shown.
+int T_ETHERNET_nStatusTopItem(void);
+// The screen's controls back to their first state (the defaults).
+void T_ETHERNET_vInitializeControls(void);
 
 // Settling of a newly seen source: this unit's own is chosen at once, another
 // unit's after 2,000 ms (the first entry of its list then), served by the

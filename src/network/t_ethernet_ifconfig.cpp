@@ -218,30 +218,3 @@ void T_ETHERNET_vUpdateDynamicAddress(U32 u32IPAddress, U32 u32SubnetMask, U32 u
   H_DATABASE_bUpdateValueU32(FCID("SIPM"), u32SubnetMask, P_NORMAL);
   H_DATABASE_bUpdateValueU32(FCID("SIPG"), u32Gateway, P_NORMAL);
 }
-
-void T_ETHERNET_vSaveUnitName(const char* pcName, U32 u32Priority, const char* pcPrefix) {
-  if (!pcName || !pcPrefix || strlen(pcPrefix) != 3) return;
-  const size_t len = strnlen(pcName, 12);
-  for (int item = 0; item < 3; item++) {
-    U32 v = 0;
-    for (int k = 0; k < 4; k++) {
-      const size_t i = static_cast<size_t>(item * 4 + k);
-      const U32 c = i < len ? static_cast<unsigned char>(pcName[i]) : 0;
-      v |= c << (24 - 8 * k);
-    }
-    const char id[5] = {pcPrefix[0], pcPrefix[1], pcPrefix[2], static_cast<char>('0' + item), 0};
-    H_DATABASE_bUpdateEverythingU32(FCID(id), v, u32Priority, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
-  }
-}
-
-void T_ETHERNET_vGetUnitName(char* pcName, const char* pcPrefix) {
-  if (!pcName) return;
-  memset(pcName, 0, 13);
-  if (!pcPrefix || strlen(pcPrefix) != 3) return;
-  for (int item = 0; item < 3; item++) {
-    const char id[5] = {pcPrefix[0], pcPrefix[1], pcPrefix[2], static_cast<char>('0' + item), 0};
-    U32 v = 0;
-    if (!H_DATABASE_bFetchU32(FCID(id), &v, nullptr, nullptr)) v = 0;
-    for (int k = 0; k < 4; k++) pcName[item * 4 + k] = static_cast<char>((v >> (24 - 8 * k)) & 0xFF);
-  }
-}

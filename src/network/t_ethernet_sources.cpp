@@ -278,7 +278,10 @@ U32 u32NotFoundDialog(int nTab) {
 void vReannounce(U32 eType) {
   const int slot = nNoSourceSlot(eType);
   if (slot < 0 || !s_bNoSourceActive[slot]) return;
-  T_ETHERNET_vShowDialog(u32NotFoundDialog(slot));
+  // The kind had been given up ("Turn Off"): with a new source the question
+  // is asked afresh, even where the user had answered it.
+  T_ETHERNET_vDismissDialog(slot);
+  T_ETHERNET_vShowDialog(u32NotFoundDialog(slot), NONE_ID);
   s_bNoSourceActive[slot] = FALSE;
 }
 
@@ -796,7 +799,10 @@ void T_ETHERNET_vUpdateSourceTexts(void) {
 void T_ETHERNET_vSetupNetworkMenus(void) {
   ListLock hold;
   vInitTabs();
-  if (!T_ETHERNET_bEthernetLinkFound()) return;
+  if (!T_ETHERNET_bEthernetLinkFound()) {
+    T_ETHERNET_vRegisterNetworkMenus();
+    return;
+  }
   T_ETHERNET_vSetupLocalSonarSources();
   T_ETHERNET_vSetupLocalTempSources();
   T_ETHERNET_vSetupLocalGPSSources();
@@ -824,7 +830,7 @@ void T_ETHERNET_vSetupNetworkMenus(void) {
     else
       log_me("[%d]%s: item %X not found", __LINE__, __func__, saved);
   }
-  // The Network tab and its menu items come with the Network menu.
+  T_ETHERNET_vRegisterNetworkMenus();
 }
 
 int T_ETHERNET_nTempTabCount(void) {
@@ -875,6 +881,15 @@ U32 T_ETHERNET_u32SelectedValue(int nTab) {
   ListLock hold;
   vInitTabs();
   return s_tabCtrl[nTab].u32SelectedValue;
+}
+
+void T_ETHERNET_vTakeSavedChoices(void) {
+  ListLock hold;
+  vInitTabs();
+  for (int t = 0; t < NUM_NETSOURCE_LISTS; t++) {
+    U32 saved = 0;
+    if (bFetchValid(s_afcidTabSaved[t], &saved) && saved != 0xFFFFFF) s_tabCtrl[t].u32SelectedValue = saved;
+  }
 }
 
 // ---- The choice -------------------------------------------------------------------------------
@@ -1087,8 +1102,23 @@ void T_ETHERNET_vSetDefaultGPS(void) {
   if (p) T_ETHERNET_bSelectNetSource(GPS_LIST, p, FALSE);
 }
 
-// ---- The source dialogs (least form) --------------------------------------------------------
+// ---- Shared with the dialogs and the screen -------------------------------------------------
 
-void T_ETHERNET_vShowDialog(U32 u32Dialog) { log_me("T_ETHERNET_vShowDialog: dialog %u", static_cast<unsigned>(u32Dialog)); }
+void T_ETHERNET_vSetNoSourceActive(int nSlot) {
+  if (!bValidList(nSlot)) return;
+  ListLock hold;
+  s_bNoSourceActive[nSlot] = TRUE;
+}
 
-void T_ETHERNET_vDismissDialogByMessage(U32 u32Dialog) { (void)u32Dialog; }
+int T_ETHERNET_nActiveTab(void) {
+  ListLock hold;
+  vInitTabs();
+  return s_s8ActiveTab;
+}
+
+void T_ETHERNET_vSetActiveTab(int nTab) {
+  if (nTab < 0 || nTab >= NUM_NETSOURCE_TABS) return;
+  ListLock hold;
+  vInitTabs();
+  s_s8ActiveTab = nTab;
+}

@@ -12,6 +12,7 @@
 #include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_timer.h"
+#include "nav/t_nav_combo.h"
 #include "network/t_ethernet.h"
 #include "network/t_slptest.h"
 #include "nmea/t_nmea_diag.h"
@@ -100,6 +101,7 @@ BOOLEAN T_SLP_CLIENT_bHandleReport(const GENERIC_MESSAGE* pMsg) {
       s_aRows[m->eService].eState = SOURCE_ROW_CONNECTED;
       s_aRows[m->eService].u32Server = m->sServerAddress.u.Socket.u32Address;
       vLogRow(m->eService, "connected to", &m->sServerAddress);
+      T_SLP_CLIENT_vServerConnect(m->eService, &m->sServerAddress);
       return TRUE;
     }
     case CMD_ID_NETWORK_SERVER_CONNECTION_SUCCESS_MESSAGE: {
@@ -108,6 +110,13 @@ BOOLEAN T_SLP_CLIENT_bHandleReport(const GENERIC_MESSAGE* pMsg) {
       s_aRows[m->eServiceSel].eState = SOURCE_ROW_REGISTER;
       s_aRows[m->eServiceSel].u32Server = m->sServerAddress.u.Socket.u32Address;
       vLogRow(m->eServiceSel, "registering at", &m->sServerAddress);
+      // The report says the request went out, not that the server answered:
+      // a lost dialog goes only for a row that is served (the connect report
+      // dismisses it otherwise), never while its server is still gone.
+      const selectorServiceMapType* r = T_SLP_CLIENT_pGetSelectorRow(static_cast<int>(m->eServiceSel));
+      if (r && r->eClientState == CLIENT_STATE_REMOTE_CONNECTED &&
+          m->sServerAddress.u.Socket.u32Address == r->u32ServerIp)
+        T_ETHERNET_vDismissDialogByMessage(static_cast<U32>(m->eServiceSel) + static_cast<U32>(DIA_SONAR_2D_SOURCE_LOST));
       return TRUE;
     }
     case CMD_ID_NETWORK_SERVER_CONNECTION_LOST_MESSAGE: {
@@ -119,9 +128,11 @@ BOOLEAN T_SLP_CLIENT_bHandleReport(const GENERIC_MESSAGE* pMsg) {
       // again; a server not found or silent for a minute is gone.
       const BOOLEAN bRetry = reason == CONNECTION_LOST_REG_FAILED || reason == CONNECTION_LOST_DISCONNECT;
       s_aRows[row].eState = bRetry ? SOURCE_ROW_TIMEOUT : SOURCE_ROW_DISCONNECTED;
+      s_aRows[row].u32Server = m->sServerAddress.u.Socket.u32Address;
       char what[48];
       snprintf(what, sizeof what, "lost (%s):", aReason[reason]);
       vLogRow(row, what, &m->sServerAddress);
+      T_SLP_CLIENT_vServerConnectionLostUI(m->u32SourceEnum, &m->sServerAddress, m->eConnectionLostReason);
       return TRUE;
     }
     default:
@@ -135,6 +146,287 @@ SOURCE_ROW_STATE T_SLP_CLIENT_eRowState(U32 u32Row, U32* pu32Server) {
   if (u32Row >= NUM_SOURCE_ROWS) return SOURCE_ROW_IDLE;
   if (pu32Server) *pu32Server = s_aRows[u32Row].u32Server.load();
   return static_cast<SOURCE_ROW_STATE>(s_aRows[u32Row].eState.load());
+}
+
+// ---- Connections to the chosen servers ------------------------------------------------------
+
+namespace {
+
+constexpr U32 NO_SELECTION = 0xFFFFFFFF;
+constexpr U32 SWEEPING_MODULE_SELECTION = 0xFFFFAAAA;
+constexpr PRIORITY kRegisterPriority = 3;
+
+const selectorServiceMapType kSelectorRows[NUM_SOURCE_ROWS] = {
+    {FCID("SN2D"), M_PING, "(service=sonar2DStream)", NO_SELECTION, 0x00, 0x00, CLIENT_STATE_UNSELECTED, FALSE, 0, 0,
+     DIA_SONAR_2D_SOURCE_NOT_FOUND, DIA_SONAR_2D_SOURCE_LOST, 0},
+    {FCID("SNPB"), M_PING, "(service=sonarPBStream)", NO_SELECTION, 0x00, 0x00, CLIENT_STATE_UNSELECTED, FALSE, 0, 0,
+     DIA_SONAR_PB_SOURCE_NOT_FOUND, DIA_SONAR_PB_SOURCE_LOST, 0},
+    {FCID("SNFK"), M_PING, "(service=sonarFKStream)", NO_SELECTION, 0x00, 0x00, CLIENT_STATE_UNSELECTED, FALSE, 0, 0,
+     DIA_SONAR_FK_SOURCE_NOT_FOUND, DIA_SONAR_FK_SOURCE_LOST, 0},
+    {FCID("S360"), M_PING, "(service=sonar360Stream)", NO_SELECTION, 0x00, 0x00, CLIENT_STATE_UNSELECTED, FALSE, 0, 0,
+     DIA_SONAR_360_SOURCE_NOT_FOUND, DIA_SONAR_360_SOURCE_LOST, 0},
+    {FCID("SNGP"), M_NMEA, "(service=gpsStream)", NO_SELECTION, 0x00, 0x00, CLIENT_STATE_UNSELECTED, FALSE, 0, 0,
+     DIA_GPS_SOURCE_NOT_FOUND, DIA_GPS_SOURCE_LOST, 0},
+    {FCID("SNT1"), M_WTEMP, "(service=temperatureStream)", NO_SELECTION, 0x00, 0x00, CLIENT_STATE_UNSELECTED, FALSE, 0,
+     0, DIA_TEMP1_SOURCE_NOT_FOUND, DIA_TEMP1_SOURCE_LOST, 0},
+    {FCID("SNT2"), M_WTEMP, "(service=temperatureStream)", NO_SELECTION, 0x40, 0x40, CLIENT_STATE_UNSELECTED, FALSE, 0,
+     0, DIA_TEMP2_SOURCE_NOT_FOUND, DIA_TEMP2_SOURCE_LOST, 0},
+    {FCID("SNT3"), M_WTEMP, "(service=temperatureStream)", NO_SELECTION, 0x80, 0x80, CLIENT_STATE_UNSELECTED, FALSE, 0,
+     0, DIA_TEMP3_SOURCE_NOT_FOUND, DIA_TEMP3_SOURCE_LOST, 0},
+    {FCID("SNT4"), M_WTEMP, "(service=temperatureStream)", NO_SELECTION, 0xC0, 0xC0, CLIENT_STATE_UNSELECTED, FALSE, 0,
+     0, DIA_TEMP4_SOURCE_NOT_FOUND, DIA_TEMP4_SOURCE_LOST, 0},
+};
+selectorServiceMapType selectorServiceMap[NUM_SOURCE_ROWS] = {
+    kSelectorRows[0], kSelectorRows[1], kSelectorRows[2], kSelectorRows[3], kSelectorRows[4],
+    kSelectorRows[5], kSelectorRows[6], kSelectorRows[7], kSelectorRows[8]};
+
+// The connection rows' clock and the network state (set by the poll).
+U32 s_u32RowNow = 0;
+bool s_bRowNetworkUp = false;
+
+const char* const aStateName[] = {"UNSELECTED", "LOCAL", "REMOTE_DISCONNECTED", "REMOTE_REGISTER",
+                                  "REMOTE_CONNECTED", "REMOTE_TIMEOUT", "REMOTE_TIMEOUT_REGISTER"};
+
+bool bSonarRow(U32 u32Row) { return u32Row <= SERVICE_SEL_SONAR_360; }
+
+void vSetState(U32 u32Row, CLIENT_STATE_TYPE eState) {
+  selectorServiceMapType& r = selectorServiceMap[u32Row];
+  if (r.eClientState != eState)
+    log_me("T_SLP_CLIENT: %s source %s -> %s", aRowName[u32Row], aStateName[r.eClientState], aStateName[eState]);
+  r.eClientState = eState;
+}
+
+U32 u32OwnMac(void) {
+  U32 v = 0;
+  BOOLEAN valid = FALSE;
+  return H_DATABASE_bFetchU32(FCID("SMAC"), &v, &valid, nullptr) && valid ? (v & 0xFFFFFF) : 0;
+}
+
+// The register or unregister message to the row's consuming task; not sent
+// (logged) when it cannot be allocated or posted.
+void vSendDataMessage(U32 u32Row, BOOLEAN bRegister, U32 u32Ip, U32 u32Port, U32 u32UserData, U32 u32UserDataLocal) {
+  const selectorServiceMapType& r = selectorServiceMap[u32Row];
+  auto* m = static_cast<NETWORK_REGISTER_4DATA_MESSAGE*>(H_MEMORY_pvMallocNoWait(sizeof(NETWORK_REGISTER_4DATA_MESSAGE)));
+  if (!m) {
+    log_me("T_SLP_CLIENT_bManageNetworkConnection: no memory for the %s message of row %u",
+           bRegister ? "register" : "unregister", static_cast<unsigned>(u32Row));
+    return;
+  }
+  memset(m, 0, sizeof *m);
+  m->header.Cmd = CMD_ID_NETWORK_REGISTER_4DATA;
+  m->bRegister = bRegister;
+  m->ip = u32Ip;
+  m->port = u32Port;
+  m->userData = bSonarRow(u32Row) ? r.u32Fcid : u32UserData;
+  m->userDataLocal = u32UserDataLocal;
+  char ip[16];
+  T_SLP_CLIENT_vIpText(u32Ip, ip);
+  log_me("T_SLP_CLIENT: %s %s %s:%u", bRegister ? "register" : "unregister", aRowName[u32Row], ip,
+         static_cast<unsigned>(u32Port));
+  if (L_MBOX_Send(r.u32Mailbox, m, kRegisterPriority, 0) != lsSUCCESS) {
+    H_MEMORY_vFree(m);
+    log_me("T_SLP_CLIENT_bManageNetworkConnection: the %s message of row %u not sent",
+           bRegister ? "register" : "unregister", static_cast<unsigned>(u32Row));
+  }
+}
+
+// Lets go of the row's previous server: unregister (address 0 when it is not
+// in the directory) and leave its group.
+void vReleaseServer(U32 u32Row, U32 u32NewUserData) {
+  selectorServiceMapType& r = selectorServiceMap[u32Row];
+  U32 ip = 0, port = 0;
+  if (!T_SLP_CLIENT_bGetServerFromMAC(r.serviceString, r.u32ServerMac, &ip, &port)) ip = port = 0;
+  vSendDataMessage(u32Row, FALSE, ip, port, r.u32UserData, u32NewUserData);
+  T_SLP_CLIENT_vRegisterForMulticast(r.u32Fcid, r.serviceString, r.u32ServerMac, FALSE);
+  r.u32ServerIp = 0;
+}
+
+// The row of a dialog value (1-18); NUM_SOURCE_ROWS for anything else.
+U32 s_DialogServiceIndex(U32 u32Dialog) { return u32RowOfDialog(u32Dialog); }
+
+}  // namespace
+
+void T_SLP_CLIENT_vReinitializeSelectorServiceMap(void) {
+  const U32 own = u32OwnMac();
+  U32 smac = 0;
+  BOOLEAN smacValid = FALSE;
+  const bool bOwnKnown = H_DATABASE_bFetchU32(FCID("SMAC"), &smac, &smacValid, nullptr) && smacValid;
+  for (U32 row = 0; row < NUM_SOURCE_ROWS; ++row) {
+    selectorServiceMapType& r = selectorServiceMap[row];
+    r.u32ConnectionLostTime = 0;
+    r.bLocalSourceIsAvailable = FALSE;
+    r.u32UserData = r.u32UserDataPattern;
+    U32 sel = 0;
+    BOOLEAN valid = FALSE;
+    if (!H_DATABASE_bFetchU32(r.u32Fcid, &sel, &valid, nullptr) || !valid) sel = NO_SELECTION;
+    r.u32ServerMac = sel;
+    if (sel == NO_SELECTION || !bOwnKnown)
+      r.eClientState = CLIENT_STATE_UNSELECTED;
+    else if ((sel & 0xFFFFFF) == own)
+      r.eClientState = CLIENT_STATE_LOCAL;
+    else
+      r.eClientState = CLIENT_STATE_REMOTE_DISCONNECTED;
+  }
+}
+
+BOOLEAN T_SLP_CLIENT_bFindService(U32 u32MapIndex, U32 u32ServerMAC, U32 u32UserData) {
+  if (u32MapIndex >= NUM_SOURCE_ROWS) return FALSE;
+  selectorServiceMapType& r = selectorServiceMap[u32MapIndex];
+  const char* instance = "base";
+  if (u32MapIndex == SERVICE_SEL_GPS)
+    instance = u32UserData != 0 ? "aux" : "base";
+  else if (u32MapIndex >= SERVICE_SEL_TEMP1)
+    instance = (u32UserData & 1) ? "aux" : "base";
+  // The instance is matched as the whole attribute: a unit named "Aux1"
+  // offers no "aux" instance.
+  U32 ip = 0, port = 0;
+  if (!T_SLP_CLIENT_bGetServerFromMACAndInstance(r.serviceString, u32ServerMAC & 0xFFFFFF, instance, &ip, &port))
+    return FALSE;
+  if (s_bRowNetworkUp) vSendDataMessage(u32MapIndex, TRUE, ip, port, u32UserData, 0);
+  r.u32ServerMac = u32ServerMAC;
+  r.u32UserData = u32UserData;
+  r.u32ServerIp = ip;
+  vSetState(u32MapIndex, r.eClientState == CLIENT_STATE_REMOTE_DISCONNECTED ? CLIENT_STATE_REMOTE_REGISTER
+                                                                            : CLIENT_STATE_REMOTE_TIMEOUT_REGISTER);
+  r.u32RegistrationTime = s_u32RowNow;
+  T_SLP_CLIENT_vRegisterForMulticast(r.u32Fcid, r.serviceString, u32ServerMAC, FALSE);
+  T_SLP_CLIENT_vRegisterForMulticast(r.u32Fcid, r.serviceString, u32ServerMAC, TRUE);
+  return TRUE;
+}
+
+BOOLEAN T_SLP_CLIENT_bManageNetworkConnection(int mapIndex) {
+  if (mapIndex < 0 || mapIndex >= static_cast<int>(NUM_SOURCE_ROWS)) return FALSE;
+  const U32 row = static_cast<U32>(mapIndex);
+  selectorServiceMapType& r = selectorServiceMap[row];
+  const U32 own = u32OwnMac();
+  U32 sel = 0;
+  BOOLEAN valid = FALSE;
+  // A choice not made yet is asked for every second: one log line until it is.
+  char key[64];
+  snprintf(key, sizeof key, "T_SLP_CLIENT_bManageNetworkConnection: row %d", mapIndex);
+  if (!H_DATABASE_bFetchU32(r.u32Fcid, &sel, &valid, nullptr) || !valid) {
+    L_LOG_bFailure(key, "T_SLP_CLIENT_bManageNetworkConnection: H_DATABASE_bFetchU32 failed. mapIndex = %d", mapIndex);
+    return FALSE;
+  }
+  L_LOG_vRecovered(key);
+  const U32 userData = sel >> 24;
+  const CLIENT_STATE_TYPE state = r.eClientState;
+  const bool bRetrying = state == CLIENT_STATE_REMOTE_DISCONNECTED || state == CLIENT_STATE_REMOTE_REGISTER ||
+                         state == CLIENT_STATE_REMOTE_TIMEOUT || state == CLIENT_STATE_REMOTE_TIMEOUT_REGISTER;
+  // Nothing chosen, as before: its top byte is no instance, and there is no
+  // server to let go of (an unregister would reset the task's own source).
+  if (sel == r.u32ServerMac && !bRetrying && (userData == r.u32UserData || sel == NO_SELECTION)) return TRUE;
+
+  if (sel == NO_SELECTION || (sel & 0xFFFFFF) == own) {
+    vReleaseServer(row, userData);
+    r.u32ServerMac = sel;
+    r.u32UserData = userData;
+    vSetState(row, sel == NO_SELECTION ? CLIENT_STATE_UNSELECTED : CLIENT_STATE_LOCAL);
+    return TRUE;
+  }
+  switch (state) {
+    case CLIENT_STATE_UNSELECTED:
+    case CLIENT_STATE_LOCAL:
+      vSetState(row, CLIENT_STATE_REMOTE_DISCONNECTED);
+      r.u32ConnectionLostTime = s_u32RowNow;
+      break;
+    case CLIENT_STATE_REMOTE_CONNECTED: {
+      U32 ip = 0, port = 0;
+      if (T_SLP_CLIENT_bGetServerFromMAC(r.serviceString, r.u32ServerMac, &ip, &port)) vReleaseServer(row, userData);
+      r.u32ServerIp = 0;
+      vSetState(row, CLIENT_STATE_REMOTE_DISCONNECTED);
+      r.u32ConnectionLostTime = s_u32RowNow;
+      break;
+    }
+    case CLIENT_STATE_REMOTE_REGISTER:
+    case CLIENT_STATE_REMOTE_TIMEOUT_REGISTER:
+      if (s_u32RowNow - r.u32RegistrationTime <= SLP_CLIENT_REGISTER_WAIT_MS) return TRUE;
+      vSetState(row, state == CLIENT_STATE_REMOTE_REGISTER ? CLIENT_STATE_REMOTE_DISCONNECTED
+                                                           : CLIENT_STATE_REMOTE_TIMEOUT);
+      break;
+    case CLIENT_STATE_REMOTE_TIMEOUT:
+      if (s_u32RowNow - r.u32ConnectionLostTime > SLP_CLIENT_TIMEOUT_WAIT_MS)
+        vSetState(row, CLIENT_STATE_REMOTE_DISCONNECTED);
+      break;
+    case CLIENT_STATE_REMOTE_DISCONNECTED:
+      break;
+  }
+  return T_SLP_CLIENT_bFindService(row, sel, userData);
+}
+
+void T_SLP_CLIENT_vServerConnect(SERVICE_SEL eService, const GMSG_ADDRESS* pServerAddress) {
+  if (eService >= NUM_SOURCE_ROWS || !pServerAddress) return;
+  selectorServiceMapType& r = selectorServiceMap[eService];
+  const U32 ip = pServerAddress->u.Socket.u32Address;
+  if (ip == 0 || ip != r.u32ServerIp) {
+    char text[16];
+    T_SLP_CLIENT_vIpText(ip, text);
+    log_me("T_SLP_CLIENT_vServerConnect: %s is not the server of row %u", text, static_cast<unsigned>(eService));
+    return;
+  }
+  if (r.eClientState == CLIENT_STATE_REMOTE_REGISTER || r.eClientState == CLIENT_STATE_REMOTE_TIMEOUT_REGISTER) {
+    vSetState(eService, CLIENT_STATE_REMOTE_CONNECTED);
+    T_ETHERNET_vNetsourceConnected(r.u32Fcid, r.u32ServerMac);
+  }
+  if (bSonarRow(eService)) {
+    T_SLP_CLIENT_vRegisterForMulticast(r.u32Fcid, r.serviceString, r.u32ServerMac, FALSE);
+    T_SLP_CLIENT_vRegisterForMulticast(r.u32Fcid, r.serviceString, r.u32ServerMac, TRUE);
+  }
+  T_ETHERNET_vDismissDialogByMessage(r.eDialogEnumLost);
+}
+
+void T_SLP_CLIENT_vServerConnectionLostUI(U32 u32SourceEnum, const GMSG_ADDRESS* pFaultServerAddress,
+                                          CONNECTION_LOST_REASON eConnectionLostReason) {
+  const U32 row = s_DialogServiceIndex(u32SourceEnum);
+  if (row >= NUM_SOURCE_ROWS || !pFaultServerAddress) return;
+  selectorServiceMapType& r = selectorServiceMap[row];
+  const U32 ip = pFaultServerAddress->u.Socket.u32Address;
+  // Only a report about the row's current server counts (a not-found report
+  // names no server).
+  if (eConnectionLostReason != CONNECTION_LOST_NOT_FOUND && (ip == 0 || ip != r.u32ServerIp)) {
+    char text[16];
+    T_SLP_CLIENT_vIpText(ip, text);
+    log_me("T_SLP_CLIENT_vServerConnectionLostUI: %s is not the server of row %u", text, static_cast<unsigned>(row));
+    return;
+  }
+  switch (eConnectionLostReason) {
+    case CONNECTION_LOST_NOT_FOUND:
+      if (r.u32ServerMac != SWEEPING_MODULE_SELECTION)
+        T_ETHERNET_vShowDialog(u32SourceEnum, NO_SELECTION);
+      vSetState(row, CLIENT_STATE_REMOTE_DISCONNECTED);
+      break;
+    case CONNECTION_LOST_REG_FAILED:
+      if (r.eClientState == CLIENT_STATE_REMOTE_REGISTER || r.eClientState == CLIENT_STATE_REMOTE_TIMEOUT_REGISTER)
+        vSetState(row, CLIENT_STATE_REMOTE_TIMEOUT);
+      break;
+    case CONNECTION_LOST_TIMEOUT:
+      if (r.eClientState == CLIENT_STATE_REMOTE_CONNECTED) {
+        T_ETHERNET_vShowDialog(u32SourceEnum, T_SLP_CLIENT_u32GetMACFromAddress(ip));
+        vSetState(row, CLIENT_STATE_REMOTE_DISCONNECTED);
+      }
+      break;
+    case CONNECTION_LOST_DISCONNECT:
+      if (r.eClientState <= CLIENT_STATE_REMOTE_DISCONNECTED) break;
+      if (row == SERVICE_SEL_GPS && r.eClientState == CLIENT_STATE_REMOTE_CONNECTED && r.bLocalSourceIsAvailable) {
+        log_me("DO NOT call T_ETHERNET_vShowDialog  !!!");
+        break;
+      }
+      vSetState(row, CLIENT_STATE_REMOTE_TIMEOUT);
+      r.u32ConnectionLostTime = s_u32RowNow;
+      T_ETHERNET_vShowDialog(u32SourceEnum, T_SLP_CLIENT_u32GetMACFromAddress(ip));
+      break;
+  }
+}
+
+const selectorServiceMapType* T_SLP_CLIENT_pGetSelectorRow(int mapIndex) {
+  if (mapIndex < 0 || mapIndex >= static_cast<int>(NUM_SOURCE_ROWS)) return nullptr;
+  return &selectorServiceMap[mapIndex];
+}
+
+void T_SLP_CLIENT_vSetTime(U32 u32NowMs) { s_u32RowNow = u32NowMs; }
+void T_SLP_CLIENT_vSetNetworkUp(BOOLEAN bUp) { s_bRowNetworkUp = bUp != FALSE; }
+void T_SLP_CLIENT_vSetLocalSourceAvailable(int mapIndex, BOOLEAN bAvailable) {
+  if (mapIndex >= 0 && mapIndex < static_cast<int>(NUM_SOURCE_ROWS)) selectorServiceMap[mapIndex].bLocalSourceIsAvailable = bAvailable;
 }
 
 // ---- Services ----------------------------------------------------------------------------
@@ -333,6 +625,7 @@ void T_SLP_CLIENT_vLeaveNavigationSharing(void) {
 void vSlpHandleNewData(const MESSAGE_NEW_DATA* d) {
   if (d->FourCharId == FCID("SMAC")) {
     log_me("T_SLP_CLIENT: unit id changed");
+    T_SLP_CLIENT_vReinitializeSelectorServiceMap();
     return;
   }
   if (d->FourCharId == FCID("SEND")) {
@@ -346,7 +639,8 @@ void vSlpHandleNewData(const MESSAGE_NEW_DATA* d) {
       T_SLP_CLIENT_vLeaveNavigationSharing();
     }
   }
-  // A selection item: its connection is managed by the source selection.
+  for (U32 row = 0; row < NUM_SOURCE_ROWS; ++row)
+    if (d->FourCharId == selectorItems[row]) T_SLP_CLIENT_bManageNetworkConnection(static_cast<int>(row));
 }
 
 // ---- Clients ---------------------------------------------------------------------------
@@ -714,11 +1008,14 @@ void T_SLP_CLIENT_vUpdateGenericMenu(NET_SOURCE_TYPE sourceType, const ServiceDi
       }
       if (model == 24) {
         T_SLP_CLIENT_vSetSweepingMac(packed);
-        H_DATABASE_bUpdateValueU32(FCID("IMSS"), 1, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FCID("IMSS"), 1, P_NORMAL);  // writer priority 2
       }
-      if (sourceType == SONAR_SOURCE_FK && col3 == 16 &&
-          U_PING_eGetNetworkClientState(SONAR_SOURCE_360) != NETWORK_CLIENT_STATE_CONNECTED)
-        continue;
+      if (sourceType == SONAR_SOURCE_FK && col3 == 16) {
+        // The rotating transducer offered as a side-looking source: listed
+        // only while this unit takes the 360 stream.
+        T_NAV_vEnableSonar360Displays(FALSE);
+        if (U_PING_eGetNetworkClientState(SONAR_SOURCE_360) != NETWORK_CLIENT_STATE_CONNECTED) continue;
+      }
     }
     T_ETHERNET_vAddNetSource(name, model, col3, col4, packed, type, FALSE);
   }
@@ -753,7 +1050,46 @@ void T_SLP_CLIENT_vUpdateMenus(const ServiceDirectoryType* pDirectory, BOOLEAN b
   };
   for (const auto& r : rows)
     T_SLP_CLIENT_vUpdateGenericMenu(r.type, pDirectory, bAdd, r.service, r.instance, r.code, r.col3, r.col4);
-  // Navigation sharing with the other units comes with the source connections.
+  T_SLP_CLIENT_vUpdateNavigationSharing(pDirectory, bAdd);
+}
+
+void T_SLP_CLIENT_vUpdateNavigationSharing(const ServiceDirectoryType* pDirectory, BOOLEAN bAddItems) {
+  if (!s.bNavigationSharing) return;
+  const U32 own = u32FetchOr(FCID("SMAC"), 0) & 0xFFFFFF;
+  const U32 n = U_SERVICE_DIRECTORY_u32GetNumberOfItems(pDirectory);
+  for (U32 i = 0; i < n; ++i) {
+    const char* e = U_SERVICE_DIRECTORY_u32GetItem(pDirectory, i);
+    if (!e || !T_SLP_CLIENT_bEntryMatches(e, "(service=navigation)") || !T_SLP_CLIENT_bEntryMatches(e, "(instance=base)"))
+      continue;
+    U32 mac = 0;
+    char* value = nullptr;
+    if (!SERVICE_bParseAttribute(e, "macaddress", &value) || !value || !string2mac(value, &mac)) {
+      log_me("T_SLP_CLIENT_vUpdateGenericMenu: SERVICE_bParseAttribute macaddress failed!");
+      mac = 0;
+    }
+    if (value) SERVICE_bFreeAttribute(value);
+    if ((mac & 0xFFFFFF) == own) continue;
+    U32 ip = 0, port = 0;
+    // The address and port the entry gives, checked as every directory value.
+    if (!T_SLP_CLIENT_bGetServerFromMACFromItem(e, mac, &ip, &port)) continue;
+    if (bAddItems && !s_bRowNetworkUp) continue;
+    auto* m = static_cast<NETWORK_REGISTER_4DATA_MESSAGE*>(
+        H_MEMORY_pvMallocNoWait(sizeof(NETWORK_REGISTER_4DATA_MESSAGE)));
+    if (!m) {
+      log_me("T_SLP_CLIENT_vUpdateNavigationSharing: no memory");
+      continue;
+    }
+    memset(m, 0, sizeof *m);
+    m->header.Cmd = CMD_ID_NETWORK_REGISTER_4DATA;
+    m->bRegister = bAddItems;
+    m->ip = ip;
+    m->port = port;
+    char text[16];
+    T_SLP_CLIENT_vIpText(ip, text);
+    log_me("T_SLP_CLIENT_vUpdateNavigationSharing: %s navigation peer %s:%u", bAddItems ? "register" : "unregister",
+           text, static_cast<unsigned>(port));
+    if (L_MBOX_Send(M_NAV, m, kSendPriority, 0) != lsSUCCESS) H_MEMORY_vFree(m);
+  }
 }
 
 void T_SLP_CLIENT_updateServicesFSM(BOOLEAN bReset) {
@@ -836,6 +1172,8 @@ void T_SLP_CLIENT_vNetworkUpFunctions(void) {
   if (s.servicesRegistered) {
     T_SLP_CLIENT_updateServicesFSM(FALSE);
     s.bLocalGpsAvailable = T_NMEA_u32GetExternalDataTimeout() <= 12;
+    T_SLP_CLIENT_vSetLocalSourceAvailable(SERVICE_SEL_GPS, s.bLocalGpsAvailable ? TRUE : FALSE);
+    for (int row = 0; row < static_cast<int>(NUM_SOURCE_ROWS); ++row) T_SLP_CLIENT_bManageNetworkConnection(row);
   }
   if (!s.bReregister && s.u32Now - s.u32LastRegistrationTime > kReregisterMs) s.bReregister = true;
 }
@@ -847,10 +1185,12 @@ void T_SLP_CLIENT_vStartUp(void) {
   for (FOURCHARID fcid : {FCID("SMAC"), FCID("SEND")})
     H_DATABASE_bRegisterForDataWithConditions(fcid, M_SLPCLIENT, TRUE, FALSE, FALSE);
   T_SLP_CLIENT_vSetDefaultSettings();
+  T_SLP_CLIENT_vReinitializeSelectorServiceMap();
 }
 
 void T_SLP_CLIENT_vPoll(U32 u32NowMs) {
   s.u32Now = u32NowMs;
+  T_SLP_CLIENT_vSetTime(u32NowMs);
   const bool ready = T_ETHERNET_bIsAddressReady() != FALSE;
   if (!s.bAddressSeen) {
     s.bAddressSeen = ready;
@@ -878,6 +1218,7 @@ void T_SLP_CLIENT_vPoll(U32 u32NowMs) {
       T_SLP_CLIENT_vSendMulticastResetMessage();
     }
   }
+  T_SLP_CLIENT_vSetNetworkUp(s.networkIsUp ? TRUE : FALSE);
   T_SLP_CLIENT_vNetworkUpFunctions();
   U_SERVER_MONITOR_vCheckForTimeouts();
   T_SLP_CLIENT_vUpdateClients(u32NowMs);
@@ -898,6 +1239,7 @@ void T_SLP_CLIENT_vHandleMessage(GENERIC_MESSAGE* pMsg) {
       break;
     case CMD_ID_RESET_POS:
       T_SLP_CLIENT_vSetDefaultSettings();
+      T_SLP_CLIENT_vReinitializeSelectorServiceMap();
       break;
     case CMD_ID_NETWORK_SERVER_CONNECT_MESSAGE:
     case CMD_ID_NETWORK_SERVER_CONNECTION_SUCCESS_MESSAGE:
@@ -927,6 +1269,13 @@ void T_SLP_CLIENT_vResetForTest(void) {
   for (CLIENT_MONITOR_TYPE& c : s_aClientMonitorList) c = CLIENT_MONITOR_TYPE{};
   s_u32ClientsUsed = 0;
   T_SLP_CLIENT_vResetPeerCheck();
+  for (U32 row = 0; row < NUM_SOURCE_ROWS; ++row) {
+    selectorServiceMap[row] = kSelectorRows[row];
+    s_aRows[row].eState = SOURCE_ROW_IDLE;
+    s_aRows[row].u32Server = 0;
+  }
+  s_u32RowNow = 0;
+  s_bRowNetworkUp = false;
 }
 
 void T_SLP_CLIENT_vMain(void) {

@@ -5,10 +5,9 @@
 // takes ten polls), watches the network address, the other units' client
 // presence (silent for 40 s: disconnect messages to the ping, water
 // temperature and NMEA tasks) and the radar master alias, and checks the
-// server monitors. Its mailbox also takes the consuming tasks' reports on
-// their connections to the servers of the source selection: each row of the
-// selection keeps the state the reports leave it in, and each report is
-// logged. After CMD_ID_SHUTDOWN every service is withdrawn and later mail is
+// server monitors. It connects the consuming tasks to the servers the user
+// chose (one row per selection item) and takes their reports on those
+// connections, raising the source dialogs when a server is lost. After CMD_ID_SHUTDOWN every service is withdrawn and later mail is
 // discarded.
 //
 // The lookups into the directory (any task) are in t_slp_client_lookup.cpp.
@@ -40,15 +39,29 @@ enum SERVICE_SEL : U32 {
   SERVICE_SEL_TEMP4 = 8
 };
 
-// The source dialogs: not found 1..9, lost 10..18.
+// The source dialogs: not found 1..9, lost 10..18 (slots: 2D 0, down-imaging
+// 1, side-imaging 2, 360 3, temperatures 4-7, GPS 8).
 enum DIALOG_TYPE_ENUM : U32 {
+  DIA_NONE = 0,
   DIA_SONAR_2D_SOURCE_NOT_FOUND = 1,
+  DIA_SONAR_PB_SOURCE_NOT_FOUND = 2,
+  DIA_SONAR_FK_SOURCE_NOT_FOUND = 3,
+  DIA_SONAR_360_SOURCE_NOT_FOUND = 4,
   DIA_GPS_SOURCE_NOT_FOUND = 5,
   DIA_TEMP1_SOURCE_NOT_FOUND = 6,
+  DIA_TEMP2_SOURCE_NOT_FOUND = 7,
+  DIA_TEMP3_SOURCE_NOT_FOUND = 8,
+  DIA_TEMP4_SOURCE_NOT_FOUND = 9,
   DIA_SONAR_2D_SOURCE_LOST = 10,
+  DIA_SONAR_PB_SOURCE_LOST = 11,
+  DIA_SONAR_FK_SOURCE_LOST = 12,
+  DIA_SONAR_360_SOURCE_LOST = 13,
   DIA_GPS_SOURCE_LOST = 14,
   DIA_TEMP1_SOURCE_LOST = 15,
-  DIA_TEMP4_SOURCE_LOST = 18
+  DIA_TEMP2_SOURCE_LOST = 16,
+  DIA_TEMP3_SOURCE_LOST = 17,
+  DIA_TEMP4_SOURCE_LOST = 18,
+  NUM_DIALOG_TYPES = 19
 };
 
 enum CONNECTION_LOST_REASON : U32 {
@@ -106,7 +119,8 @@ void T_SLP_CLIENT_vReportLost(U32 u32DialogType, const GMSG_ADDRESS* pServer, CO
 
 // ---- Rows of the source selection ----------------------------------------------------
 
-// The state a row of the selection is in, by the reports taken.
+// The last report taken for each row (a record for the logs and tests; the
+// connections themselves follow the selector map below).
 enum SOURCE_ROW_STATE : U32 {
   SOURCE_ROW_IDLE = 0,        // no report yet
   SOURCE_ROW_REGISTER = 1,    // register request sent
@@ -117,11 +131,71 @@ enum SOURCE_ROW_STATE : U32 {
 constexpr U32 NUM_SOURCE_ROWS = 9;
 
 // Takes one message of mailbox 55 (the task's loop; tests); FALSE when it is
-// none of the three reports or names no row (then only logged).
+// none of the three reports or names no row (then only logged). A report
+// about another server than the row's current one is logged and changes
+// nothing.
 BOOLEAN T_SLP_CLIENT_bHandleReport(const GENERIC_MESSAGE* pMsg);
-// The state of a row and its server's address (network order, 0 none);
-// IDLE for a row out of range.
+// The last report of a row and its server's address (network order, 0
+// none); IDLE for a row out of range.
 SOURCE_ROW_STATE T_SLP_CLIENT_eRowState(U32 u32Row, U32* pu32Server);
+
+// ---- Connections to the chosen servers ------------------------------------------------
+//
+// One row per selection item ("SN2D", "SNPB", "SNFK", "S360" to the ping
+// task, "SNGP" to the NMEA task, "SNT1".."SNT4" to the water temperature
+// task): the row registers the consuming task with the chosen unit's server
+// found in the directory, falls back when the server does not answer within
+// 5 s, waits a minute after a time-out, and raises the source dialogs.
+// Everything runs on the service location client task.
+
+enum CLIENT_STATE_TYPE : U32 {
+  CLIENT_STATE_UNSELECTED = 0,
+  CLIENT_STATE_LOCAL = 1,
+  CLIENT_STATE_REMOTE_DISCONNECTED = 2,
+  CLIENT_STATE_REMOTE_REGISTER = 3,
+  CLIENT_STATE_REMOTE_CONNECTED = 4,
+  CLIENT_STATE_REMOTE_TIMEOUT = 5,
+  CLIENT_STATE_REMOTE_TIMEOUT_REGISTER = 6
+};
+
+typedef struct {
+  FOURCHARID u32Fcid;         // the selection item
+  MBOX u32Mailbox;            // the consuming task
+  const char* serviceString;  // directory filter
+  U32 u32ServerMac;           // the selection in force
+  U32 u32UserData;            // its top byte in force
+  U32 u32UserDataPattern;     // the initial user data
+  CLIENT_STATE_TYPE eClientState;
+  BOOLEAN bLocalSourceIsAvailable;
+  U32 u32RegistrationTime;    // ms
+  U32 u32ConnectionLostTime;  // ms
+  DIALOG_TYPE_ENUM eDialogEnumNotFound;
+  DIALOG_TYPE_ENUM eDialogEnumLost;
+  U32 u32ServerIp;            // the server registered with (network order); 0 none
+} selectorServiceMapType;
+
+constexpr U32 SLP_CLIENT_REGISTER_WAIT_MS = 5000;
+constexpr U32 SLP_CLIENT_TIMEOUT_WAIT_MS = 60000;
+
+// Every row from its selection item (start, "SMAC", CMD_ID_RESET_POS).
+void T_SLP_CLIENT_vReinitializeSelectorServiceMap(void);
+// One step of one row at the task's time (see T_SLP_CLIENT_vSetTime): TRUE
+// when the row is settled or served, FALSE when its item cannot be read or
+// its server is not (yet) in the directory.
+BOOLEAN T_SLP_CLIENT_bManageNetworkConnection(int mapIndex);
+BOOLEAN T_SLP_CLIENT_bFindService(U32 u32MapIndex, U32 u32ServerMAC, U32 u32UserData);
+// A consuming task has connected to the server of row eService.
+void T_SLP_CLIENT_vServerConnect(SERVICE_SEL eService, const GMSG_ADDRESS* pServerAddress);
+// A consuming task has lost its server (dialog value 1-18 names the row).
+void T_SLP_CLIENT_vServerConnectionLostUI(U32 u32SourceEnum, const GMSG_ADDRESS* pFaultServerAddress,
+                                          CONNECTION_LOST_REASON eConnectionLostReason);
+// A row (null out of range) for reading; the task's millisecond time and
+// whether the network is up, as the poll sets them (tests step them); the
+// GPS row's local source (the poll keeps it from the NMEA input).
+const selectorServiceMapType* T_SLP_CLIENT_pGetSelectorRow(int mapIndex);
+void T_SLP_CLIENT_vSetTime(U32 u32NowMs);
+void T_SLP_CLIENT_vSetNetworkUp(BOOLEAN bUp);
+void T_SLP_CLIENT_vSetLocalSourceAvailable(int mapIndex, BOOLEAN bAvailable);
 
 // ---- Services advertised and searched ------------------------------------------------
 
@@ -165,7 +239,7 @@ void T_SLP_CLIENT_unregisterAllServices(void);
 
 // The once-a-second registration work; one step of directory discovery
 // (bReset: back to a fresh directory); the menus' share of a directory
-// change (least form: logged).
+// change: the source lists, then navigation sharing.
 void T_SLP_CLIENT_vNetworkUpFunctions(void);
 void T_SLP_CLIENT_updateServicesFSM(BOOLEAN bReset);
 void T_SLP_CLIENT_vUpdateMenus(const ServiceDirectoryType* pDirectory, BOOLEAN bAdd);
@@ -181,6 +255,11 @@ U32 T_SLP_CLIENT_vGetGPSType(const char* pcEntry);
 U32 T_SLP_CLIENT_vGetGPSFix(const char* pcEntry);
 U32 T_SLP_CLIENT_vGetTemperatureSource(const char* pcEntry);
 U32 T_SLP_CLIENT_vGetZero(const char* pcEntry);
+// Other units' navigation services ("(service=navigation)", instance base)
+// to the navigation task (mailbox 16) while sharing ("SEND") is on: a
+// registration only while the network is up, an unregistration always;
+// never this unit's own.
+void T_SLP_CLIENT_vUpdateNavigationSharing(const ServiceDirectoryType* pDirectory, BOOLEAN bAddItems);
 void T_SLP_CLIENT_vUpdateGenericMenu(NET_SOURCE_TYPE sourceType, const ServiceDirectoryType* pDirectory,
                                      BOOLEAN bAddItems, const char* serviceValue, const char* instanceValue,
                                      U32 packedMacValue, ATTR_GET_FUNCTION fpGetColumn3Value,

@@ -366,8 +366,8 @@ void T_SLP_CLIENT_vSetSweepingMac(U32 u32Mac) { s_u32SweepingMac = u32Mac; }
 BOOLEAN T_SLP_CLIENT_bIsConnected(FOURCHARID fcid) {
   for (U32 row = 0; row < NUM_SOURCE_ROWS; ++row) {
     if (selectorItems[row] != fcid) continue;
-    const SOURCE_ROW_STATE s = T_SLP_CLIENT_eRowState(row, nullptr);
-    return s == SOURCE_ROW_CONNECTED ? TRUE : FALSE;
+    const selectorServiceMapType* r = T_SLP_CLIENT_pGetSelectorRow(static_cast<int>(row));
+    return r && r->eClientState == CLIENT_STATE_REMOTE_CONNECTED ? TRUE : FALSE;
   }
   return FALSE;
 }

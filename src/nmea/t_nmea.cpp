@@ -723,7 +723,6 @@ void T_NMEA_vHandleSemaphore(SEMA sema, SEMA* pWaitList) {
       break;
     case SEMA_TIMER_NMEA:
       T_NMEA_vHandleTimer(pWaitList);
-      if (bRegistered) T_NMEA_vTestServer();
       break;
     case SEMA_QUEUE_RX1:
       vReceiveOn(ID_INTERNAL_GPS);

@@ -269,6 +269,9 @@ void T_NMEA_vSetSentenceTap(NMEA_SENTENCE_TAP tap);
 // ---- Calls into the later modules (their contracts already hold) --------------
 // Hands a framed sentence to the sentence parser.
 void T_NMEA_vParseSentence(char* sentence, NMEA_PORT_INFO* pPort);
+// Whether a framed sentence (the text after its start character) is an AIS
+// receiver's: "VDM", "VDO", "BBM" or "ABM" formatters, or a "PSMT" one.
+BOOLEAN T_NMEA_bIsAisSentence(const char* pSentence);
 // A receiver proved alive: fix indicator and "CGPS" refreshed with the
 // port's priority, its type at least legacy, its status item written.
 void T_NMEA_vGPSDetected(NMEA_PORT_INFO* pPort);

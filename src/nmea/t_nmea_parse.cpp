@@ -754,6 +754,14 @@ BOOLEAN T_NMEA_bParseLatLon(char** ppSentence, ITEM_PRIORITY GPSSourceWritePrior
   return bLatLonFields(f[0], f[1], f[2], f[3], GPSSourceWritePriority, pf_ParsedLat, pf_ParsedLon) ? TRUE : FALSE;
 }
 
+BOOLEAN T_NMEA_bIsAisSentence(const char* pSentence) {
+  if (pSentence == nullptr) return FALSE;
+  return bFormatter(pSentence, "VDM") || bFormatter(pSentence, "VDO") || bFormatter(pSentence, "BBM") ||
+                 bFormatter(pSentence, "ABM") || bStartsWith(pSentence, "PSMT")
+             ? TRUE
+             : FALSE;
+}
+
 void T_NMEA_vParseSentence(char* pSentence, NMEA_PORT_INFO* pNMEAPortInfo) {
   if (pSentence == nullptr || pNMEAPortInfo == nullptr) return;
   NMEA_PORT_INFO* port = pNMEAPortInfo;
@@ -772,8 +780,15 @@ void T_NMEA_vParseSentence(char* pSentence, NMEA_PORT_INFO* pNMEAPortInfo) {
   port->bSentenceReceived = TRUE;
 
   const bool bVdm = bFormatter(pSentence, "VDM");
-  const bool bAis = bVdm || bFormatter(pSentence, "VDO") || bFormatter(pSentence, "BBM") ||
-                    bFormatter(pSentence, "ABM") || bStartsWith(pSentence, "PSMT");
+  const bool bAis = bVdm || T_NMEA_bIsAisSentence(pSentence);
+  // An AIS receiver's sentences never reach the GPS bookkeeping at the end
+  // (they return before it), which is what resets a port's data timeout:
+  // without this a receiver talking all along was taken for silent, warm
+  // started twice and started over every dozen seconds.
+  if (bAis || port->bChannelIsAIS) {
+    port->nDataTimeout = 0;
+    port->nWarmStarts = 0;
+  }
   if (bAis) {
     if (!s_bAisMenuSetup) {
       log_me("NMEA: AIS receiver on source %d", port->eSourceID);

@@ -21,6 +21,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/datadict.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
@@ -63,8 +67,37 @@ bool bInState(S32 s) { return static_cast<S32>(T_NMEA_u32SystemState()) == s; }
 
 void vReset(RX_PARSE_INFO* r) { r->eReceiveState = WAITING_DOLLAR; }
 
-void vSentenceDone(NMEA_PORT_INFO* port, RX_PARSE_INFO* r, bool bPosMarksOnly) {
-  if (bInState(STATE_SIMULATION) || (bPosMarksOnly && bInState(STATE_POINT_OF_SALE))) {
+// Binary messages that follow one another in one wake-up share one hold of
+// the database: their writes and detections are one batch (one lock, one
+// reading of the clock). Nothing in it waits or takes another lock; what
+// must not run under the database's lock (the first detection, the closest
+// approaches, a $PUBXEPE sentence) comes when the run ends: before a
+// sentence is handed on, before anything is transmitted, at the end of the
+// wake-up. Without a run (nullptr) each message is its own.
+struct BINARY_RUN {
+  bool bOpen = false;
+};
+
+void vRunBegin(BINARY_RUN* run) {
+  if (run->bOpen) return;
+  H_DATABASE_vBeginBatch();
+  run->bOpen = true;
+}
+
+void vRunEnd(BINARY_RUN* run) {
+  if (run == nullptr || !run->bOpen) return;
+  run->bOpen = false;
+  H_DATABASE_vEndBatch();
+  T_NMEA_vGPSDetectedAfterRecords();
+}
+
+// In the simulator the unit plays its own GPS, so a receiver's sentences
+// only prove the port alive; an AIS receiver's still go to the parser, which
+// shows its vessels around the simulated boat.
+void vSentenceDone(NMEA_PORT_INFO* port, RX_PARSE_INFO* r, bool bPosMarksOnly, BINARY_RUN* run) {
+  vRunEnd(run);
+  if ((bInState(STATE_SIMULATION) && !T_NMEA_bIsAisSentence(r->sSentence)) ||
+      (bPosMarksOnly && bInState(STATE_POINT_OF_SALE))) {
     port->bSentenceReceived = TRUE;
     return;
   }
@@ -109,7 +142,7 @@ void vParseUbloxEfuse(const char* s, int nBytes, char* out, size_t size) {
   }
 }
 
-void vUbloxComplete(NMEA_PORT_INFO* port, RX_PARSE_INFO* r) {
+void vUbloxComplete(NMEA_PORT_INFO* port, RX_PARSE_INFO* r, BINARY_RUN* run) {
   if (bInState(STATE_SIMULATION)) {
     port->bSentenceReceived = TRUE;
     return;
@@ -123,32 +156,31 @@ void vUbloxComplete(NMEA_PORT_INFO* port, RX_PARSE_INFO* r) {
   if (id == 0x41) vParseUbloxEfuse(r->sSentence, r->nCharCount, s_cEfuseOtpString, sizeof s_cEfuseOtpString);
   if (id == 0x0D) vParseUbloxEfuse(r->sSentence, r->nCharCount, s_cEfuseLlcString, sizeof s_cEfuseLlcString);
   char epe[64] = "";
-  {
-    // A message's writes and the detection's are one batch: one hold of the
-    // database and one reading of the clock, where each write alone took
-    // both. Nothing in it waits or takes another lock; the detection's
-    // other work and the sentence come after it.
-    H_DATABASE_Batch batch;
-    if (cls == 0x01 && id == 0x02) vParseUbloxEPE(port, r->sSentence, epe);
-    if (cls == 0x01 && id == 0x12 && port->bCalculateCOG) vParseUbloxVELNED(port, r->sSentence);
-    T_NMEA_vGPSDetectedRecords(port);
-  }
-  T_NMEA_vGPSDetectedAfterRecords();
+  BINARY_RUN own;
+  BINARY_RUN* pRun = run != nullptr ? run : &own;
+  vRunBegin(pRun);
+  if (cls == 0x01 && id == 0x02) vParseUbloxEPE(port, r->sSentence, epe);
+  if (cls == 0x01 && id == 0x12 && port->bCalculateCOG) vParseUbloxVELNED(port, r->sSentence);
+  T_NMEA_vGPSDetectedRecords(port);
+  if (run == nullptr || epe[0] != '\0') vRunEnd(pRun);
   if (epe[0] != '\0') T_NMEA_bSendToNetworkDestinations(epe + 1, port->eSourceID);
 }
 
-void vNavmanComplete(NMEA_PORT_INFO* port, RX_PARSE_INFO* r) {
+void vNavmanComplete(NMEA_PORT_INFO* port, RX_PARSE_INFO* r, BINARY_RUN* run) {
   const U8 mid = static_cast<U8>(r->sSentence[4]);
   if (mid == 41 && r->u16Length < SIRF_41_PAYLOAD) return;
   port->bBinaryMsgReceived = TRUE;
   // The switch transmits (and may wait), so it stays outside the batch.
-  if (mid != 41) T_NMEA_vNavmanSwitchToNMEA(port);
-  {
-    H_DATABASE_Batch batch;
-    if (mid == 41) vWriteEpe(port, static_cast<float>(u32Be(r->sSentence, 54) * 0.01));
-    T_NMEA_vGPSDetectedRecords(port);
+  if (mid != 41) {
+    vRunEnd(run);
+    T_NMEA_vNavmanSwitchToNMEA(port);
   }
-  T_NMEA_vGPSDetectedAfterRecords();
+  BINARY_RUN own;
+  BINARY_RUN* pRun = run != nullptr ? run : &own;
+  vRunBegin(pRun);
+  if (mid == 41) vWriteEpe(port, static_cast<float>(u32Be(r->sSentence, 54) * 0.01));
+  T_NMEA_vGPSDetectedRecords(port);
+  if (run == nullptr) vRunEnd(pRun);
 }
 
 void vStore(RX_PARSE_INFO* r, U8 b) { r->sSentence[r->nCharCount++] = static_cast<char>(b); }
@@ -229,7 +261,7 @@ float T_NMEA_fFilterCourse(NMEA_PORT_INFO* pPort, float fVelN, float fVelE, floa
 
 namespace {
 
-inline void vFrameOne(NMEA_PORT_INFO* port, U16 u16Element) {
+inline void vFrameOne(NMEA_PORT_INFO* port, U16 u16Element, BINARY_RUN* run) {
   RX_PARSE_INFO* r = port->pRxParseInfo;
   if (u16Element & 0x0F00) {
     vReset(r);
@@ -248,7 +280,7 @@ inline void vFrameOne(NMEA_PORT_INFO* port, U16 u16Element) {
       if (b == '\r') {
         r->sSentence[r->nCharCount] = '\0';
         vReset(r);
-        vSentenceDone(port, r, true);
+        vSentenceDone(port, r, true, run);
       } else if (b == '*') {
         vStore(r, b);
         r->eReceiveState = WAITING_CHECKSUM1;
@@ -281,7 +313,7 @@ inline void vFrameOne(NMEA_PORT_INFO* port, U16 u16Element) {
       vStore(r, b);
       r->sSentence[r->nCharCount] = '\0';
       r->cGivenChecksum = static_cast<U8>(r->cGivenChecksum + d);
-      if (r->cGivenChecksum == r->cRunningChecksum) vSentenceDone(port, r, false);
+      if (r->cGivenChecksum == r->cRunningChecksum) vSentenceDone(port, r, false, run);
       break;
     }
     case WAITING_SCHAR2:
@@ -337,7 +369,7 @@ inline void vFrameOne(NMEA_PORT_INFO* port, U16 u16Element) {
       vStore(r, b);
       r->cGivenChecksumB = b;
       vReset(r);
-      if (b == r->cRunningChecksumB) vUbloxComplete(port, r);
+      if (b == r->cRunningChecksumB) vUbloxComplete(port, r, run);
       break;
     case WAITING_NM_SCHAR2:
       if (b != 0xA2) {
@@ -379,14 +411,14 @@ inline void vFrameOne(NMEA_PORT_INFO* port, U16 u16Element) {
       vStore(r, b);
       r->u16GivenChecksum = static_cast<U16>(r->u16GivenChecksum + b);
       vReset(r);
-      if (r->u16GivenChecksum == r->u16RunningChecksum) vNavmanComplete(port, r);
+      if (r->u16GivenChecksum == r->u16RunningChecksum) vNavmanComplete(port, r, run);
       break;
   }
 }
 
 }  // namespace
 
-void T_NMEA_vFrameElement(NMEA_PORT_INFO* port, U16 u16Element) { vFrameOne(port, u16Element); }
+void T_NMEA_vFrameElement(NMEA_PORT_INFO* port, U16 u16Element) { vFrameOne(port, u16Element, nullptr); }
 
 namespace {
 
@@ -396,7 +428,6 @@ inline bool bPlainText(U16 e) { return e >= 0x20 && e <= 0x7E && e != '*' && e !
 // Eight queue elements as one value of the compiler's portable vectors
 // (SSE2 here, NEON on the unit).
 typedef U16 ELEMENTS8 __attribute__((vector_size(16)));
-typedef S16 MASK8 __attribute__((vector_size(16)));
 typedef U8 BYTES16 __attribute__((vector_size(16)));
 typedef U64 WORDS2 __attribute__((vector_size(16)));
 
@@ -405,10 +436,42 @@ inline BYTES16 bLowBytes(BYTES16 a, BYTES16 b) {
   return __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
 }
 
-// Lanes of e that end a sentence's plain text, all ones; below 0x20 wraps
-// round, so one unsigned compare finds both ends of the printable range.
-inline MASK8 mOdd(ELEMENTS8 e) {
-  return ((e - 0x20) > 0x5E) | (e == '*') | (e == '$') | (e == '!');
+// Sixteen queue elements, from lo and hi eight each, narrowed to bytes,
+// saturating: an element with any of its high bits (an error bit or more)
+// becomes 0x00 or 0xFF, bytes no sentence text holds, so the bytes alone
+// show where the text ends.
+inline BYTES16 bNarrow16(const U16* lo, const U16* hi) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lo)),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi)));
+  return reinterpret_cast<BYTES16>(v);
+#else
+  ELEMENTS8 l, h;
+  std::memcpy(&l, lo, sizeof l);
+  std::memcpy(&h, hi, sizeof h);
+  l |= reinterpret_cast<ELEMENTS8>(l > 0xFF);
+  h |= reinterpret_cast<ELEMENTS8>(h > 0xFF);
+  return bLowBytes(reinterpret_cast<BYTES16>(l), reinterpret_cast<BYTES16>(h));
+#endif
+}
+
+// The first lane of b that ends a sentence's plain text (outside 0x20..0x7E,
+// or one of "*", "$", "!"), 16 when none does. Adding 0x60 moves the
+// printable range to the bottom of the signed bytes, so one signed compare
+// finds both of its ends.
+inline int nPlainLanes(BYTES16 b) {
+  typedef S8 SBYTES16 __attribute__((vector_size(16)));
+  const SBYTES16 t = reinterpret_cast<SBYTES16>(b + static_cast<U8>(0x60));
+  const BYTES16 odd = reinterpret_cast<BYTES16>(t > static_cast<S8>(-34)) | reinterpret_cast<BYTES16>(b == '*') |
+                      reinterpret_cast<BYTES16>(b == '$') | reinterpret_cast<BYTES16>(b == '!');
+#if defined(__SSE2__)
+  const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(reinterpret_cast<__m128i>(odd)));
+  return m != 0 ? __builtin_ctz(m) : 16;
+#else
+  const WORDS2 w = reinterpret_cast<WORDS2>(odd);
+  if (w[0] != 0) return __builtin_ctzll(w[0]) / 8;
+  return w[1] != 0 ? 8 + __builtin_ctzll(w[1]) / 8 : 16;
+#endif
 }
 
 // The text of a sentence from p[i]: stored and added to its checksum while
@@ -423,37 +486,28 @@ size_t nSentenceText(RX_PARSE_INFO* r, const U16* p, size_t i, size_t n) {
   // The blocks' bytes folded lane by lane; into the checksum at the end.
   BYTES16 sum = {};
   while (n - i >= BLOCK && c + BLOCK <= NMEA_FRAME_SIZE - 1) {
-    ELEMENTS8 lo, hi;
-    std::memcpy(&lo, p + i, sizeof lo);
-    std::memcpy(&hi, p + i + 8, sizeof hi);
-    const WORDS2 odd = reinterpret_cast<WORDS2>(
-        bLowBytes(reinterpret_cast<BYTES16>(mOdd(lo)), reinterpret_cast<BYTES16>(mOdd(hi))));
-    // The low byte of a plain lane is its character, its high byte zero.
-    BYTES16 bytes = bLowBytes(reinterpret_cast<BYTES16>(lo), reinterpret_cast<BYTES16>(hi));
+    const BYTES16 bytes = bNarrow16(p + i, p + i + BLOCK / 2);
     std::memcpy(r->sSentence + c, &bytes, sizeof bytes);
-    if ((odd[0] | odd[1]) == 0) {
+    const int k = nPlainLanes(bytes);
+    if (k == BLOCK) {
       sum ^= bytes;
       c += BLOCK;
       i += BLOCK;
       continue;
     }
     // The lanes up to the first odd one end the text.
-    const int k = odd[0] != 0 ? __builtin_ctzll(odd[0]) / 8 : 8 + __builtin_ctzll(odd[1]) / 8;
     sum ^= bytes & reinterpret_cast<BYTES16>(LANE < static_cast<U8>(k));
     c += k;
     i += k;
     n = i;  // the text has ended: no half block
     break;
   }
-  // A half block where a whole one no longer fits.
+  // A half block where a whole one no longer fits: its eight elements
+  // twice, the second eight not taken.
   if (n - i >= BLOCK / 2 && c + BLOCK / 2 <= NMEA_FRAME_SIZE - 1) {
-    ELEMENTS8 lo;
-    std::memcpy(&lo, p + i, sizeof lo);
-    const BYTES16 odd16 = bLowBytes(reinterpret_cast<BYTES16>(mOdd(lo)), reinterpret_cast<BYTES16>(mOdd(lo)));
-    const BYTES16 bytes = bLowBytes(reinterpret_cast<BYTES16>(lo), reinterpret_cast<BYTES16>(lo));
+    const BYTES16 bytes = bNarrow16(p + i, p + i);
     std::memcpy(r->sSentence + c, &bytes, BLOCK / 2);
-    const U64 odd = reinterpret_cast<WORDS2>(odd16)[0];
-    const int k = odd != 0 ? __builtin_ctzll(odd) / 8 : BLOCK / 2;
+    const int k = std::min(nPlainLanes(bytes), BLOCK / 2);
     sum ^= bytes & reinterpret_cast<BYTES16>(LANE < static_cast<U8>(k));
     c += k;
     i += k;
@@ -477,7 +531,7 @@ size_t nSentenceText(RX_PARSE_INFO* r, const U16* p, size_t i, size_t n) {
 // state machine would take them: stored, the sentence checked and handed
 // on as the three states would do it. Returns the elements used, 0 when it
 // leaves them to the state machine.
-size_t nChecksumTail(NMEA_PORT_INFO* port, RX_PARSE_INFO* r, const U16* p, size_t i, size_t n) {
+size_t nChecksumTail(NMEA_PORT_INFO* port, RX_PARSE_INFO* r, const U16* p, size_t i, size_t n, BINARY_RUN* run) {
   if (n - i < 3 || p[i] != '*' || r->nCharCount > NMEA_FRAME_SIZE - 4) return 0;
   if ((p[i + 1] | p[i + 2]) & 0x0F00) return 0;
   const int d1 = nHexDigit(static_cast<U8>(p[i + 1]));
@@ -491,7 +545,7 @@ size_t nChecksumTail(NMEA_PORT_INFO* port, RX_PARSE_INFO* r, const U16* p, size_
   r->nCharCount += 3;
   r->cGivenChecksum = static_cast<U8>(d1 * 16 + d2);
   vReset(r);
-  if (r->cGivenChecksum == r->cRunningChecksum) vSentenceDone(port, r, false);
+  if (r->cGivenChecksum == r->cRunningChecksum) vSentenceDone(port, r, false, run);
   return 3;
 }
 
@@ -623,6 +677,7 @@ size_t nSirfHead(RX_PARSE_INFO* r, const U16* p, size_t i, size_t n) {
 // time; the result is the same.
 void T_NMEA_vFrameElements(NMEA_PORT_INFO* port, const U16* p, size_t n) {
   RX_PARSE_INFO* r = port->pRxParseInfo;
+  BINARY_RUN run;
   size_t i = 0;
   while (i < n) {
     switch (r->eReceiveState) {
@@ -642,7 +697,7 @@ void T_NMEA_vFrameElements(NMEA_PORT_INFO* port, const U16* p, size_t n) {
         break;
       case WAITING_STAR: {
         i = nSentenceText(r, p, i, n);
-        const size_t nTail = nChecksumTail(port, r, p, i, n);
+        const size_t nTail = nChecksumTail(port, r, p, i, n, &run);
         if (nTail != 0) {
           i += nTail;
           continue;
@@ -659,8 +714,9 @@ void T_NMEA_vFrameElements(NMEA_PORT_INFO* port, const U16* p, size_t n) {
         break;
     }
     if (i == n) break;
-    vFrameOne(port, p[i++]);
+    vFrameOne(port, p[i++], &run);
   }
+  vRunEnd(&run);
 }
 
 void T_NMEA_vHandleReceive(BOOLEAN bIgnoreInput, NMEA_PORT_INFO* port) {

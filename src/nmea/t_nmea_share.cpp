@@ -90,8 +90,6 @@ GMSG_ADDRESS s_sServerAddress = {};
 SERVER_MOINITOR_HANDLE_TYPE s_s32ServerMonitorHandle = -1;
 NMEA_SHARE_SEND_FN s_pfnSend = nullptr;
 BOOLEAN s_bMenuShown = FALSE;
-U32 s_u32LastTestTry = 0;
-BOOLEAN s_bTestTried = FALSE;
 
 GMSG_ADDRESS sPeer(U32 u32Address, U16 u16Port) {
   GMSG_ADDRESS a = {};
@@ -390,30 +388,6 @@ BOOLEAN T_NMEA_bHandleServerConnection(const NETWORK_REGISTER_4DATA_MESSAGE* pMs
   return FALSE;
 }
 
-void T_NMEA_vTestServer(void) {
-  const char* server = std::getenv("PELVAR_GPS_SERVER");
-  if (server == nullptr || *server == '\0' || s_bUsingNetworkServer || s_s32ServerMonitorHandle < 0) return;
-  char host[32] = {};
-  std::strncpy(host, server, sizeof host - 1);
-  char* slash = std::strchr(host, '/');
-  const bool bExternal = slash != nullptr && std::strcmp(slash + 1, "external") == 0;
-  if (slash != nullptr) *slash = '\0';
-  in_addr a = {};
-  if (inet_aton(host, &a) == 0) return;
-  const U32 now = H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
-  if (s_bTestTried && now - s_u32LastTestTry < 3000) return;
-  s_bTestTried = TRUE;
-  s_u32LastTestTry = now;
-  log_me("GPS test: taking the %s GPS of %s", bExternal ? "external" : "internal", host);
-  NETWORK_REGISTER_4DATA_MESSAGE m = {};
-  m.bRegister = TRUE;
-  m.ip = a.s_addr;
-  m.port = T_NMEA_u16PeerPort();
-  m.userData = bExternal ? 0 : 1;
-  m.userDataLocal = 1;
-  T_NMEA_bHandleServerConnection(&m);
-}
-
 // ---- Both ----------------------------------------------------------------------
 
 BOOLEAN T_NMEA_bHandlePeerDisconnect(const MSG_GMSG_DISCONNECT* pMsg, BOOLEAN bCauseServerMonitorTimeout) {
@@ -485,5 +459,4 @@ void T_NMEA_vResetShareForTest(void) {
   s_bUsingNetworkServer = FALSE;
   s_sServerAddress = GMSG_ADDRESS{};
   s_bMenuShown = FALSE;
-  s_bTestTried = FALSE;
 }

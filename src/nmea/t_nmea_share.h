@@ -63,10 +63,6 @@ U32 T_NMEA_u32ServerAddress(void);  // network order, 0 none
 // The view changed ("CVEW"): a client asks its server for the sentence set
 // the view needs.
 void T_NMEA_vViewChanged(S32 eView);
-// PELVAR_GPS_SERVER="a.b.c.d" stands in for the network source page's
-// choice of a GPS server (the server's internal receiver; "a.b.c.d/external"
-// its external one): asked every 3 s while no server is in use. Each tick.
-void T_NMEA_vTestServer(void);
 
 // ---- Both --------------------------------------------------------------------
 BOOLEAN T_NMEA_bHandlePeerDisconnect(const MSG_GMSG_DISCONNECT* pMsg, BOOLEAN bCauseServerMonitorTimeout);

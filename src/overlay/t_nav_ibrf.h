@@ -1,7 +1,9 @@
 // The navigation readout boxes: draw routines the navigation task publishes
-// as readout items for the info task. Each draws a bar of 158 x 101 pixels
-// with the box's lower-left corner at *ppt and its items in it, and nothing
-// while the first item does not exist.
+// as readout items for the info task (drawn by overlay/t_nav_infobox.cpp).
+// Each draws a bar of 158 x 101 pixels with the box's lower-left corner at
+// *ppt and its items picked by the navigation and trolling-motor state;
+// eDirection is a VIB_DIRECTION: the time-only and three-row boxes move
+// ppt->x on by 158 when it is VIBD_RIGHT.
 #pragma once
 
 #include "common/datadict.h"
@@ -28,7 +30,7 @@ void IBRF_vRenderDistanceToGoOverEstimatedTimeArrivalFinalInfoBox(BITMAP* pBitma
 void IBRF_vRenderCourseMadeGoodOverSpeedMadeGoodInfoBox(BITMAP* pBitmap, POINT* ppt, U32 eDirection, U32 nLang);
 void IBRF_vRenderCurrentTrackOverCourseMadeGoodInfoBox(BITMAP* pBitmap, POINT* ppt, U32 eDirection, U32 nLang);
 
-// The cursor information window (chart objects, ports, tides, AIS vessels).
-// It is never opened yet: no key is taken and there is nothing to close.
+// The cursor information window's keys (a MSG_KEY_CHANGE): TRUE when the
+// open window took the key. Closing the window (overlay/t_nav_info.h).
 BOOLEAN T_NAV_INFO_bHandleKeys(const void* pKey);
 void T_NAV_INFO_vReset(void);

@@ -17,6 +17,7 @@
 #include "nav/t_nav_cursor.h"
 #include "nav/t_nav_glidra.h"
 #include "nav/t_nav_glidra_ftc.h"
+#include "nav/t_nav_inputs.h"
 #include "nav/t_nav_route.h"
 #include "nav/t_nav_tick.h"
 #include "nav/u_nav.h"
@@ -101,14 +102,16 @@ void vRenderWaypoints(NAV_VIEW_INFO* pNVI, U32 u32Pinhold, S32* pDeclutter) {
 void vRenderTreklas(NAV_VIEW_INFO* pNVI) {
   if (!bFlag("SIUF", FALSE)) return;
   L_MUTEX_Hold hold(RES_NAV_DATA);
+  U32 u32Moving = 0xFFFFFFFF;
+  const TREKLA* pMoving = T_NAV_pMoveCopyTrekla(&u32Moving);
   for (U32 i = 0; i < NUM_TREKLAS; i++) {
     TREKLA* p = T_NAV_pGetTrekla(i);
     if (p != nullptr && p->tHeader.nCount != 0 && T_NAV_bGetTreklaVisibility(i))
-      T_NAV_vRenderTrekla(p, pNVI, FALSE, TRUE, TRUE, i == s_u32MoveCopyTrkqId ? TRUE : FALSE);
+      T_NAV_vRenderTrekla(p, pNVI, FALSE, TRUE, TRUE, i == u32Moving ? TRUE : FALSE);
   }
-  if (s_pMoveCopyTrkq != nullptr && s_pMoveCopyTrkq->tHeader.nCount != 0 && s_pMoveCopyTrkq->tHeader.u32Visible != 0) {
-    T_NAV_vRenderTrekla(s_pMoveCopyTrkq, pNVI, FALSE, TRUE, TRUE, FALSE);
-    T_NAV_vRenderTreklaOffsetArrow(s_pMoveCopyTrkq, pNVI);
+  if (pMoving != nullptr && pMoving->tHeader.u32Visible != 0) {
+    T_NAV_vRenderTrekla(pMoving, pNVI, FALSE, TRUE, TRUE, FALSE);
+    T_NAV_vRenderTreklaOffsetArrow(pMoving, pNVI);
   }
   const ST_NAV_TREKLA_DATA* pNav = T_NAV_GLIDRA_pTrkqData();
   if (pNav != nullptr && pNav->pTrekla != nullptr && pNav->pTrekla->tHeader.nCount != 0) {
@@ -310,23 +313,20 @@ void T_NAV_vSetMoveCopyTrekla(const TREKLA* pTrekla, U32 u32Slot) {
   s_u32MoveCopyTrkqId = pTrekla != nullptr ? u32Slot : 0xFFFFFFFF;
 }
 
+const TREKLA* T_NAV_pMoveCopyTrekla(U32* pu32Slot) {
+  const TREKLA* p = s_pMoveCopyTrkq;
+  U32 u32Slot = s_u32MoveCopyTrkqId;
+  if (p == nullptr && T_NAV_u32MoveCopyTreklaSlot() < NUM_TREKLAS) {
+    p = T_NAV_pGetMoveCopyTrekla();
+    u32Slot = T_NAV_u32MoveCopyTreklaSlot();
+  }
+  if (p == nullptr || p->tHeader.nCount == 0) u32Slot = 0xFFFFFFFF, p = nullptr;
+  if (pu32Slot != nullptr) *pu32Slot = u32Slot;
+  return p;
+}
+
 // ---- Least forms of the renderers to come --------------------------------------------------------
 
-void T_NAV_vRenderAIS(ais_DeviceInfo* pTarget, NAV_VIEW_INFO*, BOOLEAN) { T_NAV_OVERLAY_vNote("ais", pTarget, 0); }
-void T_NAV_vRender3DViewOutline(NAV_VIEW_INFO*) { T_NAV_OVERLAY_vNote("3d outline", nullptr, 0); }
-void T_NAV_vRenderAlarmLimits(NAV_VIEW_INFO*, BOOLEAN) { T_NAV_OVERLAY_vNote("alarm limits", nullptr, 0); }
-void T_NAV_vRenderTrekla(const TREKLA* pTrekla, NAV_VIEW_INFO*, BOOLEAN, BOOLEAN, BOOLEAN, BOOLEAN bMoveCopy) {
-  T_NAV_OVERLAY_vNote("trekla", pTrekla, bMoveCopy);
-}
-void T_NAV_vRenderTreklaOffsetArrow(const TREKLA* pTrekla, NAV_VIEW_INFO*) {
-  T_NAV_OVERLAY_vNote("trekla offset arrow", pTrekla, 0);
-}
-void T_NAV_vRenderNavTreklaLeg(U32 u32Kind, NAV_VIEW_INFO*) {
-  T_NAV_OVERLAY_vNote("navigated trekla", nullptr, (S32)u32Kind);
-}
-void T_NAV_vRenderProximityFlags(NAV_VIEW_INFO*) { T_NAV_OVERLAY_vNote("proximity flags", nullptr, 0); }
-void T_NAV_vRenderCursorTrekla(NAV_VIEW_INFO*) { T_NAV_OVERLAY_vNote("cursor trekla", nullptr, 0); }
-void T_NAV_vDrawPreviewThumbnail(BITMAP*, WINDOW_SPECIFICATION_POINTER) {}
 
 void T_NAV_OVERLAY_vSetObserver(T_NAV_OVERLAY_OBSERVER* pfn) { s_pfnObserver = pfn; }
 void T_NAV_OVERLAY_vNote(const char* pcWhat, const void* p, S32 n) {

@@ -67,14 +67,20 @@ const NAV_VIEW_INFO* T_NAV_pSnapshotNVI(void);
 // The path being moved or copied in the path editor and its slot (null for
 // none); drawn over the other paths.
 void T_NAV_vSetMoveCopyTrekla(const TREKLA* pTrekla, U32 u32Slot);
+// The path being moved or copied: the one set here, else the path editor's
+// preview (nav/t_nav_inputs.h); null, *pu32Slot 0xFFFFFFFF, when no path
+// with points is moving.
+const TREKLA* T_NAV_pMoveCopyTrekla(U32* pu32Slot);
 
 // ---- Renderers of the overlay ---------------------------------------------------------------
 // Each tells the observer below that it was called, with its main
 // argument, before it draws. Drawn here: target rings and the waypoint grid
 // (t_nav_rings), routes (t_nav_routes), waypoints and the cursor waypoint
-// (t_nav_waypoint), the north arrow (t_nav_scale). Least forms that draw
-// nothing yet: AIS targets, the perspective outline, alarm rings, Trekla
-// paths, proximity flags, the cursor's path and the snapshot thumbnail.
+// (t_nav_waypoint), the north arrow (t_nav_scale), Trekla paths, their
+// move arrow, the navigated leg and the cursor's path (t_nav_trekla_paths),
+// proximity flags (t_nav_flags), the perspective outline (t_nav_outline),
+// AIS targets (t_nav_ais_targets), alarm rings (t_nav_alarm_rings) and the
+// snapshot thumbnail (t_nav_snapshot).
 
 void T_NAV_vRenderAIS(ais_DeviceInfo* pTarget, NAV_VIEW_INFO* pNVI, BOOLEAN bRadar);
 void T_NAV_vRenderTargetRings(NAV_VIEW_INFO* pNVI, BOOLEAN bRadar);
@@ -95,7 +101,7 @@ void T_NAV_vRenderProximityFlags(NAV_VIEW_INFO* pNVI);
 void T_NAV_vRenderCursorTrekla(NAV_VIEW_INFO* pNVI);
 void T_NAV_vRenderCursorWaypoint(NAV_VIEW_INFO* pNVI, BOOLEAN bRadar = FALSE);
 void T_NAV_vRenderNorthArrow(NAV_VIEW_INFO* pNVI);
-// Draw routine of SNAPSHOT_THUMBNAIL_LAYER.
+// Draw routine of SNAPSHOT_THUMBNAIL_LAYER: overlay/t_nav_snapshot.h.
 void T_NAV_vDrawPreviewThumbnail(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindowSpec);
 
 // Who is told of each renderer call and of the overlay's own steps ("ais

@@ -20,12 +20,16 @@ namespace {
 
 constexpr S32 TRACK_DASH_PATTERN = 49;
 
-// An offset inside the square (or on its border) to its pixel.
-POINT ptProject(NAV_VIEW_INFO* pNVI, POINT pt, BOOLEAN bRadar) {
+// An offset inside the square (or on its border) to its pixel, in place.
+void vProject(NAV_VIEW_INFO* pNVI, POINT* pPt, BOOLEAN bRadar) {
   if (bRadar)
-    U_NAV_vConvertMMToRadarPixel(&pt, &pNVI->RotContext, &pNVI->CenterOffset, pNVI->fPixelsPerMM);
+    U_NAV_vConvertMMToRadarPixel(pPt, &pNVI->RotContext, &pNVI->CenterOffset, pNVI->fPixelsPerMM);
   else
-    U_NAV_vConvertMMToPixel(&pt, &pNVI->RotContext, &pNVI->CenterOffset, pNVI->nPixelsPerMMM);
+    U_NAV_vConvertMMToPixel(pPt, &pNVI->RotContext, &pNVI->CenterOffset, pNVI->nPixelsPerMMM);
+}
+
+POINT ptProject(NAV_VIEW_INFO* pNVI, POINT pt, BOOLEAN bRadar) {
+  vProject(pNVI, &pt, bRadar);
   return pt;
 }
 
@@ -128,42 +132,67 @@ void T_NAV_vRenderTrack(TRACK* pTrack, NAV_VIEW_INFO* pNVI, BOOLEAN bCurrentTrac
   const SINT nSlot = bCurrentTrack ? NAV_BREADCRUMB_SLOT_CURRENT : NAV_BREADCRUMB_SLOT_SAVED;
   POINT crumb = {-1000, -1000};
   bool bLastVisible = false;
-  POINT lastPx = {INT32_MIN, INT32_MIN};
+  // The points of the line being drawn, handed to the raster library as one
+  // connected line when the line breaks, the buffer is full or the track
+  // ends. Each point is transformed and projected in place in the buffer's
+  // next slot, and the points on the pixel before them are taken out only
+  // when the buffer is handed on: so no point waits for the one before it,
+  // and none is read back whole right after a call wrote its halves.
+  constexpr SINT RUN = 256;
+  POINT run[RUN];
+  SINT nRun = 0;
+  POINT last = {INT32_MIN, INT32_MIN};  // the point before the buffer's first
+  const auto flush = [&] {
+    if (nRun == 0) return;
+    // A line to the pixel the pen is on draws nothing (a line never draws
+    // its own end point): most points of a track zoomed out are such.
+    SINT n = 0;
+    for (SINT i = 0; i < nRun; i++) {
+      const S32 x = run[i].x, y = run[i].y;
+      run[n].x = x;
+      run[n].y = y;
+      n += (x != last.x) | (y != last.y);
+      last.x = x;
+      last.y = y;
+    }
+    if (n != 0) gr_DrawAbsPolyLine(gc, run, n);
+    nRun = 0;
+  };
   U16 it = 0, depth = 0;
   POINT pt{};
   for (;;) {
     const TRACKPOINT_TYPE e = U_NAV_eScanTrack(pTrack, &it, &pt, &depth);
     if (e == TRACKPOINT_INVALID) break;
-    POINT rel = pt;
-    T_NAV_vTransformPoint(pNVI, &rel);
-    if (rel.x <= -t || rel.x >= t || rel.y <= -t || rel.y >= t) {
+    POINT* const slot = &run[nRun];
+    *slot = pt;
+    T_NAV_vTransformPoint(pNVI, slot);
+    if (slot->x <= -t || slot->x >= t || slot->y <= -t || slot->y >= t) {
       bLastVisible = false;
       continue;
     }
-    const POINT px = ptProject(pNVI, rel, bRadar);
+    vProject(pNVI, slot, bRadar);
     const bool bNormal = e == TRACKPOINT_NORMAL;
     if (bCrumbs) {
-      if (std::abs(px.x - crumb.x) > 3 || std::abs(px.y - crumb.y) > 3) {
-        gr_SetAbsPenPos(gc, px.x - 1, px.y - 1);
+      const S32 x = slot->x, y = slot->y;
+      if (std::abs(x - crumb.x) > 3 || std::abs(y - crumb.y) > 3) {
+        gr_SetAbsPenPos(gc, x - 1, y - 1);
         if (bNormal) gr_PrintBitmapWithType(gc, nSlot, 0);
-        crumb = px;
+        crumb = {x, y};
       }
-      bLastVisible = true;
+    } else if (bLastVisible && bNormal) {
+      if (++nRun == RUN) flush();
     } else {
       // The first point after a gap starts the next line: it never joins
       // the point before, but the point after it joins it.
-      // A line to the pixel the pen is on draws nothing (a line never draws
-      // its own end point): most points of a track zoomed out are such.
-      if (bLastVisible && bNormal) {
-        if (px.x != lastPx.x || px.y != lastPx.y) gr_DrawAbsLine(gc, px.x, px.y);
-      } else {
-        gr_SetAbsPenPos(gc, px.x, px.y);
-      }
-      lastPx = px;
-      bLastVisible = true;
+      flush();
+      last.x = slot->x;
+      last.y = slot->y;
+      gr_SetAbsPenPos(gc, last.x, last.y);
     }
+    bLastVisible = true;
   }
   if (bCrumbs) return;
+  flush();
   // 7.
   if (bCurrentTrack && bLastVisible && !bFollowingContour()) {
     POINT boat = pNVI->ptBoatMM;

@@ -31,6 +31,7 @@
 #include "sonar/t_n_sonar_server.h"
 #include "sonar/t_net_ping_receive.h"
 #include "sonarview/t_n_history_ranges.h"
+#include "sonarview/t_n_history_redraw.h"
 #include "storage/t_mmc.h"
 #include "system/error.h"
 #include "system/h_coproc.h"
@@ -939,25 +940,25 @@ void vHandleStateChange(S32 s32State) {
   H_DATABASE_bUpdateEverythingU32(FCID("YMSS"), 2, P_NORMAL, D_UNSIGNED32, nullptr, DB_TIMEOUT_NEVER);
 }
 
-BOOLEAN bReverseScrollForMode(U32 u32Mode) {
-  return (u32Mode >= PLAYBACK_MODE_4XREVERSE && u32Mode <= PLAYBACK_MODE_REVERSE_SLOW) ||
-         u32Mode == PLAYBACK_MODE_END_FILL;
-}
-
 void vHandlePlaybackMode(U32 u32Mode) {
   s_bPlaybackEnded = FALSE;
   if (u32Mode == s_u32PlaybackMode.load()) return;
   log_me("t_n_ping: playback mode %u", static_cast<unsigned>(u32Mode));
+  // The direction as the processing task sees it: the modes without one
+  // (the beginning, pause, the end) keep the current direction. Only a turn
+  // makes the processing task ask the reader to seek, and the reader waits
+  // for that seek: the flag is up before the processing task hears of the
+  // mode, so that a seek request never arrives before it.
+  const BOOLEAN bReverse = T_N_HISTORY_bReverseScrollForMode(u32Mode, s_bReverseScroll.load());
+  if (bReverse != s_bReverseScroll.load()) {
+    s_bReverseScroll = bReverse;
+    if (u32Mode != PLAYBACK_MODE_END_FILL) s_bNeedSeekPing = TRUE;
+  }
   auto* msg = static_cast<MSG_NEW_PLAYBACK_STATE*>(H_MEMORY_pvMalloc(sizeof(MSG_NEW_PLAYBACK_STATE)));
   memset(msg, 0, sizeof *msg);
   msg->Header.Cmd = CMD_ID_NEW_PLAYBACK_STATE;
   msg->u32PlaybackMode = u32Mode;
   L_MBOX_Send(M_PROCESS, msg, PING_MESSAGE_PRIORITY, 0);
-  const BOOLEAN bReverse = bReverseScrollForMode(u32Mode);
-  if (bReverse != s_bReverseScroll.load()) {
-    s_bReverseScroll = bReverse;
-    if (u32Mode != PLAYBACK_MODE_END_FILL) s_bNeedSeekPing = TRUE;
-  }
   s_u32PlaybackMode = u32Mode;
   s_bSystemPinging = bShouldSystemPing();
 }
@@ -1589,8 +1590,11 @@ void T_N_PING_vRecordPlayback(void) {
   vResetDescriptor(p);
   S32 delay = 0;
   BOOLEAN bSeek = s_bNeedSeekPing.load();
+  const BOOLEAN bSeekAsked = bSeek;
   const U32 result = T_MMC_u32ReadPingFromMMC(p, &delay, static_cast<PLAYBACK_MODE_TYPE>(mode), &bSeek);
-  s_bNeedSeekPing = bSeek;
+  // Cleared only when the reader took the seek: a turn the ping task flags
+  // meanwhile stays flagged.
+  if (bSeekAsked && !bSeek) s_bNeedSeekPing = FALSE;
   if (delay < 0) delay = 0;
   auto pause = [&]() {
     if (!bPaceByTime && delay > 0) L_CLOCK_Sleep(static_cast<TICKS>(delay));

@@ -149,10 +149,12 @@ GMSG_ADDRESS sPeer(U32 u32Address) {
   return a;
 }
 
-// A send to a client, counted: the 12th failure in a row drops it.
+// A send to a client, counted: the 12th failure in a row drops it. A
+// server is sent to at its own port.
 struct PENDING_SEND {
   U32 u32Address;
   controlChangeType change;
+  U16 u16Port = 0;
 };
 
 void vSendCounted(const std::vector<PENDING_SEND>& sends, U32 u32MsgId, const G_DATA_TYPE* pType) {
@@ -201,54 +203,13 @@ U32 u32ServerOf(U32 u32Source) {
   return a.u.Socket.u32Address;
 }
 
-// Stand-ins for the choice of a source unit on the network source page:
-// PELVAR_SONAR_SERVER="a.b.c.d" takes 2D sonar, PELVAR_SONAR_360_SERVER
-// the rotating sonar from the unit at that address, asking again every 3
-// seconds until it has answered.
-void vTestServer(void) {
-  static const struct {
-    const char* pcVariable;
-    U32 u32Source;
-    FOURCHARID fcidSelection;
-  } aChoice[] = {{"PELVAR_SONAR_SERVER", SONAR_SOURCE_2D, FCID("SN2D")},
-                 {"PELVAR_SONAR_360_SERVER", SONAR_SOURCE_360, FCID("S360")}};
-  static U32 s_au32LastTry[2] = {};
-  static BOOLEAN s_abTried[2] = {};
-  if (!s_bNetworkSetUp) return;
-  for (U32 i = 0; i < 2; i++) {
-    const char* server = getenv(aChoice[i].pcVariable);
-    in_addr a = {};
-    if (!server || !inet_aton(server, &a)) continue;
-    const U16 source = static_cast<U16>(aChoice[i].u32Source);
-    if (U_PING_eGetNetworkClientState(source) == NETWORK_CLIENT_STATE_CONNECTED) continue;
-    const U32 now = H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
-    if (s_abTried[i] && now - s_au32LastTry[i] < 3000) continue;
-    s_abTried[i] = TRUE;
-    s_au32LastTry[i] = now;
-    // Another unit's stream is taken once its service is in the directory
-    // (the group it announces is joined), or after 20 s without it.
-    static U32 s_au32FirstLook[2] = {};
-    static BOOLEAN s_abLooked[2] = {};
-    if (!s_abLooked[i]) {
-      s_abLooked[i] = TRUE;
-      s_au32FirstLook[i] = now;
-    }
-    U32 own = 0;
-    const BOOLEAN bOwn = T_ETHERNET_bGetLocalAddress(&own) && own == a.s_addr;
-    U32 mac = 0;
-    char group[16];
-    const BOOLEAN bListed = T_SLP_CLIENT_bSonarServerListed(source, a.s_addr, &mac) &&
-                            T_SLP_CLIENT_bGetMulticastAddressFromMAC(selectorFilters[source], mac, group);
-    if (!bOwn && !bListed && now - s_au32FirstLook[i] < 20000) continue;
-    if (bListed) log_me("sonar test: %s found in the service directory", server);
-    log_me("sonar test: taking %s sonar from %s", source == SONAR_SOURCE_2D ? "2D" : "360", server);
-    NETWORK_REGISTER_4DATA_MESSAGE m = {};
-    m.bRegister = TRUE;
-    m.ip = a.s_addr;
-    m.port = T_N_PING_u16PeerPort();
-    m.userData = aChoice[i].fcidSelection;
-    T_NET_PING_RECEIVE_bHandleServerConnection(&m);
-  }
+// The port of the source's server as it was registered at (its service's
+// announced port); the peer port when none is known.
+U16 u16ServerPortOf(U32 u32Source) {
+  GMSG_ADDRESS a = {};
+  U_PING_vGetServerAddress(&a, static_cast<U16>(u32Source));
+  const U32 port = a.u.Socket.u32Port;
+  return port > 0 && port < 65536 ? static_cast<U16>(port) : T_N_PING_u16PeerPort();
 }
 
 // A stand-in for a menu change on a connected source:
@@ -274,7 +235,6 @@ U16 T_N_PING_u16OwnPort(void) { return L_OPTIONS_u16PortFromEnv("PELVAR_SONAR_PO
 U16 T_N_PING_u16PeerPort(void) { return L_OPTIONS_u16PortFromEnv("PELVAR_SONAR_PEER_PORT", T_N_PING_u16OwnPort()); }
 
 void T_N_PING_vSetupNetwork(void) {
-  vTestServer();
   // The registration waits for the gmsg task: never ask one that is not there.
   if (s_bNetworkSetUp || !L_TASK_bIsRunning(GMSGTASK) || !T_ETHERNET_bIsAddressReady()) return;
   s_bNetworkSetUp = U_GMSG_bRegisterMailbox(M_PING, RES_PING, SEMA_GMSG_PING, s_PING_MsgMapInfo,
@@ -479,7 +439,7 @@ BOOLEAN T_N_PING_bControlChangeSend(U32 fcid, U32 value, U32 advise, const U32* 
           U_PING_eGetNetworkClientState(static_cast<U16>(n)) == NETWORK_CLIENT_STATE_CONNECTED) {
         const U32 server = u32ServerOf(n);
         if (server && (!pu32Origin || *pu32Origin != server)) {
-          toServers.push_back({server, {fcid, value, 0}});
+          toServers.push_back({server, {fcid, value, 0}, u16ServerPortOf(n)});
           log_me("[%d]: t_n_ping send data for index %d to 0x%X", __LINE__, n, server);
         }
       }
@@ -488,7 +448,7 @@ BOOLEAN T_N_PING_bControlChangeSend(U32 fcid, U32 value, U32 advise, const U32* 
   if (bApply) vApply(twin, value);  // once, outside the lock: the reaction takes it
   vSendCounted(toClients, GMSG_ID_SONAR_CONTROL_CHANGE, &DT_CONTROL_CHANGE);
   for (PENDING_SEND& s : toServers)
-    bSend(s.u32Address, T_N_PING_u16PeerPort(), GMSG_ID_SONAR_CONTROL_CHANGE, &DT_CONTROL_CHANGE, &s.change);
+    bSend(s.u32Address, s.u16Port, GMSG_ID_SONAR_CONTROL_CHANGE, &DT_CONTROL_CHANGE, &s.change);
   return TRUE;
 }
 
@@ -864,7 +824,7 @@ void T_N_PING_vSendDepthReport(U32 u32Source) {
   if (!server) return;
   const float depth = U_PING_fGetCurrentDepth();
   sonarPingDepthType body = {depth * 1.5f, depth * 1.25f};
-  bSend(server, T_N_PING_u16PeerPort(), GMSG_ID_SONAR_PING_DEPTH_DATA, &DT_SONAR_PING_DEPTH, &body);
+  bSend(server, u16ServerPortOf(u32Source), GMSG_ID_SONAR_PING_DEPTH_DATA, &DT_SONAR_PING_DEPTH, &body);
 }
 
 void T_N_PING_vSendTransducerChange(U32 u32Transducer) {

@@ -401,8 +401,10 @@ void vUpdateDatabaseNormal(TEMP_SENSOR_CONTROL* s) {
     s->bSensorFound = TRUE;
     if (s->u32Source == SENSOR_TRANSDUCER) H_DATABASE_bUpdateValueBoolean(FCID_IFTS, TRUE, P_NORMAL);
     if (s->u32Source == SENSOR_PADDLEWHEEL) H_DATABASE_bUpdateValueBoolean(FCID_IFTA, TRUE, P_NORMAL);
-    vInitializeMenus(s);
   }
+  // A local input found while in network mode gets its menus at its first
+  // reading out of it (once: they stay up).
+  vInitializeMenus(s);
   U32 u32TimeOut = s->u32AdcTimeOut;
   if (u32TimeOut != DB_TIMEOUT_NEVER) {
     u32TimeOut = u32TimeOut > 0x7FFFFFFFu ? DB_TIMEOUT_NEVER - 1 : 2 * u32TimeOut;
@@ -428,7 +430,17 @@ void vHandleRawCounts(int nInput, U32 u32Raw) {
     vUpdateDatabaseNormal(s);
     return;
   }
-  if (T_TEMP_bPlausible(s->fTemperature)) T_TEMP_bSendToNetworkDestinations(static_cast<U32>(nInput));
+  if (T_TEMP_bPlausible(s->fTemperature)) {
+    // The input is found in network mode too: the network source lists offer
+    // this unit's sensors by "IFTS"/"IFTA", and a network slot can only follow
+    // an input offered there. Its local menus stay away (the network slots'
+    // take their places).
+    if (!s->bSensorFound) {
+      s->bSensorFound = TRUE;
+      H_DATABASE_bUpdateValueBoolean(nInput == SENSOR_TRANSDUCER ? FCID_IFTS : FCID_IFTA, TRUE, P_NORMAL);
+    }
+    T_TEMP_bSendToNetworkDestinations(static_cast<U32>(nInput));
+  }
   for (int i = SENSOR_TEMP1; i < NUMBER_OF_SENSORS; i++) {
     TEMP_SENSOR_CONTROL* n = &s_sTempControl[i];
     if (n->u32LocalSource != static_cast<U32>(nInput)) continue;

@@ -323,37 +323,116 @@ COLUMN_RESULT resultFetchAndColour(BEAM B, U32 state) {
   return r;
 }
 
-// Playing backwards: the column that scrolls back into view is taken from
-// the store.
-COLUMN_RESULT resultReverseRedraw(BEAM B) {
+// Samples of a store slot resampled for a window's range (offset and count
+// in ping samples) into `size` bytes of out; p leading bytes zeroed.
+void vSlotColumn(const TSU_STORE_COLUMN& c, U32 u32Offset, U32 u32Count, U32 p, U8* pOut, U32 size) {
+  const U32 f = c.u8SampleFactor;
+  std::memset(pOut, 0, std::min(p, size));
+  if (p >= size) return;
+  const U32 a = u32Offset / f;
+  const U32 have = std::min(c.u32SamplesInStore, c.u32TSUDataLength);
+  const U32 extent = have > a ? have - a : 0;
+  const U8* pIn = extent ? c.au8Data + a : nullptr;
+  S_FRESAMPLE_vFastResample(pIn ? pIn : c.au8Data, u32Count / f, extent, pOut + p, size - p);
+}
+
+// The slot of a store that the far end of window W's image holds.
+const TSU_STORE_COLUMN* pFarSlot(const FULL_SCREEN_TSU* pStore, U32 u32Index, const SONAR_WINDOW* W) {
+  if (!W || !W->ScreenHistory.pBmp || W->ScreenHistory.pBmp->pixels_wide <= 0) return nullptr;
+  const U32 width = static_cast<U32>(W->ScreenHistory.pBmp->pixels_wide) % TSU_COLUMNS;
+  const TSU_STORE_COLUMN* c = &pStore->aTsuStore[(u32Index + TSU_COLUMNS - width) % TSU_COLUMNS];
+  return (c->u8SampleFactor == 0 || c->au8Data == nullptr || c->u32SamplesInStore == 0) ? nullptr : c;
+}
+
+// Bottom black start of a stored column for window W: the column's depth,
+// else that of one of the four newer columns beside it.
+U32 u32SlotBlackStart(const FULL_SCREEN_TSU* pStore, const TSU_STORE_COLUMN* c, const SONAR_WINDOW* W, U32 h) {
+  float depth = 0.0f;
+  U32 slot = static_cast<U32>(c - pStore->aTsuStore);
+  for (U32 k = 0; k < STORE_LOOKBACK_FOR_BOTTOM && depth == 0.0f; k++, slot = (slot + 1) % TSU_COLUMNS)
+    depth = pStore->aTsuStore[slot].fDepthMetres;
+  if (!(depth > 0.0f)) return h;
+  if (depth <= W->fUpperDisplayedMetres) return 0;
+  if (depth > W->fLowerDisplayedMetres) return h;
+  const float range = W->fLowerDisplayedMetres - W->fUpperDisplayedMetres;
+  return std::min<U32>(h, static_cast<U32>((depth - W->fUpperDisplayedMetres) * static_cast<float>(h) / range + 0.5f));
+}
+
+// Playing backwards the pictures scroll the other way: the newest column
+// leaves at one end and an older one comes in at the far end of the image
+// ring, which is as many columns behind the newest as the image is wide.
+// That column is the stored one as far back; the ping just read (older
+// still) was stored by the fetch at the store's far end, a few columns
+// (the store is wider than any image) ahead of what the images show, and
+// reaches them that many columns later. So every window's column is taken
+// from the store: the stored pings, newest first, then the ones read
+// backwards, in order and whole; an empty slot gives an empty column.
+// u32Index is the beam's store index before the fetch moved it.
+COLUMN_RESULT resultReverseRedraw(BEAM B, U32 u32Index) {
   COLUMN_RESULT r = {FALSE, FALSE};
   BEAM_INFO& bi = s_sBeamInfo[B];
+  const U32 imaging = u32ImagingTransducer();
   const GRAYSCALE_TABLE* pTable = pTableOf(B);
+  const BEAM X = bi.beamBlend;
+  // The windows the forward fetch resamples for.
+  SONAR_WINDOW* M = bi.pMain ? bi.pMain : (X < DISPLAY_BEAMS) ? s_sBeamInfo[X].pMain : nullptr;
+  SONAR_WINDOW* Z = bi.pZoom ? bi.pZoom : (X < DISPLAY_BEAMS) ? s_sBeamInfo[X].pZoom : nullptr;
+  SONAR_WINDOW* P = X == DISPLAY_BEAM_PLUMBSCAN ? s_sBeamInfo[DISPLAY_BEAM_PLUMBSCAN].pMain : nullptr;
+  const BOOLEAN bMain2D = !(B == 3 || (B == 2 && !bIsPlumbscanOnly(imaging)));
+  const BOOLEAN bBottomBlack = SonarViewInfo.BottomView == POST_PROCESS_BOTTOM_BLACK && bMain2D;
   L_MUTEX_Hold store(RES_TSU);
-  FULL_SCREEN_TSU* pStore = pTsuStoreOfBeam(B);
-  const U32 y = T_INFO_u32DrawInfoLayer_Instrumentation2_YOrigin(SPLIT_LEFT_WINDOW);
-  auto redraw = [&](SONAR_WINDOW* W, COLOR* pOut, U32 u32Height) -> BOOLEAN {
-    if (!W || !W->ScreenHistory.pBmp) return FALSE;
-    const U32 width = static_cast<U32>(W->ScreenHistory.pBmp->pixels_wide);
-    const U32 slotIndex = (pStore->u32NextFreeColumn + TSU_COLUMNS - width % TSU_COLUMNS) % TSU_COLUMNS;
-    const TSU_STORE_COLUMN& c = pStore->aTsuStore[slotIndex];
-    if (c.u8SampleFactor == 0 || c.au8Data == nullptr) return FALSE;
-    const U32 f = c.u8SampleFactor;
-    const U32 upper = W->u32UpperSample / f;
-    const U32 span = W->u32LowerSample > W->u32UpperSample ? (W->u32LowerSample - W->u32UpperSample) / f : 0;
-    const U32 extent = c.u32SamplesInStore > upper ? c.u32SamplesInStore - upper : 0;
-    if (upper >= c.u32TSUDataLength) return FALSE;
-    const U32 h = std::min<U32>(u32Height, HISTORY_COLUMN_PIXELS);
-    S_FRESAMPLE_vFastResample(c.au8Data + upper, span, extent, u8TsuRedrawColumn, h);
+  const FULL_SCREEN_TSU* pStore = pTsuStoreOfBeam(B);
+
+  std::fill(s_aColorColumnMain[B], s_aColorColumnMain[B] + HISTORY_COLUMN_PIXELS, BackGroundColor);
+  std::fill(s_aColorColumnZoom[B], s_aColorColumnZoom[B] + HISTORY_COLUMN_PIXELS, BackGroundColor);
+  if (const TSU_STORE_COLUMN* c = pFarSlot(pStore, u32Index, M)) {
+    const U32 h = std::min<U32>(M->u32HistoryHeight, HISTORY_COLUMN_PIXELS);
+    const U32 count = M->u32LowerSample > M->u32UpperSample ? M->u32LowerSample - M->u32UpperSample : 0;
+    vSlotColumn(*c, M->u32UpperSample, count, 0, u8TsuRedrawColumn, h);
     vQuadScale(B, u8TsuRedrawColumn, h);
-    S_GRAYSCALE_vCategorize(u8TsuRedrawColumn, pOut, h, pTable, h, bi.s8Gain);
-    return TRUE;
-  };
-  if (bi.pMain) {
-    const U32 h = bi.pMain->u32HistoryHeight > y ? bi.pMain->u32HistoryHeight - y : 0;
-    r.bNewData = redraw(bi.pMain, s_aColorColumnMain[B], h);
+    const U32 start = bBottomBlack ? u32SlotBlackStart(pStore, c, M, M->u32HistoryHeight) : M->u32HistoryHeight;
+    S_GRAYSCALE_vCategorize(u8TsuRedrawColumn, s_aColorColumnMain[B], h, pTable, start, bi.s8Gain);
+    r.bNewData = TRUE;
+    r.bNoise = c->bNoiseTooHighForBlend;
   }
-  if (bi.pZoom) redraw(bi.pZoom, s_aColorColumnZoom[B], bi.pZoom->u32HistoryHeight);
+  if (const TSU_STORE_COLUMN* c = pFarSlot(pStore, u32Index, Z)) {
+    const U32 h = std::min<U32>(Z->u32HistoryHeight, HISTORY_COLUMN_PIXELS);
+    U32 offset = Z->u32UpperSample;
+    U32 count = Z->u32LowerSample > Z->u32UpperSample ? Z->u32LowerSample - Z->u32UpperSample : 0;
+    U32 pad = 0;
+    if (SonarViewInfo.bBottomLockZoom) {
+      const U32 d = c->u32SmoothedDepthInSamples, sum = Z->u32UpperSample + Z->u32LowerSample;
+      if (d >= Z->u32UpperSample) {
+        offset = d - Z->u32UpperSample;
+        count = sum;
+      } else {
+        pad = sum ? std::min<U32>(static_cast<U32>(static_cast<U64>(Z->u32UpperSample - d) * h / sum), h) : 0;
+        offset = 0;
+        count = d + Z->u32LowerSample;
+      }
+    }
+    vSlotColumn(*c, offset, count, pad, u8TsuRedrawColumn, h);
+    vQuadScale(B, u8TsuRedrawColumn, h);
+    const U32 start = bBottomBlack ? u32SlotBlackStart(pStore, c, Z, h) : h;
+    S_GRAYSCALE_vCategorize(u8TsuRedrawColumn, s_aColorColumnZoom[B], h, pTable, start, bi.s8Gain);
+  }
+  // The Plumbscan picture: beam 2's column waits for beam 3's, as forwards.
+  if (P && P->u32HistoryHeight <= HISTORY_IMAGE_HEIGHT && (B == 2 || B == 3)) {
+    const U32 h = std::min<U32>(P->u32HistoryHeight, HISTORY_COLUMN_PIXELS);
+    const U32 count = P->u32LowerSample > P->u32UpperSample ? P->u32LowerSample - P->u32UpperSample : 0;
+    const TSU_STORE_COLUMN* c = pFarSlot(pStore, u32Index, P);
+    if (c)
+      vSlotColumn(*c, P->u32UpperSample, count, 0, au8PlumbscanColumn, h);
+    else
+      std::memset(au8PlumbscanColumn, 0, h);
+    if (B == 2 && !bIsPlumbscanOnly(imaging)) std::memcpy(au8PlumbscanColumnSave, au8PlumbscanColumn, h);
+    if (B == 3) {
+      if (bIsPlumbscanOnly(imaging)) std::memcpy(au8PlumbscanColumnSave, au8PlumbscanColumn, h);
+      vCombinePlumbscanBeams(au8PlumbscanColumnSave, au8PlumbscanColumn, au8PlumbscanColumnSave);
+      S_GRAYSCALE_vCategorize(au8PlumbscanColumnSave, s_aColorColumnPlumbscan, h, &PlumbscanGrayScaleTable, h,
+                              s_sBeamInfo[3].s8Gain);
+    }
+  }
   return r;
 }
 
@@ -370,15 +449,23 @@ void vProcessAccumulators(BEAM B, U32 state) {
     xi.bFishListDirty = FALSE;
   }
 
-  const COLUMN_RESULT r = (bPlayback(state) && s_bReverseScroll && !s_bEndFill) ? resultReverseRedraw(B)
-                                                                                : resultFetchAndColour(B, state);
+  // Backwards the ping is stored (at the far end of the store) and the
+  // windows take their columns from the store.
+  const BOOLEAN bReverse = bPlayback(state) && s_bReverseScroll && !s_bEndFill;
+  U32 u32Index = 0;
+  if (bReverse) {
+    L_MUTEX_Hold store(RES_TSU);
+    u32Index = pTsuStoreOfBeam(B)->u32NextFreeColumn % TSU_COLUMNS;
+  }
+  COLUMN_RESULT r = resultFetchAndColour(B, state);
+  if (bReverse) r = resultReverseRedraw(B, u32Index);
 
   // The beam's own windows.
   auto own = [&](SONAR_WINDOW* W, const COLOR* pColumn) {
     if (!W || (s_bEndFill && bOnColumnOne(W))) return;
     if (r.bNewData) {
       vDrawInto(W, pColumn);
-    } else if (bPlayback(state) && !bi.bPinging) {
+    } else if ((bPlayback(state) && !bi.bPinging) || bReverse) {
       vClearInto(W);
       vAdvanceHistory(&W->ScreenHistory);
     } else {
@@ -435,9 +522,12 @@ void vProcessAccumulators(BEAM B, U32 state) {
       return;
     }
     if (s_bEndFill) {
+      // The fill runs down from slot 0 (819 next) and has filled the store
+      // at slot 1; slot 0 is the empty store before its first column (a
+      // column of another beam first ended the fill at once).
       const U32 next = pStore->u32NextFreeColumn;
       H_DATABASE_bUpdateValueU32(FCID("CTCU"), 819 - std::min<U32>(next, 819), P_NORMAL);
-      if (next <= 1) {
+      if (next == 1) {
         H_DATABASE_bUpdateValueU32(FCID("CPSP"), PLAYBACK_MODE_PAUSED_END, P_NORMAL);
         T_MMC_vSetEndFillDone();
         s_bWaitEndFillDone = TRUE;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "chartkit/gr_context.h"
 #include "common/datadict.h"
 #include "common/ui_text.h"
 #include "graphics/g_box.h"
@@ -22,6 +23,8 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
+#include "nav/nv_mercator.h"
+#include "overlay/t_nav_sweep.h"
 #include "sonar/t_n_process_acc.h"
 #include "sonarview/t_n_history.h"
 #include "sonarview/t_n_history_conf.h"
@@ -571,6 +574,103 @@ void T_N_HISTORY_vFitIsolatedArea(S32 s32Start, S32 s32Range, U32 W, U32 H, S32 
   *pOffset = before;
 }
 
+namespace {
+
+// The compass heading the overlay turns with, smoothed: a change of 3
+// degrees or more starts afresh, smaller ones are averaged over up to 40
+// readings.
+float s_fOverlayAverageHeading = 0.0f;
+U32 s_u32OverlayHeadingCount = 0;
+
+float fSmoothedHeading(float fHeading) {
+  if (s_u32OverlayHeadingCount == 0 || std::fabs(fHeading - s_fOverlayAverageHeading) >= 3.0f) {
+    s_fOverlayAverageHeading = fHeading;
+    s_u32OverlayHeadingCount = 1;
+  } else if (s_u32OverlayHeadingCount < 40) {
+    const float n = static_cast<float>(s_u32OverlayHeadingCount);
+    s_u32OverlayHeadingCount++;
+    s_fOverlayAverageHeading = (fHeading + n * s_fOverlayAverageHeading) / (n + 1.0f);
+  } else {
+    s_fOverlayAverageHeading = (fHeading + 40.0f * s_fOverlayAverageHeading) / 41.0f;
+  }
+  return s_fOverlayAverageHeading;
+}
+
+// Where the picture stands and which way it points: the frozen picture's
+// position and heading while it is held, else the boat's with the
+// simulator's heading ("IHDG") or the compass ("IHDC", smoothed). FALSE
+// without a heading: nothing can be laid over a picture of unknown turn.
+BOOLEAN bOverlayPose(POINT* pCentre, float* pfHeading) {
+  if (s_bLockedPosValid) {
+    *pCentre = s_ptLockedPosition;
+    *pfHeading = s_fLockedHeading;
+    return TRUE;
+  }
+  BOOLEAN bLat = FALSE, bLon = FALSE;
+  if (!H_DATABASE_bFetchS32(FCID("ILAT"), &pCentre->y, &bLat, nullptr) ||
+      !H_DATABASE_bFetchS32(FCID("ILON"), &pCentre->x, &bLon, nullptr) || !bLat || !bLon)
+    return FALSE;
+  const U32 state = g_sHistorySettings.u32SystemState;
+  if (state == STATE_SIMULATION || state == STATE_POINT_OF_SALE)
+    return H_DATABASE_bFetchFloat(FCID("IHDG"), pfHeading, nullptr, nullptr) && std::isfinite(*pfHeading);
+  BOOLEAN bValid = FALSE;
+  float f = 0.0f;
+  if (!H_DATABASE_bFetchFloat(FCID("IHDC"), &f, &bValid, nullptr) || !bValid || !std::isfinite(f)) return FALSE;
+  *pfHeading = fSmoothedHeading(f);
+  return TRUE;
+}
+
+// Pixels per Mercator metre of a picture whose radius R shows the range of
+// window 4 at the centre's latitude: the range north of the centre in
+// Mercator metres, as the navigation maths counts a degree (60 nautical
+// miles). 0 when it cannot be worked out.
+float fOverlayPixelsPerMM(POINT centre, U32 R) {
+  POSITION pos{};
+  if (!NV_bGood(nv_MeterToDegr(&centre, &pos))) return 0.0f;
+  const double dRangeDeg = SonarViewInfo.Window[4].fLowerDisplayedMetres * 0.00053997 * 0.016666668;
+  POSITION north = {pos.lat + dRangeDeg, pos.lon};
+  POINT a{}, b{};
+  if (!NV_bGood(nv_DegrToMeter(&pos, &a)) || !NV_bGood(nv_DegrToMeter(&north, &b)) || b.y == a.y) return 0.0f;
+  return std::fabs(static_cast<float>(R) / static_cast<float>(b.y - a.y));
+}
+
+// Waypoints over the picture ("SNIM"), when it has a heading. The cursor
+// waypoint is this display's own.
+void vDrawNavigationOverPicture(BITMAP* pBitmap, LAYER_ID eLayer, POINT c, U32 R) {
+  if (!s_bNavInMSS) return;
+  POINT centre{};
+  float fHeading = 0.0f;
+  if (!bOverlayPose(&centre, &fHeading)) return;
+  const float fPixelsPerMM = fOverlayPixelsPerMM(centre, R);
+  if (!(fPixelsPerMM > 0.0f)) return;
+  static NAV_VIEW_INFO s_MSS_NVI;
+  NAV_VIEW_INFO& nvi = s_MSS_NVI;
+  nvi = NAV_VIEW_INFO{};
+  nvi.pBitmap = pBitmap;
+  nvi.nWindowWidth = pBitmap->s32ClipRight + 1 - pBitmap->s32ClipLeft;
+  nvi.nWindowHeight = pBitmap->s32ClipTop + 1 - pBitmap->s32ClipBottom;
+  nvi.CenterOffset = c;
+  nvi.fPixelsPerMM = fPixelsPerMM;
+  nvi.nPixelsPerMMM = static_cast<S32>(fPixelsPerMM * 1048576.0f);
+  gr_ResetRotationContext(&nvi.RotContext);
+  gr_InitGC(&nvi.GrContext, static_cast<SINT>(pBitmap->__u32PixelWidthOfBuffer),
+            static_cast<SINT>(pBitmap->pixels_high_full_screen), pBitmap->pBuffer);
+  gr_SetPatternStatus(&nvi.GrContext, FALSE);
+  gr_SetBitmapZoom(&nvi.GrContext, 1, 1);
+  gr_SetBitmapDirection(&nvi.GrContext, 0);
+  gr_SetTranspAttr(&nvi.GrContext, 0, 15);
+  gr_SetClipArea(&nvi.GrContext, pBitmap->s32ClipLeft, pBitmap->s32ClipBottom, nvi.nWindowWidth, nvi.nWindowHeight);
+  nvi.ptCenterMM = nvi.ptBoatMM = centre;
+  nvi.fHeading = nvi.fBoatHeading = fHeading;
+  // Heading up: the bow's bearing turns to the top of the picture.
+  gr_SetRotationAngle(&nvi.RotContext, fHeading);
+  const BOOLEAN bCursor =
+      eLayer != SONAR_PPI_PLUS_CHART_VIEW_PRIORITY || U_VIEW_eCurrentSplit() == SPLIT_RIGHT_WINDOW ? TRUE : FALSE;
+  T_NAV_vDrawSweepOverlay(&nvi, bCursor, FALSE);
+}
+
+}  // namespace
+
 void T_N_HISTORY_vResetPPIDisplay(void) {
   s_s32SavedCenterX = s_s32SavedCenterY = -100000;
   s_u32SavedWidth = 0;
@@ -652,7 +752,7 @@ void T_N_HISTORY_vDrawPPIDisplay(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER p
       L_MUTEX_Hold hold(RES_MSS);
       vDrawPPIPixels(pBitmap, psWindowSpec, TRUE);
     }
-    // The chart under the picture waits for the chart engine: no overlay yet.
+    vDrawNavigationOverPicture(pBitmap, eLayer, c, R);
     if (o.SweepingSetting >= ISOLATE_SWEEP_SETTING) {
       const BOOLEAN bQuickIn = o.SweepingSetting >= QUICK_SWEEP_IN_ISOLATE_SETTING;
       const S32 start = bQuickIn ? o.s32SweepStartSaved : o.s32SweepStart;

@@ -603,6 +603,55 @@ BOOLEAN GetTextureLink(S32 nTile, S32 nResolution, char* pcName, S32* pnLeft, S3
 
 void BeginNewRefinement(void) {}
 
+namespace {
+
+// The vertices of a tile's mesh at a level-of-detail step: inner cells two
+// triangles, cells on the tile's edge a fan from their centre with each
+// side on the edge in single steps.
+S32 s32LodMeshSize(S32 g, S32 s) {
+  const S32 n = (g - 1) / s;
+  if (n < 2) return 3 * 4 * s;  // one cell, every side on the edge
+  // Edge cells: corners have two sides on the edge, the others one.
+  const S64 corner = 3 * (2 * s + 2), side = 3 * (s + 3);
+  return (S32)(6 * (S64)(n - 2) * (n - 2) + 4 * corner + 4 * (S64)(n - 2) * side);
+}
+
+// The coarsest step (a power of two dividing the grid's cells, at most 16)
+// at which no dropped point of the height grid lies further from its cell's
+// corners' blend than the screen error allows at the tile's nearest distance
+// to the camera; 1 without a screen error (no level of detail).
+S32 s32LodStep(const TileRecord& t, const Loaded& l, double ex) {
+  const S32 g = l.h.grid;
+  if (!(s_lib.fScreenError > 0.0f) || g < 5 || (S64)l.grid.size() < (S64)g * g) return 1;
+  const double dx = std::max({t.ext.west - (double)s_lib.cam[0], (double)s_lib.cam[0] - t.ext.east, 0.0});
+  const double dy = std::max({t.ext.south - (double)s_lib.cam[1], (double)s_lib.cam[1] - t.ext.north, 0.0});
+  const double dz = std::max((double)s_lib.cam[2], 1.0);
+  const double dist = std::sqrt(dx * dx + dy * dy + dz * dz);
+  const double fov = std::clamp((double)s_lib.fFovH, 1.0, 179.0) * 0.017453292519943295;
+  // Metres of error that make one pixel at that distance.
+  const double metresPerPixel = dist * std::tan(fov / 2) / (std::max(s_lib.nScreenWidth, 1) / 2.0);
+  const double allowed = s_lib.fScreenError * metresPerPixel;
+  S32 best = 1;
+  for (S32 s = 2; s <= 16 && (g - 1) % s == 0 && (g - 1) / s >= 1; s *= 2) {
+    double worst = 0;
+    for (S32 r = 0; r < g; ++r)
+      for (S32 c = 0; c < g; ++c) {
+        const S32 c0 = std::min(c / s * s, g - 1 - s), r0 = std::min(r / s * s, g - 1 - s);
+        const double fx = (double)(c - c0) / s, fy = (double)(r - r0) / s;
+        const auto z = [&](S32 cc, S32 rr) { return (double)l.grid[(size_t)rr * g + cc]; };
+        const double blend = (1 - fy) * ((1 - fx) * z(c0, r0) + fx * z(c0 + s, r0)) +
+                             fy * ((1 - fx) * z(c0, r0 + s) + fx * z(c0 + s, r0 + s));
+        worst = std::max(worst, std::fabs(z(c, r) - blend));
+      }
+    // Grid heights are in 1/8 m.
+    if (worst * ex / 8.0 > allowed) break;
+    best = s;
+  }
+  return best;
+}
+
+}  // namespace
+
 S32 RefineTileMesh_Fix(S32 nTile, DF_Point3d* pVerts, void* /*pNormals*/, S32* pnTexCoords, S32 nMaxVerts) {
   std::lock_guard<std::mutex> hold(s_lock);
   if (pVerts == nullptr || pnTexCoords == nullptr || !bIndex(nTile) || !s_lib.loaded[(size_t)nTile]) return 0;
@@ -626,16 +675,56 @@ S32 RefineTileMesh_Fix(S32 nTile, DF_Point3d* pVerts, void* /*pNormals*/, S32* p
     pnTexCoords[2 * k + 1] = (S32)std::lround(fy * 65536.0);
   };
   S32 k = 0;
+  // Far from the camera a coarser step whose error stays within the screen
+  // error; the tile's edges keep every point of the grid, so that a
+  // neighbour of any step meets them without a crack.
+  const S32 lod = step == 1 ? s32LodStep(t, l, ex) : 1;
+  // One grid cell of side s as two triangles.
+  const auto cell = [&](S32 c, S32 r, S32 s) {
+    const S32 c1 = c + s, r1 = r + s;
+    vertex(c, r, k++);
+    vertex(c1, r, k++);
+    vertex(c1, r1, k++);
+    vertex(c, r, k++);
+    vertex(c1, r1, k++);
+    vertex(c, r1, k++);
+  };
+  if (lod > 1 && s32LodMeshSize(g, lod) <= nMaxVerts) {
+    const auto fan = [&](S32 c, S32 r, S32 s) {
+      // The cell's centre to its outline, counter-clockwise from above; a
+      // side on the tile's edge in single steps, an inner side whole.
+      const S32 cc = c + s / 2, rc = r + s / 2;
+      struct Corner {
+        S32 x, y;
+      } ring[4 * 16 + 1];
+      S32 n = 0;
+      const auto side = [&](S32 c0, S32 r0, S32 dc, S32 dr, bool bEdge) {
+        const S32 parts = bEdge ? s : 1, len = s / parts;
+        for (S32 i = 0; i < parts; ++i) ring[n++] = {c0 + dc * len * i, r0 + dr * len * i};
+      };
+      side(c, r, 1, 0, r == 0);
+      side(c + s, r, 0, 1, c + s == g - 1);
+      side(c + s, r + s, -1, 0, r + s == g - 1);
+      side(c, r + s, 0, -1, c == 0);
+      ring[n] = ring[0];
+      for (S32 i = 0; i < n; ++i) {
+        vertex(cc, rc, k++);
+        vertex(ring[i].x, ring[i].y, k++);
+        vertex(ring[i + 1].x, ring[i + 1].y, k++);
+      }
+    };
+    for (S32 r = 0; r < g - 1; r += lod)
+      for (S32 c = 0; c < g - 1; c += lod) {
+        if (r == 0 || c == 0 || r + lod == g - 1 || c + lod == g - 1) {
+          fan(c, r, lod);
+          continue;
+        }
+        cell(c, r, lod);
+      }
+    return k;
+  }
   for (S32 r = 0; r < g - 1; r += step)
-    for (S32 c = 0; c < g - 1; c += step) {
-      const S32 c1 = c + step, r1 = r + step;
-      vertex(c, r, k++);
-      vertex(c1, r, k++);
-      vertex(c1, r1, k++);
-      vertex(c, r, k++);
-      vertex(c1, r1, k++);
-      vertex(c, r1, k++);
-    }
+    for (S32 c = 0; c < g - 1; c += step) cell(c, r, step);
   return k;
 }
 

@@ -74,6 +74,27 @@ S32 nDecodeJpeg(const U8* pData, size_t uSize, U32 u32Denominator, U8** ppOut, S
   return 0;
 }
 
+// The size from a JPEG stream's header only.
+bool bJpegSize(const U8* pData, size_t uSize, S32* pnWidth, S32* pnHeight) {
+  jpeg_decompress_struct c;
+  JpegError err;
+  c.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = vJpegErrorExit;
+  err.mgr.emit_message = vJpegQuiet;
+  err.mgr.output_message = vJpegNoOutput;
+  if (setjmp(err.jump) != 0) {
+    jpeg_destroy_decompress(&c);
+    return false;
+  }
+  jpeg_create_decompress(&c);
+  jpeg_mem_src(&c, const_cast<U8*>(pData), (unsigned long)uSize);
+  if (jpeg_read_header(&c, TRUE) != JPEG_HEADER_OK) longjmp(err.jump, 1);
+  *pnWidth = (S32)c.image_width;
+  *pnHeight = (S32)c.image_height;
+  jpeg_destroy_decompress(&c);
+  return true;
+}
+
 U32 u32Le(const U8* p) { return (U32)p[0] | ((U32)p[1] << 8) | ((U32)p[2] << 16) | ((U32)p[3] << 24); }
 
 struct TpgHeader {
@@ -261,6 +282,29 @@ S32 iitDecodeTpg(const U8* f, U32 n, const ItlRect* pSource, U8* pOut, U64 u64Ou
       free(pTile);
     }
   }
+  return 0;
+}
+
+S32 iitGetImageInfo(const char* pcPath, ImageInfo* pInfo) {
+  if (pcPath == nullptr || pInfo == nullptr) return IIT_ERR_RECT;
+  *pInfo = {0, 0, 0};
+  S32 w = 0, h = 0;
+  if (bHasExtension(pcPath, ".jp2") || bHasExtension(pcPath, ".j2k")) {
+    std::vector<U8> whole;
+    const S32 r = nReadJp2(pcPath, &whole, &w, &h);
+    if (r != 0) return r;
+  } else {
+    bool ok = false;
+    const std::vector<U8> file = readFile(pcPath, &ok);
+    if (!ok) return IIT_ERR_OPEN;
+    if (bHasExtension(pcPath, ".tpg")) {
+      const S32 r = iitTpgSize(file.data(), (U32)file.size(), &w, &h);
+      if (r != 0) return r;
+    } else if (!bJpegSize(file.data(), file.size(), &w, &h)) {
+      return IIT_ERR_DECODE;
+    }
+  }
+  *pInfo = {w, h, 3};
   return 0;
 }
 

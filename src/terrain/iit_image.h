@@ -40,6 +40,15 @@ constexpr U32 TPG_MAX_PREFIX = 4096;
 // The largest source region decoded in one call (pixels).
 constexpr U64 IIT_MAX_REGION_PIXELS = 64ull << 20;
 
+// The size and depth (bytes per pixel of the decoded picture) of an image
+// file: 0 or a negative code.
+typedef struct {
+  S32 width;
+  S32 height;
+  S32 depth;
+} ImageInfo;
+S32 iitGetImageInfo(const char* pcPath, ImageInfo* pInfo);
+
 // Decodes the source rectangle (whole picture for a negative width or
 // height) of the file, type by its extension, into the destination
 // rectangle of the image, resampled; parts of the destination outside the

@@ -803,6 +803,12 @@ void vEastWest(const MSG_KEY_CHANGE* pKey, MENU_ITEM* p) {
         bad();
         break;
       }
+      // The step starts from the value the item holds now, not from the
+      // choice noted when it was last drawn: a selector registered anew
+      // (its list changed) or whose value another task changed meanwhile
+      // would otherwise step from a stale choice, refusing a press or
+      // skipping to a choice the person never passed.
+      T_MENU_vUpdateDisplayStrings(p, TRUE);
       U32 cur = s.CurSelection;
       if (cur >= s.numberSelections) {
         cur = 0;  // no choice held: the first press shows the first choice
@@ -1076,8 +1082,14 @@ void T_MENU_vKeyEvent(const MSG_KEY_CHANGE* pKey) {
         (m.u32QuickMenuDrawnMs == 0 || static_cast<S32>(pKey->u32PressedMs - m.u32QuickMenuDrawnMs) < 0))
       return;
   }
+  // A key moves on from a row taken away: it is not chosen again.
+  if (pKey->state == KEY_DOWN) m.pExpressReturnRow = nullptr;
   if (m.pExitTimer != nullptr) {
-    if (pKey->key == KEY_MASK_EXIT) return;  // swallowed right after the menus closed
+    // Swallowed right after the menus closed: EXIT, and a release, which
+    // belongs to a key pressed before (a quick tap's release reaches the
+    // menu before the keys it gave up on closing are taken back). The
+    // press of another key moves on.
+    if (pKey->key == KEY_MASK_EXIT || pKey->state != KEY_DOWN) return;
     T_MENU_vStopExitKeyTimer();
     L_SEMA_SetPending(SEMA_TIMER_EXIT_KEY);  // forget a pending expiry
   }

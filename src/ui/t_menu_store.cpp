@@ -115,6 +115,9 @@ BOOLEAN T_MENU_bDeleteItem(MENU_LIST* pList, LANG_TEXT pTitle) {
     if (pList->pLastItem == p) pList->pLastItem = pPrev;
     // A sub-menu level that this item opened must not keep pointing at it.
     MENU_STATE& m = T_MENU_rState();
+    // The row the person chose, not one the menu fell back to meanwhile.
+    if (m.activeMenu == EXPRESS_MENU && m.pExpressReturnRow == nullptr && T_MENU_pSelectedItem() == p)
+      m.pExpressReturnRow = p->pMenuTitle;
     for (auto& pCalling : m.subMenuCallingItem) {
       if (pCalling == p) pCalling = nullptr;
     }
@@ -222,7 +225,8 @@ MENU_ITEM* T_MENU_pMenuItemInitEntry(const MENU_DESCRIPTOR* pDescriptor, const I
       out.selector.pSelectionIcons = in.selector.pSelectionIcons;
       out.selector.pSelectionValueArray = in.selector.pSelectionValueArray;
       out.selector.numberSelections = in.selector.numberSelections;
-      out.selector.CurSelection = 0;
+      // The choice of the bound value, as the first drawing would show it.
+      T_MENU_vUpdateDisplayStrings(pItem, TRUE);
       break;
     case M_ACTION:
     case M_ACTION_HOT:
@@ -579,6 +583,7 @@ MENU_ITEM* T_MENU_pSelectedItem(void) {
 
 void T_MENU_vSetActiveMenu(ACTIVE_MENU eMenu) {
   T_MENU_rState().activeMenu = eMenu;
+  T_MENU_rState().pExpressReturnRow = nullptr;
   H_DATABASE_bUpdateValueU32(FCID("CMNU"), (U32)eMenu, P_NORMAL);
 }
 
@@ -666,7 +671,11 @@ void T_MENU_vUpdateActiveMenuList(void) {
     case EXPRESS_MENU:
       if (m.activeHotMenu < MENU_NUM_HOT_MENUS) {
         pSource = &m.hotMenus[m.activeHotMenu].items;
-        if (pNoted != nullptr && T_MENU_pFindItem(pSource, pNoted->pMenuTitle) != pNoted) {
+        // The noted item may have been taken away (and freed): looked for
+        // by address, never read.
+        bool bHeld = false;
+        for (const MENU_ITEM* p = pSource->pFirstItem; p != nullptr && !bHeld; p = p->pNextMenu) bHeld = p == pNoted;
+        if (pNoted != nullptr && !bHeld) {
           pNoted = nullptr;
           m.activeMenuItemIndex = 0;
         }
@@ -732,6 +741,16 @@ void T_MENU_vUpdateActiveMenuList(void) {
   S32 newRow = -1;
   for (S32 i = 0; i < count && pNoted != nullptr; i++) {
     if (m.activeMenuList[i] == pNoted) newRow = i;
+  }
+  // The express menu's chosen row, taken away, is chosen again once it is
+  // back.
+  if (kind == EXPRESS_MENU && m.pExpressReturnRow != nullptr) {
+    for (S32 i = 0; i < count; i++) {
+      if (m.activeMenuList[i]->pMenuTitle != m.pExpressReturnRow) continue;
+      newRow = i;
+      m.pExpressReturnRow = nullptr;
+      break;
+    }
   }
   // A tab made again gets its row back once that row is registered again.
   if (kind == MAIN_MENU && m.pReturnRow != nullptr && m.pReturnTab == nullptr && m.activeTab == m.returnFromTab) {

@@ -108,6 +108,10 @@ typedef struct {
   // the user went to another tab.
   LANG_TEXT pReturnTab;
   LANG_TEXT pReturnRow;
+  // The chosen row of the open express menu, taken away while it was
+  // chosen (an item whose list changes is registered again): chosen again
+  // when it comes back, unless a key moved on meanwhile or the menu closed.
+  LANG_TEXT pExpressReturnRow;
   S32 returnFromTab;
 
   HOT_MENU hotMenus[MENU_NUM_HOT_MENUS];

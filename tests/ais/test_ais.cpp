@@ -576,7 +576,7 @@ TEST(AisCountries, ByTheFirstThreeDigits) {
   } cases[] = {{366123456, "USA"},           {235000001, "United Kingdom"}, {257000000, "Norway"},
                {209123456, "Cyprus"},        {208123456, "Vatican"},        {111232001, "UnKnown"},
                {2579999, "Norway"},          {12, "UnKnown"},               {775000000, "Venezuela"},
-               {201000000, "Albania"},       {-366000000, "UnKnown"}};
+               {201000000, "Albania"},       {-366000000, "UnKnown"},       {305123000, "Antigua Barbuda"}, {371798000, "Panama"}};
   for (const auto& c : cases) EXPECT_STREQ(GetRegInfoFromMMSI(c.mmsi), c.country) << c.mmsi;
   char b[40];
   EXPECT_STREQ(ut_ltoa(-1234, b, 10), "-1234");

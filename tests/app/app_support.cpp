@@ -38,6 +38,7 @@
 #include "graphics/g_string.h"
 #include "graphics/g_truetype.h"
 #include "common/unit_process.h"
+#include "nav/nv_mercator.h"
 #include "navdata/t_nav_data.h"
 #include "nmea/datadict_ids.h"
 #include "pelvar_test.h"
@@ -94,6 +95,14 @@ AppProcess::AppProcess(const std::string& b, const std::string& args, const std:
     execl("/bin/sh", "sh", "-c", command.c_str(), (char*)nullptr);
     _exit(127);
   }
+}
+
+AppOwnNetwork::AppOwnNetwork(const std::string& tag) : ns("pelvar-" + tag + std::to_string(getpid() % 100000)) {
+  ok = geteuid() == 0 && Shell("ip netns add " + ns) && Shell("ip -n " + ns + " link set lo up");
+}
+
+AppOwnNetwork::~AppOwnNetwork() {
+  if (ok) Shell("ip netns del " + ns);
 }
 
 AppProcess::~AppProcess() {
@@ -218,6 +227,17 @@ std::string AppNmeaAngle(double deg, bool bLatitude) {
   snprintf(buf, sizeof buf, bLatitude ? "%02d%07.4f,%c" : "%03d%07.4f,%c", d, (a - d) * 60.0,
            bLatitude ? (deg >= 0 ? 'N' : 'S') : (deg >= 0 ? 'E' : 'W'));
   return buf;
+}
+
+std::string AppChartFix(long x, long y, double knots, int course, bool bFix) {
+  POINT mm = {(S32)x, (S32)y};
+  POSITION pos{};
+  nv_MeterToDegr(&mm, &pos);
+  const std::string at = AppNmeaAngle(pos.lat, true) + "," + AppNmeaAngle(pos.lon, false);
+  char way[32];
+  snprintf(way, sizeof way, ",%.1f,%d.0,150524,,", knots, course);
+  return AppNmeaSentence("GPRMC,123519," + std::string(bFix ? "A," : "V,") + at + way) +
+         AppNmeaSentence("GPGGA,123519," + at + (bFix ? ",1,08,0.9,1.0,M,0.0,M,," : ",0,00,,,M,,M,,"));
 }
 
 Rgb AppChartKit(int k) { return Expand(T_CHART_pcolCartographyPalette(1)[k]); }
@@ -606,6 +626,17 @@ size_t MenuRows(const Picture& p) {
 
 }  // namespace
 
+bool AppLeftToTabWithRow(AppProcess& app, const char* text, int tabs) {
+  for (int i = 0; i < tabs; i++) {
+    if (!app.Tap(APP_KEY_LEFT)) return false;
+    AppSleep(450);
+    if (AppSelectMenuRow(app, text, 6)) return true;
+    if (!app.Tap(APP_KEY_EXIT)) return false;
+    AppSleep(450);
+  }
+  return false;
+}
+
 bool AppSelectMenuRow(AppProcess& app, const char* text, int taps) {
   for (int i = 0;; i++) {
     // Read straight from the framebuffer: an fbshot run per look costs
@@ -777,19 +808,29 @@ int AppBottomRow(const Picture& p, unsigned x, int h) {
   return best;
 }
 
-void AppWriteNvram(std::initializer_list<std::pair<FOURCHARID, U32>> entries) {
+// The layout version, then each item with its value as `Value` stores it.
+template <typename T, typename Value>
+static void WriteNvramValues(std::initializer_list<std::pair<FOURCHARID, T>> entries, Value value) {
   H_NVRAM_eInit();
   NVR_ENTRY e;
   e.id = FCID("NVER");
   e.data = DB_VALUE_U32((U32)NVR_LAYOUT_VERSION);
   ASSERT_TRUE(H_NVRAM_bWriteFCID(&e));
-  for (const auto& [id, value] : entries) {
+  for (const auto& [id, v] : entries) {
     e.id = id;
-    e.data = DB_VALUE_U32(value);
+    e.data = value(v);
     ASSERT_TRUE(H_NVRAM_bWriteFCID(&e));
   }
   H_NVRAM_vFlashWriteBack();
   H_NVRAM_vClose();
+}
+
+void AppWriteNvram(std::initializer_list<std::pair<FOURCHARID, U32>> entries) {
+  WriteNvramValues(entries, [](U32 v) { return DB_VALUE_U32(v); });
+}
+
+void AppWriteNvramFloats(std::initializer_list<std::pair<FOURCHARID, float>> entries) {
+  WriteNvramValues(entries, [](float v) { return DB_VALUE_FLOAT(v); });
 }
 
 void AppSerialNumbered(void) { AppWriteNvram({{FCID("SENU"), 123456}}); }
@@ -1058,4 +1099,61 @@ bool AppOpenManagerOptions(AppProcess& app) {
   AppSleep(500);
   return app.Tap(APP_KEY_RIGHT) &&
          WaitFor([&] { return AppShowsInFont(app, "Set As Default", std_11x14_font_def_ptr); }, 15000);
+}
+
+bool AppFeedFixUntilValid(AppProcess& app, AppSerialLine& line, const std::string& fix, int ms) {
+  return WaitFor(
+      [&] {
+        line.Answer(4800, fix);
+        AppSleep(250);
+        return Logged(app, "watch CGPS = 6 valid", 0);
+      },
+      ms);
+}
+
+bool AppViewToFeedingFix(AppProcess& app, AppSerialLine& line, const std::string& fix, int view, int ms) {
+  return WaitFor(
+      [&] {
+        line.Answer(4800, fix);
+        return AppLoggedView(app) == view || AppViewTo(app, view, 1);
+      },
+      ms);
+}
+
+bool AppStartToViewWithFix(AppProcess& app, AppSerialLine& line, const std::string& fix, int view, std::string* why) {
+  const auto failed = [&](const char* step) {
+    *why = step;
+    return false;
+  };
+  if (!app.OpenKeypad()) return failed("the keypad was never read");
+  if (!Logged(app, "system started", 60000)) return failed("the system never started");
+  if (!AppFeedFixUntilValid(app, line, fix, 90000)) return failed("the fix was never valid");
+  if (!AppLeaveQuickSetup(app)) return failed("the quick setup never went");
+  if (!AppViewToFeedingFix(app, line, fix, view, 120000)) return failed("VIEW never reached the view");
+  why->clear();
+  return true;
+}
+
+bool AppStartWithGpsAndAis(AppProcess& app, AppSerialLine& gps, AppSerialLine& ais,
+                           const std::function<std::string()>& fix, const std::function<std::string()>& vessels) {
+  if (!WaitFor(
+          [&] {
+            gps.Write(fix());
+            ais.Write(vessels());
+            return Logged(app, "NMEA: AIS receiver", 500);
+          },
+          60000))
+    return false;
+  // With the receiver's position the chart views come, and a first start's
+  // view (the chart and side-imaging view) is shown once it registers: menus
+  // opened before that would be closed by the change of view.
+  if (!WaitFor(
+          [&] {
+            gps.Write(fix());
+            return Logged(app, "navigation: chart views and menus registered", 500);
+          },
+          60000))
+    return false;
+  WaitFor([&] { return AppLoggedView(app) == CHART_PLUS_SIDESCAN_VIEW_PRIORITY; }, 20000);
+  return true;
 }

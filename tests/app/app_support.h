@@ -81,6 +81,22 @@ class AppProcess {
   mutable ino_t m_outFile = 0;
 };
 
+// A network namespace of the test's own with nothing but its loopback,
+// removed again at the end: a unit started in it (AppProcess's netns) hears
+// no other test's broadcasts, such as an NMEA 2000 gateway's on port 60000.
+// Not ok without root; the unit then runs on the machine's network.
+class AppOwnNetwork {
+ public:
+  explicit AppOwnNetwork(const std::string& tag);
+  ~AppOwnNetwork();
+  AppOwnNetwork(const AppOwnNetwork&) = delete;
+  AppOwnNetwork& operator=(const AppOwnNetwork&) = delete;
+  // The namespace's name when it was made, else "" (the machine's network).
+  std::string Name() const { return ok ? ns : std::string(); }
+  std::string ns;
+  bool ok = false;
+};
+
 // An 8-bit RGB colour of a PNG.
 struct Rgb {
   int r, g, b;
@@ -166,16 +182,41 @@ class AppSerialLine {
   std::string m_in;
 };
 
+// Answers the GPS fix (NMEA sentences) on the serial line every quarter
+// second until the unit takes it as a valid position (run it with
+// PELVAR_WATCH=CGPS); false when ms pass first.
+bool AppFeedFixUntilValid(AppProcess& app, AppSerialLine& line, const std::string& fix, int ms);
+// VIEW, one press a look, until the view is on screen, the fix answered
+// meanwhile so that the chart views stay offered; false when ms pass first.
+bool AppViewToFeedingFix(AppProcess& app, AppSerialLine& line, const std::string& fix, int view, int ms);
+// The chart tests' start: the keypad opened, "system started", the fix
+// answered until valid, the quick setup left and VIEW pressed until the
+// view is on screen; false, with the step that failed in *why, otherwise.
+bool AppStartToViewWithFix(AppProcess& app, AppSerialLine& line, const std::string& fix, int view, std::string* why);
+// A started unit with a GPS on one line and an AIS receiver on another: the
+// fix and the vessels' sentences written until the receiver is known (which
+// brings the "AIS" menu), the fix until the chart views are registered,
+// then the first start's chart and side-imaging view waited for; false when
+// a step never comes.
+bool AppStartWithGpsAndAis(AppProcess& app, AppSerialLine& gps, AppSerialLine& ais,
+                           const std::function<std::string()>& fix, const std::function<std::string()>& vessels);
+
 // An NMEA 0183 sentence of that body: "$", the body, "*", its checksum, CR LF.
 std::string AppNmeaSentence(const std::string& body);
 // ddmm.mmmm,N or dddmm.mmmm,E of a latitude or longitude.
 std::string AppNmeaAngle(double deg, bool bLatitude);
+// RMC and GGA of a boat at a Mercator point (map units) making `knots` on
+// `course` degrees; without a fix (bFix false) both say so.
+std::string AppChartFix(long x, long y, double knots, int course, bool bFix = true);
 // Colour k of a fresh unit's (white) cartography palette, as the PNG shows it.
 Rgb AppChartKit(int k);
 
 // Writes these U32 settings, with the store's layout version, into the
 // settings store of the process's PELVAR_CWD, as a unit that saved them.
 void AppWriteNvram(std::initializer_list<std::pair<FOURCHARID, U32>> entries);
+// The same for float settings (depths and distances in internal units, as
+// the settings store keeps them: the float's four bytes).
+void AppWriteNvramFloats(std::initializer_list<std::pair<FOURCHARID, float>> entries);
 
 // EXIT until the first start's quick setup says it was left ("start-up:
 // quick setup left"); the quick setup ignores a key pressed before it was
@@ -291,6 +332,12 @@ bool AppRowSelected(const Picture& p, const char* text);
 // most taps times: whether it got there. Rows are found by their text on the
 // screen, so rows added to a menu later do not move the goal.
 bool AppSelectMenuRow(AppProcess& app, const char* text, int taps = 40);
+// From the main menu's first tab, LEFT tab by tab (at most `tabs`) until a
+// tab holds the row `text`, which is then selected; a tab without it is left
+// with EXIT back to the tabs first (LEFT on a row would change its setting).
+// The Accessories tab is left of the first, or second from it when the unit
+// has seen a network (the Network tab comes last).
+bool AppLeftToTabWithRow(AppProcess& app, const char* text, int tabs = 4);
 
 // The cursor bar's readouts along the top of the screen (46 rows left of the
 // colour bar), as pixels of the screen kept as png in the unit's base.

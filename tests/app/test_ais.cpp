@@ -74,26 +74,7 @@ TEST(AisApp, AVesselClosingInsideTheLimitRaisesTheAlarm) {
   unsetenv("PELVAR_WATCH");
   ASSERT_TRUE(app.OpenKeypad());
   ASSERT_TRUE(Logged(app, "system started", 30000)) << app.Output();
-  // The receiver's first sentences bring the "AIS" menu.
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        gps.Write(OwnFix());
-        ais.Write(Vessel());
-        return Logged(app, "NMEA: AIS receiver", 500);
-      },
-      60000))
-      << app.Output();
-  // With the receiver's position the chart views come, and a first start's
-  // view (the chart and side-imaging view) is shown once it registers: the
-  // menus are opened after that, or the change of view would close them.
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        gps.Write(OwnFix());
-        return Logged(app, "navigation: chart views and menus registered", 500);
-      },
-      60000))
-      << app.Output();
-  WaitFor([&] { return AppLoggedView(app) == CHART_PLUS_SIDESCAN_VIEW_PRIORITY; }, 20000);
+  ASSERT_TRUE(AppStartWithGpsAndAis(app, gps, ais, OwnFix, Vessel)) << app.Output();
   AppSleep(1500);
   ASSERT_TRUE(TapAndWait(app, APP_KEY_EXIT));  // the first start's quick setup
   AppSleep(1000);

@@ -52,6 +52,8 @@ TEST(CaptureApp, MarkWritesTheScreenAndTheReviewViewListsIt) {
   // whatever stood before it would be undone by it.
   ASSERT_TRUE(Logged(app, "register Chart/FK view", 120000)) << app.Output();
   ASSERT_TRUE(WaitFor([&] { return AppLoggedView(app) == 38; }, 30000)) << app.Output();
+  // VIEW steps once the sonar's views are made (late ones reorder the steps).
+  ASSERT_TRUE(Logged(app, "sonar menus: views of the sonar sources", 60000)) << app.Output();
 
   // The review view of the empty card, the message block in the middle: VIEW
   // steps round to it from the first screen.
@@ -65,16 +67,15 @@ TEST(CaptureApp, MarkWritesTheScreenAndTheReviewViewListsIt) {
     return ShownPicture(app, &p) && FindText(p, "No Images Found", &x, &row) && app.ShownScreen(&empty) &&
            Count(empty, block, 285, 315) > 2000 && Count(empty, background, 100, 280) > 100000;
   };
-  const bool review = AppViewTo(app, 71) && WaitFor(bReview, 15000);
+  const bool review = AppViewTo(app, 71, 40) && WaitFor(bReview, 15000);
   KeepPng(app, "review_empty.png");
   ASSERT_TRUE(review) << "the review view of the empty card was not reached with VIEW";
 
   // "Screen Snapshot" on: MENU opens the view's express menu, again the main
-  // menu, whose Accessories tab is left of the first tab (the simulator's
-  // 360 sonar settings may come first in it).
+  // menu, whose Accessories tab is left of the first tab or of the Network
+  // tab (the simulator's 360 sonar settings may come first in it).
   tap(APP_KEY_MENU, 2);
-  tap(APP_KEY_LEFT);
-  ASSERT_TRUE(AppSelectMenuRow(app, "Screen Snapshot", 6));
+  ASSERT_TRUE(AppLeftToTabWithRow(app, "Screen Snapshot"));
   tap(APP_KEY_RIGHT);
   // EXIT until the menus are gone, each tap given the time a busy unit
   // takes to redraw the view under them.
@@ -148,4 +149,50 @@ TEST(CaptureApp, MarkWritesTheScreenAndTheReviewViewListsIt) {
   }, 30000);
   KeepPng(app, "review_other_unit.png");
   EXPECT_TRUE(bOtherFirst) << "the other unit's newer picture is not listed first\n" << app.Output();
+}
+
+// "Screen Snapshot" on in the settings store of a unit past its first start
+// is in force from the start: MARK takes a snapshot, and the view task's
+// default ("Off", a lower rank than a stored setting) does not replace it. A
+// store without "SQCD" (the first start's quick setup never left) is a first
+// start, whose factory defaults turn it off like every other setting, so a
+// store meant to start with the setting on holds "SQCD" too.
+TEST(CaptureApp, AStoredScreenSnapshotSettingHoldsFromTheStart) {
+  struct Case {
+    const char* what;
+    bool bFirstStartDone;
+  } const cases[] = {{"past the first start", true}, {"a first start", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string base = pelvar_test_base();
+    if (c.bFirstStartDone)
+      AppWriteNvram({{FCID("SCSC"), 2}, {FCID("SQCD"), 1}});
+    else
+      AppWriteNvram({{FCID("SCSC"), 2}});
+    setenv("PELVAR_WATCH", "SCSC", 1);
+    AppProcess app(base, "nodisclaimer splash_ms 1000");
+    unsetenv("PELVAR_WATCH");
+    ASSERT_TRUE(app.OpenKeypad());
+    // The view task's default at the system's start: refused over the
+    // stored "On", or written over the factory defaults' "Off".
+    const char* const runSystem = c.bFirstStartDone ? "watch SCSC = 0 refused" : "watch SCSC = 0 valid";
+    ASSERT_TRUE(Logged(app, "system started", 60000)) << app.Output();
+    ASSERT_TRUE(Logged(app, runSystem, 60000)) << app.Output();
+    if (!c.bFirstStartDone) {
+      EXPECT_EQ(app.Output().find("watch SCSC = 0 refused"), std::string::npos) << app.Output();
+      EXPECT_EQ(app.Stop(), 2);
+      continue;
+    }
+    EXPECT_EQ(app.Output().find("watch SCSC = 0 valid"), std::string::npos) << app.Output();
+    // MARK once the view task holds it (its registration is on its way to
+    // the keyboard task): again while nothing is written.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          if (!app.Tap(APP_KEY_MARK)) return false;
+          return Logged(app, "/SNAPSHOT/S00001.PNG written", 5000);
+        },
+        60000))
+        << app.Output();
+    EXPECT_EQ(app.Stop(), 2);
+  }
 }

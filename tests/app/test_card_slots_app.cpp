@@ -33,7 +33,9 @@ TEST(CardSlotsApp, PicturesComeAndGoWithTheCardAndAMaroviaCardIsNotWritten) {
   // Both slots emptied: the start put empty cards in.
   for (int slot : {0, 1}) ASSERT_TRUE(cardslot::Remove(app.board, slot, nullptr));
   ASSERT_TRUE(Logged(app, "card 1: removed", 60000)) << app.Output();
-  ASSERT_TRUE(AppViewTo(app, 71)) << app.Output();
+  // VIEW steps once the sonar's views are made (late ones reorder the steps).
+  ASSERT_TRUE(Logged(app, "sonar menus: views of the sonar sources", 60000)) << app.Output();
+  ASSERT_TRUE(AppViewTo(app, 71, 40)) << app.Output();
   ASSERT_TRUE(WaitFor([&] { return ShowsText(app, "No Images Found"); }, 60000)) << app.Output();
 
   // A card with two pictures (thumbnails of the right size beside them).
@@ -60,8 +62,7 @@ TEST(CardSlotsApp, PicturesComeAndGoWithTheCardAndAMaroviaCardIsNotWritten) {
   AppSleep(450);
   ASSERT_TRUE(app.Tap(APP_KEY_MENU));
   AppSleep(450);
-  ASSERT_TRUE(app.Tap(APP_KEY_LEFT));
-  ASSERT_TRUE(AppSelectMenuRow(app, "Screen Snapshot", 6)) << app.Output();
+  ASSERT_TRUE(AppLeftToTabWithRow(app, "Screen Snapshot")) << app.Output();
   ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
   for (int i = 0; i < 3; i++) {
     AppSleep(600);

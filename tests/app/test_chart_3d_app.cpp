@@ -18,19 +18,9 @@
 #include "chartgen/chartgen_card.h"
 #include "graphics/t_view_capture.h"
 #include "graphics/u_view.h"
-#include "nav/nv_mercator.h"
 #include "pelvar_test.h"
 
 namespace {
-
-std::string Fix3D(long x, long y) {
-  POINT mm = {(S32)x, (S32)y};
-  POSITION pos{};
-  nv_MeterToDegr(&mm, &pos);
-  const std::string at = AppNmeaAngle(pos.lat, true) + "," + AppNmeaAngle(pos.lon, false);
-  return AppNmeaSentence("GPRMC,123519,A," + at + ",2.0,180.0,150524,,") +
-         AppNmeaSentence("GPGGA,123519," + at + ",1,08,0.9,1.0,M,0.0,M,,");
-}
 
 // The 3D picture: the sky band across the top, below it the terrain with no
 // key colour left, sand-coloured land and blue water. Read off the RGB565
@@ -76,7 +66,7 @@ class Chart3DApp : public ::testing::Test {
     ASSERT_TRUE(Logged(app, "system started", 60000)) << app.Output();
     ASSERT_TRUE(Logged(app, "3D chart: 1 terrain datasets", 60000)) << app.Output();
     using namespace chartgen;
-    m_fix = Fix3D(LEFT + ISLE_X, BOTTOM + ISLE_Y + 2600);
+    m_fix = AppChartFix(LEFT + ISLE_X, BOTTOM + ISLE_Y + 2600, 2.0, 180);
     // The GPS sends its fix four times a second for as long as the test
     // runs, menus open or not: without it the 3D picture goes.
     m_feeder = std::thread([this] {

@@ -12,21 +12,7 @@
 #include "app_support.h"
 #include "chartgen/chartgen_card.h"
 #include "graphics/u_view.h"
-#include "nav/nv_mercator.h"
 #include "pelvar_test.h"
-
-namespace {
-
-std::string Fix(long x, long y) {
-  POINT mm = {(S32)x, (S32)y};
-  POSITION pos{};
-  nv_MeterToDegr(&mm, &pos);
-  const std::string at = AppNmeaAngle(pos.lat, true) + "," + AppNmeaAngle(pos.lon, false);
-  return AppNmeaSentence("GPRMC,123519,A," + at + ",2.0,180.0,150524,,") +
-         AppNmeaSentence("GPGGA,123519," + at + ",1,08,0.9,1.0,M,0.0,M,,");
-}
-
-}  // namespace
 
 TEST(ChartBirdsEyeApp, LandAndSkyInPerspectiveAheadOfTheBoat) {
   const std::string base = pelvar_test_base();
@@ -37,31 +23,13 @@ TEST(ChartBirdsEyeApp, LandAndSkyInPerspectiveAheadOfTheBoat) {
   setenv("PELVAR_WATCH", "CGPS", 1);
   AppProcess app(base, "nodisclaimer splash_ms 1000");
   unsetenv("PELVAR_WATCH");
-  ASSERT_TRUE(app.OpenKeypad());
-  ASSERT_TRUE(Logged(app, "system started", 60000)) << app.Output();
   using namespace chartgen;
   // North of the island, heading south toward it.
   const long bx = LEFT + ISLE_X, by = BOTTOM + ISLE_Y + 2600;
-  const std::string fix = Fix(bx, by);
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        uart3.Answer(4800, fix);
-        AppSleep(250);
-        return Logged(app, "watch CGPS = 6 valid", 0);
-      },
-      90000))
-      << app.Output();
-  ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        uart3.Answer(4800, fix);
-        return AppLoggedView(app) == BIRDS_EYE_VIEW_PRIORITY || AppViewTo(app, BIRDS_EYE_VIEW_PRIORITY, 1);
-      },
-      120000))
-      << "VIEW never reached the bird's-eye view\n"
-      << app.Output();
-
+  const std::string fix = AppChartFix(bx, by, 2.0, 180);
   std::string why;
+  ASSERT_TRUE(AppStartToViewWithFix(app, uart3, fix, BIRDS_EYE_VIEW_PRIORITY, &why)) << why << "\n" << app.Output();
+
   EXPECT_TRUE(WaitFor(
       [&] {
         uart3.Answer(4800, fix);

@@ -19,20 +19,9 @@
 #include "app_support.h"
 #include "chart/t_chart.h"
 #include "chartgen/chartgen_card.h"
-#include "nav/nv_mercator.h"
 #include "pelvar_test.h"
 
 namespace {
-
-// RMC and GGA of the boat at a Mercator point, at 4 knots on a course.
-std::string Fix(long x, long y, int course) {
-  POINT mm = {(S32)x, (S32)y};
-  POSITION pos{};
-  nv_MeterToDegr(&mm, &pos);
-  const std::string at = AppNmeaAngle(pos.lat, true) + "," + AppNmeaAngle(pos.lon, false);
-  return AppNmeaSentence("GPRMC,123519,A," + at + ",4.0," + std::to_string(course) + ".0,150524,,") +
-         AppNmeaSentence("GPGGA,123519," + at + ",1,08,0.9,1.0,M,0.0,M,,");
-}
 
 struct Frame {
   int scale = 0, ppm = 0, cx = 0, cy = 0;
@@ -154,7 +143,7 @@ TEST(ChartBoatApp, TheBoatTurnsItsTrackFollowsAndTheCursorLineFindsIt) {
   using namespace chartgen;
   long bx = LEFT + ISLE_X - 2600, by = BOTTOM + ISLE_Y;
   int course = 180;
-  const auto send = [&] { uart3.Answer(4800, Fix(bx, by, course)); };
+  const auto send = [&] { uart3.Answer(4800, AppChartFix(bx, by, 4.0, course)); };
   ASSERT_TRUE(WaitFor(
       [&] {
         send();

@@ -75,21 +75,9 @@ TEST(ChartDump, TheMainPaneAtTheIslandIsWrittenWithItsPhotoBlended) {
                                           ",0.0,0.0,150524,,") +
                           AppNmeaSentence("GPGGA,123519," + AppNmeaAngle(pos.lat, true) + "," + AppNmeaAngle(pos.lon, false) +
                                           ",1,08,0.9,1.0,M,0.0,M,,");
-  EXPECT_TRUE(WaitFor(
-      [&] {
-        uart3.Answer(4800, fix);
-        AppSleep(250);
-        return Logged(app, "watch CGPS = 6 valid", 0);
-      },
-      90000))
-      << app.Output();
+  EXPECT_TRUE(AppFeedFixUntilValid(app, uart3, fix, 90000)) << app.Output();
   ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
-  const bool bChart = WaitFor(
-      [&] {
-        uart3.Answer(4800, fix);
-        return AppLoggedView(app) == 28 || AppViewTo(app, 28, 1);
-      },
-      120000);
+  const bool bChart = AppViewToFeedingFix(app, uart3, fix, 28, 120000);
   ASSERT_TRUE(bChart) << "VIEW never reached the chart view\n" << app.Output();
   Drawn d;
   EXPECT_TRUE(WaitFor(

@@ -1,7 +1,9 @@
 // The 2D chart view through the whole program: the generated chart card in
 // slot 0 and a GPS on UART 3 sailing off the island's west shore. The chart
 // view shows the island, its coastline, the mainland and the depth areas
-// around the boat at the generator's known points and follows the boat as it sails on;
+// around the boat at the generator's known points, its landmark, rock and
+// wreck symbols at their anchors, the island's name and the sounding 12.34
+// as "12" and a small "3", and follows the boat as it sails on;
 // ZOOM IN and ZOOM OUT step the scale and its bar; losing the fix shows
 // "No GPS Position Fix", once. The soundings show their depths in the chart
 // engine's 6 x 11 font.
@@ -11,6 +13,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -24,23 +27,14 @@
 #include "chart/t_chart_view.h"
 #include "chartkit/fnt_marovia.h"
 #include "chartkit/gr_draw.h"
+#include "chartkit/gr_icon.h"
+#include "chartkit/gr_text.h"
+#include "chartkit/plt_install.h"
 #include "chartgen/chartgen_card.h"
-#include "nav/nv_mercator.h"
 #include "pelvar_test.h"
 #include "system/h_database.h"
 
 namespace {
-
-// RMC and GGA of the boat at a Mercator point, heading south at 2 knots;
-// without a fix both say so.
-std::string Fix(long x, long y, bool bFix = true) {
-  POINT mm = {(S32)x, (S32)y};
-  POSITION pos{};
-  nv_MeterToDegr(&mm, &pos);
-  const std::string at = AppNmeaAngle(pos.lat, true) + "," + AppNmeaAngle(pos.lon, false);
-  return AppNmeaSentence("GPRMC,123519," + std::string(bFix ? "A," : "V,") + at + ",2.0,180.0,150524,,") +
-         AppNmeaSentence("GPGGA,123519," + at + (bFix ? ",1,08,0.9,1.0,M,0.0,M,," : ",0,00,,,M,,M,,"));
-}
 
 // What the view logged of the frame it composed last.
 struct Frame {
@@ -59,26 +53,35 @@ bool LastFrame(const std::string& out, Frame* f) {
   return true;
 }
 
-// Whether the text in the 6 x 11 chart font stands within 24 x 14 pixels of
-// (x, row): somewhere there its ink is all of the kit colour and the rest of
-// its cells none of it.
-bool ChartTextNear(const Picture& p, unsigned x0, unsigned row0, int kit, const char* text) {
-  static FONT font;
-  fnt_INIT_Marovia06x11(&font);
-  gr_AddFont(&font, 1);
-  std::vector<U32> words(64 * 16 / 2, 0);
+// Whether the text in a chart font (slot 1 the 6 x 11, slot 0 the 6 x 9)
+// stands within 24 x 14 pixels of (x, row): somewhere there its ink is all
+// of the kit colour and the rest of its cells none of it. A drying sounding
+// is underlined.
+bool ChartTextNear(const Picture& p, unsigned x0, unsigned row0, int kit, const char* text, SINT slot = 1,
+                   bool bUnderlined = false) {
+  static FONT fonts[2];
+  fnt_INIT_Marovia06x09(&fonts[0]);
+  fnt_INIT_Marovia06x11(&fonts[1]);
+  gr_AddFont(&fonts[0], 0);
+  gr_AddFont(&fonts[1], 1);
+  std::vector<U32> words(128 * 16 / 2, 0);
   GR_CONTEXT gc;
-  gr_InitGC(&gc, 64, 16, words.data());
-  gr_SetFontType(&gc, 1);
+  gr_InitGC(&gc, 128, 16, words.data());
+  gr_SetFontType(&gc, slot);
   gr_SetTranspAttr(&gc, 1, 0);
   gr_SetColor(&gc, -1);
   gr_SetAbsPenPos(&gc, 0, 2);  // the cells: rows 3 to 13 from the top
   if (gr_PrintString(&gc, text) != ERR_SUCCESS) return false;
+  if (bUnderlined) {
+    gr_SetAbsPenPos(&gc, 0, 1);
+    gr_PrintString(&gc, "_");
+  }
   const int width = 6 * (int)strlen(text);
+  const int top = 13 - gr_GetFontHeight(slot) + 1;
   for (int dy = -14; dy <= 14; dy++) {
     for (int dx = -24; dx <= 24; dx++) {
       bool all = true;
-      for (int row = 3; row <= 13 && all; row++) {
+      for (int row = top; row <= 13 && all; row++) {
         for (int x = 0; x < width && all; x++) {
           const int px = (int)x0 + dx + x, prow = (int)row0 + dy + row - 8;
           if (px < 0 || prow < 0 || (unsigned)px >= p.width || (unsigned)prow >= p.height) {
@@ -93,6 +96,79 @@ bool ChartTextNear(const Picture& p, unsigned x0, unsigned row0, int kit, const 
     }
   }
   return false;
+}
+
+// The best share, within 4 pixels of (x, row) as the anchor, of a chart
+// icon's drawn pixels that show in their kit colour: 1 where it stands whole,
+// less where something printed later (a light over its buoy) covers part.
+double ChartIconShare(const Picture& p, unsigned x0, unsigned row0, SINT slot, SINT icon, POINT anchor) {
+  // (Installed again if the process has them already: the same tables.)
+  static const ERRORCODE installed = plt_InstallPatternsAndBitmaps();
+  (void)installed;
+  static U16 palette[256];
+  for (int i = 0; i < 256; i++) palette[i] = (U16)i;
+  gr_SetColorPalette(palette);
+  std::vector<U32> words(64 * 64 / 2, 0xFFFFFFFFu);
+  GR_CONTEXT gc;
+  gr_InitGC(&gc, 64, 64, words.data());
+  gr_SetTranspAttr(&gc, 1, 7);
+  gr_SetBitmapZoom(&gc, 1, 1);
+  gr_SetBitmapDirection(&gc, 0);  // upright, as the point drawer prints
+  gr_SetAbsPenPos(&gc, 8, 8);
+  if (!ch2_bOk(gr_PrintBitmapWithType(&gc, slot, icon))) return 0;
+  double best = 0;
+  for (int dy = -4; dy <= 4; dy++)
+    for (int dx = -4; dx <= 4; dx++) {
+      int inked = 0, shown = 0;
+      for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 64; x++) {
+          const U16 k = gr_u16GetPixel(&gc, x, y);
+          if (k == 0xFFFF) continue;
+          const long px = (long)x0 + dx - anchor.x + (x - 8), prow = (long)row0 + dy + anchor.y - (y - 8);
+          inked++;
+          shown += px >= 0 && prow >= 0 && px < (long)p.width && prow < (long)p.height &&
+                   p.At((unsigned)px, (unsigned)prow) == AppChartKit(k);
+        }
+      if (inked > 0) best = std::max(best, (double)shown / inked);
+    }
+  return best;
+}
+
+// Whether a chart icon stands whole with its anchor within 4 pixels of (x,
+// row): every pixel of it but the transparent ones in its kit colour.
+bool ChartIconAt(const Picture& p, unsigned x0, unsigned row0, SINT slot, SINT icon, POINT anchor) {
+  return ChartIconShare(p, x0, row0, slot, icon, anchor) == 1.0;
+}
+
+// The share of points of the arc of radius r about (x, row) from a to b
+// degrees (counter-clockwise from east, as on the chart) that have the kit
+// colour within a pixel.
+double ArcShare(const Picture& p, unsigned x0, unsigned row0, double r, double a, double b, int kit) {
+  int hit = 0, n = 0;
+  for (double t = a + 2; t <= b - 2; t += 1.0, n++) {
+    const long cx = std::lround(x0 + r * cos(t * M_PI / 180)), crow = std::lround(row0 - r * sin(t * M_PI / 180));
+    bool near = false;
+    for (int dy = -1; dy <= 1 && !near; dy++)
+      for (int dx = -1; dx <= 1 && !near; dx++) {
+        const long px = cx + dx, prow = crow + dy;
+        near = px >= 0 && prow >= 0 && px < (long)p.width && prow < (long)p.height &&
+               p.At((unsigned)px, (unsigned)prow) == AppChartKit(kit);
+      }
+    hit += near;
+  }
+  return n == 0 ? 0 : (double)hit / n;
+}
+
+// The share of pixels of the kit colour along the ray at angle a (as above)
+// from r0 to r1 pixels out.
+double RayShare(const Picture& p, unsigned x0, unsigned row0, double a, int r0, int r1, int kit) {
+  int hit = 0;
+  for (int r = r0; r < r1; r++) {
+    const long px = std::lround(x0 + r * cos(a * M_PI / 180)), prow = std::lround(row0 - r * sin(a * M_PI / 180));
+    hit += px >= 0 && prow >= 0 && px < (long)p.width && prow < (long)p.height &&
+           p.At((unsigned)px, (unsigned)prow) == AppChartKit(kit);
+  }
+  return (double)hit / (r1 - r0);
 }
 
 size_t Count(const std::string& s, const std::string& what) {
@@ -113,29 +189,12 @@ TEST(ChartViewApp, TheIslandUnderTheBoatFollowsItZoomsAndKnowsALostFix) {
   setenv("PELVAR_WATCH", "CGPS", 1);
   AppProcess app(base, "nodisclaimer splash_ms 1000");
   unsetenv("PELVAR_WATCH");
-  ASSERT_TRUE(app.OpenKeypad());
-  ASSERT_TRUE(Logged(app, "system started", 60000)) << app.Output();
   using namespace chartgen;
   // Deep water west of the island.
   long bx = LEFT + ISLE_X - 2600, by = BOTTOM + ISLE_Y;
-  std::string fix = Fix(bx, by);
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        uart3.Answer(4800, fix);
-        AppSleep(250);
-        return Logged(app, "watch CGPS = 6 valid", 0);
-      },
-      90000))
-      << app.Output();
-  ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        uart3.Answer(4800, fix);
-        return AppLoggedView(app) == 28 || AppViewTo(app, 28, 1);
-      },
-      120000))
-      << "VIEW never reached the chart view\n"
-      << app.Output();
+  std::string fix = AppChartFix(bx, by, 2.0, 180);
+  std::string why;
+  ASSERT_TRUE(AppStartToViewWithFix(app, uart3, fix, 28, &why)) << why << "\n" << app.Output();
 
   // The screen pixel of a chart point while the view is centred on the boat.
   Frame f;
@@ -155,7 +214,6 @@ TEST(ChartViewApp, TheIslandUnderTheBoatFollowsItZoomsAndKnowsALostFix) {
       {"mainland", ISLE_X, COAST_Y + 400, 3},
       {"the island's lake", LAKE_X, LAKE_Y, 15},
   };
-  std::string why;
   const auto shows = [&](const char* png, int scale) {
     uart3.Answer(4800, fix);
     if (!LastFrame(app.Output(), &f) || f.scale != scale || f.noChart) {
@@ -232,17 +290,50 @@ TEST(ChartViewApp, TheIslandUnderTheBoatFollowsItZoomsAndKnowsALostFix) {
           bUnderIcon = true;
       }
       if (bUnderIcon) continue;
-      char text[16];
-      snprintf(text, sizeof text, "%ld", (long)std::trunc(sd.depth));
-      EXPECT_TRUE(ChartTextNear(p, x, row, 0, text)) << "sounding " << text << " at " << x << "," << row;
+      char text[24];
+      snprintf(text, sizeof text, "%ld", (long)std::trunc(std::fabs(sd.depth)));
+      EXPECT_TRUE(ChartTextNear(p, x, row, 0, text, 1, sd.depth < 0))
+          << "sounding " << text << " at " << x << "," << row;
       soundings++;
     }
     EXPECT_GE(soundings, 1);
+    // The point symbols: the chimney, the rock awash and the wreck with
+    // their anchors on their points, the island's name centred on its
+    // point, and 12.34 m as "12" with a small "3" at its lower right.
+    // (The rock and wreck take their large icons at ranges of 0.5 or less;
+    // the landmark is a chimney in the international presentation, a
+    // landmark in the US one.)
+    const struct {
+      const char* what;
+      long x, y;
+      SINT slot, icon, smallSlot, smallIcon;
+    } symbols[] = {{"landmark", LANDMARK_X, LANDMARK_Y, 55, 5, 55, 21},
+                   {"rock", ROCK_X, ROCK_Y, 58, 5, 56, 4},
+                   {"wreck", WRECK_X, WRECK_Y, 58, 7, 56, 6}};
+    const auto anchorOf = [](SINT slot, SINT icon) {
+      const S32(*pivot)[2] = slot == 55 ? Pivot_Table_Point_PLTK : slot == 58 ? Pivot_Table_WRO : Pivot_Table_SmallWRO;
+      return POINT{pivot[icon][0], pivot[icon][1]};
+    };
+    for (const auto& sy : symbols) {
+      unsigned x, row;
+      pixel(LEFT + sy.x, BOTTOM + sy.y, &x, &row);
+      EXPECT_TRUE(ChartIconAt(p, x, row, sy.slot, sy.icon, anchorOf(sy.slot, sy.icon)) ||
+                  ChartIconAt(p, x, row, sy.smallSlot, sy.smallIcon, anchorOf(sy.smallSlot, sy.smallIcon)))
+          << sy.what << " at " << x << "," << row;
+    }
+    unsigned ax, arow;
+    pixel(LEFT + ANNOTATION_X, BOTTOM + ANNOTATION_Y, &ax, &arow);
+    EXPECT_TRUE(ChartTextNear(p, ax - 6 * (unsigned)strlen(ISLE_NAME_EN) / 2, arow, 0, ISLE_NAME_EN))
+        << "annotation at " << ax << "," << arow;
+    unsigned sx, srow;
+    pixel(LEFT + SPOT_X, BOTTOM + SPOT_Y, &sx, &srow);
+    EXPECT_TRUE(ChartTextNear(p, sx - 9, srow, 0, "12")) << "12.34 at " << sx << "," << srow;
+    EXPECT_TRUE(ChartTextNear(p, sx + 3, srow + 2, 0, "3", 0)) << "its tenths at " << sx << "," << srow;
   }
 
   // Sailing south along the island's west shore: the chart follows.
   by -= 1500;
-  fix = Fix(bx, by);
+  fix = AppChartFix(bx, by, 2.0, 180);
   EXPECT_TRUE(WaitFor([&] { return shows("chart_view_sailed.png", 17); }, 60000)) << why << "\n" << app.Output();
 
   // ZOOM IN: scale 16, twice the pixels, and the bar's distance of 16 in
@@ -284,7 +375,7 @@ TEST(ChartViewApp, TheIslandUnderTheBoatFollowsItZoomsAndKnowsALostFix) {
 
   // The fix lost: the error once, however many sentences say so.
   const size_t mark = app.Output().size();
-  const std::string lost = Fix(bx, by, false);
+  const std::string lost = AppChartFix(bx, by, 2.0, 180, false);
   EXPECT_TRUE(WaitFor(
       [&] {
         uart3.Answer(4800, lost);
@@ -309,6 +400,107 @@ TEST(ChartViewApp, TheIslandUnderTheBoatFollowsItZoomsAndKnowsALostFix) {
       30000))
       << "the error on the screen";
   EXPECT_EQ(Count(app.Output().substr(mark), "chart view: no GPS position fix"), 1u) << app.Output();
+  EXPECT_EQ(app.Stop(), 2) << app.Output();
+  EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
+}
+
+// The generated card's buoys, beacons and sectored light in the chart view,
+// as the unit presents them (the US presentation): each symbol with its
+// anchor on its point, the red light's flare over its red can buoy, its
+// sector's red arc of 60 pixels south-west of it (seen from 0 to 90
+// degrees) and the two limits as grey dashes west and south.
+TEST(ChartViewApp, BuoysBeaconsAndASectoredLightStandAtTheirPoints) {
+  const std::string base = pelvar_test_base();
+  std::string error;
+  ASSERT_TRUE(chartgen::WriteCard(base + "/board/mnt/mmc0", &error)) << error;
+  AppWriteNvram({{FCID("SNCS"), 17}});
+  AppSerialLine uart3(base + "/board/dev/ttyO3", base + "/peer3");
+  ASSERT_TRUE(uart3.Open(10000));
+  setenv("PELVAR_WATCH", "CGPS", 1);
+  AppProcess app(base, "nodisclaimer splash_ms 1000");
+  unsetenv("PELVAR_WATCH");
+  using namespace chartgen;
+  // East of the marks, far enough that the boat's mark and course line
+  // stay off the light's sector circle.
+  const long bx = LEFT + ISLE_X + 5800, by = BOTTOM + ISLE_Y - 1000;
+  const std::string fix = AppChartFix(bx, by, 2.0, 180);
+  std::string why;
+  ASSERT_TRUE(AppStartToViewWithFix(app, uart3, fix, 28, &why)) << why << "\n" << app.Output();
+
+  Frame f;
+  const auto pixel = [&](long x, long y, unsigned* px, unsigned* prow) {
+    *px = (unsigned)(f.cx + (((long long)(LEFT + x - bx) * f.ppm) >> 20));
+    *prow = (unsigned)(599 - (f.cy + (((long long)(BOTTOM + y - by) * f.ppm) >> 20)));
+  };
+  const auto anchorOf = [](SINT slot, SINT icon) {
+    const S32(*pivot)[2] = slot == 53   ? Pivot_Table_Navaids
+                           : slot == 60 ? Pivot_Table_SMNavaids
+                                        : Pivot_Table_Point_PLTK;
+    return POINT{pivot[icon][0], pivot[icon][1]};
+  };
+  // Symbols by the US rules; those chosen by size in either table (the
+  // view range decides), the others always in theirs. The share is of the
+  // symbol's pixels that must show: the light prints over its buoy.
+  const struct {
+    const char* what;
+    long x, y;
+    SINT slot, icon, smallSlot, smallIcon;
+    double share;
+  } symbols[] = {
+      {"green can buoy (BOYLAT)", ISLE_X + 2200, ISLE_Y + 1500, 53, 143, 53, 143, 1.0},
+      {"north cardinal pillar buoy (BOYCAR)", ISLE_X + 2000, ISLE_Y - 2500, 53, 81, 60, 77, 1.0},
+      {"green stake beacon (BCNLAT)", ISLE_X + 3800, ISLE_Y - 1500, 53, 2, 60, 2, 1.0},
+      {"red can buoy of the sectored light", SECTOR_LIGHT_X, SECTOR_LIGHT_Y, 53, 142, 53, 142, 0.6},
+      {"the sectored light's flare", SECTOR_LIGHT_X, SECTOR_LIGHT_Y, 55, 52, 55, 52, 1.0},
+  };
+  const auto shows = [&](const char* png) {
+    uart3.Answer(4800, fix);
+    if (!LastFrame(app.Output(), &f) || f.scale != 17 || f.noChart) {
+      why = "no chart frame at scale 17";
+      AppSleep(250);
+      return false;
+    }
+    KeepPng(app, png);
+    Picture p;
+    if (!p.Load(app.base + "/" + png)) return false;
+    for (const auto& sy : symbols) {
+      unsigned x, row;
+      pixel(sy.x, sy.y, &x, &row);
+      if (x < 20 || x + 20 >= p.width || row < 20 || row + 110 >= p.height) {
+        why = std::string(sy.what) + " off the chart window at " + std::to_string(x) + "," + std::to_string(row);
+        return false;
+      }
+      const double share = std::max(ChartIconShare(p, x, row, sy.slot, sy.icon, anchorOf(sy.slot, sy.icon)),
+                                    ChartIconShare(p, x, row, sy.smallSlot, sy.smallIcon,
+                                                   anchorOf(sy.smallSlot, sy.smallIcon)));
+      if (share < sy.share) {
+        why = std::string(sy.what) + " at " + std::to_string(x) + "," + std::to_string(row) + ": " +
+              std::to_string(share) + " of it shows";
+        return false;
+      }
+    }
+    return true;
+  };
+  EXPECT_TRUE(WaitFor([&] { return shows("chart_view_navaids.png"); }, 90000)) << why << "\n" << app.Output();
+  Picture p;
+  ASSERT_TRUE(p.Load(app.base + "/chart_view_navaids.png"));
+  unsigned lx, lrow;
+  pixel(SECTOR_LIGHT_X, SECTOR_LIGHT_Y, &lx, &lrow);
+  // The sector: red (kit 9) on the arc of radius 60 from west to south,
+  // nowhere on the rest of that circle nor at radius 90.
+  EXPECT_GT(ArcShare(p, lx, lrow, 60, -180, -90, 9), 0.85) << "the arc about " << lx << "," << lrow;
+  EXPECT_EQ(ArcShare(p, lx, lrow, 60, 5, 175, 9), 0.0);
+  EXPECT_LT(ArcShare(p, lx, lrow, 90, -180, -90, 9), 0.1);
+  // Its limits: grey (kit 8) long dashes from 5 to 145 pixels out, west and
+  // south; none east or north.
+  for (double a : {-180.0, -90.0}) {
+    EXPECT_GT(RayShare(p, lx, lrow, a, 8, 140, 8), 0.4) << a;
+    EXPECT_LT(RayShare(p, lx, lrow, a, 8, 140, 8), 0.85) << a << ": dashed";
+  }
+  EXPECT_LT(RayShare(p, lx, lrow, 0, 8, 140, 8), 0.1);
+  EXPECT_LT(RayShare(p, lx, lrow, 90, 8, 140, 8), 0.1);
   EXPECT_EQ(app.Stop(), 2) << app.Output();
   EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);
   std::error_code ec;

@@ -173,14 +173,7 @@ TEST(GaugeMenusApp, AViewThatLeftWhileTheViewsMenuWasOpenIsRefused) {
                       ",0.0,0.0,150524,,") +
       AppNmeaSentence("GPGGA,123519," + AppNmeaAngle(lake.lat, true) + "," + AppNmeaAngle(lake.lon, false) +
                       ",1,08,0.9,1.0,M,0.0,M,,");
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        uart3.Answer(4800, fix);
-        AppSleep(250);
-        return Logged(app, "watch CGPS = 6 valid", 0);
-      },
-      90000))
-      << app.Output();
+  ASSERT_TRUE(AppFeedFixUntilValid(app, uart3, fix, 90000)) << app.Output();
   ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
   ASSERT_TRUE(Logged(app, "navigation: chart views and menus registered (no lake chart card)", 60000)) << app.Output();
   // slot 1's empty card out, for the lake card later

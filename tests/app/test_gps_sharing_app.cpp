@@ -1,8 +1,9 @@
 // GPS sharing between units through the whole program: three network
 // namespaces on one subnet (a bridge in A's, a veth pair from it to each of
 // B's and C's), made and removed by the test (root only, skipped
-// otherwise). A has a serial GPS on its internal port; B and C take A's GPS
-// (PELVAR_GPS_SERVER) and B's position follows A's receiver. A sentence sent
+// otherwise). A has a serial GPS on its internal port; B and C, without a
+// receiver of their own, take the first GPS announced, A's, through the
+// service directory, and B's position follows A's receiver. A sentence sent
 // to B from C's address, which is not B's server, changes nothing. C killed,
 // A drops it while B keeps receiving. Neither A nor B, both networked, has
 // "GPS Receiver Override".
@@ -70,21 +71,21 @@ bool InNamespace(const std::string& ns, const std::function<bool()>& steps) {
   return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-std::string Base() {
+// A base whose unit has its own id ("SMAC"), as real units have their MACs.
+std::string Base(U32 u32Mac) {
   char tmpl[] = "/tmp/pelvar-gps-XXXXXX";
   const std::string base = mkdtemp(tmpl);
   fs::create_directories(base + "/board");
+  EXPECT_TRUE(WriteUnitSettings(base, {{"SMAC", u32Mac}})) << base;
   return base;
 }
 
 std::unique_ptr<AppProcess> Start(const std::string& base, const std::string& netif, const std::string& ns,
-                                  const char* server, const char* watch) {
+                                  const char* watch) {
   setenv("PELVAR_NETIF", netif.c_str(), 1);
-  if (server) setenv("PELVAR_GPS_SERVER", server, 1);
   if (watch) setenv("PELVAR_WATCH", watch, 1);
   auto app = std::make_unique<AppProcess>(base, "nodisclaimer splash_ms 1000", ns);
   unsetenv("PELVAR_NETIF");
-  unsetenv("PELVAR_GPS_SERVER");
   unsetenv("PELVAR_WATCH");
   return app;
 }
@@ -112,19 +113,27 @@ TEST(GpsSharingApp, ClientsFollowTheServersReceiverAndOnlyIt) {
   Subnet net;
   if (!net.ok) GTEST_SKIP() << "network namespaces need root and ip netns";
   const std::string addressOfA = net.net + ".1", addressOfB = net.net + ".2", addressOfC = net.net + ".3";
-  const std::string baseA = Base(), baseB = Base(), baseC = Base();
+  const std::string baseA = Base(0x0A0A01), baseB = Base(0x0B0B02), baseC = Base(0x0C0C03);
   AppSerialLine uart1(baseA + "/board/dev/ttyO1", baseA + "/peer1");
   ASSERT_TRUE(uart1.Open(10000));
-  auto a = Start(baseA, net.bridge, net.ns[0], nullptr, nullptr);
-  auto b = Start(baseB, net.ifB, net.ns[1], addressOfA.c_str(), "ILTD");
+  auto a = Start(baseA, net.bridge, net.ns[0], nullptr);
+  auto b = Start(baseB, net.ifB, net.ns[1], "ILTD");
   ASSERT_TRUE(a->OpenKeypad());
   ASSERT_TRUE(b->OpenKeypad());
   auto fix = [](const char* lat) {
     return AppNmeaSentence(std::string("GPRMC,123519,A,") + lat + ",N,12220.7500,W,5.0,51.0,150524,15.2,E") +
            AppNmeaSentence(std::string("GPGGA,123519,") + lat + ",N,12220.7500,W,1,08,0.9,12.0,M,-19.6,M,,");
   };
-  // B registers with A and its position follows A's receiver.
-  ASSERT_TRUE(Logged(*b, "GPS test: taking the internal GPS of " + addressOfA, 60000)) << b->Output();
+  // A announces its internal receiver once it reads it; B registers with
+  // it and its position follows A's receiver.
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        uart1.Answer(38400, fix("4733.9700"));
+        AppSleep(300);
+        return Logged(*b, "T_SLP_CLIENT: register GPS " + addressOfA + ":50560", 0);
+      },
+      120000))
+      << b->Output();
   ASSERT_TRUE(WaitFor(
       [&] {
         uart1.Answer(38400, fix("4734.9700"));
@@ -160,7 +169,7 @@ TEST(GpsSharingApp, ClientsFollowTheServersReceiverAndOnlyIt) {
       << b->Output();
 
   // C takes A's GPS too, then is killed: A drops it, B keeps receiving.
-  auto c = Start(baseC, net.ifC, net.ns[2], addressOfA.c_str(), "ILTD");
+  auto c = Start(baseC, net.ifC, net.ns[2], "ILTD");
   ASSERT_TRUE(WaitFor(
       [&] {
         uart1.Answer(38400, fix("4736.9700"));

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app_sonar360.h"
 #include "app_support.h"
 #include "common/datadict.h"
 #include "common/unit_process.h"
@@ -99,8 +100,11 @@ TEST_F(LakeApp, FishMarkedAndAlarmedAtTheFactorySensitivity) {
   for (int attempt = 0; attempt < 3 && !bRow; attempt++) {
     ASSERT_TRUE(tap(APP_KEY_MENU) && tap(APP_KEY_MENU));
     bRow = AppSelectMenuRow(app, "Fishmark Alarm");
-    if (!bRow)
-      for (int i = 0; i < 3; i++) ASSERT_TRUE(tap(APP_KEY_EXIT));
+    if (!bRow) {
+      for (int i = 0; i < 3; i++) {
+        ASSERT_TRUE(tap(APP_KEY_EXIT));
+      }
+    }
   }
   ASSERT_TRUE(bRow) << app.Output();
   ASSERT_TRUE(tap(APP_KEY_RIGHT) && tap(APP_KEY_EXIT) && tap(APP_KEY_RIGHT));
@@ -242,34 +246,6 @@ bool Is360View(const Picture& p) {
   return false;
 }
 
-// The stand-in 360 unit (tools/sonar360) serving on the port, its output in
-// the file; stopped and waited for at the end.
-class StandIn360 {
- public:
-  StandIn360(int port, const std::string& log) {
-    m_pid = fork();
-    if (m_pid == 0) {
-      const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (fd >= 0) {
-        dup2(fd, 1);
-        dup2(fd, 2);
-      }
-      const std::string p = std::to_string(port);
-      execl(PELVAR_SONAR360, PELVAR_SONAR360, "--port", p.c_str(), "--seconds", "600", (char*)nullptr);
-      _exit(127);
-    }
-  }
-  ~StandIn360() {
-    if (m_pid > 0) {
-      kill(m_pid, SIGTERM);
-      waitpid(m_pid, nullptr, 0);
-    }
-  }
-
- private:
-  pid_t m_pid = -1;
-};
-
 // The stand-in's basin wall at a motor position (1,600 a turn), metres.
 double Wall(double step) {
   const double a = 2.0 * M_PI * step / 1600.0;
@@ -288,15 +264,20 @@ TEST(Sonar360Network, DiscShowsTheStandInsWallAtItsBearings) {
   const std::string base = pelvar_test_base();
   NoTemperatureSensors(base);
   const int server = FreePort(SOCK_STREAM), own = FreePort(SOCK_STREAM);
-  StandIn360 standIn(server, base + "/sonar360.log");
+  // The stand-in (on 127.0.0.2) and the unit on an SLP port of their own:
+  // the unit finds the stand-in's announcement and takes the first 360
+  // source of its first start.
+  setenv("PELVAR_SLP_PORT", std::to_string(FreePort(SOCK_DGRAM)).c_str(), 1);
+  AppSonar360 standIn(server, base + "/sonar360.log");
   const std::map<std::string, std::string> env = {{"PELVAR_SONAR_PORT", std::to_string(own)},
-                                                   {"PELVAR_SONAR_PEER_PORT", std::to_string(server)},
-                                                   {"PELVAR_SONAR_360_SERVER", "127.0.0.1"},
                                                    {"PELVAR_SONAR_TEST_CONTROL", "YMDR=1"}};
   for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
   auto app = std::make_unique<AppProcess>(base, "nodisclaimer");
   for (const auto& [name, value] : env) unsetenv(name.c_str());
+  unsetenv("PELVAR_SLP_PORT");
   ASSERT_TRUE(AppPastQuickSetupWithSonar(*app));
+  ASSERT_TRUE(Logged(*app, "T_SLP_CLIENT: register 360 sonar 127.0.0.2:" + std::to_string(server), 90000))
+      << app->Output();
   ASSERT_TRUE(Logged(*app, "360 unit state 2", 60000)) << app->Output();
 
   Picture p;

@@ -64,21 +64,9 @@ TEST(LakeChartApp, TheLakeCardPutIntoSlot1IsDrawnInTheChartView) {
                       ",0.0,0.0,150524,,") +
       AppNmeaSentence("GPGGA,123519," + AppNmeaAngle(lake.lat, true) + "," + AppNmeaAngle(lake.lon, false) +
                       ",1,08,0.9,1.0,M,0.0,M,,");
-  EXPECT_TRUE(WaitFor(
-      [&] {
-        uart3.Answer(4800, fix);
-        AppSleep(250);
-        return Logged(app, "watch CGPS = 6 valid", 0);
-      },
-      90000))
-      << app.Output();
+  EXPECT_TRUE(AppFeedFixUntilValid(app, uart3, fix, 90000)) << app.Output();
   ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        uart3.Answer(4800, fix);
-        return AppLoggedView(app) == 28 || AppViewTo(app, 28, 1);
-      },
-      120000))
+  ASSERT_TRUE(AppViewToFeedingFix(app, uart3, fix, 28, 120000))
       << "VIEW never reached the chart view\n"
       << app.Output();
   // No lake chart yet: slot 1 holds an empty card.

@@ -36,12 +36,13 @@ constexpr unsigned kCentreX = 404 + 390 / 2;
 constexpr unsigned kCentreRow = 599 - (357 + 207 / 2);
 
 // The waypoint's mark (the popup dot, or its icon now that the store has
-// icons) sits at the centre: drawn there, with the ground either side of it.
+// icons) sits at the centre: drawn there, with the ground left of it and
+// above it (its name is written to its right).
 bool MarkAtCentre(const Picture& p) {
   const Rgb dot = Expand(T_CHART_colPopupWaypointMark());
-  const Rgb c = p.At(kCentreX, kCentreRow), l = p.At(kCentreX - 12, kCentreRow), r = p.At(kCentreX + 12, kCentreRow);
+  const Rgb c = p.At(kCentreX, kCentreRow), l = p.At(kCentreX - 12, kCentreRow), u = p.At(kCentreX, kCentreRow - 12);
   if (c == dot && p.At(kCentreX - 4, kCentreRow) != dot && p.At(kCentreX + 4, kCentreRow) != dot) return true;
-  if (l != r) return false;
+  if (l != u) return false;
   for (int dy = -3; dy <= 3; dy++)
     for (int dx = -3; dx <= 3; dx++)
       if (p.At((unsigned)((int)kCentreX + dx), (unsigned)((int)kCentreRow + dy)) != l) return true;

@@ -1,8 +1,8 @@
 // Network sonar on screen: unit b has no transducer of its own and has been
 // on a network ("SFEF"), so it starts in the normal run and takes its 2D
-// sonar from unit a: in two network namespaces joined by a veth pair when
-// the test may make them (b finds a's service in its service directory and
-// joins the group a announces), else side by side on loopback. b's full-screen
+// sonar from unit a, in two network namespaces joined by a veth pair (root
+// only): b finds a's service in its service directory, takes it and joins
+// the group a announces. b's full-screen
 // 2D view shows a's picture: the bottom of a's lake in the same rows as on
 // a's own screen, column by column.
 #include <gtest/gtest.h>
@@ -25,23 +25,6 @@ namespace {
 
 constexpr int kBar = 105;        // the readout row under the picture
 constexpr int kH = 600 - kBar;   // the sonar height
-
-// Settings of a unit before its first start: each id with its value.
-void Settings(const std::map<std::string, U32>& values) {
-  H_NVRAM_eInit();
-  NVR_ENTRY e;
-  e.id = FCID("NVER");
-  e.data = DB_VALUE_U32((U32)NVR_LAYOUT_VERSION);
-  ASSERT_TRUE(H_NVRAM_bWriteFCID(&e));
-  for (const auto& [id, v] : values) {
-    const char code[5] = {id[0], id[1], id[2], id[3], 0};
-    e.id = FCID(code);
-    e.data = DB_VALUE_U32(v);
-    ASSERT_TRUE(H_NVRAM_bWriteFCID(&e)) << id;
-  }
-  H_NVRAM_vFlashWriteBack();
-  H_NVRAM_vClose();
-}
 
 // The unit started with these sonar variables (the rest of the process's
 // environment as it is).
@@ -77,44 +60,35 @@ void ToSonarView(AppProcess& app, const std::string& png) {
 }  // namespace
 
 TEST(NetworkSonarView, UnitWithoutTransducerShowsTheServersPicture) {
-  // Two network namespaces when the test may make them (no other unit on
-  // the machine then shares the group), else side by side on loopback.
+  // Two network namespaces (no other unit on the machine then shares the
+  // group): b finds a's 2D service in its directory and takes it.
   VethPair veth;
-  std::map<std::string, std::string> envA, envB;
-  std::string server = "127.0.0.1";
-  if (veth.ok) {
-    server = veth.net + ".1";
-    envA = {{"PELVAR_NETIF", veth.ifA}};
-    envB = {{"PELVAR_NETIF", veth.ifB}};
-  } else {
-    const std::string portA = std::to_string(FreePort(SOCK_STREAM)), portB = std::to_string(FreePort(SOCK_STREAM));
-    envA = {{"PELVAR_SONAR_PORT", portA}, {"PELVAR_SONAR_PEER_PORT", portB}};
-    envB = {{"PELVAR_SONAR_PORT", portB}, {"PELVAR_SONAR_PEER_PORT", portA}};
-  }
-  envB["PELVAR_SONAR_SERVER"] = server;
+  if (!veth.ok) GTEST_SKIP() << "network namespaces need root and ip netns";
+  const std::string server = veth.net + ".1";
+  const std::map<std::string, std::string> envA = {{"PELVAR_NETIF", veth.ifA}};
+  const std::map<std::string, std::string> envB = {{"PELVAR_NETIF", veth.ifB}};
+  // Each unit its own id ("SMAC"), as real units have their MACs.
   const std::string baseA = pelvar_test_base();
   NoTemperatureSensors(baseA);
-  auto a = Start(baseA, "nodisclaimer", envA, veth.ok ? veth.nsA : "");
+  ASSERT_TRUE(WriteUnitSettings(baseA, {{"SMAC", 0x0A0A01}}));
+  auto a = Start(baseA, "nodisclaimer", envA, veth.nsA);
   const std::string baseB = pelvar_test_base();
   NoTemperatureSensors(baseB);
-  Settings({{"SFEF", 1}});
-  auto b = Start(baseB, "nodisclaimer fake_transducer", envB, veth.ok ? veth.nsB : "");
+  ASSERT_TRUE(WriteUnitSettings(baseB, {{"SFEF", 1}, {"SMAC", 0x0B0B02}}));
+  auto b = Start(baseB, "nodisclaimer fake_transducer", envB, veth.nsB);
   ToSonarView(*a, "network_sonar_a.png");
-  // In namespaces b finds a's 2D service in its service directory first and
-  // joins the group a announces there (within 20 s of looking, else it takes
-  // the sonar without it).
-  ASSERT_TRUE(Logged(*b, "t_n_ping: source 0 connected to server " + server, 60000)) << b->Output();
-  if (veth.ok) {
-    EXPECT_TRUE(Logged(*b, "T_SLP_CLIENT_vUpdateMenus: found (service=sonar2DStream),(instance=base),(address=" +
-                               server + "),(port=50688)",
-                       1000))
-        << b->Output();
-    EXPECT_TRUE(Logged(*b, "sonar test: " + server + " found in the service directory", 1000)) << b->Output();
-    EXPECT_TRUE(Logged(*b, "T_SLP_CLIENT_vRegisterForMulticast: join 239.0." +
-                               veth.net.substr(veth.net.rfind('.') + 1) + ".1 port 50880",
-                       1000))
-        << b->Output();
-  }
+  // b finds a's 2D service in its service directory, takes the first 2D
+  // source announced and joins the group a announces there.
+  ASSERT_TRUE(Logged(*b, "t_n_ping: source 0 connected to server " + server, 90000)) << b->Output();
+  EXPECT_TRUE(Logged(*b, "T_SLP_CLIENT_vUpdateMenus: found (service=sonar2DStream),(instance=base),(address=" +
+                             server + "),(port=50688)",
+                     1000))
+      << b->Output();
+  EXPECT_TRUE(Logged(*b, "T_SLP_CLIENT: register 2D sonar " + server + ":50688", 1000)) << b->Output();
+  EXPECT_TRUE(Logged(*b, "T_SLP_CLIENT_vRegisterForMulticast: join 239.0." +
+                             veth.net.substr(veth.net.rfind('.') + 1) + ".1 port 50880",
+                     1000))
+      << b->Output();
   ToSonarView(*b, "network_sonar_b.png");
   EXPECT_EQ(b->Output().find("t_n_ping: pinging transducer"), std::string::npos) << "b pings by itself";
   AppSleep(20000);

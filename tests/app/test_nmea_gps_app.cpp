@@ -97,7 +97,10 @@ TEST(NmeaGpsApp, UbloxSetUpFollowsGpsOutput) {
       [&] {
         uart1.Answer(38400, epoch);
         AppSleep(250);
-        return uart1.Read().find(rate200) != std::string::npos;
+        // The tabs are counted below: the Nav and Chart tabs come with the
+        // first fix, which a loaded machine may take after the set-up.
+        return uart1.Read().find(rate200) != std::string::npos &&
+               Logged(app, "navigation: chart views and menus registered", 0);
       },
       60000))
       << app.Output();

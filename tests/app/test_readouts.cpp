@@ -146,10 +146,13 @@ TEST(Readouts, AnInvalidValueBlinksOnceASecondBesideAValidOne) {
 
 TEST(Readouts, SystemStatusShowsItsInstrumentationRow) {
   const std::string base = pelvar_test_base();
+  // Both runs on a network of their own: a gateway another test runs beside
+  // this one would give the empty places of the row values to show.
+  const AppOwnNetwork net("rd");
   {
     // A first run in the simulator: the Setup tab of the main menu, down to
     // "Select Readouts", "Readout 1" set to the countdown "Timer".
-    AppProcess app(base, "fake_transducer nodisclaimer");
+    AppProcess app(base, "fake_transducer nodisclaimer", net.Name());
     ASSERT_TRUE(app.OpenKeypad()) << app.Output();
     ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(app.board + "/sys/class/graphics/fb0/pan"); }, 10000));
     AppSleep(1500);
@@ -186,12 +189,18 @@ TEST(Readouts, SystemStatusShowsItsInstrumentationRow) {
     // Readout 1 stepped through the readouts (the temperatures of the board's
     // inputs and the depth among them, sorted by name) to "Timer".
     bool bTimer = false;
+    // Each step is looked at for a while: a loaded machine draws it late, and
+    // a look before it is drawn followed by the next press steps past "Timer".
     for (int i = 0; i < 10 && !bTimer; i++) {
       ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
-      AppSleep(500);
-      ASSERT_TRUE(app.ShownScreenPng(png) && p.Load(png));
-      bTimer = FindText(p, "Timer", &x, &row, std_11x14_font_def_ptr);
+      bTimer = WaitUntil(
+          [&] {
+            Picture q;
+            return ShownPicture(app, &q) && FindText(q, "Timer", &x, &row, std_11x14_font_def_ptr);
+          },
+          3000);
     }
+    ASSERT_TRUE(app.ShownScreenPng(png) && p.Load(png));
     Keep(png, "readouts_select_readouts.png");
     EXPECT_TRUE(FindText(p, "Readout 1", &x, &row));
     EXPECT_TRUE(bTimer);
@@ -208,7 +217,7 @@ TEST(Readouts, SystemStatusShowsItsInstrumentationRow) {
   // "System Status" from the start-up options: the status view with the
   // timer's box in the first place of the row. Without the analogue inputs
   // the supply voltage, the default of another place, has no source.
-  AppProcess app(base, "fake_transducer nodisclaimer no_adc");
+  AppProcess app(base, "fake_transducer nodisclaimer no_adc", net.Name());
   ASSERT_TRUE(app.OpenKeypad()) << app.Output();
   ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(app.board + "/sys/class/graphics/fb0/pan"); }, 10000));
   AppSleep(1500);

@@ -2,22 +2,30 @@
 // it: "Start Recording" in the review view's express menu records the
 // simulator's pings to the card in slot 0, "Stop Recording" ends it; the
 // files have the recording's structure, the review view lists it, and the
-// recording is handed to playback, its speed chosen with the express menu's
-// "Playback Speed" selector: 4x forwards and 4x backwards change the screen
-// (the side-imaging picture's shift between two frames is measured, and
-// where both show one they point opposite ways).
+// recording is handed to playback, shown in the full-screen 2D view (the
+// simulator's lake bottom, slopes and fish are in its picture), its speed
+// chosen with the express menu's "Playback Speed" selector: 4x forwards the
+// picture scrolls left; backwards, at 1x and at 4x, it scrolls right, its
+// columns as varied and as fully drawn as forwards (no one ping repeated,
+// no empty or half-drawn pane). Played back to the beginning it pauses
+// there; with the menu open on the selector, each press steps one speed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app_support.h"
+#include "graphics/g_color.h"
 #include "pelvar_test.h"
+#include "sonarview/t_n_history_palette.h"
 
 namespace fs = std::filesystem;
 
@@ -57,26 +65,37 @@ bool OwnList(int mode) { return mode == 1 || mode == 11 || mode == 12 || mode ==
 
 // The express menu's "Playback Speed" selector stepped until the playback
 // mode is target, as a person does it: the menu opened (on its first row,
-// "Stop Playback"; the selector is the row below), one step right or left
+// "Stop Playback", or the row last used; the selector is the row below
+// "Stop Playback"), one step right or left
 // at a time (each written at once, the ping task's log of the new mode
 // awaited), the menu closed with EXIT. A step into or out of a mode with a
 // list of its own (paused at either end) gives the selector a new list:
 // the menu is closed and opened afresh.
+// The express menu opened on the selector: MENU opens the menu, or closes
+// one an EXIT left open: then again. The menu opens on the row last used
+// there: the selector, UP from which is "Stop Playback"; DOWN from that.
+bool OpenOnSelector(AppProcess& app) {
+  for (int i = 0; i < 2; i++) {
+    if (!app.Tap(APP_KEY_MENU)) return false;
+    AppSleep(1000);
+    Picture shown;
+    if (ShownPicture(app, &shown) && AppRowSelected(shown, "Stop Playback")) break;
+    if (!app.Tap(APP_KEY_UP)) return false;
+    AppSleep(800);
+    if (ShownPicture(app, &shown) && AppRowSelected(shown, "Stop Playback")) break;
+  }
+  if (!app.Tap(APP_KEY_DOWN)) return false;
+  AppSleep(500);
+  return true;
+}
+
 bool ChooseMode(AppProcess& app, int target) {
   bool bOpen = false;
   for (int step = 0; step < 14; step++) {
     const int mode = LastMode(app);
     if (mode == target) break;
     if (!bOpen) {
-      // MENU opens the menu, or closes one an EXIT left open: then again.
-      for (int i = 0; i < 2; i++) {
-        if (!app.Tap(APP_KEY_MENU)) return false;
-        AppSleep(1000);
-        Picture shown;
-        if (ShownPicture(app, &shown) && AppRowSelected(shown, "Stop Playback")) break;
-      }
-      if (!app.Tap(APP_KEY_DOWN)) return false;
-      AppSleep(500);
+      if (!OpenOnSelector(app)) return false;
       bOpen = true;
     }
     // Paused at either end the selector shows pause.
@@ -99,9 +118,15 @@ bool ChooseMode(AppProcess& app, int target) {
   return LastMode(app) == target;
 }
 
-// The side-imaging pane of the playback view: the left half below its title
-// row, above the data bar (x from, to; rows from the top, from, to).
-constexpr int kPaneX0 = 5, kPaneX1 = 390, kPaneY0 = 30, kPaneY1 = 490;
+// The full-screen 2D view's picture: below the readout bar, above the data
+// row, left of the real-time strip and the colour bar (x from, to; rows
+// from the top, from, to).
+constexpr int kPicX0 = 0, kPicX1 = 700, kPicY0 = 50, kPicY1 = 490;
+
+bool Is2DView(const Picture& p) {
+  const COLOR* palette = T_N_HISTORY_pc2DPalette(1);
+  return p.At(780, 7) == Expand(palette[31]) && p.At(780, 15 * 30 + 7) == Expand(palette[1]);
+}
 
 // The brightness of a shown pixel (RGB 565), x and row from the top.
 int Level(const std::vector<U32>& screen, int x, int row) {
@@ -109,19 +134,15 @@ int Level(const std::vector<U32>& screen, int x, int row) {
   return ((p >> 11) & 31) * 2 + ((p >> 5) & 63) + (p & 31) * 2;
 }
 
-// How far the side-imaging picture moved down (rows; negative: up) between
-// two frames some 600 ms apart: the shift that matches the frames best,
-// 0 when no shift matches clearly better than none.
-int PictureShift(const AppProcess& app) {
-  std::vector<U32> a, b;
-  if (!app.ShownScreen(&a)) return 0;
-  AppSleep(600);
-  if (!app.ShownScreen(&b)) return 0;
-  constexpr int kMax = 100;
+// How far the 2D picture moved right (columns; negative: left) from frame a
+// to frame b: the shift that matches them best, 0 when none matches clearly
+// better than none (a still picture, or nothing in it).
+int PictureShift(const std::vector<U32>& a, const std::vector<U32>& b) {
+  constexpr int kMax = 150;
   auto cost = [&](int s) {
     long sum = 0, n = 0;
-    for (int y = kPaneY0 + kMax; y < kPaneY1 - kMax; y += 2)
-      for (int x = kPaneX0; x < kPaneX1; x += 2, n++) sum += std::abs(Level(a, x, y) - Level(b, x, y + s));
+    for (int y = kPicY0; y < kPicY1; y += 2)
+      for (int x = kPicX0 + kMax; x < kPicX1 - kMax; x += 2, n++) sum += std::abs(Level(a, x, y) - Level(b, x + s, y));
     return double(sum) / double(n);
   };
   const double still = cost(0);
@@ -137,6 +158,73 @@ int PictureShift(const AppProcess& app) {
   return bestCost < still * 0.7 ? best : 0;
 }
 
+// How the 2D picture's columns look (x from kPicX0 to kPicX1): how many are
+// drawn (levels over the rows differ by more than 3: not empty, not one
+// colour), the share of the drawn ones that repeat the column to their left
+// (mean level difference below 1), and the share of empty columns between
+// the first and the last drawn one. One ping repeated gives many repeats,
+// an empty or half-drawn pane few drawn columns or holes. (The picture's
+// empty part before the recording's start lies outside them.)
+struct ColumnLook {
+  int drawn = 0;
+  double repeats = 1.0, holes = 1.0;
+};
+
+ColumnLook LookOf(const std::vector<U32>& s) {
+  ColumnLook look;
+  int repeats = 0, first = -1, last = -1;
+  std::vector<bool> drawn(kPicX1, false);
+  for (int x = kPicX0 + 1; x < kPicX1; x++) {
+    long diff = 0;
+    int lo = 1 << 20, hi = -1;
+    for (int y = kPicY0; y < kPicY1; y++) {
+      const int v = Level(s, x, y);
+      diff += std::abs(v - Level(s, x - 1, y));
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+    if (hi - lo <= 3) continue;
+    drawn[x] = true;
+    look.drawn++;
+    if (double(diff) / double(kPicY1 - kPicY0) < 1.0) repeats++;
+    if (first < 0) first = x;
+    last = x;
+  }
+  if (look.drawn == 0) return look;
+  look.repeats = double(repeats) / look.drawn;
+  int holes = 0;
+  for (int x = first; x <= last; x++) holes += drawn[x] ? 0 : 1;
+  look.holes = double(holes) / double(last - first + 1);
+  return look;
+}
+
+// The 2D view shown (a key of ChooseMode's may have gone on to another
+// view), then the picture's shift between two frames some 600 ms apart,
+// measured until one is clear (a redraw may fall between the frames):
+// its last measure after ms. Two frames after it are kept as PNGs for a
+// look (name_1.png, name_2.png).
+int ScrollOf(AppProcess& app, const std::string& name, int ms, ColumnLook* pLook) {
+  int shift = 0;
+  WaitFor(
+      [&] {
+        if (!AppToFull2DView(app)) return false;
+        std::vector<U32> a, b;
+        if (!app.ShownScreen(&a)) return false;
+        AppSleep(600);
+        if (!app.ShownScreen(&b)) return false;
+        Picture p;
+        if (!ShownPicture(app, &p) || !Is2DView(p)) return false;
+        shift = PictureShift(a, b);
+        *pLook = LookOf(b);
+        return shift != 0;
+      },
+      ms);
+  KeepPng(app, name + "_1.png");
+  AppSleep(400);
+  KeepPng(app, name + "_2.png");
+  return shift;
+}
+
 size_t FileSize(const std::string& path) {
   std::error_code ec;
   const auto n = fs::file_size(path, ec);
@@ -146,22 +234,37 @@ size_t FileSize(const std::string& path) {
 }  // namespace
 
 TEST(RecordApp, RecordedPingsPlayBackBothWays) {
-  AppProcess app(pelvar_test_base(), "fake_transducer nodisclaimer");
+  // The simulator pings from its lake recording (without it every ping is
+  // blank); no temperature line over the picture.
+  const std::string base = pelvar_test_base();
+  NoTemperatureSensors(base);
+  AppInstallSimulationFile(base);
+  AppProcess app(base, "fake_transducer nodisclaimer");
   ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
   ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
   ASSERT_TRUE(Logged(app, "register Chart/FK view", 120000)) << app.Output();
   ASSERT_TRUE(WaitFor([&] { return AppLoggedView(app) == 38; }, 30000)) << app.Output();
-  ASSERT_TRUE(AppViewTo(app, 71)) << "the review view was not reached with VIEW";
+  // VIEW steps through the views once the sonar's are made: made while VIEW
+  // steps, a loaded machine's late views change the order under the keys.
+  ASSERT_TRUE(Logged(app, "sonar menus: views of the sonar sources", 60000)) << app.Output();
+  ASSERT_TRUE(AppViewTo(app, 71, 40)) << "the review view was not reached with VIEW\n" << app.Output();
 
   // Start Recording: the express menu's first row.
   ASSERT_TRUE(app.Tap(APP_KEY_MENU));
   ASSERT_TRUE(AppSelectMenuRow(app, "Start Recording", 4));
   ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
   ASSERT_TRUE(Logged(app, "recording: /mnt/mmc0/RECORD/R00001 opened", 20000)) << app.Output();
+  const auto opened = std::chrono::steady_clock::now();
   const std::string folder = app.board + "/mnt/mmc0/RECORD/R00001";
-  // About 40 s of pings (beam 0 takes some 16 KB a second): at 4x a few
-  // seconds each way, time enough to choose the next speed on a busy machine.
-  ASSERT_TRUE(WaitFor([&] { return FileSize(folder + "/B000.SON") >= 650000; }, 180000));
+  // At least 60 s of pings (650 KB of beam 0 at least): at 4x some seconds
+  // each way, time enough to choose the next speed on a busy machine, and
+  // backwards at 1x and then at 4x before the beginning.
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return FileSize(folder + "/B000.SON") >= 650000 &&
+               std::chrono::steady_clock::now() - opened >= std::chrono::seconds(60);
+      },
+      180000));
   KeepPng(app, "record_running.png");
   // The express menu has closed by itself meanwhile: opened again.
   Picture shown;
@@ -212,29 +315,74 @@ TEST(RecordApp, RecordedPingsPlayBackBothWays) {
   ASSERT_TRUE(WaitFor([&] { return AppOnScreen(app, "R00001.DAT"); }, 20000));
   KeepPng(app, "record_listed.png");
 
-  // Played back, the speed chosen with the express menu's "Playback Speed"
-  // selector (the cursor keys belong to the sonar view playback shows):
-  // 4x forwards, then 4x backwards; the picture scrolls one way, then the
-  // other.
+  // Played back, in the full-screen 2D view (playback opens the chart
+  // beside the side-imaging picture, which the simulator leaves dark), the
+  // speed chosen with the express menu's "Playback Speed" selector (the
+  // cursor keys belong to the sonar view playback shows): 4x forwards the
+  // picture scrolls left (the newest ping at the right).
   ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
   ASSERT_TRUE(Logged(app, "review: playing back /mnt/mmc0/RECORD/R00001.DAT", 20000)) << app.Output();
   ASSERT_TRUE(Logged(app, "t_n_ping: playback mode 8", 20000)) << app.Output();
   ASSERT_TRUE(WaitFor([&] { return AppLoggedView(app) == kPlaybackView; }, 20000)) << app.Output();
+  ASSERT_TRUE(AppToFull2DView(app)) << "no 2D view during playback\n" << app.Output();
   ASSERT_TRUE(ChooseMode(app, 10)) << app.Output();
-  std::vector<U32> a, b;
-  ASSERT_TRUE(WaitFor([&] { return app.ShownScreen(&a); }, 5000));
-  EXPECT_TRUE(WaitFor([&] { return app.ShownScreen(&b) && Differ(a, b) > 500; }, 20000)) << "4x forwards";
-  const int forward = PictureShift(app);
-  KeepPng(app, "play_forward.png");
+  ColumnLook forwardLook, slowLook, fastLook;
+  const int forward = ScrollOf(app, "play_forward", 30000, &forwardLook);
+  // To the end: the end fill reads backwards from it until the picture is
+  // full ("CPSP" 12, then 16, paused at the end), so that backwards the
+  // stored columns come back in first and then the pings read backwards.
+  {
+    ASSERT_TRUE(OpenOnSelector(app));
+    AppSleep(700);  // left or right right after up or down is ignored
+    const size_t from = app.Output().size();
+    ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+    ASSERT_TRUE(LoggedAfter(app, "t_n_ping: playback mode 1", from, 20000)) << app.Output();
+    ASSERT_TRUE(WaitFor([&] { return LastMode(app) == 16; }, 120000)) << "no end fill\n" << app.Output();
+    ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+    AppSleep(2500);
+  }
+  // Backwards at 4x, then at 1x.
   ASSERT_TRUE(ChooseMode(app, 2)) << app.Output();
-  ASSERT_TRUE(WaitFor([&] { return app.ShownScreen(&a); }, 5000));
-  EXPECT_TRUE(WaitFor([&] { return app.ShownScreen(&b) && Differ(a, b) > 500; }, 20000)) << "4x backwards";
-  const int reverse = PictureShift(app);
-  KeepPng(app, "play_reverse.png");
-  // Which way the side-imaging picture moved (down forwards, up backwards)
-  // is measured and logged, not judged: the simulator's recording shows
-  // next to nothing in that pane at the range the unit starts with.
-  std::printf("side-imaging shift: forwards %d rows, backwards %d rows\n", forward, reverse);
-  if (forward != 0 && reverse != 0) EXPECT_LT(forward * reverse, 0) << "the picture scrolls both ways";
+  const int fast = ScrollOf(app, "play_reverse", 30000, &fastLook);
+  ASSERT_TRUE(ChooseMode(app, 4)) << app.Output();
+  const int reverse = ScrollOf(app, "play_reverse_1x", 30000, &slowLook);
+  std::printf("2D picture shift in 600 ms: forwards 4x %d, backwards 1x %d, 4x %d columns\n", forward, reverse, fast);
+  for (const auto& [what, look] : {std::pair{"forwards 4x", forwardLook}, std::pair{"backwards 1x", slowLook},
+                                    std::pair{"backwards 4x", fastLook}})
+    std::printf("%s: %d columns drawn, %.2f of them repeating their neighbour, %.2f holes\n", what, look.drawn,
+                look.repeats, look.holes);
+  EXPECT_LT(forward, 0) << "4x forwards: the picture scrolls left";
+  EXPECT_GT(reverse, 0) << "1x backwards: the picture scrolls right";
+  EXPECT_GT(fast, 0) << "4x backwards: the picture scrolls right";
+  // (At these speeds the chart repeats a ping over a few columns: some
+  // three in four repeat their neighbour, forwards and backwards.)
+  for (const ColumnLook* look : {&forwardLook, &slowLook, &fastLook}) {
+    EXPECT_GE(look->drawn, 100) << "an empty pane";
+    EXPECT_GE(look->drawn * (1.0 - look->repeats), 30.0) << "one ping's column repeated";
+    EXPECT_LT(look->holes, 0.1) << "a half-drawn pane";
+  }
+
+  // Played back to the beginning: once the picture has scrolled out, the
+  // beginning the history reports (mode 1) pauses there (mode 15), the
+  // picture emptied.
+  ASSERT_TRUE(WaitFor([&] { return LastMode(app) == 15; }, 240000))
+      << "not paused at the beginning, mode " << LastMode(app) << "\n" << app.Output();
+  KeepPng(app, "at_the_beginning.png");
+
+  // Paused at the beginning with the menu open on the selector: its list
+  // changes (pause and the forward speeds only) and changes back after the
+  // first step forwards; it keeps its row, and each press steps one speed
+  // (paused at the beginning, slow forwards first).
+  ASSERT_TRUE(OpenOnSelector(app));
+  AppSleep(700);  // left or right right after up or down is ignored
+  for (const int mode : {7, 8}) {
+    const size_t from = app.Output().size();
+    ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+    EXPECT_TRUE(LoggedAfter(app, "t_n_ping: playback mode ", from, 20000)) << "a step right was ignored";
+    EXPECT_TRUE(WaitFor([&] { return LastMode(app) == mode; }, 20000)) << "right to " << mode << ", mode "
+                                                                       << LastMode(app);
+    AppSleep(800);
+  }
+  ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
   EXPECT_EQ(app.Output().find("AddressSanitizer"), std::string::npos);
 }

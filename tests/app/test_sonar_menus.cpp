@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -92,15 +93,30 @@ TEST(SonarMenus, ChangingTheTransducerKeepsTheViewAndTheMenuRow) {
   AppSleep(1500);
   ASSERT_TRUE(TapAndWait(app, APP_KEY_EXIT));  // the first start's quick setup
   ASSERT_TRUE(Logged(app, "t_n_ping: pinging transducer 10\r", 60000)) << app.Output();
+  // The first start's sonar view comes with the views made for the
+  // transducer, seconds after it pings on a loaded machine.
+  ASSERT_TRUE(Logged(app, "sonar menus: views of the sonar sources", 60000)) << app.Output();
   AppSleep(3000);
   const int view = ViewOnScreen(app);
   ASSERT_GE(view, 0) << app.Output();
   for (int code : {APP_KEY_MENU, APP_KEY_MENU, APP_KEY_RIGHT}) ASSERT_TRUE(TapAndWait(app, code));
   ASSERT_TRUE(AppSelectMenuRow(app, "Connected Transducer"));
-  // Hi-Def Sidescan to Compact Sidescan: both have the 2D view.
+  // Hi-Def Sidescan to Compact Sidescan: both have the 2D view. A machine
+  // loaded enough to hold the tap past the first repeat steps on to the
+  // next transducer; the views are made for the last one chosen, 2 s after
+  // the last change, and that is the one looked for.
+  const size_t before = app.Output().size();
   ASSERT_TRUE(TapAndWait(app, APP_KEY_RIGHT));
   ASSERT_TRUE(Logged(app, "t_n_ping: pinging transducer 9\r", 60000)) << app.Output();
-  ASSERT_TRUE(Logged(app, "sonar menus: 2D views and menus of transducer 9", 60000)) << app.Output();
+  ASSERT_TRUE(WaitFor([&] { return app.Output().find("sonar menus: views of the sonar sources", before) != std::string::npos; },
+                      60000))
+      << app.Output();
+  const std::string after = app.Output().substr(before);
+  const size_t made = after.rfind("sonar menus: 2D views and menus of transducer ");
+  ASSERT_NE(made, std::string::npos) << app.Output();
+  const int chosen = std::atoi(after.c_str() + made + std::strlen("sonar menus: 2D views and menus of transducer "));
+  EXPECT_TRUE(chosen == 9 || after.find("pinging transducer " + std::to_string(chosen) + "\r") != std::string::npos)
+      << "the views follow the transducer that pings\n" << app.Output();
   AppSleep(3000);
   EXPECT_EQ(ViewOnScreen(app), view) << app.Output();
   Picture p;

@@ -53,6 +53,7 @@ class ChartInfo : public PelvarDatabaseTest {
   static void Boat(S32 x, S32 y) {
     H_DATABASE_bUpdateEverythingS32(FCID("ILAT"), y, P_NORMAL, D_POSITION_LAT_MM, nullptr, DB_TIMEOUT_NEVER);
     H_DATABASE_bUpdateEverythingS32(FCID("ILON"), x, P_NORMAL, D_POSITION_LON_MM, nullptr, DB_TIMEOUT_NEVER);
+    H_DATABASE_bUpdateEverythingFloat(FCID("IHDG"), 0.0f, P_NORMAL, D_HEADING, nullptr, DB_TIMEOUT_NEVER);
   }
   // The navigation errors and notes sent to the alarm task.
   static std::vector<std::string> Shown() {
@@ -134,6 +135,7 @@ TEST_F(ChartInfo, NearestTargetVesselMovesTheCursorToTheClosestTarget) {
     ASSERT_EQ(nv_MeterToDegr(&at, &pos), NV_SUCCESS);
     d.aisInfo.Latitude = pos.lat;
     d.aisInfo.Longitude = pos.lon;
+    for (BOOLEAN& b : d.aisInfo.validityFlag) b = TRUE;
     ASSERT_TRUE(T_NMEA_bAisAddTarget(&d));
   }
   // The map offset moves the search point, not the target.

@@ -37,10 +37,11 @@ struct PlChart {
   PLT_CONSTDBASE k{};
 
   // The layers on the card (the test card's own when none are given).
-  void Open(const std::vector<chartgen::TestLayer>* pLayers = nullptr) {
+  void Open(const std::vector<chartgen::TestLayer>* pLayers = nullptr,
+            const std::vector<std::pair<uint16_t, std::string>>& texts = {}) {
     card.Write();
     if (pLayers != nullptr) {
-      const std::vector<uint8_t> bytes = chartgen::LayerChartFile(*pLayers);
+      const std::vector<uint8_t> bytes = chartgen::LayerChartFile(*pLayers, texts);
       std::ofstream(card.charts + "TESTISLE.NV2", std::ios::binary | std::ios::trunc)
           .write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
     }

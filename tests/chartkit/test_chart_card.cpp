@@ -161,7 +161,7 @@ TEST(ChartCard, LayersFeaturesVectorsAndAttributes) {
   std::vector<int> codes;
   for (ERRORCODE e = ch2_GetLayer(m.get(), l.get(), TRUE); e == ERR_SUCCESS; e = ch2_GetLayer(m.get(), l.get(), FALSE))
     codes.push_back(l->sLayerInformation.ucLayerCode);
-  EXPECT_EQ(codes, (std::vector<int>{38, 38, 62, 58, 61, 140, 88}));
+  EXPECT_EQ(codes, (std::vector<int>{38, 38, 62, 58, 61, 140, 88, 16, 64, 124, 176}));
   EXPECT_EQ(ch2_GetLayer(m.get(), l.get(), FALSE), ERR_CH2_NO_MORE_LAYERS);
 
   // Depth areas, one Depth layer per band (its limits in tenths of a
@@ -174,7 +174,9 @@ TEST(ChartCard, LayersFeaturesVectorsAndAttributes) {
   } areas[] = {{0.0, 5.0, chartgen::R_SHALLOW, chartgen::R_LAND, 0, 50},
                {5.0, 20.0, chartgen::R_DEEP, chartgen::R_SHALLOW, 50, 200}};
   for (const Area& a : areas) {
-    if (&a != areas) EXPECT_EQ(ch2_GetFeature(m.get(), l.get(), &f, CH2_FILTER_VIEW), ERR_CH2_NO_MORE_FEATURES);
+    if (&a != areas) {
+      EXPECT_EQ(ch2_GetFeature(m.get(), l.get(), &f, CH2_FILTER_VIEW), ERR_CH2_NO_MORE_FEATURES);
+    }
     ASSERT_EQ(ch2_GetLayer(m.get(), l.get(), &a == areas ? TRUE : FALSE), ERR_SUCCESS);
     EXPECT_EQ(l->ucUnitOfMeasure, 2) << "depth layer in metres";
     EXPECT_EQ(l->sLayerInformation.slLimitLower, a.lower);
@@ -244,6 +246,9 @@ TEST(ChartCard, LayersFeaturesVectorsAndAttributes) {
     EXPECT_EQ(f.sFeatureRecordInfo.lxViewCoordinates, s.x);
     EXPECT_EQ(f.sFeatureRecordInfo.lyViewCoordinates, s.y);
   }
+  // The point symbols' sounding, in tenths.
+  ASSERT_EQ(ch2_GetFeature(m.get(), l.get(), &f, CH2_FILTER_VIEW | CH2_FILTER_ZOOM), ERR_SUCCESS);
+  EXPECT_NEAR(f.sFeatureRecordInfo.fValue, 12.3, 1e-9);
   EXPECT_EQ(ch2_GetFeature(m.get(), l.get(), &f, 0), ERR_CH2_NO_MORE_FEATURES);
 
   // Navaids and their attributes.
@@ -252,7 +257,21 @@ TEST(ChartCard, LayersFeaturesVectorsAndAttributes) {
     ASSERT_EQ(ch2_GetFeature(m.get(), l.get(), &f, 0), ERR_SUCCESS);
     EXPECT_EQ(f.sFeatureRecordInfo.ucS57Type, n.s57Type);
     EXPECT_EQ(f.sFeatureRecordInfo.lLongitudeCoordinates, LEFT + n.x);
+    EXPECT_EQ(f.sFeatureRecordInfo.bGroupFlag,
+              &n != &chartgen::Navaids().back() && (&n)[1].x == n.x && (&n)[1].y == n.y)
+        << (int)n.s57Type;
     for (const auto& [code, value] : n.attributes) {
+      if (ch2_GetAttributeStorageType(code) == 'J') {
+        // Sector limits: 16 bits in hundredths, 0xFFFF unknown.
+        const unsigned raw = value[0] | value[1] << 8;
+        ASSERT_EQ(ch2_GetSpecificAttribute(m.get(), &f, &v, code), raw == 0xFFFF ? ERR_CH2_VALUE_UNKNOWN : ERR_SUCCESS)
+            << (int)n.s57Type << " " << code;
+        EXPECT_EQ(v.ucAttributeType, 4);
+        if (raw != 0xFFFF) {
+          EXPECT_NEAR(v.uAttributeValue.fFloat, raw / 100.0, 1e-9);
+        }
+        continue;
+      }
       ASSERT_EQ(ch2_GetSpecificAttribute(m.get(), &f, &v, code), ERR_SUCCESS) << (int)n.s57Type << " " << code;
       if (ch2_GetAttributeStorageType(code) == 'L') {
         EXPECT_EQ(v.ucAttributeType, 2);
@@ -414,10 +433,14 @@ TEST(ChartCard, NavaidAndLightGroupsTakeTheAttributesOfTheNavaids) {
   pl_ClearNavaidGroupData(navaids.get());
   pl_ClearLightGroupData(lights.get());
   FEATURECONTEXT2 f{};
-  while (ch2_GetFeature(m.get(), l.get(), &f, 0) == ERR_SUCCESS) {
+  // The card's first five navaids: a light, a buoy, a beacon, a topmark and
+  // a radar station.
+  for (int k = 0; k < 5 && ch2_GetFeature(m.get(), l.get(), &f, 0) == ERR_SUCCESS; k++) {
     U32 symbol = 0;
-    SINT anchor = -1;
-    ASSERT_EQ(pl_DrawNavaids(m.get(), &f, nullptr, &symbol, &anchor, 0, 0, 0.0, nullptr, PL_TOGGLE_ON, PL_TOGGLE_US,
+    SINT anchor[2] = {-1, -1};
+    // Kept as one group, so that every member stays to be looked at.
+    f.sFeatureRecordInfo.bGroupFlag = TRUE;
+    ASSERT_EQ(pl_DrawNavaids(m.get(), &f, nullptr, &symbol, anchor, 0, 0, 0.0, nullptr, PL_TOGGLE_ON, PL_TOGGLE_US,
                              navaids.get(), lights.get(), FALSE),
               ERR_SUCCESS);
     EXPECT_EQ(symbol >> 16, 0x0101u);

@@ -20,6 +20,7 @@
 #include "chartkit/fnt_marovia.h"
 #include "chartkit/plt_install.h"
 #include "chartkit/pltr_draw.h"
+#include "chartkit/pl_sounding.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_color.h"
 #include "graphics/g_png.h"
@@ -52,15 +53,34 @@ void InstallFontsAndSymbols() {
 
 // Whether the pixels of a colour within 24 x 14 pixels of p are exactly the
 // ink of the text in the 6 x 11 font, placed somewhere there.
-bool TextNear(const BITMAP* b, POINT p, COLOR colour, const char* text) {
+// A sounding as the chart prints it: the whole units in the 6 x 11 font,
+// a drying height underlined, the tenths (when printed) in the 6 x 9 font
+// at the lower right.
+bool SoundingNear(const BITMAP* b, POINT p, COLOR colour, double depth) {
+  U32 whole;
+  SINT tenths;
+  UCHAR flags;
+  ConvertSpotSoundings(depth, PL_UNIT_METRES, PL_UNIT_METRES, &whole, &tenths, &flags);
+  char text[16];
+  snprintf(text, sizeof text, "%u", whole);
   std::vector<U32> words(64 * 16 / 2, 0);
   GR_CONTEXT gc;
   gr_InitGC(&gc, 64, 16, words.data());
   gr_SetFontType(&gc, 1);
   gr_SetTranspAttr(&gc, 1, 0);
   gr_SetColor(&gc, -1);
-  gr_SetAbsPenPos(&gc, 0, 2);
+  gr_SetAbsPenPos(&gc, 0, 4);
   if (gr_PrintString(&gc, text) != ERR_SUCCESS) return false;
+  if (flags & PL_SOUNDING_DRYING) {
+    gr_SetAbsPenPos(&gc, 0, 3);
+    gr_PrintString(&gc, "_");
+  }
+  if (!(flags & PL_SOUNDING_NO_TENTHS)) {
+    const char digit[2] = {(char)('0' + tenths), 0};
+    gr_SetFontType(&gc, 0);
+    gr_SetAbsPenPos(&gc, gr_GetFontWidth(1) * (SINT)strlen(text), 2);
+    gr_PrintString(&gc, digit);
+  }
   std::set<std::pair<int, int>> ink, seen;
   for (SINT y = 0; y < 16; y++)
     for (SINT x = 0; x < 64; x++)
@@ -137,21 +157,24 @@ TEST(ChartRender, TheIslandAtItsKnownPoints) {
     for (S32 y = 600; y < 768 && !black; y++) black = Pixel(&bmp, POINT{x, y}) == Kit(KIT_BLACK);
     EXPECT_TRUE(black) << "coastline in column " << x;
   }
-  // Each sounding prints its depth in whole metres, truncated.
+  // Each sounding prints its depth in whole metres and tenths.
   for (const Sounding& s : Soundings()) {
     const POINT p = PixelOfUnits(m.get(), s.x, s.y);
-    char text[16];
-    snprintf(text, sizeof text, "%ld", (long)std::trunc(s.depth));
-    EXPECT_TRUE(TextNear(&bmp, p, Kit(KIT_BLACK), text)) << "sounding " << text;
+    EXPECT_TRUE(SoundingNear(&bmp, p, Kit(KIT_BLACK), s.depth)) << "sounding " << s.depth;
   }
-  // Navaids print the Navaids layer's point icon, its anchor on the
-  // position: the icon's frame has its corners there.
-  const S32* anchor = Pivot_Table_Point_PLTK[17];
+  // Navaids print a symbol of their group over their position: ink (black
+  // beacons and topmarks included) where the water around it is otherwise
+  // empty.
   for (const Navaid& n : Navaids()) {
     const POINT p = PixelOfUnits(m.get(), n.x, n.y);
-    const POINT corner = {p.x - anchor[0], p.y - anchor[1]};
-    EXPECT_EQ(Pixel(&bmp, corner), Kit(KIT_BLACK)) << (int)n.s57Type;
-    EXPECT_EQ(Pixel(&bmp, POINT{corner.x + 28, corner.y + 32}), Kit(KIT_BLACK)) << (int)n.s57Type;
+    bool ink = false;
+    for (S32 y = p.y - 16; y <= p.y + 16 && !ink; y++)
+      for (S32 x = p.x - 16; x <= p.x + 16 && !ink; x++) {
+        if (x < 0 || y < 0 || x >= 1024 || y >= 768) continue;
+        const COLOR c = Pixel(&bmp, POINT{x, y});
+        ink = c != Kit(KIT_LAND) && c != Kit(KIT_WHITE) && c != Kit(PL_COLOUR_UNCHARTED) && c != Kit(6);
+      }
+    EXPECT_TRUE(ink) << (int)n.s57Type;
   }
   // Nothing of the surface was left undrawn.
   const COLOR* px = reinterpret_cast<const COLOR*>(buffer.data());
@@ -216,14 +239,14 @@ TEST(ChartRender, LayerCodesBeforeEachLayerAndTheCheckpointStopsALayer) {
     ERRORCODE e = pltr_DrawLayer(&r.win, r.map.get(), nullptr, &r.k, TRUE, &flags);
     for (; e == ERR_SUCCESS && calls < 20; calls++) e = pltr_DrawLayer(&r.win, r.map.get(), nullptr, &r.k, FALSE, &flags);
     EXPECT_EQ(e, ERR_CH2_NO_MORE_LAYERS);
-    EXPECT_EQ(calls, 7) << "0x80000000 while layers follow";
-    EXPECT_EQ(g_codes, (std::vector<int>{38, 38, 62, 58, 61, 140, 88}));
+    EXPECT_EQ(calls, 11) << "0x80000000 while layers follow";
+    EXPECT_EQ(g_codes, (std::vector<int>{38, 38, 62, 58, 61, 140, 88, 16, 64, 124, 176}));
     // With a layer switched off its callback is not made.
     g_codes.clear();
     ch2_SetLayerOff(r.map.get(), 61);
     e = pltr_DrawLayer(&r.win, r.map.get(), nullptr, &r.k, TRUE, &flags);
     while (e == ERR_SUCCESS) e = pltr_DrawLayer(&r.win, r.map.get(), nullptr, &r.k, FALSE, &flags);
-    EXPECT_EQ(g_codes, (std::vector<int>{38, 38, 62, 58, 140, 88}));
+    EXPECT_EQ(g_codes, (std::vector<int>{38, 38, 62, 58, 140, 88, 16, 64, 124, 176}));
   }
   // A checkpoint answering TRUE abandons the layer being drawn with 0x8100,
   // whether it is polled among the vectors or after an area.

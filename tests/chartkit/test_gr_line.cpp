@@ -5,6 +5,9 @@
 
 #include <chrono>
 #include <climits>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "gr_surface.h"
 
@@ -28,6 +31,94 @@ TEST(GrLine, PolylineJointsAreWrittenOnceInXor) {
     gr_DrawAbsLine(&t.gc, 5 + d.first, 5 + d.second);
     EXPECT_EQ(t.Set(), (Pixels{{5, 4}}));
   }
+}
+
+// The connected line against its lines drawn one by one, over every pen
+// and mode, clip areas the points wander in and out of (and an empty one),
+// every direction up to twelve pixels from one point, short joins (to the
+// pen's own pixel and its neighbours) and long lines, starting on the
+// clip's border or far off the surface.
+TEST(GrLine, PolylineDrawsThePixelsOfItsLines) {
+  constexpr SINT W = 64, H = 48;
+  static const UCHAR dash[1] = {0x3B};
+  ASSERT_EQ(gr_InitPattern(dash, 45, 8, 1, 1), ERR_SUCCESS);
+  std::vector<std::pair<std::string, std::vector<POINT>>> paths;
+  {
+    std::vector<POINT> star;  // out from (30, 24) and back, every direction
+    for (SINT dx = -12; dx <= 12; dx++)
+      for (SINT dy = -12; dy <= 12; dy++) {
+        star.push_back({30 + dx, 24 + dy});
+        star.push_back({30, 24});
+      }
+    paths.push_back({"every direction", star});
+    std::mt19937 rng(87);
+    std::uniform_int_distribution<SINT> step(-9, 9), tiny(-1, 1), far(-90, 150);
+    std::vector<POINT> walk{{20, 20}}, joins{{32, 24}}, jumps;
+    for (int i = 0; i < 600; i++) {
+      walk.push_back({walk.back().x + step(rng), walk.back().y + step(rng)});
+      joins.push_back({joins.back().x + tiny(rng), joins.back().y + tiny(rng)});
+    }
+    for (int i = 0; i < 120; i++) jumps.push_back({far(rng), far(rng)});
+    paths.push_back({"short steps wandering off and back", walk});
+    paths.push_back({"joins of at most one pixel", joins});
+    paths.push_back({"long lines across and beyond", jumps});
+    paths.push_back({"from far away", {{INT_MIN, 7}, {10, 10}, {10, 10}, {INT_MAX, INT_MIN}, {5, 40}}});
+  }
+  struct Pen {
+    const char* what;
+    DRAWING_TOOL tool;
+    SINT size;
+    bool pattern;
+  } pens[] = {{"pen", STD_PEN, 1, false},   {"brush 1", BRUSH, 1, false}, {"brush 2", BRUSH, 2, false},
+              {"brush 3", BRUSH, 3, false}, {"dashed", STD_PEN, 1, true}};
+  struct Clip {
+    SINT x, y, w, h;
+  } clips[] = {{0, 0, W, H}, {17, 11, 29, 23}, {40, 3, 1, 1}, {20, 20, 0, 0}};
+  for (const auto& [what, points] : paths)
+    for (const Pen& pen : pens)
+      for (SINT mode : {0, 8, 16, 24, 5})
+        for (const Clip& clip : clips)
+          for (const POINT start : {POINT{17, 12}, POINT{-1000, 3}}) {
+            SCOPED_TRACE(what + std::string(", ") + pen.what + ", mode " + std::to_string(mode) + ", clip " +
+                         std::to_string(clip.x) + "," + std::to_string(clip.w) + ", pen at " +
+                         std::to_string(start.x));
+            GrSurface lines(W, H, 0x5A5AC3C3u), poly(W, H, 0x5A5AC3C3u);
+            ERRORCODE eLines = ERR_GR_OUTSIDE_CLIP;
+            for (GrSurface* s : {&lines, &poly}) {
+              gr_SetGMode(&s->gc, mode);
+              gr_SetColor(&s->gc, (SINT)0x80003C69u);
+              gr_SetDrawingTool(&s->gc, pen.tool);
+              gr_SetPixelSize(&s->gc, pen.size);
+              if (clip.w > 0) {
+                gr_SetClipArea(&s->gc, clip.x, clip.y, clip.w, clip.h);
+              } else {
+                s->gc.cliporig = {clip.x + 1, clip.y};
+                s->gc.cliplim = {clip.x, clip.y};
+              }
+              if (pen.pattern) {
+                gr_SetPatternType(&s->gc, 45);
+                gr_ResetPattern(&s->gc);
+                gr_SetPatternStatus(&s->gc, TRUE);
+              }
+              gr_SetAbsPenPos(&s->gc, start.x, start.y);
+            }
+            for (const POINT& p : points)
+              if (gr_DrawAbsLine(&lines.gc, p.x, p.y) == ERR_SUCCESS) eLines = ERR_SUCCESS;
+            EXPECT_EQ(gr_DrawAbsPolyLine(&poly.gc, points.data(), (SINT)points.size()), eLines);
+            EXPECT_TRUE(poly.words == lines.words);
+            EXPECT_EQ(poly.gc.cp.px, lines.gc.cp.px);
+            EXPECT_EQ(poly.gc.cp.py, lines.gc.cp.py);
+            EXPECT_EQ(poly.gc.ptrnattrib.curbit, lines.gc.ptrnattrib.curbit);
+            if (::testing::Test::HasFailure()) return;
+          }
+  // Nothing to draw: nothing drawn, the pen where it was.
+  GrSurface s(8, 8);
+  gr_SetAbsPenPos(&s.gc, 2, 3);
+  const POINT one{5, 5};
+  EXPECT_EQ(gr_DrawAbsPolyLine(&s.gc, &one, 0), ERR_GR_OUTSIDE_CLIP);
+  EXPECT_EQ(gr_DrawAbsPolyLine(&s.gc, nullptr, 3), ERR_GR_OUTSIDE_CLIP);
+  EXPECT_EQ(s.gc.cp.px, 2);
+  EXPECT_TRUE(s.Set().empty());
 }
 
 TEST(GrLine, ClipRulesAndThePen) {
@@ -129,6 +220,25 @@ TEST(GrLine, BrushDrawsSquaresAndOnlyTheNewEdges) {
   EXPECT_TRUE(s.Set().empty());
 }
 
+namespace {
+
+// The brush line drawn the plain way: the whole square at the pen, then
+// each step's new edges through gf_PutBrushPixel, the last end left out.
+void BrushLineStepByStep(GR_CONTEXT* gc, SINT x0, SINT r0, SINT x1, SINT r1) {
+  gc->cp = {x0, r0};
+  const GF_WALK w(x0, r0, x1, r1);
+  S64 px = x0, pr = r0;
+  for (S64 k = 0; k < w.dMajor; k++) {
+    S64 x, r;
+    w.vAt(k, &x, &r);
+    gf_PutBrushPixel(gc, x, r, (SINT)(x - px), (SINT)(r - pr));
+    px = x;
+    pr = r;
+  }
+}
+
+}  // namespace
+
 TEST(GrLine, BrushWalkNearTheClipEqualsTheWholeWalk) {
   // Lines starting far off the surface draw what the same lines started
   // just off it draw (the part near the clip is the same walk).
@@ -142,22 +252,51 @@ TEST(GrLine, BrushWalkNearTheClipEqualsTheWholeWalk) {
       gr_SetPixelSize(&s->gc, 4);
       gr_SetClipArea(&s->gc, 5, 5, 35, 30);
     }
-    // The reference: a plain walk of every step through gf_PutBrushPixel.
-    whole.gc.cp = {c.x0, c.r0};
-    const GF_WALK w(c.x0, c.r0, c.x1, c.r1);
-    S64 px = c.x0, pr = c.r0;
-    for (S64 k = 0; k < w.dMajor; k++) {
-      S64 x, r;
-      w.vAt(k, &x, &r);
-      gf_PutBrushPixel(&whole.gc, x, r, (SINT)(x - px), (SINT)(r - pr));
-      px = x;
-      pr = r;
-    }
+    BrushLineStepByStep(&whole.gc, c.x0, c.r0, c.x1, c.r1);
     part.gc.cp = {c.x0, c.r0};
     gf_DrawAbsLine(&part.gc, c.x1, c.r1);
     EXPECT_FALSE(whole.Set().empty());
     EXPECT_EQ(part.Set(), whole.Set()) << c.x0 << "," << c.r0;
   }
+}
+
+TEST(GrLine, BrushLineRowsEqualTheStepByStepSquares) {
+  // Brush lines in every direction and slope, crossing the clip's sides or
+  // starting far off the surface, in the modes drawn row by row (replace,
+  // AND, OR) and in XOR, at sizes up to and past the row-by-row limit: the
+  // same words as the step-by-step walk, on a surface filled with a pattern
+  // so that AND and OR show.
+  struct Line {
+    SINT x0, r0, x1, r1;
+  } lines[] = {{10, 20, 50, 20}, {50, 21, 10, 21}, {30, 5, 30, 45}, {31, 45, 31, 5},  {5, 5, 45, 45},
+               {45, 5, 5, 45},   {8, 30, 55, 24},  {55, 12, 8, 19}, {20, 2, 27, 47}, {27, 47, 21, 3},
+               {-900, 17, 40, 23}, {33, -700, 12, 40}, {2, 44, 61, 1}, {12, 22, 13, 22}};
+  struct Clip {
+    SINT x, y, w, h;
+  } clips[] = {{0, 0, 64, 48}, {9, 7, 37, 29}};
+  int drawn = 0;
+  for (const SINT size : {2, 3, 4, 7, 64, 65})
+    for (const SINT mode : {0, 8, 16, 24})
+      for (const Clip& c : clips)
+        for (const Line& l : lines) {
+          GrSurface fast(64, 48, 0x5A5AC3C3u), plain(64, 48, 0x5A5AC3C3u);
+          for (GrSurface* s : {&fast, &plain}) {
+            gr_SetDrawingTool(&s->gc, BRUSH);
+            gr_SetPixelSize(&s->gc, size);
+            gr_SetGMode(&s->gc, mode);
+            gr_SetClipArea(&s->gc, c.x, c.y, c.w, c.h);
+            s->gc.colour = 0x9C31;
+          }
+          BrushLineStepByStep(&plain.gc, l.x0, l.r0, l.x1, l.r1);
+          fast.gc.cp = {l.x0, l.r0};
+          EXPECT_EQ(gf_DrawBrushLine(&fast.gc, l.x0, l.r0, l.x1, l.r1), ERR_SUCCESS);
+          EXPECT_EQ(fast.gc.cp.px, l.x1);
+          ASSERT_EQ(fast.words, plain.words) << "size " << size << " mode " << mode << " clip " << c.x << " line "
+                                             << l.x0 << "," << l.r0 << " to " << l.x1 << "," << l.r1;
+          drawn += plain.words != std::vector<U32>(plain.words.size(), 0x5A5AC3C3u);
+        }
+  // Most cases change the surface (an AND or OR of some colours may not).
+  EXPECT_GT(drawn, 500);
 }
 
 TEST(GrLine, FarAwayEndsTakeNoTime) {

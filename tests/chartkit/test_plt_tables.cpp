@@ -100,3 +100,28 @@ TEST(PltTables, EveryPictureDiffersFromTheOthersOfItsTableAndStaysWithinItsSize)
     }
   }
 }
+
+// The point symbols and port services are drawn art: none of them may still
+// be the numbered box of a table not yet drawn (its frame inks every border
+// pixel).
+TEST(PltTables, PointAndPortServiceIconsAreNotNumberedBoxes) {
+  for (const PLT_TABLE& t : plt_Tables) {
+    if (strcmp(t.pcName, "Icon_Table_Point") != 0 && strcmp(t.pcName, "Icon_Table_PSGII") != 0) continue;
+    const UINT32 row = t.u32Bytes / (UINT32)t.nHeight;
+    for (SINT i = 0; i < t.nItems; i++) {
+      const UCHAR* p = t.pData + (size_t)i * t.u32Bytes;
+      auto value = [&](SINT x, SINT y) {
+        const UCHAR b = p[y * row + x / 2];
+        return (x & 1) ? b & 15 : b >> 4;
+      };
+      SINT inked = 0, border = 0;
+      for (SINT y = 0; y < t.nHeight; y++)
+        for (SINT x = 0; x < t.nWidth; x++)
+          if (x == 0 || y == 0 || x == t.nWidth - 1 || y == t.nHeight - 1) {
+            border++;
+            inked += value(x, y) != 7;
+          }
+      EXPECT_LT(inked, border) << t.pcName << " item " << i << " is a framed box";
+    }
+  }
+}

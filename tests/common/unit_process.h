@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "pelvar_test.h"
+#include "system/h_nvram.h"
 
 // One unit run in the background in a base directory of its own.
 class Unit {
@@ -196,4 +197,32 @@ class BridgedUnits {
  private:
   int m_first;
 };
+
+// Writes the U32 settings ("SMAC", "SFEF", ...) into the settings store of
+// a unit's base before its first start. In a child process: the store's
+// folder is fixed for a process by its first use, so each base of a test
+// with several units needs a process of its own. TRUE when all were written.
+inline bool WriteUnitSettings(const std::string& base, const std::vector<std::pair<std::string, U32>>& values) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("PELVAR_CWD", base.c_str(), 1);
+    setenv("PELVAR_BOARD", (base + "/board").c_str(), 1);
+    H_NVRAM_eInit();
+    NVR_ENTRY e;
+    e.id = FCID("NVER");
+    e.data = DB_VALUE_U32((U32)NVR_LAYOUT_VERSION);
+    bool ok = H_NVRAM_bWriteFCID(&e);
+    for (const auto& [id, v] : values) {
+      const char code[5] = {id[0], id[1], id[2], id[3], 0};
+      e.id = FCID(code);
+      e.data = DB_VALUE_U32(v);
+      ok = H_NVRAM_bWriteFCID(&e) && ok;
+    }
+    H_NVRAM_vFlashWriteBack();
+    H_NVRAM_vClose();
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 

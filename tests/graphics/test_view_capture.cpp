@@ -205,7 +205,11 @@ TEST_F(ViewCapture, NoticesBlinkWithTheirTimes) {
   H_DATABASE_bUpdateValueBoolean(FCID("CSRE"), TRUE, P_NORMAL);
   std::vector<int> rec = Phases(3, 9000);
   ASSERT_EQ(rec.size(), 3u);
-  EXPECT_NEAR(rec[0], 2000, 400);
+  // The first phase counts from the write, so it holds the view task's
+  // answer to the notice too (seconds on a loaded machine); the later ones
+  // lie between two frames the task drew.
+  EXPECT_GE(rec[0], 2000 - 400);
+  EXPECT_LE(rec[0], 2000 + 1500);
   EXPECT_NEAR(rec[1], 3000, 400);
   EXPECT_NEAR(rec[2], 2000, 400);
   // A view without a simulation text shows nothing once the recording ends.

@@ -22,22 +22,14 @@ namespace {
 
 // A base directory whose settings give the unit its id ("SMAC"): units on
 // a test network are told apart by it, as real units by their MACs.
-std::string BaseWithId(U32 u32Mac) {
+std::string BaseWithId(U32 u32Mac, bool bNetworked = false) {
   char tmpl[] = "/tmp/pelvar-slpunit-XXXXXX";
   const std::string base = mkdtemp(tmpl);
   std::filesystem::create_directories(base + "/board");
-  setenv("PELVAR_CWD", base.c_str(), 1);
-  setenv("PELVAR_BOARD", (base + "/board").c_str(), 1);
-  H_NVRAM_eInit();
-  NVR_ENTRY e;
-  e.id = FCID("NVER");
-  e.data = DB_VALUE_U32((U32)NVR_LAYOUT_VERSION);
-  H_NVRAM_bWriteFCID(&e);
-  e.id = FCID("SMAC");
-  e.data = DB_VALUE_U32(u32Mac);
-  H_NVRAM_bWriteFCID(&e);
-  H_NVRAM_vFlashWriteBack();
-  H_NVRAM_vClose();
+  std::vector<std::pair<std::string, U32>> values = {{"SMAC", u32Mac}};
+  // Been on a network: runs normally without a transducer of its own.
+  if (bNetworked) values.push_back({"SFEF", 1});
+  EXPECT_TRUE(WriteUnitSettings(base, values)) << base;
   return base;
 }
 
@@ -80,10 +72,10 @@ TEST(SlpUnits, TwoUnitsFindEachOtherAndFindAgainAfterALoss) {
           " -f 'udp port 427' -T fields -E separator='|' -e srvloc.function -e srvloc.url.url -e srvloc.url.lifetime"
           " -e srvloc.attrrply.attrlist > " + capture + " 2>/dev/null; touch " + capture + ".done; } >/dev/null 2>&1 &");
 
-  const std::string baseA = BaseWithId(0x0A0003), baseB = BaseWithId(0x0B0004);
+  // b has no transducer: it takes the first 2D source announced, a's.
+  const std::string baseA = BaseWithId(0x0A0003), baseB = BaseWithId(0x0B0004, true);
   Unit a("PELVAR_CWD=" + baseA + " PELVAR_NETIF=" + lan.interfaces[0], lan.names[0]);
-  Unit b("PELVAR_CWD=" + baseB + " PELVAR_NETIF=" + lan.interfaces[1] + " PELVAR_SONAR_SERVER=" + addressOfA,
-         lan.names[1]);
+  Unit b("PELVAR_CWD=" + baseB + " PELVAR_NETIF=" + lan.interfaces[1], lan.names[1], "fake_transducer");
   const std::string found = "T_SLP_CLIENT_vUpdateMenus: found (service=sonar2DStream),(instance=base),(address=" +
                             addressOfA + "),(port=50688)";
   ASSERT_TRUE(b.WaitFor("T_SLP_CLIENT_vMain: Network back up", 60000)) << b.Log();

@@ -1,11 +1,11 @@
 // Two units of the program share 2D sonar: b takes a's 2D source, a
 // multicasts its pings to b, b's ping task takes them, a third sender on
 // the group from another address is ignored, and a control b changes on
-// a's source changes a's setting without coming back to b. Side by side on
-// the loopback interface (gmsg ports of their own), and, when the test may,
-// in two network namespaces joined by a veth pair on the standard ports; a
-// third unit on a bridge with them, whose pings, control changes,
-// temperatures and requests from beyond the subnet are all ignored.
+// a's source changes a's setting without coming back to b. In two network
+// namespaces joined by a veth pair on the standard ports (b takes the first
+// 2D source announced, a's, through the service directory); a third unit on
+// a bridge with them, whose pings, control changes, temperatures and
+// requests from beyond the subnet are all ignored. Root only.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <vector>
 
@@ -65,8 +66,33 @@ bool SendPingsFrom(const char* from, const char* interface, const char* group) {
   return true;
 }
 
+// A base with the unit's id ("SMAC"; units are told apart by it, as real
+// units by their MACs), given to the unit as its PELVAR_CWD. bNetworked:
+// the unit has been on a network ("SFEF"), so without a transducer of its
+// own (fake_transducer) it runs normally and takes the first 2D source
+// announced.
+std::string UnitBase(U32 u32Mac, bool bNetworked) {
+  char tmpl[] = "/tmp/pelvar-sonarunit-XXXXXX";
+  const std::string base = mkdtemp(tmpl);
+  std::filesystem::create_directories(base + "/board");
+  std::vector<std::pair<std::string, U32>> values = {{"SMAC", u32Mac}};
+  if (bNetworked) values.push_back({"SFEF", 1});
+  EXPECT_TRUE(WriteUnitSettings(base, values)) << base;
+  return base;
+}
+
+// A folder removed when it goes out of scope (after the unit declared later).
+struct FolderRemovedAtEnd {
+  std::string path;
+  ~FolderRemovedAtEnd() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
 void ShareSonar(const Unit& a, const Unit& b, const std::string& addressOfA, const std::string& addressOfB) {
-  ASSERT_TRUE(b.WaitFor("sonar test: taking 2D sonar from " + addressOfA)) << b.Log();
+  // b takes the first 2D source announced, a's, through its service.
+  ASSERT_TRUE(b.WaitFor("T_SLP_CLIENT: register 2D sonar " + addressOfA + ":50688", 90000)) << b.Log();
   ASSERT_TRUE(a.WaitFor("registered for source 0")) << a.Log() << "\n---- b:\n" << b.Log();
   ASSERT_TRUE(b.WaitFor("t_n_ping: source 0 connected to server " + addressOfA)) << b.Log();
   EXPECT_TRUE(b.WaitFor("t_net_ping_receive: network ping of source 0")) << b.Log() << "\n---- a:\n" << a.Log();
@@ -83,23 +109,14 @@ void ShareSonar(const Unit& a, const Unit& b, const std::string& addressOfA, con
   EXPECT_TRUE(echo == std::string::npos || (again != std::string::npos && echo > again)) << "no echo\n" << log;
 }
 
-TEST(SonarUnits, TwoUnitsOnLoopbackShareSonarAndAThirdSenderIsIgnored) {
-  const std::string portA = std::to_string(FreePort(SOCK_STREAM)), portB = std::to_string(FreePort(SOCK_STREAM));
-  Unit a("PELVAR_SONAR_PORT=" + portA + " PELVAR_SONAR_PEER_PORT=" + portB);
-  Unit b("PELVAR_SONAR_PORT=" + portB + " PELVAR_SONAR_PEER_PORT=" + portA +
-         " PELVAR_SONAR_SERVER=127.0.0.1 PELVAR_SONAR_TEST_CONTROL=YSNF=37");
-  ShareSonar(a, b, "127.0.0.1", "127.0.0.1");
-  ASSERT_TRUE(SendPingsFrom("127.0.0.2", "127.0.0.1", "239.0.0.1"));
-  EXPECT_TRUE(b.WaitFor("datagram from 127.0.0.2 on port 50880, not the server: ignored", 5000)) << b.Log();
-}
-
 TEST(SonarUnits, TwoUnitsInTwoNetworkNamespacesShareSonar) {
   VethPair veth;
   if (!veth.ok) GTEST_SKIP() << "network namespaces need root and ip netns";
   const std::string addressOfA = veth.net + ".1", addressOfB = veth.net + ".2";
-  Unit a("PELVAR_NETIF=" + veth.ifA, veth.nsA);
-  Unit b("PELVAR_NETIF=" + veth.ifB + " PELVAR_SONAR_SERVER=" + addressOfA + " PELVAR_SONAR_TEST_CONTROL=YSNF=37",
-         veth.nsB);
+  const FolderRemovedAtEnd baseA{UnitBase(0x0A0A01, false)}, baseB{UnitBase(0x0B0B02, true)};
+  Unit a("PELVAR_CWD=" + baseA.path + " PELVAR_NETIF=" + veth.ifA, veth.nsA);
+  Unit b("PELVAR_CWD=" + baseB.path + " PELVAR_NETIF=" + veth.ifB + " PELVAR_SONAR_TEST_CONTROL=YSNF=37", veth.nsB,
+         "fake_transducer");
   ShareSonar(a, b, addressOfA, addressOfB);
   // On the wire: only 1,040-byte datagrams from a to its 2D group (UDP
   // length 1,048), for four seconds.
@@ -159,8 +176,9 @@ TEST(SonarUnits, AThirdUnitOnTheNetworkIsIgnored) {
   const std::string beyond = "10.233." + lan.net.substr(lan.net.rfind('.') + 1) + ".3";
   ASSERT_TRUE(Shell("ip -n " + lan.names[2] + " addr add " + beyond + "/24 dev " + lan.interfaces[2]));
   ASSERT_TRUE(Shell("ip -n " + lan.names[0] + " route add " + beyond + "/32 dev " + lan.interfaces[0]));
-  Unit a("PELVAR_NETIF=" + lan.interfaces[0], lan.names[0]);
-  Unit b("PELVAR_NETIF=" + lan.interfaces[1] + " PELVAR_SONAR_SERVER=" + addressOfA, lan.names[1]);
+  const FolderRemovedAtEnd baseA{UnitBase(0x0A0A01, false)}, baseB{UnitBase(0x0B0B02, true)};
+  Unit a("PELVAR_CWD=" + baseA.path + " PELVAR_NETIF=" + lan.interfaces[0], lan.names[0]);
+  Unit b("PELVAR_CWD=" + baseB.path + " PELVAR_NETIF=" + lan.interfaces[1], lan.names[1], "fake_transducer");
   ASSERT_TRUE(b.WaitFor("t_n_ping: source 0 connected to server " + addressOfA)) << b.Log() << "\n---- a:\n" << a.Log();
   ASSERT_TRUE(b.WaitFor("t_net_ping_receive: network ping of source 0")) << b.Log();
 
@@ -195,12 +213,13 @@ TEST(SonarUnits, AThirdUnitOnTheNetworkIsIgnored) {
 
 
 // The stand-in rotating 360 unit (tools/sonar360) run in the background,
-// its output in a file; ended at the end of the test.
+// its output in a file; ended at the end of the test. env: its environment
+// (the SLP port).
 class StandIn360 {
  public:
-  explicit StandIn360(const std::string& args) {
+  StandIn360(const std::string& env, const std::string& args) {
     m_log = "/tmp/pelvar-sonar360-" + std::to_string(getpid()) + ".log";
-    const std::string command = "exec " PELVAR_SONAR360 " " + args + " >'" + m_log + "' 2>&1";
+    const std::string command = "exec env " + env + " " PELVAR_SONAR360 " " + args + " >'" + m_log + "' 2>&1";
     m_pid = fork();
     if (m_pid == 0) {
       execl("/bin/sh", "sh", "-c", command.c_str(), (char*)nullptr);
@@ -253,13 +272,24 @@ bool ShowsASweepingView(const Unit& u) {
   return sweeping();
 }
 
+// The unit finds the stand-in as it finds a rotating sonar module: by its
+// announcement in the service directory (on an SLP port of the test's own,
+// on loopback; the stand-in on an address of its own), takes the first 360
+// source announced at its first start and registers at the address and
+// port the announcement gives.
 TEST(SonarUnits, TakesTheRotatingSonarOfAStandInUnitDeployedFromHere) {
   const std::string portOfUnit = std::to_string(FreePort(SOCK_STREAM)), portOf360 = std::to_string(FreePort(SOCK_STREAM));
-  StandIn360 pod("--address 127.0.0.1 --port " + portOf360 + " --deploy-ms 1000 --seconds 120");
-  ASSERT_TRUE(pod.WaitFor("sonar360: serving the rotating sonar at 127.0.0.1", 5000)) << pod.Log();
-  Unit b("PELVAR_SONAR_PORT=" + portOfUnit + " PELVAR_SONAR_PEER_PORT=" + portOf360 +
-         " PELVAR_SONAR_360_SERVER=127.0.0.1 PELVAR_SONAR_TEST_CONTROL=YMDR=1");
-  ASSERT_TRUE(b.WaitFor("t_n_ping: source 3 connected to server 127.0.0.1")) << b.Log() << "\n---- 360:\n" << pod.Log();
+  const std::string slp = "PELVAR_SLP_PORT=" + std::to_string(FreePort(SOCK_DGRAM));
+  StandIn360 pod(slp, "--address 127.0.0.2 --port " + portOf360 + " --deploy-ms 1000 --seconds 120");
+  ASSERT_TRUE(pod.WaitFor("sonar360: serving the rotating sonar at 127.0.0.2", 5000)) << pod.Log();
+  ASSERT_TRUE(pod.WaitFor("sonar360: announcing service:sonar360Stream.dravelkin://127.0.0.2:" + portOf360 + "/base", 5000))
+      << pod.Log();
+  Unit b(slp + " PELVAR_SONAR_PORT=" + portOfUnit + " PELVAR_SONAR_TEST_CONTROL=YMDR=1");
+  ASSERT_TRUE(b.WaitFor("T_SLP_CLIENT_vUpdateMenus: found (service=sonar360Stream),(instance=base),(address=127.0.0.2)",
+                        60000))
+      << b.Log() << "\n---- 360:\n" << pod.Log();
+  EXPECT_TRUE(b.WaitFor("T_SLP_CLIENT: register 360 sonar 127.0.0.2:" + portOf360, 30000)) << b.Log();
+  ASSERT_TRUE(b.WaitFor("t_n_ping: source 3 connected to server 127.0.0.2")) << b.Log() << "\n---- 360:\n" << pod.Log();
   EXPECT_TRUE(pod.WaitFor("sonar360: client 127.0.0.1 registered", 1000)) << pod.Log();
   // The deploy request reaches the unit, which answers deployed after its
   // delay; then its pings are taken.

@@ -158,8 +158,12 @@ TEST_F(NmeaFraming, AReceiveErrorDropsTheFrame) {
   EXPECT_EQ(s_parsed.size(), 1u) << "the next frame is whole";
 }
 
+// In the simulator the unit plays its own GPS: a receiver's sentences only
+// mark the port; an AIS receiver's reach the parser all the same (its
+// vessels are shown around the simulated boat).
 TEST_F(NmeaFraming, SimulationAndShopStatesOnlyMarkTheSentence) {
   const std::string gga = Sentence("GPGGA,1");
+  const std::string vdm = Sentence("AIVDM,1,1,,A,13u?etPv2;0n:dDPwUM1U1Cb069D,0", '!');
   struct Case {
     S32 state;
     std::string in;
@@ -169,6 +173,13 @@ TEST_F(NmeaFraming, SimulationAndShopStatesOnlyMarkTheSentence) {
       {STATE_POINT_OF_SALE, gga, true},
       {STATE_SIMULATION, "$GPTXT,sim\r", false},
       {STATE_SIMULATION, gga, false},
+      {STATE_SIMULATION, vdm, true},
+      {STATE_SIMULATION, "!AIVDM,1,1,,B,13\r", true},
+      {STATE_SIMULATION, Sentence("AIVDO,1,1,,,13", '!'), true},
+      {STATE_SIMULATION, Sentence("AIABM,1,1,0,1,,6,0"), true},
+      {STATE_SIMULATION, Sentence("PSMTA,1"), true},
+      {STATE_SIMULATION, Sentence("GPVTG,0,T"), false},
+      {STATE_SIMULATION, Sentence("VDM"), false},
   };
   for (const Case& c : cases) {
     State(c.state);
@@ -248,38 +259,74 @@ TEST_F(NmeaFraming, BinaryMessagesOutsideTheirBoundsAreDropped) {
 }
 
 // The navigation tick walks the AIS targets under their lock and reads the
-// database inside it. A binary message writes its items in one hold of the
-// database; were it to wait for the targets' lock within that hold, the two
-// tasks would wait on each other for ever. With the targets held elsewhere,
-// each message's items must still be readable while its framing waits.
+// database inside it. Binary messages write their items in one hold of the
+// database (those of one wake-up share it); were the framing to wait for
+// the targets' lock within that hold, the two tasks would wait on each
+// other for ever. With the targets held elsewhere, the messages' items must
+// still be readable while the framing waits, and a sentence after them is
+// handed on with the database free (its parsing may take the targets).
+std::atomic<int> s_nTapsWithDatabaseHeld{0};
+
+void TapCheckingTheDatabase(const char* s, NMEA_PORT_INFO* port) {
+  // Another thread's try: this thread's own holds nest.
+  const bool bFree = std::async(std::launch::async, [] {
+                       if (L_MUTEX_Lock(RES_DATABASE) != lsSUCCESS) return false;
+                       L_MUTEX_Unlock(RES_DATABASE);
+                       return true;
+                     }).get();
+  if (!bFree) ++s_nTapsWithDatabaseHeld;
+  Tap(s, port);
+}
+
 TEST_F(NmeaFraming, BinaryMessagesNeverHoldTheDatabaseWhileWaitingForTheAisTargets) {
   std::vector<U8> posllh(28, 0);
   PutLe32(posllh, 20, 2500);
   std::vector<U8> sirf(91, 0);
   sirf[0] = 41;
   PutBe32(sirf, 50, 1234);
+  const std::string gga = Sentence("GPGGA,1,2,3");
   struct Case {
     const char* what;
     std::vector<U8> frame;
     float fEpe;
   } const cases[] = {{"POSLLH", Ubx(0x01, 0x02, posllh), 2.5f}, {"SiRF MID 41", Sirf(sirf), 12.34f}};
+  T_NMEA_vSetSentenceTap(TapCheckingTheDatabase);
   for (const Case& c : cases) {
-    ASSERT_EQ(L_MUTEX_LockWait(RES_AIS_DATA), lsSUCCESS);
-    std::thread framing([&] { Feed(c.frame); });
-    auto read = std::async(std::launch::async, [&] {
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      while (std::chrono::steady_clock::now() < deadline) {
-        if (Float("IEPE") == c.fEpe) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-      return false;
-    });
-    const bool bReadWhileWaiting = read.wait_for(std::chrono::seconds(40)) == std::future_status::ready && read.get();
-    // Released either way, so a failure ends instead of hanging.
-    L_MUTEX_Unlock(RES_AIS_DATA);
-    framing.join();
-    EXPECT_TRUE(bReadWhileWaiting) << c.what;
-    EXPECT_FLOAT_EQ(Float("IEPE"), c.fEpe) << c.what;
+    for (const bool bBlock : {false, true}) {
+      // One element at a time; or in one wake-up, twice and a sentence.
+      std::vector<U16> block(c.frame.begin(), c.frame.end());
+      block.insert(block.end(), c.frame.begin(), c.frame.end());
+      block.insert(block.end(), gga.begin(), gga.end());
+      s_parsed.clear();
+      s_nTapsWithDatabaseHeld = 0;
+      T_NMEA_pInitPortInfo(ID_INTERNAL_GPS);
+      // Not yet this case's value (written as the receiver writes it).
+      H_DATABASE_bUpdateEverythingFloat(FCID("IEPE"), -2.0f, m_port->GPSWritePriority, D_DISTANCE, nullptr, 4);
+      ASSERT_EQ(L_MUTEX_LockWait(RES_AIS_DATA), lsSUCCESS);
+      std::thread framing([&] {
+        if (bBlock)
+          T_NMEA_vFrameElements(m_port, block.data(), block.size());
+        else
+          Feed(c.frame);
+      });
+      auto read = std::async(std::launch::async, [&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+          if (Float("IEPE") == c.fEpe) return true;
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+      });
+      const bool bReadWhileWaiting =
+          read.wait_for(std::chrono::seconds(40)) == std::future_status::ready && read.get();
+      // Released either way, so a failure ends instead of hanging.
+      L_MUTEX_Unlock(RES_AIS_DATA);
+      framing.join();
+      EXPECT_TRUE(bReadWhileWaiting) << c.what << (bBlock ? " (one block)" : "");
+      EXPECT_FLOAT_EQ(Float("IEPE"), c.fEpe) << c.what;
+      EXPECT_EQ(s_parsed, bBlock ? std::vector<std::string>{gga.substr(1)} : std::vector<std::string>{}) << c.what;
+      EXPECT_EQ(s_nTapsWithDatabaseHeld, 0) << c.what;
+    }
   }
 }
 

@@ -149,6 +149,40 @@ TEST_F(NmeaStates, ASilentOnlinePortIsWarmStartedTwiceThenStartsOver) {
   EXPECT_EQ(p->eGPSType, GPS_TYPE_DISCONNECTED);
 }
 
+// An AIS receiver that talks all along stays online, whether its vessels
+// are decoded ("SAIS" on) or not, and whatever it sends; the same port
+// silent starts over as a GPS port does.
+TEST_F(NmeaStates, AnAisReceiverTalkingAllAlongIsNeverTakenForSilent) {
+  const std::string vdm = "AIVDM,1,1,,A,15M67FC000G?ufbE`FepT@3n00Sa,0";
+  struct Case {
+    const char* name;
+    bool bAisOn;
+    std::string sentence;  // none: the receiver is silent
+    bool bOnline;          // after 20 s
+  } cases[] = {
+      {"VDM decoded", true, vdm, true},
+      {"VDM with AIS off", false, vdm, true},
+      {"VDO", true, "AIVDO,1,1,,A,15M67FC000G?ufbE`FepT@3n00Sa,0", true},
+      {"silent", true, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    H_DATABASE_bUpdateValueBoolean(FCID("SAIS"), c.bAisOn, P_NORMAL);
+    NMEA_PORT_INFO* p = Port(ID_EXTERNAL_AIS);
+    Parse(ID_EXTERNAL_AIS, vdm);  // the receiver found, its port marked
+    p->eState = NMEA_STATE_ONLINE;
+    p->nDataTimeout = 0;
+    p->nWarmStarts = 0;
+    ASSERT_TRUE(p->bChannelIsAIS);
+    for (int tick = 0; tick < 40; ++tick) {
+      if (!c.sentence.empty() && tick % 2 == 0) Parse(ID_EXTERNAL_AIS, c.sentence);
+      Tick();
+    }
+    EXPECT_EQ(p->eState == NMEA_STATE_ONLINE, c.bOnline) << p->eState;
+    if (c.bOnline) EXPECT_EQ(p->nWarmStarts, 0);
+  }
+}
+
 TEST_F(NmeaStates, UbloxSetUpBytesFollowTheRateSetting) {
   NMEA_PORT_INFO* p = Port(ID_INTERNAL_GPS);
   p->eGPSType = GPS_TYPE_UBLOX;

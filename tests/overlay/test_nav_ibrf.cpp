@@ -1,5 +1,5 @@
 // The navigation readout boxes draw their bar and items where the info task
-// places them, and nothing while their first item does not exist.
+// places them, and nothing while what they show is missing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +13,10 @@
 
 using NavReadouts = PelvarDatabaseTest;
 
-TEST_F(NavReadouts, EachBoxDrawsOnlyWithItsFirstItem) {
+// Without their values the boxes that need one draw nothing: the position
+// box without "ILTD", the time boxes without a valid "IDTM", the plain
+// two-row boxes while neither navigation nor the trolling motor's runs.
+TEST_F(NavReadouts, BoxesWithoutTheirStateDrawNothing) {
   constexpr int W = 800, H = 600;
   std::vector<U32> buf(W * H / 2);
   BITMAP header;
@@ -21,20 +24,13 @@ TEST_F(NavReadouts, EachBoxDrawsOnlyWithItsFirstItem) {
   const struct {
     const char* what;
     void (*draw)(BITMAP*, POINT*, U32, U32);
-    const char* first;
+    const char* needs;
   } boxes[] = {
       {"position", IBRF_vRenderPositionInfoBox, "ILTD"},
       {"time and date", IBRF_vRenderTimeDateInfoBox, "IDTM"},
       {"time", IBRF_vRenderTimeOnlyInfoBox, "IDTM"},
-      {"cross-track error", IBRF_vRenderCrossTrackOverErrorDistanceToGoInfoBox, "IXTE"},
-      {"time to go", IBRF_vRenderTimeToGoOverSpeedInfoBox, "ITTG"},
-      {"distance travelled", IBRF_vRenderDistanceTraveledOverElapsedTimeInfoBox, "IDST"},
-      {"next waypoint, time to go", IBRF_vRenderDistanceToGoOverTimeToGoInfoBox, "IDTG"},
-      {"next waypoint, arrival", IBRF_vRenderDistanceToGoOverEstimatedTimeArrivalInfoBox, "IDTG"},
-      {"last waypoint, time to go", IBRF_vRenderDistanceToGoOverTimeToGoFinalInfoBox, "IDTF"},
-      {"last waypoint, arrival", IBRF_vRenderDistanceToGoOverEstimatedTimeArrivalFinalInfoBox, "IDTF"},
-      {"course made good", IBRF_vRenderCourseMadeGoodOverSpeedMadeGoodInfoBox, "ICMG"},
-      {"track", IBRF_vRenderCurrentTrackOverCourseMadeGoodInfoBox, "IHDG"},
+      {"cross-track error", IBRF_vRenderCrossTrackOverErrorDistanceToGoInfoBox, "INIP"},
+      {"time to go", IBRF_vRenderTimeToGoOverSpeedInfoBox, "GLNO"},
   };
   for (const auto& b : boxes) {
     SCOPED_TRACE(b.what);
@@ -43,8 +39,8 @@ TEST_F(NavReadouts, EachBoxDrawsOnlyWithItsFirstItem) {
     std::fill(buf.begin(), buf.end(), 0x5A5A5A5Au);
     b.draw(bmp, &at, 0, 0);
     EXPECT_EQ(std::count(buf.begin(), buf.end(), 0x5A5A5A5Au), (long)buf.size()) << "drawn without its item";
-    const char id[5] = {b.first[0], b.first[1], b.first[2], b.first[3], 0};
-    H_DATABASE_bUpdateValueU32(FCID(id), 5, P_NORMAL);
+    const char id[5] = {b.needs[0], b.needs[1], b.needs[2], b.needs[3], 0};
+    H_DATABASE_bUpdateEverythingU32(FCID(id), 5, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
     b.draw(bmp, &at, 0, 0);
     EXPECT_LT(std::count(buf.begin(), buf.end(), 0x5A5A5A5Au), (long)buf.size());
     b.draw(nullptr, &at, 0, 0);

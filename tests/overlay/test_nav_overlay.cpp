@@ -3,8 +3,10 @@
 // its later renderers recording, the orientation text, and the boat.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -16,6 +18,7 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_mutex.h"
 #include "nav/t_nav_route.h"
+#include "nav/u_nav.h"
 #include "nav/u_nav_track.h"
 #include "navdata/t_nav_data.h"
 #include "navdata/t_nav_group_member.h"
@@ -227,6 +230,57 @@ TEST_F(NavTrack, GapsBreakTheLineAndTheCurrentTrackReachesTheBoat) {
     EXPECT_TRUE(any(50, 100));
     EXPECT_FALSE(any(100, 50)) << "the gap was joined";
     EXPECT_EQ(any(-50, 100), c.bToBoat);
+  }
+}
+
+// A long track (more points than the drawing hands on at once) in XOR, so
+// any pixel written twice or left out shows: points on the pixel before
+// them, gaps, points beyond the clip square and lines leaving the view, at
+// two scales and turned, against the track drawn line by line.
+TEST_F(NavTrack, ALongTrackDrawsTheLinesOfItsPoints) {
+  auto t = std::make_unique<TRACK>();
+  std::memset(t.get(), 0, sizeof(TRACK));
+  std::mt19937 rng(62);
+  std::uniform_int_distribution<S32> step(-40, 40), pick(0, 99);
+  POINT p{0, 0};
+  for (int i = 0; i < 3000; i++) {
+    const int r = pick(rng);
+    if (r >= 20) p = {p.x + step(rng), p.y + step(rng)};  // else the same point again
+    if (r == 1) p = {p.x + 2000, p.y};                    // off beyond the square and back
+    if (r == 2) p = {p.x - 2000, p.y};
+    U_NAV_vAddTrackPoint(t.get(), p, 0, r == 3 ? TRUE : FALSE);
+  }
+  gr_SetGMode(&nvi.GrContext, 24);
+  for (const S32 scale : {1 << 20, 1 << 18}) {
+    SCOPED_TRACE(scale);
+    nvi.nPixelsPerMMM = scale;
+    gr_SetRotationAngle(&nvi.RotContext, scale == 1 << 20 ? 0.0 : 28.6);
+    const S32 square = (S32)(((S64)W << 20) / scale);
+    // Line by line: a point after a gap or beyond the square moves the pen,
+    // a point on the pen's pixel draws nothing.
+    Clear();
+    gr_SetColor(&nvi.GrContext, 7);
+    U16 it = 0, depth = 0;
+    POINT pt{}, last{INT32_MIN, INT32_MIN};
+    bool bVisible = false;
+    for (TRACKPOINT_TYPE e; (e = U_NAV_eScanTrack(t.get(), &it, &pt, &depth)) != TRACKPOINT_INVALID;) {
+      POINT q = pt;
+      T_NAV_vTransformPoint(&nvi, &q);
+      if (q.x <= -square || q.x >= square || q.y <= -square || q.y >= square) {
+        bVisible = false;
+        continue;
+      }
+      U_NAV_vConvertMMToPixel(&q, &nvi.RotContext, &nvi.CenterOffset, nvi.nPixelsPerMMM);
+      if (!bVisible || e != TRACKPOINT_NORMAL) gr_SetAbsPenPos(&nvi.GrContext, q.x, q.y);
+      else if (q.x != last.x || q.y != last.y) gr_DrawAbsLine(&nvi.GrContext, q.x, q.y);
+      last = q;
+      bVisible = true;
+    }
+    const std::vector<U32> want = buf;
+    ASSERT_GT(std::count_if(want.begin(), want.end(), [](U32 w) { return w != 0; }), 500);
+    Clear();
+    T_NAV_vRenderTrack(t.get(), &nvi, FALSE, TRACK_STYLE_THIN_LINE, 7, FALSE);
+    EXPECT_TRUE(buf == want);
   }
 }
 

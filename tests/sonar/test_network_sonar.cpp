@@ -208,13 +208,14 @@ struct Sent {
   U32 id;
   controlChangeType change;
   sonarRequestDataType request;
+  U16 port;
 };
 std::vector<Sent> g_sent;
 std::vector<U32> g_multicastLengths;
 BOOLEAN g_bSendsFail = FALSE;
 
-BOOLEAN RecordSend(U32 u32Address, U16, U32 u32MsgId, const G_DATA_TYPE*, void* pData) {
-  Sent s = {u32Address, u32MsgId, {}, {}};
+BOOLEAN RecordSend(U32 u32Address, U16 u16Port, U32 u32MsgId, const G_DATA_TYPE*, void* pData) {
+  Sent s = {u32Address, u32MsgId, {}, {}, u16Port};
   if (u32MsgId == GMSG_ID_SONAR_CONTROL_CHANGE) s.change = *static_cast<const controlChangeType*>(pData);
   if (u32MsgId == GMSG_ID_SONAR_REQUEST_DATA) s.request = *static_cast<const sonarRequestDataType*>(pData);
   g_sent.push_back(s);
@@ -424,6 +425,41 @@ TEST_F(NetworkSonar, ClientConnectsOnTheServersSynchronisationAndSendsItsChanges
   EXPECT_EQ(out[0].change.fcid, FCID("YSNF"));
   EXPECT_EQ(out[0].change.value, 6u);
   EXPECT_EQ(out[0].change.advise, 0u);
+}
+
+// A server found in the directory is reached at the port its service
+// announces, for every message to it (a unit beside another on one
+// address announces its own); a client at the peer port.
+TEST_F(NetworkSonar, ServerReachedAtItsAnnouncedPort) {
+  const U32 server = Ip("10.9.0.1"), client = Ip("10.9.0.3");
+  const U16 announced = 50700;
+  ASSERT_NE(announced, T_N_PING_u16PeerPort());
+  NETWORK_REGISTER_4DATA_MESSAGE m = {};
+  m.bRegister = TRUE;
+  m.ip = server;
+  m.port = announced;
+  m.userData = FCID("SN2D");
+  ASSERT_TRUE(T_NET_PING_RECEIVE_bHandleServerConnection(&m));
+  controlChangeType sync = {FCID("SSNF"), 4, 1};
+  T_N_PING_vControlChangeFrom(server, &sync);
+  ping_test_pump();
+  ASSERT_EQ(U_PING_eGetNetworkClientState(SONAR_SOURCE_2D), NETWORK_CLIENT_STATE_CONNECTED);
+  Write("YSNF", 6);
+  T_N_PING_vSendDepthReport(SONAR_SOURCE_2D);
+  T_N_PING_vRegisterClient(client, SONAR_SOURCE_PB, 55000);
+  ping_test_pump();
+  std::vector<U32> toServer;
+  for (const Sent& s : g_sent) {
+    if (s.address == server) {
+      toServer.push_back(s.id);
+      EXPECT_EQ(s.port, announced) << std::hex << s.id;
+    } else if (s.address == client) {
+      EXPECT_EQ(s.port, T_N_PING_u16PeerPort()) << std::hex << s.id;
+    }
+  }
+  EXPECT_EQ(toServer, (std::vector<U32>{GMSG_ID_SONAR_REQUEST_DATA, GMSG_ID_SONAR_CONTROL_CHANGE,
+                                        GMSG_ID_SONAR_PING_DEPTH_DATA}));
+  TakeReports();
 }
 
 TEST_F(NetworkSonar, MulticastPingsTakenOnlyFromTheStoredServer) {

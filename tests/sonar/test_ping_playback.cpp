@@ -23,6 +23,7 @@ struct Processed {
   BEAM beam;
   U8 firstSample;
   bool blank;
+  bool whole = false;  // every recorded sample, as recorded (sample i = first + i)
 };
 
 class RecordedPings : public PingTaskTest {
@@ -49,7 +50,10 @@ class RecordedPings : public PingTaskTest {
         PING_DESCRIPTOR* p = reinterpret_cast<PING_MESSAGE*>(m)->pReturnDescriptor;
         EXPECT_TRUE(p->bIsLocal);
         EXPECT_EQ(p->u8AdcChannel, 0);
-        out.push_back({p->Beam, p->pu8RawSonarData[0], false});
+        bool whole = p->u32NumberOfSamples == 20;
+        for (U32 i = 0; i < p->u32NumberOfSamples && whole; i++)
+          whole = p->pu8RawSonarData[i] == static_cast<U8>(p->pu8RawSonarData[0] + i);
+        out.push_back({p->Beam, p->pu8RawSonarData[0], false, whole});
         U_PING_vReturnDescriptor(p);
       } else if (g->Cmd == CMD_ID_BLANK_SCROLL_PING) {
         out.push_back({reinterpret_cast<MSG_BLANK_SCROLL_PING*>(m)->Beam, 0, true});
@@ -195,5 +199,62 @@ TEST_F(RecordedPings, NothingOutsidePlayback) {
   Play({Ping(0, 0, 1), Ping(0, 10, 2)});
   Write("CCST", STATE_NORMAL_RUN);
   EXPECT_TRUE(Step().empty());
+  EXPECT_EQ(U_PING_u32FreeDescriptors(), PING_POOL_SIZE);
+}
+
+// Played backwards from a seek (as the processing task asks when the
+// direction turns), at 1x and at 4x: the pings newest first, each whole,
+// then blank scroll steps at the recording's start. When the history has
+// scrolled everything out it reports the beginning (mode 1): playback
+// pauses there (mode 15), and forwards again starts at the first ping.
+TEST_F(RecordedPings, BackwardsToTheBeginningPausesThere) {
+  std::vector<RecordedPing> pings;
+  for (U32 i = 0; i < 8; i++) pings.push_back(Ping(0, 100 * i, static_cast<U8>(10 * i)));
+  const struct {
+    U32 mode;
+    std::vector<U8> firsts;
+  } speeds[] = {
+      {PLAYBACK_MODE_REVERSE, {70, 60, 50, 40, 30, 20, 10, 0}},
+      {PLAYBACK_MODE_4XREVERSE, {70, 30}},
+  };
+  for (const auto& s : speeds) {
+    SCOPED_TRACE(testing::Message() << "mode " << s.mode);
+    Play(pings);
+    for (int i = 0; i < 3; i++) ASSERT_EQ(Step().size(), 1u) << "forwards first";
+    Write("CPSP", s.mode);
+    T_MMC_vSeekPingsInPlaybackFile(std::vector<U32>{700, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}.data());
+    std::vector<U8> firsts;
+    int blanks = 0;
+    for (int i = 0; i < 40 && blanks < 3; i++)
+      for (const Processed& p : Step()) {
+        EXPECT_EQ(p.beam, 0);
+        if (p.blank) {
+          blanks++;
+          continue;
+        }
+        EXPECT_EQ(blanks, 0) << "a ping after the start's blank steps";
+        EXPECT_TRUE(p.whole) << "ping " << int(p.firstSample) << " cut or mixed";
+        firsts.push_back(p.firstSample);
+      }
+    EXPECT_EQ(firsts, s.firsts);
+    EXPECT_EQ(blanks, 3) << "the start scrolls on blank";
+
+    Write("CPSP", PLAYBACK_MODE_BEGIN);
+    EXPECT_TRUE(Step().empty());
+    EXPECT_EQ(Item("CPSP"), static_cast<U32>(PLAYBACK_MODE_PAUSED_BEGIN)) << "the beginning pauses";
+    ping_test_pump();
+    EXPECT_TRUE(Step().empty()) << "paused";
+
+    // Forwards: the history is empty, so the seek is to its start.
+    Write("CPSP", PLAYBACK_MODE_FORWARD_SLOW);
+    T_MMC_vSeekPingsInPlaybackFile(std::vector<U32>{0, 0, 0, 0}.data());
+    std::vector<Processed> next;
+    for (int i = 0; i < 5 && next.empty(); i++) next = Step();
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(next[0].firstSample, 0);
+    EXPECT_TRUE(next[0].whole);
+    T_MMC_bOpenPlaybackFile(FALSE, nullptr);
+    Write("CCST", STATE_NORMAL_RUN);
+  }
   EXPECT_EQ(U_PING_u32FreeDescriptors(), PING_POOL_SIZE);
 }

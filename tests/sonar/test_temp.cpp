@@ -400,3 +400,34 @@ TEST_F(TempTask, TemperaturesFromTheNetworkOnlyFromTheServerInUse) {
   EXPECT_FALSE(Exists("IRTP"));
   EXPECT_FALSE(T_TEMP_bIsSensorPresent(SENSOR_TEMP3));
 }
+
+// In network mode a local input is still found at its first plausible
+// reading ("IFTS"/"IFTA"): the network source lists offer this unit's own
+// sensors by them, and a temperature tab can only follow a sensor offered
+// there. Its local menus wait until the unit leaves network mode.
+TEST_F(TempTask, InNetworkModeALocalSensorIsFoundForTheSourceListsWithoutItsLocalMenus) {
+  H_DATABASE_bUpdateEverythingU32(FCID("SMAC"), 0x00ABCDEF, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  Start();
+  H_DATABASE_bUpdateEverythingBoolean(FCID("SFEF"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  Pump();
+  Menus();
+  EXPECT_FALSE(T_TEMP_bIsSensorPresent(SENSOR_TRANSDUCER));
+  Raw("AD02", 32000);
+  EXPECT_TRUE(T_TEMP_bIsSensorPresent(SENSOR_TRANSDUCER));
+  EXPECT_EQ(pelvar_test_s32("IFTS", -1), 1);
+  EXPECT_FALSE(Exists("ITMP")) << "Temp.1 is the primary one in network mode";
+  // An implausible reading finds nothing.
+  Raw("AD00", 0);
+  EXPECT_FALSE(T_TEMP_bIsSensorPresent(SENSOR_PADDLEWHEEL));
+  EXPECT_NE(pelvar_test_s32("IFTA", 0), 1);
+  EXPECT_EQ(Menus(), "") << "no local menus in network mode";
+  // Out of network mode the next reading brings the local menus and readout.
+  H_DATABASE_bUpdateValueBoolean(FCID("SFEF"), FALSE, P_NORMAL);
+  Pump();
+  Menus();
+  Raw("AD02", 32000);
+  EXPECT_NEAR(Float("ITMP"), 26.04f, 1e-4);
+  EXPECT_EQ(Menus(), "+Temp. Offset +Temp. Alarm");
+  Raw("AD02", 32064);
+  EXPECT_EQ(Menus(), "") << "once";
+}

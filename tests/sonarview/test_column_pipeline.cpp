@@ -14,6 +14,7 @@
 #include "sonarview/s_grayscale.h"
 #include "sonarview/sonarview_test.h"
 #include "sonarview/t_n_history.h"
+#include "sonarview/t_n_history_redraw.h"
 #include "storage/t_mmc.h"
 
 namespace {
@@ -204,6 +205,12 @@ TEST_F(ColumnPipeline, BackwardEndFillWritesPositionProgressAndTheEnd) {
   s_bReverseScroll = TRUE;
   s_bEndFill = TRUE;
   FULL_SCREEN_TSU& store = TSUStore[1];
+  // The fill starts with empty stores: a column of another beam than
+  // window 0's first does not end it.
+  Ping(0, 80).place();
+  T_N_HISTORY_vAddColumns(1, 0, 10);
+  EXPECT_FALSE(s_bWaitEndFillDone) << "the fill ended before beam 1's first column";
+  EXPECT_NE(pelvar_test_s32("CPSP", 0), (S32)PLAYBACK_MODE_PAUSED_END);
   store.u32NextFreeColumn = 3;
   TSU_STORE_COLUMN& older = store.aTsuStore[1];
   older.Location = {TRUE, 2000, 1000};
@@ -229,6 +236,78 @@ TEST_F(ColumnPipeline, BackwardEndFillWritesPositionProgressAndTheEnd) {
   const U32 before = store.u32NextFreeColumn;
   T_N_HISTORY_vAddColumns(1, 1, 10);  // once done, columns are skipped
   EXPECT_EQ(store.u32NextFreeColumn, before);
+}
+
+// Played backwards, every picture scrolls the other way and takes its
+// columns from the store: at the image ring's far end, the stored column as
+// far back as the image is wide; the pings read backwards go to the store's
+// far end and reach the picture 20 columns (the store's extra width) later,
+// in order and whole. Then the recording's start: empty slots give empty
+// columns (never a repeated one), and when the store holds nothing the
+// beginning is reported. Both for a window of the beam itself and for the
+// blended 2D picture beam 1 starts.
+TEST_F(ColumnPipeline, BackwardsTheStoredColumnsScrollBackIntoView) {
+  auto forward = [](int i) { return U8(20 + (37 * i) % 230); };
+  auto backward = [](int k) { return U8(20 + (53 * k + 11) % 230); };
+  for (const U8 beamSelect : {U8(1), U8(4)}) {
+    SCOPED_TRACE(testing::Message() << "window 0 shows beam " << int(beamSelect));
+    TearDown();
+    SetUp();
+    layout(SONAR_VIEW_PRIORITY, beamSelect);
+    ASSERT_EQ(SonarViewInfo.Window[0].Beam, beamSelect);
+    ASSERT_EQ(SonarViewInfo.Window[0].ScreenHistory.pBmp->pixels_wide, 800);
+    H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_PLAYBACK, P_NORMAL);
+    s_sBeamInfo[0].bPinging = FALSE;
+    s_sBeamInfo[1].bPinging = TRUE;
+    for (int i = 0; i < 900; i++) {
+      Ping(1, forward(i)).place();
+      T_N_HISTORY_vAddColumns(1, 1, 10);
+    }
+    FULL_SCREEN_TSU& store = TSUStore[1];
+    ASSERT_EQ(next(0), 100u);
+    ASSERT_EQ(store.u32NextFreeColumn, 80u);
+    ASSERT_EQ(store.u32ColumnsInUse, 820u);
+
+    T_N_HISTORY_vSetReverseScroll(TRUE, FALSE);
+    for (int k = 0; k < 30; k++) {
+      Ping(1, backward(k)).place();
+      T_N_HISTORY_vAddColumns(1, 1, 10);
+    }
+    EXPECT_EQ(next(0), 70u);
+    EXPECT_EQ(store.u32NextFreeColumn, 50u);
+    // Image column x, newest (69) to oldest (71): pings 869 back to 81 as
+    // they were, then the backward pings from the first on.
+    auto expected = [&](U32 x) { return x >= 81 || x < 70 ? forward(x >= 81 ? x : x + 800) : backward(80 - x); };
+    int wrong = 0;
+    for (U32 x = 0; x < 800; x++) {
+      if (x == 70) continue;  // the next column written
+      for (U32 row : {100u, 300u, 500u})
+        if (pixel(0, x, row) != colourOf(expected(x)) && wrong++ < 5)
+          ADD_FAILURE() << "column " << x << " row " << row << ": " << pixel(0, x, row) << ", not "
+                        << colourOf(expected(x));
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(store.aTsuStore[80].au8Data[7], backward(0)) << "the first backward ping stored at the far end";
+    EXPECT_EQ(store.aTsuStore[51].au8Data[7], backward(29));
+    EXPECT_EQ(store.u32ColumnsInUse, 820u);
+
+    // The recording's start: blank steps, the beam no longer pinging.
+    s_sBeamInfo[1].bPinging = FALSE;
+    for (int k = 0; k < 819; k++) T_N_HISTORY_vAddColumns(1, 1, 10);
+    EXPECT_EQ(store.u32ColumnsInUse, 1u);
+    EXPECT_NE(pelvar_test_s32("CPSP", 0), (S32)PLAYBACK_MODE_BEGIN);
+    // The picture (700 columns shown) is empty: each shown column came from
+    // an emptied slot, none repeats a neighbour.
+    const U32 n = next(0);
+    for (U32 k = 1; k <= 700; k++) {
+      const U32 x = (n + 800 - k) % 800;
+      ASSERT_EQ(pixel(0, x, 300), BackGroundColor) << "shown column " << x;
+    }
+    T_N_HISTORY_vAddColumns(1, 1, 10);
+    EXPECT_EQ(store.u32ColumnsInUse, 0u);
+    EXPECT_EQ(pelvar_test_s32("CPSP", 0), (S32)PLAYBACK_MODE_BEGIN) << "the beginning";
+    T_N_HISTORY_vSetReverseScroll(FALSE, FALSE);
+  }
 }
 
 }  // namespace

@@ -5,16 +5,56 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The base directories made so far, each with the process that made it: a
+// forked case inherits its parent's list and must leave the parent's alone.
+std::mutex s_basesLock;
+std::vector<std::pair<pid_t, std::string>>& Bases() {
+  static auto* s_pBases = new std::vector<std::pair<pid_t, std::string>>;
+  return *s_pBases;
+}
+
+}  // namespace
+
+void pelvar_test_remove_bases(void) {
+  std::vector<std::string> mine;
+  {
+    std::lock_guard<std::mutex> hold(s_basesLock);
+    auto& bases = Bases();
+    for (auto it = bases.begin(); it != bases.end();) {
+      if (it->first == getpid()) {
+        mine.push_back(it->second);
+        it = bases.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (const std::string& dir : mine) {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+}
 
 std::string pelvar_test_base(void) {
   char tmpl[] = "/tmp/pelvar-test-XXXXXX";
   const char* dir = mkdtemp(tmpl);
   if (!dir) abort();
   std::string base(dir);
+  {
+    std::lock_guard<std::mutex> hold(s_basesLock);
+    Bases().emplace_back(getpid(), base);
+  }
   std::string board = base + "/board";
   mkdir(board.c_str(), 0755);
   setenv("PELVAR_CWD", base.c_str(), 1);

@@ -8,6 +8,11 @@
 // test (each test runs in its own process).
 std::string pelvar_test_base(void);
 
+// Removes the base directories this process made with pelvar_test_base.
+// The test main calls it when every case passed and the tasks have stopped;
+// a failed run keeps them for a look.
+void pelvar_test_remove_bases(void);
+
 // Runs a command with /bin/sh, returns its exit status (-1 when it did not
 // exit normally) and its standard output and error in *output.
 int pelvar_test_run(const std::string& command, std::string* output);

@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/l_task.h"
 #include "pelvar_test.h"
 
 namespace {
@@ -146,6 +147,24 @@ int WithCpuSeconds(int status) {
   return status;
 }
 
+// How long the end of a test process waits for the unit's tasks to stop.
+constexpr U32 kTaskStopMs = 3000;
+
+// Ends a process that ran cases. The unit's tasks a case started run on
+// threads of their own (the program never ends while they run: it is
+// switched off); were the process to run its exit handlers under them, a
+// task still drawing or storing would use static objects being destroyed.
+// So the tasks are stopped first; where one would not stop, the process
+// ends without the exit handlers, its output flushed.
+[[noreturn]] void EndProcess(int status) {
+  if (!L_TASK_bStopAll(kTaskStopMs)) {
+    fflush(nullptr);
+    _exit(status);
+  }
+  if (status == 0) pelvar_test_remove_bases();
+  exit(status);
+}
+
 }  // namespace
 
 bool pelvar_test_one_process_suite(const char* suite) {
@@ -176,9 +195,9 @@ int main(int argc, char** argv) {
   const std::string filter = GTEST_FLAG_GET(filter);
   if (GTEST_FLAG_GET(list_tests) || !GTEST_FLAG_GET(internal_run_death_test).empty() ||
       GTEST_FLAG_GET(repeat) != 1)
-    return RUN_ALL_TESTS();
+    EndProcess(RUN_ALL_TESTS());
   const std::vector<std::string> cases = SelectedCases(filter);
-  if (cases.size() <= 1) return WithCpuSeconds(RUN_ALL_TESTS());
+  if (cases.size() <= 1) EndProcess(WithCpuSeconds(RUN_ALL_TESTS()));
 
   std::vector<std::string> failed;
   const double start = Now();
@@ -210,8 +229,8 @@ int main(int argc, char** argv) {
         close(results[0]);
         testing::UnitTest::GetInstance()->listeners().Append(new ResultsToParent(results[1]));
       }
-      // Ends as the program would have, exit handlers and all.
-      exit(RUN_ALL_TESTS());
+      // Ends with the exit handlers, once its tasks have stopped.
+      EndProcess(RUN_ALL_TESTS());
     }
     if (results[1] >= 0) close(results[1]);
     const int status = Reap(child, (int)group.size());
@@ -249,5 +268,6 @@ int main(int argc, char** argv) {
     for (const std::string& name : failed) printf("[  FAILED  ] %s\n", name.c_str());
   }
   fflush(stdout);
+  if (failed.empty()) pelvar_test_remove_bases();
   return WithCpuSeconds(failed.empty() ? 0 : 1);
 }

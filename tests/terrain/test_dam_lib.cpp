@@ -209,3 +209,80 @@ TEST_F(DamLib, FilesThatLieAreRefused) {
   links[8] = 0xF0;  // table 1 beyond the file
   EXPECT_FALSE(DAM_bParseTextureLinks(links.data(), (U32)links.size()));
 }
+
+namespace {
+
+// One tile of 2048 m with a grid of 33 (64 m cells): flat at -5 m, or with
+// one 40 m spike in its middle.
+class DamLod : public ::testing::Test {
+ protected:
+  void Write(bool bSpike) {
+    const std::string dir = pelvar_test_base() + "/lod/";
+    vWrite(dir + "LOD.DDS", chartgen::TerrainDatasetFile(0, 0, 2048, 2048, 0, 0, {{"L0", 0, 0, 2048, 2048, 33}}));
+    std::vector<int32_t> heights(33 * 33, -40);
+    if (bSpike) heights[16 * 33 + 17] = 320;
+    const int32_t sea[4] = {0, 0, 0, 0};
+    vWrite(dir + "3D/L0.dam", chartgen::TerrainTileFile(33, heights, 0, {}, {}, sea));
+    ShutDownDamLib();
+    ASSERT_TRUE(InitDamLib(1 << 20, nullptr, 4096, 4096, nullptr));
+    ASSERT_TRUE(OpenDataset((dir + "LOD.DDS").c_str()));
+    SetDataPath((dir + "3D/").c_str());
+    ASSERT_TRUE(LoadTile(0));
+    SetFieldOfViewParams(60.0f, 60.0f, 800);
+  }
+  void TearDown() override { ShutDownDamLib(); }
+  // The mesh with the camera at (x, y, height): its vertex count, and
+  // whether it is whole: every triangle counter-clockwise from above, their
+  // areas the tile's, and every grid point of the tile's edges a vertex.
+  S32 Mesh(float x, float y, float h, bool* pbWhole) {
+    SetCameraPos(x, y, h);
+    std::vector<DF_Point3d> v(32 * 32 * 6);
+    std::vector<S32> tc(2 * v.size());
+    const S32 n = RefineTileMesh_Fix(0, v.data(), nullptr, tc.data(), (S32)v.size());
+    S64 area2 = 0;
+    bool ccw = true;
+    for (S32 i = 0; i + 2 < n; i += 3) {
+      const S64 a = (S64)(v[i + 1].x - v[i].x) * (v[i + 2].y - v[i].y) - (S64)(v[i + 1].y - v[i].y) * (v[i + 2].x - v[i].x);
+      ccw = ccw && a > 0;
+      area2 += a;
+    }
+    bool edges = true;
+    for (S32 k = 0; k <= 32 && edges; ++k)
+      for (const auto& p : {std::pair<S32, S32>{k, 0}, {k, 32}, {0, k}, {32, k}}) {
+        bool found = false;
+        for (S32 i = 0; i < n && !found; ++i) found = v[i].x == p.first * 64 * 8 && v[i].y == p.second * 64 * 8;
+        edges = edges && found;
+      }
+    *pbWhole = ccw && edges && area2 == 2 * (S64)(2048 * 8) * (2048 * 8);
+    return n;
+  }
+};
+
+}  // namespace
+
+TEST_F(DamLod, FarFlatTilesTakeACoarserMeshWhoseEdgesStayWhole) {
+  Write(false);
+  bool whole = false;
+  // Without a screen error: every cell.
+  EXPECT_EQ(Mesh(1024, 1024, 2048, &whole), 32 * 32 * 6);
+  EXPECT_TRUE(whole);
+  // With one, flat ground needs no inner points: the coarsest step (16),
+  // its four cells fanned to the edge's 33 points a side.
+  SetScreenError(22.0f);
+  const S32 flat = Mesh(1024, 1024, 2048, &whole);
+  EXPECT_EQ(flat, 4 * 3 * (2 * 16 + 2));
+  EXPECT_TRUE(whole);
+}
+
+TEST_F(DamLod, ASpikeKeepsTheFullMeshNearAndCoarsensWithDistance) {
+  Write(true);
+  SetScreenError(22.0f);
+  bool whole = false;
+  // Above the tile, 40 m of spike are far more than 22 pixels.
+  EXPECT_EQ(Mesh(1024, 1024, 500, &whole), 32 * 32 * 6);
+  EXPECT_TRUE(whole);
+  // Far off it shrinks to a few pixels: a coarser mesh, still whole.
+  const S32 n = Mesh(1024 + 200000, 1024, 500, &whole);
+  EXPECT_LT(n, 32 * 32 * 6);
+  EXPECT_TRUE(whole);
+}

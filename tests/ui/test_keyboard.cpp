@@ -105,6 +105,22 @@ class Keyboard : public ::testing::Test {
     ev.value = value;
     ASSERT_EQ(write(m_fifo, &ev, sizeof ev), (ssize_t)sizeof ev);
   }
+  // A press and its release in one write, as a quick finger on a busy
+  // unit, or a script, gives them: the key thread reads both at once.
+  void TapAtOnce(int dkey) {
+    struct {
+      struct timeval time;
+      U16 type;
+      U16 code;
+      S32 value;
+    } ev[2]{};
+    for (int i = 0; i < 2; i++) {
+      ev[i].type = 1;  // EV_KEY
+      ev[i].code = dev_key_codes[dkey];
+      ev[i].value = 1 - i;
+    }
+    ASSERT_EQ(write(m_fifo, ev, sizeof ev), (ssize_t)sizeof ev);
+  }
   void Tap(int dkey, int holdMs = 100) {
     Key(dkey, 1);
     Sleep(holdMs);
@@ -324,6 +340,47 @@ TEST_F(Keyboard, RepeatTimingFollowsTheHead) {
   ASSERT_EQ(ev.size(), 1u);
   EXPECT_EQ(ev[0].msg.count, 0u);
   EXPECT_TRUE(Drain(M_INFO, 10).empty());
+}
+
+// A tap whose press and release the key thread reads at once reaches the
+// head as a slow tap does: the same events, each edge its own, in order;
+// the VIEW key's held-back press comes before its release.
+TEST_F(Keyboard, ATapReadAtOnceGivesTheEventsOfASlowOne) {
+  Start();
+  const struct {
+    const char* what;
+    int dkey;
+    U32 mask;
+    KEY_STATE wants;
+    CURSOR_MODE mode;
+  } cases[] = {
+      {"EXIT, press and release wanted", DKEY_EXIT, KEY_MASK_EXIT, KEY_CHANGE, NOT_CURSOR_KEY},
+      {"MARK, press only", DKEY_MARK, KEY_MASK_MARK, KEY_DOWN, NOT_CURSOR_KEY},
+      {"INFO, release only", DKEY_INFO, KEY_MASK_INFO, KEY_UP, NOT_CURSOR_KEY},
+      {"VIEW, held back to its release", DKEY_VIEW, KEY_MASK_VIEW, KEY_CHANGE, NOT_CURSOR_KEY},
+      {"cursor right", DKEY_CURSOR_RIGHT, KEY_MASK_CURSOR, KEY_CHANGE, CURSOR_4},
+      {"cursor down, presses only", DKEY_CURSOR_DOWN, KEY_MASK_CURSOR, KEY_DOWN, CURSOR_8},
+  };
+  const auto seen = [](const std::vector<Event>& ev) {
+    std::string s;
+    for (const Event& e : ev)
+      s += std::to_string(e.msg.key) + (e.msg.state == KEY_DOWN ? " down " : " up ") +
+           std::to_string(e.msg.cursor) + "; ";
+    return s;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Register(M_INFO, c.mask, c.wants, REGISTER_DIALOG_BOX, FALSE, FALSE, c.mode);
+    const size_t n = c.wants == KEY_CHANGE ? 2 : 1;
+    Tap(c.dkey);
+    const std::vector<Event> slow = Drain(M_INFO, 300, n);
+    ASSERT_EQ(slow.size(), n) << seen(slow);
+    EXPECT_EQ(slow[0].msg.state, c.wants == KEY_UP ? KEY_UP : KEY_DOWN);
+    TapAtOnce(c.dkey);
+    const std::vector<Event> quick = Drain(M_INFO, 300, n);
+    EXPECT_EQ(seen(quick), seen(slow));
+    Unregister(M_INFO, c.mask);
+  }
 }
 
 TEST_F(Keyboard, CursorCarriesItsDirection) {

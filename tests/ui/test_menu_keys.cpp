@@ -28,6 +28,7 @@ MENU_TEST_TEXT(kSubY, "Sub Y");
 MENU_TEST_TEXT(kSubZ, "Sub Z");
 MENU_TEST_TEXT(kLow, "Low");
 MENU_TEST_TEXT(kHigh, "High");
+MENU_TEST_TEXT(kTop, "Top");
 MENU_TEST_TEXT(kEmpty, "");
 
 constexpr LAYER_ID kView = (LAYER_ID)21;
@@ -218,6 +219,135 @@ TEST_F(MenuKeys, SelectionBoxStopsAtItsEndsUnlessLooping) {
   char buf[MENU_VALUE_STRING_SIZE] = "";
   T_MENU_vGetSelection(kMode, buf);
   EXPECT_STREQ(buf, "Low");
+}
+
+// A selector whose list changes is taken away and registered again (the
+// playback speeds at the ends of a recording): chosen in the open express
+// menu, it is chosen again when it is back, and steps through its new list.
+// A key pressed meanwhile moved on: then it is not chosen again.
+TEST_F(MenuKeys, AChosenSelectorRegisteredAgainStaysChosenAndSteps) {
+  static const LANG_TEXT kThree[] = {kLow, kHigh, kTop};
+  static const U32 kThreeValues[] = {7, 9, 11};
+  Slider(M_SLIDER, 10);
+  Selector();
+  auto remove = [] {
+    MSG_REMOVE_MENU r{};
+    r.pMenuName = kMode;
+    r.view = kView;
+    r.splitType = SPLIT_FULL_WINDOW;
+    Send(&r, CMD_ID_UNREGISTER_MENU_ITEM);
+  };
+  auto registerThree = [] {
+    MSG_ADD_MENU_ITEM m = ActionItem(kMode, 6);
+    m.view = kView;
+    m.descriptor.control = M_SELECTION_BOX;
+    m.descriptor.parameters.selector.FourCharId = FCID("SSEL");
+    m.descriptor.parameters.selector.pSelectionList = kThree;
+    m.descriptor.parameters.selector.pSelectionValueArray = kThreeValues;
+    m.descriptor.parameters.selector.numberSelections = 3;
+    Send(&m, CMD_ID_REGISTER_MENU_ITEM);
+  };
+  Key(KEY_MASK_MENU, KEY_DOWN);
+  South();
+  Release();
+  ASSERT_EQ(Selected()->pMenuTitle, (LANG_TEXT)kMode);
+  remove();
+  EXPECT_EQ(Selected()->pMenuTitle, (LANG_TEXT)kGain);  // meanwhile
+  registerThree();
+  ASSERT_EQ(Selected()->pMenuTitle, (LANG_TEXT)kMode);
+  WaitHoldOff();
+  for (U32 want : {9u, 11u}) {
+    East(1);
+    Release();
+    U32 v = 0;
+    H_DATABASE_bFetchU32(FCID("SSEL"), &v, nullptr, nullptr);
+    EXPECT_EQ(v, want);
+  }
+  EXPECT_STREQ(Selected()->value_string, "Top");
+
+  // The row the menu fell back to, taken away and registered again
+  // meanwhile, does not take the place of the one the person chose.
+  remove();
+  ASSERT_EQ(Selected()->pMenuTitle, (LANG_TEXT)kGain);
+  Slider(M_SLIDER, 10);  // in place
+  MSG_REMOVE_MENU g{};
+  g.pMenuName = kGain;
+  g.view = kView;
+  g.splitType = SPLIT_FULL_WINDOW;
+  Send(&g, CMD_ID_UNREGISTER_MENU_ITEM);
+  Slider(M_SLIDER, 10);
+  registerThree();
+  EXPECT_EQ(Selected()->pMenuTitle, (LANG_TEXT)kMode);
+
+  // NORTH while it was away: the slider stays chosen.
+  remove();
+  North();
+  Release();
+  Selector();
+  EXPECT_EQ(Selected()->pMenuTitle, (LANG_TEXT)kGain);
+}
+
+// A selector steps from the value it holds when the key comes, whether it
+// was just registered with a new list (not drawn yet: it stood on its first
+// choice, so WEST was refused and EAST gave the second choice) or another
+// task changed the value while the menu was open.
+TEST_F(MenuKeys, ASelectorStepsFromItsValueNotFromAStaleChoice) {
+  static const LANG_TEXT kThree[] = {kLow, kHigh, kTop};
+  static const U32 kThreeValues[] = {7, 9, 11};
+  struct Case {
+    const char* what;
+    bool bRegisterAnew;  // else the value is changed under the open menu
+    U32 u32Before;
+    bool bEast;
+    U32 u32After;
+  };
+  const Case kCases[] = {
+      {"registered anew, east", true, 9, true, 11},
+      {"registered anew, west", true, 9, false, 7},
+      {"registered anew on the last choice, west", true, 11, false, 9},
+      {"changed under the menu, west", false, 11, false, 9},
+      {"changed under the menu, east", false, 9, true, 11},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    T_MENU_vResetStore();
+    H_DATABASE_bUpdateEverythingU32(FCID("SSEL"), 7, P_NORMAL, D_UNSIGNED32, nullptr, DB_TIMEOUT_NEVER);
+    auto registerThree = [] {
+      MSG_ADD_MENU_ITEM m = ActionItem(kMode, 6);
+      m.view = kView;
+      m.descriptor.control = M_SELECTION_BOX;
+      m.descriptor.parameters.selector.FourCharId = FCID("SSEL");
+      m.descriptor.parameters.selector.pSelectionList = kThree;
+      m.descriptor.parameters.selector.pSelectionValueArray = kThreeValues;
+      m.descriptor.parameters.selector.numberSelections = 3;
+      Send(&m, CMD_ID_REGISTER_MENU_ITEM);
+    };
+    registerThree();
+    Key(KEY_MASK_MENU, KEY_DOWN);
+    ASSERT_NE(Selected(), nullptr);
+    ASSERT_EQ(Selected()->pMenuTitle, (LANG_TEXT)kMode);
+    // Drawn on its first choice.
+    T_MENU_vUpdateDisplayStrings(const_cast<MENU_ITEM*>(Selected()), TRUE);
+    H_DATABASE_bUpdateValueU32(FCID("SSEL"), c.u32Before, P_NORMAL);
+    if (c.bRegisterAnew) {
+      MSG_REMOVE_MENU r{};
+      r.pMenuName = kMode;
+      r.view = kView;
+      r.splitType = SPLIT_FULL_WINDOW;
+      Send(&r, CMD_ID_UNREGISTER_MENU_ITEM);
+      registerThree();
+      ASSERT_EQ(Selected()->pMenuTitle, (LANG_TEXT)kMode);
+      EXPECT_EQ(Selected()->parameters.selector.CurSelection, c.u32Before == 9 ? 1u : 2u);
+    }
+    WaitHoldOff();
+    Key(KEY_MASK_CURSOR, KEY_DOWN, c.bEast ? CURSOR_EAST : CURSOR_WEST, 1);
+    Release();
+    U32 v = 0;
+    H_DATABASE_bFetchU32(FCID("SSEL"), &v, nullptr, nullptr);
+    EXPECT_EQ(v, c.u32After);
+    Key(KEY_MASK_EXIT, KEY_DOWN);
+    T_MENU_vStopExitKeyTimer();
+  }
 }
 
 TEST_F(MenuKeys, SelectionBoxHoldingNoChoiceShowsNone) {
@@ -413,7 +543,14 @@ TEST_F(MenuKeys, ExitRightAfterClosingIsSwallowed) {
   ASSERT_NE(s.pExitTimer, nullptr);
   Key(KEY_MASK_EXIT, KEY_DOWN);  // dropped, the timer runs on
   EXPECT_NE(s.pExitTimer, nullptr);
-  Key(KEY_MASK_MENU, KEY_DOWN);  // any other key stops it
+  // A release of a key pressed before the closing (a quick tap's, read with
+  // its press) is no new key: the timer runs on.
+  Release(CURSOR_UP);
+  Key(KEY_MASK_EXIT, KEY_UP);
+  EXPECT_NE(s.pExitTimer, nullptr);
+  Key(KEY_MASK_EXIT, KEY_DOWN);
+  EXPECT_EQ(s.activeMenu, NO_MENU);
+  Key(KEY_MASK_MENU, KEY_DOWN);  // any other key's press stops it
   EXPECT_EQ(s.pExitTimer, nullptr);
   EXPECT_EQ(s.activeMenu, EXPRESS_MENU);
 }

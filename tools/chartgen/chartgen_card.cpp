@@ -213,6 +213,8 @@ struct Feature {
   // Contours (by index) whose string goes on with the contour before it
   // rather than starting a new one.
   std::vector<bool> goesOn = {};
+  // More members of the point's group follow (a navaid's light, topmark).
+  bool group = false;
 };
 
 struct Layer {
@@ -280,13 +282,39 @@ std::vector<Layer> MapLayers(int m) {
     const Navaid& n = Navaids()[i];
     std::vector<Attr> attrs = {P32(191, 200 + (uint32_t)i)};
     for (const auto& a : n.attributes) {
-      const int width = a.first == 72 || a.first == 35 || a.first == 102 ? 0 : 1;
-      attrs.push_back(width == 0 ? L(a.first, a.second) : E8(a.first, a.second[0]));
+      const bool bList = a.first == 72 || a.first == 35 || a.first == 102;
+      const bool bNumber = a.first == 122 || a.first == 123 || a.first == 142;  // 16 bits, as given
+      attrs.push_back(bList ? L(a.first, a.second) : bNumber ? Attr{a.first, a.second} : E8(a.first, a.second[0]));
     }
     if (n.s57Type == 71) attrs.push_back(T16(109, TEXT_LIGHT_NAME));
     navaids.features.push_back({40, n.s57Type, attrs, {}, ToMap(Pt{n.x, n.y}, m), 0});
+    // The members of a group share its position and follow one another.
+    const bool bMore = i + 1 < Navaids().size() && Navaids()[i + 1].x == n.x && Navaids()[i + 1].y == n.y;
+    navaids.features.back().group = bMore;
   }
   layers.push_back(navaids);
+  // Point symbols: a chimney (LNDMRK, CATLMK 3), a rock awash (UWTROC,
+  // WATLEV 5), a dangerous wreck (WRECKS, CATWRK 2), the island's name
+  // (annota, its display control centring it at every zoom level) and the
+  // sounding of 12.34 m (its depth code holds 12.3).
+  Layer annotations = {16, 17, 0, 0, {}};
+  std::vector<uint8_t> centred = {4, 0, 0, 0, 0};
+  for (int i = 1; i < 16; i++) centred.push_back(255);
+  annotations.features.push_back(
+      {40, 201, {P32(191, 300), T16(109, TEXT_ISLE_NAME), Attr{164, centred}}, {}, ToMap(Pt{ANNOTATION_X, ANNOTATION_Y}, m), 0});
+  layers.push_back(annotations);
+  Layer landmarks = {64, 18, 0, 0, {}};
+  landmarks.features.push_back({40, 76, {P32(191, 301), L(36, {3})}, {}, ToMap(Pt{LANDMARK_X, LANDMARK_Y}, m), 0});
+  layers.push_back(landmarks);
+  Layer rocks = {124, 19, 0, 0, {}};
+  rocks.features.push_back({40, 154, {P32(191, 302), E8(151, 5)}, {}, ToMap(Pt{ROCK_X, ROCK_Y}, m), 0});
+  layers.push_back(rocks);
+  Layer wrecks = {176, 20, 0, 0, {}};
+  wrecks.features.push_back({40, 159, {P32(191, 303), E8(70, 2)}, {}, ToMap(Pt{WRECK_X, WRECK_Y}, m), 0});
+  layers.push_back(wrecks);
+  for (Layer& l : layers)
+    if (l.code == 140)
+      l.features.push_back({44, 136, {P32(191, 304)}, {}, ToMap(Pt{SPOT_X, SPOT_Y}, m), DepthCode(SPOT_DEPTH)});
   return layers;
 }
 
@@ -374,7 +402,7 @@ size_t WriteMap(Bytes& f, int m, uint16_t title, const std::vector<Layer>* pLaye
         body.s32(MercatorX(m, ft.point.first));
         body.s32(MercatorY(m, ft.point.second));
       }
-      Record(f, ft.recordType, body, 0, !ft.deleted);
+      Record(f, ft.recordType, body, ft.group ? 0x40 : 0, !ft.deleted);
     }
     EndLink(f);
   }
@@ -731,11 +759,19 @@ const std::vector<Sounding>& Soundings() {
 
 const std::vector<Navaid>& Navaids() {
   static const std::vector<Navaid> n = {
-      {ISLE_X + 1100, ISLE_Y + 100, 71, {{35, {1}}, {72, {3, 1}}, {102, {1}}, {103, {1}}}},
+      {ISLE_X + 1600, ISLE_Y + 100, 71, {{35, {1}}, {72, {3, 1}}, {102, {1}}, {103, {1}}, {122, {0xFF, 0xFF}}, {123, {0xFF, 0xFF}}}},
       {ISLE_X + 2200, ISLE_Y + 1500, 14, {{2, {2}}, {72, {4}}, {103, {2}}}},
       {ISLE_X - 2200, ISLE_Y - 1500, 5, {{1, {1}}, {11, {2}}, {72, {2, 6}}}},
       {ISLE_X - 2200, ISLE_Y - 1480, 143, {{72, {2}}, {135, {13}}, {103, {1}}}},
-      {ISLE_X - 900, ISLE_Y + 700, 112, {{51, {3}}}}};
+      {ISLE_X - 900, ISLE_Y + 700, 112, {{51, {3}}}},
+      // South-east of the island: a red can buoy with a red light seen from
+      // 0 to 90 degrees (sector limits in hundredths, 16 bits), a north
+      // cardinal pillar buoy and a green lateral stake beacon.
+      {SECTOR_LIGHT_X, SECTOR_LIGHT_Y, 14, {{2, {2}}, {72, {3}}, {103, {1}}}},
+      {SECTOR_LIGHT_X, SECTOR_LIGHT_Y, 71,
+       {{35, {1}}, {72, {3}}, {102, {1}}, {103, {1}}, {122, {0x00, 0x00}}, {123, {0x28, 0x23}}}},
+      {ISLE_X + 2000, ISLE_Y - 2500, 11, {{2, {4}}, {11, {1}}, {72, {2, 6}}}},
+      {ISLE_X + 3800, ISLE_Y - 1500, 7, {{1, {1}}, {72, {4}}}}};
   return n;
 }
 
@@ -980,7 +1016,8 @@ bool WriteCard(const std::string& root, std::string* pError, bool bTerrain) {
   return WriteFile(root + "/" + CARD_LABEL, {}, pError);
 }
 
-std::vector<uint8_t> LayerChartFile(const std::vector<TestLayer>& given) {
+std::vector<uint8_t> LayerChartFile(const std::vector<TestLayer>& given,
+                                    const std::vector<std::pair<uint16_t, std::string>>& texts) {
   std::vector<Layer> layers;
   uint16_t desc = 40;
   for (const TestLayer& t : given) {
@@ -992,9 +1029,13 @@ std::vector<uint8_t> LayerChartFile(const std::vector<TestLayer>& given) {
       for (const TestAttr& a : tf.attrs) {
         if (a.storage == 'E') attrs.push_back(E8(a.code, a.values.empty() ? 0 : a.values[0]));
         else if (a.storage == 'L') attrs.push_back(L(a.code, a.values));
+        else if (a.storage == 'J' || a.storage == 'W') attrs.push_back(T16(a.code, (uint16_t)a.raw));
+        else if (a.storage == 'R') attrs.push_back(Attr{a.code, a.values});
         else attrs.push_back(M32(a.code, a.raw));
       }
       Feature f = {type == 2 ? 24 : type == 1 ? 32 : 40, tf.s57, attrs, {}, tf.point, 0};
+      f.zoom = tf.zoom;
+      if (t.code == 140) f.recordType = 44, f.depthCode = DepthCode(tf.depth);
       for (const auto& c : tf.contours) f.contours.push_back(type == 2 ? Closed(c) : c);
       l.features.push_back(f);
     }
@@ -1005,11 +1046,26 @@ std::vector<uint8_t> LayerChartFile(const std::vector<TestLayer>& given) {
   head.u32(MAGIC_VECTOR);
   for (int i = 0; i < 16; i++) head.u8(0);
   Record(f, 16, head);
+  size_t langAt = 0;
+  if (!texts.empty()) {
+    Bytes langs;
+    langs.text("EN");
+    langs.u8(0);
+    langs.u32(0);
+    langAt = BodyOf(f, Record(f, 5, langs, 0, true, LEN1));
+  }
   Bytes dir;
   dir.u32(0);
   const size_t dirAt = BodyOf(f, Record(f, 4, dir, 0, true, LEN4));
   EndLink(f);
   f.put32(dirAt, (uint32_t)WriteMap(f, 0, TEXT_MAP_TITLE, &layers));
+  if (!texts.empty()) {
+    std::vector<std::pair<uint16_t, std::string>> sorted = texts;
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<std::pair<uint16_t, const char*>> list;
+    for (const auto& t : sorted) list.push_back({t.first, t.second.c_str()});
+    f.put32(langAt + 3, (uint32_t)WriteTexts(f, list));
+  }
   return f.b;
 }
 

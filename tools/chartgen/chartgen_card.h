@@ -59,8 +59,12 @@ struct Sounding {
 
 struct Navaid {
   int32_t x, y;     // map-0 units
-  uint8_t s57Type;  // 71 light, 14 lateral buoy, 5 cardinal beacon, 143 topmark, 112 radar station
-  // (attribute code, value bytes: one for E, the list for L)
+  uint8_t s57Type;  // 71 light, 14 lateral buoy, 11 cardinal buoy, 5 cardinal and 7 lateral beacon,
+                    // 143 topmark, 112 radar station
+  // (attribute code, value bytes: one for E, the list for L, two for the
+  // 16-bit sector limits 122 and 123 in hundredths of a degree). Navaids at
+  // one position in a row form a group.
+  // Every light carries the sector limits: 0xFFFF where it has none.
   std::vector<std::pair<uint16_t, std::vector<uint8_t>>> attributes;
 };
 
@@ -81,6 +85,10 @@ std::vector<std::pair<int32_t, int32_t>> Ring(int32_t radius, int seed);
 std::vector<std::pair<int32_t, int32_t>> CoastLine();
 const std::vector<Sounding>& Soundings();
 const std::vector<Navaid>& Navaids();
+// The sectored light (red, 0 to 90 degrees) and its red can buoy.
+constexpr int32_t SECTOR_LIGHT_X = ISLE_X + 3200;
+constexpr int32_t SECTOR_LIGHT_Y = ISLE_Y - 2200;
+constexpr double SECTOR_LIGHT_FROM = 0, SECTOR_LIGHT_TO = 90;
 const std::vector<Site>& Sites();
 const std::vector<Photo>& Photos();
 
@@ -100,6 +108,16 @@ const char* const MAP_TITLE_DE = "Marovia Testinsel";
 const char* const ISLE_NAME_EN = "Pelvar Isle";
 const char* const LIGHT_NAME_EN = "Isle Point Light";
 const char* const LIGHT_NAME_DE = "Inselspitze Feuer";
+
+// Point symbols of map 0 (map-0 units): a landmark (a chimney) on the
+// island, a rock awash, a dangerous wreck, the island's name as an
+// annotation (centred on its point) and a sounding of 12.34 m.
+constexpr int32_t LANDMARK_X = ISLE_X + 400, LANDMARK_Y = ISLE_Y - 300;
+constexpr int32_t ROCK_X = ISLE_X + 1500, ROCK_Y = ISLE_Y - 1000;
+constexpr int32_t WRECK_X = ISLE_X - 2200, WRECK_Y = ISLE_Y + 1800;
+constexpr int32_t ANNOTATION_X = ISLE_X + 300, ANNOTATION_Y = ISLE_Y - 3000;
+constexpr int32_t SPOT_X = ISLE_X - 1200, SPOT_Y = ISLE_Y - 1700;
+constexpr double SPOT_DEPTH = 12.34;
 
 const char* const CARD_LABEL = "MARTEST";
 const char* const CHART_STEM = "TESTISLE";
@@ -147,7 +165,9 @@ std::vector<uint8_t> KitChartFile();
 // A chart file of one map (the test card's map 0: a metre a unit) holding
 // the layers given, for the presentation's tests. Attributes are given by
 // storage: 'E' an enumeration (values[0]), 'L' a list, 'M' a 32-bit number
-// already multiplied by the attribute's divisor (raw).
+// already multiplied by the attribute's divisor (raw), 'W' (or 'J') a 16-bit
+// word (raw: a text resource id, or a J number times its divisor), 'R' the
+// attribute's bytes as given (values).
 struct TestAttr {
   uint16_t code;
   char storage;
@@ -161,6 +181,11 @@ struct TestFeature {
   // the writer); points: the one point.
   std::vector<std::vector<std::pair<int32_t, int32_t>>> contours;
   std::pair<int32_t, int32_t> point = {0, 0};
+  // Lowest zoom level << 4 | highest (a display control has an entry per
+  // level between).
+  uint8_t zoom = 0x0F;
+  // A spot sounding's depth (layer code 140), metres.
+  double depth = 0;
 };
 struct TestLayer {
   uint8_t code;
@@ -170,6 +195,8 @@ struct TestLayer {
   int32_t lower = 0, upper = 0;
   int unitBits = 0;
 };
-std::vector<uint8_t> LayerChartFile(const std::vector<TestLayer>& layers);
+// With texts, an English language holding them (resource id, text).
+std::vector<uint8_t> LayerChartFile(const std::vector<TestLayer>& layers,
+                                    const std::vector<std::pair<uint16_t, std::string>>& texts = {});
 
 }  // namespace chartgen

@@ -18,6 +18,8 @@
 //   ink C                    icons: the colour index of the next steps
 //   placeholder C            icons: a frame and the item's number in C
 //   anchor X Y               icons: the anchor (default the middle)
+//   clear                    the item back to its start (drawn over)
+//   recolour A B [X0 Y0 X1 Y1]  pixels of colour A become B (in the box)
 // Icons start transparent (index 7); patterns start empty.
 #include <png.h>
 #include <stdio.h>
@@ -205,6 +207,15 @@ bool Apply(Item& it, int number, const std::string& op, const std::vector<double
     if (!need(2)) return false;
     it.ax = (int)a[0];
     it.ay = it.h - 1 - (int)a[1];
+  } else if (op == "clear") {
+    std::fill(it.px.begin(), it.px.end(), it.wrap ? 0 : TRANSPARENT);
+  } else if (op == "recolour") {
+    if (!need(2)) return false;
+    const int x0 = a.size() >= 6 ? (int)a[2] : 0, y0 = a.size() >= 6 ? (int)a[3] : 0;
+    const int x1 = a.size() >= 6 ? (int)a[4] : it.w - 1, y1 = a.size() >= 6 ? (int)a[5] : it.h - 1;
+    for (int y = std::max(0, y0); y <= std::min(it.h - 1, y1); y++)
+      for (int x = std::max(0, x0); x <= std::min(it.w - 1, x1); x++)
+        if (it.px[(size_t)y * it.w + x] == (int)a[0]) it.px[(size_t)y * it.w + x] = (int)a[1];
   } else {
     return Fail(where + ": unknown step " + op);
   }

@@ -16,7 +16,13 @@
 //   round the 1,600-step turn clockwise; the position word holds the
 //   position, the steps the ping covers and the clockwise bit, as the
 //   receiving unit paints them; from a scene: a basin whose wall is 12 to
-//   24 m off, a few fish.
+//   24 m off, a few fish;
+// - announces its stream by service location as the module does, so that
+//   units find it in their service directory: its SLPv2 agent answers on
+//   the SLP port (427, or PELVAR_SLP_PORT) of its address and the group
+//   239.255.255.253 for service:sonar360Stream.dravelkin://<address>:<port>/base,
+//   with the module's model (24), its rotating transducer (16) and beams,
+//   its name, its MAC text and its ping group.
 // Everything it receives is checked (header, sizes, sources); what does not
 // fit is logged and dropped. It ends after --seconds (default 600).
 #include <arpa/inet.h>
@@ -27,6 +33,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cctype>
 #include <cstdarg>
 #include <cmath>
 #include <cstdio>
@@ -38,8 +45,12 @@
 #include "common/datadict.h"
 #include "common/gmsg.h"
 #include "common/gmsg_ids.h"
+#include "common/service.h"
 #include "network/t_ethernet.h"
+#include "network/t_slp_client.h"
+#include "network/t_slpd.h"
 #include "network/t_sudp_out.h"
+#include "sonar/s_transducer.h"
 #include "sonar/u_ping.h"
 
 namespace {
@@ -54,9 +65,14 @@ constexpr U32 kClockwise = 0x80;        // of the position word
 constexpr U8 kTransmitCycles = 7;       // as the pod's side elements transmit
 constexpr U32 kMaxBody = 64;            // every message taken is a few words
 constexpr size_t kMaxClients = 8;
+constexpr int kModel = 24;              // the rotating sonar module among the network models
+constexpr U8 kTransducer = 16;          // its rotating transducer
 
 struct Options {
-  std::string address = "127.0.0.1";
+  // A loopback address of its own: a unit on 127.0.0.1 keeps its SLP port.
+  std::string address = "127.0.0.2";
+  std::string mac = "00:06:58:36:0a:02";
+  std::string name = "Orbiscan";
   U32 netmask = 0x00FFFFFFu;  // 255.255.255.0, network order
   U16 port = 50688;
   int deployMs = 3000;
@@ -106,6 +122,18 @@ bool ParseOptions(int argc, char** argv, Options* o) {
       in_addr probe{};
       if (!inet_aton(v, &probe)) return false;
       o->address = v;
+    } else if (a == "--mac") {
+      // Six pairs of hex digits, written in small letters as units write
+      // theirs (their directory filters match the text as it stands).
+      U32 parsed = 0;
+      if (std::strlen(v) != 17 || !string2mac(v, &parsed)) return false;
+      o->mac = v;
+      for (char& c : o->mac) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    } else if (a == "--name") {
+      // The unit name units show: at most 12 characters, no SLP reserved ones.
+      const std::string name = v;
+      if (name.empty() || name.size() > 12 || name.find_first_of("(),\\!<=>~;*+") != std::string::npos) return false;
+      o->name = name;
     } else if (a == "--port" && number && n > 0 && n < 65536) {
       o->port = static_cast<U16>(n);
     } else if (a == "--deploy-ms" && number) {
@@ -195,8 +223,8 @@ int main(int argc, char** argv) {
   Options o;
   if (!ParseOptions(argc, argv, &o)) {
     std::fprintf(stderr,
-                 "usage: sonar360 [--address a.b.c.d] [--netmask a.b.c.d] [--port n] [--deploy-ms n] [--retract-ms n] "
-                 "[--ping-ms n] [--seconds n]\n");
+                 "usage: sonar360 [--address a.b.c.d] [--netmask a.b.c.d] [--port n] [--mac xx:xx:xx:xx:xx:xx] "
+                 "[--name text] [--deploy-ms n] [--retract-ms n] [--ping-ms n] [--seconds n]\n");
     return 1;
   }
   signal(SIGPIPE, SIG_IGN);
@@ -212,10 +240,18 @@ int main(int argc, char** argv) {
     std::perror("sonar360: sonar service");
     return 2;
   }
+  // The pings leave from its own address, whatever the interface's first one.
   const int pings = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  from.sin_addr.s_addr = own;
   in_addr out{};
   out.s_addr = own;
-  setsockopt(pings, IPPROTO_IP, IP_MULTICAST_IF, &out, sizeof out);
+  if (bind(pings, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+      setsockopt(pings, IPPROTO_IP, IP_MULTICAST_IF, &out, sizeof out) != 0) {
+    std::perror("sonar360: ping socket");
+    return 2;
+  }
   sockaddr_in group{};
   group.sin_family = AF_INET;
   group.sin_port = htons(kPingPort);
@@ -226,6 +262,30 @@ int main(int argc, char** argv) {
   }
   Log("sonar360: serving the rotating sonar at %s:%u, pings to %s:%u", o.address.c_str(), o.port,
       Text(group.sin_addr.s_addr).c_str(), kPingPort);
+
+  // The announcement, with the attributes a unit gives its sonar streams.
+  int slpUnicast = -1, slpGroup = -1;
+  SERVICE_HANDLE service = SERVICE_hOpenServiceHandle();
+  {
+    char attributes[512];
+    std::snprintf(attributes, sizeof attributes,
+                  "(unitname=%s),(unitmodel=%d),(transducer=%u),(transducer-beams=%u),(macaddress=%s),"
+                  "(supported-beams=%u),(multicastaddress=%s)",
+                  o.name.c_str(), kModel, static_cast<unsigned>(kTransducer),
+                  static_cast<unsigned>(S_TRANSDUCER_u32GetBeamsForTransducerAndSource(kTransducer, SONAR_SOURCE_360)),
+                  o.mac.c_str(), static_cast<unsigned>(S_TRANSDUCER_u32GetBeamsForTransducer(kTransducer)),
+                  Text(group.sin_addr.s_addr).c_str());
+    GMSG_ADDRESS stream{};
+    GMSG_vMakeSocketAddress(&stream, own, o.port);
+    if (!service || !SERVICE_bRegister(service, "sonar360Stream", "base", &stream, attributes) ||
+        !T_SLPD_bOpen(own, &slpUnicast, &slpGroup)) {
+      std::fprintf(stderr, "sonar360: service location on %s port %u not opened\n", o.address.c_str(),
+                   SERVICE_u16SlpPort());
+      return 2;
+    }
+    Log("sonar360: announcing service:sonar360Stream.%s://%s:%u/base on SLP port %u: %s", SERVICE_NAMING_AUTHORITY,
+        o.address.c_str(), o.port, SERVICE_u16SlpPort(), attributes);
+  }
 
   U32 state = 1;  // 1 connected and retracted, 2 deployed
   Clock::time_point deployAt = Clock::time_point::max(), retractAt = Clock::time_point::max();
@@ -242,7 +302,14 @@ int main(int argc, char** argv) {
   while (Clock::now() < end) {
     std::vector<pollfd> fds{{listener, POLLIN, 0}};
     for (const Client& c : clients) fds.push_back({c.fd, POLLIN, 0});
+    pollfd slp[2] = {{slpUnicast, POLLIN, 0}, {slpGroup, POLLIN, 0}};
+    fds.insert(fds.end(), slp, slp + 2);
     poll(fds.data(), fds.size(), 10);
+    // Service requests: each answered (or, malformed, dropped) by the agent.
+    if ((fds[fds.size() - 2].revents | fds.back().revents) & POLLIN) {
+      for (int i = 0; i < 4 && T_SLPD_bServeOnce(slpUnicast, slpGroup, own, 0);) i++;
+    }
+    fds.resize(fds.size() - 2);
     if (fds[0].revents & POLLIN) {
       sockaddr_in from{};
       socklen_t length = sizeof from;
@@ -338,6 +405,9 @@ int main(int argc, char** argv) {
       if (sequence % 200 == 2) Log("sonar360: ping %u at step %u", sequence, step);
     }
   }
+  close(slpUnicast);
+  close(slpGroup);
+  SERVICE_vCloseServiceHandle(service);
   Log("sonar360: done");
   return 0;
 }

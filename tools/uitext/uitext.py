@@ -25,6 +25,9 @@ Extracted comments of the template steer the tables:
                                                font it takes at most that many
                                                lines (1 when not given)
     #. bytes: 31                               the most bytes the text may take
+    #. prefer: 14 [...]                        where a character of the text has
+                                               two bytes in its font set, the
+                                               byte (hexadecimal) it takes here
 """
 
 import argparse
@@ -194,6 +197,7 @@ def header_fields(entries):
 _NAME = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
 _BOX = re.compile(r"^box:\s*(\d+x\d+) font,\s*(\d+) px(?:,\s*(\d+) lines?)?\s*$")
 _BYTES = re.compile(r"^bytes:\s*(\d+)\s*$")
+_PREFER = re.compile(r"^prefer:((?:\s+[0-9A-Fa-f]{2})+)\s*$")
 FONTS = ("9x13", "11x14", "16x17")
 
 
@@ -205,6 +209,7 @@ class Text:
         self.names = []
         self.boxes = []
         self.max_bytes = None
+        self.prefer = []
         where = "%s:%d" % (path, entry.line)
         for c in entry.extracted:
             if c.startswith("name:"):
@@ -225,6 +230,11 @@ class Text:
                 if not m:
                     raise CatalogError('%s: "%s": a limit reads "bytes: <n>"' % (where, c))
                 self.max_bytes = int(m.group(1))
+            elif c.startswith("prefer:"):
+                m = _PREFER.match(c)
+                if not m:
+                    raise CatalogError('%s: "%s": a preference reads "prefer: <byte> ..." in hexadecimal' % (where, c))
+                self.prefer += [int(b, 16) for b in m.group(1).split()]
         if not self.names:
             raise CatalogError('%s: %s has no "#. name:" line naming its C++ table' % (where, entry.describe()))
         if entry.msgid == "":
@@ -323,12 +333,27 @@ def read_codepages(path):
     return sets
 
 
-def encode(text, fontset, codepages):
+def read_codepage_bytes(path):
+    """Byte -> Unicode character, for each font set, from codepages.txt."""
+    sets = {"latin": {}, "crorus": {}}
+    for n, line in table_lines(path):
+        line = line.split()
+        for name, code in zip(("latin", "crorus"), line[1:]):
+            if code != "-":
+                sets[name][int(line[0], 16)] = chr(int(code, 16))
+    return sets
+
+
+def encode(text, fontset, codepages, preferred=None):
     """The bytes of text in a font set; raises KeyError(char) for the first
-    character the set cannot draw."""
+    character the set cannot draw. preferred: character -> byte, where a
+    text takes another byte of the same glyph than the set's first choice."""
     table = codepages[fontset]
     out = bytearray()
     for ch in text:
+        if preferred and ch in preferred:
+            out.append(preferred[ch])
+            continue
         if ch not in table:
             raise KeyError(ch)
         out.append(table[ch])
@@ -348,6 +373,7 @@ class Catalog:
         self.texts = read_template(podir)
         self.languages = read_languages(podir)
         self.codepages = read_codepages(codepages_path)
+        self.codepage_bytes = read_codepage_bytes(codepages_path)
         self.translations = {}  # code -> {key: Entry}
         self.po_entries = {}  # code -> [Entry]
         for lang in self.languages[1:]:
@@ -362,6 +388,11 @@ class Catalog:
                     raise CatalogError("%s:%d: %s is in the catalog twice" % (path, e.line, e.describe()))
                 table[e.key] = e
             self.translations[lang.code] = table
+
+    def preferred(self, text, lang):
+        """The bytes a text prefers in a language's font set (#. prefer:)."""
+        glyphs = self.codepage_bytes[lang.fontset]
+        return {glyphs[b]: b for b in text.prefer if b in glyphs}
 
     def po_path(self, lang):
         return os.path.join(self.podir, lang.code + ".po")
@@ -415,7 +446,7 @@ def generate(catalog, header_path, index_path):
         for lang in catalog.languages:
             shown = catalog.translation(text, lang)
             try:
-                row.append(encode(shown, lang.fontset, catalog.codepages))
+                row.append(encode(shown, lang.fontset, catalog.codepages, catalog.preferred(text, lang)))
             except KeyError as e:
                 where = "po/pelvar.pot" if lang.slot == 0 else "po/%s.po" % lang.code
                 errors.append("%s: %s %s: %s has no glyph in %s (%s)" %

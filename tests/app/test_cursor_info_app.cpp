@@ -1,0 +1,297 @@
+// The cursor information window through the whole program, in the
+// simulator with the generated chart card.
+// - "Chart Info", "Nearest Port" puts the cursor on the card's port and
+//   opens the window, which lists the cursor's latitude and longitude and
+//   the land there; the cursor pad's refused scroll sounds its tone, EXIT
+//   closes the window; the pad takes the cursor onto the card's lateral
+//   buoy, where INFO lists the buoy; MARK and GOTO work on the cursor
+//   afterwards.
+// - An AIS receiver on UART 2 (a socat pty pair) while the simulator plays
+//   the GPS: its vessel is taken in, "Nearest Target Vessel" puts the cursor
+//   on it and INFO opens "Target Information" with the name, ship type,
+//   dimensions, MMSI, IMO, call sign, destination and draught that
+//   gpsdecode reads from the same sentences.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../ais/ais_encode.h"
+#include "app_support.h"
+#include "chartgen/chartgen_card.h"
+#include "graphics/g_fonts.h"
+#include "nav/nv_mercator.h"
+#include "pelvar_test.h"
+
+namespace {
+
+constexpr int kCursorInfoKey = 24, kCursorInfoGotoKey = 18;
+
+bool CursorInfoShown(AppProcess& app, std::initializer_list<const char*> texts) {
+  Picture p;
+  if (!ShownPicture(app, &p)) return false;
+  for (const char* t : texts)
+    if (!AppShowsText(p, t)) return false;
+  return true;
+}
+
+// The simulator started from the start-up options with the stand-in
+// transducer, its sonar views made and the first start's quick setup left.
+bool CursorInfoSimulatorStarted(AppProcess& app) {
+  if (!AppStartFromOptions(app) || !Logged(app, "sonar menus: 2D views and menus of transducer 10", 60000))
+    return false;
+  AppSleep(600);
+  const bool ok = AppLeaveQuickSetup(app);
+  AppSleep(600);
+  return ok;
+}
+
+// INFO without a cursor until the "Chart Info" menu shows its first row.
+bool CursorInfoMenuOpen(AppProcess& app) {
+  return WaitFor(
+      [&] {
+        if (CursorInfoShown(app, {"Nearest Port"})) return true;
+        app.Tap(kCursorInfoKey);
+        AppSleep(1500);
+        return CursorInfoShown(app, {"Nearest Port"});
+      },
+      60000);
+}
+
+// The cursor's point (Mercator metres) as last logged by the watch of
+// "ICLN" and "ICLT".
+bool CursorInfoCursorAt(const std::string& out, POINT* p) {
+  const size_t x = out.rfind("watch ICLN = "), y = out.rfind("watch ICLT = ");
+  int vx = 0, vy = 0;
+  if (x == std::string::npos || y == std::string::npos || sscanf(out.c_str() + x, "watch ICLN = %d", &vx) != 1 ||
+      sscanf(out.c_str() + y, "watch ICLT = %d", &vy) != 1)
+    return false;
+  *p = {vx, vy};
+  return true;
+}
+
+// The cursor pad's keys, as a person steers the cursor onto a point: held
+// while it is far (the pad repeats after half a second and each repeat
+// steps two pixels further: 9 pixels in 0.7 s, 25 in 1.1 s), tapped (a
+// pixel each) when near, until it lies within half a pixel of the goal on
+// both axes. Each step is waited for in the log.
+bool CursorInfoCursorTo(AppProcess& app, POINT goal, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    const std::string out = app.Output();
+    const size_t at = out.rfind("chart view: scale ");
+    int scale = 0, ppm = 0;
+    POINT cursor{};
+    if (at == std::string::npos || sscanf(out.c_str() + at, "chart view: scale %d at %d pixels", &scale, &ppm) != 2 ||
+        ppm <= 0 || !CursorInfoCursorAt(out, &cursor))
+      return false;
+    const double metres = 1048576.0 / ppm;
+    const int dx = goal.x - cursor.x, dy = goal.y - cursor.y;
+    const bool bX = std::abs(dx) > metres / 2;
+    if (!bX && std::abs(dy) <= metres / 2) return true;
+    const int d = bX ? dx : dy;
+    const int key = bX ? (d > 0 ? APP_KEY_RIGHT : APP_KEY_LEFT) : (d > 0 ? APP_KEY_UP : APP_KEY_DOWN);
+    const double pixels = std::abs(d) / metres;
+    const size_t before = out.size();
+    if (!app.Tap(key, pixels >= 30 ? 1100 : pixels >= 12 ? 700 : 150)) return false;
+    WaitFor([&] { return app.Output().find(bX ? "watch ICLN = " : "watch ICLT = ", before) != std::string::npos; },
+            10000);
+    AppSleep(pixels >= 12 ? 600 : 300);
+  }
+  return false;
+}
+
+constexpr unsigned kVesselMmsi = 366123456;
+
+// A fishing vessel's position report and static report, as the receiver
+// sends them.
+std::vector<std::string> CursorInfoVessel(POINT mm) {
+  POSITION pos{};
+  nv_MeterToDegr(&mm, &pos);
+  ais_test::PositionA a;
+  a.mmsi = kVesselMmsi, a.status = 7, a.speed = 35, a.accuracy = 1, a.course = 1800, a.heading = 180, a.second = 21;
+  a.lat = (int)std::lround(pos.lat * 600000), a.lon = (int)std::lround(pos.lon * 600000);
+  ais_test::StaticA s;
+  s.mmsi = kVesselMmsi, s.imo = 9134270, s.callsign = "WDB1234", s.name = "LAKE RUNNER", s.shiptype = 30;
+  s.bow = 14, s.stern = 6, s.port = 3, s.starboard = 4, s.draught = 23, s.destination = "MARINA";
+  std::vector<std::string> out = ais_test::Sentences(a.Encode());
+  for (const auto& x : ais_test::Sentences(s.Encode(), 2)) out.push_back(x);
+  return out;
+}
+
+}  // namespace
+
+TEST(CursorInfoApp, ChartInfoListsThePlaceScrollsClosesListsTheBuoyAndTheKeysGoOn) {
+  const std::string base = pelvar_test_base();
+  std::string error;
+  ASSERT_TRUE(chartgen::WriteCard(base + "/board/mnt/mmc0", &error)) << error;
+  NoTemperatureSensors(base);
+  setenv("PELVAR_WATCH", "ICLN,ICLT", 1);
+  AppProcess app(base, "fake_transducer nodisclaimer");
+  unsetenv("PELVAR_WATCH");
+  ASSERT_TRUE(CursorInfoSimulatorStarted(app)) << app.Output();
+
+  // INFO without a cursor: the "Chart Info" menu; its first row.
+  ASSERT_TRUE(CursorInfoMenuOpen(app)) << app.Output();
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  ASSERT_TRUE(Logged(app, "chart info: nearest site", 60000)) << app.Output();
+  ASSERT_TRUE(WaitFor([&] { return CursorInfoShown(app, {"Chart Info", "Latitude: N", "Longitude: E", "Land area"}); }, 60000))
+      << app.Output();
+  KeepPng(app, "cursor_info_open.png");
+
+  // Three lines: nothing to scroll; the refusal tone.
+  const int tones = Tones(app);
+  ASSERT_TRUE(app.Tap(APP_KEY_DOWN));
+  EXPECT_TRUE(WaitFor([&] { return Tones(app) > tones; }, 20000)) << "no tone for the refused scroll";
+  EXPECT_TRUE(CursorInfoShown(app, {"Latitude: N"}));
+
+  // EXIT closes it.
+  ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+  EXPECT_TRUE(WaitFor([&] { return !CursorInfoShown(app, {"Latitude: N"}); }, 30000)) << "the window stays";
+  KeepPng(app, "cursor_info_closed.png");
+
+  // The pad takes the cursor from the port onto the lateral buoy north-east
+  // of the island; INFO there lists the buoy.
+  using namespace chartgen;
+  const Navaid& buoy = Navaids()[1];
+  ASSERT_EQ(buoy.s57Type, 14);
+  ASSERT_TRUE(CursorInfoCursorTo(app, POINT{LEFT + buoy.x, BOTTOM + buoy.y}, 180000)) << app.Output();
+  ASSERT_TRUE(app.Tap(kCursorInfoKey));
+  // The buoy's line: its class acronym, or its description in words.
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return CursorInfoShown(app, {"Chart Info", "Latitude: N", "BOYLAT"}) ||
+               CursorInfoShown(app, {"Chart Info", "Latitude: N", "buoy"});
+      },
+      60000))
+      << app.Output();
+  KeepPng(app, "cursor_info_buoy.png");
+  ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+  EXPECT_TRUE(WaitFor([&] { return !CursorInfoShown(app, {"Latitude: N"}); }, 30000)) << "the window stays";
+
+  // MARK and GOTO then act on the cursor.
+  ASSERT_TRUE(app.Tap(APP_KEY_MARK));
+  EXPECT_TRUE(Logged(app, "mark: waypoint", 30000)) << app.Output();
+  AppSleep(6000);
+  ASSERT_TRUE(app.Tap(kCursorInfoGotoKey));
+  EXPECT_TRUE(WaitFor([&] { return CursorInfoShown(app, {"Navigation started toward waypoint"}); }, 30000)) << app.Output();
+}
+
+TEST(CursorInfoApp, AnAisVesselInTheSimulatorIsDescribedAsGpsdecodeReadsIt) {
+  if (std::system("command -v gpsdecode >/dev/null 2>&1") != 0)
+    FAIL() << "gpsdecode (Debian package gpsd-clients) is needed";
+  const std::string base = pelvar_test_base();
+  using namespace chartgen;
+  std::string error;
+  ASSERT_TRUE(WriteCard(base + "/board/mnt/mmc0", &error)) << error;
+  NoTemperatureSensors(base);
+  // The simulated boat west of the island; the vessel a nautical mile north
+  // of it.
+  const POINT boat{LEFT + ISLE_X - 2600, BOTTOM + ISLE_Y};
+  AppWriteNvram({{FCID("SNLT"), (U32)boat.y}, {FCID("SNLN"), (U32)boat.x}});
+  const std::vector<std::string> vessel = CursorInfoVessel(POINT{boat.x, boat.y + 2600});
+  const std::string json = ais_test::GpsdecodeJson(vessel, base);
+  ASSERT_NE(json.find("\"type\":5"), std::string::npos) << json;
+  std::string reports;
+  for (const auto& s : vessel) reports += s + "\r\n";
+
+  AppSerialLine ais(base + "/board/dev/ttyO2", base + "/peer2");
+  ASSERT_TRUE(ais.Open(10000));
+  setenv("PELVAR_WATCH", "SAIS", 1);
+  AppProcess app(base, "fake_transducer nodisclaimer");
+  unsetenv("PELVAR_WATCH");
+  ASSERT_TRUE(CursorInfoSimulatorStarted(app)) << app.Output();
+  // Once the simulator runs, the receiver reports the vessel every second
+  // for as long as the test runs.
+  std::atomic<bool> stop{false};
+  std::thread receiver([&] {
+    while (!stop) {
+      ais.Write(reports);
+      AppSleep(1000);
+    }
+  });
+  struct Join {
+    std::atomic<bool>& stop;
+    std::thread& t;
+    ~Join() {
+      stop = true;
+      t.join();
+    }
+  } join{stop, receiver};
+  // The receiver is known in the simulator too (its menus and the "Nearest
+  // Target Vessel" row come with it).
+  ASSERT_TRUE(Logged(app, "NMEA: AIS receiver", 60000)) << app.Output();
+  // "Tracking Target" on, in the "AIS" menu of the Accessories tab.
+  for (int i = 0; i < 2; i++) {
+    ASSERT_TRUE(app.Tap(APP_KEY_MENU));
+    AppSleep(500);
+  }
+  ASSERT_TRUE(AppLeftToTabWithRow(app, "AIS")) << app.Output();
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  AppSleep(450);
+  ASSERT_TRUE(AppSelectMenuRow(app, "Tracking Target", 6)) << app.Output();
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  ASSERT_TRUE(Logged(app, "watch SAIS = 1", 10000)) << app.Output();
+  for (int i = 0; i < 3; i++) {
+    ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+    AppSleep(450);
+  }
+  ASSERT_TRUE(CursorInfoMenuOpen(app)) << app.Output();
+  const bool bRow = AppSelectMenuRow(app, "Nearest Target Vessel", 6);
+  KeepPng(app, "cursor_info_vessel_menu.png");
+  ASSERT_TRUE(bRow) << app.Output();
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  ASSERT_TRUE(Logged(app, "chart info: nearest target vessel " + std::to_string(kVesselMmsi), 60000))
+      << app.Output();
+  AppSleep(1000);
+
+  // INFO with the cursor on the vessel: its description.
+  ASSERT_TRUE(app.Tap(kCursorInfoKey));
+  ASSERT_TRUE(WaitFor([&] { return CursorInfoShown(app, {"Target Information", "Latitude: N"}); }, 60000))
+      << app.Output();
+  KeepPng(app, "cursor_info_vessel.png");
+
+  char draught[32];
+  snprintf(draught, sizeof draught, "%f", std::stod(ais_test::JsonField(json, "draught")));
+  std::set<std::string> missing = {
+      "Name: " + ais_test::JsonField(json, "shipname"),
+      "Ship Type: " + ais_test::JsonField(json, "shiptype_text"),
+      "Bow " + ais_test::JsonField(json, "to_bow"),
+      "Stern " + ais_test::JsonField(json, "to_stern"),
+      "Port " + ais_test::JsonField(json, "to_port"),
+      "Starboard " + ais_test::JsonField(json, "to_starboard"),
+      "MMSI: " + ais_test::JsonField(json, "mmsi"),
+      "IMO: " + ais_test::JsonField(json, "imo"),
+      "Call Sign: " + ais_test::JsonField(json, "callsign"),
+      "Destination: " + ais_test::JsonField(json, "destination"),
+      std::string("Draught: ") + draught,
+  };
+  // More lines than the nine shown: DOWN scrolls, with the acceptance tone.
+  const int tones = Tones(app);
+  ASSERT_TRUE(app.Tap(APP_KEY_DOWN));
+  EXPECT_TRUE(WaitFor([&] { return Tones(app) > tones; }, 20000)) << "no tone for the scroll";
+  EXPECT_TRUE(WaitFor([&] { return !CursorInfoShown(app, {"Latitude: N"}) && CursorInfoShown(app, {"Longitude: E"}); },
+                      20000))
+      << "the window did not scroll";
+  // Nine lines at a time: scrolled down, each line looked for while shown.
+  for (int i = 0; i < 40 && !missing.empty(); i++) {
+    Picture p;
+    if (ShownPicture(app, &p))
+      for (auto it = missing.begin(); it != missing.end();) it = AppShowsText(p, it->c_str()) ? missing.erase(it) : ++it;
+    if (i == 12) KeepPng(app, "cursor_info_vessel_scrolled.png");
+    ASSERT_TRUE(app.Tap(APP_KEY_DOWN));
+    AppSleep(700);
+  }
+  std::string left;
+  for (const auto& t : missing) left += "\"" + t + "\" ";
+  EXPECT_TRUE(missing.empty()) << "never shown: " << left << "\n" << json;
+  ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+  EXPECT_TRUE(WaitFor([&] { return !CursorInfoShown(app, {"Target Information"}); }, 30000)) << "the window stays";
+}

@@ -1,0 +1,165 @@
+// The pilot-book page and the panoramic photo of a port: card names that
+// would leave the card's charts folder are refused, and a photo is shown
+// only when the decoder takes it and it is no larger than 8192 x 8192.
+#include <gtest/gtest.h>
+
+#include <jpeglib.h>
+#include <stdio.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "graphics/g_pixel.h"
+#include "overlay/t_nav_ibrf.h"
+#include "overlay/t_nav_info.h"
+#include "overlay/t_nav_info_pilot.h"
+#include "pelvar_task_test.h"
+#include "pilotbook/t_html.h"
+#include "platform/dd_board.h"
+#include "system/h_memory.h"
+
+namespace pilot_test {
+
+TEST(PilotBook, PagePathsStayInTheChartsFolder) {
+  struct Case {
+    const char* entry;
+    const char* path;  // null: refused
+  } cases[] = {
+      {"a\\b.htm", "marovia/charts/pba/b.htm"},
+      {"port.htm", "marovia/charts/pbport.htm"},
+      {"../x", nullptr},
+      {"..\\x", nullptr},
+      {"a/../../x", nullptr},
+      {"a/./b", nullptr},
+      {"/etc/passwd", nullptr},
+      {"\\etc\\passwd", nullptr},
+      {"c:x.htm", nullptr},
+      {"", nullptr},
+  };
+  for (const Case& c : cases) {
+    char out[NAV_INFO_PATH_SIZE] = "unchanged";
+    EXPECT_EQ(T_NAV_INFO_bPilotBookPath(c.entry, out, sizeof out) != FALSE, c.path != nullptr) << c.entry;
+    EXPECT_STREQ(out, c.path != nullptr ? c.path : "unchanged") << c.entry;
+  }
+  // The whole path must fit 127 bytes with its NUL.
+  const std::string fits(NAV_INFO_PATH_SIZE - 1 - 17, 'a'), over(NAV_INFO_PATH_SIZE - 17, 'a');
+  char out[NAV_INFO_PATH_SIZE];
+  EXPECT_TRUE(T_NAV_INFO_bPilotBookPath(fits.c_str(), out, sizeof out));
+  EXPECT_EQ(strlen(out), (size_t)NAV_INFO_PATH_SIZE - 1);
+  EXPECT_FALSE(T_NAV_INFO_bPilotBookPath(over.c_str(), out, sizeof out));
+
+  struct Folder {
+    const char* folder;
+    const char* out;
+  } folders[] = {{"MAROVIA\\CHARTS\\PAN", "MAROVIA/CHARTS/PAN"}, {"", ""}, {"MAROVIA\\..\\..", nullptr}, {"/mnt", nullptr}};
+  for (const Folder& f : folders) {
+    char o[NAV_INFO_PATH_SIZE + 1] = "unchanged";
+    EXPECT_EQ(T_NAV_INFO_bPhotoFolder(f.folder, o, sizeof o) != FALSE, f.out != nullptr) << f.folder;
+    if (f.out != nullptr) {
+      EXPECT_STREQ(o, f.out);
+    }
+  }
+}
+
+TEST(PilotBook, TheURLNamesTheCardOfTheDevice) {
+  pelvar_test_base();
+  struct Case {
+    HTML_DEVICE device;
+    const char* url;
+  } cases[] = {{HTML_DEVICE_MMC0, "file:///mnt/mmc0/marovia/charts/pba/b.htm"},
+               {HTML_DEVICE_MMC1, "file:///mnt/mmc1/marovia/charts/pba/b.htm"},
+               {HTML_DEVICE_NONE, nullptr}};
+  for (const Case& c : cases) {
+    char* url = T_HTML_psMakeURL("file", nullptr, c.device, "marovia/charts/pba/b.htm");
+    if (c.url == nullptr) {
+      EXPECT_EQ(url, nullptr);
+      continue;
+    }
+    ASSERT_NE(url, nullptr);
+    EXPECT_STREQ(url, c.url);
+    H_MEMORY_vFree(url);
+  }
+}
+
+// A w x h JPEG of a colour gradient at the board path.
+void WriteJpeg(const std::string& board, int w, int h) {
+  const std::string host = DD_BOARD_sPath(board.c_str());
+  std::filesystem::create_directories(std::filesystem::path(host).parent_path());
+  FILE* f = fopen(host.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  jpeg_compress_struct c;
+  jpeg_error_mgr e;
+  c.err = jpeg_std_error(&e);
+  jpeg_create_compress(&c);
+  jpeg_stdio_dest(&c, f);
+  c.image_width = (JDIMENSION)w;
+  c.image_height = (JDIMENSION)h;
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 95, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<JSAMPLE> row((size_t)w * 3);
+  for (int y = 0; y < h; y++) {
+    for (int x = 0; x < w; x++) {
+      row[(size_t)x * 3] = (JSAMPLE)(x * 255 / (w > 1 ? w - 1 : 1));
+      row[(size_t)x * 3 + 1] = (JSAMPLE)(y * 255 / (h > 1 ? h - 1 : 1));
+      row[(size_t)x * 3 + 2] = 128;
+    }
+    JSAMPROW p = row.data();
+    jpeg_write_scanlines(&c, &p, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  fclose(f);
+}
+
+class Photo : public PelvarDatabaseTest {
+ protected:
+  void TearDown() override {
+    T_NAV_INFO_vReset();
+    PelvarDatabaseTest::TearDown();
+  }
+};
+
+TEST_F(Photo, ShownWhenDecodedAndNoLargerThan8192Square) {
+  const std::string dir = "/mnt/mmc0/MAROVIA/CHARTS/PAN/";
+  WriteJpeg(dir + "7_wide.jpg", 8193, 8);
+  WriteJpeg(dir + "7_edge.jpg", 8192, 8);
+  WriteJpeg(dir + "7_pic.jpg", 1600, 1200);
+  const std::string bad = DD_BOARD_sPath((dir + "7_bad.jpg").c_str());
+  FILE* f = fopen(bad.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fputs("not a picture", f);
+  fclose(f);
+  struct Case {
+    const char* name;
+    bool shown;
+  } cases[] = {{"7_wide.jpg", false}, {"7_bad.jpg", false}, {"7_missing.jpg", false}, {"7_edge.jpg", true},
+               {"7_pic.jpg", true}};
+  for (const Case& c : cases) {
+    T_NAV_INFO_vSetup(TRUE, TRUE);
+    EXPECT_EQ(T_NAV_INFO_bLoadPhoto((dir + c.name).c_str()) != FALSE, c.shown) << c.name;
+    EXPECT_EQ(T_NAV_INFO_bPhotoPresent() != FALSE, c.shown) << c.name;
+    if (c.shown) {
+      EXPECT_STREQ(T_NAV_INFO_pcPhotoName(), (dir + c.name).c_str());
+    }
+  }
+  // The last one, scaled to the screen: red grows to the right, green upwards
+  // from the top row.
+  const BITMAP* b = T_NAV_INFO_pPhotoBitmap();
+  ASSERT_NE(b, nullptr);
+  const COLOR left = G_PIXEL_colorGetPhysicalPixel(b, 5, 300), right = G_PIXEL_colorGetPhysicalPixel(b, 795, 300);
+  const COLOR top = G_PIXEL_colorGetPhysicalPixel(b, 400, 5), bottom = G_PIXEL_colorGetPhysicalPixel(b, 400, 595);
+  EXPECT_LT(G_COLOR_u32Red(left), 3u);
+  EXPECT_GT(G_COLOR_u32Red(right), 28u);
+  EXPECT_LT(G_COLOR_u32Green(top), 6u);
+  EXPECT_GT(G_COLOR_u32Green(bottom), 57u);
+
+  // Not in photo mode: nothing is loaded.
+  T_NAV_INFO_vSetup(FALSE, TRUE);
+  EXPECT_FALSE(T_NAV_INFO_bLoadPhoto((dir + "7_pic.jpg").c_str()));
+}
+
+}  // namespace pilot_test

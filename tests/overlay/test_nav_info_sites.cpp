@@ -1,0 +1,340 @@
+// The cursor information window's port-services lines: the sites nearest
+// the cursor with their positions, a port's telephone and services, a
+// station's tides and currents of the day with the graph for the first
+// station only, the guide entries, and '&' written "and".
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "chart/chart_card.h"
+#include "chartkit/ch2_search.h"
+#include "chartkit/pl_chart.h"
+#include "nav/nv_mercator.h"
+#include "nav/u_nav.h"
+#include "nav_info_sites.h"
+#include "overlay/t_nav_ibrf.h"
+#include "overlay/t_nav_info.h"
+#include "overlay/t_nav_info_graph.h"
+#include "overlay/t_nav_info_sites.h"
+#include "pelvar_task_test.h"
+#include "system/h_database.h"
+#include "system/u_convert.h"
+
+namespace sites_test {
+
+using Lines = std::vector<std::pair<std::string, U32>>;
+
+Lines WindowLines() {
+  Lines v;
+  for (U32 i = 0; i < T_NAV_INFO_u32Count(); i++) {
+    U32 indent = 99;
+    const char* p = T_NAV_INFO_pcLine(i, &indent);
+    v.push_back({p != nullptr ? p : "(null)", indent});
+  }
+  return v;
+}
+
+// The window's two position lines of a point in chart metres.
+Lines PositionLines(S32 x, S32 y) {
+  const POINT p = {x, y};
+  POSITION pos{};
+  EXPECT_TRUE(NV_bGood(nv_MeterToDegr(&p, &pos)));
+  char lat[U_NAV_POSITION_TEXT_SIZE] = {}, lon[U_NAV_POSITION_TEXT_SIZE] = {};
+  U_NAV_vFormatPosition(D_POSITION_LAT, pos.lat, lat, T_NAV_INFO_ePositionFormat(), 0, IPS_SPACE);
+  U_NAV_vFormatPosition(D_POSITION_LON, pos.lon, lon, T_NAV_INFO_ePositionFormat(), 0, IPS_SPACE);
+  return {{std::string("Latitude: ") + lat, 1}, {std::string("Longitude: ") + lon, 1}};
+}
+
+// The window's lines of these logical lines (wrapped as the window wraps
+// them); the window is opened afresh.
+Lines AsWindowLines(const Lines& logical) {
+  T_NAV_INFO_vSetup(FALSE, TRUE);
+  for (const auto& [text, indent] : logical) EXPECT_TRUE(T_NAV_INFO_bAddLine(text.c_str(), FALSE, (S32)indent));
+  return WindowLines();
+}
+
+void SetS32(const char (&id)[5], S32 v) {
+  H_DATABASE_bUpdateEverythingS32(FCID(id), v, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+}
+void SetU32(const char (&id)[5], U32 v) {
+  H_DATABASE_bUpdateEverythingU32(FCID(id), v, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+}
+void SetBool(const char (&id)[5], BOOLEAN v) {
+  H_DATABASE_bUpdateEverythingBoolean(FCID(id), v, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+}
+
+constexpr S32 X0 = 1000000, Y0 = 100000;  // near the equator: Mercator metres are metres
+
+class CursorInfoSites : public PelvarDatabaseTest {
+ protected:
+  void SetUp() override {
+    PelvarDatabaseTest::SetUp();
+    U_CONVERT_vInitialiseConversionUtility();
+    SetU32("SIPF", F_DD_MM_MMM);
+    T_NAV_INFO_vSetup(FALSE, TRUE);
+  }
+  void TearDown() override {
+    T_NAV_INFO_vReset();
+    tc_vInstallSource(nullptr);
+    bp_vInstallServiceSource(nullptr);
+    PelvarDatabaseTest::TearDown();
+  }
+};
+
+TEST_F(CursorInfoSites, TheNearestSitesFirstEachWithItsPrefixAndPosition) {
+  struct Case {
+    const char* what;
+    std::vector<std::tuple<const char*, uint32_t, S32, S32>> sites;
+    double radiusNM;
+    bool offset;  // "SCON" 500, "SCOT" -300
+    std::vector<size_t> listed;  // indexes into sites, in order
+    std::vector<std::string> names;
+  } cases[] = {
+      {"six in range: five nearest listed, nearest first",
+       {{"GAMMA", 9, 300, 0}, {"ALPHA", 0, 100, 0}, {"EPS", 17, 0, 500}, {"BETA", 1, 0, 200}, {"DELTA", 2, -400, 0},
+        {"ZETA", 25, 600, 0}},
+       1.0,
+       false,
+       {1, 3, 0, 4, 2},
+       {"PORT: ALPHA", "POINT OF INTEREST: BETA", "LAKE OR POND: GAMMA", "TOWN: DELTA", "TIDE STATION: EPS"}},
+      {"a current station and a qualifier without a prefix",
+       {{"RIP", 25, 50, 0}, {"HUT ONE", 33, 80, 0}},
+       1.0,
+       false,
+       {0, 1},
+       {"CURRENT STATION: RIP", "HUT ONE"}},
+      {"a site beyond the radius ends the chart",
+       {{"NEAR", 0, 100, 0}, {"FAR", 0, 3000, 0}, {"FARTHER", 0, 3500, 0}},
+       1.0,
+       false,
+       {0},
+       {"PORT: NEAR"}},
+      {"the listed position is taken back by the chart offset",
+       {{"MOVED", 0, 100, 100}},
+       1.0,
+       true,
+       {0},
+       {"PORT: MOVED"}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.offset) {
+      SetS32("SCON", 500);
+      SetS32("SCOT", -300);
+    }
+    SiteTable t;
+    t.Open("S" + std::to_string(n++), SitesAround(X0, Y0, c.sites));
+    T_NAV_INFO_vSetup(FALSE, TRUE);
+    POINT at = {X0, Y0};
+    T_NAV_INFO_vGetClosestSites(t.get(), nullptr, &at, c.radiusNM, NAV_INFO_MAX_SITES);
+    Lines expected;
+    for (size_t i = 0; i < c.listed.size(); i++) {
+      const auto& [name, q, dx, dy] = c.sites[c.listed[i]];
+      expected.push_back({c.names[i], 0});
+      for (const auto& l : PositionLines(X0 + dx - (c.offset ? 500 : 0), Y0 + dy + (c.offset ? 300 : 0)))
+        expected.push_back(l);
+    }
+    const Lines got = WindowLines();
+    EXPECT_EQ(got, AsWindowLines(expected));
+  }
+}
+
+TEST_F(CursorInfoSites, APortFoundThroughTwoChartsIsListedOnceAndEndsTheSecondChart) {
+  SiteTable a, b;
+  a.Open("A", SitesAround(X0, Y0, {{"HOME PORT", 0, 100, 0}}));
+  b.Open("B", SitesAround(X0, Y0, {{"HOME PORT", 0, 100, 0}, {"OTHER", 0, 200, 0}}));
+  POINT at = {X0, Y0};
+  T_NAV_INFO_vGetClosestSites(a.get(), nullptr, &at, 1.0, NAV_INFO_MAX_SITES);
+  T_NAV_INFO_vGetClosestSites(b.get(), nullptr, &at, 1.0, NAV_INFO_MAX_SITES);
+  Lines expected = {{"PORT: HOME PORT", 0}};
+  for (const auto& l : PositionLines(X0 + 100, Y0)) expected.push_back(l);
+  const Lines got = WindowLines();
+  EXPECT_EQ(got, AsWindowLines(expected));
+}
+
+// ---- Port services ------------------------------------------------------------------------
+
+// A tree: root -> Fuel (code 1: Diesel 11, Petrol 12), Water (code 2, no
+// text of its own: Fresh 21).
+ERRORCODE Services(BPTABLE*, SINT nSite, PORTSERV* t, SINT nMax) {
+  if (nSite != 1 || nMax < 7) return ERR_BP_NO_SERVICE;
+  t[0] = {0, 0, 1, 0};
+  t[1] = {1, 0, 3, 2};
+  t[2] = {2, 0, 5, 0};
+  t[3] = {11, 1, 0, 4};
+  t[4] = {12, 1, 0, 0};
+  t[5] = {21, 1, 0, 0};
+  return ERR_SUCCESS;
+}
+ERRORCODE Token(BPTABLE*, SINT nCode, SINT, char* p, SINT n) {
+  const char* s = nCode == 1 ? "Fuel" : nCode == 11 ? "Diesel" : nCode == 12 ? "Petrol" : nCode == 21 ? "Fresh" : nullptr;
+  if (s == nullptr) return ERR_BP_NO_SERVICE;
+  snprintf(p, (size_t)n, "%s", s);
+  return ERR_SUCCESS;
+}
+ERRORCODE Telephone(BPTABLE*, SINT, char* p, SINT n) {
+  snprintf(p, (size_t)n, "555-0100");
+  return ERR_SUCCESS;
+}
+const BP_SERVICE_SOURCE kServices = {Telephone, Services, Token, nullptr, nullptr};
+
+TEST_F(CursorInfoSites, APortsTelephoneAndServicesOrJustItsTelephone) {
+  SiteTable t;
+  t.Open("P", SitesAround(X0, Y0, {{"WITH", 0, 100, 0}, {"WITHOUT", 0, 200, 0}}));
+  bp_vInstallServiceSource(&kServices);
+  POINT at = {X0, Y0};
+  T_NAV_INFO_vGetClosestSites(t.get(), t.get(), &at, 1.0, NAV_INFO_MAX_SITES);
+  Lines expected = {{"PORT: WITH", 0}};
+  for (const auto& l : PositionLines(X0 + 100, Y0)) expected.push_back(l);
+  for (const auto& l : Lines{{"TEL: 555-0100", 1}, {"Fuel", 1}, {"Diesel", 2}, {"Petrol", 2}, {"Fresh", 2}})
+    expected.push_back(l);
+  expected.push_back({"PORT: WITHOUT", 0});
+  for (const auto& l : PositionLines(X0 + 200, Y0)) expected.push_back(l);
+  expected.push_back({"TEL: 555-0100", 1});
+  const Lines got = WindowLines();
+  EXPECT_EQ(got, AsWindowLines(expected));
+
+  // Without the port-pages table there is no telephone; a full window
+  // refuses the first service line.
+  T_NAV_INFO_vSetup(FALSE, TRUE);
+  for (U32 i = 0; i < NAV_INFO_MAX_LINES; i++) ASSERT_TRUE(T_NAV_INFO_bAddLine("x", FALSE, 0));
+  EXPECT_EQ(T_NAV_INFO_eGetPortServices(t.get(), nullptr, 1), ERR_NAV_INFO_LINE_REFUSED);
+  EXPECT_EQ(T_NAV_INFO_eGetPortServices(t.get(), nullptr, 2), ERR_SUCCESS) << "no services: nothing to refuse";
+}
+
+// ---- Tides, currents and the graph ------------------------------------------------------
+
+DAILY_TIDES g_tides;
+DAILY_CURRENTS g_currents;
+int g_seriesAsked = 0;
+SINT g_seriesSite = -1;
+
+ERRORCODE DailyTides(BPTABLE*, SINT, U32, DAILY_TIDES* p) {
+  *p = g_tides;
+  return ERR_SUCCESS;
+}
+ERRORCODE DailyCurrents(BPTABLE*, SINT, U32, DAILY_CURRENTS* p) {
+  *p = g_currents;
+  return ERR_SUCCESS;
+}
+ERRORCODE Tides(BPTABLE*, SINT nSite, TC_DATETIME, SINT, SINT n, TIDE* p) {
+  g_seriesAsked++;
+  g_seriesSite = nSite;
+  for (SINT k = 0; k < n; k++) p[k] = {RISING, 0, 1.0 + 0.01 * k};
+  return ERR_SUCCESS;
+}
+ERRORCODE Currents(BPTABLE*, SINT nSite, TC_DATETIME, SINT, SINT n, CURRENT* p) {
+  g_seriesAsked++;
+  g_seriesSite = nSite;
+  for (SINT k = 0; k < n; k++) p[k] = {FLOOD_CURRENT, 0, 90, 1.5};
+  return ERR_SUCCESS;
+}
+const TC_SOURCE kTides = {Tides, Currents, DailyTides, DailyCurrents};
+
+SiteTable* g_pStations;
+void BodyListsTheStations() {
+  POINT at = {X0, Y0};
+  T_NAV_INFO_vGetClosestSites(g_pStations->get(), nullptr, &at, 1.0, NAV_INFO_MAX_SITES);
+}
+
+TEST_F(CursorInfoSites, TideThenCurrentStationTheirEventsAndOnlyTheTideGraph) {
+  SetU32("SITF", F_24HOUR);
+  SetS32("SLTZ", -300);
+  SetBool("SDST", TRUE);
+  SetU32("YUDP", U_METRES);
+  SetU32("SUSP", U_KNOTS);
+  SetU32("SUHD", U_DEG_MAGNETIC);
+  H_DATABASE_bUpdateEverythingFloat(FCID("IMGV"), 10.0f, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  SetU32("IDTM", 1765800000u);
+  for (TIDE& e : g_tides.Tide) e = {NOTIDE, 0, 0};
+  g_tides.Tide[0] = {HIGH_TIDE, 31500, 1.2};
+  g_tides.Tide[2] = {LOW_TIDE, 94500, -0.25};
+  g_tides.Tide[4] = {9, 120000, 0.5};
+  for (CURRENT& e : g_currents.Curr) e = {NOCURR, 0, 0, 0};
+  g_currents.Curr[0] = {MAX_FLOOD, 120000, 5, 2.5};
+  g_currents.Curr[1] = {SLACK, 153000, -1, 0};
+  tc_vInstallSource(&kTides);
+  SiteTable t;
+  t.Open("T", SitesAround(X0, Y0, {{"TIDES", 17, 100, 0}, {"FLOWS", 25, 200, 0}}));
+  g_pStations = &t;
+  g_seriesAsked = 0;
+  ASSERT_EQ(chart_test_start_on_task(CHARTINFOTASK, BodyListsTheStations), 0);
+  ASSERT_EQ(chart_test_wait_outcome(), 1);
+  const std::string m = H_DATABASE_pcUnitsString(U_METRES, 0), kn = H_DATABASE_pcUnitsString(U_KNOTS, 0);
+  const std::string deg = H_DATABASE_pcUnitsString(U_DEG_MAGNETIC, 0);
+  Lines expected = {{"TIDE STATION: TIDES", 0}};
+  for (const auto& l : PositionLines(X0 + 100, Y0)) expected.push_back(l);
+  for (const auto& l : Lines{{"High Tide: 03:15 1.20" + m, 1}, {"Low Tide: 09:45 -0.25" + m, 1},
+                             {"Unknown: 12:00 0.50" + m, 1}, {"CURRENT STATION: FLOWS", 0}})
+    expected.push_back(l);
+  for (const auto& l : PositionLines(X0 + 200, Y0)) expected.push_back(l);
+  for (const auto& l : Lines{{"Max Flood:", 1}, {"12:00 2.50" + kn + " 355" + deg, 2}, {"Slack:", 1}, {"15:30", 2}})
+    expected.push_back(l);
+  const Lines got = WindowLines();
+  const bool bGraph = T_NAV_INFO_bGraphPresent();
+  EXPECT_EQ(got, AsWindowLines(expected));
+  // One series read, the tide station's: its graph is shown.
+  EXPECT_EQ(g_seriesAsked, 1);
+  EXPECT_EQ(g_seriesSite, 1);
+  EXPECT_TRUE(bGraph);
+  EXPECT_EQ(t.get()->HarmonicInfoTable.LocalTimeOffset, -300 * 60 + 3600);
+}
+
+// ---- The port-services guide ---------------------------------------------------------------
+
+TEST(CursorInfoText, AmpersandsBecomeAndWithinTheBlock) {
+  struct Case {
+    const char* before;
+    const char* add;
+    size_t size;
+    const char* after;
+  } cases[] = {
+      {"", "Bait & Tackle", 256, "Bait and Tackle"},
+      {"x", "&&", 256, "xandand"},
+      {"", "abc&def", 8, "abcandd"},     // what does not fit is left off
+      {"", "abcd&", 6, "abcd"},          // an "and" that does not fit whole
+      {"full", "more", 5, "full"},
+  };
+  for (const Case& c : cases) {
+    char out[256] = {};
+    snprintf(out, sizeof out, "%s", c.before);
+    T_NAV_INFO_vTranslateAmpersand(out, c.add, c.size);
+    EXPECT_STREQ(out, c.after) << c.add << " in " << c.size;
+  }
+}
+
+TEST_F(CursorInfoSites, AGuideObjectGivesAnEmptyLineAndItsNameOnce) {
+  using chartgen::TestAttr;
+  using chartgen::TestFeature;
+  using chartgen::TestLayer;
+  const std::vector<TestLayer> layers = {
+      {188, {TestFeature{214, {TestAttr{ATTR_OBJNAM, 'W', {}, 101}}, {}, {6000, 4500}},
+             TestFeature{214, {TestAttr{ATTR_OBJNAM, 'W', {}, 101}}, {}, {6010, 4500}}}}};
+  PlChart c;
+  c.Open(&layers, {{101, "Bob's Bait & Tackle"}});
+  auto res = std::make_unique<RESOURCECONTEXT2>();
+  SINT n = 0;
+  ch2_LoadLanguageDirectory((SINT)c.card.nv2, res.get(), &n);
+  ASSERT_TRUE(ch2_bOk(ch2_SetLanguage("EN", res.get())));
+  ASSERT_TRUE(ch2_bOk(ch2_LoadTextResourceTable(res.get())));
+  SEARCHCONTEXT2 search{};
+  search.sCriteria.ucS57Type = 214;
+  search.sCriteria.usVALFLAG = 2;
+  search.sCriteria.lLatitudeCoordinates = chartgen::BOTTOM + 4500;
+  search.sCriteria.lLongitudeCoordinates = chartgen::LEFT + 6000;
+  search.sCriteria.fMaxDistance = 0.1;
+  FEATURECONTEXT2 f{};
+  int found = 0;
+  for (SINT bNew = 1; ch2_FindPoint(c.map.get(), 188, &f, &search, bNew, 1, 1) == ERR_SUCCESS; bNew = 0) {
+    EXPECT_EQ(T_NAV_INFO_eGetClosestPsgInfo(c.map.get(), &f, res.get()), ERR_SUCCESS);
+    found++;
+  }
+  EXPECT_EQ(found, 2);
+  EXPECT_EQ(WindowLines(), (Lines{{"", 0}, {"Bob's Bait and Tackle", 0}}));
+}
+
+}  // namespace sites_test
