@@ -379,74 +379,10 @@ bool AppOpenMainMenuAfterFirstStart(AppProcess& app) {
   return true;
 }
 
-bool AppHideReviewView(AppProcess& app) {
-  // A unit with sonar (the simulator too) has, once its transducer's views
-  // are made, the Sonar tab after Alarms and the 2D sonar views before the
-  // snapshot and recording view.
-  const bool bSonar = Logged(app, "sonar menus: 2D views and menus of transducer", 6000);
-  // The imaging and combined views follow the 2D ones.
-  if (bSonar && Logged(app, "sonar menus: views of the sonar sources", 6000)) AppSleep(500);
-  // A unit that knows a GPS (the simulator's boat stands in for one) has
-  // the Nav and Chart tabs before Setup and the chart views before the
-  // sonar ones.
-  const bool bChart = AppNavTabs(app);
-  const std::string out = app.Output();
-  const size_t on = out.rfind("navigation: chart and 2D sonar view on"), off = out.rfind("navigation: chart and 2D sonar view off");
-  const bool bChart2D = bChart && on != std::string::npos && (off == std::string::npos || off < on);
-  const int tabs = (bSonar ? 3 : 2) + (bChart ? 2 : 0);
-  auto tap = [&app](int code) {
-    const bool ok = app.Tap(code);
-    AppSleep(400);
-    return ok;
-  };
-  // The view's express menu, the main menu, its Views tab, each view's row
-  // stepped to "Hidden", back up to the tabs and left to the first tab.
-  if (!tap(APP_KEY_MENU) || !tap(APP_KEY_MENU)) return false;
-  for (int i = 0; i < tabs; i++)
-    if (!tap(APP_KEY_RIGHT)) return false;
-  // The simulator stands in for the rotating sonar too: its 360 view.
-  const bool b360 = bSonar && Logged(app, "360 menus: registered", 1500);
-  // The rows in the tab's order, so that each is a step or two below the
-  // one before: the chart views, the chart's combinations as navigation
-  // made them, the side-imaging transducer's imaging views, the 2D views
-  // and their side and 2D split, the rotating sonar's, the NMEA 2000 gauge
-  // views (offered in the simulator too), the snapshot and recording view.
-  std::vector<const char*> rows;
-  if (bChart) rows.insert(rows.end(), {"Bird's Eye View", "Chart/Bird's Eye Combo View", "Chart/Chart Combo View", "Chart View"});
-  if (bChart && out.find("register Chart/PB view") != std::string::npos) rows.push_back("Chart/Down Combo View");
-  if (bChart2D) rows.push_back("Chart/Sonar Combo View");
-  if (bChart && out.find("register Chart/FK view") != std::string::npos) rows.push_back("Chart/Side Combo View");
-  if (bSonar)
-    rows.insert(rows.end(), {"Plumbscan View", "Down/Side Combo View", "Down/Sonar Combo View",
-                             "Down/Side/Sonar Combo View", "Flankscan View", "Sonar View", "Sonar Zoom View"});
-  if (b360) rows.push_back("360 View");
-  if (bChart && out.find("navigation: chart and rotating sonar view on") != std::string::npos)
-    rows.push_back("360/Chart Combo View");
-  const size_t gaugesOn = out.rfind("gauge views: rows in the Views tab");
-  const size_t gaugesOff = out.rfind("gauge views: rows taken from the Views tab");
-  if (gaugesOn != std::string::npos && (gaugesOff == std::string::npos || gaugesOff < gaugesOn))
-    rows.insert(rows.end(), {"NMEA2K Data Box", "NMEA2K Gauge View", "NMEA2K Two Engine View", "NMEA2K One Engine View"});
-  rows.push_back("Snapshot and Recording View");
-  for (const char* row : rows) {
-    if (!AppSelectMenuRow(app, row) || !tap(APP_KEY_LEFT)) {
-      std::fprintf(stderr, "the Views tab's row \"%s\" was not found selected\n", row);
-      KeepPng(app, "views_tab_row_not_found.png");
-      return false;
-    }
-    // "Side/Sonar Combo View" is also found in "Down/Side/Sonar Combo View":
-    // it is taken as the row under "Split Sonar View" (hidden already).
-    if (bSonar && std::string(row) == "Sonar Zoom View" &&
-        (!AppSelectMenuRow(app, "Split Sonar View") || !tap(APP_KEY_DOWN) || !tap(APP_KEY_LEFT)))
-      return false;
-  }
-  if (!tap(APP_KEY_EXIT)) return false;
-  for (int i = 0; i < tabs; i++)
-    if (!tap(APP_KEY_LEFT)) return false;
-  if (!tap(APP_KEY_EXIT) || !tap(APP_KEY_EXIT)) return false;
-  // The caller's next key (MENU, to the main menu now that no view is left)
-  // must find the menu closed and the views gone: a loaded unit takes the
-  // keys above seconds later. The screen holding still tells.
-  AppSleep(1000);
+namespace {
+
+// Waits until the screen holds still between two looks (10 s at most).
+void WaitForStillScreen(AppProcess& app) {
   Picture last;
   WaitFor(
       [&] {
@@ -457,7 +393,106 @@ bool AppHideReviewView(AppProcess& app) {
         return bSame;
       },
       10000);
-  return true;
+}
+
+}  // namespace
+
+bool AppHideReviewView(AppProcess& app) {
+  // A unit with sonar (the simulator too) has, once its transducer's views
+  // are made, the Sonar tab after Alarms and the 2D sonar views before the
+  // snapshot and recording view. A loaded machine makes them seconds later.
+  const bool bSonar = Logged(app, "sonar menus: 2D views and menus of transducer", 15000);
+  // The imaging and combined views follow the 2D ones; navigation adds its
+  // chart and sonar views once it knows the sonar (each view it brings
+  // closes a menu opened before it).
+  if (bSonar) Logged(app, "sonar menus: views of the sonar sources", 15000);
+  if (bSonar && AppNavTabs(app)) Logged(app, "navigation: chart and 2D sonar view on", 8000);
+  AppSleep(500);
+  WaitForStillScreen(app);
+  auto tap = [&app](int code) {
+    const bool ok = app.Tap(code);
+    AppSleep(400);
+    return ok;
+  };
+  // The rows already stepped to "Hidden": a try that finds the menu closed
+  // under it (a view the unit brought late) starts again from the next one.
+  std::vector<std::string> done;
+  for (int attempt = 0; attempt < 3; attempt++) {
+    if (attempt > 0) {
+      std::fprintf(stderr, "the Views tab is opened again (try %d)\n", attempt + 1);
+      for (int i = 0; i < 4; i++)
+        if (!tap(APP_KEY_EXIT)) return false;
+      WaitForStillScreen(app);
+    }
+    // A unit that knows a GPS (the simulator's boat stands in for one) has
+    // the Nav and Chart tabs before Setup and the chart views before the
+    // sonar ones.
+    const bool bChart = AppNavTabs(app);
+    const std::string out = app.Output();
+    const size_t on = out.rfind("navigation: chart and 2D sonar view on"),
+                 off = out.rfind("navigation: chart and 2D sonar view off");
+    const bool bChart2D = bChart && on != std::string::npos && (off == std::string::npos || off < on);
+    const int tabs = (bSonar ? 3 : 2) + (bChart ? 2 : 0);
+    // The view's express menu, the main menu, its Views tab, each view's row
+    // stepped to "Hidden", back up to the tabs and left to the first tab.
+    if (!tap(APP_KEY_MENU) || !tap(APP_KEY_MENU)) return false;
+    for (int i = 0; i < tabs; i++)
+      if (!tap(APP_KEY_RIGHT)) return false;
+    // The simulator stands in for the rotating sonar too: its 360 view.
+    const bool b360 = bSonar && Logged(app, "360 menus: registered", 1500);
+    // The rows in the tab's order, so that each is a step or two below the
+    // one before: the chart views, the chart's combinations as navigation
+    // made them, the side-imaging transducer's imaging views, the 2D views
+    // and their side and 2D split, the rotating sonar's, the NMEA 2000 gauge
+    // views (offered in the simulator too), the snapshot and recording view.
+    std::vector<const char*> rows;
+    if (bChart)
+      rows.insert(rows.end(), {"Bird's Eye View", "Chart/Bird's Eye Combo View", "Chart/Chart Combo View", "Chart View"});
+    if (bChart && out.find("register Chart/PB view") != std::string::npos) rows.push_back("Chart/Down Combo View");
+    if (bChart2D) rows.push_back("Chart/Sonar Combo View");
+    if (bChart && out.find("register Chart/FK view") != std::string::npos) rows.push_back("Chart/Side Combo View");
+    if (bSonar)
+      rows.insert(rows.end(), {"Plumbscan View", "Down/Side Combo View", "Down/Sonar Combo View",
+                               "Down/Side/Sonar Combo View", "Flankscan View", "Sonar View", "Sonar Zoom View"});
+    if (b360) rows.push_back("360 View");
+    if (bChart && out.find("navigation: chart and rotating sonar view on") != std::string::npos)
+      rows.push_back("360/Chart Combo View");
+    const size_t gaugesOn = out.rfind("gauge views: rows in the Views tab");
+    const size_t gaugesOff = out.rfind("gauge views: rows taken from the Views tab");
+    if (gaugesOn != std::string::npos && (gaugesOff == std::string::npos || gaugesOff < gaugesOn))
+      rows.insert(rows.end(), {"NMEA2K Data Box", "NMEA2K Gauge View", "NMEA2K Two Engine View", "NMEA2K One Engine View"});
+    rows.push_back("Snapshot and Recording View");
+    bool bAll = true;
+    for (const char* row : rows) {
+      if (std::find(done.begin(), done.end(), row) != done.end()) continue;
+      if (!AppSelectMenuRow(app, row) || !tap(APP_KEY_LEFT)) {
+        std::fprintf(stderr, "the Views tab's row \"%s\" was not found selected\n", row);
+        KeepPng(app, "views_tab_row_not_found.png");
+        bAll = false;
+        break;
+      }
+      // "Side/Sonar Combo View" is also found in "Down/Side/Sonar Combo View":
+      // it is taken as the row under "Split Sonar View" (hidden already).
+      if (bSonar && std::string(row) == "Sonar Zoom View" &&
+          (!AppSelectMenuRow(app, "Split Sonar View") || !tap(APP_KEY_DOWN) || !tap(APP_KEY_LEFT))) {
+        bAll = false;
+        break;
+      }
+      done.emplace_back(row);
+    }
+    if (!bAll) continue;
+    if (!tap(APP_KEY_EXIT)) return false;
+    for (int i = 0; i < tabs; i++)
+      if (!tap(APP_KEY_LEFT)) return false;
+    if (!tap(APP_KEY_EXIT) || !tap(APP_KEY_EXIT)) return false;
+    // The caller's next key (MENU, to the main menu now that no view is left)
+    // must find the menu closed and the views gone: a loaded unit takes the
+    // keys above seconds later. The screen holding still tells.
+    AppSleep(1000);
+    WaitForStillScreen(app);
+    return true;
+  }
+  return false;
 }
 
 bool AppSonarTab(AppProcess& app) { return Logged(app, "sonar menus: Sonar tab", 0); }

@@ -102,8 +102,7 @@ TEST(Boot, ARestartComesBackInTheSavedView) {
     AppProcess app(base, "fake_transducer nodisclaimer");
     ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
     // A first start in the simulator opens the quick setup: EXIT leaves it.
-    AppSleep(1500);
-    ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+    ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
     AppSleep(500);
     ASSERT_TRUE(AppHideReviewView(app)) << app.Output();
     // The main menu, its Views tab, "Self Test" (below the hidden snapshot
