@@ -45,8 +45,12 @@ BOOLEAN bCheckpoint(void) {
 }
 
 void vDraw(PL_CHARTDETAIL eDetail, double dDegrees) {
-  GR_CONTEXT gc;
+  // The pattern is the caller's to set after gr_InitGC, as the chart
+  // renderer does: left as the stack had it, the inverse-mask fill below
+  // read pattern bytes through a stale pointer when no layer had chosen one.
+  GR_CONTEXT gc{};
   gr_InitGC(&gc, W, H, s_surface);
+  gr_SetPatternStatus(&gc, FALSE);
   GP_ROTCONTEXT rot;
   gr_ResetRotationContext(&rot);
   gr_SetRotationAngle(&rot, dDegrees);
