@@ -208,7 +208,20 @@ inline void vRotate(const GP_ROTCONTEXT* r, S64 x, S64 y, S64* px, S64* py) {
   *py = (cs * y + sn * x + 512) >> 10;
 }
 
-inline S32 nScale(S64 scale, S64 v) { return (S32)((scale * v + 0x80000) >> 20); }
+// A pixel beyond the 32-bit range stays at its end, on the same side: a
+// waypoint's free width of "no neighbour" (0x7FFFFFFF metres) at a close
+// zoom wrapped to a small negative width (read as "no limit" only because
+// the label takes any width below 1 so), and as a float over a 360 picture
+// it was beyond the range of an integer altogether.
+inline S32 nSaturate(S64 v) { return (S32)std::clamp<S64>(v, INT32_MIN, INT32_MAX); }
+inline S32 nSaturate(float f) {
+  if (!(f == f)) return 0;
+  if (f >= 2147483648.0f) return INT32_MAX;
+  if (f <= -2147483648.0f) return INT32_MIN;
+  return (S32)f;
+}
+
+inline S32 nScale(S64 scale, S64 v) { return nSaturate((scale * v + 0x80000) >> 20); }
 
 }  // namespace
 
@@ -227,8 +240,8 @@ void U_NAV_vConvertMMToPixel(POINT* pPoint, GP_ROTCONTEXT* pRotContext, POINT* p
     scale >>= 4;
   }
   if (pRotContext != nullptr) vRotate(pRotContext, x, y, &x, &y);
-  pPoint->x = pCenterOffset->x + nScale(scale, x);
-  pPoint->y = pCenterOffset->y + nScale(scale, y);
+  pPoint->x = nSaturate((S64)pCenterOffset->x + nScale(scale, x));
+  pPoint->y = nSaturate((S64)pCenterOffset->y + nScale(scale, y));
 }
 
 void U_NAV_vConvertMMToPixelNoRotation(POINT* pPoint, POINT* pCenterOffset, S32 nPixelsPerMMM) {
@@ -239,8 +252,8 @@ void U_NAV_vConvertMMToRadarPixel(POINT* pPoint, GP_ROTCONTEXT* pRotContext, POI
                                   float fPixelsPerMMM) {
   S64 x = pPoint->x, y = pPoint->y;
   if (pRotContext != nullptr) vRotate(pRotContext, x, y, &x, &y);
-  pPoint->x = pCenterOffset->x + (S32)((float)x * fPixelsPerMMM);
-  pPoint->y = pCenterOffset->y + (S32)((float)y * fPixelsPerMMM);
+  pPoint->x = nSaturate((S64)pCenterOffset->x + nSaturate((float)x * fPixelsPerMMM));
+  pPoint->y = nSaturate((S64)pCenterOffset->y + nSaturate((float)y * fPixelsPerMMM));
 }
 
 void U_NAV_vConvertMMToRadarPixelNoRotation(POINT* pPoint, POINT* pCenterOffset, float fPixelsPerMMM) {

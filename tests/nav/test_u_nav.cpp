@@ -128,6 +128,9 @@ TEST(NavProjection, ChartRadarAndHighwayPixels) {
       {{1000, -500}, 65536, {163, 69}},       // 1/16 pixel a metre, rounded
       {{-1000, 500}, 65536, {38, 131}},
       {{20000000, -20000000}, 1048576 * 4, {80000100, -79999900}},  // far off screen stays far off screen
+      // A waypoint's free width of "no neighbour" stays the widest, not a
+      // wrapped negative width, at two pixels a metre.
+      {{0x7FFFFFFF, -0x7FFFFFFF}, 1048576 * 2, {0x7FFFFFFF, -0x7FFFFFFF - 1 + 100}},
   };
   for (const Case& c : cases) {
     POINT p = c.in;
@@ -157,6 +160,12 @@ TEST(NavProjection, ChartRadarAndHighwayPixels) {
   U_NAV_vConvertMMToRadarPixelNoRotation(&p, &centre, 0.5f);
   EXPECT_EQ(p.x, 600);
   EXPECT_EQ(p.y, -150);
+  // The same width over a 360 picture at 6 pixels a metre (a float product
+  // beyond the 32-bit range).
+  p = {0x7FFFFFFF, -0x7FFFFFFF};
+  U_NAV_vConvertMMToRadarPixelNoRotation(&p, &centre, 6.0f);
+  EXPECT_EQ(p.x, 0x7FFFFFFF);
+  EXPECT_EQ(p.y, -0x7FFFFFFF - 1 + 100);
 
   // Perspective: 10 m ahead of an eye 100 m back lies nearer the horizon than
   // the centre; at the eye the point is (0, 0) without the centre offset.
