@@ -38,7 +38,7 @@
 
 namespace {
 
-constexpr int TABLE_IDS = NAV_DATA_SPACES * 4096;
+constexpr int TABLE_IDS = DECLUTTER_TABLE_IDS;
 constexpr S32 HALF_WORLD = 20038300;
 constexpr S32 WORLD = 40076600;
 // The icon size used while the waypoint icons have no pictures.
@@ -49,6 +49,7 @@ BOOLEAN s_bWaypointDuplicateTable[TABLE_IDS];
 U32 s_nWaypointDuplicateTable[TABLE_IDS];
 S32 s_bDeclutterWaypoints[TABLE_IDS];
 S32 s_bDeclutterWaypointsLeft[TABLE_IDS];
+U32 s_u32DeclutterChanges = 0;
 S32 s_bMultiWaypointAddDelete;
 S32 s_bTemporarilyDisableScanForDuplicates;
 S32 s_bTemporarilyDisableDeclutterScan;
@@ -173,6 +174,7 @@ void T_NAV_TWR_vSetDuplicateFlag(U32 nSrcIdx, U32 nCompareIdx) {
 
 void T_NAV_TWR_vRebuildDuplicates(void) {
   if (s_bTemporarilyDisableScanForDuplicates) return;
+  s_u32DeclutterChanges++;
   std::memset(s_bWaypointDuplicateTable, 0, sizeof s_bWaypointDuplicateTable);
   std::memset(s_nWaypointDuplicateTable, 0, sizeof s_nWaypointDuplicateTable);
   // An open-addressed table, met in id order, holds the highest id seen of
@@ -696,6 +698,7 @@ void T_NAV_TWR_vInitialScan(void) {
 
 void T_NAV_TWR_vDeclutterWaypointsScan(DCLTR_TABLE eTable) {
   if (s_bTemporarilyDisableDeclutterScan) return;
+  s_u32DeclutterChanges++;
   S32* apTables[2];
   U32 au32Scales[2] = {0, 0};
   int n = 0;
@@ -711,6 +714,7 @@ void T_NAV_TWR_vDeclutterWaypointsScan(DCLTR_TABLE eTable) {
 }
 
 void T_NAV_TWR_vDeclutterWaypointsAdd(U32 nAddIndex) {
+  s_u32DeclutterChanges++;
   U32 u32Scale = 0;
   H_DATABASE_bFetchU32(FCID("SNCS"), &u32Scale, nullptr, nullptr);
   T_NAV_TWR_vSetDeclutterFlag(nAddIndex, 0, u32Scale, s_bDeclutterWaypoints);
@@ -718,6 +722,8 @@ void T_NAV_TWR_vDeclutterWaypointsAdd(U32 nAddIndex) {
   H_DATABASE_bFetchU32(FCID("SNCL"), &u32Scale, nullptr, nullptr);
   T_NAV_TWR_vSetDeclutterFlag(nAddIndex, 0, u32Scale, s_bDeclutterWaypointsLeft);
 }
+
+U32 T_NAV_TWR_u32DeclutterChanges(void) { return s_u32DeclutterChanges; }
 
 S32* T_NAV_TWR_pGetDeclutterWaypointTable(BOOLEAN bLeftPane) {
   return bLeftPane ? s_bDeclutterWaypointsLeft : s_bDeclutterWaypoints;

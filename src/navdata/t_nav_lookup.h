@@ -26,6 +26,12 @@ void T_NAV_TWR_vTemporarilyDisableDeclutterWaypointsScan(BOOLEAN bDisable);
 void T_NAV_TWR_vRebuildDuplicates(void);
 // The declutter rebuild of one table at a chart scale, whatever the switch.
 void T_NAV_TWR_vRebuildDeclutterTable(S32* s32DeclutterTable, U32 nChartScale);
+// Entries of a declutter table (one per waypoint id of every space).
+constexpr int DECLUTTER_TABLE_IDS = NAV_DATA_SPACES * 4096;
+// Counts the changes to the pane tables (a scan, an added waypoint, the
+// duplicates found again): a table kept at another scale is rebuilt when
+// the count has moved since.
+U32 T_NAV_TWR_u32DeclutterChanges(void);
 
 // Hash.
 U16 T_NAV_TWR_u16HashWaypoint(WAYPOINT* pWaypoint);

@@ -15,11 +15,41 @@
 
 namespace {
 
-constexpr U32 SWEEP_TABLE_IDS = 0x4000;
-
 U32 u32SweepValue(const char (&id)[5]) {
   U32 v = 0;
   return H_DATABASE_bFetchU32(FCID(id), &v, nullptr, nullptr) ? v : 0;
+}
+
+// The picture's own declutter table. The panes' tables are judged at the
+// chart's scale, which has nothing to do with the 360 range: at a chart
+// zoomed out, waypoints tens of metres apart over a 36 m picture were drawn
+// as dots without names. The table is judged at the chart scale step whose
+// pixels per metre are the picture's or fewer (names shortened a little
+// early rather than overlapping), and rebuilt when that step or the
+// waypoints change.
+S32 s_aSweepDeclutter[DECLUTTER_TABLE_IDS];
+U32 s_u32SweepScale = 0;  // 0: not built
+U32 s_u32SweepChanges = 0;
+
+// The chart scale step (pixels per 2^20 metres = 2^(32 - step)) at or below
+// the picture's; 0 when the picture has no scale.
+U32 u32SweepScale(S32 nPixelsPerMMM) {
+  if (nPixelsPerMMM <= 0) return 0;
+  U32 nBits = 0;
+  while (((U32)nPixelsPerMMM >> (nBits + 1)) != 0) nBits++;
+  return 32 - nBits;
+}
+
+const S32* pSweepDeclutter(const NAV_VIEW_INFO* pNVI, BOOLEAN bLeftPane) {
+  const U32 nScale = u32SweepScale(pNVI->nPixelsPerMMM);
+  if (nScale == 0) return T_NAV_TWR_pGetDeclutterWaypointTable(bLeftPane);
+  const U32 nChanges = T_NAV_TWR_u32DeclutterChanges();
+  if (nScale != s_u32SweepScale || nChanges != s_u32SweepChanges) {
+    T_NAV_TWR_vRebuildDeclutterTable(s_aSweepDeclutter, nScale);
+    s_u32SweepScale = nScale;
+    s_u32SweepChanges = nChanges;
+  }
+  return s_aSweepDeclutter;
 }
 
 }  // namespace
@@ -31,13 +61,13 @@ void T_NAV_vDrawSweepOverlay(NAV_VIEW_INFO* pNVI, BOOLEAN, BOOLEAN bLeftPane) {
   // track is drawn over the 360 picture.
   (void)u32SweepValue("SNCP");
   (void)u32SweepValue("SNCC");
-  const S32* pDeclutter = T_NAV_TWR_pGetDeclutterWaypointTable(bLeftPane);
+  const S32* pDeclutter = pSweepDeclutter(pNVI, bLeftPane);
   T_NAV_vBeginWaypointScan();
   S32 id = -1;
   WAYPOINT* pWaypoint = nullptr;
   while (T_NAV_bScanWaypoints(&id, &pWaypoint, FALSE)) {
     // The scan also passes free slots and group records below the highest used slot.
-    if (pWaypoint == nullptr || id < 0 || (U32)id >= SWEEP_TABLE_IDS || pWaypoint->u8Status == WPT_STATUS_FREE ||
+    if (pWaypoint == nullptr || id < 0 || id >= DECLUTTER_TABLE_IDS || pWaypoint->u8Status == WPT_STATUS_FREE ||
         pWaypoint->u8Status >= WPT_STATUS_GROUP_HEADER)
       continue;
     const bool bUnshown = T_NAV_TWR_bIsDuplicateWaypoint((U32)id) &&

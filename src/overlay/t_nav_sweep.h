@@ -5,8 +5,9 @@
 
 #include "nav/t_nav.h"
 
-// Every waypoint of the scan (hidden ones too), with the declutter table
-// of pane bLeftPane; the duplicate check is left out for a waypoint whose
+// Every waypoint of the scan (hidden ones too), decluttered at the picture's
+// own scale (pane bLeftPane's table when the view has no scale); the
+// duplicate check is left out for a waypoint whose
 // original lies in no visible group, decided waypoint by waypoint.
 // "SNCP" and "SNCC" are read and not used. bRenderCursorWaypoint is not
 // used: the 360 display draws its own cursor waypoint. Under RES_NAV_DATA.

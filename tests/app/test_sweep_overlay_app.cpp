@@ -3,9 +3,10 @@
 // stand-in rotating sonar (tools/sonar360, found through the service
 // directory and deployed), with "Nav on 360" ("SNIM") on, a GPS fix standing
 // still and a compass heading on UART 3, shows the waypoints near the boat
-// on the 360 disc (a white dot each, as decluttered) at their bearings from
-// the boat turned by the heading (heading up) and their distances at the
-// disc's range; a new heading turns them with it.
+// on the 360 disc (a small white icon each, its name on its right: the
+// picture declutters at its own range, where the two are far apart) at
+// their bearings from the boat turned by the heading (heading up) and their
+// distances at the disc's range; a new heading turns them with it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -53,6 +54,18 @@ int WhiteAround(const Picture& p, int x, int y) {
   int n = 0;
   for (int dy = -3; dy <= 3; dy++)
     for (int dx = -3; dx <= 3; dx++) {
+      const Rgb c = At(p, x + dx, y + dy);
+      n += c.r > 200 && c.g > 200 && c.b > 200;
+    }
+  return n;
+}
+
+// White pixels of a name right of a waypoint's icon at (x, y up): the
+// name's glyphs, 11 x 14 pixels each, start 6 to the icon's right.
+int WhiteNameRightOf(const Picture& p, int x, int y) {
+  int n = 0;
+  for (int dy = -8; dy <= 8; dy++)
+    for (int dx = 8; dx <= 70; dx++) {
       const Rgb c = At(p, x + dx, y + dy);
       n += c.r > 200 && c.g > 200 && c.b > 200;
     }
@@ -139,9 +152,10 @@ TEST(SweepOverlayApp, WaypointsStandAtTheirBearingsOverThe360PictureAndTurnWithT
           for (const Mark& m : kMarks) {
             double ex = 0, ey = 0;
             Expected(m, heading, &ex, &ey);
-            if (WhiteAround(p, (int)std::lround(ex), (int)std::lround(ey)) < 6) {
+            const int x = (int)std::lround(ex), y = (int)std::lround(ey);
+            if (WhiteAround(p, x, y) < 6 || WhiteNameRightOf(p, x, y) < 40) {
               char text[160];
-              std::snprintf(text, sizeof text, "no dot of %s at %.0f,%.0f (y up)", m.name, ex, ey);
+              std::snprintf(text, sizeof text, "no icon and name of %s at %.0f,%.0f (y up)", m.name, ex, ey);
               return why = text, seen = 0, false;
             }
           }

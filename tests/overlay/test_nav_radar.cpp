@@ -275,6 +275,45 @@ TEST_F(NavRadar, SweepDrawsHiddenWaypointsTurnedByTheHeading) {
   }
 }
 
+// The 360 picture declutters at its own scale, not at the chart's: two
+// waypoints 27 m apart, dots without names on a zoomed-out chart, are named
+// over a 36 m picture (6 pixels a metre) and dots again where the picture
+// puts them a pixel apart. A waypoint added later is judged too.
+TEST_F(NavRadar, SweepDecluttersAtThePicturesOwnScale) {
+  vRadarSetBool("SNWD", TRUE);
+  vRadarSetU32("SNCS", 24);  // 2^8 pixels per 2^20 m: a chart zoomed far out
+  Waypoint(1, 0, 20, "WEST");
+  Waypoint(2, 27, 20, "EAST");
+  T_NAV_TWR_vRebuildDuplicates();
+  T_NAV_TWR_vDeclutterWaypointsScan(DCLTR_TABLE_RIGHT);
+  ASSERT_EQ(T_NAV_TWR_pGetDeclutterWaypointTable(FALSE)[1], DECLUTTER_OVERLAP) << "dots at the chart's scale";
+  gr_SetRotationAngle(&nvi.RotContext, 0.0);
+  const struct {
+    float f;
+    bool bNamed;
+  } cases[] = {{6.0f, true}, {0.05f, false}, {6.0f, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.f);
+    std::fill(buf.begin(), buf.end(), (U32)BACK << 16 | BACK);
+    nvi.fPixelsPerMM = c.f;
+    nvi.nPixelsPerMMM = (S32)(c.f * 1048576.0f);
+    T_NAV_vDrawSweepOverlay(&nvi, FALSE, FALSE);
+    const POINT west = {400, 300 + (S32)std::lround(20 * c.f)};
+    EXPECT_TRUE(Drawn(west));
+    EXPECT_EQ(Labelled(west), c.bNamed);
+  }
+  // A third waypoint 3 m east of the first, added as the store adds one:
+  // their icons overlap at 6 pixels a metre, so both are dots now.
+  Waypoint(3, 3, 20, "NEAR");
+  T_NAV_TWR_vDeclutterWaypointsAdd(3);
+  g_radarNotes.clear();
+  T_NAV_vDrawSweepOverlay(&nvi, FALSE, FALSE);
+  std::vector<S32> labelled;
+  for (const Note& n : g_radarNotes)
+    if (n.what == "waypoint label") labelled.push_back(n.n);
+  EXPECT_EQ(labelled, (std::vector<S32>{2}));
+}
+
 // RhumbSolve (GeographicLib, Debian geographiclib-tools): the point s
 // metres from (lat, lon) along azimuth azi on the rhumb line.
 bool RhumbDirect(double lat, double lon, double azi, double s, double* lat2, double* lon2) {
