@@ -672,6 +672,30 @@ bool AppLeftToTabWithRow(AppProcess& app, const char* text, int tabs) {
   return false;
 }
 
+bool AppRightToTab(AppProcess& app, const char* name, int steps) { return AppStepToTab(app, name, APP_KEY_RIGHT, steps); }
+
+bool AppStepToTab(AppProcess& app, const char* name, int key, int steps) {
+  // The shown tab's name is written in the tab strip, the top 32 rows (a
+  // row below may hold the name too, as "Timer Setup" in Alarms does).
+  auto inStrip = [&] {
+    Picture p;
+    if (!ShownPicture(app, &p) || p.height < 32) return false;
+    p.pixels.resize((size_t)p.width * 32 * 3);
+    p.height = 32;
+    return AppShowsText(p, name);
+  };
+  for (int i = 0;; i++) {
+    WaitForStillScreen(app);
+    if (inStrip()) return true;
+    if (i == steps || !app.Tap(key)) {
+      std::fprintf(stderr, "no tab \"%s\" found\n", name);
+      KeepPng(app, "tab_not_found.png");
+      return false;
+    }
+    AppSleep(400);
+  }
+}
+
 bool AppSelectMenuRow(AppProcess& app, const char* text, int taps) {
   for (int i = 0;; i++) {
     // Read straight from the framebuffer: an fbshot run per look costs

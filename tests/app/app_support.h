@@ -338,6 +338,12 @@ bool AppSelectMenuRow(AppProcess& app, const char* text, int taps = 40);
 // The Accessories tab is left of the first, or second from it when the unit
 // has seen a network (the Network tab comes last).
 bool AppLeftToTabWithRow(AppProcess& app, const char* text, int tabs = 4);
+// From the main menu's tabs, RIGHT until the tab named `name` is the one
+// shown (looked for once each step has been drawn), `steps` at most: a tab
+// walk that does not count on which tabs a loaded unit has made by then.
+bool AppRightToTab(AppProcess& app, const char* name, int steps = 10);
+// The same with LEFT or RIGHT (key).
+bool AppStepToTab(AppProcess& app, const char* name, int key, int steps = 10);
 
 // The cursor bar's readouts along the top of the screen (46 rows left of the
 // colour bar), as pixels of the screen kept as png in the unit's base.

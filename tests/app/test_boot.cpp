@@ -107,12 +107,9 @@ TEST(Boot, ARestartComesBackInTheSavedView) {
     ASSERT_TRUE(AppHideReviewView(app)) << app.Output();
     // The main menu, its Views tab, "Self Test" (below the hidden snapshot
     // and recording view) made visible: with no other view, it becomes the view.
-    const int tabs = (AppSonarTab(app) ? 3 : 2) + (AppNavTabs(app) ? 2 : 0);
-    for (int i = 0; i <= tabs; i++) {
-      AppSleep(400);
-      ASSERT_TRUE(app.Tap(i == 0 ? APP_KEY_MENU : APP_KEY_RIGHT));
-    }
+    ASSERT_TRUE(app.Tap(APP_KEY_MENU));
     AppSleep(400);
+    ASSERT_TRUE(AppRightToTab(app, "Views")) << app.Output();
     ASSERT_TRUE(AppSelectMenuRow(app, "Self Test"));
     for (int key : {APP_KEY_RIGHT, APP_KEY_EXIT, APP_KEY_EXIT}) {
       AppSleep(400);

@@ -175,9 +175,10 @@ TEST(DepthApp, FollowsTheLakeAndTimesOutWhenTheSonarFalls) {
   const std::vector<Line> lines = Depths(app.Output(), "IDEP");
   ASSERT_GE(lines.size(), 8u);
   EXPECT_NEAR(lines.back().value, expected, 0.001);
-  // A quarter of a second apart, as the log stamps them: a line written a
-  // few milliseconds late on a busy machine brings the next one closer.
-  for (size_t k = 1; k < lines.size(); k++) EXPECT_GE(lines[k].clockMs - lines[k - 1].clockMs, 240) << k;
+  // A quarter of a second apart, as the log stamps them: a line written
+  // late on a busy machine brings the next one closer (234 ms was seen
+  // beside 16 CPU hogs), never to the pings' own pace of tens a second.
+  for (size_t k = 1; k < lines.size(); k++) EXPECT_GE(lines[k].clockMs - lines[k - 1].clockMs, 200) << k;
   // at most four a second over the last two seconds
   int recent = 0;
   for (const Line& l : lines) recent += l.clockMs > lines.back().clockMs - 2000;

@@ -140,8 +140,7 @@ TEST_F(Keys, MenuInTheAddressEditorOnlyClicks) {
   const std::vector<U32> plain = u.Screen();
   // Setup tab, down to "IP Address Setup"; right opens the editor.
   u.Tap(APP_KEY_MENU);
-  const int tabsBeforeSetup = 1 + (AppSonarTab(u.app) ? 1 : 0) + (AppNavTabs(u.app) ? 2 : 0);
-  for (int i = 0; i < tabsBeforeSetup; i++) u.Tap(APP_KEY_RIGHT);
+  ASSERT_TRUE(AppRightToTab(u.app, "Setup")) << u.app.Output();
   ASSERT_TRUE(AppSelectMenuRow(u.app, "IP Address Setup")) << "no \"IP Address Setup\" selected in the Setup tab";
   u.Tap(APP_KEY_RIGHT);
   // The editor as drawn: the screen holding still across two looks (a
@@ -175,7 +174,7 @@ TEST_F(Keys, MenuInTheAddressEditorOnlyClicks) {
   // Left as it was found: the main menu opens on the tab it was left on,
   // its first.
   u.Tap(APP_KEY_MENU);
-  for (int i = 0; i < tabsBeforeSetup; i++) u.Tap(APP_KEY_LEFT);
+  ASSERT_TRUE(AppStepToTab(u.app, "Alarms", APP_KEY_LEFT)) << u.app.Output();
   u.Tap(APP_KEY_EXIT);
   EXPECT_LT(Differ(u.Screen(), plain), SAME);
 }
@@ -197,10 +196,7 @@ TEST_F(Keys, ViewHeldWithAndWithoutAMenuLeavesTheKeysWorking) {
   EXPECT_LT(Differ(u.Screen(), plain), SAME);
   u.ExpectKeysAnswer("no view, no menu");
   u.Tap(APP_KEY_MENU);  // the main menu, "Alarms" tab
-  if (AppSonarTab(u.app)) u.Tap(APP_KEY_RIGHT);  // "Sonar" tab
-  if (AppNavTabs(u.app))
-    for (int i = 0; i < 2; i++) u.Tap(APP_KEY_RIGHT);  // "Nav" and "Chart" tabs
-  u.Tap(APP_KEY_RIGHT);  // "Setup" tab
+  ASSERT_TRUE(AppRightToTab(u.app, "Setup")) << u.app.Output();
   const std::vector<U32> setup = u.Screen();
   ASSERT_GT(Differ(setup, plain), CHANGED);
   u.HoldView();
@@ -212,7 +208,7 @@ TEST_F(Keys, ViewHeldWithAndWithoutAMenuLeavesTheKeysWorking) {
   // "Self Test" (below the hidden snapshot and recording view) made visible
   // in the Views tab becomes the view.
   u.Tap(APP_KEY_MENU);
-  u.Tap(APP_KEY_RIGHT);
+  ASSERT_TRUE(AppRightToTab(u.app, "Views")) << u.app.Output();
   ASSERT_TRUE(AppSelectMenuRow(u.app, "Self Test"));
   for (int code : {APP_KEY_RIGHT, APP_KEY_EXIT, APP_KEY_EXIT}) u.Tap(code);
   AppSleep(500);

@@ -149,10 +149,8 @@ TEST(ShortcutApp, AHeldSoftKeyKeepsTheViewAcrossARestart) {
     // The review view hidden, "Self Test" made visible in the Views tab
     // becomes the view.
     ASSERT_TRUE(AppHideReviewView(app)) << app.Output();
-    for (int key : {APP_KEY_MENU, APP_KEY_RIGHT, APP_KEY_RIGHT}) ASSERT_TRUE(TapAndWait(app, key));
-    if (AppSonarTab(app)) ASSERT_TRUE(TapAndWait(app, APP_KEY_RIGHT));
-    if (AppNavTabs(app))
-      for (int i = 0; i < 2; i++) ASSERT_TRUE(TapAndWait(app, APP_KEY_RIGHT));  // the Nav and Chart tabs
+    ASSERT_TRUE(TapAndWait(app, APP_KEY_MENU));
+    ASSERT_TRUE(AppRightToTab(app, "Views")) << app.Output();
     ASSERT_TRUE(AppSelectMenuRow(app, "Self Test"));
     for (int key : {APP_KEY_RIGHT, APP_KEY_EXIT, APP_KEY_EXIT}) ASSERT_TRUE(TapAndWait(app, key));
     ASSERT_TRUE(WaitFor([&] { return AppLoggedView(app) == DIAGNOSTIC_SELF_TEST; }, 15000)) << app.Output();

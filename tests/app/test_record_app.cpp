@@ -344,6 +344,12 @@ TEST(RecordApp, RecordedPingsPlayBackBothWays) {
   // Backwards at 4x, then at 1x.
   ASSERT_TRUE(ChooseMode(app, 2)) << app.Output();
   const int fast = ScrollOf(app, "play_reverse", 30000, &fastLook);
+  // A loaded machine may take longer over those looks than 4x backwards
+  // takes to the beginning (paused there, 15): forwards a while first.
+  if (LastMode(app) == 15) {
+    ASSERT_TRUE(ChooseMode(app, 10)) << app.Output();
+    AppSleep(3000);
+  }
   ASSERT_TRUE(ChooseMode(app, 4)) << app.Output();
   const int reverse = ScrollOf(app, "play_reverse_1x", 30000, &slowLook);
   std::printf("2D picture shift in 600 ms: forwards 4x %d, backwards 1x %d, 4x %d columns\n", forward, reverse, fast);
