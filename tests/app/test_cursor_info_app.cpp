@@ -69,7 +69,8 @@ TEST(CursorInfoApp, ChartInfoListsThePlaceScrollsClosesListsTheBuoyAndTheKeysGoO
   ASSERT_TRUE(AppChartInfoMenuOpen(app)) << app.Output();
   ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
   ASSERT_TRUE(Logged(app, "chart info: nearest site", 60000)) << app.Output();
-  ASSERT_TRUE(WaitFor([&] { return AppCursorInfoShown(app, {"Chart Info", "Latitude: N", "Longitude: E", "Land area"}); }, 60000))
+  ASSERT_TRUE(WaitFor(
+      [&] { return AppCursorInfoShown(app, {"Chart Info", "Latitude: N", "Longitude: E", "Land area"}); }, 60000))
       << app.Output();
   KeepPng(app, "cursor_info_open.png");
 
@@ -108,7 +109,8 @@ TEST(CursorInfoApp, ChartInfoListsThePlaceScrollsClosesListsTheBuoyAndTheKeysGoO
   EXPECT_TRUE(Logged(app, "mark: waypoint", 30000)) << app.Output();
   AppSleep(6000);
   ASSERT_TRUE(app.Tap(kCursorInfoGotoKey));
-  EXPECT_TRUE(WaitFor([&] { return AppCursorInfoShown(app, {"Navigation started toward waypoint"}); }, 30000)) << app.Output();
+  EXPECT_TRUE(WaitFor([&] { return AppCursorInfoShown(app, {"Navigation started toward waypoint"}); }, 30000))
+      << app.Output();
 }
 
 TEST(CursorInfoApp, AnAisVesselInTheSimulatorIsDescribedAsGpsdecodeReadsIt) {
@@ -204,8 +206,8 @@ TEST(CursorInfoApp, AnAisVesselInTheSimulatorIsDescribedAsGpsdecodeReadsIt) {
   const int tones = Tones(app);
   ASSERT_TRUE(app.Tap(APP_KEY_DOWN));
   EXPECT_TRUE(WaitFor([&] { return Tones(app) > tones; }, 20000)) << "no tone for the scroll";
-  EXPECT_TRUE(WaitFor([&] { return !AppCursorInfoShown(app, {"Latitude: N"}) && AppCursorInfoShown(app, {"Longitude: E"}); },
-                      20000))
+  EXPECT_TRUE(WaitFor(
+      [&] { return !AppCursorInfoShown(app, {"Latitude: N"}) && AppCursorInfoShown(app, {"Longitude: E"}); }, 20000))
       << "the window did not scroll";
   // Nine lines at a time: scrolled down, each line looked for while shown.
   for (int i = 0; i < 40 && !missing.empty(); i++) {
