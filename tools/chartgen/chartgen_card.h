@@ -63,7 +63,12 @@ struct Navaid {
                     // 143 topmark, 112 radar station
   // (attribute code, value bytes: one for E, the list for L, two for the
   // 16-bit sector limits 122 and 123 in hundredths of a degree). Navaids at
-  // one position in a row form a group.
+  // one position in a row form a group. A layer keeps one attribute mask a
+  // class: every navaid of a class must carry the same attributes, else the
+  // reader misreads the shorter ones, their layer ends at the first and the
+  // chart task's render with it (no landmark, rock, wreck or annotation
+  // after it is drawn). Navaids with other attributes go in a layer of
+  // their own, as the buoy "A1" below.
   // Every light carries the sector limits: 0xFFFF where it has none.
   std::vector<std::pair<uint16_t, std::vector<uint8_t>>> attributes;
 };
