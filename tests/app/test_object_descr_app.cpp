@@ -143,15 +143,18 @@ TEST(ObjectDescrApp, TheShoalAndItsBridgeReadInMetresThenInFeet) {
   std::string error;
   ASSERT_TRUE(chartgen::WriteCard(base + "/board/mnt/mmc0", &error)) << error;
   NoTemperatureSensors(base);
+  // On a network of its own: a unit of another test beside it (a domestic
+  // one, in feet) shares its depth unit with the units it hears.
+  const AppOwnNetwork net("odm");
   setenv("PELVAR_WATCH", "ICLN,ICLT,YUDP", 1);
-  AppProcess app(base, "fake_transducer nodisclaimer");
+  AppProcess app(base, "fake_transducer nodisclaimer", net.Name());
   unsetenv("PELVAR_WATCH");
   ASSERT_TRUE(AppCursorInfoSimulatorStarted(app)) << app.Output();
 
   // The middle of the shoal lies on the bridge.
   using namespace chartgen;
   ASSERT_TRUE(InfoAt(app, LANGUAGE_ENGLISH, SHOAL_X, SHOAL_Y)) << app.Output();
-  EXPECT_TRUE(WindowShows(app, kShoalAndBridgeInMetres, LANGUAGE_ENGLISH, "object_descr_metres.png"));
+  EXPECT_TRUE(WindowShows(app, kShoalAndBridgeInMetres, LANGUAGE_ENGLISH, "object_descr_metres.png")) << app.Output();
   ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
   ASSERT_TRUE(WaitFor([&] { return !AppCursorInfoShown(app, {"Latitude"}); }, 30000)) << "the window stays";
   AppSleep(1000);
@@ -171,8 +174,10 @@ TEST(ObjectDescrApp, TheShoalAndItsBridgeReadInMetresThenInFeet) {
   KeepPng(app, "object_descr_setup_tab.png");
   ASSERT_TRUE(bSetup) << "no Setup tab";
   ASSERT_TRUE(AppSelectMenuRow(app, "Units - Depth", 20)) << app.Output();
+  const size_t before = app.Output().size();
   ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
-  ASSERT_TRUE(Logged(app, "watch YUDP = " + std::to_string(U_FEET), 20000)) << app.Output();
+  const std::string feet = "watch YUDP = " + std::to_string(U_FEET);
+  ASSERT_TRUE(WaitFor([&] { return app.Output().find(feet, before) != std::string::npos; }, 20000)) << app.Output();
   // EXIT until the menu is gone, no further: one more would hide the cursor.
   for (int i = 0; i < 3 && AppOnScreen(app, "Units - Depth"); i++) {
     ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
@@ -184,7 +189,7 @@ TEST(ObjectDescrApp, TheShoalAndItsBridgeReadInMetresThenInFeet) {
   // The cursor stayed: INFO describes the same objects in feet.
   ASSERT_TRUE(app.Tap(APP_KEY_INFO));
   ASSERT_TRUE(WaitFor([&] { return AppCursorInfoShown(app, {"Latitude"}); }, 60000)) << app.Output();
-  EXPECT_TRUE(WindowShows(app, kShoalAndBridgeInFeet, LANGUAGE_ENGLISH, "object_descr_feet.png"));
+  EXPECT_TRUE(WindowShows(app, kShoalAndBridgeInFeet, LANGUAGE_ENGLISH, "object_descr_feet.png")) << app.Output();
 }
 
 TEST_P(ObjectDescrBuoyApp, TheBuoyA1InTheUnitsLanguage) {
@@ -195,12 +200,14 @@ TEST_P(ObjectDescrBuoyApp, TheBuoyA1InTheUnitsLanguage) {
   ASSERT_TRUE(chartgen::WriteCard(base + "/board/mnt/mmc0", &error)) << error;
   NoTemperatureSensors(base);
   AppWriteNvram({{FCID("SLNG"), (U32)c.lang}});
+  const AppOwnNetwork net(std::string("od") + c.code);
   setenv("PELVAR_WATCH", "ICLN,ICLT", 1);
-  AppProcess app(base, "fake_transducer nodisclaimer");
+  AppProcess app(base, "fake_transducer nodisclaimer", net.Name());
   unsetenv("PELVAR_WATCH");
   ASSERT_TRUE(AppCursorInfoSimulatorStarted(app)) << app.Output();
   ASSERT_TRUE(InfoAt(app, c.lang, chartgen::BUOY_A1_X, chartgen::BUOY_A1_Y)) << app.Output();
-  EXPECT_TRUE(WindowShows(app, {c.sentence}, c.lang, std::string("object_descr_buoy_") + c.code + ".png"));
+  EXPECT_TRUE(WindowShows(app, {c.sentence}, c.lang, std::string("object_descr_buoy_") + c.code + ".png"))
+      << app.Output();
 }
 
 INSTANTIATE_TEST_SUITE_P(
