@@ -125,11 +125,12 @@ void vStore(char* p, U32 nIndent) {
   s_Info.nCount++;
 }
 
-// The end of the segment of text[start..] that fits a line at the indent:
-// whole words while they fit, the spaces before the first word that does
+}  // namespace
+
+// Whole words while they fit, the spaces before the first word that does
 // not; a word wider than the whole line is cut at its last fitting
 // character (at least one, so the wrap always moves on).
-size_t nSegmentEnd(const char* text, size_t start, size_t len, U32 nIndent) {
+size_t T_NAV_INFO_nLineEnd(const char* text, size_t start, size_t len, U32 nIndent) {
   S32 run = (S32)(NAV_INFO_INDENT_PIXELS * nIndent);
   size_t i = start, end = start;
   const S32 space = (S32)G_FONTS_u32GetWidth(pInfoFont(), (BYTE)' ');
@@ -163,6 +164,8 @@ size_t nSegmentEnd(const char* text, size_t start, size_t len, U32 nIndent) {
   }
   return std::max(k, start + 1);
 }
+
+namespace {
 
 bool bReadBool(const char (&id)[5]) {
   BOOLEAN b = FALSE, valid = FALSE;
@@ -332,7 +335,7 @@ BOOLEAN T_NAV_INFO_bAddLine(const char* sLine, BOOLEAN bMalloced, S32 nIndent) {
     size_t start = 0;
     U32 level = indent;
     while (start < len && s_Info.nCount < NAV_INFO_MAX_LINES) {
-      const size_t end = nSegmentEnd(sLine, start, len, level);
+      const size_t end = T_NAV_INFO_nLineEnd(sLine, start, len, level);
       vStore(pcCopy(sLine + start, end - start), level);
       start = end;
       level = indent + 1;

@@ -9,6 +9,8 @@
 // Mutex 12 guards the window; no chart is read while it is held.
 #pragma once
 
+#include <stddef.h>
+
 #include "ais/ais.h"
 #include "chart/t_chart_info.h"
 #include "chartkit/ch2_text.h"
@@ -65,6 +67,10 @@ POINT T_NAV_INFO_ptChartPoint(POINT ptMM);
 // is closed or full. With bMalloced the text (from H_MEMORY_pvMalloc) is
 // the window's, freed at once when refused.
 BOOLEAN T_NAV_INFO_bAddLine(const char* sLine, BOOLEAN bMalloced, S32 nIndent);
+// The word wrap of bAddLine: where the line that begins at text[start]
+// ends (text[start..len) being what is left), at indent level nIndent; a
+// wrapped text goes on at the next level.
+size_t T_NAV_INFO_nLineEnd(const char* pcText, size_t start, size_t len, U32 nIndent);
 // TRUE when the text is held already, also when stored wrapped over lines.
 BOOLEAN T_NAV_INFO_bLineExists(const char* sLine, S32 nIndent);
 // The first line equal to sOldLine takes sNewLine (at most 42 characters).

@@ -556,24 +556,45 @@ bool FindCell(const Picture& p, const std::vector<U32>& packed, const std::vecto
 
 }  // namespace
 
-bool FindText(const Picture& p, const char* text, unsigned* px, unsigned* prow, const FONT_DEF* font,
-              bool bInkRowsOnly) {
+namespace {
+
+enum class TextRows { All, Ink, AboveDescent };
+
+bool FindTextRows(const Picture& p, const char* text, unsigned* px, unsigned* prow, const FONT_DEF* font,
+                  TextRows eRows) {
   const U32 w = G_STRING_u32GetWidth(font, text), h = G_FONTS_u32GetHeight(font);
   std::vector<U32> words(((w + 1) & ~1u) * ((h + 1) & ~1u) / 2);
   BITMAP bm;
   G_BUFFERS_pCreateBitmap(w, h, &bm, words.data());
-  POINT at = {0, (S32)G_FONTS_u32GetDescenderHeight(font)};
+  const U32 descent = G_FONTS_u32GetDescenderHeight(font);
+  POINT at = {0, (S32)descent};
   G_STRING_vPut(&bm, 0xFFFF, &at, font, text);
   std::vector<std::pair<unsigned, unsigned>> ink, gap;
   for (U32 row = 0; row < h; row++)
     for (U32 x = 0; x < w; x++)
       (G_PIXEL_colorGetLogicalPixel(&bm, (S32)x, (S32)(h - 1 - row)) ? ink : gap).push_back({x, row});
+  if (eRows == TextRows::AboveDescent) {
+    const auto below = [&](const std::pair<unsigned, unsigned>& g) { return g.second >= h - descent; };
+    std::erase_if(ink, below);
+    std::erase_if(gap, below);
+  }
   if (ink.empty() || gap.empty()) return false;
-  if (bInkRowsOnly) {
+  if (eRows != TextRows::All) {
     const unsigned top = ink.front().second, bottom = ink.back().second;
     std::erase_if(gap, [&](const std::pair<unsigned, unsigned>& g) { return g.second < top || g.second > bottom; });
   }
   return FindCell(p, Packed(p), ink, gap, w, h, px, prow);
+}
+
+}  // namespace
+
+bool FindText(const Picture& p, const char* text, unsigned* px, unsigned* prow, const FONT_DEF* font,
+              bool bInkRowsOnly) {
+  return FindTextRows(p, text, px, prow, font, bInkRowsOnly ? TextRows::Ink : TextRows::All);
+}
+
+bool FindTextAboveDescent(const Picture& p, const char* text, unsigned* px, unsigned* prow, const FONT_DEF* font) {
+  return FindTextRows(p, text, px, prow, font, TextRows::AboveDescent);
 }
 
 bool AppFindGaugeText(const Picture& p, const char* text, bool bFixedDigits, U32 u32Low, U32 u32High, U32* pu32Height) {

@@ -131,6 +131,11 @@ bool AppOnScreen(const AppProcess& app, const char* text);
 // to a frame that crosses the font's cell).
 bool FindText(const Picture& p, const char* text, unsigned* px, unsigned* prow,
               const FONT_DEF* font = std_16x17_font_def_ptr, bool bInkRowsOnly = false);
+// The same with only the rows above the font's descent counted, ink and
+// blank: for a text whose descenders touch a frame of its own colour (the
+// last line of a window drawn close to its border).
+bool FindTextAboveDescent(const Picture& p, const char* text, unsigned* px, unsigned* prow,
+                          const FONT_DEF* font = std_16x17_font_def_ptr);
 
 // The gauge views' text in the program's TrueType face at a height from
 // u32High down to u32Low (digits of fixed width, as values are drawn, or

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "../ais/ais_encode.h"
+#include "app_cursor.h"
 #include "app_support.h"
 #include "chartgen/chartgen_card.h"
 #include "graphics/g_fonts.h"
@@ -32,81 +33,7 @@
 
 namespace {
 
-constexpr int kCursorInfoKey = 24, kCursorInfoGotoKey = 18;
-
-bool CursorInfoShown(AppProcess& app, std::initializer_list<const char*> texts) {
-  Picture p;
-  if (!ShownPicture(app, &p)) return false;
-  for (const char* t : texts)
-    if (!AppShowsText(p, t)) return false;
-  return true;
-}
-
-// The simulator started from the start-up options with the stand-in
-// transducer, its sonar views made and the first start's quick setup left.
-bool CursorInfoSimulatorStarted(AppProcess& app) {
-  if (!AppStartFromOptions(app) || !Logged(app, "sonar menus: 2D views and menus of transducer 10", 60000))
-    return false;
-  AppSleep(600);
-  const bool ok = AppLeaveQuickSetup(app);
-  AppSleep(600);
-  return ok;
-}
-
-// INFO without a cursor until the "Chart Info" menu shows its first row.
-bool CursorInfoMenuOpen(AppProcess& app) {
-  return WaitFor(
-      [&] {
-        if (CursorInfoShown(app, {"Nearest Port"})) return true;
-        app.Tap(kCursorInfoKey);
-        AppSleep(1500);
-        return CursorInfoShown(app, {"Nearest Port"});
-      },
-      60000);
-}
-
-// The cursor's point (Mercator metres) as last logged by the watch of
-// "ICLN" and "ICLT".
-bool CursorInfoCursorAt(const std::string& out, POINT* p) {
-  const size_t x = out.rfind("watch ICLN = "), y = out.rfind("watch ICLT = ");
-  int vx = 0, vy = 0;
-  if (x == std::string::npos || y == std::string::npos || sscanf(out.c_str() + x, "watch ICLN = %d", &vx) != 1 ||
-      sscanf(out.c_str() + y, "watch ICLT = %d", &vy) != 1)
-    return false;
-  *p = {vx, vy};
-  return true;
-}
-
-// The cursor pad's keys, as a person steers the cursor onto a point: held
-// while it is far (the pad repeats after half a second and each repeat
-// steps two pixels further: 9 pixels in 0.7 s, 25 in 1.1 s), tapped (a
-// pixel each) when near, until it lies within half a pixel of the goal on
-// both axes. Each step is waited for in the log.
-bool CursorInfoCursorTo(AppProcess& app, POINT goal, int ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    const std::string out = app.Output();
-    const size_t at = out.rfind("chart view: scale ");
-    int scale = 0, ppm = 0;
-    POINT cursor{};
-    if (at == std::string::npos || sscanf(out.c_str() + at, "chart view: scale %d at %d pixels", &scale, &ppm) != 2 ||
-        ppm <= 0 || !CursorInfoCursorAt(out, &cursor))
-      return false;
-    const double metres = 1048576.0 / ppm;
-    const int dx = goal.x - cursor.x, dy = goal.y - cursor.y;
-    const bool bX = std::abs(dx) > metres / 2;
-    if (!bX && std::abs(dy) <= metres / 2) return true;
-    const int d = bX ? dx : dy;
-    const int key = bX ? (d > 0 ? APP_KEY_RIGHT : APP_KEY_LEFT) : (d > 0 ? APP_KEY_UP : APP_KEY_DOWN);
-    const double pixels = std::abs(d) / metres;
-    const size_t before = out.size();
-    if (!app.Tap(key, pixels >= 30 ? 1100 : pixels >= 12 ? 700 : 150)) return false;
-    WaitFor([&] { return app.Output().find(bX ? "watch ICLN = " : "watch ICLT = ", before) != std::string::npos; },
-            10000);
-    AppSleep(pixels >= 12 ? 600 : 300);
-  }
-  return false;
-}
+constexpr int kCursorInfoGotoKey = 18;
 
 constexpr unsigned kVesselMmsi = 366123456;
 
@@ -136,13 +63,14 @@ TEST(CursorInfoApp, ChartInfoListsThePlaceScrollsClosesListsTheBuoyAndTheKeysGoO
   setenv("PELVAR_WATCH", "ICLN,ICLT", 1);
   AppProcess app(base, "fake_transducer nodisclaimer");
   unsetenv("PELVAR_WATCH");
-  ASSERT_TRUE(CursorInfoSimulatorStarted(app)) << app.Output();
+  ASSERT_TRUE(AppCursorInfoSimulatorStarted(app)) << app.Output();
 
   // INFO without a cursor: the "Chart Info" menu; its first row.
-  ASSERT_TRUE(CursorInfoMenuOpen(app)) << app.Output();
+  ASSERT_TRUE(AppChartInfoMenuOpen(app)) << app.Output();
   ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
   ASSERT_TRUE(Logged(app, "chart info: nearest site", 60000)) << app.Output();
-  ASSERT_TRUE(WaitFor([&] { return CursorInfoShown(app, {"Chart Info", "Latitude: N", "Longitude: E", "Land area"}); }, 60000))
+  ASSERT_TRUE(WaitFor(
+      [&] { return AppCursorInfoShown(app, {"Chart Info", "Latitude: N", "Longitude: E", "Land area"}); }, 60000))
       << app.Output();
   KeepPng(app, "cursor_info_open.png");
 
@@ -150,11 +78,11 @@ TEST(CursorInfoApp, ChartInfoListsThePlaceScrollsClosesListsTheBuoyAndTheKeysGoO
   const int tones = Tones(app);
   ASSERT_TRUE(app.Tap(APP_KEY_DOWN));
   EXPECT_TRUE(WaitFor([&] { return Tones(app) > tones; }, 20000)) << "no tone for the refused scroll";
-  EXPECT_TRUE(CursorInfoShown(app, {"Latitude: N"}));
+  EXPECT_TRUE(AppCursorInfoShown(app, {"Latitude: N"}));
 
   // EXIT closes it.
   ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
-  EXPECT_TRUE(WaitFor([&] { return !CursorInfoShown(app, {"Latitude: N"}); }, 30000)) << "the window stays";
+  EXPECT_TRUE(WaitFor([&] { return !AppCursorInfoShown(app, {"Latitude: N"}); }, 30000)) << "the window stays";
   KeepPng(app, "cursor_info_closed.png");
 
   // The pad takes the cursor from the port onto the lateral buoy north-east
@@ -162,26 +90,27 @@ TEST(CursorInfoApp, ChartInfoListsThePlaceScrollsClosesListsTheBuoyAndTheKeysGoO
   using namespace chartgen;
   const Navaid& buoy = Navaids()[1];
   ASSERT_EQ(buoy.s57Type, 14);
-  ASSERT_TRUE(CursorInfoCursorTo(app, POINT{LEFT + buoy.x, BOTTOM + buoy.y}, 180000)) << app.Output();
-  ASSERT_TRUE(app.Tap(kCursorInfoKey));
+  ASSERT_TRUE(AppCursorTo(app, POINT{LEFT + buoy.x, BOTTOM + buoy.y}, 180000)) << app.Output();
+  ASSERT_TRUE(app.Tap(APP_KEY_INFO));
   // The buoy's line: its class acronym, or its description in words.
   EXPECT_TRUE(WaitFor(
       [&] {
-        return CursorInfoShown(app, {"Chart Info", "Latitude: N", "BOYLAT"}) ||
-               CursorInfoShown(app, {"Chart Info", "Latitude: N", "buoy"});
+        return AppCursorInfoShown(app, {"Chart Info", "Latitude: N", "BOYLAT"}) ||
+               AppCursorInfoShown(app, {"Chart Info", "Latitude: N", "buoy"});
       },
       60000))
       << app.Output();
   KeepPng(app, "cursor_info_buoy.png");
   ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
-  EXPECT_TRUE(WaitFor([&] { return !CursorInfoShown(app, {"Latitude: N"}); }, 30000)) << "the window stays";
+  EXPECT_TRUE(WaitFor([&] { return !AppCursorInfoShown(app, {"Latitude: N"}); }, 30000)) << "the window stays";
 
   // MARK and GOTO then act on the cursor.
   ASSERT_TRUE(app.Tap(APP_KEY_MARK));
   EXPECT_TRUE(Logged(app, "mark: waypoint", 30000)) << app.Output();
   AppSleep(6000);
   ASSERT_TRUE(app.Tap(kCursorInfoGotoKey));
-  EXPECT_TRUE(WaitFor([&] { return CursorInfoShown(app, {"Navigation started toward waypoint"}); }, 30000)) << app.Output();
+  EXPECT_TRUE(WaitFor([&] { return AppCursorInfoShown(app, {"Navigation started toward waypoint"}); }, 30000))
+      << app.Output();
 }
 
 TEST(CursorInfoApp, AnAisVesselInTheSimulatorIsDescribedAsGpsdecodeReadsIt) {
@@ -207,7 +136,7 @@ TEST(CursorInfoApp, AnAisVesselInTheSimulatorIsDescribedAsGpsdecodeReadsIt) {
   setenv("PELVAR_WATCH", "SAIS", 1);
   AppProcess app(base, "fake_transducer nodisclaimer");
   unsetenv("PELVAR_WATCH");
-  ASSERT_TRUE(CursorInfoSimulatorStarted(app)) << app.Output();
+  ASSERT_TRUE(AppCursorInfoSimulatorStarted(app)) << app.Output();
   // Once the simulator runs, the receiver reports the vessel every second
   // for as long as the test runs.
   std::atomic<bool> stop{false};
@@ -243,7 +172,7 @@ TEST(CursorInfoApp, AnAisVesselInTheSimulatorIsDescribedAsGpsdecodeReadsIt) {
     ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
     AppSleep(450);
   }
-  ASSERT_TRUE(CursorInfoMenuOpen(app)) << app.Output();
+  ASSERT_TRUE(AppChartInfoMenuOpen(app)) << app.Output();
   const bool bRow = AppSelectMenuRow(app, "Nearest Target Vessel", 6);
   KeepPng(app, "cursor_info_vessel_menu.png");
   ASSERT_TRUE(bRow) << app.Output();
@@ -253,8 +182,8 @@ TEST(CursorInfoApp, AnAisVesselInTheSimulatorIsDescribedAsGpsdecodeReadsIt) {
   AppSleep(1000);
 
   // INFO with the cursor on the vessel: its description.
-  ASSERT_TRUE(app.Tap(kCursorInfoKey));
-  ASSERT_TRUE(WaitFor([&] { return CursorInfoShown(app, {"Target Information", "Latitude: N"}); }, 60000))
+  ASSERT_TRUE(app.Tap(APP_KEY_INFO));
+  ASSERT_TRUE(WaitFor([&] { return AppCursorInfoShown(app, {"Target Information", "Latitude: N"}); }, 60000))
       << app.Output();
   KeepPng(app, "cursor_info_vessel.png");
 
@@ -277,8 +206,8 @@ TEST(CursorInfoApp, AnAisVesselInTheSimulatorIsDescribedAsGpsdecodeReadsIt) {
   const int tones = Tones(app);
   ASSERT_TRUE(app.Tap(APP_KEY_DOWN));
   EXPECT_TRUE(WaitFor([&] { return Tones(app) > tones; }, 20000)) << "no tone for the scroll";
-  EXPECT_TRUE(WaitFor([&] { return !CursorInfoShown(app, {"Latitude: N"}) && CursorInfoShown(app, {"Longitude: E"}); },
-                      20000))
+  EXPECT_TRUE(WaitFor(
+      [&] { return !AppCursorInfoShown(app, {"Latitude: N"}) && AppCursorInfoShown(app, {"Longitude: E"}); }, 20000))
       << "the window did not scroll";
   // Nine lines at a time: scrolled down, each line looked for while shown.
   for (int i = 0; i < 40 && !missing.empty(); i++) {
@@ -293,5 +222,5 @@ TEST(CursorInfoApp, AnAisVesselInTheSimulatorIsDescribedAsGpsdecodeReadsIt) {
   for (const auto& t : missing) left += "\"" + t + "\" ";
   EXPECT_TRUE(missing.empty()) << "never shown: " << left << "\n" << json;
   ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
-  EXPECT_TRUE(WaitFor([&] { return !CursorInfoShown(app, {"Target Information"}); }, 30000)) << "the window stays";
+  EXPECT_TRUE(WaitFor([&] { return !AppCursorInfoShown(app, {"Target Information"}); }, 30000)) << "the window stays";
 }

@@ -161,7 +161,9 @@ TEST(ChartCard, LayersFeaturesVectorsAndAttributes) {
   std::vector<int> codes;
   for (ERRORCODE e = ch2_GetLayer(m.get(), l.get(), TRUE); e == ERR_SUCCESS; e = ch2_GetLayer(m.get(), l.get(), FALSE))
     codes.push_back(l->sLayerInformation.ucLayerCode);
-  EXPECT_EQ(codes, (std::vector<int>{38, 38, 62, 58, 61, 140, 88, 16, 64, 124, 176}));
+  // After the island's layers, those of the objects described west of it:
+  // the shoal's depth band, the bridge (a line) and the buoy's group.
+  EXPECT_EQ(codes, (std::vector<int>{38, 38, 62, 58, 61, 140, 88, 16, 64, 124, 176, 38, 33, 88}));
   EXPECT_EQ(ch2_GetLayer(m.get(), l.get(), FALSE), ERR_CH2_NO_MORE_LAYERS);
 
   // Depth areas, one Depth layer per band (its limits in tenths of a

@@ -239,14 +239,14 @@ TEST(ChartRender, LayerCodesBeforeEachLayerAndTheCheckpointStopsALayer) {
     ERRORCODE e = pltr_DrawLayer(&r.win, r.map.get(), nullptr, &r.k, TRUE, &flags);
     for (; e == ERR_SUCCESS && calls < 20; calls++) e = pltr_DrawLayer(&r.win, r.map.get(), nullptr, &r.k, FALSE, &flags);
     EXPECT_EQ(e, ERR_CH2_NO_MORE_LAYERS);
-    EXPECT_EQ(calls, 11) << "0x80000000 while layers follow";
-    EXPECT_EQ(g_codes, (std::vector<int>{38, 38, 62, 58, 61, 140, 88, 16, 64, 124, 176}));
+    EXPECT_EQ(calls, 14) << "0x80000000 while layers follow";
+    EXPECT_EQ(g_codes, (std::vector<int>{38, 38, 62, 58, 61, 140, 88, 16, 64, 124, 176, 38, 33, 88}));
     // With a layer switched off its callback is not made.
     g_codes.clear();
     ch2_SetLayerOff(r.map.get(), 61);
     e = pltr_DrawLayer(&r.win, r.map.get(), nullptr, &r.k, TRUE, &flags);
     while (e == ERR_SUCCESS) e = pltr_DrawLayer(&r.win, r.map.get(), nullptr, &r.k, FALSE, &flags);
-    EXPECT_EQ(g_codes, (std::vector<int>{38, 38, 62, 58, 140, 88, 16, 64, 124, 176}));
+    EXPECT_EQ(g_codes, (std::vector<int>{38, 38, 62, 58, 140, 88, 16, 64, 124, 176, 38, 33, 88}));
   }
   // A checkpoint answering TRUE abandons the layer being drawn with 0x8100,
   // whether it is polled among the vectors or after an area.

@@ -315,6 +315,39 @@ std::vector<Layer> MapLayers(int m) {
   for (Layer& l : layers)
     if (l.code == 140)
       l.features.push_back({44, 136, {P32(191, 304)}, {}, ToMap(Pt{SPOT_X, SPOT_Y}, m), DepthCode(SPOT_DEPTH)});
+  // The described objects west of the island: the shoal's band, the bridge
+  // (a line of the cultural features) and the buoy's group.
+  const std::vector<Pt> shoal = ToMap(Closed({{SHOAL_LEFT, SHOAL_BOTTOM},
+                                              {SHOAL_RIGHT, SHOAL_BOTTOM},
+                                              {SHOAL_RIGHT, SHOAL_TOP},
+                                              {SHOAL_LEFT, SHOAL_TOP}}),
+                                      m);
+  const int32_t from = (int32_t)std::lround(SHOAL_FROM * 10), to = (int32_t)std::lround(SHOAL_TO * 10);
+  Layer shoalBand = {38, 21, from, to, {}};
+  shoalBand.features.push_back({24, 41, {P32(191, 400), M32(82, from), M32(83, to)}, {shoal}, {}, 0});
+  layers.push_back(shoalBand);
+  Layer bridges = {33, 22, 0, 0, {}};
+  bridges.features.push_back({32, 17,
+                              {P32(191, 401), T16(92, (uint16_t)std::lround(BRIDGE_HORIZONTAL * 10)),
+                               T16(109, TEXT_BRIDGE_NAME), T16(146, (uint16_t)std::lround(BRIDGE_VERTICAL * 10))},
+                              {ToMap(std::vector<Pt>{{BRIDGE_WEST, BRIDGE_SOUTH}, {BRIDGE_EAST, BRIDGE_NORTH}}, m)},
+                              {},
+                              0});
+  layers.push_back(bridges);
+  // SIGPER in hundredths of a second, VALNMR in tenths of a mile; the
+  // sector limits unknown, as on every light.
+  Layer buoyA1 = {88, 23, 0, 0, {}};
+  const Pt a1 = ToMap(Pt{BUOY_A1_X, BUOY_A1_Y}, m);
+  buoyA1.features.push_back({40, 14, {P32(191, 402), E8(2, 1), L(72, {4}), T16(109, TEXT_BUOY_A1_NAME)}, {}, a1, 0});
+  buoyA1.features.push_back({40, 71,
+                             {P32(191, 403), L(72, {4}), E8(101, 2), T16(122, 0xFFFF), T16(123, 0xFFFF), T16(128, 400),
+                              T16(142, 30)},
+                             {},
+                             a1,
+                             0});
+  buoyA1.features.push_back({40, 143, {P32(191, 404), L(72, {4}), E8(135, 1)}, {}, a1, 0});
+  buoyA1.features[0].group = buoyA1.features[1].group = true;
+  layers.push_back(buoyA1);
   return layers;
 }
 
@@ -829,7 +862,9 @@ std::vector<uint8_t> VectorFile(std::vector<Layer> (*pLayersOf)(int)) {
   }
   f.put32(langAt + 3, (uint32_t)WriteTexts(f, {{TEXT_MAP_TITLE, MAP_TITLE_EN},
                                                {TEXT_ISLE_NAME, ISLE_NAME_EN},
-                                               {TEXT_LIGHT_NAME, LIGHT_NAME_EN}}));
+                                               {TEXT_LIGHT_NAME, LIGHT_NAME_EN},
+                                               {TEXT_BRIDGE_NAME, BRIDGE_NAME},
+                                               {TEXT_BUOY_A1_NAME, BUOY_A1_NAME}}));
   f.put32(langAt + 10, (uint32_t)WriteTexts(f, {{TEXT_MAP_TITLE, MAP_TITLE_DE}, {TEXT_LIGHT_NAME, LIGHT_NAME_DE}}));
   f.put32(bpAt, (uint32_t)f.size());
   f.add(BluePages());

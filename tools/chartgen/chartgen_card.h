@@ -63,7 +63,12 @@ struct Navaid {
                     // 143 topmark, 112 radar station
   // (attribute code, value bytes: one for E, the list for L, two for the
   // 16-bit sector limits 122 and 123 in hundredths of a degree). Navaids at
-  // one position in a row form a group.
+  // one position in a row form a group. A layer keeps one attribute mask a
+  // class: every navaid of a class must carry the same attributes, else the
+  // reader misreads the shorter ones, their layer ends at the first and the
+  // chart task's render with it (no landmark, rock, wreck or annotation
+  // after it is drawn). Navaids with other attributes go in a layer of
+  // their own, as the buoy "A1" below.
   // Every light carries the sector limits: 0xFFFF where it has none.
   std::vector<std::pair<uint16_t, std::vector<uint8_t>>> attributes;
 };
@@ -118,6 +123,26 @@ constexpr int32_t WRECK_X = ISLE_X - 2200, WRECK_Y = ISLE_Y + 1800;
 constexpr int32_t ANNOTATION_X = ISLE_X + 300, ANNOTATION_Y = ISLE_Y - 3000;
 constexpr int32_t SPOT_X = ISLE_X - 1200, SPOT_Y = ISLE_Y - 1700;
 constexpr double SPOT_DEPTH = 12.34;
+
+// West of the island, off the marina and away from everything above: what
+// the cursor window describes in words. A depth area of 2 to 5 m (a square,
+// map-0 units), a bridge "Tower" across it from south-west to north-east
+// through its middle (vertical clearance 12 m, horizontal 30.5 m; a
+// slanting line, as the line search looks only at lines whose box holds
+// the point), and south of them a green conical
+// lateral buoy "A1" carrying a green flashing light (4 s, 3 miles) and a
+// green cone topmark, one group. They lie in layers of their own after the
+// others, and their names are English texts only.
+constexpr int32_t SHOAL_LEFT = 600, SHOAL_BOTTOM = 4800, SHOAL_RIGHT = 2200, SHOAL_TOP = 6400;
+constexpr double SHOAL_FROM = 2.0, SHOAL_TO = 5.0;
+constexpr int32_t BRIDGE_WEST = 1100, BRIDGE_SOUTH = 5000, BRIDGE_EAST = 1700, BRIDGE_NORTH = 6200;
+constexpr int32_t SHOAL_X = (SHOAL_LEFT + SHOAL_RIGHT) / 2, SHOAL_Y = (SHOAL_BOTTOM + SHOAL_TOP) / 2;
+constexpr double BRIDGE_VERTICAL = 12.0, BRIDGE_HORIZONTAL = 30.5;
+constexpr uint16_t TEXT_BRIDGE_NAME = 22;
+const char* const BRIDGE_NAME = "Tower";
+constexpr int32_t BUOY_A1_X = 1400, BUOY_A1_Y = 3800;
+constexpr uint16_t TEXT_BUOY_A1_NAME = 23;
+const char* const BUOY_A1_NAME = "A1";
 
 const char* const CARD_LABEL = "MARTEST";
 const char* const CHART_STEM = "TESTISLE";
