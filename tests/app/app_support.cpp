@@ -700,10 +700,11 @@ bool AppStepToTab(AppProcess& app, const char* name, int key, int steps) {
   // row below may hold the name too, as "Timer Setup" in Alarms does).
   auto inStrip = [&] {
     Picture p;
-    if (!ShownPicture(app, &p) || p.height < 32) return false;
-    p.pixels.resize((size_t)p.width * 32 * 3);
-    p.height = 32;
-    return AppShowsText(p, name);
+    if (!ShownPicture(app, &p)) return false;
+    // Written in the small menu font; the strip's edge cuts the name's
+    // descenders ("Setup").
+    unsigned x = 0, row = 0;
+    return FindTextAboveDescent(p, name, &x, &row, std_11x14_font_def_ptr) && row < 32;
   };
   for (int i = 0;; i++) {
     WaitForStillScreen(app);
