@@ -226,3 +226,28 @@ inline bool WriteUnitSettings(const std::string& base, const std::vector<std::pa
   return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// A U32 setting as the unit left it in its base's settings store; absent
+// when it was not saved. Read in a child process, as above.
+inline U32 ReadUnitSetting(const std::string& base, FOURCHARID fcid, U32 absent) {
+  int fds[2];
+  if (pipe(fds) != 0) return absent;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("PELVAR_CWD", base.c_str(), 1);
+    setenv("PELVAR_BOARD", (base + "/board").c_str(), 1);
+    H_NVRAM_eInit();
+    NVR_ENTRY e{};
+    e.id = fcid;
+    const U32 v = H_NVRAM_bGetItemByID(&e) ? e.data.u32Val : absent;
+    H_NVRAM_vClose();
+    _exit(write(fds[1], &v, sizeof v) == (ssize_t)sizeof v ? 0 : 1);
+  }
+  close(fds[1]);
+  U32 v = absent;
+  if (pid < 0 || read(fds[0], &v, sizeof v) != (ssize_t)sizeof v) v = absent;
+  close(fds[0]);
+  int status = 0;
+  if (pid > 0) waitpid(pid, &status, 0);
+  return v;
+}
+

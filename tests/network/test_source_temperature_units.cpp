@@ -25,40 +25,15 @@ namespace source_temperature_units {
 
 // A base directory whose settings give the unit its id ("SMAC"), a serial
 // number, a network seen once and the first-start mark of a reset to
-// factory settings ("SSFB" 31). Written by a child process: the settings
-// store is opened once a process.
+// factory settings ("SSFB" 31).
 std::string TempUnitBase(U32 u32Mac) {
   char tmpl[] = "/tmp/pelvar-tempunit-XXXXXX";
   const std::string base = mkdtemp(tmpl);
-  std::filesystem::create_directories(base + "/board");
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setenv("PELVAR_CWD", base.c_str(), 1);
-    setenv("PELVAR_BOARD", (base + "/board").c_str(), 1);
-    H_NVRAM_eInit();
-    const struct {
-      FOURCHARID id;
-      U32 value;
-    } items[] = {{FCID("NVER"), (U32)NVR_LAYOUT_VERSION},
-                 {FCID("SMAC"), u32Mac},
-                 {FCID("SSFB"), 31},
-                 {FCID("SENU"), 2000 + (u32Mac & 0xFF)},
-                 {FCID("SFEF"), 1}};
-    for (const auto& i : items) {
-      NVR_ENTRY e;
-      e.id = i.id;
-      e.data = DB_VALUE_U32(i.value);
-      H_NVRAM_bWriteFCID(&e);
-    }
-    H_NVRAM_vFlashWriteBack();
-    H_NVRAM_vClose();
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
+  std::filesystem::create_directories(base + "/board/dev");
+  EXPECT_TRUE(WriteUnitSettings(base, {{"SMAC", u32Mac}, {"SSFB", 31}, {"SENU", 2000 + (u32Mac & 0xFF)}, {"SFEF", 1}}))
+      << base;
   // The transducer's temperature input reads 26.0 C (a plausible reading:
   // the sensor is found), the auxiliary one no sensor.
-  std::filesystem::create_directories(base + "/board/dev");
   for (const auto& [input, reading] : {std::pair<const char*, const char*>{"/board/dev/ainput2", "2000\n"},
                                        std::pair<const char*, const char*>{"/board/dev/ainput1", "4048\n"}}) {
     FILE* f = fopen((base + input).c_str(), "w");
@@ -68,31 +43,6 @@ std::string TempUnitBase(U32 u32Mac) {
     }
   }
   return base;
-}
-
-// A setting as the unit left it in its base directory; absent when not
-// saved (read by a child process, as above).
-U32 StoredSetting(const std::string& base, FOURCHARID fcid, U32 absent) {
-  int fds[2];
-  if (pipe(fds) != 0) return absent;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setenv("PELVAR_CWD", base.c_str(), 1);
-    setenv("PELVAR_BOARD", (base + "/board").c_str(), 1);
-    H_NVRAM_eInit();
-    NVR_ENTRY e{};
-    e.id = fcid;
-    const U32 v = H_NVRAM_bGetItemByID(&e) ? e.data.u32Val : absent;
-    H_NVRAM_vClose();
-    _exit(write(fds[1], &v, sizeof v) == (ssize_t)sizeof v ? 0 : 1);
-  }
-  close(fds[1]);
-  U32 v = absent;
-  if (read(fds[0], &v, sizeof v) != (ssize_t)sizeof v) v = absent;
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return v;
 }
 
 TEST(SourceTemperatureUnits, TheFirstTemperatureTabTakesTheUnitsOwnSensorNotAPeers) {
@@ -126,8 +76,8 @@ TEST(SourceTemperatureUnits, TheFirstTemperatureTabTakesTheUnitsOwnSensorNotAPee
     EXPECT_EQ(stopped.find("FATAL"), std::string::npos);
   }
   const std::string tail = stopped.substr(stopped.size() - std::min<size_t>(stopped.size(), 3000));
-  EXPECT_EQ(StoredSetting(baseB, FCID("SNT1"), 0xDEADBEEF), 0x0B0006u) << tail;
-  const U32 info = StoredSetting(baseB, FCID("ST1D"), 0xFFFFFFFF);
+  EXPECT_EQ(ReadUnitSetting(baseB, FCID("SNT1"), 0xDEADBEEF), 0x0B0006u) << tail;
+  const U32 info = ReadUnitSetting(baseB, FCID("ST1D"), 0xFFFFFFFF);
   ASSERT_NE(info, 0xFFFFFFFFu) << tail;
   // The transducer's sensor (column value 0), not the auxiliary input (1).
   EXPECT_EQ((info >> 16) & 0xFF, 0u) << std::hex << info;

@@ -22,62 +22,16 @@ namespace {
 
 // A base directory whose settings give the unit its id ("SMAC"), a serial
 // number, and the first-start mark a reset to factory settings leaves
-// ("SSFB" 31). Written
-// by a child process: the settings store is opened once a process.
+// ("SSFB" 31).
 std::string SourceBase(U32 u32Mac) {
   char tmpl[] = "/tmp/pelvar-srcunit-XXXXXX";
   const std::string base = mkdtemp(tmpl);
   std::filesystem::create_directories(base + "/board");
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setenv("PELVAR_CWD", base.c_str(), 1);
-    setenv("PELVAR_BOARD", (base + "/board").c_str(), 1);
-    H_NVRAM_eInit();
-    const struct {
-      FOURCHARID id;
-      U32 value;
-    } items[] = {{FCID("NVER"), (U32)NVR_LAYOUT_VERSION}, {FCID("SMAC"), u32Mac}, {FCID("SSFB"), 31},
-                 // A serial number and a network seen once: a normal unit even
-                 // without a transducer (not burn-in, not a shop demonstration).
-                 {FCID("SENU"), 1000 + (u32Mac & 0xFF)}, {FCID("SFEF"), 1}};
-    for (const auto& i : items) {
-      NVR_ENTRY e;
-      e.id = i.id;
-      e.data = DB_VALUE_U32(i.value);
-      H_NVRAM_bWriteFCID(&e);
-    }
-    H_NVRAM_vFlashWriteBack();
-    H_NVRAM_vClose();
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
+  // A serial number and a network seen once: a normal unit even without a
+  // transducer (not burn-in, not a shop demonstration).
+  EXPECT_TRUE(WriteUnitSettings(base, {{"SMAC", u32Mac}, {"SSFB", 31}, {"SENU", 1000 + (u32Mac & 0xFF)}, {"SFEF", 1}}))
+      << base;
   return base;
-}
-
-// A setting as the unit left it in its base directory; absent when not
-// saved (read by a child process, as above).
-U32 SavedSetting(const std::string& base, FOURCHARID fcid, U32 absent) {
-  int fds[2];
-  if (pipe(fds) != 0) return absent;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setenv("PELVAR_CWD", base.c_str(), 1);
-    setenv("PELVAR_BOARD", (base + "/board").c_str(), 1);
-    H_NVRAM_eInit();
-    NVR_ENTRY e{};
-    e.id = fcid;
-    const U32 v = H_NVRAM_bGetItemByID(&e) ? e.data.u32Val : absent;
-    H_NVRAM_vClose();
-    _exit(write(fds[1], &v, sizeof v) == (ssize_t)sizeof v ? 0 : 1);
-  }
-  close(fds[1]);
-  U32 v = absent;
-  if (read(fds[0], &v, sizeof v) != (ssize_t)sizeof v) v = absent;
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return v;
 }
 
 // The log clock (seconds) of the first line holding the text; -1 when none.
@@ -124,11 +78,11 @@ TEST(SourceUnits, AFreshUnitTakesTheFirst2DSourceAndRestoresItAfterARestart) {
       EXPECT_TRUE(b.Stop(20000)) << "b saves its settings and ends";
       stopped = b.Log();
     }
-    EXPECT_EQ(SavedSetting(baseB, FCID("SN2D"), 0xDEADBEEF), 0x0A0003u) << stopped.substr(stopped.size() - std::min<size_t>(stopped.size(), 3000));
-    const U32 info = SavedSetting(baseB, FCID("S0NS"), 0xFFFFFFFF);
+    EXPECT_EQ(ReadUnitSetting(baseB, FCID("SN2D"), 0xDEADBEEF), 0x0A0003u) << stopped.substr(stopped.size() - std::min<size_t>(stopped.size(), 3000));
+    const U32 info = ReadUnitSetting(baseB, FCID("S0NS"), 0xFFFFFFFF);
     EXPECT_NE(info, 0xFFFFFFFFu);
     EXPECT_EQ(info & 0xFF, 0u) << "a 2D source";
-    EXPECT_EQ(SavedSetting(baseB, FCID("SSFB"), 0xDEADBEEF) & 1u, 0u) << "the first-start 2D choice is used up";
+    EXPECT_EQ(ReadUnitSetting(baseB, FCID("SSFB"), 0xDEADBEEF) & 1u, 0u) << "the first-start 2D choice is used up";
 
     // b again: the saved choice restored, greyed until a is announced again.
     Unit b("PELVAR_CWD=" + baseB + " PELVAR_BOARD=" + baseB + "/board PELVAR_NETIF=" + lan.interfaces[1], lan.names[1], "fake_transducer");
