@@ -166,13 +166,8 @@ TEST(ObjectDescrApp, TheShoalAndItsBridgeReadInMetresThenInFeet) {
     ASSERT_TRUE(app.Tap(APP_KEY_MENU));
     AppSleep(500);
   }
-  bool bSetup = false;
-  for (int i = 0; i < 8 && !bSetup; i++) {
-    ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
-    bSetup = WaitFor([&] { return AppOnScreen(app, "Units - Depth"); }, 2500);
-  }
+  ASSERT_TRUE(AppRightToTab(app, "Setup")) << app.Output();
   KeepPng(app, "object_descr_setup_tab.png");
-  ASSERT_TRUE(bSetup) << "no Setup tab";
   ASSERT_TRUE(AppSelectMenuRow(app, "Units - Depth", 20)) << app.Output();
   const size_t before = app.Output().size();
   ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
