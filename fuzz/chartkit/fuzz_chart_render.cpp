@@ -101,9 +101,7 @@ void vRender(void) {
 
 void vSetUp(void) {
   if (!s_root.empty()) return;
-  s_root = FUZZ_sBaseFolder("chart_render", true);
-  const std::string cmd = "mkdir -p '" + s_root + "/mnt/mmc0/MAROVIA/CHARTS'";
-  if (system(cmd.c_str()) != 0) abort();
+  s_root = FUZZ_sChartCardFolder("chart_render");
   static U16 palette[256];
   for (int i = 0; i < 256; i++) palette[i] = (U16)(i * 257);
   gr_SetColorPalette(palette);
@@ -114,7 +112,6 @@ void vSetUp(void) {
   for (int i = 0; i < 3; i++) gr_AddFont(&fonts[i], i);
   if (plt_InstallPatternsAndBitmaps() != ERR_SUCCESS) abort();
   s_pFill = new GL_POLYFILL;
-  FUZZ_vStartChartTask();
 }
 
 }  // namespace

@@ -144,10 +144,7 @@ void vRead(void) {
 
 void vSetUp(void) {
   if (!s_root.empty()) return;
-  s_root = FUZZ_sBaseFolder("chart_search", true);
-  const std::string cmd = "mkdir -p '" + s_root + "/mnt/mmc0/MAROVIA/CHARTS'";
-  if (system(cmd.c_str()) != 0) abort();
-  FUZZ_vStartChartTask();
+  s_root = FUZZ_sChartCardFolder("chart_search");
 }
 
 }  // namespace

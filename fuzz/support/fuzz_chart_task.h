@@ -7,9 +7,12 @@
 #include <stdlib.h>
 
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
+#include <string>
 
 #include "chart/u_chart_cache.h"
+#include "fuzz_base.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_task.h"
 
@@ -53,6 +56,18 @@ inline void FUZZ_vStartChartTask(void) {
   s_bStarted = true;
   TaskParams[CHARTTASK - 1].TParamStartFunction = fuzz_chart_task::vWorker;
   if (L_TASK_Start(CHARTTASK) != 0) abort();
+}
+
+// The board folder of a chart-file target (FUZZ_sBaseFolder), with the
+// card's chart folder /mnt/mmc0/MAROVIA/CHARTS made under it, and the chart
+// task started.
+inline std::string FUZZ_sChartCardFolder(const char* pcTag) {
+  const std::string root = FUZZ_sBaseFolder(pcTag, true);
+  std::error_code ec;
+  std::filesystem::create_directories(root + "/mnt/mmc0/MAROVIA/CHARTS", ec);
+  if (ec) abort();
+  FUZZ_vStartChartTask();
+  return root;
 }
 
 // Runs pfWork on the chart task and waits for it to end, at its end or at
