@@ -102,6 +102,10 @@ const FOURCHARID s_aSourceSelectionItem[NUM_SONAR_SOURCES] = {FCID("SN2D"), FCID
 // state as the handlers below say.
 
 std::atomic<BOOLEAN> s_bSystemPinging{FALSE};
+// Set by the start-up's CMD_ID_RUN_SYSTEM, which opens the coprocessor: no
+// cycle runs before it, else a task started a little ahead of that message
+// reads a device not yet open and logs a coprocessor that does not answer.
+BOOLEAN s_bSystemRun = FALSE;
 std::atomic<BOOLEAN> s_bSonarEnabled{TRUE};
 std::atomic<U32> s_db_TransducerSelect{0};
 std::atomic<BOOLEAN> s_bSimulateCoprocessor{FALSE};
@@ -780,6 +784,7 @@ void vLogActivity(PING_ACTIVITY eActivity) {
 
 // A descriptor is free: ping, or run a null cycle.
 void vFreeDescriptor(void) {
+  if (!s_bSystemRun) return;  // the start-up's message wakes the loop again
   const S32 state = U_PING_eGetSystemState();
   const BOOLEAN bSimulation = bSimulationState(state);
   const BOOLEAN bDetected = bTransducerDetected();
@@ -1106,6 +1111,7 @@ void vRunSystem(void) {
   // The state as a change: a start-up that chose the simulator before this
   // task ran enters it here, local sources and all, as one chosen later
   // would (its "CCST" message then finds the state already taken).
+  s_bSystemRun = TRUE;
   vHandleStateChange(state);
   if (s_bSystemPinging) {
     H_COPROC_vInitialize();
@@ -1649,6 +1655,7 @@ void T_N_PING_vStartUp(void) {
     U_RESET_vReset(FALSE, FALSE);
   }
   vDropAllClients();
+  s_bSystemRun = FALSE;
   s_u32FailWaitMs = 0;
   s_u32FailedAnswers = 0;
   T_N_PING_vRegisterDatabaseItems(FALSE);

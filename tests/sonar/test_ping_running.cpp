@@ -72,8 +72,14 @@ class PingRunning : public ::testing::Test {
     std::filesystem::remove_all(m_base, ec);
   }
   void StartPingTask() {
+    StartTaskOnly();
+    SendRunSystem();
+  }
+  void StartTaskOnly() {
     TaskParams[PINGTASK - 1].TParamStartFunction = T_N_PING_vMain;
     ASSERT_EQ(L_TASK_Start(PINGTASK), 0);
+  }
+  void SendRunSystem() {
     auto* run = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE)));
     *run = GENERIC_MESSAGE{};
     run->Cmd = CMD_ID_RUN_SYSTEM;
@@ -210,9 +216,17 @@ TEST_F(PingRunning, AUnitWithoutTransducerPingsOnceItRunsTheShopDemonstration) {
 // Dual Beam transducer, beam 1, the 2D view, the bottom at 10 m, "CSLD"
 // 10 m: one high-frequency sequence pinging 12.5 m (power low, 4 cycles)
 // and listening to 10 m x (1 + 1.294), the first jitter entry.
+// The task may start a while before the start-up's message: it waits for
+// it, reading nothing from the coprocessor meanwhile.
 TEST_F(PingRunning, FirstCommandAfterANormalStart) {
-  StartPingTask();
+  testing::internal::CaptureStdout();
+  StartTaskOnly();
+  EXPECT_TRUE(Consume(400).empty());
+  EXPECT_EQ(DD_COPROC_u32Reads(), 0u);
+  SendRunSystem();
   ASSERT_FALSE(Consume(500, 1).empty());
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(log.find("gives no answer"), std::string::npos) << log;
   U8 c[DD_COPROC_COMMAND_BYTES];
   EXPECT_EQ(DD_COPROC_u32LastCommand(c), 1u) << "nothing changed: one command";
   const U16 samples = (static_cast<U32>(22.94 * 2000000 / 1463) + 13) / 26;
