@@ -282,6 +282,10 @@ void T_ETHERNET_vSetDefaults(BOOLEAN bForceFactoryDefaults) {
   H_DATABASE_bFetchU32(FCID("SEDU"), &date, nullptr, nullptr);
   H_DATABASE_bFetchU32(FCID("SEIU"), &line, nullptr, nullptr);
   H_DATABASE_bFetchU32(FCID("SENU"), &unit, nullptr, nullptr);
+  // A unit without factory data holds all ones in its serial items: those
+  // parts of the name are zeros, not the digits of 4294967295.
+  for (U32* part : {&date, &line, &unit})
+    if (*part == 0xFFFFFFFFu) *part = 0;
   char name[40];
   snprintf(name, sizeof name, "%06u%02u%04u", static_cast<unsigned>(date), static_cast<unsigned>(line),
            static_cast<unsigned>(unit));

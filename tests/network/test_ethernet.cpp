@@ -135,6 +135,15 @@ TEST_F(Ethernet, DefaultsNameTheUnitAndAFactoryResetForgetsTheChoices) {
   EXPECT_EQ(u32Item("SGPD"), 0u);
 }
 
+// A unit without factory data holds all ones in its serial items.
+TEST_F(Ethernet, AUnitWithoutSerialNumberNamesItselfWithZeros) {
+  for (FOURCHARID id : {FCID("SEDU"), FCID("SEIU"), FCID("SENU")}) H_DATABASE_bUpdateValueU32(id, 0xFFFFFFFF, P_NORMAL);
+  T_ETHERNET_vSetDefaults(FALSE);
+  char name[13];
+  T_ETHERNET_vGetUnitName(name, "SUN");
+  EXPECT_STREQ(name, "000000000000");
+}
+
 TEST_F(Ethernet, EventsMoveTheInterfaceItemsAndRaiseTheAlarms) {
   T_ETHERNET_vStartUp();
   H_DATABASE_bRegisterForDataWithConditions(FCID("IEIF"), M_TONE, TRUE, FALSE, TRUE);
