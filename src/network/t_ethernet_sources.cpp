@@ -494,7 +494,14 @@ NETSOURCE_ITEM* pFind(int nList, U32 u32Id, bool bCol3, U32 u32Col3) {
 }
 
 void vSetSelectedTransducers(U32 kind, const NETSOURCE_ITEM* pChosenItem) {
-  const U32 t = pChosenItem && !pChosenItem->bGrayed ? pChosenItem->eCol3Val : 0;
+  U32 t = pChosenItem && !pChosenItem->bGrayed ? pChosenItem->eCol3Val : 0;
+  // This unit's own entry names the transducer of its last announcement,
+  // which lags a change of "Connected Transducer" by up to one announcement:
+  // its sonar is the transducer connected now, as the ping task wrote it.
+  U32 connected = 0;
+  if (t != 0 && kind != SONAR_SOURCE_360 && bIsLocal(pChosenItem->id) && bFetchValid(FCID("SSTS"), &connected) &&
+      connected <= 254)
+    t = connected;
   switch (kind) {
     case SONAR_SOURCE_2D: vWriteU32(s_afcidYst[0], t); break;
     case SONAR_SOURCE_PB:

@@ -312,6 +312,18 @@ TEST_F(Sources, AGreyedSonarOfAnotherUnitIsSavedWithoutASwitch) {
   EXPECT_EQ(u32Setting("ENPM"), 0u) << "no switch to a source that is away";
 }
 
+// This unit's own announcement still names the transducer connected before
+// "Connected Transducer" was changed: its own entry chosen, the 2D sonar is
+// the transducer connected now.
+TEST_F(Sources, ChoosingThisUnitsOwnSonarNamesTheTransducerConnectedNow) {
+  vSet("ENPM", 0);
+  vSet("SSTS", 9);
+  T_ETHERNET_vAddNetSource("Helm", 0, 10, 3, LOCAL, SONAR_SOURCE_2D, FALSE);
+  T_ETHERNET_vNetsourceConnected(FCID("SN2D"), LOCAL);  // its sonar pings
+  ASSERT_TRUE(T_ETHERNET_bSelectNetSource(0, pEntry(0, "Helm"), TRUE));
+  EXPECT_EQ(u32Setting("YST1"), 9u);
+}
+
 TEST_F(Sources, TemperatureTabsChooseIndependently) {
   T_ETHERNET_vAddNetSource("Dock", 3, 0, 0, 0x00ABCDEF, TEMP_SOURCE, FALSE);
   T_ETHERNET_vAddNetSource("Bow", 3, 1, 0, 0x01BBBBBB, TEMP_SOURCE, FALSE);
