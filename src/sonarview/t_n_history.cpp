@@ -69,6 +69,17 @@ constexpr TICKS TRANSDUCER_SELECTION_DELAY_MS = 2000;
 
 BOOLEAN s_bShutdown = FALSE;
 BOOLEAN s_bTransducerChanged = FALSE;
+
+// The inputs the sonar views were last made from.
+struct TRANSDUCER_SELECTION {
+  U32 u32Sources;
+  U32 au32Transducer[4];  // "YST1".."YST4"
+  U32 u32LocalTransducer;
+  U32 u32SystemState;
+  bool operator==(const TRANSDUCER_SELECTION&) const = default;
+};
+TRANSDUCER_SELECTION s_LastSelection = {};
+BOOLEAN s_bSelectionApplied = FALSE;
 BOOLEAN s_b2DBeamChange = FALSE;
 BOOLEAN s_bQuadBeamChange = FALSE;
 U32 s_u32SupportedBeamsLast2D = 0;
@@ -410,6 +421,7 @@ void vWaitForTask(FOURCHARID id) {
 
 void T_N_HISTORY_vInitialise(void) {
   s_bShutdown = FALSE;
+  s_bSelectionApplied = FALSE;
   vRegisterDatabaseItems(FALSE);
   for (TIMER_INFO** pp : {&s_pTransducerSelectionDelay, &pMSSDepthDelayTimer, &s_pSidePositionLockDelay,
                           &s_pSweepSpeedAlarmDelay, &s_pStartSweepingDelay, &pMSSViewOffsetDelayTimer,
@@ -450,13 +462,10 @@ void T_N_HISTORY_vUpdateAllViews(void) {
                   SEMA_TIMER_TRANSELECTION);
 }
 
-void T_N_HISTORY_vApplyTransducerSelection(void) {
-  if (s_pTransducerSelectionDelay) L_TIMER_Stop(s_pTransducerSelectionDelay);
-  const HISTORY_SETTINGS& h = g_sHistorySettings;
-  BOOLEAN bEnabled = FALSE;
-  const U32 sel = (H_DATABASE_bFetchBoolean(FCID("ISEN"), &bEnabled, nullptr, nullptr) && bEnabled)
-                      ? h.u32SonarElementSelect
-                      : h.u32NetworkPingMask;
+namespace {
+
+// The views and menus of the sources in sel, each switched off and on.
+void vMakeSourceViews(U32 sel, BOOLEAN b360) {
   if (s_bQuadBeamChange || s_b2DBeamChange) {
     S_TRANSDUCER_vEnable(FALSE);
     s_bQuadBeamChange = s_b2DBeamChange = FALSE;
@@ -476,17 +485,43 @@ void T_N_HISTORY_vApplyTransducerSelection(void) {
     if (imaging != 0) S_TRANSDUCER_vImagingEnable(u8Transducer(imaging));
   }
   S_TRANSDUCER_vCompositeEnable(u8Transducer(imaging), sel);
-  const BOOLEAN b360 = S_TRANSDUCER_u32GetElementBit(sel, SONAR_SOURCE_360) ? TRUE : FALSE;
   if (b360) {
     const U32 t = bSimulationOrPos() ? 16 : u32FetchU32(FCID("YST4"));
     if (t != 0) S_TRANSDUCER_vOrbiscanEnable(u8Transducer(t));
     S_TRANSDUCER_vComposite360Enable(u8Transducer(t), sel);
   }
+}
+
+}  // namespace
+
+void T_N_HISTORY_vApplyTransducerSelection(void) {
+  if (s_pTransducerSelectionDelay) L_TIMER_Stop(s_pTransducerSelectionDelay);
+  const HISTORY_SETTINGS& h = g_sHistorySettings;
+  BOOLEAN bEnabled = FALSE;
+  const U32 sel = (H_DATABASE_bFetchBoolean(FCID("ISEN"), &bEnabled, nullptr, nullptr) && bEnabled)
+                      ? h.u32SonarElementSelect
+                      : h.u32NetworkPingMask;
+  // What the views are made from. The sources' items are written again with
+  // the values they had (the network's source choice settles seconds after
+  // start): the views then stand as they are, since making them afresh
+  // changes the view on screen and closes a menu the user has open.
+  const TRANSDUCER_SELECTION now = {sel,
+                                    {u32FetchU32(FCID("YST1")), u32FetchU32(FCID("YST2")), u32FetchU32(FCID("YST3")),
+                                     u32FetchU32(FCID("YST4"))},
+                                    h.u32LocalTransducer,
+                                    h.u32SystemState};
+  const BOOLEAN b360 = S_TRANSDUCER_u32GetElementBit(sel, SONAR_SOURCE_360) ? TRUE : FALSE;
+  const bool bKept = s_bSelectionApplied && now == s_LastSelection && !s_bQuadBeamChange && !s_b2DBeamChange;
+  if (!bKept) {
+    s_LastSelection = now;
+    s_bSelectionApplied = TRUE;
+    vMakeSourceViews(sel, b360);
+  }
   T_N_HISTORY_v360MenusFollowSource(b360);
   T_N_HISTORY_vSetLFBeamRelativeGain();
   T_N_HISTORY_vUpdate455kHzGain();
   s_bTransducerChanged = FALSE;
-  log_me("sonar menus: views of the sonar sources 0x%x made", (unsigned)sel);
+  log_me("sonar menus: views of the sonar sources 0x%x %s", (unsigned)sel, bKept ? "kept" : "made");
 }
 
 void T_N_HISTORY_vHandleNewData(const MESSAGE_NEW_DATA* pMsg) {

@@ -128,3 +128,28 @@ TEST(SonarMenus, ChangingTheTransducerKeepsTheViewAndTheMenuRow) {
   std::error_code ec;
   std::filesystem::remove_all(base, ec);
 }
+
+// Seconds after start the network's choice of sources settles and writes
+// the sources' items again with the values they had. The sonar views are
+// kept then: made afresh, they would change the view on screen and close
+// the main menu a person had just opened.
+TEST(SonarMenus, TheMenuStaysOpenWhenTheSourcesSettleUnchanged) {
+  const std::string base = pelvar_test_base();
+  AppProcess app(base, "nodisclaimer splash_ms 1000");
+  ASSERT_TRUE(AppPastQuickSetupWithSonar(app));
+  ASSERT_TRUE(Logged(app, "sonar menus: views of the sonar sources 0x5 made", 60000)) << app.Output();
+  for (int code : {APP_KEY_MENU, APP_KEY_MENU}) ASSERT_TRUE(TapAndWait(app, code));
+  const size_t opened = app.Output().size();
+  // The settling comes about 11 s after start; a loaded machine may have
+  // been slower to reach the menu than that, and then nothing is waited for.
+  WaitFor([&] { return app.Output().find("sonar menus: views of the sonar sources", opened) != std::string::npos; },
+          15000);
+  AppSleep(2500);
+  const std::string after = app.Output().substr(opened);
+  EXPECT_EQ(after.find("sonar menus: views of the sonar sources 0x5 made"), std::string::npos) << after;
+  EXPECT_EQ(after.find("left the list"), std::string::npos) << after;
+  EXPECT_TRUE(AppSelectMenuRow(app, "Depth Alarm")) << "the main menu is still open on its Alarms tab";
+  EXPECT_EQ(app.Stop(), 2) << app.Output();
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
+}
