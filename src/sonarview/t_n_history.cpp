@@ -25,6 +25,7 @@
 #include "kernel/l_sema.h"
 #include "kernel/l_timer.h"
 #include "sonar/s_transducer.h"
+#include "sonar/u_ping.h"
 #include "sonarview/s_grayscale.h"
 #include "sonarview/t_n_history_conf.h"
 #include "sonarview/t_n_history_conf_queue.h"
@@ -75,7 +76,8 @@ struct TRANSDUCER_SELECTION {
   U32 u32Sources;
   U32 au32Transducer[4];  // "YST1".."YST4"
   U32 u32LocalTransducer;
-  U32 u32SystemState;
+  U32 u32Simulation;    // simulation or point of sale: the simulated 360 unit
+  U32 u32Client360;     // the rotating sonar's network client state
   bool operator==(const TRANSDUCER_SELECTION&) const = default;
 };
 TRANSDUCER_SELECTION s_LastSelection = {};
@@ -509,7 +511,8 @@ void T_N_HISTORY_vApplyTransducerSelection(void) {
                                     {u32FetchU32(FCID("YST1")), u32FetchU32(FCID("YST2")), u32FetchU32(FCID("YST3")),
                                      u32FetchU32(FCID("YST4"))},
                                     h.u32LocalTransducer,
-                                    h.u32SystemState};
+                                    bSimulationOrPos() ? 1u : 0u,
+                                    static_cast<U32>(U_PING_eGetNetworkClientState(SONAR_SOURCE_360))};
   const BOOLEAN b360 = S_TRANSDUCER_u32GetElementBit(sel, SONAR_SOURCE_360) ? TRUE : FALSE;
   const bool bKept = s_bSelectionApplied && now == s_LastSelection && !s_bQuadBeamChange && !s_b2DBeamChange;
   if (!bKept) {
@@ -521,7 +524,9 @@ void T_N_HISTORY_vApplyTransducerSelection(void) {
   T_N_HISTORY_vSetLFBeamRelativeGain();
   T_N_HISTORY_vUpdate455kHzGain();
   s_bTransducerChanged = FALSE;
-  log_me("sonar menus: views of the sonar sources 0x%x %s", (unsigned)sel, bKept ? "kept" : "made");
+  log_me("sonar menus: views of the sonar sources 0x%x %s (transducers %u %u %u %u, connected %u)", (unsigned)sel,
+         bKept ? "kept" : "made", (unsigned)now.au32Transducer[0], (unsigned)now.au32Transducer[1],
+         (unsigned)now.au32Transducer[2], (unsigned)now.au32Transducer[3], (unsigned)now.u32LocalTransducer);
 }
 
 void T_N_HISTORY_vHandleNewData(const MESSAGE_NEW_DATA* pMsg) {

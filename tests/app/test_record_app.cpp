@@ -344,13 +344,20 @@ TEST(RecordApp, RecordedPingsPlayBackBothWays) {
   // Backwards at 4x, then at 1x.
   ASSERT_TRUE(ChooseMode(app, 2)) << app.Output();
   const int fast = ScrollOf(app, "play_reverse", 30000, &fastLook);
-  // A loaded machine may take longer over those looks than 4x backwards
-  // takes to the beginning (paused there, 15): forwards a while first.
-  if (LastMode(app) == 15) {
-    ASSERT_TRUE(ChooseMode(app, 10)) << app.Output();
-    AppSleep(3000);
+  // A loaded machine may take longer over those looks, or over the steps
+  // of the selector down to 1x, than 4x backwards takes to the beginning
+  // (1, then paused there, 15), from where nothing plays backwards:
+  // forwards a while first, then down to 1x again.
+  bool bSlow = false;
+  for (int attempt = 0; attempt < 3 && !bSlow; attempt++) {
+    if (LastMode(app) == 15 || LastMode(app) == 1) {
+      std::printf("at the beginning (mode %d): forwards a while first\n", LastMode(app));
+      ASSERT_TRUE(ChooseMode(app, 10)) << app.Output();
+      AppSleep(3000);
+    }
+    bSlow = ChooseMode(app, 4);
   }
-  ASSERT_TRUE(ChooseMode(app, 4)) << app.Output();
+  ASSERT_TRUE(bSlow) << app.Output();
   const int reverse = ScrollOf(app, "play_reverse_1x", 30000, &slowLook);
   std::printf("2D picture shift in 600 ms: forwards 4x %d, backwards 1x %d, 4x %d columns\n", forward, reverse, fast);
   for (const auto& [what, look] : {std::pair{"forwards 4x", forwardLook}, std::pair{"backwards 1x", slowLook},
