@@ -1,6 +1,6 @@
-"""What the icon drawing scripts share (tools/aisicons, tools/boaticons):
-the point-in-polygon test, the 16-colour icon source writer for
-tools/iconconv, and a plain RGB PNG writer for their contact sheets.
+"""What the icon drawing scripts share (tools/aisicons, tools/boaticons,
+tools/navicons): the point-in-polygon test, the 16-colour icon source
+writer for tools/iconconv, and a plain RGB or RGBA PNG writer.
 
     sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "iconlib"))
     from iconlib import inside, write, png
@@ -32,12 +32,13 @@ def write(folder, name, comment, rows):
             f.write(r + "\n")
 
 
-# An 8-bit RGB PNG of px (w x h (r, g, b) tuples, row by row).
-def png(path, w, h, px):
+# An 8-bit PNG of px (w x h tuples, row by row): (r, g, b), or (r, g, b, a)
+# with alpha.
+def png(path, w, h, px, alpha=False):
     raw = b"".join(b"\0" + bytes(v for p in px[y * w:(y + 1) * w] for v in p) for y in range(h))
 
     def chunk(t, d):
         return struct.pack(">I", len(d)) + t + d + struct.pack(">I", zlib.crc32(t + d) & 0xFFFFFFFF)
     with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) +
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6 if alpha else 2, 0, 0, 0)) +
                 chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))

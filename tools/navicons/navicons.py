@@ -21,9 +21,10 @@ Colours of the .txt icons are icon palette indices: 0 black, 4 white,
 """
 import math
 import os
-import struct
 import sys
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "iconlib"))
+from iconlib import png, write  # noqa: E402
 
 # The 72 waypoint icons in icon-number order (their source names).
 WAYPOINT_ICONS = [
@@ -150,26 +151,6 @@ def north_arrow(width=33, height=40):
             else:
                 px.append((0, 0, 0, 0))
     return width, height, px
-
-
-def write(folder, name, comment, rows):
-    with open(os.path.join(folder, name + ".txt"), "w") as f:
-        for line in comment:
-            f.write("# " + line + "\n")
-        f.write("# %d x %d pixels; 0-F: icon palette index, .: transparent\n" % (len(rows[0]), len(rows)))
-        for r in rows:
-            f.write(r + "\n")
-
-
-def png(path, w, h, px, alpha=False):
-    raw = b"".join(b"\0" + bytes(v for p in px[y * w:(y + 1) * w] for v in p) for y in range(h))
-
-    def chunk(t, d):
-        return struct.pack(">I", len(d)) + t + d + struct.pack(">I", zlib.crc32(t + d) & 0xFFFFFFFF)
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" +
-                chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6 if alpha else 2, 0, 0, 0)) +
-                chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
 def sheet(path, pictures, zoom=3):
