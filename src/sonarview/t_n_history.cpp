@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "common/datadict.h"
@@ -80,8 +81,7 @@ struct TRANSDUCER_SELECTION {
   U32 u32Client360;     // the rotating sonar's network client state
   bool operator==(const TRANSDUCER_SELECTION&) const = default;
 };
-TRANSDUCER_SELECTION s_LastSelection = {};
-BOOLEAN s_bSelectionApplied = FALSE;
+std::optional<TRANSDUCER_SELECTION> s_oLastSelection;  // none before the first views
 BOOLEAN s_b2DBeamChange = FALSE;
 BOOLEAN s_bQuadBeamChange = FALSE;
 U32 s_u32SupportedBeamsLast2D = 0;
@@ -423,7 +423,7 @@ void vWaitForTask(FOURCHARID id) {
 
 void T_N_HISTORY_vInitialise(void) {
   s_bShutdown = FALSE;
-  s_bSelectionApplied = FALSE;
+  s_oLastSelection.reset();
   vRegisterDatabaseItems(FALSE);
   for (TIMER_INFO** pp : {&s_pTransducerSelectionDelay, &pMSSDepthDelayTimer, &s_pSidePositionLockDelay,
                           &s_pSweepSpeedAlarmDelay, &s_pStartSweepingDelay, &pMSSViewOffsetDelayTimer,
@@ -514,10 +514,9 @@ void T_N_HISTORY_vApplyTransducerSelection(void) {
                                     bSimulationOrPos() ? 1u : 0u,
                                     static_cast<U32>(U_PING_eGetNetworkClientState(SONAR_SOURCE_360))};
   const BOOLEAN b360 = S_TRANSDUCER_u32GetElementBit(sel, SONAR_SOURCE_360) ? TRUE : FALSE;
-  const bool bKept = s_bSelectionApplied && now == s_LastSelection && !s_bQuadBeamChange && !s_b2DBeamChange;
+  const bool bKept = s_oLastSelection == now && !s_bQuadBeamChange && !s_b2DBeamChange;
   if (!bKept) {
-    s_LastSelection = now;
-    s_bSelectionApplied = TRUE;
+    s_oLastSelection = now;
     vMakeSourceViews(sel, b360);
   }
   T_N_HISTORY_v360MenusFollowSource(b360);

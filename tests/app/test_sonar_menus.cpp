@@ -140,11 +140,11 @@ TEST(SonarMenus, TheMenuStaysOpenWhenTheSourcesSettleUnchanged) {
   ASSERT_TRUE(Logged(app, "sonar menus: views of the sonar sources 0x5 made", 60000)) << app.Output();
   for (int code : {APP_KEY_MENU, APP_KEY_MENU}) ASSERT_TRUE(TapAndWait(app, code));
   const size_t opened = app.Output().size();
-  // The settling comes about 11 s after start; a loaded machine may have
-  // been slower to reach the menu than that, and then nothing is waited for.
+  // The settling comes about 11 s after start, its views line 2 s later; a
+  // loaded machine may have been slower to reach the menu than that, and
+  // then nothing is waited for. Views made afresh say "made" in that line.
   WaitFor([&] { return app.Output().find("sonar menus: views of the sonar sources", opened) != std::string::npos; },
           15000);
-  AppSleep(2500);
   const std::string after = app.Output().substr(opened);
   EXPECT_EQ(after.find("sonar menus: views of the sonar sources 0x5 made"), std::string::npos) << after;
   EXPECT_EQ(after.find("left the list"), std::string::npos) << after;
