@@ -77,7 +77,7 @@ struct TRANSDUCER_SELECTION {
   U32 u32Sources;
   U32 au32Transducer[4];  // "YST1".."YST4"
   U32 u32LocalTransducer;
-  U32 u32Simulation;    // simulation or point of sale: the simulated 360 unit
+  U32 u32Mode;          // 1 simulation or point of sale (the simulated 360 unit), 2 playback, 0 else
   U32 u32Client360;     // the rotating sonar's network client state
   bool operator==(const TRANSDUCER_SELECTION&) const = default;
 };
@@ -511,7 +511,7 @@ void T_N_HISTORY_vApplyTransducerSelection(void) {
                                     {u32FetchU32(FCID("YST1")), u32FetchU32(FCID("YST2")), u32FetchU32(FCID("YST3")),
                                      u32FetchU32(FCID("YST4"))},
                                     h.u32LocalTransducer,
-                                    bSimulationOrPos() ? 1u : 0u,
+                                    bSimulationOrPos() ? 1u : (h.u32SystemState == STATE_PLAYBACK ? 2u : 0u),
                                     static_cast<U32>(U_PING_eGetNetworkClientState(SONAR_SOURCE_360))};
   const BOOLEAN b360 = S_TRANSDUCER_u32GetElementBit(sel, SONAR_SOURCE_360) ? TRUE : FALSE;
   const bool bKept = s_oLastSelection == now && !s_bQuadBeamChange && !s_b2DBeamChange;
