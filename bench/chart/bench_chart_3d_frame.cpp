@@ -15,6 +15,7 @@
 #include "chart/t_chart_3d_view.h"
 #include "chartgen/chartgen_terrain.h"
 #include "platform/dd_board.h"
+#include "platform/dd_lcd.h"
 #include "pelvar_test.h"
 #include "system/h_database.h"
 
@@ -32,6 +33,7 @@ struct World {
   std::vector<U32> front = std::vector<U32>(480000), back = std::vector<U32>(480000);
   NAV_VIEW_INFO* nvi = nullptr;
   World() {
+    DD_LCD_vPrepareGraphicsLib();  // as the unit's main does
     pelvar_bench_base();
     H_DATABASE_vInit();
     const std::string dir = DD_BOARD_sPath("/mnt/mmc0/MAROVIA/CHARTS/");

@@ -1,6 +1,7 @@
 // pelvar: the application of the sonar fish finder and chart plotter.
 #include "kernel/l_log.h"
 #include "platform/dd_coproc.h"
+#include "platform/dd_lcd.h"
 #include "sonar/s_lake.h"
 #include "sonar/s_transducer.h"
 #include "system/main_start.h"
@@ -17,6 +18,7 @@ __attribute__((section(".preinit_array"), used)) void (*const s_pfHoldExitSignal
 }  // namespace
 
 int main(int argc, char** argv) {
+  DD_LCD_vPrepareGraphicsLib();
   // On a PC the fake coprocessor's transducer looks into the simulated lake.
   // A down-imaging transducer's imaging elements look down, not to the sides.
   S_LAKE_vSetDownImaging(S_TRANSDUCER_bIsPlumbscan);

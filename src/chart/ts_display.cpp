@@ -49,7 +49,7 @@ void vSetView(tsDisplay* m, S32 width, S32 height) {
   m->ViewTransY = (height / 2) << 16;
 }
 
-bool bGl(void) { return DD_LCD_bGraphicsLibReady() != FALSE && eglGetCurrentContext() != EGL_NO_CONTEXT; }
+bool bGl(void) { return DD_LCD_bGraphicsLibCurrent() != FALSE; }
 
 // One component of the transformed point (x, -z, y, 1).
 S64 sColumn(const tsMatrix& c, S32 x, S32 y, S32 z, int j) {

@@ -151,9 +151,15 @@ BOOLEAN DD_LCD_bAllocatePixmapMemory(void);
 // chart copies its current surface into pixmap 0's memory with this call
 // (RGB565, top row first). Does nothing without a current surface.
 void DD_LCD_vReadSurfaceToPixmap(void);
+// Called by main before any thread starts (it sets the environment): on a
+// PC, the software renderer draws on the calling thread.
+void DD_LCD_vPrepareGraphicsLib(void);
 // TRUE once the graphics-library set-up has come through (context current
 // and textured shader made).
 BOOLEAN DD_LCD_bGraphicsLibReady(void);
+// TRUE on the thread whose set-up made the context current: the only
+// thread that may draw (no lock, no library call: asked on every draw).
+BOOLEAN DD_LCD_bGraphicsLibCurrent(void);
 
 // ---- Stand-in --------------------------------------------------------------
 

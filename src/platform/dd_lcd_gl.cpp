@@ -30,6 +30,9 @@ bool s_bSurfaces = false;
 bool s_bContext = false;
 bool s_bReady = false;
 bool s_bReported = false;
+// Set on the thread that made the context current (the 3D chart's), so
+// that it can ask every draw call without a lock or a library call.
+thread_local bool t_bCurrent = false;
 
 const char* const s_fragmentShader =
     "uniform sampler2D sTexture;\n"
@@ -198,6 +201,16 @@ BOOLEAN testEGLError(const char* pszLocation) {
   return eglGetError() == EGL_SUCCESS ? TRUE : FALSE;
 }
 
+void DD_LCD_vPrepareGraphicsLib(void) {
+  // Mesa's software renderer would start a rasteriser thread per processor
+  // and hand each frame's 64-pixel squares around them. The 3D chart's
+  // frames are small (800 x 600, a few thousand triangles): handing them
+  // round costs more than drawing them, and on a busy machine the threads
+  // wait behind the sonar. Frames are drawn on the 3D chart's own thread,
+  // as on the board, unless the environment asks otherwise.
+  setenv("LP_NUM_THREADS", "0", 0);
+}
+
 void DD_LCD_vInitGraphicsLib(void) {
   std::lock_guard<std::mutex> hold(s_glLock);
   if (!s_bDisplay) {
@@ -249,12 +262,19 @@ void DD_LCD_vInitGraphicsLib(void) {
     if (!eglMakeCurrent(gEglDisplay, gEglSurface, gEglSurface, gEglContext)) return vReport("eglMakeCurrent");
     if (!createTexturedShader()) return;
     s_bReady = true;
+    t_bCurrent = true;
   }
 }
 
 BOOLEAN DD_LCD_bGraphicsLibReady(void) {
   std::lock_guard<std::mutex> hold(s_glLock);
   return s_bReady ? TRUE : FALSE;
+}
+
+BOOLEAN DD_LCD_bGraphicsLibCurrent(void) {
+  // The context is made current once and never released, and s_bReady
+  // follows on the same thread, so the thread's own flag answers.
+  return t_bCurrent ? TRUE : FALSE;
 }
 
 void DD_LCD_vReadSurfaceToPixmap(void) {
