@@ -35,6 +35,8 @@ enum AppKeyCode : int {
   APP_KEY_LEFT = 23,
   APP_KEY_RIGHT = 49,
   APP_KEY_MARK = 36,
+  APP_KEY_ZOOM_IN = 106,
+  APP_KEY_ZOOM_OUT = 103,
 };
 
 class AppProcess {

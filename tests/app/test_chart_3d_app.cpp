@@ -3,7 +3,8 @@
 // island, heading south toward it. VIEW to the bird's-eye view shows the
 // terrain (sand-coloured land ahead, blue water around it) under the sky
 // band, keyed in below the 16-bit screen; with "Screen Snapshot" on, MARK
-// writes a snapshot that holds the same 3D picture.
+// writes a snapshot that holds the same 3D picture. The zoom keys step the
+// pane's scale: outside 16 to 21 the 2D perspective view takes its place.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -127,6 +128,79 @@ TEST_F(Chart3DApp, TerrainUnderTheSkyInTheBirdsEyeView) {
   std::string why;
   EXPECT_TRUE(ShowsTerrain(&why)) << why << "\n" << m_app->Output();
   if (m_bNoGL) GTEST_SKIP() << "EGL / OpenGL ES cannot start on this machine";
+}
+
+// The last value the log shows for a watched item, "" when none.
+std::string LastWatched(const std::string& out, const std::string& item) {
+  const std::string key = "watch " + item + " = ";
+  const size_t at = out.rfind(key);
+  if (at == std::string::npos) return "";
+  const size_t end = out.find(' ', at + key.size());
+  return out.substr(at + key.size(), end == std::string::npos ? std::string::npos : end - at - key.size());
+}
+
+// The zoom keys step "SNBS" on the bird's-eye pane. At 22 and at 15 the
+// terrain gives way to the 2D perspective view ("IBP3" FALSE, the chart's
+// own land colour, no key colour left); back at 18 the terrain returns.
+TEST_F(Chart3DApp, TheZoomKeysLeaveTheTerrainOutsideSixteenToTwentyOne) {
+  ASSERT_NO_FATAL_FAILURE(Start("CGPS,SNBS,IBP3"));
+  std::string why;
+  const bool shown = ShowsTerrain(&why);
+  if (m_bNoGL) GTEST_SKIP() << "EGL / OpenGL ES cannot start on this machine";
+  ASSERT_TRUE(shown) << why << "\n" << m_app->Output();
+  AppProcess& app = *m_app;
+  ASSERT_TRUE(WaitFor([&] { return LastWatched(app.Output(), "IBP3") == "1"; }, 30000)) << app.Output();
+  struct Step {
+    int key, presses, scale;
+    bool terrain;
+  };
+  for (const Step& s : {Step{APP_KEY_ZOOM_OUT, 4, 22, false}, Step{APP_KEY_ZOOM_IN, 7, 15, false},
+                        Step{APP_KEY_ZOOM_OUT, 3, 18, true}}) {
+    SCOPED_TRACE("scale " + std::to_string(s.scale));
+    const size_t from = app.Output().size();
+    for (int i = 0; i < s.presses; i++) {
+      ASSERT_TRUE(app.Tap(s.key));
+      AppSleep(450);
+    }
+    const auto after = [&](const std::string& text) { return app.Output().find(text, from) != std::string::npos; };
+    ASSERT_TRUE(WaitFor([&] { return LastWatched(app.Output(), "SNBS") == std::to_string(s.scale); }, 30000))
+        << app.Output();
+    const std::string png = "chart3d_scale" + std::to_string(s.scale) + ".png";
+    if (s.terrain) {
+      // Logged once, at the first scale in range on the way back.
+      ASSERT_TRUE(WaitFor([&] { return after("3D chart: terrain at scale"); }, 60000)) << app.Output();
+      ASSERT_TRUE(ShowsTerrain(&why)) << why << "\n" << app.Output();
+      EXPECT_TRUE(WaitFor([&] { return LastWatched(app.Output(), "IBP3") == "1"; }, 30000)) << app.Output();
+      continue;
+    }
+    const std::string frame = "perspective view: scale " + std::to_string(s.scale);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          if (!after(frame) || LastWatched(app.Output(), "IBP3") != "0") {
+            why = "no perspective frame at this scale, or \"IBP3\" not FALSE";
+            AppSleep(250);
+            return false;
+          }
+          KeepPng(app, png);
+          Picture p;
+          if (!p.Load(app.base + "/" + png) || p.height < 600) {
+            why = "no picture";
+            return false;
+          }
+          unsigned key = 0, land = 0;
+          for (unsigned row = 100; row < 600; row += 4)
+            for (unsigned x = 0; x < 800; x += 4) {
+              const Rgb c = p.At(x, row);
+              if (((c.r >> 3) << 11 | (c.g >> 2) << 5 | c.b >> 3) == 0x8401) ++key;
+              if (c == AppChartKit(26)) ++land;
+            }
+          why = std::to_string(key) + " key, " + std::to_string(land) + " chart land";
+          return key == 0 && land >= 10 && p.At(0, 10) == p.At(799, 10);
+        },
+        90000))
+        << why << "\n"
+        << app.Output();
+  }
 }
 
 // "Screen Snapshot" switched on in the Accessories tab: MARK on the
