@@ -148,6 +148,8 @@ S32 nDrawValue(BITMAP* p, U32 u32Color, S32 x, S32 y, const char* pcValue, const
 }
 
 // The digit box and the box of the dark views (bDarkBox).
+void vDrawTitleWithin(BITMAP* p, POINT* pt, FOURCHARID fcid, const FONT_DEF* pFont, U32 nLang, S32 nRoom);
+
 S32 nDrawBox(BITMAP* p, S32 nMinWidth, S32 nHeight, S32 x, S32 y, FOURCHARID fcid, const FONT_DEF* pValueFont,
              const FONT_DEF* pUnitsFont, const FONT_DEF* pTenthsFont, DIGITS_FORMAT eForceFormat,
              INFO_BOX_STYLE eStyle, INFO_JUSTIFICATION eJustification, U32 nLang, bool bDarkBox) {
@@ -238,7 +240,13 @@ S32 nDrawBox(BITMAP* p, S32 nMinWidth, S32 nHeight, S32 x, S32 y, FOURCHARID fci
       vPutText(p, u32Text, ptTopRightUnits.x, ptTopRightUnits.y, pUnitsFont, pcUnits);
   }
   if (bTitle) {
-    T_INFO_vDrawInfoBoxTitle(p, &ptTitle, fcid, std_9x13_font_def_ptr, nLang);
+    // With the units at the top right, the title ends 3 pixels short of
+    // the tick (or of the units without one): a title too long for the
+    // room ("Velocidad" over "km/h") loses its last letters instead of
+    // running into them.
+    S32 nRoom = 0x7FFF;
+    if (uw != 0 && !bUnitsAfterValue) nRoom = (bTick ? x + w - 8 - uw : ptTopRightUnits.x) - 3 - ptTitle.x;
+    vDrawTitleWithin(p, &ptTitle, fcid, std_9x13_font_def_ptr, nLang, nRoom);
     if (!bDarkBox && bGlidra && bIsOneOf(fcid, {FCID("ISPD"), FCID("ISOG")}))
       T_INFO_vDisplayGlidraSpeedBoxIcons(p, &ptTitle);
   }
@@ -268,6 +276,37 @@ const TITLE s_aTitles[] = {
 };
 
 const ICON* const s_apPropIcons[3] = {&prop_A, &prop_C, &prop_B};
+
+// The title as T_INFO_vDrawInfoBoxTitle draws it, as many of its letters
+// as fit in nRoom pixels.
+void vDrawTitleWithin(BITMAP* p, POINT* pt, FOURCHARID fcid, const FONT_DEF* pFont, U32 nLang, S32 nRoom) {
+  if (p == nullptr || pt == nullptr) return;
+  for (const TITLE& t : s_aTitles) {
+    if (t.fcid != fcid) continue;
+    const LANG_TEXT pTitle = (t.pNumbered != nullptr && bTrue(FCID("SFEF"))) ? t.pNumbered : t.pTitle;
+    if (pFont == std_11x14_font_def_ptr) {
+      pt->x += 2;
+      pt->y += 1;
+    }
+    const char* pc = pcText(pTitle, nLang);
+    if (pc == nullptr || pFont == nullptr) return;
+    char acCut[64];
+    S32 nWidth = 0;
+    for (size_t n = 0; pc[n] != '\0'; ++n) {
+      nWidth += (S32)G_FONTS_u32GetWidth(pFont, (BYTE)pc[n]);
+      if (nWidth <= nRoom) continue;
+      const size_t nKeep = std::min(n, sizeof acCut - 1);
+      memcpy(acCut, pc, nKeep);
+      acCut[nKeep] = '\0';
+      pc = acCut;
+      break;
+    }
+    S32 x = pt->x, y = pt->y;
+    vResolve(p, &x, &y);
+    vPutText(p, (T_INFO_bIsRadarInfoView() || T_INFO_bIsMssView()) ? COLOR_WHITE : COLOR_INFO_TEXT, x, y, pFont, pc);
+    return;
+  }
+}
 
 }  // namespace
 
@@ -344,17 +383,7 @@ S32 T_INFO_nMeasureInfoBox(S32 nMinWidth, FOURCHARID fcid, const FONT_DEF* pValu
 // ---- Titles and texts ---------------------------------------------------------------------
 
 void T_INFO_vDrawInfoBoxTitle(BITMAP* pBitmap, POINT* pt, FOURCHARID fcid, const FONT_DEF* pFont, U32 nLang) {
-  if (pBitmap == nullptr || pt == nullptr) return;
-  for (const TITLE& t : s_aTitles) {
-    if (t.fcid != fcid) continue;
-    const LANG_TEXT pTitle = (t.pNumbered != nullptr && bTrue(FCID("SFEF"))) ? t.pNumbered : t.pTitle;
-    if (pFont == std_11x14_font_def_ptr) {
-      pt->x += 2;
-      pt->y += 1;
-    }
-    T_INFO_vDrawInfoTitleText(pBitmap, pt->x, pt->y, pTitle, pFont, nLang);
-    return;
-  }
+  vDrawTitleWithin(pBitmap, pt, fcid, pFont, nLang, 0x7FFFFFFF);
 }
 
 void T_INFO_vDrawInfoTitleText(BITMAP* pBitmap, S32 x, S32 y, LANG_TEXT pText, const FONT_DEF* pFont, U32 nLang) {

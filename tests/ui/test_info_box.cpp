@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "graphics/g_icons.h"
 #include "graphics/g_string.h"
@@ -371,4 +372,61 @@ TEST_F(InfoTest, OnScreenBoxSelection) {
   U_INFO_vReinitializeInfoBoxes();
   EXPECT_EQ(slot("SIS3"), FCID("BVLT"));
   for (const char* id : {"SIS1", "SIS3", "SIS4", "SIS5", "SIS6"}) EXPECT_NE(slot(id) == FCID("BXTE"), true) << id;
+}
+
+// In every language and every unit, a readout's title ends left of the
+// tick before its units: a long title ("Velocidad" over "km/h") is cut
+// short there instead of running into them.
+TEST_F(InfoTest, TitlesStayLeftOfTheTickInEveryLanguageAndUnit) {
+  struct Readout {
+    const char* id;
+    DATA_TYPE kind;
+    float value;
+    const char* unitItem;
+    std::vector<UNIT_TYPE> units;
+  };
+  const std::vector<UNIT_TYPE> depth = {U_METRES, U_FEET, U_FATHOMS}, temperature = {U_CELSIUS, U_FAHRENHEIT},
+                               speed = {U_KNOTS, U_MPH, U_KPH}, heading = {U_DEG_TRUE, U_DEG_MAGNETIC},
+                               distance = {U_NAUT_MILES_M, U_NAUT_MILES_FT, U_STAT_MILES, U_KM};
+  const Readout readouts[] = {
+      {"IDEP", D_DEPTH, 4, "YUDP", depth},           {"IDER", D_DEPTH, 4, "YUDP", depth},
+      {"ITMP", D_TEMPERATURE, 20, "SUTE", temperature}, {"ITMS", D_TEMPERATURE, 20, "SUTE", temperature},
+      {"IRTP", D_TEMPERATURE, 20, "SUTE", temperature}, {"IRTS", D_TEMPERATURE, 20, "SUTE", temperature},
+      {"ISPD", D_SPEED, 2, "SUSP", speed},           {"ISOG", D_SPEED, 2, "SUSP", speed},
+      {"ISTW", D_SPEED, 2, "SUSP", speed},           {"IVMG", D_SPEED, 2, "SUSP", speed},
+      {"IHDG", D_HEADING, 1, "SUHD", heading},       {"IHDC", D_HEADING, 1, "SUHD", heading},
+      {"IBRG", D_HEADING, 1, "SUHD", heading},       {"IDTG", D_DISTANCE, 5000, "SUDS", distance},
+      {"IDTG", D_DISTANCE, 20, "SUDS", distance},    {"IXTE", D_DISTANCE, 20, "SUDS", distance},
+      {"IDST", D_DISTANCE, 5000, "SUDS", distance},  {"IVLT", D_VOLTAGE, 12, nullptr, {U_VOLTS}},
+  };
+  constexpr S32 W = 158, H = 101;
+  std::string faults;
+  for (const Readout& r : readouts) {
+    PutFloat(r.id, r.kind, r.value);
+    for (UNIT_TYPE u : r.units) {
+      if (r.unitItem) Set(r.unitItem, u);
+      for (U32 lang = 0; lang < (U32)NUM_LANGUAGES; lang++) {
+        const char* units = "";
+        char value[64];
+        S32 vw = 0, uw = 0;
+        T_INFO_nInfoStrings(value, &units, nullptr, W, Fcid(r.id), f34x62_font_def_ptr, std_16x17_font_def_ptr,
+                            f34x62_font_def_ptr, DONT_FORCE, lang, (S32)sizeof value, &vw, &uw);
+        if (uw == 0) continue;
+        TestBitmap b(W, H, GROUND);
+        ASSERT_EQ(T_INFO_nDrawDigitsInfoBox(b.get(), W, H, 0, 0, Fcid(r.id), f34x62_font_def_ptr,
+                                            std_16x17_font_def_ptr, f34x62_font_def_ptr, DONT_FORCE, IBS_NONE,
+                                            INSTRUMENTATION_JUSTIFY_RIGHT, lang),
+                  W);
+        // The tick stands at W - 8 - uw, two wide; the units from W - 2 - uw.
+        const S32 tick = W - 8 - uw;
+        int n = 0;
+        for (S32 y = H - 20; y < H; y++)
+          for (S32 x = tick - 2; x < W - 2 - uw; x++)
+            if (x != tick && x != tick + 1) n += b.at(x, y) != GROUND;
+        if (n != 0)
+          faults += std::string(r.id) + " in " + units + ", language " + std::to_string(lang) + "\n";
+      }
+    }
+  }
+  EXPECT_EQ(faults, "");
 }
