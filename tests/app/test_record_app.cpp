@@ -312,7 +312,9 @@ TEST(RecordApp, RecordedPingsPlayBackBothWays) {
 
   // Listed by the review view.
   ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
-  ASSERT_TRUE(WaitFor([&] { return AppOnScreen(app, "R00001.DAT"); }, 20000));
+  const bool bListed = WaitFor([&] { return AppOnScreen(app, "R00001.DAT"); }, 20000);
+  if (!bListed) KeepPng(app, "record_not_listed.png");
+  ASSERT_TRUE(bListed) << app.Output();
   KeepPng(app, "record_listed.png");
 
   // Played back, in the full-screen 2D view (playback opens the chart
