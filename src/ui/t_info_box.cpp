@@ -290,16 +290,25 @@ void vDrawTitleWithin(BITMAP* p, POINT* pt, FOURCHARID fcid, const FONT_DEF* pFo
     }
     const char* pc = pcText(pTitle, nLang);
     if (pc == nullptr || pFont == nullptr) return;
+    // Cut short, the title ends in a full stop, as the catalogs shorten
+    // words ("Veloc." for "Velocidad").
     char acCut[64];
-    S32 nWidth = 0;
-    for (size_t n = 0; pc[n] != '\0'; ++n) {
-      nWidth += (S32)G_FONTS_u32GetWidth(pFont, (BYTE)pc[n]);
-      if (nWidth <= nRoom) continue;
-      const size_t nKeep = std::min(n, sizeof acCut - 1);
+    if ((S32)G_STRING_u32GetWidth(pFont, pc) > nRoom) {
+      const S32 nDot = (S32)G_FONTS_u32GetWidth(pFont, (BYTE)'.');
+      size_t nKeep = 0;
+      S32 nWidth = 0;
+      while (pc[nKeep] != '\0' && nKeep + 2 < sizeof acCut) {
+        const S32 w = (S32)G_FONTS_u32GetWidth(pFont, (BYTE)pc[nKeep]);
+        if (nWidth + w + nDot > nRoom) break;
+        nWidth += w;
+        nKeep++;
+      }
+      while (nKeep > 0 && (pc[nKeep - 1] == ' ' || pc[nKeep - 1] == '.')) nKeep--;
       memcpy(acCut, pc, nKeep);
-      acCut[nKeep] = '\0';
+      acCut[nKeep] = '.';
+      acCut[nKeep + 1] = '\0';
+      if (nKeep == 0) acCut[0] = '\0';
       pc = acCut;
-      break;
     }
     S32 x = pt->x, y = pt->y;
     vResolve(p, &x, &y);

@@ -376,7 +376,7 @@ TEST_F(InfoTest, OnScreenBoxSelection) {
 
 // In every language and every unit, a readout's title ends left of the
 // tick before its units: a long title ("Velocidad" over "km/h") is cut
-// short there instead of running into them.
+// short there ("Veloc.") instead of running into them.
 TEST_F(InfoTest, TitlesStayLeftOfTheTickInEveryLanguageAndUnit) {
   struct Readout {
     const char* id;
@@ -425,6 +425,13 @@ TEST_F(InfoTest, TitlesStayLeftOfTheTickInEveryLanguageAndUnit) {
             if (x != tick && x != tick + 1) n += b.at(x, y) != GROUND;
         if (n != 0)
           faults += std::string(r.id) + " in " + units + ", language " + std::to_string(lang) + "\n";
+        // Cut or whole, the title is there where two letters and a full
+        // stop have room (the Bulgarian statute miles leave less).
+        int title = tick - 3 - 4 < 30 ? 1 : 0;
+        for (S32 y = H - 20; y < H; y++)
+          for (S32 x = 0; x < tick - 2; x++) title += b.at(x, y) != GROUND;
+        if (title == 0)
+          faults += std::string(r.id) + " has no title in " + units + ", language " + std::to_string(lang) + "\n";
       }
     }
   }
