@@ -1132,7 +1132,7 @@ void AppWriteOldStoreWaypoints(const std::string& base, const std::vector<AppSee
 void AppWriteNumberedWaypoints(const std::string& base, int count) {
   std::vector<AppSeedWaypoint> wpts;
   for (int n = 0; n < count; n++) {
-    char name[8];
+    char name[16];
     std::snprintf(name, sizeof name, "WP%03d", n + 1);
     wpts.push_back({name, AppSeedPlace(n)});
   }

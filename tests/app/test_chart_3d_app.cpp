@@ -78,7 +78,9 @@ class Chart3DApp : public ::testing::Test {
     });
     ASSERT_TRUE(Logged(app, "watch CGPS = 6 valid", 90000)) << app.Output();
     ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
-    if (beforeView) ASSERT_NO_FATAL_FAILURE(beforeView(app));
+    if (beforeView) {
+      ASSERT_NO_FATAL_FAILURE(beforeView(app));
+    }
     ASSERT_TRUE(WaitFor(
         [&] {
           return AppLoggedView(app) == BIRDS_EYE_VIEW_PRIORITY || AppViewTo(app, BIRDS_EYE_VIEW_PRIORITY, 1);

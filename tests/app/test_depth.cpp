@@ -303,7 +303,9 @@ TEST(DepthApp, SimulationFileGivesTheDepthTheBottomFinderPredicts) {
     AppSleep(6000);
     const std::string out = app.Output();
     const double tolerance = 0.001;
-    if (c.ide2 > 0) EXPECT_NEAR(Last(out, "IDE2"), c.ide2, tolerance) << c.name;
+    if (c.ide2 > 0) {
+      EXPECT_NEAR(Last(out, "IDE2"), c.ide2, tolerance) << c.name;
+    }
     EXPECT_NEAR(Last(out, "IDE8"), c.ide8, tolerance) << c.name;
     if (c.idep > 0) {
       EXPECT_NEAR(Last(out, "IDEP"), c.idep, tolerance) << c.name;

@@ -79,7 +79,9 @@ TEST(DepthRangeApp, BackToAutoShowsTheBottomInThePictureAndTheStrip) {
     return ok;
   };
   AppSleep(3000);
-  if (!ShownPicture(app, &p) || !Is2DView(p)) ASSERT_TRUE(ToFull2DView(app)) << "no full-screen 2D view";
+  if (!ShownPicture(app, &p) || !Is2DView(p)) {
+    ASSERT_TRUE(ToFull2DView(app)) << "no full-screen 2D view";
+  }
   ASSERT_TRUE(tap(APP_KEY_MENU));
   ASSERT_TRUE(AppSelectMenuRow(app, "Lower Range"));
   ASSERT_TRUE(tap(APP_KEY_RIGHT));

@@ -72,7 +72,7 @@ int WriteNestedStore(const std::string& base) {
       w.u32DateTime = 1000 + (U32)next;
       // Around the simulator's start, N 50 40' E 0.
       w.pt = POINT{next * 37 - 50000, 6800000 + next * 11};
-      std::snprintf(w.sName, sizeof w.sName, "W%04d", next);
+      std::snprintf(w.sName, sizeof w.sName, "W%04u", (unsigned)next % 10000u);
       b->u16Item[n++] = (U16)next++;
       nWaypoints++;
     }

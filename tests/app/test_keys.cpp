@@ -107,7 +107,9 @@ class Keys : public ::testing::Test {
     return s_bBootFailed ? nullptr : s_booted.get();
   }
   static void TearDownTestSuite() {
-    if (s_booted) EXPECT_EQ(s_booted->app.Stop(), 2) << s_booted->app.Output();
+    if (s_booted) {
+      EXPECT_EQ(s_booted->app.Stop(), 2) << s_booted->app.Output();
+    }
     s_booted.reset();
   }
 

@@ -68,7 +68,8 @@ TEST(ManOverboardApp, GotoHeldStartsItAndTheExpressMenuCancelsIt) {
   struct tm tm {};
   gmtime_r(&t, &tm);
   char expected[WAYPOINT_NAME_SIZE];
-  std::snprintf(expected, sizeof expected, "MOB%02d%02d%02d%02d", tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min);
+  std::snprintf(expected, sizeof expected, "MOB%02u%02u%02u%02u", (unsigned)(tm.tm_mon + 1) % 100u,
+                (unsigned)tm.tm_mday % 100u, (unsigned)tm.tm_hour % 100u, (unsigned)tm.tm_min % 100u);
   EXPECT_STREQ(w.sName, expected);
 
   // A second hold: the same man overboard, no second waypoint.

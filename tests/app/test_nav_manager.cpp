@@ -100,7 +100,7 @@ TEST(NavManagerApp, OpensOverTheStoreShowsItsOptionsMenuAndClosesWithExit) {
     }
     KeepPng(app, "nav_manager_paged.png");
     EXPECT_EQ(RowOf(p, "WP001"), -1);
-    char name[8];
+    char name[16];
     for (int i = 0; i < 10; i++) {
       std::snprintf(name, sizeof name, "WP%03d", i + 2);
       EXPECT_EQ(RowOf(p, name), i) << name;

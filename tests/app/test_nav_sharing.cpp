@@ -279,7 +279,9 @@ TEST(NavSharingApp, TwoUnitsShareTheirWaypointsAndNothingElse) {
         ids[Get32(stream, at + 4)]++;
         at += 72 + size;
       }
-      if (!gaps.count(key)) EXPECT_EQ(at, stream.size()) << key << ": a message cut short";
+      if (!gaps.count(key)) {
+        EXPECT_EQ(at, stream.size()) << key << ": a message cut short";
+      }
       all.insert(all.end(), stream.begin(), stream.end());
     }
     EXPECT_GE(ids[0x1A0001], 2) << "a request each way";

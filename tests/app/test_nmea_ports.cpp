@@ -128,7 +128,9 @@ TEST(NmeaPortsApp, OutputMenusInTheSetupTab) {
   AppSleep(1500);
   // The view's express menu, the main menu ("Alarms"), then "Setup".
   for (int code : {APP_KEY_MENU, APP_KEY_MENU}) ASSERT_TRUE(TapAndWait(app, code));
-  if (AppSonarTab(app)) ASSERT_TRUE(TapAndWait(app, APP_KEY_RIGHT));
+  if (AppSonarTab(app)) {
+    ASSERT_TRUE(TapAndWait(app, APP_KEY_RIGHT));
+  }
   ASSERT_TRUE(TapAndWait(app, APP_KEY_RIGHT));
   EXPECT_TRUE(AppSelectMenuRow(app, "NMEA 0183 Output", 40)) << app.Output();
   KeepPng(app, "nmea_setup_tab_nmea_output.png");

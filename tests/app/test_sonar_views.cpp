@@ -285,7 +285,9 @@ TEST_F(SonarViews, FullScreenShowsTheLake) {
       }
     }
   }
-  if (lakeWater > 0) EXPECT_GT(water, 0) << "an empty water column where the lake had fish for " << lakeWater << " pings";
+  if (lakeWater > 0) {
+    EXPECT_GT(water, 0) << "an empty water column where the lake had fish for " << lakeWater << " pings";
+  }
 
   // The strip shows the newest ping: a blank one (no echo) may come, so a
   // few strips are looked at, one a second.

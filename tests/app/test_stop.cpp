@@ -157,7 +157,9 @@ TEST(Stop, StopDuringStartUpEndsWithStatusTwo) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status)) << "stopped " << delayMs << " ms into the start: ended by signal "
                                    << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    if (WIFEXITED(status)) EXPECT_EQ(WEXITSTATUS(status), 2) << delayMs;
+    if (WIFEXITED(status)) {
+      EXPECT_EQ(WEXITSTATUS(status), 2) << delayMs;
+    }
   }
   std::error_code ec;
   std::filesystem::remove_all(base, ec);

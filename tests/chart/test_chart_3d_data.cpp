@@ -231,7 +231,9 @@ TEST_F(Chart3DData, RingsAndTheDrawingOrder) {
       const S32 ring = T_CHART_3D_nTileRing(&e, lon, lat);
       EXPECT_GE(ring, last);
       last = ring;
-      if (order[i] == nvi->nCenterTile) EXPECT_EQ(ring, 0);
+      if (order[i] == nvi->nCenterTile) {
+        EXPECT_EQ(ring, 0);
+      }
     }
     EXPECT_EQ(last, 7);
   }

@@ -262,9 +262,15 @@ TEST_F(ChartImages, PlacingAnImageFillsWhatLiesBeyondItWithTheChartBackground) {
             << "source " << c.src.x << "," << c.src.y << " view pixel " << x << "," << y;
       }
     EXPECT_EQ(at(c.leftStrip, c.bottomStrip), expected(c.src.x + c.leftStrip, c.src.y + c.bottomStrip));
-    if (c.leftStrip) EXPECT_EQ(at(c.leftStrip - 1, 300), background);
-    if (c.rightStrip) EXPECT_EQ(at(800 - c.rightStrip, 300), background);
-    if (c.rightStrip) EXPECT_EQ(at(799 - c.rightStrip, 300), expected(c.src.x + 799 - c.rightStrip, c.src.y + 300));
+    if (c.leftStrip) {
+      EXPECT_EQ(at(c.leftStrip - 1, 300), background);
+    }
+    if (c.rightStrip) {
+      EXPECT_EQ(at(800 - c.rightStrip, 300), background);
+    }
+    if (c.rightStrip) {
+      EXPECT_EQ(at(799 - c.rightStrip, 300), expected(c.src.x + 799 - c.rightStrip, c.src.y + 300));
+    }
   }
   T_CHART_vPlaceChartImage(view, POINT{0, 0}, img, POINT{5000, 0}, 800, 600);
   EXPECT_EQ(at(0, 0), background);

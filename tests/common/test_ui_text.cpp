@@ -67,7 +67,9 @@ TEST(UiText, EveryTextDrawsAndFitsItsBoxInEveryLanguage) {
       const char* pc = e.apcText[lang];
       ASSERT_NE(pc, nullptr) << e.pcName;
       EXPECT_TRUE(e.bLanguageName || pc[0] != 0) << Where(e, lang);
-      if (e.nMaxBytes > 0) EXPECT_LE((int)strlen(pc), e.nMaxBytes) << Where(e, lang);
+      if (e.nMaxBytes > 0) {
+        EXPECT_LE((int)strlen(pc), e.nMaxBytes) << Where(e, lang);
+      }
       for (const char* font : {"9x13", "11x14", "16x17"})
         EXPECT_EQ(MissingGlyphs(pStandardFont(font), pc), "") << Where(e, lang) << " in the " << font << " font";
       const FONT_DEF* pFont = pStandardFont(e.pcBoxFont);

@@ -262,7 +262,9 @@ TEST_F(TrueType, TextIsClippedToTheBitmap) {
   for (S32 y = 0; y < 40; y++)
     for (S32 x = 0; x < 60; x++) {
       const bool bIn = x >= 10 && x <= 40 && y >= 8 && y <= 25;
-      if (!bIn) ASSERT_EQ(clipped.at(x, y), GREY) << x << "," << y;
+      if (!bIn) {
+        ASSERT_EQ(clipped.at(x, y), GREY) << x << "," << y;
+      }
       inside += bIn && clipped.at(x, y) != GREY;
     }
   EXPECT_GT(inside, 0);

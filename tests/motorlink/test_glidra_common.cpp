@@ -175,9 +175,13 @@ TEST(GlidraCommands, EachSenderPostsItsCommandToTheLinkTask) {
     EXPECT_EQ(m->u32ItemIndex, c.item);
     EXPECT_EQ(m->u32SubIndex, c.sub);
     const std::string data = c.data;
-    if (data.empty()) EXPECT_EQ(m->pMsgData, nullptr);
+    if (data.empty()) {
+      EXPECT_EQ(m->pMsgData, nullptr);
+    }
     const U8* d = static_cast<const U8*>(m->pMsgData);
-    if (data == "waypoint") EXPECT_EQ(std::memcmp(d, waypoint, 28), 0);
+    if (data == "waypoint") {
+      EXPECT_EQ(std::memcmp(d, waypoint, 28), 0);
+    }
     if (data == "contour" || data == "extend") {
       U32 n = 0;
       std::memcpy(&n, d + TREKLA_OFFSET_COUNT, 4);

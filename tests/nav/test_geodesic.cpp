@@ -84,7 +84,9 @@ TEST(Geodesic, BoundsHoldTheSolvedLength) {
         ASSERT_GE(hi, s) << a.lat << " " << a.lon << " " << b.lat << " " << b.lon;
         if (std::isfinite(hi)) nBounded++;
         // A few miles apart, away from the poles: within 0.1 %.
-        if (span <= 0.05 && std::fabs(a.lat) < 80) EXPECT_LE(hi - lo, 1e-3 * s + 0.03);
+        if (span <= 0.05 && std::fabs(a.lat) < 80) {
+          EXPECT_LE(hi - lo, 1e-3 * s + 0.03);
+        }
       }
     }
   }

@@ -118,7 +118,9 @@ TEST_F(Marks, MarkTakesTheCursorOrTheBoatWithItsDepth) {
     EXPECT_EQ(w.u8Status, WPT_STATUS_SAVED);
     EXPECT_EQ(Notes(), (std::vector<std::string>{std::string("Waypoint ") + w.sName + " Created"}));
     EXPECT_EQ(pelvar_test_clicks(), "G");
-    if (c.bCursor) EXPECT_EQ(U("ICWP"), id) << "the new waypoint is the cursor's";
+    if (c.bCursor) {
+      EXPECT_EQ(U("ICWP"), id) << "the new waypoint is the cursor's";
+    }
     Boat(kBoat);
   }
 }

@@ -197,7 +197,9 @@ TEST_F(NavSharing, ARequestIsAnsweredByTheSharingSetting) {
     SCOPED_TRACE(c.bSend);
     H_DATABASE_bUpdateValueBoolean(FCID("SEND"), FALSE, P_NORMAL);
     // The unit is already a peer: refusing also drops it.
-    if (!c.bSend) ASSERT_EQ(T_NAV_NETWORK_nAddPeer(Ip(2)), 1);
+    if (!c.bSend) {
+      ASSERT_EQ(T_NAV_NETWORK_nAddPeer(Ip(2)), 1);
+    }
     H_DATABASE_bUpdateValueBoolean(FCID("SEND"), c.bSend, P_NORMAL);
     g_out.clear();
     Deliver(GMSG_ID_NAV_REQUEST_DATA, Ip(2), RequestBody(1, 7));

@@ -173,8 +173,9 @@ TEST_F(NavUi, TrackItemsFollowRecordingAndDeclutterSkipsTheBirdsEyePanes) {
     EXPECT_EQ(m.Panes("Clear Current Track"), c.trackPanes);
     EXPECT_EQ(m.Panes("Save Current Track"), c.trackPanes);
     for (const auto& [k, d] : m.hot)
-      if (std::get<2>(k) == "Clear Current Track" || std::get<2>(k) == "Save Current Track")
+      if (std::get<2>(k) == "Clear Current Track" || std::get<2>(k) == "Save Current Track") {
         EXPECT_TRUE(d.parameters.action.confirm) << "a track action asks first";
+      }
     EXPECT_EQ(m.Panes("Chart Declutter"), CHART_VIEW_COUNT);
     EXPECT_FALSE(m.Hot({BIRDS_EYE_VIEW_PRIORITY, SPLIT_FULL_WINDOW}, "Chart Declutter"));
     EXPECT_FALSE(m.Hot({CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, SPLIT_LEFT_WINDOW}, "Chart Declutter"));
@@ -281,7 +282,9 @@ TEST_F(NavUi, ReadoutBoxesCarryTheirTitlesAndItems) {
       EXPECT_EQ(a.ppcText, nullptr);
     else
       ASSERT_NE(a.ppcText, nullptr) << c.title;
-    if (c.title != nullptr && a.ppcText != nullptr) EXPECT_STREQ(a.ppcText[0], c.title);
+    if (c.title != nullptr && a.ppcText != nullptr) {
+      EXPECT_STREQ(a.ppcText[0], c.title);
+    }
     if (c.shows != nullptr) {
       char s[5] = {c.shows[0], c.shows[1], c.shows[2], c.shows[3], 0};
       EXPECT_EQ(v.u32Val, FCID(s));

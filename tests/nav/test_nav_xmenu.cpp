@@ -489,10 +489,11 @@ TEST_F(ChartItems, DetailLevelAndLakeListFollowTheLakeChartCard) {
     m.Drain(M_DUMMY);
     EXPECT_EQ(Main("Chart", "Chart Detail Level"), c.bDetail);
     // no lake chart card is the chart source: the custom layer set is possible
-    if (c.bDetail)
+    if (c.bDetail) {
       EXPECT_EQ(Selector("Chart", "Chart Detail Level"),
-                (std::vector<std::pair<std::string, U32>>{
-                    {"Basic", 0}, {"Navigation", 1}, {"Underwater", 2}, {"All", 3}, {"Custom", 4}}));
+                  (std::vector<std::pair<std::string, U32>>{
+                      {"Basic", 0}, {"Navigation", 1}, {"Underwater", 2}, {"All", 3}, {"Custom", 4}}));
+    }
   }
   // The custom layer menu is shown while "Custom" is the level chosen.
   SetS32("IPCS", 0);

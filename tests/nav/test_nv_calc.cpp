@@ -175,7 +175,9 @@ TEST(NavMaths, DistancesAndOffsets) {
     ASSERT_EQ(nv_PolarToGeographic(p0, POLAR{p.range, p.bearing}, &out), NV_SUCCESS) << p.bearing;
     ASSERT_TRUE(NV_bGood(nv_CalcRngBrg(&p0, &out, 0.0, &rb)));
     EXPECT_NEAR(rb.Range, p.range, 0.005 * p.range + 0.001) << p.bearing;
-    if (p.range > 0) EXPECT_NEAR(nv_Coangle(rb.Bearing - p.bearing), 0.0, 0.3) << p.bearing;
+    if (p.range > 0) {
+      EXPECT_NEAR(nv_Coangle(rb.Bearing - p.bearing), 0.0, 0.3) << p.bearing;
+    }
   }
   POINT out = {1, 1};
   EXPECT_EQ(nv_PolarToGeographic(p0, POLAR{21600.1, 0}, &out), NV_ERR_RANGE);

@@ -40,7 +40,9 @@ TEST(NavFixedPoint, SineTableLogarithmAndScale) {
     EXPECT_EQ(U_NAV_u16ScalingMMPerKm(r.row * 65536), r.value) << r.row;
     EXPECT_EQ(U_NAV_u16ScalingMMPerKm(-r.row * 65536), r.value) << r.row;
     EXPECT_EQ(U_NAV_u16ScalingMMPerKm(r.row * 65536 + 32767), r.value) << r.row;
-    if (r.row > 0) EXPECT_EQ(U_NAV_u16ScalingMMPerKm(r.row * 65536 - 32768), r.value) << r.row;
+    if (r.row > 0) {
+      EXPECT_EQ(U_NAV_u16ScalingMMPerKm(r.row * 65536 - 32768), r.value) << r.row;
+    }
   }
   EXPECT_EQ(U_NAV_u16ScalingMMPerKm(20000000), 12325);
   EXPECT_EQ(U_NAV_u16ScalingMMPerKm(-2147483647 - 1), 12325);

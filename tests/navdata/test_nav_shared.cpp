@@ -142,7 +142,9 @@ TEST_F(NavShared, BareRecordsRoundTripAndUnknownTypesStayAsTheyAre) {
     if (c.type == NAV_GND_ROUTE) rec[0] = 3, rec[1] = rec[2] = rec[3] = 0;  // 3 points
     const std::vector<U8> orig(rec);
     T_NAV_DATA_vGNDHostToBigEndian(c.type, rec.data());
-    if (c.type < 5 || c.type == 16 || c.type == 17) EXPECT_NE(rec, orig) << (int)c.type;
+    if (c.type < 5 || c.type == 16 || c.type == 17) {
+      EXPECT_NE(rec, orig) << (int)c.type;
+    }
     for (U8 version : {0, 3, 200}) {
       std::vector<U8> back(rec);
       T_NAV_DATA_vGNDBigEndianToHost(version, c.type, back.data());

@@ -171,8 +171,9 @@ TEST_F(NavStore, KillAtAnyMomentKeepsOldOrNewRecords) {
     for (const auto& [key, version] : waypoints) {
       const bool bIsPending = bPending && pending.u16Key == key && pending.cOp == 'D';
       ASSERT_TRUE(found.count(key) || bIsPending) << "K" << key << " lost";
-      if (found.count(key) && found[key].size() > 1)
+      if (found.count(key) && found[key].size() > 1) {
         ASSERT_TRUE(bPending && pending.cOp == 'M' && pending.u16Key == key) << "K" << key << " twice";
+      }
     }
     for (int slot = 0; slot < MAX_ROUTES; slot++) {
       const ROUTE& r = s_Route[slot];

@@ -28,8 +28,12 @@ TEST(NavIds, KindAndFields) {
       EXPECT_EQ(T_NAV_DATA_nSpaceOf(c.id), c.space);
       EXPECT_EQ(T_NAV_DATA_nSlotOf(c.id), c.slot);
     }
-    if (c.kind == NAV_ITEM_ROUTE) EXPECT_EQ(T_NAV_DATA_u32RouteIndex(c.id), (U32)c.slot);
-    if (c.kind == NAV_ITEM_TREKLA) EXPECT_EQ(T_NAV_DATA_u32TreklaIndex(c.id), (U32)c.slot);
+    if (c.kind == NAV_ITEM_ROUTE) {
+      EXPECT_EQ(T_NAV_DATA_u32RouteIndex(c.id), (U32)c.slot);
+    }
+    if (c.kind == NAV_ITEM_TREKLA) {
+      EXPECT_EQ(T_NAV_DATA_u32TreklaIndex(c.id), (U32)c.slot);
+    }
     if (c.kind == NAV_ITEM_TRACK) {
       EXPECT_EQ(T_NAV_DATA_u32TrackIndex(c.id), (U32)c.slot);
       EXPECT_TRUE(T_NAV_DATA_bIsOwnTrack(c.id, 128));
@@ -447,7 +451,9 @@ TEST_F(NavStore, RebuildsEqualEveryPairAcrossTheDateLine) {
               T_NAV_bWaypointCompare(&s_Waypoint[low >> 12][low & 0xFFF], &w))
             nNearest = low;
       ASSERT_EQ(T_NAV_TWR_bIsDuplicateWaypoint((U32)id), nNearest >= 0 ? TRUE : FALSE) << id;
-      if (nNearest >= 0) ASSERT_EQ(T_NAV_TWR_nGetDuplicateWaypointIndex((U32)id), (U32)nNearest) << id;
+      if (nNearest >= 0) {
+        ASSERT_EQ(T_NAV_TWR_nGetDuplicateWaypointIndex((U32)id), (U32)nNearest) << id;
+      }
     }
     for (U32 scale : {6u, 12u, 15u, 20u, 32u}) {
       SCOPED_TRACE(scale);

@@ -407,7 +407,9 @@ TEST_F(TrackLog, KillAtAnyMomentReplaysAPrefixAndLaterAppendsStayAligned) {
       const POINT want = Nth(a + (U32)k);
       ASSERT_EQ(got[k].x, want.x) << "point " << k;
       ASSERT_EQ(got[k].y, want.y) << "point " << k;
-      if (k > 0) ASSERT_EQ(got[k].gap, (bool)gapAt[a + k]) << "point " << k;
+      if (k > 0) {
+        ASSERT_EQ(got[k].gap, (bool)gapAt[a + k]) << "point " << k;
+      }
     }
     const U32 b = a + (U32)got.size() - 1;
     // The newest point replayed: the last one committed, the one being

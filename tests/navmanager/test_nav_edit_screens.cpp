@@ -538,7 +538,9 @@ TEST_F(Pickers, WaypointPickerSortOrders) {
     EXPECT_EQ(T_NAV_EDIT_PickView(FALSE).eSortBy, c.start);
     EXPECT_EQ(EsPress(c.key), c.tone);
     EXPECT_EQ(T_NAV_EDIT_PickView(FALSE).eSortBy, c.after);
-    if (std::string(c.tone) == "G") EXPECT_EQ(EsU32("SNWS"), (U32)c.after);
+    if (std::string(c.tone) == "G") {
+      EXPECT_EQ(EsU32("SNWS"), (U32)c.after);
+    }
     EXPECT_EQ(T_NAV_EDIT_PickView(FALSE).nCount, 3u);
     T_NAV_EDIT_vResetState();
   }
@@ -1022,7 +1024,9 @@ TEST_F(TrackScreens, StyleSampleShowsInItsBox) {
     EXPECT_LE(row0, c.maxRow0);
     EXPECT_GE(row1, c.minRow1);
     EXPECT_LE(row1, c.maxRow1);
-    if (c.dots != 0) EXPECT_EQ(dots, c.dots);
+    if (c.dots != 0) {
+      EXPECT_EQ(dots, c.dots);
+    }
     EXPECT_EQ(cv.at(x0 - 1, y), box) << "nothing left of the sample";
     T_NAV_EDIT_vResetState();
   }

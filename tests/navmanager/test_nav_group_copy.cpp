@@ -77,7 +77,9 @@ class CopyMove : public NavStore {
     WAYPOINT w = Wpt(name, x, x, bLocked, status);
     const U16 id = T_NAV_nAddWaypoint(&w, TRUE);
     EXPECT_NE(id, NAV_NO_ITEM);
-    if (group != NAV_NO_ITEM) EXPECT_TRUE(T_NAV_GROUP_DATA_bAddLink(group, id));
+    if (group != NAV_NO_ITEM) {
+      EXPECT_TRUE(T_NAV_GROUP_DATA_bAddLink(group, id));
+    }
     return id;
   }
   static U16 Group(const char* name, U16 parent, BOOLEAN bLocked = FALSE) {
@@ -104,7 +106,9 @@ class CopyMove : public NavStore {
     for (size_t i = 0; i < wpts.size(); i++) r.anWaypoint[i] = wpts[i];
     EXPECT_TRUE(T_NAV_bSaveRoute(slot, &r, FALSE));
     const U16 id = T_NAV_DATA_u16RouteId(slot);
-    if (group != NAV_NO_ITEM) EXPECT_TRUE(T_NAV_GROUP_DATA_bAddLink(group, id));
+    if (group != NAV_NO_ITEM) {
+      EXPECT_TRUE(T_NAV_GROUP_DATA_bAddLink(group, id));
+    }
     return id;
   }
   // The selection as the marking would leave it: (item, container) pairs.

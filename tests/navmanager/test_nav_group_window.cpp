@@ -91,7 +91,7 @@ class ManagerWindow : public NavStore {
   // WP001.. in the root, in name order.
   std::vector<U16> Waypoints(int n, U16 group) {
     std::vector<U16> v;
-    char name[8];
+    char name[16];
     for (int i = 1; i <= n; i++) {
       snprintf(name, sizeof name, "WP%03d", i);
       v.push_back(AddWaypoint(name, 100 * i, group));

@@ -234,7 +234,9 @@ TEST_F(SlpClient, ValuesFromOtherUnitsAreChecked) {
     SCOPED_TRACE(m.text);
     U32 v = 0;
     EXPECT_EQ(string2mac(m.text, &v) != FALSE, m.ok);
-    if (m.ok) EXPECT_EQ(v, m.mac);
+    if (m.ok) {
+      EXPECT_EQ(v, m.mac);
+    }
   }
   // A MAC text that is not one leaves the address unknown.
   SetDirectory({Entry("client", "base", "192.168.1.9", 49152, "(macaddress=00:06:58:00:00:0)")});

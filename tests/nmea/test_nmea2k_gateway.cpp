@@ -229,7 +229,9 @@ TEST_F(Nmea2k, HeadingsAreBroughtIntoACircle) {
     const float got = Read(DI_HEADING_TRUE);
     EXPECT_GE(got, 0.0f) << c.in;
     EXPECT_LT(got, 360.0f) << c.in;
-    if (c.out >= 0) EXPECT_NEAR(got, c.out, 0.01f) << c.in;
+    if (c.out >= 0) {
+      EXPECT_NEAR(got, c.out, 0.01f) << c.in;
+    }
   }
   Value(DI_HEADING_MAGNETIC, std::numeric_limits<float>::infinity(), "GW\nBRW,VES2000,Instance 0\n3");
   EXPECT_EQ(ReadRaw(DI_HEADING_MAGNETIC), 0xFFFFFFFFu) << "no heading rather than a wrong one";
@@ -279,7 +281,9 @@ TEST_F(Nmea2k, LargestSerialIsTheGpsUnlessTheUsersIsInUse) {
     const auto* m = reinterpret_cast<NMEA2K_MESSAGE*>(p);
     char id[5];
     seen += FCID_pcText(m->fcid, id);
-    if (m->fcid == FCID("ISOG")) EXPECT_FLOAT_EQ(m->dbdata.fVal, 10.0f);
+    if (m->fcid == FCID("ISOG")) {
+      EXPECT_FLOAT_EQ(m->dbdata.fVal, 10.0f);
+    }
     seen += ' ';
     H_MEMORY_vDumpMail(p);
   }
@@ -355,8 +359,12 @@ TEST_F(Nmea2k, AdaptorFixTypesSatellitesAndRanges) {
   for (const Range& r : ranges) {
     S32 lo = -99, hi = -99;
     EXPECT_EQ(bGetRange(r.id, r.unit, &lo, &hi), r.found) << r.id;
-    if (r.found) EXPECT_EQ(lo, r.min) << r.id;
-    if (r.found) EXPECT_EQ(hi, r.max) << r.id;
+    if (r.found) {
+      EXPECT_EQ(lo, r.min) << r.id;
+    }
+    if (r.found) {
+      EXPECT_EQ(hi, r.max) << r.id;
+    }
   }
 }
 

@@ -126,7 +126,9 @@ class NmeaGpsd : public NmeaTaskTest {
       EXPECT_EQ(FloatOf("ILTD"), static_cast<float>(pos->lat)) << where;
       EXPECT_EQ(FloatOf("ILND"), static_cast<float>(pos->lon)) << where;
       tally->positions++;
-      if (m_bGga) EXPECT_NEAR(FloatOf("IALT"), m_tpv.alt, 0.05) << where;
+      if (m_bGga) {
+        EXPECT_NEAR(FloatOf("IALT"), m_tpv.alt, 0.05) << where;
+      }
     }
     if (m_bRmc && m_tpv.nTimeOfDay >= 0) {
       EXPECT_EQ(static_cast<int>(U32Of("IDTM") % 86400), m_tpv.nTimeOfDay) << where;

@@ -213,7 +213,9 @@ TEST_F(NmeaShare, SentencesAreTakenOnlyFromTheServerInUse) {
     T_NMEA_bHandleDataRecieve(M_NMEA, &i, nullptr, nullptr);
     const auto got = Drain();
     EXPECT_EQ(got.size(), c.bTaken ? 1u : 0u) << c.what;
-    if (c.bTaken && got.size() == 1) EXPECT_EQ(got[0], good);
+    if (c.bTaken && got.size() == 1) {
+      EXPECT_EQ(got[0], good);
+    }
   }
   // From the server, a text past the framer's length is dropped.
   std::string longText(200, 'A');

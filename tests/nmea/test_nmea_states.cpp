@@ -179,7 +179,9 @@ TEST_F(NmeaStates, AnAisReceiverTalkingAllAlongIsNeverTakenForSilent) {
       Tick();
     }
     EXPECT_EQ(p->eState == NMEA_STATE_ONLINE, c.bOnline) << p->eState;
-    if (c.bOnline) EXPECT_EQ(p->nWarmStarts, 0);
+    if (c.bOnline) {
+      EXPECT_EQ(p->nWarmStarts, 0);
+    }
   }
 }
 

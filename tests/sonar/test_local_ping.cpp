@@ -72,7 +72,9 @@ TEST_F(LocalPing, KnownDepthsListenThroughTheJitterTable) {
     EXPECT_FLOAT_EQ(ping, std::min(c.d * 1.25f, m_limit)) << c.depth;
     const int i = JitterIndex(listen, c.d, c.add);
     EXPECT_GE(i, 0) << c.depth << " listen " << listen;
-    if (last >= 0) EXPECT_EQ(i, (last + 1) % 16) << "the table in turn";
+    if (last >= 0) {
+      EXPECT_EQ(i, (last + 1) % 16) << "the table in turn";
+    }
     last = i;
   }
   EXPECT_FLOAT_EQ(U_PING_fGetCurrentDepth(), 100.0f);

@@ -246,7 +246,9 @@ TEST_F(ProcessTask, DepthOffsetShiftsTheSamples) {
     for (U32 i = 0; i < 2000; i++) {
       const S64 from = static_cast<S64>(i) - c.shift;
       const U8 expected = (from >= 0 && from < 2000) ? raw[static_cast<size_t>(from)] : 0;
-      if (i < p->u32NumberOfSamples) ASSERT_EQ(p->pu8RawSonarData[i], expected) << c.offset << " at " << i;
+      if (i < p->u32NumberOfSamples) {
+        ASSERT_EQ(p->pu8RawSonarData[i], expected) << c.offset << " at " << i;
+      }
     }
     EXPECT_NEAR(p->fDepthOffsetFeet, c.offset > 0 ? c.offset * 3.2808333f : 0.0f, 0.0001f);
   }

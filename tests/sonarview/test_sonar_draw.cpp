@@ -93,7 +93,9 @@ TEST_F(SonarDraw, HistoryCopyPlacesTheRing) {
       EXPECT_EQ(f.at(x, 300), 1000 + col) << "next " << c.next << " frame column " << x;
       EXPECT_EQ(f.at(x, 0), 1000 + col) << "every row";
     }
-    if (c.right < 799) EXPECT_EQ(f.at((S32)c.right + 1, 300), 7) << "nothing right of the window";
+    if (c.right < 799) {
+      EXPECT_EQ(f.at((S32)c.right + 1, 300), 7) << "nothing right of the window";
+    }
   }
 }
 

@@ -149,8 +149,12 @@ TEST_F(PlaybackModes, ReaderTable) {
       const int took = static_cast<int>(
           std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count());
       EXPECT_EQ(r, s.result);
-      if (s.beam != ANY) EXPECT_EQ(m_d.Beam, s.beam);
-      if (s.sample != ANY) EXPECT_EQ(m_samples[0], s.sample);
+      if (s.beam != ANY) {
+        EXPECT_EQ(m_d.Beam, s.beam);
+      }
+      if (s.sample != ANY) {
+        EXPECT_EQ(m_samples[0], s.sample);
+      }
       if (r == P) {
         EXPECT_EQ(m_d.u32NumberOfSamples, c.samples);
         EXPECT_EQ(m_d.bReversePing, s.mode == R ? TRUE : FALSE);
@@ -229,7 +233,9 @@ TEST_F(PlaybackModes, EndFillBeginAndRestoredItems) {
   for (int i = 0; i < 5; i++) {
     const U32 r = Read(PLAYBACK_MODE_END_FILL, &delay);
     EXPECT_EQ(delay, 5) << i;
-    if (r == MMC_PLAYBACK_PING) EXPECT_TRUE(m_d.bReversePing);
+    if (r == MMC_PLAYBACK_PING) {
+      EXPECT_TRUE(m_d.bReversePing);
+    }
     order.push_back({static_cast<int>(r), m_d.Beam, r == MMC_PLAYBACK_PING ? m_samples[0] : ANY});
   }
   EXPECT_EQ(order, (std::vector<std::vector<int>>{{1, 1, 2}, {1, 0, 4}, {1, 1, 1}, {238, 1, ANY}, {1, 0, 3}}));

@@ -335,7 +335,9 @@ TEST_F(KeyInput, TapsBetweenTwoPollsComeEachInTheirOrder) {
   for (size_t i = 0; i < merged.size(); i++) {
     EXPECT_EQ(merged[i].key, expected[i].key) << i;
     EXPECT_EQ(merged[i].state, expected[i].state) << i;
-    if (expected[i].key == HKEY_CURSOR) EXPECT_EQ(merged[i].cursor, expected[i].cursor) << i;
+    if (expected[i].key == HKEY_CURSOR) {
+      EXPECT_EQ(merged[i].cursor, expected[i].cursor) << i;
+    }
   }
   EXPECT_TRUE(H_KEYBOARD_bIsDown(HKEY_EXIT));
 }

@@ -99,7 +99,7 @@ std::string Write(const std::string& cardFolder, int number, const std::vector<P
     Put32(h, pings.empty() ? 0u : static_cast<uint32_t>(pings[0].lon));
     Put32(h, pings.empty() ? 0u : static_cast<uint32_t>(pings[0].lat));
     char son12[12] = {};
-    std::snprintf(son12, sizeof son12, "%s.SON", name);
+    std::snprintf(son12, sizeof son12, "%.7s.SON", name);
     h.insert(h.end(), son12, son12 + 12);
     Put32(h, index);
     Put32(h, last);
