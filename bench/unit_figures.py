@@ -41,7 +41,9 @@ class Unit:
         # As root the unit gets a network namespace of its own (its loopback
         # only), so that other units on the machine hold none of its ports.
         self.netns = None
-        command = [program] + args
+        # The unit runs in its own base folder: a relative path is taken
+        # from where the script was started.
+        command = [os.path.abspath(program)] + args
         if os.geteuid() == 0 and shutil.which("ip"):
             name = f"pelvar-figures-{os.getpid()}"
             if subprocess.call(["ip", "netns", "add", name], stderr=subprocess.DEVNULL) == 0:
