@@ -149,7 +149,7 @@ U16* DD_LCD_pu16PixmapMemory(U32 u32Index);
 BOOLEAN DD_LCD_bAllocatePixmapMemory(void);
 // On a PC the 3D chart's surface is not shared memory: after drawing, the 3D
 // chart copies its current surface into pixmap 0's memory with this call
-// (RGB565, top row first). Does nothing without a current surface.
+// (RGB565, top row first). Does nothing off the thread that made the surface current.
 void DD_LCD_vReadSurfaceToPixmap(void);
 // Called by main before any thread starts (it sets the environment): on a
 // PC, the software renderer draws on the calling thread.

@@ -279,7 +279,7 @@ BOOLEAN DD_LCD_bGraphicsLibCurrent(void) {
 
 void DD_LCD_vReadSurfaceToPixmap(void) {
   U16* pDest = DD_LCD_pu16PixmapMemory(0);
-  if (pDest == nullptr || eglGetCurrentContext() == EGL_NO_CONTEXT) return;
+  if (pDest == nullptr || !t_bCurrent) return;
   // Read by the 3D chart's thread alone, every frame: the buffer is kept.
   static std::vector<U8> s_read;
   s_read.resize((size_t)DD_LCD_SCREEN_PIXELS * 4);

@@ -147,9 +147,12 @@ S32 nDrawValue(BITMAP* p, U32 u32Color, S32 x, S32 y, const char* pcValue, const
   return at.x;
 }
 
-// The digit box and the box of the dark views (bDarkBox).
+// A title as wide as it is (no room to keep to).
+constexpr S32 TITLE_ANY_WIDTH = 0x7FFFFFFF;
+
 void vDrawTitleWithin(BITMAP* p, POINT* pt, FOURCHARID fcid, const FONT_DEF* pFont, U32 nLang, S32 nRoom);
 
+// The digit box and the box of the dark views (bDarkBox).
 S32 nDrawBox(BITMAP* p, S32 nMinWidth, S32 nHeight, S32 x, S32 y, FOURCHARID fcid, const FONT_DEF* pValueFont,
              const FONT_DEF* pUnitsFont, const FONT_DEF* pTenthsFont, DIGITS_FORMAT eForceFormat,
              INFO_BOX_STYLE eStyle, INFO_JUSTIFICATION eJustification, U32 nLang, bool bDarkBox) {
@@ -244,7 +247,7 @@ S32 nDrawBox(BITMAP* p, S32 nMinWidth, S32 nHeight, S32 x, S32 y, FOURCHARID fci
     // the tick (or of the units without one): a title too long for the
     // room ("Velocidad" over "km/h") loses its last letters instead of
     // running into them.
-    S32 nRoom = 0x7FFF;
+    S32 nRoom = TITLE_ANY_WIDTH;
     if (uw != 0 && !bUnitsAfterValue) nRoom = (bTick ? x + w - 8 - uw : ptTopRightUnits.x) - 3 - ptTitle.x;
     vDrawTitleWithin(p, &ptTitle, fcid, std_9x13_font_def_ptr, nLang, nRoom);
     if (!bDarkBox && bGlidra && bIsOneOf(fcid, {FCID("ISPD"), FCID("ISOG")}))
@@ -276,6 +279,12 @@ const TITLE s_aTitles[] = {
 };
 
 const ICON* const s_apPropIcons[3] = {&prop_A, &prop_C, &prop_B};
+
+// A title's text at (x, y) in the titles' ink (white over the dark views).
+void vPutTitleText(BITMAP* p, S32 x, S32 y, const FONT_DEF* pFont, const char* pc) {
+  vResolve(p, &x, &y);
+  vPutText(p, (T_INFO_bIsRadarInfoView() || T_INFO_bIsMssView()) ? COLOR_WHITE : COLOR_INFO_TEXT, x, y, pFont, pc);
+}
 
 // The title as T_INFO_vDrawInfoBoxTitle draws it, as many of its letters
 // as fit in nRoom pixels.
@@ -310,9 +319,7 @@ void vDrawTitleWithin(BITMAP* p, POINT* pt, FOURCHARID fcid, const FONT_DEF* pFo
       if (nKeep == 0) acCut[0] = '\0';
       pc = acCut;
     }
-    S32 x = pt->x, y = pt->y;
-    vResolve(p, &x, &y);
-    vPutText(p, (T_INFO_bIsRadarInfoView() || T_INFO_bIsMssView()) ? COLOR_WHITE : COLOR_INFO_TEXT, x, y, pFont, pc);
+    vPutTitleText(p, pt->x, pt->y, pFont, pc);
     return;
   }
 }
@@ -392,14 +399,12 @@ S32 T_INFO_nMeasureInfoBox(S32 nMinWidth, FOURCHARID fcid, const FONT_DEF* pValu
 // ---- Titles and texts ---------------------------------------------------------------------
 
 void T_INFO_vDrawInfoBoxTitle(BITMAP* pBitmap, POINT* pt, FOURCHARID fcid, const FONT_DEF* pFont, U32 nLang) {
-  vDrawTitleWithin(pBitmap, pt, fcid, pFont, nLang, 0x7FFFFFFF);
+  vDrawTitleWithin(pBitmap, pt, fcid, pFont, nLang, TITLE_ANY_WIDTH);
 }
 
 void T_INFO_vDrawInfoTitleText(BITMAP* pBitmap, S32 x, S32 y, LANG_TEXT pText, const FONT_DEF* pFont, U32 nLang) {
   if (pBitmap == nullptr) return;
-  vResolve(pBitmap, &x, &y);
-  const U32 u32Color = (T_INFO_bIsRadarInfoView() || T_INFO_bIsMssView()) ? COLOR_WHITE : COLOR_INFO_TEXT;
-  vPutText(pBitmap, u32Color, x, y, pFont, pcText(pText, nLang));
+  vPutTitleText(pBitmap, x, y, pFont, pcText(pText, nLang));
 }
 
 void T_INFO_vDrawText(BITMAP* pBitmap, S32 x, S32 y, LANG_TEXT pText, const FONT_DEF* pFont, U32 nLang) {
