@@ -310,8 +310,14 @@ TEST(RecordApp, RecordedPingsPlayBackBothWays) {
   EXPECT_EQ(Be32(h, 60), mask);
   EXPECT_GE(Be32(h, 48), 5000u) << "several seconds recorded";
 
-  // Listed by the review view.
-  ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+  // Listed by the review view. EXIT closes the express menu while it is
+  // open; it may have closed by itself while a loaded machine closed the
+  // recording, and EXIT on the review view goes back to the view before it.
+  Picture stopped;
+  if (ShownPicture(app, &stopped) &&
+      (AppRowSelected(stopped, "Start Recording") || AppRowSelected(stopped, "Stop Recording"))) {
+    ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+  }
   const bool bListed = WaitFor([&] { return AppOnScreen(app, "R00001.DAT"); }, 20000);
   if (!bListed) KeepPng(app, "record_not_listed.png");
   ASSERT_TRUE(bListed) << app.Output();
