@@ -728,6 +728,13 @@ GMSG_REQUEST_NODE* GMSG_pFindExpiredRequest(GMSG_REQUEST_INFO* pMsgRequestInfo) 
   return nullptr;
 }
 
+BOOLEAN GMSG_bRequestCounting(GMSG_REQUEST_INFO* pMsgRequestInfo) {
+  L_MUTEX_Hold hold(pMsgRequestInfo->RequestMutex);
+  for (GMSG_REQUEST_NODE* n = pMsgRequestInfo->pHead; n; n = n->pNext)
+    if (n->MsgRequest.s32RequestTimeout >= 0) return TRUE;
+  return FALSE;
+}
+
 BOOLEAN GMSG_bMessageTimeout(GMSG_MAILBOX* pMailbox) {
   L_MUTEX_Hold hold(pMailbox->MsgRequestInfo.RequestMutex);
   for (GMSG_REQUEST_NODE* n = pMailbox->MsgRequestInfo.pHead; n; n = n->pNext)

@@ -289,6 +289,8 @@ BOOLEAN GMSG_bDeleteRequestByToken(GMSG_REQUEST_INFO* pMsgRequestInfo, U64 __u64
 GMSG_REQUEST_NODE* GMSG_pFindRequest(GMSG_REQUEST_INFO* pMsgRequestInfo, U64 __u64ReplyToken);
 // The first request whose count reached 0, marked expired (-1); NULL for none.
 GMSG_REQUEST_NODE* GMSG_pFindExpiredRequest(GMSG_REQUEST_INFO* pMsgRequestInfo);
+// TRUE while some request still counts down to its time-out.
+BOOLEAN GMSG_bRequestCounting(GMSG_REQUEST_INFO* pMsgRequestInfo);
 BOOLEAN GMSG_bMessageTimeout(GMSG_MAILBOX* pMailbox);
 BOOLEAN GMSG_bHandleReplies(GMSG_REQUEST_INFO* pMsgRequestInfo, GMSG_INFO* pMsgInfo);
 // Drops every pending request.

@@ -405,17 +405,30 @@ void T_GMSG_vMain(void) {
     ERROR_error(__FILE__, __LINE__, "Somebody else registered the GMSG Task Maibox");
     U_RESET_vReset(FALSE, FALSE);
   }
+  // The timer counts requests down. Requests are made here only (a send
+  // through the mailbox), so it runs from the first request made while it
+  // stood to the tick that finds none left waiting: an idle unit is not
+  // woken four times a second for nothing.
   s_pTimer = L_TIMER_Start(nullptr, U_GMSG_TICK_MS, U_GMSG_TICK_MS, SEMA_TIMER_GMSG);
   if (!s_pTimer) log_me("T_GMSG_vMain: no timer, requests never time out");
+  bool bTicking = s_pTimer != nullptr;
   static const SEMA waitList[] = {SEMA_TIMER_GMSG, SEMA_MBOX_GMSG, 0};
   for (;;) {
     const ERC sema = L_SEMA_WaitMultiple(waitList);
     if (sema == SEMA_TIMER_GMSG) {
       if (!s_bShutdown) U_GMSG_vOnTimer();
+      if (bTicking && !U_GMSG_bRequestsCounting()) {
+        L_TIMER_Stop(s_pTimer);
+        bTicking = false;
+      }
     } else if (sema == SEMA_MBOX_GMSG) {
       while (RTXCMSG* msg = L_MBOX_Receive(M_GMSG)) {
         HandleMessage(reinterpret_cast<GENERIC_MESSAGE*>(msg));
         H_MEMORY_vDumpMail(msg);
+      }
+      if (!bTicking && s_pTimer && U_GMSG_bRequestsCounting()) {
+        L_TIMER_Start(s_pTimer, U_GMSG_TICK_MS, U_GMSG_TICK_MS, SEMA_TIMER_GMSG);
+        bTicking = true;
       }
     } else if (sema < 0) {
       L_CLOCK_Sleep(10);

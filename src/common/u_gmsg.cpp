@@ -932,6 +932,13 @@ void U_GMSG_vOnTimer(void) {
   }
 }
 
+BOOLEAN U_GMSG_bRequestsCounting(void) {
+  RegistryHold hold;
+  for (GMSG_REG_MAILBOX_NODE* n = s_RegMailboxList.pHead; n; n = n->pNext)
+    if (GMSG_bRequestCounting(&n->Mailbox.MsgRequestInfo)) return TRUE;
+  return FALSE;
+}
+
 void U_GMSG_vShutdown(void) {
   for (;;) {
     GMSG_REG_MAILBOX_NODE* e = nullptr;

@@ -239,5 +239,8 @@ BOOLEAN U_GMSG_bReleaseSocketNode(GMSG_MAILBOX* pMailbox, GMSG_SOCKET_NODE* pSoc
 // Every 250 ms in the gmsg task: counts requests down and answers expired
 // ones with a status 3.
 void U_GMSG_vOnTimer(void);
+// TRUE while a request of some mailbox still waits for its answer or its
+// time-out: the gmsg task's timer runs only then.
+BOOLEAN U_GMSG_bRequestsCounting(void);
 // Closes every connection and network mailbox.
 void U_GMSG_vShutdown(void);

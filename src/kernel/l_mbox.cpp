@@ -3,6 +3,8 @@
 
 #include <errno.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <mutex>
 
@@ -22,6 +24,7 @@ struct MBOX_INFO {
   pthread_mutex_t MboxMutex;
   pthread_condattr_t MboxCondAttr;
   pthread_cond_t MboxCond;
+  int EventFd = -1;  // see L_MBOX_nEventFd
 };
 
 MBOX_INFO s_mboxes[NUM_MAILBOXES + 1];
@@ -63,6 +66,11 @@ void Queue(MBOX_INFO& mb, RTXCMSG* msg) {
     while (after->MsgNext && after->MsgNext->MsgPriority <= msg->MsgPriority) after = after->MsgNext;
     msg->MsgNext = after->MsgNext;
     after->MsgNext = msg;
+  }
+  if (mb.EventFd >= 0) {
+    // The count cannot overflow in practice; a refused write leaves it readable anyway.
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = write(mb.EventFd, &one, sizeof one);
   }
   pthread_mutex_unlock(&mb.MboxMutex);
 }
@@ -196,6 +204,37 @@ void L_MBOX_Debug(void) {
              m->MsgPriority, m->task, get_task_name(m->task));
     pthread_mutex_unlock(&mb.MboxMutex);
   }
+}
+
+int L_MBOX_nEventFd(MBOX sMbox) {
+  if (!Valid(sMbox)) return -1;
+  Init();
+  MBOX_INFO& mb = s_mboxes[sMbox];
+  pthread_mutex_lock(&mb.MboxMutex);
+  if (mb.EventFd < 0) {
+    mb.EventFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (mb.EventFd < 0)
+      log_me("L_MBOX_nEventFd: no event descriptor for mailbox %d", sMbox);
+    else if (mb.MboxHeadPtr) {
+      const uint64_t one = 1;  // messages already waiting
+      [[maybe_unused]] const ssize_t n = write(mb.EventFd, &one, sizeof one);
+    }
+  }
+  const int fd = mb.EventFd;
+  pthread_mutex_unlock(&mb.MboxMutex);
+  return fd;
+}
+
+void L_MBOX_vClearEventFd(MBOX sMbox) {
+  if (!Valid(sMbox)) return;
+  Init();
+  MBOX_INFO& mb = s_mboxes[sMbox];
+  pthread_mutex_lock(&mb.MboxMutex);
+  if (mb.EventFd >= 0) {
+    uint64_t count = 0;
+    [[maybe_unused]] const ssize_t n = read(mb.EventFd, &count, sizeof count);
+  }
+  pthread_mutex_unlock(&mb.MboxMutex);
 }
 
 void L_MBOX_vDiscardForever(MBOX sMbox) {

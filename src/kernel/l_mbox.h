@@ -33,6 +33,14 @@ ERC L_MBOX_DefineSema(MBOX mbox, SEMA sema);
 SEMA L_MBOX_GetSema(MBOX mbox);  // the bound semaphore, 0 for none or a bad number
 void L_MBOX_Debug(void);
 
+// For a task that waits in poll on its sockets too: a descriptor that turns
+// readable whenever a message is queued in the mailbox (made on the first
+// call, -1 for a bad number or when the system refuses one). The waiter
+// clears it with L_MBOX_vClearEventFd before it takes the messages, and then
+// takes every message, so that none is left without a wake-up.
+int L_MBOX_nEventFd(MBOX sMbox);
+void L_MBOX_vClearEventFd(MBOX sMbox);
+
 // Body of a task that has nothing to do yet: takes every message of its
 // mailbox with a blocking receive and disposes of it. Never returns.
 void L_MBOX_vDiscardForever(MBOX sMbox);

@@ -119,7 +119,8 @@ void vAgent(void) {
       }
       continue;
     }
-    T_SLPD_bServeOnce(unicast, multicast, own, 250);
+    // Requests wake it at once; the address is looked at again every second.
+    T_SLPD_bServeOnce(unicast, multicast, own, 1000);
   }
 }
 

@@ -3,9 +3,10 @@
 // its messages go to. Registrations (CMD_ID_SUDP_IN_REGISTER) open and
 // release slots, found by group text first and by port second; a request
 // that finds neither and no free slot is ignored. Each pass of the task
-// tries pending group joins again, waits at most 100 ms for datagrams,
-// drains every readable socket without blocking, then takes one request
-// from the mailbox. The slots belong to this task alone.
+// tries pending group joins again, waits for datagrams or a request (at
+// most 100 ms while a join is pending, a second otherwise), drains every
+// readable socket without blocking, then takes every request from the
+// mailbox. The slots belong to this task alone.
 //
 // A slot registered for a server (u32Server) takes only the datagrams
 // whose source address, as recvfrom reports it, is that server: another
@@ -20,7 +21,7 @@
 #include <netinet/in.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/select.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -29,6 +30,7 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mbox.h"
+#include "kernel/l_task.h"
 #include "network/t_ethernet.h"
 #include "network/t_sudp_out.h"
 #include "system/h_memory.h"
@@ -38,6 +40,8 @@
 namespace {
 
 constexpr const char* NO_GROUP = "0.0.0.0";
+constexpr int RETRY_WAIT_MS = 100;   // a group join to try again, or no wake-up descriptor
+constexpr int IDLE_WAIT_MS = 1000;  // otherwise: datagrams and requests wake the task
 constexpr PRIORITY DELIVERY_PRIORITY = 3;
 
 sudpReceiverContextType s_aContextArray[SUDP_IN_SLOTS];
@@ -336,28 +340,42 @@ void T_SUDP_IN_vHandleMessage(GENERIC_MESSAGE* pMsg) {
     vUnregister(r, group);
 }
 
-void T_SUDP_IN_vDoSelect(U32 u32WaitMs) {
-  fd_set readable;
-  FD_ZERO(&readable);
-  int highest = -1;
+namespace {
+
+// One pass: pending joins tried again, a wait of at most nWaitMs (100 ms
+// while a join is still pending) for a datagram or (nWakeFd, when not -1)
+// a queued request, and every readable slot drained.
+void vWaitAndReceive(int nWakeFd, int nWaitMs) {
+  pollfd fds[SUDP_IN_SLOTS + 1];
+  sudpReceiverContextType* slots[SUDP_IN_SLOTS + 1] = {};
+  nfds_t n = 0;
+  bool bJoinPending = false;
+  if (nWakeFd >= 0) fds[n++] = {nWakeFd, POLLIN, 0};
   for (sudpReceiverContextType& c : s_aContextArray) {
     if (c.readSocket < 0) continue;
-    if (c.readSocket >= FD_SETSIZE) continue;  // select cannot watch it
-    FD_SET(c.readSocket, &readable);
-    if (c.readSocket > highest) highest = c.readSocket;
-    if (c.s32Registered == -1 && bHasGroup(c.mcastAddress)) c.s32Registered = s32AddMembership(&c);
+    if (c.s32Registered == -1 && bHasGroup(c.mcastAddress)) {
+      c.s32Registered = s32AddMembership(&c);
+      if (c.s32Registered == -1) bJoinPending = true;
+    }
+    slots[n] = &c;
+    fds[n++] = {c.readSocket, POLLIN, 0};
   }
-  if (highest < 0) {
-    L_CLOCK_Sleep(u32WaitMs);
+  if (bJoinPending && nWaitMs > RETRY_WAIT_MS) nWaitMs = RETRY_WAIT_MS;
+  if (n == 0) {
+    L_CLOCK_Sleep(static_cast<TICKS>(nWaitMs));
     return;
   }
-  timeval wait = {};
-  wait.tv_sec = static_cast<time_t>(u32WaitMs / 1000);
-  wait.tv_usec = static_cast<suseconds_t>((u32WaitMs % 1000) * 1000);
-  if (select(highest + 1, &readable, nullptr, nullptr, &wait) <= 0) return;
-  for (sudpReceiverContextType& c : s_aContextArray)
-    if (c.readSocket >= 0 && c.readSocket < FD_SETSIZE && FD_ISSET(c.readSocket, &readable)) vDoReceive(&c);
+  L_TASK_Deactivate();
+  const int rc = poll(fds, n, nWaitMs);
+  L_TASK_Activate();
+  if (rc <= 0) return;
+  for (nfds_t i = 0; i < n; i++)
+    if (slots[i] && (fds[i].revents & POLLIN)) vDoReceive(slots[i]);
 }
+
+}  // namespace
+
+void T_SUDP_IN_vDoSelect(U32 u32WaitMs) { vWaitAndReceive(-1, static_cast<int>(u32WaitMs)); }
 
 const sudpReceiverContextType* T_SUDP_IN_pGetSlot(int n) {
   return n >= 0 && n < SUDP_IN_SLOTS ? &s_aContextArray[n] : nullptr;
@@ -367,12 +385,16 @@ void T_SUDP_IN_vMain(void) {
   T_SUDP_IN_vInitialize();
   while (!T_ETHERNET_bIsAddressReady()) L_CLOCK_Sleep(100);
   T_SUDP_IN_vReadLocalAddress();
+  // A request wakes the wait at once; without a way to be woken the task
+  // looks at its mailbox every 100 ms.
+  const int wakeFd = L_MBOX_nEventFd(M_SUDPIN);
   for (;;) {
     if (T_ETHERNET_bIsAddressReady())
-      T_SUDP_IN_vDoSelect(100);
+      vWaitAndReceive(wakeFd, wakeFd < 0 ? RETRY_WAIT_MS : IDLE_WAIT_MS);
     else
-      L_CLOCK_Sleep(100);
-    if (RTXCMSG* p = L_MBOX_Receive(M_SUDPIN)) {
+      L_CLOCK_Sleep(RETRY_WAIT_MS);
+    L_MBOX_vClearEventFd(M_SUDPIN);
+    while (RTXCMSG* p = L_MBOX_Receive(M_SUDPIN)) {
       // Shutdown too is taken and let go: the slots live as long as the process.
       T_SUDP_IN_vHandleMessage(reinterpret_cast<GENERIC_MESSAGE*>(p));
       H_MEMORY_vDumpMail(p);

@@ -96,6 +96,17 @@ TEST_F(GmsgTasks, RequestWithoutAnswerTimesOutAfterTwelveTicks) {
   RawSend(conn, late);
   ASSERT_TRUE(GmsgPumpUntil([] { return GmsgSaw("PONG late"); }, 5000, {kBoxA}));
   EXPECT_FALSE(g_seen.lastWasReply);
+
+  // With no request left the task's timer stands; the next request starts
+  // it again and times out as the first did.
+  g_seen.events.clear();
+  const auto again = steady_clock::now();
+  ASSERT_TRUE(U_GMSG_bRequest(kBoxA.mbox, &peer, GMSG_ID_TEST_PING, &DT_STRING, text, 100));
+  ASSERT_TRUE(GmsgPumpUntil([] { return GmsgSaw("STATUS 3"); }, 10000, {kBoxA}));
+  const auto waitedAgain = std::chrono::duration_cast<milliseconds>(steady_clock::now() - again).count();
+  EXPECT_GE(waitedAgain, 11 * 250);
+  EXPECT_LT(waitedAgain, 8000);
+  EXPECT_EQ(g_seen.lastStatus.u64Token, 100u);
   close(conn);
   close(silent);
 }

@@ -1,6 +1,8 @@
 // Mailboxes: priority order, signalling, acknowledgement and disposal.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <atomic>
 
 #include "kernel/h_memory.h"
@@ -91,6 +93,49 @@ TEST(Mailbox, SendWaitIsAcknowledgedNotFreed) {
   L_MBOX_Send(M_DUMMY, m, 3, 0);
   for (int i = 0; i < 400 && L_MEM_Available(map) != freeBefore + 1; ++i) L_CLOCK_Sleep(5);
   EXPECT_EQ(L_MEM_Available(map), freeBefore + 1);
+}
+
+// A task that waits in poll learns of a message from the mailbox's event
+// descriptor: readable for a message queued before or after it was made,
+// quiet once cleared.
+TEST(Mailbox, EventDescriptorTurnsReadableForEachQueuedMessage) {
+  pelvar_test_base();
+  EXPECT_EQ(L_MBOX_nEventFd(0), -1);
+  EXPECT_EQ(L_MBOX_nEventFd(72), -1);
+  const auto readable = [](int fd) {
+    pollfd p = {fd, POLLIN, 0};
+    return poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
+  };
+  ASSERT_EQ(L_MBOX_Send(M_DUMMY, NewMsg(1), 3, 0), 0);
+  const int fd = L_MBOX_nEventFd(M_DUMMY);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(L_MBOX_nEventFd(M_DUMMY), fd) << "one descriptor per mailbox";
+  EXPECT_TRUE(readable(fd)) << "a message was waiting when it was made";
+  L_MBOX_vClearEventFd(M_DUMMY);
+  EXPECT_FALSE(readable(fd));
+  H_MEMORY_vDumpMail(L_MBOX_Receive(M_DUMMY));
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(L_MBOX_Send(M_DUMMY, NewMsg(2 + i), 3, 0), 0);
+  EXPECT_TRUE(readable(fd));
+  L_MBOX_vClearEventFd(M_DUMMY);
+  while (RTXCMSG* m = L_MBOX_Receive(M_DUMMY)) H_MEMORY_vDumpMail(m);
+  EXPECT_FALSE(readable(fd));
+  // From another thread, while the waiter is in poll.
+  pthread_t sender = L_UTILS_threadCreateSimpleThread(
+      "sender",
+      [](void*) -> void* {
+        L_CLOCK_Sleep(30);
+        L_MBOX_Send(M_DUMMY, NewMsg(9), 3, 0);
+        return nullptr;
+      },
+      nullptr);
+  ASSERT_NE(sender, 0u);
+  pollfd p = {fd, POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 10000), 1);
+  L_MBOX_vClearEventFd(M_DUMMY);
+  RTXCMSG* got = L_MBOX_Receive(M_DUMMY);
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(reinterpret_cast<TestMsg*>(got)->tag, 9);
+  H_MEMORY_vDumpMail(got);
 }
 
 TEST(Mailbox, BlockingReceiveWithDeadline) {
