@@ -6,6 +6,9 @@
 #include <jpeglib.h>
 #include <stdio.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -82,8 +85,15 @@ TEST(PilotBook, TheURLNamesTheCardOfTheDevice) {
   }
 }
 
-// A w x h JPEG of a colour gradient at the board path.
-void WriteJpeg(const std::string& board, int w, int h) {
+// A w x h JPEG at the board path, each pixel's red, green and blue from
+// rgb(x, y), by default a colour gradient.
+using PIXEL_FN = void (*)(int x, int y, int w, int h, JSAMPLE* rgb);
+void Gradient(int x, int y, int w, int h, JSAMPLE* rgb) {
+  rgb[0] = (JSAMPLE)(x * 255 / (w > 1 ? w - 1 : 1));
+  rgb[1] = (JSAMPLE)(y * 255 / (h > 1 ? h - 1 : 1));
+  rgb[2] = 128;
+}
+void WriteJpeg(const std::string& board, int w, int h, PIXEL_FN rgb = Gradient) {
   const std::string host = DD_BOARD_sPath(board.c_str());
   std::filesystem::create_directories(std::filesystem::path(host).parent_path());
   FILE* f = fopen(host.c_str(), "wb");
@@ -102,11 +112,7 @@ void WriteJpeg(const std::string& board, int w, int h) {
   jpeg_start_compress(&c, TRUE);
   std::vector<JSAMPLE> row((size_t)w * 3);
   for (int y = 0; y < h; y++) {
-    for (int x = 0; x < w; x++) {
-      row[(size_t)x * 3] = (JSAMPLE)(x * 255 / (w > 1 ? w - 1 : 1));
-      row[(size_t)x * 3 + 1] = (JSAMPLE)(y * 255 / (h > 1 ? h - 1 : 1));
-      row[(size_t)x * 3 + 2] = 128;
-    }
+    for (int x = 0; x < w; x++) rgb(x, y, w, h, &row[(size_t)x * 3]);
     JSAMPROW p = row.data();
     jpeg_write_scanlines(&c, &p, 1);
   }
@@ -160,6 +166,69 @@ TEST_F(Photo, ShownWhenDecodedAndNoLargerThan8192Square) {
   // Not in photo mode: nothing is loaded.
   T_NAV_INFO_vSetup(FALSE, TRUE);
   EXPECT_FALSE(T_NAV_INFO_bLoadPhoto((dir + "7_pic.jpg").c_str()));
+}
+
+// The photo on the screen against ImageMagick's resize of the same JPEG to
+// the screen's size, both in the screen's 5-6-5 colours: above 30 dB. The
+// picture has a sky, a shore line and water with ripples a few screen
+// pixels long, as a harbour photo has.
+void Harbour(int x, int y, int w, int h, JSAMPLE* rgb) {
+  const double u = (double)x / w, v = (double)y / h;
+  const double shore = 0.45 + 0.05 * std::sin(u * 9.0);
+  double r, g, b;
+  if (v < shore) {
+    r = 120 + 80 * v;
+    g = 160 + 60 * v;
+    b = 235 - 20 * v;
+  } else {
+    const double ripple = 25 * std::sin(x * 0.21 + 7 * std::sin(y * 0.05)) * std::sin(y * 0.33);
+    r = 30 + 40 * u + ripple;
+    g = 80 + 50 * (v - shore) + ripple;
+    b = 110 + 60 * (1 - u) + ripple;
+  }
+  const double mast = std::fabs(u - 0.62) < 0.004 && v > 0.2 && v < 0.5 ? 1.0 : 0.0;  // a mast, a few pixels wide
+  rgb[0] = (JSAMPLE)std::clamp(r * (1 - mast) + 240 * mast, 0.0, 255.0);
+  rgb[1] = (JSAMPLE)std::clamp(g * (1 - mast) + 240 * mast, 0.0, 255.0);
+  rgb[2] = (JSAMPLE)std::clamp(b * (1 - mast) + 240 * mast, 0.0, 255.0);
+  (void)h;
+}
+
+TEST_F(Photo, MatchesImageMagicksResizeAbove30dB) {
+  if (std::system("convert -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  const std::string name = "/mnt/mmc0/MAROVIA/CHARTS/PAN/9_harbour.jpg";
+  WriteJpeg(name, 2000, 1100, Harbour);
+  T_NAV_INFO_vSetup(TRUE, TRUE);
+  ASSERT_TRUE(T_NAV_INFO_bLoadPhoto(name.c_str()));
+  const BITMAP* b = T_NAV_INFO_pPhotoBitmap();
+  ASSERT_NE(b, nullptr);
+  const int w = (int)G_SCREEN_PIXELS_WIDE, h = (int)G_SCREEN_PIXELS_HIGH;
+  const std::string command = "convert '" + DD_BOARD_sPath(name.c_str()) + "' -resize " + std::to_string(w) + "x" +
+                              std::to_string(h) + "! -depth 8 rgb:-";
+  FILE* p = popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::vector<unsigned char> im((size_t)w * h * 3);
+  const size_t got = fread(im.data(), 1, im.size(), p);
+  pclose(p);
+  ASSERT_EQ(got, im.size()) << command;
+  // Each channel cut to the screen's bits as the unit cuts its colours, and
+  // widened back to 0..255.
+  const auto widen = [](unsigned q, int bits) { return (double)(q * 255 / ((1u << bits) - 1)); };
+  const auto shown = [&](unsigned v, int bits) { return widen(v >> (8 - bits), bits); };
+  double squares = 0;
+  for (int y = 0; y < h; y++) {
+    for (int x = 0; x < w; x++) {
+      const COLOR c = G_PIXEL_colorGetPhysicalPixel(b, x, y);
+      const unsigned char* m = &im[((size_t)y * w + x) * 3];
+      const double d[3] = {widen(G_COLOR_u32Red(c), 5) - shown(m[0], 5), widen(G_COLOR_u32Green(c), 6) - shown(m[1], 6),
+                           widen(G_COLOR_u32Blue(c), 5) - shown(m[2], 5)};
+      squares += d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    }
+  }
+  const double mse = squares / ((double)w * h * 3);
+  const double psnr = mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+  EXPECT_GT(psnr, 30.0) << "mean square error " << mse;
+  RecordProperty("psnr_db", std::to_string(psnr));
+  std::printf("photo against ImageMagick's resize: %.1f dB\n", psnr);
 }
 
 }  // namespace pilot_test
