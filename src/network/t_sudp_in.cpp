@@ -369,8 +369,10 @@ void vWaitAndReceive(int nWakeFd, int nWaitMs) {
   const int rc = poll(fds, n, nWaitMs);
   L_TASK_Activate();
   if (rc <= 0) return;
+  // A socket's pending error is taken by its next receive, as select's
+  // readable mark had it taken; left alone it would end every wait at once.
   for (nfds_t i = 0; i < n; i++)
-    if (slots[i] && (fds[i].revents & POLLIN)) vDoReceive(slots[i]);
+    if (slots[i] && (fds[i].revents & (POLLIN | POLLERR))) vDoReceive(slots[i]);
 }
 
 }  // namespace
