@@ -2,6 +2,8 @@
 // the records of the settings database.
 #pragma once
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "kernel/l_types.h"
@@ -219,24 +221,21 @@ typedef union {
 } DB_DATA_TYPE;
 static_assert(sizeof(void*) == 8 ? sizeof(DB_DATA_TYPE) == 8 : sizeof(DB_DATA_TYPE) == 4);
 
-inline DB_DATA_TYPE DB_VALUE_U32(U32 v) {
-  DB_DATA_TYPE d;
-  std::memset(&d, 0, sizeof d);
-  d.u32Val = v;
-  return d;
+// A 32-bit member's bits with the rest of the union zero, made as one
+// pointer-sized word: the value stays in a register. (A zeroed union filled
+// member by member is built in memory and read back whole, which the
+// processor cannot forward from its two smaller stores.)
+inline DB_DATA_TYPE DB_VALUE_BITS32(U32 bits) {
+  static_assert(sizeof(DB_DATA_TYPE) == sizeof(std::uintptr_t));
+  std::uintptr_t w = bits;
+  // The 32-bit members sit at the union's first byte: on a big-endian
+  // machine that is the word's high end.
+  if constexpr (std::endian::native == std::endian::big) w <<= 8 * (sizeof w - sizeof bits);
+  return std::bit_cast<DB_DATA_TYPE>(w);
 }
-inline DB_DATA_TYPE DB_VALUE_S32(S32 v) {
-  DB_DATA_TYPE d;
-  std::memset(&d, 0, sizeof d);
-  d.s32Val = v;
-  return d;
-}
-inline DB_DATA_TYPE DB_VALUE_FLOAT(float v) {
-  DB_DATA_TYPE d;
-  std::memset(&d, 0, sizeof d);
-  d.fVal = v;
-  return d;
-}
+inline DB_DATA_TYPE DB_VALUE_U32(U32 v) { return DB_VALUE_BITS32(v); }
+inline DB_DATA_TYPE DB_VALUE_S32(S32 v) { return DB_VALUE_BITS32(std::bit_cast<U32>(v)); }
+inline DB_DATA_TYPE DB_VALUE_FLOAT(float v) { return DB_VALUE_BITS32(std::bit_cast<U32>(v)); }
 inline DB_DATA_TYPE DB_VALUE_POINTER(void* v) {
   DB_DATA_TYPE d;
   std::memset(&d, 0, sizeof d);
