@@ -574,8 +574,7 @@ void T_NMEA_vGPSDetectedRecords(NMEA_PORT_INFO* pPort) {
 void T_NMEA_vGPSDetectedAfterRecords(void) {
   T_NMEA_vFirstGPSDetected();
   // A new own position moves every vessel's closest approach.
-  L_MUTEX_Hold hold(RES_AIS_DATA);
-  T_NMEA_vAisCalculateCollisionValue();
+  T_NMEA_vAisUpdateCollisionValues();
 }
 
 // ---- The task ---------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "nmea/t_nmea_ais.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -103,6 +104,13 @@ double dTimeLimitMinutes(void) {
 
 int nSlots(void) { return static_cast<int>(std::min<U32>(s_aAisDB.NumOfTargets, AIS_MAX_TARGETS)); }
 
+// The number of targets as the last change of the table left it, set under
+// resource 68 after each change: a reader without the lock learns from it
+// whether there is any target at all.
+std::atomic<int> s_nTargetsNoted{0};
+
+void vNoteTargets(void) { s_nTargetsNoted.store(nSlots(), std::memory_order_relaxed); }
+
 S32 T_NMEA_s32GetAisIndexHeld(U32 nMMSI) {
   for (int i = 0; i < nSlots(); i++)
     if (s_aAisDB.TargetStruct[i].aisInfo.MMSI == nMMSI) return i;
@@ -146,6 +154,7 @@ BOOLEAN T_NMEA_bAisCheckTimeout(ais_DeviceInfo* pInfo, int nIndex) {
   const U32 u32MMSI = pInfo->aisInfo.MMSI;
   const int i = static_cast<int>(pInfo - s_aAisDB.TargetStruct);
   if (i >= 0 && i < nSlots()) ais_RemoveTarget(&s_aAisDB, static_cast<U32>(i));
+  vNoteTargets();
   T_NAV_vDeleteTargetListIndex(u32MMSI, nIndex);
   return TRUE;
 }
@@ -212,7 +221,9 @@ BOOLEAN T_NMEA_bAisAddTarget(const ais_DeviceInfo* pInfo) {
   aisTargetINFO record = pInfo->aisInfo;
   record.validTarget = TRUE;
   record.validityFlag[MMSI_FLAG_INDEX] = TRUE;
-  if (ais_InsertTarget(&s_aAisDB, &record, pInfo->ReceiveLastTime) != AIS_SUCCESS) return FALSE;
+  const bool bInserted = ais_InsertTarget(&s_aAisDB, &record, pInfo->ReceiveLastTime) == AIS_SUCCESS;
+  vNoteTargets();
+  if (!bInserted) return FALSE;
   const S32 i = T_NMEA_s32GetAisIndexHeld(pInfo->aisInfo.MMSI);
   if (i >= 0) s_aAisDB.TargetStruct[i] = *pInfo;
   return TRUE;
@@ -221,12 +232,14 @@ BOOLEAN T_NMEA_bAisAddTarget(const ais_DeviceInfo* pInfo) {
 void T_NMEA_vAisClear(void) {
   L_MUTEX_Hold hold(RES_AIS_DATA);
   ais_InitStruct(&s_aAisDB);
+  vNoteTargets();
   ais_ResetReassembly();
 }
 
 ERRORCODE T_NMEA_u32AisDecode(const char* pcSentence, U32 u32Time, int nPort) {
   U32 u32Num = 0, u32Total = 0;
   const ERRORCODE e = ais_DecodeVDM(&s_aAisDB, &u32Num, &u32Total, pcSentence, u32Time, nPort);
+  vNoteTargets();
   if (e == AIS_SUCCESS) T_NMEA_vAisCalculateCollisionValue();
   return e;
 }
@@ -236,6 +249,13 @@ U32 T_NMEA_u32GetAisNumOfTargets(void) { return static_cast<U32>(nSlots()); }
 S32 T_NMEA_s32GetAisIndex(U32 nMMSI) {
   L_MUTEX_Hold hold(RES_AIS_DATA);
   return T_NMEA_s32GetAisIndexHeld(nMMSI);
+}
+
+void T_NMEA_vAisUpdateCollisionValues(void) {
+  // Without a target the work out changes nothing: the lock is not taken.
+  if (s_nTargetsNoted.load(std::memory_order_relaxed) == 0) return;
+  L_MUTEX_Hold hold(RES_AIS_DATA);
+  T_NMEA_vAisCalculateCollisionValue();
 }
 
 void T_NMEA_vCalFuturePos(const POINT* ptCurPointMM, POINT* ptFuturePointMM, double speed, double cog,

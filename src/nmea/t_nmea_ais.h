@@ -26,6 +26,9 @@ BOOLEAN T_NMEA_bAisHasAlarm(const ais_DeviceInfo* pInfo);
 // against the boat; changes nothing without the boat's position, speed and
 // heading. The caller holds resource 68.
 void T_NMEA_vAisCalculateCollisionValue(void);
+// The same for a caller without resource 68: takes it, unless the table has
+// no target, when there is nothing to work out.
+void T_NMEA_vAisUpdateCollisionValues(void);
 // Dead reckoning in the Mercator-metre grid: where ptCurPointMM is after
 // timeMin minutes at speed knots on course cog.
 void T_NMEA_vCalFuturePos(const POINT* ptCurPointMM, POINT* ptFuturePointMM, double speed, double cog,
