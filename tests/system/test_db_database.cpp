@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <utility>
 #include <set>
@@ -483,6 +486,37 @@ TEST_F(Database, TypedAccessors) {
   BOOLEAN b = 0;
   ASSERT_TRUE(H_DATABASE_bFetchBoolean(FCID("SBOO"), &b, nullptr, nullptr));
   EXPECT_EQ(b, TRUE);
+}
+
+// The value makers: the member holds exactly the value given and every
+// other byte of the union is zero, as a zeroed union filled member-wise
+// has it; the database tells a change by comparing the whole union.
+TEST(DatabaseValues, MakersFillTheMemberAndZeroTheRest) {
+  const auto zeroed = [](auto fill) {
+    DB_DATA_TYPE d;
+    std::memset(&d, 0, sizeof d);
+    fill(d);
+    return d;
+  };
+  struct Case {
+    const char* what;
+    DB_DATA_TYPE made, expected;
+  } const cases[] = {
+      {"U32 0", DB_VALUE_U32(0), zeroed([](DB_DATA_TYPE& d) { d.u32Val = 0; })},
+      {"U32 all ones", DB_VALUE_U32(0xFFFFFFFFu), zeroed([](DB_DATA_TYPE& d) { d.u32Val = 0xFFFFFFFFu; })},
+      {"U32 bytes apart", DB_VALUE_U32(0x01020304u), zeroed([](DB_DATA_TYPE& d) { d.u32Val = 0x01020304u; })},
+      {"S32 -1", DB_VALUE_S32(-1), zeroed([](DB_DATA_TYPE& d) { d.s32Val = -1; })},
+      {"S32 lowest", DB_VALUE_S32(INT32_MIN), zeroed([](DB_DATA_TYPE& d) { d.s32Val = INT32_MIN; })},
+      {"float -0", DB_VALUE_FLOAT(-0.0f), zeroed([](DB_DATA_TYPE& d) { d.fVal = -0.0f; })},
+      {"float 2.5", DB_VALUE_FLOAT(2.5f), zeroed([](DB_DATA_TYPE& d) { d.fVal = 2.5f; })},
+      {"float NaN", DB_VALUE_FLOAT(std::nanf("")), zeroed([](DB_DATA_TYPE& d) { d.fVal = std::nanf(""); })},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(std::memcmp(&c.made, &c.expected, sizeof c.made), 0) << c.what;
+    EXPECT_EQ(c.made.RawData, c.expected.RawData) << c.what;
+  }
+  EXPECT_EQ(DB_VALUE_S32(-7).s32Val, -7);
+  EXPECT_EQ(DB_VALUE_FLOAT(1.25f).fVal, 1.25f);
 }
 
 TEST_F(Database, DataFormatsUnitsAndLanguage) {
