@@ -8,6 +8,7 @@
 #include <cmath>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <random>
 #include <sstream>
@@ -19,6 +20,7 @@
 #include "kernel/l_mutex.h"
 #include "kernel/l_queue.h"
 #include "nmea/t_nmea.h"
+#include "nmea/t_nmea_ais.h"
 #include "pelvar_task_test.h"
 
 namespace {
@@ -262,9 +264,11 @@ TEST_F(NmeaFraming, BinaryMessagesOutsideTheirBoundsAreDropped) {
 // database inside it. Binary messages write their items in one hold of the
 // database (those of one wake-up share it); were the framing to wait for
 // the targets' lock within that hold, the two tasks would wait on each
-// other for ever. With the targets held elsewhere, the messages' items must
-// still be readable while the framing waits, and a sentence after them is
-// handed on with the database free (its parsing may take the targets).
+// other for ever. With the targets held elsewhere (a target in the table,
+// so that the framing has their closest approaches to work out and waits),
+// the messages' items must still be readable while the framing waits, and
+// a sentence after them is handed on with the database free (its parsing
+// may take the targets).
 std::atomic<int> s_nTapsWithDatabaseHeld{0};
 
 void TapCheckingTheDatabase(const char* s, NMEA_PORT_INFO* port) {
@@ -291,6 +295,12 @@ TEST_F(NmeaFraming, BinaryMessagesNeverHoldTheDatabaseWhileWaitingForTheAisTarge
     float fEpe;
   } const cases[] = {{"POSLLH", Ubx(0x01, 0x02, posllh), 2.5f}, {"SiRF MID 41", Sirf(sirf), 12.34f}};
   T_NMEA_vSetSentenceTap(TapCheckingTheDatabase);
+  T_NMEA_vAisClear();
+  ais_DeviceInfo target{};
+  target.aisInfo.MMSI = 366123456;
+  target.aisInfo.Latitude = 45.0;
+  target.aisInfo.Longitude = -80.0;
+  ASSERT_TRUE(T_NMEA_bAisAddTarget(&target));
   for (const Case& c : cases) {
     for (const bool bBlock : {false, true}) {
       // One element at a time; or in one wake-up, twice and a sentence.
@@ -328,6 +338,77 @@ TEST_F(NmeaFraming, BinaryMessagesNeverHoldTheDatabaseWhileWaitingForTheAisTarge
       EXPECT_EQ(s_nTapsWithDatabaseHeld, 0) << c.what;
     }
   }
+  T_NMEA_vAisClear();
+}
+
+// A binary message moves the boat, so every target's closest approach is
+// worked out again after it, under the targets' lock. Without a target
+// there is nothing to work out and the framing does not wait for that lock
+// at all. Each way the table gains or loses its targets is followed.
+TEST_F(NmeaFraming, BinaryMessagesWorkOutTheTargetsOnlyWhenThereAreAny) {
+  const auto add = [] {
+    ais_DeviceInfo t{};
+    t.aisInfo.MMSI = 366123456;
+    t.aisInfo.Latitude = 45.01;
+    t.aisInfo.Longitude = -80.0;
+    ASSERT_TRUE(T_NMEA_bAisAddTarget(&t));
+  };
+  const auto decode = [] {
+    L_MUTEX_Hold hold(RES_AIS_DATA);
+    ASSERT_EQ(T_NMEA_u32AisDecode("AIVDM,1,1,,A,15M67FC000G?ufbE`FepT@3n00Sa,0", 100, ID_EXTERNAL_AIS), AIS_SUCCESS);
+  };
+  const auto timeOut = [&] {
+    add();
+    H_DATABASE_bUpdateValueU32(FCID("IDTM"), 100000, P_NORMAL);
+    L_MUTEX_Hold hold(RES_AIS_DATA);
+    ais_DeviceInfo* p = nullptr;
+    ASSERT_TRUE(T_NMEA_bScanAisPoints(0, &p));
+    ASSERT_TRUE(T_NMEA_bAisCheckTimeout(p, 0));
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> fill;
+    bool bTargets;
+  } const cases[] = {
+      {"an empty table", [] {}, false},
+      {"a target added", add, true},
+      {"a report decoded", decode, true},
+      {"the table cleared", [&] {
+         add();
+         T_NMEA_vAisClear();
+       }, false},
+      {"the last target timed out", timeOut, false},
+  };
+  // The boat: position, speed and heading, which the working out needs.
+  H_DATABASE_bUpdateValueS32(FCID("ILAT"), 5000000, P_NORMAL);
+  H_DATABASE_bUpdateValueS32(FCID("ILON"), -8000000, P_NORMAL);
+  H_DATABASE_bUpdateValueFloat(FCID("ISOG"), 0.0f, P_NORMAL);
+  H_DATABASE_bUpdateValueFloat(FCID("IHDG"), 0.0f, P_NORMAL);
+  std::vector<U8> posllh(28, 0);
+  PutLe32(posllh, 20, 2500);
+  const std::vector<U8> frame = Ubx(0x01, 0x02, posllh);
+  const std::vector<U16> block(frame.begin(), frame.end());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    T_NMEA_vAisClear();
+    c.fill();
+    ASSERT_EQ(T_NMEA_u32GetAisNumOfTargets() != 0, c.bTargets);
+    ASSERT_EQ(L_MUTEX_LockWait(RES_AIS_DATA), lsSUCCESS);
+    ais_DeviceInfo* p = nullptr;
+    for (int i = 0; T_NMEA_bScanAisPoints(i, &p); ++i) p->aisInfo.CPA = -1.0;  // not a distance
+    auto framing = std::async(std::launch::async, [&] { T_NMEA_vFrameElements(m_port, block.data(), block.size()); });
+    // With targets the framing waits for the lock held here, however long;
+    // without, it ends (the long limit only keeps a fault from hanging).
+    const bool bEnded = framing.wait_for(std::chrono::milliseconds(c.bTargets ? 50 : 30000)) ==
+                        std::future_status::ready;
+    L_MUTEX_Unlock(RES_AIS_DATA);
+    framing.get();
+    EXPECT_EQ(bEnded, !c.bTargets);
+    EXPECT_FLOAT_EQ(Float("IEPE"), 2.5f);
+    L_MUTEX_Hold hold(RES_AIS_DATA);
+    for (int i = 0; T_NMEA_bScanAisPoints(i, &p); ++i) EXPECT_GE(p->aisInfo.CPA, 0.0) << "worked out again";
+  }
+  T_NMEA_vAisClear();
 }
 
 TEST_F(NmeaFraming, SirfPositionErrorIsTheHorizontalEstimate) {
