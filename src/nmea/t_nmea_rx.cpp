@@ -474,6 +474,22 @@ inline int nPlainLanes(BYTES16 b) {
 #endif
 }
 
+// The first element from p[i] that may open a frame ("$", "!", 0xB5, 0xA0,
+// without error bits), n when none does: eight elements at a time where
+// eight are left, the rest one by one.
+size_t nFrameStart(const U16* p, size_t i, size_t n) {
+  for (; n - i >= 8; i += 8) {
+    ELEMENTS8 e;
+    std::memcpy(&e, p + i, sizeof e);
+    const ELEMENTS8 m = (e == '$') | (e == '!') | (e == 0xB5) | (e == 0xA0);
+    const WORDS2 w = reinterpret_cast<WORDS2>(m);
+    if (w[0] != 0) return i + __builtin_ctzll(w[0]) / 16;
+    if (w[1] != 0) return i + 4 + __builtin_ctzll(w[1]) / 16;
+  }
+  while (i < n && p[i] != '$' && p[i] != '!' && p[i] != 0xB5 && p[i] != 0xA0) ++i;
+  return i;
+}
+
 // The text of a sentence from p[i]: stored and added to its checksum while
 // it is plain and there is room. Blocks of 16 are judged, narrowed and
 // folded into the checksum as whole vectors (a block that ends the text is
@@ -682,7 +698,7 @@ void T_NMEA_vFrameElements(NMEA_PORT_INFO* port, const U16* p, size_t n) {
   while (i < n) {
     switch (r->eReceiveState) {
       case WAITING_DOLLAR:
-        while (i < n && p[i] != '$' && p[i] != '!' && p[i] != 0xB5 && p[i] != 0xA0) ++i;
+        i = nFrameStart(p, i, n);
         if (i < n && (p[i] == '$' || p[i] == '!')) {
           vWaitingDollar(r, static_cast<U8>(p[i++]));
           continue;

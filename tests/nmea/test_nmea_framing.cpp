@@ -658,6 +658,36 @@ TEST_F(NmeaFraming, BlocksFrameAsOneElementAtATime) {
   EXPECT_GT(fromBlocks.size(), 500u);
 }
 
+// The gap before a frame is searched eight elements at a time: a frame's
+// first byte is found in any lane and past any number of whole groups, and
+// elements that only look like one (error bits beside "$", "!", 0xB5 or
+// 0xA0) are passed over, as one element at a time passes them.
+TEST_F(NmeaFraming, AFrameStartsInAnyLaneOfTheGap) {
+  const std::string gga = Sentence("GPGGA,1,2,3");
+  struct Case {
+    const char* what;
+    U16 gap;  // what fills the gap
+  } const cases[] = {
+      {"line ends", '\n'},
+      {"a byte of noise", 0x55},
+      {"\"$\" with an error bit", 0x0124},
+      {"\"!\" with error bits", 0x0F21},
+      {"0xB5 with an error bit", 0x02B5},
+      {"0xA0 with an error bit", 0x08A0},
+  };
+  for (const Case& c : cases) {
+    for (size_t nGap = 0; nGap <= 19; ++nGap) {
+      std::vector<U16> block(nGap, c.gap);
+      block.insert(block.end(), gga.begin(), gga.end());
+      block.push_back('\r');
+      s_parsed.clear();
+      T_NMEA_pInitPortInfo(ID_INTERNAL_GPS);
+      T_NMEA_vFrameElements(m_port, block.data(), block.size());
+      EXPECT_EQ(s_parsed, std::vector<std::string>{gga.substr(1)}) << c.what << ", gap " << nGap;
+    }
+  }
+}
+
 TEST_F(NmeaFraming, GpsdCorpusLinesArriveExactlyOnce) {
   std::mt19937 rng(62);
   for (const char* name : {"neo-m8n.log", "ublox-lea-5h.log", "saab-r4.log"}) {
