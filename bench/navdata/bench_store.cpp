@@ -61,6 +61,30 @@ void BM_DuplicateAndDeclutterRebuild(benchmark::State& state) {
 }
 BENCHMARK(BM_DuplicateAndDeclutterRebuild)->Unit(benchmark::kMillisecond);
 
+// The rebuild's phases on the same spaces: the duplicates alone, and one
+// declutter table (its gather included) at each chart scale.
+void BM_DuplicateRebuildOnly(benchmark::State& state) {
+  Base();
+  FillSpaces();
+  for (auto _ : state) {
+    T_NAV_TWR_vRebuildDuplicates();
+    benchmark::DoNotOptimize(T_NAV_TWR_nGetDuplicateWaypointIndex(4096));
+  }
+}
+BENCHMARK(BM_DuplicateRebuildOnly)->Unit(benchmark::kMillisecond);
+
+void BM_DeclutterRebuildOneTable(benchmark::State& state) {
+  Base();
+  FillSpaces();
+  T_NAV_TWR_vRebuildDuplicates();
+  static S32 table[DECLUTTER_TABLE_IDS];
+  for (auto _ : state) {
+    T_NAV_TWR_vRebuildDeclutterTable(table, (U32)state.range(0));
+    benchmark::DoNotOptimize(table[5]);
+  }
+}
+BENCHMARK(BM_DeclutterRebuildOneTable)->Arg(14)->Arg(16)->Unit(benchmark::kMillisecond);
+
 void BM_BaselineSort3000Pairs(benchmark::State& state) {
   std::mt19937 rng(7);
   std::vector<std::pair<U16, U16>> pairs(MAX_WAYPOINTS);
