@@ -467,73 +467,108 @@ OFFSETS offsetsWithin(S64 n, S64 nPpm) {
 // The waypoints taking part, in easting order (ties in id order), shared by
 // the tables of one scan.
 struct DECLUTTER_SET {
-  std::vector<S32> x, y, id;
+  std::vector<S32> x, y;
+  std::vector<U16> id;
   S32 xMin = 0, xMax = 0, yMin = 0, yMax = 0;
 };
 
 void vGatherInEastingOrder(DECLUTTER_SET& set) {
-  static thread_local std::vector<S32> gx, gy, gid;
-  gx.resize(NAV_DATA_SPACES * MAX_WAYPOINTS);
-  gy.resize(NAV_DATA_SPACES * MAX_WAYPOINTS);
-  gid.resize(NAV_DATA_SPACES * MAX_WAYPOINTS);
+  constexpr size_t ALL = NAV_DATA_SPACES * MAX_WAYPOINTS;
+  static thread_local std::vector<S32> gx, gy;
+  static thread_local std::vector<U16> gid;
+  gx.resize(ALL);
+  gy.resize(ALL);
+  gid.resize(ALL);
   size_t nTaken = 0;
   S32* const px = gx.data();
   S32* const py = gy.data();
-  S32* const pid = gid.data();
-  // Each slot is written and kept or overwritten, without a branch.
+  U16* const pid = gid.data();
+  S32 xMin = INT32_MAX, xMax = INT32_MIN, yMin = INT32_MAX, yMax = INT32_MIN;
+  // Each slot is written and kept or overwritten, without a branch; the
+  // bounds take only the kept.
   vForEachSlot([&](int s, int i, const WAYPOINT& w) {
     const int nId = nIdOf(s, i);
-    px[nTaken] = w.pt.x;
-    py[nTaken] = w.pt.y;
-    pid[nTaken] = nId;
-    nTaken += (bDeclutterSlot(w) & !s_bWaypointDuplicateTable[nId]) ? 1 : 0;
+    const S32 x = w.pt.x, y = w.pt.y;
+    px[nTaken] = x;
+    py[nTaken] = y;
+    pid[nTaken] = (U16)nId;
+    const bool bTake = bDeclutterSlot(w) & !s_bWaypointDuplicateTable[nId];
+    nTaken += bTake ? 1 : 0;
+    xMin = std::min(xMin, bTake ? x : INT32_MAX);
+    xMax = std::max(xMax, bTake ? x : INT32_MIN);
+    yMin = std::min(yMin, bTake ? y : INT32_MAX);
+    yMax = std::max(yMax, bTake ? y : INT32_MIN);
   });
-  gx.resize(nTaken);
-  gy.resize(nTaken);
-  gid.resize(nTaken);
-  const size_t n = gx.size();
+  const size_t n = nTaken;
   set.x.resize(n);
   set.y.resize(n);
   set.id.resize(n);
-  if (n == 0) return;
-  const auto [xMin, xMax] = std::minmax_element(gx.begin(), gx.end());
-  const auto [yMin, yMax] = std::minmax_element(gy.begin(), gy.end());
-  set.xMin = *xMin;
-  set.xMax = *xMax;
-  set.yMin = *yMin;
-  set.yMax = *yMax;
+  if (n == 0) {
+    set.xMin = set.xMax = set.yMin = set.yMax = 0;
+    return;
+  }
+  set.xMin = xMin;
+  set.xMax = xMax;
+  set.yMin = yMin;
+  set.yMax = yMax;
+  // Only a chart within half a world uses the order (the set is left
+  // unsorted otherwise).
+  if ((S64)xMax - xMin > HALF_WORLD) return;
   // A stable radix sort of (easting offset, index) in at most three passes
-  // of at most 11 bits.
+  // of at most 9 bits.
   static thread_local std::vector<U64> item, work;
   item.resize(n);
   work.resize(n);
-  for (size_t k = 0; k < n; k++) item[k] = (U64)(U32)((S64)gx[k] - set.xMin) << 32 | (U32)k;
-  const U32 nSpan = (U32)((S64)set.xMax - set.xMin);
+  const U32 nSpan = (U32)((S64)xMax - xMin);
   const int nBits = nSpan == 0 ? 0 : 32 - __builtin_clz(nSpan);
-  const int nPasses = (nBits + 10) / 11;
+  const int nPasses = (nBits + 8) / 9;
   const int nDigit = nPasses == 0 ? 0 : (nBits + nPasses - 1) / nPasses;
-  static thread_local U32 counts[3][2048];
+  static thread_local U32 counts[3][512];
   for (int d = 0; d < nPasses; d++) std::memset(counts[d], 0, sizeof(U32) << nDigit);
-  const U64 nMask = ((U64)1 << nDigit) - 1;
-  for (const U64 v : item)
-    for (int d = 0; d < nPasses; d++) counts[d][(v >> (32 + d * nDigit)) & nMask]++;
+  const U32 nMask = ((U32)1 << nDigit) - 1;
+  for (size_t k = 0; k < n; k++) {
+    const U32 v = (U32)((S64)px[k] - xMin);
+    item[k] = (U64)v << 32 | (U32)k;
+    for (int d = 0; d < nPasses; d++) counts[d][(v >> (d * nDigit)) & nMask]++;
+  }
   for (int d = 0; d < nPasses; d++) {
     U32 sum = 0;
-    for (U64 j = 0; j <= nMask; j++) {
+    for (U32 j = 0; j <= nMask; j++) {
       const U32 c = counts[d][j];
       counts[d][j] = sum;
       sum += c;
     }
-    for (const U64 v : item) work[counts[d][(v >> (32 + d * nDigit)) & nMask]++] = v;
+    U32* const c = counts[d];
+    const int nShift = 32 + d * nDigit;
+    const U64* const from = item.data();
+    U64* const to = work.data();
+    for (size_t k = 0; k < n; k++) {
+      const U64 v = from[k];
+      to[c[(v >> nShift) & nMask]++] = v;
+    }
     item.swap(work);
   }
   for (size_t k = 0; k < n; k++) {
-    const U32 g = (U32)item[k];
-    set.x[k] = gx[g];
+    const U64 v = item[k];
+    const U32 g = (U32)v;
+    set.x[k] = (S32)((S64)xMin + (S64)(v >> 32));
     set.y[k] = gy[g];
     set.id[k] = gid[g];
   }
 }
+
+// A waypoint dealt into its band: where it is, and where the bands beside
+// its own had been dealt up to when its turn came. Ids, band numbers and
+// positions all fit 16 bits.
+struct BAND_ENTRY {
+  S32 x;
+  S32 y;
+  U16 id;
+  U16 band;
+  U16 up;
+  U16 down;
+};
+static_assert(TABLE_IDS <= 0x10000 && 4 * NAV_DATA_SPACES * MAX_WAYPOINTS + 64 + 3 <= 0xFFFF);
 
 // FALSE when the set does not suit (eastings beyond half a world apart, or
 // too many bands); the table is then untouched.
@@ -558,22 +593,24 @@ BOOLEAN bRebuildDeclutterWithinHalfAWorld(S32* pTable, U32 nChartScale, const DE
   if (nBandsReal > 4 * (U64)n + 64) return FALSE;
   // Shifted band numbers: 0 and nBands + 1 are empty bands beside the ends.
   const U32 nBands = (U32)nBandsReal;
-  static thread_local std::vector<U32> band, start, next;
+  static thread_local std::vector<U16> band;
+  static thread_local std::vector<U32> start, next;
   band.resize(n);
   {
     const S32 y0 = set.yMin;
     const S32* py = set.y.data();
+    U16* const pb = band.data();
     if (nBands == 1) {
-      std::fill(band.begin(), band.end(), 1u);
+      std::fill(band.begin(), band.end(), (U16)1);
     } else if (nBandHeight == 1) {
-      for (size_t k = 0; k < n; k++) band[k] = (U32)((S64)py[k] - y0) + 1;
+      for (size_t k = 0; k < n; k++) pb[k] = (U16)((U32)((S64)py[k] - y0) + 1);
     } else {
       // floor(v / h) for v below 2^32 as the high half of v * (2^64 / h + 1),
       // in 64-bit products (the unit's processor has no wider ones).
       const U64 m = UINT64_MAX / nBandHeight + 1, mHigh = m >> 32, mLow = m & 0xFFFFFFFFu;
       for (size_t k = 0; k < n; k++) {
         const U64 v = (U32)((S64)py[k] - y0);
-        band[k] = (U32)((v * mHigh + ((v * mLow) >> 32)) >> 32) + 1;
+        pb[k] = (U16)(((v * mHigh + ((v * mLow) >> 32)) >> 32) + 1);
       }
     }
   }
@@ -587,70 +624,69 @@ BOOLEAN bRebuildDeclutterWithinHalfAWorld(S32* pTable, U32 nChartScale, const DE
     sum += v;
   }
   next = start;
-  static thread_local std::vector<S32> X, Y, ID;
-  static thread_local std::vector<U32> B, up, down;
-  X.resize(n + 2);
-  Y.resize(n + 2);
-  ID.resize(n + 2);
-  B.resize(n + 2);
-  up.resize(n + 2);
-  down.resize(n + 2);
-  B[0] = 0;
-  B[n + 1] = nBands + 2;
-  X[0] = X[n + 1] = 0;
-  ID[0] = ID[n + 1] = 0;
+  static thread_local std::vector<BAND_ENTRY> dealt;
+  dealt.resize(n + 2);
+  BAND_ENTRY* const r = dealt.data();
+  r[0] = BAND_ENTRY{0, 0, 0, 0, 0, 0};
+  r[n + 1] = BAND_ENTRY{0, 0, 0, (U16)(nBands + 2), 0, 0};
   // Dealt into bands in easting order; where each lands, the bands beside
   // it have taken exactly the waypoints before it in easting order.
-  for (size_t k = 0; k < n; k++) {
-    const U32 b = band[k];
-    const U32 at = next[b]++;
-    X[at] = set.x[k];
-    Y[at] = set.y[k];
-    ID[at] = set.id[k];
-    B[at] = b;
-    up[at] = next[b + 1];
-    down[at] = next[b - 1];
+  {
+    const S32* const px = set.x.data();
+    const S32* const py = set.y.data();
+    const U16* const pid = set.id.data();
+    const U16* const pb = band.data();
+    U32* const pn = next.data();
+    for (size_t k = 0; k < n; k++) {
+      const U32 b = pb[k];
+      const U32 at = pn[b]++;
+      r[at] = BAND_ENTRY{px[k], py[k], pid[k], (U16)b, (U16)pn[b + 1], (U16)pn[b - 1]};
+    }
   }
   static thread_local std::vector<S32> t;
-  static thread_local std::vector<U8> open;
+  static thread_local std::vector<U16> open;
   t.resize(n + 2);
-  open.resize(n + 2);
+  open.resize(n);
+  size_t nOpen = 0;
   // The flat pass over each waypoint and the two beside it in its band. Ties
   // of easting come in id order, so where the neighbour at the edge of the
   // overlap does not overlap for its order, no tie behind it does either.
+  // Ids come in no order, so the source's side is chosen without a branch.
   {
-    const S32* const x = X.data();
-    const S32* const id = ID.data();
-    const U32* const bd = B.data();
     S32* const pt = t.data();
-    U8* const po = open.data();
+    U16* const po = open.data();
     const S64 lo = cols.lo, hi = cols.hi;
     for (size_t i = 1; i <= n; i++) {
-      const S64 gapN = (S64)x[i + 1] - x[i], gapP = (S64)x[i] - x[i - 1];
-      const S64 dN = id[i] < id[i + 1] ? gapN : -gapN, dP = id[i - 1] < id[i] ? gapP : -gapP;
-      const unsigned bNext = bd[i + 1] == bd[i], bPrev = bd[i - 1] == bd[i];
+      const BAND_ENTRY &p = r[i - 1], &c = r[i], &q = r[i + 1];
+      const S64 gapN = (S64)q.x - c.x, gapP = (S64)c.x - p.x;
+      const S64 mN = -(S64)(c.id > q.id), mP = -(S64)(p.id > c.id);
+      const S64 dN = (gapN ^ mN) - mN, dP = (gapP ^ mP) - mP;
+      const unsigned bNext = q.band == c.band, bPrev = p.band == c.band;
       const unsigned bOverlap = (bNext & (dN >= lo) & (dN <= hi)) | (bPrev & (dP >= lo) & (dP <= hi));
       S32 e = bNext ? (S32)gapN : DECLUTTER_CLEAR;
       e = (bPrev & (gapP == 0)) ? 0 : e;
       pt[i] = bOverlap ? DECLUTTER_OVERLAP : e;
-      po[i] = (U8)(bOverlap ^ 1);
+      po[nOpen] = (U16)i;
+      nOpen += bOverlap ^ 1;
     }
   }
   const S64 nWestReach = std::max<S64>(nOverlapMost, 0);
-  for (size_t i = 1; i <= n; i++) {
-    if (open[i] == 0) continue;
-    const S64 xi = X[i], yi = Y[i];
-    const S32 idi = ID[i];
+  for (size_t o = 0; o < nOpen; o++) {
+    const size_t i = open[o];
+    const BAND_ENTRY& c = r[i];
+    const S64 xi = c.x, yi = c.y;
+    const U32 idi = c.id;
     S64 best = t[i];
     bool bOverlap = false;
     // East from k to the band's end: the nearest sharing the row, and any
     // overlap within reach.
     auto east = [&](size_t k, size_t end) {
       for (; k < end && !bOverlap; k++) {
-        const S64 d = (S64)X[k] - xi;
+        const BAND_ENTRY& q = r[k];
+        const S64 d = (S64)q.x - xi;
         if (d > nOverlapMost && d >= best) return;
-        const bool bLower = idi < ID[k];
-        if (!rows.bHas(bLower ? (S64)Y[k] - yi : yi - Y[k])) continue;
+        const bool bLower = idi < q.id;
+        if (!rows.bHas(bLower ? (S64)q.y - yi : yi - q.y)) continue;
         best = std::min(best, d);
         bOverlap = cols.bHas(bLower ? d : -d);
         if (d > nOverlapMost) return;
@@ -659,23 +695,24 @@ BOOLEAN bRebuildDeclutterWithinHalfAWorld(S32* pTable, U32 nChartScale, const DE
     // West from k down to the band's first: overlaps, and ties of easting.
     auto west = [&](size_t k, size_t first) {
       for (; k >= first && !bOverlap; k--) {
-        const S64 d = xi - X[k];
+        const BAND_ENTRY& q = r[k];
+        const S64 d = xi - q.x;
         if (d > nWestReach) return;
-        const bool bLower = idi < ID[k];
-        if (!rows.bHas(bLower ? (S64)Y[k] - yi : yi - Y[k])) continue;
+        const bool bLower = idi < q.id;
+        if (!rows.bHas(bLower ? (S64)q.y - yi : yi - q.y)) continue;
         if (d == 0) best = 0;
         bOverlap = cols.bHas(bLower ? -d : d);
       }
     };
-    const U32 b = B[i];
-    east(up[i], start[b + 2]);
-    east(down[i], start[b]);
-    west(up[i] - 1, start[b + 1]);
-    west(down[i] - 1, start[b - 1]);
+    const U32 b = c.band;
+    east(c.up, start[b + 2]);
+    east(c.down, start[b]);
+    west((size_t)c.up - 1, start[b + 1]);
+    west((size_t)c.down - 1, start[b - 1]);
     t[i] = bOverlap ? DECLUTTER_OVERLAP : (S32)best;
   }
   std::fill(pTable, pTable + TABLE_IDS, DECLUTTER_CLEAR);
-  for (size_t i = 1; i <= n; i++) pTable[ID[i]] = t[i];
+  for (size_t i = 1; i <= n; i++) pTable[r[i].id] = t[i];
   return TRUE;
 }
 
