@@ -436,12 +436,13 @@ void vRebuildDeclutterAnywhere(S32* pTable, U32 nChartScale) {
 //    a row never reaches past the bands beside its own;
 //  - within a band in easting order, a waypoint's nearest neighbour to the
 //    east is the next one, and it overlaps an icon of its band only if it
-//    overlaps one of the two beside it, so one flat pass settles most
-//    entries of a crowded chart;
+//    overlaps one of the two beside it, so the pairs of neighbours settle
+//    most entries of a crowded chart;
 //  - the others look into the two bands beside theirs from where their
-//    easting falls there, which the dealing into bands records on the way.
-// Each waypoint works out its own entry, so no pair is judged twice and no
-// entry is written twice.
+//    easting falls there.
+// One sweep over the easting order links the bands (no copy into bands)
+// and judges the neighbours on the way; each waypoint left open then works
+// out its own entry.
 namespace {
 
 // Offsets v with |floor((nPpm * v + 2^19) / 2^20)| < n: [lo, hi], empty
@@ -557,18 +558,17 @@ void vGatherInEastingOrder(DECLUTTER_SET& set) {
   }
 }
 
-// A waypoint dealt into its band: where it is, and where the bands beside
-// its own had been dealt up to when its turn came. Ids, band numbers and
-// positions all fit 16 bits.
-struct BAND_ENTRY {
-  S32 x;
-  S32 y;
-  U16 id;
-  U16 band;
+// Each waypoint's links within its band (the next and the previous in
+// easting order) and to the bands beside its own (the first of each at or
+// after it in easting order). Ids and positions fit 16 bits.
+struct BAND_LINKS {
+  U16 next;
+  U16 prev;
   U16 up;
   U16 down;
 };
-static_assert(TABLE_IDS <= 0x10000 && 4 * NAV_DATA_SPACES * MAX_WAYPOINTS + 64 + 3 <= 0xFFFF);
+constexpr U16 NO_LINK = 0xFFFF;
+static_assert(TABLE_IDS <= 0x10000 && NAV_DATA_SPACES * MAX_WAYPOINTS < NO_LINK);
 
 // FALSE when the set does not suit (eastings beyond half a world apart, or
 // too many bands); the table is then untouched.
@@ -591,128 +591,118 @@ BOOLEAN bRebuildDeclutterWithinHalfAWorld(S32* pTable, U32 nChartScale, const DE
   const U64 nSpanY = (U64)((S64)set.yMax - set.yMin);
   const U64 nBandsReal = nBandHeight > nSpanY ? 1 : nSpanY / nBandHeight + 1;
   if (nBandsReal > 4 * (U64)n + 64) return FALSE;
-  // Shifted band numbers: 0 and nBands + 1 are empty bands beside the ends.
+  // Bands 1..nBands; 0 and nBands + 1 are empty bands beside the ends.
   const U32 nBands = (U32)nBandsReal;
-  static thread_local std::vector<U16> band;
-  static thread_local std::vector<U32> start, next;
-  band.resize(n);
-  {
-    const S32 y0 = set.yMin;
-    const S32* py = set.y.data();
-    U16* const pb = band.data();
-    if (nBands == 1) {
-      std::fill(band.begin(), band.end(), (U16)1);
-    } else if (nBandHeight == 1) {
-      for (size_t k = 0; k < n; k++) pb[k] = (U16)((U32)((S64)py[k] - y0) + 1);
-    } else {
-      // floor(v / h) for v below 2^32 as the high half of v * (2^64 / h + 1),
-      // in 64-bit products (the unit's processor has no wider ones).
-      const U64 m = UINT64_MAX / nBandHeight + 1, mHigh = m >> 32, mLow = m & 0xFFFFFFFFu;
-      for (size_t k = 0; k < n; k++) {
-        const U64 v = (U32)((S64)py[k] - y0);
-        pb[k] = (U16)(((v * mHigh + ((v * mLow) >> 32)) >> 32) + 1);
-      }
-    }
-  }
-  start.assign(nBands + 3, 0);
-  for (size_t k = 0; k < n; k++) start[band[k]]++;
-  // Positions 1..n; 0 and n + 1 are ends of no band.
-  U32 sum = 1;
-  for (U32& c : start) {
-    const U32 v = c;
-    c = sum;
-    sum += v;
-  }
-  next = start;
-  static thread_local std::vector<BAND_ENTRY> dealt;
-  dealt.resize(n + 2);
-  BAND_ENTRY* const r = dealt.data();
-  r[0] = BAND_ENTRY{0, 0, 0, 0, 0, 0};
-  r[n + 1] = BAND_ENTRY{0, 0, 0, (U16)(nBands + 2), 0, 0};
-  // Dealt into bands in easting order; where each lands, the bands beside
-  // it have taken exactly the waypoints before it in easting order.
+  // The band of northing offset v (below 2^32): floor(v / h) + 1, as the
+  // high half of v * (2^64 / h + 1) in 64-bit products (the unit's processor
+  // has no wider ones).
+  const bool bOneBand = nBands == 1, bMetreBands = !bOneBand && nBandHeight == 1;
+  const U64 m = bOneBand || bMetreBands ? 0 : UINT64_MAX / nBandHeight + 1, mHigh = m >> 32, mLow = m & 0xFFFFFFFFu;
+  auto bandOf = [&](S32 y) -> U32 {
+    const U64 v = (U32)((S64)y - set.yMin);
+    if (bMetreBands) return (U32)v + 1;
+    return (U32)((v * mHigh + ((v * mLow) >> 32)) >> 32) + 1;
+  };
+  static thread_local std::vector<U16> last, tail;
+  static thread_local std::vector<BAND_LINKS> links;
+  static thread_local std::vector<S32> t;
+  last.assign(nBands + 2, NO_LINK);
+  tail.assign(nBands + 2, NO_LINK);
+  links.resize(n);
+  t.resize(n);
+  // The overlap's range as one unsigned comparison (an empty range takes
+  // none).
+  const U64 nColsWidth = cols.lo <= cols.hi ? (U64)(cols.hi - cols.lo) : 0;
+  const S64 nColsLo = cols.lo <= cols.hi ? cols.lo : (S64)1 << 62;
+  // One sweep west from the east end deals each waypoint into its band (as
+  // the band's new first) and judges it with the next of its band, the pair
+  // being one row: its entry starts as that distance, or the overlap; the
+  // next keeps the overlap, or 0 for a tie of easting. Ties of easting come
+  // in id order, so where the neighbour at the edge of the overlap does not
+  // overlap for its order, no tie behind it does either.
   {
     const S32* const px = set.x.data();
     const S32* const py = set.y.data();
     const U16* const pid = set.id.data();
-    const U16* const pb = band.data();
-    U32* const pn = next.data();
-    for (size_t k = 0; k < n; k++) {
-      const U32 b = pb[k];
-      const U32 at = pn[b]++;
-      r[at] = BAND_ENTRY{px[k], py[k], pid[k], (U16)b, (U16)pn[b + 1], (U16)pn[b - 1]};
+    U16* const pLast = last.data();
+    BAND_LINKS* const pl = links.data();
+    S32* const pt = t.data();
+    for (size_t i = n; i-- > 0;) {
+      const U32 b = bandOf(py[i]);
+      const U16 j = pLast[b];
+      pl[i] = BAND_LINKS{j, NO_LINK, pLast[b + 1], pLast[b - 1]};
+      pLast[b] = (U16)i;
+      if (j == NO_LINK) {
+        tail[b] = (U16)i;
+        pt[i] = DECLUTTER_CLEAR;
+        continue;
+      }
+      pl[j].prev = (U16)i;
+      const S32 gap = px[j] - px[i];
+      const S32 sign = -(S32)(pid[i] > pid[j]);
+      const S32 d = (gap ^ sign) - sign;
+      const bool bOverlap = (U64)((S64)d - nColsLo) <= nColsWidth;
+      pt[i] = bOverlap ? DECLUTTER_OVERLAP : gap;
+      pt[j] = std::min(pt[j], bOverlap ? DECLUTTER_OVERLAP : gap == 0 ? 0 : DECLUTTER_CLEAR);
     }
   }
-  static thread_local std::vector<S32> t;
+  std::fill(pTable, pTable + TABLE_IDS, DECLUTTER_CLEAR);
   static thread_local std::vector<U16> open;
-  t.resize(n + 2);
   open.resize(n);
   size_t nOpen = 0;
-  // The flat pass over each waypoint and the two beside it in its band. Ties
-  // of easting come in id order, so where the neighbour at the edge of the
-  // overlap does not overlap for its order, no tie behind it does either.
-  // Ids come in no order, so the source's side is chosen without a branch.
   {
-    S32* const pt = t.data();
+    const U16* const pid = set.id.data();
+    const S32* const pt = t.data();
     U16* const po = open.data();
-    const S64 lo = cols.lo, hi = cols.hi;
-    for (size_t i = 1; i <= n; i++) {
-      const BAND_ENTRY &p = r[i - 1], &c = r[i], &q = r[i + 1];
-      const S64 gapN = (S64)q.x - c.x, gapP = (S64)c.x - p.x;
-      const S64 mN = -(S64)(c.id > q.id), mP = -(S64)(p.id > c.id);
-      const S64 dN = (gapN ^ mN) - mN, dP = (gapP ^ mP) - mP;
-      const unsigned bNext = q.band == c.band, bPrev = p.band == c.band;
-      const unsigned bOverlap = (bNext & (dN >= lo) & (dN <= hi)) | (bPrev & (dP >= lo) & (dP <= hi));
-      S32 e = bNext ? (S32)gapN : DECLUTTER_CLEAR;
-      e = (bPrev & (gapP == 0)) ? 0 : e;
-      pt[i] = bOverlap ? DECLUTTER_OVERLAP : e;
+    for (size_t i = 0; i < n; i++) {
+      pTable[pid[i]] = pt[i];
       po[nOpen] = (U16)i;
-      nOpen += bOverlap ^ 1;
+      nOpen += pt[i] != DECLUTTER_OVERLAP ? 1 : 0;
     }
   }
+  // The waypoints left open look into the bands beside their own: east for
+  // the nearest sharing the row and any overlap within reach, and west for
+  // overlaps and ties of easting.
   const S64 nWestReach = std::max<S64>(nOverlapMost, 0);
+  const S32* const X = set.x.data();
+  const S32* const Y = set.y.data();
+  const U16* const ID = set.id.data();
+  const BAND_LINKS* const L = links.data();
   for (size_t o = 0; o < nOpen; o++) {
     const size_t i = open[o];
-    const BAND_ENTRY& c = r[i];
-    const S64 xi = c.x, yi = c.y;
-    const U32 idi = c.id;
+    const S64 xi = X[i], yi = Y[i];
+    const U32 idi = ID[i];
     S64 best = t[i];
     bool bOverlap = false;
-    // East from k to the band's end: the nearest sharing the row, and any
-    // overlap within reach.
-    auto east = [&](size_t k, size_t end) {
-      for (; k < end && !bOverlap; k++) {
-        const BAND_ENTRY& q = r[k];
-        const S64 d = (S64)q.x - xi;
+    auto east = [&](U16 k) {
+      for (; k != NO_LINK && !bOverlap; k = L[k].next) {
+        const S64 d = (S64)X[k] - xi;
         if (d > nOverlapMost && d >= best) return;
-        const bool bLower = idi < q.id;
-        if (!rows.bHas(bLower ? (S64)q.y - yi : yi - q.y)) continue;
+        const bool bLower = idi < ID[k];
+        if (!rows.bHas(bLower ? (S64)Y[k] - yi : yi - Y[k])) continue;
         best = std::min(best, d);
         bOverlap = cols.bHas(bLower ? d : -d);
         if (d > nOverlapMost) return;
       }
     };
-    // West from k down to the band's first: overlaps, and ties of easting.
-    auto west = [&](size_t k, size_t first) {
-      for (; k >= first && !bOverlap; k--) {
-        const BAND_ENTRY& q = r[k];
-        const S64 d = xi - q.x;
+    auto west = [&](U16 k) {
+      for (; k != NO_LINK && !bOverlap; k = L[k].prev) {
+        const S64 d = xi - X[k];
         if (d > nWestReach) return;
-        const bool bLower = idi < q.id;
-        if (!rows.bHas(bLower ? (S64)q.y - yi : yi - q.y)) continue;
+        const bool bLower = idi < ID[k];
+        if (!rows.bHas(bLower ? (S64)Y[k] - yi : yi - Y[k])) continue;
         if (d == 0) best = 0;
         bOverlap = cols.bHas(bLower ? -d : d);
       }
     };
-    const U32 b = c.band;
-    east(c.up, start[b + 2]);
-    east(c.down, start[b]);
-    west((size_t)c.up - 1, start[b + 1]);
-    west((size_t)c.down - 1, start[b - 1]);
-    t[i] = bOverlap ? DECLUTTER_OVERLAP : (S32)best;
+    const BAND_LINKS& li = L[i];
+    east(li.up);
+    east(li.down);
+    const U32 b = bandOf(Y[i]);
+    west(li.up != NO_LINK ? L[li.up].prev : tail[b + 1]);
+    west(li.down != NO_LINK ? L[li.down].prev : tail[b - 1]);
+    pTable[idi] = bOverlap ? DECLUTTER_OVERLAP : (S32)best;
   }
-  std::fill(pTable, pTable + TABLE_IDS, DECLUTTER_CLEAR);
-  for (size_t i = 1; i <= n; i++) pTable[r[i].id] = t[i];
   return TRUE;
 }
 
