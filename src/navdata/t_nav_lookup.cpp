@@ -473,16 +473,56 @@ struct DECLUTTER_SET {
   S32 xMin = 0, xMax = 0, yMin = 0, yMax = 0;
 };
 
+// A stable radix sort of n items (an easting offset of nBits bits above
+// nLow bits of id), in at most three passes of at most 9 bits, then written
+// out as the set's easting order.
+template <typename ITEM>
+void vSortItems(DECLUTTER_SET& set, std::vector<ITEM>& item, std::vector<ITEM>& work, int nBits, int nLow) {
+  const size_t n = item.size();
+  work.resize(n);
+  const int nPasses = (nBits + 8) / 9;
+  const int nDigit = nPasses == 0 ? 0 : (nBits + nPasses - 1) / nPasses;
+  static thread_local U32 counts[3][512];
+  for (int d = 0; d < nPasses; d++) std::memset(counts[d], 0, sizeof(U32) << nDigit);
+  const ITEM nMask = ((ITEM)1 << nDigit) - 1;
+  for (const ITEM v : item)
+    for (int d = 0; d < nPasses; d++) counts[d][(v >> (nLow + d * nDigit)) & nMask]++;
+  for (int d = 0; d < nPasses; d++) {
+    U32* const c = counts[d];
+    U32 sum = 0;
+    for (ITEM j = 0; j <= nMask; j++) {
+      const U32 k = c[j];
+      c[j] = sum;
+      sum += k;
+    }
+    const int nShift = nLow + d * nDigit;
+    const ITEM* const from = item.data();
+    ITEM* const to = work.data();
+    for (size_t k = 0; k < n; k++) {
+      const ITEM v = from[k];
+      to[c[(v >> nShift) & nMask]++] = v;
+    }
+    item.swap(work);
+  }
+  const ITEM nIdMask = ((ITEM)1 << nLow) - 1;
+  for (size_t k = 0; k < n; k++) {
+    const ITEM v = item[k];
+    const U32 nId = (U32)(v & nIdMask);
+    const WAYPOINT& w = s_Waypoint[nId >> 12][nId & 0xFFF];
+    set.x[k] = w.pt.x;
+    set.y[k] = w.pt.y;
+    set.id[k] = (U16)nId;
+  }
+}
+
 void vGatherInEastingOrder(DECLUTTER_SET& set) {
   constexpr size_t ALL = NAV_DATA_SPACES * MAX_WAYPOINTS;
-  static thread_local std::vector<S32> gx, gy;
+  static thread_local std::vector<S32> gx;
   static thread_local std::vector<U16> gid;
   gx.resize(ALL);
-  gy.resize(ALL);
   gid.resize(ALL);
   size_t nTaken = 0;
   S32* const px = gx.data();
-  S32* const py = gy.data();
   U16* const pid = gid.data();
   S32 xMin = INT32_MAX, xMax = INT32_MIN, yMin = INT32_MAX, yMax = INT32_MIN;
   // Each slot is written and kept or overwritten, without a branch; the
@@ -491,7 +531,6 @@ void vGatherInEastingOrder(DECLUTTER_SET& set) {
     const int nId = nIdOf(s, i);
     const S32 x = w.pt.x, y = w.pt.y;
     px[nTaken] = x;
-    py[nTaken] = y;
     pid[nTaken] = (U16)nId;
     const bool bTake = bDeclutterSlot(w) & !s_bWaypointDuplicateTable[nId];
     nTaken += bTake ? 1 : 0;
@@ -515,46 +554,23 @@ void vGatherInEastingOrder(DECLUTTER_SET& set) {
   // Only a chart within half a world uses the order (the set is left
   // unsorted otherwise).
   if ((S64)xMax - xMin > HALF_WORLD) return;
-  // A stable radix sort of (easting offset, index) in at most three passes
-  // of at most 9 bits.
-  static thread_local std::vector<U64> item, work;
-  item.resize(n);
-  work.resize(n);
+  // Items of (easting offset, id), ids in order, sorted by the offset: in 32
+  // bits while the offsets leave room for the id (a chart of a lake or a
+  // coast), else in 64.
+  constexpr int ID_BITS = 14;
+  static_assert(TABLE_IDS <= 1 << ID_BITS);
   const U32 nSpan = (U32)((S64)xMax - xMin);
   const int nBits = nSpan == 0 ? 0 : 32 - __builtin_clz(nSpan);
-  const int nPasses = (nBits + 8) / 9;
-  const int nDigit = nPasses == 0 ? 0 : (nBits + nPasses - 1) / nPasses;
-  static thread_local U32 counts[3][512];
-  for (int d = 0; d < nPasses; d++) std::memset(counts[d], 0, sizeof(U32) << nDigit);
-  const U32 nMask = ((U32)1 << nDigit) - 1;
-  for (size_t k = 0; k < n; k++) {
-    const U32 v = (U32)((S64)px[k] - xMin);
-    item[k] = (U64)v << 32 | (U32)k;
-    for (int d = 0; d < nPasses; d++) counts[d][(v >> (d * nDigit)) & nMask]++;
-  }
-  for (int d = 0; d < nPasses; d++) {
-    U32 sum = 0;
-    for (U32 j = 0; j <= nMask; j++) {
-      const U32 c = counts[d][j];
-      counts[d][j] = sum;
-      sum += c;
-    }
-    U32* const c = counts[d];
-    const int nShift = 32 + d * nDigit;
-    const U64* const from = item.data();
-    U64* const to = work.data();
-    for (size_t k = 0; k < n; k++) {
-      const U64 v = from[k];
-      to[c[(v >> nShift) & nMask]++] = v;
-    }
-    item.swap(work);
-  }
-  for (size_t k = 0; k < n; k++) {
-    const U64 v = item[k];
-    const U32 g = (U32)v;
-    set.x[k] = (S32)((S64)xMin + (S64)(v >> 32));
-    set.y[k] = gy[g];
-    set.id[k] = gid[g];
+  if (nBits <= 32 - ID_BITS) {
+    static thread_local std::vector<U32> item, work;
+    item.resize(n);
+    for (size_t k = 0; k < n; k++) item[k] = (U32)((S64)px[k] - xMin) << ID_BITS | pid[k];
+    vSortItems(set, item, work, nBits, ID_BITS);
+  } else {
+    static thread_local std::vector<U64> item, work;
+    item.resize(n);
+    for (size_t k = 0; k < n; k++) item[k] = (U64)(U32)((S64)px[k] - xMin) << 32 | pid[k];
+    vSortItems(set, item, work, nBits, 32);
   }
 }
 
