@@ -180,25 +180,33 @@ void T_NAV_TWR_vRebuildDuplicates(void) {
   // An open-addressed table, met in id order, holds the highest id seen of
   // each distinct waypoint: comparing every pair in id order leaves each
   // repeat naming the nearest equal waypoint below it, and equality is
-  // transitive.
-  constexpr U32 SLOTS = 2 * 4 * 4096;  // a power of two, at most half full
-  static_assert(SLOTS >= 2 * NAV_DATA_SPACES * MAX_WAYPOINTS);
-  static U16 s_aSeen[SLOTS];  // id + 1, 0 for empty
-  std::memset(s_aSeen, 0, sizeof s_aSeen);
+  // transitive. The table is kept sparse, so a new waypoint nearly always
+  // finds its first slot free and the probe's branch nearly always goes one
+  // way; which slots are taken is a bitmap small enough to stay in the
+  // fastest cache, so only it is cleared and ids are read only where it is
+  // set.
+  constexpr int SLOT_BITS = 17;
+  constexpr U32 SLOTS = (U32)1 << SLOT_BITS;
+  static_assert(SLOTS >= 10 * NAV_DATA_SPACES * MAX_WAYPOINTS);  // at most a tenth full
+  static U64 s_aTaken[SLOTS / 64];
+  static U16 s_aSeen[SLOTS];  // id, where taken
+  std::memset(s_aTaken, 0, sizeof s_aTaken);
   vForEachSlot([&](int s, int i, const WAYPOINT& w) {
     if (!bWaypointSlot(w)) return;
     const int nId = nIdOf(s, i);
     for (U32 h = (U32)u64Key(w) & (SLOTS - 1);; h = (h + 1) & (SLOTS - 1)) {
-      const U16 e = s_aSeen[h];
-      if (e == 0) {
-        s_aSeen[h] = (U16)(nId + 1);
+      U64& nTaken = s_aTaken[h / 64];
+      const U64 nBit = (U64)1 << (h % 64);
+      if ((nTaken & nBit) == 0) {
+        nTaken |= nBit;
+        s_aSeen[h] = (U16)nId;
         return;
       }
-      const int nOther = e - 1;
+      const int nOther = s_aSeen[h];
       if (!bEqual(s_Waypoint[nOther >> 12][nOther & 0xFFF], w)) continue;
       s_bWaypointDuplicateTable[nId] = TRUE;
       s_nWaypointDuplicateTable[nId] = (U32)nOther;
-      s_aSeen[h] = (U16)(nId + 1);
+      s_aSeen[h] = (U16)nId;
       return;
     }
   });
