@@ -600,3 +600,92 @@ TEST_F(NavStore, RebuildsEqualEveryPairOnManyRandomLakes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The easting sort's edges and the bands' edges, one store each: eastings
+// spread just below and at the width where the sort's items need 64 bits,
+// and up to half a world; a single easting, a single waypoint, no waypoint
+// with a time, one northing for all, waypoints repeated many times across
+// the spaces (the duplicate table's replaced entries), and far waypoints
+// without a time or repeated (left out of the chart's bounds). Both
+// rebuilds give what judging every pair one by one gives.
+TEST_F(NavStore, RebuildsEqualEveryPairAtTheSortAndBandEdges) {
+  struct CASE {
+    const char* what;
+    S32 spanX;  // eastings from x0 over [0, spanX]
+    S32 spanY;
+    int perSpace;
+    int repeatEvery;  // 0: none
+    bool bTimeless;
+    bool bFarOutsiders;
+  };
+  const CASE cases[] = {
+      {"32-bit items, widest", (1 << 18) - 1, 3000, 400, 0, false, false},
+      {"64-bit items, narrowest", 1 << 18, 3000, 400, 0, false, false},
+      {"64-bit items, half a world", 20038300, 3000, 400, 0, false, false},
+      {"one easting", 0, 20000, 300, 0, false, false},
+      {"one northing", 20000, 0, 300, 0, false, false},
+      {"one waypoint", 0, 0, 1, 0, false, false},
+      {"no waypoint with a time", 5000, 5000, 200, 0, true, false},
+      {"repeated many times", 3000, 3000, 400, 2, false, false},
+      {"far timeless and repeated ones", 4000, 4000, 300, 5, false, true},
+  };
+  std::mt19937 rng(5150);
+  std::vector<S32> fast(4 * 4096), pairwise(4 * 4096);
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::memset(s_Waypoint, 0, sizeof s_Waypoint);
+    const S32 x0 = -100000, y0 = 6000000;
+    for (int s = 0; s < 4; s++) {
+      for (int i = 0; i < c.perSpace; i++) {
+        WAYPOINT w = Wpt("E", 0, 0);
+        w.pt.x = x0 + (c.spanX == 0 ? 0 : (S32)(rng() % ((U32)c.spanX + 1)));
+        w.pt.y = y0 + (c.spanY == 0 ? 0 : (S32)(rng() % ((U32)c.spanY + 1)));
+        // Both ends of the span taken, so the bounds are exact.
+        if (s == 0 && i == 0) w.pt.x = x0;
+        if (s == 0 && i == 1) w.pt.x = x0 + c.spanX;
+        w.u32DateTime = c.bTimeless ? 0 : 100 + (U32)(rng() % 3);
+        std::snprintf(w.sName, sizeof w.sName, "E%d", (int)(rng() % 20));
+        if (c.repeatEvery != 0 && i % c.repeatEvery == 1) w = s_Waypoint[(int)(rng() % (unsigned)(s + 1))][rng() % (unsigned)i];
+        if (c.bFarOutsiders && i % 11 == 3) {
+          w.pt.x = x0 + 30000000;  // beyond half a world, without a time
+          w.u32DateTime = 0;
+        }
+        s_Waypoint[s][i] = w;
+      }
+      s_nMaxUsedWaypointIndex[s] = c.perSpace;
+    }
+    // A far waypoint repeated: only its first takes part in the declutter.
+    if (c.bFarOutsiders) {
+      s_Waypoint[0][5].pt.x = x0 - 20000000;
+      s_Waypoint[0][5].u32DateTime = 100;
+      s_Waypoint[2][5] = s_Waypoint[0][5];
+    }
+    T_NAV_TWR_vRebuildDuplicates();
+    for (int id = 0; id < 4 * 4096; id++) {
+      const int s = id >> 12, i = id & 0xFFF;
+      if (i >= c.perSpace) continue;
+      int nNearest = -1;
+      for (int low = 0; low < id; low++)
+        if ((low & 0xFFF) < c.perSpace && T_NAV_bWaypointCompare(&s_Waypoint[low >> 12][low & 0xFFF], &s_Waypoint[s][i]))
+          nNearest = low;
+      ASSERT_EQ(T_NAV_TWR_bIsDuplicateWaypoint((U32)id), nNearest >= 0 ? TRUE : FALSE) << id;
+      if (nNearest >= 0) {
+        ASSERT_EQ(T_NAV_TWR_nGetDuplicateWaypointIndex((U32)id), (U32)nNearest) << id;
+      }
+    }
+    for (U32 scale : {0u, 8u, 12u, 14u, 16u, 20u, 24u}) {
+      SCOPED_TRACE(scale);
+      T_NAV_TWR_vRebuildDeclutterTable(fast.data(), scale);
+      std::fill(pairwise.begin(), pairwise.end(), DECLUTTER_CLEAR);
+      for (int s = 0; s < 4; s++)
+        for (int i = 0; i < c.perSpace; i++)
+          if (s_Waypoint[s][i].u32DateTime != 0)
+            T_NAV_TWR_vSetDeclutterFlag(s * 4096 + i, s * 4096 + i + 1, scale, pairwise.data());
+      for (int id = 0; id < 4 * 4096; id++) ASSERT_EQ(fast[id], pairwise[id]) << id;
+    }
+  }
+}
+
+}  // namespace
