@@ -73,8 +73,12 @@ TEST(AisScreensApp, TargetListAndCpaLimitsDriveTheAlarm) {
     // are all there.
     if (!AppOpenMainMenuAfterFirstStart(app)) return false;
     const int tabs = (AppSonarTab(app) ? 1 : 0) + (AppNavTabs(app) ? 2 : 0) + 3;
+    // Both receivers keep talking while the keys are pressed, as real ones
+    // do: on a loaded machine the walk takes long enough for a silent port
+    // to be started over.
     for (int i = 0; i < tabs; i++) {
       gps.Write(AisScreensOwnFix());
+      ais.Write(AisScreensVessel());
       if (!AisScreensTap(app, APP_KEY_RIGHT)) return false;
     }
     if (!AppSelectMenuRow(app, "AIS", 20)) return false;
