@@ -41,6 +41,8 @@ namespace {
 
 std::atomic<bool> s_bShutdown{false};
 TIMER_INFO* s_pTimer = nullptr;
+// A request went out since the gmsg task last looked: its timer must run.
+bool s_bRequestMade = false;
 
 // Messages read from one connection per report of the socket task.
 constexpr int MESSAGES_PER_PASS = 5;
@@ -178,6 +180,7 @@ bool SendTcp(GMSG_MAILBOX* m, GMSG_INFO* info) {
     if (bRequest) GMSG_bDeleteRequestByToken(&m->MsgRequestInfo, info->pMsgHeader->__u64ReplyToken);
     ok = false;
   }
+  if (ok && bRequest) s_bRequestMade = true;
   if (!ok)
     U_GMSG_bDeleteSocketNode(m, s);
   else
@@ -426,10 +429,12 @@ void T_GMSG_vMain(void) {
         HandleMessage(reinterpret_cast<GENERIC_MESSAGE*>(msg));
         H_MEMORY_vDumpMail(msg);
       }
-      if (!bTicking && s_pTimer && U_GMSG_bRequestsCounting()) {
+      // Only a request just sent can need a stopped timer again.
+      if (s_bRequestMade && !bTicking && s_pTimer) {
         L_TIMER_Start(s_pTimer, U_GMSG_TICK_MS, U_GMSG_TICK_MS, SEMA_TIMER_GMSG);
         bTicking = true;
       }
+      s_bRequestMade = false;
     } else if (sema < 0) {
       L_CLOCK_Sleep(10);
     }
