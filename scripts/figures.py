@@ -5,7 +5,8 @@
     figures.py <phases file> [<ctest JUnit file>...]
 
 The phases file holds one line per phase, "<name> <wall> <user> <system>"
-(seconds, as bash's time keyword writes them); the JUnit files are those of
+(seconds, as bash's time keyword writes them), and may end with
+"elapsed <wall>", the whole run's wall time where phases ran side by side; the JUnit files are those of
 ctest --output-junit, one per label. A CTest test that runs a whole test
 suite in one process counts its cases from gtest's lines in its output, and
 each case is listed among the slowest by its own time. A test program
@@ -46,9 +47,18 @@ def main(argv):
         return 2
     print(f"{'phase':<12}{'wall s':>10}{'CPU s':>10}{'user s':>10}{'system s':>10}")
     total = [0.0, 0.0, 0.0]
+    elapsed = None
     with open(argv[1], encoding="utf-8") as f:
         for line in f:
             parts = line.split()
+            # "elapsed <wall>": the whole run's wall time, its phases side
+            # by side counted once.
+            if len(parts) == 2 and parts[0] == "elapsed":
+                try:
+                    elapsed = float(parts[1])
+                except ValueError:
+                    pass
+                continue
             if len(parts) != 4:
                 continue
             try:
@@ -57,6 +67,8 @@ def main(argv):
                 continue
             total = [total[0] + wall, total[1] + user, total[2] + system]
             print(f"{parts[0]:<12}{wall:>10.1f}{user + system:>10.1f}{user:>10.1f}{system:>10.1f}")
+    if elapsed is not None:
+        total[0] = elapsed
     print(f"{'all':<12}{total[0]:>10.1f}{total[1] + total[2]:>10.1f}{total[1]:>10.1f}{total[2]:>10.1f}")
 
     tests = []
