@@ -68,19 +68,22 @@ bool bInState(S32 s) { return static_cast<S32>(T_NMEA_u32SystemState()) == s; }
 void vReset(RX_PARSE_INFO* r) { r->eReceiveState = WAITING_DOLLAR; }
 
 // Binary messages that follow one another in one wake-up share one hold of
-// the database: their writes and detections are one batch (one lock, one
-// reading of the clock). Nothing in it waits or takes another lock; what
-// must not run under the database's lock (the first detection, the closest
-// approaches, a $PUBXEPE sentence) comes when the run ends: before a
-// sentence is handed on, before anything is transmitted, at the end of the
-// wake-up. Without a run (nullptr) each message is its own.
+// the database: their writes and detections are one batch (one lock). Nothing
+// in it waits or takes another lock; what must not run under the database's
+// lock (the first detection, the closest approaches, a $PUBXEPE sentence)
+// comes when the run ends: before a sentence is handed on, before anything
+// is transmitted, at the end of the wake-up. Every run of one wake-up is
+// stamped with one reading of the clock, taken by the first that needs it:
+// the time the block came in. Without a run (nullptr) each message is its
+// own.
 struct BINARY_RUN {
   bool bOpen = false;
+  H_DATABASE_CLOCK clock{0, FALSE};
 };
 
 void vRunBegin(BINARY_RUN* run) {
   if (run->bOpen) return;
-  H_DATABASE_vBeginBatch();
+  H_DATABASE_vBeginBatchOn(&run->clock);
   run->bOpen = true;
 }
 

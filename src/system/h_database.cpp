@@ -15,7 +15,8 @@
 // setting the calendar date (from the GPS) does not time every item out. The
 // clock is read only where an age or a time stamp is needed: a value that
 // never times out is fresh without it, and a batch reads it once for all its
-// operations (only the batch's thread, holding the database, sees its reading).
+// operations (only the batch's thread, holding the database, sees its reading)
+// or takes the reading a caller's earlier batch left in a shared clock.
 
 #include "system/h_database.h"
 
@@ -83,6 +84,7 @@ inline U64 u64Now(void) { return L_CLOCK_qwGetTimeInMillis(); }
 thread_local U32 t_u32BatchDepth;
 bool s_bBatchNowRead;
 U64 s_u64BatchNow;
+H_DATABASE_CLOCK* s_pBatchClock;  // the outermost batch's shared reading, if any
 
 // An operation's hold of the database: inside its thread's batch the
 // database is held already, and a nested take would only cost time.
@@ -105,6 +107,10 @@ U64 u64BatchNow(void) {
   if (!s_bBatchNowRead) {
     s_u64BatchNow = u64Now();
     s_bBatchNowRead = true;
+    if (s_pBatchClock != nullptr) {
+      s_pBatchClock->u64Millis = s_u64BatchNow;
+      s_pBatchClock->bRead = TRUE;
+    }
   }
   return s_u64BatchNow;
 }
@@ -428,9 +434,22 @@ void H_DATABASE_vBeginBatch(void) {
   t_u32BatchDepth++;
 }
 
+void H_DATABASE_vBeginBatchOn(H_DATABASE_CLOCK* pClock) {
+  H_DATABASE_vBeginBatch();
+  if (t_u32BatchDepth != 1 || pClock == nullptr) return;
+  s_pBatchClock = pClock;
+  if (pClock->bRead) {
+    s_u64BatchNow = pClock->u64Millis;
+    s_bBatchNowRead = true;
+  }
+}
+
 void H_DATABASE_vEndBatch(void) {
   if (t_u32BatchDepth == 0) return;
-  if (--t_u32BatchDepth == 0) s_bBatchNowRead = false;
+  if (--t_u32BatchDepth == 0) {
+    s_bBatchNowRead = false;
+    s_pBatchClock = nullptr;
+  }
   L_MUTEX_Unlock(RES_DATABASE);
 }
 

@@ -119,6 +119,17 @@ BOOLEAN H_DATABASE_bFetchElement(FOURCHARID FourCharId, DATABASE_ELEMENT* pEleme
 void H_DATABASE_vBeginBatch(void);
 void H_DATABASE_vEndBatch(void);
 
+// One reading of the clock for several batches: a caller that writes what
+// one wake-up brings in several batches (letting the database go between
+// them) stamps all of them alike. The first batch that needs the time reads
+// the clock into it; later batches begun on it take that reading. Only its
+// thread touches it. A batch begun inside another keeps the outer one's.
+typedef struct {
+  U64 u64Millis;
+  BOOLEAN bRead;
+} H_DATABASE_CLOCK;
+void H_DATABASE_vBeginBatchOn(H_DATABASE_CLOCK* pClock);
+
 class H_DATABASE_Batch {
  public:
   H_DATABASE_Batch() { H_DATABASE_vBeginBatch(); }
