@@ -128,8 +128,8 @@ void BM_FrameMix(benchmark::State& state) {
   const std::vector<U16> elements(mix.begin(), mix.end());
   NMEA_PORT_INFO* port = Port();
   for (auto _ : state) {
-    for (size_t at = 0; at < elements.size(); at += 64)
-      T_NMEA_vFrameElements(port, elements.data() + at, std::min<size_t>(64, elements.size() - at));
+    for (size_t at = 0; at < elements.size(); at += NMEA_RX_BLOCK)
+      T_NMEA_vFrameElements(port, elements.data() + at, std::min<size_t>(NMEA_RX_BLOCK, elements.size() - at));
     benchmark::DoNotOptimize(port->pRxParseInfo->nCharCount);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * mix.size()));

@@ -243,6 +243,11 @@ void T_NMEA_vPrintPosition(POSITION pos, char* string);
 BOOLEAN T_NMEA_bSentenceIsSound(const char* pcText);
 
 // ---- Reception and framing ---------------------------------------------------
+// The most elements the task takes from a receive queue for one call of the
+// framer: the depth of the internal receiver's queue, so that a wake-up
+// finding it full frames it in one go (the others are of about that depth
+// or less).
+constexpr int NMEA_RX_BLOCK = 1024;
 // Empties the receive queue of a serial port through the framer.
 void T_NMEA_vHandleReceive(BOOLEAN bIgnoreInput, NMEA_PORT_INFO* pNMEAPortInfo);
 // One 16-bit receive-queue element through the port's framer (the port has

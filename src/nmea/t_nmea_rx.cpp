@@ -754,7 +754,7 @@ void T_NMEA_vHandleReceive(BOOLEAN bIgnoreInput, NMEA_PORT_INFO* port) {
   }
   port->bDataReceived = TRUE;
   const bool bEcho = T_NMEA_bEchoReceivedData() && port->eSourceID == ID_INTERNAL_GPS;
-  U16 block[64];
+  U16 block[NMEA_RX_BLOCK];
   size_t n = 0;
   while (L_QUEUE_Get(q, &block[n]) == lsSUCCESS) {
     if (bEcho) {
