@@ -624,6 +624,37 @@ TEST_F(Database, ABatchStampsItsWritesAlikeAndHoldsOffOtherThreads) {
   EXPECT_GT(b.TimeStamp, before);
 }
 
+// Batches begun on one shared clock: the first that needs the time reads
+// it, a later one (the database let go between them) stamps with that
+// reading however much later it runs, and a batch without it reads the
+// clock again.
+TEST_F(Database, BatchesOnASharedClockStampAlike) {
+  const auto waitForTheClock = [](U64 from) {
+    const U64 end = from + 5000;
+    while (L_CLOCK_qwGetTimeInMillis() <= from + 2 && L_CLOCK_qwGetTimeInMillis() < end) std::this_thread::yield();
+  };
+  H_DATABASE_CLOCK clock{0, FALSE};
+  H_DATABASE_vBeginBatchOn(&clock);
+  EXPECT_FALSE(clock.bRead);  // nothing needed the time yet
+  H_DATABASE_bUpdateEverythingU32(kDepth, 1, P_NORMAL, D_DEPTH, nullptr, 5);
+  H_DATABASE_vEndBatch();
+  ASSERT_TRUE(clock.bRead);
+  waitForTheClock(L_CLOCK_qwGetTimeInMillis());
+  H_DATABASE_vBeginBatchOn(&clock);
+  H_DATABASE_bUpdateEverythingU32(kPos, 2, P_NORMAL, D_UNSIGNED32, nullptr, 5);
+  H_DATABASE_vEndBatch();
+  DATABASE_ELEMENT a, b;
+  ASSERT_TRUE(H_DATABASE_bFetchElement(kDepth, &a));
+  ASSERT_TRUE(H_DATABASE_bFetchElement(kPos, &b));
+  EXPECT_EQ(a.TimeStamp, clock.u64Millis);
+  EXPECT_EQ(b.TimeStamp, clock.u64Millis);
+  H_DATABASE_vBeginBatch();
+  H_DATABASE_bUpdateEverythingU32(kPos, 3, P_NORMAL, D_UNSIGNED32, nullptr, 5);
+  H_DATABASE_vEndBatch();
+  ASSERT_TRUE(H_DATABASE_bFetchElement(kPos, &b));
+  EXPECT_GT(b.TimeStamp, clock.u64Millis);
+}
+
 TEST_F(Database, ConcurrentWritersAndWalkersStayConsistent) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; t++) {
