@@ -6,6 +6,7 @@
 // show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -30,13 +31,26 @@ struct CLIP {
 // The whole bitmap, a window inside it, and a window one pixel wide and high.
 const CLIP kClips[] = {{0, H - 1, W - 1, 0}, {11, 70, 84, 9}, {40, 40, 40, 40}};
 
+// The patterned background, made once: the cases make hundreds of
+// thousands of pairs.
+const std::vector<U32>& Background(size_t words) {
+  static const std::vector<U32> pattern = [words] {
+    std::vector<U32> v(words);
+    for (size_t k = 0; k < words; k++) v[k] = (U32)(k * 2654435761u) ^ 0x5A5A1234u;
+    return v;
+  }();
+  return pattern;
+}
+
 // Two bitmaps of the same patterned background and clip: one for the
 // library, one for the plain form.
 struct Pair {
   TestBitmap fast{W, H}, plain{W, H};
   explicit Pair(const CLIP& c) {
+    const std::vector<U32>& background = Background(fast.words.size());
     for (TestBitmap* t : {&fast, &plain}) {
-      for (size_t k = 0; k < t->words.size(); k++) t->words[k] = (U32)(k * 2654435761u) ^ 0x5A5A1234u;
+      // Into the bitmap's own words: its header points at them.
+      std::copy(background.begin(), background.end(), t->words.begin());
       t->bm.s32ClipLeft = c.left, t->bm.s32ClipTop = c.top, t->bm.s32ClipRight = c.right,
       t->bm.s32ClipBottom = c.bottom;
     }
