@@ -107,9 +107,12 @@ TEST(AisScreensApp, TargetListAndCpaLimitsDriveTheAlarm) {
   EXPECT_TRUE(AisScreensShown(app, "USA"));
   KeepPng(app, "ais_target_list.png");
   ASSERT_TRUE(AisScreensTap(app, APP_KEY_EXIT));
-  // A loaded machine has once lost this EXIT (the list stayed): a person
-  // would press it again, and so does the test, once.
-  if (!WaitFor([&] { return !AisScreensShown(app, "9134270"); }, 10000)) {
+  // The receivers are silent while the list is looked at: on a loaded
+  // machine that lasts long enough for the unit to put up "No GPS Position
+  // Fix" and then "No GPS Receiver Connected" over the list, and each of
+  // those boxes takes an EXIT. A person presses EXIT until the list goes,
+  // and so does the test, three times more at most.
+  for (int again = 0; again < 3 && !WaitFor([&] { return !AisScreensShown(app, "9134270"); }, 10000); again++) {
     std::printf("the target list stayed after EXIT: EXIT again\n");
     ASSERT_TRUE(AisScreensTap(app, APP_KEY_EXIT));
   }
