@@ -98,11 +98,12 @@ void SavePng(std::vector<U32>& screen, const std::string& path) {
 
 TEST(Power, HeldPowerKeyCountsDownSavesAndPowersOff) {
   const std::string base = pelvar_test_base();
-  const std::string board = base + "/board";
   AppProcess app(base, "nodisclaimer quit_sec 40");
-  // Frames are shown once the pan file exists.
+  // The countdown is one of normal running: the key is pressed once the
+  // system has started and the splash has had its time to go (a loaded
+  // machine has still shown the splash 2 s after the first frame).
   ASSERT_TRUE(app.OpenKeypad());
-  for (int i = 0; i < 1000 && !std::filesystem::exists(board + "/sys/class/graphics/fb0/pan"); i++) Sleep(10);
+  ASSERT_TRUE(Logged(app, "system started", 60000)) << app.Output();
   Sleep(2000);
 
   std::vector<U32> marks2 = ExpectedMarks("Shutdown in 2 seconds");
