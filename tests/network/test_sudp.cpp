@@ -459,27 +459,32 @@ TEST_F(SudpSlots, DeliverWholeMessagesOfTheirServerOnly) {
   EXPECT_FALSE(s_lastRaw);
 }
 
-// Registrations find a slot by group first, then by port; an eleventh
-// that matches neither finds none and is ignored.
 // A slot whose socket is numbered above 1,023 (a unit with many
 // connections open) is read like any other: select could not watch it.
 TEST_F(SudpSlots, ASocketNumberedAbove1023IsStillRead) {
   rlimit limit{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
   if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < 1100) GTEST_SKIP() << "no more than 1,100 descriptors";
-  const rlimit before = limit;
+  // The descriptors and the limit are given back however the test ends.
+  struct Held {
+    rlimit before;
+    std::vector<int> fds;
+    ~Held() {
+      for (int fd : fds) close(fd);
+      setrlimit(RLIMIT_NOFILE, &before);
+    }
+  } held{limit, {}};
   limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? 2048 : std::min<rlim_t>(limit.rlim_max, 2048);
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
   // Every number below 1,024 taken, so the slot's socket gets a higher one.
-  std::vector<int> held;
   for (int fd = open("/dev/null", O_RDONLY); fd >= 0; fd = open("/dev/null", O_RDONLY)) {
-    held.push_back(fd);
+    held.fds.push_back(fd);
     if (fd >= 1024) break;
   }
-  ASSERT_FALSE(held.empty());
-  ASSERT_GE(held.back(), 1024);
-  close(held.back());
-  held.pop_back();
+  ASSERT_FALSE(held.fds.empty());
+  ASSERT_GE(held.fds.back(), 1024);
+  close(held.fds.back());
+  held.fds.pop_back();
   const U16 port = static_cast<U16>(FreePort(SOCK_DGRAM));
   Request(true, port, M_NETPING, true, false);
   const int slot = SlotOfPort(port);
@@ -488,13 +493,13 @@ TEST_F(SudpSlots, ASocketNumberedAbove1023IsStillRead) {
   const U8 datagram[] = {1, 2, 3, 4};
   Send(m_from, port, datagram, sizeof datagram);
   const std::vector<std::vector<U8>> got = Delivered(M_NETPING);
-  for (int fd : held) close(fd);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0], std::vector<U8>(datagram, datagram + sizeof datagram));
   Request(false, port, M_NETPING, true, false);
-  setrlimit(RLIMIT_NOFILE, &before);
 }
 
+// Registrations find a slot by group first, then by port; an eleventh
+// that matches neither finds none and is ignored.
 TEST_F(SudpSlots, RegistrationsFindSlotsByGroupThenPort) {
   std::vector<U16> ports;
   for (int i = 0; i < SUDP_IN_SLOTS + 1; i++) {
