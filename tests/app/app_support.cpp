@@ -183,7 +183,9 @@ bool AppProcess::ShownScreen(std::vector<U32>* pixels) const {
   if (n != 2 || y < 0 || y % H != 0 || y / H > 3) return false;
   FILE* fb = fopen((board + "/dev/fb0").c_str(), "rb");
   if (!fb) return false;
-  pixels->assign(SCREEN_BYTES / 4, 0);
+  // Every word is read from the file: a buffer of the size is kept as it is,
+  // not cleared first.
+  if (pixels->size() != SCREEN_BYTES / 4) pixels->resize(SCREEN_BYTES / 4);
   const bool ok = fseek(fb, (long)(y / H) * (long)SCREEN_BYTES, SEEK_SET) == 0 &&
                   fread(pixels->data(), 1, SCREEN_BYTES, fb) == SCREEN_BYTES;
   fclose(fb);
@@ -242,42 +244,32 @@ std::string AppChartFix(long x, long y, double knots, int course, bool bFix) {
 
 Rgb AppChartKit(int k) { return Expand(T_CHART_pcolCartographyPalette(1)[k]); }
 
-bool AppShowsText(const Picture& p, const char* text) {
-  unsigned x = 0, row = 0;
-  for (const FONT_DEF* font : {std_16x17_font_def_ptr, std_11x14_font_def_ptr, std_9x13_font_def_ptr,
-                               f15x21_font_def_ptr, f13x19_font_def_ptr})
-    if (FindText(p, text, &x, &row, font) || FindText(p, text, &x, &row, font, true)) return true;
-  return false;
-}
 
 bool AppOnScreen(const AppProcess& app, const char* text) {
-  Picture p;
+  // A test waiting for a text looks many times a second: the picture's
+  // buffer is kept between looks.
+  static thread_local Picture p;
   return ShownPicture(app, &p) && AppShowsText(p, text);
 }
 
 bool ShownPicture(const AppProcess& app, Picture* p) {
-  std::vector<U32> words;
+  static thread_local std::vector<U32> words;
   if (!app.ShownScreen(&words)) return false;
-  BITMAP bm;
-  std::memset(&bm, 0, sizeof bm);
-  bm.pBuffer = words.data();
-  bm.pixels_wide = bm.pixels_wide_full_screen = W;
-  bm.pixels_high = bm.pixels_high_full_screen = H;
-  bm.s32ClipRight = bm.s32ClipRight_full_screen = W - 1;
-  bm.s32ClipTop = bm.s32ClipTop_full_screen = H - 1;
-  bm.__u32PixelWidthOfBuffer = W;
-  bm.__u32PixelHeightOfBuffer = H;
+  // The framebuffer holds the rows from the top, as the picture does (the
+  // bitmap's logical row H - 1 - row is buffer row row), two RGB565 pixels
+  // to a word, the left one in the low half.
+  const size_t n = (size_t)W * H;
   p->width = W;
   p->height = H;
-  p->pixels.assign((size_t)W * H * 3, 0);
-  for (int row = 0; row < H; row++)
-    for (int x = 0; x < W; x++) {
-      const Rgb c = Expand(G_PIXEL_colorGetLogicalPixel(&bm, x, H - 1 - row));
-      unsigned char* out = &p->pixels[((size_t)row * W + x) * 3];
-      out[0] = (unsigned char)c.r;
-      out[1] = (unsigned char)c.g;
-      out[2] = (unsigned char)c.b;
-    }
+  if (p->pixels.size() != n * 3) p->pixels.resize(n * 3);
+  const U16* in = reinterpret_cast<const U16*>(words.data());
+  unsigned char* out = p->pixels.data();
+  for (size_t i = 0; i < n; i++) {
+    const Rgb c = Expand(in[i]);
+    out[3 * i] = (unsigned char)c.r;
+    out[3 * i + 1] = (unsigned char)c.g;
+    out[3 * i + 2] = (unsigned char)c.b;
+  }
   return true;
 }
 
@@ -383,13 +375,13 @@ namespace {
 
 // Waits until the screen holds still between two looks (10 s at most).
 void WaitForStillScreen(AppProcess& app) {
-  Picture last;
+  // Two pictures swapped between looks, so the looks reuse their buffers.
+  Picture last, q;
   WaitFor(
       [&] {
-        Picture q;
         if (!ShownPicture(app, &q)) return false;
         const bool bSame = q.pixels == last.pixels;
-        last = std::move(q);
+        std::swap(last, q);
         return bSame;
       },
       10000);
@@ -511,12 +503,20 @@ int AppPowerOff(AppProcess& app) {
 
 namespace {
 
-// The screen's pixels as one word each (0xRRGGBB).
-std::vector<U32> Packed(const Picture& p) {
+// The screen's pixels as one word each (0xRRGGBB), in *pPacked (empty for
+// a picture short of its pixels). A buffer of the size is reused as it is.
+void vPack(const Picture& p, std::vector<U32>* pPacked) {
   const size_t n = (size_t)p.width * p.height;
-  std::vector<U32> packed(p.pixels.size() < n * 3 ? 0 : n);
-  for (size_t i = 0; i < packed.size(); i++)
-    packed[i] = (U32)p.pixels[3 * i] << 16 | (U32)p.pixels[3 * i + 1] << 8 | p.pixels[3 * i + 2];
+  const size_t nWords = p.pixels.size() < n * 3 ? 0 : n;
+  if (pPacked->size() != nWords) pPacked->resize(nWords);
+  const unsigned char* in = p.pixels.data();
+  U32* out = pPacked->data();
+  for (size_t i = 0; i < nWords; i++) out[i] = (U32)in[3 * i] << 16 | (U32)in[3 * i + 1] << 8 | in[3 * i + 2];
+}
+
+std::vector<U32> Packed(const Picture& p) {
+  std::vector<U32> packed;
+  vPack(p, &packed);
   return packed;
 }
 
@@ -560,8 +560,10 @@ namespace {
 
 enum class TextRows { All, Ink, AboveDescent };
 
+// With packed, the picture already packed (AppShowsText packs it once for
+// all its searches).
 bool FindTextRows(const Picture& p, const char* text, unsigned* px, unsigned* prow, const FONT_DEF* font,
-                  TextRows eRows) {
+                  TextRows eRows, const std::vector<U32>* packed = nullptr) {
   const U32 w = G_STRING_u32GetWidth(font, text), h = G_FONTS_u32GetHeight(font);
   std::vector<U32> words(((w + 1) & ~1u) * ((h + 1) & ~1u) / 2);
   BITMAP bm;
@@ -583,7 +585,12 @@ bool FindTextRows(const Picture& p, const char* text, unsigned* px, unsigned* pr
     const unsigned top = ink.front().second, bottom = ink.back().second;
     std::erase_if(gap, [&](const std::pair<unsigned, unsigned>& g) { return g.second < top || g.second > bottom; });
   }
-  return FindCell(p, Packed(p), ink, gap, w, h, px, prow);
+  if (packed == nullptr) {
+    static thread_local std::vector<U32> own;
+    vPack(p, &own);
+    packed = &own;
+  }
+  return FindCell(p, *packed, ink, gap, w, h, px, prow);
 }
 
 }  // namespace
@@ -595,6 +602,18 @@ bool FindText(const Picture& p, const char* text, unsigned* px, unsigned* prow, 
 
 bool FindTextAboveDescent(const Picture& p, const char* text, unsigned* px, unsigned* prow, const FONT_DEF* font) {
   return FindTextRows(p, text, px, prow, font, TextRows::AboveDescent);
+}
+
+bool AppShowsText(const Picture& p, const char* text) {
+  unsigned x = 0, row = 0;
+  static thread_local std::vector<U32> packed;
+  vPack(p, &packed);
+  for (const FONT_DEF* font : {std_16x17_font_def_ptr, std_11x14_font_def_ptr, std_9x13_font_def_ptr,
+                               f15x21_font_def_ptr, f13x19_font_def_ptr})
+    if (FindTextRows(p, text, &x, &row, font, TextRows::All, &packed) ||
+        FindTextRows(p, text, &x, &row, font, TextRows::Ink, &packed))
+      return true;
+  return false;
 }
 
 bool AppFindGaugeText(const Picture& p, const char* text, bool bFixedDigits, U32 u32Low, U32 u32High, U32* pu32Height) {
@@ -660,9 +679,10 @@ namespace {
 size_t MenuRows(const Picture& p) {
   const Rgb plain = Expand(gCOLOR_pcolColorTable[65]);
   unsigned left = p.width, right = 0, top = p.height, bottom = 0;
+  const unsigned char* px = p.pixels.data();
   for (unsigned row = 0; row < p.height; row++)
-    for (unsigned x = 0; x < p.width; x++)
-      if (p.At(x, row) == plain) {
+    for (unsigned x = 0; x < p.width; x++, px += 3)
+      if (px[0] == plain.r && px[1] == plain.g && px[2] == plain.b) {
         left = std::min(left, x);
         right = std::max(right, x);
         top = std::min(top, row);
@@ -735,9 +755,9 @@ bool AppSelectMenuRow(AppProcess& app, const char* text, int taps) {
     AppSleep(400);
     size_t last = before;
     int still = 0;
+    Picture q;
     WaitFor(
         [&] {
-          Picture q;
           if (!ShownPicture(app, &q)) return false;
           const size_t now = MenuRows(q);
           still = (now == last) ? still + 1 : 0;
@@ -779,10 +799,8 @@ bool AppViewTo(AppProcess& app, int layer, int taps) {
 }
 
 bool AppViewUntil(AppProcess& app, const std::function<bool(const Picture&)>& f, int taps, int msPerView) {
-  const auto bShown = [&] {
-    Picture p;
-    return ShownPicture(app, &p) && f(p);
-  };
+  Picture p;
+  const auto bShown = [&] { return ShownPicture(app, &p) && f(p); };
   if (WaitFor(bShown, 1500)) return true;
   for (int i = 0; i < taps; i++) {
     const size_t n = LoggedViews(app).size();
