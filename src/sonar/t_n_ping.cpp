@@ -40,6 +40,7 @@
 #include "system/h_ppi_motor.h"
 #include "system/h_tick.h"
 #include "system/h_xmitpower.h"
+#include "system/model.h"
 #include "system/u_convert.h"
 #include "system/u_reset.h"
 
@@ -1149,7 +1150,12 @@ void T_N_PING_vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults) {
   H_DATABASE_bUpdateEverythingFloat(FCID("YSMD"), 0.0f, p, D_DEPTH, nullptr, never);
   H_DATABASE_bUpdateEverythingU32(FCID("SSTC"), 0, p, D_UNSIGNED32, nullptr, never);
   H_DATABASE_bUpdateEverythingU32(FCID("SSTP"), 0, p, D_UNSIGNED32, nullptr, never);
-  H_DATABASE_bUpdateEverythingU32(FCID("SUDP"), U_FEET, P_UNOWNED, D_UNITS, nullptr, never);
+  // The model's depth unit, as the sonar views default theirs: a default of
+  // feet on an international unit was copied to "YUDP" before the views
+  // wrote metres, and which of the two the unit came up in depended on the
+  // order in which the tasks met each other's changes.
+  H_DATABASE_bUpdateEverythingU32(FCID("SUDP"), MODEL_bDomesticModel() ? U_FEET : U_METRES, P_UNOWNED, D_UNITS,
+                                  nullptr, never);
   H_DATABASE_bUpdateEverythingFloat(FCID("SSSR"), 10.0f, P_DEFAULT_SETTING, D_DEPTH, FK_Range, never);
   H_DATABASE_bUpdateEverythingFloat(FCID("SASR"), 10.0f, P_DEFAULT_SETTING, D_DEPTH, Range_360, never);
   H_DATABASE_bUpdateEverythingU32(FCID_SSF3, 262, p, D_UNSIGNED32, nullptr, never);

@@ -14,6 +14,7 @@
 #include "storage/t_mmc.h"
 #include "platform/dd_standin.h"
 #include "system/h_database.h"
+#include "system/model.h"
 #include "system/u_convert.h"
 
 namespace {
@@ -150,6 +151,22 @@ TEST_F(PingTask, RegisteredDefaultsAndWhatIsKept) {
   T_N_PING_vRegisterDatabaseItems(TRUE);
   EXPECT_EQ(Item("CSFL"), 83u);
   EXPECT_EQ(Item("SRPS"), 5u) << "the cap is only created when missing";
+}
+
+// With no stored unit the depth unit is the model's, as the sonar views'
+// own default: a default of feet on an international unit raced the views'
+// metres at start.
+TEST_F(PingTask, DepthUnitDefaultFollowsTheModel) {
+  const struct {
+    MODEL_TYPE model;
+    U32 unit;
+  } cases[] = {{MODEL_CODE_INTERNATIONAL, U_METRES}, {MODEL_CODE_DOMESTIC, U_FEET}};
+  for (const auto& c : cases) {
+    H_DATABASE_vInit();
+    H_DATABASE_bUpdateEverythingU32(FCID("SMDL"), c.model, P_NORMAL, D_UNSIGNED32, nullptr, DB_TIMEOUT_NEVER);
+    T_N_PING_vRegisterDatabaseItems(FALSE);
+    EXPECT_EQ(Item("SUDP"), c.unit) << "model " << c.model;
+  }
 }
 
 TEST_F(PingTask, SonarOffKeepsTheLocalMaskAsideOutsideSimulation) {
