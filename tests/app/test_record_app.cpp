@@ -75,14 +75,17 @@ bool OwnList(int mode) { return mode == 1 || mode == 11 || mode == 12 || mode ==
 // one an EXIT left open: then again. The menu opens on the row last used
 // there: the selector, UP from which is "Stop Playback"; DOWN from that.
 bool OpenOnSelector(AppProcess& app) {
+  // The menu and each step of its selection are waited for: on a loaded
+  // machine the menu came seconds after MENU, and the keys pressed after a
+  // fixed wait went to the sonar view instead.
+  Picture shown;
+  const auto selected = [&] { return ShownPicture(app, &shown) && AppRowSelected(shown, "Stop Playback"); };
   for (int i = 0; i < 2; i++) {
     if (!app.Tap(APP_KEY_MENU)) return false;
-    AppSleep(1000);
-    Picture shown;
-    if (ShownPicture(app, &shown) && AppRowSelected(shown, "Stop Playback")) break;
+    const bool bMenu = WaitFor([&] { return AppOnScreen(app, "Stop Playback"); }, 15000);
+    if (WaitFor(selected, bMenu ? 1000 : 0)) break;
     if (!app.Tap(APP_KEY_UP)) return false;
-    AppSleep(800);
-    if (ShownPicture(app, &shown) && AppRowSelected(shown, "Stop Playback")) break;
+    if (WaitFor(selected, 8000)) break;
   }
   if (!app.Tap(APP_KEY_DOWN)) return false;
   AppSleep(500);
