@@ -214,6 +214,30 @@ TEST(ChartViewApp, TheIslandUnderTheBoatFollowsItZoomsAndKnowsALostFix) {
       {"mainland", ISLE_X, COAST_Y + 400, 3},
       {"the island's lake", LAKE_X, LAKE_Y, 15},
   };
+  // Whether a sounding stands where the chart window shows its depth, at
+  // (x, row) of the picture: not at the edges, nor under the boat's mark at
+  // the centre or a tide or current station's icon, which print over it.
+  const auto soundingShown = [&](const Picture& p, const Sounding& sd, unsigned* px, unsigned* prow) {
+    unsigned x, row;
+    pixel(LEFT + sd.x, BOTTOM + sd.y, &x, &row);
+    *px = x;
+    *prow = row;
+    if (x < 30 || x + 30 >= p.width || row < 20 || row + 130 >= p.height) return false;
+    if (std::abs((int)x - f.cx) < 40 && std::abs((int)row - (599 - f.cy)) < 30) return false;
+    for (const Site& st : Sites()) {
+      unsigned sx, srow;
+      pixel(st.x, st.y, &sx, &srow);
+      if (st.qualifierCode != 0 && std::abs((int)x - (int)sx) < 40 && std::abs((int)row - (int)srow) < 40)
+        return false;
+    }
+    return true;
+  };
+  // Soundings print their depths in whole metres.
+  const auto depthText = [](const Sounding& sd) {
+    char text[24];
+    snprintf(text, sizeof text, "%ld", (long)std::trunc(std::fabs(sd.depth)));
+    return std::string(text);
+  };
   const auto shows = [&](const char* png, int scale) {
     uart3.Answer(4800, fix);
     if (!LastFrame(app.Output(), &f) || f.scale != scale || f.noChart) {
@@ -238,7 +262,19 @@ TEST(ChartViewApp, TheIslandUnderTheBoatFollowsItZoomsAndKnowsALostFix) {
       }
     }
     why = "only " + std::to_string(checked) + " points shown";
-    return checked >= 2;
+    if (checked < 2) return false;
+    // A frame is drawn fast first, its areas without the points, which the
+    // full drawing adds (seconds later on a loaded machine): the picture
+    // counts once a sounding in view has its depth printed.
+    bool bInView = false;
+    for (const Sounding& sd : Soundings()) {
+      unsigned x, row;
+      if (!soundingShown(p, sd, &x, &row)) continue;
+      bInView = true;
+      if (ChartTextNear(p, x, row, 0, depthText(sd).c_str(), 1, sd.depth < 0)) return true;
+    }
+    why = "the soundings not drawn yet";
+    return !bInView;
   };
   EXPECT_TRUE(WaitFor([&] { return shows("chart_view_island.png", 17); }, 90000)) << why << "\n" << app.Output();
   // The island's coastline, drawn through the raster library's lines, passes
@@ -277,22 +313,9 @@ TEST(ChartViewApp, TheIslandUnderTheBoatFollowsItZoomsAndKnowsALostFix) {
     int soundings = 0;
     for (const Sounding& sd : Soundings()) {
       unsigned x, row;
-      pixel(LEFT + sd.x, BOTTOM + sd.y, &x, &row);
-      if (x < 30 || x + 30 >= p.width || row < 20 || row + 130 >= p.height) continue;
-      // The boat's mark stands at the centre; a tide or current station's
-      // icon prints over what lies under it.
-      if (std::abs((int)x - f.cx) < 40 && std::abs((int)row - (599 - f.cy)) < 30) continue;
-      bool bUnderIcon = false;
-      for (const Site& st : Sites()) {
-        unsigned sx, srow;
-        pixel(st.x, st.y, &sx, &srow);
-        if (st.qualifierCode != 0 && std::abs((int)x - (int)sx) < 40 && std::abs((int)row - (int)srow) < 40)
-          bUnderIcon = true;
-      }
-      if (bUnderIcon) continue;
-      char text[24];
-      snprintf(text, sizeof text, "%ld", (long)std::trunc(std::fabs(sd.depth)));
-      EXPECT_TRUE(ChartTextNear(p, x, row, 0, text, 1, sd.depth < 0))
+      if (!soundingShown(p, sd, &x, &row)) continue;
+      const std::string text = depthText(sd);
+      EXPECT_TRUE(ChartTextNear(p, x, row, 0, text.c_str(), 1, sd.depth < 0))
           << "sounding " << text << " at " << x << "," << row;
       soundings++;
     }
