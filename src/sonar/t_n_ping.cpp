@@ -1154,8 +1154,7 @@ void T_N_PING_vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults) {
   // feet on an international unit was copied to "YUDP" before the views
   // wrote metres, and which of the two the unit came up in depended on the
   // order in which the tasks met each other's changes.
-  H_DATABASE_bUpdateEverythingU32(FCID("SUDP"), MODEL_bDomesticModel() ? U_FEET : U_METRES, P_UNOWNED, D_UNITS,
-                                  nullptr, never);
+  H_DATABASE_bUpdateEverythingU32(FCID("SUDP"), MODEL_u32DefaultDepthUnit(), P_UNOWNED, D_UNITS, nullptr, never);
   H_DATABASE_bUpdateEverythingFloat(FCID("SSSR"), 10.0f, P_DEFAULT_SETTING, D_DEPTH, FK_Range, never);
   H_DATABASE_bUpdateEverythingFloat(FCID("SASR"), 10.0f, P_DEFAULT_SETTING, D_DEPTH, Range_360, never);
   H_DATABASE_bUpdateEverythingU32(FCID_SSF3, 262, p, D_UNSIGNED32, nullptr, never);

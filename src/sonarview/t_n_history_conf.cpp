@@ -267,7 +267,7 @@ void vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults) {
   h.s32ZoomBias = 25;
   w.u(FCID("SSWF"), 140, Pallorbar_Level, CHG);
   h.u8PallorbarLevel = 140;
-  h.unitsDepth = bDomestic ? U_FEET : U_METRES;
+  h.unitsDepth = (UNIT_TYPE)MODEL_u32DefaultDepthUnit();
   w.u(FCID("SUDP"), h.unitsDepth, Units_Depth, NO, D_UNITS);
   w.u(FCID("YUDP"), h.unitsDepth, Units_Depth, CHG, D_UNITS);
   static const UNIT_TYPE kDomesticDepthUnits[] = {U_FEET, U_FATHOMS};

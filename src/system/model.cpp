@@ -82,6 +82,8 @@ BOOLEAN MODEL_bDomesticModel(void) {
   return (r->support_flags & (F_INTL_TYPE1 | F_INTL_TYPE2 | F_INTL_TYPE3 | F_INTL_TYPE4)) ? FALSE : TRUE;
 }
 
+U32 MODEL_u32DefaultDepthUnit(void) { return MODEL_bDomesticModel() ? U_FEET : U_METRES; }
+
 BOOLEAN MODEL_bFishFinderSeries(void) { return bHasFeature(F_FISHFINDER_SERIES); }
 BOOLEAN MODEL_bDisplay160x240(void) { return bHasFeature(F_DISPLAY_160X240); }
 BOOLEAN MODEL_bDisplay240x240(void) { return bHasFeature(F_DISPLAY_240X240); }

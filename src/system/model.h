@@ -13,6 +13,9 @@ BOOLEAN MODEL_bInternationalModel2(void);
 BOOLEAN MODEL_bInternationalModel3(void);
 BOOLEAN MODEL_bInternationalModel4(void);
 BOOLEAN MODEL_bDomesticModel(void);
+// The depth unit a unit starts in: feet on a domestic model, metres on any
+// other (a U_ value of common/datadict.h).
+U32 MODEL_u32DefaultDepthUnit(void);
 BOOLEAN MODEL_bFishFinderSeries(void);
 BOOLEAN MODEL_bDisplay160x240(void);
 BOOLEAN MODEL_bDisplay240x240(void);

@@ -244,7 +244,6 @@ std::string AppChartFix(long x, long y, double knots, int course, bool bFix) {
 
 Rgb AppChartKit(int k) { return Expand(T_CHART_pcolCartographyPalette(1)[k]); }
 
-
 bool AppOnScreen(const AppProcess& app, const char* text) {
   // A test waiting for a text looks many times a second: the picture's
   // buffer is kept between looks.
