@@ -94,6 +94,7 @@ bool OpenOnSelector(AppProcess& app) {
 
 bool ChooseMode(AppProcess& app, int target) {
   bool bOpen = false;
+  int nStuck = 0;
   for (int step = 0; step < 14; step++) {
     const int mode = LastMode(app);
     if (mode == target) break;
@@ -106,7 +107,17 @@ bool ChooseMode(AppProcess& app, int target) {
     const bool bRight = shown < target || (shown == target && mode == 15);
     const size_t from = app.Output().size();
     if (!app.Tap(bRight ? APP_KEY_RIGHT : APP_KEY_LEFT)) return false;
-    if (!LoggedAfter(app, "t_n_ping: playback mode ", from, 20000)) return false;
+    if (!LoggedAfter(app, "t_n_ping: playback mode ", from, 20000)) {
+      // The step changed nothing: the menu was not open on the selector
+      // (a loaded machine once left the keys to the sonar view here).
+      // What the screen showed is kept; the menu is closed and opened
+      // afresh, as a person would, a few times at most.
+      KeepPng(app, "choose_mode_stuck_" + std::to_string(nStuck) + ".png");
+      if (++nStuck > 2 || !app.Tap(APP_KEY_EXIT)) return false;
+      AppSleep(2500);
+      bOpen = false;
+      continue;
+    }
     AppSleep(300);
     if (OwnList(mode) || OwnList(LastMode(app))) {
       if (!app.Tap(APP_KEY_EXIT)) return false;

@@ -2,6 +2,7 @@
 // the reader that walks a recording's beams forwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -14,6 +15,7 @@
 #include "sonar/u_ping.h"
 #include "storage/t_mmc.h"
 #include "system/h_database.h"
+#include "system/h_tick.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -145,7 +147,10 @@ class Playback : public ::testing::Test {
   // and delays of each call.
   U32 Read(PLAYBACK_MODE_TYPE mode, S32* delay) {
     BOOLEAN seek = FALSE;
-    return T_MMC_u32ReadPingFromMMC(&m_d.d, delay, mode, &seek);
+    const U32 before = H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
+    const U32 r = T_MMC_u32ReadPingFromMMC(&m_d.d, delay, mode, &seek);
+    m_readMs = static_cast<S32>(H_TICK_u32ReadFreeRunningTimerInMilliSeconds() - before);
+    return r;
   }
   U32 Mode() {
     U32 v = 0;
@@ -154,6 +159,7 @@ class Playback : public ::testing::Test {
   }
   std::string m_base;
   Descriptor m_d;
+  S32 m_readMs = 0;  // what the last Read took, on the clock playback uses
 };
 
 }  // namespace
@@ -194,8 +200,10 @@ TEST_F(Playback, BeamsInTimeOrderThenTheirEnds) {
     EXPECT_EQ(m_d.d.Beam, s.beam);
     if (r == MMC_PLAYBACK_PING) {
       EXPECT_EQ(m_d.samples[0], s.firstSample);
+      // The delay is the gap to the next ping less what the read took;
+      // the read cannot have taken longer than the call around it.
       EXPECT_LE(delay, s.delay);
-      EXPECT_GE(delay, s.delay - 20);
+      EXPECT_GE(delay, std::max(0, s.delay - m_readMs)) << "the read took " << m_readMs << " ms";
     } else {
       EXPECT_EQ(delay, s.delay);
     }
