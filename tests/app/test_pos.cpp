@@ -69,8 +69,18 @@ TEST(PosApp, BuiltInTourChangesViewsACardTakesOverAndExitHandsOver) {
   AppSleep(500);
   ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
   ASSERT_TRUE(Logged(app, "demo: EXIT, handed over to the customer", 15000)) << app.Output();
-  AppSleep(600);
-  EXPECT_FALSE(Shows(app, "Press EXIT to leave demo", std_11x14_font_def_ptr, "pos_handed_over.png"));
+  // The box goes with the next drawing of the view, which a loaded 2-core
+  // machine gave more than the 600 ms once waited here.
+  const bool bBoxGone = WaitFor(
+      [&] {
+        Picture p;
+        unsigned x = 0, row = 0;
+        return ShownPicture(app, &p) &&
+               !FindText(p, "Press EXIT to leave demo", &x, &row, std_11x14_font_def_ptr, true);
+      },
+      15000);
+  KeepPng(app, "pos_handed_over.png");
+  EXPECT_TRUE(bBoxGone) << "the exit box stayed";
   std::vector<U32> before, after;
   ASSERT_TRUE(app.ShownScreen(&before));
   // MENU reaches the menus again: the view's express menu opens.
