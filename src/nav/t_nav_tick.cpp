@@ -40,7 +40,6 @@ namespace {
 
 constexpr double NO_TIME_S = 359940.0;  // 99 h 59 min: shown as no time
 constexpr U32 EXIT_KEY_MASK = 8;
-constexpr U32 AIS_TIMEOUT_S = 960;
 constexpr S32 HALF_TURN = 20038300;
 constexpr S32 TURN = 40076600;
 

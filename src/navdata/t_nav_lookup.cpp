@@ -101,22 +101,21 @@ BOOLEAN bEqual(const WAYPOINT& a, const WAYPOINT& b) {
              : FALSE;
 }
 
-// A hash of the compared fields (all but the status byte), read as words.
+// A hash of the compared fields (all but the status byte and the icon),
+// read as words; the products of the time and name words are independent,
+// so the chain is two multiplications long.
 U64 u64Key(const WAYPOINT& w) {
   static_assert(sizeof(WAYPOINT) == 28);
-  U64 a = 0, b = 0, c = 0;
-  U32 d = 0;
+  U64 t = 0, a = 0, c = 0;
   const auto* p = reinterpret_cast<const unsigned char*>(&w);
-  std::memcpy(&a, p, 8);
-  std::memcpy(&b, p + 8, 8);
-  std::memcpy(&c, p + 16, 8);
-  std::memcpy(&d, p + 24, 4);
-  a &= ~(U64)0xFF;
-  U64 h = (a ^ 0x9E3779B97F4A7C15ull) * 0xBF58476D1CE4E5B9ull;
-  h = (h ^ (h >> 29) ^ b) * 0x94D049BB133111EBull;
-  h = (h ^ (h >> 31) ^ c) * 0xBF58476D1CE4E5B9ull;
-  h = (h ^ (h >> 29) ^ d) * 0x94D049BB133111EBull;
-  return h ^ (h >> 32);
+  std::memcpy(&t, p, 8);  // status, icon, depth, time
+  std::memcpy(&a, p + 8, 8);  // position
+  std::memcpy(&c, p + 16, 8);  // name, first eight
+  U32 d = 0;
+  std::memcpy(&d, p + 24, 4);  // name, last four
+  t = (t >> 32 | (U64)d << 32) ^ (t & 0xFFFF0000u);
+  const U64 h = (a ^ (t * 0x9E3779B97F4A7C15ull) ^ (c * 0xC2B2AE3D27D4EB4Full)) * 0xBF58476D1CE4E5B9ull;
+  return h ^ (h >> 29);
 }
 
 // The pair (source s, compared c), s of the lower id, of the declutter rule.
