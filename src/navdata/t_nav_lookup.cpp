@@ -481,10 +481,12 @@ struct DECLUTTER_SET {
 };
 
 // A stable radix sort of n items (an easting offset of nBits bits above
-// nLow bits of id), in at most three passes of at most 9 bits, then written
-// out as the set's easting order.
+// nLow bits of the position in the gathered arrays), in at most three
+// passes of at most 9 bits, then written out as the set's easting order
+// from the gathered arrays (small, where the waypoint table is large).
 template <typename ITEM>
-void vSortItems(DECLUTTER_SET& set, std::vector<ITEM>& item, std::vector<ITEM>& work, int nBits, int nLow) {
+void vSortItems(DECLUTTER_SET& set, std::vector<ITEM>& item, std::vector<ITEM>& work, int nBits, int nLow,
+                const S32* px, const S32* py, const U16* pid) {
   const size_t n = item.size();
   work.resize(n);
   const int nPasses = (nBits + 8) / 9;
@@ -511,25 +513,25 @@ void vSortItems(DECLUTTER_SET& set, std::vector<ITEM>& item, std::vector<ITEM>& 
     }
     item.swap(work);
   }
-  const ITEM nIdMask = ((ITEM)1 << nLow) - 1;
+  const ITEM nAtMask = ((ITEM)1 << nLow) - 1;
   for (size_t k = 0; k < n; k++) {
-    const ITEM v = item[k];
-    const U32 nId = (U32)(v & nIdMask);
-    const WAYPOINT& w = s_Waypoint[nId >> 12][nId & 0xFFF];
-    set.x[k] = w.pt.x;
-    set.y[k] = w.pt.y;
-    set.id[k] = (U16)nId;
+    const size_t at = (size_t)(item[k] & nAtMask);
+    set.x[k] = px[at];
+    set.y[k] = py[at];
+    set.id[k] = pid[at];
   }
 }
 
 void vGatherInEastingOrder(DECLUTTER_SET& set) {
   constexpr size_t ALL = NAV_DATA_SPACES * MAX_WAYPOINTS;
-  static thread_local std::vector<S32> gx;
+  static thread_local std::vector<S32> gx, gy;
   static thread_local std::vector<U16> gid;
   gx.resize(ALL);
+  gy.resize(ALL);
   gid.resize(ALL);
   size_t nTaken = 0;
   S32* const px = gx.data();
+  S32* const py = gy.data();
   U16* const pid = gid.data();
   S32 xMin = INT32_MAX, xMax = INT32_MIN, yMin = INT32_MAX, yMax = INT32_MIN;
   // Each slot is written and kept or overwritten, without a branch; the
@@ -538,6 +540,7 @@ void vGatherInEastingOrder(DECLUTTER_SET& set) {
     const int nId = nIdOf(s, i);
     const S32 x = w.pt.x, y = w.pt.y;
     px[nTaken] = x;
+    py[nTaken] = y;
     pid[nTaken] = (U16)nId;
     const bool bTake = bDeclutterSlot(w) & !s_bWaypointDuplicateTable[nId];
     nTaken += bTake ? 1 : 0;
@@ -561,23 +564,23 @@ void vGatherInEastingOrder(DECLUTTER_SET& set) {
   // Only a chart within half a world uses the order (the set is left
   // unsorted otherwise).
   if ((S64)xMax - xMin > HALF_WORLD) return;
-  // Items of (easting offset, id), ids in order, sorted by the offset: in 32
-  // bits while the offsets leave room for the id (a chart of a lake or a
-  // coast), else in 64.
+  // Items of (easting offset, position in the gathered arrays), which are in
+  // id order, sorted by the offset: in 32 bits while the offsets leave room
+  // for the position (a chart of a lake or a coast), else in 64.
   constexpr int ID_BITS = 14;
-  static_assert(TABLE_IDS <= 1 << ID_BITS);
+  static_assert(ALL <= 1 << ID_BITS);
   const U32 nSpan = (U32)((S64)xMax - xMin);
   const int nBits = nSpan == 0 ? 0 : 32 - __builtin_clz(nSpan);
   if (nBits <= 32 - ID_BITS) {
     static thread_local std::vector<U32> item, work;
     item.resize(n);
-    for (size_t k = 0; k < n; k++) item[k] = (U32)((S64)px[k] - xMin) << ID_BITS | pid[k];
-    vSortItems(set, item, work, nBits, ID_BITS);
+    for (size_t k = 0; k < n; k++) item[k] = (U32)((S64)px[k] - xMin) << ID_BITS | (U32)k;
+    vSortItems(set, item, work, nBits, ID_BITS, px, py, pid);
   } else {
     static thread_local std::vector<U64> item, work;
     item.resize(n);
-    for (size_t k = 0; k < n; k++) item[k] = (U64)(U32)((S64)px[k] - xMin) << 32 | pid[k];
-    vSortItems(set, item, work, nBits, 32);
+    for (size_t k = 0; k < n; k++) item[k] = (U64)(U32)((S64)px[k] - xMin) << 32 | k;
+    vSortItems(set, item, work, nBits, 32, px, py, pid);
   }
 }
 

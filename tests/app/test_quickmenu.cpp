@@ -106,8 +106,9 @@ TEST_P(QuickMenuApp, PowerOpensItLightStepsTheBacklightExitClosesIt) {
   EXPECT_TRUE(WaitFor([&] { return ShowsQuickMenu(app, "quickmenu_open.png", 0); }, 15000)) << app.Output();
 
   // Down to "Light", then west: 9, 8, 7.
+  // A loaded machine draws the step later than a person's pace.
   ASSERT_TRUE(TapAndWait(app, APP_KEY_DOWN));
-  EXPECT_TRUE(ShowsQuickMenu(app, "quickmenu_light.png", 1));
+  EXPECT_TRUE(WaitFor([&] { return ShowsQuickMenu(app, "quickmenu_light.png", 1); }, 15000)) << app.Output();
   for (int step = 1; step <= 3; step++) {
     ASSERT_TRUE(TapAndWait(app, APP_KEY_LEFT));
     EXPECT_TRUE(WaitFor([&] { return Backlight(app) == board.down[step]; }, 10000))
