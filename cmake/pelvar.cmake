@@ -64,7 +64,13 @@ function(pelvar_unity target folder)
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
                                              UNITY_BUILD_BATCH_SIZE ${PELVAR_UNITY_BATCH})
-  foreach(name IN LISTS PELVAR_UNITY_SKIP_${folder})
+  set(alone ${PELVAR_UNITY_SKIP_${folder}})
+  if(PELVAR_FUZZ)
+    # the sources covered in a folder left out and those left out of a covered
+    # one (cmake/fuzz_coverage.cmake)
+    list(APPEND alone ${PELVAR_COVERAGE_SOURCES_${folder}} ${PELVAR_COVERAGE_SKIP_${folder}})
+  endif()
+  foreach(name IN LISTS alone)
     set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${name} TARGET_DIRECTORY ${target}
                                 PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endforeach()

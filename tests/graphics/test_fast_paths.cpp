@@ -43,10 +43,16 @@ const std::vector<U32>& Background(size_t words) {
 }
 
 // Two bitmaps of the same patterned background and clip: one for the
-// library, one for the plain form.
+// library, one for the plain form. A case draws into one pair, set back to
+// its fresh state (its headers as made, the background, the clip) before
+// each drawing: two bitmaps made afresh for each of hundreds of thousands of
+// drawings cost more than the drawings.
 struct Pair {
   TestBitmap fast{W, H}, plain{W, H};
-  explicit Pair(const CLIP& c) {
+  const BITMAP fastMade = fast.bm, plainMade = plain.bm;
+  void vReset(const CLIP& c) {
+    fast.bm = fastMade;
+    plain.bm = plainMade;
     const std::vector<U32>& background = Background(fast.words.size());
     for (TestBitmap* t : {&fast, &plain}) {
       // Into the bitmap's own words: its header points at them.
@@ -66,6 +72,13 @@ struct Pair {
     return "";
   }
 };
+
+// The pair, fresh, with clip c.
+Pair& Fresh(const CLIP& c) {
+  static Pair pair;
+  pair.vReset(c);
+  return pair;
+}
 
 // Points around and on the clip windows' edges, and beyond the bitmap.
 const PIXEL kXs[] = {-40, -3, 0, 1, 10, 11, 12, 39, 40, 41, 83, 84, 85, 95, 96, 97, 130};
@@ -88,7 +101,7 @@ TEST(GraphicsFastPaths, LinesAsTheirPlainWalk) {
     for (const auto& e : ends)
       for (int dx : {0, 1, 2, 3}) {
         const POINT s = {e[0].x + dx, e[0].y}, t = {e[1].x, e[1].y - dx};
-        Pair p(clip);
+        Pair& p = Fresh(clip);
         G_LINE_vDraw(p.fast.get(), 0x1234, &s, &t);
         plain_shapes::vPlainLine(p.plain.get(), 0x1234, s, t, -1);
         ASSERT_EQ(p.sDifference(), "") << s.x << "," << s.y << " to " << t.x << "," << t.y << " clip " << clip.left;
@@ -101,7 +114,7 @@ TEST(GraphicsFastPaths, AxisLinesOpaqueAndBlendedAsTheirPixels) {
       for (PIXEL x : kXs)
         for (PIXEL y : kYs) {
           const POINT s = {x, y}, h = {x + 37, y}, v = {x, y - 29};
-          Pair p(clip);
+          Pair& p = Fresh(clip);
           for (const POINT* e : {&h, &v}) {
             if (alpha < 0)
               G_LINE_vDraw(p.fast.get(), 0xF81F, &s, e);
@@ -121,7 +134,7 @@ TEST(GraphicsFastPaths, FilledBoxesOpaqueAndBlendedAsTheirPixels) {
         for (PIXEL x : {-40, 0, 10, 11, 40, 41, 84, 96})
           for (PIXEL y : {-30, 0, 9, 40, 70, 82}) {
             const POINT at = {x, y};
-            Pair p(clip);
+            Pair& p = Fresh(clip);
             if (alpha < 0)
               G_BOX_vDrawFilled(p.fast.get(), 0x07E0, &at, wh[0], wh[1]);
             else
@@ -138,7 +151,7 @@ TEST(GraphicsFastPaths, BitmapFontGlyphsAsTheirBits) {
     for (const CLIP& clip : kClips)
       for (PIXEL x : kXs)
         for (PIXEL y : kYs) {
-          Pair p(clip);
+          Pair& p = Fresh(clip);
           for (BYTE ch : {(BYTE)'0', (BYTE)'8', (BYTE)'W', (BYTE)'g', (BYTE)'.'}) {
             if (pFont->ppCharDesc[ch] == nullptr || pFont->ppCharDesc[ch]->pBuffer == nullptr) continue;
             const POINT at = {x + ch % 7, y};
@@ -165,7 +178,7 @@ TEST(GraphicsFastPaths, IconsDecodedOnceAsDecodedPixelByPixel) {
         for (PIXEL x : {-60, -5, 0, 11, 60, 84, 96})
           for (PIXEL y : {-50, -3, 0, 9, 60, 70, 82}) {
             const POINT at = {x, y};
-            Pair p(clip);
+            Pair& p = Fresh(clip);
             G_ICON_vPut(p.fast.get(), pIcon, &at);
             plain_shapes::vPlainIcon(p.plain.get(), pIcon, at);
             ASSERT_EQ(p.sDifference(), "")
@@ -187,7 +200,7 @@ TEST(GraphicsFastPaths, PicturesAsTheirPixels) {
       for (PIXEL x : {-790, -300, -60, -5, 0, 11, 40, 85})
         for (PIXEL y : {-590, -450, -70, -3, 0, 9, 41, 71}) {
           const POINT at = {x, y};
-          Pair p(clip);
+          Pair& p = Fresh(clip);
           G_ICON_vPut(p.fast.get(), pIcon, &at);
           if (bImage16)
             plain_shapes::vPlainImage16(p.plain.get(), &image, at);
@@ -208,10 +221,11 @@ TEST(GraphicsFastPaths, TrueTypeGlyphsClippedToTheirWindow) {
     for (PIXEL x : kXs)
       for (PIXEL y : {-10, 0, 9, 30, 40, 70, 82}) {
         const POINT at = {x, y};
-        Pair whole(kClips[0]);
+        Pair whole;
+        whole.vReset(kClips[0]);
         G_TRUETYPE_vPut(whole.fast.get(), "Wg8.", &at, 0xFFFF, height, 0);
         for (const CLIP& clip : kClips) {
-          Pair p(clip);
+          Pair& p = Fresh(clip);
           G_TRUETYPE_vPut(p.fast.get(), "Wg8.", &at, 0xFFFF, height, 0);
           for (S32 py = 0; py < (S32)H; py++)
             for (S32 px = 0; px < (S32)W; px++) {
