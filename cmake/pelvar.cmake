@@ -204,7 +204,9 @@ endfunction()
 # pelvar_add_fuzzer(<name> <source> <libraries>...): a libFuzzer target of
 # fuzz/<folder>, linked with the given subsystem libraries as one group and
 # with the fuzz heap (exact-size blocks the sanitizers can see). Its seed
-# inputs are fuzz/<folder>/corpus/<name>.
+# inputs are fuzz/<folder>/corpus/<name>. The code it fuzzes carries
+# libFuzzer's coverage where cmake/fuzz_coverage.cmake lists its folder or
+# its sources: a target for code elsewhere adds that there.
 #  - With PELVAR_FUZZ (clang): the fuzzer <name>, part of the target fuzz_all,
 #    and the test fuzz.<name> (label "fuzz") that runs it for
 #    PELVAR_FUZZ_SECONDS; with PELVAR_TESTS too, the test fuzz.<name>.replay
