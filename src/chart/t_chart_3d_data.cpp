@@ -453,6 +453,8 @@ void T_CHART_3D_vFuseShadeHeight(U32 u32TileIndex, U8* u8pImage) {
 void T_CHART_3D_vRenderFrame(NAV_VIEW_INFO* pNVI) {
   if (pNVI == nullptr) return;
   tsDisplay* m = T_CHART_3D_pDisplay();
+  // The graphics library starts with the first frame, on this thread.
+  tsDisplay_vStartGl(m);
   BOOLEAN bPhotos = FALSE;
   if (!H_DATABASE_bFetchBoolean(FCID("SP3O"), &bPhotos, nullptr, nullptr)) bPhotos = FALSE;
   T_CHART_vSetSummitHighwayViewCustomColor(6);

@@ -170,11 +170,25 @@ void tsDisplay_Init(tsDisplay* m, S32 width, S32 height, void* front, void* back
   tsMatrix_Identity(&m->Projection[0]);
   tsMatrix_Identity(&m->Combine);
   tsMatrix_Identity(&m->OpenGlMatrix);
-  DD_LCD_vInitGraphicsLib();
   if (bGl()) {
     glViewport(0, 0, m->Width, m->Height);
     glEnable(GL_CULL_FACE);
   }
+}
+
+void tsDisplay_vStartGl(tsDisplay* m) {
+  // Tried once: where the library cannot start (its failure is logged), the
+  // frames take the software path, as they did before it was tried.
+  static bool s_bTried = false;
+  if (bGl() || s_bTried) return;
+  s_bTried = true;
+  DD_LCD_vInitGraphicsLib();
+  if (!bGl()) return;
+  glViewport(0, 0, m->Width, m->Height);
+  glEnable(GL_CULL_FACE);
+  tsDisplay_SetClearColor(m, m->ClearColor);
+  // A tile cached before had nothing uploaded to the library.
+  tsDisplay_vResetTileCache();
 }
 
 void tsDisplay_Resize(tsDisplay* m, S32 width, S32 height) {

@@ -106,9 +106,12 @@ typedef struct tile_cache {
 
 extern tsTileCache g_TileCache[TS_TILE_CACHE_ENTRIES];
 
-// Set-up and scene. Init also starts the display's graphics library; the
+// Set-up and scene. Init sets up the fixed-point side; the display's
+// graphics library starts with StartGl, on the thread that draws, before
+// its first frame (a unit that never shows a 3D view never loads it). The
 // fixed-point side works whether or not that succeeds.
 void tsDisplay_Init(tsDisplay* m, S32 width, S32 height, void* front, void* back, void* param);
+void tsDisplay_vStartGl(tsDisplay* m);
 void tsDisplay_Resize(tsDisplay* m, S32 width, S32 height);
 void tsDisplay_SetClearColor(tsDisplay* m, U32 color);
 void tsDisplay_SetColor(tsDisplay* m, U32 color);

@@ -333,6 +333,7 @@ TEST(ChartRenderContext, TileDrawnThroughMesaReadsBack) {
   std::vector<U32> front(800 * 600 / 2), back(800 * 600 / 2);
   auto d = std::make_unique<tsDisplay>();
   tsDisplay_Init(d.get(), 800, 600, front.data(), back.data(), nullptr);
+  tsDisplay_vStartGl(d.get());
   if (!DD_LCD_bGraphicsLibReady()) GTEST_SKIP() << "EGL / OpenGL ES cannot start on this machine";
   glDisable(GL_DEPTH_TEST);
   tsDisplay_SetClearColor(d.get(), 0x0000);
