@@ -204,6 +204,9 @@ function(pelvar_bench_folder folder)
   add_dependencies(${target} pelvar_ui_texts)
   target_link_libraries(${target} PRIVATE pelvar_testsupport benchmark::benchmark benchmark::benchmark_main)
   pelvar_use_pch(${target} pelvar_pch)
+  # The test build compiles the benchmarks too (they are run from a Release
+  # build), in batches as the tests are.
+  pelvar_unity(${target} bench_${folder})
   pelvar_link_all(${target})
 endfunction()
 

@@ -77,3 +77,12 @@ set(PELVAR_UNITY_SKIP_test_ui test_alarm.cpp test_button.cpp test_client_menu.cp
   test_info_layer.cpp test_menu_draw.cpp test_menu_keys.cpp test_menu_open.cpp test_menu_redraw.cpp
   test_menu_store.cpp test_menu_task.cpp test_pos_demo.cpp test_tone.cpp)
 set(PELVAR_UNITY_SKIP_test_chartkit test_chart_features.cpp test_chart_photos.cpp)
+set(PELVAR_UNITY_SKIP_bench_chart bench_chart_lake.cpp bench_chart_view.cpp)
+set(PELVAR_UNITY_SKIP_bench_navdata bench_store.cpp bench_track_log.cpp)
+set(PELVAR_UNITY_SKIP_bench_sonar bench_demultiplex.cpp bench_processing.cpp)
+set(PELVAR_UNITY_SKIP_bench_sonarview bench_history.cpp)
+set(PELVAR_UNITY_SKIP_bench_system bench_nvram.cpp)
+set(PELVAR_UNITY_SKIP_bench_chartkit bench_chart_features.cpp bench_chart_texts.cpp bench_pl_render.cpp)
+set(PELVAR_UNITY_SKIP_bench_nmea bench_nmea_ais.cpp bench_nmea_parse.cpp)
+set(PELVAR_UNITY_SKIP_bench_navmanager bench_group.cpp)
+set(PELVAR_UNITY_SKIP_bench_storage bench_record.cpp)

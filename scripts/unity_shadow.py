@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # Looks for names a unity batch (PELVAR_UNITY, scripts/test) would silently
 # bind to another source's file-local definition: for each folder of src/
-# and tests/, a name that a batched source keeps to itself (in its unnamed
+# tests/ and bench/, a name that a batched source keeps to itself (in its unnamed
 # namespace, static, or a macro) and that a later batched source of the same
 # folder uses without defining it. Such a source belongs in
 # cmake/unity_skip.cmake. A clash that fails to compile is the unity build's
@@ -35,7 +35,7 @@ skip=open(os.path.join(ROOT, 'cmake/unity_skip.cmake')).read()
 def skipped(key,name):
     m=re.search(r'PELVAR_UNITY_SKIP_%s ([^)]*)\)'%key,skip)
     return bool(m and name in m.group(1).split())
-for base,prefix in (('src',''),('tests','test_')):
+for base,prefix in (('src',''),('tests','test_'),('bench','bench_')):
     for d in sorted(glob.glob(os.path.join(ROOT, base, '*/'))):
         folder=os.path.basename(os.path.dirname(d)); key=prefix+folder
         files=[f for f in sorted(glob.glob(d+'*.cpp')) if not skipped(key,os.path.basename(f))]
