@@ -531,6 +531,12 @@ bool FindCell(const Picture& p, const std::vector<U32>& packed, const std::vecto
   std::vector<size_t> inkAt, gapAt;
   for (const auto& [dx, dr] : ink) inkAt.push_back((size_t)dr * p.width + dx);
   for (const auto& [dx, dr] : gap) gapAt.push_back((size_t)dr * p.width + dx);
+  // The first ink pixel, then the first gap pixel (most places of a plain
+  // background end there), then the last ink pixel, the farthest from the
+  // first (most places of a picture, the sonar's or the chart's, end there;
+  // the next pixel of a stroke is often the same colour). The order of the
+  // looks changes no result.
+  if (inkAt.size() > 2) std::swap(inkAt[1], inkAt.back());
   const U32* screen = packed.data();
   const size_t* inks = inkAt.data();
   const size_t* gaps = gapAt.data();
@@ -607,11 +613,12 @@ bool AppShowsText(const Picture& p, const char* text) {
   unsigned x = 0, row = 0;
   static thread_local std::vector<U32> packed;
   vPack(p, &packed);
+  // Only the rows with ink: where the text stands with its whole cell's
+  // gaps clear, it stands with those of its ink rows clear too, so the
+  // whole cell's search would only repeat the screen's scan.
   for (const FONT_DEF* font : {std_16x17_font_def_ptr, std_11x14_font_def_ptr, std_9x13_font_def_ptr,
                                f15x21_font_def_ptr, f13x19_font_def_ptr})
-    if (FindTextRows(p, text, &x, &row, font, TextRows::All, &packed) ||
-        FindTextRows(p, text, &x, &row, font, TextRows::Ink, &packed))
-      return true;
+    if (FindTextRows(p, text, &x, &row, font, TextRows::Ink, &packed)) return true;
   return false;
 }
 
