@@ -35,6 +35,7 @@
 #include "graphics/g_buffers.h"
 #include "graphics/g_color.h"
 #include "graphics/g_pixel.h"
+#include "graphics/g_png.h"
 #include "graphics/g_string.h"
 #include "graphics/g_truetype.h"
 #include "common/unit_process.h"
@@ -193,8 +194,35 @@ bool AppProcess::ShownScreen(std::vector<U32>* pixels) const {
 }
 
 bool AppProcess::ShownScreenPng(const std::string& path) const {
-  std::string out;
-  return pelvar_test_run(std::string(PELVAR_FBSHOT) + " --board '" + board + "' '" + path + "'", &out) == 0;
+  // As tools/fbshot writes it (its own tests run it as a person does), but
+  // in this process: the program tests take thousands of pictures, and a
+  // process started for each took a tenth of their processor time. The
+  // shown screen from the pan state, screen 0 where there is none yet.
+  unsigned screen = 0;
+  if (FILE* pan = fopen((board + "/sys/class/graphics/fb0/pan").c_str(), "r")) {
+    char line[64] = "";
+    unsigned x = 0, y = 0;
+    if (fgets(line, sizeof line, pan) && sscanf(line, "%u,%u", &x, &y) == 2 && y / H < 4) screen = y / H;
+    fclose(pan);
+  }
+  static thread_local std::vector<U32> pixels;
+  if (pixels.size() != SCREEN_BYTES / 4) pixels.resize(SCREEN_BYTES / 4);
+  FILE* fb = fopen((board + "/dev/fb0").c_str(), "rb");
+  if (!fb) return false;
+  const bool ok = fseek(fb, (long)screen * (long)SCREEN_BYTES, SEEK_SET) == 0 &&
+                  fread(pixels.data(), 1, SCREEN_BYTES, fb) == SCREEN_BYTES;
+  fclose(fb);
+  if (!ok) return false;
+  BITMAP bitmap;
+  memset(&bitmap, 0, sizeof bitmap);
+  bitmap.pBuffer = pixels.data();
+  bitmap.pixels_wide = bitmap.pixels_wide_full_screen = W;
+  bitmap.pixels_high = bitmap.pixels_high_full_screen = H;
+  bitmap.s32ClipRight = bitmap.s32ClipRight_full_screen = W - 1;
+  bitmap.s32ClipTop = bitmap.s32ClipTop_full_screen = H - 1;
+  bitmap.__u32PixelWidthOfBuffer = W;
+  bitmap.__u32PixelHeightOfBuffer = H;
+  return G_PNG_bWriteBitmap(&bitmap, path.c_str()) != FALSE;
 }
 
 std::ostream& operator<<(std::ostream& o, const Rgb& c) { return o << "(" << c.r << "," << c.g << "," << c.b << ")"; }

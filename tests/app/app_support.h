@@ -63,8 +63,8 @@ class AppProcess {
   // The screen on display: the framebuffer screen the last pan points at,
   // as 32-bit words of two RGB565 pixels.
   bool ShownScreen(std::vector<U32>* pixels) const;
-  // Writes the shown screen as a PNG with the fbshot tool, as a person
-  // would take it.
+  // Writes the shown screen as a PNG, as the fbshot tool writes it (here in
+  // the test's own process).
   bool ShownScreenPng(const std::string& path) const;
 
   const std::string base;
