@@ -215,13 +215,7 @@ bool AppProcess::ShownScreenPng(const std::string& path) const {
   if (!ok) return false;
   BITMAP bitmap;
   memset(&bitmap, 0, sizeof bitmap);
-  bitmap.pBuffer = pixels.data();
-  bitmap.pixels_wide = bitmap.pixels_wide_full_screen = W;
-  bitmap.pixels_high = bitmap.pixels_high_full_screen = H;
-  bitmap.s32ClipRight = bitmap.s32ClipRight_full_screen = W - 1;
-  bitmap.s32ClipTop = bitmap.s32ClipTop_full_screen = H - 1;
-  bitmap.__u32PixelWidthOfBuffer = W;
-  bitmap.__u32PixelHeightOfBuffer = H;
+  G_BUFFERS_pCreateBitmap(W, H, &bitmap, pixels.data());
   return G_PNG_bWriteBitmap(&bitmap, path.c_str()) != FALSE;
 }
 
