@@ -501,12 +501,16 @@ TEST_F(SudpSlots, ASocketNumberedAbove1023IsStillRead) {
 // Registrations find a slot by group first, then by port; an eleventh
 // that matches neither finds none and is ignored.
 TEST_F(SudpSlots, RegistrationsFindSlotsByGroupThenPort) {
+  // Eleven different ports: each is held until all are chosen (a port
+  // closed at once could come back as the next one, and two registrations
+  // of one port share a slot).
   std::vector<U16> ports;
+  std::vector<int> held;
   for (int i = 0; i < SUDP_IN_SLOTS + 1; i++) {
-    int fd = Bound("0.0.0.0");
-    ports.push_back(PortOf(fd));
-    close(fd);
+    held.push_back(Bound("0.0.0.0"));
+    ports.push_back(PortOf(held.back()));
   }
+  for (int fd : held) close(fd);
   for (int i = 0; i < SUDP_IN_SLOTS; i++) Request(true, ports[i], M_NETPING, true, true);
   ASSERT_EQ(SlotsInUse(), SUDP_IN_SLOTS);
   testing::internal::CaptureStdout();
