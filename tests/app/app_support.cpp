@@ -829,7 +829,15 @@ bool AppViewTo(AppProcess& app, int layer, int taps) {
 bool AppViewUntil(AppProcess& app, const std::function<bool(const Picture&)>& f, int taps, int msPerView) {
   Picture p;
   const auto bShown = [&] { return ShownPicture(app, &p) && f(p); };
-  if (WaitFor(bShown, 1500)) return true;
+  // A view is taken when it still holds two seconds later: on a loaded
+  // machine the picture of the view before the last VIEW can be drawn late,
+  // after the next view was logged, and is then soon drawn over.
+  const auto bHolds = [&] {
+    if (!WaitFor(bShown, 3000)) return false;
+    AppSleep(2000);
+    return bShown();
+  };
+  if (WaitFor(bShown, 1500) && bHolds()) return true;
   for (int i = 0; i < taps; i++) {
     const size_t n = LoggedViews(app).size();
     if (!app.Tap(APP_KEY_VIEW)) return false;
@@ -837,7 +845,7 @@ bool AppViewUntil(AppProcess& app, const std::function<bool(const Picture&)>& f,
     // is given a moment. A view drawn later still is passed, and met again
     // on the next round of VIEW.
     WaitFor([&] { return LoggedViews(app).size() > n; }, msPerView);
-    if (WaitFor(bShown, 3000)) return true;
+    if (bHolds()) return true;
   }
   return false;
 }
