@@ -202,6 +202,13 @@ function(pelvar_bench_folder folder)
   # build), in batches as the tests are.
   pelvar_unity(${target} bench_${folder})
   pelvar_link_all(${target})
+  if(NOT TARGET bench_all)
+    add_custom_target(bench_all)
+  endif()
+  add_dependencies(bench_all ${target})
+  if(PELVAR_BENCH_APART)
+    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
 endfunction()
 
 # pelvar_add_fuzzer(<name> <source> <libraries>...): a libFuzzer target of
