@@ -276,7 +276,50 @@ TEST(ChartViewApp, TheIslandUnderTheBoatFollowsItZoomsAndKnowsALostFix) {
     why = "the soundings not drawn yet";
     return !bInView;
   };
-  EXPECT_TRUE(WaitFor([&] { return shows("chart_view_island.png", 17); }, 90000)) << why << "\n" << app.Output();
+  // The point symbols: the chimney, the rock awash and the wreck with
+  // their anchors on their points, and the island's name centred on its
+  // point. (The rock and wreck take their large icons at ranges of 0.5 or
+  // less; the landmark is a chimney in the international presentation, a
+  // landmark in the US one.)
+  struct Symbol {
+    const char* what;
+    long x, y;
+    SINT slot, icon, smallSlot, smallIcon;
+  };
+  const Symbol symbols[] = {{"landmark", LANDMARK_X, LANDMARK_Y, 55, 5, 55, 21},
+                            {"rock", ROCK_X, ROCK_Y, 58, 5, 56, 4},
+                            {"wreck", WRECK_X, WRECK_Y, 58, 7, 56, 6}};
+  const auto anchorOf = [](SINT slot, SINT icon) {
+    const S32(*pivot)[2] = slot == 55 ? Pivot_Table_Point_PLTK : slot == 58 ? Pivot_Table_WRO : Pivot_Table_SmallWRO;
+    return POINT{pivot[icon][0], pivot[icon][1]};
+  };
+  const auto symbolAt = [&](const Picture& p, const Symbol& sy) {
+    unsigned x, row;
+    pixel(LEFT + sy.x, BOTTOM + sy.y, &x, &row);
+    why = std::string(sy.what) + " not at " + std::to_string(x) + "," + std::to_string(row);
+    return ChartIconAt(p, x, row, sy.slot, sy.icon, anchorOf(sy.slot, sy.icon)) ||
+           ChartIconAt(p, x, row, sy.smallSlot, sy.smallIcon, anchorOf(sy.smallSlot, sy.smallIcon));
+  };
+  const auto nameAt = [&](const Picture& p) {
+    unsigned ax, arow;
+    pixel(LEFT + ANNOTATION_X, BOTTOM + ANNOTATION_Y, &ax, &arow);
+    why = "the island's name not at " + std::to_string(ax) + "," + std::to_string(arow);
+    return ChartTextNear(p, ax - 6 * (unsigned)strlen(ISLE_NAME_EN) / 2, arow, 0, ISLE_NAME_EN);
+  };
+  // The full drawing adds the soundings, then the symbols and names: on a
+  // loaded machine a picture can hold the soundings and not yet the rest.
+  // The island's picture is the one whose symbols and name are drawn.
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        if (!shows("chart_view_island.png", 17)) return false;
+        Picture p;
+        if (!p.Load(app.base + "/chart_view_island.png")) return false;
+        for (const Symbol& sy : symbols)
+          if (!symbolAt(p, sy)) return false;
+        return nameAt(p);
+      },
+      90000))
+      << why << "\n" << app.Output();
   // The island's coastline, drawn through the raster library's lines, passes
   // through its ring's vertices (within a pixel of the test's own rounding).
   {
@@ -320,34 +363,10 @@ TEST(ChartViewApp, TheIslandUnderTheBoatFollowsItZoomsAndKnowsALostFix) {
       soundings++;
     }
     EXPECT_GE(soundings, 1);
-    // The point symbols: the chimney, the rock awash and the wreck with
-    // their anchors on their points, the island's name centred on its
-    // point, and 12.34 m as "12" with a small "3" at its lower right.
-    // (The rock and wreck take their large icons at ranges of 0.5 or less;
-    // the landmark is a chimney in the international presentation, a
-    // landmark in the US one.)
-    const struct {
-      const char* what;
-      long x, y;
-      SINT slot, icon, smallSlot, smallIcon;
-    } symbols[] = {{"landmark", LANDMARK_X, LANDMARK_Y, 55, 5, 55, 21},
-                   {"rock", ROCK_X, ROCK_Y, 58, 5, 56, 4},
-                   {"wreck", WRECK_X, WRECK_Y, 58, 7, 56, 6}};
-    const auto anchorOf = [](SINT slot, SINT icon) {
-      const S32(*pivot)[2] = slot == 55 ? Pivot_Table_Point_PLTK : slot == 58 ? Pivot_Table_WRO : Pivot_Table_SmallWRO;
-      return POINT{pivot[icon][0], pivot[icon][1]};
-    };
-    for (const auto& sy : symbols) {
-      unsigned x, row;
-      pixel(LEFT + sy.x, BOTTOM + sy.y, &x, &row);
-      EXPECT_TRUE(ChartIconAt(p, x, row, sy.slot, sy.icon, anchorOf(sy.slot, sy.icon)) ||
-                  ChartIconAt(p, x, row, sy.smallSlot, sy.smallIcon, anchorOf(sy.smallSlot, sy.smallIcon)))
-          << sy.what << " at " << x << "," << row;
-    }
-    unsigned ax, arow;
-    pixel(LEFT + ANNOTATION_X, BOTTOM + ANNOTATION_Y, &ax, &arow);
-    EXPECT_TRUE(ChartTextNear(p, ax - 6 * (unsigned)strlen(ISLE_NAME_EN) / 2, arow, 0, ISLE_NAME_EN))
-        << "annotation at " << ax << "," << arow;
+    // The point symbols and the island's name (waited for above), and
+    // 12.34 m as "12" with a small "3" at its lower right.
+    for (const auto& sy : symbols) EXPECT_TRUE(symbolAt(p, sy)) << why;
+    EXPECT_TRUE(nameAt(p)) << why;
     unsigned sx, srow;
     pixel(LEFT + SPOT_X, BOTTOM + SPOT_Y, &sx, &srow);
     EXPECT_TRUE(ChartTextNear(p, sx - 9, srow, 0, "12")) << "12.34 at " << sx << "," << srow;
