@@ -103,6 +103,12 @@ POINT s_ptLastSnap{};
 BOOLEAN s_bSonarCursorView = FALSE;
 S32 s_aRoutesUnderCursor[MAX_ROUTES_UNDER_CURSOR] = {-1, -1, -1, -1, -1};
 BOOLEAN s_bKeysRegistered = FALSE;
+// EXIT taken for the chart cursor. The keyboard task gives back the task's
+// first EXIT entry whichever took it, so the cursor gives EXIT back only
+// when it took it: "ICAC" is shared with the sonar's cursor, and a view
+// change clears the cursor whether or not it was on, which would otherwise
+// take EXIT from a dialog the navigation task has open.
+BOOLEAN s_bCursorExitHeld = FALSE;
 // The menu task reads an info menu's list after the key was handled: the
 // lists live on.
 LANG_TEXT s_aGoToItems[MAX_ROUTES_UNDER_CURSOR + 1] = {};
@@ -592,12 +598,15 @@ void T_NAV_vCheckKeyRegistration(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit) {
 void T_NAV_vMakeCursorActive(void) {
   if (bReadTrue("ICAC")) return;
   vPutBool("ICAC", TRUE);
-  U_KEYBOARD_bRegisterKeys(M_NAV, KEY_MASK_EXIT, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY, REGISTER_VIEW);
+  if (s_bCursorExitHeld) return;
+  s_bCursorExitHeld =
+      U_KEYBOARD_bRegisterKeys(M_NAV, KEY_MASK_EXIT, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY, REGISTER_VIEW);
 }
 
 void T_NAV_vMakeCursorInactive(void) {
   vPutBool("ICAC", FALSE);
-  U_KEYBOARD_bUnregisterKeys(M_NAV, KEY_MASK_EXIT);
+  if (s_bCursorExitHeld) U_KEYBOARD_bUnregisterKeys(M_NAV, KEY_MASK_EXIT);
+  s_bCursorExitHeld = FALSE;
   T_NAV_vUpdateCursorWaypoint(NO_ITEM);
   T_NAV_vUpdateCursorTrekla(NO_ITEM);
 }
@@ -610,6 +619,7 @@ void T_NAV_vResetKeys(void) {
   s_bSonarCursorView = FALSE;
   for (S32& r : s_aRoutesUnderCursor) r = -1;
   s_bKeysRegistered = FALSE;
+  s_bCursorExitHeld = FALSE;
   T_NAV_vOnMarkedWaypoint(FALSE);
 }
 

@@ -186,7 +186,7 @@ TEST(WaypointIconApp, SelectInTheSettingsMakesMarkOpenThePickerAndGroupsAreMadeA
         << app.Output();
     ASSERT_TRUE(WaitFor([&] { return WiSmall(app, "Icon Category"); }, 15000)) << app.Output();
     ASSERT_TRUE(WiTap(app, APP_KEY_EXIT));
-    EXPECT_TRUE(WaitFor([&] { return !WiSmall(app, "Icon Category"); }, 15000));
+    EXPECT_TRUE(WaitFor([&] { return !WiSmall(app, "Icon Category"); }, 15000)) << app.Output();
     AppSleep(1000);
     // (Looked for after the picker opened: the output may begin with the
     // first run's.)

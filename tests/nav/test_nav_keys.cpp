@@ -408,4 +408,53 @@ TEST_F(Keys, TheSnapshotPreviewIsReleasedOnceWhoeverClosesIt) {
   T_NAV_vSetSnapshotThumbnailPreview(nullptr);
 }
 
+// The keyboard task gives back a task's first EXIT entry, whichever of the
+// task's registrations made it: the chart cursor gives EXIT back only when
+// it took it. A view change clears the cursor whether it was on or not, and
+// the sonar's cursor sets "ICAC" too; neither may take EXIT from a dialog the
+// navigation task has open (the icon picker of MARK, opened while the views
+// came up at a start, kept its window and lost EXIT).
+TEST_F(Keys, TheCursorGivesBackOnlyTheExitItTook) {
+  H_DATABASE_bUpdateEverythingU32(FCID("TKBD"), M_KEYB, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER);
+  const auto Exit = [] {
+    return pelvar_test_drain(M_KEYB, [](GENERIC_MESSAGE* g) {
+      if (g->Cmd == CMD_ID_REGISTER_FOR_KEYS) {
+        const auto* r = reinterpret_cast<const MSG_REGISTER_FOR_KEYS*>(g);
+        if (r->mailbox == M_NAV && (r->keys & KEY_MASK_EXIT) != 0) return std::string("+");
+      }
+      if (g->Cmd == CMD_ID_UNREGISTER_FOR_KEYS) {
+        const auto* u = reinterpret_cast<const MSG_UNREGISTER_FOR_KEYS*>(g);
+        if (u->mailbox == M_NAV && (u->keys & KEY_MASK_EXIT) != 0) return std::string("-");
+      }
+      return std::string();
+    });
+  };
+  Exit();
+  struct Step {
+    const char* what;
+    void (*act)();
+    const char* exit;
+  } steps[] = {
+      {"off while off, as a view change", [] { T_NAV_vMakeCursorInactive(); }, ""},
+      {"on", [] { T_NAV_vMakeCursorActive(); }, "+"},
+      {"on again", [] { T_NAV_vMakeCursorActive(); }, ""},
+      {"off", [] { T_NAV_vMakeCursorInactive(); }, "-"},
+      {"off again", [] { T_NAV_vMakeCursorInactive(); }, ""},
+      {"the sonar's cursor on, then a view change",
+       [] {
+         H_DATABASE_bUpdateValueBoolean(FCID("ICAC"), TRUE, P_NORMAL);
+         T_NAV_vMakeCursorInactive();
+       },
+       ""},
+      {"on after all that", [] { T_NAV_vMakeCursorActive(); }, "+"},
+      {"EXIT on the chart turns it off", [] { Key(KEY_MASK_EXIT); }, "-"},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    st.act();
+    EXPECT_EQ(Exit(), st.exit);
+  }
+  H_DATABASE_vDeleteEntry(FCID("TKBD"));
+}
+
 }  // namespace
