@@ -86,6 +86,12 @@ constexpr SPEED_LIST s_aSpeedLists[4] = {{0, 11}, {5, 6}, {0, 6}, {10, 1}};
 std::atomic<PLAYBACK_SPEED_MENU> s_ePlaybackSpeedMenu{PLAYBACK_MENU_FULL};
 // The list the selector was registered with; none before the first.
 U32 s_u32SelectorMenu = ~0u;
+// The choice last written to follow the mode, until its own notice comes
+// back. Keys overtake ordinary mail, so a key that steps the mode can be
+// handled before that notice; taken for the user's choice, the notice would
+// put the mode back a step.
+constexpr U32 NO_ECHO = ~0u;
+U32 s_u32ChoiceEcho = NO_ECHO;
 
 // The mode bar: the icon of each of the nine positions.
 const ICON* s_apProgressIcons[PROGRESS_ICON_COUNT] = {
@@ -967,11 +973,22 @@ void T_VIEW_vUpdatePlaybackSpeedState(BOOLEAN bCPSPChanged, BOOLEAN bCPSMChanged
     return;
   }
   if (bCPSPChanged) {
+    U32 u32Follow = NO_ECHO;
     if (u32Mode >= PLAYBACK_MODE_BEGIN && u32Mode <= PLAYBACK_MODE_END)
-      H_DATABASE_bUpdateValueU32(FCID_CPSM, u32Mode, P_NORMAL);
+      u32Follow = u32Mode;
     else if (u32Mode == PLAYBACK_MODE_PAUSED_BEGIN || u32Mode == PLAYBACK_MODE_PAUSED_END)
-      H_DATABASE_bUpdateValueU32(FCID_CPSM, PLAYBACK_MODE_PAUSED, P_NORMAL);
+      u32Follow = PLAYBACK_MODE_PAUSED;
+    if (u32Follow == NO_ECHO || u32Follow == u32Choice) return;
+    s_u32ChoiceEcho = u32Follow;
+    H_DATABASE_bUpdateValueU32(FCID_CPSM, u32Follow, P_NORMAL);
   }
+}
+
+void T_VIEW_vPlaybackChoiceNotice(U32 u32Choice) {
+  const U32 u32Echo = s_u32ChoiceEcho;
+  s_u32ChoiceEcho = NO_ECHO;
+  if (u32Choice == u32Echo) return;
+  T_VIEW_vUpdatePlaybackSpeedState(FALSE, TRUE);
 }
 
 void T_VIEW_vUpdateProgressIcons(U32 ePlaybackMode) {
@@ -1081,7 +1098,7 @@ void T_VIEW_vReviewNewData(FOURCHARID id, U32 u32Value) {
   if (id == FCID_CPSP) {
     vPlaybackModeChanged(u32Value);
   } else if (id == FCID_CPSM) {
-    T_VIEW_vUpdatePlaybackSpeedState(FALSE, TRUE);
+    T_VIEW_vPlaybackChoiceNotice(u32Value);
   } else if (id == FCID_CSRE) {
     // The recording ended by itself (the card filled up, the file grew too big).
     if ((u32Value & 0xFF) == 0 && s_eSRViewState == SR_VIEW_RECORDING) {

@@ -62,6 +62,9 @@ PLAYBACK_SPEED_MENU T_VIEW_ePlaybackSpeedMenu(void);
 // over a pause at the beginning or end), a mode the selector offers becomes
 // its choice, a pause at the beginning or end shows as pause.
 void T_VIEW_vUpdatePlaybackSpeedState(BOOLEAN bCPSPChanged, BOOLEAN bCPSMChanged);
+// The view task's notice of a new choice ("CPSM"): the choice it wrote
+// itself to follow the mode is passed over, any other is the user's.
+void T_VIEW_vPlaybackChoiceNotice(U32 u32Choice);
 // The mode bar's nine icons (rewind, reverse, slow reverse, pause, slow
 // forward, forward, fast forward, record, stop) for a playback mode.
 constexpr int PROGRESS_ICON_COUNT = 9;

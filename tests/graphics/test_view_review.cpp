@@ -92,6 +92,33 @@ TEST(ReviewPlayback, ChoiceAndModeKeptInStep) {
   }
 }
 
+// Keys overtake ordinary mail: a key that steps the mode right after
+// playback started is handled before the notice of the choice the view wrote
+// to follow the start. That notice is the view's own, not the user's choice,
+// and leaves the stepped mode alone; a choice the user makes still sets it.
+TEST(ReviewPlayback, TheViewsOwnChoiceComingBackLateKeepsAKeysStep) {
+  pelvar_test_base();
+  H_DATABASE_vInit();
+  SetModes(PLAYBACK_MODE_FORWARD, PLAYBACK_MODE_PAUSED);
+  T_VIEW_vUpdatePlaybackSpeedState(TRUE, FALSE);
+  ASSERT_EQ(Item("CPSM"), PLAYBACK_MODE_FORWARD);
+  ASSERT_TRUE(T_VIEW_bUpdatePlaybackMode(CURSOR_EAST));
+  ASSERT_EQ(Item("CPSP"), PLAYBACK_MODE_2XFORWARD);
+  T_VIEW_vPlaybackChoiceNotice(PLAYBACK_MODE_FORWARD);
+  EXPECT_EQ(Item("CPSP"), PLAYBACK_MODE_2XFORWARD);
+  // The step's own notice makes it the choice.
+  T_VIEW_vUpdatePlaybackSpeedState(TRUE, FALSE);
+  EXPECT_EQ(Item("CPSM"), PLAYBACK_MODE_2XFORWARD);
+  T_VIEW_vPlaybackChoiceNotice(PLAYBACK_MODE_2XFORWARD);
+  EXPECT_EQ(Item("CPSP"), PLAYBACK_MODE_2XFORWARD);
+  // The user's choices, the first right after the view's own.
+  for (U32 choice : {PLAYBACK_MODE_4XREVERSE, PLAYBACK_MODE_FORWARD}) {
+    H_DATABASE_bUpdateValueU32(FCID("CPSM"), choice, P_NORMAL);
+    T_VIEW_vPlaybackChoiceNotice(choice);
+    EXPECT_EQ(Item("CPSP"), choice);
+  }
+}
+
 TEST(ReviewPlayback, ModeBarMarksTheMode) {
   const ICON* const inactive[PROGRESS_ICON_COUNT] = {
       &rew_inactive_icon,   &playrev_inactive_icon, &playrewslow_inactive_icon, &pause_inactive_icon,
