@@ -24,10 +24,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -116,19 +118,32 @@ double Now() {
 
 // Waits for the child; past the time limit it is killed. Returns its
 // status, or -1 where it had to be killed.
+// The wait sleeps on the child's pidfd, which becomes readable as the child
+// ends (a look every 5 ms, where the kernel has no pidfd, woke this process
+// some 200 times a second beside every case).
 int Reap(pid_t child, int cases) {
   const double deadline = Now() + (double)kCaseSeconds * cases;
+  const int pidfd = (int)syscall(SYS_pidfd_open, child, 0);
   for (;;) {
     int status = 0;
     const pid_t done = waitpid(child, &status, WNOHANG);
-    if (done == child) return status;
-    if (done < 0) return 0x7f00;  // lost: counted as failed
-    if (Now() > deadline) {
+    if (done == child || done < 0) {
+      if (pidfd >= 0) close(pidfd);
+      return done == child ? status : 0x7f00;  // lost: counted as failed
+    }
+    const double left = deadline - Now();
+    if (left <= 0) {
       kill(child, SIGKILL);
       waitpid(child, &status, 0);
+      if (pidfd >= 0) close(pidfd);
       return -1;
     }
-    poll(nullptr, 0, 5);
+    if (pidfd >= 0) {
+      pollfd ended{pidfd, POLLIN, 0};
+      poll(&ended, 1, (int)std::min(left * 1000 + 1, 1000.0));
+    } else {
+      poll(nullptr, 0, 5);
+    }
   }
 }
 
