@@ -83,11 +83,13 @@ TEST(PosApp, BuiltInTourChangesViewsACardTakesOverAndExitHandsOver) {
   EXPECT_TRUE(bBoxGone) << "the exit box stayed";
   std::vector<U32> before, after;
   ASSERT_TRUE(app.ShownScreen(&before));
-  // MENU reaches the menus again: the view's express menu opens.
+  // MENU reaches the menus again: the view's express menu opens. Its
+  // drawing is waited for: a loaded 2-core machine once showed it half
+  // drawn 1.2 s after the key.
   ASSERT_TRUE(app.Tap(APP_KEY_MENU));
-  AppSleep(1200);
-  ASSERT_TRUE(app.ShownScreen(&after));
-  EXPECT_GT(Differ(before, after), 5000u) << "MENU changed nothing";
+  size_t nChanged = 0;
+  EXPECT_TRUE(WaitFor([&] { return app.ShownScreen(&after) && (nChanged = Differ(before, after)) > 5000u; }, 15000))
+      << "MENU changed " << nChanged << " pixels";
   KeepPng(app, "pos_customer_view.png");
   EXPECT_EQ(app.Stop(), 2);
 }
