@@ -20,6 +20,15 @@
 # RUN_SERIAL: no other test runs beside them.
 cmake_minimum_required(VERSION 3.25)
 
+# Listing the cases is no test of the program: the leak check a sanitized
+# program makes at its end (it reads all the program's memory, about a
+# processor second for a test program) is left out.
+if("$ENV{ASAN_OPTIONS}" STREQUAL "")
+  set(ENV{ASAN_OPTIONS} "detect_leaks=0")
+else()
+  set(ENV{ASAN_OPTIONS} "$ENV{ASAN_OPTIONS}:detect_leaks=0")
+endif()
+
 execute_process(
   COMMAND "${EXE}" --gtest_list_tests
   WORKING_DIRECTORY "${WORKDIR}"
