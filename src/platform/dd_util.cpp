@@ -21,7 +21,7 @@ inline void vMove(unsigned char*& d, const unsigned char*& s) {
 
 }  // namespace
 
-void* DD_UTIL_Memcpy(void* pDest, const void* pSource, U32 u32Bytes) {
+void* DD_UTIL_MemcpyWide(void* pDest, const void* pSource, U32 u32Bytes) {
   unsigned char* d = static_cast<unsigned char*>(pDest);
   const unsigned char* s = static_cast<const unsigned char*>(pSource);
   U32 n = u32Bytes;
@@ -62,6 +62,26 @@ void* DD_UTIL_Memcpy(void* pDest, const void* pSource, U32 u32Bytes) {
   if (n & 2) vMove<2>(d, s);
   if (n & 1) vMove<1>(d, s);
   return pDest;
+}
+
+// Under AddressSanitizer each fixed-size move of the wide copy is a checked
+// call of its own (some fifty for a row of the screen): the block is copied
+// in one call instead, which checks the same bytes of both blocks once.
+#if defined(__SANITIZE_ADDRESS__)
+#define DD_UTIL_CHECKED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DD_UTIL_CHECKED_BUILD 1
+#endif
+#endif
+
+void* DD_UTIL_Memcpy(void* pDest, const void* pSource, U32 u32Bytes) {
+#ifdef DD_UTIL_CHECKED_BUILD
+  if (u32Bytes != 0) std::memcpy(pDest, pSource, u32Bytes);
+  return pDest;
+#else
+  return DD_UTIL_MemcpyWide(pDest, pSource, u32Bytes);
+#endif
 }
 
 U32 DD_UTIL_XlatCapNumeric(U32 c) {

@@ -7,8 +7,11 @@
 // The four bytes in reverse order (the first byte becomes the last).
 U32 DD_UTIL_EndianSwap(U32 value);
 // Copies u32Bytes bytes and returns pDest; source and destination must not
-// overlap. Wide aligned stores for large sizes.
+// overlap. Wide aligned stores for large sizes (DD_UTIL_MemcpyWide); in a
+// build with AddressSanitizer the standard copy, checked once per block.
 void* DD_UTIL_Memcpy(void* pDest, const void* pSource, U32 u32Bytes);
+// The wide copy: the destination aligned to 16 bytes, then 32 bytes a step.
+void* DD_UTIL_MemcpyWide(void* pDest, const void* pSource, U32 u32Bytes);
 // The digit value of a character: only its low 7 bits count; '0'..'9' give
 // 0..9, 'A'..'Z' give 10..35, anything else (lower case too) 0.
 U32 DD_UTIL_XlatCapNumeric(U32 c);

@@ -13,22 +13,25 @@ TEST(DdUtil, EndianSwap) {
 }
 
 // Every destination alignment 0..15 and length 0..1000, from two source
-// alignments; a guard zone on both sides stays untouched.
+// alignments; a guard zone on both sides stays untouched. Both the copy and
+// the wide copy it uses on the board (the test build has the sanitizer's).
 TEST(DdUtil, MemcpyAtEveryAlignmentAndLength) {
   constexpr size_t GUARD = 64;
   std::vector<unsigned char> src(1000 + 64), dst(GUARD + 16 + 1000 + GUARD);
   for (size_t k = 0; k < src.size(); k++) src[k] = (unsigned char)(k * 37 + 11);
-  for (size_t srcAlign : {0u, 5u}) {
-    for (size_t align = 0; align < 16; align++) {
-      for (U32 len = 0; len <= 1000; len++) {
-        std::memset(dst.data(), 0xA5, dst.size());
-        unsigned char* d = dst.data() + GUARD;
-        d += (16 - ((uintptr_t)d & 15) + align) & 15;
-        const unsigned char* s = src.data() + srcAlign;
-        ASSERT_EQ(DD_UTIL_Memcpy(d, s, len), d);
-        ASSERT_EQ(std::memcmp(d, s, len), 0) << align << " " << len;
-        for (unsigned char* p = dst.data(); p < d; p++) ASSERT_EQ(*p, 0xA5) << align << " " << len;
-        for (unsigned char* p = d + len; p < dst.data() + dst.size(); p++) ASSERT_EQ(*p, 0xA5) << align << " " << len;
+  for (auto* copy : {&DD_UTIL_Memcpy, &DD_UTIL_MemcpyWide}) {
+    for (size_t srcAlign : {0u, 5u}) {
+      for (size_t align = 0; align < 16; align++) {
+        for (U32 len = 0; len <= 1000; len++) {
+          std::memset(dst.data(), 0xA5, dst.size());
+          unsigned char* d = dst.data() + GUARD;
+          d += (16 - ((uintptr_t)d & 15) + align) & 15;
+          const unsigned char* s = src.data() + srcAlign;
+          ASSERT_EQ(copy(d, s, len), d);
+          ASSERT_EQ(std::memcmp(d, s, len), 0) << align << " " << len;
+          for (unsigned char* p = dst.data(); p < d; p++) ASSERT_EQ(*p, 0xA5) << align << " " << len;
+          for (unsigned char* p = d + len; p < dst.data() + dst.size(); p++) ASSERT_EQ(*p, 0xA5) << align << " " << len;
+        }
       }
     }
   }
