@@ -197,7 +197,14 @@ function(pelvar_bench_folder folder)
   add_dependencies(${target} pelvar_ui_texts)
   target_link_libraries(${target} PRIVATE pelvar_tasktable pelvar_testsupport benchmark::benchmark
                                           benchmark::benchmark_main)
-  pelvar_use_pch(${target} pelvar_pch)
+  if(PELVAR_TEST_CODE_O0 AND PELVAR_TESTS)
+    # The test build only keeps the benchmarks building (they are measured
+    # in a Release build): their own code compiles as the tests' does.
+    pelvar_use_pch(${target} pelvar_testsupport)
+    pelvar_test_code_options(${target})
+  else()
+    pelvar_use_pch(${target} pelvar_pch)
+  endif()
   # The test build compiles the benchmarks too (they are run from a Release
   # build), in batches as the tests are.
   pelvar_unity(${target} bench_${folder})
