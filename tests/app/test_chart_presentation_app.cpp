@@ -137,9 +137,17 @@ TEST(ChartPresentationApp, BandsByTheStoredSafetyDepthAnUndulatedCableAndADouble
     return p.Load(app.base + "/chart_presentation.png");
   };
 
+  // The chart is drawn over several frames (the fast render first, then
+  // the rest), so a picture may be taken before the last lines are in: the
+  // bands, the cable and the road are looked for in one picture, taken
+  // again until all three are there.
+  const Rgb red = AppChartKit(9);
+  ASSERT_EQ(red, Expand(0xF800));
+  const Rgb blue = AppChartKit(4), white = Expand(0xFFFF);
+  ASSERT_EQ(blue, Expand(0x000A));
+
   // The bands: a few pixels around each middle of its colour.
   const auto bands = [&] {
-    if (!looked()) return false;
     for (int i = 0; i < 3; i++) {
       int x = 0, row = 0;
       pixel(kBandX[i], kBandY, &x, &row);
@@ -158,21 +166,18 @@ TEST(ChartPresentationApp, BandsByTheStoredSafetyDepthAnUndulatedCableAndADouble
     }
     return true;
   };
-  EXPECT_TRUE(WaitFor(bands, 90000)) << why << "\n" << app.Output();
-  // The stored safety depth was never replaced by a default.
-  EXPECT_EQ(app.Output().find("watch SCSD = 5 valid"), std::string::npos) << app.Output();
 
   // The cable: along its middle stretch the red ink stands above and below
   // its straight course (half circles of radius 2 along it), and every
   // column there has some.
-  {
+  const auto cable = [&] {
     int x0 = 0, x1 = 0, row = 0;
     pixel(kCableX0 + 400, kCableY, &x0, &row);
     pixel(kCableX1 - 400, kCableY, &x1, &row);
-    ASSERT_TRUE(inside(p, x0, row) && inside(p, x1, row)) << x0 << ".." << x1 << " at " << row;
-    ASSERT_GT(x1 - x0, 40);
-    const Rgb red = AppChartKit(9);
-    ASSERT_EQ(red, Expand(0xF800));
+    if (!(inside(p, x0, row) && inside(p, x1, row)) || x1 - x0 <= 40) {
+      why = "the cable's stretch " + std::to_string(x0) + ".." + std::to_string(x1) + " at " + std::to_string(row);
+      return false;
+    }
     std::set<int> rows;
     int inked = 0;
     for (int x = x0; x <= x1; x++) {
@@ -184,19 +189,21 @@ TEST(ChartPresentationApp, BandsByTheStoredSafetyDepthAnUndulatedCableAndADouble
         }
       inked += any;
     }
-    EXPECT_GE(inked, (x1 - x0 + 1) * 9 / 10) << "the cable's columns with ink";
-    EXPECT_GE(rows.size(), 4u) << "a straight line keeps to one or two rows";
-    EXPECT_TRUE(!rows.empty() && *rows.begin() <= -1 && *rows.rbegin() >= 1) << "undulated both ways";
-  }
+    why = "the cable: " + std::to_string(inked) + " of " + std::to_string(x1 - x0 + 1) + " columns with ink, in " +
+          std::to_string(rows.size()) + " rows (a straight line keeps to one or two; undulated, both ways)";
+    return inked >= (x1 - x0 + 1) * 9 / 10 && rows.size() >= 4u && *rows.begin() <= -1 && *rows.rbegin() >= 1;
+  };
 
   // The road: across it, dark blue on both sides of a white core.
-  {
+  const auto road = [&] {
     int x = 0, row0 = 0, row1 = 0;
     pixel(kRoadX, kBandY, &x, &row0);
     pixel(kRoadX, kCableY + 200, &x, &row1);
-    ASSERT_TRUE(inside(p, x, row0) && inside(p, x, row1)) << x << " at " << row0 << ".." << row1;
-    const Rgb blue = AppChartKit(4), white = Expand(0xFFFF);
-    ASSERT_EQ(blue, Expand(0x000A));
+    if (!(inside(p, x, row0) && inside(p, x, row1))) {
+      why = "the road off the picture: " + std::to_string(x) + " at " + std::to_string(row0) + ".." +
+            std::to_string(row1);
+      return false;
+    }
     int doubled = 0, rowsLooked = 0;
     for (int row = std::min(row0, row1); row <= std::max(row0, row1); row += 3, rowsLooked++) {
       // blue, then white, then blue again, within 8 pixels either side
@@ -212,9 +219,14 @@ TEST(ChartPresentationApp, BandsByTheStoredSafetyDepthAnUndulatedCableAndADouble
       const Rgb c = p.At(x + dx, row0);
       across += " " + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
     }
-    EXPECT_GE(doubled, rowsLooked * 9 / 10) << doubled << " of " << rowsLooked << " rows across the road at " << x
-                                            << ":" << across;
-  }
+    why = std::to_string(doubled) + " of " + std::to_string(rowsLooked) + " rows across the road at " +
+          std::to_string(x) + ":" + across;
+    return doubled >= rowsLooked * 9 / 10;
+  };
+  EXPECT_TRUE(WaitFor([&] { return looked() && bands() && cable() && road(); }, 90000)) << why << "\n"
+                                                                                       << app.Output();
+  // The stored safety depth was never replaced by a default.
+  EXPECT_EQ(app.Output().find("watch SCSD = 5 valid"), std::string::npos) << app.Output();
   EXPECT_EQ(app.Stop(), 2) << app.Output();
   EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);
   std::error_code ec;
