@@ -67,16 +67,8 @@ void* DD_UTIL_MemcpyWide(void* pDest, const void* pSource, U32 u32Bytes) {
 // Under AddressSanitizer each fixed-size move of the wide copy is a checked
 // call of its own (some fifty for a row of the screen): the block is copied
 // in one call instead, which checks the same bytes of both blocks once.
-#if defined(__SANITIZE_ADDRESS__)
-#define DD_UTIL_CHECKED_BUILD 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define DD_UTIL_CHECKED_BUILD 1
-#endif
-#endif
-
 void* DD_UTIL_Memcpy(void* pDest, const void* pSource, U32 u32Bytes) {
-#ifdef DD_UTIL_CHECKED_BUILD
+#ifdef DD_UTIL_ASAN_BUILD
   if (u32Bytes != 0) std::memcpy(pDest, pSource, u32Bytes);
   return pDest;
 #else

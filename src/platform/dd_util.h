@@ -4,6 +4,15 @@
 
 #include "kernel/l_types.h"
 
+// Defined (1) in a build with AddressSanitizer, clang's or g++'s.
+#if defined(__SANITIZE_ADDRESS__)
+#define DD_UTIL_ASAN_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DD_UTIL_ASAN_BUILD 1
+#endif
+#endif
+
 // The four bytes in reverse order (the first byte becomes the last).
 U32 DD_UTIL_EndianSwap(U32 value);
 // Copies u32Bytes bytes and returns pDest; source and destination must not

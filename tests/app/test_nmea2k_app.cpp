@@ -185,9 +185,10 @@ TEST(Nmea2kApp, SimulatorMakesTheInstrumentValues) {
   {
     const std::string out = app.Output();
     const size_t at = out.find("NMEA 2000 simulation: SIMUDATA");
-    const size_t rpmAt = at == std::string::npos ? at : out.find("engine 2 at ", at);
+    const std::string engine = "engine 2 at ";
+    const size_t rpmAt = at == std::string::npos ? at : out.find(engine, at);
     ASSERT_NE(rpmAt, std::string::npos) << out;
-    const int rpm = std::atoi(out.c_str() + rpmAt + 12);
+    const int rpm = std::atoi(out.c_str() + rpmAt + engine.size());
     EXPECT_GE(rpm, 2600) << out;
     EXPECT_LE(rpm, 4400) << out;
     EXPECT_EQ(rpm % 10, 0) << out;

@@ -18,6 +18,7 @@
 
 #include "app_support.h"
 #include "pelvar_test.h"
+#include "platform/dd_util.h"
 
 namespace {
 
@@ -82,20 +83,12 @@ void SettingsSurviveAStopBy(int sig) {
 // delay. A sanitizer's runtime starts itself before any of the program's
 // code can run (some 100 ms on a busy machine): in such a build each run
 // waits for the hold instead, and checks the stop that follows it.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PELVAR_TEST_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define PELVAR_TEST_ASAN 1
-#endif
 
 // Whether the program runs under AddressSanitizer, whose own start comes
 // before any code of ours: linked in (clang, this test's build being the
 // program's) or as libasan (g++).
 bool Sanitized(pid_t pid) {
-#ifdef PELVAR_TEST_ASAN
+#ifdef DD_UTIL_ASAN_BUILD
   (void)pid;
   return true;
 #else
