@@ -2,6 +2,7 @@
 // network mailboxes of this program, and plain sockets playing peers byte by
 // byte, all on loopback addresses.
 #include <fcntl.h>
+#include <poll.h>
 
 #include "common/gmsg.h"
 #include "gmsg_test.h"
@@ -326,8 +327,13 @@ TEST_F(GmsgTasks, WithdrawnMailboxIsFreedWhenItsLastMessageIsHandled) {
   GMSG_STATUS v = {5, 0, 0};
   GMSG_REG_MAILBOX_NODE* entry = U_GMSG_pFindMailboxNodeById(kBoxB.mbox);
   ASSERT_TRUE(U_GMSG_bSendMsgNoReply(kBoxA.mbox, &b, GMSG_ID_TEST_02, &DT_GMSG_STATUS, &v, 0));
-  for (int i = 0; i < 500 && entry->Mailbox.nReading <= 0; ++i) std::this_thread::sleep_for(milliseconds(5));
-  ASSERT_GT(entry->Mailbox.nReading, 0) << "the message waits in the task's mailbox";
+  // Waited for as the message queued in the task's mailbox: the reading
+  // count alone also rises for a moment while the socket task accepts the
+  // connection, and a look at that moment saw it fall back.
+  pollfd queued = {L_MBOX_nEventFd(kBoxB.mbox), POLLIN, 0};
+  ASSERT_GE(queued.fd, 0);
+  ASSERT_EQ(poll(&queued, 1, 10000), 1) << "the message reaches the task's mailbox";
+  ASSERT_GT(entry->Mailbox.nReading, 0) << "the message waits in the task's mailbox, its hold kept";
   EXPECT_FALSE(U_GMSG_bUnregisterMailbox(kBoxB.mbox)) << "only marked while in use";
   EXPECT_EQ(U_GMSG_pFindMailboxNodeById(kBoxB.mbox), nullptr);
   // Its socket closes once the message left in the mailbox has been taken.
