@@ -446,6 +446,9 @@ void T_GMSG_vMain(void) {
 void T_GMSG_vSocketMain(void) {
   std::vector<pollfd> fds;
   const int wakeFd = U_GMSG_nWakeFd();
+  // Its wait is not the kernel's: a termination wakes it through the wake
+  // descriptor.
+  if (wakeFd >= 0) L_TASK_vOnTerminateWake(U_GMSG_vWakeSocketTask);
   for (;;) {
     fds.clear();
     fds.push_back({wakeFd, POLLIN, 0});
@@ -465,6 +468,7 @@ void T_GMSG_vSocketMain(void) {
     L_TASK_Deactivate();
     const int rc = poll(fds.data() + (wakeFd < 0 ? 1 : 0), fds.size() - (wakeFd < 0 ? 1 : 0), timeout);
     L_TASK_Activate();
+    L_TASK_vCheckTerminated();
     if (rc <= 0) continue;
     if (fds[0].revents) U_GMSG_vClearWake();
     for (size_t i = 1; i < fds.size(); ++i) {

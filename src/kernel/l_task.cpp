@@ -31,6 +31,7 @@ struct KILL_STATE {
   std::mutex waitLock;  // guards the two below
   pthread_mutex_t* pWaitMutex = nullptr;
   pthread_cond_t* pWaitCond = nullptr;
+  void (*pfWake)(void) = nullptr;  // see L_TASK_vOnTerminateWake
 };
 using KillFlag = std::shared_ptr<KILL_STATE>;
 
@@ -260,11 +261,14 @@ ERC L_TASK_Terminate(TASK sTaskID) {
     kill->bKilled.store(true);
     pthread_mutex_t* m;
     pthread_cond_t* c;
+    void (*pfWake)(void);
     {
       std::lock_guard<std::mutex> g(kill->waitLock);
       m = kill->pWaitMutex;
       c = kill->pWaitCond;
+      pfWake = kill->pfWake;
     }
+    if (pfWake) pfWake();
     // The lock and condition are the kernel's own and live for ever; a wait
     // that ended meanwhile only has its waiters re-test.
     if (m && c) {
@@ -427,6 +431,12 @@ void L_TASK_vCheckTerminated(void) {
     L_TASK_Deactivate();
     pthread_exit(nullptr);
   }
+}
+
+void L_TASK_vOnTerminateWake(void (*pfWake)(void)) {
+  if (!t_kill) return;
+  std::lock_guard<std::mutex> g(t_kill->waitLock);
+  t_kill->pfWake = pfWake;
 }
 
 BOOLEAN L_TASK_bTerminated(void) { return t_kill && t_kill->bKilled.load() ? TRUE : FALSE; }

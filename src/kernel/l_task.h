@@ -51,6 +51,10 @@ BOOLEAN L_TASK_bStopAll(U32 u32LimitMs);
 void L_TASK_vCheckTerminated(void);
 // TRUE when the calling thread's task has been terminated.
 BOOLEAN L_TASK_bTerminated(void);
+// For a task that waits outside the kernel (in poll on its sockets): names
+// a function, safe from any thread, that ends that wait; L_TASK_Terminate
+// calls it, and the task calls L_TASK_vCheckTerminated when its wait ends.
+void L_TASK_vOnTerminateWake(void (*pfWake)(void));
 // The kernel's blocking waits on a lock and condition of their own
 // (mailboxes, queues, partitions) name them while the task waits, so that
 // L_TASK_Terminate wakes it at once: the waiter holds pMutex, names it, tests

@@ -22,6 +22,7 @@
 #include "chart/t_chart_setup.h"
 #include "chart/u_chart_cache.h"
 #include "kernel/l_log.h"
+#include "kernel/l_task.h"
 #include "chart_card.h"
 #include "chartgen/chartgen_card.h"
 #include "pelvar_menu_held.h"
@@ -51,14 +52,23 @@ std::condition_variable& g_wake = *new std::condition_variable;
 void (*g_pfWork)(void) = nullptr;
 int g_outcome = 0;  // 0 running, 1 finished, 2 recovered
 
+// Its wait is not the kernel's: the end of the process wakes it through
+// this, so that it stops at once.
+void WakeWorker() {
+  { std::lock_guard<std::mutex> hold(g_lock); }
+  g_wake.notify_all();
+}
+
 void Worker() {
+  L_TASK_vOnTerminateWake(WakeWorker);
   for (;;) {
     void (*pfWork)(void) = nullptr;
     {
       std::unique_lock<std::mutex> hold(g_lock);
-      g_wake.wait(hold, [] { return g_pfWork != nullptr; });
+      g_wake.wait(hold, [] { return g_pfWork != nullptr || L_TASK_bTerminated(); });
       pfWork = g_pfWork;
     }
+    L_TASK_vCheckTerminated();
     int outcome = 2;
     jmp_buf* pJump = U_CHART_CACHE_pJumpBuffer();
     if (setjmp(*pJump) == 0) {

@@ -1,6 +1,9 @@
 // Tasks: identity, start, priorities, termination.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <atomic>
 
@@ -126,6 +129,40 @@ TEST(Task, TerminatedTaskEndsAtItsNextWait) {
   L_CLOCK_Sleep(100);
   EXPECT_FALSE(g_afterWait.load());
   delete static_cast<GENERIC_MESSAGE*>(static_cast<void*>(L_MBOX_Receive(M_DUMMY)));
+}
+
+// A task that waits in poll, outside the kernel, with no time limit: its
+// named wake ends the wait when it is terminated, and it goes at once.
+int g_pollWake = -1;
+std::atomic<bool> g_afterPoll{false};
+void WakePoll() {
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t n = write(g_pollWake, &one, sizeof one);
+}
+void BodyWaitsInPoll() {
+  L_TASK_vOnTerminateWake(WakePoll);
+  g_entered++;
+  for (;;) {
+    pollfd p = {g_pollWake, POLLIN, 0};
+    poll(&p, 1, -1);
+    L_TASK_vCheckTerminated();
+    g_afterPoll = true;
+  }
+}
+
+TEST(Task, TaskWaitingInPollIsWokenByItsTermination) {
+  pelvar_test_base();
+  g_pollWake = eventfd(0, EFD_CLOEXEC);
+  ASSERT_GE(g_pollWake, 0);
+  g_entered = 0;
+  TaskParams[DUMMYTASK - 1].TParamStartFunction = BodyWaitsInPoll;
+  ASSERT_EQ(L_TASK_Start(DUMMYTASK), 0);
+  ASSERT_TRUE(WaitFor([] { return g_entered.load() == 1; }, 5000));
+  const U64 before = L_CLOCK_qwGetTimeInMillis();
+  // Every task stops within the limit, this one well before it.
+  EXPECT_TRUE(L_TASK_bStopAll(20000));
+  EXPECT_LT(L_CLOCK_qwGetTimeInMillis() - before, 10000u);
+  EXPECT_FALSE(g_afterPoll.load()) << "nothing after its wait runs";
 }
 
 TEST(Task, TimedConditionWait) {
