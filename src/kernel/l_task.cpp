@@ -28,7 +28,7 @@ namespace {
 // wake the task.
 struct KILL_STATE {
   std::atomic<bool> bKilled{false};
-  std::mutex waitLock;  // guards the two below
+  std::mutex waitLock;  // guards the three below
   pthread_mutex_t* pWaitMutex = nullptr;
   pthread_cond_t* pWaitCond = nullptr;
   void (*pfWake)(void) = nullptr;  // see L_TASK_vOnTerminateWake
