@@ -75,15 +75,6 @@ void SettingsSurviveAStopBy(int sig) {
   std::filesystem::remove_all(base, ec);
 }
 
-// A stop in the first moments of a start, while libraries, static objects
-// and tables are still being built, ends the program as any stop does
-// (status 2), not by the signal's default action: the exit signals are held
-// from the program's first instruction on. Each run waits until the dynamic
-// loader has mapped the C library into the new image, then stops it after a
-// delay. A sanitizer's runtime starts itself before any of the program's
-// code can run (some 100 ms on a busy machine): in such a build each run
-// waits for the hold instead, and checks the stop that follows it.
-
 // Whether the program runs under AddressSanitizer, whose own start comes
 // before any code of ours: linked in (clang, this test's build being the
 // program's) or as libasan (g++).
@@ -120,6 +111,14 @@ bool LibraryMapped(pid_t pid, const std::string& program) {
 
 }  // namespace
 
+// A stop in the first moments of a start, while libraries, static objects
+// and tables are still being built, ends the program as any stop does
+// (status 2), not by the signal's default action: the exit signals are held
+// from the program's first instruction on. Each run waits until the dynamic
+// loader has mapped the C library into the new image, then stops it after a
+// delay. A sanitizer's runtime starts itself before any of the program's
+// code can run (some 100 ms on a busy machine): in such a build each run
+// waits for the hold instead, and checks the stop that follows it.
 TEST(Stop, StopDuringStartUpEndsWithStatusTwo) {
   const std::string base = pelvar_test_base();
   const std::string program = PELVAR_PROGRAM;
