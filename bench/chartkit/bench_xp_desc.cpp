@@ -88,6 +88,31 @@ void BM_LoadHundredBuoyStructures(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadHundredBuoyStructures);
 
+// What the reader hook costs alone: every feature's attributes read through
+// the same hook, called through a pointer as the loader calls it, until it
+// says there are no more, each value copied into a flat array. The load
+// cannot be faster than this; its ratio to the copy below is the part of
+// the load's ratio that belongs to reading attribute by attribute.
+void BM_ReadHundredStructuresThroughReaderHook(benchmark::State& state) {
+  auto ctx = std::make_unique<XP_OBJSLIST_CONTEXT>();
+  std::vector<XP_ATTRIB_VALUE> out(100 * 11);
+  XP_ATTRIBUTE_READER pf = MemoryReader;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(pf);
+    size_t k = 0;
+    for (int n = 0; n < 100; n++) {
+      for (const BenchFeature& f : kStructure) {
+        t_pBenchAttrs = &f.attrs;
+        for (SINT i = 0; pf(nullptr, &ctx->sFeatureCtx, &ctx->sAttributeInfo, i == 0 ? 1 : 0) == ERR_SUCCESS; i++)
+          std::memcpy(&out[k++], &ctx->sAttributeInfo.uAttributeValue, sizeof out[0]);
+      }
+    }
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ReadHundredStructuresThroughReaderHook);
+
 // The baseline: the same attribute values copied entry by entry.
 void BM_CopyHundredStructuresAttributeBytes(benchmark::State& state) {
   std::vector<BenchAttr> out(100 * 11);
