@@ -319,21 +319,35 @@ void T_N_HISTORY_vDrawVerticalScrollView(BITMAP* pBitmap, WINDOW_SPECIFICATION_P
   }
 
   // The side labels at the top corners, with the ranges unless the range
-  // lines carry them.
+  // lines carry them. Each stays clear of the boat, which lies between
+  // them: where a window is too narrow for the words (a split moved far
+  // over, a long language), only the ranges are shown, and where even they
+  // do not fit, nothing.
   const FONT_DEF* pFont = std_11x14_font_def_ptr;
   const S32 yLabel = 602 - (S32)G_FONTS_u32GetHeight(pFont) + (S32)G_FONTS_u32GetAscenderHeight(pFont);
   const S32 rangeL = (S32)f.W[1].u32LowerDigits, rangeR = (S32)f.W[2].u32LowerDigits;
+  // Form 0: the words (with the ranges); form 1: the ranges alone, unless
+  // the range lines carry them.
+  char acL[48] = "", acR[48] = "";
+  const int nForms = bLines ? 1 : 2;
+  bool bFits = false;
+  for (int form = 0; form < nForms && !bFits; form++) {
+    if (bL) {
+      if (form == 1) snprintf(acL, sizeof acL, "%d", (int)rangeL);
+      else if (bLines) snprintf(acL, sizeof acL, "%s", pcSonarText(Left));
+      else snprintf(acL, sizeof acL, "%d %s", (int)rangeL, pcSonarText(Left));
+    }
+    if (bR) {
+      if (form == 1) snprintf(acR, sizeof acR, "%d", (int)rangeR);
+      else if (bLines) snprintf(acR, sizeof acR, "%s", pcSonarText(Right));
+      else snprintf(acR, sizeof acR, "%s %d", pcSonarText(Right), (int)rangeR);
+    }
+    bFits = (!bL || L0 + 1 + s32Width(pFont, acL) + 2 <= xIcon) && (!bR || R + 1 - s32Width(pFont, acR) >= xIcon + iw + 2);
+  }
+  if (!bFits) acL[0] = acR[0] = 0;
+  if (acL[0] != 0) vText(pBitmap, COLOR_INFO_TEXT, L0 + 1, yLabel, pFont, acL);
+  if (acR[0] != 0) vText(pBitmap, COLOR_INFO_TEXT, R + 1 - s32Width(pFont, acR), yLabel, pFont, acR);
   char ac[48];
-  if (bL) {
-    if (bLines) snprintf(ac, sizeof ac, "%s", pcSonarText(Left));
-    else snprintf(ac, sizeof ac, "%d %s", (int)rangeL, pcSonarText(Left));
-    vText(pBitmap, COLOR_INFO_TEXT, L0 + 1, yLabel, pFont, ac);
-  }
-  if (bR) {
-    if (bLines) snprintf(ac, sizeof ac, "%s", pcSonarText(Right));
-    else snprintf(ac, sizeof ac, "%s %d", pcSonarText(Right), (int)rangeR);
-    vText(pBitmap, COLOR_INFO_TEXT, R + 1 - s32Width(pFont, ac), yLabel, pFont, ac);
-  }
   if (bLines) {
     const S32 x0 = L0 + 1, e = (R + 1 - x0) / 8, yLines = 583 - i;
     const COLOR line = colorOf(u32LineEntry());

@@ -15,6 +15,8 @@
 #include "graphics/g_buffers.h"
 #include "graphics/g_icons.h"
 #include "graphics/g_icon.h"
+#include "graphics/g_fonts.h"
+#include "graphics/g_string.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mutex.h"
 #include "sonarview/t_n_history.h"
@@ -26,6 +28,7 @@
 #include "sonarview/t_n_history_zoomwin.h"
 #include "sonarview_test.h"
 #include "ui/t_info.h"
+#include "ui/u_texts.h"
 
 namespace {
 
@@ -220,6 +223,55 @@ TEST_F(ImagingViews, SideViewLayouts) {
       } else if (x < 397 || x > 400) {
         EXPECT_NE(f.at(x, y), (COLOR)35) << "line " << k;
       }
+    }
+  }
+}
+
+// The side labels stay clear of the boat between them: the words with the
+// ranges where the window has room, the ranges alone in a narrow split, and
+// nothing in a sliver. Label pixels are the info text's colour (131) in the
+// rows above the boat strip.
+TEST_F(ImagingViews, SideLabelsStayClearOfTheBoat) {
+  const S32 iw = (S32)G_ICON_u32GetWidth(T_N_HISTORY_pSideBoatIcon(10));
+  const S32 wordWidth = (S32)G_STRING_u32GetWidth(std_11x14_font_def_ptr, pcSonarText(Left));
+  enum Kind { kWords, kRanges, kNone };
+  const struct {
+    S32 left;
+    SPLIT_WINDOW_TYPE side;
+    Kind kind;
+  } cases[] = {{0, SPLIT_FULL_WINDOW, kWords}, {640, SPLIT_RIGHT_WINDOW, kRanges}, {770, SPLIT_RIGHT_WINDOW, kNone}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("window from x " + std::to_string(c.left));
+    WINDOW_SPECIFICATION spec = Spec(SONAR_SIDEVIEW, c.side, {c.left, 599, 799, 0});
+    Show(SONAR_SIDEVIEW, T_N_HISTORY_vDrawVerticalScrollView, &spec);
+    T_N_HISTORY_vDrawVerticalScrollView(f.p, &spec);
+    const S32 xIcon = (c.left + 799) / 2 - iw / 2;
+    S32 leftFirst = 800, leftLast = -1, rightFirst = 800, rightLast = -1;
+    for (S32 x = c.left; x < 800; x++) {
+      bool bText = false;
+      for (S32 y = 580; y < 600; y++) bText = bText || f.at(x, y) == (COLOR)131;
+      if (!bText) continue;
+      EXPECT_TRUE(x < xIcon - 1 || x > xIcon + iw) << "label pixel at the boat, column " << x;
+      if (x < xIcon) {
+        leftFirst = std::min(leftFirst, x);
+        leftLast = x;
+      } else {
+        rightFirst = std::min(rightFirst, x);
+        rightLast = x;
+      }
+    }
+    const S32 leftSpan = leftLast - leftFirst + 1, rightSpan = rightLast - rightFirst + 1;
+    if (c.kind == kWords) {
+      EXPECT_GT(leftSpan, wordWidth);
+      EXPECT_GT(rightSpan, wordWidth);
+    } else if (c.kind == kRanges) {
+      EXPECT_GT(leftSpan, 0);
+      EXPECT_LT(leftSpan, wordWidth);
+      EXPECT_GT(rightSpan, 0);
+      EXPECT_LT(rightSpan, wordWidth);
+    } else {
+      EXPECT_EQ(leftLast, -1);
+      EXPECT_EQ(rightLast, -1);
     }
   }
 }
