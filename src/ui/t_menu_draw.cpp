@@ -149,6 +149,13 @@ U32 T_MENU_u32FindMinSelBoxWidth(const M_SELECTION_BOX_PARAMETERS* pSel) {
   return s.numberSelections == 0 ? 16 + s_minSelectorWidth : 2 * u + 18 + s_minSelectorWidth;
 }
 
+// The room the value takes at the right end of a row with a range: it is
+// drawn in the large font, the end's label at either end of the range, else
+// a number no wider than the range's ends.
+U32 u32ValueWidth(LANG_TEXT pLeft, const char* pcMin, LANG_TEXT pRight, const char* pcMax) {
+  return std::max(W16(pcLabel(pLeft, pcMin)), W16(pcLabel(pRight, pcMax)));
+}
+
 U32 u32RowWidth(MENU_ITEM* p) {
   char title[96];
   vTitle(p, title, sizeof title, TRUE);
@@ -164,7 +171,7 @@ U32 u32RowWidth(MENU_ITEM* p) {
       U32 right = W11(pcLabel(s.pCtrlTextRight, s.maxString));
       U32 m = std::max(left, right);
       const char* unit = H_DATABASE_pcUnitsString(p->units, (U32)lang);
-      t += 12 + m + W16(unit != nullptr ? unit : "") + (s.valueStrSuffix != nullptr ? W16(T(s.valueStrSuffix)) : 0);
+      t += 12 + std::max(m, u32ValueWidth(s.pCtrlTextLeft, s.minString, s.pCtrlTextRight, s.maxString)) + W16(unit != nullptr ? unit : "") + (s.valueStrSuffix != nullptr ? W16(T(s.valueStrSuffix)) : 0);
       c = 2 * m + 160;
       break;
     }
@@ -172,7 +179,7 @@ U32 u32RowWidth(MENU_ITEM* p) {
       const M_PROGRESS_BAR_PARAMETERS& s = p->parameters.progress;
       U32 m = std::max(W11(pcLabel(s.pCtrlTextLeft, s.minString)), W11(pcLabel(s.pCtrlTextRight, s.maxString)));
       const char* unit = H_DATABASE_pcUnitsString(p->units, (U32)lang);
-      t += 12 + m + W16(unit != nullptr ? unit : "") + (s.valueStrSuffix != nullptr ? W16(T(s.valueStrSuffix)) : 0);
+      t += 12 + std::max(m, u32ValueWidth(s.pCtrlTextLeft, s.minString, s.pCtrlTextRight, s.maxString)) + W16(unit != nullptr ? unit : "") + (s.valueStrSuffix != nullptr ? W16(T(s.valueStrSuffix)) : 0);
       c = 2 * m + 160;
       break;
     }
@@ -180,7 +187,7 @@ U32 u32RowWidth(MENU_ITEM* p) {
       const M_NUMERIC_ENTRY_PARAMETERS& s = p->parameters.numEntry;
       U32 m = std::max(W11(pcLabel(s.pCtrlTextLeft, s.minString)), W11(pcLabel(s.pCtrlTextRight, s.maxString))) + 4;
       const char* unit = H_DATABASE_pcUnitsString(p->units, (U32)lang);
-      t += 12 + m + W16(unit != nullptr ? unit : "") + (s.valueStrSuffix != nullptr ? W16(T(s.valueStrSuffix)) : 0);
+      t += 12 + std::max(m, u32ValueWidth(s.pCtrlTextLeft, s.minString, s.pCtrlTextRight, s.maxString)) + W16(unit != nullptr ? unit : "") + (s.valueStrSuffix != nullptr ? W16(T(s.valueStrSuffix)) : 0);
       c = T_MENU_u32FindNumericEntryBoxWidth(const_cast<M_NUMERIC_ENTRY_PARAMETERS*>(&s), p->dataFormat) + 2 * m + 40;
       break;
     }

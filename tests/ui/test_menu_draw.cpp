@@ -95,6 +95,39 @@ TEST_F(MenuDraw, ExpressMenuWithASliderRow) {
   EXPECT_STREQ(T_MENU_pSelectedItem()->value_string, "10");
 }
 
+// A slider whose value reads as the label of the range's end ("Rechts" at
+// the right end) keeps that label, drawn in the row's large font, clear of
+// a title long enough to set the row's width (the German split position):
+// the title starts 6 pixels into the row and the value ends 4 before its
+// right edge.
+TEST_F(MenuDraw, SliderValueAtTheEndOfItsRangeStaysClearOfTheTitle) {
+  MENU_TEST_TEXT(kSplit, "Teilungsposition");
+  MENU_TEST_TEXT(kLeftEnd, "Links");
+  MENU_TEST_TEXT(kRightEnd, "Rechts");
+  static const MENU_LIMITS limits[] = {{U_NONE, 1.0f, 20.0f, 1.0f}};
+  H_DATABASE_bUpdateEverythingU32(FCID("SSS2"), 20, P_NORMAL, D_UNSIGNED32, nullptr, DB_TIMEOUT_NEVER);
+  MSG_ADD_MENU_ITEM m = ActionItem(kSplit, MENU_SENSITIVITY);
+  m.view = kView;
+  m.descriptor.control = M_SLIDER;
+  m.descriptor.parameters.slider.FourCharId = FCID("SSS2");
+  m.descriptor.parameters.slider.pLimits = limits;
+  m.descriptor.parameters.slider.pCtrlTextLeft = kLeftEnd;
+  m.descriptor.parameters.slider.pCtrlTextRight = kRightEnd;
+  Send(&m, CMD_ID_REGISTER_MENU_ITEM);
+  Key(KEY_MASK_MENU, KEY_DOWN);
+  ASSERT_EQ(T_MENU_rState().activeMenu, EXPRESS_MENU);
+  Clear();
+  T_MENU_vDrawHotMenuLayer(m_bitmap, nullptr);
+  Png("express-slider-end.png");
+  const MENU_ITEM* p = T_MENU_pSelectedItem();
+  ASSERT_NE(p, nullptr);
+  ASSERT_STREQ(p->value_string, "Rechts");
+  const S32 w = (S32)T_MENU_u32FindMinMenuWidths(T_MENU_rState().numActiveMenuItems);
+  const S32 gap = w - 4 - 6 - (S32)G_STRING_u32GetWidth(std_16x17_font_def_ptr, "Teilungsposition") -
+                  (S32)G_STRING_u32GetWidth(std_16x17_font_def_ptr, "Rechts");
+  EXPECT_GE(gap, 8);
+}
+
 TEST_F(MenuDraw, EmptyTabShowsNoMenusAvailable) {
   Tab(kTab, SONAR_TAB_PRIORITY);
   Key(KEY_MASK_MENU, KEY_DOWN);
