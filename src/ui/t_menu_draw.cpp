@@ -502,6 +502,9 @@ void T_MENU_vDrawMenuActiveItem(BITMAP* pBitmap) {
   vBox(pBitmap, 64, x, y, w, ROW_HEIGHT, 2);
   vFrame(pBitmap, 67, x, y, w, ROW_HEIGHT, 2);
   vLine(pBitmap, 65, x + 2, y + 1, x + w - 3, y + 1);
+  // The control first, the title and the value over it: a slider's value
+  // mark stands above its bar, into the rows of the title's descenders.
+  T_MENU_vDrawControl(pBitmap, p, {x, y}, (U32)w);
   S32 tx = x + 6;
   if (p->pMenuIcon != nullptr && !(m.activeMenu >= MAIN_MENU && m.activeMenu <= MAIN_SUB_MENU_3) &&
       p->control != M_SUB_MENU && p->control != M_SUB_MENU_HOT) {
@@ -521,8 +524,6 @@ void T_MENU_vDrawMenuActiveItem(BITMAP* pBitmap) {
   }
   if (p->control != M_SELECTION_BOX)
     vText(pBitmap, 68, x + w - 4 - (S32)W16(p->value_string), y + 32, F16(), p->value_string);
-
-  T_MENU_vDrawControl(pBitmap, p, {x, y}, (U32)w);
 }
 
 // ---- The main menu ------------------------------------------------------------------
