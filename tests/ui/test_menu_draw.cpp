@@ -104,16 +104,7 @@ TEST_F(MenuDraw, SliderValueAtTheEndOfItsRangeStaysClearOfTheTitle) {
   MENU_TEST_TEXT(kSplit, "Teilungsposition");
   MENU_TEST_TEXT(kLeftEnd, "Links");
   MENU_TEST_TEXT(kRightEnd, "Rechts");
-  static const MENU_LIMITS limits[] = {{U_NONE, 1.0f, 20.0f, 1.0f}};
-  H_DATABASE_bUpdateEverythingU32(FCID("SSS2"), 20, P_NORMAL, D_UNSIGNED32, nullptr, DB_TIMEOUT_NEVER);
-  MSG_ADD_MENU_ITEM m = ActionItem(kSplit, MENU_SENSITIVITY);
-  m.view = kView;
-  m.descriptor.control = M_SLIDER;
-  m.descriptor.parameters.slider.FourCharId = FCID("SSS2");
-  m.descriptor.parameters.slider.pLimits = limits;
-  m.descriptor.parameters.slider.pCtrlTextLeft = kLeftEnd;
-  m.descriptor.parameters.slider.pCtrlTextRight = kRightEnd;
-  Send(&m, CMD_ID_REGISTER_MENU_ITEM);
+  HotSlider(kView, kSplit, MENU_SENSITIVITY, M_SLIDER, kLeftEnd, kRightEnd, 20);
   Key(KEY_MASK_MENU, KEY_DOWN);
   ASSERT_EQ(T_MENU_rState().activeMenu, EXPRESS_MENU);
   Clear();

@@ -88,16 +88,20 @@ inline void AddToTab(LANG_TEXT tab, LANG_TEXT title, S32 prio, MENU_USER_LEVEL l
   Send(&m, CMD_ID_REGISTER_MENU_ITEM);
 }
 
-// A slider of the given kind on "SSS2" (10, from 1 to 20) in the express
-// menu of the view.
-inline void HotSlider(LAYER_ID view, LANG_TEXT title, S32 prio, MENU_CONTROL eControl) {
+// A slider of the given kind on "SSS2" (u32Value, 10 unless given, from 1
+// to 20) in the express menu of the view, with labels at the range's ends
+// when given.
+inline void HotSlider(LAYER_ID view, LANG_TEXT title, S32 prio, MENU_CONTROL eControl, LANG_TEXT left = nullptr,
+                      LANG_TEXT right = nullptr, U32 u32Value = 10) {
   static const MENU_LIMITS limits[] = {{U_NONE, 1.0f, 20.0f, 1.0f}};
-  H_DATABASE_bUpdateEverythingU32(FCID("SSS2"), 10, P_NORMAL, D_UNSIGNED32, nullptr, DB_TIMEOUT_NEVER);
+  H_DATABASE_bUpdateEverythingU32(FCID("SSS2"), u32Value, P_NORMAL, D_UNSIGNED32, nullptr, DB_TIMEOUT_NEVER);
   MSG_ADD_MENU_ITEM m = ActionItem(title, prio);
   m.view = view;
   m.descriptor.control = eControl;
   m.descriptor.parameters.slider.FourCharId = FCID("SSS2");
   m.descriptor.parameters.slider.pLimits = limits;
+  m.descriptor.parameters.slider.pCtrlTextLeft = left;
+  m.descriptor.parameters.slider.pCtrlTextRight = right;
   Send(&m, CMD_ID_REGISTER_MENU_ITEM);
 }
 
