@@ -252,8 +252,11 @@ function(pelvar_add_fuzzer name source)
     # New inputs go to a folder of the build; the seeds stay as they are.
     set(work ${CMAKE_CURRENT_BINARY_DIR}/corpus_${name})
     file(MAKE_DIRECTORY ${work})
+    # An input's time-out is wall time: on a machine that gives the fuzzer a
+    # hundredth of a core, a quick input can take seconds; one minute still
+    # tells a loop that never ends.
     add_test(NAME fuzz.${name}
-             COMMAND ${name} -max_total_time=${PELVAR_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
+             COMMAND ${name} -max_total_time=${PELVAR_FUZZ_SECONDS} -timeout=60 -rss_limit_mb=2048
                      -print_final_stats=1 -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/${name}- ${work} ${corpus})
     set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 300 LABELS fuzz)
     if(PELVAR_TESTS)

@@ -73,6 +73,10 @@ std::atomic<bool> s_bRecordLost{false};
 // When the key thread last read a press or release (L_CLOCK milliseconds;
 // 0 before the first).
 std::atomic<U64> s_qwLastEdgeMs{0};
+// The device the key thread reads (-1 none), and whether it is taking in
+// what it read: from before the read until the edges are recorded.
+std::atomic<int> s_fdInput{-1};
+std::atomic<bool> s_bTakingIn{false};
 // The states as far as the poll has stepped through the record.
 BOOLEAN s_stepped[DKEY_NUM_KEYS];
 
@@ -137,6 +141,7 @@ void* DD_KEYBOARD_vThread(void* vptr) {
   const bool bFifo = !path.empty() && stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
   int fd = path.empty() ? -1 : open(path.c_str(), O_RDONLY | (bFifo ? O_NONBLOCK : 0) | O_CLOEXEC);
   if (fd < 0) return nullptr;
+  s_fdInput = fd;
   s_bReading = true;
 
   // Whole records only: a record split over two reads is put together again.
@@ -147,8 +152,14 @@ void* DD_KEYBOARD_vThread(void* vptr) {
       struct pollfd p = {fd, POLLIN, 0};
       if (poll(&p, 1, -1) < 0 && errno != EINTR) break;
     }
+    // Marked before the bytes leave the device, cleared once they are
+    // recorded (DD_KEYBOARD_bEdgesWaiting).
+    s_bTakingIn.store(true, std::memory_order_seq_cst);
     ssize_t n = read(fd, buffer + have, sizeof buffer - have);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+      s_bTakingIn.store(false, std::memory_order_seq_cst);
+      continue;
+    }
     if (n == 0 && bFifo) {
       // Every writer has gone: a record one of them left unfinished would
       // shift the framing of all that follow, so it is dropped. The new
@@ -158,8 +169,10 @@ void* DD_KEYBOARD_vThread(void* vptr) {
       have = 0;
       int next = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
       if (next < 0) break;
+      s_fdInput = next;
       close(fd);
       fd = next;
+      s_bTakingIn.store(false, std::memory_order_seq_cst);
       continue;
     }
     if (n <= 0) break;
@@ -172,6 +185,7 @@ void* DD_KEYBOARD_vThread(void* vptr) {
       bChanged |= bHandleEvent(ev);
       used += sizeof ev;
     }
+    s_bTakingIn.store(false, std::memory_order_seq_cst);
     // Told after the states are stored, so that a reader woken here sees them.
     if (bChanged) {
       if (void (*pfn)(void) = s_pfnChanged.load()) pfn();
@@ -179,7 +193,9 @@ void* DD_KEYBOARD_vThread(void* vptr) {
     memmove(buffer, buffer + used, have - used);
     have -= used;
   }
+  s_bTakingIn = false;
   s_bReading = false;
+  s_fdInput = -1;
   close(fd);
   return nullptr;
 }
@@ -208,6 +224,17 @@ void DD_KEYBOARD_vGetState(BOOLEAN* pbList) {
 }
 
 void DD_KEYBOARD_vSetChangeHook(void (*pfnChanged)(void)) { s_pfnChanged = pfnChanged; }
+
+BOOLEAN DD_KEYBOARD_bEdgesWaiting(void) {
+  // In the order an edge travels: the device, the key thread, the record.
+  const int fd = s_fdInput.load(std::memory_order_seq_cst);
+  if (fd >= 0) {
+    struct pollfd p = {fd, POLLIN, 0};
+    if (poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) return TRUE;
+  }
+  if (s_bTakingIn.load(std::memory_order_seq_cst)) return TRUE;
+  return s_recordHead.load(std::memory_order_seq_cst) != s_recordTail.load(std::memory_order_seq_cst) ? TRUE : FALSE;
+}
 
 BOOLEAN DD_KEYBOARD_bTestKeyActive(void) { return opt_fakekey >= 0 && opt_fakekey < DKEY_NUM_KEYS; }
 

@@ -71,3 +71,8 @@ U64 DD_KEYBOARD_qwLastEdgeMs(void);
 
 // TRUE while the key thread holds the device open and reads it.
 BOOLEAN DD_KEYBOARD_bReading(void);
+// TRUE while a press or release is on its way to the steps: bytes waiting
+// at the device, a read the key thread is taking in, or edges recorded
+// that no step took yet. Each stage is marked before the one before it is
+// cleared, so an edge moving on while this looks is seen at one of them.
+BOOLEAN DD_KEYBOARD_bEdgesWaiting(void);

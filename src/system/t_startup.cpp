@@ -57,9 +57,6 @@ constexpr TICKS POLL_PERIOD_MS = 2000;
 // looks again this often; a display that never draws does not hold the
 // start back longer than the limit.
 constexpr TICKS DRAWN_POLL_MS = 200;
-// How long after the key thread read a key the start waits for that key to
-// reach this task (a busy unit polls its keys late).
-constexpr U32 KEY_IN_FLIGHT_MS = 2000;
 constexpr U32 DIALOGUE_LIMIT_MS = 60000;
 constexpr S32 TRANSDUCER_NOTICE_MS = 2000;
 constexpr S32 TRANSDUCER_NOTICE_BURN_IN_MS = 4000;
@@ -135,8 +132,6 @@ std::atomic<U32> s_u32ScreenGeneration{0};
 std::atomic<U32> s_u32DrawnGeneration{0xFFFFFFFFu};
 std::atomic<U32> s_u32DrawnAtMs{0};
 U32 s_u32DialogueSinceMs = 0;
-// When the last key this task took was pressed (L_CLOCK ms, cut to 32 bits).
-std::atomic<U32> s_u32LastKeyTakenMs{0};
 char s_personalString[253] = {0};
 bool s_bShutdown = false;
 MBOX s_mboxNvram = 0;
@@ -732,7 +727,6 @@ void T_STARTUP_vStartSystem(void) {
 
 void T_STARTUP_vHandleKey(const MSG_KEY_CHANGE* pKey) {
   const S32 s32Delay = EarlyStartMs() - (S32)H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
-  s_u32LastKeyTakenMs = pKey->u32PressedMs != 0 ? pKey->u32PressedMs : H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
   if (T_STARTUP_EDIT_bHandleConfKeys(pKey) || T_STARTUP_EDIT_bHandleKeys(pKey)) return;
   if (s_bSystemStarted.load()) {
     if (s_eState.load() == STATE_DIAGNOSTIC) {
@@ -828,11 +822,11 @@ void T_STARTUP_vHandleStartTimer(void) {
         vStartTimer(DRAWN_POLL_MS, 0, SEMA_TIMER_STARTUP);
         return;
       }
-      // A key the key thread read lately but this task has not taken yet
-      // answers what is on screen (MENU at the splash's end): wait for it.
-      const U64 qwEdgeMs = DD_KEYBOARD_qwLastEdgeMs();
-      if (qwEdgeMs != 0 && static_cast<S32>(static_cast<U32>(qwEdgeMs) - s_u32LastKeyTakenMs.load()) > 0 &&
-          now - static_cast<U32>(qwEdgeMs) < KEY_IN_FLIGHT_MS) {
+      // A key pressed at the dialogue answers what is on screen (MENU at
+      // the splash's end), however long a busy unit takes to bring it: the
+      // time-out waits while any key is on its way from the keypad, and
+      // the main loop takes the keys already here before this runs.
+      if (T_KEYBOARD_bKeysInFlight()) {
         vStartTimer(DRAWN_POLL_MS, 0, SEMA_TIMER_STARTUP);
         return;
       }
@@ -862,6 +856,10 @@ void T_STARTUP_vMain(void) {
     const ERC which = L_SEMA_WaitMultiple(waitList);
     if (which == SEMA_TIMER_STARTUP) {
       if (!s_bShutdown) {
+        // Keys waiting in the mailbox were pressed before the time ran out:
+        // they go first (a key that opens the options or starts the system
+        // settles what the time-out then finds).
+        vDrainMailbox();
         T_STARTUP_vHandleStartTimer();
       } else {
         vStopTimer();

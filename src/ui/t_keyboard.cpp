@@ -27,6 +27,7 @@
 #include "kernel/l_sema.h"
 #include "kernel/l_timer.h"
 #include "nmea/gui.h"
+#include "platform/dd_keyboard.h"
 #include "system/error.h"
 #include "system/h_database.h"
 #include "system/h_keyboard.h"
@@ -53,6 +54,9 @@ constexpr FOURCHARID FCID_CCST = FCID("CCST");
 
 constexpr PRIORITY KEY_MSG_PRIORITY = EXTREMELY_HIGH_PRIORITY;
 constexpr PRIORITY OTHER_MSG_PRIORITY = NORMAL_PRIORITY;
+
+// While a poll steps through the record and routes what it took.
+std::atomic<bool> s_bRouting{false};
 
 // ---- Registration lists -----------------------------------------------------------
 
@@ -368,6 +372,9 @@ static void T_KEYBOARD_vWatchHolds(void) {
 }
 
 void T_KEYBOARD_vPollKeys(void) {
+  // Marked before a step takes an edge from the record and cleared once
+  // every edge taken is in its mailbox (T_KEYBOARD_bKeysInFlight).
+  s_bRouting.store(true, std::memory_order_seq_cst);
   // A poll that came late catches up on every press and release read
   // meanwhile, each in its turn (a bounded number of steps a poll).
   for (int step = 0; step < T_KEYBOARD_STEPS_PER_POLL; step++) {
@@ -387,7 +394,14 @@ void T_KEYBOARD_vPollKeys(void) {
     }
     if (!H_KEYBOARD_bKeysWaiting()) break;
   }
+  s_bRouting.store(false, std::memory_order_seq_cst);
   T_KEYBOARD_vWatchHolds();
+}
+
+BOOLEAN T_KEYBOARD_bKeysInFlight(void) {
+  // The stages in the order a key passes them.
+  if (DD_KEYBOARD_bEdgesWaiting()) return TRUE;
+  return s_bRouting.load(std::memory_order_seq_cst) ? TRUE : FALSE;
 }
 
 static void T_KEYBOARD_vKeysChanged(void) { L_SEMA_Signal(SEMA_TIMER_KEYB); }

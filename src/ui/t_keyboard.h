@@ -61,6 +61,11 @@ BOOLEAN T_KEYBOARD_bSendPOSKey(U32 u32Mask, CURSOR_POSITION cursor);
 
 // One poll of the key input: events routed, holds watched.
 void T_KEYBOARD_vPollKeys(void);
+// TRUE while a key a person pressed or let go has not reached the mailbox
+// of the task it goes to: still at the keypad's device or the key thread,
+// not yet stepped through, or being routed. Once FALSE, every key pressed
+// before the call waits in its task's mailbox (any thread may ask).
+BOOLEAN T_KEYBOARD_bKeysInFlight(void);
 
 // Handles one message of the task's mailbox (the caller disposes of it);
 // also run by tests on their thread.

@@ -339,17 +339,10 @@ size_t Differ(const std::vector<U32>& a, const std::vector<U32>& b) {
 }
 
 bool AppOpenStartupOptions(AppProcess& app) {
-  std::vector<U32> splash, now;
-  if (!app.ShownScreen(&splash) || !app.Tap(APP_KEY_MENU)) return false;
-  // The options menu drawn over the splash (a loaded machine may take a while).
-  for (int i = 0; i < 100; i++) {
-    AppSleep(100);
-    if (app.ShownScreen(&now) && Differ(splash, now) > 2000) {
-      AppSleep(200);
-      return true;
-    }
-  }
-  return false;
+  if (!app.Tap(APP_KEY_MENU)) return false;
+  // The options themselves, drawn in answer (a loaded machine may take a
+  // while): a screen that merely changed may be another one taking over.
+  return WaitFor([&] { return AppOnScreen(app, "Simulator") && AppOnScreen(app, "System Status"); }, 10000);
 }
 
 bool AppStartFromOptions(AppProcess& app) {

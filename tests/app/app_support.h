@@ -292,8 +292,8 @@ int Tones(const AppProcess& app);
 size_t Differ(const std::vector<U32>& a, const std::vector<U32>& b);
 // From the splash, MENU and the start-up options' line taken with the right
 // key (the simulator, without a transducer): true once the system started.
-// MENU on the splash, then waits (up to 10 s) for the start-up options menu
-// to be drawn over it.
+// MENU on the splash, then waits (up to 10 s) for the start-up options
+// ("Simulator", "System Status") to be on screen.
 bool AppOpenStartupOptions(AppProcess& app);
 bool AppStartFromOptions(AppProcess& app);
 // From the start of a fresh unit with the stand-in transducer (10): the

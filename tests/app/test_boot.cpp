@@ -326,6 +326,51 @@ TEST(BusyProcessor, TheStartUpChoiceHoldsAtAPersonsPace) {
   EXPECT_EQ(app->Stop(), 2);
 }
 
+// The splash's own 8 seconds with a transducer, on the loaded processor: a
+// person sees the invitation and, one and a half seconds later, presses
+// MENU; the options come (on "Normal"), DOWN and RIGHT as a person presses
+// them choose the simulator. However late the busy unit takes the keys in,
+// the splash's time-out never starts the normal run under a key pressed at
+// it, and the keys never reach the quick setup or a view behind it.
+TEST(BusyProcessor, TheSimulatorChosenOnTheSplashsOwnTimeStarts) {
+  LoadedProcessor load(40);
+  auto app = load.Start(pelvar_test_base(), "nodisclaimer");
+  ASSERT_TRUE(app->OpenKeypad(60000)) << app->Output();
+  unsigned x = 0, row = 0;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return Shows(*app, [&](const Picture& p) {
+          return FindText(p, "Press MENU for Startup Options", &x, &row, std_11x14_font_def_ptr);
+        });
+      },
+      90000))
+      << app->Output();
+  AppSleep(1500);
+  ASSERT_TRUE(app->Tap(APP_KEY_MENU, 100));
+  const Rgb selected = Expand(gCOLOR_pcolColorTable[64]);
+  auto lit = [&](const char* line) {
+    return Shows(*app, [&](const Picture& p) {
+      return FindText(p, "System Status", &x, &row) && FindText(p, line, &x, &row) && x >= 8 &&
+             p.At(x - 8, row + 8) == selected;
+    });
+  };
+  EXPECT_TRUE(WaitUntil([&] { return lit("Normal"); }, 60000)) << app->Output();
+  KeepPng(*app, "boot_splash_time_options.png");
+  for (int key : {APP_KEY_DOWN, APP_KEY_RIGHT}) {
+    AppSleep(500);
+    ASSERT_TRUE(app->Tap(key, 100));
+  }
+  ASSERT_TRUE(Logged(*app, "system started, state ", 60000)) << app->Output();
+  EXPECT_NE(app->Output().find("system started, state 4"), std::string::npos) << app->Output();
+  auto untouched = [&](const Picture& p) {
+    return FindText(p, "Quick Setup", &x, &row) && AppRowSelected(p, "Language") &&
+           FindText(p, "English", &x, &row, std_11x14_font_def_ptr, true);
+  };
+  EXPECT_TRUE(WaitUntil([&] { return Shows(*app, untouched); }, 60000)) << app->Output();
+  KeepPng(*app, "boot_splash_time_quick_setup.png");
+  EXPECT_EQ(app->Stop(), 2);
+}
+
 // A first start with a transducer: while the chart and side-imaging view
 // does not exist, the unit shows the transducer's full-screen sonar view,
 // never the empty review view.

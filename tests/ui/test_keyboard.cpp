@@ -708,3 +708,36 @@ TEST_F(Keyboard, InitiateShutdownRequests) {
       EXPECT_EXIT(body(), ::testing::ExitedWithCode(77), "") << c.bReset << c.bPowerOff;
   }
 }
+
+// A key is either on its way or in its mailbox: once the keyboard says no
+// key is in flight, every key pressed before is there to be taken at once,
+// whether the key thread, the record or the routing held it when asked.
+// (The start-up's time-out relies on this to take the keys pressed at its
+// screen before it starts the unit by itself.)
+TEST_F(Keyboard, NoKeyInFlightMeansEveryKeyIsInItsMailbox) {
+  Start();
+  Register(M_INFO, KEY_MASK_MENU | KEY_MASK_CURSOR, KEY_DOWN, REGISTER_DIALOG_BOX, FALSE, FALSE, CURSOR_4);
+  EXPECT_FALSE(T_KEYBOARD_bKeysInFlight());
+  int seen = 0;
+  for (int i = 0; i < 40; i++) {
+    SCOPED_TRACE(i);
+    const int dkey = i % 2 ? DKEY_MENU : DKEY_CURSOR_DOWN;
+    if (i % 4 < 2)
+      TapAtOnce(dkey);
+    else
+      Key(dkey, 1);
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (T_KEYBOARD_bKeysInFlight() && Clock::now() < end) std::this_thread::yield();
+    RTXCMSG* m = L_MBOX_Receive(M_INFO);
+    ASSERT_NE(m, nullptr) << "no key in flight, yet none in the mailbox";
+    EXPECT_EQ(reinterpret_cast<MSG_KEY_CHANGE*>(m)->key, i % 2 ? KEY_MASK_MENU : KEY_MASK_CURSOR);
+    H_MEMORY_vDumpMail(m);
+    seen++;
+    if (i % 4 >= 2) Key(dkey, 0);
+    Sleep(i % 3 * 5);
+    while (RTXCMSG* extra = L_MBOX_Receive(M_INFO)) H_MEMORY_vDumpMail(extra);
+  }
+  EXPECT_EQ(seen, 40);
+  Sleep(100);
+  EXPECT_FALSE(T_KEYBOARD_bKeysInFlight());
+}
