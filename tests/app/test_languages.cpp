@@ -228,7 +228,10 @@ TEST_P(Language, IsChosenInTheQuickSetupAndShownThroughTheUnit) {
     // POWER held: the language is saved with the other settings.
     ASSERT_EQ(AppPowerOff(app), 10) << app.Output();
   }
-  AppProcess app(base, "fake_transducer nodisclaimer");
+  // A long splash: each look here writes and reads a PNG, which a busy
+  // machine can stretch past the splash's 8 s, and MENU pressed after them
+  // rightly finds the unit started.
+  AppProcess app(base, "fake_transducer nodisclaimer splash_ms 30000");
   ASSERT_TRUE(app.OpenKeypad()) << app.Output();
   EXPECT_TRUE(ShowsIn(app, "language_" + code + "_splash.png", c.lang,
                       {{"Startup_Press_Menu", &std_11x14_font_def_ptr, 196, 0}}));

@@ -123,10 +123,11 @@ TEST(Power, HeldPowerKeyCountsDownSavesAndPowersOff) {
       {&marksLast, 3000, 3800, "power_3s.png"},
   };
   std::vector<U32> screen;
-  // Nothing is shown before the first second.
+  // Nothing is shown before the first second: a look that a busy machine
+  // made later than that proves nothing either way.
   Sleep(600);
   ASSERT_TRUE(app.ShownScreen(&screen));
-  EXPECT_FALSE(ShowsDialog(screen, marks2));
+  if (SinceMs(t0) < 1000) EXPECT_FALSE(ShowsDialog(screen, marks2)) << SinceMs(t0) << " ms after the press";
   for (const Stage& st : stages) {
     while (SinceMs(t0) < st.from) Sleep(10);
     // The last text is shown only until the display task blanks the screen

@@ -103,7 +103,9 @@ TEST(Process, StartsFortySevenTasksInOrder) {
 
 TEST(Process, TaskListsSelectWhatStarts) {
   int status = 0;
-  std::string out = RunAndSignal("task_flush task_add 2,17", "TERM", 1.5, &status);
+  // Stopped once the start-up task said it started (a busy machine starts
+  // the two late), and a moment later, in which no other may start.
+  std::string out = RunAndSignal("task_flush task_add 2,17", "TERM", 1.0, &status, "17 STARTTASK task started");
   EXPECT_EQ(status, 2);
   EXPECT_NE(out.find(" 2 UARTTASK task started"), std::string::npos) << out;
   EXPECT_NE(out.find("17 STARTTASK task started"), std::string::npos) << out;

@@ -32,14 +32,15 @@ bool TapAndWait(AppProcess& app, int code) {
 TEST(SonarMenus, SonarTabShowsTheRowsOfTheConnectedTransducer) {
   const std::string base = pelvar_test_base();
   AppProcess app(base, "nodisclaimer splash_ms 1000");
-  ASSERT_TRUE(WaitForSplash(app)) << app.Output();
-  ASSERT_TRUE(Logged(app, "system started, state 3", 30000)) << app.Output();
-  AppSleep(1500);
-  ASSERT_TRUE(TapAndWait(app, APP_KEY_EXIT));  // the first start's quick setup
-  ASSERT_TRUE(Logged(app, "t_n_ping: pinging transducer 10\r", 60000)) << app.Output();
+  // Pinging, the transducer's views and menus made, the first start's quick
+  // setup left (the quick setup ignores a key pressed before it is drawn).
+  ASSERT_TRUE(AppPastQuickSetupWithSonar(app)) << app.Output();
+  ASSERT_NE(app.Output().find("system started, state 3"), std::string::npos) << app.Output();
   AppSleep(3000);  // the transducer selection is applied 2 s after its last change
-  // The view's express menu, the main menu, then the Sonar tab after Alarms.
+  // The view's express menu, the main menu, then the Sonar tab after Alarms,
+  // looked at until drawn (a busy machine draws the tab late).
   for (int code : {APP_KEY_MENU, APP_KEY_MENU, APP_KEY_RIGHT}) ASSERT_TRUE(TapAndWait(app, code));
+  EXPECT_TRUE(WaitFor([&] { return AppOnScreen(app, "Beam Select") && AppOnScreen(app, "Imaging Frequency"); }, 15000));
   KeepPng(app, "sonar_tab_hi_def_sidescan.png");
   EXPECT_TRUE(Shows(app, "sonar_tab_hi_def_sidescan.png", "Beam Select"));
   EXPECT_TRUE(Shows(app, "sonar_tab_hi_def_sidescan.png", "Imaging Frequency"));

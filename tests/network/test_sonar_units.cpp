@@ -122,13 +122,18 @@ TEST(SonarUnits, TwoUnitsInTwoNetworkNamespacesShareSonar) {
   // length 1,048), for four seconds.
   if (!Shell("command -v tshark")) return;
   const std::string capture = "/tmp/pelvar-sonar-tshark-" + std::to_string(getpid());
-  // Braces: tshark's notes go nowhere, not into the capture. The four
-  // seconds count from when the capture runs (tshark may take seconds to
-  // start on a busy machine); timeout ends a tshark that never does.
-  Shell("{ ip netns exec " + veth.nsA + " timeout -k 3 40 tshark -a duration:4 -i " + veth.ifA +
-        " -f 'udp port 50880' -T fields -e ip.src -e ip.dst -e udp.length > " + capture + " 2>/dev/null; }");
+  // Wireshark's capture engine (dumpcap, tshark's own, which starts at
+  // once where tshark's dissectors took more than its 40 s to load on a
+  // busy machine) writes the four seconds to a file, counted from when it
+  // runs; tshark then reads the file. Braces: the tools' notes go nowhere.
+  // timeout ends a capture that never does.
+  const std::string pcap = capture + ".pcap";
+  Shell("{ ip netns exec " + veth.nsA + " timeout -k 3 60 dumpcap -q -a duration:4 -i " + veth.ifA +
+        " -f 'udp port 50880' -w " + pcap + " 2>/dev/null; }");
+  Shell("{ tshark -r " + pcap + " -T fields -e ip.src -e ip.dst -e udp.length > " + capture + " 2>/dev/null; }");
   const std::string seen = pelvar_test_read(capture);
   std::remove(capture.c_str());
+  std::remove(pcap.c_str());
   const std::string group = "239.0." + veth.net.substr(veth.net.rfind('.') + 1) + ".1";
   std::istringstream lines(seen);
   int n = 0;
