@@ -26,9 +26,10 @@ inline bool AppCursorInfoShown(AppProcess& app, std::initializer_list<const char
 }
 
 // The simulator started from the start-up options with the stand-in
-// transducer, its sonar views made and the first start's quick setup left.
-inline bool AppCursorInfoSimulatorStarted(AppProcess& app) {
-  if (!AppStartFromOptions(app) || !Logged(app, "sonar menus: 2D views and menus of transducer 10", 60000))
+// transducer, its sonar views made and the first start's quick setup left
+// (the options in the unit's language).
+inline bool AppCursorInfoSimulatorStarted(AppProcess& app, int lang = 0) {
+  if (!AppStartFromOptions(app, lang) || !Logged(app, "sonar menus: 2D views and menus of transducer 10", 60000))
     return false;
   AppSleep(600);
   const bool ok = AppLeaveQuickSetup(app);

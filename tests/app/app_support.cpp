@@ -1,4 +1,5 @@
 #include "app_support.h"
+#include "system/t_startup_texts.h"
 #include "cardslot/cardslot_lib.h"
 
 #include <gtest/gtest.h>
@@ -338,15 +339,17 @@ size_t Differ(const std::vector<U32>& a, const std::vector<U32>& b) {
   return n;
 }
 
-bool AppOpenStartupOptions(AppProcess& app) {
+bool AppOpenStartupOptions(AppProcess& app, int lang) {
   if (!app.Tap(APP_KEY_MENU)) return false;
   // The options themselves, drawn in answer (a loaded machine may take a
   // while): a screen that merely changed may be another one taking over.
-  return WaitFor([&] { return AppOnScreen(app, "Simulator") && AppOnScreen(app, "System Status"); }, 10000);
+  return WaitFor(
+      [&] { return AppOnScreen(app, Startup_Simulator[lang]) && AppOnScreen(app, Startup_System_Status[lang]); },
+      10000);
 }
 
-bool AppStartFromOptions(AppProcess& app) {
-  if (!WaitForSplash(app) || !AppOpenStartupOptions(app)) return false;
+bool AppStartFromOptions(AppProcess& app, int lang) {
+  if (!WaitForSplash(app) || !AppOpenStartupOptions(app, lang)) return false;
   return app.Tap(APP_KEY_RIGHT) && Logged(app, "system started, state 4", 20000);
 }
 

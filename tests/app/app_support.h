@@ -293,9 +293,10 @@ size_t Differ(const std::vector<U32>& a, const std::vector<U32>& b);
 // From the splash, MENU and the start-up options' line taken with the right
 // key (the simulator, without a transducer): true once the system started.
 // MENU on the splash, then waits (up to 10 s) for the start-up options
-// ("Simulator", "System Status") to be on screen.
-bool AppOpenStartupOptions(AppProcess& app);
-bool AppStartFromOptions(AppProcess& app);
+// ("Simulator", "System Status" in the unit's language, the test's fonts
+// being that language's set) to be on screen.
+bool AppOpenStartupOptions(AppProcess& app, int lang = 0);
+bool AppStartFromOptions(AppProcess& app, int lang = 0);
 // From the start of a fresh unit with the stand-in transducer (10): the
 // splash, pinging, the transducer's views made, then EXIT out of the first
 // start's quick setup. False (with the output logged) when a step did not come.

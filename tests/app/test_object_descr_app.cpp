@@ -199,7 +199,7 @@ TEST_P(ObjectDescrBuoyApp, TheBuoyA1InTheUnitsLanguage) {
   setenv("PELVAR_WATCH", "ICLN,ICLT", 1);
   AppProcess app(base, "fake_transducer nodisclaimer", net.Name());
   unsetenv("PELVAR_WATCH");
-  ASSERT_TRUE(AppCursorInfoSimulatorStarted(app)) << app.Output();
+  ASSERT_TRUE(AppCursorInfoSimulatorStarted(app, c.lang)) << app.Output();
   ASSERT_TRUE(InfoAt(app, c.lang, chartgen::BUOY_A1_X, chartgen::BUOY_A1_Y)) << app.Output();
   EXPECT_TRUE(WindowShows(app, {c.sentence}, c.lang, std::string("object_descr_buoy_") + c.code + ".png"))
       << app.Output();
