@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../../tests/ais/ais_encode.h"
+#include "nmeagen/ais_encode.h"
 #include "ais/ais.h"
 #include "nav/nv_mercator.h"
 #include "nmea/t_nmea_ais.h"
@@ -21,7 +21,7 @@
 
 namespace {
 
-using namespace ais_test;
+using namespace ais_encode;
 
 constexpr int kSentences = 100000;
 
@@ -33,7 +33,7 @@ const std::vector<std::string>& Corpus() {
   auto r = [&](unsigned lo, unsigned hi) { return std::uniform_int_distribution<unsigned>(lo, hi)(rng); };
   auto ri = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   auto add = [&](const Bits& b) {
-    for (const auto& x : ais_test::Sentences(b, r(0, 9), r(0, 1) ? 'A' : 'B')) s.push_back(x.substr(1));
+    for (const auto& x : ais_encode::Sentences(b, r(0, 9), r(0, 1) ? 'A' : 'B')) s.push_back(x.substr(1));
   };
   while (s.size() < kSentences) {
     const unsigned mmsi = 366000000 + r(0, 149), kind = r(0, 9);
