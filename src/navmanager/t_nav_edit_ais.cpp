@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "common/ui_text.h"
 #include "graphics/g_box.h"
@@ -250,6 +251,45 @@ void vAisCellText(BITMAP* pBitmap, S32 x, S32 y, const char* pc) {
 // list's font the English title is 142 pixels and the panel ends at 799.
 constexpr S32 kAisColX[7] = {8, 115, 242, 369, 506, 588, 655};
 constexpr S32 kAisListRight = 775;
+// The room of the name's lines: from its text start to 3 pixels short of
+// the cell's frame.
+constexpr S32 kAisNameWidth = kAisColX[1] - 4 - 3 - kAisColX[0];
+
+// The name in at most nMax lines of the font, each within the name's room:
+// broken at the last blank that lets a line fit, else inside the word with
+// a hyphen. FALSE when it needs more lines.
+bool bWrapName(const char* pcName, const FONT_DEF* font, int nMax, char acLines[][24], int* pn) {
+  std::string rest = pcName;
+  int n = 0;
+  auto fits = [&](const std::string& t) { return (S32)G_STRING_u32GetWidth(font, t.c_str()) <= kAisNameWidth; };
+  while (!rest.empty()) {
+    if (n == nMax) {
+      *pn = n;
+      return false;
+    }
+    std::string line;
+    if (fits(rest)) {
+      line = rest;
+      rest.clear();
+    } else {
+      size_t blank = std::string::npos;
+      for (size_t k = rest.find(' '); k != std::string::npos && fits(rest.substr(0, k)); k = rest.find(' ', k + 1))
+        blank = k;
+      if (blank != std::string::npos && blank > 0) {
+        line = rest.substr(0, blank);
+        rest.erase(0, blank + 1);
+      } else {
+        size_t k = 1;
+        while (k + 1 < rest.size() && fits(rest.substr(0, k + 1) + "-")) k++;
+        line = rest.substr(0, k) + "-";
+        rest.erase(0, k);
+      }
+    }
+    std::snprintf(acLines[n++], 24, "%s", line.c_str());
+  }
+  *pn = n;
+  return true;
+}
 
 }  // namespace
 
@@ -464,11 +504,14 @@ void T_NAV_vAisRenderTargetList(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
     }
     AIS_LIST_ROW row;
     T_NAV_EDIT_vAisRowTexts(p, &row);
-    if (row.acName2[0] != '\0') {
-      vAisCellText(pBitmap, kAisColX[0], yRow + 8, row.acName1);
-      vAisCellText(pBitmap, kAisColX[0], yRow - 12, row.acName2);
-    } else {
-      vAisCellText(pBitmap, kAisColX[0], yRow - 2, row.acName1);
+    // One line in the middle of the row, two 20 pixels apart, three of the
+    // small font 14 apart.
+    const FONT_DEF* nameFont = row.bSmallName ? std_9x13_font_def_ptr : std_11x14_font_def_ptr;
+    const S32 step = row.bSmallName ? 14 : 20;
+    const S32 yFirst = yRow - 2 + step * (row.u8NameLines - 1) / 2;
+    for (int k = 0; k < row.u8NameLines; k++) {
+      POINT at{kAisColX[0], yFirst - step * k};
+      G_STRING_vPut(pBitmap, gCOLOR_pcolColorTable[131], &at, nameFont, row.acName[k]);
     }
     vAisCellText(pBitmap, kAisColX[1], yRow - 2, row.acMMSI);
     vAisCellText(pBitmap, kAisColX[2], yRow - 2, row.acIMO);
@@ -492,17 +535,22 @@ void T_NAV_EDIT_vAisRowTexts(const ais_DeviceInfo* p, AIS_LIST_ROW* pRow) {
   if (t.validityFlag[NAME_FLAG_INDEX]) {
     char name[sizeof t.Name + 1];
     std::snprintf(name, sizeof name, "%.*s", (int)sizeof t.Name, t.Name);
-    if (std::strlen(name) > 9) {
-      std::snprintf(pRow->acName1, sizeof pRow->acName1, "%.8s-", name);
-      std::snprintf(pRow->acName2, sizeof pRow->acName2, "%.8s", name + 8);
+    int n = 0;
+    if (bWrapName(name, std_11x14_font_def_ptr, 2, pRow->acName, &n)) {
+      pRow->u8NameLines = (U8)n;
     } else {
-      std::snprintf(pRow->acName1, sizeof pRow->acName1, "%s", name);
+      // Three lines of the small font hold any name of the report's 20
+      // characters; a longer one keeps what fits.
+      n = 0;
+      bWrapName(name, std_9x13_font_def_ptr, AIS_LIST_NAME_LINES, pRow->acName, &n);
+      pRow->u8NameLines = (U8)(n > 0 ? n : AIS_LIST_NAME_LINES);
+      pRow->bSmallName = TRUE;
     }
   }
   std::snprintf(pRow->acMMSI, sizeof pRow->acMMSI, "%ld", (long)t.MMSI);
   if (t.validityFlag[IMO_FLAG_INDEX]) std::snprintf(pRow->acIMO, sizeof pRow->acIMO, "%ld", (long)t.IMO);
   char sDate[INFO_TIME_TEXT_SIZE] = "", sTime[INFO_TIME_TEXT_SIZE] = "";
-  T_INFO_vFormatTime((time_t)p->ReceiveLastTime, TRUE, FALSE, sTime, sDate, nullptr);
+  T_INFO_vFormatTime((time_t)p->ReceiveLastTime, TRUE, TRUE, sTime, sDate, nullptr);
   std::snprintf(pRow->acLast, sizeof pRow->acLast, "%s", sTime);
   if (t.validityFlag[SOG_FLAG_INDEX] && std::isfinite(t.Sog))
     std::snprintf(pRow->acSpeed, sizeof pRow->acSpeed, "%.2f", t.Sog < 0.0 ? 0.0 : t.Sog > 9999.0 ? 9999.0 : t.Sog);

@@ -46,13 +46,18 @@ typedef struct {
 void T_NAV_EDIT_vAisCpaText(float fCPA, char sCPA[8]);
 void T_NAV_EDIT_vAisTcpaText(U32 nTCPA, char sTCPA[6]);
 
-// The texts of one row of the target list: the name (more than 9
-// characters: its first 8 and "-" over the next 8), the MMSI, the IMO
-// number, the time of the last message, the speed over ground in knots
-// ("%.2f"), the TCPA as minutes and seconds and the country of
-// registration; a field the vessel has not reported stays empty.
+// The texts of one row of the target list: the name in lines that fit its
+// column (up to two in the list's font, else up to three in the small one,
+// broken at a blank, or inside a word with "-"; never a character left
+// out), the MMSI, the IMO number, the time of the last message (with AM or
+// PM on a 12-hour clock), the speed over ground in knots ("%.2f"), the
+// TCPA as minutes and seconds and the country of registration; a field the
+// vessel has not reported stays empty.
+constexpr int AIS_LIST_NAME_LINES = 3;
 typedef struct {
-  char acName1[12], acName2[12];
+  char acName[AIS_LIST_NAME_LINES][24];
+  U8 u8NameLines;
+  BOOLEAN bSmallName;  // the name in the small font (three lines)
   char acMMSI[12], acIMO[12];
   char acLast[24], acSpeed[12], acTCPA[16];
   char acRegistration[40];

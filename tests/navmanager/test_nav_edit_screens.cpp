@@ -23,6 +23,8 @@
 #include "graphics/g_buffers.h"
 #include "graphics/g_color.h"
 #include "graphics/g_pixel.h"
+#include "graphics/g_string.h"
+#include "graphics/g_fonts.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_mutex.h"
@@ -1128,13 +1130,27 @@ TEST_F(AisList, RowsAgreeWithGpsdecode) {
     if (!g->second.name.empty()) {
       std::string name = g->second.name;
       while (!name.empty() && (name.back() == ' ' || name.back() == '@')) name.pop_back();
-      if (name.size() > 9) {
-        EXPECT_EQ(std::string(row.acName1), name.substr(0, 8) + "-");
-        EXPECT_EQ(std::string(row.acName2), name.substr(8, 8));
-      } else {
-        EXPECT_EQ(std::string(row.acName1), name);
-        EXPECT_STREQ(row.acName2, "");
+      // Its lines, each within the name's column, give the name back whole:
+      // each broken at a blank, or inside a word with a hyphen added.
+      ASSERT_GE(row.u8NameLines, 1);
+      ASSERT_LE(row.u8NameLines, AIS_LIST_NAME_LINES);
+      const FONT_DEF* font = row.bSmallName ? std_9x13_font_def_ptr : std_11x14_font_def_ptr;
+      size_t at = 0;
+      for (int k = 0; k < row.u8NameLines; k++) {
+        std::string line = row.acName[k];
+        EXPECT_LE(G_STRING_u32GetWidth(font, line.c_str()), 115u - 4 - 3 - 8) << line;
+        if (k + 1 == row.u8NameLines) {
+          EXPECT_EQ(name.substr(at), line);
+        } else if (name.compare(at, line.size(), line) == 0 && name[at + line.size()] == ' ') {
+          at += line.size() + 1;
+        } else {
+          ASSERT_EQ(line.back(), '-') << line;
+          line.pop_back();
+          ASSERT_EQ(name.compare(at, line.size(), line), 0) << line;
+          at += line.size();
+        }
       }
+      EXPECT_EQ(row.bSmallName, row.u8NameLines == 3) << name;
       names++;
     }
     if (!g->second.imo.empty() && g->second.imo != "0") {
