@@ -379,7 +379,9 @@ bool AppOpenMainMenuAfterFirstStart(AppProcess& app) {
       },
       30000);
   AppSleep(1500);
-  if (!app.Tap(APP_KEY_EXIT)) return false;
+  // EXIT until the quick setup says it was left: it ignores a key pressed
+  // before it was drawn, which a busy machine draws late.
+  if (!AppLeaveQuickSetup(app)) return false;
   AppSleep(500);
   for (int i = 0; i < 2; i++) {
     if (!app.Tap(APP_KEY_MENU)) return false;

@@ -353,7 +353,7 @@ TEST(RecordApp, RecordedPingsPlayBackBothWays) {
   // To the end: the end fill reads backwards from it until the picture is
   // full ("CPSP" 12, then 16, paused at the end), so that backwards the
   // stored columns come back in first and then the pings read backwards.
-  {
+  const auto toTheEnd = [&] {
     ASSERT_TRUE(OpenOnSelector(app));
     AppSleep(700);  // left or right right after up or down is ignored
     const size_t from = app.Output().size();
@@ -362,10 +362,19 @@ TEST(RecordApp, RecordedPingsPlayBackBothWays) {
     ASSERT_TRUE(WaitFor([&] { return LastMode(app) == 16; }, 120000)) << "no end fill\n" << app.Output();
     ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
     AppSleep(2500);
+  };
+  // Backwards at 4x, then at 1x. At 4x the recording plays back in some
+  // fifteen seconds: a loaded machine's steps of the selector and looks
+  // can outlast them, and at the beginning nothing scrolls; then to the
+  // end again and once more, as a person would.
+  int fast = 0;
+  for (int attempt = 0; attempt < 3 && fast == 0; attempt++) {
+    if (attempt > 0) std::printf("4x backwards: no scroll seen (mode %d): to the end again\n", LastMode(app));
+    toTheEnd();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(ChooseMode(app, 2)) << app.Output();
+    fast = ScrollOf(app, "play_reverse", 30000, &fastLook);
   }
-  // Backwards at 4x, then at 1x.
-  ASSERT_TRUE(ChooseMode(app, 2)) << app.Output();
-  const int fast = ScrollOf(app, "play_reverse", 30000, &fastLook);
   // A loaded machine may take longer over those looks, or over the steps
   // of the selector down to 1x, than 4x backwards takes to the beginning
   // (1, then paused there, 15), from where nothing plays backwards:

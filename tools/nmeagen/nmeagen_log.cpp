@@ -27,8 +27,8 @@ constexpr double ISLE_X = chartgen::LEFT + chartgen::ISLE_X;
 constexpr double ISLE_Y = chartgen::BOTTOM + chartgen::ISLE_Y;
 constexpr double LOOP_A = 2600, LOOP_B = 2620, LOOP_DY = -400;
 // The cargo ship meets the boat at the ellipse's southernmost point, this
-// many seconds in (six minutes), passing 150 map metres south of it.
-constexpr int MEETING = 360;
+// many seconds in (seven minutes), passing 150 map metres south of it.
+constexpr int MEETING = 420;
 constexpr double MISS = 150;
 constexpr double CARGO_KNOTS = 12;
 constexpr int CARGO_HEARD_UNTIL = 700;

@@ -4,7 +4,7 @@
 // VTG) and the AIS reports (VDM) of four vessels around it: a ferry
 // shuttling south of the island, a yacht sailing up and down west of it, a
 // boat moored at the island's harbour and a cargo ship that comes from the
-// east on a collision course, passes the boat close at six minutes in and
+// east on a collision course, passes the boat close at seven minutes in and
 // goes on west. The log's end joins its start: played in a loop, the boat
 // drives round and round.
 //
