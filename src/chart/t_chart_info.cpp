@@ -9,9 +9,10 @@
 // target table is read under resource 68. Semaphore 102 sounds the
 // acknowledge tone, 103 the error tone.
 //
-// The cursor information window is the navigation overlays'; until they
-// are built its operations are least forms here that log what they were
-// asked (see CHART_INFO_WINDOW).
+// The cursor information window is the navigation overlays': the
+// navigation task installs its operations at its start (see
+// CHART_INFO_WINDOW). Before that, and in a process without the overlays
+// (the task's own tests), stand-ins here log what they were asked.
 #include "chart/t_chart_info.h"
 
 #include <setjmp.h>
@@ -68,7 +69,7 @@ FOURCHARID fcidOf(const char* s) {
   return (U32)(U8)s[0] | ((U32)(U8)s[1] << 8) | ((U32)(U8)s[2] << 16) | ((U32)(U8)s[3] << 24);
 }
 
-// ---- Least forms of the overlays' information window ------------------------------------
+// ---- Stand-ins until the overlays' information window is installed ----------------------
 
 void vLeastSetup(S32 nKind, S32 nMode) { log_me("chart info: window set up (%d, %d)", (int)nKind, (int)nMode); }
 void vLeastReset(S32 nWhy) { log_me("chart info: window reset (%d)", (int)nWhy); }

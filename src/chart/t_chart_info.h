@@ -85,8 +85,9 @@ void T_CHART_INFO_vStart(void);
 void T_CHART_INFO_vHandleMessage(const GENERIC_MESSAGE* pMsg);
 
 // What the cursor information window of the navigation overlays does with
-// the task's answers. Least forms until the overlays are built: each logs
-// what it was asked; no port, pilot book or photo is found at a point.
+// the task's answers. The navigation task installs the overlays' window
+// (T_NAV_INFO_pWindow) at its start; until then stand-ins log what they
+// were asked and find no port, pilot book or photo at a point.
 typedef struct {
   void (*pfnSetup)(S32 nKind, S32 nMode);
   void (*pfnReset)(S32 nWhy);

@@ -325,7 +325,7 @@ const TREKLA* T_NAV_pMoveCopyTrekla(U32* pu32Slot) {
   return p;
 }
 
-// ---- Least forms of the renderers to come --------------------------------------------------------
+// ---- What the renderers drew, for whoever observes them (tests) -----------------------------------
 
 
 void T_NAV_OVERLAY_vSetObserver(T_NAV_OVERLAY_OBSERVER* pfn) { s_pfnObserver = pfn; }

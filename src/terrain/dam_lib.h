@@ -3,7 +3,7 @@
 // the meshes and textures of loaded tiles for a camera. Least form until
 // the full library is built: the dataset header, tile table and texture
 // links follow the card layouts; a tile file is a stand-in of ours (see
-// README: "3D terrain datasets"), a height grid in 1/8 m, a height-index
+// docs/chart-views.md: "3D terrain datasets"), a height grid in 1/8 m, a height-index
 // map, a shade map and four corner water levels, and the mesh is a
 // regular grid of that height grid.
 //

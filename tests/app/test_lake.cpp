@@ -254,7 +254,7 @@ double Wall(double step) {
 
 }  // namespace
 
-// The stand-in 360 unit on the network, set up as the README says: once it
+// The stand-in 360 unit on the network, set up as docs/board-stand-ins.md says: once it
 // is deployed, its pings come by multicast through the network receive
 // task and the processing task to the 360 disc, which shows its basin wall
 // at the distance the stand-in puts it on each bearing (the disc may be
