@@ -381,7 +381,9 @@ bool AppOpenMainMenuAfterFirstStart(AppProcess& app) {
   AppSleep(1500);
   // EXIT until the quick setup says it was left: it ignores a key pressed
   // before it was drawn, which a busy machine draws late.
-  if (!AppLeaveQuickSetup(app)) return false;
+  // A test that left it already (or opens the menu again) goes on.
+  if (app.Output().find("start-up: quick setup left") == std::string::npos && !AppLeaveQuickSetup(app))
+    return false;
   AppSleep(500);
   for (int i = 0; i < 2; i++) {
     if (!app.Tap(APP_KEY_MENU)) return false;
