@@ -195,8 +195,9 @@ std::atomic<int> s_nViewsRowsPending{0};
 
 // The Views tab's row of a view, named by the text of its display item, and
 // the view's mode from that item's value; FALSE while the item is not
-// written. A view whose item has no text yet is counted as pending. Caller
-// holds RES_VIEW_LIST.
+// written. A view whose item has no text yet is counted as pending; a view
+// whose owner lists its row itself (GUI_bOwnsViewsRow) gets its name and
+// mode but no row here. Caller holds RES_VIEW_LIST.
 bool bRegisterViewsRow(LAYER_ITEM* p) {
   DB_DATA_TYPE value = DB_VALUE_U32(0);
   DB_ATTRIBUTES attributes = {D_UNKNOWN, nullptr, 0};
@@ -212,6 +213,11 @@ bool bRegisterViewsRow(LAYER_ITEM* p) {
     s_nViewsRowsPending++;
     return true;
   }
+  // The gauge views' rows are their controller's: offered on the user's
+  // choices while NMEA 2000 data come, and taken away with the data. A row
+  // made here on the layer's own switch would stay, "Hidden", on a unit
+  // that never had the data.
+  if (GUI_bOwnsViewsRow((U32)p->layer)) return true;
   U_MENU_bRegisterMainSelectorMenu(p->pString, Views, static_cast<MENU_PRIORITY>(p->layer), p->fcidDisplay, 2,
                                    s_hiddenVisible, s_hiddenVisibleValues, M_BASIC);
   GUI_vSetViewRegisteration((U32)p->layer, TRUE);

@@ -322,12 +322,13 @@ GAUGE_VALUE_TEXT CDigitalWnd::FormatValue(const DB_DATA_TYPE* pData, DATA_TYPE e
       const int yy = static_cast<int>(((y % 100) + 100) % 100);
       S32 s32Order = 0;
       H_DATABASE_bFetchS32(FCID("SIDF"), &s32Order, nullptr, nullptr);
+      // Every field keeps two digits, the year's tens too: 2008 reads "08", never " 8".
       if (s32Order == 1)
-        std::snprintf(pLine, N, "%02d/%02d/%2d", static_cast<int>(d), static_cast<int>(m), yy);
-      else if (s32Order == 2)  // the year keeps its own width; the day, last here, keeps two digits
-        std::snprintf(pLine, N, "%2d/%02d/%02d", yy, static_cast<int>(m), static_cast<int>(d));
+        std::snprintf(pLine, N, "%02d/%02d/%02d", static_cast<int>(d), static_cast<int>(m), yy);
+      else if (s32Order == 2)
+        std::snprintf(pLine, N, "%02d/%02d/%02d", yy, static_cast<int>(m), static_cast<int>(d));
       else  // 0, and any value the menu cannot set: month first
-        std::snprintf(pLine, N, "%02d/%02d/%2d", static_cast<int>(m), static_cast<int>(d), yy);
+        std::snprintf(pLine, N, "%02d/%02d/%02d", static_cast<int>(m), static_cast<int>(d), yy);
       return GAUGE_TEXT_VALUE;
     }
     case D_TIME: {

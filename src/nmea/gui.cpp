@@ -556,6 +556,16 @@ BOOLEAN GUI_bDataAdjustOffset(U32 u32DataId) {
   return std::find(std::begin(s_OffsetIds), std::end(s_OffsetIds), u32DataId) != std::end(s_OffsetIds) ? TRUE : FALSE;
 }
 float* GUI_pGetDataOffsetArray(void) { return CDataSource::s_Offset; }
+BOOLEAN GUI_bOwnsViewsRow(U32 u32Layer) {
+  switch (u32Layer) {
+    case NMEA2K_DATA_VIEW:
+    case NMEA2K_GAGUE_VIEW:
+    case NMEA2K_ENGINE_VIEW:
+    case NMEA2K_ONEENGINE_VIEW: return TRUE;
+    default: return FALSE;
+  }
+}
+
 void GUI_vSetViewRegisteration(U32 u32Layer, U32 u32Register) {
   CViewSelectMenu::pGetInstance()->vSetViewRegisteration(u32Layer, u32Register ? TRUE : FALSE);
 }

@@ -44,6 +44,11 @@ void GUI_vRegisterGatewayMenus(void);
 void GUI_vUnRegisterGatewayMenus(void);
 void GUI_vRegisterNMEA2KUnits(void);
 void GUI_vUnRegisterNMEA2KUnits(void);
+// TRUE for the four gauge views' layers: their Views tab rows are this
+// controller's own (on "SVND", "SVNG", "SVNE", "SVN1", offered while data
+// come and taken away with them), so the view task makes none on their
+// switches ("IVND" ...).
+BOOLEAN GUI_bOwnsViewsRow(U32 u32Layer);
 // A background view was registered (u32Register TRUE) or removed.
 void GUI_vSetViewRegisteration(U32 u32Layer, U32 u32Register);
 void GUI_vSaveN2KViewsVisibility(void);

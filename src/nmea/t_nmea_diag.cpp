@@ -4,7 +4,10 @@
 // every frame (the view keeps no state but its constant tables).
 //
 // Sky chart: satellites sit at their azimuth, 90 px from the centre at the
-// horizon and at the centre overhead; their labels sit on a 128 px circle.
+// horizon and at the centre overhead, a pixel per degree; the rings of 60,
+// 30 and 0 degrees stand on the same scale (30, 60 and 90 px), so a
+// satellite sits inside the ring of every elevation below its own. Their
+// labels sit on a 128 px circle.
 // The labels start evenly spread from north in azimuth order and are then
 // pulled towards their satellites as far as the spacing table lets two
 // 62 x 16 label boxes come without overlapping (about 33 degrees apart at
@@ -237,8 +240,10 @@ void T_NMEA_vPlaceLabels(SAT_INFO* s, int n) {
 }
 
 // Bitmap rows count up from the bottom, so north (the cosine) is +y.
+S32 T_NMEA_nSkyRadius(int nElevation) { return 90 - nElevation; }
+
 POINT T_NMEA_ptSatellite(POINT c, int nElevation, int nAzimuth) {
-  const S64 r = 90 - nElevation;
+  const S64 r = T_NMEA_nSkyRadius(nElevation);
   const S64 sx = U_NAV_nIntSin(nAzimuth), sy = U_NAV_nIntCos(nAzimuth);
   return POINT{c.x + static_cast<S32>(((r * sx / 2 + 0x8000) >> 16) * 2),
                c.y + static_cast<S32>(((r * sy / 2 + 0x8000) >> 16) * 2)};
@@ -291,7 +296,8 @@ void T_NMEA_vDrawSkyChart(BITMAP* b, S32 cx, S32 cy, U32 nLang) {
   SAT_INFO s[DIAG_MAX_SATS];
   const int n = T_NMEA_nReadSatellites(s);
   T_NMEA_vPlaceLabels(s, n);
-  for (U32 r : {58u, 118u, 178u}) G_CIRCLE_vDraw(b, c130, &c, 2 * r);
+  // The rings on the satellites' own scale (the outline takes a diameter).
+  for (int nElevation : {60, 30, 0}) G_CIRCLE_vDraw(b, c130, &c, 2 * static_cast<U32>(T_NMEA_nSkyRadius(nElevation)));
   const struct {
     const char* letter;
     S32 dx, dy;

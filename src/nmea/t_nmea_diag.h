@@ -29,6 +29,10 @@ void T_NMEA_vPlaceLabels(SAT_INFO* aSatInfo, int n);
 // The label spacing tables.
 U16 T_NMEA_u16UpperLimit(int nAngle);
 U16 T_NMEA_u16LowerLimit(int nAngle);
+// The distance from the chart's centre, in pixels, of an elevation
+// (degrees): 90 at the horizon, 0 overhead; the satellites and the
+// elevation rings both stand on it.
+S32 T_NMEA_nSkyRadius(int nElevation);
 // Where a satellite and its label are drawn around the chart's centre.
 POINT T_NMEA_ptSatellite(POINT centre, int nElevation, int nAzimuth);
 POINT T_NMEA_ptLabel(POINT centre, int nAngle);

@@ -21,6 +21,7 @@
 #include "nav/nv_mercator.h"
 #include "nav/u_nav.h"
 #include "nmea/t_nmea_ais.h"
+#include "overlay/t_nav_labels.h"
 #include "overlay/t_nav_overlay.h"
 #include "overlay/t_nav_persp.h"
 #include "system/h_database.h"
@@ -170,12 +171,27 @@ float tAisSetting<float>(const char (&id)[5], float preset) {
   return H_DATABASE_bFetchFloat(FCID(id), &v, nullptr, nullptr) ? v : preset;
 }
 
-void vAisLabel(BITMAP* pBitmap, U32 u32Mmsi, POINT at) {
+// The MMSI at the first of the n anchors (lower-left, baseline) whose place
+// no earlier label of the draw holds (overlay/t_nav_labels.h); left out when
+// none is free.
+void vAisLabel(BITMAP* pBitmap, U32 u32Mmsi, const POINT* pAnchors, U32 n) {
   if (pBitmap == nullptr || gCOLOR_pcolColorTable == nullptr || std_11x14_font_def_ptr == nullptr) return;
   char acText[16];
   std::snprintf(acText, sizeof acText, "%ld", (long)u32Mmsi);
+  const S32 k = T_NAV_LABEL_nClaimText(pAnchors, n, std_11x14_font_def_ptr, acText);
+  if (k < 0) {
+    T_NAV_OVERLAY_vNote("ais label left out", acText, n > 0 ? pAnchors[0].x : 0);
+    return;
+  }
+  POINT at = pAnchors[k];
   T_NAV_OVERLAY_vNote("ais label", acText, at.x);
   G_STRING_vPut(pBitmap, gCOLOR_pcolColorTable[AIS_LABEL_COLOR], &at, std_11x14_font_def_ptr, acText);
+}
+
+S32 nMmsiWidth(U32 u32Mmsi) {
+  char acText[16];
+  std::snprintf(acText, sizeof acText, "%ld", (long)u32Mmsi);
+  return std_11x14_font_def_ptr != nullptr ? (S32)G_STRING_u32GetWidth(std_11x14_font_def_ptr, acText) : 0;
 }
 
 }  // namespace
@@ -246,7 +262,7 @@ void T_NAV_vRenderAIS(ais_DeviceInfo* pAisInfo, NAV_VIEW_INFO* pNVI, BOOLEAN bRa
   BITMAP* pBitmap = pNVI->pBitmap;
   const double dTcpa = std::isfinite(info.TCPA) ? info.TCPA : 0.0;
   const double dSog = std::isfinite(info.Sog) ? info.Sog : 0.0;
-  S32 w = 0;
+  S32 w = 0, h = 0;
   if (info.validityFlag[COG_FLAG_INDEX]) {
     // 6.1, 6.2
     const float c = fAisScreenAngle(fAisCourse(info.Cog), pNVI->nChartRotation);
@@ -254,7 +270,7 @@ void T_NAV_vRenderAIS(ais_DeviceInfo* pAisInfo, NAV_VIEW_INFO* pNVI, BOOLEAN bRa
     // 6.3
     const ICON* pIcon = T_NAV_pAisIcon(eClass, eState, n % 9);
     w = (S32)pIcon->nWidth;
-    const S32 h = (S32)pIcon->nHeight;
+    h = (S32)pIcon->nHeight;
     POINT corner{};
     G_ICON_ROTATION eRot = G_ICON_ROTATE_0;
     switch (n / 9) {
@@ -287,7 +303,8 @@ void T_NAV_vRenderAIS(ais_DeviceInfo* pAisInfo, NAV_VIEW_INFO* pNVI, BOOLEAN bRa
     // 7.
     const ICON* pIcon = T_NAV_pAisIcon(eClass, eState, 0);
     w = (S32)pIcon->nWidth;
-    const POINT corner{P.x - 1 - w / 2, P.y - (S32)pIcon->nHeight / 2};
+    h = (S32)pIcon->nHeight;
+    const POINT corner{P.x - 1 - w / 2, P.y - h / 2};
     T_NAV_OVERLAY_vNote("ais icon", pIcon, -1);
     G_ICON_vPut(pBitmap, pIcon, &corner);
   }
@@ -310,8 +327,15 @@ void T_NAV_vRenderAIS(ais_DeviceInfo* pAisInfo, NAV_VIEW_INFO* pNVI, BOOLEAN bRa
     }
   }
   // 9.
-  if (tAisSetting<BOOLEAN>("SLBL", FALSE) && pNVI->nChartScale <= AIS_LAST_LABEL_SCALE)
-    vAisLabel(pBitmap, info.MMSI, POINT{P.x + 1 + (S32)((U32)w >> 1), P.y - 7});
+  // Right of the vessel, else left of it, above it, below it.
+  if (tAisSetting<BOOLEAN>("SLBL", FALSE) && pNVI->nChartScale <= AIS_LAST_LABEL_SCALE) {
+    const S32 tw = nMmsiWidth(info.MMSI), r = std::max(w, h) / 2;
+    const POINT anchors[] = {{P.x + 1 + (S32)((U32)w >> 1), P.y - 7},
+                             {P.x - 1 - (S32)((U32)w >> 1) - tw, P.y - 7},
+                             {P.x - tw / 2, P.y + r + 5},
+                             {P.x - tw / 2, P.y - r - 13}};
+    vAisLabel(pBitmap, info.MMSI, anchors, (U32)(sizeof anchors / sizeof anchors[0]));
+  }
 }
 
 void T_NAV_vRenderPerspectiveAis(ais_DeviceInfo* pAisInfo, NAV_VIEW_INFO* pNVI) {
@@ -349,7 +373,8 @@ void T_NAV_vRenderPerspectiveAis(ais_DeviceInfo* pAisInfo, NAV_VIEW_INFO* pNVI) 
   char acText[16];
   std::snprintf(acText, sizeof acText, "%ld", (long)pAisInfo->aisInfo.MMSI);
   const S32 tw = (S32)G_STRING_u32GetWidth(std_11x14_font_def_ptr, acText);
-  vAisLabel(pNVI->pBitmap, pAisInfo->aisInfo.MMSI, POINT{P.x + 1 - tw / 2, P.y + h + 1});
+  const POINT at{P.x + 1 - tw / 2, P.y + h + 1};
+  vAisLabel(pNVI->pBitmap, pAisInfo->aisInfo.MMSI, &at, 1);
 }
 
 void T_NAV_vDrawRadarAisOverlay(NAV_VIEW_INFO* pNVI) {

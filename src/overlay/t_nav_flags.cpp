@@ -1,8 +1,12 @@
 // Proximity flags: the ten waypoints of the proximity table nearest to the
-// boat (or to the cursor) get a flag with their distance, the farthest
-// drawn first so that the nearest lies on top. The table is the waypoint
-// renderer's (at most NAV_PROX_TABLE_SIZE ids, reset by every chart overlay
-// draw); the ids in it are checked against the store before they are used.
+// boat (or to the cursor) get a flag with their distance. Each flag takes
+// the first of its four sides (up or down, right or left) that fits the
+// window and covers no label placed before it in the draw
+// (overlay/t_nav_labels.h: the vessels' MMSIs, the waypoints' names, the
+// nearer flags), else it is left out; the farthest is drawn first. The
+// table is the waypoint renderer's (at most NAV_PROX_TABLE_SIZE ids, reset
+// by every chart overlay draw); the ids in it are checked against the store
+// before they are used.
 #include "overlay/t_nav_flags.h"
 
 #include <algorithm>
@@ -21,6 +25,7 @@
 #include "nav/t_nav_route.h"
 #include "nav/u_nav.h"
 #include "navdata/t_nav_data.h"
+#include "overlay/t_nav_labels.h"
 #include "overlay/t_nav_overlay.h"
 #include "system/h_database.h"
 #include "system/u_convert.h"
@@ -114,8 +119,8 @@ void T_NAV_vFormatProximityDistance(float fDistance, char* pcText, U32 u32Size, 
   std::snprintf(pcText, u32Size, pcFormat, v);
 }
 
-NAV_PROX_FLAG_PLACE T_NAV_tPlaceProximityFlag(const BITMAP* pBitmap, const POINT* pt, S32 nTextWidth,
-                                              BOOLEAN bCursorActive) {
+NAV_PROX_FLAG_PLACE T_NAV_tPlaceProximityFlagAs(const BITMAP* pBitmap, const POINT* pt, S32 nTextWidth,
+                                                BOOLEAN bCursorActive, BOOLEAN bDown, BOOLEAN bLeft) {
   NAV_PROX_FLAG_PLACE place{};
   if (pBitmap == nullptr || pt == nullptr) return place;
   const S32 h = NAV_PROX_FLAG_HEIGHT, w = NAV_PROX_FLAG_WIDTH, e = NAV_PROX_CLOTH_HEIGHT;
@@ -123,8 +128,8 @@ NAV_PROX_FLAG_PLACE T_NAV_tPlaceProximityFlag(const BITMAP* pBitmap, const POINT
   place.nLength = (S32)G_ICON_u32GetWidth(&PBox_R) + endW - 15 + nTextWidth;
   place.nMiddles = nTextWidth > 15 ? (nTextWidth - 15 + midW - 1) / midW : 0;
   const S32 top = bCursorActive ? std::min<S32>(pBitmap->s32ClipTop, NAV_PROX_CURSOR_TOP - 1) : pBitmap->s32ClipTop;
-  place.bDown = pt->y + h > top ? TRUE : FALSE;
-  place.bLeft = pt->x + place.nLength > pBitmap->s32ClipRight ? TRUE : FALSE;
+  place.bDown = bDown ? TRUE : FALSE;
+  place.bLeft = bLeft ? TRUE : FALSE;
   const bool bFitsV = place.bDown ? pt->y - h >= pBitmap->s32ClipBottom : pt->y + h <= top;
   const bool bFitsH = place.bLeft ? pt->x - place.nLength >= pBitmap->s32ClipLeft
                                   : pt->x + place.nLength <= pBitmap->s32ClipRight;
@@ -143,19 +148,60 @@ NAV_PROX_FLAG_PLACE T_NAV_tPlaceProximityFlag(const BITMAP* pBitmap, const POINT
   return place;
 }
 
-void T_NAV_vDrawProximityFlag(NAV_VIEW_INFO* pNVI, POINT* pt, float WP_Dist) {
-  if (pNVI == nullptr || pNVI->pBitmap == nullptr || pt == nullptr || std_11x14_font_def_ptr == nullptr) return;
-  const COLOR* pTable = gCOLOR_pcolColorTable;
-  if (pTable == nullptr) return;
-  char acText[32];
-  T_NAV_vFormatProximityDistance(WP_Dist, acText, sizeof acText, u32FlagLanguage());
-  const S32 tw = (S32)G_STRING_u32GetWidth(std_11x14_font_def_ptr, acText);
-  BOOLEAN bCursor = FALSE;
-  if (!H_DATABASE_bFetchBoolean(FCID("ICAC"), &bCursor, nullptr, nullptr)) bCursor = FALSE;
-  const NAV_PROX_FLAG_PLACE place = T_NAV_tPlaceProximityFlag(pNVI->pBitmap, pt, tw, bCursor);
-  T_NAV_OVERLAY_vNote(place.bDrawn ? "proximity flag" : "proximity flag left out", acText,
+NAV_PROX_FLAG_PLACE T_NAV_tPlaceProximityFlag(const BITMAP* pBitmap, const POINT* pt, S32 nTextWidth,
+                                              BOOLEAN bCursorActive) {
+  if (pBitmap == nullptr || pt == nullptr) return NAV_PROX_FLAG_PLACE{};
+  const S32 nLength = (S32)G_ICON_u32GetWidth(&PBox_R) + (S32)G_ICON_u32GetWidth(&PBox_End_R) - 15 + nTextWidth;
+  const S32 top = bCursorActive ? std::min<S32>(pBitmap->s32ClipTop, NAV_PROX_CURSOR_TOP - 1) : pBitmap->s32ClipTop;
+  return T_NAV_tPlaceProximityFlagAs(pBitmap, pt, nTextWidth, bCursorActive,
+                                     pt->y + NAV_PROX_FLAG_HEIGHT > top ? TRUE : FALSE,
+                                     pt->x + nLength > pBitmap->s32ClipRight ? TRUE : FALSE);
+}
+
+U32 T_NAV_nProximityFlagBoxes(const NAV_PROX_FLAG_PLACE* pPlace, const POINT* pt, NAV_LABEL_BOX (&aBox)[2]) {
+  if (pPlace == nullptr || pt == nullptr) return 0;
+  const S32 h = NAV_PROX_FLAG_HEIGHT, e = NAV_PROX_CLOTH_HEIGHT, L = pPlace->nLength, f = NAV_PROX_POLE_FOOT;
+  // The pole, a column above (below) the waypoint's icon, and the cloth at
+  // its far end, with the few pixels its pieces reach past the length (the
+  // middle pieces come in fives) and a row of margin; the corner between
+  // them stays free for a name. The foot, on the icon, is left out: two
+  // flags of one spot share it.
+  aBox[0] = {pt->x - 1, pPlace->bDown ? pt->y - h + 1 : pt->y + f, 4, h - f};
+  aBox[1] = {pPlace->bLeft ? pt->x - L - 4 : pt->x - 1, (pPlace->bDown ? pt->y - h + 1 : pt->y + h - e) - 1, L + 6,
+             e + 2};
+  return 2;
+}
+
+NAV_PROX_FLAG_PLACE T_NAV_tClaimProximityFlag(const BITMAP* pBitmap, const POINT* pt, S32 nTextWidth,
+                                              BOOLEAN bCursorActive) {
+  const NAV_PROX_FLAG_PLACE first = T_NAV_tPlaceProximityFlag(pBitmap, pt, nTextWidth, bCursorActive);
+  if (pBitmap == nullptr || pt == nullptr) return first;
+  // The side the edges choose, then the other side, then hanging the other
+  // way on either side.
+  const BOOLEAN d = first.bDown, l = first.bLeft;
+  const BOOLEAN aDown[4] = {d, d, (BOOLEAN)!d, (BOOLEAN)!d}, aLeft[4] = {l, (BOOLEAN)!l, l, (BOOLEAN)!l};
+  for (int i = 0; i < 4; i++) {
+    const NAV_PROX_FLAG_PLACE p =
+        i == 0 ? first : T_NAV_tPlaceProximityFlagAs(pBitmap, pt, nTextWidth, bCursorActive, aDown[i], aLeft[i]);
+    if (!p.bDrawn) continue;
+    NAV_LABEL_BOX boxes[2];
+    const U32 n = T_NAV_nProximityFlagBoxes(&p, pt, boxes);
+    if (T_NAV_LABEL_bClaim(boxes, n)) return p;
+  }
+  NAV_PROX_FLAG_PLACE none = first;
+  none.bDrawn = FALSE;
+  return none;
+}
+
+namespace {
+
+// One flag at its place (its side and text spot already chosen).
+void vDrawFlagAt(NAV_VIEW_INFO* pNVI, const POINT* pt, const NAV_PROX_FLAG_PLACE& place, const char* pcText, S32 tw) {
+  T_NAV_OVERLAY_vNote(place.bDrawn ? "proximity flag" : "proximity flag left out", pcText,
                       (place.bDown ? 2 : 0) | (place.bLeft ? 1 : 0));
   if (!place.bDrawn) return;
+  const COLOR* pTable = gCOLOR_pcolColorTable;
+  if (pTable == nullptr) return;
   U32 spal = 0;
   H_DATABASE_bFetchU32(FCID("SPAL"), &spal, nullptr, nullptr);
   const COLOR cText = pTable[spal == 2 ? FLAG_TEXT_NIGHT : FLAG_TEXT];
@@ -179,7 +225,23 @@ void T_NAV_vDrawProximityFlag(NAV_VIEW_INFO* pNVI, POINT* pt, float WP_Dist) {
     vPieces(pBmp, &PBox_End_L, {pt->x - w - endW - nExtra + 1, pt->y - h + 1}, place.nMiddles, nullptr);
   }
   POINT at = place.ptText;
-  G_STRING_vPut(pBmp, cText, &at, std_11x14_font_def_ptr, acText);
+  G_STRING_vPut(pBmp, cText, &at, std_11x14_font_def_ptr, pcText);
+}
+
+bool bCursorOn(void) {
+  BOOLEAN bCursor = FALSE;
+  return H_DATABASE_bFetchBoolean(FCID("ICAC"), &bCursor, nullptr, nullptr) && bCursor;
+}
+
+}  // namespace
+
+void T_NAV_vDrawProximityFlag(NAV_VIEW_INFO* pNVI, POINT* pt, float WP_Dist) {
+  if (pNVI == nullptr || pNVI->pBitmap == nullptr || pt == nullptr || std_11x14_font_def_ptr == nullptr) return;
+  char acText[32];
+  T_NAV_vFormatProximityDistance(WP_Dist, acText, sizeof acText, u32FlagLanguage());
+  const S32 tw = (S32)G_STRING_u32GetWidth(std_11x14_font_def_ptr, acText);
+  const NAV_PROX_FLAG_PLACE place = T_NAV_tClaimProximityFlag(pNVI->pBitmap, pt, tw, bCursorOn() ? TRUE : FALSE);
+  vDrawFlagAt(pNVI, pt, place, acText, tw);
 }
 
 // The overlay's proximity step: the collected ids measured, sorted and the
@@ -206,8 +268,7 @@ void T_NAV_vRenderProximityFlags(NAV_VIEW_INFO* pNVI) {
     node.fDistToBoat = T_NAV_fDistanceBetweenPoints(&pNVI->ptBoatMM, &node.ptWyptMM);
     node.fDistToCenter = T_NAV_fDistanceBetweenPoints(&pNVI->ptCenterMM, &node.ptWyptMM);
   }
-  BOOLEAN bCursor = FALSE;
-  if (!H_DATABASE_bFetchBoolean(FCID("ICAC"), &bCursor, nullptr, nullptr)) bCursor = FALSE;
+  const BOOLEAN bCursor = bCursorOn() ? TRUE : FALSE;
   std::qsort(pNodes, n, sizeof(WP_NODE), bCursor ? T_NAV_nCompareDistToCenter : T_NAV_nCompareDistToBoat);
   n = std::min(n, NAV_PROX_MAX_FLAGS);
   if (n != s_u32LastFlags) {
@@ -219,11 +280,33 @@ void T_NAV_vRenderProximityFlags(NAV_VIEW_INFO* pNVI) {
     log_me("overlay: %u proximity flags, the nearest \"%s\"", (unsigned)n, acNearest);
     s_u32LastFlags = n;
   }
-  for (U32 k = n; k-- > 0;) {
-    POINT pt = pNodes[k].ptWyptMM;
-    T_NAV_vTransformPoint(pNVI, &pt);
-    if (!T_NAV_bProjectOffset(pNVI, &pt, FALSE)) continue;
-    T_NAV_vDrawProximityFlag(pNVI, &pt, bCursor ? pNodes[k].fDistToCenter : pNodes[k].fDistToBoat);
+  // Placed nearest first, so the nearest keeps the side the edges choose and
+  // a farther flag that would cover it (or a name) turns or stays away;
+  // drawn farthest first, as before.
+  struct Flag {
+    bool bShown;
+    POINT pt;
+    NAV_PROX_FLAG_PLACE place;
+    char acText[32];
+    S32 tw;
+  } aFlag[NAV_PROX_MAX_FLAGS] = {};
+  const U32 nLang = u32FlagLanguage();
+  for (U32 k = 0; k < n; k++) {
+    Flag& f = aFlag[k];
+    f.pt = pNodes[k].ptWyptMM;
+    T_NAV_vTransformPoint(pNVI, &f.pt);
+    if (!T_NAV_bProjectOffset(pNVI, &f.pt, FALSE)) continue;
+    f.bShown = true;
+    T_NAV_vFormatProximityDistance(bCursor ? pNodes[k].fDistToCenter : pNodes[k].fDistToBoat, f.acText,
+                                   sizeof f.acText, nLang);
+    if (pNVI->pBitmap == nullptr || std_11x14_font_def_ptr == nullptr) {
+      f.bShown = false;
+      continue;
+    }
+    f.tw = (S32)G_STRING_u32GetWidth(std_11x14_font_def_ptr, f.acText);
+    f.place = T_NAV_tClaimProximityFlag(pNVI->pBitmap, &f.pt, f.tw, bCursor);
   }
+  for (U32 k = n; k-- > 0;)
+    if (aFlag[k].bShown) vDrawFlagAt(pNVI, &aFlag[k].pt, aFlag[k].place, aFlag[k].acText, aFlag[k].tw);
   H_MEMORY_vFree(pNodes);
 }

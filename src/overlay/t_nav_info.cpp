@@ -22,6 +22,8 @@
 #include <string.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "chart/t_chart.h"
 #include "chart/t_chart_choose.h"
@@ -216,7 +218,7 @@ void vDescribeObjects(U32 nLang) {
     BOOLEAN bFlag = TRUE;
     if (!ch2_bOk(xp_GetNaturalLanguageString(d, o.acText, &bFlag))) o.acText[0] = '\0';
     o.acText[sizeof o.acText - 1] = '\0';
-    T_NAV_INFO_vCardTextToFontSet(o.acText, nLang);
+    T_NAV_INFO_vDescriptionToFontSet(o.acText, sizeof o.acText, nLang);
     o.uiObjCode = d->iMaxLines > 0 ? d->uiObjCode[0] : 0;
     s_ObjectList.iMaxLines++;
   }
@@ -764,6 +766,22 @@ void T_NAV_INFO_vCardTextToFontSet(char* pcText, U32 nLang) {
   const bool cyrillic = nLang < (U32)NUM_LANGUAGES && g_eFontSet[nLang] == FONT_SET_2;
   const U8* map = cyrillic ? kToCyrillicSet : kToLatinSet;
   for (char* p = pcText; *p != '\0'; p++) *p = (char)map[(U8)*p];
+}
+
+void T_NAV_INFO_vDescriptionToFontSet(char* pcText, size_t uSize, U32 nLang) {
+  if (pcText == nullptr || uSize == 0) return;
+  pcText[uSize - 1] = '\0';
+  // The engine's German topmark shapes follow their semicolon without a
+  // blank (";Spitzform"), where the other languages have one ("; shape:"):
+  // as a comma it reads as two words run together.
+  std::string s;
+  s.reserve(uSize);
+  for (const char* p = pcText; *p != '\0'; p++) {
+    s += *p;
+    if (*p == ';' && p[1] != ' ' && p[1] != '\0') s += ' ';
+  }
+  std::snprintf(pcText, uSize, "%s", s.c_str());
+  T_NAV_INFO_vCardTextToFontSet(pcText, nLang);
 }
 
 SINT T_NAV_INFO_nKitLanguage(U32 nLang) {

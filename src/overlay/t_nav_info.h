@@ -107,6 +107,12 @@ void T_NAV_INFO_vConvertObjectList(const NAV_INFO_OBJECT_LIST* pList);
 // the set lacks its base letter, the semicolon a comma, anything else the
 // set cannot show '?'.
 void T_NAV_INFO_vCardTextToFontSet(char* pcText, U32 nLang);
+// An object description of the chart engine (uSize bytes of room) as the
+// window shows it: a semicolon is a comma followed by a blank, whether or
+// not the engine's phrase had one ("Toppzeichen;Kugelform" reads
+// "Toppzeichen, Kugelform"); then in the font set as a card text. A text
+// the blanks make too long loses its end.
+void T_NAV_INFO_vDescriptionToFontSet(char* pcText, size_t uSize, U32 nLang);
 // The language code of the object descriptions for a unit language.
 SINT T_NAV_INFO_nKitLanguage(U32 nLang);
 

@@ -27,6 +27,7 @@
 #include "navdata/t_nav_trekla.h"
 #include "nmea/t_nmea_ais.h"
 #include "overlay/t_nav_boat.h"
+#include "overlay/t_nav_labels.h"
 #include "overlay/t_nav_tracks.h"
 #include "overlay/t_nav_waypoint.h"
 #include "system/h_database.h"
@@ -182,6 +183,9 @@ void T_NAV_vDrawChartOverlay(NAV_VIEW_INFO* pNVI, BOOLEAN bRenderCursorWaypoint,
     L_MUTEX_Hold hold(RES_NAV_DATA);
     for (S16& s : s_ProxTable) s = (S16)NO_WAYPOINT_ID;
     s_u32WPPCount = 0;
+    // The vessels' MMSIs, the waypoints' names and the proximity flags claim
+    // their places in this order; none is drawn over another.
+    T_NAV_LABEL_vBegin(pNVI->pBitmap);
     // 3. AIS targets: the pool is locked inside the navigation data, always.
     {
       const BOOLEAN bAis = bFlag("SAIS", FALSE);
@@ -241,6 +245,7 @@ void T_NAV_vDrawChartOverlay(NAV_VIEW_INFO* pNVI, BOOLEAN bRenderCursorWaypoint,
       T_NAV_vRenderCursorTrekla(pNVI);
       T_NAV_vRenderCursorWaypoint(pNVI);
     }
+    T_NAV_LABEL_vEnd();
   }  // 17.
   T_NAV_OVERLAY_vNote("boat", nullptr, 0);
   T_NAV_vRenderBoat(pNVI);

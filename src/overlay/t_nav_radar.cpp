@@ -18,6 +18,7 @@
 #include "navdata/t_nav_group_member.h"
 #include "navdata/t_nav_lookup.h"
 #include "navdata/t_nav_trekla.h"
+#include "overlay/t_nav_labels.h"
 #include "overlay/t_nav_overlay.h"
 #include "overlay/t_nav_tracks.h"
 #include "overlay/t_nav_trekla_paths.h"
@@ -124,6 +125,8 @@ void vRadarTreklas(NAV_VIEW_INFO* pNVI, U32 u32Pinhold, const S32* pDeclutter) {
 void T_NAV_vDrawRadarOverlay(NAV_VIEW_INFO* pNVI, BOOLEAN bRenderCursorWaypoint, BOOLEAN bLeftPane) {
   if (pNVI == nullptr) return;
   L_MUTEX_Hold hold(RES_NAV_DATA);
+  // The waypoints' names keep apart (see overlay/t_nav_labels.h).
+  T_NAV_LABEL_vBegin(pNVI->pBitmap);
   // 1.
   T_NAV_vRenderTargetRings(pNVI, TRUE);
   T_NAV_vRenderWaypointGrid(pNVI, TRUE);
@@ -145,6 +148,7 @@ void T_NAV_vDrawRadarOverlay(NAV_VIEW_INFO* pNVI, BOOLEAN bRenderCursorWaypoint,
     T_NAV_vRenderCurosrTrekla(pNVI, TRUE);
     T_NAV_vRenderCursorWaypoint(pNVI, TRUE);
   }
+  T_NAV_LABEL_vEnd();
 }  // 6.
 
 float T_NAV_fRadarDistanceBetweenPoints(POINT* pptA, POINT* pptB) {

@@ -18,6 +18,7 @@
 #include "nav/u_nav.h"
 #include "navdata/t_nav_route.h"
 #include "navmanager/t_nav_edit_name.h"
+#include "overlay/t_nav_labels.h"
 #include "overlay/t_nav_overlay.h"
 #include "overlay/t_nav_routes.h"
 #include "overlay/t_nav_tracks.h"
@@ -232,6 +233,16 @@ void T_NAV_vRenderSavedRoute(ROUTE* pRoute, NAV_VIEW_INFO* pNVI, BOOLEAN bRadar,
   const bool bCursor = H_DATABASE_bFetchU32(FCID("ICWP"), &u32Cursor, nullptr, nullptr) &&
                        u32Cursor == pRoute->anWaypoint[0];
   const FONT_DEF* pFont = bCursor ? std_16x17_font_def_ptr : std_11x14_font_def_ptr;
+  // Under the cursor the name is boxed and drawn whatever lies there, as
+  // the cursor waypoint's; else it takes its place only where no earlier
+  // label of the draw lies (overlay/t_nav_labels.h).
+  if (!bCursor) {
+    const NAV_LABEL_BOX box = T_NAV_LABEL_tTextBox(at, pFont, acName);
+    if (!T_NAV_LABEL_bClaim(&box, 1)) {
+      T_NAV_OVERLAY_vNote("route name left out", acName, 0);
+      return;
+    }
+  }
   if (bCursor)
     G_BOX_vDrawFilled(pNVI->pBitmap, pTable[ROUTE_NAME_BOX], &at,
                       T_NAV_EDIT_u32GetWidthWaypointName(pFont, acName) + 1, 19);

@@ -1,6 +1,7 @@
 // One waypoint on a chart, radar or rotating-sonar view: its icon (this
 // unit's or another unit's, the small declutter dot, or the route-start
-// flag), its name cut to the room the declutter table leaves it, its
+// flag), its name cut to the room the declutter table leaves it and put
+// where no earlier label of the draw lies (overlay/t_nav_labels.h), its
 // casting rings, and its entry in the proximity table; and the waypoint
 // under the cursor on top of everything, its name larger and boxed.
 // Records come from the store and from other units: the icon number and
@@ -21,6 +22,7 @@
 #include "navdata/t_nav_lookup.h"
 #include "navdata/t_nav_store.h"
 #include "navmanager/t_nav_edit_name.h"
+#include "overlay/t_nav_labels.h"
 #include "overlay/t_nav_overlay.h"
 #include "overlay/t_nav_rings.h"
 #include "overlay/t_nav_waypoint.h"
@@ -204,7 +206,16 @@ void T_NAV_vRenderWaypoint(U32 u32Id, WAYPOINT* pWaypoint, NAV_VIEW_INFO* pNVI, 
     U32 u32Cursor = 0xFFFF;
     if (H_DATABASE_bFetchU32(FCID("ICWP"), &u32Cursor, nullptr, nullptr) && u32Cursor == u32Id) return;
   }
-  POINT at = {px.x + 1 + w / 2, px.y - 7};
+  // Right of the icon, else left of it where an earlier label of the draw
+  // (a vessel's MMSI, another name) holds the right; else left out.
+  const S32 tw = (S32)T_NAV_EDIT_u32GetWidthWaypointName(std_11x14_font_def_ptr, acLabel);
+  const POINT anchors[] = {{px.x + 1 + w / 2, px.y - 7}, {px.x - w / 2 - 1 - tw, px.y - 7}};
+  const S32 k = T_NAV_LABEL_nClaimText(anchors, 2, std_11x14_font_def_ptr, acLabel);
+  if (k < 0) {
+    T_NAV_OVERLAY_vNote("waypoint label left out", acLabel, (S32)u32Id);
+    return;
+  }
+  POINT at = anchors[k];
   T_NAV_OVERLAY_vNote("waypoint label", acLabel, (S32)u32Id);
   T_NAV_EDIT_vRenderWyptRteTrkName(pNVI->pBitmap, colWaypoint(nColor), &at, std_11x14_font_def_ptr, acLabel);
 }

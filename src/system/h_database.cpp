@@ -272,12 +272,67 @@ int nWatched(void) {
   return n;
 }
 
+// The storage form of a kind; DF_ERROR for a kind that has none.
+DATA_FORMAT eStorageFormat(DATA_TYPE DataType) {
+  switch (DataType) {
+    case D_TEMPERATURE:
+    case D_SPEED:
+    case D_DISTANCE:
+    case D_HEADING:
+    case D_DEPTH:
+    case D_PRESSURE:
+    case D_VOLUME:
+    case D_PH:
+    case D_CONCENTRATION:
+    case D_VOLTAGE:
+    case D_CURRENT:
+    case D_POSITION_LAT:
+    case D_POSITION_LON:
+    case D_ALTITUDE:
+    case D_FLOAT:
+    case D_TEMPERATURE_OFFSET:
+      return DF_FLOAT;
+    case D_UNKNOWN:
+    case D_DATETIME:
+    case D_TIME:
+    case D_LONG_TIME:
+    case D_MAILBOX:
+    case D_FCID:
+    case D_SAT_DATA:
+    case D_UNSIGNED32:
+      return DF_UNSIGNED32;
+    case D_POSITION_LAT_MM:
+    case D_POSITION_LON_MM:
+    case D_PERCENT:
+    case D_SIGNED32:
+    case D_ELEVATION_ANGLE:
+      return DF_SIGNED32;
+    case D_POINTER:
+      return DF_VOID_POINTER;
+    case D_UNITS:
+      return DF_ENUMERATED;
+    default:
+      break;
+  }
+  return DF_ERROR;
+}
+
+// How the watch logs a kind. A test aid never resets the unit: the kinds
+// without a storage form (a waypoint id, a packed position, a fixed-point
+// number), and any value outside the list, are logged as whole numbers, the
+// fixed-point ones signed, as the readouts read them.
+DATA_FORMAT eWatchFormat(DATA_TYPE t) {
+  if (t == D_FIXED_POINT) return DF_SIGNED32;
+  const DATA_FORMAT f = eStorageFormat(t);
+  return f == DF_ERROR ? DF_UNSIGNED32 : f;
+}
+
 void vWatch(const DATABASE_ELEMENT& e, const DB_DATA_TYPE& v) {
   bool bWatched = false;
   for (int i = 0, n = nWatched(); i < n && !bWatched; ++i) bWatched = s_aWatched[i] == e.Id;
   if (!bWatched) return;
   char text[32];
-  switch (H_DATABASE_DataType(e.ExtraData.DataType)) {
+  switch (eWatchFormat(e.ExtraData.DataType)) {
     case DF_FLOAT: {
       const auto r = std::to_chars(text, text + sizeof text - 1, v.fVal);
       *r.ptr = '\0';
@@ -686,47 +741,9 @@ void H_DATABASE_vDeleteEntry(FOURCHARID FourCharId) {
 }
 
 DATA_FORMAT H_DATABASE_DataType(DATA_TYPE DataType) {
-  switch (DataType) {
-    case D_TEMPERATURE:
-    case D_SPEED:
-    case D_DISTANCE:
-    case D_HEADING:
-    case D_DEPTH:
-    case D_PRESSURE:
-    case D_VOLUME:
-    case D_PH:
-    case D_CONCENTRATION:
-    case D_VOLTAGE:
-    case D_CURRENT:
-    case D_POSITION_LAT:
-    case D_POSITION_LON:
-    case D_ALTITUDE:
-    case D_FLOAT:
-    case D_TEMPERATURE_OFFSET:
-      return DF_FLOAT;
-    case D_UNKNOWN:
-    case D_DATETIME:
-    case D_TIME:
-    case D_LONG_TIME:
-    case D_MAILBOX:
-    case D_FCID:
-    case D_SAT_DATA:
-    case D_UNSIGNED32:
-      return DF_UNSIGNED32;
-    case D_POSITION_LAT_MM:
-    case D_POSITION_LON_MM:
-    case D_PERCENT:
-    case D_SIGNED32:
-    case D_ELEVATION_ANGLE:
-      return DF_SIGNED32;
-    case D_POINTER:
-      return DF_VOID_POINTER;
-    case D_UNITS:
-      return DF_ENUMERATED;
-    default:
-      break;
-  }
-  vFatal(__FILE__, __LINE__, "Invalid data type");
+  const DATA_FORMAT f = eStorageFormat(DataType);
+  if (f == DF_ERROR) vFatal(__FILE__, __LINE__, "Invalid data type");
+  return f;
 }
 
 UNIT_TYPE H_DATABASE_CurrentUnits(DATA_TYPE DataType) {

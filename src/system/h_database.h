@@ -95,6 +95,9 @@ void H_DATABASE_vReadOrSetDefault(FOURCHARID FourCharId, DB_DATA_TYPE* dbValue, 
                                   const DB_ATTRIBUTES* pExtraData);
 // Marks the item never written; value, attributes and subscribers stay.
 void H_DATABASE_vDeleteEntry(FOURCHARID FourCharId);
+// How a kind is stored; a kind without a storage form (a waypoint id, a
+// position, a fixed-point number) is a fatal error: callers that may meet
+// one test for it first.
 DATA_FORMAT H_DATABASE_DataType(DATA_TYPE DataType);
 UNIT_TYPE H_DATABASE_CurrentUnits(DATA_TYPE DataType);
 const char* H_DATABASE_pcUnitsString(UNIT_TYPE UnitType, U32 u32Lang);

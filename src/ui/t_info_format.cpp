@@ -286,8 +286,10 @@ void T_INFO_vFormatDistance(double dDistance, UNIT_TYPE* punits, char* sValue) {
       }
       break;
     case U_KM:
+      // Whole metres, as the other units' short distances: hundredths of a
+      // metre made "150.00", wider than a readout's box.
       if (!bReaches(d, 1.0)) {
-        vPrint(sValue, "%.2f", d * 1000.0);
+        vPrint(sValue, "%.0f", d * 1000.0);
         *punits = U_METRES;
       }
       break;

@@ -39,8 +39,8 @@ S32 T_INFO_nInfoStrings(char* sValue, const char** psUnits, BOOLEAN* pbDataValid
 // A distance in metres as text in *punits: its magnitude with two decimals
 // below 9.995, one below 99.95, none above. Short distances change unit:
 // below 0.1 nautical mile to feet (U_NAUT_MILES_FT) or metres
-// (U_NAUT_MILES_M), below 1 km to metres with two decimals, below 0.1
-// statute mile to feet; *punits then names the new unit.
+// (U_NAUT_MILES_M), below 1 km to metres, below 0.1 statute mile to feet,
+// all four whole; *punits then names the new unit.
 void T_INFO_vFormatDistance(double dDistance, UNIT_TYPE* punits, char* sValue);
 // A depth in metres as text in units: one decimal below 99.95 in metres,
 // feet or fathoms unless bNoTenths, otherwise none.

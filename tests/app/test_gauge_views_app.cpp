@@ -1,8 +1,9 @@
 // The instrument gauge views through the whole program: the test plays an
 // NMEA 2000 gateway on loopback (its own port, PELVAR_NMEA2K_PORT), sending
 // a depth, two engines and its heartbeat from a thread every 200 ms, at most
-// 900 rounds; while it sends, "SNID" is 1, the four gauge views are offered
-// in the Views tab and VIEW reaches their backgrounds; when it stops, they go.
+// 900 rounds; before it sends the Views tab lists none of the four gauge
+// views; while it sends, "SNID" is 1, they are offered in the Views tab and
+// VIEW reaches their backgrounds; when it stops, they go.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -62,18 +63,40 @@ TEST(GaugeViewsApp, GatewayDataOffersTheGaugeViewsAndTheirLossHidesThem) {
   ASSERT_TRUE(app.OpenKeypad());
   ASSERT_TRUE(Logged(app, "system started", 30000)) << app.Output();
   ASSERT_TRUE(Logged(app, "NMEA 2000: receiving gateway broadcasts", 30000)) << app.Output();
-  // Before any data the views are hidden.
+  // Before any data the views are hidden, and the Views tab lists none of
+  // them: its end (UP from its first row) shows the snapshot view's row and
+  // no gauge view's.
   ASSERT_TRUE(Logged(app, "watch IVND = 0", 30000)) << app.Output();
+  const char* const rows[] = {"NMEA2K Two Engine View", "NMEA2K One Engine View", "NMEA2K Data Box",
+                              "NMEA2K Gauge View"};
+  ASSERT_TRUE(AppOpenMainMenuAfterFirstStart(app)) << app.Output();
+  ASSERT_TRUE(AppRightToTab(app, "Views")) << app.Output();
+  ASSERT_TRUE(app.Tap(APP_KEY_UP));
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        Picture p;
+        return ShownPicture(app, &p) && AppRowSelected(p, "Self Test");
+      },
+      10000))
+      << app.Output();
+  KeepPng(app, "gauge_views_tab_without_data.png");
+  ASSERT_TRUE(AppOnScreen(app, "Snapshot and Recording View")) << app.Output();
+  for (const char* row : rows) EXPECT_FALSE(AppOnScreen(app, row)) << row << " listed without data";
+  for (int i = 0; i < 3; i++) {
+    app.Tap(APP_KEY_EXIT);
+    AppSleep(300);
+  }
   gw.Start();
   ASSERT_TRUE(Logged(app, "watch SNID = 1", 40000)) << app.Output();
   for (const char* v : {"watch IVND = 1", "watch IVNG = 1", "watch IVNE = 1", "watch IVN1 = 1"})
     EXPECT_TRUE(Logged(app, v, 20000)) << v << app.Output();
   // The Views tab lists the four.
-  ASSERT_TRUE(AppOpenMainMenuAfterFirstStart(app)) << app.Output();
-  const int tabs = (AppSonarTab(app) ? 3 : 2) + (AppNavTabs(app) ? 2 : 0);
-  for (int i = 0; i < tabs; i++) ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
-  for (const char* row : {"NMEA2K Two Engine View", "NMEA2K One Engine View", "NMEA2K Data Box", "NMEA2K Gauge View"})
-    EXPECT_TRUE(AppSelectMenuRow(app, row, 40)) << row << app.Output();
+  for (int i = 0; i < 2; i++) {
+    ASSERT_TRUE(app.Tap(APP_KEY_MENU));
+    AppSleep(500);
+  }
+  ASSERT_TRUE(AppRightToTab(app, "Views")) << app.Output();
+  for (const char* row : rows) EXPECT_TRUE(AppSelectMenuRow(app, row, 40)) << row << app.Output();
   KeepPng(app, "gauge_views_tab.png");
   for (int i = 0; i < 3; i++) {
     app.Tap(APP_KEY_EXIT);

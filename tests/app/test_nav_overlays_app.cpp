@@ -14,11 +14,14 @@
 //  - "Travel Forward" on the other route, the boat brought to its first
 //    two points: the leg run in kit colour 7, the active leg in 10, the leg
 //    to come in 21.
+// And with proximity flags and a vessel's MMSI: no label drawn over another
+// (two flags on one spot, a flag by a name, a flag by the MMSI).
 #include <gtest/gtest.h>
 
 #include <stdio.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <atomic>
@@ -31,10 +34,15 @@
 #include "app_gps_feed.h"
 #include "app_support.h"
 #include "graphics/g_fonts.h"
+#include "graphics/g_string.h"
+#include "nav/nv_mercator.h"
 #include "nav/t_nav.h"
+#include "nav/t_nav_route.h"
+#include "nmeagen/ais_encode.h"
 #include "navdata/t_nav_data.h"
 #include "pelvar_test.h"
 #include "system/h_database.h"
+#include "system/u_convert.h"
 
 // A namespace of its own: the names below meet other tests' in a unity batch.
 namespace nav_overlays_app {
@@ -363,6 +371,150 @@ TEST(NavOverlaysApp, NamesDeclutterRoutesRingsGridAndTheTravelledLegs) {
     return true;
   };
   EXPECT_TRUE(WaitFor(legs, 60000)) << why << "\n" << app.Output();
+  EXPECT_EQ(app.Stop(), 2) << app.Output();
+  EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
+}
+
+// ---- Labels kept apart ------------------------------------------------------------------------
+
+// Around the same boat, proximity flags on ("SNWP") and a vessel's MMSI
+// shown ("SLBL"): two waypoints on one spot, a waypoint whose name lies
+// where its neighbour's flag would fly, and a waypoint whose flag would
+// fly over the vessel's MMSI.
+struct LabelPlace {
+  const char* name;
+  S32 dx, dy;
+};
+const LabelPlace kLabelPlaces[] = {
+    {"TWINA", -150, 100},   // 10 and 11 on one spot: two flags of one distance
+    {"TWINB", -150, 100},   // 11
+    {"MARINA", 150, 80},    // 12: its flag would cover BUOY's name
+    {"BUOY", 180, 120},     // 13
+    {"HARBOUR", -200, -195},  // 14: its flag would cover the vessel's MMSI
+};
+const POINT kLabelVessel = {kBoatX - 200, kBoatY - 150};
+constexpr unsigned kLabelVesselMmsi = 366000042;
+
+POINT LabelAt(int slot) {
+  const LabelPlace& p = kLabelPlaces[slot - 10];
+  return POINT{kBoatX + p.dx, kBoatY + p.dy};
+}
+
+// A class A position report of a vessel lying still with no course.
+std::string LabelVessel() {
+  POSITION pos{};
+  POINT mm = kLabelVessel;
+  nv_MeterToDegr(&mm, &pos);
+  ais_encode::PositionA a;
+  a.mmsi = kLabelVesselMmsi, a.speed = 0, a.course = 3600, a.heading = 511, a.second = 0;
+  a.lat = (int)std::lround(pos.lat * 600000), a.lon = (int)std::lround(pos.lon * 600000);
+  std::string out;
+  for (const auto& x : ais_encode::Sentences(a.Encode())) out += x + "\r\n";
+  return out;
+}
+
+// The digits of a waypoint's flag as the unit writes them (kilometres:
+// whole metres below 1 km).
+std::string FlagDigits(POINT wpt) {
+  U_CONVERT_vInitialiseConversionUtility();
+  const POINT boat = {kBoatX, kBoatY};
+  char ac[16];
+  std::snprintf(ac, sizeof ac, "%.0f", (double)T_NAV_fDistanceBetweenPoints(&boat, &wpt));
+  return ac;
+}
+
+// How often the text stands whole in the 11 x 14 font (the rows its glyphs
+// reach: the cloth's hem runs close above a flag's text), each place found
+// blanked in the picture before the next look.
+int SmallTextCount(Picture& p, const std::string& text) {
+  const unsigned w = G_STRING_u32GetWidth(std_11x14_font_def_ptr, text.c_str()),
+                 h = G_FONTS_u32GetHeight(std_11x14_font_def_ptr);
+  int n = 0;
+  unsigned x = 0, row = 0;
+  while (n < 8 && FindText(p, text.c_str(), &x, &row, std_11x14_font_def_ptr, true)) {
+    n++;
+    for (unsigned r = row; r < row + h && r < p.height; r++)
+      for (unsigned c = x; c < x + w && c < p.width; c++) std::memset(&p.pixels[((size_t)r * p.width + c) * 3], 0, 3);
+  }
+  return n;
+}
+
+// How many flags with these digits stand whole. The cloth's swallowtail end
+// may reach into the cell of the text's last character on a flag pointing
+// right ("m") and of its first on one pointing left: the digits are looked
+// for first, then, where they were not, the digits after the first with
+// the "m".
+int FlagCount(const Picture& shown, const std::string& digits) {
+  Picture p = shown;
+  const int n = SmallTextCount(p, digits);
+  return n + SmallTextCount(p, digits.substr(1) + "m");
+}
+
+TEST(NavOverlaysApp, NoLabelCoversAnotherVesselsNamesAndFlags) {
+  const std::string base = pelvar_test_base();
+  std::vector<AppSeedWaypoint> wpts;
+  for (int slot = 10; slot < 10 + (int)(sizeof kLabelPlaces / sizeof kLabelPlaces[0]); slot++)
+    wpts.push_back({kLabelPlaces[slot - 10].name, LabelAt(slot)});
+  AppWriteOldStoreWaypoints(base, wpts);
+  // The factory setup counted as done ("SQCD"), so that its restore of the
+  // defaults leaves AIS on; the quick setup still shown ("SRDF").
+  AppWriteNvram({{FCID("SNWP"), 1}, {FCID("SNCS"), kScale}, {FCID("SUDS"), U_KM}, {FCID("SAIS"), 1},
+                 {FCID("SLBL"), 1}, {FCID("SQCD"), 0}, {FCID("SRDF"), 1}});
+  AppSerialLine gps(base + "/board/dev/ttyO3", base + "/peer3");
+  AppSerialLine ais(base + "/board/dev/ttyO2", base + "/peer2");
+  ASSERT_TRUE(gps.Open(10000));
+  ASSERT_TRUE(ais.Open(10000));
+  AppProcess app(base, "nodisclaimer splash_ms 1000");
+  ASSERT_TRUE(app.OpenKeypad());
+  ASSERT_TRUE(Logged(app, "system started", 60000)) << app.Output();
+  const std::string fix = AppStillFix(POINT{kBoatX, kBoatY}), vessel = LabelVessel();
+  ASSERT_TRUE(AppStartWithGpsAndAis(app, gps, ais, [&] { return fix; }, [&] { return vessel; })) << app.Output();
+  // The fix and the vessel four times a second while the test looks.
+  std::atomic<bool> stop{false};
+  std::thread feed([&] {
+    while (!stop) {
+      gps.Write(fix);
+      ais.Write(vessel);
+      AppSleep(250);
+    }
+  });
+  struct Joined {
+    std::atomic<bool>& stop;
+    std::thread& t;
+    ~Joined() {
+      stop = true;
+      t.join();
+    }
+  } joined{stop, feed};
+  ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
+  ASSERT_TRUE(WaitFor([&] { return AppLoggedView(app) == 28 || AppViewTo(app, 28, 1); }, 120000))
+      << "VIEW never reached the chart view\n"
+      << app.Output();
+
+  const std::string twin = FlagDigits(LabelAt(10)), marina = FlagDigits(LabelAt(12)), buoy = FlagDigits(LabelAt(13)),
+                    harbour = FlagDigits(LabelAt(14)), mmsi = std::to_string(kLabelVesselMmsi);
+  std::string why;
+  const auto apart = [&] {
+    OverlaysFrame f;
+    Picture p;
+    if (!OverlaysLastFrame(app.Output(), &f) || f.scale != kScale) return why = "no chart frame at scale 12", false;
+    if (!ShownPicture(app, &p)) return why = "no picture", false;
+    // Each flag's text whole: the twins' two, one turned away from the other.
+    const int twins = FlagCount(p, twin);
+    if (twins != 2) return why = std::to_string(twins) + " of the twins' flags \"" + twin + "m\" whole", false;
+    for (const std::string& t : {marina, buoy, harbour})
+      if (FlagCount(p, t) != 1) return why = "the flag \"" + t + "m\" not whole", false;
+    // The names and the MMSI beside them whole: no flag over them.
+    for (const char* name : {"BUOY", "HARBOUR"})
+      if (!SmallText(p, name)) return why = std::string("the name ") + name + " not whole", false;
+    if (!SmallText(p, mmsi)) return why = "the MMSI not whole", false;
+    return true;
+  };
+  const bool bApart = WaitFor(apart, 60000);
+  KeepPng(app, "nav_overlays_labels.png");
+  EXPECT_TRUE(bApart) << why << "\n" << app.Output();
   EXPECT_EQ(app.Stop(), 2) << app.Output();
   EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);
   std::error_code ec;

@@ -213,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "seconds and a range of 3 miles. Green topmark, shape: cone, point up."},
         BuoyCase{LANGUAGE_GERMAN, "de",
                  "Gr\xFCne Lateralboje (Form: konisch) \"A1\" mit gr\xFCnem Blitzfeuer alle 4 Sekunden sichtbar auf 3 "
-                 "Meilen. Gr\xFCnes Toppzeichen,Spitzform: Spitze nach oben."},
+                 "Meilen. Gr\xFCnes Toppzeichen, Spitzform: Spitze nach oben."},
         BuoyCase{LANGUAGE_FRENCH, "fr",
                  "Bou\xE9" "e lat\xE9rale (forme: conique) verte \"A1\" ayant un feu \xE0 \xE9" "clats vert avec "
                  "une p\xE9riode de 4 secondes et une port\xE9" "e de 3 milles. Voyant vert, forme: c\xF4ne, pointe "

@@ -212,9 +212,12 @@ TEST_F(Gauge, ValueTextsByKind) {
       {D_DATETIME, DI_CURRENT_LOCAL_DATE, DB_VALUE_U32(Epoch(2016, 1, 1)), {{"SIDF", 1}}, "01/01/16"},
       {D_DATETIME, DI_CURRENT_LOCAL_DATE, DB_VALUE_U32(Epoch(2016, 2, 1)), {{"SIDF", 1}}, "01/02/16"},
       {D_DATETIME, DI_CURRENT_LOCAL_DATE, DB_VALUE_U32(Epoch(2016, 12, 31)), {{"SIDF", 1}}, "31/12/16"},
-      {D_DATETIME, DI_CURRENT_LOCAL_DATE, DB_VALUE_U32(Epoch(2005, 7, 4)), {{"SIDF", 0}}, "07/04/ 5"},
-      {D_DATETIME, DI_CURRENT_LOCAL_DATE, DB_VALUE_U32(Epoch(2005, 7, 4)), {{"SIDF", 2}}, " 5/07/04"},
-      {D_DATETIME, DI_CURRENT_LOCAL_DATE, DB_VALUE_U32(Epoch(2100, 3, 1)), {{"SIDF", 1}}, "01/03/ 0"},
+      // A year of 2000 to 2009 keeps its tens digit, in every order.
+      {D_DATETIME, DI_CURRENT_LOCAL_DATE, DB_VALUE_U32(Epoch(2008, 6, 14)), {{"SIDF", 0}}, "06/14/08"},
+      {D_DATETIME, DI_CURRENT_LOCAL_DATE, DB_VALUE_U32(Epoch(2005, 7, 4)), {{"SIDF", 0}}, "07/04/05"},
+      {D_DATETIME, DI_CURRENT_LOCAL_DATE, DB_VALUE_U32(Epoch(2005, 7, 4)), {{"SIDF", 1}}, "04/07/05"},
+      {D_DATETIME, DI_CURRENT_LOCAL_DATE, DB_VALUE_U32(Epoch(2005, 7, 4)), {{"SIDF", 2}}, "05/07/04"},
+      {D_DATETIME, DI_CURRENT_LOCAL_DATE, DB_VALUE_U32(Epoch(2100, 3, 1)), {{"SIDF", 1}}, "01/03/00"},
       // The zone moves 23:30 on the 28th into the 29th.
       {D_DATETIME, DI_CURRENT_LOCAL_DATE, DB_VALUE_U32(Epoch(2016, 2, 28, 23, 30)),
        {{"SIDF", 1}, {"SLTZ", 60}, {"SDST", 0}}, "29/02/16"},

@@ -1,12 +1,15 @@
 // The GPS diagnostic view's pieces that can be judged without a screen:
 // the satellites read from their items, where their labels go, where they
-// are drawn, the card size texts and the factory test's C/N0 query.
+// are drawn, the elevation rings they stand on, the card size texts and the
+// factory test's C/N0 query.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "graphics/g_color.h"
+#include "graphics/graphics_test.h"
 #include "nmea/t_nmea.h"
 #include "nmea/t_nmea_diag.h"
 #include "nmea/t_nmea_gps.h"
@@ -106,6 +109,46 @@ TEST_F(NmeaDiag, SatellitesAndLabelsSitAtTheirDistances) {
     const POINT p = T_NMEA_ptLabel(c, a);
     EXPECT_NEAR(std::hypot(p.x - c.x, p.y - c.y), 128.0, 2.0) << a;
   }
+}
+
+TEST_F(NmeaDiag, RingsStandOnTheSatellitesScale) {
+  // The rings' ink apart from the others: background, bars, rings, text.
+  const COLOR palette[4] = {0x0000, 0x4208, 0xF800, 0xFFFF};
+  COLOR_vSetColorTableSection(128, 4, palette);
+  const COLOR ring = palette[2];
+  Sats({});
+  gtest_graphics::TestBitmap b(600, 500);
+  const POINT c{300, 250};
+  T_NMEA_vDrawSkyChart(b.get(), c.x, c.y, 0);
+  std::vector<POINT> inked;
+  for (S32 y = 0; y < 500; y++)
+    for (S32 x = 0; x < 600; x++)
+      if (b.at(x, y) == ring) inked.push_back(POINT{x, y});
+  const auto near = [&](double fx, double fy, double d) {
+    int n = 0;
+    for (const POINT& p : inked) n += std::hypot(p.x - fx, p.y - fy) <= d;
+    return n;
+  };
+  const auto onRadius = [&](double r) {
+    int n = 0;
+    for (const POINT& p : inked) n += std::fabs(std::hypot(p.x - c.x, p.y - c.y) - r) <= 1.5;
+    return n;
+  };
+  // 60, 30 and 0 degrees at 30, 60 and 90 px: a pixel per degree, as the satellites.
+  for (int el : {60, 30, 0}) {
+    EXPECT_EQ(T_NMEA_nSkyRadius(el), 90 - el);
+    EXPECT_GT(onRadius(T_NMEA_nSkyRadius(el)), 100) << "no ring of " << el << " degrees";
+  }
+  EXPECT_EQ(onRadius(118), 0) << "a ring beyond the horizon";
+  EXPECT_EQ(onRadius(178), 0) << "a ring beyond the horizon";
+  // A satellite at a ring's elevation sits on that ring (the compass letters
+  // cover the horizon ring at north, east, south and west).
+  for (int el : {0, 30, 60})
+    for (int az : {45, 100, 200, 315}) {
+      const POINT p = T_NMEA_ptSatellite(c, el, az);
+      EXPECT_GT(near(p.x, p.y, 1.5), 0) << "a satellite at " << el << " degrees, azimuth " << az
+                                        << ", off its ring";
+    }
 }
 
 TEST_F(NmeaDiag, CardSizeTexts) {

@@ -1,9 +1,10 @@
 // AIS targets drawn into a real surface: the icon set, the class and
 // course tables, the strict view box, course and danger lines with their
-// marks, labels, the grey state, values off the radio that no vessel
+// marks, labels and the places they take beside others, the grey state, values off the radio that no vessel
 // sends, the radar's AIS layer and the perspective symbol.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -13,13 +14,16 @@
 #include "chartkit/gr_draw.h"
 #include "common/datadict.h"
 #include "graphics/g_buffers.h"
+#include "graphics/g_color.h"
 #include "graphics/g_icons.h"
+#include "graphics/g_pixel.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mutex.h"
 #include "nav/nv_mercator.h"
 #include "nav/u_nav.h"
 #include "nmea/t_nmea_ais.h"
 #include "overlay/t_nav_ais_targets.h"
+#include "overlay/t_nav_labels.h"
 #include "overlay/t_nav_overlay.h"
 #include "pelvar_task_test.h"
 #include "system/h_database.h"
@@ -311,6 +315,55 @@ TEST_F(NavAis, LabelsBySettingAndScale) {
     EXPECT_EQ(AisNotes("ais label").size(), c.label ? 1u : 0u) << c.slbl << " " << c.scale;
     EXPECT_EQ(AisNotes("ais icon").size(), 1u);
   }
+}
+
+// Within a chart draw (overlay/t_nav_labels.h) the MMSI takes the first place
+// around its vessel that no earlier label holds: right, left, then above
+// or below; each place taken in turn, it moves on, never over a taken one,
+// and with all four taken it is left out.
+TEST_F(NavAis, TheMmsiTakesTheFirstFreePlaceAroundItsVessel) {
+  gCOLOR_pcolColorTable[101] = 0x0101;  // the label's ink, used by nothing else here
+  std::vector<NAV_LABEL_BOX> taken;
+  const auto inked = [&](NAV_LABEL_BOX* pBox) {
+    S32 l = AW, r = -1, b = AH, t = -1;
+    for (S32 y = 0; y < AH; y++)
+      for (S32 x = 0; x < AW; x++)
+        if (G_PIXEL_colorGetLogicalPixel(bmp, x, y) == 0x0101)
+          l = std::min(l, x), r = std::max(r, x), b = std::min(b, y), t = std::max(t, y);
+    *pBox = {l - 1, b - 1, r - l + 3, t - b + 3};
+    return r >= 0;
+  };
+  const auto overlaps = [](const NAV_LABEL_BOX& a, const NAV_LABEL_BOX& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+  };
+  for (int k = 0; k <= 4; k++) {
+    SCOPED_TRACE(k);
+    Clear();
+    T_NAV_LABEL_vBegin(bmp);
+    if (!taken.empty()) ASSERT_TRUE(T_NAV_LABEL_bClaim(taken.data(), (U32)taken.size()));
+    T_NAV_vRenderAIS(&target, &nvi, FALSE);
+    T_NAV_LABEL_vEnd();
+    NAV_LABEL_BOX ink{};
+    const bool bInk = inked(&ink);
+    if (k == 4) {
+      EXPECT_FALSE(bInk);
+      EXPECT_EQ(AisNotes("ais label").size(), 0u);
+      EXPECT_EQ(AisNotes("ais label left out").size(), 1u);
+      break;
+    }
+    ASSERT_TRUE(bInk);
+    ASSERT_EQ(AisNotes("ais label").size(), 1u);
+    if (k == 0) EXPECT_GT(ink.x, 400) << "right of the vessel";
+    if (k == 1) EXPECT_LT(ink.x + ink.w, 400) << "left of the vessel";
+    if (k >= 2) EXPECT_TRUE(ink.x < 400 && ink.x + ink.w > 400) << "above or below the vessel";
+    for (const NAV_LABEL_BOX& t : taken) EXPECT_FALSE(overlaps(ink, t));
+    taken.push_back(ink);
+  }
+  // Outside a draw it stays right of the vessel whatever lies there.
+  Draw();
+  NAV_LABEL_BOX ink{};
+  ASSERT_TRUE(inked(&ink));
+  EXPECT_GT(ink.x, 400);
 }
 
 // Grey after 660 s without a report by a valid clock; red before grey.

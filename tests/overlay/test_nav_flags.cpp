@@ -1,7 +1,7 @@
 // Proximity flags: the ten nearest waypoints of the proximity table get a
 // flag, nearest drawn last; distances from the cursor while it is active;
 // the text in every distance unit; the flips at the clip edges drawn into
-// a real surface.
+// a real surface; the sides taken to keep clear of other labels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include "nav/t_nav_route.h"
 #include "navdata/t_nav_data.h"
 #include "overlay/t_nav_flags.h"
+#include "overlay/t_nav_labels.h"
 #include "overlay/t_nav_overlay.h"
 #include "pelvar_task_test.h"
 #include "system/h_database.h"
@@ -245,6 +246,98 @@ TEST_F(ProximityFlags, TheFourLayoutsDrawBesideTheWaypoint) {
     EXPECT_EQ(up > 0 ? b.top - c.pt.y : c.pt.y - b.bottom, 58);
     EXPECT_LE(side > 0 ? b.right - c.pt.x : c.pt.x - b.left, L + 4);
     EXPECT_GE(side > 0 ? b.right - c.pt.x : c.pt.x - b.left, L - 4);
+  }
+}
+
+// Within a chart draw (overlay/t_nav_labels.h) no flag covers a label placed
+// before it: two waypoints on one spot fly their flags up and down, a flag
+// whose side holds a name turns to the other side, and one with no free
+// side is left out. Outside a draw the flags lie as the edges choose.
+TEST_F(ProximityFlags, FlagsTurnAwayFromLabelsPlacedBeforeThem) {
+  vFlagU32("SUDS", U_KM);
+  nvi.ptBoatMM = {-300, -200};
+  nvi.ptCenterMM = {0, 0};
+  const auto layouts = [&] {
+    std::vector<S32> v;
+    for (const FlagNote& f : g_flags) v.push_back(f.drawn ? f.layout : -1);
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  // Two on one spot (pixel 400, 300), both the same distance away.
+  Collect(1, 0, 0);
+  Collect(2, 0, 0);
+  T_NAV_vRenderProximityFlags(&nvi);
+  EXPECT_EQ(layouts(), (std::vector<S32>{0, 0})) << "outside a draw: over each other";
+  g_flags.clear();
+  T_NAV_LABEL_vBegin(bmp);
+  T_NAV_vRenderProximityFlags(&nvi);
+  T_NAV_LABEL_vEnd();
+  ASSERT_EQ(g_flags.size(), 2u);
+  EXPECT_EQ(g_flags[0].text, g_flags[1].text);
+  EXPECT_EQ(layouts(), (std::vector<S32>{0, 2})) << "one up, one hanging down";
+  // One waypoint, a name where its flag would fly: the flag points left.
+  *T_NAV_pu32ProximityCount() = 0;
+  g_flags.clear();
+  Collect(3, 0, 0);
+  T_NAV_LABEL_vBegin(bmp);
+  const NAV_LABEL_BOX name = {430, 330, 40, 11};
+  ASSERT_TRUE(T_NAV_LABEL_bClaim(&name, 1));
+  T_NAV_vRenderProximityFlags(&nvi);
+  ASSERT_EQ(g_flags.size(), 1u);
+  EXPECT_EQ(layouts(), (std::vector<S32>{1}));
+  // Every side taken: left out.
+  g_flags.clear();
+  T_NAV_LABEL_vBegin(bmp);
+  const NAV_LABEL_BOX around[4] = {{430, 330, 40, 11}, {330, 330, 40, 11}, {430, 250, 40, 11}, {330, 250, 40, 11}};
+  ASSERT_TRUE(T_NAV_LABEL_bClaim(around, 4));
+  T_NAV_vRenderProximityFlags(&nvi);
+  T_NAV_LABEL_vEnd();
+  EXPECT_EQ(layouts(), (std::vector<S32>{-1}));
+}
+
+// A placed flag's boxes hold what it draws: the pole from above its foot
+// and the cloth, on each of the four sides; the foot on the waypoint and
+// the corner between pole and cloth stay free.
+TEST_F(ProximityFlags, AFlagsBoxesHoldItsPicture) {
+  vFlagU32("SUDS", U_KM);
+  for (int side = 0; side < 4; side++) {
+    SCOPED_TRACE(side);
+    std::fill(buf.begin(), buf.end(), (U32)FLAG_BACKDROP << 16 | FLAG_BACKDROP);
+    POINT pt = {400, 300};
+    const S32 tw = (S32)G_STRING_u32GetWidth(std_11x14_font_def_ptr, "123m");
+    const NAV_PROX_FLAG_PLACE place =
+        T_NAV_tPlaceProximityFlagAs(bmp, &pt, tw, FALSE, (side & 2) ? TRUE : FALSE, (side & 1) ? TRUE : FALSE);
+    ASSERT_TRUE(place.bDrawn);
+    NAV_LABEL_BOX b[2];
+    ASSERT_EQ(T_NAV_nProximityFlagBoxes(&place, &pt, b), 2u);
+    // Drawn by the renderer on that side: the sides it tries first (up,
+    // right before left) each hold a label in their cloth's far part.
+    T_NAV_LABEL_vBegin(bmp);
+    for (int other = 0; other < side; other++) {
+      const S32 ox = (other & 1) ? -1 : 1, oy = (other & 2) ? -1 : 1;
+      const NAV_LABEL_BOX blocker = {pt.x + ox * (place.nLength - 20) - (ox < 0 ? 10 : 0), pt.y + oy * 35 - (oy < 0 ? 10 : 0),
+                                     10, 10};
+      ASSERT_TRUE(T_NAV_LABEL_bClaim(&blocker, 1)) << other;
+    }
+    g_flags.clear();
+    T_NAV_vDrawProximityFlag(&nvi, &pt, 123.0f);
+    T_NAV_LABEL_vEnd();
+    ASSERT_EQ(g_flags.size(), 1u);
+    ASSERT_TRUE(g_flags[0].drawn);
+    ASSERT_EQ(g_flags[0].layout, side);
+    int outside = 0;
+    for (S32 y = 0; y < FH; y++)
+      for (S32 x = 0; x < FW; x++) {
+        if (!Drawn(x, y) || std::abs(y - pt.y) < NAV_PROX_POLE_FOOT) continue;
+        bool in = false;
+        for (const NAV_LABEL_BOX& k : b) in = in || (x >= k.x && x < k.x + k.w && y >= k.y && y < k.y + k.h);
+        outside += in ? 0 : 1;
+      }
+    EXPECT_EQ(outside, 0);
+    const S32 sx = (side & 1) ? -1 : 1, sy = (side & 2) ? -1 : 1;
+    const NAV_LABEL_BOX corner = {pt.x + (sx > 0 ? 4 : -14), pt.y + (sy > 0 ? 4 : -14), 10, 10};
+    for (const NAV_LABEL_BOX& k : b)
+      EXPECT_FALSE(corner.x < k.x + k.w && k.x < corner.x + corner.w && corner.y < k.y + k.h && k.y < corner.y + corner.h);
   }
 }
 

@@ -311,6 +311,32 @@ TEST(CursorInfoText, CardTextsTakeTheWindowsFontSet) {
   EXPECT_EQ(T_NAV_INFO_nKitLanguage(LANGUAGE_TURKISH), 0);
 }
 
+TEST(CursorInfoText, ADescriptionsSemicolonIsACommaAndABlank) {
+  struct Case {
+    const char* in;
+    U32 lang;
+    size_t room;
+    const char* out;
+  } cases[] = {
+      // The engine's German topmark shapes follow the semicolon at once.
+      {"Gr\xFCnes Toppzeichen;Spitzform: Spitze nach oben.", LANGUAGE_GERMAN, 64,
+       "Gr\xFCnes Toppzeichen, Spitzform: Spitze nach oben."},
+      {"Toppzeichen;Kugelform", LANGUAGE_RUSSIAN, 64, "Toppzeichen, Kugelform"},
+      // The others have their blank already: no second one.
+      {"Green topmark; shape: cone, point up.", LANGUAGE_ENGLISH, 64, "Green topmark, shape: cone, point up."},
+      {"ends;", LANGUAGE_ENGLISH, 64, "ends,"},
+      {"a;b;c", LANGUAGE_ENGLISH, 64, "a, b, c"},
+      // Full room: the end goes, the text stays terminated.
+      {"abc;def", LANGUAGE_ENGLISH, 8, "abc, de"},
+  };
+  for (const Case& k : cases) {
+    char buf[64];
+    snprintf(buf, sizeof buf, "%s", k.in);
+    T_NAV_INFO_vDescriptionToFontSet(buf, k.room, k.lang);
+    EXPECT_STREQ(buf, k.out) << k.in;
+  }
+}
+
 // ---- The AIS vessel -------------------------------------------------------------------------
 
 // The vessel's lines as added, continuation lines joined to their line.

@@ -16,6 +16,7 @@
 #include "graphics/g_color.h"
 #include "graphics/g_fonts.h"
 #include "graphics/g_icons.h"
+#include "graphics/g_pixel.h"
 #include "graphics/g_string.h"
 #include "nav/t_nav_route.h"
 #include "nav/t_nav_start.h"
@@ -23,6 +24,7 @@
 #include "navdata/t_nav_data.h"
 #include "navdata/t_nav_lookup.h"
 #include "navdata/t_nav_store.h"
+#include "overlay/t_nav_labels.h"
 #include "overlay/t_nav_overlay.h"
 #include "overlay/t_nav_rings.h"
 #include "overlay/t_nav_routes.h"
@@ -471,6 +473,45 @@ TEST_F(NavObjects, WaypointNamesColoursAndWhatIsNotDrawn) {
     T_NAV_vRenderWaypoint(0x1004, &copy, &nvi, 0, FALSE, c.check);
     EXPECT_EQ(Drawn() > 0, c.drawn) << c.what;
   }
+}
+
+// Within a chart draw (overlay/t_nav_labels.h) a name stands right of its
+// icon, else left of it, where an earlier label holds the right, and is
+// left out where both are held: two waypoints on one spot, declutter off,
+// show both names.
+TEST_F(NavObjects, ANameGoesLeftOfItsIconWhereAnEarlierLabelLies) {
+  gCOLOR_pcolColorTable[101] = 0x0101;
+  vObjBool("SNWD", FALSE);
+  WAYPOINT& a = Waypoint(4, 0, 0, WPT_STATUS_SAVED, 3, "Pike");
+  WAYPOINT& b = Waypoint(5, 0, 0, WPT_STATUS_SAVED, 3, "Perch");
+  WAYPOINT& c = Waypoint(6, 0, 0, WPT_STATUS_SAVED, 3, "Bass");
+  const auto ink = [&](bool bRight) {
+    long n = 0;
+    for (S32 y = -12; y <= 12; y++)
+      for (S32 x = bRight ? 1 : -120; x <= (bRight ? 120 : -1); x++)
+        n += G_PIXEL_colorGetLogicalPixel(bmp, 400 + x, 300 + y) == 0x0101;
+    return n;
+  };
+  T_NAV_LABEL_vBegin(bmp);
+  T_NAV_vRenderWaypoint(4, &a, &nvi, 0, FALSE, FALSE);
+  EXPECT_GT(ink(true), 20);
+  EXPECT_EQ(ink(false), 0);
+  T_NAV_vRenderWaypoint(5, &b, &nvi, 0, FALSE, FALSE);
+  EXPECT_GT(ink(false), 20) << "the second name left of the icon";
+  T_NAV_vRenderWaypoint(6, &c, &nvi, 0, FALSE, FALSE);
+  T_NAV_LABEL_vEnd();
+  const auto labels = ObjNotes("waypoint label");
+  ASSERT_EQ(labels.size(), 2u);
+  EXPECT_EQ(labels[0].text, "Pike");
+  EXPECT_EQ(labels[1].text, "Perch");
+  ASSERT_EQ(ObjNotes("waypoint label left out").size(), 1u);
+  EXPECT_EQ(ObjNotes("waypoint label left out")[0].n, 6);
+  // Outside a draw each is written right of its icon, as before.
+  Clear();
+  T_NAV_vRenderWaypoint(5, &b, &nvi, 0, FALSE, FALSE);
+  T_NAV_vRenderWaypoint(6, &c, &nvi, 0, FALSE, FALSE);
+  EXPECT_EQ(ObjNotes("waypoint label").size(), 2u);
+  EXPECT_EQ(ink(false), 0);
 }
 
 TEST_F(NavObjects, ProximityOnlyCloseInAndSlow) {

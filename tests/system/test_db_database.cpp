@@ -551,6 +551,45 @@ TEST_F(Database, DataFormatsUnitsAndLanguage) {
   EXPECT_EQ(nCurrentLanguage(), 0);
 }
 
+// PELVAR_WATCH is read at the first write: set before the database's start.
+class DatabaseWatch : public Database {
+ protected:
+  void SetUp() override {
+    setenv("PELVAR_WATCH", "IDWP,ITWP,IPOS,IFXP,IDEP,IODD", 1);
+    Database::SetUp();
+  }
+  void TearDown() override {
+    unsetenv("PELVAR_WATCH");
+    Database::TearDown();
+  }
+};
+
+TEST_F(DatabaseWatch, EveryKindIsLoggedAndNoneResetsTheUnit) {
+  // A waypoint id, a packed position and a fixed-point number have no
+  // storage form (the readouts read them as whole numbers): the watch logs
+  // them so too, and a kind outside the list as well, instead of taking the
+  // unit down with "Invalid data type".
+  struct Case {
+    FOURCHARID id;
+    DATA_TYPE kind;
+    DB_DATA_TYPE value;
+    const char* line;
+  } const cases[] = {
+      {FCID("IDWP"), D_WAYPOINT, DB_VALUE_U32(3), "watch IDWP = 3 valid"},
+      {FCID("ITWP"), D_WAYPOINT, DB_VALUE_U32(0xFFFF), "watch ITWP = 65535 valid"},
+      {FCID("IPOS"), D_POSITION, DB_VALUE_U32(0x12345678), "watch IPOS = 305419896 valid"},
+      {FCID("IFXP"), D_FIXED_POINT, DB_VALUE_S32(-250), "watch IFXP = -250 valid"},
+      {FCID("IDEP"), D_DEPTH, DB_VALUE_FLOAT(2.5f), "watch IDEP = 2.5 valid"},
+      {FCID("IODD"), static_cast<DATA_TYPE>(NUMBER_OF_DATA_TYPES + 6), DB_VALUE_U32(7), "watch IODD = 7 valid"},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStdout();
+    H_DATABASE_bUpdateEverything(c.id, c.value, P_NORMAL, c.kind, nullptr, DB_TIMEOUT_NEVER);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find(c.line), std::string::npos) << c.line << ": " << out;
+  }
+}
+
 TEST_F(DatabaseDeathTest, KindsWithoutFormatAndUnknownUnitsAreFatal) {
   EXPECT_EXIT((LogToStderr(), H_DATABASE_DataType(D_POSITION)), ::testing::ExitedWithCode(10), "Invalid data type");
   EXPECT_EXIT((LogToStderr(), H_DATABASE_DataType((DATA_TYPE)34)), ::testing::ExitedWithCode(10), "Invalid data type");

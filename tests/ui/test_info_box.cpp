@@ -437,3 +437,47 @@ TEST_F(InfoTest, TitlesStayLeftOfTheTickInEveryLanguageAndUnit) {
   }
   EXPECT_EQ(faults, "");
 }
+
+// A navigation distance in the row's second place (x 160, 158 wide, as the
+// cross-track error beside the depth): nothing of it lies outside the box, in
+// every distance unit, short and long, in English and German; the metres and
+// feet of a short distance are whole.
+TEST_F(InfoTest, ADistanceStaysInsideItsBox) {
+  struct Case {
+    const char* id;
+    U32 unit;
+    float metres;
+    const char* value;
+  } const cases[] = {
+      {"IXTE", U_KM, 9.4f, "9"},          {"IXTE", U_KM, 10.0f, "10"},         {"IXTE", U_KM, 45.6f, "46"},
+      {"IXTE", U_KM, 150.0f, "150"},      {"IXTE", U_KM, 999.0f, "999"},       {"IXTE", U_KM, 1500.0f, "1.50"},
+      {"IXTE", U_KM, 123456.0f, "123"},   {"IXTE", U_NAUT_MILES_M, 150.0f, "150"},
+      {"IXTE", U_NAUT_MILES_FT, 150.0f, "492"}, {"IXTE", U_STAT_MILES, 150.0f, "492"},
+      {"IXTE", U_NAUT_MILES_M, 18520.0f, "10.0"}, {"IDTG", U_KM, 640.0f, "640"},
+      {"IDST", U_KM, 25.0f, "25"},
+  };
+  constexpr S32 X = 160, W = 158, H = 101;
+  for (const Case& c : cases) {
+    PutFloat(c.id, D_DISTANCE, c.metres);
+    Set("SUDS", c.unit);
+    for (U32 lang : {(U32)LANGUAGE_ENGLISH, (U32)LANGUAGE_GERMAN}) {
+      SCOPED_TRACE(testing::Message() << c.id << " " << c.metres << " m, unit " << c.unit << ", language " << lang);
+      char value[64];
+      const char* units = "";
+      T_INFO_nInfoStrings(value, &units, nullptr, W, Fcid(c.id), f34x62_font_def_ptr, std_16x17_font_def_ptr,
+                          f34x62_font_def_ptr, DONT_FORCE, lang, (S32)sizeof value, nullptr, nullptr);
+      EXPECT_STREQ(value, c.value);
+      TestBitmap b(800, 200, GROUND);
+      EXPECT_EQ(T_INFO_nDrawDigitsInfoBox(b.get(), W, H, X, 0, Fcid(c.id), f34x62_font_def_ptr,
+                                          std_16x17_font_def_ptr, f34x62_font_def_ptr, DONT_FORCE, IBS_NONE,
+                                          INSTRUMENTATION_JUSTIFY_RIGHT, lang),
+                W);
+      int inside = 0, outside = 0;
+      for (S32 y = 0; y < 200; y++)
+        for (S32 x = 0; x < 800; x++)
+          if (b.at(x, y) != GROUND) (x >= X && x < X + W && y < H ? inside : outside)++;
+      EXPECT_GT(inside, 0);
+      EXPECT_EQ(outside, 0) << "the value " << value << " " << units << " runs over its box";
+    }
+  }
+}
