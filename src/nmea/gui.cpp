@@ -530,7 +530,14 @@ void GUI_vRestoreSlotsDefault(void) {
   } else if (u32Snid != 1 && (bDemoState(s32State) || s32State == STATE_NORMAL_RUN)) {
     vWriteAllViews(FALSE);
   }
-  s_bViewSelectionRegistered = TRUE;
+  // The flag says what the Views tab holds: a reset before any data (a
+  // first start's defaults) must not mark rows that were never made, or the
+  // data to come would find them "registered" and never offer the views.
+  if (bHave && bValid && u32Snid == 1 && !s_bViewSelectionRegistered) {
+    vRegisterSelectors();
+    GUI_vRegisterDataOffsetMenus(TRUE);
+    s_bViewSelectionRegistered = TRUE;
+  }
   if (MODEL_bDomesticModel()) {
     H_DATABASE_bUpdateValueU32(FCID("SUPN"), U_PSI, P_NORMAL);
     H_DATABASE_bUpdateValueU32(FCID("SUFR"), U_USGALLONS, P_NORMAL);

@@ -628,6 +628,10 @@ TEST_F(GaugeController, RunStartMakesTheViewsAndRestoresTheSlots) {
 TEST_F(GaugeController, DataComingAndGoingShowsAndHidesTheViews) {
   ASSERT_TRUE(GUI_bRunStart());
   Notify("SNID", 0);
+  // A reset of the display defaults before any data (a first start's) makes
+  // no rows, and leaves the data to come to offer them.
+  GUI_vRestoreSlotsDefault();
+  EXPECT_FALSE(GUI_bViewSelectorsRegistered());
   for (const char* id : {"IVND", "IVNG", "IVNE", "IVN1"}) {
     S32 v = -1;
     H_DATABASE_bFetchS32(IdOf(id), &v, nullptr, nullptr);

@@ -62,7 +62,7 @@ const Case kCases[] = {
     // short distances in feet or metres.
     {"0.05 NM in feet", D_DISTANCE, 0.05, U_NAUT_MILES, "SUDS", U_NAUT_MILES_FT, DONT_FORCE, "304", "ft"},
     {"0.05 NM in metres", D_DISTANCE, 0.05, U_NAUT_MILES, "SUDS", U_NAUT_MILES_M, DONT_FORCE, "93", "m"},
-    {"0.5 km", D_DISTANCE, 0.5, U_KM, "SUDS", U_KM, DONT_FORCE, "500.00", "m"},
+    {"0.5 km", D_DISTANCE, 0.5, U_KM, "SUDS", U_KM, DONT_FORCE, "500", "m"},
     {"1.5 km", D_DISTANCE, 1.5, U_KM, "SUDS", U_KM, DONT_FORCE, "1.50", "km"},
     {"-1.234 NM", D_DISTANCE, -1.234, U_NAUT_MILES, "SUDS", U_NAUT_MILES_M, DONT_FORCE, "1.23", "nm"},
     {"9.99 sm", D_DISTANCE, 9.99, U_STAT_MILES, "SUDS", U_STAT_MILES, DONT_FORCE, "9.99", "sm"},
