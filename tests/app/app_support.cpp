@@ -448,9 +448,33 @@ bool AppHideReviewView(AppProcess& app) {
     const int tabs = (bSonar ? 3 : 2) + (bChart ? 2 : 0);
     // The view's express menu, the main menu, its Views tab, each view's row
     // stepped to "Hidden", back up to the tabs and left to the first tab.
+    // Each step waits for its tab in the strip: a loaded unit draws the main
+    // menu late, and a RIGHT taken while the express menu is still the open
+    // one acts there and leaves the main menu short of its Views tab.
+    auto stripShows = [&app](const char* name) {
+      return WaitFor(
+          [&] {
+            Picture p;
+            unsigned x = 0, row = 0;
+            return ShownPicture(app, &p) && FindTextAboveDescent(p, name, &x, &row, std_11x14_font_def_ptr) &&
+                   row < 32;
+          },
+          10000);
+    };
     if (!tap(APP_KEY_MENU) || !tap(APP_KEY_MENU)) return false;
+    // (The menu opens on the tab it was left on: a try that broke off
+    // elsewhere is stepped back to the first.)
+    if (!stripShows("Alarms") && !AppStepToTab(app, "Alarms", APP_KEY_LEFT, 8)) {
+      std::fprintf(stderr, "the main menu's first tab was not shown\n");
+      continue;
+    }
     for (int i = 0; i < tabs; i++)
       if (!tap(APP_KEY_RIGHT)) return false;
+    if (!stripShows("Views")) {
+      std::fprintf(stderr, "the Views tab was not reached in %d steps\n", tabs);
+      KeepPng(app, "views_tab_not_reached.png");
+      continue;
+    }
     // The simulator stands in for the rotating sonar too: its 360 view.
     const bool b360 = bSonar && Logged(app, "360 menus: registered", 1500);
     // The rows in the tab's order, so that each is a step or two below the
