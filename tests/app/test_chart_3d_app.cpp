@@ -5,9 +5,12 @@
 // band, keyed in below the 16-bit screen; with "Screen Snapshot" on, MARK
 // writes a snapshot that holds the same 3D picture. The zoom keys step the
 // pane's scale: outside 16 to 21 the 2D perspective view takes its place.
+// The navigation aids stand over the terrain in their chart symbols.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -53,7 +56,9 @@ bool TerrainUnderSky(const Picture& p, std::string* why) {
 // A unit with the terrain card and the GPS fix, on the bird's-eye view.
 class Chart3DApp : public ::testing::Test {
  protected:
-  void Start(const char* watch = "CGPS", const std::function<void(AppProcess&)>& beforeView = nullptr) {
+  // The boat north of the island unless told: (x, y) in map-0 units.
+  void Start(const char* watch = "CGPS", const std::function<void(AppProcess&)>& beforeView = nullptr,
+             long x = chartgen::ISLE_X, long y = chartgen::ISLE_Y + 2600) {
     const std::string base = pelvar_test_base();
     std::string error;
     ASSERT_TRUE(chartgen::WriteCard(base + "/board/mnt/mmc0", &error, true)) << error;
@@ -67,7 +72,7 @@ class Chart3DApp : public ::testing::Test {
     ASSERT_TRUE(Logged(app, "system started", 60000)) << app.Output();
     ASSERT_TRUE(Logged(app, "3D chart: 1 terrain datasets", 60000)) << app.Output();
     using namespace chartgen;
-    m_fix = AppChartFix(LEFT + ISLE_X, BOTTOM + ISLE_Y + 2600, 2.0, 180);
+    m_fix = AppChartFix(LEFT + x, BOTTOM + y, 2.0, 180);
     // The GPS sends its fix four times a second for as long as the test
     // runs, menus open or not: without it the 3D picture goes.
     m_feeder = std::thread([this] {
@@ -130,6 +135,54 @@ TEST_F(Chart3DApp, TerrainUnderTheSkyInTheBirdsEyeView) {
   std::string why;
   EXPECT_TRUE(ShowsTerrain(&why)) << why << "\n" << m_app->Output();
   if (m_bNoGL) GTEST_SKIP() << "EGL / OpenGL ES cannot start on this machine";
+}
+
+// East of the island heading south, the buoys and beacons ahead stand over
+// the terrain in their chart symbols (US presentation) as in the 2D
+// perspective view; the overlay logs how many it printed.
+TEST_F(Chart3DApp, BuoysAndBeaconsStandOverTheTerrain) {
+  ASSERT_NO_FATAL_FAILURE(Start("CGPS", nullptr, chartgen::ISLE_X + 3000, chartgen::ISLE_Y + 2300));
+  std::string why;
+  const bool shown = ShowsTerrain(&why);
+  if (m_bNoGL) GTEST_SKIP() << "EGL / OpenGL ES cannot start on this machine";
+  ASSERT_TRUE(shown) << why << "\n" << m_app->Output();
+  AppProcess& app = *m_app;
+  const struct {
+    const char* what;
+    int slot, icon, smallSlot, smallIcon;
+  } marks[] = {
+      {"green can buoy", 53, 143, 53, 143},
+      {"north cardinal pillar buoy", 53, 81, 60, 77},
+      {"green stake beacon", 53, 2, 60, 2},
+  };
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        const std::string out = app.Output();
+        const size_t at = out.rfind("3D chart overlay: scale 18, ");
+        unsigned navaids = 0;
+        if (at == std::string::npos || sscanf(out.c_str() + at, "3D chart overlay: scale 18, %u navaids", &navaids) != 1 ||
+            navaids < 3) {
+          why = "fewer than 3 navaids over the terrain";
+          AppSleep(250);
+          return false;
+        }
+        KeepPng(app, "chart3d_navaids.png");
+        Picture p;
+        if (!p.Load(app.base + "/chart3d_navaids.png")) return false;
+        // Below the sky and the compass, above the boat.
+        for (const auto& m : marks) {
+          const double share = std::max(AppFindChartIcon(p, m.slot, m.icon, 120, 470),
+                                        AppFindChartIcon(p, m.smallSlot, m.smallIcon, 120, 470));
+          if (share < 0.9) {
+            why = std::string(m.what) + ": " + std::to_string(share) + " of it shows at best";
+            return false;
+          }
+        }
+        return true;
+      },
+      120000))
+      << why << "\n"
+      << app.Output();
 }
 
 // The last value the log shows for a watched item, "" when none.

@@ -98,46 +98,10 @@ bool ChartTextNear(const Picture& p, unsigned x0, unsigned row0, int kit, const 
   return false;
 }
 
-// The best share, within 4 pixels of (x, row) as the anchor, of a chart
-// icon's drawn pixels that show in their kit colour: 1 where it stands whole,
-// less where something printed later (a light over its buoy) covers part.
-double ChartIconShare(const Picture& p, unsigned x0, unsigned row0, SINT slot, SINT icon, POINT anchor) {
-  // (Installed again if the process has them already: the same tables.)
-  static const ERRORCODE installed = plt_InstallPatternsAndBitmaps();
-  (void)installed;
-  static U16 palette[256];
-  for (int i = 0; i < 256; i++) palette[i] = (U16)i;
-  gr_SetColorPalette(palette);
-  std::vector<U32> words(64 * 64 / 2, 0xFFFFFFFFu);
-  GR_CONTEXT gc;
-  gr_InitGC(&gc, 64, 64, words.data());
-  gr_SetTranspAttr(&gc, 1, 7);
-  gr_SetBitmapZoom(&gc, 1, 1);
-  gr_SetBitmapDirection(&gc, 0);  // upright, as the point drawer prints
-  gr_SetAbsPenPos(&gc, 8, 8);
-  if (!ch2_bOk(gr_PrintBitmapWithType(&gc, slot, icon))) return 0;
-  double best = 0;
-  for (int dy = -4; dy <= 4; dy++)
-    for (int dx = -4; dx <= 4; dx++) {
-      int inked = 0, shown = 0;
-      for (int y = 0; y < 64; y++)
-        for (int x = 0; x < 64; x++) {
-          const U16 k = gr_u16GetPixel(&gc, x, y);
-          if (k == 0xFFFF) continue;
-          const long px = (long)x0 + dx - anchor.x + (x - 8), prow = (long)row0 + dy + anchor.y - (y - 8);
-          inked++;
-          shown += px >= 0 && prow >= 0 && px < (long)p.width && prow < (long)p.height &&
-                   p.At((unsigned)px, (unsigned)prow) == AppChartKit(k);
-        }
-      if (inked > 0) best = std::max(best, (double)shown / inked);
-    }
-  return best;
-}
-
 // Whether a chart icon stands whole with its anchor within 4 pixels of (x,
 // row): every pixel of it but the transparent ones in its kit colour.
 bool ChartIconAt(const Picture& p, unsigned x0, unsigned row0, SINT slot, SINT icon, POINT anchor) {
-  return ChartIconShare(p, x0, row0, slot, icon, anchor) == 1.0;
+  return AppChartIconShare(p, x0, row0, slot, icon, anchor) == 1.0;
 }
 
 // The share of points of the arc of radius r about (x, row) from a to b
@@ -514,8 +478,8 @@ TEST(ChartViewApp, BuoysBeaconsAndASectoredLightStandAtTheirPoints) {
         why = std::string(sy.what) + " off the chart window at " + std::to_string(x) + "," + std::to_string(row);
         return false;
       }
-      const double share = std::max(ChartIconShare(p, x, row, sy.slot, sy.icon, anchorOf(sy.slot, sy.icon)),
-                                    ChartIconShare(p, x, row, sy.smallSlot, sy.smallIcon,
+      const double share = std::max(AppChartIconShare(p, x, row, sy.slot, sy.icon, anchorOf(sy.slot, sy.icon)),
+                                    AppChartIconShare(p, x, row, sy.smallSlot, sy.smallIcon,
                                                    anchorOf(sy.smallSlot, sy.smallIcon)));
       if (share < sy.share) {
         why = std::string(sy.what) + " at " + std::to_string(x) + "," + std::to_string(row) + ": " +
