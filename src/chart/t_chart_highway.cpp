@@ -657,7 +657,9 @@ void T_CHART_vDrawHighwayView(BITMAP* pBitmap, WINDOW_SPECIFICATION* pWS) {
     if (!bGridOnly) {
       T_CHART_vInitializeMapContext(&s_MapContext, 2048, 1536);
       POINT centre = nvi.ptOffsetCenterMM;
-      const ERRORCODE e = T_CHART_eChooseViewGuarded(nScale - 2, &centre, &s_MapContext, &nvi.ptCenterRel);
+      // The features are taken back to metres and drawn at the view's own
+      // scale: a map serves beyond its top zoom level too.
+      const ERRORCODE e = T_CHART_eChooseViewGuarded(nScale - 2, &centre, &s_MapContext, &nvi.ptCenterRel, TRUE);
       eChosen = e;
       if (e == ERR_SUCCESS && s_MapContext.sMapHeader.slResolutionX != 0 &&
           s_MapContext.sMapHeader.slResolutionY != 0) {
@@ -704,7 +706,7 @@ void vSummitNavaids(NAV_VIEW_INFO* pNVI) {
   if (bU32("SCSN", &scsn) && scsn != 0 && T_CHART_nNumCharts() > 0 && pNVI->nChartScale >= 8) {
     T_CHART_vInitializeMapContext(&s_SummitMapContext, 2048, 1536);
     POINT centre = pNVI->ptOffsetCenterMM, rel = {0, 0};
-    if (T_CHART_eChooseViewGuarded(pNVI->nChartScale - 2, &centre, &s_SummitMapContext, &rel) == ERR_SUCCESS &&
+    if (T_CHART_eChooseViewGuarded(pNVI->nChartScale - 2, &centre, &s_SummitMapContext, &rel, TRUE) == ERR_SUCCESS &&
         s_SummitMapContext.sMapHeader.slResolutionX != 0 && s_SummitMapContext.sMapHeader.slResolutionY != 0)
       T_CHART_eRenderPerspectiveLandLineAndNavaids(&s_SummitMapContext, pNVI, FALSE, TRUE);
   }

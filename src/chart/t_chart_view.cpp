@@ -192,7 +192,7 @@ void vScaleBar(NAV_VIEW_INFO* pNVI, const WINDOW_LOCATION& w, S32 nBitmapHeight)
 BITMAP* T_CHART_pSavedBuffer(void) { return &s_SavedBuffer; }
 
 ERRORCODE T_CHART_eChooseViewGuarded(S32 nChartScale, POINT* pptCenterMM, MAPCONTEXT2* pMapContext,
-                                     POINT* pptCenterRel) {
+                                     POINT* pptCenterRel, BOOLEAN bBeyondTopLevel) {
   // No chart file: nothing to read, and no recovery point needed.
   if (T_CHART_nNumCharts() <= 0) return CHART_NO_MAP;
   jmp_buf* pJump = U_CHART_CACHE_pJumpBuffer();
@@ -201,7 +201,7 @@ ERRORCODE T_CHART_eChooseViewGuarded(S32 nChartScale, POINT* pptCenterMM, MAPCON
   ERRORCODE e = CHART_NO_MAP;
   if (setjmp(*pJump) == 0)
     e = T_CHART_eChooseView(CHART_FILETYPE_NV2, nChartScale, pptCenterMM, pMapContext, pptCenterRel, 6, nullptr,
-                            nullptr);
+                            nullptr, bBeyondTopLevel);
   memcpy(*pJump, saved, sizeof saved);
   return e;
 }

@@ -94,9 +94,10 @@ BITMAP* T_CHART_pSavedBuffer(void);
 void T_CHART_vCopyWindow(BITMAP* pDst, const BITMAP* pSrc, S32 left, S32 right, S32 bottom, S32 top);
 void T_CHART_vDrawBoatMark(NAV_VIEW_INFO* pNVI);
 // The map choice of the view's own fast render (up to 6 levels of
-// overzoom), ended with CHART_NO_MAP when a card is taken out under it.
+// overzoom), ended with CHART_NO_MAP when a card is taken out under it;
+// bBeyondTopLevel as T_CHART_eChooseView's.
 ERRORCODE T_CHART_eChooseViewGuarded(S32 nChartScale, POINT* pptCenterMM, MAPCONTEXT2* pMapContext,
-                                     POINT* pptCenterRel);
+                                     POINT* pptCenterRel, BOOLEAN bBeyondTopLevel = FALSE);
 // Pauses the background renderer for the view's own fast render and lets
 // it go on; each only acts on a change.
 void T_CHART_vPauseRenderer(void);
