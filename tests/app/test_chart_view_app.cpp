@@ -8,7 +8,8 @@
 // "No GPS Position Fix", once. The soundings show their depths in the chart
 // engine's 6 x 11 font. Zoomed out beyond the card's top level the view
 // goes on at the true scale, and the scale bar is as long as its distance
-// (judged by GeographicLib's RhumbSolve).
+// (judged by GeographicLib's RhumbSolve). "Chart Aerial Overlay" Land lays
+// the card's photo of the island on its land, not on the water.
 #include <gtest/gtest.h>
 
 #include <math.h>
@@ -27,6 +28,7 @@
 
 #include "app_support.h"
 #include "chart/t_chart.h"
+#include "chart/t_chart_background.h"
 #include "chart/t_chart_view.h"
 #include "chartkit/fnt_marovia.h"
 #include "chartkit/gr_draw.h"
@@ -642,6 +644,66 @@ TEST(ChartViewApp, ZoomOutBeyondTheCardKeepsTheTrueScaleAndATrueScaleBar) {
   EXPECT_EQ(f.ppm, 1 << 14);
   EXPECT_EQ(app.Stop(), 2) << app.Output();
   EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
+}
+
+// "Chart Aerial Overlay" Land at scale 15 west of the island: the card's
+// photo of the island (a 3 km square about its middle) blends into the
+// island's land, which no longer shows the plain land colour, while the
+// shallow water inside the same square keeps its own (the card's depth
+// areas come before its land in the layer order).
+TEST(ChartViewApp, TheAerialPhotoLiesOnTheIslandsLandOverLand) {
+  const std::string base = pelvar_test_base();
+  std::string error;
+  ASSERT_TRUE(chartgen::WriteCard(base + "/board/mnt/mmc0", &error)) << error;
+  AppWriteNvram({{FCID("SNCS"), 15}, {FCID("SPCO"), SUMMIT_OVERLAY_LAND}});
+  AppSerialLine uart3(base + "/board/dev/ttyO3", base + "/peer3");
+  ASSERT_TRUE(uart3.Open(10000));
+  setenv("PELVAR_WATCH", "CGPS", 1);
+  AppProcess app(base, "nodisclaimer splash_ms 1000");
+  unsetenv("PELVAR_WATCH");
+  using namespace chartgen;
+  const long bx = LEFT + ISLE_X - 2100, by = BOTTOM + ISLE_Y;
+  const std::string fix = AppChartFix(bx, by, 2.0, 180);
+  std::string why;
+  ASSERT_TRUE(AppStartToViewWithFix(app, uart3, fix, CHART_VIEW_PRIORITY, &why)) << why << "\n" << app.Output();
+  const struct {
+    long x, y;  // map-0 units, inside the photo's square
+    bool land;
+  } points[] = {{ISLE_X + 600, ISLE_Y + 500, true},
+                {ISLE_X - 300, ISLE_Y + 700, true},
+                {ISLE_X + 200, ISLE_Y - 800, true},
+                {ISLE_X - 1400, ISLE_Y, false}};
+  Frame f;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        uart3.Answer(4800, fix);
+        if (!LastFrame(app.Output(), &f) || f.scale != 15 || f.noChart) {
+          why = "no chart frame at scale 15";
+          AppSleep(250);
+          return false;
+        }
+        KeepPng(app, "chart_view_photo_land.png");
+        Picture p;
+        if (!p.Load(app.base + "/chart_view_photo_land.png")) return false;
+        for (const auto& pt : points) {
+          const unsigned x = (unsigned)(f.cx + (((long long)(LEFT + pt.x - bx) * f.ppm) >> 20));
+          const unsigned row = (unsigned)(599 - (f.cy + (((long long)(BOTTOM + pt.y - by) * f.ppm) >> 20)));
+          const Rgb c = p.At(x, row);
+          why = std::string(pt.land ? "land" : "shallow water") + " at " + std::to_string(x) + "," +
+                std::to_string(row);
+          // The areas filled (the detailed image, not the fast outlines):
+          // the water in its band's colour, the land blended.
+          if (!pt.land && !(c == AppChartKit(6))) return false;
+          if (pt.land && (c == AppChartKit(3) || c == AppChartKit(6) || c == AppChartKit(15))) return false;
+        }
+        return true;
+      },
+      90000))
+      << why << "\n"
+      << app.Output();
+  EXPECT_EQ(app.Stop(), 2) << app.Output();
   std::error_code ec;
   std::filesystem::remove_all(base, ec);
 }
