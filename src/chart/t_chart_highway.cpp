@@ -4,7 +4,8 @@
 // only points in front of the eye, then projected and filled; coastlines
 // and the grid follow the segment rule, so nothing behind the eye is ever
 // projected; a navigation aid's symbol stands upright, its anchor on its
-// point's projection, only when the point itself is in view. The last
+// point's projection, only when the point itself is in view; the 3D
+// chart's terrain tiles are outlined by the segment rule too. The last
 // frame is kept and reused while nothing that shapes it changes. Runs on
 // the view task's thread, but for the navigation aids over the 3D chart,
 // which its task draws on its own: each thread walks the chart with a walk
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "chart/t_chart.h"
+#include "chart/t_chart_3d_data.h"
 #include "chart/t_chart_3d_view.h"
 #include "chart/t_chart_choose.h"
 #include "chart/t_chart_layercb.h"
@@ -460,6 +462,29 @@ ERRORCODE T_CHART_eRenderPerspectiveLand(MAPCONTEXT2* m, NAV_VIEW_INFO* pNVI) {
 
 namespace {
 
+// With the map borders on ("SCMB"), the outline of every tile of the 3D
+// chart's current dataset in custom colour 4, so that the 2D perspective
+// shows where the terrain would be; each edge by the segment rule.
+void vTileOutlines(NAV_VIEW_INFO* pNVI) {
+  U32 scmb = 0;
+  if (!bU32("SCMB", &scmb) || scmb == 0) return;
+  static std::vector<BOX_BOUNDS> s_Tiles;  // the view task's
+  if (s_Tiles.empty()) s_Tiles.resize(T_CHART_3D_MAX_DATASET_TILES);
+  const S32 n = T_CHART_3D_nCopyTilesInCurrentDataset(s_Tiles.data(), (S32)s_Tiles.size());
+  if (n <= 0) return;
+  T_CHART_vSetSummitHighwayViewCustomColor(4);
+  gr_SetColor(&pNVI->GrContext, T_CHART_HIGHWAY_CUSTOM_KIT);
+  for (S32 i = 0; i < n; i++) {
+    const BOX_BOUNDS& b = s_Tiles[(size_t)i];
+    // From the north-west corner round by the south-west, the south-east
+    // and the north-east back to it.
+    const POINT c[5] = {ptRelative(pNVI, b.s32West, b.s32North), ptRelative(pNVI, b.s32West, b.s32South),
+                        ptRelative(pNVI, b.s32East, b.s32South), ptRelative(pNVI, b.s32East, b.s32North),
+                        ptRelative(pNVI, b.s32West, b.s32North)};
+    T_CHART_vDrawHighwayChain(pNVI, c, 5);
+  }
+}
+
 // A point relative to the view centre: in view, and its pixel, by the
 // perspective of the bird's-eye view or of the 3D chart under its overlay.
 bool bPointInView(NAV_VIEW_INFO* pNVI, POINT pt) {
@@ -690,9 +715,12 @@ void T_CHART_vDrawHighwayView(BITMAP* pBitmap, WINDOW_SPECIFICATION* pWS) {
     s_nLastCenterOffsetX = nvi.CenterOffset.x;
   }
   s_NVI.pBitmap = nullptr;
-  // The navigation picture is drawn over every frame, never kept with it.
+  // The navigation picture is drawn over every frame, never kept with it,
+  // and so are the terrain tiles' outlines, which the 3D chart task may
+  // change under a kept frame.
   T_NAV_vDrawHighwayCompass(&nvi);
   T_NAV_vDrawHighwayOverlay(&nvi);
+  vTileOutlines(&nvi);
 }
 
 namespace {

@@ -1,7 +1,7 @@
 // The perspective (bird's-eye) view of the chart: land areas, coastlines,
 // navigation aids, a sky band and the latitude/longitude grid seen from
 // above and behind the view centre along the heading, up to a horizon 4E
-// ahead.
+// ahead, and the outlines of the 3D chart's terrain tiles.
 #pragma once
 
 #include "chartkit/ch2_map.h"
@@ -22,6 +22,7 @@ constexpr SINT T_CHART_HIGHWAY_COAST = 27;
 constexpr SINT T_CHART_HIGHWAY_NAVAIDS = 88;
 // Colour-table entry of kit colour 31, the 3D overlay's custom colour.
 constexpr U32 T_CHART_HIGHWAY_CUSTOM_ENTRY = 179;
+constexpr SINT T_CHART_HIGHWAY_CUSTOM_KIT = 31;
 
 void T_CHART_vDrawHighwayView(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindowSpec);
 void T_CHART_vCalculateHighwayParameters(NAV_VIEW_INFO* pNVI, S32 s32ClipLeft, S32 s32ClipRight, LAYER_ID eView);
