@@ -349,6 +349,14 @@ void T_CHART_3D_vGetTilesInCurrentDataset(BOX_BOUNDS** ppBounds, int* pnCount) {
   if (s_nDatasetTileCount != 0 && ppBounds != nullptr) *ppBounds = s_DatasetTileBounds;
 }
 
+S32 T_CHART_3D_nCopyTilesInCurrentDataset(BOX_BOUNDS* pBounds, S32 nMax) {
+  if (pBounds == nullptr || nMax <= 0) return 0;
+  L_MUTEX_Hold hold(RES_DAMTILES);
+  const S32 n = std::clamp<S32>(s_nDatasetTileCount, 0, std::min(nMax, T_CHART_3D_MAX_DATASET_TILES));
+  std::copy_n(s_DatasetTileBounds, n, pBounds);
+  return n;
+}
+
 S32 T_CHART_3D_nTileRing(const DamRect* pExt, S32 lon, S32 lat) {
   if (pExt == nullptr) return T_CHART_3D_RINGS - 1;
   const auto dy = [&](double edge) { return std::llabs((S64)nTrunc(edge) - lat) / 2048; };

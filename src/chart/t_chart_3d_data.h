@@ -1,7 +1,8 @@
 // The 3D chart's data side: the directory of terrain datasets on the
 // cards, the open dataset and its tile bounds, the tiles visible from the
 // camera in drawing order, and the rendering of one frame. Everything but
-// T_CHART_3D_vGetTilesInCurrentDataset runs on the 3D chart task.
+// T_CHART_3D_vGetTilesInCurrentDataset and T_CHART_3D_nCopyTilesInCurrentDataset
+// runs on the 3D chart task.
 #pragma once
 
 #include "chart/ts_display.h"
@@ -49,6 +50,9 @@ void T_CHART_3D_vForgetDataset(void);
 void T_CHART_3D_vLoadDatasetTileExtents(CHART_3D_DIR_ENTRY* pChart);
 void T_CHART_3D_vClearDatasetTileExtents(void);
 void T_CHART_3D_vGetTilesInCurrentDataset(BOX_BOUNDS** ppBounds, int* pnCount);
+// The current dataset's tile bounds copied out under their resource, at
+// most nMax; their count (0 with no dataset open).
+S32 T_CHART_3D_nCopyTilesInCurrentDataset(BOX_BOUNDS* pBounds, S32 nMax);
 
 // Camera, visible tiles and frames.
 void T_CHART_3D_vUpdateDamView(NAV_VIEW_INFO* pNVI);

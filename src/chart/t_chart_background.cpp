@@ -519,6 +519,8 @@ ERRORCODE eRenderDetailedMap(MAPCONTEXT2* m, RESOURCECONTEXT2* r, NAV_VIEW_INFO*
   S32 s32Spot = CHART_PHOTO_DEFAULT_SPOT;
   bFetchS32("SPOT", &s32Spot);
   BOOLEAN bPhotos = FALSE;
+  // No photos without a photo chart set ("IPEN") or with a lake chart open
+  // (the lake chart adaptor's "card open"): a vendor card's photos show.
   if (!H_DATABASE_bFetchBoolean(FCID("IPEN"), &bPhotos, nullptr, nullptr) || !bPhotos ||
       U_CHART_GENERIC_bIsChartCardOpen())
     s32Spot = 100;
@@ -581,6 +583,7 @@ ERRORCODE eRenderDetailedMap(MAPCONTEXT2* m, RESOURCECONTEXT2* r, NAV_VIEW_INFO*
   s_Options.PortogueseSeabedAreaOn = PL_TOGGLE_ON;
   s_Options.DispMode = PL_DISPMODE_DAY;
   s_Options.ChartDetail = s32Detail == 3 ? PL_DETAILED : PL_USER;
+  T_CHART_vAerialPhotosStart();
   s_Window.LayerCodeCallback = style != SUMMIT_OVERLAY_HIDDEN && s32Spot <= 99
                                    ? T_CHART_vLayerCodeCallbackDrawAerialPhotos
                                    : T_CHART_vLayerCodeCallbackLatLonLines;

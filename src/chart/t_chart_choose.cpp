@@ -94,8 +94,13 @@ S32 T_CHART_nWrapEasting(S64 x) { return (S32)lWrap(x); }
 
 S32 T_CHART_nClampNorthing(S64 y) { return (S32)std::clamp<S64>(y, -CHART_MAX_NORTHING_MM, CHART_MAX_NORTHING_MM); }
 
+S32 T_CHART_nMapTopLevel(const MAPHEADER2& h) { return std::min(h.sEnvLim.iMaxScale + h.sEnvLim.iMaxOvz, h.iMaxScale); }
+
+S64 T_CHART_nMapTopScale(const MAPHEADER2& h, S32 U) { return (S64)T_CHART_nMapTopLevel(h) - h.sEnvLim.iMaxOvz + U; }
+
 BOOLEAN T_CHART_bPickMap(CHART_FILETYPE eChartFileType, S32 nChartScale, const POINT* pptCenterMM,
-                         S32 nAllowedOverzoomLevels, S32 s32Select, BOOLEAN bLakeOpen, CHART_MAP_PICK* pPick) {
+                         S32 nAllowedOverzoomLevels, S32 s32Select, BOOLEAN bLakeOpen, CHART_MAP_PICK* pPick,
+                         BOOLEAN bBeyondTopLevel) {
   const S32 nFiles = std::min<S32>(s_pTables->pfnCount(), (S32)CHART_CACHE_FILES);
   Candidate cover, ovz, fallback;
   const POINT c = *pptCenterMM;
@@ -115,6 +120,7 @@ BOOLEAN T_CHART_bPickMap(CHART_FILETYPE eChartFileType, S32 nChartScale, const P
       const MAPHEADER2& h = s.pDirectory->sMapHeader[j];
       const S32 U = nBestScale(s, i, j);
       if ((S64)nChartScale < (S64)U - nAllowedOverzoomLevels) continue;
+      if (!bLakeOpen && !bBeyondTopLevel && (S64)nChartScale > T_CHART_nMapTopScale(h, U)) continue;
       if (cover.bSet() && U <= cover.nScale) continue;
       if (ovz.bSet() && U >= ovz.nScale) continue;
       if (c.y < h.slBottomInMercatorMeters || c.y > h.slTopInMercatorMeters) continue;
@@ -151,13 +157,13 @@ void T_CHART_vConvertMMtoRelPixel(const MAPCONTEXT2* m, const POINT* pptMM, POIN
 
 ERRORCODE T_CHART_eChooseView(CHART_FILETYPE eChartFileType, S32 nChartScale, POINT* pptCenterMM,
                               MAPCONTEXT2* pMapContext, POINT* pptCenterRel, S32 nAllowedOverzoomLevels,
-                              S32* pnSuitability, BOOLEAN* pbCovered) {
+                              S32* pnSuitability, BOOLEAN* pbCovered, BOOLEAN bBeyondTopLevel) {
   S32 s32Select = CHART_SELECT_AUTO;
   bFetchS32(FCID("SCSL"), &s32Select);
   if (s_pTables->pfnCount() == 0) return CHART_NO_MAP;
   CHART_MAP_PICK pick;
   if (!T_CHART_bPickMap(eChartFileType, nChartScale, pptCenterMM, nAllowedOverzoomLevels, s32Select,
-                        U_CHART_GENERIC_bIsChartCardOpen(), &pick))
+                        U_CHART_GENERIC_bIsChartCardOpen(), &pick, bBeyondTopLevel))
     return CHART_NO_MAP;
   CHART_MAP_SOURCE s{};
   s_pTables->pfnSource(pick.nFile, &s);

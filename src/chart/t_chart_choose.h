@@ -50,12 +50,26 @@ typedef struct {
 } CHART_MAP_PICK;
 // The scan alone: FALSE when no map fits. bLakeOpen: a lake chart is open
 // (the source filter does not apply); s32Select: "SCSL".
+//
+// A card map is never picked for a scale coarser than its top zoom level
+// (T_CHART_nMapTopLevel), where the chart engine draws it no smaller than the
+// whole map in about 512 pixels: its pixels would no longer be those of the
+// scale. Beyond every map's top level there is no map, and the views show
+// the grid and the overlays at the scale itself. bBeyondTopLevel lifts that
+// for a caller that takes the features back to metres and draws them at its
+// own scale (the perspective view); with a lake chart open the lake chart
+// library draws at its own scale too, and the limit does not apply.
 BOOLEAN T_CHART_bPickMap(CHART_FILETYPE eChartFileType, S32 nChartScale, const POINT* pptCenterMM,
-                         S32 nAllowedOverzoomLevels, S32 s32Select, BOOLEAN bLakeOpen, CHART_MAP_PICK* pPick);
+                         S32 nAllowedOverzoomLevels, S32 s32Select, BOOLEAN bLakeOpen, CHART_MAP_PICK* pPick,
+                         BOOLEAN bBeyondTopLevel = FALSE);
+// The highest zoom level the chart engine draws a map at (ch2_CalcMapZoom's
+// limit), and the chart scale that level is for a map of native scale U.
+S32 T_CHART_nMapTopLevel(const MAPHEADER2& h);
+S64 T_CHART_nMapTopScale(const MAPHEADER2& h, S32 U);
 
 ERRORCODE T_CHART_eChooseView(CHART_FILETYPE eChartFileType, S32 nChartScale, POINT* pptCenterMM,
                               MAPCONTEXT2* pMapContext, POINT* pptCenterRel, S32 nAllowedOverzoomLevels,
-                              S32* pnSuitability, BOOLEAN* pbCovered);
+                              S32* pnSuitability, BOOLEAN* pbCovered, BOOLEAN bBeyondTopLevel = FALSE);
 void T_CHART_vInitializeMapContext(MAPCONTEXT2* pMapContext, S32 nSizeX, S32 nSizeY);
 BOOLEAN T_CHART_bGetResourceContext(RESOURCECONTEXT2** ppResourceContext, S32 nChartId);
 BOOLEAN T_CHART_bGetMapDirectory(MAPDIRECTORY2** ppMapDirectory, S32 nChartId);

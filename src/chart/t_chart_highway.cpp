@@ -3,9 +3,14 @@
 // then the field of view in the heading's frame) so that the fill sees
 // only points in front of the eye, then projected and filled; coastlines
 // and the grid follow the segment rule, so nothing behind the eye is ever
-// projected. The last frame is kept and reused while nothing that shapes
-// it changes. Runs on the view task's thread; the fill and its memory are
-// this module's own.
+// projected; a navigation aid's symbol stands upright, its anchor on its
+// point's projection, only when the point itself is in view; the 3D
+// chart's terrain tiles are outlined by the segment rule too. The last
+// frame is kept and reused while nothing that shapes it changes. Runs on
+// the view task's thread, but for the navigation aids over the 3D chart,
+// which its task draws on its own: each thread walks the chart with a walk
+// record of its own (WALK), and the fill and its memory are the view
+// task's alone.
 #include "chart/t_chart_highway.h"
 
 #include <algorithm>
@@ -16,6 +21,8 @@
 #include <vector>
 
 #include "chart/t_chart.h"
+#include "chart/t_chart_3d_data.h"
+#include "chart/t_chart_3d_view.h"
 #include "chart/t_chart_choose.h"
 #include "chart/t_chart_layercb.h"
 #include "chart/t_chart_popup.h"
@@ -25,7 +32,10 @@
 #include "chart/u_poly.h"
 #include "chartkit/ch2_layer.h"
 #include "chartkit/ch2_vector.h"
+#include "chartkit/gr_icon.h"
 #include "chartkit/gr_polyfill.h"
+#include "chartkit/pl_navaid.h"
+#include "chartkit/pltr_point.h"
 #include "graphics/g_box.h"
 #include "graphics/g_color.h"
 #include "graphics/t_view.h"
@@ -58,10 +68,22 @@ BOOLEAN s_bNVIValid = FALSE;
 S32 s_nLastCenterOffsetX = -1;
 LAYER_ID s_eView = (LAYER_ID)-1;
 MAPCONTEXT2 s_MapContext;
-LAYERCONTEXT2 s_Layer;
-FEATURECONTEXT2 s_Feature;
-VECTORCONTEXT2 s_Vector;
-MAPDATA2 s_Data;
+// The chart reader's place in a walk over the map's layers, and the groups
+// of the navigation aids being walked (a buoy with its light and topmark,
+// emptied by each group's last member). The view task's frame and the 3D
+// chart task's overlay walk each with their own.
+struct WALK {
+  LAYERCONTEXT2 layer;
+  FEATURECONTEXT2 feature;
+  VECTORCONTEXT2 vector;
+  MAPDATA2 data;
+  NAVAID_GROUPDATA navaids;
+  LIGHT_GROUPDATA lights;
+  U32 u32Navaids;  // navaid symbols printed by the last walk
+};
+WALK s_ViewWalk;
+WALK s_SummitWalk;
+MAPCONTEXT2 s_SummitMapContext;  // the 3D overlay's, on the 3D chart task
 std::unique_ptr<GL_POLYFILL> s_pPolyFill_BirdsEye;
 std::vector<U32> s_VSMem_BirdsEye;
 U32 s_u32Rings = 0;  // land rings filled in the last frame
@@ -187,33 +209,33 @@ POINT ptOfPixel(NAV_VIEW_INFO* pNVI, MAPCONTEXT2* m, S32 x, S32 y) {
 // an island, a second island) may follow in the same feature.
 typedef std::vector<std::vector<POINT>> PARTS;
 template <typename FN>
-ERRORCODE eWalk(MAPCONTEXT2* m, NAV_VIEW_INFO* pNVI, SINT nFilter, FN fnFeature) {
-  ERRORCODE e = ch2_GetLayer(m, &s_Layer, TRUE);
+ERRORCODE eWalk(MAPCONTEXT2* m, NAV_VIEW_INFO* pNVI, SINT nFilter, WALK& w, FN fnFeature) {
+  ERRORCODE e = ch2_GetLayer(m, &w.layer, TRUE);
   if (!ch2_bOk(e)) return e;
   PARTS parts;
   std::vector<POINT> cur;
   for (S32 guard = 0; e == ERR_SUCCESS && guard < 4096; ++guard) {
-    const SINT code = s_Layer.sLayerInformation.ucLayerCode;
+    const SINT code = w.layer.sLayerInformation.ucLayerCode;
     if (ch2_IsLayerOn(m, code)) {
       const SINT type = ch2_GetLayerTypeFromLayerCode(code);
       for (S32 f = 0; f < (1 << 20); ++f) {
-        ch2_GetFeature(m, &s_Layer, &s_Feature, nFilter);
-        if (s_Layer.usCurrentState == LAYERSTATE_ENDOF_LAYER2) break;
+        ch2_GetFeature(m, &w.layer, &w.feature, nFilter);
+        if (w.layer.usCurrentState == LAYERSTATE_ENDOF_LAYER2) break;
         parts.clear();
         cur.clear();
         if (type == 0) {
-          POINT abs = {s_Feature.sFeatureRecordInfo.lxViewCoordinates, s_Feature.sFeatureRecordInfo.lyViewCoordinates};
+          POINT abs = {w.feature.sFeatureRecordInfo.lxViewCoordinates, w.feature.sFeatureRecordInfo.lyViewCoordinates};
           parts.push_back({ptOfPixel(pNVI, m, abs.x, abs.y)});
         } else if (type == 1 || type == 2) {
-          s_Vector = VECTORCONTEXT2{};
+          w.vector = VECTORCONTEXT2{};
           S32 nKept = 0;
           for (S32 chunk = 0; chunk < (1 << 16); ++chunk) {
-            const ERRORCODE v = ch2_GetVector(m, &s_Layer, &s_Feature, &s_Vector, &s_Data);
+            const ERRORCODE v = ch2_GetVector(m, &w.layer, &w.feature, &w.vector, &w.data);
             // iCount counts values, two a point.
-            const S32 n = std::clamp<S32>(s_Data.iCount / 2, 0, MAPDATA2_VALUES / 2);
-            if (!s_Vector.bIsHiddenLine || type == 2)
+            const S32 n = std::clamp<S32>(w.data.iCount / 2, 0, MAPDATA2_VALUES / 2);
+            if (!w.vector.bIsHiddenLine || type == 2)
               for (S32 k = 0; k < n && nKept < MAX_RING; ++k, ++nKept)
-                cur.push_back(ptOfPixel(pNVI, m, s_Data.iBuf[2 * k], s_Data.iBuf[2 * k + 1]));
+                cur.push_back(ptOfPixel(pNVI, m, w.data.iBuf[2 * k], w.data.iBuf[2 * k + 1]));
             // A full buffer goes on with the same string; otherwise a
             // line's string ends here, and an area's contour ends unless
             // the next string continues it.
@@ -222,15 +244,15 @@ ERRORCODE eWalk(MAPCONTEXT2* m, NAV_VIEW_INFO* pNVI, SINT nFilter, FN fnFeature)
               parts.push_back(std::move(cur));
               cur.clear();
             }
-            if (!ch2_bOk(v) || (v == ERR_SUCCESS && s_Layer.usCurrentState != LAYERSTATE_BUFFER_RETURNED2)) break;
+            if (!ch2_bOk(v) || (v == ERR_SUCCESS && w.layer.usCurrentState != LAYERSTATE_BUFFER_RETURNED2)) break;
           }
           if (!cur.empty()) parts.push_back(std::move(cur));
         }
         fnFeature(type, code, parts);
-        s_Layer.usCurrentState = LAYERSTATE_ENDOF_RECORD2;
+        w.layer.usCurrentState = LAYERSTATE_ENDOF_RECORD2;
       }
     }
-    e = ch2_GetLayer(m, &s_Layer, FALSE);
+    e = ch2_GetLayer(m, &w.layer, FALSE);
   }
   return ERR_SUCCESS;
 }
@@ -416,7 +438,7 @@ ERRORCODE T_CHART_eRenderPerspectiveLand(MAPCONTEXT2* m, NAV_VIEW_INFO* pNVI) {
     return 0x80000000u;
   }
   ERRORCODE result = 0x80000000u;
-  const ERRORCODE e = eWalk(m, pNVI, filter, [&](SINT type, SINT code, const PARTS& parts) {
+  const ERRORCODE e = eWalk(m, pNVI, filter, s_ViewWalk, [&](SINT type, SINT code, const PARTS& parts) {
     if (parts.empty()) return;
     if (type == 0) {
       if (T_CHART_u32HighwayVisibility(&parts[0][0], pNVI) == 15) {
@@ -438,12 +460,84 @@ ERRORCODE T_CHART_eRenderPerspectiveLand(MAPCONTEXT2* m, NAV_VIEW_INFO* pNVI) {
   return result;
 }
 
+namespace {
+
+// With the map borders on ("SCMB"), the outline of every tile of the 3D
+// chart's current dataset in custom colour 4, so that the 2D perspective
+// shows where the terrain would be; each edge by the segment rule.
+void vTileOutlines(NAV_VIEW_INFO* pNVI) {
+  U32 scmb = 0;
+  if (!bU32("SCMB", &scmb) || scmb == 0) return;
+  static std::vector<BOX_BOUNDS> s_Tiles;  // the view task's
+  if (s_Tiles.empty()) s_Tiles.resize(T_CHART_3D_MAX_DATASET_TILES);
+  const S32 n = T_CHART_3D_nCopyTilesInCurrentDataset(s_Tiles.data(), (S32)s_Tiles.size());
+  if (n <= 0) return;
+  T_CHART_vSetSummitHighwayViewCustomColor(4);
+  gr_SetColor(&pNVI->GrContext, T_CHART_HIGHWAY_CUSTOM_KIT);
+  for (S32 i = 0; i < n; i++) {
+    const BOX_BOUNDS& b = s_Tiles[(size_t)i];
+    // From the north-west corner round by the south-west, the south-east
+    // and the north-east back to it.
+    const POINT c[5] = {ptRelative(pNVI, b.s32West, b.s32North), ptRelative(pNVI, b.s32West, b.s32South),
+                        ptRelative(pNVI, b.s32East, b.s32South), ptRelative(pNVI, b.s32East, b.s32North),
+                        ptRelative(pNVI, b.s32West, b.s32North)};
+    T_CHART_vDrawHighwayChain(pNVI, c, 5);
+  }
+}
+
+// A point relative to the view centre: in view, and its pixel, by the
+// perspective of the bird's-eye view or of the 3D chart under its overlay.
+bool bPointInView(NAV_VIEW_INFO* pNVI, POINT pt) {
+  if (pNVI->bSummitRender) return T_CHART_3D_bIn3DView(&pt, 127, pNVI) != FALSE;
+  return T_CHART_u32HighwayVisibility(&pt, pNVI) == 15;
+}
+
+POINT ptPointPixel(NAV_VIEW_INFO* pNVI, POINT pt) {
+  if (pNVI->bSummitRender) {
+    T_CHART_3D_vProjectPoint(&pt, 0, &pNVI->ptOffsetCenterMM, &pNVI->ptDataOrigin, nullptr);
+    return pt;
+  }
+  return ptProject(pNVI, pt);
+}
+
+// One member of a navaid group at its point (relative metres): it joins its
+// group, which gives its symbol as the flat chart's (the US presentation,
+// without light sectors, which are a flat chart's arcs), and the symbol is
+// printed upright with its anchor on the point's projection when the point
+// is in view. Every member joins, seen or not, so that each group ends.
+void vNavaid(MAPCONTEXT2* m, NAV_VIEW_INFO* pNVI, POINT pt, WALK& w) {
+  U32 u32Symbol = PL_NO_SYMBOL;
+  SINT anchor[2] = {0, 0};
+  const ERRORCODE e = pl_DrawNavaids(m, &w.feature, nullptr, &u32Symbol, anchor, 0, 0, 0.0, "", PL_TOGGLE_OFF,
+                                     PL_TOGGLE_US, &w.navaids, &w.lights, FALSE);
+  if (e != ERR_SUCCESS) return;
+  const U32 slot = pl_u32SymbolSlot(u32Symbol), icon = pl_u32SymbolIcon(u32Symbol);
+  if (slot == 255 || icon == 255 || !bPointInView(pNVI, pt)) return;
+  const POINT p = ptPointPixel(pNVI, pt);
+  GR_CONTEXT* gc = &pNVI->GrContext;
+  gr_SetPatternStatus(gc, FALSE);
+  gr_SetBitmapZoom(gc, 1, 1);
+  gr_SetBitmapDirection(gc, 0);
+  gr_SetTranspAttr(gc, 1, PL_ICON_TRANSPARENT);
+  gr_SetAbsPenPos(gc, p.x - anchor[0], p.y - anchor[1]);
+  if (ch2_bOk(gr_PrintBitmapWithType(gc, (SINT)slot, (SINT)icon))) w.u32Navaids++;
+}
+
+}  // namespace
+
+// The 3D chart's overlay walks on the 3D chart task, the frame on the view
+// task: each with its own walk.
 ERRORCODE T_CHART_eRenderPerspectiveLandLineAndNavaids(MAPCONTEXT2* m, NAV_VIEW_INFO* pNVI, BOOLEAN bLandLine,
-                                                       BOOLEAN /*bNavaids*/) {
+                                                       BOOLEAN bNavaids) {
   if (m == nullptr || pNVI == nullptr) return 0x80000000u;
+  WALK& w = pNVI->bSummitRender ? s_SummitWalk : s_ViewWalk;
   ch2_SetAllLayersOff(m);
   if (bLandLine)
     for (SINT code : {61, 60, 58}) ch2_SetLayerOn(m, code);
+  if (bNavaids) ch2_SetLayerOn(m, T_CHART_HIGHWAY_NAVAIDS);
+  pl_ClearNavaidGroupData(&w.navaids);
+  pl_ClearLightGroupData(&w.lights);
+  w.u32Navaids = 0;
   GR_CONTEXT* gc = &pNVI->GrContext;
   gr_SetColor(gc, T_CHART_HIGHWAY_COAST);
   jmp_buf* pJump = U_CHART_CACHE_pJumpBuffer();
@@ -453,8 +547,16 @@ ERRORCODE T_CHART_eRenderPerspectiveLandLineAndNavaids(MAPCONTEXT2* m, NAV_VIEW_
     memcpy(pJump, &saved, sizeof saved);
     return 0x80000000u;
   }
-  const ERRORCODE e = eWalk(m, pNVI, 1, [&](SINT type, SINT, const PARTS& parts) {
+  const ERRORCODE e = eWalk(m, pNVI, 1, w, [&](SINT type, SINT code, const PARTS& parts) {
     if (parts.empty()) return;
+    if (code == T_CHART_HIGHWAY_NAVAIDS) {
+      vNavaid(m, pNVI, parts[0][0], w);
+      gr_SetTranspAttr(gc, 0, 15);
+      gr_SetColor(gc, T_CHART_HIGHWAY_COAST);
+      return;
+    }
+    // The 3D chart draws its own shores: no coastline nor point there.
+    if (pNVI->bSummitRender) return;
     if (type == 0) {
       if (T_CHART_u32HighwayVisibility(&parts[0][0], pNVI) == 15) {
         const POINT p = ptProject(pNVI, parts[0][0]);
@@ -576,10 +678,13 @@ void T_CHART_vDrawHighwayView(BITMAP* pBitmap, WINDOW_SPECIFICATION* pWS) {
     bool bGridOnly = T_CHART_nNumCharts() <= 0 || nScale < 8 || pWS->bExpedited;
     ERRORCODE eChosen = 0;
     s_u32Rings = 0;
+    s_ViewWalk.u32Navaids = 0;
     if (!bGridOnly) {
       T_CHART_vInitializeMapContext(&s_MapContext, 2048, 1536);
       POINT centre = nvi.ptOffsetCenterMM;
-      const ERRORCODE e = T_CHART_eChooseViewGuarded(nScale - 2, &centre, &s_MapContext, &nvi.ptCenterRel);
+      // The features are taken back to metres and drawn at the view's own
+      // scale: a map serves beyond its top zoom level too.
+      const ERRORCODE e = T_CHART_eChooseViewGuarded(nScale - 2, &centre, &s_MapContext, &nvi.ptCenterRel, TRUE);
       eChosen = e;
       if (e == ERR_SUCCESS && s_MapContext.sMapHeader.slResolutionX != 0 &&
           s_MapContext.sMapHeader.slResolutionY != 0) {
@@ -593,9 +698,10 @@ void T_CHART_vDrawHighwayView(BITMAP* pBitmap, WINDOW_SPECIFICATION* pWS) {
       }
     }
     if (bGridOnly) T_CHART_vRenderPerspectiveLatLonLines(&nvi);
-    log_me("perspective view: scale %d, eye %d m, heading %d, %s (charts %d, choice 0x%08X), %u land rings",
+    log_me("perspective view: scale %d, eye %d m, heading %d, %s (charts %d, choice 0x%08X), %u land rings, %u "
+           "navaids",
            (int)nScale, (int)nvi.nEyeOffsetMM, (int)nvi.fHeading, bGridOnly ? "grid only" : "chart",
-           (int)T_CHART_nNumCharts(), (unsigned)eChosen, (unsigned)s_u32Rings);
+           (int)T_CHART_nNumCharts(), (unsigned)eChosen, (unsigned)s_u32Rings, (unsigned)s_ViewWalk.u32Navaids);
     T_CHART_vDrawHighwaySky(&nvi, &target, eLayer);
     if (bSavedUsable)
       T_CHART_vCopyWindow(pSaved, &target, w.s32ClipLeft, w.s32ClipRight, w.s32ClipBottom, w.s32ClipTop);
@@ -609,10 +715,36 @@ void T_CHART_vDrawHighwayView(BITMAP* pBitmap, WINDOW_SPECIFICATION* pWS) {
     s_nLastCenterOffsetX = nvi.CenterOffset.x;
   }
   s_NVI.pBitmap = nullptr;
-  // The navigation picture is drawn over every frame, never kept with it.
+  // The navigation picture is drawn over every frame, never kept with it,
+  // and so are the terrain tiles' outlines, which the 3D chart task may
+  // change under a kept frame.
   T_NAV_vDrawHighwayCompass(&nvi);
   T_NAV_vDrawHighwayOverlay(&nvi);
+  vTileOutlines(&nvi);
 }
+
+namespace {
+
+// The 3D overlay's navigation aids ("SCSN"), from the map the bird's-eye
+// view would read at the scale; its last count is logged when it changes.
+void vSummitNavaids(NAV_VIEW_INFO* pNVI) {
+  static U32 s_u32Logged = 0xFFFFFFFFu;
+  U32 scsn = 0;
+  s_SummitWalk.u32Navaids = 0;
+  if (bU32("SCSN", &scsn) && scsn != 0 && T_CHART_nNumCharts() > 0 && pNVI->nChartScale >= 8) {
+    T_CHART_vInitializeMapContext(&s_SummitMapContext, 2048, 1536);
+    POINT centre = pNVI->ptOffsetCenterMM, rel = {0, 0};
+    if (T_CHART_eChooseViewGuarded(pNVI->nChartScale - 2, &centre, &s_SummitMapContext, &rel, TRUE) == ERR_SUCCESS &&
+        s_SummitMapContext.sMapHeader.slResolutionX != 0 && s_SummitMapContext.sMapHeader.slResolutionY != 0)
+      T_CHART_eRenderPerspectiveLandLineAndNavaids(&s_SummitMapContext, pNVI, FALSE, TRUE);
+  }
+  if (s_SummitWalk.u32Navaids != s_u32Logged) {
+    s_u32Logged = s_SummitWalk.u32Navaids;
+    log_me("3D chart overlay: scale %d, %u navaids", (int)pNVI->nChartScale, (unsigned)s_u32Logged);
+  }
+}
+
+}  // namespace
 
 void T_CHART_vDrawSummitHighwayViewOverlay(NAV_VIEW_INFO* pNVI, LAYER_ID eView) {
   if (pNVI == nullptr || pNVI->pBitmap == nullptr) return;
@@ -623,9 +755,11 @@ void T_CHART_vDrawSummitHighwayViewOverlay(NAV_VIEW_INFO* pNVI, LAYER_ID eView) 
   gr_SetBitmapZoom(&pNVI->GrContext, 1, 1);
   gr_SetBitmapDirection(&pNVI->GrContext, 0);
   gr_SetTranspAttr(&pNVI->GrContext, 0, 15);
-  // The grid draws nothing over terrain; the sky closes the picture above
-  // the horizon.
+  // The grid draws nothing over terrain; the navigation aids stand on the
+  // water (sea level) under the sky, which closes the picture above the
+  // horizon, and under the navigation picture, as in the bird's-eye view.
   T_CHART_vRenderPerspectiveLatLonLines(pNVI);
+  vSummitNavaids(pNVI);
   T_CHART_vDrawHighwaySky(pNVI, pBitmap, eView);
   T_NAV_vDrawHighwayCompass(pNVI);
   T_NAV_vDrawHighwayOverlay(pNVI);

@@ -1,6 +1,7 @@
 // The perspective (bird's-eye) view of the chart: land areas, coastlines,
-// a sky band and the latitude/longitude grid seen from above and behind
-// the view centre along the heading, up to a horizon 4E ahead.
+// navigation aids, a sky band and the latitude/longitude grid seen from
+// above and behind the view centre along the heading, up to a horizon 4E
+// ahead, and the outlines of the 3D chart's terrain tiles.
 #pragma once
 
 #include "chartkit/ch2_map.h"
@@ -17,8 +18,11 @@ constexpr S32 T_CHART_HIGHWAY_EMPTY_ENTRY = 100;
 constexpr SINT T_CHART_HIGHWAY_LAND_58 = 25;
 constexpr SINT T_CHART_HIGHWAY_LAND = 26;
 constexpr SINT T_CHART_HIGHWAY_COAST = 27;
+// The chart's layer of navigation aids (buoys, beacons, lights, topmarks).
+constexpr SINT T_CHART_HIGHWAY_NAVAIDS = 88;
 // Colour-table entry of kit colour 31, the 3D overlay's custom colour.
 constexpr U32 T_CHART_HIGHWAY_CUSTOM_ENTRY = 179;
+constexpr SINT T_CHART_HIGHWAY_CUSTOM_KIT = 31;
 
 void T_CHART_vDrawHighwayView(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindowSpec);
 void T_CHART_vCalculateHighwayParameters(NAV_VIEW_INFO* pNVI, S32 s32ClipLeft, S32 s32ClipRight, LAYER_ID eView);

@@ -56,6 +56,11 @@ U16* s_aPhotoRotateBuffer = nullptr;  // 1280 x 1280, taken at the first rotated
 AP_TOPDOWN_INFO_PHOTOS s_ApTopDownInfo;
 U32 s_u32PhotosDrawn = 0;
 char s_acPhotoPath[512];
+// Photos over land: the inverse mask as the first land layer found it (what
+// the areas before the land left uncovered), and whether the land came.
+constexpr S32 MASK_WORDS = (S32)gr_u32PolyFillMaskWords(PHOTO_W, PHOTO_H);
+U32 s_au32MaskBeforeLand[MASK_WORDS];
+bool s_bLandDrawn = false;
 
 bool bIsArea(UCHAR code) { return ch2_GetLayerTypeFromLayerCode(code) == 2; }
 
@@ -226,10 +231,48 @@ U32 T_CHART_u32PhotoAlpha(S32 s32Spot) { return (U32)(std::clamp(s32Spot, 0, 100
 
 U32 T_CHART_u32PhotosDrawn(void) { return s_u32PhotosDrawn; }
 
+void T_CHART_vAerialPhotosStart(void) { s_bLandDrawn = false; }
+
+namespace {
+
+// The render's inverse mask when it is one of the image's size.
+U32* pu32ImageMask(void) {
+  GL_POLYFILL* f = T_CHART_pRenderPolyFill();
+  if (f == nullptr || f->inversefillmask == nullptr || f->polyctx.pixdim.pw != PHOTO_W ||
+      f->polyctx.pixdim.ph != PHOTO_H || f->polyctx.scrdim.rowsize != PHOTO_W / 32)
+    return nullptr;
+  return f->inversefillmask;
+}
+
+// Where the mask says no land lies (its bit set: no land polygon covered the
+// pixel), the photo takes the chart's pixel, which the blend then keeps.
+void vPhotoOnLandOnly(const U16* pChart, U16* pPhoto, const U32* pMask) {
+  for (S32 w = 0; w < MASK_WORDS; w++) {
+    const U32 bits = pMask[w];
+    if (bits == 0) continue;
+    const size_t first = (size_t)w * 32;
+    for (S32 b = 0; b < 32; b++)
+      if ((bits >> b) & 1u) pPhoto[first + (size_t)b] = pChart[first + (size_t)b];
+  }
+}
+
+}  // namespace
+
 void T_CHART_vLayerCodeCallbackDrawAerialPhotos(void* p, UCHAR code) {
   const S32 style = T_CHART_eOverlayStyle();
+  U32* pMask = nullptr;
   if (style == SUMMIT_OVERLAY_LAND) {
-    if (code == 62) return;
+    pMask = pu32ImageMask();
+    if (code == 62) {
+      // From here the mask gathers the land alone.
+      if (!s_bLandDrawn && pMask != nullptr) {
+        memcpy(s_au32MaskBeforeLand, pMask, sizeof s_au32MaskBeforeLand);
+        std::fill_n(pMask, MASK_WORDS, ~0u);
+      }
+      s_bLandDrawn = true;
+      return;
+    }
+    if (!s_bLandDrawn && bIsArea(code)) return;
   } else if (style == SUMMIT_OVERLAY_LAND_AND_WATER) {
     if (bIsArea(code)) return;
   } else {
@@ -238,7 +281,9 @@ void T_CHART_vLayerCodeCallbackDrawAerialPhotos(void* p, UCHAR code) {
   CHART_IMAGE* pImage = T_CHART_pRenderImage();
   NAV_VIEW_INFO* pNVI = T_CHART_pRenderNVI();
   const S32 nPhotoChart = U_CHART_CACHE_s32GetAPChartId(pImage->MapContext.sMapHeader.iChartDeviceId);
-  if (nPhotoChart != -1) {
+  // Over land with no land drawn there is nothing to lay a photo on.
+  const bool bOnLandOnly = style == SUMMIT_OVERLAY_LAND;
+  if (nPhotoChart != -1 && (!bOnLandOnly || s_bLandDrawn)) {
     AP_CHARTCONFIG config = {nPhotoChart};
     S32 s32Orientation = 0;
     H_DATABASE_bFetchS32(FCID("SCOR"), &s32Orientation, nullptr, nullptr);
@@ -278,11 +323,15 @@ void T_CHART_vLayerCodeCallbackDrawAerialPhotos(void* p, UCHAR code) {
       const S32 x1 = std::clamp<S32>(b->pixels_wide - b->s32ClipLeft, 0, PHOTO_W);
       const S32 y1 = std::clamp<S32>(b->pixels_high - b->s32ClipBottom, 0, PHOTO_H);
       const U32 a = T_CHART_u32PhotoAlpha(s32Spot);
+      if (bOnLandOnly && pMask != nullptr) vPhotoOnLandOnly(pu16Pixels(b), s_aPhotoFinalBuffer, pMask);
       for (S32 y = y0; y < y1 && x0 < x1; y++)
         T_CHART_vBlendPhotoPixels(pu16Pixels(b) + (size_t)y * PHOTO_W + x0, s_aPhotoFinalBuffer + (size_t)y * PHOTO_W + x0,
                                   (U32)(x1 - x0), a);
     }
   }
+  // What no area covered: neither the land nor the areas before it.
+  if (bOnLandOnly && s_bLandDrawn && pMask != nullptr)
+    for (S32 w = 0; w < MASK_WORDS; w++) pMask[w] &= s_au32MaskBeforeLand[w];
   vNext(p, code,
         style == SUMMIT_OVERLAY_LAND ? T_CHART_vLayerCodeCallbackFillUnfilledAreas : T_CHART_vLayerCodeCallbackLatLonLines);
 }

@@ -31,6 +31,13 @@ void T_CHART_vBlendPhotoPixels(U16* pChart, const U16* pPhoto, U32 n, U32 u32Alp
 // The photo alpha of a "SPOT" value: "SPOT" x 255 / 100.
 U32 T_CHART_u32PhotoAlpha(S32 s32Spot);
 
+// Photos over land ("SPCO" 1) lie on the land areas' pixels only, whatever
+// the place of the land layers in the chart's layer order: the inverse mask
+// is set aside when the first land layer comes and holds the land alone
+// until the photos are drawn (at the first layer after the land, or, with
+// no land, the first that is no area: none then), when the two are joined
+// again. T_CHART_vAerialPhotosStart readies a render for it.
+void T_CHART_vAerialPhotosStart(void);
 void T_CHART_vLayerCodeCallbackDrawAerialPhotos(void* pChartWinInfo, UCHAR ucLayerCode);
 void T_CHART_vLayerCodeCallbackFillUnfilledAreas(void* pChartWinInfo, UCHAR ucLayerCode);
 void T_CHART_vLayerCodeCallbackLatLonLines(void* pChartWinInfo, UCHAR ucLayerCode);

@@ -192,7 +192,7 @@ void vScaleBar(NAV_VIEW_INFO* pNVI, const WINDOW_LOCATION& w, S32 nBitmapHeight)
 BITMAP* T_CHART_pSavedBuffer(void) { return &s_SavedBuffer; }
 
 ERRORCODE T_CHART_eChooseViewGuarded(S32 nChartScale, POINT* pptCenterMM, MAPCONTEXT2* pMapContext,
-                                     POINT* pptCenterRel) {
+                                     POINT* pptCenterRel, BOOLEAN bBeyondTopLevel) {
   // No chart file: nothing to read, and no recovery point needed.
   if (T_CHART_nNumCharts() <= 0) return CHART_NO_MAP;
   jmp_buf* pJump = U_CHART_CACHE_pJumpBuffer();
@@ -201,7 +201,7 @@ ERRORCODE T_CHART_eChooseViewGuarded(S32 nChartScale, POINT* pptCenterMM, MAPCON
   ERRORCODE e = CHART_NO_MAP;
   if (setjmp(*pJump) == 0)
     e = T_CHART_eChooseView(CHART_FILETYPE_NV2, nChartScale, pptCenterMM, pMapContext, pptCenterRel, 6, nullptr,
-                            nullptr);
+                            nullptr, bBeyondTopLevel);
   memcpy(*pJump, saved, sizeof saved);
   return e;
 }
@@ -318,17 +318,32 @@ void T_CHART_vGetScaleBar(S32 nChartScale, CHART_SCALE_BAR* pBar) {
   pBar->pUnit = pRow->sUnits;
 }
 
+S32 T_CHART_nScaleBarPixels(S32 nMeters, S32 nPixelsPerMMM, S32 nCenterYMM) {
+  if (nMeters <= 0 || nPixelsPerMMM <= 0) return 0;
+  // Ground metres x k / 1024 are Mercator metres, and those x pixels / 2^20
+  // are pixels: one product and one rounding (below 2^64: 500 km, k at most
+  // 12,325, pixels below 2^31).
+  const U64 k = U_NAV_u16ScalingMMPerKm(nCenterYMM);
+  const U64 p = ((U64)nMeters * k * (U64)nPixelsPerMMM + ((U64)1 << 29)) >> 30;
+  return (S32)std::min<U64>(p, INT32_MAX);
+}
+
 void T_CHART_vRenderChartScale(NAV_VIEW_INFO* pNVI, S32 nXPosition, S32 nYPosition, const FONT_DEF* pFont) {
   if (pNVI == nullptr || pNVI->pBitmap == nullptr || pFont == nullptr || bBool("IPCG")) return;
   CHART_SCALE_BAR row;
   T_CHART_vGetScaleBar(pNVI->nChartScale, &row);
   const U8 alpha = T_INFO_u8ConvertAlphaVector(0x8C8C56);
-  const U32 d = (U32)(((S64)row.nMeters * pNVI->nPixelsPerMMM + 512) >> 10);
-  const U32 k = U_NAV_u16ScalingMMPerKm(pNVI->ptCenterMM.y);
-  const U32 v = d * k + 0x80000u;
-  const S32 h = (S32)(v >> 20);
-  if (h < 4) return;
-  const S32 y0 = nYPosition - (S32)(v >> 21);
+  // The bar's column spans the distance: its two rows of colour run over
+  // exactly L pixels, the light mark of each end on the column's end row
+  // and the dark one just outside it, so that the marks' middles (between
+  // their dark and light rows) lie L pixels apart.
+  // A bar the window cannot hold whole is left out rather than cut short
+  // under its distance (only far north or south, where a step's round
+  // length spans more of the Mercator plane).
+  const S32 L = T_CHART_nScaleBarPixels(row.nMeters, pNVI->nPixelsPerMMM, pNVI->ptCenterMM.y);
+  if (L < 2 || L + 4 > pNVI->pBitmap->s32ClipTop - pNVI->pBitmap->s32ClipBottom + 1) return;
+  const S32 h = L + 2;
+  const S32 y0 = nYPosition - h / 2;
   const S32 x = nXPosition;
   BITMAP* b = pNVI->pBitmap;
   POINT a = {x - 1, y0 - 1};

@@ -47,7 +47,8 @@ S32 T_CHART_nStartFastRender(MAPCONTEXT2* pCtx, NAV_VIEW_INFO* pNVI, S32 nScale,
 // of the fix state shows or withdraws the navigation error, once.
 BOOLEAN T_CHART_bCheckErrorConditions(S32* pnBoatLat, S32* pnBoatLon, float* pfBoatHeading);
 GPS_STATE T_CHART_eGpsState(void);
-// The vertical scale bar with its distance, its middle at nYPosition.
+// The vertical scale bar with its distance, its middle at nYPosition: its
+// column is T_CHART_nScaleBarPixels long.
 void T_CHART_vRenderChartScale(NAV_VIEW_INFO* pNVI, S32 nXPosition, S32 nYPosition, const FONT_DEF* pFont);
 // Up to three texts (22-language tables, null for none) right-aligned at
 // the window's top, one a line, no gaps.
@@ -63,6 +64,9 @@ typedef struct {
   LANG_TEXT pUnit;
 } CHART_SCALE_BAR;
 void T_CHART_vGetScaleBar(S32 nChartScale, CHART_SCALE_BAR* pBar);
+// The pixels a ground distance spans north and south at a northing
+// (U_NAV_u16ScalingMMPerKm) at nPixelsPerMMM, rounded; 0 for none.
+S32 T_CHART_nScaleBarPixels(S32 nMeters, S32 nPixelsPerMMM, S32 nCenterYMM);
 
 // What the last frame showed, for tests and the popup window.
 typedef struct {
@@ -90,9 +94,10 @@ BITMAP* T_CHART_pSavedBuffer(void);
 void T_CHART_vCopyWindow(BITMAP* pDst, const BITMAP* pSrc, S32 left, S32 right, S32 bottom, S32 top);
 void T_CHART_vDrawBoatMark(NAV_VIEW_INFO* pNVI);
 // The map choice of the view's own fast render (up to 6 levels of
-// overzoom), ended with CHART_NO_MAP when a card is taken out under it.
+// overzoom), ended with CHART_NO_MAP when a card is taken out under it;
+// bBeyondTopLevel as T_CHART_eChooseView's.
 ERRORCODE T_CHART_eChooseViewGuarded(S32 nChartScale, POINT* pptCenterMM, MAPCONTEXT2* pMapContext,
-                                     POINT* pptCenterRel);
+                                     POINT* pptCenterRel, BOOLEAN bBeyondTopLevel = FALSE);
 // Pauses the background renderer for the view's own fast render and lets
 // it go on; each only acts on a change.
 void T_CHART_vPauseRenderer(void);

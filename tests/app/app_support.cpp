@@ -33,6 +33,9 @@
 #include <utility>
 
 #include "chart/t_chart.h"
+#include "chartkit/gr_draw.h"
+#include "chartkit/gr_icon.h"
+#include "chartkit/plt_install.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_color.h"
 #include "graphics/g_pixel.h"
@@ -266,6 +269,75 @@ std::string AppChartFix(long x, long y, double knots, int course, bool bFix) {
 }
 
 Rgb AppChartKit(int k) { return Expand(T_CHART_pcolCartographyPalette(1)[k]); }
+
+namespace {
+
+// A chart icon's inked pixels as the raster library prints it upright: each
+// one's column right of and row above the printing position, and its kit
+// colour. None when the slot has no such icon.
+struct IconInk {
+  int dx, dy, kit;
+};
+std::vector<IconInk> ChartIconInk(int slot, int icon) {
+  // (Installed again if the process has them already: the same tables.)
+  static const ERRORCODE installed = plt_InstallPatternsAndBitmaps();
+  (void)installed;
+  static U16 palette[256];
+  for (int i = 0; i < 256; i++) palette[i] = (U16)i;
+  gr_SetColorPalette(palette);
+  std::vector<U32> words(64 * 64 / 2, 0xFFFFFFFFu);
+  GR_CONTEXT gc;
+  gr_InitGC(&gc, 64, 64, words.data());
+  gr_SetTranspAttr(&gc, 1, 7);
+  gr_SetBitmapZoom(&gc, 1, 1);
+  gr_SetBitmapDirection(&gc, 0);  // upright, as the point drawer prints
+  gr_SetAbsPenPos(&gc, 8, 8);
+  std::vector<IconInk> ink;
+  if (!ch2_bOk(gr_PrintBitmapWithType(&gc, slot, icon))) return ink;
+  for (int y = 0; y < 64; y++)
+    for (int x = 0; x < 64; x++) {
+      const U16 k = gr_u16GetPixel(&gc, x, y);
+      if (k != 0xFFFF) ink.push_back({x - 8, y - 8, k});
+    }
+  return ink;
+}
+
+// The share of the ink shown with the icon printed at picture column x and
+// row (the printing position, whose rows count up).
+double InkShare(const Picture& p, const std::vector<IconInk>& ink, long x, long row) {
+  if (ink.empty()) return 0;
+  int shown = 0;
+  for (const IconInk& i : ink) {
+    const long px = x + i.dx, prow = row - i.dy;
+    shown += px >= 0 && prow >= 0 && px < (long)p.width && prow < (long)p.height &&
+             p.At((unsigned)px, (unsigned)prow) == AppChartKit(i.kit);
+  }
+  return (double)shown / (double)ink.size();
+}
+
+}  // namespace
+
+double AppChartIconShare(const Picture& p, unsigned x0, unsigned row0, int slot, int icon, POINT anchor) {
+  const std::vector<IconInk> ink = ChartIconInk(slot, icon);
+  double best = 0;
+  for (int dy = -4; dy <= 4; dy++)
+    for (int dx = -4; dx <= 4; dx++)
+      best = std::max(best, InkShare(p, ink, (long)x0 + dx - anchor.x, (long)row0 + dy + anchor.y));
+  return best;
+}
+
+double AppFindChartIcon(const Picture& p, int slot, int icon, unsigned rowFrom, unsigned rowTo) {
+  const std::vector<IconInk> ink = ChartIconInk(slot, icon);
+  if (ink.empty()) return 0;
+  // Only where the first inked pixel's colour stands.
+  const IconInk& first = ink.front();
+  const Rgb c = AppChartKit(first.kit);
+  double best = 0;
+  for (unsigned row = rowFrom; row <= rowTo && row < p.height; row++)
+    for (unsigned x = 0; x < p.width; x++)
+      if (p.At(x, row) == c) best = std::max(best, InkShare(p, ink, (long)x - first.dx, (long)row + first.dy));
+  return best;
+}
 
 bool AppOnScreen(const AppProcess& app, const char* text) {
   // A test waiting for a text looks many times a second: the picture's

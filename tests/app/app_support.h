@@ -217,6 +217,15 @@ std::string AppNmeaAngle(double deg, bool bLatitude);
 std::string AppChartFix(long x, long y, double knots, int course, bool bFix = true);
 // Colour k of a fresh unit's (white) cartography palette, as the PNG shows it.
 Rgb AppChartKit(int k);
+// The best share, within 4 pixels of (x, row) as the anchor, of a chart
+// icon's drawn pixels (the icon of that bitmap slot, its anchor given) that
+// show in their kit colour: 1 where it stands whole, less where something
+// printed later (a light over its buoy) covers part.
+double AppChartIconShare(const Picture& p, unsigned x, unsigned row, int slot, int icon, POINT anchor);
+// The best share of the icon's drawn pixels shown in their kit colour
+// wherever it stands upright with its first drawn pixel in rows rowFrom to
+// rowTo (a symbol whose place the test cannot work out).
+double AppFindChartIcon(const Picture& p, int slot, int icon, unsigned rowFrom, unsigned rowTo);
 
 // Writes these U32 settings, with the store's layout version, into the
 // settings store of the process's PELVAR_CWD, as a unit that saved them.

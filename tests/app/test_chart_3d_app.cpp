@@ -5,9 +5,13 @@
 // band, keyed in below the 16-bit screen; with "Screen Snapshot" on, MARK
 // writes a snapshot that holds the same 3D picture. The zoom keys step the
 // pane's scale: outside 16 to 21 the 2D perspective view takes its place.
+// The navigation aids stand over the terrain in their chart symbols; the
+// 2D perspective view outlines the terrain's tiles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -16,9 +20,13 @@
 #include <vector>
 
 #include "app_support.h"
+#include "chart/t_chart_highway.h"
 #include "chartgen/chartgen_card.h"
+#include "chartgen/chartgen_terrain.h"
+#include "chartkit/gr_context.h"
 #include "graphics/t_view_capture.h"
 #include "graphics/u_view.h"
+#include "nav/u_nav.h"
 #include "pelvar_test.h"
 
 namespace {
@@ -53,7 +61,9 @@ bool TerrainUnderSky(const Picture& p, std::string* why) {
 // A unit with the terrain card and the GPS fix, on the bird's-eye view.
 class Chart3DApp : public ::testing::Test {
  protected:
-  void Start(const char* watch = "CGPS", const std::function<void(AppProcess&)>& beforeView = nullptr) {
+  // The boat north of the island unless told: (x, y) in map-0 units.
+  void Start(const char* watch = "CGPS", const std::function<void(AppProcess&)>& beforeView = nullptr,
+             long x = chartgen::ISLE_X, long y = chartgen::ISLE_Y + 2600) {
     const std::string base = pelvar_test_base();
     std::string error;
     ASSERT_TRUE(chartgen::WriteCard(base + "/board/mnt/mmc0", &error, true)) << error;
@@ -67,7 +77,7 @@ class Chart3DApp : public ::testing::Test {
     ASSERT_TRUE(Logged(app, "system started", 60000)) << app.Output();
     ASSERT_TRUE(Logged(app, "3D chart: 1 terrain datasets", 60000)) << app.Output();
     using namespace chartgen;
-    m_fix = AppChartFix(LEFT + ISLE_X, BOTTOM + ISLE_Y + 2600, 2.0, 180);
+    m_fix = AppChartFix(LEFT + x, BOTTOM + y, 2.0, 180);
     // The GPS sends its fix four times a second for as long as the test
     // runs, menus open or not: without it the 3D picture goes.
     m_feeder = std::thread([this] {
@@ -130,6 +140,54 @@ TEST_F(Chart3DApp, TerrainUnderTheSkyInTheBirdsEyeView) {
   std::string why;
   EXPECT_TRUE(ShowsTerrain(&why)) << why << "\n" << m_app->Output();
   if (m_bNoGL) GTEST_SKIP() << "EGL / OpenGL ES cannot start on this machine";
+}
+
+// East of the island heading south, the buoys and beacons ahead stand over
+// the terrain in their chart symbols (US presentation) as in the 2D
+// perspective view; the overlay logs how many it printed.
+TEST_F(Chart3DApp, BuoysAndBeaconsStandOverTheTerrain) {
+  ASSERT_NO_FATAL_FAILURE(Start("CGPS", nullptr, chartgen::ISLE_X + 3000, chartgen::ISLE_Y + 2300));
+  std::string why;
+  const bool shown = ShowsTerrain(&why);
+  if (m_bNoGL) GTEST_SKIP() << "EGL / OpenGL ES cannot start on this machine";
+  ASSERT_TRUE(shown) << why << "\n" << m_app->Output();
+  AppProcess& app = *m_app;
+  const struct {
+    const char* what;
+    int slot, icon, smallSlot, smallIcon;
+  } marks[] = {
+      {"green can buoy", 53, 143, 53, 143},
+      {"north cardinal pillar buoy", 53, 81, 60, 77},
+      {"green stake beacon", 53, 2, 60, 2},
+  };
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        const std::string out = app.Output();
+        const size_t at = out.rfind("3D chart overlay: scale 18, ");
+        unsigned navaids = 0;
+        if (at == std::string::npos || sscanf(out.c_str() + at, "3D chart overlay: scale 18, %u navaids", &navaids) != 1 ||
+            navaids < 3) {
+          why = "fewer than 3 navaids over the terrain";
+          AppSleep(250);
+          return false;
+        }
+        KeepPng(app, "chart3d_navaids.png");
+        Picture p;
+        if (!p.Load(app.base + "/chart3d_navaids.png")) return false;
+        // Below the sky and the compass, above the boat.
+        for (const auto& m : marks) {
+          const double share = std::max(AppFindChartIcon(p, m.slot, m.icon, 120, 470),
+                                        AppFindChartIcon(p, m.smallSlot, m.smallIcon, 120, 470));
+          if (share < 0.9) {
+            why = std::string(m.what) + ": " + std::to_string(share) + " of it shows at best";
+            return false;
+          }
+        }
+        return true;
+      },
+      120000))
+      << why << "\n"
+      << app.Output();
 }
 
 // The last value the log shows for a watched item, "" when none.
@@ -203,6 +261,72 @@ TEST_F(Chart3DApp, TheZoomKeysLeaveTheTerrainOutsideSixteenToTwentyOne) {
         << why << "\n"
         << app.Output();
   }
+}
+
+// At scale 15 the 2D perspective view takes the pane, and the terrain's
+// tiles are outlined in the 3D overlay's custom colour 4 (0xC5F7 on the
+// white palette): of the dataset's 4,096 m tiles only the edge 552 m ahead
+// of the boat (heading south, 2,600 m north of the island's middle, which
+// lies in the middle of its tile) is in view, a line across the pane on the
+// row the perspective gives it (eye 512 m, 13 x 2^17 pixels a 2^20 m), and
+// nothing else in that colour.
+TEST_F(Chart3DApp, ThePerspectiveViewOutlinesTheTerrainTiles) {
+  ASSERT_NO_FATAL_FAILURE(Start("CGPS,SNBS,IBP3"));
+  std::string why;
+  const bool shown = ShowsTerrain(&why);
+  if (m_bNoGL) GTEST_SKIP() << "EGL / OpenGL ES cannot start on this machine";
+  ASSERT_TRUE(shown) << why << "\n" << m_app->Output();
+  AppProcess& app = *m_app;
+  const size_t from = app.Output().size();
+  for (int i = 0; i < 3; i++) {
+    ASSERT_TRUE(app.Tap(APP_KEY_ZOOM_IN));
+    AppSleep(450);
+  }
+  ASSERT_TRUE(WaitFor([&] { return LastWatched(app.Output(), "SNBS") == "15"; }, 30000)) << app.Output();
+  // The edge's row as the view projects it.
+  using namespace chartgen;
+  const long by = BOTTOM + ISLE_Y + 2600;
+  const long edge = TERRAIN_SOUTH + 3 * TERRAIN_TILE_M;
+  ASSERT_EQ(by - edge, 552);
+  NAV_VIEW_INFO nvi{};
+  nvi.CenterOffset = {400, T_CHART_HIGHWAY_VANISH_Y};
+  nvi.nEyeOffsetMM = T_CHART_nCalculateHighwayEyeOffsetMM(15);
+  nvi.nPixelsPerMMM = T_CHART_nHighwayPixelsPerMMM(15, BIRDS_EYE_VIEW_PRIORITY, FALSE);
+  gr_ResetRotationContext(&nvi.RotContext);
+  gr_SetRotationAngle(&nvi.RotContext, 180.0);
+  POINT rel = {0, (S32)(edge - by)}, c = nvi.CenterOffset;
+  U_NAV_vConvertMMToHighwayViewPixel(&rel, 0, &nvi.RotContext, &c, nvi.nPixelsPerMMM, nvi.nEyeOffsetMM);
+  const unsigned row = (unsigned)(599 - (2 * nvi.CenterOffset.y - rel.y));
+  ASSERT_TRUE(row > 120 && row < 470) << row;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        if (app.Output().find("perspective view: scale 15", from) == std::string::npos ||
+            LastWatched(app.Output(), "IBP3") != "0") {
+          why = "no perspective frame at scale 15, or \"IBP3\" not FALSE";
+          AppSleep(250);
+          return false;
+        }
+        KeepPng(app, "chart3d_tiles.png");
+        Picture p;
+        if (!p.Load(app.base + "/chart3d_tiles.png") || p.height < 600) {
+          why = "no picture";
+          return false;
+        }
+        unsigned on = 0, off = 0;
+        for (unsigned y = 100; y < 480; y++)
+          for (unsigned x = 0; x < 800; x++) {
+            const Rgb k = p.At(x, y);
+            if (((k.r >> 3) << 11 | (k.g >> 2) << 5 | k.b >> 3) != 0xC5F7) continue;
+            if (y + 2 >= row && y <= row + 2) ++on;
+            else ++off;
+          }
+        why = std::to_string(on) + " outline pixels on row " + std::to_string(row) + ", " + std::to_string(off) +
+              " elsewhere";
+        return on >= 700 && off == 0;
+      },
+      90000))
+      << why << "\n"
+      << app.Output();
 }
 
 // "Screen Snapshot" switched on in the Accessories tab: MARK on the

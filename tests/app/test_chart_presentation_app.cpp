@@ -97,7 +97,8 @@ TEST(ChartPresentationApp, BandsByTheStoredSafetyDepthAnUndulatedCableAndADouble
   ASSERT_TRUE(WritePresentationCard(base + "/board/mnt/mmc0", &error)) << error;
   // A unit whose quick setup was done once ("SQCD" stored): a first start
   // restores the factory settings, the safety depth with them.
-  AppWriteNvram({{FCID("SNCS"), 17}, {FCID("SQCD"), TRUE}});
+  // Scale 16: the one map's top zoom level (beyond it there is no chart).
+  AppWriteNvram({{FCID("SNCS"), 16}, {FCID("SQCD"), TRUE}});
   U_CONVERT_vInitialiseConversionUtility();
   const float fSafety = (float)dConvertToInternal(3.0, D_DEPTH, U_METRES);
   ASSERT_FLOAT_EQ(fSafety, 3.0f);  // the store keeps depths in metres
@@ -128,8 +129,8 @@ TEST(ChartPresentationApp, BandsByTheStoredSafetyDepthAnUndulatedCableAndADouble
   Picture p;
   const auto looked = [&] {
     uart3.Answer(4800, fix);
-    if (!LastBandFrame(app.Output(), &f) || f.scale != 17) {
-      why = "no chart frame at scale 17";
+    if (!LastBandFrame(app.Output(), &f) || f.scale != 16) {
+      why = "no chart frame at scale 16";
       AppSleep(250);
       return false;
     }

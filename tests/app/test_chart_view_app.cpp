@@ -6,7 +6,10 @@
 // as "12" and a small "3", and follows the boat as it sails on;
 // ZOOM IN and ZOOM OUT step the scale and its bar; losing the fix shows
 // "No GPS Position Fix", once. The soundings show their depths in the chart
-// engine's 6 x 11 font.
+// engine's 6 x 11 font. Zoomed out beyond the card's top level the view
+// goes on at the true scale, and the scale bar is as long as its distance
+// (judged by GeographicLib's RhumbSolve). "Chart Aerial Overlay" Land lays
+// the card's photo of the island on its land, not on the water.
 #include <gtest/gtest.h>
 
 #include <math.h>
@@ -17,6 +20,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -24,6 +28,7 @@
 
 #include "app_support.h"
 #include "chart/t_chart.h"
+#include "chart/t_chart_background.h"
 #include "chart/t_chart_view.h"
 #include "chartkit/fnt_marovia.h"
 #include "chartkit/gr_draw.h"
@@ -31,6 +36,8 @@
 #include "chartkit/gr_text.h"
 #include "chartkit/plt_install.h"
 #include "chartgen/chartgen_card.h"
+#include "graphics/u_view.h"
+#include "nav/nv_mercator.h"
 #include "pelvar_test.h"
 #include "system/h_database.h"
 
@@ -98,46 +105,10 @@ bool ChartTextNear(const Picture& p, unsigned x0, unsigned row0, int kit, const 
   return false;
 }
 
-// The best share, within 4 pixels of (x, row) as the anchor, of a chart
-// icon's drawn pixels that show in their kit colour: 1 where it stands whole,
-// less where something printed later (a light over its buoy) covers part.
-double ChartIconShare(const Picture& p, unsigned x0, unsigned row0, SINT slot, SINT icon, POINT anchor) {
-  // (Installed again if the process has them already: the same tables.)
-  static const ERRORCODE installed = plt_InstallPatternsAndBitmaps();
-  (void)installed;
-  static U16 palette[256];
-  for (int i = 0; i < 256; i++) palette[i] = (U16)i;
-  gr_SetColorPalette(palette);
-  std::vector<U32> words(64 * 64 / 2, 0xFFFFFFFFu);
-  GR_CONTEXT gc;
-  gr_InitGC(&gc, 64, 64, words.data());
-  gr_SetTranspAttr(&gc, 1, 7);
-  gr_SetBitmapZoom(&gc, 1, 1);
-  gr_SetBitmapDirection(&gc, 0);  // upright, as the point drawer prints
-  gr_SetAbsPenPos(&gc, 8, 8);
-  if (!ch2_bOk(gr_PrintBitmapWithType(&gc, slot, icon))) return 0;
-  double best = 0;
-  for (int dy = -4; dy <= 4; dy++)
-    for (int dx = -4; dx <= 4; dx++) {
-      int inked = 0, shown = 0;
-      for (int y = 0; y < 64; y++)
-        for (int x = 0; x < 64; x++) {
-          const U16 k = gr_u16GetPixel(&gc, x, y);
-          if (k == 0xFFFF) continue;
-          const long px = (long)x0 + dx - anchor.x + (x - 8), prow = (long)row0 + dy + anchor.y - (y - 8);
-          inked++;
-          shown += px >= 0 && prow >= 0 && px < (long)p.width && prow < (long)p.height &&
-                   p.At((unsigned)px, (unsigned)prow) == AppChartKit(k);
-        }
-      if (inked > 0) best = std::max(best, (double)shown / inked);
-    }
-  return best;
-}
-
 // Whether a chart icon stands whole with its anchor within 4 pixels of (x,
 // row): every pixel of it but the transparent ones in its kit colour.
 bool ChartIconAt(const Picture& p, unsigned x0, unsigned row0, SINT slot, SINT icon, POINT anchor) {
-  return ChartIconShare(p, x0, row0, slot, icon, anchor) == 1.0;
+  return AppChartIconShare(p, x0, row0, slot, icon, anchor) == 1.0;
 }
 
 // The share of points of the arc of radius r about (x, row) from a to b
@@ -212,6 +183,9 @@ TEST(ChartViewApp, TheIslandUnderTheBoatFollowsItZoomsAndKnowsALostFix) {
       {"shallow ring east", ISLE_X + 1600, ISLE_Y, 6},
       {"deep ring south-west", ISLE_X - 1500, ISLE_Y - 2000, 15},
       {"mainland", ISLE_X, COAST_Y + 400, 3},
+      // At scale 17 the overview map is drawn: its mainland goes on beyond
+      // the detailed map's edge.
+      {"mainland beyond the detailed map", WIDTH + 2000, COAST_Y + 400, 3},
       {"the island's lake", LAKE_X, LAKE_Y, 15},
   };
   // Whether a sounding stands where the chart window shows its depth, at
@@ -514,8 +488,8 @@ TEST(ChartViewApp, BuoysBeaconsAndASectoredLightStandAtTheirPoints) {
         why = std::string(sy.what) + " off the chart window at " + std::to_string(x) + "," + std::to_string(row);
         return false;
       }
-      const double share = std::max(ChartIconShare(p, x, row, sy.slot, sy.icon, anchorOf(sy.slot, sy.icon)),
-                                    ChartIconShare(p, x, row, sy.smallSlot, sy.smallIcon,
+      const double share = std::max(AppChartIconShare(p, x, row, sy.slot, sy.icon, anchorOf(sy.slot, sy.icon)),
+                                    AppChartIconShare(p, x, row, sy.smallSlot, sy.smallIcon,
                                                    anchorOf(sy.smallSlot, sy.smallIcon)));
       if (share < sy.share) {
         why = std::string(sy.what) + " at " + std::to_string(x) + "," + std::to_string(row) + ": " +
@@ -545,6 +519,191 @@ TEST(ChartViewApp, BuoysBeaconsAndASectoredLightStandAtTheirPoints) {
   EXPECT_LT(RayShare(p, lx, lrow, 90, 8, 140, 8), 0.1);
   EXPECT_EQ(app.Stop(), 2) << app.Output();
   EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
+}
+
+namespace {
+
+// RhumbSolve (GeographicLib, Debian geographiclib-tools): the latitude s
+// metres north (azimuth 0) or south (180) of lat on the meridian; NaN
+// without it.
+double RhumbAlongMeridian(double lat, double azimuth, double s) {
+  char cmd[160];
+  snprintf(cmd, sizeof cmd, "echo %.12f 0 %.1f %.6f | RhumbSolve -p 12", lat, azimuth, s);
+  FILE* f = popen(cmd, "r");
+  if (f == nullptr) return NAN;
+  double lat2 = NAN, lon2 = NAN;
+  const int n = fscanf(f, "%lf %lf", &lat2, &lon2);
+  return pclose(f) == 0 && n == 2 ? lat2 : NAN;
+}
+
+// The scale bar's column in the picture: the run of its dark line's colour
+// in column x through the bar's middle row.
+int BarColumn(const Picture& p, unsigned x, unsigned row) {
+  const Rgb c = p.At(x, row);
+  unsigned top = row, bottom = row;
+  while (top > 0 && p.At(x, top - 1) == c) top--;
+  while (bottom + 1 < p.height && p.At(x, bottom + 1) == c) bottom++;
+  return (int)(bottom - top + 1);
+}
+
+}  // namespace
+
+// ZOOM OUT from 17 to 25 past the card's top level (the overview map's,
+// scale 18): each step halves the pixels of the frame's scale and the bar
+// keeps its length true (within a pixel of the Mercator metres its distance
+// spans on the boat's meridian, half each side of the boat, by RhumbSolve)
+// and inside its pane;
+// beyond the card the chart is not drawn ("No Chart"), and ZOOM IN brings
+// it back.
+TEST(ChartViewApp, ZoomOutBeyondTheCardKeepsTheTrueScaleAndATrueScaleBar) {
+  ASSERT_EQ(std::system("command -v RhumbSolve >/dev/null 2>&1"), 0)
+      << "RhumbSolve (Debian geographiclib-tools) is needed";
+  const std::string base = pelvar_test_base();
+  std::string error;
+  ASSERT_TRUE(chartgen::WriteCard(base + "/board/mnt/mmc0", &error)) << error;
+  AppWriteNvram({{FCID("SNCS"), 17}});
+  AppSerialLine uart3(base + "/board/dev/ttyO3", base + "/peer3");
+  ASSERT_TRUE(uart3.Open(10000));
+  setenv("PELVAR_WATCH", "CGPS", 1);
+  AppProcess app(base, "nodisclaimer splash_ms 1000");
+  unsetenv("PELVAR_WATCH");
+  using namespace chartgen;
+  const long bx = LEFT + ISLE_X - 2600, by = BOTTOM + ISLE_Y;
+  const std::string fix = AppChartFix(bx, by, 2.0, 180);
+  std::string why;
+  ASSERT_TRUE(AppStartToViewWithFix(app, uart3, fix, CHART_VIEW_PRIORITY, &why)) << why << "\n" << app.Output();
+  // The bar's lengths in the unit's distance unit (international:
+  // kilometres), as the test's own tables give them.
+  H_DATABASE_bUpdateEverythingU32(FCID("SUDS"), U_KM, P_NORMAL, D_UNITS, nullptr, DB_TIMEOUT_NEVER);
+  POSITION boat{};
+  const POINT at = {(S32)bx, (S32)by};
+  ASSERT_TRUE(NV_bGood(nv_MeterToDegr(&at, &boat)));
+  Frame f;
+  // A frame at the scale, with the chart beyond the card's top level
+  // (the overview's, 18) left out.
+  const auto frameAt = [&](int scale) {
+    return WaitFor(
+        [&] {
+          uart3.Answer(4800, fix);
+          if (LastFrame(app.Output(), &f) && f.scale == scale && f.noChart == (scale > 18)) return true;
+          AppSleep(200);
+          return false;
+        },
+        60000);
+  };
+  ASSERT_TRUE(frameAt(17)) << app.Output();
+  for (int scale = 17; scale <= 25; scale++) {
+    SCOPED_TRACE(scale);
+    if (scale > 17) {
+      ASSERT_TRUE(app.Tap(APP_KEY_ZOOM_OUT));
+      ASSERT_TRUE(frameAt(scale)) << app.Output();
+    }
+    // The true scale: 2^(32 - scale) pixels a 2^20 Mercator metres.
+    EXPECT_EQ(f.ppm, 1 << (32 - scale));
+    CHART_SCALE_BAR bar;
+    T_CHART_vGetScaleBar(scale, &bar);
+    // The scale where the boat is: the Mercator metres the bar's distance
+    // spans along the meridian, half north and half south of the boat.
+    POSITION north{RhumbAlongMeridian(boat.lat, 0, bar.nMeters / 2.0), boat.lon};
+    POSITION south{RhumbAlongMeridian(boat.lat, 180, bar.nMeters / 2.0), boat.lon};
+    ASSERT_FALSE(std::isnan(north.lat) || std::isnan(south.lat));
+    POINT n{}, sth{};
+    ASSERT_TRUE(NV_bGood(nv_DegrToMeter(&north, &n)));
+    ASSERT_TRUE(NV_bGood(nv_DegrToMeter(&south, &sth)));
+    const double want = (double)(n.y - sth.y) * f.ppm / 1048576.0;
+    // The bar stands at the window's left, its middle at the window's
+    // middle row, its distance written beside it.
+    const std::string text = std::string(bar.acText) + " " + bar.pUnit[0];
+    int got = 0;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          Picture p;
+          KeepPng(app, "chart_view_bar_" + std::to_string(scale) + ".png");
+          if (!p.Load(app.base + "/chart_view_bar_" + std::to_string(scale) + ".png")) return false;
+          unsigned x = 0, row = 0;
+          if (!FindText(p, text.c_str(), &x, &row, std_11x14_font_def_ptr) || x > 20) {
+            why = "no \"" + text + "\" at the left";
+            return false;
+          }
+          got = BarColumn(p, 2, 299);
+          why = text + ": a bar of " + std::to_string(got) + " pixels, " + std::to_string(want) + " wanted";
+          return std::fabs(got - want) <= 1.0;
+        },
+        20000))
+        << why;
+    // Inside the pane above the data bar.
+    EXPECT_LT(got, 2 * (495 - 299));
+  }
+  // ZOOM IN to the overview's top level: the chart again.
+  for (int scale = 24; scale >= 18; scale--) {
+    ASSERT_TRUE(app.Tap(APP_KEY_ZOOM_IN));
+    ASSERT_TRUE(frameAt(scale)) << app.Output();
+  }
+  EXPECT_EQ(f.ppm, 1 << 14);
+  EXPECT_EQ(app.Stop(), 2) << app.Output();
+  EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
+}
+
+// "Chart Aerial Overlay" Land at scale 15 west of the island: the card's
+// photo of the island (a 3 km square about its middle) blends into the
+// island's land, which no longer shows the plain land colour, while the
+// shallow water inside the same square keeps its own (the card's depth
+// areas come before its land in the layer order).
+TEST(ChartViewApp, TheAerialPhotoLiesOnTheIslandsLandOverLand) {
+  const std::string base = pelvar_test_base();
+  std::string error;
+  ASSERT_TRUE(chartgen::WriteCard(base + "/board/mnt/mmc0", &error)) << error;
+  AppWriteNvram({{FCID("SNCS"), 15}, {FCID("SPCO"), SUMMIT_OVERLAY_LAND}});
+  AppSerialLine uart3(base + "/board/dev/ttyO3", base + "/peer3");
+  ASSERT_TRUE(uart3.Open(10000));
+  setenv("PELVAR_WATCH", "CGPS", 1);
+  AppProcess app(base, "nodisclaimer splash_ms 1000");
+  unsetenv("PELVAR_WATCH");
+  using namespace chartgen;
+  const long bx = LEFT + ISLE_X - 2100, by = BOTTOM + ISLE_Y;
+  const std::string fix = AppChartFix(bx, by, 2.0, 180);
+  std::string why;
+  ASSERT_TRUE(AppStartToViewWithFix(app, uart3, fix, CHART_VIEW_PRIORITY, &why)) << why << "\n" << app.Output();
+  const struct {
+    long x, y;  // map-0 units, inside the photo's square
+    bool land;
+  } points[] = {{ISLE_X + 600, ISLE_Y + 500, true},
+                {ISLE_X - 300, ISLE_Y + 700, true},
+                {ISLE_X + 200, ISLE_Y - 800, true},
+                {ISLE_X - 1400, ISLE_Y, false}};
+  Frame f;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        uart3.Answer(4800, fix);
+        if (!LastFrame(app.Output(), &f) || f.scale != 15 || f.noChart) {
+          why = "no chart frame at scale 15";
+          AppSleep(250);
+          return false;
+        }
+        KeepPng(app, "chart_view_photo_land.png");
+        Picture p;
+        if (!p.Load(app.base + "/chart_view_photo_land.png")) return false;
+        for (const auto& pt : points) {
+          const unsigned x = (unsigned)(f.cx + (((long long)(LEFT + pt.x - bx) * f.ppm) >> 20));
+          const unsigned row = (unsigned)(599 - (f.cy + (((long long)(BOTTOM + pt.y - by) * f.ppm) >> 20)));
+          const Rgb c = p.At(x, row);
+          why = std::string(pt.land ? "land" : "shallow water") + " at " + std::to_string(x) + "," +
+                std::to_string(row);
+          // The areas filled (the detailed image, not the fast outlines):
+          // the water in its band's colour, the land blended.
+          if (!pt.land && !(c == AppChartKit(6))) return false;
+          if (pt.land && (c == AppChartKit(3) || c == AppChartKit(6) || c == AppChartKit(15))) return false;
+        }
+        return true;
+      },
+      90000))
+      << why << "\n"
+      << app.Output();
+  EXPECT_EQ(app.Stop(), 2) << app.Output();
   std::error_code ec;
   std::filesystem::remove_all(base, ec);
 }

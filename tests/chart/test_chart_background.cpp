@@ -273,6 +273,47 @@ TEST_F(BackgroundRender, PhotosOverLandAndWaterBlendWhereTheyLieOnly) {
   EXPECT_EQ(qx[outside], plain[outside]);
 }
 
+// Over land the photo lies on the land alone, though the card's depth
+// areas come before its land in the layer order: inside the photo's square
+// the island's land changed, the shallow water beside it did not.
+TEST_F(BackgroundRender, PhotosOverLandLieOnTheLandOnly) {
+  g_renderScale = 17;
+  ASSERT_TRUE(RunOnWorker(RenderMain));
+  CHART_IMAGE* p = Lookup(17);
+  ASSERT_NE(p, nullptr);
+  const U16* px = reinterpret_cast<const U16*>(p->pBitmap->pBuffer);
+  const std::vector<U16> plain(px, px + 1024 * 768);
+  auto at = [&](S32 x, S32 y) {
+    const S64 dx = (((S64)x - 1206000) * p->nPixelsPerMMM) >> 20;
+    const S64 dy = (((S64)y - 5704500) * p->nPixelsPerMMM) >> 20;
+    return (size_t)(767 - (384 + dy)) * 1024 + (size_t)(512 + dx);
+  };
+  H_DATABASE_bRegisterForDataWithConditions(FCID("SPCO"), M_CHART, TRUE, FALSE, FALSE);
+  H_DATABASE_bUpdateEverythingU32(FCID("SPCO"), SUMMIT_OVERLAY_LAND, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  T_CHART_vHandleMail(FALSE);
+  L_SEMA_SetPending(SEMA_MBOX_CHART);
+  L_MUTEX_LockWait(RES_CHART_IMAGES);
+  T_CHART_vInvalidateChartImages();
+  L_MUTEX_Unlock(RES_CHART_IMAGES);
+  const U32 before = T_CHART_u32PhotosDrawn();
+  ASSERT_TRUE(RunOnWorker(RenderMain));
+  EXPECT_TRUE(g_renderResult.load());
+  EXPECT_GT(T_CHART_u32PhotosDrawn(), before);
+  CHART_IMAGE* q = Lookup(17);
+  ASSERT_NE(q, nullptr);
+  const U16* qx = reinterpret_cast<const U16*>(q->pBitmap->pBuffer);
+  for (POINT land : {POINT{kIsle.x + 500, kIsle.y + 500}, POINT{kIsle.x - 300, kIsle.y + 700}}) {
+    const size_t i = at(land.x, land.y);
+    EXPECT_NE(qx[i], plain[i]) << land.x << "," << land.y;
+  }
+  // (Without a safety depth the shallow band is not filled: the plain
+  // render shows the background there, the one over land the fill of what
+  // no area covered, kit colour 15, which the test's missing palette leaves
+  // as the number. Either way not a photo's blend.)
+  const size_t shallow = at(kIsle.x + 1400, kIsle.y);
+  EXPECT_TRUE(qx[shallow] == plain[shallow] || qx[shallow] == PL_COLOUR_UNCHARTED) << qx[shallow];
+}
+
 namespace {
 
 MAPCONTEXT2 g_fastMap;

@@ -1,7 +1,7 @@
 // Map choice as tables over chart files the test describes: no chart, a map
 // across longitude 180, the removable card preferred, overzoom, the
-// fallback of a centre in a map's border, the source filter and the
-// overzoom levels allowed.
+// fallback of a centre in a map's border, the source filter, the overzoom
+// levels allowed and the top zoom level of a map.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -15,7 +15,8 @@ namespace {
 
 struct TestMap {
   S32 left, bottom, right, top;
-  S32 scale;  // native chart scale U
+  S32 scale;          // native chart scale U
+  S32 top_level = 30;  // the zoom level the engine draws it at at most
 };
 
 struct TestFile {
@@ -57,6 +58,10 @@ void Build() {
       if (w < 0) w += CHART_WORLD_WIDTH_MM;
       h.slResolutionX = (S32)w;
       h.slResolutionY = m.top - m.bottom;
+      // No overzoom in the pixels (a scale's zoom level is the scale less
+      // the native one); every level is drawn unless the map names its top.
+      h.iMaxScale = m.top_level;
+      h.sEnvLim = {30, 0};
       g_headers[i].push_back(h);
       g_scales[i].push_back(m.scale);
     }
@@ -176,6 +181,47 @@ TEST_F(MapChoice, ChooseViewWithoutChartsIsNoMapAndTheChartSelectKeepsItsSource)
   Build();
   EXPECT_FALSE(T_CHART_bPickMap(NV2, 17, &centre, 6, CHART_SELECT_AUTO, FALSE, &pick));
   EXPECT_TRUE(T_CHART_bPickMap(NV2, 17, &centre, 6, CHART_SELECT_AUTO, TRUE, &pick));
+}
+
+// The engine draws a map no smaller than at its top zoom level: a scale
+// beyond it takes a map whose top reaches it, or none, unless the caller
+// draws from metres at its own scale or a lake chart is open.
+TEST_F(MapChoice, NoMapBeyondItsTopZoomLevel) {
+  const TestMap detailed = {1000000, 5000000, 1012000, 5009000, 12, 4};
+  const TestMap overview = {994000, 4995500, 1018000, 5013500, 14, 4};
+  POINT centre = {1006000, 5004500};
+  struct Case {
+    const char* what;
+    std::vector<TestMap> maps;
+    S32 scale;
+    BOOLEAN beyond, lake;
+    S32 map;  // -1 none
+  } cases[] = {
+      {"the detailed map at its top", {detailed}, 16, FALSE, FALSE, 0},
+      {"and not a step beyond", {detailed}, 17, FALSE, FALSE, -1},
+      {"nor far beyond", {detailed}, 25, FALSE, FALSE, -1},
+      {"the overview takes the step", {detailed, overview}, 17, FALSE, FALSE, 1},
+      {"up to its own top", {detailed, overview}, 18, FALSE, FALSE, 1},
+      {"and none beyond", {detailed, overview}, 19, FALSE, FALSE, -1},
+      {"a caller that draws from metres keeps it", {detailed, overview}, 19, TRUE, FALSE, 1},
+      {"and so does a lake chart", {detailed, overview}, 19, FALSE, TRUE, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_files = {{c.maps, TRUE, CHART_SELECT_BOTTOMCHART, NV2}};
+    Build();
+    CHART_MAP_PICK pick;
+    const BOOLEAN found = T_CHART_bPickMap(NV2, c.scale, &centre, 6, CHART_SELECT_AUTO, c.lake, &pick, c.beyond);
+    ASSERT_EQ(found != FALSE, c.map >= 0);
+    if (c.map >= 0) EXPECT_EQ(pick.nMap, c.map);
+  }
+  // The view's choice says the same: no map.
+  g_files = {{{detailed}, TRUE, CHART_SELECT_BOTTOMCHART, NV2}};
+  Build();
+  MAPCONTEXT2 m{};
+  T_CHART_vInitializeMapContext(&m, 1024, 768);
+  POINT rel = {0, 0};
+  EXPECT_EQ(T_CHART_eChooseView(NV2, 17, &centre, &m, &rel, 6, nullptr, nullptr), CHART_NO_MAP);
 }
 
 TEST(ChartPlane, EastingsWrapAndNorthingsClamp) {

@@ -10,6 +10,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -295,21 +296,38 @@ TEST_F(ChartView, ThePopupOwnsTheChartUnderItsMenuAndItsEndRecomposes) {
 }
 
 TEST_F(ChartView, TheScaleBarMeasuresItsDistance) {
-  // The bar of scale s at the boat's latitude: its pixels over the scale's
-  // metres per pixel give its distance within a pixel.
-  for (S32 scale : {12, 14, 17, 20}) {
+  // The bar of scale s at the boat's latitude as drawn: its column (the
+  // dark line, end marks beside it) is as long as the scale's distance in
+  // Mercator metres (ground metres x k / 1024) at the scale's pixels, within
+  // half a pixel; its middle at the row asked for.
+  for (S32 scale : {12, 14, 17, 18, 19, 20, 25}) {
+    SCOPED_TRACE(scale);
     CHART_SCALE_BAR bar;
     T_CHART_vGetScaleBar(scale, &bar);
     ASSERT_GT(bar.nMeters, 0);
     const S32 ppm = (S32)(1u << (32 - scale));
-    const U32 d = (U32)(((S64)bar.nMeters * ppm + 512) >> 10);
-    const U32 h = (d * U_NAV_u16ScalingMMPerKm(kLat) + 0x80000u) >> 20;
-    EXPECT_GE(h, 15u) << scale;
-    EXPECT_LE(h, 200u) << scale;
-    // One pixel is 2^(s-12) Mercator metres; at 45 degrees north a metre
-    // is about 1.4 of them.
-    const double mmPerPixel = ldexp(1.0, scale - 12);
-    EXPECT_NEAR(h * mmPerPixel / (U_NAV_u16ScalingMMPerKm(kLat) / 1024.0), bar.nMeters, mmPerPixel * 2) << scale;
+    const double want = bar.nMeters * (U_NAV_u16ScalingMMPerKm(kLat) / 1024.0) * ppm / 1048576.0;
+    EXPECT_EQ(T_CHART_nScaleBarPixels(bar.nMeters, ppm, kLat), (S32)lround(want));
+    G_BMP_vSet(m_bm.get(), gCOLOR_pcolColorTable[100]);
+    NAV_VIEW_INFO nvi{};
+    nvi.pBitmap = m_bm.get();
+    nvi.nChartScale = scale;
+    nvi.nPixelsPerMMM = ppm;
+    nvi.ptCenterMM = {kLon, kLat};
+    T_CHART_vRenderChartScale(&nvi, 10, 300, std_11x14_font_def_ptr);
+    const COLOR dark = gCOLOR_pcolColorTable[104];
+    S32 low = 600, high = -1;
+    for (S32 y = 0; y < 600; y++)
+      if (m_bm.at(10, y) == dark) low = std::min(low, y), high = std::max(high, y);
+    ASSERT_GE(high, low);
+    EXPECT_NEAR(high - low + 1, want, 0.5);
+    EXPECT_NEAR((low + high) / 2.0, 300, 1.0);
+    // The end marks: dark rows just beyond the column, light ones on its
+    // ends.
+    EXPECT_EQ(m_bm.at(13, low - 1), dark);
+    EXPECT_EQ(m_bm.at(13, high + 1), dark);
+    EXPECT_EQ(m_bm.at(13, low), gCOLOR_pcolColorTable[105]);
+    EXPECT_EQ(m_bm.at(13, high), gCOLOR_pcolColorTable[105]);
   }
 }
 

@@ -239,10 +239,17 @@ std::vector<Layer> MapLayers(int m) {
   const std::vector<Pt> land = ToMap(Closed(Ring(R_LAND, 1)), m);
   const std::vector<Pt> shallow = ToMap(Closed(Ring(R_SHALLOW, 2)), m);
   const std::vector<Pt> deep = ToMap(Closed(Ring(R_DEEP, 3)), m);
-  const std::vector<Pt> coast = ToMap(CoastLine(), m);
+  // The mainland runs from one edge of the map to the other: the
+  // overview's coast goes on level from the detailed map's edges to its
+  // own, and its land fills its top.
+  std::vector<Pt> coast = ToMap(CoastLine(), m);
+  if (m != 0) {
+    coast.insert(coast.begin(), Pt{0, coast.front().second});
+    coast.push_back(Pt{WIDTH, coast.back().second});
+  }
   std::vector<Pt> mainland = coast;
-  mainland.push_back(ToMap(Pt{WIDTH, HEIGHT}, m));
-  mainland.push_back(ToMap(Pt{0, HEIGHT}, m));
+  mainland.push_back(Pt{WIDTH, HEIGHT});
+  mainland.push_back(Pt{0, HEIGHT});
   mainland.push_back(mainland.front());
   std::vector<Layer> layers;
   // One Depth layer per band, its limits in tenths of a metre: the

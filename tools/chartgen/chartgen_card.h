@@ -20,7 +20,7 @@ constexpr int32_t BOTTOM = 5700000;
 constexpr int32_t WIDTH = 12000;
 constexpr int32_t HEIGHT = 9000;
 // Map 1 (the overview): four times the extent at the same resolution,
-// around the same middle.
+// around the same middle; its mainland reaches its own edges.
 constexpr int32_t OVERVIEW_SCALE = 4;
 constexpr int MAP_COUNT = 2;
 
@@ -48,7 +48,8 @@ constexpr int32_t R_DEEP = 3200;
 // Each ring's vertices lie within this of its radius.
 constexpr int32_t RING_WOBBLE = 40;
 // The mainland coast runs from the left map edge to the right one about
-// this far up, land above it to the top.
+// this far up, land above it to the top (in the overview level on from the
+// detailed map's edges to its own).
 constexpr int32_t COAST_Y = 7000;
 constexpr int32_t COAST_WOBBLE = 80;
 
