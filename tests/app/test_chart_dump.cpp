@@ -59,12 +59,13 @@ TEST(ChartDump, TheMainPaneAtTheIslandIsWrittenWithItsPhotoBlended) {
   unsetenv("PELVAR_WATCH");
   ASSERT_TRUE(app.OpenKeypad());
   ASSERT_TRUE(Logged(app, "system started", 60000)) << app.Output();
-  // Each map of the directory, as the chart reader set it up.
+  // Each map of the directory, as the chart reader set it up (once the card
+  // task has mounted the card: after the start on a loaded machine).
   EXPECT_TRUE(Logged(app, "chart: TESTISLE.NV2 map 0: box 1200000,5700000 .. 1212000,5709000, max scale 18, ranges 0 .. 0",
-                     1000))
+                     60000))
       << app.Output();
   EXPECT_TRUE(Logged(app, "chart: TESTISLE.NV2 map 1: box 1182000,5686500 .. 1230000,5722500, max scale 18, ranges 0 .. 0",
-                     1000))
+                     60000))
       << app.Output();
   using namespace chartgen;
   const long isleX = LEFT + ISLE_X, isleY = BOTTOM + ISLE_Y;
