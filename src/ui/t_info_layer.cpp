@@ -473,7 +473,11 @@ void T_INFO_vDrawInfoLayer_ActiveCursor(BITMAP* pBitmap, WINDOW_SPECIFICATION_PO
   if (pBitmap == nullptr || !bTrue(FCID("ICAC"), true)) return;
   const U32 nLang = (U32)nCurrentLanguage();
   const LAYER_ID eView = pWindowSpec != nullptr ? pWindowSpec->currentLayer : U_VIEW_eCurrentView();
-  const SPLIT_WINDOW_TYPE eSplit = pWindowSpec != nullptr ? pWindowSpec->drawWindowType : U_VIEW_eCurrentSplit();
+  SPLIT_WINDOW_TYPE eSplit = pWindowSpec != nullptr ? pWindowSpec->drawWindowType : U_VIEW_eCurrentSplit();
+  // The readout layer spans the whole screen over a split view: the cursor
+  // is the one of the side the keys move (the chart pane of Chart/Sonar,
+  // say), which the chart and sonar panes follow too.
+  if (pWindowSpec != nullptr && eSplit == SPLIT_FULL_WINDOW) eSplit = pWindowSpec->activeWindow;
   if (T_N_HISTORY_bIsMyCursorView(eView, eSplit))
     vSonarCursorBar(pBitmap, pWindowSpec, nLang);
   else if (T_NAV_bIsMyChartCursorView(eView, eSplit) || T_INFO_bIsRadarInfoView() || T_INFO_bIsMssView())

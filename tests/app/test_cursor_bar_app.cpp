@@ -1,5 +1,10 @@
 // The chart cursor's bar along the top edge through the whole program, in
 // the simulator with the generated chart card:
+// - in the combination views Chart/Sonar and Chart/Bird's Eye, LEFT held
+//   moves the chart cursor and the pane re-centres on it; the cursor cross
+//   stands on the chart pane and the bar shows its bearing and distance, as
+//   in the full Chart View (the readout layer over the whole screen took its
+//   side from itself, the whole window, where the chart pane is the right);
 // - the blinking "Simulation" notice stands below the bar: over it, it hid
 //   the cursor's distance.
 #include <gtest/gtest.h>
@@ -10,6 +15,7 @@
 #include "app_support.h"
 #include "chartgen/chartgen_card.h"
 #include "graphics/g_fonts.h"
+#include "graphics/g_icons.h"
 #include "pelvar_test.h"
 
 namespace {
@@ -45,6 +51,46 @@ bool CursorBarShown(const Picture& p) {
 }
 
 }  // namespace
+
+TEST(CursorBarApp, ChartComboViewsShowTheChartCursorAndItsBar) {
+  const std::string base = pelvar_test_base();
+  StartOnTheCard(base);
+  setenv("PELVAR_WATCH", "ICLN,ICLT", 1);
+  AppProcess app(base, "fake_transducer nodisclaimer");
+  unsetenv("PELVAR_WATCH");
+  ASSERT_TRUE(AppCursorInfoSimulatorStarted(app)) << app.Output();
+  ASSERT_TRUE(Logged(app, "navigation: chart and 2D sonar view on", 60000)) << app.Output();
+  const struct {
+    int view;
+    const char* name;
+  } cases[] = {{35, "chart_sonar"}, {25, "chart_birdseye"}};  // CHART_PLUS_2D, CHART_PLUS_BIRDS_EYE
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(AppViewTo(app, c.view, 24)) << app.Output();
+    AppSleep(1500);
+    ASSERT_TRUE(HoldLeft(app)) << app.Output();
+    // The bar, and the cross on the chart pane (the right half).
+    unsigned x = 0, row = 0;
+    const bool bShown = WaitFor(
+        [&] {
+          Picture p;
+          return ShownPicture(app, &p) && CursorBarShown(p) && AppFindIcon(p, &Cursor_icon, &x, &row, 400, kBarRows);
+        },
+        30000);
+    KeepPng(app, std::string("cursor_bar_") + c.name + ".png");
+    EXPECT_TRUE(bShown) << "no cursor bar or cross in view " << c.view;
+    // EXIT puts the cursor away before the next view.
+    ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          Picture p;
+          return ShownPicture(app, &p) && !CursorBarShown(p);
+        },
+        30000))
+        << "the cursor stays";
+  }
+  app.Stop();
+}
 
 TEST(CursorBarApp, TheSimulationNoticeStandsBelowTheBar) {
   const std::string base = pelvar_test_base();
