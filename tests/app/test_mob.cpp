@@ -1,7 +1,9 @@
 // Man overboard through the whole program, in the simulator: GOTO held
 // starts it (the note on screen, the waypoint in internal flash), a second
 // hold changes nothing, and "Cancel MOB Navigation" in the express menu ends
-// it, the waypoint staying and no off-course tone sounding.
+// it, the waypoint staying and no off-course tone sounding. The bar above
+// the readouts gives the way back (bearing over distance) beside where and
+// how long ago.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -95,5 +97,33 @@ TEST(ManOverboardApp, GotoHeldStartsItAndTheExpressMenuCancelsIt) {
   EXPECT_EQ(pelvar_test_read(file).size(), (size_t)kWaypointFileSize) << "the waypoint stays";
   EXPECT_EQ(pelvar_test_read(app.board + "/dev/buzzer0").find("tone 2600"), std::string::npos)
       << "an off-course tone sounded";
+  app.Stop();
+}
+
+TEST(ManOverboardApp, TheBarGivesTheWayBack) {
+  const std::string base = pelvar_test_base();
+  NoTemperatureSensors(base);
+  AppProcess app(base, "fake_transducer nodisclaimer");
+  ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
+  ASSERT_TRUE(Logged(app, "sonar menus: 2D views and menus of transducer 10", 60000)) << app.Output();
+  AppSleep(600);
+  ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+  AppSleep(600);
+  ASSERT_TRUE(AppToFull2DView(app)) << "no full-screen 2D view\n" << app.Output();
+  ASSERT_TRUE(HoldGoto(app, "man overboard: waypoint", 0)) << app.Output();
+
+  // The bar above the readouts (its rows some 110 to 160 from the bottom):
+  // "Bearing" over "Distance" in its labels' font.
+  const bool bWay = WaitFor(
+      [&] {
+        Picture p;
+        unsigned xb = 0, rb = 0, xd = 0, rd = 0;
+        return ShownPicture(app, &p) && FindText(p, "Bearing", &xb, &rb, std_11x14_font_def_ptr, true) &&
+               FindText(p, "Distance", &xd, &rd, std_11x14_font_def_ptr, true) && rb > 400 && rd > rb && xd == xb;
+      },
+      30000);
+  KeepPng(app, "mob_bar.png");
+  EXPECT_TRUE(bWay) << "no bearing and distance in the man-overboard bar";
+
   app.Stop();
 }
