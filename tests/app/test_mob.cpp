@@ -3,7 +3,8 @@
 // hold changes nothing, and "Cancel MOB Navigation" in the express menu ends
 // it, the waypoint staying and no off-course tone sounding. The bar above
 // the readouts gives the way back (bearing over distance) beside where and
-// how long ago.
+// how long ago; the express menu's "Cancel MOB Navigation" and "Remove
+// Target" carry their icons.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -32,6 +33,24 @@ bool HoldGoto(AppProcess& app, const std::string& answer, size_t after) {
   if (!app.Key(kGotoKey, 1)) return false;
   const bool bAnswered = WaitFor([&] { return app.Output().find(answer, after) != std::string::npos; }, 30000);
   return app.Key(kGotoKey, 0) && bAnswered;
+}
+
+// Whether the express menu row of the text (16x17 font) has an icon like
+// the row "Chart Declutter" (a 32-pixel icon before it): its text starts
+// where that row's does, and its icon's place is drawn on.
+bool RowWithIcon(AppProcess& app, const char* text) {
+  Picture p;
+  unsigned x = 0, row = 0, xd = 0, rowd = 0;
+  if (!ShownPicture(app, &p) || !FindText(p, text, &x, &row, std_16x17_font_def_ptr) ||
+      !FindText(p, "Chart Declutter", &xd, &rowd, std_16x17_font_def_ptr) || x != xd || x < 40)
+    return false;
+  // The row's own colour at its left edge, and something else where the
+  // icon stands.
+  const Rgb ground = p.At(x - 40, row + 8);
+  int inked = 0;
+  for (unsigned r = row; r < row + 16; r++)
+    for (unsigned c = x - 36; c < x - 6; c++) inked += p.At(c, r) == ground ? 0 : 1;
+  return inked > 40;
 }
 
 }  // namespace
@@ -100,7 +119,7 @@ TEST(ManOverboardApp, GotoHeldStartsItAndTheExpressMenuCancelsIt) {
   app.Stop();
 }
 
-TEST(ManOverboardApp, TheBarGivesTheWayBack) {
+TEST(ManOverboardApp, TheBarGivesTheWayBackAndTheExpressMenuItsIcons) {
   const std::string base = pelvar_test_base();
   NoTemperatureSensors(base);
   AppProcess app(base, "fake_transducer nodisclaimer");
@@ -124,6 +143,18 @@ TEST(ManOverboardApp, TheBarGivesTheWayBack) {
       30000);
   KeepPng(app, "mob_bar.png");
   EXPECT_TRUE(bWay) << "no bearing and distance in the man-overboard bar";
+
+  if (!WaitFor([&] { return !NoteShown(app, "MOB navigation started"); }, 20000)) {
+    ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+    ASSERT_TRUE(WaitFor([&] { return !NoteShown(app, "MOB navigation started"); }, 20000));
+  }
+  // The express menu: the two rows with their icons.
+  ASSERT_TRUE(app.Tap(APP_KEY_MENU));
+  ASSERT_TRUE(WaitFor([&] { return AppShowsInFont(app, "Remove Target", std_16x17_font_def_ptr); }, 20000))
+      << app.Output();
+  KeepPng(app, "mob_express_menu.png");
+  EXPECT_TRUE(WaitFor([&] { return RowWithIcon(app, "Cancel MOB Navigation"); }, 5000)) << "no icon";
+  EXPECT_TRUE(WaitFor([&] { return RowWithIcon(app, "Remove Target"); }, 5000)) << "no icon";
 
   app.Stop();
 }
