@@ -4,7 +4,8 @@
 // it, the waypoint staying and no off-course tone sounding. The bar above
 // the readouts gives the way back (bearing over distance) beside where and
 // how long ago; the express menu's "Cancel MOB Navigation" and "Remove
-// Target" carry their icons.
+// Target" carry their icons, and after the cancel the menu shows its list
+// again (it was left drawn as the one row that took the cancel's place).
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -119,7 +120,7 @@ TEST(ManOverboardApp, GotoHeldStartsItAndTheExpressMenuCancelsIt) {
   app.Stop();
 }
 
-TEST(ManOverboardApp, TheBarGivesTheWayBackAndTheExpressMenuItsIcons) {
+TEST(ManOverboardApp, TheBarGivesTheWayBackAndTheExpressMenuItsIconsAndItsList) {
   const std::string base = pelvar_test_base();
   NoTemperatureSensors(base);
   AppProcess app(base, "fake_transducer nodisclaimer");
@@ -156,5 +157,21 @@ TEST(ManOverboardApp, TheBarGivesTheWayBackAndTheExpressMenuItsIcons) {
   EXPECT_TRUE(WaitFor([&] { return RowWithIcon(app, "Cancel MOB Navigation"); }, 5000)) << "no icon";
   EXPECT_TRUE(WaitFor([&] { return RowWithIcon(app, "Remove Target"); }, 5000)) << "no icon";
 
+  // The cancel, confirmed: the menu shows its rows again, not the one that
+  // took the cancel's place alone.
+  ASSERT_TRUE(AppSelectMenuRow(app, "Cancel MOB Navigation")) << app.Output();
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  AppSleep(600);
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  ASSERT_TRUE(Logged(app, "man overboard: navigation cancelled", 30000)) << app.Output();
+  const bool bList = WaitFor(
+      [&] {
+        return AppShowsInFont(app, "Cursor To Waypoint", std_16x17_font_def_ptr) &&
+               AppShowsInFont(app, "Chart Declutter", std_16x17_font_def_ptr);
+      },
+      15000);
+  KeepPng(app, "mob_cancelled_menu.png");
+  EXPECT_TRUE(bList) << "the express menu is drawn with one row";
+  EXPECT_FALSE(AppShowsInFont(app, "Cancel MOB Navigation", std_16x17_font_def_ptr));
   app.Stop();
 }
