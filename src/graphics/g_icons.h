@@ -112,6 +112,15 @@ extern const ICON OverlayTrans_icon;
 extern const ICON Exaggerate_icon;
 extern const ICON route_icon;
 extern const ICON Glidra_Trekla_icon;
+// Made by tools/expressicons: "Cancel MOB Navigation", "Remove Target" and
+// "Remove Grid" (32 x 32); the "Follow the Contour" menu's ends (48 x 32,
+// shown without a title) and its offset (32 x 32).
+extern const ICON MOB_cancel_icon;
+extern const ICON RemoveTarg_icon;
+extern const ICON RemoveGrid_icon;
+extern const ICON followTheContour1_icon;
+extern const ICON followTheContour2_icon;
+extern const ICON ContourOffset_icon;
 
 // Waypoints, Routes, Tracks window: the path row's arrows (14 wide), the
 // scroll bar's ends (22 x 17) and the row icons of groups, routes and tracks.

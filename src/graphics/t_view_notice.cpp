@@ -140,7 +140,11 @@ void vDrawNotice(BITMAP* pBitmap, const char* pcText, const ICON* pIcon, U32 u32
   U32 u32Width = G_STRING_u32GetWidth(std_16x17_font_def_ptr, pcText) + u32Extra;
   const U32 u32Max = pBitmap->pixels_wide > 10 ? (U32)pBitmap->pixels_wide - 10 : 0;
   if (u32Width > u32Max) u32Width = u32Max;
-  U_DIALOG_vDrawDialog(pBitmap, pcText, std_16x17_font_def_ptr, 0, (U16)u32Width, pIcon, nullptr,
+  // The dialog hangs its box from the top of the drawing area: a copy of the
+  // bitmap whose area ends above the top band lowers it below the band.
+  BITMAP below = *pBitmap;
+  if (below.pixels_high > T_VIEW_NOTICE_TOP_ROW) below.pixels_high -= T_VIEW_NOTICE_TOP_ROW;
+  U_DIALOG_vDrawDialog(&below, pcText, std_16x17_font_def_ptr, 0, (U16)u32Width, pIcon, nullptr,
                        JUSTIFICATION_CENTER, JUSTIFICATION_TOP);
 }
 

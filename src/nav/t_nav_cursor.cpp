@@ -102,7 +102,13 @@ S32 s32WrapEast(S64 x) {
   return (S32)x;
 }
 
-void vPickedWaypoint(U16 u16Waypoint) { T_NAV_vCursorToWaypoint(u16Waypoint); }
+// A pick of the "Cursor To" pickers ends the express menu that opened them,
+// as the chart locations' picker does: the cursor bar's position and
+// distance under it are what the person asked for.
+void vPickedWaypoint(U16 u16Waypoint) {
+  U_MENU_vClearMenus();
+  T_NAV_vCursorToWaypoint(u16Waypoint);
+}
 
 void vAfterMapOffset(void) {
   T_NAV_vRegisterSetOrClearMapOffsetMenuItem();
@@ -169,6 +175,7 @@ void T_NAV_vCursorToWaypoint(U32 nIndex) {
 }
 
 void T_NAV_vCursorToTWRPoint(ST_POINT_TYPE_INDEX* p) {
+  U_MENU_vClearMenus();
   if (p == nullptr) {
     vClick(false);
     return;

@@ -14,7 +14,9 @@ extern const char* const Select_Chart_Location_To_Move_Cursor_To[NUM_LANGUAGES];
 extern const char* const No_Saved_Chart_Locations[NUM_LANGUAGES];
 extern const char* const Position_Cursor_First_Map_Offset[NUM_LANGUAGES];
 
-// Pickers of the express and chart menus; the picked item moves the cursor.
+// Pickers of the express and chart menus; the picked item moves the cursor
+// and closes the menus (T_NAV_vCursorToWaypoint alone, for the manager's
+// "Cursor To", leaves them).
 void T_NAV_vSelectWaypointToCursorTo(void);
 void T_NAV_vSelectTWRPointToCursorTo(void);
 // T_NAV_vSelectLakeListToCursorTo: nav/t_nav_actions.h.

@@ -24,6 +24,7 @@
 #include "chart/t_chart.h"
 #include "common/menu_priority.h"
 #include "common/ui_text.h"
+#include "graphics/g_icons.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
@@ -326,12 +327,14 @@ void T_NAV_vHandleGoTo_ShowFollowContour(void) {
   H_DATABASE_bUpdateValueFloat(FCID("GLFO"), 0.0f, 2);
   vClick(true);
   U_MENU_bRegisterFloatingMenu(Follow_the_Contour, nullptr, T_NAV_vClearContour, FALSE, nullptr);
-  U_MENU_bRegisterFloatingMenuActionExtItem(Follow_the_Contour, Navigate_To_Start, nullptr, TRUE, TRUE,
-                                            MENU_FOLLOW_CONTOUR, vMenuStart1, FALSE, M_BASIC);
-  U_MENU_bRegisterFloatingMenuActionExtItem(Follow_the_Contour, Navigate_To_End, nullptr, TRUE, TRUE,
-                                            MENU_FOLLOW_CONTOUR, vMenuStart2, FALSE, M_BASIC);
-  U_MENU_bRegisterFloatingMenuSliderItem(Follow_the_Contour, FollowContour_Offset, nullptr, MENU_CONTOUR_OFFSET,
-                                         FCID("GLFO"), ContourOffsetLimits, nullptr, nullptr, nullptr, M_BASIC);
+  // The two ends' rows show their icon alone (no title).
+  U_MENU_bRegisterFloatingMenuActionExtItem(Follow_the_Contour, Navigate_To_Start, &followTheContour1_icon, TRUE,
+                                            TRUE, MENU_FOLLOW_CONTOUR, vMenuStart1, FALSE, M_BASIC);
+  U_MENU_bRegisterFloatingMenuActionExtItem(Follow_the_Contour, Navigate_To_End, &followTheContour2_icon, TRUE,
+                                            TRUE, MENU_FOLLOW_CONTOUR, vMenuStart2, FALSE, M_BASIC);
+  U_MENU_bRegisterFloatingMenuSliderItem(Follow_the_Contour, FollowContour_Offset, &ContourOffset_icon,
+                                         MENU_CONTOUR_OFFSET, FCID("GLFO"), ContourOffsetLimits, nullptr, nullptr,
+                                         nullptr, M_BASIC);
   U_MENU_ActivateFloatingMenu(Follow_the_Contour);
 }
 

@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "common/ui_text.h"
+#include "graphics/g_icons.h"
 #include "graphics/t_view.h"
 #include "graphics/u_view.h"
 #include "kernel/l_gen.h"
@@ -173,8 +174,8 @@ void T_NAV_vStartMOBNavigation(void) {
   H_DATABASE_bUpdateEverythingU32(FCID("IDWP"), m, P_NORMAL, D_WAYPOINT, nullptr, DB_TIMEOUT_NEVER);
   T_NAV_vWriteCourse(0.0);
   // The current track's express items come with track recording.
-  U_MENU_bRegisterHotActionMenu(Cancel_MOB, nullptr, MENU_CANCEL_NAV, T_NAV_vCancelMOB, TRUE, M_BASIC, USED_BY_ALL,
-                                SPLIT_FULL_WINDOW);
+  U_MENU_bRegisterHotActionMenu(Cancel_MOB, &MOB_cancel_icon, MENU_CANCEL_NAV, T_NAV_vCancelMOB, TRUE, M_BASIC,
+                                USED_BY_ALL, SPLIT_FULL_WINDOW);
 }
 
 void T_NAV_vInitiateMOB(U16 m) {

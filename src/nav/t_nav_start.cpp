@@ -123,10 +123,10 @@ U32 u32RouteCount(const ROUTE_V3* pRoute) { return std::min<U32>(pRoute->nCount,
 
 // ---- Express menus -------------------------------------------------------------------
 
-void T_NAV_vRegisterOnNavViews(LANG_TEXT pTitle, MENU_PRIORITY ePriority, MENU_FUNCTION pfnAction,
-                               BOOLEAN bConfirm) {
+void T_NAV_vRegisterOnNavViews(LANG_TEXT pTitle, const ICON* pIcon, MENU_PRIORITY ePriority,
+                               MENU_FUNCTION pfnAction, BOOLEAN bConfirm) {
   for (const VIEW_AND_SPLIT& p : s_aNavViews)
-    U_MENU_bRegisterHotActionMenu(pTitle, nullptr, ePriority, pfnAction, bConfirm, M_BASIC, p.eView, p.eSplit);
+    U_MENU_bRegisterHotActionMenu(pTitle, pIcon, ePriority, pfnAction, bConfirm, M_BASIC, p.eView, p.eSplit);
 }
 
 void T_NAV_vUnregisterOnNavViews(LANG_TEXT pTitle) {

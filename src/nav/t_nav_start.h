@@ -20,8 +20,8 @@ extern const char* const Far_for_Glidra_Navigation[NUM_LANGUAGES];
 // ---- The navigation views' express menus -------------------------------------------
 // One registration (or withdrawal) per pane of the twelve navigation panes, in
 // their order: user level basic.
-void T_NAV_vRegisterOnNavViews(LANG_TEXT pTitle, MENU_PRIORITY ePriority, MENU_FUNCTION pfnAction,
-                               BOOLEAN bConfirm);
+void T_NAV_vRegisterOnNavViews(LANG_TEXT pTitle, const ICON* pIcon, MENU_PRIORITY ePriority,
+                               MENU_FUNCTION pfnAction, BOOLEAN bConfirm);
 void T_NAV_vUnregisterOnNavViews(LANG_TEXT pTitle);
 
 // ---- Go-to ----------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include "common/menu_priority.h"
 #include "common/ui_text.h"
+#include "graphics/g_icons.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_sema.h"
 #include "nav/t_nav_start.h"
@@ -21,12 +22,13 @@ constexpr PRIORITY MARK_WRITER = 2;
 struct MARK {
   FOURCHARID item;
   LANG_TEXT remove;
+  const ICON* pIcon;
   MENU_PRIORITY priority;
   MENU_FUNCTION action;
 };
 
-const MARK s_Target = {FCID("ITWP"), Remove_Target, MENU_REMOVE_TARGET, T_NAV_vRemoveTarget};
-const MARK s_Grid = {FCID("IGWP"), Remove_Grid, MENU_REMOVE_GRID, T_NAV_vRemoveGrid};
+const MARK s_Target = {FCID("ITWP"), Remove_Target, &RemoveTarg_icon, MENU_REMOVE_TARGET, T_NAV_vRemoveTarget};
+const MARK s_Grid = {FCID("IGWP"), Remove_Grid, &RemoveGrid_icon, MENU_REMOVE_GRID, T_NAV_vRemoveGrid};
 
 void vRemoveNow(const MARK& m) {
   H_DATABASE_bUpdateValueU32(m.item, NAV_NO_ITEM, MARK_WRITER);
@@ -37,7 +39,7 @@ void vRemoveNow(const MARK& m) {
 // without a click, otherwise the good click sounds.
 void vAdd(const MARK& m, const MARK& other, U16 u16Waypoint) {
   H_DATABASE_bUpdateEverythingU32(m.item, u16Waypoint, MARK_WRITER, D_WAYPOINT, nullptr, DB_TIMEOUT_NEVER);
-  T_NAV_vRegisterOnNavViews(m.remove, m.priority, m.action, FALSE);
+  T_NAV_vRegisterOnNavViews(m.remove, m.pIcon, m.priority, m.action, FALSE);
   U32 o = NAV_NO_ITEM;
   if (H_DATABASE_bFetchU32(other.item, &o, nullptr, nullptr) && o != NAV_NO_ITEM) vRemoveNow(other);
   else L_SEMA_Signal(SEMA_KEYCLICK_GOOD);

@@ -591,14 +591,16 @@ void T_NAV_INFO_vFill(const POINT* pptMM, const POSITION* ppos) {
     bGoOn = bOpen();
   }
   const bool bLakeCard = U_CHART_GENERIC_bIsChartCardOpen() != FALSE;
-  // 4. The AIS vessel near the cursor.
+  // 4. The AIS vessel at the cursor: within the reach the chart's objects
+  // are found in, so that a vessel some hundred metres off does not take
+  // the window over from the buoy the cursor is on.
   if (bGoOn && bCursor && !bLakeCard) {
     POINT mm{};
-    if (NV_bGood(nv_DegrToMeter(ppos, &mm))) {
+    const double dReach = T_NAV_INFO_dCursorReachNM(*pptMM);
+    if (dReach > 0 && NV_bGood(nv_DegrToMeter(ppos, &mm))) {
       L_MUTEX_Hold hold(RES_AIS_DATA);
       ais_DeviceInfo* pTarget = nullptr;
-      if (T_NAV_bFindNearbyAisTarget(&mm, NAV_INFO_AIS_RANGE_NM, &pTarget) && pTarget != nullptr)
-        T_NAV_INFO_vFillVessel(pTarget);
+      if (T_NAV_bFindNearbyAisTarget(&mm, dReach, &pTarget) && pTarget != nullptr) T_NAV_INFO_vFillVessel(pTarget);
     }
     bGoOn = bOpen();
   }
@@ -622,6 +624,27 @@ POINT T_NAV_INFO_ptChartPoint(POINT ptMM) {
   return POINT{(S32)std::clamp<S64>(x, INT32_MIN, INT32_MAX), (S32)y};
 }
 
+double T_NAV_INFO_dReachOfRange(double dRangeNM) { return dRangeNM * SEARCH_RANGE_FACTOR; }
+
+double T_NAV_INFO_dReachOfScale(S32 s32PixelsPerMMM) {
+  if (s32PixelsPerMMM <= 0) return 0.0;
+  return NAV_INFO_REACH_PIXELS * (1048576.0 / s32PixelsPerMMM) / 1852.0;
+}
+
+double T_NAV_INFO_dCursorReachNM(POINT ptMM) {
+  // The chart-info task's own (a map context is too large for its stack).
+  static MAPCONTEXT2 s_reachMap;
+  RESOURCECONTEXT2* pRes = nullptr;
+  POINT at = T_NAV_INFO_ptChartPoint(ptMM);
+  if (T_CHART_bGetCurrentMapContext(CHART_FILETYPE_NV2, &at, &s_reachMap, &pRes) &&
+      s_reachMap.sMapView.fRange > 0)
+    return T_NAV_INFO_dReachOfRange(s_reachMap.sMapView.fRange);
+  S32 s32Ppm = 0;
+  BOOLEAN bValid = FALSE;
+  if (H_DATABASE_bFetchS32(FCID("ICPM"), &s32Ppm, &bValid, nullptr) && bValid) return T_NAV_INFO_dReachOfScale(s32Ppm);
+  return 0.0;
+}
+
 void T_NAV_INFO_vAddChartInfo(POINT ptMM) {
   const POINT pt = T_NAV_INFO_ptChartPoint(ptMM);
   // Static: a card taken out mid-search jumps back over this frame.
@@ -640,7 +663,7 @@ void T_NAV_INFO_vAddChartInfo(POINT ptMM) {
     log_me("chart info: chart read failed, no chart objects listed");
     return;
   }
-  const double radius = s_map.sMapView.fRange * SEARCH_RANGE_FACTOR;
+  const double radius = T_NAV_INFO_dReachOfRange(s_map.sMapView.fRange);
   RESOURCECONTEXT2* pGuide = nullptr;
   RESOURCECONTEXT2* pPhoto = nullptr;
   if (T_CHART_bChartsAreLoaded()) {

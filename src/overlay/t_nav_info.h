@@ -34,8 +34,10 @@ constexpr U32 NAV_INFO_VISIBLE_LINES_GRAPH = 5;
 // Chart objects gathered by one search, each one line.
 constexpr U32 NAV_INFO_MAX_OBJECTS = 100;
 constexpr U32 NAV_INFO_OBJECT_TEXT = 1024;
-// The AIS vessel within this distance of the cursor (nautical miles).
-constexpr double NAV_INFO_AIS_RANGE_NM = 10.0;
+// The reach of INFO at the cursor without a chart there, in pixels of the
+// chart view (what the chart's range gives at any scale: 0.0390625 of the
+// 262 pixels its range spans).
+constexpr double NAV_INFO_REACH_PIXELS = 10.24;
 // A vessel line is built in this many bytes.
 constexpr U32 NAV_INFO_VESSEL_LINE = 184;
 
@@ -53,6 +55,15 @@ void T_NAV_INFO_vFill(const POINT* pptMM, const POSITION* ppos);
 // The chart-object lines of a point in chart metres (the chart offset
 // "SCON"/"SCOT" is applied here).
 void T_NAV_INFO_vAddChartInfo(POINT ptMM);
+// The reach of INFO at the cursor, in nautical miles: the chart's point
+// objects and the AIS vessel described are those within it. At a point the
+// chart covers, its map view's range (nautical miles) x 0.0390625, some ten
+// pixels at the view's scale; elsewhere those pixels at the chart view's
+// scale ("ICPM", pixels per Mercator metre x 2^20); 0 when neither is known
+// (no vessel is then described). Runs on the chart-info task.
+double T_NAV_INFO_dCursorReachNM(POINT ptMM);
+double T_NAV_INFO_dReachOfRange(double dRangeNM);
+double T_NAV_INFO_dReachOfScale(S32 s32PixelsPerMMM);
 // The three searches (points within dRadius nautical miles, areas at the
 // point, lines within 10 pixels) of a map context set up at the point, each
 // search's objects described and turned into lines. The caller has armed

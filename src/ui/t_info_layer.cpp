@@ -51,6 +51,12 @@ constexpr S32 CURSOR_ICON_CENTRE_Y = 577;
 constexpr S32 CURSOR_LABEL_TOP = 598;
 constexpr S32 POSITION_BOX_HEIGHT = 23;
 
+// The man-overboard bar's sections: a label stands this far in, its values
+// at least this far after it, and end this far before the next red line.
+constexpr S32 MOB_BAR_INDENT = 8;
+constexpr S32 MOB_BAR_GAP = 6;
+constexpr S32 MOB_BAR_END = 4;
+
 constexpr U32 NO_INDEX = 0xFFFF;
 constexpr S32 GLIDRA_MODE_RECORDING = 4;
 constexpr S32 GLIDRA_MODE_REVERSE = 1;
@@ -473,7 +479,11 @@ void T_INFO_vDrawInfoLayer_ActiveCursor(BITMAP* pBitmap, WINDOW_SPECIFICATION_PO
   if (pBitmap == nullptr || !bTrue(FCID("ICAC"), true)) return;
   const U32 nLang = (U32)nCurrentLanguage();
   const LAYER_ID eView = pWindowSpec != nullptr ? pWindowSpec->currentLayer : U_VIEW_eCurrentView();
-  const SPLIT_WINDOW_TYPE eSplit = pWindowSpec != nullptr ? pWindowSpec->drawWindowType : U_VIEW_eCurrentSplit();
+  SPLIT_WINDOW_TYPE eSplit = pWindowSpec != nullptr ? pWindowSpec->drawWindowType : U_VIEW_eCurrentSplit();
+  // The readout layer spans the whole screen over a split view: the cursor
+  // is the one of the side the keys move (the chart pane of Chart/Sonar,
+  // say), which the chart and sonar panes follow too.
+  if (pWindowSpec != nullptr && eSplit == SPLIT_FULL_WINDOW) eSplit = pWindowSpec->activeWindow;
   if (T_N_HISTORY_bIsMyCursorView(eView, eSplit))
     vSonarCursorBar(pBitmap, pWindowSpec, nLang);
   else if (T_NAV_bIsMyChartCursorView(eView, eSplit) || T_INFO_bIsRadarInfoView() || T_INFO_bIsMssView())
@@ -580,32 +590,75 @@ void T_INFO_vDrawInfoLayer_WaypointIndicatorBar(BITMAP* pBitmap, POINT* pt) {
   vFill(pBitmap, COLOR_INFO_TEXT, x - 3, y - 3, s + 22 + iw + tw, 3);
 }
 
+MOB_BAR_LAYOUT T_INFO_stManOverboardBarLayout(S32 x, U32 nLang) {
+  const FONT_DEF* pFont = std_16x17_font_def_ptr;
+  const FONT_DEF* pLabel = std_11x14_font_def_ptr;
+  auto value = [&](FOURCHARID fcid, const FONT_DEF* f) {
+    return T_INFO_nMeasureDigitsInfoBox(0, fcid, f, f, f, DONT_FORCE, IBS_NONE, nLang);
+  };
+  const S32 wAt = nWidth(pLabel, pcText(MOB_At, nLang));
+  const S32 wWay = std::max(nWidth(pLabel, pcText(Info_Bearing, nLang)), nWidth(pLabel, pcText(Info_Distance, nLang)));
+  const S32 wTime = nWidth(pLabel, pcText(Elapsed_Time, nLang));
+  MOB_BAR_LAYOUT l{};
+  l.s32Place = x + 53;
+  const S32 wPlace = std::max(value(FCID("MOBX"), pFont), value(FCID("MOBY"), pFont));
+  const S32 wWayValue = std::max(value(FCID("IBRG"), pFont), value(FCID("IDTG"), pFont));
+  l.s32PlaceNeed = MOB_BAR_INDENT + wAt + MOB_BAR_GAP + wPlace + MOB_BAR_END;
+  l.s32WayNeed = MOB_BAR_INDENT + wWay + MOB_BAR_GAP + wWayValue + MOB_BAR_END;
+  l.s32TimeNeed = MOB_BAR_INDENT + std::max(wTime, value(FCID("MOBT"), f15x21_font_def_ptr));
+  // What the sections leave of the bar is shared out between them.
+  const S32 spare = std::max<S32>(0, MOB_BAR_RIGHT - l.s32Place - 4 - l.s32PlaceNeed - l.s32WayNeed - l.s32TimeNeed);
+  l.s32Way = l.s32Place + l.s32PlaceNeed + spare / 3 + 2;
+  l.s32Time = l.s32Way + l.s32WayNeed + spare / 3 + 2;
+  return l;
+}
+
 void T_INFO_vDrawInfoLayer_ManOverboardBar(BITMAP* pBitmap, POINT* pt) {
   if (pBitmap == nullptr || pt == nullptr) return;
   const S32 x = pt->x, y = pt->y;
-  const S32 W = 803 - x, H = (749 - x) / 2;
+  const S32 W = 803 - x;
   const U32 nLang = (U32)nCurrentLanguage();
+  const MOB_BAR_LAYOUT l = T_INFO_stManOverboardBarLayout(x, nLang);
   vFill(pBitmap, COLOR_WHITE, x - 3, y + 54, W, 1);
   vFill(pBitmap, COLOR_RED, x - 3, y - 3, W, 3);
   vFill(pBitmap, COLOR_RED, x - 3, y + 51, W, 3);
   T_INFO_vDrawInfoBar(pBitmap, W, 51, x - 3, y, IBS_SEMITRANSPARENT_WHITE_BAR);
   vFill(pBitmap, COLOR_RED, x - 3, y, 3, 51);
   vFill(pBitmap, COLOR_RED, x + 51, y, 2, 51);
-  vFill(pBitmap, COLOR_RED, x + 51 + H, y, 2, 51);
+  vFill(pBitmap, COLOR_RED, l.s32Way - 2, y, 2, 51);
+  vFill(pBitmap, COLOR_RED, l.s32Time - 2, y, 2, 51);
 
   const FONT_DEF* pFont = std_16x17_font_def_ptr;
+  const FONT_DEF* pLabel = std_11x14_font_def_ptr;
+  // Where it happened: "MOB at:" and the latitude over the longitude.
   const char* pcMob = pcText(MOB_At, nLang);
-  vPutText(pBitmap, COLOR_INFO_TEXT, x + 63, y + 29, pFont, pcMob);
-  const S32 a = x + 63 + nWidth(pFont, pcMob);
-  T_INFO_nDrawDigitsInfoBox(pBitmap, x + 46 + H - a, 25, a, y + 25, FCID("MOBX"), pFont, pFont, pFont, DONT_FORCE,
-                            IBS_NONE, JUSTIFY_RIGHT, nLang);
-  T_INFO_nDrawDigitsInfoBox(pBitmap, x + 46 + H - a, 25, a, y, FCID("MOBY"), pFont, pFont, pFont, DONT_FORCE, IBS_NONE,
+  vPutText(pBitmap, COLOR_INFO_TEXT, l.s32Place + MOB_BAR_INDENT, y + 30, pLabel, pcMob);
+  const S32 a = l.s32Place + MOB_BAR_INDENT + nWidth(pLabel, pcMob) + MOB_BAR_GAP;
+  const S32 aw = l.s32Way - 2 - MOB_BAR_END - a;
+  T_INFO_nDrawDigitsInfoBox(pBitmap, aw, 25, a, y + 25, FCID("MOBX"), pFont, pFont, pFont, DONT_FORCE, IBS_NONE,
                             JUSTIFY_RIGHT, nLang);
-  const char* pcElapsed = pcText(Elapsed_Time, nLang);
-  vPutText(pBitmap, COLOR_INFO_TEXT, x + 63 + H, y + 29, pFont, pcElapsed);
-  const S32 b = x + 63 + H + nWidth(pFont, pcElapsed);
-  T_INFO_nDrawDigitsInfoBox(pBitmap, 795 - b, 51, b, y, FCID("MOBT"), f15x21_font_def_ptr, f15x21_font_def_ptr,
-                            f15x21_font_def_ptr, DONT_FORCE, IBS_NONE, JUSTIFY_RIGHT, nLang);
+  T_INFO_nDrawDigitsInfoBox(pBitmap, aw, 25, a, y, FCID("MOBY"), pFont, pFont, pFont, DONT_FORCE, IBS_NONE,
+                            JUSTIFY_RIGHT, nLang);
+  // The way back to it: the bearing over the distance, as the cursor bar
+  // names them.
+  const char* pcBearing = pcText(Info_Bearing, nLang);
+  const char* pcDistance = pcText(Info_Distance, nLang);
+  vPutText(pBitmap, COLOR_INFO_TEXT, l.s32Way + MOB_BAR_INDENT, y + 30, pLabel, pcBearing);
+  vPutText(pBitmap, COLOR_INFO_TEXT, l.s32Way + MOB_BAR_INDENT, y + 5, pLabel, pcDistance);
+  const S32 b =
+      l.s32Way + MOB_BAR_INDENT + std::max(nWidth(pLabel, pcBearing), nWidth(pLabel, pcDistance)) + MOB_BAR_GAP;
+  const S32 bw = l.s32Time - 2 - MOB_BAR_END - b;
+  // (Values with their units after them and without the readouts' own
+  // titles, in the rows of the latitude and the longitude.)
+  T_INFO_nDrawDigitsInfoBox(pBitmap, bw, 21, b, y + 29, FCID("IBRG"), pFont, pFont, pFont, DONT_FORCE,
+                            IBS_NONE, CHARTPLOTTER_JUSTIFY_RIGHT, nLang);
+  T_INFO_nDrawDigitsInfoBox(pBitmap, bw, 21, b, y + 4, FCID("IDTG"), pFont, pFont, pFont, DONT_FORCE,
+                            IBS_NONE, CHARTPLOTTER_JUSTIFY_RIGHT, nLang);
+  // How long ago.
+  vPutText(pBitmap, COLOR_INFO_TEXT, l.s32Time + MOB_BAR_INDENT, y + 30, pLabel, pcText(Elapsed_Time, nLang));
+  T_INFO_nDrawDigitsInfoBox(pBitmap, MOB_BAR_RIGHT - (l.s32Time + MOB_BAR_INDENT), 25, l.s32Time + MOB_BAR_INDENT, y,
+                            FCID("MOBT"), f15x21_font_def_ptr, f15x21_font_def_ptr, f15x21_font_def_ptr, DONT_FORCE,
+                            IBS_NONE, JUSTIFY_RIGHT, nLang);
   vDestinationIcon(pBitmap, x, y);
 }
 

@@ -48,8 +48,21 @@ void T_INFO_vDrawCursor(BITMAP* pBitmap, U32 nLang, BOOLEAN bWaypointCursorEnabl
 // The bar above the row that names the waypoint navigated to or what the
 // trolling motor works with, its lower-left corner at *pt.
 void T_INFO_vDrawInfoLayer_WaypointIndicatorBar(BITMAP* pBitmap, POINT* pt);
-// The man-overboard bar (position and elapsed time) at *pt.
+// The man-overboard bar at *pt, across the screen after the MOB icon's
+// square: where it happened ("MOB at:", latitude over longitude), the way
+// back (bearing over distance, "IBRG" and "IDTG" of the navigation to the
+// MOB point) and the time since ("MOBT"), each section as wide as its texts
+// in the language and the values now, with what the bar leaves shared out.
 void T_INFO_vDrawInfoLayer_ManOverboardBar(BITMAP* pBitmap, POINT* pt);
+// The right edge of the bar's texts.
+constexpr S32 MOB_BAR_RIGHT = 795;
+// The bar's sections: the first column of each (the red line before the
+// second and third stands 2 pixels to their left) and what each needs.
+struct MOB_BAR_LAYOUT {
+  S32 s32Place, s32Way, s32Time;
+  S32 s32PlaceNeed, s32WayNeed, s32TimeNeed;
+};
+MOB_BAR_LAYOUT T_INFO_stManOverboardBarLayout(S32 x, U32 nLang);
 
 // The room the row takes under a chart window of the view: 105 when every
 // box under the window shows a readout, else 0 (0 for views without the

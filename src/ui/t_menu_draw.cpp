@@ -818,7 +818,15 @@ void T_MENU_vDrawHotMenuLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
     T_MENU_vDrawHotMenuItems(pBitmap);
   } else {
     // Single mode: the selected row alone, with small tabs when rows lie above or below.
-    T_MENU_vUpdateDisplayStrings(T_MENU_pSelectedItem(), FALSE);
+    MENU_ITEM* pSel = T_MENU_pSelectedItem();
+    T_MENU_vUpdateDisplayStrings(pSel, FALSE);
+    // The object a row names may have changed behind it (renamed by the
+    // row's own "Edit"): its copy is taken again, as the list's widths take
+    // it, and the row widens for a longer name.
+    if (pSel != nullptr) {
+      T_MENU_vRefreshNavCopy(pSel);
+      s_minMenuWidth = std::max(s_minMenuWidth, std::min<U32>(u32RowWidth(pSel), 797));
+    }
     const S32 ax = s_activeItemAnchor.x, ay = s_activeItemAnchor.y, w = (S32)s_minMenuWidth;
     vFrame(pBitmap, 64, ax - 2, ay - 2, w + 4, 59, 3);
     T_MENU_vDrawExpressMenuTabs(pBitmap, &s_activeItemAnchor, (U32)w, m.activeMenuItemIndex > 0,

@@ -843,9 +843,15 @@ void vEastWest(const MSG_KEY_CHANGE* pKey, MENU_ITEM* p) {
           vAction(p, p->parameters.action.pt2Function, p->parameters.action.confirm);
         else
           vAction(p, p->parameters.actionExt.pt2Function, p->parameters.actionExt.confirm);
+        // Only the confirm panel stands over the row alone: an action that
+        // ran (one that took its own row away, "Cancel MOB Navigation", or
+        // opened a picker over the menu) leaves the whole list, not a row
+        // the person never chose, drawn alone until the next key.
+        if (!m.bConfirmActive && m.activeMenu == EXPRESS_MENU) m.bShowMenuList = TRUE;
         good();
       } else if (m.bConfirmActive) {
         vRemoveConfirm();
+        if (m.activeMenu == EXPRESS_MENU) m.bShowMenuList = TRUE;
         good();
       } else {
         bad();

@@ -38,6 +38,7 @@
 #include "chartkit/plt_install.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_color.h"
+#include "graphics/g_icon.h"
 #include "graphics/g_pixel.h"
 #include "graphics/g_png.h"
 #include "graphics/g_string.h"
@@ -725,6 +726,66 @@ bool FindText(const Picture& p, const char* text, unsigned* px, unsigned* prow, 
 
 bool FindTextAboveDescent(const Picture& p, const char* text, unsigned* px, unsigned* prow, const FONT_DEF* font) {
   return FindTextRows(p, text, px, prow, font, TextRows::AboveDescent);
+}
+
+namespace {
+
+struct IconPixel {
+  int col, row;  // from the icon's top-left corner
+  COLOR index;   // its palette index
+};
+
+void vCollectIconPixel(BITMAP*, const POINT*, S32 nX, S32 nY, COLOR color, void* pv) {
+  auto* pCollect = static_cast<std::pair<std::vector<IconPixel>*, S32>*>(pv);
+  pCollect->first->push_back({(int)nX, (int)(pCollect->second - 1 - nY), color});
+}
+
+}  // namespace
+
+bool AppFindIcon(const Picture& p, const ICON* pIcon, unsigned* px, unsigned* prow, unsigned x0, unsigned row0,
+                 unsigned x1, unsigned row1) {
+  if (pIcon == nullptr || pIcon->nWidth <= 0 || pIcon->nHeight <= 0) return false;
+  // The icon decoded in this process with a palette that gives each colour
+  // its index: its shape, not the unit's colours for it.
+  static const COLOR kIndexPalette[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  G_ICON_vSetIconPalette(kIndexPalette);
+  std::vector<IconPixel> pixels;
+  std::pair<std::vector<IconPixel>*, S32> collect{&pixels, pIcon->nHeight};
+  const POINT origin = {0, 0};
+  G_ICON_vDecompressAndPutIndirect(nullptr, pIcon, &origin, vCollectIconPixel, &collect);
+  if (pixels.empty()) return false;
+  const unsigned w = (unsigned)pIcon->nWidth, h = (unsigned)pIcon->nHeight;
+  x1 = std::min(x1, p.width >= w ? p.width - w : 0);
+  row1 = std::min(row1, p.height >= h ? p.height - h : 0);
+  for (unsigned row = row0; row <= row1; row++) {
+    for (unsigned x = x0; x <= x1; x++) {
+      // One screen colour for each of the icon's colours, and none twice.
+      Rgb shown[16];
+      bool have[16] = {};
+      int nColours = 0;
+      bool bMatch = true;
+      for (const IconPixel& ip : pixels) {
+        const Rgb c = p.At(x + (unsigned)ip.col, row + (unsigned)ip.row);
+        const unsigned k = ip.index & 15u;
+        if (!have[k]) {
+          for (unsigned j = 0; j < 16 && bMatch; j++)
+            if (have[j] && shown[j] == c) bMatch = false;
+          have[k] = true;
+          shown[k] = c;
+          nColours++;
+        } else if (!(shown[k] == c)) {
+          bMatch = false;
+        }
+        if (!bMatch) break;
+      }
+      if (bMatch && nColours > 1) {
+        *px = x;
+        *prow = row;
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 bool AppShowsText(const Picture& p, const char* text) {

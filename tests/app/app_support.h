@@ -22,6 +22,7 @@
 #include "common/datadict.h"
 #include "graphics/g_bitmap.h"
 #include "graphics/g_fonts.h"
+#include "graphics/g_icon.h"
 #include "pelvar_nmea2k.h"
 
 // Keypad codes of the input device.
@@ -138,6 +139,14 @@ bool FindText(const Picture& p, const char* text, unsigned* px, unsigned* prow,
 // last line of a window drawn close to its border).
 bool FindTextAboveDescent(const Picture& p, const char* text, unsigned* px, unsigned* prow,
                           const FONT_DEF* font = std_16x17_font_def_ptr);
+
+// Where the icon stands on the picture, within columns x0..x1 and rows
+// row0..row1 of its top-left corner: every pixel the icon draws there, in
+// one screen colour for each of the icon's own colours and a different one
+// for each (the unit's palette may give them other colours than this
+// process's); (x, row from the top) of that corner.
+bool AppFindIcon(const Picture& p, const ICON* pIcon, unsigned* px, unsigned* prow, unsigned x0 = 0,
+                 unsigned row0 = 0, unsigned x1 = ~0u, unsigned row1 = ~0u);
 
 // The gauge views' text in the program's TrueType face at a height from
 // u32High down to u32Low (digits of fixed width, as values are drawn, or

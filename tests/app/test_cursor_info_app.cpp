@@ -11,6 +11,10 @@
 //   on it and INFO opens "Target Information" with the name, ship type,
 //   dimensions, MMSI, IMO, call sign, destination and draught that
 //   gpsdecode reads from the same sentences.
+// - A vessel lying 300 m off the card's red can buoy, the chart at 1 km:
+//   INFO with the cursor on the vessel describes it ("Target Information"),
+//   with the cursor on the buoy the buoy (a vessel within 10 nautical miles
+//   took the window over).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -51,6 +55,25 @@ std::vector<std::string> CursorInfoVessel(POINT mm) {
   std::vector<std::string> out = ais_test::Sentences(a.Encode());
   for (const auto& x : ais_test::Sentences(s.Encode(), 2)) out.push_back(x);
   return out;
+}
+
+// "Tracking Target" on, in the "AIS" menu of the Accessories tab (the unit
+// run with PELVAR_WATCH=SAIS), and the menus closed again.
+bool TrackingTargetOn(AppProcess& app) {
+  for (int i = 0; i < 2; i++) {
+    if (!app.Tap(APP_KEY_MENU)) return false;
+    AppSleep(500);
+  }
+  if (!AppLeftToTabWithRow(app, "AIS") || !app.Tap(APP_KEY_RIGHT)) return false;
+  AppSleep(450);
+  if (!AppSelectMenuRow(app, "Tracking Target", 6) || !app.Tap(APP_KEY_RIGHT) ||
+      !Logged(app, "watch SAIS = 1", 10000))
+    return false;
+  for (int i = 0; i < 3; i++) {
+    if (!app.Tap(APP_KEY_EXIT)) return false;
+    AppSleep(450);
+  }
+  return true;
 }
 
 }  // namespace
@@ -157,21 +180,7 @@ TEST(CursorInfoApp, AnAisVesselInTheSimulatorIsDescribedAsGpsdecodeReadsIt) {
   // The receiver is known in the simulator too (its menus and the "Nearest
   // Target Vessel" row come with it).
   ASSERT_TRUE(Logged(app, "NMEA: AIS receiver", 60000)) << app.Output();
-  // "Tracking Target" on, in the "AIS" menu of the Accessories tab.
-  for (int i = 0; i < 2; i++) {
-    ASSERT_TRUE(app.Tap(APP_KEY_MENU));
-    AppSleep(500);
-  }
-  ASSERT_TRUE(AppLeftToTabWithRow(app, "AIS")) << app.Output();
-  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
-  AppSleep(450);
-  ASSERT_TRUE(AppSelectMenuRow(app, "Tracking Target", 6)) << app.Output();
-  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
-  ASSERT_TRUE(Logged(app, "watch SAIS = 1", 10000)) << app.Output();
-  for (int i = 0; i < 3; i++) {
-    ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
-    AppSleep(450);
-  }
+  ASSERT_TRUE(TrackingTargetOn(app)) << app.Output();
   ASSERT_TRUE(AppChartInfoMenuOpen(app)) << app.Output();
   const bool bRow = AppSelectMenuRow(app, "Nearest Target Vessel", 6);
   KeepPng(app, "cursor_info_vessel_menu.png");
@@ -223,4 +232,83 @@ TEST(CursorInfoApp, AnAisVesselInTheSimulatorIsDescribedAsGpsdecodeReadsIt) {
   EXPECT_TRUE(missing.empty()) << "never shown: " << left << "\n" << json;
   ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
   EXPECT_TRUE(WaitFor([&] { return !AppCursorInfoShown(app, {"Target Information"}); }, 30000)) << "the window stays";
+}
+
+TEST(CursorInfoApp, OnABuoyBesideAVesselInfoDescribesTheBuoy) {
+  const std::string base = pelvar_test_base();
+  using namespace chartgen;
+  std::string error;
+  ASSERT_TRUE(WriteCard(base + "/board/mnt/mmc0", &error)) << error;
+  NoTemperatureSensors(base);
+  // The red can buoy south-east of the island, the simulated boat 600 m
+  // west of it, the vessel 300 m south of it.
+  const Navaid& buoy = Navaids()[5];
+  ASSERT_EQ(buoy.s57Type, 14);
+  const POINT atBuoy{LEFT + buoy.x, BOTTOM + buoy.y};
+  AppWriteNvram({{FCID("SNLT"), (U32)atBuoy.y}, {FCID("SNLN"), (U32)(atBuoy.x - 600)}});
+  std::string reports;
+  for (const auto& x : CursorInfoVessel(POINT{atBuoy.x, atBuoy.y - 300})) reports += x + "\r\n";
+
+  AppSerialLine ais(base + "/board/dev/ttyO2", base + "/peer2");
+  ASSERT_TRUE(ais.Open(10000));
+  setenv("PELVAR_WATCH", "ICLN,ICLT,SAIS", 1);
+  AppProcess app(base, "fake_transducer nodisclaimer");
+  unsetenv("PELVAR_WATCH");
+  ASSERT_TRUE(AppCursorInfoSimulatorStarted(app)) << app.Output();
+  std::atomic<bool> stop{false};
+  std::thread receiver([&] {
+    while (!stop) {
+      ais.Write(reports);
+      AppSleep(1000);
+    }
+  });
+  struct Join {
+    std::atomic<bool>& stop;
+    std::thread& t;
+    ~Join() {
+      stop = true;
+      t.join();
+    }
+  } join{stop, receiver};
+  ASSERT_TRUE(Logged(app, "NMEA: AIS receiver", 60000)) << app.Output();
+  ASSERT_TRUE(TrackingTargetOn(app)) << app.Output();
+  // The chart view at 1 km (16 m a pixel: the vessel some 19 pixels off
+  // the buoy).
+  ASSERT_TRUE(AppViewTo(app, 28, 24)) << app.Output();
+  AppSleep(1500);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        if (app.Output().find("chart view: scale 16 ") != std::string::npos) return true;
+        app.Tap(APP_KEY_ZOOM_IN);
+        return Logged(app, "chart view: scale 16 ", 3000);
+      },
+      30000))
+      << app.Output();
+
+  // The cursor on the vessel: its description.
+  ASSERT_TRUE(AppChartInfoMenuOpen(app)) << app.Output();
+  ASSERT_TRUE(AppSelectMenuRow(app, "Nearest Target Vessel", 6)) << app.Output();
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  ASSERT_TRUE(Logged(app, "chart info: nearest target vessel " + std::to_string(kVesselMmsi), 60000))
+      << app.Output();
+  AppSleep(1000);
+  ASSERT_TRUE(app.Tap(APP_KEY_INFO));
+  EXPECT_TRUE(WaitFor([&] { return AppCursorInfoShown(app, {"Target Information", "Name: LAKE RUNNER"}); }, 60000))
+      << app.Output();
+  ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+  ASSERT_TRUE(WaitFor([&] { return !AppCursorInfoShown(app, {"Latitude: N"}); }, 30000)) << "the window stays";
+
+  // The cursor on the buoy: the buoy's description, no vessel.
+  ASSERT_TRUE(AppCursorTo(app, atBuoy, 180000)) << app.Output();
+  ASSERT_TRUE(app.Tap(APP_KEY_INFO));
+  const bool bBuoy = WaitFor(
+      [&] {
+        return AppCursorInfoShown(app, {"Chart Info", "Latitude: N", "buoy"}) ||
+               AppCursorInfoShown(app, {"Chart Info", "Latitude: N", "BOYLAT"});
+      },
+      60000);
+  KeepPng(app, "cursor_info_buoy_beside_vessel.png");
+  EXPECT_TRUE(bBuoy) << "the buoy is not described";
+  EXPECT_FALSE(AppCursorInfoShown(app, {"LAKE RUNNER"})) << "the vessel 300 m off took the window";
+  app.Stop();
 }

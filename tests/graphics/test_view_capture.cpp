@@ -13,6 +13,7 @@
 #include "graphics/g_box.h"
 #include "graphics/t_view.h"
 #include "graphics/t_view_capture.h"
+#include "graphics/t_view_notice.h"
 #include "graphics/t_view_review.h"
 #include "graphics/u_view.h"
 #include "kernel/l_clock.h"
@@ -170,8 +171,9 @@ TEST_F(ViewCapture, MarkFreezesThePictureWithAlarmsOverItUntilReleased) {
   L_SEMA_Signal(SEMA_VIEW_RELEASE_BITMAP);
 }
 
-// Whether the notice shows: the top centre of the screen is not the view's colour.
-bool NoticeShown() { return Shown(400, 12) != RED; }
+// Whether the notice shows: the centre of its box, below the top band of
+// the cursor bars, is not the view's colour.
+bool NoticeShown() { return Shown(400, T_VIEW_NOTICE_TOP_ROW + 12) != RED; }
 
 // Samples the screen every 20 ms until n phase changes were seen; the
 // lengths of the phases between them in ms.
@@ -196,6 +198,10 @@ TEST_F(ViewCapture, NoticesBlinkWithTheirTimes) {
   RunSystem();
   // The simulation notice of the view: shown at once, 3 s, then 8 s hidden, then again.
   ASSERT_TRUE(Within(NoticeShown, 2000));
+  // The band of the cursor bars above it stays the view's (the notice hid
+  // the cursor's distance there).
+  EXPECT_EQ(Shown(400, 12), RED);
+  EXPECT_EQ(Shown(400, T_VIEW_NOTICE_TOP_ROW - 4), RED);
   std::vector<int> sim = Phases(2, 14000);
   ASSERT_EQ(sim.size(), 2u);
   EXPECT_NEAR(sim[0], 3000, 400);

@@ -4,11 +4,13 @@
 // library by a table that records its calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "graphics/g_icons.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_mutex.h"
@@ -82,16 +84,17 @@ class Glidra : public NavStore {
   struct Registration {
     std::string title;
     MENU_DESCRIPTOR d;
+    const ICON* pIcon;
   };
   static std::vector<Registration> Menus() {
     std::vector<Registration> v;
     pelvar_test_drain(M_MENU, [&](GENERIC_MESSAGE* g) {
       if (g->Cmd == CMD_ID_REGISTER_MENU_ITEM || g->Cmd == CMD_ID_REGISTER_FLOATING_MENU_ITEM) {
         const auto* m = reinterpret_cast<const MSG_ADD_MENU_ITEM*>(g);
-        v.push_back({m->descriptor.pMenuName[0], m->descriptor});
+        v.push_back({m->descriptor.pMenuName[0], m->descriptor, m->pMenuIcon});
       }
       if (g->Cmd == CMD_ID_UNREGISTER_MENU_ITEM)
-        v.push_back({std::string("-") + reinterpret_cast<const MSG_REMOVE_MENU*>(g)->pMenuName[0], {}});
+        v.push_back({std::string("-") + reinterpret_cast<const MSG_REMOVE_MENU*>(g)->pMenuName[0], {}, nullptr});
       return std::string();
     });
     return v;
@@ -550,6 +553,31 @@ TEST_F(Contour, StartTowardsTheEndRequestsTheSignedOffset) {
   const auto sent = MotorCommands();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].eGlidraCmd, GL_CMD_FOLLOW_CONTOUR);
+}
+
+// The menu's two ends are rows of an icon alone: without their icons they
+// were empty rows.
+TEST_F(Contour, TheMenusRowsCarryTheirIcons) {
+  Pick(1, -1);
+  T_NAV_vHandleGoTo_ShowFollowContour();
+  const auto menus = Menus();
+  const struct {
+    const char* title;
+    const ICON* pIcon;
+    S32 w, h;
+    bool bIconOnly;
+  } cases[] = {{"Navigate to Start", &followTheContour1_icon, 48, 32, true},
+               {"Navigate to End", &followTheContour2_icon, 48, 32, true},
+               {"Contour Offset", &ContourOffset_icon, 32, 32, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    const auto it = std::find_if(menus.begin(), menus.end(), [&](const Registration& r) { return r.title == c.title; });
+    ASSERT_NE(it, menus.end());
+    EXPECT_EQ(it->pIcon, c.pIcon);
+    EXPECT_EQ(c.pIcon->nWidth, c.w);
+    EXPECT_EQ(c.pIcon->nHeight, c.h);
+    if (c.bIconOnly) EXPECT_TRUE(it->d.parameters.actionExt.bDispIconOnly);
+  }
 }
 
 TEST_F(Contour, ShallowDepthRaisesTheAlarmAndDeepWithdrawsIt) {

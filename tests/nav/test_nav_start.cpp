@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/g_icons.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
 #include "nav/t_nav.h"
@@ -96,6 +97,21 @@ class StartNav : public NavStore {
         m[std::string("+") + reinterpret_cast<MSG_ADD_MENU_ITEM*>(g)->descriptor.pMenuName[0]]++;
       if (g->Cmd == CMD_ID_UNREGISTER_MENU_ITEM)
         m[std::string("-") + reinterpret_cast<MSG_REMOVE_MENU*>(g)->pMenuName[0]]++;
+      return std::string();
+    });
+    return m;
+  }
+  // The icons of the express items registered since the last call, by
+  // English title (each pane's registration the same).
+  static std::map<std::string, const ICON*> MenuIcons() {
+    std::map<std::string, const ICON*> m;
+    pelvar_test_drain(M_MENU, [&](GENERIC_MESSAGE* g) {
+      if (g->Cmd == CMD_ID_REGISTER_MENU_ITEM) {
+        const auto* a = reinterpret_cast<MSG_ADD_MENU_ITEM*>(g);
+        const std::string title = a->descriptor.pMenuName[0];
+        if (m.count(title) != 0 && m[title] != a->pMenuIcon) m[title] = nullptr;
+        else m[title] = a->pMenuIcon;
+      }
       return std::string();
     });
     return m;
@@ -320,6 +336,28 @@ TEST_F(StartNav, TargetAndGridExcludeEachOther) {
   T_NAV_vTargetCursorWaypoint();
   EXPECT_EQ(U("ITWP"), NAV_NO_ITEM);
   EXPECT_EQ(Menus()["+Remove Target"], 12);
+}
+
+// The express items that take a mark or man overboard away show their
+// icons (they were rows of a title alone).
+TEST_F(StartNav, TheRemoveAndCancelItemsCarryTheirIcons) {
+  const U16 w1 = Add("W1", 100, 100), w2 = Add("W2", 200, 200);
+  const struct {
+    const char* title;
+    void (*start)(U16, U16);
+    const ICON* pIcon;
+  } cases[] = {{"Remove Target", [](U16 a, U16) { T_NAV_vAddWaypointTarget(a); }, &RemoveTarg_icon},
+               {"Remove Grid", [](U16, U16 b) { T_NAV_vAddWaypointGrid(b); }, &RemoveGrid_icon},
+               {"Cancel MOB Navigation", [](U16, U16) { T_NAV_vStartMOB(); }, &MOB_cancel_icon}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    c.start(w1, w2);
+    const auto icons = MenuIcons();
+    ASSERT_EQ(icons.count(c.title), 1u);
+    EXPECT_EQ(icons.at(c.title), c.pIcon);
+    EXPECT_EQ(c.pIcon->nWidth, 32);
+    EXPECT_EQ(c.pIcon->nHeight, 32);
+  }
 }
 
 TEST_F(StartNav, ManOverboardMarksNavigatesAndCancels) {

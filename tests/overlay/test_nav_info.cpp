@@ -256,6 +256,26 @@ TEST_F(CursorInfo, AFillWithoutAChartListsThePositionAndStopsRetrieving) {
   EXPECT_EQ(T_NAV_INFO_pTitle(), Chart_Info);
 }
 
+// INFO's reach: some ten pixels at the chart's scale, the same from the
+// map view's range as from the chart view's pixels; none without either.
+TEST_F(CursorInfo, TheReachIsSomeTenPixelsOfTheChartsScale) {
+  struct Case {
+    S32 ppm;         // pixels per Mercator metre x 2^20
+    double rangeNM;  // the map view's range at that scale
+    double metres;   // ten pixels and a quarter
+  } cases[] = {{65536, 2.263799, 163.84}, {32768, 4.527598, 327.68}, {131072, 1.1318995, 81.92}};
+  for (const Case& c : cases) {
+    EXPECT_NEAR(T_NAV_INFO_dReachOfScale(c.ppm) * 1852.0, c.metres, 0.01) << c.ppm;
+    EXPECT_NEAR(T_NAV_INFO_dReachOfRange(c.rangeNM) * 1852.0, c.metres, 0.5) << c.ppm;
+  }
+  EXPECT_EQ(T_NAV_INFO_dReachOfScale(0), 0.0);
+  EXPECT_EQ(T_NAV_INFO_dReachOfScale(-5), 0.0);
+  // No chart at the point and no chart view drawn yet: no reach.
+  EXPECT_EQ(T_NAV_INFO_dCursorReachNM(POINT{1205000, 5704000}), 0.0);
+  H_DATABASE_bUpdateEverythingS32(FCID("ICPM"), 65536, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  EXPECT_NEAR(T_NAV_INFO_dCursorReachNM(POINT{1205000, 5704000}) * 1852.0, 163.84, 0.01);
+}
+
 // The font sets' characters by byte (tools/fontgen/codepages.txt).
 std::map<U32, U8> SetGlyphs(int column) {
   std::ifstream in(std::string(PELVAR_SOURCE_DIR) + "/tools/fontgen/codepages.txt");

@@ -11,6 +11,7 @@
 #include "graphics/g_icons.h"
 #include "graphics/g_string.h"
 #include "info_test.h"
+#include "nav/u_nav.h"
 #include "ui/t_info_layer.h"
 
 using namespace info_test;
@@ -272,13 +273,31 @@ TEST_F(InfoLayer, WaypointBarWidthAndTheMotorIconSpace) {
       if (icon.at(x, y) != GROUND) ASSERT_EQ(motor.at(x, y), icon.at(x, y)) << x << "," << y;
 }
 
+namespace {
+
+// Wide values of the man-overboard bar: a three-digit longitude, a bearing of
+// three digits, a distance of tens of kilometres, an elapsed time of hours.
+void WideManOverboardValues() {
+  Set("SIPF", F_DD_MM_MMM);
+  Set("SUDS", U_NAUT_MILES_M);
+  PutFloat("MOBX", D_POSITION_LAT, -45.7206f);
+  PutFloat("MOBY", D_POSITION_LON, -170.8101f);
+  PutFloat("IBRG", D_HEADING, 359.0f);
+  PutFloat("IDTG", D_DISTANCE, 23456.0f);
+  PutU32("MOBT", D_LONG_TIME, 359000);
+}
+
+}  // namespace
+
 TEST_F(InfoLayer, ManOverboardBar) {
   const COLOR red = Entry(36), white = Entry(35), ink = Entry(131);
+  WideManOverboardValues();
   TestBitmap b(800, 600, GROUND);
   POINT at = {3, 3};
   T_INFO_vSetAlpha(0);
   T_INFO_vDrawInfoLayer_ManOverboardBar(b.get(), &at);
-  const S32 H = (749 - 3) / 2;
+  gtest_graphics::vSavePicture(b.get(), "info_man_overboard_bar");
+  const MOB_BAR_LAYOUT l = T_INFO_stManOverboardBarLayout(3, 0);
   for (S32 x : {0, 400, 799}) {
     EXPECT_EQ(b.at(x, 0), red) << x;
     EXPECT_EQ(b.at(x, 2), red) << x;
@@ -286,11 +305,41 @@ TEST_F(InfoLayer, ManOverboardBar) {
     EXPECT_EQ(b.at(x, 56), red) << x;
     EXPECT_EQ(b.at(x, 57), white) << x;
   }
-  for (S32 x : {0, 2, 54, 55, 54 + H, 55 + H}) EXPECT_EQ(b.at(x, 30), red) << x;
+  // The icon's square and the lines before the way back and the time.
+  for (S32 x : {0, 2, 54, 55, l.s32Way - 2, l.s32Way - 1, l.s32Time - 2, l.s32Time - 1})
+    EXPECT_EQ(b.at(x, 30), red) << x;
   EXPECT_EQ(b.at(56, 30), Entry(128));
-  // "MOB at:" in the left half, "Elapsed Time:" in the right.
-  EXPECT_GT(CountIn(b, ink, 66, 20, 66 + (S32)G_STRING_u32GetWidth(std_16x17_font_def_ptr, "MOB at:"), 50), 0);
-  EXPECT_GT(CountIn(b, ink, 66 + H, 20, 66 + H + 60, 50), 0);
+  // Each section's label on the top line and its values: "MOB at:" and the
+  // latitude over the longitude, "Bearing" over "Distance" with their
+  // values, "Elapsed Time:" and the time.
+  auto label = [](const char* t) { return (S32)G_STRING_u32GetWidth(std_11x14_font_def_ptr, t); };
+  EXPECT_GT(CountIn(b, ink, l.s32Place + 10, 33, l.s32Place + 10 + label("MOB at:"), 46), 0);
+  EXPECT_GT(CountIn(b, ink, l.s32Way + 8, 33, l.s32Way + 8 + label("Bearing"), 46), 0);
+  EXPECT_GT(CountIn(b, ink, l.s32Way + 8, 8, l.s32Way + 8 + label("Distance"), 21), 0);
+  EXPECT_GT(CountIn(b, ink, l.s32Time + 10, 33, l.s32Time + 10 + label("Elapsed Time:"), 46), 0);
+  for (S32 y0 : {7, 32}) {
+    EXPECT_GT(CountIn(b, ink, l.s32Way - 60, y0, l.s32Way - 9, y0 + 15), 0) << y0;
+    EXPECT_GT(CountIn(b, ink, l.s32Time - 60, y0, l.s32Time - 9, y0 + 15), 0) << y0;
+  }
+  EXPECT_GT(CountIn(b, ink, MOB_BAR_RIGHT - 60, 4, MOB_BAR_RIGHT, 25), 0);
+  // Nothing of the texts on the lines between the sections.
+  EXPECT_EQ(CountIn(b, ink, l.s32Way - 2, 3, l.s32Way - 1, 53), 0);
+  EXPECT_EQ(CountIn(b, ink, l.s32Time - 2, 3, l.s32Time - 1, 53), 0);
+}
+
+TEST_F(InfoLayer, ManOverboardBarHoldsItsSectionsInEveryLanguage) {
+  WideManOverboardValues();
+  // In each position format (seconds are the widest).
+  for (S32 format : {F_DD_DDDDD, F_DD_MM_MMM, F_DD_MM_SS}) {
+    Set("SIPF", (U32)format);
+    for (U32 lang = 0; lang < (U32)NUM_LANGUAGES; lang++) {
+      Set("SLNG", lang);
+      const MOB_BAR_LAYOUT l = T_INFO_stManOverboardBarLayout(3, lang);
+      EXPECT_GE(l.s32Way - 2 - l.s32Place, l.s32PlaceNeed) << "language " << lang << ", format " << format;
+      EXPECT_GE(l.s32Time - 2 - l.s32Way, l.s32WayNeed) << "language " << lang << ", format " << format;
+      EXPECT_GE(MOB_BAR_RIGHT - l.s32Time, l.s32TimeNeed) << "language " << lang << ", format " << format;
+    }
+  }
 }
 
 TEST_F(InfoLayer, CursorBarInTheRadarAndRotatingSonarViews) {
