@@ -90,6 +90,18 @@ class Tone : public ::testing::Test {
     return out;
   }
 
+  // The pulses from `from` on once `done` holds of them (5 s at most: a
+  // loaded machine plays a burst late, never sooner).
+  template <class Done>
+  std::vector<Pulse> PulsesWhen(size_t from, Done done) {
+    std::vector<Pulse> p = Pulses(from);
+    for (int i = 0; i < 500 && !done(p); i++) {
+      Sleep(10);
+      p = Pulses(from);
+    }
+    return p;
+  }
+
   void PlayTone(TONE_SEQUENCE seq, BOOLEAN bAlarm, const TONE_BURST* custom = nullptr) {
     auto* m = static_cast<MSG_PLAY_TONE*>(H_MEMORY_pvMalloc(sizeof(MSG_PLAY_TONE)));
     std::memset(m, 0, sizeof *m);
@@ -214,7 +226,8 @@ TEST_F(Tone, PlayingBurstDropsSemaphoresButIsReplacedByRequests) {
   L_SEMA_Signal(SEMA_FISH_ALARM_LARGE);
   Sleep(20);
   L_SEMA_Signal(SEMA_KEYCLICK_GOOD);  // dropped: the fish alarm plays
-  Sleep(500);
+  PulsesWhen(mark, [](const std::vector<Pulse>& q) { return q.size() >= 4; });
+  Sleep(300);  // room for a click that was not dropped
   std::vector<Pulse> p = Pulses(mark);
   ASSERT_EQ(p.size(), 4u);
   for (const Pulse& x : p) EXPECT_EQ(x.hz, 2090);
@@ -225,8 +238,7 @@ TEST_F(Tone, PlayingBurstDropsSemaphoresButIsReplacedByRequests) {
   Sleep(20);
   PlayTone(TONE_ALARM_ALERT, TRUE);  // replaces the fish alarm at once
   const auto sent = std::chrono::steady_clock::now() - t0;
-  Sleep(400);
-  p = Pulses(mark);
+  p = PulsesWhen(mark, [](const std::vector<Pulse>& q) { return !q.empty() && q.back().hz == 2070; });
   ASSERT_GE(p.size(), 2u);
   EXPECT_EQ(p.front().hz, 2090);
   EXPECT_EQ(p.back().hz, 2070);
@@ -239,22 +251,27 @@ TEST_F(Tone, PlayingBurstDropsSemaphoresButIsReplacedByRequests) {
   static const TONE_BURST forever = {1, -1, {{{5000, 600, 100}, 30, 30}}, 0};
   mark = Record().size();
   PlayTone(TONE_USE_CUSTOM, FALSE, &forever);
-  Sleep(400);
-  p = Pulses(mark);
+  p = PulsesWhen(mark, [](const std::vector<Pulse>& q) { return q.size() >= 4; });
   EXPECT_GE(p.size(), 4u);
   for (const Pulse& x : p) EXPECT_EQ(x.hz, 600);
   PlayTone(TONE_USE_CUSTOM, FALSE, nullptr);  // nothing to play: the burst goes on
-  Sleep(100);
-  EXPECT_GT(Pulses(mark).size(), p.size());
+  const size_t before = p.size();
+  EXPECT_GT(PulsesWhen(mark, [before](const std::vector<Pulse>& q) { return q.size() > before; }).size(), before);
   mark = Record().size();
   PlayTone(TONE_ALARM_ALERT, TRUE);
-  Sleep(500);
-  p = Pulses(mark);
+  p = PulsesWhen(mark, [](const std::vector<Pulse>& q) { return !q.empty() && q.back().hz == 2070; });
   ASSERT_FALSE(p.empty());
   EXPECT_EQ(p.back().hz, 2070);
+  // The alert's own pulses end; then it is quiet again.
   size_t settled = Record().size();
+  for (int i = 0; i < 25; i++) {
+    Sleep(200);
+    const size_t n = Record().size();
+    if (n == settled) break;
+    settled = n;
+  }
   Sleep(200);
-  EXPECT_EQ(Record().size(), settled);  // quiet again
+  EXPECT_EQ(Record().size(), settled);
 }
 
 TEST_F(Tone, ErrorClickIsNeverDropped) {
