@@ -1,8 +1,11 @@
-// The manager's item menus through the whole program, in the simulator
-// with two waypoints and a route over them in the store: a waypoint's menu
-// offers "Edit" and "Save As" after the navigation entries; "Edit" renames
-// the waypoint and "Save As" stores a copy under another name (both
-// listed); a waypoint shown in the route has them too.
+// The manager's item menus and the point picker through the whole program,
+// in the simulator with two waypoints and a route over them in the store:
+// a waypoint's menu offers "Edit" and "Save As" after the navigation
+// entries; "Edit" renames the waypoint and "Save As" stores a copy under
+// another name (both listed); a waypoint shown in the route has them too.
+// GO TO then opens the point picker, whose detail box holds each text whole
+// and apart: the latitude clear of the longitude, the longitude inside the
+// box, the date a blank after the time.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,6 +15,9 @@
 #include <vector>
 
 #include "app_support.h"
+#include "graphics/g_string.h"
+#include "nav/nv_mercator.h"
+#include "nav/u_nav.h"
 #include "navdata/t_nav_data.h"
 #include "pelvar_test.h"
 
@@ -19,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr int kImGotoKey = 18;
 // 2008-06-14 06:00:00 UTC, the morning of the simulator's day.
 constexpr U32 kImCreated = 1213423200;
 
@@ -95,9 +102,31 @@ bool ImRenameAndSave(AppProcess& app, int downToSave) {
   return app.Tap(APP_KEY_RIGHT);
 }
 
+// Where a text stands in the picker's detail box (x 209 to 591, picture
+// rows 514 to 592) in either of its fonts: its cell's left edge, its width
+// and the font; false when it is not there whole.
+struct ImFound {
+  unsigned x = 0, w = 0;
+  const FONT_DEF* font = nullptr;
+};
+bool ImInDetailBox(const Picture& shown, const char* text, ImFound* f) {
+  Picture p = shown;
+  for (unsigned row = 0; row < p.height; row++)
+    for (unsigned x = 0; x < p.width; x++)
+      if (row < 514 || row > 592 || x < 209 || x > 591) std::memset(&p.pixels[((size_t)row * p.width + x) * 3], 0, 3);
+  for (const FONT_DEF* font : {std_16x17_font_def_ptr, std_11x14_font_def_ptr}) {
+    unsigned x = 0, row = 0;
+    if (FindText(p, text, &x, &row, font)) {
+      *f = ImFound{x, G_STRING_u32GetWidth(font, text), font};
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
-TEST(NavItemMenusApp, AWaypointIsEditedAndSavedAsFromItsMenu) {
+TEST(NavItemMenusApp, AWaypointIsEditedAndSavedAsFromItsMenuAndThePickerShowsItsDetailsApart) {
   const std::string base = pelvar_test_base();
   NoTemperatureSensors(base);
   AppInstallSimulationFile(base);
@@ -151,6 +180,46 @@ TEST(NavItemMenusApp, AWaypointIsEditedAndSavedAsFromItsMenu) {
   EXPECT_TRUE(WaitFor([&] { return ImSmall(app, "Edit") && ImSmall(app, "Save As"); }, 5000)) << "not in the route's";
   KeepPng(app, "item_menu_route_waypoint.png");
 
+  // Out of the window; GO TO: the picker, its detail box of a waypoint.
+  for (int i = 0; i < 6 && !Logged(app, "navigation data manager: window closed", 0); i++)
+    ASSERT_TRUE(ImTap(app, APP_KEY_EXIT, 800));
+  ASSERT_TRUE(Logged(app, "navigation data manager: window closed", 20000)) << app.Output();
+  const auto picker = [&] {
+    return AppShowsInFont(app, "Select Point to Go To", std_16x17_font_def_ptr, true) ||
+           ImSmall(app, "Select Point to Go To");
+  };
+  // GO TO once the view has the keys again.
+  ASSERT_TRUE(WaitFor([&] { return app.Tap(kImGotoKey) && WaitFor(picker, 4000); }, 30000)) << app.Output();
+  // The first point, or the next: one whose details the box shows.
+  Picture p;
+  ImFound created, am, date;
+  const auto boxShown = [&] {
+    return ShownPicture(app, &p) && ImInDetailBox(p, "Created:", &created) && ImInDetailBox(p, "06/14/08", &date);
+  };
+  for (int i = 0; i < 3 && !WaitFor(boxShown, 3000); i++) ASSERT_TRUE(ImTap(app, APP_KEY_DOWN));
+  ASSERT_TRUE(boxShown()) << app.Output();
+  KeepPng(app, "picker_details.png");
+  // The date a blank after the time's "AM", in one font.
+  ASSERT_TRUE(ImInDetailBox(p, "AM", &am));
+  EXPECT_EQ(am.font, date.font);
+  EXPECT_GE(date.x, am.x + am.w + G_STRING_u32GetWidth(date.font, " ") - 1) << "the date over the time";
+  // The position of one of the waypoints: latitude and longitude whole,
+  // apart, inside the box.
+  bool bPosition = false;
+  for (const ImSeed& s : kImSeeds) {
+    POSITION pos{};
+    ASSERT_EQ(nv_MeterToDegr(&s.pt, &pos), NV_SUCCESS);
+    char lat[U_NAV_POSITION_TEXT_SIZE], lon[U_NAV_POSITION_TEXT_SIZE];
+    U_NAV_vFormatPosition(D_POSITION_LAT, pos.lat, lat, F_DD_MM_MMM, 0, IPS_SPACE);
+    U_NAV_vFormatPosition(D_POSITION_LON, pos.lon, lon, F_DD_MM_MMM, 0, IPS_SPACE);
+    ImFound fLat, fLon;
+    if (!ImInDetailBox(p, lat, &fLat) || !ImInDetailBox(p, lon, &fLon)) continue;
+    bPosition = true;
+    EXPECT_EQ(fLat.font, fLon.font);
+    EXPECT_GE(fLon.x, fLat.x + fLat.w + G_STRING_u32GetWidth(fLon.font, " ") - 1) << lat << " runs into " << lon;
+    EXPECT_LE(fLon.x + fLon.w, 588u) << lon << " past the box";
+  }
+  EXPECT_TRUE(bPosition) << "neither waypoint's position is shown whole";
   ASSERT_TRUE(ImTap(app, APP_KEY_EXIT));
   app.Stop();
   EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);
