@@ -443,6 +443,11 @@ U32 T_MMC_u32LowBeamPinging(void);
 // bReset arms the first-ping flag; otherwise a new transducer goes to
 // "CPTS" and a beam's new frequency to "CPFL" (0), "CPF2" (1) or "CPFS" (2, 3).
 void T_MMC_vSetPlaybackTransducer(const struct tagPING_DESCRIPTOR* pPing, BOOLEAN bReset);
+// A recorded position as the instruments give one: "ILAT" and "ILON" in
+// chart metres, "ILTD" and "ILND" in degrees of the chosen datum (the
+// readouts show these). Forwards the reader writes the ping's, backwards
+// the history, from the column it scrolls back to.
+void T_MMC_vRestorePlaybackPosition(S32 s32LatitudeMM, S32 s32LongitudeMM);
 // Removes the position, heading, time and speed items that playback wrote.
 void T_MMC_vCleanupDatabaseAfterPlayback(void);
 // The sonar display has filled its history backwards from the end of the

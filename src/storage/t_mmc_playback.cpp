@@ -375,23 +375,7 @@ void vProgress(U32 u32Beam, PLAYBACK_MODE_TYPE eMode) {
 
 // Position, heading, speed and time of the ping as if the instruments gave them.
 void vRestoreInstruments(const PING_DESCRIPTOR* p, const RecordExtras& x, U32 u32StampMs) {
-  if (x.bPosition) {
-    H_DATABASE_bUpdateEverythingS32(FCID("ILAT"), p->Location.s32LatitudeMM, P_NORMAL, D_POSITION_LAT_MM, nullptr,
-                                    DB_TIMEOUT_NEVER);
-    H_DATABASE_bUpdateEverythingS32(FCID("ILON"), p->Location.s32LongitudeMM, P_NORMAL, D_POSITION_LON_MM, nullptr,
-                                    DB_TIMEOUT_NEVER);
-    const POINT mm = {p->Location.s32LongitudeMM, p->Location.s32LatitudeMM};
-    POSITION pos;
-    if (NV_bGood(nv_MeterToDegr(&mm, &pos))) {
-      U32 u32Datum = 0;
-      if (H_DATABASE_bFetchU32(FCID("SDTM"), &u32Datum, nullptr, nullptr))
-        WGS84_2_Datum(pos.lat, pos.lon, &pos.lat, &pos.lon, static_cast<DATUM_PLANE>(u32Datum));
-      H_DATABASE_bUpdateEverythingFloat(FCID("ILTD"), static_cast<float>(pos.lat), P_NORMAL, D_POSITION_LAT,
-                                        nullptr, DB_TIMEOUT_NEVER);
-      H_DATABASE_bUpdateEverythingFloat(FCID("ILND"), static_cast<float>(pos.lon), P_NORMAL, D_POSITION_LON,
-                                        nullptr, DB_TIMEOUT_NEVER);
-    }
-  }
+  if (x.bPosition) T_MMC_vRestorePlaybackPosition(p->Location.s32LatitudeMM, p->Location.s32LongitudeMM);
   if (x.u32HeadingWord & 0x10000u)
     H_DATABASE_bUpdateEverythingFloat(FCID("IHDG"), static_cast<float>(x.u32HeadingWord & 0xFFFFu) * 0.1f, P_NORMAL,
                                       D_HEADING, nullptr, DB_TIMEOUT_NEVER);
@@ -663,6 +647,22 @@ U32 T_MMC_u32ReadPingFromMMC(PING_DESCRIPTOR* pPing, S32* ps32DelayMs, PLAYBACK_
     return MMC_PLAYBACK_PING;
   }
   return u32Nothing(ps32DelayMs, 100);
+}
+
+void T_MMC_vRestorePlaybackPosition(S32 s32LatitudeMM, S32 s32LongitudeMM) {
+  H_DATABASE_bUpdateEverythingS32(FCID("ILAT"), s32LatitudeMM, P_NORMAL, D_POSITION_LAT_MM, nullptr, DB_TIMEOUT_NEVER);
+  H_DATABASE_bUpdateEverythingS32(FCID("ILON"), s32LongitudeMM, P_NORMAL, D_POSITION_LON_MM, nullptr,
+                                  DB_TIMEOUT_NEVER);
+  const POINT mm = {s32LongitudeMM, s32LatitudeMM};
+  POSITION pos;
+  if (!NV_bGood(nv_MeterToDegr(&mm, &pos))) return;
+  U32 u32Datum = 0;
+  if (H_DATABASE_bFetchU32(FCID("SDTM"), &u32Datum, nullptr, nullptr))
+    WGS84_2_Datum(pos.lat, pos.lon, &pos.lat, &pos.lon, static_cast<DATUM_PLANE>(u32Datum));
+  H_DATABASE_bUpdateEverythingFloat(FCID("ILTD"), static_cast<float>(pos.lat), P_NORMAL, D_POSITION_LAT, nullptr,
+                                    DB_TIMEOUT_NEVER);
+  H_DATABASE_bUpdateEverythingFloat(FCID("ILND"), static_cast<float>(pos.lon), P_NORMAL, D_POSITION_LON, nullptr,
+                                    DB_TIMEOUT_NEVER);
 }
 
 void T_MMC_vCleanupDatabaseAfterPlayback(void) {
