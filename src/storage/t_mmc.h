@@ -435,6 +435,10 @@ BOOLEAN T_MMC_bOpenPlaybackFile(BOOLEAN bOpenFile, const char* pcHeaderFileName)
 // 12, the end fill, with the "Acquiring" message).
 U32 T_MMC_u32ReadPingFromMMC(struct tagPING_DESCRIPTOR* pPing, S32* ps32DelayMs, PLAYBACK_MODE_TYPE eMode,
                              BOOLEAN* pbSeekNeeded);
+// The ping files' bytes of the recording open for playback, all beams (0
+// with none open). The progress ("CRBS") counts the bytes before the place
+// played out of these.
+U32 T_MMC_u32PlaybackTotalBytes(void);
 // Asks the reader to go on from the pings with these time stamps (ms, one
 // per beam 0 to 3; a negative stamp leaves the beam where it is).
 void T_MMC_vSeekPingsInPlaybackFile(const U32* pu32TimeStamps);

@@ -1,7 +1,8 @@
 // Playing a recording back through the whole program, as a boater does it,
 // in the simulator with a recording of two beams on the card (a boat
 // driving north, its position in every ping): the position readout follows
-// the pings forwards and backwards.
+// the pings forwards and backwards; played to its end, the review view's
+// "Remaining" size is nothing.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -176,6 +177,16 @@ TEST(ReviewPlaybackApp, ReadoutsRemainingAndTheExpressMenuFollowThePlayback) {
   EXPECT_TRUE(WaitFor([&] { return (backLater = RpShownPing(app, texts)) >= 0 && backLater < back; }, 10000))
       << "backwards the readout stays at ping " << back << " (now " << backLater << ")";
   KeepPng(app, "playback_backwards.png");
+
+  // 4x forwards to the end (paused there, 6 or 16): the review view's remaining
+  // size is nothing, not another beam's bytes.
+  ASSERT_TRUE(RpChooseMode(app, 10)) << app.Output();
+  ASSERT_TRUE(WaitFor([&] { return RpLastMode(app) == 6 || RpLastMode(app) == 16; }, 120000))
+      << "not at the end, mode " << RpLastMode(app);
+  ASSERT_TRUE(AppViewTo(app, kRpReviewView, 40)) << app.Output();
+  EXPECT_TRUE(WaitFor([&] { return AppShowsInFont(app, "-0.0MB", std_11x14_font_def_ptr); }, 15000))
+      << "something remains at the end";
+  KeepPng(app, "playback_end_remaining.png");
 
   EXPECT_EQ(app.Stop(), 2) << app.Output();
   EXPECT_EQ(app.Output().find("AddressSanitizer"), std::string::npos);
