@@ -2,7 +2,8 @@
 // in the simulator with a recording of two beams on the card (a boat
 // driving north, its position in every ping): the position readout follows
 // the pings forwards and backwards; played to its end, the review view's
-// "Remaining" size is nothing.
+// "Remaining" size is nothing; and "Stop Playback" chosen in the chart view
+// gives the review view's menu, never another view's.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -188,6 +189,28 @@ TEST(ReviewPlaybackApp, ReadoutsRemainingAndTheExpressMenuFollowThePlayback) {
       << "something remains at the end";
   KeepPng(app, "playback_end_remaining.png");
 
+  // Stopped in the review view's menu.
+  ASSERT_TRUE(RpOpenOnStop(app)) << app.Output();
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  ASSERT_TRUE(Logged(app, "t_n_ping: playback mode 13", 20000)) << app.Output();
+  ASSERT_TRUE(WaitFor([&] { return AppOnScreen(app, "Start Recording"); }, 15000)) << app.Output();
+  ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+
+  // Played again and stopped from the chart view's menu: the menu left open
+  // is the review view's, not the rotating sonar's.
+  ASSERT_TRUE(WaitFor([&] { return AppOnScreen(app, "R00001.DAT") && !AppOnScreen(app, "Start Recording"); },
+                      15000));
+  const size_t again = app.Output().size();
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  ASSERT_TRUE(RpLoggedAfter(app, "review: playing back", again, 20000)) << app.Output();
+  ASSERT_TRUE(WaitFor([&] { return AppLoggedView(app) == kRpPlaybackView; }, 20000)) << app.Output();
+  ASSERT_TRUE(RpOpenOnStop(app)) << app.Output();
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  ASSERT_TRUE(WaitFor([&] { return AppLoggedView(app) == kRpReviewView; }, 20000)) << app.Output();
+  EXPECT_TRUE(WaitFor([&] { return AppOnScreen(app, "Start Recording"); }, 15000)) << app.Output();
+  EXPECT_FALSE(AppOnScreen(app, "Retract") || AppOnScreen(app, "360 Sensitivity")) << "the 360 sonar's menu";
+  KeepPng(app, "playback_stopped_from_chart.png");
+  EXPECT_EQ(app.Output().find("360 unit state 1", again), std::string::npos);
   EXPECT_EQ(app.Stop(), 2) << app.Output();
   EXPECT_EQ(app.Output().find("AddressSanitizer"), std::string::npos);
   std::error_code ec;
