@@ -2,7 +2,10 @@
 // in the simulator with a recording of two beams on the card (a boat
 // driving north, its position in every ping): the position readout follows
 // the pings forwards and backwards; played to its end, the review view's
-// "Remaining" size is nothing; and "Stop Playback" chosen in the chart view
+// "Remaining" size is nothing; the express menu keeps its rows whole as its
+// list changes ("Playback Speed" beside its speed icon, "Start Recording"
+// in its box after "Stop Playback", the row left after "Delete Recording"
+// where the list has it); and "Stop Playback" chosen in the chart view
 // gives the review view's menu, never another view's.
 #include <gtest/gtest.h>
 
@@ -15,6 +18,8 @@
 #include <vector>
 
 #include "app_support.h"
+#include "graphics/g_string.h"
+#include "graphics/g_color.h"
 #include "nav/nv_mercator.h"
 #include "nav/u_nav.h"
 #include "pelvar_test.h"
@@ -88,6 +93,8 @@ int RpLastMode(const AppProcess& app) {
   return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + kLine.size());
 }
 
+bool RpBig(AppProcess& app, const char* text) { return AppShowsInFont(app, text, std_16x17_font_def_ptr); }
+
 // The express menu opened on "Stop Playback" (the menu opens on the row
 // last used there), each step waited for.
 bool RpOpenOnStop(AppProcess& app) {
@@ -140,6 +147,14 @@ bool RpChooseMode(AppProcess& app, int target) {
   return RpLastMode(app) == target;
 }
 
+// The picture row of the top of a text's cell in the 16x17 font, -1 when
+// it is not shown.
+int RpRowOf(AppProcess& app, const char* text) {
+  Picture p;
+  unsigned x = 0, row = 0;
+  return ShownPicture(app, &p) && FindText(p, text, &x, &row, std_16x17_font_def_ptr) ? (int)row : -1;
+}
+
 }  // namespace
 
 TEST(ReviewPlaybackApp, ReadoutsRemainingAndTheExpressMenuFollowThePlayback) {
@@ -189,11 +204,22 @@ TEST(ReviewPlaybackApp, ReadoutsRemainingAndTheExpressMenuFollowThePlayback) {
       << "something remains at the end";
   KeepPng(app, "playback_end_remaining.png");
 
-  // Stopped in the review view's menu.
+  // The review view's menu: "Playback Speed" whole beside its icon.
   ASSERT_TRUE(RpOpenOnStop(app)) << app.Output();
+  EXPECT_TRUE(WaitFor([&] { return RpBig(app, "Playback Speed"); }, 5000)) << "the speed icon covers the title";
+  KeepPng(app, "playback_menu.png");
+  // "Stop Playback" there: the row left alone is "Start Recording", in a
+  // box wide enough for it (its fill right of the text's end).
   ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
   ASSERT_TRUE(Logged(app, "t_n_ping: playback mode 13", 20000)) << app.Output();
-  ASSERT_TRUE(WaitFor([&] { return AppOnScreen(app, "Start Recording"); }, 15000)) << app.Output();
+  Picture p;
+  unsigned x = 0, row = 0;
+  ASSERT_TRUE(WaitFor([&] { return ShownPicture(app, &p) && FindText(p, "Start Recording", &x, &row); }, 15000))
+      << app.Output();
+  KeepPng(app, "playback_stopped_menu.png");
+  const Rgb fill = Expand(gCOLOR_pcolColorTable[64]);
+  EXPECT_EQ(p.At(x + G_STRING_u32GetWidth(std_16x17_font_def_ptr, "Start Recording") + 2, row + 8), fill)
+      << "\"Start Recording\" runs past its box";
   ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
 
   // Played again and stopped from the chart view's menu: the menu left open
@@ -211,6 +237,32 @@ TEST(ReviewPlaybackApp, ReadoutsRemainingAndTheExpressMenuFollowThePlayback) {
   EXPECT_FALSE(AppOnScreen(app, "Retract") || AppOnScreen(app, "360 Sensitivity")) << "the 360 sonar's menu";
   KeepPng(app, "playback_stopped_from_chart.png");
   EXPECT_EQ(app.Output().find("360 unit state 1", again), std::string::npos);
+
+  // "Delete Recording" (the row under "Start Recording"), confirmed: the
+  // list loses that row, and the row left selected is drawn where the
+  // list, opened again, has it.
+  ASSERT_TRUE(AppSelectMenuRow(app, "Delete Recording", 6)) << app.Output();
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  ASSERT_TRUE(WaitFor([&] { return RpBig(app, "Confirm:"); }, 10000)) << app.Output();
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  ASSERT_TRUE(WaitFor([&] { return AppOnScreen(app, "No Images Found"); }, 20000)) << app.Output();
+  AppSleep(1500);
+  const char* const rows[] = {"Start Recording", "Delete All Images", "Delete All Recordings", "Pings Per Second"};
+  const char* left = nullptr;
+  int single = -1;
+  for (const char* r : rows)
+    if ((single = RpRowOf(app, r)) >= 0) {
+      left = r;
+      break;
+    }
+  ASSERT_NE(left, nullptr) << "no row shown after the delete";
+  KeepPng(app, "playback_deleted_menu.png");
+  ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+  ASSERT_TRUE(WaitFor([&] { return RpRowOf(app, left) < 0; }, 15000)) << "the menu stays open";
+  ASSERT_TRUE(app.Tap(APP_KEY_MENU));
+  ASSERT_TRUE(WaitFor([&] { return RpRowOf(app, "Pings Per Second") >= 0; }, 15000)) << app.Output();
+  EXPECT_EQ(RpRowOf(app, left), single) << "\"" << left << "\" was drawn away from its row";
+  ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
   EXPECT_EQ(app.Stop(), 2) << app.Output();
   EXPECT_EQ(app.Output().find("AddressSanitizer"), std::string::npos);
   std::error_code ec;
