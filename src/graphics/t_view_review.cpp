@@ -488,18 +488,21 @@ void T_VIEW_vUpdateRecPlayPingData(void) {
   s_u32SizeFromStartKB = u32Fetch(FCID("CRBS"), 0) / 1024;
   if (s_eSRViewState == SR_VIEW_PLAYBACK) {
     const U32 u32Mode = u32Fetch(FCID("CPSP"), PLAYBACK_MODE_STOP);
+    // The bytes so far count every beam's file played ("CRBS"), the whole
+    // out of the files themselves: nothing remains at the end, and a
+    // remaining size is never below nothing.
     if (u32Mode == PLAYBACK_MODE_END_FILL || (u32Mode >= PLAYBACK_MODE_4XREVERSE && u32Mode <= PLAYBACK_MODE_REVERSE_SLOW)) {
       s_s32RemainingTimeMs = (S32)s_u32TimeFromStartMs;
-      s_u32RemainingSizeKB = s_u32SizeFromStartKB;
+      s_u32RemainingSizeKB = std::min(s_u32SizeFromStartKB, s_u32TotalFileSizeKB);
     } else {
       s_s32RemainingTimeMs = (S32)(s_u32TotalFileTimeMs - s_u32TimeFromStartMs);
-      s_u32RemainingSizeKB = s_u32TotalFileSizeKB - s_u32SizeFromStartKB;
+      s_u32RemainingSizeKB = s_u32TotalFileSizeKB - std::min(s_u32SizeFromStartKB, s_u32TotalFileSizeKB);
     }
   } else if (s_eSRViewState == SR_VIEW_RECORDING) {
     const U32 u32BytesPerPing = u32Fetch(FCID("CRPB"), 0);
     if (u32BytesPerPing != 0) {
       const U32 u32MsPerKB = s_u32AvgPingPeriodMs * 1024 / u32BytesPerPing;
-      s_u32RemainingSizeKB = s_u32AvailCardSizeKB - s_u32SizeFromStartKB;
+      s_u32RemainingSizeKB = s_u32AvailCardSizeKB - std::min(s_u32SizeFromStartKB, s_u32AvailCardSizeKB);
       s_u32TotalCardTimeMs = u32MsPerKB * s_u32TotalCardSizeKB;
       s_s32RemainingTimeMs = (S32)(u32MsPerKB * s_u32RemainingSizeKB);
     }
@@ -911,6 +914,9 @@ void T_VIEW_vSetSRViewState(SR_VIEW_STATE eNew) {
                                     P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
     H_DATABASE_bUpdateValueS32(FCID("CVEW"), PLAYBACK_VIEW, P_NORMAL);
     s_ePlaybackSpeedMenu = PLAYBACK_MENU_FULL;
+    // The header's size is the last ping's times the count: the files
+    // opened give the whole that the bytes played count against.
+    if (const U32 u32Bytes = T_MMC_u32PlaybackTotalBytes()) s_u32TotalFileSizeKB = u32Bytes / 1024;
     log_me("review: playing back %s", s_sPlaybackName);
   } else {
     H_DATABASE_bUpdateValueU32(FCID_CPSP, PLAYBACK_MODE_STOP, P_NORMAL);

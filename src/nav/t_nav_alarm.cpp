@@ -336,6 +336,11 @@ void T_NAV_ALARM_vSetNavUIRawNoteWithTimeout(const char* pString, S32 nUINoteCou
   vCountNote(nUINoteCountdown);
 }
 
+BOOLEAN T_NAV_bUIMessageUp(void) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  return s.bUIErrorActive || s.nUINoteCountdown > 0 ? TRUE : FALSE;
+}
+
 void T_NAV_vGetNavUINote(char* pcText, U32 u32Size, S32* pnCountdown) {
   std::lock_guard<std::mutex> hold(s_lock);
   if (pcText != nullptr && u32Size > 0) std::snprintf(pcText, u32Size, "%s", s_sResult);

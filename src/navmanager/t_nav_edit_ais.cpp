@@ -252,16 +252,22 @@ void vAisCellText(BITMAP* pBitmap, S32 x, S32 y, const char* pc) {
 constexpr S32 kAisColX[7] = {8, 115, 242, 369, 506, 588, 655};
 constexpr S32 kAisListRight = 775;
 // The room of the name's lines: from its text start to 3 pixels short of
-// the cell's frame.
+// the cell's frame; the same for the country of registration, the last
+// cell, whose frame ends at kAisListRight.
 constexpr S32 kAisNameWidth = kAisColX[1] - 4 - 3 - kAisColX[0];
+constexpr S32 kAisRegistrationWidth = kAisListRight - 3 - kAisColX[6];
 
-// The name in at most nMax lines of the font, each within the name's room:
-// broken at the last blank that lets a line fit, else inside the word with
-// a hyphen. FALSE when it needs more lines.
-bool bWrapName(const char* pcName, const FONT_DEF* font, int nMax, char acLines[][24], int* pn) {
-  std::string rest = pcName;
+// A text in at most nMax lines of the font, each within nWidth. A line
+// ends at the last blank that lets it fit, else inside the word: after a
+// hyphen of the word's own, or with one added. bFill breaks inside a word
+// wherever a line is full (for a text of more words than the lines hold
+// broken at blanks: "St Vincent Grenadines" in a country's column). FALSE
+// when it needs more lines.
+bool bWrapText(const char* pcText, const FONT_DEF* font, S32 nWidth, int nMax, bool bFill, char acLines[][24],
+               int* pn) {
+  std::string rest = pcText;
   int n = 0;
-  auto fits = [&](const std::string& t) { return (S32)G_STRING_u32GetWidth(font, t.c_str()) <= kAisNameWidth; };
+  auto fits = [&](const std::string& t) { return (S32)G_STRING_u32GetWidth(font, t.c_str()) <= nWidth; };
   while (!rest.empty()) {
     if (n == nMax) {
       *pn = n;
@@ -275,13 +281,24 @@ bool bWrapName(const char* pcName, const FONT_DEF* font, int nMax, char acLines[
       size_t blank = std::string::npos;
       for (size_t k = rest.find(' '); k != std::string::npos && fits(rest.substr(0, k)); k = rest.find(' ', k + 1))
         blank = k;
-      if (blank != std::string::npos && blank > 0) {
+      // The most characters a line takes with a hyphen added.
+      size_t k = 1;
+      while (k + 1 < rest.size() && fits(rest.substr(0, k + 1) + "-")) k++;
+      const size_t hyphen = rest.substr(0, k + 1).find_last_of('-');
+      if (blank != std::string::npos && blank > 0 && !(bFill && k > blank + 1)) {
         line = rest.substr(0, blank);
         rest.erase(0, blank + 1);
+      } else if (hyphen != std::string::npos && hyphen > 0 && (blank == std::string::npos || hyphen > blank) &&
+                 fits(rest.substr(0, hyphen + 1))) {
+        line = rest.substr(0, hyphen + 1);
+        rest.erase(0, hyphen + 1);
+      } else if (rest[k] == ' ') {
+        line = rest.substr(0, k);
+        rest.erase(0, k + 1);
       } else {
-        size_t k = 1;
-        while (k + 1 < rest.size() && fits(rest.substr(0, k + 1) + "-")) k++;
-        line = rest.substr(0, k) + "-";
+        line = rest.substr(0, k);
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        line += "-";
         rest.erase(0, k);
       }
     }
@@ -289,6 +306,40 @@ bool bWrapName(const char* pcName, const FONT_DEF* font, int nMax, char acLines[
   }
   *pn = n;
   return true;
+}
+
+// A cell's text in the list's font (two lines at most), else in the small
+// one (three), broken at blanks if it can be, else wherever a line is full;
+// a text longer still keeps what fits. Its lines and font.
+void vWrapCell(const char* pcText, S32 nWidth, char acLines[][24], U8* pu8Lines, BOOLEAN* pbSmall) {
+  const struct {
+    const FONT_DEF* font;
+    int nLines;
+    bool bFill;
+  } tries[] = {{std_11x14_font_def_ptr, 2, false},
+               {std_9x13_font_def_ptr, AIS_LIST_NAME_LINES, false},
+               {std_11x14_font_def_ptr, 2, true},
+               {std_9x13_font_def_ptr, AIS_LIST_NAME_LINES, true}};
+  for (const auto& t : tries) {
+    int n = 0;
+    const bool bWhole = bWrapText(pcText, t.font, nWidth, t.nLines, t.bFill, acLines, &n);
+    *pbSmall = t.font == std_9x13_font_def_ptr ? TRUE : FALSE;
+    *pu8Lines = (U8)(n > 0 ? n : t.nLines);
+    if (bWhole) return;
+  }
+}
+
+// The lines of a cell about the middle of its row: two 20 pixels apart,
+// three of the small font 16 apart (a line's descenders clear of the next
+// one's capitals, the three inside the cell's frame).
+void vCellLines(BITMAP* pBitmap, S32 x, S32 yRow, const char (*acLines)[24], U8 u8Lines, BOOLEAN bSmall) {
+  const FONT_DEF* font = bSmall ? std_9x13_font_def_ptr : std_11x14_font_def_ptr;
+  const S32 step = bSmall ? 16 : 20;
+  const S32 yFirst = yRow - 2 + step * (u8Lines - 1) / 2;
+  for (int k = 0; k < u8Lines && k < AIS_LIST_NAME_LINES; k++) {
+    POINT at{x, yFirst - step * k};
+    G_STRING_vPut(pBitmap, gCOLOR_pcolColorTable[131], &at, font, acLines[k]);
+  }
 }
 
 }  // namespace
@@ -504,21 +555,13 @@ void T_NAV_vAisRenderTargetList(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
     }
     AIS_LIST_ROW row;
     T_NAV_EDIT_vAisRowTexts(p, &row);
-    // One line in the middle of the row, two 20 pixels apart, three of the
-    // small font 14 apart.
-    const FONT_DEF* nameFont = row.bSmallName ? std_9x13_font_def_ptr : std_11x14_font_def_ptr;
-    const S32 step = row.bSmallName ? 14 : 20;
-    const S32 yFirst = yRow - 2 + step * (row.u8NameLines - 1) / 2;
-    for (int k = 0; k < row.u8NameLines; k++) {
-      POINT at{kAisColX[0], yFirst - step * k};
-      G_STRING_vPut(pBitmap, gCOLOR_pcolColorTable[131], &at, nameFont, row.acName[k]);
-    }
+    vCellLines(pBitmap, kAisColX[0], yRow, row.acName, row.u8NameLines, row.bSmallName);
     vAisCellText(pBitmap, kAisColX[1], yRow - 2, row.acMMSI);
     vAisCellText(pBitmap, kAisColX[2], yRow - 2, row.acIMO);
     vAisCellText(pBitmap, kAisColX[3], yRow - 2, row.acLast);
     vAisCellText(pBitmap, kAisColX[4], yRow - 2, row.acSpeed);
     vAisCellText(pBitmap, kAisColX[5], yRow - 2, row.acTCPA);
-    vAisCellText(pBitmap, kAisColX[6], yRow - 2, row.acRegistration);
+    vCellLines(pBitmap, kAisColX[6], yRow, row.acRegistration, row.u8RegistrationLines, row.bSmallRegistration);
     if (bFocused) U_MENU_vDrawArrowRight(pBitmap, POINT{799 - 16, yRow - 2}, 17, gCOLOR_pcolColorTable[131]);
   }
   const bool bUp = s_AisList.nSelIndex > 0, bDown = s_AisList.nStartIndex + 9 < nTargets;
@@ -535,17 +578,9 @@ void T_NAV_EDIT_vAisRowTexts(const ais_DeviceInfo* p, AIS_LIST_ROW* pRow) {
   if (t.validityFlag[NAME_FLAG_INDEX]) {
     char name[sizeof t.Name + 1];
     std::snprintf(name, sizeof name, "%.*s", (int)sizeof t.Name, t.Name);
-    int n = 0;
-    if (bWrapName(name, std_11x14_font_def_ptr, 2, pRow->acName, &n)) {
-      pRow->u8NameLines = (U8)n;
-    } else {
-      // Three lines of the small font hold any name of the report's 20
-      // characters; a longer one keeps what fits.
-      n = 0;
-      bWrapName(name, std_9x13_font_def_ptr, AIS_LIST_NAME_LINES, pRow->acName, &n);
-      pRow->u8NameLines = (U8)(n > 0 ? n : AIS_LIST_NAME_LINES);
-      pRow->bSmallName = TRUE;
-    }
+    // Three lines of the small font hold any name of the report's 20
+    // characters.
+    vWrapCell(name, kAisNameWidth, pRow->acName, &pRow->u8NameLines, &pRow->bSmallName);
   }
   std::snprintf(pRow->acMMSI, sizeof pRow->acMMSI, "%ld", (long)t.MMSI);
   if (t.validityFlag[IMO_FLAG_INDEX]) std::snprintf(pRow->acIMO, sizeof pRow->acIMO, "%ld", (long)t.IMO);
@@ -559,7 +594,11 @@ void T_NAV_EDIT_vAisRowTexts(const ais_DeviceInfo* p, AIS_LIST_ROW* pRow) {
   const U32 s = d >= 99.0 + 59.0 / 60.0 ? 99u * 60u + 59u : (U32)(d * 60.0 + 0.5);
   std::snprintf(pRow->acTCPA, sizeof pRow->acTCPA, "%02u:%02u", (unsigned)(s / 60), (unsigned)(s % 60));
   const char* pcReg = GetRegInfoFromMMSI((S32)t.MMSI);
-  if (pcReg != nullptr) std::snprintf(pRow->acRegistration, sizeof pRow->acRegistration, "%s", pcReg);
+  // A country's name runs past the screen's edge in one line ("United
+  // Kingdom"): broken into lines of its cell as a vessel's name is.
+  if (pcReg != nullptr && pcReg[0] != '\0')
+    vWrapCell(pcReg, kAisRegistrationWidth, pRow->acRegistration, &pRow->u8RegistrationLines,
+              &pRow->bSmallRegistration);
 }
 
 AIS_EDIT_RECORD T_NAV_EDIT_AisLimitsRecord(void) {

@@ -51,8 +51,9 @@ void T_NAV_EDIT_vAisTcpaText(U32 nTCPA, char sTCPA[6]);
 // broken at a blank, or inside a word with "-"; never a character left
 // out), the MMSI, the IMO number, the time of the last message (with AM or
 // PM on a 12-hour clock), the speed over ground in knots ("%.2f"), the
-// TCPA as minutes and seconds and the country of registration; a field the
-// vessel has not reported stays empty.
+// TCPA as minutes and seconds and the country of registration (in lines
+// of its column as the name); a field the vessel has not reported stays
+// empty.
 constexpr int AIS_LIST_NAME_LINES = 3;
 typedef struct {
   char acName[AIS_LIST_NAME_LINES][24];
@@ -60,7 +61,9 @@ typedef struct {
   BOOLEAN bSmallName;  // the name in the small font (three lines)
   char acMMSI[12], acIMO[12];
   char acLast[24], acSpeed[12], acTCPA[16];
-  char acRegistration[40];
+  char acRegistration[AIS_LIST_NAME_LINES][24];
+  U8 u8RegistrationLines;
+  BOOLEAN bSmallRegistration;
 } AIS_LIST_ROW;
 void T_NAV_EDIT_vAisRowTexts(const ais_DeviceInfo* pTarget, AIS_LIST_ROW* pRow);
 

@@ -325,6 +325,21 @@ void vPickDetailBox(BITMAP* pBitmap) {
   G_BOX_vDrawRounded(pBitmap, gCOLOR_pcolColorTable[131], &a2, 378, 74, 3);
 }
 
+// A line of the detail box: the left text from x 226, the right one ending
+// at x 574, at least a blank apart, in the large font where both fit and
+// the small one otherwise (a long date or a position of three-digit
+// degrees in the large font runs past the middle and out of the box).
+bool bPickLineFits(const FONT_DEF* font, const char* pcLeft, const char* pcRight) {
+  const S32 wl = (S32)G_STRING_u32GetWidth(font, pcLeft), wr = (S32)G_STRING_u32GetWidth(font, pcRight);
+  return 226 + wl + (S32)G_STRING_u32GetWidth(font, " ") + wr <= 574;
+}
+
+void vPickLine(BITMAP* pBitmap, S32 y, const char* pcLeft, const char* pcRight, const FONT_DEF* font) {
+  const S32 wl = (S32)G_STRING_u32GetWidth(font, pcLeft), wr = (S32)G_STRING_u32GetWidth(font, pcRight);
+  vPickText(pBitmap, 226, y, pcLeft, font);
+  vPickText(pBitmap, std::max(574 - wr, 226 + wl + (S32)G_STRING_u32GetWidth(font, " ")), y, pcRight, font);
+}
+
 // The upper line: a position in chart metres in the picker's format and datum.
 void vPickPosition(BITMAP* pBitmap, const POINT& mm, NAV_FORMAT_ENUM eFormat, U32 nLang) {
   POSITION pos{};
@@ -332,25 +347,26 @@ void vPickPosition(BITMAP* pBitmap, const POINT& mm, NAV_FORMAT_ENUM eFormat, U3
   U32 u32Datum = 0;
   if (H_DATABASE_bFetchU32(FCID("SDTM"), &u32Datum, nullptr, nullptr))
     WGS84_2_Datum(pos.lat, pos.lon, &pos.lat, &pos.lon, u32Datum);
-  char s[U_NAV_POSITION_TEXT_SIZE];
-  U_NAV_vFormatPosition(D_POSITION_LAT, pos.lat, s, eFormat, nLang, IPS_SPACE);
-  vPickText(pBitmap, 226, 52, s);
-  U_NAV_vFormatPosition(D_POSITION_LON, pos.lon, s, eFormat, nLang, IPS_SPACE);
-  vPickText(pBitmap, 400, 52, s);
+  char sLat[U_NAV_POSITION_TEXT_SIZE], sLon[U_NAV_POSITION_TEXT_SIZE];
+  U_NAV_vFormatPosition(D_POSITION_LAT, pos.lat, sLat, eFormat, nLang, IPS_SPACE);
+  U_NAV_vFormatPosition(D_POSITION_LON, pos.lon, sLon, eFormat, nLang, IPS_SPACE);
+  const FONT_DEF* font = bPickLineFits(std_16x17_font_def_ptr, sLat, sLon) ? std_16x17_font_def_ptr
+                                                                            : std_11x14_font_def_ptr;
+  vPickLine(pBitmap, 52, sLat, sLon, font);
 }
 
-// The lower line: "Created: " + time, and the date ending at x 574.
+// The lower line: "Created: " + time, and the date ending at x 574; the
+// seconds go first, then the large font, when the line does not fit.
 void vPickCreated(BITMAP* pBitmap, U32 u32DateTime, U32 nLang) {
-  const FONT_DEF* font = std_16x17_font_def_ptr;
   char sTime[INFO_TIME_TEXT_SIZE] = "", sDate[INFO_TIME_TEXT_SIZE] = "", line[80];
-  T_INFO_vFormatTime((time_t)u32DateTime, TRUE, TRUE, sTime, sDate, nullptr);
-  std::snprintf(line, sizeof line, "%s: %s ", T_NAV_EDIT_pcText(Pick_Created, nLang), sTime);
-  if (G_STRING_u32GetWidth(font, line) + G_STRING_u32GetWidth(font, sDate) > 348) {
-    T_INFO_vFormatTime((time_t)u32DateTime, FALSE, TRUE, sTime, sDate, nullptr);
-    std::snprintf(line, sizeof line, "%s: %s ", T_NAV_EDIT_pcText(Pick_Created, nLang), sTime);
+  const FONT_DEF* font = std_16x17_font_def_ptr;
+  for (int step = 0; step < 3; step++) {
+    if (step == 2) font = std_11x14_font_def_ptr;
+    T_INFO_vFormatTime((time_t)u32DateTime, step == 0 ? TRUE : FALSE, TRUE, sTime, sDate, nullptr);
+    std::snprintf(line, sizeof line, "%s: %s", T_NAV_EDIT_pcText(Pick_Created, nLang), sTime);
+    if (bPickLineFits(font, line, sDate)) break;
   }
-  vPickText(pBitmap, 226, 22, line);
-  vPickText(pBitmap, 574 - (S32)G_STRING_u32GetWidth(font, sDate), 22, sDate);
+  vPickLine(pBitmap, 22, line, sDate, font);
 }
 
 // Copies at most n bytes of a name the store or a card gave, terminated.

@@ -2,9 +2,11 @@
 // edit data: cursor to, go to, target and grid on a waypoint, travelling a
 // route, letting the Glidra motor follow a Trekla path, starting and
 // stopping a Trekla recording and building a back-track path; and the item
-// menus of browsing that offer them. The actions work on the highlighted
-// row, run on the navigation task holding resource 9 (the menu keys take
-// it), and the navigation ones close the window so the chart shows.
+// menus of browsing that offer them, with the editing entries of their kind
+// (a waypoint's "Edit" and "Save As" on this unit's own waypoints only).
+// The actions work on the highlighted row, run on the navigation task
+// holding resource 9 (the menu keys take it), and the navigation ones close
+// the window so the chart shows.
 #include "common/ui_text.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
@@ -24,6 +26,7 @@
 #include "navmanager/t_nav_group_bulk.h"
 #include "navmanager/t_nav_group_route.h"
 #include "navmanager/t_nav_group_copy.h"
+#include "navmanager/t_nav_group_edit.h"
 #include "system/h_database.h"
 
 namespace {
@@ -104,6 +107,7 @@ void vFollowTrekla(BOOLEAN bToStart) {
 // ---- Item menus of browsing ------------------------------------------------------------
 
 GROUP_MGR_MENU_ITEM s_WaypointMenuCursorTo, s_WaypointMenuGoTo, s_WaypointMenuTarget, s_WaypointMenuGrid;
+GROUP_MGR_MENU_ITEM s_WaypointMenuEdit, s_WaypointMenuSaveAs;
 GROUP_MGR_MENU_ITEM s_RouteMenuOpen, s_RouteMenuTravel, s_RouteMenuTravelForward, s_RouteMenuTravelReverse;
 GROUP_MGR_MENU_ITEM s_RouteMenuAddRemove, s_RouteMenuEdit, s_RouteMenuSaveAs, s_RouteMenuInfo;
 GROUP_MGR_MENU_ITEM s_TrackMenuEdit, s_TrackMenuSaveAs;
@@ -131,7 +135,8 @@ bool bBuildItemMenus() {
   vNode(&s_WaypointMenuGoTo, Wpt_Go_To, T_NAV_GROUP_vWaypointGoTo);
   vNode(&s_WaypointMenuTarget, Wpt_Target, T_NAV_GROUP_vWaypointTarget);
   vNode(&s_WaypointMenuGrid, Wpt_Grid, T_NAV_GROUP_vWaypointGrid);
-  vChain(nullptr, {&s_WaypointMenuCursorTo, &s_WaypointMenuGoTo, &s_WaypointMenuTarget, &s_WaypointMenuGrid});
+  vNode(&s_WaypointMenuEdit, Edit, T_NAV_GROUP_vEditWaypoint);
+  vNode(&s_WaypointMenuSaveAs, Mgr_Save_As, T_NAV_GROUP_vSaveAsWaypoint);
   vNode(&s_RouteMenuOpen, Mgr_Open, T_NAV_GROUP_vOpenDirectory);
   vNode(&s_RouteMenuTravel, Mgr_Travel, nullptr);
   vNode(&s_RouteMenuTravelForward, Mgr_Forward, T_NAV_GROUP_vTravelRouteForward);
@@ -179,6 +184,12 @@ BOOLEAN T_NAV_GROUP_bOpenItemMenu(U16 id) {
   (void)s_bItemMenusBuilt;
   GROUP_MGR_MENU_ITEM* pMenu = nullptr;
   if (T_NAV_GROUP_bIsWaypoint(id)) {
+    // Another unit's waypoint is shown, not stored here: nothing to edit.
+    if ((id & 0xF000) == 0 && id < MAX_WAYPOINTS)
+      vChain(nullptr, {&s_WaypointMenuCursorTo, &s_WaypointMenuGoTo, &s_WaypointMenuTarget, &s_WaypointMenuGrid,
+                       &s_WaypointMenuEdit, &s_WaypointMenuSaveAs});
+    else
+      vChain(nullptr, {&s_WaypointMenuCursorTo, &s_WaypointMenuGoTo, &s_WaypointMenuTarget, &s_WaypointMenuGrid});
     pMenu = &s_WaypointMenuCursorTo;
     // A waypoint shown in a route starts its menu with "Reorder".
     if (T_NAV_GROUP_bIsRoute(s_u16CurrentGroupID)) {

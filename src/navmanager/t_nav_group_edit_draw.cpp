@@ -95,11 +95,13 @@ void vCharValue(BITMAP* b, const EDIT_FIELD& f, S32 x, S32 y, S32 F) {
   }
 }
 
-void vValue(BITMAP* b, const POPUP_EDIT_WINDOW* w, const EDIT_FIELD& f, S32 y, S32 F) {
+// xLeast: where the values may start at the least, right of the widest
+// label (a language's long word would run under its value otherwise).
+void vValue(BITMAP* b, const POPUP_EDIT_WINDOW* w, const EDIT_FIELD& f, S32 y, S32 F, S32 xLeast) {
   const S32 ax = w->parent.ptAnchor.x, W = w->parent.nWidth;
   const S32 p = f.left_part_percent == 0 ? 40 : f.left_part_percent;
-  const S32 x = ax + W * p / 100;
-  const S32 wide = W * (100 - p) / 100 - 12;
+  const S32 x = std::max(ax + W * p / 100, xLeast);
+  const S32 wide = std::max<S32>(0, ax + W * p / 100 + W * (100 - p) / 100 - 12 - x);
   const U32 o = f.bDisabled ? 33 : 130;
   const U32 fill = f.highlight >= 1 ? 35 : 129;
   const U8 v = f.value_string != nullptr ? (U8)f.value_string[0] : 0;
@@ -210,6 +212,14 @@ void T_NAV_GROUP_vEditWindowDraw(POPUP_WINDOW* pWin, BITMAP* b) {
   vFramed(b, 32, 129, ax, ay + n * (F + 6), W, Hw - (n + 1) * (F + 6) - E);
   if (w->pEditFields == nullptr) return;
   const char* shared = pcText(Shared);
+  // The value column starts right of every label drawn beside a value.
+  S32 xLeast = 0;
+  S32 nFields = 0;
+  for (const EDIT_FIELD* f = w->pEditFields; f->name != nullptr && nFields < 64; f++, nFields++) {
+    const char* label = pcText(f->name);
+    if (f->bInactive || f->type == EDIT_TYPE_SAVE || std::strcmp(label, shared) == 0) continue;
+    xLeast = std::max(xLeast, ax + 12 + Wd(font, label) + 8);
+  }
   S32 k = 0;
   for (const EDIT_FIELD* f = w->pEditFields; f->name != nullptr && k < 64; f++) {
     const char* label = pcText(f->name);
@@ -226,6 +236,6 @@ void T_NAV_GROUP_vEditWindowDraw(POPUP_WINDOW* pWin, BITMAP* b) {
     }
     if (f->highlight == 0) vValueBox(b, 130, 35, ax + 6, y, Wd(font, label) + 12, F + 6);
     vText(b, f->bDisabled ? 33 : 32, ax + 12, y + 9, font, label);
-    vValue(b, w, *f, y, F);
+    vValue(b, w, *f, y, F, xLeast);
   }
 }

@@ -230,25 +230,27 @@ void T_NAV_GROUP_vRouteInfoWindowDraw(POPUP_WINDOW* pWin, BITMAP* b) {
       if (!bValues) continue;
       UNIT_TYPE u = H_DATABASE_CurrentUnits(D_DISTANCE);
       char acLen[INFO_VALUE_TEXT_SIZE + 2] = "", acLine[64];
+      // The bearing's column is as wide as its widest text in the
+      // language's unit ("°rw", "°ист" are wider than "°t"); the distance
+      // ends a blank left of it.
+      const char* pcDeg = H_DATABASE_pcUnitsString(H_DATABASE_CurrentUnits(D_HEADING), (U32)nCurrentLanguage());
+      snprintf(acLine, sizeof acLine, "888%s", pcDeg);
+      const S32 xDistEnd = std::min(X + W - 82, X + W - 12 - RiWidth(acLine) - RiWidth(" "));
       T_INFO_vFormatDistance(s_fDTGArray[leg], &u, acLen);
       snprintf(acLine, sizeof acLine, "%s%s", acLen, H_DATABASE_pcUnitsString(u, (U32)nCurrentLanguage()));
-      vRiText(b, 131, X + W - 82 - RiWidth(acLine), y, acLine);
-      snprintf(acLine, sizeof acLine, "%03.0f%s", s_fBRGArray[leg],
-               H_DATABASE_pcUnitsString(H_DATABASE_CurrentUnits(D_HEADING), (U32)nCurrentLanguage()));
+      vRiText(b, 131, xDistEnd - RiWidth(acLine), y, acLine);
+      snprintf(acLine, sizeof acLine, "%03.0f%s", s_fBRGArray[leg], pcDeg);
       vRiText(b, 131, X + W - 12 - RiWidth(acLine), y, acLine);
     }
   }
-  // Footer.
-  vRiBox(b, X, Y, W, 2 * F + 19, 32, 35);
+  // Footer: two lines, each clear of the frame's double outline.
+  vRiBox(b, X, Y, W, 2 * F + 24, 32, 35);
   char sTime[INFO_TIME_TEXT_SIZE] = "", sDate[INFO_TIME_TEXT_SIZE] = "", acLine[96];
   T_INFO_vFormatTime((time_t)r->u32DateTime, TRUE, TRUE, sTime, sDate, nullptr);
-  snprintf(acLine, sizeof acLine, "%s: %s", pcRiText(Created), sTime);
-  POINT p{X + 3, Y + 9};
-  G_STRING_vPut(b, RiC(131), &p, RiFont(), acLine);
-  p.x += 3;
-  G_STRING_vPut(b, RiC(131), &p, RiFont(), sDate);
+  snprintf(acLine, sizeof acLine, "%s: %s %s", pcRiText(Created), sTime, sDate);
+  vRiText(b, 131, X + 8, Y + 8, acLine);
   snprintf(acLine, sizeof acLine, "%u %s", (unsigned)count, pcRiText(Waypoints));
-  vRiText(b, 131, X + 3, Y + F + 18, acLine);
+  vRiText(b, 131, X + 8, Y + F + 15, acLine);
 }
 
 BOOLEAN T_NAV_GROUP_vRouteInfoHandleKeys(POPUP_WINDOW* pWin, const MSG_KEY_CHANGE* pMsg) {

@@ -414,6 +414,7 @@ void T_NAV_GROUP_vSaveWaypoint(void* pData, U16 u16Index) {
     if (stored == nullptr) return;
     rec.u16Depth = stored->u16Depth;
     rec.u32DateTime = stored->u32DateTime;
+    log_me("navigation data manager: waypoint %u edited, \"%.12s\"", (unsigned)u16Index, rec.sName);
     if (rec.bWpNotShared == stored->bWpNotShared) {
       rec.u8Status = stored->u8Status;
       T_NAV_vSaveWaypoint(u16Index, &rec, FALSE, FALSE);
@@ -470,6 +471,8 @@ void T_NAV_GROUP_vWaypointSaveAs(void* pData, U16 u16Index) {
   std::memcpy(copy.sName, static_cast<WAYPOINT*>(pData)->sName, sizeof copy.sName);
   const U16 id = T_NAV_nAddWaypoint(&copy, FALSE);
   if (id == NAV_NO_ITEM) return;
+  log_me("navigation data manager: waypoint %u saved as %u, \"%.12s\"", (unsigned)u16Index, (unsigned)id,
+         copy.sName);
   bLinkIntoShown(id);
   vEnter(s_u16CurrentGroupID, id);
   s_InputState = STATE_ITEM_LIST;

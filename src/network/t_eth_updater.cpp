@@ -188,6 +188,20 @@ std::string sVersion(U32 u32Version) {
   return buf;
 }
 
+// The start-up's screens have the keys and stand over the status box: the
+// splash and the start-up options until the system has started, then the
+// first start's quick setup ("SRDF" stays TRUE until it is left). An update
+// or a question waits for them (the search comes back every 10 s).
+bool bStartUpScreensUp(void) {
+  S32 s32State = 0;
+  BOOLEAN bValid = FALSE;
+  if (!H_DATABASE_bFetchS32(FCID("CCST"), &s32State, &bValid, nullptr) || !bValid) return false;
+  if (s32State == STATE_STARTUP) return true;
+  if (s32State != STATE_NORMAL_RUN && s32State != STATE_SIMULATION) return false;
+  BOOLEAN bQuickSetup = FALSE;
+  return H_DATABASE_bFetchBoolean(FCID("SRDF"), &bQuickSetup, nullptr, nullptr) && bQuickSetup;
+}
+
 // The question of the row, into s_acPrompt.
 void vHandlePrompt(U32 u32Row) {
   std::string text = U_MENU_pcText(Update_Accessory_Query);
@@ -410,11 +424,15 @@ void T_ETH_UPDATER_vGlidraTimer(void) {
 
 // ---- Messages -----------------------------------------------------------------------------
 
+// A card came or went: after a moment for a card put in, every card in a
+// slot is looked at again. (Looking at the changed slot alone cleared the
+// file the other card held: the second card of a start took the first's.)
 void vUpdaterNewData(const MESSAGE_NEW_DATA* pMsg) {
   const bool slot0 = pMsg->FourCharId == FCID("CSD0");
   if (!slot0 && pMsg->FourCharId != FCID("CSD1")) return;
   const BOOLEAN present = pMsg->bValid && (pMsg->dbValue.u32Val & 0xFF) != 0;
-  T_ETH_UPDATER_vCheckForUpdateFiles(slot0 ? 0 : 1, present, slot0 ? 1000 : 2000);
+  if (present) L_CLOCK_Sleep(slot0 ? 1000 : 2000);
+  T_ETH_UPDATER_vLookAtCards();
 }
 
 }  // namespace
@@ -513,7 +531,7 @@ void T_ETH_UPDATER_vCheckClientFileReady(U32 u32Row) {
   if (u32Row < NMEA2K || u32Row >= END_UPDATES) return;
   ETH_UPDATE_INFO& r = s_UpdateInfo[u32Row];
   if (bUpdatingCode() || r.pFile == nullptr || r.updateVersion == 0 || s_upd.s8Registered != 0 || !r.bClientReady ||
-      r.bQueried)
+      r.bQueried || bStartUpScreensUp())
     return;
   if (u32Row <= MSS && r.updateVersion > 9999) {
     log_me("T_ETH_UPDATER_vCheckClientFileReady: version %u of %s does not fit four digits", (unsigned)r.updateVersion,
@@ -543,12 +561,17 @@ void T_ETH_UPDATER_vCheckClientFileReady(U32 u32Row) {
   }
 }
 
-void T_ETH_UPDATER_vCheckForUpdateFiles(U32 u32Slot, BOOLEAN bPresent, U32 u32WaitMs) {
-  if (bPresent && u32WaitMs > 0) L_CLOCK_Sleep(u32WaitMs);
+void T_ETH_UPDATER_vLookAtCards(void) {
   T_ETH_UPDATER_vSetDefaults();
-  if (!bPresent) return;
-  for (U32 row = NMEA2K; row < END_UPDATES; ++row)
-    if (T_ETH_UPDATER_pfFindUpdateFile(u32Slot, row)) T_ETH_UPDATER_vCheckClientFileReady(row);
+  for (U32 slot = 0; slot < 2; ++slot) {
+    BOOLEAN bPresent = FALSE, bValid = FALSE;
+    if (!H_DATABASE_bFetchBoolean(FCID(slot == 0 ? "CSD0" : "CSD1"), &bPresent, &bValid, nullptr) || !bValid ||
+        !bPresent)
+      continue;
+    for (U32 row = NMEA2K; row < END_UPDATES; ++row)
+      if (s_UpdateInfo[row].pFile == nullptr && T_ETH_UPDATER_pfFindUpdateFile(slot, row))
+        T_ETH_UPDATER_vCheckClientFileReady(row);
+  }
 }
 
 void T_ETH_UPDATER_vHandleKeys(const MSG_KEY_CHANGE* pKey) {
@@ -681,7 +704,9 @@ void T_ETH_UPDATER_vMain(void) {
   vTimerOnce(kFirstTickMs);
   H_DATABASE_bRegisterForDataWithConditions(FCID("CSD0"), M_ETHUPDATE, TRUE, FALSE, FALSE);
   H_DATABASE_bRegisterForDataWithConditions(FCID("CSD1"), M_ETHUPDATE, TRUE, FALSE, FALSE);
-  T_ETH_UPDATER_vSetDefaults();
+  // A card mounted before the registration brings no notice: it is looked
+  // at now, like one inserted (one mounted meanwhile is looked at twice).
+  T_ETH_UPDATER_vLookAtCards();
   vSetState(SEARCHING);
   s_upd.s8Registered = 0;
   static const SEMA waitList[] = {SEMA_MBOX_ETH_UPDATER, SEMA_TIMER_ETHUPDATE, 0};
@@ -697,7 +722,10 @@ void T_ETH_UPDATER_vMain(void) {
           T_ETH_UPDATER_vHandleKeys(reinterpret_cast<const MSG_KEY_CHANGE*>(m));
           break;
         case CMD_ID_RESET_POS:
-          T_ETH_UPDATER_vSetDefaults();
+          // The settings go back to their defaults; the cards stay where
+          // they are, and so do their files (a first start restores the
+          // defaults after the cards were searched).
+          T_ETH_UPDATER_vLookAtCards();
           break;
         default:
           break;

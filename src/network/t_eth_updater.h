@@ -3,15 +3,15 @@
 // the Glidra trolling motor's controller and remote, from update files in
 // the root folder of a card.
 //
-// The road: a card inserted is searched for one "*.BIN" file of each kind
-// (t_eth_updater_file.cpp); every 10 s the accessories are looked for (the
-// gateway and the Orbiscan by service location, the motor's parts through
-// the motor link); an accessory older than its file is updated at once, a
-// newer one is asked about (declined: not asked again until a card
-// changes). The gateway and the Orbiscan fetch their file over TCP port
-// 50001, the motor's parts over 50945 (t_eth_updater_exchange.cpp). One
-// accessory is updated at a time; the status box shows the question and
-// the progress.
+// The road: a card inserted, or in its slot at the start, is searched for
+// one "*.BIN" file of each kind (t_eth_updater_file.cpp); every 10 s the
+// accessories are looked for (the gateway and the Orbiscan by service
+// location, the motor's parts through the motor link); an accessory older
+// than its file is updated at once, a newer one is asked about (declined:
+// not asked again until a card changes or the settings are reset). The
+// gateway and the Orbiscan fetch their file over TCP port 50001, the
+// motor's parts over 50945 (t_eth_updater_exchange.cpp). One accessory is
+// updated at a time; the status box shows the question and the progress.
 //
 // Everything that arrives is untrusted: card files are plain files of the
 // card's root read through their first 512 bytes and their size, and the
@@ -116,11 +116,14 @@ int T_ETH_UPDATER_nParseClientUrl(const char* pcUrl, const char* pcType, U32* pu
 BOOLEAN T_ETH_UPDATER_bLookForClientsCallback(const char* pcUrl, U32 u32From, void* pvCookie);
 // The search of every row's accessory.
 void T_ETH_UPDATER_vLookForClients(void);
-// Starts the row's update or question when everything is there for it.
+// Starts the row's update or question when everything is there for it and
+// the start-up's screens (splash, options, the first start's quick setup)
+// are gone.
 void T_ETH_UPDATER_vCheckClientFileReady(U32 u32Row);
-// A card's presence changed: the table is cleared and, for a card
-// inserted, searched for files (after u32WaitMs).
-void T_ETH_UPDATER_vCheckForUpdateFiles(U32 u32Slot, BOOLEAN bPresent, U32 u32WaitMs);
+// The table cleared and every card in a slot now searched for files, slot 0
+// first (at the start, after a card came or went, and after the settings
+// went back to their defaults).
+void T_ETH_UPDATER_vLookAtCards(void);
 // Clears version, size, bQueried and file of every row.
 void T_ETH_UPDATER_vSetDefaults(void);
 // A key of the question.

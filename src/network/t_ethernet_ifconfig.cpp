@@ -102,19 +102,20 @@ constexpr U8 s_au8GroupOctet[8] = {0, 2, 2, 4, 9, 9, 9, 1};
 
 // The model list of the units and accessories a unit may meet on the boat's
 // network; a unit announces its own number, others show the text. 71 is a
-// model not in the list.
+// model not in the list. 24 is the rotating sonar module, which the
+// source lists know by that number (and the module announces).
 const char* const caNetworkDeviceNames[NUM_NETWORK_DEVICE_NAMES - 1] = {
     "Pelvar 5",          "Pelvar 5 DI",       "Pelvar 5 SI",       "Pelvar 5 GPS",      "Pelvar 5 DI GPS",
     "Pelvar 5 SI GPS",   "Pelvar 7",          "Pelvar 7 DI",       "Pelvar 7 SI",       "Pelvar 7 GPS",
     "Pelvar 7 DI GPS",   "Pelvar 7 SI GPS",   "Pelvar 8",          "Pelvar 8 DI",       "Pelvar 8 SI",
     "Pelvar 8 GPS",      "Pelvar 8 DI GPS",   "Pelvar 8 SI GPS",   "Pelvar 9",          "Pelvar 9 DI",
-    "Pelvar 9 SI",       "Pelvar 9 GPS",      "Pelvar 9 DI GPS",   "Pelvar 9 SI GPS",   "Pelvar 10",
+    "Pelvar 9 SI",       "Pelvar 9 GPS",      "Pelvar 9 DI GPS",   "Pelvar 9 SI GPS",   "Orbiscan 360",
     "Pelvar 10 DI",      "Pelvar 10 SI",      "Pelvar 10 GPS",     "Pelvar 10 DI GPS",  "Pelvar 10 SI GPS",
     "Pelvar 12",         "Pelvar 12 DI",      "Pelvar 12 SI",      "Pelvar 12 GPS",     "Pelvar 12 DI GPS",
     "Pelvar 12 SI GPS",  "Pelvar 15",         "Pelvar 15 DI",      "Pelvar 15 SI",      "Pelvar 15 GPS",
     "Pelvar 15 DI GPS",  "Pelvar 15 SI GPS",  "Pelvar 16 Touch",   "Pelvar 16 Touch SI", "Pelvar 12 Touch",
     "Pelvar 12 Touch SI", "Pelvar 10 Touch",  "Pelvar 10 Touch SI", "Pelvar 9 Touch",   "Pelvar 9 Touch SI",
-    "Pelvar 7 Touch",    "Pelvar 7 Touch SI", "Pelvar Black Box",  "Pelvar Black Box SI", "Orbiscan 360",
+    "Pelvar 7 Touch",    "Pelvar 7 Touch SI", "Pelvar Black Box",  "Pelvar Black Box SI", "Pelvar 10",
     "Orbiscan 360 Pro",  "Ethernet Sonar",    "Ethernet Sonar SI", "Network GPS",       "Network GPS Heading",
     "Radar Scanner 18",  "Radar Scanner 24",  "Radar Scanner Open", "Temperature Module", "NMEA 2000 Gateway",
     "Ethernet Switch",   "Glidra Motor",      "Glidra Motor Pro",  "Remote Display",    "Remote Keypad",

@@ -440,9 +440,6 @@ const char* const serviceNamesFull[NUM_SERVICE_TYPES] = {
     "service:navigation",     "service:client",           "service:radarMaster"};
 const U32 servicePorts[NUM_SERVICE_TYPES] = {50688, 50688, 50688, 50688, 50560, 50624, 50816, 49152, 50112};
 
-// Set where the model is known; 0 until then.
-U32 eModelNetworkName = 0;
-
 U32 getGPSFixType(U32 u32Quality) {
   if (u32Quality == 0) return GPS_FIXTYPE_NONE;
   if (u32Quality == 1) return GPS_FIXTYPE_FIX;
@@ -450,6 +447,9 @@ U32 getGPSFixType(U32 u32Quality) {
 }
 
 namespace {
+
+// This unit's model as its attributes carry it ("unitmodel").
+int Model() { return static_cast<int>(T_SLP_CLIENT_u32GetDeviceModelNameEnum()); }
 
 constexpr U32 kPollMs = 1000;
 constexpr U32 kNetworkDownMs = 40000;
@@ -563,7 +563,7 @@ BOOLEAN bRegisterSonar(U32 u32Source, const char* pcOperation, const char* pcMac
       const std::string attrs = Format(
           "(unitname=%s),(unitmodel=%d),(transducer=%d),(transducer-beams=%u),(macaddress=%s),(supported-beams=%u),"
           "(multicastaddress=%s)",
-          UnitName(pcName).c_str(), static_cast<int>(eModelNetworkName), static_cast<int>(ssts),
+          UnitName(pcName).c_str(), Model(), static_cast<int>(ssts),
           S_TRANSDUCER_u32GetBeamsForTransducerAndSource(t, static_cast<U16>(u32Source)), pcMac, supported, pcGroup);
       advertised = true;
       if (!s.networkIsUp) return FALSE;
@@ -576,7 +576,7 @@ BOOLEAN bRegisterSonar(U32 u32Source, const char* pcOperation, const char* pcMac
 
 std::string ClientAttributes(const char* pcMac, const char* pcName) {
   return Format("(unitname=%s), (unitmodel=%d), (macaddress=%s)", UnitName(pcName).c_str(),
-                static_cast<int>(eModelNetworkName), pcMac);
+                Model(), pcMac);
 }
 
 void vSendEthernetReadyMessage(void) {
@@ -787,7 +787,7 @@ BOOLEAN T_SLP_CLIENT_registerGPSService(const char* pcMac, const char* pcName) {
   if (bExternal && s.bLocalGpsAvailable) {
     if (s.networkIsUp)
       bRegisterService(SERVICE_GPS, "base",
-                Format(fmt, UnitName(pcName).c_str(), static_cast<int>(eModelNetworkName), pcMac, 0,
+                Format(fmt, UnitName(pcName).c_str(), Model(), pcMac, 0,
                        static_cast<int>(getGPSFixType(T_NMEA_u32GetExternalIPFI()))));
     s.bGpsBase = true;
   } else {
@@ -796,7 +796,7 @@ BOOLEAN T_SLP_CLIENT_registerGPSService(const char* pcMac, const char* pcName) {
   if (bInternal) {
     if (s.networkIsUp)
       bRegisterService(SERVICE_GPS, "aux",
-                Format(fmt, UnitName(pcName).c_str(), static_cast<int>(eModelNetworkName), pcMac, 1,
+                Format(fmt, UnitName(pcName).c_str(), Model(), pcMac, 1,
                        static_cast<int>(getGPSFixType(T_NMEA_u32GetInternalIPFI()))));
     s.bGpsAux = true;
   } else {
@@ -822,7 +822,7 @@ BOOLEAN T_SLP_CLIENT_registerTemperatureService(const char* pcMac, const char* p
     if (T_TEMP_bIsSensorPresent(t.nSensor)) {
       if (s.networkIsUp)
         bRegisterService(SERVICE_TEMPERATURE, t.pcInstance,
-                  Format(fmt, UnitName(pcName).c_str(), static_cast<int>(eModelNetworkName), pcMac, t.nSensor));
+                  Format(fmt, UnitName(pcName).c_str(), Model(), pcMac, t.nSensor));
       *t.pbAdvertised = true;
     } else {
       vWithdraw(t.pbAdvertised, SERVICE_TEMPERATURE, t.pcInstance);
@@ -866,7 +866,7 @@ BOOLEAN T_SLP_CLIENT_registerRadarService(const char* pcGroup) {
   T_ETHERNET_vGetUnitName(name, "SUN");
   const std::string attrs =
       Format("(unitname=%s),(unitmodel=%d),(macaddress=%s),(multicastaddress=%s),(unitState=%s)",
-             UnitName(name).c_str(), static_cast<int>(eModelNetworkName), mac, pcGroup ? pcGroup : "0.0.0.0", state);
+             UnitName(name).c_str(), Model(), mac, pcGroup ? pcGroup : "0.0.0.0", state);
   return bRegisterService(SERVICE_RADAR_MASTER, "base", attrs) ? TRUE : FALSE;
 }
 

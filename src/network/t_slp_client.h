@@ -215,9 +215,6 @@ extern const char* const serviceNames[NUM_SERVICE_TYPES];      // "sonar2DStream
 extern const char* const serviceNamesFull[NUM_SERVICE_TYPES];  // "service:sonar2DStream" ..
 extern const U32 servicePorts[NUM_SERVICE_TYPES];              // 49152 + 64 x class
 
-// This unit's model as it is announced (a NETWORK_DEVICE_NAME_ENUM value).
-extern U32 eModelNetworkName;
-
 // A receiver's fix quality as announced, a GPSFixType (nmea/t_nmea_gps.h):
 // 0 -> GPS_FIXTYPE_NONE 1, 1 -> GPS_FIXTYPE_FIX 5, 2+ -> GPS_FIXTYPE_ENHANCED 4.
 U32 getGPSFixType(U32 u32Quality);
@@ -326,6 +323,8 @@ U32 T_SLP_CLIENT_u32GetSupportedBeams(U32 u32ServerIP, U32 u32ServerPort, U32 u3
 U32 T_SLP_CLIENT_u32GetSweepingMac(void);
 void T_SLP_CLIENT_vSetSweepingMac(U32 u32Mac);
 BOOLEAN T_SLP_CLIENT_bIsConnected(FOURCHARID fcid);
+// This unit's model as it announces it (a NETWORK_DEVICE_NAME_ENUM value,
+// from the model setting "SMDL").
 U32 T_SLP_CLIENT_u32GetDeviceModelNameEnum(void);
 // The peer check: once, at the first call after 74,999 ms of uptime; the
 // no-argument form reads the tick. TRUE when this call ran it.

@@ -28,6 +28,7 @@
 #include "system/h_database.h"
 #include "system/h_memory.h"
 #include "system/h_tick.h"
+#include "system/model.h"
 #include "system/t_startup.h"
 #include "system/u_client.h"
 
@@ -372,7 +373,7 @@ BOOLEAN T_SLP_CLIENT_bIsConnected(FOURCHARID fcid) {
   return FALSE;
 }
 
-U32 T_SLP_CLIENT_u32GetDeviceModelNameEnum(void) { return eModelNetworkName; }
+U32 T_SLP_CLIENT_u32GetDeviceModelNameEnum(void) { return MODEL_u32NetworkDeviceName(); }
 
 // ---- The peer check ---------------------------------------------------------------------
 

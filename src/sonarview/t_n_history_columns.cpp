@@ -303,8 +303,7 @@ COLUMN_RESULT resultFetchAndColour(BEAM B, U32 state) {
                                                           ? TSU_COLUMNS - 1
                                                           : pStore->u32NextFreeColumn - 1];
     if (back.Location.bPositionValid) {
-      H_DATABASE_bUpdateValueS32(FCID("ILAT"), back.Location.s32LatitudeMM, P_NORMAL);
-      H_DATABASE_bUpdateValueS32(FCID("ILON"), back.Location.s32LongitudeMM, P_NORMAL);
+      T_MMC_vRestorePlaybackPosition(back.Location.s32LatitudeMM, back.Location.s32LongitudeMM);
       H_DATABASE_bUpdateValueFloat(FCID("IHDG"), back.fHeadingTrueDegrees, P_NORMAL);
       if (T_NAV_bIsMyChartView(UNKNOWN_VIEW) || T_NAV_bIsMyBirdsEyeView(UNKNOWN_VIEW)) L_SEMA_Signal(SEMA_VIEW_UPDATE);
     }

@@ -435,6 +435,10 @@ BOOLEAN T_MMC_bOpenPlaybackFile(BOOLEAN bOpenFile, const char* pcHeaderFileName)
 // 12, the end fill, with the "Acquiring" message).
 U32 T_MMC_u32ReadPingFromMMC(struct tagPING_DESCRIPTOR* pPing, S32* ps32DelayMs, PLAYBACK_MODE_TYPE eMode,
                              BOOLEAN* pbSeekNeeded);
+// The ping files' bytes of the recording open for playback, all beams (0
+// with none open). The progress ("CRBS") counts the bytes before the place
+// played out of these.
+U32 T_MMC_u32PlaybackTotalBytes(void);
 // Asks the reader to go on from the pings with these time stamps (ms, one
 // per beam 0 to 3; a negative stamp leaves the beam where it is).
 void T_MMC_vSeekPingsInPlaybackFile(const U32* pu32TimeStamps);
@@ -443,6 +447,11 @@ U32 T_MMC_u32LowBeamPinging(void);
 // bReset arms the first-ping flag; otherwise a new transducer goes to
 // "CPTS" and a beam's new frequency to "CPFL" (0), "CPF2" (1) or "CPFS" (2, 3).
 void T_MMC_vSetPlaybackTransducer(const struct tagPING_DESCRIPTOR* pPing, BOOLEAN bReset);
+// A recorded position as the instruments give one: "ILAT" and "ILON" in
+// chart metres, "ILTD" and "ILND" in degrees of the chosen datum (the
+// readouts show these). Forwards the reader writes the ping's, backwards
+// the history, from the column it scrolls back to.
+void T_MMC_vRestorePlaybackPosition(S32 s32LatitudeMM, S32 s32LongitudeMM);
 // Removes the position, heading, time and speed items that playback wrote.
 void T_MMC_vCleanupDatabaseAfterPlayback(void);
 // The sonar display has filled its history backwards from the end of the

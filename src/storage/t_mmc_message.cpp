@@ -5,7 +5,8 @@
 // words read without a lock: a frame drawn during a change shows the old or
 // the new text, never a torn name (the name is copied whole under a lock).
 // Timed statuses remove the layer 3,000 ms after their first draw; busy ones
-// stay; the long-recording notice stays until EXIT.
+// stay; the long-recording notice stays until EXIT. While a navigation error
+// or note is up the message is not drawn (it waits, its time not started).
 #include <stdio.h>
 #include <string.h>
 
@@ -23,6 +24,7 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
 #include "kernel/l_sema.h"
+#include "nav/t_nav_alarm.h"
 #include "storage/t_mmc.h"
 #include "system/h_database.h"
 #include "ui/u_keyboard.h"
@@ -171,6 +173,14 @@ void T_MMC_vStatusText(char* pcOut, size_t nSize, BOOLEAN* pbSmall) {
 void T_MMC_vDrawMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow) {
   if (!s_bRegistered.load() || pBitmap == nullptr) return;
   const SAVE_STATUS e = (SAVE_STATUS)s_eSuccess.load();
+  // One message at a time: a navigation error or note (a mark refused for
+  // want of a fix, the waypoint a picture was marked with) says first what
+  // came of the key, and the card's message follows it for its full time.
+  // The notice that waits for EXIT is the exception: it has taken the key.
+  if (e != MMC_FILE_TOO_BIG && T_NAV_bUIMessageUp()) {
+    s_u64FirstDrawMs = 0;
+    return;
+  }
   const bool bStays = e == BUSY || e == DELETING || e == BUSY_ENDFILL || e == MMC_FILE_TOO_BIG;
   if (!bStays) {
     const U64 now = L_CLOCK_qwGetTimeInMillis();

@@ -173,6 +173,7 @@ struct PlaybackBeam {
   BOOLEAN bBlank = FALSE;     // nothing to read at this place: blank pings
   BOOLEAN bEndPending = FALSE;  // the last record was delivered; the next call ends the beam
   U32 u32SkipCount = 0;       // fast modes
+  U32 u32PlayedBytes = 0;     // of the ping file, before the place played
 };
 
 // Opening and closing (view and ping tasks), seeking (processing task) and
@@ -185,7 +186,6 @@ struct Playback {
   S32 as32SeekTimeStamps[PING_NUM_BEAMS] = {};
   PLAYBACK_MODE_TYPE ePreviousMode = PLAYBACK_MODE_NONE;
   U32 u32PingTimeStamp = 0;
-  U32 u32RecordOffset = 0;
   U32 u32RevPingOffsetMs = 0;
   // Transducer tracking.
   BOOLEAN bFirstTransducerPing = TRUE;
@@ -212,6 +212,24 @@ BOOLEAN bReadIndexEntry(const PlaybackBeam& b, S32 k, U32* pu32TimeMs, U32* pu32
   if (pu32TimeMs) *pu32TimeMs = u32BigEndian(entry, 4);
   if (pu32Offset) *pu32Offset = u32BigEndian(entry + 4, 4);
   return TRUE;
+}
+
+// The bytes of a beam's ping file before its entry k (all of them past the
+// last entry); within the file whatever the index says.
+U32 u32BytesBefore(const PlaybackBeam& b, S32 k) {
+  U32 u32Offset = 0;
+  if (k < 0) return 0;
+  if (!bReadIndexEntry(b, k, nullptr, &u32Offset)) return b.u32SonBytes;
+  return u32Offset < b.u32SonBytes ? u32Offset : b.u32SonBytes;
+}
+
+// The bytes of the whole recording before the place played, over all beams:
+// what the progress counts, so that at the end nothing remains.
+U32 u32PlayedBytes(void) {
+  U64 u64Sum = 0;
+  for (const PlaybackBeam& b : s_playback.beam)
+    if (b.idx) u64Sum += b.u32PlayedBytes;
+  return u64Sum < 0xFFFFFFFFull ? static_cast<U32>(u64Sum) : 0xFFFFFFFFu;
 }
 
 S32 s32Ms(U32 u) { return u < static_cast<U32>(DELAY_CAP_MS) ? static_cast<S32>(u) : DELAY_CAP_MS; }
@@ -310,6 +328,17 @@ void vSetFilePosition(const S32* ps32Stamps, U32 u32PositionMode, PLAYBACK_MODE_
       b.s32Entry = -1;
     }
   }
+  // Where each beam now stands: reading backwards its next entry is still
+  // behind the place, forwards ahead of it; a beam at its end has played all.
+  for (PlaybackBeam& b : s_playback.beam) {
+    if (!b.idx) continue;
+    if (u32PositionMode == POSITION_END)
+      b.u32PlayedBytes = b.u32SonBytes;
+    else if (b.bBlank || b.s32Entry < 0)
+      b.u32PlayedBytes = 0;
+    else
+      b.u32PlayedBytes = u32BytesBefore(b, bReverse ? b.s32Entry + 1 : b.s32Entry);
+  }
   if (u32PositionMode == POSITION_END) {
     S32 latest = -1;
     for (const PlaybackBeam& b : s_playback.beam)
@@ -370,28 +399,12 @@ U32 u32Nothing(S32* ps32DelayMs, S32 s32Delay) {
 
 void vProgress(U32 u32Beam, PLAYBACK_MODE_TYPE eMode) {
   const U32 stamp = s_playback.u32PingTimeStamp + (bReverseMode(eMode) ? s_playback.u32RevPingOffsetMs : 0);
-  T_MMC_vUpdateViewProgress(u32Beam, T_MMC_u32LowBeamPinging(), stamp, s_playback.u32RecordOffset, eMode);
+  T_MMC_vUpdateViewProgress(u32Beam, T_MMC_u32LowBeamPinging(), stamp, u32PlayedBytes(), eMode);
 }
 
 // Position, heading, speed and time of the ping as if the instruments gave them.
 void vRestoreInstruments(const PING_DESCRIPTOR* p, const RecordExtras& x, U32 u32StampMs) {
-  if (x.bPosition) {
-    H_DATABASE_bUpdateEverythingS32(FCID("ILAT"), p->Location.s32LatitudeMM, P_NORMAL, D_POSITION_LAT_MM, nullptr,
-                                    DB_TIMEOUT_NEVER);
-    H_DATABASE_bUpdateEverythingS32(FCID("ILON"), p->Location.s32LongitudeMM, P_NORMAL, D_POSITION_LON_MM, nullptr,
-                                    DB_TIMEOUT_NEVER);
-    const POINT mm = {p->Location.s32LongitudeMM, p->Location.s32LatitudeMM};
-    POSITION pos;
-    if (NV_bGood(nv_MeterToDegr(&mm, &pos))) {
-      U32 u32Datum = 0;
-      if (H_DATABASE_bFetchU32(FCID("SDTM"), &u32Datum, nullptr, nullptr))
-        WGS84_2_Datum(pos.lat, pos.lon, &pos.lat, &pos.lon, static_cast<DATUM_PLANE>(u32Datum));
-      H_DATABASE_bUpdateEverythingFloat(FCID("ILTD"), static_cast<float>(pos.lat), P_NORMAL, D_POSITION_LAT,
-                                        nullptr, DB_TIMEOUT_NEVER);
-      H_DATABASE_bUpdateEverythingFloat(FCID("ILND"), static_cast<float>(pos.lon), P_NORMAL, D_POSITION_LON,
-                                        nullptr, DB_TIMEOUT_NEVER);
-    }
-  }
+  if (x.bPosition) T_MMC_vRestorePlaybackPosition(p->Location.s32LatitudeMM, p->Location.s32LongitudeMM);
   if (x.u32HeadingWord & 0x10000u)
     H_DATABASE_bUpdateEverythingFloat(FCID("IHDG"), static_cast<float>(x.u32HeadingWord & 0xFFFFu) * 0.1f, P_NORMAL,
                                       D_HEADING, nullptr, DB_TIMEOUT_NEVER);
@@ -411,6 +424,7 @@ void vRestoreInstruments(const PING_DESCRIPTOR* p, const RecordExtras& x, U32 u3
 
 U32 u32EndOfBeam(PlaybackBeam& b, U32 u32Beam, PING_DESCRIPTOR* pPing, S32* ps32DelayMs) {
   b.s32DelayTillPing = -1;
+  b.u32PlayedBytes = b.u32SonBytes;
   b.bEndPending = FALSE;
   pPing->Beam = static_cast<BEAM>(u32Beam);
   *ps32DelayMs = 10;
@@ -479,11 +493,18 @@ BOOLEAN T_MMC_bOpenPlaybackFile(BOOLEAN bOpenFile, const char* pcHeaderFileName)
   s_playback.bInitBeamTimeStamps = TRUE;
   s_playback.bSeekRequest = FALSE;
   s_playback.u32PingTimeStamp = 0;
-  s_playback.u32RecordOffset = 0;
   s_playback.u32RevPingOffsetMs = 0;
   T_MMC_vInitViewParameters();
   log_me("playback of %s: %s", folder.c_str(), bAny ? "open" : "no beam found");
   return bAny;
+}
+
+U32 T_MMC_u32PlaybackTotalBytes(void) {
+  std::lock_guard<std::mutex> hold(s_playback.lock);
+  U64 u64Sum = 0;
+  for (const PlaybackBeam& b : s_playback.beam)
+    if (b.idx) u64Sum += b.u32SonBytes;
+  return u64Sum < 0xFFFFFFFFull ? static_cast<U32>(u64Sum) : 0xFFFFFFFFu;
 }
 
 void T_MMC_vSeekPingsInPlaybackFile(const U32* pu32TimeStamps) {
@@ -624,7 +645,9 @@ U32 T_MMC_u32ReadPingFromMMC(PING_DESCRIPTOR* pPing, S32* ps32DelayMs, PLAYBACK_
                                                            : u32CurrentTimeMs - u32NextTimeMs;
       b.s32DelayTillPing = s32Ms(u32Gap);
     }
-    s_playback.u32RecordOffset = u32Offset;
+    // Forwards the record is played once delivered, backwards the place
+    // moves to its start.
+    b.u32PlayedBytes = bReverse ? u32Offset : u32BytesBefore(b, b.s32Entry);
 
     const U32 u32Left = b.u32SonBytes - u32Offset;
     const U32 u32Room = u32Left < RECORD_BUFFER_BYTES ? u32Left : RECORD_BUFFER_BYTES;
@@ -663,6 +686,22 @@ U32 T_MMC_u32ReadPingFromMMC(PING_DESCRIPTOR* pPing, S32* ps32DelayMs, PLAYBACK_
     return MMC_PLAYBACK_PING;
   }
   return u32Nothing(ps32DelayMs, 100);
+}
+
+void T_MMC_vRestorePlaybackPosition(S32 s32LatitudeMM, S32 s32LongitudeMM) {
+  H_DATABASE_bUpdateEverythingS32(FCID("ILAT"), s32LatitudeMM, P_NORMAL, D_POSITION_LAT_MM, nullptr, DB_TIMEOUT_NEVER);
+  H_DATABASE_bUpdateEverythingS32(FCID("ILON"), s32LongitudeMM, P_NORMAL, D_POSITION_LON_MM, nullptr,
+                                  DB_TIMEOUT_NEVER);
+  const POINT mm = {s32LongitudeMM, s32LatitudeMM};
+  POSITION pos;
+  if (!NV_bGood(nv_MeterToDegr(&mm, &pos))) return;
+  U32 u32Datum = 0;
+  if (H_DATABASE_bFetchU32(FCID("SDTM"), &u32Datum, nullptr, nullptr))
+    WGS84_2_Datum(pos.lat, pos.lon, &pos.lat, &pos.lon, static_cast<DATUM_PLANE>(u32Datum));
+  H_DATABASE_bUpdateEverythingFloat(FCID("ILTD"), static_cast<float>(pos.lat), P_NORMAL, D_POSITION_LAT, nullptr,
+                                    DB_TIMEOUT_NEVER);
+  H_DATABASE_bUpdateEverythingFloat(FCID("ILND"), static_cast<float>(pos.lon), P_NORMAL, D_POSITION_LON, nullptr,
+                                    DB_TIMEOUT_NEVER);
 }
 
 void T_MMC_vCleanupDatabaseAfterPlayback(void) {

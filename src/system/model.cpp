@@ -11,7 +11,13 @@ struct MODEL_ROW {
   MODEL_TYPE eModel;
   U32 support_flags;
   char sModelText[16];
+  U32 u32NetworkName;  // the number the unit announces on the network
 };
+
+// The network's model numbers (the list other units show, network/
+// t_ethernet_ifconfig.cpp): this unit's hardware, and a model not in it.
+constexpr U32 NETWORK_NAME_OWN = 29;  // "Pelvar 10 SI GPS"
+constexpr U32 NETWORK_NAME_UNKNOWN = 71;
 
 // Feature bits of support_flags.
 constexpr U32 F_INTL_TYPE1 = 1u << 0;
@@ -28,9 +34,9 @@ constexpr U32 F_PLUMBSCAN = 1u << 25;
 
 // Row 0 holds code 74 and is reached only through that code's own rule.
 MODEL_ROW s_modelFeatures[] = {
-    {MODEL_CODE_SPECIAL, 0x00000000u, "74"},
-    {MODEL_CODE_DOMESTIC, 0x207800F0u, "413"},
-    {MODEL_CODE_INTERNATIONAL, 0x207800F1u, "414 INTL"},
+    {MODEL_CODE_SPECIAL, 0x00000000u, "74", NETWORK_NAME_UNKNOWN},
+    {MODEL_CODE_DOMESTIC, 0x207800F0u, "413", NETWORK_NAME_OWN},
+    {MODEL_CODE_INTERNATIONAL, 0x207800F1u, "414 INTL", NETWORK_NAME_OWN},
 };
 constexpr U32 NUM_MODEL_ROWS = sizeof s_modelFeatures / sizeof s_modelFeatures[0];
 
@@ -104,4 +110,9 @@ char* MODEL_pcFetchModelText(MODEL_TYPE eModel) {
   for (U32 i = 1; i < NUM_MODEL_ROWS; i++)
     if (s_modelFeatures[i].eModel == eModel) return s_modelFeatures[i].sModelText;
   return s_acBlankText;
+}
+
+U32 MODEL_u32NetworkDeviceName(void) {
+  const MODEL_ROW* r = pFindRow(eCurrentModel());
+  return r != nullptr ? r->u32NetworkName : NETWORK_NAME_UNKNOWN;
 }

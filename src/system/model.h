@@ -25,3 +25,7 @@ BOOLEAN MODEL_bIsColor(void);
 BOOLEAN MODEL_bSupportsCartography(void);
 BOOLEAN MODEL_bRegisterModel(MODEL_TYPE eModel);
 char* MODEL_pcFetchModelText(MODEL_TYPE eModel);
+// The model as the unit announces it on the network (a
+// NETWORK_DEVICE_NAME_ENUM value, network/t_ethernet.h): the unit's
+// hardware for both its codes; 71, a model not in the list, for any other.
+U32 MODEL_u32NetworkDeviceName(void);

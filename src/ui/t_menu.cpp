@@ -79,31 +79,15 @@ void vResetPos() {
 }
 
 void vNewData(const MESSAGE_NEW_DATA* pMsg) {
-  MENU_STATE& m = M();
   switch (pMsg->FourCharId) {
     case FCID("SLNG"):
     case FCID("CUSR"):
       T_MENU_vUpdateActiveMenuList();
       break;
     case FCID("CVEW"):
-    case FCID("CVAS"): {
-      if (m.activeMenu != EXPRESS_MENU) break;
-      const LAYER_ID view = U_VIEW_eCurrentView();
-      const SPLIT_WINDOW_TYPE side = U_VIEW_eCurrentSplit();
-      m.activeHotMenu = 0;
-      m.TopMenuItem = 0;
-      m.bShowMenuList = TRUE;
-      for (S32 i = 0; i < MENU_NUM_HOT_MENUS; i++) {
-        if (m.hotMenus[i].view != 0 && m.hotMenus[i].view == view && m.hotMenus[i].type == side) {
-          m.activeHotMenu = (U8)i;
-          m.activeMenuItemIndex = m.hotMenus[i].lastUsedMenuItem;
-          break;
-        }
-      }
-      m.bMenuItemActive = TRUE;
-      T_MENU_vUpdateActiveMenuList();
+    case FCID("CVAS"):
+      T_MENU_vFollowView();
       break;
-    }
     case FCID("IPCS"):
       if (T_NAV_bGPSDetected()) L_SEMA_Signal(SEMA_GPS_DETECTED);
       T_MENU_vUpdateActiveMenuList();

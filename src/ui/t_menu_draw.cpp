@@ -729,9 +729,16 @@ void T_MENU_vDrawSubMenuLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
 
 namespace {
 
-// List mode of the express menu: the box centred at the top of the screen
-// with the rows of the window; notes the selected row's corner.
-void T_MENU_vDrawHotMenuItems(BITMAP* pBitmap) {
+// The express menu's layout for the list as it is now: the window of rows
+// (kept in the state), the width and the box's left edge; the selected
+// row's corner noted. Both modes draw from it, so that a list that changed
+// while the selected row showed alone (an action that registers and
+// withdraws items) is drawn in its new size and place.
+struct HOT_LAYOUT {
+  S32 top, bottom, w, R, x;
+};
+
+HOT_LAYOUT HotLayout(void) {
   MENU_STATE& m = M();
   const S32 n = m.numActiveMenuItems;
   S32 top = m.TopMenuItem, bottom = m.BottomMenuItem;
@@ -742,11 +749,31 @@ void T_MENU_vDrawHotMenuItems(BITMAP* pBitmap) {
     top = m.activeMenuItemIndex;
     bottom = std::min(n - 1, top + MENU_ROWS - 1);
   }
+  // A list that shrank below its window shows what is left of it.
+  if (n > 0 && bottom > n - 1) {
+    bottom = n - 1;
+    top = std::max(0, std::min(top, bottom - (MENU_ROWS - 1)));
+  }
   m.TopMenuItem = top;
   m.BottomMenuItem = bottom;
-  const S32 w = (S32)T_MENU_u32FindMinMenuWidths((S16)n);
-  const S32 R = n > 0 ? std::min(bottom - top + 1, MENU_ROWS) : 1;
-  const S32 x = (800 - w) / 2 - 1;
+  HOT_LAYOUT l;
+  l.top = top;
+  l.bottom = bottom;
+  l.w = (S32)T_MENU_u32FindMinMenuWidths((S16)n);
+  l.R = n > 0 ? std::min(bottom - top + 1, MENU_ROWS) : 1;
+  l.x = (800 - l.w) / 2 - 1;
+  if (m.activeMenuItemIndex >= top && m.activeMenuItemIndex <= bottom)
+    s_activeItemAnchor = {l.x + 2, 542 - ROW_PITCH * (m.activeMenuItemIndex - top)};
+  return l;
+}
+
+// List mode of the express menu: the box centred at the top of the screen
+// with the rows of the window; notes the selected row's corner.
+void T_MENU_vDrawHotMenuItems(BITMAP* pBitmap) {
+  MENU_STATE& m = M();
+  const S32 n = m.numActiveMenuItems;
+  const HOT_LAYOUT l = HotLayout();
+  const S32 top = l.top, bottom = l.bottom, w = l.w, R = l.R, x = l.x;
   vBox(pBitmap, 64, x, 594 - ROW_PITCH * R, w + 4, ROW_PITCH * R + 5, 3);
   vBox(pBitmap, 67, x + 1, 595 - ROW_PITCH * R, w + 2, ROW_PITCH * R + 3, 3);
   const S32 xr = x + 2;
@@ -775,9 +802,13 @@ void T_MENU_vDrawHotMenuItems(BITMAP* pBitmap) {
     vText(pBitmap, 69, tx + 6, yr + 32, F16(), title);
     if (p->control == M_SELECTION_BOX && p->value_string[0] == 0) {
       const M_SELECTION_BOX_PARAMETERS& s = p->parameters.selector;
-      if (s.pSelectionIcons != nullptr && s.CurSelection < s.numberSelections) {
+      // The selected row draws its own box of choices over the row (the
+      // icon, reaching below the row, would show under its edge).
+      if (i != m.activeMenuItemIndex && s.pSelectionIcons != nullptr && s.CurSelection < s.numberSelections) {
+        // Centred on the value's line, below the title's descenders, as
+        // the main menu's rows and the selected row's box place it.
         const ICON* ic = s.pSelectionIcons[s.CurSelection];
-        vIcon(pBitmap, ic, xr + w - IW(ic) - 4, yr + 13 - IH(p->pMenuIcon) / 2);
+        vIcon(pBitmap, ic, xr + w - IW(ic) - 4, yr + 13 - IH(ic) / 2);
       }
     } else {
       vText(pBitmap, 69, xr + w - 4 - (S32)W16(p->value_string), yr + 5, F16(), p->value_string);
@@ -823,10 +854,9 @@ void T_MENU_vDrawHotMenuLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
     // The object a row names may have changed behind it (renamed by the
     // row's own "Edit"): its copy is taken again, as the list's widths take
     // it, and the row widens for a longer name.
-    if (pSel != nullptr) {
-      T_MENU_vRefreshNavCopy(pSel);
-      s_minMenuWidth = std::max(s_minMenuWidth, std::min<U32>(u32RowWidth(pSel), 797));
-    }
+    if (pSel != nullptr) T_MENU_vRefreshNavCopy(pSel);
+    HotLayout();
+    if (pSel != nullptr) s_minMenuWidth = std::max(s_minMenuWidth, std::min<U32>(u32RowWidth(pSel), 797));
     const S32 ax = s_activeItemAnchor.x, ay = s_activeItemAnchor.y, w = (S32)s_minMenuWidth;
     vFrame(pBitmap, 64, ax - 2, ay - 2, w + 4, 59, 3);
     T_MENU_vDrawExpressMenuTabs(pBitmap, &s_activeItemAnchor, (U32)w, m.activeMenuItemIndex > 0,

@@ -144,6 +144,26 @@ void T_MENU_vActivateHotMenu(void) {
   }
 }
 
+void T_MENU_vFollowView(void) {
+  MENU_STATE& m = M();
+  if (m.activeMenu != EXPRESS_MENU) return;
+  const S32 slot = s32FindHotMenu(U_VIEW_eCurrentView(), U_VIEW_eCurrentSplit());
+  // A view without an express menu of its own closes the open one: another
+  // view's items would act on what is no longer shown.
+  if (slot < 0 || m.hotMenus[slot].items.pFirstItem == nullptr) {
+    T_MENU_vDoRemoveMenus(FALSE);
+    return;
+  }
+  if (m.activeHotMenu < MENU_NUM_HOT_MENUS && (S32)m.activeHotMenu != slot)
+    m.hotMenus[m.activeHotMenu].lastUsedMenuItem = m.activeMenuItemIndex;
+  m.activeHotMenu = (U8)slot;
+  m.activeMenuItemIndex = m.hotMenus[slot].lastUsedMenuItem;
+  m.TopMenuItem = 0;
+  m.bShowMenuList = TRUE;
+  m.bMenuItemActive = TRUE;
+  T_MENU_vUpdateActiveMenuList();
+}
+
 void T_MENU_vOpenSpecifiedHotMenu(U32 u32View) {
   L_MUTEX_Hold hold(RES_MENU);
   MENU_STATE& m = M();

@@ -15,6 +15,10 @@ void T_MENU_vRegisterMenuKeys(void);
 
 // Menu task thread, RES_MENU held.
 void T_MENU_vActivateHotMenu(void);
+// The open express menu after a change of view or side: the express menu
+// of the view now shown (registered for its side or the whole window), in
+// list mode on the row last used there; closed when the view has none.
+void T_MENU_vFollowView(void);
 // Opens the express menu registered for the view u32View in place of any
 // open menu; without one (or with an empty one), or while the quick setup or
 // the navigation data manager has the keys, nothing changes.

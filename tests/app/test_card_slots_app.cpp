@@ -1,8 +1,8 @@
 // Cards through their slots, as a person handles them: a card with two
 // pictures put in while the review view shows is listed, taking it out
 // brings back "No Images Found"; with only a Marovia card in, MARK (screen
-// snapshot on) says that Marovia cards are not written, the next MARK that
-// no writable card was found.
+// snapshot on) says that Marovia cards are not written, the next MARK marks
+// a waypoint and, after its note, says that no writable card was found.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -81,8 +81,11 @@ TEST(CardSlotsApp, PicturesComeAndGoWithTheCardAndAMaroviaCardIsNotWritten) {
   KeepPng(app, "card_marovia.png");
   // the message's 3 s pass before the next try
   EXPECT_TRUE(WaitFor([&] { return !ShowsText(app, "Writing to Marovia cards is not allowed"); }, 60000));
+  // The unit marks a waypoint instead: its note first, for its five
+  // seconds, then the card's (one note at a time).
   ASSERT_TRUE(app.Tap(APP_KEY_MARK));
-  EXPECT_TRUE(WaitFor([&] { return ShowsText(app, "No writable MMC/SD card found"); }, 5000));
+  EXPECT_TRUE(WaitFor([&] { return ShowsText(app, "No writable MMC/SD card found"); }, 20000));
+  EXPECT_FALSE(AppShowsInFont(app, "Created", std_11x14_font_def_ptr)) << "the waypoint's note is still up";
   KeepPng(app, "card_none_writable.png");
   EXPECT_EQ(app.Stop(), 2) << app.Output();
 }

@@ -6,7 +6,8 @@
 // which the Croatian font set keeps in the bytes '<' and '>'. b (English)
 // lists a's 2D source under the name as typed, "BOW UNIT<1>", on its Network
 // Source Setup screen, and tshark's srvloc dissector sees a's attribute
-// escaped on the wire.
+// escaped on the wire. Both announce the model their settings give, which
+// b's screen names for itself and for a.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -30,6 +31,9 @@ namespace {
 // The new name in the bytes the unit keeps: "BOW UNIT", c with caron, "1",
 // s with caron in the Croatian set.
 const char kBowUnit[] = "BOW UNIT<1>";
+// The model both units are (the international and domestic codes alike),
+// as the network's model list names it.
+const char kModel[] = "Pelvar 10 SI GPS";
 
 const char* CatalogText(const char* name, int lang) {
   const UI_TEXT_CATALOG_ENTRY* e = pUiTextEntry(name);
@@ -185,9 +189,15 @@ TEST(UnitNameApp, ARenamedUnitShowsOnTheOtherAsTypedAndEscapedOnTheWire) {
   AppSleep(600);
   ASSERT_TRUE(b->Tap(APP_KEY_RIGHT));
   ASSERT_TRUE(Logged(*b, "T_ETHERNET_vNetworkSourceSetup: the source screen opened", 10000)) << b->Output();
-  AppSleep(600);
+  // The Status tab names b's own model, as the model setting ("SMDL") gives
+  // it, not the list's first.
+  EXPECT_TRUE(WaitFor([&] { return AppOnScreen(*b, kModel); }, 15000)) << "b's own model is not " << kModel;
+  KeepPng(*b, "unitname_b_status.png");
   ASSERT_TRUE(b->Tap(APP_KEY_RIGHT));  // Status, then the 2D tab
   EXPECT_TRUE(WaitFor([&] { return AppOnScreen(*b, kBowUnit); }, 30000)) << "b does not list \"" << kBowUnit << "\"";
+  // The model column breaks the text in two lines.
+  EXPECT_TRUE(AppOnScreen(*b, "Pelvar 10") && AppOnScreen(*b, "SI GPS")) << "a's model is not " << kModel;
+  EXPECT_FALSE(AppOnScreen(*b, "Pelvar 5"));
   KeepPng(*b, "unitname_b_2d.png");
   // The main menu closed when the screen opened from it: EXIT from the
   // screen's tab row goes back to the view, no menu row left over.
@@ -213,6 +223,9 @@ TEST(UnitNameApp, ARenamedUnitShowsOnTheOtherAsTypedAndEscapedOnTheWire) {
     const std::string seen = pelvar_test_read(capture);
     EXPECT_TRUE(bSeen) << seen;
     EXPECT_EQ(seen.find(std::string("unitname=") + kBowUnit), std::string::npos) << "unescaped on the wire";
+    // Both units announce their model's number, never the list's first.
+    EXPECT_NE(seen.find("(unitmodel=29)"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("(unitmodel=0)"), std::string::npos) << seen;
   }
   EXPECT_EQ(a->Stop(), 2) << a->Output();
   EXPECT_EQ(b->Stop(), 2) << b->Output();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ais/ais.h"
 #include "chart/u_chart_generic.h"
 #include "chart/u_chart_cache.h"
 #include "chart/t_chart.h"
@@ -1160,7 +1161,18 @@ TEST_F(AisList, RowsAgreeWithGpsdecode) {
     const std::string digits = std::to_string(mmsi);
     const auto c = digits.size() == 9 ? kEsMid.find(std::stoi(digits.substr(0, 3))) : kEsMid.end();
     if (c != kEsMid.end()) {
-      EXPECT_NE(std::string(row.acRegistration).find(c->second), std::string::npos) << row.acRegistration;
+      // The country's lines, each within its column (to the list's right
+      // end, 775, from 655), give the name back.
+      std::string country;
+      ASSERT_GE(row.u8RegistrationLines, 1);
+      const FONT_DEF* font = row.bSmallRegistration ? std_9x13_font_def_ptr : std_11x14_font_def_ptr;
+      for (int k = 0; k < row.u8RegistrationLines; k++) {
+        EXPECT_LE(G_STRING_u32GetWidth(font, row.acRegistration[k]), 775u - 3 - 655) << row.acRegistration[k];
+        if (!country.empty() && country.back() == '-') country.pop_back();
+        else if (!country.empty()) country += ' ';
+        country += row.acRegistration[k];
+      }
+      EXPECT_NE(country.find(c->second), std::string::npos) << country;
       countries++;
     }
   }
@@ -1168,4 +1180,48 @@ TEST_F(AisList, RowsAgreeWithGpsdecode) {
   EXPECT_GT(names, 3);
   EXPECT_GE(imos, 1);
   EXPECT_GT(countries, 5);
+}
+
+// Every country of registration the list can name stands in its column
+// (from 655 to 3 short of the list's end, 775) whole: at most three lines,
+// each within the column in its font, their characters the country's in
+// order, a line ending at a blank of the name or with a hyphen ("St
+// Vincent Grenadines" lost its last two letters when lines broke only at
+// blanks, "United Kingdom" ran off the screen on one line).
+TEST_F(AisList, EveryCountryStandsWholeInItsColumn) {
+  int countries = 0, broken = 0;
+  for (U32 mid = 200; mid < 800; mid++) {
+    const U32 mmsi = mid * 1000000 + 123456;
+    const char* pcCountry = GetRegInfoFromMMSI((S32)mmsi);
+    if (pcCountry == nullptr || pcCountry[0] == '\0') continue;
+    const std::string country = pcCountry;
+    SCOPED_TRACE(country);
+    const ais_DeviceInfo t = EsVessel(mmsi, "");
+    AIS_LIST_ROW row;
+    T_NAV_EDIT_vAisRowTexts(&t, &row);
+    ASSERT_GE(row.u8RegistrationLines, 1);
+    ASSERT_LE(row.u8RegistrationLines, AIS_LIST_NAME_LINES);
+    const FONT_DEF* font = row.bSmallRegistration ? std_9x13_font_def_ptr : std_11x14_font_def_ptr;
+    size_t at = 0;
+    for (int k = 0; k < row.u8RegistrationLines; k++) {
+      std::string line = row.acRegistration[k];
+      EXPECT_LE(G_STRING_u32GetWidth(font, line.c_str()), 775u - 3 - 655) << line;
+      if (k + 1 == row.u8RegistrationLines) {
+        EXPECT_EQ(country.substr(std::min(at, country.size())), line);
+      } else if (country.compare(at, line.size(), line) == 0 && country[at + line.size()] == ' ') {
+        at += line.size() + 1;  // at a blank
+      } else if (country.compare(at, line.size(), line) == 0 && line.back() == '-') {
+        at += line.size();  // after the name's own hyphen
+      } else {
+        ASSERT_EQ(line.back(), '-') << line;  // inside a word, a hyphen added
+        line.pop_back();
+        ASSERT_EQ(country.compare(at, line.size(), line), 0) << line;
+        at += line.size();
+      }
+    }
+    countries++;
+    if (row.u8RegistrationLines > 1) broken++;
+  }
+  EXPECT_GT(countries, 200);
+  EXPECT_GT(broken, 20);
 }

@@ -74,6 +74,12 @@ class EthUpdater : public PelvarDatabaseTest {
     m_card = m_dir + "/board/mnt/mmc0";
     std::filesystem::create_directories(m_card);
   }
+  // The card in slot 0 comes (or goes), as the card task tells it ("CSD0"),
+  // and the updater looks at the cards.
+  void Card(BOOLEAN bPresent) {
+    H_DATABASE_bUpdateEverythingBoolean(FCID("CSD0"), bPresent, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+    T_ETH_UPDATER_vLookAtCards();
+  }
   std::string m_card;
 };
 
@@ -164,7 +170,7 @@ TEST_F(EthUpdater, OnlyPlainBinFilesOfTheCardsRootOfTheRowsKindAreTaken) {
   const ByteVec gw = UpdateFile(5000, 110, 300, 1300, 100);
   Write(m_card + "/gw.Bin", gw);
 
-  T_ETH_UPDATER_vCheckForUpdateFiles(0, TRUE, 0);
+  Card(TRUE);
   const ETH_UPDATE_INFO* r = T_ETH_UPDATER_pRow(NMEA2K);
   ASSERT_NE(r->pFile, nullptr);
   EXPECT_EQ(r->updateVersion, 1300u);
@@ -175,9 +181,31 @@ TEST_F(EthUpdater, OnlyPlainBinFilesOfTheCardsRootOfTheRowsKindAreTaken) {
   EXPECT_EQ(T_ETH_UPDATER_pRow(GL2R)->pFile, nullptr);
   EXPECT_EQ(T_ETH_UPDATER_pRow(GL2C)->pFile, nullptr);
   // The card goes: the table forgets its files.
-  T_ETH_UPDATER_vCheckForUpdateFiles(0, FALSE, 0);
+  Card(FALSE);
   EXPECT_EQ(T_ETH_UPDATER_pRow(NMEA2K)->pFile, nullptr);
   EXPECT_EQ(T_ETH_UPDATER_pRow(NMEA2K)->updateVersion, 0u);
+}
+
+// Both slots' cards are looked at whenever either changes: the second card
+// coming (or going) keeps the first card's file, and a kind both hold is
+// taken from slot 0.
+TEST_F(EthUpdater, EachCardInASlotIsLookedAtWhicheverCameLast) {
+  const std::string card1 = m_dir + "/board/mnt/mmc1";
+  std::filesystem::create_directories(card1);
+  Write(m_card + "/gw.bin", UpdateFile(5000, 110, 300, 1300, 100));
+  Write(card1 + "/gw.bin", UpdateFile(5000, 110, 300, 1200, 100));
+  Write(card1 + "/motor.bin", UpdateFile(2048, 346, 0, 1400, 9));
+  Card(TRUE);
+  H_DATABASE_bUpdateEverythingBoolean(FCID("CSD1"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  T_ETH_UPDATER_vLookAtCards();
+  EXPECT_EQ(T_ETH_UPDATER_pRow(NMEA2K)->updateVersion, 1300u) << "slot 0's file";
+  EXPECT_EQ(T_ETH_UPDATER_pRow(GL2C)->updateVersion, 1400u) << "slot 1's file";
+  H_DATABASE_bUpdateEverythingBoolean(FCID("CSD1"), FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  T_ETH_UPDATER_vLookAtCards();
+  EXPECT_EQ(T_ETH_UPDATER_pRow(NMEA2K)->updateVersion, 1300u) << "slot 0's file kept";
+  EXPECT_EQ(T_ETH_UPDATER_pRow(GL2C)->pFile, nullptr);
+  Card(FALSE);
+  EXPECT_EQ(T_ETH_UPDATER_pRow(NMEA2K)->pFile, nullptr);
 }
 
 TEST(EthUpdateAnnouncement, AVersionIsReadOnlyFromFourDigitsBetweenColons) {
@@ -396,7 +424,7 @@ TEST_F(EthUpdater, OlderAccessoryIsUpdatedAtOnceAndTheUpdateHostIsAnnounced) {
   setenv("PELVAR_ETH_UPDATE_PORT", std::to_string(port).c_str(), 1);
   const ByteVec gw = UpdateFile(5000, 110, 300, 1300, 100);
   Write(m_card + "/gw.bin", gw);
-  T_ETH_UPDATER_vCheckForUpdateFiles(0, TRUE, 0);
+  Card(TRUE);
   ASSERT_EQ(T_ETH_UPDATER_pRow(NMEA2K)->updateVersion, 1300u);
 
   // The accessory: waits for the update host's announcement, then fetches.
@@ -460,7 +488,7 @@ TEST_F(EthUpdater, ANewerAccessoryIsAskedAboutAndADeclinedFileIsNotOfferedAgainU
     H_DATABASE_bUpdateEverythingU32(FCID("CCST"), c.updatingCode ? STATE_UPDATING_CODE : 0, P_NORMAL, D_UNKNOWN,
                                     nullptr, DB_TIMEOUT_NEVER);
     Write(m_card + "/motor.bin", UpdateFile(2048, 346, 0, c.file, 9));
-    T_ETH_UPDATER_vCheckForUpdateFiles(0, TRUE, 0);
+    Card(TRUE);
     // The controller reports its version as the motor's link would.
     auto* row = const_cast<ETH_UPDATE_INFO*>(T_ETH_UPDATER_pRow(GL2C));
     row->clientVersion = c.client;
@@ -476,7 +504,7 @@ TEST_F(EthUpdater, ANewerAccessoryIsAskedAboutAndADeclinedFileIsNotOfferedAgainU
   row->clientVersion = 1400;
   row->bClientReady = TRUE;
   Write(m_card + "/motor.bin", UpdateFile(2048, 346, 0, 1300, 9));
-  T_ETH_UPDATER_vCheckForUpdateFiles(0, TRUE, 0);
+  Card(TRUE);
   T_ETH_UPDATER_vCheckClientFileReady(GL2C);
   ASSERT_EQ(T_ETH_UPDATER_eState(), QUERYING);
   EXPECT_STREQ(T_ETH_UPDATER_pcPrompt(),
@@ -499,7 +527,7 @@ TEST_F(EthUpdater, ANewerAccessoryIsAskedAboutAndADeclinedFileIsNotOfferedAgainU
   T_ETH_UPDATER_vCheckClientFileReady(GL2C);
   EXPECT_EQ(T_ETH_UPDATER_eState(), SEARCHING) << "declined: not asked again";
   // A card inserted again clears the table: asked again.
-  T_ETH_UPDATER_vCheckForUpdateFiles(0, TRUE, 0);
+  Card(TRUE);
   EXPECT_EQ(T_ETH_UPDATER_eState(), QUERYING);
 }
 
@@ -509,7 +537,7 @@ TEST_F(EthUpdater, TheRemoteReportingVersionOneIsUpdatedWithAnyFile) {
   Write(m_card + "/remote.bin", UpdateFile(1024, 347, 0, 1, 9));
   for (U16 reported : {1, 2}) {
     T_ETH_UPDATER_vResetForTest();
-    T_ETH_UPDATER_vCheckForUpdateFiles(0, TRUE, 0);
+    Card(TRUE);
     ASSERT_EQ(T_ETH_UPDATER_pRow(GL2R)->updateVersion, 1u);
     T_GLIDRA_vSetSoftwareVersions(0, reported);
     T_ETH_UPDATER_vLookForClients();
@@ -632,7 +660,7 @@ TEST_F(EthUpdater, TheMotorsControllerAloneFetchesItsFileWhileTheCardHoldsOne) {
 
   const ByteVec file = UpdateFile(1300, 346, 0, 1300, 9);
   Write(m_card + "/motor.bin", file);
-  T_ETH_UPDATER_vCheckForUpdateFiles(0, TRUE, 0);
+  Card(TRUE);
   T_ETH_UPDATER_vTick();
   // Anyone but the controller is turned away unread.
   T_GLIDRA_vSetControllerAddress(0);
@@ -691,7 +719,7 @@ TEST_F(EthUpdater, TheMotorsControllerAloneFetchesItsFileWhileTheCardHoldsOne) {
   close(fd);
 
   // The card goes: the listener closes at the next tick.
-  T_ETH_UPDATER_vCheckForUpdateFiles(0, FALSE, 0);
+  Card(FALSE);
   T_ETH_UPDATER_vTick();
   EXPECT_EQ(Connect(), -1);
 }

@@ -319,7 +319,7 @@ TEST_F(SlpClientAdvertising, SonarStreamsFollowTheTransducer) {
     snprintf(expected, sizeof expected,
              "service:sonar2DStream.dravelkin://127.0.0.1:50688/base "
              "(service=sonar2DStream),(instance=base),(address=127.0.0.1),(port=50688),"
-             "(unitname=Dock),(unitmodel=0),(transducer=1),(transducer-beams=%u),(macaddress=00:06:58:12:34:56),"
+             "(unitname=Dock),(unitmodel=29),(transducer=1),(transducer-beams=%u),(macaddress=00:06:58:12:34:56),"
              "(supported-beams=%u),(multicastaddress=239.0.0.1)",
              S_TRANSDUCER_u32GetBeamsForTransducerAndSource(1, SONAR_SOURCE_2D),
              S_TRANSDUCER_u32GetBeamsSupportedByModel());
@@ -355,11 +355,11 @@ TEST_F(SlpClientAdvertising, AttributeFormatsAndTheUnitNameEscaped) {
   const std::string name = "a\\3Cb\\29\\2C\\28ins\\01z\\7E";
   EXPECT_EQ(client[0], "service:client.dravelkin://127.0.0.1:49152/base "
                        "(service=client),(instance=base),(address=127.0.0.1),(port=49152),(unitname=" +
-                           name + "), (unitmodel=0), (macaddress=00:06:58:12:34:56)");
+                           name + "), (unitmodel=29), (macaddress=00:06:58:12:34:56)");
   EXPECT_EQ(gps[0], "service:gpsStream.dravelkin://127.0.0.1:50560/base "
                     "(service=gpsStream),(instance=base),(address=127.0.0.1),(port=50560),(unitname=" +
-                        name + "),(unitmodel=0),(macaddress=00:06:58:12:34:56),(type=0),(fix=1)");
-  EXPECT_NE(nav[0].find("(port=50816),(unitname=" + name + "), (unitmodel=0)"), std::string::npos) << nav[0];
+                        name + "),(unitmodel=29),(macaddress=00:06:58:12:34:56),(type=0),(fix=1)");
+  EXPECT_NE(nav[0].find("(port=50816),(unitname=" + name + "), (unitmodel=29)"), std::string::npos) << nav[0];
   const std::string list = client[0].substr(client[0].find(' ') + 1);
   char* value = nullptr;
   ASSERT_TRUE(SERVICE_bParseAttribute(list.c_str(), "unitname", &value));
@@ -378,6 +378,36 @@ TEST_F(SlpClientAdvertising, AttributeFormatsAndTheUnitNameEscaped) {
   EXPECT_EQ(Advertised("navigation").size(), 0u);
   EXPECT_EQ(pelvar_test_drain(M_NAV, [](GENERIC_MESSAGE* g) { return std::to_string(g->Cmd); }),
             std::to_string(CMD_ID_NETWORK_REGISTER_4DATA));
+}
+
+// The model announced is the model setting's ("SMDL", 414 when there is
+// none) as the network's model list numbers it: both codes of this unit
+// are its hardware, any other code a model not in the list.
+TEST_F(SlpClientAdvertising, TheModelAnnouncedIsTheModelSettings) {
+  struct Case {
+    const char* what;
+    bool bSet;
+    U32 u32Code;
+    const char* attribute;
+  } const cases[] = {{"no model setting", false, 0, "(unitmodel=29)"},
+                     {"international", true, 414, "(unitmodel=29)"},
+                     {"domestic", true, 413, "(unitmodel=29)"},
+                     {"a code not in the table", true, 999, "(unitmodel=71)"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    T_SLP_CLIENT_vResetForTest();
+    SERVICE_vClearRegistrations();
+    if (c.bSet)
+      H_DATABASE_bUpdateEverythingU32(FCID("SMDL"), c.u32Code, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+    StartPolling(1000);
+    const std::vector<std::string> client = Advertised("client");
+    ASSERT_EQ(client.size(), 1u);
+    EXPECT_NE(client[0].find(c.attribute), std::string::npos) << client[0];
+    EXPECT_STREQ(T_ETHERNET_vGetModelFromEnum(T_SLP_CLIENT_u32GetDeviceModelNameEnum()),
+                 c.u32Code == 999 ? "Unknown" : "Pelvar 10 SI GPS");
+  }
+  // The rotating sonar module's number names it.
+  EXPECT_STREQ(T_ETHERNET_vGetModelFromEnum(24), "Orbiscan 360");
 }
 
 TEST(SlpClientFix, QualityToFixType) {

@@ -37,7 +37,7 @@ std::vector<uint8_t> Record(const Ping& p, uint32_t index) {
     Put(o, 0x83, static_cast<uint32_t>(p.lat));
   }
   Put(o, 0x84, 0x10000 | 1234);
-  Put(o, 0x85, 0x10000 | 55);
+  Put(o, 0x85, 0x10000 | p.speed);
   Put(o, 0x86, 0);
   Put(o, 0x87, 123);
   Put(o, 0x50, p.beam);

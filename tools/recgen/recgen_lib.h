@@ -21,6 +21,7 @@ struct Ping {
   uint8_t transducer = 10;
   uint8_t marker = 0x21;    // last byte of C0 DE AB xx
   int32_t lon = -1234567, lat = 7654321;
+  uint16_t speed = 55;      // tenths of a knot
   bool position = true;
   uint8_t fill = 0;         // 0: the bottom echo; else sample i is fill + i (mod 256)
   std::vector<uint8_t> extra;  // more tagged fields before the count
