@@ -229,6 +229,8 @@ void T_MMC_vSetCompressPoolLimit(U32 u32Bytes);
 // uncompressed 24-bit BMP of exactly 54 + height x stride bytes. Status
 // SUCCESS or FAILURE (T_MMC_eStatus).
 void T_MMC_vReadBMP16(char* pcFileName, BITMAP* pBitmap, U32 u32RequestID, const U32* pu32Latest);
+// The same BMP decode from memory (the whole file's bytes).
+BOOLEAN T_MMC_bDecodeBmpBytes(const U8* pu8Data, size_t nSize, BITMAP* pBitmap);
 // CMD_ID_LOAD_TARNWRIGHT_IMAGE: the lake-chart brand picture held in the
 // program, drawn at the bitmap's right (x offset width - 800 below 912
 // pixels, else 112) and 30 pixels up in a bitmap over 629 pixels high
