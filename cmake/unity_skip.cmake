@@ -43,7 +43,7 @@ set(PELVAR_UNITY_SKIP_sonarview s_fishmark_history.cpp t_n_history.cpp t_n_histo
   t_n_history_zoomwin.cpp)
 set(PELVAR_UNITY_SKIP_platform dd_mount.cpp)
 set(PELVAR_UNITY_SKIP_storage t_mmc_nav.cpp dd_sd.cpp t_mmc_message.cpp t_mmc_volume.cpp u_mmc.cpp t_mmc_playback.cpp
-    t_mmc_progress.cpp t_mmc_record.cpp)
+    t_mmc_progress.cpp t_mmc_record.cpp t_mmc_record_repair.cpp)
 set(PELVAR_UNITY_SKIP_system h_memory.cpp t_nvram.cpp t_startup_edit.cpp t_startup_screens.cpp)
 set(PELVAR_UNITY_SKIP_ui s_speedalarm.cpp t_alarm_timer.cpp t_button.cpp t_info.cpp t_info_box.cpp
   t_info_format.cpp t_info_layer.cpp t_keyboard.cpp t_keyboard_pos.cpp t_keyboard_script.cpp t_menu.cpp

@@ -6,7 +6,8 @@
 // read of hot-plug (inotify) records, a card's CID and type texts and a
 // "/dev" name, a PNG and an older picture's BMP decoded from memory (the BMP
 // also repeated to the one size that is read), and the headers the review
-// list reads from its folders.
+// list reads from its folders (a short recording header is one a power cut
+// left: the list finishes or removes that recording).
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>

@@ -1,10 +1,15 @@
 // A sonar recording that the unit's stop cuts short, through the whole
 // program: "Start Recording" in the review view's express menu records the
 // simulator's pings to the card in slot 0 for some seconds, then the unit
-// is stopped from outside while it records. SIGTERM stops the unit as a
-// power-off does: the recording is closed whole before the exit (its
-// header of 64 bytes, its index entries the header's count), and the
-// review view lists it at the next start. The figures are printed.
+// is stopped from outside while it records.
+//  - SIGTERM stops the unit as a power-off does: the recording is closed
+//    whole before the exit (its header of 64 bytes, its index entries the
+//    header's count), and the review view lists it at the next start.
+//  - kill -9 (what a power cut is to the program) leaves the ping files as
+//    they were flushed; the next start finishes the recording from them
+//    when the review view reads the card, lists it, and at most the last
+//    seconds of pings are missing.
+// The figures (bytes of pings a beam, seconds kept) are printed.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -155,6 +160,36 @@ TEST(RecordStopApp, SigtermClosesTheRecordingAndTheNextStartListsIt) {
   EXPECT_GT(f.entries, 0u);
   std::string log;
   EXPECT_TRUE(ListedAtTheNextStart(base, &log)) << log;
+  EXPECT_EQ(log.find("was not closed"), std::string::npos) << "the stop left nothing to finish";
+  std::error_code ec;
+  fs::remove_all(base, ec);
+}
+
+TEST(RecordStopApp, KillNineLosesAtMostTheLastSeconds) {
+  const std::string base = pelvar_test_base();
+  NoTemperatureSensors(base);
+  AppInstallSimulationFile(base);
+  const long ms = RecordThenStop(base, SIGKILL, 12);
+  ASSERT_GT(ms, 0);
+  const std::string folder = RecordingFolder(base);
+  const Files cut = ReadFiles(folder);
+  std::string log;
+  const bool bListed = ListedAtTheNextStart(base, &log);
+  const Files f = ReadFiles(folder);
+  std::printf("kill -9 after %ld ms of recording: %zu / %zu / %zu / %zu bytes of pings kept (beams 0-3), "
+              "header %zu bytes, %u index entries before the next start; after it header %zu bytes, %u pings, "
+              "%u ms\n",
+              ms, f.pingBytes[0], f.pingBytes[1], f.pingBytes[2], f.pingBytes[3], cut.header.size(), cut.entries,
+              f.header.size(), f.entries, f.lastStampMs);
+  EXPECT_TRUE(bListed) << log;
+  EXPECT_NE(log.find("recording: R00001 was not closed: finished from its ping files"), std::string::npos) << log;
+  ASSERT_EQ(f.header.size(), 64u);
+  EXPECT_EQ(RecBe32(f.header, 44), f.entries) << "the header counts every indexed ping";
+  EXPECT_EQ(RecBe32(f.header, 48), f.lastStampMs);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&f.header[32])), "R00001.SON");
+  // The pings reach the card every two seconds of pings; a loaded machine
+  // may lag behind its pings by a little more.
+  EXPECT_GE(static_cast<long>(f.lastStampMs), ms - 5000) << "more than the last seconds were lost";
   std::error_code ec;
   fs::remove_all(base, ec);
 }
