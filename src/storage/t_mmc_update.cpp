@@ -637,27 +637,29 @@ void T_MMC_vDrawConfirmMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
   G_BOX_vDrawRounded(pBitmap, table[67], &at, w - 2, h - 2, 3);
   at = POINT{x + 2, y + 2};
   G_BOX_vDrawRoundedFilled(pBitmap, table[bSecond ? 36 : 71], &at, w - 4, h - 4, 3);
-  POINT rule{x + 2, y + 36};
+  // As every question of the unit is laid out (rows count up from the
+  // bottom): the title on top, under it the text, the choices at the foot.
+  const S32 top = y + (S32)h;
+  POINT rule{x + 2, top - 36};
   G_BOX_vDrawFilled(pBitmap, table[67], &rule, w - 4, 1);
   const S32 titleX = x + ((S32)w - (S32)title) / 2;
-  POINT t{titleX, y + 9};
+  POINT t{titleX, top - 28};
   G_STRING_vPut(pBitmap, table[68], &t, pFont, Confirm_[lang]);
-  POINT i{titleX - 6 - (S32)icon, y + 8};
+  POINT i{titleX - 6 - (S32)icon, top - 29};
   G_ICON_vPut(pBitmap, &confirm_icon, &i);
-  const S32 top = y + (S32)h;
   for (S32 n = 0; n < nLines; n++) {
     char line[256];
     const size_t len = std::min<size_t>(s_sTextLines[n].u8NumberOfCharsInLine, sizeof line - 1);
     memcpy(line, s_sTextLines[n].pcStartOfText, len);
     line[len] = '\0';
-    POINT l{x + 10, top - 42 - 24 * (n + 1) + 6};
+    POINT l{x + 10, top - 36 - 24 - 24 * n};
     G_STRING_vPut(pBitmap, table[68], &l, pFont, line);
   }
-  U_MENU_vDrawArrowLeft(pBitmap, POINT{x + 23, top - 36}, 26, table[68]);
-  POINT no{x + 31, top - 32};
+  U_MENU_vDrawArrowLeft(pBitmap, POINT{x + 23, y + 5}, 26, table[68]);
+  POINT no{x + 31, y + 9};
   G_STRING_vPut(pBitmap, table[68], &no, pFont, No[lang]);
-  U_MENU_vDrawArrowRight(pBitmap, POINT{x + (S32)w - 24, top - 36}, 26, table[68]);
-  POINT yes{x + (S32)w - 28 - (S32)G_STRING_u32GetWidth(pFont, Yes[lang]), top - 32};
+  U_MENU_vDrawArrowRight(pBitmap, POINT{x + (S32)w - 24, y + 5}, 26, table[68]);
+  POINT yes{x + (S32)w - 28 - (S32)G_STRING_u32GetWidth(pFont, Yes[lang]), y + 9};
   G_STRING_vPut(pBitmap, table[68], &yes, pFont, Yes[lang]);
 }
 

@@ -4,7 +4,8 @@
 // required."; a card whose newer images are damaged (1,000 body bytes
 // altered) or cut (one byte and the block) gets a note, no question, and
 // right then left hand nothing over; one with a whole newer version asks
-// twice, and right then left hands it over: the unit ends with status 21 (slot 1) and the
+// twice ("Confirm:" on top, the text, No and Yes at the foot), and right
+// then left hands it over: the unit ends with status 21 (slot 1) and the
 // board's "/tmp/up_fname.txt" names the image.
 #include <gtest/gtest.h>
 
@@ -44,6 +45,14 @@ std::string UpdateCard(const std::string& folder, U32 version) {
   std::filesystem::create_directories(folder);
   WriteFile(folder + "/FOO.BIN", Image(version));
   return folder;
+}
+
+// The row (from the top) where the text stands on the shown screen, -1 when
+// it is not there.
+int RowOf(const AppProcess& app, const char* text) {
+  Picture p;
+  unsigned x = 0, row = 0;
+  return ShownPicture(app, &p) && FindText(p, text, &x, &row) ? static_cast<int>(row) : -1;
 }
 
 // Cards out of and into slot 1: the removal seen (the nth in the log) before
@@ -134,6 +143,21 @@ TEST(CardUpdateApp, ProfilesAreWrittenAndANewerImageIsHandedOverAfterTwoAnswers)
   ASSERT_TRUE(Logged(app, "offers version " + std::to_string(VERSION_NUMBER + 10), 60000)) << app.Output();
   ASSERT_TRUE(WaitFor([&] { return Shows(app, "Confirm:"); }, 30000)) << app.Output();
   KeepPng(app, "update_first_question.png");
+  // Drawn as every question is: the title on top, the text under it, the
+  // choices at the foot.
+  // ("No" is not looked for: a note's "Nothing" may hold it too.)
+  int title = -1, text = -1, yes = -1;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        title = RowOf(app, "Confirm:");
+        text = RowOf(app, "Replace");
+        yes = RowOf(app, "Yes");
+        return title >= 0 && text >= 0 && yes >= 0;
+      },
+      20000))
+      << "title " << title << ", text " << text << ", Yes " << yes;
+  EXPECT_LT(title, text) << "\"Confirm:\" above the question";
+  EXPECT_LT(text, yes) << "the choices below the question";
   ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
   const std::string second = "Abort software update to version " + Version(VERSION_NUMBER + 10);
   ASSERT_TRUE(WaitFor([&] { return Shows(app, second.c_str()); }, 30000)) << app.Output();
