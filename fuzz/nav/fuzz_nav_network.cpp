@@ -90,6 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GMSG_bHandleMsg(&mailbox, &info);
     GMSG_bFree(&info);
   }
+  // What the handlers sent goes out before the next input.
+  if (!T_NAV_NETWORK_bOutboxIdle(60000)) abort();
   // This unit's own space is never written from the network.
   if (memcmp(s_aOwn, s_Waypoint[0], sizeof s_aOwn) != 0) abort();
   return 0;
