@@ -15,7 +15,7 @@ set(PELVAR_UNITY_SKIP_chart t_chart_background.cpp t_chart_choose.cpp t_chart_la
   ts_matrix.cpp ts_display.cpp ts_raster.cpp t_chart_3d_view.cpp t_chart_highway.cpp
   t_chart_view.cpp t_chart_info.cpp u_chart_generic.cpp t_chart_layer.cpp)
 set(PELVAR_UNITY_SKIP_chartkit gr_line.cpp)
-set(PELVAR_UNITY_SKIP_common database.cpp slp.cpp u_crcst.cpp)
+set(PELVAR_UNITY_SKIP_common database.cpp slp.cpp u_crcst.cpp gmsg_refusals.cpp)
 set(PELVAR_UNITY_SKIP_graphics g_image32.cpp g_truetype.cpp t_view.cpp t_view_capture.cpp t_view_notice.cpp
   t_view_review.cpp t_viewkey.cpp u_dialog.cpp)
 set(PELVAR_UNITY_SKIP_kernel h_memory.cpp l_mem.cpp l_mutex.cpp l_queue.cpp l_sema.cpp l_task.cpp l_timer.cpp)
@@ -43,7 +43,7 @@ set(PELVAR_UNITY_SKIP_sonarview s_fishmark_history.cpp t_n_history.cpp t_n_histo
   t_n_history_zoomwin.cpp)
 set(PELVAR_UNITY_SKIP_platform dd_mount.cpp)
 set(PELVAR_UNITY_SKIP_storage t_mmc_nav.cpp dd_sd.cpp t_mmc_message.cpp t_mmc_volume.cpp u_mmc.cpp t_mmc_playback.cpp
-    t_mmc_progress.cpp t_mmc_record.cpp)
+    t_mmc_progress.cpp t_mmc_record.cpp t_mmc_record_repair.cpp)
 set(PELVAR_UNITY_SKIP_system h_memory.cpp t_nvram.cpp t_startup_edit.cpp t_startup_screens.cpp)
 set(PELVAR_UNITY_SKIP_ui s_speedalarm.cpp t_alarm_timer.cpp t_button.cpp t_info.cpp t_info_box.cpp
   t_info_format.cpp t_info_layer.cpp t_keyboard.cpp t_keyboard_pos.cpp t_keyboard_script.cpp t_menu.cpp

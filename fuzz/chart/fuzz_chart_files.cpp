@@ -74,8 +74,7 @@ void vRunOperations(void) {
 void vSetUp(void) {
   if (!s_root.empty()) return;
   s_root = FUZZ_sBaseFolder("chart", true);
-  const std::string cmd = "mkdir -p '" + s_root + "/mnt/mmc1/MAROVIA/CHARTS/TOPDOWN'";
-  if (system(cmd.c_str()) != 0) abort();
+  FUZZ_vFreshFolder(s_root + "/mnt/mmc1/MAROVIA/CHARTS/TOPDOWN");
   FUZZ_vStartChartTask();
 }
 

@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vSetUpOnce();
   if (size < 1) return 0;
   const std::string card = s_root + "/mnt/mmc1";
-  if (system(("rm -rf '" + card + "' && mkdir -p '" + card + "/MAROVIA/CHARTS'").c_str()) != 0) abort();
+  FUZZ_vFreshFolder(card);
+  FUZZ_vFreshFolder(card + "/MAROVIA/CHARTS");
   const uint8_t flags = data[0];
   const uint8_t* content = data + 1;
   const size_t n = size - 1;

@@ -133,8 +133,7 @@ void vRead(void) {
 void vSetUp(void) {
   if (!s_root.empty()) return;
   s_root = FUZZ_sBaseFolder("chartkit", true);
-  const std::string cmd = "mkdir -p '" + s_root + "/mnt/mmc0/MAROVIA/CHARTS/TOPDOWN'";
-  if (system(cmd.c_str()) != 0) abort();
+  FUZZ_vFreshFolder(s_root + "/mnt/mmc0/MAROVIA/CHARTS/TOPDOWN");
   FUZZ_vStartChartTask();
 }
 

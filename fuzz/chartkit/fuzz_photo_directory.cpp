@@ -59,9 +59,8 @@ void vRead(void) {
 void vSetUp(void) {
   if (!s_root.empty()) return;
   s_root = FUZZ_sBaseFolder("photo_directory", true);
-  const std::string cmd = "mkdir -p '" + s_root + "/mnt/mmc0/MAROVIA/CHARTS/TOPDOWN' && touch '" + s_root +
-                          "/mnt/mmc0/MAROVIA/CHARTS/TOPDOWN/ISLE1.jpg'";
-  if (system(cmd.c_str()) != 0) abort();
+  FUZZ_vFreshFolder(s_root + "/mnt/mmc0/MAROVIA/CHARTS/TOPDOWN");
+  FUZZ_vWriteFile(s_root + "/mnt/mmc0/MAROVIA/CHARTS/TOPDOWN/ISLE1.jpg", nullptr, 0);
   FUZZ_vStartChartTask();
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/gmsg.h"
+#include "fuzz_base.h"
 #include "common/u_networkdest.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_options.h"
@@ -34,21 +35,12 @@ BOOLEAN bReply(GMSG_INFO*, U32) { return TRUE; }
 BOOLEAN bDisconnect(const GMSG_ADDRESS*) { return TRUE; }
 NAV_NETWORK_TRANSPORT s_transport = {bSend, bRequest, bReply, bDisconnect, nullptr};
 
-void vRemoveBase(void) {
-  const std::string cmd = "rm -rf '" + s_base + "'";
-  if (system(cmd.c_str()) != 0) fprintf(stderr, "could not remove %s\n", s_base.c_str());
-}
-
 WAYPOINT s_aOwn[2];
 
 void vSetUp(void) {
   if (!s_base.empty()) return;
-  char dir[] = "/tmp/pelvar_fuzz_navnet_XXXXXX";
-  if (mkdtemp(dir) == nullptr) abort();
-  setenv("PELVAR_CWD", dir, 1);
+  s_base = FUZZ_sBaseFolder("navnet");
   unsetenv("PELVAR_NETIF");
-  s_base = dir;
-  atexit(vRemoveBase);
   H_DATABASE_vInit();
   H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_NORMAL_RUN, 2);
   H_DATABASE_bUpdateValueBoolean(FCID("SEND"), TRUE, 2);
@@ -98,6 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GMSG_bHandleMsg(&mailbox, &info);
     GMSG_bFree(&info);
   }
+  // What the handlers sent goes out before the next input.
+  if (!T_NAV_NETWORK_bOutboxIdle(60000)) abort();
   // This unit's own space is never written from the network.
   if (memcmp(s_aOwn, s_Waypoint[0], sizeof s_aOwn) != 0) abort();
   return 0;

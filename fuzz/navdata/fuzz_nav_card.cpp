@@ -27,8 +27,7 @@ void vSetUp(void) {
   if (!s_base.empty()) return;
   s_base = FUZZ_sBaseFolder("navcard", true);
   s_folder = s_base + "/mnt/mmc0/PELVAR";
-  const std::string cmd = "mkdir -p '" + s_folder + "'";
-  if (system(cmd.c_str()) != 0) abort();
+  FUZZ_vFreshFolder(s_folder);
   H_DATABASE_vInit();
   H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_NORMAL_RUN, 2);
   T_NAV_NVRAM_vInit();

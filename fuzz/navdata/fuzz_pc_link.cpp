@@ -11,6 +11,10 @@
 #include <vector>
 
 #include "fuzz_base.h"
+#include "kernel/h_memory.h"
+#include "kernel/l_gen.h"
+#include "kernel/l_mbox.h"
+#include "motorlink/u_glidra.h"
 #include "navdata/t_nav_pc_link.h"
 #include "navdata/t_nav_shared.h"
 #include "navdata/t_nav_store.h"
@@ -51,5 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   T_NAV_DATA_vSaveBufferFree();
   std::vector<uint8_t> buffer(stream);
   T_NAV_bStoreSyncedGroupNavDataBuffer(buffer.data(), (U32)buffer.size());
+  // What the store told the trolling motor (no motor task here) is taken
+  // away: kept, each input would grow the heap, and libFuzzer would look
+  // for a leak after every one (its scan took half of the time).
+  while (RTXCMSG* p = L_MBOX_Receive(M_GLIDRA)) {
+    auto* m = reinterpret_cast<GLIDRA_DATA_MSG*>(p);
+    if (m->pMsgData != nullptr) H_MEMORY_vFree(m->pMsgData);
+    H_MEMORY_vDumpMail(p);
+  }
   return 0;
 }

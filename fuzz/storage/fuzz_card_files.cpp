@@ -4,9 +4,10 @@
 // its destination; the first byte also picks a file name, some of which
 // lead outside the card and must not be read. The same bytes are also a
 // read of hot-plug (inotify) records, a card's CID and type texts and a
-// "/dev" name, a PNG decoded from memory, an older picture's BMP file
-// (stretched or cut to the one size that is read), and the headers the
-// review list reads from its folders.
+// "/dev" name, a PNG and an older picture's BMP decoded from memory (the BMP
+// also repeated to the one size that is read), and the headers the review
+// list reads from its folders (a short recording header is one a power cut
+// left: the list finishes or removes that recording).
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -15,7 +16,9 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
+#include "fuzz_base.h"
 #include "graphics/g_buffers.h"
 #include "kernel/l_options.h"
 #include "storage/dd_sd.h"
@@ -26,23 +29,12 @@
 namespace {
 
 std::string s_card;
-std::string s_root;
-
-void vRemoveRoot(void) {
-  const std::string cmd = "rm -rf '" + s_root + "'";
-  if (system(cmd.c_str()) != 0) fprintf(stderr, "could not remove %s\n", s_root.c_str());
-}
 
 void vSetUp(void) {
   if (!s_card.empty()) return;
-  char dir[] = "/tmp/pelvar_fuzz_card_XXXXXX";
-  if (mkdtemp(dir) == nullptr) abort();
-  setenv("PELVAR_BOARD", dir, 1);
-  s_root = dir;
-  atexit(vRemoveRoot);
-  s_card = std::string(dir) + "/mnt/mmc0";
-  std::string cmd = "mkdir -p '" + s_card + "/SNAPSHOT' '" + s_card + "/RECORD'";
-  if (system(cmd.c_str()) != 0) abort();
+  s_card = FUZZ_sBaseFolder("card", true) + "/mnt/mmc0";
+  FUZZ_vFreshFolder(s_card + "/SNAPSHOT");
+  FUZZ_vFreshFolder(s_card + "/RECORD");
   H_DATABASE_vInit();
 }
 
@@ -94,7 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     m.pThumbnailDestination = &slot;
     T_MMC_vHandleMessage(&m.header);
   }
-  BITMAP* pBitmap = G_BUFFERS_pCreateFullScreenBitmap();
+  // One screen's bitmap for the process: made for each input, its pages
+  // cost the kernel more than the pictures cost the decoders.
+  static BITMAP* const pBitmap = G_BUFFERS_pCreateFullScreenBitmap();
   U32 u32Latest = 1;
   MSG_LOAD_BITMAP m;
   memset(&m, 0, sizeof m);
@@ -108,18 +102,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The same bytes straight from memory, drawn at an offset.
   T_MMC_bDecodePngBytes(data, size, pBitmap, (S32)(size % 7) - 3, (S32)(size % 5) - 2);
 
-  // An older picture: only a BMP of exactly the screen's size is read.
-  if (size > 0) {
-    const size_t bmpSize = 54 + 600 * 2400;
-    std::string bmp;
-    bmp.reserve(bmpSize);
-    while (bmp.size() < bmpSize) bmp.append(reinterpret_cast<const char*>(data), std::min(size, bmpSize - bmp.size()));
-    vWrite("SNAPSHOT/S00002.BMP", reinterpret_cast<const uint8_t*>(bmp.data()), bmp.size());
-    U32 u32Id = 2;
-    char* pcName = pcCopy("/mnt/mmc0/SNAPSHOT/S00002.PNG");
-    T_MMC_vReadBMP16(pcName, pBitmap, u32Id, &u32Id);
+  // An older picture, from memory: only a BMP of exactly the screen's size
+  // is read; one input in sixteen is repeated to that size.
+  T_MMC_bDecodeBmpBytes(data, size, pBitmap);
+  if (size > 0 && data[0] % 16 == 0) {
+    static std::vector<uint8_t> s_bmp(54 + 600 * 2400);
+    for (size_t at = 0; at < s_bmp.size(); at += size) memcpy(s_bmp.data() + at, data, std::min(size, s_bmp.size() - at));
+    T_MMC_bDecodeBmpBytes(s_bmp.data(), s_bmp.size(), pBitmap);
   }
-  G_BUFFERS_vFreeFullScreenBitmap(pBitmap);
 
   // The review list reads the headers of its folders.
   T_MMC_vSetCardFlags(0, CARD_PRESENT_FLAG);

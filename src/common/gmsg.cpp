@@ -169,10 +169,6 @@ GMSG_REQUEST_NODE* FindByToken(GMSG_REQUEST_INFO* info, U64 token) {
   return nullptr;
 }
 
-void LogUnhandled(U32 u32MsgId) {
-  log_me("Unhandled Message - Class: %s, Offset: %d", GMSG_pcClassName(u32MsgId >> 16),
-         static_cast<int>(u32MsgId & 0xFFFF));
-}
 
 }  // namespace
 
@@ -368,16 +364,17 @@ BOOLEAN GMSG_bReceiveSocket(GSOCKET* pReceiveSocket, GMSG_INFO* pMsgInfo) {
     return FALSE;
   }
   if (n < GMSG_HEADER_SIZE) {
-    log_me("GMSG_nReceiveSocket: msg header size error");
+    GMSG_vRefused(GSOCKET_u32PeerAddress(pReceiveSocket), "a header cut off at %d of %d bytes", n, GMSG_HEADER_SIZE);
     return FALSE;
   }
   GMSG_HEADER header;
   if (!GMSG_bDecodeHeader(wire, &header)) {
-    log_me("GMSG_nReceiveSocket: msg header signature error");
+    GMSG_vRefused(GSOCKET_u32PeerAddress(pReceiveSocket), "a header without its signature");
     return FALSE;
   }
   if (header.u32MsgSize > GMSG_MAX_BODY_SIZE) {
-    log_me("GMSG_nReceiveSocket: msg size %u above the largest body", header.u32MsgSize);
+    GMSG_vRefused(GSOCKET_u32PeerAddress(pReceiveSocket), "a body of %u bytes announced, above the largest",
+                  header.u32MsgSize);
     return FALSE;
   }
   // The size comes from the peer: the block is taken without waiting.
@@ -426,12 +423,12 @@ BOOLEAN GMSG_bReceiveSocketAdapter(void* messageBody, U32 messageLen, GMSG_INFO*
   if (!messageBody) return FALSE;
   GMSG_HEADER header;
   if (messageLen < static_cast<U32>(GMSG_HEADER_SIZE) || !GMSG_bDecodeHeader(static_cast<U8*>(messageBody), &header)) {
-    log_me("GMSG_nReceiveSocketAdapter: msg header signature error");
+    GMSG_vRefused(0, "a datagram message of %u bytes without a header", messageLen);
     H_MEMORY_vFree(messageBody);
     return FALSE;
   }
   if (header.u32MsgSize > GMSG_MAX_BODY_SIZE || header.u32MsgSize > messageLen - GMSG_HEADER_SIZE) {
-    log_me("GMSG_nReceiveSocketAdapter: msg body receive size error");
+    GMSG_vRefused(0, "a datagram message announcing %u body bytes in %u", header.u32MsgSize, messageLen);
     H_MEMORY_vFree(messageBody);
     return FALSE;
   }
@@ -477,7 +474,8 @@ GMSG_PART GMSG_eReceivePart(GMSG_MAILBOX* pMailbox, GMSG_SOCKET_NODE* pSocketNod
   while (!s->pBlock) {
     const int n = ReadSome(fd, s->au8Header + s->u32HeaderGot, GMSG_HEADER_SIZE - s->u32HeaderGot);
     if (n < 0) {
-      if (s->u32HeaderGot) log_me("GMSG_nReceiveSocket: msg header size error");
+      if (s->u32HeaderGot)
+        GMSG_vRefused(s->u32PeerAddress, "a header cut off at %u of %d bytes", s->u32HeaderGot, GMSG_HEADER_SIZE);
       GMSG_vDropPart(s);
       return GMSG_PART_CLOSE;
     }
@@ -488,12 +486,13 @@ GMSG_PART GMSG_eReceivePart(GMSG_MAILBOX* pMailbox, GMSG_SOCKET_NODE* pSocketNod
     if (s->u32HeaderGot < static_cast<U32>(GMSG_HEADER_SIZE)) continue;
     GMSG_HEADER header;
     if (!GMSG_bDecodeHeader(s->au8Header, &header)) {
-      log_me("GMSG_nReceiveSocket: msg header signature error");
+      GMSG_vRefused(s->u32PeerAddress, "a header without its signature, connection closed");
       GMSG_vDropPart(s);
       return GMSG_PART_CLOSE;
     }
     if (header.u32MsgSize > GMSG_MAX_BODY_SIZE) {
-      log_me("GMSG_nReceiveSocket: msg size %u above the largest body", header.u32MsgSize);
+      GMSG_vRefused(s->u32PeerAddress, "a body of %u bytes announced, above the largest, connection closed",
+                    header.u32MsgSize);
       GMSG_vDropPart(s);
       return GMSG_PART_CLOSE;
     }
@@ -514,9 +513,7 @@ GMSG_PART GMSG_eReceivePart(GMSG_MAILBOX* pMailbox, GMSG_SOCKET_NODE* pSocketNod
     const U32 want = size - s->u32BodyGot < static_cast<U32>(GMSG_CHUNK) ? size - s->u32BodyGot : GMSG_CHUNK;
     const int n = ReadSome(fd, body + s->u32BodyGot, want);
     if (n < 0) {
-      log_me("GMSG_nReceiveSocket: msg body receive size error");
-      log_me("GMSG_nReceiveSocket: receive = %d, msg size = %d", static_cast<int>(s->u32BodyGot),
-             static_cast<int>(size));
+      GMSG_vRefused(s->u32PeerAddress, "a body cut off at %u of %u bytes", s->u32BodyGot, size);
       GMSG_vDropPart(s);
       return GMSG_PART_CLOSE;
     }
@@ -756,8 +753,8 @@ BOOLEAN GMSG_bHandleReplies(GMSG_REQUEST_INFO* pMsgRequestInfo, GMSG_INFO* pMsgI
       return TRUE;
     }
   }
-  log_me("GMSG_bHandleReplies: unable to find request");
-  log_me("GMSG_bHandleSynchronously: Got unmatched reply.");
+  GMSG_vRefused(pMsgInfo->u32PeerAddress, "a reply %08X to no request of this unit (token %llu)",
+                pMsgInfo->pMsgHeader->u32MsgId, (unsigned long long)pMsgInfo->pMsgHeader->__u64ReplyToken);
   return FALSE;
 }
 
@@ -787,18 +784,22 @@ BOOLEAN GMSG_bHandleMsg(GMSG_MAILBOX* pMsgMailbox, GMSG_INFO* pMsgInfo) {
     }
   }
   BOOLEAN bHandled = FALSE;
-  if (!GMSG_bParse(pMsgInfo, row->pDataType)) {
-    // A body that is not a value of the row's descriptor never reaches the handler.
-    log_me("GMSG_bHandleMsg: body of message %08X (%u bytes) does not match its type %s", h->u32MsgId,
-           h->u32MsgSize, row->pDataType->pTypeId ? row->pDataType->pTypeId : "");
-  } else {
+  const BOOLEAN bParsed = GMSG_bParse(pMsgInfo, row->pDataType);
+  if (bParsed) {
     GMSG_HANDLER_FP handler = row->pfHandler ? row->pfHandler : GMSG_bDefaultMsgHandler;
     bHandled = handler(pMsgMailbox->RtxcMailbox, pMsgInfo, row->pvParam1, row->pvParam2);
   }
   if (!bHandled) {
     if (h->u32MsgFlags & GMSG_FLAG_REQUEST)
       U_GMSG_bReplyWithStatus(pMsgMailbox->RtxcMailbox, pMsgInfo, GMSG_STATUS_NOT_HANDLED);
-    LogUnhandled(h->u32MsgId);
+    // A body that is not a value of the row's descriptor never reaches the
+    // handler. Either is the peer's doing: counted, not logged each time.
+    if (!bParsed)
+      GMSG_vRefused(pMsgInfo->u32PeerAddress, "body of message %08X (%u bytes) does not match its type %s",
+                    h->u32MsgId, h->u32MsgSize, row->pDataType->pTypeId ? row->pDataType->pTypeId : "");
+    else
+      GMSG_vRefused(pMsgInfo->u32PeerAddress, "Unhandled Message - Class: %s, Offset: %d",
+                    GMSG_pcClassName(h->u32MsgId >> 16), static_cast<int>(h->u32MsgId & 0xFFFF));
   }
   return bHandled;
 }

@@ -237,6 +237,36 @@ const char* GMSG_pcClassName(U32 u32Class);
 U64 GMSG_u64NewToken(void);
 
 // ---------------------------------------------------------------------------
+// Refusals (gmsg_refusals.cpp)
+// ---------------------------------------------------------------------------
+//
+// What a peer can send at will and this unit refuses (a header that is not
+// one, a body that is not a value of its message's type, a message no
+// handler takes, a reply to no request) is counted per peer address, not
+// logged each time: at most every GMSG_REFUSAL_LOG_MS one line per peer
+// counted since the last lines (at most GMSG_REFUSAL_PEERS of them, the
+// refusals of further peers summed in one more), each with its count and
+// its last refusal. The first refusal after a quiet spell is logged at
+// once, what follows within the ten seconds when they are up (below). Any
+// task may call it.
+constexpr U64 GMSG_REFUSAL_LOG_MS = 10000;
+constexpr int GMSG_REFUSAL_PEERS = 8;
+// u32PeerAddress: the connection's real peer (network order), 0 when not
+// known (a datagram's reassembled message).
+void GMSG_vRefused(U32 u32PeerAddress, const char* pcFormat, ...) __attribute__((format(printf, 2, 3)));
+// What was counted after a line is logged when its time is up, by the
+// socket task: it logs what is due and waits no longer than the time the
+// next lines are due (milliseconds of L_CLOCK_qwGetTimeInMillis, 0: nothing
+// counted). The wake, set by that task, is called when a count starts a
+// wait for its lines (outside any lock of the table).
+typedef void (*GMSG_REFUSAL_WAKE)(void);
+void GMSG_vLogDueRefusals(void);
+U64 GMSG_u64RefusalLinesDue(void);
+void GMSG_vSetRefusalWake(GMSG_REFUSAL_WAKE pfWake);
+// Forgets the counts and the time of the last lines (tests).
+void GMSG_vResetRefusals(void);
+
+// ---------------------------------------------------------------------------
 // Composing and releasing
 // ---------------------------------------------------------------------------
 

@@ -449,6 +449,9 @@ void T_GMSG_vSocketMain(void) {
   // Its wait is not the kernel's: a termination wakes it through the wake
   // descriptor.
   if (wakeFd >= 0) L_TASK_vOnTerminateWake(U_GMSG_vWakeSocketTask);
+  // The refusals a burst left uncounted in the log are logged when their
+  // ten seconds are up, whether or not the peer goes on.
+  if (wakeFd >= 0) GMSG_vSetRefusalWake(U_GMSG_vWakeSocketTask);
   for (;;) {
     fds.clear();
     fds.push_back({wakeFd, POLLIN, 0});
@@ -456,6 +459,9 @@ void T_GMSG_vSocketMain(void) {
     if (!s_bShutdown) {
       U_GMSG_vCloseOverdue(L_CLOCK_qwGetTimeInMillis());
       U_GMSG_bGetMailboxPollSet(&fds, &due);
+      GMSG_vLogDueRefusals();
+      const U64 linesDue = GMSG_u64RefusalLinesDue();
+      if (linesDue != 0 && (due == 0 || linesDue < due)) due = linesDue;
     }
     int timeout = wakeFd < 0 ? WAIT_WITHOUT_WAKE_MS : -1;
     if (due) {

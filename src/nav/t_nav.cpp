@@ -228,6 +228,7 @@ void T_NAV_vHandleRunSystem(void) {
 }
 
 BOOLEAN T_NAV_bHandlePeerDisconnect(const MSG_GMSG_DISCONNECT* pMsg) {
+  L_MUTEX_Hold hold(RES_NAV_DATA);  // the sharing reads the list under it
   if (networkDestinations == nullptr) return FALSE;
   return U_NETWORKDEST_bRegisterNetworkDestination(networkDestinations, &pMsg->Address, FALSE,
                                                    U_NETWORKDEST_ANY_USER_DATA);
@@ -240,10 +241,8 @@ BOOLEAN bRegisterForNetworkData(U32 u32Ip, U32 u32Port) {
 
 BOOLEAN bUnregisterForNetworkData(U32 u32Ip, U32 u32Port) {
   if (T_NAV_NETWORK_nGetPeer(u32Ip) == -1) return TRUE;
-  GMSG_ADDRESS address{};
-  GMSG_vMakeSocketAddress(&address, u32Ip, u32Port);
-  NAVRequestDataType body = {0, 0};
-  return U_GMSG_bSendMsgNoReply(M_NAV, &address, GMSG_ID_NAV_REQUEST_DATA, &DT_NAV_REQUEST_DATA, &body, 0);
+  T_NAV_NETWORK_vWithdraw(u32Ip, u32Port);
+  return TRUE;
 }
 
 // The engine's once-a-second step; the data manager's timer step runs first.
@@ -440,13 +439,13 @@ BOOLEAN T_NAV_bHandleServerConnection(const NETWORK_REGISTER_4DATA_MESSAGE* pMsg
 }
 
 void T_NAV_vUnregisterForAllNetworkData(void) {
+  L_MUTEX_Hold hold(RES_NAV_DATA);  // the sharing reads the list under it
   if (networkDestinations == nullptr) return;
   U32 index = 0, u32User = 0;
   while (const GMSG_ADDRESS* pAddress = U_NETWORKDEST_gapNext(networkDestinations, &index, &u32User)) {
     const U32 u32Ip = pAddress->u.Socket.u32Address;
     if (T_NAV_NETWORK_nGetPeer(u32Ip) == -1) continue;
-    NAVRequestDataType body = {0, 0};
-    U_GMSG_bRequest(M_NAV, pAddress, GMSG_ID_NAV_REQUEST_DATA, &DT_NAV_REQUEST_DATA, &body, 0);
+    T_NAV_NETWORK_bRequestWaypoints(u32Ip, pAddress->u.Socket.u32Port, 0);
     T_NAV_NETWORK_nDeletePeer(u32Ip);
   }
   U_NETWORKDEST_pvFree(networkDestinations);

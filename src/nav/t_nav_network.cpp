@@ -4,10 +4,16 @@
 //
 // Entry 0 of the peer table is this unit's own address; entries 1 to 3 tie
 // the waypoint spaces 1 to 3 to the units whose waypoints they hold. The
-// table, the spaces, the pending requests and the error count are guarded
-// by RES_NAV_DATA; every send is made under it too, so that the navigation
-// task and a task changing the store never wait on mailbox 16's acknowledge
-// semaphore at the same time.
+// table, the spaces, the pending requests and the destination list are
+// guarded by RES_NAV_DATA. Nothing is sent under it: what goes out (a slice,
+// a request, a status) is copied under the lock into the outbox, and one
+// sender thread sends it, in the order posted, holding no lock of the store.
+// A unit that stopped answering costs that thread its five seconds a send,
+// never the chart, the tick or the keys; being the only one that sends, it
+// alone waits on mailbox 16's acknowledge semaphore, and it alone keeps the
+// count of failed sends. The outbox holds at most OUTBOX_JOBS jobs: past
+// that the slices to every destination are folded into one slice of every
+// slot, copied when it is sent, and other jobs are dropped with a log line.
 //
 // What arrives from the network is believed only as far as it can be
 // checked: a sender is the connection's real peer (never the header's
@@ -21,9 +27,15 @@
 
 #include <arpa/inet.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <vector>
 
@@ -33,6 +45,7 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
+#include "kernel/l_task.h"
 #include "nav/t_nav.h"
 #include "navdata/t_nav_lookup.h"
 #include "navdata/t_nav_neighbours.h"
@@ -74,7 +87,6 @@ constexpr U64 PENDING_MS = 20000;
 U32 s_NavPeers[PEERS];  // entry 0 this unit
 NAV_WAYPOINT_CALLBACK s_pfWaypointCallback = nullptr;
 S32 s_s32BulkTransfer = 0;
-U32 s_u32SendConsecutiveErrorCount = 0;
 
 // Requests for waypoints this unit sent, by the token that their answer
 // carries back.
@@ -99,10 +111,12 @@ BOOLEAN bGmsgReply(GMSG_INFO* p, U32 status) { return U_GMSG_bReplyWithStatus(M_
 BOOLEAN bGmsgDisconnect(const GMSG_ADDRESS* a) { return U_GMSG_bDisconnect(M_NAV, a); }
 
 const NAV_NETWORK_TRANSPORT s_GmsgTransport = {bGmsgSend, bGmsgRequest, bGmsgReply, bGmsgDisconnect, nullptr};
-const NAV_NETWORK_TRANSPORT* s_pTransport = &s_GmsgTransport;
+std::atomic<const NAV_NETWORK_TRANSPORT*> s_pTransport{&s_GmsgTransport};
 
+// The caller holds RES_NAV_DATA.
 void* pvDestinations(void) {
-  return s_pTransport->pvDestinations ? s_pTransport->pvDestinations : T_NAV_pvNetworkDestinations();
+  const NAV_NETWORK_TRANSPORT* t = s_pTransport.load();
+  return t->pvDestinations ? t->pvDestinations : T_NAV_pvNetworkDestinations();
 }
 
 // ---- helpers --------------------------------------------------------------------
@@ -175,9 +189,203 @@ void vImageOf(const WAYPOINT& w, NAV_WAYPOINT_IMAGE* pImage) {
     T_NAV_DATA_vEncodeWaypoint(&w, pImage->au8Image);
 }
 
-// Sends one slice to a unit; the caller holds RES_NAV_DATA.
-BOOLEAN bSendSlice(const GMSG_ADDRESS* pTo, DynamicWaypointArraySlice* pSlice) {
-  return s_pTransport->pfSend(pTo, GMSG_ID_NAV_RECEIVE_DATA, &DT_DYNAMIC_WAYPOINT_ARRAY_SLICE, pSlice);
+// ---- the outbox ------------------------------------------------------------------
+
+constexpr size_t OUTBOX_JOBS = 64;
+
+// One thing to send, with everything it needs copied.
+struct OUT_JOB {
+  enum KIND { SLICE, REQUEST, WITHDRAW, STATUS } eKind = SLICE;
+  // SLICE: to one unit (not counted), or to every destination listed (each
+  // failure counted); bEverySlot: the images and the destinations are
+  // copied when it is sent.
+  std::vector<GMSG_ADDRESS> to;
+  bool bDestinations = false;
+  bool bEverySlot = false;
+  S32 s32Op = 0, s32Start = 0, s32Count = 0;
+  std::vector<NAV_WAYPOINT_IMAGE> images;
+  // REQUEST, WITHDRAW
+  NAVRequestDataType request{};
+  U64 u64Token = 0;
+  // STATUS: the answer to a received message
+  GMSG_HEADER header{};
+  U64 u64Connection = 0;
+  U32 u32Peer = 0;
+  U32 u32Status = 0;
+};
+
+// The outbox lives as long as the process, never destroyed: the sender
+// thread may still wait on it while the process ends (destroying a
+// condition a thread waits on would hold up the end).
+struct OUTBOX {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::deque<OUT_JOB> jobs;
+  bool bSending = false;
+  bool bSenderStarted = false;
+};
+OUTBOX& s_out = *new OUTBOX;
+U32 s_u32SendConsecutiveErrorCount = 0;  // the sender thread's alone
+
+bool bEveryDestinationSlice(const OUT_JOB& j) { return j.eKind == OUT_JOB::SLICE && j.bDestinations; }
+
+void* SenderThread(void*);
+
+// Puts a job at the end of the outbox.
+void vPost(OUT_JOB&& job) {
+  std::lock_guard<std::mutex> hold(s_out.lock);
+  if (!s_out.bSenderStarted) {
+    s_out.bSenderStarted = L_UTILS_threadCreateSimpleThread("navsend", SenderThread, nullptr) != 0;
+    if (!s_out.bSenderStarted) log_me("navigation: no sender thread, nothing is sent");
+  }
+  if (!s_out.bSenderStarted) return;
+  if (s_out.jobs.size() >= OUTBOX_JOBS) {
+    static U64 s_u64Last = 0;
+    static U32 s_u32Skipped = 0;
+    if (!bEveryDestinationSlice(job)) {
+      if (bLogDue(&s_u64Last, &s_u32Skipped)) {
+        log_me("navigation: %u things to send wait, one dropped (%u more dropped before)", (unsigned)s_out.jobs.size(),
+               (unsigned)s_u32Skipped);
+        s_u32Skipped = 0;
+      }
+      return;
+    }
+    // The waiting changes of the own waypoints become one slice of every
+    // slot, which carries them all.
+    bool bFolded = false;
+    for (auto it = s_out.jobs.begin(); it != s_out.jobs.end();) {
+      if (!bEveryDestinationSlice(*it)) {
+        ++it;
+        continue;
+      }
+      if (it->bEverySlot) bFolded = true;
+      it = s_out.jobs.erase(it);
+    }
+    if (bFolded) return;
+    job = OUT_JOB();
+    job.bDestinations = true;
+    job.bEverySlot = true;
+  }
+  s_out.jobs.push_back(std::move(job));
+  s_out.changed.notify_all();
+}
+
+void vSendSlice(const NAV_NETWORK_TRANSPORT* t, OUT_JOB& job) {
+  if (job.bEverySlot) {
+    // Copied now, under the lock, and sent after it.
+    L_MUTEX_Hold hold(RES_NAV_DATA);
+    job.to.clear();
+    if (void* pDestinations = pvDestinations()) {
+      U32 index = 0, u32User = 0;
+      while (const GMSG_ADDRESS* pNext = U_NETWORKDEST_gapNext(pDestinations, &index, &u32User)) job.to.push_back(*pNext);
+    }
+    job.images.resize(MAX_WAYPOINTS);
+    for (int i = 0; i < MAX_WAYPOINTS; i++) vImageOf(s_Waypoint[0][i], &job.images[(size_t)i]);
+    job.s32Op = NAV_NETWORK_OP_EDIT;
+    job.s32Start = 0;
+    job.s32Count = MAX_WAYPOINTS;
+  }
+  DynamicWaypointArraySlice slice = {job.s32Op, job.s32Start, job.s32Count,
+                                     {(int)job.images.size(), job.images.empty() ? nullptr : job.images.data()}};
+  for (const GMSG_ADDRESS& to : job.to) {
+    GMSG_ADDRESS address = to;
+    const BOOLEAN bSent = t->pfSend(&address, GMSG_ID_NAV_RECEIVE_DATA, &DT_DYNAMIC_WAYPOINT_ARRAY_SLICE, &slice);
+    if (!job.bDestinations) continue;
+    if (bSent) {
+      s_u32SendConsecutiveErrorCount = 0;
+      continue;
+    }
+    const bool bGiveUp = s_u32SendConsecutiveErrorCount > 10;
+    s_u32SendConsecutiveErrorCount++;
+    if (!bGiveUp) continue;
+    char text[16];
+    log_me("navigation: %s no longer takes waypoint updates (%u failed sends in a row), dropped",
+           pcIp(address.u.Socket.u32Address, text), (unsigned)s_u32SendConsecutiveErrorCount);
+    t->pfDisconnect(&address);
+    L_MUTEX_Hold hold(RES_NAV_DATA);
+    if (void* pDestinations = pvDestinations())
+      U_NETWORKDEST_bRegisterNetworkDestination(pDestinations, &address, FALSE, U_NETWORKDEST_ANY_USER_DATA);
+  }
+}
+
+void vPerform(OUT_JOB& job) {
+  const NAV_NETWORK_TRANSPORT* t = s_pTransport.load();
+  switch (job.eKind) {
+    case OUT_JOB::SLICE: vSendSlice(t, job); break;
+    case OUT_JOB::REQUEST:
+      if (!t->pfRequest(&job.to[0], GMSG_ID_NAV_REQUEST_DATA, &DT_NAV_REQUEST_DATA, &job.request, job.u64Token) &&
+          job.u64Token != 0) {
+        // Not sent: no answer is waited for.
+        L_MUTEX_Hold hold(RES_NAV_DATA);
+        if (PENDING* p = pFindPending(job.u64Token)) p->bUsed = false;
+      }
+      break;
+    case OUT_JOB::WITHDRAW: t->pfSend(&job.to[0], GMSG_ID_NAV_REQUEST_DATA, &DT_NAV_REQUEST_DATA, &job.request); break;
+    case OUT_JOB::STATUS: {
+      GMSG_INFO info{};
+      info.pMsgHeader = &job.header;
+      info.u64Connection = job.u64Connection;
+      info.u32PeerAddress = job.u32Peer;
+      info.bReceived = TRUE;
+      t->pfReplyWithStatus(&info, job.u32Status);
+      break;
+    }
+  }
+}
+
+void* SenderThread(void*) {
+  for (;;) {
+    OUT_JOB job;
+    {
+      std::unique_lock<std::mutex> hold(s_out.lock);
+      s_out.changed.wait(hold, [] { return !s_out.jobs.empty(); });
+      job = std::move(s_out.jobs.front());
+      s_out.jobs.pop_front();
+      s_out.bSending = true;
+    }
+    vPerform(job);
+    {
+      std::lock_guard<std::mutex> hold(s_out.lock);
+      s_out.bSending = false;
+    }
+    s_out.changed.notify_all();
+  }
+  return nullptr;
+}
+
+// A slice to one unit, or (pTo null) to every destination; the caller holds
+// RES_NAV_DATA and the images are copied.
+void vPostSlice(const GMSG_ADDRESS* pTo, S32 s32Op, S32 s32Start, S32 s32Count,
+                std::vector<NAV_WAYPOINT_IMAGE>&& images) {
+  OUT_JOB job;
+  job.eKind = OUT_JOB::SLICE;
+  if (pTo != nullptr) {
+    job.to.push_back(*pTo);
+  } else {
+    void* pDestinations = pvDestinations();
+    if (pDestinations == nullptr) return;
+    U32 index = 0, u32User = 0;
+    while (const GMSG_ADDRESS* pNext = U_NETWORKDEST_gapNext(pDestinations, &index, &u32User)) job.to.push_back(*pNext);
+    if (job.to.empty()) return;
+    job.bDestinations = true;
+  }
+  job.s32Op = s32Op;
+  job.s32Start = s32Start;
+  job.s32Count = s32Count;
+  job.images = std::move(images);
+  vPost(std::move(job));
+}
+
+// The answer to a received message, sent after the handler's lock.
+void vPostStatus(const GMSG_INFO* pMsgInfo, U32 u32Status) {
+  if (pMsgInfo == nullptr || pMsgInfo->pMsgHeader == nullptr) return;
+  OUT_JOB job;
+  job.eKind = OUT_JOB::STATUS;
+  job.header = *pMsgInfo->pMsgHeader;
+  job.u64Connection = pMsgInfo->u64Connection;
+  job.u32Peer = pMsgInfo->u32PeerAddress;
+  job.u32Status = u32Status;
+  vPost(std::move(job));
 }
 
 bool bGroupStatus(U8 u8Status) {
@@ -304,6 +512,8 @@ BOOLEAN T_NAV_NETWORK_bSetWaypointData(U32 u32Address, U16 u16Slot, U16 u16Count
 }
 
 BOOLEAN T_NAV_NETWORK_bRequestWaypoints(U32 u32Address, U32 u32Port, U32 u32RegisterFlag) {
+  // Without its registered mailbox the message layer sends nothing.
+  if (s_pTransport.load() == &s_GmsgTransport && !T_NAV_bNetworkRegistered()) return FALSE;
   L_MUTEX_Hold hold(RES_NAV_DATA);
   GMSG_ADDRESS address{};
   GMSG_vMakeSocketAddress(&address, u32Address, u32Port);
@@ -315,12 +525,36 @@ BOOLEAN T_NAV_NETWORK_bRequestWaypoints(U32 u32Address, U32 u32Port, U32 u32Regi
     u64Token = u64NewToken();
     *p = {u32Address, u64Token, L_CLOCK_qwGetTimeInMillis(), true};
   }
-  const BOOLEAN bSent = s_pTransport->pfRequest(&address, GMSG_ID_NAV_REQUEST_DATA, &DT_NAV_REQUEST_DATA, &body, u64Token);
-  if (!bSent && p) p->bUsed = false;
-  return bSent;
+  OUT_JOB job;
+  job.eKind = OUT_JOB::REQUEST;
+  job.to.push_back(address);
+  job.request = body;
+  job.u64Token = u64Token;
+  vPost(std::move(job));
+  return TRUE;
+}
+
+void T_NAV_NETWORK_vWithdraw(U32 u32Address, U32 u32Port) {
+  OUT_JOB job;
+  job.eKind = OUT_JOB::WITHDRAW;
+  GMSG_ADDRESS address{};
+  GMSG_vMakeSocketAddress(&address, u32Address, u32Port);
+  job.to.push_back(address);
+  job.request = {0, 0};
+  vPost(std::move(job));
+}
+
+BOOLEAN T_NAV_NETWORK_bOutboxIdle(S32 nWaitMs) {
+  std::unique_lock<std::mutex> hold(s_out.lock);
+  return s_out.changed.wait_for(hold, std::chrono::milliseconds(nWaitMs),
+                               [] { return s_out.jobs.empty() && !s_out.bSending; })
+             ? TRUE
+             : FALSE;
 }
 
 void T_NAV_NETWORK_vSetTransport(const NAV_NETWORK_TRANSPORT* pTransport) {
+  // What the old way was given goes out by it first.
+  T_NAV_NETWORK_bOutboxIdle(30000);
   L_MUTEX_Hold hold(RES_NAV_DATA);
   s_pTransport = pTransport ? pTransport : &s_GmsgTransport;
 }
@@ -349,32 +583,14 @@ void T_NAV_vWaypointCallback(U32 u32Address, U16 u16Slot, U16 u16Count, const vo
   std::vector<NAV_WAYPOINT_IMAGE> images(pRecords ? u16Count : 0);
   const auto* pw = static_cast<const WAYPOINT*>(pRecords);
   for (size_t i = 0; i < images.size(); i++) vImageOf(pw[i], &images[i]);
-  DynamicWaypointArraySlice slice = {eOp, u16Slot, u16Count, {(int)images.size(), images.data()}};
   if (u32Address != 0) {
     if (T_NAV_NETWORK_nGetPeer(u32Address) <= 0) return;
     GMSG_ADDRESS to{};
     GMSG_vMakeSocketAddress(&to, u32Address, NAV_SERVICE_PORT);
-    bSendSlice(&to, &slice);
+    vPostSlice(&to, eOp, u16Slot, u16Count, std::move(images));
     return;
   }
-  void* pDestinations = pvDestinations();
-  if (pDestinations == nullptr) return;
-  U32 index = 0, u32User = 0;
-  while (const GMSG_ADDRESS* pNext = U_NETWORKDEST_gapNext(pDestinations, &index, &u32User)) {
-    const GMSG_ADDRESS to = *pNext;
-    if (bSendSlice(&to, &slice)) {
-      s_u32SendConsecutiveErrorCount = 0;
-      continue;
-    }
-    const bool bGiveUp = s_u32SendConsecutiveErrorCount > 10;
-    s_u32SendConsecutiveErrorCount++;
-    if (!bGiveUp) continue;
-    char text[16];
-    log_me("navigation: %s no longer takes waypoint updates (%u failed sends in a row), dropped",
-           pcIp(to.u.Socket.u32Address, text), (unsigned)s_u32SendConsecutiveErrorCount);
-    s_pTransport->pfDisconnect(&to);
-    U_NETWORKDEST_bRegisterNetworkDestination(pDestinations, &to, FALSE, U_NETWORKDEST_ANY_USER_DATA);
-  }
+  vPostSlice(nullptr, eOp, u16Slot, u16Count, std::move(images));
 }
 
 // ---- change notifications of the store --------------------------------------------------
@@ -436,7 +652,7 @@ BOOLEAN T_NAV_bHandleNewDataRequest(MBOX, GMSG_INFO* pMsgInfo, void*, void*) {
   if (!bSharingOn() || pBody == nullptr) {
     log_me("navigation: data request from %s refused, waypoints are not shared", pcIp(u32Unit, text));
     T_NAV_NETWORK_nDeletePeer(u32Unit);
-    s_pTransport->pfReplyWithStatus(pMsgInfo, NAV_STATUS_REFUSED);
+    vPostStatus(pMsgInfo, NAV_STATUS_REFUSED);
     return TRUE;
   }
   GMSG_ADDRESS unit{};
@@ -447,17 +663,16 @@ BOOLEAN T_NAV_bHandleNewDataRequest(MBOX, GMSG_INFO* pMsgInfo, void*, void*) {
   if (pBody->registerFlag == 0) {
     log_me("navigation: %s no longer asks for waypoints", pcIp(u32Unit, text));
     T_NAV_NETWORK_nDeletePeer(u32Unit);
-    s_pTransport->pfReplyWithStatus(pMsgInfo, NAV_STATUS_REFUSED);
+    vPostStatus(pMsgInfo, NAV_STATUS_REFUSED);
     return TRUE;
   }
-  s_pTransport->pfReplyWithStatus(pMsgInfo, NAV_STATUS_ACCEPTED);
+  vPostStatus(pMsgInfo, NAV_STATUS_ACCEPTED);
   const int nUsed = T_NAV_NETWORK_nGetMaxWaypointIndex(0);
   log_me("navigation: data request from %s accepted, %d slots sent", pcIp(u32Unit, text), nUsed > 0 ? nUsed : 0);
   if (nUsed > 0) {
     std::vector<NAV_WAYPOINT_IMAGE> images((size_t)nUsed);
     for (int i = 0; i < nUsed; i++) vImageOf(s_Waypoint[0][i], &images[(size_t)i]);
-    DynamicWaypointArraySlice slice = {NAV_NETWORK_OP_ADD, 0, nUsed, {nUsed, images.data()}};
-    bSendSlice(&unit, &slice);
+    vPostSlice(&unit, NAV_NETWORK_OP_ADD, 0, nUsed, std::move(images));
   }
   if (T_NAV_NETWORK_nGetPeer(u32Unit) == -1) T_NAV_NETWORK_bRequestWaypoints(u32Unit, NAV_SERVICE_PORT, 1);
   return TRUE;

@@ -78,7 +78,18 @@ BOOLEAN T_NAV_NETWORK_bSetWaypointData(U32 u32Address, U16 u16Slot, U16 u16Count
                                        NAV_NETWORK_OP eOp);
 // Asks the unit at the address (network order) for its waypoints (1) or
 // withdraws (0), remembered so that only its own answer makes it a peer.
+// The request goes out through the outbox (below): TRUE once it is there.
 BOOLEAN T_NAV_NETWORK_bRequestWaypoints(U32 u32Address, U32 u32Port, U32 u32RegisterFlag);
+// Tells the unit at the address that this one no longer asks for its
+// waypoints (a message that wants no answer), through the outbox.
+void T_NAV_NETWORK_vWithdraw(U32 u32Address, U32 u32Port);
+// Everything the sharing sends (slices, requests, the answers to requests)
+// goes out through the outbox: copied under RES_NAV_DATA, sent by one
+// thread of its own in the order posted, holding no lock of the store, so
+// that a unit that no longer answers holds up nothing but later sends.
+// Waits at most nWaitMs until the outbox is empty and nothing is being
+// sent; TRUE when it is.
+BOOLEAN T_NAV_NETWORK_bOutboxIdle(S32 nWaitMs);
 // A stand-in for the service location of other units' navigation data until
 // it is built: PELVAR_NAV_PEER names a unit's address, asked every few
 // seconds while it is no peer and sharing is on.
@@ -94,7 +105,8 @@ typedef struct {
   BOOLEAN (*pfDisconnect)(const GMSG_ADDRESS* pAddress);
   void* pvDestinations;
 } NAV_NETWORK_TRANSPORT;
-// null: gmsg from mailbox 16 and the task's list again.
+// null: gmsg from mailbox 16 and the task's list again. What the outbox
+// holds goes out by the old way first.
 void T_NAV_NETWORK_vSetTransport(const NAV_NETWORK_TRANSPORT* pTransport);
 
 // Message handlers (the navigation task's thread); each returns TRUE. The

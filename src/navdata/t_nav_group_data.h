@@ -73,10 +73,20 @@ BOOLEAN T_NAV_GROUP_DATA_bRouteAddLinkEX(NAV_DATA_SPACE* pData, U16 indexRoute, 
 BOOLEAN T_NAV_GROUP_DATA_bRouteRemoveLinkEX(NAV_DATA_SPACE* pData, U16 indexRoute, U16 indexWaypointToRemove);
 
 // ---- Start-up ----------------------------------------------------------------------
+// The parent of a root header whose tree is still being built: a rebuild
+// not yet done, or one that could not link every item for want of room.
+// Such a root is not taken at the next start (the tree is built again) and
+// never collected from (what it does not link is no garbage); while it is
+// the root, every own waypoint is shown.
+constexpr U16 NAV_ROOT_BEING_BUILT = 0xFFFE;
 void T_NAV_GROUP_DATA_vInitGroups(void);
 BOOLEAN T_NAV_GROUP_DATA_bBuildRootGroup(void);
 BOOLEAN T_NAV_GROUP_DATA_bAddShareLockBody(U16 indexGroup);
-void T_NAV_GROUP_DATA_vLinkAllTwrIntoRootGroup(void);
+// Links every waypoint, route, track and Trekla path of this unit into the
+// root; TRUE when every one of them is linked now.
+BOOLEAN T_NAV_GROUP_DATA_bLinkAllTwrIntoRootGroup(void);
+// TRUE when the root exists and its tree is whole (not being built).
+BOOLEAN T_NAV_GROUP_DATA_bRootFinished(void);
 U16 T_NAV_GROUP_DATA_u16Getu7UnitID(void);
 // The unit id change sets it, after rewriting the tree.
 void T_NAV_GROUP_DATA_vSetu7UnitID(U16 u16UnitId);

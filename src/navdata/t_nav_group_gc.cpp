@@ -359,6 +359,9 @@ void T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(U16 groupID) {
     return;
   }
   if (groupID != T_NAV_GROUP_DATA_nGetRootGroup() || pHeader(nullptr, groupID) == nullptr) return;
+  // A root still being built (no room to link every item) does not link
+  // what is not garbage: nothing is collected from it.
+  if (pHeader(nullptr, groupID)->u16ParentIndex == NAV_ROOT_BEING_BUILT) return;
   std::unique_ptr<U8[]> buffer(new (std::nothrow) U8[CHECK_BUFFER_SIZE]);
   if (!buffer) return;
   s_pCheckBuffer = buffer.get();

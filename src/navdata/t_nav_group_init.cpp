@@ -7,6 +7,15 @@
 // its parent 0xFFFF; a start after a crash in the middle of a rebuild finds
 // no root and rebuilds again, rather than taking a half-built tree whose
 // collection would delete everything not yet linked.
+//
+// An older unit's store may hold more items than the table has room for
+// with their tree (a group body links twelve items and takes a slot of the
+// table too), or leave no slot where the separator rule places group
+// records. The root then takes the free slots wherever they are (the rule
+// off for its header and shared body; the separator body keeps slot 2999,
+// freed first), links what fits, and stays "being built": it is built anew
+// at every start until the table has room, nothing is ever collected from
+// it, and every waypoint is shown meanwhile.
 #include "navdata/t_nav_group_data.h"
 
 #include <cstring>
@@ -29,7 +38,7 @@ const char* const Home[NUM_LANGUAGES] = UI_TEXT(Home);
 
 namespace {
 
-constexpr U16 ROOT_BEING_BUILT = 0xFFFE;
+constexpr U16 ROOT_BEING_BUILT = NAV_ROOT_BEING_BUILT;
 U16 s_u7UnitID = 64;
 
 U32 u32FetchOr0(FOURCHARID id) {
@@ -49,14 +58,58 @@ GROUP_HEADER RootHeader(U16 u16Parent) {
   return h;
 }
 
-// A root header with bodies, its parent still marked as being built.
-BOOLEAN bBuildPendingRoot(void) {
+// A root header with bodies, its parent still marked as being built. Where
+// the separator rule leaves no slot for the header or the shared body, they
+// take free slots wherever they are (bRoom).
+BOOLEAN bBuildPendingRoot(BOOLEAN bRoom) {
   L_MUTEX_Hold hold(RES_NAV_DATA);
   GROUP_HEADER h = RootHeader(ROOT_BEING_BUILT);
-  const U16 id = T_NAV_GROUP_DATA_nNewGroup(&h);
+  U16 id = T_NAV_GROUP_DATA_nNewGroup(&h);
+  if (id == NAV_NO_ITEM && bRoom) {
+    const BOOLEAN bWasOff = s_bDisableShareLockSeperator;
+    T_NAV_TWR_bDisableShareLockSeperator(TRUE);
+    id = T_NAV_GROUP_DATA_nNewGroup(&h);
+    T_NAV_TWR_bDisableShareLockSeperator(bWasOff);
+    if (id != NAV_NO_ITEM) log_me("NAVSTORE: the root group takes slot %d, outside the shared side", id & 0x0FFF);
+  }
   if (id == NAV_NO_ITEM) return FALSE;
   T_NAV_GROUP_DATA_vSetRootGroup(id);
-  return T_NAV_GROUP_DATA_bAddShareLockBody(id);
+  if (T_NAV_GROUP_DATA_bAddShareLockBody(id)) return TRUE;
+  if (!bRoom) return FALSE;
+  // The shared body where the rule found none; the separator body (slot
+  // 2999) with the rule on, as the rule-off search never gives that slot.
+  GROUP_SLOT* p = T_NAV_pGetGroupSlot(id);
+  if (p == nullptr) return FALSE;
+  if (p->header.u16FirstBodyIndex == NAV_NO_ITEM) {
+    const BOOLEAN bWasOff = s_bDisableShareLockSeperator;
+    T_NAV_TWR_bDisableShareLockSeperator(TRUE);
+    const U16 u16Shared = T_NAV_nAllocGroupSlot(FALSE);
+    T_NAV_TWR_bDisableShareLockSeperator(bWasOff);
+    if (u16Shared == NAV_NO_ITEM) return FALSE;
+    const U16 u16Locked = T_NAV_nAllocGroupSlot(TRUE);
+    if (u16Locked == NAV_NO_ITEM) {
+      T_NAV_vFreeGroupSlot(u16Shared);
+      return FALSE;
+    }
+    GROUP_SLOT b{};
+    b.body.u8Status = WPT_STATUS_GROUP_BODY;
+    for (U16& e : b.body.u16Item) e = NAV_NO_ITEM;
+    b.body.bWpNotShared = 1;
+    b.body.u16NextIndex = NAV_NO_ITEM;
+    T_NAV_bSetGroupSlot(u16Locked, &b);
+    b.body.bWpNotShared = 0;
+    b.body.u16NextIndex = NAV_GROUP_SEPARATOR_ID;
+    T_NAV_bSetGroupSlot(u16Shared, &b);
+    GROUP_SLOT c = *T_NAV_pGetGroupSlot(id);
+    c.header.u16FirstBodyIndex = u16Shared;
+    return T_NAV_bSetGroupSlot(id, &c);
+  }
+  return FALSE;
+}
+
+void vSetDefaultToRoot(void) {
+  L_MUTEX_Hold hold(RES_NAV_DATA);
+  T_NAV_GROUP_DATA_bSetDefaultGroup(T_NAV_GROUP_DATA_nGetRootGroup());
 }
 
 void vFinishRoot(void) {
@@ -127,11 +180,22 @@ void T_NAV_GROUP_DATA_vInitGroups(void) {
     const WAYPOINT& last = s_Waypoint[0][NAV_GROUP_SEPARATOR_SLOT];
     if (last.u8Status != WPT_STATUS_FREE && T_NAV_u16MoveWaypoint(NAV_GROUP_SEPARATOR_SLOT) == NAV_NO_ITEM)
       log_me("NAVSTORE: slot %d stays a waypoint: no room to move it", NAV_GROUP_SEPARATOR_SLOT);
-    if (bBuildPendingRoot()) {
-      T_NAV_GROUP_DATA_vLinkAllTwrIntoRootGroup();
-      vFinishRoot();
+    if (bBuildPendingRoot(TRUE)) {
+      if (T_NAV_GROUP_DATA_bLinkAllTwrIntoRootGroup()) {
+        vFinishRoot();
+      } else {
+        // Never finished: the next start's collection would delete what it
+        // does not link. Every waypoint is shown meanwhile.
+        vSetDefaultToRoot();
+        log_me("NAVSTORE: no room to link every item into the root group: it stays unfinished (nothing is "
+               "collected, every waypoint is shown) until the table has room");
+      }
     } else {
-      log_me("NAVSTORE: no room for the root group");
+      // A header without its bodies is no root.
+      const U16 u16Header = T_NAV_GROUP_DATA_nGetRootGroup();
+      if (u16Header != NAV_NO_ITEM) T_NAV_vFreeGroupSlot(u16Header);
+      T_NAV_GROUP_DATA_vSetRootGroup(NAV_NO_ITEM);
+      log_me("NAVSTORE: no room for the root group: every waypoint is shown");
     }
   }
 
@@ -148,10 +212,18 @@ void T_NAV_GROUP_DATA_vInitGroups(void) {
          T_NAV_GROUP_DATA_nGetDefaultGroup(), (unsigned)s_u7UnitID);
 }
 
+BOOLEAN T_NAV_GROUP_DATA_bRootFinished(void) {
+  L_MUTEX_Hold hold(RES_NAV_DATA);
+  const GROUP_SLOT* p = T_NAV_pGetGroupSlot(T_NAV_GROUP_DATA_nGetRootGroup());
+  return p != nullptr && p->header.u8Status == WPT_STATUS_GROUP_HEADER && p->header.u16ParentIndex == NAV_NO_ITEM
+             ? TRUE
+             : FALSE;
+}
+
 BOOLEAN T_NAV_GROUP_DATA_bBuildRootGroup(void) {
   L_MUTEX_Hold hold(RES_NAV_DATA);
   const U16 u16Old = T_NAV_GROUP_DATA_nGetRootGroup();
-  if (!bBuildPendingRoot()) {
+  if (!bBuildPendingRoot(FALSE)) {
     if (T_NAV_GROUP_DATA_nGetRootGroup() == NAV_NO_ITEM || T_NAV_pGetGroupSlot(T_NAV_GROUP_DATA_nGetRootGroup()) == nullptr)
       T_NAV_GROUP_DATA_vSetRootGroup(u16Old);
     return FALSE;
@@ -187,10 +259,14 @@ BOOLEAN T_NAV_GROUP_DATA_bAddShareLockBody(U16 indexGroup) {
   return T_NAV_bSetGroupSlot(indexGroup, &h);
 }
 
-void T_NAV_GROUP_DATA_vLinkAllTwrIntoRootGroup(void) {
+BOOLEAN T_NAV_GROUP_DATA_bLinkAllTwrIntoRootGroup(void) {
   L_MUTEX_Hold hold(RES_NAV_DATA);
   const U16 u16Root = T_NAV_GROUP_DATA_nGetRootGroup();
-  if (u16Root == NAV_NO_ITEM) return;
+  if (u16Root == NAV_NO_ITEM) return FALSE;
+  BOOLEAN bAll = TRUE;
+  const auto link = [&](std::vector<U16>& ids) {
+    if (!ids.empty() && !T_NAV_GROUP_DATA_bAddLinks(u16Root, ids.data(), (U32)ids.size())) bAll = FALSE;
+  };
   std::vector<U16> shared, locked;
   shared.reserve(3100);
   locked.reserve(3100);
@@ -201,8 +277,8 @@ void T_NAV_GROUP_DATA_vLinkAllTwrIntoRootGroup(void) {
     (w.bWpNotShared ? locked : shared).push_back((U16)i);
   }
   if (!bWasMulti) T_NAV_TWR_vSetMultiWaypointFlag(TRUE);
-  if (!shared.empty()) T_NAV_GROUP_DATA_bAddLinks(u16Root, shared.data(), (U32)shared.size());
-  if (!locked.empty()) T_NAV_GROUP_DATA_bAddLinks(u16Root, locked.data(), (U32)locked.size());
+  link(shared);
+  link(locked);
   shared.clear();
   locked.clear();
   for (int i = 0; i < MAX_ROUTES; i++) {
@@ -210,14 +286,14 @@ void T_NAV_GROUP_DATA_vLinkAllTwrIntoRootGroup(void) {
     if (r.nCount == 0 && r.u32DateTime == 0) continue;
     (r.bRtNotShared ? locked : shared).push_back(T_NAV_DATA_u16RouteId((U32)i));
   }
-  if (!shared.empty()) T_NAV_GROUP_DATA_bAddLinks(u16Root, shared.data(), (U32)shared.size());
-  if (!locked.empty()) T_NAV_GROUP_DATA_bAddLinks(u16Root, locked.data(), (U32)locked.size());
+  link(shared);
+  link(locked);
   shared.clear();
   for (int i = 0; i < MAX_TRACKS; i++) {
     const TRACK_HEADER* h = T_NAV_pGetTrackHeader((U32)i);
     if (h != nullptr && h->u16Count != 0) shared.push_back((U16)(0x8000 + s_u7UnitID + i));
   }
-  if (!shared.empty()) T_NAV_GROUP_DATA_bAddLinks(u16Root, shared.data(), (U32)shared.size());
+  link(shared);
   // Trekla paths too: the collection deletes any item no group links, and a
   // store kept before the group tree has its paths linked nowhere.
   shared.clear();
@@ -225,8 +301,9 @@ void T_NAV_GROUP_DATA_vLinkAllTwrIntoRootGroup(void) {
     const TREKLA* t = T_NAV_pGetTrekla((U32)i);
     if (t != nullptr && t->tHeader.nCount != 0) shared.push_back(T_NAV_DATA_u16TreklaId((U32)i));
   }
-  if (!shared.empty()) T_NAV_GROUP_DATA_bAddLinks(u16Root, shared.data(), (U32)shared.size());
+  link(shared);
   if (!bWasMulti) T_NAV_TWR_vSetMultiWaypointFlag(FALSE);
+  return bAll;
 }
 
 BOOLEAN T_NAV_GROUP_DATA_bCreateRootGroupForLoading(void) {

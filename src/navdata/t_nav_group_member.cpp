@@ -164,6 +164,13 @@ void T_NAV_GROUP_vCheckWaypointInVisibleGroup(void) {
     auto vMark = [](U16 id) {
       if (id < MAX_WAYPOINTS) s_abBuilt[id] = TRUE;
     };
+    // Without a whole tree (no room for the root, or not for every link)
+    // a waypoint's groups cannot hide it: every one is shown.
+    if (!T_NAV_GROUP_DATA_bRootFinished())
+      for (int i = 0; i < MAX_WAYPOINTS; i++)
+        if (s_Waypoint[0][i].u8Status >= WPT_STATUS_SAVED && s_Waypoint[0][i].u8Status <= WPT_STATUS_MOB &&
+            !s_Waypoint[0][i].bHide)
+          vMark((U16)i);
     while (!pending.empty()) {
       const U16 g = pending.back();
       pending.pop_back();

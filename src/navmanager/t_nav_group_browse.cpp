@@ -155,6 +155,18 @@ BOOLEAN T_NAV_GROUP_bEnterGroup(U16 u16Group, U16 u16Child) {
       u16Body = s->body.u16NextIndex;
     }
     if (u16Group == T_NAV_GROUP_DATA_nGetRootGroup()) {
+      // A root still being built (the table had no room to link every
+      // item) lists this unit's shared waypoints it does not link too, so
+      // that each can be found and deleted to make room (the locked ones,
+      // as those it links, lie past the separator, which the listing stops
+      // at).
+      if (!T_NAV_GROUP_DATA_bRootFinished())
+        for (int i = 0; i < MAX_WAYPOINTS && s_u16ListCount < NAV_GROUP_LIST_MAX; i++) {
+          const WAYPOINT& w = s_Waypoint[0][i];
+          if (w.u8Status < WPT_STATUS_SAVED || w.u8Status > WPT_STATUS_MOB || w.bWpNotShared) continue;
+          if (std::find(s_u16ListIDs, s_u16ListIDs + s_u16ListCount, (U16)i) == s_u16ListIDs + s_u16ListCount)
+            s_u16ListIDs[s_u16ListCount++] = (U16)i;
+        }
       S32 index = -1;
       WAYPOINT* w = nullptr;
       for (int guard = 0; s_u16ListCount < NAV_GROUP_LIST_MAX && guard < NAV_DATA_SPACES * MAX_WAYPOINTS &&
@@ -284,7 +296,9 @@ BOOLEAN T_NAV_GROUP_bIsValidAllParentGroup(U16 u16Group) {
   for (int guard = 0; guard < PARENT_WALK_MAX; guard++) {
     const GROUP_HEADER* h = pHeader(cur);
     if (h == nullptr) return FALSE;
-    if (h->u16ParentIndex == NAV_NO_ITEM) return cur == root ? TRUE : FALSE;
+    // (A root still being built has no parent of 0xFFFF yet.)
+    if (cur == root) return TRUE;
+    if (h->u16ParentIndex == NAV_NO_ITEM) return FALSE;
     cur = h->u16ParentIndex;
   }
   return FALSE;

@@ -194,6 +194,40 @@ void vInsertEntry(std::vector<THUMB_ENTRY>& list, THUMB_ENTRY&& e) {
   list.insert(list.begin() + (std::ptrdiff_t)i, std::move(e));
 }
 
+// "R" and five digits, with ".DAT" after them when bHeader.
+bool bRecordingName(const char* pcName, bool bHeader) {
+  if (strlen(pcName) != (bHeader ? 10u : 6u) || (pcName[0] != 'R' && pcName[0] != 'r')) return false;
+  for (int i = 1; i < 6; i++)
+    if (pcName[i] < '0' || pcName[i] > '9') return false;
+  return !bHeader || strcasecmp(pcName + 6, ".DAT") == 0;
+}
+
+// Recordings a power cut, a crash or a kill left unfinished (a header
+// shorter than 64 bytes, or a folder without one) are finished from their
+// ping files, or removed when they hold no whole ping; the open recording is
+// left alone. Only on a card that can be written.
+void vFinishRecordings(int slot, const std::string& path, const std::string& dir) {
+  if (s_sCardFlags[slot].load() & CARD_HARDWARE_WP) return;
+  std::vector<std::string> unfinished;
+  if (PELVAR_DIR* pDir = FS_OpenDir(dir.c_str())) {
+    while (PELVAR_DIRENT* pEntry = FS_ReadDir(pDir)) {
+      const char* pcName = pEntry->pDirent->d_name;
+      if (pEntry->attr == FS_ATTR_DIRECTORY) {
+        if (bRecordingName(pcName, false) && !bExists(dir + pcName + ".DAT"))
+          unfinished.push_back(std::string(pcName) + ".DAT");
+        continue;
+      }
+      struct stat st;
+      if (bRecordingName(pcName, true) && lstat((dir + pcName).c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+          st.st_size < (off_t)SONAR_RECORD_THUMB_HEADER_SIZE)
+        unfinished.push_back(pcName);
+    }
+    FS_CloseDir(pDir);
+  }
+  std::sort(unfinished.begin(), unfinished.end());
+  for (const std::string& n : unfinished) T_MMC_bFinishUnclosedRecording((path + n).c_str());
+}
+
 void vRebuildList(void) {
   std::vector<THUMB_ENTRY> list;
   for (int slot = 0; slot < 2; slot++) {
@@ -202,7 +236,10 @@ void vRebuildList(void) {
       const std::string path = std::string(s_pcMounts[slot]) + "/" + pcFolder + "/";
       const std::string dir = DD_BOARD_sPath(path.c_str());
       if (!bIsDir(dir)) continue;
-      if (strcmp(pcFolder, MMC_RECORD_FOLDER) != 0) vTidyCard(dir);
+      if (strcmp(pcFolder, MMC_RECORD_FOLDER) != 0)
+        vTidyCard(dir);
+      else
+        vFinishRecordings(slot, path, dir);
       std::vector<std::string> names;
       if (PELVAR_DIR* pDir = FS_OpenDir(dir.c_str())) {
         while (PELVAR_DIRENT* pEntry = FS_ReadDir(pDir)) {
@@ -227,8 +264,8 @@ void vRebuildList(void) {
         e.type = (n[0] == 'R' || n[0] == 'r') ? THUMBNAIL_RECORDING_TYPE : THUMBNAIL_IMAGE_TYPE;
         const std::string host = dir + n;
         struct stat st;
-        // A recording still open, or cut off before its close, has an
-        // empty header: it is listed once it is whole.
+        // A recording still open, or one that could not be finished, has
+        // a header shorter than its 64 bytes: it is listed once it is whole.
         if (e.type == THUMBNAIL_RECORDING_TYPE &&
             (stat(host.c_str(), &st) != 0 || st.st_size < (off_t)SONAR_RECORD_THUMB_HEADER_SIZE))
           continue;

@@ -229,6 +229,8 @@ void T_MMC_vSetCompressPoolLimit(U32 u32Bytes);
 // uncompressed 24-bit BMP of exactly 54 + height x stride bytes. Status
 // SUCCESS or FAILURE (T_MMC_eStatus).
 void T_MMC_vReadBMP16(char* pcFileName, BITMAP* pBitmap, U32 u32RequestID, const U32* pu32Latest);
+// The same BMP decode from memory (the whole file's bytes).
+BOOLEAN T_MMC_bDecodeBmpBytes(const U8* pu8Data, size_t nSize, BITMAP* pBitmap);
 // CMD_ID_LOAD_TARNWRIGHT_IMAGE: the lake-chart brand picture held in the
 // program, drawn at the bitmap's right (x offset width - 800 below 912
 // pixels, else 112) and 30 pixels up in a bitmap over 629 pixels high
@@ -503,6 +505,56 @@ void T_MMC_vEncodeRecordHeader(const SONAR_RECORD_THUMB_HEADER* pHeader, U8* pu8
 // samples are cut.
 U32 T_MMC_u32EncodePingRecord(const struct tagPING_DESCRIPTOR* pPing, U32 u32PingIndex, U32 u32TimeStampMs,
                               U32 u32HeadingWord, U32 u32SpeedWord, U32 u32DepthTenths, U8* pu8Out);
+
+// The bytes of the header file written when a recording opens: the start
+// of its 64 (version to name); the counts follow at the close.
+constexpr size_t T_MMC_RECORD_HEADER_START_BYTES = 44;
+// TRUE while the header at this board path is the open recording's (or one
+// is being opened or closed: the caller then waits for it).
+BOOLEAN T_MMC_bIsOpenRecording(const char* pcBoardHeader);
+// Removes a recording: the files of its folder, the folder, its header
+// (board paths).
+void T_MMC_vRemoveRecording(const char* pcBoardFolder, const char* pcBoardHeader);
+
+// ---- Finishing a recording that was not closed (t_mmc_record_repair) ----------------
+//
+// A power cut, a crash or a kill while recording leaves a header of fewer
+// than 64 bytes (the start alone, or nothing) beside ping files of whole
+// records and a partial last one. The review list finishes such a
+// recording when it reads the card: the index files are written afresh
+// from the ping files' whole records and the header gets its counts; one
+// without a whole ping is removed.
+
+// A ping file read at any offset: nBytes into pu8Out, FALSE when they
+// cannot all be read. u64Size is the file's length.
+typedef struct {
+  BOOLEAN (*pfRead)(void* pvContext, U64 u64Offset, U8* pu8Out, U32 nBytes);
+  void* pvContext;
+  U64 u64Size;
+} T_MMC_PING_FILE;
+// What a walk of one beam's ping file found.
+typedef struct {
+  U32 u32Records;         // whole records from the start on
+  U32 u32HighestIndex;    // the highest ping index among them
+  U32 u32SizeOfHighest;   // that record's size in bytes
+  U32 u32LastStampMs;     // the last record's time stamp
+  BOOLEAN bHaveIndexOne;  // a record of ping index 1 is among them
+  U32 u32StampOfIndexOne;
+  U64 u64WholeBytes;      // where the whole records end
+} T_MMC_PING_WALK;
+// Walks a beam's ping file from its start: every record in turn whose
+// marker and tags are in place, whose beam is u32Beam, whose samples (at
+// most PING_MAX_SAMPLES) are all there and whose time stamp is not earlier
+// than the one before; the first that is not ends the walk. For each its
+// index entry (time stamp, offset) goes to pfEntry when not null.
+void T_MMC_vWalkPingFile(const T_MMC_PING_FILE* pFile, U32 u32Beam,
+                         void (*pfEntry)(void* pvContext, U32 u32StampMs, U32 u32Offset), void* pvEntryContext,
+                         T_MMC_PING_WALK* pWalk);
+// Finishes the recording whose header (board path "/mnt/mmcN/RECORD/
+// R%05d.DAT") is shorter than 64 bytes and is not the open one. TRUE when
+// it is whole now (or was); FALSE when it is open, was removed (no whole
+// ping), or cannot be written (a log line says which).
+BOOLEAN T_MMC_bFinishUnclosedRecording(const char* pcBoardHeader);
 
 // The writer's stream calls and volume question, replaceable so that tests
 // can give a full card or a file at its size limit; null: the real ones.

@@ -42,8 +42,8 @@ const U8 s_au8Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 U32 u32Be(const U8* p) { return ((U32)p[0] << 24) | ((U32)p[1] << 16) | ((U32)p[2] << 8) | p[3]; }
 
-// Where PNG bytes come from: a card file through the buffered reader, or
-// the program's own picture.
+// Where a picture's bytes come from: a card file through the buffered
+// reader, or memory (the program's own picture).
 struct PNG_SOURCE {
   BUFFERED_IO_CONTROL* pFile = nullptr;
   const U8* pu8Memory = nullptr;
@@ -205,27 +205,22 @@ bool bDecodePng(PNG_SOURCE& src, BITMAP* pBitmap, S32 s32X, S32 s32Y) {
 }
 
 // An uncompressed 24-bit BMP of exactly the bitmap's full-screen size, rows
-// bottom-up, into the bitmap's buffer.
-bool bReadBmp(const std::string& host, BITMAP* pBitmap) {
+// bottom-up, into the bitmap's buffer; the source holds the whole file.
+bool bDecodeBmp(PNG_SOURCE& src, BITMAP* pBitmap, const char* pcWhat) {
   const S32 w = pBitmap->pixels_wide_full_screen, h = pBitmap->pixels_high_full_screen;
   if (w <= 0 || h <= 0 || (U32)w > pBitmap->__u32PixelWidthOfBuffer || (U32)h > pBitmap->__u32PixelHeightOfBuffer)
     return false;
   const size_t stride = ((size_t)w * 3 + 3) / 4 * 4;
   const size_t want = 54 + (size_t)h * stride;
-  struct stat st;
-  if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  if ((size_t)st.st_size != want) {
-    log_me("picture: %s has %lld bytes, not the %zu of a %d x %d BMP", host.c_str(), (long long)st.st_size, want, w,
-           h);
+  if (src.nSize != want) {
+    log_me("picture: %s has %zu bytes, not the %zu of a %d x %d BMP", pcWhat, src.nSize, want, w, h);
     return false;
   }
-  BUFFERED_IO_CONTROL* pIn = U_MMC_psBufferedOpen(host.c_str(), "rb", nullptr, 4096);
-  if (pIn == nullptr) return false;
   std::vector<U8> row(stride);
-  bool ok = U_MMC_nBufferedSeek(pIn, 54, 0) == 0;
+  bool ok = src.bSkip(54);
   U16* pPixels = g_raster::pu16Pixels(pBitmap);
   for (S32 i = 0; i < h && ok; i++) {
-    ok = U_MMC_nBufferedRead(row.data(), (int)stride, pIn) == (int)stride;
+    ok = src.bRead(row.data(), stride);
     if (!ok) break;
     U16* pOut = pPixels + (size_t)(h - 1 - i) * pBitmap->__u32PixelWidthOfBuffer;
     for (S32 x = 0; x < w; x++) {
@@ -233,8 +228,21 @@ bool bReadBmp(const std::string& host, BITMAP* pBitmap) {
       pOut[x] = (U16)(((p[1] & 0xFC) << 3) + ((p[2] & 0xF8) << 8) + (p[0] >> 3));
     }
   }
+  if (!ok) log_me("picture: %s is cut short", pcWhat);
+  return ok;
+}
+
+// The BMP file at the host path.
+bool bReadBmp(const std::string& host, BITMAP* pBitmap) {
+  struct stat st;
+  if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  BUFFERED_IO_CONTROL* pIn = U_MMC_psBufferedOpen(host.c_str(), "rb", nullptr, 4096);
+  if (pIn == nullptr) return false;
+  PNG_SOURCE src;
+  src.pFile = pIn;
+  src.nSize = (size_t)st.st_size;
+  const bool ok = bDecodeBmp(src, pBitmap, host.c_str());
   U_MMC_nBufferedClose(pIn);
-  if (!ok) log_me("picture: %s is cut short", host.c_str());
   return ok;
 }
 
@@ -270,6 +278,13 @@ BOOLEAN T_MMC_bDecodePngBytes(const U8* pu8Data, size_t nSize, BITMAP* pBitmap, 
   src.pu8Memory = pu8Data;
   src.nSize = pu8Data != nullptr ? nSize : 0;
   return pBitmap != nullptr && bDecodePng(src, pBitmap, s32X, s32Y) ? TRUE : FALSE;
+}
+
+BOOLEAN T_MMC_bDecodeBmpBytes(const U8* pu8Data, size_t nSize, BITMAP* pBitmap) {
+  PNG_SOURCE src;
+  src.pu8Memory = pu8Data;
+  src.nSize = pu8Data != nullptr ? nSize : 0;
+  return pBitmap != nullptr && bDecodeBmp(src, pBitmap, "a BMP in memory") ? TRUE : FALSE;
 }
 
 void T_MMC_vReadBMP16(char* pcFileName, BITMAP* pBitmap, U32 u32RequestID, const U32* pu32Latest) {

@@ -5,15 +5,24 @@
 // "R%05d.DAT" beside the folder.
 //
 // What a crash (or a pulled card) at any moment leaves behind: the ping
-// files hold whole records up to their last 16 KB write (a record is handed
-// to the stream in one write, so a cut falls between or inside the last one,
-// which the reader passes over); the index files lag by at most a buffer
-// (4096 bytes, 512 pings); the header file stays empty until the close, so
-// the review list, which passes over headers shorter than 64 bytes, never
-// offers a recording whose counts were not written.
+// and index files are flushed to the card every RECORD_FLUSH_MS of pings
+// (and in between whenever a 16 KB ping buffer or a 4 KB index buffer
+// fills), so they hold every ping but those of the last two seconds; a
+// record is handed to the stream in one write, so a cut falls between or
+// inside the last one, which the reader passes over. The header file holds
+// only its first RECORD_HEADER_START_BYTES (the start: version, model,
+// place, time, name) until the close writes all 64, so the review list,
+// which passes over headers shorter than 64 bytes, never offers a recording
+// whose counts were not written; when the card is next looked at, such a
+// recording that is not the open one is finished from its ping files
+// (T_MMC_bFinishUnclosedRecording), or removed when it holds no whole ping.
+// A recording closed without a ping is removed at once.
 //
-// The storage task only reads the flags below (is a recording open) and the
-// message status, both atomic.
+// The storage task reads the flags below (is a recording open) and the
+// message status, both atomic, and asks which header is the open one under
+// s_openLock: the open holds it from choosing the folder until its header is
+// named, the close until the header is whole, so a recording is never taken
+// for unfinished while it is being opened or closed.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -24,6 +33,7 @@
 #include <atomic>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <string>
 
 #include "common/datadict.h"
@@ -55,6 +65,8 @@ constexpr U32 FOLDER_TRIES = 21;
 constexpr U32 LEAST_FREE_KB = 200;
 constexpr U32 RECORDING_ICON = 28;
 constexpr int INDEX_BUFFER_BYTES = 4096;
+// The ping and index files reach the card at least this often (ping time).
+constexpr U32 RECORD_FLUSH_MS = 2000;
 constexpr int PRIORITY_RAISE = 10;
 
 size_t nRealWrite(const void* p, size_t size, size_t n, FILE* f) { return fwrite(p, size, n, f); }
@@ -69,7 +81,7 @@ struct Writer {
   std::string sName;        // "R%05d"
   FILE* pHeader = nullptr;
   FILE* apSon[RECORD_BEAMS] = {};
-  BUFFERED_IO_CONTROL* apIdx[RECORD_BEAMS] = {};
+  FILE* apIdx[RECORD_BEAMS] = {};
   SONAR_RECORD_THUMB_HEADER header{};
   U32 u32PingIndex = 0;
   U32 u32StartMs = 0;
@@ -77,6 +89,7 @@ struct Writer {
   U32 u32FirstPingPeriod = 0;
   U32 u32PingSizeBytes = 0;
   U32 u32RecordingSizeBytes = 0;
+  U32 u32LastFlushStamp = 0;  // ping time of the last flush
   BOOLEAN bVolumeKnown = FALSE;
   VOL_INFO info{};
   U8 au8Countdown[PACED_BEAMS] = {};
@@ -86,7 +99,10 @@ struct Writer {
 
 Writer s_w;
 char s_aacSonBuffer[RECORD_BEAMS][16384];
+char s_aacIdxBuffer[RECORD_BEAMS][INDEX_BUFFER_BYTES];
 std::atomic<bool> s_bRecordingOpen{false};
+std::mutex s_openLock;
+std::string s_sOpenHeader;  // board path of the open recording's header; guarded by s_openLock
 // The record as written: tagged header and at most PING_MAX_SAMPLES samples.
 U8 s_au8Record[SONAR_RECORD_PING_HEADER_BYTES + PING_MAX_SAMPLES];
 
@@ -143,7 +159,7 @@ void vCloseFiles(void) {
   for (U32 b = 0; b < RECORD_BEAMS; b++) {
     if (s_w.apSon[b]) fclose(s_w.apSon[b]);
     s_w.apSon[b] = nullptr;
-    if (s_w.apIdx[b] && U_MMC_nBufferedClose(s_w.apIdx[b]) != 0)
+    if (s_w.apIdx[b] && fclose(s_w.apIdx[b]) != 0)
       log_me("recording: index of beam %u could not be finished", static_cast<unsigned>(b));
     s_w.apIdx[b] = nullptr;
   }
@@ -222,17 +238,31 @@ BOOLEAN bOpenBeam(U32 b) {
   snprintf(name, sizeof name, "/B%03u.SON", static_cast<unsigned>(b));
   s_w.apSon[b] = fopen(DD_BOARD_sPath((s_w.sFolder + name).c_str()).c_str(), "wb");
   snprintf(name, sizeof name, "/B%03u.IDX", static_cast<unsigned>(b));
-  s_w.apIdx[b] = U_MMC_psBufferedOpen((s_w.sFolder + name).c_str(), "wb", nullptr, INDEX_BUFFER_BYTES);
+  s_w.apIdx[b] = fopen(DD_BOARD_sPath((s_w.sFolder + name).c_str()).c_str(), "wb");
   if (s_w.apSon[b] && s_w.apIdx[b]) {
-    // Records reach the card in 16 KB writes; the index a whole buffer (512
-    // entries) at a time, with no second buffer in between.
+    // Records reach the card in 16 KB writes, the index 512 entries at a
+    // time, or less at a flush.
     setvbuf(s_w.apSon[b], s_aacSonBuffer[b], _IOFBF, sizeof s_aacSonBuffer[b]);
-    setvbuf(s_w.apIdx[b]->pFile, nullptr, _IONBF, 0);
+    setvbuf(s_w.apIdx[b], s_aacIdxBuffer[b], _IOFBF, sizeof s_aacIdxBuffer[b]);
     return TRUE;
   }
   log_me("recording: files of beam %u cannot be made in %s (%s)", static_cast<unsigned>(b), s_w.sFolder.c_str(),
          strerror(errno));
   return FALSE;
+}
+
+// Hands what the ping and index streams hold to the card and waits for it
+// (a power cut then costs only the pings since). The error of the first
+// that fails, 0 when all went.
+int nFlushFiles(void) {
+  int nError = 0;
+  for (U32 b = 0; b < RECORD_BEAMS; b++) {
+    for (FILE* f : {s_w.apSon[b], s_w.apIdx[b]}) {
+      if (f == nullptr) continue;
+      if ((fflush(f) != 0 || fdatasync(fileno(f)) != 0) && nError == 0) nError = errno != 0 ? errno : EIO;
+    }
+  }
+  return nError;
 }
 
 }  // namespace
@@ -288,6 +318,15 @@ U32 T_MMC_u32EncodePingRecord(const PING_DESCRIPTOR* pPing, U32 u32PingIndex, U3
   return SONAR_RECORD_PING_HEADER_BYTES + n;
 }
 
+BOOLEAN T_MMC_bIsOpenRecording(const char* pcBoardHeader) {
+  std::lock_guard<std::mutex> hold(s_openLock);
+  return pcBoardHeader != nullptr && s_sOpenHeader == pcBoardHeader ? TRUE : FALSE;
+}
+
+void T_MMC_vRemoveRecording(const char* pcBoardFolder, const char* pcBoardHeader) {
+  vRemoveRecording(pcBoardFolder, pcBoardHeader);
+}
+
 void T_MMC_vSetRecordIO(const T_MMC_RECORD_IO* pIO) { s_w.io = pIO ? *pIO : s_realIO; }
 
 U32 T_MMC_u32RecordingPacingBeam(void) { return s_w.u32LowBeamPinging; }
@@ -318,6 +357,7 @@ BOOLEAN T_MMC_bOpenSonarMMCFiles(void) {
   U32 u32Number = u32First;
   BOOLEAN bMade = FALSE;
   char name[16];
+  std::unique_lock<std::mutex> openHold(s_openLock);
   for (U32 t = 0; t < FOLDER_TRIES; t++) {
     snprintf(name, sizeof name, "R%05u", static_cast<unsigned>(u32Number));
     if (mkdir(DD_BOARD_sPath((base + name).c_str()).c_str(), 0777) == 0) {
@@ -343,6 +383,8 @@ BOOLEAN T_MMC_bOpenSonarMMCFiles(void) {
     s_w.sFolder.clear();
     return FALSE;
   }
+  s_sOpenHeader = s_w.sHeaderPath;
+  openHold.unlock();
   std::string mount = base;
   const size_t cut = mount.find('/', strlen("/mnt/mmc"));
   if (cut != std::string::npos) mount.resize(cut);
@@ -355,6 +397,16 @@ BOOLEAN T_MMC_bOpenSonarMMCFiles(void) {
     return FALSE;
   }
   vFillHeader();
+  {
+    // The start of the header now, so that a recording cut off by a power
+    // cut can be finished with its place and time.
+    U8 bytes[SONAR_RECORD_THUMB_HEADER_SIZE];
+    T_MMC_vEncodeRecordHeader(&s_w.header, bytes);
+    if (fwrite(bytes, 1, T_MMC_RECORD_HEADER_START_BYTES, s_w.pHeader) != T_MMC_RECORD_HEADER_START_BYTES ||
+        fflush(s_w.pHeader) != 0 || fdatasync(fileno(s_w.pHeader)) != 0)
+      log_me("recording: the start of %s cannot be written (%s)", s_w.sHeaderPath.c_str(), strerror(errno));
+  }
+  s_w.u32LastFlushStamp = 0;
   const U32 u32Slot = mount.size() > 0 && mount.back() == '1' ? 1 : 0;
   s_bRecordingOpen = true;
   vSendViewStart(u32Slot);
@@ -409,7 +461,7 @@ void T_MMC_vSaveRawDataToMMC(const PING_DESCRIPTOR* pPing) {
       log_me("recording: beam %u ping of %u bytes cut at %u: error %d (%s)", static_cast<unsigned>(b),
              static_cast<unsigned>(u32Size), static_cast<unsigned>(nWritten), e, strerror(e));
       eFault = e == EFBIG ? MMC_FILE_TOO_BIG : e == ENOSPC ? MMC_FULL : MMC_WRITE_ERROR;
-    } else if (U_MMC_nBufferedWrite(entry, sizeof entry, s_w.apIdx[b]) != static_cast<int>(sizeof entry)) {
+    } else if (fwrite(entry, 1, sizeof entry, s_w.apIdx[b]) != sizeof entry) {
       log_me("recording: index of beam %u cannot be written", static_cast<unsigned>(b));
       eFault = MMC_WRITE_ERROR;
     } else {
@@ -418,6 +470,13 @@ void T_MMC_vSaveRawDataToMMC(const PING_DESCRIPTOR* pPing) {
       s_w.u32PingTimeStamp = u32Stamp;
       s_w.u32PingSizeBytes = u32Size;
       s_w.header.u32BeamMask |= 1u << b;
+      if (u32Stamp - s_w.u32LastFlushStamp >= RECORD_FLUSH_MS) {
+        s_w.u32LastFlushStamp = u32Stamp;
+        if (const int e = nFlushFiles()) {
+          log_me("recording: pings cannot be flushed to the card: error %d (%s)", e, strerror(e));
+          eFault = e == ENOSPC ? MMC_FULL : MMC_WRITE_ERROR;
+        }
+      }
     }
   }
   if (ercPriority > PRIORITY_RAISE) L_TASK_SetPriority(0, static_cast<PRIORITY>(ercPriority));
@@ -443,8 +502,10 @@ void T_MMC_vSaveRawDataToMMC(const PING_DESCRIPTOR* pPing) {
 }
 
 void T_MMC_vCloseSonarMMCFiles(U32 u32Reason) {
-  const BOOLEAN bRemove = u32Reason ? TRUE : FALSE;
+  // A recording without a ping is nothing anyone could play: not kept.
+  const BOOLEAN bRemove = u32Reason || (!s_w.sFolder.empty() && s_w.u32PingIndex == 0) ? TRUE : FALSE;
   const std::string folder = s_w.sFolder;
+  std::unique_lock<std::mutex> openHold(s_openLock);
   vCloseFiles();
   s_w.sFolder.clear();
   s_bRecordingOpen = false;
@@ -453,11 +514,13 @@ void T_MMC_vCloseSonarMMCFiles(U32 u32Reason) {
     s_w.header.u32TotalTimeMs = s_w.u32PingTimeStamp;
     s_w.header.u32PingSizeBytes = s_w.u32PingSizeBytes;
     s_w.header.u32FirstPingPeriodMs = s_w.u32FirstPingPeriod;
-    if (s_w.u32PingIndex > 0) {
+    if (s_w.u32PingIndex > 0 && !bRemove) {
       U8 bytes[SONAR_RECORD_THUMB_HEADER_SIZE];
       T_MMC_vEncodeRecordHeader(&s_w.header, bytes);
-      if (fwrite(bytes, 1, sizeof bytes, s_w.pHeader) == sizeof bytes) s_w.bValidRecordingComplete = TRUE;
-      else log_me("recording: header %s cannot be written (%s)", s_w.sHeaderPath.c_str(), strerror(errno));
+      if (fseek(s_w.pHeader, 0, SEEK_SET) == 0 && fwrite(bytes, 1, sizeof bytes, s_w.pHeader) == sizeof bytes)
+        s_w.bValidRecordingComplete = TRUE;
+      else
+        log_me("recording: header %s cannot be written (%s)", s_w.sHeaderPath.c_str(), strerror(errno));
     }
     if (fclose(s_w.pHeader) != 0) {
       log_me("recording: header %s cannot be closed (%s)", s_w.sHeaderPath.c_str(), strerror(errno));
@@ -468,7 +531,10 @@ void T_MMC_vCloseSonarMMCFiles(U32 u32Reason) {
   if (bRemove) {
     if (!folder.empty()) vRemoveRecording(folder, s_w.sHeaderPath);
     s_w.bValidRecordingComplete = FALSE;
-  } else if (s_w.bValidRecordingComplete) {
+  }
+  s_sOpenHeader.clear();
+  openHold.unlock();
+  if (!bRemove && s_w.bValidRecordingComplete) {
     s_w.bValidRecordingComplete = FALSE;
     T_MMC_vInvalidateThumbnailList();
     T_VIEW_vRecordingSaveComplete();

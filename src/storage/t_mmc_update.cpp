@@ -1,9 +1,12 @@
 // Software update from a card. The check runs on the storage task; while a
 // question is open the task serves nothing but its own keys (card events and
 // other requests wait, screen dumps are refused at once so that the view
-// task never waits). The chosen image is checked once more and the hand-off
-// file written and read back before anything of the unit is changed: a
-// failure leaves the settings as they were and says so.
+// task never waits). An image is offered only when its body is whole: as
+// long as its block says and, where the block carries one, of the CRC-32 it
+// names; a damaged or cut image gets a note and nothing else. The chosen
+// image is checked once more, body and all, and the hand-off file written
+// and read back before anything of the unit is changed: a failure leaves
+// the settings as they were and says so.
 #include "storage/t_mmc_update.h"
 
 #include <dirent.h>
@@ -13,6 +16,8 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -55,6 +60,7 @@ const char* const Updating_Flash[NUM_LANGUAGES] = UI_TEXT(Updating_Flash);
 const char* const Update_Complete[NUM_LANGUAGES] = UI_TEXT(Update_Complete);
 const char* const Update_Failure[NUM_LANGUAGES] = UI_TEXT(Update_Failure);
 const char* const Flash_Handoff_Failed[NUM_LANGUAGES] = UI_TEXT(Flash_Handoff_Failed);
+const char* const Flash_Image_Damaged[NUM_LANGUAGES] = UI_TEXT(Flash_Image_Damaged);
 const char* const Confirm_[NUM_LANGUAGES] = UI_TEXT(Confirm_);
 const char* const Yes[NUM_LANGUAGES] = UI_TEXT(Yes);
 const char* const No[NUM_LANGUAGES] = UI_TEXT(No);
@@ -136,6 +142,43 @@ bool bReadBlock(const std::string& host, U8* pu8Block, off_t* pSize) {
   }
   close(fd);
   return bOk;
+}
+
+// A whole number of at most nDigits decimal digits; FALSE for anything else.
+bool bDecimal(const char* pcText, size_t nDigits, U64* pu64Value) {
+  const size_t n = strlen(pcText);
+  if (n == 0 || n > nDigits) return false;
+  U64 v = 0;
+  for (size_t i = 0; i < n; i++) {
+    if (pcText[i] < '0' || pcText[i] > '9') return false;
+    v = v * 10 + (U64)(pcText[i] - '0');
+  }
+  *pu64Value = v;
+  return true;
+}
+
+// Exactly eight hexadecimal digits, any case.
+bool bCrcText(const char* pcText, U32* pu32Crc) {
+  if (strlen(pcText) != 8) return false;
+  U32 v = 0;
+  for (int i = 0; i < 8; i++) {
+    const char c = pcText[i];
+    const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (d < 0) return false;
+    v = v << 4 | (U32)d;
+  }
+  *pu32Crc = v;
+  return true;
+}
+
+const char* pcBodyVerdictText(REFLASH_BODY_VERDICT e) {
+  switch (e) {
+    case REFLASH_BODY_WHOLE: return "whole";
+    case REFLASH_BODY_NO_LENGTH: return "its block names no length";
+    case REFLASH_BODY_WRONG_LENGTH: return "it is not as long as its block says";
+    case REFLASH_BODY_WRONG_CRC: return "its body does not have the CRC-32 its block names";
+    default: return "it cannot be read";
+  }
 }
 
 const char* pcUnitModelCode(void) {
@@ -230,7 +273,8 @@ bool bHandOver(U32 u32Slot, const std::string& boardPath, const std::string& hos
   if (!bReadBlock(host, block, &nowSize) || nowSize != size || pcModel == nullptr ||
       T_MMC_eJudgeDescriptionBlock(block, sizeof block, pcModel, T_MMC_u32RunningVersion(), &u32Version) !=
           REFLASH_IMAGE_NEW_VERSION ||
-      u32Version != s_u32NewVersion) {
+      u32Version != s_u32NewVersion ||
+      T_MMC_eCheckImageBody(host.c_str(), block, sizeof block, (U64)size) != REFLASH_BODY_WHOLE) {
     log_me("update: %s changed since it was offered, not handed over", boardPath.c_str());
     T_NAV_ALARM_vSetNavUIRawNote(Flash_Handoff_Failed[nLang()]);
     return false;
@@ -372,6 +416,40 @@ REFLASH_IMAGE_VERDICT T_MMC_eJudgeDescriptionBlock(const U8* pu8Block, size_t nS
   return u32Version == u32Running ? REFLASH_IMAGE_SAME_VERSION : REFLASH_IMAGE_NEW_VERSION;
 }
 
+REFLASH_BODY_VERDICT T_MMC_eCheckImageBody(const char* pcHostPath, const U8* pu8Block, size_t nBlock,
+                                           U64 u64FileSize) {
+  char value[REFLASH_VALUE_CHARS + 1];
+  U64 u64Length = 0;
+  if (pu8Block == nullptr || !T_MMC_bFindDescriptionValue(pu8Block, nBlock, "length", value) ||
+      !bDecimal(value, 12, &u64Length))
+    return REFLASH_BODY_NO_LENGTH;
+  if (u64FileSize < REFLASH_BLOCK_SIZE || u64Length != u64FileSize - REFLASH_BLOCK_SIZE || u64Length == 0)
+    return REFLASH_BODY_WRONG_LENGTH;
+  if (!T_MMC_bFindDescriptionValue(pu8Block, nBlock, "crc32", value)) return REFLASH_BODY_WHOLE;
+  U32 u32Want = 0;
+  if (!bCrcText(value, &u32Want)) return REFLASH_BODY_WRONG_CRC;
+  const int fd = pcHostPath != nullptr ? open(pcHostPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1;
+  if (fd < 0) return REFLASH_BODY_UNREADABLE;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (U64)st.st_size != u64FileSize) {
+    close(fd);
+    return REFLASH_BODY_WRONG_LENGTH;
+  }
+  static U8 s_au8Chunk[65536];
+  uLong crc = crc32(0L, Z_NULL, 0);
+  U64 done = 0;
+  while (done < u64Length) {
+    const size_t want = (size_t)std::min<U64>(sizeof s_au8Chunk, u64Length - done);
+    const ssize_t n = pread(fd, s_au8Chunk, want, (off_t)done);
+    if (n <= 0) break;
+    crc = crc32(crc, s_au8Chunk, (uInt)n);
+    done += (U64)n;
+  }
+  close(fd);
+  if (done != u64Length) return REFLASH_BODY_UNREADABLE;
+  return (U32)crc == u32Want ? REFLASH_BODY_WHOLE : REFLASH_BODY_WRONG_CRC;
+}
+
 void T_MMC_vFillVersions(const char* pcTemplate, const U32* pu32Versions, size_t nVersions, char* pcOut,
                          size_t nOutSize) {
   if (pcOut == nullptr || nOutSize == 0) return;
@@ -467,6 +545,19 @@ void T_MMC_vCheckForUpdate(U32 u32Slot) {
     U32 u32Version = 0;
     const REFLASH_IMAGE_VERDICT e = T_MMC_eJudgeDescriptionBlock(block, sizeof block, pcModel, u32Running, &u32Version);
     if (e == REFLASH_IMAGE_OTHER_MODEL || e == REFLASH_IMAGE_NO_VERSION) continue;
+    if (e == REFLASH_IMAGE_NEW_VERSION) {
+      // A damaged or cut image is never offered: answering its questions
+      // would restore the factory defaults for nothing.
+      const REFLASH_BODY_VERDICT eBody = T_MMC_eCheckImageBody(host.c_str(), block, sizeof block, (U64)size);
+      if (eBody != REFLASH_BODY_WHOLE) {
+        char text[MESSAGE_SIZE];
+        T_MMC_vFillVersions(Flash_Image_Damaged[nLang()], &u32Version, 1, text, sizeof text);
+        log_me("update: %s/%s (version %u) refused: %s", mount.c_str(), name.c_str(), (unsigned)u32Version,
+               pcBodyVerdictText(eBody));
+        T_NAV_ALARM_vSetNavUIRawNote(text);
+        continue;
+      }
+    }
     s_u32NewVersion = u32Version;
     if (e == REFLASH_IMAGE_SAME_VERSION) {
       char text[MESSAGE_SIZE];
@@ -546,27 +637,29 @@ void T_MMC_vDrawConfirmMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
   G_BOX_vDrawRounded(pBitmap, table[67], &at, w - 2, h - 2, 3);
   at = POINT{x + 2, y + 2};
   G_BOX_vDrawRoundedFilled(pBitmap, table[bSecond ? 36 : 71], &at, w - 4, h - 4, 3);
-  POINT rule{x + 2, y + 36};
+  // As every question of the unit is laid out (rows count up from the
+  // bottom): the title on top, under it the text, the choices at the foot.
+  const S32 top = y + (S32)h;
+  POINT rule{x + 2, top - 36};
   G_BOX_vDrawFilled(pBitmap, table[67], &rule, w - 4, 1);
   const S32 titleX = x + ((S32)w - (S32)title) / 2;
-  POINT t{titleX, y + 9};
+  POINT t{titleX, top - 28};
   G_STRING_vPut(pBitmap, table[68], &t, pFont, Confirm_[lang]);
-  POINT i{titleX - 6 - (S32)icon, y + 8};
+  POINT i{titleX - 6 - (S32)icon, top - 29};
   G_ICON_vPut(pBitmap, &confirm_icon, &i);
-  const S32 top = y + (S32)h;
   for (S32 n = 0; n < nLines; n++) {
     char line[256];
     const size_t len = std::min<size_t>(s_sTextLines[n].u8NumberOfCharsInLine, sizeof line - 1);
     memcpy(line, s_sTextLines[n].pcStartOfText, len);
     line[len] = '\0';
-    POINT l{x + 10, top - 42 - 24 * (n + 1) + 6};
+    POINT l{x + 10, top - 36 - 24 - 24 * n};
     G_STRING_vPut(pBitmap, table[68], &l, pFont, line);
   }
-  U_MENU_vDrawArrowLeft(pBitmap, POINT{x + 23, top - 36}, 26, table[68]);
-  POINT no{x + 31, top - 32};
+  U_MENU_vDrawArrowLeft(pBitmap, POINT{x + 23, y + 5}, 26, table[68]);
+  POINT no{x + 31, y + 9};
   G_STRING_vPut(pBitmap, table[68], &no, pFont, No[lang]);
-  U_MENU_vDrawArrowRight(pBitmap, POINT{x + (S32)w - 24, top - 36}, 26, table[68]);
-  POINT yes{x + (S32)w - 28 - (S32)G_STRING_u32GetWidth(pFont, Yes[lang]), top - 32};
+  U_MENU_vDrawArrowRight(pBitmap, POINT{x + (S32)w - 24, y + 5}, 26, table[68]);
+  POINT yes{x + (S32)w - 28 - (S32)G_STRING_u32GetWidth(pFont, Yes[lang]), y + 9};
   G_STRING_vPut(pBitmap, table[68], &yes, pFont, Yes[lang]);
 }
 

@@ -7,7 +7,11 @@
 // stop and the process ends with status 20 + the card's slot. The unit
 // checks no signature of an image (there are no keys to check one against):
 // what it checks is the file (a regular file of a plain name in the card's
-// root, larger than its block), the model and the version.
+// root, larger than its block), the model and the version, and that the
+// body is whole: the block's "length" (the body's bytes, which the update
+// tools always write) is the file's length less the block, and its
+// "crc32" (8 hex digits, written where the block has room) is the body's
+// CRC-32. An image failing either is not offered (a note says so).
 #pragma once
 
 #include <stddef.h>
@@ -62,6 +66,19 @@ typedef enum : S32 {
 // version; the block's version goes to *pu32Version (0 when it has none).
 REFLASH_IMAGE_VERDICT T_MMC_eJudgeDescriptionBlock(const U8* pu8Block, size_t nSize, const char* pcModelCode,
                                                    U32 u32Running, U32* pu32Version);
+
+typedef enum : S32 {
+  REFLASH_BODY_WHOLE = 0,
+  REFLASH_BODY_NO_LENGTH = 1,     // the block names no length (or not as a number)
+  REFLASH_BODY_WRONG_LENGTH = 2,  // the file is not as long as the block says
+  REFLASH_BODY_WRONG_CRC = 3,     // the body's CRC-32 is not the one the block names
+  REFLASH_BODY_UNREADABLE = 4
+} REFLASH_BODY_VERDICT;
+// Whether the body of the image at the host path, a file of u64FileSize
+// bytes whose description block is given, is whole: its length first, then,
+// when the block names one, its CRC-32 (the body read through once).
+REFLASH_BODY_VERDICT T_MMC_eCheckImageBody(const char* pcHostPath, const U8* pu8Block, size_t nBlock,
+                                           U64 u64FileSize);
 
 // Writes each "#.###" of pcTemplate over with the next version of the list
 // ("%1d.%03d") into pcOut.

@@ -96,14 +96,22 @@ const TASK s_startOrder[] = {26, 43, 47, 54, 51, 52, 53, 55, 56, 68, 18, 10, 23,
                              32, 19, 20, 25, 21, 24, 31, 12, 60, 67, 11, 30, 57, 58, 59, 61, 62, 63, 69};
 static_assert(sizeof s_startOrder / sizeof s_startOrder[0] == 38);
 
-// How long a signal exit waits for the NVRAM task's save.
-constexpr S32 SIGNAL_SAVE_WAIT_MS = L_LOG_SIGNAL_EXIT_LIMIT_MS - 1000;
+// How long a signal exit's shutdown walk may take, the NVRAM task's save
+// included.
+constexpr S32 SIGNAL_SHUTDOWN_WAIT_MS = L_LOG_SIGNAL_EXIT_LIMIT_MS - 1000;
 
 [[noreturn]] void vResetUnit(void) { U_RESET_vReset(FALSE, FALSE); }
 
-// A stop by signal (or the window closed) keeps the settings, as a power-off
-// does: the NVRAM task saves what changed since its last save.
-void vSaveBeforeSignalExit(int nSignal) { U_SHUTDOWN_bSaveSettings(SIGNAL_SAVE_WAIT_MS); }
+// A stop by signal (or the window closed) is a power-off: every task is sent
+// its shutdown message (a running sonar recording is closed by it), then
+// the NVRAM task saves what changed since its last save. The tasks a
+// power-off stops last, after the walk, are left running: the process ends
+// right after.
+void vShutdownBeforeSignalExit(int) {
+  static const FOURCHARID noKillList[] = {FCID("TDSP"), FCID("TKBD"), FCID("TSND"), FCID("TMSG"),
+                                          FCID("TSLP"), FCID("TETH"), 0};
+  U_SHUTDOWN_bShutdownWithin(noKillList, SIGNAL_SHUTDOWN_WAIT_MS);
+}
 
 }  // namespace
 
@@ -112,7 +120,7 @@ void Main(void) {
   L_LOG_vSetReset(vResetUnit);
   L_UTILS_vSetDateSetter(DD_CLOCK_vSetSysDate);
   H_DATABASE_vInit();
-  L_LOG_vSetBeforeSignalExit(vSaveBeforeSignalExit);
+  L_LOG_vSetBeforeSignalExit(vShutdownBeforeSignalExit);
   srand(static_cast<unsigned>(time(nullptr)));
   H_PLATFORM_vSetup();
   H_TICK_vSetup(1000);

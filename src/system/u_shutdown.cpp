@@ -3,7 +3,10 @@
 // task is sent CMD_ID_SHUTDOWN with an acknowledge semaphore and given
 // 500 ms to answer. The NVRAM task is asked last and waited for without
 // limit, so that its save includes what the other tasks wrote while they
-// stopped.
+// stopped. A stop by signal runs the same walk within its time limit: no
+// task's wait reaches into the NVRAM task's share at the end, and tasks the
+// time no longer reaches are passed over, so that the settings are saved
+// however slow the others are.
 //
 // A task that answers late still signals the acknowledge semaphore of the
 // message it was given. So that such a late answer can never end the wait
@@ -86,11 +89,23 @@ BOOLEAN bAsk(MBOX mbox, MSG_SHUTDOWN* msg, S32 nTicks, BOOLEAN* pbAbandoned) {
 
 }  // namespace
 
-void U_SHUTDOWN_vShutdown(const FOURCHARID* pfcidNoKillList) {
-  std::lock_guard<std::timed_mutex> hold(s_walkLock);
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The walk itself; the caller holds s_walkLock. With a deadline each task
+// is given what is left of the time before the NVRAM task's share, and the
+// NVRAM task the rest; without one (null) the tasks get their 500 ms and the
+// NVRAM task is waited for without limit. TRUE when the NVRAM task answered.
+BOOLEAN bWalk(const FOURCHARID* pfcidNoKillList, const Clock::time_point* pDeadline) {
+  const auto msLeft = [&](S32 nReserveMs) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*pDeadline - Clock::now()).count();
+    return (S32)std::max<long long>(left - nReserveMs, 0);
+  };
   MSG_SHUTDOWN* msg = pNewMessage();
   MBOX nvrMailbox = 0;
   BOOLEAN bHaveNvr = FALSE;
+  U32 u32Skipped = 0;
 
   MULTI_FETCH_CONTROL_STRUCTURE walk;
   std::memset(&walk, 0, sizeof walk);
@@ -104,22 +119,56 @@ void U_SHUTDOWN_vShutdown(const FOURCHARID* pfcidNoKillList) {
       continue;
     }
     if (bSpared(walk.id, pfcidNoKillList)) continue;
+    S32 nWaitMs = U_SHUTDOWN_TASK_WAIT_MS;
+    if (pDeadline != nullptr) {
+      nWaitMs = std::min(nWaitMs, msLeft(U_SHUTDOWN_NVRAM_SHARE_MS));
+      if (nWaitMs <= 0) {
+        u32Skipped++;
+        continue;
+      }
+    }
     char name[5];
     BOOLEAN bAbandoned = FALSE;
-    if (!bAsk((MBOX)walk.data.u32Val, msg, U_SHUTDOWN_TASK_WAIT_MS, &bAbandoned) && bAbandoned) {
+    if (!bAsk((MBOX)walk.data.u32Val, msg, nWaitMs, &bAbandoned) && bAbandoned) {
       log_me("shutdown: %s did not answer", FCID_pcText(walk.id, name));
       msg = pNewMessage();
     }
   }
+  if (u32Skipped > 0) log_me("shutdown: out of time, %u task(s) not asked", (unsigned)u32Skipped);
 
   if (bHaveNvr) {
     BOOLEAN bAbandoned = FALSE;
-    if (bAsk(nvrMailbox, msg, -1, &bAbandoned) || bAbandoned) {
-      if (!bAbandoned) H_MEMORY_vFree(msg);
-      return;
+    const S32 nWaitMs = pDeadline != nullptr ? msLeft(0) : -1;
+    if (bAsk(nvrMailbox, msg, nWaitMs, &bAbandoned)) {
+      H_MEMORY_vFree(msg);
+      return TRUE;
     }
+    if (bAbandoned) return FALSE;
   }
   H_MEMORY_vFree(msg);
+  return FALSE;
+}
+
+}  // namespace
+
+void U_SHUTDOWN_vShutdown(const FOURCHARID* pfcidNoKillList) {
+  std::lock_guard<std::timed_mutex> hold(s_walkLock);
+  bWalk(pfcidNoKillList, nullptr);
+}
+
+BOOLEAN U_SHUTDOWN_bShutdownWithin(const FOURCHARID* pfcidNoKillList, S32 nWaitMs) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(nWaitMs);
+  std::unique_lock<std::timed_mutex> hold(s_walkLock, deadline);
+  if (!hold.owns_lock()) {
+    log_me("shutdown: not done, another shutdown walk is running");
+    return FALSE;
+  }
+  if (bWalk(pfcidNoKillList, &deadline)) {
+    log_me("shutdown: tasks stopped, settings saved");
+    return TRUE;
+  }
+  log_me("shutdown: settings not saved, the NVRAM task did not answer in time");
+  return FALSE;
 }
 
 BOOLEAN U_SHUTDOWN_bSaveSettings(S32 nWaitMs) {

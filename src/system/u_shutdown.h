@@ -10,6 +10,13 @@
 // "TNVR" item.
 void U_SHUTDOWN_vShutdown(const FOURCHARID* pfcidNoKillList);
 
+// The same walk within nWaitMs in all: each task waits at most its 500 ms
+// and never into the last U_SHUTDOWN_NVRAM_SHARE_MS, which are the NVRAM
+// task's (tasks the time no longer reaches are not asked, with a log line).
+// TRUE when the NVRAM task answered in time. For a stop by signal, which
+// must end within its limit whatever a task does.
+BOOLEAN U_SHUTDOWN_bShutdownWithin(const FOURCHARID* pfcidNoKillList, S32 nWaitMs);
+
 // Asks the NVRAM task to save the settings now, as at shutdown (it also stops
 // its periodic saves), and waits at most nWaitMs for the answer. FALSE when
 // there is no NVRAM task, no message block, a shutdown walk kept running
@@ -19,3 +26,5 @@ BOOLEAN U_SHUTDOWN_bSaveSettings(S32 nWaitMs);
 
 // How long one task may take to acknowledge, in milliseconds.
 constexpr S32 U_SHUTDOWN_TASK_WAIT_MS = 500;
+// What a walk within a time limit keeps for the NVRAM task's save.
+constexpr S32 U_SHUTDOWN_NVRAM_SHARE_MS = 1500;

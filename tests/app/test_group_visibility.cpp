@@ -4,7 +4,8 @@
 // navigation task rebuilds the visible-waypoint table on its timer and
 // every waypoint is shown, while the tick still comes every second: the
 // cursor readouts a second apart differ, and with PELVAR_NAV_LOG=1 no tick
-// is lost.
+// is lost. And an older unit's store of 3,000 waypoints, every slot, leaves
+// no room for a group tree: no root, and every waypoint is still shown.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -91,6 +92,41 @@ int WriteNestedStore(const std::string& base) {
 
 
 }  // namespace
+
+// An older unit (no groups yet) whose 3,000 slots are all waypoints: the
+// root group has no slot, and every waypoint is shown, on the chart too
+// (before, none was until room was made).
+TEST(GroupVisibilityProgram, AnOlderStoreOfEverySlotShowsEveryWaypoint) {
+  const std::string base = pelvar_test_base();
+  NoTemperatureSensors(base);
+  AppInstallSimulationFile(base);
+  fs::create_directories(base + "/wpts");
+  for (int i = 0; i < MAX_WAYPOINTS; i++) {
+    WAYPOINT w{};
+    w.u8Status = WPT_STATUS_SAVED;
+    w.u32DateTime = 1000 + (U32)i;
+    // A field of 60 by 50 waypoints 3 km apart around the simulator's
+    // boat at its start (Mercator metres).
+    w.pt = POINT{-117220 + (i % 60 - 30) * 3000, 6532084 + (i / 60 - 25) * 3000};
+    std::snprintf(w.sName, sizeof w.sName, "W%04d", i);
+    U8 image[WAYPOINT_RECORD_SIZE];
+    T_NAV_DATA_vEncodeWaypoint(&w, image);
+    AppWriteStoreRecord(base + "/wpts", '\x02', i, image, sizeof image);
+  }
+  {
+    AppProcess app(base, "fake_transducer nodisclaimer");
+    ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
+    ASSERT_TRUE(Logged(app, "NAVSTORE: no room for the root group: every waypoint is shown", 60000)) << app.Output();
+    ASSERT_TRUE(Logged(app, "NAVSTORE: visible waypoints rebuilt, 3000 shown", 60000)) << app.Output();
+    ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
+    const bool bOnChart = WaitFor([&] { return AppOnScreen(app, "W1530"); }, 30000);
+    KeepPng(app, "older_full_store_chart.png");
+    EXPECT_TRUE(bOnChart) << "a waypoint's name on the chart\n" << app.Output();
+    EXPECT_EQ(app.Stop(), 2) << app.Output();
+  }
+  std::error_code ec;
+  fs::remove_all(base, ec);
+}
 
 TEST(GroupVisibilityProgram, AFullNestedStoreIsShownWhileTheTickKeepsTime) {
   const std::string base = pelvar_test_base();

@@ -6,8 +6,9 @@
 // hostile peer runs. The hostile peers: a body that trickles in, a peer
 // that reconnects whenever it is dropped, 1,100 idle connections. Every
 // question of the legitimate peer must be answered within a second
-// throughout. Root only (skipped otherwise); every loop is bounded in count
-// and time.
+// throughout. And a peer sending malformed messages as fast as it can
+// cannot fill the log. Root only (skipped otherwise); every loop is bounded
+// in count and time.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -283,6 +284,99 @@ TEST(HostilePeers, ALegitimatePeerIsAnsweredWithinASecondThroughout) {
 
   EXPECT_EQ(app.Stop(), 2) << app.Output();
   EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
+}
+
+// A peer that sends the navigation data service malformed messages as fast
+// as the connection takes them (a body too short for its type, each a
+// request) cannot write the log as fast: the refusals are counted and
+// logged at most every 10 s (before: two lines a message), and every one of
+// them is counted in those lines, the last ones too once their 10 s are up.
+TEST(HostilePeers, ABurstOfMalformedMessagesGivesABoundedNumberOfLines) {
+  HostileLan lan;
+  if (!lan.ok) GTEST_SKIP() << "needs root to make a network namespace";
+  const std::string base = pelvar_test_base();
+  NoTemperatureSensors(base);
+  setenv("PELVAR_NETIF", lan.unitIf.c_str(), 1);
+  AppProcess app(base, "nodisclaimer", lan.ns);
+  unsetenv("PELVAR_NETIF");
+  const U16 navPort = 50816;  // the navigation data service
+  ASSERT_TRUE(Logged(app, "navigation: data service on port " + std::to_string(navPort), 120000)) << app.Output();
+  ASSERT_TRUE(WaitFor([&] { return lan.Listening(navPort); }, 10000));
+  const size_t before = app.Output().size();
+  const auto countOf = [&](const std::string& text) {
+    const std::string log = app.Output();
+    int n = 0;
+    for (size_t at = log.find(text, before); at != std::string::npos; at = log.find(text, at + 1)) n++;
+    return n;
+  };
+  // The refusals of the peer the lines count: "gmsg: N message(s) from
+  // <peer> refused; ...".
+  const std::string peerRefused = " message(s) from " + lan.net + ".2 refused; the last: ";
+  const auto refusalsCounted = [&] {
+    const std::string log = app.Output();
+    long total = 0;
+    for (size_t at = log.find(peerRefused, before); at != std::string::npos; at = log.find(peerRefused, at + 1)) {
+      const size_t lineStart = log.rfind("gmsg: ", at);
+      if (lineStart != std::string::npos && lineStart >= before) total += std::atol(log.c_str() + lineStart + 6);
+    }
+    return total;
+  };
+
+  // At most 2,400 messages and 15 s, over one connection (made again should
+  // the unit close it).
+  constexpr int kMessages = 2400;
+  const auto start = steady_clock::now();
+  int sent = 0, fd = -1;
+  const Bytes header = WireHeader(GMSG_ID_NAV_REQUEST_DATA, GMSG_FLAG_REQUEST, 2, lan.Address(2), 1, lan.Address(1),
+                                  navPort, 7, GMSG_NO_TOKEN);
+  Bytes message = header;
+  message.push_back(1);
+  message.push_back(0);
+  while (sent < kMessages && steady_clock::now() - start < milliseconds(15000)) {
+    if (fd < 0) fd = RawConnect(lan.Address(1), navPort, lan.Address(2));
+    ASSERT_GE(fd, 0);
+    if (send(fd, message.data(), message.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(message.size())) {
+      close(fd);
+      fd = -1;
+      continue;
+    }
+    sent++;
+    // The unit's "not handled" answers are read away so that its sends
+    // never wait on a full socket.
+    U8 drain[4096];
+    while (recv(fd, drain, sizeof drain, MSG_DONTWAIT) > 0) {
+    }
+    if (sent % 100 == 0) std::this_thread::sleep_for(milliseconds(50));
+  }
+  if (fd >= 0) close(fd);
+  const int burstSeconds = static_cast<int>(
+      std::chrono::duration_cast<std::chrono::seconds>(steady_clock::now() - start).count());
+  EXPECT_EQ(sent, kMessages);
+  // Every message refused is counted in a line within 10 s of the burst's
+  // end (and a margin for a loaded machine).
+  const bool bAllCounted = WaitFor([&] { return refusalsCounted() >= sent; }, 30000);
+  const int seconds = static_cast<int>(
+      std::chrono::duration_cast<std::chrono::seconds>(steady_clock::now() - start).count());
+  const int refusalLines = countOf(peerRefused);
+  const int oldLines = countOf("does not match its type") + countOf("Unhandled Message");
+  std::printf("%d malformed messages in %d s: %d refusal lines counting %ld refusals within %d s (%d lines naming "
+              "the type or no handler)\n",
+              sent, burstSeconds, refusalLines, refusalsCounted(), seconds, oldLines);
+  EXPECT_TRUE(bAllCounted) << "counted " << refusalsCounted() << " of " << sent << "\n"
+                           << app.Output().substr(before, 20000);
+  EXPECT_EQ(refusalsCounted(), sent) << "a refusal counted twice";
+  EXPECT_NE(app.Output().find("refused; the last: body of message 001A0001 (2 bytes) does not match its type "
+                              "DT_NAV_REQUEST_DATA",
+                              before),
+            std::string::npos)
+      << app.Output().substr(before, 20000);
+  EXPECT_GE(refusalLines, 1);
+  EXPECT_LE(refusalLines, seconds / 10 + 2) << app.Output().substr(before, 20000);
+  EXPECT_LE(oldLines, seconds / 10 + 2);
+
+  EXPECT_EQ(app.Stop(), 2) << app.Output();
   std::error_code ec;
   std::filesystem::remove_all(base, ec);
 }

@@ -98,13 +98,21 @@ TEST(Screen, HeadlessProgramShowsItsScreen) {
              p.At(100, 580) == Expand(gCOLOR_pcolColorTable[34]);
     };
     EXPECT_TRUE(WaitFor(framed, 30000));
+    // The picture read straight from the framebuffer is fbshot's: looked
+    // at while the unit runs (a stop, as a power-off, closes what is open
+    // on screen), fbshot's before and after it the same.
+    Picture q, after;
+    const std::string png2 = base + "/screen2.png";
+    const bool bSame = WaitFor(
+        [&] {
+          return app.ShownScreenPng(png) && ShownPicture(app, &q) && app.ShownScreenPng(png2) && p.Load(png) &&
+                 after.Load(png2) && p.pixels == after.pixels;
+        },
+        30000);
+    EXPECT_TRUE(bSame) << "the screen never stood still for three looks";
+    EXPECT_TRUE(q.width == p.width && q.height == p.height && q.pixels == p.pixels);
     EXPECT_EQ(app.Stop(), 2) << app.Output();
     EXPECT_NE(app.Output().find("display: headless"), std::string::npos) << app.Output();
-    // The picture read straight from the framebuffer is fbshot's.
-    Picture q;
-    ASSERT_TRUE(ShownPicture(app, &q));
-    ASSERT_TRUE(p.Load(png));
-    EXPECT_TRUE(q.width == p.width && q.height == p.height && q.pixels == p.pixels);
   }
   std::string fb = pelvar_test_read(base + "/board/dev/fb0");
   EXPECT_EQ(fb.size(), 3840000u);

@@ -9,12 +9,17 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "common/u_networkdest.h"
 #include "kernel/l_gen.h"
+#include "kernel/l_mutex.h"
 #include "nav/t_nav_network.h"
 #include "navdata/navstore_fixture.h"
 #include "navdata/t_nav_lookup.h"
@@ -86,7 +91,11 @@ BOOLEAN Disconnect(const GMSG_ADDRESS* a) {
   return TRUE;
 }
 
+// Everything posted has gone out (the outbox's thread called the stand-ins).
+void Settle() { ASSERT_TRUE(T_NAV_NETWORK_bOutboxIdle(20000)) << "the outbox never emptied"; }
+
 std::string Kinds() {
+  Settle();
   std::string s;
   for (const Out& o : g_out) s += (s.empty() ? "" : " ") + o.kind;
   return s;
@@ -139,6 +148,7 @@ void Deliver(U32 id, U32 from, const Bytes& body, U32 flags = 1) {
   mailbox.pMsgMapInfoArray = s_NAV_MsgMapInfo;
   GMSG_bHandleMsg(&mailbox, &info);
   GMSG_bFree(&info);
+  Settle();
 }
 
 class NavSharing : public NavStore {
@@ -162,6 +172,7 @@ class NavSharing : public NavStore {
     ASSERT_TRUE(U_NETWORKDEST_bRegisterNetworkDestination(m_transport.pvDestinations, &a, TRUE, user));
   }
   int Destinations() {
+    Settle();
     U32 index = 0;
     int n = 0;
     while (U_NETWORKDEST_gapNext(m_transport.pvDestinations, &index, nullptr)) n++;
@@ -171,6 +182,7 @@ class NavSharing : public NavStore {
   int MakePeer(U32 address) {
     g_out.clear();
     T_NAV_NETWORK_bRequestWaypoints(address, NAV_SERVICE_PORT, 1);
+    Settle();
     const U64 token = g_out.back().token;
     Deliver(GMSG_ID_STATUS, address, StatusBody(NAV_STATUS_ACCEPTED, GMSG_ID_NAV_REQUEST_DATA, token), 2);
     g_out.clear();
@@ -178,7 +190,9 @@ class NavSharing : public NavStore {
   }
   U16 AddOwn(const char* name, BOOLEAN bLocked = FALSE) {
     WAYPOINT w = Wpt(name, 100 * (S32)s_nWaypointsUsed[0], 200, bLocked);
-    return T_NAV_u16WaypointAdd(&w, FALSE, FALSE);
+    const U16 slot = T_NAV_u16WaypointAdd(&w, FALSE, FALSE);
+    Settle();
+    return slot;
   }
   NAV_NETWORK_TRANSPORT m_transport = {Send, Request, Reply, Disconnect, nullptr};
 };
@@ -250,6 +264,7 @@ TEST_F(NavSharing, OnlyAnAnswerToThisUnitsOwnRequestMakesAPeer) {
   Deliver(GMSG_ID_STATUS, Ip(3), StatusBody(NAV_STATUS_ACCEPTED, GMSG_ID_NAV_REQUEST_DATA, 0), 2);
   EXPECT_EQ(T_NAV_NETWORK_nGetPeer(Ip(3)), -1);
   ASSERT_TRUE(T_NAV_NETWORK_bRequestWaypoints(Ip(3), NAV_SERVICE_PORT, 1));
+  Settle();
   const U64 token = g_out.back().token;
   struct Case {
     U32 from;
@@ -290,6 +305,7 @@ TEST_F(NavSharing, ATimeOutOrARefusalDropsThePeerAndEmptiesItsSpace) {
     ASSERT_EQ(s_nWaypointsUsed[1], 1);
     // Asked again (the unit came back); the answer is a time-out or a refusal.
     T_NAV_NETWORK_bRequestWaypoints(Ip(2), NAV_SERVICE_PORT, 1);
+    Settle();
     Deliver(GMSG_ID_STATUS, c.from, StatusBody(c.status, GMSG_ID_NAV_REQUEST_DATA, g_out.back().token), 2);
     EXPECT_EQ(T_NAV_NETWORK_nGetPeer(Ip(2)), -1);
     EXPECT_EQ(s_nWaypointsUsed[1], 0);
@@ -427,6 +443,7 @@ TEST_F(NavSharing, ABulkChangeSendsOneEditSliceOfEverySlot) {
   g_out.clear();
   T_NAV_TWR_vSetMultiWaypointFlag(TRUE);
   T_NAV_TWR_vSetMultiWaypointFlag(FALSE);
+  Settle();
   EXPECT_TRUE(g_out.empty()) << Kinds();
 }
 
@@ -459,6 +476,7 @@ TEST_F(NavSharing, ALockedWaypointNeverLeavesTheUnit) {
   T_NAV_TWR_vSetMultiWaypointFlag(TRUE);
   AddOwn("MORE");
   T_NAV_TWR_vSetMultiWaypointFlag(FALSE);
+  Settle();
   const Bytes secret = {'S', 'E', 'C', 'R', 'E', 'T'};
   int slices = 0;
   for (const Out& o : g_out) {
@@ -490,6 +508,59 @@ TEST_F(NavSharing, TheTwelfthFailedSendInARowDropsADestination) {
   EXPECT_EQ(Destinations(), 1);
   AddOwn("FAIL");
   EXPECT_EQ(Destinations(), 0);
+}
+
+// A unit that stopped answering: each send to it waits (five seconds on the
+// unit; here until the test lets it go). Meanwhile the store's lock is free
+// (the chart, the tick and the keys take it) and changes of the own
+// waypoints return at once: nothing is sent under the lock. The waiting
+// changes go out in order once the send returns.
+std::mutex g_stuckLock;
+std::condition_variable g_stuckChanged;
+bool g_stuck = false, g_inStuckSend = false;
+BOOLEAN StuckSend(const GMSG_ADDRESS* a, U32 id, const G_DATA_TYPE* t, void* d) {
+  {
+    std::unique_lock<std::mutex> hold(g_stuckLock);
+    g_inStuckSend = true;
+    g_stuckChanged.notify_all();
+    g_stuckChanged.wait_for(hold, std::chrono::seconds(20), [] { return !g_stuck; });
+    g_inStuckSend = false;
+  }
+  return Send(a, id, t, d);
+}
+
+TEST_F(NavSharing, ADeadPeerHoldsNoLockOfTheStore) {
+  const NAV_NETWORK_TRANSPORT stuck = {StuckSend, Request, Reply, Disconnect, m_transport.pvDestinations};
+  T_NAV_NETWORK_vSetTransport(&stuck);
+  AddDestination(Ip(2));
+  g_stuck = true;
+  std::thread changer([&] {
+    WAYPOINT w = Wpt("FIRST", 10, 20);
+    T_NAV_u16WaypointAdd(&w, FALSE, FALSE);
+  });
+  {
+    std::unique_lock<std::mutex> hold(g_stuckLock);
+    ASSERT_TRUE(g_stuckChanged.wait_for(hold, std::chrono::seconds(10), [] { return g_inStuckSend; }))
+        << "the change was never sent";
+  }
+  // The send waits; the lock is free, and another change returns at once.
+  const auto t0 = std::chrono::steady_clock::now();
+  const ERC erc = L_MUTEX_LockTime(RES_NAV_DATA, 500);
+  EXPECT_EQ(erc, lsSUCCESS) << "the store's lock is held while a send waits";
+  if (erc == lsSUCCESS) L_MUTEX_Unlock(RES_NAV_DATA);
+  WAYPOINT w = Wpt("SECOND", 30, 40);
+  T_NAV_u16WaypointAdd(&w, FALSE, FALSE);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1500));
+  {
+    std::lock_guard<std::mutex> hold(g_stuckLock);
+    g_stuck = false;
+  }
+  g_stuckChanged.notify_all();
+  changer.join();
+  ASSERT_EQ(Kinds(), "send send");
+  EXPECT_EQ(NameOf(g_out[0].Record(0)), "FIRST");
+  EXPECT_EQ(NameOf(g_out[1].Record(0)), "SECOND");
+  T_NAV_NETWORK_vSetTransport(&m_transport);
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include "navdata/t_nav_group_data.h"
+#include "navdata/t_nav_group_member.h"
 #include "navdata/t_nav_nvram.h"
 #include "navdata/t_nav_trekla.h"
 #include "navmanager/t_nav_group.h"
@@ -534,6 +537,71 @@ TEST_F(GroupTree, AStartKilledInTheMiddleOfARebuildBuildsAgain) {
   StartWithTree();
   EXPECT_EQ(T_NAV_GROUP_DATA_nGetRootGroup(), r);
   for (int i = 0; i < 20; i++) EXPECT_EQ(s_Waypoint[0][i].u8Status, WPT_STATUS_SAVED) << i;
+}
+
+// An older unit's store that the table cannot give a whole tree: every slot
+// a waypoint, or so many that their links do not fit beside them (a body
+// links twelve items and takes a slot too). The root takes what room there
+// is and stays unfinished: no waypoint is lost at this start or the next
+// (before, the next start's collection deleted every waypoint the root could
+// not link), and every one is shown and listed. With room, the tree is
+// whole.
+TEST_F(GroupTree, AFullOlderStoreKeepsAndShowsEveryWaypoint) {
+  struct Case {
+    const char* what;
+    int shared;    // shared waypoints in slots 0 up
+    int locked;    // locked waypoints in slots 2999 down
+    bool whole;    // the tree links every item
+  } const cases[] = {
+      {"every slot a waypoint", 3000, 0, false},
+      {"three slots free at the top", 2997, 0, false},
+      {"nine slots free", 2991, 0, false},
+      {"shared and locked halves", 1500, 1500, false},
+      {"room for the tree, locked ones too", 1000, 1000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    T_NAV_NVRAM_vErase();
+    T_NAV_NVRAM_vInit();
+    // The older unit's files as it left them (written here without the
+    // store's flush of each, thousands of which took seconds).
+    const auto put = [](const WAYPOINT& w, int slot) {
+      U8 file[NAV_FILE_HEADER_SIZE + WAYPOINT_RECORD_SIZE] = {0x10, 0x42, 0x02, 0x00, NAV_FILE_WAYPOINT, 3,
+                                                              (U8)(slot & 0xFF), (U8)(slot >> 8)};
+      T_NAV_DATA_vEncodeWaypoint(&w, file + NAV_FILE_HEADER_SIZE);
+      std::ofstream(std::string(T_NAV_NVRAM_pcFolder(NAV_FILE_WAYPOINT)) + "/" + std::to_string(slot),
+                    std::ios::binary)
+          .write(reinterpret_cast<const char*>(file), sizeof file);
+    };
+    for (int i = 0; i < c.shared; i++) put(Wpt("S", 10 * i, 7), i);
+    for (int i = 0; i < c.locked; i++) put(Wpt("L", 10 * i, 9, TRUE), MAX_WAYPOINTS - 1 - i);
+    const int written = c.shared + c.locked;
+    const auto count = [] {
+      int n = 0;
+      for (int i = 0; i < MAX_WAYPOINTS; i++) n += s_Waypoint[0][i].u8Status == WPT_STATUS_SAVED;
+      return n;
+    };
+    for (int start = 0; start < 2; start++) {
+      SCOPED_TRACE(start == 0 ? "the first start" : "the next start");
+      StartWithTree();
+      EXPECT_EQ(count(), written) << "no waypoint lost";
+      T_NAV_GROUP_vCheckWaypointInVisibleGroup();
+      EXPECT_EQ(T_NAV_GROUP_nVisibleWaypointCount(), written) << "every waypoint shown";
+      EXPECT_EQ(T_NAV_GROUP_DATA_bRootFinished(), c.whole ? TRUE : FALSE);
+      // The data manager lists every shared one at the root, linked or not
+      // (the locked ones lie past the separator, which the listing stops
+      // at; with no root at all, the chart shows them and deletes them).
+      if (const U16 root = T_NAV_GROUP_DATA_nGetRootGroup(); root != NAV_NO_ITEM) {
+        T_NAV_GROUP_bEnterGroup(root, NAV_NO_ITEM);
+        int listed = 0;
+        for (U16 i = 0; i < s_u16ListCount; i++) listed += s_u16ListIDs[i] < MAX_WAYPOINTS;
+        EXPECT_EQ(listed, c.shared) << "the data manager lists every shared waypoint";
+      }
+      // A collection from an unfinished root deletes nothing.
+      Collect();
+      EXPECT_EQ(count(), written);
+    }
+  }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // unit's model and version, the two questions answered through the storage
 // task's mailbox as the keyboard task delivers keys, and the hand-off (the
 // file written and read back before the factory defaults, then the exit
-// with 20 + slot); a hand-off that cannot be written changes nothing.
+// with 20 + slot); a hand-off that cannot be written changes nothing, nor
+// does an image whose body is not whole (its length and CRC-32 against what
+// its block says).
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -11,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +31,7 @@
 #include "storage/t_mmc_update.h"
 #include "system/version.h"
 #include "ui/u_keyboard.h"
+#include "upimage/upimage_lib.h"
 
 namespace fs = std::filesystem;
 
@@ -46,12 +50,30 @@ std::vector<U8> Block(const std::vector<std::string>& texts) {
   return b;
 }
 
-// An image file: some code, then the block.
+void WriteBytes(const std::string& path, const std::vector<U8>& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+}
+
+// Some code of a size.
+std::vector<U8> Body(size_t code) {
+  std::vector<U8> body(code);
+  for (size_t i = 0; i < code; i++) body[i] = static_cast<U8>(i * 7 + 0x5a);
+  return body;
+}
+
+// An image file as the update tool makes it: some code, then the block of
+// these texts with the code's length and CRC-32.
 void WriteImage(const std::string& path, const std::vector<std::string>& texts, size_t code = 4096) {
-  std::ofstream f(path, std::ios::binary);
-  f << std::string(code, '\x5a');
+  WriteBytes(path, upimage::Image(texts, Body(code)));
+}
+
+// An image file of the code and a block of these texts alone.
+void WriteRawImage(const std::string& path, const std::vector<std::string>& texts, size_t code = 4096) {
+  std::vector<U8> bytes = Body(code);
   const std::vector<U8> b = Block(texts);
-  f.write(reinterpret_cast<const char*>(b.data()), (std::streamsize)b.size());
+  bytes.insert(bytes.end(), b.begin(), b.end());
+  WriteBytes(path, bytes);
 }
 
 std::string Version(U32 v) { return "version=" + std::to_string(v); }
@@ -282,7 +304,7 @@ TEST_F(CardUpdate, OnlyPlainRegularImagesOfTheRootAreLookedAt) {
   fs::create_symlink(elsewhere, card + "/LINK.BIN");
   WriteImage(card + std::string("/BAD\nNAME.BIN"), {"model=all", Version(kRunning + 10)});
   WriteImage(card + "/.HIDDEN.BIN", {"model=all", Version(kRunning + 10)});
-  WriteImage(card + "/BLOCKONLY.BIN", {"model=all", Version(kRunning + 10)}, 0);
+  WriteRawImage(card + "/BLOCKONLY.BIN", {"model=all", Version(kRunning + 10)}, 0);
   WriteImage(card + "/OTHER.BIN", {"model=PV413", Version(kRunning + 10)});
   WriteImage(card + "/NOVER.BIN", {"model=all"});
   WriteImage(card + "/IMAGE.TXT", {"model=all", Version(kRunning + 10)});
@@ -410,5 +432,113 @@ TEST_F(CardUpdate, AnImageChangedWhileTheQuestionsWereOpenIsNotHandedOver) {
   EXPECT_EQ(Handoff(), "");
   EXPECT_FALSE(Bool("SSRD"));
   EXPECT_EQ(pelvar_test_s32("CCST", -1), STATE_NORMAL_RUN);
+  EXPECT_EQ(Note(), "Software update not started: the update could not be handed over. Nothing was changed.");
+}
+
+// Images whose body is not what their block says are not offered: a note,
+// no question, the settings as they were. A whole image of the tool's is.
+TEST_F(CardUpdate, ADamagedOrCutImageIsRefusedAndNothingChanges) {
+  const std::vector<std::string> texts = {"model=all", Version(kRunning + 10)};
+  const std::vector<U8> good = upimage::Image(texts, Body(8192));
+  struct Case {
+    const char* what;
+    std::function<std::vector<U8>()> image;
+    REFLASH_BODY_VERDICT verdict;
+  } const cases[] = {
+      {"1,000 body bytes altered",
+       [&] {
+         std::vector<U8> b = good;
+         for (size_t i = 1000; i < 2000; i++) b[i] ^= 0xA5;
+         return b;
+       },
+       REFLASH_BODY_WRONG_CRC},
+      {"one byte and the block", [&] {
+         std::vector<U8> b(good.end() - (std::ptrdiff_t)REFLASH_BLOCK_SIZE - 1, good.end());
+         return b;
+       },
+       REFLASH_BODY_WRONG_LENGTH},
+      {"cut short in the body",
+       [&] {
+         std::vector<U8> b(good.begin(), good.begin() + 5000);
+         b.insert(b.end(), good.end() - (std::ptrdiff_t)REFLASH_BLOCK_SIZE, good.end());
+         return b;
+       },
+       REFLASH_BODY_WRONG_LENGTH},
+      {"no length named",
+       [&] {
+         std::vector<U8> b = Body(8192);
+         const std::vector<U8> block = Block(texts);
+         b.insert(b.end(), block.begin(), block.end());
+         return b;
+       },
+       REFLASH_BODY_NO_LENGTH},
+      {"a length that is no number",
+       [&] {
+         std::vector<U8> b = Body(8192);
+         const std::vector<U8> block = Block({"model=all", Version(kRunning + 10), "length=8k"});
+         b.insert(b.end(), block.begin(), block.end());
+         return b;
+       },
+       REFLASH_BODY_NO_LENGTH},
+      {"a CRC that is no number",
+       [&] {
+         std::vector<U8> b = Body(8192);
+         const std::vector<U8> block = Block({"model=all", Version(kRunning + 10), "length=8192", "crc32=zz"});
+         b.insert(b.end(), block.begin(), block.end());
+         return b;
+       },
+       REFLASH_BODY_WRONG_CRC},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<U8> image = c.image();
+    WriteBytes(card + "/FOO.BIN", image);
+    const std::vector<U8> block(image.end() - (std::ptrdiff_t)REFLASH_BLOCK_SIZE, image.end());
+    EXPECT_EQ(T_MMC_eCheckImageBody((card + "/FOO.BIN").c_str(), block.data(), block.size(), image.size()), c.verdict);
+    T_NAV_ALARM_vSetNavUIRawNote("");
+    QueueKey(KEY_MASK_CURSOR, CURSOR_EAST);  // would answer a question: none is asked
+    QueueKey(KEY_MASK_CURSOR, CURSOR_WEST);
+    T_MMC_vCheckForUpdate(1);
+    EXPECT_EQ(Note(), "Software version 7.800 on the MMC/SD card is damaged or incomplete and is not offered. Nothing "
+                      "was changed.");
+    EXPECT_EQ(g_ended.status, -1);
+    EXPECT_EQ(Handoff(), "");
+    EXPECT_FALSE(Bool("SSRD"));
+    EXPECT_FALSE(Bool("SRDF")) << "the factory defaults were not restored";
+    EXPECT_EQ(pelvar_test_s32("CCST", -1), STATE_NORMAL_RUN);
+    EXPECT_EQ(T_MMC_eReflashState(), REFLASH_IDLE);
+    EXPECT_NE(L_MBOX_Receive(M_MMC), nullptr) << "no question took the keys";
+    while (RTXCMSG* m = L_MBOX_Receive(M_MMC)) H_MEMORY_vDumpMail(m);
+  }
+  // The whole image, and one whose block had no room for a CRC (its length
+  // alone is checked), are whole.
+  const std::vector<U8> goodBlock(good.end() - (std::ptrdiff_t)REFLASH_BLOCK_SIZE, good.end());
+  WriteBytes(card + "/FOO.BIN", good);
+  EXPECT_EQ(T_MMC_eCheckImageBody((card + "/FOO.BIN").c_str(), goodBlock.data(), goodBlock.size(), good.size()),
+            REFLASH_BODY_WHOLE);
+  const std::vector<U8> noCrc = Block({"model=all", Version(kRunning + 10), "length=8192"});
+  EXPECT_EQ(T_MMC_eCheckImageBody((card + "/FOO.BIN").c_str(), noCrc.data(), noCrc.size(), good.size()),
+            REFLASH_BODY_WHOLE);
+  EXPECT_TRUE(upimage::Block({"model=" + std::string(490, 'x')}, Body(10)).size() == REFLASH_BLOCK_SIZE)
+      << "a crowded block: the tool leaves the CRC out, not the length";
+}
+
+// An image cut while the questions were open is not handed over: the body
+// is checked again before anything changes.
+TEST_F(CardUpdate, AnImageCutDuringTheQuestionsIsNotHandedOver) {
+  const std::vector<U8> good = upimage::Image({"model=all", Version(kRunning + 10)}, Body(8192));
+  WriteBytes(card + "/FOO.BIN", good);
+  std::thread task([] { T_MMC_vCheckForUpdate(1); });
+  for (int i = 0; i < 6000 && T_MMC_eReflashState() != REFLASH_WAIT_FOR_FIRST_ACKNOWLEDGE; i++) usleep(10000);
+  ASSERT_EQ(T_MMC_eReflashState(), REFLASH_WAIT_FOR_FIRST_ACKNOWLEDGE);
+  std::vector<U8> altered = good;
+  altered[100] ^= 1;
+  WriteBytes(card + "/FOO.BIN", altered);
+  QueueKey(KEY_MASK_CURSOR, CURSOR_EAST);
+  QueueKey(KEY_MASK_CURSOR, CURSOR_WEST);
+  task.join();
+  EXPECT_EQ(g_ended.status, -1);
+  EXPECT_EQ(Handoff(), "");
+  EXPECT_FALSE(Bool("SRDF"));
   EXPECT_EQ(Note(), "Software update not started: the update could not be handed over. Nothing was changed.");
 }

@@ -1,6 +1,7 @@
 // Sonar recording to a card: the files a recording leaves, byte for byte,
-// and how the writer behaves at the edges (numbers, a full card, write
-// faults, beams out of range).
+// how the writer behaves at the edges (numbers, a full card, write faults,
+// beams out of range), and how a recording that was never closed (a power
+// cut, a crash) is finished from its ping files when the card is read.
 #include <errno.h>
 #include <gtest/gtest.h>
 
@@ -103,7 +104,14 @@ TEST_F(Record, GoldenBytesOfThreePings) {
   ASSERT_TRUE(T_MMC_bOpenSonarMMCFiles());
   EXPECT_TRUE(T_MMC_bRecordingOpen());
   EXPECT_TRUE(fs::exists(Rec("R00001.DAT")));
-  EXPECT_EQ(fs::file_size(Rec("R00001.DAT")), 0u) << "the header waits for the close";
+  {
+    // The start of the header at once (a power cut keeps the place and the
+    // time); the counts wait for the close.
+    const std::vector<U8> start = Bytes(Rec("R00001.DAT"));
+    ASSERT_EQ(start.size(), T_MMC_RECORD_HEADER_START_BYTES);
+    EXPECT_EQ(start[0], 0xC1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&start[32])), "R00001.SON");
+  }
   char listed[THUMBNAIL_NAME_SIZE] = "";
   T_MMC_vInvalidateThumbnailList();
   EXPECT_EQ(T_MMC_eFindLatestThumbnail(listed, THUMBNAIL_RECORDING_TYPE, nullptr), THUMBNAIL_NONE)
@@ -197,10 +205,11 @@ TEST_F(Record, WriterTable) {
     EXPECT_EQ(Item(FCID("SFSR")), c.sfsr);
     if (c.opens) {
       EXPECT_TRUE(fs::is_directory(Rec(c.folder)));
-      // Closed without a ping: an empty header and an empty folder stay.
+      // Closed without a ping: nothing anyone could play back or would
+      // find in the list, so nothing is left.
       T_MMC_vCloseSonarMMCFiles(FALSE);
-      EXPECT_EQ(fs::file_size(Rec((std::string(c.folder) + ".DAT").c_str())), 0u);
-      EXPECT_TRUE(fs::is_empty(Rec(c.folder)));
+      EXPECT_FALSE(fs::exists(Rec((std::string(c.folder) + ".DAT").c_str())));
+      EXPECT_FALSE(fs::exists(Rec(c.folder)));
     } else {
       EXPECT_FALSE(fs::exists(Rec(c.folder)));
       EXPECT_FALSE(fs::exists(Rec((std::string(c.folder) + ".DAT").c_str())));
@@ -288,13 +297,159 @@ TEST_F(Record, ProgressItemsFollowThePacingBeam) {
   EXPECT_EQ(Item(FCID("CRBS")), 4u * 172);
 }
 
-TEST_F(Record, IndexReachesTheCardInWholeBuffers) {
+// Between flushes the files reach the card in whole buffers; every two
+// seconds of pings all that waits goes (a power cut loses at most those).
+TEST_F(Record, PingsReachTheCardEveryTwoSecondsOfPings) {
   ASSERT_TRUE(T_MMC_bOpenSonarMMCFiles());
-  const std::string idx = Rec("R00001/B000.IDX");
-  for (U32 i = 0; i < 512; i++) Ping(0, 10 * i, 4);
-  EXPECT_EQ(fs::file_size(idx), 0u) << "512 entries fill the buffer";
-  Ping(0, 5120, 4);
-  EXPECT_EQ(fs::file_size(idx), 4096u) << "the 513th entry writes the full buffer";
+  const std::string idx = Rec("R00001/B000.IDX"), son = Rec("R00001/B000.SON");
+  for (U32 i = 0; i < 200; i++) Ping(0, 10 * i, 4);
+  EXPECT_EQ(fs::file_size(idx), 0u) << "1.99 s of pings wait in the buffers";
+  EXPECT_EQ(fs::file_size(son), 0u);
+  Ping(0, 2000, 4);
+  EXPECT_EQ(fs::file_size(idx), 201u * 8) << "two seconds of pings: all the entries";
+  EXPECT_EQ(fs::file_size(son), 201u * 76);
+  for (U32 i = 1; i <= 600; i++) Ping(0, 2000 + i, 4);
+  EXPECT_EQ(fs::file_size(idx), 201u * 8 + 4096) << "between flushes, whole index buffers";
   T_MMC_vCloseSonarMMCFiles(FALSE);
-  EXPECT_EQ(fs::file_size(idx), 4104u);
+  EXPECT_EQ(fs::file_size(idx), 801u * 8);
+}
+
+namespace {
+
+// A ping record as the writer makes it: beam, ping index, time stamp and
+// samples.
+std::vector<U8> RecordBytes(U32 beam, U32 index, U32 stampMs, U32 samples) {
+  std::vector<U8> raw(samples, 0x5A), out(SONAR_RECORD_PING_HEADER_BYTES + samples);
+  PING_DESCRIPTOR d{};
+  d.Beam = static_cast<BEAM>(beam);
+  d.u32NumberOfSamples = samples;
+  d.pu8RawSonarData = raw.data();
+  out.resize(T_MMC_u32EncodePingRecord(&d, index, stampMs, 0, 0, 0, out.data()));
+  return out;
+}
+
+void Write(const std::string& path, const std::vector<U8>& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace
+
+// What a power cut leaves, made by hand, then the card read: the recording
+// is finished from its ping files (whole records only, up to the first
+// damaged one), listed and its counts right; one without a whole ping is
+// removed; the open recording is left alone.
+TEST_F(Record, AnUnclosedRecordingIsFinishedWhenTheCardIsRead) {
+  struct Beam {
+    U32 beam;
+    U32 records;     // whole records at 100 ms, ping indexes interleaved
+    size_t cutTail;  // bytes of a further record cut off by the power cut (0: none)
+    int damageAt;    // the record whose marker is damaged (-1: none)
+  };
+  struct Case {
+    const char* what;
+    bool header;  // the start of the header was written
+    std::vector<Beam> beams;
+    bool listed;
+    U32 pings, totalMs, mask;
+  } const cases[] = {
+      {"two beams, a cut last record", true, {{0, 30, 100, -1}, {2, 29, 0, -1}}, true, 59, 2900, 0x5},
+      {"no header at all: its stand-in", false, {{1, 5, 0, -1}}, true, 5, 400, 0x2},
+      {"a damaged record ends its beam", true, {{0, 10, 0, 4}}, true, 4, 300, 0x1},
+      {"no whole ping: removed", true, {{0, 0, 50, -1}}, false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    const std::string folder = Rec("R00007"), header = Rec("R00007.DAT");
+    fs::create_directories(folder);
+    if (c.header) {
+      SONAR_RECORD_THUMB_HEADER h{};
+      h.u8Version = SONAR_RECORD_VERSION;
+      h.bWaypointValid = TRUE;
+      h.RecordingStartWaypoint.u32DateTime = 123456789;
+      snprintf(h.RecordingStartWaypoint.sName, sizeof h.RecordingStartWaypoint.sName, "R00007.SON");
+      std::vector<U8> bytes(SONAR_RECORD_THUMB_HEADER_SIZE);
+      T_MMC_vEncodeRecordHeader(&h, bytes.data());
+      bytes.resize(T_MMC_RECORD_HEADER_START_BYTES);
+      Write(header, bytes);
+    }
+    for (const Beam& b : c.beams) {
+      std::vector<U8> son;
+      for (U32 i = 0; i < b.records; i++) {
+        std::vector<U8> r = RecordBytes(b.beam, i * (U32)c.beams.size() + b.beam, 100 * i, 40 + i);
+        if ((int)i == b.damageAt) r[1] = 0;
+        son.insert(son.end(), r.begin(), r.end());
+      }
+      if (b.cutTail > 0) {
+        const std::vector<U8> r = RecordBytes(b.beam, 999, 100 * b.records, 500);
+        son.insert(son.end(), r.begin(), r.begin() + (std::ptrdiff_t)b.cutTail);
+      }
+      char name[16];
+      std::snprintf(name, sizeof name, "/B%03u.SON", b.beam);
+      Write(folder + name, son);
+      std::snprintf(name, sizeof name, "/B%03u.IDX", b.beam);
+      Write(folder + name, {});  // the index buffer never reached the card
+    }
+    T_MMC_vInvalidateThumbnailList();
+    char listed[THUMBNAIL_NAME_SIZE] = "";
+    U32 position = 0;
+    const THUMBNAIL_TYPE kind = T_MMC_eFindFirstThumbNail(listed, &position);
+    if (!c.listed) {
+      EXPECT_EQ(kind, THUMBNAIL_NONE);
+      EXPECT_FALSE(fs::exists(folder));
+      EXPECT_FALSE(fs::exists(header));
+      continue;
+    }
+    ASSERT_EQ(kind, THUMBNAIL_RECORDING_TYPE);
+    EXPECT_STREQ(listed, "/mnt/mmc0/RECORD/R00007.DAT");
+    const std::vector<U8> h = Bytes(header);
+    ASSERT_EQ(h.size(), SONAR_RECORD_THUMB_HEADER_SIZE);
+    SONAR_RECORD_THUMB_HEADER back{};
+    T_MMC_vDecodeRecordHeader(h.data(), &back);
+    EXPECT_EQ(back.u8Version, SONAR_RECORD_VERSION);
+    EXPECT_STREQ(back.RecordingStartWaypoint.sName, "R00007.SON");
+    EXPECT_EQ(back.bWaypointValid, c.header ? TRUE : FALSE) << "the start the writer left is kept";
+    if (c.header) EXPECT_EQ(back.RecordingStartWaypoint.u32DateTime, 123456789u);
+    EXPECT_EQ(back.u32NumberOfPings, c.pings);
+    EXPECT_EQ(back.u32TotalTimeMs, c.totalMs);
+    EXPECT_EQ(back.u32BeamMask, c.mask);
+    // Each index: one entry per whole record, pointing at it.
+    U32 entries = 0;
+    for (const Beam& b : c.beams) {
+      char name[16];
+      std::snprintf(name, sizeof name, "/B%03u.IDX", b.beam);
+      const std::vector<U8> idx = Bytes(folder + name);
+      std::snprintf(name, sizeof name, "/B%03u.SON", b.beam);
+      const std::vector<U8> son = Bytes(folder + name);
+      ASSERT_EQ(idx.size() % 8, 0u);
+      for (size_t e = 0; e < idx.size(); e += 8) {
+        const U32 at = Be32(idx, e + 4);
+        ASSERT_LT(at + 72, son.size());
+        EXPECT_EQ(Be32(son, at) & 0xFFFFFFFEu, 0xC0DEAB20u);
+        EXPECT_EQ(Be32(son, at + 10), Be32(idx, e));
+        entries++;
+      }
+    }
+    EXPECT_EQ(entries, c.pings);
+  }
+}
+
+TEST_F(Record, TheOpenRecordingIsNotTakenForAnUnfinishedOne) {
+  ASSERT_TRUE(T_MMC_bOpenSonarMMCFiles());
+  for (U32 i = 0; i < 30; i++) Ping(0, 100 * i);
+  EXPECT_TRUE(T_MMC_bIsOpenRecording("/mnt/mmc0/RECORD/R00001.DAT"));
+  T_MMC_vInvalidateThumbnailList();
+  char listed[THUMBNAIL_NAME_SIZE] = "";
+  U32 position = 0;
+  EXPECT_EQ(T_MMC_eFindFirstThumbNail(listed, &position), THUMBNAIL_NONE);
+  EXPECT_FALSE(T_MMC_bFinishUnclosedRecording("/mnt/mmc0/RECORD/R00001.DAT"));
+  EXPECT_EQ(fs::file_size(Rec("R00001.DAT")), T_MMC_RECORD_HEADER_START_BYTES);
+  Ping(0, 3000);
+  T_MMC_vCloseSonarMMCFiles(FALSE);
+  EXPECT_FALSE(T_MMC_bIsOpenRecording("/mnt/mmc0/RECORD/R00001.DAT"));
+  const std::vector<U8> h = Bytes(Rec("R00001.DAT"));
+  ASSERT_EQ(h.size(), 64u);
+  EXPECT_EQ(Be32(h, 44), 31u) << "the writer's own counts";
 }

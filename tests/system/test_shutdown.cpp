@@ -1,7 +1,8 @@
 // The shutdown walk: every task in the directory is asked in turn, spared
 // tasks and the keyboard task are not, a blocked task costs 500 ms, the NVRAM
 // task comes last and is waited for, and a late answer never ends the wait
-// of a later step.
+// of a later step; a walk within a time limit (a stop by signal) keeps the
+// NVRAM task's share of it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -222,6 +223,38 @@ TEST_F(Shutdown, SavingTheSettingsAsksOnlyTheNvramTaskAndWaitsABoundedTime) {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
   EXPECT_GE(ms, 580);
   EXPECT_LT(ms, 5000);
+}
+
+// A stop by signal walks every task as a power-off does, within its limit:
+// tasks that never answer cost their half second each only while the time
+// before the NVRAM task's share lasts, the rest are not asked, and the NVRAM
+// task is still asked last; one that never answers costs the limit and no
+// more.
+TEST_F(Shutdown, AWalkWithinALimitKeepsTheNvramTasksShare) {
+  Start({"TINF", "TTON", "TALR", "TNVR"});
+  g_behaviour[INFOTASK] = NEVER;
+  g_behaviour[TONETASK] = NEVER;
+  g_behaviour[ALARMTASK] = NEVER;
+  const S32 limitMs = U_SHUTDOWN_NVRAM_SHARE_MS + 2 * U_SHUTDOWN_TASK_WAIT_MS - 100;
+  auto t0 = Clock::now();
+  EXPECT_TRUE(U_SHUTDOWN_bShutdownWithin(nullptr, limitMs));
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+  EXPECT_LT(ms, limitMs);
+  auto ev = Events();
+  const long asked = std::count_if(ev.begin(), ev.end(), [](const std::string& e) {
+    return e == "recv TINF" || e == "recv TTON" || e == "recv TALR";
+  });
+  EXPECT_EQ(asked, 2) << "the third task is not reached in time";
+  ASSERT_GE(ev.size(), 2u);
+  EXPECT_EQ(ev[ev.size() - 2], "recv TNVR");
+  EXPECT_EQ(ev.back(), "ack TNVR");
+
+  g_behaviour[NVRTASK] = NEVER;
+  t0 = Clock::now();
+  EXPECT_FALSE(U_SHUTDOWN_bShutdownWithin(nullptr, 1000));
+  ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+  EXPECT_GE(ms, 950);
+  EXPECT_LT(ms, 3000);
 }
 
 }  // namespace
