@@ -8,7 +8,8 @@
 // Only this task writes the channel records and lock lists; other threads
 // read the owner (one aligned word) and the constant queue numbers. The
 // kernel queues carry their own locks. Received bytes reach a receive queue
-// only from here, so a channel's owner sees them in order.
+// only from here, so a channel's owner sees them in order: the bytes of one
+// wake-up in one put (one signal to the owner), not one put a byte.
 #include "serial/t_uart.h"
 
 #include <cstdio>
@@ -172,8 +173,24 @@ void T_UART_vInit(void) {
 
 void T_UART_vEndInitPeriod(void) { s_bInitPeriod = FALSE; }
 
-void T_UART_vReceiveByte(U8 u8Port, U8 b) {
-  if (u8Port >= UART_NUM_CHANNELS || s_bInitPeriod) return;
+namespace {
+
+// The bytes of one wake-up bound for a receive queue, handed over in one
+// put, so that the channel's owner wakes once for them.
+struct RECEIVE_RUN {
+  U16 aElements[DD_UART_RING_SIZE];
+  U32 n = 0;
+};
+
+void vHandOverRun(const CHANNEL_CONTROL& c, RECEIVE_RUN* pRun) {
+  if (pRun->n != 0) L_QUEUE_PutMany(c.queueReceive, pRun->aElements, pRun->n);
+  pRun->n = 0;
+}
+
+// One received byte: dropped, or added to the run for the channel's queue;
+// a conditional lock it triggers hands the channel over, its task told once
+// the byte is in the queue.
+void vTakeReceivedByte(U8 u8Port, U8 b, RECEIVE_RUN* pRun) {
   CHANNEL_CONTROL& c = s_sControl[u8Port];
   const bool bEol = b == '\r' || b == '\n';
   if (c.bFindInitialCR) {
@@ -183,14 +200,15 @@ void T_UART_vReceiveByte(U8 u8Port, U8 b) {
     }
     return;
   }
-  const U16 element = b;
   if (c.taskOwner != 0) {
-    L_QUEUE_Put(c.queueReceive, &element);
+    pRun->aElements[pRun->n++] = b;
+    if (pRun->n == DD_UART_RING_SIZE) vHandOverRun(c, pRun);
   } else if (c.bLastCharCR) {
     for (int i = 0; i < c.nLocks; ++i) {
       if (c.aLocks[i].cTriggerCharacter != b) continue;
       c.taskOwner = c.aLocks[i].taskOwner;
-      L_QUEUE_Put(c.queueReceive, &element);
+      pRun->aElements[pRun->n++] = b;
+      vHandOverRun(c, pRun);
       L_SEMA_Signal(c.aLocks[i].semaNotify);
       break;
     }
@@ -198,9 +216,31 @@ void T_UART_vReceiveByte(U8 u8Port, U8 b) {
   c.bLastCharCR = bEol ? TRUE : FALSE;
 }
 
+}  // namespace
+
+void T_UART_vReceiveByte(U8 u8Port, U8 b) { T_UART_vReceiveBytes(u8Port, &b, 1); }
+
+void T_UART_vReceiveBytes(U8 u8Port, const U8* pBytes, U32 u32Count) {
+  if (u8Port >= UART_NUM_CHANNELS || s_bInitPeriod || pBytes == nullptr) return;
+  RECEIVE_RUN run;
+  for (U32 i = 0; i < u32Count; i++) vTakeReceivedByte(u8Port, pBytes[i], &run);
+  vHandOverRun(s_sControl[u8Port], &run);
+}
+
 void T_UART_vHandleReceive(U8 u8Port) {
   if (u8Port >= UART_NUM_CHANNELS) return;
-  while (DD_UART_bRxCharAvail(u8Port)) T_UART_vReceiveByte(u8Port, DD_UART_u8Getch(u8Port));
+  // What the reader has stored, taken in one go (in pieces of the ring's
+  // size when the reader keeps adding).
+  U8 aBytes[DD_UART_RING_SIZE];
+  U32 n = 0;
+  while (DD_UART_bRxCharAvail(u8Port)) {
+    aBytes[n++] = DD_UART_u8Getch(u8Port);
+    if (n == DD_UART_RING_SIZE) {
+      T_UART_vReceiveBytes(u8Port, aBytes, n);
+      n = 0;
+    }
+  }
+  if (n != 0) T_UART_vReceiveBytes(u8Port, aBytes, n);
 }
 
 void T_UART_vHandleTransmit(U8 u8Port) {

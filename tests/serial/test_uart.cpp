@@ -2,10 +2,14 @@
 // receive queue, and the client calls' answers.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "kernel/l_cmdid.h"
 #include "kernel/l_queue.h"
+#include "kernel/l_sema.h"
 #include "pelvar_task_test.h"
 #include "serial/t_uart.h"
 #include "serial/u_uart.h"
@@ -88,6 +92,33 @@ TEST_F(Uart, ALineStartingWithTheMatchCharacterHandsTheChannelOver) {
   Receive(3, "\r#1");
   EXPECT_FALSE(Fired(SEMA_PC_CONNECT)) << "an owned channel is not taken by a lock";
   EXPECT_EQ(Queue(3), "\r#1");
+}
+
+// The bytes of one wake-up reach the owner's queue in one put: the owner,
+// woken by the queue's one signal, finds them all; a lock's character in
+// the run hands the channel over with the bytes before it dropped.
+TEST_F(Uart, TheBytesOfOneWakeUpReachTheQueueAtOnce) {
+  T_UART_vEndInitPeriod();
+  ASSERT_TRUE(Capture(NMEA, 1, 0, 0));
+  const std::string sentence = "$GPGLL,4916.45,N,12311.12,W,225444,A*31\r\n";
+  L_SEMA_WaitTicks(SEMA_QUEUE_RX1, 0);
+  std::atomic<ERC> heldAtWake{-1};
+  std::thread owner([&] {
+    if (L_SEMA_WaitTicks(SEMA_QUEUE_RX1, 10000) == lsSUCCESS) heldAtWake = L_QUEUE_Inquire(Q_RECEIVE_UART1);
+  });
+  for (int i = 0; i < 1000 && L_SEMA_GetWaitingTaskID(SEMA_QUEUE_RX1) < 0; i++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  T_UART_vReceiveBytes(1, reinterpret_cast<const U8*>(sentence.data()), static_cast<U32>(sentence.size()));
+  owner.join();
+  EXPECT_EQ(heldAtWake.load(), static_cast<ERC>(sentence.size()));
+  EXPECT_EQ(Queue(1), sentence);
+
+  ASSERT_TRUE(Capture(NMEA, 3, '$', SEMA_NMEA_DETECTED));
+  const std::string noise = "xx\r";
+  T_UART_vReceiveBytes(3, reinterpret_cast<const U8*>((noise + sentence).data()),
+                       static_cast<U32>(noise.size() + sentence.size()));
+  EXPECT_TRUE(Fired(SEMA_NMEA_DETECTED));
+  EXPECT_EQ(Queue(3), sentence);
 }
 
 TEST_F(Uart, OwnershipRules) {

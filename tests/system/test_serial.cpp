@@ -160,6 +160,30 @@ TEST_F(Serial, NmeaTextReachesTheRingAtTheRate) {
   EXPECT_EQ(DD_UART_u8Getch(1), 255);
 }
 
+// A sentence that came at once is taken in one read and signalled once:
+// the UART task wakes once for it (a read a byte woke it for nearly every
+// byte, some forty times a sentence).
+TEST_F(Serial, ASentenceThatCameAtOnceWakesTheTaskOnce) {
+  LinkPort("/dev/ttyO1");
+  H_UART_u32Setup(1, 38400, FALSE);
+  L_SEMA_WaitTicks(SEMA_RECEIVE_RDY_UART1, 0);  // nothing came yet
+  std::string got;
+  int wakes = 0;
+  std::thread task([&] {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (got.size() < kNmea.size() && std::chrono::steady_clock::now() < end) {
+      if (L_SEMA_WaitTicks(SEMA_RECEIVE_RDY_UART1, 50) != 0) continue;
+      wakes++;
+      while (DD_UART_bRxCharAvail(1)) got.push_back(static_cast<char>(DD_UART_u8Getch(1)));
+    }
+  });
+  PeerWrite(kNmea);
+  task.join();
+  EXPECT_EQ(got, kNmea);
+  // The pseudo-terminal may hand the two sentences over in a few pieces.
+  EXPECT_LE(wakes, 3);
+}
+
 TEST_F(Serial, RatesFromTheTableOnly) {
   LinkPort("/dev/ttyO3");
   EXPECT_EQ(H_UART_u32Setup(3, 4800, FALSE), 2083u);
