@@ -213,7 +213,7 @@ U8 DD_UART_u8Getch(U8 u8Port) {
 BOOLEAN DD_UART_bRxCharAvail(U8 u8Port) {
   UART_INFO* u = Port(u8Port);
   if (!u || u->dev_handle.load() < 0) return FALSE;
-  return (u->putidx.load(std::memory_order_acquire) & 0xFF) != (u->getidx.load(std::memory_order_relaxed) & 0xFF);
+  return u->putidx.load(std::memory_order_acquire) != u->getidx.load(std::memory_order_relaxed) ? TRUE : FALSE;
 }
 
 void DD_UART_vSendByte(U8 u8Port, U8 u8Data) {

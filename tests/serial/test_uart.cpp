@@ -121,6 +121,35 @@ TEST_F(Uart, TheBytesOfOneWakeUpReachTheQueueAtOnce) {
   EXPECT_EQ(Queue(3), sentence);
 }
 
+// A run the owner's queue has no room for is not dropped: what does not fit
+// waits and goes in first once the owner made room, and the port's ring is
+// left alone meanwhile (the driver holds the line back).
+TEST_F(Uart, BytesTheQueueHasNoRoomForWaitAndFollowInOrder) {
+  T_UART_vEndInitPeriod();
+  ASSERT_TRUE(Capture(NMEA, 2, 0, 0));
+  const QUEUE q = T_UART_nGetQueue(2, FALSE);
+  U16 e = '#';
+  while (L_QUEUE_Put(q, &e) == lsSUCCESS) {
+  }
+  const ERC depth = L_QUEUE_Inquire(q);
+  for (int i = 0; i < 100; i++) L_QUEUE_Get(q, &e);  // room for 100
+  std::string second;
+  for (int i = 0; second.size() < 1300; i++) second += "!AIVDM,1,1,,A,13aEOK?P00PD2wVMdLDRhgvL289?,0*" + std::to_string(10 + i % 90) + "\r\n";
+  T_UART_vReceiveBytes(2, reinterpret_cast<const U8*>(second.data()), static_cast<U32>(second.size()));
+  EXPECT_EQ(L_QUEUE_Inquire(q), depth) << "the queue is full";
+  EXPECT_TRUE(T_UART_bReceivedBytesWaiting(2));
+  T_UART_vReceiveBytes(2, reinterpret_cast<const U8*>("$X\r\n"), 4);  // came later: waits behind
+  std::string got;
+  for (int round = 0; round < 100 && T_UART_bReceivedBytesWaiting(2); round++) {
+    while (L_QUEUE_Get(q, &e) == lsSUCCESS)
+      if (e != '#') got += static_cast<char>(e & 0xFF);
+    T_UART_vHandleReceive(2);  // the task's next try
+  }
+  EXPECT_FALSE(T_UART_bReceivedBytesWaiting(2));
+  got += Queue(2);
+  EXPECT_EQ(got, second + "$X\r\n") << "every byte, in the order it came";
+}
+
 TEST_F(Uart, OwnershipRules) {
   T_UART_vEndInitPeriod();
   struct Case {
