@@ -195,8 +195,7 @@ function(pelvar_bench_folder folder)
   set(target bench_${folder})
   add_executable(${target} ${sources})
   add_dependencies(${target} pelvar_ui_texts)
-  target_link_libraries(${target} PRIVATE pelvar_tasktable pelvar_testsupport benchmark::benchmark
-                                          benchmark::benchmark_main)
+  target_link_libraries(${target} PRIVATE pelvar_tasktable pelvar_bench_main pelvar_testsupport benchmark::benchmark)
   if(PELVAR_TEST_CODE_O0 AND PELVAR_TESTS)
     # The test build only keeps the benchmarks building (they are measured
     # in a Release build): their own code compiles as the tests' does.

@@ -3,7 +3,8 @@
 // 150 vessels) decoded into the target table, beside a baseline that does
 // the least any decoder must: find each sentence's payload and de-armour it
 // into bits. Then the CPA computation over a full table of 150 targets,
-// which the parser runs after every decoded sentence.
+// which navigation's tick runs when the boat has moved (a decoded sentence
+// works out its own vessel alone).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -96,7 +97,7 @@ void BM_DecodeVDM(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeVDM)->Unit(benchmark::kMillisecond);
 
-// What follows each decoded sentence: CPA and TCPA of all 150 targets.
+// What a moved boat costs at the next tick: CPA and TCPA of all 150 targets.
 void BM_CollisionValuesOf150Targets(benchmark::State& state) {
   static bool bDone = false;
   if (!bDone) {

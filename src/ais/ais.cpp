@@ -324,7 +324,8 @@ ERRORCODE ais_DecodeVDMMessage(const char* pcSentence, int nPort, AIS_RAW_MESSAG
 }
 
 ERRORCODE ais_DecodeVDM(AISPOOL* pool, U32* pu32Num, U32* pu32Total, const char* pcSentence, UT_TIMEOFS time,
-                        int nPort) {
+                        int nPort, U32* pu32Mmsi) {
+  if (pu32Mmsi != nullptr) *pu32Mmsi = 0;
   if (pool == nullptr || pcSentence == nullptr) return AIS_ERR_BAD_FIELD;
   aisDataVDM d;
   const ERRORCODE e = ais_DecodeSentence(pcSentence, nPort, &d);
@@ -334,6 +335,7 @@ ERRORCODE ais_DecodeVDM(AISPOOL* pool, U32* pu32Num, U32* pu32Total, const char*
   aisTargetINFO record{};
   record.validTarget = ais_manager::DecodeData(d.msg, record) == AIS_SUCCESS;
   if (!record.validTarget) return AIS_ERR_NOT_HANDLED;
+  if (pu32Mmsi != nullptr) *pu32Mmsi = record.MMSI;
   // The slots are sorted by MMSI: the vessel's slot, if any, is the first
   // whose MMSI is not below it.
   const U32 n = std::min<U32>(pool->NumOfTargets, AIS_MAX_TARGETS);

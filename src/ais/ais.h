@@ -136,11 +136,13 @@ typedef struct {
 // port nPort, into pool: a complete message of type 1, 2, 3, 5, 9, 18, 19 or
 // 24 inserts its vessel or merges into the vessel's record, stamped with
 // time. *pu32Num and *pu32Total receive the sentence's number and its
-// message's count of sentences. AIS_SUCCESS also for one part of an
-// unfinished message. Parts are joined only with earlier parts of the same
-// port, channel and sequential id, in order. Resource 68 held.
+// message's count of sentences; *pu32Mmsi (when given) the MMSI of the
+// vessel whose record a completed message inserted or changed, else 0.
+// AIS_SUCCESS also for one part of an unfinished message. Parts are joined
+// only with earlier parts of the same port, channel and sequential id, in
+// order. Resource 68 held.
 ERRORCODE ais_DecodeVDM(AISPOOL* pool, U32* pu32Num, U32* pu32Total, const char* pcSentence, UT_TIMEOFS time,
-                        int nPort = 0);
+                        int nPort = 0, U32* pu32Mmsi = nullptr);
 // Forgets every part collected so far (tests; a port's restart).
 void ais_ResetReassembly(void);
 

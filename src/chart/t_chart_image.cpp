@@ -9,7 +9,9 @@
 // scale.
 //
 // The arena's allocation position moves only on the chart task while charts
-// are reloaded. Chart data is handed out 8-byte aligned (it holds doubles);
+// are reloaded, and only then are its pages given back (no image is drawn
+// or shown meanwhile: the lists are empty, and the pages read as zeros when
+// next touched). Chart data is handed out 8-byte aligned (it holds doubles);
 // sizes that come from cards go through T_CHART_pvMallocFromCard, which
 // answers "no room" instead of resetting the unit and always leaves one
 // image to draw into.
@@ -19,6 +21,7 @@
 
 #include <stdint.h>
 #include <string.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <mutex>
@@ -43,7 +46,7 @@ constexpr S32 WORLD_WIDTH_MM = 40076600;
 constexpr int BACKGROUND_COLOUR = 100;
 constexpr S64 FAR_PIXELS = 1 << 20;
 
-alignas(8) U32 s_au32Arena[CHART_IMAGE_COUNT][SLOT_WORDS];
+alignas(4096) U32 s_au32Arena[CHART_ARENA_SLOTS][SLOT_WORDS];
 CHART_IMAGE s_aImages[CHART_IMAGE_COUNT];
 BITMAP s_aBitmaps[CHART_IMAGE_COUNT];
 CHART_IMAGE* s_pUnused = nullptr;
@@ -132,7 +135,9 @@ bool bSamePath(const char* pcImage, const char* pcWanted) {
   return pcWanted != nullptr && strlen(pcWanted) < sizeof(CHART_IMAGE::PathID) && strcmp(pcImage, pcWanted) == 0;
 }
 
-void vDropCount(S32 n) {
+// Images in the slots below chart data that starts at byte u32Offset.
+void vDropCount(U32 u32Offset) {
+  const S32 n = std::min<S32>(static_cast<S32>(u32Offset / CHART_IMAGE_SLOT_BYTES), CHART_IMAGE_COUNT);
   if (n >= s_nChartImageCount) return;
   L_MUTEX_LockWait(RES_CHART_IMAGES);
   s_nChartImageCount = n;
@@ -165,6 +170,10 @@ void T_CHART_vFreeAll(void) {
   s_nChartImageCount = CHART_IMAGE_COUNT;
   // The slots that chart data held join the lists again.
   T_CHART_vInvalidateChartImages();
+  // Nothing in the arena is wanted any more: its pages are the system's
+  // until drawn or carved again, so that a card taken out gives back what
+  // its charts and images held.
+  madvise(pu8Base(), CHART_ARENA_BYTES, MADV_DONTNEED);
   L_MUTEX_Unlock(RES_CHART_IMAGES);
 }
 
@@ -395,7 +404,7 @@ U8* T_CHART_pvMalloc(U32 nBytes) {
     U_RESET_vReset(FALSE, FALSE);
   }
   s_u32MallocOffset = u32New;
-  vDropCount((S32)(u32New / CHART_IMAGE_SLOT_BYTES));
+  vDropCount(u32New);
   return pu8Base() + u32New;
 }
 
@@ -407,7 +416,7 @@ U8* T_CHART_pvMallocFromCard(U32 nBytes) {
     return nullptr;
   }
   s_u32MallocOffset = u32New;
-  vDropCount((S32)(u32New / CHART_IMAGE_SLOT_BYTES));
+  vDropCount(u32New);
   return pu8Base() + u32New;
 }
 

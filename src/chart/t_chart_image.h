@@ -1,10 +1,17 @@
 // The chart image cache and the chart memory arena.
 //
-// Up to 24 rendered chart images of 1024 x 768 pixels, each over its own
-// slot of one static arena of 37,748,736 bytes. Chart data that the chart
-// sources keep while charts are loaded is carved from the arena's top, and
-// every slot it reaches leaves one image fewer in the cache. The lists and
-// every field a lookup reads are under resource 21.
+// Up to 10 rendered chart images of 1024 x 768 pixels, each over its own
+// slot at the foot of one static arena of 24 slots (37,748,736 bytes).
+// Ten are what the chart panes of the 800 x 600 screen hold at once: the
+// main and the left pane of the chart + chart view, each with the image it
+// shows and, while a lake layer is blended over the chart, the base, the
+// overlay and the blend of its next image, and the popup chart's image and
+// its next. Chart data that the chart sources keep while charts are loaded
+// is carved from the arena's top; a slot it reaches among the images' leaves
+// one image fewer in the cache. Pages of the arena are the system's until an
+// image is drawn or chart data is stored in them, and go back to it when
+// the charts are freed. The lists and every field a lookup reads are under
+// resource 21.
 #pragma once
 
 #include "chartkit/ch2_map.h"
@@ -13,11 +20,12 @@
 #include "kernel/l_types.h"
 #include "nav/t_nav.h"
 
-constexpr S32 CHART_IMAGE_COUNT = 24;
+constexpr S32 CHART_IMAGE_COUNT = 10;
+constexpr S32 CHART_ARENA_SLOTS = 24;
 constexpr S32 CHART_IMAGE_WIDTH = 1024;
 constexpr S32 CHART_IMAGE_HEIGHT = 768;
 constexpr U32 CHART_IMAGE_SLOT_BYTES = 1572864;  // 1024 x 768 x 2
-constexpr U32 CHART_ARENA_BYTES = CHART_IMAGE_SLOT_BYTES * CHART_IMAGE_COUNT;
+constexpr U32 CHART_ARENA_BYTES = CHART_IMAGE_SLOT_BYTES * CHART_ARENA_SLOTS;
 // While an image is drawn it carries these, which no lookup matches.
 constexpr S32 CHART_IMAGE_SCALE_IN_PROGRESS = 7;
 constexpr S32 CHART_IMAGE_ROTATION_IN_PROGRESS = -5;
@@ -84,17 +92,19 @@ void T_CHART_vReturnUnusedChartImage(CHART_IMAGE* pImage);
 CHART_IMAGE* T_CHART_pGetUnusedChartImage(void);
 // Drops every image from the lists (their contents stay); caller holds 21.
 void T_CHART_vInvalidateChartImages(void);
-// Frees all chart data: 24 images again. Only while charts are reloaded.
+// Frees all chart data: CHART_IMAGE_COUNT images again, the arena's pages
+// given back to the system. Only while charts are reloaded.
 void T_CHART_vFreeAll(void);
 // The rotation difference of a and b in degrees, 0 to 180.
 S32 T_CHART_nAbsRotationDiff(S32 a, S32 b);
 // The border margins of the views (set by the chart views).
 void T_CHART_vSetBorderPixels(S32 nLeft, S32 nRight, S32 nBottom, S32 nTop);
 void T_CHART_vGetBorderPixels(S32* pnLeft, S32* pnRight, S32* pnBottom, S32* pnTop);
-// Images in use (24 less the slots that chart data took).
+// Images in use (CHART_IMAGE_COUNT less the slots that chart data took
+// among theirs).
 S32 T_CHART_nChartImageCount(void);
 
-// The image n (0 to 23) of the cache, whatever its state; null out of range.
+// The image n (0 to CHART_IMAGE_COUNT - 1) of the cache, whatever its state; null out of range.
 CHART_IMAGE* T_CHART_pChartImageAt(S32 n);
 // Marks an image as drawn anew; the count of such marks of image n (0 for
 // n out of range), which the chart dump compares.

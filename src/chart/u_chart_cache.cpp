@@ -19,6 +19,7 @@
 #include "chart/u_chart_cache.h"
 
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,8 +38,8 @@
 namespace {
 
 // The bytes of a block lie apart from its links, so that a chain walk or
-// an age-queue walk touches only the small records (a few MiB) and not the
-// 64 MiB of data.
+// an age-queue walk touches only the small records (1.5 MiB) and not the
+// 16 MiB of data.
 // A chain also keeps, in each block, where the pointer to it lies, so that
 // the reuse of the oldest block unlinks it without walking its chain.
 struct CACHE_BLOCK {
@@ -73,7 +74,7 @@ struct LOADED_BLOCK {
 
 FILE_CONTROL s_sFileControl[CHART_CACHE_FILES];
 CACHE_BLOCK s_sBlocks[CHART_CACHE_BLOCKS];
-U8 s_au8BlockData[CHART_CACHE_BLOCKS][CHART_CACHE_BLOCK_SIZE];
+alignas(4096) U8 s_au8BlockData[CHART_CACHE_BLOCKS][CHART_CACHE_BLOCK_SIZE];
 LOADED_BLOCK s_sLoadedBlock = {CHART_CACHE_NO_CHART, 0, nullptr};
 CACHE_BLOCK* s_psBlockPool = nullptr;
 CACHE_BLOCK* s_psOldest = nullptr;
@@ -144,7 +145,8 @@ void vAdd2FrontOfAgeQueue(CACHE_BLOCK* p) {
 // Each chain is kept in descending address order, so that a lookup stops
 // at the first lower address: a file read forward (the common road) finds
 // the place of its new block at the chain's head instead of walking the
-// up to 64 blocks that one 64 MiB file leaves in every chain.
+// up to 16 blocks that a file read whole into the cache leaves in every
+// chain.
 CACHE_BLOCK** ppChainPlace(U32 id, U32 u32BlockStart) {
   CACHE_BLOCK** pp = &s_sFileControl[id].pHashEntry[u32Bucket(u32BlockStart)];
   while (*pp != nullptr && (*pp)->nearestBlock > u32BlockStart) pp = &(*pp)->pNext;
@@ -395,6 +397,9 @@ void U_CHART_CACHE_vCloseAllChartFiles(void) {
   s_psOldest = s_psMostRecentlyUsed = nullptr;
   for (FILE_CONTROL& f : s_sFileControl)
     if (f.device != DEVICE_NONE) vCloseEntry(f);
+  // No block holds anything now: the pages go back to the system (a card
+  // taken out gives back what its charts' blocks held).
+  madvise(s_au8BlockData, sizeof s_au8BlockData, MADV_DONTNEED);
   L_MUTEX_Unlock(RES_CHART_CACHE);
 }
 
@@ -573,6 +578,8 @@ BOOLEAN U_CHART_CACHE_bIsCached(U32 u32ChartId, U32 u32Address) {
   if (!bOpen(u32ChartId)) return FALSE;
   return psFindCached(u32ChartId, u32Address & ~BLOCK_MASK) != nullptr ? TRUE : FALSE;
 }
+
+const U8* U_CHART_CACHE_pcu8BlockMemory(void) { return &s_au8BlockData[0][0]; }
 
 U32 U_CHART_CACHE_u32Misses(void) {
   L_MUTEX_Hold hold(RES_CHART_CACHE);

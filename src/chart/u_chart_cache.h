@@ -19,7 +19,9 @@ typedef U32 UINT32;
 
 constexpr U32 CHART_CACHE_FILES = 472;
 constexpr U32 CHART_CACHE_BLOCK_SIZE = 512;
-constexpr U32 CHART_CACHE_BLOCKS = 131072;  // 64 MiB of chart data
+// 16 MiB of chart data: the oldest block is read over once all are in use,
+// and a block's page is the system's until a read first fills it.
+constexpr U32 CHART_CACHE_BLOCKS = 32768;
 constexpr U32 CHART_CACHE_HASH_BUCKETS = 2048;
 constexpr U32 CHART_CACHE_NO_CHART = 0xFFFFFFFFu;
 // A file name of this many characters or more is refused (cFileName is
@@ -106,7 +108,7 @@ void ch2_ReadBlock(UCHAR* pBuffer, SINT nCount, CHARTCONTEXT2* pContext);
 // ---- For tests and benchmarks --------------------------------------------------
 // Starts again as U_CHART_CACHE_vInit with only the first u32Blocks blocks
 // in the pool (at least 1, at most CHART_CACHE_BLOCKS), so that eviction can
-// be seen without 64 MiB of files.
+// be seen without 16 MiB of files.
 void U_CHART_CACHE_vInitWithPool(U32 u32Blocks);
 // Blocks in the free pool; blocks of the file in the age queue.
 U32 U_CHART_CACHE_u32FreeBlocks(void);
@@ -115,3 +117,6 @@ U32 U_CHART_CACHE_u32CachedBlocks(U32 u32ChartId);
 BOOLEAN U_CHART_CACHE_bIsCached(U32 u32ChartId, U32 u32Address);
 // Misses (block reads from the file) since the start.
 U32 U_CHART_CACHE_u32Misses(void);
+// The memory of the blocks' data (CHART_CACHE_BLOCKS x CHART_CACHE_BLOCK_SIZE
+// bytes, on a page boundary), whose pages a test counts.
+const U8* U_CHART_CACHE_pcu8BlockMemory(void);

@@ -560,15 +560,18 @@ const char* const str_queues[NUM_QUEUES + 1] = {
 
 const char* const str_maps[1] = {""};
 
+// A serial port's receive queue holds what the UART task hands over from
+// one wake-up: the driver's whole ring (4095 bytes, a second's sentences of
+// a busy receiver), so that they reach the owner in one put.
 const QUEUE_PARAM QueueParams[NUM_QUEUES] = {
     {1, 128},  // Q_TRANSMIT_UART0
-    {2, 1050},  // Q_RECEIVE_UART0
+    {2, 4096},  // Q_RECEIVE_UART0
     {1, 256},  // Q_TRANSMIT_UART1
-    {2, 1024},  // Q_RECEIVE_UART1
+    {2, 4096},  // Q_RECEIVE_UART1
     {1, 128},  // Q_TRANSMIT_UART2
-    {2, 256},  // Q_RECEIVE_UART2
+    {2, 4096},  // Q_RECEIVE_UART2
     {1, 128},  // Q_TRANSMIT_UART3
-    {2, 128},  // Q_RECEIVE_UART3
+    {2, 4096},  // Q_RECEIVE_UART3
     {2, 64},  // Q_PING
     {4, 256},  // Q_ETHERNET_TX
     {2, 16},  // Q_SOUND

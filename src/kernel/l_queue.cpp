@@ -221,6 +221,27 @@ ERC L_QUEUE_Put(QUEUE queue, const void* ptrElement) {
   return PutLocked(*q, ptrElement);
 }
 
+ERC L_QUEUE_PutMany(QUEUE queue, const void* ptrElements, U32 u32Count) {
+  QUEUE_INFO* q = Lookup(queue);
+  if (!q) return -lsQUEUE_INVALID;
+  QueueLock lock(*q);
+  if (u32Count == 0) return 0;
+  if (!q->ptrQueueBase && !Allocate(*q)) return -lsQUEUE_INVALID;
+  const U8* p = static_cast<const U8*>(ptrElements);
+  U32 n = 0;
+  for (; n < u32Count && q->QueueCount < q->QueueParam.QParamDepth; n++) {
+    memcpy(q->ptrQueuePut, p + static_cast<size_t>(n) * q->QueueParam.QParamWidth, q->QueueParam.QParamWidth);
+    Advance(*q, q->ptrQueuePut);
+    q->QueueCount++;
+  }
+  if (n == 0) return -lsQUEUE_FULL;
+  // One signal for the whole run: its reader wakes once and finds it all.
+  Signal(*q, QNE);
+  if (q->QueueCount == q->QueueParam.QParamDepth) Signal(*q, QF);
+  pthread_cond_broadcast(&q->QueueCond);
+  return static_cast<ERC>(n);
+}
+
 ERC L_QUEUE_Get(QUEUE queue, void* ptrElement) {
   QUEUE_INFO* q = Lookup(queue);
   if (!q) return -lsQUEUE_INVALID;

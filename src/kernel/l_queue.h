@@ -10,6 +10,10 @@ enum QCOND { QNE = 0, QNF = 1, QF = 2, QE = 3, QCOND_COUNT = 4 };
 ERC L_QUEUE_Define(QUEUE queue, U32 QueueWidth, U32 QueueDepth, void* QueueBuffer, U32 QueueCount);
 ERC L_QUEUE_DefineSema(QUEUE queue, SEMA sema, S32 qcond);
 ERC L_QUEUE_Put(QUEUE queue, const void* ptrElement);
+// Puts as many of u32Count elements (one after the other at ptrElements)
+// as there is room for, in order, with one signal of the not-empty
+// semaphore for them all: the number put, -lsQUEUE_FULL when none fitted.
+ERC L_QUEUE_PutMany(QUEUE queue, const void* ptrElements, U32 u32Count);
 ERC L_QUEUE_Get(QUEUE queue, void* ptrElement);
 ERC L_QUEUE_PutWait(QUEUE queue, const void* ptrElement);
 ERC L_QUEUE_GetWait(QUEUE queue, void* ptrElement);

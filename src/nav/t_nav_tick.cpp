@@ -240,6 +240,9 @@ void AisWalk() {
   s_u32AisExamined = 0;
   if (!Fetch(FCID("SAIS"), &bAis) || !bAis) return;
   L_MUTEX_Hold hold(RES_AIS_DATA);
+  // The closest approaches for the boat as it is now: worked out here once
+  // a second at most, whatever the receiver's rate.
+  T_NMEA_vAisRefreshCollisionValues();
   ais_DeviceInfo* p = nullptr;
   // Bounded: each step either removes a target or moves on.
   for (int i = 0, guard = 0; guard < 100000 && T_NMEA_bScanAisPoints(i, &p); guard++) {

@@ -511,6 +511,8 @@ void T_NAV_vAisRenderTargetList(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
   L_MUTEX_Hold hold(RES_NAV_EDIT);
   if (T_NAV_EDIT_eState() != NAV_AIS_LIST) return;
   L_MUTEX_Hold ais(RES_AIS_DATA);
+  // The TCPA shown is for the boat as it is now.
+  T_NMEA_vAisRefreshCollisionValues();
   // Keep the focus on the same vessel while the table reorders.
   if (s_AisList.nMMSI != 0) {
     const S32 i = T_NMEA_s32GetAisIndex(s_AisList.nMMSI);

@@ -572,9 +572,9 @@ void T_NMEA_vGPSDetectedRecords(NMEA_PORT_INFO* pPort) {
 }
 
 void T_NMEA_vGPSDetectedAfterRecords(void) {
+  // A new own position moves every vessel's closest approach; those are
+  // worked out where they are read (navigation's tick), not per sentence.
   T_NMEA_vFirstGPSDetected();
-  // A new own position moves every vessel's closest approach.
-  T_NMEA_vAisUpdateCollisionValues();
 }
 
 // ---- The task ---------------------------------------------------------------------

@@ -4,6 +4,17 @@
 // by ascending MMSI, each MMSI once. Distances are nautical miles as the
 // navigation maths gives them; "SCPA" is nautical miles and "STCP" seconds,
 // as the limits dialog writes them.
+//
+// A target's CPA and TCPA are a function of its record (position, speed,
+// course) and of the boat's items ("ILAT", "ILON", "ISOG", "IHDG", "IHDC"):
+// they are worked out for one target when its report is decoded, and for
+// every target only when those items have changed since the figures were
+// last worked out, at the navigation tick (once a second) or when a reader
+// asks. A receiver's sentences themselves never work them out: at 10 fixes
+// a second and 150 targets that cost more than all the parsing. Beside each
+// slot the inputs its figures came from and the target's grid point are
+// kept (under resource 68, moved with the slots as targets come and go), so
+// a walk finds at once which targets are out of date.
 #include "nmea/t_nmea_ais.h"
 
 #include <algorithm>
@@ -74,6 +85,30 @@ struct BoatAnchor {
 BoatAnchor s_boatAnchor;
 GEODESIC_ANCHOR s_aTargetAnchor[AIS_MAX_TARGETS];
 
+// The boat's items the closest approaches are worked out from, as read.
+struct OwnShip {
+  float fSog = 0.0f, fHeading = 0.0f;
+  S32 s32Lat = 0, s32Lon = 0;
+};
+
+// What a slot's figures stand for: the target's inputs (bSet false: none
+// since the slot took its target) and its grid point, kept for the position
+// dLat, dLon while bPlace (bGrid false: the position has none).
+struct SlotFigures {
+  bool bSet = false;
+  U32 u32Mmsi = 0;
+  double dSog = 0.0, dCog = 0.0;
+  bool bPlace = false, bGrid = false;
+  double dLat = 0.0, dLon = 0.0;
+  POINT grid{};
+};
+SlotFigures s_aSlotFigures[AIS_MAX_TARGETS];
+// The boat's items of the last walk over every target.
+bool s_bOwnOfFiguresSet = false;
+OwnShip s_ownOfFigures;
+// Targets worked out since the start (a test's measure of the work done).
+U32 s_u32FiguresWorkedOut = 0;
+
 bool bSamePosition(const POSITION& a, const POSITION& b) { return a.lat == b.lat && a.lon == b.lon; }
 
 // Dead reckoning: where a position is after minutes at knots on a course.
@@ -117,6 +152,143 @@ S32 T_NMEA_s32GetAisIndexHeld(U32 nMMSI) {
   return -1;
 }
 
+// The kept records follow their targets: slot i left a table of n slots, or
+// a new target took slot i of a table now n slots long.
+void vSlotsRemoved(int i, int n) {
+  if (i < 0 || i >= n || n > AIS_MAX_TARGETS) return;
+  std::copy(s_aSlotFigures + i + 1, s_aSlotFigures + n, s_aSlotFigures + i);
+  std::copy(s_aTargetAnchor + i + 1, s_aTargetAnchor + n, s_aTargetAnchor + i);
+  s_aSlotFigures[n - 1] = SlotFigures{};
+}
+void vSlotInserted(int i, int n) {
+  if (i < 0 || i >= n || n > AIS_MAX_TARGETS) return;
+  std::copy_backward(s_aSlotFigures + i, s_aSlotFigures + n - 1, s_aSlotFigures + n);
+  std::copy_backward(s_aTargetAnchor + i, s_aTargetAnchor + n - 1, s_aTargetAnchor + n);
+  s_aSlotFigures[i] = SlotFigures{};
+}
+
+// The boat's items as the working out reads them; false when one of the
+// position, speed and heading is missing (the figures are then left alone).
+bool bReadOwnShip(OwnShip* pOwn) {
+  float fHdc = 0.0f;
+  if (!H_DATABASE_bFetchFloat(FCID("ISOG"), &pOwn->fSog, nullptr, nullptr) ||
+      !H_DATABASE_bFetchFloat(FCID("IHDG"), &pOwn->fHeading, nullptr, nullptr) ||
+      !H_DATABASE_bFetchS32(FCID("ILAT"), &pOwn->s32Lat, nullptr, nullptr) ||
+      !H_DATABASE_bFetchS32(FCID("ILON"), &pOwn->s32Lon, nullptr, nullptr))
+    return false;
+  if (H_DATABASE_bFetchFloat(FCID("IHDC"), &fHdc, nullptr, nullptr)) pOwn->fHeading = fHdc;
+  return true;
+}
+
+// Bit for bit, so that a NaN read twice is the same input.
+bool bSameOwn(const OwnShip& a, const OwnShip& b) {
+  return std::memcmp(&a.fSog, &b.fSog, sizeof a.fSog) == 0 &&
+         std::memcmp(&a.fHeading, &b.fHeading, sizeof a.fHeading) == 0 && a.s32Lat == b.s32Lat &&
+         a.s32Lon == b.s32Lon;
+}
+
+bool bSameDouble(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool bSlotCurrent(int i) {
+  const SlotFigures& f = s_aSlotFigures[i];
+  const aisTargetINFO& t = s_aAisDB.TargetStruct[i].aisInfo;
+  return f.bSet && f.bPlace && f.u32Mmsi == t.MMSI && bSameDouble(f.dLat, t.Latitude) &&
+         bSameDouble(f.dLon, t.Longitude) && bSameDouble(f.dSog, t.Sog) && bSameDouble(f.dCog, t.Cog);
+}
+
+// Slot i's figures from here on stand for its record as it is; its grid
+// point follows its position.
+void vNoteInputs(int i) {
+  const aisTargetINFO& t = s_aAisDB.TargetStruct[i].aisInfo;
+  SlotFigures& f = s_aSlotFigures[i];
+  if (!f.bPlace || !bSameDouble(f.dLat, t.Latitude) || !bSameDouble(f.dLon, t.Longitude)) {
+    f.bPlace = true;
+    f.dLat = t.Latitude;
+    f.dLon = t.Longitude;
+    const POSITION at = {t.Latitude, t.Longitude};
+    f.bGrid = nv_DegrToMeter(&at, &f.grid) == NV_SUCCESS;
+  }
+  f.bSet = true;
+  f.u32Mmsi = t.MMSI;
+  f.dSog = t.Sog;
+  f.dCog = t.Cog;
+}
+
+// What every target's working out shares: the boat on the grid, its speed
+// and heading.
+struct OwnMotion {
+  POINT own{};
+  float fHeading = 0.0f;
+  double dOwnKnots = 0.0;
+  bool bOwnStill = true;
+  double w = 0.0;
+  S32 nOwnHeading = 0;
+};
+
+OwnMotion MotionOf(const OwnShip& o) {
+  OwnMotion m;
+  m.fHeading = std::isfinite(o.fHeading) ? o.fHeading : 0.0f;
+  m.own = {o.s32Lon, o.s32Lat};
+  m.dOwnKnots = dConvertFromInternal(o.fSog, D_SPEED, U_KNOTS);
+  if (!std::isfinite(m.dOwnKnots)) m.dOwnKnots = 0.0;
+  m.bOwnStill = m.dOwnKnots <= 0.25;
+  m.w = m.bOwnStill ? 0.0 : m.dOwnKnots * 0.030143229166666667 * U_NAV_u16ScalingMMPerKm(m.own.y);
+  m.nOwnHeading = static_cast<S32>(std::lrint(std::fmod(m.fHeading, 360.0)));
+  return m;
+}
+
+// CPA and TCPA of slot i, and what they were worked out from.
+void vWorkOut(int i, const OwnMotion& m) {
+  aisTargetINFO& t = s_aAisDB.TargetStruct[i].aisInfo;
+  const SlotFigures& f = s_aSlotFigures[i];
+  s_u32FiguresWorkedOut++;
+  vNoteInputs(i);
+  if (!f.bGrid) return;
+  const POINT target = f.grid;
+  const POINT own = m.own;
+  const double dSog = std::isfinite(t.Sog) ? t.Sog : 0.0, dCog = std::isfinite(t.Cog) ? t.Cog : 0.0;
+  const double a = dSog * 0.030143229166666667 * U_NAV_u16ScalingMMPerKm(target.y);
+  const S32 nTargetHeading = static_cast<S32>(std::lrint(std::fmod(dCog, 360.0)));
+  const double B = static_cast<double>((static_cast<S64>(a * U_NAV_nIntSin(nTargetHeading)) >> 16) -
+                                       (static_cast<S64>(U_NAV_nIntSin(m.nOwnHeading) * m.w) >> 16));
+  const double D = static_cast<double>((static_cast<S64>(a * U_NAV_nIntCos(nTargetHeading)) >> 16) -
+                                       (static_cast<S64>(U_NAV_nIntCos(m.nOwnHeading) * m.w) >> 16));
+  const double E = B * B + D * D;
+  POINT ownAt = own, targetAt = target;
+  t.TCPA = 0.0;
+  if (E > 0.0001 && !m.bOwnStill) {
+    const double dt = (D * (static_cast<double>(own.y) - target.y) + B * (static_cast<double>(own.x) - target.x)) / E;
+    if (dt > 0.0) {
+      t.TCPA = dt;
+      T_NMEA_vCalFuturePos(&own, &ownAt, m.dOwnKnots, m.fHeading, dt);
+      T_NMEA_vCalFuturePos(&target, &targetAt, dSog, dCog, dt);
+    }
+  }
+  POSITION from{}, to{};
+  double dCourse = 0.0, dDistance = 0.0;
+  nv_MeterToDegr(&ownAt, &from);
+  nv_MeterToDegr(&targetAt, &to);
+  nv_RouteAngle(&ownAt, &targetAt, &dCourse);
+  nv_CalcDistance(&from, &to, dCourse, &dDistance);
+  t.CPA = dDistance;
+}
+
+// The slot of an MMSI by the table's order, else -1.
+int nSlotOf(U32 u32Mmsi) {
+  const ais_DeviceInfo* const first = s_aAisDB.TargetStruct;
+  const ais_DeviceInfo* const end = first + nSlots();
+  const ais_DeviceInfo* const p = std::lower_bound(
+      first, end, u32Mmsi, [](const ais_DeviceInfo& a, U32 mmsi) { return a.aisInfo.MMSI < mmsi; });
+  return p != end && p->aisInfo.MMSI == u32Mmsi ? static_cast<int>(p - first) : -1;
+}
+
+// One target's figures after its report, against the boat as it is now.
+void vWorkOutTarget(int i) {
+  OwnShip own;
+  if (i < 0 || i >= nSlots() || !bReadOwnShip(&own)) return;
+  vWorkOut(i, MotionOf(own));
+}
+
 const char* const Wing_In_Ground[NUM_LANGUAGES] = UI_TEXT(Wing_In_Ground);
 const char* const Fishing[NUM_LANGUAGES] = UI_TEXT(Fishing);
 const char* const Towing[NUM_LANGUAGES] = UI_TEXT(Towing);
@@ -153,7 +325,10 @@ BOOLEAN T_NMEA_bAisCheckTimeout(ais_DeviceInfo* pInfo, int nIndex) {
   if (u32Now - pInfo->ReceiveLastTime < AIS_TARGET_TIMEOUT_S) return FALSE;
   const U32 u32MMSI = pInfo->aisInfo.MMSI;
   const int i = static_cast<int>(pInfo - s_aAisDB.TargetStruct);
-  if (i >= 0 && i < nSlots()) ais_RemoveTarget(&s_aAisDB, static_cast<U32>(i));
+  if (i >= 0 && i < nSlots()) {
+    vSlotsRemoved(i, nSlots());
+    ais_RemoveTarget(&s_aAisDB, static_cast<U32>(i));
+  }
   vNoteTargets();
   T_NAV_vDeleteTargetListIndex(u32MMSI, nIndex);
   return TRUE;
@@ -212,9 +387,12 @@ BOOLEAN T_NMEA_bAisHasAlarm(const ais_DeviceInfo* pInfo) {
 BOOLEAN T_NMEA_bAisAddTarget(const ais_DeviceInfo* pInfo) {
   L_MUTEX_Hold hold(RES_AIS_DATA);
   if (pInfo == nullptr) return FALSE;
+  // The record as given, its figures too: they stand until the record or
+  // the boat changes.
   for (int i = 0; i < nSlots(); i++) {
     if (s_aAisDB.TargetStruct[i].aisInfo.MMSI == pInfo->aisInfo.MMSI) {
       s_aAisDB.TargetStruct[i] = *pInfo;
+      vNoteInputs(i);
       return TRUE;
     }
   }
@@ -225,7 +403,10 @@ BOOLEAN T_NMEA_bAisAddTarget(const ais_DeviceInfo* pInfo) {
   vNoteTargets();
   if (!bInserted) return FALSE;
   const S32 i = T_NMEA_s32GetAisIndexHeld(pInfo->aisInfo.MMSI);
-  if (i >= 0) s_aAisDB.TargetStruct[i] = *pInfo;
+  if (i < 0) return TRUE;
+  vSlotInserted(i, nSlots());
+  s_aAisDB.TargetStruct[i] = *pInfo;
+  vNoteInputs(i);
   return TRUE;
 }
 
@@ -234,13 +415,20 @@ void T_NMEA_vAisClear(void) {
   ais_InitStruct(&s_aAisDB);
   vNoteTargets();
   ais_ResetReassembly();
+  for (SlotFigures& f : s_aSlotFigures) f = SlotFigures{};
+  s_bOwnOfFiguresSet = false;
+  s_boatAnchor = BoatAnchor{};
 }
 
 ERRORCODE T_NMEA_u32AisDecode(const char* pcSentence, U32 u32Time, int nPort) {
-  U32 u32Num = 0, u32Total = 0;
-  const ERRORCODE e = ais_DecodeVDM(&s_aAisDB, &u32Num, &u32Total, pcSentence, u32Time, nPort);
+  U32 u32Num = 0, u32Total = 0, u32Mmsi = 0;
+  const int nBefore = nSlots();
+  const ERRORCODE e = ais_DecodeVDM(&s_aAisDB, &u32Num, &u32Total, pcSentence, u32Time, nPort, &u32Mmsi);
   vNoteTargets();
-  if (e == AIS_SUCCESS) T_NMEA_vAisCalculateCollisionValue();
+  if (e != AIS_SUCCESS || u32Mmsi == 0) return e;
+  const int i = nSlotOf(u32Mmsi);
+  if (nSlots() > nBefore) vSlotInserted(i, nSlots());
+  vWorkOutTarget(i);
   return e;
 }
 
@@ -255,8 +443,25 @@ void T_NMEA_vAisUpdateCollisionValues(void) {
   // Without a target the work out changes nothing: the lock is not taken.
   if (s_nTargetsNoted.load(std::memory_order_relaxed) == 0) return;
   L_MUTEX_Hold hold(RES_AIS_DATA);
-  T_NMEA_vAisCalculateCollisionValue();
+  T_NMEA_vAisRefreshCollisionValues();
 }
+
+void T_NMEA_vAisRefreshCollisionValues(void) {
+  if (nSlots() == 0) return;
+  OwnShip own;
+  if (!bReadOwnShip(&own)) return;
+  if (!s_bOwnOfFiguresSet || !bSameOwn(own, s_ownOfFigures)) {
+    T_NMEA_vAisCalculateCollisionValue();
+    return;
+  }
+  // The boat as before: only a target whose record changed since its
+  // figures (a record written other than by a decoded report) is worked out.
+  const OwnMotion m = MotionOf(own);
+  for (int i = 0; i < nSlots(); i++)
+    if (!bSlotCurrent(i)) vWorkOut(i, m);
+}
+
+U32 T_NMEA_u32AisFiguresWorkedOut(void) { return s_u32FiguresWorkedOut; }
 
 void T_NMEA_vCalFuturePos(const POINT* ptCurPointMM, POINT* ptFuturePointMM, double speed, double cog,
                           double timeMin) {
@@ -277,55 +482,15 @@ void T_NMEA_vCalFuturePos(const POINT* ptCurPointMM, POINT* ptFuturePointMM, dou
 }
 
 void T_NMEA_vAisCalculateCollisionValue(void) {
-  // Every binary message of a receiver asks; without a vessel nothing is to
-  // be worked out, and the own ship's items need not be read.
+  // Without a vessel nothing is to be worked out, and the own ship's items
+  // need not be read.
   if (nSlots() == 0) return;
-  float fSog = 0.0f, fHeading = 0.0f, fHdc = 0.0f;
-  S32 s32Lat = 0, s32Lon = 0;
-  if (!H_DATABASE_bFetchFloat(FCID("ISOG"), &fSog, nullptr, nullptr) ||
-      !H_DATABASE_bFetchFloat(FCID("IHDG"), &fHeading, nullptr, nullptr) ||
-      !H_DATABASE_bFetchS32(FCID("ILAT"), &s32Lat, nullptr, nullptr) ||
-      !H_DATABASE_bFetchS32(FCID("ILON"), &s32Lon, nullptr, nullptr))
-    return;
-  if (H_DATABASE_bFetchFloat(FCID("IHDC"), &fHdc, nullptr, nullptr)) fHeading = fHdc;
-  if (!std::isfinite(fHeading)) fHeading = 0.0f;
-  const POINT own = {s32Lon, s32Lat};
-  double dOwnKnots = dConvertFromInternal(fSog, D_SPEED, U_KNOTS);
-  if (!std::isfinite(dOwnKnots)) dOwnKnots = 0.0;
-  const bool bOwnStill = dOwnKnots <= 0.25;
-  const double w = bOwnStill ? 0.0 : dOwnKnots * 0.030143229166666667 * U_NAV_u16ScalingMMPerKm(own.y);
-  const S32 nOwnHeading = static_cast<S32>(std::lrint(std::fmod(fHeading, 360.0)));
-  for (int i = 0; i < nSlots(); i++) {
-    aisTargetINFO& t = s_aAisDB.TargetStruct[i].aisInfo;
-    const POSITION targetPos = {t.Latitude, t.Longitude};
-    POINT target{};
-    if (nv_DegrToMeter(&targetPos, &target) != NV_SUCCESS) continue;
-    const double dSog = std::isfinite(t.Sog) ? t.Sog : 0.0, dCog = std::isfinite(t.Cog) ? t.Cog : 0.0;
-    const double a = dSog * 0.030143229166666667 * U_NAV_u16ScalingMMPerKm(target.y);
-    const S32 nTargetHeading = static_cast<S32>(std::lrint(std::fmod(dCog, 360.0)));
-    const double B = static_cast<double>((static_cast<S64>(a * U_NAV_nIntSin(nTargetHeading)) >> 16) -
-                                         (static_cast<S64>(U_NAV_nIntSin(nOwnHeading) * w) >> 16));
-    const double D = static_cast<double>((static_cast<S64>(a * U_NAV_nIntCos(nTargetHeading)) >> 16) -
-                                         (static_cast<S64>(U_NAV_nIntCos(nOwnHeading) * w) >> 16));
-    const double E = B * B + D * D;
-    POINT ownAt = own, targetAt = target;
-    t.TCPA = 0.0;
-    if (E > 0.0001 && !bOwnStill) {
-      const double dt = (D * (static_cast<double>(own.y) - target.y) + B * (static_cast<double>(own.x) - target.x)) / E;
-      if (dt > 0.0) {
-        t.TCPA = dt;
-        T_NMEA_vCalFuturePos(&own, &ownAt, dOwnKnots, fHeading, dt);
-        T_NMEA_vCalFuturePos(&target, &targetAt, dSog, dCog, dt);
-      }
-    }
-    POSITION from{}, to{};
-    double dCourse = 0.0, dDistance = 0.0;
-    nv_MeterToDegr(&ownAt, &from);
-    nv_MeterToDegr(&targetAt, &to);
-    nv_RouteAngle(&ownAt, &targetAt, &dCourse);
-    nv_CalcDistance(&from, &to, dCourse, &dDistance);
-    t.CPA = dDistance;
-  }
+  OwnShip own;
+  if (!bReadOwnShip(&own)) return;
+  const OwnMotion m = MotionOf(own);
+  for (int i = 0; i < nSlots(); i++) vWorkOut(i, m);
+  s_ownOfFigures = own;
+  s_bOwnOfFiguresSet = true;
 }
 
 void T_NMEA_vGetShipTypeStr(U32 nShipType, U32 nLang, char* pShipTypeStr) {

@@ -26,16 +26,25 @@ BOOLEAN T_NMEA_bAisHasAlarm(const ais_DeviceInfo* pInfo);
 // against the boat; changes nothing without the boat's position, speed and
 // heading. The caller holds resource 68.
 void T_NMEA_vAisCalculateCollisionValue(void);
+// Brings the figures up to date for whoever reads them (the navigation
+// tick's alarm walk, the target list): every target when the boat's items
+// changed since the last walk over them all, else only a target whose
+// record changed other than by a decoded report. The result equals a full
+// recomputation. The caller holds resource 68.
+void T_NMEA_vAisRefreshCollisionValues(void);
 // The same for a caller without resource 68: takes it, unless the table has
 // no target, when there is nothing to work out.
 void T_NMEA_vAisUpdateCollisionValues(void);
+// How many targets have been worked out since the start (tests).
+U32 T_NMEA_u32AisFiguresWorkedOut(void);
 // Dead reckoning in the Mercator-metre grid: where ptCurPointMM is after
 // timeMin minutes at speed knots on course cog.
 void T_NMEA_vCalFuturePos(const POINT* ptCurPointMM, POINT* ptFuturePointMM, double speed, double cog,
                           double timeMin);
 // The parser's road into the table: decodes a VDM sentence of port nPort
-// into s_aAisDB at time u32Time and, when that succeeds, recomputes every
-// CPA. The decoder's result. The caller holds resource 68.
+// into s_aAisDB at time u32Time and, when that completes a report, works
+// out that vessel's CPA and TCPA. The decoder's result. The caller holds
+// resource 68.
 ERRORCODE T_NMEA_u32AisDecode(const char* pcSentence, U32 u32Time, int nPort);
 // Number of targets, read without the lock.
 U32 T_NMEA_u32GetAisNumOfTargets(void);
@@ -46,7 +55,8 @@ S32 T_NMEA_s32GetAisIndex(U32 nMMSI);
 void T_NMEA_vGetShipTypeStr(U32 nShipType, U32 nLang, char* pShipTypeStr);
 // Adds a target (tests, simulations): replaces the record of its MMSI, or
 // takes a slot in MMSI order with its ReceiveLastTime; FALSE when the table
-// is full.
+// is full. Its CPA and TCPA are taken as given and stand until the record
+// or the boat changes.
 BOOLEAN T_NMEA_bAisAddTarget(const ais_DeviceInfo* pInfo);
 // Empties the table and forgets unfinished messages.
 void T_NMEA_vAisClear(void);

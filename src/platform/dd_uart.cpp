@@ -34,7 +34,10 @@ const XLAT_BAUD xbtable[] = {{300, B300},     {1200, B1200},   {2400, B2400},   
 
 // One port. The ring has one producer (the reader thread, which alone
 // writes putidx) and one consumer (the UART task, which alone writes
-// getidx); a byte is stored before putidx is published.
+// getidx); bytes are stored before putidx is published. The reader takes
+// what the line holds in one read, as much as fits before the ring's end
+// or its unread bytes, and signals the UART task once per read: a sentence
+// that came at once wakes the task once, not once a byte.
 struct UART_INFO {
   const char* dev_name;
   SEMA receive_sema;
@@ -67,7 +70,7 @@ UART_INFO s_uart[DD_UART_NUM_PORTS] = {
 UART_INFO* Port(U8 u8Port) { return u8Port < DD_UART_NUM_PORTS ? &s_uart[u8Port] : nullptr; }
 
 // Sleeps while the ring is full (putidx + 1 == getidx); FALSE when the port
-// is being closed meanwhile.
+// is being closed meanwhile. `next` is putidx + 1.
 bool bWaitForRoom(UART_INFO& u, U32 next) {
   for (;;) {
     const U32 room = u.room.load();
@@ -75,6 +78,14 @@ bool bWaitForRoom(UART_INFO& u, U32 next) {
     if (u.closing.load()) return false;
     u.room.wait(room);
   }
+}
+
+// The bytes that may be stored from put on in one piece: up to the ring's
+// end, and never onto the slot before getidx (a full ring keeps one free).
+U32 u32RoomAt(const UART_INFO& u, U32 put) {
+  const U32 get = u.getidx.load(std::memory_order_acquire);
+  if (get > put) return get - put - 1;
+  return DD_UART_RING_SIZE - put - (get == 0 ? 1 : 0);
 }
 
 void* ReceiveLoop(void* arg) {
@@ -93,14 +104,18 @@ void* ReceiveLoop(void* arg) {
     }
     if (u.closing.load() || (p[0].revents & POLLNVAL)) break;
     if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-    U32 put = u.putidx.load(std::memory_order_relaxed);
-    ssize_t n = read(fd, &u.qbuffer[put], 1);
-    if (n == 1) {
-      U32 next = (put + 1) % DD_UART_RING_SIZE;
-      // A full ring holds the reader back (and through the terminal the
-      // line) rather than losing a byte.
+    const U32 put = u.putidx.load(std::memory_order_relaxed);
+    const U32 next = (put + 1) % DD_UART_RING_SIZE;
+    // A full ring holds the reader back (and through the terminal the
+    // line) rather than losing a byte.
+    if (next == u.getidx.load(std::memory_order_acquire)) {
       if (!bWaitForRoom(u, next)) break;
-      u.putidx.store(next, std::memory_order_release);
+      continue;
+    }
+    const U32 room = u32RoomAt(u, put);
+    ssize_t n = read(fd, &u.qbuffer[put], room);
+    if (n > 0) {
+      u.putidx.store((put + static_cast<U32>(n)) % DD_UART_RING_SIZE, std::memory_order_release);
       L_SEMA_Signal(u.receive_sema);
       continue;
     }
@@ -198,7 +213,7 @@ U8 DD_UART_u8Getch(U8 u8Port) {
 BOOLEAN DD_UART_bRxCharAvail(U8 u8Port) {
   UART_INFO* u = Port(u8Port);
   if (!u || u->dev_handle.load() < 0) return FALSE;
-  return (u->putidx.load(std::memory_order_acquire) & 0xFF) != (u->getidx.load(std::memory_order_relaxed) & 0xFF);
+  return u->putidx.load(std::memory_order_acquire) != u->getidx.load(std::memory_order_relaxed) ? TRUE : FALSE;
 }
 
 void DD_UART_vSendByte(U8 u8Port, U8 u8Data) {

@@ -1,7 +1,9 @@
 // Board driver of the four serial ports. Each port is a terminal device
 // opened raw (8 data bits, no parity, one stop bit, no flow control, modem
-// lines ignored) with a reader thread ("uart") that fills a 256-byte receive
-// ring and signals the port's receive semaphore for each byte. On a PC a
+// lines ignored) with a reader thread ("uart") that fills a 4096-byte receive
+// ring and signals the port's receive semaphore once for each read (what the
+// line held then: a second's sentences that a receiver sends together are
+// one read). On a PC a
 // port is whatever sits at its board path (a pseudo-terminal linked there,
 // a real port); an absent port is reported once and stays closed.
 #pragma once
@@ -9,7 +11,7 @@
 #include "kernel/l_types.h"
 
 constexpr U8 DD_UART_NUM_PORTS = 4;
-constexpr U32 DD_UART_RING_SIZE = 256;  // holds at most 255 bytes
+constexpr U32 DD_UART_RING_SIZE = 4096;  // holds at most 4095 bytes
 
 // Board path of a port ("/dev/ttyO4", "/dev/ttyO1", "/dev/ttyO2",
 // "/dev/ttyO3" for ports 0 to 3); null for a bad port.

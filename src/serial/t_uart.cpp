@@ -8,10 +8,16 @@
 // Only this task writes the channel records and lock lists; other threads
 // read the owner (one aligned word) and the constant queue numbers. The
 // kernel queues carry their own locks. Received bytes reach a receive queue
-// only from here, so a channel's owner sees them in order.
+// only from here, so a channel's owner sees them in order: the bytes of one
+// wake-up in one put (one signal to the owner), not one put a byte. No
+// received byte is dropped for want of room: what the owner's queue cannot
+// take waits here, and the port's ring is left alone until it went in (the
+// ring filling holds the reader and the line back), tried again every few
+// milliseconds.
 #include "serial/t_uart.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "common/datadict.h"
 #include "kernel/l_clock.h"
@@ -34,6 +40,7 @@ namespace {
 
 constexpr int MAX_LOCKS = 8;  // per channel; more requests are refused
 constexpr U32 INIT_PERIOD_MS = 800;
+constexpr S32 RETRY_TICKS = 5;  // a full receive queue is tried again after this
 
 struct CONDITIONAL_CHANNEL_LOCK {
   BYTE cTriggerCharacter;
@@ -58,6 +65,13 @@ struct CHANNEL_CONTROL {
 };
 
 CHANNEL_CONTROL s_sControl[UART_NUM_CHANNELS];
+// Per port, the bytes of a run that its receive queue had no room for;
+// this task's alone.
+struct WAITING_RUN {
+  U16 aElements[DD_UART_RING_SIZE];
+  U32 n = 0;
+};
+WAITING_RUN s_aWaiting[UART_NUM_CHANNELS];
 BOOLEAN s_bInitPeriod = TRUE;
 BOOLEAN s_bShutdown = FALSE;
 TIMER_INFO* s_pInitTimer = nullptr;
@@ -76,6 +90,7 @@ const CHANNEL_CONTROL s_initial[UART_NUM_CHANNELS] = {
 void vPurge(CHANNEL_CONTROL& c) {
   L_QUEUE_Purge(c.queueReceive);
   L_QUEUE_Purge(c.queueTransmit);
+  s_aWaiting[&c - s_sControl].n = 0;
 }
 
 void vSetRate(U8 u8Port, U32 u32Baud) {
@@ -172,8 +187,54 @@ void T_UART_vInit(void) {
 
 void T_UART_vEndInitPeriod(void) { s_bInitPeriod = FALSE; }
 
-void T_UART_vReceiveByte(U8 u8Port, U8 b) {
-  if (u8Port >= UART_NUM_CHANNELS || s_bInitPeriod) return;
+namespace {
+
+// The bytes of one wake-up bound for a receive queue, handed over in one
+// put, so that the channel's owner wakes once for them.
+struct RECEIVE_RUN {
+  U16 aElements[DD_UART_RING_SIZE];
+  U32 n = 0;
+};
+
+// Puts what the queue takes of the port's waiting bytes: TRUE when none is
+// left waiting.
+bool bHandOverWaiting(U8 u8Port) {
+  WAITING_RUN& w = s_aWaiting[u8Port];
+  if (w.n == 0) return true;
+  const ERC put = L_QUEUE_PutMany(s_sControl[u8Port].queueReceive, w.aElements, w.n);
+  const U32 u32Put = put > 0 ? static_cast<U32>(put) : 0;
+  w.n -= u32Put;
+  memmove(w.aElements, w.aElements + u32Put, w.n * sizeof w.aElements[0]);
+  return w.n == 0;
+}
+
+void vHandOverRun(U8 u8Port, RECEIVE_RUN* pRun) {
+  if (pRun->n != 0) {
+    // Behind bytes still waiting, the run waits too: the owner gets them in
+    // the order they came.
+    U32 u32Put = 0;
+    if (bHandOverWaiting(u8Port)) {
+      const ERC put = L_QUEUE_PutMany(s_sControl[u8Port].queueReceive, pRun->aElements, pRun->n);
+      u32Put = put > 0 ? static_cast<U32>(put) : 0;
+    }
+    // The rest waits (the task takes no more from the ring meanwhile, so
+    // that what waits never outgrows the ring).
+    WAITING_RUN& w = s_aWaiting[u8Port];
+    for (U32 i = u32Put; i < pRun->n && w.n < DD_UART_RING_SIZE; i++) w.aElements[w.n++] = pRun->aElements[i];
+  }
+  pRun->n = 0;
+}
+
+bool bAnyWaiting(void) {
+  for (const WAITING_RUN& w : s_aWaiting)
+    if (w.n != 0) return true;
+  return false;
+}
+
+// One received byte: dropped, or added to the run for the channel's queue;
+// a conditional lock it triggers hands the channel over, its task told once
+// the byte is in the queue.
+void vTakeReceivedByte(U8 u8Port, U8 b, RECEIVE_RUN* pRun) {
   CHANNEL_CONTROL& c = s_sControl[u8Port];
   const bool bEol = b == '\r' || b == '\n';
   if (c.bFindInitialCR) {
@@ -183,14 +244,15 @@ void T_UART_vReceiveByte(U8 u8Port, U8 b) {
     }
     return;
   }
-  const U16 element = b;
   if (c.taskOwner != 0) {
-    L_QUEUE_Put(c.queueReceive, &element);
+    pRun->aElements[pRun->n++] = b;
+    if (pRun->n == DD_UART_RING_SIZE) vHandOverRun(u8Port, pRun);
   } else if (c.bLastCharCR) {
     for (int i = 0; i < c.nLocks; ++i) {
       if (c.aLocks[i].cTriggerCharacter != b) continue;
       c.taskOwner = c.aLocks[i].taskOwner;
-      L_QUEUE_Put(c.queueReceive, &element);
+      pRun->aElements[pRun->n++] = b;
+      vHandOverRun(u8Port, pRun);
       L_SEMA_Signal(c.aLocks[i].semaNotify);
       break;
     }
@@ -198,9 +260,45 @@ void T_UART_vReceiveByte(U8 u8Port, U8 b) {
   c.bLastCharCR = bEol ? TRUE : FALSE;
 }
 
+}  // namespace
+
+void T_UART_vReceiveByte(U8 u8Port, U8 b) { T_UART_vReceiveBytes(u8Port, &b, 1); }
+
+namespace {
+// This task's buffers (as large as the ring: kept off its stack).
+RECEIVE_RUN s_run;
+U8 s_au8Taken[DD_UART_RING_SIZE];
+}  // namespace
+
+void T_UART_vReceiveBytes(U8 u8Port, const U8* pBytes, U32 u32Count) {
+  if (u8Port >= UART_NUM_CHANNELS || s_bInitPeriod || pBytes == nullptr) return;
+  RECEIVE_RUN& run = s_run;
+  run.n = 0;
+  for (U32 i = 0; i < u32Count; i++) vTakeReceivedByte(u8Port, pBytes[i], &run);
+  vHandOverRun(u8Port, &run);
+}
+
 void T_UART_vHandleReceive(U8 u8Port) {
   if (u8Port >= UART_NUM_CHANNELS) return;
-  while (DD_UART_bRxCharAvail(u8Port)) T_UART_vReceiveByte(u8Port, DD_UART_u8Getch(u8Port));
+  // Bytes still waiting for room go first; until they are in, the ring
+  // keeps what came after them.
+  if (!bHandOverWaiting(u8Port)) return;
+  // What the reader has stored, taken in one go (in pieces of the ring's
+  // size when the reader keeps adding), as long as the queue took it all.
+  U32 n = 0;
+  while (DD_UART_bRxCharAvail(u8Port)) {
+    s_au8Taken[n++] = DD_UART_u8Getch(u8Port);
+    if (n == DD_UART_RING_SIZE) {
+      T_UART_vReceiveBytes(u8Port, s_au8Taken, n);
+      n = 0;
+      if (s_aWaiting[u8Port].n != 0) return;
+    }
+  }
+  if (n != 0) T_UART_vReceiveBytes(u8Port, s_au8Taken, n);
+}
+
+BOOLEAN T_UART_bReceivedBytesWaiting(U8 u8Port) {
+  return u8Port < UART_NUM_CHANNELS && s_aWaiting[u8Port].n != 0 ? TRUE : FALSE;
 }
 
 void T_UART_vHandleTransmit(U8 u8Port) {
@@ -264,9 +362,12 @@ void T_UART_vMain(void) {
                                SEMA_QUEUE_TX2,         SEMA_QUEUE_TX3,         SEMA_MBOX_COM1A,
                                SEMA_TIMER_UART_INIT,   0};
   for (;;) {
-    const ERC s = L_SEMA_WaitMultiple(aWait);
+    // Bytes that found their queue full are tried again after a while
+    // (their owner drains it meanwhile).
+    const bool bWaiting = bAnyWaiting();
+    const ERC s = bWaiting ? L_SEMA_WaitMultipleTicks(aWait, RETRY_TICKS) : L_SEMA_WaitMultiple(aWait);
     for (U8 n = 0; n < UART_NUM_CHANNELS; ++n) {
-      if (s == s_initial[n].semaDriverReceive) T_UART_vHandleReceive(n);
+      if (s == s_initial[n].semaDriverReceive || (bWaiting && s_aWaiting[n].n != 0)) T_UART_vHandleReceive(n);
       if (s == s_initial[n].semaTransmit) T_UART_vHandleTransmit(n);
     }
     if (s == SEMA_MBOX_COM1A) {

@@ -250,28 +250,24 @@ struct Search {
         n++;
       };
       for (;;) {
-        // step 2: below the threshold (inside the ping without the edge
-        // rules; sum >> e < t is sum < t << e)
-        if (n >= h && n + h < count) {
-          const U32 inside = std::min(limit, count - 1 - static_cast<U32>(h));
-          const U32 half = static_cast<U32>(h);
-          U32 s32 = static_cast<U32>(sum);  // at most 64 samples of 255
-          n = u32QuietRun(d, n, inside, half, e, s32);
-          while (n <= inside && s32 < (static_cast<U32>(u8Threshold[n]) << e)) {
-            s32 = s32 + d[n + half] - d[n - half];
-            n++;
-          }
-          sum = s32;
-        }
-        while (n <= limit && n >= h && (sum >> e) < t(n)) {
-          if (n + h >= count) {
-            slide();
+        // step 2: below the threshold, inside the ping without the edge
+        // rules (sum >> e < t is sum < t << e), eight samples at a time
+        // while they are quiet; within h of either end sample by sample
+        while (n <= limit && (sum >> e) < t(n)) {
+          if (n >= h && n + h < count) {
+            const U32 inside = std::min(limit, count - 1 - static_cast<U32>(h));
+            const U32 half = static_cast<U32>(h);
+            U32 s32 = static_cast<U32>(sum);  // at most 64 samples of 255
+            n = u32QuietRun(d, n, inside, half, e, s32);
+            while (n <= inside && s32 < (static_cast<U32>(u8Threshold[n]) << e)) {
+              s32 = s32 + d[n + half] - d[n - half];
+              n++;
+            }
+            sum = s32;
             continue;
           }
-          sum = sum + d[n + h] - d[n - h];
-          n++;
+          slide();
         }
-        while (n <= limit && (sum >> e) < t(n)) slide();
         if (n >= limit) return;
         // steps 3 and 4: the echo
         c = {};

@@ -55,17 +55,73 @@ U32 u32NoiseCutoff(const PING_DESCRIPTOR* p, U32 u32Level, U32 u32ZeroCutoff) {
   return std::max(static_cast<U32>(std::max(tracked, 0.0f)), u32ZeroCutoff);
 }
 
-// Sample loops run over local copies of blocks of the caller's buffers, so
-// that the compiler may vectorise them whether or not the buffers overlap.
-constexpr U32 BLOCK = 512;
+// Sample loops take 16 samples at a time as vectors, each loaded before
+// anything of it is stored (so a buffer may be its own output), and the
+// last few one by one with the same arithmetic.
+typedef U8 Bytes __attribute__((vector_size(16)));
+constexpr U32 LANES = 16;
 
-// Whole blocks are passed a constant length, so that their copies are
-// inlined; the last part block its own.
-template <typename F>
-void vByBlocks(U32 n, F f) {
-  U32 base = 0;
-  for (; n - base >= BLOCK; base += BLOCK) f(base, std::integral_constant<U32, BLOCK>{});
-  if (base < n) f(base, n - base);
+Bytes bLoad(const U8* p) {
+  Bytes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+void vStore(U8* p, Bytes v) { std::memcpy(p, &v, sizeof v); }
+
+typedef U8 HalfBytes __attribute__((vector_size(8)));
+typedef U16 Words __attribute__((vector_size(16)));
+// The low or high eight bytes as 16-bit lanes, and 16-bit lanes back to bytes
+// (each lane's low byte, the first of its two on the little-endian board).
+Words wWiden(Bytes v, int half) {
+  HalfBytes h;
+  std::memcpy(&h, reinterpret_cast<const U8*>(&v) + 8 * half, sizeof h);
+  return __builtin_convertvector(h, Words);
+}
+Bytes bNarrow(Words lo, Words hi) {
+  return __builtin_shufflevector(reinterpret_cast<Bytes>(lo), reinterpret_cast<Bytes>(hi), 0, 2, 4, 6, 8, 10, 12, 14,
+                                 16, 18, 20, 22, 24, 26, 28, 30);
+}
+
+// Division of a byte by F as (v * m) >> k in 16 bits: the least k whose m
+// gives every byte's quotient (checked here, when compiled).
+struct BYTE_DIVISOR {
+  U16 m;
+  U16 k;
+};
+constexpr BYTE_DIVISOR sByteDivisor(U32 F) {
+  for (U16 k = 0; k < 16; k++) {
+    const U32 m = ((1u << k) + F - 1) / F;
+    if (m * 255 > 0xFFFF) break;
+    bool bExact = true;
+    for (U32 v = 0; v < 256 && bExact; v++) bExact = ((v * m) >> k) == v / F;
+    if (bExact) return {static_cast<U16>(m), k};
+  }
+  return {0, 0};
+}
+
+// The exponential average with a factor known when compiled, 16 samples at
+// a time in 16-bit lanes.
+template <U16 F>
+U32 u32ExpAverageLanes(U32 n, const U8* in, U8* avg, U8* out) {
+  constexpr BYTE_DIVISOR d = sByteDivisor(F);
+  static_assert(d.m != 0, "no 16-bit byte divisor");
+  U32 i = 0;
+  for (; i + LANES <= n; i += LANES) {
+    const Bytes was = bLoad(avg + i), x = bLoad(in + i);
+    Words a[2];
+    for (int h = 0; h < 2; h++) {
+      const Words w = wWiden(was, h);
+      const Words q = (w * d.m) >> d.k;
+      // ceil(w / F): a lane of a comparison is all ones where it holds,
+      // so that subtracting it adds one
+      const Words up = q - static_cast<Words>(q * F != w);
+      a[h] = w - up + ((wWiden(x, h) * d.m) >> d.k);
+    }
+    const Bytes v = bNarrow(a[0], a[1]);
+    vStore(avg + i, v);
+    vStore(out + i, v);
+  }
+  return i;
 }
 
 const S32* pKernel(FILTER_TYPE e) {
@@ -123,52 +179,53 @@ void S_FILTER_vGetExponentialAverageData(U32 u32NumberOfSamples, BEAM Beam, cons
   const U16 magic = static_cast<U16>(((1u << 16) + f - 1) / f);
   const U16 f16 = static_cast<U16>(f);
   U8* avg = s_u8ExponentialAverageData[Beam];
-  vByBlocks(n, [&](U32 base, auto m) {
-    U8 in[BLOCK], a[BLOCK];
-    std::memcpy(in, pu8RawSonarData + base, m);
-    std::memcpy(a, avg + base, m);
-    for (U32 i = 0; i < m; i++) {
-      const U16 was = a[i];
-      const U16 q = static_cast<U16>((static_cast<U32>(was) * magic) >> 16);
-      const U16 up = static_cast<U16>(q + (static_cast<U16>(q * f16) != was));
-      const U16 added = static_cast<U16>((static_cast<U32>(in[i]) * magic) >> 16);
-      a[i] = static_cast<U8>(was - up + added);
-    }
-    std::memcpy(avg + base, a, m);
-    std::memcpy(pu8DecayedAverageData + base, a, m);
-  });
+  auto one = [&](U16 was, U16 in) {
+    const U16 q = static_cast<U16>((static_cast<U32>(was) * magic) >> 16);
+    const U16 up = static_cast<U16>(q + (static_cast<U16>(q * f16) != was));
+    const U16 added = static_cast<U16>((static_cast<U32>(in) * magic) >> 16);
+    return static_cast<U8>(was - up + added);
+  };
+  // The unit's factor ("SEAF" is 3 and no menu changes it) 16 samples at
+  // a time; any other one by one (the same values).
+  U32 i = f == 3 ? u32ExpAverageLanes<3>(n, pu8RawSonarData, avg, pu8DecayedAverageData) : 0;
+  for (; i < n; i++) {
+    avg[i] = one(avg[i], pu8RawSonarData[i]);
+    pu8DecayedAverageData[i] = avg[i];
+  }
 }
 
 void S_FILTER_v2of2Filter(U32 u32NumberOfSamples, const U8* pu8Input, U8* pu8PrevInput, U8* pu8Output) {
   if (pu8Input == nullptr || pu8PrevInput == nullptr || pu8Output == nullptr) return;
-  vByBlocks(u32NumberOfSamples, [&](U32 base, auto m) {
-    U8 in[BLOCK], prev[BLOCK], out[BLOCK];
-    std::memcpy(in, pu8Input + base, m);
-    std::memcpy(prev, pu8PrevInput + base, m);
-    // in < 5 x prev / 4 (rounded down) is in < prev + prev / 4: below prev,
-    // or above it by less than prev / 4, all in bytes, so that every lane
-    // of a vector holds a sample
-    for (U32 i = 0; i < m; i++) {
-      const U8 a = in[i], p = prev[i];
-      const bool bKeep = a < p || static_cast<U8>(a - p) < static_cast<U8>(p >> 2);
-      out[i] = bKeep ? a : p;
-    }
-    std::memcpy(pu8PrevInput + base, in, m);
-    std::memcpy(pu8Output + base, out, m);
-  });
+  // in < 5 x prev / 4 (rounded down) is in < prev + prev / 4: below prev,
+  // or above it by less than prev / 4, all in bytes, so that every lane of
+  // a vector holds a sample
+  const U32 n = u32NumberOfSamples;
+  U32 i = 0;
+  for (; i + LANES <= n; i += LANES) {
+    const Bytes a = bLoad(pu8Input + i), p = bLoad(pu8PrevInput + i);
+    const Bytes keep = reinterpret_cast<Bytes>((a < p) | (static_cast<Bytes>(a - p) < (p >> 2)));
+    vStore(pu8PrevInput + i, a);
+    vStore(pu8Output + i, (a & keep) | (p & ~keep));
+  }
+  for (; i < n; i++) {
+    const U8 a = pu8Input[i], p = pu8PrevInput[i];
+    const bool bKeep = a < p || static_cast<U8>(a - p) < static_cast<U8>(p >> 2);
+    pu8PrevInput[i] = a;
+    pu8Output[i] = bKeep ? a : p;
+  }
 }
 
 void S_FILTER_vNoiseRemoval(U32 u32NumberOfSamples, const U8* pu8NoiseIn, const U8* pu8FilterIn, U8* pu8FilterOut,
                             U8 u8Level) {
   if (pu8NoiseIn == nullptr || pu8FilterIn == nullptr || pu8FilterOut == nullptr) return;
-  vByBlocks(u32NumberOfSamples, [&](U32 base, auto m) {
-    U8 noise[BLOCK], data[BLOCK];
-    std::memcpy(noise, pu8NoiseIn + base, m);
-    std::memcpy(data, pu8FilterIn + base, m);
-    // a mask rather than a branch: noise and level cross at random
-    for (U32 i = 0; i < m; i++) data[i] = static_cast<U8>(data[i] & -static_cast<int>(noise[i] >= u8Level));
-    std::memcpy(pu8FilterOut + base, data, m);
-  });
+  // a mask rather than a branch: noise and level cross at random
+  const U32 n = u32NumberOfSamples;
+  U32 i = 0;
+  for (; i + LANES <= n; i += LANES) {
+    const Bytes noise = bLoad(pu8NoiseIn + i), data = bLoad(pu8FilterIn + i);
+    vStore(pu8FilterOut + i, data & reinterpret_cast<Bytes>(noise >= u8Level));
+  }
+  for (; i < n; i++) pu8FilterOut[i] = static_cast<U8>(pu8FilterIn[i] & -static_cast<int>(pu8NoiseIn[i] >= u8Level));
 }
 
 void S_FILTER_vFilterAndNoiseRemoval(U32 u32NumberOfSamples, const U8* pu8RawSonarData, U8* pu8FilteredData,

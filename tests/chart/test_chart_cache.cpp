@@ -1,10 +1,11 @@
 // The chart file table and block cache: reads across blocks, the recovery
-// jump, the table's limits, eviction and closing, pairing of chart sets and
-// the aerial-photo names.
+// jump, the table's limits, eviction and closing (with the blocks' pages
+// given back), pairing of chart sets and the aerial-photo names.
 #include <gtest/gtest.h>
 
 #include <string.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -481,6 +482,27 @@ TEST_F(ChartCache, AMebibyteCardFileReadsBackAndACloseLandsTheReaderAtItsRecover
   EXPECT_EQ(chart_test_wait_outcome(), 2);
   EXPECT_EQ(L_MUTEX_GetOwnerTaskID(RES_CHART_CACHE), 0);
   EXPECT_EQ(U_CHART_CACHE_u32FreeBlocks(), CHART_CACHE_BLOCKS);
+}
+
+TEST_F(ChartCache, ClosingAllGivesTheBlocksPagesBackToTheSystemAndTheFilesReadAgain) {
+  const auto bytes = chart_test_card_file("/mnt/mmc0/MAROVIA/CHARTS/T.NV2", 1u << 20);
+  U32 id = U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, "/mnt/mmc0/MAROVIA/CHARTS/T.NV2", CHART_FILETYPE_NV2);
+  ASSERT_EQ(id, 0u);
+  std::vector<U8> back(bytes.size());
+  CHARTCONTEXT2 ctx = At(id, 0);
+  ch2_ReadBlock(back.data(), (SINT)back.size(), &ctx);
+  ASSERT_TRUE(back == bytes);
+  const U8* memory = U_CHART_CACHE_pcu8BlockMemory();
+  const size_t all = sizeof(U8) * CHART_CACHE_BLOCKS * CHART_CACHE_BLOCK_SIZE;
+  EXPECT_GE(pelvar_test_resident_pages(memory, all), (1u << 20) / 4096) << "the file's blocks are held";
+  U_CHART_CACHE_vCloseAllChartFiles();
+  EXPECT_EQ(pelvar_test_resident_pages(memory, all), 0u) << "a card taken out keeps no block resident";
+  id = U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, "/mnt/mmc0/MAROVIA/CHARTS/T.NV2", CHART_FILETYPE_NV2);
+  ASSERT_EQ(id, 0u);
+  std::fill(back.begin(), back.end(), 0);
+  ctx = At(id, 0);
+  ch2_ReadBlock(back.data(), (SINT)back.size(), &ctx);
+  EXPECT_TRUE(back == bytes) << "read afresh from the card";
 }
 
 namespace {

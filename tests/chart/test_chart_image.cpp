@@ -1,7 +1,7 @@
 // The chart image cache and the chart memory arena: least-recently-used
 // reuse, which images a lookup may return, covering and fallback, the
 // placing of an image into a view, and the arena's carving with its
-// alignment and its two ways of running out.
+// alignment and its two ways of running out, and its pages given back.
 #include <gtest/gtest.h>
 
 #include <stdint.h>
@@ -102,22 +102,22 @@ TEST_F(ChartImages, TheLeastRecentlyFoundOrDrawnImageIsReusedFirst) {
     ASSERT_NE(images.back(), nullptr);
   }
   for (S32 i = 0; i < CHART_IMAGE_COUNT; i++)
-    for (S32 j = 0; j < i; j++) ASSERT_NE(images[i], images[j]) << "24 distinct images";
+    for (S32 j = 0; j < i; j++) ASSERT_NE(images[i], images[j]) << "distinct images";
   Ask a;
   a.scale = 10;
   EXPECT_EQ(Find(a), images[0]) << "found: now the newest";
   CHART_IMAGE* p = T_CHART_pGetUnusedChartImage();
-  EXPECT_EQ(p, images[1]) << "the 25th drawing takes the least recently used";
+  EXPECT_EQ(p, images[1]) << "the next drawing takes the least recently used";
   EXPECT_EQ(p->nChartScale, CHART_IMAGE_SCALE_IN_PROGRESS);
   EXPECT_EQ(p->nChartRotation, CHART_IMAGE_ROTATION_IN_PROGRESS);
   a.scale = 11;
   EXPECT_EQ(Find(a), nullptr) << "an image being drawn is not found";
   EXPECT_EQ(T_CHART_pGetUnusedChartImage(), images[2]);
   // A returned image is the next one taken.
-  T_CHART_vReturnUnusedChartImage(images[20]);
-  a.scale = 30;
+  T_CHART_vReturnUnusedChartImage(images[7]);
+  a.scale = 17;
   EXPECT_EQ(Find(a), nullptr);
-  EXPECT_EQ(T_CHART_pGetUnusedChartImage(), images[20]);
+  EXPECT_EQ(T_CHART_pGetUnusedChartImage(), images[7]);
 }
 
 TEST_F(ChartImages, ALookupReturnsOnlyAnImageDrawnForTheSamePaneLayersAndScale) {
@@ -346,11 +346,18 @@ TEST_F(ChartImages, AViewIsFilledFromTheImageOfItsPaneOnlyWhileChartsAreLoaded) 
   G_BUFFERS_vFreeBitmap(view);
 }
 
-TEST_F(ChartImages, ChartDataIsCarvedFromTheTopAlignedAndEachSlotItReachesCostsAnImage) {
+TEST_F(ChartImages, ChartDataIsCarvedFromTheTopAlignedAndEachImageSlotItReachesCostsAnImage) {
+  // Ten images of the screen's panes over the arena's foot; the slots above
+  // them are the chart data's alone.
+  EXPECT_EQ(T_CHART_nChartImageCount(), 10);
+  ASSERT_LT(CHART_IMAGE_COUNT, CHART_ARENA_SLOTS);
   U8* top = reinterpret_cast<U8*>(T_CHART_vpAlloc()) + CHART_ARENA_BYTES;
-  U8* p = T_CHART_pvMalloc(CHART_IMAGE_SLOT_BYTES);
-  EXPECT_EQ(p, top - CHART_IMAGE_SLOT_BYTES);
-  EXPECT_EQ(T_CHART_nChartImageCount(), 23);
+  const U32 above = (CHART_ARENA_SLOTS - CHART_IMAGE_COUNT) * CHART_IMAGE_SLOT_BYTES;
+  U8* p = T_CHART_pvMalloc(above - CHART_IMAGE_SLOT_BYTES);
+  EXPECT_EQ(p, top - (above - CHART_IMAGE_SLOT_BYTES));
+  EXPECT_EQ(T_CHART_nChartImageCount(), CHART_IMAGE_COUNT) << "the slots above the images take chart data freely";
+  p = T_CHART_pvMalloc(CHART_IMAGE_SLOT_BYTES);
+  EXPECT_EQ(T_CHART_nChartImageCount(), CHART_IMAGE_COUNT) << "the slot just above the images";
   // Odd sizes still give blocks that hold doubles.
   for (U32 n : {1u, 13u, 7u, 100u, 3u}) {
     U8* q = T_CHART_pvMalloc(n);
@@ -361,13 +368,13 @@ TEST_F(ChartImages, ChartDataIsCarvedFromTheTopAlignedAndEachSlotItReachesCostsA
     EXPECT_EQ(*d, 1.5 * n);
     p = q;
   }
-  EXPECT_EQ(T_CHART_nChartImageCount(), 22) << "the small blocks reached into the next slot";
-  // 22 images in use: all of them can be drawn, the 23rd drawing reuses the first.
+  EXPECT_EQ(T_CHART_nChartImageCount(), CHART_IMAGE_COUNT - 1) << "the small blocks reached into the top image's slot";
+  // All the images left can be drawn; the next drawing reuses the first.
   CHART_IMAGE* first = Draw(Drawn());
-  for (int i = 1; i < 22; i++) Draw(Drawn());
+  for (int i = 1; i < CHART_IMAGE_COUNT - 1; i++) Draw(Drawn());
   EXPECT_EQ(Draw(Drawn()), first);
   T_CHART_vFreeAll();
-  EXPECT_EQ(T_CHART_nChartImageCount(), 24);
+  EXPECT_EQ(T_CHART_nChartImageCount(), CHART_IMAGE_COUNT);
   EXPECT_EQ(T_CHART_pvMalloc(8), top - 8);
 }
 
@@ -376,7 +383,7 @@ TEST_F(ChartImages, SizesFromCardsGetNoRoomWhereFixedSizesAreFatal) {
   EXPECT_EQ(T_CHART_pvMallocFromCard(CHART_ARENA_BYTES), nullptr);
   EXPECT_EQ(T_CHART_pvMallocFromCard(0xFFFFFFFFu), nullptr);
   EXPECT_EQ(T_CHART_pvMallocFromCard(CHART_ARENA_BYTES - CHART_IMAGE_SLOT_BYTES + 1), nullptr);
-  EXPECT_EQ(T_CHART_nChartImageCount(), 24) << "a refusal changes nothing";
+  EXPECT_EQ(T_CHART_nChartImageCount(), CHART_IMAGE_COUNT) << "a refusal changes nothing";
   U8* p = T_CHART_pvMallocFromCard(CHART_ARENA_BYTES - CHART_IMAGE_SLOT_BYTES);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(T_CHART_nChartImageCount(), 1);
@@ -390,6 +397,28 @@ TEST_F(ChartImages, SizesFromCardsGetNoRoomWhereFixedSizesAreFatal) {
   EXPECT_NE(T_CHART_pvMalloc(CHART_ARENA_BYTES - 8), nullptr);
   EXPECT_EQ(T_CHART_nChartImageCount(), 0);
   EXPECT_EQ(T_CHART_pGetUnusedChartImage(), nullptr) << "no image at all is answered, not drawn over";
+}
+
+TEST_F(ChartImages, FreeingTheChartsGivesTheArenasPagesBackToTheSystem) {
+  // Every image drawn over and chart data stored at the top: all their
+  // pages are the process's.
+  for (S32 i = 0; i < CHART_IMAGE_COUNT; i++) {
+    CHART_IMAGE* p = Draw(Drawn());
+    ASSERT_NE(p, nullptr);
+    memset(p->pBitmap->pBuffer, 0x5A, CHART_IMAGE_SLOT_BYTES);
+  }
+  U8* data = T_CHART_pvMalloc(CHART_IMAGE_SLOT_BYTES);
+  memset(data, 0xA5, CHART_IMAGE_SLOT_BYTES);
+  U8* arena = reinterpret_cast<U8*>(T_CHART_vpAlloc());
+  EXPECT_EQ(pelvar_test_resident_pages(arena, CHART_IMAGE_COUNT * CHART_IMAGE_SLOT_BYTES),
+            CHART_IMAGE_COUNT * CHART_IMAGE_SLOT_BYTES / 4096);
+  EXPECT_EQ(pelvar_test_resident_pages(data, CHART_IMAGE_SLOT_BYTES), CHART_IMAGE_SLOT_BYTES / 4096);
+  T_CHART_vFreeAll();
+  EXPECT_EQ(pelvar_test_resident_pages(arena, CHART_ARENA_BYTES), 0u) << "a card taken out keeps nothing resident";
+  // Drawn again, an image starts from zeros, not from what it held.
+  CHART_IMAGE* p = Draw(Drawn());
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(reinterpret_cast<const U8*>(p->pBitmap->pBuffer)[4096 * 3 + 17], 0);
 }
 
 TEST(ChartImageRotation, DifferenceWrapsAroundNorth) {

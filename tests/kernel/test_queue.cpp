@@ -87,6 +87,38 @@ TEST_F(Queue, WrapsAroundInOrder) {
   EXPECT_EQ(got, (std::vector<U16>{0xB, 0xC, 0xD}));
 }
 
+// A run put at once: in order, around the ring's end, as far as there is
+// room; its reader, woken by the one signal, finds the whole run there.
+TEST_F(Queue, ARunGoesInWithOneSignal) {
+  ASSERT_EQ(L_QUEUE_Define(kQ, 2, 8, nullptr, 0), 0);
+  BindAll(kQ);
+  U16 x = 0;
+  for (U16 v : {U16{1}, U16{2}, U16{3}}) ASSERT_EQ(L_QUEUE_Put(kQ, &v), 0);
+  for (int i = 0; i < 3; i++) ASSERT_EQ(L_QUEUE_Get(kQ, &x), 0);  // the run wraps
+  Fired(kQNE), Fired(kQE);
+  std::atomic<ERC> heldAtWake{-1};
+  std::thread reader([&] {
+    if (L_SEMA_WaitTicks(kQNE, 10000) == 0) heldAtWake = L_QUEUE_Inquire(kQ);
+  });
+  // The reader asleep on the signal first (a bound only against a fault).
+  for (const U64 end = NowMs() + 10000; L_SEMA_GetWaitingTaskID(kQNE) < 0 && NowMs() < end;)
+    std::this_thread::yield();
+  const U16 run[10] = {10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+  EXPECT_EQ(L_QUEUE_PutMany(kQ, run, 6), 6);
+  reader.join();
+  EXPECT_EQ(heldAtWake.load(), 6);
+  EXPECT_FALSE(Fired(kQF));
+  EXPECT_EQ(L_QUEUE_PutMany(kQ, run + 6, 4), 2) << "room for two";
+  EXPECT_TRUE(Fired(kQF));
+  EXPECT_EQ(L_QUEUE_PutMany(kQ, run, 1), -lsQUEUE_FULL);
+  EXPECT_EQ(L_QUEUE_PutMany(kQ, run, 0), 0);
+  for (U16 want = 10; want < 18; want++) {
+    ASSERT_EQ(L_QUEUE_Get(kQ, &x), 0);
+    EXPECT_EQ(x, want);
+  }
+  EXPECT_EQ(L_QUEUE_PutMany(Q_ETHERNET_TX + 100, run, 1), -lsQUEUE_INVALID);
+}
+
 TEST_F(Queue, TableQueueGetsItsBufferOnFirstPut) {
   // Q_TRANSMIT_UART0: 1 byte wide, 128 deep, no buffer until used.
   U8 byte = 0;

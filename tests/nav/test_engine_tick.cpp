@@ -163,6 +163,46 @@ TEST_F(EngineTick, TimedOutAisTargetDoesNotHideTheNext) {
   EXPECT_FALSE(T_NMEA_bScanAisPoints(1, &p));
 }
 
+// The alarm walk judges each vessel by closest approaches worked out for
+// the boat as it is at the tick, also when no receiver's sentence came
+// between (the simulator's boat, a position from the network): a boat that
+// gets under way towards a vessel 2 miles ahead raises the alarm at the
+// next tick, and stopping again clears it.
+TEST_F(EngineTick, TheAisAlarmFollowsTheBoatWithoutASentence) {
+  H_DATABASE_bUpdateValueBoolean(FCID("SAIS"), TRUE, 2);
+  H_DATABASE_bUpdateValueFloat(FCID("SCPA"), 0.5f, 2);
+  H_DATABASE_bUpdateValueU32(FCID("STCP"), 900, 2);  // 15 minutes
+  H_DATABASE_bUpdateValueU32(FCID("IDTM"), 1000, 2);
+  H_DATABASE_bUpdateValueFloat(FCID("ISOG"), 0.0f, 2);
+  ais_DeviceInfo t{};
+  t.aisInfo.MMSI = 366000001;
+  t.aisInfo.Latitude = 34.0 + 2.0 / 60.0;
+  t.aisInfo.Longitude = -84.0;
+  t.ReceiveLastTime = 1000;
+  ASSERT_TRUE(T_NMEA_bAisAddTarget(&t));
+  const auto target = [] {
+    ais_DeviceInfo* p = nullptr;
+    EXPECT_TRUE(T_NMEA_bScanAisPoints(0, &p));
+    return p;
+  };
+  struct Case {
+    const char* what;
+    float fSpeed;  // m/s
+    double tcpa;   // minutes
+    bool alarm;
+  } const cases[] = {
+      {"lying still", 0.0f, 0.0, false},
+      {"under way at 10 knots", 5.1444f, 12.0, true},
+      {"stopped again", 0.0f, 0.0, false},
+  };
+  for (const Case& c : cases) {
+    H_DATABASE_bUpdateValueFloat(FCID("ISOG"), c.fSpeed, 2);
+    T_NAV_vEngineTick();
+    EXPECT_NEAR(target()->aisInfo.TCPA, c.tcpa, 0.2) << c.what;
+    EXPECT_EQ(target()->bAisAlarmActive != FALSE, c.alarm) << c.what;
+  }
+}
+
 TEST_F(EngineTick, TrackPointsEveryIntervalWhenTheBoatMoves) {
   H_DATABASE_bUpdateValueU32(FCID("SNTI"), 5, 2);
   H_DATABASE_bUpdateValueU32(FCID("IPFI"), 2, 2);

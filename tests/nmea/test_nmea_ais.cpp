@@ -2,11 +2,14 @@
 // of silence, and the closest-approach alarm test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "nav/nv_geodesic.h"
 #include "nav/nv_mercator.h"
@@ -335,6 +338,107 @@ TEST_F(AisBoat, ClosingPassedAndParallel) {
     EXPECT_NEAR(t->aisInfo.TCPA, c.tcpa, 0.3);
     EXPECT_NEAR(t->aisInfo.CPA, c.cpa, 0.05);
   }
+}
+
+// The figures a reader finds are those a full recomputation gives for the
+// boat and the records as they are now, whatever changed since the last
+// walk; and only what changed is worked out again: every target when one
+// of the boat's items moved, one target when its record alone changed,
+// none when nothing did.
+TEST_F(AisBoat, ARefreshEqualsAFullRecomputationAndWorksOutOnlyWhatChanged) {
+  Boat(30.0, -85.0, 6.0, 10.0f);
+  std::mt19937 rng(145);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  for (U32 i = 0; i < AIS_MAX_TARGETS; i++)
+    Add(366000000 + i, {30.0 + 0.1 * (u(rng) - 0.5), -85.0 + 0.1 * (u(rng) - 0.5)}, 20 * u(rng), 360 * u(rng));
+  const auto figures = [] {
+    std::vector<std::pair<double, double>> v;
+    ais_DeviceInfo* p = nullptr;
+    for (int i = 0; T_NMEA_bScanAisPoints(i, &p); i++) v.emplace_back(p->aisInfo.CPA, p->aisInfo.TCPA);
+    return v;
+  };
+  const auto other = [](U32 mmsi) {
+    ais_DeviceInfo* p = nullptr;
+    for (int i = 0; T_NMEA_bScanAisPoints(i, &p); i++)
+      if (p->aisInfo.MMSI == mmsi) return p;
+    return p;
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    U32 worked;  // targets worked out by the refresh
+  } const cases[] = {
+      {"the first walk", [] {}, AIS_MAX_TARGETS},
+      {"nothing changed", [] {}, 0},
+      {"the boat moved", [&] { Boat(30.001, -85.0, 6.0, 10.0f); }, AIS_MAX_TARGETS},
+      {"the boat sped up", [&] { Boat(30.001, -85.0, 7.5, 10.0f); }, AIS_MAX_TARGETS},
+      {"the boat turned", [&] { Boat(30.001, -85.0, 7.5, 95.0f); }, AIS_MAX_TARGETS},
+      {"a compass heading came",
+       [] { H_DATABASE_bUpdateEverythingFloat(FCID("IHDC"), 120.0f, P_NORMAL, D_HEADING, nullptr, DB_TIMEOUT_NEVER); },
+       AIS_MAX_TARGETS},
+      {"the same items written again", [&] { Boat(30.001, -85.0, 7.5, 95.0f); }, 0},
+      {"one record written in place", [&] { other(366000077)->aisInfo.Cog += 45.0; }, 1},
+      {"a target timed out",
+       [&] {
+         H_DATABASE_bUpdateValueU32(FCID("IDTM"), AIS_TARGET_TIMEOUT_S + 10, P_NORMAL);
+         ais_DeviceInfo* p = nullptr;
+         ASSERT_TRUE(T_NMEA_bScanAisPoints(3, &p));
+         p->ReceiveLastTime = 0;
+         ASSERT_TRUE(T_NMEA_bAisCheckTimeout(p, 3));
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    const U32 before = T_NMEA_u32AisFiguresWorkedOut();
+    T_NMEA_vAisRefreshCollisionValues();
+    EXPECT_EQ(T_NMEA_u32AisFiguresWorkedOut() - before, c.worked);
+    const auto refreshed = figures();
+    T_NMEA_vAisCalculateCollisionValue();
+    const auto full = figures();
+    ASSERT_EQ(refreshed.size(), full.size());
+    for (size_t i = 0; i < full.size(); i++) {
+      EXPECT_EQ(refreshed[i].first, full[i].first) << i;
+      EXPECT_EQ(refreshed[i].second, full[i].second) << i;
+    }
+  }
+  const auto last = figures();
+  EXPECT_GT(std::count_if(last.begin(), last.end(), [](auto f) { return f.second > 0.0; }), 10) << "some close in";
+}
+
+// A decoded report has its vessel worked out at once, and that alone; a
+// new vessel taking a slot keeps the others' figures with their targets.
+TEST_F(AisBoat, ADecodedReportWorksOutItsVesselAlone) {
+  Boat(27.0, -82.0, 8.0, 0.0f);
+  for (U32 i = 0; i < 20; i++) Add(366000010 + 2 * i, {27.0 + 0.01 * i, -82.01}, 5.0, 180.0);
+  T_NMEA_vAisRefreshCollisionValues();
+  // Type 1, MMSI 366000001 (below every other: the first slot), 27 05' N
+  // 82 W, course 0.
+  U8 bits[21] = {};
+  auto put = [&](int start, int width, long long v) {
+    for (int i = 0; i < width; i++)
+      if ((v >> (width - 1 - i)) & 1) bits[(start + i) / 8] |= (U8)(0x80 >> ((start + i) % 8));
+  };
+  put(0, 6, 1), put(8, 30, 366000001), put(42, 8, 128), put(50, 10, 1), put(61, 28, -82LL * 600000);
+  put(89, 27, 27LL * 600000 + 50000), put(116, 12, 0), put(128, 9, 511), put(137, 6, 10);
+  std::string payload;
+  for (int i = 0; i < 28; i++) {
+    int v = 0;
+    for (int b = 0; b < 6; b++) v = v << 1 | ((bits[(i * 6 + b) / 8] >> (7 - (i * 6 + b) % 8)) & 1);
+    payload.push_back((char)(v < 40 ? v + 48 : v + 56));
+  }
+  const std::string s = "AIVDM,1,1,,A," + payload + ",0";
+  const U32 before = T_NMEA_u32AisFiguresWorkedOut();
+  ASSERT_EQ(T_NMEA_u32AisDecode(s.c_str(), 5000, 2), AIS_SUCCESS);
+  EXPECT_EQ(T_NMEA_u32AisFiguresWorkedOut() - before, 1u);
+  ais_DeviceInfo* p = nullptr;
+  ASSERT_TRUE(T_NMEA_bScanAisPoints(0, &p));
+  EXPECT_EQ(p->aisInfo.MMSI, 366000001u);
+  EXPECT_GT(p->aisInfo.TCPA, 0.0) << "closing from ahead";
+  // The others moved one slot on with their figures: none is out of date.
+  T_NMEA_vAisRefreshCollisionValues();
+  EXPECT_EQ(T_NMEA_u32AisFiguresWorkedOut() - before, 1u);
 }
 
 // "STCP" is seconds: a vessel 4 minutes from a closest approach of 0.3

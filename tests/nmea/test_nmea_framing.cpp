@@ -341,11 +341,14 @@ TEST_F(NmeaFraming, BinaryMessagesNeverHoldTheDatabaseWhileWaitingForTheAisTarge
   T_NMEA_vAisClear();
 }
 
-// A binary message moves the boat, so every target's closest approach is
-// worked out again after it, under the targets' lock. Without a target
-// there is nothing to work out and the framing does not wait for that lock
-// at all. Each way the table gains or loses its targets is followed.
-TEST_F(NmeaFraming, BinaryMessagesWorkOutTheTargetsOnlyWhenThereAreAny) {
+// A receiver's messages move the boat, but the targets' closest approaches
+// are worked out where they are read (navigation's tick, the target list),
+// not per message: the framing never waits for the targets' lock, however
+// full the table (it did, for every binary message and sentence, and with
+// 150 targets that cost more than all the parsing). Each way the table
+// gains or loses its targets is followed; the next reader finds every
+// target worked out for the boat the message left.
+TEST_F(NmeaFraming, AReceiversMessagesNeverWaitForTheTargets) {
   const auto add = [] {
     ais_DeviceInfo t{};
     t.aisInfo.MMSI = 366123456;
@@ -356,6 +359,16 @@ TEST_F(NmeaFraming, BinaryMessagesWorkOutTheTargetsOnlyWhenThereAreAny) {
   const auto decode = [] {
     L_MUTEX_Hold hold(RES_AIS_DATA);
     ASSERT_EQ(T_NMEA_u32AisDecode("AIVDM,1,1,,A,15M67FC000G?ufbE`FepT@3n00Sa,0", 100, ID_EXTERNAL_AIS), AIS_SUCCESS);
+  };
+  const auto full = [] {
+    for (U32 i = 0; i < AIS_MAX_TARGETS; i++) {
+      ais_DeviceInfo t{};
+      t.aisInfo.MMSI = 366000000 + i;
+      t.aisInfo.Latitude = 45.0 + 0.001 * i;
+      t.aisInfo.Longitude = -80.0;
+      t.aisInfo.Sog = 5.0;
+      ASSERT_TRUE(T_NMEA_bAisAddTarget(&t));
+    }
   };
   const auto timeOut = [&] {
     add();
@@ -373,40 +386,54 @@ TEST_F(NmeaFraming, BinaryMessagesWorkOutTheTargetsOnlyWhenThereAreAny) {
       {"an empty table", [] {}, false},
       {"a target added", add, true},
       {"a report decoded", decode, true},
+      {"150 targets", full, true},
       {"the table cleared", [&] {
          add();
          T_NMEA_vAisClear();
        }, false},
       {"the last target timed out", timeOut, false},
   };
-  // The boat: position, speed and heading, which the working out needs.
-  H_DATABASE_bUpdateValueS32(FCID("ILAT"), 5000000, P_NORMAL);
-  H_DATABASE_bUpdateValueS32(FCID("ILON"), -8000000, P_NORMAL);
-  H_DATABASE_bUpdateValueFloat(FCID("ISOG"), 0.0f, P_NORMAL);
-  H_DATABASE_bUpdateValueFloat(FCID("IHDG"), 0.0f, P_NORMAL);
   std::vector<U8> posllh(28, 0);
   PutLe32(posllh, 20, 2500);
   const std::vector<U8> frame = Ubx(0x01, 0x02, posllh);
-  const std::vector<U16> block(frame.begin(), frame.end());
+  // A fix elsewhere, at 10.2 knots on course 90: the boat moves.
+  const std::string gga = Sentence("GPGGA,171926.00,4404.14063,N,12118.85478,W,1,12,0.91,1147.2,M,-21.3,M,,");
+  const std::string rmc = Sentence("GPRMC,171926.00,A,4404.14063,N,12118.85478,W,10.2,90.0,180315,,,A");
+  std::vector<U16> block(frame.begin(), frame.end());
+  for (const std::string* t : {&gga, &rmc}) {
+    block.insert(block.end(), t->begin(), t->end());
+    block.insert(block.end(), {'\r', '\n'});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // The boat: position, speed and heading, which the working out needs
+    // (below the receiver's priority, so that its fix moves the boat).
+    H_DATABASE_bUpdateValueS32(FCID("ILAT"), 5000000, P_DEFAULT_SETTING);
+    H_DATABASE_bUpdateValueS32(FCID("ILON"), -8000000, P_DEFAULT_SETTING);
+    H_DATABASE_bUpdateValueFloat(FCID("ISOG"), 0.0f, P_DEFAULT_SETTING);
+    H_DATABASE_bUpdateValueFloat(FCID("IHDG"), 0.0f, P_DEFAULT_SETTING);
     T_NMEA_vAisClear();
     c.fill();
     ASSERT_EQ(T_NMEA_u32GetAisNumOfTargets() != 0, c.bTargets);
+    s_parsed.clear();
+    H_DATABASE_bUpdateEverythingFloat(FCID("IEPE"), -2.0f, m_port->GPSWritePriority, D_DISTANCE, nullptr, 4);
     ASSERT_EQ(L_MUTEX_LockWait(RES_AIS_DATA), lsSUCCESS);
     ais_DeviceInfo* p = nullptr;
     for (int i = 0; T_NMEA_bScanAisPoints(i, &p); ++i) p->aisInfo.CPA = -1.0;  // not a distance
     auto framing = std::async(std::launch::async, [&] { T_NMEA_vFrameElements(m_port, block.data(), block.size()); });
-    // With targets the framing waits for the lock held here, however long;
-    // without, it ends (the long limit only keeps a fault from hanging).
-    const bool bEnded = framing.wait_for(std::chrono::milliseconds(c.bTargets ? 50 : 30000)) ==
-                        std::future_status::ready;
+    // The long limit only keeps a fault from hanging the test.
+    const bool bEnded = framing.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
     L_MUTEX_Unlock(RES_AIS_DATA);
     framing.get();
-    EXPECT_EQ(bEnded, !c.bTargets);
-    EXPECT_FLOAT_EQ(Float("IEPE"), 2.5f);
+    EXPECT_TRUE(bEnded) << "the framing waited for the targets' lock";
+    EXPECT_NE(Float("IEPE"), -2.0f) << "the position error was written";
+    EXPECT_EQ(s_parsed.size(), 2u);
+    S32 s32Lat = 0;
+    ASSERT_TRUE(H_DATABASE_bFetchS32(FCID("ILAT"), &s32Lat, nullptr, nullptr));
+    EXPECT_NE(s32Lat, 5000000) << "the fix was parsed";
+    T_NMEA_vAisUpdateCollisionValues();
     L_MUTEX_Hold hold(RES_AIS_DATA);
-    for (int i = 0; T_NMEA_bScanAisPoints(i, &p); ++i) EXPECT_GE(p->aisInfo.CPA, 0.0) << "worked out again";
+    for (int i = 0; T_NMEA_bScanAisPoints(i, &p); ++i) EXPECT_GE(p->aisInfo.CPA, 0.0) << "worked out when read";
   }
   T_NMEA_vAisClear();
 }

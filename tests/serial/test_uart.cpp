@@ -2,10 +2,14 @@
 // receive queue, and the client calls' answers.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "kernel/l_cmdid.h"
 #include "kernel/l_queue.h"
+#include "kernel/l_sema.h"
 #include "pelvar_task_test.h"
 #include "serial/t_uart.h"
 #include "serial/u_uart.h"
@@ -88,6 +92,62 @@ TEST_F(Uart, ALineStartingWithTheMatchCharacterHandsTheChannelOver) {
   Receive(3, "\r#1");
   EXPECT_FALSE(Fired(SEMA_PC_CONNECT)) << "an owned channel is not taken by a lock";
   EXPECT_EQ(Queue(3), "\r#1");
+}
+
+// The bytes of one wake-up reach the owner's queue in one put: the owner,
+// woken by the queue's one signal, finds them all; a lock's character in
+// the run hands the channel over with the bytes before it dropped.
+TEST_F(Uart, TheBytesOfOneWakeUpReachTheQueueAtOnce) {
+  T_UART_vEndInitPeriod();
+  ASSERT_TRUE(Capture(NMEA, 1, 0, 0));
+  const std::string sentence = "$GPGLL,4916.45,N,12311.12,W,225444,A*31\r\n";
+  L_SEMA_WaitTicks(SEMA_QUEUE_RX1, 0);
+  std::atomic<ERC> heldAtWake{-1};
+  std::thread owner([&] {
+    if (L_SEMA_WaitTicks(SEMA_QUEUE_RX1, 10000) == lsSUCCESS) heldAtWake = L_QUEUE_Inquire(Q_RECEIVE_UART1);
+  });
+  for (int i = 0; i < 1000 && L_SEMA_GetWaitingTaskID(SEMA_QUEUE_RX1) < 0; i++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  T_UART_vReceiveBytes(1, reinterpret_cast<const U8*>(sentence.data()), static_cast<U32>(sentence.size()));
+  owner.join();
+  EXPECT_EQ(heldAtWake.load(), static_cast<ERC>(sentence.size()));
+  EXPECT_EQ(Queue(1), sentence);
+
+  ASSERT_TRUE(Capture(NMEA, 3, '$', SEMA_NMEA_DETECTED));
+  const std::string noise = "xx\r";
+  T_UART_vReceiveBytes(3, reinterpret_cast<const U8*>((noise + sentence).data()),
+                       static_cast<U32>(noise.size() + sentence.size()));
+  EXPECT_TRUE(Fired(SEMA_NMEA_DETECTED));
+  EXPECT_EQ(Queue(3), sentence);
+}
+
+// A run the owner's queue has no room for is not dropped: what does not fit
+// waits and goes in first once the owner made room, and the port's ring is
+// left alone meanwhile (the driver holds the line back).
+TEST_F(Uart, BytesTheQueueHasNoRoomForWaitAndFollowInOrder) {
+  T_UART_vEndInitPeriod();
+  ASSERT_TRUE(Capture(NMEA, 2, 0, 0));
+  const QUEUE q = T_UART_nGetQueue(2, FALSE);
+  U16 e = '#';
+  while (L_QUEUE_Put(q, &e) == lsSUCCESS) {
+  }
+  const ERC depth = L_QUEUE_Inquire(q);
+  for (int i = 0; i < 100; i++) L_QUEUE_Get(q, &e);  // room for 100
+  std::string second;
+  for (int i = 0; second.size() < 1300; i++) second += "!AIVDM,1,1,,A,13aEOK?P00PD2wVMdLDRhgvL289?,0*" + std::to_string(10 + i % 90) + "\r\n";
+  T_UART_vReceiveBytes(2, reinterpret_cast<const U8*>(second.data()), static_cast<U32>(second.size()));
+  EXPECT_EQ(L_QUEUE_Inquire(q), depth) << "the queue is full";
+  EXPECT_TRUE(T_UART_bReceivedBytesWaiting(2));
+  T_UART_vReceiveBytes(2, reinterpret_cast<const U8*>("$X\r\n"), 4);  // came later: waits behind
+  std::string got;
+  for (int round = 0; round < 100 && T_UART_bReceivedBytesWaiting(2); round++) {
+    while (L_QUEUE_Get(q, &e) == lsSUCCESS)
+      if (e != '#') got += static_cast<char>(e & 0xFF);
+    T_UART_vHandleReceive(2);  // the task's next try
+  }
+  EXPECT_FALSE(T_UART_bReceivedBytesWaiting(2));
+  got += Queue(2);
+  EXPECT_EQ(got, second + "$X\r\n") << "every byte, in the order it came";
 }
 
 TEST_F(Uart, OwnershipRules) {

@@ -174,6 +174,49 @@ TEST(SampleFilters, TwoOfTwoAveragingAndNoiseRemoval) {
   EXPECT_EQ(std::vector<U8>(prev, prev + 3), (std::vector<U8>{0, 100, 50}));
 }
 
+// The filters take whole runs of samples at a time: over every pair of a
+// sample and what it meets (its previous ping's sample, the average so far,
+// the noise level), in a run long enough for the runs and a few left over,
+// each gives what its definition gives.
+TEST(SampleFilters, EverySamplePairGivesWhatTheDefinitionGives) {
+  constexpr U32 N = 256 * 256 + 7;
+  std::vector<U8> in(N), other(N), out(N);
+  for (U32 i = 0; i < N; i++) {
+    in[i] = static_cast<U8>(i);
+    other[i] = static_cast<U8>(i >> 8);
+  }
+  std::vector<U8> prev = other;
+  S_FILTER_v2of2Filter(N, in.data(), prev.data(), out.data());
+  for (U32 i = 0; i < N; i++) {
+    ASSERT_EQ(out[i], in[i] < (other[i] * 5) / 4 ? in[i] : other[i]) << int(other[i]) << "->" << int(in[i]);
+    ASSERT_EQ(prev[i], in[i]);
+  }
+  // The average of the last pings: a * (f - 1) / f + in / f, for the unit's
+  // factor and others.
+  // A ping holds at most PING_MAX_SAMPLES: the pairs in two halves.
+  constexpr U32 M = PING_MAX_SAMPLES - 3;
+  static_assert(M >= 128 * 256 + 7);
+  for (U8 f : {3, 2, 4, 7, 255}) {
+    for (U32 half : {0u, 128u}) {
+      std::vector<U8> second(M);
+      for (U32 i = 0; i < M; i++) second[i] = static_cast<U8>((i >> 8) + half);
+      // an average of all sorts of values first: three pings of second[]
+      S_FILTER_vInitExponentialAverageData();
+      std::vector<U8> avg(M, 0), next(M, 0);
+      for (int k = 0; k < 3; k++) S_FILTER_vGetExponentialAverageData(M, half ? 1 : 0, second.data(), avg.data(), f);
+      S_FILTER_vGetExponentialAverageData(M, half ? 1 : 0, in.data(), next.data(), f);
+      for (U32 i = 0; i < M; i++) {
+        const U32 a = avg[i];
+        ASSERT_EQ(next[i], static_cast<U8>(a * (f - 1) / f + in[i] / f))
+            << "factor " << int(f) << " average " << a << " sample " << int(in[i]);
+      }
+    }
+  }
+  std::vector<U8> data = in;
+  S_FILTER_vNoiseRemoval(N, other.data(), data.data(), data.data(), 20);
+  for (U32 i = 0; i < N; i++) ASSERT_EQ(data[i], other[i] >= 20 ? in[i] : 0) << i;
+}
+
 TEST(SampleFilters, Sharpening) {
   const U32 stride = 16;
   std::vector<U8> buffer(3 * stride, 100);

@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,6 +82,15 @@ std::string pelvar_test_read(const std::string& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+size_t pelvar_test_resident_pages(const void* p, size_t n) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> in((n + page - 1) / page);
+  if (mincore(const_cast<void*>(p), n, in.data()) != 0) return static_cast<size_t>(-1);
+  size_t count = 0;
+  for (unsigned char c : in) count += c & 1;
+  return count;
 }
 
 std::string pelvar_bench_base(void) {

@@ -1,6 +1,8 @@
 // Helpers shared by the test programs.
 #pragma once
 
+#include <stddef.h>
+
 #include <string>
 
 // Makes a fresh temporary base directory, points PELVAR_CWD and PELVAR_BOARD
@@ -19,6 +21,10 @@ int pelvar_test_run(const std::string& command, std::string* output);
 
 // The whole contents of a file ("" when it cannot be read).
 std::string pelvar_test_read(const std::string& path);
+
+// How many pages of the n bytes from p (p on a page boundary) are resident:
+// memory the process holds, as against pages given back to the system.
+size_t pelvar_test_resident_pages(const void* p, size_t n);
 
 // Whether p lies in the calling thread's stack: a pointer a registration
 // hands to another task must never do so (the frame is gone when it is read).

@@ -160,6 +160,41 @@ TEST_F(Serial, NmeaTextReachesTheRingAtTheRate) {
   EXPECT_EQ(DD_UART_u8Getch(1), 255);
 }
 
+// What came at once is taken in one read and signalled once: the UART
+// task wakes once for it (a read a byte woke it for nearly every byte, some
+// forty times a sentence), also for a second's sentences of a busy AIS
+// receiver, 26 of them together (a ring of 255 bytes took them in six reads
+// and more).
+TEST_F(Serial, WhatCameAtOnceWakesTheTaskOnce) {
+  std::string ais;
+  for (int i = 0; i < 26; i++) ais += "!AIVDM,1,1,,A,13aEOK?P00PD2wVMdLDRhgvL289?,0*26\r\n";
+  ASSERT_GT(ais.size(), 1200u);
+  struct Case {
+    const char* what;
+    std::string text;
+  } cases[] = {{"two GPS sentences", kNmea}, {"a second of 26 AIS sentences", ais}};
+  LinkPort("/dev/ttyO1");
+  H_UART_u32Setup(1, 38400, FALSE);
+  for (const Case& c : cases) {
+    L_SEMA_WaitTicks(SEMA_RECEIVE_RDY_UART1, 0);  // nothing came yet
+    std::string got;
+    int wakes = 0;
+    std::thread task([&] {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (got.size() < c.text.size() && std::chrono::steady_clock::now() < end) {
+        if (L_SEMA_WaitTicks(SEMA_RECEIVE_RDY_UART1, 50) != 0) continue;
+        wakes++;
+        while (DD_UART_bRxCharAvail(1)) got.push_back(static_cast<char>(DD_UART_u8Getch(1)));
+      }
+    });
+    PeerWrite(c.text);
+    task.join();
+    EXPECT_EQ(got, c.text) << c.what;
+    // The pseudo-terminal may hand the text over in a few pieces.
+    EXPECT_LE(wakes, 3) << c.what;
+  }
+}
+
 TEST_F(Serial, RatesFromTheTableOnly) {
   LinkPort("/dev/ttyO3");
   EXPECT_EQ(H_UART_u32Setup(3, 4800, FALSE), 2083u);
@@ -201,16 +236,16 @@ TEST_F(Serial, FullRingHoldsTheReaderBackAsleepWithoutLoss) {
   LinkPort("/dev/ttyO2");
   H_UART_u32Setup(2, 115200, FALSE);
   std::string data;
-  for (int i = 0; i < 600; i++) data.push_back(static_cast<char>('A' + i % 26));
+  for (int i = 0; i < 6000; i++) data.push_back(static_cast<char>('A' + i % 26));
   PeerWrite(data);
-  usleep(300 * 1000);  // the ring fills up: 255 bytes, the reader waits
+  usleep(300 * 1000);  // the ring fills up: 4095 bytes, the reader waits
   const long before = ThreadSwitches();
   usleep(300 * 1000);
   // Waiting for room is one sleep, not a poll every microsecond.
   EXPECT_LE(ThreadSwitches() - before, 3);
   std::string got;
-  while (DD_UART_bRxCharAvail(2) && got.size() < 300) got.push_back(static_cast<char>(DD_UART_u8Getch(2)));
-  EXPECT_GE(got.size(), 255u);
+  while (DD_UART_bRxCharAvail(2) && got.size() < 4200) got.push_back(static_cast<char>(DD_UART_u8Getch(2)));
+  EXPECT_GE(got.size(), DD_UART_RING_SIZE - 1);
   got += Receive(2, SEMA_RECEIVE_RDY_UART2, data.size() - got.size());
   EXPECT_EQ(got, data);
 }
