@@ -197,9 +197,12 @@ TEST_P(Language, IsChosenInTheQuickSetupAndShownThroughTheUnit) {
   {
     AppProcess app(base, "fake_transducer nodisclaimer");
     ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
-    AppSleep(1500);
     // The first start's quick setup opens on "Language"; east steps down
-    // the list of languages.
+    // the list of languages. It takes keys once it is drawn (a loaded
+    // machine draws it seconds after the start, and a step taken before is
+    // lost to the choice).
+    ASSERT_TRUE(WaitFor([&] { return AppOnScreen(app, "Quick Setup"); }, 60000)) << app.Output();
+    AppSleep(500);
     for (int i = 0; i < c.listIndex; i++) {
       ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
       AppSleep(100);
