@@ -102,11 +102,20 @@ TEST_F(ViewTask, RequestsWithin100msMakeOneFrame) {
   L_SEMA_Signal(SEMA_VIEW_UPDATE);  // the last frame is long past: drawn at once
   ASSERT_TRUE(WaitFor([&] { return Frames() == n0 + 1; }, 5000));
   const U64 first = FrameAt(n0).ms;
+  const auto t0 = std::chrono::steady_clock::now();
   Sleep(10);
   L_SEMA_Signal(SEMA_VIEW_UPDATE);
   Sleep(30);
   L_SEMA_Signal(SEMA_VIEW_UPDATE);
+  const auto spread = std::chrono::steady_clock::now() - t0;
   Sleep(600);
+  // A loaded machine that held this thread back past the 100 ms window
+  // sent the two requests into two windows: they make two frames then.
+  if (spread >= std::chrono::milliseconds(90)) {
+    EXPECT_GE(Frames(), n0 + 2);
+    GTEST_SKIP() << "the requests were sent " << std::chrono::duration_cast<std::chrono::milliseconds>(spread).count()
+                 << " ms apart: not within one window";
+  }
   ASSERT_EQ(Frames(), n0 + 2);
   const U64 second = FrameAt(n0 + 1).ms;
   EXPECT_GE(second - first, 90u);
