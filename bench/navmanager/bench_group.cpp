@@ -88,7 +88,7 @@ void FullStore() {
   }
   T_NAV_TWR_vStatisticWaypointStore(TRUE);
   T_NAV_TWR_bDisableShareLockSeperator(TRUE);
-  T_NAV_GROUP_DATA_vLinkAllTwrIntoRootGroup();
+  (void)T_NAV_GROUP_DATA_bLinkAllTwrIntoRootGroup();
   std::vector<U16> paths;
   for (int i = 0; i < MAX_TREKLAS; i++) paths.push_back(T_NAV_DATA_u16TreklaId((U32)i));
   T_NAV_GROUP_DATA_bAddLinks(root, paths.data(), (U32)paths.size());
