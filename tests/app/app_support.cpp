@@ -88,11 +88,16 @@ AppProcess::AppProcess(const std::string& b, const std::string& args, const std:
   // ports (where the test did not name them): the units of other tests
   // beside it, on this machine or another run's, then neither take its
   // sonar service's port (it pings only once the port is its own) nor hear
-  // its alarms and data.
+  // its alarms and data. Its service location agent too: on the shared
+  // port every unit of the run answered every other's searches with the
+  // same address and MAC, so a unit took another test's GPS for its own
+  // and raised "GPS source lost" over its screen when that test ended.
   std::string ports;
-  if (netns.empty())
+  if (netns.empty()) {
     for (const char* name : {"PELVAR_SONAR_PORT", "PELVAR_ALARM_PORT", "PELVAR_NMEA_PORT", "PELVAR_TEMP_PORT", "PELVAR_NAV_PORT"})
       if (!getenv(name)) ports += std::string(name) + "=" + std::to_string(FreePort(SOCK_STREAM)) + " ";
+    if (!getenv("PELVAR_SLP_PORT")) ports += "PELVAR_SLP_PORT=" + std::to_string(FreePort(SOCK_DGRAM)) + " ";
+  }
   const std::string command = "cd '" + base + "' && exec " + prefix + "env PELVAR_HEADLESS=1 PELVAR_CWD='" + base +
                               "' PELVAR_BOARD='" + board + "' " + ports + PELVAR_PROGRAM " " + args + " >>'" + base +
                               "/out.log' 2>&1";
