@@ -350,13 +350,24 @@ TEST(HostilePeers, ABurstOfMalformedMessagesGivesABoundedNumberOfLines) {
     }
     if (sent % 100 == 0) std::this_thread::sleep_for(milliseconds(50));
   }
-  if (fd >= 0) close(fd);
   const int burstSeconds = static_cast<int>(
       std::chrono::duration_cast<std::chrono::seconds>(steady_clock::now() - start).count());
   EXPECT_EQ(sent, kMessages);
   // Every message refused is counted in a line within 10 s of the burst's
-  // end (and a margin for a loaded machine).
-  const bool bAllCounted = WaitFor([&] { return refusalsCounted() >= sent; }, 30000);
+  // end (and a margin for a loaded machine). The peer goes on reading the
+  // answers meanwhile: a loaded unit answers most of the burst after its
+  // end, and a peer that leaves its answers unread has its connection
+  // closed by the unit once a send to it times out (what the connection
+  // still held is then never read).
+  const bool bAllCounted = WaitFor(
+      [&] {
+        U8 drain[4096];
+        while (fd >= 0 && recv(fd, drain, sizeof drain, MSG_DONTWAIT) > 0) {
+        }
+        return refusalsCounted() >= sent;
+      },
+      30000);
+  if (fd >= 0) close(fd);
   const int seconds = static_cast<int>(
       std::chrono::duration_cast<std::chrono::seconds>(steady_clock::now() - start).count());
   const int refusalLines = countOf(peerRefused);
