@@ -123,15 +123,11 @@ TEST(NmeaPortsApp, OutputMenusInTheSetupTab) {
   AppProcess app(base, "nodisclaimer splash_ms 1000");
   ASSERT_TRUE(app.OpenKeypad());
   ASSERT_TRUE(Logged(app, "system started, state 3", 30000)) << app.Output();
-  AppSleep(1500);
-  ASSERT_TRUE(TapAndWait(app, APP_KEY_EXIT));  // the first start's quick setup
-  AppSleep(1500);
-  // The view's express menu, the main menu ("Alarms"), then "Setup".
-  for (int code : {APP_KEY_MENU, APP_KEY_MENU}) ASSERT_TRUE(TapAndWait(app, code));
-  if (AppSonarTab(app)) {
-    ASSERT_TRUE(TapAndWait(app, APP_KEY_RIGHT));
-  }
-  ASSERT_TRUE(TapAndWait(app, APP_KEY_RIGHT));
+  // The first start's quick setup left, the view's express menu, the main
+  // menu ("Alarms"), then tab by tab to "Setup" (a loaded unit makes the
+  // Sonar tab before or after the first look).
+  ASSERT_TRUE(AppOpenMainMenuAfterFirstStart(app)) << app.Output();
+  ASSERT_TRUE(AppRightToTab(app, "Setup")) << app.Output();
   EXPECT_TRUE(AppSelectMenuRow(app, "NMEA 0183 Output", 40)) << app.Output();
   KeepPng(app, "nmea_setup_tab_nmea_output.png");
   EXPECT_TRUE(AppSelectMenuRow(app, "GPS Output", 40)) << app.Output();
