@@ -45,6 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string dir = sFolder() + "Tarnwright/";
   const uint8_t setup[24] = {32, 0, 0, 0, 7, 0, 0, 0, 'm', 'n', 'D', 0, 'F', 'U', 'Z', 'Z'};
   vWrite(dir + "setup.bin", setup, sizeof setup);
+  // One grid level of one 8 km tile, so that the set opens.
+  const uint8_t grid[4 + 44 + 8] = {
+      0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0xbe, 0x09, 0x00, 0x00, 0x34, 0x4d, 0x00,
+      0x00, 0xde, 0x09, 0x00, 0x00, 0x54, 0x4d, 0x00, 0x00, 0x20, 0x00, 0x00, 0x00, 0x20, 0x00, 0x00,
+      0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x40,
+      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+  vWrite(dir + "mngrddef.bin", grid, sizeof grid);
   vWrite(dir + "lakelist.txt", data + 4, n);
   vWrite(dir + "depths.bin", data + 4 + n, size - 4 - n);
   static std::vector<uint8_t> heap(8u << 20);
@@ -56,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const char* b = ClLakeListGetCountyName(h, i);
       if (a != nullptr && b != nullptr) (void)(ClLakeListGetAcres(h, i) + ClLakeListGetLatitude(h, i));
     }
-    ClEnumHandle e = nullptr;
+    ClEnumTextHandle e = nullptr;
     if (ClBeginEnumObjectsText(h, 45.46, 10.83, 1e7, 1.0, &e)) {
       char buf[512];
       for (int k = 0; k < 80 && ClEnumNextObjectText(e, buf, sizeof buf); k++) {

@@ -78,10 +78,10 @@ DEPTHWEAVE_FOLDER_INFO s_DepthweaveFolders[2];
 struct ChartInstance_Tarnwright {
   ClInstanceHandle pTGInstance;
   ClBitmap clBitmap;
-  ClPalette pTGPalette;
+  ClPalette* pTGPalette;  // the instance's palette, which each render sets
   U8* pucTGHeap;
   U32 nTGHeapSize;
-  ClEnumHandle hChartInfoEnum;
+  ClEnumTextHandle hChartInfoEnum;
   char* pcChartInfoBuf;
   char* pcChartInfoBufPtr;
   U32 nChartInfoBufLen;
@@ -286,7 +286,7 @@ void U_CHART_GENERIC_vChartCardOpen_TarnwrightDualMMCPath(U32 u32Slot, DEPTHWEAV
   snprintf(s_ChartPath, sizeof s_ChartPath, "%u%s", (unsigned)u32Slot, Depthweave_Folders[eFolder].Path_ID);
 }
 
-int U_CHART_GENERIC_bAbortCallBack_Tarnwright(void) { return T_CHART_bAbortDetailedRender() ? 1 : 0; }
+int U_CHART_GENERIC_bAbortCallBack_Tarnwright(ClInstanceHandle, int) { return T_CHART_bAbortDetailedRender() ? 1 : 0; }
 
 U32 U_CHART_GENERIC_vRenderChart(NAV_VIEW_INFO* pNVI) {
   if (pNVI == nullptr || pNVI->pBitmap == nullptr) return CHART_RENDER_STOPPED;
@@ -341,7 +341,9 @@ U32 U_CHART_GENERIC_vRenderChart(NAV_VIEW_INFO* pNVI) {
     return CHART_RENDER_STOPPED;
   }
   if (e != 0) return CHART_RENDER_STOPPED;
-  U_CHART_GENERIC_vPaletteToView(&c.pTGPalette, c.clBitmap.pData, pNVI->pBitmap);
+  ClGetChartPalette(c.pTGInstance, &c.pTGPalette);
+  if (c.pTGPalette == nullptr) return CHART_RENDER_STOPPED;
+  U_CHART_GENERIC_vPaletteToView(c.pTGPalette, c.clBitmap.pData, pNVI->pBitmap);
   if (r.dblScale > 0) pNVI->nPixelsPerMMM = (S32)lround(M / r.dblScale);
   return ERR_SUCCESS;
 }
@@ -543,22 +545,23 @@ const char* U_CHART_GENERIC_pcEnumChartInfoEnd(void) {
   return nullptr;
 }
 
-struct tag_TARQ_CONTOUR* U_CHART_GENERIC_vTARQPilotInit(double dLat, double dLon, int nMaxPoints, double dSpacing,
-                                                        const char* pcPick, int* pnDepth, double* pdAzimuth,
-                                                        int* pbDeeper, int* pbUserPicked) {
+struct tag_TARQ_CONTOUR* U_CHART_GENERIC_vTARQPilotInit(double dLat, double dLon, S32 nMaxPoints, double dSpacing,
+                                                        char* pcPick, S32* pnDepth, S32 anAzimuth[2],
+                                                        S32 anDeeper[2], S32 anUserPicked[2]) {
   Lock lock(RES_CHART_GENERIC);
   if (!hOpen()) return nullptr;
+  // The chart's metres for the cursor's reach ("ICPM"), 20 without it.
   double range = 0, scale = 0;
   vRangeAndScale(dLat, dLon, &range, &scale);
-  return ClTARQPilotInit(hOpen(), dLat, dLon, nMaxPoints, dSpacing, scale, pcPick, pnDepth, pdAzimuth, pbDeeper,
-                         pbUserPicked);
+  return ClTARQPilotInit(hOpen(), dLat, dLon, range, nMaxPoints, 0, dSpacing, pcPick, pnDepth, anAzimuth, anDeeper,
+                         anUserPicked);
 }
 
 void U_CHART_GENERIC_vPaletteToView(const ClPalette* pPalette, const U8* pu8Indices, BITMAP* pBitmap) {
   COLOR table[256];
   for (int i = 0; i < 256; i++) {
     const ClColor& k = pPalette->colors[i];
-    table[i] = (COLOR)(((k.red >> 3) << 11) | ((k.green >> 2) << 5) | (k.blue >> 3));
+    table[i] = (COLOR)(((k.ucRed >> 3) << 11) | ((k.ucGreen >> 2) << 5) | (k.ucBlue >> 3));
   }
   // The pixels G_PIXEL_vPut would write (inside the clip), a row at a
   // time: the clip's columns of a row are one run in the buffer.

@@ -7,8 +7,6 @@ S32* GetFTCTrackDepths(TARQ_CONTOUR*, int* pnCount) {
   return nullptr;
 }
 
-BOOLEAN IsFTCCompatible(void) { return FALSE; }
-
 BOOLEAN TARQGlidraEnableSelectionImage(TARQ_CONTOUR*, const U32*, U32, U32) { return FALSE; }
 
 TARQ_CONTOUR* TARQGlidraEnableSelectedContourHighlight(TARQ_CONTOUR* pObject, U32, U32) { return pObject; }

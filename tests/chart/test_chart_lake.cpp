@@ -188,10 +188,10 @@ TEST_F(LakeChart, TheLakeListAndObjectTexts) {
   EXPECT_STREQ(U_CHART_GENERIC_pcLakeListGetName(1), "Mill Pond");
   EXPECT_STREQ(U_CHART_GENERIC_pcLakeListGetInfo1(0), "Greenwood County");
   EXPECT_STREQ(U_CHART_GENERIC_pcLakeListGetInfo1(1), "Greenwood") << "no acreage: the bare name";
-  EXPECT_STREQ(U_CHART_GENERIC_pcLakeListGetInfo2(0), "HD, 2210 Acres");
+  EXPECT_STREQ(U_CHART_GENERIC_pcLakeListGetInfo2(0), "Hi-Def Dexfal, 2210 Acres");
   EXPECT_STREQ(U_CHART_GENERIC_pcLakeListGetInfo2(1), "");
   EXPECT_EQ(U_CHART_GENERIC_pcLakeListGetName(2), nullptr);
-  EXPECT_STREQ(U_CHART_GENERIC_pcLakeListGetHiDefCode(), "XF");
+  EXPECT_STREQ(U_CHART_GENERIC_pcLakeListGetHiDefCode(), "HD");
   // 7000 x 0.00125 = 8.75, 6600 / 600 = 11; 11 x 565.6 = 6221.6: log2 12, + 4.
   EXPECT_EQ(U_CHART_GENERIC_fLakeListGetChartScale(0), 16);
   EXPECT_EQ(U_CHART_GENERIC_fLakeListGetChartScale(1), 12);
@@ -418,7 +418,7 @@ TEST(LakePalette, ThePassWritesThePaletteColoursInsideTheClip) {
   for (S32 y = 0; y < H; y++)
     for (S32 x = 0; x < W; x++) {
       const ClColor& k = pal.colors[idx[(size_t)y * W + x]];
-      G_PIXEL_vPut(w, x, y, (COLOR)(((k.red >> 3) << 11) | ((k.green >> 2) << 5) | (k.blue >> 3)));
+      G_PIXEL_vPut(w, x, y, (COLOR)(((k.ucRed >> 3) << 11) | ((k.ucGreen >> 2) << 5) | (k.ucBlue >> 3)));
     }
   EXPECT_EQ(got, want);
 }
