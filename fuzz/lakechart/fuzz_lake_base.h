@@ -1,6 +1,7 @@
 // What the lake chart fuzz targets share: a card path under the process's
 // base folder, its set folder, a lent heap, and a set whose setup and grid
-// files open (one level of one 8 km tile around the generated lake).
+// files open (one level of one 8 km tile of 256 x 256 pixels around the
+// generated lake, in one sub-file "mn1A.bin").
 #pragma once
 
 #include <sys/stat.h>
@@ -37,6 +38,10 @@ inline void FUZZ_LAKE_vValidSet(void) {
       0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
   FUZZ_LAKE_vPut("setup.bin", setup, sizeof setup);
   FUZZ_LAKE_vPut("mngrddef.bin", grid, sizeof grid);
+  // The sub-file's bounds: the level's one tile.
+  static const uint8_t bounds[16] = {0x00, 0xbe, 0x09, 0x00, 0x00, 0x34, 0x4d, 0x00,
+                                     0x00, 0xde, 0x09, 0x00, 0x00, 0x54, 0x4d, 0x00};
+  FUZZ_LAKE_vPut("mn1X.bin", bounds, sizeof bounds);
 }
 
 // The lent heap (one region for the process), installed for one input and

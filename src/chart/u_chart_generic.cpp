@@ -335,6 +335,7 @@ U32 U_CHART_GENERIC_vRenderChart(NAV_VIEW_INFO* pNVI) {
   r.iWantDepthColors = H_DATABASE_bFetchU32(FCID("SCDC"), &u32, &bValid, nullptr) && bValid ? (int)u32 : 4;
   r.iWantContourLines = H_DATABASE_bFetchU32(FCID("SCCL"), &u32, &bValid, nullptr) && bValid ? (int)u32 : 1;
   s_LastRender = {r.iSafetyDepth, r.bShowSafetyDepths, r.iWantDepthColors, r.iWantContourLines, r.iLakeLevelOffset};
+  const ClRenderChartParams asked = r;
   const int e = ClRenderChart(c.pTGInstance, &r, &c.clBitmap, U_CHART_GENERIC_bAbortCallBack_Tarnwright, 0);
   if (e == clError_ChartRenderAbort) {
     T_CHART_bCheckpointDetailed();
@@ -344,6 +345,12 @@ U32 U_CHART_GENERIC_vRenderChart(NAV_VIEW_INFO* pNVI) {
   ClGetChartPalette(c.pTGInstance, &c.pTGPalette);
   if (c.pTGPalette == nullptr) return CHART_RENDER_STOPPED;
   U_CHART_GENERIC_vPaletteToView(c.pTGPalette, c.clBitmap.pData, pNVI->pBitmap);
+  // The request exactly (the render harness tools/lakerender takes these
+  // numbers and draws the same picture).
+  log_me("lake chart: render %a %a %a %d %d %d %d %d %d %d %d %d into %d x %d", asked.dblLatitude,
+         asked.dblLongitude, asked.dblScale, asked.bIsNorthUp, asked.iHeadingRotation, asked.iLakeLevelOffset,
+         asked.iWantDepthColors, asked.iWantContourLines, asked.iHighlightDepth, asked.iHighlightDepthRange,
+         asked.bShowSafetyDepths, asked.iSafetyDepth, (int)W, (int)H);
   if (r.dblScale > 0) pNVI->nPixelsPerMMM = (S32)lround(M / r.dblScale);
   return ERR_SUCCESS;
 }
@@ -564,14 +571,16 @@ void U_CHART_GENERIC_vPaletteToView(const ClPalette* pPalette, const U8* pu8Indi
     table[i] = (COLOR)(((k.ucRed >> 3) << 11) | ((k.ucGreen >> 2) << 5) | (k.ucBlue >> 3));
   }
   // The pixels G_PIXEL_vPut would write (inside the clip), a row at a
-  // time: the clip's columns of a row are one run in the buffer.
+  // time: the clip's columns of a row are one run in the buffer. The
+  // library's rows run from the top of the picture, logical rows from the
+  // bottom: its first row is the top one.
   const S32 W = pBitmap->pixels_wide, H = pBitmap->pixels_high;
   const S32 x0 = std::max<S32>(0, pBitmap->s32ClipLeft), x1 = std::min<S32>(W - 1, pBitmap->s32ClipRight);
   const S32 y0 = std::max<S32>(0, pBitmap->s32ClipBottom), y1 = std::min<S32>(H - 1, pBitmap->s32ClipTop);
   if (x0 > x1) return;
   U16* pixels = g_raster::pu16Pixels(pBitmap);
   for (S32 y = y0; y <= y1; y++) {
-    const U8* row = pu8Indices + (size_t)y * W;
+    const U8* row = pu8Indices + (size_t)(H - 1 - y) * W;
     U16* out = pixels + g_raster::nIndex(pBitmap, 0, y);
     for (S32 x = x0; x <= x1; x++) out[x] = table[row[x]];
   }

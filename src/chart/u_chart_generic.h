@@ -93,8 +93,9 @@ struct tag_TARQ_CONTOUR* U_CHART_GENERIC_vTARQPilotInit(double dLat, double dLon
                                                         char* pcPick, S32* pnDepth, S32 anAzimuth[2],
                                                         S32 anDeeper[2], S32 anUserPicked[2]);
 
-// The library's 8-bit picture (the bitmap's width x height indices) into
-// the bitmap as RGB565 through the palette.
+// The library's 8-bit picture (the bitmap's width x height indices, its
+// first row the top of the picture) into the bitmap as RGB565 through the
+// palette.
 void U_CHART_GENERIC_vPaletteToView(const ClPalette* pPalette, const U8* pu8Indices, BITMAP* pBitmap);
 
 // For the tests: the arena bytes the last open took, and the render request

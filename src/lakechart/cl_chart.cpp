@@ -6,10 +6,10 @@
 // grid convergence and the UTM scale of the view, keeps an instance bitmap
 // as large as the view's diagonal (refused when the heap could not keep
 // 259,072 bytes besides it) and draws the view; the last successful render
-// leaves its centre, scale and rotation for ClCalcPixelCoord.
-//
-// Least form until the depth tiles are read: the picture and the object
-// texts come from the set's stand-in grid "depths.bin" (cl_chart.h).
+// leaves its centre, scale and rotation for ClCalcPixelCoord. The picture
+// is drawn from the depth tiles (cl_render.h) into the instance bitmap,
+// whose rows are kept bottom row first, then turned into the caller's
+// bitmap (rows top to bottom) and given its texts (cl_labels.h).
 #include "lakechart/cl_chart.h"
 
 #include <math.h>
@@ -22,15 +22,11 @@
 #include "lakechart/cl_bitmap.h"
 #include "lakechart/cl_dbio.h"
 #include "lakechart/cl_files.h"
+#include "lakechart/cl_labels.h"
+#include "lakechart/cl_render.h"
 #include "lakechart/cl_utm.h"
 
 namespace cl_chart {
-
-struct GridText {
-  double dLat, dLon;
-  const char* pc;
-  U16 u16Len;
-};
 
 struct LakeChartInstance {
   char acFolder[CL_FOLDER_BYTES];
@@ -44,43 +40,14 @@ struct LakeChartInstance {
   int nLakes;
   char* pcLakeText;
   LakeListRecord* pLakes;
-  // The stand-in grid.
-  U8* pGridFile;
-  S16* ps16Depths;
-  GridText* pTexts;
-  U32 u32Texts;
-  ClPalette gridPalette;
-  bool bMetric;
-  double dWest, dSouth, dEast, dNorth;
-  U32 u32Cols, u32Rows;
-  S32 s32BandStep;
 };
 
-struct TextEnum {
-  LakeChartInstance* h;
-  U32 au32Found[64];
-  U32 u32Count, u32Next;
-};
-
-int s_nLayerType = 0;
-int s_bOverlay = 0;
-TextEnum s_Enum;
 LakeChartInstance* s_pOpen = nullptr;  // the instance whose set is open
 
-constexpr double METRES_PER_DEGREE = 111320.0;
 constexpr double CONVERGENCE_DEG_PER_RAD = 57.29564553093965;  // pi taken as 3.1416
 constexpr int BITMAP_HEADROOM = 259072;
 
 LakeChartInstance* pInst(ClInstanceHandle h) { return static_cast<LakeChartInstance*>(h); }
-
-U32 u32At(const U8* p) { return (U32)p[0] | ((U32)p[1] << 8) | ((U32)p[2] << 16) | ((U32)p[3] << 24); }
-double dAt(const U8* p) {
-  U64 v = 0;
-  for (int i = 7; i >= 0; i--) v = (v << 8) | p[i];
-  double d;
-  memcpy(&d, &v, sizeof d);
-  return d;
-}
 
 // A whole file into the library heap, terminated; null when missing,
 // empty or without room.
@@ -106,60 +73,6 @@ U8* pReadWhole(const char* pcPath, size_t* puSize) {
   return p;
 }
 
-void vFreeGrid(LakeChartInstance* h) {
-  cl_free_if(h->pTexts);
-  cl_free_if(h->ps16Depths);
-  cl_free_if(h->pGridFile);
-  h->pTexts = nullptr;
-  h->ps16Depths = nullptr;
-  h->pGridFile = nullptr;
-  h->u32Texts = 0;
-}
-
-bool bLoadGrid(LakeChartInstance* h) {
-  vFreeGrid(h);
-  char path[CL_PATH_BYTES];
-  size_t n = 0;
-  if (snprintf(path, sizeof path, "%sdepths.bin", h->acFolder) >= (int)sizeof path) return false;
-  U8* p = pReadWhole(path, &n);
-  h->pGridFile = p;
-  if (p == nullptr || n < CL_GRID_HEADER_BYTES || memcmp(p, "PLDG", 4) != 0 || u32At(p + 4) != 1) return false;
-  h->bMetric = (u32At(p + 8) & 1) != 0;
-  h->dWest = dAt(p + 12), h->dSouth = dAt(p + 20), h->dEast = dAt(p + 28), h->dNorth = dAt(p + 36);
-  h->u32Cols = u32At(p + 44), h->u32Rows = u32At(p + 48);
-  h->s32BandStep = (S32)u32At(p + 52);
-  const U32 nColours = u32At(p + 56);
-  if (!(h->dEast > h->dWest) || !(h->dNorth > h->dSouth) || h->u32Cols < 2 || h->u32Rows < 2 ||
-      h->u32Cols > CL_GRID_MAX_SIDE || h->u32Rows > CL_GRID_MAX_SIDE || h->s32BandStep <= 0 || nColours > 256)
-    return false;
-  ClPalette& pal = h->gridPalette;
-  pal.nColorCount = (int)nColours;
-  for (U32 i = 0; i < 256; i++) pal.colors[i] = {p[60 + 3 * i], p[61 + 3 * i], p[62 + 3 * i]};
-  pal.colors[CL_INDEX_OVERLAY_CLEAR] = {255, 0, 255};
-  const size_t cells = (size_t)h->u32Cols * h->u32Rows;
-  size_t at = CL_GRID_HEADER_BYTES;
-  if (n - at < cells * 2 + 4) return false;
-  S16* ps = static_cast<S16*>(cl_malloc((U32)(cells * sizeof(S16))));
-  if (ps == nullptr) return false;
-  for (size_t i = 0; i < cells; i++) ps[i] = (S16)(p[at + 2 * i] | (p[at + 2 * i + 1] << 8));
-  h->ps16Depths = ps;
-  at += cells * 2;
-  const U32 nTexts = u32At(p + at);
-  at += 4;
-  if (nTexts > CL_GRID_MAX_TEXTS) return false;
-  h->pTexts = static_cast<GridText*>(cl_malloc((U32)(sizeof(GridText) * (nTexts + 1))));
-  if (h->pTexts == nullptr) return false;
-  for (U32 i = 0; i < nTexts; i++) {
-    if (n - at < 18) return false;
-    const U16 len = (U16)(p[at + 16] | (p[at + 17] << 8));
-    if (len > CL_GRID_MAX_TEXT_BYTES || n - at - 18 < len) return false;
-    h->pTexts[i] = {dAt(p + at), dAt(p + at + 8), reinterpret_cast<const char*>(p + at + 18), len};
-    at += 18 + (size_t)len;
-  }
-  h->u32Texts = nTexts;
-  return true;
-}
-
 void vFreeLakeList(LakeChartInstance* h) {
   cl_free_if(h->pLakes);
   cl_free_if(h->pcLakeText);
@@ -182,21 +95,17 @@ bool bFolder(LakeChartInstance* h, const char* pcCardPath) {
 
 // Opens the instance's set; false when it cannot be opened.
 bool bOpenSet(LakeChartInstance* h) {
-  if (s_Enum.h == h) s_Enum = TextEnum{};
   h->nZone = h->acFolder[0] != 0 ? TARQToVDInit(h->acFolder) : 0;
   if (h->nZone == 0) return false;
   s_pOpen = h;
-  if (!bLoadGrid(h)) return false;
   return true;
 }
 
 void vFree(LakeChartInstance* h) {
   TARQToVDClose();
-  vFreeGrid(h);
   vFreeLakeList(h);
   BmDestroy(&h->bitmap);
   if (s_pOpen == h) s_pOpen = nullptr;
-  if (s_Enum.h == h) s_Enum = TextEnum{};
   cl_free(h);
 }
 
@@ -210,53 +119,6 @@ void vUtm(double dLat, double dLon, int nZone, double* pdE, double* pdN) {
 }
 
 int nRoundAway(double d) { return d < 0 ? (int)(d - 0.5) : (int)(d + 0.5); }
-
-// The stand-in picture of the grid, drawn straight into the caller's
-// bitmap; false when the callback asked to stop.
-bool bDrawGrid(LakeChartInstance* h, const ClRenderChartParams* p, double dTrueScale, ClBitmap* b,
-               ClAbortCallback pfnAbort, int nUserArg) {
-  const int W = b->iWidth, H = b->iHeight;
-  const double rot = p->bIsNorthUp ? 0.0 : p->iHeadingRotation * M_PI / 180.0;
-  const double cr = cos(rot), sr = sin(rot);
-  const double cosLat = std::max(0.01, cos(p->dblLatitude * M_PI / 180.0));
-  const double degPerPixelY = dTrueScale / METRES_PER_DEGREE;
-  const double degPerPixelX = degPerPixelY / cosLat;
-  const double colsPerDeg = (h->u32Cols - 1) / (h->dEast - h->dWest);
-  const double rowsPerDeg = (h->u32Rows - 1) / (h->dNorth - h->dSouth);
-  static int s_anPrevBand[CL_GRID_MAX_SIDE];
-  for (int x = 0; x < W; x++) s_anPrevBand[x] = -1;
-  for (int y = 0; y < H; y++) {
-    if (pfnAbort != nullptr && pfnAbort(h, nUserArg)) return false;
-    U8* row = b->pData + (size_t)y * W;
-    int nLeft = -1;
-    for (int x = 0; x < W; x++) {
-      // Screen offsets turned back by the heading: north-up chart space.
-      const double sx = x - W / 2.0, sy = y - H / 2.0;
-      const double ex = sx * cr - sy * sr, ny = sx * sr + sy * cr;
-      const double lon = p->dblLongitude + ex * degPerPixelX, lat = p->dblLatitude - ny * degPerPixelY;
-      const double gc = (lon - h->dWest) * colsPerDeg, gr = (h->dNorth - lat) * rowsPerDeg;
-      int band = -1;
-      U8 idx = s_bOverlay ? CL_INDEX_OVERLAY_CLEAR : CL_INDEX_LAND;
-      if (gc >= 0 && gr >= 0 && gc <= h->u32Cols - 1 && gr <= h->u32Rows - 1) {
-        const S16 d0 = h->ps16Depths[(size_t)(gr + 0.5) * h->u32Cols + (size_t)(gc + 0.5)];
-        if (d0 != CL_GRID_LAND) {
-          const int d = d0 + p->iLakeLevelOffset;
-          band = std::clamp(d / h->s32BandStep, 0, CL_BANDS - 1);
-          idx = p->iWantDepthColors != 0 ? (U8)(CL_INDEX_WATER + band) : CL_INDEX_WATER;
-          if (p->bShowSafetyDepths && d < p->iSafetyDepth) idx = CL_INDEX_SAFETY;
-          if (p->iHighlightDepth != 0 && std::abs(d - p->iHighlightDepth) <= p->iHighlightDepthRange)
-            idx = CL_INDEX_HIGHLIGHT;
-        }
-      }
-      if (p->iWantContourLines && ((nLeft != band && x > 0) || (s_anPrevBand[x] != band && y > 0)) && band >= 0)
-        idx = CL_INDEX_CONTOUR;
-      nLeft = band;
-      s_anPrevBand[x] = band;
-      row[x] = idx;
-    }
-  }
-  return true;
-}
 
 }  // namespace cl_chart
 
@@ -350,37 +212,18 @@ double ClLakeListGetWidthInMeters(ClInstanceHandle h, int i) { return pLake(h, i
 double ClLakeListGetHeightInMeters(ClInstanceHandle h, int i) { return pLake(h, i) ? pLake(h, i)->nHeight : 0.0; }
 double ClLakeListGetAcres(ClInstanceHandle h, int i) { return pLake(h, i) ? pLake(h, i)->nAcres : 0.0; }
 
-CL_BOOL ClBeginEnumObjectsText(ClInstanceHandle hh, double dLat, double dLon, double dRange, double,
-                               ClEnumTextHandle* pOut) {
+// Least form until the names, points and chart texts are read: no texts.
+CL_BOOL ClBeginEnumObjectsText(ClInstanceHandle, double, double, double, double, ClEnumTextHandle* pOut) {
   if (pOut != nullptr) *pOut = nullptr;
-  LakeChartInstance* h = pInst(hh);
-  if (h == nullptr || pOut == nullptr || h->pTexts == nullptr || !isfinite(dRange)) return 0;
-  s_Enum = TextEnum{};
-  s_Enum.h = h;
-  const double c = cos(dLat * M_PI / 180.0);
-  for (U32 i = 0; i < h->u32Texts && s_Enum.u32Count < 64; i++) {
-    const double dy = (h->pTexts[i].dLat - dLat) * METRES_PER_DEGREE;
-    const double dx = (h->pTexts[i].dLon - dLon) * METRES_PER_DEGREE * c;
-    if (dx * dx + dy * dy <= dRange * dRange) s_Enum.au32Found[s_Enum.u32Count++] = i;
-  }
-  if (s_Enum.u32Count == 0) return 0;
-  *pOut = &s_Enum;
-  return 1;
+  return 0;
 }
 
-CL_BOOL ClEnumNextObjectText(ClEnumTextHandle ee, char* pcText, int nSize) {
-  TextEnum* e = static_cast<TextEnum*>(ee);
-  if (e == nullptr || e->h == nullptr || pcText == nullptr || nSize <= 0 || e->u32Next >= e->u32Count) return 0;
-  const GridText& t = e->h->pTexts[e->au32Found[e->u32Next++]];
-  const size_t n = std::min<size_t>(t.u16Len, (size_t)nSize - 1);
-  memcpy(pcText, t.pc, n);
-  pcText[n] = 0;
-  return 1;
+CL_BOOL ClEnumNextObjectText(ClEnumTextHandle, char* pcText, int nSize) {
+  if (pcText != nullptr && nSize > 0) pcText[0] = 0;
+  return 0;
 }
 
-void ClEndEnumObjectsText(ClEnumTextHandle e) {
-  if (e != nullptr) *static_cast<TextEnum*>(e) = TextEnum{};
-}
+void ClEndEnumObjectsText(ClEnumTextHandle) {}
 
 struct tag_TARQ_CONTOUR* ClTARQPilotInit(ClInstanceHandle, double, double, double, int, int, double, char* pcPickText,
                                          int* pnPickDepth, int anAzimuthFromStart[2], int anDeeperFlag[2],
@@ -419,7 +262,6 @@ ClError ClRenderChart(ClInstanceHandle hh, ClRenderChartParams* p, ClBitmap* b, 
   if (rotation > 360) rotation -= 360;
   if (rotation < 0) rotation += 360;
   // 2. The UTM metres per pixel: the diagonal of a 1/60 degree box.
-  const double trueScale = p->dblScale;
   const double d = 1.0 / 120.0;
   const double dLon = d / cos(p->dblLatitude * 0.017453333333333335);
   vUtm(p->dblLatitude + d, p->dblLongitude + dLon, zone, &e1, &n1);
@@ -449,12 +291,26 @@ ClError ClRenderChart(ClInstanceHandle hh, ClRenderChartParams* p, ClBitmap* b, 
   // 5. The centre in whole metres.
   int cx = 0, cy = 0;
   GeoToBitmapCoord(p->dblLatitude, p->dblLongitude, zone, &cx, &cy);
-  h->bitmap.palette = h->gridPalette;
-  if (!bDrawGrid(h, p, trueScale, b, pfnAbort, nUserArg)) {
+  // 6. A grey picture through a fresh palette, then the tiles.
+  LakeChartBitmap& bm = h->bitmap;
+  bm.bTopDown = 0;
+  PaletteClear(&bm.palette);
+  int grey = 0;
+  PaletteColorAdd(&bm.palette, CL_BACKGROUND, &grey);
+  BmClear(&bm, (U8)grey);
+  int failed = 0;
+  double m = scale;
+  const int drawn = TarnwrightToVeldrnImage(
+      h, &bm, bm.iWidth, bm.iHeight, cx, cy, &m, p->iLakeLevelOffset, p->iHighLightTGLakes, p->iSeamless, rotation,
+      p->iWantDepthColors, p->iWantContourLines, p->iHighlightDepth, p->iHighlightDepthRange,
+      p->bShowSafetyDepths ? 1 : 0, p->iSafetyDepth, 0, pfnAbort, nUserArg, &failed);
+  // 7. A failed or abandoned render leaves the palette as it was.
+  if (failed || !drawn) {
+    bm.palette = saved;
     h->bRenderValid = 0;
-    h->bitmap.palette = saved;
-    return clError_ChartRenderAbort;
+    return failed ? clError_ChartDbAccess : clError_ChartRenderAbort;
   }
+  // 8. The render's origin, request and scale.
   h->bRenderValid = 1;
   const int half = (int)(((S64)(D / 2) * (S64)(scale * 256) + 128) >> 8);
   h->s32OriginE = cx - half;
@@ -462,13 +318,49 @@ ClError ClRenderChart(ClInstanceHandle hh, ClRenderChartParams* p, ClBitmap* b, 
   h->params = *p;
   h->params.iHeadingRotation = rotation;
   h->dScale = scale;
-  return clError_Success;
+  // 9. The picture turned into the caller's bitmap.
+  BmRotateCopy(&bm, D / 2, D / 2, rotation, b->pData, b->iWidth, b->iHeight);
+  // 10. The texts and symbols, drawn over it; their colours join the
+  // instance palette so that the caller's conversion knows them.
+  ClRenderContext ctx{};
+  ctx.out.iWidth = b->iWidth;
+  ctx.out.iHeight = b->iHeight;
+  ctx.out.pData = b->pData;
+  ctx.out.bTopDown = 1;
+  PaletteCopy(&ctx.out.palette, &bm.palette);
+  ctx.E = cx;
+  ctx.N = cy;
+  ctx.m = scale;
+  ctx.nRotation = rotation;
+  ctx.nHighlightDepth = p->iHighlightDepth;
+  ctx.nHighlightRange = p->iHighlightDepthRange;
+  ctx.bShowSafetyDepths = p->bShowSafetyDepths;
+  ctx.nSafetyDepth = p->iSafetyDepth;
+  ctx.pfnAbort = pfnAbort;
+  ctx.nUserArg = nUserArg;
+  ctx.pcFolder = h->acFolder;
+  const ClError eLoad = TextImagesInit(&ctx.text, h->acFolder, 18);
+  ClError e = clError_Success;
+  if (!TARQPostRotationProcessing(&ctx, b->iWidth, b->iHeight, b->iWidth / 2, b->iHeight / 2, scale, h, pfnAbort,
+                                  nUserArg))
+    e = clError_ChartRenderAbort;
+  else if (eLoad != clError_Success)
+    e = eLoad;
+  else if (ctx.eText != clError_Success)
+    e = ctx.eText;
+  else if (ctx.eBitmap != clError_Success)
+    e = ctx.eBitmap;
+  ClLabelsEnd(&ctx);
+  TextImagesDestroy(&ctx.text);
+  PaletteCopy(&bm.palette, &ctx.out.palette);
+  if (e != clError_Success) {
+    h->bRenderValid = 0;
+    if (eLoad != clError_Success) log_me("lake chart: the chart texts' fonts did not load (%d)", (int)eLoad);
+  }
+  return e;
 }
 
-double ClAdjustToClosestScale(double d) {
-  if (!(d > 0.0) || !isfinite(d)) return 1.0;
-  return exp2(round(log2(d)));
-}
+double ClAdjustToClosestScale(double d) { return AdjustToClosestScale(d); }
 
 CL_BOOL ClCalcPixelCoord(ClInstanceHandle hh, const ClRenderChartParams* v, const int anSize[2], int, double dLat,
                          double dLon, int* pnX, int* pnY) {
@@ -504,9 +396,9 @@ const ClRenderChartParams* ClLastRender(ClInstanceHandle h) {
   return h != nullptr && pInst(h)->bRenderValid ? &pInst(h)->params : nullptr;
 }
 
-void ClSetLayerType(int nLayerType) { s_nLayerType = nLayerType; }
+void ClSetLayerType(int nLayerType) { g_eLayerType = nLayerType; }
 
-void SetOverlayInProgressTG(int bOverlay) { s_bOverlay = bOverlay; }
+void SetOverlayInProgressTG(int bOverlay) { g_bRenderingOverlay = bOverlay; }
 
 BOOLEAN IsDepthweaveMetric(void) { return isMetricEncoded ? TRUE : FALSE; }
 

@@ -136,27 +136,3 @@ struct tag_TARQ_CONTOUR* ClTARQPilotInit(ClInstanceHandle h, double dLat, double
                                          int nMaxTrackPoints, int nUnused, double dTrackPointSpacing, char* pcPickText,
                                          int* pnPickDepth, int anAzimuthFromStart[2], int anDeeperFlag[2],
                                          int anUserPicked[2]);
-
-// ---- The stand-in depth grid "depths.bin" (little-endian) -------------------------------
-// Until the depth tiles are read, the picture comes from a grid of this
-// program's own in the set folder: 0 "PLDG"; 4 version (U32, 1); 8 flags
-// (U32, bit 0: depths metric, in quarter metres; else feet); 12 west, 20
-// south, 28 east, 36 north (double degrees); 44 columns, 48 rows (U32); 52
-// band step (S32, depth units a colour band spans); 56 colour count (U32,
-// at most 256); 60 the 256 colours (red, green, blue); 828 the depths, rows
-// x columns S16 from the north-west corner, row by row (CL_GRID_LAND:
-// land); then the object text count (U32) and each text: latitude,
-// longitude (double), length (U16), the bytes.
-constexpr U32 CL_GRID_HEADER_BYTES = 828;
-constexpr S16 CL_GRID_LAND = INT16_MIN;
-constexpr U32 CL_GRID_MAX_SIDE = 4096;
-constexpr U32 CL_GRID_MAX_TEXTS = 4096;
-constexpr U32 CL_GRID_MAX_TEXT_BYTES = 1024;
-// Palette entries the stand-in render draws with.
-constexpr U8 CL_INDEX_LAND = 0;
-constexpr U8 CL_INDEX_WATER = 1;  // bands 1..CL_BANDS
-constexpr U8 CL_BANDS = 12;
-constexpr U8 CL_INDEX_CONTOUR = 14;
-constexpr U8 CL_INDEX_SAFETY = 15;
-constexpr U8 CL_INDEX_HIGHLIGHT = 16;
-constexpr U8 CL_INDEX_OVERLAY_CLEAR = 17;  // an overlay pass leaves land clear

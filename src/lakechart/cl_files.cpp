@@ -30,6 +30,7 @@ int MaxDepthLayer = 7;
 int UtmHemisphere = 1;
 int isMetricEncoded = 0;
 int isFTCChip = 0;
+U32 g_u32SetGeneration = 0;
 VDTuning g_Tuning;
 S16 SymDepths[CL_MAX_SYMBOLS][2];
 int SymFirst = 0, SymCount = 0;
@@ -90,9 +91,13 @@ bool bReadSetup(const char* pcFolder) {
   return true;
 }
 
+bool bWithin(S64 v) { return v > -CL_WORLD_LIMIT && v < CL_WORLD_LIMIT; }
+
 bool bGridUsable(const GridDefinition& g) {
   return g.tileWidth > 0 && g.tileHeight > 0 && g.cols > 0 && g.rows > 0 && g.cols <= 1000000 &&
-         g.rows <= 1000000 && (S64)g.cols * g.rows <= INT32_MAX && isfinite(g.mpp) && g.mpp > 0;
+         g.rows <= 1000000 && (S64)g.cols * g.rows <= INT32_MAX && isfinite(g.mpp) && g.mpp > 0 &&
+         bWithin(g.minX) && bWithin(g.minY) && bWithin((S64)g.minX + (S64)g.cols * g.tileWidth) &&
+         bWithin((S64)g.minY + (S64)g.rows * g.tileHeight);
 }
 
 bool bReadGrids(const char* pcFolder) {
@@ -234,6 +239,7 @@ bool ClSymbolDepths(int nSymbol, int* pnShallow, int* pnDeep) {
 
 int TARQToVDInit(const char* pcFolder) {
   if (!s_bDefaultsSet) ClDefaultTuning();
+  g_u32SetGeneration++;
   InitReadBuffer(1);
   ClResetGridCorrection();
   if (pcFolder == nullptr || strlen(pcFolder) >= CL_FOLDER_BYTES) return 0;
@@ -268,6 +274,7 @@ void TARQSelectMap(const char* pcPrefix) {
 }
 
 void TARQToVDClose(void) {
+  g_u32SetGeneration++;
   InitReadBuffer(1);
   if (s_pImageTiles != nullptr) cl_free(s_pImageTiles);
   s_pImageTiles = nullptr;

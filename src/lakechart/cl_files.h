@@ -47,6 +47,12 @@ extern int MaxDepthLayer;
 extern int UtmHemisphere;
 extern int isMetricEncoded;
 extern int isFTCChip;
+// Counts the openings and closings of sets: what was loaded of a set
+// (sub-file bounds, the current grid) is stale when it changed.
+extern U32 g_u32SetGeneration;
+// World coordinates of a grid stay within this many metres, so that they
+// hold in 1/64 metre in 32 bits.
+constexpr S32 CL_WORLD_LIMIT = 1 << 24;
 
 // Tuning values of "VDParm.txt"; colours as a colour value (red in the low
 // byte, then green, then blue).

@@ -2,15 +2,20 @@
 // in slot 0, a GPS on UART 3 placing the boat at the lake's middle, then the
 // generated lake card put into slot 1 through the card slot: the chart task
 // opens the lake set of slot 1 and the chart view's image is drawn by the
-// lake library, its deepest band's colour at the middle of the image (the
-// PELVAR_CHART_DUMP picture) and over much of the screen's chart.
+// lake library from the set's depth tiles: the picture (the
+// PELVAR_CHART_DUMP file) is the one the render harness (tools/lakerender)
+// draws for the same request, north up (but for the chart card's own marks
+// over it), with the lake's deepest shade at its middle and contour lines;
+// the screen's chart shows both.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "app_support.h"
 #include "cardslot/cardslot_lib.h"
@@ -33,11 +38,38 @@ bool LastDrawn(const std::string& out, size_t from, const POINT& centre, int* im
   return std::abs(x - centre.x) < 300 && std::abs(y - centre.y) < 300;
 }
 
-// The colour of the lake's deepest band (the generator's palette entry 12)
-// as the chart image holds it.
-Rgb DeepestBand() {
-  const int r = 200 - 15 * 11, g = 230 - 12 * 11, b = 255 - 6 * 11;
-  return Expand((COLOR)(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)));
+// A colour as the chart image holds it (RGB565).
+Rgb InImage(int r, int g, int b) { return Expand((COLOR)(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3))); }
+
+// The shade of the lake's deepest area, 55 to 60 feet (mean 57, shade
+// 255 - 2 x 56), and the contour lines' black.
+Rgb DeepestShade() { return InImage(143, 143, 255); }
+Rgb ContourLine() { return InImage(0, 0, 0); }
+
+// The harness's picture of the request of the last "lake chart: render"
+// line before the position: true when drawn.
+bool HarnessPicture(const std::string& out, size_t before, const std::string& card, const std::string& png,
+                    std::string* pWhy) {
+  const size_t at = out.rfind("lake chart: render ", before);
+  if (at == std::string::npos) {
+    *pWhy = "no lake chart render line";
+    return false;
+  }
+  const size_t end = out.find('\n', at);
+  std::istringstream line(out.substr(at + 19, end - at - 19));
+  std::vector<std::string> v;
+  for (std::string w; line >> w;) v.push_back(w);
+  // lat lon scale and nine numbers, "into", W, "x", H
+  if (v.size() != 16 || v[12] != "into" || v[14] != "x") {
+    *pWhy = "a render line of another form: " + out.substr(at, end - at);
+    return false;
+  }
+  std::string cmd = std::string(PELVAR_LAKERENDER) + " '" + card + "' '" + png + "' " + v[13] + " " + v[15];
+  for (int i = 0; i < 12; i++) cmd += " " + v[(size_t)i];
+  std::string output;
+  const int rc = pelvar_test_run(cmd, &output);
+  *pWhy = cmd + "\n" + output;
+  return rc == 0;
 }
 
 }  // namespace
@@ -91,8 +123,9 @@ TEST(LakeChartApp, TheLakeCardPutIntoSlot1IsDrawnInTheChartView) {
       << app.Output();
   EXPECT_TRUE(Logged(app, "watch IPCS = 1", 10000)) << app.Output();
 
-  // An image of the main pane drawn since around the boat, written out:
-  // the lake's deepest band around its middle, where the boat is.
+  // An image of the main pane drawn since around the boat; then ZOOM IN
+  // once, to a scale that shows contour lines, and the image drawn at it,
+  // written out.
   int image = -1, scale = 0;
   size_t drawn = 0;
   const size_t opened = app.Output().find("lake chart: opened 1", before);
@@ -104,6 +137,17 @@ TEST(LakeChartApp, TheLakeCardPutIntoSlot1IsDrawnInTheChartView) {
       },
       90000))
       << app.Output();
+  const int wide = scale;
+  const size_t zoomed = app.Output().size();
+  ASSERT_TRUE(app.Tap(APP_KEY_ZOOM_IN));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        uart3.Answer(4800, fix);
+        AppSleep(250);
+        return LastDrawn(app.Output(), zoomed, lakeMM, &image, &scale, &drawn) && scale != wide;
+      },
+      90000))
+      << app.Output().substr(zoomed);
   const std::string dumped = "chart dump: image " + std::to_string(image) + " at level " + std::to_string(scale) +
                              " written to chart" + std::to_string(image) + ".png";
   ASSERT_TRUE(WaitFor(
@@ -119,39 +163,62 @@ TEST(LakeChartApp, TheLakeCardPutIntoSlot1IsDrawnInTheChartView) {
   ASSERT_TRUE(p.Load(base + "/chart" + std::to_string(image) + ".png"));
   ASSERT_EQ(p.width, 1024u);
   ASSERT_EQ(p.height, 768u);
-  const Rgb deep = DeepestBand();
-  int inDump = 0;
-  for (int dy = -8; dy <= 8; dy += 4)
-    for (int dx = -8; dx <= 8; dx += 4) inDump += p.At((unsigned)(512 + dx), (unsigned)(383 + dy)) == deep;
-  const Rgb mid = p.At(512, 383);
-  EXPECT_GE(inDump, 20) << "the lake's deepest band is not at the middle of image " << image << ": " << (int)mid.r
-                        << "," << (int)mid.g << "," << (int)mid.b << " for " << (int)deep.r << "," << (int)deep.g << ","
-                        << (int)deep.b << "\n"
-                        << app.Output().substr(before);
   std::error_code copied;
   std::filesystem::copy_file(base + "/chart" + std::to_string(image) + ".png",
                              std::string(PELVAR_BINARY_DIR) + "/lake_chart_image.png",
                              std::filesystem::copy_options::overwrite_existing, copied);
+  // The harness draws the same request: the same picture.
+  std::string why;
+  ASSERT_TRUE(HarnessPicture(app.Output(), drawn, card + "/", base + "/harness.png", &why)) << why;
+  Picture h;
+  ASSERT_TRUE(h.Load(base + "/harness.png")) << why;
+  ASSERT_EQ(h.width, p.width);
+  ASSERT_EQ(h.height, p.height);
+  int differ = 0;
+  for (unsigned y = 0; y < p.height; y++)
+    for (unsigned x = 0; x < p.width; x++) differ += !(p.At(x, y) == h.At(x, y));
+  // (The chart task draws the test chart card's own marks over the lake:
+  // a few hundred pixels at most; a picture turned or mirrored differs in
+  // tens of thousands.)
+  EXPECT_LE(differ, 300) << "pixels unlike the harness's picture (" << why << ")";
+  // The lake's deepest shade around its middle, where the boat is, and
+  // contour lines across the picture.
+  const Rgb deep = DeepestShade(), line = ContourLine();
+  int inDump = 0, lines = 0;
+  for (int dy = -8; dy <= 8; dy += 4)
+    for (int dx = -8; dx <= 8; dx += 4) inDump += p.At((unsigned)(512 + dx), (unsigned)(383 + dy)) == deep;
+  for (unsigned y = 0; y < p.height; y++)
+    for (unsigned x = 0; x < p.width; x++) lines += p.At(x, y) == line;
+  const Rgb mid = p.At(512, 383);
+  EXPECT_GE(inDump, 20) << "the lake's deepest shade is not at the middle of image " << image << ": " << (int)mid.r
+                        << "," << (int)mid.g << "," << (int)mid.b << "\n"
+                        << app.Output().substr(before);
+  EXPECT_GT(lines, 300) << "no contour lines in image " << image;
 
-  // The chart view on screen: the band's pixels over the chart area.
-  auto deepOnScreen = [&](int* pCount) {
+  // The chart view on screen: the deepest shade and contour lines over the
+  // chart area.
+  auto onScreen = [&](int* pDeep, int* pLines) {
     Picture s;
     if (!ShownPicture(app, &s)) return false;
-    int n = 0;
-    for (unsigned y = 100; y < 500; y += 4)
-      for (unsigned x = 100; x < 700; x += 4) n += s.At(x, y) == deep;
-    *pCount = n;
-    return n > 200;
+    int n = 0, l = 0;
+    for (unsigned y = 100; y < 500; y += 2)
+      for (unsigned x = 100; x < 700; x += 2) {
+        n += s.At(x, y) == deep;
+        l += s.At(x, y) == line;
+      }
+    *pDeep = n;
+    *pLines = l;
+    return n > 200 && l > 50;
   };
-  int onScreen = 0;
+  int deepShown = 0, linesShown = 0;
   EXPECT_TRUE(WaitFor(
       [&] {
         uart3.Answer(4800, fix);
         AppSleep(500);
-        return deepOnScreen(&onScreen);
+        return onScreen(&deepShown, &linesShown);
       },
       60000))
-      << onScreen << " pixels of the lake's deepest band on screen\n"
+      << deepShown << " pixels of the lake's deepest shade and " << linesShown << " of contour lines on screen\n"
       << app.Output();
   KeepPng(app, "lake_chart_view.png");
   EXPECT_EQ(app.Stop(), 2) << app.Output();

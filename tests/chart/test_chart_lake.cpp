@@ -1,7 +1,7 @@
-// The lake chart adaptor over the least lake library, with sets written by
+// The lake chart adaptor over the lake chart library, with sets written by
 // the lake card generator: the folder scan, path texts, the open and its
-// arena blocks, the render request, an aborted render, the lake list and
-// object texts, a folder switch the library cannot follow, the layer and
+// arena blocks, the render request and its picture, an aborted render, the
+// lake list and object texts, a folder switch the library cannot follow, the layer and
 // split-view switches of the chart task, the contour-following folder
 // order and the palette pass.
 #include <gtest/gtest.h>
@@ -159,10 +159,12 @@ TEST_F(LakeChart, TheRenderRequestTakesTheDepthSettingsInTheSetsUnit) {
     EXPECT_EQ(s.bShowSafetyDepths, c.shown);
     EXPECT_EQ(s.iWantDepthColors, 4);
     EXPECT_EQ(s.iWantContourLines, 1);
-    // Land in the corner, the deepest band (darkest blue of the palette) or
-    // the safety colour in the middle, both as RGB565.
-    EXPECT_EQ(px[0], (U16)(((214 >> 3) << 11) | ((196 >> 2) << 5) | (150 >> 3)));
-    EXPECT_NE(px[384 * 1024 + 512], px[0]);
+    // The grey background in the corner, beyond the set's grid; the
+    // deepest area's shade in the middle (feet 55 to 60: mean 57, shade
+    // 255 - 2 x 56; quarter metres 66 to 72: 255 - 2 x 68), as RGB565.
+    EXPECT_EQ(px[0], (U16)(((64 >> 3) << 11) | ((64 >> 2) << 5) | (64 >> 3)));
+    const int shade = c.metric ? 119 : 143;
+    EXPECT_EQ(px[384 * 1024 + 512], (U16)(((shade >> 3) << 11) | ((shade >> 2) << 5) | (255 >> 3)));
     U_CHART_GENERIC_vChartCardClose();
   }
 }
@@ -196,12 +198,11 @@ TEST_F(LakeChart, TheLakeListAndObjectTexts) {
   EXPECT_EQ(U_CHART_GENERIC_fLakeListGetChartScale(0), 16);
   EXPECT_EQ(U_CHART_GENERIC_fLakeListGetChartScale(1), 12);
   EXPECT_EQ(U_CHART_GENERIC_fLakeListGetChartScale(5), 8) << "no lake: the least level";
-  ASSERT_TRUE(U_CHART_GENERIC_bEnumChartInfoBegin(lakegen::CENTRE_LAT, lakegen::CENTRE_LON));
-  std::vector<std::string> lines;
-  for (const char* p; (p = U_CHART_GENERIC_pcEnumChartInfoNext()) != nullptr && lines.size() < 10;) lines.push_back(p);
+  // The object texts come with the set's name, point and text files: none
+  // until they are read.
+  EXPECT_FALSE(U_CHART_GENERIC_bEnumChartInfoBegin(lakegen::CENTRE_LAT, lakegen::CENTRE_LON));
+  EXPECT_EQ(U_CHART_GENERIC_pcEnumChartInfoNext(), nullptr);
   U_CHART_GENERIC_pcEnumChartInfoEnd();
-  EXPECT_EQ(lines, (std::vector<std::string>{"Deep Hole", "Depth 60 ft", "mud"}));
-  EXPECT_FALSE(U_CHART_GENERIC_bEnumChartInfoBegin(lakegen::CENTRE_LAT + 1.0, lakegen::CENTRE_LON));
 }
 
 TEST_F(LakeChart, AFolderSwitchTheLibraryCannotFollowClosesTheAdaptor) {
@@ -213,9 +214,10 @@ TEST_F(LakeChart, AFolderSwitchTheLibraryCannotFollowClosesTheAdaptor) {
   char path[8];
   U_CHART_GENERIC_vGetCurrentPathName(path);
   EXPECT_STREQ(path, "0A1");
-  // A set whose depth file is cut short: the library gives the instance up.
+  // A set whose grid definitions are cut short: the library gives the
+  // instance up.
   Write(0, "RQ/");
-  std::filesystem::resize_file(Root(0) + "/RQ/Tarnwright/depths.bin", 900);
+  std::filesystem::resize_file(Root(0) + "/RQ/Tarnwright/mngrddef.bin", 50);
   U_CHART_GENERIC_vChartCardOpen_TarnwrightDualMMCPath(0, DEPTHWEAVE_RQ, 1024, 768);
   EXPECT_FALSE(U_CHART_GENERIC_bIsChartCardOpen());
   S32 v = -1;
@@ -400,7 +402,9 @@ TEST_F(LakeSource, TheActiveSideOfTheSplitViewShowsItsCard) {
   EXPECT_EQ(CurrentPath(), "1");
 }
 
-// The palette pass writes what a pixel-by-pixel write would, clip included.
+// The palette pass writes what a pixel-by-pixel write would, clip included;
+// the library's first row (the top of its picture) goes to the top logical
+// row.
 TEST(LakePalette, ThePassWritesThePaletteColoursInsideTheClip) {
   constexpr S32 W = 64, H = 48;
   ClPalette pal{};
@@ -417,7 +421,7 @@ TEST(LakePalette, ThePassWritesThePaletteColoursInsideTheClip) {
   U_CHART_GENERIC_vPaletteToView(&pal, idx.data(), g);
   for (S32 y = 0; y < H; y++)
     for (S32 x = 0; x < W; x++) {
-      const ClColor& k = pal.colors[idx[(size_t)y * W + x]];
+      const ClColor& k = pal.colors[idx[(size_t)(H - 1 - y) * W + x]];
       G_PIXEL_vPut(w, x, y, (COLOR)(((k.ucRed >> 3) << 11) | ((k.ucGreen >> 2) << 5) | (k.ucBlue >> 3)));
     }
   EXPECT_EQ(got, want);

@@ -121,8 +121,7 @@ TEST_F(Files, AGridFileOutsideItsLimitsLeavesTheSetClosed) {
 // cannot make a grid is not valid.
 TEST_F(Files, ALevelIsValidWhenItsFirstSubFileIsThere) {
   WriteSet();
-  Put("mn1A.bin", "x");
-  Put("mn3A.bin", "x");
+  std::filesystem::remove(Folder() + "mn2A.bin");
   ASSERT_EQ(TARQToVDInit(Folder().c_str()), lakegen::ZONE);
   EXPECT_EQ(GridDefsValid[0], 1);
   EXPECT_EQ(GridDefsValid[1], 0);

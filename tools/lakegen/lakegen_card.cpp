@@ -4,7 +4,11 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <stdint.h>
+
 #include <filesystem>
+#include <map>
+#include <utility>
 
 namespace lakegen {
 
@@ -20,23 +24,6 @@ void vDouble(std::vector<unsigned char>& b, double d) {
   unsigned long long v;
   memcpy(&v, &d, sizeof v);
   for (int i = 0; i < 8; i++) b.push_back((unsigned char)(v >> (8 * i)));
-}
-
-// The palette of the stand-in grid: land, twelve blues from light to dark,
-// contour, safety, highlight; the rest black.
-void vPalette(std::vector<unsigned char>& b) {
-  vU32(b, 17);
-  unsigned char rgb[256][3] = {};
-  rgb[0][0] = 214, rgb[0][1] = 196, rgb[0][2] = 150;
-  for (int i = 0; i < 12; i++) {
-    rgb[1 + i][0] = (unsigned char)(200 - 15 * i);
-    rgb[1 + i][1] = (unsigned char)(230 - 12 * i);
-    rgb[1 + i][2] = (unsigned char)(255 - 6 * i);
-  }
-  rgb[14][0] = 40, rgb[14][1] = 40, rgb[14][2] = 40;
-  rgb[15][0] = 240, rgb[15][1] = 60, rgb[15][2] = 40;
-  rgb[16][0] = 250, rgb[16][1] = 220, rgb[16][2] = 0;
-  for (auto& c : rgb) b.insert(b.end(), c, c + 3);
 }
 
 bool bWrite(const std::filesystem::path& p, const void* data, size_t n, std::string* pError) {
@@ -61,44 +48,13 @@ constexpr unsigned FTC_MARKER = 0x43544346u;
 
 }  // namespace
 
-std::vector<unsigned char> DepthFile(const Set& set) {
-  std::vector<unsigned char> b = {'P', 'L', 'D', 'G'};
-  vU32(b, 1);
-  vU32(b, set.bMetric ? 1 : 0);
-  vDouble(b, CENTRE_LON - HALF_LON);
-  vDouble(b, CENTRE_LAT - HALF_LAT);
-  vDouble(b, CENTRE_LON + HALF_LON);
-  vDouble(b, CENTRE_LAT + HALF_LAT);
-  vU32(b, COLS);
-  vU32(b, ROWS);
-  vU32(b, set.bMetric ? BAND_STEP_QUARTER_METRES : BAND_STEP_FEET);
-  vPalette(b);
-  const int deepest = set.bMetric ? DEEPEST_QUARTER_METRES : DEEPEST_FEET;
-  for (int r = 0; r < ROWS; r++)
-    for (int c = 0; c < COLS; c++) {
-      const double x = (c - (COLS - 1) / 2.0) / ((COLS - 1) / 2.0), y = (r - (ROWS - 1) / 2.0) / ((ROWS - 1) / 2.0);
-      const double q = x * x + y * y;
-      const int d = q >= 0.9 ? -32768 : (int)lround(deepest * (1.0 - q / 0.9));
-      b.push_back((unsigned char)(d & 0xFF));
-      b.push_back((unsigned char)((d >> 8) & 0xFF));
-    }
-  vU32(b, 1);
-  vDouble(b, CENTRE_LAT);
-  vDouble(b, CENTRE_LON);
-  const size_t n = strlen(MIDDLE_TEXT);
-  b.push_back((unsigned char)n);
-  b.push_back((unsigned char)(n >> 8));
-  b.insert(b.end(), MIDDLE_TEXT, MIDDLE_TEXT + n);
-  return b;
-}
-
 std::vector<unsigned char> SetupFile(const Set& set) {
   std::vector<unsigned char> b;
   vU32(b, ZONE);
   vU32(b, 0);  // depth layer: the depth look-ups search every level
   b.push_back((unsigned char)MAP_PREFIX[0]);
   b.push_back((unsigned char)MAP_PREFIX[1]);
-  b.push_back('A');  // one sub-file a level
+  b.push_back('B');  // the last sub-file letter
   b.push_back(0);
   // The name field is 12 bytes, zero-padded; a name of 12 has no end byte.
   for (size_t i = 0; i < 12; i++) b.push_back(i < set.cardName.size() ? (unsigned char)set.cardName[i] : 0);
@@ -160,6 +116,12 @@ std::string TuningText(void) {
          "MXCTTS=5\r\n";
 }
 
+std::string FontListText(void) {
+  std::string s;
+  for (int size : FONT_SIZES) s += std::to_string(size) + " ,f" + std::to_string(size) + ".fnt\r\n";
+  return s;
+}
+
 std::string CorrectionText(void) {
   // The header line padded to 100 bytes, then one record of 200 bytes.
   char head[101];
@@ -175,6 +137,71 @@ std::string CorrectionText(void) {
   return s + r;
 }
 
+namespace {
+
+// The files of a set by name, made once a process for each kind of set
+// (the tests write the same sets many times).
+struct Files {
+  std::vector<std::pair<std::string, std::vector<unsigned char>>> files;
+  std::string error;
+};
+
+std::string sKey(const Set& set) {
+  std::string k = std::to_string(set.bMetric) + std::to_string(set.bHighDefinition) + std::to_string(set.bFonts) +
+                  std::to_string(set.indexB) + std::to_string(reinterpret_cast<uintptr_t>(set.depth));
+  for (const Level& l : set.levels)
+    k += "/" + std::to_string(l.id) + ":" + std::to_string(l.mpp) + ":" + std::to_string(l.tilePx) + ":" +
+         std::to_string(l.keepWithin);
+  return k;
+}
+
+Files MakeTiles(const Set& set) {
+  Files f;
+  const std::string pp = MAP_PREFIX;
+  for (const Level& l : set.levels) {
+    const int n = TilesPerSide(l);
+    std::vector<TileData> sub[2];
+    for (int t = 0; t < n * n; t++) {
+      const std::vector<unsigned char> image = TileImage(set, l, t);
+      if (image.empty()) continue;
+      sub[SubFileOf(l, t) - 'A'].push_back({t, Lzo(RunLength(image))});
+    }
+    // The sub-file bounds: the rows of each half.
+    std::vector<unsigned char> x;
+    const int tileMetres = (int)lround(l.mpp * l.tilePx);
+    const int half = (n + 1) / 2;
+    for (int k = 0; k < (n > 1 ? 2 : 1); k++) {
+      const int r0 = k == 0 ? 0 : half, r1 = k == 0 ? (n > 1 ? half : n) : n;
+      vU32(x, (unsigned)(int)GRID_MIN_E);
+      vU32(x, (unsigned)(int)(GRID_MIN_N + r0 * tileMetres));
+      vU32(x, (unsigned)(int)(GRID_MIN_E + n * tileMetres));
+      vU32(x, (unsigned)(int)(GRID_MIN_N + r1 * tileMetres));
+      f.files.push_back({pp + std::to_string(l.id) + (char)('A' + k) + ".bin", TileFile(sub[k], l.tilePx, set.indexB)});
+    }
+    f.files.push_back({pp + std::to_string(l.id) + "X.bin", x});
+  }
+  if (set.bFonts) {
+    const std::string list = FontListText();
+    f.files.push_back({"fonts.txt", std::vector<unsigned char>(list.begin(), list.end())});
+    for (int size : FONT_SIZES) {
+      std::vector<unsigned char> font = FontFile(size, &f.error);
+      if (font.empty()) return f;
+      f.files.push_back({"f" + std::to_string(size) + ".fnt", font});
+    }
+  }
+  return f;
+}
+
+const Files& Tiles(const Set& set) {
+  static std::map<std::string, Files> s_cache;
+  const std::string key = sKey(set);
+  auto it = s_cache.find(key);
+  if (it == s_cache.end()) it = s_cache.emplace(key, MakeTiles(set)).first;
+  return it->second;
+}
+
+}  // namespace
+
 bool WriteSet(const std::string& root, const Set& set, std::string* pError) {
   const std::filesystem::path dir = std::filesystem::path(root) / (set.folder + "Tarnwright");
   std::error_code ec;
@@ -186,9 +213,15 @@ bool WriteSet(const std::string& root, const Set& set, std::string* pError) {
   const std::string pp = MAP_PREFIX;
   if (!bWrite(dir / "setup.bin", SetupFile(set), pError) || !bWrite(dir / (pp + "grddef.bin"), GridFile(set), pError) ||
       !bWrite(dir / (pp + "symls2.bin"), SymbolFile(set), pError) ||
-      !bWrite(dir / "VDParm.txt", TuningText(), pError) || !bWrite(dir / "LLTRAN.txt", CorrectionText(), pError) ||
-      !bWrite(dir / "depths.bin", DepthFile(set), pError))
+      !bWrite(dir / "VDParm.txt", TuningText(), pError) || !bWrite(dir / "LLTRAN.txt", CorrectionText(), pError))
     return false;
+  const Files& tiles = Tiles(set);
+  if (!tiles.error.empty()) {
+    if (pError) *pError = tiles.error;
+    return false;
+  }
+  for (const auto& [name, bytes] : tiles.files)
+    if (!bWrite(dir / name, bytes, pError)) return false;
   if (!set.bLakeList) return true;
   return bWrite(dir / "lakelist.txt", LakeListText(), pError);
 }

@@ -1,10 +1,12 @@
 // The test lake card: lake chart sets for any of a card's folders, in the
-// layouts of the lake chart library (lakechart/cl_files.h and the files
-// told in docs/chart-engine.md). The lake is an oval bowl over the test
-// chart card's island area (its middle that of the card's detailed map,
-// 1206000, 5704500 Mercator metres), deepest in its middle, laid out in UTM
-// metres of zone 32 north; its lake list names two lakes and the stand-in
-// grid's object texts sit at the middle.
+// layouts of the lake chart library (the files told in docs/chart-engine.md).
+// The lake is an oval bowl over the test chart card's island area (its
+// middle that of the card's detailed map, 1206000, 5704500 Mercator
+// metres), deepest in its middle, laid out in UTM metres of zone 32 north:
+// depth tiles at every grid level (a depth area code a band, contour codes
+// where the band changes, land a plain colour that overlays leave
+// transparent), the sub-file bounds, bitmap fonts rendered from DejaVu
+// Sans, and the lake list naming two lakes.
 #pragma once
 
 #include <string>
@@ -12,32 +14,34 @@
 
 namespace lakegen {
 
-// The lake's middle and half extent (degrees) in the lake list and the
-// stand-in grid; the same middle in UTM zone 32 north (GeoConvert -u -z 32).
+// The lake's middle (degrees) in the lake list; the same middle in UTM
+// zone 32 north (GeoConvert -u -z 32).
 constexpr double CENTRE_LAT = 45.7163;
 constexpr double CENTRE_LON = 10.8333;
-constexpr double HALF_LAT = 0.030;
-constexpr double HALF_LON = 0.045;
 constexpr int ZONE = 32;
 constexpr double CENTRE_E = 642679.845;
 constexpr double CENTRE_N = 5064161.685;
-constexpr int COLS = 240;
-constexpr int ROWS = 160;
-// The deepest depth: feet, or quarter metres in a metric set.
+// The bowl: half its width and height (metres); the deepest depth (feet,
+// or quarter metres in a metric set) and the depth a band spans.
+constexpr double LAKE_HALF_E = 3500;
+constexpr double LAKE_HALF_N = 3300;
 constexpr int DEEPEST_FEET = 60;
 constexpr int DEEPEST_QUARTER_METRES = 72;
 constexpr int BAND_STEP_FEET = 5;
 constexpr int BAND_STEP_QUARTER_METRES = 6;
-// The object text at the middle: two lines, the second with a tab.
-constexpr const char* MIDDLE_TEXT = "Deep Hole\nDepth 60 ft\tmud";
+// Land, a plain colour (red, green, blue) that overlays leave out.
+constexpr unsigned char LAND_RGB[3] = {214, 196, 150};
 
 // The grid levels of a set: identifier (in file names), metres per pixel
 // of its tiles and their side in pixels; coarsest first. Every level
 // covers the same square of GRID_SIDE metres from (GRID_MIN_E, GRID_MIN_N).
+// keepWithin (metres, 0 all): only tiles whose middle lies that near the
+// lake's middle are stored.
 struct Level {
   int id;
   double mpp;
   int tilePx;
+  double keepWithin = 0;
 };
 constexpr double GRID_MIN_E = 638464;
 constexpr double GRID_MIN_N = 5059584;
@@ -50,13 +54,36 @@ constexpr const char* MAP_PREFIX = "mn";
 constexpr double LLTRAN_SHIFT_E = 1.5;
 constexpr double LLTRAN_SHIFT_N = -2.5;
 
+// The depth symbols of a set: symbol k (from 0) is the contour value
+// k x band step for k = 0 .. CONTOURS - 1, and the depth area from
+// (k - CONTOURS) x band step to one band step deeper above that.
+constexpr int CONTOURS = 13;
+constexpr int AREAS = 12;
+// A tile's palette: land, the contour codes, the area codes.
+constexpr int PALETTE_LAND = 0;
+constexpr int PALETTE_CONTOUR = 1;
+constexpr int PALETTE_AREA = PALETTE_CONTOUR + CONTOURS;
+
+// The font sizes of the set's bitmap fonts ("f<size>.fnt").
+constexpr int FONT_SIZES[] = {14, 16, 18};
+
+// The depth of a world point (UTM metres): feet or quarter metres, or
+// LAND.
+constexpr int LAND = -32768;
+typedef int (*DepthModel)(double e, double n, bool bMetric);
+int BowlDepth(double e, double n, bool bMetric);
+
 struct Set {
   std::string folder;  // below the card root: "", "RQ1/", "AER/" ...
   bool bMetric = false;
+  bool bHighDefinition = true;  // depth codes of high definition (255), else standard (254)
   std::string cardName = "LAKE CARD";
   bool bLakeList = true;
+  bool bFonts = true;
   bool bContourFollowing = true;  // the grid trailer's contour-following marker
   std::vector<Level> levels = {{1, 32, 256}, {2, 16, 256}, {3, 4, 256}};
+  int indexB = 4;  // entries searched per index block
+  DepthModel depth = BowlDepth;
 };
 
 // Writes one set into <root>/<folder>Tarnwright/.
@@ -65,18 +92,40 @@ bool WriteSet(const std::string& root, const Set& set, std::string* pError);
 bool WriteCard(const std::string& root, std::string* pError);
 
 // The bytes of the files of a set (for the fuzz corpus and the tests).
-std::vector<unsigned char> DepthFile(const Set& set);
 std::vector<unsigned char> SetupFile(const Set& set);
 std::vector<unsigned char> GridFile(const Set& set);
 std::vector<unsigned char> SymbolFile(const Set& set);
 std::string LakeListText(void);
 std::string TuningText(void);
 std::string CorrectionText(void);
+std::string FontListText(void);
 
-// The depth symbols of a set: symbol k (from 0) is the contour value
-// k x band step for k = 0 .. CONTOURS - 1, and the depth area from
-// (k - CONTOURS) x band step to one band step deeper above that.
-constexpr int CONTOURS = 13;
-constexpr int AREAS = 12;
+// Tiles: the tile count a side of a level, and the sub-file letter of a
+// tile (the southern half of the rows in 'A', the rest in 'B').
+int TilesPerSide(const Level& l);
+char SubFileOf(const Level& l, int tile);
+// The decoded image of a tile: a bitmap file image of 54 header bytes, the
+// 1024 palette bytes and side x side pixels, the bottom row first; empty
+// when the tile is all land or outside keepWithin (it is not stored).
+std::vector<unsigned char> TileImage(const Set& set, const Level& l, int tile);
+// The byte run-length code and the LZO1X-1 compression (liblzo2) of the
+// tile files.
+std::vector<unsigned char> RunLength(const std::vector<unsigned char>& raw);
+std::vector<unsigned char> Lzo(const std::vector<unsigned char>& raw);
+struct TileData {
+  int number;
+  std::vector<unsigned char> data;  // compressed
+};
+// A tile file: the record run, the index blocks (B entries searched a
+// block) and the 24-byte header.
+std::vector<unsigned char> TileFile(const std::vector<TileData>& tiles, int side, int B);
+
+// A bitmap font file of a size ("f<size>.fnt"), the glyphs of 32..126
+// rendered from DejaVu Sans; empty with an error when the face is missing.
+std::vector<unsigned char> FontFile(int size, std::string* pError);
+// An 8-bit .bmp: rows given bottom row first, stored top-down when asked;
+// palette entries as 0xRRGGBB; colours used 0 when the palette has 256.
+std::vector<unsigned char> BmpFile(int w, int h, const std::vector<unsigned char>& bottomUp,
+                                   const std::vector<unsigned>& palette, bool bTopDown);
 
 }  // namespace lakegen
