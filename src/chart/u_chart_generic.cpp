@@ -288,6 +288,10 @@ void U_CHART_GENERIC_vChartCardOpen_TarnwrightDualMMCPath(U32 u32Slot, DEPTHWEAV
 
 int U_CHART_GENERIC_bAbortCallBack_Tarnwright(ClInstanceHandle, int) { return T_CHART_bAbortDetailedRender() ? 1 : 0; }
 
+namespace {
+int s_nLastTextError = 0;  // the chart text error last logged
+}  // namespace
+
 U32 U_CHART_GENERIC_vRenderChart(NAV_VIEW_INFO* pNVI) {
   if (pNVI == nullptr || pNVI->pBitmap == nullptr) return CHART_RENDER_STOPPED;
   if (U_CHART_GENERIC_bIsPOSMode()) {
@@ -341,7 +345,14 @@ U32 U_CHART_GENERIC_vRenderChart(NAV_VIEW_INFO* pNVI) {
     T_CHART_bCheckpointDetailed();
     return CHART_RENDER_STOPPED;
   }
-  if (e != 0) return CHART_RENDER_STOPPED;
+  // A font or symbol file of the chart texts that does not load leaves
+  // the picture drawn: it is shown without what the file would have added.
+  if (e >= clError_IconMemAlloc && e <= clError_MemAlloc) {
+    if (e != s_nLastTextError) log_me("lake chart: the chart texts and symbols are not all drawn (%d)", e);
+  } else if (e != 0) {
+    return CHART_RENDER_STOPPED;
+  }
+  s_nLastTextError = e;
   ClGetChartPalette(c.pTGInstance, &c.pTGPalette);
   if (c.pTGPalette == nullptr) return CHART_RENDER_STOPPED;
   U_CHART_GENERIC_vPaletteToView(c.pTGPalette, c.clBitmap.pData, pNVI->pBitmap);

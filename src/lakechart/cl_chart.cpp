@@ -23,6 +23,7 @@
 #include "lakechart/cl_dbio.h"
 #include "lakechart/cl_files.h"
 #include "lakechart/cl_labels.h"
+#include "lakechart/cl_objects.h"
 #include "lakechart/cl_render.h"
 #include "lakechart/cl_utm.h"
 
@@ -212,18 +213,28 @@ double ClLakeListGetWidthInMeters(ClInstanceHandle h, int i) { return pLake(h, i
 double ClLakeListGetHeightInMeters(ClInstanceHandle h, int i) { return pLake(h, i) ? pLake(h, i)->nHeight : 0.0; }
 double ClLakeListGetAcres(ClInstanceHandle h, int i) { return pLake(h, i) ? pLake(h, i)->nAcres : 0.0; }
 
-// Least form until the names, points and chart texts are read: no texts.
-CL_BOOL ClBeginEnumObjectsText(ClInstanceHandle, double, double, double, double, ClEnumTextHandle* pOut) {
+CL_BOOL ClBeginEnumObjectsText(ClInstanceHandle hh, double dLat, double dLon, double dRadius, double dMetresPerPixel,
+                               ClEnumTextHandle* pOut) {
   if (pOut != nullptr) *pOut = nullptr;
-  return 0;
+  LakeChartInstance* h = pInst(hh);
+  if (h == nullptr || pOut == nullptr || !isfinite(dLat) || !isfinite(dLon) || fabs(dLat) > 84.0 || fabs(dLon) > 180.0)
+    return 0;
+  if (s_pOpen != h && !bOpenSet(h)) return 0;
+  int x = 0, y = 0;
+  GeoToBitmapCoord(dLat, dLon, h->nZone, &x, &y);
+  ObjectTextEnum* s = nullptr;
+  if (!TARQBeginEnumObjectsText(x, y, dRadius, dMetresPerPixel, &s)) return 0;
+  *pOut = s;
+  return 1;
 }
 
-CL_BOOL ClEnumNextObjectText(ClEnumTextHandle, char* pcText, int nSize) {
-  if (pcText != nullptr && nSize > 0) pcText[0] = 0;
-  return 0;
+CL_BOOL ClEnumNextObjectText(ClEnumTextHandle e, char* pcText, int nSize) {
+  if (e == nullptr || pcText == nullptr || nSize <= 0) return 0;
+  pcText[0] = 0;
+  return TARQEnumNextObjectText(static_cast<ObjectTextEnum*>(e), pcText, nSize - 1);
 }
 
-void ClEndEnumObjectsText(ClEnumTextHandle) {}
+void ClEndEnumObjectsText(ClEnumTextHandle e) { TARQEndEnumObjectsText(static_cast<ObjectTextEnum*>(e)); }
 
 struct tag_TARQ_CONTOUR* ClTARQPilotInit(ClInstanceHandle, double, double, double, int, int, double, char* pcPickText,
                                          int* pnPickDepth, int anAzimuthFromStart[2], int anDeeperFlag[2],

@@ -21,6 +21,7 @@
 #include "chart/u_chart_generic.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_pixel.h"
+#include "lakechart/cl_utm.h"
 #include "lakegen/lakegen_card.h"
 #include "nav/nv_mercator.h"
 #include "nav/t_nav.h"
@@ -160,11 +161,12 @@ TEST_F(LakeChart, TheRenderRequestTakesTheDepthSettingsInTheSetsUnit) {
     EXPECT_EQ(s.iWantDepthColors, 4);
     EXPECT_EQ(s.iWantContourLines, 1);
     // The grey background in the corner, beyond the set's grid; the
-    // deepest area's shade in the middle (feet 55 to 60: mean 57, shade
+    // deepest area's shade near the middle (feet 55 to 60: mean 57, shade
     // 255 - 2 x 56; quarter metres 66 to 72: 255 - 2 x 68), as RGB565.
     EXPECT_EQ(px[0], (U16)(((64 >> 3) << 11) | ((64 >> 2) << 5) | (64 >> 3)));
     const int shade = c.metric ? 119 : 143;
-    EXPECT_EQ(px[384 * 1024 + 512], (U16)(((shade >> 3) << 11) | ((shade >> 2) << 5) | (255 >> 3)));
+    // (40 rows below the lake's name.)
+    EXPECT_EQ(px[424 * 1024 + 512], (U16)(((shade >> 3) << 11) | ((shade >> 2) << 5) | (255 >> 3)));
     U_CHART_GENERIC_vChartCardClose();
   }
 }
@@ -198,11 +200,26 @@ TEST_F(LakeChart, TheLakeListAndObjectTexts) {
   EXPECT_EQ(U_CHART_GENERIC_fLakeListGetChartScale(0), 16);
   EXPECT_EQ(U_CHART_GENERIC_fLakeListGetChartScale(1), 12);
   EXPECT_EQ(U_CHART_GENERIC_fLakeListGetChartScale(5), 8) << "no lake: the least level";
-  // The object texts come with the set's name, point and text files: none
-  // until they are read.
-  EXPECT_FALSE(U_CHART_GENERIC_bEnumChartInfoBegin(lakegen::CENTRE_LAT, lakegen::CENTRE_LON));
-  EXPECT_EQ(U_CHART_GENERIC_pcEnumChartInfoNext(), nullptr);
-  U_CHART_GENERIC_pcEnumChartInfoEnd();
+  // The object texts at a point: the depth there, then the aids within 20
+  // m with their texts or type names, a long text a line at a time.
+  struct Case {
+    double dx, dy;  // UTM metres from the lake's middle
+    std::vector<std::string> lines;
+  } cases[] = {
+      {0, 0, {"55 to 60 feet "}},
+      {400, 100, {"55 to 60 feet ", "Buoy"}},
+      {2000, -2000, {"10 to 15 feet ", "Fishing Pier", "Open May to October"}},
+  };
+  for (const Case& c : cases) {
+    double lat = 0, lon = 0;
+    UTMtoLL(CL_WGS84, lakegen::CENTRE_N + c.dy, lakegen::CENTRE_E + c.dx, lakegen::ZONE, 1, &lat, &lon);
+    ASSERT_TRUE(U_CHART_GENERIC_bEnumChartInfoBegin(lat, lon)) << c.dx << "," << c.dy;
+    std::vector<std::string> lines;
+    for (const char* p; (p = U_CHART_GENERIC_pcEnumChartInfoNext()) != nullptr && lines.size() < 10;)
+      lines.push_back(p);
+    U_CHART_GENERIC_pcEnumChartInfoEnd();
+    EXPECT_EQ(lines, c.lines) << c.dx << "," << c.dy;
+  }
 }
 
 TEST_F(LakeChart, AFolderSwitchTheLibraryCannotFollowClosesTheAdaptor) {

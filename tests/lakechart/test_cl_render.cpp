@@ -282,12 +282,15 @@ TEST_F(Render, HeadingUpTurnsThePictureTowardsTheHeading) {
   ClDestroyInstance(h);
 }
 
-// Golden pictures of the generated set: three zooms, north up and heading
-// up (60 degrees), as committed under tests/lakechart/golden (made again
-// with PELVAR_UPDATE_GOLDEN=1 when the picture is meant to change).
+// Golden pictures of the generated set's depths (its names, points and
+// labels left out): three zooms, north up and heading up (60 degrees), as
+// committed under tests/lakechart/golden (made again with
+// PELVAR_UPDATE_GOLDEN=1 when the picture is meant to change).
 TEST_F(Render, GoldenPicturesOfTheGeneratedSet) {
   if (system("compare -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick's compare is not installed";
-  WriteSet();
+  lakegen::Set set;
+  set.bObjects = false;
+  WriteSet(set);
   ClInstanceHandle h = ClCreateInstance(m_card.c_str());
   ASSERT_NE(h, nullptr);
   const bool update = getenv("PELVAR_UPDATE_GOLDEN") != nullptr;

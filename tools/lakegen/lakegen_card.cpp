@@ -148,6 +148,7 @@ struct Files {
 
 std::string sKey(const Set& set) {
   std::string k = std::to_string(set.bMetric) + std::to_string(set.bHighDefinition) + std::to_string(set.bFonts) +
+                  std::to_string(set.bObjects) +
                   std::to_string(set.indexB) + std::to_string(reinterpret_cast<uintptr_t>(set.depth));
   for (const Level& l : set.levels)
     k += "/" + std::to_string(l.id) + ":" + std::to_string(l.mpp) + ":" + std::to_string(l.tilePx) + ":" +
@@ -180,6 +181,8 @@ Files MakeTiles(const Set& set) {
     }
     f.files.push_back({pp + std::to_string(l.id) + "X.bin", x});
   }
+  if (set.bObjects)
+    for (auto& file : ObjectFiles(set)) f.files.push_back(file);
   if (set.bFonts) {
     const std::string list = FontListText();
     f.files.push_back({"fonts.txt", std::vector<unsigned char>(list.begin(), list.end())});

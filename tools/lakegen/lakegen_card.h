@@ -6,10 +6,13 @@
 // depth tiles at every grid level (a depth area code a band, contour codes
 // where the band changes, land a plain colour that overlays leave
 // transparent), the sub-file bounds, bitmap fonts rendered from DejaVu
-// Sans, and the lake list naming two lakes.
+// Sans, the lake list naming two lakes, and the chart's names, points
+// (aids, a labelled object, highway shields), long texts, depth labels,
+// object type names and symbol bitmaps.
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lakegen {
@@ -84,7 +87,52 @@ struct Set {
   std::vector<Level> levels = {{1, 32, 256}, {2, 16, 256}, {3, 4, 256}};
   int indexB = 4;  // entries searched per index block
   DepthModel depth = BowlDepth;
+  bool bObjects = true;  // names, points, texts, depth labels, objlst.txt, symbols
 };
+
+// The chart's objects (UTM metres of each, from the lake's middle).
+struct Named {
+  const char* text;
+  int population;
+  double dx, dy;
+};
+constexpr Named LAKE_NAMES[] = {{"Lake Tarnwater", 5000, 0, 0}, {"Mill Pond", 100, 2300, 2200}};
+constexpr Named CITY_NAMES[] = {{"Greenwood", 20000, -3800, 0}, {"Hamlet", 10, 3800, -1000}};
+struct Point {
+  int id, code, flag;
+  const char* text;
+  double dx, dy;
+};
+constexpr Point POINTS[] = {
+    {1, 17, 0, "", 400, 100},            // a buoy (an aid)
+    {2, 23, 0, "", -600, -300},          // a day marker
+    {3, 40, 1, "Boat Ramp", -3000, 800},  // a labelled object
+    {4, 41, 2, "", 2000, -2000},         // an aid with a long text in text.bin
+    {5, 99, 0, "", 430, 130},            // a type objlst.txt does not name
+};
+constexpr const char* LONG_TEXT = "Fishing Pier\nOpen May to October";
+struct Shield {
+  int type;
+  const char* text;
+  double dx, dy;
+};
+constexpr Shield SHIELDS[] = {{5001, "12", -3600, 3000}, {5001, "12", -3560, 3000}, {5002, "215", 3600, -3200}};
+constexpr const char* OBJECT_TYPES = "|17,Buoy\r|23,Day Marker\r|40,Boat Ramp\r|41,Fishing Pier\r";
+// The cell-indexed container of the object files: {key, bytes} chunks in
+// ascending key, n entries a block, the trailer's grid number.
+std::vector<unsigned char> ContainerFile(int grid, const std::vector<std::pair<int, std::vector<unsigned char>>>& chunks,
+                                         int n);
+// The depth labels of a set: the contour values where they cross east and
+// north of the lake's middle.
+struct DepthLabel {
+  int value;  // feet or quarter metres
+  double e, n;
+  int angleTenths;
+  bool exempt;
+};
+std::vector<DepthLabel> DepthLabels(const Set& set);
+// The object files of a set by name (written with it when bObjects).
+std::vector<std::pair<std::string, std::vector<unsigned char>>> ObjectFiles(const Set& set);
 
 // Writes one set into <root>/<folder>Tarnwright/.
 bool WriteSet(const std::string& root, const Set& set, std::string* pError);
