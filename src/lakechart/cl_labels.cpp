@@ -64,13 +64,19 @@ bool bDepthLabels(ClRenderContext* c, char cLetter) {
     ClContainerClose(&f);
     return true;
   }
+  // The cells that touch the view, row by row.
   const MnMxL& ib = g_Image.bounds;
-  bool goOn = true;
-  for (S32 y = std::max(ib.minY, g_Grid.minY); goOn && y <= ib.maxY; y += g_Grid.tileHeight) {
-    for (S32 x = std::max(ib.minX, g_Grid.minX); goOn && x <= ib.maxX; x += g_Grid.tileWidth) {
-      const CL_POINT p{x, y};
-      const int cell = GridCellID(&p);
-      if (cell < 0) break;
+  auto first = [](S32 v, S32 min, S32 size, S32 count) {
+    return (S32)std::clamp<S64>(((S64)v - min) / size, 0, count - 1);
+  };
+  const S32 c0 = first(ib.minX, g_Grid.minX, g_Grid.tileWidth, g_Grid.cols);
+  const S32 c1 = first(ib.maxX, g_Grid.minX, g_Grid.tileWidth, g_Grid.cols);
+  const S32 r0 = first(ib.minY, g_Grid.minY, g_Grid.tileHeight, g_Grid.rows);
+  const S32 r1 = first(ib.maxY, g_Grid.minY, g_Grid.tileHeight, g_Grid.rows);
+  bool goOn = ib.maxX >= g_Grid.minX && ib.maxY >= g_Grid.minY;
+  for (S32 row = r0; goOn && row <= r1; row++) {
+    for (S32 col = c0; goOn && col <= c1; col++) {
+      const int cell = col + g_Grid.cols * row;
       MnMxL b{};
       GetGridBounds(cell, &b);
       long at = 0;

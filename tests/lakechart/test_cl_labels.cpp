@@ -1,0 +1,257 @@
+// Label placement after rotation: names competing for room by priority,
+// equal shields kept apart, the name thresholds by scale, depth labels
+// (value, offset, metric quarter metres, flip, thinning and its "!"
+// exemption), texts upright at every heading, and golden pictures of the
+// generated set with its labels, shields and symbols at two scales and two
+// headings judged by ImageMagick's compare.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "lake_fixture.h"
+#include "lakechart/cl_files.h"
+#include "lakechart/cl_labels.h"
+#include "lakechart/cl_render.h"
+#include "lakechart/cl_utm.h"
+
+namespace {
+
+using Labels = LakeFixture;
+
+// The name slots of a placement, for the cases that place names alone.
+struct Slots {
+  std::vector<NameSlot> slots;
+  explicit Slots(int n) : slots((size_t)n) {
+    NamesOnScreenBuffer = slots.data();
+    nNamesOnScreen = 0;
+    MaxNamesOnScreen = n;
+  }
+  ~Slots() { NamesOnScreenBuffer = nullptr; }
+};
+
+ClError LabelsRender(ClInstanceHandle h, double scale, bool northUp, int heading, std::vector<U32>* pRgb, int w = 400,
+                     int hgt = 300, double dx = 0, double dy = 0) {
+  std::vector<U8> px((size_t)w * hgt);
+  ClBitmap b{w, hgt, px.data()};
+  ClRenderChartParams p{};
+  double lat = 0, lon = 0;
+  UTMtoLL(CL_WGS84, lakegen::CENTRE_N + dy, lakegen::CENTRE_E + dx, lakegen::ZONE, 1, &lat, &lon);
+  p.dblLatitude = lat, p.dblLongitude = lon, p.dblScale = scale;
+  p.bIsNorthUp = northUp ? 1 : 0, p.iHeadingRotation = heading;
+  p.iWantDepthColors = 4, p.iWantContourLines = 1;
+  const ClError e = ClRenderChart(h, &p, &b, nullptr, 0);
+  ClPalette* pal = nullptr;
+  ClGetChartPalette(h, &pal);
+  if (pRgb != nullptr) {
+    pRgb->resize(px.size());
+    for (size_t i = 0; i < px.size(); i++) {
+      const ClColor& k = pal->colors[px[i]];
+      (*pRgb)[i] = ClRgb(k.ucRed, k.ucGreen, k.ucBlue);
+    }
+  }
+  return e;
+}
+
+}  // namespace
+
+// A name over a lower priority one replaces it, over a higher one is
+// dropped; one apart takes a slot of its own.
+TEST(NameRoom, PriorityDecidesOverlappingNames) {
+  Slots s(4);
+  MinDistBetweenShields = 100;
+  const MnMxL a{0, 0, 100, 20}, b{50, 10, 150, 30}, c{500, 0, 600, 20};
+  EXPECT_EQ(RoomForNameOnScreen("Mill Pond", 9, 0, 100, 14, 1, 2, &a), 1);
+  EXPECT_EQ(RoomForNameOnScreen("Lake Tarnwater", 14, 0, 5000, 14, 1, 2, &b), 0) << "replaces, no new slot";
+  ASSERT_EQ(nNamesOnScreen, 1);
+  EXPECT_STREQ(NamesOnScreenBuffer[0].text, "Lake Tarnwater");
+  EXPECT_EQ(NamesOnScreenBuffer[0].box.minX, 50);
+  EXPECT_EQ(RoomForNameOnScreen("Mill Pond", 9, 0, 100, 14, 1, 2, &a), 0) << "dropped";
+  EXPECT_STREQ(NamesOnScreenBuffer[0].text, "Lake Tarnwater");
+  EXPECT_EQ(RoomForNameOnScreen("Far Lake", 8, 0, 1, 14, 1, 2, &c), 1);
+  EXPECT_EQ(nNamesOnScreen, 2);
+}
+
+// Two shields of one number closer than MinDistBetweenShields: the second
+// is left out; another number, or far enough, is placed.
+TEST(NameRoom, EqualShieldsKeepTheirDistance) {
+  Slots s(8);
+  MetersPerPixel = 2;
+  MinDistBetweenShields = (int)(MetersPerPixel * 100);  // 100 pixels
+  const MnMxL a = ClNameBox(1000, 1000, 2, 14);
+  const MnMxL near = ClNameBox(1000 + 300, 1000, 2, 14), far = ClNameBox(1000 + 500, 1000, 2, 14);
+  EXPECT_EQ(RoomForNameOnScreen("12", 2, 5001, 0, 14, 1, 2, &a), 1);
+  EXPECT_EQ(RoomForNameOnScreen("12", 2, 5001, 0, 14, 1, 2, &near), 0);
+  EXPECT_EQ(RoomForNameOnScreen("13", 2, 5001, 0, 14, 1, 2, &near), 1) << "another number";
+  EXPECT_EQ(RoomForNameOnScreen("12", 2, 5001, 0, 14, 1, 2, &far), 1);
+  EXPECT_EQ(nNamesOnScreen, 3);
+  // The box of n characters of size s: half width m x s / 2 x (n / 2 + 1).
+  const MnMxL box = ClNameBox(1000, 1000, 5, 14);
+  EXPECT_EQ(box.maxX - 1000, 42);
+  EXPECT_EQ(box.maxY - 1000, 30);
+}
+
+TEST(NameRoom, NameThresholdsByScale) {
+  struct Case {
+    double m;
+    int lake, city;
+  } cases[] = {{60, 14, 2}, {50, 0, 0}, {10, 0, 0}, {150, 1428, 200}};
+  for (const Case& c : cases) {
+    int lake = -1, city = -1;
+    ClNameThresholds(c.m, &lake, &city);
+    EXPECT_EQ(lake, c.lake) << c.m;
+    EXPECT_EQ(city, c.city) << c.m;
+  }
+}
+
+TEST(DepthLabelText, ValuesOffsetsMetricAndFlip) {
+  struct Case {
+    const char* text;
+    int offset, metric, angle;
+    bool drawn;
+    const char* shown;
+    int angleOut;
+  } cases[] = {
+      {"10", 0, 0, 0, true, "10", 0},       {"10", 2, 0, 0, true, "12", 0},       {"10", -10, 0, 0, false, "", 0},
+      {"10", -11, 0, 0, false, "", 0},      {"0", 5, 0, 0, false, "", 0},         {"7", 0, 1, 0, true, "1.75", 0},
+      {"6", 0, 1, 0, true, "1.5", 0},       {"8", 0, 1, 0, true, "2", 0},         {"10", 0, 0, 1800, true, "10", 3600},
+      {"10", 0, 0, 900, true, "10", 900},   {"10", 0, 0, 901, true, "10", 2701},  {"10", 0, 0, 2700, true, "10", 2700},
+      {"12345678", 0, 0, 0, false, "", 0}, {"", 0, 0, 0, false, "", 0},
+  };
+  for (const Case& c : cases) {
+    g_nDepthOffset = c.offset;
+    isMetricEncoded = c.metric;
+    char out[16] = "";
+    int angle = -1, value = 0;
+    EXPECT_EQ(ClDepthLabel(c.text, (int)strlen(c.text), c.angle, out, sizeof out, &angle, &value), c.drawn) << c.text;
+    if (c.drawn) {
+      EXPECT_STREQ(out, c.shown) << c.text << " offset " << c.offset;
+      EXPECT_EQ(angle, c.angleOut) << c.angle;
+    }
+  }
+  g_nDepthOffset = 0;
+  isMetricEncoded = 0;
+}
+
+// Thinning: the same value within the same-depth filter is left out,
+// another value within the different-depth filter too; outside the view
+// nothing is placed.
+TEST(DepthLabelText, NearbyLabelsAreThinned) {
+  g_Image.bounds = MnMxL{0, 0, 10000, 10000};
+  g_nSameDepthFilter = 300;
+  g_nDiffDepthFilter = 48;
+  nTextInImage = 0;
+  struct Case {
+    int key, x, y, out;
+  } cases[] = {{10, 1000, 1000, 0}, {10, 1200, 1050, 1}, {10, 1200, 1100, 0}, {20, 1030, 1010, 1},
+               {20, 1040, 1010, 0}, {30, 20000, 100, 1}};
+  for (const Case& c : cases) EXPECT_EQ(FilterNearbyText(c.key, c.x, c.y), c.out) << c.key << " " << c.x;
+  DoFilter = 0;
+  EXPECT_EQ(FilterNearbyText(10, 1000, 1000), 0);
+  DoFilter = 1;
+}
+
+// A render of the generated set close up: the depth labels of the lines
+// in range; the second "10" beside the first is thinned out, the one
+// marked "!" is kept; the aids' symbols are drawn.
+TEST_F(Labels, TheGeneratedSetsDepthLabels) {
+  WriteSet();
+  ClInstanceHandle h = ClCreateInstance(m_card.c_str());
+  ASSERT_NE(h, nullptr);
+  const double east10 = lakegen::LAKE_HALF_E * sqrt(0.9 * (1.0 - 10.0 / 60));
+  ASSERT_EQ(LabelsRender(h, 2, true, 0, nullptr, 400, 300, east10, 0), clError_Success);
+  int tens = 0;
+  for (int i = 0; i < g_TextLog.n; i++) tens += strcmp(g_TextLog.e[i].text, "10") == 0;
+  EXPECT_EQ(tens, 2) << "three labels of 10 within 60 m: one thinned out";
+  ClDestroyInstance(h);
+}
+
+// Texts never read upside down: across a turn of the chart through every
+// degree, every label's drawn angle lies within a quarter turn of upright.
+TEST_F(Labels, TextsStayUprightAtEveryHeading) {
+  WriteSet();
+  ClInstanceHandle h = ClCreateInstance(m_card.c_str());
+  ASSERT_NE(h, nullptr);
+  const double east10 = lakegen::LAKE_HALF_E * sqrt(0.9 * (1.0 - 10.0 / 60));
+  int seen = 0;
+  for (int heading = 0; heading < 360; heading += 15) {
+    ASSERT_EQ(LabelsRender(h, 2, false, heading, nullptr, 200, 150, east10, 0), clError_Success);
+    for (int i = 0; i < g_TextLog.n; i++) {
+      const int d = g_TextLog.e[i].degrees % 360;
+      EXPECT_TRUE(d <= 90 || d >= 270) << "heading " << heading << ": " << g_TextLog.e[i].text << " at " << d;
+      seen++;
+    }
+  }
+  EXPECT_GT(seen, 24);
+  // And the rule itself, for every angle of a label and every turn.
+  for (int rot = 0; rot < 360; rot++)
+    for (int a = 10; a < 3600; a += 70) {
+      const int d = ClTextAngle(a, rot) % 360;
+      ASSERT_TRUE(d <= 90 || d >= 270) << a << " turned " << rot;
+    }
+  ClDestroyInstance(h);
+}
+
+// Golden pictures with the labels, shields and symbols: two scales, north
+// up and heading up (made again with PELVAR_UPDATE_GOLDEN=1).
+TEST_F(Labels, GoldenPicturesWithLabels) {
+  if (system("compare -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick's compare is not installed";
+  WriteSet();
+  ClInstanceHandle h = ClCreateInstance(m_card.c_str());
+  ASSERT_NE(h, nullptr);
+  const bool update = getenv("PELVAR_UPDATE_GOLDEN") != nullptr;
+  struct Case {
+    double scale, dx, dy;
+    int heading;
+    const char* name;
+  } cases[] = {{12, 0, 0, -1, "labels_12m_north.png"},
+               {12, 0, 0, 30, "labels_12m_heading30.png"},
+               {3, 700, 0, -1, "labels_3m_north.png"},
+               {3, 700, 0, 300, "labels_3m_heading300.png"}};
+  for (const Case& c : cases) {
+    std::vector<U32> rgb;
+    ASSERT_EQ(LabelsRender(h, c.scale, c.heading < 0, c.heading < 0 ? 0 : c.heading, &rgb, 400, 300, c.dx, c.dy),
+              clError_Success)
+        << c.name;
+    std::vector<U8> bytes(rgb.size() * 3);
+    for (size_t i = 0; i < rgb.size(); i++) {
+      bytes[3 * i] = (U8)rgb[i];
+      bytes[3 * i + 1] = (U8)(rgb[i] >> 8);
+      bytes[3 * i + 2] = (U8)(rgb[i] >> 16);
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 400;
+    image.height = 300;
+    image.format = PNG_FORMAT_RGB;
+    const std::string out = m_base + "/" + c.name;
+    ASSERT_TRUE(png_image_write_to_file(&image, out.c_str(), 0, bytes.data(), 0, nullptr));
+    const std::string golden = std::string(PELVAR_SOURCE_DIR) + "/tests/lakechart/golden/" + c.name;
+    if (update) std::filesystem::copy_file(out, golden, std::filesystem::copy_options::overwrite_existing);
+    std::string result;
+    pelvar_test_run("compare -metric AE '" + golden + "' '" + out + "' null: 2>&1", &result);
+    EXPECT_EQ(result, "0") << c.name << ": pixels unlike the golden picture";
+  }
+  ClDestroyInstance(h);
+}
+
+// A symbol file that is missing: the picture and the rest of the labels
+// are drawn, the render reports the file.
+TEST_F(Labels, AMissingSymbolIsReportedAndTheRestDrawn) {
+  WriteSet();
+  std::filesystem::remove(Folder() + "mn17.bmp");
+  ClInstanceHandle h = ClCreateInstance(m_card.c_str());
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(LabelsRender(h, 3, true, 0, nullptr, 800, 600), clError_FileIo);
+  bool name = false;
+  for (int i = 0; i < g_TextLog.n; i++) name = name || strcmp(g_TextLog.e[i].text, "55") == 0;
+  EXPECT_TRUE(name) << "the depth labels are drawn still";
+  std::filesystem::remove(Folder() + "fonts.txt");
+  EXPECT_EQ(LabelsRender(h, 3, true, 0, nullptr, 800, 600), clError_FontFileIo);
+  ClDestroyInstance(h);
+}
