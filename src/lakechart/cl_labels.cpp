@@ -291,32 +291,34 @@ MnMxL ClNameBox(S32 x, S32 y, int n, int s) {
 int RoomForNameOnScreen(const char* pcText, int nLength, int nShieldType, int nPriority, int nFontSize, U32 u32Colour,
                         U32 u32Second, const MnMxL* pBox) {
   if (NamesOnScreenBuffer == nullptr) return 0;
-  NameSlot fresh{};
-  fresh.box = *pBox;
-  fresh.priority = nPriority;
-  fresh.fontSize = nFontSize;
-  fresh.colour = u32Colour;
-  fresh.second = u32Second;
-  fresh.shieldType = nShieldType;
-  const int n = std::clamp(nLength, 0, (int)sizeof fresh.text - 1);
-  memcpy(fresh.text, pcText, (size_t)n);
-  fresh.text[n] = 0;
+  const int n = std::clamp(nLength, 0, (int)sizeof NamesOnScreenBuffer[0].text - 1);
+  auto fill = [&](NameSlot& s) {
+    s.box = *pBox;
+    s.priority = nPriority;
+    s.fontSize = nFontSize;
+    s.colour = u32Colour;
+    s.second = u32Second;
+    s.shieldType = nShieldType;
+    memcpy(s.text, pcText, (size_t)n);
+    s.text[n] = 0;
+  };
   MnMxL grown = *pBox;
   InflateMnMxL(&grown, MinDistBetweenShields);
   for (int i = 0; i < nNamesOnScreen; i++) {
     NameSlot& s = NamesOnScreenBuffer[i];
     if (bTouch(s.box, *pBox)) {
-      if (s.priority < nPriority) s = fresh;
+      if (s.priority < nPriority) fill(s);
       return 0;
     }
-    if (nShieldType != 0 && s.shieldType == nShieldType && strcmp(s.text, fresh.text) == 0) {
+    if (nShieldType != 0 && s.shieldType == nShieldType && strncmp(s.text, pcText, (size_t)n) == 0 &&
+        s.text[n] == 0) {
       MnMxL other = s.box;
       InflateMnMxL(&other, MinDistBetweenShields);
       if (bTouch(other, grown)) return 0;
     }
   }
   if (nNamesOnScreen >= MaxNamesOnScreen) return 0;
-  NamesOnScreenBuffer[nNamesOnScreen++] = fresh;
+  fill(NamesOnScreenBuffer[nNamesOnScreen++]);
   return 1;
 }
 

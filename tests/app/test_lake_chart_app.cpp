@@ -5,21 +5,28 @@
 // lake library from the set's depth tiles: the picture (the
 // PELVAR_CHART_DUMP file) is the one the render harness (tools/lakerender)
 // draws for the same request, north up (but for the chart card's own marks
-// over it), with the lake's deepest shade at its middle and contour lines;
-// the screen's chart shows both.
+// over it), with the lake's deepest shade at its middle, contour lines and
+// the lake's name; the screen's chart shows them. The cursor on water of 10
+// to 15 feet: INFO tells that depth. Closer, the depth labels of the lines
+// are drawn.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
 
+#include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app_cursor.h"
 #include "app_support.h"
 #include "cardslot/cardslot_lib.h"
 #include "chartgen/chartgen_card.h"
+#include "lakechart/cl_utm.h"
 #include "lakegen/lakegen_card.h"
 #include "nav/nv_mercator.h"
 #include "pelvar_test.h"
@@ -82,7 +89,7 @@ TEST(LakeChartApp, TheLakeCardPutIntoSlot1IsDrawnInTheChartView) {
   AppSerialLine uart3(base + "/board/dev/ttyO3", base + "/peer3");
   ASSERT_TRUE(uart3.Open(10000));
   setenv("PELVAR_CHART_DUMP", "1", 1);
-  setenv("PELVAR_WATCH", "CGPS,IPCS", 1);
+  setenv("PELVAR_WATCH", "CGPS,IPCS,ICLN,ICLT", 1);
   AppProcess app(base, "nodisclaimer splash_ms 1000");
   unsetenv("PELVAR_WATCH");
   unsetenv("PELVAR_CHART_DUMP");
@@ -185,15 +192,22 @@ TEST(LakeChartApp, TheLakeCardPutIntoSlot1IsDrawnInTheChartView) {
   // contour lines across the picture.
   const Rgb deep = DeepestShade(), line = ContourLine();
   int inDump = 0, lines = 0;
+  // (Below the lake's name, which is drawn at its middle.)
   for (int dy = -8; dy <= 8; dy += 4)
-    for (int dx = -8; dx <= 8; dx += 4) inDump += p.At((unsigned)(512 + dx), (unsigned)(383 + dy)) == deep;
+    for (int dx = -8; dx <= 8; dx += 4) inDump += p.At((unsigned)(512 + dx), (unsigned)(423 + dy)) == deep;
   for (unsigned y = 0; y < p.height; y++)
     for (unsigned x = 0; x < p.width; x++) lines += p.At(x, y) == line;
-  const Rgb mid = p.At(512, 383);
+  const Rgb mid = p.At(512, 423);
   EXPECT_GE(inDump, 20) << "the lake's deepest shade is not at the middle of image " << image << ": " << (int)mid.r
                         << "," << (int)mid.g << "," << (int)mid.b << "\n"
                         << app.Output().substr(before);
   EXPECT_GT(lines, 300) << "no contour lines in image " << image;
+  // The lake's name in the set's lake name colour (0, 0, 255) at its middle.
+  const Rgb nameColour = InImage(0, 0, 255);
+  int name = 0;
+  for (unsigned y = 363; y < 403; y++)
+    for (unsigned x = 412; x < 612; x++) name += p.At(x, y) == nameColour;
+  EXPECT_GT(name, 60) << "no lake name at the middle of image " << image;
 
   // The chart view on screen: the deepest shade and contour lines over the
   // chart area.
@@ -221,6 +235,95 @@ TEST(LakeChartApp, TheLakeCardPutIntoSlot1IsDrawnInTheChartView) {
       << deepShown << " pixels of the lake's deepest shade and " << linesShown << " of contour lines on screen\n"
       << app.Output();
   KeepPng(app, "lake_chart_view.png");
+
+  // From here the fix is answered from a thread of its own, so that the
+  // GPS stays while the keys are pressed and waited for.
+  std::atomic<bool> stopFeeding{false};
+  std::thread feeder([&] {
+    while (!stopFeeding) {
+      uart3.Answer(4800, fix);
+      AppSleep(250);
+    }
+  });
+  struct Join {
+    std::atomic<bool>& stop;
+    std::thread& t;
+    ~Join() {
+      stop = true;
+      t.join();
+    }
+  } join{stopFeeding, feeder};
+
+  // The cursor onto water of 10 to 15 feet east of the middle (the bowl
+  // there, its depths rounded to whole feet: between 9.5 and 14.5 feet),
+  // INFO: the chart-info window tells the depth there.
+  {
+    const double r95 = lakegen::LAKE_HALF_E * sqrt(0.9 * (1 - 9.5 / 60)),
+                 r145 = lakegen::LAKE_HALF_E * sqrt(0.9 * (1 - 14.5 / 60));
+    POSITION at{};
+    UTMtoLL(CL_WGS84, lakegen::CENTRE_N, lakegen::CENTRE_E + (r95 + r145) / 2, lakegen::ZONE, 1, &at.lat, &at.lon);
+    POINT goal{};
+    ASSERT_EQ(nv_DegrToMeter(&at, &goal), NV_SUCCESS);
+    // A first step of the pad brings the cursor out.
+    const size_t padded = app.Output().size();
+    ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+    ASSERT_TRUE(WaitFor([&] { return app.Output().find("watch ICLN = ", padded) != std::string::npos; }, 30000))
+        << app.Output().substr(padded);
+    ASSERT_TRUE(AppCursorTo(app, goal, 180000)) << app.Output();
+    ASSERT_TRUE(app.Tap(APP_KEY_INFO));
+    EXPECT_TRUE(WaitFor([&] { return AppCursorInfoShown(app, {"10 to 15 feet"}); }, 60000)) << app.Output();
+    KeepPng(app, "lake_chart_info.png");
+    ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+    EXPECT_TRUE(WaitFor([&] { return !AppCursorInfoShown(app, {"10 to 15 feet"}); }, 30000));
+    ASSERT_TRUE(app.Tap(APP_KEY_EXIT));  // the cursor goes
+  }
+
+  // Closer (below 5 metres a pixel): the depth labels of the lines, the
+  // pixels the harness draws over its picture from the chart texts (a copy
+  // of the card without them tells which), are in the unit's picture.
+  const int near = scale;
+  size_t closer = app.Output().size();
+  ASSERT_TRUE(app.Tap(APP_KEY_ZOOM_IN));
+  AppSleep(1500);
+  ASSERT_TRUE(app.Tap(APP_KEY_ZOOM_IN));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        AppSleep(250);
+        return LastDrawn(app.Output(), closer, lakeMM, &image, &scale, &drawn) && scale < near - 1;
+      },
+      90000))
+      << app.Output().substr(closer);
+  const std::string dumped2 = "chart dump: image " + std::to_string(image) + " at level " + std::to_string(scale) +
+                              " written to chart" + std::to_string(image) + ".png";
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        AppSleep(250);
+        return app.Output().find(dumped2, drawn) != std::string::npos;
+      },
+      60000))
+      << app.Output();
+  Picture close;
+  ASSERT_TRUE(close.Load(base + "/chart" + std::to_string(image) + ".png"));
+  const std::string bare = base + "/nolabels";
+  std::filesystem::copy(card, bare, std::filesystem::copy_options::recursive);
+  std::filesystem::remove(bare + "/Tarnwright/mnctextA.bin");
+  Picture withLabels, without;
+  ASSERT_TRUE(HarnessPicture(app.Output(), drawn, card + "/", base + "/labels.png", &why)) << why;
+  ASSERT_TRUE(HarnessPicture(app.Output(), drawn, bare + "/", base + "/nolabels.png", &why)) << why;
+  ASSERT_TRUE(withLabels.Load(base + "/labels.png"));
+  ASSERT_TRUE(without.Load(base + "/nolabels.png"));
+  int labelPixels = 0, shown = 0;
+  for (unsigned y = 0; y < close.height; y++)
+    for (unsigned x = 0; x < close.width; x++)
+      if (!(withLabels.At(x, y) == without.At(x, y))) {
+        labelPixels++;
+        shown += close.At(x, y) == withLabels.At(x, y);
+      }
+  EXPECT_GT(labelPixels, 100) << "no depth labels in the harness's picture (" << why << ")";
+  EXPECT_GE(shown, labelPixels - 50) << "the depth labels are not in the unit's picture";
+  std::filesystem::copy_file(base + "/chart" + std::to_string(image) + ".png",
+                             std::string(PELVAR_BINARY_DIR) + "/lake_chart_labels.png",
+                             std::filesystem::copy_options::overwrite_existing, copied);
   EXPECT_EQ(app.Stop(), 2) << app.Output();
   EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);
   std::error_code ec;
