@@ -568,10 +568,11 @@ struct tag_TARQ_CONTOUR* U_CHART_GENERIC_vTARQPilotInit(double dLat, double dLon
                                                         S32 anDeeper[2], S32 anUserPicked[2]) {
   Lock lock(RES_CHART_GENERIC);
   if (!hOpen()) return nullptr;
-  // The chart's metres for the cursor's reach ("ICPM"), 20 without it.
+  // The chart's metres a pixel ("ICPM"), 20 without it.
   double range = 0, scale = 0;
   vRangeAndScale(dLat, dLon, &range, &scale);
-  return ClTARQPilotInit(hOpen(), dLat, dLon, range, nMaxPoints, 0, dSpacing, pcPick, pnDepth, anAzimuth, anDeeper,
+  if (!(scale > 0)) scale = 20.0;
+  return ClTARQPilotInit(hOpen(), dLat, dLon, scale, nMaxPoints, 0, dSpacing, pcPick, pnDepth, anAzimuth, anDeeper,
                          anUserPicked);
 }
 

@@ -21,6 +21,7 @@
 #include "kernel/l_log.h"
 #include "lakechart/cl_bitmap.h"
 #include "lakechart/cl_dbio.h"
+#include "lakechart/cl_contour.h"
 #include "lakechart/cl_files.h"
 #include "lakechart/cl_labels.h"
 #include "lakechart/cl_objects.h"
@@ -236,18 +237,18 @@ CL_BOOL ClEnumNextObjectText(ClEnumTextHandle e, char* pcText, int nSize) {
 
 void ClEndEnumObjectsText(ClEnumTextHandle e) { TARQEndEnumObjectsText(static_cast<ObjectTextEnum*>(e)); }
 
-struct tag_TARQ_CONTOUR* ClTARQPilotInit(ClInstanceHandle, double, double, double, int, int, double, char* pcPickText,
+struct tag_TARQ_CONTOUR* ClTARQPilotInit(ClInstanceHandle hh, double dLat, double dLon, double dMetresPerPixel,
+                                         int nMaxTrackPoints, int nUnused, double dSpacing, char* pcPickText,
                                          int* pnPickDepth, int anAzimuthFromStart[2], int anDeeperFlag[2],
                                          int anUserPicked[2]) {
-  // Least form until contours are traced: nothing to follow.
   if (pcPickText != nullptr) pcPickText[0] = 0;
-  if (pnPickDepth != nullptr) *pnPickDepth = 0;
-  for (int i = 0; i < 2; i++) {
-    if (anAzimuthFromStart != nullptr) anAzimuthFromStart[i] = 0;
-    if (anDeeperFlag != nullptr) anDeeperFlag[i] = 0;
-    if (anUserPicked != nullptr) anUserPicked[i] = 0;
-  }
-  return nullptr;
+  LakeChartInstance* h = pInst(hh);
+  if (h == nullptr || !isfinite(dLat) || !isfinite(dLon) || fabs(dLat) > 84.0 || fabs(dLon) > 180.0) return nullptr;
+  if (s_pOpen != h && !bOpenSet(h)) return nullptr;
+  int x = 0, y = 0;
+  GeoToBitmapCoord(dLat, dLon, h->nZone, &x, &y);
+  return TARQGlidraInit(x, y, dMetresPerPixel, nMaxTrackPoints, nUnused, dSpacing, pcPickText, pnPickDepth,
+                        anAzimuthFromStart, anDeeperFlag, anUserPicked);
 }
 
 ClError ClRenderChart(ClInstanceHandle hh, ClRenderChartParams* p, ClBitmap* b, ClAbortCallback pfnAbort,

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include "lakechart/cl_contour.h"
 #include "lakechart/cl_dbio.h"
 #include "lakechart/cl_files.h"
 #include "lakechart/cl_stretch.h"
@@ -222,6 +223,14 @@ int TarnwrightToVeldrnImage2(ClInstanceHandle h, LakeChartBitmap* bm, int nWidth
   InflateMnMxL(&b, 1);
   if ((pContour != nullptr) != s_bLastHadContour) ClMarkImageTilesEmpty();
   s_bLastHadContour = pContour != nullptr;
+  if (pContour != nullptr) {
+    // The contour's walk reads the view: its geometry first.
+    g_Image.width = nWidth;
+    g_Image.height = nHeight;
+    g_Image.E = E;
+    g_Image.N = N;
+    if (ProcessGlidraCommand(pContour, m)) b = MnMxL{E - hw, N - hh, E + hw, N + hh};
+  }
   if (g_RenderStats.nLevels < (int)(sizeof g_RenderStats.anLevels / sizeof g_RenderStats.anLevels[0]))
     g_RenderStats.anLevels[g_RenderStats.nLevels++] = nLevel;
   for (char c = 'A'; c <= LastSubFileLetter; c++) {
@@ -286,4 +295,16 @@ int TarnwrightToVeldrnImage(ClInstanceHandle h, LakeChartBitmap* bm, int nWidth,
   }
   g_RenderStats.u32Covered = covered;
   return ok;
+}
+
+int ClRenderForContour(struct tag_TARQ_CONTOUR* o, int w, int h, S32 E, S32 N, double m) {
+  const int offset = g_nDepthOffset;
+  struct tag_TARQ_CONTOUR* saved = g_pRenderContour;
+  g_pRenderContour = o;
+  int failed = 0;
+  const int r = TarnwrightToVeldrnImage(nullptr, nullptr, w, h, E, N, &m, 0, 0, 0, 0, 4, 1, 0, 0, 0, 0, 0, nullptr, 0,
+                                        &failed);
+  g_pRenderContour = saved;
+  g_nDepthOffset = offset;
+  return r;
 }

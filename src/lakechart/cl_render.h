@@ -72,6 +72,10 @@ int TarnwrightToVeldrnImage2(ClInstanceHandle h, LakeChartBitmap* pBitmap, int n
                              double* pdScale, int nLevel, int nRotation, int bDepthColours, int nContourMode,
                              int nHighlightDepth, int nHighlightRange, U32* pu32Filled,
                              struct tag_TARQ_CONTOUR* pContour, ClAbortCallback pfnAbort, int nUserArg, int* pbFailed);
+// A render without a picture for the contour object (its pick, search or
+// trace): w x h pixels of m metres around (E, N), the water level offset 0
+// meanwhile.
+int ClRenderForContour(struct tag_TARQ_CONTOUR* o, int w, int h, S32 E, S32 N, double m);
 // The whole view: 1 drawn, 0 aborted; *pbFailed set when a tile did not
 // decode.
 int TarnwrightToVeldrnImage(ClInstanceHandle h, LakeChartBitmap* pBitmap, int nWidth, int nHeight, S32 E, S32 N,

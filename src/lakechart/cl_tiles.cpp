@@ -553,8 +553,6 @@ void SetTARQImageMode(int nMode) {
   ClMarkImageTilesEmpty();
 }
 
-void ProcessGlidraCrossingPoints(struct tag_TARQ_CONTOUR*, TarqTile*) {}
-
 // ---- Coordinates ---------------------------------------------------------------------
 
 CL_BOOL SetGridVals(int nLevel) {

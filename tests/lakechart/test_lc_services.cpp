@@ -1,16 +1,17 @@
-// The least lake chart library: no contour, no depths, nothing to release.
+// The contour-following calls the navigation engine makes, on a null
+// object: nothing to track, select or highlight, no depths; an option
+// outside 1 to 7 gives nothing.
 #include <gtest/gtest.h>
 
 #include "lakechart/lc_services.h"
 
-TEST(LakeChartServices, NoDatabaseNoContourNoDepths) {
+TEST(LakeChartServices, NullObjectsAndUnknownOptions) {
   int n = 99;
   EXPECT_EQ(GetFTCTrackDepths(nullptr, &n), nullptr);
   EXPECT_EQ(n, 0);
   n = 99;
   EXPECT_EQ(GetFTCTrack(nullptr, &n), nullptr);
   EXPECT_EQ(n, 0);
-  EXPECT_FALSE(IsFTCCompatible());
   const U32 colours[2] = {0x00FF7C52, 0x0000FFFF};
   EXPECT_FALSE(TARQGlidraEnableSelectionImage(nullptr, colours, 1, 0));
   EXPECT_EQ(TARQGlidraEnableSelectedContourHighlight(nullptr, 0, 0), nullptr);

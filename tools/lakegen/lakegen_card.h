@@ -87,6 +87,9 @@ struct Set {
   std::vector<Level> levels = {{1, 32, 256}, {2, 16, 256}, {3, 4, 256}};
   int indexB = 4;  // entries searched per index block
   DepthModel depth = BowlDepth;
+  // Where a contour pixel is drawn as its area instead (a gap in the line);
+  // null: nowhere.
+  bool (*gap)(double e, double n) = nullptr;
   bool bObjects = true;  // names, points, texts, depth labels, objlst.txt, symbols
 };
 

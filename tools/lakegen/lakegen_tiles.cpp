@@ -120,7 +120,8 @@ std::vector<unsigned char> TileImage(const Set& set, const Level& l, int tile) {
       // band's shallow edge.
       const int nb[4] = {band[(size_t)j * S + i - 1], band[(size_t)j * S + i + 1], band[(size_t)(j - 1) * S + i],
                          band[(size_t)(j + 1) * S + i]};
-      const bool edge = nb[0] < c || nb[1] < c || nb[2] < c || nb[3] < c;
+      bool edge = nb[0] < c || nb[1] < c || nb[2] < c || nb[3] < c;
+      if (edge && set.gap != nullptr && set.gap(e0 + (i - 0.5) * px, n0 + (j - 0.5) * px)) edge = false;
       b.push_back((unsigned char)(edge ? PALETTE_CONTOUR + c : PALETTE_AREA + c));
     }
   return b;
