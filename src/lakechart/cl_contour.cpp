@@ -235,7 +235,9 @@ void ProcessGlidraCrossingPoints(FTC_CONTOUR* o, TarqTile* t) {
     return bInside(t, p->x, p->y);
   };
   CL_POINT p{};
-  if (o->itemCount > 0) {
+  // The end marks are for the eye (the selection and the highlight): a walk
+  // that reloads its start tile must still find the line there.
+  if (o->itemCount > 0 && (o->state == 2 || o->state == 4)) {
     if (inTile(o->items[0], &p)) SetWidePoint(t->pPixels, p.x, p.y, s1, 5, t);
     if (inTile(o->items[o->itemCount - 1], &p)) SetWidePoint(t->pPixels, p.x, p.y, s1, 5, t);
   }
@@ -256,14 +258,27 @@ void ProcessGlidraCrossingPoints(FTC_CONTOUR* o, TarqTile* t) {
       const bool second = o->state == 2 && k >= o->secondDirItem;
       const U8 slot = second ? s2 : s1;
       TarqTile* tt = t;
+      // From the start, each direction leaves the way its walk left.
+      const int dir = second ? 1 : 0;
+      const bool fromStart = (k == 0 || k == o->secondDirItem) && o->firstCount[dir] > 1 &&
+                             o->firstTileIds[dir][1] == t->nTile;
       for (long step = 0; step < (long)n; step++) {
         rPixel(t, p.x, p.y) = slot;
+        // The line's pixels beside the painted one too, as the walk marked
+        // them: the paint never turns back.
+        SetSurroundingPixels(p.x, p.y, t, nullptr, second ? 1 : 0, c);
         if (B != nullptr) {
           B[(size_t)p.y * t->nWidth + p.x] = slot;
           if (!(second && o->dashSecond) || (counter & 8)) SetWidePoint(B, p.x, p.y, slot, w, t);
         }
         counter++;
-        if (p.x == stop.x && p.y == stop.y) break;
+        // Direction 1's paint ends where direction 2 begins (the start, for
+        // a walk leaving from elsewhere); direction 2's runs to its end.
+        if (!second && step > 0 && p.x == stop.x && p.y == stop.y) break;
+        if (step == 0 && fromStart) {
+          p = o->firstPixels[dir][1];
+          continue;
+        }
         if (!GetNextDepthPixel(&p, &tt, nullptr, 0, 0, &c)) break;
       }
     }

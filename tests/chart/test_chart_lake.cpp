@@ -6,6 +6,7 @@
 // order and the palette pass.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -21,7 +22,12 @@
 #include "chart/u_chart_generic.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_pixel.h"
+#include "graphics/g_png.h"
 #include "lakechart/cl_utm.h"
+#include "lakechart/lc_services.h"
+#include "nav/t_nav_actions.h"
+#include "nav/t_nav_glidra_ftc.h"
+#include "navdata/t_nav_trekla.h"
 #include "lakegen/lakegen_card.h"
 #include "nav/nv_mercator.h"
 #include "nav/t_nav.h"
@@ -379,6 +385,66 @@ TEST_F(LakeSource, BaseAndOverlayLayersPointTheLakeChartAtTheirFolders) {
   EXPECT_EQ(CurrentPath(), "0A0");
   T_CHART_vSetGlidraPath("0");
   EXPECT_EQ(CurrentPath(), "0");
+}
+
+// The go-to key's contour at the chart cursor, the road through the chart
+// adaptor and navigation: the cursor on the lake's 30 feet line picks it
+// (the "Go To" menu is offered); "Follow the Contour" shows its two
+// directions in red and cyan in the next picture; a direction chosen
+// makes the followed path 10 m beside the line, 60 points 8 m apart.
+TEST_F(LakeSource, GoToAtTheCursorOffersTheContourAndFollowsIt) {
+  Write(0, "");
+  Put("CSD0", 1);
+  ASSERT_TRUE(U_CHART_GENERIC_bIsChartCardOpen());
+  ASSERT_TRUE(IsFTCCompatible());
+  const double east = lakegen::LAKE_HALF_E * sqrt(0.9 * (1 - 29.5 / 60));
+  POSITION at{};
+  UTMtoLL(CL_WGS84, lakegen::CENTRE_N, lakegen::CENTRE_E + east, lakegen::ZONE, 1, &at.lat, &at.lon);
+  POINT mm{};
+  ASSERT_EQ(nv_DegrToMeter(&at, &mm), NV_SUCCESS);
+  H_DATABASE_bUpdateEverythingS32(FCID("ICLN"), mm.x, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  H_DATABASE_bUpdateEverythingS32(FCID("ICLT"), mm.y, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  ASSERT_TRUE(T_NAV_bOfferContourAtCursor());
+  // The selection: both directions in the next picture, around the cursor.
+  T_NAV_vHandleGoTo_ShowFollowContour();
+  std::vector<U16> px(1024 * 768, 0);
+  BITMAP* b = G_BUFFERS_pCreateBitmap(1024, 768, nullptr, px.data());
+  NAV_VIEW_INFO v{};
+  v.pBitmap = b;
+  v.ptOffsetCenterMM = mm;
+  v.ptCenterMM = mm;
+  v.nPixelsPerMMM = 1 << 17;  // 8 Mercator metres a pixel
+  ASSERT_EQ(U_CHART_GENERIC_vRenderChart(&v), 0x80000000u);
+  const U16 red = (U16)(((255 >> 3) << 11) | ((124 >> 2) << 5) | (82 >> 3)), cyan = (U16)(((255 >> 2) << 5) | 31);
+  int reds = 0, cyans = 0;
+  for (U16 c : px) reds += c == red, cyans += c == cyan;
+  G_PNG_bWriteBitmap(b, (std::string(PELVAR_BINARY_DIR) + "/lake_contour_selection.png").c_str());
+  EXPECT_GT(reds, 10) << "direction 1 in red";
+  EXPECT_GT(cyans, 10) << "direction 2 in cyan";
+  // Direction 1 with an offset of 10 m: the followed path.
+  H_DATABASE_bUpdateValueFloat(FCID("GLFO"), 10.0f, 2);
+  T_NAV_GLIDRA_vExecuteFTCCmd(NAV_GL_FTC_START_1, nullptr);
+  const TREKLA* path = T_NAV_GLIDRA_pContourTrekla();
+  ASSERT_NE(path, nullptr);
+  EXPECT_EQ(path->tHeader.nCount, 60u);
+  // Each point beside the line (the bowl's ring of 29.5 feet, which the
+  // line's pixels follow within one), all on one side of it.
+  int inside = 0;
+  for (U32 i = 0; i < path->tHeader.nCount; i++) {
+    POSITION p{};
+    nv_MeterToDegr(&path->aTrackPoints[i], &p);
+    DPOINT u{p.lon, p.lat};
+    ConvertLatLontoUTM(&u, lakegen::ZONE, nullptr, 1);
+    const double x = (u.x - lakegen::CENTRE_E) / lakegen::LAKE_HALF_E, y = (u.y - lakegen::CENTRE_N) /
+                                                                         lakegen::LAKE_HALF_N;
+    const double r = sqrt(x * x + y * y), ring = east / lakegen::LAKE_HALF_E;
+    const double metres = (r - ring) * lakegen::LAKE_HALF_E;
+    EXPECT_GT(fabs(metres), 4) << i;
+    EXPECT_LT(fabs(metres), 20) << i;
+    inside += metres < 0;
+  }
+  EXPECT_TRUE(inside == 0 || inside == (int)path->tHeader.nCount) << "one side of the line";
+  T_NAV_vClearContour();
 }
 
 // The order contour following tries the folders in: a live depth-map base
