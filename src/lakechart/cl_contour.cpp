@@ -439,10 +439,12 @@ int ProcessGlidraCommand(FTC_CONTOUR* o, double dRenderMpp) {
       ClearGlidraTileBuffer();
       return 0;
     }
-    // The text there once more (the pick's label).
+    // The text there once more (the pick's label). A trace asks at its
+    // start pixel alone: its radius of 10000 pixels would decode every tile
+    // of the level.
     {
       ObjectTextEnum* s = nullptr;
-      if (TARQBeginEnumObjectsText(sx, sy, R, g, &s)) {
+      if (TARQBeginEnumObjectsText(sx, sy, o->state == 3 ? g : R, g, &s)) {
         char text[64];
         if (TARQEnumNextObjectText(s, text, sizeof text - 1) && s->depthKind == 1)
           snprintf(o->pickText, sizeof o->pickText, "%s", text);
