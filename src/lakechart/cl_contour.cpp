@@ -253,7 +253,10 @@ void ProcessGlidraCrossingPoints(FTC_CONTOUR* o, TarqTile* t) {
   }
   long counter = 0;
   for (int pass = 0; pass < passes; pass++)
-    for (int k = 0; k <= o->itemCount - 2; k++) {
+    for (int k = 0; k <= o->itemCount - 1; k++) {
+      // (The last entry ends the path; but for the second direction's
+      // start, when its walk crossed no tile edge.)
+      if (k == o->itemCount - 1 && k != o->secondDirItem) continue;
       if (!inTile(o->items[k], &p)) continue;
       const bool second = o->state == 2 && k >= o->secondDirItem;
       const U8 slot = second ? s2 : s1;

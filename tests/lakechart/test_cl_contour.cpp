@@ -5,11 +5,14 @@
 // line walked both ways to its ends, gaps of 4 pixels bridged and of 5 not,
 // and a trace stopped at its points.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -268,4 +271,58 @@ TEST(ContourRings, TheSearchRings) {
   EXPECT_EQ(p[2].y, 2);
   EXPECT_EQ(p[15].x, -2);
   EXPECT_EQ(p[15].y, -1);
+}
+
+// The selection with the second direction dashed: on a straight line, its
+// wide marks come 8 pixels on, 8 off (at width 0 the line itself stays
+// solid); golden picture judged by ImageMagick's compare.
+TEST_F(Contour, TheDashedSecondDirection) {
+  if (system("compare -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick's compare is not installed";
+  Open(Fine(StepDepth));
+  FTC_CONTOUR* o = Pick(0, -3, nullptr, nullptr, 60);
+  ASSERT_NE(o, nullptr);
+  const U32 colours[2] = {0x00FF7C52, 0x0000FFFF};
+  ASSERT_TRUE(TARQGlidraEnableSelectionImage(o, colours, 2, 1));
+  double lat = 0, lon = 0;
+  UTMtoLL(CL_WGS84, lakegen::CENTRE_N, lakegen::CENTRE_E, lakegen::ZONE, 1, &lat, &lon);
+  std::vector<U8> px(400 * 120);
+  ClBitmap b{400, 120, px.data()};
+  ClRenderChartParams p{};
+  p.dblLatitude = lat, p.dblLongitude = lon, p.dblScale = 1.0, p.bIsNorthUp = 1;
+  p.iWantDepthColors = 4, p.iWantContourLines = 1;
+  ASSERT_EQ(ClRenderChart(m_h, &p, &b, nullptr, 0), clError_Success);
+  ClPalette* pal = nullptr;
+  ClGetChartPalette(m_h, &pal);
+  std::vector<U8> rgb(px.size() * 3);
+  for (size_t i = 0; i < px.size(); i++) {
+    const ClColor& k = pal->colors[px[i]];
+    rgb[3 * i] = k.ucRed, rgb[3 * i + 1] = k.ucGreen, rgb[3 * i + 2] = k.ucBlue;
+  }
+  // The cyan runs along the columns: on and off in turn.
+  int runs = 0;
+  bool on = false;
+  for (int x = 0; x < 400; x++) {
+    bool cyan = false;
+    for (int y = 0; y < 120; y++) {
+      const ClColor& k = pal->colors[px[(size_t)y * 400 + x]];
+      cyan = cyan || (k.ucRed == 0 && k.ucGreen == 255 && k.ucBlue == 255);
+    }
+    if (cyan && !on) runs++;
+    on = cyan;
+  }
+  EXPECT_GE(runs, 3) << "dashes of the second direction";
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = 400;
+  image.height = 120;
+  image.format = PNG_FORMAT_RGB;
+  const std::string out = std::string(PELVAR_BINARY_DIR) + "/contour_dashed.png";
+  ASSERT_TRUE(png_image_write_to_file(&image, out.c_str(), 0, rgb.data(), 0, nullptr));
+  const std::string golden = std::string(PELVAR_SOURCE_DIR) + "/tests/lakechart/golden/contour_dashed.png";
+  if (getenv("PELVAR_UPDATE_GOLDEN") != nullptr)
+    std::filesystem::copy_file(out, golden, std::filesystem::copy_options::overwrite_existing);
+  std::string result;
+  pelvar_test_run("compare -metric AE '" + golden + "' '" + out + "' null: 2>&1", &result);
+  EXPECT_EQ(result, "0") << "pixels unlike the golden picture";
+  TARQGlidraClear(o);
 }
