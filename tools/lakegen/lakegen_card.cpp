@@ -150,7 +150,7 @@ std::string sKey(const Set& set) {
   std::string k = std::to_string(set.bMetric) + std::to_string(set.bHighDefinition) + std::to_string(set.bFonts) +
                   std::to_string(set.bObjects) +
                   std::to_string(set.indexB) + std::to_string(reinterpret_cast<uintptr_t>(set.depth)) + "/" +
-                  std::to_string(reinterpret_cast<uintptr_t>(set.gap));
+                  std::to_string(reinterpret_cast<uintptr_t>(set.gap)) + "/" + std::to_string(set.lineWidth);
   for (const Level& l : set.levels)
     k += "/" + std::to_string(l.id) + ":" + std::to_string(l.mpp) + ":" + std::to_string(l.tilePx) + ":" +
          std::to_string(l.keepWithin);

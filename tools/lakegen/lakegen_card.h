@@ -90,6 +90,9 @@ struct Set {
   // Where a contour pixel is drawn as its area instead (a gap in the line);
   // null: nowhere.
   bool (*gap)(double e, double n) = nullptr;
+  // Contour pixels a line is wide: 1 on the deeper side of a band's edge,
+  // 2 on both sides (a line on a tile edge then lies in both tiles).
+  int lineWidth = 1;
   bool bObjects = true;  // names, points, texts, depth labels, objlst.txt, symbols
 };
 
@@ -136,6 +139,31 @@ struct DepthLabel {
 std::vector<DepthLabel> DepthLabels(const Set& set);
 // The object files of a set by name (written with it when bObjects).
 std::vector<std::pair<std::string, std::vector<unsigned char>>> ObjectFiles(const Set& set);
+
+// Contour sets, for contour following: a flat lake of two depths (feet)
+// whose edge is one depth line, on a fine level of 4 m pixels in tiles of
+// 256 (1024 m) over a coarse one, without names or points. By name:
+//   "straight"   the line 30 along the northing of the lake's middle
+//                (deeper south), drawn for CONTOUR_HALF_LENGTH metres
+//                either side of the middle: a straight line with two ends;
+//   "straight10" the same with the line 10 (10 feet south, 5 north);
+//   "gaps"       "straight" with a gap of 4 pixels (16 m) west of the middle
+//                at GAP4_WEST_E and one of 5 (20 m) east of it at GAP5_EAST_E;
+//   "wide"       "straight" two pixels wide;
+//   "tile-edge"  "wide" along the edge of two tile rows (TILE_EDGE_N): a
+//                row of line pixels in each tile;
+//   "closed"     a pit 40 feet deep and 2 x PIT_RADIUS across in a lake of
+//                20: its edge a closed line;
+//   "curved"     the bowl's rings.
+// False for another name.
+bool ContourSet(const std::string& name, Set* pSet);
+constexpr double CONTOUR_HALF_LENGTH = 600;
+constexpr double GAP4_WEST_E = -216;  // from the middle: the gap ends at -200
+constexpr double GAP5_EAST_E = 200;   // the gap ends at 220
+constexpr double TILE_EDGE_N = GRID_MIN_N + 5 * 1024;
+constexpr double PIT_RADIUS = 60;
+// The fine level's pixel (metres) of the contour sets.
+constexpr double CONTOUR_PIXEL = 4;
 
 // Writes one set into <root>/<folder>Tarnwright/.
 bool WriteSet(const std::string& root, const Set& set, std::string* pError);

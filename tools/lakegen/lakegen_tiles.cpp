@@ -117,12 +117,18 @@ std::vector<unsigned char> TileImage(const Set& set, const Level& l, int tile) {
         continue;
       }
       // A contour where a neighbour lies shallower: the value at the
-      // band's shallow edge.
+      // band's shallow edge. A line two pixels wide also takes the pixels
+      // beside a deeper band, with that band's value.
       const int nb[4] = {band[(size_t)j * S + i - 1], band[(size_t)j * S + i + 1], band[(size_t)(j - 1) * S + i],
                          band[(size_t)(j + 1) * S + i]};
       bool edge = nb[0] < c || nb[1] < c || nb[2] < c || nb[3] < c;
+      int value = c;
+      if (!edge && set.lineWidth >= 2) {
+        const int deeper = std::max(std::max(nb[0], nb[1]), std::max(nb[2], nb[3]));
+        if (deeper > c) edge = true, value = deeper;
+      }
       if (edge && set.gap != nullptr && set.gap(e0 + (i - 0.5) * px, n0 + (j - 0.5) * px)) edge = false;
-      b.push_back((unsigned char)(edge ? PALETTE_CONTOUR + c : PALETTE_AREA + c));
+      b.push_back((unsigned char)(edge ? PALETTE_CONTOUR + value : PALETTE_AREA + c));
     }
   return b;
 }
