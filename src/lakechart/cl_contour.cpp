@@ -235,12 +235,6 @@ void ProcessGlidraCrossingPoints(FTC_CONTOUR* o, TarqTile* t) {
     return bInside(t, p->x, p->y);
   };
   CL_POINT p{};
-  // The end marks are for the eye (the selection and the highlight): a walk
-  // that reloads its start tile must still find the line there.
-  if (o->itemCount > 0 && (o->state == 2 || o->state == 4)) {
-    if (inTile(o->items[0], &p)) SetWidePoint(t->pPixels, p.x, p.y, s1, 5, t);
-    if (inTile(o->items[o->itemCount - 1], &p)) SetWidePoint(t->pPixels, p.x, p.y, s1, 5, t);
-  }
   CL_POINT stop{-1, -1};
   int passes = 1;
   if (o->state == 2) {
@@ -271,6 +265,16 @@ void ProcessGlidraCrossingPoints(FTC_CONTOUR* o, TarqTile* t) {
         // them: the paint never turns back.
         SetSurroundingPixels(p.x, p.y, t, nullptr, second ? 1 : 0, c);
         if (B != nullptr) {
+          // B is copied over the tile at the end: what was marked beside
+          // the pixel goes into it too, or the line shows dotted where no
+          // wide stroke covers it (the dashes' gaps).
+          for (int dy = -1; dy <= 1; dy++)
+            for (int dx = -1; dx <= 1; dx++) {
+              const int x = p.x + dx, y = p.y + dy;
+              if (!bInside(t, x, y)) continue;
+              U8& b = B[(size_t)y * t->nWidth + x];
+              if (b == c && rPixel(t, x, y) == slot) b = slot;
+            }
           B[(size_t)p.y * t->nWidth + p.x] = slot;
           if (!(second && o->dashSecond) || (counter & 8)) SetWidePoint(B, p.x, p.y, slot, w, t);
         }
@@ -285,6 +289,15 @@ void ProcessGlidraCrossingPoints(FTC_CONTOUR* o, TarqTile* t) {
         if (!GetNextDepthPixel(&p, &tt, nullptr, 0, 0, &c)) break;
       }
     }
+  // The end marks are for the eye (the selection and the highlight), drawn
+  // over the painted line: a walk that reloads its start tile must still
+  // find the line there, and the paint from the start must not stop at a
+  // mark (it left line pixels unpainted), nor a wide stroke cover one.
+  if (o->itemCount > 0 && (o->state == 2 || o->state == 4)) {
+    U8* marks = B != nullptr ? B : t->pPixels;
+    if (inTile(o->items[0], &p)) SetWidePoint(marks, p.x, p.y, s1, 5, t);
+    if (inTile(o->items[o->itemCount - 1], &p)) SetWidePoint(marks, p.x, p.y, s1, 5, t);
+  }
   if (B != nullptr) {
     memcpy(t->pPixels, B, n);
     cl_free(B);

@@ -1,9 +1,10 @@
-// Contour following on generated sets: the pick (none near: nothing kept;
-// the water level offset), tracks along the line (offset 0 on it, an offset
-// beside it, judged by GeographicLib's GeoConvert), the reverse, a new
-// offset alone, a closed line, the depths, and the walk itself: a straight
-// line walked both ways to its ends, gaps of 4 pixels bridged and of 5 not,
-// and a trace stopped at its points.
+// Contour following on the generator's contour sets: the pick (none near:
+// nothing kept; the water level offset), tracks along the line (offset 0 on
+// it, an offset beside it, judged by GeographicLib's GeoConvert), the
+// reverse, a new offset alone, a closed line, the depths, and the walk
+// itself: straight lines walked both ways to their ends and only once (two
+// pixels wide, along a tile edge), gaps of 4 pixels bridged and of 5 not, a
+// trace stopped at its points, and the dashed second direction.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -24,50 +25,23 @@
 
 namespace {
 
-// A flat lake 20 feet deep round the middle with a pit 40 feet deep, 60 m
-// across: the pit's edge is a closed depth line 40.
-int PitDepth(double e, double n, bool) {
-  const double dx = e - lakegen::CENTRE_E, dy = n - lakegen::CENTRE_N;
-  if (fabs(dx) > 2000 || fabs(dy) > 2000) return lakegen::LAND;
-  return hypot(dx, dy) < 60 ? 40 : 20;
-}
-
-// Deeper water south of an east-west line through the middle; of its
-// depth lines only 1200 m of the line 30 there are drawn (the rest of the
-// area's edges left out): a straight line with two ends.
-int StepDepth(double e, double n, bool) {
-  const double dx = e - lakegen::CENTRE_E, dy = n - lakegen::CENTRE_N;
-  if (fabs(dx) > 2000 || fabs(dy) > 2000) return lakegen::LAND;
-  return dy < 0 ? 30 : 20;
-}
-bool StraightOnly(double e, double n) {
-  return fabs(e - lakegen::CENTRE_E) > 600 || fabs(n - lakegen::CENTRE_N) > 8;
-}
-// And gaps in it: 4 pixels (16 m) west of the middle at -200 m, 5 pixels
-// (20 m) east of it at +200 m.
-bool StepGaps(double e, double n) {
-  const double dx = e - lakegen::CENTRE_E;
-  return StraightOnly(e, n) || (dx > -216 && dx < -200) || (dx > 200 && dx < 220);
-}
-
 class Contour : public LakeFixture {
  protected:
   void Open(const lakegen::Set& set) {
+    if (m_h != nullptr) ClDestroyInstance(m_h);
+    m_h = nullptr;
     WriteSet(set);
     m_h = ClCreateInstance(m_card.c_str());
     ASSERT_NE(m_h, nullptr);
   }
+  void Open(const char* pcContours) {
+    lakegen::Set set;
+    ASSERT_TRUE(lakegen::ContourSet(pcContours, &set)) << pcContours;
+    Open(set);
+  }
   void TearDown() override {
     if (m_h != nullptr) ClDestroyInstance(m_h);
     LakeFixture::TearDown();
-  }
-  static lakegen::Set Fine(lakegen::DepthModel model) {
-    lakegen::Set set;
-    set.depth = model;
-    if (model == StepDepth) set.gap = StraightOnly;
-    set.bObjects = false;
-    set.levels = {{1, 32, 64}, {2, 4, 256}};
-    return set;
   }
   FTC_CONTOUR* Pick(double dx, double dy, char* text = nullptr, int* depth = nullptr, int points = 60) {
     char t[32] = "";
@@ -91,22 +65,19 @@ bool GeoConvertUtm(const FTC_POINT& p, double* e, double* n) {
   return sscanf(out.c_str(), "%7s %lf %lf", zone, e, n) == 3;
 }
 
-// Distance of a point from a polyline.
-double FromPolyline(double x, double y, const DPOINT* p, int n) {
-  double best = 1e18;
-  for (int i = 0; i + 1 < n; i++) {
-    const double vx = p[i + 1].x - p[i].x, vy = p[i + 1].y - p[i].y;
-    const double l2 = vx * vx + vy * vy;
-    const double t = l2 > 0 ? std::clamp(((x - p[i].x) * vx + (y - p[i].y) * vy) / l2, 0.0, 1.0) : 0;
-    best = std::min(best, hypot(x - (p[i].x + t * vx), y - (p[i].y + t * vy)));
-  }
-  return best;
+// The northing at which the library places the pixels of a straight
+// line drawn along a northing (the generator draws it in the row of pixels
+// whose middles lie just south of it, the library places a pixel at its
+// south-west corner).
+double LinePixelsNorthing(double n) {
+  const double p = lakegen::CONTOUR_PIXEL;
+  return lakegen::GRID_MIN_N + p * std::floor((n - lakegen::GRID_MIN_N) / p - 0.5);
 }
 
 }  // namespace
 
 TEST_F(Contour, NoLineNearGivesNothingAndKeepsNothing) {
-  Open(Fine(StepDepth));
+  Open("straight");
   FTC_CONTOUR* o = Pick(0, -3);  // on the line: warms the read cache
   ASSERT_NE(o, nullptr);
   TARQGlidraClear(o);
@@ -115,23 +86,36 @@ TEST_F(Contour, NoLineNearGivesNothingAndKeepsNothing) {
   EXPECT_EQ(ClHeapUnitsAllocated(), before) << "nothing kept";
 }
 
-// The line 30 picked: its depth, the depth text with the water level
-// offset, refused when the offset takes it below 0.
+// A line picked: its depth, the depth text with the water level offset,
+// refused when the offset takes it below 0 (the line 30, and the line 10
+// with -12 and +2).
 TEST_F(Contour, ThePickAndTheWaterLevelOffset) {
-  Open(Fine(StepDepth));
   struct Case {
+    const char* set;
     int offset;
     bool picked;
+    int depth;
     const char* text;
-  } cases[] = {{0, true, "30 feet"}, {2, true, "32 feet"}, {-31, false, ""}, {-30, true, "0 feet"}};
+  } cases[] = {{"straight", 0, true, 30, "30 feet"},   {"straight", 2, true, 30, "32 feet"},
+               {"straight", -31, false, 0, ""},         {"straight", -30, true, 30, "0 feet"},
+               {"straight10", -12, false, 0, ""},       {"straight10", 2, true, 10, "12 feet"},
+               {"straight10", -10, true, 10, "0 feet"}};
+  std::string open;
   for (const Case& c : cases) {
+    if (open != c.set) {
+      Open(c.set);
+      TARQGlidraClear(Pick(0, -3));  // the read cache comes with the first pick
+    }
+    open = c.set;
     g_nDepthOffset = c.offset;
     char text[32];
     int depth = -1;
+    const U32 before = ClHeapUnitsAllocated();
     FTC_CONTOUR* o = Pick(0, -3, text, &depth);
-    EXPECT_EQ(o != nullptr, c.picked) << c.offset;
+    EXPECT_EQ(o != nullptr, c.picked) << c.set << " " << c.offset;
+    if (o == nullptr) EXPECT_EQ(ClHeapUnitsAllocated(), before) << "a refused pick keeps nothing";
     if (o != nullptr) {
-      EXPECT_EQ(depth, 30);
+      EXPECT_EQ(depth, c.depth);
       EXPECT_STREQ(text, c.text);
       EXPECT_EQ(o->state, 2);
       // The two directions run east and west along the line.
@@ -146,43 +130,56 @@ TEST_F(Contour, ThePickAndTheWaterLevelOffset) {
   g_nDepthOffset = 0;
 }
 
-// A straight line walked both ways from the pick to its ends (the traces
-// of the two directions, long enough for the whole line); a gap of 4 pixels
-// is bridged, one of 5 ends the walk.
-TEST_F(Contour, AStraightLineWalkedBothWaysAndItsGaps) {
-  lakegen::Set set = Fine(StepDepth);
+// Straight lines walked both ways from the pick to their ends (the traces
+// of the two directions, long enough for the whole line), each once: a
+// gap of 4 pixels is bridged, one of 5 ends the walk; a line two pixels
+// wide, and one whose two rows lie in two tiles (along their edge), are
+// walked along one row, never back along the other.
+TEST_F(Contour, StraightLinesAreWalkedOnceBothWaysToTheirEnds) {
+  const double L = lakegen::CONTOUR_HALF_LENGTH;
   struct Case {
-    bool gaps;
+    const char* set;
+    double lineN;       // the line's northing, from the middle
     double west, east;  // where the walks end, metres from the middle
-  } cases[] = {{false, -600, 600}, {true, -600, 200}};
+  } cases[] = {{"straight", 0, -L, L},
+               {"gaps", 0, -L, lakegen::GAP5_EAST_E},
+               {"wide", 0, -L, L},
+               {"tile-edge", lakegen::TILE_EDGE_N - lakegen::CENTRE_N, -L, L}};
   for (const Case& c : cases) {
-    set.gap = c.gaps ? StepGaps : StraightOnly;
-    if (m_h != nullptr) ClDestroyInstance(m_h);
-    m_h = nullptr;
-    Open(set);
-    FTC_CONTOUR* pick = Pick(0, -3, nullptr, nullptr, 200);
-    ASSERT_NE(pick, nullptr);
+    Open(c.set);
+    FTC_CONTOUR* pick = Pick(0, c.lineN - 3, nullptr, nullptr, 200);
+    ASSERT_NE(pick, nullptr) << c.set;
     double ends[2] = {};
     for (int d = 1; d <= 2; d++) {
       FTC_CONTOUR* t = TARQGlidraRequestTrack(pick, (U32)d, 0, 0, 0, 0, 0.0, 15, 0, 0);
       ASSERT_NE(t, nullptr);
       ASSERT_GT(t->traceCount, 2);
       ends[d - 1] = t->trace[t->traceCount - 1].x - lakegen::CENTRE_E;
-      for (int i = 0; i < t->traceCount; i++) EXPECT_NEAR(t->trace[i].y, lakegen::CENTRE_N, 8) << "along the line";
+      const double way = ends[d - 1] > 0 ? 1 : -1;
+      for (int i = 0; i < t->traceCount; i++) {
+        EXPECT_NEAR(t->trace[i].y, lakegen::CENTRE_N + c.lineN, 8) << c.set << ": along the line";
+        if (i > 0)
+          EXPECT_GT((t->trace[i].x - t->trace[i - 1].x) * way, 0)
+              << c.set << ", direction " << d << ", point " << i << ": the walk turned back";
+      }
+      EXPECT_FALSE(IsFTCTrackContinuous(t)) << c.set;
       TARQGlidraClear(t);
     }
     const double west = std::min(ends[0], ends[1]), east = std::max(ends[0], ends[1]);
-    EXPECT_NEAR(west, c.west, 12) << (c.gaps ? "the gap of 4 pixels is bridged" : "");
-    EXPECT_NEAR(east, c.east, 12) << (c.gaps ? "the gap of 5 pixels ends the walk" : "");
+    EXPECT_NEAR(west, c.west, 12) << c.set << (c.east < L ? ": the gap of 4 pixels is bridged" : "");
+    EXPECT_NEAR(east, c.east, 12) << c.set << (c.east < L ? ": the gap of 5 pixels ends the walk" : "");
     TARQGlidraClear(pick);
   }
 }
 
 // Tracks along the line: offset 0 on it, 5 m right of travel beside it
-// (both judged by GeoConvert), 60 points 8 m apart stop the trace; option 5
-// changes only the offset; option 4 heads back on the same side.
+// (the points read back by GeoConvert lie within 0.5 m of the generated
+// line's pixels, or of that line moved by the offset), 60 points 8 m apart
+// stop the trace; option 5 changes only the offset; option 4 heads back on
+// the same side.
 TEST_F(Contour, TracksAlongTheLine) {
-  Open(Fine(StepDepth));
+  Open("straight");
+  const double lineN = LinePixelsNorthing(lakegen::CENTRE_N), L = lakegen::CONTOUR_HALF_LENGTH;
   FTC_CONTOUR* pick = Pick(0, -3);
   ASSERT_NE(pick, nullptr);
   FTC_CONTOUR* t0 = TARQGlidraRequestTrack(pick, 1, 0, 0, 0, 0, 0.0, 15, 0, 1);
@@ -196,7 +193,8 @@ TEST_F(Contour, TracksAlongTheLine) {
   for (int i = 0; i < n; i += 7) {
     double e = 0, nn = 0;
     ASSERT_TRUE(GeoConvertUtm(pts[i], &e, &nn)) << "GeoConvert (geographiclib-tools) is missing";
-    EXPECT_LT(FromPolyline(e, nn, t0->trace, t0->traceCount), 0.5) << i;
+    EXPECT_NEAR(nn, lineN, 0.5) << i << ": on the line";
+    EXPECT_LE(fabs(e - lakegen::CENTRE_E), L + 0.5) << i;
   }
   int nd = 0;
   const S32* depths = GetFTCTrackDepths(t0, &nd);
@@ -211,9 +209,8 @@ TEST_F(Contour, TracksAlongTheLine) {
   for (int i = 2; i < n - 2; i += 7) {
     double e = 0, nn = 0;
     ASSERT_TRUE(GeoConvertUtm(p5[i], &e, &nn));
-    EXPECT_NEAR(FromPolyline(e, nn, t0->trace, t0->traceCount), 5.0, 0.5) << i;
     // Right of eastward travel is south (deeper), of westward north.
-    EXPECT_EQ(nn < t0->trace[0].y, eastward) << i;
+    EXPECT_NEAR(nn, lineN + (eastward ? -5 : 5), 0.5) << i << ": 5 m right of travel";
   }
   // The reverse: back along the line, still on the same side of the water.
   FTC_CONTOUR* back = TARQGlidraRequestTrack(t5, 4, 0, 0, 0, 0, 5.0, 20, 0, 1);
@@ -223,7 +220,7 @@ TEST_F(Contour, TracksAlongTheLine) {
   EXPECT_EQ(pb[n - 1].x < pb[0].x, eastward) << "heading back";
   double e = 0, nn = 0;
   ASSERT_TRUE(GeoConvertUtm(pb[n / 2], &e, &nn));
-  EXPECT_EQ(nn < t0->trace[0].y, eastward) << "the same side of the water";
+  EXPECT_NEAR(nn, lineN + (eastward ? -5 : 5), 0.5) << "the same side of the water";
   for (FTC_CONTOUR* x : {pick, t0, t5, back}) TARQGlidraClear(x);
   EXPECT_EQ(GetFTCTrack(nullptr, &n), nullptr);
   EXPECT_EQ(n, 0);
@@ -232,8 +229,8 @@ TEST_F(Contour, TracksAlongTheLine) {
 
 // A closed line shorter than the track: the trace comes back to its start.
 TEST_F(Contour, AClosedLineIsContinuous) {
-  Open(Fine(PitDepth));
-  FTC_CONTOUR* pick = Pick(58, 0);
+  Open("closed");
+  FTC_CONTOUR* pick = Pick(lakegen::PIT_RADIUS - 2, 0);
   ASSERT_NE(pick, nullptr);
   FTC_CONTOUR* t = TARQGlidraRequestTrack(pick, 1, 0, 0, 0, 0, 0.0, 15, 0, 0);
   ASSERT_NE(t, nullptr);
@@ -273,16 +270,59 @@ TEST(ContourRings, TheSearchRings) {
   EXPECT_EQ(p[15].y, -1);
 }
 
-// The selection with the second direction dashed: on a straight line, its
-// wide marks come 8 pixels on, 8 off (at width 0 the line itself stays
-// solid); golden picture judged by ImageMagick's compare.
+// The selection with the second direction dashed, painted into the tiles
+// of the line: in each tile the second direction's line pixels are all
+// marked (the line stays solid), and its wide marks come on and off in
+// turn, 8 steps of the walk each (a step is 2 pixels on this line: the walk
+// marks the line pixels beside it), so 16 steps make 32 pixels and a run
+// on is 8 steps' 15 pixels widened by the width on either side. Then the
+// render's picture, judged by ImageMagick's compare against its golden.
 TEST_F(Contour, TheDashedSecondDirection) {
-  if (system("compare -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick's compare is not installed";
-  Open(Fine(StepDepth));
+  Open("straight");
   FTC_CONTOUR* o = Pick(0, -3, nullptr, nullptr, 60);
   ASSERT_NE(o, nullptr);
   const U32 colours[2] = {0x00FF7C52, 0x0000FFFF};
-  ASSERT_TRUE(TARQGlidraEnableSelectionImage(o, colours, 2, 1));
+  const int width = 2;
+  ASSERT_TRUE(TARQGlidraEnableSelectionImage(o, colours, width, 1));
+  g_Image.bounds = MnMxL{0, 0, 1 << 24, 1 << 24};
+  ASSERT_TRUE(SetGridVals(o->gridIndex));
+  const int row = o->startPixel[1];
+  int dashes = 0;
+  for (int tileId : {o->startTileId - 1, o->startTileId, o->startTileId + 1}) {
+    int error = 0;
+    TarqTile* t = GetTARQImageTileFromScaleAndID(o->gridIndex, tileId, o, &error, 0);
+    ASSERT_NE(t, nullptr) << tileId;
+    const U8 s2 = (U8)t->anFree[1];
+    auto at = [&](int x, int y) { return t->pPixels[(size_t)y * t->nWidth + x]; };
+    // The second direction's stretch of the line in this tile.
+    int x0 = -1, x1 = -1;
+    for (int x = 0; x < t->nWidth; x++)
+      if (at(x, row) == s2) {
+        if (x0 < 0) x0 = x;
+        x1 = x;
+      }
+    if (x0 >= 0) {
+      for (int x = x0; x <= x1; x++) EXPECT_EQ(at(x, row), s2) << "tile " << tileId << ": the line at " << x;
+      // The wide marks beside it, `width` rows off the line: runs in turn.
+      std::vector<int> runs;
+      int len = 0;
+      bool on = at(x0, row + width) == s2;
+      for (int x = x0; x <= x1 + width; x++) {
+        const bool now = x < t->nWidth && at(x, row + width) == s2;
+        if (now != on) runs.push_back(on ? len : -len), len = 0, on = now;
+        len++;
+      }
+      // Whole runs lie between the first and the last.
+      for (size_t i = 1; i + 2 < runs.size(); i++) {
+        EXPECT_EQ(std::abs(runs[i]) + std::abs(runs[i + 1]), 32) << "tile " << tileId << ", run " << i;
+        if (runs[i] > 0) EXPECT_EQ(runs[i], 15 + 2 * width) << "tile " << tileId << ", run " << i;
+        dashes += runs[i] > 0;
+      }
+    }
+    ClFreeTile(t);
+  }
+  EXPECT_GE(dashes, 2) << "dashes of the second direction";
+  if (system("compare -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick's compare is not installed";
   double lat = 0, lon = 0;
   UTMtoLL(CL_WGS84, lakegen::CENTRE_N, lakegen::CENTRE_E, lakegen::ZONE, 1, &lat, &lon);
   std::vector<U8> px(400 * 120);
@@ -298,19 +338,6 @@ TEST_F(Contour, TheDashedSecondDirection) {
     const ClColor& k = pal->colors[px[i]];
     rgb[3 * i] = k.ucRed, rgb[3 * i + 1] = k.ucGreen, rgb[3 * i + 2] = k.ucBlue;
   }
-  // The cyan runs along the columns: on and off in turn.
-  int runs = 0;
-  bool on = false;
-  for (int x = 0; x < 400; x++) {
-    bool cyan = false;
-    for (int y = 0; y < 120; y++) {
-      const ClColor& k = pal->colors[px[(size_t)y * 400 + x]];
-      cyan = cyan || (k.ucRed == 0 && k.ucGreen == 255 && k.ucBlue == 255);
-    }
-    if (cyan && !on) runs++;
-    on = cyan;
-  }
-  EXPECT_GE(runs, 3) << "dashes of the second direction";
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = 400;
