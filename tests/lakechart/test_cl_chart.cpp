@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lake_fixture.h"
+#include "lakechart/cl_dbio.h"
 #include "lakechart/cl_utm.h"
 
 namespace {
@@ -139,6 +140,8 @@ TEST_F(Instance, AnAbortReturnsThirteenAndKeepsThePalette) {
   ASSERT_NE(pal, nullptr);
   ASSERT_EQ(Render(lakegen::CENTRE_LAT, lakegen::CENTRE_LON, true, 0), clError_Success);
   const ClPalette kept = *pal;
+  ASSERT_GT(ClSlotsInUse(), 0) << "the render's reads went through the slots";
+  ASSERT_GT(ClCacheEntries(), 0);
   static int s_calls, s_arg;
   s_calls = 0;
   auto abort = [](ClInstanceHandle, int arg) {
@@ -151,6 +154,8 @@ TEST_F(Instance, AnAbortReturnsThirteenAndKeepsThePalette) {
   EXPECT_EQ(s_arg, 77);
   EXPECT_EQ(memcmp(pal, &kept, sizeof kept), 0);
   EXPECT_EQ(ClLastRender(m_h), nullptr);
+  EXPECT_EQ(ClSlotsInUse(), 0) << "an abort empties the slots";
+  EXPECT_EQ(ClCacheEntries(), 0) << "and the read cache";
   int x = 5, y = 5;
   const int size[2] = {64, 48};
   EXPECT_FALSE(ClCalcPixelCoord(m_h, &m_params, size, 0, lakegen::CENTRE_LAT, lakegen::CENTRE_LON, &x, &y));
