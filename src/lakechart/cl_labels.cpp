@@ -193,6 +193,11 @@ void VDDisplayTextChar(ClRenderContext* c, const char* pcText, int nLength, S32 
                        int nFontSize, U32 u32Colour, U32 u32Halo) {
   const ClError e = TextChangeFontSize(&c->text, c->pcFolder, nFontSize);
   if (e != clError_Success) {
+    // A size the set's font list lacks (a card's record may name any): the
+    // text is left out, once logged a size, and the render reports it.
+    static int s_nLastRefused = -1;
+    if (nFontSize != s_nLastRefused) log_me("lake chart: a text of font size %d left out (%d)", nFontSize, (int)e);
+    s_nLastRefused = nFontSize;
     c->eText = e;
     return;
   }

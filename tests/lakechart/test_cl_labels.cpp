@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -209,15 +210,24 @@ TEST_F(Labels, GoldenPicturesWithLabels) {
     double scale, dx, dy;
     int heading;
     const char* name;
-  } cases[] = {{12, 0, 0, -1, "labels_12m_north.png"},
-               {12, 0, 0, 30, "labels_12m_heading30.png"},
-               {3, 700, 0, -1, "labels_3m_north.png"},
-               {3, 700, 0, 300, "labels_3m_heading300.png"}};
+    const char* shield;  // the shield's number drawn once, or none
+  } cases[] = {{12, 0, 0, -1, "labels_12m_north.png", nullptr},
+               {12, 0, 0, 30, "labels_12m_heading30.png", nullptr},
+               {3, 700, 0, -1, "labels_3m_north.png", nullptr},
+               {3, 700, 0, 300, "labels_3m_heading300.png", nullptr},
+               {8, -3300, 2800, -1, "labels_8m_shield_north.png", "12"},
+               {8, -3300, 2800, 300, "labels_8m_shield_heading300.png", "12"}};
   for (const Case& c : cases) {
     std::vector<U32> rgb;
     ASSERT_EQ(LabelsRender(h, c.scale, c.heading < 0, c.heading < 0 ? 0 : c.heading, &rgb, 400, 300, c.dx, c.dy),
               clError_Success)
         << c.name;
+    if (c.shield != nullptr) {
+      // The two shields of one number 40 m apart: one drawn.
+      int shields = 0;
+      for (int i = 0; i < g_TextLog.n; i++) shields += strcmp(g_TextLog.e[i].text, c.shield) == 0;
+      EXPECT_EQ(shields, 1) << c.name;
+    }
     std::vector<U8> bytes(rgb.size() * 3);
     for (size_t i = 0; i < rgb.size(); i++) {
       bytes[3 * i] = (U8)rgb[i];
@@ -253,5 +263,49 @@ TEST_F(Labels, AMissingSymbolIsReportedAndTheRestDrawn) {
   EXPECT_TRUE(name) << "the depth labels are drawn still";
   std::filesystem::remove(Folder() + "fonts.txt");
   EXPECT_EQ(LabelsRender(h, 3, true, 0, nullptr, 800, 600), clError_FontFileIo);
+  ClDestroyInstance(h);
+}
+
+// A chart text of a font size the set's font list lacks is left out (the
+// render reports the missing font); a text of a listed size beside it is
+// drawn. Two labels written into the chart text file by hand, 600 m apart
+// in the view's middle.
+TEST_F(Labels, AChartTextOfASizeNotListedIsLeftOut) {
+  WriteSet();
+  const lakegen::Set set;
+  const lakegen::Level& fine = set.levels.back();
+  const double side = fine.mpp * fine.tilePx;
+  const int tiles = lakegen::TilesPerSide(fine);
+  std::map<int, std::vector<unsigned char>> cells;
+  struct Label {
+    const char* text;
+    double dx;
+    int size;
+  } labels[] = {{"25", -300, 99}, {"35", 300, 14}};
+  for (const Label& l : labels) {
+    const double e = lakegen::CENTRE_E + l.dx, n = lakegen::CENTRE_N;
+    const int col = (int)((e - lakegen::GRID_MIN_E) / side), row = (int)((n - lakegen::GRID_MIN_N) / side);
+    const int x = (int)((e - lakegen::GRID_MIN_E - col * side) / side * 10000);
+    const int y = 10000 - (int)((n - lakegen::GRID_MIN_N - row * side) / side * 10000);
+    std::vector<unsigned char>& r = cells[col + tiles * row];
+    for (size_t i = 0; i < strlen(l.text); i++) {
+      const int v[6] = {i == 0 ? 0 : 1, (unsigned char)l.text[i], x, y, l.size, 0};
+      for (int k = 0; k < 6; k++)
+        if (k == 1) {
+          r.push_back((unsigned char)v[1]);
+          r.push_back(0);
+        } else {
+          r.push_back((unsigned char)v[k]);
+          r.push_back((unsigned char)(v[k] >> 8));
+        }
+    }
+  }
+  Put("mnctextA.bin", lakegen::ContainerFile(fine.id, {cells.begin(), cells.end()}, 4));
+  ClInstanceHandle h = ClCreateInstance(m_card.c_str());
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(LabelsRender(h, 3, true, 0, nullptr, 400, 300), clError_FontFileMissing);
+  std::vector<std::string> drawn;
+  for (int i = 0; i < g_TextLog.n; i++) drawn.push_back(g_TextLog.e[i].text);
+  EXPECT_EQ(drawn, std::vector<std::string>{"35"});
   ClDestroyInstance(h);
 }
