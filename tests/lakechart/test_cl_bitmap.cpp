@@ -259,11 +259,13 @@ TEST_F(Bitmaps, TheFontListAndItsFonts) {
   EXPECT_FALSE(TextImagesAreValid(&t));
   TextImagesDestroy(&t);
   struct Case {
-    const char* list;
+    std::string list;
     ClError e;
     int listed;
   } cases[] = {
       {"", clError_FontFileEmpty, 0},
+      {"14 ,a14.fnt\r\n18 ," + std::string(127, 'f') + "\r\n", clError_Success, 2},  // names of 127 characters at most
+      {"14 ,a14.fnt\r\n18 ," + std::string(128, 'f') + "\r\n", clError_Success, 1},
       {"14 a14.fnt\r\n", clError_FontFileInvalid, 0},
       {"14 ,a14.fnt\r\n18 ,../a18.fnt\r\n", clError_Success, 1},  // a name that leaves the folder
       {"14 ,a14.fnt\r\n18 ,/etc/a18.fnt\r\n", clError_Success, 1},
