@@ -47,6 +47,13 @@ DPOINT World(const TarqTile* t, int x, int y) {
   return p;
 }
 
+// A world point in a tile's pixels (x east, y north from its lower-left
+// corner), fractions kept.
+void vWorldToTile(const TarqTile* t, const DPOINT& w, double* px, double* py) {
+  *px = (w.x - t->bounds.minX) * t->nWidth / (double)(t->bounds.maxX - t->bounds.minX);
+  *py = (w.y - t->bounds.minY) * t->nHeight / (double)(t->bounds.maxY - t->bounds.minY);
+}
+
 void vAppendItem(FTC_CONTOUR* o, const TarqTile* t, int x, int y) {
   if (o->items == nullptr || o->itemCount >= o->itemCapacity) return;
   o->items[o->itemCount++] = TilePointToWorldPoint64(x, y, t);
@@ -246,6 +253,44 @@ void ProcessGlidraCrossingPoints(FTC_CONTOUR* o, TarqTile* t) {
     }
   }
   long counter = 0;
+  // Marks a pixel of the path with the slot, and the line's pixels beside
+  // it (as the walk marked them: the paint never turns back); with wide
+  // strokes, in B too.
+  auto paint = [&](const CL_POINT& q, U8 slot, bool second) {
+    rPixel(t, q.x, q.y) = slot;
+    SetSurroundingPixels(q.x, q.y, t, nullptr, second ? 1 : 0, c);
+    if (B != nullptr) {
+      // B is copied over the tile at the end: what was marked beside the
+      // pixel goes into it too, or the line shows dotted where no wide
+      // stroke covers it (the dashes' gaps).
+      for (int dy = -1; dy <= 1; dy++)
+        for (int dx = -1; dx <= 1; dx++) {
+          const int x = q.x + dx, y = q.y + dy;
+          if (!bInside(t, x, y)) continue;
+          U8& b = B[(size_t)y * t->nWidth + x];
+          if (b == c && rPixel(t, x, y) == slot) b = slot;
+        }
+      B[(size_t)q.y * t->nWidth + q.x] = slot;
+      if (!(second && o->dashSecond) || (counter & 8)) SetWidePoint(B, q.x, q.y, slot, w, t);
+    }
+    counter++;
+  };
+  if (o->state == 4 && t->nLevel != o->gridIndex) {
+    // A tile of another level than the traced one: its line is another
+    // drawing of the depth, off the entries' pixels, and a walk along it
+    // would not know where the track ends. The traced points, joined.
+    for (int i = 0; i + 1 < o->traceCount && o->trace != nullptr; i++) {
+      double ax = 0, ay = 0, bx = 0, by = 0;
+      vWorldToTile(t, o->trace[i], &ax, &ay);
+      vWorldToTile(t, o->trace[i + 1], &bx, &by);
+      const int steps = (int)std::min(4.0 * CL_TILE_MAX_SIDE, std::max(fabs(bx - ax), fabs(by - ay))) + 1;
+      for (int j = 0; j <= steps; j++) {
+        const CL_POINT q{(int)floor(ax + (bx - ax) * j / steps), (int)floor(ay + (by - ay) * j / steps)};
+        if (bInside(t, q.x, q.y)) paint(q, s1, false);
+      }
+    }
+    passes = 0;
+  }
   for (int pass = 0; pass < passes; pass++)
     for (int k = 0; k <= o->itemCount - 1; k++) {
       // (The last entry ends the path; but for the second direction's
@@ -255,33 +300,24 @@ void ProcessGlidraCrossingPoints(FTC_CONTOUR* o, TarqTile* t) {
       const bool second = o->state == 2 && k >= o->secondDirItem;
       const U8 slot = second ? s2 : s1;
       TarqTile* tt = t;
-      // From the start, each direction leaves the way its walk left.
-      const int dir = second ? 1 : 0;
+      // From the start, each direction leaves the way its walk left; a
+      // track the way it was traced.
+      const int dir = o->state == 4 ? std::clamp(o->direction - 1, 0, 1) : second ? 1 : 0;
       const bool fromStart = (k == 0 || k == o->secondDirItem) && o->firstCount[dir] > 1 &&
-                             o->firstTileIds[dir][1] == t->nTile;
+                             t->nLevel == o->gridIndex && o->firstTileIds[dir][1] == t->nTile;
+      // A track's paint from an entry ends at the next: where it leaves the
+      // tile, or its end (it ran on to the line's end).
+      CL_POINT next{-9, -9};
+      const bool bNext = o->state == 4 && k + 1 < o->itemCount && inTile(o->items[k + 1], &next);
       for (long step = 0; step < (long)n; step++) {
-        rPixel(t, p.x, p.y) = slot;
-        // The line's pixels beside the painted one too, as the walk marked
-        // them: the paint never turns back.
-        SetSurroundingPixels(p.x, p.y, t, nullptr, second ? 1 : 0, c);
-        if (B != nullptr) {
-          // B is copied over the tile at the end: what was marked beside
-          // the pixel goes into it too, or the line shows dotted where no
-          // wide stroke covers it (the dashes' gaps).
-          for (int dy = -1; dy <= 1; dy++)
-            for (int dx = -1; dx <= 1; dx++) {
-              const int x = p.x + dx, y = p.y + dy;
-              if (!bInside(t, x, y)) continue;
-              U8& b = B[(size_t)y * t->nWidth + x];
-              if (b == c && rPixel(t, x, y) == slot) b = slot;
-            }
-          B[(size_t)p.y * t->nWidth + p.x] = slot;
-          if (!(second && o->dashSecond) || (counter & 8)) SetWidePoint(B, p.x, p.y, slot, w, t);
-        }
-        counter++;
+        paint(p, slot, second);
         // Direction 1's paint ends where direction 2 begins (the start, for
         // a walk leaving from elsewhere); direction 2's runs to its end.
         if (!second && step > 0 && p.x == stop.x && p.y == stop.y) break;
+        if (bNext && step > 0 && abs(p.x - next.x) <= 1 && abs(p.y - next.y) <= 1) {
+          paint(next, slot, second);
+          break;
+        }
         if (step == 0 && fromStart) {
           p = o->firstPixels[dir][1];
           continue;
@@ -496,7 +532,12 @@ int ProcessGlidraCommand(FTC_CONTOUR* o, double dRenderMpp) {
         const U8 line = u8Line(tile, o->contourColour);
         if (line == 255) break;
         w1 = Walk(o, tile, start, line, 0, L, L / 2, k, M, &length);
-        if (o->state == 3) break;
+        if (o->state == 3) {
+          // A trace that ran to the line's end ends its entries there too
+          // (the highlight paints from entry to entry).
+          if (!w1.finished && w1.tile != nullptr) vAppendItem(o, w1.tile, w1.end.x, w1.end.y);
+          break;
+        }
         // A closed line comes back near its start: walk half of it again.
         const CL_POINT s64 = TilePointToWorldPoint64(start.x, start.y, tile);
         const CL_POINT sp = WorldPoint64ToTilePoint(s64.x, s64.y, w1.tile);

@@ -353,3 +353,65 @@ TEST_F(Contour, TheDashedSecondDirection) {
   EXPECT_EQ(result, "0") << "pixels unlike the golden picture";
   TARQGlidraClear(o);
 }
+
+// The highlight of a track shows the track: in the tiles of the track's
+// level and of a coarser one, the marked pixels lie between its start and
+// its end the way it went (either direction), no farther (the paint ran on
+// to the line's end, and the second direction's highlight left the way of
+// the first). On the straight line and on a ring of the bowl, whose
+// coarser level draws the line too.
+TEST_F(Contour, TheHighlightShowsTheTrackAlone) {
+  struct Case {
+    const char* set;
+    double dx, dy;  // the pick, from the lake's middle
+  } cases[] = {{"straight", 0, -3}, {"curved", lakegen::LAKE_HALF_E * sqrt(0.9 * (1 - 29.5 / 60)) - 2, 0}};
+  for (const Case& c : cases) {
+    Open(c.set);
+    FTC_CONTOUR* pick = Pick(c.dx, c.dy, nullptr, nullptr, 20);
+    ASSERT_NE(pick, nullptr) << c.set;
+    for (U32 d : {1u, 2u}) {
+      FTC_CONTOUR* t = TARQGlidraRequestTrack(pick, d, 0, 0, 0, 0, 0.0, 15, 0, 0);
+      ASSERT_NE(t, nullptr);
+      ASSERT_GT(t->traceCount, 10);
+      MnMxL box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+      for (int i = 0; i < t->traceCount; i++) {
+        box.minX = std::min(box.minX, (S32)t->trace[i].x), box.maxX = std::max(box.maxX, (S32)t->trace[i].x);
+        box.minY = std::min(box.minY, (S32)t->trace[i].y), box.maxY = std::max(box.maxY, (S32)t->trace[i].y);
+      }
+      ASSERT_EQ(TARQGlidraEnableSelectedContourHighlight(t, 0x000000FFu, 1), t);
+      g_Image.bounds = MnMxL{0, 0, 1 << 24, 1 << 24};
+      for (int level = 0; level < NumGridDefs; level++) {
+        ASSERT_TRUE(SetGridVals(level));
+        const GridDefinition& g = GridDefs[level];
+        // Within the track's box and the end marks' 5 pixels (and a
+        // line's width) about it.
+        const double margin = 7 * g.mpp;
+        const int row = (int)((t->trace[0].y - g.minY) / g.tileHeight), col = (int)((t->trace[0].x - g.minX) / g.tileWidth);
+        int marked = 0;
+        for (int r = std::max(0, row - 1); r <= std::min(g.rows - 1, row + 1); r++)
+          for (int k = std::max(0, col - 1); k <= std::min(g.cols - 1, col + 1); k++) {
+            int error = 0;
+            TarqTile* tile = GetTARQImageTileFromScaleAndID(level, k + g.cols * r, t, &error, 0);
+            if (tile == nullptr) continue;
+            const U8 s1 = (U8)tile->anFree[0];
+            for (int y = 0; y < tile->nHeight; y++)
+              for (int x = 0; x < tile->nWidth; x++)
+                if (tile->pPixels[(size_t)y * tile->nWidth + x] == s1) {
+                  double e = 0, n = 0;
+                  TilePointToWorldPoint2(x, y, tile, &e, &n);
+                  marked++;
+                  const bool inside = e >= box.minX - margin && e <= box.maxX + margin && n >= box.minY - margin &&
+                                      n <= box.maxY + margin;
+                  EXPECT_TRUE(inside) << c.set << ", level " << level << ", direction " << d << ": marked at "
+                                      << e - lakegen::CENTRE_E << ", " << n - lakegen::CENTRE_N;
+                }
+            ClFreeTile(tile);
+          }
+        EXPECT_GT(marked, 20) << c.set << ", level " << level << ", direction " << d;
+      }
+      TARQGlidraEnableSelectedContourHighlight(nullptr, 0, 0);
+      TARQGlidraClear(t);
+    }
+    TARQGlidraClear(pick);
+  }
+}
