@@ -51,15 +51,22 @@ BOOLEAN T_NAV_bOfferContourAtCursor(void) {
   T_NAV_GLIDRA_vDropContourPick();
   char paths[2][8] = {{0}, {0}};
   const U32 n = T_CHART_nGetFTCPaths(paths[0], paths[1]);
+  if (n == 0) log_me("navigation: no lake chart for contour following");
   bool bFound = false;
   for (U32 i = 0; i < n && i < 2 && !bFound; i++) {
     T_CHART_vSetGlidraPath(paths[i]);
-    if (!IsFTCCompatible()) continue;
+    if (!IsFTCCompatible()) {
+      log_me("navigation: the lake chart %s offers no contour following", paths[i]);
+      continue;
+    }
     char text[32] = {};
     S32 depth = 0, azimuth[2] = {}, deeper[2] = {1, 1}, picked[2] = {};
     TARQ_CONTOUR* c = U_CHART_GENERIC_vTARQPilotInit(pos.lat, pos.lon, FTC_PICK_POINTS, FTC_PICK_SPACING, text, &depth,
                                                      azimuth, deeper, picked);
-    if (c == nullptr) continue;
+    if (c == nullptr) {
+      log_me("navigation: no depth line at the cursor on %s", paths[i]);
+      continue;
+    }
     T_NAV_GLIDRA_vSetContourPick(c, text, depth, deeper, azimuth, paths[i]);
     log_me("navigation: contour %s picked at the cursor on %s", text, paths[i]);
     bFound = true;
