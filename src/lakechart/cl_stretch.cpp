@@ -1,9 +1,14 @@
 // The stretch copy (see cl_stretch.h).
 //
-// Destination pixel i of a rectangle w wide samples source column
-// x + ((2i + 1) x ratio / 2) >> 8, the source pixel under its centre: a
-// whole-number enlargement repeats every source pixel, a whole-number
+// Destination pixel i of a rectangle d wide over a source s wide samples
+// source column x + (2i + 1) x s / 2d, the source pixel under its centre:
+// a whole-number enlargement repeats every source pixel, a whole-number
 // reduction takes the pixel that holds each destination pixel's centre.
+// The position is worked out from the two widths, not stepped by the 8.8
+// ratio (which decides shrink or enlarge and the clipping): a ratio cut to
+// 8.8 runs short by up to 1/256 a pixel a step, so that a 256-pixel tile
+// drawn 747 pixels wide never showed its last two columns, and a depth
+// line along a tile's edge had gaps.
 #include "lakechart/cl_stretch.h"
 
 #include <algorithm>
@@ -11,7 +16,7 @@
 namespace cl_stretch {
 
 // The source offset (whole pixels) of destination offset i.
-inline S32 nSample(S32 i, S32 ratio) { return (S32)(((S64)(2 * i + 1) * ratio / 2) >> 8); }
+inline S32 nSample(S32 i, S32 srcLen, S32 dstLen) { return (S32)(((S64)(2 * i + 1) * srcLen) / (2 * (S64)dstLen)); }
 
 // One copy: destination columns and rows walked in order, each taking the
 // source pixel under it. Shrinking and enlarging differ only in their
@@ -27,13 +32,13 @@ void vCopy(LakeChartBitmap* t, const ClRect& d, const ClRect& s, const ClRect& d
   const int n = std::clamp(nPaletteSize, 0, 256);
   for (int i = n; i < 256; i++) map[i] = -2;
   for (S32 y = d.y; y < d.y + d.h; y++) {
-    const S32 sy = s0.y + nSample(y - d0.y, yr);
+    const S32 sy = s0.y + nSample(y - d0.y, s0.h, d0.h);
     if (sy < s.y || sy >= s.y + s.h) continue;
     // Rows counted from the bottom in both pictures.
     const U8* srow = px + (size_t)(nSrcRows - 1 - sy) * (size_t)nSrcCols;
     U8* drow = ClBmRow(t, t->iHeight - 1 - y);
     for (S32 x = d.x; x < d.x + d.w; x++) {
-      const S32 sx = s0.x + nSample(x - d0.x, xr);
+      const S32 sx = s0.x + nSample(x - d0.x, s0.w, d0.w);
       if (sx < s.x || sx >= s.x + s.w) continue;
       const U8 v = srow[sx];
       int& m = map[v];

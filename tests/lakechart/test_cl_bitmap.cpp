@@ -181,7 +181,7 @@ TEST_F(Bitmaps, AStretchedSymbolAgreesWithImageMagick) {
   PaletteCopyToRgbQuad(quads, 256, &s.palette);
   struct Case {
     int w, h;
-  } cases[] = {{60, 36}, {10, 6}, {40, 24}, {5, 3}};
+  } cases[] = {{60, 36}, {10, 6}, {40, 24}, {5, 3}, {47, 29}, {13, 7}, {21, 13}};
   for (const Case& c : cases) {
     Picture8 out(c.w, c.h);
     StretchVDBits(&out.b, 0, 0, c.w, c.h, 0, 0, 20, 12, s.pData, 12, 20, s.palette.nColorCount, quads);
@@ -204,6 +204,27 @@ TEST_F(Bitmaps, AStretchedSymbolAgreesWithImageMagick) {
     EXPECT_EQ(result, "0") << c.w << " x " << c.h;
   }
   BmDestroy(&s);
+}
+
+// A tile of 256 pixels drawn 747 wide (4 m pixels at 1.37 m a pixel)
+// shows its last column at its end (a ratio cut to 8.8 left the last two
+// out), and every column in turn.
+TEST_F(Bitmaps, AStretchedTileKeepsItsLastColumns) {
+  std::vector<U8> src(256);
+  for (int x = 0; x < 256; x++) src[x] = (U8)x;
+  std::vector<U8> quads(1024);
+  for (int i = 0; i < 256; i++) quads[4 * i] = (U8)i, quads[4 * i + 1] = 0x40, quads[4 * i + 2] = 0x80;
+  for (int w : {747, 300, 257, 255, 100}) {
+    Picture8 out(w, 1);
+    PaletteClear(&out.b.palette);  // room for all 256 colours
+    StretchVDBits(&out.b, 0, 0, w, 1, 0, 0, 256, 1, src.data(), 1, 256, 256, quads.data());
+    // The source column each destination pixel shows (its blue).
+    std::vector<int> shown;
+    for (int x = 0; x < w; x++) shown.push_back(out.b.palette.colors[out.At(x, 0)].ucBlue);
+    EXPECT_EQ(shown.front(), 256 / (2 * w)) << w << ": the source pixel under the first one's middle";
+    EXPECT_EQ(shown.back(), w >= 256 ? 255 : (2 * w - 1) * 256 / (2 * w)) << w << ": the tile's last column";
+    for (int x = 1; x < w; x++) EXPECT_LE(shown[x] - shown[x - 1], w >= 256 ? 1 : 3) << w << " at " << x;
+  }
 }
 
 // Transparency, clipping at every edge and a full target palette.
