@@ -8,7 +8,8 @@
 // over it), with the lake's deepest shade at its middle, contour lines and
 // the lake's name; the screen's chart shows them. The cursor on water of 10
 // to 15 feet: INFO tells that depth. Closer, the depth labels of the lines
-// are drawn.
+// are drawn. And GOTO at the chart cursor on a depth line, the trolling
+// motor allowed to navigate, follows the contour there.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -26,9 +27,11 @@
 #include "app_support.h"
 #include "cardslot/cardslot_lib.h"
 #include "chartgen/chartgen_card.h"
+#include "graphics/g_color.h"
 #include "lakechart/cl_utm.h"
 #include "lakegen/lakegen_card.h"
 #include "nav/nv_mercator.h"
+#include "nav/t_nav_glidra.h"
 #include "pelvar_test.h"
 
 namespace {
@@ -324,6 +327,173 @@ TEST(LakeChartApp, TheLakeCardPutIntoSlot1IsDrawnInTheChartView) {
   std::filesystem::copy_file(base + "/chart" + std::to_string(image) + ".png",
                              std::string(PELVAR_BINARY_DIR) + "/lake_chart_labels.png",
                              std::filesystem::copy_options::overwrite_existing, copied);
+  EXPECT_EQ(app.Stop(), 2) << app.Output();
+  EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
+}
+
+namespace {
+
+constexpr int kGotoKey = 18;
+
+// The pixels of the chart pane (below the cursor's bar, above the
+// readouts) in a colour, and their mean column.
+int CountInChart(const Picture& p, const Rgb& c, double* pMeanX = nullptr, unsigned x0 = 0, unsigned x1 = 799,
+                 unsigned y0 = 50, unsigned y1 = 490) {
+  int n = 0;
+  double sx = 0;
+  for (unsigned y = y0; y <= y1 && y < p.height; y++)
+    for (unsigned x = x0; x <= x1 && x < p.width; x++)
+      if (p.At(x, y) == c) n++, sx += x;
+  if (pMeanX != nullptr) *pMeanX = n > 0 ? sx / n : 0;
+  return n;
+}
+
+}  // namespace
+
+// GOTO at the chart cursor on the lake's 30 feet line, the trolling motor
+// allowed to navigate (a seed of the settings item "GLNE" as the motor
+// link would write it, and "SIUF", a motor met before; the link itself is
+// a least form that never writes them): the "Go To" menu offers "Follow the
+// Contour" and "Go To Point"; "Follow the Contour" shows the line's two
+// directions in red and cyan; with "Contour Offset" at 10 the second
+// direction makes the path, drawn in the contour path's colour 10 m beside
+// the line on its deeper side (west, towards the lake's middle), and the
+// followed part of the line highlighted.
+TEST(LakeChartApp, GoToAtTheCursorOnADepthLineFollowsTheContour) {
+  const std::string base = pelvar_test_base();
+  std::string error;
+  ASSERT_TRUE(chartgen::WriteCard(base + "/board/mnt/mmc0", &error)) << error;
+  ASSERT_TRUE(lakegen::WriteCard(base + "/board/mnt/mmc1", &error)) << error;
+  AppWriteNvram({{FCID("SNCS"), 17}});
+  AppSerialLine uart3(base + "/board/dev/ttyO3", base + "/peer3");
+  ASSERT_TRUE(uart3.Open(10000));
+  // The boat between the lines 35 and 30 east of the lake's middle.
+  POSITION boat{};
+  UTMtoLL(CL_WGS84, lakegen::CENTRE_N, lakegen::CENTRE_E + 2200, lakegen::ZONE, 1, &boat.lat, &boat.lon);
+  const std::string fix =
+      AppNmeaSentence("GPRMC,123519,A," + AppNmeaAngle(boat.lat, true) + "," + AppNmeaAngle(boat.lon, false) +
+                      ",0.0,0.0,150524,,") +
+      AppNmeaSentence("GPGGA,123519," + AppNmeaAngle(boat.lat, true) + "," + AppNmeaAngle(boat.lon, false) +
+                      ",1,08,0.9,1.0,M,0.0,M,,");
+  setenv("PELVAR_SEED", "GLNE=1,SIUF=1", 1);
+  setenv("PELVAR_WATCH", "CGPS,ICLN,ICLT,GLFO", 1);
+  AppProcess app(base, "nodisclaimer splash_ms 1000");
+  unsetenv("PELVAR_WATCH");
+  unsetenv("PELVAR_SEED");
+  ASSERT_TRUE(app.OpenKeypad());
+  ASSERT_TRUE(Logged(app, "system started", 60000)) << app.Output();
+  EXPECT_TRUE(AppFeedFixUntilValid(app, uart3, fix, 90000)) << app.Output();
+  ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
+  ASSERT_TRUE(AppViewToFeedingFix(app, uart3, fix, 28, 120000)) << "VIEW never reached the chart view\n"
+                                                               << app.Output();
+  std::atomic<bool> stopFeeding{false};
+  std::thread feeder([&] {
+    while (!stopFeeding) {
+      uart3.Answer(4800, fix);
+      AppSleep(250);
+    }
+  });
+  struct Join {
+    std::atomic<bool>& stop;
+    std::thread& t;
+    ~Join() {
+      stop = true;
+      t.join();
+    }
+  } join{stopFeeding, feeder};
+  ASSERT_TRUE(Logged(app, "lake chart: opened 1", 90000)) << app.Output();
+
+  // Closer, a press at a time, each scale drawn before the next press: to
+  // 1.4 m a pixel, where 10 m are 7 pixels.
+  POINT boatMM{};
+  ASSERT_EQ(nv_DegrToMeter(&boat, &boatMM), NV_SUCCESS);
+  for (int want = 16; want >= 13; want--) {
+    const size_t before = app.Output().size();
+    ASSERT_TRUE(app.Tap(APP_KEY_ZOOM_IN));
+    int image = -1, scale = 0;
+    size_t drawn = 0;
+    ASSERT_TRUE(WaitFor([&] { return LastDrawn(app.Output(), before, boatMM, &image, &scale, &drawn) && scale == want; },
+                        90000))
+        << "scale " << want << "\n"
+        << app.Output().substr(before);
+  }
+  // The cursor onto the line's pixels east of the boat.
+  const double ring = lakegen::LAKE_HALF_E * sqrt(0.9 * (1 - 29.5 / 60));
+  POSITION on{};
+  UTMtoLL(CL_WGS84, lakegen::CENTRE_N, lakegen::CENTRE_E + ring - 2, lakegen::ZONE, 1, &on.lat, &on.lon);
+  POINT goal{};
+  ASSERT_EQ(nv_DegrToMeter(&on, &goal), NV_SUCCESS);
+  size_t mark = app.Output().size();
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  ASSERT_TRUE(WaitFor([&] { return app.Output().find("watch ICLN = ", mark) != std::string::npos; }, 30000));
+  ASSERT_TRUE(AppCursorTo(app, goal, 180000)) << app.Output();
+
+  // GOTO: the line is picked, the "Go To" menu offers it.
+  mark = app.Output().size();
+  ASSERT_TRUE(app.Tap(kGotoKey));
+  ASSERT_TRUE(WaitFor([&] { return app.Output().find("navigation: contour 30 feet picked at the cursor", mark) !=
+                                   std::string::npos; },
+                      60000))
+      << app.Output().substr(mark);
+  ASSERT_TRUE(WaitFor([&] { return AppCursorInfoShown(app, {"Follow the Contour", "Go To Point"}); }, 60000))
+      << app.Output().substr(mark);
+  KeepPng(app, "lake_contour_goto.png");
+  // "Follow the Contour": the two directions, red and cyan.
+  const Rgb red = InImage(255, 124, 82), cyan = InImage(0, 255, 255);
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  int reds = 0, cyans = 0;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        Picture p;
+        if (!ShownPicture(app, &p)) return false;
+        reds = CountInChart(p, red, nullptr, 300);
+        cyans = CountInChart(p, cyan, nullptr, 300);
+        return reds > 100 && cyans > 100 && AppShowsText(p, "Contour Offset");
+      },
+      60000))
+      << reds << " red and " << cyans << " cyan pixels\n"
+      << app.Output().substr(mark);
+  KeepPng(app, "lake_contour_selection.png");
+  // "Contour Offset" to 10, then the second direction (the chequered flag's
+  // row above it).
+  ASSERT_TRUE(app.Tap(APP_KEY_DOWN));
+  AppSleep(600);
+  ASSERT_TRUE(app.Tap(APP_KEY_DOWN));
+  AppSleep(600);
+  for (int k = 1; k <= 10; k++) {
+    const size_t before = app.Output().size();
+    ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+    ASSERT_TRUE(WaitFor([&] { return app.Output().find("watch GLFO = " + std::to_string(k) + " ", before) !=
+                                     std::string::npos; },
+                        30000))
+        << "offset " << k << "\n"
+        << app.Output().substr(before);
+  }
+  ASSERT_TRUE(app.Tap(APP_KEY_UP));
+  AppSleep(600);
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  // The path, 10 m (7 pixels) west of the highlighted line, going south;
+  // the selection's colours gone.
+  const Rgb path = Expand(COLOR_vGetGlidraColorDef(GLIDRA_CONTOUR_COLOR)), black = InImage(0, 0, 0);
+  int yellow = 0;
+  double pathX = 0, lineX = 0;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        Picture p;
+        if (!ShownPicture(app, &p)) return false;
+        yellow = CountInChart(p, path, &pathX, 0, 799, 300, 490);
+        if (yellow < 150 || CountInChart(p, red, nullptr, 300) > 0 || CountInChart(p, cyan, nullptr, 300) > 0)
+          return false;
+        // The line's black beside the path, row by row below the cursor.
+        CountInChart(p, black, &lineX, (unsigned)std::max(0.0, pathX - 20), (unsigned)(pathX + 20), 300, 490);
+        return lineX - pathX > 4;
+      },
+      60000))
+      << yellow << " pixels of the path at column " << pathX << ", the line at " << lineX << "\n"
+      << app.Output().substr(mark);
+  KeepPng(app, "lake_contour_followed.png");
   EXPECT_EQ(app.Stop(), 2) << app.Output();
   EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);
   std::error_code ec;
