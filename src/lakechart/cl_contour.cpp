@@ -197,9 +197,23 @@ void FixTopAndRightEdge(TarqTile* t, FTC_CONTOUR* o, U8 c, U8 value) {
   const int cols = g_Grid.cols, rows = g_Grid.rows;
   const int col = t->nTile % cols, row = t->nTile / cols;
   const int w = t->nWidth, h = t->nHeight;
+  // A neighbour is read (and decoded) only when this tile's edge holds a
+  // run of three line pixels, the only pixels it can change: most tiles of
+  // a walk have none, and the walk read three tiles for each of its own.
+  auto runOnTop = [&] {
+    for (int x = 1; x <= w - 2; x++)
+      if (rPixel(t, x, h - 1) == c && rPixel(t, x - 1, h - 1) == c && rPixel(t, x + 1, h - 1) == c) return true;
+    return false;
+  };
+  auto runOnRight = [&] {
+    for (int y = 1; y <= h - 2; y++)
+      if (rPixel(t, w - 1, y) == c && rPixel(t, w - 1, y - 1) == c && rPixel(t, w - 1, y + 1) == c) return true;
+    return false;
+  };
   int error = 0;
-  TarqTile* north = row + 1 < rows ? GetTARQImageTileFromScaleAndID(t->nLevel, t->nTile + cols, nullptr, &error, 0)
-                                   : nullptr;
+  TarqTile* north = row + 1 < rows && runOnTop()
+                        ? GetTARQImageTileFromScaleAndID(t->nLevel, t->nTile + cols, nullptr, &error, 0)
+                        : nullptr;
   if (north != nullptr) {
     const U8 cn = u8Line(north, o->contourColour);
     if (cn != 255 && north->nWidth == w)
@@ -209,8 +223,9 @@ void FixTopAndRightEdge(TarqTile* t, FTC_CONTOUR* o, U8 c, U8 value) {
           rPixel(t, x, h - 1) = value;
     ClFreeTile(north);
   }
-  TarqTile* east = col + 1 < cols ? GetTARQImageTileFromScaleAndID(t->nLevel, t->nTile + 1, nullptr, &error, 0)
-                                  : nullptr;
+  TarqTile* east = col + 1 < cols && runOnRight()
+                       ? GetTARQImageTileFromScaleAndID(t->nLevel, t->nTile + 1, nullptr, &error, 0)
+                       : nullptr;
   if (east == nullptr) return;
   const U8 ce = u8Line(east, o->contourColour);
   if (ce != 255 && east->nHeight == h)
