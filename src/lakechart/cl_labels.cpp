@@ -293,9 +293,54 @@ MnMxL ClNameBox(S32 x, S32 y, int n, int s) {
   return MnMxL{(S32)(x - w), (S32)(y - h), (S32)(x + w), (S32)(y + h)};
 }
 
+namespace cl_labels {
+
+// The slots' boxes side by side, kept with the slots this module fills: the
+// search for the first slot a name overlaps (thousands of names against
+// hundreds of slots) compares the four edges of sixteen slots at a time,
+// each edge an array of its own, and reads a slot itself only where it
+// must. The index follows NamesOnScreenBuffer and nNamesOnScreen and is
+// made again from the slots when either was changed from outside; beyond
+// its room the slots are searched one by one.
+constexpr int SLOT_INDEX = 8192;
+S32 s_aMinX[SLOT_INDEX], s_aMinY[SLOT_INDEX], s_aMaxX[SLOT_INDEX], s_aMaxY[SLOT_INDEX];
+int s_aShield[SLOT_INDEX];
+const NameSlot* s_pIndexed = nullptr;
+int s_nIndexed = 0;
+
+void vIndexBox(int i, const MnMxL& b, int nShield) {
+  if (i < 0 || i >= SLOT_INDEX) return;
+  s_aMinX[i] = b.minX, s_aMinY[i] = b.minY, s_aMaxX[i] = b.maxX, s_aMaxY[i] = b.maxY;
+  s_aShield[i] = nShield;
+}
+
+void vIndexSlots(void) {
+  const int n = std::clamp(nNamesOnScreen, 0, SLOT_INDEX);
+  for (int i = 0; i < n; i++) vIndexBox(i, NamesOnScreenBuffer[i].box, NamesOnScreenBuffer[i].shieldType);
+  s_pIndexed = NamesOnScreenBuffer;
+  s_nIndexed = nNamesOnScreen;
+}
+
+// The first slot below n whose box touches b, or n.
+int nFirstTouching(const MnMxL& b, int n) {
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    int any = 0;
+    for (int k = i; k < i + 16; k++)
+      any |= (s_aMinX[k] <= b.maxX) & (b.minX <= s_aMaxX[k]) & (s_aMinY[k] <= b.maxY) & (b.minY <= s_aMaxY[k]);
+    if (any) break;
+  }
+  for (; i < n; i++)
+    if (s_aMinX[i] <= b.maxX && b.minX <= s_aMaxX[i] && s_aMinY[i] <= b.maxY && b.minY <= s_aMaxY[i]) return i;
+  return n;
+}
+
+}  // namespace cl_labels
+
 int RoomForNameOnScreen(const char* pcText, int nLength, int nShieldType, int nPriority, int nFontSize, U32 u32Colour,
                         U32 u32Second, const MnMxL* pBox) {
   if (NamesOnScreenBuffer == nullptr) return 0;
+  if (NamesOnScreenBuffer != s_pIndexed || nNamesOnScreen != s_nIndexed) vIndexSlots();
   const int n = std::clamp(nLength, 0, (int)sizeof NamesOnScreenBuffer[0].text - 1);
   auto fill = [&](NameSlot& s) {
     s.box = *pBox;
@@ -307,12 +352,29 @@ int RoomForNameOnScreen(const char* pcText, int nLength, int nShieldType, int nP
     memcpy(s.text, pcText, (size_t)n);
     s.text[n] = 0;
   };
+  // The slots in order: the first one the name overlaps takes it when of
+  // lower priority, and refuses it either way; an equal shield too near
+  // before it refuses it.
+  const int count = nNamesOnScreen;
+  const int first = count <= SLOT_INDEX ? nFirstTouching(*pBox, count) : 0;
   MnMxL grown = *pBox;
-  InflateMnMxL(&grown, MinDistBetweenShields);
-  for (int i = 0; i < nNamesOnScreen; i++) {
+  if (nShieldType != 0) InflateMnMxL(&grown, MinDistBetweenShields);
+  // Before the first overlapped slot only an equal shield can refuse it.
+  for (int i = 0; i < first && nShieldType != 0; i++) {
+    if (s_aShield[i] != nShieldType) continue;
+    const NameSlot& s = NamesOnScreenBuffer[i];
+    if (strncmp(s.text, pcText, (size_t)n) != 0 || s.text[n] != 0) continue;
+    MnMxL other = s.box;
+    InflateMnMxL(&other, MinDistBetweenShields);
+    if (bTouch(other, grown)) return 0;
+  }
+  for (int i = first; i < count; i++) {
     NameSlot& s = NamesOnScreenBuffer[i];
     if (bTouch(s.box, *pBox)) {
-      if (s.priority < nPriority) fill(s);
+      if (s.priority < nPriority) {
+        fill(s);
+        vIndexBox(i, s.box, s.shieldType);
+      }
       return 0;
     }
     if (nShieldType != 0 && s.shieldType == nShieldType && strncmp(s.text, pcText, (size_t)n) == 0 &&
@@ -323,7 +385,9 @@ int RoomForNameOnScreen(const char* pcText, int nLength, int nShieldType, int nP
     }
   }
   if (nNamesOnScreen >= MaxNamesOnScreen) return 0;
+  vIndexBox(nNamesOnScreen, *pBox, nShieldType);
   fill(NamesOnScreenBuffer[nNamesOnScreen++]);
+  s_nIndexed = nNamesOnScreen;
   return 1;
 }
 

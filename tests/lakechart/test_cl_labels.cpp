@@ -97,6 +97,71 @@ TEST(NameRoom, EqualShieldsKeepTheirDistance) {
   EXPECT_EQ(box.maxY - 1000, 30);
 }
 
+// Many names offered in turn end in the same slots as the rule says them
+// slot by slot (the first slot a name overlaps takes it when of lower
+// priority and refuses it either way; an equal shield too near before it
+// refuses it), also after the slots were emptied from outside.
+TEST(NameRoom, ManyNamesFollowTheRuleSlotBySlot) {
+  MetersPerPixel = 1;
+  MinDistBetweenShields = 100;
+  unsigned seed = 99;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  struct Offer {
+    std::string text;
+    int shield, priority;
+    MnMxL box;
+  };
+  std::vector<Offer> offers;
+  for (int i = 0; i < 1500; i++) {
+    Offer o{"N" + std::to_string(next() % 40), i % 7 == 0 ? 5001 : 0, (int)(next() % 1000), {}};
+    o.box = ClNameBox((S32)(next() % 1024), (S32)(next() % 768), (int)o.text.size(), 14);
+    offers.push_back(o);
+  }
+  const int max = 200;
+  Slots s(max);
+  for (int round = 0; round < 2; round++) {
+    std::vector<NameSlot> want;
+    for (const Offer& o : offers) {
+      MnMxL grown = o.box, other{};
+      InflateMnMxL(&grown, MinDistBetweenShields);
+      bool refused = false;
+      for (NameSlot& w : want) {
+        if (o.box.minX <= w.box.maxX && w.box.minX <= o.box.maxX && o.box.minY <= w.box.maxY &&
+            w.box.minY <= o.box.maxY) {
+          if (w.priority < o.priority) {
+            w.box = o.box, w.priority = o.priority, w.shieldType = o.shield;
+            snprintf(w.text, sizeof w.text, "%s", o.text.c_str());
+          }
+          refused = true;
+          break;
+        }
+        other = w.box;
+        InflateMnMxL(&other, MinDistBetweenShields);
+        if (o.shield != 0 && w.shieldType == o.shield && o.text == w.text && other.minX <= grown.maxX &&
+            grown.minX <= other.maxX && other.minY <= grown.maxY && grown.minY <= other.maxY) {
+          refused = true;
+          break;
+        }
+      }
+      if (refused || (int)want.size() >= max) continue;
+      NameSlot w{};
+      w.box = o.box, w.priority = o.priority, w.shieldType = o.shield;
+      snprintf(w.text, sizeof w.text, "%s", o.text.c_str());
+      want.push_back(w);
+    }
+    for (const Offer& o : offers)
+      RoomForNameOnScreen(o.text.c_str(), (int)o.text.size(), o.shield, o.priority, 14, 1, 2, &o.box);
+    ASSERT_EQ(nNamesOnScreen, (int)want.size()) << "round " << round;
+    for (size_t i = 0; i < want.size(); i++) {
+      EXPECT_STREQ(NamesOnScreenBuffer[i].text, want[i].text) << i;
+      EXPECT_EQ(NamesOnScreenBuffer[i].priority, want[i].priority) << i;
+      EXPECT_EQ(NamesOnScreenBuffer[i].box.minX, want[i].box.minX) << i;
+    }
+    // Emptied from outside: the next offers start afresh.
+    nNamesOnScreen = 0;
+  }
+}
+
 TEST(NameRoom, NameThresholdsByScale) {
   struct Case {
     double m;
