@@ -1,6 +1,7 @@
 // Random bytes as the pixels of a depth tile whose palette holds contour
 // codes: a pick at the tile's middle and track requests of every option
-// walk whatever lines the bytes make; every walk ends, stays inside its
+// walk whatever lines the bytes make, and the selection and each track's
+// highlight are painted into the tile; every walk ends, stays inside its
 // tiles and bounds, and every block goes back to the heap.
 //
 // Input: the first byte chooses the line's palette index among the
@@ -65,8 +66,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int depth = 0, az[2], deeper[2], picked[2];
   char text[32];
   FTC_CONTOUR* o = TARQGlidraInit(x, y, 4.0, 40, 0, 4.0, text, &depth, az, deeper, picked);
+  // The tile as a render loads it with the object attached: the selection
+  // or the highlight painted into it.
+  auto painted = [](FTC_CONTOUR* c) {
+    g_Image.bounds = MnMxL{0, 0, 1 << 24, 1 << 24};
+    int error = 0;
+    TarqTile* t = GetTARQImageTileFromScaleAndID(0, 0, c, &error, 0);
+    if (t != nullptr) ClFreeTile(t);
+  };
   if (o != nullptr) {
     if (o->itemCount > o->itemCapacity) abort();
+    const U32 colours[2] = {0x00FF7C52, 0x0000FFFF};
+    TARQGlidraEnableSelectionImage(o, colours, data[0] % 6, data[0] & 1);
+    painted(o);
     for (U32 option : {1u, 2u, 5u, 3u, 4u, 6u, 7u}) {
       FTC_CONTOUR* t = TARQGlidraRequestTrack(o, option, 10.8333, 45.7163, 0, 0, option == 5 ? -3.0 : 2.0, 17, 1, 1);
       if (t == nullptr) continue;
@@ -74,6 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       GetFTCTrack(t, &n);
       if (n < 0 || n > t->maxTrackPoints || t->traceCount > t->maxTrackPoints) abort();
       GetFTCTrackDepths(t, &n);
+      TARQGlidraEnableSelectedContourHighlight(t, 0x000000FF, data[0] % 6);
+      painted(t);
+      TARQGlidraEnableSelectedContourHighlight(nullptr, 0, 0);
       TARQGlidraClear(t);
     }
     TARQGlidraClear(o);
