@@ -34,8 +34,8 @@ struct Data {
     palette.nColorCount = 256;
     for (int i = 0; i < 256; i++) palette.colors[i] = {(U8)i, (U8)(255 - i), (U8)(i * 7)};
     for (int i = 0; i < 256; i++)
-      table[i] = (U16)(((palette.colors[i].red >> 3) << 11) | ((palette.colors[i].green >> 2) << 5) |
-                       (palette.colors[i].blue >> 3));
+      table[i] = (U16)(((palette.colors[i].ucRed >> 3) << 11) | ((palette.colors[i].ucGreen >> 2) << 5) |
+                       (palette.colors[i].ucBlue >> 3));
     pBitmap = G_BUFFERS_pCreateBitmap(W, H, nullptr, out.data());
   }
 };

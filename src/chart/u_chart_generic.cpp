@@ -78,10 +78,10 @@ DEPTHWEAVE_FOLDER_INFO s_DepthweaveFolders[2];
 struct ChartInstance_Tarnwright {
   ClInstanceHandle pTGInstance;
   ClBitmap clBitmap;
-  ClPalette pTGPalette;
+  ClPalette* pTGPalette;  // the instance's palette, which each render sets
   U8* pucTGHeap;
   U32 nTGHeapSize;
-  ClEnumHandle hChartInfoEnum;
+  ClEnumTextHandle hChartInfoEnum;
   char* pcChartInfoBuf;
   char* pcChartInfoBufPtr;
   U32 nChartInfoBufLen;
@@ -286,7 +286,11 @@ void U_CHART_GENERIC_vChartCardOpen_TarnwrightDualMMCPath(U32 u32Slot, DEPTHWEAV
   snprintf(s_ChartPath, sizeof s_ChartPath, "%u%s", (unsigned)u32Slot, Depthweave_Folders[eFolder].Path_ID);
 }
 
-int U_CHART_GENERIC_bAbortCallBack_Tarnwright(void) { return T_CHART_bAbortDetailedRender() ? 1 : 0; }
+int U_CHART_GENERIC_bAbortCallBack_Tarnwright(ClInstanceHandle, int) { return T_CHART_bAbortDetailedRender() ? 1 : 0; }
+
+namespace {
+int s_nLastTextError = 0;  // the chart text error last logged
+}  // namespace
 
 U32 U_CHART_GENERIC_vRenderChart(NAV_VIEW_INFO* pNVI) {
   if (pNVI == nullptr || pNVI->pBitmap == nullptr) return CHART_RENDER_STOPPED;
@@ -335,13 +339,29 @@ U32 U_CHART_GENERIC_vRenderChart(NAV_VIEW_INFO* pNVI) {
   r.iWantDepthColors = H_DATABASE_bFetchU32(FCID("SCDC"), &u32, &bValid, nullptr) && bValid ? (int)u32 : 4;
   r.iWantContourLines = H_DATABASE_bFetchU32(FCID("SCCL"), &u32, &bValid, nullptr) && bValid ? (int)u32 : 1;
   s_LastRender = {r.iSafetyDepth, r.bShowSafetyDepths, r.iWantDepthColors, r.iWantContourLines, r.iLakeLevelOffset};
+  const ClRenderChartParams asked = r;
   const int e = ClRenderChart(c.pTGInstance, &r, &c.clBitmap, U_CHART_GENERIC_bAbortCallBack_Tarnwright, 0);
   if (e == clError_ChartRenderAbort) {
     T_CHART_bCheckpointDetailed();
     return CHART_RENDER_STOPPED;
   }
-  if (e != 0) return CHART_RENDER_STOPPED;
-  U_CHART_GENERIC_vPaletteToView(&c.pTGPalette, c.clBitmap.pData, pNVI->pBitmap);
+  // A font or symbol file of the chart texts that does not load leaves
+  // the picture drawn: it is shown without what the file would have added.
+  if (e >= clError_IconMemAlloc && e <= clError_MemAlloc) {
+    if (e != s_nLastTextError) log_me("lake chart: the chart texts and symbols are not all drawn (%d)", e);
+  } else if (e != 0) {
+    return CHART_RENDER_STOPPED;
+  }
+  s_nLastTextError = e;
+  ClGetChartPalette(c.pTGInstance, &c.pTGPalette);
+  if (c.pTGPalette == nullptr) return CHART_RENDER_STOPPED;
+  U_CHART_GENERIC_vPaletteToView(c.pTGPalette, c.clBitmap.pData, pNVI->pBitmap);
+  // The request exactly (the render harness tools/lakerender takes these
+  // numbers and draws the same picture).
+  log_me("lake chart: render %a %a %a %d %d %d %d %d %d %d %d %d into %d x %d", asked.dblLatitude,
+         asked.dblLongitude, asked.dblScale, asked.bIsNorthUp, asked.iHeadingRotation, asked.iLakeLevelOffset,
+         asked.iWantDepthColors, asked.iWantContourLines, asked.iHighlightDepth, asked.iHighlightDepthRange,
+         asked.bShowSafetyDepths, asked.iSafetyDepth, (int)W, (int)H);
   if (r.dblScale > 0) pNVI->nPixelsPerMMM = (S32)lround(M / r.dblScale);
   return ERR_SUCCESS;
 }
@@ -543,32 +563,36 @@ const char* U_CHART_GENERIC_pcEnumChartInfoEnd(void) {
   return nullptr;
 }
 
-struct tag_TARQ_CONTOUR* U_CHART_GENERIC_vTARQPilotInit(double dLat, double dLon, int nMaxPoints, double dSpacing,
-                                                        const char* pcPick, int* pnDepth, double* pdAzimuth,
-                                                        int* pbDeeper, int* pbUserPicked) {
+struct tag_TARQ_CONTOUR* U_CHART_GENERIC_vTARQPilotInit(double dLat, double dLon, S32 nMaxPoints, double dSpacing,
+                                                        char* pcPick, S32* pnDepth, S32 anAzimuth[2],
+                                                        S32 anDeeper[2], S32 anUserPicked[2]) {
   Lock lock(RES_CHART_GENERIC);
   if (!hOpen()) return nullptr;
+  // The chart's metres a pixel ("ICPM"), 20 without it.
   double range = 0, scale = 0;
   vRangeAndScale(dLat, dLon, &range, &scale);
-  return ClTARQPilotInit(hOpen(), dLat, dLon, nMaxPoints, dSpacing, scale, pcPick, pnDepth, pdAzimuth, pbDeeper,
-                         pbUserPicked);
+  if (!(scale > 0)) scale = 20.0;
+  return ClTARQPilotInit(hOpen(), dLat, dLon, scale, nMaxPoints, 0, dSpacing, pcPick, pnDepth, anAzimuth, anDeeper,
+                         anUserPicked);
 }
 
 void U_CHART_GENERIC_vPaletteToView(const ClPalette* pPalette, const U8* pu8Indices, BITMAP* pBitmap) {
   COLOR table[256];
   for (int i = 0; i < 256; i++) {
     const ClColor& k = pPalette->colors[i];
-    table[i] = (COLOR)(((k.red >> 3) << 11) | ((k.green >> 2) << 5) | (k.blue >> 3));
+    table[i] = (COLOR)(((k.ucRed >> 3) << 11) | ((k.ucGreen >> 2) << 5) | (k.ucBlue >> 3));
   }
   // The pixels G_PIXEL_vPut would write (inside the clip), a row at a
-  // time: the clip's columns of a row are one run in the buffer.
+  // time: the clip's columns of a row are one run in the buffer. The
+  // library's rows run from the top of the picture, logical rows from the
+  // bottom: its first row is the top one.
   const S32 W = pBitmap->pixels_wide, H = pBitmap->pixels_high;
   const S32 x0 = std::max<S32>(0, pBitmap->s32ClipLeft), x1 = std::min<S32>(W - 1, pBitmap->s32ClipRight);
   const S32 y0 = std::max<S32>(0, pBitmap->s32ClipBottom), y1 = std::min<S32>(H - 1, pBitmap->s32ClipTop);
   if (x0 > x1) return;
   U16* pixels = g_raster::pu16Pixels(pBitmap);
   for (S32 y = y0; y <= y1; y++) {
-    const U8* row = pu8Indices + (size_t)y * W;
+    const U8* row = pu8Indices + (size_t)(H - 1 - y) * W;
     U16* out = pixels + g_raster::nIndex(pBitmap, 0, y);
     for (S32 x = x0; x <= x1; x++) out[x] = table[row[x]];
   }

@@ -50,7 +50,7 @@ struct tag_NAV_VIEW_INFO;
 // Renders the lake chart of the view into its bitmap: 0x80000000 or 0x8100.
 U32 U_CHART_GENERIC_vRenderChart(struct tag_NAV_VIEW_INFO* pNVI);
 // The library's abort callback: the chart task wants the render abandoned.
-int U_CHART_GENERIC_bAbortCallBack_Tarnwright(void);
+int U_CHART_GENERIC_bAbortCallBack_Tarnwright(ClInstanceHandle h, int nUserArg);
 // The lake chart's scale adjustment of a view (null: the one last given);
 // 1.0 without an instance.
 double U_CHART_GENERIC_fScaleAdjustment(const struct tag_NAV_VIEW_INFO* pNVI);
@@ -85,12 +85,17 @@ const char* U_CHART_GENERIC_pcEnumChartInfoNext(void);
 const char* U_CHART_GENERIC_pcEnumChartInfoEnd(void);
 
 struct tag_TARQ_CONTOUR;
-struct tag_TARQ_CONTOUR* U_CHART_GENERIC_vTARQPilotInit(double dLat, double dLon, int nMaxPoints, double dSpacing,
-                                                        const char* pcPick, int* pnDepth, double* pdAzimuth,
-                                                        int* pbDeeper, int* pbUserPicked);
+// Starts a contour at the position on the open lake chart (at most
+// nMaxPoints track points dSpacing metres apart): its depth text (32
+// bytes) and depth, and per direction its azimuth, deeper side and the
+// side the position lies on; null without a lake chart or a contour there.
+struct tag_TARQ_CONTOUR* U_CHART_GENERIC_vTARQPilotInit(double dLat, double dLon, S32 nMaxPoints, double dSpacing,
+                                                        char* pcPick, S32* pnDepth, S32 anAzimuth[2],
+                                                        S32 anDeeper[2], S32 anUserPicked[2]);
 
-// The library's 8-bit picture (the bitmap's width x height indices) into
-// the bitmap as RGB565 through the palette.
+// The library's 8-bit picture (the bitmap's width x height indices, its
+// first row the top of the picture) into the bitmap as RGB565 through the
+// palette.
 void U_CHART_GENERIC_vPaletteToView(const ClPalette* pPalette, const U8* pu8Indices, BITMAP* pBitmap);
 
 // For the tests: the arena bytes the last open took, and the render request

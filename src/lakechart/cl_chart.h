@@ -1,105 +1,103 @@
-// The least lake chart library: what the chart application asks of the
-// maker's lake chart library, over chart sets of a simple layout.
+// The lake chart library ("ChartLib"): what the chart application asks of
+// it. The library turns the lake chart folder of a memory card into an
+// 8-bit palettised picture of a view (centre, metres per pixel, rotation,
+// size) and answers questions about the chart set (lake list, card name,
+// grid scales, pixel positions, object texts, contours to follow).
 //
-// A chart set is the folder "Tarnwright/" of a card folder. Its files:
-// - "setup.bin" (24 bytes or more): zone (S32), depth layer (S32), map
-//   prefix (2 characters), last sub-file letter, reserved, card name (12
-//   bytes, zero padded). The set is present when this file opens.
-// - "lakelist.txt": a header line, then one lake a line, eight fields
-//   separated by tabs (name, county, latitude, longitude, width m, height
-//   m, acres, edition; an edition beginning "XF" is high definition).
-// - "depths.bin": a stand-in of this program's own for the maker's depth
-//   tiles, which the maker's library never reads (layout in CL_GRID_*
-//   below): the palette, the metric flag, a depth grid over a latitude and
-//   longitude box, and the object texts.
-// Every size and count of these files is checked against the file and the
-// library heap; a set whose files do not hold is not opened.
+// A chart set is the folder "Tarnwright/" under a card path; its files are
+// told in docs/chart-engine.md. The library keeps one set open at a time in
+// library-wide state, so a second instance replaces the first one's set.
+// All its memory comes from the region lent by ClSetHeap (cl_malloc.h). It
+// takes no locks: the application calls it only while it holds its chart
+// mutexes (resources 71 and 104). Every size, count and offset of a card
+// file is checked before use.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
 
 #include "kernel/l_types.h"
+#include "lakechart/cl_malloc.h"
 
-typedef struct tag_ClInstance* ClInstanceHandle;
-typedef struct tag_ClEnum* ClEnumHandle;
 typedef int CL_BOOL;
 
-typedef struct {
-  U8 red, green, blue;
+typedef struct ClColorTag {
+  U8 ucRed;
+  U8 ucGreen;
+  U8 ucBlue;
 } ClColor;
 
-typedef struct {
+typedef struct ClPaletteTag {
   int nColorCount;
   ClColor colors[256];
 } ClPalette;
+static_assert(sizeof(ClPalette) == 772, "the palette of the interface is 772 bytes");
 
-typedef struct {
+typedef struct ClBitmapTag {
   int iWidth;
   int iHeight;
-  U8* pData;  // iWidth x iHeight palette indices, row by row
+  U8* pData;  // iWidth x iHeight palette indices, rows top to bottom
 } ClBitmap;
 
-typedef struct {
-  double dblLatitude;
-  double dblLongitude;
-  double dblScale;  // metres per pixel; the library may change it
+typedef void* ClInstanceHandle;
+typedef void* ClEnumTextHandle;
+
+typedef struct ClRenderChartParamsTag {
+  double dblLatitude;   // view centre, degrees north
+  double dblLongitude;  // degrees east
+  double dblScale;      // true metres per pixel; the render writes back the UTM metres per pixel it used
   CL_BOOL bIsNorthUp;
-  int iHeadingRotation;  // degrees, clockwise
-  int iLakeLevelOffset;
+  int iHeadingRotation;  // whole degrees, used when heading up
+  int iLakeLevelOffset;  // water level offset (the depth offset of the picture)
   int iHighLightTGLakes;
   int iSeamless;
-  int iWantDepthColors;
+  int iWantDepthColors;  // 0 off; else the depth colour factor (4: depths unscaled)
   int iWantContourLines;
-  int iHighlightDepth;
+  int iHighlightDepth;  // in the depth unit of the set's tiles; 0 none
   int iHighlightDepthRange;
   CL_BOOL bShowSafetyDepths;
   int iSafetyDepth;
 } ClRenderChartParams;
+static_assert(sizeof(ClRenderChartParams) == 72, "a render request is 72 bytes");
 
-typedef CL_BOOL (*ClAbortCallback)(void);
+typedef enum ClErrorTag {
+  clError_Success = 0,
+  clError_InvalidLatLon = 1,
+  clError_ChartMemAlloc = 2,
+  clError_ChartDbAccess = 3,
+  clError_ChartFileIo = 4,
+  clError_IconMemAlloc = 5,
+  clError_TextMemAlloc = 6,
+  clError_FontFileIo = 7,
+  clError_FontFileMissing = 8,
+  clError_FontFileEmpty = 9,
+  clError_FontFileInvalid = 10,
+  clError_FileIo = 11,
+  clError_MemAlloc = 12,
+  clError_ChartRenderAbort = 13,
+} ClError;
 
-constexpr int clError_None = 0;
-constexpr int clError_BadArgument = 1;
-constexpr int clError_NoChart = 2;
-constexpr int clError_ChartRenderAbort = 13;
+// Called after every drawn tile with the instance and the caller's
+// argument; non-zero abandons the render.
+typedef int (*ClAbortCallback)(ClInstanceHandle h, int nUserArg);
 
-// ---- The depth grid file "depths.bin" (little-endian) -----------------------------------
-// 0 "PLDG"; 4 version (U32, 1); 8 flags (U32, bit 0: depths metric, in
-// quarter metres; else feet); 12 west, 20 south, 28 east, 36 north (double
-// degrees); 44 columns, 48 rows (U32); 52 band step (S32, depth units a
-// colour band spans); 56 colour count (U32, at most 256); 60 the 256
-// colours (red, green, blue); 828 the depths, rows x columns S16 from the
-// north-west corner, row by row (CL_GRID_LAND: land); then the object
-// text count (U32) and each text: latitude, longitude (double), length
-// (U16), the bytes.
-constexpr U32 CL_GRID_HEADER_BYTES = 828;
-constexpr S16 CL_GRID_LAND = INT16_MIN;
-constexpr U32 CL_GRID_MAX_SIDE = 4096;
-constexpr U32 CL_GRID_MAX_TEXTS = 4096;
-constexpr U32 CL_GRID_MAX_TEXT_BYTES = 1024;
-// Palette entries the render draws with.
-constexpr U8 CL_INDEX_LAND = 0;
-constexpr U8 CL_INDEX_WATER = 1;  // bands 1..CL_BANDS
-constexpr U8 CL_BANDS = 12;
-constexpr U8 CL_INDEX_CONTOUR = 14;
-constexpr U8 CL_INDEX_SAFETY = 15;
-constexpr U8 CL_INDEX_HIGHLIGHT = 16;
-constexpr U8 CL_INDEX_OVERLAY_CLEAR = 17;  // an overlay pass leaves land clear
-// Sizes the library keeps its texts in.
-constexpr U32 CL_CARD_NAME_BYTES = 12;
-constexpr U32 CL_LAKE_TEXT_BYTES = 64;
-constexpr U32 CL_PATH_BYTES = 256;
-constexpr U32 CL_LAKES_MAX = 4096;
-
-CL_BOOL ClSetHeap(void* pMemory, U32 u32Size);
-CL_BOOL ClReleaseHeap(void** ppMemory);
-
-ClInstanceHandle ClCreateInstance(const char* pcFolder);
-CL_BOOL ClCreatePath(ClInstanceHandle h, const char* pcFolder);
+ClInstanceHandle ClCreateInstance(const char* pcCardPath);
+// Points the instance at another card path; the lake list result (false
+// for a set without one). When the set cannot be opened the instance is
+// given up and the caller must drop its handle.
+CL_BOOL ClCreatePath(ClInstanceHandle h, const char* pcCardPath);
 void ClDestroyInstance(ClInstanceHandle h);
-CL_BOOL ClChartCardName(const char* pcRoot, char* pcBuffer, int nLength);
-int ClGetChartPalette(ClInstanceHandle h, ClPalette* pPalette);
+CL_BOOL ClChartCardName(const char* pcCardPath, char* pcDst, int nLen);
+// Points *ppOut at the instance bitmap's palette (the colours of the last
+// render's picture, texts included).
+ClError ClGetChartPalette(ClInstanceHandle h, ClPalette** ppOut);
+
+ClError ClRenderChart(ClInstanceHandle h, ClRenderChartParams* pParams, ClBitmap* pDest, ClAbortCallback pfnAbort,
+                      int nUserArg);
+double ClAdjustToClosestScale(double dMetresPerPixel);
+CL_BOOL ClCalcPixelCoord(ClInstanceHandle h, const ClRenderChartParams* pView, const int anSize[2], int nUnused,
+                         double dLat, double dLon, int* pnX, int* pnY);
+ClError GeoToBitmapCoord(double dLat, double dLon, int nZone, int* pnEasting, int* pnNorthing);
 
 int ClLakeListGetNumberOfRecords(ClInstanceHandle h);
 CL_BOOL ClLakeListIsRecordValid(ClInstanceHandle h, int i);
@@ -113,20 +111,28 @@ double ClLakeListGetLongitude(ClInstanceHandle h, int i);
 double ClLakeListGetWidthInMeters(ClInstanceHandle h, int i);
 double ClLakeListGetHeightInMeters(ClInstanceHandle h, int i);
 double ClLakeListGetAcres(ClInstanceHandle h, int i);
+CL_BOOL ClLakeListLoad(ClInstanceHandle h);
 
-CL_BOOL ClBeginEnumObjectsText(ClInstanceHandle h, double dLat, double dLon, double dRange, double dScale,
-                               ClEnumHandle* pEnum);
-CL_BOOL ClEnumNextObjectText(ClEnumHandle e, char* pcBuffer, int nSize);
-void ClEndEnumObjectsText(ClEnumHandle e);
+CL_BOOL ClBeginEnumObjectsText(ClInstanceHandle h, double dLat, double dLon, double dRadiusMetres,
+                               double dMetresPerPixel, ClEnumTextHandle* pOut);
+CL_BOOL ClEnumNextObjectText(ClEnumTextHandle e, char* pcText, int nSize);
+void ClEndEnumObjectsText(ClEnumTextHandle e);
 
-struct tag_TARQ_CONTOUR;
-struct tag_TARQ_CONTOUR* ClTARQPilotInit(ClInstanceHandle h, double dLat, double dLon, int nMaxPoints,
-                                         double dSpacing, double dScale, const char* pcPick, int* pnDepth,
-                                         double* pdAzimuth, CL_BOOL* pbDeeper, CL_BOOL* pbUserPicked);
+// For tests: the request of the last successful render as it was kept,
+// the picture's rotation (degrees, 0 to 360) in iHeadingRotation; null
+// without one.
+const ClRenderChartParams* ClLastRender(ClInstanceHandle h);
 
-int ClRenderChart(ClInstanceHandle h, ClRenderChartParams* pParams, ClBitmap* pBitmap, ClAbortCallback pfnAbort,
-                  int nReserved);
-double ClAdjustToClosestScale(double dMetresPerPixel);
-void ClSetLayerType(U32 u32Satellite);
-void SetOverlayInProgressTG(BOOLEAN bOverlay);
+void ClSetLayerType(int nLayerType);
+void SetOverlayInProgressTG(int bOverlay);
 BOOLEAN IsDepthweaveMetric(void);
+BOOLEAN IsFTCCompatible(void);
+
+// The contour start at a position (the contour-following track): the
+// position in the instance's zone and hemisphere, then the arguments in
+// the track start's order.
+struct tag_TARQ_CONTOUR;
+struct tag_TARQ_CONTOUR* ClTARQPilotInit(ClInstanceHandle h, double dLat, double dLon, double dMetresPerPixel,
+                                         int nMaxTrackPoints, int nUnused, double dTrackPointSpacing, char* pcPickText,
+                                         int* pnPickDepth, int anAzimuthFromStart[2], int anDeeperFlag[2],
+                                         int anUserPicked[2]);

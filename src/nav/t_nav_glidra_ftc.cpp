@@ -309,6 +309,12 @@ void T_NAV_GLIDRA_vSetContourPick(TARQ_CONTOUR* pContour, const char* pcText, S3
   s_bInGoToContourMenu = TRUE;
 }
 
+void T_NAV_GLIDRA_vDropContourPick(void) {
+  L_MUTEX_Hold hold(RES_TARQ_VDIMAGE);
+  if (s_pContourAddr != nullptr) s_pLib->pfnClear(s_pContourAddr);
+  s_pContourAddr = nullptr;
+}
+
 void T_NAV_vHandleGoTo_ShowFollowContour(void) {
   {
     L_MUTEX_Hold hold(RES_TARQ_VDIMAGE);

@@ -49,6 +49,8 @@ void T_NAV_GLIDRA_vSetContourPick(TARQ_CONTOUR* pContour, const char* pcText, S3
 // Opens the "Follow the Contour" menu for the picked contour (refused tone
 // without one); its exit routine drops the pick.
 void T_NAV_vHandleGoTo_ShowFollowContour(void);
+// Drops the contour the go-to key picked last (its handle freed).
+void T_NAV_GLIDRA_vDropContourPick(void);
 void T_NAV_vClearContour(void);
 // Requests a track along the contour (option 1 to 6, signed offset in
 // metres) and makes it the followed contour. Tracks longer than 352 points

@@ -20,9 +20,11 @@
 
 #include "system/h_database.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -687,6 +689,28 @@ void H_DATABASE_vInit(void) {
     s_apTail[b] = nullptr;
   }
   for (ITEM_NODE*& l : s_apLetterHead) l = nullptr;
+}
+
+void H_DATABASE_vSeedFromEnvironment(void) {
+  const char* env = getenv("PELVAR_SEED");
+  if (env == nullptr) return;
+  for (const char* p = env; *p != '\0';) {
+    const char* end = std::strchr(p, ',');
+    const size_t len = end ? static_cast<size_t>(end - p) : std::strlen(p);
+    char entry[32] = {0};
+    std::memcpy(entry, p, std::min(len, sizeof entry - 1));
+    char* rest = nullptr;
+    const long v = len > 5 && len < sizeof entry && entry[4] == '=' ? std::strtol(entry + 5, &rest, 0) : 0;
+    if (rest == nullptr || rest == entry + 5 || *rest != '\0' || v < INT32_MIN || v > (long)UINT32_MAX) {
+      log_me("database: seed \"%s\" not understood", entry);
+    } else {
+      const char id[5] = {entry[0], entry[1], entry[2], entry[3], '\0'};
+      H_DATABASE_bUpdateValueU32(FCID(id), (U32)v, P_NORMAL);
+      log_me("database: seed %s = %ld", id, v);
+    }
+    if (end == nullptr) break;
+    p = end + 1;
+  }
 }
 
 void H_DATABASE_vSendAllInvalidData(void) {

@@ -83,6 +83,11 @@ void H_DATABASE_vSendMailboxAllItemsBeginningWith(char cMatch, MBOX cmMailbox);
 
 // ---- Maintenance ------------------------------------------------------------
 void H_DATABASE_vInit(void);
+// PELVAR_SEED, a test aid: comma-separated "ITEM=number" pairs written at
+// start, before any task runs, with the normal writer rank (what a part not
+// built yet would write: "GLNE=1", the trolling motor may navigate). An
+// entry that does not parse is logged and skipped.
+void H_DATABASE_vSeedFromEnvironment(void);
 // The time-out sweep: items whose age reached their time-out become invalid
 // and their invalid-subscribers hear of it once.
 void H_DATABASE_vSendAllInvalidData(void);

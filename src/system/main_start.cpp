@@ -19,6 +19,7 @@
 #include "system/u_shutdown.h"
 
 void H_DATABASE_vInit(void);
+void H_DATABASE_vSeedFromEnvironment(void);
 void U_CONVERT_vInitialiseConversionUtility(void);
 
 namespace {
@@ -120,6 +121,7 @@ void Main(void) {
   L_LOG_vSetReset(vResetUnit);
   L_UTILS_vSetDateSetter(DD_CLOCK_vSetSysDate);
   H_DATABASE_vInit();
+  H_DATABASE_vSeedFromEnvironment();
   L_LOG_vSetBeforeSignalExit(vShutdownBeforeSignalExit);
   srand(static_cast<unsigned>(time(nullptr)));
   H_PLATFORM_vSetup();

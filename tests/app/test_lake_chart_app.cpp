@@ -2,21 +2,36 @@
 // in slot 0, a GPS on UART 3 placing the boat at the lake's middle, then the
 // generated lake card put into slot 1 through the card slot: the chart task
 // opens the lake set of slot 1 and the chart view's image is drawn by the
-// lake library, its deepest band's colour at the middle of the image (the
-// PELVAR_CHART_DUMP picture) and over much of the screen's chart.
+// lake library from the set's depth tiles: the picture (the
+// PELVAR_CHART_DUMP file) is the one the render harness (tools/lakerender)
+// draws for the same request, north up (but for the chart card's own marks
+// over it), with the lake's deepest shade at its middle, contour lines and
+// the lake's name; the screen's chart shows them. The cursor on water of 10
+// to 15 feet: INFO tells that depth. Closer, the depth labels of the lines
+// are drawn. And GOTO at the chart cursor on a depth line, the trolling
+// motor allowed to navigate, follows the contour there.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
 
+#include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "app_cursor.h"
 #include "app_support.h"
 #include "cardslot/cardslot_lib.h"
 #include "chartgen/chartgen_card.h"
+#include "graphics/g_color.h"
+#include "lakechart/cl_utm.h"
 #include "lakegen/lakegen_card.h"
 #include "nav/nv_mercator.h"
+#include "nav/t_nav_glidra.h"
 #include "pelvar_test.h"
 
 namespace {
@@ -33,11 +48,38 @@ bool LastDrawn(const std::string& out, size_t from, const POINT& centre, int* im
   return std::abs(x - centre.x) < 300 && std::abs(y - centre.y) < 300;
 }
 
-// The colour of the lake's deepest band (the generator's palette entry 12)
-// as the chart image holds it.
-Rgb DeepestBand() {
-  const int r = 200 - 15 * 11, g = 230 - 12 * 11, b = 255 - 6 * 11;
-  return Expand((COLOR)(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)));
+// A colour as the chart image holds it (RGB565).
+Rgb InImage(int r, int g, int b) { return Expand((COLOR)(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3))); }
+
+// The shade of the lake's deepest area, 55 to 60 feet (mean 57, shade
+// 255 - 2 x 56), and the contour lines' black.
+Rgb DeepestShade() { return InImage(143, 143, 255); }
+Rgb ContourLine() { return InImage(0, 0, 0); }
+
+// The harness's picture of the request of the last "lake chart: render"
+// line before the position: true when drawn.
+bool HarnessPicture(const std::string& out, size_t before, const std::string& card, const std::string& png,
+                    std::string* pWhy) {
+  const size_t at = out.rfind("lake chart: render ", before);
+  if (at == std::string::npos) {
+    *pWhy = "no lake chart render line";
+    return false;
+  }
+  const size_t end = out.find('\n', at);
+  std::istringstream line(out.substr(at + 19, end - at - 19));
+  std::vector<std::string> v;
+  for (std::string w; line >> w;) v.push_back(w);
+  // lat lon scale and nine numbers, "into", W, "x", H
+  if (v.size() != 16 || v[12] != "into" || v[14] != "x") {
+    *pWhy = "a render line of another form: " + out.substr(at, end - at);
+    return false;
+  }
+  std::string cmd = std::string(PELVAR_LAKERENDER) + " '" + card + "' '" + png + "' " + v[13] + " " + v[15];
+  for (int i = 0; i < 12; i++) cmd += " " + v[(size_t)i];
+  std::string output;
+  const int rc = pelvar_test_run(cmd, &output);
+  *pWhy = cmd + "\n" + output;
+  return rc == 0;
 }
 
 }  // namespace
@@ -50,7 +92,7 @@ TEST(LakeChartApp, TheLakeCardPutIntoSlot1IsDrawnInTheChartView) {
   AppSerialLine uart3(base + "/board/dev/ttyO3", base + "/peer3");
   ASSERT_TRUE(uart3.Open(10000));
   setenv("PELVAR_CHART_DUMP", "1", 1);
-  setenv("PELVAR_WATCH", "CGPS,IPCS", 1);
+  setenv("PELVAR_WATCH", "CGPS,IPCS,ICLN,ICLT", 1);
   AppProcess app(base, "nodisclaimer splash_ms 1000");
   unsetenv("PELVAR_WATCH");
   unsetenv("PELVAR_CHART_DUMP");
@@ -91,8 +133,9 @@ TEST(LakeChartApp, TheLakeCardPutIntoSlot1IsDrawnInTheChartView) {
       << app.Output();
   EXPECT_TRUE(Logged(app, "watch IPCS = 1", 10000)) << app.Output();
 
-  // An image of the main pane drawn since around the boat, written out:
-  // the lake's deepest band around its middle, where the boat is.
+  // An image of the main pane drawn since around the boat; then ZOOM IN
+  // once, to a scale that shows contour lines, and the image drawn at it,
+  // written out.
   int image = -1, scale = 0;
   size_t drawn = 0;
   const size_t opened = app.Output().find("lake chart: opened 1", before);
@@ -104,6 +147,17 @@ TEST(LakeChartApp, TheLakeCardPutIntoSlot1IsDrawnInTheChartView) {
       },
       90000))
       << app.Output();
+  const int wide = scale;
+  const size_t zoomed = app.Output().size();
+  ASSERT_TRUE(app.Tap(APP_KEY_ZOOM_IN));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        uart3.Answer(4800, fix);
+        AppSleep(250);
+        return LastDrawn(app.Output(), zoomed, lakeMM, &image, &scale, &drawn) && scale != wide;
+      },
+      90000))
+      << app.Output().substr(zoomed);
   const std::string dumped = "chart dump: image " + std::to_string(image) + " at level " + std::to_string(scale) +
                              " written to chart" + std::to_string(image) + ".png";
   ASSERT_TRUE(WaitFor(
@@ -119,41 +173,327 @@ TEST(LakeChartApp, TheLakeCardPutIntoSlot1IsDrawnInTheChartView) {
   ASSERT_TRUE(p.Load(base + "/chart" + std::to_string(image) + ".png"));
   ASSERT_EQ(p.width, 1024u);
   ASSERT_EQ(p.height, 768u);
-  const Rgb deep = DeepestBand();
-  int inDump = 0;
-  for (int dy = -8; dy <= 8; dy += 4)
-    for (int dx = -8; dx <= 8; dx += 4) inDump += p.At((unsigned)(512 + dx), (unsigned)(383 + dy)) == deep;
-  const Rgb mid = p.At(512, 383);
-  EXPECT_GE(inDump, 20) << "the lake's deepest band is not at the middle of image " << image << ": " << (int)mid.r
-                        << "," << (int)mid.g << "," << (int)mid.b << " for " << (int)deep.r << "," << (int)deep.g << ","
-                        << (int)deep.b << "\n"
-                        << app.Output().substr(before);
   std::error_code copied;
   std::filesystem::copy_file(base + "/chart" + std::to_string(image) + ".png",
                              std::string(PELVAR_BINARY_DIR) + "/lake_chart_image.png",
                              std::filesystem::copy_options::overwrite_existing, copied);
+  // The harness draws the same request: the same picture.
+  std::string why;
+  ASSERT_TRUE(HarnessPicture(app.Output(), drawn, card + "/", base + "/harness.png", &why)) << why;
+  Picture h;
+  ASSERT_TRUE(h.Load(base + "/harness.png")) << why;
+  ASSERT_EQ(h.width, p.width);
+  ASSERT_EQ(h.height, p.height);
+  int differ = 0;
+  for (unsigned y = 0; y < p.height; y++)
+    for (unsigned x = 0; x < p.width; x++) differ += !(p.At(x, y) == h.At(x, y));
+  // (The chart task draws the test chart card's own marks over the lake:
+  // a few hundred pixels at most; a picture turned or mirrored differs in
+  // tens of thousands.)
+  EXPECT_LE(differ, 300) << "pixels unlike the harness's picture (" << why << ")";
+  // The lake's deepest shade around its middle, where the boat is, and
+  // contour lines across the picture.
+  const Rgb deep = DeepestShade(), line = ContourLine();
+  int inDump = 0, lines = 0;
+  // (Below the lake's name, which is drawn at its middle.)
+  for (int dy = -8; dy <= 8; dy += 4)
+    for (int dx = -8; dx <= 8; dx += 4) inDump += p.At((unsigned)(512 + dx), (unsigned)(423 + dy)) == deep;
+  for (unsigned y = 0; y < p.height; y++)
+    for (unsigned x = 0; x < p.width; x++) lines += p.At(x, y) == line;
+  const Rgb mid = p.At(512, 423);
+  EXPECT_GE(inDump, 20) << "the lake's deepest shade is not at the middle of image " << image << ": " << (int)mid.r
+                        << "," << (int)mid.g << "," << (int)mid.b << "\n"
+                        << app.Output().substr(before);
+  EXPECT_GT(lines, 300) << "no contour lines in image " << image;
+  // The lake's name in the set's lake name colour (0, 0, 255) at its middle.
+  const Rgb nameColour = InImage(0, 0, 255);
+  int name = 0;
+  for (unsigned y = 363; y < 403; y++)
+    for (unsigned x = 412; x < 612; x++) name += p.At(x, y) == nameColour;
+  EXPECT_GT(name, 60) << "no lake name at the middle of image " << image;
 
-  // The chart view on screen: the band's pixels over the chart area.
-  auto deepOnScreen = [&](int* pCount) {
+  // The chart view on screen: the deepest shade and contour lines over the
+  // chart area.
+  auto onScreen = [&](int* pDeep, int* pLines) {
     Picture s;
     if (!ShownPicture(app, &s)) return false;
-    int n = 0;
-    for (unsigned y = 100; y < 500; y += 4)
-      for (unsigned x = 100; x < 700; x += 4) n += s.At(x, y) == deep;
-    *pCount = n;
-    return n > 200;
+    int n = 0, l = 0;
+    for (unsigned y = 100; y < 500; y += 2)
+      for (unsigned x = 100; x < 700; x += 2) {
+        n += s.At(x, y) == deep;
+        l += s.At(x, y) == line;
+      }
+    *pDeep = n;
+    *pLines = l;
+    return n > 200 && l > 50;
   };
-  int onScreen = 0;
+  int deepShown = 0, linesShown = 0;
   EXPECT_TRUE(WaitFor(
       [&] {
         uart3.Answer(4800, fix);
         AppSleep(500);
-        return deepOnScreen(&onScreen);
+        return onScreen(&deepShown, &linesShown);
       },
       60000))
-      << onScreen << " pixels of the lake's deepest band on screen\n"
+      << deepShown << " pixels of the lake's deepest shade and " << linesShown << " of contour lines on screen\n"
       << app.Output();
   KeepPng(app, "lake_chart_view.png");
+
+  // From here the fix is answered from a thread of its own, so that the
+  // GPS stays while the keys are pressed and waited for.
+  std::atomic<bool> stopFeeding{false};
+  std::thread feeder([&] {
+    while (!stopFeeding) {
+      uart3.Answer(4800, fix);
+      AppSleep(250);
+    }
+  });
+  struct Join {
+    std::atomic<bool>& stop;
+    std::thread& t;
+    ~Join() {
+      stop = true;
+      t.join();
+    }
+  } join{stopFeeding, feeder};
+
+  // The cursor onto water of 10 to 15 feet east of the middle (the bowl
+  // there, its depths rounded to whole feet: between 9.5 and 14.5 feet),
+  // INFO: the chart-info window tells the depth there.
+  {
+    const double r95 = lakegen::LAKE_HALF_E * sqrt(0.9 * (1 - 9.5 / 60)),
+                 r145 = lakegen::LAKE_HALF_E * sqrt(0.9 * (1 - 14.5 / 60));
+    POSITION at{};
+    UTMtoLL(CL_WGS84, lakegen::CENTRE_N, lakegen::CENTRE_E + (r95 + r145) / 2, lakegen::ZONE, 1, &at.lat, &at.lon);
+    POINT goal{};
+    ASSERT_EQ(nv_DegrToMeter(&at, &goal), NV_SUCCESS);
+    // A first step of the pad brings the cursor out.
+    const size_t padded = app.Output().size();
+    ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+    ASSERT_TRUE(WaitFor([&] { return app.Output().find("watch ICLN = ", padded) != std::string::npos; }, 30000))
+        << app.Output().substr(padded);
+    ASSERT_TRUE(AppCursorTo(app, goal, 180000)) << app.Output();
+    ASSERT_TRUE(app.Tap(APP_KEY_INFO));
+    EXPECT_TRUE(WaitFor([&] { return AppCursorInfoShown(app, {"10 to 15 feet"}); }, 60000)) << app.Output();
+    KeepPng(app, "lake_chart_info.png");
+    ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+    EXPECT_TRUE(WaitFor([&] { return !AppCursorInfoShown(app, {"10 to 15 feet"}); }, 30000));
+    ASSERT_TRUE(app.Tap(APP_KEY_EXIT));  // the cursor goes
+  }
+
+  // Closer (below 5 metres a pixel): the depth labels of the lines, the
+  // pixels the harness draws over its picture from the chart texts (a copy
+  // of the card without them tells which), are in the unit's picture.
+  const int near = scale;
+  size_t closer = app.Output().size();
+  ASSERT_TRUE(app.Tap(APP_KEY_ZOOM_IN));
+  AppSleep(1500);
+  ASSERT_TRUE(app.Tap(APP_KEY_ZOOM_IN));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        AppSleep(250);
+        return LastDrawn(app.Output(), closer, lakeMM, &image, &scale, &drawn) && scale < near - 1;
+      },
+      90000))
+      << app.Output().substr(closer);
+  const std::string dumped2 = "chart dump: image " + std::to_string(image) + " at level " + std::to_string(scale) +
+                              " written to chart" + std::to_string(image) + ".png";
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        AppSleep(250);
+        return app.Output().find(dumped2, drawn) != std::string::npos;
+      },
+      60000))
+      << app.Output();
+  Picture close;
+  ASSERT_TRUE(close.Load(base + "/chart" + std::to_string(image) + ".png"));
+  const std::string bare = base + "/nolabels";
+  std::filesystem::copy(card, bare, std::filesystem::copy_options::recursive);
+  std::filesystem::remove(bare + "/Tarnwright/mnctextA.bin");
+  Picture withLabels, without;
+  ASSERT_TRUE(HarnessPicture(app.Output(), drawn, card + "/", base + "/labels.png", &why)) << why;
+  ASSERT_TRUE(HarnessPicture(app.Output(), drawn, bare + "/", base + "/nolabels.png", &why)) << why;
+  ASSERT_TRUE(withLabels.Load(base + "/labels.png"));
+  ASSERT_TRUE(without.Load(base + "/nolabels.png"));
+  int labelPixels = 0, shown = 0;
+  for (unsigned y = 0; y < close.height; y++)
+    for (unsigned x = 0; x < close.width; x++)
+      if (!(withLabels.At(x, y) == without.At(x, y))) {
+        labelPixels++;
+        shown += close.At(x, y) == withLabels.At(x, y);
+      }
+  EXPECT_GT(labelPixels, 100) << "no depth labels in the harness's picture (" << why << ")";
+  EXPECT_GE(shown, labelPixels - 50) << "the depth labels are not in the unit's picture";
+  std::filesystem::copy_file(base + "/chart" + std::to_string(image) + ".png",
+                             std::string(PELVAR_BINARY_DIR) + "/lake_chart_labels.png",
+                             std::filesystem::copy_options::overwrite_existing, copied);
+  EXPECT_EQ(app.Stop(), 2) << app.Output();
+  EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
+}
+
+namespace {
+
+constexpr int kGotoKey = 18;
+
+// The pixels of the chart pane (below the cursor's bar, above the
+// readouts) in a colour, and their mean column.
+int CountInChart(const Picture& p, const Rgb& c, double* pMeanX = nullptr, unsigned x0 = 0, unsigned x1 = 799,
+                 unsigned y0 = 50, unsigned y1 = 490) {
+  int n = 0;
+  double sx = 0;
+  for (unsigned y = y0; y <= y1 && y < p.height; y++)
+    for (unsigned x = x0; x <= x1 && x < p.width; x++)
+      if (p.At(x, y) == c) n++, sx += x;
+  if (pMeanX != nullptr) *pMeanX = n > 0 ? sx / n : 0;
+  return n;
+}
+
+}  // namespace
+
+// GOTO at the chart cursor on the lake's 30 feet line, the trolling motor
+// allowed to navigate (a seed of the settings item "GLNE" as the motor
+// link would write it, and "SIUF", a motor met before; the link itself is
+// a least form that never writes them): the "Go To" menu offers "Follow the
+// Contour" and "Go To Point"; "Follow the Contour" shows the line's two
+// directions in red and cyan; with "Contour Offset" at 10 the second
+// direction makes the path, drawn in the contour path's colour 10 m beside
+// the line on its deeper side (west, towards the lake's middle), and the
+// followed part of the line highlighted.
+TEST(LakeChartApp, GoToAtTheCursorOnADepthLineFollowsTheContour) {
+  const std::string base = pelvar_test_base();
+  std::string error;
+  ASSERT_TRUE(chartgen::WriteCard(base + "/board/mnt/mmc0", &error)) << error;
+  ASSERT_TRUE(lakegen::WriteCard(base + "/board/mnt/mmc1", &error)) << error;
+  AppWriteNvram({{FCID("SNCS"), 17}});
+  AppSerialLine uart3(base + "/board/dev/ttyO3", base + "/peer3");
+  ASSERT_TRUE(uart3.Open(10000));
+  // The boat between the lines 35 and 30 east of the lake's middle.
+  POSITION boat{};
+  UTMtoLL(CL_WGS84, lakegen::CENTRE_N, lakegen::CENTRE_E + 2200, lakegen::ZONE, 1, &boat.lat, &boat.lon);
+  const std::string fix =
+      AppNmeaSentence("GPRMC,123519,A," + AppNmeaAngle(boat.lat, true) + "," + AppNmeaAngle(boat.lon, false) +
+                      ",0.0,0.0,150524,,") +
+      AppNmeaSentence("GPGGA,123519," + AppNmeaAngle(boat.lat, true) + "," + AppNmeaAngle(boat.lon, false) +
+                      ",1,08,0.9,1.0,M,0.0,M,,");
+  setenv("PELVAR_SEED", "GLNE=1,SIUF=1", 1);
+  setenv("PELVAR_WATCH", "CGPS,ICLN,ICLT,GLFO", 1);
+  AppProcess app(base, "nodisclaimer splash_ms 1000");
+  unsetenv("PELVAR_WATCH");
+  unsetenv("PELVAR_SEED");
+  ASSERT_TRUE(app.OpenKeypad());
+  ASSERT_TRUE(Logged(app, "system started", 60000)) << app.Output();
+  EXPECT_TRUE(AppFeedFixUntilValid(app, uart3, fix, 90000)) << app.Output();
+  ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
+  ASSERT_TRUE(AppViewToFeedingFix(app, uart3, fix, 28, 120000)) << "VIEW never reached the chart view\n"
+                                                               << app.Output();
+  std::atomic<bool> stopFeeding{false};
+  std::thread feeder([&] {
+    while (!stopFeeding) {
+      uart3.Answer(4800, fix);
+      AppSleep(250);
+    }
+  });
+  struct Join {
+    std::atomic<bool>& stop;
+    std::thread& t;
+    ~Join() {
+      stop = true;
+      t.join();
+    }
+  } join{stopFeeding, feeder};
+  ASSERT_TRUE(Logged(app, "lake chart: opened 1", 90000)) << app.Output();
+
+  // Closer, a press at a time, each scale drawn before the next press: to
+  // 1.4 m a pixel, where 10 m are 7 pixels.
+  POINT boatMM{};
+  ASSERT_EQ(nv_DegrToMeter(&boat, &boatMM), NV_SUCCESS);
+  for (int want = 16; want >= 13; want--) {
+    const size_t before = app.Output().size();
+    ASSERT_TRUE(app.Tap(APP_KEY_ZOOM_IN));
+    int image = -1, scale = 0;
+    size_t drawn = 0;
+    ASSERT_TRUE(WaitFor([&] { return LastDrawn(app.Output(), before, boatMM, &image, &scale, &drawn) && scale == want; },
+                        90000))
+        << "scale " << want << "\n"
+        << app.Output().substr(before);
+  }
+  // The cursor onto the line's pixels east of the boat.
+  const double ring = lakegen::LAKE_HALF_E * sqrt(0.9 * (1 - 29.5 / 60));
+  POSITION on{};
+  UTMtoLL(CL_WGS84, lakegen::CENTRE_N, lakegen::CENTRE_E + ring - 2, lakegen::ZONE, 1, &on.lat, &on.lon);
+  POINT goal{};
+  ASSERT_EQ(nv_DegrToMeter(&on, &goal), NV_SUCCESS);
+  size_t mark = app.Output().size();
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  ASSERT_TRUE(WaitFor([&] { return app.Output().find("watch ICLN = ", mark) != std::string::npos; }, 30000));
+  ASSERT_TRUE(AppCursorTo(app, goal, 180000)) << app.Output();
+
+  // GOTO: the line is picked, the "Go To" menu offers it.
+  mark = app.Output().size();
+  ASSERT_TRUE(app.Tap(kGotoKey));
+  ASSERT_TRUE(WaitFor([&] { return app.Output().find("navigation: contour 30 feet picked at the cursor", mark) !=
+                                   std::string::npos; },
+                      60000))
+      << app.Output().substr(mark);
+  ASSERT_TRUE(WaitFor([&] { return AppCursorInfoShown(app, {"Follow the Contour", "Go To Point"}); }, 60000))
+      << app.Output().substr(mark);
+  KeepPng(app, "lake_contour_goto.png");
+  // "Follow the Contour": the two directions, red and cyan.
+  const Rgb red = InImage(255, 124, 82), cyan = InImage(0, 255, 255);
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  int reds = 0, cyans = 0;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        Picture p;
+        if (!ShownPicture(app, &p)) return false;
+        reds = CountInChart(p, red, nullptr, 300);
+        cyans = CountInChart(p, cyan, nullptr, 300);
+        return reds > 100 && cyans > 100 && AppShowsText(p, "Contour Offset");
+      },
+      60000))
+      << reds << " red and " << cyans << " cyan pixels\n"
+      << app.Output().substr(mark);
+  KeepPng(app, "lake_contour_selection.png");
+  // "Contour Offset" to 10, then the second direction (the chequered flag's
+  // row above it).
+  ASSERT_TRUE(app.Tap(APP_KEY_DOWN));
+  AppSleep(600);
+  ASSERT_TRUE(app.Tap(APP_KEY_DOWN));
+  AppSleep(600);
+  for (int k = 1; k <= 10; k++) {
+    const size_t before = app.Output().size();
+    ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+    ASSERT_TRUE(WaitFor([&] { return app.Output().find("watch GLFO = " + std::to_string(k) + " ", before) !=
+                                     std::string::npos; },
+                        30000))
+        << "offset " << k << "\n"
+        << app.Output().substr(before);
+  }
+  ASSERT_TRUE(app.Tap(APP_KEY_UP));
+  AppSleep(600);
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  // The path, 10 m (7 pixels) west of the highlighted line, going south;
+  // the selection's colours gone.
+  const Rgb path = Expand(COLOR_vGetGlidraColorDef(GLIDRA_CONTOUR_COLOR)), black = InImage(0, 0, 0);
+  int yellow = 0;
+  double pathX = 0, lineX = 0;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        Picture p;
+        if (!ShownPicture(app, &p)) return false;
+        yellow = CountInChart(p, path, &pathX, 0, 799, 300, 490);
+        if (yellow < 150 || CountInChart(p, red, nullptr, 300) > 0 || CountInChart(p, cyan, nullptr, 300) > 0)
+          return false;
+        // The line's black beside the path, row by row below the cursor.
+        CountInChart(p, black, &lineX, (unsigned)std::max(0.0, pathX - 20), (unsigned)(pathX + 20), 300, 490);
+        return lineX - pathX > 4;
+      },
+      60000))
+      << yellow << " pixels of the path at column " << pathX << ", the line at " << lineX << "\n"
+      << app.Output().substr(mark);
+  KeepPng(app, "lake_contour_followed.png");
   EXPECT_EQ(app.Stop(), 2) << app.Output();
   EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);
   std::error_code ec;

@@ -1,11 +1,12 @@
-// The lake chart adaptor over the least lake library, with sets written by
+// The lake chart adaptor over the lake chart library, with sets written by
 // the lake card generator: the folder scan, path texts, the open and its
-// arena blocks, the render request, an aborted render, the lake list and
-// object texts, a folder switch the library cannot follow, the layer and
+// arena blocks, the render request and its picture, an aborted render, the
+// lake list and object texts, a folder switch the library cannot follow, the layer and
 // split-view switches of the chart task, the contour-following folder
 // order and the palette pass.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -21,6 +22,12 @@
 #include "chart/u_chart_generic.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_pixel.h"
+#include "graphics/g_png.h"
+#include "lakechart/cl_utm.h"
+#include "lakechart/lc_services.h"
+#include "nav/t_nav_actions.h"
+#include "nav/t_nav_glidra_ftc.h"
+#include "navdata/t_nav_trekla.h"
 #include "lakegen/lakegen_card.h"
 #include "nav/nv_mercator.h"
 #include "nav/t_nav.h"
@@ -159,10 +166,13 @@ TEST_F(LakeChart, TheRenderRequestTakesTheDepthSettingsInTheSetsUnit) {
     EXPECT_EQ(s.bShowSafetyDepths, c.shown);
     EXPECT_EQ(s.iWantDepthColors, 4);
     EXPECT_EQ(s.iWantContourLines, 1);
-    // Land in the corner, the deepest band (darkest blue of the palette) or
-    // the safety colour in the middle, both as RGB565.
-    EXPECT_EQ(px[0], (U16)(((214 >> 3) << 11) | ((196 >> 2) << 5) | (150 >> 3)));
-    EXPECT_NE(px[384 * 1024 + 512], px[0]);
+    // The grey background in the corner, beyond the set's grid; the
+    // deepest area's shade near the middle (feet 55 to 60: mean 57, shade
+    // 255 - 2 x 56; quarter metres 66 to 72: 255 - 2 x 68), as RGB565.
+    EXPECT_EQ(px[0], (U16)(((64 >> 3) << 11) | ((64 >> 2) << 5) | (64 >> 3)));
+    const int shade = c.metric ? 119 : 143;
+    // (40 rows below the lake's name.)
+    EXPECT_EQ(px[424 * 1024 + 512], (U16)(((shade >> 3) << 11) | ((shade >> 2) << 5) | (255 >> 3)));
     U_CHART_GENERIC_vChartCardClose();
   }
 }
@@ -188,20 +198,34 @@ TEST_F(LakeChart, TheLakeListAndObjectTexts) {
   EXPECT_STREQ(U_CHART_GENERIC_pcLakeListGetName(1), "Mill Pond");
   EXPECT_STREQ(U_CHART_GENERIC_pcLakeListGetInfo1(0), "Greenwood County");
   EXPECT_STREQ(U_CHART_GENERIC_pcLakeListGetInfo1(1), "Greenwood") << "no acreage: the bare name";
-  EXPECT_STREQ(U_CHART_GENERIC_pcLakeListGetInfo2(0), "HD, 2210 Acres");
+  EXPECT_STREQ(U_CHART_GENERIC_pcLakeListGetInfo2(0), "Hi-Def Dexfal, 2210 Acres");
   EXPECT_STREQ(U_CHART_GENERIC_pcLakeListGetInfo2(1), "");
   EXPECT_EQ(U_CHART_GENERIC_pcLakeListGetName(2), nullptr);
-  EXPECT_STREQ(U_CHART_GENERIC_pcLakeListGetHiDefCode(), "XF");
+  EXPECT_STREQ(U_CHART_GENERIC_pcLakeListGetHiDefCode(), "HD");
   // 7000 x 0.00125 = 8.75, 6600 / 600 = 11; 11 x 565.6 = 6221.6: log2 12, + 4.
   EXPECT_EQ(U_CHART_GENERIC_fLakeListGetChartScale(0), 16);
   EXPECT_EQ(U_CHART_GENERIC_fLakeListGetChartScale(1), 12);
   EXPECT_EQ(U_CHART_GENERIC_fLakeListGetChartScale(5), 8) << "no lake: the least level";
-  ASSERT_TRUE(U_CHART_GENERIC_bEnumChartInfoBegin(lakegen::CENTRE_LAT, lakegen::CENTRE_LON));
-  std::vector<std::string> lines;
-  for (const char* p; (p = U_CHART_GENERIC_pcEnumChartInfoNext()) != nullptr && lines.size() < 10;) lines.push_back(p);
-  U_CHART_GENERIC_pcEnumChartInfoEnd();
-  EXPECT_EQ(lines, (std::vector<std::string>{"Deep Hole", "Depth 60 ft", "mud"}));
-  EXPECT_FALSE(U_CHART_GENERIC_bEnumChartInfoBegin(lakegen::CENTRE_LAT + 1.0, lakegen::CENTRE_LON));
+  // The object texts at a point: the depth there, then the aids within 20
+  // m with their texts or type names, a long text a line at a time.
+  struct Case {
+    double dx, dy;  // UTM metres from the lake's middle
+    std::vector<std::string> lines;
+  } cases[] = {
+      {0, 0, {"55 to 60 feet "}},
+      {400, 100, {"55 to 60 feet ", "Buoy"}},
+      {2000, -2000, {"10 to 15 feet ", "Fishing Pier", "Open May to October"}},
+  };
+  for (const Case& c : cases) {
+    double lat = 0, lon = 0;
+    UTMtoLL(CL_WGS84, lakegen::CENTRE_N + c.dy, lakegen::CENTRE_E + c.dx, lakegen::ZONE, 1, &lat, &lon);
+    ASSERT_TRUE(U_CHART_GENERIC_bEnumChartInfoBegin(lat, lon)) << c.dx << "," << c.dy;
+    std::vector<std::string> lines;
+    for (const char* p; (p = U_CHART_GENERIC_pcEnumChartInfoNext()) != nullptr && lines.size() < 10;)
+      lines.push_back(p);
+    U_CHART_GENERIC_pcEnumChartInfoEnd();
+    EXPECT_EQ(lines, c.lines) << c.dx << "," << c.dy;
+  }
 }
 
 TEST_F(LakeChart, AFolderSwitchTheLibraryCannotFollowClosesTheAdaptor) {
@@ -213,9 +237,10 @@ TEST_F(LakeChart, AFolderSwitchTheLibraryCannotFollowClosesTheAdaptor) {
   char path[8];
   U_CHART_GENERIC_vGetCurrentPathName(path);
   EXPECT_STREQ(path, "0A1");
-  // A set whose depth file is cut short: the library gives the instance up.
+  // A set whose grid definitions are cut short: the library gives the
+  // instance up.
   Write(0, "RQ/");
-  std::filesystem::resize_file(Root(0) + "/RQ/Tarnwright/depths.bin", 900);
+  std::filesystem::resize_file(Root(0) + "/RQ/Tarnwright/mngrddef.bin", 50);
   U_CHART_GENERIC_vChartCardOpen_TarnwrightDualMMCPath(0, DEPTHWEAVE_RQ, 1024, 768);
   EXPECT_FALSE(U_CHART_GENERIC_bIsChartCardOpen());
   S32 v = -1;
@@ -362,6 +387,66 @@ TEST_F(LakeSource, BaseAndOverlayLayersPointTheLakeChartAtTheirFolders) {
   EXPECT_EQ(CurrentPath(), "0");
 }
 
+// The go-to key's contour at the chart cursor, the road through the chart
+// adaptor and navigation: the cursor on the lake's 30 feet line picks it
+// (the "Go To" menu is offered); "Follow the Contour" shows its two
+// directions in red and cyan in the next picture; a direction chosen
+// makes the followed path 10 m beside the line, 60 points 8 m apart.
+TEST_F(LakeSource, GoToAtTheCursorOffersTheContourAndFollowsIt) {
+  Write(0, "");
+  Put("CSD0", 1);
+  ASSERT_TRUE(U_CHART_GENERIC_bIsChartCardOpen());
+  ASSERT_TRUE(IsFTCCompatible());
+  const double east = lakegen::LAKE_HALF_E * sqrt(0.9 * (1 - 29.5 / 60));
+  POSITION at{};
+  UTMtoLL(CL_WGS84, lakegen::CENTRE_N, lakegen::CENTRE_E + east, lakegen::ZONE, 1, &at.lat, &at.lon);
+  POINT mm{};
+  ASSERT_EQ(nv_DegrToMeter(&at, &mm), NV_SUCCESS);
+  H_DATABASE_bUpdateEverythingS32(FCID("ICLN"), mm.x, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  H_DATABASE_bUpdateEverythingS32(FCID("ICLT"), mm.y, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  ASSERT_TRUE(T_NAV_bOfferContourAtCursor());
+  // The selection: both directions in the next picture, around the cursor.
+  T_NAV_vHandleGoTo_ShowFollowContour();
+  std::vector<U16> px(1024 * 768, 0);
+  BITMAP* b = G_BUFFERS_pCreateBitmap(1024, 768, nullptr, px.data());
+  NAV_VIEW_INFO v{};
+  v.pBitmap = b;
+  v.ptOffsetCenterMM = mm;
+  v.ptCenterMM = mm;
+  v.nPixelsPerMMM = 1 << 17;  // 8 Mercator metres a pixel
+  ASSERT_EQ(U_CHART_GENERIC_vRenderChart(&v), 0x80000000u);
+  const U16 red = (U16)(((255 >> 3) << 11) | ((124 >> 2) << 5) | (82 >> 3)), cyan = (U16)(((255 >> 2) << 5) | 31);
+  int reds = 0, cyans = 0;
+  for (U16 c : px) reds += c == red, cyans += c == cyan;
+  G_PNG_bWriteBitmap(b, (std::string(PELVAR_BINARY_DIR) + "/lake_contour_selection.png").c_str());
+  EXPECT_GT(reds, 10) << "direction 1 in red";
+  EXPECT_GT(cyans, 10) << "direction 2 in cyan";
+  // Direction 1 with an offset of 10 m: the followed path.
+  H_DATABASE_bUpdateValueFloat(FCID("GLFO"), 10.0f, 2);
+  T_NAV_GLIDRA_vExecuteFTCCmd(NAV_GL_FTC_START_1, nullptr);
+  const TREKLA* path = T_NAV_GLIDRA_pContourTrekla();
+  ASSERT_NE(path, nullptr);
+  EXPECT_EQ(path->tHeader.nCount, 60u);
+  // Each point beside the line (the bowl's ring of 29.5 feet, which the
+  // line's pixels follow within one), all on one side of it.
+  int inside = 0;
+  for (U32 i = 0; i < path->tHeader.nCount; i++) {
+    POSITION p{};
+    nv_MeterToDegr(&path->aTrackPoints[i], &p);
+    DPOINT u{p.lon, p.lat};
+    ConvertLatLontoUTM(&u, lakegen::ZONE, nullptr, 1);
+    const double x = (u.x - lakegen::CENTRE_E) / lakegen::LAKE_HALF_E, y = (u.y - lakegen::CENTRE_N) /
+                                                                         lakegen::LAKE_HALF_N;
+    const double r = sqrt(x * x + y * y), ring = east / lakegen::LAKE_HALF_E;
+    const double metres = (r - ring) * lakegen::LAKE_HALF_E;
+    EXPECT_GT(fabs(metres), 4) << i;
+    EXPECT_LT(fabs(metres), 20) << i;
+    inside += metres < 0;
+  }
+  EXPECT_TRUE(inside == 0 || inside == (int)path->tHeader.nCount) << "one side of the line";
+  T_NAV_vClearContour();
+}
+
 // The order contour following tries the folders in: a live depth-map base
 // alone; an overlay in a live depth-map folder before the base; the count
 // by whether the base is a bare slot.
@@ -400,7 +485,9 @@ TEST_F(LakeSource, TheActiveSideOfTheSplitViewShowsItsCard) {
   EXPECT_EQ(CurrentPath(), "1");
 }
 
-// The palette pass writes what a pixel-by-pixel write would, clip included.
+// The palette pass writes what a pixel-by-pixel write would, clip included;
+// the library's first row (the top of its picture) goes to the top logical
+// row.
 TEST(LakePalette, ThePassWritesThePaletteColoursInsideTheClip) {
   constexpr S32 W = 64, H = 48;
   ClPalette pal{};
@@ -417,8 +504,8 @@ TEST(LakePalette, ThePassWritesThePaletteColoursInsideTheClip) {
   U_CHART_GENERIC_vPaletteToView(&pal, idx.data(), g);
   for (S32 y = 0; y < H; y++)
     for (S32 x = 0; x < W; x++) {
-      const ClColor& k = pal.colors[idx[(size_t)y * W + x]];
-      G_PIXEL_vPut(w, x, y, (COLOR)(((k.red >> 3) << 11) | ((k.green >> 2) << 5) | (k.blue >> 3)));
+      const ClColor& k = pal.colors[idx[(size_t)(H - 1 - y) * W + x]];
+      G_PIXEL_vPut(w, x, y, (COLOR)(((k.ucRed >> 3) << 11) | ((k.ucGreen >> 2) << 5) | (k.ucBlue >> 3)));
     }
   EXPECT_EQ(got, want);
 }

@@ -736,9 +736,9 @@ class LakePicker : public EditScreens {
 
 }  // namespace
 
-// The card lists "Lake Tarnwater" (high definition, code XF) and "Mill
+// The card lists "Lake Tarnwater" (high definition, code HD) and "Mill
 // Pond": A - F is empty, so the list opens on G - L; the high-definition
-// lake carries " (XF)" there and not in Hi-Def; N on Sort By and S on the
+// lake carries " (HD)" there and not in Hi-Def; N on Sort By and S on the
 // last entry wrap; the chosen lake's index reaches the action.
 TEST_F(LakePicker, OpensOnItsFirstLakesAndWraps) {
   ASSERT_TRUE(T_NAV_EDIT_bSelectLakeListSetup(Chosen, nullptr, &kEsTitle));
@@ -748,7 +748,7 @@ TEST_F(LakePicker, OpensOnItsFirstLakesAndWraps) {
   ASSERT_EQ(v.nCount, 1u);
   char row[64];
   T_NAV_EDIT_vLakeRowText(T_NAV_EDIT_u16PickEntry(0), FALSE, row);
-  EXPECT_STREQ(row, "Lake Tarnwater (XF)");
+  EXPECT_STREQ(row, "Lake Tarnwater (HD)");
   T_NAV_EDIT_vLakeRowText(T_NAV_EDIT_u16PickEntry(0), TRUE, row);
   EXPECT_STREQ(row, "Lake Tarnwater");
   T_NAV_EDIT_vLakeRowText(1, FALSE, row);

@@ -722,3 +722,29 @@ TEST_F(Database, ConcurrentWritersAndWalkersStayConsistent) {
 }
 
 }  // namespace
+
+// PELVAR_SEED: the pairs that parse are written at the normal rank, the
+// others logged and skipped.
+TEST_F(Database, SeedsOfTheEnvironmentAreWrittenAtStart) {
+  setenv("PELVAR_SEED", "GLNE=1,IXYZ=-5,SABC=0x10,BAD=1,GLPL=x,GLMS=,TOOLONGID=3", 1);
+  H_DATABASE_vSeedFromEnvironment();
+  unsetenv("PELVAR_SEED");
+  struct Case {
+    FOURCHARID id;
+    bool written;
+    S32 value;
+  } cases[] = {{FCID("GLNE"), true, 1},
+               {FCID("IXYZ"), true, -5},
+               {FCID("SABC"), true, 16},
+               {FCID("GLPL"), false, 0},
+               {FCID("GLMS"), false, 0}};
+  for (const Case& c : cases) {
+    S32 v = 0;
+    BOOLEAN bValid = FALSE;
+    EXPECT_EQ(H_DATABASE_bFetchS32(c.id, &v, &bValid, nullptr) && bValid, c.written) << c.id;
+    if (c.written) EXPECT_EQ(v, c.value) << c.id;
+  }
+  BOOLEAN bOn = FALSE;
+  EXPECT_TRUE(H_DATABASE_bFetchBoolean(FCID("GLNE"), &bOn, nullptr, nullptr));
+  EXPECT_TRUE(bOn);
+}
