@@ -68,56 +68,39 @@ Bytes bLoad(const U8* p) {
 }
 void vStore(U8* p, Bytes v) { std::memcpy(p, &v, sizeof v); }
 
-typedef U8 HalfBytes __attribute__((vector_size(8)));
-typedef U16 Words __attribute__((vector_size(16)));
-// The low or high eight bytes as 16-bit lanes, and 16-bit lanes back to bytes
-// (each lane's low byte, the first of its two on the little-endian board).
-Words wWiden(Bytes v, int half) {
-  HalfBytes h;
-  std::memcpy(&h, reinterpret_cast<const U8*>(&v) + 8 * half, sizeof h);
-  return __builtin_convertvector(h, Words);
-}
-Bytes bNarrow(Words lo, Words hi) {
-  return __builtin_shufflevector(reinterpret_cast<Bytes>(lo), reinterpret_cast<Bytes>(hi), 0, 2, 4, 6, 8, 10, 12, 14,
-                                 16, 18, 20, 22, 24, 26, 28, 30);
-}
-
-// Division of a byte by F as (v * m) >> k in 16 bits: the least k whose m
-// gives every byte's quotient (checked here, when compiled).
+// floor(v x num / F) of every byte v as (v * m) >> k in 16 bits: the least
+// k whose m gives every byte's value (checked here, when compiled).
 struct BYTE_DIVISOR {
   U16 m;
   U16 k;
 };
-constexpr BYTE_DIVISOR sByteDivisor(U32 F) {
+constexpr BYTE_DIVISOR sByteFraction(U32 num, U32 F) {
   for (U16 k = 0; k < 16; k++) {
-    const U32 m = ((1u << k) + F - 1) / F;
+    const U32 m = ((num << k) + F - 1) / F;
     if (m * 255 > 0xFFFF) break;
     bool bExact = true;
-    for (U32 v = 0; v < 256 && bExact; v++) bExact = ((v * m) >> k) == v / F;
+    for (U32 v = 0; v < 256 && bExact; v++) bExact = ((v * m) >> k) == v * num / F;
     if (bExact) return {static_cast<U16>(m), k};
   }
   return {0, 0};
 }
 
+typedef U16 Words16 __attribute__((vector_size(32)));
+
 // The exponential average with a factor known when compiled, 16 samples at
-// a time in 16-bit lanes.
+// a time in 16-bit lanes: a * (F - 1) / F is a - ceil(a / F), which is
+// floor(a x (F - 1) / F), so that each term is one multiplication and one
+// shift.
 template <U16 F>
 U32 u32ExpAverageLanes(U32 n, const U8* in, U8* avg, U8* out) {
-  constexpr BYTE_DIVISOR d = sByteDivisor(F);
-  static_assert(d.m != 0, "no 16-bit byte divisor");
+  constexpr BYTE_DIVISOR keep = sByteFraction(F - 1, F), add = sByteFraction(1, F);
+  static_assert(keep.m != 0 && add.m != 0, "no 16-bit byte divisor");
   U32 i = 0;
   for (; i + LANES <= n; i += LANES) {
-    const Bytes was = bLoad(avg + i), x = bLoad(in + i);
-    Words a[2];
-    for (int h = 0; h < 2; h++) {
-      const Words w = wWiden(was, h);
-      const Words q = (w * d.m) >> d.k;
-      // ceil(w / F): a lane of a comparison is all ones where it holds,
-      // so that subtracting it adds one
-      const Words up = q - static_cast<Words>(q * F != w);
-      a[h] = w - up + ((wWiden(x, h) * d.m) >> d.k);
-    }
-    const Bytes v = bNarrow(a[0], a[1]);
+    const Words16 was = __builtin_convertvector(bLoad(avg + i), Words16);
+    const Words16 x = __builtin_convertvector(bLoad(in + i), Words16);
+    // at most 255 x (F - 1) / F + 255 / F: every lane fits a byte
+    const Bytes v = __builtin_convertvector(((was * keep.m) >> keep.k) + ((x * add.m) >> add.k), Bytes);
     vStore(avg + i, v);
     vStore(out + i, v);
   }
