@@ -95,6 +95,22 @@ U32 u32WindowValue(const U8* d, U32 count, U32 ti, U32 step, BOOLEAN bSoft) {
 U32 u32Step(U32 count) { return count <= 850 ? 10 : 30; }
 U32 u32Skip(U32 count) { return count <= 850 ? 20 : 50; }
 
+// The entries 1 to SKIP - 1 after a window centre, on the line from its
+// value to the next centre's: the slope in 1/65536 rounded towards zero, so
+// that every entry lies between the two values and within 0..255 without
+// clamping. k * slope is summed up (at most 49 * 255 * 65536 / 20), and
+// SKIP is known when compiled (a division by it is a multiplication, and
+// the entries are whole runs of vectors).
+template <U32 SKIP>
+void vLine(U8* entry, S32 from, S32 to) {
+  const S32 slope = ((to - from) * 65536) / static_cast<S32>(SKIP);
+  S32 line = 0;
+  for (U32 k = 1; k < SKIP; k++) {
+    line += slope;
+    entry[k] = static_cast<U8>(from + (line >> 16));
+  }
+}
+
 void vPerSampleThreshold(U8* thr, const U8* d, U32 count, BOOLEAN bSoft) {
   const U32 step = u32Step(count);
   const U32 skip = u32Skip(count);
@@ -110,14 +126,11 @@ void vPerSampleThreshold(U8* thr, const U8* d, U32 count, BOOLEAN bSoft) {
     const U32 next = windows[window++];
     const U32 at = ti + half;
     if (ti > 1) {
-      const S32 slope = ((static_cast<S32>(next) - static_cast<S32>(value)) * 65536) / static_cast<S32>(skip);
       U8* entry = thr + centre;
-      const S32 from = static_cast<S32>(value);
-      // k * slope (at most 49 * 255 * 65536 / 20), each entry on its own so
-      // that the entries vectorise; the slope is rounded towards zero, so
-      // every entry lies between the two window values and within 0..255
-      // without clamping
-      for (U32 k = 1; k < skip; k++) entry[k] = static_cast<U8>(from + ((static_cast<S32>(k) * slope) >> 16));
+      if (skip == 50)
+        vLine<50>(entry, static_cast<S32>(value), static_cast<S32>(next));
+      else
+        vLine<20>(entry, static_cast<S32>(value), static_cast<S32>(next));
       if (bSoft)
         for (U32 k = 1; k < skip; k++) entry[k] = u8Soft(entry[k]);
     }
@@ -143,12 +156,10 @@ void vPerSampleThreshold(U8* thr, const U8* d, U32 count, BOOLEAN bSoft) {
     }
     const U32 avg = static_cast<U32>(std::min<U64>(s / (count - length), 255));
     // saturating: a threshold that wrapped past 255 would turn noise into
-    // echoes (a byte sum that wrapped is below what was added: all ones)
+    // echoes (an entry above 255 - avg becomes 255)
     const U8 a8 = static_cast<U8>(avg);
-    for (U32 i = 0; i < count; i++) {
-      const U8 sum = static_cast<U8>(thr[i] + a8);
-      thr[i] = static_cast<U8>(sum | -static_cast<U8>(sum < a8));
-    }
+    const U8 top = static_cast<U8>(255 - a8);
+    for (U32 i = 0; i < count; i++) thr[i] = static_cast<U8>(std::min(thr[i], top) + a8);
   }
 }
 
