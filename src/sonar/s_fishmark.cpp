@@ -167,23 +167,27 @@ U32 u32SearchStop(const U8* s, U32 depth) {
   return QUIET_RUN - 1;
 }
 
-// From sample i, eight samples at a time while all eight lie before
-// `until` and none rises more than `slope` to its next (all reads stay at
-// or before `until`): where the blocks end or the block with a rise starts.
+// From sample i, 16 samples at a time while all 16 lie before `until` and
+// none rises more than `slope` to its next (all reads stay at or before
+// `until`): where the blocks end or the block with a rise starts. In bytes:
+// a rise is the larger of a sample and its next less the sample (0 for a
+// fall), and it is steeper where its larger with the slope is not the slope.
 U32 u32FlatRun(const U8* s, U32 i, U32 until, U32 slope) {
-  typedef U16 Lanes __attribute__((vector_size(16)));
-  typedef U8 Bytes __attribute__((vector_size(8)));
+  typedef U8 Bytes __attribute__((vector_size(16)));
   auto load = [](const U8* p) {
     Bytes b;
     std::memcpy(&b, p, sizeof b);
-    return __builtin_convertvector(b, Lanes);
+    return b;
   };
-  while (i + 8 <= until) {
-    const Lanes rises = load(s + i + 1) > load(s + i) + static_cast<U16>(slope);
+  const Bytes limit = Bytes{} + static_cast<U8>(std::min<U32>(slope, 255));
+  while (i + 16 <= until) {
+    const Bytes here = load(s + i), next = load(s + i + 1);
+    const Bytes rise = (next > here ? next : here) - here;
+    const Bytes steeper = (rise > limit ? rise : limit) ^ limit;
     U64 words[2];
-    std::memcpy(words, &rises, sizeof words);
+    std::memcpy(words, &steeper, sizeof words);
     if ((words[0] | words[1]) != 0) break;
-    i += 8;
+    i += 16;
   }
   return i;
 }
