@@ -182,42 +182,58 @@ U32 u32MinimumElongation(U32 hz, U32 peak, U32 near10, U32 near20) {
   return table[column][row];
 }
 
-// The search below the threshold eight samples at a time, from sample n
-// (h <= n, the window's sum s) while all eight lie at or before `inside`
-// and all eight moving sums stay below their thresholds (t << e). The sums
-// and the limits fit 16 bits (64 samples of 255, 255 << 6). Returns the
-// first sample of the block that holds an echo, or where the blocks end;
-// s follows.
+// The search below the threshold 16 samples at a time, from sample n
+// (h <= n, the window's sum s) while all 16 lie at or before `inside` and
+// all 16 moving sums stay below their thresholds (t << e). The sums and the
+// limits fit 16 bits (64 samples of 255, 255 << 6). Returns the first
+// sample of the block that holds an echo, or where the blocks end; s
+// follows. A block's sums are the sum before it (all lanes alike) and the
+// running total of the changes from there, whose last lane carries on.
 U32 u32QuietRun(const U8* d, U32 n, U32 inside, U32 h, U32 e, U32& s) {
   typedef S16 Lanes __attribute__((vector_size(16)));
-  typedef U8 Bytes __attribute__((vector_size(8)));
+  if (n + 15 > inside) return n;
+  if (n == h) {  // the sum before it would read before the ping
+    if (s >= (static_cast<U32>(u8Threshold[n]) << e)) return n;
+    s = s + d[n + h] - d[n - h];
+    n++;
+  }
+  typedef U8 Bytes __attribute__((vector_size(16)));
+  typedef S16 Wide __attribute__((vector_size(32)));
   const Lanes zero{};
-  auto load = [](const U8* p) {
+  struct Halves {
+    Lanes low, high;
+  };
+  auto load = [](const U8* p) {  // 16 samples as two runs of 16-bit lanes
     Bytes b;
     std::memcpy(&b, p, sizeof b);
-    return __builtin_convertvector(b, Lanes);
+    const Wide w = __builtin_convertvector(b, Wide);
+    Halves v;
+    std::memcpy(&v, &w, sizeof v);
+    return v;
   };
-  auto later = [&](Lanes v, int k) {  // lanes moved k places up, zeros in
-    switch (k) {
-      case 1: return __builtin_shufflevector(v, zero, 8, 0, 1, 2, 3, 4, 5, 6);
-      case 2: return __builtin_shufflevector(v, zero, 8, 8, 0, 1, 2, 3, 4, 5);
-      default: return __builtin_shufflevector(v, zero, 8, 8, 8, 8, 0, 1, 2, 3);
-    }
+  auto total = [&](Lanes v) {  // each lane the sum of it and the lanes below
+    v += __builtin_shufflevector(v, zero, 8, 0, 1, 2, 3, 4, 5, 6);
+    v += __builtin_shufflevector(v, zero, 8, 8, 0, 1, 2, 3, 4, 5);
+    v += __builtin_shufflevector(v, zero, 8, 8, 8, 8, 0, 1, 2, 3);
+    return v;
   };
-  while (n + 7 <= inside) {
-    Lanes rise = load(d + n + h) - load(d + n - h);  // the change of the sum at each step
-    rise += later(rise, 1);
-    rise += later(rise, 2);
-    rise += later(rise, 4);
-    const Lanes sums = later(rise, 1) + static_cast<S16>(s);
-    const Lanes limits = load(u8Threshold + n) << static_cast<S16>(e);
-    const Lanes below = sums < limits;
+  auto last = [](Lanes v) { return __builtin_shufflevector(v, v, 7, 7, 7, 7, 7, 7, 7, 7); };
+  // the sum at n - 1
+  Lanes before = zero + static_cast<S16>(static_cast<S32>(s) - d[n - 1 + h] + d[n - 1 - h]);
+  const S16 shift = static_cast<S16>(e);
+  while (n + 15 <= inside) {
+    // the change of the sum at each step from n - 1 on
+    const Halves up = load(d + n - 1 + h), down = load(d + n - 1 - h), t = load(u8Threshold + n);
+    const Lanes sumsLow = before + total(up.low - down.low);
+    const Lanes sumsHigh = last(sumsLow) + total(up.high - down.high);
+    const Lanes below = (sumsLow < (t.low << shift)) & (sumsHigh < (t.high << shift));
     U64 words[2];
     std::memcpy(words, &below, sizeof words);
     if ((words[0] & words[1]) != ~U64(0)) break;
-    s = static_cast<U32>(static_cast<S32>(s) + rise[7]);
-    n += 8;
+    before = last(sumsHigh);
+    n += 16;
   }
+  s = static_cast<U32>(before[0] + d[n - 1 + h] - d[n - 1 - h]);
   return n;
 }
 
@@ -262,7 +278,7 @@ struct Search {
       };
       for (;;) {
         // step 2: below the threshold, inside the ping without the edge
-        // rules (sum >> e < t is sum < t << e), eight samples at a time
+        // rules (sum >> e < t is sum < t << e), 16 samples at a time
         // while they are quiet; within h of either end sample by sample
         while (n <= limit && (sum >> e) < t(n)) {
           if (n >= h && n + h < count) {
