@@ -179,16 +179,21 @@ void S_FILTER_vGetExponentialAverageData(U32 u32NumberOfSamples, BEAM Beam, cons
 
 void S_FILTER_v2of2Filter(U32 u32NumberOfSamples, const U8* pu8Input, U8* pu8PrevInput, U8* pu8Output) {
   if (pu8Input == nullptr || pu8PrevInput == nullptr || pu8Output == nullptr) return;
-  // in < 5 x prev / 4 (rounded down) is in < prev + prev / 4: below prev,
-  // or above it by less than prev / 4, all in bytes, so that every lane of
-  // a vector holds a sample
+  // in < 5 x prev / 4 (rounded down) is in < prev + prev / 4, which is
+  // in - prev / 4 < prev with the difference never below 0 (an input below
+  // prev is kept either way), all in bytes, so that every lane of a vector
+  // holds a sample. Where it does not hold the input is above prev: the
+  // output is the smaller of the input and prev, or of the input and 255.
   const U32 n = u32NumberOfSamples;
   U32 i = 0;
   for (; i + LANES <= n; i += LANES) {
     const Bytes a = bLoad(pu8Input + i), p = bLoad(pu8PrevInput + i);
-    const Bytes keep = reinterpret_cast<Bytes>((a < p) | (static_cast<Bytes>(a - p) < (p >> 2)));
+    const Bytes quarter = p >> 2;
+    const Bytes less = (a > quarter ? a : quarter) - quarter;
+    const Bytes keep = reinterpret_cast<Bytes>(less < p);
+    const Bytes ceiling = p | keep;
     vStore(pu8PrevInput + i, a);
-    vStore(pu8Output + i, (a & keep) | (p & ~keep));
+    vStore(pu8Output + i, a < ceiling ? a : ceiling);
   }
   for (; i < n; i++) {
     const U8 a = pu8Input[i], p = pu8PrevInput[i];
