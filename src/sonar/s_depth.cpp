@@ -379,6 +379,54 @@ U32 S_DEPTH_u32WindowMedian(const U8* pData, U32 u32Count, U32 u32Start, BOOLEAN
   return u32WindowValue(pData, u32Count, u32Start, u32Step(u32Count), bSoft);
 }
 
+namespace {
+
+// The medians of S_DEPTH_u32WindowMedians for a tap spacing and a window
+// spacing known when compiled (the chains and the taps a move changes are
+// then fixed counts).
+template <U32 STEP, U32 SKIP>
+void vWindowMedians(const U8* pData, U32 windows, BOOLEAN bSoft, U8* pu8Values) {
+  constexpr U32 PERIOD = STEP / std::gcd(STEP, SKIP);
+  constexpr U32 MOVE = PERIOD * SKIP / STEP;
+  constexpr U32 HALF = MEDIAN_TAPS / 2;
+  U8 hist[PERIOD][256];
+  U32 median[PERIOD], below[PERIOD];
+  U32 c = 0;  // the chain of window j
+  for (U32 j = 0; j < windows; j++, c = c + 1 == PERIOD ? 0 : c + 1) {
+    const U32 ti = 1 + j * SKIP;
+    U8* h = hist[c];
+    U32 m, n;
+    if (j < PERIOD) {
+      std::memset(h, 0, 256);
+      for (U32 k = 0; k < MEDIAN_TAPS; k++) h[pData[ti + k * STEP]]++;
+      m = 0;
+      n = 0;
+    } else {
+      // the chain's previous window began MOVE taps back
+      const U32 from = ti - MOVE * STEP;
+      m = median[c];
+      n = below[c];
+      for (U32 k = 0; k < MOVE; k++) {
+        const U8 out = pData[from + k * STEP];
+        const U8 in = pData[from + (MEDIAN_TAPS + k) * STEP];
+        h[out]--;
+        h[in]++;
+        n = n - (out < m) + (in < m);
+      }
+    }
+    // at most 12 taps below the median, and it is itself among the 13 lowest
+    while (n > HALF) n -= h[--m];
+    while (n + h[m] <= HALF) n += h[m++];
+    median[c] = m;
+    below[c] = n;
+    U32 v = m;
+    if (bSoft) v = static_cast<U32>(v * SOFT_THRESHOLD_FACTOR);
+    pu8Values[j] = static_cast<U8>(std::max(v, THRESHOLD_FLOOR));
+  }
+}
+
+}  // namespace
+
 // Successive windows overlap: the taps of the window skip samples on are
 // those of the window skip x period / step samples back, moved on by
 // period x skip / step taps (period windows: 1 for 10 and 20, 3 for 30 and
@@ -392,43 +440,10 @@ U32 S_DEPTH_u32WindowMedians(const U8* pData, U32 u32Count, BOOLEAN bSoft, U8* p
   const U32 length = MEDIAN_TAPS * step;
   if (u32Count <= length + 1) return 0;
   const U32 windows = (u32Count - length - 1 + skip - 1) / skip;  // ti = 1 + j * skip < count - length
-  const U32 period = step / std::gcd(step, skip);
-  const U32 move = period * skip / step;
-  constexpr U32 MAX_PERIOD = 3;
-  U8 hist[MAX_PERIOD][256];
-  U32 median[MAX_PERIOD], below[MAX_PERIOD];
-  for (U32 j = 0; j < windows; j++) {
-    const U32 c = j % period;
-    const U32 ti = 1 + j * skip;
-    U8* h = hist[c];
-    U32 m, n;
-    if (j < period) {
-      std::memset(h, 0, 256);
-      for (U32 k = 0; k < MEDIAN_TAPS; k++) h[pData[ti + k * step]]++;
-      m = 0;
-      n = 0;
-    } else {
-      // the chain's previous window began move taps back
-      const U32 from = ti - move * step;
-      m = median[c];
-      n = below[c];
-      for (U32 k = 0; k < move; k++) {
-        const U8 out = pData[from + k * step];
-        const U8 in = pData[from + (MEDIAN_TAPS + k) * step];
-        h[out]--;
-        h[in]++;
-        n = n - (out < m) + (in < m);
-      }
-    }
-    // at most 12 taps below the median, and it is itself among the 13 lowest
-    while (n > MEDIAN_TAPS / 2) n -= h[--m];
-    while (n + h[m] <= MEDIAN_TAPS / 2) n += h[m++];
-    median[c] = m;
-    below[c] = n;
-    U32 v = m;
-    if (bSoft) v = static_cast<U32>(v * SOFT_THRESHOLD_FACTOR);
-    pu8Values[j] = static_cast<U8>(std::max(v, THRESHOLD_FLOOR));
-  }
+  if (step == 30)
+    vWindowMedians<30, 50>(pData, windows, bSoft, pu8Values);
+  else
+    vWindowMedians<10, 20>(pData, windows, bSoft, pu8Values);
   return windows;
 }
 
