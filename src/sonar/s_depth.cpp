@@ -95,19 +95,43 @@ U32 u32WindowValue(const U8* d, U32 count, U32 ti, U32 step, BOOLEAN bSoft) {
 U32 u32Step(U32 count) { return count <= 850 ? 10 : 30; }
 U32 u32Skip(U32 count) { return count <= 850 ? 20 : 50; }
 
-// The entries 1 to SKIP - 1 after a window centre, on the line from its
-// value to the next centre's: the slope in 1/65536 rounded towards zero, so
-// that every entry lies between the two values and within 0..255 without
-// clamping. k * slope is summed up (at most 49 * 255 * 65536 / 20), and
-// SKIP is known when compiled (a division by it is a multiplication, and
-// the entries are whole runs of vectors).
+// The line from a window centre's value to the next one's, SKIP samples on:
+// entry k after the centre is its value plus (k * slope >> 16), the slope
+// (their difference x 65536 / SKIP) rounded towards zero, so that every
+// entry lies between the two values and within 0..255 without clamping.
+// What is added depends on the difference alone: a row of this table for
+// each difference (-255 to 255), entries 1 to a whole number of vectors
+// (those past SKIP - 1 follow the same line).
 template <U32 SKIP>
-void vLine(U8* entry, S32 from, S32 to) {
-  const S32 slope = ((to - from) * 65536) / static_cast<S32>(SKIP);
-  S32 line = 0;
-  for (U32 k = 1; k < SKIP; k++) {
-    line += slope;
-    entry[k] = static_cast<U8>(from + (line >> 16));
+struct LINE_TABLE {
+  static constexpr U32 ROW = (SKIP + 14) / 16 * 16;
+  U8 au8Rise[511][ROW];
+  LINE_TABLE() {
+    for (S32 difference = -255; difference <= 255; difference++) {
+      const S32 slope = (difference * 65536) / static_cast<S32>(SKIP);
+      for (U32 k = 1; k <= ROW; k++)  // k * slope: at most 64 x 255 x 65536 / 20
+        au8Rise[difference + 255][k - 1] = static_cast<U8>((static_cast<S32>(k) * slope) >> 16);
+    }
+  }
+};
+const LINE_TABLE<20> s_line20;
+const LINE_TABLE<50> s_line50;
+
+// The entries after a window centre: its value plus the row of the table,
+// a vector at a time (the bytes wrap where a rise is negative). Up to 15
+// entries past the window are written, which the next window's line or the
+// tail writes again (the last centre lies 13 taps, 130 samples or more,
+// before the end).
+template <U32 SKIP>
+void vLine(U8* entry, const LINE_TABLE<SKIP>& table, U32 from, U32 to) {
+  typedef U8 Bytes __attribute__((vector_size(16)));
+  const U8* rise = table.au8Rise[static_cast<S32>(to) - static_cast<S32>(from) + 255];
+  const Bytes start = Bytes{} + static_cast<U8>(from);
+  for (U32 k = 0; k < LINE_TABLE<SKIP>::ROW; k += 16) {
+    Bytes v;
+    std::memcpy(&v, rise + k, sizeof v);
+    v += start;
+    std::memcpy(entry + 1 + k, &v, sizeof v);
   }
 }
 
@@ -128,9 +152,9 @@ void vPerSampleThreshold(U8* thr, const U8* d, U32 count, BOOLEAN bSoft) {
     if (ti > 1) {
       U8* entry = thr + centre;
       if (skip == 50)
-        vLine<50>(entry, static_cast<S32>(value), static_cast<S32>(next));
+        vLine(entry, s_line50, value, next);
       else
-        vLine<20>(entry, static_cast<S32>(value), static_cast<S32>(next));
+        vLine(entry, s_line20, value, next);
       if (bSoft)
         for (U32 k = 1; k < skip; k++) entry[k] = u8Soft(entry[k]);
     }
