@@ -245,7 +245,24 @@ U32 u32QuietRun(const U8* d, U32 n, U32 inside, U32 h, U32 e, U32& s) {
   // the sum at n - 1
   Lanes before = zero + static_cast<S16>(static_cast<S32>(s) - d[n - 1 + h] + d[n - 1 - h]);
   const S16 shift = static_cast<S16>(e);
+  typedef U8 Block __attribute__((vector_size(16)));
+  auto block = [](const U8* p) {
+    Block b;
+    std::memcpy(&b, p, sizeof b);
+    return b;
+  };
   while (n + 15 <= inside) {
+    // Silence (a gain-corrected ping is 0 wherever the echo is below the
+    // gain's attenuation): where every sample of the block's sums, n - 1 - h
+    // to n + 14 + h, is 0, every sum is 0 and below a threshold above 0
+    Block heard = block(d + n + h - 1) | (block(u8Threshold + n) == 0);
+    for (U32 i = n - 1 - h; i < n + h - 1; i += 16) heard |= block(d + i);
+    U64 any[2];
+    std::memcpy(any, &heard, sizeof any);
+    if ((any[0] | any[1]) == 0) {
+      n += 16;
+      continue;
+    }
     // the change of the sum at each step from n - 1 on
     const Halves up = load(d + n - 1 + h), down = load(d + n - 1 - h), t = load(u8Threshold + n);
     const Lanes sumsLow = before + total(up.low - down.low);
@@ -430,12 +447,22 @@ void vWindowMedians(const U8* pData, U32 windows, BOOLEAN bSoft, U8* pu8Values) 
       const U32 from = ti - MOVE * STEP;
       m = median[c];
       n = below[c];
+      U8 out[MOVE], in[MOVE];
+      U32 moved = 0;
       for (U32 k = 0; k < MOVE; k++) {
-        const U8 out = pData[from + k * STEP];
-        const U8 in = pData[from + (MEDIAN_TAPS + k) * STEP];
-        h[out]--;
-        h[in]++;
-        n = n - (out < m) + (in < m);
+        out[k] = pData[from + k * STEP];
+        in[k] = pData[from + (MEDIAN_TAPS + k) * STEP];
+        moved |= out[k] ^ in[k];
+      }
+      // in silence the taps that leave are those that come (all 0): the
+      // histogram and the median stay, without a chain of updates of one
+      // count
+      if (moved != 0) {
+        for (U32 k = 0; k < MOVE; k++) {
+          h[out[k]]--;
+          h[in[k]]++;
+          n = n - (out[k] < m) + (in[k] < m);
+        }
       }
     }
     // at most 12 taps below the median, and it is itself among the 13 lowest
