@@ -213,7 +213,9 @@ U32 u32MinimumElongation(U32 hz, U32 peak, U32 near10, U32 near20) {
 // sample of the block that holds an echo, or where the blocks end; s
 // follows. A block's sums are the sum before it (all lanes alike) and the
 // running total of the changes from there, whose last lane carries on.
-U32 u32QuietRun(const U8* d, U32 n, U32 inside, U32 h, U32 e, U32& s) {
+template <U32 E>
+U32 u32QuietRun(const U8* d, U32 n, U32 inside, U32& s) {
+  constexpr U32 h = (1u << E) / 2, e = E;
   typedef S16 Lanes __attribute__((vector_size(16)));
   if (n + 15 > inside) return n;
   if (n == h) {  // the sum before it would read before the ping
@@ -251,15 +253,22 @@ U32 u32QuietRun(const U8* d, U32 n, U32 inside, U32 h, U32 e, U32& s) {
     std::memcpy(&b, p, sizeof b);
     return b;
   };
-  while (n + 15 <= inside) {
-    // Silence (a gain-corrected ping is 0 wherever the echo is below the
-    // gain's attenuation): where every sample of the block's sums, n - 1 - h
-    // to n + 14 + h, is 0, every sum is 0 and below a threshold above 0
-    Block heard = block(d + n + h - 1) | (block(u8Threshold + n) == 0);
-    for (U32 i = n - 1 - h; i < n + h - 1; i += 16) heard |= block(d + i);
+  // Silence (a gain-corrected ping is 0 wherever the echo is below the
+  // gain's attenuation): where every sample the sums of samples n to
+  // n + B - 1 take (n - 1 - h to n + B - 2 + h) is 0, every sum is 0 and
+  // below a threshold above 0 (a threshold of 0 counts as heard)
+  auto silent = [&](U32 B) {
+    Block heard = block(d + n + B - 17 + h);
+    for (U32 i = n - 1 - h; i + 16 < n + B - 1 + h; i += 16) heard |= block(d + i);
+    for (U32 i = 0; i < B; i += 16) heard |= block(u8Threshold + n + i) == 0;
     U64 any[2];
     std::memcpy(any, &heard, sizeof any);
-    if ((any[0] | any[1]) == 0) {
+    return (any[0] | any[1]) == 0;
+  };
+  while (n + 15 <= inside) {
+    while (n + 63 <= inside && silent(64)) n += 64;
+    if (n + 15 > inside) break;
+    if (silent(16)) {
       n += 16;
       continue;
     }
@@ -326,7 +335,12 @@ struct Search {
             const U32 inside = std::min(limit, count - 1 - static_cast<U32>(h));
             const U32 half = static_cast<U32>(h);
             U32 s32 = static_cast<U32>(sum);  // at most 64 samples of 255
-            n = u32QuietRun(d, n, inside, half, e, s32);
+            switch (e) {
+              case 3: n = u32QuietRun<3>(d, n, inside, s32); break;
+              case 4: n = u32QuietRun<4>(d, n, inside, s32); break;
+              case 5: n = u32QuietRun<5>(d, n, inside, s32); break;
+              default: n = u32QuietRun<6>(d, n, inside, s32); break;
+            }
             while (n <= inside && s32 < (static_cast<U32>(u8Threshold[n]) << e)) {
               s32 = s32 + d[n + half] - d[n - half];
               n++;
@@ -340,18 +354,35 @@ struct Search {
         // steps 3 and 4: the echo
         c = {};
         c.u32StartIndex = n;
-        c.u32PeakIndex = n;
-        c.u8TVGPeak = d[n];
-        while (n <= limit && (sum >> e) >= t(n)) {
-          const U32 s = d[n];
-          if (s > t(n)) energy += g_pu32AntiLogTable[s - t(n)];
+        U32 peak = d[n], peakAt = n;
+        auto take = [&](U32 at) {
+          const U32 s = d[at], threshold = u8Threshold[at];
+          if (s > threshold) energy += g_pu32AntiLogTable[s - threshold];
           total += g_pu32AntiLogTable[s];
-          if (s > c.u8TVGPeak) {
-            c.u8TVGPeak = static_cast<U8>(s);
-            c.u32PeakIndex = n;
+          if (s > peak) {
+            peak = s;
+            peakAt = at;
           }
+        };
+        while (n <= limit && (sum >> e) >= t(n)) {
+          // inside the ping without the edge rules, the sum in 32 bits
+          if (n >= h && n + h < count) {
+            const U32 inside = std::min(limit, count - 1 - static_cast<U32>(h));
+            const U32 half = static_cast<U32>(h);
+            U32 s32 = static_cast<U32>(sum);
+            while (n <= inside && (s32 >> e) >= u8Threshold[n]) {
+              take(n);
+              s32 = s32 + d[n + half] - d[n - half];
+              n++;
+            }
+            sum = s32;
+            continue;
+          }
+          take(n);
           slide();
         }
+        c.u32PeakIndex = peakAt;
+        c.u8TVGPeak = static_cast<U8>(peak);
         c.u32StopIndex = n - 1;
         c.u32ElongationMicroSeconds = (n - c.u32StartIndex) * period;
         // step 6: near the surface only very strong echoes count
