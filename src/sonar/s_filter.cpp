@@ -129,9 +129,12 @@ BOOLEAN vFilterSonarData(const PING_DESCRIPTOR* pReturn, U32* pu32NoiseCutoff) {
   if (pReturn == nullptr || pReturn->Beam >= PING_NUM_BEAMS || pReturn->pu8RawSonarData == nullptr) return FALSE;
   const BEAM beam = pReturn->Beam;
   const U32 n = std::min(pReturn->u32NumberOfSamples, PING_MAX_SAMPLES);
-  const U32 zeroCutoff = u32FetchU32(FCID("SSZC"));
-  const U32 level =
-      u32FetchU32(S_TRANSDUCER_u8CurrentTransducer(0) == TRANSDUCER_USING_NU ? FCID("YSNU") : FCID("YSNF"));
+  U32 zeroCutoff = 0, level = 0;
+  {
+    H_DATABASE_Batch batch;  // one hold of the database for both
+    zeroCutoff = u32FetchU32(FCID("SSZC"));
+    level = u32FetchU32(S_TRANSDUCER_u8CurrentTransducer(0) == TRANSDUCER_USING_NU ? FCID("YSNU") : FCID("YSNF"));
+  }
   if (pu32NoiseCutoff != nullptr) *pu32NoiseCutoff = u32NoiseCutoff(pReturn, level, zeroCutoff);
   if (level != 0) {
     if (beam <= 1) s_bExpAverageSelect = TRUE;

@@ -251,12 +251,30 @@ void vShift(U8* buf, U32 count, U32 n, BOOLEAN bLater) {
   }
 }
 
+// The settings the steps of a ping read, read together on one hold of the
+// database at its start.
+struct PING_SETTINGS {
+  U8 u8Clutter;
+  BOOLEAN bOffset;  // "YDPO" could be read
+  float fOffset;
+  float fShallowest;  // "SSSD", 0 when it cannot be read
+};
+
+PING_SETTINGS sReadPingSettings(void) {
+  PING_SETTINGS set{};
+  H_DATABASE_Batch batch;
+  set.u8Clutter = static_cast<U8>(std::min<U32>(u32Fetch(FCID("SSCL"), DEFAULT_CLUTTER), 255));
+  set.bOffset = H_DATABASE_bFetchFloat(FCID("YDPO"), &set.fOffset, nullptr, nullptr);
+  H_DATABASE_bFetchFloat(FCID("SSSD"), &set.fShallowest, nullptr, nullptr);
+  return set;
+}
+
 // The depth offset: the three sample buffers shifted by n samples. The
-// offset in metres, 0 when "YDPO" cannot be read.
-float fApplyDepthOffset(PING_DESCRIPTOR* p, U32* pu32Shift) {
+// offset in metres, 0 when "YDPO" could not be read.
+float fApplyDepthOffset(PING_DESCRIPTOR* p, const PING_SETTINGS& set, U32* pu32Shift) {
   *pu32Shift = 0;
-  float offset = 0.0f;
-  if (!H_DATABASE_bFetchFloat(FCID("YDPO"), &offset, nullptr, nullptr) || !std::isfinite(offset)) return 0.0f;
+  const float offset = set.fOffset;
+  if (!set.bOffset || !std::isfinite(offset)) return 0.0f;
   p->fDepthOffsetFeet = offset > 0.0f ? offset * FEET_PER_METRE : 0.0f;
   const U32 period = p->u32SamplePeriodMicroSeconds;
   if (period == 0) return offset;
@@ -296,7 +314,7 @@ void vMeasurePingRate(void) {
 }
 
 // The depth of a ping of beam 0, 1 or 255, published with the best depth.
-void vPingDepth(PING_DESCRIPTOR* p, float fOffset) {
+void vPingDepth(PING_DESCRIPTOR* p, float fOffset, const PING_SETTINGS& set) {
   const BEAM beam = p->Beam;
   const FOURCHARID item = beam == 1 ? FCID("IDE2") : (beam == 0 ? (p->u8Transducer == 15 ? FCID("IDE4") : FCID("IDE8")) : FCID("IDES"));
   const U32 v = u32Speed();
@@ -313,8 +331,7 @@ void vPingDepth(PING_DESCRIPTOR* p, float fOffset) {
       else
         start = stop > 121920000u / v ? 6096000u / v : 1219200u / v;
     } else {
-      float shallowest = 0.0f;
-      H_DATABASE_bFetchFloat(FCID("SSSD"), &shallowest, nullptr, nullptr);
+      const float shallowest = set.fShallowest;
       if (std::isfinite(shallowest) && shallowest > 0.0f)
         start = static_cast<U32>(std::min(static_cast<double>(shallowest) * 2000000.0 / v, 4294967295.0));
     }
@@ -374,7 +391,8 @@ void vProcessPing(PING_DESCRIPTOR* p) {
   const BEAM beam = p->Beam;
   if (p->u32NumberOfSamples > PING_MAX_SAMPLES) p->u32NumberOfSamples = PING_MAX_SAMPLES;
   if (p->u8TransmitCycles != 0) {
-    const U8 clutter = static_cast<U8>(std::min<U32>(u32Fetch(FCID("SSCL"), DEFAULT_CLUTTER), 255));
+    const PING_SETTINGS set = sReadPingSettings();
+    const U8 clutter = set.u8Clutter;
     U32 u32NoiseCutoff = 0;
     // a ping without filter rows is gained from its own samples
     const BOOLEAN bFiltered = vFilterSonarData(p, &u32NoiseCutoff);
@@ -405,12 +423,12 @@ void vProcessPing(PING_DESCRIPTOR* p) {
                         S_FILTER_pu8TmpTvgData(), clutter, bUseSupression, water, scale);
     }
     U32 u32Shift = 0;
-    const float fOffset = fApplyDepthOffset(p, &u32Shift);
+    const float fOffset = fApplyDepthOffset(p, set, &u32Shift);
     if (u32NoiseCutoff != 0)
       S_FILTER_vNoiseRemoval(p->u32NumberOfSamples, p->pu8RawSonarData, S_FILTER_pu8TmpTvgData(),
                              S_FILTER_pu8TmpTvgData(), static_cast<U8>(std::min<U32>(u32NoiseCutoff, 255)));
     if (beam == 0 || beam == 1 || beam == BEAM_NONE) {
-      vPingDepth(p, fOffset);
+      vPingDepth(p, fOffset, set);
       if (beam == 1) vMeasurePingRate();
     } else if (beam == 2 || beam == 3) {
       p->fDepthMetres = fSelectBestDepth();
