@@ -135,14 +135,16 @@ void vLine(U8* entry, const LINE_TABLE<SKIP>& table, U32 from, U32 to) {
   }
 }
 
+U32 u32WindowMedians(const U8* pData, U32 u32Count, BOOLEAN bSoft, U8* pu8Values, U32* pu32AtZero);
+
 void vPerSampleThreshold(U8* thr, const U8* d, U32 count, BOOLEAN bSoft) {
   const U32 step = u32Step(count);
   const U32 skip = u32Skip(count);
   const U32 half = 12 * step;
   const U32 length = MEDIAN_TAPS * step;
   U8 windows[PING_MAX_SAMPLES / 20 + 2];
-  S_DEPTH_u32WindowMedians(d, count, bSoft, windows);
-  U32 value = u32WindowValue(d, count, 0, step, bSoft);
+  U32 value = 0;
+  if (u32WindowMedians(d, count, bSoft, windows, &value) == 0) value = u32WindowValue(d, count, 0, step, bSoft);
   std::memset(thr, static_cast<int>(value), std::min(half + 1, count));
   U32 centre = half;
   U32 window = 0;
@@ -456,21 +458,40 @@ namespace {
 // The medians of S_DEPTH_u32WindowMedians for a tap spacing and a window
 // spacing known when compiled (the chains and the taps a move changes are
 // then fixed counts).
+// With pu32AtZero, the window at sample 0 too (as S_DEPTH_u32WindowMedian
+// gives it; windows >= 1, so that its taps lie inside the ping), counted
+// beside the chains' first windows.
 template <U32 STEP, U32 SKIP>
-void vWindowMedians(const U8* pData, U32 windows, BOOLEAN bSoft, U8* pu8Values) {
+void vWindowMedians(const U8* pData, U32 windows, BOOLEAN bSoft, U8* pu8Values, U32* pu32AtZero) {
   constexpr U32 PERIOD = STEP / std::gcd(STEP, SKIP);
   constexpr U32 MOVE = PERIOD * SKIP / STEP;
   constexpr U32 HALF = MEDIAN_TAPS / 2;
-  U8 hist[PERIOD][256];
+  U8 hist[PERIOD + 1][256];  // the last: the window at sample 0
   U32 median[PERIOD], below[PERIOD];
+  auto value = [bSoft](U32 m) {
+    if (bSoft) m = static_cast<U32>(m * SOFT_THRESHOLD_FACTOR);
+    return std::max(m, THRESHOLD_FLOOR);
+  };
+  // the chains' first windows counted side by side, so that a count waits
+  // on no count of its own chain just made (in silence every tap is 0: a
+  // chain's 25 counts are of one value)
+  std::memset(hist, 0, sizeof hist);
+  const U32 first = std::min(windows, PERIOD);
+  for (U32 k = 0; k < MEDIAN_TAPS; k++) {
+    for (U32 c = 0; c < first; c++) hist[c][pData[1 + c * SKIP + k * STEP]]++;
+    if (pu32AtZero != nullptr) hist[PERIOD][pData[k * STEP]]++;
+  }
+  if (pu32AtZero != nullptr) {
+    U32 m = 0, n = 0;
+    while (n + hist[PERIOD][m] <= HALF) n += hist[PERIOD][m++];
+    *pu32AtZero = value(m);
+  }
   U32 c = 0;  // the chain of window j
   for (U32 j = 0; j < windows; j++, c = c + 1 == PERIOD ? 0 : c + 1) {
     const U32 ti = 1 + j * SKIP;
     U8* h = hist[c];
     U32 m, n;
     if (j < PERIOD) {
-      std::memset(h, 0, 256);
-      for (U32 k = 0; k < MEDIAN_TAPS; k++) h[pData[ti + k * STEP]]++;
       m = 0;
       n = 0;
     } else {
@@ -501,13 +522,9 @@ void vWindowMedians(const U8* pData, U32 windows, BOOLEAN bSoft, U8* pu8Values) 
     while (n + h[m] <= HALF) n += h[m++];
     median[c] = m;
     below[c] = n;
-    U32 v = m;
-    if (bSoft) v = static_cast<U32>(v * SOFT_THRESHOLD_FACTOR);
-    pu8Values[j] = static_cast<U8>(std::max(v, THRESHOLD_FLOOR));
+    pu8Values[j] = static_cast<U8>(value(m));
   }
 }
-
-}  // namespace
 
 // Successive windows overlap: the taps of the window skip samples on are
 // those of the window skip x period / step samples back, moved on by
@@ -516,17 +533,23 @@ void vWindowMedians(const U8* pData, U32 windows, BOOLEAN bSoft, U8* pu8Values) 
 // median with the number of taps below it; a move takes out the oldest taps,
 // puts in the new ones and walks the median the few values it moved. The
 // result is the 13th smallest tap, as the window's own median gives.
-U32 S_DEPTH_u32WindowMedians(const U8* pData, U32 u32Count, BOOLEAN bSoft, U8* pu8Values) {
+U32 u32WindowMedians(const U8* pData, U32 u32Count, BOOLEAN bSoft, U8* pu8Values, U32* pu32AtZero) {
   const U32 step = u32Step(u32Count);
   const U32 skip = u32Skip(u32Count);
   const U32 length = MEDIAN_TAPS * step;
   if (u32Count <= length + 1) return 0;
   const U32 windows = (u32Count - length - 1 + skip - 1) / skip;  // ti = 1 + j * skip < count - length
   if (step == 30)
-    vWindowMedians<30, 50>(pData, windows, bSoft, pu8Values);
+    vWindowMedians<30, 50>(pData, windows, bSoft, pu8Values, pu32AtZero);
   else
-    vWindowMedians<10, 20>(pData, windows, bSoft, pu8Values);
+    vWindowMedians<10, 20>(pData, windows, bSoft, pu8Values, pu32AtZero);
   return windows;
+}
+
+}  // namespace
+
+U32 S_DEPTH_u32WindowMedians(const U8* pData, U32 u32Count, BOOLEAN bSoft, U8* pu8Values) {
+  return u32WindowMedians(pData, u32Count, bSoft, pu8Values, nullptr);
 }
 
 void S_DEPTH_vMedianThreshold(const PING_DESCRIPTOR* pPing, U8* pu8Threshold, const U8* pData) {
