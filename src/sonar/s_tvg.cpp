@@ -224,7 +224,19 @@ void S_TVG_TvgRawSonar(const PING_DESCRIPTOR* pPing, const U8* pu8RawData, U8* p
   // one saturating subtraction per sample
   std::lock_guard<std::mutex> hold(s_rowsLock);
   const U8* att = pu8Row(key, n);
-  for (U32 i = 0; i < n; i++) pu8TvgdData[i] = pu8RawData[i] > att[i] ? static_cast<U8>(pu8RawData[i] - att[i]) : 0;
+  // the larger of the sample and the attenuation less the attenuation, 16
+  // samples at a time (each loaded before it is stored: the output may be
+  // the input)
+  typedef U8 Bytes __attribute__((vector_size(16)));
+  U32 i = 0;
+  for (; i + 16 <= n; i += 16) {
+    Bytes raw, a;
+    std::memcpy(&raw, pu8RawData + i, sizeof raw);
+    std::memcpy(&a, att + i, sizeof a);
+    const Bytes v = (raw > a ? raw : a) - a;
+    std::memcpy(pu8TvgdData + i, &v, sizeof v);
+  }
+  for (; i < n; i++) pu8TvgdData[i] = pu8RawData[i] > att[i] ? static_cast<U8>(pu8RawData[i] - att[i]) : 0;
 }
 
 void S_TVG_ReverseTvgSonar(const PING_DESCRIPTOR* pPing, const U8* pu8TvgdData, U8* pu8RawData) {
