@@ -180,7 +180,24 @@ U32 u32FlatRun(const U8* s, U32 i, U32 until, U32 slope) {
     return b;
   };
   const Bytes limit = Bytes{} + static_cast<U8>(std::min<U32>(slope, 255));
+  // silence (a gain-corrected ping is 0 wherever the echo is below the
+  // gain's attenuation) rises nowhere: 64 samples at a time where the 65
+  // read are all 0, and a stretch that is not silent taken as four blocks
+  U32 blocks = 0;
   while (i + 16 <= until) {
+    if (blocks == 0) {
+      if (i + 64 <= until) {
+        const Bytes any = load(s + i) | load(s + i + 16) | load(s + i + 32) | load(s + i + 48) | load(s + i + 49);
+        U64 words[2];
+        std::memcpy(words, &any, sizeof words);
+        if ((words[0] | words[1]) == 0) {
+          i += 64;
+          continue;
+        }
+      }
+      blocks = 4;
+    }
+    blocks--;
     const Bytes here = load(s + i), next = load(s + i + 1);
     const Bytes rise = (next > here ? next : here) - here;
     const Bytes steeper = (rise > limit ? rise : limit) ^ limit;
