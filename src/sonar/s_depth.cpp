@@ -208,47 +208,69 @@ U32 u32MinimumElongation(U32 hz, U32 peak, U32 near10, U32 near20) {
   return table[column][row];
 }
 
-// The search below the threshold 16 samples at a time, from sample n
-// (h <= n, the window's sum s) while all 16 lie at or before `inside` and
-// all 16 moving sums stay below their thresholds (t << e). The sums and the
-// limits fit 16 bits (64 samples of 255, 255 << 6). Returns the first
-// sample of the block that holds an echo, or where the blocks end; s
-// follows. A block's sums are the sum before it (all lanes alike) and the
-// running total of the changes from there, whose last lane carries on.
+// The moving sums of 16 samples n to n + 15 at once, for a window of
+// 2^E samples (h = 2^E / 2 either side; n > h, n + 15 + h within the ping),
+// in 16-bit lanes (at most 64 samples of 255, and a threshold 255 << 6): the
+// sum before them (all lanes alike) and the running total of the changes
+// from there, whose last lane carries on.
 template <U32 E>
-U32 u32QuietRun(const U8* d, U32 n, U32 inside, U32& s) {
-  constexpr U32 h = (1u << E) / 2, e = E;
+struct SUMS16 {
+  static constexpr U32 h = (1u << E) / 2;
   typedef S16 Lanes __attribute__((vector_size(16)));
-  if (n + 15 > inside) return n;
-  if (n == h) {  // the sum before it would read before the ping
-    if (s >= (static_cast<U32>(u8Threshold[n]) << e)) return n;
-    s = s + d[n + h] - d[n - h];
-    n++;
-  }
   typedef U8 Bytes __attribute__((vector_size(16)));
   typedef S16 Wide __attribute__((vector_size(32)));
-  const Lanes zero{};
   struct Halves {
     Lanes low, high;
   };
-  auto load = [](const U8* p) {  // 16 samples as two runs of 16-bit lanes
+  static Halves load(const U8* p) {  // 16 samples as two runs of 16-bit lanes
     Bytes b;
     std::memcpy(&b, p, sizeof b);
     const Wide w = __builtin_convertvector(b, Wide);
     Halves v;
     std::memcpy(&v, &w, sizeof v);
     return v;
-  };
-  auto total = [&](Lanes v) {  // each lane the sum of it and the lanes below
+  }
+  static Lanes total(Lanes v) {  // each lane the sum of it and the lanes below
+    const Lanes zero{};
     v += __builtin_shufflevector(v, zero, 8, 0, 1, 2, 3, 4, 5, 6);
     v += __builtin_shufflevector(v, zero, 8, 8, 0, 1, 2, 3, 4, 5);
     v += __builtin_shufflevector(v, zero, 8, 8, 8, 8, 0, 1, 2, 3);
     return v;
-  };
-  auto last = [](Lanes v) { return __builtin_shufflevector(v, v, 7, 7, 7, 7, 7, 7, 7, 7); };
-  // the sum at n - 1
-  Lanes before = zero + static_cast<S16>(static_cast<S32>(s) - d[n - 1 + h] + d[n - 1 - h]);
-  const S16 shift = static_cast<S16>(e);
+  }
+  static Lanes last(Lanes v) { return __builtin_shufflevector(v, v, 7, 7, 7, 7, 7, 7, 7, 7); }
+  // the sum at n - 1 in every lane, from the sum at n
+  static Lanes before(const U8* d, U32 n, U32 s) {
+    return Lanes{} + static_cast<S16>(static_cast<S32>(s) - d[n - 1 + h] + d[n - 1 - h]);
+  }
+  // the sums at n to n + 15 (before: the sum at n - 1), and of each lane
+  // whether it is below its threshold (all ones) or not
+  static Halves sums(const U8* d, U32 n, Lanes before, Halves& below) {
+    const Halves up = load(d + n - 1 + h), down = load(d + n - 1 - h), t = load(u8Threshold + n);
+    Halves v;
+    v.low = before + total(up.low - down.low);
+    v.high = last(v.low) + total(up.high - down.high);
+    below.low = v.low < (t.low << static_cast<S16>(E));
+    below.high = v.high < (t.high << static_cast<S16>(E));
+    return v;
+  }
+};
+
+// The search below the threshold 16 samples at a time, from sample n
+// (h <= n, the window's sum s) while all 16 lie at or before `inside` and
+// all 16 moving sums stay below their thresholds (t << e). Returns the
+// first sample of the block that holds an echo, or where the blocks end;
+// s follows.
+template <U32 E>
+U32 u32QuietRun(const U8* d, U32 n, U32 inside, U32& s) {
+  typedef SUMS16<E> W;
+  constexpr U32 h = W::h, e = E;
+  if (n + 15 > inside) return n;
+  if (n == h) {  // the sum before it would read before the ping
+    if (s >= (static_cast<U32>(u8Threshold[n]) << e)) return n;
+    s = s + d[n + h] - d[n - h];
+    n++;
+  }
+  typename W::Lanes before = W::before(d, n, s);
   typedef U8 Block __attribute__((vector_size(16)));
   auto block = [](const U8* p) {
     Block b;
@@ -260,29 +282,76 @@ U32 u32QuietRun(const U8* d, U32 n, U32 inside, U32& s) {
   // n + B - 1 take (n - 1 - h to n + B - 2 + h) is 0, every sum is 0 and
   // below a threshold above 0 (a threshold of 0 counts as heard)
   auto silent = [&](U32 B) {
-    Block heard = block(d + n + B - 17 + h);
-    for (U32 i = n - 1 - h; i + 16 < n + B - 1 + h; i += 16) heard |= block(d + i);
-    for (U32 i = 0; i < B; i += 16) heard |= block(u8Threshold + n + i) == 0;
+    const U8* from = d + n - 1 - h;
+    Block heard = block(from + B + 2 * h - 16);
+    for (U32 k = 0; k + 16 < B + 2 * h; k += 16) heard |= block(from + k);
+    for (U32 k = 0; k < B; k += 16) heard |= block(u8Threshold + n + k) == 0;
     U64 any[2];
     std::memcpy(any, &heard, sizeof any);
     return (any[0] | any[1]) == 0;
   };
+  // a stretch of 64 that is not silent is taken as four blocks, so that
+  // noise pays for the look at silence once in 64 samples
+  U32 blocks = 0;
   while (n + 15 <= inside) {
-    while (n + 63 <= inside && silent(64)) n += 64;
-    if (n + 15 > inside) break;
-    if (silent(16)) {
-      n += 16;
-      continue;
+    if (blocks == 0) {
+      if (n + 63 <= inside && silent(64)) {
+        n += 64;
+        continue;
+      }
+      blocks = 4;
     }
-    // the change of the sum at each step from n - 1 on
-    const Halves up = load(d + n - 1 + h), down = load(d + n - 1 - h), t = load(u8Threshold + n);
-    const Lanes sumsLow = before + total(up.low - down.low);
-    const Lanes sumsHigh = last(sumsLow) + total(up.high - down.high);
-    const Lanes below = (sumsLow < (t.low << shift)) & (sumsHigh < (t.high << shift));
+    blocks--;
+    typename W::Halves below;
+    const typename W::Halves v = W::sums(d, n, before, below);
+    const typename W::Lanes both = below.low & below.high;
     U64 words[2];
-    std::memcpy(words, &below, sizeof words);
+    std::memcpy(words, &both, sizeof words);
     if ((words[0] & words[1]) != ~U64(0)) break;
-    before = last(sumsHigh);
+    before = W::last(v.high);
+    n += 16;
+  }
+  s = static_cast<U32>(before[0] + d[n - 1 + h] - d[n - 1 - h]);
+  return n;
+}
+
+// What an echo gathers: its energies and its peak.
+struct ECHO_SUMS {
+  U64 u64Energy, u64Total;
+  U32 u32Peak, u32PeakAt;
+};
+
+// One sample of an echo: its anti-log energy above the threshold and in
+// all, and the first highest sample.
+inline void vTakeEchoSample(const U8* d, U32 at, ECHO_SUMS& echo) {
+  const U32 s = d[at], threshold = u8Threshold[at];
+  if (s > threshold) echo.u64Energy += g_pu32AntiLogTable[s - threshold];
+  echo.u64Total += g_pu32AntiLogTable[s];
+  if (s > echo.u32Peak) {
+    echo.u32Peak = s;
+    echo.u32PeakAt = at;
+  }
+}
+
+// The echo 16 samples at a time, from sample n (h < n, the window's sum s)
+// while all 16 lie at or before `inside` and all 16 moving sums reach their
+// thresholds: each sample taken without a look at its sum. Returns where the
+// whole blocks end; s follows.
+template <U32 E>
+U32 u32EchoRun(const U8* d, U32 n, U32 inside, U32& s, ECHO_SUMS& echo) {
+  typedef SUMS16<E> W;
+  constexpr U32 h = W::h;
+  if (n <= h || n + 15 > inside) return n;
+  typename W::Lanes before = W::before(d, n, s);
+  while (n + 15 <= inside) {
+    typename W::Halves below;
+    const typename W::Halves v = W::sums(d, n, before, below);
+    const typename W::Lanes either = below.low | below.high;
+    U64 words[2];
+    std::memcpy(words, &either, sizeof words);
+    if ((words[0] | words[1]) != 0) break;
+    for (U32 k = 0; k < 16; k++) vTakeEchoSample(d, n + k, echo);
+    before = W::last(v.high);
     n += 16;
   }
   s = static_cast<U32>(before[0] + d[n - 1 + h] - d[n - 1 - h]);
@@ -356,35 +425,35 @@ struct Search {
         // steps 3 and 4: the echo
         c = {};
         c.u32StartIndex = n;
-        U32 peak = d[n], peakAt = n;
-        auto take = [&](U32 at) {
-          const U32 s = d[at], threshold = u8Threshold[at];
-          if (s > threshold) energy += g_pu32AntiLogTable[s - threshold];
-          total += g_pu32AntiLogTable[s];
-          if (s > peak) {
-            peak = s;
-            peakAt = at;
-          }
-        };
+        ECHO_SUMS echo{energy, total, d[n], n};
         while (n <= limit && (sum >> e) >= t(n)) {
-          // inside the ping without the edge rules, the sum in 32 bits
+          // inside the ping without the edge rules, the sum in 32 bits,
+          // whole blocks of 16 at a time while the echo lasts
           if (n >= h && n + h < count) {
             const U32 inside = std::min(limit, count - 1 - static_cast<U32>(h));
             const U32 half = static_cast<U32>(h);
             U32 s32 = static_cast<U32>(sum);
+            switch (e) {
+              case 3: n = u32EchoRun<3>(d, n, inside, s32, echo); break;
+              case 4: n = u32EchoRun<4>(d, n, inside, s32, echo); break;
+              case 5: n = u32EchoRun<5>(d, n, inside, s32, echo); break;
+              default: n = u32EchoRun<6>(d, n, inside, s32, echo); break;
+            }
             while (n <= inside && (s32 >> e) >= u8Threshold[n]) {
-              take(n);
+              vTakeEchoSample(d, n, echo);
               s32 = s32 + d[n + half] - d[n - half];
               n++;
             }
             sum = s32;
             continue;
           }
-          take(n);
+          vTakeEchoSample(d, n, echo);
           slide();
         }
-        c.u32PeakIndex = peakAt;
-        c.u8TVGPeak = static_cast<U8>(peak);
+        energy = echo.u64Energy;
+        total = echo.u64Total;
+        c.u32PeakIndex = echo.u32PeakAt;
+        c.u8TVGPeak = static_cast<U8>(echo.u32Peak);
         c.u32StopIndex = n - 1;
         c.u32ElongationMicroSeconds = (n - c.u32StartIndex) * period;
         // step 6: near the surface only very strong echoes count
