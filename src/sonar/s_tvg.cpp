@@ -213,9 +213,12 @@ const RLE_TVG_DESCRIPTOR* pSelectTvgCurve(const PING_DESCRIPTOR* pPing) {
   return pTvg800kHzTable;
 }
 
-void S_TVG_TvgRawSonar(const PING_DESCRIPTOR* pPing, const U8* pu8RawData, U8* pu8TvgdData, U8 u8SuppressionLevel,
-                       BOOLEAN bUseSuppression, WATER_TYPE eWaterType, U32 u32TvgScale) {
-  if (pPing == nullptr || pu8RawData == nullptr || pu8TvgdData == nullptr) return;
+namespace {
+
+// The gain of a ping, and with pu8NoiseIn its noise removal in the same pass.
+void vGain(const PING_DESCRIPTOR* pPing, const U8* pu8RawData, U8* pu8TvgdData, U8 u8SuppressionLevel,
+           BOOLEAN bUseSuppression, WATER_TYPE eWaterType, U32 u32TvgScale, const U8* pu8NoiseIn,
+           U8 u8NoiseLevel) {
   const U32 n = u32Samples(pPing);
   const U32 level = std::clamp<U32>(u8SuppressionLevel, 1, SUPPRESSION_LEVELS);
   const RowKey key{pSelectTvgCurve(pPing), pPing->u32SamplePeriodMicroSeconds, u32TvgScale,
@@ -226,17 +229,43 @@ void S_TVG_TvgRawSonar(const PING_DESCRIPTOR* pPing, const U8* pu8RawData, U8* p
   const U8* att = pu8Row(key, n);
   // the larger of the sample and the attenuation less the attenuation, 16
   // samples at a time (each loaded before it is stored: the output may be
-  // the input)
+  // the input); noise below the level keeps nothing (a lane of a comparison
+  // is all ones where it holds)
   typedef U8 Bytes __attribute__((vector_size(16)));
+  const Bytes floor = Bytes{} + u8NoiseLevel;
   U32 i = 0;
   for (; i + 16 <= n; i += 16) {
     Bytes raw, a;
     std::memcpy(&raw, pu8RawData + i, sizeof raw);
     std::memcpy(&a, att + i, sizeof a);
-    const Bytes v = (raw > a ? raw : a) - a;
+    Bytes v = (raw > a ? raw : a) - a;
+    if (pu8NoiseIn != nullptr) {
+      Bytes noise;
+      std::memcpy(&noise, pu8NoiseIn + i, sizeof noise);
+      v &= reinterpret_cast<Bytes>(noise >= floor);
+    }
     std::memcpy(pu8TvgdData + i, &v, sizeof v);
   }
-  for (; i < n; i++) pu8TvgdData[i] = pu8RawData[i] > att[i] ? static_cast<U8>(pu8RawData[i] - att[i]) : 0;
+  for (; i < n; i++) {
+    const U8 v = pu8RawData[i] > att[i] ? static_cast<U8>(pu8RawData[i] - att[i]) : 0;
+    pu8TvgdData[i] = pu8NoiseIn != nullptr && pu8NoiseIn[i] < u8NoiseLevel ? 0 : v;
+  }
+}
+
+}  // namespace
+
+void S_TVG_TvgRawSonar(const PING_DESCRIPTOR* pPing, const U8* pu8RawData, U8* pu8TvgdData, U8 u8SuppressionLevel,
+                       BOOLEAN bUseSuppression, WATER_TYPE eWaterType, U32 u32TvgScale) {
+  if (pPing == nullptr || pu8RawData == nullptr || pu8TvgdData == nullptr) return;
+  vGain(pPing, pu8RawData, pu8TvgdData, u8SuppressionLevel, bUseSuppression, eWaterType, u32TvgScale, nullptr, 0);
+}
+
+void S_TVG_TvgRawSonarAboveNoise(const PING_DESCRIPTOR* pPing, const U8* pu8RawData, U8* pu8TvgdData,
+                                 U8 u8SuppressionLevel, BOOLEAN bUseSuppression, WATER_TYPE eWaterType,
+                                 U32 u32TvgScale, const U8* pu8NoiseIn, U8 u8NoiseLevel) {
+  if (pPing == nullptr || pu8RawData == nullptr || pu8TvgdData == nullptr || pu8NoiseIn == nullptr) return;
+  vGain(pPing, pu8RawData, pu8TvgdData, u8SuppressionLevel, bUseSuppression, eWaterType, u32TvgScale, pu8NoiseIn,
+        u8NoiseLevel);
 }
 
 void S_TVG_ReverseTvgSonar(const PING_DESCRIPTOR* pPing, const U8* pu8TvgdData, U8* pu8RawData) {

@@ -293,6 +293,15 @@ float fApplyDepthOffset(PING_DESCRIPTOR* p, const PING_SETTINGS& set, U32* pu32S
   return offset;
 }
 
+// Whether the depth offset moves the ping's samples (fApplyDepthOffset).
+BOOLEAN bOffsetMovesSamples(const PING_DESCRIPTOR* p, const PING_SETTINGS& set) {
+  const float offset = set.fOffset;
+  return set.bOffset && std::isfinite(offset) && p->u32SamplePeriodMicroSeconds != 0 &&
+                 (offset > OFFSET_DEAD_BAND_M || offset < -OFFSET_DEAD_BAND_M)
+             ? TRUE
+             : FALSE;
+}
+
 // The ping rate into "CSPT": a running mean over the last 64 periods, or
 // the period itself when it jumps away from the mean.
 void vMeasurePingRate(void) {
@@ -406,6 +415,7 @@ void vProcessPing(PING_DESCRIPTOR* p) {
     S_TVG_TvgRawSonar(p, filtered((bExp && beam <= 1) || beam == BEAM_NONE), p->pu8TvgdData, clutter, bUseSupression,
                       water, 0);
     const BOOLEAN bImaging = bImagingPing(p);
+    BOOLEAN bNoiseRemoved = FALSE;
     if (!bImaging && !(s_u32MSSState == 2 && (beam == 2 || beam == 3))) {
       U32 scale = (beam > 2 || s_bSelectTvgView) ? 0 : (beam == 0 ? 308 : 1);
       U32 streak = 0;
@@ -419,12 +429,20 @@ void vProcessPing(PING_DESCRIPTOR* p) {
         streak = cnt;
       }
       if (beam == BEAM_NONE) scale = 0;
-      S_TVG_TvgRawSonar(p, filtered((bExp && beam <= 1 && streak > DEEP_STREAK_AVERAGE) || beam == BEAM_NONE),
-                        S_FILTER_pu8TmpTvgData(), clutter, bUseSupression, water, scale);
+      const U8* in = filtered((bExp && beam <= 1 && streak > DEEP_STREAK_AVERAGE) || beam == BEAM_NONE);
+      // the noise removal in the same pass, where the depth offset moves
+      // no sample between them
+      if (u32NoiseCutoff != 0 && !bOffsetMovesSamples(p, set)) {
+        S_TVG_TvgRawSonarAboveNoise(p, in, S_FILTER_pu8TmpTvgData(), clutter, bUseSupression, water, scale,
+                                    p->pu8RawSonarData, static_cast<U8>(std::min<U32>(u32NoiseCutoff, 255)));
+        bNoiseRemoved = TRUE;
+      } else {
+        S_TVG_TvgRawSonar(p, in, S_FILTER_pu8TmpTvgData(), clutter, bUseSupression, water, scale);
+      }
     }
     U32 u32Shift = 0;
     const float fOffset = fApplyDepthOffset(p, set, &u32Shift);
-    if (u32NoiseCutoff != 0)
+    if (u32NoiseCutoff != 0 && !bNoiseRemoved)
       S_FILTER_vNoiseRemoval(p->u32NumberOfSamples, p->pu8RawSonarData, S_FILTER_pu8TmpTvgData(),
                              S_FILTER_pu8TmpTvgData(), static_cast<U8>(std::min<U32>(u32NoiseCutoff, 255)));
     if (beam == 0 || beam == 1 || beam == BEAM_NONE) {

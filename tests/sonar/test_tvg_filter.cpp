@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pelvar_task_test.h"
+#include "sample_pings.h"
 #include "sonar/s_filter.h"
 #include "sonar/s_tvg.h"
 #include "system/h_database.h"
@@ -134,6 +135,39 @@ TEST(Tvg, GainSuppressionScaleAndInverse) {
   big.d.u32NumberOfSamples = 0xFFFFFFF0u;
   S_TVG_TvgRawSonar(&big.d, big.raw.data(), big.tvg.data(), 5, TRUE, WATER_FRESH, 0);
   EXPECT_EQ(big.tvg[PING_MAX_SAMPLES - 1], 255 - attenuationAt(pTvg200kHzTable, (PING_MAX_SAMPLES - 1) * 26 - 1));
+}
+
+// The gain with the noise removal in one pass gives what the gain and then
+// the noise removal give, over pings of every kind and length, each curve,
+// with and without suppression and scale, at noise levels from 0 to 255.
+TEST(Tvg, GainAboveNoiseIsTheGainThenTheNoiseRemoval) {
+  struct Case {
+    U32 hz;
+    BEAM beam;
+    BOOLEAN bSuppression;
+    U32 scale;
+    U8 noise;
+  } cases[] = {{200000, 1, TRUE, 0, 20},  {50000, 0, TRUE, 308, 1},    {455000, 2, FALSE, 0, 255},
+               {800000, 3, FALSE, 1, 0},  {200000, BEAM_NONE, TRUE, 0, 128}, {83000, 0, FALSE, 0, 31}};
+  U32 runs = 0;
+  for (const Case& c : cases) {
+    for (U32 n : SamplePingLengths()) {
+      for (int k = 0; k < SP_KINDS; k++) {
+        const std::vector<U8> in = SamplePing(static_cast<SAMPLE_PING_KIND>(k), n, n + k);
+        const std::vector<U8> noise = SamplePing(static_cast<SAMPLE_PING_KIND>((k + 2) % SP_KINDS), n, n * 7 + k);
+        Ping p(1, 0, c.hz, c.beam);
+        p.d.u32NumberOfSamples = n;
+        std::vector<U8> want(PING_MAX_SAMPLES, 0xA5), got(PING_MAX_SAMPLES, 0xA5);
+        S_TVG_TvgRawSonar(&p.d, in.data(), want.data(), 5, c.bSuppression, WATER_FRESH, c.scale);
+        S_FILTER_vNoiseRemoval(n, noise.data(), want.data(), want.data(), c.noise);
+        S_TVG_TvgRawSonarAboveNoise(&p.d, in.data(), got.data(), 5, c.bSuppression, WATER_FRESH, c.scale, noise.data(),
+                                    c.noise);
+        ASSERT_EQ(got, want) << c.hz << " Hz, " << n << " samples of " << SamplePingKindName(static_cast<SAMPLE_PING_KIND>(k));
+        runs++;
+      }
+    }
+  }
+  EXPECT_EQ(runs, 6 * SamplePingLengths().size() * SP_KINDS);
 }
 
 TEST(SampleFilters, TwoOfTwoAveragingAndNoiseRemoval) {
