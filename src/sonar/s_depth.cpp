@@ -389,7 +389,11 @@ struct Search {
       }
       const S64 h = L / 2;
       U64 sum = 0;
-      for (S64 i = static_cast<S64>(n) - h; i < static_cast<S64>(n) + h; i++) sum += at(i);
+      if (n >= h && n + h <= count) {  // inside the ping without the edge rules
+        for (U32 i = n - static_cast<U32>(h); i < n + h; i++) sum += d[i];
+      } else {
+        for (S64 i = static_cast<S64>(n) - h; i < static_cast<S64>(n) + h; i++) sum += at(i);
+      }
       U64 energy = 0, total = 0;
       TARGETCANDIDATE c{};
       BOOLEAN bAccepted = FALSE;
