@@ -359,6 +359,8 @@ void S_FISHMARK_vScanForFish(FISH_TARGET_LIST* pFishTargetList, const PING_DESCR
 
 void S_FISHMARK_vMergeFishTargetLists(FISH_TARGET_LIST* pExistingFish, const FISH_TARGET_LIST* pNewFish) {
   if (pExistingFish == nullptr || pNewFish == nullptr || pExistingFish == pNewFish) return;
+  // nothing to merge (most pings): the list stays as it is, without the lock
+  if (pNewFish->u8NumberOfTargets == 0 && !pNewFish->bSimulatedFishList) return;
   L_MUTEX_Hold hold(RES_FISHMARK);
   // 0.3 m of echo time in samples (8 at 1500 and at 1463 m/s).
   const U32 distance = (304800 / u32Sound() + 13) / 26;
