@@ -258,6 +258,8 @@ struct PING_SETTINGS {
   BOOLEAN bOffset;  // "YDPO" could be read
   float fOffset;
   float fShallowest;  // "SSSD", 0 when it cannot be read
+  BOOLEAN bRts;       // "CSRB" could be read
+  U32 u32Rts;         // the beam whose placed pings the display waits for
 };
 
 PING_SETTINGS sReadPingSettings(void) {
@@ -266,6 +268,7 @@ PING_SETTINGS sReadPingSettings(void) {
   set.u8Clutter = static_cast<U8>(std::min<U32>(u32Fetch(FCID("SSCL"), DEFAULT_CLUTTER), 255));
   set.bOffset = H_DATABASE_bFetchFloat(FCID("YDPO"), &set.fOffset, nullptr, nullptr);
   H_DATABASE_bFetchFloat(FCID("SSSD"), &set.fShallowest, nullptr, nullptr);
+  set.bRts = H_DATABASE_bFetchU32(FCID("CSRB"), &set.u32Rts, nullptr, nullptr);
   return set;
 }
 
@@ -304,7 +307,7 @@ BOOLEAN bOffsetMovesSamples(const PING_DESCRIPTOR* p, const PING_SETTINGS& set) 
 
 // The ping rate into "CSPT": a running mean over the last 64 periods, or
 // the period itself when it jumps away from the mean.
-void vMeasurePingRate(void) {
+void vMeasurePingRate(H_DATABASE_CLOCK* pClock) {
   const U32 t = H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
   const U32 period = t - s_u32LastTimeStamp;
   s_u32LastTimeStamp = t;
@@ -318,12 +321,14 @@ void vMeasurePingRate(void) {
     s_u32PeriodSum = period * PING_RATE_RING;
     published = period;
   }
+  H_DATABASE_vBeginBatchOn(pClock);
   H_DATABASE_bUpdateEverythingU32(FCID("CSPT"), published, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  H_DATABASE_vEndBatch();
   s_u8NextFreeLastPeriodEntry = static_cast<U8>((s_u8NextFreeLastPeriodEntry + 1) % PING_RATE_RING);
 }
 
 // The depth of a ping of beam 0, 1 or 255, published with the best depth.
-void vPingDepth(PING_DESCRIPTOR* p, float fOffset, const PING_SETTINGS& set) {
+void vPingDepth(PING_DESCRIPTOR* p, float fOffset, const PING_SETTINGS& set, H_DATABASE_CLOCK* pClock) {
   const BEAM beam = p->Beam;
   const FOURCHARID item = beam == 1 ? FCID("IDE2") : (beam == 0 ? (p->u8Transducer == 15 ? FCID("IDE4") : FCID("IDE8")) : FCID("IDES"));
   const U32 v = u32Speed();
@@ -352,9 +357,11 @@ void vPingDepth(PING_DESCRIPTOR* p, float fOffset, const PING_SETTINGS& set) {
     p->fDepthMetres = T_N_PROCESS_fSelectBestDepthInMeters(sfPlaybackDepth[1], sfPlaybackDepth[0], -1.0f);
     return;
   }
+  H_DATABASE_vBeginBatchOn(pClock);
   H_DATABASE_bUpdateEverythingFloat(item, depth, P_NORMAL, D_DEPTH, nullptr, DEPTH_ITEM_TIMEOUT_S);
+  H_DATABASE_vEndBatch();
   T_N_PROCESS_vLogDepth(beam == 1 ? "IDE2" : (beam == 0 ? (p->u8Transducer == 15 ? "IDE4" : "IDE8") : "IDES"), depth);
-  p->fDepthMetres = fSelectBestDepth();
+  p->fDepthMetres = fSelectBestDepth(pClock);
   T_N_PROCESS_vUpdateDepthInDatabase(p->fDepthMetres);
 }
 
@@ -446,8 +453,11 @@ void vProcessPing(PING_DESCRIPTOR* p) {
       S_FILTER_vNoiseRemoval(p->u32NumberOfSamples, p->pu8RawSonarData, S_FILTER_pu8TmpTvgData(),
                              S_FILTER_pu8TmpTvgData(), static_cast<U8>(std::min<U32>(u32NoiseCutoff, 255)));
     if (beam == 0 || beam == 1 || beam == BEAM_NONE) {
-      vPingDepth(p, fOffset, set);
-      if (beam == 1) vMeasurePingRate();
+      // the beam's depth, the best depth read back and the ping rate are
+      // stamped with one reading of the database's clock
+      H_DATABASE_CLOCK clock{};
+      vPingDepth(p, fOffset, set, &clock);
+      if (beam == 1) vMeasurePingRate(&clock);
     } else if (beam == 2 || beam == 3) {
       p->fDepthMetres = fSelectBestDepth();
     }
@@ -457,9 +467,7 @@ void vProcessPing(PING_DESCRIPTOR* p) {
         vOverwriteAccumulator(beam, p);
       else
         vPlaceInAccumulator(beam, p, &FishTargetList);
-      U32 rts = 0;
-      if (H_DATABASE_bFetchU32(FCID("CSRB"), &rts, nullptr, nullptr) && static_cast<U8>(rts) == beam)
-        L_SEMA_Signal(SEMA_RTS);
+      if (set.bRts && static_cast<U8>(set.u32Rts) == beam) L_SEMA_Signal(SEMA_RTS);
     }
   }
   if (beam == 0 || beam == 1) g_ProcessSettings.u32LastProcessed2DBeam = beam;

@@ -13,6 +13,7 @@
 
 #include "common/datadict.h"
 #include "kernel/l_gen.h"
+#include "kernel/l_sema.h"
 #include "process_task_test.h"
 #include "sample_pings.h"
 #include "platform/dd_standin.h"
@@ -230,6 +231,22 @@ TEST_F(ProcessTask, DepthItemsAndThePingRate) {
   float idep = 0;
   ASSERT_TRUE(H_DATABASE_bFetchFloat(FCID("IDEP"), &idep, nullptr, nullptr));
   EXPECT_NEAR(idep, d2, 0.001f);
+}
+
+// The display asks ("CSRB" names a beam) to hear when a ping of that beam is
+// in its accumulator: that ping signals it, a ping of another beam does not.
+TEST_F(ProcessTask, APlacedPingOfTheBeamTheDisplayWaitsForSignalsIt) {
+  L_SEMA_WaitTicks(SEMA_RTS, 0);  // nothing pending from before
+  struct Case {
+    U32 waitedFor;
+    BEAM beam;
+    bool bSignalled;
+  } cases[] = {{1, 0, false}, {1, 1, true}, {0, 0, true}, {255, 1, false}};
+  for (const Case& c : cases) {
+    Write("CSRB", c.waitedFor);
+    Send(Ping(c.beam, 3000, 1500));
+    EXPECT_EQ(L_SEMA_WaitTicks(SEMA_RTS, 0) == 0, c.bSignalled) << c.waitedFor << " waited for, beam " << int(c.beam);
+  }
 }
 
 TEST_F(ProcessTask, DepthOffsetShiftsTheSamples) {
