@@ -34,6 +34,8 @@ std::array<U32, 256> antiLogTable() {
 }
 const std::array<U32, 256> s_antiLog = antiLogTable();
 
+// The search's threshold of each sample, without the raise every reader
+// adds (u32PerSampleThreshold).
 U8 u8Threshold[PING_MAX_SAMPLES];
 BOTTOMTRACKER BottomTrackerInfo[TRACKED_BEAMS];
 U32 u32Depth[TRACKED_BEAMS][HISTORY_SLOTS];
@@ -137,7 +139,11 @@ void vLine(U8* entry, const LINE_TABLE<SKIP>& table, U32 from, U32 to) {
 
 U32 u32WindowMedians(const U8* pData, U32 u32Count, BOOLEAN bSoft, U8* pu8Values, U32* pu32AtZero);
 
-void vPerSampleThreshold(U8* thr, const U8* d, U32 count, BOOLEAN bSoft) {
+// The per-sample threshold into thr, raised by the average distance of the
+// samples from it; with bRaise FALSE the entries are left as they were
+// before the raise, which is returned instead (every reader adds it, never
+// above 255), so that the entries are written once.
+U32 u32PerSampleThreshold(U8* thr, const U8* d, U32 count, BOOLEAN bSoft, BOOLEAN bRaise) {
   const U32 step = u32Step(count);
   const U32 skip = u32Skip(count);
   const U32 half = 12 * step;
@@ -181,13 +187,18 @@ void vPerSampleThreshold(U8* thr, const U8* d, U32 count, BOOLEAN bSoft) {
       s += part;
     }
     const U32 avg = static_cast<U32>(std::min<U64>(s / (count - length), 255));
+    if (!bRaise) return avg;
     // saturating: a threshold that wrapped past 255 would turn noise into
     // echoes (an entry above 255 - avg becomes 255)
     const U8 a8 = static_cast<U8>(avg);
     const U8 top = static_cast<U8>(255 - a8);
     for (U32 i = 0; i < count; i++) thr[i] = static_cast<U8>(std::min(thr[i], top) + a8);
   }
+  return 0;
 }
+
+// An entry of u8Threshold with the raise the search adds to it.
+inline U32 u32Raised(U32 n, U32 raise) { return std::min<U32>(u8Threshold[n] + raise, 255); }
 
 BOOLEAN bPerSample(const PING_DESCRIPTOR* p, U32 count) {
   return (p->Beam == 0 || p->Beam == 1 || p->Beam == BEAM_NONE) && count > SINGLE_THRESHOLD_MAX_SAMPLES;
@@ -243,14 +254,16 @@ struct SUMS16 {
     return Lanes{} + static_cast<S16>(static_cast<S32>(s) - d[n - 1 + h] + d[n - 1 - h]);
   }
   // the sums at n to n + 15 (before: the sum at n - 1), and of each lane
-  // whether it is below its threshold (all ones) or not
-  static Halves sums(const U8* d, U32 n, Lanes before, Halves& below) {
+  // whether it is below its threshold raised by `raise` (all ones) or not
+  static Halves sums(const U8* d, U32 n, Lanes before, S16 raise, Halves& below) {
     const Halves up = load(d + n - 1 + h), down = load(d + n - 1 - h), t = load(u8Threshold + n);
     Halves v;
     v.low = before + total(up.low - down.low);
     v.high = last(v.low) + total(up.high - down.high);
-    below.low = v.low < (t.low << static_cast<S16>(E));
-    below.high = v.high < (t.high << static_cast<S16>(E));
+    const Lanes top = Lanes{} + 255;
+    const Lanes low = t.low + raise, high = t.high + raise;
+    below.low = v.low < ((low < top ? low : top) << static_cast<S16>(E));
+    below.high = v.high < ((high < top ? high : top) << static_cast<S16>(E));
     return v;
   }
 };
@@ -261,12 +274,12 @@ struct SUMS16 {
 // first sample of the block that holds an echo, or where the blocks end;
 // s follows.
 template <U32 E>
-U32 u32QuietRun(const U8* d, U32 n, U32 inside, U32& s) {
+U32 u32QuietRun(const U8* d, U32 n, U32 inside, U32 raise, U32& s) {
   typedef SUMS16<E> W;
   constexpr U32 h = W::h, e = E;
   if (n + 15 > inside) return n;
   if (n == h) {  // the sum before it would read before the ping
-    if (s >= (static_cast<U32>(u8Threshold[n]) << e)) return n;
+    if (s >= (u32Raised(n, raise) << e)) return n;
     s = s + d[n + h] - d[n - h];
     n++;
   }
@@ -280,12 +293,14 @@ U32 u32QuietRun(const U8* d, U32 n, U32 inside, U32& s) {
   // Silence (a gain-corrected ping is 0 wherever the echo is below the
   // gain's attenuation): where every sample the sums of samples n to
   // n + B - 1 take (n - 1 - h to n + B - 2 + h) is 0, every sum is 0 and
-  // below a threshold above 0 (a threshold of 0 counts as heard)
+  // below a threshold above 0 (a threshold of 0 counts as heard; one
+  // raised is above 0)
   auto silent = [&](U32 B) {
     const U8* from = d + n - 1 - h;
     Block heard = block(from + B + 2 * h - 16);
     for (U32 k = 0; k + 16 < B + 2 * h; k += 16) heard |= block(from + k);
-    for (U32 k = 0; k < B; k += 16) heard |= block(u8Threshold + n + k) == 0;
+    if (raise == 0)
+      for (U32 k = 0; k < B; k += 16) heard |= block(u8Threshold + n + k) == 0;
     U64 any[2];
     std::memcpy(any, &heard, sizeof any);
     return (any[0] | any[1]) == 0;
@@ -303,7 +318,7 @@ U32 u32QuietRun(const U8* d, U32 n, U32 inside, U32& s) {
     }
     blocks--;
     typename W::Halves below;
-    const typename W::Halves v = W::sums(d, n, before, below);
+    const typename W::Halves v = W::sums(d, n, before, static_cast<S16>(raise), below);
     const typename W::Lanes both = below.low & below.high;
     U64 words[2];
     std::memcpy(words, &both, sizeof words);
@@ -323,8 +338,8 @@ struct ECHO_SUMS {
 
 // One sample of an echo: its anti-log energy above the threshold and in
 // all, and the first highest sample.
-inline void vTakeEchoSample(const U8* d, U32 at, ECHO_SUMS& echo) {
-  const U32 s = d[at], threshold = u8Threshold[at];
+inline void vTakeEchoSample(const U8* d, U32 at, U32 raise, ECHO_SUMS& echo) {
+  const U32 s = d[at], threshold = u32Raised(at, raise);
   if (s > threshold) echo.u64Energy += g_pu32AntiLogTable[s - threshold];
   echo.u64Total += g_pu32AntiLogTable[s];
   if (s > echo.u32Peak) {
@@ -338,19 +353,19 @@ inline void vTakeEchoSample(const U8* d, U32 at, ECHO_SUMS& echo) {
 // thresholds: each sample taken without a look at its sum. Returns where the
 // whole blocks end; s follows.
 template <U32 E>
-U32 u32EchoRun(const U8* d, U32 n, U32 inside, U32& s, ECHO_SUMS& echo) {
+U32 u32EchoRun(const U8* d, U32 n, U32 inside, U32 raise, U32& s, ECHO_SUMS& echo) {
   typedef SUMS16<E> W;
   constexpr U32 h = W::h;
   if (n <= h || n + 15 > inside) return n;
   typename W::Lanes before = W::before(d, n, s);
   while (n + 15 <= inside) {
     typename W::Halves below;
-    const typename W::Halves v = W::sums(d, n, before, below);
+    const typename W::Halves v = W::sums(d, n, before, static_cast<S16>(raise), below);
     const typename W::Lanes either = below.low | below.high;
     U64 words[2];
     std::memcpy(words, &either, sizeof words);
     if ((words[0] | words[1]) != 0) break;
-    for (U32 k = 0; k < 16; k++) vTakeEchoSample(d, n + k, echo);
+    for (U32 k = 0; k < 16; k++) vTakeEchoSample(d, n + k, raise, echo);
     before = W::last(v.high);
     n += 16;
   }
@@ -369,8 +384,9 @@ struct Search {
   U32 nearLimit, near10, near20;
   U32 hz;
   float fLowerDepth;
+  U32 raise;  // what the per-sample threshold's entries take when read
 
-  U32 t(U32 n) const { return u8Threshold[n]; }  // the single threshold fills every entry too
+  U32 t(U32 n) const { return u32Raised(n, raise); }  // the single threshold fills every entry too
   U32 at(S64 i) const { return i < 0 ? d[0] : (i >= static_cast<S64>(count) ? 0 : d[i]); }
   U8 rawAt(U32 i) const { return raw != nullptr ? raw[i] : 0; }
 
@@ -411,12 +427,12 @@ struct Search {
             const U32 half = static_cast<U32>(h);
             U32 s32 = static_cast<U32>(sum);  // at most 64 samples of 255
             switch (e) {
-              case 3: n = u32QuietRun<3>(d, n, inside, s32); break;
-              case 4: n = u32QuietRun<4>(d, n, inside, s32); break;
-              case 5: n = u32QuietRun<5>(d, n, inside, s32); break;
-              default: n = u32QuietRun<6>(d, n, inside, s32); break;
+              case 3: n = u32QuietRun<3>(d, n, inside, raise, s32); break;
+              case 4: n = u32QuietRun<4>(d, n, inside, raise, s32); break;
+              case 5: n = u32QuietRun<5>(d, n, inside, raise, s32); break;
+              default: n = u32QuietRun<6>(d, n, inside, raise, s32); break;
             }
-            while (n <= inside && s32 < (static_cast<U32>(u8Threshold[n]) << e)) {
+            while (n <= inside && s32 < (t(n) << e)) {
               s32 = s32 + d[n + half] - d[n - half];
               n++;
             }
@@ -438,20 +454,20 @@ struct Search {
             const U32 half = static_cast<U32>(h);
             U32 s32 = static_cast<U32>(sum);
             switch (e) {
-              case 3: n = u32EchoRun<3>(d, n, inside, s32, echo); break;
-              case 4: n = u32EchoRun<4>(d, n, inside, s32, echo); break;
-              case 5: n = u32EchoRun<5>(d, n, inside, s32, echo); break;
-              default: n = u32EchoRun<6>(d, n, inside, s32, echo); break;
+              case 3: n = u32EchoRun<3>(d, n, inside, raise, s32, echo); break;
+              case 4: n = u32EchoRun<4>(d, n, inside, raise, s32, echo); break;
+              case 5: n = u32EchoRun<5>(d, n, inside, raise, s32, echo); break;
+              default: n = u32EchoRun<6>(d, n, inside, raise, s32, echo); break;
             }
-            while (n <= inside && (s32 >> e) >= u8Threshold[n]) {
-              vTakeEchoSample(d, n, echo);
+            while (n <= inside && (s32 >> e) >= t(n)) {
+              vTakeEchoSample(d, n, raise, echo);
               s32 = s32 + d[n + half] - d[n - half];
               n++;
             }
             sum = s32;
             continue;
           }
-          vTakeEchoSample(d, n, echo);
+          vTakeEchoSample(d, n, raise, echo);
           slide();
         }
         energy = echo.u64Energy;
@@ -628,7 +644,7 @@ U32 S_DEPTH_u32WindowMedians(const U8* pData, U32 u32Count, BOOLEAN bSoft, U8* p
 void S_DEPTH_vMedianThreshold(const PING_DESCRIPTOR* pPing, U8* pu8Threshold, const U8* pData) {
   if (pPing == nullptr || pu8Threshold == nullptr || pData == nullptr) return;
   const U32 count = std::min(pPing->u32NumberOfSamples, PING_MAX_SAMPLES);
-  vPerSampleThreshold(pu8Threshold, pData, count, pPing->u8Transducer == TRANSDUCER_SOFT_THRESHOLD);
+  u32PerSampleThreshold(pu8Threshold, pData, count, pPing->u8Transducer == TRANSDUCER_SOFT_THRESHOLD, TRUE);
 }
 
 U32 S_DEPTH_u32FindDepth(const PING_DESCRIPTOR* pPing, U32 u32StartSearchMicroSeconds, U32 u32StopSearchMicroSeconds) {
@@ -650,7 +666,7 @@ U32 S_DEPTH_u32FindDepth(const PING_DESCRIPTOR* pPing, U32 u32StartSearchMicroSe
   s.v = v;
   s.bPerSample = bPerSample(pPing, count);
   if (s.bPerSample) {
-    vPerSampleThreshold(u8Threshold, d, count, pPing->u8Transducer == TRANSDUCER_SOFT_THRESHOLD);
+    s.raise = u32PerSampleThreshold(u8Threshold, d, count, pPing->u8Transducer == TRANSDUCER_SOFT_THRESHOLD, FALSE);
   } else {
     U64 sum = 0;
     U32 nonZero = 0;
