@@ -419,8 +419,7 @@ void vProcessPing(PING_DESCRIPTOR* p) {
       if (!bFiltered) return p->pu8RawSonarData;
       return bAveraged ? S_FILTER_pu8ExpAveragedData() : S_FILTER_pu8TemporaryStore();
     };
-    S_TVG_TvgRawSonar(p, filtered((bExp && beam <= 1) || beam == BEAM_NONE), p->pu8TvgdData, clutter, bUseSupression,
-                      water, 0);
+    const U8* gainIn = filtered((bExp && beam <= 1) || beam == BEAM_NONE);
     const BOOLEAN bImaging = bImagingPing(p);
     BOOLEAN bNoiseRemoved = FALSE;
     if (!bImaging && !(s_u32MSSState == 2 && (beam == 2 || beam == 3))) {
@@ -439,13 +438,24 @@ void vProcessPing(PING_DESCRIPTOR* p) {
       const U8* in = filtered((bExp && beam <= 1 && streak > DEEP_STREAK_AVERAGE) || beam == BEAM_NONE);
       // the noise removal in the same pass, where the depth offset moves
       // no sample between them
-      if (u32NoiseCutoff != 0 && !bOffsetMovesSamples(p, set)) {
-        S_TVG_TvgRawSonarAboveNoise(p, in, S_FILTER_pu8TmpTvgData(), clutter, bUseSupression, water, scale,
-                                    p->pu8RawSonarData, static_cast<U8>(std::min<U32>(u32NoiseCutoff, 255)));
-        bNoiseRemoved = TRUE;
+      const BOOLEAN bRemove = u32NoiseCutoff != 0 && !bOffsetMovesSamples(p, set);
+      const U8* noise = bRemove ? p->pu8RawSonarData : nullptr;
+      const U8 level = static_cast<U8>(std::min<U32>(u32NoiseCutoff, 255));
+      if (scale == 0) {
+        // the depth's gain and the display's on one attenuation row, in one pass
+        S_TVG_TvgRawSonarTwice(p, gainIn, p->pu8TvgdData, in, S_FILTER_pu8TmpTvgData(), clutter, bUseSupression,
+                               water, 0, noise, level);
       } else {
-        S_TVG_TvgRawSonar(p, in, S_FILTER_pu8TmpTvgData(), clutter, bUseSupression, water, scale);
+        S_TVG_TvgRawSonar(p, gainIn, p->pu8TvgdData, clutter, bUseSupression, water, 0);
+        if (bRemove)
+          S_TVG_TvgRawSonarAboveNoise(p, in, S_FILTER_pu8TmpTvgData(), clutter, bUseSupression, water, scale, noise,
+                                      level);
+        else
+          S_TVG_TvgRawSonar(p, in, S_FILTER_pu8TmpTvgData(), clutter, bUseSupression, water, scale);
       }
+      bNoiseRemoved = bRemove;
+    } else {
+      S_TVG_TvgRawSonar(p, gainIn, p->pu8TvgdData, clutter, bUseSupression, water, 0);
     }
     U32 u32Shift = 0;
     const float fOffset = fApplyDepthOffset(p, set, &u32Shift);

@@ -1,6 +1,7 @@
 // Time-varied gain and the sample filters.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "pelvar_task_test.h"
@@ -138,9 +139,11 @@ TEST(Tvg, GainSuppressionScaleAndInverse) {
 }
 
 // The gain with the noise removal in one pass gives what the gain and then
-// the noise removal give, over pings of every kind and length, each curve,
-// with and without suppression and scale, at noise levels from 0 to 255.
-TEST(Tvg, GainAboveNoiseIsTheGainThenTheNoiseRemoval) {
+// the noise removal give, and two gains on one row in one pass what each
+// gives alone (the second with and without the noise removal), over pings
+// of every kind and length, each curve, with and without suppression and
+// scale, at noise levels from 0 to 255.
+TEST(Tvg, GainsInOnePassAreTheGainsOneByOne) {
   struct Case {
     U32 hz;
     BEAM beam;
@@ -154,15 +157,27 @@ TEST(Tvg, GainAboveNoiseIsTheGainThenTheNoiseRemoval) {
     for (U32 n : SamplePingLengths()) {
       for (int k = 0; k < SP_KINDS; k++) {
         const std::vector<U8> in = SamplePing(static_cast<SAMPLE_PING_KIND>(k), n, n + k);
+        const std::vector<U8> in2 = SamplePing(static_cast<SAMPLE_PING_KIND>((k + 1) % SP_KINDS), n, n * 3 + k);
         const std::vector<U8> noise = SamplePing(static_cast<SAMPLE_PING_KIND>((k + 2) % SP_KINDS), n, n * 7 + k);
         Ping p(1, 0, c.hz, c.beam);
         p.d.u32NumberOfSamples = n;
-        std::vector<U8> want(PING_MAX_SAMPLES, 0xA5), got(PING_MAX_SAMPLES, 0xA5);
-        S_TVG_TvgRawSonar(&p.d, in.data(), want.data(), 5, c.bSuppression, WATER_FRESH, c.scale);
-        S_FILTER_vNoiseRemoval(n, noise.data(), want.data(), want.data(), c.noise);
-        S_TVG_TvgRawSonarAboveNoise(&p.d, in.data(), got.data(), 5, c.bSuppression, WATER_FRESH, c.scale, noise.data(),
-                                    c.noise);
-        ASSERT_EQ(got, want) << c.hz << " Hz, " << n << " samples of " << SamplePingKindName(static_cast<SAMPLE_PING_KIND>(k));
+        std::vector<U8> first(PING_MAX_SAMPLES, 0xA5), second(PING_MAX_SAMPLES, 0xA5), above(PING_MAX_SAMPLES, 0xA5);
+        S_TVG_TvgRawSonar(&p.d, in.data(), first.data(), 5, c.bSuppression, WATER_FRESH, c.scale);
+        S_TVG_TvgRawSonar(&p.d, in2.data(), second.data(), 5, c.bSuppression, WATER_FRESH, c.scale);
+        S_FILTER_vNoiseRemoval(n, noise.data(), second.data(), above.data(), c.noise);
+        const std::string what = std::to_string(c.hz) + " Hz, " + std::to_string(n) + " samples of " +
+                                 SamplePingKindName(static_cast<SAMPLE_PING_KIND>(k));
+        std::vector<U8> got(PING_MAX_SAMPLES, 0xA5);
+        S_TVG_TvgRawSonarAboveNoise(&p.d, in2.data(), got.data(), 5, c.bSuppression, WATER_FRESH, c.scale,
+                                    noise.data(), c.noise);
+        ASSERT_EQ(got, above) << what;
+        for (const U8* pNoise : {static_cast<const U8*>(nullptr), noise.data()}) {
+          std::vector<U8> got1(PING_MAX_SAMPLES, 0xA5), got2(PING_MAX_SAMPLES, 0xA5);
+          S_TVG_TvgRawSonarTwice(&p.d, in.data(), got1.data(), in2.data(), got2.data(), 5, c.bSuppression, WATER_FRESH,
+                                 c.scale, pNoise, c.noise);
+          ASSERT_EQ(got1, first) << what;
+          ASSERT_EQ(got2, pNoise != nullptr ? above : second) << what << (pNoise != nullptr ? " above noise" : "");
+        }
         runs++;
       }
     }
