@@ -307,7 +307,7 @@ BOOLEAN bOffsetMovesSamples(const PING_DESCRIPTOR* p, const PING_SETTINGS& set) 
 
 // The ping rate into "CSPT": a running mean over the last 64 periods, or
 // the period itself when it jumps away from the mean.
-void vMeasurePingRate(H_DATABASE_CLOCK* pClock) {
+void vMeasurePingRate(void) {
   const U32 t = H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
   const U32 period = t - s_u32LastTimeStamp;
   s_u32LastTimeStamp = t;
@@ -321,14 +321,13 @@ void vMeasurePingRate(H_DATABASE_CLOCK* pClock) {
     s_u32PeriodSum = period * PING_RATE_RING;
     published = period;
   }
-  H_DATABASE_vBeginBatchOn(pClock);
   H_DATABASE_bUpdateEverythingU32(FCID("CSPT"), published, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
-  H_DATABASE_vEndBatch();
   s_u8NextFreeLastPeriodEntry = static_cast<U8>((s_u8NextFreeLastPeriodEntry + 1) % PING_RATE_RING);
 }
 
-// The depth of a ping of beam 0, 1 or 255, published with the best depth.
-void vPingDepth(PING_DESCRIPTOR* p, float fOffset, const PING_SETTINGS& set, H_DATABASE_CLOCK* pClock) {
+// The depth of a ping of beam 0, 1 or 255, published with the best depth,
+// and of beam 1 the ping rate.
+void vPingDepth(PING_DESCRIPTOR* p, float fOffset, const PING_SETTINGS& set) {
   const BEAM beam = p->Beam;
   const FOURCHARID item = beam == 1 ? FCID("IDE2") : (beam == 0 ? (p->u8Transducer == 15 ? FCID("IDE4") : FCID("IDE8")) : FCID("IDES"));
   const U32 v = u32Speed();
@@ -355,13 +354,18 @@ void vPingDepth(PING_DESCRIPTOR* p, float fOffset, const PING_SETTINGS& set, H_D
     std::fill(sfPlaybackDepth, sfPlaybackDepth + PING_NUM_BEAMS, 0.0f);
     if (depth > 0.0f && beam <= 1) sfPlaybackDepth[beam] = depth;
     p->fDepthMetres = T_N_PROCESS_fSelectBestDepthInMeters(sfPlaybackDepth[1], sfPlaybackDepth[0], -1.0f);
+    if (beam == 1) vMeasurePingRate();
     return;
   }
-  H_DATABASE_vBeginBatchOn(pClock);
-  H_DATABASE_bUpdateEverythingFloat(item, depth, P_NORMAL, D_DEPTH, nullptr, DEPTH_ITEM_TIMEOUT_S);
-  H_DATABASE_vEndBatch();
+  {
+    // the beam's depth, the best depth read back and the ping rate on one
+    // hold of the database and one reading of its clock
+    H_DATABASE_Batch batch;
+    H_DATABASE_bUpdateEverythingFloat(item, depth, P_NORMAL, D_DEPTH, nullptr, DEPTH_ITEM_TIMEOUT_S);
+    p->fDepthMetres = fSelectBestDepth();
+    if (beam == 1) vMeasurePingRate();
+  }
   T_N_PROCESS_vLogDepth(beam == 1 ? "IDE2" : (beam == 0 ? (p->u8Transducer == 15 ? "IDE4" : "IDE8") : "IDES"), depth);
-  p->fDepthMetres = fSelectBestDepth(pClock);
   T_N_PROCESS_vUpdateDepthInDatabase(p->fDepthMetres);
 }
 
@@ -463,11 +467,7 @@ void vProcessPing(PING_DESCRIPTOR* p) {
       S_FILTER_vNoiseRemoval(p->u32NumberOfSamples, p->pu8RawSonarData, S_FILTER_pu8TmpTvgData(),
                              S_FILTER_pu8TmpTvgData(), static_cast<U8>(std::min<U32>(u32NoiseCutoff, 255)));
     if (beam == 0 || beam == 1 || beam == BEAM_NONE) {
-      // the beam's depth, the best depth read back and the ping rate are
-      // stamped with one reading of the database's clock
-      H_DATABASE_CLOCK clock{};
-      vPingDepth(p, fOffset, set, &clock);
-      if (beam == 1) vMeasurePingRate(&clock);
+      vPingDepth(p, fOffset, set);
     } else if (beam == 2 || beam == 3) {
       p->fDepthMetres = fSelectBestDepth();
     }

@@ -17,7 +17,6 @@
 #include "kernel/l_mbox.h"
 #include "kernel/l_types.h"
 #include "sonar/u_ping.h"
-#include "system/h_database.h"
 
 // The speed of sound in water, metres per second (1463 at start). Written
 // by the sonar history task as the water type changes, read as one word.
@@ -92,9 +91,7 @@ void T_N_PROCESS_vPreferLowFrequency(void);
 
 // The processing task's choice from the depth items "IDE2", "IDE8" and
 // "IDES" by the beam selection; advances the streaks. Metres, 0 for none.
-// With pClock the items are read on that reading of the database's clock
-// (H_DATABASE_vBeginBatchOn).
-float fSelectBestDepth(H_DATABASE_CLOCK* pClock = nullptr);
+float fSelectBestDepth(void);
 // The choice among a 200 kHz, a low-frequency and a short-transmit depth
 // (metres, 0 or less for none): first the streaks advance, then the choice.
 float T_N_PROCESS_fSelectBestDepthInMeters(float f200depth, float fLFdepth, float fShortTxDepth);

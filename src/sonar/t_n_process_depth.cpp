@@ -176,18 +176,19 @@ U32 T_N_PROCESS_u32PeekBestDepthInSamples(U32 u32DepthSamples200, U32 u32DepthSa
   return u32MetresToSamples(fDecide(copy, f200, fLF, 0.0f), v);
 }
 
-float fSelectBestDepth(H_DATABASE_CLOCK* pClock) {
+float fSelectBestDepth(void) {
   bool b200 = false, bLF = false, bST = false;
   float f200 = 0.0f, fLF = 0.0f, fST = 0.0f;
   LAYER_ID view = NO_VIEW_PRIORITY;
-  // one hold of the database and one reading of its clock for the three
-  // readings and the view, where each took its own
-  H_DATABASE_vBeginBatchOn(pClock);
-  f200 = fItem(FCID("IDE2"), &b200);
-  fLF = fItem(FCID("IDE8"), &bLF);
-  fST = fItem(FCID("IDES"), &bST);
-  view = U_VIEW_eCurrentView();
-  H_DATABASE_vEndBatch();
+  {
+    // one hold of the database and one reading of its clock for the three
+    // readings and the view, where each took its own
+    H_DATABASE_Batch batch;
+    f200 = fItem(FCID("IDE2"), &b200);
+    fLF = fItem(FCID("IDE8"), &bLF);
+    fST = fItem(FCID("IDES"), &bST);
+    view = U_VIEW_eCurrentView();
+  }
   const float fSTUsed = bST ? fST : 0.0f;
   const BEAM sel = g_ProcessSettings.BeamSelected.load();
   if (sel == 4 || view == SONAR_DUAL_BEAM_VIEW_PRIORITY)
