@@ -562,14 +562,26 @@ void vWindowMedians(const U8* pData, U32 windows, BOOLEAN bSoft, U8* pu8Values, 
     return std::max(m, THRESHOLD_FLOOR);
   };
   // the chains' first windows counted side by side, so that a count waits
-  // on no count of its own chain just made (in silence every tap is 0: a
-  // chain's 25 counts are of one value)
+  // on no count of its own chain just made, and the taps of 0 counted
+  // apart (in silence every tap is 0, and each count of one value would
+  // wait on the one before)
   std::memset(hist, 0, sizeof hist);
   const U32 first = std::min(windows, PERIOD);
+  const U8* starts[PERIOD + 1];
+  U32 zeros[PERIOD + 1] = {};
+  for (U32 c = 0; c < PERIOD; c++) starts[c] = pData + 1 + c * SKIP;
+  starts[PERIOD] = pData;
   for (U32 k = 0; k < MEDIAN_TAPS; k++) {
-    for (U32 c = 0; c < first; c++) hist[c][pData[1 + c * SKIP + k * STEP]]++;
-    if (pu32AtZero != nullptr) hist[PERIOD][pData[k * STEP]]++;
+    for (U32 c = 0; c <= PERIOD; c++) {
+      if (c < PERIOD ? c >= first : pu32AtZero == nullptr) continue;
+      const U8 tap = starts[c][k * STEP];
+      if (tap != 0)
+        hist[c][tap]++;
+      else
+        zeros[c]++;
+    }
   }
+  for (U32 c = 0; c < PERIOD + 1; c++) hist[c][0] = static_cast<U8>(zeros[c]);
   if (pu32AtZero != nullptr) {
     U32 m = 0, n = 0;
     while (n + hist[PERIOD][m] <= HALF) n += hist[PERIOD][m++];
@@ -599,11 +611,20 @@ void vWindowMedians(const U8* pData, U32 windows, BOOLEAN bSoft, U8* pu8Values, 
       // histogram and the median stay, without a chain of updates of one
       // count
       if (moved != 0) {
+        // the count of 0 apart, as when counting the first windows
+        S32 zeros = 0;
         for (U32 k = 0; k < MOVE; k++) {
-          h[out[k]]--;
-          h[in[k]]++;
+          if (out[k] != 0)
+            h[out[k]]--;
+          else
+            zeros--;
+          if (in[k] != 0)
+            h[in[k]]++;
+          else
+            zeros++;
           n = n - (out[k] < m) + (in[k] < m);
         }
+        h[0] = static_cast<U8>(h[0] + zeros);
       }
     }
     // at most 12 taps below the median, and it is itself among the 13 lowest
