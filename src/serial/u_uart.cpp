@@ -129,7 +129,10 @@ BOOLEAN U_UART_bTransmitData(U8 u8Port, const char* pcData, int nSize) {
   const QUEUE q = T_UART_nGetQueue(u8Port, TRUE);
   if (q < 0) return FALSE;
   const bool bSelf = L_TASK_GetID(0) == 2;  // the UART task drains its own queue
-  for (int i = 0; i < nSize; ++i) {
+  // What fits goes in with one put, so that the UART task wakes once for a
+  // command, not once a byte; the rest waits for room byte by byte.
+  const ERC put = nSize > 0 ? L_QUEUE_PutMany(q, pcData, static_cast<U32>(nSize)) : 0;
+  for (int i = put > 0 ? static_cast<int>(put) : 0; i < nSize; ++i) {
     const U8 b = static_cast<U8>(pcData[i]);
     for (;;) {
       const ERC rc = L_QUEUE_Put(q, &b);

@@ -34,6 +34,8 @@ std::array<U32, 256> antiLogTable() {
 }
 const std::array<U32, 256> s_antiLog = antiLogTable();
 
+// The search's threshold of each sample, without the raise every reader
+// adds (u32PerSampleThreshold).
 U8 u8Threshold[PING_MAX_SAMPLES];
 BOTTOMTRACKER BottomTrackerInfo[TRACKED_BEAMS];
 U32 u32Depth[TRACKED_BEAMS][HISTORY_SLOTS];
@@ -95,14 +97,60 @@ U32 u32WindowValue(const U8* d, U32 count, U32 ti, U32 step, BOOLEAN bSoft) {
 U32 u32Step(U32 count) { return count <= 850 ? 10 : 30; }
 U32 u32Skip(U32 count) { return count <= 850 ? 20 : 50; }
 
-void vPerSampleThreshold(U8* thr, const U8* d, U32 count, BOOLEAN bSoft) {
+// The line from a window centre's value to the next one's, SKIP samples on:
+// entry k after the centre is its value plus (k * slope >> 16), the slope
+// (their difference x 65536 / SKIP) rounded towards zero, so that every
+// entry lies between the two values and within 0..255 without clamping.
+// What is added depends on the difference alone: a row of this table for
+// each difference (-255 to 255), entries 1 to a whole number of vectors
+// (those past SKIP - 1 follow the same line).
+template <U32 SKIP>
+struct LINE_TABLE {
+  static constexpr U32 ROW = (SKIP + 14) / 16 * 16;
+  U8 au8Rise[511][ROW];
+  LINE_TABLE() {
+    for (S32 difference = -255; difference <= 255; difference++) {
+      const S32 slope = (difference * 65536) / static_cast<S32>(SKIP);
+      for (U32 k = 1; k <= ROW; k++)  // k * slope: at most 64 x 255 x 65536 / 20
+        au8Rise[difference + 255][k - 1] = static_cast<U8>((static_cast<S32>(k) * slope) >> 16);
+    }
+  }
+};
+const LINE_TABLE<20> s_line20;
+const LINE_TABLE<50> s_line50;
+
+// The entries after a window centre: its value plus the row of the table,
+// a vector at a time (the bytes wrap where a rise is negative). Up to 15
+// entries past the window are written, which the next window's line or the
+// tail writes again (the last centre lies 13 taps, 130 samples or more,
+// before the end).
+template <U32 SKIP>
+void vLine(U8* entry, const LINE_TABLE<SKIP>& table, U32 from, U32 to) {
+  typedef U8 Bytes __attribute__((vector_size(16)));
+  const U8* rise = table.au8Rise[static_cast<S32>(to) - static_cast<S32>(from) + 255];
+  const Bytes start = Bytes{} + static_cast<U8>(from);
+  for (U32 k = 0; k < LINE_TABLE<SKIP>::ROW; k += 16) {
+    Bytes v;
+    std::memcpy(&v, rise + k, sizeof v);
+    v += start;
+    std::memcpy(entry + 1 + k, &v, sizeof v);
+  }
+}
+
+U32 u32WindowMedians(const U8* pData, U32 u32Count, BOOLEAN bSoft, U8* pu8Values, U32* pu32AtZero);
+
+// The per-sample threshold into thr, raised by the average distance of the
+// samples from it; with bRaise FALSE the entries are left as they were
+// before the raise, which is returned instead (every reader adds it, never
+// above 255), so that the entries are written once.
+U32 u32PerSampleThreshold(U8* thr, const U8* d, U32 count, BOOLEAN bSoft, BOOLEAN bRaise) {
   const U32 step = u32Step(count);
   const U32 skip = u32Skip(count);
   const U32 half = 12 * step;
   const U32 length = MEDIAN_TAPS * step;
   U8 windows[PING_MAX_SAMPLES / 20 + 2];
-  S_DEPTH_u32WindowMedians(d, count, bSoft, windows);
-  U32 value = u32WindowValue(d, count, 0, step, bSoft);
+  U32 value = 0;
+  if (u32WindowMedians(d, count, bSoft, windows, &value) == 0) value = u32WindowValue(d, count, 0, step, bSoft);
   std::memset(thr, static_cast<int>(value), std::min(half + 1, count));
   U32 centre = half;
   U32 window = 0;
@@ -110,14 +158,11 @@ void vPerSampleThreshold(U8* thr, const U8* d, U32 count, BOOLEAN bSoft) {
     const U32 next = windows[window++];
     const U32 at = ti + half;
     if (ti > 1) {
-      const S32 slope = ((static_cast<S32>(next) - static_cast<S32>(value)) * 65536) / static_cast<S32>(skip);
       U8* entry = thr + centre;
-      const S32 from = static_cast<S32>(value);
-      // k * slope (at most 49 * 255 * 65536 / 20), each entry on its own so
-      // that the entries vectorise; the slope is rounded towards zero, so
-      // every entry lies between the two window values and within 0..255
-      // without clamping
-      for (U32 k = 1; k < skip; k++) entry[k] = static_cast<U8>(from + ((static_cast<S32>(k) * slope) >> 16));
+      if (skip == 50)
+        vLine(entry, s_line50, value, next);
+      else
+        vLine(entry, s_line20, value, next);
       if (bSoft)
         for (U32 k = 1; k < skip; k++) entry[k] = u8Soft(entry[k]);
     }
@@ -142,15 +187,18 @@ void vPerSampleThreshold(U8* thr, const U8* d, U32 count, BOOLEAN bSoft) {
       s += part;
     }
     const U32 avg = static_cast<U32>(std::min<U64>(s / (count - length), 255));
+    if (!bRaise) return avg;
     // saturating: a threshold that wrapped past 255 would turn noise into
-    // echoes (a byte sum that wrapped is below what was added: all ones)
+    // echoes (an entry above 255 - avg becomes 255)
     const U8 a8 = static_cast<U8>(avg);
-    for (U32 i = 0; i < count; i++) {
-      const U8 sum = static_cast<U8>(thr[i] + a8);
-      thr[i] = static_cast<U8>(sum | -static_cast<U8>(sum < a8));
-    }
+    const U8 top = static_cast<U8>(255 - a8);
+    for (U32 i = 0; i < count; i++) thr[i] = static_cast<U8>(std::min(thr[i], top) + a8);
   }
+  return 0;
 }
+
+// An entry of u8Threshold with the raise the search adds to it.
+inline U32 u32Raised(U32 n, U32 raise) { return std::min<U32>(u8Threshold[n] + raise, 255); }
 
 BOOLEAN bPerSample(const PING_DESCRIPTOR* p, U32 count) {
   return (p->Beam == 0 || p->Beam == 1 || p->Beam == BEAM_NONE) && count > SINGLE_THRESHOLD_MAX_SAMPLES;
@@ -171,42 +219,157 @@ U32 u32MinimumElongation(U32 hz, U32 peak, U32 near10, U32 near20) {
   return table[column][row];
 }
 
-// The search below the threshold eight samples at a time, from sample n
-// (h <= n, the window's sum s) while all eight lie at or before `inside`
-// and all eight moving sums stay below their thresholds (t << e). The sums
-// and the limits fit 16 bits (64 samples of 255, 255 << 6). Returns the
-// first sample of the block that holds an echo, or where the blocks end;
-// s follows.
-U32 u32QuietRun(const U8* d, U32 n, U32 inside, U32 h, U32 e, U32& s) {
+// The moving sums of 16 samples n to n + 15 at once, for a window of
+// 2^E samples (h = 2^E / 2 either side; n > h, n + 15 + h within the ping),
+// in 16-bit lanes (at most 64 samples of 255, and a threshold 255 << 6): the
+// sum before them (all lanes alike) and the running total of the changes
+// from there, whose last lane carries on.
+template <U32 E>
+struct SUMS16 {
+  static constexpr U32 h = (1u << E) / 2;
   typedef S16 Lanes __attribute__((vector_size(16)));
-  typedef U8 Bytes __attribute__((vector_size(8)));
-  const Lanes zero{};
-  auto load = [](const U8* p) {
+  typedef U8 Bytes __attribute__((vector_size(16)));
+  typedef S16 Wide __attribute__((vector_size(32)));
+  struct Halves {
+    Lanes low, high;
+  };
+  static Halves load(const U8* p) {  // 16 samples as two runs of 16-bit lanes
     Bytes b;
     std::memcpy(&b, p, sizeof b);
-    return __builtin_convertvector(b, Lanes);
-  };
-  auto later = [&](Lanes v, int k) {  // lanes moved k places up, zeros in
-    switch (k) {
-      case 1: return __builtin_shufflevector(v, zero, 8, 0, 1, 2, 3, 4, 5, 6);
-      case 2: return __builtin_shufflevector(v, zero, 8, 8, 0, 1, 2, 3, 4, 5);
-      default: return __builtin_shufflevector(v, zero, 8, 8, 8, 8, 0, 1, 2, 3);
-    }
-  };
-  while (n + 7 <= inside) {
-    Lanes rise = load(d + n + h) - load(d + n - h);  // the change of the sum at each step
-    rise += later(rise, 1);
-    rise += later(rise, 2);
-    rise += later(rise, 4);
-    const Lanes sums = later(rise, 1) + static_cast<S16>(s);
-    const Lanes limits = load(u8Threshold + n) << static_cast<S16>(e);
-    const Lanes below = sums < limits;
-    U64 words[2];
-    std::memcpy(words, &below, sizeof words);
-    if ((words[0] & words[1]) != ~U64(0)) break;
-    s = static_cast<U32>(static_cast<S32>(s) + rise[7]);
-    n += 8;
+    const Wide w = __builtin_convertvector(b, Wide);
+    Halves v;
+    std::memcpy(&v, &w, sizeof v);
+    return v;
   }
+  static Lanes total(Lanes v) {  // each lane the sum of it and the lanes below
+    const Lanes zero{};
+    v += __builtin_shufflevector(v, zero, 8, 0, 1, 2, 3, 4, 5, 6);
+    v += __builtin_shufflevector(v, zero, 8, 8, 0, 1, 2, 3, 4, 5);
+    v += __builtin_shufflevector(v, zero, 8, 8, 8, 8, 0, 1, 2, 3);
+    return v;
+  }
+  static Lanes last(Lanes v) { return __builtin_shufflevector(v, v, 7, 7, 7, 7, 7, 7, 7, 7); }
+  // the sum at n - 1 in every lane, from the sum at n
+  static Lanes before(const U8* d, U32 n, U32 s) {
+    return Lanes{} + static_cast<S16>(static_cast<S32>(s) - d[n - 1 + h] + d[n - 1 - h]);
+  }
+  // the sums at n to n + 15 (before: the sum at n - 1), and of each lane
+  // whether it is below its threshold raised by `raise` (all ones) or not
+  static Halves sums(const U8* d, U32 n, Lanes before, S16 raise, Halves& below) {
+    const Halves up = load(d + n - 1 + h), down = load(d + n - 1 - h), t = load(u8Threshold + n);
+    Halves v;
+    v.low = before + total(up.low - down.low);
+    v.high = last(v.low) + total(up.high - down.high);
+    const Lanes top = Lanes{} + 255;
+    const Lanes low = t.low + raise, high = t.high + raise;
+    below.low = v.low < ((low < top ? low : top) << static_cast<S16>(E));
+    below.high = v.high < ((high < top ? high : top) << static_cast<S16>(E));
+    return v;
+  }
+};
+
+// The search below the threshold 16 samples at a time, from sample n
+// (h <= n, the window's sum s) while all 16 lie at or before `inside` and
+// all 16 moving sums stay below their thresholds (t << e). Returns the
+// first sample of the block that holds an echo, or where the blocks end;
+// s follows.
+template <U32 E>
+U32 u32QuietRun(const U8* d, U32 n, U32 inside, U32 raise, U32& s) {
+  typedef SUMS16<E> W;
+  constexpr U32 h = W::h, e = E;
+  if (n + 15 > inside) return n;
+  if (n == h) {  // the sum before it would read before the ping
+    if (s >= (u32Raised(n, raise) << e)) return n;
+    s = s + d[n + h] - d[n - h];
+    n++;
+  }
+  typename W::Lanes before = W::before(d, n, s);
+  typedef U8 Block __attribute__((vector_size(16)));
+  auto block = [](const U8* p) {
+    Block b;
+    std::memcpy(&b, p, sizeof b);
+    return b;
+  };
+  // Silence (a gain-corrected ping is 0 wherever the echo is below the
+  // gain's attenuation): where every sample the sums of samples n to
+  // n + B - 1 take (n - 1 - h to n + B - 2 + h) is 0, every sum is 0 and
+  // below a threshold above 0 (a threshold of 0 counts as heard; one
+  // raised is above 0)
+  auto silent = [&](U32 B) {
+    const U8* from = d + n - 1 - h;
+    Block heard = block(from + B + 2 * h - 16);
+    for (U32 k = 0; k + 16 < B + 2 * h; k += 16) heard |= block(from + k);
+    if (raise == 0)
+      for (U32 k = 0; k < B; k += 16) heard |= block(u8Threshold + n + k) == 0;
+    U64 any[2];
+    std::memcpy(any, &heard, sizeof any);
+    return (any[0] | any[1]) == 0;
+  };
+  // a stretch of 64 that is not silent is taken as four blocks, so that
+  // noise pays for the look at silence once in 64 samples
+  U32 blocks = 0;
+  while (n + 15 <= inside) {
+    if (blocks == 0) {
+      if (n + 63 <= inside && silent(64)) {
+        n += 64;
+        continue;
+      }
+      blocks = 4;
+    }
+    blocks--;
+    typename W::Halves below;
+    const typename W::Halves v = W::sums(d, n, before, static_cast<S16>(raise), below);
+    const typename W::Lanes both = below.low & below.high;
+    U64 words[2];
+    std::memcpy(words, &both, sizeof words);
+    if ((words[0] & words[1]) != ~U64(0)) break;
+    before = W::last(v.high);
+    n += 16;
+  }
+  s = static_cast<U32>(before[0] + d[n - 1 + h] - d[n - 1 - h]);
+  return n;
+}
+
+// What an echo gathers: its energies and its peak.
+struct ECHO_SUMS {
+  U64 u64Energy, u64Total;
+  U32 u32Peak, u32PeakAt;
+};
+
+// One sample of an echo: its anti-log energy above the threshold and in
+// all, and the first highest sample.
+inline void vTakeEchoSample(const U8* d, U32 at, U32 raise, ECHO_SUMS& echo) {
+  const U32 s = d[at], threshold = u32Raised(at, raise);
+  if (s > threshold) echo.u64Energy += g_pu32AntiLogTable[s - threshold];
+  echo.u64Total += g_pu32AntiLogTable[s];
+  if (s > echo.u32Peak) {
+    echo.u32Peak = s;
+    echo.u32PeakAt = at;
+  }
+}
+
+// The echo 16 samples at a time, from sample n (h < n, the window's sum s)
+// while all 16 lie at or before `inside` and all 16 moving sums reach their
+// thresholds: each sample taken without a look at its sum. Returns where the
+// whole blocks end; s follows.
+template <U32 E>
+U32 u32EchoRun(const U8* d, U32 n, U32 inside, U32 raise, U32& s, ECHO_SUMS& echo) {
+  typedef SUMS16<E> W;
+  constexpr U32 h = W::h;
+  if (n <= h || n + 15 > inside) return n;
+  typename W::Lanes before = W::before(d, n, s);
+  while (n + 15 <= inside) {
+    typename W::Halves below;
+    const typename W::Halves v = W::sums(d, n, before, static_cast<S16>(raise), below);
+    const typename W::Lanes either = below.low | below.high;
+    U64 words[2];
+    std::memcpy(words, &either, sizeof words);
+    if ((words[0] | words[1]) != 0) break;
+    for (U32 k = 0; k < 16; k++) vTakeEchoSample(d, n + k, raise, echo);
+    before = W::last(v.high);
+    n += 16;
+  }
+  s = static_cast<U32>(before[0] + d[n - 1 + h] - d[n - 1 - h]);
   return n;
 }
 
@@ -221,8 +384,9 @@ struct Search {
   U32 nearLimit, near10, near20;
   U32 hz;
   float fLowerDepth;
+  U32 raise;  // what the per-sample threshold's entries take when read
 
-  U32 t(U32 n) const { return u8Threshold[n]; }  // the single threshold fills every entry too
+  U32 t(U32 n) const { return u32Raised(n, raise); }  // the single threshold fills every entry too
   U32 at(S64 i) const { return i < 0 ? d[0] : (i >= static_cast<S64>(count) ? 0 : d[i]); }
   U8 rawAt(U32 i) const { return raw != nullptr ? raw[i] : 0; }
 
@@ -241,7 +405,11 @@ struct Search {
       }
       const S64 h = L / 2;
       U64 sum = 0;
-      for (S64 i = static_cast<S64>(n) - h; i < static_cast<S64>(n) + h; i++) sum += at(i);
+      if (n >= h && n + h <= count) {  // inside the ping without the edge rules
+        for (U32 i = n - static_cast<U32>(h); i < n + h; i++) sum += d[i];
+      } else {
+        for (S64 i = static_cast<S64>(n) - h; i < static_cast<S64>(n) + h; i++) sum += at(i);
+      }
       U64 energy = 0, total = 0;
       TARGETCANDIDATE c{};
       BOOLEAN bAccepted = FALSE;
@@ -251,15 +419,20 @@ struct Search {
       };
       for (;;) {
         // step 2: below the threshold, inside the ping without the edge
-        // rules (sum >> e < t is sum < t << e), eight samples at a time
+        // rules (sum >> e < t is sum < t << e), 16 samples at a time
         // while they are quiet; within h of either end sample by sample
         while (n <= limit && (sum >> e) < t(n)) {
           if (n >= h && n + h < count) {
             const U32 inside = std::min(limit, count - 1 - static_cast<U32>(h));
             const U32 half = static_cast<U32>(h);
             U32 s32 = static_cast<U32>(sum);  // at most 64 samples of 255
-            n = u32QuietRun(d, n, inside, half, e, s32);
-            while (n <= inside && s32 < (static_cast<U32>(u8Threshold[n]) << e)) {
+            switch (e) {
+              case 3: n = u32QuietRun<3>(d, n, inside, raise, s32); break;
+              case 4: n = u32QuietRun<4>(d, n, inside, raise, s32); break;
+              case 5: n = u32QuietRun<5>(d, n, inside, raise, s32); break;
+              default: n = u32QuietRun<6>(d, n, inside, raise, s32); break;
+            }
+            while (n <= inside && s32 < (t(n) << e)) {
               s32 = s32 + d[n + half] - d[n - half];
               n++;
             }
@@ -272,18 +445,35 @@ struct Search {
         // steps 3 and 4: the echo
         c = {};
         c.u32StartIndex = n;
-        c.u32PeakIndex = n;
-        c.u8TVGPeak = d[n];
+        ECHO_SUMS echo{energy, total, d[n], n};
         while (n <= limit && (sum >> e) >= t(n)) {
-          const U32 s = d[n];
-          if (s > t(n)) energy += g_pu32AntiLogTable[s - t(n)];
-          total += g_pu32AntiLogTable[s];
-          if (s > c.u8TVGPeak) {
-            c.u8TVGPeak = static_cast<U8>(s);
-            c.u32PeakIndex = n;
+          // inside the ping without the edge rules, the sum in 32 bits,
+          // whole blocks of 16 at a time while the echo lasts
+          if (n >= h && n + h < count) {
+            const U32 inside = std::min(limit, count - 1 - static_cast<U32>(h));
+            const U32 half = static_cast<U32>(h);
+            U32 s32 = static_cast<U32>(sum);
+            switch (e) {
+              case 3: n = u32EchoRun<3>(d, n, inside, raise, s32, echo); break;
+              case 4: n = u32EchoRun<4>(d, n, inside, raise, s32, echo); break;
+              case 5: n = u32EchoRun<5>(d, n, inside, raise, s32, echo); break;
+              default: n = u32EchoRun<6>(d, n, inside, raise, s32, echo); break;
+            }
+            while (n <= inside && (s32 >> e) >= t(n)) {
+              vTakeEchoSample(d, n, raise, echo);
+              s32 = s32 + d[n + half] - d[n - half];
+              n++;
+            }
+            sum = s32;
+            continue;
           }
+          vTakeEchoSample(d, n, raise, echo);
           slide();
         }
+        energy = echo.u64Energy;
+        total = echo.u64Total;
+        c.u32PeakIndex = echo.u32PeakAt;
+        c.u8TVGPeak = static_cast<U8>(echo.u32Peak);
         c.u32StopIndex = n - 1;
         c.u32ElongationMicroSeconds = (n - c.u32StartIndex) * period;
         // step 6: near the surface only very strong echoes count
@@ -352,6 +542,100 @@ U32 S_DEPTH_u32WindowMedian(const U8* pData, U32 u32Count, U32 u32Start, BOOLEAN
   return u32WindowValue(pData, u32Count, u32Start, u32Step(u32Count), bSoft);
 }
 
+namespace {
+
+// The medians of S_DEPTH_u32WindowMedians for a tap spacing and a window
+// spacing known when compiled (the chains and the taps a move changes are
+// then fixed counts).
+// With pu32AtZero, the window at sample 0 too (as S_DEPTH_u32WindowMedian
+// gives it; windows >= 1, so that its taps lie inside the ping), counted
+// beside the chains' first windows.
+template <U32 STEP, U32 SKIP>
+void vWindowMedians(const U8* pData, U32 windows, BOOLEAN bSoft, U8* pu8Values, U32* pu32AtZero) {
+  constexpr U32 PERIOD = STEP / std::gcd(STEP, SKIP);
+  constexpr U32 MOVE = PERIOD * SKIP / STEP;
+  constexpr U32 HALF = MEDIAN_TAPS / 2;
+  U8 hist[PERIOD + 1][256];  // the last: the window at sample 0
+  U32 median[PERIOD], below[PERIOD];
+  auto value = [bSoft](U32 m) {
+    if (bSoft) m = static_cast<U32>(m * SOFT_THRESHOLD_FACTOR);
+    return std::max(m, THRESHOLD_FLOOR);
+  };
+  // the chains' first windows counted side by side, so that a count waits
+  // on no count of its own chain just made, and the taps of 0 counted
+  // apart (in silence every tap is 0, and each count of one value would
+  // wait on the one before)
+  std::memset(hist, 0, sizeof hist);
+  const U32 first = std::min(windows, PERIOD);
+  const U8* starts[PERIOD + 1];
+  U32 zeros[PERIOD + 1] = {};
+  for (U32 c = 0; c < PERIOD; c++) starts[c] = pData + 1 + c * SKIP;
+  starts[PERIOD] = pData;
+  for (U32 k = 0; k < MEDIAN_TAPS; k++) {
+    for (U32 c = 0; c <= PERIOD; c++) {
+      if (c < PERIOD ? c >= first : pu32AtZero == nullptr) continue;
+      const U8 tap = starts[c][k * STEP];
+      if (tap != 0)
+        hist[c][tap]++;
+      else
+        zeros[c]++;
+    }
+  }
+  for (U32 c = 0; c < PERIOD + 1; c++) hist[c][0] = static_cast<U8>(zeros[c]);
+  if (pu32AtZero != nullptr) {
+    U32 m = 0, n = 0;
+    while (n + hist[PERIOD][m] <= HALF) n += hist[PERIOD][m++];
+    *pu32AtZero = value(m);
+  }
+  U32 c = 0;  // the chain of window j
+  for (U32 j = 0; j < windows; j++, c = c + 1 == PERIOD ? 0 : c + 1) {
+    const U32 ti = 1 + j * SKIP;
+    U8* h = hist[c];
+    U32 m, n;
+    if (j < PERIOD) {
+      m = 0;
+      n = 0;
+    } else {
+      // the chain's previous window began MOVE taps back
+      const U32 from = ti - MOVE * STEP;
+      m = median[c];
+      n = below[c];
+      U8 out[MOVE], in[MOVE];
+      U32 moved = 0;
+      for (U32 k = 0; k < MOVE; k++) {
+        out[k] = pData[from + k * STEP];
+        in[k] = pData[from + (MEDIAN_TAPS + k) * STEP];
+        moved |= out[k] ^ in[k];
+      }
+      // in silence the taps that leave are those that come (all 0): the
+      // histogram and the median stay, without a chain of updates of one
+      // count
+      if (moved != 0) {
+        // the count of 0 apart, as when counting the first windows
+        S32 zeros = 0;
+        for (U32 k = 0; k < MOVE; k++) {
+          if (out[k] != 0)
+            h[out[k]]--;
+          else
+            zeros--;
+          if (in[k] != 0)
+            h[in[k]]++;
+          else
+            zeros++;
+          n = n - (out[k] < m) + (in[k] < m);
+        }
+        h[0] = static_cast<U8>(h[0] + zeros);
+      }
+    }
+    // at most 12 taps below the median, and it is itself among the 13 lowest
+    while (n > HALF) n -= h[--m];
+    while (n + h[m] <= HALF) n += h[m++];
+    median[c] = m;
+    below[c] = n;
+    pu8Values[j] = static_cast<U8>(value(m));
+  }
+}
+
 // Successive windows overlap: the taps of the window skip samples on are
 // those of the window skip x period / step samples back, moved on by
 // period x skip / step taps (period windows: 1 for 10 and 20, 3 for 30 and
@@ -359,56 +643,29 @@ U32 S_DEPTH_u32WindowMedian(const U8* pData, U32 u32Count, U32 u32Start, BOOLEAN
 // median with the number of taps below it; a move takes out the oldest taps,
 // puts in the new ones and walks the median the few values it moved. The
 // result is the 13th smallest tap, as the window's own median gives.
-U32 S_DEPTH_u32WindowMedians(const U8* pData, U32 u32Count, BOOLEAN bSoft, U8* pu8Values) {
+U32 u32WindowMedians(const U8* pData, U32 u32Count, BOOLEAN bSoft, U8* pu8Values, U32* pu32AtZero) {
   const U32 step = u32Step(u32Count);
   const U32 skip = u32Skip(u32Count);
   const U32 length = MEDIAN_TAPS * step;
   if (u32Count <= length + 1) return 0;
   const U32 windows = (u32Count - length - 1 + skip - 1) / skip;  // ti = 1 + j * skip < count - length
-  const U32 period = step / std::gcd(step, skip);
-  const U32 move = period * skip / step;
-  constexpr U32 MAX_PERIOD = 3;
-  U8 hist[MAX_PERIOD][256];
-  U32 median[MAX_PERIOD], below[MAX_PERIOD];
-  for (U32 j = 0; j < windows; j++) {
-    const U32 c = j % period;
-    const U32 ti = 1 + j * skip;
-    U8* h = hist[c];
-    U32 m, n;
-    if (j < period) {
-      std::memset(h, 0, 256);
-      for (U32 k = 0; k < MEDIAN_TAPS; k++) h[pData[ti + k * step]]++;
-      m = 0;
-      n = 0;
-    } else {
-      // the chain's previous window began move taps back
-      const U32 from = ti - move * step;
-      m = median[c];
-      n = below[c];
-      for (U32 k = 0; k < move; k++) {
-        const U8 out = pData[from + k * step];
-        const U8 in = pData[from + (MEDIAN_TAPS + k) * step];
-        h[out]--;
-        h[in]++;
-        n = n - (out < m) + (in < m);
-      }
-    }
-    // at most 12 taps below the median, and it is itself among the 13 lowest
-    while (n > MEDIAN_TAPS / 2) n -= h[--m];
-    while (n + h[m] <= MEDIAN_TAPS / 2) n += h[m++];
-    median[c] = m;
-    below[c] = n;
-    U32 v = m;
-    if (bSoft) v = static_cast<U32>(v * SOFT_THRESHOLD_FACTOR);
-    pu8Values[j] = static_cast<U8>(std::max(v, THRESHOLD_FLOOR));
-  }
+  if (step == 30)
+    vWindowMedians<30, 50>(pData, windows, bSoft, pu8Values, pu32AtZero);
+  else
+    vWindowMedians<10, 20>(pData, windows, bSoft, pu8Values, pu32AtZero);
   return windows;
+}
+
+}  // namespace
+
+U32 S_DEPTH_u32WindowMedians(const U8* pData, U32 u32Count, BOOLEAN bSoft, U8* pu8Values) {
+  return u32WindowMedians(pData, u32Count, bSoft, pu8Values, nullptr);
 }
 
 void S_DEPTH_vMedianThreshold(const PING_DESCRIPTOR* pPing, U8* pu8Threshold, const U8* pData) {
   if (pPing == nullptr || pu8Threshold == nullptr || pData == nullptr) return;
   const U32 count = std::min(pPing->u32NumberOfSamples, PING_MAX_SAMPLES);
-  vPerSampleThreshold(pu8Threshold, pData, count, pPing->u8Transducer == TRANSDUCER_SOFT_THRESHOLD);
+  u32PerSampleThreshold(pu8Threshold, pData, count, pPing->u8Transducer == TRANSDUCER_SOFT_THRESHOLD, TRUE);
 }
 
 U32 S_DEPTH_u32FindDepth(const PING_DESCRIPTOR* pPing, U32 u32StartSearchMicroSeconds, U32 u32StopSearchMicroSeconds) {
@@ -430,7 +687,7 @@ U32 S_DEPTH_u32FindDepth(const PING_DESCRIPTOR* pPing, U32 u32StartSearchMicroSe
   s.v = v;
   s.bPerSample = bPerSample(pPing, count);
   if (s.bPerSample) {
-    vPerSampleThreshold(u8Threshold, d, count, pPing->u8Transducer == TRANSDUCER_SOFT_THRESHOLD);
+    s.raise = u32PerSampleThreshold(u8Threshold, d, count, pPing->u8Transducer == TRANSDUCER_SOFT_THRESHOLD, FALSE);
   } else {
     U64 sum = 0;
     U32 nonZero = 0;

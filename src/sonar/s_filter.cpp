@@ -68,60 +68,79 @@ Bytes bLoad(const U8* p) {
 }
 void vStore(U8* p, Bytes v) { std::memcpy(p, &v, sizeof v); }
 
-typedef U8 HalfBytes __attribute__((vector_size(8)));
-typedef U16 Words __attribute__((vector_size(16)));
-// The low or high eight bytes as 16-bit lanes, and 16-bit lanes back to bytes
-// (each lane's low byte, the first of its two on the little-endian board).
-Words wWiden(Bytes v, int half) {
-  HalfBytes h;
-  std::memcpy(&h, reinterpret_cast<const U8*>(&v) + 8 * half, sizeof h);
-  return __builtin_convertvector(h, Words);
-}
-Bytes bNarrow(Words lo, Words hi) {
-  return __builtin_shufflevector(reinterpret_cast<Bytes>(lo), reinterpret_cast<Bytes>(hi), 0, 2, 4, 6, 8, 10, 12, 14,
-                                 16, 18, 20, 22, 24, 26, 28, 30);
-}
-
-// Division of a byte by F as (v * m) >> k in 16 bits: the least k whose m
-// gives every byte's quotient (checked here, when compiled).
+// floor(v x num / F) of every byte v as (v * m) >> k in 16 bits: the least
+// k whose m gives every byte's value (checked here, when compiled).
 struct BYTE_DIVISOR {
   U16 m;
   U16 k;
 };
-constexpr BYTE_DIVISOR sByteDivisor(U32 F) {
+constexpr BYTE_DIVISOR sByteFraction(U32 num, U32 F) {
   for (U16 k = 0; k < 16; k++) {
-    const U32 m = ((1u << k) + F - 1) / F;
+    const U32 m = ((num << k) + F - 1) / F;
     if (m * 255 > 0xFFFF) break;
     bool bExact = true;
-    for (U32 v = 0; v < 256 && bExact; v++) bExact = ((v * m) >> k) == v / F;
+    for (U32 v = 0; v < 256 && bExact; v++) bExact = ((v * m) >> k) == v * num / F;
     if (bExact) return {static_cast<U16>(m), k};
   }
   return {0, 0};
 }
 
+typedef U16 Words16 __attribute__((vector_size(32)));
+
 // The exponential average with a factor known when compiled, 16 samples at
-// a time in 16-bit lanes.
+// a time in 16-bit lanes: a * (F - 1) / F is a - ceil(a / F), which is
+// floor(a x (F - 1) / F), so that each term is one multiplication and one
+// shift.
+template <U16 F>
+Bytes bAverage(Bytes average, Bytes in) {
+  constexpr BYTE_DIVISOR keep = sByteFraction(F - 1, F), add = sByteFraction(1, F);
+  static_assert(keep.m != 0 && add.m != 0, "no 16-bit byte divisor");
+  const Words16 was = __builtin_convertvector(average, Words16);
+  const Words16 x = __builtin_convertvector(in, Words16);
+  // at most 255 x (F - 1) / F + 255 / F: every lane fits a byte
+  return __builtin_convertvector(((was * keep.m) >> keep.k) + ((x * add.m) >> add.k), Bytes);
+}
+
 template <U16 F>
 U32 u32ExpAverageLanes(U32 n, const U8* in, U8* avg, U8* out) {
-  constexpr BYTE_DIVISOR d = sByteDivisor(F);
-  static_assert(d.m != 0, "no 16-bit byte divisor");
   U32 i = 0;
   for (; i + LANES <= n; i += LANES) {
-    const Bytes was = bLoad(avg + i), x = bLoad(in + i);
-    Words a[2];
-    for (int h = 0; h < 2; h++) {
-      const Words w = wWiden(was, h);
-      const Words q = (w * d.m) >> d.k;
-      // ceil(w / F): a lane of a comparison is all ones where it holds,
-      // so that subtracting it adds one
-      const Words up = q - static_cast<Words>(q * F != w);
-      a[h] = w - up + ((wWiden(x, h) * d.m) >> d.k);
-    }
-    const Bytes v = bNarrow(a[0], a[1]);
+    const Bytes v = bAverage<F>(bLoad(avg + i), bLoad(in + i));
     vStore(avg + i, v);
     vStore(out + i, v);
   }
   return i;
+}
+
+// The two-ping filter of 16 samples (S_FILTER_v2of2Filter): in < 5 x prev / 4
+// (rounded down) is in < prev + prev / 4, which is in - prev / 4 < prev with
+// the difference never below 0 (an input below prev is kept either way),
+// all in bytes, so that every lane of a vector holds a sample. Where it does
+// not hold the input is above prev: the output is the smaller of the input
+// and prev, or of the input and 255.
+Bytes bTwoPing(Bytes a, Bytes p) {
+  const Bytes quarter = p >> 2;
+  const Bytes less = (a > quarter ? a : quarter) - quarter;
+  const Bytes keep = reinterpret_cast<Bytes>(less < p);
+  const Bytes ceiling = p | keep;
+  return a < ceiling ? a : ceiling;
+}
+
+// The exponential average of samples from..n-1 one by one, any factor from
+// 2 to 255: a * (f - 1) / f is a - ceil(a / f); a division of a sample by f
+// is a 16-bit multiplication by ceil(2^16 / f) keeping the high half, exact
+// for every sample and factor.
+void vAverageOneByOne(U32 from, U32 n, const U8* in, U8* avg, U8* out, U32 f) {
+  const U16 magic = static_cast<U16>(((1u << 16) + f - 1) / f);
+  const U16 f16 = static_cast<U16>(f);
+  for (U32 i = from; i < n; i++) {
+    const U16 was = avg[i];
+    const U16 q = static_cast<U16>((static_cast<U32>(was) * magic) >> 16);
+    const U16 up = static_cast<U16>(q + (static_cast<U16>(q * f16) != was));
+    const U16 added = static_cast<U16>((static_cast<U32>(in[i]) * magic) >> 16);
+    avg[i] = static_cast<U8>(was - up + added);
+    out[i] = avg[i];
+  }
 }
 
 const S32* pKernel(FILTER_TYPE e) {
@@ -146,13 +165,37 @@ BOOLEAN vFilterSonarData(const PING_DESCRIPTOR* pReturn, U32* pu32NoiseCutoff) {
   if (pReturn == nullptr || pReturn->Beam >= PING_NUM_BEAMS || pReturn->pu8RawSonarData == nullptr) return FALSE;
   const BEAM beam = pReturn->Beam;
   const U32 n = std::min(pReturn->u32NumberOfSamples, PING_MAX_SAMPLES);
-  const U32 zeroCutoff = u32FetchU32(FCID("SSZC"));
-  const U32 level =
-      u32FetchU32(S_TRANSDUCER_u8CurrentTransducer(0) == TRANSDUCER_USING_NU ? FCID("YSNU") : FCID("YSNF"));
+  U32 zeroCutoff = 0, level = 0;
+  {
+    H_DATABASE_Batch batch;  // one hold of the database for both
+    zeroCutoff = u32FetchU32(FCID("SSZC"));
+    level = u32FetchU32(S_TRANSDUCER_u8CurrentTransducer(0) == TRANSDUCER_USING_NU ? FCID("YSNU") : FCID("YSNF"));
+  }
   if (pu32NoiseCutoff != nullptr) *pu32NoiseCutoff = u32NoiseCutoff(pReturn, level, zeroCutoff);
+  const U8* raw = pReturn->pu8RawSonarData;
+  if (level != 0 && beam <= 1 && s_u32ExpAverageFactor == 3) {
+    // both filters in one pass at the unit's factor: each sample of the
+    // two-ping filter goes on into the average while it is at hand
+    s_bExpAverageSelect = TRUE;
+    U8* prev = s_u8PreviousRawData[beam];
+    U8* avg = s_u8ExponentialAverageData[beam];
+    U32 i = 0;
+    for (; i + LANES <= n; i += LANES) {
+      const Bytes a = bLoad(raw + i), p = bLoad(prev + i);
+      const Bytes filtered = bTwoPing(a, p);
+      vStore(prev + i, a);
+      vStore(s_u8TemporaryStore + i, filtered);
+      const Bytes v = bAverage<3>(bLoad(avg + i), filtered);
+      vStore(avg + i, v);
+      vStore(s_u8ExpAveragedData + i, v);
+    }
+    S_FILTER_v2of2Filter(n - i, raw + i, prev + i, s_u8TemporaryStore + i);
+    vAverageOneByOne(i, n, s_u8TemporaryStore, avg, s_u8ExpAveragedData, 3);
+    return TRUE;
+  }
   if (level != 0) {
     if (beam <= 1) s_bExpAverageSelect = TRUE;
-    S_FILTER_v2of2Filter(n, pReturn->pu8RawSonarData, s_u8PreviousRawData[beam], s_u8TemporaryStore);
+    S_FILTER_v2of2Filter(n, raw, s_u8PreviousRawData[beam], s_u8TemporaryStore);
   } else {
     s_bExpAverageSelect = FALSE;
     std::memcpy(s_u8TemporaryStore, pReturn->pu8RawSonarData, n);
@@ -173,39 +216,21 @@ void S_FILTER_vGetExponentialAverageData(U32 u32NumberOfSamples, BEAM Beam, cons
     return;
   const U32 n = std::min(u32NumberOfSamples, PING_MAX_SAMPLES);
   const U32 f = u8AveragingFactor;
-  // a * (f - 1) / f is a - ceil(a / f); a division of a sample by f is a
-  // 16-bit multiplication by ceil(2^16 / f) keeping the high half, exact
-  // for every sample and factor from 2 to 255: the samples vectorise
-  const U16 magic = static_cast<U16>(((1u << 16) + f - 1) / f);
-  const U16 f16 = static_cast<U16>(f);
   U8* avg = s_u8ExponentialAverageData[Beam];
-  auto one = [&](U16 was, U16 in) {
-    const U16 q = static_cast<U16>((static_cast<U32>(was) * magic) >> 16);
-    const U16 up = static_cast<U16>(q + (static_cast<U16>(q * f16) != was));
-    const U16 added = static_cast<U16>((static_cast<U32>(in) * magic) >> 16);
-    return static_cast<U8>(was - up + added);
-  };
   // The unit's factor ("SEAF" is 3 and no menu changes it) 16 samples at
   // a time; any other one by one (the same values).
-  U32 i = f == 3 ? u32ExpAverageLanes<3>(n, pu8RawSonarData, avg, pu8DecayedAverageData) : 0;
-  for (; i < n; i++) {
-    avg[i] = one(avg[i], pu8RawSonarData[i]);
-    pu8DecayedAverageData[i] = avg[i];
-  }
+  const U32 i = f == 3 ? u32ExpAverageLanes<3>(n, pu8RawSonarData, avg, pu8DecayedAverageData) : 0;
+  vAverageOneByOne(i, n, pu8RawSonarData, avg, pu8DecayedAverageData, f);
 }
 
 void S_FILTER_v2of2Filter(U32 u32NumberOfSamples, const U8* pu8Input, U8* pu8PrevInput, U8* pu8Output) {
   if (pu8Input == nullptr || pu8PrevInput == nullptr || pu8Output == nullptr) return;
-  // in < 5 x prev / 4 (rounded down) is in < prev + prev / 4: below prev,
-  // or above it by less than prev / 4, all in bytes, so that every lane of
-  // a vector holds a sample
   const U32 n = u32NumberOfSamples;
   U32 i = 0;
   for (; i + LANES <= n; i += LANES) {
     const Bytes a = bLoad(pu8Input + i), p = bLoad(pu8PrevInput + i);
-    const Bytes keep = reinterpret_cast<Bytes>((a < p) | (static_cast<Bytes>(a - p) < (p >> 2)));
     vStore(pu8PrevInput + i, a);
-    vStore(pu8Output + i, (a & keep) | (p & ~keep));
+    vStore(pu8Output + i, bTwoPing(a, p));
   }
   for (; i < n; i++) {
     const U8 a = pu8Input[i], p = pu8PrevInput[i];

@@ -167,23 +167,44 @@ U32 u32SearchStop(const U8* s, U32 depth) {
   return QUIET_RUN - 1;
 }
 
-// From sample i, eight samples at a time while all eight lie before
-// `until` and none rises more than `slope` to its next (all reads stay at
-// or before `until`): where the blocks end or the block with a rise starts.
+// From sample i, 16 samples at a time while all 16 lie before `until` and
+// none rises more than `slope` to its next (all reads stay at or before
+// `until`): where the blocks end or the block with a rise starts. In bytes:
+// a rise is the larger of a sample and its next less the sample (0 for a
+// fall), and it is steeper where its larger with the slope is not the slope.
 U32 u32FlatRun(const U8* s, U32 i, U32 until, U32 slope) {
-  typedef U16 Lanes __attribute__((vector_size(16)));
-  typedef U8 Bytes __attribute__((vector_size(8)));
+  typedef U8 Bytes __attribute__((vector_size(16)));
   auto load = [](const U8* p) {
     Bytes b;
     std::memcpy(&b, p, sizeof b);
-    return __builtin_convertvector(b, Lanes);
+    return b;
   };
-  while (i + 8 <= until) {
-    const Lanes rises = load(s + i + 1) > load(s + i) + static_cast<U16>(slope);
+  const Bytes limit = Bytes{} + static_cast<U8>(std::min<U32>(slope, 255));
+  // silence (a gain-corrected ping is 0 wherever the echo is below the
+  // gain's attenuation) rises nowhere: 64 samples at a time where the 65
+  // read are all 0, and a stretch that is not silent taken as four blocks
+  U32 blocks = 0;
+  while (i + 16 <= until) {
+    if (blocks == 0) {
+      if (i + 64 <= until) {
+        const Bytes any = load(s + i) | load(s + i + 16) | load(s + i + 32) | load(s + i + 48) | load(s + i + 49);
+        U64 words[2];
+        std::memcpy(words, &any, sizeof words);
+        if ((words[0] | words[1]) == 0) {
+          i += 64;
+          continue;
+        }
+      }
+      blocks = 4;
+    }
+    blocks--;
+    const Bytes here = load(s + i), next = load(s + i + 1);
+    const Bytes rise = (next > here ? next : here) - here;
+    const Bytes steeper = (rise > limit ? rise : limit) ^ limit;
     U64 words[2];
-    std::memcpy(words, &rises, sizeof words);
+    std::memcpy(words, &steeper, sizeof words);
     if ((words[0] | words[1]) != 0) break;
-    i += 8;
+    i += 16;
   }
   return i;
 }
@@ -338,6 +359,8 @@ void S_FISHMARK_vScanForFish(FISH_TARGET_LIST* pFishTargetList, const PING_DESCR
 
 void S_FISHMARK_vMergeFishTargetLists(FISH_TARGET_LIST* pExistingFish, const FISH_TARGET_LIST* pNewFish) {
   if (pExistingFish == nullptr || pNewFish == nullptr || pExistingFish == pNewFish) return;
+  // nothing to merge (most pings): the list stays as it is, without the lock
+  if (pNewFish->u8NumberOfTargets == 0 && !pNewFish->bSimulatedFishList) return;
   L_MUTEX_Hold hold(RES_FISHMARK);
   // 0.3 m of echo time in samples (8 at 1500 and at 1463 m/s).
   const U32 distance = (304800 / u32Sound() + 13) / 26;

@@ -213,9 +213,22 @@ const RLE_TVG_DESCRIPTOR* pSelectTvgCurve(const PING_DESCRIPTOR* pPing) {
   return pTvg800kHzTable;
 }
 
-void S_TVG_TvgRawSonar(const PING_DESCRIPTOR* pPing, const U8* pu8RawData, U8* pu8TvgdData, U8 u8SuppressionLevel,
-                       BOOLEAN bUseSuppression, WATER_TYPE eWaterType, U32 u32TvgScale) {
-  if (pPing == nullptr || pu8RawData == nullptr || pu8TvgdData == nullptr) return;
+namespace {
+
+// One ping's samples through a gain: from `in` into `out`, with `noise`
+// (null for none) zero where its sample is below `level`.
+struct GAIN_JOB {
+  const U8* in;
+  U8* out;
+  const U8* noise;
+  U8 level;
+};
+
+// The gain of a ping for one or two jobs on the same attenuation row, in
+// one pass.
+template <U32 JOBS>
+void vGain(const PING_DESCRIPTOR* pPing, U8 u8SuppressionLevel, BOOLEAN bUseSuppression, WATER_TYPE eWaterType,
+           U32 u32TvgScale, const GAIN_JOB (&jobs)[JOBS]) {
   const U32 n = u32Samples(pPing);
   const U32 level = std::clamp<U32>(u8SuppressionLevel, 1, SUPPRESSION_LEVELS);
   const RowKey key{pSelectTvgCurve(pPing), pPing->u32SamplePeriodMicroSeconds, u32TvgScale,
@@ -224,7 +237,59 @@ void S_TVG_TvgRawSonar(const PING_DESCRIPTOR* pPing, const U8* pu8RawData, U8* p
   // one saturating subtraction per sample
   std::lock_guard<std::mutex> hold(s_rowsLock);
   const U8* att = pu8Row(key, n);
-  for (U32 i = 0; i < n; i++) pu8TvgdData[i] = pu8RawData[i] > att[i] ? static_cast<U8>(pu8RawData[i] - att[i]) : 0;
+  // the larger of the sample and the attenuation less the attenuation, 16
+  // samples at a time (each loaded before it is stored: an output may be
+  // its input); noise below the level keeps nothing (a lane of a comparison
+  // is all ones where it holds)
+  typedef U8 Bytes __attribute__((vector_size(16)));
+  auto load = [](const U8* p) {
+    Bytes b;
+    std::memcpy(&b, p, sizeof b);
+    return b;
+  };
+  U32 i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const Bytes a = load(att + i);
+    for (const GAIN_JOB& job : jobs) {
+      const Bytes raw = load(job.in + i);
+      Bytes v = (raw > a ? raw : a) - a;
+      if (job.noise != nullptr) v &= reinterpret_cast<Bytes>(load(job.noise + i) >= (Bytes{} + job.level));
+      std::memcpy(job.out + i, &v, sizeof v);
+    }
+  }
+  for (; i < n; i++) {
+    for (const GAIN_JOB& job : jobs) {
+      const U8 v = job.in[i] > att[i] ? static_cast<U8>(job.in[i] - att[i]) : 0;
+      job.out[i] = job.noise != nullptr && job.noise[i] < job.level ? 0 : v;
+    }
+  }
+}
+
+}  // namespace
+
+void S_TVG_TvgRawSonar(const PING_DESCRIPTOR* pPing, const U8* pu8RawData, U8* pu8TvgdData, U8 u8SuppressionLevel,
+                       BOOLEAN bUseSuppression, WATER_TYPE eWaterType, U32 u32TvgScale) {
+  if (pPing == nullptr || pu8RawData == nullptr || pu8TvgdData == nullptr) return;
+  const GAIN_JOB jobs[1] = {{pu8RawData, pu8TvgdData, nullptr, 0}};
+  vGain(pPing, u8SuppressionLevel, bUseSuppression, eWaterType, u32TvgScale, jobs);
+}
+
+void S_TVG_TvgRawSonarAboveNoise(const PING_DESCRIPTOR* pPing, const U8* pu8RawData, U8* pu8TvgdData,
+                                 U8 u8SuppressionLevel, BOOLEAN bUseSuppression, WATER_TYPE eWaterType,
+                                 U32 u32TvgScale, const U8* pu8NoiseIn, U8 u8NoiseLevel) {
+  if (pPing == nullptr || pu8RawData == nullptr || pu8TvgdData == nullptr || pu8NoiseIn == nullptr) return;
+  const GAIN_JOB jobs[1] = {{pu8RawData, pu8TvgdData, pu8NoiseIn, u8NoiseLevel}};
+  vGain(pPing, u8SuppressionLevel, bUseSuppression, eWaterType, u32TvgScale, jobs);
+}
+
+void S_TVG_TvgRawSonarTwice(const PING_DESCRIPTOR* pPing, const U8* pu8RawData, U8* pu8TvgdData,
+                            const U8* pu8RawData2, U8* pu8TvgdData2, U8 u8SuppressionLevel, BOOLEAN bUseSuppression,
+                            WATER_TYPE eWaterType, U32 u32TvgScale, const U8* pu8NoiseIn, U8 u8NoiseLevel) {
+  if (pPing == nullptr || pu8RawData == nullptr || pu8TvgdData == nullptr || pu8RawData2 == nullptr ||
+      pu8TvgdData2 == nullptr)
+    return;
+  const GAIN_JOB jobs[2] = {{pu8RawData, pu8TvgdData, nullptr, 0}, {pu8RawData2, pu8TvgdData2, pu8NoiseIn, u8NoiseLevel}};
+  vGain(pPing, u8SuppressionLevel, bUseSuppression, eWaterType, u32TvgScale, jobs);
 }
 
 void S_TVG_ReverseTvgSonar(const PING_DESCRIPTOR* pPing, const U8* pu8TvgdData, U8* pu8RawData) {

@@ -38,6 +38,22 @@ const RLE_TVG_DESCRIPTOR* pSelectTvgCurve(const PING_DESCRIPTOR* pPing);
 void S_TVG_TvgRawSonar(const PING_DESCRIPTOR* pPing, const U8* pu8RawData, U8* pu8TvgdData, U8 u8SuppressionLevel,
                        BOOLEAN bUseSuppression, WATER_TYPE eWaterType, U32 u32TvgScale);
 
+// The same gain with the noise removal of the same samples in one pass: a
+// gained sample whose sample of pu8NoiseIn is below u8NoiseLevel is 0, as
+// S_FILTER_vNoiseRemoval after S_TVG_TvgRawSonar gives it.
+void S_TVG_TvgRawSonarAboveNoise(const PING_DESCRIPTOR* pPing, const U8* pu8RawData, U8* pu8TvgdData,
+                                 U8 u8SuppressionLevel, BOOLEAN bUseSuppression, WATER_TYPE eWaterType,
+                                 U32 u32TvgScale, const U8* pu8NoiseIn, U8 u8NoiseLevel);
+
+// Two gains of one ping on the same curve, suppression and scale in one
+// pass: pu8RawData into pu8TvgdData as S_TVG_TvgRawSonar gives it, and
+// pu8RawData2 into pu8TvgdData2, as S_TVG_TvgRawSonarAboveNoise gives it
+// with pu8NoiseIn, or S_TVG_TvgRawSonar without (null). The inputs are not
+// the other job's output.
+void S_TVG_TvgRawSonarTwice(const PING_DESCRIPTOR* pPing, const U8* pu8RawData, U8* pu8TvgdData,
+                            const U8* pu8RawData2, U8* pu8TvgdData2, U8 u8SuppressionLevel, BOOLEAN bUseSuppression,
+                            WATER_TYPE eWaterType, U32 u32TvgScale, const U8* pu8NoiseIn, U8 u8NoiseLevel);
+
 // The inverse gain: raw samples back from gain-corrected ones (0 stays 0,
 // others gain the attenuation, at most 255).
 void S_TVG_ReverseTvgSonar(const PING_DESCRIPTOR* pPing, const U8* pu8TvgdData, U8* pu8RawData);

@@ -251,12 +251,33 @@ void vShift(U8* buf, U32 count, U32 n, BOOLEAN bLater) {
   }
 }
 
+// The settings the steps of a ping read, read together on one hold of the
+// database at its start.
+struct PING_SETTINGS {
+  U8 u8Clutter;
+  BOOLEAN bOffset;  // "YDPO" could be read
+  float fOffset;
+  float fShallowest;  // "SSSD", 0 when it cannot be read
+  BOOLEAN bRts;       // "CSRB" could be read
+  U32 u32Rts;         // the beam whose placed pings the display waits for
+};
+
+PING_SETTINGS sReadPingSettings(void) {
+  PING_SETTINGS set{};
+  H_DATABASE_Batch batch;
+  set.u8Clutter = static_cast<U8>(std::min<U32>(u32Fetch(FCID("SSCL"), DEFAULT_CLUTTER), 255));
+  set.bOffset = H_DATABASE_bFetchFloat(FCID("YDPO"), &set.fOffset, nullptr, nullptr);
+  H_DATABASE_bFetchFloat(FCID("SSSD"), &set.fShallowest, nullptr, nullptr);
+  set.bRts = H_DATABASE_bFetchU32(FCID("CSRB"), &set.u32Rts, nullptr, nullptr);
+  return set;
+}
+
 // The depth offset: the three sample buffers shifted by n samples. The
-// offset in metres, 0 when "YDPO" cannot be read.
-float fApplyDepthOffset(PING_DESCRIPTOR* p, U32* pu32Shift) {
+// offset in metres, 0 when "YDPO" could not be read.
+float fApplyDepthOffset(PING_DESCRIPTOR* p, const PING_SETTINGS& set, U32* pu32Shift) {
   *pu32Shift = 0;
-  float offset = 0.0f;
-  if (!H_DATABASE_bFetchFloat(FCID("YDPO"), &offset, nullptr, nullptr) || !std::isfinite(offset)) return 0.0f;
+  const float offset = set.fOffset;
+  if (!set.bOffset || !std::isfinite(offset)) return 0.0f;
   p->fDepthOffsetFeet = offset > 0.0f ? offset * FEET_PER_METRE : 0.0f;
   const U32 period = p->u32SamplePeriodMicroSeconds;
   if (period == 0) return offset;
@@ -273,6 +294,15 @@ float fApplyDepthOffset(PING_DESCRIPTOR* p, U32* pu32Shift) {
     p->u32NumberOfSamples = (n > PING_MAX_SAMPLES - 1 || n >= count) ? 0 : count - n;
   }
   return offset;
+}
+
+// Whether the depth offset moves the ping's samples (fApplyDepthOffset).
+BOOLEAN bOffsetMovesSamples(const PING_DESCRIPTOR* p, const PING_SETTINGS& set) {
+  const float offset = set.fOffset;
+  return set.bOffset && std::isfinite(offset) && p->u32SamplePeriodMicroSeconds != 0 &&
+                 (offset > OFFSET_DEAD_BAND_M || offset < -OFFSET_DEAD_BAND_M)
+             ? TRUE
+             : FALSE;
 }
 
 // The ping rate into "CSPT": a running mean over the last 64 periods, or
@@ -295,8 +325,9 @@ void vMeasurePingRate(void) {
   s_u8NextFreeLastPeriodEntry = static_cast<U8>((s_u8NextFreeLastPeriodEntry + 1) % PING_RATE_RING);
 }
 
-// The depth of a ping of beam 0, 1 or 255, published with the best depth.
-void vPingDepth(PING_DESCRIPTOR* p, float fOffset) {
+// The depth of a ping of beam 0, 1 or 255, published with the best depth,
+// and of beam 1 the ping rate.
+void vPingDepth(PING_DESCRIPTOR* p, float fOffset, const PING_SETTINGS& set) {
   const BEAM beam = p->Beam;
   const FOURCHARID item = beam == 1 ? FCID("IDE2") : (beam == 0 ? (p->u8Transducer == 15 ? FCID("IDE4") : FCID("IDE8")) : FCID("IDES"));
   const U32 v = u32Speed();
@@ -313,8 +344,7 @@ void vPingDepth(PING_DESCRIPTOR* p, float fOffset) {
       else
         start = stop > 121920000u / v ? 6096000u / v : 1219200u / v;
     } else {
-      float shallowest = 0.0f;
-      H_DATABASE_bFetchFloat(FCID("SSSD"), &shallowest, nullptr, nullptr);
+      const float shallowest = set.fShallowest;
       if (std::isfinite(shallowest) && shallowest > 0.0f)
         start = static_cast<U32>(std::min(static_cast<double>(shallowest) * 2000000.0 / v, 4294967295.0));
     }
@@ -324,11 +354,18 @@ void vPingDepth(PING_DESCRIPTOR* p, float fOffset) {
     std::fill(sfPlaybackDepth, sfPlaybackDepth + PING_NUM_BEAMS, 0.0f);
     if (depth > 0.0f && beam <= 1) sfPlaybackDepth[beam] = depth;
     p->fDepthMetres = T_N_PROCESS_fSelectBestDepthInMeters(sfPlaybackDepth[1], sfPlaybackDepth[0], -1.0f);
+    if (beam == 1) vMeasurePingRate();
     return;
   }
-  H_DATABASE_bUpdateEverythingFloat(item, depth, P_NORMAL, D_DEPTH, nullptr, DEPTH_ITEM_TIMEOUT_S);
+  {
+    // the beam's depth, the best depth read back and the ping rate on one
+    // hold of the database and one reading of its clock
+    H_DATABASE_Batch batch;
+    H_DATABASE_bUpdateEverythingFloat(item, depth, P_NORMAL, D_DEPTH, nullptr, DEPTH_ITEM_TIMEOUT_S);
+    p->fDepthMetres = fSelectBestDepth();
+    if (beam == 1) vMeasurePingRate();
+  }
   T_N_PROCESS_vLogDepth(beam == 1 ? "IDE2" : (beam == 0 ? (p->u8Transducer == 15 ? "IDE4" : "IDE8") : "IDES"), depth);
-  p->fDepthMetres = fSelectBestDepth();
   T_N_PROCESS_vUpdateDepthInDatabase(p->fDepthMetres);
 }
 
@@ -374,7 +411,8 @@ void vProcessPing(PING_DESCRIPTOR* p) {
   const BEAM beam = p->Beam;
   if (p->u32NumberOfSamples > PING_MAX_SAMPLES) p->u32NumberOfSamples = PING_MAX_SAMPLES;
   if (p->u8TransmitCycles != 0) {
-    const U8 clutter = static_cast<U8>(std::min<U32>(u32Fetch(FCID("SSCL"), DEFAULT_CLUTTER), 255));
+    const PING_SETTINGS set = sReadPingSettings();
+    const U8 clutter = set.u8Clutter;
     U32 u32NoiseCutoff = 0;
     // a ping without filter rows is gained from its own samples
     const BOOLEAN bFiltered = vFilterSonarData(p, &u32NoiseCutoff);
@@ -385,9 +423,9 @@ void vProcessPing(PING_DESCRIPTOR* p) {
       if (!bFiltered) return p->pu8RawSonarData;
       return bAveraged ? S_FILTER_pu8ExpAveragedData() : S_FILTER_pu8TemporaryStore();
     };
-    S_TVG_TvgRawSonar(p, filtered((bExp && beam <= 1) || beam == BEAM_NONE), p->pu8TvgdData, clutter, bUseSupression,
-                      water, 0);
+    const U8* gainIn = filtered((bExp && beam <= 1) || beam == BEAM_NONE);
     const BOOLEAN bImaging = bImagingPing(p);
+    BOOLEAN bNoiseRemoved = FALSE;
     if (!bImaging && !(s_u32MSSState == 2 && (beam == 2 || beam == 3))) {
       U32 scale = (beam > 2 || s_bSelectTvgView) ? 0 : (beam == 0 ? 308 : 1);
       U32 streak = 0;
@@ -401,17 +439,35 @@ void vProcessPing(PING_DESCRIPTOR* p) {
         streak = cnt;
       }
       if (beam == BEAM_NONE) scale = 0;
-      S_TVG_TvgRawSonar(p, filtered((bExp && beam <= 1 && streak > DEEP_STREAK_AVERAGE) || beam == BEAM_NONE),
-                        S_FILTER_pu8TmpTvgData(), clutter, bUseSupression, water, scale);
+      const U8* in = filtered((bExp && beam <= 1 && streak > DEEP_STREAK_AVERAGE) || beam == BEAM_NONE);
+      // the noise removal in the same pass, where the depth offset moves
+      // no sample between them
+      const BOOLEAN bRemove = u32NoiseCutoff != 0 && !bOffsetMovesSamples(p, set);
+      const U8* noise = bRemove ? p->pu8RawSonarData : nullptr;
+      const U8 level = static_cast<U8>(std::min<U32>(u32NoiseCutoff, 255));
+      if (scale == 0) {
+        // the depth's gain and the display's on one attenuation row, in one pass
+        S_TVG_TvgRawSonarTwice(p, gainIn, p->pu8TvgdData, in, S_FILTER_pu8TmpTvgData(), clutter, bUseSupression,
+                               water, 0, noise, level);
+      } else {
+        S_TVG_TvgRawSonar(p, gainIn, p->pu8TvgdData, clutter, bUseSupression, water, 0);
+        if (bRemove)
+          S_TVG_TvgRawSonarAboveNoise(p, in, S_FILTER_pu8TmpTvgData(), clutter, bUseSupression, water, scale, noise,
+                                      level);
+        else
+          S_TVG_TvgRawSonar(p, in, S_FILTER_pu8TmpTvgData(), clutter, bUseSupression, water, scale);
+      }
+      bNoiseRemoved = bRemove;
+    } else {
+      S_TVG_TvgRawSonar(p, gainIn, p->pu8TvgdData, clutter, bUseSupression, water, 0);
     }
     U32 u32Shift = 0;
-    const float fOffset = fApplyDepthOffset(p, &u32Shift);
-    if (u32NoiseCutoff != 0)
+    const float fOffset = fApplyDepthOffset(p, set, &u32Shift);
+    if (u32NoiseCutoff != 0 && !bNoiseRemoved)
       S_FILTER_vNoiseRemoval(p->u32NumberOfSamples, p->pu8RawSonarData, S_FILTER_pu8TmpTvgData(),
                              S_FILTER_pu8TmpTvgData(), static_cast<U8>(std::min<U32>(u32NoiseCutoff, 255)));
     if (beam == 0 || beam == 1 || beam == BEAM_NONE) {
-      vPingDepth(p, fOffset);
-      if (beam == 1) vMeasurePingRate();
+      vPingDepth(p, fOffset, set);
     } else if (beam == 2 || beam == 3) {
       p->fDepthMetres = fSelectBestDepth();
     }
@@ -421,9 +477,7 @@ void vProcessPing(PING_DESCRIPTOR* p) {
         vOverwriteAccumulator(beam, p);
       else
         vPlaceInAccumulator(beam, p, &FishTargetList);
-      U32 rts = 0;
-      if (H_DATABASE_bFetchU32(FCID("CSRB"), &rts, nullptr, nullptr) && static_cast<U8>(rts) == beam)
-        L_SEMA_Signal(SEMA_RTS);
+      if (set.bRts && static_cast<U8>(set.u32Rts) == beam) L_SEMA_Signal(SEMA_RTS);
     }
   }
   if (beam == 0 || beam == 1) g_ProcessSettings.u32LastProcessed2DBeam = beam;

@@ -96,9 +96,11 @@ void vDuplicatePingSequence(BEAM Beam, int iNewColumns, U8 u8Transducer) {
   bFirst = FALSE;
 }
 
-void vAddNewColumns(BEAM Beam, U8 u8Transducer) {
+namespace {
+
+// The columns a ping earns at the chart speed "SSSP" holds.
+void vAddColumnsAtSpeed(BEAM Beam, U8 u8Transducer, U32 speed) {
   if (Beam >= PING_NUM_BEAMS) return;
-  U32 speed = u32Fetch(FCID("SSSP"));
   if (g_ProcessSettings.u32SystemState.load() == STATE_PLAYBACK) {
     switch (g_ProcessSettings.u32PlaybackMode.load()) {
       case PLAYBACK_MODE_4XREVERSE:
@@ -130,6 +132,13 @@ void vAddNewColumns(BEAM Beam, U8 u8Transducer) {
   if (!g_ProcessSettings.bJiggingModeOn.load()) vDuplicatePingSequence(Beam, iNewColumns, u8Transducer);
 }
 
+}  // namespace
+
+void vAddNewColumns(BEAM Beam, U8 u8Transducer) {
+  if (Beam >= PING_NUM_BEAMS) return;
+  vAddColumnsAtSpeed(Beam, u8Transducer, u32Fetch(FCID("SSSP")));
+}
+
 void T_N_PROCESS_vColumnDecision(BEAM Beam, U8 u8TransmitCycles, U8 u8Transducer, BOOLEAN bPPI) {
   U32 refill = g_ProcessSettings.u32RefillAccumulatorBeams.load();
   if (refill != 0) {
@@ -137,16 +146,20 @@ void T_N_PROCESS_vColumnDecision(BEAM Beam, U8 u8TransmitCycles, U8 u8Transducer
     return;
   }
   if (bPPI) return;
-  if (!bCheckAddColumns(Beam, u8TransmitCycles, u8Transducer) &&
-      g_ProcessSettings.u32SystemState.load() != STATE_PLAYBACK)
-    return;
-  if (Beam == 2 || Beam == 3) {
+  BOOLEAN bAdd = FALSE, bFollow = FALSE;
+  U32 speed = 0;
+  {
+    // the source, the side source and the chart speed on one hold of the
+    // database
+    H_DATABASE_Batch batch;
+    bAdd = bCheckAddColumns(Beam, u8TransmitCycles, u8Transducer);
     // in jigging mode with a side source the imaging beams follow the 200 kHz pings
-    if (g_ProcessSettings.bJiggingModeOn.load() && u32Fetch(FCID("YST3")) != 0 &&
-        g_ProcessSettings.u32LastProcessed2DBeam.load() != 1)
-      return;
+    bFollow = (Beam == 2 || Beam == 3) && g_ProcessSettings.bJiggingModeOn.load() && u32Fetch(FCID("YST3")) != 0;
+    speed = u32Fetch(FCID("SSSP"));
   }
-  vAddNewColumns(Beam, u8Transducer);
+  if (!bAdd && g_ProcessSettings.u32SystemState.load() != STATE_PLAYBACK) return;
+  if (bFollow && g_ProcessSettings.u32LastProcessed2DBeam.load() != 1) return;
+  vAddColumnsAtSpeed(Beam, u8Transducer, speed);
 }
 
 void T_N_PROCESS_vBlankColumnPacing(BEAM Beam) {

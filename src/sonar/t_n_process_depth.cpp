@@ -178,12 +178,20 @@ U32 T_N_PROCESS_u32PeekBestDepthInSamples(U32 u32DepthSamples200, U32 u32DepthSa
 
 float fSelectBestDepth(void) {
   bool b200 = false, bLF = false, bST = false;
-  const float f200 = fItem(FCID("IDE2"), &b200);
-  const float fLF = fItem(FCID("IDE8"), &bLF);
-  const float fST = fItem(FCID("IDES"), &bST);
+  float f200 = 0.0f, fLF = 0.0f, fST = 0.0f;
+  LAYER_ID view = NO_VIEW_PRIORITY;
+  {
+    // one hold of the database and one reading of its clock for the three
+    // readings and the view, where each took its own
+    H_DATABASE_Batch batch;
+    f200 = fItem(FCID("IDE2"), &b200);
+    fLF = fItem(FCID("IDE8"), &bLF);
+    fST = fItem(FCID("IDES"), &bST);
+    view = U_VIEW_eCurrentView();
+  }
   const float fSTUsed = bST ? fST : 0.0f;
   const BEAM sel = g_ProcessSettings.BeamSelected.load();
-  if (sel == 4 || U_VIEW_eCurrentView() == SONAR_DUAL_BEAM_VIEW_PRIORITY)
+  if (sel == 4 || view == SONAR_DUAL_BEAM_VIEW_PRIORITY)
     return T_N_PROCESS_fSelectBestDepthInMeters(f200, fLF, fSTUsed);
   switch (sel) {
     case 0: return T_N_PROCESS_fSelectBestDepthInMeters(b200 ? f200 : 0.0f, fLF, fSTUsed);

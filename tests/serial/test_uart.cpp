@@ -203,6 +203,29 @@ TEST_F(Uart, RatesAndRelease) {
   EXPECT_EQ(Queue(1), "$A");
 }
 
+// A command for a device goes to the transmit queue in one put: the UART
+// task, woken by its one signal, finds it whole (a put a byte woke it up to
+// once a byte, the probes of an empty port ten times a second).
+TEST_F(Uart, ACommandReachesTheTransmitQueueAtOnce) {
+  std::string command;
+  for (int i = 0; i < 4; i++) command += "$PUBX,40,GLL,0,0,0,0*5C\r\n";
+  L_QUEUE_Purge(Q_TRANSMIT_UART3);
+  L_SEMA_WaitTicks(SEMA_QUEUE_TX3, 0);
+  std::atomic<ERC> heldAtWake{-1};
+  std::thread task([&] {
+    if (L_SEMA_WaitTicks(SEMA_QUEUE_TX3, 10000) == lsSUCCESS) heldAtWake = L_QUEUE_Inquire(Q_TRANSMIT_UART3);
+  });
+  for (int i = 0; i < 1000 && L_SEMA_GetWaitingTaskID(SEMA_QUEUE_TX3) < 0; i++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(U_UART_bTransmitData(3, command.data(), static_cast<int>(command.size())));
+  task.join();
+  EXPECT_EQ(heldAtWake.load(), static_cast<ERC>(command.size()));
+  std::string taken;
+  U8 b = 0;
+  while (L_QUEUE_Get(Q_TRANSMIT_UART3, &b) == lsSUCCESS) taken += static_cast<char>(b);
+  EXPECT_EQ(taken, command);
+}
+
 TEST_F(Uart, ClientCalls) {
   EXPECT_TRUE(U_UART_bTransmitData(1, "", 0));
   EXPECT_FALSE(U_UART_bTransmitData(4, "x", 1));

@@ -1,12 +1,14 @@
 // The bottom finder: anti-log energies, thresholds, the echo search, the
 // tracker through lock and loss, the second-return test, the smoothing, the
-// candidate list, standard ranges and the slope table.
+// candidate list, standard ranges and the slope table; the threshold and
+// the bottoms of pings of every kind held to what they were.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "pelvar_task_test.h"
+#include "sample_pings.h"
 #include "sonar/s_depth.h"
 #include "sonar/s_filter.h"
 #include "sonar/s_lake.h"
@@ -56,6 +58,48 @@ class BottomFinder : public PelvarDatabaseTest {
 // The first ping after this long since start gets a window wide enough for
 // anything (and its 32-bit form would have wrapped to a few samples).
 constexpr U32 LONG_AFTER_START_MS = 704600;
+
+// The per-sample threshold one sample at a time, as the finder first
+// computed it: each window's median on its own, the values between two
+// window centres along the line joining them (the slope in 1/65536,
+// truncated), a soft transducer's values cut to 10/17 of themselves
+// (never below 10), then raised by the average distance of the samples
+// from it (at most 255 in all).
+void ThresholdOneByOne(U8* thr, const U8* d, U32 count, BOOLEAN bSoft) {
+  const U32 step = count <= 850 ? 10 : 30, skip = count <= 850 ? 20 : 50;
+  const U32 half = 12 * step, length = 25 * step;
+  const float soft = 0.58823526f;
+  U32 value = S_DEPTH_u32WindowMedian(d, count, 0, bSoft);
+  for (U32 i = 0; i <= half && i < count; i++) thr[i] = static_cast<U8>(value);
+  U32 centre = half;
+  for (U32 ti = 1; count > length && ti < count - length; ti += skip) {
+    const U32 next = S_DEPTH_u32WindowMedian(d, count, ti, bSoft);
+    if (ti > 1) {
+      const S32 slope = ((static_cast<S32>(next) - static_cast<S32>(value)) * 65536) / static_cast<S32>(skip);
+      for (U32 k = 1; k < skip; k++) {
+        U32 v = static_cast<U8>(static_cast<S32>(value) + ((static_cast<S32>(k) * slope) >> 16));
+        if (bSoft) v = std::max<U32>(static_cast<U32>(v * soft), 10);
+        thr[centre + k] = static_cast<U8>(v);
+      }
+    }
+    centre = ti + half;
+    thr[centre] = static_cast<U8>(next);
+    value = next;
+  }
+  for (U32 i = centre; i < count; i++) {
+    if (bSoft) {
+      value = static_cast<U32>(value * soft);
+      thr[i] = static_cast<U8>(std::max<U32>(value, 10));
+    } else {
+      thr[i] = static_cast<U8>(value);
+    }
+  }
+  if (count <= length) return;
+  U64 distance = 0;
+  for (U32 i = half; i < count - half; i++) distance += static_cast<U32>(std::abs(thr[i] - d[i]));
+  const U32 average = static_cast<U32>(std::min<U64>(distance / (count - length), 255));
+  for (U32 i = 0; i < count; i++) thr[i] = static_cast<U8>(std::min<U32>(thr[i] + average, 255));
+}
 
 }  // namespace
 
@@ -191,6 +235,31 @@ TEST(Threshold, SlidingMediansMatchEveryWindowsOwnMedian) {
     }
   }
   EXPECT_GT(windows, 50000u);
+}
+
+// Every entry of the threshold, soft and not, over pings of every kind and
+// length, against the one-by-one form; the entries past the ping untouched.
+TEST(Threshold, EveryEntryAsTheOneByOneFormGivesIt) {
+  U32 pings = 0;
+  for (U32 n : SamplePingLengths()) {
+    for (int k = 0; k < SP_KINDS; k++) {
+      const std::vector<U8> s = SamplePing(static_cast<SAMPLE_PING_KIND>(k), n, n + k);
+      for (BOOLEAN bSoft : {FALSE, TRUE}) {
+        PING_DESCRIPTOR d{};
+        d.Beam = 1;
+        d.u32NumberOfSamples = n;
+        d.u8Transducer = bSoft ? 8 : 1;
+        std::vector<U8> got(PING_MAX_SAMPLES, 0xA5), want(PING_MAX_SAMPLES, 0xA5);
+        S_DEPTH_vMedianThreshold(&d, got.data(), s.data());
+        ThresholdOneByOne(want.data(), s.data(), n, bSoft);
+        for (U32 i = 0; i < PING_MAX_SAMPLES; i++)
+          ASSERT_EQ(got[i], want[i]) << SamplePingKindName(static_cast<SAMPLE_PING_KIND>(k)) << " of " << n
+                                     << (bSoft ? ", soft" : "") << ", entry " << i;
+        pings++;
+      }
+    }
+  }
+  EXPECT_EQ(pings, SamplePingLengths().size() * SP_KINDS * 2);
 }
 
 TEST_F(BottomFinder, MinimumElongationByDepthAndFrequency) {
@@ -341,6 +410,70 @@ TEST_F(BottomFinder, SecondReturnConfirmsAShallowBottom) {
   p.clear(20);
   p.echo(263, 40, 220, 200);
   EXPECT_EQ(p.find(5100), 600u * 26);
+}
+
+// The bottom of pings of every kind and length, three in a row on each
+// beam's tracker, under the settings that steer the search (beam,
+// frequency, sample period, a soft transducer, where the search starts,
+// the depth offset, the lower range): every depth and the tracker after
+// it fold into the checksum the finder gave when it was taken.
+TEST_F(BottomFinder, BottomsOfEveryKindOfPingAsRecorded) {
+  struct Case {
+    BEAM beam;
+    U32 hz, period;
+    U8 transducer;
+    U32 startUs;
+    float offsetFeet, lowerMetres;
+  } cases[] = {
+      {0, 50000, 26, 1, 0, 0.0f, 0.0f},      {1, 200000, 26, 8, 0, 0.0f, 0.0f},
+      {BEAM_NONE, 200000, 26, 1, 0, 0.0f, 0.0f}, {2, 455000, 26, 1, 0, 0.0f, 0.0f},
+      {3, 800000, 13, 1, 0, 0.0f, 0.0f},     {0, 83000, 59, 1, 5000, 2.0f, 0.0f},
+      {1, 200000, 26, 1, 26000, 0.0f, 20.0f},
+  };
+  SamplePingHash sum;
+  U32 found = 0, calls = 0;
+  std::vector<U8> raw(PING_MAX_SAMPLES);
+  for (const Case& c : cases) {
+    H_DATABASE_bUpdateEverythingFloat(FCID("YSLD"), c.lowerMetres, P_NORMAL, D_DEPTH, nullptr, DB_TIMEOUT_NEVER);
+    for (U32 n : SamplePingLengths()) {
+      for (int k = 0; k < SP_KINDS; k++) {
+        S_DEPTH_vInit();
+        for (U32 j = 0; j < 3; j++) {
+          std::vector<U8> tvg = SamplePing(static_cast<SAMPLE_PING_KIND>(k), n, n * 3 + j, c.beam);
+          for (U32 i = 0; i < PING_MAX_SAMPLES; i++) raw[i] = tvg[i] ? static_cast<U8>(std::min(tvg[i] + 40, 255)) : 0;
+          PING_DESCRIPTOR d{};
+          d.Beam = c.beam;
+          d.u32NumberOfSamples = n;
+          d.pu8RawSonarData = raw.data();
+          d.pu8TvgdData = tvg.data();
+          d.u32SamplePeriodMicroSeconds = c.period;
+          d.u32TransmitFrequencyHertz = c.hz;
+          d.u8Transducer = c.transducer;
+          d.fDepthOffsetFeet = c.offsetFeet;
+          d.u32TimeStampMilliSeconds = LONG_AFTER_START_MS + 100 * j;
+          const U32 us = S_DEPTH_u32FindDepth(&d, c.startUs, 0);
+          sum.value(us);
+          const BOTTOMTRACKER* t = S_DEPTH_pBottomTracker(c.beam);
+          sum.value(t->u8LockedCounter);
+          sum.value(t->u8TallestLockedCounter);
+          sum.value(t->u32DepthWindowSizeDividedBy2);
+          sum.value(t->u32PrevTallestDepthMicroseconds);
+          sum.value(t->u32LastLockedDepthMicroseconds);
+          sum.value(t->u32LastLockTimeMs);
+          sum.value(t->u64LockedEnergy);
+          sum.value(t->u64TallestEnergy);
+          found += us != 0;
+          calls++;
+        }
+      }
+    }
+  }
+  // most pings with echoes have a bottom
+  EXPECT_GT(found, calls / 5) << calls;
+  // Recorded from the finder before its speed work; a change of the pings
+  // (sample_pings.h, the lake scene) records it again, a change of the
+  // finder never does.
+  EXPECT_EQ(sum.h, 0xb9ef2094247f9bb4ull) << std::hex << sum.h;
 }
 
 TEST(WindowTest, LongTimeWithoutALockWidensWithoutWrapping) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pelvar_task_test.h"
+#include "sample_pings.h"
 #include "sonar/s_fishmark.h"
 #include "sonar/t_n_process.h"
 #include "sonar/u_ping.h"
@@ -332,6 +333,62 @@ TEST_F(FishScan, PingsWithoutSamplesPeriodOrSoundSpeedFindNothingAndDoNotFault) 
   d.u32SamplePeriodMicroSeconds = 0xFFFFFFE6;
   S_FISHMARK_vScanForFish(&l, &d, WATER_FRESH, 10);
   EXPECT_EQ(l.u8NumberOfTargets, 0);
+}
+
+// The fish of pings of every kind and length, the bottom a tenth, half or
+// nine tenths of the way down, on each beam and its frequencies, in fresh
+// and salt water at three sensitivities: every list folds into the
+// checksum the scan gave when it was taken.
+TEST_F(FishScan, FishOfEveryKindOfPingAsRecorded) {
+  struct Case {
+    BEAM beam;
+    U32 hz;
+    U8 cycles;
+    U32 water, sensitivity;
+  } cases[] = {{0, 50000, 8, WATER_FRESH, 5},       {0, 83000, 20, WATER_SALT_DEEP, 10}, {1, 200000, 4, WATER_FRESH, 10},
+               {1, 200000, 12, WATER_SALT_SHALLOW, 0}, {2, 455000, 20, WATER_FRESH, 5},     {3, 455000, 6, WATER_SALT_DEEP, 9}};
+  SamplePingHash sum;
+  U32 fish = 0;
+  for (const Case& c : cases) {
+    for (U32 n : SamplePingLengths()) {
+      for (int k = 0; k < SP_KINDS; k++) {
+        for (U32 tenths : {1u, 5u, 9u}) {
+          std::vector<U8> tvg = SamplePing(static_cast<SAMPLE_PING_KIND>(k), n, n + tenths, c.beam);
+          PING_DESCRIPTOR d{};
+          d.Beam = c.beam;
+          d.u32NumberOfSamples = n;
+          d.pu8RawSonarData = tvg.data();
+          d.pu8TvgdData = tvg.data();
+          d.u32SamplePeriodMicroSeconds = PING_SAMPLE_PERIOD_US;
+          d.u32TransmitFrequencyHertz = c.hz;
+          d.u8TransmitCycles = c.cycles;
+          d.fDepthMetres = Ping::metresAt(n * tenths / 10);
+          FISH_TARGET_LIST l{};
+          S_FISHMARK_vScanForFish(&l, &d, c.water, c.sensitivity);
+          sum.value(l.u8NumberOfTargets);
+          for (U32 f = 0; f < l.u8NumberOfTargets; f++) {
+            const FISH_TARGET& t = l.target[f];
+            sum.value(t.u32DepthInSamples);
+            sum.value(t.u8Size);
+            sum.value(t.u8Peak);
+            sum.value(t.beam);
+            sum.value(t.bIdPlusThisFish);
+            sum.value(t.criteria.u8MinPeakAmplitude);
+            sum.value(t.criteria.u8MaxPeakAmplitude);
+            sum.value(t.criteria.u32MinElongationUs);
+            sum.value(t.criteria.u32MaxElongationUs);
+            sum.value(t.criteria.u32ElongationUs);
+          }
+          fish += l.u8NumberOfTargets;
+        }
+      }
+    }
+  }
+  EXPECT_GT(fish, 500u);
+  // Recorded from the scan before its speed work; a change of the pings
+  // (sample_pings.h, the lake scene) records it again, a change of the
+  // scan never does.
+  EXPECT_EQ(sum.h, 0x112021eafd8c3133ull) << std::hex << sum.h;
 }
 
 TEST(FishMerge, SameFishWithinEightSamplesNewOnesAppendedUpToSix) {

@@ -1,7 +1,8 @@
 // The processing task's handlers on the test's thread: its items and their
 // reactions, the steps of a ping (sonar off, blank pings, the depth offset,
 // the depth items, the ping rate), the pacing of the history columns, and
-// the results of the whole chain over simulated lake pings.
+// the results of the whole chain over simulated lake pings and over pings
+// of every kind and length.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,7 +13,9 @@
 
 #include "common/datadict.h"
 #include "kernel/l_gen.h"
+#include "kernel/l_sema.h"
 #include "process_task_test.h"
+#include "sample_pings.h"
 #include "platform/dd_standin.h"
 #include "sonar/s_depth.h"
 #include "sonar/s_filter.h"
@@ -228,6 +231,22 @@ TEST_F(ProcessTask, DepthItemsAndThePingRate) {
   float idep = 0;
   ASSERT_TRUE(H_DATABASE_bFetchFloat(FCID("IDEP"), &idep, nullptr, nullptr));
   EXPECT_NEAR(idep, d2, 0.001f);
+}
+
+// The display asks ("CSRB" names a beam) to hear when a ping of that beam is
+// in its accumulator: that ping signals it, a ping of another beam does not.
+TEST_F(ProcessTask, APlacedPingOfTheBeamTheDisplayWaitsForSignalsIt) {
+  L_SEMA_WaitTicks(SEMA_RTS, 0);  // nothing pending from before
+  struct Case {
+    U32 waitedFor;
+    BEAM beam;
+    bool bSignalled;
+  } cases[] = {{1, 0, false}, {1, 1, true}, {0, 0, true}, {255, 1, false}};
+  for (const Case& c : cases) {
+    Write("CSRB", c.waitedFor);
+    Send(Ping(c.beam, 3000, 1500));
+    EXPECT_EQ(L_SEMA_WaitTicks(SEMA_RTS, 0) == 0, c.bSignalled) << c.waitedFor << " waited for, beam " << int(c.beam);
+  }
 }
 
 TEST_F(ProcessTask, DepthOffsetShiftsTheSamples) {
@@ -465,6 +484,99 @@ TEST_F(ProcessTask, LakePingsThroughTheChainGiveTheRecordedChecksum) {
   // scene as it is now; a change of the scene (src/sonar/s_lake.cpp) records
   // it again, a change of the chain never does.
   EXPECT_EQ(sum.h, 0x3e5e62046fd9ae76ull) << std::hex << sum.h;
+}
+
+// Pings of every kind and length through the chain on every beam, the
+// filters' settings changed on the way (no noise filter, its fast level, an
+// average of 7 and of 2 pings, salt water, a depth offset each way): the
+// gained samples of both passes, the depth, and every third ping what the
+// accumulators of the four beams hold (the column-store slot, a display
+// column, the zoom span, the real-time strip and the fish) fold into the
+// checksum the chain gave when it was taken.
+TEST_F(ProcessTask, EveryKindOfPingThroughTheChainGivesTheRecordedChecksum) {
+  static const BEAM kBeams[] = {1, 0, 2, 3, BEAM_NONE, 1, 0};
+  static const U8 kTransducers[] = {1, 8, 10, 1, 5, 16, 15};
+  S_FILTER_vInitExponentialAverageData();
+  SamplePingHash sum;
+  U32 stamp = 1000;
+  std::vector<U8> store(2048), column(600), zoom(900), strip(700);
+  U32 k = 0, depths = 0;
+  for (int kind = 0; kind < SP_KINDS; kind++) {
+    if (kind == 1) Write("SSNF", 0), Write("YSNF", 0);
+    if (kind == 2) Write("YSNF", 125), Write("SSZC", 12);
+    if (kind == 3) Write("YSNF", 25), Write("SSZC", 0), Write("SEAF", 7);
+    if (kind == 4) Write("YSWA", WATER_SALT_DEEP), Write("SEAF", 3), WriteFloat("YDPO", 0.8f);
+    if (kind == 5) Write("YSWA", WATER_FRESH), WriteFloat("YDPO", -0.5f), Write("SEAF", 2);
+    if (kind == 6) WriteFloat("YDPO", 0.0f), Write("SEAF", 3);
+    std::vector<U32> lengths = SamplePingLengths();
+    lengths.push_back(0xFFFFFFFFu);  // beyond the room: the room
+    for (U32 n : lengths) {
+      const BEAM beam = kBeams[k % 7];
+      const std::vector<U8> samples = SamplePing(static_cast<SAMPLE_PING_KIND>(kind), n, k, beam);
+      PING_DESCRIPTOR* p = U_PING_pGetDescriptorNoWait();
+      ASSERT_NE(p, nullptr);
+      std::memcpy(p->pu8RawSonarData, samples.data(), PING_MAX_SAMPLES);
+      p->Beam = beam;
+      p->u8TransmitCycles = 8;
+      p->u32NumberOfSamples = n;
+      p->u32SamplePeriodMicroSeconds = PING_SAMPLE_PERIOD_US;
+      p->u32TransmitFrequencyHertz = beam == 1 || beam == BEAM_NONE ? 200000 : (beam == 0 ? 50000 : 455000);
+      p->u8Transducer = kTransducers[k % 7];
+      p->u8NoiseLevel = static_cast<U8>(10 + k % 23);
+      p->u8PeakNoiseLevel = static_cast<U8>(20 + (k * 7) % 60);
+      p->bIsLocal = TRUE;
+      p->bSimulated = FALSE;
+      p->u32PingIndex = k + 1;
+      p->fDepthOffsetFeet = 0.0f;
+      p->u32TimeStampMilliSeconds = stamp += 90 + k % 40;
+      PING_MESSAGE m{};
+      m.Header.Cmd = CMD_ID_SONAR_PROCESS_PING;
+      m.pReturnDescriptor = p;
+      T_N_PROCESS_bHandleMessage(&m.Header);
+      PumpProcessTask();
+      const U32 used = std::min(p->u32NumberOfSamples, PING_MAX_SAMPLES);
+      sum.value(used);
+      sum.add(p->pu8TvgdData, used);
+      sum.add(S_FILTER_pu8TmpTvgData(), used);
+      sum.value(p->fDepthMetres);
+      depths += p->fDepthMetres > 0.0f;
+      if (k % 3 == 2) {
+        for (BEAM b = 0; b < PING_NUM_BEAMS; b++) {
+          TSU_STORE_COLUMN slot{};
+          slot.au8Data = store.data();
+          slot.u32TSUDataLength = static_cast<U32>(store.size());
+          FISH_TARGET_LIST fish{};
+          BOOLEAN noise = FALSE;
+          std::fill(store.begin(), store.end(), 0xEE);
+          const ACCUMULATOR_STATUS e = T_N_PROCESS_eGetDataForDisplay(
+              b, &slot, column.data(), 0, PING_MAX_SAMPLES / 2, zoom.data(), 100, 5000, nullptr, 0, 0, &fish,
+              static_cast<U32>(column.size()), static_cast<U32>(zoom.size()), 0, FALSE, &noise);
+          T_N_PROCESS_vGetRtsDataForDisplay(b, strip.data(), 0, 20000, static_cast<U32>(strip.size()));
+          sum.value(e);
+          sum.value(slot.u8SampleFactor);
+          sum.value(slot.u32SamplesInStore);
+          sum.value(slot.u32SmoothedDepthInSamples);
+          sum.add(store.data(), store.size());
+          sum.add(column.data(), column.size());
+          sum.add(zoom.data(), zoom.size());
+          sum.add(strip.data(), strip.size());
+          sum.value(fish.u8NumberOfTargets);
+          for (U32 f = 0; f < fish.u8NumberOfTargets && f < FISH_MAX_TARGETS; f++) {
+            sum.value(fish.target[f].u32DepthInSamples);
+            sum.value(fish.target[f].u8Size);
+            sum.value(fish.target[f].u8Peak);
+            sum.value(fish.target[f].beam);
+          }
+        }
+      }
+      k++;
+    }
+  }
+  EXPECT_GT(depths, 20u);
+  // Recorded from the chain before its speed work; a change of the pings
+  // (sample_pings.h, the lake scene) records it again, a change of the
+  // chain never does.
+  EXPECT_EQ(sum.h, 0xa68745959c38fb66ull) << std::hex << sum.h;
 }
 
 }  // namespace

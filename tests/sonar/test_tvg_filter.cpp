@@ -1,9 +1,11 @@
 // Time-varied gain and the sample filters.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "pelvar_task_test.h"
+#include "sample_pings.h"
 #include "sonar/s_filter.h"
 #include "sonar/s_tvg.h"
 #include "system/h_database.h"
@@ -134,6 +136,53 @@ TEST(Tvg, GainSuppressionScaleAndInverse) {
   big.d.u32NumberOfSamples = 0xFFFFFFF0u;
   S_TVG_TvgRawSonar(&big.d, big.raw.data(), big.tvg.data(), 5, TRUE, WATER_FRESH, 0);
   EXPECT_EQ(big.tvg[PING_MAX_SAMPLES - 1], 255 - attenuationAt(pTvg200kHzTable, (PING_MAX_SAMPLES - 1) * 26 - 1));
+}
+
+// The gain with the noise removal in one pass gives what the gain and then
+// the noise removal give, and two gains on one row in one pass what each
+// gives alone (the second with and without the noise removal), over pings
+// of every kind and length, each curve, with and without suppression and
+// scale, at noise levels from 0 to 255.
+TEST(Tvg, GainsInOnePassAreTheGainsOneByOne) {
+  struct Case {
+    U32 hz;
+    BEAM beam;
+    BOOLEAN bSuppression;
+    U32 scale;
+    U8 noise;
+  } cases[] = {{200000, 1, TRUE, 0, 20},  {50000, 0, TRUE, 308, 1},    {455000, 2, FALSE, 0, 255},
+               {800000, 3, FALSE, 1, 0},  {200000, BEAM_NONE, TRUE, 0, 128}, {83000, 0, FALSE, 0, 31}};
+  U32 runs = 0;
+  for (const Case& c : cases) {
+    for (U32 n : SamplePingLengths()) {
+      for (int k = 0; k < SP_KINDS; k++) {
+        const std::vector<U8> in = SamplePing(static_cast<SAMPLE_PING_KIND>(k), n, n + k);
+        const std::vector<U8> in2 = SamplePing(static_cast<SAMPLE_PING_KIND>((k + 1) % SP_KINDS), n, n * 3 + k);
+        const std::vector<U8> noise = SamplePing(static_cast<SAMPLE_PING_KIND>((k + 2) % SP_KINDS), n, n * 7 + k);
+        Ping p(1, 0, c.hz, c.beam);
+        p.d.u32NumberOfSamples = n;
+        std::vector<U8> first(PING_MAX_SAMPLES, 0xA5), second(PING_MAX_SAMPLES, 0xA5), above(PING_MAX_SAMPLES, 0xA5);
+        S_TVG_TvgRawSonar(&p.d, in.data(), first.data(), 5, c.bSuppression, WATER_FRESH, c.scale);
+        S_TVG_TvgRawSonar(&p.d, in2.data(), second.data(), 5, c.bSuppression, WATER_FRESH, c.scale);
+        S_FILTER_vNoiseRemoval(n, noise.data(), second.data(), above.data(), c.noise);
+        const std::string what = std::to_string(c.hz) + " Hz, " + std::to_string(n) + " samples of " +
+                                 SamplePingKindName(static_cast<SAMPLE_PING_KIND>(k));
+        std::vector<U8> got(PING_MAX_SAMPLES, 0xA5);
+        S_TVG_TvgRawSonarAboveNoise(&p.d, in2.data(), got.data(), 5, c.bSuppression, WATER_FRESH, c.scale,
+                                    noise.data(), c.noise);
+        ASSERT_EQ(got, above) << what;
+        for (const U8* pNoise : {static_cast<const U8*>(nullptr), noise.data()}) {
+          std::vector<U8> got1(PING_MAX_SAMPLES, 0xA5), got2(PING_MAX_SAMPLES, 0xA5);
+          S_TVG_TvgRawSonarTwice(&p.d, in.data(), got1.data(), in2.data(), got2.data(), 5, c.bSuppression, WATER_FRESH,
+                                 c.scale, pNoise, c.noise);
+          ASSERT_EQ(got1, first) << what;
+          ASSERT_EQ(got2, pNoise != nullptr ? above : second) << what << (pNoise != nullptr ? " above noise" : "");
+        }
+        runs++;
+      }
+    }
+  }
+  EXPECT_EQ(runs, 6 * SamplePingLengths().size() * SP_KINDS);
 }
 
 TEST(SampleFilters, TwoOfTwoAveragingAndNoiseRemoval) {
