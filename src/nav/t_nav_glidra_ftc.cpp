@@ -330,7 +330,10 @@ void T_NAV_vHandleGoTo_ShowFollowContour(void) {
   s_bChartRefreshReqd = TRUE;
   U_MENU_vClearMenus();
   H_DATABASE_vUnregisterMailbox(FCID("GLFO"), M_NAV);
-  H_DATABASE_bUpdateValueFloat(FCID("GLFO"), 0.0f, 2);
+  // A distance: the menu's slider writes the item in the form its kind
+  // gives (without a kind it wrote whole numbers, which read as a float
+  // offset of 0: the path lay on the line whatever the slider said).
+  H_DATABASE_bUpdateEverythingFloat(FCID("GLFO"), 0.0f, 2, D_DISTANCE, nullptr, DB_TIMEOUT_NEVER);
   vClick(true);
   U_MENU_bRegisterFloatingMenu(Follow_the_Contour, nullptr, T_NAV_vClearContour, FALSE, nullptr);
   // The two ends' rows show their icon alone (no title).
@@ -413,6 +416,7 @@ BOOLEAN T_NAV_GLIDRA_bFollowContour(TARQ_CONTOUR* pContour, int nOption, float f
     return FALSE;
   }
   if (nPoints < 0) nPoints = 0;
+  log_me("navigation: contour path of %d points %.1f m beside the line (option %d)", nPoints, dOffset, nOption);
   if (nPoints > MAX_TREKLA_POINTS) {
     log_me("navigation: contour track of %d points cut at %d", nPoints, MAX_TREKLA_POINTS);
     nPoints = MAX_TREKLA_POINTS;

@@ -407,6 +407,13 @@ TEST_F(LakeSource, GoToAtTheCursorOffersTheContourAndFollowsIt) {
   ASSERT_TRUE(T_NAV_bOfferContourAtCursor());
   // The selection: both directions in the next picture, around the cursor.
   T_NAV_vHandleGoTo_ShowFollowContour();
+  // "Contour Offset" is a distance: its slider writes a float.
+  DB_DATA_TYPE offset{};
+  DB_ATTRIBUTES attr{};
+  BOOLEAN bValid = FALSE;
+  ASSERT_TRUE(H_DATABASE_bFetch(FCID("GLFO"), &offset, &bValid, &attr));
+  EXPECT_EQ(attr.DataType, D_DISTANCE);
+  EXPECT_EQ(H_DATABASE_DataType(attr.DataType), DF_FLOAT);
   std::vector<U16> px(1024 * 768, 0);
   BITMAP* b = G_BUFFERS_pCreateBitmap(1024, 768, nullptr, px.data());
   NAV_VIEW_INFO v{};
