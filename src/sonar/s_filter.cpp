@@ -58,15 +58,15 @@ U32 u32NoiseCutoff(const PING_DESCRIPTOR* p, U32 u32Level, U32 u32ZeroCutoff) {
 // Sample loops take 16 samples at a time as vectors, each loaded before
 // anything of it is stored (so a buffer may be its own output), and the
 // last few one by one with the same arithmetic.
-typedef U8 Bytes __attribute__((vector_size(16)));
+using FilterBytes = U8 __attribute__((vector_size(16)));
 constexpr U32 LANES = 16;
 
-Bytes bLoad(const U8* p) {
-  Bytes v;
+FilterBytes bLoad(const U8* p) {
+  FilterBytes v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
-void vStore(U8* p, Bytes v) { std::memcpy(p, &v, sizeof v); }
+void vStore(U8* p, FilterBytes v) { std::memcpy(p, &v, sizeof v); }
 
 // floor(v x num / F) of every byte v as (v * m) >> k in 16 bits: the least
 // k whose m gives every byte's value (checked here, when compiled).
@@ -85,27 +85,27 @@ constexpr BYTE_DIVISOR sByteFraction(U32 num, U32 F) {
   return {0, 0};
 }
 
-typedef U16 Words16 __attribute__((vector_size(32)));
+using FilterWords16 = U16 __attribute__((vector_size(32)));
 
 // The exponential average with a factor known when compiled, 16 samples at
 // a time in 16-bit lanes: a * (F - 1) / F is a - ceil(a / F), which is
 // floor(a x (F - 1) / F), so that each term is one multiplication and one
 // shift.
 template <U16 F>
-Bytes bAverage(Bytes average, Bytes in) {
+FilterBytes bAverage(FilterBytes average, FilterBytes in) {
   constexpr BYTE_DIVISOR keep = sByteFraction(F - 1, F), add = sByteFraction(1, F);
   static_assert(keep.m != 0 && add.m != 0, "no 16-bit byte divisor");
-  const Words16 was = __builtin_convertvector(average, Words16);
-  const Words16 x = __builtin_convertvector(in, Words16);
+  const FilterWords16 was = __builtin_convertvector(average, FilterWords16);
+  const FilterWords16 x = __builtin_convertvector(in, FilterWords16);
   // at most 255 x (F - 1) / F + 255 / F: every lane fits a byte
-  return __builtin_convertvector(((was * keep.m) >> keep.k) + ((x * add.m) >> add.k), Bytes);
+  return __builtin_convertvector(((was * keep.m) >> keep.k) + ((x * add.m) >> add.k), FilterBytes);
 }
 
 template <U16 F>
 U32 u32ExpAverageLanes(U32 n, const U8* in, U8* avg, U8* out) {
   U32 i = 0;
   for (; i + LANES <= n; i += LANES) {
-    const Bytes v = bAverage<F>(bLoad(avg + i), bLoad(in + i));
+    const FilterBytes v = bAverage<F>(bLoad(avg + i), bLoad(in + i));
     vStore(avg + i, v);
     vStore(out + i, v);
   }
@@ -118,11 +118,11 @@ U32 u32ExpAverageLanes(U32 n, const U8* in, U8* avg, U8* out) {
 // all in bytes, so that every lane of a vector holds a sample. Where it does
 // not hold the input is above prev: the output is the smaller of the input
 // and prev, or of the input and 255.
-Bytes bTwoPing(Bytes a, Bytes p) {
-  const Bytes quarter = p >> 2;
-  const Bytes less = (a > quarter ? a : quarter) - quarter;
-  const Bytes keep = reinterpret_cast<Bytes>(less < p);
-  const Bytes ceiling = p | keep;
+FilterBytes bTwoPing(FilterBytes a, FilterBytes p) {
+  const FilterBytes quarter = p >> 2;
+  const FilterBytes less = (a > quarter ? a : quarter) - quarter;
+  const FilterBytes keep = reinterpret_cast<FilterBytes>(less < p);
+  const FilterBytes ceiling = p | keep;
   return a < ceiling ? a : ceiling;
 }
 
@@ -181,11 +181,11 @@ BOOLEAN vFilterSonarData(const PING_DESCRIPTOR* pReturn, U32* pu32NoiseCutoff) {
     U8* avg = s_u8ExponentialAverageData[beam];
     U32 i = 0;
     for (; i + LANES <= n; i += LANES) {
-      const Bytes a = bLoad(raw + i), p = bLoad(prev + i);
-      const Bytes filtered = bTwoPing(a, p);
+      const FilterBytes a = bLoad(raw + i), p = bLoad(prev + i);
+      const FilterBytes filtered = bTwoPing(a, p);
       vStore(prev + i, a);
       vStore(s_u8TemporaryStore + i, filtered);
-      const Bytes v = bAverage<3>(bLoad(avg + i), filtered);
+      const FilterBytes v = bAverage<3>(bLoad(avg + i), filtered);
       vStore(avg + i, v);
       vStore(s_u8ExpAveragedData + i, v);
     }
@@ -228,7 +228,7 @@ void S_FILTER_v2of2Filter(U32 u32NumberOfSamples, const U8* pu8Input, U8* pu8Pre
   const U32 n = u32NumberOfSamples;
   U32 i = 0;
   for (; i + LANES <= n; i += LANES) {
-    const Bytes a = bLoad(pu8Input + i), p = bLoad(pu8PrevInput + i);
+    const FilterBytes a = bLoad(pu8Input + i), p = bLoad(pu8PrevInput + i);
     vStore(pu8PrevInput + i, a);
     vStore(pu8Output + i, bTwoPing(a, p));
   }
@@ -247,8 +247,8 @@ void S_FILTER_vNoiseRemoval(U32 u32NumberOfSamples, const U8* pu8NoiseIn, const 
   const U32 n = u32NumberOfSamples;
   U32 i = 0;
   for (; i + LANES <= n; i += LANES) {
-    const Bytes noise = bLoad(pu8NoiseIn + i), data = bLoad(pu8FilterIn + i);
-    vStore(pu8FilterOut + i, data & reinterpret_cast<Bytes>(noise >= u8Level));
+    const FilterBytes noise = bLoad(pu8NoiseIn + i), data = bLoad(pu8FilterIn + i);
+    vStore(pu8FilterOut + i, data & reinterpret_cast<FilterBytes>(noise >= u8Level));
   }
   for (; i < n; i++) pu8FilterOut[i] = static_cast<U8>(pu8FilterIn[i] & -static_cast<int>(pu8NoiseIn[i] >= u8Level));
 }
