@@ -62,3 +62,29 @@ class FuzzLakeHeap {
  private:
   bool m_ok;
 };
+
+// A container of one chunk (cell 0 of the set's one-tile level).
+inline std::vector<uint8_t> FUZZ_LAKE_OneCell(const uint8_t* data, size_t size) {
+  std::vector<uint8_t> f;
+  auto put = [&](int32_t v) {
+    for (int i = 0; i < 4; i++) f.push_back((uint8_t)((uint32_t)v >> (8 * i)));
+  };
+  put(0);
+  put((int32_t)size);
+  f.insert(f.end(), data, data + size);
+  put(0x7FFFFFFF);
+  put(-1);
+  const int32_t index = (int32_t)f.size();
+  put(0);
+  put(0);
+  for (int k = 1; k <= 4; k++) {
+    put(0x7FFFFFFF);
+    put(-1);
+  }
+  put(1);  // grid number: the set's level 1
+  put(4);
+  put(1);
+  put(index);
+  put(0);
+  return f;
+}

@@ -14,27 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 65536) return 0;
   FUZZ_LAKE_vValidSet();
   // One chunk of cell 0 of the level.
-  std::vector<uint8_t> f;
-  auto put = [&](int32_t v) {
-    for (int i = 0; i < 4; i++) f.push_back((uint8_t)((uint32_t)v >> (8 * i)));
-  };
-  put(0);
-  put((int32_t)size);
-  f.insert(f.end(), data, data + size);
-  put(0x7FFFFFFF);
-  put(-1);
-  const int32_t index = (int32_t)f.size();
-  put(0);
-  put(0);
-  for (int k = 1; k <= 4; k++) {
-    put(0x7FFFFFFF);
-    put(-1);
-  }
-  put(1);
-  put(4);
-  put(1);
-  put(index);
-  put(0);
+  const std::vector<uint8_t> f = FUZZ_LAKE_OneCell(data, size);
   FUZZ_LAKE_vPut("mnctextA.bin", f.data(), f.size());
   static const uint8_t bounds[16] = {0x00, 0xbe, 0x09, 0x00, 0x00, 0x34, 0x4d, 0x00,
                                      0x00, 0xde, 0x09, 0x00, 0x00, 0x54, 0x4d, 0x00};

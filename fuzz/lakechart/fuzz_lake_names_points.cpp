@@ -11,40 +11,10 @@
 #include "fuzz_lake_base.h"
 #include "lakechart/cl_objects.h"
 
-namespace {
-
-// A container of one chunk (cell 0 of the set's one-tile level).
-std::vector<uint8_t> OneCell(const uint8_t* data, size_t size) {
-  std::vector<uint8_t> f;
-  auto put = [&](int32_t v) {
-    for (int i = 0; i < 4; i++) f.push_back((uint8_t)((uint32_t)v >> (8 * i)));
-  };
-  put(0);
-  put((int32_t)size);
-  f.insert(f.end(), data, data + size);
-  put(0x7FFFFFFF);
-  put(-1);
-  const int32_t index = (int32_t)f.size();
-  put(0);
-  put(0);
-  for (int k = 1; k <= 4; k++) {
-    put(0x7FFFFFFF);
-    put(-1);
-  }
-  put(1);  // grid number: the set's level 1
-  put(4);
-  put(1);
-  put(index);
-  put(0);
-  return f;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 65536) return 0;
   FUZZ_LAKE_vValidSet();
-  const std::vector<uint8_t> f = OneCell(data, size);
+  const std::vector<uint8_t> f = FUZZ_LAKE_OneCell(data, size);
   for (const char* name : {"mnlnames.bin", "mncities.bin", "mnpnts.bin"}) FUZZ_LAKE_vPut(name, f.data(), f.size());
   FuzzLakeHeap heap;
   if (!heap.Ok()) return 0;

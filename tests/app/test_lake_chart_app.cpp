@@ -36,6 +36,28 @@
 
 namespace {
 
+// Answers the GPS port with a fix four times a second from a thread of its
+// own while it lives, so that the fix stays while keys are pressed and
+// waited for.
+class FixFeeder {
+ public:
+  FixFeeder(AppSerialLine& line, const std::string& fix)
+      : m_thread([this, &line, fix] {
+          while (!m_stop) {
+            line.Answer(4800, fix);
+            AppSleep(250);
+          }
+        }) {}
+  ~FixFeeder() {
+    m_stop = true;
+    m_thread.join();
+  }
+
+ private:
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+};
+
 // The image the last render of the main pane drew, and its scale, when it
 // is centred within 300 m of the point (the boat, once its fix is in).
 bool LastDrawn(const std::string& out, size_t from, const POINT& centre, int* image, int* scale, size_t* drawn) {
@@ -241,21 +263,7 @@ TEST(LakeChartApp, TheLakeCardPutIntoSlot1IsDrawnInTheChartView) {
 
   // From here the fix is answered from a thread of its own, so that the
   // GPS stays while the keys are pressed and waited for.
-  std::atomic<bool> stopFeeding{false};
-  std::thread feeder([&] {
-    while (!stopFeeding) {
-      uart3.Answer(4800, fix);
-      AppSleep(250);
-    }
-  });
-  struct Join {
-    std::atomic<bool>& stop;
-    std::thread& t;
-    ~Join() {
-      stop = true;
-      t.join();
-    }
-  } join{stopFeeding, feeder};
+  FixFeeder feeder(uart3, fix);
 
   // The cursor onto water of 10 to 15 feet east of the middle (the bowl
   // there, its depths rounded to whole feet: between 9.5 and 14.5 feet),
@@ -388,21 +396,7 @@ TEST(LakeChartApp, GoToAtTheCursorOnADepthLineFollowsTheContour) {
   ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
   ASSERT_TRUE(AppViewToFeedingFix(app, uart3, fix, 28, 120000)) << "VIEW never reached the chart view\n"
                                                                << app.Output();
-  std::atomic<bool> stopFeeding{false};
-  std::thread feeder([&] {
-    while (!stopFeeding) {
-      uart3.Answer(4800, fix);
-      AppSleep(250);
-    }
-  });
-  struct Join {
-    std::atomic<bool>& stop;
-    std::thread& t;
-    ~Join() {
-      stop = true;
-      t.join();
-    }
-  } join{stopFeeding, feeder};
+  FixFeeder feeder(uart3, fix);
   ASSERT_TRUE(Logged(app, "lake chart: opened 1", 90000)) << app.Output();
 
   // Closer, a press at a time, each scale drawn before the next press: to

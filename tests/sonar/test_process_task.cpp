@@ -33,18 +33,6 @@
 namespace {
 
 
-// FNV-1a over the bytes of a chain's results.
-struct Fnv {
-  U64 h = 1469598103934665603ull;
-  void add(const void* p, size_t n) {
-    const U8* b = static_cast<const U8*>(p);
-    for (size_t i = 0; i < n; i++) h = (h ^ b[i]) * 1099511628211ull;
-  }
-  template <typename T>
-  void value(T v) {
-    add(&v, sizeof v);
-  }
-};
 
 class ProcessTask : public ProcessTaskTest {
  protected:
@@ -423,7 +411,7 @@ TEST_F(ProcessTask, LakePingsThroughTheChainGiveTheRecordedChecksum) {
   // fish of every ping fold into one checksum, the one the chain gave when
   // it was taken
   S_FILTER_vInitExponentialAverageData();
-  Fnv sum;
+  SamplePingHash sum;
   U32 seed = 7;
   U32 stamp = 1000;
   std::vector<U8> raw(PING_MAX_SAMPLES);
