@@ -79,7 +79,6 @@ class CursorInfoSites : public PelvarDatabaseTest {
   void TearDown() override {
     T_NAV_INFO_vReset();
     tc_vInstallSource(nullptr);
-    bp_vInstallServiceSource(nullptr);
     PelvarDatabaseTest::TearDown();
   }
 };
@@ -158,39 +157,30 @@ TEST_F(CursorInfoSites, APortFoundThroughTwoChartsIsListedOnceAndEndsTheSecondCh
 
 // ---- Port services ------------------------------------------------------------------------
 
-// A tree: root -> Fuel (code 1: Diesel 11, Petrol 12), Water (code 2, no
-// text of its own: Fresh 21).
-ERRORCODE Services(BPTABLE*, SINT nSite, PORTSERV* t, SINT nMax) {
-  if (nSite != 1 || nMax < 7) return ERR_BP_NO_SERVICE;
-  t[0] = {0, 0, 1, 0};
-  t[1] = {1, 0, 3, 2};
-  t[2] = {2, 0, 5, 0};
-  t[3] = {11, 1, 0, 4};
-  t[4] = {12, 1, 0, 0};
-  t[5] = {21, 1, 0, 0};
-  return ERR_SUCCESS;
+// The port WITH lists Diesel, Petrol and fresh water in the chart's own
+// tables (the later listed first in each list of its tree: Fuel above
+// Water, under a group of Water written without a text); the paired
+// port-services file gives both ports their telephone.
+std::vector<chartgen::Site> Ports(bool bServices) {
+  std::vector<chartgen::Site> s = SitesAround(X0, Y0, {{"WITH", 0, 100, 0}, {"WITHOUT", 0, 200, 0}});
+  if (bServices)
+    s[0].services = {chartgen::ITEM_FRESH_WATER, chartgen::ITEM_PETROL, chartgen::ITEM_DIESEL};
+  else
+    for (chartgen::Site& p : s) p.values = chartgen::PortValues{"555-0100"};
+  return s;
 }
-ERRORCODE Token(BPTABLE*, SINT nCode, SINT, char* p, SINT n) {
-  const char* s = nCode == 1 ? "Fuel" : nCode == 11 ? "Diesel" : nCode == 12 ? "Petrol" : nCode == 21 ? "Fresh" : nullptr;
-  if (s == nullptr) return ERR_BP_NO_SERVICE;
-  snprintf(p, (size_t)n, "%s", s);
-  return ERR_SUCCESS;
-}
-ERRORCODE Telephone(BPTABLE*, SINT, char* p, SINT n) {
-  snprintf(p, (size_t)n, "555-0100");
-  return ERR_SUCCESS;
-}
-const BP_SERVICE_SOURCE kServices = {Telephone, Services, Token, nullptr, nullptr};
 
 TEST_F(CursorInfoSites, APortsTelephoneAndServicesOrJustItsTelephone) {
-  SiteTable t;
-  t.Open("P", SitesAround(X0, Y0, {{"WITH", 0, 100, 0}, {"WITHOUT", 0, 200, 0}}));
-  bp_vInstallServiceSource(&kServices);
+  chartgen::PortServicesOptions o;
+  o.untextedGroup = chartgen::GROUP_WATER;
+  SiteTable t, t2;
+  t.Open("P", Ports(true), o);
+  t2.Open("P2", Ports(false));
   POINT at = {X0, Y0};
-  T_NAV_INFO_vGetClosestSites(t.get(), t.get(), &at, 1.0, NAV_INFO_MAX_SITES);
+  T_NAV_INFO_vGetClosestSites(t.get(), t2.get(), &at, 1.0, NAV_INFO_MAX_SITES);
   Lines expected = {{"PORT: WITH", 0}};
   for (const auto& l : PositionLines(X0 + 100, Y0)) expected.push_back(l);
-  for (const auto& l : Lines{{"TEL: 555-0100", 1}, {"Fuel", 1}, {"Diesel", 2}, {"Petrol", 2}, {"Fresh", 2}})
+  for (const auto& l : Lines{{"TEL: 555-0100", 1}, {"Fuel", 1}, {"Diesel", 2}, {"Petrol", 2}, {"Fresh water", 2}})
     expected.push_back(l);
   expected.push_back({"PORT: WITHOUT", 0});
   for (const auto& l : PositionLines(X0 + 200, Y0)) expected.push_back(l);
