@@ -198,7 +198,11 @@ bool bPilotLoadFirstMatch(const std::string& hostRoot, const char* pcDir, const 
       if (s_Photo.bPhotoPresent || !s_Photo.bPhotoActive || !T_NAV_INFO_bActive()) break;
     }
     bTaken = true;
-    char* full = U_FILE_psComposeFileName(pcDir, name);
+    // The folder comes from the chart without its closing separator.
+    const size_t nDir = strlen(pcDir);
+    char* full = nDir > 0 && pcDir[nDir - 1] != '/'
+                     ? U_FILE_psComposeFileName(pcDir, (std::string("/") + name).c_str())
+                     : U_FILE_psComposeFileName(pcDir, name);
     if (full == nullptr) break;
     const std::string hostFile = DD_BOARD_sPath(full);
     if (bPilotUnderChartsFolder(hostRoot, hostFile))
