@@ -25,6 +25,8 @@ namespace {
 
 constexpr double SITES_FARTHEST_NM = 10800.0;
 constexpr SINT NAME_LONGEST = 50;
+// The bytes of geographic index records the closest searches read at once.
+constexpr SINT GEO_RUN_BYTES = 768;
 
 bool bPassesType(const BPTABLE* t, U32 u32MainHeader) {
   switch (t->SiteType) {
@@ -211,32 +213,44 @@ ERRORCODE eClosest(BPTABLE* t, SLONG x, SLONG y, BUFFER* pOut, SINT wanted, bool
   const double farthest = smart ? (double)NV_WORLD_WIDTH * (double)NV_WORLD_WIDTH : SITES_FARTHEST_NM;
   std::fill(dist, dist + wanted, farthest);
   SINT listed = 0;
-  for (SINT n = 1; n <= t->GeoIndTab.nrecords; n++) {
-    const U32 rec = r.Record(t->GeoIndTab, n, 12);
-    if (rec == 0) break;
-    UCHAR b[12];
-    r.Block(rec, 12, b);
-    const POINT to = {(SLONG)(b[0] | b[1] << 8 | b[2] << 16 | (U32)b[3] << 24),
-                      (SLONG)(b[4] | b[5] << 8 | b[6] << 16 | (U32)b[7] << 24)};
-    const SINT site = bp_read::nSiteOfHeader(t, b[8] | b[9] << 8 | b[10] << 16 | (U32)b[11] << 24);
-    if (site == 0 || !bp_read::bSitePassesQualifier(r, t, site)) continue;
-    if (kind >= 0 && !bp_read::bOffers(r, t, site, kind, service)) continue;
-    double d = 0;
-    if (!measure.Of(to, &d)) continue;
-    SINT slot = 0;
-    while (slot < wanted && !(dist[slot] > d)) slot++;
-    if (slot == wanted) continue;
-    if (bTypeFilter) {
-      U32 main = 0;
-      if (!bSiteMainHeader(r, t, site, &main) || !bPassesType(t, main)) continue;
+  // The index is read a run of records at a time (each run checked inside
+  // the table as a whole); the filters, which read the site's own
+  // records, are asked only of a site near enough to take a slot, which
+  // leaves the outcome as it would be with the filters first.
+  const INFOTABLE& geo = t->GeoIndTab;
+  const SINT size = geo.recordsize;
+  const SINT perRun = size >= 12 && size <= GEO_RUN_BYTES ? GEO_RUN_BYTES / size : 1;
+  UCHAR run[GEO_RUN_BYTES];
+  for (SINT first = 1; first <= geo.nrecords; first += perRun) {
+    const SINT n = std::min<SINT>(perRun, geo.nrecords - first + 1);
+    const U32 at = r.Record(geo, first, 12);
+    if (at == 0 || r.Record(geo, first + n - 1, 12) == 0) break;
+    const U32 bytes = n == 1 ? 12u : (U32)(size * (n - 1) + 12);
+    r.Block(at, bytes, run);
+    for (SINT k = 0; k < n; k++) {
+      const UCHAR* b = run + (size_t)size * (size_t)k;
+      const POINT to = {(SLONG)(b[0] | b[1] << 8 | b[2] << 16 | (U32)b[3] << 24),
+                        (SLONG)(b[4] | b[5] << 8 | b[6] << 16 | (U32)b[7] << 24)};
+      const SINT site = bp_read::nSiteOfHeader(t, b[8] | b[9] << 8 | b[10] << 16 | (U32)b[11] << 24);
+      if (site == 0) continue;
+      double d = 0;
+      if (!measure.Of(to, &d)) continue;
+      SINT slot = 0;
+      while (slot < wanted && !(dist[slot] > d)) slot++;
+      if (slot == wanted || !bp_read::bSitePassesQualifier(r, t, site)) continue;
+      if (kind >= 0 && !bp_read::bOffers(r, t, site, kind, service)) continue;
+      if (bTypeFilter) {
+        U32 main = 0;
+        if (!bSiteMainHeader(r, t, site, &main) || !bPassesType(t, main)) continue;
+      }
+      for (SINT j = wanted - 1; j > slot; j--) {
+        dist[j] = dist[j - 1];
+        code[j] = code[j - 1];
+      }
+      dist[slot] = d;
+      code[slot] = site;
+      listed++;
     }
-    for (SINT k = wanted - 1; k > slot; k--) {
-      dist[k] = dist[k - 1];
-      code[k] = code[k - 1];
-    }
-    dist[slot] = d;
-    code[slot] = site;
-    listed++;
   }
   pOut->Count = std::min(listed, wanted);
   for (SINT i = 0; i < pOut->Count; i++) pOut->Buffer[i] = code[i];

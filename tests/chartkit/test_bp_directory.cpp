@@ -173,7 +173,7 @@ TEST(BpDirectory, AChartGoneInTheMiddleGivesNotPresent) {
   g_unsigned = InFormat(2, chartgen::PortServicesFile(sites));
   g_unsigned[4] = 0;
   g_file = &f;
-  g_readsLeft = 30;
+  g_readsLeft = 6;
   s_pfReadHook = ReplaceAfterSomeReads;
   BUFFER b;
   const ERRORCODE e = bp_GetClosestPortCodes(f.get(), X0, Y0, &b, 5);

@@ -192,9 +192,11 @@ std::vector<uint8_t> PortServicesFile(const std::vector<Site>& sites, const Port
   std::stable_sort(byX.begin(), byX.end(), [&](uint32_t a, uint32_t b) { return sites[a].x < sites[b].x; });
   std::stable_sort(byName.begin(), byName.end(),
                    [&](uint32_t a, uint32_t b) { return strcasecmp(sites[a].name, sites[b].name) < 0; });
-  auto rank = [](const std::vector<uint32_t>& order, uint32_t site) {
-    return (uint32_t)(std::find(order.begin(), order.end(), site) - order.begin());
-  };
+  std::vector<uint32_t> rankX(n), rankName(n);
+  for (uint32_t k = 0; k < n; k++) {
+    rankX[byX[k]] = k;
+    rankName[byName[k]] = k;
+  }
   auto header = [](int site) { return site <= 0 ? 0u : 12 + 12 * (uint32_t)(site - 1); };
 
   // Table 16: the pilot-book files of every site, then the photo files.
@@ -303,8 +305,8 @@ std::vector<uint8_t> PortServicesFile(const std::vector<Site>& sites, const Port
     uint32_t at = 12 + 12 * n;
     for (uint32_t i = 0; i < n; i++) {
       t10.body.u32(at);
-      t10.body.u32(12 + 12 * rank(byX, i));
-      t10.body.u32(12 + 12 * rank(byName, i));
+      t10.body.u32(12 + 12 * rankX[i]);
+      t10.body.u32(12 + 12 * rankName[i]);
       at += data[i].size();
     }
     for (const Bytes& d : data) t10.body.add(d);
