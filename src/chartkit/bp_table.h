@@ -17,6 +17,7 @@
 
 #include "chart/ch_read.h"
 #include "chartkit/gr_context.h"
+#include "chartkit/tide/tc_types.h"
 
 typedef enum : S32 {
   VOID_QUALIFIER = 0,
@@ -50,12 +51,6 @@ typedef struct tag_WalkInfoTable {
   SINT NextIdx;   // where a forward page starts
 } WALKINFOTABLE;
 
-// The tide engine's scratch area of one chart (its lists and buffer come
-// with the tide engine).
-typedef struct {
-  SLONG LocalTimeOffset;
-  double MagneticVariation;
-} HARMONICINFOTABLE;
 
 typedef struct tag_BPTable {
   SINT ChartId;
