@@ -23,12 +23,8 @@ typedef struct tag_PortServ {
   SINT Brothers;  // index of the next sibling, 0 none
 } PORTSERV;
 
-// The bytes of a station's or a common key's data.
-constexpr SINT BP_UC_BUFFER_SIZE = 1536;
-typedef struct tag_UcBuffer {
-  SINT Count;
-  UCHAR Buffer[BP_UC_BUFFER_SIZE];
-} UC_BUFFER;
+// The bytes of a station's or a common key's data (UC_BUFFER, tc_types.h).
+constexpr SINT BP_UC_BUFFER_SIZE = TC_UC_BUFFER_SIZE;
 
 // An icon as stored: its id and up to BP_ICON_BYTES of its bytes.
 constexpr SINT BP_ICON_BYTES = 4096;

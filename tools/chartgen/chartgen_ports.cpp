@@ -176,7 +176,137 @@ void Values(Bytes& b, const PortValues& v) {
   b.u32(v.number);
 }
 
+// A station table: a (format, block offset) record per station, then the
+// blocks (reference table id, reference offset, length, bytes); the
+// references resolved once every table's records are placed.
+struct StationTable {
+  Table t;
+  std::vector<uint32_t> recordOf;  // per site: the record's offset, 0 none
+};
+
+void vReal(Bytes& b, float v) {
+  uint32_t u;
+  memcpy(&u, &v, 4);
+  b.u32(u);
+}
+
+std::vector<uint8_t> Block(std::initializer_list<float> head, int16_t meridian, size_t at) {
+  Bytes b;
+  b.u16(0);
+  b.u16((uint16_t)meridian);
+  while (b.size() < at) b.u8(0);
+  for (float v : head) vReal(b, v);
+  return b.b;
+}
+
 }  // namespace
+
+float NotGiven() {
+  const uint32_t all = 0xFFFFFFFFu;
+  float f;
+  memcpy(&f, &all, 4);
+  return f;
+}
+
+std::vector<uint8_t> HarmonicTideRecord(int16_t meridian, const float levels[4], float datum, const Pairs& constituents) {
+  Bytes b;
+  b.b = Block({levels[0], levels[1], levels[2], levels[3], datum}, meridian, 16);
+  for (const auto& [a, p] : constituents) {
+    vReal(b, a);
+    vReal(b, p);
+  }
+  return b.b;
+}
+
+std::vector<uint8_t> SecondaryTideRecord(int16_t meridian, float hwTime, float hwRatio, float hwHeight, float lwTime,
+                                         float lwRatio, float lwHeight) {
+  return Block({hwTime, hwRatio, hwHeight, lwTime, lwRatio, lwHeight}, meridian, 4);
+}
+
+std::vector<uint8_t> HarmonicCurrentRecord(int16_t meridian, float flood, float ebb, float datum, const Pairs& major,
+                                           const Pairs* minor, float datum2) {
+  Bytes b;
+  b.b = Block({flood}, meridian, 20);
+  while (b.size() < 36) b.u8(0);
+  vReal(b, ebb);
+  vReal(b, datum);
+  for (const auto& [a, p] : major) {
+    vReal(b, a);
+    vReal(b, p);
+  }
+  if (minor != nullptr) {
+    vReal(b, datum2);
+    for (const auto& [a, p] : *minor) {
+      vReal(b, a);
+      vReal(b, p);
+    }
+  }
+  return b.b;
+}
+
+std::vector<uint8_t> SecondaryCurrentRecord(int16_t meridian, const float times[4], float floodRatio, float ebbRatio,
+                                            const float* directions) {
+  Bytes b;
+  b.b = Block({times[0], times[1], times[2], times[3], floodRatio, ebbRatio}, meridian, 4);
+  if (directions != nullptr) {
+    while (b.size() < 44) b.u8(0);
+    vReal(b, directions[0]);
+    while (b.size() < 60) b.u8(0);
+    vReal(b, directions[1]);
+  }
+  return b.b;
+}
+
+std::vector<uint8_t> TabularTideRecord(int16_t meridian, const float levels[4], const float singles[13],
+                                       const float* monthly) {
+  Bytes b;
+  b.b = Block({levels[0], levels[1], levels[2], levels[3]}, meridian, 16);
+  for (int k = 0; k < 13; k++) vReal(b, singles[k]);
+  while (b.size() < 88) b.u8(0);
+  if (monthly != nullptr) {
+    b.b.resize(84);
+    for (int k = 0; k < 12; k++) vReal(b, monthly[k]);
+  }
+  return b.b;
+}
+
+std::vector<uint8_t> TabularTideListsRecord(int16_t meridian, const float levels[4],
+                                            const std::vector<std::vector<float>>& lists) {
+  Bytes b;
+  b.b = Block({levels[0], levels[1], levels[2], levels[3]}, meridian, 16);
+  for (size_t k = 0; k < 14; k++) {
+    const std::vector<float> none;
+    const std::vector<float>& l = k < lists.size() ? lists[k] : none;
+    b.u8((uint32_t)l.size());
+    for (float v : l) vReal(b, v);
+  }
+  return b.b;
+}
+
+std::vector<uint8_t> TabularSecondaryRecord(const float times[8], const float heights[4], const float* further) {
+  Bytes b;
+  b.b = Block({times[0], times[1], times[2], times[3], times[4], times[5], times[6], times[7], heights[0], heights[1],
+               heights[2], heights[3]},
+              0, 16);
+  if (further != nullptr)
+    for (int k = 0; k < 12; k++) vReal(b, further[k]);
+  return b.b;
+}
+
+std::vector<uint8_t> TabularCurrentRecord(int16_t value, const TabularCurrentRow rows[13]) {
+  Bytes b;
+  b.u16(0);
+  b.u16((uint16_t)value);
+  b.u32(0);
+  for (int k = 0; k < 13; k++) {
+    b.u8(rows[k].a);
+    b.u16(rows[k].b);
+    vReal(b, rows[k].c);
+    b.u16(rows[k].d);
+    vReal(b, rows[k].e);
+  }
+  return b.b;
+}
 
 const char* ServiceText(int type, uint16_t code, bool french) {
   const int n = type == 0 ? SERVICE_GROUPS : SERVICE_ITEMS;
@@ -280,6 +410,43 @@ std::vector<uint8_t> PortServicesFile(const std::vector<Site>& sites, const Port
     for (const Bytes& s : sections) t256.body.add(s);
   }
 
+  // Tables 13 and 14: the stations' records, then their blocks.
+  StationTable stations[2] = {{{13, 6, 0, {}}, std::vector<uint32_t>(n, 0)}, {{14, 6, 0, {}}, std::vector<uint32_t>(n, 0)}};
+  for (int k = 0; k < 2; k++) {
+    StationTable& st = stations[k];
+    std::vector<uint32_t> owners;
+    for (uint32_t i = 0; i < n; i++)
+      if (k == 0 ? sites[i].tide.has_value() : sites[i].current.has_value()) owners.push_back(i);
+    st.t.records = (uint16_t)owners.size();
+    for (size_t r = 0; r < owners.size(); r++) st.recordOf[owners[r]] = 12 + 6 * (uint32_t)r;
+  }
+  for (int k = 0; k < 2; k++) {
+    StationTable& st = stations[k];
+    Bytes records, blocks;
+    uint32_t at = 12 + 6 * st.t.records;
+    for (uint32_t i = 0; i < n; i++) {
+      const std::optional<StationRecord>& rec = k == 0 ? sites[i].tide : sites[i].current;
+      if (!rec) continue;
+      const int refTable = rec->referenceTable != 0 ? rec->referenceTable : 13 + k;
+      uint32_t refOffset = 0;
+      if (rec->referenceSite < 0)
+        refOffset = 0x00FFFF00u;
+      else if (rec->referenceSite > 0 && (uint32_t)rec->referenceSite <= n)
+        refOffset = stations[refTable - 13].recordOf[(uint32_t)rec->referenceSite - 1];
+      records.u16(rec->format);
+      records.u32(at);
+      blocks.u16((uint32_t)refTable);
+      blocks.u32(refOffset);
+      blocks.u16((uint32_t)rec->bytes.size());
+      blocks.b.insert(blocks.b.end(), rec->bytes.begin(), rec->bytes.end());
+      at = 12 + 6 * st.t.records + blocks.size();
+    }
+    st.t.body.add(records);
+    st.t.body.add(blocks);
+  }
+  Table& t13 = stations[0].t;
+  Table& t14 = stations[1].t;
+
   // Table 10: headers, then each site's data: flags, icon offsets, its
   // service entries.
   Table t10 = {10, 12, (uint16_t)n, {}};
@@ -296,6 +463,8 @@ std::vector<uint8_t> PortServicesFile(const std::vector<Site>& sites, const Port
       for (uint32_t r : bookRecord[i]) entries.push_back({ITEM_PILOT_BOOK, r});
       if (photoRecord[i] != 0) entries.push_back({ITEM_PHOTOS, photoRecord[i]});
       if (valueRecord[i] != 0) entries.push_back({ITEM_PORT_DETAILS, valueRecord[i]});
+      if (stations[0].recordOf[i] != 0) entries.push_back({ITEM_TIDES, stations[0].recordOf[i]});
+      if (stations[1].recordOf[i] != 0) entries.push_back({ITEM_CURRENTS, stations[1].recordOf[i]});
       d.u16((uint32_t)entries.size() + (i + 1 == n ? options.listPastEnd : 0));
       for (const auto& [item, offset] : entries) {
         d.u16(item);
@@ -342,7 +511,6 @@ std::vector<uint8_t> PortServicesFile(const std::vector<Site>& sites, const Port
   t12.body.u32(2000);
   t12.body.u32(51);
   t12.body.u32(133);
-  Table t13 = {13, 4, 0, {}}, t14 = {14, 4, 0, {}};
 
   // The tables whose records point at other tables (languages, graphics
   // modes) are laid out once all sizes are known.

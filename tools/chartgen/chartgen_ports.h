@@ -71,6 +71,56 @@ struct SitePhoto {
   uint32_t uniqueId;
 };
 
+// A tide or current station's data as a chart stores them: the format
+// word of its service data record (bits 0-1 unit, 2-3 current kind, 4-7
+// method) and its data block; a secondary station names its reference by
+// the reference's site (1-based; a negative number writes an offset outside
+// the reference's table) and the reference's table (13 or 14; 0: the
+// station's own).
+struct StationRecord {
+  uint16_t format = 0;
+  std::vector<uint8_t> bytes;
+  int referenceSite = 0;
+  uint16_t referenceTable = 0;
+};
+
+// The not-given marker of a station's reals.
+float NotGiven();
+// Station blocks field by field (reals little-endian IEEE singles): a
+// harmonic tide primary (levels, datum and n (amplitude, phase) pairs:
+// 36 + 8 n bytes) and secondary (high- and low-water time offsets in
+// minutes, ratios and height offsets: 28 bytes); a harmonic current
+// primary (flood and ebb directions, datum, pairs; with a second axis, its
+// datum and pairs after them) and secondary (time differences in minutes,
+// speed ratios and, when given, the directions: 28 or 64 bytes); a tabular
+// standard port of method 8 (the single values of series 1 to 13 and, when
+// given, the twelve of series 14: 88 or 132 bytes) or 9 (the 14 lists);
+// a tabular secondary port (eight time and four height differences and,
+// when given, twelve further values: 64 or 112 bytes); a tabular current
+// (its value and 13 rows of (u8, u16, real, u16, real): 177 bytes).
+using Pairs = std::vector<std::pair<float, float>>;
+std::vector<uint8_t> HarmonicTideRecord(int16_t meridian, const float levels[4], float datum, const Pairs& constituents);
+std::vector<uint8_t> SecondaryTideRecord(int16_t meridian, float hwTime, float hwRatio, float hwHeight, float lwTime,
+                                         float lwRatio, float lwHeight);
+std::vector<uint8_t> HarmonicCurrentRecord(int16_t meridian, float flood, float ebb, float datum, const Pairs& major,
+                                           const Pairs* minor = nullptr, float datum2 = 0);
+std::vector<uint8_t> SecondaryCurrentRecord(int16_t meridian, const float times[4], float floodRatio, float ebbRatio,
+                                            const float* directions = nullptr);
+std::vector<uint8_t> TabularTideRecord(int16_t meridian, const float levels[4], const float singles[13],
+                                       const float* monthly = nullptr);
+std::vector<uint8_t> TabularTideListsRecord(int16_t meridian, const float levels[4],
+                                            const std::vector<std::vector<float>>& lists);
+std::vector<uint8_t> TabularSecondaryRecord(const float times[8], const float heights[4],
+                                            const float* further = nullptr);
+struct TabularCurrentRow {
+  uint8_t a;
+  uint16_t b;
+  float c;
+  uint16_t d;
+  float e;
+};
+std::vector<uint8_t> TabularCurrentRecord(int16_t value, const TabularCurrentRow rows[13]);
+
 struct Site {
   const char* name;
   uint32_t qualifierCode;  // 0 port, 17 tide station, 25 current station
@@ -85,6 +135,8 @@ struct Site {
   int mainSite = 0;
   int16_t iconDx = 0, iconDy = 0;
   uint32_t rangeExponent = 6;
+  // Its tide (table 13) and current (table 14) station data.
+  std::optional<StationRecord> tide = {}, current = {};
 };
 
 // Faults the reader must withstand, written on request.

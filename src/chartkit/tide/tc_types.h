@@ -9,6 +9,12 @@ constexpr int TC_MAX_COMPONENTS = 150;
 // The bytes of a station's data block copied at once.
 constexpr int TC_UC_BUFFER_SIZE = 1536;
 
+// Bytes of a data block: the count copied, then the bytes.
+typedef struct tag_UcBuffer {
+  SINT Count;
+  UCHAR Buffer[TC_UC_BUFFER_SIZE];
+} UC_BUFFER;
+
 // One harmonic constituent of a station: its phase (a fraction of a turn),
 // its amplitude in the station's unit and its constituent's row.
 typedef struct {
@@ -31,5 +37,5 @@ typedef struct {
   U32 first_year, num_epochs, max_cst;
   SINT num_cst;
   TC_MHC MHC;
-  UCHAR UC_Buffer[TC_UC_BUFFER_SIZE];
+  UC_BUFFER UC_Buffer;
 } HARMONICINFOTABLE;
