@@ -16,6 +16,7 @@
 
 #include "chartkit/tide/tc_fixed.h"
 #include "pelvar_test.h"
+#include "tide_ephem.h"
 
 namespace {
 
@@ -161,20 +162,13 @@ TEST(TideFixed, PhasesOutsideTheTablesAreRefused) {
   }
 }
 
-// The interpreter that has PyEphem (Debian's python3), empty when none.
-std::string EphemPython() {
-  for (const char* p : {"python3", "/usr/bin/python3"})
-    if (std::system((std::string(p) + " -c 'import ephem' > /dev/null 2>&1").c_str()) == 0) return p;
-  return "";
-}
-
 // PyEphem's quarter phases, and ours, in dynamical time: the table holds
 // UTC instants made with Meeus's extrapolation of Delta T (65 s in 2000,
 // 142 s in 2051), PyEphem extrapolates its own, and in between the two
 // differ by up to 50 s; taken back to dynamical time every instant lies
 // within 60 s of PyEphem's.
 TEST(TideFixed, EveryPhaseAgreesWithPyEphem) {
-  const std::string python = EphemPython();
+  const std::string python = TideEphemPython();
   if (python.empty()) GTEST_SKIP() << "PyEphem (Debian python3-ephem) is not installed";
   const std::string cmd = python + " " + PELVAR_SOURCE_DIR + "/tests/chartkit/tide_ephem.py phases " +
                           std::to_string(TC_MOON_PHASES);
