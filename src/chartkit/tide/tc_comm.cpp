@@ -197,14 +197,12 @@ SINT nComponents(const HARMONIC_STATION* s) {
 
 fixed period_fraction(U32 t, U32 period, U32 shift) {
   if (period == 0) return 0;
-  U32 v = t % period;
-  // Doubling with a conditional subtraction keeps every step within 32
-  // bits: v < P < 2^32.
-  for (U32 k = 0; k < shift && k < 32; k++) {
-    const U64 twice = (U64)v << 1;
-    v = (U32)(twice >= period ? twice - period : twice);
-  }
-  return fixed_long_ratio(v, period);
+  // ((t mod P) 2^s) mod P in one step of 64 bits: the same value as s
+  // doublings each brought back under P (shifts up to 31 fit).
+  const U32 s = shift < 32 ? shift : 31;
+  const U32 v = (U32)((((U64)(t % period)) << s) % period);
+  // fixed_long_ratio(v, P) with v < P: seventeen bits, the last rounding.
+  return (fixed)(((((U64)v) << 17) / period + 1) >> 1);
 }
 
 fixed compute_angle(int row, fixed phase, U32 t) {
