@@ -169,6 +169,9 @@ def quantities(seconds):
     f75 = si * c_half ** 2 / 0.3800
     f78 = c_half ** 4 / 0.9154
     nu1 = math.atan2(s2i * math.sin(nu), s2i * math.cos(nu) + 0.3347)
+    # tan 2nu'' = sin^2 I sin 2nu / (sin^2 I cos 2nu + 0.0727): the angle is 2nu''.
+    # tan 2nu'' = sin^2 I sin 2nu / (sin^2 I cos 2nu + 0.0727): the angle
+    # found is 2nu'' itself.
     nu2 = math.atan2(si * si * math.sin(2 * nu), si * si * math.cos(2 * nu) + 0.0727)
     big_p = p - xi
     q_a = math.sqrt(0.25 + 1.5 * ci * math.cos(2 * big_p) / c_half ** 2 + 2.25 * ci * ci / c_half ** 4)
@@ -188,7 +191,7 @@ def quantities(seconds):
         'xi_table': xi / TWO_PI,
         'ni_table': nu / TWO_PI,
         'minus_ni_1_table': 1.0 - nu1 / TWO_PI,
-        'ni_2_table': 2 * nu2 / TWO_PI,
+        'ni_2_table': nu2 / TWO_PI,
         'f206_table': f75 * q_a,
         'f215_table': f78 * r_a,
         'minus_ni_q_table': 1.0 + (-nu - q) / TWO_PI,
