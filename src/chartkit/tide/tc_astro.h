@@ -18,10 +18,7 @@
 #include "chartkit/tide/tc_fixed.h"
 #include "chartkit/ut_date.h"
 
-constexpr ERRORCODE ERR_TC_NO_ARGUMENT = 0x10001u;
 constexpr ERRORCODE ERR_TC_ALTITUDE_SEARCH = 0x1001Cu;
-constexpr ERRORCODE ERR_TC_EVENT_SEARCH = 0x1001Du;
-constexpr ERRORCODE ERR_TC_DATE = 0x10021u;
 constexpr ERRORCODE ERR_TC_NO_SUNRISE = 0x10010018u;
 constexpr ERRORCODE ERR_TC_NO_SUNSET = 0x10010019u;
 constexpr ERRORCODE ERR_TC_NO_SUN_EVENT = 0x1001001Au;

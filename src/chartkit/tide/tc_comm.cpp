@@ -208,7 +208,7 @@ fixed period_fraction(U32 t, U32 period, U32 shift) {
 fixed compute_angle(int row, fixed phase, U32 t) {
   if (!bRow(row)) return phase;
   const TC_CONSTITUENT& c = constituent_table[row];
-  return phase + period_fraction(t, c.period, c.shift);
+  return fixed_phase_add(phase, period_fraction(t, c.period, c.shift));
 }
 
 void compute_global_tide_data(global_tide_data f, U32 t) {
@@ -256,34 +256,34 @@ void set_tide_data(const HARMONIC_STATION* s, const global_tide_data g, local_ti
     }
     const TC_CONSTITUENT& row = constituent_table[c.index];
     out[i].amplitude = fixed_multiply_int(g[row.f_slot], c.amplitude);
-    out[i].phase = 65536 + ((g[TC_U_BASE + row.u_slot] + (fixed)row.v0) - c.phase);
+    out[i].phase = fixed_phase_add(65536 + g[TC_U_BASE + row.u_slot] + (fixed)row.v0, (fixed)(0u - (U32)c.phase));
   }
 }
 
 fixed sum_variable_components(const HARMONIC_STATION* s, const local_tide_data l, U32 t) {
   const SINT n = nComponents(s);
-  fixed sum = 0;
+  S64 sum = 0;
   for (SINT i = 0; i < n; i++) {
     if (!bRow(s->components[i].index)) continue;
     const fixed a = compute_angle(s->components[i].index, l[i].phase, t);
     sum += fixed_multiply(fixed_positive_cos(a), l[i].amplitude);
   }
-  return sum;
+  return fixed_clamp(sum);
 }
 
 fixed sum_components(const HARMONIC_STATION* s, const local_tide_data l, U32 t) {
-  return int_to_fixed(s->datum) + sum_variable_components(s, l, t);
+  return fixed_clamp((S64)int_to_fixed(s->datum) + sum_variable_components(s, l, t));
 }
 
 fixed compute_primary_derivative(const HARMONIC_STATION* s, const local_tide_data l, U32 t) {
   const SINT n = nComponents(s);
-  fixed sum = 0;
+  S64 sum = 0;
   for (SINT i = 0; i < n; i++) {
     if (!bRow(s->components[i].index)) continue;
     const fixed a = compute_angle(s->components[i].index, l[i].phase, t);
     sum += fixed_multiply(fixed_positive_sin(a), l[i].amplitude);
   }
-  return sum;
+  return fixed_clamp(sum);
 }
 
 int min_period_index(int i, int j) {

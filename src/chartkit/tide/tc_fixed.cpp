@@ -29,7 +29,7 @@ const SLONG sqrt_scale[9] = {1, 2, 4, 8, 16, 32, 64, 128, 256};
 
 }  // namespace
 
-SLONG round_fixed_to_int(fixed x) { return x >= 0 ? (x + 0x8000) >> 16 : -((0x8000 - (S64)x) >> 16); }
+SLONG round_fixed_to_int(fixed x) { return x >= 0 ? (SLONG)(((S64)x + 0x8000) >> 16) : (SLONG)(-((0x8000 - (S64)x) >> 16)); }
 
 SLONG fixed_scale(SLONG x, SLONG n) {
   if (n <= 0) return 0;
@@ -115,7 +115,8 @@ fixed fixed_positive_sin(SLONG a) {
 fixed fixed_positive_cos(SLONG a) { return fixed_positive_sin((SLONG)(((U32)a + 16384u) & 0xFFFFu)); }
 
 void cartesian_to_polar(fixed x, fixed y, SLONG* pAngle, fixed* pLength) {
-  const fixed ax = x < 0 ? -x : x, ay = y < 0 ? -y : y;
+  auto magnitude = [](fixed v) { return v == INT32_MIN ? INT32_MAX : v < 0 ? -v : v; };
+  const fixed ax = magnitude(x), ay = magnitude(y);
   fixed g, larger;
   SLONG angle;
   if (ay < ax) {

@@ -21,6 +21,11 @@
 // factors end).
 constexpr ERRORCODE ERR_TC_OUT_OF_TABLES = 0x1001001Eu;
 
+// Statuses shared by the tide module's floors.
+constexpr ERRORCODE ERR_TC_NO_ARGUMENT = 0x10001u;   // an argument is missing
+constexpr ERRORCODE ERR_TC_EVENT_SEARCH = 0x1001Du;  // a search failed or was asked wrongly
+constexpr ERRORCODE ERR_TC_DATE = 0x10021u;          // a date or time does not convert
+
 constexpr U32 TC_EPOCH_1970 = 946684800u;
 // The node-factor tables end here (early 2051).
 constexpr U32 TC_TABLES_END = 0x60000000u;
@@ -31,7 +36,16 @@ inline fixed fixed_minus(fixed x) { return -x; }
 inline SLONG unsigned_change_sign(SLONG x) { return -x; }
 inline fixed fixed_add(fixed x, fixed y) { return x + y; }
 inline fixed fixed_subtract(fixed x, fixed y) { return x - y; }
-inline fixed fixed_multiply_int(fixed x, SLONG n) { return x * n; }
+// x * n; a product beyond 32 bits (only from data no station holds) is
+// held at the nearest end rather than wrapped.
+inline fixed fixed_multiply_int(fixed x, SLONG n) {
+  const S64 p = (S64)x * n;
+  return (fixed)(p > INT32_MAX ? INT32_MAX : p < INT32_MIN ? INT32_MIN : p);
+}
+// A 64-bit sum held inside 32 bits.
+inline fixed fixed_clamp(S64 v) { return (fixed)(v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v); }
+// Phases add modulo 2^32: only their low 16 bits reach a sine.
+inline fixed fixed_phase_add(fixed a, fixed b) { return (fixed)((U32)a + (U32)b); }
 // x / n rounded, n > 0.
 SLONG fixed_scale(SLONG x, SLONG n);
 // Whether x < 0 and y < 0 agree (zero counts as positive).
