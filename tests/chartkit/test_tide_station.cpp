@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "bp_fixture.h"
-#include "chartkit/tide/tc_station.h"
+#include "tide_fixture.h"
 
 namespace bp_test {
 
@@ -28,38 +27,11 @@ Pairs Constituents(int n, float amplitude = 0.5f) {
   return p;
 }
 
-Site Station(const char* name, uint32_t q, StationRecord tide) {
-  Site s = At(name, q, 0, 0);
-  if (q == 25)
-    s.current = std::move(tide);
-  else
-    s.tide = std::move(tide);
-  return s;
-}
+Site Station(const char* name, uint32_t q, StationRecord tide) { return StationSite(name, q, std::move(tide)); }
 
-// The service data record of a site's station: item, offset, format,
-// length and reference, as the requests find them.
-struct Found {
-  SINT item = 0;
-  UINT32 offset = 0, refTable = 0, refOffset = 0, format = 0;
-  SINT length = 0;
-};
-Found Find(BPTABLE* t, SINT site, int table) {
-  Found f;
-  EXPECT_EQ(bp_GetItemId(t, table, &f.item), ERR_SUCCESS);
-  bp_SetFilterQualifier(t, GENERIC_SITE);
-  EXPECT_EQ(bp_CheckPortDataService(t, site, f.item, &f.offset), ERR_SUCCESS);
-  EXPECT_EQ(bp_GetPortServiceDataInfo(t, f.item, f.offset, &f.format, &f.length, &f.refTable, &f.refOffset),
-            ERR_SUCCESS);
-  return f;
-}
-
-ERRORCODE LoadTide(BPTABLE* t, SINT site, TC_NOAA_TIDE* p) {
-  const Found f = Find(t, site, 13);
-  tc_InitGlobalsStruct(p, TC_KIND_NOAA_TIDE, t);
-  U16 format = (U16)f.format;
-  return tc_NOAATideDataLoad(p, f.item, f.offset, f.refOffset, f.length, &format);
-}
+using Found = FoundStation;
+Found Find(BPTABLE* t, SINT site, int table) { return FindStation(t, site, table); }
+ERRORCODE LoadTide(BPTABLE* t, SINT site, TC_NOAA_TIDE* p) { return LoadTideStation(t, site, p); }
 
 TEST(TideStation, HarmonicTideConstituentsUpTo150) {
   struct Case {
