@@ -11,15 +11,15 @@
 
 namespace {
 
-constexpr int COMPONENTS = 150;
+constexpr int GLOBAL_COMPONENTS = 150;
 
-struct Station {
-  tide_component comp[COMPONENTS];
+struct GlobalStation {
+  tide_component comp[GLOBAL_COMPONENTS];
   HARMONIC_STATION s;
-  double amplitude[COMPONENTS], speed[COMPONENTS], phase[COMPONENTS];
-  Station() {
+  double amplitude[GLOBAL_COMPONENTS], speed[GLOBAL_COMPONENTS], phase[GLOBAL_COMPONENTS];
+  GlobalStation() {
     int row = 0;
-    for (int i = 0; i < COMPONENTS; i++, row++) {
+    for (int i = 0; i < GLOBAL_COMPONENTS; i++, row++) {
       if (row == 65 || row == 68) row += row == 68 ? 3 : 1;
       row %= TC_CONSTITUENTS;
       comp[i] = {(fixed)((i * 2731) & 0xFFFF), (U16)(1000 / (i + 1) + 1), (U16)row};
@@ -28,12 +28,12 @@ struct Station {
       speed[i] = 2 * M_PI * std::ldexp(1.0, (int)c.shift) / c.period;
       phase[i] = comp[i].phase / 65536.0 * 2 * M_PI;
     }
-    s = {500, COMPONENTS, comp, 0, 0};
+    s = {500, GLOBAL_COMPONENTS, comp, 0, 0};
   }
 };
 
 void BM_GlobalDataAndSum150(benchmark::State& state) {
-  static Station st;
+  static GlobalStation st;
   global_tide_data g;
   local_tide_data l;
   U32 t = 631152000;  // 2020
@@ -49,11 +49,11 @@ void BM_GlobalDataAndSum150(benchmark::State& state) {
 BENCHMARK(BM_GlobalDataAndSum150);
 
 void BM_BaselineDoubleCosineSum150(benchmark::State& state) {
-  static Station st;
+  static GlobalStation st;
   double t = 631152000;
   for (auto _ : state) {
     double h = 500;
-    for (int i = 0; i < COMPONENTS; i++) h += st.amplitude[i] * std::cos(st.speed[i] * t + st.phase[i]);
+    for (int i = 0; i < GLOBAL_COMPONENTS; i++) h += st.amplitude[i] * std::cos(st.speed[i] * t + st.phase[i]);
     benchmark::DoNotOptimize(h);
     t += 900;
   }
