@@ -54,7 +54,7 @@ ERRORCODE tc_NOAATide(TC_NOAA_TIDE* p, BOOLEAN bPrimary, UT_DATE date, UT_TIME t
   if (!bPrimary && !bGivenAll(p->secondary, 6)) return ERR_TC_NOT_GIVEN;
   S64 clock = 0;
   if (!bClock(date, time, &clock)) return ERR_TC_DATE;
-  static TC_WORK w;
+  TC_WORK w;
   const ERRORCODE e = bPrimary ? TC_compute_primary_tide_array(&p->primary, clock, 0, 1, pOut, &w)
                                : TC_compute_secondary_tide_array(&p->secondaryStation, clock, 0, 1, pOut, &w);
   if (e != ERR_SUCCESS) return e;
@@ -71,7 +71,7 @@ ERRORCODE tc_NOAATides(TC_NOAA_TIDE* p, BOOLEAN bPrimary, UT_DATE date, UT_TIME 
   if (!bClock(date, time, &clock)) return ERR_TC_DATE;
   const U32 step = (U32)nStep * 180;
   const int count = std::max<SINT>(nHours, 0) * 20 / nStep;
-  static TC_WORK w;
+  TC_WORK w;
   const ERRORCODE e = bPrimary ? TC_compute_primary_tide_array(&p->primary, clock, step, count, pOut, &w)
                                : TC_compute_secondary_tide_array(&p->secondaryStation, clock, step, count, pOut, &w);
   if (e != ERR_SUCCESS) return e;
@@ -90,7 +90,7 @@ ERRORCODE tc_NOAADailyTides(TC_NOAA_TIDE* p, BOOLEAN bPrimary, UT_DATE date, DAI
   S64 midnight = 0;
   if (!bClock(date, 0, &midnight)) return ERR_TC_DATE;
   const S64 s = midnight - 1800;
-  static TC_WORK w;
+  TC_WORK w;
   TIDE* t = pOut->Tide;
   ERRORCODE e;
   if (bPrimary) {
@@ -153,7 +153,7 @@ ERRORCODE tc_NOAACurrent(TC_NOAA_CURRENT* p, BOOLEAN bPrimary, UT_DATE date, UT_
   if (!bPrimary && !bCurrentCorrections(p)) return ERR_TC_NOT_GIVEN;
   S64 clock = 0;
   if (!bClock(date, time, &clock)) return ERR_TC_DATE;
-  static TC_WORK w;
+  TC_WORK w;
   const ERRORCODE e = bPrimary ? TC_compute_primary_current_array(&p->current[0], clock, 0, 1, pOut, &w)
                                : TC_compute_secondary_current_array(&p->secondaryCurrent, clock, 0, 1, pOut, &w);
   if (e != ERR_SUCCESS) return e;
@@ -166,7 +166,7 @@ ERRORCODE tc_NOAAPrimaryRotaryCurrent(TC_NOAA_CURRENT* p, UT_DATE date, UT_TIME 
   if (p == nullptr || pOut == nullptr) return ERR_TC_NO_ARGUMENT;
   S64 clock = 0;
   if (!bClock(date, time, &clock)) return ERR_TC_DATE;
-  static TC_WORK w;
+  TC_WORK w;
   const ERRORCODE e = TC_compute_primary_rotary_array(&p->rotary, clock, 0, 1, pOut, &w);
   if (e != ERR_SUCCESS) return e;
   pOut->Time = (S32)time;
@@ -185,7 +185,7 @@ ERRORCODE tc_NOAACurrents(TC_NOAA_CURRENT* p, BOOLEAN bSecondary, U16 kind, UT_D
   if (!bClock(date, time, &clock)) return ERR_TC_DATE;
   const U32 step = (U32)nStep * 180;
   const int count = std::max<SINT>(nHours, 0) * 20 / nStep;
-  static TC_WORK w;
+  TC_WORK w;
   ERRORCODE e;
   if (rotary)
     e = TC_compute_primary_rotary_array(&p->rotary, clock, step, count, pOut, &w);
@@ -216,7 +216,7 @@ ERRORCODE tc_NOAADailyCurrents(TC_NOAA_CURRENT* p, BOOLEAN bSecondary, U16 kind,
     for (int k = 0; k < 4; k++)
       if (!IsNaF(p->secondary[k])) m = std::max(m, fabs(p->secondary[k]));
   const S64 from = (bSecondary ? s - (S64)m : s) + 900;
-  static TC_WORK w;
+  TC_WORK w;
   CURRENT* c = pOut->Curr;
   ERRORCODE e;
   if (rotary)

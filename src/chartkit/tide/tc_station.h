@@ -107,8 +107,17 @@ typedef struct {
   ROTARY_CURRENT rotary;
 } TC_NOAA_CURRENT;
 
-struct tag_BaTideParams;
-typedef struct tag_BaTideParams BA_TIDE_PARAMS;
+// The tabular tide parameters of one date (tc_GetTideParamByDate): mean
+// and seasonal level, and six (phase, amplitude) pairs: M2, S2, K1, O1
+// (amplitudes in mm), then the shallow-water phases F4 and F6 with their
+// coefficients f4 (mm per m^2) and f6 (mm per m^3).
+typedef struct tag_BaTideParams {
+  S16 mean_level, seasonal_level;  // mm
+  fixed phase[6];                  // fractions of a turn
+  S16 amplitude[6];
+  SLONG zone_offset;
+  S16 local_shift;
+} BA_TIDE_PARAMS;
 
 constexpr int TC_SERIES = 14;
 constexpr int TC_SERIES_VALUES = 12;
