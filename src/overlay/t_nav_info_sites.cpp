@@ -314,6 +314,9 @@ void T_NAV_INFO_vGetClosestSites(BPTABLE* t, BPTABLE* t2, POINT* pptMM, FLOAT fM
   const NAV_FORMAT_ENUM eFormat = T_NAV_INFO_ePositionFormat();
   for (SINT i = 0; i < s_codes.Count && i < nMaxCount && bSitesOpen(); i++) {
     const SINT code = s_codes.Buffer[i];
+    // A station's tide and current requests leave the table filtered to
+    // their own kind of station: every site is read under the generic one.
+    if (bp_SetFilterQualifier(t, GENERIC_SITE) != ERR_SUCCESS) return;
     SLONG x = 0, y = 0;
     if (bp_GetPortCoord(t, code, &x, &y) != ERR_SUCCESS) return;
     const POINT site = {x, y};
