@@ -293,6 +293,21 @@ std::vector<uint8_t> TabularSecondaryRecord(const float times[8], const float he
   return b.b;
 }
 
+StationRecord CardTideStation() {
+  const float none[4] = {NotGiven(), NotGiven(), NotGiven(), NotGiven()};
+  return {0x00, HarmonicTideRecord(0, none, 0.5f, {{1.0f, 0.0f}, {0.3f, 30.0f}, {0.15f, 90.0f}, {0.1f, 120.0f}})};
+}
+
+StationRecord CardTabularPort() {
+  const float levels[4] = {2.0f, 1.5f, -0.5f, -1.0f};
+  std::vector<std::vector<float>> lists(14, std::vector<float>{0.0f});
+  lists[0] = {0.5f};
+  lists[2] = {1.0f};
+  return {0x90, TabularTideListsRecord(0, levels, lists)};
+}
+
+StationRecord CardCurrentStation() { return {0x00, HarmonicCurrentRecord(0, 5.0f, 185.0f, 0.0f, {{2.0f, 0.0f}})}; }
+
 std::vector<uint8_t> TabularCurrentRecord(int16_t value, const TabularCurrentRow rows[13]) {
   Bytes b;
   b.u16(0);

@@ -121,6 +121,16 @@ struct TabularCurrentRow {
 };
 std::vector<uint8_t> TabularCurrentRecord(int16_t value, const TabularCurrentRow rows[13]);
 
+// The stations of the test card (and of the tests that show their days):
+// a harmonic tide station (datum 0.5 m; rows 0 to 3 of the constituent
+// table, M2 1.0 m at 0, S2 0.3 m at 30, K1 0.15 m at 90 and O1 0.1 m at
+// 120 degrees), a tabular standard port (method 9: mean level 0.5 m, M2
+// 1.0 m at 0 degrees, nothing else) and a harmonic reversing current
+// (flood 5 and ebb 185 degrees true, M2 2.0 kn).
+StationRecord CardTideStation();
+StationRecord CardTabularPort();
+StationRecord CardCurrentStation();
+
 struct Site {
   const char* name;
   uint32_t qualifierCode;  // 0 port, 17 tide station, 25 current station
