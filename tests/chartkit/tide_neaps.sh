@@ -8,11 +8,15 @@
 # (times in seconds since 1970).
 set -e
 cache="$1"
-if [ ! -d "$cache/node_modules/@neaps/tide-predictor" ]; then
-  mkdir -p "$cache"
-  npm install --prefix "$cache" --no-audit --no-fund --silent @neaps/tide-predictor >/dev/null 2>&1
-fi
-cat > "$cache/run.mjs" <<'JS'
+mkdir -p "$cache"
+# One installer at a time (tests of several folders share the cache).
+(
+  flock 9
+  if [ ! -d "$cache/node_modules/@neaps/tide-predictor" ]; then
+    npm install --prefix "$cache" --no-audit --no-fund --silent @neaps/tide-predictor >/dev/null 2>&1
+  fi
+) 9>"$cache/.install.lock"
+cat > "$cache/run.$$.mjs" <<'JS'
 import { createTidePredictor } from "@neaps/tide-predictor";
 let text = "";
 process.stdin.on("data", (d) => (text += d));
@@ -26,4 +30,8 @@ process.stdin.on("end", () => {
     console.log(x.high ? "H" : "L", x.time.getTime() / 1000, x.level);
 });
 JS
-cd "$cache" && node run.mjs
+cd "$cache"
+status=0
+node "run.$$.mjs" || status=$?
+rm -f "run.$$.mjs"
+exit $status

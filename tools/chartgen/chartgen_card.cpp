@@ -789,17 +789,24 @@ const std::vector<Navaid>& Navaids() {
 }
 
 const std::vector<Site>& Sites() {
-  static const std::vector<Site> s = {{"ALPHA HARBOUR",
-                                       0,
-                                       LEFT + ISLE_X + 1300,
-                                       BOTTOM + ISLE_Y,
-                                       {ITEM_DIESEL, ITEM_PETROL, ITEM_FRESH_WATER, ITEM_SLIPWAY},
-                                       {ALPHA_PILOT_BOOK},
-                                       {{215, ALPHA_PHOTO_NAME, ALPHA_PHOTO_ID}},
-                                       PortValues{ALPHA_TELEPHONE}},
-                                      {"BETA MARINA", 0, LEFT + 3000, BOTTOM + 7300},
-                                      {"ISLE TIDE", 17, LEFT + ISLE_X, BOTTOM + ISLE_Y - 1300},
-                                      {"ISLE CURRENT", 25, LEFT + 8500, BOTTOM + ISLE_Y}};
+  static const std::vector<Site> s = [] {
+    std::vector<Site> v = {{"ALPHA HARBOUR",
+                            0,
+                            LEFT + ISLE_X + 1300,
+                            BOTTOM + ISLE_Y,
+                            {ITEM_DIESEL, ITEM_PETROL, ITEM_FRESH_WATER, ITEM_SLIPWAY},
+                            {ALPHA_PILOT_BOOK},
+                            {{215, ALPHA_PHOTO_NAME, ALPHA_PHOTO_ID}},
+                            PortValues{ALPHA_TELEPHONE}},
+                           {"BETA MARINA", 0, LEFT + 3000, BOTTOM + 7300},
+                           {"ISLE TIDE", 17, LEFT + ISLE_X, BOTTOM + ISLE_Y - 1300},
+                           {"ISLE CURRENT", 25, LEFT + 8500, BOTTOM + ISLE_Y},
+                           {"BAY TABULAR", 17, LEFT + 10500, BOTTOM + 1500}};
+    v[2].tide = CardTideStation();
+    v[3].current = CardCurrentStation();
+    v[4].tide = CardTabularPort();
+    return v;
+  }();
   return s;
 }
 

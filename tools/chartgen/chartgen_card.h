@@ -92,8 +92,10 @@ constexpr int32_t SECTOR_LIGHT_X = ISLE_X + 3200;
 constexpr int32_t SECTOR_LIGHT_Y = ISLE_Y - 2200;
 constexpr double SECTOR_LIGHT_FROM = 0, SECTOR_LIGHT_TO = 90;
 // The card's sites: the port "ALPHA HARBOUR" (services, a telephone, a
-// pilot-book file and a panoramic photo), the port "BETA MARINA", a tide
-// and a current station.
+// pilot-book file and a panoramic photo), the port "BETA MARINA", the tide
+// station "ISLE TIDE" and the current station "ISLE CURRENT" (harmonic,
+// CardTideStation and CardCurrentStation) and the tabular tide station "BAY
+// TABULAR" (CardTabularPort), far in the south-east.
 const std::vector<Site>& Sites();
 const char* const ALPHA_TELEPHONE = "+44 1632 960123";
 const char* const ALPHA_PILOT_BOOK = "1/ALPHA.HTM";
