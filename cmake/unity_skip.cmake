@@ -14,7 +14,7 @@
 set(PELVAR_UNITY_SKIP_chart t_chart_background.cpp t_chart_choose.cpp t_chart_layercb.cpp t_chart_orient.cpp
   ts_matrix.cpp ts_display.cpp ts_raster.cpp t_chart_3d_view.cpp t_chart_highway.cpp
   t_chart_view.cpp t_chart_info.cpp u_chart_generic.cpp t_chart_layer.cpp)
-set(PELVAR_UNITY_SKIP_chartkit gr_line.cpp)
+set(PELVAR_UNITY_SKIP_chartkit gr_line.cpp pl_sector.cpp)
 set(PELVAR_UNITY_SKIP_common database.cpp slp.cpp u_crcst.cpp gmsg_refusals.cpp)
 set(PELVAR_UNITY_SKIP_graphics g_image32.cpp g_truetype.cpp t_view.cpp t_view_capture.cpp t_view_notice.cpp
   t_view_review.cpp t_viewkey.cpp u_dialog.cpp)

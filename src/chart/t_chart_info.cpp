@@ -401,10 +401,13 @@ void T_CHART_INFO_vHandlePortInfoMenu(const POINT* pptMM, const POSITION* ppos) 
     return;
   }
   log_me("bPhotoAvailable\n");
-  LANG_TEXT items[3] = {Port_Information, nullptr, nullptr};
-  U8 n = 1;
-  if (bPilot) items[n++] = Pilot_Book;
-  if (bPhoto) items[n++] = Panoramic_Photo;
+  // The menu task reads the rows after this returns: they are handed over
+  // in a table that outlives the call, never on this task's stack.
+  static const LANG_TEXT kRows[3][3] = {{Port_Information, Pilot_Book, nullptr},
+                                        {Port_Information, Panoramic_Photo, nullptr},
+                                        {Port_Information, Pilot_Book, Panoramic_Photo}};
+  const LANG_TEXT* items = kRows[bPilot && bPhoto ? 2 : bPilot ? 0 : 1];
+  const U8 n = bPilot && bPhoto ? 3 : 2;
   {
     std::lock_guard<std::mutex> hold(s_menuLock);
     for (U8 i = 0; i < 3; i++) s_apLastPortMenu[i] = items[i];

@@ -1,10 +1,12 @@
 // Tide and current predictions of the stations of a chart's port-services
-// database, by site code: the day's events and a day's series.
-//
-// Least form: the tide and current engines come with the port-services
-// engine. Until then the predictions come from a source that can be
-// installed (tests do); without one no
-// station has predictions (ERR_TC_NO_STATION).
+// database, by site code or name (tc_tides.cpp): one instant, a series and
+// the day's events. A request checks the date (before 1 February 2000, or
+// past the engines' tables, is refused), finds the station's data through
+// the port-services reader, picks the harmonic or the tabular method by
+// the station's format word, loads the station into the table's scratch
+// area and runs the engine (chartkit/tide/); current directions are then
+// corrected by the table's magnetic variation. A table serves one request
+// at a time: a request moves its filters and overwrites its scratch area.
 #pragma once
 
 #include "chartkit/bp_table.h"
@@ -18,8 +20,14 @@ typedef struct {
 } TC_DATETIME;
 static_assert(sizeof(TC_DATETIME) == 8);
 
-constexpr ERRORCODE ERR_TC_NO_STATION = 0x10010013u;
-constexpr ERRORCODE ERR_TC_STEP = 0x10024u;
+// The requests' own statuses (beside those of the port-services reader and
+// the engines).
+constexpr ERRORCODE ERR_TC_NO_CURRENT_DATA = 0x10011u;   // daily currents of a site without current data
+constexpr ERRORCODE ERR_TC_UNSUPPORTED = 0x1001Fu;       // the station's method or current kind
+constexpr ERRORCODE ERR_TC_NOT_CONVERTED = 0x10021u;     // the date or time does not convert
+constexpr ERRORCODE ERR_TC_STEP = 0x10024u;              // a series step of 0
+constexpr ERRORCODE ERR_TC_NO_DATA = 0x10010017u;        // no data of the requested kind
+constexpr ERRORCODE ERR_TC_BEFORE_TABLES = 0x1001001Eu;  // before 1 February 2000 or past the tables
 
 typedef enum : U8 { HIGH_TIDE = 0, LOW_TIDE = 1, UP_TIDE = 2, DOWN_TIDE = 3, RISING = 4, FALLING = 5, NOTIDE = 6 } TIDE_TYPE;
 typedef enum : U8 {
@@ -62,17 +70,25 @@ ERRORCODE tc_GetCurrentsByPortCode(BPTABLE* pTable, SINT nSite, TC_DATETIME star
                                    CURRENT* pOut);
 ERRORCODE tc_DailyTidesByPortCode(BPTABLE* pTable, SINT nSite, U32 date, DAILY_TIDES* pOut);
 ERRORCODE tc_DailyCurrentsByPortCode(BPTABLE* pTable, SINT nSite, U32 date, DAILY_CURRENTS* pOut);
+ERRORCODE tc_GetTideByPortCode(BPTABLE* pTable, SINT nSite, TC_DATETIME at, TIDE* pOut);
+ERRORCODE tc_GetCurrentByPortCode(BPTABLE* pTable, SINT nSite, TC_DATETIME at, CURRENT* pOut);
+// The same by the beginning of the station's name (the first tide or
+// current station whose name begins with it).
+ERRORCODE tc_GetTidesByPortName(BPTABLE* pTable, const char* pcName, TC_DATETIME start, SINT nSpan, SINT nStep,
+                                TIDE* pOut);
+ERRORCODE tc_GetCurrentsByPortName(BPTABLE* pTable, const char* pcName, TC_DATETIME start, SINT nSpan, SINT nStep,
+                                   CURRENT* pOut);
+ERRORCODE tc_DailyTidesByPortName(BPTABLE* pTable, const char* pcName, U32 date, DAILY_TIDES* pOut);
+ERRORCODE tc_DailyCurrentsByPortName(BPTABLE* pTable, const char* pcName, U32 date, DAILY_CURRENTS* pOut);
+ERRORCODE tc_GetTideByPortName(BPTABLE* pTable, const char* pcName, TC_DATETIME at, TIDE* pOut);
+ERRORCODE tc_GetCurrentByPortName(BPTABLE* pTable, const char* pcName, TC_DATETIME at, CURRENT* pOut);
 
-// The installable source (all members may be null). Series functions get
-// the sample count to fill.
-typedef struct {
-  ERRORCODE (*pfTides)(BPTABLE* pTable, SINT nSite, TC_DATETIME start, SINT nStepSeconds, SINT nCount, TIDE* pOut);
-  ERRORCODE (*pfCurrents)(BPTABLE* pTable, SINT nSite, TC_DATETIME start, SINT nStepSeconds, SINT nCount,
-                          CURRENT* pOut);
-  ERRORCODE (*pfDailyTides)(BPTABLE* pTable, SINT nSite, U32 date, DAILY_TIDES* pOut);
-  ERRORCODE (*pfDailyCurrents)(BPTABLE* pTable, SINT nSite, U32 date, DAILY_CURRENTS* pOut);
-} TC_SOURCE;
-void tc_vInstallSource(const TC_SOURCE* pSource);
+// The chart's settings: the local time offset (a packed span) and the
+// magnetic variation (degrees) added to current directions.
+ERRORCODE tc_SetLocalTimeOffset(BPTABLE* pTable, S32 offset);
+ERRORCODE tc_SetMagneticVariation(BPTABLE* pTable, double dVariation);
+// The table's local time offset, once the station's data are found.
+ERRORCODE tc_GetTimeMeridian(BPTABLE* pTable, SINT nSite, BOOLEAN bCurrent, SLONG* pResult);
 
 // The date (ddmmyy) of a time (seconds since 1970) shifted by nOffset
 // seconds (ut_time2date): 0 or its error.

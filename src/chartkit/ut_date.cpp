@@ -19,6 +19,31 @@ int nCompare(const UT_TM& a, const UT_TM& b) {
   return 0;
 }
 
+// Days from 1 January 1970 of a proleptic Gregorian date (month 1 .. 12),
+// and the year and day of the year of a day count: the civil-calendar
+// arithmetic of eras of 400 years, with no loop over the years.
+S64 s64DaysFromCivil(S64 y, S64 m, S64 d) {
+  y -= m <= 2;
+  const S64 era = (y >= 0 ? y : y - 399) / 400;
+  const S64 yoe = y - era * 400;
+  const S64 doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const S64 doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+void vYearOfDays(S64 days, S32* pYear, S32* pYearDay) {
+  const S64 z = days + 719468;
+  const S64 era = (z >= 0 ? z : z - 146096) / 146097;
+  const S64 doe = z - era * 146097;
+  const S64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const S64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);  // from 1 March
+  const S64 mp = (5 * doy + 2) / 153;
+  const S64 m = mp + (mp < 10 ? 3 : -9);
+  const S64 y = yoe + era * 400 + (m <= 2);
+  *pYear = (S32)y;
+  *pYearDay = (S32)(days - s64DaysFromCivil(y, 1, 1));
+}
+
 }  // namespace
 
 S32 ut_getdate(UT_DATETIME dt, UT_DATE* pDate) {
@@ -93,6 +118,11 @@ S32 ut_calcsdate(S32 nYear, S32 nYearDay, UT_TM* pTm) {
 }
 
 S32 ut_calcsUTCdate(S32 lDays, UT_TM* pTm) {
+  if (lDays >= 0) {
+    S32 year = 1970, yearDay = 0;
+    vYearOfDays(lDays, &year, &yearDay);
+    return ut_calcsdate(year - 1900, yearDay, pTm);
+  }
   S32 year = 1970, rest = lDays;
   for (;;) {
     const S32 len = ut_yearisleap(year) ? 366 : 365;
@@ -118,6 +148,19 @@ S32 ut_gmtime(UT_TIME_T t, UT_TM* pTm) {
 }
 
 S32 ut_tm2gmt(UT_TIME_T* pT, const UT_TM* pTm) {
+  // A time whose every field lies in its range: counted directly.
+  const UT_TM& m = *pTm;
+  if (m.tm_year >= 70 && m.tm_mon >= 0 && m.tm_mon < 12 && m.tm_mday >= 1 &&
+      m.tm_mday <= nMonthDays(m.tm_mon, ut_yearisleap(1900 + m.tm_year) != 0) && m.tm_hour >= 0 && m.tm_hour < 24 &&
+      m.tm_min >= 0 && m.tm_min < 60 && m.tm_sec >= 0 && m.tm_sec < 60) {
+    const S64 t = s64DaysFromCivil(1900 + (S64)m.tm_year, m.tm_mon + 1, m.tm_mday) * 86400 + m.tm_hour * 3600 +
+                  m.tm_min * 60 + m.tm_sec;
+    if (t <= k_llMaxT) {
+      *pT = (UT_TIME_T)t;
+      return 0;
+    }
+  }
+  // Otherwise the largest second that does not pass it.
   S32 answer = 0;
   UT_TM probe = {};
   for (int bit = 30; bit >= 0; bit--) {

@@ -243,6 +243,8 @@ BOOLEAN bGraphPublish(const GraphRequest& r, const NAV_INFO_GRAPH_DAY* d) {
       s_Graph.bGraphPresent = TRUE;
     }
   }
+  if (d != nullptr)
+    log_me("chart info: %s graph of site %d drawn for %d", r.bTide ? "tide" : "current", (int)r.nSite, (int)r.nDate);
   L_SEMA_Signal(SEMA_VIEW_UPDATE);
   return d != nullptr ? TRUE : FALSE;
 }

@@ -198,7 +198,11 @@ bool bPilotLoadFirstMatch(const std::string& hostRoot, const char* pcDir, const 
       if (s_Photo.bPhotoPresent || !s_Photo.bPhotoActive || !T_NAV_INFO_bActive()) break;
     }
     bTaken = true;
-    char* full = U_FILE_psComposeFileName(pcDir, name);
+    // The folder comes from the chart without its closing separator.
+    const size_t nDir = strlen(pcDir);
+    char* full = nDir > 0 && pcDir[nDir - 1] != '/'
+                     ? U_FILE_psComposeFileName(pcDir, (std::string("/") + name).c_str())
+                     : U_FILE_psComposeFileName(pcDir, name);
     if (full == nullptr) break;
     const std::string hostFile = DD_BOARD_sPath(full);
     if (bPilotUnderChartsFolder(hostRoot, hostFile))
@@ -264,7 +268,10 @@ BOOLEAN T_NAV_INFO_bPortHasPilotBookEntry(const POINT* pptMM, char* pFilename, i
   const S32 id = s_map.sMapHeader.iChartDeviceId;
   BPTABLE* t = T_CHART_pBluePagesTable(id, TRUE);
   static EXTERNALFILENAME_INFO s_file;
-  if (t == nullptr || bp_GetExternFileName(t, code, TRUE, &s_file) != ERR_SUCCESS) return FALSE;
+  // The first page: more may follow it (ERR_BP_MORE).
+  if (t == nullptr) return FALSE;
+  const ERRORCODE eFile = bp_GetExternFileName(t, code, TRUE, &s_file);
+  if (eFile != ERR_SUCCESS && eFile != ERR_BP_MORE) return FALSE;
   if (pFilename != nullptr && nFilenameLength > 0)
     snprintf(pFilename, (size_t)nFilenameLength, "%.127s", reinterpret_cast<const char*>(s_file.ExtFileName));
   if (pChartId != nullptr) *pChartId = (int)id;
@@ -287,8 +294,9 @@ BOOLEAN T_NAV_INFO_bSearchForPhoto(POINT* pptMM, MAPCONTEXT2* pMap, FEATURECONTE
     SINT code = 0;
     if (!bPilotPortNear(t, pptMM, 0, true, nullptr, &code)) return FALSE;
     static SERVICEDATA_INFO s_data;
-    if (bp_GetXF2ServiceData(t, code, PANPHO_CLASS, TRUE, &s_data) != ERR_SUCCESS || s_data.ServiceData.uNoOfEntites < 1)
-      return FALSE;
+    // Ten entries come with ERR_BP_MORE: the first is taken either way.
+    const ERRORCODE eXf2 = bp_GetXF2ServiceData(t, code, PANPHO_CLASS, TRUE, &s_data);
+    if ((eXf2 != ERR_SUCCESS && eXf2 != ERR_BP_MORE) || s_data.ServiceData.uNoOfEntites < 1) return FALSE;
     MAPDIRECTORY2* pDir = nullptr;
     if (!T_CHART_bGetMapDirectory(&pDir, pp) || pDir == nullptr) return FALSE;
     if (ch2_FindPointByID(pp, pDir, s_data.ServiceData.XF2Data[0].UniqueID, pMap, pFeature) != ERR_SUCCESS)

@@ -278,17 +278,19 @@ ERRORCODE T_NAV_INFO_eGetPortServices(BPTABLE* t, BPTABLE* t2, SINT nPortCode) {
   static PORTSERV s_tree[SERVICE_NODES];
   static BUFFER s_principal, s_sub;
   if (t == nullptr) return ERR_SUCCESS;
-  if (bp_GetPortBPServices(t, nPortCode, s_tree, SERVICE_NODES) != ERR_SUCCESS) return ERR_SUCCESS;
+  // A tree that filled its nodes still holds the paths that fit.
+  const ERRORCODE eTree = bp_GetPortBPServices(t, nPortCode, s_tree, SERVICE_NODES);
+  if (eTree != ERR_SUCCESS && eTree != ERR_BP_OUTPUT_FULL) return ERR_SUCCESS;
   if (bp_GetPortPrincipalServices(s_tree, &s_principal, SERVICE_NODES) != ERR_SUCCESS) return ERR_SUCCESS;
   const U32 nLang = u32SitesLang();
   for (SINT i = 0; i < s_principal.Count && i < SERVICE_NODES; i++) {
-    const SINT code = s_principal.Buffer[2 * i], type = s_principal.Buffer[2 * i + 1];
+    const SINT type = s_principal.Buffer[2 * i], code = s_principal.Buffer[2 * i + 1];
     char token[NAV_INFO_TOKEN + 1] = {};
-    if (bp_GetToken(t, code, type, token, (SINT)NAV_INFO_TOKEN) == ERR_SUCCESS) {
+    if (bp_GetToken(t, type, code, token, (SINT)NAV_INFO_TOKEN) == ERR_SUCCESS) {
       T_NAV_INFO_vCardTextToFontSet(token, nLang);
       if (!bSiteAddLine(token, 1)) return ERR_NAV_INFO_LINE_REFUSED;
     }
-    if (bp_GetPortSubServices(s_tree, code, type, &s_sub, SERVICE_NODES) != ERR_SUCCESS) continue;
+    if (bp_GetPortSubServices(s_tree, type, code, &s_sub, SERVICE_NODES) != ERR_SUCCESS) continue;
     for (SINT k = 0; k < s_sub.Count && k < SERVICE_NODES; k++) {
       char sub[NAV_INFO_TOKEN + 1] = {};
       if (bp_GetToken(t, s_sub.Buffer[2 * k], s_sub.Buffer[2 * k + 1], sub, (SINT)NAV_INFO_TOKEN) != ERR_SUCCESS)
@@ -312,6 +314,9 @@ void T_NAV_INFO_vGetClosestSites(BPTABLE* t, BPTABLE* t2, POINT* pptMM, FLOAT fM
   const NAV_FORMAT_ENUM eFormat = T_NAV_INFO_ePositionFormat();
   for (SINT i = 0; i < s_codes.Count && i < nMaxCount && bSitesOpen(); i++) {
     const SINT code = s_codes.Buffer[i];
+    // A station's tide and current requests leave the table filtered to
+    // their own kind of station: every site is read under the generic one.
+    if (bp_SetFilterQualifier(t, GENERIC_SITE) != ERR_SUCCESS) return;
     SLONG x = 0, y = 0;
     if (bp_GetPortCoord(t, code, &x, &y) != ERR_SUCCESS) return;
     const POINT site = {x, y};

@@ -8,3 +8,6 @@ struct ReadCounts {
   int all() const { return bytes + words + longs; }
 };
 extern ReadCounts s_reads;
+// Called before every counted read when set (a test that changes the
+// card under a walk).
+extern void (*s_pfReadHook)();

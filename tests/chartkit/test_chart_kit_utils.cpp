@@ -1,10 +1,13 @@
 // The chart engine's string, number and date helpers: where they differ
 // from the C library, the one-number formatter, and the calendar judged by
-// coreutils' date on random moments of the whole 31-bit range.
+// coreutils' date on random moments of the whole 31-bit range and by the C
+// library's gmtime_r on a regular sweep of it.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <string>
 #include <vector>
@@ -175,6 +178,38 @@ TEST(ChartKitDates, AgreeWithCoreutilsDateInBothDirections) {
     EXPECT_EQ(ut_tm2gmt(&t, &tm), 0);
     EXPECT_EQ(std::to_string(t), secs[i]);
   }
+}
+
+// Seconds to calendar fields and back over the whole 32-bit range (every
+// 37 days and a few hours, leap days and the century leap day included)
+// agree with the C library's gmtime_r.
+TEST(ChartKitDates, CalendarFieldsAgreeWithTheCLibraryOverTheRange) {
+  int checked = 0;
+  for (S64 t = 0; t <= 0x7FFFFFFF; t += 37 * 86400 + 12345) {
+    for (const S64 at : {t, t - t % 86400, std::min<S64>(t - t % 86400 + 86399, 0x7FFFFFFF)}) {
+      UT_TM u{};
+      ASSERT_EQ(ut_gmtime((UT_TIME_T)at, &u), 0);
+      const time_t h = (time_t)at;
+      struct tm c {};
+      ASSERT_NE(gmtime_r(&h, &c), nullptr);
+      ASSERT_EQ((std::array<int, 7>{u.tm_year, u.tm_mon, u.tm_mday, u.tm_hour, u.tm_min, u.tm_sec, u.tm_yday}),
+                (std::array<int, 7>{c.tm_year, c.tm_mon, c.tm_mday, c.tm_hour, c.tm_min, c.tm_sec, c.tm_yday}))
+          << at;
+      UT_TIME_T back = -1;
+      ASSERT_EQ(ut_tm2gmt(&back, &u), 0) << at;
+      ASSERT_EQ(back, at);
+      checked++;
+    }
+  }
+  const S64 leap[] = {951782400 /* 29 Feb 2000 */, 1709164800 /* 29 Feb 2024 */, 2147483647};
+  for (const S64 at : leap) {
+    UT_TM u{};
+    ut_gmtime((UT_TIME_T)at, &u);
+    UT_TIME_T back = -1;
+    EXPECT_EQ(ut_tm2gmt(&back, &u), 0);
+    EXPECT_EQ(back, at);
+  }
+  EXPECT_GT(checked, 1000);
 }
 
 TEST(ChartKitDates, PackedDatesAndTheirLimits) {

@@ -18,6 +18,7 @@
 #include "chart_read_spy.h"
 
 ReadCounts s_reads;
+void (*s_pfReadHook)() = nullptr;
 
 extern "C" {
 SINT __real__Z12ch2_ReadByteP13CHARTCONTEXT2(CHARTCONTEXT2* c);
@@ -25,14 +26,17 @@ SINT __real__Z12ch2_ReadWordP13CHARTCONTEXT2(CHARTCONTEXT2* c);
 UINT32 __real__Z12ch2_ReadLongP13CHARTCONTEXT2(CHARTCONTEXT2* c);
 SINT __wrap__Z12ch2_ReadByteP13CHARTCONTEXT2(CHARTCONTEXT2* c) {
   s_reads.bytes++;
+  if (s_pfReadHook != nullptr) s_pfReadHook();
   return __real__Z12ch2_ReadByteP13CHARTCONTEXT2(c);
 }
 SINT __wrap__Z12ch2_ReadWordP13CHARTCONTEXT2(CHARTCONTEXT2* c) {
   s_reads.words++;
+  if (s_pfReadHook != nullptr) s_pfReadHook();
   return __real__Z12ch2_ReadWordP13CHARTCONTEXT2(c);
 }
 UINT32 __wrap__Z12ch2_ReadLongP13CHARTCONTEXT2(CHARTCONTEXT2* c) {
   s_reads.longs++;
+  if (s_pfReadHook != nullptr) s_pfReadHook();
   return __real__Z12ch2_ReadLongP13CHARTCONTEXT2(c);
 }
 }

@@ -1,5 +1,5 @@
 // Port-services tables written for a case (chartgen's site files on the
-// test card) and stand-in tide, current and service sources, shared by the
+// test card) and stand-in tide and current sources, shared by the
 // cursor information window's site, graph and pilot-book tests.
 #pragma once
 
@@ -25,11 +25,12 @@ struct SiteTable {
   U32 id = CHART_CACHE_NO_CHART;
   std::unique_ptr<BPTABLE> table = std::make_unique<BPTABLE>();
 
-  void Open(const std::string& stem, const std::vector<chartgen::Site>& sites) {
+  void Open(const std::string& stem, const std::vector<chartgen::Site>& sites,
+            const chartgen::PortServicesOptions& options = {}) {
     const std::string board = "/mnt/mmc0/MAROVIA/CHARTS/" + stem + ".BP2";
     const std::string host = DD_BOARD_sPath(board.c_str());
     std::filesystem::create_directories(std::filesystem::path(host).parent_path());
-    const std::vector<uint8_t> bytes = chartgen::PortServicesFile(sites);
+    const std::vector<uint8_t> bytes = chartgen::PortServicesFile(sites, options);
     std::ofstream(host, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
     if (!U_CHART_CACHE_bInitialised()) U_CHART_CACHE_vInit();
@@ -38,6 +39,7 @@ struct SiteTable {
     bp_ResetBPTable(table.get());
     bp_SetBluePagesStatus(table.get(), 3, 0);
     ASSERT_EQ(bp_ReadBPTableAddr(table.get(), (SINT)id), ERR_SUCCESS);
+    ASSERT_EQ(bp_SetLanguage(table.get(), chartgen::BP_LANGUAGE_ENGLISH), ERR_SUCCESS);
   }
   BPTABLE* get() { return table.get(); }
 };

@@ -1,9 +1,10 @@
 // The tide and current graph of the cursor information window, drawn into
 // its 460 x 180 bitmap (written as PNG files beside the tests): the tide
 // scale and level line, the 12-hour axis, magnetic directions and slack
-// water, the time marker; the day keys; and a card taken out while a day
-// is read on each of the three paths that read one, which drops the graph
-// and leaves the window and mutex 12 free.
+// water, the time marker; the day keys moving the station's day as its
+// request gives it; and a card taken out when a day is read on each of the
+// three paths that read one, which drops the graph and leaves the window
+// and mutex 12 free.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -172,57 +173,52 @@ TEST_F(TideGraph, CurrentDirectionsMagneticAndSlackWaterKeepsTheTrace) {
 // ---- Through the window: the day keys and a card taken out --------------------------------
 
 sites_test::SiteTable* g_pTable;
-U32 g_asked[4];
-int g_nAsked = 0;
-bool g_bFail = false;
 
-ERRORCODE Series(BPTABLE*, SINT, TC_DATETIME start, SINT, SINT n, TIDE* p) {
-  if (g_bFail) {
-    // The card goes while the day is read.
-    U_CHART_CACHE_vCloseChartFile(g_pTable->id);
-    CHART_CONTEXT c = {(SINT)g_pTable->id, 0};
-    ch_GetChUDblWord(&c);
-  }
-  if (g_nAsked < 4) g_asked[g_nAsked++] = start.Date;
-  for (SINT k = 0; k < n; k++) p[k] = {RISING, 0, 1.0};
-  return ERR_SUCCESS;
-}
-const TC_SOURCE kSource = {Series, nullptr, nullptr, nullptr};
+// 1 June 2020 06:00 UTC: the day the graph opens on.
+constexpr S32 DAY = 1590991200;
 
 void Reopen() {
   g_pTable->id = U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, "/mnt/mmc0/MAROVIA/CHARTS/G.BP2", CHART_FILETYPE_BP2);
   g_pTable->get()->ChartId = (SINT)g_pTable->id;
 }
+void TakeOut() { U_CHART_CACHE_vCloseChartFile(g_pTable->id); }
 
-std::atomic<int> g_step{0};
 BOOLEAN g_shown[6];
+std::vector<U32> g_pixels[2];
 
-// The chart-info task: opening (the card goes), opening again, the
-// palette redraw (the card goes).
+void KeepBitmap(int k) {
+  const BITMAP* b = T_NAV_INFO_pGraphBitmap();
+  g_pixels[k].clear();
+  if (b == nullptr) return;
+  for (S32 y = 0; y < NAV_INFO_GRAPH_HEIGHT; y++)
+    for (S32 x = 0; x < NAV_INFO_GRAPH_WIDTH; x++) g_pixels[k].push_back(G_PIXEL_colorGetLogicalPixel(b, x, y));
+}
+
+// The chart-info task: opening (the card is out while the day is read),
+// opening again, the palette redraw (the card out).
 void BodyChartInfo() {
-  g_bFail = true;
-  T_NAV_INFO_vShowGraph(g_pTable->get(), 1, TRUE, 20 * 86400);
+  TakeOut();
+  T_NAV_INFO_vShowGraph(g_pTable->get(), 1, TRUE, DAY);
   g_shown[0] = T_NAV_INFO_bGraphPresent();
   Reopen();
-  g_bFail = false;
-  T_NAV_INFO_vShowGraph(g_pTable->get(), 1, TRUE, 20 * 86400);
+  T_NAV_INFO_vShowGraph(g_pTable->get(), 1, TRUE, DAY);
   g_shown[1] = T_NAV_INFO_bGraphPresent();
-  g_bFail = true;
+  TakeOut();
   T_NAV_INFO_vRedrawGraph();
   g_shown[2] = T_NAV_INFO_bGraphPresent();
 }
 
-// The navigation task: a day forward, then a day back with the card going.
+// The navigation task: a day forward, then a day back with the card out.
 void BodyKeys() {
   MSG_KEY_CHANGE k{};
   k.key = KEY_MASK_CURSOR;
   k.state = KEY_DOWN;
   k.count = 1;
   k.cursor = CURSOR_EAST;
-  g_bFail = false;
   T_NAV_INFO_bHandleKeys(&k);
   g_shown[3] = T_NAV_INFO_bGraphPresent();
-  g_bFail = true;
+  KeepBitmap(1);
+  TakeOut();
   k.cursor = CURSOR_WEST;
   T_NAV_INFO_bHandleKeys(&k);
   g_shown[4] = T_NAV_INFO_bGraphPresent();
@@ -234,41 +230,66 @@ bool MutexFree() {
   return true;
 }
 
+// The graph of a day as painted from the station's own request.
+std::vector<U32> Painted(BPTABLE* t, S32 date) {
+  static NAV_INFO_GRAPH_DAY d;
+  d = {};
+  d.bTide = TRUE;
+  snprintf(d.acName, sizeof d.acName, "ISLE TIDE");
+  d.nGraphDate = date;
+  U32 ddmmyy = 0;
+  TC_DATETIME midnight{};
+  EXPECT_EQ(tc_s32StationDate(date, 0, &ddmmyy), 0);
+  EXPECT_EQ(tc_s32Midnight(ddmmyy, &midnight), 0);
+  EXPECT_EQ(tc_GetTidesByPortCode(t, 1, midnight, 25, 5, d.Tides), ERR_SUCCESS);
+  std::vector<U32> words(NAV_INFO_GRAPH_WIDTH * NAV_INFO_GRAPH_HEIGHT / 2);
+  BITMAP h{};
+  BITMAP* b = G_BUFFERS_pCreateBitmap(NAV_INFO_GRAPH_WIDTH, NAV_INFO_GRAPH_HEIGHT, &h, words.data());
+  T_NAV_INFO_vPaintGraph(b, &d, 0);
+  std::vector<U32> v;
+  for (S32 y = 0; y < NAV_INFO_GRAPH_HEIGHT; y++)
+    for (S32 x = 0; x < NAV_INFO_GRAPH_WIDTH; x++) v.push_back(G_PIXEL_colorGetLogicalPixel(b, x, y));
+  return v;
+}
+
 TEST_F(TideGraph, TheDayKeysMoveADayAndACardTakenOutDropsTheGraphOnEveryPath) {
   sites_test::SiteTable t;
-  t.Open("G", {{"ISLE TIDE", 17, 1000000, 100000}});
+  chartgen::Site isle = {"ISLE TIDE", 17, 1000000, 100000};
+  isle.tide = chartgen::CardTideStation();
+  t.Open("G", {isle});
   g_pTable = &t;
-  tc_vInstallSource(&kSource);
   T_NAV_INFO_vSetup(FALSE, TRUE);
-  g_nAsked = 0;
   ASSERT_EQ(chart_test_start_on_task(CHARTINFOTASK, BodyChartInfo), 0);
   ASSERT_EQ(chart_test_wait_outcome(), 1) << "the failed reads are caught by the graph";
-  EXPECT_FALSE(g_shown[0]) << "opening: the card went";
+  EXPECT_FALSE(g_shown[0]) << "opening: the card was out";
   EXPECT_TRUE(g_shown[1]);
-  EXPECT_FALSE(g_shown[2]) << "palette redraw: the card went";
+  EXPECT_FALSE(g_shown[2]) << "palette redraw: the card was out";
   EXPECT_TRUE(MutexFree());
   EXPECT_TRUE(T_NAV_INFO_bActive());
   EXPECT_FALSE(T_NAV_INFO_bRetrievingData());
 
   // Shown again for the keys.
   Reopen();
-  g_bFail = false;
   T_NAV_INFO_vSetup(FALSE, TRUE);
-  g_nAsked = 0;
-  ASSERT_EQ(chart_test_start_on_task(NAVTASK, [] { T_NAV_INFO_vShowGraph(g_pTable->get(), 1, TRUE, 20 * 86400); BodyKeys(); }), 0);
+  ASSERT_EQ(chart_test_start_on_task(NAVTASK, [] {
+              T_NAV_INFO_vShowGraph(g_pTable->get(), 1, TRUE, DAY);
+              KeepBitmap(0);
+              BodyKeys();
+            }),
+            0);
   ASSERT_EQ(chart_test_wait_outcome(), 1);
   EXPECT_TRUE(g_shown[3]);
-  EXPECT_FALSE(g_shown[4]) << "day key: the card went";
-  ASSERT_GE(g_nAsked, 2);
-  // 21 Jan 1970 then 22 Jan 1970 (ddmmyy).
-  EXPECT_EQ(g_asked[0], 210170u);
-  EXPECT_EQ(g_asked[1], 220170u);
-  EXPECT_EQ(T_NAV_INFO_nGraphDate(), 20 * 86400) << "a day forward and a day back";
+  EXPECT_FALSE(g_shown[4]) << "day key: the card was out";
+  EXPECT_EQ(T_NAV_INFO_nGraphDate(), DAY) << "a day forward and a day back";
   EXPECT_TRUE(MutexFree());
   EXPECT_TRUE(T_NAV_INFO_bActive());
   EXPECT_FALSE(T_NAV_INFO_bRetrievingData());
+  // 1 June, then 2 June: each the station's day as its request gives it.
+  Reopen();
+  EXPECT_TRUE(g_pixels[0] == Painted(t.get(), DAY)) << "1 June";
+  EXPECT_TRUE(g_pixels[1] == Painted(t.get(), DAY + 86400)) << "2 June";
+  EXPECT_FALSE(g_pixels[0] == g_pixels[1]);
   T_NAV_INFO_vReset();
-  tc_vInstallSource(nullptr);
 }
 
 }  // namespace graph_test

@@ -4,6 +4,7 @@
 // station only, the guide entries, and '&' written "and".
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -12,6 +13,8 @@
 #include "chart/chart_card.h"
 #include "chartkit/ch2_search.h"
 #include "chartkit/pl_chart.h"
+#include "graphics/g_buffers.h"
+#include "graphics/g_pixel.h"
 #include "nav/nv_mercator.h"
 #include "nav/u_nav.h"
 #include "nav_info_sites.h"
@@ -78,8 +81,6 @@ class CursorInfoSites : public PelvarDatabaseTest {
   }
   void TearDown() override {
     T_NAV_INFO_vReset();
-    tc_vInstallSource(nullptr);
-    bp_vInstallServiceSource(nullptr);
     PelvarDatabaseTest::TearDown();
   }
 };
@@ -158,39 +159,30 @@ TEST_F(CursorInfoSites, APortFoundThroughTwoChartsIsListedOnceAndEndsTheSecondCh
 
 // ---- Port services ------------------------------------------------------------------------
 
-// A tree: root -> Fuel (code 1: Diesel 11, Petrol 12), Water (code 2, no
-// text of its own: Fresh 21).
-ERRORCODE Services(BPTABLE*, SINT nSite, PORTSERV* t, SINT nMax) {
-  if (nSite != 1 || nMax < 7) return ERR_BP_NO_SERVICE;
-  t[0] = {0, 0, 1, 0};
-  t[1] = {1, 0, 3, 2};
-  t[2] = {2, 0, 5, 0};
-  t[3] = {11, 1, 0, 4};
-  t[4] = {12, 1, 0, 0};
-  t[5] = {21, 1, 0, 0};
-  return ERR_SUCCESS;
+// The port WITH lists Diesel, Petrol and fresh water in the chart's own
+// tables (the later listed first in each list of its tree: Fuel above
+// Water, under a group of Water written without a text); the paired
+// port-services file gives both ports their telephone.
+std::vector<chartgen::Site> Ports(bool bServices) {
+  std::vector<chartgen::Site> s = SitesAround(X0, Y0, {{"WITH", 0, 100, 0}, {"WITHOUT", 0, 200, 0}});
+  if (bServices)
+    s[0].services = {chartgen::ITEM_FRESH_WATER, chartgen::ITEM_PETROL, chartgen::ITEM_DIESEL};
+  else
+    for (chartgen::Site& p : s) p.values = chartgen::PortValues{"555-0100"};
+  return s;
 }
-ERRORCODE Token(BPTABLE*, SINT nCode, SINT, char* p, SINT n) {
-  const char* s = nCode == 1 ? "Fuel" : nCode == 11 ? "Diesel" : nCode == 12 ? "Petrol" : nCode == 21 ? "Fresh" : nullptr;
-  if (s == nullptr) return ERR_BP_NO_SERVICE;
-  snprintf(p, (size_t)n, "%s", s);
-  return ERR_SUCCESS;
-}
-ERRORCODE Telephone(BPTABLE*, SINT, char* p, SINT n) {
-  snprintf(p, (size_t)n, "555-0100");
-  return ERR_SUCCESS;
-}
-const BP_SERVICE_SOURCE kServices = {Telephone, Services, Token, nullptr, nullptr};
 
 TEST_F(CursorInfoSites, APortsTelephoneAndServicesOrJustItsTelephone) {
-  SiteTable t;
-  t.Open("P", SitesAround(X0, Y0, {{"WITH", 0, 100, 0}, {"WITHOUT", 0, 200, 0}}));
-  bp_vInstallServiceSource(&kServices);
+  chartgen::PortServicesOptions o;
+  o.untextedGroup = chartgen::GROUP_WATER;
+  SiteTable t, t2;
+  t.Open("P", Ports(true), o);
+  t2.Open("P2", Ports(false));
   POINT at = {X0, Y0};
-  T_NAV_INFO_vGetClosestSites(t.get(), t.get(), &at, 1.0, NAV_INFO_MAX_SITES);
+  T_NAV_INFO_vGetClosestSites(t.get(), t2.get(), &at, 1.0, NAV_INFO_MAX_SITES);
   Lines expected = {{"PORT: WITH", 0}};
   for (const auto& l : PositionLines(X0 + 100, Y0)) expected.push_back(l);
-  for (const auto& l : Lines{{"TEL: 555-0100", 1}, {"Fuel", 1}, {"Diesel", 2}, {"Petrol", 2}, {"Fresh", 2}})
+  for (const auto& l : Lines{{"TEL: 555-0100", 1}, {"Fuel", 1}, {"Diesel", 2}, {"Petrol", 2}, {"Fresh water", 2}})
     expected.push_back(l);
   expected.push_back({"PORT: WITHOUT", 0});
   for (const auto& l : PositionLines(X0 + 200, Y0)) expected.push_back(l);
@@ -208,39 +200,23 @@ TEST_F(CursorInfoSites, APortsTelephoneAndServicesOrJustItsTelephone) {
 
 // ---- Tides, currents and the graph ------------------------------------------------------
 
-DAILY_TIDES g_tides;
-DAILY_CURRENTS g_currents;
-int g_seriesAsked = 0;
-SINT g_seriesSite = -1;
-
-ERRORCODE DailyTides(BPTABLE*, SINT, U32, DAILY_TIDES* p) {
-  *p = g_tides;
-  return ERR_SUCCESS;
-}
-ERRORCODE DailyCurrents(BPTABLE*, SINT, U32, DAILY_CURRENTS* p) {
-  *p = g_currents;
-  return ERR_SUCCESS;
-}
-ERRORCODE Tides(BPTABLE*, SINT nSite, TC_DATETIME, SINT, SINT n, TIDE* p) {
-  g_seriesAsked++;
-  g_seriesSite = nSite;
-  for (SINT k = 0; k < n; k++) p[k] = {RISING, 0, 1.0 + 0.01 * k};
-  return ERR_SUCCESS;
-}
-ERRORCODE Currents(BPTABLE*, SINT nSite, TC_DATETIME, SINT, SINT n, CURRENT* p) {
-  g_seriesAsked++;
-  g_seriesSite = nSite;
-  for (SINT k = 0; k < n; k++) p[k] = {FLOOD_CURRENT, 0, 90, 1.5};
-  return ERR_SUCCESS;
-}
-const TC_SOURCE kTides = {Tides, Currents, DailyTides, DailyCurrents};
-
 SiteTable* g_pStations;
 void BodyListsTheStations() {
   POINT at = {X0, Y0};
   T_NAV_INFO_vGetClosestSites(g_pStations->get(), nullptr, &at, 1.0, NAV_INFO_MAX_SITES);
 }
 
+std::string Clock(S32 packed) {
+  char s[8];
+  snprintf(s, sizeof s, "%02d:%02d", (int)(packed / 10000), (int)(packed / 100 % 100));
+  return s;
+}
+
+// A tide station (the harmonic fixture) and a current station (flood 5,
+// ebb 185 degrees true) listed by the window: their lines are the day's
+// events of the requests, in the station's time (zone -5:00 with daylight
+// saving), heights in metres, speeds in knots and directions magnetic
+// (variation 10: the flood at 355); the graph is the tide station's day.
 TEST_F(CursorInfoSites, TideThenCurrentStationTheirEventsAndOnlyTheTideGraph) {
   SetU32("SITF", F_24HOUR);
   SetS32("SLTZ", -300);
@@ -249,39 +225,92 @@ TEST_F(CursorInfoSites, TideThenCurrentStationTheirEventsAndOnlyTheTideGraph) {
   SetU32("SUSP", U_KNOTS);
   SetU32("SUHD", U_DEG_MAGNETIC);
   H_DATABASE_bUpdateEverythingFloat(FCID("IMGV"), 10.0f, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
-  SetU32("IDTM", 1765800000u);
-  for (TIDE& e : g_tides.Tide) e = {NOTIDE, 0, 0};
-  g_tides.Tide[0] = {HIGH_TIDE, 31500, 1.2};
-  g_tides.Tide[2] = {LOW_TIDE, 94500, -0.25};
-  g_tides.Tide[4] = {9, 120000, 0.5};
-  for (CURRENT& e : g_currents.Curr) e = {NOCURR, 0, 0, 0};
-  g_currents.Curr[0] = {MAX_FLOOD, 120000, 5, 2.5};
-  g_currents.Curr[1] = {SLACK, 153000, -1, 0};
-  tc_vInstallSource(&kTides);
+  constexpr U32 NOW = 1765800000u;  // 15 December 2025 12:00 UTC
+  SetU32("IDTM", NOW);
+  std::vector<chartgen::Site> sites = SitesAround(X0, Y0, {{"TIDES", 17, 100, 0}, {"FLOWS", 25, 200, 0}});
+  sites[0].tide = chartgen::CardTideStation();
+  sites[1].current = chartgen::CardCurrentStation();
   SiteTable t;
-  t.Open("T", SitesAround(X0, Y0, {{"TIDES", 17, 100, 0}, {"FLOWS", 25, 200, 0}}));
+  t.Open("T", sites);
   g_pStations = &t;
-  g_seriesAsked = 0;
   ASSERT_EQ(chart_test_start_on_task(CHARTINFOTASK, BodyListsTheStations), 0);
   ASSERT_EQ(chart_test_wait_outcome(), 1);
+  const Lines got = WindowLines();
+  // The graph as shown, before the expected lines reopen the window.
+  const BITMAP* shown = T_NAV_INFO_pGraphBitmap();
+  ASSERT_NE(shown, nullptr) << "the first station's graph is shown";
+  std::vector<COLOR> graph;
+  for (S32 y = 0; y < NAV_INFO_GRAPH_HEIGHT; y++)
+    for (S32 x = 0; x < NAV_INFO_GRAPH_WIDTH; x++) graph.push_back(G_PIXEL_colorGetLogicalPixel(shown, x, y));
+  ASSERT_EQ(t.get()->HarmonicInfoTable.LocalTimeOffset, -300 * 60 + 3600);
+
+  // The requests of the station's date (the day of IDTM at -4:00).
+  U32 date = 0;
+  ASSERT_EQ(tc_s32StationDate((S32)NOW, -4 * 3600, &date), 0);
+  ASSERT_EQ(date, 151225u);
+  DAILY_TIDES tides;
+  DAILY_CURRENTS currents;
+  ASSERT_EQ(tc_DailyTidesByPortCode(t.get(), 1, date, &tides), ERR_SUCCESS);
+  ASSERT_EQ(tc_DailyCurrentsByPortCode(t.get(), 2, date, &currents), ERR_SUCCESS);
   const std::string m = H_DATABASE_pcUnitsString(U_METRES, 0), kn = H_DATABASE_pcUnitsString(U_KNOTS, 0);
   const std::string deg = H_DATABASE_pcUnitsString(U_DEG_MAGNETIC, 0);
   Lines expected = {{"TIDE STATION: TIDES", 0}};
   for (const auto& l : PositionLines(X0 + 100, Y0)) expected.push_back(l);
-  for (const auto& l : Lines{{"High Tide: 03:15 1.20" + m, 1}, {"Low Tide: 09:45 -0.25" + m, 1},
-                             {"Unknown: 12:00 0.50" + m, 1}, {"CURRENT STATION: FLOWS", 0}})
-    expected.push_back(l);
+  int highs = 0, lows = 0;
+  for (const TIDE& e : tides.Tide) {
+    if (e.Type == NOTIDE) continue;
+    ASSERT_TRUE(e.Type == HIGH_TIDE || e.Type == LOW_TIDE);
+    (e.Type == HIGH_TIDE ? highs : lows)++;
+    char h[16];
+    snprintf(h, sizeof h, "%3.2f", e.Intensity);
+    expected.push_back({std::string(e.Type == HIGH_TIDE ? "High Tide: " : "Low Tide: ") + Clock(e.Time) + " " + h + m, 1});
+  }
+  EXPECT_GE(highs, 1);
+  EXPECT_GE(lows, 1);
+  expected.push_back({"CURRENT STATION: FLOWS", 0});
   for (const auto& l : PositionLines(X0 + 200, Y0)) expected.push_back(l);
-  for (const auto& l : Lines{{"Max Flood:", 1}, {"12:00 2.50" + kn + " 355" + deg, 2}, {"Slack:", 1}, {"15:30", 2}})
-    expected.push_back(l);
-  const Lines got = WindowLines();
-  const bool bGraph = T_NAV_INFO_bGraphPresent();
+  static const char* const kinds[4] = {"Max Flood:", "Max Ebb:", "Slack Before Flood:", "Slack Before Ebb:"};
+  bool flood355 = false;
+  for (const CURRENT& e : currents.Curr) {
+    if (e.Type == NOCURR) continue;
+    ASSERT_LT(e.Type, 4);
+    expected.push_back({kinds[e.Type], 1});
+    std::string line = Clock(e.Time);
+    char part[32];
+    if (e.Intensity > 0) {
+      snprintf(part, sizeof part, " %3.2f", e.Intensity);
+      line += part + kn;
+    }
+    if (e.Direction >= 0) {
+      snprintf(part, sizeof part, " %03.0f", std::fmod(e.Direction + 350.0, 360.0));
+      line += part + deg;
+    }
+    flood355 |= e.Type == MAX_FLOOD && line.find(" 355" + deg) != std::string::npos;
+    expected.push_back({line, 2});
+  }
+  EXPECT_TRUE(flood355) << "5 degrees true is 355 magnetic";
   EXPECT_EQ(got, AsWindowLines(expected));
-  // One series read, the tide station's: its graph is shown.
-  EXPECT_EQ(g_seriesAsked, 1);
-  EXPECT_EQ(g_seriesSite, 1);
-  EXPECT_TRUE(bGraph);
-  EXPECT_EQ(t.get()->HarmonicInfoTable.LocalTimeOffset, -300 * 60 + 3600);
+
+  // The graph: the tide station's series of the day, as painted from the
+  // request.
+  static NAV_INFO_GRAPH_DAY day;
+  day = {};
+  day.bTide = TRUE;
+  snprintf(day.acName, sizeof day.acName, "TIDES");
+  day.nGraphDate = (S32)NOW;
+  day.nLocalTimeOffset = -4 * 3600;
+  TC_DATETIME midnight{};
+  ASSERT_EQ(tc_s32Midnight(date, &midnight), 0);
+  ASSERT_EQ(tc_GetTidesByPortCode(t.get(), 1, midnight, 25, 5, day.Tides), ERR_SUCCESS);
+  std::vector<U32> pixels(NAV_INFO_GRAPH_WIDTH * NAV_INFO_GRAPH_HEIGHT / 2);
+  BITMAP header{};
+  BITMAP* painted = G_BUFFERS_pCreateBitmap(NAV_INFO_GRAPH_WIDTH, NAV_INFO_GRAPH_HEIGHT, &header, pixels.data());
+  T_NAV_INFO_vPaintGraph(painted, &day, 0);
+  int differ = 0;
+  for (S32 y = 0; y < NAV_INFO_GRAPH_HEIGHT; y++)
+    for (S32 x = 0; x < NAV_INFO_GRAPH_WIDTH; x++)
+      differ += graph[(size_t)(y * NAV_INFO_GRAPH_WIDTH + x)] != G_PIXEL_colorGetLogicalPixel(painted, x, y);
+  EXPECT_EQ(differ, 0);
 }
 
 // ---- The port-services guide ---------------------------------------------------------------

@@ -2,6 +2,8 @@
 //   chartgen var/board/mnt/mmc0
 // or, with --kit, the chart file for the attribute and text readers alone
 //   chartgen --kit fuzz/chartkit/corpus/fuzz_chart_texts/kit_nv2
+// or, with --ports, the card's port-services file alone
+//   chartgen --ports fuzz/chartkit/corpus/fuzz_port_services/testisle_bp2
 #include <stdio.h>
 
 #include <string>
@@ -10,18 +12,19 @@
 #include "chartgen/chartgen_card.h"
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string(argv[1]) == "--kit") {
-    const std::vector<uint8_t> b = chartgen::KitChartFile();
+  if (argc == 3 && (std::string(argv[1]) == "--kit" || std::string(argv[1]) == "--ports")) {
+    const bool bKit = std::string(argv[1]) == "--kit";
+    const std::vector<uint8_t> b = bKit ? chartgen::KitChartFile() : chartgen::PortServicesFile(chartgen::Sites());
     FILE* f = fopen(argv[2], "wb");
     if (f == nullptr || fwrite(b.data(), 1, b.size(), f) != b.size() || fclose(f) != 0) {
       fprintf(stderr, "chartgen: cannot write %s\n", argv[2]);
       return 1;
     }
-    printf("chartgen: kit chart file written to %s\n", argv[2]);
+    printf("chartgen: %s written to %s\n", bKit ? "kit chart file" : "port-services file", argv[2]);
     return 0;
   }
   if (argc != 2) {
-    fprintf(stderr, "usage: chartgen CARD_ROOT | chartgen --kit FILE\n");
+    fprintf(stderr, "usage: chartgen CARD_ROOT | chartgen --kit FILE | chartgen --ports FILE\n");
     return 2;
   }
   std::string error;

@@ -520,124 +520,38 @@ size_t WriteTexts(Bytes& f, const std::vector<std::pair<uint16_t, const char*>>&
   return at;
 }
 
-// One port-services table: header, records, then data the records point to.
-struct Table {
-  uint16_t id;
-  uint16_t recordSize;
-  uint16_t records = 0;
-  Bytes body;
-  std::vector<uint8_t> Serialise() const {
-    Bytes t;
-    t.u32(12 + (uint32_t)body.size());
-    t.u16(id);
-    t.u16(0);
-    t.u16(recordSize);
-    t.u16(records);
-    t.add(body);
-    return t.b;
-  }
-};
-
 }  // namespace
-
-// The port-services database; offsets inside are relative to its start.
-std::vector<uint8_t> PortServicesFile(const std::vector<Site>& sites) {
-  const size_t n = sites.size();
-  std::vector<size_t> byX(n), byName(n);
-  for (size_t i = 0; i < n; i++) byX[i] = byName[i] = i;
-  std::sort(byX.begin(), byX.end(), [&](size_t a, size_t b) { return sites[a].x < sites[b].x; });
-  std::sort(byName.begin(), byName.end(), [&](size_t a, size_t b) { return strcmp(sites[a].name, sites[b].name) < 0; });
-  auto rank = [](const std::vector<size_t>& order, size_t site) {
-    return (uint32_t)(std::find(order.begin(), order.end(), site) - order.begin());
-  };
-  Table t10 = {10, 12};
-  for (size_t i = 0; i < n; i++) {
-    t10.body.u32(12 + 12 * (uint32_t)n + 8 * (uint32_t)i);
-    t10.body.u32(12 + 12 * rank(byX, i));
-    t10.body.u32(12 + 12 * rank(byName, i));
-  }
-  for (size_t i = 0; i < n; i++) {
-    t10.body.u16(sites[i].qualifierCode << 5 | 6);
-    t10.body.u16(0);
-    t10.body.u16(0);
-    t10.body.u16(0);
-  }
-  t10.records = (uint16_t)n;
-  Table t8 = {8, 12};
-  for (size_t i : byX) {
-    t8.body.s32(sites[i].x);
-    t8.body.s32(sites[i].y);
-    t8.body.u32(12 + 12 * (uint32_t)i);
-  }
-  t8.records = (uint16_t)n;
-  Table t9 = {9, 12};
-  uint32_t nameAt = 12 + 12 * (uint32_t)n;
-  for (size_t i : byName) {
-    t9.body.u32(nameAt);
-    t9.body.u32(0);
-    t9.body.u32(12 + 12 * (uint32_t)i);
-    nameAt += (uint32_t)strlen(sites[i].name) + 1;
-  }
-  for (size_t i : byName) {
-    t9.body.text(sites[i].name);
-    t9.body.u8(0);
-  }
-  t9.records = (uint16_t)n;
-  Table t3 = {3, 4}, t5 = {5, 4}, t6 = {6, 4}, t7 = {7, 4}, t13 = {13, 4}, t14 = {14, 4};
-  // Layout: directory, then 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 14.
-  const int ndir = 11;
-  const uint32_t dirSize = 12 + 4 * ndir;
-  Table t2 = {2, 8}, t4 = {4, 6};
-  const uint32_t t2Size = 12 + 8 + 8;  // one record and the name "English"
-  const uint32_t t3At = dirSize + t2Size;
-  t2.body.u16(1);
-  t2.body.u32(t3At);
-  t2.body.u16(12 + 8);
-  t2.body.text("English");
-  t2.body.u8(0);
-  t2.records = 1;
-  const uint32_t t4At = t3At + 12;
-  const uint32_t t5At = t4At + 12 + 6;
-  t4.body.u16(0);
-  t4.body.u32(t5At);
-  t4.records = 1;
-  std::vector<std::vector<uint8_t>> tables = {t2.Serialise(), t3.Serialise(), t4.Serialise(), t5.Serialise(),
-                                               t6.Serialise(), t7.Serialise(), t8.Serialise(), t9.Serialise(),
-                                               t10.Serialise(), t13.Serialise(), t14.Serialise()};
-  Bytes db;
-  db.u32(dirSize);
-  db.u16(1);
-  db.u16(0);
-  db.u16(4);
-  db.u16(ndir);
-  uint32_t at = dirSize;
-  for (const auto& t : tables) {
-    db.u32(at);
-    at += (uint32_t)t.size();
-  }
-  for (const auto& t : tables) db.add(t);
-  return db.b;
-}
 
 namespace {
 
 std::vector<uint8_t> BluePages() { return PortServicesFile(Sites()); }
 
 // A companion file (port-services guide or panoramic photos): one map with
-// one point layer.
-std::vector<uint8_t> CompanionFile(uint8_t layerCode, int s57) {
+// one point layer, its feature carrying the unique id 1, the map title and
+// the attributes given; with texts, an English language holding them.
+std::vector<uint8_t> CompanionFile(uint8_t layerCode, int s57, std::vector<Attr> extra = {},
+                                   const std::vector<std::pair<uint16_t, const char*>>& texts = {}) {
   Bytes f;
   Bytes head;
   head.u32(MAGIC_VECTOR);
   head.u32(0);
   Record(f, 16, head);
+  size_t langAt = 0;
+  if (!texts.empty()) {
+    Bytes langs;
+    langs.text("EN");
+    langs.u8(0);
+    langs.u32(0);
+    langAt = BodyOf(f, Record(f, 5, langs, 0, true, LEN1));
+  }
   Bytes dir;
   dir.u32(0);
-  const size_t dirAt = Record(f, 4, dir) + 4;
+  const size_t dirAt = BodyOf(f, Record(f, 4, dir));
   EndLink(f);
   const size_t features = f.size();
   uint32_t mask = 0;
-  const std::vector<uint8_t> attrs = AttributeData(s57, {P32(191, 1), T16(109, TEXT_MAP_TITLE)}, &mask);
+  extra.insert(extra.begin(), {P32(191, 1), T16(109, TEXT_MAP_TITLE)});
+  const std::vector<uint8_t> attrs = AttributeData(s57, extra, &mask);
   Bytes pt;
   pt.u8((uint32_t)s57);
   pt.u8(0x0F);
@@ -675,7 +589,15 @@ std::vector<uint8_t> CompanionFile(uint8_t layerCode, int s57) {
   for (int i = 0; i < 3; i++) h.u32(0);
   h.u32((uint32_t)layerAt);
   f.put32(dirAt, (uint32_t)Record(f, 17, h));
+  if (!texts.empty()) f.put32(langAt + 3, (uint32_t)WriteTexts(f, texts));
   return f.b;
+}
+
+// The panoramic photos' file: the photo of the card's port (image number
+// and folder), at the port.
+std::vector<uint8_t> PanoramicFile() {
+  return CompanionFile(184, 215, {P32(213, ALPHA_PHOTO_NUMBER), T16(214, TEXT_PHOTO_FOLDER)},
+                       {{TEXT_MAP_TITLE, MAP_TITLE_EN}, {TEXT_PHOTO_FOLDER, PHOTO_FOLDER}});
 }
 
 }  // namespace
@@ -768,7 +690,58 @@ bool WriteJpeg(const std::string& path, int shade, std::string* pError) {
   return true;
 }
 
+bool WriteHarbourJpeg(const std::string& path, std::string* pError) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (f == nullptr) {
+    if (pError != nullptr) *pError = "cannot write " + path;
+    return false;
+  }
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  jpeg_stdio_dest(&c, f);
+  c.image_width = ALPHA_PHOTO_WIDTH;
+  c.image_height = ALPHA_PHOTO_HEIGHT;
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 92, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<unsigned char> row((size_t)ALPHA_PHOTO_WIDTH * 3);
+  for (int y = 0; y < ALPHA_PHOTO_HEIGHT; y++) {
+    for (int x = 0; x < ALPHA_PHOTO_WIDTH; x++) HarbourPixel(x, y, ALPHA_PHOTO_WIDTH, ALPHA_PHOTO_HEIGHT, &row[(size_t)x * 3]);
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  fclose(f);
+  return true;
+}
+
 }  // namespace
+
+void HarbourPixel(int x, int y, int w, int h, uint8_t* rgb) {
+  const double u = (double)x / w, v = (double)y / h;
+  const double shore = 0.45 + 0.05 * std::sin(u * 9.0);
+  double r, g, b;
+  if (v < shore) {
+    r = 120 + 80 * v;
+    g = 160 + 60 * v;
+    b = 235 - 20 * v;
+  } else {
+    const double ripple = 25 * std::sin(x * 0.21 + 7 * std::sin(y * 0.05)) * std::sin(y * 0.33);
+    r = 30 + 40 * u + ripple;
+    g = 80 + 50 * (v - shore) + ripple;
+    b = 110 + 60 * (1 - u) + ripple;
+  }
+  // A mast, a few pixels wide.
+  const double mast = std::fabs(u - 0.62) < 0.004 && v > 0.2 && v < 0.5 ? 1.0 : 0.0;
+  rgb[0] = (uint8_t)std::clamp(r * (1 - mast) + 240 * mast, 0.0, 255.0);
+  rgb[1] = (uint8_t)std::clamp(g * (1 - mast) + 240 * mast, 0.0, 255.0);
+  rgb[2] = (uint8_t)std::clamp(b * (1 - mast) + 240 * mast, 0.0, 255.0);
+}
 
 std::vector<Pt> Ring(int32_t radius, int seed) {
   std::vector<Pt> v;
@@ -816,10 +789,24 @@ const std::vector<Navaid>& Navaids() {
 }
 
 const std::vector<Site>& Sites() {
-  static const std::vector<Site> s = {{"ALPHA HARBOUR", 0, LEFT + ISLE_X + 1300, BOTTOM + ISLE_Y},
-                                      {"BETA MARINA", 0, LEFT + 3000, BOTTOM + 7300},
-                                      {"ISLE TIDE", 17, LEFT + ISLE_X, BOTTOM + ISLE_Y - 1300},
-                                      {"ISLE CURRENT", 25, LEFT + 8500, BOTTOM + ISLE_Y}};
+  static const std::vector<Site> s = [] {
+    std::vector<Site> v = {{"ALPHA HARBOUR",
+                            0,
+                            LEFT + ISLE_X + 1300,
+                            BOTTOM + ISLE_Y,
+                            {ITEM_DIESEL, ITEM_PETROL, ITEM_FRESH_WATER, ITEM_SLIPWAY},
+                            {ALPHA_PILOT_BOOK},
+                            {{215, ALPHA_PHOTO_NAME, ALPHA_PHOTO_ID}},
+                            PortValues{ALPHA_TELEPHONE}},
+                           {"BETA MARINA", 0, LEFT + 3000, BOTTOM + 7300},
+                           {"ISLE TIDE", 17, LEFT + ISLE_X, BOTTOM + ISLE_Y - 1300},
+                           {"ISLE CURRENT", 25, LEFT + 8500, BOTTOM + ISLE_Y},
+                           {"BAY TABULAR", 17, LEFT + 10500, BOTTOM + 1500}};
+    v[2].tide = CardTideStation();
+    v[3].current = CardCurrentStation();
+    v[4].tide = CardTabularPort();
+    return v;
+  }();
   return s;
 }
 
@@ -1046,7 +1033,9 @@ bool WriteCard(const std::string& root, std::string* pError, bool bTerrain) {
   if (!WriteFile(stem + ".NV2", VectorChartFile(), pError)) return false;
   if (!WriteFile(stem + ".BP2", BluePages(), pError)) return false;
   if (!WriteFile(stem + ".PSG", CompanionFile(188, 214), pError)) return false;
-  if (!WriteFile(stem + ".PP", CompanionFile(184, 215), pError)) return false;
+  if (!WriteFile(stem + ".PP", PanoramicFile(), pError)) return false;
+  std::filesystem::create_directories(root + "/" + PHOTO_FOLDER, ec);
+  if (!WriteHarbourJpeg(root + "/" + ALPHA_PHOTO_FILE, pError)) return false;
   if (!WriteFile(stem + ".AP", PhotoChartFile(Photos()), pError)) return false;
   int shade = 40;
   for (const Photo& p : Photos()) {

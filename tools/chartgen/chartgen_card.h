@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "chartgen/chartgen_ports.h"
+
 namespace chartgen {
 
 // Map 0 (the detailed map): its lower-left corner in Mercator metres, its
@@ -74,12 +76,6 @@ struct Navaid {
   std::vector<std::pair<uint16_t, std::vector<uint8_t>>> attributes;
 };
 
-struct Site {
-  const char* name;
-  uint32_t qualifierCode;  // 0 port, 17 tide station, 25 current station
-  int32_t x, y;            // Mercator metres
-};
-
 struct Photo {
   const char* name;
   int32_t left, bottom, right, top;  // Mercator metres
@@ -95,7 +91,27 @@ const std::vector<Navaid>& Navaids();
 constexpr int32_t SECTOR_LIGHT_X = ISLE_X + 3200;
 constexpr int32_t SECTOR_LIGHT_Y = ISLE_Y - 2200;
 constexpr double SECTOR_LIGHT_FROM = 0, SECTOR_LIGHT_TO = 90;
+// The card's sites: the port "ALPHA HARBOUR" (services, a telephone, a
+// pilot-book file and a panoramic photo), the port "BETA MARINA", the tide
+// station "ISLE TIDE" and the current station "ISLE CURRENT" (harmonic,
+// CardTideStation and CardCurrentStation) and the tabular tide station "BAY
+// TABULAR" (CardTabularPort), far in the south-east.
 const std::vector<Site>& Sites();
+const char* const ALPHA_TELEPHONE = "+44 1632 960123";
+const char* const ALPHA_PILOT_BOOK = "1/ALPHA.HTM";
+// The port's photo: its entry (unique id of the ".PP" file's photo
+// feature, which carries the image number and the folder text) and its
+// JPEG on the card, a harbour picture of HarbourPixel's.
+constexpr uint32_t ALPHA_PHOTO_ID = 1;
+constexpr uint32_t ALPHA_PHOTO_NUMBER = 1;
+constexpr uint16_t TEXT_PHOTO_FOLDER = 30;
+const char* const PHOTO_FOLDER = "MAROVIA/CHARTS/PANO";
+const char* const ALPHA_PHOTO_NAME = "1_ALPHA.JPG";
+const char* const ALPHA_PHOTO_FILE = "MAROVIA/CHARTS/PANO/1_ALPHA.JPG";
+constexpr int ALPHA_PHOTO_WIDTH = 1600, ALPHA_PHOTO_HEIGHT = 900;
+// A pixel of a harbour picture w x h: a sky, a shore line, water with
+// ripples a few pixels long and a mast.
+void HarbourPixel(int x, int y, int w, int h, uint8_t* rgb);
 const std::vector<Photo>& Photos();
 
 // A lake on the island (map-0 units): its middle and radius; it lies
@@ -154,8 +170,6 @@ const char* const CHART_STEM = "TESTISLE";
 bool WriteCard(const std::string& root, std::string* pError, bool bTerrain = false);
 // The bytes of the vector chart file alone, for tests that change them.
 std::vector<uint8_t> VectorChartFile();
-// A port-services file (as the card's ".BP2") listing these sites.
-std::vector<uint8_t> PortServicesFile(const std::vector<Site>& sites);
 // An aerial-photo chart file listing these photos (in one spatial block
 // around map 0).
 std::vector<uint8_t> PhotoChartFile(const std::vector<Photo>& photos);
