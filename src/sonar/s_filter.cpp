@@ -58,7 +58,7 @@ U32 u32NoiseCutoff(const PING_DESCRIPTOR* p, U32 u32Level, U32 u32ZeroCutoff) {
 // Sample loops take 16 samples at a time as vectors, each loaded before
 // anything of it is stored (so a buffer may be its own output), and the
 // last few one by one with the same arithmetic.
-typedef U8 Bytes __attribute__((vector_size(16)));
+using Bytes = U8 __attribute__((vector_size(16)));
 constexpr U32 LANES = 16;
 
 Bytes bLoad(const U8* p) {
@@ -85,7 +85,7 @@ constexpr BYTE_DIVISOR sByteFraction(U32 num, U32 F) {
   return {0, 0};
 }
 
-typedef U16 Words16 __attribute__((vector_size(32)));
+using Words16 = U16 __attribute__((vector_size(32)));
 
 // The exponential average with a factor known when compiled, 16 samples at
 // a time in 16-bit lanes: a * (F - 1) / F is a - ceil(a / F), which is

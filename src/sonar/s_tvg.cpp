@@ -241,19 +241,19 @@ void vGain(const PING_DESCRIPTOR* pPing, U8 u8SuppressionLevel, BOOLEAN bUseSupp
   // samples at a time (each loaded before it is stored: an output may be
   // its input); noise below the level keeps nothing (a lane of a comparison
   // is all ones where it holds)
-  typedef U8 Bytes __attribute__((vector_size(16)));
+  typedef U8 Lanes __attribute__((vector_size(16)));
   auto load = [](const U8* p) {
-    Bytes b;
+    Lanes b;
     std::memcpy(&b, p, sizeof b);
     return b;
   };
   U32 i = 0;
   for (; i + 16 <= n; i += 16) {
-    const Bytes a = load(att + i);
+    const Lanes a = load(att + i);
     for (const GAIN_JOB& job : jobs) {
-      const Bytes raw = load(job.in + i);
-      Bytes v = (raw > a ? raw : a) - a;
-      if (job.noise != nullptr) v &= reinterpret_cast<Bytes>(load(job.noise + i) >= (Bytes{} + job.level));
+      const Lanes raw = load(job.in + i);
+      Lanes v = (raw > a ? raw : a) - a;
+      if (job.noise != nullptr) v &= reinterpret_cast<Lanes>(load(job.noise + i) >= (Lanes{} + job.level));
       std::memcpy(job.out + i, &v, sizeof v);
     }
   }
