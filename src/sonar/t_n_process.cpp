@@ -12,6 +12,7 @@
 
 #include "common/datadict.h"
 #include "common/db_msg.h"
+#include "kernel/l_clock.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
@@ -307,8 +308,7 @@ BOOLEAN bOffsetMovesSamples(const PING_DESCRIPTOR* p, const PING_SETTINGS& set) 
 
 // The ping rate into "CSPT": a running mean over the last 64 periods, or
 // the period itself when it jumps away from the mean.
-void vMeasurePingRate(void) {
-  const U32 t = H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
+void vMeasurePingRate(U32 t) {
   const U32 period = t - s_u32LastTimeStamp;
   s_u32LastTimeStamp = t;
   U32& entry = s_au32LastPeriods[s_u8NextFreeLastPeriodEntry];
@@ -354,19 +354,22 @@ void vPingDepth(PING_DESCRIPTOR* p, float fOffset, const PING_SETTINGS& set) {
     std::fill(sfPlaybackDepth, sfPlaybackDepth + PING_NUM_BEAMS, 0.0f);
     if (depth > 0.0f && beam <= 1) sfPlaybackDepth[beam] = depth;
     p->fDepthMetres = T_N_PROCESS_fSelectBestDepthInMeters(sfPlaybackDepth[1], sfPlaybackDepth[0], -1.0f);
-    if (beam == 1) vMeasurePingRate();
+    if (beam == 1) vMeasurePingRate(H_TICK_u32ReadFreeRunningTimerInMilliSeconds());
     return;
   }
-  {
-    // the beam's depth, the best depth read back and the ping rate on one
-    // hold of the database and one reading of its clock
-    H_DATABASE_Batch batch;
-    H_DATABASE_bUpdateEverythingFloat(item, depth, P_NORMAL, D_DEPTH, nullptr, DEPTH_ITEM_TIMEOUT_S);
-    p->fDepthMetres = fSelectBestDepth();
-    if (beam == 1) vMeasurePingRate();
-  }
+  // The beam's depth, the best depth read back and the ping rate on one hold
+  // of the database and one reading of its clock, which the ping rate and
+  // the publication of the best depth take too (the clock is read under the
+  // hold, where no item can be stamped later than it).
+  H_DATABASE_CLOCK clock{};
+  H_DATABASE_vBeginBatchOn(&clock);
+  H_DATABASE_bUpdateEverythingFloat(item, depth, P_NORMAL, D_DEPTH, nullptr, DEPTH_ITEM_TIMEOUT_S);
+  p->fDepthMetres = fSelectBestDepth();
+  const U64 now = clock.bRead ? clock.u64Millis : L_CLOCK_qwGetTimeInMillis();
+  if (beam == 1) vMeasurePingRate(static_cast<U32>(now));
+  H_DATABASE_vEndBatch();
   T_N_PROCESS_vLogDepth(beam == 1 ? "IDE2" : (beam == 0 ? (p->u8Transducer == 15 ? "IDE4" : "IDE8") : "IDES"), depth);
-  T_N_PROCESS_vUpdateDepthInDatabase(p->fDepthMetres);
+  T_N_PROCESS_vUpdateDepthInDatabaseAt(p->fDepthMetres, static_cast<TICKS>(now));
 }
 
 // The fish of the ping into FishTargetList.

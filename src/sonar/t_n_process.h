@@ -106,6 +106,9 @@ U32 T_N_PROCESS_u32PeekBestDepthInSamples(U32 u32DepthSamples200, U32 u32DepthSa
 // playback) and tests the shallow-depth alarm. A depth of 0 or less
 // publishes nothing.
 void T_N_PROCESS_vUpdateDepthInDatabase(float fDepthInMetres);
+// The same at a time already read (L_CLOCK_qwGetTimeInMillis), where the
+// caller has one.
+void T_N_PROCESS_vUpdateDepthInDatabaseAt(float fDepthInMetres, TICKS now);
 // The last depth published, metres.
 float T_N_PROCESS_fCurrentDepth(void);
 // With PELVAR_DEPTH_LOG set (and not "0") every depth item written is

@@ -16,7 +16,7 @@
 #include "common/datadict.h"
 #include "graphics/u_view.h"
 #include "kernel/l_log.h"
-#include "kernel/l_timer.h"
+#include "kernel/l_clock.h"
 #include "sonar/t_n_process.h"
 #include "system/h_database.h"
 #include "system/u_convert.h"
@@ -202,12 +202,16 @@ float fSelectBestDepth(void) {
 }
 
 void T_N_PROCESS_vUpdateDepthInDatabase(float fDepthInMetres) {
+  T_N_PROCESS_vUpdateDepthInDatabaseAt(fDepthInMetres, static_cast<TICKS>(L_CLOCK_qwGetTimeInMillis()));
+}
+
+void T_N_PROCESS_vUpdateDepthInDatabaseAt(float fDepthInMetres, TICKS now) {
   const BOOLEAN bPlayback = g_ProcessSettings.u32SystemState.load() == STATE_PLAYBACK;
   const double dInternal = dConvertToInternal(fDepthInMetres, D_DEPTH, U_METRES);
   {
     std::lock_guard<std::mutex> hold(s_lock);
-    TICKS copy = s_TimeStamp;
-    const TICKS elapsed = L_TIMER_GetElapsed(&copy);  // copy: now
+    const TICKS copy = now;
+    const TICKS elapsed = now - s_TimeStamp;
     if (s_bPublished && elapsed <= PUBLISH_EVERY_MS) return;
     // live, the interval runs from this try; in playback from the last publication
     if (!bPlayback) {
