@@ -24,7 +24,7 @@
 namespace {
 
 const char* const kStationsPath = "/mnt/mmc1/MAROVIA/CHARTS/TIDES.BP2";
-enum : SINT { PRIMARY = 1, SECONDARY = 2, ROTARY = 3, TABULAR = 4 };
+enum StationKind : SINT { PRIMARY = 1, SECONDARY = 2, ROTARY = 3, TABULAR = 4 };
 constexpr U32 JUNE_2020 = 10620;  // ddmmyy
 
 chartgen::StationRecord Rotary() {
