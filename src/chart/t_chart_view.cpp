@@ -191,6 +191,27 @@ void vScaleBar(NAV_VIEW_INFO* pNVI, const WINDOW_LOCATION& w, S32 nBitmapHeight)
 
 BITMAP* T_CHART_pSavedBuffer(void) { return &s_SavedBuffer; }
 
+// With a lake chart open, whether the background has a map to draw the
+// lake library's picture over at the place (any of the loaded charts', at
+// the lake overzoom): where none covers it no image ever comes, and the view
+// shows the grid and "No Chart" as it does without a lake chart.
+static bool bLakeHasAMap(S32 nChartScale, const POINT& centre) {
+  if (T_CHART_nNumCharts() <= 0) return false;
+  S32 s32Select = CHART_SELECT_AUTO;
+  bS32("SCSL", &s32Select);
+  jmp_buf* pJump = U_CHART_CACHE_pJumpBuffer();
+  jmp_buf saved;
+  memcpy(saved, *pJump, sizeof saved);
+  // (Set between setjmp and a read error's jump back.)
+  volatile BOOLEAN bFound = FALSE;
+  if (setjmp(*pJump) == 0) {
+    CHART_MAP_PICK pick;
+    bFound = T_CHART_bPickMap(CHART_FILETYPE_NV2, nChartScale, &centre, 24, s32Select, TRUE, &pick, FALSE);
+  }
+  memcpy(*pJump, saved, sizeof saved);
+  return bFound != FALSE;
+}
+
 ERRORCODE T_CHART_eChooseViewGuarded(S32 nChartScale, POINT* pptCenterMM, MAPCONTEXT2* pMapContext,
                                      POINT* pptCenterRel, BOOLEAN bBeyondTopLevel) {
   // No chart file: nothing to read, and no recovery point needed.
@@ -616,7 +637,7 @@ void T_CHART_vDrawChartView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWS) {
       }
     } else if (eState != SBS_NONE) {
       eAct = RESTORE;
-    } else if (bLake) {
+    } else if (bLake && bLakeHasAMap(nScale, nvi.ptOffsetCenterMM)) {
       T_CHART_vFillWindow(&target, w);
       nvi.nPixelsPerMMM = s_NVI.nChartScale == nScale && s_NVI.nPixelsPerMMM > 0 ? s_NVI.nPixelsPerMMM
                                                                                  : T_CHART_nPixelsOfScale(nScale);

@@ -493,3 +493,86 @@ TEST(LakeChartApp, GoToAtTheCursorOnADepthLineFollowsTheContour) {
   std::error_code ec;
   std::filesystem::remove_all(base, ec);
 }
+
+// The lake card in slot 1 and the boat away from its lakes: on the test
+// chart's overview, where the lake library draws the set's surroundings,
+// or on open water far from any chart, where the pane shows the grid and
+// "No Chart" as it does without a lake card; never "Loading Charts" for
+// ever over an empty pane.
+class LakeCardAway : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LakeCardAway, ThePaneIsDrawnAwayFromTheLakes) {
+  const bool bOnTheChart = GetParam();
+  const std::string base = pelvar_test_base();
+  std::string error;
+  ASSERT_TRUE(chartgen::WriteCard(base + "/board/mnt/mmc0", &error)) << error;
+  const std::string card = base + "/lakecard";
+  ASSERT_TRUE(lakegen::WriteCard(card, &error)) << error;
+  AppWriteNvram({{FCID("SNCS"), 17}});
+  AppSerialLine uart3(base + "/board/dev/ttyO3", base + "/peer3");
+  ASSERT_TRUE(uart3.Open(10000));
+  setenv("PELVAR_WATCH", "CGPS", 1);
+  AppProcess app(base, "nodisclaimer splash_ms 1000");
+  unsetenv("PELVAR_WATCH");
+  ASSERT_TRUE(app.OpenKeypad());
+  ASSERT_TRUE(Logged(app, "system started", 60000)) << app.Output();
+  // The south-west of the test chart's overview, 19 km from the island
+  // the lake set lies on and well outside the set, or open water far from
+  // any chart (where without a lake card the pane shows the grid and "No
+  // Chart").
+  const POINT isleMM{chartgen::LEFT + chartgen::ISLE_X - 15000, chartgen::BOTTOM + chartgen::ISLE_Y - 12000};
+  POSITION isle{};
+  ASSERT_EQ(nv_MeterToDegr(&isleMM, &isle), NV_SUCCESS);
+  if (!bOnTheChart) isle = POSITION{30.0, -40.0};
+  const std::string fix =
+      AppNmeaSentence("GPRMC,123519,A," + AppNmeaAngle(isle.lat, true) + "," + AppNmeaAngle(isle.lon, false) +
+                      ",0.0,0.0,150524,,") +
+      AppNmeaSentence("GPGGA,123519," + AppNmeaAngle(isle.lat, true) + "," + AppNmeaAngle(isle.lon, false) +
+                      ",1,08,0.9,1.0,M,0.0,M,,");
+  EXPECT_TRUE(AppFeedFixUntilValid(app, uart3, fix, 90000)) << app.Output();
+  ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
+  ASSERT_TRUE(cardslot::Remove(app.board, 1, &error)) << error;
+  ASSERT_TRUE(Logged(app, "card 1: removed", 60000)) << app.Output();
+  cardslot::Card lakeCard;
+  lakeCard.folder = card;
+  ASSERT_TRUE(cardslot::Insert(app.board, 1, lakeCard, &error)) << error;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        uart3.Answer(4800, fix);
+        AppSleep(250);
+        return Logged(app, "lake chart: opened 1 (2 lakes)", 0);
+      },
+      90000))
+      << app.Output();
+  ASSERT_TRUE(AppViewToFeedingFix(app, uart3, fix, 28, 120000)) << "VIEW never reached the chart view\n"
+                                                                   << app.Output();
+  FixFeeder feeder(uart3, fix);
+  // The pane filled: the lake library's picture of the card's surroundings
+  // (no white left), or the grid's lines over the white of "No Chart". The
+  // fault was a white pane under "Loading Charts" for ever.
+  // (The grid line colour as the screen shows it at 30 degrees north.)
+  const Rgb white{255, 255, 255}, grid{74, 146, 173};
+  std::string why;
+  const bool bShown = WaitFor(
+      [&] {
+        Picture p;
+        if (!ShownPicture(app, &p)) return false;
+        int nWhite = 0, nGrid = 0;
+        for (unsigned y = 20; y < 480; y += 2)
+          for (unsigned x = 0; x < 800; x += 2) {
+            const Rgb c = p.At(x, y);
+            nWhite += c == white;
+            nGrid += c == grid;
+          }
+        why = std::to_string(nWhite) + " white and " + std::to_string(nGrid) + " grid pixels of 92,000";
+        return bOnTheChart ? nWhite < 1000 : nGrid > 500;
+      },
+      60000);
+  KeepPng(app, bOnTheChart ? "lake_card_away_on_chart.png" : "lake_card_away_off_chart.png");
+  EXPECT_TRUE(bShown) << why << "\n" << app.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(LakeChartApp, LakeCardAway, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                           return i.param ? std::string("OnTheChartCard") : std::string("OffEveryChart");
+                         });

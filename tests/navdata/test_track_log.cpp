@@ -380,9 +380,19 @@ TEST_F(TrackLog, KillAtAnyMomentReplaysAPrefixAndLaterAppendsStayAligned) {
     U32 committed = 0;
     ASSERT_EQ(read(fds[0], &committed, sizeof committed), (ssize_t)sizeof committed);
     // A loaded machine that is still short of the roll-over after the quiet
-    // machine's time lets every child write longer before its kill.
+    // machine's time lets every child write a good stretch of points before
+    // the kill's random moment, counted in points, not time, as a slow
+    // machine writes few in any time.
     const bool bBehind = std::chrono::steady_clock::now() - start > std::chrono::seconds(45) &&
                          next <= (U32)MAX_TRACK_DELTAS;
+    if (bBehind) {
+      const auto waitStart = std::chrono::steady_clock::now();
+      U32 m = 0;
+      while (committed < from + 1500 && std::chrono::steady_clock::now() - waitStart < std::chrono::seconds(20) &&
+             read(fds[0], &m, sizeof m) == (ssize_t)sizeof m) {
+        committed = m;
+      }
+    }
     usleep(std::uniform_int_distribution<int>(0, bBehind || round % 10 == 9 ? 400000 : 20000)(rng));
     kill(pid, SIGKILL);
     int status = 0;
