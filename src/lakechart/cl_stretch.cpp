@@ -31,6 +31,11 @@ void vCopy(LakeChartBitmap* t, const ClRect& d, const ClRect& s, const ClRect& d
   PaletteMapInit(&pm);
   const int n = std::clamp(nPaletteSize, 0, 256);
   for (int i = n; i < 256; i++) map[i] = -2;
+  // The source column of each destination column, worked out once.
+  constexpr S32 COLUMNS = 4096;
+  S32 columns[COLUMNS];
+  const bool bTable = d.w <= COLUMNS;
+  for (S32 x = d.x; bTable && x < d.x + d.w; x++) columns[x - d.x] = s0.x + nSample(x - d0.x, s0.w, d0.w);
   for (S32 y = d.y; y < d.y + d.h; y++) {
     const S32 sy = s0.y + nSample(y - d0.y, s0.h, d0.h);
     if (sy < s.y || sy >= s.y + s.h) continue;
@@ -38,7 +43,7 @@ void vCopy(LakeChartBitmap* t, const ClRect& d, const ClRect& s, const ClRect& d
     const U8* srow = px + (size_t)(nSrcRows - 1 - sy) * (size_t)nSrcCols;
     U8* drow = ClBmRow(t, t->iHeight - 1 - y);
     for (S32 x = d.x; x < d.x + d.w; x++) {
-      const S32 sx = s0.x + nSample(x - d0.x, s0.w, d0.w);
+      const S32 sx = bTable ? columns[x - d.x] : s0.x + nSample(x - d0.x, s0.w, d0.w);
       if (sx < s.x || sx >= s.x + s.w) continue;
       const U8 v = srow[sx];
       int& m = map[v];
