@@ -1,6 +1,7 @@
 // The lake chart's picture: DecompressTile of the generated set's 256 x 256
 // tiles against a plain lzo1x_decompress_safe of the same streams in the
-// same run; ClRenderChart of a 1024 x 768 view at three zooms, cold (a
+// same run, and against that LZO stage plus one write of each tile's
+// picture (the least a decoder of the format does); ClRenderChart of a 1024 x 768 view at three zooms, cold (a
 // fresh instance and read cache each time) and warm (the same instance
 // again); BmRotateCopy of the 1280 x 1280 instance picture into 1024 x 768
 // against a memcpy of the output's bytes.
@@ -66,6 +67,41 @@ void BM_LakeLzoDecompressBaseline(benchmark::State& state) {
   state.SetItemsProcessed((int64_t)state.iterations() * (int64_t)s.lzo.size());
 }
 BENCHMARK(BM_LakeLzoDecompressBaseline)->Unit(benchmark::kMicrosecond);
+
+// The least any decoder of the card's tiles does: the same LZO stage, then
+// every byte of each tile's picture written once (one memset a tile). The
+// run-length stage cannot write fewer bytes than the picture holds, so this
+// is the floor DecompressTile is measured against beside the plain LZO.
+void BM_LakeTileWriteFloor(benchmark::State& state) {
+  const Streams& s = TileStreams();
+  std::vector<U8> runs(s.imageBytes + 4096), out(s.imageBytes + 4096);
+  if (lzo_init() != LZO_E_OK) state.SkipWithError("lzo_init");
+  size_t bytes = 0;
+  for (auto _ : state) {
+    for (const auto& z : s.lzo) {
+      lzo_uint n = runs.size();
+      if (lzo1x_decompress_safe(z.data(), z.size(), runs.data(), &n, nullptr) != LZO_E_OK) state.SkipWithError("lzo");
+      memset(out.data(), runs[0], s.imageBytes);
+      benchmark::DoNotOptimize(out.data());
+      bytes += n;
+    }
+  }
+  if (bytes == 0) state.SkipWithError("nothing decoded");
+  state.SetItemsProcessed((int64_t)state.iterations() * (int64_t)s.lzo.size());
+  // The run-length groups a tile holds: each one's length is read before
+  // the next group's head can be found, a chain no decoder shortens.
+  size_t groups = 0;
+  for (const auto& z : s.lzo) {
+    lzo_uint n = runs.size();
+    if (lzo1x_decompress_safe(z.data(), z.size(), runs.data(), &n, nullptr) != LZO_E_OK) continue;
+    for (size_t i = 0; i < n; groups++) {
+      const int k = (signed char)runs[i];
+      i += k > 0 ? 1 + (size_t)k : 2;
+    }
+  }
+  state.counters["groups_per_tile"] = s.lzo.empty() ? 0.0 : (double)groups / (double)s.lzo.size();
+}
+BENCHMARK(BM_LakeTileWriteFloor)->Unit(benchmark::kMicrosecond);
 
 void BM_LakeDecompressTile(benchmark::State& state) {
   const Streams& s = TileStreams();
