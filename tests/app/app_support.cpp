@@ -263,15 +263,19 @@ std::string AppNmeaAngle(double deg, bool bLatitude) {
   return buf;
 }
 
-std::string AppChartFix(long x, long y, double knots, int course, bool bFix) {
-  POINT mm = {(S32)x, (S32)y};
-  POSITION pos{};
-  nv_MeterToDegr(&mm, &pos);
+std::string AppPositionFix(const POSITION& pos, double knots, int course, bool bFix) {
   const std::string at = AppNmeaAngle(pos.lat, true) + "," + AppNmeaAngle(pos.lon, false);
   char way[32];
   snprintf(way, sizeof way, ",%.1f,%d.0,150524,,", knots, course);
   return AppNmeaSentence("GPRMC,123519," + std::string(bFix ? "A," : "V,") + at + way) +
          AppNmeaSentence("GPGGA,123519," + at + (bFix ? ",1,08,0.9,1.0,M,0.0,M,," : ",0,00,,,M,,M,,"));
+}
+
+std::string AppChartFix(long x, long y, double knots, int course, bool bFix) {
+  POINT mm = {(S32)x, (S32)y};
+  POSITION pos{};
+  nv_MeterToDegr(&mm, &pos);
+  return AppPositionFix(pos, knots, course, bFix);
 }
 
 Rgb AppChartKit(int k) { return Expand(T_CHART_pcolCartographyPalette(1)[k]); }
@@ -1398,14 +1402,19 @@ bool AppOpenManagerOptions(AppProcess& app) {
          WaitFor([&] { return AppShowsInFont(app, "Set As Default", std_11x14_font_def_ptr); }, 15000);
 }
 
-bool AppFeedFixUntilValid(AppProcess& app, AppSerialLine& line, const std::string& fix, int ms) {
+bool AppFeedFixUntilLogged(AppProcess& app, AppSerialLine& line, const std::string& fix, const std::string& text,
+                           int ms) {
   return WaitFor(
       [&] {
         line.Answer(4800, fix);
         AppSleep(250);
-        return Logged(app, "watch CGPS = 6 valid", 0);
+        return Logged(app, text, 0);
       },
       ms);
+}
+
+bool AppFeedFixUntilValid(AppProcess& app, AppSerialLine& line, const std::string& fix, int ms) {
+  return AppFeedFixUntilLogged(app, line, fix, "watch CGPS = 6 valid", ms);
 }
 
 bool AppViewToFeedingFix(AppProcess& app, AppSerialLine& line, const std::string& fix, int view, int ms) {

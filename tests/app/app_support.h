@@ -23,6 +23,7 @@
 #include "graphics/g_bitmap.h"
 #include "graphics/g_fonts.h"
 #include "graphics/g_icon.h"
+#include "nav/nv_mercator.h"
 #include "pelvar_nmea2k.h"
 
 // Keypad codes of the input device.
@@ -202,6 +203,10 @@ class AppSerialLine {
 // second until the unit takes it as a valid position (run it with
 // PELVAR_WATCH=CGPS); false when ms pass first.
 bool AppFeedFixUntilValid(AppProcess& app, AppSerialLine& line, const std::string& fix, int ms);
+// The same until the unit logs the text (a card opened, a view listed):
+// the fix goes on while the unit works.
+bool AppFeedFixUntilLogged(AppProcess& app, AppSerialLine& line, const std::string& fix, const std::string& text,
+                           int ms);
 // VIEW, one press a look, until the view is on screen, the fix answered
 // meanwhile so that the chart views stay offered; false when ms pass first.
 bool AppViewToFeedingFix(AppProcess& app, AppSerialLine& line, const std::string& fix, int view, int ms);
@@ -224,6 +229,8 @@ std::string AppNmeaAngle(double deg, bool bLatitude);
 // RMC and GGA of a boat at a Mercator point (map units) making `knots` on
 // `course` degrees; without a fix (bFix false) both say so.
 std::string AppChartFix(long x, long y, double knots, int course, bool bFix = true);
+// The same at a position in degrees (a still boat unless told otherwise).
+std::string AppPositionFix(const POSITION& pos, double knots = 0.0, int course = 0, bool bFix = true);
 // Colour k of a fresh unit's (white) cartography palette, as the PNG shows it.
 Rgb AppChartKit(int k);
 // The best share, within 4 pixels of (x, row) as the anchor, of a chart

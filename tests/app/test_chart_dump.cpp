@@ -72,10 +72,7 @@ TEST(ChartDump, TheMainPaneAtTheIslandIsWrittenWithItsPhotoBlended) {
   POINT mm = {(S32)isleX, (S32)isleY};
   POSITION pos{};
   ASSERT_EQ(nv_MeterToDegr(&mm, &pos), NV_SUCCESS);
-  const std::string fix = AppNmeaSentence("GPRMC,123519,A," + AppNmeaAngle(pos.lat, true) + "," + AppNmeaAngle(pos.lon, false) +
-                                          ",0.0,0.0,150524,,") +
-                          AppNmeaSentence("GPGGA,123519," + AppNmeaAngle(pos.lat, true) + "," + AppNmeaAngle(pos.lon, false) +
-                                          ",1,08,0.9,1.0,M,0.0,M,,");
+  const std::string fix = AppPositionFix(pos);
   EXPECT_TRUE(AppFeedFixUntilValid(app, uart3, fix, 90000)) << app.Output();
   ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
   const bool bChart = AppViewToFeedingFix(app, uart3, fix, 28, 120000);

@@ -168,11 +168,7 @@ TEST(GaugeMenusApp, AViewThatLeftWhileTheViewsMenuWasOpenIsRefused) {
   ASSERT_TRUE(app.OpenKeypad());
   ASSERT_TRUE(Logged(app, "system started", 60000)) << app.Output();
   const POSITION lake{lakegen::CENTRE_LAT, lakegen::CENTRE_LON};
-  const std::string fix =
-      AppNmeaSentence("GPRMC,123519,A," + AppNmeaAngle(lake.lat, true) + "," + AppNmeaAngle(lake.lon, false) +
-                      ",0.0,0.0,150524,,") +
-      AppNmeaSentence("GPGGA,123519," + AppNmeaAngle(lake.lat, true) + "," + AppNmeaAngle(lake.lon, false) +
-                      ",1,08,0.9,1.0,M,0.0,M,,");
+  const std::string fix = AppPositionFix(lake);
   ASSERT_TRUE(AppFeedFixUntilValid(app, uart3, fix, 90000)) << app.Output();
   ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
   ASSERT_TRUE(Logged(app, "navigation: chart views and menus registered (no lake chart card)", 60000)) << app.Output();
@@ -192,13 +188,7 @@ TEST(GaugeMenusApp, AViewThatLeftWhileTheViewsMenuWasOpenIsRefused) {
   cardslot::Card lakeCard;
   lakeCard.folder = card;
   ASSERT_TRUE(cardslot::Insert(app.board, 1, lakeCard, &error)) << error;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        uart3.Answer(4800, fix);
-        AppSleep(250);
-        return Logged(app, "view task: layer 25 left the list", 0);
-      },
-      90000))
+  ASSERT_TRUE(AppFeedFixUntilLogged(app, uart3, fix, "view task: layer 25 left the list", 90000))
       << app.Output();
   KeepPng(app, "views_menu_row_left.png");
   Picture p;

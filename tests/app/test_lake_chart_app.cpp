@@ -123,11 +123,7 @@ TEST(LakeChartApp, TheLakeCardPutIntoSlot1IsDrawnInTheChartView) {
   const POSITION lake{lakegen::CENTRE_LAT, lakegen::CENTRE_LON};
   POINT lakeMM{};
   ASSERT_EQ(nv_DegrToMeter(&lake, &lakeMM), NV_SUCCESS);
-  const std::string fix =
-      AppNmeaSentence("GPRMC,123519,A," + AppNmeaAngle(lake.lat, true) + "," + AppNmeaAngle(lake.lon, false) +
-                      ",0.0,0.0,150524,,") +
-      AppNmeaSentence("GPGGA,123519," + AppNmeaAngle(lake.lat, true) + "," + AppNmeaAngle(lake.lon, false) +
-                      ",1,08,0.9,1.0,M,0.0,M,,");
+  const std::string fix = AppPositionFix(lake);
   EXPECT_TRUE(AppFeedFixUntilValid(app, uart3, fix, 90000)) << app.Output();
   ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
   ASSERT_TRUE(AppViewToFeedingFix(app, uart3, fix, 28, 120000))
@@ -380,11 +376,7 @@ TEST(LakeChartApp, GoToAtTheCursorOnADepthLineFollowsTheContour) {
   // The boat between the lines 35 and 30 east of the lake's middle.
   POSITION boat{};
   UTMtoLL(CL_WGS84, lakegen::CENTRE_N, lakegen::CENTRE_E + 2200, lakegen::ZONE, 1, &boat.lat, &boat.lon);
-  const std::string fix =
-      AppNmeaSentence("GPRMC,123519,A," + AppNmeaAngle(boat.lat, true) + "," + AppNmeaAngle(boat.lon, false) +
-                      ",0.0,0.0,150524,,") +
-      AppNmeaSentence("GPGGA,123519," + AppNmeaAngle(boat.lat, true) + "," + AppNmeaAngle(boat.lon, false) +
-                      ",1,08,0.9,1.0,M,0.0,M,,");
+  const std::string fix = AppPositionFix(boat);
   setenv("PELVAR_SEED", "GLNE=1,SIUF=1", 1);
   setenv("PELVAR_WATCH", "CGPS,ICLN,ICLT,GLFO", 1);
   AppProcess app(base, "nodisclaimer splash_ms 1000");
@@ -524,11 +516,7 @@ TEST_P(LakeCardAway, ThePaneIsDrawnAwayFromTheLakes) {
   POSITION isle{};
   ASSERT_EQ(nv_MeterToDegr(&isleMM, &isle), NV_SUCCESS);
   if (!bOnTheChart) isle = POSITION{30.0, -40.0};
-  const std::string fix =
-      AppNmeaSentence("GPRMC,123519,A," + AppNmeaAngle(isle.lat, true) + "," + AppNmeaAngle(isle.lon, false) +
-                      ",0.0,0.0,150524,,") +
-      AppNmeaSentence("GPGGA,123519," + AppNmeaAngle(isle.lat, true) + "," + AppNmeaAngle(isle.lon, false) +
-                      ",1,08,0.9,1.0,M,0.0,M,,");
+  const std::string fix = AppPositionFix(isle);
   EXPECT_TRUE(AppFeedFixUntilValid(app, uart3, fix, 90000)) << app.Output();
   ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
   ASSERT_TRUE(cardslot::Remove(app.board, 1, &error)) << error;
@@ -536,13 +524,7 @@ TEST_P(LakeCardAway, ThePaneIsDrawnAwayFromTheLakes) {
   cardslot::Card lakeCard;
   lakeCard.folder = card;
   ASSERT_TRUE(cardslot::Insert(app.board, 1, lakeCard, &error)) << error;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        uart3.Answer(4800, fix);
-        AppSleep(250);
-        return Logged(app, "lake chart: opened 1 (2 lakes)", 0);
-      },
-      90000))
+  ASSERT_TRUE(AppFeedFixUntilLogged(app, uart3, fix, "lake chart: opened 1 (2 lakes)", 90000))
       << app.Output();
   ASSERT_TRUE(AppViewToFeedingFix(app, uart3, fix, 28, 120000)) << "VIEW never reached the chart view\n"
                                                                    << app.Output();
