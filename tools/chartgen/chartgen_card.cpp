@@ -1,6 +1,7 @@
 // Writer of the test chart card. Every record is encoded field by field in
 // the little-endian layouts of the chart reader; nothing here is read back.
 #include "chartgen/chartgen_card.h"
+#include "chartgen/chartgen_bytes.h"
 #include "chartgen/chartgen_terrain.h"
 
 #include "chartkit/ch2_s57lists.h"
@@ -22,27 +23,6 @@ namespace {
 
 constexpr uint32_t MAGIC_VECTOR = 0x081273ABu;
 constexpr uint32_t MAGIC_PHOTO = 0x1103EF70u;
-
-struct Bytes {
-  std::vector<uint8_t> b;
-  size_t size() const { return b.size(); }
-  void u8(uint32_t v) { b.push_back((uint8_t)v); }
-  void u16(uint32_t v) {
-    u8(v);
-    u8(v >> 8);
-  }
-  void u32(uint32_t v) {
-    u16(v);
-    u16(v >> 16);
-  }
-  void s32(int32_t v) { u32((uint32_t)v); }
-  void add(const Bytes& o) { b.insert(b.end(), o.b.begin(), o.b.end()); }
-  void add(const std::vector<uint8_t>& o) { b.insert(b.end(), o.begin(), o.end()); }
-  void text(const char* s) { b.insert(b.end(), s, s + strlen(s)); }
-  void put32(size_t at, uint32_t v) {
-    for (int i = 0; i < 4; i++) b[at + i] = (uint8_t)(v >> (8 * i));
-  }
-};
 
 // Sizes of a record's length field, by tag bits 6-7: 1 byte, 2 bytes, and
 // 4 bytes written both ways the tag allows.
