@@ -637,40 +637,10 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::
   return true;
 }
 
-bool WriteJpeg(const std::string& path, int shade, std::string* pError) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (f == nullptr) {
-    if (pError != nullptr) *pError = "cannot write " + path;
-    return false;
-  }
-  jpeg_compress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  jpeg_stdio_dest(&c, f);
-  c.image_width = 32;
-  c.image_height = 32;
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_start_compress(&c, TRUE);
-  unsigned char row[32 * 3];
-  for (int y = 0; y < 32; y++) {
-    for (int x = 0; x < 32; x++) {
-      row[3 * x] = (unsigned char)(shade + x * 2);
-      row[3 * x + 1] = (unsigned char)(120 + y * 3);
-      row[3 * x + 2] = (unsigned char)(60 + (x ^ y));
-    }
-    JSAMPROW r = row;
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  fclose(f);
-  return true;
-}
+}  // namespace
 
-bool WriteHarbourJpeg(const std::string& path, std::string* pError) {
+bool WriteJpeg(const std::string& path, int w, int h, int quality,
+               const std::function<void(int x, int y, int w, int h, uint8_t* rgb)>& pixel, std::string* pError) {
   FILE* f = fopen(path.c_str(), "wb");
   if (f == nullptr) {
     if (pError != nullptr) *pError = "cannot write " + path;
@@ -681,16 +651,16 @@ bool WriteHarbourJpeg(const std::string& path, std::string* pError) {
   c.err = jpeg_std_error(&err);
   jpeg_create_compress(&c);
   jpeg_stdio_dest(&c, f);
-  c.image_width = ALPHA_PHOTO_WIDTH;
-  c.image_height = ALPHA_PHOTO_HEIGHT;
+  c.image_width = (JDIMENSION)w;
+  c.image_height = (JDIMENSION)h;
   c.input_components = 3;
   c.in_color_space = JCS_RGB;
   jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 92, TRUE);
+  jpeg_set_quality(&c, quality, TRUE);
   jpeg_start_compress(&c, TRUE);
-  std::vector<unsigned char> row((size_t)ALPHA_PHOTO_WIDTH * 3);
-  for (int y = 0; y < ALPHA_PHOTO_HEIGHT; y++) {
-    for (int x = 0; x < ALPHA_PHOTO_WIDTH; x++) HarbourPixel(x, y, ALPHA_PHOTO_WIDTH, ALPHA_PHOTO_HEIGHT, &row[(size_t)x * 3]);
+  std::vector<unsigned char> row((size_t)w * 3);
+  for (int y = 0; y < h; y++) {
+    for (int x = 0; x < w; x++) pixel(x, y, w, h, &row[(size_t)x * 3]);
     JSAMPROW r = row.data();
     jpeg_write_scanlines(&c, &r, 1);
   }
@@ -699,8 +669,6 @@ bool WriteHarbourJpeg(const std::string& path, std::string* pError) {
   fclose(f);
   return true;
 }
-
-}  // namespace
 
 void HarbourPixel(int x, int y, int w, int h, uint8_t* rgb) {
   const double u = (double)x / w, v = (double)y / h;
@@ -1015,11 +983,18 @@ bool WriteCard(const std::string& root, std::string* pError, bool bTerrain) {
   if (!WriteFile(stem + ".PSG", CompanionFile(188, 214), pError)) return false;
   if (!WriteFile(stem + ".PP", PanoramicFile(), pError)) return false;
   std::filesystem::create_directories(root + "/" + PHOTO_FOLDER, ec);
-  if (!WriteHarbourJpeg(root + "/" + ALPHA_PHOTO_FILE, pError)) return false;
+  if (!WriteJpeg(root + "/" + ALPHA_PHOTO_FILE, ALPHA_PHOTO_WIDTH, ALPHA_PHOTO_HEIGHT, 92, HarbourPixel, pError))
+    return false;
   if (!WriteFile(stem + ".AP", PhotoChartFile(Photos()), pError)) return false;
+  // The aerial photos: 32 x 32 gradients, each of its own shade.
   int shade = 40;
   for (const Photo& p : Photos()) {
-    if (!WriteJpeg(charts + "TOPDOWN/" + p.name, shade, pError)) return false;
+    const auto gradient = [shade](int x, int y, int, int, uint8_t* rgb) {
+      rgb[0] = (uint8_t)(shade + x * 2);
+      rgb[1] = (uint8_t)(120 + y * 3);
+      rgb[2] = (uint8_t)(60 + (x ^ y));
+    };
+    if (!WriteJpeg(charts + "TOPDOWN/" + p.name, 32, 32, 75, gradient, pError)) return false;
     shade += 80;
   }
   if (bTerrain && !WriteTerrain(charts, pError)) return false;
