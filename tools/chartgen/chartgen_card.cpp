@@ -55,6 +55,22 @@ size_t Link(Bytes& f, uint32_t to, bool valid = true, LengthField len = LEN2) {
 
 size_t EndLink(Bytes& f) { return Link(f, 0xFFFFFFFFu); }
 
+// A language's entry of the languages record: its two-letter code, its
+// texts' width (8 or 16 bits) and their address, 0 until they are written
+// (at the entry's address + 3).
+void Language(Bytes& langs, const char* code, bool wide = false) {
+  langs.text(code);
+  langs.u8(wide ? 1 : 0);
+  langs.u32(0);
+}
+
+// A languages record of English alone (8-bit texts); the address of its body.
+size_t EnglishOnly(Bytes& f) {
+  Bytes langs;
+  Language(langs, "EN");
+  return BodyOf(f, Record(f, 5, langs, 0, true, LEN1));
+}
+
 using Pt = std::pair<int32_t, int32_t>;
 
 int Nibble(int d) { return d < 0 ? d + 16 : d; }
@@ -516,14 +532,7 @@ std::vector<uint8_t> CompanionFile(uint8_t layerCode, int s57, std::vector<Attr>
   head.u32(MAGIC_VECTOR);
   head.u32(0);
   Record(f, 16, head);
-  size_t langAt = 0;
-  if (!texts.empty()) {
-    Bytes langs;
-    langs.text("EN");
-    langs.u8(0);
-    langs.u32(0);
-    langAt = BodyOf(f, Record(f, 5, langs, 0, true, LEN1));
-  }
+  const size_t langAt = texts.empty() ? 0 : EnglishOnly(f);
   Bytes dir;
   dir.u32(0);
   const size_t dirAt = BodyOf(f, Record(f, 4, dir));
@@ -781,12 +790,8 @@ std::vector<uint8_t> VectorFile(std::vector<Layer> (*pLayersOf)(int)) {
   stale.u32(0xFFFFFFF0u);
   Record(f, 4, stale, 0, false, LEN4_ALT);
   Bytes langs;
-  langs.text("EN");
-  langs.u8(0);
-  langs.u32(0);
-  langs.text("DE");
-  langs.u8(0);
-  langs.u32(0);
+  Language(langs, "EN");
+  Language(langs, "DE");
   const size_t langAt = BodyOf(f, Record(f, 5, langs, 0, true, LEN1));
   const size_t skipAt = BodyOf(f, Link(f, 0, false, LEN1));
   Record(f, 4, stale);
@@ -903,12 +908,8 @@ std::vector<uint8_t> KitChartFile() {
   for (int i = 0; i < 16; i++) head.u8(0);
   Record(f, 16, head);
   Bytes langs;
-  langs.text("EN");
-  langs.u8(0);
-  langs.u32(0);
-  langs.text("FR");
-  langs.u8(1);
-  langs.u32(0);
+  Language(langs, "EN");
+  Language(langs, "FR", true);
   const size_t langAt = BodyOf(f, Record(f, 5, langs));
   Bytes dir;
   dir.u32(0);
@@ -1032,14 +1033,7 @@ std::vector<uint8_t> LayerChartFile(const std::vector<TestLayer>& given,
   head.u32(MAGIC_VECTOR);
   for (int i = 0; i < 16; i++) head.u8(0);
   Record(f, 16, head);
-  size_t langAt = 0;
-  if (!texts.empty()) {
-    Bytes langs;
-    langs.text("EN");
-    langs.u8(0);
-    langs.u32(0);
-    langAt = BodyOf(f, Record(f, 5, langs, 0, true, LEN1));
-  }
+  const size_t langAt = texts.empty() ? 0 : EnglishOnly(f);
   Bytes dir;
   dir.u32(0);
   const size_t dirAt = BodyOf(f, Record(f, 4, dir, 0, true, LEN4));
