@@ -40,6 +40,17 @@ bool bDirectory(const bp_read::Reader& r, const BPTABLE* t, U32* pBase, U32* pDi
   return true;
 }
 
+// Selects the table a code of a list (the languages, the graphics modes)
+// names as *pSelected; it stays as it was when the code is not listed.
+ERRORCODE eSelect(BPTABLE* t, const INFOTABLE& list, SINT nCode, INFOTABLE* pSelected) {
+  if (list.BeginOfTabAddr == 0) return ERR_BP_TABLE_ABSENT;
+  const ERRORCODE p = bp_ChartPresence(t, t->ChartId);
+  if (p != ERR_SUCCESS) return p;
+  const bp_read::Reader r(t);
+  const ERRORCODE e = bp_read::bCodeTable(r, t, list, nCode, pSelected) ? ERR_SUCCESS : ERR_BP_NO_LANGUAGE;
+  return bp_read::eFinish(t, e);
+}
+
 INFOTABLE* pTableOfId(BPTABLE* t, U32 id) {
   switch (id) {
     case 2: return &t->LangTab;
@@ -153,14 +164,7 @@ ERRORCODE bp_ItemToDataPresence(const BPTABLE* t) {
   return t->ItemToTableTab.BeginOfTabAddr != 0 ? ERR_SUCCESS : ERR_BP_NO_ITEM_MAP;
 }
 
-ERRORCODE bp_SetLanguage(BPTABLE* t, SINT nLanguage) {
-  if (t->LangTab.BeginOfTabAddr == 0) return ERR_BP_TABLE_ABSENT;
-  const ERRORCODE p = bp_ChartPresence(t, t->ChartId);
-  if (p != ERR_SUCCESS) return p;
-  const bp_read::Reader r(t);
-  const ERRORCODE e = bp_read::bCodeTable(r, t, t->LangTab, nLanguage, &t->TokenTab) ? ERR_SUCCESS : ERR_BP_NO_LANGUAGE;
-  return bp_read::eFinish(t, e);
-}
+ERRORCODE bp_SetLanguage(BPTABLE* t, SINT nLanguage) { return eSelect(t, t->LangTab, nLanguage, &t->TokenTab); }
 
 ERRORCODE bp_GetSupportedLanguage(BPTABLE* t, BP_LANGUAGE* pList, SINT nCount, SINT* pnListed) {
   if (pnListed != nullptr) *pnListed = 0;
@@ -200,14 +204,7 @@ ERRORCODE bp_GetSupportedLanguage(BPTABLE* t, BP_LANGUAGE* pList, SINT nCount, S
   return bp_read::eFinish(t, e);
 }
 
-ERRORCODE bp_SetGrphMode(BPTABLE* t, SINT nMode) {
-  if (t->IconTab.BeginOfTabAddr == 0) return ERR_BP_TABLE_ABSENT;
-  const ERRORCODE p = bp_ChartPresence(t, t->ChartId);
-  if (p != ERR_SUCCESS) return p;
-  const bp_read::Reader r(t);
-  const ERRORCODE e = bp_read::bCodeTable(r, t, t->IconTab, nMode, &t->IconDataTab) ? ERR_SUCCESS : ERR_BP_NO_LANGUAGE;
-  return bp_read::eFinish(t, e);
-}
+ERRORCODE bp_SetGrphMode(BPTABLE* t, SINT nMode) { return eSelect(t, t->IconTab, nMode, &t->IconDataTab); }
 
 ERRORCODE bp_GetSupportedGrphMode(BPTABLE* t, BUFFER* pOut, SINT nCount) {
   if (pOut == nullptr) return ERR_BP_NO_POSITION;
