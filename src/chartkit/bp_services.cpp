@@ -93,6 +93,17 @@ ERRORCODE eDataBlock(BPTABLE* t, const bp_read::Reader& r, SINT item, U32 offset
   return ERR_SUCCESS;
 }
 
+// The data block of an item's entry at the offset, once the item map and
+// the chart are there: ERR_SUCCESS, else the status to return (the
+// presence's as it comes, a failed read's after the chart is asked again).
+ERRORCODE eItemDataBlock(BPTABLE* t, SINT item, U32 offset, DataBlock* b) {
+  if (t->ItemToTableTab.BeginOfTabAddr == 0) return ERR_BP_NO_ITEM_MAP;
+  const ERRORCODE p = bp_ChartPresence(t, t->ChartId);
+  if (p != ERR_SUCCESS) return p;
+  const ERRORCODE e = eDataBlock(t, bp_read::Reader(t), item, offset, b);
+  return e == ERR_SUCCESS ? e : bp_read::eFinish(t, e);
+}
+
 // A common data key's record: its length and the address of its bytes.
 ERRORCODE eCommonKey(const bp_read::Reader& r, const BPTABLE* t, SINT key, U32* pLength, U32* pAt) {
   const INFOTABLE& tab = t->CommonDataTab;
@@ -338,39 +349,29 @@ ERRORCODE bp_CheckPortDataService(BPTABLE* t, SINT nSite, SINT nItem, UINT32* pu
 
 ERRORCODE bp_GetPortServiceDataInfo(BPTABLE* t, SINT nItem, UINT32 u32Offset, UINT32* pu32Format, SINT* pnLength,
                                     UINT32* pu32First, UINT32* pu32Second) {
-  if (t->ItemToTableTab.BeginOfTabAddr == 0) return ERR_BP_NO_ITEM_MAP;
-  const ERRORCODE p = bp_ChartPresence(t, t->ChartId);
-  if (p != ERR_SUCCESS) return p;
-  const bp_read::Reader r(t);
   DataBlock b{};
-  const ERRORCODE e = eDataBlock(t, r, nItem, u32Offset, &b);
-  if (e == ERR_SUCCESS) {
-    if (pu32Format != nullptr) *pu32Format = b.format;
-    if (pnLength != nullptr) *pnLength = (SINT)b.length;
-    if (pu32First != nullptr) *pu32First = b.first;
-    if (pu32Second != nullptr) *pu32Second = b.second;
-  }
-  return bp_read::eFinish(t, e);
+  const ERRORCODE e = eItemDataBlock(t, nItem, u32Offset, &b);
+  if (e != ERR_SUCCESS) return e;
+  if (pu32Format != nullptr) *pu32Format = b.format;
+  if (pnLength != nullptr) *pnLength = (SINT)b.length;
+  if (pu32First != nullptr) *pu32First = b.first;
+  if (pu32Second != nullptr) *pu32Second = b.second;
+  return bp_read::eFinish(t, ERR_SUCCESS);
 }
 
 ERRORCODE bp_GetPortServiceDataOffset(BPTABLE* t, SINT nItem, UINT32 u32Offset, SINT* pnPosition, UC_BUFFER* pOut,
                                       SINT nCapacity) {
   if (pnPosition == nullptr || pOut == nullptr) return ERR_BP_NO_POSITION;
   pOut->Count = 0;
-  if (t->ItemToTableTab.BeginOfTabAddr == 0) return ERR_BP_NO_ITEM_MAP;
-  const ERRORCODE p = bp_ChartPresence(t, t->ChartId);
-  if (p != ERR_SUCCESS) return p;
-  const bp_read::Reader r(t);
   DataBlock b{};
-  const ERRORCODE e = eDataBlock(t, r, nItem, u32Offset, &b);
-  if (e == ERR_SUCCESS) {
-    const U32 from = (U32)std::clamp<SINT>(*pnPosition, 0, (SINT)b.length);
-    const U32 n = std::min<U32>(b.length - from, (U32)std::clamp<SINT>(nCapacity, 0, BP_UC_BUFFER_SIZE));
-    if (n > 0) r.Block(b.bytes + from, n, pOut->Buffer);
-    pOut->Count = (SINT)n;
-    *pnPosition = (SINT)b.length;
-  }
-  return bp_read::eFinish(t, e);
+  const ERRORCODE e = eItemDataBlock(t, nItem, u32Offset, &b);
+  if (e != ERR_SUCCESS) return e;
+  const U32 from = (U32)std::clamp<SINT>(*pnPosition, 0, (SINT)b.length);
+  const U32 n = std::min<U32>(b.length - from, (U32)std::clamp<SINT>(nCapacity, 0, BP_UC_BUFFER_SIZE));
+  if (n > 0) bp_read::Reader(t).Block(b.bytes + from, n, pOut->Buffer);
+  pOut->Count = (SINT)n;
+  *pnPosition = (SINT)b.length;
+  return bp_read::eFinish(t, ERR_SUCCESS);
 }
 
 ERRORCODE bp_GetPortServiceData(BPTABLE* t, SINT nItem, UINT32 u32Offset, SINT* pnLength, UC_BUFFER* pOut,
