@@ -51,6 +51,22 @@ ERRORCODE eSelect(BPTABLE* t, const INFOTABLE& list, SINT nCode, INFOTABLE* pSel
   return bp_read::eFinish(t, e);
 }
 
+// Each table the directory lists that lies inside the file, in the
+// directory's order, to visit(table, id) until it returns true; false when
+// the directory is refused. Its record count alone decides: a directory of
+// 8 entries or fewer is refused before any entry is read.
+template <typename Visit>
+bool bEachTable(const bp_read::Reader& r, U32 base, U32 dir, Visit visit) {
+  const U32 entries = r.In(dir, 12) ? r.Word(dir + 10) : 0;
+  if (entries <= 8) return false;
+  for (U32 i = 0; i < entries && r.In((U64)dir + 12 + 4 * (U64)i, 4); i++) {
+    INFOTABLE tab{};
+    U32 tid = 0;
+    if (bp_read::bTableAt(r, (U64)base + r.Long(dir + 12 + 4 * i), &tab, &tid) && visit(tab, tid)) break;
+  }
+  return true;
+}
+
 INFOTABLE* pTableOfId(BPTABLE* t, U32 id) {
   switch (id) {
     case 2: return &t->LangTab;
@@ -116,23 +132,14 @@ ERRORCODE bp_ReadBPTableAddr(BPTABLE* t, SINT id) {
   t->BPDirTab = {base, 0, 0, 0};
   for (INFOTABLE* p = &t->LangTab; p <= &t->CurrentStationDataTab; p++) *p = {0, 0, 0, 0};
   U32 seen = 0;
-  // The record count alone decides: a directory of 8 entries or fewer is
-  // refused before any entry is read.
-  const U32 entries = r.In(dir, 12) ? r.Word(dir + 10) : 0;
-  if (entries <= 8) {
-    e = ERR_BP_DIRECTORY;
-  } else {
-    for (U32 i = 0; i < entries && r.In((U64)dir + 12 + 4 * (U64)i, 4); i++) {
-      INFOTABLE tab{};
-      U32 tid = 0;
-      if (!bp_read::bTableAt(r, (U64)base + r.Long(dir + 12 + 4 * i), &tab, &tid)) continue;
-      if (INFOTABLE* dst = pTableOfId(t, tid)) *dst = tab;
-      // Ids 3 and 5 (token and icon tables, one per language or mode) only
-      // count as seen; they are selected by language and graphics mode.
-      if (tid >= 2 && tid <= 10) seen |= 1u << tid;
-    }
-    e = seen == 0x7FCu ? ERR_SUCCESS : ERR_BP_DIRECTORY;
-  }
+  const bool listed = bEachTable(r, base, dir, [&](const INFOTABLE& tab, U32 tid) {
+    if (INFOTABLE* dst = pTableOfId(t, tid)) *dst = tab;
+    // Ids 3 and 5 (token and icon tables, one per language or mode) only
+    // count as seen; they are selected by language and graphics mode.
+    if (tid >= 2 && tid <= 10) seen |= 1u << tid;
+    return false;
+  });
+  e = listed && seen == 0x7FCu ? ERR_SUCCESS : ERR_BP_DIRECTORY;
   return bp_read::eFinish(t, e);
 }
 
@@ -143,20 +150,14 @@ ERRORCODE bp_GetTableAddr(BPTABLE* t, SINT nTableId, UINT32* pu32Address, SINT i
   const bp_read::Reader r(id, U_CHART_CACHE_u32GetFileSize(id));
   U32 base = 0, dir = 0;
   if (!bDirectory(r, t, &base, &dir, &e)) return e;
-  const U32 entries = r.In(dir, 12) ? r.Word(dir + 10) : 0;
   e = ERR_BP_TABLE_ABSENT;
-  if (entries <= 8) {
-    e = ERR_BP_DIRECTORY;
-  } else {
-    for (U32 i = 0; i < entries && r.In((U64)dir + 12 + 4 * (U64)i, 4); i++) {
-      INFOTABLE tab{};
-      U32 tid = 0;
-      if (!bp_read::bTableAt(r, (U64)base + r.Long(dir + 12 + 4 * i), &tab, &tid) || (SINT)tid != nTableId) continue;
-      if (pu32Address != nullptr) *pu32Address = tab.BeginOfTabAddr;
-      e = ERR_SUCCESS;
-      break;
-    }
-  }
+  const bool listed = bEachTable(r, base, dir, [&](const INFOTABLE& tab, U32 tid) {
+    if ((SINT)tid != nTableId) return false;
+    if (pu32Address != nullptr) *pu32Address = tab.BeginOfTabAddr;
+    e = ERR_SUCCESS;
+    return true;
+  });
+  if (!listed) e = ERR_BP_DIRECTORY;
   return bp_read::eFinish(t, e);
 }
 
