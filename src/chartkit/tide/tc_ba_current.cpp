@@ -42,18 +42,11 @@ double dRate(const TC_BA_CURRENT* c, int row, int kind, double a) {
                                                              : a * spring + (1 - a) * neap;
 }
 
-bool bClock(UT_DATE date, UT_TIME time, S64* pOut) {
-  UT_TIME_T t = 0;
-  if (ut_date2time(0, date, time, &t) != 0) return false;
-  *pOut = t;
-  return true;
-}
-
 // The reference port's high waters of the days before, of and after the
 // date, in time order, as times on the request's clock.
 int nHighWaters(TC_BA_TIDE* p, UT_DATE date, S64* pOut, int capacity, ERRORCODE* pe) {
   S64 midnight = 0;
-  if (!bClock(date, 0, &midnight)) {
+  if (!tc_bBAClock(date, 0, &midnight)) {
     *pe = ERR_TC_DATE;
     return 0;
   }
@@ -129,8 +122,6 @@ int nFlowAt(int hour, const int offsets[4]) {
   return nCyclic(hour - offsets[0]) < nCyclic(offsets[2] - offsets[0]) ? FLOOD_CURRENT : EBB_CURRENT;
 }
 
-S32 s32TimeOfDay(S64 inDay) { return (S32)(inDay / 3600 * 10000 + inDay / 60 % 60 * 100 + inDay % 60); }
-
 }  // namespace
 
 ERRORCODE tc_CheckBACurrent(const TC_BA_CURRENT* c) {
@@ -172,7 +163,7 @@ ERRORCODE tc_BACurrent(TC_BA_TIDE* p, TC_BA_CURRENT* c, UT_DATE date, UT_TIME ti
   const ERRORCODE check = tc_CheckBACurrent(c);
   if (check != ERR_SUCCESS && check != ERR_TC_NO_DIRECTION) return check;
   S64 t = 0;
-  if (!bClock(date, time, &t)) return ERR_TC_DATE;
+  if (!tc_bBAClock(date, time, &t)) return ERR_TC_DATE;
   double a = 0;
   int kind = 0;
   ERRORCODE e = eSpringNeap(t, &a, &kind);
@@ -194,7 +185,7 @@ ERRORCODE tc_BADailyCurrents(TC_BA_TIDE* p, TC_BA_CURRENT* c, UT_DATE date, DAIL
   ERRORCODE e = tc_CheckBACurrent(c);
   if (e != ERR_SUCCESS) return e;
   S64 midnight = 0;
-  if (!bClock(date, 0, &midnight)) return ERR_TC_DATE;
+  if (!tc_bBAClock(date, 0, &midnight)) return ERR_TC_DATE;
   double a = 0;
   int kind = 0;
   e = eSpringNeap(midnight, &a, &kind);
@@ -219,7 +210,7 @@ ERRORCODE tc_BADailyCurrents(TC_BA_TIDE* p, TC_BA_CURRENT* c, UT_DATE date, DAIL
       if (type == UNDIRECT_CURRENT || type == last) continue;
       double direction = 0, rate = 0;
       vAt(c, h, kind, a, &direction, &rate);
-      pOut->Curr[events++] = {(UCHAR)type, s32TimeOfDay(t - midnight), direction, rate};
+      pOut->Curr[events++] = {(UCHAR)type, tc_s32BATimeOfDay(t - midnight), direction, rate};
       last = type;
       lastTime = t;
     }
@@ -235,7 +226,7 @@ ERRORCODE tc_BACurrents(TC_BA_TIDE* p, TC_BA_CURRENT* c, UT_DATE date, UT_TIME t
   const int count = (int)std::min<S64>(std::max<SINT>(nHours, 0) * HOUR / step, nCapacity);
   for (int k = 0; k < count; k++) pOut[k] = {NOCURR, 0, 0, 0};
   S64 t0 = 0;
-  if (!bClock(date, time, &t0)) return ERR_TC_DATE;
+  if (!tc_bBAClock(date, time, &t0)) return ERR_TC_DATE;
   double a = 0;
   int kind = 0;
   ERRORCODE e = eSpringNeap(t0, &a, &kind);
