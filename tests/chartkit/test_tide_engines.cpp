@@ -17,6 +17,7 @@
 #include "chartkit/tide/tc_noaa.h"
 #include "pelvar_test.h"
 #include "tide_fixture.h"
+#include "tide_neaps.h"
 
 namespace tide_engine_test {
 
@@ -43,43 +44,13 @@ cg::StationRecord TideRecord(const std::vector<Harmonic>& h, float datum, int16_
   return {0x00, cg::HarmonicTideRecord(meridian, kLevels, datum, PairsOf(h))};
 }
 
-struct Reference {
-  std::vector<std::pair<double, double>> timeline;  // (seconds since 1970, metres)
-  std::vector<std::tuple<char, double, double>> extremes;
-};
-
-// The reference's answer, or false when node or npm cannot give one.
+// The reference's answer for the constituents, samples 15 minutes apart,
+// or false when node or npm cannot give one.
 bool Neaps(const std::vector<std::pair<Harmonic, const char*>>& h, double offset, const char* start, int hours,
-           Reference* pOut) {
-  if (std::system("command -v node > /dev/null 2>&1 && command -v npm > /dev/null 2>&1") != 0) return false;
-  std::string json = "{\"constituents\":[";
-  for (size_t i = 0; i < h.size(); i++) {
-    char one[160];
-    snprintf(one, sizeof one, "%s{\"name\":\"%s\",\"amplitude\":%.6f,\"phase\":%.6f}", i ? "," : "", h[i].second,
-             h[i].first.amplitude, h[i].first.phase);
-    json += one;
-  }
-  char tail[160];
-  snprintf(tail, sizeof tail, "],\"offset\":%.6f,\"start\":\"%s\",\"hours\":%d,\"seconds\":900}", offset, start, hours);
-  json += tail;
-  const std::string in = std::string(PELVAR_BINARY_DIR) + "/neaps_request.json";
-  FILE* f = fopen(in.c_str(), "w");
-  if (f == nullptr) return false;
-  fputs(json.c_str(), f);
-  fclose(f);
-  const std::string cmd = std::string(PELVAR_SOURCE_DIR) + "/tests/chartkit/tide_neaps.sh " + PELVAR_BINARY_DIR +
-                          "/neaps < " + in;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return false;
-  char kind = 0;
-  double t = 0, level = 0;
-  while (fscanf(p, " %c %lf %lf", &kind, &t, &level) == 3) {
-    if (kind == 'T')
-      pOut->timeline.push_back({t, level});
-    else
-      pOut->extremes.push_back({kind, t, level});
-  }
-  return pclose(p) == 0 && !pOut->timeline.empty();
+           neaps::Answer* pOut) {
+  std::vector<neaps::Constituent> c;
+  for (const auto& [x, name] : h) c.push_back({name, x.amplitude, x.phase});
+  return neaps::Predict(c, offset, start, hours, 900, "neaps_request.json", pOut);
 }
 
 std::vector<std::pair<Harmonic, const char*>> Named(const std::vector<Harmonic>& h) {
@@ -103,7 +74,7 @@ TEST(TideEngines, HeightsAndExtremesAgreeWithNeaps) {
   } cases[] = {{"the fixture station", Named(kFixture), 0.5f}, {"twenty constituents", kTwenty, 0.2f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Reference ref;
+    neaps::Answer ref;
     if (!Neaps(c.constituents, c.datum, "2020-06-01T00:00:00Z", 25, &ref))
       GTEST_SKIP() << "@neaps/tide-predictor could not be installed (node, npm or the registry missing)";
     std::vector<Harmonic> h;
@@ -141,7 +112,7 @@ TEST(TideEngines, HeightsAndExtremesAgreeWithNeaps) {
 // The reversing current: speeds in the same harmonic sum.
 TEST(TideEngines, ReversingCurrentSpeedsAgreeWithNeaps) {
   const std::vector<Harmonic> h = {{0, 1.2f, 10}, {1, 0.4f, 40}, {2, 0.1f, 80}};
-  Reference ref;
+  neaps::Answer ref;
   std::vector<std::pair<Harmonic, const char*>> named = {{h[0], "M2"}, {h[1], "S2"}, {h[2], "K1"}};
   if (!Neaps(named, 0.1, "2020-06-01T00:00:00Z", 25, &ref))
     GTEST_SKIP() << "@neaps/tide-predictor could not be installed (node, npm or the registry missing)";
