@@ -44,6 +44,12 @@ cg::StationRecord TideRecord(const std::vector<Harmonic>& h, float datum, int16_
   return {0x00, cg::HarmonicTideRecord(meridian, kLevels, datum, PairsOf(h))};
 }
 
+// A reversing current flooding towards 80 and ebbing towards 260 degrees,
+// at meridian 0.
+cg::StationRecord CurrentRecord(const std::vector<Harmonic>& h, float datum) {
+  return {0x00, cg::HarmonicCurrentRecord(0, 80, 260, datum, PairsOf(h))};
+}
+
 // The reference's answer for the constituents, samples 15 minutes apart,
 // or false when node or npm cannot give one.
 bool Neaps(const std::vector<std::pair<Harmonic, const char*>>& h, double offset, const char* start, int hours,
@@ -117,7 +123,7 @@ TEST(TideEngines, ReversingCurrentSpeedsAgreeWithNeaps) {
   if (!Neaps(named, 0.1, "2020-06-01T00:00:00Z", 25, &ref))
     GTEST_SKIP() << "@neaps/tide-predictor could not be installed (node, npm or the registry missing)";
   BpFile f;
-  f.Open("RC.BP2", {StationSite("STREAM", 25, {0x00, cg::HarmonicCurrentRecord(0, 80, 260, 0.1f, PairsOf(h))})});
+  f.Open("RC.BP2", {StationSite("STREAM", 25, CurrentRecord(h, 0.1f))});
   static TC_NOAA_CURRENT p;
   ASSERT_EQ(bp_test::LoadCurrentStation(f.get(), 1, &p), ERR_SUCCESS);
   static CURRENT series[100];
@@ -244,7 +250,7 @@ TEST(TideEngines, WeakCurrentsSlacksAndTheRotaryWrap) {
   // A current of 99 thousandths at its strongest: direction 0, its type.
   const std::vector<Harmonic> weak = {{1, 0.099f, 0}};
   BpFile f;
-  f.Open("W.BP2", {StationSite("WEAK", 25, {0x00, cg::HarmonicCurrentRecord(0, 80, 260, 0, PairsOf(weak))})});
+  f.Open("W.BP2", {StationSite("WEAK", 25, CurrentRecord(weak, 0))});
   static TC_NOAA_CURRENT p;
   ASSERT_EQ(bp_test::LoadCurrentStation(f.get(), 1, &p), ERR_SUCCESS);
   static CURRENT series[40];
@@ -263,7 +269,7 @@ TEST(TideEngines, WeakCurrentsSlacksAndTheRotaryWrap) {
   // within minutes of its strongest: the slack is reported first.
   const std::vector<Harmonic> grazing = {{1, 0.5f, 0}};
   BpFile g;
-  g.Open("G.BP2", {StationSite("GRAZE", 25, {0x00, cg::HarmonicCurrentRecord(0, 80, 260, -0.499f, PairsOf(grazing))})});
+  g.Open("G.BP2", {StationSite("GRAZE", 25, CurrentRecord(grazing, -0.499f))});
   ASSERT_EQ(bp_test::LoadCurrentStation(g.get(), 1, &p), ERR_SUCCESS);
   static TC_WORK w;
   TC_EXTREME x;
@@ -366,7 +372,7 @@ TEST(TideEngines, SecondaryStations) {
   const float times[4] = {10, 20, 10, 20}, directions[2] = {45, 225};
   const std::vector<Harmonic> stream = {{0, 1.0f, 0}};
   BpFile c;
-  c.Open("SC.BP2", {StationSite("STREAM", 25, {0x00, cg::HarmonicCurrentRecord(0, 80, 260, 0, PairsOf(stream))}),
+  c.Open("SC.BP2", {StationSite("STREAM", 25, CurrentRecord(stream, 0)),
                     StationSite("BRANCH", 25, {0x00, cg::SecondaryCurrentRecord(0, times, 0.5f, 0.5f, directions), 1}, 100)});
   static TC_NOAA_CURRENT pc, sc;
   ASSERT_EQ(bp_test::LoadCurrentStation(c.get(), 1, &pc), ERR_SUCCESS);
