@@ -134,6 +134,26 @@ bool bValueWidth(const bp_read::Reader& r, const Encoding& e, U32 at, U32 end, U
   return true;
 }
 
+// A value section: the offsets of its start and end (8 bytes at `at`)
+// from the data table's start; false when it does not lie inside the
+// table.
+bool bValueSection(const bp_read::Reader& r, const INFOTABLE& data, U32 at, U32* pFirst, U32* pEnd) {
+  const U64 first = (U64)data.BeginOfTabAddr + r.Long(at);
+  const U64 end = (U64)data.BeginOfTabAddr + r.Long(at + 4);
+  if (end < first || !r.InTab(data, first, end - first)) return false;
+  *pFirst = (U32)first;
+  *pEnd = (U32)end;
+  return true;
+}
+
+// A token's text in the selected language into a value's or a name's 128
+// bytes (empty when the token is not read).
+void vTokenText(const BPTABLE* t, SINT token, UCHAR (&out)[128]) {
+  char text[128];
+  bp_GetTokenStringById(const_cast<BPTABLE*>(t), token, text, (SINT)sizeof text);
+  memcpy(out, text, sizeof text);
+}
+
 // The walk's next other-data table of the site: map records from the
 // walk's one on; the value and descriptor sections set. ERR_BP_NO_MORE
 // when the map ends.
@@ -162,13 +182,11 @@ ERRORCODE eNextTable(BPTABLE* t, const bp_read::Reader& r, SINT site, OTHERDATA_
     INFOTABLE data{};
     if (!bp_read::bDataTable(t, r, id, &data)) continue;
     const U32 values = r.At(data, offset, 8);
-    if (values == 0) continue;
-    const U64 first = (U64)data.BeginOfTabAddr + r.Long(values);
-    const U64 end = (U64)data.BeginOfTabAddr + r.Long(values + 4);
-    if (end < first || !r.InTab(data, first, end - first)) continue;
+    U32 first = 0, end = 0;
+    if (values == 0 || !bValueSection(r, data, values, &first, &end)) continue;
     if (bp_FillFieldSectionContext(t, position, w) != ERR_SUCCESS) continue;
-    w->uValueFirst = w->uValueNext = (U32)first;
-    w->uValueEnd = (U32)end;
+    w->uValueFirst = w->uValueNext = first;
+    w->uValueEnd = end;
     w->uNextMapRecord++;
     return ERR_SUCCESS;
   }
@@ -188,9 +206,7 @@ ERRORCODE eDecodeValue(const bp_read::Reader& r, const BPTABLE* t, const INFOTAB
     if (i == 0 || i > d.enumCount) return ERR_BP_DATA_OFFSET;
     const U32 token = r.At(fields, (U64)d.enumAt - fields.BeginOfTabAddr + 2 * (U64)(i - 1), 2);
     if (token == 0) return ERR_BP_DATA_OFFSET;
-    char text[128];
-    bp_GetTokenStringById(const_cast<BPTABLE*>(t), (SINT)r.Word(token), text, (SINT)sizeof text);
-    memcpy(v.String, text, sizeof text);
+    vTokenText(t, (SINT)r.Word(token), v.String);
     return ERR_SUCCESS;
   }
   if (e.width == 0) {
@@ -210,12 +226,7 @@ ERRORCODE eDecodeValue(const bp_read::Reader& r, const BPTABLE* t, const INFOTAB
   switch (e.type) {
     case ATTRIB_FLOAT: v.Float = (double)raw / e.scale; break;
     case ATTRIB_INTEGER: v.SignedInteger = e.width == 2 ? (SLONG)(S16)raw : (SLONG)raw; break;
-    case ATTRIB_STRING: {
-      char text[128];
-      bp_GetTokenStringById(const_cast<BPTABLE*>(t), (SINT)raw, text, (SINT)sizeof text);
-      memcpy(v.String, text, sizeof text);
-      break;
-    }
+    case ATTRIB_STRING: vTokenText(t, (SINT)raw, v.String); break;
     default: v.UnSignedInteger = raw; break;
   }
   return ERR_SUCCESS;
@@ -253,9 +264,7 @@ ERRORCODE eNextValue(BPTABLE* t, const bp_read::Reader& r, SINT site, OTHERDATA_
           continue;
       }
       memset(pOut, 0, sizeof *pOut);
-      char name[128];
-      bp_GetTokenStringById(t, (SINT)d.token, name, (SINT)sizeof name);
-      memcpy(pOut->AttributeName, name, sizeof name);
+      vTokenText(t, (SINT)d.token, pOut->AttributeName);
       const ERRORCODE v = eDecodeValue(r, t, fields, d, at, pOut);
       if (v != ERR_SUCCESS) return v;
       return pcName != nullptr || w->lDescNext < 0 ? ERR_SUCCESS : ERR_BP_MORE;
@@ -400,13 +409,12 @@ ERRORCODE bp_FillDescSectionContext(BPTABLE* t, UINT32 u32TableAddr, UINT32 u32A
   if (p != ERR_SUCCESS) return p;
   const bp_read::Reader r(t);
   INFOTABLE data{};
-  if (!bp_read::bTableAt(r, u32TableAddr, &data, nullptr) || !r.InTab(data, u32At, 8))
+  U32 first = 0, end = 0;
+  if (!bp_read::bTableAt(r, u32TableAddr, &data, nullptr) || !r.InTab(data, u32At, 8) ||
+      !bValueSection(r, data, u32At, &first, &end))
     return bp_read::eFinish(t, ERR_BP_DATA_OFFSET);
-  const U64 first = (U64)data.BeginOfTabAddr + r.Long(u32At);
-  const U64 end = (U64)data.BeginOfTabAddr + r.Long(u32At + 4);
-  if (end < first || !r.InTab(data, first, end - first)) return bp_read::eFinish(t, ERR_BP_DATA_OFFSET);
-  pWalk->uValueFirst = pWalk->uValueNext = (U32)first;
-  pWalk->uValueEnd = (U32)end;
+  pWalk->uValueFirst = pWalk->uValueNext = first;
+  pWalk->uValueEnd = end;
   return bp_read::eFinish(t, ERR_SUCCESS);
 }
 

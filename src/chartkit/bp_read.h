@@ -112,10 +112,23 @@ inline bool bSiteFlags(const Reader& r, const BPTABLE* t, SINT site, U32* pFlags
   return true;
 }
 
+// Whether a site of these flags passes the qualifier filter (a qualifier
+// the flags do not name passes the generic filter only).
+inline bool bFlagsPass(const BPTABLE* t, U32 flags) {
+  bool known = false;
+  return bPassesQualifier(t, eQualifierOf(flags, &known));
+}
+
 inline bool bSitePassesQualifier(const Reader& r, const BPTABLE* t, SINT site) {
   U32 flags = 0;
-  bool known = false;
-  return bSiteFlags(r, t, site, &flags) && bPassesQualifier(t, eQualifierOf(flags, &known));
+  return bSiteFlags(r, t, site, &flags) && bFlagsPass(t, flags);
+}
+
+// Whether the site's flags can be read and the qualifier filter leaves it
+// out (a site whose flags cannot be read is not said to be filtered).
+inline bool bSiteFilteredOut(const Reader& r, const BPTABLE* t, SINT site) {
+  U32 flags = 0;
+  return bSiteFlags(r, t, site, &flags) && !bFlagsPass(t, flags);
 }
 
 // A site's service list: the address of its first entry and the count;
@@ -177,15 +190,19 @@ inline SINT nItemOfTable(const Reader& r, const BPTABLE* t, U32 tableId) {
   return 0;
 }
 
-// The site's service-data offset of an item: *pu32Offset 0 when the site
-// does not list it; false with the status when its list cannot be read.
-inline bool bSiteItemOffset(const Reader& r, const BPTABLE* t, SINT site, SINT item, U32* pu32Offset, ERRORCODE* pe) {
+// The site's service-data offset of an item (its first entry): *pu32Offset
+// 0 when the site does not list it, *pbListed whether it does; false with
+// the status when its list cannot be read.
+inline bool bSiteItemOffset(const Reader& r, const BPTABLE* t, SINT site, SINT item, U32* pu32Offset, ERRORCODE* pe,
+                            bool* pbListed = nullptr) {
   U32 first = 0, n = 0;
   *pu32Offset = 0;
+  if (pbListed != nullptr) *pbListed = false;
   if (!bServiceList(r, t, site, &first, &n, pe)) return false;
   for (U32 k = 0; k < n; k++) {
     if ((SINT)r.Word(first + 6 * k) != item) continue;
     *pu32Offset = r.Long(first + 6 * k + 2);
+    if (pbListed != nullptr) *pbListed = true;
     return true;
   }
   return true;

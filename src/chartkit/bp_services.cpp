@@ -42,6 +42,12 @@ SINT nFindNode(const PORTSERV* tree, SINT nNodes, SINT type, SINT code) {
   return 0;
 }
 
+void vAppendPair(BUFFER* pOut, SINT type, SINT code) {
+  pOut->Buffer[2 * pOut->Count] = type;
+  pOut->Buffer[2 * pOut->Count + 1] = code;
+  pOut->Count++;
+}
+
 // Appends (type, code) of node i and its siblings; ERR_BP_OUTPUT_FULL when
 // more than the capacity exist.
 ERRORCODE eListSiblings(const PORTSERV* tree, SINT i, SINT nNodes, BUFFER* pOut, SINT capacity) {
@@ -50,9 +56,7 @@ ERRORCODE eListSiblings(const PORTSERV* tree, SINT i, SINT nNodes, BUFFER* pOut,
   if (i <= 0) return ERR_BP_NO_SERVICES_IN_TREE;
   for (SINT steps = 0; i > 0 && i < nNodes && steps < nNodes; steps++) {
     if (pOut->Count >= capacity) return ERR_BP_OUTPUT_FULL;
-    pOut->Buffer[2 * pOut->Count] = tree[i].ServType;
-    pOut->Buffer[2 * pOut->Count + 1] = tree[i].ServCode;
-    pOut->Count++;
+    vAppendPair(pOut, tree[i].ServType, tree[i].ServCode);
     i = tree[i].Brothers;
   }
   return ERR_SUCCESS;
@@ -62,12 +66,6 @@ ERRORCODE eListSiblings(const PORTSERV* tree, SINT i, SINT nNodes, BUFFER* pOut,
 // the array it was built in, whose size is bounded by the pairs a BUFFER
 // can hold several times over.
 constexpr SINT TREE_LINK_LIMIT = 4096;
-
-void vAppendPair(BUFFER* pOut, SINT type, SINT code) {
-  pOut->Buffer[2 * pOut->Count] = type;
-  pOut->Buffer[2 * pOut->Count + 1] = code;
-  pOut->Count++;
-}
 
 // The data block of a site's service record: the item's table, the
 // block's two leading fields, its length and the address of its bytes.
@@ -95,6 +93,17 @@ ERRORCODE eDataBlock(BPTABLE* t, const bp_read::Reader& r, SINT item, U32 offset
   return ERR_SUCCESS;
 }
 
+// The data block of an item's entry at the offset, once the item map and
+// the chart are there: ERR_SUCCESS, else the status to return (the
+// presence's as it comes, a failed read's after the chart is asked again).
+ERRORCODE eItemDataBlock(BPTABLE* t, SINT item, U32 offset, DataBlock* b) {
+  if (t->ItemToTableTab.BeginOfTabAddr == 0) return ERR_BP_NO_ITEM_MAP;
+  const ERRORCODE p = bp_ChartPresence(t, t->ChartId);
+  if (p != ERR_SUCCESS) return p;
+  const ERRORCODE e = eDataBlock(t, bp_read::Reader(t), item, offset, b);
+  return e == ERR_SUCCESS ? e : bp_read::eFinish(t, e);
+}
+
 // A common data key's record: its length and the address of its bytes.
 ERRORCODE eCommonKey(const bp_read::Reader& r, const BPTABLE* t, SINT key, U32* pLength, U32* pAt) {
   const INFOTABLE& tab = t->CommonDataTab;
@@ -110,6 +119,22 @@ ERRORCODE eCommonKey(const bp_read::Reader& r, const BPTABLE* t, SINT key, U32* 
     return ERR_SUCCESS;
   }
   return ERR_BP_NOT_IN_TABLE;
+}
+
+// A word of an item's (type 1) or a group's (any other type) record: the
+// icon code at 0, the token at 2.
+ERRORCODE eServiceWord(BPTABLE* t, SINT nType, SINT nCode, U32 at, SINT* pn) {
+  const SINT type = nType == 1 ? 1 : 0;
+  const INFOTABLE& tab = ServiceTable(t, type);
+  if (tab.BeginOfTabAddr == 0) return ERR_BP_TABLE_ABSENT;
+  if (nCode < 1 || nCode > tab.nrecords) return ERR_BP_CODE_RANGE;
+  const ERRORCODE p = bp_ChartPresence(t, t->ChartId);
+  if (p != ERR_SUCCESS) return p;
+  const bp_read::Reader r(t);
+  const U32 rec = u32ServiceRecord(r, t, type, nCode);
+  if (rec == 0) return bp_read::eFinish(t, ERR_BP_CODE_RANGE);
+  *pn = (SINT)r.Word(rec + at);
+  return bp_read::eFinish(t, ERR_SUCCESS);
 }
 
 ERRORCODE eIconOfRecord(const bp_read::Reader& r, const BPTABLE* t, U32 rec, BP_ICON* pIcon) {
@@ -132,7 +157,7 @@ ERRORCODE bp_GetPortBPServices(BPTABLE* t, SINT nSite, PORTSERV* pTree, SINT nMa
   ERRORCODE e = bp_ChartPresence(t, t->ChartId);
   if (e != ERR_SUCCESS) return e;
   const bp_read::Reader r(t);
-  U32 first = 0, n = 0, flags = 0;
+  U32 first = 0, n = 0;
   if (!bp_read::bServiceList(r, t, nSite, &first, &n, &e)) return bp_read::eFinish(t, e);
   if (n == 0) return bp_read::eFinish(t, ERR_BP_NO_SERVICE);
   bool full = false;
@@ -172,15 +197,10 @@ ERRORCODE bp_GetPortBPServices(BPTABLE* t, SINT nSite, PORTSERV* pTree, SINT nMa
     pTree[attach].Children = top;
     used += m;
   }
-  if (full) {
+  if (full)
     e = ERR_BP_OUTPUT_FULL;
-  } else {
-    bool known = false;
-    e = bp_read::bSiteFlags(r, t, nSite, &flags) &&
-                !bp_read::bPassesQualifier(t, bp_read::eQualifierOf(flags, &known))
-            ? ERR_BP_FILTERED
-            : ERR_SUCCESS;
-  }
+  else
+    e = bp_read::bSiteFilteredOut(r, t, nSite) ? ERR_BP_FILTERED : ERR_SUCCESS;
   return bp_read::eFinish(t, e);
 }
 
@@ -232,29 +252,11 @@ ERRORCODE bp_GetAllSubServices(BPTABLE* t, SINT nType, SINT nCode, BUFFER* pOut,
 // ---- Texts and icons ---------------------------------------------------------------------------
 
 ERRORCODE bp_GetTokenCode(BPTABLE* t, SINT nType, SINT nCode, SINT* pnToken) {
-  const INFOTABLE& tab = ServiceTable(t, nType == 1 ? 1 : 0);
-  if (tab.BeginOfTabAddr == 0) return ERR_BP_TABLE_ABSENT;
-  if (nCode < 1 || nCode > tab.nrecords) return ERR_BP_CODE_RANGE;
-  const ERRORCODE p = bp_ChartPresence(t, t->ChartId);
-  if (p != ERR_SUCCESS) return p;
-  const bp_read::Reader r(t);
-  const U32 rec = u32ServiceRecord(r, t, nType == 1 ? 1 : 0, nCode);
-  if (rec == 0) return bp_read::eFinish(t, ERR_BP_CODE_RANGE);
-  *pnToken = (SINT)r.Word(rec + 2);
-  return bp_read::eFinish(t, ERR_SUCCESS);
+  return eServiceWord(t, nType, nCode, 2, pnToken);
 }
 
 ERRORCODE bp_GetIconCode(BPTABLE* t, SINT nType, SINT nCode, SINT* pnIcon) {
-  const INFOTABLE& tab = ServiceTable(t, nType == 1 ? 1 : 0);
-  if (tab.BeginOfTabAddr == 0) return ERR_BP_TABLE_ABSENT;
-  if (nCode < 1 || nCode > tab.nrecords) return ERR_BP_CODE_RANGE;
-  const ERRORCODE p = bp_ChartPresence(t, t->ChartId);
-  if (p != ERR_SUCCESS) return p;
-  const bp_read::Reader r(t);
-  const U32 rec = u32ServiceRecord(r, t, nType == 1 ? 1 : 0, nCode);
-  if (rec == 0) return bp_read::eFinish(t, ERR_BP_CODE_RANGE);
-  *pnIcon = (SINT)r.Word(rec);
-  return bp_read::eFinish(t, ERR_SUCCESS);
+  return eServiceWord(t, nType, nCode, 0, pnIcon);
 }
 
 ERRORCODE bp_GetToken(BPTABLE* t, SINT nType, SINT nCode, char* pcText, SINT nLength) {
@@ -336,60 +338,40 @@ ERRORCODE bp_CheckPortDataService(BPTABLE* t, SINT nSite, SINT nItem, UINT32* pu
   const bp_read::Reader r(t);
   U32 offset = 0;
   bool listed = false;
-  {
-    U32 first = 0, n = 0;
-    if (!bp_read::bServiceList(r, t, nSite, &first, &n, &e)) return bp_read::eFinish(t, e);
-    for (U32 k = 0; k < n && !listed; k++) {
-      if ((SINT)r.Word(first + 6 * k) != nItem) continue;
-      listed = true;
-      offset = r.Long(first + 6 * k + 2);
-    }
-  }
+  if (!bp_read::bSiteItemOffset(r, t, nSite, nItem, &offset, &e, &listed)) return bp_read::eFinish(t, e);
   if (pu32Offset != nullptr) *pu32Offset = offset;
-  U32 flags = 0;
-  bool known = false;
   if (listed && offset == 0)
     e = ERR_BP_NO_DATA;
-  else if (bp_read::bSiteFlags(r, t, nSite, &flags) && !bp_read::bPassesQualifier(t, bp_read::eQualifierOf(flags, &known)))
+  else if (bp_read::bSiteFilteredOut(r, t, nSite))
     e = ERR_BP_FILTERED;
   return bp_read::eFinish(t, e);
 }
 
 ERRORCODE bp_GetPortServiceDataInfo(BPTABLE* t, SINT nItem, UINT32 u32Offset, UINT32* pu32Format, SINT* pnLength,
                                     UINT32* pu32First, UINT32* pu32Second) {
-  if (t->ItemToTableTab.BeginOfTabAddr == 0) return ERR_BP_NO_ITEM_MAP;
-  const ERRORCODE p = bp_ChartPresence(t, t->ChartId);
-  if (p != ERR_SUCCESS) return p;
-  const bp_read::Reader r(t);
   DataBlock b{};
-  const ERRORCODE e = eDataBlock(t, r, nItem, u32Offset, &b);
-  if (e == ERR_SUCCESS) {
-    if (pu32Format != nullptr) *pu32Format = b.format;
-    if (pnLength != nullptr) *pnLength = (SINT)b.length;
-    if (pu32First != nullptr) *pu32First = b.first;
-    if (pu32Second != nullptr) *pu32Second = b.second;
-  }
-  return bp_read::eFinish(t, e);
+  const ERRORCODE e = eItemDataBlock(t, nItem, u32Offset, &b);
+  if (e != ERR_SUCCESS) return e;
+  if (pu32Format != nullptr) *pu32Format = b.format;
+  if (pnLength != nullptr) *pnLength = (SINT)b.length;
+  if (pu32First != nullptr) *pu32First = b.first;
+  if (pu32Second != nullptr) *pu32Second = b.second;
+  return bp_read::eFinish(t, ERR_SUCCESS);
 }
 
 ERRORCODE bp_GetPortServiceDataOffset(BPTABLE* t, SINT nItem, UINT32 u32Offset, SINT* pnPosition, UC_BUFFER* pOut,
                                       SINT nCapacity) {
   if (pnPosition == nullptr || pOut == nullptr) return ERR_BP_NO_POSITION;
   pOut->Count = 0;
-  if (t->ItemToTableTab.BeginOfTabAddr == 0) return ERR_BP_NO_ITEM_MAP;
-  const ERRORCODE p = bp_ChartPresence(t, t->ChartId);
-  if (p != ERR_SUCCESS) return p;
-  const bp_read::Reader r(t);
   DataBlock b{};
-  const ERRORCODE e = eDataBlock(t, r, nItem, u32Offset, &b);
-  if (e == ERR_SUCCESS) {
-    const U32 from = (U32)std::clamp<SINT>(*pnPosition, 0, (SINT)b.length);
-    const U32 n = std::min<U32>(b.length - from, (U32)std::clamp<SINT>(nCapacity, 0, BP_UC_BUFFER_SIZE));
-    if (n > 0) r.Block(b.bytes + from, n, pOut->Buffer);
-    pOut->Count = (SINT)n;
-    *pnPosition = (SINT)b.length;
-  }
-  return bp_read::eFinish(t, e);
+  const ERRORCODE e = eItemDataBlock(t, nItem, u32Offset, &b);
+  if (e != ERR_SUCCESS) return e;
+  const U32 from = (U32)std::clamp<SINT>(*pnPosition, 0, (SINT)b.length);
+  const U32 n = std::min<U32>(b.length - from, (U32)std::clamp<SINT>(nCapacity, 0, BP_UC_BUFFER_SIZE));
+  if (n > 0) bp_read::Reader(t).Block(b.bytes + from, n, pOut->Buffer);
+  pOut->Count = (SINT)n;
+  *pnPosition = (SINT)b.length;
+  return bp_read::eFinish(t, ERR_SUCCESS);
 }
 
 ERRORCODE bp_GetPortServiceData(BPTABLE* t, SINT nItem, UINT32 u32Offset, SINT* pnLength, UC_BUFFER* pOut,

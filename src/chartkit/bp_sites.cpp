@@ -98,6 +98,17 @@ struct NameIndex {
     }
     return -1;
   }
+  // The first (or, with bLast, the last) record in [lo, hi] whose name
+  // begins with the name; -1 when none.
+  SINT FindEnd(SINT lo, SINT hi, const char* name, size_t L, bool bLast) const {
+    SINT i = Find(lo, hi, name, L);
+    if (i < 0) return -1;
+    if (bLast)
+      while (i < hi && Compare(i + 1, name, L) == 0) i++;
+    else
+      while (i > lo && Compare(i - 1, name, L) == 0) i--;
+    return i;
+  }
 };
 
 SINT nClampCapacity(SINT n) { return std::clamp<SINT>(n, 0, BP_BUFFER_SIZE); }
@@ -257,9 +268,18 @@ ERRORCODE eClosest(BPTABLE* t, SLONG x, SLONG y, BUFFER* pOut, SINT wanted, bool
   return bp_read::eFinish(t, pOut->Count > 0 ? ERR_SUCCESS : ERR_BP_NO_SITE);
 }
 
-// The caller's range of name-index addresses as record indexes [lo, hi).
-void vRangeToIndexes(const BPTABLE* t, const UINT32 range[2], SINT* pLo, SINT* pHi) {
+U32 u32IndexAddress(const INFOTABLE& tab, SINT i) {
+  return (U32)((U64)tab.BeginOfTabAddr + 12 + (U64)(tab.recordsize > 0 ? tab.recordsize : 0) * (U64)i);
+}
+
+// The caller's range of name-index addresses (set to the whole index when
+// restarting) as record indexes [lo, hi).
+void vNameRange(const BPTABLE* t, UINT32 range[2], bool restart, SINT* pLo, SINT* pHi) {
   const INFOTABLE& tab = t->NameIndTab;
+  if (restart) {
+    range[0] = u32IndexAddress(tab, 0);
+    range[1] = u32IndexAddress(tab, tab.nrecords);
+  }
   auto index = [&](U32 a) -> SINT {
     if (tab.recordsize <= 0 || a <= tab.BeginOfTabAddr + 12) return 0;
     const U64 i = ((U64)a - tab.BeginOfTabAddr - 12 + (U64)tab.recordsize - 1) / (U64)tab.recordsize;
@@ -269,8 +289,13 @@ void vRangeToIndexes(const BPTABLE* t, const UINT32 range[2], SINT* pLo, SINT* p
   *pHi = index(range[1]);
 }
 
-U32 u32IndexAddress(const INFOTABLE& tab, SINT i) {
-  return (U32)((U64)tab.BeginOfTabAddr + 12 + (U64)(tab.recordsize > 0 ? tab.recordsize : 0) * (U64)i);
+// A name search's name (at most 50 characters) and tables, then the
+// chart's presence; ERR_SUCCESS with the name's length to go on.
+ERRORCODE eNameSearch(const BPTABLE* t, const char* pcName, size_t* pL) {
+  *pL = strnlen(pcName, NAME_LONGEST + 1);
+  if (*pL > (size_t)NAME_LONGEST) return ERR_BP_NO_MORE_NAMES;
+  if (t->SiteDataTab.BeginOfTabAddr == 0 || t->NameIndTab.BeginOfTabAddr == 0) return ERR_BP_NO_SITE_TABLE;
+  return bp_ChartPresence(t, t->ChartId);
 }
 
 void vReset(BUFFER* pOut) {
@@ -332,8 +357,7 @@ ERRORCODE bp_GetPortName(BPTABLE* t, SINT nSite, char* pcName, SINT nLength) {
   if (rec == 0 || !bp_read::bSiteFlags(r, t, nSite, &flags)) return bp_read::eFinish(t, ERR_BP_TABLE_ABSENT);
   const U64 at = (U64)t->NameIndTab.BeginOfTabAddr + r.Long(rec);
   if (at < t->NameIndTab.EndOfTabAddr) r.Text((U32)at, t->NameIndTab.EndOfTabAddr, pcName, nLength);
-  bool known = false;
-  return bp_read::eFinish(t, bp_read::bPassesQualifier(t, bp_read::eQualifierOf(flags, &known)) ? ERR_SUCCESS : ERR_BP_FILTERED);
+  return bp_read::eFinish(t, bp_read::bFlagsPass(t, flags) ? ERR_SUCCESS : ERR_BP_FILTERED);
 }
 
 ERRORCODE bp_GetPortCoord(BPTABLE* t, SINT nSite, SLONG* pX, SLONG* pY) {
@@ -347,8 +371,7 @@ ERRORCODE bp_GetPortCoord(BPTABLE* t, SINT nSite, SLONG* pX, SLONG* pY) {
   if (geo == 0 || !bp_read::bSiteFlags(r, t, nSite, &flags)) return bp_read::eFinish(t, ERR_BP_TABLE_ABSENT);
   *pX = (SLONG)r.Long(geo);
   *pY = (SLONG)r.Long(geo + 4);
-  bool known = false;
-  return bp_read::eFinish(t, bp_read::bPassesQualifier(t, bp_read::eQualifierOf(flags, &known)) ? ERR_SUCCESS : ERR_BP_FILTERED);
+  return bp_read::eFinish(t, bp_read::bFlagsPass(t, flags) ? ERR_SUCCESS : ERR_BP_FILTERED);
 }
 
 ERRORCODE bp_GetPortIconCoord(BPTABLE* t, SINT nSite, SLONG* pX, SLONG* pY) {
@@ -373,8 +396,7 @@ ERRORCODE bp_GetMainPort(BPTABLE* t, SINT nSite, SINT* pnMainSite) {
     return bp_read::eFinish(t, ERR_BP_TABLE_ABSENT);
   if (main == 0) return bp_read::eFinish(t, ERR_BP_PRIMARY_SITE);
   *pnMainSite = bp_read::nSiteOfHeader(t, main);
-  bool known = false;
-  return bp_read::eFinish(t, bp_read::bPassesQualifier(t, bp_read::eQualifierOf(flags, &known)) ? ERR_SUCCESS : ERR_BP_FILTERED);
+  return bp_read::eFinish(t, bp_read::bFlagsPass(t, flags) ? ERR_SUCCESS : ERR_BP_FILTERED);
 }
 
 ERRORCODE bp_GetPortHeaderPos(BPTABLE* t, SINT nSite, SINT* pnOffset) {
@@ -438,8 +460,7 @@ ERRORCODE eMaxRange(BPTABLE* t, double* pdRange, bool bAll) {
   U32 e = 0;
   for (SINT site = 1; site <= t->SiteDataTab.nrecords; site++) {
     U32 flags = 0;
-    bool known = false;
-    if (!bp_read::bSiteFlags(r, t, site, &flags) || (!bAll && !bp_read::bPassesQualifier(t, bp_read::eQualifierOf(flags, &known)))) continue;
+    if (!bp_read::bSiteFlags(r, t, site, &flags) || (!bAll && !bp_read::bFlagsPass(t, flags))) continue;
     e = std::max(e, flags & 0x1F);
   }
   // The exponent 0 has no range.
@@ -508,27 +529,17 @@ ERRORCODE bp_GetPortCodesByName(BPTABLE* t, const char* pcName, SINT nMode, UINT
                                 BUFFER* pOut, SINT nCapacity) {
   if (pcName == nullptr || pu32Range == nullptr || pOut == nullptr) return ERR_BP_NO_POSITION;
   pOut->Count = 0;
-  const size_t L = strnlen(pcName, NAME_LONGEST + 1);
-  if (L > (size_t)NAME_LONGEST) return ERR_BP_NO_MORE_NAMES;
-  if (t->SiteDataTab.BeginOfTabAddr == 0 || t->NameIndTab.BeginOfTabAddr == 0) return ERR_BP_NO_SITE_TABLE;
-  const ERRORCODE p = bp_ChartPresence(t, t->ChartId);
+  size_t L = 0;
+  const ERRORCODE p = eNameSearch(t, pcName, &L);
   if (p != ERR_SUCCESS) return p;
   const bp_read::Reader r(t);
   const NameIndex names{r, t};
   const INFOTABLE& tab = t->NameIndTab;
-  if (bRestart) {
-    pu32Range[0] = u32IndexAddress(tab, 0);
-    pu32Range[1] = u32IndexAddress(tab, tab.nrecords);
-  }
   SINT lo = 0, hi = 0;
-  vRangeToIndexes(t, pu32Range, &lo, &hi);
+  vNameRange(t, pu32Range, bRestart != FALSE, &lo, &hi);
   if (lo >= hi) return bp_read::eFinish(t, ERR_BP_NO_MORE_NAMES);
-  SINT i = lo;
-  if (L > 0) {
-    i = names.Find(lo, hi - 1, pcName, L);
-    if (i < 0) return bp_read::eFinish(t, ERR_BP_NO_MORE_NAMES);
-    while (i > lo && names.Compare(i - 1, pcName, L) == 0) i--;
-  }
+  SINT i = L > 0 ? names.FindEnd(lo, hi - 1, pcName, L, false) : lo;
+  if (i < 0) return bp_read::eFinish(t, ERR_BP_NO_MORE_NAMES);
   nCapacity = nClampCapacity(nCapacity);
   for (; i < hi && names.Compare(i, pcName, L) == 0; i++) {
     if (pOut->Count >= nCapacity) {
@@ -549,10 +560,8 @@ ERRORCODE bp_GetSiteCodesByName(BPTABLE* t, const char* pcName, SINT nMode, WALK
                                 BUFFER* pOut, SINT nCapacity) {
   if (pcName == nullptr || pOut == nullptr) return ERR_BP_NO_POSITION;
   pOut->Count = 0;
-  const size_t L = strnlen(pcName, NAME_LONGEST + 1);
-  if (L > (size_t)NAME_LONGEST) return ERR_BP_NO_MORE_NAMES;
-  if (t->SiteDataTab.BeginOfTabAddr == 0 || t->NameIndTab.BeginOfTabAddr == 0) return ERR_BP_NO_SITE_TABLE;
-  const ERRORCODE p = bp_ChartPresence(t, t->ChartId);
+  size_t L = 0;
+  const ERRORCODE p = eNameSearch(t, pcName, &L);
   if (p != ERR_SUCCESS) return p;
   if (nDirection < 0 || nDirection > 3) return bp_read::eFinish(t, ERR_SUCCESS);
   const bp_read::Reader r(t);
@@ -567,15 +576,8 @@ ERRORCODE bp_GetSiteCodesByName(BPTABLE* t, const char* pcName, SINT nMode, WALK
   const SINT lo = std::max<SINT>(forward ? w->NextIdx : w->FirstIdx, 0);
   const SINT hi = forward ? top : std::min<SINT>(w->PrevIdx, top);
   if (lo > hi) return bp_read::eFinish(t, ERR_BP_NO_MORE_NAMES);
-  SINT i = forward ? lo : hi;
-  if (L > 0) {
-    i = names.Find(lo, hi, pcName, L);
-    if (i < 0) return bp_read::eFinish(t, ERR_BP_NO_MORE_NAMES);
-    if (forward)
-      while (i > lo && names.Compare(i - 1, pcName, L) == 0) i--;
-    else
-      while (i < hi && names.Compare(i + 1, pcName, L) == 0) i++;
-  }
+  SINT i = L > 0 ? names.FindEnd(lo, hi, pcName, L, !forward) : forward ? lo : hi;
+  if (i < 0) return bp_read::eFinish(t, ERR_BP_NO_MORE_NAMES);
   nCapacity = nClampCapacity(nCapacity);
   ERRORCODE e = ERR_SUCCESS;
   for (; i >= lo && i <= hi && names.Compare(i, pcName, L) == 0; i += forward ? 1 : -1) {
@@ -724,12 +726,8 @@ ERRORCODE bp_GetSecondaryPortCodesByMainPortCode(BPTABLE* t, SINT nMainSite, UIN
   if (p != ERR_SUCCESS) return p;
   const bp_read::Reader r(t);
   const INFOTABLE& tab = t->NameIndTab;
-  if (bRestart) {
-    pu32Range[0] = u32IndexAddress(tab, 0);
-    pu32Range[1] = u32IndexAddress(tab, tab.nrecords);
-  }
   SINT lo = 0, hi = 0;
-  vRangeToIndexes(t, pu32Range, &lo, &hi);
+  vNameRange(t, pu32Range, bRestart != FALSE, &lo, &hi);
   nCapacity = nClampCapacity(nCapacity);
   for (SINT i = lo; i < hi; i++) {
     const U32 rec = r.Record(tab, i + 1, 12);

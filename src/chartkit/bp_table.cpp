@@ -40,6 +40,33 @@ bool bDirectory(const bp_read::Reader& r, const BPTABLE* t, U32* pBase, U32* pDi
   return true;
 }
 
+// Selects the table a code of a list (the languages, the graphics modes)
+// names as *pSelected; it stays as it was when the code is not listed.
+ERRORCODE eSelect(BPTABLE* t, const INFOTABLE& list, SINT nCode, INFOTABLE* pSelected) {
+  if (list.BeginOfTabAddr == 0) return ERR_BP_TABLE_ABSENT;
+  const ERRORCODE p = bp_ChartPresence(t, t->ChartId);
+  if (p != ERR_SUCCESS) return p;
+  const bp_read::Reader r(t);
+  const ERRORCODE e = bp_read::bCodeTable(r, t, list, nCode, pSelected) ? ERR_SUCCESS : ERR_BP_NO_LANGUAGE;
+  return bp_read::eFinish(t, e);
+}
+
+// Each table the directory lists that lies inside the file, in the
+// directory's order, to visit(table, id) until it returns true; false when
+// the directory is refused. Its record count alone decides: a directory of
+// 8 entries or fewer is refused before any entry is read.
+template <typename Visit>
+bool bEachTable(const bp_read::Reader& r, U32 base, U32 dir, Visit visit) {
+  const U32 entries = r.In(dir, 12) ? r.Word(dir + 10) : 0;
+  if (entries <= 8) return false;
+  for (U32 i = 0; i < entries && r.In((U64)dir + 12 + 4 * (U64)i, 4); i++) {
+    INFOTABLE tab{};
+    U32 tid = 0;
+    if (bp_read::bTableAt(r, (U64)base + r.Long(dir + 12 + 4 * i), &tab, &tid) && visit(tab, tid)) break;
+  }
+  return true;
+}
+
 INFOTABLE* pTableOfId(BPTABLE* t, U32 id) {
   switch (id) {
     case 2: return &t->LangTab;
@@ -105,23 +132,14 @@ ERRORCODE bp_ReadBPTableAddr(BPTABLE* t, SINT id) {
   t->BPDirTab = {base, 0, 0, 0};
   for (INFOTABLE* p = &t->LangTab; p <= &t->CurrentStationDataTab; p++) *p = {0, 0, 0, 0};
   U32 seen = 0;
-  // The record count alone decides: a directory of 8 entries or fewer is
-  // refused before any entry is read.
-  const U32 entries = r.In(dir, 12) ? r.Word(dir + 10) : 0;
-  if (entries <= 8) {
-    e = ERR_BP_DIRECTORY;
-  } else {
-    for (U32 i = 0; i < entries && r.In((U64)dir + 12 + 4 * (U64)i, 4); i++) {
-      INFOTABLE tab{};
-      U32 tid = 0;
-      if (!bp_read::bTableAt(r, (U64)base + r.Long(dir + 12 + 4 * i), &tab, &tid)) continue;
-      if (INFOTABLE* dst = pTableOfId(t, tid)) *dst = tab;
-      // Ids 3 and 5 (token and icon tables, one per language or mode) only
-      // count as seen; they are selected by language and graphics mode.
-      if (tid >= 2 && tid <= 10) seen |= 1u << tid;
-    }
-    e = seen == 0x7FCu ? ERR_SUCCESS : ERR_BP_DIRECTORY;
-  }
+  const bool listed = bEachTable(r, base, dir, [&](const INFOTABLE& tab, U32 tid) {
+    if (INFOTABLE* dst = pTableOfId(t, tid)) *dst = tab;
+    // Ids 3 and 5 (token and icon tables, one per language or mode) only
+    // count as seen; they are selected by language and graphics mode.
+    if (tid >= 2 && tid <= 10) seen |= 1u << tid;
+    return false;
+  });
+  e = listed && seen == 0x7FCu ? ERR_SUCCESS : ERR_BP_DIRECTORY;
   return bp_read::eFinish(t, e);
 }
 
@@ -132,20 +150,14 @@ ERRORCODE bp_GetTableAddr(BPTABLE* t, SINT nTableId, UINT32* pu32Address, SINT i
   const bp_read::Reader r(id, U_CHART_CACHE_u32GetFileSize(id));
   U32 base = 0, dir = 0;
   if (!bDirectory(r, t, &base, &dir, &e)) return e;
-  const U32 entries = r.In(dir, 12) ? r.Word(dir + 10) : 0;
   e = ERR_BP_TABLE_ABSENT;
-  if (entries <= 8) {
-    e = ERR_BP_DIRECTORY;
-  } else {
-    for (U32 i = 0; i < entries && r.In((U64)dir + 12 + 4 * (U64)i, 4); i++) {
-      INFOTABLE tab{};
-      U32 tid = 0;
-      if (!bp_read::bTableAt(r, (U64)base + r.Long(dir + 12 + 4 * i), &tab, &tid) || (SINT)tid != nTableId) continue;
-      if (pu32Address != nullptr) *pu32Address = tab.BeginOfTabAddr;
-      e = ERR_SUCCESS;
-      break;
-    }
-  }
+  const bool listed = bEachTable(r, base, dir, [&](const INFOTABLE& tab, U32 tid) {
+    if ((SINT)tid != nTableId) return false;
+    if (pu32Address != nullptr) *pu32Address = tab.BeginOfTabAddr;
+    e = ERR_SUCCESS;
+    return true;
+  });
+  if (!listed) e = ERR_BP_DIRECTORY;
   return bp_read::eFinish(t, e);
 }
 
@@ -153,14 +165,7 @@ ERRORCODE bp_ItemToDataPresence(const BPTABLE* t) {
   return t->ItemToTableTab.BeginOfTabAddr != 0 ? ERR_SUCCESS : ERR_BP_NO_ITEM_MAP;
 }
 
-ERRORCODE bp_SetLanguage(BPTABLE* t, SINT nLanguage) {
-  if (t->LangTab.BeginOfTabAddr == 0) return ERR_BP_TABLE_ABSENT;
-  const ERRORCODE p = bp_ChartPresence(t, t->ChartId);
-  if (p != ERR_SUCCESS) return p;
-  const bp_read::Reader r(t);
-  const ERRORCODE e = bp_read::bCodeTable(r, t, t->LangTab, nLanguage, &t->TokenTab) ? ERR_SUCCESS : ERR_BP_NO_LANGUAGE;
-  return bp_read::eFinish(t, e);
-}
+ERRORCODE bp_SetLanguage(BPTABLE* t, SINT nLanguage) { return eSelect(t, t->LangTab, nLanguage, &t->TokenTab); }
 
 ERRORCODE bp_GetSupportedLanguage(BPTABLE* t, BP_LANGUAGE* pList, SINT nCount, SINT* pnListed) {
   if (pnListed != nullptr) *pnListed = 0;
@@ -200,14 +205,7 @@ ERRORCODE bp_GetSupportedLanguage(BPTABLE* t, BP_LANGUAGE* pList, SINT nCount, S
   return bp_read::eFinish(t, e);
 }
 
-ERRORCODE bp_SetGrphMode(BPTABLE* t, SINT nMode) {
-  if (t->IconTab.BeginOfTabAddr == 0) return ERR_BP_TABLE_ABSENT;
-  const ERRORCODE p = bp_ChartPresence(t, t->ChartId);
-  if (p != ERR_SUCCESS) return p;
-  const bp_read::Reader r(t);
-  const ERRORCODE e = bp_read::bCodeTable(r, t, t->IconTab, nMode, &t->IconDataTab) ? ERR_SUCCESS : ERR_BP_NO_LANGUAGE;
-  return bp_read::eFinish(t, e);
-}
+ERRORCODE bp_SetGrphMode(BPTABLE* t, SINT nMode) { return eSelect(t, t->IconTab, nMode, &t->IconDataTab); }
 
 ERRORCODE bp_GetSupportedGrphMode(BPTABLE* t, BUFFER* pOut, SINT nCount) {
   if (pOut == nullptr) return ERR_BP_NO_POSITION;

@@ -182,7 +182,7 @@ ERRORCODE eCurrents(BPTABLE* t, SINT site, Ask ask, U32 date, U32 time, SINT spa
 }
 
 // The first station of the qualifier whose name begins with the name.
-ERRORCODE eByName(BPTABLE* t, const char* pcName, bool current, SINT* pSite) {
+ERRORCODE eSiteByName(BPTABLE* t, const char* pcName, bool current, SINT* pSite) {
   if (t == nullptr || pcName == nullptr) return ERR_TC_NO_ARGUMENT;
   ERRORCODE e = bp_SetFilterQualifier(t, current ? CURRENT_STATION : TIDE_STATION);
   if (e != ERR_SUCCESS) return e;
@@ -193,6 +193,14 @@ ERRORCODE eByName(BPTABLE* t, const char* pcName, bool current, SINT* pSite) {
   if (codes.Count < 1) return ERR_BP_NO_SITE;
   *pSite = codes.Buffer[0];
   return ERR_SUCCESS;
+}
+
+// A request by name: the request by code of the station eSiteByName finds.
+template <typename ByCode>
+ERRORCODE eByName(BPTABLE* t, const char* pcName, bool current, ByCode byCode) {
+  SINT site = 0;
+  const ERRORCODE e = eSiteByName(t, pcName, current, &site);
+  return e != ERR_SUCCESS ? e : byCode(site);
 }
 
 }  // namespace
@@ -228,40 +236,30 @@ ERRORCODE tc_GetCurrentByPortCode(BPTABLE* pTable, SINT nSite, TC_DATETIME at, C
 
 ERRORCODE tc_GetTidesByPortName(BPTABLE* pTable, const char* pcName, TC_DATETIME start, SINT nSpan, SINT nStep,
                                 TIDE* pOut) {
-  SINT site = 0;
-  const ERRORCODE e = eByName(pTable, pcName, false, &site);
-  return e != ERR_SUCCESS ? e : tc_GetTidesByPortCode(pTable, site, start, nSpan, nStep, pOut);
+  return eByName(pTable, pcName, false,
+                 [&](SINT site) { return tc_GetTidesByPortCode(pTable, site, start, nSpan, nStep, pOut); });
 }
 
 ERRORCODE tc_GetCurrentsByPortName(BPTABLE* pTable, const char* pcName, TC_DATETIME start, SINT nSpan, SINT nStep,
                                    CURRENT* pOut) {
-  SINT site = 0;
-  const ERRORCODE e = eByName(pTable, pcName, true, &site);
-  return e != ERR_SUCCESS ? e : tc_GetCurrentsByPortCode(pTable, site, start, nSpan, nStep, pOut);
+  return eByName(pTable, pcName, true,
+                 [&](SINT site) { return tc_GetCurrentsByPortCode(pTable, site, start, nSpan, nStep, pOut); });
 }
 
 ERRORCODE tc_DailyTidesByPortName(BPTABLE* pTable, const char* pcName, U32 date, DAILY_TIDES* pOut) {
-  SINT site = 0;
-  const ERRORCODE e = eByName(pTable, pcName, false, &site);
-  return e != ERR_SUCCESS ? e : tc_DailyTidesByPortCode(pTable, site, date, pOut);
+  return eByName(pTable, pcName, false, [&](SINT site) { return tc_DailyTidesByPortCode(pTable, site, date, pOut); });
 }
 
 ERRORCODE tc_DailyCurrentsByPortName(BPTABLE* pTable, const char* pcName, U32 date, DAILY_CURRENTS* pOut) {
-  SINT site = 0;
-  const ERRORCODE e = eByName(pTable, pcName, true, &site);
-  return e != ERR_SUCCESS ? e : tc_DailyCurrentsByPortCode(pTable, site, date, pOut);
+  return eByName(pTable, pcName, true, [&](SINT site) { return tc_DailyCurrentsByPortCode(pTable, site, date, pOut); });
 }
 
 ERRORCODE tc_GetTideByPortName(BPTABLE* pTable, const char* pcName, TC_DATETIME at, TIDE* pOut) {
-  SINT site = 0;
-  const ERRORCODE e = eByName(pTable, pcName, false, &site);
-  return e != ERR_SUCCESS ? e : tc_GetTideByPortCode(pTable, site, at, pOut);
+  return eByName(pTable, pcName, false, [&](SINT site) { return tc_GetTideByPortCode(pTable, site, at, pOut); });
 }
 
 ERRORCODE tc_GetCurrentByPortName(BPTABLE* pTable, const char* pcName, TC_DATETIME at, CURRENT* pOut) {
-  SINT site = 0;
-  const ERRORCODE e = eByName(pTable, pcName, true, &site);
-  return e != ERR_SUCCESS ? e : tc_GetCurrentByPortCode(pTable, site, at, pOut);
+  return eByName(pTable, pcName, true, [&](SINT site) { return tc_GetCurrentByPortCode(pTable, site, at, pOut); });
 }
 
 ERRORCODE tc_SetLocalTimeOffset(BPTABLE* pTable, S32 offset) {

@@ -280,6 +280,12 @@ std::string AppChartFix(long x, long y, double knots, int course, bool bFix) {
 
 Rgb AppChartKit(int k) { return Expand(T_CHART_pcolCartographyPalette(1)[k]); }
 
+bool AppLastChartFrame(const std::string& out, AppChartFrame* f) {
+  const size_t at = out.rfind("chart view: scale ");
+  return at != std::string::npos && sscanf(out.c_str() + at, "chart view: scale %d at %d pixels, centre pixel %d,%d",
+                                            &f->scale, &f->ppm, &f->cx, &f->cy) == 4;
+}
+
 namespace {
 
 // A chart icon's inked pixels as the raster library prints it upright: each

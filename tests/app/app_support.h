@@ -233,6 +233,14 @@ std::string AppChartFix(long x, long y, double knots, int course, bool bFix = tr
 std::string AppPositionFix(const POSITION& pos, double knots = 0.0, int course = 0, bool bFix = true);
 // Colour k of a fresh unit's (white) cartography palette, as the PNG shows it.
 Rgb AppChartKit(int k);
+// The chart view's frame as it last logged it: the chart scale, the pixels
+// a Mercator metre takes times 2^20 (ppm) and the pixel of the view's
+// centre (cx from the left, cy up from the bottom); false when no frame was
+// logged.
+struct AppChartFrame {
+  int scale = 0, ppm = 0, cx = 0, cy = 0;
+};
+bool AppLastChartFrame(const std::string& out, AppChartFrame* f);
 // The best share, within 4 pixels of (x, row) as the anchor, of a chart
 // icon's drawn pixels (the icon of that bitmap slot, its anchor given) that
 // show in their kit colour: 1 where it stands whole, less where something

@@ -23,16 +23,6 @@
 
 namespace {
 
-struct Frame {
-  int scale = 0, ppm = 0, cx = 0, cy = 0;
-};
-
-bool LastFrame(const std::string& out, Frame* f) {
-  const size_t at = out.rfind("chart view: scale ");
-  return at != std::string::npos && sscanf(out.c_str() + at, "chart view: scale %d at %d pixels, centre pixel %d,%d",
-                                            &f->scale, &f->ppm, &f->cx, &f->cy) == 4;
-}
-
 // The box of the boat icon's red fill within 30 pixels of (x, row).
 struct Box {
   int left = 1 << 20, right = -1, top = 1 << 20, bottom = -1, n = 0;
@@ -163,11 +153,11 @@ TEST(ChartBoatApp, TheBoatTurnsItsTrackFollowsAndTheCursorLineFindsIt) {
       << app.Output();
 
   // Sailing south: a step of 20 m each look, the track recorded behind.
-  Frame f;
+  AppChartFrame f;
   Picture p;
   std::string why;
   const auto look = [&](const char* png) {
-    if (!LastFrame(app.Output(), &f) || f.scale != 15) {
+    if (!AppLastChartFrame(app.Output(), &f) || f.scale != 15) {
       why = "no chart frame at scale 15";
       return false;
     }
@@ -247,11 +237,11 @@ TEST(ChartBoatApp, TheSimulatedBoatTurnsWithItsHeadingAndItsTrackFollows) {
   unsetenv("PELVAR_WATCH");
   ASSERT_TRUE(SimulatorInChartView(app)) << "no simulator chart view\n" << app.Output();
 
-  Frame f;
+  AppChartFrame f;
   Picture p;
   std::string why;
   const auto look = [&](const char* png) {
-    if (!LastFrame(app.Output(), &f) || f.scale != 15) {
+    if (!AppLastChartFrame(app.Output(), &f) || f.scale != 15) {
       why = "no chart frame at scale 15";
       return false;
     }
@@ -309,7 +299,7 @@ TEST(ChartBoatApp, TheCurrentTrackHidesWithSctvOff) {
   long y0 = 0;
   ASSERT_TRUE(WaitFor([&] { return LastNorthing(app.Output(), &y0); }, 30000)) << app.Output();
 
-  Frame f;
+  AppChartFrame f;
   Picture p;
   std::string why;
   int track = -1;
@@ -321,7 +311,7 @@ TEST(ChartBoatApp, TheCurrentTrackHidesWithSctvOff) {
           why = "the boat has not sailed 150 m north";
           return false;
         }
-        if (!LastFrame(app.Output(), &f) || f.scale != 15) {
+        if (!AppLastChartFrame(app.Output(), &f) || f.scale != 15) {
           why = "no chart frame at scale 15";
           return false;
         }

@@ -54,15 +54,6 @@ bool LastWatched(const std::string& out, const char* id, double* v) {
   return at != std::string::npos && sscanf(out.c_str() + at + key.size(), "%lf", v) == 1;
 }
 
-struct Frame {
-  int scale = 0, ppm = 0, cx = 0, cy = 0;
-};
-bool LastFrame(const std::string& out, Frame* f) {
-  const size_t at = out.rfind("chart view: scale ");
-  return at != std::string::npos && sscanf(out.c_str() + at, "chart view: scale %d at %d pixels, centre pixel %d,%d",
-                                            &f->scale, &f->ppm, &f->cx, &f->cy) == 4;
-}
-
 // Of a square of 5 x 5 pixels round (x, row), how many are in the kit colour.
 int KitAround(const Picture& p, int kit, int x, int row) {
   const Rgb c = AppChartKit(kit);
@@ -125,10 +116,10 @@ TEST(DemoBoatApp, OutOfTheBoxTheChartShowsTheMovingBoatVesselsSonarAndTheCpaAlar
   double lat1 = 0;
   EXPECT_TRUE(WaitFor(
       [&] {
-        Frame f;
+        AppChartFrame f;
         double bx = 0, by = 0;
         const std::string out = app.Output();
-        if (!LastFrame(out, &f) || !LastWatched(out, "ILON", &bx) || !LastWatched(out, "ILAT", &by) ||
+        if (!AppLastChartFrame(out, &f) || !LastWatched(out, "ILON", &bx) || !LastWatched(out, "ILAT", &by) ||
             !LastWatched(out, "ILTD", &lat1) || !ShownPicture(app, &first)) {
           why = "no chart frame or position yet";
           return false;

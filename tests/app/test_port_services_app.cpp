@@ -22,16 +22,6 @@
 
 namespace {
 
-struct Frame {
-  int scale = 0, ppm = 0, cx = 0, cy = 0;
-};
-
-bool LastFrame(const std::string& out, Frame* f) {
-  const size_t at = out.rfind("chart view: scale ");
-  return at != std::string::npos && sscanf(out.c_str() + at, "chart view: scale %d at %d pixels, centre pixel %d,%d",
-                                            &f->scale, &f->ppm, &f->cx, &f->cy) == 4;
-}
-
 // A site's symbol as the navigation task makes it for the chart: a black
 // outline of a circle (port, 25 pixels), a square (tide station, 20) or a
 // diamond (current station, 20) centred on the site.
@@ -117,9 +107,9 @@ TEST(PortServicesApp, SymbolsServicesPilotBookAndPhotoOfTheCardsPort) {
     double share = 0;
     EXPECT_TRUE(WaitFor(
         [&] {
-          Frame f;
+          AppChartFrame f;
           Picture p;
-          if (!LastFrame(app.Output(), &f) || f.scale != 15 || f.ppm <= 0 || !ShownPicture(app, &p)) return false;
+          if (!AppLastChartFrame(app.Output(), &f) || f.scale != 15 || f.ppm <= 0 || !ShownPicture(app, &p)) return false;
           const double k = f.ppm / 1048576.0;
           const long x = f.cx + std::lround((s.x - bx) * k), up = f.cy + std::lround((s.y - by) * k);
           share = OutlineShare(p, s, x, 599 - up);

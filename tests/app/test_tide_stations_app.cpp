@@ -18,6 +18,7 @@
 #include "app_cursor.h"
 #include "app_gps_feed.h"
 #include "app_support.h"
+#include "../chartkit/tide_neaps.h"
 #include "chartgen/chartgen_card.h"
 #include "pelvar_test.h"
 
@@ -35,24 +36,12 @@ struct Extreme {
 // 24 hours from a UTC instant (as the engines' tests ask it); false when it
 // cannot run.
 bool NeapsExtremes(const char* startIso, std::vector<Extreme>* out) {
-  const std::string in = std::string(PELVAR_BINARY_DIR) + "/neaps_app_request.json";
-  FILE* f = fopen(in.c_str(), "w");
-  if (f == nullptr) return false;
-  fprintf(f,
-          "{\"constituents\":[{\"name\":\"M2\",\"amplitude\":1.0,\"phase\":0},{\"name\":\"S2\",\"amplitude\":0.3,"
-          "\"phase\":30},{\"name\":\"K1\",\"amplitude\":0.15,\"phase\":90},{\"name\":\"O1\",\"amplitude\":0.1,"
-          "\"phase\":120}],\"offset\":0.5,\"start\":\"%s\",\"hours\":24,\"seconds\":3600}",
-          startIso);
-  fclose(f);
-  const std::string cmd = std::string(PELVAR_SOURCE_DIR) + "/tests/chartkit/tide_neaps.sh " + PELVAR_BINARY_DIR +
-                          "/neaps < " + in;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return false;
-  char kind = 0;
-  double t = 0, level = 0;
-  while (fscanf(p, " %c %lf %lf", &kind, &t, &level) == 3)
-    if (kind == 'H' || kind == 'L') out->push_back({kind == 'H', (long)t});
-  return pclose(p) == 0 && !out->empty();
+  neaps::Answer a;
+  if (!neaps::Predict({{"M2", 1.0, 0}, {"S2", 0.3, 30}, {"K1", 0.15, 90}, {"O1", 0.1, 120}}, 0.5, startIso, 24, 3600,
+                      "neaps_app_request.json", &a))
+    return false;
+  for (const auto& [kind, t, level] : a.extremes) out->push_back({kind == 'H', (long)t});
+  return !out->empty();
 }
 
 // The window's line of an extreme ("High Tide: 03:31") at any minute within

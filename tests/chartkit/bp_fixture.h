@@ -83,6 +83,13 @@ struct BpFile {
             const chartgen::PortServicesOptions& options = {}, int nFormat = 3) {
     Open(name, chartgen::PortServicesFile(sites, options), nFormat);
   }
+  // Opened with the site filters letting every site through (the generic
+  // qualifier, all sites); the table.
+  BPTABLE* OpenUnfiltered(const std::string& name, const std::vector<chartgen::Site>& sites) {
+    Open(name, sites);
+    bp_SetSiteFilters(table.get(), GENERIC_SITE, ALL_SITES, nullptr);
+    return table.get();
+  }
   BPTABLE* get() { return table.get(); }
 };
 

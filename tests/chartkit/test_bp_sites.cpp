@@ -123,9 +123,7 @@ TEST(BpSites, PagesInNameOrderBothWays) {
 
 TEST(BpSites, NamePrefixes) {
   BpFile f;
-  f.Open("N.BP2", Lettered());
-  BPTABLE* t = f.get();
-  bp_SetSiteFilters(t, GENERIC_SITE, ALL_SITES, nullptr);
+  BPTABLE* t = f.OpenUnfiltered("N.BP2", Lettered());
   struct Case {
     const char* name;
     SINT mode;
@@ -217,8 +215,7 @@ TEST(BpSites, ClosestSites) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     BpFile f;
-    f.Open("C" + std::to_string(n++) + ".BP2", c.sites);
-    bp_SetSiteFilters(f.get(), GENERIC_SITE, ALL_SITES, nullptr);
+    f.OpenUnfiltered("C" + std::to_string(n++) + ".BP2", c.sites);
     BUFFER b;
     EXPECT_EQ(bp_GetClosestPortCodes(f.get(), c.x, c.y, &b, c.wanted), c.expected);
     EXPECT_EQ(Codes(b), c.codes);
@@ -231,9 +228,7 @@ TEST(BpSites, ClosestByServiceAndByPlaneDistance) {
   s[1].services = {chartgen::ITEM_DIESEL};
   s[2].services = {chartgen::ITEM_FRESH_WATER};
   BpFile f;
-  f.Open("SV.BP2", s);
-  BPTABLE* t = f.get();
-  bp_SetSiteFilters(t, GENERIC_SITE, ALL_SITES, nullptr);
+  BPTABLE* t = f.OpenUnfiltered("SV.BP2", s);
   BUFFER b;
   EXPECT_EQ(bp_GetPortCodesByService(t, X0, Y0, 1, chartgen::ITEM_DIESEL, &b, 5), ERR_SUCCESS);
   EXPECT_EQ(Codes(b), (std::vector<SINT>{2}));
@@ -259,9 +254,7 @@ TEST(BpSites, AreasAndSecondarySites) {
   s[5].mainSite = 3;
   s[6].mainSite = 3;
   BpFile f;
-  f.Open("AR.BP2", s);
-  BPTABLE* t = f.get();
-  bp_SetSiteFilters(t, GENERIC_SITE, ALL_SITES, nullptr);
+  BPTABLE* t = f.OpenUnfiltered("AR.BP2", s);
   struct Case {
     const char* what;
     BP_AREA area;
@@ -311,8 +304,7 @@ TEST(BpSites, ClosestOrderMatchesRhumbSolve) {
   for (int i = 0; i < 200; i++) names.push_back("S" + std::to_string(1000 + i));
   for (int i = 0; i < 200; i++) sites.push_back({names[(size_t)i].c_str(), 0, x0 + d(rng), y0 + d(rng)});
   BpFile f;
-  f.Open("RH.BP2", sites);
-  bp_SetSiteFilters(f.get(), GENERIC_SITE, ALL_SITES, nullptr);
+  f.OpenUnfiltered("RH.BP2", sites);
   BUFFER b;
   ASSERT_EQ(bp_GetClosestPortCodes(f.get(), x0, y0, &b, 200), ERR_SUCCESS);
   ASSERT_EQ(b.Count, 200);

@@ -17,6 +17,7 @@
 #include "chartkit/tide/tc_noaa.h"
 #include "pelvar_test.h"
 #include "tide_fixture.h"
+#include "tide_neaps.h"
 
 namespace tide_engine_test {
 
@@ -43,43 +44,19 @@ cg::StationRecord TideRecord(const std::vector<Harmonic>& h, float datum, int16_
   return {0x00, cg::HarmonicTideRecord(meridian, kLevels, datum, PairsOf(h))};
 }
 
-struct Reference {
-  std::vector<std::pair<double, double>> timeline;  // (seconds since 1970, metres)
-  std::vector<std::tuple<char, double, double>> extremes;
-};
+// A reversing current flooding towards 80 and ebbing towards 260 degrees,
+// at meridian 0.
+cg::StationRecord CurrentRecord(const std::vector<Harmonic>& h, float datum) {
+  return {0x00, cg::HarmonicCurrentRecord(0, 80, 260, datum, PairsOf(h))};
+}
 
-// The reference's answer, or false when node or npm cannot give one.
+// The reference's answer for the constituents, samples 15 minutes apart,
+// or false when node or npm cannot give one.
 bool Neaps(const std::vector<std::pair<Harmonic, const char*>>& h, double offset, const char* start, int hours,
-           Reference* pOut) {
-  if (std::system("command -v node > /dev/null 2>&1 && command -v npm > /dev/null 2>&1") != 0) return false;
-  std::string json = "{\"constituents\":[";
-  for (size_t i = 0; i < h.size(); i++) {
-    char one[160];
-    snprintf(one, sizeof one, "%s{\"name\":\"%s\",\"amplitude\":%.6f,\"phase\":%.6f}", i ? "," : "", h[i].second,
-             h[i].first.amplitude, h[i].first.phase);
-    json += one;
-  }
-  char tail[160];
-  snprintf(tail, sizeof tail, "],\"offset\":%.6f,\"start\":\"%s\",\"hours\":%d,\"seconds\":900}", offset, start, hours);
-  json += tail;
-  const std::string in = std::string(PELVAR_BINARY_DIR) + "/neaps_request.json";
-  FILE* f = fopen(in.c_str(), "w");
-  if (f == nullptr) return false;
-  fputs(json.c_str(), f);
-  fclose(f);
-  const std::string cmd = std::string(PELVAR_SOURCE_DIR) + "/tests/chartkit/tide_neaps.sh " + PELVAR_BINARY_DIR +
-                          "/neaps < " + in;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return false;
-  char kind = 0;
-  double t = 0, level = 0;
-  while (fscanf(p, " %c %lf %lf", &kind, &t, &level) == 3) {
-    if (kind == 'T')
-      pOut->timeline.push_back({t, level});
-    else
-      pOut->extremes.push_back({kind, t, level});
-  }
-  return pclose(p) == 0 && !pOut->timeline.empty();
+           neaps::Answer* pOut) {
+  std::vector<neaps::Constituent> c;
+  for (const auto& [x, name] : h) c.push_back({name, x.amplitude, x.phase});
+  return neaps::Predict(c, offset, start, hours, 900, "neaps_request.json", pOut);
 }
 
 std::vector<std::pair<Harmonic, const char*>> Named(const std::vector<Harmonic>& h) {
@@ -103,7 +80,7 @@ TEST(TideEngines, HeightsAndExtremesAgreeWithNeaps) {
   } cases[] = {{"the fixture station", Named(kFixture), 0.5f}, {"twenty constituents", kTwenty, 0.2f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Reference ref;
+    neaps::Answer ref;
     if (!Neaps(c.constituents, c.datum, "2020-06-01T00:00:00Z", 25, &ref))
       GTEST_SKIP() << "@neaps/tide-predictor could not be installed (node, npm or the registry missing)";
     std::vector<Harmonic> h;
@@ -141,12 +118,12 @@ TEST(TideEngines, HeightsAndExtremesAgreeWithNeaps) {
 // The reversing current: speeds in the same harmonic sum.
 TEST(TideEngines, ReversingCurrentSpeedsAgreeWithNeaps) {
   const std::vector<Harmonic> h = {{0, 1.2f, 10}, {1, 0.4f, 40}, {2, 0.1f, 80}};
-  Reference ref;
+  neaps::Answer ref;
   std::vector<std::pair<Harmonic, const char*>> named = {{h[0], "M2"}, {h[1], "S2"}, {h[2], "K1"}};
   if (!Neaps(named, 0.1, "2020-06-01T00:00:00Z", 25, &ref))
     GTEST_SKIP() << "@neaps/tide-predictor could not be installed (node, npm or the registry missing)";
   BpFile f;
-  f.Open("RC.BP2", {StationSite("STREAM", 25, {0x00, cg::HarmonicCurrentRecord(0, 80, 260, 0.1f, PairsOf(h))})});
+  f.Open("RC.BP2", {StationSite("STREAM", 25, CurrentRecord(h, 0.1f))});
   static TC_NOAA_CURRENT p;
   ASSERT_EQ(bp_test::LoadCurrentStation(f.get(), 1, &p), ERR_SUCCESS);
   static CURRENT series[100];
@@ -273,7 +250,7 @@ TEST(TideEngines, WeakCurrentsSlacksAndTheRotaryWrap) {
   // A current of 99 thousandths at its strongest: direction 0, its type.
   const std::vector<Harmonic> weak = {{1, 0.099f, 0}};
   BpFile f;
-  f.Open("W.BP2", {StationSite("WEAK", 25, {0x00, cg::HarmonicCurrentRecord(0, 80, 260, 0, PairsOf(weak))})});
+  f.Open("W.BP2", {StationSite("WEAK", 25, CurrentRecord(weak, 0))});
   static TC_NOAA_CURRENT p;
   ASSERT_EQ(bp_test::LoadCurrentStation(f.get(), 1, &p), ERR_SUCCESS);
   static CURRENT series[40];
@@ -292,7 +269,7 @@ TEST(TideEngines, WeakCurrentsSlacksAndTheRotaryWrap) {
   // within minutes of its strongest: the slack is reported first.
   const std::vector<Harmonic> grazing = {{1, 0.5f, 0}};
   BpFile g;
-  g.Open("G.BP2", {StationSite("GRAZE", 25, {0x00, cg::HarmonicCurrentRecord(0, 80, 260, -0.499f, PairsOf(grazing))})});
+  g.Open("G.BP2", {StationSite("GRAZE", 25, CurrentRecord(grazing, -0.499f))});
   ASSERT_EQ(bp_test::LoadCurrentStation(g.get(), 1, &p), ERR_SUCCESS);
   static TC_WORK w;
   TC_EXTREME x;
@@ -395,7 +372,7 @@ TEST(TideEngines, SecondaryStations) {
   const float times[4] = {10, 20, 10, 20}, directions[2] = {45, 225};
   const std::vector<Harmonic> stream = {{0, 1.0f, 0}};
   BpFile c;
-  c.Open("SC.BP2", {StationSite("STREAM", 25, {0x00, cg::HarmonicCurrentRecord(0, 80, 260, 0, PairsOf(stream))}),
+  c.Open("SC.BP2", {StationSite("STREAM", 25, CurrentRecord(stream, 0)),
                     StationSite("BRANCH", 25, {0x00, cg::SecondaryCurrentRecord(0, times, 0.5f, 0.5f, directions), 1}, 100)});
   static TC_NOAA_CURRENT pc, sc;
   ASSERT_EQ(bp_test::LoadCurrentStation(c.get(), 1, &pc), ERR_SUCCESS);

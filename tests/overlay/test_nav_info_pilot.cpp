@@ -3,7 +3,6 @@
 // only when the decoder takes it and it is no larger than 8192 x 8192.
 #include <gtest/gtest.h>
 
-#include <jpeglib.h>
 #include <stdio.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "chartgen/chartgen_card.h"
 #include "graphics/g_pixel.h"
 #include "overlay/t_nav_ibrf.h"
 #include "overlay/t_nav_info.h"
@@ -87,38 +87,17 @@ TEST(PilotBook, TheURLNamesTheCardOfTheDevice) {
 
 // A w x h JPEG at the board path, each pixel's red, green and blue from
 // rgb(x, y), by default a colour gradient.
-using PIXEL_FN = void (*)(int x, int y, int w, int h, JSAMPLE* rgb);
-void Gradient(int x, int y, int w, int h, JSAMPLE* rgb) {
-  rgb[0] = (JSAMPLE)(x * 255 / (w > 1 ? w - 1 : 1));
-  rgb[1] = (JSAMPLE)(y * 255 / (h > 1 ? h - 1 : 1));
+using PIXEL_FN = void (*)(int x, int y, int w, int h, uint8_t* rgb);
+void Gradient(int x, int y, int w, int h, uint8_t* rgb) {
+  rgb[0] = (uint8_t)(x * 255 / (w > 1 ? w - 1 : 1));
+  rgb[1] = (uint8_t)(y * 255 / (h > 1 ? h - 1 : 1));
   rgb[2] = 128;
 }
 void WriteJpeg(const std::string& board, int w, int h, PIXEL_FN rgb = Gradient) {
   const std::string host = DD_BOARD_sPath(board.c_str());
   std::filesystem::create_directories(std::filesystem::path(host).parent_path());
-  FILE* f = fopen(host.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  jpeg_compress_struct c;
-  jpeg_error_mgr e;
-  c.err = jpeg_std_error(&e);
-  jpeg_create_compress(&c);
-  jpeg_stdio_dest(&c, f);
-  c.image_width = (JDIMENSION)w;
-  c.image_height = (JDIMENSION)h;
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 95, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<JSAMPLE> row((size_t)w * 3);
-  for (int y = 0; y < h; y++) {
-    for (int x = 0; x < w; x++) rgb(x, y, w, h, &row[(size_t)x * 3]);
-    JSAMPROW p = row.data();
-    jpeg_write_scanlines(&c, &p, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  fclose(f);
+  std::string error;
+  ASSERT_TRUE(chartgen::WriteJpeg(host, w, h, 95, rgb, &error)) << error;
 }
 
 class Photo : public PelvarDatabaseTest {
@@ -170,33 +149,12 @@ TEST_F(Photo, ShownWhenDecodedAndNoLargerThan8192Square) {
 
 // The photo on the screen against ImageMagick's resize of the same JPEG to
 // the screen's size, both in the screen's 5-6-5 colours: above 30 dB. The
-// picture has a sky, a shore line and water with ripples a few screen
-// pixels long, as a harbour photo has.
-void Harbour(int x, int y, int w, int h, JSAMPLE* rgb) {
-  const double u = (double)x / w, v = (double)y / h;
-  const double shore = 0.45 + 0.05 * std::sin(u * 9.0);
-  double r, g, b;
-  if (v < shore) {
-    r = 120 + 80 * v;
-    g = 160 + 60 * v;
-    b = 235 - 20 * v;
-  } else {
-    const double ripple = 25 * std::sin(x * 0.21 + 7 * std::sin(y * 0.05)) * std::sin(y * 0.33);
-    r = 30 + 40 * u + ripple;
-    g = 80 + 50 * (v - shore) + ripple;
-    b = 110 + 60 * (1 - u) + ripple;
-  }
-  const double mast = std::fabs(u - 0.62) < 0.004 && v > 0.2 && v < 0.5 ? 1.0 : 0.0;  // a mast, a few pixels wide
-  rgb[0] = (JSAMPLE)std::clamp(r * (1 - mast) + 240 * mast, 0.0, 255.0);
-  rgb[1] = (JSAMPLE)std::clamp(g * (1 - mast) + 240 * mast, 0.0, 255.0);
-  rgb[2] = (JSAMPLE)std::clamp(b * (1 - mast) + 240 * mast, 0.0, 255.0);
-  (void)h;
-}
-
+// picture is the card generator's harbour: a sky, a shore line and water
+// with ripples a few screen pixels long, as a harbour photo has.
 TEST_F(Photo, MatchesImageMagicksResizeAbove30dB) {
   if (std::system("convert -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick's convert is not installed";
   const std::string name = "/mnt/mmc0/MAROVIA/CHARTS/PAN/9_harbour.jpg";
-  WriteJpeg(name, 2000, 1100, Harbour);
+  WriteJpeg(name, 2000, 1100, chartgen::HarbourPixel);
   T_NAV_INFO_vSetup(TRUE, TRUE);
   ASSERT_TRUE(T_NAV_INFO_bLoadPhoto(name.c_str()));
   const BITMAP* b = T_NAV_INFO_pPhotoBitmap();

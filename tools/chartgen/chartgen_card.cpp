@@ -1,6 +1,7 @@
 // Writer of the test chart card. Every record is encoded field by field in
 // the little-endian layouts of the chart reader; nothing here is read back.
 #include "chartgen/chartgen_card.h"
+#include "chartgen/chartgen_bytes.h"
 #include "chartgen/chartgen_terrain.h"
 
 #include "chartkit/ch2_s57lists.h"
@@ -22,27 +23,6 @@ namespace {
 
 constexpr uint32_t MAGIC_VECTOR = 0x081273ABu;
 constexpr uint32_t MAGIC_PHOTO = 0x1103EF70u;
-
-struct Bytes {
-  std::vector<uint8_t> b;
-  size_t size() const { return b.size(); }
-  void u8(uint32_t v) { b.push_back((uint8_t)v); }
-  void u16(uint32_t v) {
-    u8(v);
-    u8(v >> 8);
-  }
-  void u32(uint32_t v) {
-    u16(v);
-    u16(v >> 16);
-  }
-  void s32(int32_t v) { u32((uint32_t)v); }
-  void add(const Bytes& o) { b.insert(b.end(), o.b.begin(), o.b.end()); }
-  void add(const std::vector<uint8_t>& o) { b.insert(b.end(), o.begin(), o.end()); }
-  void text(const char* s) { b.insert(b.end(), s, s + strlen(s)); }
-  void put32(size_t at, uint32_t v) {
-    for (int i = 0; i < 4; i++) b[at + i] = (uint8_t)(v >> (8 * i));
-  }
-};
 
 // Sizes of a record's length field, by tag bits 6-7: 1 byte, 2 bytes, and
 // 4 bytes written both ways the tag allows.
@@ -74,6 +54,22 @@ size_t Link(Bytes& f, uint32_t to, bool valid = true, LengthField len = LEN2) {
 }
 
 size_t EndLink(Bytes& f) { return Link(f, 0xFFFFFFFFu); }
+
+// A language's entry of the languages record: its two-letter code, its
+// texts' width (8 or 16 bits) and their address, 0 until they are written
+// (at the entry's address + 3).
+void Language(Bytes& langs, const char* code, bool wide = false) {
+  langs.text(code);
+  langs.u8(wide ? 1 : 0);
+  langs.u32(0);
+}
+
+// A languages record of English alone (8-bit texts); the address of its body.
+size_t EnglishOnly(Bytes& f) {
+  Bytes langs;
+  Language(langs, "EN");
+  return BodyOf(f, Record(f, 5, langs, 0, true, LEN1));
+}
 
 using Pt = std::pair<int32_t, int32_t>;
 
@@ -536,14 +532,7 @@ std::vector<uint8_t> CompanionFile(uint8_t layerCode, int s57, std::vector<Attr>
   head.u32(MAGIC_VECTOR);
   head.u32(0);
   Record(f, 16, head);
-  size_t langAt = 0;
-  if (!texts.empty()) {
-    Bytes langs;
-    langs.text("EN");
-    langs.u8(0);
-    langs.u32(0);
-    langAt = BodyOf(f, Record(f, 5, langs, 0, true, LEN1));
-  }
+  const size_t langAt = texts.empty() ? 0 : EnglishOnly(f);
   Bytes dir;
   dir.u32(0);
   const size_t dirAt = BodyOf(f, Record(f, 4, dir));
@@ -657,40 +646,10 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::
   return true;
 }
 
-bool WriteJpeg(const std::string& path, int shade, std::string* pError) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (f == nullptr) {
-    if (pError != nullptr) *pError = "cannot write " + path;
-    return false;
-  }
-  jpeg_compress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  jpeg_stdio_dest(&c, f);
-  c.image_width = 32;
-  c.image_height = 32;
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_start_compress(&c, TRUE);
-  unsigned char row[32 * 3];
-  for (int y = 0; y < 32; y++) {
-    for (int x = 0; x < 32; x++) {
-      row[3 * x] = (unsigned char)(shade + x * 2);
-      row[3 * x + 1] = (unsigned char)(120 + y * 3);
-      row[3 * x + 2] = (unsigned char)(60 + (x ^ y));
-    }
-    JSAMPROW r = row;
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  fclose(f);
-  return true;
-}
+}  // namespace
 
-bool WriteHarbourJpeg(const std::string& path, std::string* pError) {
+bool WriteJpeg(const std::string& path, int w, int h, int quality,
+               const std::function<void(int x, int y, int w, int h, uint8_t* rgb)>& pixel, std::string* pError) {
   FILE* f = fopen(path.c_str(), "wb");
   if (f == nullptr) {
     if (pError != nullptr) *pError = "cannot write " + path;
@@ -701,16 +660,16 @@ bool WriteHarbourJpeg(const std::string& path, std::string* pError) {
   c.err = jpeg_std_error(&err);
   jpeg_create_compress(&c);
   jpeg_stdio_dest(&c, f);
-  c.image_width = ALPHA_PHOTO_WIDTH;
-  c.image_height = ALPHA_PHOTO_HEIGHT;
+  c.image_width = (JDIMENSION)w;
+  c.image_height = (JDIMENSION)h;
   c.input_components = 3;
   c.in_color_space = JCS_RGB;
   jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 92, TRUE);
+  jpeg_set_quality(&c, quality, TRUE);
   jpeg_start_compress(&c, TRUE);
-  std::vector<unsigned char> row((size_t)ALPHA_PHOTO_WIDTH * 3);
-  for (int y = 0; y < ALPHA_PHOTO_HEIGHT; y++) {
-    for (int x = 0; x < ALPHA_PHOTO_WIDTH; x++) HarbourPixel(x, y, ALPHA_PHOTO_WIDTH, ALPHA_PHOTO_HEIGHT, &row[(size_t)x * 3]);
+  std::vector<unsigned char> row((size_t)w * 3);
+  for (int y = 0; y < h; y++) {
+    for (int x = 0; x < w; x++) pixel(x, y, w, h, &row[(size_t)x * 3]);
     JSAMPROW r = row.data();
     jpeg_write_scanlines(&c, &r, 1);
   }
@@ -719,8 +678,6 @@ bool WriteHarbourJpeg(const std::string& path, std::string* pError) {
   fclose(f);
   return true;
 }
-
-}  // namespace
 
 void HarbourPixel(int x, int y, int w, int h, uint8_t* rgb) {
   const double u = (double)x / w, v = (double)y / h;
@@ -833,12 +790,8 @@ std::vector<uint8_t> VectorFile(std::vector<Layer> (*pLayersOf)(int)) {
   stale.u32(0xFFFFFFF0u);
   Record(f, 4, stale, 0, false, LEN4_ALT);
   Bytes langs;
-  langs.text("EN");
-  langs.u8(0);
-  langs.u32(0);
-  langs.text("DE");
-  langs.u8(0);
-  langs.u32(0);
+  Language(langs, "EN");
+  Language(langs, "DE");
   const size_t langAt = BodyOf(f, Record(f, 5, langs, 0, true, LEN1));
   const size_t skipAt = BodyOf(f, Link(f, 0, false, LEN1));
   Record(f, 4, stale);
@@ -955,12 +908,8 @@ std::vector<uint8_t> KitChartFile() {
   for (int i = 0; i < 16; i++) head.u8(0);
   Record(f, 16, head);
   Bytes langs;
-  langs.text("EN");
-  langs.u8(0);
-  langs.u32(0);
-  langs.text("FR");
-  langs.u8(1);
-  langs.u32(0);
+  Language(langs, "EN");
+  Language(langs, "FR", true);
   const size_t langAt = BodyOf(f, Record(f, 5, langs));
   Bytes dir;
   dir.u32(0);
@@ -1035,11 +984,18 @@ bool WriteCard(const std::string& root, std::string* pError, bool bTerrain) {
   if (!WriteFile(stem + ".PSG", CompanionFile(188, 214), pError)) return false;
   if (!WriteFile(stem + ".PP", PanoramicFile(), pError)) return false;
   std::filesystem::create_directories(root + "/" + PHOTO_FOLDER, ec);
-  if (!WriteHarbourJpeg(root + "/" + ALPHA_PHOTO_FILE, pError)) return false;
+  if (!WriteJpeg(root + "/" + ALPHA_PHOTO_FILE, ALPHA_PHOTO_WIDTH, ALPHA_PHOTO_HEIGHT, 92, HarbourPixel, pError))
+    return false;
   if (!WriteFile(stem + ".AP", PhotoChartFile(Photos()), pError)) return false;
+  // The aerial photos: 32 x 32 gradients, each of its own shade.
   int shade = 40;
   for (const Photo& p : Photos()) {
-    if (!WriteJpeg(charts + "TOPDOWN/" + p.name, shade, pError)) return false;
+    const auto gradient = [shade](int x, int y, int, int, uint8_t* rgb) {
+      rgb[0] = (uint8_t)(shade + x * 2);
+      rgb[1] = (uint8_t)(120 + y * 3);
+      rgb[2] = (uint8_t)(60 + (x ^ y));
+    };
+    if (!WriteJpeg(charts + "TOPDOWN/" + p.name, 32, 32, 75, gradient, pError)) return false;
     shade += 80;
   }
   if (bTerrain && !WriteTerrain(charts, pError)) return false;
@@ -1077,14 +1033,7 @@ std::vector<uint8_t> LayerChartFile(const std::vector<TestLayer>& given,
   head.u32(MAGIC_VECTOR);
   for (int i = 0; i < 16; i++) head.u8(0);
   Record(f, 16, head);
-  size_t langAt = 0;
-  if (!texts.empty()) {
-    Bytes langs;
-    langs.text("EN");
-    langs.u8(0);
-    langs.u32(0);
-    langAt = BodyOf(f, Record(f, 5, langs, 0, true, LEN1));
-  }
+  const size_t langAt = texts.empty() ? 0 : EnglishOnly(f);
   Bytes dir;
   dir.u32(0);
   const size_t dirAt = BodyOf(f, Record(f, 4, dir, 0, true, LEN4));

@@ -7,6 +7,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -112,6 +113,11 @@ constexpr int ALPHA_PHOTO_WIDTH = 1600, ALPHA_PHOTO_HEIGHT = 900;
 // A pixel of a harbour picture w x h: a sky, a shore line, water with
 // ripples a few pixels long and a mast.
 void HarbourPixel(int x, int y, int w, int h, uint8_t* rgb);
+// A w x h JPEG at the path (the host's) at that quality, each pixel's red,
+// green and blue from pixel(x, y, w, h, rgb); false with a reason when it
+// cannot be written.
+bool WriteJpeg(const std::string& path, int w, int h, int quality,
+               const std::function<void(int x, int y, int w, int h, uint8_t* rgb)>& pixel, std::string* pError);
 const std::vector<Photo>& Photos();
 
 // A lake on the island (map-0 units): its middle and radius; it lies

@@ -4,6 +4,7 @@
 // offsets in the directory, the language table and the graphics-mode
 // table relative to the database's start. Little-endian, field by field.
 #include "chartgen/chartgen_ports.h"
+#include "chartgen/chartgen_bytes.h"
 
 #include <string.h>
 
@@ -16,29 +17,6 @@ namespace chartgen {
 namespace {
 
 constexpr uint32_t MAGIC_VECTOR = 0x081273ABu;
-
-struct Bytes {
-  std::vector<uint8_t> b;
-  uint32_t size() const { return (uint32_t)b.size(); }
-  void u8(uint32_t v) { b.push_back((uint8_t)v); }
-  void u16(uint32_t v) {
-    u8(v);
-    u8(v >> 8);
-  }
-  void u32(uint32_t v) {
-    u16(v);
-    u16(v >> 16);
-  }
-  void s32(int32_t v) { u32((uint32_t)v); }
-  void add(const Bytes& o) { b.insert(b.end(), o.b.begin(), o.b.end()); }
-  void text(const char* s, bool nul = true) {
-    b.insert(b.end(), s, s + strlen(s));
-    if (nul) u8(0);
-  }
-  void put32(uint32_t at, uint32_t v) {
-    for (int i = 0; i < 4; i++) b[at + i] = (uint8_t)(v >> (8 * i));
-  }
-};
 
 // A table: header, then its body (records and data).
 struct Table {
@@ -112,7 +90,7 @@ Table TokenTable(bool french) {
     t.body.u16(at);
     at += (uint32_t)strlen(french ? k.fr : k.en) + 1;
   }
-  for (const Token& k : kTokens) t.body.text(french ? k.fr : k.en);
+  for (const Token& k : kTokens) t.body.text(french ? k.fr : k.en, true);
   return t;
 }
 
@@ -367,7 +345,7 @@ std::vector<uint8_t> PortServicesFile(const std::vector<Site>& sites, const Port
       t16.body.u32(at);
       at += (uint32_t)strlen(f) + 1;
     }
-    for (const char* f : files) t16.body.text(f);
+    for (const char* f : files) t16.body.text(f, true);
   }
 
   // Table 15: a record per site with photos, its section of groups (one
@@ -510,7 +488,7 @@ std::vector<uint8_t> PortServicesFile(const std::vector<Site>& sites, const Port
       t9.body.u32(header((int)i + 1));
       at += (uint32_t)strlen(sites[i].name) + 1;
     }
-    for (uint32_t i : byName) t9.body.text(sites[i].name);
+    for (uint32_t i : byName) t9.body.text(sites[i].name, true);
   }
   Table t11 = {11, 4, (uint16_t)(sizeof kItemMap / sizeof kItemMap[0]), {}};
   for (const auto& [id, item] : kItemMap) {
@@ -575,7 +553,7 @@ std::vector<uint8_t> PortServicesFile(const std::vector<Site>& sites, const Port
       t.body.u16(BP_LANGUAGE_FRENCH);
       t.body.u32(fr);
       t.body.u16(12 + 16 + 8);
-      t.body.text("English");
+      t.body.text("English", true);
       t.body.text("Francais", !options.languageNameUnended);
     } else if (t.id == 4) {
       t.body.u16(0);

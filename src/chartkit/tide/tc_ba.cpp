@@ -97,13 +97,6 @@ double dSeries(const TC_BA_TIDE* p, int series, int month) {
   return p->series[series - 1][list ? std::clamp(month - 1, 0, 11) : 0];
 }
 
-bool bClockOf(UT_DATE date, UT_TIME time, S64* pOut) {
-  UT_TIME_T t = 0;
-  if (ut_date2time(0, date, time, &t) != 0) return false;
-  *pOut = t;
-  return true;
-}
-
 S16 s16Thousand(double v) { return (S16)std::clamp(std::round(v * 1000.0), -32768.0, 32767.0); }
 
 }  // namespace
@@ -112,6 +105,15 @@ SLONG ddays(S64 a, S64 b) {
   const S64 d = a - b;
   return (SLONG)(d >= 0 ? (d + 86399) / 86400 : -((-d) / 86400));
 }
+
+bool tc_bBAClock(UT_DATE date, UT_TIME time, S64* pClock) {
+  UT_TIME_T t = 0;
+  if (ut_date2time(0, date, time, &t) != 0) return false;
+  *pClock = t;
+  return true;
+}
+
+S32 tc_s32BATimeOfDay(S64 inDay) { return (S32)(inDay / 3600 * 10000 + inDay / 60 % 60 * 100 + inDay % 60); }
 
 ERRORCODE tc_BA_Mean_Level(const TC_BA_TIDE* p, S64 instant, S16* pLevel) {
   if (instant < 0 || instant > 0xFFFFFFFFLL) return ERR_TC_OUT_OF_TABLES;
@@ -150,7 +152,7 @@ ERRORCODE tc_GetTideParamByDate(TC_BA_TIDE* p, UT_DATE date, UT_TIME time, BA_TI
   pOut->local_shift = (S16)std::clamp<S64>((S64)p->pTable->HarmonicInfoTable.LocalTimeOffset - p->zone_offset, -32768, 32767);
   if (p->flags & 1) {
     S64 instant = 0;
-    if (!bClockOf(date, time, &instant)) return ERR_TC_DATE;
+    if (!tc_bBAClock(date, time, &instant)) return ERR_TC_DATE;
     const ERRORCODE e = tc_BA_Mean_Level(p, instant, &pOut->mean_level);
     if (e != ERR_SUCCESS) return e;
   } else {
@@ -389,7 +391,7 @@ double dMaxDifference(const TC_BA_TIDE* p, double* pSigned) {
 
 int tc_BAStandardEvents(TC_BA_TIDE* p, UT_DATE date, S64 extraBefore, TIDE* pOut) {
   S64 midnight = 0;
-  if (p == nullptr || p->pParams == nullptr || !bClockOf(date, 0, &midnight)) return 0;
+  if (p == nullptr || p->pParams == nullptr || !tc_bBAClock(date, 0, &midnight)) return 0;
   return nStandardEvents(p->pParams, midnight - 7200 - extraBefore, midnight + 86400 + 21600, pOut, 5);
 }
 
@@ -398,7 +400,7 @@ ERRORCODE tc_BADailyTides(TC_BA_TIDE* p, BOOLEAN bPrimary, UT_DATE date, DAILY_T
   for (TIDE& t : pOut->Tide) t = {NOTIDE, 0, 0};
   S64 midnight = 0;
   S32 month = 0;
-  if (!bClockOf(date, 0, &midnight) || ut_getmonth(date, &month) != 0) return ERR_TC_DATE;
+  if (!tc_bBAClock(date, 0, &midnight) || ut_getmonth(date, &month) != 0) return ERR_TC_DATE;
   double signedShift = 0;
   const double m = bPrimary ? 0 : dMaxDifference(p, &signedShift);
   TIDE events[8];
@@ -416,7 +418,7 @@ ERRORCODE tc_BADailyTides(TC_BA_TIDE* p, BOOLEAN bPrimary, UT_DATE date, DAILY_T
     }
     const S64 inDay = (S64)e.Time - midnight;
     if (inDay < 0 || inDay > 86399) continue;
-    e.Time = (S32)(inDay / 3600 * 10000 + inDay / 60 % 60 * 100 + inDay % 60);
+    e.Time = tc_s32BATimeOfDay(inDay);
     pOut->Tide[k] = e;
   }
   return ERR_SUCCESS;
@@ -425,7 +427,7 @@ ERRORCODE tc_BADailyTides(TC_BA_TIDE* p, BOOLEAN bPrimary, UT_DATE date, DAILY_T
 ERRORCODE tc_BATide(TC_BA_TIDE* p, BOOLEAN bPrimary, UT_DATE date, UT_TIME time, TIDE* pOut) {
   if (p == nullptr || pOut == nullptr || p->pParams == nullptr) return ERR_TC_NO_ARGUMENT;
   S64 clock = 0;
-  if (!bClockOf(date, time, &clock)) return ERR_TC_DATE;
+  if (!tc_bBAClock(date, time, &clock)) return ERR_TC_DATE;
   ERRORCODE e = ERR_SUCCESS;
   if (bPrimary) {
     TC_WORK w;
@@ -435,7 +437,7 @@ ERRORCODE tc_BATide(TC_BA_TIDE* p, BOOLEAN bPrimary, UT_DATE date, UT_TIME time,
     S32 month = 0;
     S64 midnight = 0;
     ut_getmonth(date, &month);
-    bClockOf(date, 0, &midnight);
+    tc_bBAClock(date, 0, &midnight);
     // The corrected events round the instant, the instant mapped onto the
     // standard port's scale between them.
     TIDE standard[8], corrected[8];
@@ -478,7 +480,7 @@ ERRORCODE tc_BATides(TC_BA_TIDE* p, BOOLEAN bPrimary, UT_DATE date, UT_TIME time
     ~Restore() { p->pParams = kept; }
   } restore{p, kept};
   S64 clock = 0;
-  if (!bClockOf(date, time, &clock)) return ERR_TC_DATE;
+  if (!tc_bBAClock(date, time, &clock)) return ERR_TC_DATE;
   const U32 step = (U32)nStep * 180;
   const int count = std::max<SINT>(nHours, 0) * 20 / nStep;
   const UT_TIMEOFS span = ut_secstotimeofs((S32)step);

@@ -24,6 +24,11 @@ constexpr ERRORCODE ERR_TC_HALF_CYCLE = 0x1001001Fu;    // half a stream cycle f
 
 // Whole days from b to a, rounded up.
 SLONG ddays(S64 a, S64 b);
+// A date and time as seconds since 1970 on the request's clock (read as if
+// UTC); false when they do not convert.
+bool tc_bBAClock(UT_DATE date, UT_TIME time, S64* pClock);
+// Seconds into a day as the packed time of day hhmmss.
+S32 tc_s32BATimeOfDay(S64 inDay);
 ERRORCODE tc_BA_Mean_Level(const TC_BA_TIDE* p, S64 instant, S16* pLevel);
 ERRORCODE tc_GetTideParamByDate(TC_BA_TIDE* p, UT_DATE date, UT_TIME time, BA_TIDE_PARAMS* pOut);
 

@@ -42,18 +42,11 @@ double dRate(const TC_BA_CURRENT* c, int row, int kind, double a) {
                                                              : a * spring + (1 - a) * neap;
 }
 
-bool bClock(UT_DATE date, UT_TIME time, S64* pOut) {
-  UT_TIME_T t = 0;
-  if (ut_date2time(0, date, time, &t) != 0) return false;
-  *pOut = t;
-  return true;
-}
-
 // The reference port's high waters of the days before, of and after the
 // date, in time order, as times on the request's clock.
 int nHighWaters(TC_BA_TIDE* p, UT_DATE date, S64* pOut, int capacity, ERRORCODE* pe) {
   S64 midnight = 0;
-  if (!bClock(date, 0, &midnight)) {
+  if (!tc_bBAClock(date, 0, &midnight)) {
     *pe = ERR_TC_DATE;
     return 0;
   }
@@ -129,7 +122,32 @@ int nFlowAt(int hour, const int offsets[4]) {
   return nCyclic(hour - offsets[0]) < nCyclic(offsets[2] - offsets[0]) ? FLOOD_CURRENT : EBB_CURRENT;
 }
 
-S32 s32TimeOfDay(S64 inDay) { return (S32)(inDay / 3600 * 10000 + inDay / 60 % 60 * 100 + inDay % 60); }
+// What a request reads of its date and time: the instant on the request's
+// clock, its spring-neap position, (with bCycle) the rows of the slacks and
+// strongest streams there (status ERR_TC_HALF_CYCLE where only the first
+// half of the cycle is found) and the reference port's high waters round
+// the date.
+struct StreamDay {
+  S64 t = 0;
+  double a = 0;
+  int kind = 0;
+  int offsets[4] = {0, 0, 0, 0};
+  ERRORCODE status = ERR_SUCCESS;
+  S64 hw[9];
+  int n = 0;
+};
+
+ERRORCODE eStreamDay(TC_BA_TIDE* p, const TC_BA_CURRENT* c, UT_DATE date, UT_TIME time, bool bCycle, StreamDay* d) {
+  if (!tc_bBAClock(date, time, &d->t)) return ERR_TC_DATE;
+  ERRORCODE e = eSpringNeap(d->t, &d->a, &d->kind);
+  if (e != ERR_SUCCESS) return e;
+  if (bCycle) {
+    d->status = tc_FindBACurrentOffsets(c, d->kind, tc_ToFixed(d->a), d->offsets);
+    if (d->status != ERR_SUCCESS && d->status != ERR_TC_HALF_CYCLE) return d->status;
+  }
+  d->n = nHighWaters(p, date, d->hw, 9, &e);
+  return d->n == 0 ? e : ERR_SUCCESS;
+}
 
 }  // namespace
 
@@ -171,19 +189,13 @@ ERRORCODE tc_BACurrent(TC_BA_TIDE* p, TC_BA_CURRENT* c, UT_DATE date, UT_TIME ti
   *pOut = {NOCURR, (S32)time, 0, 0};
   const ERRORCODE check = tc_CheckBACurrent(c);
   if (check != ERR_SUCCESS && check != ERR_TC_NO_DIRECTION) return check;
-  S64 t = 0;
-  if (!bClock(date, time, &t)) return ERR_TC_DATE;
-  double a = 0;
-  int kind = 0;
-  ERRORCODE e = eSpringNeap(t, &a, &kind);
+  StreamDay d;
+  const ERRORCODE e = eStreamDay(p, c, date, time, false, &d);
   if (e != ERR_SUCCESS) return e;
-  S64 hw[9];
-  const int n = nHighWaters(p, date, hw, 9, &e);
-  if (n == 0) return e;
   double x = 0;
-  if (!bHourOffset(hw, n, t, &x)) return check;  // no stream here: NOCURR
+  if (!bHourOffset(d.hw, d.n, d.t, &x)) return check;  // no stream here: NOCURR
   double direction = 0, rate = 0;
-  vAt(c, x, kind, a, &direction, &rate);
+  vAt(c, x, d.kind, d.a, &direction, &rate);
   *pOut = {UNDIRECT_CURRENT, (S32)time, direction, rate};
   return check;
 }
@@ -193,37 +205,29 @@ ERRORCODE tc_BADailyCurrents(TC_BA_TIDE* p, TC_BA_CURRENT* c, UT_DATE date, DAIL
   for (CURRENT& x : pOut->Curr) x = {NOCURR, 0, 0, 0};
   ERRORCODE e = tc_CheckBACurrent(c);
   if (e != ERR_SUCCESS) return e;
-  S64 midnight = 0;
-  if (!bClock(date, 0, &midnight)) return ERR_TC_DATE;
-  double a = 0;
-  int kind = 0;
-  e = eSpringNeap(midnight, &a, &kind);
+  StreamDay s;
+  e = eStreamDay(p, c, date, 0, true, &s);
   if (e != ERR_SUCCESS) return e;
-  int offsets[4];
-  const ERRORCODE status = tc_FindBACurrentOffsets(c, kind, tc_ToFixed(a), offsets);
-  if (status != ERR_SUCCESS && status != ERR_TC_HALF_CYCLE) return status;
-  const bool half = status == ERR_TC_HALF_CYCLE;
-  S64 hw[9];
-  const int n = nHighWaters(p, date, hw, 9, &e);
-  if (n == 0) return e;
+  const S64 midnight = s.t;
+  const bool half = s.status == ERR_TC_HALF_CYCLE;
   int events = 0, last = -1;
   S64 lastTime = -1;
-  for (int i = 0; i < n && events < 11; i++)
+  for (int i = 0; i < s.n && events < 11; i++)
     for (int h = -6; h <= 6 && events < 11; h++) {
-      const S64 t = hw[i] + h * HOUR;
+      const S64 t = s.hw[i] + h * HOUR;
       if (t < midnight || t >= midnight + 86400 || t <= lastTime) continue;
       // The governing high water is the one within six hours.
       double x = 0;
-      if (!bHourOffset(hw, n, t, &x) || std::lround(x) != h) continue;
-      const int type = nTypeOf(h, offsets, half);
+      if (!bHourOffset(s.hw, s.n, t, &x) || std::lround(x) != h) continue;
+      const int type = nTypeOf(h, s.offsets, half);
       if (type == UNDIRECT_CURRENT || type == last) continue;
       double direction = 0, rate = 0;
-      vAt(c, h, kind, a, &direction, &rate);
-      pOut->Curr[events++] = {(UCHAR)type, s32TimeOfDay(t - midnight), direction, rate};
+      vAt(c, h, s.kind, s.a, &direction, &rate);
+      pOut->Curr[events++] = {(UCHAR)type, tc_s32BATimeOfDay(t - midnight), direction, rate};
       last = type;
       lastTime = t;
     }
-  return status;
+  return s.status;
 }
 
 ERRORCODE tc_BACurrents(TC_BA_TIDE* p, TC_BA_CURRENT* c, UT_DATE date, UT_TIME time, SINT nHours, U16 nStep,
@@ -234,43 +238,34 @@ ERRORCODE tc_BACurrents(TC_BA_TIDE* p, TC_BA_CURRENT* c, UT_DATE date, UT_TIME t
   const S64 step = (S64)nStep * 180;
   const int count = (int)std::min<S64>(std::max<SINT>(nHours, 0) * HOUR / step, nCapacity);
   for (int k = 0; k < count; k++) pOut[k] = {NOCURR, 0, 0, 0};
-  S64 t0 = 0;
-  if (!bClock(date, time, &t0)) return ERR_TC_DATE;
-  double a = 0;
-  int kind = 0;
-  ERRORCODE e = eSpringNeap(t0, &a, &kind);
+  StreamDay s;
+  ERRORCODE e = eStreamDay(p, c, date, time, true, &s);
   if (e != ERR_SUCCESS) return e;
-  int offsets[4];
-  const ERRORCODE status = tc_FindBACurrentOffsets(c, kind, tc_ToFixed(a), offsets);
-  if (status != ERR_SUCCESS && status != ERR_TC_HALF_CYCLE) return status;
-  S64 hw[9];
-  int n = nHighWaters(p, date, hw, 9, &e);
-  if (n == 0) return e;
   UT_DATE day = date;
   const UT_TIMEOFS span = ut_secstotimeofs((S32)step);
   UT_TIMEOFS at = (UT_TIMEOFS)time;
   int flow = -1;  // the stream of the last slack passed
   for (int k = 0; k < count; k++, at = ut_addtimeofs(at, span)) {
-    const S64 t = t0 + k * step;
+    const S64 t = s.t + k * step;
     // A new day brings its neighbours' high waters.
     UT_DATE d = 0;
     UT_TIME tm = 0;
     if (t >= 0 && t <= 0x7FFFFFFF && ut_time2date((UT_TIME_T)t, &d, &tm, 0) == 0 && d != day) {
       day = d;
-      n = nHighWaters(p, day, hw, 9, &e);
-      if (n == 0) return e;
+      s.n = nHighWaters(p, day, s.hw, 9, &e);
+      if (s.n == 0) return e;
     }
     double x = 0;
     pOut[k].Time = at;
-    if (!bHourOffset(hw, n, t, &x)) continue;
+    if (!bHourOffset(s.hw, s.n, t, &x)) continue;
     double direction = 0, rate = 0;
-    vAt(c, x, kind, a, &direction, &rate);
+    vAt(c, x, s.kind, s.a, &direction, &rate);
     const int hour = (int)floor(x);
-    const int type = nTypeOf(hour, offsets, status == ERR_TC_HALF_CYCLE);
+    const int type = nTypeOf(hour, s.offsets, s.status == ERR_TC_HALF_CYCLE);
     if (type == SLACK_BEFORE_FLOOD) flow = FLOOD_CURRENT;
     if (type == SLACK_BEFORE_EBB) flow = EBB_CURRENT;
-    if (flow < 0) flow = nFlowAt(hour, offsets);
-    pOut[k] = {(UCHAR)(status == ERR_TC_HALF_CYCLE ? UNDIRECT_CURRENT : flow), at, direction, rate};
+    if (flow < 0) flow = nFlowAt(hour, s.offsets);
+    pOut[k] = {(UCHAR)(s.status == ERR_TC_HALF_CYCLE ? UNDIRECT_CURRENT : flow), at, direction, rate};
   }
   return check;
 }
