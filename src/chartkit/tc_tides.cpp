@@ -147,7 +147,8 @@ ERRORCODE eCurrents(BPTABLE* t, SINT site, Ask ask, U32 date, U32 time, SINT spa
     if (ask == Ask::One) {
       if (loadedKind != 0) {
         if ((loadedKind & 0x8) == 0) return ERR_TC_UNSUPPORTED;
-        e = tc_NOAAPrimaryRotaryCurrent(&p, date, time, pOut);
+        e = secondary ? tc_NOAASecondaryRotaryCurrent(&p, date, time, pOut)
+                      : tc_NOAAPrimaryRotaryCurrent(&p, date, time, pOut);
       } else {
         e = tc_NOAACurrent(&p, !secondary, date, time, pOut);
       }

@@ -439,20 +439,11 @@ fixed fEvalRotary(void* ctx, U32 t) {
   return fixed_clamp(v);
 }
 
-void vRotaryAt(const RotarySearch& s, U32 t, SLONG* pSpeed, SLONG* pDirection) {
-  const fixed x = sum_components(&s.rc->pMajor->axis, s.plain[0], t);
-  const fixed y = sum_components(&s.rc->pMinor->axis, s.plain[1], t);
-  SLONG angle = 0;
-  fixed length = 0;
-  cartesian_to_polar(x, y, &angle, &length);
-  *pSpeed = round_fixed_to_int(length);
-  if (*pSpeed == 0) {
-    *pDirection = 0;
-    return;
-  }
-  SLONG d = s.rc->reference_direction + round_fixed_to_int(fixed_multiply_int(angle, 21600));
-  while (d >= 21600) d -= 21600;
-  *pDirection = d;
+void vFoundLocal(TC_EXTREME* pOut, RotarySearch& s, U32 x, int kind) {
+  if (bFar(x, s.r)) vSetupRotary(&s, x);
+  pOut->time = x;
+  pOut->kind = kind;
+  compute_rotary_vector(s.rc, s.plain, x, &pOut->value, &pOut->direction);
 }
 
 // The next local extreme of the speed after t (kind 0 maximum, 2 minimum,
@@ -483,10 +474,41 @@ void vNextLocalRotary(TC_EXTREME* pOut, RotarySearch& s, U32 t) {
       va = vb;
       continue;
     }
-    if (bFar(x, s.r)) vSetupRotary(&s, x);
-    pOut->time = x;
-    pOut->kind = va <= 0 ? 0 : 2;
-    vRotaryAt(s, x, &pOut->value, &pOut->direction);
+    vFoundLocal(pOut, s, x, va <= 0 ? 0 : 2);
+    return;
+  }
+}
+
+// The mirror image: the last local extreme before t (within 30 hours).
+void vPreviousLocalRotary(TC_EXTREME* pOut, RotarySearch& s, U32 t) {
+  *pOut = {t, TC_CURRENT_NONE, 0, 0};
+  if (t < CURRENT_LIMIT) return;
+  const U32 limit = t - CURRENT_LIMIT;
+  vSetupRotary(&s, t);
+  U32 a = t;
+  fixed va = fEvalRotary(&s, a);
+  while (va == 0) {
+    a -= NUDGE;
+    if (a <= limit) return;
+    if (bFar(a, s.r)) vSetupRotary(&s, a);
+    va = fEvalRotary(&s, a);
+  }
+  for (; a > limit + STEP_HOUR; a -= STEP_HOUR) {
+    const U32 b = a - STEP_HOUR;
+    if (bFar(b, s.r)) vSetupRotary(&s, b);
+    const fixed vb = fEvalRotary(&s, b);
+    U32 x = 0;
+    if (vb == 0) {
+      x = b;
+    } else if (!bSameSign(va, vb)) {
+      U32 r = s.r;
+      x = search_zero(b, vb, a, va, &r, vSetupRotary, fEvalRotary, &s);
+    } else {
+      va = vb;
+      continue;
+    }
+    // The speed falling after it (a positive value) makes it a maximum.
+    vFoundLocal(pOut, s, x, va > 0 ? 0 : 2);
     return;
   }
 }
@@ -503,13 +525,74 @@ bool bFloodSide(const ROTARY_CURRENT* r, SLONG direction) {
   return side(direction) != side(r->ebb_direction);
 }
 
+void vRotaryRatios(const ROTARY_CURRENT* r, fixed* ratios) {
+  const int fastest = min_period_index(search_min_period(&r->pMajor->axis), search_min_period(&r->pMinor->axis));
+  compute_component_ratios(&r->pMajor->axis, fastest, ratios);
+  compute_component_ratios(&r->pMinor->axis, fastest, ratios + TC_MAX_COMPONENTS);
+}
+
+// A stronger local extreme of the candidate's kind within three hours on
+// (forward) or back replaces it; the other kind's between are passed over.
+void vStrongest(TC_EXTREME* cand, RotarySearch& s, bool forward) {
+  U32 from = cand->time;
+  for (int look = 0; look < 16; look++) {
+    TC_EXTREME x;
+    if (forward)
+      vNextLocalRotary(&x, s, from + NUDGE);
+    else
+      vPreviousLocalRotary(&x, s, from - NUDGE);
+    if (x.kind == TC_CURRENT_NONE) return;
+    if (forward ? x.time > cand->time + STEP_TIDE : x.time + STEP_TIDE < cand->time) return;
+    from = x.time;
+    if (x.kind != cand->kind) continue;
+    if (cand->kind == 0 ? x.value > cand->value : x.value < cand->value) *cand = x;
+  }
+}
+
+// A maximum is a strongest flood or ebb by the side of its direction, a
+// minimum the slack before the side the next maximum lies on.
+void vIdentify(TC_EXTREME* pOut, const TC_EXTREME& cand, RotarySearch& s) {
+  const ROTARY_CURRENT* r = s.rc;
+  if (cand.kind == 0) {
+    pOut->kind = bFloodSide(r, cand.direction) ? MAX_FLOOD : MAX_EBB;
+  } else {
+    TC_EXTREME after;
+    vNextLocalRotary(&after, s, cand.time + STEP_HOUR);
+    pOut->kind = after.kind != TC_CURRENT_NONE && bFloodSide(r, after.direction) ? SLACK_BEFORE_FLOOD : SLACK_BEFORE_EBB;
+  }
+  pOut->time = cand.time;
+  pOut->value = cand.value;
+  pOut->direction = cand.direction;
+}
+
 }  // namespace
 
+void compute_primary_rotary_data(const ROTARY_CURRENT* r, local_tide_data l[2], U32 t) {
+  compute_local_tide_data(&r->pMajor->axis, l[0], t);
+  compute_local_tide_data(&r->pMinor->axis, l[1], t);
+}
+
+void compute_rotary_vector(const ROTARY_CURRENT* r, const local_tide_data l[2], U32 t, SLONG* pSpeed,
+                           SLONG* pDirection) {
+  const fixed x = sum_components(&r->pMajor->axis, l[0], t);
+  const fixed y = sum_components(&r->pMinor->axis, l[1], t);
+  SLONG angle = 0;
+  fixed length = 0;
+  cartesian_to_polar(x, y, &angle, &length);
+  *pSpeed = round_fixed_to_int(length);
+  if (*pSpeed == 0) {
+    *pDirection = 0;
+    return;
+  }
+  SLONG d = r->reference_direction + round_fixed_to_int(fixed_multiply_int(angle, 21600));
+  while (d >= 21600) d -= 21600;
+  *pDirection = d;
+}
+
 void compute_primary_rotary(const ROTARY_CURRENT* r, U32 t, SLONG* pSpeed, SLONG* pDirection) {
-  RotarySearch s{};
-  s.rc = r;
-  for (int k = 0; k < 2; k++) compute_local_tide_data(&(k == 0 ? r->pMajor : r->pMinor)->axis, s.plain[k], t);
-  vRotaryAt(s, t, pSpeed, pDirection);
+  local_tide_data l[2];
+  compute_primary_rotary_data(r, l, t);
+  compute_rotary_vector(r, l, t, pSpeed, pDirection);
 }
 
 int identify_rotary(int kind) {
@@ -527,23 +610,13 @@ void next_primary_rotary(TC_EXTREME* pOut, const ROTARY_CURRENT* r, U32 t, fixed
   RotarySearch s{};
   s.rc = r;
   s.ratios = ratios;
-  const int fastest = min_period_index(search_min_period(&r->pMajor->axis), search_min_period(&r->pMinor->axis));
-  compute_component_ratios(&r->pMajor->axis, fastest, ratios);
-  compute_component_ratios(&r->pMinor->axis, fastest, ratios + TC_MAX_COMPONENTS);
+  vRotaryRatios(r, ratios);
   if (t < 11400) return;
   TC_EXTREME cand;
   vNextLocalRotary(&cand, s, t - 11400 + NUDGE);
   if (cand.kind == TC_CURRENT_NONE) return;
   for (int guard = 0; guard < 64; guard++) {
-    // Stronger ones of the same kind within three hours replace it.
-    for (int look = 0; look < 16; look++) {
-      TC_EXTREME next;
-      vNextLocalRotary(&next, s, cand.time + NUDGE);
-      if (next.kind == TC_CURRENT_NONE || next.time > cand.time + STEP_TIDE) break;
-      if (next.kind != cand.kind) continue;
-      if (cand.kind == 0 ? next.value > cand.value : next.value < cand.value) cand = next;
-      else break;
-    }
+    vStrongest(&cand, s, true);
     if (cand.time > t) break;
     TC_EXTREME next;
     vNextLocalRotary(&next, s, cand.time + NUDGE);
@@ -551,16 +624,33 @@ void next_primary_rotary(TC_EXTREME* pOut, const ROTARY_CURRENT* r, U32 t, fixed
     cand = next;
   }
   if (cand.time <= t) return;
-  if (cand.kind == 0) {
-    pOut->kind = bFloodSide(r, cand.direction) ? MAX_FLOOD : MAX_EBB;
-  } else {
-    TC_EXTREME after;
-    vNextLocalRotary(&after, s, cand.time + STEP_HOUR);
-    pOut->kind = after.kind != TC_CURRENT_NONE && bFloodSide(r, after.direction) ? SLACK_BEFORE_FLOOD : SLACK_BEFORE_EBB;
+  vIdentify(pOut, cand, s);
+}
+
+void search_next_rotary_extreme(TC_EXTREME* pOut, const ROTARY_CURRENT* r, U32 t, fixed* ratios) {
+  next_primary_rotary(pOut, r, t, ratios);
+}
+
+void search_previous_rotary_extreme(TC_EXTREME* pOut, const ROTARY_CURRENT* r, U32 t, fixed* ratios) {
+  *pOut = {t, TC_CURRENT_NONE, 0, 0};
+  RotarySearch s{};
+  s.rc = r;
+  s.ratios = ratios;
+  vRotaryRatios(r, ratios);
+  if (t > 0xFFFFFFFFu - 11400) return;
+  TC_EXTREME cand;
+  vPreviousLocalRotary(&cand, s, t + 11400 - NUDGE);
+  if (cand.kind == TC_CURRENT_NONE) return;
+  for (int guard = 0; guard < 64; guard++) {
+    vStrongest(&cand, s, false);
+    if (cand.time < t) break;
+    TC_EXTREME previous;
+    vPreviousLocalRotary(&previous, s, cand.time - NUDGE);
+    if (previous.kind == TC_CURRENT_NONE) return;
+    cand = previous;
   }
-  pOut->time = cand.time;
-  pOut->value = cand.value;
-  pOut->direction = cand.direction;
+  if (cand.time >= t) return;
+  vIdentify(pOut, cand, s);
 }
 
 ERRORCODE TC_compute_primary_rotary_array(const ROTARY_CURRENT* r, S64 start, U32 step, int count, CURRENT* pOut,

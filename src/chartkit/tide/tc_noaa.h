@@ -1,7 +1,7 @@
 // The harmonic tide and current engines (tc_noaa.cpp) and their secondary
-// stations (tc_secondary.cpp): heights and currents at steps, at one
-// instant, and the day's events, in fixed point from a loaded station
-// (tc_station.h).
+// stations, tides, reversing and rotary currents (tc_secondary.cpp):
+// heights and currents at steps, at one instant, and the day's events, in
+// fixed point from a loaded station (tc_station.h).
 //
 // Three floors: the station level (tc_NOAA...) takes the request's date
 // and time and fills TIDE and CURRENT records in metres and degrees; the
@@ -79,13 +79,41 @@ void search_next_current_extreme(TC_EXTREME* pOut, const HARMONIC_CURRENT* c, U3
 void search_previous_current_extreme(TC_EXTREME* pOut, const HARMONIC_CURRENT* c, U32 t, fixed* ratios);
 // The rotary vector at t: speed and direction (minutes of arc, 0 .. 21599).
 void compute_primary_rotary(const ROTARY_CURRENT* r, U32 t, SLONG* pSpeed, SLONG* pDirection);
+// The local data of both sets at t, and the vector at t from them (t
+// within 1800 s of their time).
+void compute_primary_rotary_data(const ROTARY_CURRENT* r, local_tide_data l[2], U32 t);
+void compute_rotary_vector(const ROTARY_CURRENT* r, const local_tide_data l[2], U32 t, SLONG* pSpeed,
+                           SLONG* pDirection);
+// The first rotary event after t, the last before t (kinds 0 .. 3, 8
+// none), with its speed and direction.
 void next_primary_rotary(TC_EXTREME* pOut, const ROTARY_CURRENT* r, U32 t, fixed* ratios);
+void search_next_rotary_extreme(TC_EXTREME* pOut, const ROTARY_CURRENT* r, U32 t, fixed* ratios);
+void search_previous_rotary_extreme(TC_EXTREME* pOut, const ROTARY_CURRENT* r, U32 t, fixed* ratios);
 int identify_rotary(int kind);
 inline bool is_null_rotary_extreme(const TC_EXTREME* e) { return e->kind == TC_CURRENT_NONE; }
 
 // The size weight of a value inside an envelope of extremes: 0 at the
 // minimum, 0.5 at 0, 1.0 at the maximum (secondary stations).
 fixed tc_secondary_weight(SLONG minimum, SLONG maximum, SLONG v);
+// A rotary secondary's corrections of one extreme or instant of its
+// primary, inside the envelope minimum .. maximum of the speeds of the
+// primary's extremes around it. The size fraction of a speed is 0 at or
+// below the minimum, 1.0 at or above the maximum and 0.5 in a flat
+// envelope. The secondary time of an extreme (kinds 0 .. 3) is its time
+// plus a base and the fraction of a spread chosen by its kind (the
+// strongest currents from the mean of the slack offsets towards their
+// own, the slacks from their own towards the mean of the strongest
+// currents'). The speed at an instant before an extreme of the kind given
+// takes the flood corrections in full at the strongest flood, the ebb
+// corrections at the strongest ebb. The direction lies on the arc between
+// the secondary's directions of the kinds of the strongest currents before
+// and after, as far along as the primary's direction a is along the arc
+// between their directions, turning the way the primary turns; a missing
+// one gives 10800.
+U32 compute_secondary_rotary_time(const SECONDARY_CURRENT* s, SLONG minimum, SLONG maximum, const TC_EXTREME* x);
+SLONG interpolate_rotary_data(const SECONDARY_CURRENT* s, SLONG minimum, SLONG maximum, int kind, SLONG speed);
+SLONG secondary_rotary_direction(const SECONDARY_CURRENT* s, const TC_EXTREME* before, const TC_EXTREME* after,
+                                 SLONG a);
 // The time of day of an event on the request's clock rounded to its
 // minute (up to 30 s down, more up); false when it falls on another date
 // than the one given (*pbFailed when it cannot be converted).
@@ -108,6 +136,9 @@ ERRORCODE TC_next_secondary_currents(const SECONDARY_CURRENT* s, S64 start, CURR
 ERRORCODE TC_compute_primary_rotary_array(const ROTARY_CURRENT* r, S64 start, U32 step, int count, CURRENT* pOut,
                                           TC_WORK* w);
 ERRORCODE TC_next_primary_rotaries(const ROTARY_CURRENT* r, S64 start, CURRENT* pOut, int count, TC_WORK* w);
+ERRORCODE TC_compute_secondary_rotary_array(const SECONDARY_CURRENT* s, S64 start, U32 step, int count,
+                                            CURRENT* pOut, TC_WORK* w);
+ERRORCODE TC_next_secondary_rotaries(const SECONDARY_CURRENT* s, S64 start, CURRENT* pOut, int count, TC_WORK* w);
 
 // ---- Station level ----------------------------------------------------------------------------
 
@@ -120,3 +151,6 @@ ERRORCODE tc_NOAACurrents(TC_NOAA_CURRENT* p, BOOLEAN bSecondary, U16 kind, UT_D
                           U16 nStep, CURRENT* pOut);
 ERRORCODE tc_NOAADailyCurrents(TC_NOAA_CURRENT* p, BOOLEAN bSecondary, U16 kind, UT_DATE date, DAILY_CURRENTS* pOut);
 ERRORCODE tc_NOAAPrimaryRotaryCurrent(TC_NOAA_CURRENT* p, UT_DATE date, UT_TIME time, CURRENT* pOut);
+// One sample of a rotary secondary station; 0x10010017 when one of its six
+// corrections is not given.
+ERRORCODE tc_NOAASecondaryRotaryCurrent(TC_NOAA_CURRENT* p, UT_DATE date, UT_TIME time, CURRENT* pOut);

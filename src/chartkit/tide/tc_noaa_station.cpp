@@ -7,6 +7,10 @@
 // Daily events are searched from a quarter of an hour before the day (and
 // before that by the largest time correction of a secondary station), and
 // each is rounded to its minute and kept only when it falls on the date.
+// A secondary station (tide, reversing or rotary current) lacking one of
+// its corrections gives no instant and no series; its day is its
+// primary's events with the corrections of their own kind, an event
+// without them none.
 #include <math.h>
 
 #include <algorithm>
@@ -141,6 +145,9 @@ namespace {
 
 bool bCurrentCorrections(const TC_NOAA_CURRENT* p) { return bGivenAll(p->secondary, 6); }
 
+// A station asked for as rotary was loaded with both harmonic sets.
+bool bRotaryLoaded(const TC_NOAA_CURRENT* p) { return p->rotary.pMajor != nullptr && p->rotary.pMinor != nullptr; }
+
 void vDegrees(CURRENT* c, int n) {
   for (int k = 0; k < n; k++)
     if (c[k].Direction > 0) c[k].Direction /= 60.0;
@@ -163,11 +170,24 @@ ERRORCODE tc_NOAACurrent(TC_NOAA_CURRENT* p, BOOLEAN bPrimary, UT_DATE date, UT_
 }
 
 ERRORCODE tc_NOAAPrimaryRotaryCurrent(TC_NOAA_CURRENT* p, UT_DATE date, UT_TIME time, CURRENT* pOut) {
-  if (p == nullptr || pOut == nullptr) return ERR_TC_NO_ARGUMENT;
+  if (p == nullptr || pOut == nullptr || !bRotaryLoaded(p)) return ERR_TC_NO_ARGUMENT;
   S64 clock = 0;
   if (!bClock(date, time, &clock)) return ERR_TC_DATE;
   TC_WORK w;
   const ERRORCODE e = TC_compute_primary_rotary_array(&p->rotary, clock, 0, 1, pOut, &w);
+  if (e != ERR_SUCCESS) return e;
+  pOut->Time = (S32)time;
+  vDegrees(pOut, 1);
+  return ERR_SUCCESS;
+}
+
+ERRORCODE tc_NOAASecondaryRotaryCurrent(TC_NOAA_CURRENT* p, UT_DATE date, UT_TIME time, CURRENT* pOut) {
+  if (p == nullptr || pOut == nullptr) return ERR_TC_NO_ARGUMENT;
+  if (!bCurrentCorrections(p)) return ERR_TC_NOT_GIVEN;
+  S64 clock = 0;
+  if (!bClock(date, time, &clock)) return ERR_TC_DATE;
+  TC_WORK w;
+  const ERRORCODE e = TC_compute_secondary_rotary_array(&p->secondaryCurrent, clock, 0, 1, pOut, &w);
   if (e != ERR_SUCCESS) return e;
   pOut->Time = (S32)time;
   vDegrees(pOut, 1);
@@ -180,14 +200,16 @@ ERRORCODE tc_NOAACurrents(TC_NOAA_CURRENT* p, BOOLEAN bSecondary, U16 kind, UT_D
   if (bSecondary && !bCurrentCorrections(p)) return ERR_TC_NOT_GIVEN;
   const bool rotary = (kind & 0x8) != 0;
   if ((kind & 0x4) != 0 && !rotary) return ERR_TC_EVENT_SEARCH;
-  // A rotary secondary station is predicted from its primary's vector.
+  if (rotary && !bRotaryLoaded(p)) return ERR_TC_NO_ARGUMENT;
   S64 clock = 0;
   if (!bClock(date, time, &clock)) return ERR_TC_DATE;
   const U32 step = (U32)nStep * 180;
   const int count = std::max<SINT>(nHours, 0) * 20 / nStep;
   TC_WORK w;
   ERRORCODE e;
-  if (rotary)
+  if (rotary && bSecondary)
+    e = TC_compute_secondary_rotary_array(&p->secondaryCurrent, clock, step, count, pOut, &w);
+  else if (rotary)
     e = TC_compute_primary_rotary_array(&p->rotary, clock, step, count, pOut, &w);
   else if (bSecondary)
     e = TC_compute_secondary_current_array(&p->secondaryCurrent, clock, step, count, pOut, &w);
@@ -210,6 +232,7 @@ ERRORCODE tc_NOAADailyCurrents(TC_NOAA_CURRENT* p, BOOLEAN bSecondary, U16 kind,
   if (!bClock(date, 0, &midnight)) return ERR_TC_DATE;
   const S64 s = midnight - 1800;
   const bool rotary = (kind & 0x8) != 0;
+  if (rotary && !bRotaryLoaded(p)) return ERR_TC_NO_ARGUMENT;
   const bool complete = bSecondary && bCurrentCorrections(p);
   double m = 0;
   if (bSecondary)
@@ -219,7 +242,9 @@ ERRORCODE tc_NOAADailyCurrents(TC_NOAA_CURRENT* p, BOOLEAN bSecondary, U16 kind,
   TC_WORK w;
   CURRENT* c = pOut->Curr;
   ERRORCODE e;
-  if (rotary)
+  if (rotary && complete)
+    e = TC_next_secondary_rotaries(&p->secondaryCurrent, from, c, 11, &w);
+  else if (rotary)
     e = TC_next_primary_rotaries(&p->rotary, from, c, 11, &w);
   else if (complete)
     e = TC_next_secondary_currents(&p->secondaryCurrent, from, c, 11, &w);
@@ -227,7 +252,7 @@ ERRORCODE tc_NOAADailyCurrents(TC_NOAA_CURRENT* p, BOOLEAN bSecondary, U16 kind,
     e = TC_next_primary_currents(&p->current[0], from, c, 11, &w);
   if (e != ERR_SUCCESS) return e;
   vDegrees(c, 11);
-  if (bSecondary && !complete && !rotary) {
+  if (bSecondary && !complete) {
     // The primary's events with the corrections there are.
     for (CURRENT& x : pOut->Curr) {
       if (x.Type == NOCURR) continue;
