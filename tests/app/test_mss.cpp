@@ -58,15 +58,12 @@ class Unit {
   int m_fd = -1;
 };
 
-// From the view, the main menu's tab holding the row: MENU twice, then
-// RIGHT along the tabs until the row shows.
-bool OpenTabWith(AppProcess& app, const char* row, const std::string& png) {
-  if (!TapAndWait(app, APP_KEY_MENU) || !TapAndWait(app, APP_KEY_MENU)) return false;
-  for (int i = 0; i < 12; i++) {
-    if (Shows(app, png, row, std_16x17_font_def_ptr)) return true;
-    if (!TapAndWait(app, APP_KEY_RIGHT)) return false;
-  }
-  return false;
+// From the view, the main menu's tab holding the row: the main menu, the
+// tab found by its name (a loaded unit draws each tab late: counted presses
+// ran past it), then the row waited for.
+bool OpenTabWith(AppProcess& app, const char* tab, const char* row, const std::string& png) {
+  return AppOpenMainMenuAfterFirstStart(app) && AppRightToTab(app, tab) &&
+         WaitFor([&] { return Shows(app, png, row, std_16x17_font_def_ptr); }, 20000);
 }
 
 }  // namespace
@@ -87,7 +84,8 @@ TEST(MssApp, DeployAlarmAndRetractWatchdogWithTheUnitsStandIn) {
   AppSleep(1000);
 
   // Deploy from the Accessories tab.
-  ASSERT_TRUE(OpenTabWith(app, "Deploy 360 Sonar", "mss_accessories_tab.png")) << "no \"Deploy 360 Sonar\" row";
+  ASSERT_TRUE(OpenTabWith(app, "Accessories", "Deploy 360 Sonar", "mss_accessories_tab.png"))
+      << "no \"Deploy 360 Sonar\" row";
   EXPECT_TRUE(Shows(app, "mss_accessories_tab.png", "Retract 360 Sonar", std_16x17_font_def_ptr));
   ASSERT_TRUE(AppSelectMenuRow(app, "Deploy 360 Sonar"));
   ASSERT_TRUE(TapAndWait(app, APP_KEY_RIGHT));
@@ -108,7 +106,7 @@ TEST(MssApp, DeployAlarmAndRetractWatchdogWithTheUnitsStandIn) {
   EXPECT_LT(gone, 11.0);
 
   // Retract from the Accessories tab: the statement; the unit never answers.
-  ASSERT_TRUE(OpenTabWith(app, "Retract 360 Sonar", "mss_accessories_tab_deployed.png"));
+  ASSERT_TRUE(OpenTabWith(app, "Accessories", "Retract 360 Sonar", "mss_accessories_tab_deployed.png"));
   ASSERT_TRUE(AppSelectMenuRow(app, "Retract 360 Sonar"));
   ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
   const auto retracted = Clock::now();

@@ -34,16 +34,14 @@ TEST(TrackAppearanceApp, StyleChangeOfTheCurrentTrackIsSaved) {
   unsetenv("PELVAR_WATCH");
   ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
   ASSERT_TRUE(Logged(app, "navigation: chart views and menus registered", 120000)) << app.Output();
-  AppSleep(1500);
-  ASSERT_TRUE(TrackAppearanceTap(app, APP_KEY_EXIT));  // the first start's quick setup
-  for (int i = 0; i < 2; i++) ASSERT_TRUE(TrackAppearanceTap(app, APP_KEY_MENU));
-  bool bNav = false;
-  for (int i = 0; i < 6 && !bNav; i++) {
-    ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
-    bNav = WaitFor([&] { return TrackAppearanceShown(app, "Current Track", std_11x14_font_def_ptr) ||
-                                TrackAppearanceShown(app, "Current Track"); }, 2000);
-  }
-  ASSERT_TRUE(bNav) << "no Nav tab\n" << app.Output();
+  // The main menu once the first start's quick setup is left, then the Nav
+  // tab found by its name (a loaded unit draws each tab late: counted
+  // presses ran past it).
+  ASSERT_TRUE(AppOpenMainMenuAfterFirstStart(app)) << app.Output();
+  ASSERT_TRUE(AppRightToTab(app, "Nav")) << app.Output();
+  ASSERT_TRUE(WaitFor([&] { return TrackAppearanceShown(app, "Current Track", std_11x14_font_def_ptr) ||
+                                   TrackAppearanceShown(app, "Current Track"); }, 20000))
+      << "no Current Track row in the Nav tab\n" << app.Output();
   ASSERT_TRUE(AppSelectMenuRow(app, "Current Track")) << app.Output();
   ASSERT_TRUE(TrackAppearanceTap(app, APP_KEY_RIGHT));  // the list, on its first action
   KeepPng(app, "track_current_track_list.png");
