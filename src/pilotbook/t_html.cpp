@@ -292,9 +292,9 @@ void vNewData(const MESSAGE_NEW_DATA* m) {
 
 void vSubscribe(const char (&id)[5]) { H_DATABASE_bRegisterForDataWithConditions(FCID(id), M_HTML, TRUE, FALSE, FALSE); }
 
-char* pcCopy(const char* pc, size_t nMax) {
+char* pcCopy(const char* pc, size_t nLimit) {
   if (pc == nullptr) return nullptr;
-  const size_t n = strnlen(pc, nMax);
+  const size_t n = strnlen(pc, nLimit);
   char* p = static_cast<char*>(H_MEMORY_pvMalloc((U32)n + 1));
   if (p == nullptr) return nullptr;
   memcpy(p, pc, n);
