@@ -16,6 +16,78 @@ namespace {
 
 bool bFailed(ERRORCODE rc) { return rc < 0x10000000u; }
 
+// The text printed as gr_PrintString prints it with the background
+// transparent, unzoomed and upright (each glyph's ink pixels in the clip,
+// the pen moved on), a whole byte of glyph row at a time: the page's
+// characters are most of a picture's work. FALSE (nothing drawn) for any
+// other text state.
+// Which codes of a font draw no ink at all (a space): worked out once a font.
+const bool* pInkless(const FONT* f) {
+  thread_local const FONT* s_font = nullptr;
+  thread_local bool s_inkless[256];
+  if (s_font == f) return s_inkless;
+  for (int code = 0; code < 256; code++) {
+    const UCHAR* o = f->TablePtr + 4u * (UCHAR)(code - f->FirstChar);
+    const U32 offset = (U32)o[0] | (U32)o[1] << 8 | (U32)o[2] << 16 | (U32)o[3] << 24;
+    const UCHAR* rec = f->TablePtr + offset;
+    bool bInk = false;
+    for (SINT b = 0; b < f->PixHeight * f->RowSize && !bInk; b++) bInk = rec[1 + b] != 0;
+    s_inkless[code] = !bInk;
+  }
+  s_font = f;
+  return s_inkless;
+}
+
+bool bPrintFast(GR_CONTEXT* gc, const char* text) {
+  const FONT* f = gc->fntattrib.Fptr;
+  const FONTATTRIB& a = gc->fntattrib;
+  if (f == nullptr || f->TablePtr == nullptr || a.fntdir != 0 || a.zx != 1 || a.zy != 1 || gc->PrintDir != 0 ||
+      gc->transpflag == 0)
+    return false;
+  // The context's fields in locals: the pixel writes could otherwise alias them.
+  S64 x = gc->cp.px;
+  const S64 r0 = gc->cp.py;
+  const S64 clipL = gc->cliporig.px, clipR = gc->cliplim.px, clipT = gc->cliporig.py, clipB = gc->cliplim.py;
+  const U32 colour = gc->colour & 0xFFFFu;
+  const UCHAR mode = gc->mode;
+  U32* const surface = gc->vsptr;
+  const size_t rowsize = (size_t)gc->scrdim.rowsize;
+  const SINT height = f->PixHeight, rowBytes = f->RowSize;
+  const bool* inkless = pInkless(f);
+  for (const UCHAR* s = reinterpret_cast<const UCHAR*>(text); *s != 0; s++) {
+    const UCHAR* o = f->TablePtr + 4u * (UCHAR)(*s - f->FirstChar);
+    const U32 offset = (U32)o[0] | (U32)o[1] << 8 | (U32)o[2] << 16 | (U32)o[3] << 24;
+    const UCHAR* rec = f->TablePtr + offset;
+    const SINT w = rec[0] < f->PixWidth ? rec[0] : f->PixWidth;
+    const UCHAR* bits = rec + 1;
+    if (inkless[*s]) {
+      x += w;
+      continue;
+    }
+    for (SINT i = 0; i < height; i++, bits += rowBytes) {
+      const S64 row = r0 - i;
+      if (row < clipT || row > clipB) continue;
+      U32* line = surface + (size_t)row * rowsize;
+      for (SINT j = 0; j < w; j += 8) {
+        unsigned byte = bits[j >> 3];
+        if (j + 8 > w) byte &= (1u << (w - j)) - 1u;
+        while (byte != 0) {
+          const S64 c = x + j + __builtin_ctz(byte);
+          byte &= byte - 1u;
+          if (c < clipL || c > clipR) continue;
+          const U32 shift = 16u * (U32)(c & 1);
+          U32* word = line + (size_t)(c >> 1);
+          if (mode == 0) *word = (*word & ~(0xFFFFu << shift)) | (colour << shift);
+          else gf_SetBit(word, shift, colour, mode);
+        }
+      }
+    }
+    x += w;
+  }
+  gc->cp.px = gf_nSaturate(x);
+  return true;
+}
+
 // Prints n characters of the element (a single space for an element
 // without text) at the pen, in the colour given.
 ERRORCODE rcPrint(GR_CONTEXT* gc, const HTK_FONT& font, UINT32 bg, UINT32 colour, const char* text, SINT n, SINT x,
@@ -32,7 +104,7 @@ ERRORCODE rcPrint(GR_CONTEXT* gc, const HTK_FONT& font, UINT32 bg, UINT32 colour
   if (bFailed(rc = gr_SetFontType(gc, font.font))) return rc;
   if (bFailed(rc = gr_SetTranspAttr(gc, 1, bg))) return rc;
   gr_SetAbsPenPos(gc, x, y);  // a pen outside the clip is no failure: the glyphs clip
-  if (n == 0) return HTK_OK;
+  if (n == 0 || bPrintFast(gc, buf)) return HTK_OK;
   rc = gr_PrintString(gc, buf);
   return bFailed(rc) ? rc : HTK_OK;
 }

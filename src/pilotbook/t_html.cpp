@@ -367,6 +367,10 @@ char* T_HTML_psMakeURL(const char* pcAccess, const char* pcHost, HTML_DEVICE eDe
 }
 
 void T_HTML_vLoadURL(S32 nBrowser, const char* pcURL, HTML_DEVICE eDevice, const char* pcComment, BOOLEAN bRelative) {
+  if (pcURL != nullptr) {
+    log_me("pilot book: load %.200s (browser %d, device %d, relative %d, search \"%.60s\")", pcURL, (int)nBrowser,
+           (int)eDevice, (int)bRelative, pcComment != nullptr ? pcComment : "");
+  }
   auto* m = U_CLIENT_pNewMessage<MSG_HTML_LOAD_URL>(CMD_ID_HTML_LOAD_URL);
   if (m == nullptr) return;
   m->s32BrowserId = nBrowser;

@@ -10,6 +10,8 @@
 // followed) and refused when it leads elsewhere.
 #pragma once
 
+#include <string>
+
 #include "graphics/g_bitmap.h"
 #include "graphics/u_view.h"
 #include "kernel/l_mbox.h"

@@ -128,3 +128,34 @@ TEST(PageDrawing, ImagesShowTheCross) {
   EXPECT_EQ(w.At(x + 16, top), BG);       // the top edge's middle: off it
   EXPECT_EQ(w.At(x + 16, top + 16), FG);  // the middle
 }
+
+TEST(PageDrawing, TextAsTheChartKitPrintsIt) {
+  // Every printable byte, clipped at the window's left and top edges: the
+  // page's text equals gr_PrintString's at the same pen.
+  std::string all;
+  for (int c = 0x21; c < 0x7F; c++)
+    if (c != '<' && c != '&' && c != '>') all.push_back((char)c);
+  PilotPageRecord p;
+  ASSERT_EQ(p.Load(PilotBody(all.substr(0, 20) + "<br>" + all.substr(20, 20) + "<br>" + all.substr(40)), WIN_W, WIN_H,
+                   2, 0),
+            HTK_OK);
+  Colours(p);
+  Window w;
+  const PIXELPOS origin{5, 8};
+  ASSERT_EQ(htk_drawPage(p.get(), &w.gc, &origin, nullptr, FALSE), HTK_OK);
+  Window ref;
+  gr_SetColor(&ref.gc, BG);
+  gr_DrawRectangle(&ref.gc, 0, 0, WIN_W, WIN_H);
+  HTK_FONT font;
+  htk_getFont(&font, 2, 0);
+  for (int i = 0; i < p.di().num_display_elements; i++) {
+    const DISPLAY_ELEMENT& e = p.el(i);
+    gr_SetColor(&ref.gc, FG);
+    gr_SetFontZoom(&ref.gc, 1, 1);
+    gr_SetFontType(&ref.gc, font.font);
+    gr_SetTranspAttr(&ref.gc, 1, BG);
+    gr_SetAbsPenPos(&ref.gc, e.origin.px - origin.px, (origin.py + WIN_H) - e.origin.py);
+    gr_PrintString(&ref.gc, p.text(i).c_str());
+  }
+  EXPECT_EQ(w.words, ref.words);
+}
