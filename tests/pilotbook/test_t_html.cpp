@@ -17,6 +17,7 @@
 #include "kernel/l_gen.h"
 #include "pelvar_task_test.h"
 #include "pilotbook/t_html.h"
+#include "nav/t_nav_views.h"
 #include "platform/dd_board.h"
 #include "ui/u_keyboard.h"
 
@@ -381,4 +382,29 @@ TEST_F(Browser, WindowPictureOddWidthAndPlainBackground) {
   // The title's line and the navigation bar's line are drawn in colour 129.
   EXPECT_EQ(G_PIXEL_colorGetLogicalPixel(&b->HtmlActiveBitmap, w / 2, 554), gCOLOR_pcolColorTable[129]);
   EXPECT_EQ(G_PIXEL_colorGetLogicalPixel(&b->HtmlActiveBitmap, w / 2, 37), gCOLOR_pcolColorTable[129]);
+}
+
+TEST_F(Browser, View29IsRegisteredOnceWhenAPilotBookIsPresent) {
+  // The navigation inputs register view 29 on "IPPB"; the chart task
+  // registers nothing for it (its sources name no such layer).
+  H_DATABASE_bUpdateEverythingU32(FCID("TVUE"), M_VIEW, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER);
+  T_NAV_vRegisterHTMLView(TRUE);
+  int left = 0, right = 0;
+  pelvar_test_drain(M_VIEW, [&](GENERIC_MESSAGE* g) {
+    if (g->Cmd != CMD_ID_REGISTER_LAYER) return std::string();
+    auto* r = reinterpret_cast<MSG_REGISTER_LAYER*>(g);
+    if (r->layer != CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY) return std::string();
+    if (r->eLocation == SPLIT_RIGHT_WINDOW) {
+      right++;
+      EXPECT_EQ(r->pDrawFunction, &T_HTML_vDrawHtmlView);
+    } else if (r->eLocation == SPLIT_LEFT_WINDOW) {
+      left++;
+    }
+    return std::string();
+  });
+  EXPECT_EQ(right, 1);
+  EXPECT_EQ(left, 1);
+  std::string out;
+  pelvar_test_run("grep -rl 'CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY' " PELVAR_SOURCE_DIR "/src/chart", &out);
+  EXPECT_EQ(out, "");
 }
