@@ -351,7 +351,10 @@ std::string T_HTML_sResolvePage(const char* pcBase, const char* pcUrl, HTML_DEVI
 }
 
 char* T_HTML_psMakeURL(const char* pcAccess, const char* pcHost, HTML_DEVICE eDevice, const char* pcPath) {
+  // Only the card slots hold pages: a URL of another device could never be
+  // loaded, and callers take null for it.
   const std::string root = sCardRoot(eDevice);
+  if (root.empty()) return nullptr;
   std::string s;
   if (pcAccess != nullptr) s = std::string(pcAccess) + "://";
   if (pcHost != nullptr) s += pcHost;

@@ -80,8 +80,8 @@ typedef struct {
 void T_HTML_vMain(void);
 
 // "access://host<card root><path>" as a new heap text of 512 bytes
-// (H_MEMORY_vFree); the card root is "/mnt/mmc0/" or "/mnt/mmc1/" (nothing
-// for another device). Null when it does not fit.
+// (H_MEMORY_vFree); the card root is "/mnt/mmc0/" or "/mnt/mmc1/". Null for
+// another device and when it does not fit.
 char* T_HTML_psMakeURL(const char* pcAccess, const char* pcHost, HTML_DEVICE eDevice, const char* pcPath);
 // Posts a load request: the URL lower-cased, its first ".htm" made ".pbp"
 // and the URL ending there (at most 511 characters kept); the search
