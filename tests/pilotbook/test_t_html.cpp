@@ -408,3 +408,28 @@ TEST_F(Browser, View29IsRegisteredOnceWhenAPilotBookIsPresent) {
   pelvar_test_run("grep -rl 'CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY' " PELVAR_SOURCE_DIR "/src/chart", &out);
   EXPECT_EQ(out, "");
 }
+
+TEST_F(Browser, KeysOnlyInTheRightHandWindowOfView29) {
+  H_DATABASE_bUpdateEverythingU32(FCID("TKBD"), M_KEYB, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER);
+  const auto asked = [] {
+    return pelvar_test_drain(M_KEYB, [](GENERIC_MESSAGE* g) {
+      if (g->Cmd == CMD_ID_REGISTER_FOR_KEYS) {
+        auto* r = reinterpret_cast<MSG_REGISTER_FOR_KEYS*>(g);
+        EXPECT_EQ(r->mailbox, M_HTML);
+        EXPECT_EQ(r->usage, REGISTER_VIEW);
+        return "+" + std::to_string(r->keys) + (r->cursor_mode == CURSOR_4 ? "c" : "");
+      }
+      if (g->Cmd == CMD_ID_UNREGISTER_FOR_KEYS)
+        return "-" + std::to_string(reinterpret_cast<MSG_UNREGISTER_FOR_KEYS*>(g)->keys);
+      return std::string("?");
+    });
+  };
+  T_HTML_vCheckKeyRegistration(CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, SPLIT_LEFT_WINDOW);
+  EXPECT_EQ(asked(), "");
+  T_HTML_vCheckKeyRegistration(CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW);
+  EXPECT_EQ(asked(), "+256 +96 +16c");
+  T_HTML_vCheckKeyRegistration(CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW);
+  EXPECT_EQ(asked(), "");
+  T_HTML_vCheckKeyRegistration(CHART_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW);
+  EXPECT_EQ(asked(), "-368");
+}
