@@ -26,10 +26,11 @@ namespace {
 constexpr int APP_KEY_GOTO = 18;  // KEY_E
 constexpr int PILOT_VIEW = 29;
 
-// The right-hand window of the 50 % split (the browser's).
+// The right-hand window of the 50 % split (the browser's) above the
+// readout boxes, whose values (speed, supply voltage) are not the browser's.
 std::string Crop() {
   const int w = T_VIEW_s32SplitViewRightWidth(800, 50);
-  return std::to_string(w) + "x600+" + std::to_string(800 - w) + "+0";
+  return std::to_string(w) + "x494+" + std::to_string(800 - w) + "+0";
 }
 
 // Pixels that differ between the shown window and the stored picture
