@@ -290,7 +290,9 @@ void vNewData(const MESSAGE_NEW_DATA* m) {
   }
 }
 
-void vSubscribe(const char (&id)[5]) { H_DATABASE_bRegisterForDataWithConditions(FCID(id), M_HTML, TRUE, FALSE, FALSE); }
+void vSubscribe(const char (&id)[5]) {
+  H_DATABASE_bRegisterForDataWithConditions(FCID(id), M_HTML, TRUE, FALSE, FALSE);
+}
 
 char* pcCopy(const char* pc, size_t nLimit) {
   if (pc == nullptr) return nullptr;
@@ -394,7 +396,9 @@ void T_HTML_vLoadURL(S32 nBrowser, const char* pcURL, HTML_DEVICE eDevice, const
   }
 }
 
-void T_HTML_vRefreshPage(U32 u32BrowserId) { T_HTML_vLoadURL((S32)u32BrowserId, nullptr, HTML_DEVICE_UNDEF, nullptr, FALSE); }
+void T_HTML_vRefreshPage(U32 u32BrowserId) {
+  T_HTML_vLoadURL((S32)u32BrowserId, nullptr, HTML_DEVICE_UNDEF, nullptr, FALSE);
+}
 
 void T_HTML_vRefreshAllBrowsers(void) { T_HTML_vRefreshPage(0); }
 

@@ -131,7 +131,9 @@ void vBox(BITMAP* b, U32 colour, S32 x, S32 y, S32 w, S32 h) {
 }
 
 // A button icon centred at (cx, cy).
-void vButton(BITMAP* b, const ICON& icon, S32 cx, S32 cy) { vIcon(b, icon, cx - icon.nWidth / 2, cy - icon.nHeight / 2); }
+void vButton(BITMAP* b, const ICON& icon, S32 cx, S32 cy) {
+  vIcon(b, icon, cx - icon.nWidth / 2, cy - icon.nHeight / 2);
+}
 
 S32 s32SplitPercent(FOURCHARID id) {
   S32 v = 50;
