@@ -390,9 +390,13 @@ void T_HTML_vLoadURL(S32 nBrowser, const char* pcURL, HTML_DEVICE eDevice, const
     }
   }
   m->pSearchComment = pcCopy(pcComment, HTML_URL_SIZE - 1);
+  char* url = m->pURL;
+  char* comment = m->pSearchComment;
   if (!U_CLIENT_bPost(M_HTML, m, 3)) {
     // The post freed the message; its texts are ours to free.
     log_me("pilot book: load request not posted");
+    if (url != nullptr) H_MEMORY_vFree(url);
+    if (comment != nullptr) H_MEMORY_vFree(comment);
   }
 }
 
