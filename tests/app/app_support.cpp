@@ -116,8 +116,27 @@ AppOwnNetwork::~AppOwnNetwork() {
   if (ok) Shell("ip netns del " + ns);
 }
 
+namespace {
+
+// The stacks of every thread of a unit that a failed test leaves running:
+// a unit that stopped answering shows where each task waits. Only where
+// gdb is at hand, and bounded in time.
+void PrintStacks(pid_t pid) {
+  if (access("/usr/bin/gdb", X_OK) != 0 || access("/usr/bin/timeout", X_OK) != 0) return;
+  if (kill(pid, 0) != 0) return;
+  const std::string command = "/usr/bin/timeout 60 /usr/bin/gdb -p " + std::to_string(pid) +
+                              " -batch -nx -ex 'thread apply all bt 30' 2>/dev/null | grep -E '^(Thread|#)' | head -n 1500";
+  printf("The unit's threads at the failure (pid %d):\n", (int)pid);
+  fflush(stdout);
+  if (system(command.c_str()) != 0) printf("(no stacks)\n");
+  fflush(stdout);
+}
+
+}  // namespace
+
 AppProcess::~AppProcess() {
   if (m_fifo >= 0) close(m_fifo);
+  if (m_pid > 0 && ::testing::Test::HasFailure()) PrintStacks(m_pid);
   if (m_pid > 0) {
     kill(m_pid, SIGKILL);
     waitpid(m_pid, nullptr, 0);
