@@ -35,6 +35,13 @@ MSG_RADAR_DATA* NewSweeps(U32 n, U32 s, U32 pos, U32 dataLen = 0) {
   m->u32Gain = 200;
   U8* d = reinterpret_cast<U8*>(m->u32Data);
   d[0] = '{';
+  d[37] = static_cast<U8>(n);
+  d[38] = s & 0xFF;
+  d[39] = static_cast<U8>(s >> 8);
+  d[40] = 1024 & 0xFF;
+  d[41] = 1024 >> 8;
+  d[42] = pos & 0xFF;
+  d[43] = static_cast<U8>(pos >> 8);
   for (U32 i = 0; i < n; i++)
     for (U32 k = 0; k < s && 44 + i * (s / 2) + k / 2 < RADAR_DATA_BYTES; k++) {
       U8& b = d[44 + i * (s / 2) + k / 2];
@@ -277,6 +284,9 @@ TEST_F(RadarData, RecordingFiles) {
       "struct.unpack_from('<I',d,k*4324+44)[0]==3 and struct.unpack_from('<I',d,k*4324+48)[0]==200 and "
       "d[k*4324+52]==ord('{') for k in range(3)); sys.exit(0 if ok else 1)\"";
   EXPECT_EQ(pelvar_test_run(check, nullptr), 0);
+  // The same packets as the recordings' own writer makes them.
+  ASSERT_EQ(pelvar_test_run(std::string(PELVAR_RADARREC) + " expected --records 3 --range 3 --gain 200", nullptr), 0);
+  EXPECT_EQ(pelvar_test_read("RadarRecording1"), pelvar_test_read("expected"));
   // Off and on again: the next number.
   H_DATABASE_bUpdateValueBoolean(FCID("CRRD"), TRUE, P_NORMAL);
   Pump();
