@@ -146,6 +146,7 @@ void vStartTimer(void) {
   s.pRadarDataTimer = L_TIMER_Allocate();
   if (!s.pRadarDataTimer || !L_TIMER_Start(s.pRadarDataTimer, DISPLAY_MS, DISPLAY_MS, SEMA_TIMER_RADAR_DATA))
     vFatal("T_RADAR_DATA_vStart_Timer Data Display Timer- Out of timers");
+  log_me("radar data: sweeps in a radar view, the picture rebuilt every %u ms", (unsigned)DISPLAY_MS);
 }
 
 void vToggleReady(void) {
