@@ -107,6 +107,7 @@ BOOLEAN s_bServiceRegistered = FALSE;
 U32 s_u32RegisteredIP = 0;
 char s_acRegisteredURL[URL_BLOCK];
 U32 s_u32EndpointFailedIP = 0;  // the address whose endpoint would not open (logged once)
+BOOLEAN s_bNoAddressSaid = FALSE;  // "no address yet" logged since the last address
 TIMER_INFO* s_pGlidraTimer = nullptr;
 std::atomic<bool> s_bUnitFound{false};
 BOOLEAN s_bRegistered = FALSE;  // a controller told its address (registration)
@@ -340,8 +341,12 @@ void T_GLIDRA_vHandleNewData(const MESSAGE_NEW_DATA* p) {
 void T_GLIDRA_vRegisterGlidraService(void) {
   U32 u32Address = 0;
   if (!GSOCKET_bGetLocalAddress(&u32Address, DD_NETIF_pcName()) &&
-      !GSOCKET_bGetLocalAddress(&u32Address, DD_NETIF_pcAlias()))
+      !GSOCKET_bGetLocalAddress(&u32Address, DD_NETIF_pcAlias())) {
+    if (!s_bNoAddressSaid) log_me("T_GLIDRA_vRegisterGlidraService: no address on %s yet", DD_NETIF_pcName());
+    s_bNoAddressSaid = TRUE;
     return;
+  }
+  s_bNoAddressSaid = FALSE;
   if (u32Address == 0 || (s_bServiceRegistered && u32Address == s_u32RegisteredIP)) return;
   char* pcURL = static_cast<char*>(H_MEMORY_pvMallocNoWait(URL_BLOCK));
   if (pcURL == nullptr) {
