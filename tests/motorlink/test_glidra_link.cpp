@@ -21,6 +21,7 @@
 #include "motorlink/t_glidra.h"
 #include "motorlink/u_aes.h"
 #include "motorlink/u_glcrypt.h"
+#include "nav/t_nav_conf.h"
 #include "pelvar_task_test.h"
 #include "system/u_convert.h"
 #include "ui/u_menu.h"
@@ -606,4 +607,26 @@ TEST_F(GlidraTask, TheMapHoldsItsFortyFourRowsInOrder) {
   EXPECT_EQ(s_GLIDRA_MsgMapInfo[GLIDRA_MAP_ROWS].MsgIdType, 0u);
   EXPECT_EQ(s_GLIDRA_MsgMapInfo[31].pDataType, &DT_GLIDRA_COMMAND);
   EXPECT_EQ(s_GLIDRA_MsgMapInfo[2].pDataType, &DT_GLDA_U_TREKLA);
+}
+
+TEST_F(GlidraTask, TheDisplayRecordingTakesPointsTenMetresApartAndAsksAtItsEnd) {
+  T_GLIDRA_vInit();
+  H_DATABASE_bUpdateValueS32(FCID("ILAT"), 6000000, P_NORMAL);
+  H_DATABASE_bUpdateValueS32(FCID("ILON"), 100000, P_NORMAL);
+  T_GLIDRA_vSetDisplayRecording(TRUE, 350);
+  // Steps along the grid's north axis: less than 10 m is not taken.
+  struct Step {
+    S32 north;
+    U32 count;
+  } steps[] = {{4, 350}, {9, 350}, {60, 351}, {65, 351}, {200, 352}, {400, 352}};
+  for (const Step& s : steps) {
+    H_DATABASE_bUpdateValueS32(FCID("ILAT"), 6000000 + s.north, P_NORMAL);
+    T_GLIDRA_vHandleTimer();
+    EXPECT_EQ(T_GLIDRA_u32DisplayRecordCount(), s.count) << s.north;
+  }
+  // The tick that found 352 points stopped the recording and asks.
+  const char* shown = T_NAV_CONF_pcShownStatement();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_STREQ(shown, "Save Current Trekla?");
+  T_NAV_CONF_vRemoveAllMatching(shown);
 }
