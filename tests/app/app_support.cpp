@@ -94,7 +94,8 @@ AppProcess::AppProcess(const std::string& b, const std::string& args, const std:
   // and raised "GPS source lost" over its screen when that test ended.
   std::string ports;
   if (netns.empty()) {
-    for (const char* name : {"PELVAR_SONAR_PORT", "PELVAR_ALARM_PORT", "PELVAR_NMEA_PORT", "PELVAR_TEMP_PORT", "PELVAR_NAV_PORT"})
+    for (const char* name : {"PELVAR_SONAR_PORT", "PELVAR_ALARM_PORT", "PELVAR_NMEA_PORT", "PELVAR_TEMP_PORT", "PELVAR_NAV_PORT",
+                             "PELVAR_GLIDRA_PORT"})
       if (!getenv(name)) ports += std::string(name) + "=" + std::to_string(FreePort(SOCK_STREAM)) + " ";
     if (!getenv("PELVAR_SLP_PORT")) ports += "PELVAR_SLP_PORT=" + std::to_string(FreePort(SOCK_DGRAM)) + " ";
   }
