@@ -5,6 +5,7 @@
 // with a plain read loop, in the same run. 1 MB a round, each byte checked.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <time.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -47,6 +48,14 @@ std::thread Writer(PelvarPtyLink& line) {
 
 using Clock = std::chrono::steady_clock;
 
+// Processor time of the whole process (every thread of the path, the
+// writer's too) in milliseconds.
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 void BM_UartChannel3Receive(benchmark::State& state) {
   const std::string base = pelvar_bench_base();
   H_DATABASE_vInit();
@@ -68,14 +77,16 @@ void BM_UartChannel3Receive(benchmark::State& state) {
   });
   const std::vector<U8>& want = Pattern();
   bool bOk = true;
+  const double cpu0 = ProcessCpuMs();
   for (auto _ : state) {
     std::thread writer = Writer(line);
     size_t got = 0;
     const auto end = Clock::now() + std::chrono::seconds(60);
-    U16 e = 0;
+    U16 e[DD_UART_RING_SIZE];
     while (got < kBytes && Clock::now() < end) {
       L_SEMA_WaitTicks(SEMA_QUEUE_RX3, 100);
-      while (got < kBytes && L_QUEUE_Get(Q_RECEIVE_UART3, &e) == lsSUCCESS) bOk &= (e & 0xFF) == want[got++];
+      for (ERC n; got < kBytes && (n = L_QUEUE_GetMany(Q_RECEIVE_UART3, e, DD_UART_RING_SIZE)) > 0;)
+        for (ERC i = 0; i < n && got < kBytes; i++) bOk &= (e[i] & 0xFF) == want[got++];
     }
     if (got < kBytes) line.HangUp();
     writer.join();
@@ -84,6 +95,7 @@ void BM_UartChannel3Receive(benchmark::State& state) {
       break;
     }
   }
+  state.counters["process_cpu_ms"] = (ProcessCpuMs() - cpu0) / static_cast<double>(state.iterations());
   stop = true;
   L_SEMA_Signal(SEMA_QUEUE_TX0);
   task.join();
@@ -106,6 +118,7 @@ void BM_Baseline_PtyReadLoop(benchmark::State& state) {
   const std::vector<U8>& want = Pattern();
   std::vector<U8> buf(DD_UART_RING_SIZE);
   bool bOk = true;
+  const double cpu0 = ProcessCpuMs();
   for (auto _ : state) {
     std::thread writer = Writer(line);
     size_t got = 0;
@@ -121,6 +134,7 @@ void BM_Baseline_PtyReadLoop(benchmark::State& state) {
       break;
     }
   }
+  state.counters["process_cpu_ms"] = (ProcessCpuMs() - cpu0) / static_cast<double>(state.iterations());
   close(fd);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBytes));
 }

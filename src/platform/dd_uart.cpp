@@ -230,6 +230,31 @@ U8 DD_UART_u8Getch(U8 u8Port) {
   return byte;
 }
 
+U32 DD_UART_u32Read(U8 u8Port, U8* pBytes, U32 u32Max) {
+  UART_INFO* u = Port(u8Port);
+  if (!u || pBytes == nullptr || u->dev_handle.load() < 0) return 0;
+  U32 get = u->getidx.load(std::memory_order_relaxed);
+  const U32 put = u->putidx.load(std::memory_order_acquire);
+  const bool wasFull = (put + 1) % DD_UART_RING_SIZE == get;
+  U32 n = 0;
+  while (n < u32Max && get != put) {
+    // The run up to the ring's end, or up to what was stored.
+    U32 k = (put > get ? put : DD_UART_RING_SIZE) - get;
+    if (k > u32Max - n) k = u32Max - n;
+    memcpy(pBytes + n, &u->qbuffer[get], k);
+    n += k;
+    get = (get + k) % DD_UART_RING_SIZE;
+  }
+  if (n == 0) return 0;
+  u->getidx.store(get, std::memory_order_release);
+  // A full ring has its reader asleep: there is room again.
+  if (wasFull) {
+    u->room++;
+    u->room.notify_one();
+  }
+  return n;
+}
+
 BOOLEAN DD_UART_bRxCharAvail(U8 u8Port) {
   UART_INFO* u = Port(u8Port);
   if (!u || u->dev_handle.load() < 0) return FALSE;

@@ -24,6 +24,9 @@ void DD_UART_vInit(U8 u8Port);
 // DD_UART_bRxCharAvail first: a received 0xFF looks the same).
 U8 DD_UART_u8Getch(U8 u8Port);
 BOOLEAN DD_UART_bRxCharAvail(U8 u8Port);
+// Takes up to u32Max received bytes from the ring into pBytes in one go:
+// the number taken (0 when it is empty or the port closed).
+U32 DD_UART_u32Read(U8 u8Port, U8* pBytes, U32 u32Max);
 // Writes one byte when transmit is enabled and the port is open; otherwise
 // the byte is dropped.
 void DD_UART_vSendByte(U8 u8Port, U8 u8Data);

@@ -303,7 +303,22 @@ void T_UART_vReceiveBytes(U8 u8Port, const U8* pBytes, U32 u32Count) {
   if (u8Port >= UART_NUM_CHANNELS || s_bInitPeriod || pBytes == nullptr) return;
   RECEIVE_RUN& run = s_run;
   run.n = 0;
-  for (U32 i = 0; i < u32Count; i++) vTakeReceivedByte(u8Port, pBytes[i], &run);
+  CHANNEL_CONTROL& c = s_sControl[u8Port];
+  for (U32 i = 0; i < u32Count;) {
+    if (c.taskOwner != 0 && !c.bFindInitialCR) {
+      // An owned channel takes every byte: the run is filled in one sweep.
+      U32 k = DD_UART_RING_SIZE - run.n;
+      if (k > u32Count - i) k = u32Count - i;
+      for (U32 j = 0; j < k; j++) run.aElements[run.n + j] = pBytes[i + j];
+      run.n += k;
+      i += k;
+      const U8 last = pBytes[i - 1];
+      c.bLastCharCR = last == '\r' || last == '\n' ? TRUE : FALSE;
+      if (run.n == DD_UART_RING_SIZE) vHandOverRun(u8Port, &run);
+      continue;
+    }
+    vTakeReceivedByte(u8Port, pBytes[i++], &run);
+  }
   vHandOverRun(u8Port, &run);
 }
 
@@ -316,16 +331,10 @@ void T_UART_vHandleReceive(U8 u8Port) {
   if (!bHandOverWaiting(u8Port)) return;
   // What the reader has stored, taken in one go (in pieces of the ring's
   // size when the reader keeps adding), as long as the queue took it all.
-  U32 n = 0;
-  while (DD_UART_bRxCharAvail(u8Port)) {
-    s_au8Taken[n++] = DD_UART_u8Getch(u8Port);
-    if (n == DD_UART_RING_SIZE) {
-      T_UART_vReceiveBytes(u8Port, s_au8Taken, n);
-      n = 0;
-      if (s_aWaiting[u8Port].n != 0) return;
-    }
+  for (U32 n; (n = DD_UART_u32Read(u8Port, s_au8Taken, DD_UART_RING_SIZE)) != 0;) {
+    T_UART_vReceiveBytes(u8Port, s_au8Taken, n);
+    if (s_aWaiting[u8Port].n != 0) return;
   }
-  if (n != 0) T_UART_vReceiveBytes(u8Port, s_au8Taken, n);
 }
 
 BOOLEAN T_UART_bReceivedBytesWaiting(U8 u8Port) {
