@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <png.h>
 #include <signal.h>
@@ -1229,6 +1230,21 @@ int AppSerialLine::UnitSpeed() const {
 bool AppSerialLine::Answer(int speed, const std::string& text) {
   if (UnitSpeed() != speed) return false;
   return write(m_fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+}
+
+bool AppSerialLine::WriteWhole(const std::string& text, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  size_t at = 0;
+  while (at < text.size() && std::chrono::steady_clock::now() < end) {
+    const ssize_t n = write(m_fd, text.data() + at, text.size() - at);
+    if (n > 0) {
+      at += static_cast<size_t>(n);
+      continue;
+    }
+    pollfd p = {m_fd, POLLOUT, 0};
+    poll(&p, 1, 50);
+  }
+  return at == text.size();
 }
 
 const std::string& AppSerialLine::Read() {
