@@ -121,6 +121,51 @@ bool bOpen(const Jp2Decoder* d, Open* o) {
   return true;
 }
 
+U32 u32Be(const U8* p) { return (U32)p[0] << 24 | (U32)p[1] << 16 | (U32)p[2] << 8 | p[3]; }
+
+// The enumerated colour space of a JP2 file's colour box (16 sRGB, 17 grey,
+// 18 sYCC, ...): OpenJPEG tells it only once a picture is decoded. -1 for a
+// bare codestream or a file without one, 0 for a colour box of another
+// method (an ICC profile). A bounded walk of the boxes, each checked
+// against the input's length.
+S64 s64EnumCs(const Jp2Decoder* d, U64 length) {
+  auto read = [&](U64 at, U8* buf, U32 n) {
+    if (at + n > length) return false;
+    return (d->mem != nullptr ? Jp2Glue_u32MemRead(buf, (U32)at, n, d->mem)
+                              : Jp2Glue_u32FileRead(buf, (U32)at, n, d->file)) == n;
+  };
+  U64 at = 0, end = length;
+  for (int boxes = 0; boxes < 64 && at + 8 <= end; boxes++) {
+    U8 h[16];
+    if (!read(at, h, 8)) return -1;
+    U64 size = u32Be(h), header = 8;
+    if (size == 1) {
+      if (!read(at + 8, h + 8, 8)) return -1;
+      size = (U64)u32Be(h + 8) << 32 | u32Be(h + 12);
+      header = 16;
+    } else if (size == 0) {
+      size = end - at;
+    }
+    if (size < header || at + size > end) return -1;
+    if (memcmp(h + 4, "jp2h", 4) == 0) {
+      // Into the header box.
+      end = at + size;
+      at += header;
+      continue;
+    }
+    if (memcmp(h + 4, "colr", 4) == 0) {
+      U8 c[7];
+      if (size < header + 3 || !read(at + header, c, 3)) return -1;
+      if (c[0] != 1) return 0;
+      if (size < header + 7 || !read(at + header, c, 7)) return -1;
+      return u32Be(c + 3);
+    }
+    if (memcmp(h + 4, "jp2c", 4) == 0) return -1;
+    at += size;
+  }
+  return -1;
+}
+
 S32 nCeilShift(S64 v, S32 shift) { return (S32)((v + ((S64)1 << shift) - 1) >> shift); }
 
 S32 nShift(S32 factor) {
@@ -182,11 +227,11 @@ bool Jp2Glue_bStart(Jp2Decoder* d) {
   d->props[JP2_PROP_COMPONENTS] = nClampS32(im->numcomps);
   d->props[JP2_PROP_BITS] = nClampS32(c0.prec);
   d->props[JP2_PROP_UNUSUAL] = unusual;
-  S32 colour = 0;
-  if (im->color_space == OPJ_CLRSPC_SRGB || (im->color_space == OPJ_CLRSPC_UNSPECIFIED && im->numcomps == 3))
-    colour = JP2_COLOUR_SRGB;
-  else if (im->color_space == OPJ_CLRSPC_GRAY || (im->color_space == OPJ_CLRSPC_UNSPECIFIED && im->numcomps == 1))
-    colour = JP2_COLOUR_GREY;
+  // A bare codestream says nothing of its colours: one component is grey,
+  // three are red, green and blue.
+  S64 enumCs = s64EnumCs(d, o.ctx.length);
+  if (enumCs < 0) enumCs = im->numcomps == 1 ? 17 : im->numcomps == 3 ? 16 : 0;
+  const S32 colour = enumCs == 16 ? JP2_COLOUR_SRGB : enumCs == 17 ? JP2_COLOUR_GREY : 0;
   d->props[JP2_PROP_COLOUR_SPACE] = colour;
   d->originX = nClampS32(im->x0);
   d->originY = nClampS32(im->y0);
@@ -287,7 +332,9 @@ bool Jp2Glue_bDecodeRegion(Jp2Decoder* d, S32 left, S32 right, S32 top, S32 bott
           const S32 v = in[x] + add;
           row[x] = (U8)(v < 0 ? 0 : v > 255 ? 255 : v);
         }
-        Jp2Glue_nWrite(row.data(), (S32)k, (S32)((S64)c.y0 - baseY + y), (S32)((S64)c.x0 - baseX), (S32)c.w, out);
+        // A component's origin is on the full-resolution grid.
+        const S64 cx = nCeilShift(c.x0, (S32)c.factor), cy = nCeilShift(c.y0, (S32)c.factor);
+        Jp2Glue_nWrite(row.data(), (S32)k, (S32)(cy - baseY + y), (S32)(cx - baseX), (S32)c.w, out);
       }
     }
   }

@@ -59,9 +59,16 @@ inline std::vector<uint8_t> ReadPnm(const std::string& path, int* width, int* he
   const std::string all = pelvar_test_read(path);
   std::istringstream in(all);
   std::string magic;
-  int maxval = 0;
-  in >> magic >> *width >> *height >> maxval;
+  int values[3] = {0, 0, 0};
+  in >> magic;
+  for (int& v : values) {
+    while (in >> std::ws && in.peek() == '#') in.ignore(1 << 20, '\n');
+    in >> v;
+  }
   in.get();
+  *width = values[0];
+  *height = values[1];
+  const int maxval = values[2];
   *components = magic == "P5" ? 1 : magic == "P6" ? 3 : 0;
   if (*components == 0 || maxval != 255 || *width <= 0 || *height <= 0) return {};
   const size_t n = (size_t)*width * *height * *components;
