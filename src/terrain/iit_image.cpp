@@ -140,9 +140,9 @@ S32 nOpenJp2(const char* path, LwImageInfo* info) {
   return 0;
 }
 
-// The source rectangle of a JPEG 2000 picture decoded into the start of the
-// load buffer at the coarsest power-of-two reduction that still covers the
-// destination, then placed.
+// The source rectangle of a JPEG 2000 picture decoded at the coarsest
+// power-of-two reduction that still covers the destination, then placed.
+// The least form decodes into a heap block of the reduced region's size.
 S32 nReadJp2(const char* path, ItlImage* img, const ItlRect* pSource, const ItlRect& d) {
   LwImageInfo info;
   S32 r = nOpenJp2(path, &info);
@@ -158,16 +158,21 @@ S32 nReadJp2(const char* path, ItlImage* img, const ItlRect* pSource, const ItlR
     const S32 factor = 1 << shift;
     const ItlRect reduced = {R.left >> shift, R.top >> shift, (R.width + factor - 1) >> shift,
                              (R.height + factor - 1) >> shift};
-    const U64 space = (U64)gIITLoadBufferSize - LwLoadedLength();
     const U64 bytes = (U64)reduced.width * reduced.height * info.components;
-    if (bytes > space) {
-      r = IIT_ERR_LOAD_BUFFER;
+    if ((U64)reduced.width * reduced.height > IIT_MAX_REGION_PIXELS) {
+      r = IIT_ERR_RECT;
       break;
     }
-    ItlImage target = {gIITLoadBuffer, reduced.width, reduced.height, info.components, (U32)bytes};
-    if (LwDecompress(&target, &reduced, factor)) {
-      const ItlRect whole = {0, 0, reduced.width, reduced.height};
-      vPlace(gIITLoadBuffer, reduced.width, reduced.height, info.components, whole, img, d);
+    U8* pixels = static_cast<U8*>(malloc((size_t)bytes));
+    if (pixels == nullptr) {
+      r = IIT_ERR_MEMORY;
+      break;
+    }
+    ItlImage target = {pixels, reduced.width, reduced.height, info.components, (U32)bytes};
+    const bool ok = LwDecompress(&target, &reduced, factor) != 0;
+    if (ok) vPlace(pixels, reduced.width, reduced.height, info.components, {0, 0, reduced.width, reduced.height}, img, d);
+    free(pixels);
+    if (ok) {
       r = 0;
       break;
     }
