@@ -28,7 +28,7 @@ const std::vector<U8>& Source() {
         q[1] = (U8)(x * 3 + y);
         q[2] = (U8)((x * y) >> 6);
       }
-    return v;
+    return p;
   }();
   return v;
 }
@@ -50,6 +50,12 @@ const std::vector<U8>& Stream() {
   return s;
 }
 
+U64 Sum(const std::vector<U16>& v) {
+  U64 s = 0;
+  for (U16 x : v) s += x;
+  return s;
+}
+
 void BM_CopyBilinear24to16(benchmark::State& state) {
   itlInit();
   const ItlImage src = {const_cast<U8*>(Source().data()), SIDE, SIDE, 3, (U32)Source().size()};
@@ -59,7 +65,7 @@ void BM_CopyBilinear24to16(benchmark::State& state) {
     itlCopyImage(&src, &dst, nullptr, nullptr, ITL_BILINEAR);
     benchmark::ClobberMemory();
   }
-  if (screen[(size_t)SCREEN_H / 2 * SCREEN_W + SCREEN_W / 2] == 0) state.SkipWithError("nothing copied");
+  if (Sum(screen) == 0) state.SkipWithError("nothing copied");
 }
 
 // The least a resampling copy does: one source pixel read and packed for
@@ -80,7 +86,7 @@ void BM_CopyNearestLoopBaseline(benchmark::State& state) {
     }
     benchmark::ClobberMemory();
   }
-  if (screen[(size_t)SCREEN_H / 2 * SCREEN_W + SCREEN_W / 2] == 0) state.SkipWithError("nothing copied");
+  if (Sum(screen) == 0) state.SkipWithError("nothing copied");
 }
 
 void BM_JpegDecodeQuarter(benchmark::State& state) {
@@ -106,6 +112,7 @@ void BM_JpegReadScanlinesBaseline(benchmark::State& state) {
   const std::vector<U8>& s = Stream();
   std::vector<U8> out((size_t)SIDE * SIDE * 3);
   JDIMENSION rows = 0;
+  if (s.empty()) state.SkipWithError("no stream");
   for (auto _ : state) {
     jpeg_decompress_struct c;
     jpeg_error_mgr err;

@@ -12,6 +12,8 @@
 
 #include <string.h>
 
+#include <vector>
+
 #include "kernel/h_memory.h"
 
 U8 gBiLin[64][4];
@@ -109,37 +111,21 @@ void vWrite565(U8* p, const S32* c) {
   memcpy(p, &v, 2);
 }
 
-// The resampling loop after clipping: Src reads a source pixel into the
+// The nearest-pixel loop after clipping: Src reads a source pixel into the
 // destination's channel precision, bWrite24 chooses the destination format.
-template <typename Src, bool bWrite24, bool bLinear>
-void vResample(const ItlImage* s, ItlImage* d, const ItlRect& S, const ItlRect& D) {
+template <typename Src, bool bWrite24>
+void vNearest(const ItlImage* s, ItlImage* d, const ItlRect& S, const ItlRect& D) {
   const S64 sx = (S64)S.width * kOne / D.width, sy = (S64)S.height * kOne / D.height;
   const S32 sd = s->depth, dd = d->depth;
   const size_t sStride = (size_t)s->width * sd, dStride = (size_t)d->width * dd;
-  const S32 lastX = s->width - 1, lastY = s->height - 1;
   S64 posY = 0;
   for (S32 i = 0; i < D.height; i++, posY += sy) {
-    const S32 Y = S.top + (S32)(posY >> 18);
-    const S32 fy = Y >= lastY ? 0 : (S32)((posY >> 15) & 7);
-    const U8* row = s->data + (size_t)Y * sStride;
-    const U8* below = fy != 0 ? row + sStride : row;
+    const U8* row = s->data + (size_t)(S.top + (S32)(posY >> 18)) * sStride;
     U8* out = d->data + (size_t)(D.top + i) * dStride + (size_t)D.left * dd;
     S64 posX = 0;
     for (S32 j = 0; j < D.width; j++, posX += sx, out += dd) {
-      const S32 X = S.left + (S32)(posX >> 18);
       S32 c[3];
-      if (!bLinear) {
-        Src::vRead(row + (size_t)X * sd, c);
-      } else {
-        const S32 fx = X >= lastX ? 0 : (S32)((posX >> 15) & 7);
-        const U8* w = gBiLin[fy * 8 + fx];
-        S32 lt[3], rt[3] = {0, 0, 0}, lb[3] = {0, 0, 0}, rb[3] = {0, 0, 0};
-        Src::vRead(row + (size_t)X * sd, lt);
-        if (fx != 0) Src::vRead(row + (size_t)(X + 1) * sd, rt);
-        if (fy != 0) Src::vRead(below + (size_t)X * sd, lb);
-        if (fx != 0 && fy != 0) Src::vRead(below + (size_t)(X + 1) * sd, rb);
-        for (int k = 0; k < 3; k++) c[k] = (w[0] * lt[k] + w[1] * rt[k] + w[2] * lb[k] + w[3] * rb[k]) >> 5;
-      }
+      Src::vRead(row + (size_t)(S.left + (S32)(posX >> 18)) * sd, c);
       if (bWrite24)
         vWrite24(out, c);
       else
@@ -148,10 +134,102 @@ void vResample(const ItlImage* s, ItlImage* d, const ItlRect& S, const ItlRect& 
   }
 }
 
-template <typename Src, bool bWrite24, bool bLinear>
-void vClipAndResample(const ItlImage* s, ItlImage* d, ItlRect* S, ItlRect* D) {
-  if (!itlCheckRects(s, d, S, D)) return;
-  vResample<Src, bWrite24, bLinear>(s, d, *S, *D);
+// A pixel's 5-6-5 channels spread over one word: red at bit 0, green at 10,
+// blue at 21 (kKind 1: a 24-bit pixel reduced; 2: an RGB565 pixel).
+template <int kKind>
+inline U32 u32Spread(const U8* p) {
+  if (kKind == 1) return (U32)(p[0] >> 3) | ((U32)(p[1] >> 2) << 10) | ((U32)(p[2] >> 3) << 21);
+  U16 v;
+  memcpy(&v, p, 2);
+  return (U32)(v >> 11) | ((U32)((v >> 5) & 63) << 10) | ((U32)(v & 31) << 21);
+}
+
+// The bilinear loop after clipping. Each column's source pixel, whether its
+// right neighbour counts (not at the source's last column, where its weight
+// is 0) and its fraction are worked out once; a neighbour of weight 0 is
+// read as the pixel itself, never outside the image.
+//
+// 24 to 24 weighs each byte. 24 to 16 and 16 to 16 first spread the 5-6-5
+// channels of the two source rows in use side by side in one word each
+// (u32Spread), once per source row, so that one multiplication weighs all
+// three channels of a neighbour.
+template <int kKind>  // 0: 24 to 24, 1: 24 to 16, 2: 16 to 16
+void vBilinear(const ItlImage* s, ItlImage* d, const ItlRect& S, const ItlRect& D) {
+  const S64 sx = (S64)S.width * kOne / D.width, sy = (S64)S.height * kOne / D.height;
+  const S32 sd = s->depth, dd = d->depth;
+  const size_t sStride = (size_t)s->width * sd, dStride = (size_t)d->width * dd;
+  const S32 lastX = s->width - 1, lastY = s->height - 1;
+  struct Column {
+    U32 x;      // source column
+    U8 right;   // 1 when the right neighbour has weight
+    U8 fx;
+  };
+  std::vector<Column> columns((size_t)D.width);
+  S64 posX = 0;
+  for (S32 j = 0; j < D.width; j++, posX += sx) {
+    const S32 X = S.left + (S32)(posX >> 18);
+    const S32 fx = X >= lastX ? 0 : (S32)((posX >> 15) & 7);
+    columns[(size_t)j] = {(U32)X, (U8)(fx != 0 ? 1 : 0), (U8)fx};
+  }
+  // The source columns read: S's and, within the image, one to its right.
+  const S32 first = S.left, last = S.left + S.width < s->width ? S.left + S.width : lastX;
+  std::vector<U32> spread[2];
+  S32 spreadRow[2] = {-1, -1};
+  if (kKind != 0) {
+    spread[0].resize((size_t)s->width);
+    spread[1].resize((size_t)s->width);
+  }
+  // The spread row of source row y, converted when not held.
+  const auto spreadOf = [&](S32 y) -> const U32* {
+    for (int k = 0; k < 2; k++)
+      if (spreadRow[k] == y) return spread[k].data();
+    const int k = spreadRow[0] == y - 1 ? 1 : 0;  // keep the row above
+    const U8* p = s->data + (size_t)y * sStride;
+    U32* o = spread[k].data();
+    for (S32 x = first; x <= last; x++) o[x] = u32Spread<kKind>(p + (size_t)x * sd);
+    spreadRow[k] = y;
+    return o;
+  };
+  S64 posY = 0;
+  for (S32 i = 0; i < D.height; i++, posY += sy) {
+    const S32 Y = S.top + (S32)(posY >> 18);
+    const S32 fy = Y >= lastY ? 0 : (S32)((posY >> 15) & 7);
+    const U8(*weights)[4] = &gBiLin[fy * 8];
+    U8* out = d->data + (size_t)(D.top + i) * dStride + (size_t)D.left * dd;
+    if (kKind == 0) {
+      const U8* top = s->data + (size_t)Y * sStride;
+      const U8* bottom = fy != 0 ? top + sStride : top;
+      for (S32 j = 0; j < D.width; j++, out += dd) {
+        const Column& c = columns[(size_t)j];
+        const U8* a = top + (size_t)c.x * 3;
+        const U8* b = bottom + (size_t)c.x * 3;
+        const U32 r = c.right * 3u;
+        const U8* w = weights[c.fx];
+        const U32 lt = w[0], rt = w[1], lb = w[2], rb = w[3];
+        for (int k = 0; k < 3; k++) out[k] = (U8)((lt * a[k] + rt * a[r + k] + lb * b[k] + rb * b[r + k]) >> 5);
+      }
+      continue;
+    }
+    const U32* top = spreadOf(Y);
+    const U32* bottom = fy != 0 ? spreadOf(Y + 1) : top;
+    for (S32 j = 0; j < D.width; j++, out += dd) {
+      const Column& c = columns[(size_t)j];
+      const U8* w = weights[c.fx];
+      const U32 sum = w[0] * top[c.x] + w[1] * top[c.x + c.right] + w[2] * bottom[c.x] + w[3] * bottom[c.x + c.right];
+      const U16 v = (U16)((((sum & 0x3FF) >> 5) << 11) | ((((sum >> 10) & 0x7FF) >> 5) << 5) | ((sum >> 21) >> 5));
+      memcpy(out, &v, 2);
+    }
+  }
+}
+
+template <typename Src, bool bWrite24>
+void vClipNearest(const ItlImage* s, ItlImage* d, ItlRect* S, ItlRect* D) {
+  if (itlCheckRects(s, d, S, D)) vNearest<Src, bWrite24>(s, d, *S, *D);
+}
+
+template <int kKind>
+void vClipBilinear(const ItlImage* s, ItlImage* d, ItlRect* S, ItlRect* D) {
+  if (itlCheckRects(s, d, S, D)) vBilinear<kKind>(s, d, *S, *D);
 }
 
 // Plain copy of S's rows to D's place; same depths copy bytes, 24 to 16 packs.
@@ -259,23 +337,23 @@ void itlCopyImage(const ItlImage* s, ItlImage* d, const ItlRect* pS, const ItlRe
 }
 
 void itlCopyImage_16to16Near(const ItlImage* s, ItlImage* d, ItlRect* S, ItlRect* D) {
-  vClipAndResample<Px565, false, false>(s, d, S, D);
+  vClipNearest<Px565, false>(s, d, S, D);
 }
 void itlCopyImage_16to16Linear(const ItlImage* s, ItlImage* d, ItlRect* S, ItlRect* D) {
-  vClipAndResample<Px565, false, true>(s, d, S, D);
+  vClipBilinear<2>(s, d, S, D);
 }
 void itlCopyImage_16to16(const ItlImage* s, ItlImage* d, ItlRect* S, ItlRect* D) { vPlain(s, d, S, D); }
 void itlCopyImage_24to16Near(const ItlImage* s, ItlImage* d, ItlRect* S, ItlRect* D) {
-  vClipAndResample<Px24to565, false, false>(s, d, S, D);
+  vClipNearest<Px24to565, false>(s, d, S, D);
 }
 void itlCopyImage_24to16Linear(const ItlImage* s, ItlImage* d, ItlRect* S, ItlRect* D) {
-  vClipAndResample<Px24to565, false, true>(s, d, S, D);
+  vClipBilinear<1>(s, d, S, D);
 }
 void itlCopyImage_24to16(const ItlImage* s, ItlImage* d, ItlRect* S, ItlRect* D) { vPlain(s, d, S, D); }
 void itlCopyImage_24to24Near(const ItlImage* s, ItlImage* d, ItlRect* S, ItlRect* D) {
-  vClipAndResample<Px24, true, false>(s, d, S, D);
+  vClipNearest<Px24, true>(s, d, S, D);
 }
 void itlCopyImage_24to24Linear(const ItlImage* s, ItlImage* d, ItlRect* S, ItlRect* D) {
-  vClipAndResample<Px24, true, true>(s, d, S, D);
+  vClipBilinear<0>(s, d, S, D);
 }
 void itlCopyImage_24to24(const ItlImage* s, ItlImage* d, ItlRect* S, ItlRect* D) { vPlain(s, d, S, D); }
