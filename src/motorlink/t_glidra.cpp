@@ -506,7 +506,10 @@ void T_GLIDRA_vSetAnnouncement(BOOLEAN bOn) { s_bAnnounce = bOn; }
 
 void T_GLIDRA_vSendGmsgRequest(U32 eMsgID, const G_DATA_TYPE* pDataType, void* pMsg) {
   // Nothing goes out before a controller told where it listens.
-  if (!s_bRegistered) return;
+  if (!s_bRegistered) {
+    log_me("T_GLIDRA_vSendGmsgRequest: message %06X not sent, no controller", eMsgID);
+    return;
+  }
   if (!bSend(M_GLIDRA, &s_sGlidraAddress, eMsgID, pDataType, pMsg, 0))
     log_me("T_GLIDRA_vSendGmsgRequest: message %06X not sent", eMsgID);
 }
