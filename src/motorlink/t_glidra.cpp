@@ -29,6 +29,7 @@
 #include "kernel/l_task.h"
 #include "kernel/l_timer.h"
 #include "motorlink/gmsg_glidra.h"
+#include "motorlink/t_glidra_link.h"
 #include "motorlink/u_glcrypt.h"
 #include "motorlink/u_nav_glidra.h"
 #include "nav/t_nav_conf.h"
@@ -51,6 +52,52 @@ const char* const Mark_Pinhold[NUM_LANGUAGES] = UI_TEXT(Mark_Pinhold);
 const char* const Record_Trekla[NUM_LANGUAGES] = UI_TEXT(Record_Trekla);
 const char* const Stop_Recording_Trekla[NUM_LANGUAGES] = UI_TEXT(Stop_Recording_Trekla);
 const char* const Confirm_Crt_Trkq_Save[NUM_LANGUAGES] = UI_TEXT(Confirm_Crt_Trkq_Save);
+
+// The link's state, shared by the task's files (t_glidra_link.h).
+namespace glidra_link {
+TIMER_INFO* s_pGlidraTimer = nullptr;
+std::atomic<bool> s_bUnitFound{false};
+BOOLEAN s_bRegistered = FALSE;  // a controller told its address (registration)
+std::atomic<U32> s_u32TimeoutCounter{0};
+GMSG_ADDRESS s_sGlidraAddress;
+U32 s_u32SystemState = 0;
+BOOLEAN s_bNavEnabled = FALSE;
+std::atomic<bool> s_bNavAllowed{false};
+BOOLEAN s_bStartUp = FALSE;
+BOOLEAN s_bPreviouslyFound = FALSE;
+BOOLEAN s_bFirstTimeFound = FALSE;
+BOOLEAN s_bNavSyncRequested = FALSE;
+BOOLEAN s_bInCmdLockout = FALSE;
+BOOLEAN s_bInPropLockout = FALSE;
+U32 s_eMotorType = 0;
+// The display-side recording.
+std::atomic<bool> s_bRecordActive{false};
+BOOLEAN s_bFFrecord = FALSE;
+std::atomic<U32> s_u32TreklaRecordCount{0};
+POINT s_tTreklaLastPt;
+POINT s_tTreklaCurrentPt;
+U32 s_u32DistTraveled = 0;
+U32 s_u32ActiveStartTime = 0;
+BOOLEAN s_bPinholdActive = FALSE;
+BOOLEAN s_bFTContourActive = FALSE;
+RECORD_CONFIRM_OPTIONS s_eRecordConfirmation = POSTREC_JUST_CONFIRM;
+U32 s_u32ConfirmFlags = 0;
+U32 s_u32ConfirmIndex = 0;
+U32 s_u32ConfirmSubIndex = 0;
+void* s_pConfirmContour = nullptr;
+GL_MULTIPOINT_DATA* s_ptMultiPtData = nullptr;
+BOOLEAN s_bPreloadActive = FALSE;
+BOOLEAN s_bMultiDeleteActive = FALSE;
+BOOLEAN s_bExtendInProgress = FALSE;
+BOOLEAN s_bUploadActive = FALSE;
+U32 s_PinholdStatusRestore = 0;
+U16 s_u16TempWaypt = 0xFFFF;
+BOOLEAN s_bRouteIsTemporary = FALSE;
+BOOLEAN s_bRouteFromUnified = FALSE;
+U16 s_u16ActiveRouteNdx = 0xFFFF;
+}  // namespace glidra_link
+
+using namespace glidra_link;
 
 namespace {
 
@@ -83,7 +130,6 @@ constexpr FOURCHARID FCID_ICWP = FCID("ICWP");
 constexpr FOURCHARID FCID_CTRE = FCID("CTRE");
 constexpr FOURCHARID FCID_IPFI = FCID("IPFI");
 
-constexpr U32 P_LINK = 2;          // the link's writer priority
 constexpr U32 P_START_DEFAULT = 14;  // defaults written at start
 constexpr U32 SILENT_SECONDS_KEPT = 19;  // the 20th silent second loses the controller
 constexpr U32 RECORD_POINTS = MAX_TREKLA_POINTS;
@@ -94,12 +140,6 @@ constexpr U32 LINK_VERSION_MOTOR_INIT = 0x0201;  // above it the motor sends its
 constexpr int URL_BLOCK = 256;
 constexpr const char* SERVICE_ATTRIBUTES = "(SupportsVestrel=true)";
 
-// Status changes the link raises itself (the status part acts on them).
-constexpr U32 STATUS_DISCONNECTED = 27;
-constexpr U32 STATUS_NAVIGATION_CANCELLED = 32;
-
-// The link's states of the confirmation after a display-side recording.
-enum RECORD_CONFIRM_STATE : S32 { POSTREC_NONE = 0, POSTREC_JUST_CONFIRM = 1 };
 
 const SEMA s_aWaitList[] = {SEMA_TIMER_GLIDRA, SEMA_MBOX_GLIDRA, 0};
 
@@ -108,32 +148,6 @@ U32 s_u32RegisteredIP = 0;
 char s_acRegisteredURL[URL_BLOCK];
 U32 s_u32EndpointFailedIP = 0;  // the address whose endpoint would not open (logged once)
 BOOLEAN s_bNoAddressSaid = FALSE;  // "no address yet" logged since the last address
-TIMER_INFO* s_pGlidraTimer = nullptr;
-std::atomic<bool> s_bUnitFound{false};
-BOOLEAN s_bRegistered = FALSE;  // a controller told its address (registration)
-std::atomic<U32> s_u32TimeoutCounter{0};
-GMSG_ADDRESS s_sGlidraAddress;
-U32 s_u32SystemState = 0;
-BOOLEAN s_bNavEnabled = FALSE;
-std::atomic<bool> s_bNavAllowed{false};
-BOOLEAN s_bStartUp = FALSE;
-BOOLEAN s_bPreviouslyFound = FALSE;
-BOOLEAN s_bFirstTimeFound = FALSE;
-BOOLEAN s_bNavSyncRequested = FALSE;
-BOOLEAN s_bInCmdLockout = FALSE;
-BOOLEAN s_bInPropLockout = FALSE;
-U32 s_eMotorType = 0;
-// The display-side recording.
-std::atomic<bool> s_bRecordActive{false};
-BOOLEAN s_bFFrecord = FALSE;
-std::atomic<U32> s_u32TreklaRecordCount{0};
-POINT s_tTreklaLastPt;
-POINT s_tTreklaCurrentPt;
-U32 s_u32DistTraveled = 0;
-U32 s_u32ActiveStartTime = 0;
-BOOLEAN s_bPinholdActive = FALSE;
-BOOLEAN s_bFTContourActive = FALSE;
-RECORD_CONFIRM_STATE s_eRecordConfirmation = POSTREC_NONE;
 T_GLIDRA_SEND_FP s_pfSend = nullptr;
 BOOLEAN s_bAnnounce = TRUE;
 
@@ -143,22 +157,12 @@ BOOLEAN bSend(MBOX Mailbox, const GMSG_ADDRESS* pDst, U32 eMsgId, const G_DATA_T
   return U_GMSG_bSendMsgNoReply(Mailbox, pDst, eMsgId, pDataType, pData, u64Token);
 }
 
-U32 u32FetchU32(FOURCHARID id, U32 u32Default) {
-  U32 v = u32Default;
-  H_DATABASE_bFetchU32(id, &v, nullptr, nullptr);
-  return v;
-}
 
 float fFetchFloat(FOURCHARID id, float fDefault) {
   float f = fDefault;
   return H_DATABASE_bFetchFloat(id, &f, nullptr, nullptr) && std::isfinite(f) ? f : fDefault;
 }
 
-const char* pcIp(U32 u32Address, char* buf) {
-  in_addr a{};
-  a.s_addr = u32Address;
-  return inet_ntop(AF_INET, &a, buf, INET_ADDRSTRLEN) != nullptr ? buf : "?";
-}
 
 // The endpoint's port: 50944, or PELVAR_GLIDRA_PORT (units side by side on
 // one machine in tests).
@@ -169,31 +173,6 @@ float fFeet(double dFeet) { return static_cast<float>(dConvertToInternal(dFeet, 
 // ---- Least forms of what the status, exchange and recording parts build ----------------
 
 void T_GLIDRA_vGlidraConfigSync(void) { log_me("T_GLIDRA_vGlidraConfigSync: the settings list is not sent yet"); }
-void T_GLIDRA_vStatusChange(U32 u32Status, U32 u32Param) {
-  log_me("T_GLIDRA_vStatusChange: status %u (%u) not acted on yet", u32Status, u32Param);
-}
-void T_GLIDRA_vStartAutoUpload(void) { log_me("T_GLIDRA_vStartAutoUpload: the automatic upload is not built yet"); }
-void T_GLIDRA_vSaveRecording(void) {
-  s_eRecordConfirmation = POSTREC_NONE;
-  log_me("T_GLIDRA_vSaveRecording: saving the recorded Trekla is not built yet");
-}
-void T_GLIDRA_vDiscardRecording(void) {
-  s_eRecordConfirmation = POSTREC_NONE;
-  log_me("T_GLIDRA_vDiscardRecording: the recorded Trekla discarded");
-}
-// The commands other tasks post: taken and their data given back until the
-// dispatch of the link is built.
-void T_GLIDRA_vHandleGLIDRAcmd(GLIDRA_DATA_MSG* p) {
-  log_me("T_GLIDRA_vHandleGLIDRAcmd: command %d not sent yet", static_cast<int>(p->eGlidraCmd));
-  if (p->pMsgData == nullptr) return;
-  if (p->eGlidraCmd == GL_CMD_DELETE_DATA || p->eGlidraCmd == GL_CMD_PRESET_DATA) {
-    auto* lists = static_cast<GL_MULTIPOINT_DATA*>(p->pMsgData);
-    H_MEMORY_vFree(lists->paWayptList);
-    H_MEMORY_vFree(lists->paTrkqList);
-  }
-  H_MEMORY_vFree(p->pMsgData);
-  p->pMsgData = nullptr;
-}
 void T_GLIDRA_vStartBackTrack(void) { log_me("T_GLIDRA_vStartBackTrack: not built yet"); }
 void T_GLIDRA_vPinholdHere(void) { log_me("T_GLIDRA_vPinholdHere: not built yet"); }
 void T_GLIDRA_vMarkPinhold(void) { log_me("T_GLIDRA_vMarkPinhold: not built yet"); }
@@ -464,6 +443,12 @@ void vSetupDatabaseItems(void) {
 
 }  // namespace
 
+// Least forms of what the status and exchange parts of the link build.
+void T_GLIDRA_vStatusChange(U32 u32Status, U32 u32Param) {
+  log_me("T_GLIDRA_vStatusChange: status %u (%u) not acted on yet", u32Status, u32Param);
+}
+void T_GLIDRA_vStartAutoUpload(void) { log_me("T_GLIDRA_vStartAutoUpload: the automatic upload is not built yet"); }
+
 const GMSG_MAP_INFO s_GLIDRA_MsgMapInfo[] = {
     {GMSG_ID_STATUS, T_GLIDRA_bGmsgStatus, &DT_GMSG_STATUS, nullptr, nullptr},
     {GMSG_ID_GLIDRA_REGISTER, T_GLIDRA_bGmsgGlidraRegister, &DT_GLIDRA_REGISTER, nullptr, nullptr},
@@ -521,7 +506,10 @@ void T_GLIDRA_vSetAnnouncement(BOOLEAN bOn) { s_bAnnounce = bOn; }
 
 void T_GLIDRA_vSendGmsgRequest(U32 eMsgID, const G_DATA_TYPE* pDataType, void* pMsg) {
   // Nothing goes out before a controller told where it listens.
-  if (!s_bRegistered) return;
+  if (!s_bRegistered) {
+    log_me("T_GLIDRA_vSendGmsgRequest: message %06X not sent, no controller", eMsgID);
+    return;
+  }
   if (!bSend(M_GLIDRA, &s_sGlidraAddress, eMsgID, pDataType, pMsg, 0))
     log_me("T_GLIDRA_vSendGmsgRequest: message %06X not sent", eMsgID);
 }
@@ -691,7 +679,6 @@ BOOLEAN T_GLIDRA_bGmsgRouteAdd(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
 BOOLEAN T_GLIDRA_bGmsgFollowContour(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
 BOOLEAN T_GLIDRA_bGmsgUpdateContour(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
 BOOLEAN T_GLIDRA_bGmsgStatusChange(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgCommand(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
 BOOLEAN T_GLIDRA_bGmsgOpStatus(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
 BOOLEAN T_GLIDRA_bGmsgConfigItem(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
 BOOLEAN T_GLIDRA_bGmsgConfigList(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
@@ -731,7 +718,19 @@ void T_GLIDRA_vInit(void) {
   s_bNavSyncRequested = FALSE;
   s_bRecordActive = false;
   s_u32TreklaRecordCount = 0;
-  s_eRecordConfirmation = POSTREC_NONE;
+  s_eRecordConfirmation = POSTREC_JUST_CONFIRM;
+  s_bFFrecord = FALSE;
+  s_bInCmdLockout = FALSE;
+  s_bInPropLockout = FALSE;
+  vFreeLists(s_ptMultiPtData);
+  s_ptMultiPtData = nullptr;
+  H_MEMORY_vFree(s_pConfirmContour);
+  s_pConfirmContour = nullptr;
+  s_bPreloadActive = s_bMultiDeleteActive = s_bExtendInProgress = s_bUploadActive = FALSE;
+  s_PinholdStatusRestore = 0;
+  s_u16TempWaypt = 0xFFFF;
+  s_bRouteIsTemporary = s_bRouteFromUnified = FALSE;
+  s_u16ActiveRouteNdx = 0xFFFF;
   memset(&s_sGlidraAddress, 0, sizeof s_sGlidraAddress);
   L_MBOX_DefineSema(M_GLIDRA, SEMA_MBOX_GLIDRA);
   if (H_DATABASE_bUpdateEverythingU32(FCID_TGL2, M_GLIDRA, P_LINK, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER)) {

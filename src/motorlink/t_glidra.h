@@ -78,6 +78,11 @@ BOOLEAN T_GLIDRA_bGmsgAuthenticate(MBOX Mbox, GMSG_INFO* pMsgInfo, void* pvP1, v
 BOOLEAN T_GLIDRA_bGmsgGlidraRegister(MBOX Mbox, GMSG_INFO* pMsgInfo, void* pvP1, void* pvP2);
 BOOLEAN T_GLIDRA_bGmsgStatusReport(MBOX Mbox, GMSG_INFO* pMsgInfo, void* pvP1, void* pvP2);
 BOOLEAN T_GLIDRA_bGmsgExtStatus(MBOX Mbox, GMSG_INFO* pMsgInfo, void* pvP1, void* pvP2);
+// The motor's command records: acted on, each answered with one ACK of 1.
+BOOLEAN T_GLIDRA_bGmsgCommand(MBOX Mbox, GMSG_INFO* pMsgInfo, void* pvP1, void* pvP2);
+// One command another task posted (the task frees the message afterwards,
+// this frees its data unless the link took it over).
+void T_GLIDRA_vHandleGLIDRAcmd(GLIDRA_DATA_MSG* pMsg);
 // Handlers whose work the exchange parts of the link add; they take the
 // message and answer nothing yet.
 BOOLEAN T_GLIDRA_bGmsgStoreTrekla(MBOX Mbox, GMSG_INFO* pMsgInfo, void* pvP1, void* pvP2);
@@ -105,7 +110,6 @@ BOOLEAN T_GLIDRA_bGmsgRouteAdd(MBOX Mbox, GMSG_INFO* pMsgInfo, void* pvP1, void*
 BOOLEAN T_GLIDRA_bGmsgFollowContour(MBOX Mbox, GMSG_INFO* pMsgInfo, void* pvP1, void* pvP2);
 BOOLEAN T_GLIDRA_bGmsgUpdateContour(MBOX Mbox, GMSG_INFO* pMsgInfo, void* pvP1, void* pvP2);
 BOOLEAN T_GLIDRA_bGmsgStatusChange(MBOX Mbox, GMSG_INFO* pMsgInfo, void* pvP1, void* pvP2);
-BOOLEAN T_GLIDRA_bGmsgCommand(MBOX Mbox, GMSG_INFO* pMsgInfo, void* pvP1, void* pvP2);
 BOOLEAN T_GLIDRA_bGmsgOpStatus(MBOX Mbox, GMSG_INFO* pMsgInfo, void* pvP1, void* pvP2);
 BOOLEAN T_GLIDRA_bGmsgConfigItem(MBOX Mbox, GMSG_INFO* pMsgInfo, void* pvP1, void* pvP2);
 BOOLEAN T_GLIDRA_bGmsgConfigList(MBOX Mbox, GMSG_INFO* pMsgInfo, void* pvP1, void* pvP2);

@@ -10,9 +10,13 @@
 // stop. A new address of the unit is announced within a tick or so.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "app_support.h"
 #include "common/unit_process.h"
@@ -116,6 +120,147 @@ TEST(GlidraLinkApp, TheLinkIsAnnouncedOnceTheUnitHasAnAddressAndKeepsAReportingC
   }
   EXPECT_EQ(app.Stop(), 2) << app.Output();
   // The controller's own process, by its number.
+  Shell("kill $(cat " + simLog + ".pid) >/dev/null 2>&1; true");
+  std::remove(capture.c_str());
+  std::remove((capture + ".done").c_str());
+  EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
+}
+
+namespace {
+
+// The link's messages to the controller as tshark saw them (a segment a
+// line, "sender|stream|payload" in hex): the tokens of the
+// acknowledgements (GMSG_ID_GLIDRA_ACK, value 1) by their count.
+std::map<U64, int> AckTokens(const std::string& capture, const std::string& from) {
+  std::map<std::string, std::string> streams;
+  std::istringstream in(capture);
+  for (std::string line; std::getline(in, line);) {
+    const size_t a = line.find('|'), b = a == std::string::npos ? a : line.find('|', a + 1);
+    if (b == std::string::npos || b + 1 >= line.size() || line.substr(0, a) != from) continue;
+    streams[line.substr(a + 1, b - a - 1)] += line.substr(b + 1);
+  }
+  std::map<U64, int> acks;
+  for (const auto& [stream, hex] : streams) {
+    std::vector<U8> b;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) b.push_back((U8)std::stoul(hex.substr(i, 2), nullptr, 16));
+    auto le = [&](size_t at, int n) {
+      U64 v = 0;
+      for (int k = n - 1; k >= 0; k--) v = v << 8 | b[at + (size_t)k];
+      return v;
+    };
+    for (size_t at = 0; at + 72 <= b.size();) {
+      const U64 id = le(at + 4, 4), size = le(at + 12, 4);
+      if (at + 72 + size > b.size()) break;
+      if (id == 0x1C0025 && size == 4 && le(at + 72, 4) == 1) acks[le(at + 56, 8)]++;
+      at += 72 + size;
+    }
+  }
+  return acks;
+}
+
+}  // namespace
+
+TEST(GlidraLinkApp, TheQuickMenuCommandsTheMotorAndEveryMotorCommandIsAnsweredOnce) {
+  const std::string net = "10.237." + std::to_string(getpid() % 250);
+  BridgedUnits lan(2, "gc", net);
+  if (!lan.ok) GTEST_SKIP() << "network namespaces need root and ip netns";
+  const std::string unitIp = lan.Address(1), simIp = lan.Address(2);
+  const bool bTshark = Shell("command -v tshark >/dev/null");
+  const std::string capture = "/tmp/pelvar-glidracmd-tshark-" + std::to_string(getpid());
+  std::remove((capture + ".done").c_str());
+  if (bTshark) {
+    Shell("{ ip netns exec " + lan.names[1] + " timeout -k 3 200 tshark -a duration:180 -l -i " + lan.interfaces[1] +
+          " -f 'tcp port 50944 or tcp port 50946' -T fields -E separator='|' -e ip.src -e tcp.stream -e tcp.payload > " + capture +
+          " 2>/dev/null; touch " + capture + ".done; } >/dev/null 2>&1 &");
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(capture); }, 30000));
+  }
+  // A Vestrel motor, deployed, that may navigate: the quick menu's motor rows.
+  const std::string base = pelvar_test_base();
+  setenv("PELVAR_NETIF", lan.interfaces[0].c_str(), 1);
+  setenv("PELVAR_SEED", "GLNE=1,GLMT=3,GLMS=3", 1);
+  AppProcess app(base, "fake_transducer nodisclaimer", lan.names[0]);
+  unsetenv("PELVAR_SEED");
+  unsetenv("PELVAR_NETIF");
+  ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
+  ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
+  ASSERT_TRUE(Logged(app, "endpoint open", 60000)) << app.Output();
+
+  // The controller sends the end of an upload, a recording question and its
+  // closing, a skip and a command the unit does not know, then falls silent
+  // after 25 seconds.
+  const std::string simLog = base + "/glidrasim.txt";
+  ASSERT_TRUE(Shell("ip netns exec " + lan.names[1] + " env PELVAR_NETIF=" + lan.interfaces[1] + " " PELVAR_GLIDRASIM
+                    " --seconds 100 --report-seconds 25 --commands 40,53:1,53:0,6,99 > " + simLog +
+                    " 2>&1 & echo $! > " + simLog + ".pid"));
+  auto simSaid = [&](const std::string& text) { return pelvar_test_read(simLog).find(text) != std::string::npos; };
+  ASSERT_TRUE(WaitFor([&] { return simSaid("glidrasim: authenticated"); }, 60000)) << pelvar_test_read(simLog);
+  ASSERT_TRUE(Logged(app, "controller " + simIp + " connected", 30000)) << app.Output();
+
+  // POWER opens the quick menu on its sonar row; UP is "Stow Vestrel", RIGHT runs it.
+  ASSERT_TRUE(app.Tap(APP_KEY_POWER));
+  ASSERT_TRUE(WaitFor([&] { return AppOnScreen(app, "Stow Vestrel"); }, 10000));
+  KeepPng(app, "glidra_quick_menu.png");
+  ASSERT_TRUE(app.Tap(APP_KEY_UP));
+  AppSleep(400);
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  EXPECT_TRUE(WaitFor([&] { return simSaid("glidrasim: command 56 0 0"); }, 15000)) << pelvar_test_read(simLog);
+  // Two rows up, "Prop": RIGHT turns it On.
+  ASSERT_TRUE(app.Tap(APP_KEY_UP));
+  AppSleep(400);
+  ASSERT_TRUE(app.Tap(APP_KEY_UP));
+  AppSleep(400);
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  EXPECT_TRUE(WaitFor([&] { return simSaid("glidrasim: command 24 1 0"); }, 15000)) << pelvar_test_read(simLog);
+  ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+
+  // Every command record answered once, with its token (tokens 3 to 7 after
+  // the registration and the authentication).
+  ASSERT_TRUE(WaitFor([&] { return simSaid("command 99 0 sent"); }, 30000)) << pelvar_test_read(simLog);
+  ASSERT_TRUE(WaitFor([&] { return simSaid("ack token "); }, 10000));
+  const std::string out = pelvar_test_read(simLog);
+  std::vector<U64> tokens;
+  std::istringstream lines(out);
+  for (std::string l; std::getline(lines, l);) {
+    const size_t at = l.find("glidrasim: command ");
+    const size_t tok = l.find(" sent, token ");
+    if (at != std::string::npos && tok != std::string::npos) tokens.push_back(std::stoull(l.substr(tok + 13)));
+  }
+  ASSERT_EQ(tokens.size(), 5u) << out;
+  EXPECT_TRUE(WaitFor([&] {
+    const std::string now = pelvar_test_read(simLog);
+    for (U64 t : tokens)
+      if (now.find("ack token " + std::to_string(t) + " value 1") == std::string::npos) return false;
+    return true;
+  }, 15000)) << pelvar_test_read(simLog);
+  if (bTshark) {
+    std::map<U64, int> acks;
+    EXPECT_TRUE(WaitFor([&] {
+      acks = AckTokens(pelvar_test_read(capture), unitIp);
+      for (U64 t : tokens)
+        if (acks[t] != 1) return false;
+      return true;
+    }, 15000));
+    for (U64 t : tokens) EXPECT_EQ(acks[t], 1) << "acknowledgements of token " << t;
+  }
+
+  // 20 s after the controller falls silent it is lost: the motor's rows go
+  // and a change of the propeller reaches nobody.
+  ASSERT_TRUE(Logged(app, "controller " + simIp + " lost", 60000)) << app.Output();
+  // The menu opens where it was left, on "Prop": LEFT turns it Off.
+  ASSERT_TRUE(app.Tap(APP_KEY_POWER));
+  ASSERT_TRUE(WaitFor([&] { return AppOnScreen(app, "Prop"); }, 10000));
+  EXPECT_FALSE(AppOnScreen(app, "Stow Vestrel"));
+  KeepPng(app, "glidra_quick_menu_lost.png");
+  ASSERT_TRUE(app.Tap(APP_KEY_LEFT));
+  EXPECT_TRUE(Logged(app, "T_GLIDRA_vSendGmsgRequest: message 1C0027 not sent, no controller", 15000))
+      << app.Output();
+  const std::string after = pelvar_test_read(simLog);
+  EXPECT_EQ(after.find("glidrasim: command 24 0 0"), std::string::npos) << after;
+  ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+
+  EXPECT_EQ(app.Stop(), 2) << app.Output();
   Shell("kill $(cat " + simLog + ".pid) >/dev/null 2>&1; true");
   std::remove(capture.c_str());
   std::remove((capture + ".done").c_str());

@@ -21,7 +21,15 @@
 #include "motorlink/t_glidra.h"
 #include "motorlink/u_aes.h"
 #include "motorlink/u_glcrypt.h"
+#include "kernel/l_mem.h"
+#include "motorlink/t_glidra_link.h"
+#include "motorlink/u_glidra.h"
+#include "nav/nv_mercator.h"
+#include "nav/t_nav_alarm.h"
 #include "nav/t_nav_conf.h"
+#include "nav/t_nav_route.h"
+#include "navdata/t_nav_route.h"
+#include "navdata/t_nav_waypoint.h"
 #include "pelvar_task_test.h"
 #include "system/u_convert.h"
 #include "ui/u_menu.h"
@@ -331,13 +339,15 @@ struct SENT {
   U32 to;
   U32 port;
   U64 token;
-  std::vector<U32> words;  // a command record, a bare U32 or a configuration item
+  std::vector<U32> words;  // a command record, a bare U32, a configuration item or a waypoint's flags and place
   U8 u8FileId;
+  U8 u8SubCmd;
+  U16 u16Version;
 };
 std::vector<SENT> g_sent;
 
 BOOLEAN Record(MBOX, const GMSG_ADDRESS* pDst, U32 eMsgId, const G_DATA_TYPE* t, void* pData, U64 token) {
-  SENT s{eMsgId, pDst->u.Socket.u32Address, pDst->u.Socket.u32Port, token, {}, 0};
+  SENT s{eMsgId, pDst->u.Socket.u32Address, pDst->u.Socket.u32Port, token, {}, 0, 0, 0};
   if (t == &DT_GLIDRA_COMMAND) {
     const auto* c = static_cast<const GMSG_GLIDRA_CMD*>(pData);
     s.words = {c->u32Command, c->u32CmdParam1, c->u32CmdParam2};
@@ -347,7 +357,13 @@ BOOLEAN Record(MBOX, const GMSG_ADDRESS* pDst, U32 eMsgId, const G_DATA_TYPE* t,
     const auto* c = static_cast<const GMSG_GLIDRA_CFGITEM*>(pData);
     s.words = {c->tConfigId, c->u32ConfigValu};
   } else if (t == &DT_GLIDRA_SWUPD) {
-    s.u8FileId = static_cast<const GMSG_GLIDRA_SWUPD*>(pData)->u8FileId;
+    const auto* u = static_cast<const GMSG_GLIDRA_SWUPD*>(pData);
+    s.u8FileId = u->u8FileId;
+    s.u8SubCmd = u->u8SubCmd;
+    s.u16Version = u->u16Version;
+  } else if (t == &DT_GLDA_U_WAYPOINT) {
+    const auto* w = static_cast<const GMSG_GLDA_U_WAYPOINT*>(pData);
+    s.words = {w->u32commFlags, static_cast<U32>(w->s32coordX), static_cast<U32>(w->s32coordY)};
   }
   g_sent.push_back(s);
   return TRUE;
@@ -629,4 +645,355 @@ TEST_F(GlidraTask, TheDisplayRecordingTakesPointsTenMetresApartAndAsksAtItsEnd) 
   ASSERT_NE(shown, nullptr);
   EXPECT_STREQ(shown, "Save Current Trekla?");
   T_NAV_CONF_vRemoveAllMatching(shown);
+}
+
+// ---- Link commands: posting and dispatch ----------------------------------------------
+
+namespace {
+
+// The free blocks of each heap partition.
+std::vector<ERC> FreeBlocks() {
+  std::vector<ERC> v;
+  for (MAP m = 1; m <= 8; m++) v.push_back(L_MEM_Available(m));
+  return v;
+}
+
+std::vector<void*> TakeTheHeap() {
+  std::vector<void*> all;
+  while (void* p = H_MEMORY_pvMallocNoWait(1)) all.push_back(p);
+  return all;
+}
+
+// A heap block of a list of indexes.
+U16* List(std::initializer_list<U16> v) {
+  U16* p = static_cast<U16*>(H_MEMORY_pvMallocNoWait(static_cast<U32>(v.size() * 2 + 2)));
+  size_t i = 0;
+  for (U16 x : v) p[i++] = x;
+  return p;
+}
+
+}  // namespace
+
+TEST(GlidraPosting, AHeapFailureInEitherStepPostsNothingAndLeaksNothing) {
+  const std::string base = pelvar_test_base();
+  while (RTXCMSG* p = L_MBOX_Receive(M_GLIDRA)) H_MEMORY_vDumpMail(p);
+  static TREKLA trekla{};
+  U16 wpts[2] = {1, 2};
+  struct Case {
+    const char* what;
+    MAP dataPartition;  // where the data block goes (0: none)
+    void (*post)(U16*);
+  } cases[] = {
+      {"path copy", 4, [](U16*) { U_GLIDRA_vDeleteTrekla(&trekla); }},
+      {"contour", 4, [](U16*) { U_GLIDRA_vFollowContour(trekla.aTrackPoints, 3, "Ledge"); }},
+      {"export list", 1, [](U16* w) { EXPECT_FALSE(U_GLIDRA_vExportToGlidra(2, w, 0, nullptr)); }},
+      {"deletion list", 1, [](U16* w) { U_GLIDRA_vDeleteWptsTrkqs(2, w, 0, nullptr); }},
+      {"stop", 0, [](U16*) { U_GLIDRA_vStopGoto(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<void*> all = TakeTheHeap();
+    // No block for the first step.
+    std::vector<ERC> before = FreeBlocks();
+    c.post(wpts);
+    EXPECT_EQ(L_MBOX_Receive(M_GLIDRA), nullptr);
+    EXPECT_EQ(FreeBlocks(), before);
+    // A block for the data only: the message cannot be had, the data goes back.
+    if (c.dataPartition != 0) {
+      for (size_t i = 0; i < all.size(); i++)
+        if (H_MEMORY_mapOfBlock(all[i]) == c.dataPartition) {
+          H_MEMORY_vFree(all[i]);
+          all.erase(all.begin() + static_cast<long>(i));
+          break;
+        }
+      before = FreeBlocks();
+      c.post(wpts);
+      EXPECT_EQ(L_MBOX_Receive(M_GLIDRA), nullptr);
+      EXPECT_EQ(FreeBlocks(), before);
+    }
+    for (void* p : all) H_MEMORY_vFree(p);
+  }
+  // With the heap back: the two senders nothing else has.
+  U_GLIDRA_vStopPinhold();
+  U_GLIDRA_vSendCommandNoParam(GL_CMD_RESUME_NAV);
+  for (const std::pair<S32, U32> want : {std::pair<S32, U32>{18, 0}, std::pair<S32, U32>{44, 34}}) {
+    RTXCMSG* p = L_MBOX_Receive(M_GLIDRA);
+    ASSERT_NE(p, nullptr);
+    const auto* m = reinterpret_cast<const GLIDRA_DATA_MSG*>(p);
+    EXPECT_EQ(m->eGlidraCmd, want.first);
+    EXPECT_EQ(m->u32ItemIndex, want.second);
+    EXPECT_EQ(m->pMsgData, nullptr);
+    H_MEMORY_vDumpMail(p);
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
+}
+
+namespace {
+
+class GlidraDispatch : public GlidraTask {
+ protected:
+  void SetUp() override {
+    GlidraTask::SetUp();
+    while (RTXCMSG* p = L_MBOX_Receive(M_GLIDRA)) H_MEMORY_vDumpMail(p);
+    // The alarm task's mailbox, where navigation notes go.
+    H_DATABASE_bUpdateEverythingU32(FCID("TALR"), M_ALARM, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER);
+    T_NAV_vInitTracksWaypointsRoutes();
+  }
+  void TearDown() override {
+    pelvar_test_drain(M_ALARM, [](GENERIC_MESSAGE*) { return std::string(); });
+    GlidraTask::TearDown();
+  }
+  void Pump() { pelvar_test_pump(M_GLIDRA, T_GLIDRA_vHandleMessage); }
+  // A found controller; navigation through it allowed or not.
+  void Connect(bool bAllowed) {
+    if (!bAllowed) H_DATABASE_bUpdateValueBoolean(FCID("SINE"), FALSE, P_TESTMODE);
+    T_GLIDRA_vInit();
+    Register(Ip("10.1.2.3"));
+    ASSERT_TRUE(T_GLIDRA_bUnitFound());
+    ASSERT_EQ(T_GLIDRA_bNavAllowed() != FALSE, bAllowed);
+    g_sent.clear();
+  }
+  std::vector<U32> Commands() {
+    std::vector<U32> v;
+    for (const SENT& s : g_sent)
+      if (s.id == (U32)GMSG_ID_GLIDRA_COMMAND) v.insert(v.end(), s.words.begin(), s.words.end());
+    return v;
+  }
+  U16 Waypoint(const char* name, S32 x, S32 y) {
+    WAYPOINT w{};
+    w.u8Status = 1;
+    w.u8Icon = 4;
+    w.pt = POINT{x, y};
+    snprintf(w.sName, sizeof w.sName, "%s", name);
+    return T_NAV_u16WaypointAdd(&w, TRUE, FALSE);
+  }
+  // A command record from the controller; the answers it gave.
+  std::vector<SENT> FromMotor(U32 command, U32 param, U64 token) {
+    g_sent.clear();
+    GMSG_GLIDRA_CMD c{command, param, 0};
+    EXPECT_TRUE(Deliver(GMSG_ID_GLIDRA_COMMAND, T_GLIDRA_bGmsgCommand, &c, Ip("10.1.2.3"), token));
+    return g_sent;
+  }
+  std::string Note() {
+    char text[256];
+    S32 n = 0;
+    T_NAV_vGetNavUINote(text, sizeof text, &n);
+    return text;
+  }
+};
+
+}  // namespace
+
+TEST_F(GlidraDispatch, WithoutAControllerOnlyARecordingStartsAndDataIsFreed) {
+  T_GLIDRA_vInit();
+  static TREKLA trekla{};
+  const std::vector<ERC> before = FreeBlocks();
+  U_GLIDRA_vDeleteTrekla(&trekla);
+  U_GLIDRA_vStowMotor();
+  U_GLIDRA_vExportToGlidra(2, List({1, 2}), 1, List({3}));
+  Pump();
+  EXPECT_TRUE(g_sent.empty());
+  EXPECT_EQ(FreeBlocks(), before) << "a block of a dropped command stayed";
+  U_GLIDRA_vRecord(TRUE);
+  Pump();
+  EXPECT_TRUE(glidra_link::s_bRecordActive);
+  EXPECT_TRUE(glidra_link::s_bFFrecord);
+  EXPECT_EQ(T_GLIDRA_u32DisplayRecordCount(), 1u);
+  EXPECT_TRUE(g_sent.empty());
+}
+
+TEST_F(GlidraDispatch, UpdatesVersionsAndTheMotorsStowGoWithoutNavigationPermission) {
+  Connect(false);
+  U_GLIDRA_bRequestSwUpdate(GL2_REMOTE, 50945);
+  U_GLIDRA_bRequestSwUpdate(GL2_CONTROLLER, 50945);
+  U_GLIDRA_bRequestSwUpdate(12, 50947);
+  U_GLIDRA_vQuerySoftwareVersions(TRUE, TRUE);
+  U_GLIDRA_vQuerySoftwareVersions(FALSE, FALSE);
+  U_GLIDRA_vStowMotor();
+  U_GLIDRA_vDeployMotor();
+  U_GLIDRA_vPauseMotor();
+  U_GLIDRA_vStopGoto();  // needs the permission
+  Pump();
+  std::string files;
+  for (const SENT& s : g_sent)
+    if (s.id == (U32)GMSG_ID_GLIDRA_SWUPDATE) files += std::to_string(s.u8SubCmd) + static_cast<char>(s.u8FileId) + " ";
+  EXPECT_EQ(files, "1R 1C 1C 0R 0C ");
+  EXPECT_EQ(g_sent[0].u16Version, 50945);
+  EXPECT_EQ(g_sent[2].u16Version, 50947);
+  EXPECT_EQ(g_sent[3].u16Version, 0xFFFF);
+  EXPECT_EQ(Commands(), (std::vector<U32>{56, 0, 0, 57, 0, 0, 58, 0, 0}));
+}
+
+TEST_F(GlidraDispatch, AGoToIsSentWithItsFlagsOrWaitsForTheRecordingsQuestion) {
+  Connect(true);
+  const U16 id = Waypoint("Hump", 12000, 6200000);
+  ASSERT_NE(id, 0xFFFF);
+  U_GLIDRA_vGotoWaypoint(id, TRUE);
+  U_GLIDRA_vGotoWaypoint(2999, FALSE);  // no such waypoint: nothing
+  Pump();
+  ASSERT_EQ(g_sent.size(), 1u);
+  EXPECT_EQ(g_sent[0].id, (U32)GMSG_ID_GLDA_U_GOTO_WAYPOINT);
+  EXPECT_EQ(g_sent[0].words[0], 0x8100u);
+  POSITION pos{};
+  const POINT pt{12000, 6200000};
+  ASSERT_TRUE(NV_bGood(nv_MeterToDegr(&pt, &pos)));
+  EXPECT_EQ((S32)g_sent[0].words[1], (S32)(pos.lon * 6000000.0));
+  EXPECT_EQ((S32)g_sent[0].words[2], (S32)(pos.lat * 6000000.0));
+  // The motor records: the go-to waits for the answer, the recording stops.
+  g_sent.clear();
+  glidra_link::s_bRecordActive = true;
+  U_GLIDRA_vGotoWaypoint(id, FALSE);
+  Pump();
+  EXPECT_EQ(Commands(), (std::vector<U32>{15, 0, 0}));
+  for (const SENT& s : g_sent) EXPECT_NE(s.id, (U32)GMSG_ID_GLDA_U_GOTO_WAYPOINT);
+  const char* shown = T_NAV_CONF_pcShownStatement();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_STREQ(shown, "Save Current Trekla?");
+  EXPECT_EQ(glidra_link::s_eRecordConfirmation, POSTREC_GOTO_WAYPOINT);
+  EXPECT_EQ(glidra_link::s_u32ConfirmIndex, id);
+  T_NAV_CONF_vRemoveAllMatching(shown);
+}
+
+TEST_F(GlidraDispatch, ASecondExportReplacesTheFirstListAndErasesAgain) {
+  Connect(true);
+  U_GLIDRA_vExportToGlidra(2, List({1, 2}), 0, nullptr);
+  Pump();
+  EXPECT_EQ(Commands(), (std::vector<U32>{27, 0, 0}));
+  EXPECT_EQ(Note(), "Exporting nav data to Glidra. Please wait.");
+  const std::vector<ERC> held = FreeBlocks();
+  g_sent.clear();
+  U_GLIDRA_vExportToGlidra(1, List({7}), 1, List({3}));
+  Pump();
+  EXPECT_EQ(Commands(), (std::vector<U32>{27, 0, 0}));
+  ASSERT_NE(glidra_link::s_ptMultiPtData, nullptr);
+  EXPECT_EQ(glidra_link::s_ptMultiPtData->paWayptList[0], 7);
+  // The first record and its list went; the second's record and two lists came.
+  EXPECT_EQ(FreeBlocks()[0], held[0] - 1);
+  EXPECT_TRUE(glidra_link::s_bPreloadActive);
+}
+
+TEST_F(GlidraDispatch, ARouteEndPassedOnForgetsTheHoldPointOnlyWhenTheRouteIsKept) {
+  Connect(true);
+  glidra_link::s_u16TempWaypt = 5;
+  glidra_link::s_PinholdStatusRestore = 2;
+  U_GLIDRA_vSendCommandOneParam(GL_CMD_CLR_ROUTE_CONFIRM, 0);
+  Pump();
+  EXPECT_EQ(Commands(), (std::vector<U32>{45, 0, 0}));
+  EXPECT_EQ(glidra_link::s_u16TempWaypt, 5);
+  g_sent.clear();
+  U_GLIDRA_vSendCommandOneParam(GL_CMD_CLR_ROUTE_CONFIRM, 0x80000);
+  Pump();
+  EXPECT_EQ(Commands(), (std::vector<U32>{45, 0x80000, 0}));
+  EXPECT_EQ(glidra_link::s_u16TempWaypt, 0xFFFF);
+  EXPECT_EQ(glidra_link::s_PinholdStatusRestore, 0u);
+}
+
+TEST_F(GlidraDispatch, EveryMotorCommandIsAnsweredOnceWithItsToken) {
+  Connect(true);
+  glidra_link::s_bStartUp = FALSE;  // no start-up sync after an upload here
+  for (U32 command = 0; command < 64; command++) {
+    if (command == GL_CMD_RECORD_CONFIRM) continue;  // opens a question: below
+    const std::vector<SENT> sent = FromMotor(command, 0, 1000 + command);
+    ASSERT_EQ(sent.size(), 1u) << command;
+    EXPECT_EQ(sent[0].id, (U32)GMSG_ID_GLIDRA_ACK) << command;
+    EXPECT_EQ(sent[0].token, 1000 + command);
+    EXPECT_EQ(sent[0].words, (std::vector<U32>{1}));
+  }
+  EXPECT_EQ(FromMotor(GL_CMD_RECORD_CONFIRM, 1, 7).size(), 1u);
+  ASSERT_NE(T_NAV_CONF_pcShownStatement(), nullptr);
+  EXPECT_STREQ(T_NAV_CONF_pcShownStatement(), "Save Current Trekla?");
+  EXPECT_EQ(FromMotor(GL_CMD_RECORD_CONFIRM, 0, 8).size(), 1u);
+  EXPECT_EQ(T_NAV_CONF_pcShownStatement(), nullptr) << "the question stayed";
+}
+
+TEST_F(GlidraDispatch, TheEndOfAnUploadReportsUndoesOrSyncs) {
+  Connect(true);
+  // Nothing stored, right after the registration: no note, the list goes, the sync follows.
+  auto lists = [](U16 nW, U16 sentW, U16 roomW, U16 nT, U16 sentT) {
+    auto* l = static_cast<GL_MULTIPOINT_DATA*>(H_MEMORY_pvMallocNoWait(sizeof(GL_MULTIPOINT_DATA)));
+    memset(static_cast<void*>(l), 0, sizeof *l);
+    l->nWayptCount = nW;
+    l->nWayptSent = sentW;
+    l->nWayptRoom = roomW;
+    l->paWayptList = static_cast<U16*>(H_MEMORY_pvMallocNoWait(2u * (roomW ? roomW : 1)));
+    l->nTrkqCount = nT;
+    l->nTrkqSent = sentT;
+    l->nTrkqRoom = 0;
+    return l;
+  };
+  const std::vector<ERC> before = FreeBlocks();
+  glidra_link::s_ptMultiPtData = lists(0, 0, 4, 0, 0);
+  glidra_link::s_bStartUp = TRUE;
+  std::vector<SENT> sent = FromMotor(GL_CMD_STOP_AUTOUPLOAD, 0, 3);
+  EXPECT_EQ(Note(), "");
+  EXPECT_EQ(FreeBlocks(), before);
+  EXPECT_EQ(glidra_link::s_ptMultiPtData, nullptr);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].words, (std::vector<U32>{36, 1, 0}));
+  EXPECT_FALSE(glidra_link::s_bStartUp);
+  // Stored items: the note with both counts.
+  glidra_link::s_ptMultiPtData = lists(0, 2, 4, 0, 1);
+  FromMotor(GL_CMD_STOP_AUTOUPLOAD, 0, 4);
+  EXPECT_EQ(Note(), "1 Treklas and 2 Waypoints were added to the network");
+  // Items still pending: what was stored goes again, never past the list.
+  const U16 a = Waypoint("A", 1000, 6000000), b = Waypoint("B", 2000, 6000000), c = Waypoint("C", 3000, 6000000);
+  GL_MULTIPOINT_DATA* l = lists(3, 9, 2, 0, 0);
+  l->paWayptList[0] = a;
+  l->paWayptList[1] = b;
+  glidra_link::s_ptMultiPtData = l;
+  FromMotor(GL_CMD_STOP_AUTOUPLOAD, 0, 5);
+  EXPECT_EQ(Note(), "There is not enough memory to copy from Glidra. Remove Data from the network.");
+  EXPECT_EQ(T_NAV_pGetWaypoint(a)->u8Status, WPT_STATUS_FREE);
+  EXPECT_EQ(T_NAV_pGetWaypoint(b)->u8Status, WPT_STATUS_FREE);
+  EXPECT_EQ(T_NAV_pGetWaypoint(c)->u8Status, WPT_STATUS_SAVED) << "a waypoint past the list went";
+}
+
+TEST_F(GlidraDispatch, TheMotorsRouteEndSavesOrDeletesThenEnds) {
+  Connect(true);
+  const U16 a = Waypoint("A", 1000, 6000000), b = Waypoint("B", 2000, 6000000);
+  auto routes = [] {
+    int n = 0;
+    for (U32 i = 0; i < MAX_ROUTES; i++)
+      if (const ROUTE* r = T_NAV_pGetRoute(i); r != nullptr && r->nCount != 0) n++;
+    return n;
+  };
+  // A temporary route of the unified function: 0x20000 deletes it.
+  ROUTE r{};
+  r.nCount = 2;
+  r.anWaypoint[0] = a;
+  r.anWaypoint[1] = b;
+  snprintf(r.sName, sizeof r.sName, "Temp");
+  const U16 k = T_NAV_u16RouteAdd(&r);
+  ASSERT_NE(k, 0xFFFF);
+  glidra_link::s_bRouteIsTemporary = glidra_link::s_bRouteFromUnified = TRUE;
+  glidra_link::s_u16ActiveRouteNdx = k;
+  H_DATABASE_bUpdateValueU32(FCID("INIP"), 1, P_NORMAL);
+  FromMotor(GL_CMD_CLR_ROUTE_CONFIRM, 0x20000, 1);
+  EXPECT_EQ(routes(), 0);
+  EXPECT_EQ(pelvar_test_s32("INIP", -1), 0);
+  // A saved route: 0xA0000 saves the current route once more, then ends.
+  glidra_link::s_bRouteIsTemporary = glidra_link::s_bRouteFromUnified = FALSE;
+  ROUTE_V3* cur = T_NAV_pGetCurrentRoute();
+  cur->nCount = 2;
+  cur->anWaypoint[0] = a;
+  cur->anWaypoint[1] = b;
+  H_DATABASE_bUpdateValueU32(FCID("INIP"), 1, P_NORMAL);
+  FromMotor(GL_CMD_CLR_ROUTE_CONFIRM, 0xA0000, 2);
+  EXPECT_EQ(routes(), 1);
+  EXPECT_EQ(pelvar_test_s32("INIP", -1), 0);
+}
+
+TEST_F(GlidraDispatch, TheSkipKeyAsksTheMotorWhileItNavigates) {
+  T_GLIDRA_vInit();
+  H_DATABASE_bUpdateValueU32(FCID("INIP"), 1, P_NORMAL);
+  H_DATABASE_bUpdateValueBoolean(FCID("GLNE"), TRUE, P_NORMAL);
+  T_NAV_vSkipNextWaypoint();
+  RTXCMSG* p = L_MBOX_Receive(M_GLIDRA);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(reinterpret_cast<const GLIDRA_DATA_MSG*>(p)->eGlidraCmd, GL_CMD_SKIP_NEXT_ROUTEPT);
+  H_MEMORY_vDumpMail(p);
+  H_DATABASE_bUpdateValueBoolean(FCID("GLNE"), FALSE, P_NORMAL);
+  T_NAV_vSkipNextWaypoint();
+  EXPECT_EQ(L_MBOX_Receive(M_GLIDRA), nullptr);
 }

@@ -15,7 +15,9 @@
 // - reports its status every second (GMSG_ID_GLIDRA_STATUS_REPORT) for
 //   --report-seconds, then falls silent;
 // - answers the display's version queries and logs every message it gets,
-//   enciphered commands deciphered with the data key: "command 56 0 0".
+//   enciphered commands deciphered with the data key: "command 56 0 0";
+// - sends the command records of --commands (command[:parameter], one a
+//   second) and logs the display's acknowledgements ("ack token 7 value 1").
 // Everything it receives is checked (header, sizes); what does not fit is
 // logged and dropped. It ends after --seconds (default 600).
 #include <arpa/inet.h>
@@ -59,6 +61,8 @@ struct Options {
   U32 version = 0x02010000u;
   int seconds = 600;
   int reportSeconds = 100000;
+  // Command records sent after the authentication, one a second: "40,53:1".
+  std::vector<std::pair<U32, U32>> commands;
 };
 
 struct Peer {
@@ -97,6 +101,18 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     else if (a == "--version") o->version = static_cast<U32>(std::strtoul(v, nullptr, 0));
     else if (a == "--seconds") o->seconds = std::atoi(v);
     else if (a == "--report-seconds") o->reportSeconds = std::atoi(v);
+    else if (a == "--commands") {
+      for (const char* c = v; *c != '\0';) {
+        char* end = nullptr;
+        const U32 cmd = static_cast<U32>(std::strtoul(c, &end, 0));
+        U32 param = 0;
+        if (end == c) return false;
+        if (*end == ':') param = static_cast<U32>(std::strtoul(end + 1, &end, 0));
+        o->commands.push_back({cmd, param});
+        c = *end == ',' ? end + 1 : end;
+        if (*end != ',' && *end != '\0') return false;
+      }
+    }
     else return false;
   }
   return o->port != 0 && o->seconds > 0;
@@ -213,6 +229,16 @@ class Controller {
       Log("glidrasim: status report %u sent", m_reports);
   }
 
+  // The next command record of --commands, if any is left.
+  bool SendCommand() {
+    if (m_nextCommand >= m_o.commands.size()) return false;
+    const auto [cmd, param] = m_o.commands[m_nextCommand++];
+    GMSG_GLIDRA_CMD c{cmd, param, 0};
+    if (Send(GMSG_ID_GLIDRA_COMMAND, &DT_GLIDRA_COMMAND, &c, ++m_token))
+      Log("glidrasim: command %u %u sent, token %llu", cmd, param, (unsigned long long)m_token);
+    return true;
+  }
+
   void Accept(int listener) {
     sockaddr_in a{};
     socklen_t len = sizeof a;
@@ -299,6 +325,12 @@ class Controller {
           return;
         }
         break;
+      case GMSG_ID_GLIDRA_ACK:
+        if (body.size() == 4) {
+          Log("glidrasim: ack token %llu value %u", (unsigned long long)h.u64Token, Le32(body.data()));
+          return;
+        }
+        break;
       case GMSG_ID_GLIDRA_COMMAND: {
         void* value = nullptr;
         int remaining = static_cast<int>(body.size()), size = 0;
@@ -356,6 +388,7 @@ class Controller {
   std::vector<Peer> m_peers;
   U64 m_token = 0, m_authToken = 0;
   U32 m_reports = 0;
+  size_t m_nextCommand = 0;
   GLCRYPT_AUTH m_request{};
   bool m_registered = false, m_authenticated = false;
 };
@@ -367,7 +400,7 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, &o)) {
     std::fprintf(stderr,
                  "usage: glidrasim [--display a.b.c.d] [--display-port n] [--config file] [--port n] [--version n] [--seconds n] "
-                 "[--report-seconds n]\n");
+                 "[--report-seconds n] [--commands c[:p],...]\n");
     return 1;
   }
   signal(SIGPIPE, SIG_IGN);
@@ -438,6 +471,7 @@ int main(int argc, char** argv) {
       } else if (!c.Authenticated()) {
         c.Authenticate();
       } else if (Clock::now() < reportEnd) {
+        c.SendCommand();
         c.Report();
       } else if (!silent) {
         silent = true;
