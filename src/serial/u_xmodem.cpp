@@ -24,17 +24,18 @@
 
 namespace {
 
-constexpr S32 BYTE_MS = 1000;
-constexpr S32 HEADER_MS = 5000;
-constexpr S32 START_MS = 120000;
-constexpr S32 RESEND_PAUSE_MS = 100;
+// The protocol's time limits (shortened only by the fuzz target's hook).
+S32 BYTE_MS = 1000;
+S32 HEADER_MS = 5000;
+S32 START_MS = 120000;
+S32 RESEND_PAUSE_MS = 100;
 constexpr int ATTEMPTS = 10;
 constexpr int REPLY_TRIES = 10;
 constexpr int MAX_ERRORS = 10;
 // A broken block's remaining bytes are let pass until the line has been
 // quiet this long (at most PURGE_LIMIT_MS in all).
-constexpr S32 PURGE_QUIET_MS = 100;
-constexpr U64 PURGE_LIMIT_MS = 3000;
+S32 PURGE_QUIET_MS = 100;
+U64 PURGE_LIMIT_MS = 3000;
 
 // The running transfer (one at a time: resource 7).
 U8 s_u8Port = 0;
@@ -180,6 +181,15 @@ void U_XMODEM_vAbortReceive(void) {
 }
 
 BOOLEAN U_XMODEM_bLastReceiveConfirmed(void) { return s_bConfirmed; }
+
+void U_XMODEM_vTestTimeLimits(S32 s32ByteMs) {
+  BYTE_MS = s32ByteMs;
+  HEADER_MS = 5 * s32ByteMs;
+  START_MS = 120 * s32ByteMs;
+  RESEND_PAUSE_MS = s32ByteMs / 10;
+  PURGE_QUIET_MS = s32ByteMs / 10 > 0 ? s32ByteMs / 10 : 1;
+  PURGE_LIMIT_MS = static_cast<U64>(3 * s32ByteMs);
+}
 
 BOOLEAN U_XMODEM_bTransmit(U8 u8Port, BYTE* pcBuffer, S32 s32SizeOfBufferBytes, TRANSMIT_BLOCK_FUNCTION* pfnBlock,
                            void* pParam) {
