@@ -58,6 +58,26 @@ S32 nGet(S32 ms) {
   return GET_TIMEOUT;
 }
 
+// Reads n bytes into p, what waits taken in runs, at most ms between two
+// bytes: the bytes read (fewer after a silence).
+U32 u32GetRun(U8* p, U32 n, S32 ms) {
+  U16 e[256];
+  U32 got = 0;
+  while (got < n) {
+    const U32 want = n - got < 256 ? n - got : 256;
+    const ERC k = L_QUEUE_GetMany(s_qRx, e, want);
+    if (k > 0) {
+      for (ERC i = 0; i < k; i++) p[got + static_cast<U32>(i)] = static_cast<U8>(e[i] & 0xFF);
+      got += static_cast<U32>(k);
+      continue;
+    }
+    const S32 c = nGet(ms);
+    if (c == GET_TIMEOUT) break;
+    p[got++] = static_cast<U8>(c);
+  }
+  return got;
+}
+
 // Puts the bytes, waiting at most 1000 ms for room for each; FALSE when
 // the room never came.
 bool bPut(const U8* p, U32 n) {
@@ -286,15 +306,9 @@ BOOLEAN U_XMODEM_bReceive(U8 u8Port, BYTE* pcBuffer, S32* ps32SizeOfBufferBytes,
             vEightCans();
             return;
           }
-          U32 i = 0;
-          for (; i < u32Length; i++) {
-            const S32 c = nGet(BYTE_MS);
-            if (c == GET_TIMEOUT) break;
-            pIn[i] = static_cast<U8>(c);
-          }
-          const S32 hi = i == u32Length ? nGet(BYTE_MS) : GET_TIMEOUT;
-          const S32 lo = hi == GET_TIMEOUT ? GET_TIMEOUT : nGet(BYTE_MS);
-          bGood = lo != GET_TIMEOUT && static_cast<U16>((hi << 8) | lo) == U_XMODEM_u16Crc(pIn, u32Length);
+          U8 crc[2];
+          bGood = u32GetRun(pIn, u32Length, BYTE_MS) == u32Length && u32GetRun(crc, 2, BYTE_MS) == 2 &&
+                  static_cast<U16>((crc[0] << 8) | crc[1]) == U_XMODEM_u16Crc(pIn, u32Length);
         }
       }
       if (bGood && !bRepeat) {
