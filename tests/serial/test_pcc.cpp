@@ -98,6 +98,7 @@ TEST_F(Pcc, CommandsAndTheirReplies) {
       {"no identity items", "#S\r", "#" + kNak},
       {"no accessories", "#A\r", kNak},
       {"a wipe of something unknown", "#WXYZ\r", ""},
+      {"personalisation without the NVRAM task", "#Pmy boat\r", kNak},
       {"noise before the prefix", "xyz\r#T\r", "#1234567890\r\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(Say(c.in), c.out) << c.what;
