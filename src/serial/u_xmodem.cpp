@@ -24,17 +24,18 @@
 
 namespace {
 
-constexpr S32 BYTE_MS = 1000;
-constexpr S32 HEADER_MS = 5000;
-constexpr S32 START_MS = 120000;
-constexpr S32 RESEND_PAUSE_MS = 100;
+// The protocol's time limits (shortened only by the fuzz target's hook).
+S32 BYTE_MS = 1000;
+S32 HEADER_MS = 5000;
+S32 START_MS = 120000;
+S32 RESEND_PAUSE_MS = 100;
 constexpr int ATTEMPTS = 10;
 constexpr int REPLY_TRIES = 10;
 constexpr int MAX_ERRORS = 10;
 // A broken block's remaining bytes are let pass until the line has been
 // quiet this long (at most PURGE_LIMIT_MS in all).
-constexpr S32 PURGE_QUIET_MS = 100;
-constexpr U64 PURGE_LIMIT_MS = 3000;
+S32 PURGE_QUIET_MS = 100;
+U64 PURGE_LIMIT_MS = 3000;
 
 // The running transfer (one at a time: resource 7).
 U8 s_u8Port = 0;
@@ -55,6 +56,26 @@ S32 nGet(S32 ms) {
   U16 e = 0;
   if (L_QUEUE_Get(s_qRx, &e) == lsSUCCESS || L_QUEUE_GetWaitTicks(s_qRx, &e, ms) == lsSUCCESS) return e & 0xFF;
   return GET_TIMEOUT;
+}
+
+// Reads n bytes into p, what waits taken in runs, at most ms between two
+// bytes: the bytes read (fewer after a silence).
+U32 u32GetRun(U8* p, U32 n, S32 ms) {
+  U16 e[256];
+  U32 got = 0;
+  while (got < n) {
+    const U32 want = n - got < 256 ? n - got : 256;
+    const ERC k = L_QUEUE_GetMany(s_qRx, e, want);
+    if (k > 0) {
+      for (ERC i = 0; i < k; i++) p[got + static_cast<U32>(i)] = static_cast<U8>(e[i] & 0xFF);
+      got += static_cast<U32>(k);
+      continue;
+    }
+    const S32 c = nGet(ms);
+    if (c == GET_TIMEOUT) break;
+    p[got++] = static_cast<U8>(c);
+  }
+  return got;
 }
 
 // Puts the bytes, waiting at most 1000 ms for room for each; FALSE when
@@ -181,6 +202,15 @@ void U_XMODEM_vAbortReceive(void) {
 
 BOOLEAN U_XMODEM_bLastReceiveConfirmed(void) { return s_bConfirmed; }
 
+void U_XMODEM_vTestTimeLimits(S32 s32ByteMs) {
+  BYTE_MS = s32ByteMs;
+  HEADER_MS = 5 * s32ByteMs;
+  START_MS = 120 * s32ByteMs;
+  RESEND_PAUSE_MS = s32ByteMs / 10;
+  PURGE_QUIET_MS = s32ByteMs / 10 > 0 ? s32ByteMs / 10 : 1;
+  PURGE_LIMIT_MS = static_cast<U64>(3 * s32ByteMs);
+}
+
 BOOLEAN U_XMODEM_bTransmit(U8 u8Port, BYTE* pcBuffer, S32 s32SizeOfBufferBytes, TRANSMIT_BLOCK_FUNCTION* pfnBlock,
                            void* pParam) {
   if (pcBuffer == nullptr) return FALSE;
@@ -276,15 +306,9 @@ BOOLEAN U_XMODEM_bReceive(U8 u8Port, BYTE* pcBuffer, S32* ps32SizeOfBufferBytes,
             vEightCans();
             return;
           }
-          U32 i = 0;
-          for (; i < u32Length; i++) {
-            const S32 c = nGet(BYTE_MS);
-            if (c == GET_TIMEOUT) break;
-            pIn[i] = static_cast<U8>(c);
-          }
-          const S32 hi = i == u32Length ? nGet(BYTE_MS) : GET_TIMEOUT;
-          const S32 lo = hi == GET_TIMEOUT ? GET_TIMEOUT : nGet(BYTE_MS);
-          bGood = lo != GET_TIMEOUT && static_cast<U16>((hi << 8) | lo) == U_XMODEM_u16Crc(pIn, u32Length);
+          U8 crc[2];
+          bGood = u32GetRun(pIn, u32Length, BYTE_MS) == u32Length && u32GetRun(crc, 2, BYTE_MS) == 2 &&
+                  static_cast<U16>((crc[0] << 8) | crc[1]) == U_XMODEM_u16Crc(pIn, u32Length);
         }
       }
       if (bGood && !bRepeat) {

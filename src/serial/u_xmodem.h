@@ -57,5 +57,8 @@ constexpr U32 XMODEM_MAX_BLOCKS = 131080 / 128 + 1;
 BOOLEAN U_XMODEM_bLastReceiveConfirmed(void);
 // Sends CAN eight times on the channel of the running (or last) transfer.
 void U_XMODEM_vAbortReceive(void);
+// Test aid (the fuzz target): every time limit scaled to a byte's wait of
+// s32ByteMs instead of 1000 ms.
+void U_XMODEM_vTestTimeLimits(S32 s32ByteMs);
 // CRC-16/XMODEM of the bytes.
 U16 U_XMODEM_u16Crc(const U8* pu8Data, U32 u32Count);

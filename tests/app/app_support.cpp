@@ -1223,6 +1223,7 @@ int AppSerialLine::UnitSpeed() const {
     case B4800: return 4800;
     case B9600: return 9600;
     case B38400: return 38400;
+    case B115200: return 115200;
     default: return 0;
   }
 }

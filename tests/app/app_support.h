@@ -185,7 +185,8 @@ class AppSerialLine {
   bool Open(int ms);
   void Write(const std::string& text);
   void Write(const std::vector<U8>& bytes);
-  // The speed the unit set on its end (4800, 9600, 38400), 0 when unknown.
+  // The speed the unit set on its end (4800, 9600, 38400, 115200), 0 when
+  // unknown.
   int UnitSpeed() const;
   // Sends the text when the unit listens at that speed; whether it did.
   bool Answer(int speed, const std::string& text);
