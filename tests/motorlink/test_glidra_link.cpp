@@ -509,8 +509,10 @@ TEST_F(GlidraTask, SharedIdsGoOnlyWhileNavigationIsAllowed) {
   g_sent.clear();
   NewData("SINE", DB_VALUE_BITS32(1));
   EXPECT_TRUE(T_GLIDRA_bNavAllowed());
-  ASSERT_EQ(g_sent.size(), 1u);
-  EXPECT_EQ(g_sent[0].words, (std::vector<U32>{36, 1, 0}));
+  // The settings list again, then the navigation state.
+  ASSERT_EQ(g_sent.size(), 2u);
+  EXPECT_EQ(g_sent[0].id, (U32)GMSG_ID_GLIDRA_STARTUP_CONFIG);
+  EXPECT_EQ(g_sent[1].words, (std::vector<U32>{36, 1, 0}));
   g_sent.clear();
   NewData("SWID", DB_VALUE_BITS32(12));
   NewData("SIBT", DB_VALUE_FLOAT(160.934f));
@@ -532,6 +534,7 @@ TEST_F(GlidraTask, AResetForgetsAControllerSeenBeforeOnlyWhileNoneIsConnected) {
   EXPECT_TRUE(Removed().empty());
   for (int i = 0; i < 20; i++) T_GLIDRA_vHandleTimer();
   ASSERT_FALSE(T_GLIDRA_bUnitFound());
+  EXPECT_EQ(Removed(), (std::vector<std::string>{"Auto upload Data from Glidra"}));
   T_GLIDRA_vHandleMessage(&reset.Header);
   EXPECT_EQ(pelvar_test_s32("SIUF", -1), 0);
   EXPECT_EQ(Removed(), (std::vector<std::string>{"Glidra Navigation from Glidra", "Glidra"}));
@@ -922,11 +925,12 @@ TEST_F(GlidraDispatch, TheEndOfAnUploadReportsUndoesOrSyncs) {
     l->nTrkqRoom = 0;
     return l;
   };
+  T_NAV_ALARM_vSetNavUIRawNote("before");
   const std::vector<ERC> before = FreeBlocks();
   glidra_link::s_ptMultiPtData = lists(0, 0, 4, 0, 0);
   glidra_link::s_bStartUp = TRUE;
   std::vector<SENT> sent = FromMotor(GL_CMD_STOP_AUTOUPLOAD, 0, 3);
-  EXPECT_EQ(Note(), "");
+  EXPECT_EQ(Note(), "before");
   EXPECT_EQ(FreeBlocks(), before);
   EXPECT_EQ(glidra_link::s_ptMultiPtData, nullptr);
   ASSERT_EQ(sent.size(), 2u);
