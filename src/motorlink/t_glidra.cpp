@@ -135,8 +135,6 @@ constexpr U32 SILENT_SECONDS_KEPT = 19;  // the 20th silent second loses the con
 constexpr U32 RECORD_POINTS = MAX_TREKLA_POINTS;
 constexpr float RECORD_SPACING_M = 10.0f;
 constexpr U32 STATE_POINT_OF_SALE_VALUE = STATE_POINT_OF_SALE;
-constexpr U32 LINK_VERSION_ANSWER = 0x0202;
-constexpr U32 LINK_VERSION_MOTOR_INIT = 0x0201;  // above it the motor sends its start-up values
 constexpr int URL_BLOCK = 256;
 constexpr const char* SERVICE_ATTRIBUTES = "(SupportsVestrel=true)";
 
@@ -158,10 +156,6 @@ BOOLEAN bSend(MBOX Mailbox, const GMSG_ADDRESS* pDst, U32 eMsgId, const G_DATA_T
 }
 
 
-float fFetchFloat(FOURCHARID id, float fDefault) {
-  float f = fDefault;
-  return H_DATABASE_bFetchFloat(id, &f, nullptr, nullptr) && std::isfinite(f) ? f : fDefault;
-}
 
 
 // The endpoint's port: 50944, or PELVAR_GLIDRA_PORT (units side by side on
@@ -172,33 +166,18 @@ float fFeet(double dFeet) { return static_cast<float>(dConvertToInternal(dFeet, 
 
 // ---- Least forms of what the status, exchange and recording parts build ----------------
 
-void T_GLIDRA_vGlidraConfigSync(void) { log_me("T_GLIDRA_vGlidraConfigSync: the settings list is not sent yet"); }
-void T_GLIDRA_vStartBackTrack(void) { log_me("T_GLIDRA_vStartBackTrack: not built yet"); }
 void T_GLIDRA_vPinholdHere(void) { log_me("T_GLIDRA_vPinholdHere: not built yet"); }
 void T_GLIDRA_vMarkPinhold(void) { log_me("T_GLIDRA_vMarkPinhold: not built yet"); }
 void T_GLIDRA_vStartRecord(void) { log_me("T_GLIDRA_vStartRecord: not built yet"); }
 
 // ---- Sends to the controller --------------------------------------------------------------
 
-// One changed setting: time stamp "IDTM", also kept in "SICT".
-void T_GLIDRA_vSetConfigItem(FOURCHARID tFcid, U32 u32NewValu) {
-  GMSG_GLIDRA_CFGITEM item{};
-  item.u32TimeStamp = u32FetchU32(FCID_IDTM, 0);
-  H_DATABASE_bUpdateValueU32(FCID_SICT, item.u32TimeStamp, P_LINK);
-  item.tConfigId = tFcid;
-  item.u32ConfigValu = u32NewValu;
-  T_GLIDRA_vSendGmsgRequest(GMSG_ID_GLIDRA_CONFIG_ITEM, &DT_GLIDRA_CFGITEM, &item);
-}
 
 void T_GLIDRA_vSetAutoUpload(BOOLEAN bFlag) {
   T_GLIDRA_vSetConfigItem(FCID_SIAU, bFlag ? 1u : 0u);
   if (bFlag) T_GLIDRA_vStartAutoUpload();
 }
 
-void T_GLIDRA_vSendSwVersionQuery(U8 u8FileId) {
-  GMSG_GLIDRA_SWUPD q{GLIDRA_SWUPD_HAVE_VERSION, u8FileId, 0xFFFF};
-  T_GLIDRA_vSendGmsgRequest(GMSG_ID_GLIDRA_SWUPDATE, &DT_GLIDRA_SWUPD, &q);
-}
 
 // ---- Express items over the chart views -----------------------------------------------
 
@@ -443,10 +422,12 @@ void vSetupDatabaseItems(void) {
 
 }  // namespace
 
-// Least forms of what the status and exchange parts of the link build.
-void T_GLIDRA_vStatusChange(U32 u32Status, U32 u32Param) {
-  log_me("T_GLIDRA_vStatusChange: status %u (%u) not acted on yet", u32Status, u32Param);
+void T_GLIDRA_vPresetData(void) {
+  log_me("T_GLIDRA_vPresetData: the export is not sent yet");
+  s_bPreloadActive = FALSE;
 }
+
+// The automatic upload (the exchange part of the link).
 void T_GLIDRA_vStartAutoUpload(void) { log_me("T_GLIDRA_vStartAutoUpload: the automatic upload is not built yet"); }
 
 const GMSG_MAP_INFO s_GLIDRA_MsgMapInfo[] = {
@@ -530,42 +511,7 @@ void T_GLIDRA_vSendGmsgCmdOneParam(GLIDRA_CMD eCmd, U32 u32OneParam) {
 
 // ---- Connection -----------------------------------------------------------------------
 
-BOOLEAN T_GLIDRA_bCheckNavAllowed(void) {
-  const bool bAllowed = s_bUnitFound && s_bNavEnabled;
-  const bool bChanged = bAllowed != s_bNavAllowed;
-  s_bNavAllowed = bAllowed;
-  return bChanged ? TRUE : FALSE;
-}
 
-void T_GLIDRA_vHandleUnitFound(BOOLEAN bFound) {
-  if ((bFound != FALSE) == s_bUnitFound) {
-    s_bStartUp = FALSE;
-    return;
-  }
-  s_bUnitFound = bFound != FALSE;
-  T_GLIDRA_bCheckNavAllowed();
-  char ip[INET_ADDRSTRLEN];
-  if (bFound) {
-    s_u32TimeoutCounter = 0;
-    T_GLIDRA_vSetControllerAddress(s_sGlidraAddress.u.Socket.u32Address);
-    log_me("T_GLIDRA_vHandleUnitFound: controller %s connected", pcIp(s_sGlidraAddress.u.Socket.u32Address, ip));
-    if (!s_bPreviouslyFound) {
-      s_bPreviouslyFound = TRUE;
-      s_bFirstTimeFound = TRUE;
-      H_DATABASE_bUpdateValueBoolean(FCID_SIUF, TRUE, P_LINK);
-    }
-  } else {
-    log_me("T_GLIDRA_vHandleUnitFound: controller %s lost", pcIp(s_sGlidraAddress.u.Socket.u32Address, ip));
-    T_GLIDRA_vStatusChange(STATUS_DISCONNECTED, 0);
-    H_DATABASE_bUpdateValueU32(FCID_GLMS, 0, P_LINK);
-    T_GLIDRA_vSetSoftwareVersions(0, 0);
-    T_GLIDRA_vSetControllerAddress(0);
-    s_bNavSyncRequested = FALSE;
-    s_bRegistered = FALSE;
-  }
-  H_DATABASE_bUpdateValueBoolean(FCID_GLUF, bFound ? TRUE : FALSE, P_LINK);
-  if (!bFound || !s_bNavEnabled) s_bStartUp = FALSE;
-}
 
 BOOLEAN T_GLIDRA_bPeerAccepted(U32 u32MsgId, U32 u32PeerAddress) {
   if (s_bRegistered && u32PeerAddress == s_sGlidraAddress.u.Socket.u32Address) return TRUE;
@@ -617,28 +563,6 @@ BOOLEAN T_GLIDRA_bGmsgAuthenticate(MBOX Mbox, GMSG_INFO* pMsgInfo, void*, void*)
   return TRUE;
 }
 
-BOOLEAN T_GLIDRA_bGmsgGlidraRegister(MBOX Mbox, GMSG_INFO* pMsgInfo, void*, void*) {
-  const auto* p = pMsgInfo != nullptr ? static_cast<const GMSG_GLIDRA_REGISTER*>(pMsgInfo->pStructMsg) : nullptr;
-  if (p == nullptr) return TRUE;
-  GMSG_vMakeSocketAddress(&s_sGlidraAddress, pMsgInfo->u32PeerAddress, p->u32tcpPort);
-  s_bRegistered = TRUE;
-  U32 u32Answer = LINK_VERSION_ANSWER;
-  T_GLIDRA_vGmsgReply(Mbox, pMsgInfo, GMSG_ID_GLIDRA_REGISTER_ACK, &DT_UNSIGNED32, &u32Answer);
-  T_GLIDRA_vSendSwVersionQuery('R');
-  T_GLIDRA_vSendSwVersionQuery('C');
-  s_bStartUp = TRUE;
-  if ((p->u32version >> 16) > LINK_VERSION_MOTOR_INIT) {
-    U32 u32Zero = 0;
-    T_GLIDRA_vSendGmsgRequest(GMSG_ID_GLDA_MOTOR_INIT, &DT_UNSIGNED32, &u32Zero);
-    return TRUE;
-  }
-  s_eMotorType = 0;
-  s_bInCmdLockout = FALSE;
-  s_bInPropLockout = FALSE;
-  if (s_bUnitFound && s_bNavSyncRequested && s_bNavAllowed) T_GLIDRA_vSendGmsgCmdOneParam(GL_CMD_SYNC_NAVIGATION, TRUE);
-  T_GLIDRA_vHandleUnitFound(TRUE);
-  return TRUE;
-}
 
 // The controller's reports keep it alive; what they carry is taken by the
 // status part of the link.
@@ -680,10 +604,6 @@ BOOLEAN T_GLIDRA_bGmsgFollowContour(MBOX, GMSG_INFO*, void*, void*) { return TRU
 BOOLEAN T_GLIDRA_bGmsgUpdateContour(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
 BOOLEAN T_GLIDRA_bGmsgStatusChange(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
 BOOLEAN T_GLIDRA_bGmsgOpStatus(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgConfigItem(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgConfigList(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgStartupConfigAck(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgStartupMotorInit(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
 BOOLEAN T_GLIDRA_bGmsgNameChange(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
 BOOLEAN T_GLIDRA_bGmsgScreenshot(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
 
@@ -832,77 +752,3 @@ void T_GLIDRA_vSetDisplayRecording(BOOLEAN bActive, U32 u32Count) {
 
 U32 T_GLIDRA_u32DisplayRecordCount(void) { return s_u32TreklaRecordCount; }
 
-BOOLEAN T_GLIDRA_bIsNavigationPaused(void) { return FALSE; }
-
-BOOLEAN T_GLIDRA_bIsPinholdActive(void) { return FALSE; }
-
-U16 T_GLIDRA_u16GetPinholdIndex(void) { return 0xFFFF; }
-
-namespace {
-std::atomic<bool> s_bTreklaRecordActive{false};
-}  // namespace
-
-BOOLEAN T_GLIDRA_bIsTreklaRecordActive(void) { return s_bTreklaRecordActive ? TRUE : FALSE; }
-
-void T_GLIDRA_vSetTreklaRecordActive(BOOLEAN bActive) { s_bTreklaRecordActive = bActive != FALSE; }
-
-namespace {
-std::atomic<U16> s_u16ControllerVersion{0};
-std::atomic<U16> s_u16RemoteVersion{0};
-}  // namespace
-
-U16 T_GLIDRA_u16GetVersion(void) { return s_u16ControllerVersion; }
-
-U16 T_GLIDRA_u16GetRemoteSwVersion(void) { return s_u16RemoteVersion; }
-
-void T_GLIDRA_vSetSoftwareVersions(U16 u16Controller, U16 u16Remote) {
-  s_u16ControllerVersion = u16Controller;
-  s_u16RemoteVersion = u16Remote;
-}
-
-namespace {
-std::atomic<U32> s_u32ControllerAddress{0};
-}  // namespace
-
-U32 T_GLIDRA_u32GetControllerAddress(void) { return s_u32ControllerAddress; }
-
-void T_GLIDRA_vSetControllerAddress(U32 u32Address) { s_u32ControllerAddress = u32Address; }
-
-namespace {
-std::mutex s_activeLock;
-char s_acActive[12];
-}  // namespace
-
-void T_GLIDRA_vGetActiveStr(char* pacDestStr) {
-  if (pacDestStr == nullptr) return;
-  std::lock_guard<std::mutex> hold(s_activeLock);
-  memcpy(pacDestStr, s_acActive, sizeof s_acActive);
-}
-
-void T_GLIDRA_vSetActiveStr(const char* pacStr) {
-  std::lock_guard<std::mutex> hold(s_activeLock);
-  memset(s_acActive, 0, sizeof s_acActive);
-  if (pacStr != nullptr) memcpy(s_acActive, pacStr, strnlen(pacStr, sizeof s_acActive));
-}
-
-void T_GLIDRA_vGetTreklaOriginPt(POINT* pPt) {
-  if (pPt != nullptr) *pPt = POINT{0, 0};
-}
-void T_GLIDRA_vGetTreklaCurrentPt(POINT* pPt) {
-  if (pPt != nullptr) *pPt = POINT{0, 0};
-}
-void T_GLIDRA_vGetTreklaTargetPt(POINT* pPt) {
-  if (pPt != nullptr) *pPt = POINT{0, 0};
-}
-void T_GLIDRA_vGetTreklaEndPt(POINT* pPt) {
-  if (pPt == nullptr) return;
-  *pPt = POINT{0, 0};
-  const ST_NAV_TREKLA_DATA* pNav = T_NAV_GLIDRA_pTrkqData();
-  if (pNav == nullptr || pNav->pTrekla == nullptr) return;
-  const U32 n = pNav->pTrekla->tHeader.nCount;
-  if (n == 0 || n > (U32)MAX_TREKLA_POINTS) return;
-  *pPt = pNav->pTrekla->aTrackPoints[pNav->bToStart ? 0 : n - 1];
-}
-U32 T_GLIDRA_u32GetGlidraRemainDistFt(void) { return 0; }
-U32 T_GLIDRA_u32GetGlidraBearingDeg(void) { return 0; }
-U16 T_GLIDRA_vGetTreklaTargetIndex(void) { return 0; }

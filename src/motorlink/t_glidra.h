@@ -119,9 +119,8 @@ BOOLEAN T_GLIDRA_bGmsgNameChange(MBOX Mbox, GMSG_INFO* pMsgInfo, void* pvP1, voi
 BOOLEAN T_GLIDRA_bGmsgScreenshot(MBOX Mbox, GMSG_INFO* pMsgInfo, void* pvP1, void* pvP2);
 
 
-// The controller's state as the readouts ask for it. No controller is
-// linked yet: its navigation is not paused, it holds no position and it
-// works with no item.
+// The controller's state as the readouts ask for it (no lock: single
+// words; points are copied under the link's own small lock).
 BOOLEAN T_GLIDRA_bIsNavigationPaused(void);
 BOOLEAN T_GLIDRA_bIsPinholdActive(void);
 // The waypoint index of the position-hold point, 0xFFFF for none.
@@ -144,7 +143,17 @@ void T_GLIDRA_vGetTreklaEndPt(POINT* pPt);
 U32 T_GLIDRA_u32GetGlidraRemainDistFt(void);
 U32 T_GLIDRA_u32GetGlidraBearingDeg(void);
 U16 T_GLIDRA_vGetTreklaTargetIndex(void);
-// TRUE while the motor records a Trekla path; no controller is linked yet.
+// The motor navigates (any kind).
+BOOLEAN T_GLIDRA_bIsGlidraNavigating(void);
+void T_GLIDRA_vGetTreklaStartPt(POINT* pPt);
+U32 T_GLIDRA_u32GetTreklaTotalDistFt(void);
+U32 T_GLIDRA_u32GetTreklaTravelDistFt(void);
+// Express and key actions: back-track, save the hold point, the wireless
+// remote's hold toggle.
+void T_GLIDRA_vStartBackTrack(void);
+void T_GLIDRA_vSavePinhold(void);
+void T_GLIDRA_vBluetoothRemotePinhold(void);
+// TRUE while a Trekla path is recorded (by the motor or the unit).
 BOOLEAN T_GLIDRA_bIsTreklaRecordActive(void);
 // Set by the link as a recording starts and ends.
 void T_GLIDRA_vSetTreklaRecordActive(BOOLEAN bActive);

@@ -37,8 +37,6 @@ namespace {
 constexpr double WIRE_UNITS_PER_DEGREE = 6000000.0;
 constexpr int NOTE_CHARS = 255;
 
-FOURCHARID FcidOf(const char (&s)[5]) { return FCID(s); }
-
 void vSendSwUpd(U8 u8SubCmd, U8 u8FileId, U16 u16Version) {
   GMSG_GLIDRA_SWUPD u{u8SubCmd, u8FileId, u16Version};
   T_GLIDRA_vSendGmsgRequest(GMSG_ID_GLIDRA_SWUPDATE, &DT_GLIDRA_SWUPD, &u);
@@ -341,9 +339,6 @@ void T_GLIDRA_vRunRoute(const ROUTE*, U32 u32StartPt, U32 u32Flags) {
   log_me("T_GLIDRA_vRunRoute: route from point %u (flags %X) not sent yet", u32StartPt, u32Flags);
 }
 
-void T_GLIDRA_vStartFollowContourData(void* pContour) {
-  log_me("T_GLIDRA_vStartFollowContourData: contour %s not sent yet", pContour != nullptr ? "given" : "missing");
-}
 
 void T_GLIDRA_vUpdateFollowContour(void* pContour, U32 u32Flag) {
   log_me("T_GLIDRA_vUpdateFollowContour: contour update %X (%s) not sent yet", u32Flag,

@@ -81,6 +81,24 @@ extern U16 s_u16TempWaypt;
 extern BOOLEAN s_bRouteIsTemporary;
 extern BOOLEAN s_bRouteFromUnified;
 extern U16 s_u16ActiveRouteNdx;
+// The motor's navigation as its status reports tell it (16.121).
+extern BOOLEAN s_bNavigationActive;
+extern std::atomic<bool> s_bNavigationPaused;  // read by other tasks
+extern BOOLEAN s_bRouteActive;
+extern BOOLEAN s_bPlayBackActive;
+extern BOOLEAN s_bFTCinitiator;
+extern BOOLEAN s_bAutoPilotActive;
+extern BOOLEAN s_bCruiseControlActive;
+extern std::atomic<U16> s_u16LastSavedWaypt;  // read by other tasks
+extern U8 s_PinholdIconRestore;
+extern U32 s_u32ResumeHeading;
+extern U16 s_u16StatusParam;
+extern U8 s_u8TrimLockoutPercent;
+extern std::atomic<S32> s_eMotorState;
+// The path's ends as the path exchange learns them (the recorder's own
+// points are s_tTreklaLastPt and s_tTreklaCurrentPt).
+extern POINT s_tPathFirstPt;
+extern POINT s_tPathLastPt;
 
 inline U32 u32FetchU32(FOURCHARID id, U32 u32Default) {
   U32 v = u32Default;
@@ -99,9 +117,21 @@ void vFreeLists(GL_MULTIPOINT_DATA* p);
 
 }  // namespace glidra_link
 
-// The status part of the link: a status change raised by the link.
+// The status part of the link (16.121, 16.103).
 void T_GLIDRA_vStatusChange(U32 u32Status, U32 u32Param);
+void T_GLIDRA_vCancelNavigationPause(void);
+void T_GLIDRA_vGlidraConfigSync(void);
+void T_GLIDRA_vSetConfigItem(FOURCHARID tFcid, U32 u32NewValu);
+BOOLEAN T_GLIDRA_bRegisterConfigDB(FOURCHARID tItem, BOOLEAN bRegItem);
+void T_GLIDRA_vSetupDynamicMenuItems(void);
+// The shared settings (17 ids) and the synced ones (the first 8 of them in
+// another order), as the controller and the unit exchange them.
+BOOLEAN T_GLIDRA_bIsSharedSetting(FOURCHARID tItem);
+// The points the motor's navigation uses, under their own small lock.
+void T_GLIDRA_vSetNavPoint(POINT* pWhere, const POINT* pPt);
 void T_GLIDRA_vStartAutoUpload(void);
+// The export, one item an acknowledgement (the transfers part of the link).
+void T_GLIDRA_vPresetData(void);
 
 // Recording on the display or the motor (the recording part).
 void T_GLIDRA_vRecord(BOOLEAN bStart);

@@ -26,3 +26,11 @@ BOOLEAN U_NAV_GLIDRA_bIsTreklaCloseForGlidraNav(U32 nSlot);
 // A point the display-side recording of the link took (Mercator metres):
 // handed to navigation's recording of the path.
 void U_NAV_GLIDRA_vTrkqRecordPoint(const POINT* pPoint);
+
+// What the link tells navigation of the motor's path following, contour
+// following and recording.
+void U_NAV_GLIDRA_vTrkqNavEnded(void);
+void U_NAV_GLIDRA_vTrkqNavReversed(BOOLEAN bWasForward, U32 u32ClosestPoint);
+void U_NAV_GLIDRA_vOnFTCEnded(void);
+void U_NAV_GLIDRA_vTrkqRecordingEnded(void);
+void U_NAV_GLIDRA_vExtendFTC(void);

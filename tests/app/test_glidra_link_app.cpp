@@ -131,9 +131,13 @@ TEST(GlidraLinkApp, TheLinkIsAnnouncedOnceTheUnitHasAnAddressAndKeepsAReportingC
 namespace {
 
 // The link's messages to the controller as tshark saw them (a segment a
-// line, "sender|stream|payload" in hex): the tokens of the
-// acknowledgements (GMSG_ID_GLIDRA_ACK, value 1) by their count.
-std::map<U64, int> AckTokens(const std::string& capture, const std::string& from) {
+// line, "sender|stream|payload" in hex), in order: id, token and body.
+struct WIRE_MSG {
+  U32 id;
+  U64 token;
+  std::vector<U8> body;
+};
+std::vector<WIRE_MSG> Messages(const std::string& capture, const std::string& from) {
   std::map<std::string, std::string> streams;
   std::istringstream in(capture);
   for (std::string line; std::getline(in, line);) {
@@ -141,7 +145,7 @@ std::map<U64, int> AckTokens(const std::string& capture, const std::string& from
     if (b == std::string::npos || b + 1 >= line.size() || line.substr(0, a) != from) continue;
     streams[line.substr(a + 1, b - a - 1)] += line.substr(b + 1);
   }
-  std::map<U64, int> acks;
+  std::vector<WIRE_MSG> out;
   for (const auto& [stream, hex] : streams) {
     std::vector<U8> b;
     for (size_t i = 0; i + 1 < hex.size(); i += 2) b.push_back((U8)std::stoul(hex.substr(i, 2), nullptr, 16));
@@ -151,18 +155,27 @@ std::map<U64, int> AckTokens(const std::string& capture, const std::string& from
       return v;
     };
     for (size_t at = 0; at + 72 <= b.size();) {
-      const U64 id = le(at + 4, 4), size = le(at + 12, 4);
+      const U64 size = le(at + 12, 4);
       if (at + 72 + size > b.size()) break;
-      if (id == 0x1C0025 && size == 4 && le(at + 72, 4) == 1) acks[le(at + 56, 8)]++;
+      out.push_back({(U32)le(at + 4, 4), le(at + 56, 8),
+                     std::vector<U8>(b.begin() + (long)(at + 72), b.begin() + (long)(at + 72 + size))});
       at += 72 + size;
     }
   }
+  return out;
+}
+
+// The tokens of the acknowledgements (GMSG_ID_GLIDRA_ACK, value 1) by their count.
+std::map<U64, int> AckTokens(const std::string& capture, const std::string& from) {
+  std::map<U64, int> acks;
+  for (const WIRE_MSG& m : Messages(capture, from))
+    if (m.id == 0x1C0025 && m.body.size() == 4 && m.body[0] == 1 && m.body[1] == 0) acks[m.token]++;
   return acks;
 }
 
 }  // namespace
 
-TEST(GlidraLinkApp, TheQuickMenuCommandsTheMotorAndEveryMotorCommandIsAnsweredOnce) {
+TEST(GlidraLinkApp, TheMotorIsCommandedKeptInStepAndAnswered) {
   const std::string net = "10.237." + std::to_string(getpid() % 250);
   BridgedUnits lan(2, "gc", net);
   if (!lan.ok) GTEST_SKIP() << "network namespaces need root and ip netns";
@@ -171,7 +184,7 @@ TEST(GlidraLinkApp, TheQuickMenuCommandsTheMotorAndEveryMotorCommandIsAnsweredOn
   const std::string capture = "/tmp/pelvar-glidracmd-tshark-" + std::to_string(getpid());
   std::remove((capture + ".done").c_str());
   if (bTshark) {
-    Shell("{ ip netns exec " + lan.names[1] + " timeout -k 3 200 tshark -a duration:180 -l -i " + lan.interfaces[1] +
+    Shell("{ ip netns exec " + lan.names[1] + " timeout -k 3 260 tshark -a duration:240 -l -i " + lan.interfaces[1] +
           " -f 'tcp port 50944 or tcp port 50946' -T fields -E separator='|' -e ip.src -e tcp.stream -e tcp.payload > " + capture +
           " 2>/dev/null; touch " + capture + ".done; } >/dev/null 2>&1 &");
     ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(capture); }, 30000));
@@ -189,14 +202,18 @@ TEST(GlidraLinkApp, TheQuickMenuCommandsTheMotorAndEveryMotorCommandIsAnsweredOn
 
   // The controller sends the end of an upload, a recording question and its
   // closing, a skip and a command the unit does not know, then falls silent
-  // after 25 seconds.
+  // after 60 seconds.
   const std::string simLog = base + "/glidrasim.txt";
   ASSERT_TRUE(Shell("ip netns exec " + lan.names[1] + " env PELVAR_NETIF=" + lan.interfaces[1] + " " PELVAR_GLIDRASIM
-                    " --seconds 100 --report-seconds 25 --commands 40,53:1,53:0,6,99 > " + simLog +
+                    " --seconds 150 --report-seconds 60 --commands 40,53:1,53:0,6,99 > " + simLog +
                     " 2>&1 & echo $! > " + simLog + ".pid"));
   auto simSaid = [&](const std::string& text) { return pelvar_test_read(simLog).find(text) != std::string::npos; };
   ASSERT_TRUE(WaitFor([&] { return simSaid("glidrasim: authenticated"); }, 60000)) << pelvar_test_read(simLog);
   ASSERT_TRUE(Logged(app, "controller " + simIp + " connected", 30000)) << app.Output();
+  EXPECT_TRUE(WaitFor([&] { return AppOnScreen(app, "Glidra Connected"); }, 15000));
+  KeepPng(app, "glidra_connected.png");
+  // The first connection of this unit: the 17 shared settings.
+  EXPECT_TRUE(WaitFor([&] { return simSaid("glidrasim: settings list of 17"); }, 15000)) << pelvar_test_read(simLog);
 
   // POWER opens the quick menu on its sonar row; UP is "Stow Vestrel", RIGHT runs it.
   ASSERT_TRUE(app.Tap(APP_KEY_POWER));
@@ -245,19 +262,42 @@ TEST(GlidraLinkApp, TheQuickMenuCommandsTheMotorAndEveryMotorCommandIsAnsweredOn
     for (U64 t : tokens) EXPECT_EQ(acks[t], 1) << "acknowledgements of token " << t;
   }
 
-  // 20 s after the controller falls silent it is lost: the motor's rows go
-  // and a change of the propeller reaches nobody.
-  ASSERT_TRUE(Logged(app, "controller " + simIp + " lost", 60000)) << app.Output();
-  // The menu opens where it was left, on "Prop": LEFT turns it Off.
-  ASSERT_TRUE(app.Tap(APP_KEY_POWER));
-  ASSERT_TRUE(WaitFor([&] { return AppOnScreen(app, "Prop"); }, 10000));
-  EXPECT_FALSE(AppOnScreen(app, "Stow Vestrel"));
-  KeepPng(app, "glidra_quick_menu_lost.png");
+  if (bTshark) {
+    // The settings list on the wire: 17 items.
+    bool bList = false;
+    for (const WIRE_MSG& m : Messages(pelvar_test_read(capture), unitIp))
+      if (m.id == 0x1C0045 && m.body.size() >= 12 && m.body[8] == 17) bList = true;
+    EXPECT_TRUE(bList) << "no settings list of 17 on the wire";
+  }
+
+  // "Accessories" holds "Glidra" with "Glidra Navigation": Off tells the motor
+  // that it may no longer navigate.
+  ASSERT_TRUE(app.Tap(APP_KEY_MENU));
+  AppSleep(600);
+  ASSERT_TRUE(app.Tap(APP_KEY_MENU));
+  AppSleep(600);
+  ASSERT_TRUE(AppLeftToTabWithRow(app, "Glidra", 5)) << app.Output();
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  AppSleep(600);
+  ASSERT_TRUE(AppSelectMenuRow(app, "Glidra Navigation", 6));
+  KeepPng(app, "glidra_menu.png");
   ASSERT_TRUE(app.Tap(APP_KEY_LEFT));
-  EXPECT_TRUE(Logged(app, "T_GLIDRA_vSendGmsgRequest: message 1C0027 not sent, no controller", 15000))
-      << app.Output();
-  const std::string after = pelvar_test_read(simLog);
-  EXPECT_EQ(after.find("glidrasim: command 24 0 0"), std::string::npos) << after;
+  EXPECT_TRUE(WaitFor([&] { return simSaid("glidrasim: setting GLNE 0"); }, 15000)) << pelvar_test_read(simLog);
+  for (int i = 0; i < 4; i++) {
+    app.Tap(APP_KEY_EXIT);
+    AppSleep(400);
+  }
+
+  // 20 s after the controller falls silent it is lost, said on the screen;
+  // the motor's rows of the quick menu go.
+  ASSERT_TRUE(Logged(app, "controller " + simIp + " lost", 90000)) << app.Output();
+  EXPECT_TRUE(WaitFor([&] { return AppOnScreen(app, "Glidra Disconnected"); }, 15000));
+  KeepPng(app, "glidra_disconnected.png");
+  ASSERT_TRUE(app.Tap(APP_KEY_POWER));
+  ASSERT_TRUE(WaitFor([&] { return AppOnScreen(app, "Sonar"); }, 10000));
+  EXPECT_FALSE(AppOnScreen(app, "Stow Vestrel"));
+  EXPECT_FALSE(AppOnScreen(app, "Prop"));
+  KeepPng(app, "glidra_quick_menu_lost.png");
   ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
 
   EXPECT_EQ(app.Stop(), 2) << app.Output();

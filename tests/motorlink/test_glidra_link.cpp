@@ -361,6 +361,16 @@ BOOLEAN Record(MBOX, const GMSG_ADDRESS* pDst, U32 eMsgId, const G_DATA_TYPE* t,
     s.u8FileId = u->u8FileId;
     s.u8SubCmd = u->u8SubCmd;
     s.u16Version = u->u16Version;
+  } else if (t == &DT_GLIDRA_CFGLIST) {
+    const auto* l = static_cast<const GMSG_GLIDRA_CFGLIST*>(pData);
+    s.words.push_back(l->nNumberConfig);
+    for (int i = 0; i < l->daConfigItems.nMembers; i++) {
+      const auto& c = static_cast<const GMSG_GLIDRA_DBCONFIG*>(l->daConfigItems.pData)[i];
+      s.words.push_back(c.tConfigId);
+      s.words.push_back(c.u32ConfigValu);
+    }
+  } else if (t == &DT_GLDA_U_TREKLA) {
+    s.words = {static_cast<const GMSG_GLDA_U_TREKLA*>(pData)->u32commFlags};
   } else if (t == &DT_GLDA_U_WAYPOINT) {
     const auto* w = static_cast<const GMSG_GLDA_U_WAYPOINT*>(pData);
     s.words = {w->u32commFlags, static_cast<U32>(w->s32coordX), static_cast<U32>(w->s32coordY)};
@@ -509,8 +519,10 @@ TEST_F(GlidraTask, SharedIdsGoOnlyWhileNavigationIsAllowed) {
   g_sent.clear();
   NewData("SINE", DB_VALUE_BITS32(1));
   EXPECT_TRUE(T_GLIDRA_bNavAllowed());
-  ASSERT_EQ(g_sent.size(), 1u);
-  EXPECT_EQ(g_sent[0].words, (std::vector<U32>{36, 1, 0}));
+  // The settings list again, then the navigation state.
+  ASSERT_EQ(g_sent.size(), 2u);
+  EXPECT_EQ(g_sent[0].id, (U32)GMSG_ID_GLIDRA_STARTUP_CONFIG);
+  EXPECT_EQ(g_sent[1].words, (std::vector<U32>{36, 1, 0}));
   g_sent.clear();
   NewData("SWID", DB_VALUE_BITS32(12));
   NewData("SIBT", DB_VALUE_FLOAT(160.934f));
@@ -532,6 +544,7 @@ TEST_F(GlidraTask, AResetForgetsAControllerSeenBeforeOnlyWhileNoneIsConnected) {
   EXPECT_TRUE(Removed().empty());
   for (int i = 0; i < 20; i++) T_GLIDRA_vHandleTimer();
   ASSERT_FALSE(T_GLIDRA_bUnitFound());
+  EXPECT_EQ(Removed(), (std::vector<std::string>{"Auto upload Data from Glidra"}));
   T_GLIDRA_vHandleMessage(&reset.Header);
   EXPECT_EQ(pelvar_test_s32("SIUF", -1), 0);
   EXPECT_EQ(Removed(), (std::vector<std::string>{"Glidra Navigation from Glidra", "Glidra"}));
@@ -922,11 +935,12 @@ TEST_F(GlidraDispatch, TheEndOfAnUploadReportsUndoesOrSyncs) {
     l->nTrkqRoom = 0;
     return l;
   };
+  T_NAV_ALARM_vSetNavUIRawNote("before");
   const std::vector<ERC> before = FreeBlocks();
   glidra_link::s_ptMultiPtData = lists(0, 0, 4, 0, 0);
   glidra_link::s_bStartUp = TRUE;
   std::vector<SENT> sent = FromMotor(GL_CMD_STOP_AUTOUPLOAD, 0, 3);
-  EXPECT_EQ(Note(), "");
+  EXPECT_EQ(Note(), "before");
   EXPECT_EQ(FreeBlocks(), before);
   EXPECT_EQ(glidra_link::s_ptMultiPtData, nullptr);
   ASSERT_EQ(sent.size(), 2u);
@@ -996,4 +1010,219 @@ TEST_F(GlidraDispatch, TheSkipKeyAsksTheMotorWhileItNavigates) {
   H_DATABASE_bUpdateValueBoolean(FCID("GLNE"), FALSE, P_NORMAL);
   T_NAV_vSkipNextWaypoint();
   EXPECT_EQ(L_MBOX_Receive(M_GLIDRA), nullptr);
+}
+
+// ---- Registration, settings and the motor's status ------------------------------------
+
+namespace {
+
+GMSG_GLIDRA_CFGLIST CfgList(std::vector<GMSG_GLIDRA_DBCONFIG>& items) {
+  return GMSG_GLIDRA_CFGLIST{0x5000, static_cast<U32>(items.size()),
+                             {static_cast<int>(items.size()), items.data()}};
+}
+
+int AlarmMessages() {
+  int n = 0;
+  pelvar_test_drain(M_ALARM, [&](GENERIC_MESSAGE*) {
+    n++;
+    return std::string();
+  });
+  return n;
+}
+
+}  // namespace
+
+TEST_F(GlidraDispatch, ANewerControllerConnectsOnceItsStartUpValuesCame) {
+  T_GLIDRA_vInit();
+  Register(Ip("10.1.2.3"), 0x02020000u);
+  EXPECT_FALSE(T_GLIDRA_bUnitFound());
+  std::vector<GMSG_GLIDRA_DBCONFIG> items = {{FCID("IIMS"), 3}, {FCID("IIMT"), 3}, {FCID("IITL"), 40}};
+  GMSG_GLIDRA_CFGLIST l = CfgList(items);
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_MOTORINIT_ACK, T_GLIDRA_bGmsgStartupMotorInit, &l, Ip("10.1.2.3")));
+  EXPECT_TRUE(T_GLIDRA_bUnitFound());
+  EXPECT_EQ(pelvar_test_s32("GLMS", -1), 3);
+  EXPECT_EQ(pelvar_test_s32("GLMT", -1), 3);
+  // An older one connects at once.
+  T_GLIDRA_vInit();
+  Register(Ip("10.1.2.4"), 0x02010000u);
+  EXPECT_TRUE(T_GLIDRA_bUnitFound());
+}
+
+TEST_F(GlidraDispatch, TheFirstConnectionSendsSeventeenSettingsLaterOnesEight) {
+  H_DATABASE_bUpdateValueFloat(FCID("SIBT"), 160.934f, P_NORMAL);
+  T_GLIDRA_vInit();
+  AlarmMessages();
+  Register(Ip("10.1.2.3"));
+  EXPECT_EQ(pelvar_test_s32("SIUF", -1), 1);
+  EXPECT_EQ(AlarmMessages(), 1) << "the note Glidra Connected";
+  auto list = [] {
+    for (const SENT& s : g_sent)
+      if (s.id == (U32)GMSG_ID_GLIDRA_STARTUP_CONFIG) return s.words;
+    return std::vector<U32>{};
+  };
+  std::vector<U32> first = list();
+  ASSERT_EQ(first.size(), 1u + 2 * 17);
+  EXPECT_EQ(first[0], 17u);
+  EXPECT_EQ(first[1], FCID("SWID"));
+  EXPECT_EQ(first[33], FCID("SIBT"));
+  EXPECT_EQ(first[34], 160934u);
+  // A repeated registration: no second note, no list.
+  g_sent.clear();
+  Register(Ip("10.1.2.3"));
+  EXPECT_EQ(AlarmMessages(), 0);
+  EXPECT_TRUE(list().empty());
+  // Lost, then back: the eight synced settings.
+  for (int i = 0; i < 20; i++) T_GLIDRA_vHandleTimer();
+  ASSERT_FALSE(T_GLIDRA_bUnitFound());
+  g_sent.clear();
+  Register(Ip("10.1.2.3"));
+  std::vector<U32> later = list();
+  ASSERT_EQ(later.size(), 1u + 2 * 8);
+  EXPECT_EQ(later[0], 8u);
+}
+
+TEST_F(GlidraDispatch, SettingsFromTheControllerAreKeptButNotSentBack) {
+  T_GLIDRA_vInit();
+  Register(Ip("10.1.2.3"));
+  Pump();
+  g_sent.clear();
+  std::vector<GMSG_GLIDRA_DBCONFIG> items = {{FCID("SIBT"), 160934}, {FCID("SABC"), 5}, {FCID("SLNG"), 3}};
+  GMSG_GLIDRA_CFGLIST l = CfgList(items);
+  l.nNumberConfig = 9;  // more announced than carried: the carried ones are read
+  ASSERT_TRUE(Deliver(GMSG_ID_GLIDRA_CONFIG_LIST, T_GLIDRA_bGmsgConfigList, &l, Ip("10.1.2.3"), 61));
+  GMSG_GLIDRA_CFGITEM item{0x6000, FCID("SIOC"), 0x41200000};
+  ASSERT_TRUE(Deliver(GMSG_ID_GLIDRA_CONFIG_ITEM, T_GLIDRA_bGmsgConfigItem, &item, Ip("10.1.2.3"), 62));
+  float f = 0;
+  ASSERT_TRUE(H_DATABASE_bFetchFloat(FCID("SIBT"), &f, nullptr, nullptr));
+  EXPECT_NEAR(f, 160.934f, 0.001f);
+  EXPECT_EQ(pelvar_test_s32("SLNG", -1), 3);
+  EXPECT_EQ(pelvar_test_s32("SABC", -1), -1) << "a setting outside the shared ones was written";
+  EXPECT_EQ(pelvar_test_s32("SIOC", -1), 0x41200000);
+  EXPECT_EQ(pelvar_test_s32("SICT", -1), 0x6000);
+  Pump();  // the link's own notices, had there been any
+  ASSERT_EQ(g_sent.size(), 2u);
+  EXPECT_EQ(g_sent[0].id, (U32)GMSG_ID_GLIDRA_ACK);
+  EXPECT_EQ(g_sent[0].token, 61u);
+  EXPECT_EQ(g_sent[1].token, 62u);
+}
+
+TEST_F(GlidraDispatch, LockoutsDecideThePropellerItemAndThePermission) {
+  T_GLIDRA_vInit();
+  Register(Ip("10.1.2.3"), 0x02020000u);
+  auto init = [&](FOURCHARID id, U32 v) {
+    std::vector<GMSG_GLIDRA_DBCONFIG> items = {{id, v}};
+    GMSG_GLIDRA_CFGLIST l = CfgList(items);
+    Deliver(GMSG_ID_GLDA_MOTORINIT_ACK, T_GLIDRA_bGmsgStartupMotorInit, &l, Ip("10.1.2.3"));
+  };
+  init(FCID("IIPL"), 1);
+  EXPECT_EQ(pelvar_test_s32("GLPL", -1), 1);
+  init(FCID("IICL"), 1);
+  EXPECT_EQ(pelvar_test_s32("GLPL", -1), 1);
+  init(FCID("IIPL"), 0);
+  EXPECT_EQ(pelvar_test_s32("GLPL", -1), 0) << "the propeller's report writes its own value";
+  EXPECT_FALSE(T_GLIDRA_bNavAllowed());
+  // The status reports of the same: the command lockout ends, navigation is
+  // allowed and the unit's own navigation ends.
+  H_DATABASE_bUpdateValueU32(FCID("INIP"), 1, P_NORMAL);
+  T_GLIDRA_vStatusChange(34, 0);
+  EXPECT_TRUE(T_GLIDRA_bNavAllowed());
+  EXPECT_EQ(pelvar_test_s32("GLNE", -1), 1);
+  EXPECT_EQ(pelvar_test_s32("SNNE", -1), 0);
+  EXPECT_EQ(pelvar_test_s32("INIP", -1), 0);
+  T_GLIDRA_vStatusChange(33, 1);
+  EXPECT_FALSE(T_GLIDRA_bNavAllowed());
+  EXPECT_EQ(pelvar_test_s32("GLNE", -1), 0);
+}
+
+TEST_F(GlidraDispatch, StatusChangesMirrorTheMotorsNavigation) {
+  Connect(true);
+  const U16 w = Waypoint("Hold", 1000, 6000000);
+  // A hold at the last saved waypoint.
+  glidra_link::s_u16LastSavedWaypt = w;
+  T_GLIDRA_vStatusChange(4, 0xFFFD);
+  EXPECT_TRUE(T_GLIDRA_bIsPinholdActive());
+  EXPECT_EQ(T_GLIDRA_u16GetPinholdIndex(), w);
+  EXPECT_EQ(glidra_link::s_u16StatusParam, w);
+  EXPECT_EQ(pelvar_test_s32("GLMD", -1), 3);
+  EXPECT_EQ(pelvar_test_s32("GLNO", -1), 1);
+  // Its end with status restore 2 deletes the hold waypoint.
+  glidra_link::s_u16TempWaypt = w;
+  glidra_link::s_PinholdStatusRestore = 2;
+  T_GLIDRA_vStatusChange(6, 0);
+  EXPECT_FALSE(T_GLIDRA_bIsPinholdActive());
+  EXPECT_EQ(T_NAV_pGetWaypoint(w)->u8Status, WPT_STATUS_FREE);
+  EXPECT_EQ(pelvar_test_s32("GLMD", -1), 0);
+  EXPECT_EQ(pelvar_test_s32("GLPN", -1), 0xFFFF);
+  // A path reversed twice.
+  glidra_link::s_tPathFirstPt = POINT{1, 2};
+  glidra_link::s_tPathLastPt = POINT{3, 4};
+  T_GLIDRA_vStatusChange(8, 0);
+  EXPECT_EQ(pelvar_test_s32("GLMD", -1), 2);
+  POINT end{};
+  for (int i = 0; i < 2; i++) {
+    T_GLIDRA_vStatusChange(10, 5);
+    T_GLIDRA_vGetTreklaEndPt(&end);
+    EXPECT_EQ(end.x, i == 0 ? 1 : 3);
+    EXPECT_EQ(pelvar_test_s32("GLMD", -1), i == 0 ? 1 : 2);
+  }
+  // A contour extension only on the unit that started it, once.
+  glidra_link::s_bFTCinitiator = FALSE;
+  T_GLIDRA_vStatusChange(18, 0);
+  EXPECT_FALSE(glidra_link::s_bExtendInProgress);
+  glidra_link::s_bFTCinitiator = TRUE;
+  T_GLIDRA_vStatusChange(18, 0);
+  EXPECT_TRUE(glidra_link::s_bExtendInProgress);
+}
+
+TEST_F(GlidraDispatch, AHoldKeepsARoutesPictureAndTheAutopilotEndsTheRoute) {
+  Connect(true);
+  const U16 a = Waypoint("A", 1000, 6000000);
+  // Going to a waypoint, then a hold: the go-to's picture stops.
+  T_GLIDRA_vStatusChange(1, a);
+  EXPECT_NE(pelvar_test_s32("INIP", 0), 0);
+  T_GLIDRA_vStatusChange(4, a);
+  EXPECT_EQ(pelvar_test_s32("INIP", -1), 0);
+  T_GLIDRA_vStatusChange(6, 0);
+  // A route, then a hold: its picture stays.
+  T_GLIDRA_vStatusChange(1, a);
+  T_GLIDRA_vStatusChange(12, 5);  // the same route going on: its picture stays
+  EXPECT_NE(pelvar_test_s32("INIP", 0), 0);
+  EXPECT_EQ(pelvar_test_s32("GLMD", -1), 7);
+  T_GLIDRA_vStatusChange(4, a);
+  EXPECT_NE(pelvar_test_s32("INIP", 0), 0) << "the route's picture went";
+  T_GLIDRA_vStatusChange(6, 0);
+  // The autopilot on during a route ends it.
+  T_GLIDRA_vStatusChange(1, a);
+  T_GLIDRA_vStatusChange(12, 0);
+  T_GLIDRA_vStatusChange(23, 2);
+  EXPECT_EQ(pelvar_test_s32("GLAH", -1), 2);
+  EXPECT_EQ(pelvar_test_s32("GLAO", -1), 1);
+  EXPECT_EQ(pelvar_test_s32("INIP", -1), 0);
+  EXPECT_EQ(pelvar_test_s32("GLMD", -1), 0);
+  // Recording under the autopilot while not navigating: the tail's manual mode.
+  T_GLIDRA_vStatusChange(24, 0);
+  EXPECT_EQ(pelvar_test_s32("GLMD", -1), 0);
+  // The autopilot while navigation is not allowed stays off.
+  T_GLIDRA_vStatusChange(34, 1);
+  T_GLIDRA_vStatusChange(23, 2);
+  EXPECT_EQ(pelvar_test_s32("GLAH", -1), 0);
+}
+
+TEST_F(GlidraDispatch, AContourStartsWithItsNameAndTheMotorsUnits) {
+  Connect(true);
+  static TREKLA t{};
+  t.tHeader.nCount = 2;
+  snprintf(t.tHeader.sName, sizeof t.tHeader.sName, "15");
+  t.aTrackPoints[0] = POINT{1, -2};
+  t.aTrackPoints[1] = POINT{3, 4};
+  T_GLIDRA_vStartFollowContourData(&t);
+  char name[12];
+  T_GLIDRA_vGetActiveStr(name);
+  EXPECT_EQ(std::string(name, strnlen(name, 12)), "Contour 15");
+  EXPECT_EQ(t.aTrackPoints[0].x, 6);
+  EXPECT_EQ(t.aTrackPoints[0].y, -12);
+  ASSERT_EQ(g_sent.size(), 1u);
+  EXPECT_EQ(g_sent[0].id, (U32)GMSG_ID_GLDA_U_FOLLOW_TREKLA);
+  EXPECT_EQ(g_sent[0].words[0], 0x10u);
+  EXPECT_TRUE(glidra_link::s_bFTCinitiator);
 }

@@ -325,6 +325,20 @@ class Controller {
           return;
         }
         break;
+      case GMSG_ID_GLIDRA_CONFIG_ITEM:
+        if (body.size() == 16) {
+          const U32 id = Le32(body.data() + 8);
+          Log("glidrasim: setting %c%c%c%c %u", (char)(id & 0xFF), (char)(id >> 8 & 0xFF), (char)(id >> 16 & 0xFF),
+              (char)(id >> 24), Le32(body.data() + 12));
+          return;
+        }
+        break;
+      case GMSG_ID_GLIDRA_STARTUP_CONFIG:
+        if (body.size() >= 16) {
+          Log("glidrasim: settings list of %u", Le32(body.data() + 8));
+          return;
+        }
+        break;
       case GMSG_ID_GLIDRA_ACK:
         if (body.size() == 4) {
           Log("glidrasim: ack token %llu value %u", (unsigned long long)h.u64Token, Le32(body.data()));
