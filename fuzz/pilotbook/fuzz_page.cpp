@@ -2,7 +2,8 @@
 // browser's widths at a 50 % split and at a narrow split, then every link
 // direction, a comment search and a text search in every direction (for a
 // word of the page itself, so that hits are found), and the link under a
-// few points. Stores, tables and indexes must stay within their bounds (the
+// few points; every link of the page resolved as the browser resolves it
+// before loading (against a page of the card's pilot book). Stores, tables and indexes must stay within their bounds (the
 // sanitizers watch them) and every loop must end.
 #include <stddef.h>
 #include <stdint.h>
@@ -14,6 +15,7 @@
 #include "fuzz_base.h"
 #include "kernel/l_options.h"
 #include "pilotbook/htk_page.h"
+#include "pilotbook/t_html.h"
 
 namespace {
 
@@ -22,7 +24,8 @@ std::unique_ptr<HTML_PAGE_INFO> s_info;
 
 void vSetUp(void) {
   if (!s_page.empty()) return;
-  s_page = FUZZ_sBaseFolder("pilotbook") + "/page.pbp";
+  s_page = FUZZ_sBaseFolder("pilotbook", true) + "/page.pbp";
+  FUZZ_vFreshFolder(FUZZ_sBaseFolder("pilotbook") + "/mnt/mmc0/marovia/charts/pb/ports");
   s_info.reset(new HTML_PAGE_INFO{});
   htk_initToolKit(STANDARD_WRAP);
 }
@@ -53,6 +56,11 @@ void vExercise(HTML_PAGE_INFO* p) {
   char out[HTK_PATH_SIZE];
   const PIXELDIM w = p->displayinfo.page_details.winDim;
   for (SINT k = 0; k < 4; k++) htk_getHyperLinkAtPos(p, {w.pw * k / 4, w.ph * k / 4}, out);
+  const HTML_DISPLAY_INFO& di = p->displayinfo;
+  for (SINT l = 0; l < di.num_hyper_links && l < HTK_MAX_LINKS; l++) {
+    const std::string link((const char*)di.hyper_links[l].link, (size_t)di.hyper_links[l].len);
+    T_HTML_sResolvePage("file:///mnt/mmc0/marovia/charts/pb/ports/1.pbp", link.c_str(), HTML_DEVICE_MMC0, TRUE);
+  }
   char* title = htk_getTitle(&p->htcontext);
   free(title);
 }

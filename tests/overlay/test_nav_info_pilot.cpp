@@ -72,7 +72,7 @@ TEST(PilotBook, TheURLNamesTheCardOfTheDevice) {
     const char* url;
   } cases[] = {{HTML_DEVICE_MMC0, "file:///mnt/mmc0/marovia/charts/pba/b.htm"},
                {HTML_DEVICE_MMC1, "file:///mnt/mmc1/marovia/charts/pba/b.htm"},
-               {HTML_DEVICE_NONE, nullptr}};
+               {HTML_DEVICE_UNDEF, nullptr}};
   for (const Case& c : cases) {
     char* url = T_HTML_psMakeURL("file", nullptr, c.device, "marovia/charts/pba/b.htm");
     if (c.url == nullptr) {

@@ -101,6 +101,35 @@ std::string PilotLongPage(int nBytes) {
   return p + "</body></html>\n";
 }
 
+const char* const PILOT_PORT_PAGES[3] = {"Alpha Harbour", "Beta Marina", "Gamma Bay"};
+
+bool WritePilotBook(const std::string& cardRoot, std::string* pError) {
+  const std::string pb = cardRoot + "/marovia/charts/pb/";
+  const std::string head = "<html><head><title>Pilot book</title></head><body>\n";
+  const std::string tail = "</body></html>\n";
+  bool ok = WritePilotFile(pb + "index.pbp",
+                           head + "<h1>Isle Pilot</h1>\n<p>Harbours and anchorages of the isle.</p>\n"
+                                  "<p><a href=\"ports/index.pbp\">Ports of the isle</a></p>\n" + tail,
+                           pError);
+  std::string list = head + "<h2>Ports</h2>\n";
+  for (int i = 0; i < 3; i++)
+    list += "<p><a href=\"" + std::to_string(i + 1) + ".pbp\">" + PILOT_PORT_PAGES[i] + "</a></p>\n";
+  ok = ok && WritePilotFile(pb + "ports/index.pbp", list + tail, pError);
+  Rng r{5};
+  for (int i = 0; i < 3 && ok; i++) {
+    std::string page = head + "<!-- " + PILOT_PORT_PAGES[i] + " -->\n<h2>" + PILOT_PORT_PAGES[i] + "</h2>\n";
+    page += "<p>Approach from the south. <a href=\"" + std::to_string(i == 2 ? 1 : i + 2) + ".pbp\">" +
+            PILOT_PORT_PAGES[i == 2 ? 0 : i + 1] + "</a> lies along the coast.</p>\n";
+    page += "<img src=\"chart" + std::to_string(i + 1) + ".jpg\" width=\"40\">\n";
+    const int paragraphs = i == 0 ? 8 : 2;
+    for (int k = 0; k < paragraphs; k++)
+      page += "<p>" + Words(r, 24) + "</p>\n<!-- note " + std::to_string(k) + " -->\n";
+    page += "<center><b>VHF 12</b></center>\n<pre>berth  depth\nA      4.5\n</pre>\n";
+    ok = WritePilotFile(pb + "ports/" + std::to_string(i + 1) + ".pbp", page + tail, pError);
+  }
+  return ok;
+}
+
 bool WritePilotFile(const std::string& path, const std::string& text, std::string* pError) {
   std::error_code ec;
   const std::filesystem::path parent = std::filesystem::path(path).parent_path();

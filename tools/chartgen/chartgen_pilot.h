@@ -19,6 +19,14 @@ std::string PilotManyElementsPage(int nElements);
 // About nBytes of a port description: headings, paragraphs, links, a
 // centred line, an image and a preformatted table.
 std::string PilotLongPage(int nBytes);
+// The card's pilot book under cardRoot/marovia/charts/pb/: the top table of
+// contents "index.pbp" (a link to the ports), "ports/index.pbp" (links to
+// the three pages) and "ports/1.pbp" to "ports/3.pbp" (Alpha Harbour, Beta
+// Marina, Gamma Bay: headings, a picture, comments naming the port, links
+// to each other, the first long enough to scroll). False with a reason
+// when a file cannot be written.
+bool WritePilotBook(const std::string& cardRoot, std::string* pError);
+extern const char* const PILOT_PORT_PAGES[3];  // the ports' names, pages 1 to 3
 // Writes the text to the host path; false with a reason when it cannot.
 bool WritePilotFile(const std::string& path, const std::string& text, std::string* pError);
 
