@@ -403,7 +403,9 @@ BOOLEAN GMSG_bReceiveUDPSocket(GSOCKET* pListenSocket, GMSG_INFO* pMsgInfo) {
     return FALSE;
   }
   memset(block, 0, GMSG_FIRST_BLOCK);
-  const int n = GSOCKET_nReceiveFrom(pListenSocket, reinterpret_cast<char*>(block + GMSG_HEADER_SIZE), GMSG_UDP_MAX);
+  U32 u32From = 0, u32Port = 0;
+  const int n = GSOCKET_nReceiveFromPeer(pListenSocket, reinterpret_cast<char*>(block + GMSG_HEADER_SIZE), GMSG_UDP_MAX,
+                                         &u32From, &u32Port);
   if (n <= 0) {
     log_me(n < 0 ? "GMSG_nReceiveUDPSocket: msg receive error" : "GMSG_nReceiveSocket: msg body receive size error");
     H_MEMORY_vFree(block);
@@ -413,8 +415,11 @@ BOOLEAN GMSG_bReceiveUDPSocket(GSOCKET* pListenSocket, GMSG_INFO* pMsgInfo) {
   h->u32MsgSize = static_cast<U32>(n);
   h->u32MsgFlags = 0;
   h->u32MsgId = GMSG_ID_RADAR_RECEIVE_DATA;
+  // The sender as the system reports it, never a field of the datagram.
+  GMSG_vMakeSocketAddress(&h->SrcAddress, u32From, u32Port);
   pMsgInfo->pMsgHeader = h;
   pMsgInfo->pRawMsg = block + GMSG_HEADER_SIZE;
+  pMsgInfo->u32PeerAddress = u32From;
   return TRUE;
 }
 

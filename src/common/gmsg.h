@@ -127,7 +127,8 @@ typedef struct {
   U32 u32UdpLength;               // payload length of a raw UDP send
   U32 u32TimeoutInMs;             // write wait of a send; 0 = 5 seconds
   // Received over a connection: its true peer address (network order) and
-  // its number. In a composed reply: the connection to answer on, and the
+  // its number; a datagram of a UDP mailbox: its sender's address (the
+  // header's SrcAddress holds it with the sender's port). In a composed reply: the connection to answer on, and the
   // peer address the reply may otherwise go to.
   U32 u32PeerAddress;
   U64 u64Connection;

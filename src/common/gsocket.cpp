@@ -234,6 +234,21 @@ int GSOCKET_nReceiveFrom(GSOCKET* pSocket, char* pData, int nMaxData) {
   return -1;
 }
 
+int GSOCKET_nReceiveFromPeer(GSOCKET* pSocket, char* pData, int nMaxData, U32* pu32Address, U32* pu32Port) {
+  sockaddr_in sa;
+  memset(&sa, 0, sizeof sa);
+  socklen_t len = sizeof sa;
+  const ssize_t n = recvfrom(pSocket->nSocket, pData, static_cast<size_t>(nMaxData), MSG_DONTWAIT,
+                             reinterpret_cast<sockaddr*>(&sa), &len);
+  const bool bInet = len >= sizeof sa && sa.sin_family == AF_INET;
+  *pu32Address = bInet ? sa.sin_addr.s_addr : 0;
+  *pu32Port = bInet ? ntohs(sa.sin_port) : 0;
+  if (n >= 0) return static_cast<int>(n);
+  if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
+  log_me("GSOCKET_nReceiveFrom: socket receive failure");
+  return -1;
+}
+
 int GSOCKET_nDataAvailable(GSOCKET* pSocket, char* pData, int nMaxData) {
   const ssize_t n = recv(pSocket->nSocket, pData, static_cast<size_t>(nMaxData), MSG_PEEK | MSG_DONTWAIT);
   if (n >= 0) return static_cast<int>(n);

@@ -57,6 +57,9 @@ int GSOCKET_nSendV(GSOCKET* pSocket, const struct iovec* pPieces, int nPieces);
 int GSOCKET_nReceive(GSOCKET* pSocket, char* pData, int nMaxData);
 // One datagram (the sender is not reported).
 int GSOCKET_nReceiveFrom(GSOCKET* pSocket, char* pData, int nMaxData);
+// One datagram and its sender: IPv4 address (network order) and port (host
+// order), both 0 when the system names none.
+int GSOCKET_nReceiveFromPeer(GSOCKET* pSocket, char* pData, int nMaxData, U32* pu32Address, U32* pu32Port);
 // Peeks without waiting: what a receive of nMaxData would return, the data staying queued.
 int GSOCKET_nDataAvailable(GSOCKET* pSocket, char* pData, int nMaxData);
 int GSOCKET_nDataAvailableUdp(GSOCKET* pSocket, char* pData, int nMaxData);

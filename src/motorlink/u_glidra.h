@@ -29,33 +29,69 @@ typedef enum : S32 {
   GL_MT_LAST_MOTORTYPE = 7
 } GLIDRA_MOTOR_TYPE;
 
-// The commands of the link task's mailbox (those posted so far).
+// The commands of the link task's mailbox; the same numbers are the command
+// word of the command record exchanged with the motor.
 typedef enum : S32 {
   GL_CMD_NO_CMD_ID = 0,
   GL_CMD_GOTO_WAYPOINT = 1,
-  GL_CMD_FOLLOW_TREKLA = 2,
-  GL_CMD_FOLLOW_ROUTE = 4,
-  GL_CMD_SKIP_NEXT_ROUTE_PT = 6,
-  GL_CMD_FOLLOW_CONTOUR = 7,
+  GL_CMD_GOTO_TREKLA = 2,
+  GL_CMD_UPDATE_PLAYBACK = 3,
+  GL_CMD_GOTO_ROUTE = 4,
+  GL_CMD_UPDATE_ROUTE = 5,
+  GL_CMD_SKIP_NEXT_ROUTEPT = 6,
+  GL_CMD_START_FTC = 7,
   GL_CMD_EXTEND_FTC = 8,
   GL_CMD_OFFSET_FTC = 9,
-  GL_CMD_FOLLOW_BACKTRACK = 10,
-  GL_CMD_REVERSE = 11,
+  GL_CMD_GOTO_BACKTRACK = 10,
+  GL_CMD_REVERSE_NAV = 11,
   GL_CMD_STOP_GOTO = 12,
   GL_CMD_START_RECORD = 13,
+  GL_CMD_UPDATE_RECORD = 14,
+  GL_CMD_STOP_RECORD = 15,
+  GL_CMD_START_PINHOLD = 16,
+  GL_CMD_SAVE_PINHOLD = 17,
+  GL_CMD_STOP_PINHOLD = 18,
+  GL_CMD_PINHOLD_RESUME = 19,
+  GL_CMD_START_AUTOPILOT = 20,
+  GL_CMD_START_AP_HEADING = 21,
+  GL_CMD_STOP_AUTOPILOT = 22,
+  GL_CMD_MARK_WAYPOINT = 23,
+  GL_CMD_SET_PROP = 24,
   GL_CMD_ADJUST_AUTOPILOT = 25,
   GL_CMD_PRESET_DATA = 26,
-  GL_CMD_DELETE_ALL_TWR = 27,
+  GL_CMD_ERASE_TWR = 27,
+  GL_CMD_SAVE_RECORD = 28,
+  GL_CMD_MARK_PINHOLD = 29,
+  GL_CMD_ADD_TO_ROUTE = 30,
   GL_CMD_DELETE_WAYPOINT = 31,
   GL_CMD_DELETE_TREKLA = 32,
+  GL_CMD_AUTOPILOT_MODE = 33,
+  GL_CMD_RESUME_NAV = 34,
   GL_CMD_DELETE_DATA = 35,
+  GL_CMD_SYNC_NAVIGATION = 36,
   GL_CMD_UPDATE_SW = 37,
   GL_CMD_QUERY_SW = 38,
+  GL_CMD_START_AUTOUPLOAD = 39,
+  GL_CMD_STOP_AUTOUPLOAD = 40,
+  GL_CMD_SET_THRUST = 41,
+  GL_CMD_SET_CRUISE = 42,
+  GL_CMD_SET_TARGET = 43,
+  GL_CMD_SEND_CMD_NOPARAM = 44,
   GL_CMD_CLR_ROUTE_CONFIRM = 45,
-  GL_CMD_ONE_PARAM = 54,
+  GL_CMD_UPDATE_WAYPOINT = 46,
+  GL_CMD_UPDATE_AUTOPILOT = 47,
+  GL_CMD_UPDATE_PINHOLD = 48,
+  GL_CMD_UPDATE_TREKLA_NAME = 49,
+  GL_CMD_UNIFIED_NEXT_ROUTEPT = 50,
+  GL_CMD_UPDATE_GOTO_WAYPOINT = 51,
+  GL_CMD_UPDATE_GOTO_PINHOLD = 52,
+  GL_CMD_RECORD_CONFIRM = 53,
+  GL_CMD_SEND_CMD_ONEPARAM = 54,
+  GL_CMD_MOTORCYCLE = 55,
   GL_CMD_STOW_MOTOR = 56,
   GL_CMD_DEPLOY_MOTOR = 57,
-  GL_CMD_PAUSE_MOTOR = 58
+  GL_CMD_PAUSE_STOWDEPLOY = 58,
+  GL_CMD_LAST_CMD_ID = 59,
 } GLIDRA_CMD;
 
 // CMD_ID_GLIDRA: one command for the link task.
@@ -70,6 +106,7 @@ typedef struct tag_GLIDRA_DATA_MSG {
 
 // The lists of waypoint slots and path indices to delete on the controller
 // (GL_CMD_DELETE_DATA); the receiver owns the record and both lists.
+// The room of each list (its entries) bounds every walk over it.
 typedef struct {
   U16 nWayptCount;
   U16 nWayptSent;
@@ -77,7 +114,13 @@ typedef struct {
   U16 nTrkqCount;
   U16 nTrkqSent;
   U16* paTrkqList;
+  U16 nWayptRoom;
+  U16 nTrkqRoom;
 } GL_MULTIPOINT_DATA;
+
+// The models of the motor's parts in software-update requests.
+constexpr U32 GL2_CONTROLLER = 346;
+constexpr U32 GL2_REMOTE = 347;
 
 // The size of a waypoint record as the controller takes it.
 constexpr U32 GLIDRA_WAYPOINT_RECORD_SIZE = 28;
@@ -101,6 +144,10 @@ void U_GLIDRA_vReverseRoute(void);
 // A copy of the 28-byte waypoint record goes with the command.
 void U_GLIDRA_vDeleteWaypoint(const void* pWaypoint);
 void U_GLIDRA_vSendCommandOneParam(U32 u32Command, U32 u32Parameter);
+// A command record {eCmdToSend, 0, 0} to the motor.
+void U_GLIDRA_vSendCommandNoParam(GLIDRA_CMD eCmdToSend);
+// Ends a position hold (nothing goes to the motor for it).
+void U_GLIDRA_vStopPinhold(void);
 // TRUE when the command was posted (FALSE when no message block was had).
 BOOLEAN U_GLIDRA_vFollowTrekla(U32 u32Slot, BOOLEAN bToStart);
 // A copy of the 3072-byte path record goes with the command.

@@ -2,6 +2,7 @@
 #include "motorlink/u_nav_glidra.h"
 
 #include "kernel/l_gen.h"
+#include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
 #include "nav/nv_calc.h"
 #include "nav/nv_mercator.h"
@@ -65,3 +66,16 @@ BOOLEAN U_NAV_GLIDRA_bIsTreklaCloseForGlidraNav(U32 nSlot) {
   if (p == nullptr || p->tHeader.nCount == 0) return FALSE;
   return dConvertFromInternal(p->tHeader.u32ClosestDTG, D_DISTANCE, U_STAT_MILES) < 0.25 ? TRUE : FALSE;
 }
+
+void U_NAV_GLIDRA_vTrkqRecordPoint(const POINT* pPoint) {
+  if (pPoint != nullptr) log_me("U_NAV_GLIDRA_vTrkqRecordPoint: point (%d, %d) not passed on yet", pPoint->x, pPoint->y);
+}
+
+void U_NAV_GLIDRA_vTrkqNavEnded(void) { log_me("U_NAV_GLIDRA_vTrkqNavEnded: not passed on yet"); }
+void U_NAV_GLIDRA_vTrkqNavReversed(BOOLEAN bWasForward, U32 u32ClosestPoint) {
+  log_me("U_NAV_GLIDRA_vTrkqNavReversed: %s at %u not passed on yet", bWasForward ? "forward" : "back",
+         u32ClosestPoint);
+}
+void U_NAV_GLIDRA_vOnFTCEnded(void) { log_me("U_NAV_GLIDRA_vOnFTCEnded: not passed on yet"); }
+void U_NAV_GLIDRA_vTrkqRecordingEnded(void) { log_me("U_NAV_GLIDRA_vTrkqRecordingEnded: not passed on yet"); }
+void U_NAV_GLIDRA_vExtendFTC(void) { log_me("U_NAV_GLIDRA_vExtendFTC: not passed on yet"); }

@@ -1,6 +1,7 @@
 // Whether the trolling-motor link may command the motor.
 #pragma once
 
+#include "graphics/g_bitmap.h"
 #include "kernel/l_types.h"
 
 // The setting "GLNE" (navigation enabled, no command or propeller lockout);
@@ -21,3 +22,15 @@ BOOLEAN U_NAV_GLIDRA_bIsWaypointCloseForGlidraNav(U32 nWptIndex);
 // Whether stored Trekla path nSlot lies within the motor's reach: its
 // closest point (as last computed) under a quarter of a statute mile.
 BOOLEAN U_NAV_GLIDRA_bIsTreklaCloseForGlidraNav(U32 nSlot);
+
+// A point the display-side recording of the link took (Mercator metres):
+// handed to navigation's recording of the path.
+void U_NAV_GLIDRA_vTrkqRecordPoint(const POINT* pPoint);
+
+// What the link tells navigation of the motor's path following, contour
+// following and recording.
+void U_NAV_GLIDRA_vTrkqNavEnded(void);
+void U_NAV_GLIDRA_vTrkqNavReversed(BOOLEAN bWasForward, U32 u32ClosestPoint);
+void U_NAV_GLIDRA_vOnFTCEnded(void);
+void U_NAV_GLIDRA_vTrkqRecordingEnded(void);
+void U_NAV_GLIDRA_vExtendFTC(void);

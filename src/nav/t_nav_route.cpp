@@ -22,6 +22,7 @@
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
+#include "motorlink/u_glidra.h"
 #include "nav/nv_calc.h"
 #include "nav/t_nav.h"
 #include "navdata/t_nav_lookup.h"
@@ -242,8 +243,11 @@ void T_NAV_vSkipNextWaypoint(void) {
   }
   BOOLEAN bMotor = FALSE, bValid = FALSE;
   H_DATABASE_bFetchBoolean(FCID("GLNE"), &bMotor, &bValid, nullptr);
-  // The trolling-motor link is not built: the skip is always the unit's own.
-  T_NAV_vSkipCurrentRouteWaypoint();
+  // While the trolling motor navigates the motor skips, and tells back.
+  if (bValid && bMotor)
+    U_GLIDRA_vSkipNextRoutePt();
+  else
+    T_NAV_vSkipCurrentRouteWaypoint();
   L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
 }
 

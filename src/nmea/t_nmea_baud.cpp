@@ -21,6 +21,7 @@
 #include "kernel/l_sema.h"
 #include "nmea/t_nmea_gps.h"
 #include "nmea/t_nmea_out.h"
+#include "serial/t_uart.h"
 #include "serial/u_uart.h"
 #include "system/h_database.h"
 #include "system/h_tick.h"
@@ -108,6 +109,10 @@ void vSendProbe(const NMEA_PORT_INFO* p) {
   // spoil it for the listener.
   const PORT_SCAN_STATUS* pStatus = T_NMEA_pPortStatus(p->pSerialInfo->u8Port);
   if (T_NMEA_bNmeaOutOn() && pStatus != nullptr && pStatus->bLocked) return;
+  // A port another task holds (the PC link, the factory test) is not the
+  // NMEA task's to probe: the probe would land in that task's exchange.
+  const TASK owner = T_UART_taskOwner(p->pSerialInfo->u8Port);
+  if (owner != 0 && owner != NMEATASK) return;
   T_NMEA_vTransmitConfigString(T_NMEA_cPollAIS, p->pSerialInfo->u8Port);
 }
 

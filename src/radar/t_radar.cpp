@@ -1,24 +1,24 @@
 // RADARTASK: nothing to do yet; every message is taken and disposed of. The
-// radar is never connected, so its system state stays 0 (off).
+// system state it keeps stays 0 (off) until the radar view is built. The
+// transmission toggles the radar master calls write "CRXM" and "CRXT" only,
+// and the standby banner is logged, until the radar view draws them.
 #include "radar/t_radar.h"
 
 #include <atomic>
 
 #include "kernel/l_clock.h"
+#include "kernel/l_cmdid.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
+#include "radar/u_radar.h"
 #include "system/h_database.h"
 #include "system/h_memory.h"
 #include "ui/u_menu.h"
 
 namespace {
-
-// Radar system states that the menus look at.
-constexpr U32 RADAR_STATE_TRANSMITTING = 3;
-constexpr U32 RADAR_STATE_WARMING_UP = 9;
 
 U32 s_u32SystemState = 0;
 std::atomic<BOOLEAN> s_bAisConnected{FALSE};
@@ -48,7 +48,7 @@ void T_RADAR_vSetAisConnected(BOOLEAN bConnected) { s_bAisConnected = bConnected
 BOOLEAN T_RADAR_bAisConnected(void) { return s_bAisConnected.load(); }
 
 BOOLEAN T_RADAR_bHandleTune(void) {
-  if (s_u32SystemState == RADAR_STATE_TRANSMITTING) return TRUE;
+  if (s_u32SystemState == STATE_NORMAL_RUN) return TRUE;
   log_me("radar: tuning is not allowed in state %u", (unsigned)s_u32SystemState);
   L_SEMA_Signal(SEMA_KEYCLICK_BAD);
   return FALSE;
@@ -60,7 +60,7 @@ void T_RADAR_vHandleManualTune(void) {
   bManual = bManual ? FALSE : TRUE;
   if (bManual) {
     L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
-    if (s_u32SystemState == RADAR_STATE_WARMING_UP) U_MENU_vHideMenus();
+    if (s_u32SystemState == RADAR_STATE_ACTIVE) U_MENU_vHideMenus();
   }
   H_DATABASE_bUpdateValueBoolean(FCID("CRMT"), bManual, P_NORMAL);
 }
@@ -88,4 +88,17 @@ U32 T_RADAR_vDrawReadoutInfoBox(BITMAP* pBitmap, S32 s32XPos, S32 s32YPos) {
 
 S32 T_RADAR_s32CalculateSplitPosition(S32 s32ViewWidth, S32 s32PositionPercent) {
   return (S32)((S64)s32ViewWidth * s32PositionPercent / 100);
+}
+
+void T_RADAR_vToggleStartTransmission(void) { H_DATABASE_bUpdateValueBoolean(FCID("CRXM"), TRUE, P_NORMAL); }
+
+void T_RADAR_vToggleStopTransmission(void) {
+  H_DATABASE_bUpdateValueBoolean(FCID("CRXM"), FALSE, P_NORMAL);
+  H_DATABASE_bUpdateValueBoolean(FCID("CRXT"), FALSE, P_NORMAL);
+}
+
+void T_RADAR_vToggleTimedTransmission(void) { H_DATABASE_bUpdateValueBoolean(FCID("CRXT"), TRUE, P_NORMAL); }
+
+void T_RADAR_vLoadStandbyMessageLayer(BOOLEAN bRadarStandby) {
+  log_me("radar: standby banner %s", bRadarStandby ? "on" : "off");
 }

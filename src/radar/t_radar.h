@@ -9,8 +9,8 @@ void T_RADAR_vMain(void);
 // right-hand side. UNKNOWN_VIEW and UNKNOWN_SPLIT (-3) stand for the current
 // view and side. No side effects.
 BOOLEAN T_RADAR_bIsMyRadarView(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit);
-// TRUE when the radar is transmitting (system state 3), so that it can be
-// tuned; otherwise the "not allowed" notice and the bad key click, FALSE.
+// TRUE in normal run (system state 3), so that the radar can be tuned;
+// otherwise the "not allowed" notice and the bad key click, FALSE.
 BOOLEAN T_RADAR_bHandleTune(void);
 // The cursor moved: while it is active ("ICAC") and the radar view (or the
 // radar side of the radar-and-chart view) shows, the radar cursor follows
@@ -39,3 +39,13 @@ void T_RADAR_vSetReadoutBoxDrawing(void);
 U32 T_RADAR_vDrawReadoutInfoBox(BITMAP* pBitmap, S32 s32XPos, S32 s32YPos);
 // s32ViewWidth x s32PositionPercent / 100, in integers.
 S32 T_RADAR_s32CalculateSplitPosition(S32 s32ViewWidth, S32 s32PositionPercent);
+
+// Transmission switched on ("CRXM" TRUE), off ("CRXM" and "CRXT" FALSE), or
+// timed transmission on ("CRXT" TRUE), all with writer priority 2; the
+// radar master reacts to the changes. Called by the master, on its task.
+void T_RADAR_vToggleStartTransmission(void);
+void T_RADAR_vToggleStopTransmission(void);
+void T_RADAR_vToggleTimedTransmission(void);
+// TRUE shows the "Radar Standby" banner over the radar views, FALSE removes
+// it; logged only until the radar view draws it.
+void T_RADAR_vLoadStandbyMessageLayer(BOOLEAN bRadarStandby);

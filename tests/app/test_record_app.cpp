@@ -379,17 +379,21 @@ TEST(RecordApp, RecordedPingsPlayBackBothWays) {
   // of the selector down to 1x, than 4x backwards takes to the beginning
   // (1, then paused there, 15), from where nothing plays backwards:
   // forwards a while first, then down to 1x again.
+  // The steps of the selector down to 1x go on backwards at 4x and 2x: a
+  // loaded machine can reach the beginning before the look at 1x, which
+  // then sees nothing scroll; forwards a while and down to 1x again.
   bool bSlow = false;
-  for (int attempt = 0; attempt < 3 && !bSlow; attempt++) {
-    if (LastMode(app) == 15 || LastMode(app) == 1) {
-      std::printf("at the beginning (mode %d): forwards a while first\n", LastMode(app));
+  int reverse = 0;
+  for (int attempt = 0; attempt < 4 && reverse <= 0; attempt++) {
+    if (attempt > 0 || LastMode(app) == 15 || LastMode(app) == 1) {
+      std::printf("at the beginning or no scroll (mode %d): forwards a while first\n", LastMode(app));
       ASSERT_TRUE(ChooseMode(app, 10)) << app.Output();
       AppSleep(3000);
     }
     bSlow = ChooseMode(app, 4);
+    if (bSlow) reverse = ScrollOf(app, "play_reverse_1x", 30000, &slowLook);
   }
   ASSERT_TRUE(bSlow) << app.Output();
-  const int reverse = ScrollOf(app, "play_reverse_1x", 30000, &slowLook);
   std::printf("2D picture shift in 600 ms: forwards 4x %d, backwards 1x %d, 4x %d columns\n", forward, reverse, fast);
   for (const auto& [what, look] : {std::pair{"forwards 4x", forwardLook}, std::pair{"backwards 1x", slowLook},
                                     std::pair{"backwards 4x", fastLook}})

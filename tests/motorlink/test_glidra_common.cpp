@@ -120,6 +120,12 @@ TEST(TreklaUid, IdentityOfAFixedRecordEqualsTheOneFromSha1sum) {
   EXPECT_EQ(record, before);
 }
 
+TEST(TreklaUid, AKnownCaseOfMacNameCountAndTime) {
+  // Checked with python's hashlib: the digest's words as the identity takes them.
+  const U8 mac[6] = {0x02, 0x00, 0x00, 0x00, 0x00, 0x01};
+  EXPECT_EQ(U_GLIDRA_COMMON_u64MakeTreklaUID(mac, "TK0001", 10, 0x12345678u), 0x0000657DEE73C6B7ull);
+}
+
 TEST(GlidraCommands, EachSenderPostsItsCommandToTheLinkTask) {
   const std::string base = pelvar_test_base();
   while (RTXCMSG* p = L_MBOX_Receive(M_GLIDRA)) H_MEMORY_vDumpMail(p);

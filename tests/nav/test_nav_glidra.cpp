@@ -552,7 +552,7 @@ TEST_F(Contour, StartTowardsTheEndRequestsTheSignedOffset) {
   EXPECT_EQ(t->tHeader.u32Color, GLIDRA_CONTOUR_COLOR);
   const auto sent = MotorCommands();
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].eGlidraCmd, GL_CMD_FOLLOW_CONTOUR);
+  EXPECT_EQ(sent[0].eGlidraCmd, GL_CMD_START_FTC);
 }
 
 // The menu's two ends are rows of an icon alone: without their icons they

@@ -279,7 +279,7 @@ TEST_F(BackTrack, FromFivePointsStartsAtTheNewestAndTellsTheMotor) {
   RTXCMSG* p = L_MBOX_Receive(M_GLIDRA);
   ASSERT_NE(p, nullptr);
   auto* m = reinterpret_cast<GLIDRA_DATA_MSG*>(p);
-  EXPECT_EQ(m->eGlidraCmd, GL_CMD_FOLLOW_BACKTRACK);
+  EXPECT_EQ(m->eGlidraCmd, GL_CMD_GOTO_BACKTRACK);
   EXPECT_EQ(m->u32ItemIndex, (U32)(t - s_Trekla));
   H_MEMORY_vDumpMail(p);
   // Four points are too few.

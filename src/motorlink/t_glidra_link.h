@@ -1,0 +1,158 @@
+// The link task's own state and helpers, shared by the files of the link
+// task (t_glidra*.cpp). Everything here is touched by the link task's thread
+// only, unless a comment says otherwise.
+#pragma once
+
+#include <arpa/inet.h>
+
+#include <atomic>
+
+#include "common/datadict.h"
+#include "common/gmsg.h"
+#include "graphics/g_bitmap.h"
+#include "kernel/l_timer.h"
+#include "kernel/l_types.h"
+#include "motorlink/gmsg_glidra.h"
+#include "motorlink/u_glidra.h"
+#include "navdata/t_nav_data.h"
+#include "system/h_database.h"
+
+// What to do once the save question of a recording is answered.
+typedef enum : S32 {
+  POSTREC_JUST_CONFIRM = 0,
+  POSTREC_START_BACKTRACK = 1,
+  POSTREC_GOTO_WAYPOINT = 2,
+  POSTREC_GOTO_TREKLA = 3,
+  POSTREC_TRAVEL_ROUTE = 4,
+  POSTREC_START_FTC = 5,
+} RECORD_CONFIRM_OPTIONS;
+
+namespace glidra_link {
+
+constexpr U32 P_LINK = 2;  // the link's writer priority
+// Status changes the link raises itself.
+constexpr U32 STATUS_DISCONNECTED = 27;
+constexpr U32 STATUS_NAVIGATION_CANCELLED = 32;
+// Flags of the records the link sends.
+constexpr U32 GOTO_FLAG_SENT = 0x8000;     // on every go-to waypoint
+constexpr U32 TREKLA_FLAG_BACKTRACK = 0x8;
+constexpr U32 ROUTE_END_DELETE = 0x20000;  // the motor's route-end answer
+constexpr U32 ROUTE_END_SAVE = 0x80000;
+constexpr U32 ROUTE_END_SAVE_ANOTHER = 0xA0000;
+
+extern TIMER_INFO* s_pGlidraTimer;
+extern std::atomic<bool> s_bUnitFound;  // read by other tasks
+extern BOOLEAN s_bRegistered;
+extern std::atomic<U32> s_u32TimeoutCounter;
+extern GMSG_ADDRESS s_sGlidraAddress;
+extern U32 s_u32SystemState;
+extern BOOLEAN s_bNavEnabled;
+extern std::atomic<bool> s_bNavAllowed;  // read by other tasks
+extern BOOLEAN s_bStartUp;
+extern BOOLEAN s_bPreviouslyFound;
+extern BOOLEAN s_bFirstTimeFound;
+extern BOOLEAN s_bNavSyncRequested;
+extern BOOLEAN s_bInCmdLockout;
+extern BOOLEAN s_bInPropLockout;
+extern U32 s_eMotorType;
+extern std::atomic<bool> s_bRecordActive;
+extern BOOLEAN s_bFFrecord;
+extern std::atomic<U32> s_u32TreklaRecordCount;
+extern POINT s_tTreklaLastPt;
+extern POINT s_tTreklaCurrentPt;
+extern U32 s_u32DistTraveled;
+extern U32 s_u32ActiveStartTime;
+extern BOOLEAN s_bPinholdActive;
+extern BOOLEAN s_bFTContourActive;
+extern RECORD_CONFIRM_OPTIONS s_eRecordConfirmation;
+// The command deferred until the save question is answered.
+extern U32 s_u32ConfirmFlags;
+extern U32 s_u32ConfirmIndex;
+extern U32 s_u32ConfirmSubIndex;
+extern void* s_pConfirmContour;  // a contour record, owned here until used
+// The list of an export, a deletion or an upload, owned here.
+extern GL_MULTIPOINT_DATA* s_ptMultiPtData;
+extern BOOLEAN s_bPreloadActive;
+extern BOOLEAN s_bMultiDeleteActive;
+extern BOOLEAN s_bExtendInProgress;
+extern BOOLEAN s_bUploadActive;
+extern U32 s_PinholdStatusRestore;
+extern U16 s_u16TempWaypt;
+extern BOOLEAN s_bRouteIsTemporary;
+extern BOOLEAN s_bRouteFromUnified;
+extern U16 s_u16ActiveRouteNdx;
+// The motor's navigation as its status reports tell it (16.121).
+extern BOOLEAN s_bNavigationActive;
+extern std::atomic<bool> s_bNavigationPaused;  // read by other tasks
+extern BOOLEAN s_bRouteActive;
+extern BOOLEAN s_bPlayBackActive;
+extern BOOLEAN s_bFTCinitiator;
+extern BOOLEAN s_bAutoPilotActive;
+extern BOOLEAN s_bCruiseControlActive;
+extern std::atomic<U16> s_u16LastSavedWaypt;  // read by other tasks
+extern U8 s_PinholdIconRestore;
+extern U32 s_u32ResumeHeading;
+extern U16 s_u16StatusParam;
+extern U8 s_u8TrimLockoutPercent;
+extern std::atomic<S32> s_eMotorState;
+// The path's ends as the path exchange learns them (the recorder's own
+// points are s_tTreklaLastPt and s_tTreklaCurrentPt).
+extern POINT s_tPathFirstPt;
+extern POINT s_tPathLastPt;
+
+inline U32 u32FetchU32(FOURCHARID id, U32 u32Default) {
+  U32 v = u32Default;
+  H_DATABASE_bFetchU32(id, &v, nullptr, nullptr);
+  return v;
+}
+
+inline const char* pcIp(U32 u32Address, char* buf) {
+  in_addr a{};
+  a.s_addr = u32Address;
+  return inet_ntop(AF_INET, &a, buf, INET_ADDRSTRLEN) != nullptr ? buf : "?";
+}
+
+// Frees a list record with both its lists.
+void vFreeLists(GL_MULTIPOINT_DATA* p);
+
+}  // namespace glidra_link
+
+// The status part of the link (16.121, 16.103).
+void T_GLIDRA_vStatusChange(U32 u32Status, U32 u32Param);
+void T_GLIDRA_vCancelNavigationPause(void);
+void T_GLIDRA_vGlidraConfigSync(void);
+void T_GLIDRA_vSetConfigItem(FOURCHARID tFcid, U32 u32NewValu);
+BOOLEAN T_GLIDRA_bRegisterConfigDB(FOURCHARID tItem, BOOLEAN bRegItem);
+void T_GLIDRA_vSetupDynamicMenuItems(void);
+// The shared settings (17 ids) and the synced ones (the first 8 of them in
+// another order), as the controller and the unit exchange them.
+BOOLEAN T_GLIDRA_bIsSharedSetting(FOURCHARID tItem);
+// The points the motor's navigation uses, under their own small lock.
+void T_GLIDRA_vSetNavPoint(POINT* pWhere, const POINT* pPt);
+void T_GLIDRA_vStartAutoUpload(void);
+// The export, one item an acknowledgement (the transfers part of the link).
+void T_GLIDRA_vPresetData(void);
+
+// Recording on the display or the motor (the recording part).
+void T_GLIDRA_vRecord(BOOLEAN bStart);
+void T_GLIDRA_vRecordConfirmation(RECORD_CONFIRM_OPTIONS ePostConfirm, BOOLEAN bStopRecord);
+void T_GLIDRA_vSaveRecording(void);
+void T_GLIDRA_vDiscardRecording(void);
+
+// Commands to the motor.
+void T_GLIDRA_vEraseGlidraData(void);
+void T_GLIDRA_vGotoWaypointIndex(U32 u32WayptIndex, U32 u32Flags);
+void T_GLIDRA_vGotoTreklaIndex(U32 u32TreklaIndex, U32 u32Flags);
+void T_GLIDRA_vRunRoute(const ROUTE* pRoute, U32 u32StartPt, U32 u32Flags);
+void T_GLIDRA_vStartFollowContourData(void* pContour);
+void T_GLIDRA_vUpdateFollowContour(void* pContour, U32 u32Flag);
+void T_GLIDRA_vMarkMultiple(void);
+
+// Conversions between the store's records and the link's payloads.
+// Record to waypoint payload (position in 1/6,000,000 degree); FALSE when
+// the position does not convert.
+BOOLEAN T_GLIDRA_bWayptToGmsg(GMSG_GLDA_U_WAYPOINT* pOut, const WAYPOINT* pWaypt);
+// Stored path to path payload (zeroed by the caller); with bConvertFromMM
+// the points go from Mercator metres to 1/6,000,000 degree, else as they
+// are. The caller frees daPoints.pData (also after FALSE).
+BOOLEAN T_GLIDRA_bTreklaToGmsg(GMSG_GLDA_U_TREKLA* pOut, const TREKLA* pTrekla, BOOLEAN bConvertFromMM);

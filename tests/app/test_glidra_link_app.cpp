@@ -1,0 +1,310 @@
+// The trolling-motor link through the whole program: a unit and the
+// stand-in controller (tools/glidrasim), each in a network namespace of its
+// own on one bridge (root only; skipped otherwise). The unit starts with no
+// address: nothing listens on the link's port until the address comes; then
+// it announces the link by service location (the controller's search and
+// its answer, seen by tshark's srvloc dissector, carry the URL and the
+// attribute) and opens the endpoint. The controller registers, authenticates
+// with the link's built-in key settings and reports its status: the unit
+// keeps it past 20 seconds while the reports come and loses it once they
+// stop. A new address of the unit is announced within a tick or so.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app_support.h"
+#include "common/unit_process.h"
+#include "pelvar_test.h"
+
+namespace {
+
+// Whether something in the namespace listens on the TCP port.
+bool Listens(const std::string& ns, int port) {
+  std::string out;
+  pelvar_test_run("ip netns exec " + ns + " ss -Hltn 'sport = :" + std::to_string(port) + "'", &out);
+  return out.find(std::to_string(port)) != std::string::npos;
+}
+
+}  // namespace
+
+TEST(GlidraLinkApp, TheLinkIsAnnouncedOnceTheUnitHasAnAddressAndKeepsAReportingController) {
+  const std::string net = "10.236." + std::to_string(getpid() % 250);
+  BridgedUnits lan(2, "gl", net);
+  if (!lan.ok) GTEST_SKIP() << "network namespaces need root and ip netns";
+  const std::string unitIp = lan.Address(1), simIp = lan.Address(2);
+  const std::string unitIf = lan.interfaces[0];
+  ASSERT_TRUE(Shell("ip -n " + lan.names[0] + " addr flush dev " + unitIf));
+
+  // The unit's side of the wire from its start: service location and the link's port.
+  const bool bTshark = Shell("command -v tshark >/dev/null");
+  const std::string capture = "/tmp/pelvar-glidralink-tshark-" + std::to_string(getpid());
+  std::remove((capture + ".done").c_str());
+  if (bTshark) {
+    Shell("{ ip netns exec " + lan.names[0] + " timeout -k 3 200 tshark -a duration:180 -l -i " + unitIf +
+          " -f 'udp port 427 or tcp port 50944' -T fields -E separator='|' -e frame.time_epoch -e tcp.dstport"
+          " -e srvloc.function -e srvloc.url.url -e srvloc.attrrply.attrlist > " + capture +
+          " 2>/dev/null; touch " + capture + ".done; } >/dev/null 2>&1 &");
+    // tshark is listening once its file exists.
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(capture); }, 30000));
+  }
+
+  const std::string base = pelvar_test_base();
+  setenv("PELVAR_NETIF", unitIf.c_str(), 1);
+  AppProcess app(base, "fake_transducer nodisclaimer", lan.names[0]);
+  unsetenv("PELVAR_NETIF");
+  ASSERT_TRUE(Logged(app, "T_GLIDRA_vRegisterGlidraService: no address on " + unitIf + " yet", 120000))
+      << app.Output();
+  EXPECT_FALSE(Listens(lan.names[0], 50944)) << "the link listens before the unit has an address";
+  const std::string beforeAddress = bTshark ? pelvar_test_read(capture) : "";
+  EXPECT_EQ(beforeAddress.find("|50944|"), std::string::npos) << beforeAddress;
+
+  ASSERT_TRUE(Shell("ip -n " + lan.names[0] + " addr add " + unitIp + "/24 dev " + unitIf));
+  const std::string url = "service:Glidra.dravelkin://" + unitIp + ":50944";
+  ASSERT_TRUE(Logged(app, "T_GLIDRA_vRegisterGlidraService: " + url + " (SupportsVestrel=true), endpoint open", 30000))
+      << app.Output();
+  EXPECT_TRUE(Listens(lan.names[0], 50944));
+
+  // The controller: it finds the link, registers, authenticates and reports
+  // for 30 seconds, then falls silent.
+  const std::string simLog = base + "/glidrasim.txt";
+  ASSERT_TRUE(Shell("ip netns exec " + lan.names[1] + " env PELVAR_NETIF=" + lan.interfaces[1] + " " PELVAR_GLIDRASIM
+                    " --seconds 90 --report-seconds 30 > " + simLog + " 2>&1 & echo $! > " + simLog + ".pid"));
+  ASSERT_TRUE(WaitFor([&] { return pelvar_test_read(simLog).find("glidrasim: authenticated") != std::string::npos; },
+                      60000))
+      << pelvar_test_read(simLog) << app.Output();
+  const std::string simOut = pelvar_test_read(simLog);
+  EXPECT_NE(simOut.find("glidrasim: found " + url + " at " + unitIp), std::string::npos) << simOut;
+  EXPECT_NE(simOut.find("glidrasim: attributes (SupportsVestrel=true)"), std::string::npos) << simOut;
+  EXPECT_NE(simOut.find("glidrasim: registered, answer 0202"), std::string::npos) << simOut;
+  ASSERT_TRUE(Logged(app, "T_GLIDRA_vHandleUnitFound: controller " + simIp + " connected", 30000)) << app.Output();
+
+  // Still kept when the reports have come for 25 seconds (more than the 20
+  // silent seconds that lose a controller), lost once they stopped.
+  ASSERT_TRUE(WaitFor([&] { return pelvar_test_read(simLog).find("status report 26 sent") != std::string::npos; },
+                      60000))
+      << pelvar_test_read(simLog);
+  EXPECT_EQ(app.Output().find("controller " + simIp + " lost"), std::string::npos) << app.Output();
+  ASSERT_TRUE(WaitFor([&] { return pelvar_test_read(simLog).find("silent from now on") != std::string::npos; }, 30000));
+  EXPECT_TRUE(Logged(app, "T_GLIDRA_vHandleUnitFound: controller " + simIp + " lost", 40000)) << app.Output();
+
+  // A new address is announced and the endpoint opened on it.
+  const std::string newIp = net + ".7";
+  ASSERT_TRUE(Shell("ip -n " + lan.names[0] + " addr del " + unitIp + "/24 dev " + unitIf));
+  ASSERT_TRUE(Shell("ip -n " + lan.names[0] + " addr add " + newIp + "/24 dev " + unitIf));
+  EXPECT_TRUE(Logged(app,
+                     "T_GLIDRA_vRegisterGlidraService: service:Glidra.dravelkin://" + newIp +
+                         ":50944 (SupportsVestrel=true), endpoint open",
+                     10000))
+      << app.Output();
+
+  if (bTshark) {
+    // The controller's search and the unit's answers on the wire.
+    bool bUrl = false, bAttributes = false;
+    WaitFor(
+        [&] {
+          const std::string seen = pelvar_test_read(capture);
+          bUrl = seen.find(url) != std::string::npos;
+          bAttributes = seen.find("(SupportsVestrel=true)") != std::string::npos;
+          return (bUrl && bAttributes) || std::filesystem::exists(capture + ".done");
+        },
+        30000);
+    const std::string seen = pelvar_test_read(capture);
+    EXPECT_TRUE(bUrl) << seen;
+    EXPECT_TRUE(bAttributes) << seen;
+  }
+  EXPECT_EQ(app.Stop(), 2) << app.Output();
+  // The controller's own process, by its number.
+  Shell("kill $(cat " + simLog + ".pid) >/dev/null 2>&1; true");
+  std::remove(capture.c_str());
+  std::remove((capture + ".done").c_str());
+  EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
+}
+
+namespace {
+
+// The link's messages to the controller as tshark saw them (a segment a
+// line, "sender|stream|payload" in hex), in order: id, token and body.
+struct WIRE_MSG {
+  U32 id;
+  U64 token;
+  std::vector<U8> body;
+};
+std::vector<WIRE_MSG> Messages(const std::string& capture, const std::string& from) {
+  std::map<std::string, std::string> streams;
+  std::istringstream in(capture);
+  for (std::string line; std::getline(in, line);) {
+    const size_t a = line.find('|'), b = a == std::string::npos ? a : line.find('|', a + 1);
+    if (b == std::string::npos || b + 1 >= line.size() || line.substr(0, a) != from) continue;
+    streams[line.substr(a + 1, b - a - 1)] += line.substr(b + 1);
+  }
+  std::vector<WIRE_MSG> out;
+  for (const auto& [stream, hex] : streams) {
+    std::vector<U8> b;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) b.push_back((U8)std::stoul(hex.substr(i, 2), nullptr, 16));
+    auto le = [&](size_t at, int n) {
+      U64 v = 0;
+      for (int k = n - 1; k >= 0; k--) v = v << 8 | b[at + (size_t)k];
+      return v;
+    };
+    for (size_t at = 0; at + 72 <= b.size();) {
+      const U64 size = le(at + 12, 4);
+      if (at + 72 + size > b.size()) break;
+      out.push_back({(U32)le(at + 4, 4), le(at + 56, 8),
+                     std::vector<U8>(b.begin() + (long)(at + 72), b.begin() + (long)(at + 72 + size))});
+      at += 72 + size;
+    }
+  }
+  return out;
+}
+
+// The tokens of the acknowledgements (GMSG_ID_GLIDRA_ACK, value 1) by their count.
+std::map<U64, int> AckTokens(const std::string& capture, const std::string& from) {
+  std::map<U64, int> acks;
+  for (const WIRE_MSG& m : Messages(capture, from))
+    if (m.id == 0x1C0025 && m.body.size() == 4 && m.body[0] == 1 && m.body[1] == 0) acks[m.token]++;
+  return acks;
+}
+
+}  // namespace
+
+TEST(GlidraLinkApp, TheMotorIsCommandedKeptInStepAndAnswered) {
+  const std::string net = "10.237." + std::to_string(getpid() % 250);
+  BridgedUnits lan(2, "gc", net);
+  if (!lan.ok) GTEST_SKIP() << "network namespaces need root and ip netns";
+  const std::string unitIp = lan.Address(1), simIp = lan.Address(2);
+  const bool bTshark = Shell("command -v tshark >/dev/null");
+  const std::string capture = "/tmp/pelvar-glidracmd-tshark-" + std::to_string(getpid());
+  std::remove((capture + ".done").c_str());
+  if (bTshark) {
+    Shell("{ ip netns exec " + lan.names[1] + " timeout -k 3 260 tshark -a duration:240 -l -i " + lan.interfaces[1] +
+          " -f 'tcp port 50944 or tcp port 50946' -T fields -E separator='|' -e ip.src -e tcp.stream -e tcp.payload > " + capture +
+          " 2>/dev/null; touch " + capture + ".done; } >/dev/null 2>&1 &");
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(capture); }, 30000));
+  }
+  // A Vestrel motor, deployed, that may navigate: the quick menu's motor rows.
+  const std::string base = pelvar_test_base();
+  setenv("PELVAR_NETIF", lan.interfaces[0].c_str(), 1);
+  setenv("PELVAR_SEED", "GLNE=1,GLMT=3,GLMS=3", 1);
+  AppProcess app(base, "fake_transducer nodisclaimer", lan.names[0]);
+  unsetenv("PELVAR_SEED");
+  unsetenv("PELVAR_NETIF");
+  ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
+  ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
+  ASSERT_TRUE(Logged(app, "endpoint open", 60000)) << app.Output();
+
+  // The controller sends the end of an upload, a recording question and its
+  // closing, a skip and a command the unit does not know, then falls silent
+  // after 60 seconds.
+  const std::string simLog = base + "/glidrasim.txt";
+  ASSERT_TRUE(Shell("ip netns exec " + lan.names[1] + " env PELVAR_NETIF=" + lan.interfaces[1] + " " PELVAR_GLIDRASIM
+                    " --seconds 150 --report-seconds 60 --commands 40,53:1,53:0,6,99 > " + simLog +
+                    " 2>&1 & echo $! > " + simLog + ".pid"));
+  auto simSaid = [&](const std::string& text) { return pelvar_test_read(simLog).find(text) != std::string::npos; };
+  ASSERT_TRUE(WaitFor([&] { return simSaid("glidrasim: authenticated"); }, 60000)) << pelvar_test_read(simLog);
+  ASSERT_TRUE(Logged(app, "controller " + simIp + " connected", 30000)) << app.Output();
+  EXPECT_TRUE(WaitFor([&] { return AppOnScreen(app, "Glidra Connected"); }, 15000));
+  KeepPng(app, "glidra_connected.png");
+  // The first connection of this unit: the 17 shared settings.
+  EXPECT_TRUE(WaitFor([&] { return simSaid("glidrasim: settings list of 17"); }, 15000)) << pelvar_test_read(simLog);
+
+  // POWER opens the quick menu on its sonar row; UP is "Stow Vestrel", RIGHT runs it.
+  ASSERT_TRUE(app.Tap(APP_KEY_POWER));
+  ASSERT_TRUE(WaitFor([&] { return AppOnScreen(app, "Stow Vestrel"); }, 10000));
+  KeepPng(app, "glidra_quick_menu.png");
+  ASSERT_TRUE(app.Tap(APP_KEY_UP));
+  AppSleep(400);
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  EXPECT_TRUE(WaitFor([&] { return simSaid("glidrasim: command 56 0 0"); }, 15000)) << pelvar_test_read(simLog);
+  // Two rows up, "Prop": RIGHT turns it On.
+  ASSERT_TRUE(app.Tap(APP_KEY_UP));
+  AppSleep(400);
+  ASSERT_TRUE(app.Tap(APP_KEY_UP));
+  AppSleep(400);
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  EXPECT_TRUE(WaitFor([&] { return simSaid("glidrasim: command 24 1 0"); }, 15000)) << pelvar_test_read(simLog);
+  ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+
+  // Every command record answered once, with its token (tokens 3 to 7 after
+  // the registration and the authentication).
+  ASSERT_TRUE(WaitFor([&] { return simSaid("command 99 0 sent"); }, 30000)) << pelvar_test_read(simLog);
+  ASSERT_TRUE(WaitFor([&] { return simSaid("ack token "); }, 10000));
+  const std::string out = pelvar_test_read(simLog);
+  std::vector<U64> tokens;
+  std::istringstream lines(out);
+  for (std::string l; std::getline(lines, l);) {
+    const size_t at = l.find("glidrasim: command ");
+    const size_t tok = l.find(" sent, token ");
+    if (at != std::string::npos && tok != std::string::npos) tokens.push_back(std::stoull(l.substr(tok + 13)));
+  }
+  ASSERT_EQ(tokens.size(), 5u) << out;
+  EXPECT_TRUE(WaitFor([&] {
+    const std::string now = pelvar_test_read(simLog);
+    for (U64 t : tokens)
+      if (now.find("ack token " + std::to_string(t) + " value 1") == std::string::npos) return false;
+    return true;
+  }, 15000)) << pelvar_test_read(simLog);
+  if (bTshark) {
+    std::map<U64, int> acks;
+    EXPECT_TRUE(WaitFor([&] {
+      acks = AckTokens(pelvar_test_read(capture), unitIp);
+      for (U64 t : tokens)
+        if (acks[t] != 1) return false;
+      return true;
+    }, 15000));
+    for (U64 t : tokens) EXPECT_EQ(acks[t], 1) << "acknowledgements of token " << t;
+  }
+
+  if (bTshark) {
+    // The settings list on the wire: 17 items.
+    bool bList = false;
+    for (const WIRE_MSG& m : Messages(pelvar_test_read(capture), unitIp))
+      if (m.id == 0x1C0045 && m.body.size() >= 12 && m.body[8] == 17) bList = true;
+    EXPECT_TRUE(bList) << "no settings list of 17 on the wire";
+  }
+
+  // "Accessories" holds "Glidra" with "Glidra Navigation": Off tells the motor
+  // that it may no longer navigate.
+  ASSERT_TRUE(app.Tap(APP_KEY_MENU));
+  AppSleep(600);
+  ASSERT_TRUE(app.Tap(APP_KEY_MENU));
+  AppSleep(600);
+  ASSERT_TRUE(AppLeftToTabWithRow(app, "Glidra", 5)) << app.Output();
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  AppSleep(600);
+  ASSERT_TRUE(AppSelectMenuRow(app, "Glidra Navigation", 6));
+  KeepPng(app, "glidra_menu.png");
+  ASSERT_TRUE(app.Tap(APP_KEY_LEFT));
+  EXPECT_TRUE(WaitFor([&] { return simSaid("glidrasim: setting GLNE 0"); }, 15000)) << pelvar_test_read(simLog);
+  for (int i = 0; i < 4; i++) {
+    app.Tap(APP_KEY_EXIT);
+    AppSleep(400);
+  }
+
+  // 20 s after the controller falls silent it is lost, said on the screen;
+  // the motor's rows of the quick menu go.
+  ASSERT_TRUE(Logged(app, "controller " + simIp + " lost", 90000)) << app.Output();
+  EXPECT_TRUE(WaitFor([&] { return AppOnScreen(app, "Glidra Disconnected"); }, 15000));
+  KeepPng(app, "glidra_disconnected.png");
+  ASSERT_TRUE(app.Tap(APP_KEY_POWER));
+  ASSERT_TRUE(WaitFor([&] { return AppOnScreen(app, "Sonar"); }, 10000));
+  EXPECT_FALSE(AppOnScreen(app, "Stow Vestrel"));
+  EXPECT_FALSE(AppOnScreen(app, "Prop"));
+  KeepPng(app, "glidra_quick_menu_lost.png");
+  ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+
+  EXPECT_EQ(app.Stop(), 2) << app.Output();
+  Shell("kill $(cat " + simLog + ".pid) >/dev/null 2>&1; true");
+  std::remove(capture.c_str());
+  std::remove((capture + ".done").c_str());
+  EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
+}

@@ -1,0 +1,1228 @@
+// The trolling-motor link: the block cipher against FIPS-197 and openssl,
+// the authentication answer and the enciphered bodies, and the link task's
+// tables (its directory item, the silence watchdog, the settings it
+// forwards, the defaults on a reset, the versions and the peers it takes).
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/db_msg.h"
+#include "common/gmsg_ids.h"
+#include "kernel/l_cmdid.h"
+#include "kernel/l_gen.h"
+#include "motorlink/gmsg_glidra.h"
+#include "motorlink/t_glidra.h"
+#include "motorlink/u_aes.h"
+#include "motorlink/u_glcrypt.h"
+#include "kernel/l_mem.h"
+#include "motorlink/t_glidra_link.h"
+#include "motorlink/u_glidra.h"
+#include "nav/nv_mercator.h"
+#include "nav/t_nav_alarm.h"
+#include "nav/t_nav_conf.h"
+#include "nav/t_nav_route.h"
+#include "navdata/t_nav_route.h"
+#include "navdata/t_nav_waypoint.h"
+#include "pelvar_task_test.h"
+#include "system/u_convert.h"
+#include "ui/u_menu.h"
+
+namespace {
+
+std::vector<U8> FromHex(const std::string& h) {
+  std::vector<U8> v;
+  for (size_t i = 0; i + 1 < h.size(); i += 2) v.push_back(static_cast<U8>(std::stoul(h.substr(i, 2), nullptr, 16)));
+  return v;
+}
+
+std::string Hex(const U8* p, size_t n) {
+  std::string s;
+  char b[3];
+  for (size_t i = 0; i < n; i++) {
+    snprintf(b, sizeof b, "%02x", p[i]);
+    s += b;
+  }
+  return s;
+}
+
+bool HaveOpenssl() { return pelvar_test_run("command -v openssl >/dev/null", nullptr) == 0; }
+
+// openssl enc with the arguments over the bytes; the output in hex.
+std::string Openssl(const std::string& args, const std::vector<U8>& in) {
+  const std::string base = pelvar_test_base();
+  const std::string path = base + "/in.bin";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(in.data()), (std::streamsize)in.size());
+  std::string out;
+  pelvar_test_run("openssl enc " + args + " -in '" + path + "' | od -An -tx1 -v | tr -d ' \\n'", &out);
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
+  return out;
+}
+
+U32 Le32(const U8* p) { return (U32)p[0] | (U32)p[1] << 8 | (U32)p[2] << 16 | (U32)p[3] << 24; }
+
+}  // namespace
+
+// ---- The block cipher ------------------------------------------------------------------
+
+TEST(Aes, TheFipsExamplesEncipherAndDecipherWithTheirRounds) {
+  struct Case {
+    const char* key;
+    int bits, rounds;
+    const char* cipher;
+  } cases[] = {
+      {"000102030405060708090a0b0c0d0e0f", 128, 10, "69c4e0d86a7b0430d8cdb78070b4c55a"},
+      {"000102030405060708090a0b0c0d0e0f1011121314151617", 192, 12, "dda97ca4864cdfe06eaf70a0ec0d7191"},
+      {"000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f", 256, 14,
+       "8ea2b7ca516745bfeafc49904b496089"},
+  };
+  const std::vector<U8> plain = FromHex("00112233445566778899aabbccddeeff");
+  for (const Case& c : cases) {
+    const std::vector<U8> key = FromHex(c.key);
+    U32 rk[U_AES_MAX_ROUND_KEY_WORDS], dk[U_AES_MAX_ROUND_KEY_WORDS];
+    ASSERT_EQ(U_AES_nSetupEncrypt(rk, key.data(), c.bits), c.rounds);
+    ASSERT_EQ(U_AES_nSetupDecrypt(dk, key.data(), c.bits), c.rounds);
+    U8 block[16];
+    memcpy(block, plain.data(), 16);
+    U_AES_vEncrypt(rk, c.rounds, block, block);
+    EXPECT_EQ(Hex(block, 16), c.cipher) << c.bits;
+    U_AES_vDecrypt(dk, c.rounds, block, block);
+    EXPECT_EQ(Hex(block, 16), Hex(plain.data(), 16)) << c.bits;
+  }
+  U32 rk[U_AES_MAX_ROUND_KEY_WORDS];
+  const U8 key[32] = {};
+  EXPECT_EQ(U_AES_nSetupEncrypt(rk, key, 160), 0);
+  EXPECT_EQ(U_AES_nSetupDecrypt(rk, key, 64), 0);
+}
+
+TEST(Aes, BlocksAndChainsAgreeWithOpenssl) {
+  if (!HaveOpenssl()) GTEST_SKIP() << "no openssl";
+  EXPECT_EQ(Openssl("-aes-128-ecb -nopad -K 000102030405060708090a0b0c0d0e0f",
+                    FromHex("00112233445566778899aabbccddeeff")),
+            "69c4e0d86a7b0430d8cdb78070b4c55a");
+  EXPECT_EQ(Openssl("-aes-256-ecb -nopad -K 000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",
+                    FromHex("00112233445566778899aabbccddeeff")),
+            "8ea2b7ca516745bfeafc49904b496089");
+  std::mt19937 rng(7);
+  std::vector<U8> key(16), data(80);
+  for (U8& b : key) b = static_cast<U8>(rng());
+  for (U8& b : data) b = static_cast<U8>(rng());
+  U32 rk[U_AES_MAX_ROUND_KEY_WORDS], dk[U_AES_MAX_ROUND_KEY_WORDS];
+  const int nr = U_AES_nSetupEncrypt(rk, key.data(), 128);
+  U_AES_nSetupDecrypt(dk, key.data(), 128);
+  std::vector<U8> chained = data;
+  U_GLCRYPT_vChainEncrypt(chained.data(), (U32)chained.size(), rk, nr);
+  EXPECT_EQ(Hex(chained.data(), chained.size()),
+            Openssl("-aes-128-cbc -nopad -iv 00000000000000000000000000000000 -K " + Hex(key.data(), 16), data));
+  U_GLCRYPT_vChainDecrypt(chained.data(), (U32)chained.size(), dk, nr);
+  EXPECT_EQ(chained, data);
+}
+
+// ---- Authentication and enciphered bodies ----------------------------------------------
+
+namespace {
+
+// A plain body of n bytes carried as they are.
+struct PlainOf {
+  explicit PlainOf(int n)
+      : plain{"DT_TEST_PLAIN", G_DF_OPAQUE, G_DU_NONE, 0, nullptr, nullptr, n, 1, DATATYPE_STANDARD_FUNCTIONS, nullptr},
+        list{&plain, nullptr},
+        wrapped(DT_GLIDRA_COMMAND) {
+    wrapped.DataTypes = list;
+  }
+  G_DATA_TYPE plain;
+  const G_DATA_TYPE* list[2];
+  G_DATA_TYPE wrapped;
+};
+
+class GlcryptBody : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(U_GLCRYPT_bLoadSettings(nullptr));
+    U_GLCRYPT_vClearDataKey();
+  }
+  // The controller's side of an exchange with a fresh random block, data
+  // key and challenge; the answer as the display gives it, deciphered.
+  GLCRYPT_AUTH Exchange(U32 seed) {
+    std::mt19937 rng(seed);
+    for (U8& b : m_request.au8Random) b = static_cast<U8>(rng());
+    for (U8& b : m_request.au8Key) b = static_cast<U8>(rng());
+    for (U8& b : m_request.au8Chal) b = static_cast<U8>(rng());
+    GLCRYPT_AUTH wire = m_request;
+    U_GLCRYPT_vEncryptAuth(&wire);
+    EXPECT_TRUE(U_GLCRYPT_bAnswerAuth(&wire));
+    U_GLCRYPT_vDecryptAuth(&wire);
+    return wire;
+  }
+  // The body of the value, as serialised by the descriptor.
+  std::vector<U8> Body(const G_DATA_TYPE* t, void* value) {
+    void* out = nullptr;
+    int remaining = 0, size = 0;
+    const int n = t->pfSerialize(value, &out, &remaining, &size, t);
+    std::vector<U8> v;
+    if (n > 0) v.assign(static_cast<U8*>(out), static_cast<U8*>(out) + n);
+    if (out != nullptr) H_MEMORY_vFree(out);
+    return v;
+  }
+  std::vector<U8> Decipher(std::vector<U8> body) {
+    U32 dk[U_AES_MAX_ROUND_KEY_WORDS];
+    const int nr = U_AES_nSetupDecrypt(dk, m_request.au8Key, 128);
+    U_GLCRYPT_vChainDecrypt(body.data(), (U32)body.size(), dk, nr);
+    return body;
+  }
+  GLCRYPT_AUTH m_request{};
+};
+
+}  // namespace
+
+TEST_F(GlcryptBody, TheAnswerChangesOnlyTheResponseAndTheRandomWord) {
+  const GLCRYPT_AUTH answer = Exchange(1);
+  U32 rk[U_AES_MAX_ROUND_KEY_WORDS];
+  const int nr = U_AES_nSetupEncrypt(rk, m_request.au8Key, 128);
+  U8 response[16];
+  U_AES_vEncrypt(rk, nr, m_request.au8Chal, response);
+  EXPECT_EQ(Hex(answer.au8Chal, 16), Hex(response, 16));
+  EXPECT_EQ(Le32(answer.au8Random), Le32(m_request.au8Random) + U_GLCRYPT_u32AnswerAddend());
+  EXPECT_EQ(Hex(answer.au8Random + 4, 12), Hex(m_request.au8Random + 4, 12));
+  EXPECT_EQ(Hex(answer.au8Key, 16), Hex(m_request.au8Key, 16));
+  EXPECT_TRUE(U_GLCRYPT_bHasDataKey());
+}
+
+TEST_F(GlcryptBody, NothingIsSerialisedOrAcceptedBeforeAnExchange) {
+  GMSG_GLIDRA_CMD cmd{56, 0, 0};
+  EXPECT_TRUE(Body(&DT_GLIDRA_COMMAND, &cmd).empty());
+  std::vector<U8> body(32, 0);
+  void* value = nullptr;
+  int remaining = 32, size = 0;
+  EXPECT_LT(DT_GLIDRA_COMMAND.pfDeserialize(&value, body.data(), &remaining, &size, &DT_GLIDRA_COMMAND), 0);
+  EXPECT_EQ(value, nullptr);
+}
+
+TEST_F(GlcryptBody, BodiesHaveTheVectorTheLengthTheRecordAndTheFiller) {
+  Exchange(2);
+  struct Case {
+    int n, length, filler;  // filler: bytes taken from the end of the previous vector block
+  } cases[] = {{12, 32, 2}, {14, 32, 0}, {15, 48, 15}};
+  for (const Case& c : cases) {
+    PlainOf t(c.n);
+    std::vector<U8> record(static_cast<size_t>(c.n));
+    for (int i = 0; i < c.n; i++) record[static_cast<size_t>(i)] = static_cast<U8>(0xA0 + i);
+    U8 before[16];
+    U_GLCRYPT_vGetIVector(before);
+    const std::vector<U8> body = Body(&t.wrapped, record.data());
+    ASSERT_EQ((int)body.size(), c.length) << c.n;
+    EXPECT_EQ(U_GLCRYPT_nGmsgLength(record.data(), &t.wrapped), c.length);
+    const std::vector<U8> plain = Decipher(body);
+    U8 stepped[16];
+    memcpy(stepped, before, 16);
+    const U32 w = Le32(before) + U_GLCRYPT_u32VectorStep();
+    for (int i = 0; i < 4; i++) stepped[i] = static_cast<U8>(w >> (8 * i));
+    EXPECT_EQ(Hex(plain.data(), 16), Hex(stepped, 16)) << c.n;
+    EXPECT_EQ(plain[16] | plain[17] << 8, c.n);
+    EXPECT_EQ(Hex(plain.data() + 18, (size_t)c.n), Hex(record.data(), record.size()));
+    ASSERT_EQ(18 + c.n + c.filler, c.length);
+    EXPECT_EQ(Hex(plain.data() + 18 + c.n, (size_t)c.filler), Hex(before + 16 - c.filler, (size_t)c.filler)) << c.n;
+    // Back through the deserialiser.
+    std::vector<U8> wire = body;
+    void* value = nullptr;
+    int remaining = (int)wire.size(), size = 0;
+    ASSERT_GE(t.wrapped.pfDeserialize(&value, wire.data(), &remaining, &size, &t.wrapped), 0);
+    EXPECT_EQ(Hex(static_cast<U8*>(value), record.size()), Hex(record.data(), record.size()));
+    t.wrapped.pfDeallocate(value, TRUE, &t.wrapped);
+  }
+}
+
+TEST_F(GlcryptBody, ReceivedBodiesOfTheWrongSizeOrLengthAreRefused) {
+  Exchange(3);
+  GMSG_GLIDRA_CMD cmd{41, 7, 0};
+  const std::vector<U8> good = Body(&DT_GLIDRA_COMMAND, &cmd);
+  ASSERT_EQ(good.size(), 48u);
+  for (size_t n : {size_t{0}, size_t{16}, size_t{40}, size_t{47}}) {
+    std::vector<U8> wire(good.begin(), good.begin() + (long)std::min(n, good.size()));
+    wire.resize(n, 0);
+    void* value = nullptr;
+    int remaining = (int)n, size = 0;
+    EXPECT_EQ(DT_GLIDRA_COMMAND.pfDeserialize(&value, wire.data(), &remaining, &size, &DT_GLIDRA_COMMAND), -1) << n;
+    EXPECT_EQ(value, nullptr);
+  }
+  // A length field past the bytes present.
+  U32 ek[U_AES_MAX_ROUND_KEY_WORDS];
+  const int nr = U_AES_nSetupEncrypt(ek, m_request.au8Key, 128);
+  std::vector<U8> plain = Decipher(good);
+  plain[16] = 31;
+  plain[17] = 0;
+  U_GLCRYPT_vChainEncrypt(plain.data(), (U32)plain.size(), ek, nr);
+  void* value = nullptr;
+  int remaining = (int)plain.size(), size = 0;
+  EXPECT_EQ(DT_GLIDRA_COMMAND.pfDeserialize(&value, plain.data(), &remaining, &size, &DT_GLIDRA_COMMAND), -1);
+}
+
+TEST_F(GlcryptBody, VectorsStepFromTheReceivedRandomBlock) {
+  Exchange(4);
+  GMSG_GLIDRA_CMD a{12, 0, 0}, b{13, 0, 0};
+  const std::vector<U8> first = Decipher(Body(&DT_GLIDRA_COMMAND, &a));
+  const std::vector<U8> second = Decipher(Body(&DT_GLIDRA_COMMAND, &b));
+  // The first body after an exchange: the random block as received, stepped once.
+  EXPECT_EQ(Le32(first.data()), Le32(m_request.au8Random) + U_GLCRYPT_u32VectorStep());
+  EXPECT_EQ(Hex(first.data() + 4, 12), Hex(m_request.au8Random + 4, 12));
+  EXPECT_EQ(Le32(second.data()) - Le32(first.data()), U_GLCRYPT_u32VectorStep());
+  EXPECT_EQ(Hex(second.data() + 4, 12), Hex(first.data() + 4, 12));
+}
+
+TEST_F(GlcryptBody, ACommandBodyDeciphersWithOpensslToItsLayout) {
+  if (!HaveOpenssl()) GTEST_SKIP() << "no openssl";
+  Exchange(5);
+  U8 iv[16];
+  U_GLCRYPT_vGetIVector(iv);
+  GMSG_GLIDRA_CMD cmd{56, 0x11223344, 9};
+  const std::vector<U8> body = Body(&DT_GLIDRA_COMMAND, &cmd);
+  const std::string plain = Openssl("-d -aes-128-cbc -nopad -iv 00000000000000000000000000000000 -K " +
+                                        Hex(m_request.au8Key, 16),
+                                    body);
+  // Vector block after the step, m = 16 (version word and three words), the
+  // record, 14 filler bytes: the previous block's last 14.
+  const U32 w = Le32(iv) + U_GLCRYPT_u32VectorStep();
+  U8 stepped[16];
+  memcpy(stepped, iv, 16);
+  for (int i = 0; i < 4; i++) stepped[i] = static_cast<U8>(w >> (8 * i));
+  EXPECT_EQ(plain, Hex(stepped, 16) + "1000" + "01000000" + "38000000" + "44332211" + "09000000" + Hex(iv + 2, 14));
+}
+
+TEST_F(GlcryptBody, KeySettingsComeFromTheConfigurationAndAnOpenKeyFileIsRefused) {
+  const std::string base = pelvar_test_base();
+  const std::string key = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+  std::ofstream(base + "/glidra.key") << key << "\n";
+  std::ofstream(base + "/glidra.conf") << "# the link's keys\nkey_file = glidra.key\nanswer_addend = 0x1234\n"
+                                          "vector_step = 7\n";
+  const std::string conf = base + "/glidra.conf";
+  chmod((base + "/glidra.key").c_str(), 0644);
+  EXPECT_FALSE(U_GLCRYPT_bLoadSettings(conf.c_str()));
+  GLCRYPT_AUTH a{};
+  EXPECT_FALSE(U_GLCRYPT_bAnswerAuth(&a)) << "answered without a key";
+  chmod((base + "/glidra.key").c_str(), 0600);
+  ASSERT_TRUE(U_GLCRYPT_bLoadSettings(conf.c_str()));
+  EXPECT_EQ(U_GLCRYPT_u32AnswerAddend(), 0x1234u);
+  EXPECT_EQ(U_GLCRYPT_u32VectorStep(), 7u);
+  // The answer is enciphered with the configured key.
+  const std::vector<U8> k = FromHex(key);
+  U32 rk[U_AES_MAX_ROUND_KEY_WORDS];
+  const int nr = U_AES_nSetupEncrypt(rk, k.data(), 256);
+  GLCRYPT_AUTH request{};
+  request.au8Chal[0] = 1;
+  GLCRYPT_AUTH wire = request;
+  U_GLCRYPT_vChainEncrypt(&wire, sizeof wire, rk, nr);
+  ASSERT_TRUE(U_GLCRYPT_bAnswerAuth(&wire));
+  U32 dk[U_AES_MAX_ROUND_KEY_WORDS];
+  U_AES_nSetupDecrypt(dk, k.data(), 256);
+  U_GLCRYPT_vChainDecrypt(&wire, sizeof wire, dk, nr);
+  EXPECT_EQ(Le32(wire.au8Random), 0x1234u);
+  std::ofstream(conf) << "vector_step = many\n";
+  EXPECT_FALSE(U_GLCRYPT_bLoadSettings(conf.c_str()));
+  EXPECT_TRUE(U_GLCRYPT_bLoadSettings((base + "/absent.conf").c_str()));
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
+}
+
+// ---- The link task ---------------------------------------------------------------------
+
+namespace {
+
+struct SENT {
+  U32 id;
+  U32 to;
+  U32 port;
+  U64 token;
+  std::vector<U32> words;  // a command record, a bare U32, a configuration item or a waypoint's flags and place
+  U8 u8FileId;
+  U8 u8SubCmd;
+  U16 u16Version;
+};
+std::vector<SENT> g_sent;
+
+BOOLEAN Record(MBOX, const GMSG_ADDRESS* pDst, U32 eMsgId, const G_DATA_TYPE* t, void* pData, U64 token) {
+  SENT s{eMsgId, pDst->u.Socket.u32Address, pDst->u.Socket.u32Port, token, {}, 0, 0, 0};
+  if (t == &DT_GLIDRA_COMMAND) {
+    const auto* c = static_cast<const GMSG_GLIDRA_CMD*>(pData);
+    s.words = {c->u32Command, c->u32CmdParam1, c->u32CmdParam2};
+  } else if (t == &DT_UNSIGNED32) {
+    s.words = {*static_cast<const U32*>(pData)};
+  } else if (t == &DT_GLIDRA_CFGITEM) {
+    const auto* c = static_cast<const GMSG_GLIDRA_CFGITEM*>(pData);
+    s.words = {c->tConfigId, c->u32ConfigValu};
+  } else if (t == &DT_GLIDRA_SWUPD) {
+    const auto* u = static_cast<const GMSG_GLIDRA_SWUPD*>(pData);
+    s.u8FileId = u->u8FileId;
+    s.u8SubCmd = u->u8SubCmd;
+    s.u16Version = u->u16Version;
+  } else if (t == &DT_GLIDRA_CFGLIST) {
+    const auto* l = static_cast<const GMSG_GLIDRA_CFGLIST*>(pData);
+    s.words.push_back(l->nNumberConfig);
+    for (int i = 0; i < l->daConfigItems.nMembers; i++) {
+      const auto& c = static_cast<const GMSG_GLIDRA_DBCONFIG*>(l->daConfigItems.pData)[i];
+      s.words.push_back(c.tConfigId);
+      s.words.push_back(c.u32ConfigValu);
+    }
+  } else if (t == &DT_GLDA_U_TREKLA) {
+    s.words = {static_cast<const GMSG_GLDA_U_TREKLA*>(pData)->u32commFlags};
+  } else if (t == &DT_GLDA_U_WAYPOINT) {
+    const auto* w = static_cast<const GMSG_GLDA_U_WAYPOINT*>(pData);
+    s.words = {w->u32commFlags, static_cast<U32>(w->s32coordX), static_cast<U32>(w->s32coordY)};
+  }
+  g_sent.push_back(s);
+  return TRUE;
+}
+
+U32 Ip(const char* text) { return inet_addr(text); }
+
+class GlidraTask : public PelvarDatabaseTest {
+ protected:
+  void SetUp() override {
+    PelvarDatabaseTest::SetUp();
+    U_CONVERT_vInitialiseConversionUtility();
+    // The menu task's mailbox, where the link's menu changes go.
+    H_DATABASE_bUpdateEverythingU32(FCID("TMNU"), M_MENU, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER);
+    g_sent.clear();
+    T_GLIDRA_vSetAnnouncement(FALSE);
+    T_GLIDRA_vSetSender(Record);
+  }
+  void TearDown() override {
+    T_GLIDRA_vSetSender(nullptr);
+    pelvar_test_drain(M_MENU, [](GENERIC_MESSAGE*) { return std::string(); });
+    PelvarDatabaseTest::TearDown();
+  }
+  // A message as the map hands it to its handler, when the link takes it
+  // from that real address.
+  bool Deliver(U32 id, GMSG_HANDLER_FP handler, void* body, U32 peer, U64 token = 5, U32 srcPort = 50946) {
+    GMSG_HEADER h{};
+    h.u32MsgId = id;
+    GMSG_vMakeSocketAddress(&h.SrcAddress, Ip("10.9.9.9"), srcPort);  // what a header claims counts for nothing
+    h.u64Token = token;
+    GMSG_INFO info{};
+    info.pMsgHeader = &h;
+    info.pStructMsg = body;
+    info.u32PeerAddress = peer;
+    info.bReceived = TRUE;
+    if (!T_GLIDRA_bPeerAccepted(id, peer)) return false;
+    handler(M_GLIDRA, &info, nullptr, nullptr);
+    return true;
+  }
+  void Register(U32 peer, U32 version = 0x02010000u) {
+    GMSG_GLIDRA_REGISTER r{version, 50946};
+    ASSERT_TRUE(Deliver(GMSG_ID_GLIDRA_REGISTER, T_GLIDRA_bGmsgGlidraRegister, &r, peer));
+  }
+  void NewData(const char (&id)[5], DB_DATA_TYPE v) {
+    MESSAGE_NEW_DATA m{};
+    m.Header.Cmd = CMD_ID_NEW_DATA;
+    m.FourCharId = FCID(id);
+    m.dbValue = v;
+    m.bValid = TRUE;
+    T_GLIDRA_vHandleMessage(&m.Header);
+  }
+  // The menu items the link removed since the last look, by English name.
+  std::vector<std::string> Removed() {
+    std::vector<std::string> out;
+    pelvar_test_drain(M_MENU, [&](GENERIC_MESSAGE* g) {
+      if (g->Cmd == CMD_ID_UNREGISTER_MENU_ITEM) {
+        const auto* r = reinterpret_cast<const MSG_REMOVE_MENU*>(g);
+        out.push_back(std::string(r->pMenuName[0]) + (r->pSubMenuName ? std::string(" from ") + r->pSubMenuName[0] : ""));
+      }
+      return std::string();
+    });
+    return out;
+  }
+};
+
+}  // namespace
+
+TEST_F(GlidraTask, ASecondOwnerOfTheMailboxItemIsFatal) {
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        H_DATABASE_bUpdateEverythingU32(FCID("TGL2"), 40, P_TESTMODE, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER);
+        T_GLIDRA_vInit();
+      },
+      ::testing::ExitedWithCode(10), "Somebody else registered the GLIDRA Task Mailbox");
+}
+
+TEST_F(GlidraTask, StartUpPublishesTheMailboxAndTheSettings) {
+  H_DATABASE_bUpdateValueU32(FCID("IDTM"), 0x5000, P_NORMAL);
+  T_GLIDRA_vInit();
+  EXPECT_EQ(pelvar_test_s32("TGL2", -1), M_GLIDRA);
+  EXPECT_EQ(pelvar_test_s32("SICT", -1), 0x5000);
+  EXPECT_EQ(pelvar_test_s32("IDWP", -1), 0xFFFF);
+  EXPECT_EQ(pelvar_test_s32("SINE", -1), 1);
+  float f = 0;
+  ASSERT_TRUE(H_DATABASE_bFetchFloat(FCID("SIBT"), &f, nullptr, nullptr));
+  EXPECT_NEAR(f, 528 * 0.3048, 0.01);
+  ASSERT_TRUE(H_DATABASE_bFetchFloat(FCID("SIOC"), &f, nullptr, nullptr));
+  EXPECT_NEAR(f, 50 * 0.3048, 0.01);
+}
+
+TEST_F(GlidraTask, TheTwentiethSilentSecondLosesTheController) {
+  T_GLIDRA_vInit();
+  Register(Ip("10.1.2.3"));
+  ASSERT_TRUE(T_GLIDRA_bUnitFound());
+  EXPECT_EQ(pelvar_test_s32("GLUF", -1), 1);
+  EXPECT_EQ(T_GLIDRA_u32GetControllerAddress(), Ip("10.1.2.3"));
+  // A status report of the controller starts the count again; one from
+  // elsewhere does not.
+  for (int i = 0; i < 15; i++) T_GLIDRA_vHandleTimer();
+  GMSG_GLIDRA_STATUS s{};
+  EXPECT_FALSE(Deliver(GMSG_ID_GLIDRA_STATUS_REPORT, T_GLIDRA_bGmsgStatusReport, &s, Ip("10.1.2.4")));
+  EXPECT_EQ(T_GLIDRA_u32TimeoutCounter(), 15u);
+  ASSERT_TRUE(Deliver(GMSG_ID_GLIDRA_STATUS_REPORT, T_GLIDRA_bGmsgStatusReport, &s, Ip("10.1.2.3")));
+  EXPECT_EQ(T_GLIDRA_u32TimeoutCounter(), 0u);
+  for (int i = 0; i < 19; i++) T_GLIDRA_vHandleTimer();
+  EXPECT_TRUE(T_GLIDRA_bUnitFound()) << "lost after 19 silent seconds";
+  T_GLIDRA_vHandleTimer();
+  EXPECT_FALSE(T_GLIDRA_bUnitFound());
+  EXPECT_EQ(pelvar_test_s32("GLUF", -1), 0);
+  EXPECT_EQ(T_GLIDRA_u32GetControllerAddress(), 0u);
+}
+
+TEST_F(GlidraTask, PropellerChangesTravelAsCommands) {
+  T_GLIDRA_vInit();
+  NewData("GLPT", DB_VALUE_FLOAT(3.5f));
+  EXPECT_TRUE(g_sent.empty()) << "sent with no controller";
+  Register(Ip("10.1.2.3"));
+  g_sent.clear();
+  NewData("GLPT", DB_VALUE_FLOAT(3.5f));
+  NewData("GLRP", DB_VALUE_BITS32(1));
+  ASSERT_EQ(g_sent.size(), 2u);
+  EXPECT_EQ(g_sent[0].id, (U32)GMSG_ID_GLIDRA_COMMAND);
+  EXPECT_EQ(g_sent[0].words, (std::vector<U32>{41, 7, 0}));
+  EXPECT_EQ(g_sent[0].to, Ip("10.1.2.3"));
+  EXPECT_EQ(g_sent[0].port, 50946u);
+  EXPECT_EQ(g_sent[0].token, 0u);
+  EXPECT_EQ(g_sent[1].words, (std::vector<U32>{24, 1, 0}));
+}
+
+TEST_F(GlidraTask, SharedIdsGoOnlyWhileNavigationIsAllowed) {
+  H_DATABASE_bUpdateValueBoolean(FCID("SINE"), FALSE, P_TESTMODE);
+  T_GLIDRA_vInit();
+  Register(Ip("10.1.2.3"));
+  ASSERT_FALSE(T_GLIDRA_bNavAllowed());
+  g_sent.clear();
+  NewData("SWID", DB_VALUE_BITS32(12));
+  NewData("SIID", DB_VALUE_BITS32(4));
+  EXPECT_TRUE(g_sent.empty());
+  NewData("SIOC", DB_VALUE_FLOAT(20.0f));  // the other settings go regardless
+  ASSERT_EQ(g_sent.size(), 1u);
+  EXPECT_EQ(g_sent[0].words[0], FCID("SIOC"));
+  g_sent.clear();
+  NewData("SINE", DB_VALUE_BITS32(1));
+  EXPECT_TRUE(T_GLIDRA_bNavAllowed());
+  // The settings list again, then the navigation state.
+  ASSERT_EQ(g_sent.size(), 2u);
+  EXPECT_EQ(g_sent[0].id, (U32)GMSG_ID_GLIDRA_STARTUP_CONFIG);
+  EXPECT_EQ(g_sent[1].words, (std::vector<U32>{36, 1, 0}));
+  g_sent.clear();
+  NewData("SWID", DB_VALUE_BITS32(12));
+  NewData("SIBT", DB_VALUE_FLOAT(160.934f));
+  ASSERT_EQ(g_sent.size(), 2u);
+  EXPECT_EQ(g_sent[0].id, (U32)GMSG_ID_GLIDRA_CONFIG_ITEM);
+  EXPECT_EQ(g_sent[0].words, (std::vector<U32>{FCID("SWID"), 12}));
+  EXPECT_EQ(g_sent[1].words, (std::vector<U32>{FCID("SIBT"), 160934}));
+}
+
+TEST_F(GlidraTask, AResetForgetsAControllerSeenBeforeOnlyWhileNoneIsConnected) {
+  H_DATABASE_bUpdateValueBoolean(FCID("SIUF"), TRUE, P_NORMAL);
+  T_GLIDRA_vInit();
+  Removed();
+  Register(Ip("10.1.2.3"));
+  MESSAGE_NEW_DATA reset{};
+  reset.Header.Cmd = CMD_ID_RESET_POS;
+  T_GLIDRA_vHandleMessage(&reset.Header);
+  EXPECT_EQ(pelvar_test_s32("SIUF", -1), 1) << "forgotten while connected";
+  EXPECT_TRUE(Removed().empty());
+  for (int i = 0; i < 20; i++) T_GLIDRA_vHandleTimer();
+  ASSERT_FALSE(T_GLIDRA_bUnitFound());
+  EXPECT_EQ(Removed(), (std::vector<std::string>{"Auto upload Data from Glidra"}));
+  T_GLIDRA_vHandleMessage(&reset.Header);
+  EXPECT_EQ(pelvar_test_s32("SIUF", -1), 0);
+  EXPECT_EQ(Removed(), (std::vector<std::string>{"Glidra Navigation from Glidra", "Glidra"}));
+  T_GLIDRA_vHandleMessage(&reset.Header);
+  EXPECT_TRUE(Removed().empty()) << "removed twice";
+}
+
+TEST_F(GlidraTask, VersionsOfControllerAndRemote) {
+  T_GLIDRA_vInit();
+  Register(Ip("10.1.2.3"));
+  struct Case {
+    U8 sub, file;
+    U16 version;
+    U16 controller, remote;
+  } cases[] = {{0, 'C', 0x312, 0x312, 0}, {0, 'R', 0, 0x312, 1}, {0, 'R', 0x205, 0x312, 0x205},
+               {2, 'C', 0x999, 0x312, 0x205}, {0, 'X', 0x999, 0x312, 0x205}};
+  T_GLIDRA_vSetSoftwareVersions(0, 0);
+  for (const Case& c : cases) {
+    GMSG_GLIDRA_SWUPD v{c.sub, c.file, c.version};
+    ASSERT_TRUE(Deliver(GMSG_ID_GLIDRA_SWUPDATE, T_GLIDRA_bGmsgSwUpdate, &v, Ip("10.1.2.3")));
+    EXPECT_EQ(T_GLIDRA_u16GetVersion(), c.controller);
+    EXPECT_EQ(T_GLIDRA_u16GetRemoteSwVersion(), c.remote);
+  }
+}
+
+TEST_F(GlidraTask, RegistrationIsAnsweredAtTheRealAddress) {
+  T_GLIDRA_vInit();
+  GMSG_GLIDRA_REGISTER r{0x02020000u, 50950};
+  ASSERT_TRUE(Deliver(GMSG_ID_GLIDRA_REGISTER, T_GLIDRA_bGmsgGlidraRegister, &r, Ip("10.1.2.3"), 77, 50951));
+  ASSERT_EQ(g_sent.size(), 4u);
+  EXPECT_EQ(g_sent[0].id, (U32)GMSG_ID_GLIDRA_REGISTER_ACK);
+  EXPECT_EQ(g_sent[0].to, Ip("10.1.2.3"));
+  EXPECT_EQ(g_sent[0].port, 50951u);
+  EXPECT_EQ(g_sent[0].token, 77u);
+  EXPECT_EQ(g_sent[0].words, (std::vector<U32>{0x0202}));
+  EXPECT_EQ(g_sent[1].u8FileId, 'R');
+  EXPECT_EQ(g_sent[2].u8FileId, 'C');
+  EXPECT_EQ(g_sent[2].port, 50950u);
+  // A newer controller connects once its start-up values came.
+  EXPECT_EQ(g_sent[3].id, (U32)GMSG_ID_GLDA_MOTOR_INIT);
+  EXPECT_FALSE(T_GLIDRA_bUnitFound());
+}
+
+TEST_F(GlidraTask, OnlyTheRegisteredControllerIsHeard) {
+  T_GLIDRA_vInit();
+  const U32 a = Ip("10.1.2.3"), b = Ip("10.1.2.4");
+  struct Case {
+    U32 id;
+    bool before;  // from anyone before a registration
+  } cases[] = {
+      {GMSG_ID_GLIDRA_REGISTER, true},      {GMSG_ID_GLIDRA_AUTH, true},        {GMSG_ID_STATUS, true},
+      {GMSG_ID_GLIDRA_STATUS_REPORT, true}, {GMSG_ID_GLIDRA_EXT_STATUS, true},  {GMSG_ID_GLIDRA_ACK, true},
+      {GMSG_ID_GLIDRA_COMMAND, false},      {GMSG_ID_GLIDRA_CONFIG_LIST, false}, {GMSG_ID_GLDA_U_STORE_WAYPOINT, false},
+      {GMSG_ID_GLIDRA_SWUPDATE, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(T_GLIDRA_bPeerAccepted(c.id, b) != FALSE, c.before) << std::hex << c.id;
+  Register(a);
+  for (const Case& c : cases) {
+    EXPECT_TRUE(T_GLIDRA_bPeerAccepted(c.id, a)) << std::hex << c.id;
+    EXPECT_FALSE(T_GLIDRA_bPeerAccepted(c.id, b)) << std::hex << c.id;
+  }
+}
+
+TEST_F(GlidraTask, AnAuthenticationIsAnsweredToItsSenderWithItsToken) {
+  T_GLIDRA_vInit();
+  GLCRYPT_AUTH request{};
+  for (int i = 0; i < 16; i++) request.au8Key[i] = static_cast<U8>(i * 3);
+  GLCRYPT_AUTH wire = request;
+  U_GLCRYPT_vEncryptAuth(&wire);
+  ASSERT_TRUE(Deliver(GMSG_ID_GLIDRA_AUTH, T_GLIDRA_bGmsgAuthenticate, &wire, Ip("10.1.2.5"), 91));
+  ASSERT_EQ(g_sent.size(), 1u);
+  EXPECT_EQ(g_sent[0].id, (U32)GMSG_ID_GLIDRA_AUTH);
+  EXPECT_EQ(g_sent[0].to, Ip("10.1.2.5"));
+  EXPECT_EQ(g_sent[0].token, 91u);
+  EXPECT_TRUE(U_GLCRYPT_bHasDataKey());
+}
+
+TEST_F(GlidraTask, TheMapHoldsItsFortyFourRowsInOrder) {
+  const U32 ids[GLIDRA_MAP_ROWS] = {
+      0x000001, 0x1C0001, 0x1C0054, 0x1C0055, 0x1C0005, 0x1C0009, 0x1C0056, 0x1C0057, 0x1C0058, 0x1C002E, 0x1C0059,
+      0x1C0048, 0x1C004B, 0x1C004C, 0x1C004F, 0x1C0015, 0x1C0017, 0x1C004D, 0x1C004E, 0x1C0050, 0x1C0031, 0x1C0052,
+      0x1C0061, 0x1C005E, 0x1C005F, 0x1C0051, 0x1C005A, 0x1C005B, 0x1C0022, 0x1C0066, 0x1C0026, 0x1C0027, 0x1C002A,
+      0x1C003C, 0x1C003D, 0x1C0046, 0x1C0065, 0x1C0060, 0x1C0029, 0x1C4001, 0x1C0037, 0x1C0035, 0x1C003E, 0x1C0025};
+  for (int i = 0; i < GLIDRA_MAP_ROWS; i++) {
+    EXPECT_EQ(s_GLIDRA_MsgMapInfo[i].MsgIdType, ids[i]) << i;
+    EXPECT_NE(s_GLIDRA_MsgMapInfo[i].pfHandler, nullptr) << i;
+    EXPECT_NE(s_GLIDRA_MsgMapInfo[i].pDataType, nullptr) << i;
+  }
+  EXPECT_EQ(s_GLIDRA_MsgMapInfo[GLIDRA_MAP_ROWS].MsgIdType, 0u);
+  EXPECT_EQ(s_GLIDRA_MsgMapInfo[31].pDataType, &DT_GLIDRA_COMMAND);
+  EXPECT_EQ(s_GLIDRA_MsgMapInfo[2].pDataType, &DT_GLDA_U_TREKLA);
+}
+
+TEST_F(GlidraTask, TheDisplayRecordingTakesPointsTenMetresApartAndAsksAtItsEnd) {
+  T_GLIDRA_vInit();
+  H_DATABASE_bUpdateValueS32(FCID("ILAT"), 6000000, P_NORMAL);
+  H_DATABASE_bUpdateValueS32(FCID("ILON"), 100000, P_NORMAL);
+  T_GLIDRA_vSetDisplayRecording(TRUE, 350);
+  // Steps along the grid's north axis: less than 10 m is not taken.
+  struct Step {
+    S32 north;
+    U32 count;
+  } steps[] = {{4, 350}, {9, 350}, {60, 351}, {65, 351}, {200, 352}, {400, 352}};
+  for (const Step& s : steps) {
+    H_DATABASE_bUpdateValueS32(FCID("ILAT"), 6000000 + s.north, P_NORMAL);
+    T_GLIDRA_vHandleTimer();
+    EXPECT_EQ(T_GLIDRA_u32DisplayRecordCount(), s.count) << s.north;
+  }
+  // The tick that found 352 points stopped the recording and asks.
+  const char* shown = T_NAV_CONF_pcShownStatement();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_STREQ(shown, "Save Current Trekla?");
+  T_NAV_CONF_vRemoveAllMatching(shown);
+}
+
+// ---- Link commands: posting and dispatch ----------------------------------------------
+
+namespace {
+
+// The free blocks of each heap partition.
+std::vector<ERC> FreeBlocks() {
+  std::vector<ERC> v;
+  for (MAP m = 1; m <= 8; m++) v.push_back(L_MEM_Available(m));
+  return v;
+}
+
+std::vector<void*> TakeTheHeap() {
+  std::vector<void*> all;
+  while (void* p = H_MEMORY_pvMallocNoWait(1)) all.push_back(p);
+  return all;
+}
+
+// A heap block of a list of indexes.
+U16* List(std::initializer_list<U16> v) {
+  U16* p = static_cast<U16*>(H_MEMORY_pvMallocNoWait(static_cast<U32>(v.size() * 2 + 2)));
+  size_t i = 0;
+  for (U16 x : v) p[i++] = x;
+  return p;
+}
+
+}  // namespace
+
+TEST(GlidraPosting, AHeapFailureInEitherStepPostsNothingAndLeaksNothing) {
+  const std::string base = pelvar_test_base();
+  while (RTXCMSG* p = L_MBOX_Receive(M_GLIDRA)) H_MEMORY_vDumpMail(p);
+  static TREKLA trekla{};
+  U16 wpts[2] = {1, 2};
+  struct Case {
+    const char* what;
+    MAP dataPartition;  // where the data block goes (0: none)
+    void (*post)(U16*);
+  } cases[] = {
+      {"path copy", 4, [](U16*) { U_GLIDRA_vDeleteTrekla(&trekla); }},
+      {"contour", 4, [](U16*) { U_GLIDRA_vFollowContour(trekla.aTrackPoints, 3, "Ledge"); }},
+      {"export list", 1, [](U16* w) { EXPECT_FALSE(U_GLIDRA_vExportToGlidra(2, w, 0, nullptr)); }},
+      {"deletion list", 1, [](U16* w) { U_GLIDRA_vDeleteWptsTrkqs(2, w, 0, nullptr); }},
+      {"stop", 0, [](U16*) { U_GLIDRA_vStopGoto(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<void*> all = TakeTheHeap();
+    // No block for the first step.
+    std::vector<ERC> before = FreeBlocks();
+    c.post(wpts);
+    EXPECT_EQ(L_MBOX_Receive(M_GLIDRA), nullptr);
+    EXPECT_EQ(FreeBlocks(), before);
+    // A block for the data only: the message cannot be had, the data goes back.
+    if (c.dataPartition != 0) {
+      for (size_t i = 0; i < all.size(); i++)
+        if (H_MEMORY_mapOfBlock(all[i]) == c.dataPartition) {
+          H_MEMORY_vFree(all[i]);
+          all.erase(all.begin() + static_cast<long>(i));
+          break;
+        }
+      before = FreeBlocks();
+      c.post(wpts);
+      EXPECT_EQ(L_MBOX_Receive(M_GLIDRA), nullptr);
+      EXPECT_EQ(FreeBlocks(), before);
+    }
+    for (void* p : all) H_MEMORY_vFree(p);
+  }
+  // With the heap back: the two senders nothing else has.
+  U_GLIDRA_vStopPinhold();
+  U_GLIDRA_vSendCommandNoParam(GL_CMD_RESUME_NAV);
+  for (const std::pair<S32, U32> want : {std::pair<S32, U32>{18, 0}, std::pair<S32, U32>{44, 34}}) {
+    RTXCMSG* p = L_MBOX_Receive(M_GLIDRA);
+    ASSERT_NE(p, nullptr);
+    const auto* m = reinterpret_cast<const GLIDRA_DATA_MSG*>(p);
+    EXPECT_EQ(m->eGlidraCmd, want.first);
+    EXPECT_EQ(m->u32ItemIndex, want.second);
+    EXPECT_EQ(m->pMsgData, nullptr);
+    H_MEMORY_vDumpMail(p);
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
+}
+
+namespace {
+
+class GlidraDispatch : public GlidraTask {
+ protected:
+  void SetUp() override {
+    GlidraTask::SetUp();
+    while (RTXCMSG* p = L_MBOX_Receive(M_GLIDRA)) H_MEMORY_vDumpMail(p);
+    // The alarm task's mailbox, where navigation notes go.
+    H_DATABASE_bUpdateEverythingU32(FCID("TALR"), M_ALARM, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER);
+    T_NAV_vInitTracksWaypointsRoutes();
+  }
+  void TearDown() override {
+    pelvar_test_drain(M_ALARM, [](GENERIC_MESSAGE*) { return std::string(); });
+    GlidraTask::TearDown();
+  }
+  void Pump() { pelvar_test_pump(M_GLIDRA, T_GLIDRA_vHandleMessage); }
+  // A found controller; navigation through it allowed or not.
+  void Connect(bool bAllowed) {
+    if (!bAllowed) H_DATABASE_bUpdateValueBoolean(FCID("SINE"), FALSE, P_TESTMODE);
+    T_GLIDRA_vInit();
+    Register(Ip("10.1.2.3"));
+    ASSERT_TRUE(T_GLIDRA_bUnitFound());
+    ASSERT_EQ(T_GLIDRA_bNavAllowed() != FALSE, bAllowed);
+    g_sent.clear();
+  }
+  std::vector<U32> Commands() {
+    std::vector<U32> v;
+    for (const SENT& s : g_sent)
+      if (s.id == (U32)GMSG_ID_GLIDRA_COMMAND) v.insert(v.end(), s.words.begin(), s.words.end());
+    return v;
+  }
+  U16 Waypoint(const char* name, S32 x, S32 y) {
+    WAYPOINT w{};
+    w.u8Status = 1;
+    w.u8Icon = 4;
+    w.pt = POINT{x, y};
+    snprintf(w.sName, sizeof w.sName, "%s", name);
+    return T_NAV_u16WaypointAdd(&w, TRUE, FALSE);
+  }
+  // A command record from the controller; the answers it gave.
+  std::vector<SENT> FromMotor(U32 command, U32 param, U64 token) {
+    g_sent.clear();
+    GMSG_GLIDRA_CMD c{command, param, 0};
+    EXPECT_TRUE(Deliver(GMSG_ID_GLIDRA_COMMAND, T_GLIDRA_bGmsgCommand, &c, Ip("10.1.2.3"), token));
+    return g_sent;
+  }
+  std::string Note() {
+    char text[256];
+    S32 n = 0;
+    T_NAV_vGetNavUINote(text, sizeof text, &n);
+    return text;
+  }
+};
+
+}  // namespace
+
+TEST_F(GlidraDispatch, WithoutAControllerOnlyARecordingStartsAndDataIsFreed) {
+  T_GLIDRA_vInit();
+  static TREKLA trekla{};
+  const std::vector<ERC> before = FreeBlocks();
+  U_GLIDRA_vDeleteTrekla(&trekla);
+  U_GLIDRA_vStowMotor();
+  U_GLIDRA_vExportToGlidra(2, List({1, 2}), 1, List({3}));
+  Pump();
+  EXPECT_TRUE(g_sent.empty());
+  EXPECT_EQ(FreeBlocks(), before) << "a block of a dropped command stayed";
+  U_GLIDRA_vRecord(TRUE);
+  Pump();
+  EXPECT_TRUE(glidra_link::s_bRecordActive);
+  EXPECT_TRUE(glidra_link::s_bFFrecord);
+  EXPECT_EQ(T_GLIDRA_u32DisplayRecordCount(), 1u);
+  EXPECT_TRUE(g_sent.empty());
+}
+
+TEST_F(GlidraDispatch, UpdatesVersionsAndTheMotorsStowGoWithoutNavigationPermission) {
+  Connect(false);
+  U_GLIDRA_bRequestSwUpdate(GL2_REMOTE, 50945);
+  U_GLIDRA_bRequestSwUpdate(GL2_CONTROLLER, 50945);
+  U_GLIDRA_bRequestSwUpdate(12, 50947);
+  U_GLIDRA_vQuerySoftwareVersions(TRUE, TRUE);
+  U_GLIDRA_vQuerySoftwareVersions(FALSE, FALSE);
+  U_GLIDRA_vStowMotor();
+  U_GLIDRA_vDeployMotor();
+  U_GLIDRA_vPauseMotor();
+  U_GLIDRA_vStopGoto();  // needs the permission
+  Pump();
+  std::string files;
+  for (const SENT& s : g_sent)
+    if (s.id == (U32)GMSG_ID_GLIDRA_SWUPDATE) files += std::to_string(s.u8SubCmd) + static_cast<char>(s.u8FileId) + " ";
+  EXPECT_EQ(files, "1R 1C 1C 0R 0C ");
+  EXPECT_EQ(g_sent[0].u16Version, 50945);
+  EXPECT_EQ(g_sent[2].u16Version, 50947);
+  EXPECT_EQ(g_sent[3].u16Version, 0xFFFF);
+  EXPECT_EQ(Commands(), (std::vector<U32>{56, 0, 0, 57, 0, 0, 58, 0, 0}));
+}
+
+TEST_F(GlidraDispatch, AGoToIsSentWithItsFlagsOrWaitsForTheRecordingsQuestion) {
+  Connect(true);
+  const U16 id = Waypoint("Hump", 12000, 6200000);
+  ASSERT_NE(id, 0xFFFF);
+  U_GLIDRA_vGotoWaypoint(id, TRUE);
+  U_GLIDRA_vGotoWaypoint(2999, FALSE);  // no such waypoint: nothing
+  Pump();
+  ASSERT_EQ(g_sent.size(), 1u);
+  EXPECT_EQ(g_sent[0].id, (U32)GMSG_ID_GLDA_U_GOTO_WAYPOINT);
+  EXPECT_EQ(g_sent[0].words[0], 0x8100u);
+  POSITION pos{};
+  const POINT pt{12000, 6200000};
+  ASSERT_TRUE(NV_bGood(nv_MeterToDegr(&pt, &pos)));
+  EXPECT_EQ((S32)g_sent[0].words[1], (S32)(pos.lon * 6000000.0));
+  EXPECT_EQ((S32)g_sent[0].words[2], (S32)(pos.lat * 6000000.0));
+  // The motor records: the go-to waits for the answer, the recording stops.
+  g_sent.clear();
+  glidra_link::s_bRecordActive = true;
+  U_GLIDRA_vGotoWaypoint(id, FALSE);
+  Pump();
+  EXPECT_EQ(Commands(), (std::vector<U32>{15, 0, 0}));
+  for (const SENT& s : g_sent) EXPECT_NE(s.id, (U32)GMSG_ID_GLDA_U_GOTO_WAYPOINT);
+  const char* shown = T_NAV_CONF_pcShownStatement();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_STREQ(shown, "Save Current Trekla?");
+  EXPECT_EQ(glidra_link::s_eRecordConfirmation, POSTREC_GOTO_WAYPOINT);
+  EXPECT_EQ(glidra_link::s_u32ConfirmIndex, id);
+  T_NAV_CONF_vRemoveAllMatching(shown);
+}
+
+TEST_F(GlidraDispatch, ASecondExportReplacesTheFirstListAndErasesAgain) {
+  Connect(true);
+  U_GLIDRA_vExportToGlidra(2, List({1, 2}), 0, nullptr);
+  Pump();
+  EXPECT_EQ(Commands(), (std::vector<U32>{27, 0, 0}));
+  EXPECT_EQ(Note(), "Exporting nav data to Glidra. Please wait.");
+  const std::vector<ERC> held = FreeBlocks();
+  g_sent.clear();
+  U_GLIDRA_vExportToGlidra(1, List({7}), 1, List({3}));
+  Pump();
+  EXPECT_EQ(Commands(), (std::vector<U32>{27, 0, 0}));
+  ASSERT_NE(glidra_link::s_ptMultiPtData, nullptr);
+  EXPECT_EQ(glidra_link::s_ptMultiPtData->paWayptList[0], 7);
+  // The first record and its list went; the second's record and two lists came.
+  EXPECT_EQ(FreeBlocks()[0], held[0] - 1);
+  EXPECT_TRUE(glidra_link::s_bPreloadActive);
+}
+
+TEST_F(GlidraDispatch, ARouteEndPassedOnForgetsTheHoldPointOnlyWhenTheRouteIsKept) {
+  Connect(true);
+  glidra_link::s_u16TempWaypt = 5;
+  glidra_link::s_PinholdStatusRestore = 2;
+  U_GLIDRA_vSendCommandOneParam(GL_CMD_CLR_ROUTE_CONFIRM, 0);
+  Pump();
+  EXPECT_EQ(Commands(), (std::vector<U32>{45, 0, 0}));
+  EXPECT_EQ(glidra_link::s_u16TempWaypt, 5);
+  g_sent.clear();
+  U_GLIDRA_vSendCommandOneParam(GL_CMD_CLR_ROUTE_CONFIRM, 0x80000);
+  Pump();
+  EXPECT_EQ(Commands(), (std::vector<U32>{45, 0x80000, 0}));
+  EXPECT_EQ(glidra_link::s_u16TempWaypt, 0xFFFF);
+  EXPECT_EQ(glidra_link::s_PinholdStatusRestore, 0u);
+}
+
+TEST_F(GlidraDispatch, EveryMotorCommandIsAnsweredOnceWithItsToken) {
+  Connect(true);
+  glidra_link::s_bStartUp = FALSE;  // no start-up sync after an upload here
+  for (U32 command = 0; command < 64; command++) {
+    if (command == GL_CMD_RECORD_CONFIRM) continue;  // opens a question: below
+    const std::vector<SENT> sent = FromMotor(command, 0, 1000 + command);
+    ASSERT_EQ(sent.size(), 1u) << command;
+    EXPECT_EQ(sent[0].id, (U32)GMSG_ID_GLIDRA_ACK) << command;
+    EXPECT_EQ(sent[0].token, 1000 + command);
+    EXPECT_EQ(sent[0].words, (std::vector<U32>{1}));
+  }
+  EXPECT_EQ(FromMotor(GL_CMD_RECORD_CONFIRM, 1, 7).size(), 1u);
+  ASSERT_NE(T_NAV_CONF_pcShownStatement(), nullptr);
+  EXPECT_STREQ(T_NAV_CONF_pcShownStatement(), "Save Current Trekla?");
+  EXPECT_EQ(FromMotor(GL_CMD_RECORD_CONFIRM, 0, 8).size(), 1u);
+  EXPECT_EQ(T_NAV_CONF_pcShownStatement(), nullptr) << "the question stayed";
+}
+
+TEST_F(GlidraDispatch, TheEndOfAnUploadReportsUndoesOrSyncs) {
+  Connect(true);
+  // Nothing stored, right after the registration: no note, the list goes, the sync follows.
+  auto lists = [](U16 nW, U16 sentW, U16 roomW, U16 nT, U16 sentT) {
+    auto* l = static_cast<GL_MULTIPOINT_DATA*>(H_MEMORY_pvMallocNoWait(sizeof(GL_MULTIPOINT_DATA)));
+    memset(static_cast<void*>(l), 0, sizeof *l);
+    l->nWayptCount = nW;
+    l->nWayptSent = sentW;
+    l->nWayptRoom = roomW;
+    l->paWayptList = static_cast<U16*>(H_MEMORY_pvMallocNoWait(2u * (roomW ? roomW : 1)));
+    l->nTrkqCount = nT;
+    l->nTrkqSent = sentT;
+    l->nTrkqRoom = 0;
+    return l;
+  };
+  T_NAV_ALARM_vSetNavUIRawNote("before");
+  const std::vector<ERC> before = FreeBlocks();
+  glidra_link::s_ptMultiPtData = lists(0, 0, 4, 0, 0);
+  glidra_link::s_bStartUp = TRUE;
+  std::vector<SENT> sent = FromMotor(GL_CMD_STOP_AUTOUPLOAD, 0, 3);
+  EXPECT_EQ(Note(), "before");
+  EXPECT_EQ(FreeBlocks(), before);
+  EXPECT_EQ(glidra_link::s_ptMultiPtData, nullptr);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].words, (std::vector<U32>{36, 1, 0}));
+  EXPECT_FALSE(glidra_link::s_bStartUp);
+  // Stored items: the note with both counts.
+  glidra_link::s_ptMultiPtData = lists(0, 2, 4, 0, 1);
+  FromMotor(GL_CMD_STOP_AUTOUPLOAD, 0, 4);
+  EXPECT_EQ(Note(), "1 Treklas and 2 Waypoints were added to the network");
+  // Items still pending: what was stored goes again, never past the list.
+  const U16 a = Waypoint("A", 1000, 6000000), b = Waypoint("B", 2000, 6000000), c = Waypoint("C", 3000, 6000000);
+  GL_MULTIPOINT_DATA* l = lists(3, 9, 2, 0, 0);
+  l->paWayptList[0] = a;
+  l->paWayptList[1] = b;
+  glidra_link::s_ptMultiPtData = l;
+  FromMotor(GL_CMD_STOP_AUTOUPLOAD, 0, 5);
+  EXPECT_EQ(Note(), "There is not enough memory to copy from Glidra. Remove Data from the network.");
+  EXPECT_EQ(T_NAV_pGetWaypoint(a)->u8Status, WPT_STATUS_FREE);
+  EXPECT_EQ(T_NAV_pGetWaypoint(b)->u8Status, WPT_STATUS_FREE);
+  EXPECT_EQ(T_NAV_pGetWaypoint(c)->u8Status, WPT_STATUS_SAVED) << "a waypoint past the list went";
+}
+
+TEST_F(GlidraDispatch, TheMotorsRouteEndSavesOrDeletesThenEnds) {
+  Connect(true);
+  const U16 a = Waypoint("A", 1000, 6000000), b = Waypoint("B", 2000, 6000000);
+  auto routes = [] {
+    int n = 0;
+    for (U32 i = 0; i < MAX_ROUTES; i++)
+      if (const ROUTE* r = T_NAV_pGetRoute(i); r != nullptr && r->nCount != 0) n++;
+    return n;
+  };
+  // A temporary route of the unified function: 0x20000 deletes it.
+  ROUTE r{};
+  r.nCount = 2;
+  r.anWaypoint[0] = a;
+  r.anWaypoint[1] = b;
+  snprintf(r.sName, sizeof r.sName, "Temp");
+  const U16 k = T_NAV_u16RouteAdd(&r);
+  ASSERT_NE(k, 0xFFFF);
+  glidra_link::s_bRouteIsTemporary = glidra_link::s_bRouteFromUnified = TRUE;
+  glidra_link::s_u16ActiveRouteNdx = k;
+  H_DATABASE_bUpdateValueU32(FCID("INIP"), 1, P_NORMAL);
+  FromMotor(GL_CMD_CLR_ROUTE_CONFIRM, 0x20000, 1);
+  EXPECT_EQ(routes(), 0);
+  EXPECT_EQ(pelvar_test_s32("INIP", -1), 0);
+  // A saved route: 0xA0000 saves the current route once more, then ends.
+  glidra_link::s_bRouteIsTemporary = glidra_link::s_bRouteFromUnified = FALSE;
+  ROUTE_V3* cur = T_NAV_pGetCurrentRoute();
+  cur->nCount = 2;
+  cur->anWaypoint[0] = a;
+  cur->anWaypoint[1] = b;
+  H_DATABASE_bUpdateValueU32(FCID("INIP"), 1, P_NORMAL);
+  FromMotor(GL_CMD_CLR_ROUTE_CONFIRM, 0xA0000, 2);
+  EXPECT_EQ(routes(), 1);
+  EXPECT_EQ(pelvar_test_s32("INIP", -1), 0);
+}
+
+TEST_F(GlidraDispatch, TheSkipKeyAsksTheMotorWhileItNavigates) {
+  T_GLIDRA_vInit();
+  H_DATABASE_bUpdateValueU32(FCID("INIP"), 1, P_NORMAL);
+  H_DATABASE_bUpdateValueBoolean(FCID("GLNE"), TRUE, P_NORMAL);
+  T_NAV_vSkipNextWaypoint();
+  RTXCMSG* p = L_MBOX_Receive(M_GLIDRA);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(reinterpret_cast<const GLIDRA_DATA_MSG*>(p)->eGlidraCmd, GL_CMD_SKIP_NEXT_ROUTEPT);
+  H_MEMORY_vDumpMail(p);
+  H_DATABASE_bUpdateValueBoolean(FCID("GLNE"), FALSE, P_NORMAL);
+  T_NAV_vSkipNextWaypoint();
+  EXPECT_EQ(L_MBOX_Receive(M_GLIDRA), nullptr);
+}
+
+// ---- Registration, settings and the motor's status ------------------------------------
+
+namespace {
+
+GMSG_GLIDRA_CFGLIST CfgList(std::vector<GMSG_GLIDRA_DBCONFIG>& items) {
+  return GMSG_GLIDRA_CFGLIST{0x5000, static_cast<U32>(items.size()),
+                             {static_cast<int>(items.size()), items.data()}};
+}
+
+int AlarmMessages() {
+  int n = 0;
+  pelvar_test_drain(M_ALARM, [&](GENERIC_MESSAGE*) {
+    n++;
+    return std::string();
+  });
+  return n;
+}
+
+}  // namespace
+
+TEST_F(GlidraDispatch, ANewerControllerConnectsOnceItsStartUpValuesCame) {
+  T_GLIDRA_vInit();
+  Register(Ip("10.1.2.3"), 0x02020000u);
+  EXPECT_FALSE(T_GLIDRA_bUnitFound());
+  std::vector<GMSG_GLIDRA_DBCONFIG> items = {{FCID("IIMS"), 3}, {FCID("IIMT"), 3}, {FCID("IITL"), 40}};
+  GMSG_GLIDRA_CFGLIST l = CfgList(items);
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_MOTORINIT_ACK, T_GLIDRA_bGmsgStartupMotorInit, &l, Ip("10.1.2.3")));
+  EXPECT_TRUE(T_GLIDRA_bUnitFound());
+  EXPECT_EQ(pelvar_test_s32("GLMS", -1), 3);
+  EXPECT_EQ(pelvar_test_s32("GLMT", -1), 3);
+  // An older one connects at once.
+  T_GLIDRA_vInit();
+  Register(Ip("10.1.2.4"), 0x02010000u);
+  EXPECT_TRUE(T_GLIDRA_bUnitFound());
+}
+
+TEST_F(GlidraDispatch, TheFirstConnectionSendsSeventeenSettingsLaterOnesEight) {
+  H_DATABASE_bUpdateValueFloat(FCID("SIBT"), 160.934f, P_NORMAL);
+  T_GLIDRA_vInit();
+  AlarmMessages();
+  Register(Ip("10.1.2.3"));
+  EXPECT_EQ(pelvar_test_s32("SIUF", -1), 1);
+  EXPECT_EQ(AlarmMessages(), 1) << "the note Glidra Connected";
+  auto list = [] {
+    for (const SENT& s : g_sent)
+      if (s.id == (U32)GMSG_ID_GLIDRA_STARTUP_CONFIG) return s.words;
+    return std::vector<U32>{};
+  };
+  std::vector<U32> first = list();
+  ASSERT_EQ(first.size(), 1u + 2 * 17);
+  EXPECT_EQ(first[0], 17u);
+  EXPECT_EQ(first[1], FCID("SWID"));
+  EXPECT_EQ(first[33], FCID("SIBT"));
+  EXPECT_EQ(first[34], 160934u);
+  // A repeated registration: no second note, no list.
+  g_sent.clear();
+  Register(Ip("10.1.2.3"));
+  EXPECT_EQ(AlarmMessages(), 0);
+  EXPECT_TRUE(list().empty());
+  // Lost, then back: the eight synced settings.
+  for (int i = 0; i < 20; i++) T_GLIDRA_vHandleTimer();
+  ASSERT_FALSE(T_GLIDRA_bUnitFound());
+  g_sent.clear();
+  Register(Ip("10.1.2.3"));
+  std::vector<U32> later = list();
+  ASSERT_EQ(later.size(), 1u + 2 * 8);
+  EXPECT_EQ(later[0], 8u);
+}
+
+TEST_F(GlidraDispatch, SettingsFromTheControllerAreKeptButNotSentBack) {
+  T_GLIDRA_vInit();
+  Register(Ip("10.1.2.3"));
+  Pump();
+  g_sent.clear();
+  std::vector<GMSG_GLIDRA_DBCONFIG> items = {{FCID("SIBT"), 160934}, {FCID("SABC"), 5}, {FCID("SLNG"), 3}};
+  GMSG_GLIDRA_CFGLIST l = CfgList(items);
+  l.nNumberConfig = 9;  // more announced than carried: the carried ones are read
+  ASSERT_TRUE(Deliver(GMSG_ID_GLIDRA_CONFIG_LIST, T_GLIDRA_bGmsgConfigList, &l, Ip("10.1.2.3"), 61));
+  GMSG_GLIDRA_CFGITEM item{0x6000, FCID("SIOC"), 0x41200000};
+  ASSERT_TRUE(Deliver(GMSG_ID_GLIDRA_CONFIG_ITEM, T_GLIDRA_bGmsgConfigItem, &item, Ip("10.1.2.3"), 62));
+  float f = 0;
+  ASSERT_TRUE(H_DATABASE_bFetchFloat(FCID("SIBT"), &f, nullptr, nullptr));
+  EXPECT_NEAR(f, 160.934f, 0.001f);
+  EXPECT_EQ(pelvar_test_s32("SLNG", -1), 3);
+  EXPECT_EQ(pelvar_test_s32("SABC", -1), -1) << "a setting outside the shared ones was written";
+  EXPECT_EQ(pelvar_test_s32("SIOC", -1), 0x41200000);
+  EXPECT_EQ(pelvar_test_s32("SICT", -1), 0x6000);
+  Pump();  // the link's own notices, had there been any
+  ASSERT_EQ(g_sent.size(), 2u);
+  EXPECT_EQ(g_sent[0].id, (U32)GMSG_ID_GLIDRA_ACK);
+  EXPECT_EQ(g_sent[0].token, 61u);
+  EXPECT_EQ(g_sent[1].token, 62u);
+}
+
+TEST_F(GlidraDispatch, LockoutsDecideThePropellerItemAndThePermission) {
+  T_GLIDRA_vInit();
+  Register(Ip("10.1.2.3"), 0x02020000u);
+  auto init = [&](FOURCHARID id, U32 v) {
+    std::vector<GMSG_GLIDRA_DBCONFIG> items = {{id, v}};
+    GMSG_GLIDRA_CFGLIST l = CfgList(items);
+    Deliver(GMSG_ID_GLDA_MOTORINIT_ACK, T_GLIDRA_bGmsgStartupMotorInit, &l, Ip("10.1.2.3"));
+  };
+  init(FCID("IIPL"), 1);
+  EXPECT_EQ(pelvar_test_s32("GLPL", -1), 1);
+  init(FCID("IICL"), 1);
+  EXPECT_EQ(pelvar_test_s32("GLPL", -1), 1);
+  init(FCID("IIPL"), 0);
+  EXPECT_EQ(pelvar_test_s32("GLPL", -1), 0) << "the propeller's report writes its own value";
+  EXPECT_FALSE(T_GLIDRA_bNavAllowed());
+  // The status reports of the same: the command lockout ends, navigation is
+  // allowed and the unit's own navigation ends.
+  H_DATABASE_bUpdateValueU32(FCID("INIP"), 1, P_NORMAL);
+  T_GLIDRA_vStatusChange(34, 0);
+  EXPECT_TRUE(T_GLIDRA_bNavAllowed());
+  EXPECT_EQ(pelvar_test_s32("GLNE", -1), 1);
+  EXPECT_EQ(pelvar_test_s32("SNNE", -1), 0);
+  EXPECT_EQ(pelvar_test_s32("INIP", -1), 0);
+  T_GLIDRA_vStatusChange(33, 1);
+  EXPECT_FALSE(T_GLIDRA_bNavAllowed());
+  EXPECT_EQ(pelvar_test_s32("GLNE", -1), 0);
+}
+
+TEST_F(GlidraDispatch, StatusChangesMirrorTheMotorsNavigation) {
+  Connect(true);
+  const U16 w = Waypoint("Hold", 1000, 6000000);
+  // A hold at the last saved waypoint.
+  glidra_link::s_u16LastSavedWaypt = w;
+  T_GLIDRA_vStatusChange(4, 0xFFFD);
+  EXPECT_TRUE(T_GLIDRA_bIsPinholdActive());
+  EXPECT_EQ(T_GLIDRA_u16GetPinholdIndex(), w);
+  EXPECT_EQ(glidra_link::s_u16StatusParam, w);
+  EXPECT_EQ(pelvar_test_s32("GLMD", -1), 3);
+  EXPECT_EQ(pelvar_test_s32("GLNO", -1), 1);
+  // Its end with status restore 2 deletes the hold waypoint.
+  glidra_link::s_u16TempWaypt = w;
+  glidra_link::s_PinholdStatusRestore = 2;
+  T_GLIDRA_vStatusChange(6, 0);
+  EXPECT_FALSE(T_GLIDRA_bIsPinholdActive());
+  EXPECT_EQ(T_NAV_pGetWaypoint(w)->u8Status, WPT_STATUS_FREE);
+  EXPECT_EQ(pelvar_test_s32("GLMD", -1), 0);
+  EXPECT_EQ(pelvar_test_s32("GLPN", -1), 0xFFFF);
+  // A path reversed twice.
+  glidra_link::s_tPathFirstPt = POINT{1, 2};
+  glidra_link::s_tPathLastPt = POINT{3, 4};
+  T_GLIDRA_vStatusChange(8, 0);
+  EXPECT_EQ(pelvar_test_s32("GLMD", -1), 2);
+  POINT end{};
+  for (int i = 0; i < 2; i++) {
+    T_GLIDRA_vStatusChange(10, 5);
+    T_GLIDRA_vGetTreklaEndPt(&end);
+    EXPECT_EQ(end.x, i == 0 ? 1 : 3);
+    EXPECT_EQ(pelvar_test_s32("GLMD", -1), i == 0 ? 1 : 2);
+  }
+  // A contour extension only on the unit that started it, once.
+  glidra_link::s_bFTCinitiator = FALSE;
+  T_GLIDRA_vStatusChange(18, 0);
+  EXPECT_FALSE(glidra_link::s_bExtendInProgress);
+  glidra_link::s_bFTCinitiator = TRUE;
+  T_GLIDRA_vStatusChange(18, 0);
+  EXPECT_TRUE(glidra_link::s_bExtendInProgress);
+}
+
+TEST_F(GlidraDispatch, AHoldKeepsARoutesPictureAndTheAutopilotEndsTheRoute) {
+  Connect(true);
+  const U16 a = Waypoint("A", 1000, 6000000);
+  // Going to a waypoint, then a hold: the go-to's picture stops.
+  T_GLIDRA_vStatusChange(1, a);
+  EXPECT_NE(pelvar_test_s32("INIP", 0), 0);
+  T_GLIDRA_vStatusChange(4, a);
+  EXPECT_EQ(pelvar_test_s32("INIP", -1), 0);
+  T_GLIDRA_vStatusChange(6, 0);
+  // A route, then a hold: its picture stays.
+  T_GLIDRA_vStatusChange(1, a);
+  T_GLIDRA_vStatusChange(12, 5);  // the same route going on: its picture stays
+  EXPECT_NE(pelvar_test_s32("INIP", 0), 0);
+  EXPECT_EQ(pelvar_test_s32("GLMD", -1), 7);
+  T_GLIDRA_vStatusChange(4, a);
+  EXPECT_NE(pelvar_test_s32("INIP", 0), 0) << "the route's picture went";
+  T_GLIDRA_vStatusChange(6, 0);
+  // The autopilot on during a route ends it.
+  T_GLIDRA_vStatusChange(1, a);
+  T_GLIDRA_vStatusChange(12, 0);
+  T_GLIDRA_vStatusChange(23, 2);
+  EXPECT_EQ(pelvar_test_s32("GLAH", -1), 2);
+  EXPECT_EQ(pelvar_test_s32("GLAO", -1), 1);
+  EXPECT_EQ(pelvar_test_s32("INIP", -1), 0);
+  EXPECT_EQ(pelvar_test_s32("GLMD", -1), 0);
+  // Recording under the autopilot while not navigating: the tail's manual mode.
+  T_GLIDRA_vStatusChange(24, 0);
+  EXPECT_EQ(pelvar_test_s32("GLMD", -1), 0);
+  // The autopilot while navigation is not allowed stays off.
+  T_GLIDRA_vStatusChange(34, 1);
+  T_GLIDRA_vStatusChange(23, 2);
+  EXPECT_EQ(pelvar_test_s32("GLAH", -1), 0);
+}
+
+TEST_F(GlidraDispatch, AContourStartsWithItsNameAndTheMotorsUnits) {
+  Connect(true);
+  static TREKLA t{};
+  t.tHeader.nCount = 2;
+  snprintf(t.tHeader.sName, sizeof t.tHeader.sName, "15");
+  t.aTrackPoints[0] = POINT{1, -2};
+  t.aTrackPoints[1] = POINT{3, 4};
+  T_GLIDRA_vStartFollowContourData(&t);
+  char name[12];
+  T_GLIDRA_vGetActiveStr(name);
+  EXPECT_EQ(std::string(name, strnlen(name, 12)), "Contour 15");
+  EXPECT_EQ(t.aTrackPoints[0].x, 6);
+  EXPECT_EQ(t.aTrackPoints[0].y, -12);
+  ASSERT_EQ(g_sent.size(), 1u);
+  EXPECT_EQ(g_sent[0].id, (U32)GMSG_ID_GLDA_U_FOLLOW_TREKLA);
+  EXPECT_EQ(g_sent[0].words[0], 0x10u);
+  EXPECT_TRUE(glidra_link::s_bFTCinitiator);
+}
