@@ -1,10 +1,11 @@
 // Random bytes as a pilot-book page from a card: parsed and laid out at the
 // browser's widths at a 50 % split and at a narrow split, then every link
 // direction, a comment search and a text search in every direction (for a
-// word of the page itself, so that hits are found), and the link under a
-// few points; every link of the page resolved as the browser resolves it
-// before loading (against a page of the card's pilot book). Stores, tables and indexes must stay within their bounds (the
-// sanitizers watch them) and every loop must end.
+// word of the page itself, so that hits are found), the link under a few
+// points, and every link of the page resolved as the browser resolves it
+// before loading (against a page of the card's pilot book). Stores, tables
+// and indexes must stay within their bounds (the sanitizers watch them) and
+// every loop must end.
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>

@@ -507,7 +507,9 @@ BOOLEAN ht_gotoLastElement(HT_CONTEXT* ctx) {
   return TRUE;
 }
 
-int ht_getCurrentElementIndex(const HT_CONTEXT* ctx) { return pCurrent(ctx) != nullptr ? ctx->tag_list.current_tag : -1; }
+int ht_getCurrentElementIndex(const HT_CONTEXT* ctx) {
+  return pCurrent(ctx) != nullptr ? ctx->tag_list.current_tag : -1;
+}
 
 DISPLAY_FORMAT ht_getCurrentElement(const HT_CONTEXT* ctx) {
   const HT_TAGDATA* e = pCurrent(ctx);

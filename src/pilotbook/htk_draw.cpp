@@ -8,6 +8,9 @@
 
 #include <string.h>
 
+#include <utility>
+#include <vector>
+
 #include "chartkit/gr_line.h"
 #include "chartkit/gr_span.h"
 #include "chartkit/gr_text.h"
@@ -21,29 +24,45 @@ bool bFailed(ERRORCODE rc) { return rc < 0x10000000u; }
 // the pen moved on), a whole byte of glyph row at a time: the page's
 // characters are most of a picture's work. FALSE (nothing drawn) for any
 // other text state.
-// Which codes of a font draw no ink at all (a space): worked out once a font.
-const bool* pInkless(const FONT* f) {
-  thread_local const FONT* s_font = nullptr;
-  thread_local bool s_inkless[256];
-  if (s_font == f) return s_inkless;
+// The ink of every glyph of a font as (column, row) pairs, worked out once a
+// font (per thread: only the browser task draws pages).
+struct GlyphInk {
+  const FONT* font = nullptr;
+  std::vector<std::pair<U8, U8>> ink[256];
+  SINT width[256] = {};
+};
+
+const GlyphInk& rInk(const FONT* f) {
+  thread_local GlyphInk s;
+  if (s.font == f) return s;
   for (int code = 0; code < 256; code++) {
     const UCHAR* o = f->TablePtr + 4u * (UCHAR)(code - f->FirstChar);
     const U32 offset = (U32)o[0] | (U32)o[1] << 8 | (U32)o[2] << 16 | (U32)o[3] << 24;
     const UCHAR* rec = f->TablePtr + offset;
-    bool bInk = false;
-    for (SINT b = 0; b < f->PixHeight * f->RowSize && !bInk; b++) bInk = rec[1 + b] != 0;
-    s_inkless[code] = !bInk;
+    const SINT w = rec[0] < f->PixWidth ? rec[0] : f->PixWidth;
+    s.width[code] = w;
+    s.ink[code].clear();
+    const UCHAR* bits = rec + 1;
+    for (SINT i = 0; i < f->PixHeight && i < 256; i++, bits += f->RowSize)
+      for (SINT j = 0; j < w && j < 256; j++)
+        if ((bits[j >> 3] >> (j & 7)) & 1) s.ink[code].push_back({(U8)j, (U8)i});
   }
-  s_font = f;
-  return s_inkless;
+  s.font = f;
+  return s;
 }
 
+// The text printed as gr_PrintString prints it with the background
+// transparent, unzoomed and upright: each glyph's ink pixels that lie in
+// the clip, the pen moved on by the glyphs' widths. The page's characters
+// are most of a picture's work. FALSE (nothing drawn) for any other text
+// state.
 bool bPrintFast(GR_CONTEXT* gc, const char* text) {
   const FONT* f = gc->fntattrib.Fptr;
   const FONTATTRIB& a = gc->fntattrib;
   if (f == nullptr || f->TablePtr == nullptr || a.fntdir != 0 || a.zx != 1 || a.zy != 1 || gc->PrintDir != 0 ||
       gc->transpflag == 0)
     return false;
+  const GlyphInk& g = rInk(f);
   // The context's fields in locals: the pixel writes could otherwise alias them.
   S64 x = gc->cp.px;
   const S64 r0 = gc->cp.py;
@@ -52,37 +71,17 @@ bool bPrintFast(GR_CONTEXT* gc, const char* text) {
   const UCHAR mode = gc->mode;
   U32* const surface = gc->vsptr;
   const size_t rowsize = (size_t)gc->scrdim.rowsize;
-  const SINT height = f->PixHeight, rowBytes = f->RowSize;
-  const bool* inkless = pInkless(f);
   for (const UCHAR* s = reinterpret_cast<const UCHAR*>(text); *s != 0; s++) {
-    const UCHAR* o = f->TablePtr + 4u * (UCHAR)(*s - f->FirstChar);
-    const U32 offset = (U32)o[0] | (U32)o[1] << 8 | (U32)o[2] << 16 | (U32)o[3] << 24;
-    const UCHAR* rec = f->TablePtr + offset;
-    const SINT w = rec[0] < f->PixWidth ? rec[0] : f->PixWidth;
-    const UCHAR* bits = rec + 1;
-    if (inkless[*s]) {
-      x += w;
-      continue;
+    const UCHAR code = *s;
+    for (const std::pair<U8, U8>& p : g.ink[code]) {
+      const S64 c = x + p.first, row = r0 - p.second;
+      if (c < clipL || c > clipR || row < clipT || row > clipB) continue;
+      const U32 shift = 16u * (U32)(c & 1);
+      U32* word = surface + (size_t)row * rowsize + (size_t)(c >> 1);
+      if (mode == 0) *word = (*word & ~(0xFFFFu << shift)) | (colour << shift);
+      else gf_SetBit(word, shift, colour, mode);
     }
-    for (SINT i = 0; i < height; i++, bits += rowBytes) {
-      const S64 row = r0 - i;
-      if (row < clipT || row > clipB) continue;
-      U32* line = surface + (size_t)row * rowsize;
-      for (SINT j = 0; j < w; j += 8) {
-        unsigned byte = bits[j >> 3];
-        if (j + 8 > w) byte &= (1u << (w - j)) - 1u;
-        while (byte != 0) {
-          const S64 c = x + j + __builtin_ctz(byte);
-          byte &= byte - 1u;
-          if (c < clipL || c > clipR) continue;
-          const U32 shift = 16u * (U32)(c & 1);
-          U32* word = line + (size_t)(c >> 1);
-          if (mode == 0) *word = (*word & ~(0xFFFFu << shift)) | (colour << shift);
-          else gf_SetBit(word, shift, colour, mode);
-        }
-      }
-    }
-    x += w;
+    x += g.width[code];
   }
   gc->cp.px = gf_nSaturate(x);
   return true;

@@ -60,7 +60,8 @@ void vPlace(Layout& L, DISPLAY_FORMAT f, SINT w, SINT h, const void* text, SINT 
   d.origin = {L.x, 0};
   d.limits = {text, len};
   if (L.n >= HTK_LAST_DISPLAY) return;
-  if (ht_isHyperLink(f) && L.linkOpen && L.di->num_hyper_links > 0) L.di->hyper_links[L.di->num_hyper_links - 1].no_diselem++;
+  if (ht_isHyperLink(f) && L.linkOpen && L.di->num_hyper_links > 0)
+    L.di->hyper_links[L.di->num_hyper_links - 1].no_diselem++;
   L.n++;
 }
 

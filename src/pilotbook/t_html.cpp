@@ -290,7 +290,9 @@ void vNewData(const MESSAGE_NEW_DATA* m) {
   }
 }
 
-void vSubscribe(const char (&id)[5]) { H_DATABASE_bRegisterForDataWithConditions(FCID(id), M_HTML, TRUE, FALSE, FALSE); }
+void vSubscribe(const char (&id)[5]) {
+  H_DATABASE_bRegisterForDataWithConditions(FCID(id), M_HTML, TRUE, FALSE, FALSE);
+}
 
 char* pcCopy(const char* pc, size_t nLimit) {
   if (pc == nullptr) return nullptr;
@@ -388,13 +390,19 @@ void T_HTML_vLoadURL(S32 nBrowser, const char* pcURL, HTML_DEVICE eDevice, const
     }
   }
   m->pSearchComment = pcCopy(pcComment, HTML_URL_SIZE - 1);
+  char* url = m->pURL;
+  char* comment = m->pSearchComment;
   if (!U_CLIENT_bPost(M_HTML, m, 3)) {
     // The post freed the message; its texts are ours to free.
     log_me("pilot book: load request not posted");
+    if (url != nullptr) H_MEMORY_vFree(url);
+    if (comment != nullptr) H_MEMORY_vFree(comment);
   }
 }
 
-void T_HTML_vRefreshPage(U32 u32BrowserId) { T_HTML_vLoadURL((S32)u32BrowserId, nullptr, HTML_DEVICE_UNDEF, nullptr, FALSE); }
+void T_HTML_vRefreshPage(U32 u32BrowserId) {
+  T_HTML_vLoadURL((S32)u32BrowserId, nullptr, HTML_DEVICE_UNDEF, nullptr, FALSE);
+}
 
 void T_HTML_vRefreshAllBrowsers(void) { T_HTML_vRefreshPage(0); }
 

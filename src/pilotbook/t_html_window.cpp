@@ -33,7 +33,7 @@
 
 namespace {
 
-const char* const Pilot_Book_Title[NUM_LANGUAGES] = UI_TEXT(Pilot_Book);
+const char* const Pilot_Book[NUM_LANGUAGES] = UI_TEXT(Pilot_Book);
 
 constexpr U32 COLOUR_BACKGROUND = 163, COLOUR_LINES = 129, COLOUR_TITLE = 172;
 constexpr S32 SCREEN_W = 800, SCREEN_H = 600;
@@ -131,7 +131,9 @@ void vBox(BITMAP* b, U32 colour, S32 x, S32 y, S32 w, S32 h) {
 }
 
 // A button icon centred at (cx, cy).
-void vButton(BITMAP* b, const ICON& icon, S32 cx, S32 cy) { vIcon(b, icon, cx - icon.nWidth / 2, cy - icon.nHeight / 2); }
+void vButton(BITMAP* b, const ICON& icon, S32 cx, S32 cy) {
+  vIcon(b, icon, cx - icon.nWidth / 2, cy - icon.nHeight / 2);
+}
 
 S32 s32SplitPercent(FOURCHARID id) {
   S32 v = 50;
@@ -216,7 +218,7 @@ void T_HTML_vDrawPage(U32 u32BrowserId) {
   htk_drawPage(&b.PageInfo, &b.GrContext, &b.StartPos, nullptr, b.eLinkState == LINK_STATE_HYPERLINK ? TRUE : FALSE);
   // Title.
   vBox(bm, COLOUR_LINES, L + 3, 554, W - 6 - L, 2);
-  const char* title = U_MENU_pcText(Pilot_Book_Title);
+  const char* title = U_MENU_pcText(Pilot_Book);
   const S32 tw = (S32)G_STRING_u32GetWidth(std_16x17_font_def_ptr, title);
   POINT at = {(L + W - tw) / 2, 602 - ((S32)std_16x17_font_def_ptr->u32Height + 44) / 2};
   G_STRING_vPut(bm, cOf(COLOUR_TITLE), &at, std_16x17_font_def_ptr, title);

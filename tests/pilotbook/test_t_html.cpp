@@ -58,7 +58,8 @@ class Browser : public PelvarDatabaseTest {
     Write("index.pbp", Page("<h1>Pilot book</h1><a href=\"ports/index.pbp\">Ports</a>"));
     Write("ports/index.pbp", Page("<a href=\"1.pbp\">one</a>"));
     for (int n = 1; n <= 3; n++)
-      Write("ports/" + std::to_string(n) + ".pbp", Page("<p>Page " + std::to_string(n) + "</p><a href=\"2.pbp\">two</a>"));
+      Write("ports/" + std::to_string(n) + ".pbp",
+            Page("<p>Page " + std::to_string(n) + "</p><a href=\"2.pbp\">two</a>"));
     H_DATABASE_bUpdateValueS32(FCID("SZCH"), 50, P_NORMAL);
     T_HTML_vInitBrowser(0, CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW, FCID("SZCH"), RES_HTML,
                         T_HTML_pu32Buffer(0), T_HTML_pu32Buffer(1));
@@ -378,7 +379,9 @@ TEST_F(Browser, WindowPictureOddWidthAndPlainBackground) {
   T_HTML_vDrawHtmlView(&s, &spec);
   for (S32 y : {10, 300, 580})
     for (S32 x : {1, 20, w / 2, w})
-      ASSERT_EQ(G_PIXEL_colorGetLogicalPixel(&s, 800 - w + x - 1, y), G_PIXEL_colorGetLogicalPixel(&b->HtmlActiveBitmap, x, y)) << x << "," << y;
+      ASSERT_EQ(G_PIXEL_colorGetLogicalPixel(&s, 800 - w + x - 1, y),
+                G_PIXEL_colorGetLogicalPixel(&b->HtmlActiveBitmap, x, y))
+          << x << "," << y;
   // The title's line and the navigation bar's line are drawn in colour 129.
   EXPECT_EQ(G_PIXEL_colorGetLogicalPixel(&b->HtmlActiveBitmap, w / 2, 554), gCOLOR_pcolColorTable[129]);
   EXPECT_EQ(G_PIXEL_colorGetLogicalPixel(&b->HtmlActiveBitmap, w / 2, 37), gCOLOR_pcolColorTable[129]);

@@ -45,8 +45,12 @@ std::string PilotPage(unsigned seed) {
         p += "<h" + h + ">" + Words(r, 2) + "</h" + h + ">";
         break;
       }
-      case 1: p += "<font size=\"" + std::to_string(1 + r.Below(7)) + "\">" + Words(r, 3) + "</font> " + Words(r, 2); break;
-      case 2: p += "<a href=\"" + std::to_string(1 + r.Below(5)) + ".pbp\">" + Words(r, 2) + "</a> " + Words(r, 1); break;
+      case 1:
+        p += "<font size=\"" + std::to_string(1 + r.Below(7)) + "\">" + Words(r, 3) + "</font> " + Words(r, 2);
+        break;
+      case 2:
+        p += "<a href=\"" + std::to_string(1 + r.Below(5)) + ".pbp\">" + Words(r, 2) + "</a> " + Words(r, 1);
+        break;
       case 3: p += "<a name=\"n" + std::to_string(i) + "\">" + Words(r, 1) + "</a>"; break;
       case 4:
         p += "<img src=\"p" + std::to_string(i) + ".jpg\"" + (r.Below(2) ? " width=\"40\"" : "") +
