@@ -109,7 +109,7 @@ constexpr uint16_t TEXT_PHOTO_FOLDER = 30;
 const char* const PHOTO_FOLDER = "MAROVIA/CHARTS/PANO";
 const char* const ALPHA_PHOTO_NAME = "1_ALPHA.JPG";
 const char* const ALPHA_PHOTO_FILE = "MAROVIA/CHARTS/PANO/1_ALPHA.JPG";
-constexpr int ALPHA_PHOTO_WIDTH = 1600, ALPHA_PHOTO_HEIGHT = 900;
+constexpr int ALPHA_PHOTO_WIDTH = 1024, ALPHA_PHOTO_HEIGHT = 576;
 // A pixel of a harbour picture w x h: a sky, a shore line, water with
 // ripples a few pixels long and a mast.
 void HarbourPixel(int x, int y, int w, int h, uint8_t* rgb);
