@@ -2,8 +2,10 @@
 // card's "ISLE3.tpg" over the island's west part, photos opaque ("SPOT" 0,
 // no chart through them) over land and water. The chart view shows it where
 // the photo chart puts it at scales 15 and 16, read through the toolkit's
-// tile caches at a reduction; each time ImageMagick's own resizing of the
-// generator's picture matches the shown photo to above 28 dB.
+// tile caches at a reduction; and heading-up ("SCOR" 1) for a boat heading
+// east, turned with the chart (north to the left). Each time ImageMagick's
+// own resizing (and turning) of the generator's picture matches the shown
+// photo to above 28 dB.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -40,10 +42,11 @@ std::string WritePicture(const std::string& path) {
 // places a photo by its own rounding of metres to pixels), of the
 // screenshot's part inside the photo's square (left, top, side: screen
 // pixels; seven pixels in from its edges and above the data bar) against
-// ImageMagick's resizing of the picture to the square; -1 when it cannot
-// say.
-double PhotoPsnr(const std::string& shot, const std::string& picture, long left, long top, long side,
-                 const std::string& dir, std::string* why) {
+// ImageMagick's resizing of the picture to the square, turned by `turn`
+// degrees clockwise; the columns within 6 pixels of `skip` (the boat's
+// heading line over the photo) are left out. -1 when it cannot say.
+double PhotoPsnr(const std::string& shot, const std::string& picture, long left, long top, long side, int turn,
+                 long skip, const std::string& dir, std::string* why) {
   const long x0 = std::max(left + 7, 0L), y0 = std::max(top + 7, 0L);
   const long x1 = std::min(left + side - 7, 800L), y1 = std::min(top + side - 7, 490L);
   if (x1 - x0 < 30 || y1 - y0 < 30) {
@@ -52,7 +55,10 @@ double PhotoPsnr(const std::string& shot, const std::string& picture, long left,
     return -1;
   }
   const std::string reference = dir + "/tpg_reference.png", s = std::to_string(side);
-  if (std::system(("convert " + picture + " -resize " + s + "x" + s + "! " + reference).c_str()) != 0) return -1;
+  if (std::system(("convert " + picture + " -resize " + s + "x" + s + "! -rotate " + std::to_string(turn) + " " +
+                   reference)
+                      .c_str()) != 0)
+    return -1;
   Picture shown, resized;
   if (!shown.Load(shot) || !resized.Load(reference) || resized.width != (unsigned)side) return -1;
   double best = -1;
@@ -62,6 +68,7 @@ double PhotoPsnr(const std::string& shot, const std::string& picture, long left,
       long n = 0;
       for (long y = y0; y < y1; y++)
         for (long x = x0; x < x1; x++) {
+          if (std::labs(x - skip) <= 6) continue;
           const Rgb a = shown.At((unsigned)x, (unsigned)y);
           const Rgb b = resized.At((unsigned)(x - left + ox), (unsigned)(y - top + oy));
           sum += (double)(a.r - b.r) * (a.r - b.r) + (double)(a.g - b.g) * (a.g - b.g) + (double)(a.b - b.b) * (a.b - b.b);
@@ -108,12 +115,58 @@ TEST(ChartTpgPhotoApp, TheTiledPhotoShowsWhereThePhotoChartPutsItAtTwoScales) {
           const long side = ((long long)2 * TOPDOWN_TPG_HALF * f.ppm) >> 20;
           const long left = f.cx + (((long long)(LEFT + TOPDOWN_TPG_X - TOPDOWN_TPG_HALF - bx) * f.ppm) >> 20);
           const long top = 599 - (f.cy + (((long long)(BOTTOM + TOPDOWN_TPG_Y + TOPDOWN_TPG_HALF - by) * f.ppm) >> 20));
-          return PhotoPsnr(app.base + "/" + png, picture, left, top, side, app.base, &why) > 28.0;
+          return PhotoPsnr(app.base + "/" + png, picture, left, top, side, 0, -100, app.base, &why) > 28.0;
         },
         90000);
   };
   EXPECT_TRUE(shows(15, "chart_tpg_15.png")) << why << "\n" << app.Output();
   ASSERT_TRUE(app.Tap(103));  // ZOOM OUT
   EXPECT_TRUE(shows(16, "chart_tpg_16.png")) << why << "\n" << app.Output();
+  EXPECT_EQ(app.Stop(), 2) << app.Output();
+}
+
+TEST(ChartTpgPhotoApp, TheTiledPhotoTurnsWithAHeadingUpChart) {
+  using namespace chartgen;
+  const std::string base = pelvar_test_base();
+  std::string error;
+  ASSERT_TRUE(WriteCard(base + "/board/mnt/mmc0", &error)) << error;
+  const std::string picture = WritePicture(base + "/topdown.ppm");
+  ASSERT_FALSE(picture.empty());
+  AppWriteNvram({{FCID("SNCS"), 15},
+                 {FCID("SPCO"), SUMMIT_OVERLAY_LAND_AND_WATER},
+                 {FCID("SPOT"), 0},
+                 {FCID("SCOR"), 1}});
+  AppSerialLine uart3(base + "/board/dev/ttyO3", base + "/peer3");
+  ASSERT_TRUE(uart3.Open(10000));
+  setenv("PELVAR_WATCH", "CGPS", 1);
+  AppProcess app(base, "nodisclaimer splash_ms 1000");
+  unsetenv("PELVAR_WATCH");
+  // The boat west of the photo's square heading east (its course at 2 knots
+  // is its heading): east up, north to the left.
+  const long bx = LEFT + TOPDOWN_TPG_X - TOPDOWN_TPG_HALF - 400, by = BOTTOM + TOPDOWN_TPG_Y;
+  const std::string fix = AppChartFix(bx, by, 2.0, 90);
+  std::string why;
+  ASSERT_TRUE(AppStartToViewWithFix(app, uart3, fix, CHART_VIEW_PRIORITY, &why)) << why << "\n" << app.Output();
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        uart3.Answer(4800, fix);
+        AppChartFrame f;
+        if (!AppLastChartFrame(app.Output(), &f) || f.scale != 15 || f.ppm <= 0) {
+          why = "no chart frame at scale 15";
+          AppSleep(250);
+          return false;
+        }
+        KeepPng(app, "chart_tpg_heading_up.png");
+        // The square's centre lies east of the boat: straight above it.
+        const long side = ((long long)2 * TOPDOWN_TPG_HALF * f.ppm) >> 20;
+        const long east = ((long long)(LEFT + TOPDOWN_TPG_X - bx) * f.ppm) >> 20;
+        const long left = f.cx - side / 2, top = (599 - f.cy) - east - side / 2;
+        return PhotoPsnr(app.base + "/chart_tpg_heading_up.png", picture, left, top, side, -90, f.cx, app.base,
+                         &why) >
+               28.0;
+      },
+      90000))
+      << why << "\n"
+      << app.Output();
   EXPECT_EQ(app.Stop(), 2) << app.Output();
 }
