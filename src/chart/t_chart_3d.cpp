@@ -47,6 +47,7 @@
 #include "system/h_database.h"
 #include "system/h_memory.h"
 #include "system/u_reset.h"
+#include "terrain/iit_cache.h"
 #include "terrain/iit_image.h"
 
 namespace {
@@ -341,8 +342,15 @@ void T_CHART_3D_vMain(void) {
 void T_CHART_3D_vInitImageToolkit(void) {
   // The toolkit's buffers are shared with the photo overlays under its lock.
   static U8 s_aLoadBuffer[IIT_LOAD_BUFFER_BYTES];
+  // The three tile caches: their tile records, then 2 bytes a pixel.
+  static U8 s_aCache256[IIT_CACHE_BYTES(256, 64)];
+  static U8 s_aCache128[IIT_CACHE_BYTES(128, 128)];
+  static U8 s_aCache64[IIT_CACHE_BYTES(64, 256)];
+  static U8* const s_apCaches[IIT_CACHE_COUNT] = {s_aCache256, s_aCache128, s_aCache64};
   L_MUTEX_Hold hold(RES_IIT);
-  iitInitToolkit(s_aLoadBuffer, sizeof s_aLoadBuffer);
+  const S32 r = iitInitToolkit(s_aLoadBuffer, sizeof s_aLoadBuffer, IIT_CACHE_COUNT, IIT_CACHE_TILE_SIZES,
+                               IIT_CACHE_TILE_COUNTS, s_apCaches);
+  if (r != 0) log_me("3d chart: image toolkit set-up failed (%d)", (int)r);
   s_bImageToolkitReady = true;
 }
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "chart/t_chart.h"
+#include "chart/t_chart_3d.h"
 #include "chart/t_chart_background.h"
 #include "chart/t_chart_choose.h"
 #include "chart/t_chart_highway.h"
@@ -103,6 +104,9 @@ class BackgroundRender : public PelvarDatabaseTest {
   void SetUp() override {
     PelvarDatabaseTest::SetUp();
     U_CHART_CACHE_vInit();
+    // The image toolkit's load buffer and tile caches, as the platform's
+    // set-up gives them at start.
+    T_CHART_3D_vInitImageToolkit();
     // The chart task's mailbox signals its semaphore, as the start-up binds it.
     L_MBOX_DefineSema(M_CHART, SEMA_MBOX_CHART);
     H_DATABASE_bUpdateEverythingU32(FCID("TMNU"), M_MENU, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER);

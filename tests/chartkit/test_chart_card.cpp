@@ -393,8 +393,8 @@ TEST(ChartCard, PhotosInViewAtTheRangeAndOnTheCard) {
     ERRORCODE e;
     std::vector<std::string> names;
   } cases[] = {
-      {1.0, l, b, r, t, ERR_SUCCESS, {"ISLE1.jpg", "ISLE2.jpg"}},   // level 3
-      {256.0, l, b, r, t, ERR_SUCCESS, {"ISLE1.jpg"}},               // level 11: beyond ISLE2's 9
+      {1.0, l, b, r, t, ERR_SUCCESS, {"ISLE1.jpg", "ISLE2.jpg", "ISLE3.tpg"}},  // level 3
+      {256.0, l, b, r, t, ERR_SUCCESS, {"ISLE1.jpg", "ISLE3.tpg"}},             // level 11: beyond ISLE2's 9
       {65536.0, l, b, r, t, ERR_AP_NO_PHOTO, {}},                    // level 19
       {1.0, l - 50000, b, l - 40000, t, ERR_AP_NO_PHOTO, {}},        // beside the block
   };
@@ -411,7 +411,7 @@ TEST(ChartCard, PhotosInViewAtTheRangeAndOnTheCard) {
   std::filesystem::remove(card.charts + "TOPDOWN/ISLE2.jpg");
   ASSERT_EQ(ap_GetBestTopdownPhotosInfoInViewInDevice((SINT)card.ap, &cfg, TRUE, 1.0, l, b, r, t, &sec, photos.get()),
             ERR_SUCCESS);
-  ASSERT_EQ(photos->iNoOfPhotos, 1);
+  ASSERT_EQ(photos->iNoOfPhotos, 2);
   EXPECT_STREQ(photos->sAp_TopDown_Info[0].ucFilePath, "ISLE1.jpg");
   EXPECT_EQ(photos->sAp_TopDown_Info[0].sAreaCovered.sLowerLeft.ilongitude, chartgen::Photos()[0].left);
 }

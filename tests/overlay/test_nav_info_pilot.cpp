@@ -1,6 +1,7 @@
 // The pilot-book page and the panoramic photo of a port: card names that
 // would leave the card's charts folder are refused, and a photo is shown
-// only when the decoder takes it and it is no larger than 8192 x 8192.
+// only when the decoder takes it, it is no larger than 8192 x 8192 and its
+// pixels fit the image toolkit's 3 MiB load buffer.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/t_chart_3d.h"
 #include "chartgen/chartgen_card.h"
 #include "graphics/g_pixel.h"
 #include "overlay/t_nav_ibrf.h"
@@ -102,6 +104,12 @@ void WriteJpeg(const std::string& board, int w, int h, PIXEL_FN rgb = Gradient) 
 
 class Photo : public PelvarDatabaseTest {
  protected:
+  // The image toolkit's load buffer and caches, as the platform's set-up
+  // gives them at start: a JPEG photo is decoded whole into its 3 MiB.
+  void SetUp() override {
+    PelvarDatabaseTest::SetUp();
+    T_CHART_3D_vInitImageToolkit();
+  }
   void TearDown() override {
     T_NAV_INFO_vReset();
     PelvarDatabaseTest::TearDown();
@@ -112,7 +120,8 @@ TEST_F(Photo, ShownWhenDecodedAndNoLargerThan8192Square) {
   const std::string dir = "/mnt/mmc0/MAROVIA/CHARTS/PAN/";
   WriteJpeg(dir + "7_wide.jpg", 8193, 8);
   WriteJpeg(dir + "7_edge.jpg", 8192, 8);
-  WriteJpeg(dir + "7_pic.jpg", 1600, 1200);
+  WriteJpeg(dir + "7_pic.jpg", 1024, 768);
+  WriteJpeg(dir + "7_big.jpg", 1024, 1025);  // 3 bytes a pixel: past the load buffer
   const std::string bad = DD_BOARD_sPath((dir + "7_bad.jpg").c_str());
   FILE* f = fopen(bad.c_str(), "wb");
   ASSERT_NE(f, nullptr);
@@ -121,8 +130,8 @@ TEST_F(Photo, ShownWhenDecodedAndNoLargerThan8192Square) {
   struct Case {
     const char* name;
     bool shown;
-  } cases[] = {{"7_wide.jpg", false}, {"7_bad.jpg", false}, {"7_missing.jpg", false}, {"7_edge.jpg", true},
-               {"7_pic.jpg", true}};
+  } cases[] = {{"7_wide.jpg", false}, {"7_bad.jpg", false}, {"7_missing.jpg", false}, {"7_big.jpg", false},
+               {"7_edge.jpg", true},   {"7_pic.jpg", true}};
   for (const Case& c : cases) {
     T_NAV_INFO_vSetup(TRUE, TRUE);
     EXPECT_EQ(T_NAV_INFO_bLoadPhoto((dir + c.name).c_str()) != FALSE, c.shown) << c.name;
@@ -154,7 +163,7 @@ TEST_F(Photo, ShownWhenDecodedAndNoLargerThan8192Square) {
 TEST_F(Photo, MatchesImageMagicksResizeAbove30dB) {
   if (std::system("convert -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick's convert is not installed";
   const std::string name = "/mnt/mmc0/MAROVIA/CHARTS/PAN/9_harbour.jpg";
-  WriteJpeg(name, 2000, 1100, chartgen::HarbourPixel);
+  WriteJpeg(name, 1024, 563, chartgen::HarbourPixel);
   T_NAV_INFO_vSetup(TRUE, TRUE);
   ASSERT_TRUE(T_NAV_INFO_bLoadPhoto(name.c_str()));
   const BITMAP* b = T_NAV_INFO_pPhotoBitmap();

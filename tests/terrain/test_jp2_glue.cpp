@@ -55,7 +55,7 @@ class Jp2Glue : public ::testing::Test {
  protected:
   void SetUp() override {
     load_.assign(IIT_LOAD_BUFFER_BYTES, 0);
-    iitInitToolkit(load_.data(), (U32)load_.size());
+    iitInitToolkit(load_.data(), (U32)load_.size(), 0, nullptr, nullptr, nullptr);
   }
   void TearDown() override { iitShutdown(); }
   std::vector<U8> load_;
@@ -147,10 +147,10 @@ TEST_F(Jp2Glue, AFileLongerThanTheLoadBufferIsRefused) {
   const size_t n = image_test::ReadBytes(f.path).size();
   std::vector<U8> load(n);
   ImageInfo info = {};
-  iitInitToolkit(load.data(), (U32)n - 1);
+  iitInitToolkit(load.data(), (U32)n - 1, 0, nullptr, nullptr, nullptr);
   EXPECT_EQ(LwMemOpen(f.path.c_str()), 0);
   EXPECT_EQ(iitGetImageInfo(f.path.c_str(), &info), IIT_ERR_OPEN);
-  iitInitToolkit(load.data(), (U32)n);
+  iitInitToolkit(load.data(), (U32)n, 0, nullptr, nullptr, nullptr);
   EXPECT_EQ(iitGetImageInfo(f.path.c_str(), &info), 0);
   EXPECT_EQ(info.width, 300);
 }

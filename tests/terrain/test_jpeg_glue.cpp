@@ -100,6 +100,8 @@ TEST(JpegGlue, DecodesEqualDjpegFastAtEveryScale) {
     EXPECT_EQ(std::vector<uint8_t>(tile.data(), tile.data() + want.size()), want) << den;
   }
   // Through the toolkit into an RGB565 picture of the same size.
+  std::vector<U8> load(IIT_LOAD_BUFFER_BYTES);
+  ASSERT_EQ(iitInitToolkit(load.data(), (U32)load.size(), 0, nullptr, nullptr, nullptr), 0);
   int w = 0, h = 0, c = 0;
   const std::vector<uint8_t> want = Djpeg(f, 1, &w, &h, &c);
   std::vector<uint16_t> shown(301 * 203, 0);

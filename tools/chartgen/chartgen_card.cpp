@@ -1,6 +1,7 @@
 // Writer of the test chart card. Every record is encoded field by field in
 // the little-endian layouts of the chart reader; nothing here is read back.
 #include "chartgen/chartgen_card.h"
+#include "chartgen/chartgen_tpg.h"
 #include "chartgen/chartgen_bytes.h"
 #include "chartgen/chartgen_terrain.h"
 
@@ -616,8 +617,8 @@ std::vector<uint8_t> PhotoChartFile(const std::vector<Photo>& photos) {
     h.s32(p.right);
     h.s32(p.top);
     h.u32(0);
-    h.u32(32);
-    h.u32(32);
+    h.u32((uint32_t)p.pixelsWide);
+    h.u32((uint32_t)p.pixelsHigh);
     h.u32(0);
     h.s32(p.highest);
     h.s32(p.lowest);
@@ -700,6 +701,24 @@ void HarbourPixel(int x, int y, int w, int h, uint8_t* rgb) {
   rgb[2] = (uint8_t)std::clamp(b * (1 - mast) + 240 * mast, 0.0, 255.0);
 }
 
+void TopdownPixel(int x, int y, int w, int h, uint8_t* rgb) {
+  const double u = (double)x / w, v = (double)y / h;
+  // Fields in broad bands, a winding track and a pond: nothing finer than
+  // a twentieth of the picture.
+  const double track = std::fabs(v - 0.5 - 0.15 * std::sin(u * 6.0)) < 0.025 ? 1.0 : 0.0;
+  const double pond = (u - 0.3) * (u - 0.3) + (v - 0.7) * (v - 0.7) < 0.01 ? 1.0 : 0.0;
+  double r = 70 + 90 * u + 30 * std::sin(v * 7.0), g = 120 + 60 * std::cos(u * 4.0 + v * 3.0), b = 50 + 40 * v;
+  r = r * (1 - track) + 200 * track;
+  g = g * (1 - track) + 180 * track;
+  b = b * (1 - track) + 140 * track;
+  r = r * (1 - pond) + 40 * pond;
+  g = g * (1 - pond) + 90 * pond;
+  b = b * (1 - pond) + 190 * pond;
+  rgb[0] = (uint8_t)std::clamp(r, 0.0, 255.0);
+  rgb[1] = (uint8_t)std::clamp(g, 0.0, 255.0);
+  rgb[2] = (uint8_t)std::clamp(b, 0.0, 255.0);
+}
+
 std::vector<Pt> Ring(int32_t radius, int seed) {
   std::vector<Pt> v;
   const int n = 48;
@@ -770,7 +789,10 @@ const std::vector<Site>& Sites() {
 const std::vector<Photo>& Photos() {
   static const std::vector<Photo> p = {
       {"ISLE1.jpg", LEFT + ISLE_X - 1500, BOTTOM + ISLE_Y - 1500, LEFT + ISLE_X + 1500, BOTTOM + ISLE_Y + 1500, 0, 15},
-      {"ISLE2.jpg", LEFT + 9000, BOTTOM + 6000, LEFT + 11000, BOTTOM + 8000, 0, 9}};
+      {"ISLE2.jpg", LEFT + 9000, BOTTOM + 6000, LEFT + 11000, BOTTOM + 8000, 0, 9},
+      {TOPDOWN_TPG_NAME, LEFT + TOPDOWN_TPG_X - TOPDOWN_TPG_HALF, BOTTOM + TOPDOWN_TPG_Y - TOPDOWN_TPG_HALF,
+       LEFT + TOPDOWN_TPG_X + TOPDOWN_TPG_HALF, BOTTOM + TOPDOWN_TPG_Y + TOPDOWN_TPG_HALF, 0, 15, TOPDOWN_TPG_SIDE,
+       TOPDOWN_TPG_SIDE}};
   return p;
 }
 
@@ -987,9 +1009,16 @@ bool WriteCard(const std::string& root, std::string* pError, bool bTerrain) {
   if (!WriteJpeg(root + "/" + ALPHA_PHOTO_FILE, ALPHA_PHOTO_WIDTH, ALPHA_PHOTO_HEIGHT, 92, HarbourPixel, pError))
     return false;
   if (!WriteFile(stem + ".AP", PhotoChartFile(Photos()), pError)) return false;
-  // The aerial photos: 32 x 32 gradients, each of its own shade.
+  // The aerial photos: 32 x 32 gradients, each of its own shade, and the
+  // tiled picture of the island's middle.
   int shade = 40;
   for (const Photo& p : Photos()) {
+    if (std::string(p.name) == TOPDOWN_TPG_NAME) {
+      const std::vector<uint8_t> tpg =
+          TpgFile(TOPDOWN_TPG_SIDE, TOPDOWN_TPG_SIDE, TOPDOWN_TPG_TILE, TopdownPixel, {}, nullptr);
+      if (!WriteFile(charts + "TOPDOWN/" + p.name, tpg, pError)) return false;
+      continue;
+    }
     const auto gradient = [shade](int x, int y, int, int, uint8_t* rgb) {
       rgb[0] = (uint8_t)(shade + x * 2);
       rgb[1] = (uint8_t)(120 + y * 3);

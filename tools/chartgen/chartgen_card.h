@@ -81,6 +81,7 @@ struct Photo {
   const char* name;
   int32_t left, bottom, right, top;  // Mercator metres
   int32_t lowest, highest;           // zoom levels
+  int32_t pixelsWide = 32, pixelsHigh = 32;
 };
 
 // The rings of the picture (map-0 units), first vertex not repeated.
@@ -109,10 +110,20 @@ constexpr uint16_t TEXT_PHOTO_FOLDER = 30;
 const char* const PHOTO_FOLDER = "MAROVIA/CHARTS/PANO";
 const char* const ALPHA_PHOTO_NAME = "1_ALPHA.JPG";
 const char* const ALPHA_PHOTO_FILE = "MAROVIA/CHARTS/PANO/1_ALPHA.JPG";
-constexpr int ALPHA_PHOTO_WIDTH = 1600, ALPHA_PHOTO_HEIGHT = 900;
+constexpr int ALPHA_PHOTO_WIDTH = 1024, ALPHA_PHOTO_HEIGHT = 576;
 // A pixel of a harbour picture w x h: a sky, a shore line, water with
 // ripples a few pixels long and a mast.
 void HarbourPixel(int x, int y, int w, int h, uint8_t* rgb);
+// The tiled aerial picture (TPG) of the island's west part, a square of
+// 2 x TOPDOWN_TPG_HALF metres about (TOPDOWN_TPG_X, TOPDOWN_TPG_Y), inside
+// the coast and clear of the island's symbols: TOPDOWN_TPG_SIDE pixels a
+// side in tiles of TOPDOWN_TPG_TILE, each pixel TopdownPixel's (broad
+// fields, a track and a pond).
+const char* const TOPDOWN_TPG_NAME = "ISLE3.tpg";
+constexpr int TOPDOWN_TPG_SIDE = 1024, TOPDOWN_TPG_TILE = 256;
+constexpr int32_t TOPDOWN_TPG_HALF = 450;
+constexpr int32_t TOPDOWN_TPG_X = ISLE_X - 500, TOPDOWN_TPG_Y = ISLE_Y;
+void TopdownPixel(int x, int y, int w, int h, uint8_t* rgb);
 // A w x h JPEG at the path (the host's) at that quality, each pixel's red,
 // green and blue from pixel(x, y, w, h, rgb); false with a reason when it
 // cannot be written.
