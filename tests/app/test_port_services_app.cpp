@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app_cursor.h"
+#include "app_gps_feed.h"
 #include "app_support.h"
 #include "chartgen/chartgen_card.h"
 #include "pelvar_test.h"

@@ -1,0 +1,55 @@
+// The factory inline test through the whole program: socat pseudo-terminal
+// pairs at the board's four serial ports, the test playing the test
+// station on ttyO3 (sent from the start, while port 3 is free) and reading
+// what the unit sends the internal GPS receiver on ttyO1.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app_support.h"
+#include "pelvar_test.h"
+
+namespace {
+
+std::string Ask(AppSerialLine& line, const std::string& command, const std::string& until, int ms = 10000) {
+  const size_t from = line.Read().size();
+  line.Write(command);
+  std::string got;
+  WaitFor(
+      [&] {
+        got = line.Read().substr(from);
+        return got.find(until) != std::string::npos;
+      },
+      ms);
+  return got;
+}
+
+}  // namespace
+
+TEST(InlineTestApp, TheStationTakesTheUnitIntoTheTestState) {
+  const std::string base = pelvar_test_base();
+  AppSerialLine uart0(base + "/board/dev/ttyO4", base + "/peer0");
+  AppSerialLine uart1(base + "/board/dev/ttyO1", base + "/peer1");
+  AppSerialLine uart2(base + "/board/dev/ttyO2", base + "/peer2");
+  AppSerialLine uart3(base + "/board/dev/ttyO3", base + "/peer3");
+  for (AppSerialLine* l : {&uart0, &uart1, &uart2, &uart3}) ASSERT_TRUE(l->Open(10000));
+  AppProcess app(base, "fake_transducer nodisclaimer splash_ms 1000");
+  const size_t from = uart3.Read().size();
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        uart3.Write(std::string("\r?"));
+        AppSleep(200);
+        return uart3.Read().find("#ACK\n\r", from) != std::string::npos;
+      },
+      60000))
+      << app.Output();
+  for (const char* task : {"ping task", "sonar processing task", "sonar history task", "card task", "chart task"})
+    EXPECT_TRUE(Logged(app, std::string("inline test: ") + task + " shut down", 5000)) << task << app.Output();
+  EXPECT_TRUE(WaitFor([&] { return AppOnScreen(app, "Waiting for Test Command"); }, 20000)) << app.Output();
+  KeepPng(app, "inline_test_layer.png");
+  EXPECT_NE(Ask(uart3, "#rCCST\r", "9\n\r").find("9\n\r"), std::string::npos);
+  const size_t at1 = uart1.Read().size();
+  uart3.Write(std::string("#f1\r"));
+  const std::string readOtp("\xB5\x62\x06\x41\x00\x00\x47\xDB", 8);
+  EXPECT_TRUE(WaitFor([&] { return uart1.Read().find(readOtp, at1) != std::string::npos; }, 10000));
+}
