@@ -1,5 +1,6 @@
 #include "serial/u_md5.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -15,44 +16,61 @@ constexpr U32 K[64] = {
     0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
     0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
-constexpr U8 S[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 5, 9,  14, 20, 5, 9,
-                      14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
-                      4,  11, 16, 23, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
 
 U32 Rotl(U32 x, U32 n) { return (x << n) | (x >> (32 - n)); }
 
+// The four rounds written out (a loop choosing the round function at each
+// step ran at half the speed).
+#define MD5_STEP(f, w, x, y, z, i, s) w = x + Rotl(w + f(x, y, z) + m[G[i]] + K[i], s)
+#define MD5_F(x, y, z) (z ^ (x & (y ^ z)))
+#define MD5_G(x, y, z) (y ^ (z & (x ^ y)))
+#define MD5_H(x, y, z) (x ^ y ^ z)
+#define MD5_I(x, y, z) (y ^ (x | ~z))
+
+constexpr U8 G[64] = {0, 1, 2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 1, 6, 11, 0,  5, 10,
+                      15, 4, 9, 14, 3, 8, 13, 2, 7, 12, 5, 8, 11, 14, 1, 4, 7, 10, 13, 0, 3, 6, 9, 12, 15, 2,
+                      0, 7, 14, 5, 12, 3, 10, 1, 8, 15, 6, 13, 4, 11, 2, 9};
+
 void vBlock(U_MD5_CONTEXT* p, const U8* blk) {
   U32 m[16];
-  for (int i = 0; i < 16; i++)
-    m[i] = static_cast<U32>(blk[4 * i]) | (static_cast<U32>(blk[4 * i + 1]) << 8) |
-           (static_cast<U32>(blk[4 * i + 2]) << 16) | (static_cast<U32>(blk[4 * i + 3]) << 24);
+  static_assert(std::endian::native == std::endian::little, "the words are read in the byte order of MD5");
+  std::memcpy(m, blk, sizeof m);
   U32 a = p->a, b = p->b, c = p->c, d = p->d;
-  for (U32 i = 0; i < 64; i++) {
-    U32 f, g;
-    if (i < 16) {
-      f = (b & c) | (~b & d);
-      g = i;
-    } else if (i < 32) {
-      f = (d & b) | (~d & c);
-      g = (5 * i + 1) % 16;
-    } else if (i < 48) {
-      f = b ^ c ^ d;
-      g = (3 * i + 5) % 16;
-    } else {
-      f = c ^ (b | ~d);
-      g = (7 * i) % 16;
-    }
-    const U32 t = d;
-    d = c;
-    c = b;
-    b = b + Rotl(a + f + K[i] + m[g], S[i]);
-    a = t;
+  for (int i = 0; i < 16; i += 4) {
+    MD5_STEP(MD5_F, a, b, c, d, i, 7);
+    MD5_STEP(MD5_F, d, a, b, c, i + 1, 12);
+    MD5_STEP(MD5_F, c, d, a, b, i + 2, 17);
+    MD5_STEP(MD5_F, b, c, d, a, i + 3, 22);
+  }
+  for (int i = 16; i < 32; i += 4) {
+    MD5_STEP(MD5_G, a, b, c, d, i, 5);
+    MD5_STEP(MD5_G, d, a, b, c, i + 1, 9);
+    MD5_STEP(MD5_G, c, d, a, b, i + 2, 14);
+    MD5_STEP(MD5_G, b, c, d, a, i + 3, 20);
+  }
+  for (int i = 32; i < 48; i += 4) {
+    MD5_STEP(MD5_H, a, b, c, d, i, 4);
+    MD5_STEP(MD5_H, d, a, b, c, i + 1, 11);
+    MD5_STEP(MD5_H, c, d, a, b, i + 2, 16);
+    MD5_STEP(MD5_H, b, c, d, a, i + 3, 23);
+  }
+  for (int i = 48; i < 64; i += 4) {
+    MD5_STEP(MD5_I, a, b, c, d, i, 6);
+    MD5_STEP(MD5_I, d, a, b, c, i + 1, 10);
+    MD5_STEP(MD5_I, c, d, a, b, i + 2, 15);
+    MD5_STEP(MD5_I, b, c, d, a, i + 3, 21);
   }
   p->a += a;
   p->b += b;
   p->c += c;
   p->d += d;
 }
+
+#undef MD5_STEP
+#undef MD5_F
+#undef MD5_G
+#undef MD5_H
+#undef MD5_I
 
 }  // namespace
 
