@@ -4,6 +4,7 @@
 // what the unit sends the internal GPS receiver on ttyO1.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "app_support.h"
@@ -34,6 +35,9 @@ TEST(InlineTestApp, TheStationTakesTheUnitIntoTheTestState) {
   AppSerialLine uart3(base + "/board/dev/ttyO3", base + "/peer3");
   for (AppSerialLine* l : {&uart0, &uart1, &uart2, &uart3}) ASSERT_TRUE(l->Open(10000));
   AppProcess app(base, "fake_transducer nodisclaimer splash_ms 1000");
+  // The station starts once the card task has looked at its slots (busy
+  // with them, it would answer the shutdown late).
+  ASSERT_TRUE(Logged(app, "card 1: ", 30000)) << app.Output();
   const size_t from = uart3.Read().size();
   ASSERT_TRUE(WaitFor(
       [&] {
@@ -52,4 +56,19 @@ TEST(InlineTestApp, TheStationTakesTheUnitIntoTheTestState) {
   uart3.Write(std::string("#f1\r"));
   const std::string readOtp("\xB5\x62\x06\x41\x00\x00\x47\xDB", 8);
   EXPECT_TRUE(WaitFor([&] { return uart1.Read().find(readOtp, at1) != std::string::npos; }, 10000));
+  // 'f' 2 and 3 follow it; ubxtool (gpsd-clients) reads the capture of
+  // port 1 as three frames: CFG 0x41 empty, MON 0x0d empty, CFG 0x41 with
+  // its 12 bytes.
+  uart3.Write(std::string("#f2\r#f3\r"));
+  ASSERT_TRUE(WaitFor([&] { return uart1.Read().size() >= at1 + 36; }, 10000))
+      << uart1.Read().size() - at1 << " bytes on port 1; port 3: " << uart3.Read() << app.Output();
+  const size_t start = uart1.Read().find(readOtp, at1);
+  ASSERT_NE(start, std::string::npos);
+  const std::string capture = base + "/ubx.bin";
+  std::ofstream(capture, std::ios::binary) << uart1.Read().substr(start, 36);
+  std::string out;
+  ASSERT_EQ(pelvar_test_run("timeout 30 ubxtool -v 3 -f " + capture, &out), 0) << out;
+  EXPECT_NE(out.find("Class x06 (CFG) ID x41, len: 0x0"), std::string::npos) << out;
+  EXPECT_NE(out.find("Class x0a (MON) ID x0d, len: 0x0"), std::string::npos) << out;
+  EXPECT_NE(out.find("Class x06 (CFG) ID x41, len: 0xc"), std::string::npos) << out;
 }
