@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "cardslot/cardslot_lib.h"
 #include "common/datadict.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_queue.h"
@@ -20,6 +21,9 @@
 #include "serial/h_inlinetest.h"
 #include "serial/t_inlinetest.h"
 #include "serial/u_md5.h"
+#include "platform/dd_board.h"
+#include "platform/dd_standin.h"
+#include "storage/dd_sd.h"
 #include "system/h_database.h"
 
 namespace {
@@ -102,6 +106,7 @@ TEST_F(InlineTest, FramesAndTheirReplies) {
       {"the state read", "#rCCST\r", "9\n\r"},
       {"'f' other than 1, 2 or 3", "#f7\r", "7\r\n"},
       {"'f' 3", "#f3\r", "Program Command Sent\r\n"},
+      {"'f' 1: the receiver's answer (none here)", "#f1\r", "\r\n"},
       {"'i' answers its argument", "#ianything\r", "anything"},
       {"a shell line runs nothing", "#ltouch M; rm -rf /\r", "Error in system command!\n\r"},
       {"no display core on a PC", "#p\r", "No GPU\n\r"},
@@ -208,6 +213,25 @@ TEST_F(InlineTest, BacklightCardAndNetworkChecks) {
     EXPECT_EQ(Get("CBAK"), want);
   }
   EXPECT_EQ(H_INLINETEST_eTestMMC(0), PENDING) << "no card";
+  // A card without "TEST.TXT", then one with it; taken out, the slot is empty.
+  // (The mount of the card itself is taken as done: the files are put
+  // where it would show them.)
+  DD_STANDIN_vPrepare();
+  DD_SD_vSetPauses(0, 0);
+  DD_SD_vSetMountFunctions([](const char*, const char*, const char*, unsigned long, const char*) { return 0; },
+                           [](const char*) { return 0; });
+  const std::string board = DD_BOARD_sRoot();
+  std::string error;
+  ASSERT_TRUE(cardslot::Insert(board, 0, {}, &error)) << error;
+  ASSERT_TRUE(cardslot::Insert(board, 1, {}, &error)) << error;
+  std::filesystem::create_directories(DD_BOARD_sPath("/mnt/mmc1"));
+  std::ofstream(DD_BOARD_sPath("/mnt/mmc1/TEST.TXT")) << "test";
+  EXPECT_EQ(H_INLINETEST_eTestMMCCardPresent(0), PENDING);
+  EXPECT_EQ(H_INLINETEST_eTestMMC(0), FAIL) << "a card without TEST.TXT";
+  EXPECT_EQ(H_INLINETEST_eTestMMC(1), PASS);
+  ASSERT_TRUE(cardslot::Remove(board, 0, &error)) << error;
+  EXPECT_EQ(H_INLINETEST_eTestMMCCardPresent(0), PASS);
+  DD_SD_vSetMountFunctions(nullptr, nullptr);
   // An address followed by a shell command is no address: nothing runs.
   const std::string marker = m_dir + "/M";
   char addr[20];
@@ -245,6 +269,8 @@ TEST_F(InlineTest, ChartChecksumsAgainstMd5sum) {
             0);
   EXPECT_EQ(Say("#m\r"), "\n\r");
   EXPECT_EQ(Say("#rSNMV\r"), "1\n\r");
+  // Once "SNMV" is set the check answers at once, list or none.
+  EXPECT_TRUE(H_INLINETEST_bVerifyMapChecksums("/nonexistent/list.md5"));
   // A list naming a file outside the base directory fails.
   std::ofstream(charts + "/isolume.md5") << std::string(32, '0') << "  ../etc/passwd\n";
   H_DATABASE_bUpdateValueU32(FCID("SNMV"), FALSE, 1);
