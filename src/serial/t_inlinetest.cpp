@@ -11,6 +11,11 @@
 
 #include <unistd.h>
 
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +29,7 @@
 #include "graphics/g_color.h"
 #include "graphics/g_fonts.h"
 #include "graphics/u_dialog.h"
+#include "kernel/l_clock.h"
 #include "kernel/l_cmdid.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
@@ -79,6 +85,7 @@ struct TEST_COMMAND {
 BOOLEAN s_bInInlineTest = FALSE;
 TEST_CONTROL s_eTestControl = static_cast<TEST_CONTROL>(0);
 S32 s_eCurrentTest = WAITING_FOR_TEST;
+TEST_RESULT s_eTestResult = PENDING;
 char s_strStartingTest[TEST_STATUS_SIZE] = "Waiting for Test Command";
 U32 s_u32PassedTests = 0;
 TIMER_INFO* s_pUpdateTimer = nullptr;
@@ -267,12 +274,7 @@ BOOLEAN bDisplayMsg(char* p) {
   return TRUE;
 }
 
-BOOLEAN bRunTest(char* p) {
-  // The numbered hardware tests are not run by this unit yet.
-  log_me("inline test: test %.20s not run", p);
-  p[0] = '\0';
-  return TRUE;
-}
+BOOLEAN bRunTest(char* p) { return T_INLINETEST_bRunTest(p); }
 
 BOOLEAN bChecksumMaps(char* p) {
   H_INLINETEST_bVerifyMapChecksums(s_md5_file.c_str());
@@ -360,7 +362,10 @@ void T_INLINETEST_vSetActions(void (*pfPowerOff)(void), void (*pfWipe)(void)) {
   s_pfWipe = pfWipe;
 }
 
-void T_INLINETEST_vMarkInTest(void) { s_bInInlineTest = TRUE; }
+void T_INLINETEST_vMarkInTest(void) {
+  s_bInInlineTest = TRUE;
+  s_eTestControl = PC_DRIVEN_TEST;
+}
 
 BOOLEAN T_INLINETEST_bInTest(void) { return s_bInInlineTest; }
 
@@ -548,3 +553,356 @@ void T_INLINETEST_vMain(void) {
     }
   }
 }
+
+// ---- The test runner -------------------------------------------------------------------------
+//
+// 't': the test number, then up to 16 comma-separated fields. The number is
+// looked at first: a test the runner does not have answers the whole
+// argument as it came. Tests that the operator completes on the unit (the
+// keypad, display, backlight and buzzer), the sonar beam tests and the user
+// sequence are not run yet.
+
+namespace {
+
+constexpr int MAX_FIELDS = 16;
+constexpr U32 V3_RECORD_VERSION = 30;
+const char* const s_whichSlot[2] = {"\xCE", "\xCC"};
+
+struct V3_BEAM_DATA {
+  S16 s16TransmitFrequency, s16RecieverNumber, s16Bandwidth, s16MinSignalLevel, s16MaxSignalLevel, s16MinDepth,
+      s16MaxDepth, s16NoiseFloor, as16Reserve[6];
+};
+struct V3_TEST_PARAMETERS {
+  U32 u32Version_X10;
+  S16 s16MaxSpeed, s16MinSpeed, s16MaxTransducerTemp, s16MinTransducerTemp, s16MaxPaddleWheelTemp,
+      s16MinPaddleWheelTemp, s16MaxVoltage, s16MinVoltage, s16SatelliteNo, s16MinCNOvalue, s16MaxCNOvalue;
+  U8 u8NumberMMC_Slots, u8NumberSonarBeams;
+  S16 as16Reserve[6];
+  V3_BEAM_DATA aBeamData[8];
+};
+constexpr U32 V3_RECORD_SIZE = 264;
+V3_TEST_PARAMETERS s_testParams;
+S32 sc_ints[MAX_FIELDS];
+U32 s_u32DisplayValue = 0;
+
+void vPut16(U8* p, S16 v) {
+  p[0] = static_cast<U8>(v);
+  p[1] = static_cast<U8>(static_cast<U16>(v) >> 8);
+}
+
+// The record's 264 bytes, little-endian, field by field.
+void vEncodeRecord(const V3_TEST_PARAMETERS& r, U8* p) {
+  std::memset(p, 0, V3_RECORD_SIZE);
+  for (int i = 0; i < 4; i++) p[i] = static_cast<U8>(r.u32Version_X10 >> (8 * i));
+  const S16 head[11] = {r.s16MaxSpeed,           r.s16MinSpeed,  r.s16MaxTransducerTemp, r.s16MinTransducerTemp,
+                        r.s16MaxPaddleWheelTemp, r.s16MinPaddleWheelTemp, r.s16MaxVoltage, r.s16MinVoltage,
+                        r.s16SatelliteNo,        r.s16MinCNOvalue, r.s16MaxCNOvalue};
+  for (int i = 0; i < 11; i++) vPut16(p + 4 + 2 * i, head[i]);
+  p[26] = r.u8NumberMMC_Slots;
+  p[27] = r.u8NumberSonarBeams;
+  for (int i = 0; i < 6; i++) vPut16(p + 28 + 2 * i, r.as16Reserve[i]);
+  for (int b = 0; b < 8; b++) {
+    const V3_BEAM_DATA& d = r.aBeamData[b];
+    const S16 f[14] = {d.s16TransmitFrequency, d.s16RecieverNumber, d.s16Bandwidth, d.s16MinSignalLevel,
+                       d.s16MaxSignalLevel,    d.s16MinDepth,       d.s16MaxDepth,  d.s16NoiseFloor,
+                       d.as16Reserve[0],       d.as16Reserve[1],    d.as16Reserve[2], d.as16Reserve[3],
+                       d.as16Reserve[4],       d.as16Reserve[5]};
+    for (int i = 0; i < 14; i++) vPut16(p + 40 + 28 * b + 2 * i, f[i]);
+  }
+}
+static_assert(40 + 8 * 28 == V3_RECORD_SIZE);
+
+// The integer fields: a field beginning with 'F' is 1, missing ones 0.
+void vScanInts(const char* p) {
+  for (S32& v : sc_ints) v = 0;
+  for (int n = 0; n < MAX_FIELDS && p != nullptr; n++) {
+    sc_ints[n] = *p == 'F' ? 1 : static_cast<S32>(std::strtol(p, nullptr, 10));
+    p = std::strchr(p, ',');
+    if (p != nullptr) p++;
+  }
+}
+
+// The n-th text field (0 the test number) into out; "" when missing.
+std::string sField(const char* p, int n) {
+  for (int i = 0; i < n && p != nullptr; i++) {
+    p = std::strchr(p, ',');
+    if (p != nullptr) p++;
+  }
+  if (p == nullptr) return "";
+  const char* end = std::strchr(p, ',');
+  return end != nullptr ? std::string(p, static_cast<size_t>(end - p)) : std::string(p);
+}
+
+void vSetPassed(S32 test) {
+  U32 v = 0;
+  H_DATABASE_bFetchU32(FCID("STTP"), &v, nullptr, nullptr);
+  s_u32PassedTests = v | (1u << (test - 1));
+  H_DATABASE_bUpdateEverythingU32(FCID("STTP"), s_u32PassedTests, 1, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+}
+
+void vCurrent(S32 test) {
+  L_MUTEX_Hold hold(RES_INLINETEST);
+  s_eCurrentTest = test;
+}
+
+// Calls the check until it passes or (T / 10) x 10 ms went by (once for 0).
+template <typename CHECK>
+TEST_RESULT ePoll(S32 s32TimeOut, CHECK check) {
+  const S16 t = static_cast<S16>(s32TimeOut & 0xFFFF);
+  TEST_RESULT e = check();
+  if (t == 0) return e;
+  const U64 end = L_CLOCK_qwGetTimeInMillis() + static_cast<U64>((t / 10) * 10);
+  while (e != PASS && L_CLOCK_qwGetTimeInMillis() < end) e = check();
+  return e;
+}
+
+void vMeasured(char* p, S32 test, const char* title, TEST_RESULT e) {
+  if (e == PASS) {
+    vSetPassed(test);
+    vCurrent(WAITING_FOR_TEST);
+    std::snprintf(p, TEST_FRAME_SIZE, "%sPass , %d\n\r", title, static_cast<int>(s_u32DisplayValue));
+  } else if (e == PENDING && (test == 9 || test == 10)) {
+    vReply(p, "#NAK\n\r");
+  } else if (e == PENDING && test == 8) {
+    std::snprintf(p, TEST_FRAME_SIZE, "%s--No speed detected\n\r", title);
+  } else {
+    std::snprintf(p, TEST_FRAME_SIZE, "%sFail , %d\n\r", title, static_cast<int>(s_u32DisplayValue));
+  }
+  L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+void vCardReply(char* p, S32 test, U32 slot, TEST_RESULT e) {
+  std::string r = "MMC Test ";
+  if (test == 16) {
+    if (e == PASS) {
+      vSetPassed(test);
+      vCurrent(WAITING_FOR_TEST);
+      s_testParams.u8NumberMMC_Slots++;
+      r += "Pass";
+    } else {
+      r += e == PENDING ? "Fail Card not Found" : "Fail";
+    }
+  } else {
+    r += e == PASS ? "Pass" : (e == PENDING ? "Fail Card Still in Unit" : "Fail");
+  }
+  if (slot < 2)
+    std::snprintf(p, TEST_FRAME_SIZE, "%s in %sslot\n\r", r.c_str(), s_whichSlot[slot]);
+  else
+    std::snprintf(p, TEST_FRAME_SIZE, "%s in slot\n\r", r.c_str());
+  L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+// One channel of the loop-back: the test text out, what comes back within
+// 250 ms of it and at most 2 s in all (up to a newline or 14 characters).
+bool bLoopBack(U8 u8Channel, char* pcText) {
+  static const char kTest[14] = "%TEST PASSED\n";
+  U_UART_bTransmitData(u8Channel, kTest, 13);
+  const QUEUE q = T_UART_nGetQueue(u8Channel, FALSE);
+  std::memset(pcText, 0, 14);
+  U16 e = 0;
+  if (L_QUEUE_GetWaitTicks(q, &e, 250) != lsSUCCESS) return false;
+  int n = 0;
+  pcText[n++] = static_cast<char>(e & 0xFF);
+  const U64 end = L_CLOCK_qwGetTimeInMillis() + 2000;
+  while (n < 14 && pcText[n - 1] != '\n') {
+    const U64 now = L_CLOCK_qwGetTimeInMillis();
+    if (now >= end || L_QUEUE_GetWaitTicks(q, &e, static_cast<S32>(end - now)) != lsSUCCESS) break;
+    pcText[n++] = static_cast<char>(e & 0xFF);
+  }
+  return std::memcmp(pcText, kTest, 14) == 0;
+}
+
+// The interface line of the Ethernet reply: the first IPv4 interface with a
+// broadcast address, as the older tools printed it.
+std::string sInterfaceLine(void) {
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return "grep Failed!";
+  std::string line = "grep Failed!";
+  for (ifaddrs* i = list; i != nullptr; i = i->ifa_next) {
+    if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET || !(i->ifa_flags & IFF_BROADCAST) ||
+        i->ifa_broadaddr == nullptr || i->ifa_netmask == nullptr)
+      continue;
+    char a[INET_ADDRSTRLEN], b[INET_ADDRSTRLEN], m[INET_ADDRSTRLEN];
+    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr, a, sizeof a);
+    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(i->ifa_broadaddr)->sin_addr, b, sizeof b);
+    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(i->ifa_netmask)->sin_addr, m, sizeof m);
+    line = std::string("          inet addr:") + a + "  Bcast:" + b + "  Mask:" + m + "\n";
+    break;
+  }
+  freeifaddrs(list);
+  return line;
+}
+
+void vEthernet(char* p, const std::string& address) {
+  s_eTestResult = PENDING;
+  vCurrent(sc_ints[0]);
+  char addr[20] = "", err[20] = "";
+  const std::string ifline = sInterfaceLine();
+  if (!address.empty()) {
+    log_me("address:  %s", ifline.c_str());
+    std::snprintf(addr, sizeof addr, "%s", address.c_str());
+    std::snprintf(err, sizeof err, "%s", address.c_str());
+    s_eTestResult = H_INLINETEST_eEthernetTest(err);
+  }
+  if (s_eTestResult == PASS) {
+    vCurrent(WAITING_FOR_TEST);
+    std::snprintf(p, TEST_FRAME_SIZE, "Ethernet Test Pass ping address %s%s\n\r", addr, ifline.c_str());
+  } else {
+    std::snprintf(p, TEST_FRAME_SIZE, "Ethernet Test Fail--Error No.%saddress pinged %s%s\n\r", err, addr,
+                  ifline.c_str());
+  }
+}
+
+void vClose(char* p, S32 test) {
+  if (s_eTestControl == PC_DRIVEN_TEST) {
+    if (test == 31) {
+      U32 v = 0;
+      H_DATABASE_bFetchU32(FCID("STTP"), &v, nullptr, nullptr);
+      s_u32PassedTests = v | 0x40000000u;
+      H_DATABASE_bUpdateEverythingU32(FCID("STTP"), s_u32PassedTests, 1, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+    }
+    L_SEMA_Signal(SEMA_NVRAM_UPDATE);
+    // A record never loaded is stamped with its layout's version.
+    if (s_testParams.u32Version_X10 == 0) s_testParams.u32Version_X10 = V3_RECORD_VERSION;
+    static SONAR_DATA_BLOCK block;
+    std::memset(&block, 0, sizeof block);
+    vEncodeRecord(s_testParams, reinterpret_cast<U8*>(&block));
+    U_INLINETEST_bWriteSonarData(&block);
+    vReply(p, test == 31 ? "#ACK\n\r" : "#NAK\n\r");
+  } else {
+    p[0] = '\0';
+  }
+  vCurrent(test);
+  L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+}  // namespace
+
+BOOLEAN T_INLINETEST_bRunTest(char* p) {
+  const S32 test = static_cast<S32>(std::strtol(p, nullptr, 10));
+  switch (test) {
+    case 8: case 9: case 10: case 12: case 13: case 14: case 15: case 16: case 17: case 18: case 20: case 31:
+    case 32:
+      break;
+    default:
+      // Not run (yet): the whole argument is the answer.
+      if (test >= 1 && test <= 7) log_me("inline test: test %d not run", static_cast<int>(test));
+      return TRUE;
+  }
+  vScanInts(p);
+  const std::string arg(p);
+  s_eTestResult = PENDING;
+  switch (test) {
+    case 8:
+      s_testParams.s16MaxSpeed = static_cast<S16>(sc_ints[1]);
+      s_testParams.s16MinSpeed = static_cast<S16>(sc_ints[2]);
+      vCurrent(test);
+      s_eTestResult = ePoll(sc_ints[3], [] {
+        return H_INLINETEST_eTestSpeed(&s_u32DisplayValue, static_cast<S16>(sc_ints[2]), static_cast<S16>(sc_ints[1]));
+      });
+      vMeasured(p, test, "Paddle Wheel Test ", s_eTestResult);
+      break;
+    case 9:
+    case 10: {
+      vCurrent(test);
+      const U16 max = static_cast<U16>(sc_ints[1]), min = static_cast<U16>(sc_ints[2]);
+      s_eTestResult = ePoll(sc_ints[3], [test, min, max] {
+        return test == 9 ? H_INLINETEST_eTestTransducerWaterTemperatue(&s_u32DisplayValue, min, max)
+                         : H_INLINETEST_eTestSpeedWaterTemperatue(&s_u32DisplayValue, min, max);
+      });
+      if (s_eTestResult == PASS && test == 9) {
+        s_testParams.s16MaxTransducerTemp = static_cast<S16>(max);
+        s_testParams.s16MinTransducerTemp = static_cast<S16>(min);
+      } else if (s_eTestResult == PASS) {
+        s_testParams.s16MaxPaddleWheelTemp = static_cast<S16>(max);
+        s_testParams.s16MinPaddleWheelTemp = static_cast<S16>(min);
+      }
+      vMeasured(p, test, test == 9 ? "Transducer Water Test " : "Speed Water Test ", s_eTestResult);
+      break;
+    }
+    case 12:
+      s_testParams.s16MaxVoltage = static_cast<S16>(sc_ints[1]);
+      s_testParams.s16MinVoltage = static_cast<S16>(sc_ints[2]);
+      vCurrent(test);
+      s_eTestResult = ePoll(sc_ints[3], [] {
+        return H_INLINETEST_eBatteryVoltage(&s_u32DisplayValue, static_cast<S16>(sc_ints[1]),
+                                            static_cast<S16>(sc_ints[2]));
+      });
+      vMeasured(p, test, "Battery Test ", s_eTestResult);
+      break;
+    case 13:
+    case 14: {
+      vCurrent(test);
+      const std::string f1 = sField(arg.c_str(), 1), f2 = sField(arg.c_str(), 2), both = sField(arg.c_str(), 3);
+      s_eTestResult = H_INLINETEST_eCheckNand(f1.empty() ? nullptr : f1.c_str(), f2.empty() ? nullptr : f2.c_str(),
+                                              !both.empty() && both[0] == '1');
+      const char* title = test == 13 ? "NAND Map Test " : "NAND Simulator Test ";
+      if (s_eTestResult == PASS) {
+        vSetPassed(test);
+        vCurrent(WAITING_FOR_TEST);
+      }
+      std::snprintf(p, TEST_FRAME_SIZE, "%s%s\n\r", title, s_eTestResult == PASS ? "Pass " : "Fail ");
+      L_SEMA_Signal(SEMA_VIEW_UPDATE);
+      break;
+    }
+    case 15:
+      s_testParams.s16SatelliteNo = static_cast<S16>(sc_ints[1]);
+      s_testParams.s16MinCNOvalue = static_cast<S16>(sc_ints[2]);
+      s_testParams.s16MaxCNOvalue = static_cast<S16>(sc_ints[3]);
+      vCurrent(test);
+      s_eTestResult = H_INLINETEST_eTestGPS(&s_u32DisplayValue, static_cast<S16>(sc_ints[3]),
+                                            static_cast<S16>(sc_ints[2]), static_cast<S16>(sc_ints[1]));
+      vMeasured(p, test, "GPS Test ", s_eTestResult);
+      break;
+    case 16:
+    case 17: {
+      const U32 slot = static_cast<U32>(sc_ints[1]);
+      s_u32DisplayValue = slot;
+      vCurrent(test);
+      s_eTestResult = test == 16 ? H_INLINETEST_eTestMMC(slot) : H_INLINETEST_eTestMMCCardPresent(slot);
+      vCardReply(p, test, slot, s_eTestResult);
+      break;
+    }
+    case 18: {
+      vCurrent(test);
+      char text[15] = "";
+      const bool bPass = bLoopBack(2, text) && bLoopBack(0, text);
+      s_eTestResult = bPass ? PASS : FAIL;
+      text[14] = '\0';
+      std::snprintf(p, TEST_FRAME_SIZE, "External NMEA Test %s%s\n\r", bPass ? "Pass " : "Fail", text);
+      break;
+    }
+    case 20:
+      vEthernet(p, sField(arg.c_str(), 1));
+      break;
+    case 31:
+    case 32:
+      vClose(p, test);
+      break;
+    default:
+      break;
+  }
+  return TRUE;
+}
+
+BOOLEAN U_INLINETEST_bWriteSonarData(SONAR_DATA_BLOCK* pBlock) {
+  U32 mbox = 0;
+  if (pBlock == nullptr || !H_DATABASE_bFetchU32(FCID("TNVR"), &mbox, nullptr, nullptr) || mbox == 0 ||
+      mbox > NUM_MAILBOXES)
+    return FALSE;
+  auto* m = static_cast<MSG_WRITE_SONAR_DATA*>(H_MEMORY_pvMalloc(sizeof(MSG_WRITE_SONAR_DATA)));
+  *m = MSG_WRITE_SONAR_DATA{};
+  m->Header.Cmd = CMD_ID_WRITE_SONAR_DATA;
+  m->pSonarData = pBlock;
+  L_SEMA_SetPending(SEMA_TEST_PARAMS);
+  if (L_MBOX_SendWaitTicks(static_cast<MBOX>(mbox), m, 3, SEMA_TEST_PARAMS, 5000) != lsSUCCESS) {
+    // The block stays with the NVRAM task that has not answered.
+    log_me("inline test: the NVRAM task did not store the test parameters");
+    return FALSE;
+  }
+  const BOOLEAN b = m->bSuccess;
+  H_MEMORY_vFree(m);
+  return b;
+}
+
+S32 T_INLINETEST_s32CurrentTest(void) { return s_eCurrentTest; }

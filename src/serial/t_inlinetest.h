@@ -9,6 +9,7 @@
 
 #include "graphics/g_bitmap.h"
 #include "graphics/u_view.h"
+#include "common/nvr_msg.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_types.h"
 
@@ -39,5 +40,14 @@ void T_INLINETEST_vDrawTestLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER p
 void T_INLINETEST_vSetActions(void (*pfPowerOff)(void), void (*pfWipe)(void));
 // Test aid: the test state's flag set without the entry's steps.
 void T_INLINETEST_vMarkInTest(void);
+// 't': runs the test the argument names (a number, then up to 16
+// comma-separated fields) and leaves its reply in the buffer; a test it does
+// not run answers the whole argument.
+BOOLEAN T_INLINETEST_bRunTest(char* pBuffer);
+// The test in progress (0 while none runs).
+S32 T_INLINETEST_s32CurrentTest(void);
+// Has the NVRAM task store the 508-byte sonar data block ("sonar.dat");
+// FALSE without the task or its answer.
+BOOLEAN U_INLINETEST_bWriteSonarData(SONAR_DATA_BLOCK* pBlock);
 // The chart checksum list, under the base directory.
 const char* T_INLINETEST_pcChecksumList(void);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -10,9 +11,12 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "cardslot/cardslot_lib.h"
 #include "common/datadict.h"
+#include "kernel/l_cmdid.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_queue.h"
 #include "kernel/l_sema.h"
@@ -275,6 +279,108 @@ TEST_F(InlineTest, ChartChecksumsAgainstMd5sum) {
   std::ofstream(charts + "/isolume.md5") << std::string(32, '0') << "  ../etc/passwd\n";
   H_DATABASE_bUpdateValueU32(FCID("SNMV"), FALSE, 1);
   EXPECT_FALSE(H_INLINETEST_bVerifyMapChecksums(T_INLINETEST_pcChecksumList()));
+}
+
+}  // namespace
+
+namespace {
+
+// The runner's tests that answer at once, under station control.
+class InlineRunner : public InlineTest {
+ protected:
+  void SetUp() override {
+    InlineTest::SetUp();
+    T_INLINETEST_vMarkInTest();
+  }
+};
+
+TEST_F(InlineRunner, TestsAndTheirReplies) {
+  Float("ITMT", 21.5f);
+  const struct {
+    const char* what;
+    std::string in, out;
+  } cases[] = {
+      {"a test without action answers its argument", "#t4,7,8\r", "4,7,8"},
+      {"not run here: the argument", "#t5\r", "5"},
+      {"a number outside the table", "#t99,1,F\r", "99,1,F"},
+      {"transducer temperature within 10 and 30", "#t9,30,10,0\r", "Transducer Water Test Pass , 22\n\r"},
+      {"transducer temperature against 20 and 21", "#t9,21,20,0\r", "Transducer Water Test Fail , 22\n\r"},
+      {"no speed", "#t8,10,1,0\r", "Paddle Wheel Test --No speed detected\n\r"},
+      {"no speed-port temperature", "#t10,30,10,0\r", "#NAK\n\r"},
+      {"no card", "#t16,0\r", "MMC Test Fail Card not Found in \xCEslot\n\r"},
+      {"the slot is empty", "#t17,1\r", "MMC Test Pass in \xCCslot\n\r"},
+      {"no map files", "#t13,/mnt/none1,/mnt/none2,1\r", "NAND Map Test Fail \n\r"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Say(c.in), c.out) << c.what;
+  EXPECT_EQ(Get("STTP"), 1u << 8) << "test 9's bit";
+  // 'F' fields count as 1: a battery of 1 V within 1 and 1.
+  Float("IVLT", 1.0f);
+  EXPECT_EQ(Say("#t12,F,F,0\r"), "Battery Test Pass , 1\n\r");
+}
+
+// Channels 2 and 0 each looped back on themselves: the test text comes
+// back on both; without the loops the test fails.
+TEST_F(InlineRunner, ExternalNmeaLoopBack) {
+  EXPECT_EQ(Say("#t18\r"), "External NMEA Test Fail\n\r");
+  std::atomic<bool> stop{false};
+  std::thread loop([&] {
+    while (!stop) {
+      for (auto [tx, rx] : {std::pair{Q_TRANSMIT_UART2, Q_RECEIVE_UART2}, std::pair{Q_TRANSMIT_UART0, Q_RECEIVE_UART0}}) {
+        U8 b = 0;
+        while (L_QUEUE_Get(tx, &b) == lsSUCCESS) {
+          const U16 e = b;
+          L_QUEUE_Put(rx, &e);
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  EXPECT_EQ(Say("#t18\r"), "External NMEA Test Pass %TEST PASSED\n\n\r");
+  stop = true;
+  loop.join();
+}
+
+// Test 31 twice: bit 30 once, the record stored twice, stamped with its
+// version even though it was never loaded; test 32 answers #NAK.
+TEST_F(InlineRunner, ClosingTestsStoreTheRecord) {
+  H_DATABASE_bUpdateEverythingU32(FCID("TNVR"), M_NVRAM, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER);
+  std::atomic<int> writes{0};
+  std::vector<U8> stored;
+  std::mutex lock;
+  std::atomic<bool> stop{false};
+  std::thread nvram([&] {
+    while (!stop) {
+      RTXCMSG* p = L_MBOX_Receive(M_NVRAM);
+      if (p == nullptr) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        continue;
+      }
+      auto* m = reinterpret_cast<MSG_WRITE_SONAR_DATA*>(p);
+      if (m->Header.Cmd == CMD_ID_WRITE_SONAR_DATA) {
+        std::lock_guard<std::mutex> hold(lock);
+        const U8* b = reinterpret_cast<const U8*>(m->pSonarData);
+        stored.assign(b, b + sizeof(SONAR_DATA_BLOCK));
+        m->bSuccess = TRUE;
+        writes++;
+      }
+      H_MEMORY_vDumpMail(p);
+    }
+  });
+  H_DATABASE_bUpdateEverythingU32(FCID("STTP"), 1u << 8, 1, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  EXPECT_EQ(Say("#t31\r"), "#ACK\n\r");
+  EXPECT_EQ(Say("#t31\r"), "#ACK\n\r");
+  EXPECT_EQ(Get("STTP"), 0x40000000u | (1u << 8));
+  EXPECT_EQ(writes.load(), 2);
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    ASSERT_EQ(stored.size(), 508u);
+    EXPECT_EQ(stored[0], 30) << "the record's version";
+    EXPECT_EQ(std::count(stored.begin() + 264, stored.end(), 0), 508 - 264) << "the rest of the block is zero";
+  }
+  EXPECT_EQ(Say("#t32\r"), "#NAK\n\r");
+  EXPECT_EQ(T_INLINETEST_s32CurrentTest(), 32);
+  stop = true;
+  nvram.join();
 }
 
 }  // namespace
