@@ -57,15 +57,20 @@ TEST(InlineTestApp, TheStationTakesTheUnitIntoTheTestState) {
   const std::string readOtp("\xB5\x62\x06\x41\x00\x00\x47\xDB", 8);
   EXPECT_TRUE(WaitFor([&] { return uart1.Read().find(readOtp, at1) != std::string::npos; }, 10000));
   // 'f' 2 and 3 follow it; ubxtool (gpsd-clients) reads the capture of
-  // port 1 as three frames: CFG 0x41 empty, MON 0x0d empty, CFG 0x41 with
-  // its 12 bytes.
+  // port 1 (the NMEA task's own sentences to the receiver among them) with
+  // three frames: CFG 0x41 empty, MON 0x0d empty, CFG 0x41 with its 12 bytes.
   uart3.Write(std::string("#f2\r#f3\r"));
-  ASSERT_TRUE(WaitFor([&] { return uart1.Read().size() >= at1 + 36; }, 10000))
-      << uart1.Read().size() - at1 << " bytes on port 1; port 3: " << uart3.Read() << app.Output();
-  const size_t start = uart1.Read().find(readOtp, at1);
-  ASSERT_NE(start, std::string::npos);
+  const std::string readLlc("\xB5\x62\x0A\x0D\x00\x00\x17\x4F", 8);
+  const std::string program("\xB5\x62\x06\x41\x0C\x00\x00\x00\x03\x1F\xC6\xFF\xB0\xDD\xFF\x76\xF2\xFF\x2D\xE7", 20);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const std::string& in = uart1.Read();
+        return in.find(readLlc, at1) != std::string::npos && in.find(program, at1) != std::string::npos;
+      },
+      10000))
+      << uart3.Read() << app.Output();
   const std::string capture = base + "/ubx.bin";
-  std::ofstream(capture, std::ios::binary) << uart1.Read().substr(start, 36);
+  std::ofstream(capture, std::ios::binary) << uart1.Read().substr(at1);
   std::string out;
   ASSERT_EQ(pelvar_test_run("timeout 30 ubxtool -v 3 -f " + capture, &out), 0) << out;
   EXPECT_NE(out.find("Class x06 (CFG) ID x41, len: 0x0"), std::string::npos) << out;
