@@ -32,6 +32,7 @@ set(PELVAR_UNITY_SKIP_navmanager t_nav_edit_ais.cpp t_nav_edit_pick.cpp t_nav_ed
 set(PELVAR_UNITY_SKIP_test_navmanager test_nav_group_edit.cpp)
 set(PELVAR_UNITY_SKIP_nmea t_nmea.cpp t_nmea_diag.cpp t_nmea_out.cpp t_nmea_gps.cpp gauge_dial.cpp gauge_readout.cpp gauge_view.cpp gauge_alarm.cpp gui_views.cpp
   gui_views_engine.cpp gui_views_data.cpp gui_readout.cpp gui_sources.cpp gui_viewmenu.cpp gauge_memo.cpp)
+set(PELVAR_UNITY_SKIP_serial t_inlinetest.cpp)
 set(PELVAR_UNITY_SKIP_sonar s_coproc.cpp s_depthalgorithms.cpp s_fishmark.cpp t_n_ping.cpp t_n_process.cpp
   t_n_process_acc.cpp t_n_process_columns.cpp t_n_process_depth.cpp t_net_ping_receive.cpp t_speed.cpp
   t_temp.cpp u_ping.cpp)

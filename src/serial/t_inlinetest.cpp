@@ -1,13 +1,908 @@
-// INLINETESTTASK: nothing to do yet; every message is taken and disposed of.
+// INLINETESTTASK: the factory inline test's task, its entry into the test
+// state and its command protocol on serial channel 3.
+//
+// Frames are '#', a letter, the argument (for the letters that take one,
+// at most 511 characters) and CR or LF; a reply is the text the command
+// leaves in the frame buffer. The line is untrusted: 'l' runs nothing (the
+// refused line is logged), 'p' reads the kernel's module list itself, 'w'
+// writes only items that exist and are neither a task's mailbox nor the
+// system state, and no received text is ever looked up but the letter.
 #include "serial/t_inlinetest.h"
 
+#include <unistd.h>
+
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "common/datadict.h"
+#include "common/db_msg.h"
+#include "common/nvr_msg.h"
+#include "graphics/g_box.h"
+#include "graphics/g_color.h"
+#include "graphics/g_fonts.h"
+#include "graphics/u_dialog.h"
 #include "kernel/l_clock.h"
+#include "kernel/l_cmdid.h"
 #include "kernel/l_gen.h"
+#include "kernel/l_log.h"
 #include "kernel/l_mbox.h"
+#include "kernel/l_mutex.h"
+#include "kernel/l_queue.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
+#include "kernel/l_timer.h"
+#include "navdata/t_nav_nvram.h"
+#include "navdata/t_nav_store_ops.h"
+#include "nmea/t_nmea.h"
+#include "nmea/t_nmea_diag.h"
+#include "nmea/t_nmea_gps.h"
+#include "serial/h_inlinetest.h"
+#include "serial/rx_state.h"
+#include "serial/t_uart.h"
+#include "serial/u_uart.h"
+#include "system/error.h"
+#include "system/h_coproc.h"
+#include "system/h_database.h"
+#include "system/h_keyboard.h"
 #include "system/h_memory.h"
+#include "system/h_nvram.h"
+#include "system/t_nvram.h"
+#include "system/u_reset.h"
+#include "system/u_shutdown.h"
+#include "system/version.h"
+#include "ui/u_keyboard.h"
+
+namespace {
+
+constexpr U8 TEST_CHANNEL = 3;
+constexpr U32 TEST_FRAME_SIZE = 512;  // at most 511 characters and the NUL
+constexpr U32 TEST_STATUS_SIZE = 200;
+constexpr S32 TEST_ACK_TICKS = 1000;
+// Waits for other tasks to come up are bounded (a unit without them is
+// tested without them).
+constexpr int TEST_WAIT_LIMIT_MS = 10000;
+const char* const WAITING = "Waiting for Test Command";
+
+enum TEST_CONTROL : S32 { USER_TEST = 1, PC_DRIVEN_TEST = 2 };
+constexpr S32 WAITING_FOR_TEST = 0;
+
+using TEST_FUNCTION = BOOLEAN (*)(char* pBuffer);
+struct TEST_COMMAND {
+  TEST_FUNCTION pFunction;
+  U8 u8FunctionCode;
+  BOOLEAN bHasData;
+};
+
+// Task state (the drawing reads it under resource 37).
+BOOLEAN s_bInInlineTest = FALSE;
+TEST_CONTROL s_eTestControl = static_cast<TEST_CONTROL>(0);
+S32 s_eCurrentTest = WAITING_FOR_TEST;
+TEST_RESULT s_eTestResult = PENDING;
+char s_strStartingTest[TEST_STATUS_SIZE] = "Waiting for Test Command";
+U32 s_u32PassedTests = 0;
+TIMER_INFO* s_pUpdateTimer = nullptr;
+char s_strLastKeyAction[INLINETEST_KEY_TEXT_SIZE] = "";
+char s_strPrevKeyAction[INLINETEST_KEY_TEXT_SIZE] = "";
+std::string s_md5_file;
+SEMA s_wait_list[] = {SEMA_MBOX_INLINETEST, SEMA_TEST_CONNECT, SEMA_USER_TEST, SEMA_TIMER_SONAR_TEST,
+                      SEMA_QUEUE_MSSBCAST_RX, 0, 0};
+constexpr int FREE_PLACE = 5;
+
+// The frame receiver.
+RX_STATE s_eFrameState = RX_WAIT_PREFIX;
+char* s_pcFrame = nullptr;
+U32 s_u32FrameIn = 0;
+const TEST_COMMAND* s_pTestCommand = nullptr;
+
+void (*s_pfPowerOff)(void) = nullptr;
+void (*s_pfWipe)(void) = nullptr;
+
+void vStatus(const char* pc) {
+  L_MUTEX_Hold hold(RES_INLINETEST);
+  std::snprintf(s_strStartingTest, sizeof s_strStartingTest, "%s", pc);
+}
+
+void vReply(char* pBuffer, const char* pc) { std::snprintf(pBuffer, TEST_FRAME_SIZE, "%s", pc); }
+
+[[noreturn]] void vTestFatal(int line, const char* text) {
+  ERROR_error("./Working/SOURCE/t_inlinetest", static_cast<U32>(line), text);
+  U_RESET_vReset(FALSE, FALSE);
+}
+
+bool bItemExists(FOURCHARID id) {
+  U32 v = 0;
+  return H_DATABASE_bFetchU32(id, &v, nullptr, nullptr) != FALSE;
+}
+
+// Waits (polling every ms) until the item exists; FALSE after the limit.
+bool bWaitForItem(const char (&id)[5], int ms) {
+  for (int waited = 0; waited < TEST_WAIT_LIMIT_MS; waited += ms) {
+    if (bItemExists(FCID(id))) return true;
+    usleep(static_cast<useconds_t>(ms) * 1000);
+  }
+  log_me("inline test: %s never came", id);
+  return false;
+}
+
+// CMD_ID_SHUTDOWN to a task, acknowledged on semaphore 121 within 1000 ticks.
+void vShutdownTask(MBOX mbox, const char* pcWho) {
+  auto* m = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE)));
+  std::memset(m, 0, sizeof *m);
+  m->Cmd = CMD_ID_SHUTDOWN;
+  L_SEMA_SetPending(SEMA_SONAR_SHUTDOWN);
+  if (L_MBOX_SendWaitTicks(mbox, m, 3, SEMA_SONAR_SHUTDOWN, TEST_ACK_TICKS) == lsSUCCESS) {
+    log_me("inline test: %s shut down", pcWho);
+    H_MEMORY_vFree(m);
+  } else {
+    // The block stays with the task that has not answered.
+    log_me("inline test: %s did not acknowledge its shutdown", pcWho);
+  }
+}
+
+void vWipe(void) {
+  {
+    L_MUTEX_Hold hold(RES_INLINETEST);
+    s_eCurrentTest = WAITING_FOR_TEST;
+  }
+  vStatus("Erasing NVR");
+  usleep(10000);
+  static const FOURCHARID spare[] = {FCID("TTST"), FCID("TVUE"), FCID("TDSP"), 0};
+  U_SHUTDOWN_vShutdown(spare);
+  H_NVRAM_bScratchNVR(NVR_SCRATCH_CODE1, NVR_SCRATCH_CODE2);
+  T_NAV_NVRAM_vErase();
+  T_NAV_NVRAM_vInit();
+  T_NVRAM_vInitHardware();
+  H_NVRAM_vFlashWriteBack();
+  vStatus("NVR Erased");
+  L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+// ---- Commands --------------------------------------------------------------------------------
+
+BOOLEAN bWriteDatabaseItem(char* p) {
+  const size_t n = std::strlen(p);
+  char* end = nullptr;
+  const long v = n > 5 ? std::strtol(p + 5, &end, 10) : 0;
+  const FOURCHARID id = n >= 4 ? static_cast<FOURCHARID>(static_cast<U8>(p[0]) | (static_cast<U8>(p[1]) << 8) |
+                                                         (static_cast<U8>(p[2]) << 16) |
+                                                         (static_cast<U32>(static_cast<U8>(p[3])) << 24))
+                               : 0;
+  DATABASE_ELEMENT e{};
+  // Only an item that exists, and never a task's mailbox or the state.
+  const bool bOk = n > 5 && end != p + 5 && H_DATABASE_bFetchElement(id, &e) &&
+                   e.ExtraData.DataType != D_MAILBOX && id != FCID("CCST");
+  U32 back = 0;
+  if (bOk) {
+    H_DATABASE_bUpdateValueU32(id, static_cast<U32>(v), 1);
+    H_DATABASE_bFetchU32(id, &back, nullptr, nullptr);
+  }
+  if (bOk && back == static_cast<U32>(v)) {
+    L_SEMA_Signal(SEMA_NVRAM_UPDATE);
+    vReply(p, "#ACK\n\r");
+  } else {
+    vReply(p, "#NAK\n\r");
+  }
+  return TRUE;
+}
+
+BOOLEAN bReadDatabaseItem(char* p) {
+  U32 v = 0;
+  if (std::strlen(p) >= 4 &&
+      H_DATABASE_bFetchU32(static_cast<FOURCHARID>(static_cast<U8>(p[0]) | (static_cast<U8>(p[1]) << 8) |
+                                                   (static_cast<U8>(p[2]) << 16) |
+                                                   (static_cast<U32>(static_cast<U8>(p[3])) << 24)),
+                           &v, nullptr, nullptr)) {
+    std::snprintf(p, TEST_FRAME_SIZE, "%d\n\r", static_cast<int>(v));
+  } else {
+    vReply(p, "#NAK\n\r");
+  }
+  return TRUE;
+}
+
+MSG_WRITE_PERSONALIZED s_ownerMsg;
+PERSONALIZATION_DATA_BLOCK s_owner;
+
+BOOLEAN bClearUserInfo(char* p) {
+  U32 mbox = 0;
+  if (H_DATABASE_bFetchU32(FCID("TNVR"), &mbox, nullptr, nullptr) && mbox != 0 && mbox <= NUM_MAILBOXES) {
+    std::memset(&s_owner, 0, sizeof s_owner);
+    s_ownerMsg = MSG_WRITE_PERSONALIZED{};
+    s_ownerMsg.Header.Cmd = CMD_ID_WRITE_PERSONALIZED;
+    s_ownerMsg.pPersonData = &s_owner;
+    L_SEMA_SetPending(SEMA_TEST_CONNECT);
+    L_MBOX_SendWaitTicks(static_cast<MBOX>(mbox), &s_ownerMsg, 3, SEMA_TEST_CONNECT, 5000);
+  }
+  T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+  vReply(p, "#ACK\n\r");
+  return TRUE;
+}
+
+BOOLEAN bReturnSoftwareVersion(char* p) {
+  std::snprintf(p, TEST_FRAME_SIZE, "%1d.%03d\n\r", static_cast<int>(VERSION_NUMBER / 1000),
+                static_cast<int>(VERSION_NUMBER % 1000));
+  return TRUE;
+}
+
+BOOLEAN bResetGps(char* p) {
+  T_NMEA_vResetGPS(NMEA_RESET_FACTORY, ID_INTERNAL_GPS);
+  usleep(500000);
+  T_NMEA_vResetGPS(NMEA_RESET_FACTORY, ID_INTERNAL_GPS);
+  vReply(p, "GPS Reset\n\r");
+  return TRUE;
+}
+
+BOOLEAN bHandleScratchNVR(char* p) {
+  p[0] = '\0';
+  if (!s_bInInlineTest) return TRUE;
+  if (s_pfWipe != nullptr)
+    s_pfWipe();
+  else
+    vWipe();
+  return TRUE;
+}
+
+BOOLEAN bStopPing(char* p) {
+  if (s_pUpdateTimer != nullptr) L_TIMER_Stop(s_pUpdateTimer);
+  p[0] = '\0';
+  return TRUE;
+}
+
+BOOLEAN bExitTest(char* p) {
+  T_INLINETEST_vSendString("#ACK\n\r");
+  p[0] = '\0';
+  log_me("inline test: power off");
+  if (s_pfPowerOff != nullptr) {
+    s_pfPowerOff();
+    return TRUE;
+  }
+  // The reply leaves before the program ends.
+  for (int i = 0; i < 100 && L_QUEUE_Inquire(T_UART_nGetQueue(TEST_CHANNEL, TRUE)) > 0; i++) usleep(10000);
+  H_SHUTDOWN_vShutdown();
+}
+
+BOOLEAN bDisplayMsg(char* p) {
+  vStatus(p[0] == '\0' ? WAITING : p);
+  L_SEMA_Signal(SEMA_VIEW_UPDATE);
+  return TRUE;
+}
+
+BOOLEAN bRunTest(char* p) { return T_INLINETEST_bRunTest(p); }
+
+BOOLEAN bChecksumMaps(char* p) {
+  H_INLINETEST_bVerifyMapChecksums(s_md5_file.c_str());
+  vReply(p, "\n\r");
+  return TRUE;
+}
+
+BOOLEAN bLinuxCommand(char* p) {
+  // Nothing from the line is run: the station's command is refused.
+  log_me("inline test: command line refused: %.100s", p);
+  vReply(p, "Error in system command!\n\r");
+  return TRUE;
+}
+
+BOOLEAN bLinuxGPUCheck(char* p) {
+  // The display core's driver among the kernel's loaded modules.
+  std::ifstream in("/proc/modules");
+  bool bGpu = false;
+  for (std::string line; !bGpu && std::getline(in, line);)
+    bGpu = line.rfind("pvrsrvkm ", 0) == 0 || line.find("sgx") != std::string::npos;
+  vReply(p, bGpu ? "GPU present\n\r" : "No GPU\n\r");
+  return TRUE;
+}
+
+BOOLEAN bCustomScreen(char*) { return TRUE; }
+
+BOOLEAN bReadEfuse(char* p) {
+  static const U8 readOtp[] = {0xB5, 0x62, 0x06, 0x41, 0x00, 0x00, 0x47, 0xDB};
+  static const U8 readLlc[] = {0xB5, 0x62, 0x0A, 0x0D, 0x00, 0x00, 0x17, 0x4F};
+  static const U8 program[] = {0xB5, 0x62, 0x06, 0x41, 0x0C, 0x00, 0x00, 0x00, 0x03, 0x1F,
+                               0xC6, 0xFF, 0xB0, 0xDD, 0xFF, 0x76, 0xF2, 0xFF, 0x2D, 0xE7};
+  char* end = nullptr;
+  const long n = std::strtol(p, &end, 10);
+  const bool bNumber = end != p && *end == '\0';
+  if (bNumber && (n == 1 || n == 2)) {
+    const U8* frame = n == 1 ? readOtp : readLlc;
+    U_UART_bTransmitData(1, reinterpret_cast<const char*>(frame), 8);
+    usleep(50000);
+    char text[TEST_FRAME_SIZE] = "";
+    T_NMEA_vGetEfuseData(text, static_cast<U32>(n));
+    text[TEST_FRAME_SIZE - 3] = '\0';
+    std::snprintf(p, TEST_FRAME_SIZE, "%s\r\n", text);
+  } else if (bNumber && n == 3) {
+    U_UART_bTransmitData(1, reinterpret_cast<const char*>(program), sizeof program);
+    vReply(p, "Program Command Sent\r\n");
+  } else {
+    const size_t len = std::strlen(p);
+    if (len + 2 < TEST_FRAME_SIZE) std::memcpy(p + len, "\r\n", 3);
+  }
+  return TRUE;
+}
+
+const TEST_COMMAND s_tLookupCommand[15] = {
+    {bWriteDatabaseItem, 'w', TRUE},      {bReadDatabaseItem, 'r', TRUE},  {bClearUserInfo, 'c', FALSE},
+    {bReturnSoftwareVersion, 'v', FALSE}, {bResetGps, 'g', FALSE},         {bHandleScratchNVR, 'e', FALSE},
+    {bStopPing, 'S', FALSE},              {bExitTest, 'x', FALSE},         {bDisplayMsg, 'd', TRUE},
+    {bRunTest, 't', TRUE},                {bChecksumMaps, 'm', FALSE},     {bLinuxCommand, 'l', TRUE},
+    {bLinuxGPUCheck, 'p', FALSE},         {bCustomScreen, 'i', TRUE},      {bReadEfuse, 'f', TRUE},
+};
+
+void vDropFrame(void) {
+  if (s_pcFrame != nullptr) H_MEMORY_vFree(s_pcFrame);
+  s_pcFrame = nullptr;
+  s_u32FrameIn = 0;
+  s_eFrameState = RX_WAIT_PREFIX;
+}
+
+void vRunCommand(void) {
+  s_pTestCommand->pFunction(s_pcFrame);
+  s_pcFrame[TEST_FRAME_SIZE - 1] = '\0';
+  if (s_pcFrame[0] != '\0') T_INLINETEST_vSendString(s_pcFrame);
+  vDropFrame();
+}
+
+COLOR cTestColor(U32 u32Index) {
+  COLOR c = 0;
+  COLOR_vFetchColorTableSection(u32Index, 1, &c);
+  return c;
+}
+
+}  // namespace
+
+void T_INLINETEST_vSetActions(void (*pfPowerOff)(void), void (*pfWipe)(void)) {
+  s_pfPowerOff = pfPowerOff;
+  s_pfWipe = pfWipe;
+}
+
+void T_INLINETEST_vMarkInTest(void) {
+  s_bInInlineTest = TRUE;
+  s_eTestControl = PC_DRIVEN_TEST;
+}
+
+BOOLEAN T_INLINETEST_bInTest(void) { return s_bInInlineTest; }
+
+const char* T_INLINETEST_pcStatus(void) { return s_strStartingTest; }
+
+const char* T_INLINETEST_pcChecksumList(void) { return s_md5_file.c_str(); }
+
+void T_INLINETEST_vSendString(const char* pcText) {
+  if (pcText != nullptr) U_UART_bTransmitData(TEST_CHANNEL, pcText, static_cast<int>(std::strlen(pcText)));
+}
+
+void T_INLINETEST_vGrabRecieveQueue(void) { s_wait_list[FREE_PLACE] = SEMA_QUEUE_RX3; }
+
+void T_INLINETEST_vReleaseRecieveQueue(void) { s_wait_list[FREE_PLACE] = 0; }
+
+void T_INLINETEST_vInit(void) {
+  vStatus(WAITING);
+  s_md5_file = std::string(L_UTILS_cpGetPathnamePtr()) + "/MAROVIA/CHARTS/isolume.md5";
+  if (!H_DATABASE_bUpdateEverythingU32(FCID("TTST"), M_INLINETEST, 1, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER) &&
+      [] {
+        U32 v = 0;
+        return !H_DATABASE_bFetchU32(FCID("TTST"), &v, nullptr, nullptr) || v != M_INLINETEST;
+      }())
+    vTestFatal(420, "Somebody else registered the Inline Test Task Maibox");
+  s_eCurrentTest = WAITING_FOR_TEST;
+  s_bInInlineTest = FALSE;
+  {
+    L_MUTEX_Hold hold(RES_INLINETEST);
+    s_strLastKeyAction[0] = s_strPrevKeyAction[0] = '\0';
+  }
+  s_eFrameState = RX_WAIT_PREFIX;
+  U_UART_bRegisterForChannel(TEST_CHANNEL, '?', SEMA_TEST_CONNECT);
+  if (s_pUpdateTimer == nullptr) {
+    s_pUpdateTimer = L_TIMER_Allocate();
+    if (s_pUpdateTimer == nullptr) vTestFatal(440, "NO TIMERS");
+  }
+  DB_DATA_TYPE v{};
+  DB_ATTRIBUTES a{};
+  a.DataType = D_UNKNOWN;
+  a.u32TimeOut = DB_TIMEOUT_NEVER;
+  H_DATABASE_vReadOrSetDefault(FCID("STTP"), &v, 1, &a);
+  s_u32PassedTests = v.u32Val;
+}
+
+void T_INLINETEST_vEnterTestState(void) {
+  if (s_bInInlineTest) return;
+  s_bInInlineTest = TRUE;
+  log_me("inline test: test state");
+  H_DATABASE_bUpdateValueU32(FCID("CCST"), STATE_INLINE_TEST, 1);
+  for (int waited = 0; !H_COPROC_bCoprocessorReady() && waited < TEST_WAIT_LIMIT_MS; waited += 100) usleep(100000);
+  T_NMEA_vResetGPS(NMEA_RESET_FACTORY, ID_INTERNAL_GPS);
+  T_NMEA_vResetGPS(NMEA_RESET_FACTORY, ID_INTERNAL_GPS);
+  U_KEYBOARD_bRegisterKeys(M_INLINETEST, 0xFFFE, KEY_CHANGE, FALSE, FALSE, CURSOR_4, REGISTER_DIAGNOSTIC);
+  U_KEYBOARD_bRegisterKeys(M_INLINETEST, 0x1, KEY_CHANGE, FALSE, FALSE, NOT_CURSOR_KEY, REGISTER_DIAGNOSTIC);
+  if (!U_VIEW_bRegisterLayer(T_INLINETEST_vDrawTestLayer, IN_LINE_TEST_LAYER, USED_BY_NONE, 0, 0, TRUE, nullptr,
+                             nullptr, nullptr))
+    vTestFatal(470, "Unable to register IN_LINE_TEST_LAYER");
+  H_DATABASE_bUpdateValueS32(FCID("CVEW"), IN_LINE_TEST_LAYER, 1);
+  L_SEMA_Signal(SEMA_CLEAR_ALARMS);
+  if (bWaitForItem("TSMG", 1)) {
+    vShutdownTask(M_PING, "ping task");
+    vShutdownTask(M_PROCESS, "sonar processing task");
+    vShutdownTask(M_HISTORY, "sonar history task");
+    vShutdownTask(M_MMC, "card task");
+  }
+  // The chart task is told as the others are (ended from outside, it could
+  // hold a lock that others wait on for ever).
+  vShutdownTask(M_CHART, "chart task");
+  if (bWaitForItem("TNME", 5)) {
+    auto* run = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE)));
+    std::memset(run, 0, sizeof *run);
+    run->Cmd = CMD_ID_RUN_SYSTEM;
+    L_SEMA_SetPending(SEMA_SONAR_SHUTDOWN);
+    if (L_MBOX_SendWaitTicks(M_NMEA, run, 3, SEMA_SONAR_SHUTDOWN, TEST_ACK_TICKS) == lsSUCCESS) H_MEMORY_vFree(run);
+    L_TASK_SetPriority(NMEATASK, 2);
+    auto* nd = static_cast<MESSAGE_NEW_DATA*>(H_MEMORY_pvMalloc(sizeof(MESSAGE_NEW_DATA)));
+    std::memset(nd, 0, sizeof *nd);
+    nd->Header.Cmd = CMD_ID_NEW_DATA;
+    nd->FourCharId = FCID("CVEW");
+    nd->dbValue.s32Val = IN_LINE_TEST_LAYER;
+    nd->bValid = TRUE;
+    if (L_MBOX_Send(M_NMEA, nd, 1, 0) != lsSUCCESS) H_MEMORY_vFree(nd);
+  }
+  L_TASK_SetPriority(UARTTASK, 1);
+  s_eTestControl = PC_DRIVEN_TEST;
+  U_UART_bRegisterForChannel(2, 0, -1);
+  U_UART_bRegisterForChannel(0, 0, -1);
+  L_SEMA_Signal(SEMA_VIEW_UPDATE);
+  T_INLINETEST_vGrabRecieveQueue();
+  T_INLINETEST_vSendString("#ACK\n\r");
+}
+
+void T_INLINETEST_vHandleRX(void) {
+  const QUEUE q = T_UART_nGetQueue(TEST_CHANNEL, FALSE);
+  U16 e = 0;
+  while (L_QUEUE_Get(q, &e) == lsSUCCESS) {
+    const char c = static_cast<char>(e & 0xFF);
+    const bool bEol = c == '\r' || c == '\n';
+    switch (s_eFrameState) {
+      case RX_WAIT_PREFIX:
+        if (c == '#') {
+          vDropFrame();
+          s_pcFrame = static_cast<char*>(H_MEMORY_pvMalloc(TEST_FRAME_SIZE));
+          s_pcFrame[0] = '\0';
+          s_eFrameState = RX_WAIT_COMMAND;
+        }
+        break;
+      case RX_WAIT_COMMAND: {
+        s_pTestCommand = nullptr;
+        for (const TEST_COMMAND& t : s_tLookupCommand)
+          if (t.u8FunctionCode == static_cast<U8>(c)) s_pTestCommand = &t;
+        if (s_pTestCommand == nullptr)
+          vDropFrame();
+        else
+          s_eFrameState = s_pTestCommand->bHasData ? RX_WAIT_DATA : RX_WAIT_CR;
+        break;
+      }
+      case RX_WAIT_DATA:
+        if (bEol) {
+          vRunCommand();
+        } else if (s_u32FrameIn >= TEST_FRAME_SIZE - 1) {
+          // 511 held: the command runs on them, this character is dropped.
+          vRunCommand();
+        } else {
+          s_pcFrame[s_u32FrameIn++] = c;
+          s_pcFrame[s_u32FrameIn] = '\0';
+        }
+        break;
+      case RX_WAIT_CR:
+        if (bEol)
+          vRunCommand();
+        else
+          vDropFrame();
+        break;
+    }
+  }
+}
+
+void T_INLINETEST_vHandleMessage(GENERIC_MESSAGE* pMsg) {
+  switch (pMsg->Cmd) {
+    case CMD_ID_KEY_CHANGE:
+      // The keypad test's key handling comes with the test runner.
+      L_SEMA_Signal(SEMA_VIEW_UPDATE);
+      break;
+    case CMD_ID_RUN_SYSTEM: {
+      S32 st = 0;
+      if (H_DATABASE_bFetchS32(FCID("CCST"), &st, nullptr, nullptr) && st == STATE_BURN_IN)
+        H_INLINETEST_bVerifyMapChecksums(s_md5_file.c_str());
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void T_INLINETEST_vDrawTestLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
+  if (pBitmap == nullptr) return;
+  const COLOR bg = cTestColor(35), fg = cTestColor(32);
+  const POINT origin{0, 0};
+  G_BOX_vDrawFilled(pBitmap, bg, &origin, static_cast<U32>(pBitmap->pixels_wide),
+                    static_cast<U32>(pBitmap->pixels_high));
+  char text[TEST_STATUS_SIZE];
+  {
+    L_MUTEX_Hold hold(RES_INLINETEST);
+    std::snprintf(text, sizeof text, "%s", s_strStartingTest);
+  }
+  POINT mid{pBitmap->s32ClipLeft, (pBitmap->s32ClipTop + pBitmap->s32ClipBottom) / 2};
+  U_DIALOG_u32DrawMessageBlock(pBitmap, text, std_16x17_font_def_ptr, 2, JUSTIFICATION_CENTER, JUSTIFICATION_CENTER,
+                               &mid, static_cast<U32>(pBitmap->pixels_wide), bg, fg);
+}
 
 void T_INLINETEST_vMain(void) {
-  L_MBOX_vDiscardForever(M_INLINETEST);
+  T_INLINETEST_vInit();
+  for (;;) {
+    const ERC s = L_SEMA_WaitMultiple(s_wait_list);
+    if (s == SEMA_TEST_CONNECT) {
+      T_INLINETEST_vEnterTestState();
+    } else if (s == SEMA_QUEUE_RX3) {
+      T_INLINETEST_vHandleRX();
+    } else if (s == SEMA_MBOX_INLINETEST) {
+      while (RTXCMSG* p = L_MBOX_Receive(M_INLINETEST)) {
+        T_INLINETEST_vHandleMessage(reinterpret_cast<GENERIC_MESSAGE*>(p));
+        H_MEMORY_vDumpMail(p);
+      }
+    }
+  }
 }
+
+// ---- The test runner -------------------------------------------------------------------------
+//
+// 't': the test number, then up to 16 comma-separated fields. The number is
+// looked at first: a test the runner does not have answers the whole
+// argument as it came. Tests that the operator completes on the unit (the
+// keypad, display, backlight and buzzer), the sonar beam tests and the user
+// sequence are not run yet.
+
+namespace {
+
+constexpr int MAX_FIELDS = 16;
+constexpr U32 V3_RECORD_VERSION = 30;
+const char* const s_whichSlot[2] = {"\xCE", "\xCC"};
+
+struct V3_BEAM_DATA {
+  S16 s16TransmitFrequency, s16RecieverNumber, s16Bandwidth, s16MinSignalLevel, s16MaxSignalLevel, s16MinDepth,
+      s16MaxDepth, s16NoiseFloor, as16Reserve[6];
+};
+struct V3_TEST_PARAMETERS {
+  U32 u32Version_X10;
+  S16 s16MaxSpeed, s16MinSpeed, s16MaxTransducerTemp, s16MinTransducerTemp, s16MaxPaddleWheelTemp,
+      s16MinPaddleWheelTemp, s16MaxVoltage, s16MinVoltage, s16SatelliteNo, s16MinCNOvalue, s16MaxCNOvalue;
+  U8 u8NumberMMC_Slots, u8NumberSonarBeams;
+  S16 as16Reserve[6];
+  V3_BEAM_DATA aBeamData[8];
+};
+constexpr U32 V3_RECORD_SIZE = 264;
+V3_TEST_PARAMETERS s_testParams;
+S32 sc_ints[MAX_FIELDS];
+U32 s_u32DisplayValue = 0;
+
+void vPut16(U8* p, S16 v) {
+  p[0] = static_cast<U8>(v);
+  p[1] = static_cast<U8>(static_cast<U16>(v) >> 8);
+}
+
+// The record's 264 bytes, little-endian, field by field.
+void vEncodeRecord(const V3_TEST_PARAMETERS& r, U8* p) {
+  std::memset(p, 0, V3_RECORD_SIZE);
+  for (int i = 0; i < 4; i++) p[i] = static_cast<U8>(r.u32Version_X10 >> (8 * i));
+  const S16 head[11] = {r.s16MaxSpeed,           r.s16MinSpeed,  r.s16MaxTransducerTemp, r.s16MinTransducerTemp,
+                        r.s16MaxPaddleWheelTemp, r.s16MinPaddleWheelTemp, r.s16MaxVoltage, r.s16MinVoltage,
+                        r.s16SatelliteNo,        r.s16MinCNOvalue, r.s16MaxCNOvalue};
+  for (int i = 0; i < 11; i++) vPut16(p + 4 + 2 * i, head[i]);
+  p[26] = r.u8NumberMMC_Slots;
+  p[27] = r.u8NumberSonarBeams;
+  for (int i = 0; i < 6; i++) vPut16(p + 28 + 2 * i, r.as16Reserve[i]);
+  for (int b = 0; b < 8; b++) {
+    const V3_BEAM_DATA& d = r.aBeamData[b];
+    const S16 f[14] = {d.s16TransmitFrequency, d.s16RecieverNumber, d.s16Bandwidth, d.s16MinSignalLevel,
+                       d.s16MaxSignalLevel,    d.s16MinDepth,       d.s16MaxDepth,  d.s16NoiseFloor,
+                       d.as16Reserve[0],       d.as16Reserve[1],    d.as16Reserve[2], d.as16Reserve[3],
+                       d.as16Reserve[4],       d.as16Reserve[5]};
+    for (int i = 0; i < 14; i++) vPut16(p + 40 + 28 * b + 2 * i, f[i]);
+  }
+}
+static_assert(40 + 8 * 28 == V3_RECORD_SIZE);
+
+// The integer fields: a field beginning with 'F' is 1, missing ones 0.
+void vScanInts(const char* p) {
+  for (S32& v : sc_ints) v = 0;
+  for (int n = 0; n < MAX_FIELDS && p != nullptr; n++) {
+    sc_ints[n] = *p == 'F' ? 1 : static_cast<S32>(std::strtol(p, nullptr, 10));
+    p = std::strchr(p, ',');
+    if (p != nullptr) p++;
+  }
+}
+
+// The n-th text field (0 the test number) into out; "" when missing.
+std::string sField(const char* p, int n) {
+  for (int i = 0; i < n && p != nullptr; i++) {
+    p = std::strchr(p, ',');
+    if (p != nullptr) p++;
+  }
+  if (p == nullptr) return "";
+  const char* end = std::strchr(p, ',');
+  return end != nullptr ? std::string(p, static_cast<size_t>(end - p)) : std::string(p);
+}
+
+void vSetPassed(S32 test) {
+  U32 v = 0;
+  H_DATABASE_bFetchU32(FCID("STTP"), &v, nullptr, nullptr);
+  s_u32PassedTests = v | (1u << (test - 1));
+  H_DATABASE_bUpdateEverythingU32(FCID("STTP"), s_u32PassedTests, 1, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+}
+
+void vCurrent(S32 test) {
+  L_MUTEX_Hold hold(RES_INLINETEST);
+  s_eCurrentTest = test;
+}
+
+// Calls the check until it passes or (T / 10) x 10 ms went by (once for 0).
+template <typename CHECK>
+TEST_RESULT ePoll(S32 s32TimeOut, CHECK check) {
+  const S16 t = static_cast<S16>(s32TimeOut & 0xFFFF);
+  TEST_RESULT e = check();
+  if (t == 0) return e;
+  const U64 end = L_CLOCK_qwGetTimeInMillis() + static_cast<U64>((t / 10) * 10);
+  while (e != PASS && L_CLOCK_qwGetTimeInMillis() < end) e = check();
+  return e;
+}
+
+void vMeasured(char* p, S32 test, const char* title, TEST_RESULT e) {
+  if (e == PASS) {
+    vSetPassed(test);
+    vCurrent(WAITING_FOR_TEST);
+    std::snprintf(p, TEST_FRAME_SIZE, "%sPass , %d\n\r", title, static_cast<int>(s_u32DisplayValue));
+  } else if (e == PENDING && (test == 9 || test == 10)) {
+    vReply(p, "#NAK\n\r");
+  } else if (e == PENDING && test == 8) {
+    std::snprintf(p, TEST_FRAME_SIZE, "%s--No speed detected\n\r", title);
+  } else {
+    std::snprintf(p, TEST_FRAME_SIZE, "%sFail , %d\n\r", title, static_cast<int>(s_u32DisplayValue));
+  }
+  L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+void vCardReply(char* p, S32 test, U32 slot, TEST_RESULT e) {
+  std::string r = "MMC Test ";
+  if (test == 16) {
+    if (e == PASS) {
+      vSetPassed(test);
+      vCurrent(WAITING_FOR_TEST);
+      s_testParams.u8NumberMMC_Slots++;
+      r += "Pass";
+    } else {
+      r += e == PENDING ? "Fail Card not Found" : "Fail";
+    }
+  } else {
+    r += e == PASS ? "Pass" : (e == PENDING ? "Fail Card Still in Unit" : "Fail");
+  }
+  if (slot < 2)
+    std::snprintf(p, TEST_FRAME_SIZE, "%s in %sslot\n\r", r.c_str(), s_whichSlot[slot]);
+  else
+    std::snprintf(p, TEST_FRAME_SIZE, "%s in slot\n\r", r.c_str());
+  L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+// One channel of the loop-back: the test text out, what comes back within
+// 250 ms of it and at most 2 s in all (up to a newline or 14 characters).
+bool bLoopBack(U8 u8Channel, char* pcText) {
+  static const char kTest[14] = "%TEST PASSED\n";
+  U_UART_bTransmitData(u8Channel, kTest, 13);
+  const QUEUE q = T_UART_nGetQueue(u8Channel, FALSE);
+  std::memset(pcText, 0, 14);
+  U16 e = 0;
+  if (L_QUEUE_GetWaitTicks(q, &e, 250) != lsSUCCESS) return false;
+  int n = 0;
+  pcText[n++] = static_cast<char>(e & 0xFF);
+  const U64 end = L_CLOCK_qwGetTimeInMillis() + 2000;
+  while (n < 14 && pcText[n - 1] != '\n') {
+    const U64 now = L_CLOCK_qwGetTimeInMillis();
+    if (now >= end || L_QUEUE_GetWaitTicks(q, &e, static_cast<S32>(end - now)) != lsSUCCESS) break;
+    pcText[n++] = static_cast<char>(e & 0xFF);
+  }
+  return std::memcmp(pcText, kTest, 14) == 0;
+}
+
+// The interface line of the Ethernet reply: the first IPv4 interface with a
+// broadcast address, as the older tools printed it.
+std::string sInterfaceLine(void) {
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return "grep Failed!";
+  std::string line = "grep Failed!";
+  for (ifaddrs* i = list; i != nullptr; i = i->ifa_next) {
+    if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET || !(i->ifa_flags & IFF_BROADCAST) ||
+        i->ifa_broadaddr == nullptr || i->ifa_netmask == nullptr)
+      continue;
+    char a[INET_ADDRSTRLEN], b[INET_ADDRSTRLEN], m[INET_ADDRSTRLEN];
+    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr, a, sizeof a);
+    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(i->ifa_broadaddr)->sin_addr, b, sizeof b);
+    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(i->ifa_netmask)->sin_addr, m, sizeof m);
+    line = std::string("          inet addr:") + a + "  Bcast:" + b + "  Mask:" + m + "\n";
+    break;
+  }
+  freeifaddrs(list);
+  return line;
+}
+
+void vEthernet(char* p, const std::string& address) {
+  s_eTestResult = PENDING;
+  vCurrent(sc_ints[0]);
+  char addr[20] = "", err[20] = "";
+  const std::string ifline = sInterfaceLine();
+  if (!address.empty()) {
+    log_me("address:  %s", ifline.c_str());
+    std::snprintf(addr, sizeof addr, "%s", address.c_str());
+    std::snprintf(err, sizeof err, "%s", address.c_str());
+    s_eTestResult = H_INLINETEST_eEthernetTest(err);
+  }
+  if (s_eTestResult == PASS) {
+    vCurrent(WAITING_FOR_TEST);
+    std::snprintf(p, TEST_FRAME_SIZE, "Ethernet Test Pass ping address %s%s\n\r", addr, ifline.c_str());
+  } else {
+    std::snprintf(p, TEST_FRAME_SIZE, "Ethernet Test Fail--Error No.%saddress pinged %s%s\n\r", err, addr,
+                  ifline.c_str());
+  }
+}
+
+void vClose(char* p, S32 test) {
+  if (s_eTestControl == PC_DRIVEN_TEST) {
+    if (test == 31) {
+      U32 v = 0;
+      H_DATABASE_bFetchU32(FCID("STTP"), &v, nullptr, nullptr);
+      s_u32PassedTests = v | 0x40000000u;
+      H_DATABASE_bUpdateEverythingU32(FCID("STTP"), s_u32PassedTests, 1, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+    }
+    L_SEMA_Signal(SEMA_NVRAM_UPDATE);
+    // A record never loaded is stamped with its layout's version.
+    if (s_testParams.u32Version_X10 == 0) s_testParams.u32Version_X10 = V3_RECORD_VERSION;
+    static SONAR_DATA_BLOCK block;
+    std::memset(&block, 0, sizeof block);
+    vEncodeRecord(s_testParams, reinterpret_cast<U8*>(&block));
+    U_INLINETEST_bWriteSonarData(&block);
+    vReply(p, test == 31 ? "#ACK\n\r" : "#NAK\n\r");
+  } else {
+    p[0] = '\0';
+  }
+  vCurrent(test);
+  L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
+}  // namespace
+
+BOOLEAN T_INLINETEST_bRunTest(char* p) {
+  const S32 test = static_cast<S32>(std::strtol(p, nullptr, 10));
+  switch (test) {
+    case 8: case 9: case 10: case 12: case 13: case 14: case 15: case 16: case 17: case 18: case 20: case 31:
+    case 32:
+      break;
+    default:
+      // Not run (yet): the whole argument is the answer.
+      if (test >= 1 && test <= 7) log_me("inline test: test %d not run", static_cast<int>(test));
+      return TRUE;
+  }
+  vScanInts(p);
+  const std::string arg(p);
+  s_eTestResult = PENDING;
+  switch (test) {
+    case 8:
+      s_testParams.s16MaxSpeed = static_cast<S16>(sc_ints[1]);
+      s_testParams.s16MinSpeed = static_cast<S16>(sc_ints[2]);
+      vCurrent(test);
+      s_eTestResult = ePoll(sc_ints[3], [] {
+        return H_INLINETEST_eTestSpeed(&s_u32DisplayValue, static_cast<S16>(sc_ints[2]), static_cast<S16>(sc_ints[1]));
+      });
+      vMeasured(p, test, "Paddle Wheel Test ", s_eTestResult);
+      break;
+    case 9:
+    case 10: {
+      vCurrent(test);
+      const U16 max = static_cast<U16>(sc_ints[1]), min = static_cast<U16>(sc_ints[2]);
+      s_eTestResult = ePoll(sc_ints[3], [test, min, max] {
+        return test == 9 ? H_INLINETEST_eTestTransducerWaterTemperatue(&s_u32DisplayValue, min, max)
+                         : H_INLINETEST_eTestSpeedWaterTemperatue(&s_u32DisplayValue, min, max);
+      });
+      if (s_eTestResult == PASS && test == 9) {
+        s_testParams.s16MaxTransducerTemp = static_cast<S16>(max);
+        s_testParams.s16MinTransducerTemp = static_cast<S16>(min);
+      } else if (s_eTestResult == PASS) {
+        s_testParams.s16MaxPaddleWheelTemp = static_cast<S16>(max);
+        s_testParams.s16MinPaddleWheelTemp = static_cast<S16>(min);
+      }
+      vMeasured(p, test, test == 9 ? "Transducer Water Test " : "Speed Water Test ", s_eTestResult);
+      break;
+    }
+    case 12:
+      s_testParams.s16MaxVoltage = static_cast<S16>(sc_ints[1]);
+      s_testParams.s16MinVoltage = static_cast<S16>(sc_ints[2]);
+      vCurrent(test);
+      s_eTestResult = ePoll(sc_ints[3], [] {
+        return H_INLINETEST_eBatteryVoltage(&s_u32DisplayValue, static_cast<S16>(sc_ints[1]),
+                                            static_cast<S16>(sc_ints[2]));
+      });
+      vMeasured(p, test, "Battery Test ", s_eTestResult);
+      break;
+    case 13:
+    case 14: {
+      vCurrent(test);
+      const std::string f1 = sField(arg.c_str(), 1), f2 = sField(arg.c_str(), 2), both = sField(arg.c_str(), 3);
+      s_eTestResult = H_INLINETEST_eCheckNand(f1.empty() ? nullptr : f1.c_str(), f2.empty() ? nullptr : f2.c_str(),
+                                              !both.empty() && both[0] == '1');
+      const char* title = test == 13 ? "NAND Map Test " : "NAND Simulator Test ";
+      if (s_eTestResult == PASS) {
+        vSetPassed(test);
+        vCurrent(WAITING_FOR_TEST);
+      }
+      std::snprintf(p, TEST_FRAME_SIZE, "%s%s\n\r", title, s_eTestResult == PASS ? "Pass " : "Fail ");
+      L_SEMA_Signal(SEMA_VIEW_UPDATE);
+      break;
+    }
+    case 15:
+      s_testParams.s16SatelliteNo = static_cast<S16>(sc_ints[1]);
+      s_testParams.s16MinCNOvalue = static_cast<S16>(sc_ints[2]);
+      s_testParams.s16MaxCNOvalue = static_cast<S16>(sc_ints[3]);
+      vCurrent(test);
+      s_eTestResult = H_INLINETEST_eTestGPS(&s_u32DisplayValue, static_cast<S16>(sc_ints[3]),
+                                            static_cast<S16>(sc_ints[2]), static_cast<S16>(sc_ints[1]));
+      vMeasured(p, test, "GPS Test ", s_eTestResult);
+      break;
+    case 16:
+    case 17: {
+      const U32 slot = static_cast<U32>(sc_ints[1]);
+      s_u32DisplayValue = slot;
+      vCurrent(test);
+      s_eTestResult = test == 16 ? H_INLINETEST_eTestMMC(slot) : H_INLINETEST_eTestMMCCardPresent(slot);
+      vCardReply(p, test, slot, s_eTestResult);
+      break;
+    }
+    case 18: {
+      vCurrent(test);
+      char text[15] = "";
+      const bool bPass = bLoopBack(2, text) && bLoopBack(0, text);
+      s_eTestResult = bPass ? PASS : FAIL;
+      text[14] = '\0';
+      std::snprintf(p, TEST_FRAME_SIZE, "External NMEA Test %s%s\n\r", bPass ? "Pass " : "Fail", text);
+      break;
+    }
+    case 20:
+      vEthernet(p, sField(arg.c_str(), 1));
+      break;
+    case 31:
+    case 32:
+      vClose(p, test);
+      break;
+    default:
+      break;
+  }
+  return TRUE;
+}
+
+BOOLEAN U_INLINETEST_bWriteSonarData(SONAR_DATA_BLOCK* pBlock) {
+  U32 mbox = 0;
+  if (pBlock == nullptr || !H_DATABASE_bFetchU32(FCID("TNVR"), &mbox, nullptr, nullptr) || mbox == 0 ||
+      mbox > NUM_MAILBOXES)
+    return FALSE;
+  auto* m = static_cast<MSG_WRITE_SONAR_DATA*>(H_MEMORY_pvMalloc(sizeof(MSG_WRITE_SONAR_DATA)));
+  *m = MSG_WRITE_SONAR_DATA{};
+  m->Header.Cmd = CMD_ID_WRITE_SONAR_DATA;
+  m->pSonarData = pBlock;
+  L_SEMA_SetPending(SEMA_TEST_PARAMS);
+  if (L_MBOX_SendWaitTicks(static_cast<MBOX>(mbox), m, 3, SEMA_TEST_PARAMS, 5000) != lsSUCCESS) {
+    // The block stays with the NVRAM task that has not answered.
+    log_me("inline test: the NVRAM task did not store the test parameters");
+    return FALSE;
+  }
+  const BOOLEAN b = m->bSuccess;
+  H_MEMORY_vFree(m);
+  return b;
+}
+
+S32 T_INLINETEST_s32CurrentTest(void) { return s_eCurrentTest; }

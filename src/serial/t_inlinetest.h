@@ -1,4 +1,53 @@
-// Task body of INLINETESTTASK.
+// INLINETESTTASK: the factory inline test on serial channel 3. A '?' at the
+// start of a line on the free channel takes the unit into the test state
+// (sonar, history, card and chart tasks shut down, the test layer shown,
+// channels 0 and 2 taken) and from then on the station's framed one-letter
+// commands are run: items read and written, wipes, the version, the GPS
+// receiver's reset and one-time memory, messages, the chart files' check.
+// Nothing received ever reaches a shell.
 #pragma once
 
+#include "graphics/g_bitmap.h"
+#include "graphics/u_view.h"
+#include "common/nvr_msg.h"
+#include "kernel/l_mbox.h"
+#include "kernel/l_types.h"
+
 void T_INLINETEST_vMain(void);
+// Start of the task: status text, "TTST", the '?' lock on channel 3, the
+// timer, "STTP".
+void T_INLINETEST_vInit(void);
+// Enters the test state (once; a second request changes nothing).
+void T_INLINETEST_vEnterTestState(void);
+// One request of mailbox 26 (the caller disposes of it).
+void T_INLINETEST_vHandleMessage(GENERIC_MESSAGE* pMsg);
+// Runs the frame receiver over what waits in channel 3's receive queue.
+void T_INLINETEST_vHandleRX(void);
+// Writes the text to channel 3.
+void T_INLINETEST_vSendString(const char* pcText);
+// Channel 3's receive queue in or out of the task's wait list.
+void T_INLINETEST_vGrabRecieveQueue(void);
+void T_INLINETEST_vReleaseRecieveQueue(void);
+// TRUE once the test state was entered.
+BOOLEAN T_INLINETEST_bInTest(void);
+// The status text shown while no test runs.
+const char* T_INLINETEST_pcStatus(void);
+// Draw function of the layer IN_LINE_TEST_LAYER: the status text.
+void T_INLINETEST_vDrawTestLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
+// Test aid (the tests and the fuzz target): what 'x' (power-off) and 'e'
+// (the settings and navigation stores wiped) do, instead of doing it; null
+// restores the real actions.
+void T_INLINETEST_vSetActions(void (*pfPowerOff)(void), void (*pfWipe)(void));
+// Test aid: the test state's flag set without the entry's steps.
+void T_INLINETEST_vMarkInTest(void);
+// 't': runs the test the argument names (a number, then up to 16
+// comma-separated fields) and leaves its reply in the buffer; a test it does
+// not run answers the whole argument.
+BOOLEAN T_INLINETEST_bRunTest(char* pBuffer);
+// The test in progress (0 while none runs).
+S32 T_INLINETEST_s32CurrentTest(void);
+// Has the NVRAM task store the 508-byte sonar data block ("sonar.dat");
+// FALSE without the task or its answer.
+BOOLEAN U_INLINETEST_bWriteSonarData(SONAR_DATA_BLOCK* pBlock);
+// The chart checksum list, under the base directory.
+const char* T_INLINETEST_pcChecksumList(void);

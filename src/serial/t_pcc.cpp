@@ -37,6 +37,7 @@
 #include "navdata/t_nav_route.h"
 #include "navdata/t_nav_tracks.h"
 #include "navdata/t_nav_waypoint.h"
+#include "serial/rx_state.h"
 #include "serial/t_uart.h"
 #include "serial/u_uart.h"
 #include "serial/u_xmodem.h"
@@ -62,7 +63,6 @@ constexpr U32 DATA_BUFFER_SIZE = 512;  // at most 511 characters and the NUL
 constexpr U32 KEYS_BUT_POWER = 0xFFFE;
 constexpr S32 NVRAM_ANSWER_MS = 5000;
 
-enum RX_STATE : S32 { RX_WAIT_PREFIX = 1, RX_WAIT_COMMAND = 2, RX_WAIT_DATA = 3, RX_WAIT_CR = 4 };
 enum WHAT_2_KILL : S32 { KILL_NVR = 1, KILL_NAV = 2, KILL_ALL = 3 };
 
 using PC_FUNCTION = BOOLEAN (*)(U8* pData);

@@ -188,6 +188,24 @@ void S_COPROC_vBuildTxSequenceForShortTransmit(MULTI_TX* pMultiTxLE, U8 u8TxCycl
   pMultiTxLE->u8NumberOfSequences = 1;
 }
 
+void S_COPROC_vBuildTxSequenceForDISonarTest(MULTI_TX* pMultiTxLE, U8 u8TxCycles, TXPOWER TxPower, U8 u8Bandwidth,
+                                             U16 u16NumberOfSamples, U16 u16TransmitFrequency, U8 u8Receiver,
+                                             BOOLEAN bListenOnly, U8 u8TxOutput) {
+  // Receiver 0 is channel 0 (band bits 0-1, enable bit 1), receivers 1 and
+  // 2 the side channels (band bits 2-3, enable bits 2 and 4).
+  static const U8 s_au8Enable[3] = {ENABLE_CHANNEL_0, 0xFB, 0xEF};
+  const U8 r = u8Receiver <= 2 ? u8Receiver : 0;
+  const U8 band = u8LowBand(u16TransmitFrequency);
+  TX_SEQUENCE* s = &pMultiTxLE->MultiSonar[0];
+  vSetTxPulse(&s->TxPulse[0], u16TransmitFrequency, u8TxCycles, eMode(TXMODE_DMA, bListenOnly),
+              u8TxOutput & (TXOUTPUT_DOWN | TXOUTPUT_BOTH_SIDES), TRUE);
+  vIdlePulse(&s->TxPulse[1]);
+  vIdlePulse(&s->TxPulse[2]);
+  vSetSequence(s, TxPower, TxPower, u16NumberOfSamples, static_cast<U8>(r == 0 ? band : band << 2),
+               static_cast<U8>((u8Bandwidth & 3) << (2 * r)), s_au8Enable[r]);
+  pMultiTxLE->u8NumberOfSequences = 1;
+}
+
 void S_COPROC_vBuildTxSequence200kHzAltShortTransmit(MULTI_TX* pMultiTxLE, U8 u8TxCycles200, TXPOWER TxPower200,
                                                      U8 u8Bandwidth200, U16 u16NumberOfSamples200,
                                                      U16 u16Frequency200, BOOLEAN bNoTransmit,

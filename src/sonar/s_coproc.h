@@ -116,6 +116,14 @@ void S_COPROC_vBuildTxSequence200kHzAltShortTransmit(MULTI_TX* pMultiTxLE, U8 u8
                                                      U16 u16Frequency200, BOOLEAN bNoTransmit,
                                                      BOOLEAN bEnableShortTransmit);
 
+// The inline test's ping of one beam: one sequence, its pulse at the
+// frequency on the transmitter outputs given (TXOUTPUT_ mask; a DMA pulse,
+// none with bListenOnly), received on receiver 0, 1 or 2 (another number:
+// 0) in that receiver's band and bandwidth.
+void S_COPROC_vBuildTxSequenceForDISonarTest(MULTI_TX* pMultiTxLE, U8 u8TxCycles, TXPOWER TxPower, U8 u8Bandwidth,
+                                             U16 u16NumberOfSamples, U16 u16TransmitFrequency, U8 u8Receiver,
+                                             BOOLEAN bListenOnly, U8 u8TxOutput);
+
 // Two down beams: the low-frequency (50 or 83 kHz) beam and the 200 kHz beam.
 typedef struct {
   U8 u8TxCycles;

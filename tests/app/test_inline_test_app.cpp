@@ -1,0 +1,79 @@
+// The factory inline test through the whole program: socat pseudo-terminal
+// pairs at the board's four serial ports, the test playing the test
+// station on ttyO3 (sent from the start, while port 3 is free) and reading
+// what the unit sends the internal GPS receiver on ttyO1.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "app_support.h"
+#include "pelvar_test.h"
+
+namespace {
+
+std::string Ask(AppSerialLine& line, const std::string& command, const std::string& until, int ms = 10000) {
+  const size_t from = line.Read().size();
+  line.Write(command);
+  std::string got;
+  WaitFor(
+      [&] {
+        got = line.Read().substr(from);
+        return got.find(until) != std::string::npos;
+      },
+      ms);
+  return got;
+}
+
+}  // namespace
+
+TEST(InlineTestApp, TheStationTakesTheUnitIntoTheTestState) {
+  const std::string base = pelvar_test_base();
+  AppSerialLine uart0(base + "/board/dev/ttyO4", base + "/peer0");
+  AppSerialLine uart1(base + "/board/dev/ttyO1", base + "/peer1");
+  AppSerialLine uart2(base + "/board/dev/ttyO2", base + "/peer2");
+  AppSerialLine uart3(base + "/board/dev/ttyO3", base + "/peer3");
+  for (AppSerialLine* l : {&uart0, &uart1, &uart2, &uart3}) ASSERT_TRUE(l->Open(10000));
+  AppProcess app(base, "fake_transducer nodisclaimer splash_ms 1000");
+  // The station starts once the card task has looked at its slots (busy
+  // with them, it would answer the shutdown late).
+  ASSERT_TRUE(Logged(app, "card 1: ", 30000)) << app.Output();
+  const size_t from = uart3.Read().size();
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        uart3.Write(std::string("\r?"));
+        AppSleep(200);
+        return uart3.Read().find("#ACK\n\r", from) != std::string::npos;
+      },
+      60000))
+      << app.Output();
+  for (const char* task : {"ping task", "sonar processing task", "sonar history task", "card task", "chart task"})
+    EXPECT_TRUE(Logged(app, std::string("inline test: ") + task + " shut down", 5000)) << task << app.Output();
+  EXPECT_TRUE(WaitFor([&] { return AppOnScreen(app, "Waiting for Test Command"); }, 20000)) << app.Output();
+  KeepPng(app, "inline_test_layer.png");
+  EXPECT_NE(Ask(uart3, "#rCCST\r", "9\n\r").find("9\n\r"), std::string::npos);
+  const size_t at1 = uart1.Read().size();
+  uart3.Write(std::string("#f1\r"));
+  const std::string readOtp("\xB5\x62\x06\x41\x00\x00\x47\xDB", 8);
+  EXPECT_TRUE(WaitFor([&] { return uart1.Read().find(readOtp, at1) != std::string::npos; }, 10000));
+  // 'f' 2 and 3 follow it; ubxtool (gpsd-clients) reads the capture of
+  // port 1 (the NMEA task's own sentences to the receiver among them) with
+  // three frames: CFG 0x41 empty, MON 0x0d empty, CFG 0x41 with its 12 bytes.
+  uart3.Write(std::string("#f2\r#f3\r"));
+  const std::string readLlc("\xB5\x62\x0A\x0D\x00\x00\x17\x4F", 8);
+  const std::string program("\xB5\x62\x06\x41\x0C\x00\x00\x00\x03\x1F\xC6\xFF\xB0\xDD\xFF\x76\xF2\xFF\x2D\xE7", 20);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const std::string& in = uart1.Read();
+        return in.find(readLlc, at1) != std::string::npos && in.find(program, at1) != std::string::npos;
+      },
+      10000))
+      << uart3.Read() << app.Output();
+  const std::string capture = base + "/ubx.bin";
+  std::ofstream(capture, std::ios::binary) << uart1.Read().substr(at1);
+  std::string out;
+  ASSERT_EQ(pelvar_test_run("timeout 30 ubxtool -v 3 -f " + capture, &out), 0) << out;
+  EXPECT_NE(out.find("Class x06 (CFG) ID x41, len: 0x0"), std::string::npos) << out;
+  EXPECT_NE(out.find("Class x0a (MON) ID x0d, len: 0x0"), std::string::npos) << out;
+  EXPECT_NE(out.find("Class x06 (CFG) ID x41, len: 0xc"), std::string::npos) << out;
+}
