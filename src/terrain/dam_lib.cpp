@@ -601,8 +601,6 @@ BOOLEAN GetTextureLink(S32 nTile, S32 nResolution, char* pcName, S32* pnLeft, S3
   return TRUE;
 }
 
-void BeginNewRefinement(void) {}
-
 namespace {
 
 // The vertices of a tile's mesh at a level-of-detail step: inner cells two
