@@ -189,7 +189,16 @@ int main(int argc, char** argv) {
         break;
       case 0xA9: {
         in_addr a = me.sin_addr;
-        if (a.s_addr == 0) a = from.sin_addr;  // stands in for its own
+        if (a.s_addr == 0) {
+          // Bound to every address: the one its answers leave from.
+          const int probe = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+          sockaddr_in local = {};
+          socklen_t ll = sizeof local;
+          if (probe >= 0 && connect(probe, reinterpret_cast<const sockaddr*>(&from), sizeof from) == 0 &&
+              getsockname(probe, reinterpret_cast<sockaddr*>(&local), &ll) == 0)
+            a = local.sin_addr;
+          if (probe >= 0) close(probe);
+        }
         const unsigned char* b = reinterpret_cast<const unsigned char*>(&a.s_addr);
         Send(from, {'#', 0xA9, b[0], b[1], b[2], b[3], 0x0D});
         break;
