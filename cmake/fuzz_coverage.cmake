@@ -10,7 +10,7 @@
 # A new fuzz target whose code lies outside these adds its folder, or its
 # sources, here.
 set(PELVAR_COVERAGE_FOLDERS
-    ais chart chartkit common lakechart motorlink navdata navmanager network nmea sonar storage terrain)
+    ais chart chartkit common lakechart motorlink navdata navmanager network nmea pilotbook sonar storage terrain)
 # Sources of other folders, by folder: each compiles alone (outside the
 # unity batches), so that it is covered and its batch neighbours are not.
 set(PELVAR_COVERAGE_SOURCE_FOLDERS nav radar sonarview system ui)

@@ -340,7 +340,9 @@ void T_CHART_3D_vMain(void) {
 
 void T_CHART_3D_vInitImageToolkit(void) {
   // The toolkit's buffers are shared with the photo overlays under its lock.
+  static U8 s_aLoadBuffer[IIT_LOAD_BUFFER_BYTES];
   L_MUTEX_Hold hold(RES_IIT);
+  iitInitToolkit(s_aLoadBuffer, sizeof s_aLoadBuffer);
   s_bImageToolkitReady = true;
 }
 

@@ -213,6 +213,10 @@ bool bRenderImage(CHART_IMAGE* pImage, NAV_VIEW_INFO* pNVI, const Pane& pane, S3
     s_bDetailedRenderingInProgress = FALSE;
     return false;
   }
+  // A stop asked for before this render began is answered by it: it draws
+  // with the settings as they are now. Left standing, it would end this
+  // render and every one after it at their first step.
+  T_CHART_bTakeAbortRequest();
   s_eLastRender = T_CHART_eRenderDetailedMap(&m, r, pNVI);
   bool bDone = false;
   if (s_eLastRender == ERR_SUCCESS) {

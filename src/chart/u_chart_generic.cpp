@@ -342,7 +342,10 @@ U32 U_CHART_GENERIC_vRenderChart(NAV_VIEW_INFO* pNVI) {
   const ClRenderChartParams asked = r;
   const int e = ClRenderChart(c.pTGInstance, &r, &c.clBitmap, U_CHART_GENERIC_bAbortCallBack_Tarnwright, 0);
   if (e == clError_ChartRenderAbort) {
+    // The mail that asked for the stop is read now; the request is then
+    // answered.
     T_CHART_bCheckpointDetailed();
+    T_CHART_bTakeAbortRequest();
     return CHART_RENDER_STOPPED;
   }
   // A font or symbol file of the chart texts that does not load leaves

@@ -228,11 +228,19 @@ ERC L_QUEUE_PutMany(QUEUE queue, const void* ptrElements, U32 u32Count) {
   if (u32Count == 0) return 0;
   if (!q->ptrQueueBase && !Allocate(*q)) return -lsQUEUE_INVALID;
   const U8* p = static_cast<const U8*>(ptrElements);
+  const U32 w = q->QueueParam.QParamWidth;
   U32 n = 0;
-  for (; n < u32Count && q->QueueCount < q->QueueParam.QParamDepth; n++) {
-    memcpy(q->ptrQueuePut, p + static_cast<size_t>(n) * q->QueueParam.QParamWidth, q->QueueParam.QParamWidth);
-    Advance(*q, q->ptrQueuePut);
-    q->QueueCount++;
+  while (n < u32Count && q->QueueCount < q->QueueParam.QParamDepth) {
+    // The run up to the ring's end in one copy.
+    const U32 toEnd = static_cast<U32>((q->ptrQueueEnd - q->ptrQueuePut) / w);
+    U32 k = q->QueueParam.QParamDepth - q->QueueCount;
+    if (k > toEnd) k = toEnd;
+    if (k > u32Count - n) k = u32Count - n;
+    memcpy(q->ptrQueuePut, p + static_cast<size_t>(n) * w, static_cast<size_t>(k) * w);
+    q->ptrQueuePut += static_cast<size_t>(k) * w;
+    if (q->ptrQueuePut >= q->ptrQueueEnd) q->ptrQueuePut = q->ptrQueueBase;
+    q->QueueCount += k;
+    n += k;
   }
   if (n == 0) return -lsQUEUE_FULL;
   // One signal for the whole run: its reader wakes once and finds it all.
@@ -247,6 +255,32 @@ ERC L_QUEUE_Get(QUEUE queue, void* ptrElement) {
   if (!q) return -lsQUEUE_INVALID;
   QueueLock lock(*q);
   return GetLocked(*q, ptrElement);
+}
+
+ERC L_QUEUE_GetMany(QUEUE queue, void* ptrElements, U32 u32Max) {
+  QUEUE_INFO* q = Lookup(queue);
+  if (!q) return -lsQUEUE_INVALID;
+  QueueLock lock(*q);
+  if (q->QueueCount == 0 || !q->ptrQueueBase || u32Max == 0) return 0;
+  const bool wasFull = q->QueueCount >= q->QueueParam.QParamDepth;
+  const U32 w = q->QueueParam.QParamWidth;
+  U8* p = static_cast<U8*>(ptrElements);
+  U32 n = 0;
+  while (n < u32Max && q->QueueCount > 0) {
+    // The run up to the ring's end in one copy.
+    const U32 toEnd = static_cast<U32>((q->ptrQueueEnd - q->ptrQueueGet) / w);
+    U32 k = q->QueueCount < toEnd ? q->QueueCount : toEnd;
+    if (k > u32Max - n) k = u32Max - n;
+    memcpy(p + static_cast<size_t>(n) * w, q->ptrQueueGet, static_cast<size_t>(k) * w);
+    q->ptrQueueGet += static_cast<size_t>(k) * w;
+    if (q->ptrQueueGet >= q->ptrQueueEnd) q->ptrQueueGet = q->ptrQueueBase;
+    q->QueueCount -= k;
+    n += k;
+  }
+  if (wasFull) Signal(*q, QNF);
+  if (q->QueueCount == 0) Signal(*q, QE);
+  pthread_cond_broadcast(&q->QueueCond);
+  return static_cast<ERC>(n);
 }
 
 ERC L_QUEUE_PutWait(QUEUE queue, const void* ptrElement) { return PutWaitUntil(queue, ptrElement, nullptr); }

@@ -15,6 +15,9 @@ ERC L_QUEUE_Put(QUEUE queue, const void* ptrElement);
 // semaphore for them all: the number put, -lsQUEUE_FULL when none fitted.
 ERC L_QUEUE_PutMany(QUEUE queue, const void* ptrElements, U32 u32Count);
 ERC L_QUEUE_Get(QUEUE queue, void* ptrElement);
+// Takes up to u32Max elements (one after the other into ptrElements), in
+// order, under one hold of the queue: the number taken, 0 when it was empty.
+ERC L_QUEUE_GetMany(QUEUE queue, void* ptrElements, U32 u32Max);
 ERC L_QUEUE_PutWait(QUEUE queue, const void* ptrElement);
 ERC L_QUEUE_GetWait(QUEUE queue, void* ptrElement);
 ERC L_QUEUE_PutWaitTicks(QUEUE queue, const void* ptrElement, S32 sTicks);

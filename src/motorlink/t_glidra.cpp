@@ -1,22 +1,837 @@
-// GLIDRATASK: nothing to do yet; every message is taken and disposed of.
+// GLIDRATASK: the link task of the trolling-motor controller, its message
+// map, its one-second tick, the settings it forwards and its announcement.
 #include "motorlink/t_glidra.h"
 
+#include <arpa/inet.h>
+
 #include <atomic>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
+#include "common/datadict.h"
+#include "common/db_msg.h"
+#include "common/gmsg_ids.h"
+#include "common/gsocket.h"
+#include "common/menu_priority.h"
+#include "common/service.h"
+#include "common/u_gmsg.h"
+#include "common/ui_text.h"
+#include "graphics/u_view.h"
 #include "kernel/l_clock.h"
+#include "kernel/l_cmdid.h"
 #include "kernel/l_gen.h"
+#include "kernel/l_log.h"
 #include "kernel/l_mbox.h"
+#include "kernel/l_options.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
+#include "kernel/l_timer.h"
+#include "motorlink/gmsg_glidra.h"
+#include "motorlink/u_glcrypt.h"
+#include "motorlink/u_nav_glidra.h"
+#include "nav/t_nav_conf.h"
 #include "nav/t_nav_glidra.h"
+#include "nav/t_nav_route.h"
+#include "platform/dd_netif.h"
+#include "system/error.h"
+#include "system/h_database.h"
 #include "system/h_memory.h"
+#include "system/t_startup_texts.h"
+#include "system/u_convert.h"
+#include "system/u_reset.h"
+#include "ui/u_menu.h"
+
+const char* const Glidra[NUM_LANGUAGES] = UI_TEXT(Glidra);
+const char* const Glidra_Navigation[NUM_LANGUAGES] = UI_TEXT(Glidra_Navigation);
+const char* const Glidra_BackTrack[NUM_LANGUAGES] = UI_TEXT(Glidra_BackTrack);
+const char* const Pinhold_At_Cursor[NUM_LANGUAGES] = UI_TEXT(Pinhold_At_Cursor);
+const char* const Mark_Pinhold[NUM_LANGUAGES] = UI_TEXT(Mark_Pinhold);
+const char* const Record_Trekla[NUM_LANGUAGES] = UI_TEXT(Record_Trekla);
+const char* const Stop_Recording_Trekla[NUM_LANGUAGES] = UI_TEXT(Stop_Recording_Trekla);
+const char* const Confirm_Crt_Trkq_Save[NUM_LANGUAGES] = UI_TEXT(Confirm_Crt_Trkq_Save);
+
+namespace {
+
+constexpr FOURCHARID FCID_TGL2 = FCID("TGL2");
+constexpr FOURCHARID FCID_CCST = FCID("CCST");
+constexpr FOURCHARID FCID_ISLP = FCID("ISLP");
+constexpr FOURCHARID FCID_IERD = FCID("IERD");
+constexpr FOURCHARID FCID_IDTM = FCID("IDTM");
+constexpr FOURCHARID FCID_IETM = FCID("IETM");
+constexpr FOURCHARID FCID_ILAT = FCID("ILAT");
+constexpr FOURCHARID FCID_ILON = FCID("ILON");
+constexpr FOURCHARID FCID_GLRP = FCID("GLRP");
+constexpr FOURCHARID FCID_GLPT = FCID("GLPT");
+constexpr FOURCHARID FCID_GLUF = FCID("GLUF");
+constexpr FOURCHARID FCID_GLMS = FCID("GLMS");
+constexpr FOURCHARID FCID_SICT = FCID("SICT");
+constexpr FOURCHARID FCID_SINE = FCID("SINE");
+constexpr FOURCHARID FCID_SIUF = FCID("SIUF");
+constexpr FOURCHARID FCID_SIAA = FCID("SIAA");
+constexpr FOURCHARID FCID_SIOC = FCID("SIOC");
+constexpr FOURCHARID FCID_SIAP = FCID("SIAP");
+constexpr FOURCHARID FCID_SIBT = FCID("SIBT");
+constexpr FOURCHARID FCID_SINC = FCID("SINC");
+constexpr FOURCHARID FCID_SATO = FCID("SATO");
+constexpr FOURCHARID FCID_SIAU = FCID("SIAU");
+constexpr FOURCHARID FCID_SIID = FCID("SIID");
+constexpr FOURCHARID FCID_SWID = FCID("SWID");
+constexpr FOURCHARID FCID_ICAC = FCID("ICAC");
+constexpr FOURCHARID FCID_ICWP = FCID("ICWP");
+constexpr FOURCHARID FCID_CTRE = FCID("CTRE");
+constexpr FOURCHARID FCID_IPFI = FCID("IPFI");
+
+constexpr U32 P_LINK = 2;          // the link's writer priority
+constexpr U32 P_START_DEFAULT = 14;  // defaults written at start
+constexpr U32 SILENT_SECONDS_KEPT = 19;  // the 20th silent second loses the controller
+constexpr U32 RECORD_POINTS = MAX_TREKLA_POINTS;
+constexpr float RECORD_SPACING_M = 10.0f;
+constexpr U32 STATE_POINT_OF_SALE_VALUE = STATE_POINT_OF_SALE;
+constexpr U32 LINK_VERSION_ANSWER = 0x0202;
+constexpr U32 LINK_VERSION_MOTOR_INIT = 0x0201;  // above it the motor sends its start-up values
+constexpr int URL_BLOCK = 256;
+constexpr const char* SERVICE_ATTRIBUTES = "(SupportsVestrel=true)";
+
+// Status changes the link raises itself (the status part acts on them).
+constexpr U32 STATUS_DISCONNECTED = 27;
+constexpr U32 STATUS_NAVIGATION_CANCELLED = 32;
+
+// The link's states of the confirmation after a display-side recording.
+enum RECORD_CONFIRM_STATE : S32 { POSTREC_NONE = 0, POSTREC_JUST_CONFIRM = 1 };
+
+const SEMA s_aWaitList[] = {SEMA_TIMER_GLIDRA, SEMA_MBOX_GLIDRA, 0};
+
+BOOLEAN s_bServiceRegistered = FALSE;
+U32 s_u32RegisteredIP = 0;
+char s_acRegisteredURL[URL_BLOCK];
+U32 s_u32EndpointFailedIP = 0;  // the address whose endpoint would not open (logged once)
+BOOLEAN s_bNoAddressSaid = FALSE;  // "no address yet" logged since the last address
+TIMER_INFO* s_pGlidraTimer = nullptr;
+std::atomic<bool> s_bUnitFound{false};
+BOOLEAN s_bRegistered = FALSE;  // a controller told its address (registration)
+std::atomic<U32> s_u32TimeoutCounter{0};
+GMSG_ADDRESS s_sGlidraAddress;
+U32 s_u32SystemState = 0;
+BOOLEAN s_bNavEnabled = FALSE;
+std::atomic<bool> s_bNavAllowed{false};
+BOOLEAN s_bStartUp = FALSE;
+BOOLEAN s_bPreviouslyFound = FALSE;
+BOOLEAN s_bFirstTimeFound = FALSE;
+BOOLEAN s_bNavSyncRequested = FALSE;
+BOOLEAN s_bInCmdLockout = FALSE;
+BOOLEAN s_bInPropLockout = FALSE;
+U32 s_eMotorType = 0;
+// The display-side recording.
+std::atomic<bool> s_bRecordActive{false};
+BOOLEAN s_bFFrecord = FALSE;
+std::atomic<U32> s_u32TreklaRecordCount{0};
+POINT s_tTreklaLastPt;
+POINT s_tTreklaCurrentPt;
+U32 s_u32DistTraveled = 0;
+U32 s_u32ActiveStartTime = 0;
+BOOLEAN s_bPinholdActive = FALSE;
+BOOLEAN s_bFTContourActive = FALSE;
+RECORD_CONFIRM_STATE s_eRecordConfirmation = POSTREC_NONE;
+T_GLIDRA_SEND_FP s_pfSend = nullptr;
+BOOLEAN s_bAnnounce = TRUE;
+
+BOOLEAN bSend(MBOX Mailbox, const GMSG_ADDRESS* pDst, U32 eMsgId, const G_DATA_TYPE* pDataType, void* pData,
+              U64 u64Token) {
+  if (s_pfSend != nullptr) return s_pfSend(Mailbox, pDst, eMsgId, pDataType, pData, u64Token);
+  return U_GMSG_bSendMsgNoReply(Mailbox, pDst, eMsgId, pDataType, pData, u64Token);
+}
+
+U32 u32FetchU32(FOURCHARID id, U32 u32Default) {
+  U32 v = u32Default;
+  H_DATABASE_bFetchU32(id, &v, nullptr, nullptr);
+  return v;
+}
+
+float fFetchFloat(FOURCHARID id, float fDefault) {
+  float f = fDefault;
+  return H_DATABASE_bFetchFloat(id, &f, nullptr, nullptr) && std::isfinite(f) ? f : fDefault;
+}
+
+const char* pcIp(U32 u32Address, char* buf) {
+  in_addr a{};
+  a.s_addr = u32Address;
+  return inet_ntop(AF_INET, &a, buf, INET_ADDRSTRLEN) != nullptr ? buf : "?";
+}
+
+// The endpoint's port: 50944, or PELVAR_GLIDRA_PORT (units side by side on
+// one machine in tests).
+U16 u16OwnPort(void) { return L_OPTIONS_u16PortFromEnv("PELVAR_GLIDRA_PORT", GLIDRA_GMSG_PORT); }
+
+float fFeet(double dFeet) { return static_cast<float>(dConvertToInternal(dFeet, D_DISTANCE, U_FEET)); }
+
+// ---- Least forms of what the status, exchange and recording parts build ----------------
+
+void T_GLIDRA_vGlidraConfigSync(void) { log_me("T_GLIDRA_vGlidraConfigSync: the settings list is not sent yet"); }
+void T_GLIDRA_vStatusChange(U32 u32Status, U32 u32Param) {
+  log_me("T_GLIDRA_vStatusChange: status %u (%u) not acted on yet", u32Status, u32Param);
+}
+void T_GLIDRA_vStartAutoUpload(void) { log_me("T_GLIDRA_vStartAutoUpload: the automatic upload is not built yet"); }
+void T_GLIDRA_vSaveRecording(void) {
+  s_eRecordConfirmation = POSTREC_NONE;
+  log_me("T_GLIDRA_vSaveRecording: saving the recorded Trekla is not built yet");
+}
+void T_GLIDRA_vDiscardRecording(void) {
+  s_eRecordConfirmation = POSTREC_NONE;
+  log_me("T_GLIDRA_vDiscardRecording: the recorded Trekla discarded");
+}
+// The commands other tasks post: taken and their data given back until the
+// dispatch of the link is built.
+void T_GLIDRA_vHandleGLIDRAcmd(GLIDRA_DATA_MSG* p) {
+  log_me("T_GLIDRA_vHandleGLIDRAcmd: command %d not sent yet", static_cast<int>(p->eGlidraCmd));
+  if (p->pMsgData == nullptr) return;
+  if (p->eGlidraCmd == GL_CMD_DELETE_DATA || p->eGlidraCmd == GL_CMD_PRESET_DATA) {
+    auto* lists = static_cast<GL_MULTIPOINT_DATA*>(p->pMsgData);
+    H_MEMORY_vFree(lists->paWayptList);
+    H_MEMORY_vFree(lists->paTrkqList);
+  }
+  H_MEMORY_vFree(p->pMsgData);
+  p->pMsgData = nullptr;
+}
+void T_GLIDRA_vStartBackTrack(void) { log_me("T_GLIDRA_vStartBackTrack: not built yet"); }
+void T_GLIDRA_vPinholdHere(void) { log_me("T_GLIDRA_vPinholdHere: not built yet"); }
+void T_GLIDRA_vMarkPinhold(void) { log_me("T_GLIDRA_vMarkPinhold: not built yet"); }
+void T_GLIDRA_vStartRecord(void) { log_me("T_GLIDRA_vStartRecord: not built yet"); }
+
+// ---- Sends to the controller --------------------------------------------------------------
+
+// One changed setting: time stamp "IDTM", also kept in "SICT".
+void T_GLIDRA_vSetConfigItem(FOURCHARID tFcid, U32 u32NewValu) {
+  GMSG_GLIDRA_CFGITEM item{};
+  item.u32TimeStamp = u32FetchU32(FCID_IDTM, 0);
+  H_DATABASE_bUpdateValueU32(FCID_SICT, item.u32TimeStamp, P_LINK);
+  item.tConfigId = tFcid;
+  item.u32ConfigValu = u32NewValu;
+  T_GLIDRA_vSendGmsgRequest(GMSG_ID_GLIDRA_CONFIG_ITEM, &DT_GLIDRA_CFGITEM, &item);
+}
+
+void T_GLIDRA_vSetAutoUpload(BOOLEAN bFlag) {
+  T_GLIDRA_vSetConfigItem(FCID_SIAU, bFlag ? 1u : 0u);
+  if (bFlag) T_GLIDRA_vStartAutoUpload();
+}
+
+void T_GLIDRA_vSendSwVersionQuery(U8 u8FileId) {
+  GMSG_GLIDRA_SWUPD q{GLIDRA_SWUPD_HAVE_VERSION, u8FileId, 0xFFFF};
+  T_GLIDRA_vSendGmsgRequest(GMSG_ID_GLIDRA_SWUPDATE, &DT_GLIDRA_SWUPD, &q);
+}
+
+// ---- Express items over the chart views -----------------------------------------------
+
+struct VIEW_PAIR {
+  LAYER_ID view;
+  SPLIT_WINDOW_TYPE split;
+};
+const VIEW_PAIR s_aXpressViews[12] = {
+    {CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
+    {BIRDS_EYE_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
+    {CHART_PLUS_2D_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
+    {CHART_PLUS_PLUMBSCAN_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
+    {CHART_PLUS_SIDESCAN_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
+    {CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
+    {CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
+    {CHART_PLUS_CHART_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
+    {CHART_PLUS_CHART_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
+    {CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
+    {RADAR_PLUS_CHART_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
+    {SONAR_PPI_PLUS_CHART_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
+};
+
+void vRegisterXpress(LANG_TEXT pText, MENU_PRIORITY ePriority, MENU_FUNCTION pfAction, BOOLEAN bRemove) {
+  for (const VIEW_PAIR& v : s_aXpressViews) {
+    if (bRemove)
+      U_MENU_bUnregisterHotMenuItem(pText, v.view, v.split);
+    else
+      U_MENU_bRegisterHotActionMenu(pText, nullptr, ePriority, pfAction, FALSE, M_BASIC, v.view, v.split);
+  }
+}
+
+void T_GLIDRA_vRegister_BackTrack_Xpress(BOOLEAN bRemove) {
+  vRegisterXpress(Glidra_BackTrack, MENU_GLXPRESS_BACKTRACK, T_GLIDRA_vStartBackTrack, bRemove);
+}
+void T_GLIDRA_vRegister_PinholdHere_Xpress(BOOLEAN bRemove) {
+  vRegisterXpress(Pinhold_At_Cursor, MENU_GLXPRESS_PINHOLD_HERE, T_GLIDRA_vPinholdHere, bRemove);
+}
+void T_GLIDRA_vRegister_MarkPinhold_Xpress(BOOLEAN bRemove) {
+  vRegisterXpress(Mark_Pinhold, MENU_GLXPRESS_MARK_PINHOLD, T_GLIDRA_vMarkPinhold, bRemove);
+}
+
+// ---- Settings changes -----------------------------------------------------------------
+
+void T_GLIDRA_vHandleNewData(const MESSAGE_NEW_DATA* p) {
+  const U32 v = p->dbValue.u32Val;
+  const BOOLEAN bAllowed = s_bNavAllowed ? TRUE : FALSE;
+  switch (p->FourCharId) {
+    case FCID_CCST:
+      s_u32SystemState = v;
+      break;
+    case FCID_IERD:
+      if (v == 0) T_GLIDRA_vHandleUnitFound(FALSE);
+      break;
+    case FCID_SINE:
+      s_bNavEnabled = (v & 0xFF) != 0 ? TRUE : FALSE;
+      if (s_bUnitFound && s_bNavEnabled) {
+        s_bStartUp = TRUE;
+        T_GLIDRA_vGlidraConfigSync();
+      }
+      if (T_GLIDRA_bCheckNavAllowed()) {
+        if (s_bNavAllowed)
+          T_GLIDRA_vSendGmsgCmdOneParam(GL_CMD_SYNC_NAVIGATION, TRUE);
+        else
+          T_GLIDRA_vStatusChange(STATUS_NAVIGATION_CANCELLED, 0);
+      }
+      break;
+    case FCID_SWID:
+    case FCID_SIID:
+      if (bAllowed) T_GLIDRA_vSetConfigItem(p->FourCharId, v);
+      break;
+    case FCID_SIAA:
+    case FCID_SINC:
+    case FCID_SIOC:
+    case FCID_SIAP:
+      T_GLIDRA_vSetConfigItem(p->FourCharId, v);
+      break;
+    case FCID_SATO:
+      T_GLIDRA_vSetConfigItem(p->FourCharId, v & 0xFF);
+      break;
+    case FCID_SIBT:
+      T_GLIDRA_vSetConfigItem(p->FourCharId, static_cast<U32>(p->dbValue.fVal * 1000.0f));
+      break;
+    case FCID_SIAU:
+      T_GLIDRA_vSetAutoUpload((v & 0xFF) != 0 ? TRUE : FALSE);
+      break;
+    case FCID_GLRP:
+      T_GLIDRA_vSendGmsgCmdOneParam(GL_CMD_SET_PROP, v & 0xFF);
+      break;
+    case FCID_GLPT:
+      T_GLIDRA_vSendGmsgCmdOneParam(GL_CMD_SET_THRUST, static_cast<U32>(rintf(p->dbValue.fVal * 2.0f)));
+      break;
+    case FCID_CTRE:
+      T_GLIDRA_vRegister_BackTrack_Xpress(v != 0 && bAllowed ? FALSE : TRUE);
+      break;
+    case FCID_ICAC:
+      T_GLIDRA_vRegister_PinholdHere_Xpress(v != 0 && bAllowed ? FALSE : TRUE);
+      break;
+    case FCID_ICWP: {
+      const BOOLEAN bRemove = v == 0xFFFF && bAllowed ? FALSE : TRUE;
+      T_GLIDRA_vRegister_PinholdHere_Xpress(bRemove);
+      T_GLIDRA_vRegister_MarkPinhold_Xpress(bRemove);
+      break;
+    }
+    case FCID_IPFI:
+      U_MENU_bUnregisterMainMenuItem(Stop_Recording_Trekla, Startup_Accessories);
+      if (v != 0 && bAllowed)
+        U_MENU_bRegisterMainActionMenu(Record_Trekla, Startup_Accessories, MENU_GLIDRA_RECORD, T_GLIDRA_vStartRecord,
+                                       FALSE, M_BASIC);
+      else
+        U_MENU_bUnregisterMainMenuItem(Record_Trekla, Startup_Accessories);
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- The tick -------------------------------------------------------------------------
+
+void T_GLIDRA_vRegisterGlidraService(void) {
+  U32 u32Address = 0;
+  if (!GSOCKET_bGetLocalAddress(&u32Address, DD_NETIF_pcName()) &&
+      !GSOCKET_bGetLocalAddress(&u32Address, DD_NETIF_pcAlias())) {
+    if (!s_bNoAddressSaid) log_me("T_GLIDRA_vRegisterGlidraService: no address on %s yet", DD_NETIF_pcName());
+    s_bNoAddressSaid = TRUE;
+    return;
+  }
+  s_bNoAddressSaid = FALSE;
+  if (u32Address == 0 || (s_bServiceRegistered && u32Address == s_u32RegisteredIP)) return;
+  char* pcURL = static_cast<char*>(H_MEMORY_pvMallocNoWait(URL_BLOCK));
+  if (pcURL == nullptr) {
+    log_me("%s: Out of Memory\r\n", "T_GLIDRA_vRegisterGlidraService");
+    return;
+  }
+  SERVICE_HANDLE h = nullptr;
+  if (s_bServiceRegistered) {
+    U_GMSG_bUnregisterMailbox(M_GLIDRA);
+    s_bServiceRegistered = FALSE;
+    // The old address is no longer this unit's: its announcement goes too.
+    if ((h = SERVICE_hOpenServiceHandle()) != nullptr) {
+      SERVICE_bUnregisterURL(h, s_acRegisteredURL);
+      SERVICE_vCloseServiceHandle(h);
+    }
+  }
+  char ip[INET_ADDRSTRLEN];
+  const U16 u16Port = u16OwnPort();
+  snprintf(pcURL, URL_BLOCK, "service:Glidra.%s://%s:%d", SERVICE_NAMING_AUTHORITY, pcIp(u32Address, ip), u16Port);
+  BOOLEAN bRegistered = FALSE;
+  if ((h = SERVICE_hOpenServiceHandle()) != nullptr) {
+    bRegistered = SERVICE_bRegisterURL(h, pcURL, SERVICE_ATTRIBUTES);
+    SERVICE_vCloseServiceHandle(h);
+  }
+  if (bRegistered) {
+    if (U_GMSG_bRegisterMailbox(M_GLIDRA, RES_GMSG_GLIDRA, SEMA_GMSG_GLIDRA, s_GLIDRA_MsgMapInfo, u16Port)) {
+      s_bServiceRegistered = TRUE;
+      s_u32RegisteredIP = u32Address;
+      s_u32EndpointFailedIP = 0;
+      snprintf(s_acRegisteredURL, sizeof s_acRegisteredURL, "%s", pcURL);
+      log_me("T_GLIDRA_vRegisterGlidraService: %s %s, endpoint open", pcURL, SERVICE_ATTRIBUTES);
+    } else {
+      // Tried again next tick; said once per address.
+      if (s_u32EndpointFailedIP != u32Address)
+        log_me("T_GLIDRA_vRegisterGlidraService: the endpoint on %s:%d did not open", ip, u16Port);
+      s_u32EndpointFailedIP = u32Address;
+      if ((h = SERVICE_hOpenServiceHandle()) != nullptr) {
+        SERVICE_bUnregisterURL(h, pcURL);
+        SERVICE_vCloseServiceHandle(h);
+      }
+    }
+  }
+  H_MEMORY_vFree(pcURL);
+}
+
+void vSampleRecording(void) {
+  if (!s_bRecordActive || !s_bFFrecord) return;
+  if (s_u32TreklaRecordCount < RECORD_POINTS) {
+    S32 lat = 0, lon = 0;
+    H_DATABASE_bFetchS32(FCID_ILAT, &lat, nullptr, nullptr);
+    H_DATABASE_bFetchS32(FCID_ILON, &lon, nullptr, nullptr);
+    s_tTreklaCurrentPt.y = lat;
+    s_tTreklaCurrentPt.x = lon;
+    const float d = T_NAV_fDistanceBetweenPoints(&s_tTreklaLastPt, &s_tTreklaCurrentPt);
+    const float fMetres = static_cast<float>(dConvertFromInternal(d, D_DISTANCE, U_METRES));
+    if (fMetres >= RECORD_SPACING_M) {
+      s_tTreklaLastPt = s_tTreklaCurrentPt;
+      s_u32DistTraveled += static_cast<U32>(fMetres);
+      U_NAV_GLIDRA_vTrkqRecordPoint(&s_tTreklaCurrentPt);
+      s_u32TreklaRecordCount++;
+    }
+    return;
+  }
+  s_bRecordActive = false;
+  s_eRecordConfirmation = POSTREC_JUST_CONFIRM;
+  T_NAV_CONF_vSetup(Confirm_Crt_Trkq_Save[nCurrentLanguage()], T_GLIDRA_vSaveRecording, T_GLIDRA_vDiscardRecording);
+}
+
+void vStartTimer(void) {
+  if (s_pGlidraTimer != nullptr) return;
+  s_pGlidraTimer = L_TIMER_Allocate();
+  if (s_pGlidraTimer == nullptr) {
+    log_me("T_GLIDRA_vStartTimer: no timer, the link stays silent");
+    return;
+  }
+  L_TIMER_Start(s_pGlidraTimer, 1000, 1000, SEMA_TIMER_GLIDRA);
+}
+
+void vSetupDatabaseItems(void) {
+  struct ITEM {
+    FOURCHARID id;
+    DATA_TYPE kind;
+    bool bFloat;
+    double dValue;
+    bool bFeet;
+  };
+  const U32 u32Now = u32FetchU32(FCID_IDTM, 0);
+  const ITEM items[] = {
+      {FCID("IDWP"), D_UNKNOWN, false, 0xFFFF, false}, {FCID("GLPN"), D_UNKNOWN, false, 0xFFFF, false},
+      {FCID("TRKQ"), D_HEADING, true, 0, false},       {FCID("GLAH"), D_UNKNOWN, false, 0, false},
+      {FCID("GLAO"), D_UNKNOWN, false, 0, false},      {FCID("GLCA"), D_UNKNOWN, false, 0, false},
+      {FCID("GLFO"), D_DISTANCE, true, 0, false},      {FCID("GLNE"), D_UNKNOWN, false, 0, false},
+      {FCID("GLMD"), D_UNKNOWN, false, 0, false},      {FCID_GLMS, D_UNKNOWN, false, 0, false},
+      {FCID("GLNO"), D_UNKNOWN, false, 0, false},      {FCID("GLPL"), D_UNKNOWN, false, 0, false},
+      {FCID_GLPT, D_UNKNOWN, true, 0, false},          {FCID("GLRA"), D_UNKNOWN, false, 0, false},
+      {FCID_GLRP, D_UNKNOWN, false, 0, false},         {FCID_GLUF, D_UNKNOWN, false, 0, false},
+      {FCID_SATO, D_UNKNOWN, false, 1, false},         {FCID_SICT, D_UNKNOWN, false, (double)u32Now, false},
+      {FCID_SIAU, D_UNKNOWN, false, 0, false},         {FCID("SIHL"), D_UNKNOWN, false, 1, false},
+      {FCID_SIID, D_UNKNOWN, false, 1, false},         {FCID_SINC, D_UNKNOWN, false, 1, false},
+      {FCID_SINE, D_UNKNOWN, false, 1, false},         {FCID_SIUF, D_UNKNOWN, false, 0, false},
+      {FCID_SIAA, D_DISTANCE, true, 50, true},         {FCID_SIOC, D_DISTANCE, true, 50, true},
+      {FCID_SIAP, D_UNKNOWN, false, 0, false},         {FCID_SIBT, D_DISTANCE, true, 528, true},
+  };
+  static_assert(sizeof items / sizeof items[0] == 28);
+  for (const ITEM& it : items) {
+    DB_DATA_TYPE v{};
+    if (it.bFloat)
+      v = DB_VALUE_FLOAT(it.bFeet ? fFeet(it.dValue) : static_cast<float>(it.dValue));
+    else
+      v.u32Val = static_cast<U32>(it.dValue);
+    const DB_ATTRIBUTES a{it.kind, nullptr, DB_TIMEOUT_NEVER};
+    H_DATABASE_vReadOrSetDefault(it.id, &v, P_LINK, &a);
+  }
+}
+
+}  // namespace
+
+const GMSG_MAP_INFO s_GLIDRA_MsgMapInfo[] = {
+    {GMSG_ID_STATUS, T_GLIDRA_bGmsgStatus, &DT_GMSG_STATUS, nullptr, nullptr},
+    {GMSG_ID_GLIDRA_REGISTER, T_GLIDRA_bGmsgGlidraRegister, &DT_GLIDRA_REGISTER, nullptr, nullptr},
+    {GMSG_ID_GLDA_U_STORE_TREKLA, T_GLIDRA_bGmsgStoreTrekla, &DT_GLDA_U_TREKLA, nullptr, nullptr},
+    {GMSG_ID_GLDA_U_STORE_TREKLA_ACK, T_GLIDRA_bGmsgPresetData, &DT_GLDA_U_TREKLA, nullptr, nullptr},
+    {GMSG_ID_GLIDRA_QUERY_TREKLAS, T_GLIDRA_bGmsgQueryTreklas, &DT_GLIDRA_QUERY, nullptr, nullptr},
+    {GMSG_ID_GLIDRA_GET_TREKLA_DATA, T_GLIDRA_bGmsgGetTreklaData, &DT_UNSIGNED32, nullptr, nullptr},
+    {GMSG_ID_GLDA_U_FOLLOW_TREKLA, T_GLIDRA_bGmsgFollowTrekla, &DT_GLDA_U_TREKLA, nullptr, nullptr},
+    {GMSG_ID_GLDA_U_FOLLOW_TREKLA_ACK, T_GLIDRA_bGmsgFollowTreklaAck, &DT_GLDA_U_TREKLA, nullptr, nullptr},
+    {GMSG_ID_GLDA_U_START_RECORDING, T_GLIDRA_bGmsgRecordTrekla, &DT_GLDA_U_TREKLA_HDR, nullptr, nullptr},
+    {GMSG_ID_GLIDRA_UPLOAD_TREKLA, T_GLIDRA_bGmsgUploadTrekla, &DT_GLDA_U_TREKLA, nullptr, nullptr},
+    {GMSG_ID_GLDA_U_DELETE_TREKLA, T_GLIDRA_bGmsgDeleteTrekla, &DT_GLDA_U_TREKLA, nullptr, nullptr},
+    {GMSG_ID_GLIDRA_MARKFOR_UID_ACK, T_GLIDRA_bGmsgMarkMultiple, &DT_UNSIGNED64, nullptr, nullptr},
+    {GMSG_ID_GLDA_U_STORE_WAYPOINT, T_GLIDRA_bGmsgStoreWaypoint, &DT_GLDA_U_WAYPOINT, nullptr, nullptr},
+    {GMSG_ID_GLDA_U_STORE_WP_ACK, T_GLIDRA_bGmsgPresetData, &DT_GLDA_U_WAYPOINT, nullptr, nullptr},
+    {GMSG_ID_GLDA_U_GOTO_WAYPOINT, T_GLIDRA_bGmsgGoToWaypoint, &DT_GLDA_U_WAYPOINT, nullptr, nullptr},
+    {GMSG_ID_GLIDRA_QUERY_WAYPOINTS, T_GLIDRA_bGmsgQueryWaypoints, &DT_GLIDRA_QUERY, nullptr, nullptr},
+    {GMSG_ID_GLIDRA_GET_WAYPOINTS, T_GLIDRA_bGmsgGetWaypoints, &DT_UNSIGNED32, nullptr, nullptr},
+    {GMSG_ID_GLDA_U_START_PINHOLD, T_GLIDRA_bGmsgStartPinhold, &DT_GLDA_U_WAYPOINT, nullptr, nullptr},
+    {GMSG_ID_GLDA_U_GOTO_PINHOLD, T_GLIDRA_bGmsgGoToPinhold, &DT_GLDA_U_WAYPOINT, nullptr, nullptr},
+    {GMSG_ID_GLDA_U_UPLOAD_WAYPT, T_GLIDRA_bGmsgUploadWaypoint, &DT_GLDA_U_WAYPOINT, nullptr, nullptr},
+    {GMSG_ID_GLIDRA_GET_WAYPOINT_DATA, T_GLIDRA_bGmsgGetWaypointData, &DT_UNSIGNED32, nullptr, nullptr},
+    {GMSG_ID_GLDA_U_DELETE_WAYPOINT, T_GLIDRA_bGmsgDeleteWaypoint, &DT_GLDA_U_WAYPOINT, nullptr, nullptr},
+    {GMSG_ID_GLDA_U_UPDATE_WAYPOINT, T_GLIDRA_bGmsgUpdateWaypoint, &DT_GLDA_U_WAYPOINT, nullptr, nullptr},
+    {GMSG_ID_GLDA_U_FOLLOW_ROUTE, T_GLIDRA_bGmsgFollowRoute, &DT_GLDA_U_ROUTE, nullptr, nullptr},
+    {GMSG_ID_GLDA_U_UPDATE_ROUTE, T_GLIDRA_bGmsgUpdateRoute, &DT_GLDA_U_ROUTE, nullptr, nullptr},
+    {GMSG_ID_GLDA_U_ROUTE_ADD, T_GLIDRA_bGmsgRouteAdd, &DT_GLDA_U_WAYPOINT, nullptr, nullptr},
+    {GMSG_ID_GLDA_U_FOLLOW_CONTOUR, T_GLIDRA_bGmsgFollowContour, &DT_GLDA_U_TREKLA, nullptr, nullptr},
+    {GMSG_ID_GLDA_U_UPDATE_CONTOUR, T_GLIDRA_bGmsgUpdateContour, &DT_GLDA_U_TREKLA, nullptr, nullptr},
+    {GMSG_ID_GLIDRA_STATUS_REPORT, T_GLIDRA_bGmsgStatusReport, &DT_GLIDRA_STATUS, nullptr, nullptr},
+    {GMSG_ID_GLIDRA_EXT_STATUS, T_GLIDRA_bGmsgExtStatus, &DT_GLIDRA_CFGLIST, nullptr, nullptr},
+    {GMSG_ID_GLIDRA_STATUS_CHANGE, T_GLIDRA_bGmsgStatusChange, &DT_UNSIGNED32, nullptr, nullptr},
+    {GMSG_ID_GLIDRA_COMMAND, T_GLIDRA_bGmsgCommand, &DT_GLIDRA_COMMAND, nullptr, nullptr},
+    {GMSG_ID_GLIDRA_OPERATION_STATUS, T_GLIDRA_bGmsgOpStatus, &DT_GLIDRA_OPSTATUS, nullptr, nullptr},
+    {GMSG_ID_GLIDRA_CONFIG_ITEM, T_GLIDRA_bGmsgConfigItem, &DT_GLIDRA_CFGITEM, nullptr, nullptr},
+    {GMSG_ID_GLIDRA_CONFIG_LIST, T_GLIDRA_bGmsgConfigList, &DT_GLIDRA_CFGLIST, nullptr, nullptr},
+    {GMSG_ID_GLIDRA_STARTUPCONFIG_ACK, T_GLIDRA_bGmsgStartupConfigAck, &DT_UNSIGNED32, nullptr, nullptr},
+    {GMSG_ID_GLDA_MOTORINIT_ACK, T_GLIDRA_bGmsgStartupMotorInit, &DT_GLIDRA_CFGLIST, nullptr, nullptr},
+    {GMSG_ID_GLDA_U_NAME_CHANGE, T_GLIDRA_bGmsgNameChange, &DT_GLDA_U_NAME_CHANGE, nullptr, nullptr},
+    {GMSG_ID_GLIDRA_SWUPDATE, T_GLIDRA_bGmsgSwUpdate, &DT_GLIDRA_SWUPD, nullptr, nullptr},
+    {GMSG_ID_GLIDRA_SCREENSHOT, T_GLIDRA_bGmsgScreenshot, &DT_GLIDRA_SCREENSHOT, nullptr, nullptr},
+    {GMSG_ID_GLIDRA_DELETE_WAYPT_ACK, T_GLIDRA_bGmsgAck, &DT_UNSIGNED32, nullptr, nullptr},
+    {GMSG_ID_GLIDRA_DELETE_TREKLA_ACK, T_GLIDRA_bGmsgAck, &DT_UNSIGNED32, nullptr, nullptr},
+    {GMSG_ID_GLIDRA_AUTH, T_GLIDRA_bGmsgAuthenticate, &DT_GLIDRA_AUTH, nullptr, nullptr},
+    {GMSG_ID_GLIDRA_ACK, T_GLIDRA_bGmsgAck, &DT_UNSIGNED32, nullptr, nullptr},
+    {0, nullptr, nullptr, nullptr, nullptr},
+};
+static_assert(sizeof s_GLIDRA_MsgMapInfo / sizeof s_GLIDRA_MsgMapInfo[0] == GLIDRA_MAP_ROWS + 1);
+
+// ---- Sends ---------------------------------------------------------------------------
+
+void T_GLIDRA_vSetSender(T_GLIDRA_SEND_FP pfSend) { s_pfSend = pfSend; }
+
+void T_GLIDRA_vSetAnnouncement(BOOLEAN bOn) { s_bAnnounce = bOn; }
+
+void T_GLIDRA_vSendGmsgRequest(U32 eMsgID, const G_DATA_TYPE* pDataType, void* pMsg) {
+  // Nothing goes out before a controller told where it listens.
+  if (!s_bRegistered) return;
+  if (!bSend(M_GLIDRA, &s_sGlidraAddress, eMsgID, pDataType, pMsg, 0))
+    log_me("T_GLIDRA_vSendGmsgRequest: message %06X not sent", eMsgID);
+}
+
+void T_GLIDRA_vGmsgReply(MBOX Mailbox, GMSG_INFO* pMsgInfo, U32 eMsgId, const G_DATA_TYPE* pDataType, void* pData) {
+  if (pMsgInfo == nullptr || pMsgInfo->pMsgHeader == nullptr) return;
+  // The real sender, at the port its header names.
+  GMSG_ADDRESS to{};
+  GMSG_vMakeSocketAddress(&to, pMsgInfo->u32PeerAddress, pMsgInfo->pMsgHeader->SrcAddress.u.Socket.u32Port);
+  if (!bSend(Mailbox, &to, eMsgId, pDataType, pData, pMsgInfo->pMsgHeader->u64Token))
+    log_me("T_GLIDRA_vGmsgReply: answer %06X not sent", eMsgId);
+}
+
+void T_GLIDRA_vSendGmsgCmdOneParam(GLIDRA_CMD eCmd, U32 u32OneParam) {
+  GMSG_GLIDRA_CMD cmd{static_cast<U32>(eCmd), u32OneParam, 0};
+  T_GLIDRA_vSendGmsgRequest(GMSG_ID_GLIDRA_COMMAND, &DT_GLIDRA_COMMAND, &cmd);
+}
+
+// ---- Connection -----------------------------------------------------------------------
+
+BOOLEAN T_GLIDRA_bCheckNavAllowed(void) {
+  const bool bAllowed = s_bUnitFound && s_bNavEnabled;
+  const bool bChanged = bAllowed != s_bNavAllowed;
+  s_bNavAllowed = bAllowed;
+  return bChanged ? TRUE : FALSE;
+}
+
+void T_GLIDRA_vHandleUnitFound(BOOLEAN bFound) {
+  if ((bFound != FALSE) == s_bUnitFound) {
+    s_bStartUp = FALSE;
+    return;
+  }
+  s_bUnitFound = bFound != FALSE;
+  T_GLIDRA_bCheckNavAllowed();
+  char ip[INET_ADDRSTRLEN];
+  if (bFound) {
+    s_u32TimeoutCounter = 0;
+    T_GLIDRA_vSetControllerAddress(s_sGlidraAddress.u.Socket.u32Address);
+    log_me("T_GLIDRA_vHandleUnitFound: controller %s connected", pcIp(s_sGlidraAddress.u.Socket.u32Address, ip));
+    if (!s_bPreviouslyFound) {
+      s_bPreviouslyFound = TRUE;
+      s_bFirstTimeFound = TRUE;
+      H_DATABASE_bUpdateValueBoolean(FCID_SIUF, TRUE, P_LINK);
+    }
+  } else {
+    log_me("T_GLIDRA_vHandleUnitFound: controller %s lost", pcIp(s_sGlidraAddress.u.Socket.u32Address, ip));
+    T_GLIDRA_vStatusChange(STATUS_DISCONNECTED, 0);
+    H_DATABASE_bUpdateValueU32(FCID_GLMS, 0, P_LINK);
+    T_GLIDRA_vSetSoftwareVersions(0, 0);
+    T_GLIDRA_vSetControllerAddress(0);
+    s_bNavSyncRequested = FALSE;
+    s_bRegistered = FALSE;
+  }
+  H_DATABASE_bUpdateValueBoolean(FCID_GLUF, bFound ? TRUE : FALSE, P_LINK);
+  if (!bFound || !s_bNavEnabled) s_bStartUp = FALSE;
+}
+
+BOOLEAN T_GLIDRA_bPeerAccepted(U32 u32MsgId, U32 u32PeerAddress) {
+  if (s_bRegistered && u32PeerAddress == s_sGlidraAddress.u.Socket.u32Address) return TRUE;
+  switch (u32MsgId) {
+    case GMSG_ID_GLIDRA_REGISTER:
+      // Another controller only while none is connected.
+      return s_bUnitFound ? FALSE : TRUE;
+    case GMSG_ID_STATUS:
+    case GMSG_ID_GLIDRA_AUTH:
+    case GMSG_ID_GLIDRA_STATUS_REPORT:
+    case GMSG_ID_GLIDRA_EXT_STATUS:
+    case GMSG_ID_GLIDRA_ACK:
+    case GMSG_ID_GLIDRA_DELETE_WAYPT_ACK:
+    case GMSG_ID_GLIDRA_DELETE_TREKLA_ACK:
+      return s_bRegistered ? FALSE : TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+// ---- Handlers -------------------------------------------------------------------------
+
+BOOLEAN T_GLIDRA_bGmsgStatus(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
+BOOLEAN T_GLIDRA_bGmsgAck(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
+BOOLEAN T_GLIDRA_bGmsgFollowTreklaAck(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
+
+BOOLEAN T_GLIDRA_bGmsgSwUpdate(MBOX, GMSG_INFO* pMsgInfo, void*, void*) {
+  const auto* p = pMsgInfo != nullptr ? static_cast<const GMSG_GLIDRA_SWUPD*>(pMsgInfo->pStructMsg) : nullptr;
+  if (p == nullptr || p->u8SubCmd != GLIDRA_SWUPD_HAVE_VERSION) return TRUE;
+  if (p->u8FileId == 'C')
+    T_GLIDRA_vSetSoftwareVersions(p->u16Version, T_GLIDRA_u16GetRemoteSwVersion());
+  else if (p->u8FileId == 'R')
+    T_GLIDRA_vSetSoftwareVersions(T_GLIDRA_u16GetVersion(), p->u16Version == 0 ? 1 : p->u16Version);
+  return TRUE;
+}
+
+BOOLEAN T_GLIDRA_bGmsgAuthenticate(MBOX Mbox, GMSG_INFO* pMsgInfo, void*, void*) {
+  if (pMsgInfo == nullptr || pMsgInfo->pStructMsg == nullptr) return TRUE;
+  GLCRYPT_AUTH auth;
+  memcpy(&auth, pMsgInfo->pStructMsg, sizeof auth);
+  if (!U_GLCRYPT_bAnswerAuth(&auth)) {
+    char ip[INET_ADDRSTRLEN];
+    log_me("T_GLIDRA_bGmsgAuthenticate: no authentication key, %s not answered", pcIp(pMsgInfo->u32PeerAddress, ip));
+    return TRUE;
+  }
+  T_GLIDRA_vGmsgReply(Mbox, pMsgInfo, GMSG_ID_GLIDRA_AUTH, &DT_GLIDRA_AUTH, &auth);
+  explicit_bzero(&auth, sizeof auth);
+  s_bStartUp = FALSE;
+  return TRUE;
+}
+
+BOOLEAN T_GLIDRA_bGmsgGlidraRegister(MBOX Mbox, GMSG_INFO* pMsgInfo, void*, void*) {
+  const auto* p = pMsgInfo != nullptr ? static_cast<const GMSG_GLIDRA_REGISTER*>(pMsgInfo->pStructMsg) : nullptr;
+  if (p == nullptr) return TRUE;
+  GMSG_vMakeSocketAddress(&s_sGlidraAddress, pMsgInfo->u32PeerAddress, p->u32tcpPort);
+  s_bRegistered = TRUE;
+  U32 u32Answer = LINK_VERSION_ANSWER;
+  T_GLIDRA_vGmsgReply(Mbox, pMsgInfo, GMSG_ID_GLIDRA_REGISTER_ACK, &DT_UNSIGNED32, &u32Answer);
+  T_GLIDRA_vSendSwVersionQuery('R');
+  T_GLIDRA_vSendSwVersionQuery('C');
+  s_bStartUp = TRUE;
+  if ((p->u32version >> 16) > LINK_VERSION_MOTOR_INIT) {
+    U32 u32Zero = 0;
+    T_GLIDRA_vSendGmsgRequest(GMSG_ID_GLDA_MOTOR_INIT, &DT_UNSIGNED32, &u32Zero);
+    return TRUE;
+  }
+  s_eMotorType = 0;
+  s_bInCmdLockout = FALSE;
+  s_bInPropLockout = FALSE;
+  if (s_bUnitFound && s_bNavSyncRequested && s_bNavAllowed) T_GLIDRA_vSendGmsgCmdOneParam(GL_CMD_SYNC_NAVIGATION, TRUE);
+  T_GLIDRA_vHandleUnitFound(TRUE);
+  return TRUE;
+}
+
+// The controller's reports keep it alive; what they carry is taken by the
+// status part of the link.
+BOOLEAN T_GLIDRA_bGmsgStatusReport(MBOX, GMSG_INFO* pMsgInfo, void*, void*) {
+  if (pMsgInfo != nullptr && s_bRegistered && pMsgInfo->u32PeerAddress == s_sGlidraAddress.u.Socket.u32Address)
+    s_u32TimeoutCounter = 0;
+  return TRUE;
+}
+
+BOOLEAN T_GLIDRA_bGmsgExtStatus(MBOX Mbox, GMSG_INFO* pMsgInfo, void* pvP1, void* pvP2) {
+  return T_GLIDRA_bGmsgStatusReport(Mbox, pMsgInfo, pvP1, pvP2);
+}
+
+BOOLEAN T_GLIDRA_bGmsgPresetData(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
+
+// Handlers whose work the exchange parts of the link add.
+BOOLEAN T_GLIDRA_bGmsgStoreTrekla(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
+BOOLEAN T_GLIDRA_bGmsgQueryTreklas(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
+BOOLEAN T_GLIDRA_bGmsgGetTreklaData(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
+BOOLEAN T_GLIDRA_bGmsgFollowTrekla(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
+BOOLEAN T_GLIDRA_bGmsgRecordTrekla(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
+BOOLEAN T_GLIDRA_bGmsgUploadTrekla(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
+BOOLEAN T_GLIDRA_bGmsgDeleteTrekla(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
+BOOLEAN T_GLIDRA_bGmsgMarkMultiple(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
+BOOLEAN T_GLIDRA_bGmsgStoreWaypoint(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
+BOOLEAN T_GLIDRA_bGmsgGoToWaypoint(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
+BOOLEAN T_GLIDRA_bGmsgQueryWaypoints(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
+BOOLEAN T_GLIDRA_bGmsgGetWaypoints(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
+BOOLEAN T_GLIDRA_bGmsgStartPinhold(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
+BOOLEAN T_GLIDRA_bGmsgGoToPinhold(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
+BOOLEAN T_GLIDRA_bGmsgUploadWaypoint(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
+BOOLEAN T_GLIDRA_bGmsgGetWaypointData(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
+BOOLEAN T_GLIDRA_bGmsgDeleteWaypoint(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
+BOOLEAN T_GLIDRA_bGmsgUpdateWaypoint(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
+BOOLEAN T_GLIDRA_bGmsgFollowRoute(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
+BOOLEAN T_GLIDRA_bGmsgUpdateRoute(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
+BOOLEAN T_GLIDRA_bGmsgRouteAdd(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
+BOOLEAN T_GLIDRA_bGmsgFollowContour(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
+BOOLEAN T_GLIDRA_bGmsgUpdateContour(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
+BOOLEAN T_GLIDRA_bGmsgStatusChange(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
+BOOLEAN T_GLIDRA_bGmsgCommand(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
+BOOLEAN T_GLIDRA_bGmsgOpStatus(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
+BOOLEAN T_GLIDRA_bGmsgConfigItem(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
+BOOLEAN T_GLIDRA_bGmsgConfigList(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
+BOOLEAN T_GLIDRA_bGmsgStartupConfigAck(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
+BOOLEAN T_GLIDRA_bGmsgStartupMotorInit(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
+BOOLEAN T_GLIDRA_bGmsgNameChange(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
+BOOLEAN T_GLIDRA_bGmsgScreenshot(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
+
+// ---- The task -------------------------------------------------------------------------
+
+void T_GLIDRA_vSetDefaults(BOOLEAN bForceFactoryDefaults) {
+  const U32 prio = bForceFactoryDefaults ? P_LINK : P_START_DEFAULT;
+  H_DATABASE_bUpdateEverythingBoolean(FCID_SINE, TRUE, prio, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  H_DATABASE_bUpdateEverythingFloat(FCID_SIAA, fFeet(50), prio, D_DISTANCE, nullptr, DB_TIMEOUT_NEVER);
+  H_DATABASE_bUpdateEverythingFloat(FCID_SIOC, fFeet(50), prio, D_DISTANCE, nullptr, DB_TIMEOUT_NEVER);
+  H_DATABASE_bUpdateEverythingBoolean(FCID_SIAP, FALSE, prio, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  H_DATABASE_bUpdateEverythingFloat(FCID_SIBT, fFeet(528), prio, D_DISTANCE, nullptr, DB_TIMEOUT_NEVER);
+  if (bForceFactoryDefaults && s_u32SystemState != STATE_POINT_OF_SALE_VALUE && !s_bUnitFound) {
+    H_DATABASE_bUpdateEverythingBoolean(FCID_SIUF, FALSE, P_LINK, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+    if (s_bPreviouslyFound) {
+      U_MENU_bUnregisterSubMenuItem(Glidra, Glidra_Navigation);
+      U_MENU_bUnregisterMainMenuItem(Glidra, Startup_Accessories);
+      s_bPreviouslyFound = FALSE;
+    }
+  }
+  H_DATABASE_bUpdateEverythingU32(FCID_SICT, u32FetchU32(FCID_IDTM, 0), prio, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+}
+
+void T_GLIDRA_vInit(void) {
+  s_bServiceRegistered = FALSE;
+  s_u32RegisteredIP = 0;
+  s_bUnitFound = false;
+  s_bRegistered = FALSE;
+  s_u32TimeoutCounter = 0;
+  s_bNavAllowed = false;
+  s_bStartUp = FALSE;
+  s_bNavSyncRequested = FALSE;
+  s_bRecordActive = false;
+  s_u32TreklaRecordCount = 0;
+  s_eRecordConfirmation = POSTREC_NONE;
+  memset(&s_sGlidraAddress, 0, sizeof s_sGlidraAddress);
+  L_MBOX_DefineSema(M_GLIDRA, SEMA_MBOX_GLIDRA);
+  if (H_DATABASE_bUpdateEverythingU32(FCID_TGL2, M_GLIDRA, P_LINK, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER)) {
+    ERROR_error(__FILE__, __LINE__, "Somebody else registered the GLIDRA Task Mailbox");
+    U_RESET_vReset(FALSE, FALSE);
+  }
+  vSetupDatabaseItems();
+  T_GLIDRA_vSetDefaults(FALSE);
+  for (FOURCHARID f : {FCID_CCST, FCID_ISLP, FCID_IERD, FCID_GLRP, FCID_GLPT})
+    H_DATABASE_bRegisterForDataWithConditions(f, M_GLIDRA, TRUE, FALSE, FALSE);
+  BOOLEAN b = FALSE;
+  s_bPreviouslyFound = H_DATABASE_bFetchBoolean(FCID_SIUF, &b, nullptr, nullptr) && b ? TRUE : FALSE;
+  b = FALSE;
+  s_bNavEnabled = H_DATABASE_bFetchBoolean(FCID_SINE, &b, nullptr, nullptr) && b ? TRUE : FALSE;
+  s_u32SystemState = u32FetchU32(FCID_CCST, 0);
+  for (FOURCHARID f : {FCID_SATO, FCID_SIAA, FCID_SIAP, FCID_SINC, FCID_SIOC, FCID_SINE, FCID_SIAU, FCID_SIID,
+                       FCID_SWID, FCID_ICAC, FCID_ICWP, FCID_CTRE, FCID_IPFI})
+    H_DATABASE_bRegisterForDataWithConditions(f, M_GLIDRA, TRUE, FALSE, FALSE);
+  U_GLCRYPT_vInit();
+}
+
+void T_GLIDRA_vHandleTimer(void) {
+  if (s_bUnitFound && ++s_u32TimeoutCounter > SILENT_SECONDS_KEPT) {
+    const GMSG_ADDRESS address = s_sGlidraAddress;
+    T_GLIDRA_vHandleUnitFound(FALSE);
+    U_GMSG_bDisconnect(M_GLIDRA, &address);
+  }
+  if (s_bRecordActive || s_bPinholdActive || s_bFTContourActive)
+    H_DATABASE_bUpdateValueS32(FCID_IETM, static_cast<S32>(u32FetchU32(FCID_IDTM, 0) - s_u32ActiveStartTime), P_LINK);
+  vSampleRecording();
+  if (s_bAnnounce) T_GLIDRA_vRegisterGlidraService();
+}
+
+void T_GLIDRA_vHandleMessage(GENERIC_MESSAGE* pMsg) {
+  switch (pMsg->Cmd) {
+    case CMD_ID_SHUTDOWN:
+      L_TASK_Terminate(0);
+      break;
+    case CMD_ID_NEW_DATA:
+      T_GLIDRA_vHandleNewData(reinterpret_cast<const MESSAGE_NEW_DATA*>(pMsg));
+      break;
+    case CMD_ID_RESET_POS:
+      T_GLIDRA_vSetDefaults(TRUE);
+      break;
+    case CMD_ID_RUN_SYSTEM:
+      vStartTimer();
+      break;
+    case CMD_ID_GMSG_RECEIVE: {
+      auto* r = reinterpret_cast<MSG_GMSG_RECEIVE*>(pMsg);
+      const U32 id = r->MsgInfo.pMsgHeader != nullptr ? r->MsgInfo.pMsgHeader->u32MsgId : 0;
+      if (T_GLIDRA_bPeerAccepted(id, r->MsgInfo.u32PeerAddress)) {
+        U_GMSG_bHandleReceive(r);
+      } else {
+        GMSG_vRefused(r->MsgInfo.u32PeerAddress, "message %06X from a host that is not the registered controller", id);
+        U_GMSG_bSkipReceive(r);
+      }
+      break;
+    }
+    case CMD_ID_GLIDRA:
+      T_GLIDRA_vHandleGLIDRAcmd(reinterpret_cast<GLIDRA_DATA_MSG*>(pMsg));
+      break;
+    default:
+      break;
+  }
+}
 
 void T_GLIDRA_vMain(void) {
-  L_MBOX_DefineSema(M_GLIDRA, SEMA_MBOX_GLIDRA);
-  L_MBOX_vDiscardForever(M_GLIDRA);
+  T_GLIDRA_vInit();
+  for (;;) {
+    if (L_SEMA_WaitMultiple(s_aWaitList) == SEMA_TIMER_GLIDRA) {
+      T_GLIDRA_vHandleTimer();
+      continue;
+    }
+    while (RTXCMSG* raw = L_MBOX_Receive(M_GLIDRA)) {
+      T_GLIDRA_vHandleMessage(reinterpret_cast<GENERIC_MESSAGE*>(raw));
+      H_MEMORY_vDumpMail(raw);
+    }
+  }
 }
+
+BOOLEAN T_GLIDRA_bUnitFound(void) { return s_bUnitFound ? TRUE : FALSE; }
+U32 T_GLIDRA_u32TimeoutCounter(void) { return s_u32TimeoutCounter; }
+BOOLEAN T_GLIDRA_bServiceRegistered(void) { return s_bServiceRegistered; }
+BOOLEAN T_GLIDRA_bNavAllowed(void) { return s_bNavAllowed ? TRUE : FALSE; }
+
+void T_GLIDRA_vSetDisplayRecording(BOOLEAN bActive, U32 u32Count) {
+  s_bRecordActive = bActive != FALSE;
+  s_bFFrecord = bActive;
+  s_u32TreklaRecordCount = u32Count;
+  if (bActive) {
+    S32 lat = 0, lon = 0;
+    H_DATABASE_bFetchS32(FCID_ILAT, &lat, nullptr, nullptr);
+    H_DATABASE_bFetchS32(FCID_ILON, &lon, nullptr, nullptr);
+    s_tTreklaLastPt = POINT{lon, lat};
+    s_u32DistTraveled = 0;
+    s_u32ActiveStartTime = u32FetchU32(FCID_IDTM, 0);
+  }
+}
+
+U32 T_GLIDRA_u32DisplayRecordCount(void) { return s_u32TreklaRecordCount; }
 
 BOOLEAN T_GLIDRA_bIsNavigationPaused(void) { return FALSE; }
 

@@ -2,6 +2,7 @@
 #include "motorlink/u_nav_glidra.h"
 
 #include "kernel/l_gen.h"
+#include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
 #include "nav/nv_calc.h"
 #include "nav/nv_mercator.h"
@@ -64,4 +65,8 @@ BOOLEAN U_NAV_GLIDRA_bIsTreklaCloseForGlidraNav(U32 nSlot) {
   const TREKLA* p = T_NAV_pGetTrekla(nSlot);
   if (p == nullptr || p->tHeader.nCount == 0) return FALSE;
   return dConvertFromInternal(p->tHeader.u32ClosestDTG, D_DISTANCE, U_STAT_MILES) < 0.25 ? TRUE : FALSE;
+}
+
+void U_NAV_GLIDRA_vTrkqRecordPoint(const POINT* pPoint) {
+  if (pPoint != nullptr) log_me("U_NAV_GLIDRA_vTrkqRecordPoint: point (%d, %d) not passed on yet", pPoint->x, pPoint->y);
 }

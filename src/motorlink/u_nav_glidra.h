@@ -1,6 +1,7 @@
 // Whether the trolling-motor link may command the motor.
 #pragma once
 
+#include "graphics/g_bitmap.h"
 #include "kernel/l_types.h"
 
 // The setting "GLNE" (navigation enabled, no command or propeller lockout);
@@ -21,3 +22,7 @@ BOOLEAN U_NAV_GLIDRA_bIsWaypointCloseForGlidraNav(U32 nWptIndex);
 // Whether stored Trekla path nSlot lies within the motor's reach: its
 // closest point (as last computed) under a quarter of a statute mile.
 BOOLEAN U_NAV_GLIDRA_bIsTreklaCloseForGlidraNav(U32 nSlot);
+
+// A point the display-side recording of the link took (Mercator metres):
+// handed to navigation's recording of the path.
+void U_NAV_GLIDRA_vTrkqRecordPoint(const POINT* pPoint);

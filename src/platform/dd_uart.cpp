@@ -9,6 +9,7 @@
 #include <string.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <linux/serial.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -41,6 +42,7 @@ const XLAT_BAUD xbtable[] = {{300, B300},     {1200, B1200},   {2400, B2400},   
 struct UART_INFO {
   const char* dev_name;
   SEMA receive_sema;
+  SEMA error_sema;
   std::atomic<int> dev_handle{-1};  // below 0: closed
   // The descriptor of a port whose far end hung up: the reader marked the
   // port closed and left this for the next set-up or kill to close (so that
@@ -58,13 +60,19 @@ struct UART_INFO {
   U8 qbuffer[DD_UART_RING_SIZE];
   int wake_fd = -1;  // wakes the reader when the port is closed
   std::mutex control;
+  // Receive errors: a status reported once, bytes lost by the port not yet
+  // told, and the device's own overrun count where it keeps one.
+  std::atomic<U8> rx_status{0};
+  std::atomic<U32> lost{0};
+  std::atomic<bool> counts_overruns{false};
+  std::atomic<U32> overruns_seen{0};
 };
 
 UART_INFO s_uart[DD_UART_NUM_PORTS] = {
-    {"/dev/ttyO4", SEMA_RECEIVE_RDY_UART0},
-    {"/dev/ttyO1", SEMA_RECEIVE_RDY_UART1},
-    {"/dev/ttyO2", SEMA_RECEIVE_RDY_UART2},
-    {"/dev/ttyO3", SEMA_RECEIVE_RDY_UART3},
+    {"/dev/ttyO4", SEMA_RECEIVE_RDY_UART0, SEMA_RECEIVE_ERROR},
+    {"/dev/ttyO1", SEMA_RECEIVE_RDY_UART1, SEMA_UART1_RECEIVE_ERROR},
+    {"/dev/ttyO2", SEMA_RECEIVE_RDY_UART2, SEMA_UART2_RECEIVE_ERROR},
+    {"/dev/ttyO3", SEMA_RECEIVE_RDY_UART3, SEMA_UART3_RECEIVE_ERROR},
 };
 
 UART_INFO* Port(U8 u8Port) { return u8Port < DD_UART_NUM_PORTS ? &s_uart[u8Port] : nullptr; }
@@ -144,6 +152,15 @@ void vCloseStale(UART_INFO& u, U8 u8Port) {
   if (fd >= 0) close(fd);
 }
 
+// The overruns a serial device counts (its receiver's and its buffer's);
+// false for a device that keeps no count (a pseudo-terminal).
+bool bOverruns(int fd, U32* pu32) {
+  struct serial_icounter_struct c {};
+  if (ioctl(fd, TIOCGICOUNT, &c) != 0) return false;
+  *pu32 = static_cast<U32>(c.overrun) + static_cast<U32>(c.buf_overrun);
+  return true;
+}
+
 bool ApplyRaw(int fd) {
   struct termios t;
   if (tcgetattr(fd, &t) != 0) return false;
@@ -178,6 +195,9 @@ void DD_UART_vInit(U8 u8Port) {
     }
     // Opened without waiting for a carrier; reads and writes block from here on.
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    U32 overruns = 0;
+    u->counts_overruns = bOverruns(fd, &overruns);
+    u->overruns_seen = overruns;
     u->dev_handle = fd;
   }
   if (!ApplyRaw(fd)) {
@@ -208,6 +228,31 @@ U8 DD_UART_u8Getch(U8 u8Port) {
     u->room.notify_one();
   }
   return byte;
+}
+
+U32 DD_UART_u32Read(U8 u8Port, U8* pBytes, U32 u32Max) {
+  UART_INFO* u = Port(u8Port);
+  if (!u || pBytes == nullptr || u->dev_handle.load() < 0) return 0;
+  U32 get = u->getidx.load(std::memory_order_relaxed);
+  const U32 put = u->putidx.load(std::memory_order_acquire);
+  const bool wasFull = (put + 1) % DD_UART_RING_SIZE == get;
+  U32 n = 0;
+  while (n < u32Max && get != put) {
+    // The run up to the ring's end, or up to what was stored.
+    U32 k = (put > get ? put : DD_UART_RING_SIZE) - get;
+    if (k > u32Max - n) k = u32Max - n;
+    memcpy(pBytes + n, &u->qbuffer[get], k);
+    n += k;
+    get = (get + k) % DD_UART_RING_SIZE;
+  }
+  if (n == 0) return 0;
+  u->getidx.store(get, std::memory_order_release);
+  // A full ring has its reader asleep: there is room again.
+  if (wasFull) {
+    u->room++;
+    u->room.notify_one();
+  }
+  return n;
 }
 
 BOOLEAN DD_UART_bRxCharAvail(U8 u8Port) {
@@ -303,11 +348,31 @@ void DD_UART_vKill(U8 u8Port) {
   u->closing = false;
 }
 
-U8 DD_UART_u8GetRxStatus(U8 u8Port) { return 0; }
+U8 DD_UART_u8GetRxStatus(U8 u8Port) {
+  UART_INFO* u = Port(u8Port);
+  return u ? u->rx_status.exchange(0) : 0;
+}
 
 BOOLEAN DD_UART_bTxBufferEmpty(U8 u8Port) { return TRUE; }
 
-U32 DD_UART_u32ReadReceiveError(U8 u8Port) { return 0; }
+U32 DD_UART_u32ReadReceiveError(U8 u8Port) {
+  UART_INFO* u = Port(u8Port);
+  if (!u) return 0;
+  U32 lost = u->lost.exchange(0);
+  const int fd = u->dev_handle.load();
+  U32 overruns = 0;
+  if (fd >= 0 && u->counts_overruns.load() && bOverruns(fd, &overruns))
+    lost += overruns - u->overruns_seen.exchange(overruns);
+  return lost;
+}
+
+void DD_UART_vTestRxError(U8 u8Port, U8 u8Status, U32 u32Lost) {
+  UART_INFO* u = Port(u8Port);
+  if (!u) return;
+  u->rx_status = u8Status;
+  u->lost += u32Lost;
+  L_SEMA_Signal(u->error_sema);
+}
 
 BOOLEAN DD_UART_bIsRxIntEnabled(U8 u8Port) { return TRUE; }
 

@@ -24,6 +24,9 @@ void DD_UART_vInit(U8 u8Port);
 // DD_UART_bRxCharAvail first: a received 0xFF looks the same).
 U8 DD_UART_u8Getch(U8 u8Port);
 BOOLEAN DD_UART_bRxCharAvail(U8 u8Port);
+// Takes up to u32Max received bytes from the ring into pBytes in one go:
+// the number taken (0 when it is empty or the port closed).
+U32 DD_UART_u32Read(U8 u8Port, U8* pBytes, U32 u32Max);
 // Writes one byte when transmit is enabled and the port is open; otherwise
 // the byte is dropped.
 void DD_UART_vSendByte(U8 u8Port, U8 u8Data);
@@ -39,10 +42,21 @@ void DD_UART_vChangeBaudRate(U8 u8Port, U32 u32BaudRate);
 // Closes the port; its reader thread ends before the call returns.
 void DD_UART_vKill(U8 u8Port);
 
-U8 DD_UART_u8GetRxStatus(U8 u8Port);          // 0
+// The port's receive status since the last call: 0 when the line had no
+// error (a terminal device reports none; DD_UART_vTestRxError sets one).
+U8 DD_UART_u8GetRxStatus(U8 u8Port);
 BOOLEAN DD_UART_bTxBufferEmpty(U8 u8Port);    // TRUE
-U32 DD_UART_u32ReadReceiveError(U8 u8Port);   // 0
+// Received bytes the port itself lost since the last call (the serial
+// device's overruns where it counts them, a pseudo-terminal none; the ring
+// never loses one: its reader waits for room).
+U32 DD_UART_u32ReadReceiveError(U8 u8Port);
 BOOLEAN DD_UART_bIsRxIntEnabled(U8 u8Port);   // TRUE
+
+// Test aid: the port reports a receive error as a real line does (framing,
+// parity, overrun): the next DD_UART_u8GetRxStatus gives u8Status once, the
+// next DD_UART_u32ReadReceiveError counts u32Lost more bytes, and the
+// port's receive-error semaphore (11 to 14) is signalled.
+void DD_UART_vTestRxError(U8 u8Port, U8 u8Status, U32 u32Lost);
 
 // TRUE while the port is open / while its reader thread runs (diagnostics).
 BOOLEAN DD_UART_bIsOpen(U8 u8Port);

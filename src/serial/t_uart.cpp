@@ -1,9 +1,14 @@
-// UARTTASK, the least form the serial channel task will grow from: it owns
-// the four ports and their kernel queues, hands channels over (outright, by
-// force, or on the first character of a line for a conditional lock) and
-// changes rates on request. Turnaround of half-duplex lines and the
-// receive-error reopen are not here: every port is full duplex and the
-// driver reports no receive errors.
+// UARTTASK: owns the four serial ports and their kernel queues. It moves
+// received bytes from each port's ring into the receive queue of the task
+// that owns the channel, drains the channels' transmit queues into the
+// ports, hands channels over (outright, by force, or on the first character
+// of a line for a conditional lock), changes rates on request, and reopens a
+// port whose line reported a receive error. It waits on one list of 26
+// semaphores (the ports' receive, transmit-ready, error, fine-timer and
+// transmit-complete signals, the transmit queues, its mailbox and the end
+// of the first 800 ms), each of which names one step for one channel. Every
+// port is full duplex: the turnaround step of a half-duplex line switches
+// nothing and arms no timer.
 //
 // Only this task writes the channel records and lock lists; other threads
 // read the owner (one aligned word) and the constant queue numbers. The
@@ -12,8 +17,9 @@
 // wake-up in one put (one signal to the owner), not one put a byte. No
 // received byte is dropped for want of room: what the owner's queue cannot
 // take waits here, and the port's ring is left alone until it went in (the
-// ring filling holds the reader and the line back), tried again every few
-// milliseconds.
+// ring filling holds the reader and the line back), tried again at the
+// port's next receive signal or a few milliseconds later. Bytes the port
+// itself lost (a serial device's overruns) are counted in the log.
 #include "serial/t_uart.h"
 
 #include <cstdio>
@@ -33,6 +39,7 @@
 #include "system/error.h"
 #include "system/h_database.h"
 #include "system/h_memory.h"
+#include "system/h_tick.h"
 #include "system/h_uart.h"
 #include "system/u_reset.h"
 
@@ -56,12 +63,19 @@ struct CHANNEL_CONTROL {
   int nLocks;
   BOOLEAN bFindInitialCR;
   BOOLEAN bLastCharCR;
+  BOOLEAN bHalfDuplex;
   U32 u32InitialBaudRate;
   QUEUE queueTransmit;
   QUEUE queueReceive;
   SEMA semaTransmit;
   SEMA semaReceive;
+  // The port's own signals: received bytes, transmitter ready, receive
+  // error, fine timer (line turnaround) and transmit complete.
   SEMA semaDriverReceive;
+  SEMA semaTransmitReady;
+  SEMA semaError;
+  SEMA semaFineTimer;
+  SEMA semaTransmitComplete;
 };
 
 CHANNEL_CONTROL s_sControl[UART_NUM_CHANNELS];
@@ -77,15 +91,29 @@ BOOLEAN s_bShutdown = FALSE;
 TIMER_INFO* s_pInitTimer = nullptr;
 
 const CHANNEL_CONTROL s_initial[UART_NUM_CHANNELS] = {
-    {0, 0, 0, {}, 0, TRUE, FALSE, 4800, Q_TRANSMIT_UART0, Q_RECEIVE_UART0, SEMA_QUEUE_TX0, SEMA_QUEUE_RX0,
-     SEMA_RECEIVE_RDY_UART0},
-    {0, 0, 0, {}, 0, TRUE, FALSE, 38400, Q_TRANSMIT_UART1, Q_RECEIVE_UART1, SEMA_QUEUE_TX1, SEMA_QUEUE_RX1,
-     SEMA_RECEIVE_RDY_UART1},
-    {0, 0, 0, {}, 0, TRUE, FALSE, 4800, Q_TRANSMIT_UART2, Q_RECEIVE_UART2, SEMA_QUEUE_TX2, SEMA_QUEUE_RX2,
-     SEMA_RECEIVE_RDY_UART2},
-    {0, 0, 0, {}, 0, TRUE, FALSE, 38400, Q_TRANSMIT_UART3, Q_RECEIVE_UART3, SEMA_QUEUE_TX3, SEMA_QUEUE_RX3,
-     SEMA_RECEIVE_RDY_UART3},
+    {0, 0, 0, {}, 0, TRUE, FALSE, FALSE, 4800, Q_TRANSMIT_UART0, Q_RECEIVE_UART0, SEMA_QUEUE_TX0, SEMA_QUEUE_RX0,
+     SEMA_RECEIVE_RDY_UART0, SEMA_TRANSMIT_RDY_UART0, SEMA_RECEIVE_ERROR, SEMA_FINE_TIMER0, SEMA_HDTX0_COMPLETE},
+    {0, 0, 0, {}, 0, TRUE, FALSE, FALSE, 38400, Q_TRANSMIT_UART1, Q_RECEIVE_UART1, SEMA_QUEUE_TX1, SEMA_QUEUE_RX1,
+     SEMA_RECEIVE_RDY_UART1, SEMA_TRANSMIT_RDY_UART1, SEMA_UART1_RECEIVE_ERROR, SEMA_FINE_TIMER1,
+     SEMA_HDTX1_COMPLETE},
+    {0, 0, 0, {}, 0, TRUE, FALSE, FALSE, 4800, Q_TRANSMIT_UART2, Q_RECEIVE_UART2, SEMA_QUEUE_TX2, SEMA_QUEUE_RX2,
+     SEMA_RECEIVE_RDY_UART2, SEMA_TRANSMIT_RDY_UART2, SEMA_UART2_RECEIVE_ERROR, SEMA_FINE_TIMER2,
+     SEMA_HDTX2_COMPLETE},
+    {0, 0, 0, {}, 0, TRUE, FALSE, FALSE, 38400, Q_TRANSMIT_UART3, Q_RECEIVE_UART3, SEMA_QUEUE_TX3, SEMA_QUEUE_RX3,
+     SEMA_RECEIVE_RDY_UART3, SEMA_TRANSMIT_RDY_UART3, SEMA_UART3_RECEIVE_ERROR, SEMA_FINE_TIMER3,
+     SEMA_HDTX3_COMPLETE},
 };
+
+// What the task waits on, in the order it looks at them (the first that
+// fired is served first).
+const SEMA s_aWaitList[T_UART_WAIT_LIST_SIZE + 1] = {
+    SEMA_RECEIVE_RDY_UART0,   SEMA_RECEIVE_RDY_UART1,   SEMA_TRANSMIT_RDY_UART0,  SEMA_TRANSMIT_RDY_UART1,
+    SEMA_QUEUE_TX0,           SEMA_QUEUE_TX1,           SEMA_HDTX0_COMPLETE,      SEMA_HDTX1_COMPLETE,
+    SEMA_FINE_TIMER0,         SEMA_FINE_TIMER1,         SEMA_MBOX_COM1A,          SEMA_RECEIVE_ERROR,
+    SEMA_RECEIVE_RDY_UART2,   SEMA_TRANSMIT_RDY_UART2,  SEMA_QUEUE_TX2,           SEMA_HDTX2_COMPLETE,
+    SEMA_FINE_TIMER2,         SEMA_UART1_RECEIVE_ERROR, SEMA_UART2_RECEIVE_ERROR, SEMA_RECEIVE_RDY_UART3,
+    SEMA_TRANSMIT_RDY_UART3,  SEMA_QUEUE_TX3,           SEMA_HDTX3_COMPLETE,      SEMA_FINE_TIMER3,
+    SEMA_UART3_RECEIVE_ERROR, SEMA_TIMER_UART_INIT,     0};
 
 void vPurge(CHANNEL_CONTROL& c) {
   L_QUEUE_Purge(c.queueReceive);
@@ -150,6 +178,7 @@ BOOLEAN bCapture(const MSG_CAPTURE_CHANNEL* m) {
 
 void vShutdown(void) {
   for (U8 n = 0; n < UART_NUM_CHANNELS; ++n) {
+    H_TICK_vSetFineTimer(n, 0, nullptr);
     H_UART_vShutdown(n);
     s_sControl[n].taskOwner = 0;
     s_sControl[n].nLocks = 0;
@@ -179,8 +208,8 @@ void T_UART_vInit(void) {
     L_QUEUE_DefineSema(c.queueTransmit, c.semaTransmit, QNE);
     L_QUEUE_DefineSema(c.queueReceive, c.semaReceive, QNE);
     c.u32CurrentBaudrate = c.u32InitialBaudRate;
-    c.u32CharacterTime = H_UART_u32Setup(n, c.u32InitialBaudRate, FALSE);
-    H_UART_vSetMode(n, UART_FULL_DUPLEX);
+    c.u32CharacterTime = H_UART_u32Setup(n, c.u32InitialBaudRate, c.bHalfDuplex);
+    if (!c.bHalfDuplex) H_UART_vSetMode(n, UART_FULL_DUPLEX);
     vPurge(c);
   }
 }
@@ -274,27 +303,38 @@ void T_UART_vReceiveBytes(U8 u8Port, const U8* pBytes, U32 u32Count) {
   if (u8Port >= UART_NUM_CHANNELS || s_bInitPeriod || pBytes == nullptr) return;
   RECEIVE_RUN& run = s_run;
   run.n = 0;
-  for (U32 i = 0; i < u32Count; i++) vTakeReceivedByte(u8Port, pBytes[i], &run);
+  CHANNEL_CONTROL& c = s_sControl[u8Port];
+  for (U32 i = 0; i < u32Count;) {
+    if (c.taskOwner != 0 && !c.bFindInitialCR) {
+      // An owned channel takes every byte: the run is filled in one sweep.
+      U32 k = DD_UART_RING_SIZE - run.n;
+      if (k > u32Count - i) k = u32Count - i;
+      for (U32 j = 0; j < k; j++) run.aElements[run.n + j] = pBytes[i + j];
+      run.n += k;
+      i += k;
+      const U8 last = pBytes[i - 1];
+      c.bLastCharCR = last == '\r' || last == '\n' ? TRUE : FALSE;
+      if (run.n == DD_UART_RING_SIZE) vHandOverRun(u8Port, &run);
+      continue;
+    }
+    vTakeReceivedByte(u8Port, pBytes[i++], &run);
+  }
   vHandOverRun(u8Port, &run);
 }
 
 void T_UART_vHandleReceive(U8 u8Port) {
   if (u8Port >= UART_NUM_CHANNELS) return;
+  if (const U32 u32Lost = DD_UART_u32ReadReceiveError(u8Port); u32Lost != 0)
+    log_me("uart %d: %u received bytes lost by the port", u8Port, static_cast<unsigned>(u32Lost));
   // Bytes still waiting for room go first; until they are in, the ring
   // keeps what came after them.
   if (!bHandOverWaiting(u8Port)) return;
   // What the reader has stored, taken in one go (in pieces of the ring's
   // size when the reader keeps adding), as long as the queue took it all.
-  U32 n = 0;
-  while (DD_UART_bRxCharAvail(u8Port)) {
-    s_au8Taken[n++] = DD_UART_u8Getch(u8Port);
-    if (n == DD_UART_RING_SIZE) {
-      T_UART_vReceiveBytes(u8Port, s_au8Taken, n);
-      n = 0;
-      if (s_aWaiting[u8Port].n != 0) return;
-    }
+  for (U32 n; (n = DD_UART_u32Read(u8Port, s_au8Taken, DD_UART_RING_SIZE)) != 0;) {
+    T_UART_vReceiveBytes(u8Port, s_au8Taken, n);
+    if (s_aWaiting[u8Port].n != 0) return;
   }
-  if (n != 0) T_UART_vReceiveBytes(u8Port, s_au8Taken, n);
 }
 
 BOOLEAN T_UART_bReceivedBytesWaiting(U8 u8Port) {
@@ -350,6 +390,108 @@ U32 T_UART_u32CurrentBaudRate(U8 u8Channel) {
   return u8Channel < UART_NUM_CHANNELS ? s_sControl[u8Channel].u32CurrentBaudrate : 0;
 }
 
+const SEMA* T_UART_pWaitList(void) { return s_aWaitList; }
+
+UART_STEP T_UART_eStepOf(SEMA sema, U8* pu8Channel) {
+  if (sema == SEMA_MBOX_COM1A) return UART_STEP_MAILBOX;
+  if (sema == SEMA_TIMER_UART_INIT) return UART_STEP_INIT_END;
+  for (U8 n = 0; n < UART_NUM_CHANNELS; ++n) {
+    const CHANNEL_CONTROL& c = s_initial[n];
+    UART_STEP e = UART_STEP_NONE;
+    if (sema == c.semaDriverReceive)
+      e = UART_STEP_RECEIVE;
+    else if (sema == c.semaTransmit || sema == c.semaTransmitReady)
+      e = UART_STEP_TRANSMIT;
+    else if (sema == c.semaError)
+      e = UART_STEP_ERROR;
+    else if (sema == c.semaFineTimer || sema == c.semaTransmitComplete)
+      e = UART_STEP_TURNAROUND;
+    if (e == UART_STEP_NONE) continue;
+    if (pu8Channel != nullptr) *pu8Channel = n;
+    return e;
+  }
+  return UART_STEP_NONE;
+}
+
+void T_UART_vHandleError(U8 u8Port) {
+  if (u8Port >= UART_NUM_CHANNELS) return;
+  const U8 u8Status = DD_UART_u8GetRxStatus(u8Port);
+  if (u8Status == 0) return;
+  CHANNEL_CONTROL& c = s_sControl[u8Port];
+  log_me("uart %d: receive error 0x%02x, port set up again at %u baud", u8Port, u8Status,
+         static_cast<unsigned>(c.u32CurrentBaudrate));
+  c.u32CharacterTime = H_UART_u32Setup(u8Port, c.u32CurrentBaudrate, c.bHalfDuplex);
+  if (!c.bHalfDuplex) H_UART_vSetMode(u8Port, UART_FULL_DUPLEX);
+  // What came around the error is not to be trusted: the queues are
+  // emptied and input resumes at the next line. Owner and locks stay.
+  vPurge(c);
+  c.bFindInitialCR = TRUE;
+  c.bLastCharCR = FALSE;
+}
+
+void T_UART_vHandleTurnaround(U8 u8Port) {
+  // Only a half-duplex line is turned around from transmit to receive; all
+  // four channels are full duplex, so there is nothing to switch and no
+  // timer to arm.
+  if (u8Port >= UART_NUM_CHANNELS || !s_sControl[u8Port].bHalfDuplex) return;
+}
+
+namespace {
+
+void vEndInitPeriod(void) {
+  // Bytes of the first moments after power-up are line noise of the
+  // devices starting; the ports listen from here on.
+  for (U8 n = 0; n < UART_NUM_CHANNELS; ++n) T_UART_vHandleReceive(n);
+  T_UART_vEndInitPeriod();
+  if (s_pInitTimer != nullptr) {
+    L_TIMER_Stop(s_pInitTimer);
+    L_TIMER_Release(s_pInitTimer);
+    s_pInitTimer = nullptr;
+  }
+}
+
+}  // namespace
+
+void T_UART_vHandleWake(ERC wake) {
+  // Bytes waiting for room in a queue are tried again at every wake-up (the
+  // time-out when nothing else came): their owners had a while to drain.
+  for (U8 n = 0; n < UART_NUM_CHANNELS; ++n)
+    if (s_aWaiting[n].n != 0) T_UART_vHandleReceive(n);
+  if (wake <= 0) return;
+  U8 n = 0;
+  switch (T_UART_eStepOf(static_cast<SEMA>(wake), &n)) {
+    case UART_STEP_RECEIVE:
+      T_UART_vHandleReceive(n);
+      break;
+    case UART_STEP_TRANSMIT:
+      T_UART_vHandleTransmit(n);
+      break;
+    case UART_STEP_ERROR:
+      T_UART_vHandleError(n);
+      break;
+    case UART_STEP_TURNAROUND:
+      T_UART_vHandleTurnaround(n);
+      break;
+    case UART_STEP_MAILBOX:
+      while (RTXCMSG* p = L_MBOX_Receive(M_COM1A)) {
+        T_UART_vHandleMessage(reinterpret_cast<GENERIC_MESSAGE*>(p));
+        H_MEMORY_vDumpMail(p);
+      }
+      break;
+    case UART_STEP_INIT_END:
+      vEndInitPeriod();
+      break;
+    case UART_STEP_NONE:
+      break;
+  }
+}
+
+ERC T_UART_nWait(void) {
+  // Bytes that found their queue full are tried again after a while, if no
+  // receive signal of their port comes first.
+  return bAnyWaiting() ? L_SEMA_WaitMultipleTicks(s_aWaitList, RETRY_TICKS) : L_SEMA_WaitMultiple(s_aWaitList);
+}
+
 void T_UART_vMain(void) {
   T_UART_vInit();
   if (s_pInitTimer == nullptr) {
@@ -357,34 +499,5 @@ void T_UART_vMain(void) {
     if (s_pInitTimer == nullptr) vFatal(182, "No TImers");
     L_TIMER_Start(s_pInitTimer, INIT_PERIOD_MS, 0, SEMA_TIMER_UART_INIT);
   }
-  static const SEMA aWait[] = {SEMA_RECEIVE_RDY_UART0, SEMA_RECEIVE_RDY_UART1, SEMA_RECEIVE_RDY_UART2,
-                               SEMA_RECEIVE_RDY_UART3, SEMA_QUEUE_TX0,         SEMA_QUEUE_TX1,
-                               SEMA_QUEUE_TX2,         SEMA_QUEUE_TX3,         SEMA_MBOX_COM1A,
-                               SEMA_TIMER_UART_INIT,   0};
-  for (;;) {
-    // Bytes that found their queue full are tried again after a while
-    // (their owner drains it meanwhile).
-    const bool bWaiting = bAnyWaiting();
-    const ERC s = bWaiting ? L_SEMA_WaitMultipleTicks(aWait, RETRY_TICKS) : L_SEMA_WaitMultiple(aWait);
-    for (U8 n = 0; n < UART_NUM_CHANNELS; ++n) {
-      if (s == s_initial[n].semaDriverReceive || (bWaiting && s_aWaiting[n].n != 0)) T_UART_vHandleReceive(n);
-      if (s == s_initial[n].semaTransmit) T_UART_vHandleTransmit(n);
-    }
-    if (s == SEMA_MBOX_COM1A) {
-      while (RTXCMSG* p = L_MBOX_Receive(M_COM1A)) {
-        T_UART_vHandleMessage(reinterpret_cast<GENERIC_MESSAGE*>(p));
-        H_MEMORY_vDumpMail(p);
-      }
-    } else if (s == SEMA_TIMER_UART_INIT) {
-      // Bytes of the first moments after power-up are line noise of the
-      // devices starting; the ports listen from here on.
-      for (U8 n = 0; n < UART_NUM_CHANNELS; ++n) T_UART_vHandleReceive(n);
-      T_UART_vEndInitPeriod();
-      if (s_pInitTimer != nullptr) {
-        L_TIMER_Stop(s_pInitTimer);
-        L_TIMER_Release(s_pInitTimer);
-        s_pInitTimer = nullptr;
-      }
-    }
-  }
+  for (;;) T_UART_vHandleWake(T_UART_nWait());
 }

@@ -1,12 +1,41 @@
 // UARTTASK: owns the four serial ports, moves received bytes into the
-// channels' receive queues and transmit queues into the ports, and hands
-// channels to the tasks that want them.
+// channels' receive queues and transmit queues into the ports, hands
+// channels to the tasks that want them and sets a port up again after a
+// receive error.
 #pragma once
 
 #include "kernel/l_mbox.h"
 #include "kernel/l_types.h"
 
 void T_UART_vMain(void);
+
+// The task's steps, each named by a semaphore of its wait list.
+enum UART_STEP : S32 {
+  UART_STEP_NONE,        // not one of the list
+  UART_STEP_RECEIVE,     // a port's received bytes
+  UART_STEP_TRANSMIT,    // a transmit queue or transmitter ready
+  UART_STEP_ERROR,       // a port's receive error
+  UART_STEP_TURNAROUND,  // fine timer or transmit complete of a half-duplex line
+  UART_STEP_MAILBOX,     // requests in mailbox 2
+  UART_STEP_INIT_END,    // the first 800 ms are over
+};
+constexpr int T_UART_WAIT_LIST_SIZE = 26;
+// The 26 semaphores the task waits on, in its order, ended by 0.
+const SEMA* T_UART_pWaitList(void);
+// The step a semaphore of the list names, with its channel.
+UART_STEP T_UART_eStepOf(SEMA sema, U8* pu8Channel);
+// One wait of the task: the semaphore that fired, or -1 after a few
+// milliseconds while received bytes wait for room in a queue.
+ERC T_UART_nWait(void);
+// One wake-up: the step of the semaphore that fired (a negative code: only
+// the bytes waiting for room).
+void T_UART_vHandleWake(ERC wake);
+// The error step: a receive status other than 0 from the port sets it up
+// again at its current rate, empties both queues and skips input to the
+// next CR or LF; owner and locks stay.
+void T_UART_vHandleError(U8 u8Port);
+// The turnaround step (nothing on a full-duplex line).
+void T_UART_vHandleTurnaround(U8 u8Port);
 // Start of the task: "TURT", the ports opened at their initial rates, the
 // queues bound to their semaphores and emptied. Input is dropped until
 // T_UART_vEndInitPeriod.

@@ -4,12 +4,12 @@
 // to the size its entry gives, and every rectangle is clipped to the
 // buffer it names before a pixel is written.
 //
-// The JPEG decoder reports errors by a long jump back into the frame that
-// armed it; nothing with a destructor lives between that frame and the
-// decoder, and its buffers are plain allocations freed on both roads.
+// Decoding goes through the JPEG glue (plain pictures by the toolkit's
+// module, tiles by the tiled-picture module) and the JPEG 2000 reader over
+// the load buffer; every decoded picture reaches the caller's image through
+// itlCopyImage, which clips both rectangles.
 #include "terrain/iit_image.h"
 
-#include <setjmp.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -19,80 +19,34 @@
 #include <cmath>
 #include <vector>
 
-#include <jpeglib.h>
-#include <openjpeg.h>
+#include "terrain/iit_jpeg.h"
+#include "terrain/lw_decode.h"
+#include "terrain/tpg_jpeg.h"
 
 namespace {
 
 const U8 kBuiltInPrefix[10] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 0x4A, 0x46, 0x49, 0x46};
 
-struct JpegError {
-  jpeg_error_mgr mgr;
-  jmp_buf jump;
-};
-
-void vJpegErrorExit(j_common_ptr c) { longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1); }
-void vJpegQuiet(j_common_ptr, int) {}
-void vJpegNoOutput(j_common_ptr) {}
-
-// Decodes a JPEG stream to RGB888, reduced by 1/denominator; *ppOut is a
-// malloc'd buffer the caller frees.
-S32 nDecodeJpeg(const U8* pData, size_t uSize, U32 u32Denominator, U8** ppOut, S32* pnWidth, S32* pnHeight) {
-  jpeg_decompress_struct c;
-  JpegError err;
-  U8* volatile pOut = nullptr;
+// A tile's JPEG stream (prefix and data) decoded to RGB888 of the size its
+// entry gives; *ppOut is a malloc'd buffer the caller frees.
+S32 nDecodeTile(const U8* pData, size_t uSize, U32 u32Width, U32 u32Height, U8** ppOut) {
   *ppOut = nullptr;
-  c.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = vJpegErrorExit;
-  err.mgr.emit_message = vJpegQuiet;
-  err.mgr.output_message = vJpegNoOutput;
-  if (setjmp(err.jump) != 0) {
-    jpeg_destroy_decompress(&c);
+  JpegBufferDesc r = {};
+  r.input = pData;
+  r.inputLength = (U32)uSize;
+  if (!TJpegGetInfo(&r)) return IIT_ERR_DECODE;
+  if ((U32)r.width != u32Width || (U32)r.height != u32Height || r.components != 3) return IIT_ERR_DECODE;
+  const U64 bytes = (U64)u32Width * u32Height * 3;
+  U8* pOut = static_cast<U8*>(malloc((size_t)bytes));
+  if (pOut == nullptr) return IIT_ERR_MEMORY;
+  r.output = pOut;
+  r.outputSize = (U32)bytes;
+  if (!TJpegDecompress(&r)) {
     free(pOut);
     return IIT_ERR_DECODE;
   }
-  jpeg_create_decompress(&c);
-  jpeg_mem_src(&c, const_cast<U8*>(pData), (unsigned long)uSize);
-  if (jpeg_read_header(&c, TRUE) != JPEG_HEADER_OK) longjmp(err.jump, 1);
-  c.out_color_space = JCS_RGB;
-  c.scale_num = 1;
-  c.scale_denom = u32Denominator;
-  jpeg_start_decompress(&c);
-  const U64 bytes = (U64)c.output_width * c.output_height * 3;
-  if (c.output_components != 3 || bytes == 0 || bytes > IIT_MAX_REGION_PIXELS * 3) longjmp(err.jump, 1);
-  pOut = static_cast<U8*>(malloc((size_t)bytes));
-  if (pOut == nullptr) longjmp(err.jump, 1);
-  while (c.output_scanline < c.output_height) {
-    JSAMPROW row = pOut + (size_t)c.output_scanline * c.output_width * 3;
-    jpeg_read_scanlines(&c, &row, 1);
-  }
-  *pnWidth = (S32)c.output_width;
-  *pnHeight = (S32)c.output_height;
-  jpeg_finish_decompress(&c);
-  jpeg_destroy_decompress(&c);
   *ppOut = pOut;
   return 0;
-}
-
-// The size from a JPEG stream's header only.
-bool bJpegSize(const U8* pData, size_t uSize, S32* pnWidth, S32* pnHeight) {
-  jpeg_decompress_struct c;
-  JpegError err;
-  c.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = vJpegErrorExit;
-  err.mgr.emit_message = vJpegQuiet;
-  err.mgr.output_message = vJpegNoOutput;
-  if (setjmp(err.jump) != 0) {
-    jpeg_destroy_decompress(&c);
-    return false;
-  }
-  jpeg_create_decompress(&c);
-  jpeg_mem_src(&c, const_cast<U8*>(pData), (unsigned long)uSize);
-  if (jpeg_read_header(&c, TRUE) != JPEG_HEADER_OK) longjmp(err.jump, 1);
-  *pnWidth = (S32)c.image_width;
-  *pnHeight = (S32)c.image_height;
-  jpeg_destroy_decompress(&c);
-  return true;
 }
 
 U32 u32Le(const U8* p) { return (U32)p[0] | ((U32)p[1] << 8) | ((U32)p[2] << 16) | ((U32)p[3] << 24); }
@@ -124,28 +78,11 @@ S32 nTpgHeader(const U8* f, U32 n, TpgHeader* h) {
   return 0;
 }
 
-U16 u16Rgb565(const U8* p) { return (U16)(((p[0] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[2] >> 3)); }
-
-// Nearest-pixel resample of an RGB888 region into the destination
-// rectangle of the image, clipped to it.
-void vPlace(const U8* pRgb, S32 w, S32 h, ItlImage* img, const ItlRect& d) {
-  if (w <= 0 || h <= 0 || d.width <= 0 || d.height <= 0) return;
-  const S32 x0 = std::max(d.left, 0), y0 = std::max(d.top, 0);
-  const S32 x1 = (S32)std::min<S64>((S64)d.left + d.width, img->width);
-  const S32 y1 = (S32)std::min<S64>((S64)d.top + d.height, img->height);
-  for (S32 y = y0; y < y1; y++) {
-    const S64 sy = ((S64)(y - d.top) * h) / d.height;
-    for (S32 x = x0; x < x1; x++) {
-      const S64 sx = ((S64)(x - d.left) * w) / d.width;
-      const U8* p = pRgb + ((size_t)sy * w + (size_t)sx) * 3;
-      const size_t at = (size_t)y * img->width + x;
-      if (img->depth == 2) {
-        reinterpret_cast<U16*>(img->data)[at] = u16Rgb565(p);
-      } else {
-        memcpy(img->data + at * 3, p, 3);
-      }
-    }
-  }
+// A decoded picture's source rectangle into the destination rectangle of
+// the image, nearest pixel, clipped to it.
+void vPlace(const U8* pPixels, S32 w, S32 h, S32 depth, const ItlRect& S, ItlImage* img, const ItlRect& d) {
+  const ItlImage src = {const_cast<U8*>(pPixels), w, h, depth, (U32)((U64)w * h * depth)};
+  itlCopyImage(&src, img, &S, &d, ITL_NEAREST);
 }
 
 bool bImageOk(const ItlImage* img) {
@@ -189,40 +126,62 @@ bool bHasExtension(const char* path, const char* ext) {
   return n > e && strcasecmp(path + n - e, ext) == 0;
 }
 
-S32 nReadJp2(const char* path, std::vector<U8>* pRgb, S32* pw, S32* ph) {
-  opj_stream_t* s = opj_stream_create_default_file_stream(path, OPJ_TRUE);
-  if (s == nullptr) return IIT_ERR_OPEN;
-  opj_codec_t* codec = opj_create_decompress(bHasExtension(path, ".j2k") ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
-  opj_dparameters_t params;
-  opj_set_default_decoder_parameters(&params);
-  opj_image_t* image = nullptr;
-  S32 r = IIT_ERR_DECODE;
-  if (codec != nullptr && opj_setup_decoder(codec, &params) && opj_read_header(s, codec, &image) &&
-      opj_decode(codec, s, image) && opj_end_decompress(codec, s) && image->numcomps >= 1) {
-    const opj_image_comp_t& c0 = image->comps[0];
-    const U64 pixels = (U64)c0.w * c0.h;
-    bool same = pixels > 0 && pixels <= IIT_MAX_REGION_PIXELS;
-    const U32 nc = image->numcomps >= 3 ? 3 : 1;
-    for (U32 k = 0; k < nc && same; k++)
-      same = image->comps[k].w == c0.w && image->comps[k].h == c0.h && image->comps[k].data != nullptr &&
-             image->comps[k].prec >= 1 && image->comps[k].prec <= 16;
-    if (same) {
-      pRgb->resize((size_t)pixels * 3);
-      for (U64 i = 0; i < pixels; i++)
-        for (U32 k = 0; k < 3; k++) {
-          const opj_image_comp_t& c = image->comps[nc == 3 ? k : 0];
-          S32 v = c.data[i] + (c.sgnd ? 1 << (c.prec - 1) : 0);
-          v = c.prec > 8 ? v >> (c.prec - 8) : v << (8 - c.prec);
-          (*pRgb)[(size_t)i * 3 + k] = (U8)std::clamp(v, 0, 255);
-        }
-      *pw = (S32)c0.w;
-      *ph = (S32)c0.h;
-      r = 0;
-    }
+bool bJp2(const char* path) { return bHasExtension(path, ".jp2") || bHasExtension(path, ".j2k"); }
+
+// A JPEG 2000 picture opened into the load buffer and accepted: 0, or -2
+// when it cannot be read or is longer than the buffer, -11 when it is not
+// of a kind shown. The reader is closed on failure.
+S32 nOpenJp2(const char* path, LwImageInfo* info) {
+  if (!LwMemOpen(path)) return IIT_ERR_OPEN;
+  if (!LwGetInfo(info) || !LwCompatible(info)) {
+    LwMemClose();
+    return IIT_ERR_DECODING;
   }
-  if (image != nullptr) opj_image_destroy(image);
-  if (codec != nullptr) opj_destroy_codec(codec);
-  opj_stream_destroy(s);
+  return 0;
+}
+
+// The source rectangle of a JPEG 2000 picture decoded at the coarsest
+// power-of-two reduction that still covers the destination, then placed.
+// The least form decodes into a heap block of the reduced region's size.
+S32 nReadJp2(const char* path, ItlImage* img, const ItlRect* pSource, const ItlRect& d) {
+  LwImageInfo info;
+  S32 r = nOpenJp2(path, &info);
+  if (r != 0) return r;
+  ItlRect R;
+  if (!bSourceRect(pSource, info.width, info.height, &R)) {
+    LwMemClose();
+    return IIT_ERR_RECT;
+  }
+  S32 shift = 0;
+  while (shift < 5 && (R.width >> (shift + 1)) >= d.width && (R.height >> (shift + 1)) >= d.height) shift++;
+  for (;; shift--) {
+    const S32 factor = 1 << shift;
+    const ItlRect reduced = {R.left >> shift, R.top >> shift, (R.width + factor - 1) >> shift,
+                             (R.height + factor - 1) >> shift};
+    const U64 bytes = (U64)reduced.width * reduced.height * info.components;
+    if ((U64)reduced.width * reduced.height > IIT_MAX_REGION_PIXELS) {
+      r = IIT_ERR_RECT;
+      break;
+    }
+    U8* pixels = static_cast<U8*>(malloc((size_t)bytes));
+    if (pixels == nullptr) {
+      r = IIT_ERR_MEMORY;
+      break;
+    }
+    ItlImage target = {pixels, reduced.width, reduced.height, info.components, (U32)bytes};
+    const bool ok = LwDecompress(&target, &reduced, factor) != 0;
+    if (ok) vPlace(pixels, reduced.width, reduced.height, info.components, {0, 0, reduced.width, reduced.height}, img, d);
+    free(pixels);
+    if (ok) {
+      r = 0;
+      break;
+    }
+    // A picture with fewer resolution levels: the next finer one, from a
+    // decoder opened again.
+    r = IIT_ERR_DECODING;
+    if (shift == 0 || nOpenJp2(path, &info) != 0) break;
+  }
+  LwMemClose();
   return r;
 }
 
@@ -264,13 +223,8 @@ S32 iitDecodeTpg(const U8* f, U32 n, const ItlRect* pSource, U8* pOut, U64 u64Ou
       stream.assign(prefix, prefix + prefixLength);
       stream.insert(stream.end(), f + off, f + off + len);
       U8* pTile = nullptr;
-      S32 w = 0, hh = 0;
-      r = nDecodeJpeg(stream.data(), stream.size(), 1, &pTile, &w, &hh);
+      r = nDecodeTile(stream.data(), stream.size(), tw, th, &pTile);
       if (r != 0) return r;
-      if ((U32)w != tw || (U32)hh != th) {
-        free(pTile);
-        return IIT_ERR_DECODE;
-      }
       // The tile's part of the region.
       const S64 il = std::max<S64>(tl, R.left), it = std::max<S64>(tt, R.top);
       const S64 ir = std::min<S64>((S64)tl + tw, (S64)R.left + R.width);
@@ -285,81 +239,92 @@ S32 iitDecodeTpg(const U8* f, U32 n, const ItlRect* pSource, U8* pOut, U64 u64Ou
   return 0;
 }
 
+U8* gIITLoadBuffer = nullptr;
+U32 gIITLoadBufferSize = 0;
+
+S32 iitInitToolkit(U8* pLoadBuffer, U32 u32LoadBufferSize) {
+  itlInit();
+  gIITLoadBuffer = pLoadBuffer;
+  gIITLoadBufferSize = pLoadBuffer != nullptr ? u32LoadBufferSize : 0;
+  return pLoadBuffer != nullptr ? 0 : IIT_ERR_MEMORY;
+}
+
 S32 iitGetImageInfo(const char* pcPath, ImageInfo* pInfo) {
   if (pcPath == nullptr || pInfo == nullptr) return IIT_ERR_RECT;
   *pInfo = {0, 0, 0};
-  S32 w = 0, h = 0;
-  if (bHasExtension(pcPath, ".jp2") || bHasExtension(pcPath, ".j2k")) {
-    std::vector<U8> whole;
-    const S32 r = nReadJp2(pcPath, &whole, &w, &h);
+  if (bJp2(pcPath)) {
+    LwImageInfo info;
+    const S32 r = nOpenJp2(pcPath, &info);
     if (r != 0) return r;
-  } else {
+    LwMemClose();
+    *pInfo = {info.width, info.height, info.components};
+    return 0;
+  }
+  if (bHasExtension(pcPath, ".tpg")) {
     bool ok = false;
     const std::vector<U8> file = readFile(pcPath, &ok);
     if (!ok) return IIT_ERR_OPEN;
-    if (bHasExtension(pcPath, ".tpg")) {
-      const S32 r = iitTpgSize(file.data(), (U32)file.size(), &w, &h);
-      if (r != 0) return r;
-    } else if (!bJpegSize(file.data(), file.size(), &w, &h)) {
-      return IIT_ERR_DECODE;
-    }
+    S32 w = 0, h = 0;
+    const S32 r = iitTpgSize(file.data(), (U32)file.size(), &w, &h);
+    if (r != 0) return r;
+    *pInfo = {w, h, 3};
+    return 0;
   }
-  *pInfo = {w, h, 3};
+  FILE* f = fopen(pcPath, "rb");
+  if (f == nullptr) return IIT_ERR_OPEN;
+  fclose(f);
+  ImageInfo info;
+  if (!JpegGetFileInfo(pcPath, &info)) return IIT_ERR_DECODE;
+  *pInfo = info;
   return 0;
 }
 
 S32 iitReadImage(const char* pcPath, ItlImage* pImage, const ItlRect* pSource, const ItlRect* pDest) {
   if (pcPath == nullptr || pDest == nullptr || !bImageOk(pImage)) return IIT_ERR_RECT;
   if (pDest->width <= 0 || pDest->height <= 0) return IIT_ERR_RECT;
-  std::vector<U8> rgb;
-  S32 w = 0, h = 0;
-  if (bHasExtension(pcPath, ".jp2") || bHasExtension(pcPath, ".j2k")) {
-    std::vector<U8> whole;
-    S32 W = 0, H = 0;
-    const S32 r = nReadJp2(pcPath, &whole, &W, &H);
-    if (r != 0) return r;
-    ItlRect R;
-    if (!bSourceRect(pSource, W, H, &R)) return IIT_ERR_RECT;
-    rgb.resize((size_t)R.width * R.height * 3);
-    for (S32 y = 0; y < R.height; y++)
-      memcpy(&rgb[(size_t)y * R.width * 3], &whole[((size_t)(R.top + y) * W + R.left) * 3], (size_t)R.width * 3);
-    w = R.width;
-    h = R.height;
-  } else {
+  if (bJp2(pcPath)) return nReadJp2(pcPath, pImage, pSource, *pDest);
+  if (bHasExtension(pcPath, ".tpg")) {
     bool ok = false;
     const std::vector<U8> file = readFile(pcPath, &ok);
     if (!ok) return IIT_ERR_OPEN;
-    if (bHasExtension(pcPath, ".tpg")) {
-      S32 W = 0, H = 0;
-      S32 r = iitTpgSize(file.data(), (U32)file.size(), &W, &H);
-      if (r != 0) return r;
-      ItlRect R;
-      if (!bSourceRect(pSource, W, H, &R)) return IIT_ERR_RECT;
-      if ((U64)R.width * R.height > IIT_MAX_REGION_PIXELS) return IIT_ERR_RECT;
-      rgb.assign((size_t)R.width * R.height * 3, 0);
-      r = iitDecodeTpg(file.data(), (U32)file.size(), &R, rgb.data(), rgb.size(), &w, &h);
-      if (r != 0) return r;
-    } else {
-      // Reduced in the decoder while the picture stays at least the
-      // destination's size.
-      U8* pWhole = nullptr;
-      S32 W = 0, H = 0;
-      S32 r = nDecodeJpeg(file.data(), file.size(), 1, &pWhole, &W, &H);
-      if (r != 0) return r;
-      ItlRect R;
-      if (!bSourceRect(pSource, W, H, &R)) {
-        free(pWhole);
-        return IIT_ERR_RECT;
-      }
-      rgb.resize((size_t)R.width * R.height * 3);
-      for (S32 y = 0; y < R.height; y++)
-        memcpy(&rgb[(size_t)y * R.width * 3], pWhole + ((size_t)(R.top + y) * W + R.left) * 3, (size_t)R.width * 3);
-      free(pWhole);
-      w = R.width;
-      h = R.height;
-    }
+    S32 W = 0, H = 0;
+    S32 r = iitTpgSize(file.data(), (U32)file.size(), &W, &H);
+    if (r != 0) return r;
+    ItlRect R;
+    if (!bSourceRect(pSource, W, H, &R)) return IIT_ERR_RECT;
+    if ((U64)R.width * R.height > IIT_MAX_REGION_PIXELS) return IIT_ERR_RECT;
+    std::vector<U8> rgb((size_t)R.width * R.height * 3, 0);
+    S32 w = 0, h = 0;
+    r = iitDecodeTpg(file.data(), (U32)file.size(), &R, rgb.data(), rgb.size(), &w, &h);
+    if (r != 0) return r;
+    vPlace(rgb.data(), w, h, 3, {0, 0, w, h}, pImage, *pDest);
+    return 0;
   }
-  vPlace(rgb.data(), w, h, pImage, *pDest);
+  // A plain JPEG picture is decoded whole, then its source rectangle placed.
+  FILE* f = fopen(pcPath, "rb");
+  if (f == nullptr) return IIT_ERR_OPEN;
+  fclose(f);
+  ImageInfo info;
+  if (!JpegGetFileInfo(pcPath, &info)) return IIT_ERR_DECODE;
+  if (info.depth != 1 && info.depth != 3) return IIT_ERR_DECODE;
+  ItlRect R;
+  if (!bSourceRect(pSource, info.width, info.height, &R)) return IIT_ERR_RECT;
+  const U64 bytes = (U64)info.width * info.height * info.depth;
+  if ((U64)info.width * info.height > IIT_MAX_REGION_PIXELS) return IIT_ERR_RECT;
+  U8* pWhole = static_cast<U8*>(malloc((size_t)bytes));
+  if (pWhole == nullptr) return IIT_ERR_MEMORY;
+  JpegBufferDesc rec = {};
+  rec.width = info.width;
+  rec.height = info.height;
+  rec.components = info.depth;
+  rec.output = pWhole;
+  rec.outputSize = (U32)bytes;
+  if (!JpegFileDecompress(pcPath, &rec)) {
+    free(pWhole);
+    return IIT_ERR_DECODE;
+  }
+  vPlace(pWhole, info.width, info.height, info.depth, R, pImage, *pDest);
+  free(pWhole);
   return 0;
 }
 
@@ -379,4 +344,7 @@ S32 itlRotateImage(const ItlImage* s, ItlImage* d, S32 sx, S32 sy, S32 dx, S32 d
   return 0;
 }
 
-void iitShutdown(void) {}
+void iitShutdown(void) {
+  gIITLoadBuffer = nullptr;
+  gIITLoadBufferSize = 0;
+}

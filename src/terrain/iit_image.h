@@ -6,28 +6,15 @@
 #pragma once
 
 #include "kernel/l_types.h"
-
-// A picture buffer: depth 2 is RGB565, rows from the top.
-typedef struct {
-  U8* data;
-  S32 width;
-  S32 height;
-  S32 depth;
-  U32 imageSize;
-} ItlImage;
-
-typedef struct {
-  S32 left;
-  S32 top;
-  S32 width;
-  S32 height;
-} ItlRect;
+#include "terrain/itl_copy.h"
 
 // Results below 0.
 constexpr S32 IIT_ERR_MEMORY = -1;
 constexpr S32 IIT_ERR_OPEN = -2;
 constexpr S32 IIT_ERR_RECT = -8;
 constexpr S32 IIT_ERR_FORMAT = -9;
+constexpr S32 IIT_ERR_DECODING = -11;
+constexpr S32 IIT_ERR_LOAD_BUFFER = -17;
 constexpr S32 IIT_ERR_DECODE = -20;
 constexpr S32 IIT_ERR_READ = -26;
 
@@ -40,13 +27,18 @@ constexpr U32 TPG_MAX_PREFIX = 4096;
 // The largest source region decoded in one call (pixels).
 constexpr U64 IIT_MAX_REGION_PIXELS = 64ull << 20;
 
+// The toolkit's load buffer, given at set-up and never freed by it:
+// decoded pixels go to its start, a JPEG 2000 file read whole to its end.
+extern U8* gIITLoadBuffer;
+// The load buffer the unit sets the toolkit up with (3 MiB).
+constexpr U32 IIT_LOAD_BUFFER_BYTES = 3u << 20;
+extern U32 gIITLoadBufferSize;
+// Sets the toolkit up over the load buffer (the weight table filled); -1
+// without a buffer.
+S32 iitInitToolkit(U8* pLoadBuffer, U32 u32LoadBufferSize);
+
 // The size and depth (bytes per pixel of the decoded picture) of an image
 // file: 0 or a negative code.
-typedef struct {
-  S32 width;
-  S32 height;
-  S32 depth;
-} ImageInfo;
 S32 iitGetImageInfo(const char* pcPath, ImageInfo* pInfo);
 
 // Decodes the source rectangle (whole picture for a negative width or
@@ -67,5 +59,5 @@ S32 iitDecodeTpg(const U8* pFile, U32 u32Size, const ItlRect* pSource, U8* pOut,
                  S32* pnHeight);
 // The picture size of a tiled picture in memory (0 or a negative code).
 S32 iitTpgSize(const U8* pFile, U32 u32Size, S32* pnWidth, S32* pnHeight);
-// Releases the toolkit's caches (the least form keeps none).
+// Forgets the load buffer (the least form keeps no caches).
 void iitShutdown(void);

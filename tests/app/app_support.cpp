@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <png.h>
 #include <signal.h>
@@ -94,7 +95,8 @@ AppProcess::AppProcess(const std::string& b, const std::string& args, const std:
   // and raised "GPS source lost" over its screen when that test ended.
   std::string ports;
   if (netns.empty()) {
-    for (const char* name : {"PELVAR_SONAR_PORT", "PELVAR_ALARM_PORT", "PELVAR_NMEA_PORT", "PELVAR_TEMP_PORT", "PELVAR_NAV_PORT"})
+    for (const char* name : {"PELVAR_SONAR_PORT", "PELVAR_ALARM_PORT", "PELVAR_NMEA_PORT", "PELVAR_TEMP_PORT", "PELVAR_NAV_PORT",
+                             "PELVAR_GLIDRA_PORT"})
       if (!getenv(name)) ports += std::string(name) + "=" + std::to_string(FreePort(SOCK_STREAM)) + " ";
     if (!getenv("PELVAR_SLP_PORT")) ports += "PELVAR_SLP_PORT=" + std::to_string(FreePort(SOCK_DGRAM)) + " ";
   }
@@ -116,8 +118,27 @@ AppOwnNetwork::~AppOwnNetwork() {
   if (ok) Shell("ip netns del " + ns);
 }
 
+namespace {
+
+// The stacks of every thread of a unit that a failed test leaves running:
+// a unit that stopped answering shows where each task waits. Only where
+// gdb is at hand, and bounded in time.
+void PrintStacks(pid_t pid) {
+  if (access("/usr/bin/gdb", X_OK) != 0 || access("/usr/bin/timeout", X_OK) != 0) return;
+  if (kill(pid, 0) != 0) return;
+  const std::string command = "/usr/bin/timeout 60 /usr/bin/gdb -p " + std::to_string(pid) +
+                              " -batch -nx -ex 'thread apply all bt 30' 2>/dev/null | grep -E '^(Thread|#)' | head -n 1500";
+  printf("The unit's threads at the failure (pid %d):\n", (int)pid);
+  fflush(stdout);
+  if (system(command.c_str()) != 0) printf("(no stacks)\n");
+  fflush(stdout);
+}
+
+}  // namespace
+
 AppProcess::~AppProcess() {
   if (m_fifo >= 0) close(m_fifo);
+  if (m_pid > 0 && ::testing::Test::HasFailure()) PrintStacks(m_pid);
   if (m_pid > 0) {
     kill(m_pid, SIGKILL);
     waitpid(m_pid, nullptr, 0);
@@ -1209,6 +1230,21 @@ int AppSerialLine::UnitSpeed() const {
 bool AppSerialLine::Answer(int speed, const std::string& text) {
   if (UnitSpeed() != speed) return false;
   return write(m_fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+}
+
+bool AppSerialLine::WriteWhole(const std::string& text, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  size_t at = 0;
+  while (at < text.size() && std::chrono::steady_clock::now() < end) {
+    const ssize_t n = write(m_fd, text.data() + at, text.size() - at);
+    if (n > 0) {
+      at += static_cast<size_t>(n);
+      continue;
+    }
+    pollfd p = {m_fd, POLLOUT, 0};
+    poll(&p, 1, 50);
+  }
+  return at == text.size();
 }
 
 const std::string& AppSerialLine::Read() {

@@ -189,6 +189,10 @@ class AppSerialLine {
   int UnitSpeed() const;
   // Sends the text when the unit listens at that speed; whether it did.
   bool Answer(int speed, const std::string& text);
+  // Writes the whole text at once, as fast as the line takes it (a long
+  // text fills the terminal's buffer: the rest follows as room comes);
+  // false when ms pass first.
+  bool WriteWhole(const std::string& text, int ms);
   // Everything the unit sent so far (taken in by every write too).
   const std::string& Read();
 

@@ -5,7 +5,8 @@
 // menu; "Port Information" lists "PORT: " with the card's "TEL: " and the
 // port's services; "Pilot Book" asks the browser for the port's page by its
 // URL; "Panoramic Photo" fills the screen with the port's photo, which
-// ImageMagick's own resizing of the same JPEG matches to above 30 dB.
+// ImageMagick's own resizing of the same JPEG matches to above 30 dB; the
+// same photo as a JPEG 2000 picture shows the same way.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -187,6 +188,53 @@ TEST(PortServicesApp, SymbolsServicesPilotBookAndPhotoOfTheCardsPort) {
       [&] {
         KeepPng(app, "port_services_photo.png");
         db = InsidePsnr(app.base + "/port_services_photo.png", card + "/" + ALPHA_PHOTO_FILE, app.base);
+        return db > 30.0;
+      },
+      60000))
+      << "PSNR " << db << " dB\n"
+      << app.Output();
+}
+
+// The port's photo as a JPEG 2000 picture (lossless, in tiles of 256 x 256,
+// six resolution levels) in place of the JPEG: "Panoramic Photo" shows it
+// over the whole screen as ImageMagick's resizing of its pixels.
+TEST(PortServicesApp, PanoramicPhotoAsJpeg2000) {
+  const std::string base = pelvar_test_base();
+  std::string error;
+  const std::string card = base + "/board/mnt/mmc0";
+  ASSERT_TRUE(chartgen::WriteCard(card, &error)) << error;
+  const std::string jpeg = card + "/" + chartgen::ALPHA_PHOTO_FILE;
+  const std::string pixels = base + "/photo.ppm";
+  const std::string jp2 = jpeg.substr(0, jpeg.size() - 4) + ".JP2";
+  std::string log;
+  ASSERT_EQ(pelvar_test_run("djpeg -pnm -outfile " + pixels + " " + jpeg + " && opj_compress -i " + pixels +
+                                " -o " + jp2 + " -t 256,256 -n 6 && rm " + jpeg,
+                            &log),
+            0)
+      << log;
+  AppWriteNvram({{FCID("SNCS"), 15}});
+  AppSerialLine uart3(base + "/board/dev/ttyO3", base + "/peer3");
+  ASSERT_TRUE(uart3.Open(10000));
+  setenv("PELVAR_WATCH", "CGPS,ICLN,ICLT", 1);
+  AppProcess app(base, "nodisclaimer splash_ms 1000");
+  unsetenv("PELVAR_WATCH");
+  const chartgen::Site& port = chartgen::Sites()[0];
+  const std::string fix = AppChartFix(port.x, port.y - 600, 0.0, 0);
+  std::string why;
+  ASSERT_TRUE(AppStartToViewWithFix(app, uart3, fix, 28, &why)) << why << "\n" << app.Output();
+  AppGpsFeed gps(uart3, fix);
+  ASSERT_TRUE(AppChartInfoMenuOpen(app)) << app.Output();
+  ASSERT_TRUE(AppSelectMenuRow(app, "Nearest Port", 4) && app.Tap(APP_KEY_RIGHT)) << app.Output();
+  ASSERT_TRUE(WaitFor([&] { return AppCursorInfoShown(app, {"Port Information", "Panoramic Photo"}); }, 60000))
+      << app.Output();
+  ASSERT_TRUE(AppSelectMenuRow(app, "Panoramic Photo", 4) && app.Tap(APP_KEY_RIGHT)) << app.Output();
+  const std::string shown = "chart info: photo /mnt/mmc0/" + jp2.substr(card.size() + 1) + " shown";
+  ASSERT_TRUE(Logged(app, shown, 60000)) << app.Output();
+  double db = -1;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        KeepPng(app, "port_services_photo_jp2.png");
+        db = InsidePsnr(app.base + "/port_services_photo_jp2.png", pixels, app.base);
         return db > 30.0;
       },
       60000))

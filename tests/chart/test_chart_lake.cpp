@@ -177,7 +177,7 @@ TEST_F(LakeChart, TheRenderRequestTakesTheDepthSettingsInTheSetsUnit) {
   }
 }
 
-TEST_F(LakeChart, AnAbortedRenderEndsAfterTheCheckpoint) {
+TEST_F(LakeChart, AnAbortedRenderEndsAfterTheCheckpointAndTheNextOneDraws) {
   Write(1, "");
   T_CHART_vStart();
   T_CHART_vHandleMail(FALSE);
@@ -188,6 +188,11 @@ TEST_F(LakeChart, AnAbortedRenderEndsAfterTheCheckpoint) {
   std::vector<U16> px;
   EXPECT_EQ(Render(&px), 0x8100u);
   EXPECT_EQ(px[0], 0) << "nothing was drawn";
+  // The stop was answered: with no mail waiting, the next render draws
+  // (a request left standing ended every render after it at its first tile).
+  EXPECT_FALSE(T_CHART_bAbortDetailedRender());
+  EXPECT_EQ(Render(&px), (U32)ERR_SUCCESS);
+  EXPECT_NE(px[0], 0) << "the next render drew";
 }
 
 TEST_F(LakeChart, TheLakeListAndObjectTexts) {

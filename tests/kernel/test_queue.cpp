@@ -119,6 +119,24 @@ TEST_F(Queue, ARunGoesInWithOneSignal) {
   EXPECT_EQ(L_QUEUE_PutMany(Q_ETHERNET_TX + 100, run, 1), -lsQUEUE_INVALID);
 }
 
+// Runs in and out across the ring's end keep their order; a take from a
+// full queue signals it not full, one that empties it signals it empty.
+TEST_F(Queue, ManyInAndOutAcrossTheRingsEnd) {
+  // Q_TRANSMIT_UART0: 1 byte wide, 128 deep.
+  U8 in[200], out[256] = {};
+  for (int i = 0; i < 200; i++) in[i] = static_cast<U8>(i);
+  EXPECT_EQ(L_QUEUE_GetMany(Q_TRANSMIT_UART0, out, 10), 0) << "empty";
+  EXPECT_EQ(L_QUEUE_PutMany(Q_TRANSMIT_UART0, in, 100), 100);
+  EXPECT_EQ(L_QUEUE_GetMany(Q_TRANSMIT_UART0, out, 90), 90);
+  EXPECT_EQ(L_QUEUE_PutMany(Q_TRANSMIT_UART0, in + 100, 100), 100) << "past the ring's end";
+  EXPECT_EQ(L_QUEUE_PutMany(Q_TRANSMIT_UART0, in, 100), 18) << "full at 128";
+  EXPECT_EQ(L_QUEUE_GetMany(Q_TRANSMIT_UART0, out + 90, 0), 0);
+  EXPECT_EQ(L_QUEUE_GetMany(Q_TRANSMIT_UART0, out + 90, 150), 128);
+  for (int i = 0; i < 218; i++) ASSERT_EQ(out[i], i < 200 ? i : i - 200) << i;
+  EXPECT_EQ(L_QUEUE_Inquire(Q_TRANSMIT_UART0), 0);
+  EXPECT_EQ(L_QUEUE_GetMany(Q_ETHERNET_TX + 100, out, 1), -lsQUEUE_INVALID);
+}
+
 TEST_F(Queue, TableQueueGetsItsBufferOnFirstPut) {
   // Q_TRANSMIT_UART0: 1 byte wide, 128 deep, no buffer until used.
   U8 byte = 0;

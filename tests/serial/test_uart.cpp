@@ -2,7 +2,10 @@
 // receive queue, and the client calls' answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <iterator>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -10,7 +13,9 @@
 #include "kernel/l_cmdid.h"
 #include "kernel/l_queue.h"
 #include "kernel/l_sema.h"
+#include "pelvar_pty.h"
 #include "pelvar_task_test.h"
+#include "platform/dd_uart.h"
 #include "serial/t_uart.h"
 #include "serial/u_uart.h"
 
@@ -243,6 +248,146 @@ TEST_F(Uart, ClientCalls) {
   EXPECT_EQ(m->uart, 2);
   EXPECT_EQ(m->baud_rate, 9600u);
   H_MEMORY_vDumpMail(p);
+}
+
+// Each semaphore of the task's list names one step of one channel: the
+// list's order is the order in which the task serves what fired together.
+TEST(UartWaitList, EachSemaphoreNamesItsStep) {
+  constexpr UART_STEP RX = UART_STEP_RECEIVE, TX = UART_STEP_TRANSMIT, ERR = UART_STEP_ERROR,
+                      TURN = UART_STEP_TURNAROUND;
+  const struct {
+    SEMA sema;
+    UART_STEP step;
+    U8 channel;
+  } list[] = {
+      {4, RX, 0},    {6, RX, 1},     {3, TX, 0},      {5, TX, 1},    {15, TX, 0},  {17, TX, 1},
+      {97, TURN, 0}, {98, TURN, 1},  {93, TURN, 0},   {94, TURN, 1}, {34, UART_STEP_MAILBOX, 0},
+      {11, ERR, 0},  {8, RX, 2},     {7, TX, 2},      {19, TX, 2},   {99, TURN, 2}, {95, TURN, 2},
+      {12, ERR, 1},  {13, ERR, 2},   {10, RX, 3},     {9, TX, 3},    {21, TX, 3},  {100, TURN, 3},
+      {96, TURN, 3}, {14, ERR, 3},   {245, UART_STEP_INIT_END, 0},
+  };
+  static_assert(std::size(list) == T_UART_WAIT_LIST_SIZE);
+  const SEMA* wait = T_UART_pWaitList();
+  for (size_t i = 0; i < std::size(list); i++) {
+    EXPECT_EQ(wait[i], list[i].sema) << "entry " << i;
+    U8 ch = 0;
+    EXPECT_EQ(T_UART_eStepOf(list[i].sema, &ch), list[i].step) << "semaphore " << list[i].sema;
+    if (list[i].step != UART_STEP_MAILBOX && list[i].step != UART_STEP_INIT_END)
+      EXPECT_EQ(ch, list[i].channel) << "semaphore " << list[i].sema;
+  }
+  EXPECT_EQ(wait[T_UART_WAIT_LIST_SIZE], 0) << "the list ends with 0";
+  for (SEMA other : {SEMA(SEMA_QUEUE_RX3), SEMA(SEMA_NMEA_DETECTED), SEMA(0)})
+    EXPECT_EQ(T_UART_eStepOf(other, nullptr), UART_STEP_NONE) << "semaphore " << other;
+}
+
+// A receive error reported by the port: the port is set up again at the
+// rate it had, both queues are emptied and input resumes at the next line;
+// the owner and the locks stay. A status of 0 changes nothing.
+TEST_F(Uart, AReceiveErrorEmptiesTheQueuesAndWaitsForTheNextLine) {
+  T_UART_vEndInitPeriod();
+  ASSERT_TRUE(Capture(PCC, 2, '#', SEMA_PC_CONNECT));
+  ASSERT_TRUE(Capture(NMEA, 2, 0, 0));
+  ASSERT_TRUE(Rate(NMEA, 2, 9600));
+  Receive(2, "$GPG");
+  ASSERT_TRUE(U_UART_bTransmitData(2, "$PQ\r\n", 5));
+  L_SEMA_WaitTicks(SEMA_UART2_RECEIVE_ERROR, 0);
+
+  T_UART_vHandleWake(SEMA_UART2_RECEIVE_ERROR);  // no error reported: nothing happens
+  EXPECT_EQ(L_QUEUE_Inquire(Q_TRANSMIT_UART2), 5);
+  EXPECT_EQ(L_QUEUE_Inquire(Q_RECEIVE_UART2), 4);
+
+  DD_UART_vTestRxError(2, 0x08, 0);
+  ASSERT_TRUE(Fired(SEMA_UART2_RECEIVE_ERROR)) << "the port signals its error";
+  testing::internal::CaptureStdout();
+  T_UART_vHandleWake(SEMA_UART2_RECEIVE_ERROR);
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find("uart 2: receive error 0x08, port set up again at 9600 baud"), std::string::npos) << log;
+  EXPECT_EQ(L_QUEUE_Inquire(Q_TRANSMIT_UART2), 0);
+  EXPECT_EQ(L_QUEUE_Inquire(Q_RECEIVE_UART2), 0);
+  EXPECT_EQ(T_UART_taskOwner(2), NMEA);
+  EXPECT_EQ(T_UART_u32CurrentBaudRate(2), 9600u);
+  Receive(2, "GA,1234\r\n$GPRMC");
+  EXPECT_EQ(Queue(2), "\n$GPRMC") << "the rest of the broken line is skipped";
+  // The lock is still there: released, the channel goes to the PC link on
+  // its character.
+  Release(NMEA, 2, FALSE);
+  Receive(2, "x\r#");
+  EXPECT_TRUE(Fired(SEMA_PC_CONNECT));
+  EXPECT_EQ(T_UART_taskOwner(2), PCC);
+
+  // Bytes the port itself lost are counted in the log.
+  DD_UART_vTestRxError(2, 0, 7);
+  testing::internal::CaptureStdout();
+  T_UART_vHandleReceive(2);
+  const std::string lost = testing::internal::GetCapturedStdout();
+  EXPECT_NE(lost.find("uart 2: 7 received bytes lost by the port"), std::string::npos) << lost;
+}
+
+// After the shutdown request the ports are closed, owners and locks gone,
+// and what a task still puts into a transmit queue is thrown away.
+TEST_F(Uart, AfterShutdownTransmittedBytesAreDiscarded) {
+  T_UART_vEndInitPeriod();
+  ASSERT_TRUE(Capture(NMEA, 3, '$', SEMA_NMEA_DETECTED));
+  ASSERT_TRUE(Capture(PCC, 1, 0, 0));
+  GENERIC_MESSAGE shutdown{};
+  shutdown.Cmd = CMD_ID_SHUTDOWN;
+  T_UART_vHandleMessage(&shutdown);
+  EXPECT_FALSE(T_UART_bChannelIsOwned(1));
+  Receive(3, "\r$G");
+  EXPECT_FALSE(Fired(SEMA_NMEA_DETECTED)) << "the locks are gone";
+  for (U8 ch : {U8(1), U8(3)}) {
+    const std::string text = "$PSMT,0,0,0,2,1,0*28\r\n";
+    EXPECT_TRUE(U_UART_bTransmitData(ch, text.data(), static_cast<int>(text.size())));
+    const SEMA tx = ch == 1 ? SEMA_QUEUE_TX1 : SEMA_QUEUE_TX3;
+    EXPECT_TRUE(Fired(tx));
+    T_UART_vHandleWake(tx);
+    EXPECT_EQ(L_QUEUE_Inquire(T_UART_nGetQueue(ch, TRUE)), 0) << "channel " << int(ch);
+    EXPECT_EQ(L_QUEUE_Inquire(T_UART_nGetQueue(ch, FALSE)), 0) << "channel " << int(ch);
+  }
+}
+
+// A pseudo-terminal at the board's ttyO3 and the task's own loop running:
+// bursts written at once on the line reach an owner that reads slower than
+// they come, every byte in order (a queue with no room holds the bytes back
+// in the ring and the line, it never drops them).
+TEST_F(Uart, BurstsOnTheLineReachASlowOwnerWholeAndInOrder) {
+  PelvarPtyLink line("/dev/ttyO3", m_dir + "/peer3");
+  ASSERT_TRUE(line.Ok());
+  T_UART_vInit();  // the port is there now
+  T_UART_vEndInitPeriod();
+  ASSERT_TRUE(Capture(NMEA, 3, 0, 0));
+  std::atomic<bool> stop{false};
+  std::thread task([&] {
+    while (!stop) T_UART_vHandleWake(T_UART_nWait());
+  });
+  // Four bursts of 4,000 bytes, each one write: more than the queue, the
+  // ring and what the task holds back together.
+  std::string sent;
+  for (int i = 0; sent.size() < 16000; i++) {
+    char l[32];
+    snprintf(l, sizeof l, "$GPTXT,%06d,burst*00\r\n", i);
+    sent += l;
+  }
+  sent.resize(16000);
+  std::thread writer([&] {
+    for (size_t at = 0; at < sent.size(); at += 4000) line.Write(sent.data() + at, 4000);
+  });
+  std::string got;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  U16 e = 0;
+  while (got.size() < sent.size() && std::chrono::steady_clock::now() < end) {
+    // 200 bytes every 2 ms: 100 kB/s, slower than the pseudo-terminal.
+    for (int i = 0; i < 200 && L_QUEUE_Get(Q_RECEIVE_UART3, &e) == lsSUCCESS; i++) got += static_cast<char>(e & 0xFF);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (got.size() < sent.size()) line.HangUp();  // a writer still blocked returns
+  writer.join();
+  stop = true;
+  L_SEMA_Signal(SEMA_QUEUE_TX0);
+  task.join();
+  EXPECT_EQ(got.size(), sent.size());
+  EXPECT_TRUE(got == sent) << "first difference at "
+                           << std::mismatch(got.begin(), got.end(), sent.begin(), sent.end()).first - got.begin();
 }
 
 }  // namespace

@@ -55,6 +55,9 @@ inline std::vector<uint8_t> DecodeJpeg(const std::vector<uint8_t>& data, int* w,
   jpeg_mem_src(&c, data.data(), (unsigned long)data.size());
   jpeg_read_header(&c, TRUE);
   c.out_color_space = JCS_RGB;
+  // As the tiled-picture reader decodes its tiles.
+  c.dct_method = JDCT_IFAST;
+  c.do_block_smoothing = FALSE;
   jpeg_start_decompress(&c);
   *w = (int)c.output_width;
   *h = (int)c.output_height;

@@ -1,0 +1,452 @@
+// glidrasim: a stand-in Glidra trolling-motor controller, so that the
+// display's link to the motor can be run and seen without the motor. It
+// speaks the link's gmsg messages as the controller does:
+// - finds the display's link by service location (a search for
+//   service:Glidra.dravelkin on its interface, PELVAR_NETIF, then the
+//   attributes of the URL found), or takes --display a.b.c.d;
+// - listens for the display's messages on its own port and registers with
+//   the display's link (GMSG_ID_GLIDRA_REGISTER: its link version and that
+//   port);
+// - authenticates: sends a random block, a fresh data key and a challenge
+//   enciphered with the link's authentication key, and checks the answer
+//   (the challenge enciphered with the data key, the random word raised by
+//   the answer addend); the key settings are the link's built-in values or
+//   those of --config (the unit's configuration file form);
+// - reports its status every second (GMSG_ID_GLIDRA_STATUS_REPORT) for
+//   --report-seconds, then falls silent;
+// - answers the display's version queries and logs every message it gets,
+//   enciphered commands deciphered with the data key: "command 56 0 0".
+// Everything it receives is checked (header, sizes); what does not fit is
+// logged and dropped. It ends after --seconds (default 600).
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/gmsg.h"
+#include "common/gmsg_ids.h"
+#include "common/service.h"
+#include "kernel/h_memory.h"
+#include "motorlink/gmsg_glidra.h"
+#include "motorlink/u_aes.h"
+#include "motorlink/u_glcrypt.h"
+#include "network/t_ethernet.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr U32 kMaxBody = 65536;
+constexpr size_t kMaxPeers = 8;
+
+struct Options {
+  std::string display;  // empty: found by service location
+  U16 displayPort = GLIDRA_GMSG_PORT;
+  std::string config;
+  U16 port = 50946;
+  U32 version = 0x02010000u;
+  int seconds = 600;
+  int reportSeconds = 100000;
+};
+
+struct Peer {
+  int fd = -1;
+  U32 address = 0;
+  std::vector<U8> in;
+};
+
+void Log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void Log(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::vprintf(fmt, ap);
+  va_end(ap);
+  std::printf("\n");
+  std::fflush(stdout);
+}
+
+std::string Text(U32 address) {
+  char buf[INET_ADDRSTRLEN] = "?";
+  in_addr a{};
+  a.s_addr = address;
+  inet_ntop(AF_INET, &a, buf, sizeof buf);
+  return buf;
+}
+
+bool ParseOptions(int argc, char** argv, Options* o) {
+  for (int i = 1; i < argc; i++) {
+    const std::string a = argv[i];
+    if (i + 1 >= argc) return false;
+    const char* v = argv[++i];
+    if (a == "--display") o->display = v;
+    else if (a == "--display-port") o->displayPort = static_cast<U16>(std::strtoul(v, nullptr, 0));
+    else if (a == "--config") o->config = v;
+    else if (a == "--port") o->port = static_cast<U16>(std::strtoul(v, nullptr, 0));
+    else if (a == "--version") o->version = static_cast<U32>(std::strtoul(v, nullptr, 0));
+    else if (a == "--seconds") o->seconds = std::atoi(v);
+    else if (a == "--report-seconds") o->reportSeconds = std::atoi(v);
+    else return false;
+  }
+  return o->port != 0 && o->seconds > 0;
+}
+
+// The wire form of one message: header, then the body by its descriptor.
+bool Compose(U32 id, const G_DATA_TYPE* type, void* value, U32 own, U16 port, U32 to, U64 token,
+             std::vector<U8>* wire) {
+  std::vector<U8> body;
+  if (type != nullptr) {
+    const int n = type->pfLength(value, type);
+    if (n < 0) return false;
+    body.resize(static_cast<size_t>(n));
+    void* cursor = body.data();
+    int remaining = n, size = 0;
+    const int rc = type->pfSerialize(value, &cursor, &remaining, &size, type);
+    if (rc < 0) return false;
+    body.resize(static_cast<size_t>(rc));
+  }
+  GMSG_HEADER h{};
+  h.u32MsgSignature = GMSG_SIGNATURE;
+  h.u32MsgId = id;
+  h.u32MsgSize = static_cast<U32>(body.size());
+  GMSG_vMakeSocketAddress(&h.SrcAddress, own, port);
+  GMSG_vMakeSocketAddress(&h.DstAddress, to, 0);
+  h.u64Token = token;
+  h.__u64ReplyToken = GMSG_NO_TOKEN;
+  wire->assign(GMSG_HEADER_SIZE, 0);
+  GMSG_vEncodeHeader(&h, wire->data());
+  wire->insert(wire->end(), body.begin(), body.end());
+  return true;
+}
+
+bool SendAll(int fd, const std::vector<U8>& wire) {
+  size_t done = 0;
+  while (done < wire.size()) {
+    const ssize_t n = send(fd, wire.data() + done, wire.size() - done, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The first service:Glidra URL any unit announces, with its address.
+BOOLEAN TakeFirst(const char* pcURL, U32 u32From, void* pvCookie) {
+  auto* found = static_cast<std::pair<std::string, U32>*>(pvCookie);
+  *found = {pcURL, u32From};
+  return FALSE;
+}
+
+U32 Le32(const U8* p) { return (U32)p[0] | (U32)p[1] << 8 | (U32)p[2] << 16 | (U32)p[3] << 24; }
+
+class Controller {
+ public:
+  Controller(const Options& o, U32 own, U32 display, U16 displayPort)
+      : m_o(o), m_own(own), m_display(display), m_displayPort(displayPort) {}
+
+  // Connects to the display's link and keeps the connection for sending.
+  bool Connect() {
+    if (m_link >= 0) return true;
+    m_link = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = m_own;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = m_display;
+    to.sin_port = htons(m_displayPort);
+    if (m_link < 0 || bind(m_link, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        connect(m_link, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+      if (m_link >= 0) close(m_link);
+      m_link = -1;
+      return false;
+    }
+    m_peers.push_back(Peer{m_link, m_display, {}});
+    return true;
+  }
+
+  bool Send(U32 id, const G_DATA_TYPE* type, void* value, U64 token) {
+    std::vector<U8> wire;
+    if (!Connect() || !Compose(id, type, value, m_own, m_o.port, m_display, token, &wire)) return false;
+    if (SendAll(m_link, wire)) return true;
+    Drop(m_link);
+    m_link = -1;
+    return false;
+  }
+
+  void Register() {
+    GMSG_GLIDRA_REGISTER r{m_o.version, m_o.port};
+    if (Send(GMSG_ID_GLIDRA_REGISTER, &DT_GLIDRA_REGISTER, &r, ++m_token))
+      Log("glidrasim: REGISTER sent to %s:%u (version %08X, port %u)", Text(m_display).c_str(), m_displayPort,
+          m_o.version, m_o.port);
+  }
+
+  void Authenticate() {
+    std::random_device rd;
+    for (U8& b : m_request.au8Random) b = static_cast<U8>(rd());
+    for (U8& b : m_request.au8Key) b = static_cast<U8>(rd());
+    for (U8& b : m_request.au8Chal) b = static_cast<U8>(rd());
+    GLCRYPT_AUTH wire = m_request;
+    U_GLCRYPT_vEncryptAuth(&wire);
+    if (Send(GMSG_ID_GLIDRA_AUTH, &DT_GLIDRA_AUTH, &wire, ++m_token)) {
+      m_authToken = m_token;
+      Log("glidrasim: AUTH sent");
+    }
+  }
+
+  void Report() {
+    GMSG_GLIDRA_STATUS s{};
+    s.u8PropStatus = 0;
+    s.u8PropThrust = 4;
+    s.u16MotorHeading = 90;
+    if (Send(GMSG_ID_GLIDRA_STATUS_REPORT, &DT_GLIDRA_STATUS, &s, ++m_token) && ++m_reports % 5 == 1)
+      Log("glidrasim: status report %u sent", m_reports);
+  }
+
+  void Accept(int listener) {
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    const int fd = accept4(listener, reinterpret_cast<sockaddr*>(&a), &len, SOCK_CLOEXEC);
+    if (fd < 0) return;
+    if (a.sin_addr.s_addr != m_display || m_peers.size() >= kMaxPeers) {
+      Log("glidrasim: connection from %s refused", Text(a.sin_addr.s_addr).c_str());
+      close(fd);
+      return;
+    }
+    m_peers.push_back(Peer{fd, a.sin_addr.s_addr, {}});
+  }
+
+  void Poll(int listener, int ms) {
+    std::vector<pollfd> fds{{listener, POLLIN, 0}};
+    for (const Peer& p : m_peers) fds.push_back({p.fd, POLLIN, 0});
+    if (poll(fds.data(), fds.size(), ms) <= 0) return;
+    if (fds[0].revents & POLLIN) Accept(listener);
+    std::vector<int> gone;
+    for (size_t i = 1; i < fds.size(); i++) {
+      if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      Peer* p = Find(fds[i].fd);
+      if (p == nullptr) continue;
+      U8 buf[8192];
+      const ssize_t n = recv(p->fd, buf, sizeof buf, 0);
+      if (n <= 0) {
+        gone.push_back(p->fd);
+        continue;
+      }
+      p->in.insert(p->in.end(), buf, buf + n);
+      if (!Take(p)) gone.push_back(p->fd);
+    }
+    for (int fd : gone) Drop(fd);
+  }
+
+  bool Authenticated() const { return m_authenticated; }
+  bool Registered() const { return m_registered; }
+
+ private:
+  Peer* Find(int fd) {
+    for (Peer& p : m_peers)
+      if (p.fd == fd) return &p;
+    return nullptr;
+  }
+
+  void Drop(int fd) {
+    for (size_t i = 0; i < m_peers.size(); i++)
+      if (m_peers[i].fd == fd) {
+        close(fd);
+        m_peers.erase(m_peers.begin() + static_cast<long>(i));
+        break;
+      }
+    if (fd == m_link) m_link = -1;
+  }
+
+  // Every whole message the peer sent; false ends the connection.
+  bool Take(Peer* p) {
+    while (p->in.size() >= static_cast<size_t>(GMSG_HEADER_SIZE)) {
+      GMSG_HEADER h{};
+      if (!GMSG_bDecodeHeader(p->in.data(), &h) || h.u32MsgSize > kMaxBody) {
+        Log("glidrasim: a header that is none from %s: connection closed", Text(p->address).c_str());
+        return false;
+      }
+      if (p->in.size() < GMSG_HEADER_SIZE + h.u32MsgSize) break;
+      std::vector<U8> body(p->in.begin() + GMSG_HEADER_SIZE, p->in.begin() + GMSG_HEADER_SIZE + h.u32MsgSize);
+      p->in.erase(p->in.begin(), p->in.begin() + GMSG_HEADER_SIZE + h.u32MsgSize);
+      Handle(h, body);
+    }
+    return true;
+  }
+
+  void Handle(const GMSG_HEADER& h, std::vector<U8>& body) {
+    switch (h.u32MsgId) {
+      case GMSG_ID_GLIDRA_REGISTER_ACK:
+        if (body.size() == 4) {
+          m_registered = true;
+          Log("glidrasim: registered, answer %04X token %llu", Le32(body.data()), (unsigned long long)h.u64Token);
+          return;
+        }
+        break;
+      case GMSG_ID_GLIDRA_AUTH:
+        if (body.size() == sizeof(GLCRYPT_AUTH)) {
+          CheckAnswer(body.data(), h.u64Token);
+          return;
+        }
+        break;
+      case GMSG_ID_GLIDRA_COMMAND: {
+        void* value = nullptr;
+        int remaining = static_cast<int>(body.size()), size = 0;
+        const int rc = DT_GLIDRA_COMMAND.pfDeserialize(&value, body.data(), &remaining, &size, &DT_GLIDRA_COMMAND);
+        if (rc >= 0 && value != nullptr) {
+          const auto* c = static_cast<const GMSG_GLIDRA_CMD*>(value);
+          Log("glidrasim: command %u %u %u", c->u32Command, c->u32CmdParam1, c->u32CmdParam2);
+        } else {
+          Log("glidrasim: command of %zu bytes does not decipher", body.size());
+        }
+        if (value != nullptr) DT_GLIDRA_COMMAND.pfDeallocate(value, TRUE, &DT_GLIDRA_COMMAND);
+        return;
+      }
+      case GMSG_ID_GLIDRA_SWUPDATE:
+        if (body.size() == 8 && body[4] == GLIDRA_SWUPD_HAVE_VERSION) {
+          Log("glidrasim: version query '%c'", body[5]);
+          GMSG_GLIDRA_SWUPD v{GLIDRA_SWUPD_HAVE_VERSION, body[5], static_cast<U16>(body[5] == 'C' ? 0x0312 : 0)};
+          Send(GMSG_ID_GLIDRA_SWUPDATE, &DT_GLIDRA_SWUPD, &v, h.u64Token);
+          return;
+        }
+        break;
+      default:
+        break;
+    }
+    Log("glidrasim: message %06X, %u bytes, token %llu", h.u32MsgId, h.u32MsgSize, (unsigned long long)h.u64Token);
+  }
+
+  void CheckAnswer(const U8* p, U64 token) {
+    GLCRYPT_AUTH answer;
+    std::memcpy(&answer, p, sizeof answer);
+    U_GLCRYPT_vDecryptAuth(&answer);
+    U32 rk[U_AES_MAX_ROUND_KEY_WORDS];
+    const int nr = U_AES_nSetupEncrypt(rk, m_request.au8Key, 128);
+    U8 response[16];
+    U_AES_vEncrypt(rk, nr, m_request.au8Chal, response);
+    const U32 word = Le32(m_request.au8Random) + U_GLCRYPT_u32AnswerAddend();
+    const bool ok = token == m_authToken && std::memcmp(answer.au8Chal, response, 16) == 0 &&
+                    Le32(answer.au8Random) == word && std::memcmp(answer.au8Random + 4, m_request.au8Random + 4, 12) == 0 &&
+                    std::memcmp(answer.au8Key, m_request.au8Key, 16) == 0;
+    if (!ok) {
+      Log("glidrasim: authentication answer wrong: the display does not hold the key");
+      return;
+    }
+    m_authenticated = true;
+    // The bodies the display sends are enciphered with the data key given.
+    U_GLCRYPT_vSetDataKey(m_request.au8Key);
+    U_GLCRYPT_vSetIVector(m_request.au8Random);
+    Log("glidrasim: authenticated");
+  }
+
+  const Options& m_o;
+  U32 m_own, m_display;
+  U16 m_displayPort;
+  int m_link = -1;
+  std::vector<Peer> m_peers;
+  U64 m_token = 0, m_authToken = 0;
+  U32 m_reports = 0;
+  GLCRYPT_AUTH m_request{};
+  bool m_registered = false, m_authenticated = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (!ParseOptions(argc, argv, &o)) {
+    std::fprintf(stderr,
+                 "usage: glidrasim [--display a.b.c.d] [--display-port n] [--config file] [--port n] [--version n] [--seconds n] "
+                 "[--report-seconds n]\n");
+    return 1;
+  }
+  signal(SIGPIPE, SIG_IGN);
+  if (!U_GLCRYPT_bLoadSettings(o.config.empty() ? nullptr : o.config.c_str())) {
+    std::fprintf(stderr, "glidrasim: the key settings of %s are refused\n", o.config.c_str());
+    return 2;
+  }
+  U32 own = 0;
+  if (!T_ETHERNET_bGetLocalAddress(&own)) {
+    std::fprintf(stderr, "glidrasim: no address on the interface (PELVAR_NETIF)\n");
+    return 2;
+  }
+  const Clock::time_point end = Clock::now() + std::chrono::seconds(o.seconds);
+  U32 display = 0;
+  U16 displayPort = o.displayPort;
+  if (!o.display.empty()) {
+    display = inet_addr(o.display.c_str());
+  } else {
+    // The display announces its link once it has an address: ask until it does.
+    SERVICE_HANDLE h = SERVICE_hOpenServiceHandle();
+    std::pair<std::string, U32> found{"", 0};
+    while (h != nullptr && found.second == 0 && Clock::now() < end) {
+      SERVICE_bFindURLs(h, "service:Glidra.dravelkin", TakeFirst, &found);
+      if (found.second == 0) sleep(1);
+    }
+    if (found.second == 0) {
+      std::fprintf(stderr, "glidrasim: no display announces the link\n");
+      return 3;
+    }
+    display = found.second;
+    // The port the URL names: service:Glidra.dravelkin://a.b.c.d:port
+    const size_t colon = found.first.rfind(':');
+    if (colon != std::string::npos) {
+      const unsigned long port = std::strtoul(found.first.c_str() + colon + 1, nullptr, 10);
+      if (port > 0 && port < 65536) displayPort = static_cast<U16>(port);
+    }
+    Log("glidrasim: found %s at %s", found.first.c_str(), Text(display).c_str());
+    SERVICE_ENTRY entry{};
+    entry.pcURL = const_cast<char*>(found.first.c_str());
+    char* attributes = nullptr;
+    if (SERVICE_bGetAttributes(h, &entry, nullptr, &attributes) && attributes != nullptr) {
+      Log("glidrasim: attributes %s", attributes);
+      SERVICE_bFreeAttribute(attributes);
+    }
+    SERVICE_vCloseServiceHandle(h);
+  }
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int one = 1;
+  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = own;
+  at.sin_port = htons(o.port);
+  if (bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || listen(listener, 4) != 0) {
+    std::perror("glidrasim: listening port");
+    return 2;
+  }
+  Log("glidrasim: controller at %s:%u, display %s", Text(own).c_str(), o.port, Text(display).c_str());
+  Controller c(o, own, display, displayPort);
+  const Clock::time_point reportEnd = Clock::now() + std::chrono::seconds(o.reportSeconds);
+  Clock::time_point next = Clock::now();
+  bool silent = false;
+  while (Clock::now() < end) {
+    if (Clock::now() >= next) {
+      next += std::chrono::seconds(1);
+      if (!c.Registered()) {
+        c.Register();
+      } else if (!c.Authenticated()) {
+        c.Authenticate();
+      } else if (Clock::now() < reportEnd) {
+        c.Report();
+      } else if (!silent) {
+        silent = true;
+        Log("glidrasim: silent from now on");
+      }
+    }
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
+    c.Poll(listener, static_cast<int>(wait < 0 ? 0 : wait > 1000 ? 1000 : wait));
+  }
+  Log("glidrasim: done");
+  return 0;
+}
