@@ -116,6 +116,9 @@ TEST(RadarClientsApp, ASecondUnitRegistersAndGetsEverySetting) {
   EXPECT_TRUE(Logged(master, "radar: state Standby -> Ready", 60000)) << master.Output();
   EXPECT_TRUE(Logged(client, "-> Ready", 60000)) << client.Output();
 
+  // The master's own client task never registers with it nor joins its group.
+  EXPECT_EQ(master.Output().find("T_RADAR_CLIENT_bRegisterForNetworkData"), std::string::npos);
+  EXPECT_EQ(master.Output().find("found radar service"), std::string::npos);
   EXPECT_EQ(master.Stop(), 2) << master.Output();
   EXPECT_EQ(client.Stop(), 2) << client.Output();
   EXPECT_EQ(master.Output().find("FATAL"), std::string::npos);
