@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const U32 master = 0x0100050Au, other = 0x0900050Au;
   T_RADAR_CLIENT_vResetForTest();
-  T_RADAR_CLIENT_vSetMasterForTest(master);
+  T_RADAR_CLIENT_vSetMasterForTest(master, "239.1.0.1");
   size_t at = 0;
   while (at + 3 <= size) {
     const uint8_t control = data[at];

@@ -627,8 +627,9 @@ void T_RADAR_CLIENT_vResetForTest(void) {
   c = ClientState();
 }
 
-void T_RADAR_CLIENT_vSetMasterForTest(U32 u32ServerIp) {
+void T_RADAR_CLIENT_vSetMasterForTest(U32 u32ServerIp, const char* pcGroup) {
   c.u32RadarServerIp = u32ServerIp;
+  std::snprintf(c.sMulticastIpAddress, sizeof c.sMulticastIpAddress, "%s", pcGroup ? pcGroup : "");
   c.bJoined = TRUE;
   c.bRadarSync = TRUE;
   c.bServerAddressKnown = TRUE;

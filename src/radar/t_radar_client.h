@@ -37,7 +37,7 @@ BOOLEAN T_RADAR_CLIENT_bHandleSettingChange(MBOX Mailbox, GMSG_INFO* pMsgInfo, v
 // registered (its address, network order), the clock of arrivals, and the
 // messages to the master caught instead of sent.
 void T_RADAR_CLIENT_vResetForTest(void);
-void T_RADAR_CLIENT_vSetMasterForTest(U32 u32ServerIp);
+void T_RADAR_CLIENT_vSetMasterForTest(U32 u32ServerIp, const char* pcGroup);
 void T_RADAR_CLIENT_vSetClock(U32 (*pfnMillis)(void));
 typedef void (*RADAR_TO_MASTER_SINK)(U32 u32MsgId, const void* pBody);
 void T_RADAR_CLIENT_vSetMasterSink(RADAR_TO_MASTER_SINK pfSink);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kernel/l_cmdid.h"
+#include "common/u_service_directory.h"
 #include "network/t_sudp_in.h"
 #include "pelvar_task_test.h"
 #include "radar/t_radar_client.h"
@@ -18,6 +19,8 @@
 namespace {
 
 const U32 kMaster = inet_addr("10.5.0.1"), kStranger = inet_addr("10.5.0.9");
+U32 g_ms = 1000;
+U32 Millis(void) { return g_ms; }
 std::vector<std::string> g_toMaster;
 
 void ToMaster(U32 id, const void* body) {
@@ -52,14 +55,17 @@ class RadarClient : public PelvarDatabaseTest {
     PelvarDatabaseTest::SetUp();
     T_RADAR_CLIENT_vResetForTest();
     T_RADAR_CLIENT_vSetMasterSink(ToMaster);
+    g_ms = 1000;
+    T_RADAR_CLIENT_vSetClock(Millis);
     T_RADAR_CLIENT_vInit();
-    T_RADAR_CLIENT_vSetMasterForTest(kMaster);
+    T_RADAR_CLIENT_vSetMasterForTest(kMaster, "239.1.0.1");
     Pump();
     g_toMaster.clear();
   }
   void TearDown() override {
     T_RADAR_CLIENT_vResetForTest();
     T_RADAR_CLIENT_vSetMasterSink(nullptr);
+    T_RADAR_CLIENT_vSetClock(nullptr);
     PelvarDatabaseTest::TearDown();
   }
   static void Pump() { pelvar_test_pump(M_RADAR_CLIENT, T_RADAR_CLIENT_vHandleMail); }
@@ -174,6 +180,43 @@ TEST_F(RadarClient, TimedTransmissionFromTheMaster) {
   EXPECT_TRUE(T_RADAR_CLIENT_bTimedTimerExists());
   FromMaster("CRXT", 0);
   EXPECT_FALSE(T_RADAR_CLIENT_bTimedTimerExists());
+}
+
+TEST_F(RadarClient, ThirtySecondsWithoutPacketsRejoins) {
+  // The master as the service directory lists it.
+  ServiceDirectoryType* dir = U_SERVICE_DIRECTORY_pNew();
+  ASSERT_NE(dir, nullptr);
+  const char entry[] =
+      "(service=radarMaster),(instance=base),(address=10.5.0.1),(port=50112),(unitname=A),(unitmodel=29),"
+      "(macaddress=00:06:58:0a:0a:01),(multicastaddress=239.1.0.1),(unitState=Normal)";
+  char* text = static_cast<char*>(H_MEMORY_pvMalloc(sizeof entry));
+  std::memcpy(text, entry, sizeof entry);
+  ASSERT_TRUE(U_SERVICE_DIRECTORY_bAddElement(dir, text));
+  U_SERVICE_DIRECTORY_bSetGobalServiceDirectory(dir);
+  auto requests = [] {
+    return pelvar_test_drain(M_SUDPIN, [](GENERIC_MESSAGE* g) -> std::string {
+      auto* r = reinterpret_cast<MSG_SUDP_IN_REGISTER*>(g);
+      return std::string(r->header.Cmd == CMD_ID_SUDP_IN_REGISTER ? (r->doRegister ? "join" : "leave") : "?") + ":" +
+             std::to_string(r->port);
+    });
+  };
+  requests();
+  View(65);
+  FromMaster("CRXM", 1);
+  Datagram(ClientPacket(4, 512, 1024, 0));
+  g_ms += 30000;
+  T_RADAR_CLIENT_vHandleEvent(SEMA_TIMER_RADAR_CLIENT_HB);
+  EXPECT_EQ(requests(), "") << "30 s are allowed";
+  g_ms += 1000;
+  T_RADAR_CLIENT_vHandleEvent(SEMA_TIMER_RADAR_CLIENT_HB);
+  EXPECT_EQ(requests(), "leave:50881 join:50881");
+  T_RADAR_CLIENT_vHandleEvent(SEMA_TIMER_RADAR_CLIENT_HB);
+  EXPECT_EQ(requests(), "") << "the wait starts again";
+  // Outside a radar view the client does not re-join.
+  View(1);
+  g_ms += 40000;
+  T_RADAR_CLIENT_vHandleEvent(SEMA_TIMER_RADAR_CLIENT_HB);
+  EXPECT_EQ(requests(), "");
 }
 
 }  // namespace
