@@ -15,7 +15,8 @@ set(PELVAR_COVERAGE_FOLDERS
 # unity batches), so that it is covered and its batch neighbours are not.
 set(PELVAR_COVERAGE_SOURCE_FOLDERS nav radar sonarview system ui)
 set(PELVAR_COVERAGE_SOURCES_nav t_nav_glidra.cpp t_nav_glidra_ftc.cpp t_nav_network.cpp)
-set(PELVAR_COVERAGE_SOURCES_radar t_radar_data.cpp t_radar_server.cpp u_radar_server.cpp)
+set(PELVAR_COVERAGE_SOURCES_radar t_radar_client.cpp t_radar_data.cpp t_radar_server.cpp t_radar_server_clients.cpp
+                                  u_radar_server.cpp)
 set(PELVAR_COVERAGE_SOURCES_sonarview t_n_history.cpp t_n_history_conf.cpp t_n_history_conf_queue.cpp
                                       t_n_history_mss_state.cpp)
 set(PELVAR_COVERAGE_SOURCES_system h_nvram.cpp)

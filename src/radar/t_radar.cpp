@@ -102,3 +102,7 @@ void T_RADAR_vToggleTimedTransmission(void) { H_DATABASE_bUpdateValueBoolean(FCI
 void T_RADAR_vLoadStandbyMessageLayer(BOOLEAN bRadarStandby) {
   log_me("radar: standby banner %s", bRadarStandby ? "on" : "off");
 }
+
+void T_RADAR_vLoadSimMessageLayer(BOOLEAN bSimulation) {
+  log_me("radar: simulation banner %s", bSimulation ? "on" : "off");
+}

@@ -49,3 +49,5 @@ void T_RADAR_vToggleTimedTransmission(void);
 // TRUE shows the "Radar Standby" banner over the radar views, FALSE removes
 // it; logged only until the radar view draws it.
 void T_RADAR_vLoadStandbyMessageLayer(BOOLEAN bRadarStandby);
+// The same for the "Simulation" banner of a master in simulation.
+void T_RADAR_vLoadSimMessageLayer(BOOLEAN bSimulation);

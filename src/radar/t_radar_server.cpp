@@ -38,6 +38,7 @@
 #include "common/datadict.h"
 #include "common/gmsg_ids.h"
 #include "common/u_gmsg.h"
+#include "common/u_networkdest.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_cmdid.h"
 #include "kernel/l_gen.h"
@@ -49,6 +50,7 @@
 #include "network/t_slp_client.h"
 #include "platform/dd_board.h"
 #include "radar/t_radar.h"
+#include "radar/t_radar_server_state.h"
 #include "radar/u_radar_server.h"
 #include "sonar/s_transducer.h"
 #include "system/error.h"
@@ -63,6 +65,8 @@ const GMSG_MAP_INFO s_RADAR_SERVER_MsgMapInfo[] = {
     {0, nullptr, nullptr, nullptr, nullptr},
 };
 
+MasterState s_RadarMaster;
+
 namespace {
 
 constexpr U32 PRIO_TASK = 2;
@@ -70,7 +74,6 @@ constexpr U32 PRIO_START = 14;
 constexpr U16 RADAR_CLIENT_SERVICE_PORT = 50112;
 constexpr U32 SILENCE_SECONDS = 30;
 constexpr U32 TUNE_SECONDS = 20;
-constexpr U32 NO_SWEEP = 0xFFFFFFFFu;
 constexpr U32 RADAR_VIEW = 65;
 constexpr U32 RADAR_PLUS_CHART_VIEW = 66;
 constexpr float PARK_STEPS_PER_DEGREE = 2.8444445f;
@@ -85,9 +88,6 @@ constexpr U32 PACKET_SWEEP_NUMBER = 42;
 // The status record is read up to its antenna park position, bytes 65-66.
 constexpr U32 STATUS_RECORD_BYTES = 67;
 
-typedef struct {
-  U32 Data[RADAR_NUM_RANGES];
-} RADAR_DEFAULT_TABLE;
 
 const RADAR_DEFAULT_TABLE s_GainTableDefaults_MDS9 = {
     {128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128}};
@@ -116,55 +116,8 @@ const FOURCHARID s_aSubscribed[] = {FCID_CRXM, FCID_CRXT, FCID_SRTR, FCID_SRTP, 
                                     FCID_SRHA, FCID_CRAT, FCID_CRMT, FCID_SRCT, FCID_SRFT, FCID_SRSB, FCID_SRSE,
                                     FCID_SRPP, FCID_SRIR, FCID_CRSC, FCID_SRFC, FCID_CRRG};
 
-// ---- The task's state (its thread only) ------------------------------------------------------
-
-struct MasterState {
-  RADAR_STATE eRadarState = RADAR_STATE_NOT_PRESENT;
-  U32 u32SystemState = 0;
-  BOOLEAN bRadarMaster = TRUE;
-  U32 u32RangeIdx = 0;
-  float fRangeInNM = 0.125f;
-  U32 u32MaxOperationRange = 13;
-  U32 u32ModelCode = 0;
-  RADAR_DEFAULT_TABLE GainTable = {};
-  RADAR_DEFAULT_TABLE STCTable = {};
-  U32 u32Gain = 50;
-  U32 u32STC = 0;
-  U32 u32FTC = 0;
-  U32 u32IR = 0;
-  U32 u32TriggerDelay = 0;
-  U32 u32MainBangSuppression = 0;
-  U32 u32HeadingLineAdjustment = 0;
-  U32 u32CoarseTune = 0;
-  U32 u32FineTune = 0;
-  U32 u32SectorStart = 0;
-  U32 u32SectorEnd = 0;
-  float fParkDegree = 0.0f;
-  U32 u32ParkPosition = 0;
-  U32 u32TimedTransmissionOn = 30;
-  U32 u32TimedTransmissionPause = 30;
-  BOOLEAN bSectorStartSet = FALSE;
-  BOOLEAN bSectorEndSet = FALSE;
-  BOOLEAN bTransmissionOn = FALSE;
-  BOOLEAN bTimedTransmissionOn = FALSE;
-  U32 u32RadarLastResponse = 0;
-  U32 u32AutoTuneStartTime = 0;
-  U32 u32CurrentView = 0;
-  BOOLEAN bSimulateRadarData = FALSE;
-  U32 u32RadarMulticastIpAddress = 0;
-  BOOLEAN bRegistered = FALSE;
-  BOOLEAN bFirstTime = TRUE;
-  U32 u32LastSweep = NO_SWEEP;
-  U8 u8LastImageErrors = 0;
-  char cLastErrorLetter = 0;
-  // The scanner's address once pinned (network order), 0 before.
-  U32 u32ScannerAddress = 0;
-  // Datagrams dropped (another sender, a reply cut short, a packet that
-  // does not fit): the first and every 1000th logged.
-  U32 u32Dropped = 0;
-};
-
-MasterState s;
+// The task's state (its thread only).
+MasterState& s = s_RadarMaster;
 
 // The timers by semaphore: 227 timed transmission, 228 warm-up, 229
 // heartbeat, 230 playback, 240 server network.
@@ -862,6 +815,7 @@ BOOLEAN T_RADAR_SERVER_bHandleRunSystem(void) {
                                    s_RADAR_SERVER_MsgMapInfo, RADAR_SCANNER_PORT, TRUE)) {
       T_ETHERNET_vGetMulticastIpAddress(RADAR_SOURCE, &s.u32RadarMulticastIpAddress);
       s.bRegistered = TRUE;
+      if (!s.pNetworkDestinations) s.pNetworkDestinations = U_NETWORKDEST_pvNew();
       if (!U_GMSG_bRegisterMailbox(M_RADAR_SERVER_TCP, RES_RADAR_SERVER_TCP, SEMA_GMSG_RADAR_SERVER_TCP,
                                    s_RADAR_SERVER_MsgMapInfo, RADAR_CLIENT_SERVICE_PORT))
         log_me("radar: the client service on port %u did not open", RADAR_CLIENT_SERVICE_PORT);
@@ -888,6 +842,7 @@ BOOLEAN T_RADAR_SERVER_bHandleRunSystem(void) {
   } else if (bDemonstration()) {
     T_RADAR_SERVER_vSetRadarState(RADAR_STATE_STANDBY);
     s.bSimulateRadarData = TRUE;
+    T_RADAR_SERVER_vOpenPlaybackFile();
     T_RADAR_SERVER_vSetRadarState(RADAR_STATE_READY);
     vWriteU32(FCID_SRMC, 6);
     T_RADAR_SERVER_vStartTimer(5000, 5000, SEMA_TIMER_RADAR_WARMUP);
@@ -1072,8 +1027,7 @@ void T_RADAR_SERVER_vHandleEvent(SEMA Sema) {
       vOnHeartbeatTimer();
       break;
     case SEMA_TIMER_RADAR_PLAYBACK:
-      // Playback of the demonstration recording comes with the master's
-      // service to other units; until then a demonstration shows no echoes.
+      T_RADAR_SERVER_vSimulateRadar();
       break;
     case SEMA_TIMER_RADAR_XMIT:
       vOnTimedTransmissionTimer();
@@ -1156,24 +1110,6 @@ void T_RADAR_SERVER_vParseStatusReadMessage(const U8* p) {
          p[15], p[19], p[20], p[22], p[23], p[25], p[26], p[27], p[28], p[29], (unsigned)u32Be16(p + 65));
 }
 
-// ---- Clients (none until the master serves other units) -------------------------------------------
-
-BOOLEAN T_RADAR_SERVER_bHandleSettingChange(MBOX, GMSG_INFO* pMsgInfo, void*, void*) {
-  log_me("radar: setting change from %s not taken (no radar clients yet)",
-         sAddress(pMsgInfo ? pMsgInfo->u32PeerAddress : 0).c_str());
-  return TRUE;
-}
-
-BOOLEAN T_RADAR_SERVER_bHandleNewRegisterRequest(MBOX, GMSG_INFO* pMsgInfo, void*, void*) {
-  log_me("radar: client registration from %s not taken (no radar clients yet)",
-         sAddress(pMsgInfo ? pMsgInfo->u32PeerAddress : 0).c_str());
-  return TRUE;
-}
-
-void T_RADAR_SERVER_vSendSettingToClients(FOURCHARID, U32) {}
-
-void T_RADAR_SERVER_vSendRadarMessageMulticast(const U8*, U32) {}
-
 // ---- Tests ----------------------------------------------------------------------------------------
 
 U32 T_RADAR_SERVER_u32ScannerAddress(void) { return s.u32ScannerAddress; }
@@ -1189,12 +1125,15 @@ void T_RADAR_SERVER_vResetForTest(void) {
   for (SEMA t : {SEMA_TIMER_RADAR_HEARTBEAT, SEMA_TIMER_RADAR_WARMUP, SEMA_TIMER_RADAR_PLAYBACK, SEMA_TIMER_RADAR_XMIT,
                  SEMA_TIMER_RADAR_SERVER_HB})
     T_RADAR_SERVER_vCancelTimer(t);
+  if (s.pNetworkDestinations) U_NETWORKDEST_pvFree(s.pNetworkDestinations);
+  if (s.pRadarPlaybackFile) fclose(s.pRadarPlaybackFile);
   s = MasterState();
 }
 
 void T_RADAR_SERVER_vSetSystemStateForTest(U32 u32SystemState, BOOLEAN bMaster) {
   s.u32SystemState = u32SystemState;
   s.bRadarMaster = bMaster;
+  if (!s.pNetworkDestinations) s.pNetworkDestinations = U_NETWORKDEST_pvNew();
 }
 
 // ---- The settings test aid -------------------------------------------------------------------------

@@ -52,14 +52,49 @@ void T_RADAR_SERVER_vHandleNewData(const MESSAGE_NEW_DATA* pMsg);
 BOOLEAN T_RADAR_SERVER_bHandleDataRecieve(MBOX Mailbox, GMSG_INFO* pMsgInfo, void* pvParam1, void* pvParam2);
 // The status reply ('#' 0x9A, at least 67 bytes).
 void T_RADAR_SERVER_vParseStatusReadMessage(const U8* pau8Reply);
-// Settings and registrations of radar clients: logged only, until the
-// master serves other units.
-BOOLEAN T_RADAR_SERVER_bHandleSettingChange(MBOX Mailbox, GMSG_INFO* pMsgInfo, void* pvParam1, void* pvParam2);
+// ---- Radar clients and the demonstration (t_radar_server_clients.cpp) --------------------
+
+// A client's registration (flag non-zero) or unregistration from the
+// connection's true peer address: the list maintenance below, then the
+// registering client is sent the whole set of settings (54 messages), room
+// in the list or not. TRUE always.
 BOOLEAN T_RADAR_SERVER_bHandleNewRegisterRequest(MBOX Mailbox, GMSG_INFO* pMsgInfo, void* pvParam1, void* pvParam2);
-// A setting sent to every registered client, and a scanner datagram passed
-// to the clients' multicast: nothing yet, no client registers.
+// The first entry with that address or that identity is removed; when
+// registering, the address is then added with the identity (the list takes
+// 20). TRUE.
+BOOLEAN T_RADAR_SERVER_bRegisterNetworkDestination(void* pList, const GMSG_ADDRESS* pAddress, BOOLEAN bRegister,
+                                                   U32 u32MacAddress);
+// A setting from a client: taken only from a registered client's address,
+// only for the radar's settings and within their ranges, and written with
+// writer priority 2 (the transmission items through the view's toggles);
+// anything else is logged and dropped. TRUE always.
+BOOLEAN T_RADAR_SERVER_bHandleSettingChange(MBOX Mailbox, GMSG_INFO* pMsgInfo, void* pvParam1, void* pvParam2);
+// One setting message to one client (its address, port 50113), from mailbox
+// 63; not waited for.
+void T_RADAR_SERVER_vSendSettingsToNetworkDestination(const GMSG_ADDRESS* pAddress, FOURCHARID FourCharId,
+                                                     U32 u32Bits);
+// A setting to every registered client, in list order.
 void T_RADAR_SERVER_vSendSettingToClients(FOURCHARID FourCharId, U32 u32Bits);
+// A scanner datagram (or a playback record's packet) to the clients'
+// multicast group, port 50881, raw; only while a client is registered.
 void T_RADAR_SERVER_vSendRadarMessageMulticast(const U8* pau8Bytes, U32 u32Length);
+// The demonstration recording "RadarRecording" of the current directory,
+// opened for reading (none when it cannot be).
+void T_RADAR_SERVER_vOpenPlaybackFile(void);
+// One step of the demonstration playback (every 20 ms while transmitting):
+// the next record becomes a sweep mail, whatever view is shown. A file of
+// whole records loops; a read error ends the playback and transmission.
+void T_RADAR_SERVER_vSimulateRadar(void);
+// The number of registered clients.
+U32 T_RADAR_SERVER_u32Clients(void);
+// Tests: the setting messages to clients and the multicast hand-overs go
+// to these instead of the network (nullptr: the network again).
+typedef void (*RADAR_CLIENT_SINK)(const GMSG_ADDRESS* pAddress, const RADAR_SETTING_CHANGE* pChange);
+typedef void (*RADAR_MULTICAST_SINK)(const U8* pau8Bytes, U32 u32Length);
+void T_RADAR_SERVER_vSetClientSinks(RADAR_CLIENT_SINK pfSettings, RADAR_MULTICAST_SINK pfMulticast);
+// Tests: the demonstration's playback on or off, as the first set-up in
+// simulation switches it on.
+void T_RADAR_SERVER_vSetPlaybackForTest(BOOLEAN bOn);
 
 // Whether the timer of that semaphore exists (started and not cancelled).
 BOOLEAN T_RADAR_SERVER_bTimerExists(SEMA Sema);
@@ -71,7 +106,7 @@ void T_RADAR_SERVER_vSetClock(U32 (*pfnSeconds)(void));
 // Tests: the task's state as at program start.
 void T_RADAR_SERVER_vResetForTest(void);
 // Tests: the system state and master flag as a CMD_ID_RUN_SYSTEM would set
-// them, without the network set-up.
+// them, and the client list, without the network set-up.
 void T_RADAR_SERVER_vSetSystemStateForTest(U32 u32SystemState, BOOLEAN bMaster);
 
 // A test aid (PELVAR_RADAR_TEST=1): radar settings written from the lines

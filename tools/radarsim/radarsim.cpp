@@ -1,6 +1,6 @@
 // radarsim: a stand-in radar scanner on the network, so that the radar
 // master of the program can be run and seen without the scanner. It binds
-// UDP port 10001 (of --address, default every address) and answers the
+// UDP port 10001 (or --port) of --address (default every address) and answers the
 // master's commands at the address and port they came from:
 // - '&' 0x9A read status: '#' 0x9A and a 67-byte status record (byte 2
 //   bit 0 standby once warmed up, bit 1 while sending sweeps);
@@ -44,6 +44,7 @@ void OnSignal(int) { g_stop = 1; }
 
 struct Options {
   std::string address = "0.0.0.0";
+  int port = 10001;
   int model = 10;
   int seconds = 600;
   int warmup = 0;
@@ -110,6 +111,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string k = argv[i], v = argv[i + 1];
     if (k == "--address") o.address = v;
+    else if (k == "--port") o.port = atoi(v.c_str());
     else if (k == "--model") o.model = atoi(v.c_str());
     else if (k == "--seconds") o.seconds = atoi(v.c_str());
     else if (k == "--warmup") o.warmup = atoi(v.c_str());
@@ -129,13 +131,13 @@ int main(int argc, char** argv) {
   setsockopt(g_fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
   sockaddr_in me = {};
   me.sin_family = AF_INET;
-  me.sin_port = htons(10001);
+  me.sin_port = htons(static_cast<unsigned short>(o.port));
   if (inet_pton(AF_INET, o.address.c_str(), &me.sin_addr) != 1 ||
       bind(g_fd, reinterpret_cast<sockaddr*>(&me), sizeof me) != 0) {
     perror("radarsim: bind");
     return 1;
   }
-  printf("radarsim: model %d on %s:10001\n", o.model, o.address.c_str());
+  printf("radarsim: model %d on %s:%d\n", o.model, o.address.c_str(), o.port);
   const auto start = Clock::now();
   const auto end = start + std::chrono::seconds(o.seconds);
   auto nextSecond = start + std::chrono::seconds(1);
@@ -189,7 +191,16 @@ int main(int argc, char** argv) {
         break;
       case 0xA9: {
         in_addr a = me.sin_addr;
-        if (a.s_addr == 0) a = from.sin_addr;  // stands in for its own
+        if (a.s_addr == 0) {
+          // Bound to every address: the one its answers leave from.
+          const int probe = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+          sockaddr_in local = {};
+          socklen_t ll = sizeof local;
+          if (probe >= 0 && connect(probe, reinterpret_cast<const sockaddr*>(&from), sizeof from) == 0 &&
+              getsockname(probe, reinterpret_cast<sockaddr*>(&local), &ll) == 0)
+            a = local.sin_addr;
+          if (probe >= 0) close(probe);
+        }
         const unsigned char* b = reinterpret_cast<const unsigned char*>(&a.s_addr);
         Send(from, {'#', 0xA9, b[0], b[1], b[2], b[3], 0x0D});
         break;
