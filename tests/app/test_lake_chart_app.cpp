@@ -9,7 +9,9 @@
 // the lake's name; the screen's chart shows them. The cursor on water of 10
 // to 15 feet: INFO tells that depth. Closer, the depth labels of the lines
 // are drawn. And GOTO at the chart cursor on a depth line, the trolling
-// motor allowed to navigate, follows the contour there.
+// motor allowed to navigate, follows the contour there (with the stand-in
+// controller connected to the unit's link where the test may make network
+// namespaces).
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -27,6 +29,7 @@
 #include "app_support.h"
 #include "cardslot/cardslot_lib.h"
 #include "chartgen/chartgen_card.h"
+#include "common/unit_process.h"
 #include "graphics/g_color.h"
 #include "lakechart/cl_utm.h"
 #include "lakegen/lakegen_card.h"
@@ -358,14 +361,23 @@ int CountInChart(const Picture& p, const Rgb& c, double* pMeanX = nullptr, unsig
 
 // GOTO at the chart cursor on the lake's 30 feet line, the trolling motor
 // allowed to navigate (a seed of the settings item "GLNE" as the motor
-// link would write it, and "SIUF", a motor met before; the link itself is
-// a least form that never writes them): the "Go To" menu offers "Follow the
-// Contour" and "Go To Point"; "Follow the Contour" shows the line's two
-// directions in red and cyan; with "Contour Offset" at 10 the second
-// direction makes the path, drawn in the contour path's colour 10 m beside
-// the line on its deeper side (west, towards the lake's middle), and the
-// followed part of the line highlighted.
+// link writes it for a controller that may navigate, and "SIUF", a motor
+// met before): the "Go To" menu offers "Follow the Contour" and "Go To
+// Point"; "Follow the Contour" shows the line's two directions in red and
+// cyan; with "Contour Offset" at 10 the second direction makes the path,
+// drawn in the contour path's colour 10 m beside the line on its deeper
+// side (west, towards the lake's middle), and the followed part of the line
+// highlighted. As root the unit and the stand-in controller (tools/glidrasim)
+// each run in a network namespace of their own on one bridge: the
+// controller registers, authenticates and reports all along, stays
+// connected, and the followed contour is handed to the link for it;
+// elsewhere the unit runs without a controller.
 TEST(LakeChartApp, GoToAtTheCursorOnADepthLineFollowsTheContour) {
+  const std::string net = "10.238." + std::to_string(getpid() % 250);
+  BridgedUnits lan(2, "lk", net);
+  const bool bController = lan.ok;
+  if (!bController) printf("no network namespaces (root and ip netns needed): the unit runs without a controller\n");
+  const std::string simIp = bController ? lan.Address(2) : "";
   const std::string base = pelvar_test_base();
   std::string error;
   ASSERT_TRUE(chartgen::WriteCard(base + "/board/mnt/mmc0", &error)) << error;
@@ -379,11 +391,24 @@ TEST(LakeChartApp, GoToAtTheCursorOnADepthLineFollowsTheContour) {
   const std::string fix = AppPositionFix(boat);
   setenv("PELVAR_SEED", "GLNE=1,SIUF=1", 1);
   setenv("PELVAR_WATCH", "CGPS,ICLN,ICLT,GLFO", 1);
-  AppProcess app(base, "nodisclaimer splash_ms 1000");
+  if (bController) setenv("PELVAR_NETIF", lan.interfaces[0].c_str(), 1);
+  AppProcess app(base, "nodisclaimer splash_ms 1000", bController ? lan.names[0] : "");
+  unsetenv("PELVAR_NETIF");
   unsetenv("PELVAR_WATCH");
   unsetenv("PELVAR_SEED");
   ASSERT_TRUE(app.OpenKeypad());
   ASSERT_TRUE(Logged(app, "system started", 60000)) << app.Output();
+  // The controller finds the link, registers, authenticates and reports its
+  // status every second for the whole test.
+  const std::string simLog = base + "/glidrasim.txt";
+  auto simSaid = [&](const std::string& text) { return pelvar_test_read(simLog).find(text) != std::string::npos; };
+  if (bController) {
+    ASSERT_TRUE(Logged(app, "endpoint open", 60000)) << app.Output();
+    ASSERT_TRUE(Shell("ip netns exec " + lan.names[1] + " env PELVAR_NETIF=" + lan.interfaces[1] + " " PELVAR_GLIDRASIM
+                      " --seconds 1200 --report-seconds 1200 > " + simLog + " 2>&1 & echo $! > " + simLog + ".pid"));
+    ASSERT_TRUE(WaitFor([&] { return simSaid("glidrasim: authenticated"); }, 60000)) << pelvar_test_read(simLog);
+    ASSERT_TRUE(Logged(app, "controller " + simIp + " connected", 30000)) << app.Output();
+  }
   EXPECT_TRUE(AppFeedFixUntilValid(app, uart3, fix, 90000)) << app.Output();
   ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
   ASSERT_TRUE(AppViewToFeedingFix(app, uart3, fix, 28, 120000)) << "VIEW never reached the chart view\n"
@@ -480,7 +505,19 @@ TEST(LakeChartApp, GoToAtTheCursorOnADepthLineFollowsTheContour) {
       << yellow << " pixels of the path at column " << pathX << ", the line at " << lineX << "\n"
       << app.Output().substr(mark);
   KeepPng(app, "lake_contour_followed.png");
+  if (bController) {
+    // The followed contour went to the link for the motor (the link takes
+    // it, or sends it on as the follow-contour message), and the controller
+    // was never lost on the way.
+    EXPECT_TRUE(WaitFor([&] { return app.Output().find("T_GLIDRA_vStartFollowContourData: contour given", mark) !=
+                                         std::string::npos ||
+                                     simSaid("glidrasim: message 1C005A"); },
+                        30000))
+        << app.Output().substr(mark) << pelvar_test_read(simLog);
+    EXPECT_EQ(app.Output().find("controller " + simIp + " lost"), std::string::npos) << app.Output();
+  }
   EXPECT_EQ(app.Stop(), 2) << app.Output();
+  if (bController) Shell("kill $(cat " + simLog + ".pid) >/dev/null 2>&1; true");
   EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);
   std::error_code ec;
   std::filesystem::remove_all(base, ec);
