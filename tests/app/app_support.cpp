@@ -138,7 +138,7 @@ void PrintStacks(pid_t pid) {
 
 AppProcess::~AppProcess() {
   if (m_fifo >= 0) close(m_fifo);
-  if (m_pid > 0 && ::testing::Test::HasFailure()) PrintStacks(m_pid);
+  if (m_pid > 0 && ::testing::Test::HasFailure() && !m_bStacksShown) PrintStacks(m_pid);
   if (m_pid > 0) {
     kill(m_pid, SIGKILL);
     waitpid(m_pid, nullptr, 0);
@@ -186,6 +186,11 @@ int AppProcess::Wait(int ms) {
 }
 
 int AppProcess::Stop(int sig) {
+  // Where the test has failed already, where each task waits first.
+  if (m_pid > 0 && ::testing::Test::HasFailure() && !m_bStacksShown) {
+    m_bStacksShown = true;
+    PrintStacks(m_pid);
+  }
   if (m_pid > 0) kill(m_pid, sig);
   return Wait(20000);
 }

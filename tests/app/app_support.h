@@ -78,6 +78,7 @@ class AppProcess {
   pid_t m_pid = -1;
   int m_fifo = -1;
   int m_status = -1;
+  bool m_bStacksShown = false;  // the stacks of a failed test printed once
   // The output read so far: a look reads only what was added since (a
   // unit's log grows to megabytes, and tests look many times a second).
   mutable std::mutex m_outLock;
