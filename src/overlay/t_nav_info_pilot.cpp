@@ -223,7 +223,11 @@ BOOLEAN T_NAV_INFO_bPilotBookPath(const char* pcEntry, char* pcPath, size_t nSiz
   const int n = snprintf(name, sizeof name, "%s", pcEntry);
   if (n <= 0 || (size_t)n >= sizeof name) return FALSE;
   vPilotSlashes(name);
-  if (!bPilotSafeRelative(name)) return FALSE;
+  // The card's tables name a page from the pilot-book folder's own
+  // separator on ("\ports\1.pbp"): one leading separator belongs to the
+  // folder; the rest must stay inside it.
+  const char* pcRest = name[0] == '/' ? name + 1 : name;
+  if (pcRest[0] == '\0' || !bPilotSafeRelative(pcRest)) return FALSE;
   char path[NAV_INFO_PATH_SIZE + 32];
   const int m = snprintf(path, sizeof path, "marovia/charts/pb%s", name);
   if (m <= 0 || (size_t)m >= nSize || m >= NAV_INFO_PATH_SIZE) return FALSE;

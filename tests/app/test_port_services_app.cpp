@@ -176,7 +176,7 @@ TEST(PortServicesApp, SymbolsServicesPilotBookAndPhotoOfTheCardsPort) {
   ASSERT_TRUE(menuAgain()) << app.Output();
   ASSERT_TRUE(AppSelectMenuRow(app, "Pilot Book", 4) && app.Tap(APP_KEY_RIGHT)) << app.Output();
   EXPECT_TRUE(Logged(app, std::string("pilot book: load file://"), 60000) &&
-              Logged(app, std::string("marovia/charts/pb") + ALPHA_PILOT_BOOK, 0))
+              Logged(app, "marovia/charts/pb/ports/1.pbp", 0))
       << app.Output();
 
   // "Panoramic Photo": the port's photo over the whole screen.

@@ -37,8 +37,11 @@ TEST(PilotBook, PagePathsStayInTheChartsFolder) {
       {"..\\x", nullptr},
       {"a/../../x", nullptr},
       {"a/./b", nullptr},
-      {"/etc/passwd", nullptr},
-      {"\\etc\\passwd", nullptr},
+      {"\\ports\\1.pbp", "marovia/charts/pb/ports/1.pbp"},
+      {"/etc/passwd", "marovia/charts/pb/etc/passwd"},  // the folder's own separator: still inside it
+      {"//etc/passwd", nullptr},
+      {"\\..\\x", nullptr},
+      {"/", nullptr},
       {"c:x.htm", nullptr},
       {"", nullptr},
   };

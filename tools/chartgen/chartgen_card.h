@@ -100,7 +100,10 @@ constexpr double SECTOR_LIGHT_FROM = 0, SECTOR_LIGHT_TO = 90;
 // TABULAR" (CardTabularPort), far in the south-east.
 const std::vector<Site>& Sites();
 const char* const ALPHA_TELEPHONE = "+44 1632 960123";
-const char* const ALPHA_PILOT_BOOK = "1/ALPHA.HTM";
+// The pilot-book page of the port as the tables name it, from the card's
+// pilot-book folder on (its first page of ports, which chartgen_pilot
+// writes).
+const char* const ALPHA_PILOT_BOOK = "\\ports\\1.pbp";
 // The port's photo: its entry (unique id of the ".PP" file's photo
 // feature, which carries the image number and the folder text) and its
 // JPEG on the card, a harbour picture of HarbourPixel's.
