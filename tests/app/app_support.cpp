@@ -440,6 +440,25 @@ void KeepPng(AppProcess& app, const std::string& name) {
                              std::filesystem::copy_options::overwrite_existing, ec);
 }
 
+long AppCropDiffers(AppProcess& app, const std::string& crop, const std::string& name, const std::string& stored) {
+  const std::string shot = app.base + "/" + name + "_screen.png", window = app.base + "/" + name + ".png";
+  if (!app.ShownScreenPng(shot)) return -1;
+  const std::string cut = "convert " + shot + " -crop " + crop + " +repage " + window;
+  if (std::system(cut.c_str()) != 0) return -1;
+  if (getenv("PELVAR_PILOT_REFERENCE") != nullptr) {
+    AppSleep(3000);
+    app.ShownScreenPng(shot);
+    std::system(cut.c_str());
+    std::system(("cp " + window + " " + stored).c_str());
+    return 0;
+  }
+  std::string out;
+  pelvar_test_run("compare -metric AE " + window + " " + stored + " null: 2>&1", &out);
+  char* end = nullptr;
+  const double n = strtod(out.c_str(), &end);
+  return end == out.c_str() ? -1 : (long)n;
+}
+
 int Tones(const AppProcess& app) {
   std::istringstream lines(pelvar_test_read(app.board + "/dev/buzzer0"));
   int n = 0;

@@ -324,6 +324,13 @@ bool Logged(AppProcess& app, const std::string& text, int ms);
 // Writes the shown screen as base/name with fbshot and keeps a copy in the
 // build folder, to be looked at.
 void KeepPng(AppProcess& app, const std::string& name);
+
+// Pixels that differ between the part of the screen ImageMagick's geometry
+// crop names ("WxH+X+Y") and the stored picture (-1 when ImageMagick cannot
+// say); the cut-out is kept as the base's name.png. With
+// PELVAR_PILOT_REFERENCE set the cut-out is stored instead, after the
+// redraw a key's release makes.
+long AppCropDiffers(AppProcess& app, const std::string& crop, const std::string& name, const std::string& stored);
 // The tones the buzzer stand-in has sounded so far (a good key click is one,
 // a bad one two).
 int Tones(const AppProcess& app);

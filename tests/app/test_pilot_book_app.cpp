@@ -37,23 +37,7 @@ std::string Crop() {
 // (-1 when ImageMagick cannot say). With PELVAR_PILOT_REFERENCE set the
 // stored picture is written instead.
 long Differs(AppProcess& app, const std::string& name) {
-  const std::string shot = app.base + "/" + name + "_screen.png", window = app.base + "/" + name + ".png";
-  if (!app.ShownScreenPng(shot)) return -1;
-  if (std::system(("convert " + shot + " -crop " + Crop() + " +repage " + window).c_str()) != 0) return -1;
-  const std::string stored = std::string(PELVAR_SOURCE_DIR) + "/tests/app/pilot_book/" + name + ".png";
-  if (getenv("PELVAR_PILOT_REFERENCE") != nullptr) {
-    // a key's release redraws the window once more: the picture after it
-    AppSleep(3000);
-    app.ShownScreenPng(shot);
-    std::system(("convert " + shot + " -crop " + Crop() + " +repage " + window).c_str());
-    std::system(("cp " + window + " " + stored).c_str());
-    return 0;
-  }
-  std::string out;
-  pelvar_test_run("compare -metric AE " + window + " " + stored + " null: 2>&1", &out);
-  char* end = nullptr;
-  const double n = strtod(out.c_str(), &end);
-  return end == out.c_str() ? -1 : (long)n;
+  return AppCropDiffers(app, Crop(), name, std::string(PELVAR_SOURCE_DIR) + "/tests/app/pilot_book/" + name + ".png");
 }
 
 // Waits until the window matches the stored picture.

@@ -20,6 +20,8 @@
 #include "app_gps_feed.h"
 #include "app_support.h"
 #include "chartgen/chartgen_card.h"
+#include "chartgen/chartgen_pilot.h"
+#include "graphics/t_view.h"
 #include "pelvar_test.h"
 
 namespace {
@@ -86,6 +88,7 @@ TEST(PortServicesApp, SymbolsServicesPilotBookAndPhotoOfTheCardsPort) {
   std::string error;
   const std::string card = base + "/board/mnt/mmc0";
   ASSERT_TRUE(chartgen::WriteCard(card, &error)) << error;
+  ASSERT_TRUE(chartgen::WritePilotBook(card, &error)) << error;
   AppWriteNvram({{FCID("SNCS"), 15}});
   AppSerialLine uart3(base + "/board/dev/ttyO3", base + "/peer3");
   ASSERT_TRUE(uart3.Open(10000));
@@ -158,7 +161,7 @@ TEST(PortServicesApp, SymbolsServicesPilotBookAndPhotoOfTheCardsPort) {
   ASSERT_TRUE(WaitFor([&] { return !AppCursorInfoShown(app, {"PORT: ALPHA HARBOUR"}); }, 30000)) << app.Output();
 
   // The port's menu again: INFO on the port, or "Nearest Port" once a key
-  // took the cursor away. "Pilot Book" asks the browser for its page.
+  // took the cursor away.
   const auto menuAgain = [&] {
     return WaitFor(
         [&] {
@@ -173,12 +176,6 @@ TEST(PortServicesApp, SymbolsServicesPilotBookAndPhotoOfTheCardsPort) {
         },
         60000);
   };
-  ASSERT_TRUE(menuAgain()) << app.Output();
-  ASSERT_TRUE(AppSelectMenuRow(app, "Pilot Book", 4) && app.Tap(APP_KEY_RIGHT)) << app.Output();
-  EXPECT_TRUE(Logged(app, std::string("pilot book: load file://"), 60000) &&
-              Logged(app, "marovia/charts/pb/ports/1.pbp", 0))
-      << app.Output();
-
   // "Panoramic Photo": the port's photo over the whole screen.
   ASSERT_TRUE(menuAgain()) << app.Output();
   ASSERT_TRUE(AppSelectMenuRow(app, "Panoramic Photo", 4) && app.Tap(APP_KEY_RIGHT)) << app.Output();
@@ -194,6 +191,33 @@ TEST(PortServicesApp, SymbolsServicesPilotBookAndPhotoOfTheCardsPort) {
       60000))
       << "PSNR " << db << " dB\n"
       << app.Output();
+
+  // "Pilot Book": the browser opens the port's page (as the card's tables
+  // name it) at the comment of the port's name, in the chart and
+  // pilot-book view.
+  ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+  ASSERT_TRUE(menuAgain()) << app.Output();
+  const size_t before = app.Output().size();
+  ASSERT_TRUE(AppSelectMenuRow(app, "Pilot Book", 4) && app.Tap(APP_KEY_RIGHT)) << app.Output();
+  const auto after = [&](const char* text) { return app.Output().find(text, before) != std::string::npos; };
+  EXPECT_TRUE(WaitFor([&] { return after("pilot book: load file://") && after("marovia/charts/pb/ports/1.pbp"); },
+                      60000))
+      << app.Output().substr(before);
+  ASSERT_TRUE(WaitFor([&] { return after("view task: view 29 on screen"); }, 60000)) << app.Output().substr(before);
+  const int w = T_VIEW_s32SplitViewRightWidth(800, 50);
+  // (Below the cursor's distance and bearing bar, which the window's top
+  // gives way to.)
+  const std::string crop = std::to_string(w) + "x446+" + std::to_string(800 - w) + "+48";
+  long diff = -1;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        diff = AppCropDiffers(app, crop, "port_services_pilot_book",
+                              std::string(PELVAR_SOURCE_DIR) + "/tests/app/pilot_book/port1_from_cursor.png");
+        return diff >= 0 && diff <= 8;
+      },
+      30000))
+      << diff << " pixels differ\n"
+      << app.Output().substr(before);
 }
 
 // The port's photo as a JPEG 2000 picture (lossless, in tiles of 256 x 256,
