@@ -370,7 +370,8 @@ int CountInChart(const Picture& p, const Rgb& c, double* pMeanX = nullptr, unsig
 // highlighted. As root the unit and the stand-in controller (tools/glidrasim)
 // each run in a network namespace of their own on one bridge: the
 // controller registers, authenticates and reports all along, stays
-// connected (without network namespaces the test is skipped).
+// connected and is sent the followed contour (without network namespaces
+// the test is skipped).
 TEST(LakeChartApp, GoToAtTheCursorOnADepthLineFollowsTheContour) {
   const std::string net = "10.238." + std::to_string(getpid() % 250);
   BridgedUnits lan(2, "lk", net);
@@ -507,9 +508,11 @@ TEST(LakeChartApp, GoToAtTheCursorOnADepthLineFollowsTheContour) {
       << app.Output().substr(mark);
   KeepPng(app, "lake_contour_followed.png");
   if (bController) {
-    // The controller was never lost on the way. (The contour is not sent on
-    // to the motor yet: the link's path commands come with its path
-    // exchange.)
+    // The followed contour goes on to the controller as a path to follow
+    // (the follow-path message), and the controller was never lost on the
+    // way.
+    EXPECT_TRUE(WaitFor([&] { return simSaid("glidrasim: message 1C0056,"); }, 30000))
+        << app.Output().substr(mark) << pelvar_test_read(simLog);
     EXPECT_EQ(app.Output().find("controller " + simIp + " lost"), std::string::npos) << app.Output();
   }
   EXPECT_EQ(app.Stop(), 2) << app.Output();
