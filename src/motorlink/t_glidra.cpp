@@ -422,10 +422,6 @@ void vSetupDatabaseItems(void) {
 
 }  // namespace
 
-void T_GLIDRA_vPresetData(void) {
-  log_me("T_GLIDRA_vPresetData: the export is not sent yet");
-  s_bPreloadActive = FALSE;
-}
 
 // The automatic upload (the exchange part of the link).
 void T_GLIDRA_vStartAutoUpload(void) { log_me("T_GLIDRA_vStartAutoUpload: the automatic upload is not built yet"); }
@@ -564,19 +560,8 @@ BOOLEAN T_GLIDRA_bGmsgAuthenticate(MBOX Mbox, GMSG_INFO* pMsgInfo, void*, void*)
 }
 
 
-// The controller's reports keep it alive; what they carry is taken by the
-// status part of the link.
-BOOLEAN T_GLIDRA_bGmsgStatusReport(MBOX, GMSG_INFO* pMsgInfo, void*, void*) {
-  if (pMsgInfo != nullptr && s_bRegistered && pMsgInfo->u32PeerAddress == s_sGlidraAddress.u.Socket.u32Address)
-    s_u32TimeoutCounter = 0;
-  return TRUE;
-}
 
-BOOLEAN T_GLIDRA_bGmsgExtStatus(MBOX Mbox, GMSG_INFO* pMsgInfo, void* pvP1, void* pvP2) {
-  return T_GLIDRA_bGmsgStatusReport(Mbox, pMsgInfo, pvP1, pvP2);
-}
 
-BOOLEAN T_GLIDRA_bGmsgPresetData(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
 
 // Handlers whose work the exchange parts of the link add.
 BOOLEAN T_GLIDRA_bGmsgStoreTrekla(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
@@ -602,10 +587,7 @@ BOOLEAN T_GLIDRA_bGmsgUpdateRoute(MBOX, GMSG_INFO*, void*, void*) { return TRUE;
 BOOLEAN T_GLIDRA_bGmsgRouteAdd(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
 BOOLEAN T_GLIDRA_bGmsgFollowContour(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
 BOOLEAN T_GLIDRA_bGmsgUpdateContour(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgStatusChange(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgOpStatus(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
 BOOLEAN T_GLIDRA_bGmsgNameChange(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgScreenshot(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
 
 // ---- The task -------------------------------------------------------------------------
 

@@ -29,7 +29,9 @@
 #include "nav/t_nav_conf.h"
 #include "nav/t_nav_route.h"
 #include "navdata/t_nav_route.h"
+#include "navdata/t_nav_trekla.h"
 #include "navdata/t_nav_waypoint.h"
+#include "storage/t_mmc.h"
 #include "pelvar_task_test.h"
 #include "system/u_convert.h"
 #include "ui/u_menu.h"
@@ -729,7 +731,7 @@ TEST(GlidraPosting, AHeapFailureInEitherStepPostsNothingAndLeaksNothing) {
   // With the heap back: the two senders nothing else has.
   U_GLIDRA_vStopPinhold();
   U_GLIDRA_vSendCommandNoParam(GL_CMD_RESUME_NAV);
-  for (const std::pair<S32, U32> want : {std::pair<S32, U32>{18, 0}, std::pair<S32, U32>{44, 34}}) {
+  for (const auto& want : {std::pair<S32, U32>{18, 0}, std::pair<S32, U32>{44, 34}}) {
     RTXCMSG* p = L_MBOX_Receive(M_GLIDRA);
     ASSERT_NE(p, nullptr);
     const auto* m = reinterpret_cast<const GLIDRA_DATA_MSG*>(p);
@@ -1225,4 +1227,151 @@ TEST_F(GlidraDispatch, AContourStartsWithItsNameAndTheMotorsUnits) {
   EXPECT_EQ(g_sent[0].id, (U32)GMSG_ID_GLDA_U_FOLLOW_TREKLA);
   EXPECT_EQ(g_sent[0].words[0], 0x10u);
   EXPECT_TRUE(glidra_link::s_bFTCinitiator);
+}
+
+// ---- Status reports, screenshots and the export ---------------------------------------
+
+TEST_F(GlidraDispatch, StatusReportsAreAnsweredWithDepthAndTemperature) {
+  T_GLIDRA_vInit();
+  GMSG_GLIDRA_STATUS st{0, 0, 0, 1, 6, 90};
+  auto answer = [&] {
+    g_sent.clear();
+    EXPECT_TRUE(Deliver(GMSG_ID_GLIDRA_STATUS_REPORT, T_GLIDRA_bGmsgStatusReport, &st, Ip("10.1.2.3"), 44));
+    EXPECT_EQ(g_sent.size(), 1u);
+    return g_sent.empty() ? 0xDEADu : g_sent[0].words[0];
+  };
+  EXPECT_EQ(answer(), 0u) << "answered before a registration";
+  EXPECT_EQ(pelvar_test_s32("GLRP", -1), 0);
+  Register(Ip("10.1.2.3"));
+  EXPECT_EQ(answer(), 0x807F0FFFu);
+  EXPECT_EQ(g_sent[0].id, (U32)GMSG_ID_GLIDRA_STATUS_ACK);
+  EXPECT_EQ(g_sent[0].token, 44u);
+  struct Case {
+    double feet, fahrenheit;
+    U32 word;
+  } cases[] = {{10.4, 71.6, 0x8048000Au}, {5000, 130, 0x807E0FFEu}, {-3, -5, 0x80000000u}};
+  for (const Case& c : cases) {
+    H_DATABASE_bUpdateEverythingFloat(FCID("IDEP"), (float)dConvertToInternal(c.feet, D_DEPTH, U_FEET), P_NORMAL,
+                                      D_DEPTH, nullptr, DB_TIMEOUT_NEVER);
+    H_DATABASE_bUpdateEverythingFloat(FCID("ITMP"), (float)dConvertToInternal(c.fahrenheit, D_TEMPERATURE, U_FAHRENHEIT),
+                                      P_NORMAL, D_TEMPERATURE, nullptr, DB_TIMEOUT_NEVER);
+    EXPECT_EQ(answer(), c.word) << c.feet << " ft " << c.fahrenheit << " F";
+  }
+  EXPECT_EQ(pelvar_test_s32("GLRP", -1), 1);
+}
+
+TEST_F(GlidraDispatch, TheExtendedStatusTakesThePropellerWithoutSendingItBack) {
+  T_GLIDRA_vInit();
+  Register(Ip("10.1.2.3"));
+  Pump();
+  g_sent.clear();
+  std::vector<GMSG_GLIDRA_DBCONFIG> items = {{0x40000002u, 7}, {0x40000001u, 1}};
+  GMSG_GLIDRA_CFGLIST l = CfgList(items);
+  ASSERT_TRUE(Deliver(GMSG_ID_GLIDRA_EXT_STATUS, T_GLIDRA_bGmsgExtStatus, &l, Ip("10.1.2.3")));
+  float f = 0;
+  ASSERT_TRUE(H_DATABASE_bFetchFloat(FCID("GLPT"), &f, nullptr, nullptr));
+  EXPECT_EQ(f, 3.5f);
+  Pump();
+  EXPECT_TRUE(Commands().empty()) << "the motor's own propeller went back to it";
+  ASSERT_EQ(g_sent.size(), 1u);
+  EXPECT_EQ(g_sent[0].id, (U32)GMSG_ID_GLIDRA_EXT_STATUS_ACK);
+  EXPECT_EQ(g_sent[0].token, 0u);
+  EXPECT_EQ(g_sent[0].words, (std::vector<U32>{1, 0x20000001u, 1}));
+}
+
+TEST_F(GlidraDispatch, AStatusChangeIsAnsweredByItsKind) {
+  Connect(true);
+  for (const auto& c : {std::pair<U32, U32>{0x001D0000u, GMSG_ID_GLIDRA_START_UPLOAD_ACK},
+                        std::pair<U32, U32>{0x001C0000u, GMSG_ID_GLIDRA_ACK}}) {
+    g_sent.clear();
+    U32 body = c.first;
+    ASSERT_TRUE(Deliver(GMSG_ID_GLIDRA_STATUS_CHANGE, T_GLIDRA_bGmsgStatusChange, &body, Ip("10.1.2.3"), 12));
+    ASSERT_FALSE(g_sent.empty());
+    EXPECT_EQ(g_sent.back().id, c.second);
+    EXPECT_EQ(g_sent.back().words, (std::vector<U32>{1}));
+    EXPECT_EQ(g_sent.back().token, 12u);
+  }
+}
+
+TEST_F(GlidraDispatch, AScreenshotReachesTheCardTaskOnceWhole) {
+  Connect(true);
+  while (RTXCMSG* p = L_MBOX_Receive(M_MMC)) H_MEMORY_vDumpMail(p);
+  std::vector<U8> file(3000);
+  for (size_t i = 0; i < file.size(); i++) file[i] = static_cast<U8>(i * 7);
+  auto piece = [&](U32 sub, U32 offset, size_t from, size_t n) {
+    GMSG_GLIDRA_SCREENSHOT s{sub, offset, {static_cast<int>(n), n ? file.data() + from : nullptr}};
+    EXPECT_TRUE(Deliver(GMSG_ID_GLIDRA_SCREENSHOT, T_GLIDRA_bGmsgScreenshot, &s, Ip("10.1.2.3")));
+  };
+  auto taken = [] {
+    std::vector<std::vector<U8>> v;
+    while (RTXCMSG* p = L_MBOX_Receive(M_MMC)) {
+      const auto* m = reinterpret_cast<const MSG_GLIDRA_SCREENSHOT*>(p);
+      EXPECT_EQ(m->header.Cmd, CMD_ID_GLIDRA_SCREENSHOT);
+      v.emplace_back(m->pData, m->pData + m->u32Length);
+      H_MEMORY_vFree(m->pData);
+      H_MEMORY_vDumpMail(p);
+    }
+    return v;
+  };
+  piece(0, 3000, 0, 0);
+  piece(1, 0, 0, 2000);
+  piece(1, 2000, 2000, 1000);
+  piece(1, 3000, 0, 10);  // past the length: dropped
+  piece(2, 0, 0, 0);
+  auto shots = taken();
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_EQ(shots[0], file);
+  // A repeated offset: the picture is dropped at its end.
+  piece(0, 3000, 0, 0);
+  piece(1, 0, 0, 2000);
+  piece(1, 0, 0, 1000);
+  piece(2, 0, 0, 0);
+  EXPECT_TRUE(taken().empty());
+  // A length whose block would wrap is refused before anything is asked of the heap.
+  const std::vector<ERC> before = FreeBlocks();
+  piece(0, 0xFFFFF800u, 0, 0);
+  piece(1, 0, 0, 1000);
+  piece(2, 0, 0, 0);
+  EXPECT_TRUE(taken().empty());
+  EXPECT_EQ(FreeBlocks(), before);
+}
+
+TEST_F(GlidraDispatch, AnExportSendsOneItemAnAcknowledgementAndGoesOnPastAMissingOne) {
+  Connect(true);
+  const U16 a = Waypoint("A", 1000, 6000000), b = Waypoint("B", 2000, 6000000);
+  static TREKLA t{};
+  t.tHeader.nCount = 2;
+  t.tHeader.u32DateTime = 77;
+  snprintf(t.tHeader.sName, sizeof t.tHeader.sName, "Path");
+  t.aTrackPoints[0] = POINT{1000, 6000000};
+  t.aTrackPoints[1] = POINT{1100, 6000100};
+  const U16 slot = T_NAV_u16SaveTreklaFromGlidra(&t);
+  ASSERT_NE(slot, 0xFFFF);
+  // Two waypoints (one of them gone in between) and the path.
+  U_GLIDRA_vExportToGlidra(3, List({a, 2990, b}), 1, List({slot}));
+  Pump();
+  EXPECT_EQ(Commands(), (std::vector<U32>{27, 0, 0}));
+  auto stores = [] {
+    std::vector<U32> v;
+    for (const SENT& s : g_sent)
+      if (s.id == (U32)GMSG_ID_GLDA_U_STORE_WAYPOINT || s.id == (U32)GMSG_ID_GLDA_U_STORE_TREKLA) v.push_back(s.id);
+    return v;
+  };
+  g_sent.clear();
+  T_GLIDRA_vStatusChange(28, 0);  // the motor's data erased
+  EXPECT_EQ(stores(), (std::vector<U32>{GMSG_ID_GLDA_U_STORE_WAYPOINT}));
+  g_sent.clear();
+  GMSG_GLDA_U_WAYPOINT ack{};
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_STORE_WP_ACK, T_GLIDRA_bGmsgPresetData, &ack, Ip("10.1.2.3")));
+  EXPECT_EQ(stores(), (std::vector<U32>{GMSG_ID_GLDA_U_STORE_WAYPOINT})) << "the missing one stopped the export";
+  g_sent.clear();
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_STORE_WP_ACK, T_GLIDRA_bGmsgPresetData, &ack, Ip("10.1.2.3")));
+  EXPECT_EQ(stores(), (std::vector<U32>{GMSG_ID_GLDA_U_STORE_TREKLA}));
+  g_sent.clear();
+  GMSG_GLDA_U_TREKLA tack{};
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_STORE_TREKLA_ACK, T_GLIDRA_bGmsgPresetData, &tack, Ip("10.1.2.3")));
+  EXPECT_TRUE(stores().empty());
+  EXPECT_EQ(Note(), "Nav data successfully exported to Glidra.");
+  EXPECT_FALSE(glidra_link::s_bPreloadActive);
+  EXPECT_EQ(glidra_link::s_ptMultiPtData, nullptr);
 }
