@@ -167,7 +167,6 @@ float fFeet(double dFeet) { return static_cast<float>(dConvertToInternal(dFeet, 
 // ---- Least forms of what the status, exchange and recording parts build ----------------
 
 void T_GLIDRA_vPinholdHere(void) { log_me("T_GLIDRA_vPinholdHere: not built yet"); }
-void T_GLIDRA_vMarkPinhold(void) { log_me("T_GLIDRA_vMarkPinhold: not built yet"); }
 void T_GLIDRA_vStartRecord(void) { log_me("T_GLIDRA_vStartRecord: not built yet"); }
 
 // ---- Sends to the controller --------------------------------------------------------------
@@ -423,8 +422,6 @@ void vSetupDatabaseItems(void) {
 }  // namespace
 
 
-// The automatic upload (the exchange part of the link).
-void T_GLIDRA_vStartAutoUpload(void) { log_me("T_GLIDRA_vStartAutoUpload: the automatic upload is not built yet"); }
 
 const GMSG_MAP_INFO s_GLIDRA_MsgMapInfo[] = {
     {GMSG_ID_STATUS, T_GLIDRA_bGmsgStatus, &DT_GMSG_STATUS, nullptr, nullptr},
@@ -571,17 +568,9 @@ BOOLEAN T_GLIDRA_bGmsgFollowTrekla(MBOX, GMSG_INFO*, void*, void*) { return TRUE
 BOOLEAN T_GLIDRA_bGmsgRecordTrekla(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
 BOOLEAN T_GLIDRA_bGmsgUploadTrekla(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
 BOOLEAN T_GLIDRA_bGmsgDeleteTrekla(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgMarkMultiple(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgStoreWaypoint(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
 BOOLEAN T_GLIDRA_bGmsgGoToWaypoint(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgQueryWaypoints(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgGetWaypoints(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
 BOOLEAN T_GLIDRA_bGmsgStartPinhold(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
 BOOLEAN T_GLIDRA_bGmsgGoToPinhold(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgUploadWaypoint(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgGetWaypointData(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgDeleteWaypoint(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgUpdateWaypoint(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
 BOOLEAN T_GLIDRA_bGmsgFollowRoute(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
 BOOLEAN T_GLIDRA_bGmsgUpdateRoute(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
 BOOLEAN T_GLIDRA_bGmsgRouteAdd(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
