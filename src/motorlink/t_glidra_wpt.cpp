@@ -37,12 +37,12 @@ constexpr U32 QUERY_GROWTH = 60;
 constexpr U32 UPLOAD_FIRST_ROOM = 16;
 constexpr U8 HOLD_POINT_ICON = GLIDRA_PINHOLD_ICON;
 
-typedef struct {
+struct GL_WAYPT_ENTRY {
   U16 u16Index;
   U16 u16Bearing;
   U16 u16Distance;
   U16 u16extra;
-} GL_WAYPT_ENTRY;
+};
 static_assert(sizeof(GL_WAYPT_ENTRY) == 8);
 
 struct RMT_QUERY_INFO {
@@ -333,17 +333,17 @@ void T_GLIDRA_vMarkMultiple(void) {
   while (l->nWayptSent < nW) {
     const U16 id = l->paWayptList[l->nWayptSent++];
     GMSG_GLDA_U_WAYPOINT payload{};
-    bool bRecord = false, bSend = false;
+    bool bRecord = false, bGoes = false;
     {
       L_MUTEX_Hold hold(RES_NAV_DATA);
       const WAYPOINT* w = T_NAV_pGetWaypoint(id);
       bRecord = bIsWaypoint(w);
-      bSend = bRecord && T_GLIDRA_bWayptToGmsg(&payload, w);
+      bGoes = bRecord && T_GLIDRA_bWayptToGmsg(&payload, w);
     }
     if (!bRecord) continue;
-    if (bSend) T_GLIDRA_vSendGmsgRequest(GMSG_ID_GLDA_U_MARKFOR_WAYPOINT, &DT_GLDA_U_WAYPOINT, &payload);
+    if (bGoes) T_GLIDRA_vSendGmsgRequest(GMSG_ID_GLDA_U_MARKFOR_WAYPOINT, &DT_GLDA_U_WAYPOINT, &payload);
     T_NAV_bDeleteWaypoint(id, FALSE);
-    if (bSend) return;
+    if (bGoes) return;
   }
   const U16 nT = l->paTrkqList != nullptr ? std::min(l->nTrkqCount, l->nTrkqRoom) : 0;
   while (l->nTrkqSent < nT) {
