@@ -122,8 +122,11 @@ BOOLEAN T_GLIDRA_bGmsgToWaypt(WAYPOINT* pOut, const GMSG_GLDA_U_WAYPOINT* pIn) {
   memset(static_cast<void*>(pOut), 0, sizeof *pOut);
   POSITION pos{pIn->s32coordY / 6000000.0, pIn->s32coordX / 6000000.0};
   if (nv_DegrToMeter(&pos, &pOut->pt) != NV_SUCCESS) return FALSE;
+  // The wire's name has 12 units and no end of its own.
+  U16 auName[GLIDRA_NAME_UNITS + 1] = {};
+  memcpy(auName, pIn->uName, sizeof pIn->uName);
   char acName[WAYPOINT_NAME_SIZE + 1] = {};
-  U_UNICODE_vToVD(acName, pIn->uName, WAYPOINT_NAME_SIZE + 1, static_cast<U32>(nCurrentLanguage()));
+  U_UNICODE_vToVD(acName, auName, WAYPOINT_NAME_SIZE + 1, static_cast<U32>(nCurrentLanguage()));
   memcpy(pOut->sName, acName, WAYPOINT_NAME_SIZE);
   pOut->u8Status = pIn->u8status & 0x3F;
   pOut->u8Icon = pIn->u8icon;
