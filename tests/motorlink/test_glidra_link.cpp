@@ -22,6 +22,7 @@
 #include "motorlink/u_aes.h"
 #include "motorlink/u_glcrypt.h"
 #include "kernel/l_mem.h"
+#include "kernel/l_mutex.h"
 #include "motorlink/t_glidra_link.h"
 #include "motorlink/u_glidra.h"
 #include "nav/nv_mercator.h"
@@ -1554,4 +1555,32 @@ TEST_F(GlidraDispatch, TwentyUploadedWaypointsAreAllListedAndUndone) {
   for (U16 id : ids) EXPECT_EQ(T_NAV_pGetWaypoint(id)->u8Status, WPT_STATUS_FREE) << id;
   EXPECT_EQ(glidra_link::s_ptMultiPtData, nullptr);
   EXPECT_FALSE(glidra_link::s_bUploadActive);
+}
+
+TEST_F(GlidraDispatch, APeersSavedWaypointsAreListedItsTemporariesNot) {
+  Connect(true);
+  POSITION near{50.001, -1.0}, nearer{50.0005, -1.0};
+  WAYPOINT saved{}, temp{};
+  ASSERT_TRUE(NV_bGood(nv_DegrToMeter(&near, &saved.pt)));
+  ASSERT_TRUE(NV_bGood(nv_DegrToMeter(&nearer, &temp.pt)));
+  saved.u8Status = WPT_STATUS_SAVED;
+  temp.u8Status = WPT_STATUS_TEMPORARY;
+  snprintf(saved.sName, sizeof saved.sName, "Peer");
+  snprintf(temp.sName, sizeof temp.sName, "PeerTmp");
+  {
+    L_MUTEX_Hold hold(RES_NAV_DATA);
+    s_Waypoint[1][0] = saved;
+    s_Waypoint[1][1] = temp;
+    s_nMaxUsedWaypointIndex[1] = 2;
+  }
+  GMSG_GLIDRA_QUERY q{2000, 1, 3, (S32)(-1.0 * 6000000.0), (S32)(50.0 * 6000000.0)};
+  ASSERT_TRUE(Deliver(GMSG_ID_GLIDRA_QUERY_WAYPOINTS, T_GLIDRA_bGmsgQueryWaypoints, &q, Ip("10.1.2.3"), 9));  // id above 6
+  ASSERT_FALSE(g_sent.empty());
+  EXPECT_EQ(g_sent.back().words, (std::vector<U32>{1}));
+  {
+    L_MUTEX_Hold hold(RES_NAV_DATA);
+    s_Waypoint[1][0] = WAYPOINT{};
+    s_Waypoint[1][1] = WAYPOINT{};
+    s_nMaxUsedWaypointIndex[1] = 0;
+  }
 }
