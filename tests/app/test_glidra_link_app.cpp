@@ -273,6 +273,51 @@ TEST(GlidraLinkApp, TheMotorIsCommandedKeptInStepAndAnswered) {
     EXPECT_TRUE(bList) << "no settings list of 17 on the wire";
   }
 
+  // The stored waypoint in the manager; "Select Multiple and . . .", "Export
+  // to Glidra" (the last entry), the waypoint marked, Yes: after the motor's
+  // erase report it reaches the motor as a stored waypoint.
+  ASSERT_TRUE(AppNavTabs(app)) << app.Output();
+  ASSERT_TRUE(AppOpenNavManager(app)) << app.Output();
+  EXPECT_TRUE(WaitFor([&] { return AppManagerListShows(app, "GLWPT"); }, 15000));
+  KeepPng(app, "glidra_manager.png");
+  ASSERT_TRUE(AppOpenManagerOptions(app)) << app.Output();
+  ASSERT_TRUE(app.Tap(APP_KEY_DOWN));
+  AppSleep(400);
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  ASSERT_TRUE(WaitFor([&] { return AppShowsInFont(app, "Set Waypoint Icon", std_11x14_font_def_ptr); }, 15000));
+  ASSERT_TRUE(app.Tap(APP_KEY_UP));
+  AppSleep(400);
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  ASSERT_TRUE(WaitFor([&] { return AppShowsInFont(app, "Select upto 16 Treklas and 16 waypoints to store on Glidra.",
+                                                  std_11x14_font_def_ptr); },
+                      15000))
+      << app.Output();
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));  // the waypoint marked
+  AppSleep(700);
+  KeepPng(app, "glidra_export_marked.png");
+  ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+  AppSleep(500);
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  AppSleep(1500);
+  KeepPng(app, "glidra_export_question.png");
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        if (!app.Tap(APP_KEY_RIGHT)) return false;
+        return WaitFor([&] { return simSaid("glidrasim: command 27 0 0"); }, 3000);
+      },
+      30000))
+      << app.Output();
+  EXPECT_TRUE(WaitFor([&] { return simSaid("glidrasim: waypoint GLWPT received (1C004B)"); }, 20000))
+      << pelvar_test_read(simLog);
+  {
+    const std::string now = pelvar_test_read(simLog);
+    EXPECT_LT(now.find("glidrasim: erase reported"), now.find("glidrasim: waypoint GLWPT received"));
+  }
+  for (int i = 0; i < 4; i++) {
+    app.Tap(APP_KEY_EXIT);
+    AppSleep(400);
+  }
+
   // "Accessories" holds "Glidra" with "Glidra Navigation": Off tells the motor
   // that it may no longer navigate.
   ASSERT_TRUE(app.Tap(APP_KEY_MENU));
