@@ -4,11 +4,13 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "common/datadict.h"
 #include "common/db_msg.h"
@@ -199,7 +201,20 @@ const VIEW_PAIR s_aXpressViews[12] = {
     {SONAR_PPI_PLUS_CHART_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
 };
 
+// The express items the link has in the menus: each is added or taken away
+// only when that changes (the menus of an open view are rebuilt on every
+// change, which a cursor moving over the chart would cause each time).
+std::vector<LANG_TEXT> s_aShownXpress;
+bool s_bRecordItemShown = false;
+
 void vRegisterXpress(LANG_TEXT pText, MENU_PRIORITY ePriority, MENU_FUNCTION pfAction, BOOLEAN bRemove) {
+  const auto at = std::find(s_aShownXpress.begin(), s_aShownXpress.end(), pText);
+  const bool bShown = at != s_aShownXpress.end();
+  if (bShown == !bRemove) return;
+  if (bRemove)
+    s_aShownXpress.erase(at);
+  else
+    s_aShownXpress.push_back(pText);
   for (const VIEW_PAIR& v : s_aXpressViews) {
     if (bRemove)
       U_MENU_bUnregisterHotMenuItem(pText, v.view, v.split);
@@ -280,14 +295,19 @@ void T_GLIDRA_vHandleNewData(const MESSAGE_NEW_DATA* p) {
       T_GLIDRA_vRegister_MarkPinhold_Xpress(bRemove);
       break;
     }
-    case FCID_IPFI:
+    case FCID_IPFI: {
+      // "Record Trekla" only with a fix and the permission; the menu changes only when that does.
+      const bool bWanted = v != 0 && bAllowed;
+      if (bWanted == s_bRecordItemShown) break;
+      s_bRecordItemShown = bWanted;
       U_MENU_bUnregisterMainMenuItem(Stop_Recording_Trekla, Startup_Accessories);
-      if (v != 0 && bAllowed)
+      if (bWanted)
         U_MENU_bRegisterMainActionMenu(Record_Trekla, Startup_Accessories, MENU_GLIDRA_RECORD, T_GLIDRA_vStartRecord,
                                        FALSE, M_BASIC);
       else
         U_MENU_bUnregisterMainMenuItem(Record_Trekla, Startup_Accessories);
       break;
+    }
     default:
       break;
   }
@@ -587,7 +607,11 @@ void T_GLIDRA_vSetDefaults(BOOLEAN bForceFactoryDefaults) {
   H_DATABASE_bUpdateEverythingFloat(FCID_SIOC, fFeet(50), prio, D_DISTANCE, nullptr, DB_TIMEOUT_NEVER);
   H_DATABASE_bUpdateEverythingBoolean(FCID_SIAP, FALSE, prio, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
   H_DATABASE_bUpdateEverythingFloat(FCID_SIBT, fFeet(528), prio, D_DISTANCE, nullptr, DB_TIMEOUT_NEVER);
+  // The unit's state as it is now: a reset for the shop demonstration may
+  // come before the notice of the state that asked for it.
+  s_u32SystemState = u32FetchU32(FCID_CCST, s_u32SystemState);
   if (bForceFactoryDefaults && s_u32SystemState != STATE_POINT_OF_SALE_VALUE && !s_bUnitFound) {
+    if (s_bPreviouslyFound) log_me("T_GLIDRA_vSetDefaults: the controller seen before is forgotten");
     H_DATABASE_bUpdateEverythingBoolean(FCID_SIUF, FALSE, P_LINK, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
     if (s_bPreviouslyFound) {
       U_MENU_bUnregisterSubMenuItem(Glidra, Glidra_Navigation);
@@ -601,6 +625,8 @@ void T_GLIDRA_vSetDefaults(BOOLEAN bForceFactoryDefaults) {
 void T_GLIDRA_vInit(void) {
   s_bServiceRegistered = FALSE;
   s_u32RegisteredIP = 0;
+  s_aShownXpress.clear();
+  s_bRecordItemShown = false;
   s_bUnitFound = false;
   s_bRegistered = FALSE;
   s_u32TimeoutCounter = 0;
