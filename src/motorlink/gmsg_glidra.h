@@ -182,6 +182,24 @@ typedef struct tag_GMSG_GLDA_U_NAME_CHANGE {
 } GMSG_GLDA_U_NAME_CHANGE;
 static_assert(sizeof(GMSG_GLDA_U_NAME_CHANGE) == 32);
 
+// One entry of a query's result list (48 bytes).
+typedef struct {
+  U16 uName[GLIDRA_NAME_UNITS];
+  U32 u32UID_L;
+  U32 u32UID_H;
+  U32 u32CreationTime;
+  U32 u32LastUsed;
+  U16 u16Distance;  // feet from the query centre
+  U16 u16Bearing;   // whole degrees from the query centre
+  U16 u16Index;
+  U8 u8Data1;
+  U8 u8Data2;
+} QUERY_LIST_DATA;
+static_assert(sizeof(QUERY_LIST_DATA) == 48 && offsetof(QUERY_LIST_DATA, u16Distance) == 40);
+
+// The statuses of the link's answers.
+enum GLIDRA_ACK_STATUS : U32 { GL_STATUS_ACK_NONE = 0, GL_STATUS_SUCCESS = 1, GL_STATUS_FAIL = 2 };
+
 // The command record (12 bytes), enciphered on the wire.
 typedef struct {
   U32 u32Command;  // GLIDRA_CMD
@@ -205,6 +223,8 @@ extern const G_DATA_TYPE DT_GLDA_U_TREKLA_HDR;
 extern const G_DATA_TYPE DT_GLDA_U_ROUTE;
 extern const G_DATA_TYPE DT_GLDA_U_NAME_CHANGE;
 extern const G_DATA_TYPE DT_GLIDRA_AUTH;
+extern const G_DATA_TYPE DT_GLDA_U_QUERY_DATA;
+extern const G_DATA_TYPE DT_GLDA_U_QUERY_LIST;  // a dynamic array of QUERY_LIST_DATA
 // The plain forms of the two enciphered bodies (the enciphered descriptors
 // DT_GLIDRA_COMMAND and DT_GLDA_U_TREKLA are u_glcrypt's).
 extern const G_DATA_TYPE uDT_GLIDRA_COMMAND;

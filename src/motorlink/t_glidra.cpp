@@ -4,11 +4,13 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "common/datadict.h"
 #include "common/db_msg.h"
@@ -167,7 +169,6 @@ float fFeet(double dFeet) { return static_cast<float>(dConvertToInternal(dFeet, 
 // ---- Least forms of what the status, exchange and recording parts build ----------------
 
 void T_GLIDRA_vPinholdHere(void) { log_me("T_GLIDRA_vPinholdHere: not built yet"); }
-void T_GLIDRA_vMarkPinhold(void) { log_me("T_GLIDRA_vMarkPinhold: not built yet"); }
 void T_GLIDRA_vStartRecord(void) { log_me("T_GLIDRA_vStartRecord: not built yet"); }
 
 // ---- Sends to the controller --------------------------------------------------------------
@@ -200,7 +201,20 @@ const VIEW_PAIR s_aXpressViews[12] = {
     {SONAR_PPI_PLUS_CHART_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
 };
 
+// The express items the link has in the menus: each is added or taken away
+// only when that changes (the menus of an open view are rebuilt on every
+// change, which a cursor moving over the chart would cause each time).
+std::vector<LANG_TEXT> s_aShownXpress;
+bool s_bRecordItemShown = false;
+
 void vRegisterXpress(LANG_TEXT pText, MENU_PRIORITY ePriority, MENU_FUNCTION pfAction, BOOLEAN bRemove) {
+  const auto at = std::find(s_aShownXpress.begin(), s_aShownXpress.end(), pText);
+  const bool bShown = at != s_aShownXpress.end();
+  if (bShown == !bRemove) return;
+  if (bRemove)
+    s_aShownXpress.erase(at);
+  else
+    s_aShownXpress.push_back(pText);
   for (const VIEW_PAIR& v : s_aXpressViews) {
     if (bRemove)
       U_MENU_bUnregisterHotMenuItem(pText, v.view, v.split);
@@ -281,14 +295,19 @@ void T_GLIDRA_vHandleNewData(const MESSAGE_NEW_DATA* p) {
       T_GLIDRA_vRegister_MarkPinhold_Xpress(bRemove);
       break;
     }
-    case FCID_IPFI:
+    case FCID_IPFI: {
+      // "Record Trekla" only with a fix and the permission; the menu changes only when that does.
+      const bool bWanted = v != 0 && bAllowed;
+      if (bWanted == s_bRecordItemShown) break;
+      s_bRecordItemShown = bWanted;
       U_MENU_bUnregisterMainMenuItem(Stop_Recording_Trekla, Startup_Accessories);
-      if (v != 0 && bAllowed)
+      if (bWanted)
         U_MENU_bRegisterMainActionMenu(Record_Trekla, Startup_Accessories, MENU_GLIDRA_RECORD, T_GLIDRA_vStartRecord,
                                        FALSE, M_BASIC);
       else
         U_MENU_bUnregisterMainMenuItem(Record_Trekla, Startup_Accessories);
       break;
+    }
     default:
       break;
   }
@@ -422,13 +441,7 @@ void vSetupDatabaseItems(void) {
 
 }  // namespace
 
-void T_GLIDRA_vPresetData(void) {
-  log_me("T_GLIDRA_vPresetData: the export is not sent yet");
-  s_bPreloadActive = FALSE;
-}
 
-// The automatic upload (the exchange part of the link).
-void T_GLIDRA_vStartAutoUpload(void) { log_me("T_GLIDRA_vStartAutoUpload: the automatic upload is not built yet"); }
 
 const GMSG_MAP_INFO s_GLIDRA_MsgMapInfo[] = {
     {GMSG_ID_STATUS, T_GLIDRA_bGmsgStatus, &DT_GMSG_STATUS, nullptr, nullptr},
@@ -564,19 +577,8 @@ BOOLEAN T_GLIDRA_bGmsgAuthenticate(MBOX Mbox, GMSG_INFO* pMsgInfo, void*, void*)
 }
 
 
-// The controller's reports keep it alive; what they carry is taken by the
-// status part of the link.
-BOOLEAN T_GLIDRA_bGmsgStatusReport(MBOX, GMSG_INFO* pMsgInfo, void*, void*) {
-  if (pMsgInfo != nullptr && s_bRegistered && pMsgInfo->u32PeerAddress == s_sGlidraAddress.u.Socket.u32Address)
-    s_u32TimeoutCounter = 0;
-  return TRUE;
-}
 
-BOOLEAN T_GLIDRA_bGmsgExtStatus(MBOX Mbox, GMSG_INFO* pMsgInfo, void* pvP1, void* pvP2) {
-  return T_GLIDRA_bGmsgStatusReport(Mbox, pMsgInfo, pvP1, pvP2);
-}
 
-BOOLEAN T_GLIDRA_bGmsgPresetData(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
 
 // Handlers whose work the exchange parts of the link add.
 BOOLEAN T_GLIDRA_bGmsgStoreTrekla(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
@@ -586,26 +588,15 @@ BOOLEAN T_GLIDRA_bGmsgFollowTrekla(MBOX, GMSG_INFO*, void*, void*) { return TRUE
 BOOLEAN T_GLIDRA_bGmsgRecordTrekla(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
 BOOLEAN T_GLIDRA_bGmsgUploadTrekla(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
 BOOLEAN T_GLIDRA_bGmsgDeleteTrekla(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgMarkMultiple(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgStoreWaypoint(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
 BOOLEAN T_GLIDRA_bGmsgGoToWaypoint(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgQueryWaypoints(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgGetWaypoints(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
 BOOLEAN T_GLIDRA_bGmsgStartPinhold(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
 BOOLEAN T_GLIDRA_bGmsgGoToPinhold(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgUploadWaypoint(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgGetWaypointData(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgDeleteWaypoint(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgUpdateWaypoint(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
 BOOLEAN T_GLIDRA_bGmsgFollowRoute(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
 BOOLEAN T_GLIDRA_bGmsgUpdateRoute(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
 BOOLEAN T_GLIDRA_bGmsgRouteAdd(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
 BOOLEAN T_GLIDRA_bGmsgFollowContour(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
 BOOLEAN T_GLIDRA_bGmsgUpdateContour(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgStatusChange(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgOpStatus(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
 BOOLEAN T_GLIDRA_bGmsgNameChange(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgScreenshot(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
 
 // ---- The task -------------------------------------------------------------------------
 
@@ -616,7 +607,11 @@ void T_GLIDRA_vSetDefaults(BOOLEAN bForceFactoryDefaults) {
   H_DATABASE_bUpdateEverythingFloat(FCID_SIOC, fFeet(50), prio, D_DISTANCE, nullptr, DB_TIMEOUT_NEVER);
   H_DATABASE_bUpdateEverythingBoolean(FCID_SIAP, FALSE, prio, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
   H_DATABASE_bUpdateEverythingFloat(FCID_SIBT, fFeet(528), prio, D_DISTANCE, nullptr, DB_TIMEOUT_NEVER);
+  // The unit's state as it is now: a reset for the shop demonstration may
+  // come before the notice of the state that asked for it.
+  s_u32SystemState = u32FetchU32(FCID_CCST, s_u32SystemState);
   if (bForceFactoryDefaults && s_u32SystemState != STATE_POINT_OF_SALE_VALUE && !s_bUnitFound) {
+    if (s_bPreviouslyFound) log_me("T_GLIDRA_vSetDefaults: the controller seen before is forgotten");
     H_DATABASE_bUpdateEverythingBoolean(FCID_SIUF, FALSE, P_LINK, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
     if (s_bPreviouslyFound) {
       U_MENU_bUnregisterSubMenuItem(Glidra, Glidra_Navigation);
@@ -630,6 +625,8 @@ void T_GLIDRA_vSetDefaults(BOOLEAN bForceFactoryDefaults) {
 void T_GLIDRA_vInit(void) {
   s_bServiceRegistered = FALSE;
   s_u32RegisteredIP = 0;
+  s_aShownXpress.clear();
+  s_bRecordItemShown = false;
   s_bUnitFound = false;
   s_bRegistered = FALSE;
   s_u32TimeoutCounter = 0;

@@ -78,6 +78,9 @@ BOOLEAN T_GLIDRA_bGmsgAuthenticate(MBOX Mbox, GMSG_INFO* pMsgInfo, void* pvP1, v
 BOOLEAN T_GLIDRA_bGmsgGlidraRegister(MBOX Mbox, GMSG_INFO* pMsgInfo, void* pvP1, void* pvP2);
 BOOLEAN T_GLIDRA_bGmsgStatusReport(MBOX Mbox, GMSG_INFO* pMsgInfo, void* pvP1, void* pvP2);
 BOOLEAN T_GLIDRA_bGmsgExtStatus(MBOX Mbox, GMSG_INFO* pMsgInfo, void* pvP1, void* pvP2);
+// The answer word to a status report: bit 31, the depth in feet (bits 0-11)
+// and the water temperature in degrees Fahrenheit (bits 16-22).
+U32 T_GLIDRA_u32StatusAnswer(void);
 // The motor's command records: acted on, each answered with one ACK of 1.
 BOOLEAN T_GLIDRA_bGmsgCommand(MBOX Mbox, GMSG_INFO* pMsgInfo, void* pvP1, void* pvP2);
 // One command another task posted (the task frees the message afterwards,

@@ -345,10 +345,6 @@ void T_GLIDRA_vUpdateFollowContour(void* pContour, U32 u32Flag) {
          pContour != nullptr ? "given" : "missing");
 }
 
-void T_GLIDRA_vMarkMultiple(void) {
-  log_me("T_GLIDRA_vMarkMultiple: the deletion list is not sent yet");
-  s_bMultiDeleteActive = FALSE;
-}
 
 // ---- Recording ------------------------------------------------------------------------
 

@@ -152,6 +152,13 @@ void T_GLIDRA_vMarkMultiple(void);
 // Record to waypoint payload (position in 1/6,000,000 degree); FALSE when
 // the position does not convert.
 BOOLEAN T_GLIDRA_bWayptToGmsg(GMSG_GLDA_U_WAYPOINT* pOut, const WAYPOINT* pWaypt);
+// Waypoint payload to record (zeroed first); FALSE when the position does
+// not convert.
+BOOLEAN T_GLIDRA_bGmsgToWaypt(WAYPOINT* pOut, const GMSG_GLDA_U_WAYPOINT* pIn);
+// Stores a waypoint the motor sends (its depth the unit's own when new); a
+// waypoint already at the very position counts as stored.
+BOOLEAN T_GLIDRA_bSaveGmsgWaypoint(const GMSG_GLDA_U_WAYPOINT* pIn, BOOLEAN bNewWaypt);
+void T_GLIDRA_vMarkPinhold(void);
 // Stored path to path payload (zeroed by the caller); with bConvertFromMM
 // the points go from Mercator metres to 1/6,000,000 degree, else as they
 // are. The caller frees daPoints.pData (also after FALSE).

@@ -30,6 +30,11 @@
 #include "navdata/t_nav_trekla.h"
 #include "navdata/t_nav_waypoint.h"
 #include "navmanager/t_nav_group.h"
+#include "nav/nv_calc.h"
+#include "nav/nv_mercator.h"
+#include "storage/t_mmc.h"
+#include "system/u_client.h"
+#include "system/u_convert.h"
 #include "system/t_startup_texts.h"
 #include "ui/u_menu.h"
 
@@ -892,4 +897,364 @@ void T_GLIDRA_vSetActiveStr(const char* pacStr) {
   }
   U_UNICODE_vFromVD(m.uName, acName, GLIDRA_NAME_UNITS, static_cast<U32>(nCurrentLanguage()));
   T_GLIDRA_vSendGmsgRequest(GMSG_ID_GLDA_U_NAME_CHANGE, &DT_GLDA_U_NAME_CHANGE, &m);
+}
+
+// ---- Status reports, transfers and the export ------------------------------------------
+
+const char* const Export_Glidra_Success[NUM_LANGUAGES] = UI_TEXT(Export_Glidra_Success);
+
+namespace {
+
+constexpr U32 SCREENSHOT_MAX_BYTES = 4u * 1024 * 1024;
+constexpr U32 SCREENSHOT_SLACK = 2048;
+
+U8 s_u8PropThrust = 0;
+U16 s_u16MotorHeading = 0;
+U8 s_u8NgTrimPosition = 0;
+U32 s_u32PercentStored = 0;
+// The screenshot being received.
+U8* s_pShotBuffer = nullptr;
+U32 s_u32ShotRoom = 0;
+U32 s_u32ShotLength = 0;
+U32 s_u32ShotOffset = 0;
+
+// A value the controller reports, written with the link's subscription
+// lifted so that it does not go back to the controller as a command.
+void vPutFromMotor(FOURCHARID id, DB_DATA_TYPE v, bool bFloat) {
+  H_DATABASE_vUnregisterMailbox(id, M_GLIDRA);
+  if (bFloat)
+    H_DATABASE_bUpdateValueFloat(id, v.fVal, P_LINK);
+  else
+    H_DATABASE_bUpdateValueU32(id, v.u32Val, P_LINK);
+  H_DATABASE_bRegisterForDataWithConditions(id, M_GLIDRA, TRUE, FALSE, FALSE);
+}
+
+// A float item converted to the unit, rounded to a whole number; FALSE when
+// not valid.
+bool bRounded(const char (&id)[5], DATA_TYPE kind, UNIT_TYPE unit, S32* pValue) {
+  float f = 0.0f;
+  BOOLEAN bValid = FALSE;
+  if (!H_DATABASE_bFetchFloat(FCID(id), &f, &bValid, nullptr) || !bValid || !std::isfinite(f)) return false;
+  const double d = dConvertFromInternal(f, kind, unit) + 0.5;
+  *pValue = d <= 0.0 ? 0 : d > 2e9 ? 2000000000 : static_cast<S32>(d);
+  return true;
+}
+
+BOOLEAN bMotorLive(void) { return s_bUnitFound || s_bStartUp ? TRUE : FALSE; }
+
+void vDropShot(void) {
+  H_MEMORY_vFree(s_pShotBuffer);
+  s_pShotBuffer = nullptr;
+  s_u32ShotRoom = s_u32ShotLength = s_u32ShotOffset = 0;
+}
+
+POINT ptFromWire(S32 lat, S32 lon, bool* pbOk) {
+  POSITION pos{lat / 6000000.0, lon / 6000000.0};
+  POINT pt{0, 0};
+  *pbOk = NV_bGood(nv_DegrToMeter(&pos, &pt));
+  return pt;
+}
+
+void vPutHeading(const char (&id)[5], double d) {
+  H_DATABASE_bUpdateEverythingFloat(FCID(id), static_cast<float>(d), P_LINK, D_HEADING, nullptr, DB_TIMEOUT_NEVER);
+}
+void vPutDistanceFt(const char (&id)[5], double dFeet) {
+  H_DATABASE_bUpdateEverythingFloat(FCID(id), static_cast<float>(dConvertToInternal(dFeet, D_DISTANCE, U_FEET)),
+                                    P_LINK, D_DISTANCE, nullptr, DB_TIMEOUT_NEVER);
+}
+
+}  // namespace
+
+U32 T_GLIDRA_u32StatusAnswer(void) {
+  S32 ft = 0, degF = 0;
+  U32 word = 0x80000000u;
+  if (bRounded("IDEP", D_DEPTH, U_FEET, &ft))
+    word |= (static_cast<U32>(ft) & 0xFFFF) >= 4095 ? 4094 : static_cast<U32>(ft) & 0xFFF;
+  else
+    word |= 0xFFF;
+  if (bRounded("ITMP", D_TEMPERATURE, U_FAHRENHEIT, &degF))
+    word |= ((static_cast<U32>(degF) & 0xFFFF) >= 127 ? 126u : static_cast<U32>(degF) & 0x7F) << 16;
+  else
+    word |= 127u << 16;
+  return word;
+}
+
+BOOLEAN T_GLIDRA_bGmsgStatusReport(MBOX Mbox, GMSG_INFO* pMsgInfo, void*, void*) {
+  const auto* st = pMsgInfo != nullptr ? static_cast<const GMSG_GLIDRA_STATUS*>(pMsgInfo->pStructMsg) : nullptr;
+  if (st == nullptr) return TRUE;
+  U32 word = 0;
+  if (bMotorLive()) {
+    vPutFromMotor(FCID("GLRP"), DB_VALUE_BITS32(st->u8PropStatus), false);
+    s_u8PropThrust = st->u8PropThrust;
+    vPutFromMotor(FCID("GLPT"), DB_VALUE_FLOAT(st->u8PropThrust * 0.5f), true);
+    s_u16MotorHeading = st->u16MotorHeading;
+    s_u32TimeoutCounter = 0;
+    word = T_GLIDRA_u32StatusAnswer();
+  }
+  T_GLIDRA_vGmsgReply(Mbox, pMsgInfo, GMSG_ID_GLIDRA_STATUS_ACK, &DT_UNSIGNED32, &word);
+  return TRUE;
+}
+
+BOOLEAN T_GLIDRA_bGmsgExtStatus(MBOX Mbox, GMSG_INFO* pMsgInfo, void*, void*) {
+  const auto* l = pMsgInfo != nullptr ? static_cast<const GMSG_GLIDRA_CFGLIST*>(pMsgInfo->pStructMsg) : nullptr;
+  if (l == nullptr) return TRUE;
+  auto* items = static_cast<GMSG_GLIDRA_DBCONFIG*>(H_MEMORY_pvMallocNoWait(32));
+  U32 n = 0;
+  if (!bMotorLive()) {
+    if (items != nullptr) items[n++] = {0x20000001u, 0};
+  } else {
+    const U32 m = u32Items(l);
+    for (U32 i = 0; i < m; i++) {
+      const GMSG_GLIDRA_DBCONFIG& c = static_cast<const GMSG_GLIDRA_DBCONFIG*>(l->daConfigItems.pData)[i];
+      switch (c.tConfigId) {
+        case 0x40000001u:
+          vPutFromMotor(FCID("GLRP"), DB_VALUE_BITS32((c.u32ConfigValu & 0xFF) != 0 ? 1 : 0), false);
+          break;
+        case 0x40000002u:
+          s_u8PropThrust = static_cast<U8>(c.u32ConfigValu);
+          vPutFromMotor(FCID("GLPT"), DB_VALUE_FLOAT(s_u8PropThrust * 0.5f), true);
+          break;
+        case 0x40000003u:
+          s_u16MotorHeading = static_cast<U16>(c.u32ConfigValu);
+          break;
+        case 0x40000004u:
+          s_u8NgTrimPosition = static_cast<U8>(c.u32ConfigValu);
+          break;
+        default:
+          break;
+      }
+    }
+    if (items != nullptr) {
+      items[n++] = {0x20000001u, 1};
+      S32 v = 0;
+      if (bRounded("IDEP", D_DEPTH, U_FEET, &v)) items[n++] = {0x20000002u, static_cast<U32>(v)};
+      if (bRounded("ITMP", D_TEMPERATURE, U_FAHRENHEIT, &v)) items[n++] = {0x20000003u, static_cast<U32>(v)};
+      if (bRounded("IHDM", D_HEADING, U_DEG_TRUE, &v)) items[n++] = {0x20000004u, static_cast<U32>(v)};
+    }
+  }
+  s_u32TimeoutCounter = 0;
+  GMSG_GLIDRA_CFGLIST answer{0, n, {static_cast<int>(n), n > 0 ? items : nullptr}};
+  // The answer goes to the sender's address with token 0.
+  if (pMsgInfo->pMsgHeader != nullptr) {
+    GMSG_ADDRESS to{};
+    GMSG_vMakeSocketAddress(&to, pMsgInfo->u32PeerAddress, pMsgInfo->pMsgHeader->SrcAddress.u.Socket.u32Port);
+    const U64 token = pMsgInfo->pMsgHeader->u64Token;
+    pMsgInfo->pMsgHeader->u64Token = 0;
+    T_GLIDRA_vGmsgReply(Mbox, pMsgInfo, GMSG_ID_GLIDRA_EXT_STATUS_ACK, &DT_GLIDRA_CFGLIST, &answer);
+    pMsgInfo->pMsgHeader->u64Token = token;
+  }
+  H_MEMORY_vFree(items);
+  return TRUE;
+}
+
+BOOLEAN T_GLIDRA_bGmsgStatusChange(MBOX Mbox, GMSG_INFO* pMsgInfo, void*, void*) {
+  const auto* p = pMsgInfo != nullptr ? static_cast<const U32*>(pMsgInfo->pStructMsg) : nullptr;
+  if (p == nullptr) return TRUE;
+  const U32 status = *p >> 16;
+  T_GLIDRA_vStatusChange(status, *p & 0xFFFF);
+  U32 u32Ok = 1;
+  T_GLIDRA_vGmsgReply(Mbox, pMsgInfo, status == 29 ? GMSG_ID_GLIDRA_START_UPLOAD_ACK : GMSG_ID_GLIDRA_ACK,
+                      &DT_UNSIGNED32, &u32Ok);
+  return TRUE;
+}
+
+BOOLEAN T_GLIDRA_bGmsgOpStatus(MBOX Mbox, GMSG_INFO* pMsgInfo, void*, void*) {
+  const auto* o = pMsgInfo != nullptr ? static_cast<const GMSG_GLIDRA_OPSTATUS*>(pMsgInfo->pStructMsg) : nullptr;
+  if (o != nullptr && (s_bNavigationActive || s_bRecordActive || s_bAutoPilotActive)) {
+    bool bOk = false;
+    const POINT pt = ptFromWire(o->s32Lat, o->s32Lon, &bOk);
+    s_u32PathTraveled = o->u32Distance1 / 10;
+    s_u32Bearing = o->u32Bearing / 10;
+    vPutDistanceFt("IDST", s_u32PathTraveled);
+    switch (o->u32Command) {
+      case GL_CMD_UPDATE_PLAYBACK: {
+        s_u32DistRemaining = o->u32Distance2 / 10;
+        vPutHeading("IBRG", s_u32Bearing);
+        double angle = 0.0;
+        bool bAngle = false;
+        POINT target, current;
+        if (o->bNewTarget != 0) {
+          {
+            std::lock_guard<std::mutex> hold(s_pointLock);
+            s_u16TreklaTargetIndex = static_cast<U16>(o->bNewTarget & 0xFFFF);
+            s_tNavOriginPt = s_tTreklaTargetPt;
+            s_tTreklaTargetPt = pt;
+          }
+          if (!s_bRouteActive) {
+            POINT origin;
+            {
+              std::lock_guard<std::mutex> hold(s_pointLock);
+              origin = s_tNavOriginPt;
+            }
+            if (NV_bGood(nv_RouteAngle(&origin, &pt, &angle))) {
+              bAngle = true;
+              vPutHeading("TRKQ", angle);
+            }
+            T_NAV_vUpdateGlidraOWT(pt, FALSE);
+          }
+        } else {
+          T_GLIDRA_vSetNavPoint(&s_tPathCurrentPt, &pt);
+        }
+        if (s_bFTContourActive) {
+          if (!bAngle) {
+            float trkq = 0.0f;
+            H_DATABASE_bFetchFloat(FCID("TRKQ"), &trkq, nullptr, nullptr);
+            angle = trkq;
+          }
+          {
+            std::lock_guard<std::mutex> hold(s_pointLock);
+            current = s_tPathCurrentPt;
+            target = s_tTreklaTargetPt;
+          }
+          POSITION a{}, b{};
+          double nm = 0.0;
+          if (NV_bGood(nv_MeterToDegr(&current, &a)) && NV_bGood(nv_MeterToDegr(&target, &b)) &&
+              NV_bGood(nv_CalcDistance(&a, &b, s_u32Bearing, &nm))) {
+            const double dist = dConvertToInternal(nm, D_DISTANCE, U_NAUT_MILES);
+            const double diff = std::fmod(angle - s_u32Bearing + 360.0, 360.0);
+            H_DATABASE_bUpdateEverythingFloat(FCID("IXTE"), static_cast<float>(std::sin(diff * M_PI / 180.0) * dist),
+                                              P_LINK, D_DISTANCE, nullptr, DB_TIMEOUT_NEVER);
+          }
+        }
+        break;
+      }
+      case GL_CMD_REVERSE_NAV: {
+        POINT current;
+        {
+          std::lock_guard<std::mutex> hold(s_pointLock);
+          s_u16TreklaTargetIndex = static_cast<U16>(o->bNewTarget & 0xFFFF);
+          s_tTreklaTargetPt = pt;
+          current = s_tPathCurrentPt;
+          s_tNavOriginPt = s_tTreklaStartPt = current;
+        }
+        vPutHeading("IBRG", s_u32Bearing);
+        s_u32DistRemaining = o->u32Distance2 / 10;
+        vPutDistanceFt("IDTG", s_u32DistRemaining);
+        if (!s_bRouteActive) {
+          double angle = 0.0;
+          if (NV_bGood(nv_RouteAngle(&current, &pt, &angle))) vPutHeading("TRKQ", angle);
+          T_NAV_vUpdateGlidraOWT(current, FALSE);
+        }
+        T_GLIDRA_vStatusChange(s_bFTContourActive ? 19 : s_bRouteActive ? 13 : 10, o->bNewTarget & 0xFFFF);
+        break;
+      }
+      case GL_CMD_UPDATE_RECORD:
+        s_u32PercentStored = o->u32Distance2;
+        if (bOk) U_NAV_GLIDRA_vTrkqRecordPoint(&pt);
+        break;
+      case GL_CMD_UPDATE_WAYPOINT:
+      case GL_CMD_UPDATE_AUTOPILOT:
+      case GL_CMD_UPDATE_PINHOLD:
+        vPutHeading("IBRG", s_u32Bearing);
+        break;
+      default:
+        break;
+    }
+  }
+  U32 u32Ok = 1;
+  T_GLIDRA_vGmsgReply(Mbox, pMsgInfo, GMSG_ID_GLIDRA_ACK, &DT_UNSIGNED32, &u32Ok);
+  return TRUE;
+}
+
+BOOLEAN T_GLIDRA_bGmsgScreenshot(MBOX, GMSG_INFO* pMsgInfo, void*, void*) {
+  const auto* s = pMsgInfo != nullptr ? static_cast<const GMSG_GLIDRA_SCREENSHOT*>(pMsgInfo->pStructMsg) : nullptr;
+  if (s == nullptr) return TRUE;
+  switch (s->u32SubCmd) {
+    case 0:
+      vDropShot();
+      // The announced length is the controller's: capped, and its block never wraps.
+      if (s->u32Offset == 0 || s->u32Offset > SCREENSHOT_MAX_BYTES) {
+        log_me("T_GLIDRA_bGmsgScreenshot: a picture of %u bytes refused", s->u32Offset);
+        break;
+      }
+      s_pShotBuffer = static_cast<U8*>(H_MEMORY_pvMallocExternal(s->u32Offset + SCREENSHOT_SLACK));
+      if (s_pShotBuffer == nullptr) {
+        log_me("T_GLIDRA_bGmsgScreenshot: no room for a picture of %u bytes", s->u32Offset);
+        break;
+      }
+      s_u32ShotRoom = s->u32Offset + SCREENSHOT_SLACK;
+      s_u32ShotLength = s->u32Offset;
+      s_u32ShotOffset = 0;
+      break;
+    case 1: {
+      const U32 n = s->daData.nMembers > 0 ? static_cast<U32>(s->daData.nMembers) : 0;
+      if (s_pShotBuffer == nullptr || s->daData.pData == nullptr || n == 0 || s->u32Offset != s_u32ShotOffset ||
+          n > s_u32ShotLength - s_u32ShotOffset || s_u32ShotOffset + n > s_u32ShotRoom) {
+        log_me("T_GLIDRA_bGmsgScreenshot: piece of %u bytes at %u dropped", n, s->u32Offset);
+        break;
+      }
+      memcpy(s_pShotBuffer + s_u32ShotOffset, s->daData.pData, n);
+      s_u32ShotOffset += n;
+      break;
+    }
+    case 2:
+      if (s_pShotBuffer != nullptr && s_u32ShotOffset == s_u32ShotLength) {
+        auto* m = static_cast<MSG_GLIDRA_SCREENSHOT*>(H_MEMORY_pvMallocNoWait(sizeof(MSG_GLIDRA_SCREENSHOT)));
+        if (m != nullptr) {
+          memset(static_cast<void*>(m), 0, sizeof *m);
+          m->header.Cmd = CMD_ID_GLIDRA_SCREENSHOT;
+          m->u32Length = s_u32ShotLength;
+          m->pData = s_pShotBuffer;
+          if (U_CLIENT_bPost(M_MMC, m, 3)) {
+            s_pShotBuffer = nullptr;
+          } else {
+            H_MEMORY_vFree(m);
+          }
+        }
+      } else if (s_pShotBuffer != nullptr) {
+        log_me("T_GLIDRA_bGmsgScreenshot: %u of %u bytes came, the picture is dropped", s_u32ShotOffset,
+               s_u32ShotLength);
+      }
+      vDropShot();
+      break;
+    default:
+      break;
+  }
+  return TRUE;
+}
+
+void T_GLIDRA_vPresetData(void) {
+  GL_MULTIPOINT_DATA* l = s_ptMultiPtData;
+  if (l == nullptr) return;
+  // An item that cannot be sent is passed over at once: the export goes on.
+  while (l->paWayptList != nullptr && l->nWayptSent < std::min(l->nWayptCount, l->nWayptRoom)) {
+    const U16 idx = l->paWayptList[l->nWayptSent++];
+    GMSG_GLDA_U_WAYPOINT payload{};
+    bool bOk = false;
+    {
+      L_MUTEX_Hold hold(RES_NAV_DATA);
+      const WAYPOINT* w = T_NAV_pGetWaypoint(idx);
+      bOk = w != nullptr && w->u8Status >= WPT_STATUS_SAVED && w->u8Status <= WPT_STATUS_MOB &&
+            T_GLIDRA_bWayptToGmsg(&payload, w);
+    }
+    if (bOk) {
+      T_GLIDRA_vSendGmsgRequest(GMSG_ID_GLDA_U_STORE_WAYPOINT, &DT_GLDA_U_WAYPOINT, &payload);
+      return;
+    }
+    log_me("T_GLIDRA_vPresetData: waypoint %u not sent, the export goes on", idx);
+  }
+  while (l->paTrkqList != nullptr && l->nTrkqSent < std::min(l->nTrkqCount, l->nTrkqRoom)) {
+    const U16 idx = l->paTrkqList[l->nTrkqSent++];
+    GMSG_GLDA_U_TREKLA payload{};
+    bool bOk = false;
+    {
+      L_MUTEX_Hold hold(RES_NAV_DATA);
+      const TREKLA* t = T_NAV_pGetTrekla(idx);
+      bOk = t != nullptr && t->tHeader.nCount != 0 && T_GLIDRA_bTreklaToGmsg(&payload, t, TRUE);
+    }
+    if (bOk) T_GLIDRA_vSendGmsgRequest(GMSG_ID_GLDA_U_STORE_TREKLA, &DT_GLDA_U_TREKLA, &payload);
+    H_MEMORY_vFree(payload.daPoints.pData);
+    if (bOk) return;
+    log_me("T_GLIDRA_vPresetData: path %u not sent, the export goes on", idx);
+  }
+  vFreeLists(s_ptMultiPtData);
+  s_ptMultiPtData = nullptr;
+  s_bPreloadActive = FALSE;
+  T_NAV_ALARM_vSetNavUIRawNote(Export_Glidra_Success[nCurrentLanguage()]);
+}
+
+BOOLEAN T_GLIDRA_bGmsgPresetData(MBOX, GMSG_INFO*, void*, void*) {
+  // An acknowledgement of a stored item sends the next one (none while no export runs).
+  if (s_bPreloadActive) T_GLIDRA_vPresetData();
+  return TRUE;
 }

@@ -205,13 +205,17 @@ TEST(GlidraLinkApp, TheMotorIsCommandedKeptInStepAndAnswered) {
   // after 60 seconds.
   const std::string simLog = base + "/glidrasim.txt";
   ASSERT_TRUE(Shell("ip netns exec " + lan.names[1] + " env PELVAR_NETIF=" + lan.interfaces[1] + " " PELVAR_GLIDRASIM
-                    " --seconds 150 --report-seconds 60 --commands 40,53:1,53:0,6,99 > " + simLog +
+                    " --seconds 150 --report-seconds 60 --commands 40,53:1,53:0,6,99 --store-waypoint 50.1,-1.2,GLWPT > " + simLog +
                     " 2>&1 & echo $! > " + simLog + ".pid"));
   auto simSaid = [&](const std::string& text) { return pelvar_test_read(simLog).find(text) != std::string::npos; };
   ASSERT_TRUE(WaitFor([&] { return simSaid("glidrasim: authenticated"); }, 60000)) << pelvar_test_read(simLog);
   ASSERT_TRUE(Logged(app, "controller " + simIp + " connected", 30000)) << app.Output();
   EXPECT_TRUE(WaitFor([&] { return AppOnScreen(app, "Glidra Connected"); }, 15000));
   KeepPng(app, "glidra_connected.png");
+  // The waypoint the motor marked is stored in the unit.
+  const size_t filesBefore = AppWaypointFiles(base).size();
+  EXPECT_TRUE(WaitFor([&] { return simSaid("glidrasim: store ack status 1"); }, 20000)) << pelvar_test_read(simLog);
+  EXPECT_TRUE(WaitFor([&] { return AppWaypointFiles(base).size() > filesBefore; }, 20000));
   // The first connection of this unit: the 17 shared settings.
   EXPECT_TRUE(WaitFor([&] { return simSaid("glidrasim: settings list of 17"); }, 15000)) << pelvar_test_read(simLog);
 
@@ -232,8 +236,7 @@ TEST(GlidraLinkApp, TheMotorIsCommandedKeptInStepAndAnswered) {
   EXPECT_TRUE(WaitFor([&] { return simSaid("glidrasim: command 24 1 0"); }, 15000)) << pelvar_test_read(simLog);
   ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
 
-  // Every command record answered once, with its token (tokens 3 to 7 after
-  // the registration and the authentication).
+  // Every command record answered once, with its token.
   ASSERT_TRUE(WaitFor([&] { return simSaid("command 99 0 sent"); }, 30000)) << pelvar_test_read(simLog);
   ASSERT_TRUE(WaitFor([&] { return simSaid("ack token "); }, 10000));
   const std::string out = pelvar_test_read(simLog);
@@ -244,7 +247,7 @@ TEST(GlidraLinkApp, TheMotorIsCommandedKeptInStepAndAnswered) {
     const size_t tok = l.find(" sent, token ");
     if (at != std::string::npos && tok != std::string::npos) tokens.push_back(std::stoull(l.substr(tok + 13)));
   }
-  ASSERT_EQ(tokens.size(), 5u) << out;
+  ASSERT_EQ(tokens.size(), 5u) << out;  // the five of --commands
   EXPECT_TRUE(WaitFor([&] {
     const std::string now = pelvar_test_read(simLog);
     for (U64 t : tokens)
@@ -268,6 +271,51 @@ TEST(GlidraLinkApp, TheMotorIsCommandedKeptInStepAndAnswered) {
     for (const WIRE_MSG& m : Messages(pelvar_test_read(capture), unitIp))
       if (m.id == 0x1C0045 && m.body.size() >= 12 && m.body[8] == 17) bList = true;
     EXPECT_TRUE(bList) << "no settings list of 17 on the wire";
+  }
+
+  // The stored waypoint in the manager; "Select Multiple and . . .", "Export
+  // to Glidra" (the last entry), the waypoint marked, Yes: after the motor's
+  // erase report it reaches the motor as a stored waypoint.
+  ASSERT_TRUE(AppNavTabs(app)) << app.Output();
+  ASSERT_TRUE(AppOpenNavManager(app)) << app.Output();
+  EXPECT_TRUE(WaitFor([&] { return AppManagerListShows(app, "GLWPT"); }, 15000));
+  KeepPng(app, "glidra_manager.png");
+  ASSERT_TRUE(AppOpenManagerOptions(app)) << app.Output();
+  ASSERT_TRUE(app.Tap(APP_KEY_DOWN));
+  AppSleep(400);
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  ASSERT_TRUE(WaitFor([&] { return AppShowsInFont(app, "Set Waypoint Icon", std_11x14_font_def_ptr); }, 15000));
+  ASSERT_TRUE(app.Tap(APP_KEY_UP));
+  AppSleep(400);
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  ASSERT_TRUE(WaitFor([&] { return AppShowsInFont(app, "Select upto 16 Treklas and 16 waypoints to store on Glidra.",
+                                                  std_11x14_font_def_ptr); },
+                      15000))
+      << app.Output();
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));  // the waypoint marked
+  AppSleep(700);
+  KeepPng(app, "glidra_export_marked.png");
+  ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+  AppSleep(500);
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  AppSleep(1500);
+  KeepPng(app, "glidra_export_question.png");
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        if (!app.Tap(APP_KEY_RIGHT)) return false;
+        return WaitFor([&] { return simSaid("glidrasim: command 27 0 0"); }, 3000);
+      },
+      30000))
+      << app.Output();
+  EXPECT_TRUE(WaitFor([&] { return simSaid("glidrasim: waypoint GLWPT received (1C004B)"); }, 20000))
+      << pelvar_test_read(simLog);
+  {
+    const std::string now = pelvar_test_read(simLog);
+    EXPECT_LT(now.find("glidrasim: erase reported"), now.find("glidrasim: waypoint GLWPT received"));
+  }
+  for (int i = 0; i < 4; i++) {
+    app.Tap(APP_KEY_EXIT);
+    AppSleep(400);
   }
 
   // "Accessories" holds "Glidra" with "Glidra Navigation": Off tells the motor

@@ -22,6 +22,7 @@
 #include "motorlink/u_aes.h"
 #include "motorlink/u_glcrypt.h"
 #include "kernel/l_mem.h"
+#include "kernel/l_mutex.h"
 #include "motorlink/t_glidra_link.h"
 #include "motorlink/u_glidra.h"
 #include "nav/nv_mercator.h"
@@ -29,7 +30,10 @@
 #include "nav/t_nav_conf.h"
 #include "nav/t_nav_route.h"
 #include "navdata/t_nav_route.h"
+#include "navdata/t_nav_trekla.h"
 #include "navdata/t_nav_waypoint.h"
+#include "storage/t_mmc.h"
+#include "common/u_unicode.h"
 #include "pelvar_task_test.h"
 #include "system/u_convert.h"
 #include "ui/u_menu.h"
@@ -345,6 +349,7 @@ struct SENT {
   U16 u16Version;
 };
 std::vector<SENT> g_sent;
+void* g_pPage = nullptr;  // where a page test's sender puts the entries
 
 BOOLEAN Record(MBOX, const GMSG_ADDRESS* pDst, U32 eMsgId, const G_DATA_TYPE* t, void* pData, U64 token) {
   SENT s{eMsgId, pDst->u.Socket.u32Address, pDst->u.Socket.u32Port, token, {}, 0, 0, 0};
@@ -729,7 +734,7 @@ TEST(GlidraPosting, AHeapFailureInEitherStepPostsNothingAndLeaksNothing) {
   // With the heap back: the two senders nothing else has.
   U_GLIDRA_vStopPinhold();
   U_GLIDRA_vSendCommandNoParam(GL_CMD_RESUME_NAV);
-  for (const std::pair<S32, U32> want : {std::pair<S32, U32>{18, 0}, std::pair<S32, U32>{44, 34}}) {
+  for (const auto& want : {std::pair<S32, U32>{18, 0}, std::pair<S32, U32>{44, 34}}) {
     RTXCMSG* p = L_MBOX_Receive(M_GLIDRA);
     ASSERT_NE(p, nullptr);
     const auto* m = reinterpret_cast<const GLIDRA_DATA_MSG*>(p);
@@ -1225,4 +1230,357 @@ TEST_F(GlidraDispatch, AContourStartsWithItsNameAndTheMotorsUnits) {
   EXPECT_EQ(g_sent[0].id, (U32)GMSG_ID_GLDA_U_FOLLOW_TREKLA);
   EXPECT_EQ(g_sent[0].words[0], 0x10u);
   EXPECT_TRUE(glidra_link::s_bFTCinitiator);
+}
+
+// ---- Status reports, screenshots and the export ---------------------------------------
+
+TEST_F(GlidraDispatch, StatusReportsAreAnsweredWithDepthAndTemperature) {
+  T_GLIDRA_vInit();
+  GMSG_GLIDRA_STATUS st{0, 0, 0, 1, 6, 90};
+  auto answer = [&] {
+    g_sent.clear();
+    EXPECT_TRUE(Deliver(GMSG_ID_GLIDRA_STATUS_REPORT, T_GLIDRA_bGmsgStatusReport, &st, Ip("10.1.2.3"), 44));
+    EXPECT_EQ(g_sent.size(), 1u);
+    return g_sent.empty() ? 0xDEADu : g_sent[0].words[0];
+  };
+  EXPECT_EQ(answer(), 0u) << "answered before a registration";
+  EXPECT_EQ(pelvar_test_s32("GLRP", -1), 0);
+  Register(Ip("10.1.2.3"));
+  EXPECT_EQ(answer(), 0x807F0FFFu);
+  EXPECT_EQ(g_sent[0].id, (U32)GMSG_ID_GLIDRA_STATUS_ACK);
+  EXPECT_EQ(g_sent[0].token, 44u);
+  struct Case {
+    double feet, fahrenheit;
+    U32 word;
+  } cases[] = {{10.4, 71.6, 0x8048000Au}, {5000, 130, 0x807E0FFEu}, {-3, -5, 0x80000000u}};
+  for (const Case& c : cases) {
+    H_DATABASE_bUpdateEverythingFloat(FCID("IDEP"), (float)dConvertToInternal(c.feet, D_DEPTH, U_FEET), P_NORMAL,
+                                      D_DEPTH, nullptr, DB_TIMEOUT_NEVER);
+    H_DATABASE_bUpdateEverythingFloat(FCID("ITMP"), (float)dConvertToInternal(c.fahrenheit, D_TEMPERATURE, U_FAHRENHEIT),
+                                      P_NORMAL, D_TEMPERATURE, nullptr, DB_TIMEOUT_NEVER);
+    EXPECT_EQ(answer(), c.word) << c.feet << " ft " << c.fahrenheit << " F";
+  }
+  EXPECT_EQ(pelvar_test_s32("GLRP", -1), 1);
+}
+
+TEST_F(GlidraDispatch, TheExtendedStatusTakesThePropellerWithoutSendingItBack) {
+  T_GLIDRA_vInit();
+  Register(Ip("10.1.2.3"));
+  Pump();
+  g_sent.clear();
+  std::vector<GMSG_GLIDRA_DBCONFIG> items = {{0x40000002u, 7}, {0x40000001u, 1}};
+  GMSG_GLIDRA_CFGLIST l = CfgList(items);
+  ASSERT_TRUE(Deliver(GMSG_ID_GLIDRA_EXT_STATUS, T_GLIDRA_bGmsgExtStatus, &l, Ip("10.1.2.3")));
+  float f = 0;
+  ASSERT_TRUE(H_DATABASE_bFetchFloat(FCID("GLPT"), &f, nullptr, nullptr));
+  EXPECT_EQ(f, 3.5f);
+  Pump();
+  EXPECT_TRUE(Commands().empty()) << "the motor's own propeller went back to it";
+  ASSERT_EQ(g_sent.size(), 1u);
+  EXPECT_EQ(g_sent[0].id, (U32)GMSG_ID_GLIDRA_EXT_STATUS_ACK);
+  EXPECT_EQ(g_sent[0].token, 0u);
+  EXPECT_EQ(g_sent[0].words, (std::vector<U32>{1, 0x20000001u, 1}));
+}
+
+TEST_F(GlidraDispatch, AStatusChangeIsAnsweredByItsKind) {
+  Connect(true);
+  for (const auto& c : {std::pair<U32, U32>{0x001D0000u, GMSG_ID_GLIDRA_START_UPLOAD_ACK},
+                        std::pair<U32, U32>{0x001C0000u, GMSG_ID_GLIDRA_ACK}}) {
+    g_sent.clear();
+    U32 body = c.first;
+    ASSERT_TRUE(Deliver(GMSG_ID_GLIDRA_STATUS_CHANGE, T_GLIDRA_bGmsgStatusChange, &body, Ip("10.1.2.3"), 12));
+    ASSERT_FALSE(g_sent.empty());
+    EXPECT_EQ(g_sent.back().id, c.second);
+    EXPECT_EQ(g_sent.back().words, (std::vector<U32>{1}));
+    EXPECT_EQ(g_sent.back().token, 12u);
+  }
+}
+
+TEST_F(GlidraDispatch, AScreenshotReachesTheCardTaskOnceWhole) {
+  Connect(true);
+  while (RTXCMSG* p = L_MBOX_Receive(M_MMC)) H_MEMORY_vDumpMail(p);
+  std::vector<U8> file(3000);
+  for (size_t i = 0; i < file.size(); i++) file[i] = static_cast<U8>(i * 7);
+  auto piece = [&](U32 sub, U32 offset, size_t from, size_t n) {
+    GMSG_GLIDRA_SCREENSHOT s{sub, offset, {static_cast<int>(n), n ? file.data() + from : nullptr}};
+    EXPECT_TRUE(Deliver(GMSG_ID_GLIDRA_SCREENSHOT, T_GLIDRA_bGmsgScreenshot, &s, Ip("10.1.2.3")));
+  };
+  auto taken = [] {
+    std::vector<std::vector<U8>> v;
+    while (RTXCMSG* p = L_MBOX_Receive(M_MMC)) {
+      const auto* m = reinterpret_cast<const MSG_GLIDRA_SCREENSHOT*>(p);
+      EXPECT_EQ(m->header.Cmd, CMD_ID_GLIDRA_SCREENSHOT);
+      v.emplace_back(m->pData, m->pData + m->u32Length);
+      H_MEMORY_vFree(m->pData);
+      H_MEMORY_vDumpMail(p);
+    }
+    return v;
+  };
+  piece(0, 3000, 0, 0);
+  piece(1, 0, 0, 2000);
+  piece(1, 2000, 2000, 1000);
+  piece(1, 3000, 0, 10);  // past the length: dropped
+  piece(2, 0, 0, 0);
+  auto shots = taken();
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_EQ(shots[0], file);
+  // A repeated offset: the picture is dropped at its end.
+  piece(0, 3000, 0, 0);
+  piece(1, 0, 0, 2000);
+  piece(1, 0, 0, 1000);
+  piece(2, 0, 0, 0);
+  EXPECT_TRUE(taken().empty());
+  // A length whose block would wrap is refused before anything is asked of the heap.
+  const std::vector<ERC> before = FreeBlocks();
+  piece(0, 0xFFFFF800u, 0, 0);
+  piece(1, 0, 0, 1000);
+  piece(2, 0, 0, 0);
+  EXPECT_TRUE(taken().empty());
+  EXPECT_EQ(FreeBlocks(), before);
+}
+
+TEST_F(GlidraDispatch, AnExportSendsOneItemAnAcknowledgementAndGoesOnPastAMissingOne) {
+  Connect(true);
+  const U16 a = Waypoint("A", 1000, 6000000), b = Waypoint("B", 2000, 6000000);
+  static TREKLA t{};
+  t.tHeader.nCount = 2;
+  t.tHeader.u32DateTime = 77;
+  snprintf(t.tHeader.sName, sizeof t.tHeader.sName, "Path");
+  t.aTrackPoints[0] = POINT{1000, 6000000};
+  t.aTrackPoints[1] = POINT{1100, 6000100};
+  const U16 slot = T_NAV_u16SaveTreklaFromGlidra(&t);
+  ASSERT_NE(slot, 0xFFFF);
+  // Two waypoints (one of them gone in between) and the path.
+  U_GLIDRA_vExportToGlidra(3, List({a, 2990, b}), 1, List({slot}));
+  Pump();
+  EXPECT_EQ(Commands(), (std::vector<U32>{27, 0, 0}));
+  auto stores = [] {
+    std::vector<U32> v;
+    for (const SENT& s : g_sent)
+      if (s.id == (U32)GMSG_ID_GLDA_U_STORE_WAYPOINT || s.id == (U32)GMSG_ID_GLDA_U_STORE_TREKLA) v.push_back(s.id);
+    return v;
+  };
+  g_sent.clear();
+  T_GLIDRA_vStatusChange(28, 0);  // the motor's data erased
+  EXPECT_EQ(stores(), (std::vector<U32>{GMSG_ID_GLDA_U_STORE_WAYPOINT}));
+  g_sent.clear();
+  GMSG_GLDA_U_WAYPOINT ack{};
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_STORE_WP_ACK, T_GLIDRA_bGmsgPresetData, &ack, Ip("10.1.2.3")));
+  EXPECT_EQ(stores(), (std::vector<U32>{GMSG_ID_GLDA_U_STORE_WAYPOINT})) << "the missing one stopped the export";
+  g_sent.clear();
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_STORE_WP_ACK, T_GLIDRA_bGmsgPresetData, &ack, Ip("10.1.2.3")));
+  EXPECT_EQ(stores(), (std::vector<U32>{GMSG_ID_GLDA_U_STORE_TREKLA}));
+  g_sent.clear();
+  GMSG_GLDA_U_TREKLA tack{};
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_STORE_TREKLA_ACK, T_GLIDRA_bGmsgPresetData, &tack, Ip("10.1.2.3")));
+  EXPECT_TRUE(stores().empty());
+  EXPECT_EQ(Note(), "Nav data successfully exported to Glidra.");
+  EXPECT_FALSE(glidra_link::s_bPreloadActive);
+  EXPECT_EQ(glidra_link::s_ptMultiPtData, nullptr);
+}
+
+// ---- Waypoint exchange -----------------------------------------------------------------
+
+namespace {
+
+GMSG_GLDA_U_WAYPOINT WirePoint(const char* name, double lat, double lon, U8 status, U8 icon = 4) {
+  GMSG_GLDA_U_WAYPOINT p{};
+  U_UNICODE_vFromVD(p.uName, name, GLIDRA_NAME_UNITS, 0);
+  p.s32coordY = static_cast<S32>(lat * 6000000.0);
+  p.s32coordX = static_cast<S32>(lon * 6000000.0);
+  p.u8status = status;
+  p.u8icon = icon;
+  p.u32DateTime = 1000;
+  return p;
+}
+
+// GeodSolve -i: the distance (metres) and the azimuth from the first point.
+bool Geod(double lat1, double lon1, double lat2, double lon2, double* m, double* az) {
+  std::string out;
+  char cmd[160];
+  snprintf(cmd, sizeof cmd, "echo %.8f %.8f %.8f %.8f | GeodSolve -i", lat1, lon1, lat2, lon2);
+  if (pelvar_test_run(cmd, &out) != 0) return false;
+  double az2 = 0;
+  return sscanf(out.c_str(), "%lf %lf %lf", az, &az2, m) == 3;
+}
+
+}  // namespace
+
+TEST_F(GlidraDispatch, StoredWaypointsAreKeptOnceAndTemporariesStayOutOfGroups) {
+  Connect(true);
+  GMSG_GLDA_U_WAYPOINT a = WirePoint("Rock", 50.5, -1.2, 1);
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_STORE_WAYPOINT, T_GLIDRA_bGmsgStoreWaypoint, &a, Ip("10.1.2.3")));
+  ASSERT_EQ(g_sent.size(), 1u);
+  EXPECT_EQ(g_sent[0].id, (U32)GMSG_ID_GLDA_U_STORE_WP_ACK);
+  EXPECT_EQ(g_sent[0].words[0], (U32)GL_STATUS_SUCCESS);
+  const U16 first = glidra_link::s_u16LastSavedWaypt;
+  ASSERT_NE(first, 0xFFFF);
+  // The same place again: success, nothing new.
+  GMSG_GLDA_U_WAYPOINT again = WirePoint("Rock 2", 50.5, -1.2, 1);
+  g_sent.clear();
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_STORE_WAYPOINT, T_GLIDRA_bGmsgStoreWaypoint, &again, Ip("10.1.2.3")));
+  EXPECT_EQ(g_sent[0].words[0], (U32)GL_STATUS_SUCCESS);
+  EXPECT_EQ(glidra_link::s_u16LastSavedWaypt, first);
+  EXPECT_EQ(glidra_link::s_u16TempWaypt, 0xFFFF) << "a duplicate was created";
+  // Status 0: a temporary waypoint.
+  GMSG_GLDA_U_WAYPOINT t = WirePoint("Temp", 50.6, -1.2, 0);
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_UPLOAD_WAYPT, T_GLIDRA_bGmsgUploadWaypoint, &t, Ip("10.1.2.3")));
+  const U16 temp = glidra_link::s_u16LastSavedWaypt;
+  ASSERT_NE(temp, first);
+  EXPECT_EQ(T_NAV_pGetWaypoint(temp)->u8Status, WPT_STATUS_TEMPORARY);
+  // Beyond 80 degrees: refused.
+  GMSG_GLDA_U_WAYPOINT far = WirePoint("North", 85, 0, 1);
+  g_sent.clear();
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_STORE_WAYPOINT, T_GLIDRA_bGmsgStoreWaypoint, &far, Ip("10.1.2.3")));
+  EXPECT_EQ(g_sent[0].words[0], (U32)GL_STATUS_FAIL);
+}
+
+TEST_F(GlidraDispatch, QueriesSelectSortAndPageWithGeodesicDistances) {
+  Connect(true);
+  const double lat0 = 50.0, lon0 = -1.0;
+  struct P {
+    const char* name;
+    double lat, lon;
+    U8 icon;
+  } pts[] = {{"Delta", 50.010, -1.000, 4}, {"Alpha", 50.000, -1.030, 4}, {"Hold", 50.020, -1.010, 71},
+             {"Charlie", 50.004, -0.990, 4}, {"Far", 50.5, -1.0, 4}};
+  for (const P& p : pts) {
+    GMSG_GLDA_U_WAYPOINT w = WirePoint(p.name, p.lat, p.lon, 1, p.icon);
+    ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_UPLOAD_WAYPT, T_GLIDRA_bGmsgUploadWaypoint, &w, Ip("10.1.2.3")));
+  }
+  auto query = [&](U8 mask, U8 order) {
+    GMSG_GLIDRA_QUERY q{10000, order, mask, (S32)(lon0 * 6000000.0), (S32)(lat0 * 6000000.0)};
+    g_sent.clear();
+    EXPECT_TRUE(Deliver(GMSG_ID_GLIDRA_QUERY_WAYPOINTS, T_GLIDRA_bGmsgQueryWaypoints, &q, Ip("10.1.2.3"), 2));
+    return g_sent.empty() ? 99u : g_sent[0].words[0];
+  };
+  EXPECT_EQ(query(1, 0), 1u);
+  EXPECT_EQ(query(2, 0), 3u);
+  EXPECT_EQ(query(0, 0), 0u);
+  EXPECT_EQ(query(3, 0), 4u);
+  // The pages: the whole result by distance, then a page past the end and a cut one.
+  std::vector<QUERY_LIST_DATA> page;
+  auto fetch = [&](U32 start, U32 n) {
+    U32 body = start << 16 | n;
+    page.clear();
+    T_GLIDRA_vSetSender([](MBOX, const GMSG_ADDRESS*, U32 id, const G_DATA_TYPE*, void* d, U64) -> BOOLEAN {
+      if (id == (U32)GMSG_ID_GLDA_U_WAYPOINT_LIST) {
+        const auto* a = static_cast<const DYNAMIC_ARRAY*>(d);
+        auto* out = static_cast<std::vector<QUERY_LIST_DATA>*>(g_pPage);
+        for (int i = 0; i < a->nMembers; i++) out->push_back(static_cast<const QUERY_LIST_DATA*>(a->pData)[i]);
+      }
+      return TRUE;
+    });
+    g_pPage = &page;
+    EXPECT_TRUE(Deliver(GMSG_ID_GLIDRA_GET_WAYPOINTS, T_GLIDRA_bGmsgGetWaypoints, &body, Ip("10.1.2.3"), 2));
+    T_GLIDRA_vSetSender(Record);
+  };
+  for (U8 order : {0, 4, 1}) {
+    query(3, order);
+    fetch(0, 10);
+    ASSERT_EQ(page.size(), 4u);
+    for (size_t i = 1; i < page.size(); i++) EXPECT_LE(page[i - 1].u16Distance, page[i].u16Distance) << (int)order;
+  }
+  // Distances and bearings against GeographicLib.
+  for (const QUERY_LIST_DATA& e : page) {
+    const WAYPOINT* w = T_NAV_pGetWaypoint(e.u16Index);
+    ASSERT_NE(w, nullptr);
+    POSITION at{};
+    ASSERT_TRUE(NV_bGood(nv_MeterToDegr(&w->pt, &at)));
+    double m = 0, az = 0;
+    if (!Geod(lat0, lon0, at.lat, at.lon, &m, &az)) GTEST_SKIP() << "no GeodSolve";
+    EXPECT_NEAR(e.u16Distance, m / 0.3048, m / 0.3048 * 0.005 + 1) << e.u16Index;
+    const double daz = std::fabs(std::fmod(e.u16Bearing - (az < 0 ? az + 360 : az) + 540.0, 360.0) - 180.0);
+    EXPECT_LE(daz, 1.0) << e.u16Index;
+  }
+  query(3, 2);  // by name
+  fetch(0, 10);
+  ASSERT_EQ(page.size(), 4u);
+  char n0[13] = {}, n3[13] = {};
+  U_UNICODE_vToVD(n0, page[0].uName, 13, 0);
+  U_UNICODE_vToVD(n3, page[3].uName, 13, 0);
+  EXPECT_STREQ(n0, "Alpha");
+  EXPECT_STREQ(n3, "Hold");
+  fetch(9, 5);
+  EXPECT_TRUE(page.empty());
+  fetch(2, 5);
+  EXPECT_EQ(page.size(), 2u);
+}
+
+TEST_F(GlidraDispatch, AnUpdateDuringATemporaryRouteKeepsTheName) {
+  Connect(true);
+  GMSG_GLDA_U_WAYPOINT a = WirePoint("Mark A", 50.5, -1.2, 1);
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_STORE_WAYPOINT, T_GLIDRA_bGmsgStoreWaypoint, &a, Ip("10.1.2.3")));
+  const U16 id = glidra_link::s_u16LastSavedWaypt;
+  glidra_link::s_bNavigationActive = TRUE;
+  glidra_link::s_bRouteIsTemporary = TRUE;
+  GMSG_GLDA_U_WAYPOINT moved = WirePoint("Point", 50.51, -1.21, 1);
+  g_sent.clear();
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_UPDATE_WAYPOINT, T_GLIDRA_bGmsgUpdateWaypoint, &moved, Ip("10.1.2.3")));
+  ASSERT_EQ(g_sent.size(), 1u);
+  EXPECT_EQ(g_sent[0].id, (U32)GMSG_ID_GLDA_UPDATE_WAYPOINT_ACK);
+  EXPECT_EQ(g_sent[0].words[0], (U32)GL_STATUS_SUCCESS);
+  const WAYPOINT* w = T_NAV_pGetWaypoint(id);
+  EXPECT_EQ(std::string(w->sName, strnlen(w->sName, 12)), "Mark A");
+  POSITION at{};
+  ASSERT_TRUE(NV_bGood(nv_MeterToDegr(&w->pt, &at)));
+  EXPECT_NEAR(at.lat, 50.51, 1e-4);
+  // Without navigation: refused.
+  glidra_link::s_bNavigationActive = FALSE;
+  g_sent.clear();
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_UPDATE_WAYPOINT, T_GLIDRA_bGmsgUpdateWaypoint, &moved, Ip("10.1.2.3")));
+  EXPECT_EQ(g_sent[0].words[0], (U32)GL_STATUS_FAIL);
+}
+
+TEST_F(GlidraDispatch, TwentyUploadedWaypointsAreAllListedAndUndone) {
+  Connect(true);
+  T_GLIDRA_vStartAutoUpload();
+  ASSERT_TRUE(glidra_link::s_bUploadActive);
+  EXPECT_EQ(Commands(), (std::vector<U32>{39, 0, 0}));
+  std::vector<U16> ids;
+  for (int i = 0; i < 20; i++) {
+    char name[13];
+    snprintf(name, sizeof name, "U%02d", i);
+    GMSG_GLDA_U_WAYPOINT w = WirePoint(name, 50.0 + i * 0.001, -1.0, 1);
+    ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_UPLOAD_WAYPT, T_GLIDRA_bGmsgUploadWaypoint, &w, Ip("10.1.2.3")));
+    ids.push_back(glidra_link::s_u16LastSavedWaypt);
+  }
+  GL_MULTIPOINT_DATA* l = glidra_link::s_ptMultiPtData;
+  ASSERT_NE(l, nullptr);
+  ASSERT_EQ(l->nWayptSent, 20);
+  for (int i = 0; i < 20; i++) EXPECT_EQ(l->paWayptList[i], ids[(size_t)i]);
+  // One that could not be stored: the end of the upload takes them all back.
+  l->nWayptCount = 1;
+  FromMotor(GL_CMD_STOP_AUTOUPLOAD, 0, 9);
+  for (U16 id : ids) EXPECT_EQ(T_NAV_pGetWaypoint(id)->u8Status, WPT_STATUS_FREE) << id;
+  EXPECT_EQ(glidra_link::s_ptMultiPtData, nullptr);
+  EXPECT_FALSE(glidra_link::s_bUploadActive);
+}
+
+TEST_F(GlidraDispatch, APeersSavedWaypointsAreListedItsTemporariesNot) {
+  Connect(true);
+  POSITION near{50.001, -1.0}, nearer{50.0005, -1.0};
+  WAYPOINT saved{}, temp{};
+  ASSERT_TRUE(NV_bGood(nv_DegrToMeter(&near, &saved.pt)));
+  ASSERT_TRUE(NV_bGood(nv_DegrToMeter(&nearer, &temp.pt)));
+  saved.u8Status = WPT_STATUS_SAVED;
+  temp.u8Status = WPT_STATUS_TEMPORARY;
+  snprintf(saved.sName, sizeof saved.sName, "Peer");
+  snprintf(temp.sName, sizeof temp.sName, "PeerTmp");
+  {
+    L_MUTEX_Hold hold(RES_NAV_DATA);
+    s_Waypoint[1][0] = saved;
+    s_Waypoint[1][1] = temp;
+    s_nMaxUsedWaypointIndex[1] = 2;
+  }
+  GMSG_GLIDRA_QUERY q{2000, 1, 3, (S32)(-1.0 * 6000000.0), (S32)(50.0 * 6000000.0)};
+  ASSERT_TRUE(Deliver(GMSG_ID_GLIDRA_QUERY_WAYPOINTS, T_GLIDRA_bGmsgQueryWaypoints, &q, Ip("10.1.2.3"), 9));  // id above 6
+  ASSERT_FALSE(g_sent.empty());
+  EXPECT_EQ(g_sent.back().words, (std::vector<U32>{1}));
+  {
+    L_MUTEX_Hold hold(RES_NAV_DATA);
+    s_Waypoint[1][0] = WAYPOINT{};
+    s_Waypoint[1][1] = WAYPOINT{};
+    s_nMaxUsedWaypointIndex[1] = 0;
+  }
 }

@@ -16,6 +16,9 @@
 //   --report-seconds, then falls silent;
 // - answers the display's version queries and logs every message it gets,
 //   enciphered commands deciphered with the data key: "command 56 0 0";
+// - stores the waypoint of --store-waypoint in the unit, answers the
+//   unit's erase command with the erase report and takes (acknowledges) the
+//   waypoints the unit exports ("waypoint NAME received");
 // - sends the command records of --commands (command[:parameter], one a
 //   second) and logs the display's acknowledgements ("ack token 7 value 1").
 // Everything it receives is checked (header, sizes); what does not fit is
@@ -63,6 +66,9 @@ struct Options {
   int reportSeconds = 100000;
   // Command records sent after the authentication, one a second: "40,53:1".
   std::vector<std::pair<U32, U32>> commands;
+  // A waypoint the motor marked, stored in the unit after the authentication:
+  // "lat,lon,name".
+  std::string storeWaypoint;
 };
 
 struct Peer {
@@ -101,6 +107,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     else if (a == "--version") o->version = static_cast<U32>(std::strtoul(v, nullptr, 0));
     else if (a == "--seconds") o->seconds = std::atoi(v);
     else if (a == "--report-seconds") o->reportSeconds = std::atoi(v);
+    else if (a == "--store-waypoint") o->storeWaypoint = v;
     else if (a == "--commands") {
       for (const char* c = v; *c != '\0';) {
         char* end = nullptr;
@@ -229,6 +236,24 @@ class Controller {
       Log("glidrasim: status report %u sent", m_reports);
   }
 
+  // The waypoint of --store-waypoint, once.
+  void StoreWaypoint() {
+    if (m_o.storeWaypoint.empty() || m_stored) return;
+    m_stored = true;
+    double lat = 0, lon = 0;
+    char name[13] = {};
+    if (sscanf(m_o.storeWaypoint.c_str(), "%lf,%lf,%12s", &lat, &lon, name) != 3) return;
+    GMSG_GLDA_U_WAYPOINT w{};
+    for (int i = 0; i < 12 && name[i] != 0; i++) w.uName[i] = static_cast<U8>(name[i]);
+    w.s32coordY = static_cast<S32>(lat * 6000000.0);
+    w.s32coordX = static_cast<S32>(lon * 6000000.0);
+    w.u8status = 1;
+    w.u8icon = 4;
+    w.u32DateTime = 1000;
+    if (Send(GMSG_ID_GLDA_U_STORE_WAYPOINT, &DT_GLDA_U_WAYPOINT, &w, ++m_token))
+      Log("glidrasim: waypoint %s stored, token %llu", name, (unsigned long long)m_token);
+  }
+
   // The next command record of --commands, if any is left.
   bool SendCommand() {
     if (m_nextCommand >= m_o.commands.size()) return false;
@@ -339,6 +364,28 @@ class Controller {
           return;
         }
         break;
+      case GMSG_ID_GLDA_U_STORE_WP_ACK:
+        if (body.size() >= 8) {
+          Log("glidrasim: store ack status %u", Le32(body.data() + 4));
+          return;
+        }
+        break;
+      case GMSG_ID_GLDA_U_STORE_WAYPOINT: {
+        // The unit exports a waypoint: kept and acknowledged.
+        void* value = nullptr;
+        int remaining = static_cast<int>(body.size()), size = 0;
+        if (DT_GLDA_U_WAYPOINT.pfDeserialize(&value, body.data(), &remaining, &size, &DT_GLDA_U_WAYPOINT) >= 0 &&
+            value != nullptr) {
+          auto* w = static_cast<GMSG_GLDA_U_WAYPOINT*>(value);
+          char name[13] = {};
+          for (int i = 0; i < 12; i++) name[i] = w->uName[i] < 128 ? static_cast<char>(w->uName[i]) : '?';
+          Log("glidrasim: waypoint %s received (%06X)", name, h.u32MsgId);
+          w->u32commFlags = 1;
+          Send(GMSG_ID_GLDA_U_STORE_WP_ACK, &DT_GLDA_U_WAYPOINT, w, h.u64Token);
+        }
+        if (value != nullptr) DT_GLDA_U_WAYPOINT.pfDeallocate(value, TRUE, &DT_GLDA_U_WAYPOINT);
+        return;
+      }
       case GMSG_ID_GLIDRA_ACK:
         if (body.size() == 4) {
           Log("glidrasim: ack token %llu value %u", (unsigned long long)h.u64Token, Le32(body.data()));
@@ -352,6 +399,12 @@ class Controller {
         if (rc >= 0 && value != nullptr) {
           const auto* c = static_cast<const GMSG_GLIDRA_CMD*>(value);
           Log("glidrasim: command %u %u %u", c->u32Command, c->u32CmdParam1, c->u32CmdParam2);
+          if (c->u32Command == 27) {
+            // The motor's data erased: told as a status change.
+            U32 erased = 28u << 16;
+            Send(GMSG_ID_GLIDRA_STATUS_CHANGE, &DT_UNSIGNED32, &erased, ++m_token);
+            Log("glidrasim: erase reported");
+          }
         } else {
           Log("glidrasim: command of %zu bytes does not decipher", body.size());
         }
@@ -403,6 +456,7 @@ class Controller {
   U64 m_token = 0, m_authToken = 0;
   U32 m_reports = 0;
   size_t m_nextCommand = 0;
+  bool m_stored = false;
   GLCRYPT_AUTH m_request{};
   bool m_registered = false, m_authenticated = false;
 };
@@ -414,7 +468,7 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, &o)) {
     std::fprintf(stderr,
                  "usage: glidrasim [--display a.b.c.d] [--display-port n] [--config file] [--port n] [--version n] [--seconds n] "
-                 "[--report-seconds n] [--commands c[:p],...]\n");
+                 "[--report-seconds n] [--commands c[:p],...] [--store-waypoint lat,lon,name]\n");
     return 1;
   }
   signal(SIGPIPE, SIG_IGN);
@@ -485,6 +539,7 @@ int main(int argc, char** argv) {
       } else if (!c.Authenticated()) {
         c.Authenticate();
       } else if (Clock::now() < reportEnd) {
+        c.StoreWaypoint();
         c.SendCommand();
         c.Report();
       } else if (!silent) {
