@@ -568,19 +568,6 @@ constexpr int MAX_FIELDS = 16;
 constexpr U32 V3_RECORD_VERSION = 30;
 const char* const s_whichSlot[2] = {"\xCE", "\xCC"};
 
-struct V3_BEAM_DATA {
-  S16 s16TransmitFrequency, s16RecieverNumber, s16Bandwidth, s16MinSignalLevel, s16MaxSignalLevel, s16MinDepth,
-      s16MaxDepth, s16NoiseFloor, as16Reserve[6];
-};
-struct V3_TEST_PARAMETERS {
-  U32 u32Version_X10;
-  S16 s16MaxSpeed, s16MinSpeed, s16MaxTransducerTemp, s16MinTransducerTemp, s16MaxPaddleWheelTemp,
-      s16MinPaddleWheelTemp, s16MaxVoltage, s16MinVoltage, s16SatelliteNo, s16MinCNOvalue, s16MaxCNOvalue;
-  U8 u8NumberMMC_Slots, u8NumberSonarBeams;
-  S16 as16Reserve[6];
-  V3_BEAM_DATA aBeamData[8];
-};
-constexpr U32 V3_RECORD_SIZE = 264;
 V3_TEST_PARAMETERS s_testParams;
 S32 sc_ints[MAX_FIELDS];
 U32 s_u32DisplayValue = 0;
@@ -590,8 +577,10 @@ void vPut16(U8* p, S16 v) {
   p[1] = static_cast<U8>(static_cast<U16>(v) >> 8);
 }
 
+}  // namespace
+
 // The record's 264 bytes, little-endian, field by field.
-void vEncodeRecord(const V3_TEST_PARAMETERS& r, U8* p) {
+void U_INLINETEST_vEncodeRecord(const V3_TEST_PARAMETERS& r, U8* p) {
   std::memset(p, 0, V3_RECORD_SIZE);
   for (int i = 0; i < 4; i++) p[i] = static_cast<U8>(r.u32Version_X10 >> (8 * i));
   const S16 head[11] = {r.s16MaxSpeed,           r.s16MinSpeed,  r.s16MaxTransducerTemp, r.s16MinTransducerTemp,
@@ -611,6 +600,8 @@ void vEncodeRecord(const V3_TEST_PARAMETERS& r, U8* p) {
   }
 }
 static_assert(40 + 8 * 28 == V3_RECORD_SIZE);
+
+namespace {
 
 // The integer fields: a field beginning with 'F' is 1, missing ones 0.
 void vScanInts(const char* p) {
@@ -766,7 +757,7 @@ void vClose(char* p, S32 test) {
     if (s_testParams.u32Version_X10 == 0) s_testParams.u32Version_X10 = V3_RECORD_VERSION;
     static SONAR_DATA_BLOCK block;
     std::memset(&block, 0, sizeof block);
-    vEncodeRecord(s_testParams, reinterpret_cast<U8*>(&block));
+    U_INLINETEST_vEncodeRecord(s_testParams, reinterpret_cast<U8*>(&block));
     U_INLINETEST_bWriteSonarData(&block);
     vReply(p, test == 31 ? "#ACK\n\r" : "#NAK\n\r");
   } else {
@@ -906,3 +897,163 @@ BOOLEAN U_INLINETEST_bWriteSonarData(SONAR_DATA_BLOCK* pBlock) {
 }
 
 S32 T_INLINETEST_s32CurrentTest(void) { return s_eCurrentTest; }
+
+// ---- The stored record and its older layouts -------------------------------------------------
+
+namespace {
+
+U32 u32Le(const U8* p) {
+  return static_cast<U32>(p[0]) | (static_cast<U32>(p[1]) << 8) | (static_cast<U32>(p[2]) << 16) |
+         (static_cast<U32>(p[3]) << 24);
+}
+S16 s16Le(const U8* p) { return static_cast<S16>(static_cast<U16>(p[0] | (p[1] << 8))); }
+S16 s16Float(const U8* p) {
+  const U32 u = u32Le(p);
+  float f = 0.0f;
+  std::memcpy(&f, &u, sizeof f);
+  // Truncated towards zero, within the field's range (NaN is 0).
+  if (!(f > -32768.0f)) return f < 0.0f ? -32768 : 0;
+  if (f > 32767.0f) return 32767;
+  return static_cast<S16>(f);
+}
+
+// The fields of a V2 record the current one takes.
+struct V2_FIELDS {
+  U32 u32Beams = 0;
+  U32 au32Freq[8] = {}, au32MinDepth[8] = {}, au32MaxDepth[8] = {}, au32MinPeak[8] = {}, au32MaxPeak[8] = {},
+      au32Noise[8] = {};
+  U8 afloats[8][4] = {};
+  U8 u8MaxCno = 0, u8MinCno = 0, u8Sats = 0, u8Bandwidth = 0;
+};
+
+void vReadV2(const U8* b, V2_FIELDS* v) {
+  v->u32Beams = u32Le(b);
+  for (int i = 0; i < 8; i++) {
+    v->au32Freq[i] = u32Le(b + 8 + 4 + 4 * i);
+    v->au32MinDepth[i] = u32Le(b + 8 + 36 + 4 * i);
+    v->au32MaxDepth[i] = u32Le(b + 8 + 68 + 4 * i);
+    v->au32MinPeak[i] = u32Le(b + 8 + 100 + 4 * i);
+    v->au32MaxPeak[i] = u32Le(b + 8 + 132 + 4 * i);
+    v->au32Noise[i] = u32Le(b + 8 + 164 + 4 * i);
+  }
+  // speed min/max, water min/max, battery min/max, auxiliary water min/max
+  const int at[8] = {396, 400, 404, 408, 420, 424, 464, 468};
+  for (int i = 0; i < 8; i++) std::memcpy(v->afloats[i], b + at[i], 4);
+  v->u8MaxCno = b[448];
+  v->u8MinCno = b[449];
+  v->u8Sats = b[450];
+  v->u8Bandwidth = b[472];
+}
+
+// A V1 record read as V2: its five beams (0 and 1 swapped), its floats.
+void vReadV1(const U8* b, V2_FIELDS* v) {
+  *v = V2_FIELDS{};
+  v->u32Beams = u32Le(b);
+  static const int from[5] = {1, 0, 2, 3, 4};
+  for (int i = 0; i < 5; i++) {
+    const int k = from[i];
+    v->au32Freq[i] = u32Le(b + 8 + 4 + 4 * k);
+    v->au32MinDepth[i] = u32Le(b + 8 + 24 + 4 * k);
+    v->au32MaxDepth[i] = u32Le(b + 8 + 44 + 4 * k);
+    v->au32MinPeak[i] = u32Le(b + 8 + 64 + 4 * k);
+    v->au32MaxPeak[i] = u32Le(b + 8 + 84 + 4 * k);
+    v->au32Noise[i] = u32Le(b + 8 + 104 + 4 * k);
+  }
+  const int at[6] = {252, 256, 260, 264, 276, 280};  // speed, water, battery pairs
+  for (int i = 0; i < 6; i++) std::memcpy(v->afloats[i], b + at[i], 4);
+}
+
+void vToCurrent(const V2_FIELDS& v, V3_TEST_PARAMETERS* r) {
+  *r = V3_TEST_PARAMETERS{};
+  r->u32Version_X10 = 30;
+  r->s16MinSpeed = s16Float(v.afloats[0]);
+  r->s16MaxSpeed = s16Float(v.afloats[1]);
+  r->s16MinTransducerTemp = s16Float(v.afloats[2]);
+  r->s16MaxTransducerTemp = s16Float(v.afloats[3]);
+  r->s16MinVoltage = s16Float(v.afloats[4]);
+  r->s16MaxVoltage = s16Float(v.afloats[5]);
+  r->s16MinPaddleWheelTemp = s16Float(v.afloats[6]);
+  r->s16MaxPaddleWheelTemp = s16Float(v.afloats[7]);
+  r->s16SatelliteNo = v.u8Sats;
+  r->s16MaxCNOvalue = v.u8MaxCno;
+  r->s16MinCNOvalue = v.u8MinCno;
+  r->u8NumberSonarBeams = static_cast<U8>(v.u32Beams);
+  r->u8NumberMMC_Slots = 2;
+  static const S16 receivers[8] = {0, 0, 2, 2, 2, 1, 1, 1};
+  for (int i = 0; i < 8; i++) {
+    V3_BEAM_DATA& d = r->aBeamData[i];
+    d.s16TransmitFrequency = static_cast<S16>(v.au32Freq[i]);
+    d.s16RecieverNumber = receivers[i];
+    d.s16Bandwidth = v.u8Bandwidth;
+    d.s16MinSignalLevel = static_cast<S16>(v.au32MinPeak[i]);
+    d.s16MaxSignalLevel = static_cast<S16>(v.au32MaxPeak[i]);
+    d.s16MinDepth = static_cast<S16>(v.au32MinDepth[i]);
+    d.s16MaxDepth = static_cast<S16>(v.au32MaxDepth[i]);
+    d.s16NoiseFloor = static_cast<S16>(v.au32Noise[i]);
+  }
+}
+
+SONAR_DATA_BLOCK SDBSonar;
+
+}  // namespace
+
+void U_INLINETEST_vDecodeRecord(const U8* p, V3_TEST_PARAMETERS* r) {
+  *r = V3_TEST_PARAMETERS{};
+  r->u32Version_X10 = u32Le(p);
+  S16* head[11] = {&r->s16MaxSpeed,           &r->s16MinSpeed,  &r->s16MaxTransducerTemp, &r->s16MinTransducerTemp,
+                   &r->s16MaxPaddleWheelTemp, &r->s16MinPaddleWheelTemp, &r->s16MaxVoltage, &r->s16MinVoltage,
+                   &r->s16SatelliteNo,        &r->s16MinCNOvalue, &r->s16MaxCNOvalue};
+  for (int i = 0; i < 11; i++) *head[i] = s16Le(p + 4 + 2 * i);
+  r->u8NumberMMC_Slots = p[26];
+  r->u8NumberSonarBeams = p[27];
+  for (int i = 0; i < 6; i++) r->as16Reserve[i] = s16Le(p + 28 + 2 * i);
+  for (int b = 0; b < 8; b++) {
+    V3_BEAM_DATA& d = r->aBeamData[b];
+    S16* f[14] = {&d.s16TransmitFrequency, &d.s16RecieverNumber, &d.s16Bandwidth,   &d.s16MinSignalLevel,
+                  &d.s16MaxSignalLevel,    &d.s16MinDepth,       &d.s16MaxDepth,    &d.s16NoiseFloor,
+                  &d.as16Reserve[0],       &d.as16Reserve[1],    &d.as16Reserve[2], &d.as16Reserve[3],
+                  &d.as16Reserve[4],       &d.as16Reserve[5]};
+    for (int i = 0; i < 14; i++) *f[i] = s16Le(p + 40 + 28 * b + 2 * i);
+  }
+}
+
+void U_INLINETEST_vLoadTestParametersUserTest(V3_TEST_PARAMETERS* pRecord) {
+  if (pRecord == nullptr) return;
+  U32 mbox = 0;
+  const bool bNvram =
+      H_DATABASE_bFetchU32(FCID("TNVR"), &mbox, nullptr, nullptr) && mbox != 0 && mbox <= NUM_MAILBOXES;
+  if (bNvram) {
+    auto* m = static_cast<MSG_READ_SONAR_DATA*>(H_MEMORY_pvMalloc(sizeof(MSG_READ_SONAR_DATA)));
+    *m = MSG_READ_SONAR_DATA{};
+    m->Header.Cmd = CMD_ID_READ_SONAR_DATA;
+    m->pSonarData = &SDBSonar;
+    L_SEMA_SetPending(SEMA_TEST_PARAMS);
+    if (L_MBOX_SendWaitTicks(static_cast<MBOX>(mbox), m, 3, SEMA_TEST_PARAMS, 5000) == lsSUCCESS)
+      H_MEMORY_vFree(m);
+    else
+      log_me("inline test: the NVRAM task did not read the test parameters");
+  }
+  const U8* b = reinterpret_cast<const U8*>(&SDBSonar);
+  // The version is one little-endian word: 30 for the current layout, 9 or
+  // less for the older ones (a V1 or V2 block begins with its beam count).
+  if (u32Le(b) > 9) {
+    U_INLINETEST_vDecodeRecord(b, pRecord);
+    return;
+  }
+  int last = 0;
+  for (int i = static_cast<int>(sizeof SDBSonar) - 1; i >= 0; i--)
+    if (b[i] != 0) {
+      last = i;
+      break;
+    }
+  V2_FIELDS v;
+  if (last > 300)
+    vReadV2(b, &v);
+  else
+    vReadV1(b, &v);
+  vToCurrent(v, pRecord);
+  log_me("inline test: a %s test parameter record converted", last > 300 ? "V2" : "V1");
+  U_INLINETEST_vEncodeRecord(*pRecord, reinterpret_cast<U8*>(&SDBSonar));
+  if (bNvram) U_INLINETEST_bWriteSonarData(&SDBSonar);
+  H_DATABASE_bUpdateEverythingU32(FCID("STTP"), 0x4002CBF7u, 1, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+}

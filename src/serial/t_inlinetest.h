@@ -40,6 +40,28 @@ void T_INLINETEST_vDrawTestLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER p
 void T_INLINETEST_vSetActions(void (*pfPowerOff)(void), void (*pfWipe)(void));
 // Test aid: the test state's flag set without the entry's steps.
 void T_INLINETEST_vMarkInTest(void);
+// The test parameter record (264 bytes, little-endian, the start of the
+// 508-byte sonar data block "sonar.dat").
+struct V3_BEAM_DATA {
+  S16 s16TransmitFrequency, s16RecieverNumber, s16Bandwidth, s16MinSignalLevel, s16MaxSignalLevel, s16MinDepth,
+      s16MaxDepth, s16NoiseFloor, as16Reserve[6];
+};
+struct V3_TEST_PARAMETERS {
+  U32 u32Version_X10;  // 30 for this layout
+  S16 s16MaxSpeed, s16MinSpeed, s16MaxTransducerTemp, s16MinTransducerTemp, s16MaxPaddleWheelTemp,
+      s16MinPaddleWheelTemp, s16MaxVoltage, s16MinVoltage, s16SatelliteNo, s16MinCNOvalue, s16MaxCNOvalue;
+  U8 u8NumberMMC_Slots, u8NumberSonarBeams;
+  S16 as16Reserve[6];
+  V3_BEAM_DATA aBeamData[8];
+};
+constexpr U32 V3_RECORD_SIZE = 264;
+void U_INLINETEST_vEncodeRecord(const V3_TEST_PARAMETERS& r, U8* pu8Bytes);
+void U_INLINETEST_vDecodeRecord(const U8* pu8Bytes, V3_TEST_PARAMETERS* pRecord);
+// Fills the record from the stored sonar data block; a V1 (304 bytes) or
+// V2 (476 bytes) record is converted, stored back as the current one and
+// "STTP" set to the user sequence's tests (0x4002CBF7).
+void U_INLINETEST_vLoadTestParametersUserTest(V3_TEST_PARAMETERS* pRecord);
+
 // 't': runs the test the argument names (a number, then up to 16
 // comma-separated fields) and leaves its reply in the buffer; a test it does
 // not run answers the whole argument.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -381,6 +382,111 @@ TEST_F(InlineRunner, ClosingTestsStoreTheRecord) {
   EXPECT_EQ(T_INLINETEST_s32CurrentTest(), 32);
   stop = true;
   nvram.join();
+}
+
+}  // namespace
+
+namespace {
+
+// A fake NVRAM task: answers a read with the block held, keeps a write.
+class StoredRecord : public InlineTest {
+ protected:
+  void SetUp() override {
+    InlineTest::SetUp();
+    H_DATABASE_bUpdateEverythingU32(FCID("TNVR"), M_NVRAM, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER);
+    m_nvram = std::thread([this] {
+      while (!m_stopNvram) {
+        RTXCMSG* p = L_MBOX_Receive(M_NVRAM);
+        if (p == nullptr) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          continue;
+        }
+        auto* m = reinterpret_cast<MSG_READ_SONAR_DATA*>(p);
+        U8* b = reinterpret_cast<U8*>(m->pSonarData);
+        if (m->Header.Cmd == CMD_ID_READ_SONAR_DATA) std::memcpy(b, block.data(), 508);
+        if (m->Header.Cmd == CMD_ID_WRITE_SONAR_DATA) {
+          std::memcpy(block.data(), b, 508);
+          writes++;
+        }
+        m->bSuccess = TRUE;
+        H_MEMORY_vDumpMail(p);
+      }
+    });
+  }
+  void TearDown() override {
+    m_stopNvram = true;
+    m_nvram.join();
+    InlineTest::TearDown();
+  }
+  static void U32At(std::vector<U8>& b, size_t at, U32 v) {
+    for (int i = 0; i < 4; i++) b[at + i] = static_cast<U8>(v >> (8 * i));
+  }
+  static void FloatAt(std::vector<U8>& b, size_t at, float f) {
+    U32 u = 0;
+    std::memcpy(&u, &f, 4);
+    U32At(b, at, u);
+  }
+  std::vector<U8> block = std::vector<U8>(508, 0);
+  std::atomic<int> writes{0};
+  std::thread m_nvram;
+  std::atomic<bool> m_stopNvram{false};
+};
+
+// V1 (304 bytes, five beams: beams 0 and 1 change places), V2 (476 bytes)
+// and current blocks, as each layout places its fields.
+TEST_F(StoredRecord, OlderLayoutsAreConvertedOnceAndStored) {
+  // V1 with 5 beams: its first word reads 5, an older layout.
+  U32At(block, 0, 5);
+  for (int k = 0; k < 5; k++) {
+    U32At(block, 8 + 4 + 4 * k, 50 + k);     // frequencies
+    U32At(block, 8 + 24 + 4 * k, 2 + k);     // minimum depths
+    U32At(block, 8 + 104 + 4 * k, 70 + k);   // noise floors
+  }
+  FloatAt(block, 252, 1.9f);   // speed minimum
+  FloatAt(block, 256, 20.7f);  // speed maximum
+  FloatAt(block, 276, 10.0f);  // battery minimum
+  FloatAt(block, 280, 15.5f);  // battery maximum
+  block[300] = 7;              // the contrast: the last byte written (a V1 record ends at 300 or below)
+  V3_TEST_PARAMETERS r{};
+  U_INLINETEST_vLoadTestParametersUserTest(&r);
+  EXPECT_EQ(r.u32Version_X10, 30u);
+  EXPECT_EQ(r.u8NumberSonarBeams, 5);
+  EXPECT_EQ(r.u8NumberMMC_Slots, 2);
+  EXPECT_EQ(r.aBeamData[0].s16TransmitFrequency, 51) << "V1 beam 1";
+  EXPECT_EQ(r.aBeamData[1].s16TransmitFrequency, 50) << "V1 beam 0";
+  EXPECT_EQ(r.aBeamData[4].s16NoiseFloor, 74);
+  EXPECT_EQ(r.aBeamData[2].s16MinDepth, 4);
+  EXPECT_EQ(r.aBeamData[6].s16RecieverNumber, 1);
+  EXPECT_EQ(r.s16MinSpeed, 1);
+  EXPECT_EQ(r.s16MaxSpeed, 20);
+  EXPECT_EQ(r.s16MaxVoltage, 15);
+  EXPECT_EQ(writes.load(), 1);
+  EXPECT_EQ(block[0], 30) << "stored as the current layout";
+  EXPECT_EQ(Get("STTP"), 0x4002CBF7u);
+  // Loaded again, it is taken as it is.
+  V3_TEST_PARAMETERS again{};
+  U_INLINETEST_vLoadTestParametersUserTest(&again);
+  EXPECT_EQ(writes.load(), 1) << "converted once";
+  EXPECT_EQ(again.aBeamData[0].s16TransmitFrequency, 51);
+  EXPECT_EQ(again.s16MaxSpeed, 20);
+
+  // V2: eight beams, its own offsets.
+  std::fill(block.begin(), block.end(), 0);
+  U32At(block, 0, 8);
+  for (int k = 0; k < 8; k++) U32At(block, 8 + 4 + 4 * k, 200 + k);
+  FloatAt(block, 404, -2.5f);  // water minimum
+  FloatAt(block, 468, 33.0f);  // auxiliary water maximum
+  block[448] = 45;             // C/N0 maximum
+  block[450] = 4;              // satellites
+  block[472] = 2;              // bandwidth
+  U_INLINETEST_vLoadTestParametersUserTest(&r);
+  EXPECT_EQ(r.aBeamData[7].s16TransmitFrequency, 207);
+  EXPECT_EQ(r.aBeamData[3].s16Bandwidth, 2);
+  EXPECT_EQ(r.s16MinTransducerTemp, -2) << "truncated towards zero";
+  EXPECT_EQ(r.s16MaxPaddleWheelTemp, 33);
+  EXPECT_EQ(r.s16MaxCNOvalue, 45);
+  EXPECT_EQ(r.s16SatelliteNo, 4);
+  EXPECT_EQ(writes.load(), 2);
 }
 
 }  // namespace
