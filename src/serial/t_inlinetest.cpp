@@ -506,8 +506,10 @@ void T_INLINETEST_vHandleRX(void) {
 
 void T_INLINETEST_vHandleMessage(GENERIC_MESSAGE* pMsg) {
   switch (pMsg->Cmd) {
-    case CMD_ID_KEY_CHANGE:
-      // The keypad test's key handling comes with the test runner.
+    case CMD_ID_KEY_CHANGE: {
+      L_MUTEX_Hold hold(RES_INLINETEST);
+      T_INLINETEST_vHandleKeys(reinterpret_cast<const MSG_KEY_CHANGE*>(pMsg));
+    }
       L_SEMA_Signal(SEMA_VIEW_UPDATE);
       break;
     case CMD_ID_RUN_SYSTEM: {
@@ -545,6 +547,9 @@ void T_INLINETEST_vMain(void) {
       T_INLINETEST_vEnterTestState();
     } else if (s == SEMA_QUEUE_RX3) {
       T_INLINETEST_vHandleRX();
+    } else if (s == SEMA_TIMER_SONAR_TEST) {
+      T_INLINETEST_vHandleTimer();
+      L_SEMA_Signal(SEMA_VIEW_UPDATE);
     } else if (s == SEMA_MBOX_INLINETEST) {
       while (RTXCMSG* p = L_MBOX_Receive(M_INLINETEST)) {
         T_INLINETEST_vHandleMessage(reinterpret_cast<GENERIC_MESSAGE*>(p));
@@ -622,6 +627,20 @@ std::string sField(const char* p, int n) {
   if (p == nullptr) return "";
   const char* end = std::strchr(p, ',');
   return end != nullptr ? std::string(p, static_cast<size_t>(end - p)) : std::string(p);
+}
+
+TESTING_KEY s_eCurrentKey = FIRST_KEY;
+S32 s_s32DisplayNextColor = 0;
+S32 s_s32backlightLevelCount = 0;
+U32 s_u32TimerStartMs = 0;
+
+void vStopTimer(void) {
+  if (s_pUpdateTimer != nullptr) L_TIMER_Stop(s_pUpdateTimer);
+}
+
+void vStartTimer(U32 u32Ms, U32 u32RecurMs) {
+  s_u32TimerStartMs = u32Ms;
+  if (s_pUpdateTimer != nullptr) L_TIMER_Start(s_pUpdateTimer, u32Ms, u32RecurMs, SEMA_TIMER_SONAR_TEST);
 }
 
 void vSetPassed(S32 test) {
@@ -772,18 +791,56 @@ void vClose(char* p, S32 test) {
 BOOLEAN T_INLINETEST_bRunTest(char* p) {
   const S32 test = static_cast<S32>(std::strtol(p, nullptr, 10));
   switch (test) {
-    case 8: case 9: case 10: case 12: case 13: case 14: case 15: case 16: case 17: case 18: case 20: case 31:
-    case 32:
+    case 1: case 2: case 3: case 5: case 6: case 8: case 9: case 10: case 12: case 13: case 14: case 15: case 16:
+    case 17: case 18: case 20: case 31: case 32:
       break;
     default:
       // Not run (yet): the whole argument is the answer.
-      if (test >= 1 && test <= 7) log_me("inline test: test %d not run", static_cast<int>(test));
+      if (test == 7 || test == 21) log_me("inline test: sonar test %d not run", static_cast<int>(test));
       return TRUE;
   }
   vScanInts(p);
   const std::string arg(p);
   s_eTestResult = PENDING;
   switch (test) {
+    case 1: {
+      vStopTimer();
+      vCurrent(test);
+      {
+        L_MUTEX_Hold hold(RES_INLINETEST);
+        s_eCurrentKey = FIRST_KEY;
+      }
+      const S32 t = sc_ints[1] != 0 ? (sc_ints[1] / 10) * 10 : 2000;
+      vStartTimer(static_cast<U32>(t), 0);
+      L_SEMA_Signal(SEMA_VIEW_UPDATE);
+      p[0] = '\0';
+      break;
+    }
+    case 2:
+      vCurrent(test);
+      vStopTimer();
+      s_s32DisplayNextColor = sc_ints[1] != 0 ? 0 : 5;
+      vStartTimer(500, 500);
+      L_SEMA_Signal(SEMA_VIEW_UPDATE);
+      p[0] = '\0';
+      break;
+    case 3:
+      L_SEMA_Signal(SEMA_VIEW_UPDATE);
+      p[0] = '\0';
+      break;
+    case 5:
+      vStopTimer();
+      vCurrent(test);
+      s_s32backlightLevelCount = sc_ints[1] != 0 ? 3 : 0;
+      vStartTimer(500, 500);
+      if (char* comma = std::strchr(p, ',')) *comma = '\0';  // the reply: the test number
+      break;
+    case 6:
+      vStopTimer();
+      vCurrent(test);
+      vStartTimer(500, 500);
+      if (char* comma = std::strchr(p, ',')) *comma = '\0';
+      break;
     case 8:
       s_testParams.s16MaxSpeed = static_cast<S16>(sc_ints[1]);
       s_testParams.s16MinSpeed = static_cast<S16>(sc_ints[2]);
@@ -1057,3 +1114,96 @@ void U_INLINETEST_vLoadTestParametersUserTest(V3_TEST_PARAMETERS* pRecord) {
   if (bNvram) U_INLINETEST_bWriteSonarData(&SDBSonar);
   H_DATABASE_bUpdateEverythingU32(FCID("STTP"), 0x4002CBF7u, 1, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
 }
+
+// ---- Key and timer events of the tests -------------------------------------------------------
+
+void T_INLINETEST_vHandleKeys(const MSG_KEY_CHANGE* pKey) {
+  if (pKey == nullptr) return;
+  const bool bPress = pKey->state == KEY_DOWN;
+  const bool bMenu = bPress && pKey->key == 0x4, bExit = bPress && pKey->key == 0x8;
+  const bool bStation = s_eTestControl == PC_DRIVEN_TEST;
+  const auto pass = [](S32 test) {
+    vSetPassed(test);
+    s_eCurrentTest = WAITING_FOR_TEST;
+    T_INLINETEST_vSendString("Pass");
+    L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
+  };
+  switch (s_eCurrentTest) {
+    case 1:
+      H_INLINETEST_vHandleKeypadTest(pKey, &s_eCurrentKey, s_strLastKeyAction, s_strPrevKeyAction);
+      if (s_eCurrentKey > LAST_KEY) {
+        s_strLastKeyAction[0] = s_strPrevKeyAction[0] = '\0';
+        if (bStation) {
+          vSetPassed(1);
+          s_eCurrentTest = WAITING_FOR_TEST;
+          T_INLINETEST_vSendString("Pass");
+        } else {
+          s_eCurrentTest = 2;
+        }
+      }
+      break;
+    case 2:
+    case 5:
+    case 6: {
+      const S32 test = s_eCurrentTest;
+      const bool bReady = test == 2 ? s_s32DisplayNextColor > 4 : (test == 5 ? s_s32backlightLevelCount <= 0 : true);
+      if (bMenu && bReady) {
+        if (bStation) {
+          pass(test);
+        } else {
+          s_eCurrentTest = test + 1;
+          L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
+        }
+      } else if (bExit) {
+        s_eCurrentTest = WAITING_FOR_TEST;
+        T_INLINETEST_vSendString("Fail");
+        L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
+      } else if (bPress) {
+        L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+      }
+      break;
+    }
+    case 21:
+      if (bMenu || bExit) {
+        s_eCurrentTest = WAITING_FOR_TEST;
+        T_INLINETEST_vSendString(bMenu ? "Pass\n\r" : "Fail\n\r");
+        L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
+      } else if (bPress) {
+        L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+      }
+      break;
+    case 7:
+      if (bPress) L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+      break;
+    default:
+      if (bMenu && bStation) {
+        L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+      } else if (bMenu) {
+        s_eCurrentTest++;
+        L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
+      }
+      break;
+  }
+}
+
+void T_INLINETEST_vHandleTimer(void) {
+  switch (s_eCurrentTest) {
+    case 1:
+      T_INLINETEST_vSendString("Fail--Timeout occured");
+      break;
+    case 2:
+      s_s32DisplayNextColor++;
+      break;
+    case 5:
+      H_INLINETEST_eTestBackLight();
+      s_s32backlightLevelCount--;
+      break;
+    case 6:
+      L_SEMA_Signal(SEMA_FISH_ALARM_LARGE);
+      break;
+    default:
+      break;
+  }
+}
+
+U32 T_INLINETEST_u32TimerStartMs(void) { return s_u32TimerStartMs; }

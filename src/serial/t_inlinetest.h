@@ -12,6 +12,7 @@
 #include "common/nvr_msg.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_types.h"
+#include "ui/u_keyboard.h"
 
 void T_INLINETEST_vMain(void);
 // Start of the task: status text, "TTST", the '?' lock on channel 3, the
@@ -66,6 +67,12 @@ void U_INLINETEST_vLoadTestParametersUserTest(V3_TEST_PARAMETERS* pRecord);
 // comma-separated fields) and leaves its reply in the buffer; a test it does
 // not run answers the whole argument.
 BOOLEAN T_INLINETEST_bRunTest(char* pBuffer);
+// A key event of the test in progress (resource 37 held by the caller).
+void T_INLINETEST_vHandleKeys(const MSG_KEY_CHANGE* pKey);
+// The test timer's event for the test in progress.
+void T_INLINETEST_vHandleTimer(void);
+// Test aid: the first period the test timer was last started with (ms).
+U32 T_INLINETEST_u32TimerStartMs(void);
 // The test in progress (0 while none runs).
 S32 T_INLINETEST_s32CurrentTest(void);
 // Has the NVRAM task store the 508-byte sonar data block ("sonar.dat");

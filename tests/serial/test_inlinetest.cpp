@@ -490,3 +490,68 @@ TEST_F(StoredRecord, OlderLayoutsAreConvertedOnceAndStored) {
 }
 
 }  // namespace
+
+namespace {
+
+MSG_KEY_CHANGE Key(U32 key, KEY_STATE state, CURSOR_POSITION cursor = CURSOR_UP) {
+  MSG_KEY_CHANGE m{};
+  m.key = key;
+  m.state = state;
+  m.cursor = cursor;
+  return m;
+}
+
+// Tests the operator completes on the unit: their time-outs, the timer's
+// steps and the keys that pass or fail them.
+TEST_F(InlineRunner, OperatorTestsKeysAndTimer) {
+  EXPECT_EQ(Say("#t1\r"), "");
+  EXPECT_EQ(T_INLINETEST_u32TimerStartMs(), 2000u);
+  EXPECT_EQ(Say("#t1,2345\r"), "");
+  EXPECT_EQ(T_INLINETEST_u32TimerStartMs(), 2340u);
+  // The keypad: every key pressed and released in turn passes it.
+  static const U32 keys[12] = {0x2, 0x4, 0x8, 0x800, 0x1000, 0x2000, 0x1, 0x100, 0x80, 0x200, 0x40, 0x20};
+  for (U32 k : keys) {
+    const MSG_KEY_CHANGE down = Key(k, KEY_DOWN), up = Key(k, KEY_UP);
+    T_INLINETEST_vHandleKeys(&down);
+    T_INLINETEST_vHandleKeys(&up);
+  }
+  for (CURSOR_POSITION c : {CURSOR_NORTH, CURSOR_SOUTH, CURSOR_EAST, CURSOR_WEST}) {
+    const MSG_KEY_CHANGE down = Key(0x10, KEY_DOWN, c), up = Key(0x10, KEY_UP, CURSOR_UP);
+    T_INLINETEST_vHandleKeys(&down);
+    T_INLINETEST_vHandleKeys(&up);
+  }
+  EXPECT_EQ(Say(""), "Pass");
+  EXPECT_EQ(T_INLINETEST_s32CurrentTest(), 0);
+  EXPECT_EQ(Get("STTP") & 1u, 1u);
+  T_INLINETEST_vHandleTimer();
+  EXPECT_EQ(Say(""), "") << "a late time-out with no test running does nothing";
+
+  // The display with the cycle flag 'F': MENU passes only after five colours.
+  L_SEMA_SetPending(SEMA_KEYCLICK_BAD);
+  EXPECT_EQ(Say("#t2,F\r"), "");
+  const MSG_KEY_CHANGE menu = Key(0x4, KEY_DOWN), exitKey = Key(0x8, KEY_DOWN);
+  T_INLINETEST_vHandleKeys(&menu);
+  EXPECT_EQ(L_SEMA_GetWaitingTaskID(SEMA_KEYCLICK_BAD), -lsSEMA_DONE) << "too early";
+  for (int i = 0; i < 5; i++) T_INLINETEST_vHandleTimer();
+  T_INLINETEST_vHandleKeys(&menu);
+  EXPECT_EQ(Say(""), "Pass");
+  EXPECT_EQ(Get("STTP") & 2u, 2u);
+
+  // The backlight answers its number and steps three times before MENU passes;
+  // EXIT fails the buzzer.
+  EXPECT_EQ(Say("#t5,1\r"), "5");
+  for (int i = 0; i < 3; i++) T_INLINETEST_vHandleTimer();
+  T_INLINETEST_vHandleKeys(&menu);
+  EXPECT_EQ(Say(""), "Pass");
+  EXPECT_EQ(Say("#t6\r"), "6");
+  T_INLINETEST_vHandleKeys(&exitKey);
+  EXPECT_EQ(Say(""), "Fail");
+
+  // MENU in the contrast test is a bad click under station control.
+  EXPECT_EQ(Say("#t3\r"), "");
+  L_SEMA_SetPending(SEMA_KEYCLICK_BAD);
+  T_INLINETEST_vHandleKeys(&menu);
+  EXPECT_EQ(L_SEMA_GetWaitingTaskID(SEMA_KEYCLICK_BAD), -lsSEMA_DONE);
+}
+
+}  // namespace
