@@ -633,6 +633,7 @@ TESTING_KEY s_eCurrentKey = FIRST_KEY;
 S32 s_s32DisplayNextColor = 0;
 S32 s_s32backlightLevelCount = 0;
 U32 s_u32TimerStartMs = 0;
+U64 s_u64PollCapMs = ~0ull;  // the fuzz target's cap of the measuring tests' time-outs
 
 void vStopTimer(void) {
   if (s_pUpdateTimer != nullptr) L_TIMER_Stop(s_pUpdateTimer);
@@ -661,7 +662,9 @@ TEST_RESULT ePoll(S32 s32TimeOut, CHECK check) {
   const S16 t = static_cast<S16>(s32TimeOut & 0xFFFF);
   TEST_RESULT e = check();
   if (t == 0) return e;
-  const U64 end = L_CLOCK_qwGetTimeInMillis() + static_cast<U64>((t / 10) * 10);
+  U64 ms = static_cast<U64>((t / 10) * 10);
+  if (ms > s_u64PollCapMs) ms = s_u64PollCapMs;
+  const U64 end = L_CLOCK_qwGetTimeInMillis() + ms;
   while (e != PASS && L_CLOCK_qwGetTimeInMillis() < end) e = check();
   return e;
 }
@@ -1207,3 +1210,5 @@ void T_INLINETEST_vHandleTimer(void) {
 }
 
 U32 T_INLINETEST_u32TimerStartMs(void) { return s_u32TimerStartMs; }
+
+void T_INLINETEST_vTestCapPolls(U32 u32Ms) { s_u64PollCapMs = u32Ms; }

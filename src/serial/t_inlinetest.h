@@ -73,6 +73,8 @@ void T_INLINETEST_vHandleKeys(const MSG_KEY_CHANGE* pKey);
 void T_INLINETEST_vHandleTimer(void);
 // Test aid: the first period the test timer was last started with (ms).
 U32 T_INLINETEST_u32TimerStartMs(void);
+// Test aid (the fuzz target): the measuring tests poll at most this long.
+void T_INLINETEST_vTestCapPolls(U32 u32Ms);
 // The test in progress (0 while none runs).
 S32 T_INLINETEST_s32CurrentTest(void);
 // Has the NVRAM task store the 508-byte sonar data block ("sonar.dat");
