@@ -4,7 +4,11 @@
 // what the unit sends the internal GPS receiver on ttyO1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
+#include <memory>
+#include <thread>
 #include <string>
 
 #include "app_support.h"
@@ -34,7 +38,8 @@ TEST(InlineTestApp, TheStationTakesTheUnitIntoTheTestState) {
   AppSerialLine uart2(base + "/board/dev/ttyO2", base + "/peer2");
   AppSerialLine uart3(base + "/board/dev/ttyO3", base + "/peer3");
   for (AppSerialLine* l : {&uart0, &uart1, &uart2, &uart3}) ASSERT_TRUE(l->Open(10000));
-  AppProcess app(base, "fake_transducer nodisclaimer splash_ms 1000");
+  auto unit = std::make_unique<AppProcess>(base, "fake_transducer nodisclaimer splash_ms 1000");
+  AppProcess& app = *unit;
   // The station starts once the card task has looked at its slots (busy
   // with them, it would answer the shutdown late).
   ASSERT_TRUE(Logged(app, "card 1: ", 30000)) << app.Output();
@@ -76,4 +81,46 @@ TEST(InlineTestApp, TheStationTakesTheUnitIntoTheTestState) {
   EXPECT_NE(out.find("Class x06 (CFG) ID x41, len: 0x0"), std::string::npos) << out;
   EXPECT_NE(out.find("Class x0a (MON) ID x0d, len: 0x0"), std::string::npos) << out;
   EXPECT_NE(out.find("Class x06 (CFG) ID x41, len: 0xc"), std::string::npos) << out;
+
+  // Ports 2 and 0 looped back on themselves: the external NMEA test passes.
+  std::atomic<bool> stop{false};
+  std::thread loop([&] {
+    size_t done0 = uart0.Read().size(), done2 = uart2.Read().size();
+    while (!stop) {
+      const std::string in0 = uart0.Read(), in2 = uart2.Read();
+      if (in0.size() > done0) uart0.Write(in0.substr(done0));
+      if (in2.size() > done2) uart2.Write(in2.substr(done2));
+      done0 = in0.size();
+      done2 = in2.size();
+      AppSleep(5);
+    }
+  });
+  EXPECT_NE(Ask(uart3, "#t18\r", "\n\n\r").find("External NMEA Test Pass %TEST PASSED\n\n\r"), std::string::npos);
+  stop = true;
+  loop.join();
+
+  // The closing test: "STTP" gets bit 30 and the parameter record is stored
+  // at the start of "sonar.dat".
+  EXPECT_NE(Ask(uart3, "#t31\r", "#ACK\n\r").find("#ACK\n\r"), std::string::npos);
+  EXPECT_TRUE(WaitFor([&] { return pelvar_test_read(base + "/sonar.dat").size() == 508; }, 10000));
+  const std::string sonar = pelvar_test_read(base + "/sonar.dat");
+  ASSERT_EQ(sonar.size(), 508u);
+  EXPECT_EQ(static_cast<U8>(sonar[0]), 30) << "the record's version";
+  EXPECT_EQ(std::count(sonar.begin() + 264, sonar.end(), '\0'), 508 - 264);
+  EXPECT_NE(Ask(uart3, "#rSTTP\r", "\n\r").find("1073741824\n\r"), std::string::npos);
+
+  // Kept over a restart.
+  unit->Stop();
+  unit = std::make_unique<AppProcess>(base, "fake_transducer nodisclaimer splash_ms 1000");
+  ASSERT_TRUE(Logged(*unit, "card 1: ", 30000)) << unit->Output();
+  const size_t again = uart3.Read().size();
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        uart3.Write(std::string("\r?"));
+        AppSleep(200);
+        return uart3.Read().find("#ACK\n\r", again) != std::string::npos;
+      },
+      60000))
+      << unit->Output();
+  EXPECT_NE(Ask(uart3, "#rSTTP\r", "\n\r").find("1073741824\n\r"), std::string::npos) << unit->Output();
 }
