@@ -418,6 +418,9 @@ void T_INLINETEST_vEnterTestState(void) {
   for (int waited = 0; !H_COPROC_bCoprocessorReady() && waited < TEST_WAIT_LIMIT_MS; waited += 100) usleep(100000);
   T_NMEA_vResetGPS(NMEA_RESET_FACTORY, ID_INTERNAL_GPS);
   T_NMEA_vResetGPS(NMEA_RESET_FACTORY, ID_INTERNAL_GPS);
+  // (A station that connects while the unit starts may come before the
+  // keyboard task has published its mailbox.)
+  bWaitForItem("TKBD", 5);
   U_KEYBOARD_bRegisterKeys(M_INLINETEST, 0xFFFE, KEY_CHANGE, FALSE, FALSE, CURSOR_4, REGISTER_DIAGNOSTIC);
   U_KEYBOARD_bRegisterKeys(M_INLINETEST, 0x1, KEY_CHANGE, FALSE, FALSE, NOT_CURSOR_KEY, REGISTER_DIAGNOSTIC);
   if (!U_VIEW_bRegisterLayer(T_INLINETEST_vDrawTestLayer, IN_LINE_TEST_LAYER, USED_BY_NONE, 0, 0, TRUE, nullptr,
@@ -521,22 +524,6 @@ void T_INLINETEST_vHandleMessage(GENERIC_MESSAGE* pMsg) {
     default:
       break;
   }
-}
-
-void T_INLINETEST_vDrawTestLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
-  if (pBitmap == nullptr) return;
-  const COLOR bg = cTestColor(35), fg = cTestColor(32);
-  const POINT origin{0, 0};
-  G_BOX_vDrawFilled(pBitmap, bg, &origin, static_cast<U32>(pBitmap->pixels_wide),
-                    static_cast<U32>(pBitmap->pixels_high));
-  char text[TEST_STATUS_SIZE];
-  {
-    L_MUTEX_Hold hold(RES_INLINETEST);
-    std::snprintf(text, sizeof text, "%s", s_strStartingTest);
-  }
-  POINT mid{pBitmap->s32ClipLeft, (pBitmap->s32ClipTop + pBitmap->s32ClipBottom) / 2};
-  U_DIALOG_u32DrawMessageBlock(pBitmap, text, std_16x17_font_def_ptr, 2, JUSTIFICATION_CENTER, JUSTIFICATION_CENTER,
-                               &mid, static_cast<U32>(pBitmap->pixels_wide), bg, fg);
 }
 
 void T_INLINETEST_vMain(void) {
@@ -1212,3 +1199,146 @@ void T_INLINETEST_vHandleTimer(void) {
 U32 T_INLINETEST_u32TimerStartMs(void) { return s_u32TimerStartMs; }
 
 void T_INLINETEST_vTestCapPolls(U32 u32Ms) { s_u64PollCapMs = u32Ms; }
+
+// ---- The test screen -------------------------------------------------------------------------
+//
+// A factory screen: its prompts and status texts are the station's English
+// and are drawn as they stand.
+
+namespace {
+
+const char* const s_apcKeyPrompt[32] = {
+    "Press VIEW Key.",          "Release VIEW Key.",          "Press MENU Key.",
+    "Release MENU Key.",        "Press EXIT Key.",            "Release EXIT Key.",
+    "Press Top Soft Key.",      "Release Top Soft Key.",      "Press Center Soft Key.",
+    "Release Center Soft Key.", "Press Bottom Soft Key.",     "Release Bottom Soft Key.",
+    "Press POWER Key.",         "Release POWER Key.",         "Press GO TO Key.",
+    "Release GO TO Key.",       "Press MARK Key.",            "Release MARK Key.",
+    "Press INFO Key.",          "Release INFO To Key.",       "Press Zoom Out (-) Key.",
+    "Release Zoom Out (-) Key.", "Press Zoom In (+) Key.",    "Release Zoom In (+) Key.",
+    "Press Cursor North Key.",  "Release Cursor North Key.",  "Press Cursor South Key.",
+    "Release Cursor South Key.", "Press Cursor East Key.",    "Release Cursor East Key.",
+    "Press Cursor West Key.",   "Release Cursor West Key.",
+};
+
+const char* pcWord(TEST_RESULT e) { return e == PENDING ? "PENDING" : (e == PASS ? "PASS" : "FAIL"); }
+
+void vOutlined(BITMAP* b, const char* text, S32 x, S32 y) {
+  POINT at{x, y};
+  U_DIALOG_vDrawMessageBlockOutlined(b, text, std_16x17_font_def_ptr, 0, JUSTIFICATION_CENTER, JUSTIFICATION_CENTER,
+                                     &at, 790, cTestColor(35), cTestColor(32), cTestColor(130));
+}
+
+void vHint(BITMAP* b) {
+  if (s_eTestControl != PC_DRIVEN_TEST) vOutlined(b, "Press Menu to bypass this test", 5, 0);
+}
+
+// "Missing" for no value, else the value and the result word.
+std::string sValue(void) {
+  if (s_eTestResult == PENDING) return "Missing";
+  char v[32];
+  std::snprintf(v, sizeof v, "%d--%s", static_cast<int>(s_u32DisplayValue), pcWord(s_eTestResult));
+  return v;
+}
+
+}  // namespace
+
+void U_INLINETEST_vDrawStatusMessage(BITMAP* pBitmap, const char* pcText) {
+  U_DIALOG_vDrawDialog(pBitmap, pcText, std_16x17_font_def_ptr, 0, 790, nullptr, nullptr, JUSTIFICATION_CENTER,
+                       JUSTIFICATION_SCREEN_CENTER);
+}
+
+void U_INLINETEST_vDrawKeyMessage(BITMAP* pBitmap, const char* pcPrompt, const char* pcLast, const char* pcPrev) {
+  U_INLINETEST_vDrawStatusMessage(pBitmap, pcPrompt);
+  POINT at{2, 22};
+  const U32 h = pcLast[0] != '\0' ? U_DIALOG_u32DrawMessageBlock(pBitmap, pcLast, std_16x17_font_def_ptr, 0,
+                                                                  JUSTIFICATION_LEFT, JUSTIFICATION_TOP, &at, 800,
+                                                                  cTestColor(35), cTestColor(32))
+                                  : 0;
+  POINT below{2, 22 + static_cast<S32>(h)};
+  if (pcPrev[0] != '\0')
+    U_DIALOG_u32DrawMessageBlock(pBitmap, pcPrev, std_16x17_font_def_ptr, 0, JUSTIFICATION_LEFT, JUSTIFICATION_TOP,
+                                 &below, 800, cTestColor(35), cTestColor(32));
+}
+
+void T_INLINETEST_vDisplayMMC_TestResults(BITMAP* pBitmap) {
+  std::string line = s_u32DisplayValue < 2 ? s_whichSlot[s_u32DisplayValue] : "";
+  line += "MMC Test ";
+  if (s_eCurrentTest == 16)
+    line += s_eTestResult == PENDING ? "-- Card Not Found!" : (s_eTestResult == FAIL ? "-- FAIL!" : "-- PASS!");
+  else
+    line += s_eTestResult == PENDING ? "-- Card in Unit!" : "-- PASS!";
+  vOutlined(pBitmap, line.c_str(), 5, 300);
+  vHint(pBitmap);
+}
+
+void T_INLINETEST_vDrawTestLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
+  if (pBitmap == nullptr) return;
+  L_MUTEX_Hold hold(RES_INLINETEST);
+  const POINT origin{0, 0};
+  G_BOX_vDrawFilled(pBitmap, cTestColor(35), &origin, static_cast<U32>(pBitmap->pixels_wide),
+                    static_cast<U32>(pBitmap->pixels_high));
+  switch (s_eCurrentTest) {
+    case 1:
+      if (s_eCurrentKey >= FIRST_KEY && s_eCurrentKey <= LAST_KEY)
+        U_INLINETEST_vDrawKeyMessage(pBitmap, s_apcKeyPrompt[s_eCurrentKey], s_strLastKeyAction, s_strPrevKeyAction);
+      break;
+    case 2: {
+      static const COLOR colours[4] = {0x001F, 0x07E0, 0xF800, 0x0000};
+      G_BOX_vDrawFilled(pBitmap, colours[static_cast<U32>(s_s32DisplayNextColor) % 4], &origin, 800, 600);
+      break;
+    }
+    case 5:
+      U_INLINETEST_vDrawStatusMessage(pBitmap, "Testing Back Light ");
+      break;
+    case 6:
+      U_INLINETEST_vDrawStatusMessage(pBitmap, "Testing Audio Press MENU if Good");
+      break;
+    case 8:
+      U_INLINETEST_vDrawStatusMessage(pBitmap, ("Speed = " + sValue()).c_str());
+      vHint(pBitmap);
+      break;
+    case 9:
+    case 10:
+      vOutlined(pBitmap,
+                ((s_eCurrentTest == 9 ? "Water Temp. from Transducer = " : "Water Temp. from Speed Port = ") +
+                 sValue())
+                    .c_str(),
+                5, 300);
+      vHint(pBitmap);
+      break;
+    case 12:
+      U_INLINETEST_vDrawStatusMessage(
+          pBitmap, ("Battery Voltage = " + (s_eTestResult == PENDING ? std::string() : sValue())).c_str());
+      break;
+    case 13:
+    case 14:
+    case 18:
+    case 20:
+    case 22: {
+      const char* title = s_eCurrentTest == 13   ? "NAND Map Test "
+                          : s_eCurrentTest == 14 ? "NAND Simulator Test "
+                          : s_eCurrentTest == 18 ? "External NMEA Test "
+                          : s_eCurrentTest == 20 ? "Ethernet Test "
+                                                 : "Transducer ID Test ";
+      U_INLINETEST_vDrawStatusMessage(pBitmap, (std::string(title) + pcWord(s_eTestResult)).c_str());
+      break;
+    }
+    case 15:
+      U_INLINETEST_vDrawStatusMessage(pBitmap, ("GPS CNO Average = " + sValue()).c_str());
+      break;
+    case 16:
+    case 17:
+      T_INLINETEST_vDisplayMMC_TestResults(pBitmap);
+      break;
+    case 31:
+      U_INLINETEST_vDrawStatusMessage(pBitmap, "Testing Passed");
+      break;
+    case 32:
+      U_INLINETEST_vDrawStatusMessage(pBitmap, "Testing Failed");
+      break;
+    default:
+      U_INLINETEST_vDrawStatusMessage(pBitmap, s_strStartingTest);
+      break;
+  }
+}

@@ -33,7 +33,13 @@ void T_INLINETEST_vReleaseRecieveQueue(void);
 BOOLEAN T_INLINETEST_bInTest(void);
 // The status text shown while no test runs.
 const char* T_INLINETEST_pcStatus(void);
-// Draw function of the layer IN_LINE_TEST_LAYER: the status text.
+// The test screen's pieces: a status dialog; a keypad prompt with the last
+// two key actions under it; the card test's line.
+void U_INLINETEST_vDrawStatusMessage(BITMAP* pBitmap, const char* pcText);
+void U_INLINETEST_vDrawKeyMessage(BITMAP* pBitmap, const char* pcPrompt, const char* pcLast, const char* pcPrev);
+void T_INLINETEST_vDisplayMMC_TestResults(BITMAP* pBitmap);
+// Draw function of the layer IN_LINE_TEST_LAYER: the test in progress (its
+// prompt, value and verdict) or the status text.
 void T_INLINETEST_vDrawTestLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
 // Test aid (the tests and the fuzz target): what 'x' (power-off) and 'e'
 // (the settings and navigation stores wiped) do, instead of doing it; null

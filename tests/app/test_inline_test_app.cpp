@@ -82,6 +82,12 @@ TEST(InlineTestApp, TheStationTakesTheUnitIntoTheTestState) {
   EXPECT_NE(out.find("Class x0a (MON) ID x0d, len: 0x0"), std::string::npos) << out;
   EXPECT_NE(out.find("Class x06 (CFG) ID x41, len: 0xc"), std::string::npos) << out;
 
+  // The keypad test's first prompt on the test screen.
+  uart3.Write(std::string("#t1,60000\r"));
+  EXPECT_TRUE(WaitFor([&] { return AppOnScreen(app, "Press VIEW Key."); }, 20000)) << app.Output();
+  KeepPng(app, "inline_test_keypad.png");
+  uart3.Write(std::string("#d\r"));
+
   // Ports 2 and 0 looped back on themselves: the external NMEA test passes.
   std::atomic<bool> stop{false};
   std::thread loop([&] {
@@ -95,7 +101,12 @@ TEST(InlineTestApp, TheStationTakesTheUnitIntoTheTestState) {
       AppSleep(5);
     }
   });
-  EXPECT_NE(Ask(uart3, "#t18\r", "\n\n\r").find("External NMEA Test Pass %TEST PASSED\n\n\r"), std::string::npos);
+  // (The station tries again when the unit's own start-up traffic on a
+  // port came back with the text.)
+  std::string nmea;
+  for (int i = 0; i < 3 && nmea.find("External NMEA Test Pass %TEST PASSED\n\n\r") == std::string::npos; i++)
+    nmea = Ask(uart3, "#t18\r", "\n\r");
+  EXPECT_NE(nmea.find("External NMEA Test Pass %TEST PASSED\n\n\r"), std::string::npos) << nmea << app.Output();
   stop = true;
   loop.join();
 
