@@ -38,6 +38,9 @@ TEST(InlineTestApp, TheStationTakesTheUnitIntoTheTestState) {
   AppSerialLine uart2(base + "/board/dev/ttyO2", base + "/peer2");
   AppSerialLine uart3(base + "/board/dev/ttyO3", base + "/peer3");
   for (AppSerialLine* l : {&uart0, &uart1, &uart2, &uart3}) ASSERT_TRUE(l->Open(10000));
+  // A unit with its serial number: it starts in normal running, without the
+  // burn-in's self-test screens.
+  AppSerialNumbered();
   auto unit = std::make_unique<AppProcess>(base, "fake_transducer nodisclaimer splash_ms 1000");
   AppProcess& app = *unit;
   // The station starts once the card task has looked at its slots (busy
@@ -82,10 +85,28 @@ TEST(InlineTestApp, TheStationTakesTheUnitIntoTheTestState) {
   EXPECT_NE(out.find("Class x0a (MON) ID x0d, len: 0x0"), std::string::npos) << out;
   EXPECT_NE(out.find("Class x06 (CFG) ID x41, len: 0xc"), std::string::npos) << out;
 
-  // The keypad test's first prompt on the test screen.
+  // The keypad test: the screen prompts each key in turn as it is pressed
+  // and released.
+  ASSERT_TRUE(app.OpenKeypad());
   uart3.Write(std::string("#t1,60000\r"));
   EXPECT_TRUE(WaitFor([&] { return AppOnScreen(app, "Press VIEW Key."); }, 20000)) << app.Output();
   KeepPng(app, "inline_test_keypad.png");
+  const struct {
+    int code, value;
+    const char* next;
+  } steps[] = {{APP_KEY_VIEW, 1, nullptr},  // (the keyboard hands on a VIEW press with its release)
+               {APP_KEY_VIEW, 0, "Press MENU Key."},
+               {APP_KEY_MENU, 1, "Release MENU Key."},
+               {APP_KEY_MENU, 0, "Press EXIT Key."}};
+  for (const auto& st : steps) {
+    ASSERT_TRUE(app.Key(st.code, st.value));
+    if (st.next == nullptr) {
+      AppSleep(200);
+      continue;
+    }
+    EXPECT_TRUE(WaitFor([&] { return AppOnScreen(app, st.next); }, 10000)) << st.next;
+    KeepPng(app, "inline_test_keypad_step.png");
+  }
   uart3.Write(std::string("#d\r"));
 
   // Ports 2 and 0 looped back on themselves: the external NMEA test passes.
