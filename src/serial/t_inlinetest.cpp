@@ -620,7 +620,9 @@ TESTING_KEY s_eCurrentKey = FIRST_KEY;
 S32 s_s32DisplayNextColor = 0;
 S32 s_s32backlightLevelCount = 0;
 U32 s_u32TimerStartMs = 0;
-U64 s_u64PollCapMs = ~0ull;  // the fuzz target's cap of the measuring tests' time-outs
+U64 s_u64PollCapMs = ~0ull;
+U8 s_CurrentSlot = 0;   // the user sequence's card slot
+U8 s_CurrentBeam = 0;   // the user sequence's sonar beam  // the fuzz target's cap of the measuring tests' time-outs
 
 void vStopTimer(void) {
   if (s_pUpdateTimer != nullptr) L_TIMER_Stop(s_pUpdateTimer);
@@ -657,7 +659,11 @@ TEST_RESULT ePoll(S32 s32TimeOut, CHECK check) {
 }
 
 void vMeasured(char* p, S32 test, const char* title, TEST_RESULT e) {
-  if (e == PASS) {
+  if (e == PASS && s_eTestControl != PC_DRIVEN_TEST) {
+    // The user sequence moves on to the next test.
+    vCurrent(test + 1);
+    std::snprintf(p, TEST_FRAME_SIZE, "%s, %d\n\r", title, static_cast<int>(s_u32DisplayValue));
+  } else if (e == PASS) {
     vSetPassed(test);
     vCurrent(WAITING_FOR_TEST);
     std::snprintf(p, TEST_FRAME_SIZE, "%sPass , %d\n\r", title, static_cast<int>(s_u32DisplayValue));
@@ -674,7 +680,9 @@ void vMeasured(char* p, S32 test, const char* title, TEST_RESULT e) {
 void vCardReply(char* p, S32 test, U32 slot, TEST_RESULT e) {
   std::string r = "MMC Test ";
   if (test == 16) {
-    if (e == PASS) {
+    if (e == PASS && s_eTestControl != PC_DRIVEN_TEST) {
+      s_CurrentSlot++;
+    } else if (e == PASS) {
       vSetPassed(test);
       vCurrent(WAITING_FOR_TEST);
       s_testParams.u8NumberMMC_Slots++;
@@ -875,11 +883,15 @@ BOOLEAN T_INLINETEST_bRunTest(char* p) {
       s_eTestResult = H_INLINETEST_eCheckNand(f1.empty() ? nullptr : f1.c_str(), f2.empty() ? nullptr : f2.c_str(),
                                               !both.empty() && both[0] == '1');
       const char* title = test == 13 ? "NAND Map Test " : "NAND Simulator Test ";
-      if (s_eTestResult == PASS) {
+      const bool bUser = s_eTestControl != PC_DRIVEN_TEST;
+      if (s_eTestResult == PASS && bUser) {
+        vCurrent(test + 1);
+      } else if (s_eTestResult == PASS) {
         vSetPassed(test);
         vCurrent(WAITING_FOR_TEST);
       }
-      std::snprintf(p, TEST_FRAME_SIZE, "%s%s\n\r", title, s_eTestResult == PASS ? "Pass " : "Fail ");
+      std::snprintf(p, TEST_FRAME_SIZE, "%s%s\n\r", title,
+                    s_eTestResult != PASS ? "Fail " : (bUser ? "" : "Pass "));
       L_SEMA_Signal(SEMA_VIEW_UPDATE);
       break;
     }
@@ -1192,8 +1204,90 @@ void T_INLINETEST_vHandleTimer(void) {
       L_SEMA_Signal(SEMA_FISH_ALARM_LARGE);
       break;
     default:
+      // The user sequence runs its current test again.
+      if (s_eTestControl == USER_TEST && s_eCurrentTest != WAITING_FOR_TEST) T_INLINETEST_vRunUserTest(s_eCurrentTest);
       break;
   }
+}
+
+void T_INLINETEST_vRunUserTest(S32 s32Test) {
+  char testParameters[TEST_FRAME_SIZE] = "";
+  s_eTestControl = USER_TEST;
+  S32 t = s32Test;
+  if (t == 7 && s_CurrentBeam >= s_testParams.u8NumberSonarBeams) t = 8;
+  if (t == 16 && s_CurrentSlot >= s_testParams.u8NumberMMC_Slots) t = 17;
+  // The candidate, or the next test above it that passed at the factory.
+  while (t >= 1 && t <= 30 && !(s_u32PassedTests & (1u << (t - 1)))) t++;
+  if (t < 1 || t > 30) t = (s_u32PassedTests & 0x40000000u) ? 31 : 32;
+  const V3_TEST_PARAMETERS& r = s_testParams;
+  switch (t) {
+    case 7: {
+      const V3_BEAM_DATA& b = r.aBeamData[s_CurrentBeam < 8 ? s_CurrentBeam : 0];
+      std::snprintf(testParameters, sizeof testParameters, "7,%d,%d,%d,%d,%d,%d,%d,%d,%d", s_CurrentBeam,
+                    b.s16TransmitFrequency, b.s16RecieverNumber, b.s16Bandwidth, b.s16MinSignalLevel,
+                    b.s16MaxSignalLevel, b.s16MinDepth, b.s16MaxDepth, b.s16NoiseFloor);
+      break;
+    }
+    case 8:
+      vStartTimer(500, 500);
+      std::snprintf(testParameters, sizeof testParameters, "8,%d,%d", r.s16MaxSpeed, r.s16MinSpeed);
+      break;
+    case 9:
+      // The transducer's own limits (the speed port's belong to test 10).
+      std::snprintf(testParameters, sizeof testParameters, "9,%d,%d", r.s16MaxTransducerTemp, r.s16MinTransducerTemp);
+      break;
+    case 10:
+      std::snprintf(testParameters, sizeof testParameters, "10,%d,%d", r.s16MaxPaddleWheelTemp,
+                    r.s16MinPaddleWheelTemp);
+      break;
+    case 12:
+      std::snprintf(testParameters, sizeof testParameters, "12,%d,%d", r.s16MaxVoltage, r.s16MinVoltage);
+      break;
+    case 15:
+      std::snprintf(testParameters, sizeof testParameters, "15,%d,%d,%d", r.s16SatelliteNo, r.s16MinCNOvalue,
+                    r.s16MaxCNOvalue);
+      break;
+    case 16:
+      std::snprintf(testParameters, sizeof testParameters, "16,%d", s_CurrentSlot);
+      break;
+    default:
+      if (t == 17 || (t >= 20 && t <= 30)) return;  // nothing runs
+      std::snprintf(testParameters, sizeof testParameters, "%d", static_cast<int>(t));
+      break;
+  }
+  vCurrent(t);
+  T_INLINETEST_bRunTest(testParameters);
+}
+
+void T_INLINETEST_vMSSTestResults(S32 s32Result, S32 s32Position) {
+  char text[40];
+  switch (s32Result) {
+    case 1:
+      T_INLINETEST_vSendString("PASS");
+      break;
+    case 2:
+      T_INLINETEST_vSendString("FAILED - timeout");
+      break;
+    case 3:
+      T_INLINETEST_vSendString("FAILED - not enough parameters");
+      break;
+    case 4:
+      T_INLINETEST_vSendString("FAILED - FAULT or OVERTEMP");
+      break;
+    case 5:
+      std::snprintf(text, sizeof text, "Encoder Count = %d", static_cast<int>(s32Position));
+      T_INLINETEST_vSendString(text);
+      break;
+    default:
+      break;
+  }
+}
+
+void T_INLINETEST_vSetTestParameters(const V3_TEST_PARAMETERS& r, U32 u32Passed) {
+  s_testParams = r;
+  s_u32PassedTests = u32Passed;
+  s_CurrentSlot = 0;
+  s_CurrentBeam = 0;
 }
 
 U32 T_INLINETEST_u32TimerStartMs(void) { return s_u32TimerStartMs; }

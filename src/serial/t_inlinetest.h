@@ -79,6 +79,14 @@ void T_INLINETEST_vHandleKeys(const MSG_KEY_CHANGE* pKey);
 void T_INLINETEST_vHandleTimer(void);
 // Test aid: the first period the test timer was last started with (ms).
 U32 T_INLINETEST_u32TimerStartMs(void);
+// The user-driven sequence from the test on: the test or the next one the
+// factory run passed ("STTP"), with the stored record's limits.
+void T_INLINETEST_vRunUserTest(S32 s32Test);
+// The record and the passed-tests mask the user sequence runs with (what
+// U_INLINETEST_vLoadTestParametersUserTest and "STTP" give).
+void T_INLINETEST_vSetTestParameters(const V3_TEST_PARAMETERS& r, U32 u32Passed);
+// A rotating-sonar pod test's result on channel 3 (5: "Encoder Count = n").
+void T_INLINETEST_vMSSTestResults(S32 s32Result, S32 s32Position);
 // Test aid (the fuzz target): the measuring tests poll at most this long.
 void T_INLINETEST_vTestCapPolls(U32 u32Ms);
 // The test in progress (0 while none runs).

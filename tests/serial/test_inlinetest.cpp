@@ -555,3 +555,38 @@ TEST_F(InlineRunner, OperatorTestsKeysAndTimer) {
 }
 
 }  // namespace
+
+namespace {
+
+// The user sequence walks the tests the factory run passed, with the stored
+// limits: the transducer temperature against the transducer's own limits.
+TEST_F(InlineTest, UserSequenceRunsThePassedTestsWithTheStoredLimits) {
+  V3_TEST_PARAMETERS r{};
+  r.u32Version_X10 = 30;
+  r.s16MaxTransducerTemp = 25;
+  r.s16MinTransducerTemp = 20;
+  r.s16MaxPaddleWheelTemp = 5;  // the speed port's: would fail 22
+  r.s16MinPaddleWheelTemp = 1;
+  r.s16MaxVoltage = 14;
+  r.s16MinVoltage = 10;
+  T_INLINETEST_vSetTestParameters(r, (1u << 8) | (1u << 11) | 0x40000000u);
+  Float("ITMT", 21.5f);
+  Float("IVLT", 12.0f);
+  T_INLINETEST_vRunUserTest(1);
+  EXPECT_EQ(T_INLINETEST_s32CurrentTest(), 10) << "test 9 ran (the first passed one) and passed";
+  T_INLINETEST_vRunUserTest(10);
+  EXPECT_EQ(T_INLINETEST_s32CurrentTest(), 13) << "test 12 ran and passed";
+  T_INLINETEST_vRunUserTest(13);
+  EXPECT_EQ(T_INLINETEST_s32CurrentTest(), 31) << "nothing else passed: the closing test";
+}
+
+TEST_F(InlineTest, PodResults) {
+  T_INLINETEST_vMSSTestResults(5, 1234);
+  EXPECT_EQ(Say(""), "Encoder Count = 1234");
+  T_INLINETEST_vMSSTestResults(2, 0);
+  EXPECT_EQ(Say(""), "FAILED - timeout");
+  T_INLINETEST_vMSSTestResults(9, 0);
+  EXPECT_EQ(Say(""), "");
+}
+
+}  // namespace
