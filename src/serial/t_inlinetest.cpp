@@ -45,6 +45,8 @@
 #include "nmea/t_nmea_diag.h"
 #include "nmea/t_nmea_gps.h"
 #include "serial/h_inlinetest.h"
+#include "sonar/s_coproc.h"
+#include "sonar/s_demultiplex.h"
 #include "serial/rx_state.h"
 #include "serial/t_uart.h"
 #include "serial/u_uart.h"
@@ -784,17 +786,156 @@ void vClose(char* p, S32 test) {
   L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
 
+// ---- The sonar beam test --------------------------------------------------------------------
+
+struct BEAM_ORDER {
+  U8 sonarBeamEnum;
+  const char* freqString;
+  const char* beamDisplayNumber;
+  U8 u8Reciever;
+};
+const BEAM_ORDER aBeamOrder[8] = {
+    {1, " KHz ", "Switch #2 ", 0},       {0, " KHz ", "Switch #2 ", 0},       {3, " KHz Right ", "Switch #4 ", 2},
+    {3, " KHz Right ", "Switch #4 ", 2}, {3, " KHz Right ", "Switch #4 ", 2}, {2, " KHz Left ", "Switch #3 ", 1},
+    {2, " KHz Left ", "Switch #3 ", 1},  {2, " KHz Left ", "Switch #3 ", 1},
+};
+constexpr U16 SONAR_TEST_SAMPLES = 4096;
+constexpr U16 SONAR_TEST_NOISE = 50;
+constexpr U32 SONAR_TEST_PERIOD_US = 26;
+constexpr S32 SONAR_TEST_STEP_MS = 985;
+
+struct SONAR_DISPLAY_DATA {
+  U16 u16Depth;
+  BOOLEAN bDepthPass;
+  U16 u16Signal;
+  BOOLEAN bSignalPass;
+  U16 u16Noise;
+  BOOLEAN bNoisePass;
+};
+SONAR_DISPLAY_DATA s_sonarCurrentDisplayData;
+U8 s_au8RawSonarData[SONAR_TEST_SAMPLES];
+U8 s_au8RawNoiseData[SONAR_TEST_NOISE];
+U32 s_s32BeamTimeoutms = 0;
+BOOLEAN s_bReturnPingResults = FALSE;
+S32 timeoutCnt = 0;
+
+// One test ping of the beam in use: the echo (4096 samples at 26 µs) and
+// the noise before it (50 samples) of its receiver; FALSE when the
+// coprocessor did not answer whole.
+bool bPingForSonarTestData(void) {
+  std::memset(s_au8RawSonarData, 0, sizeof s_au8RawSonarData);
+  std::memset(s_au8RawNoiseData, 0, sizeof s_au8RawNoiseData);
+  if (gpu8NonCachedDataBlock == nullptr) H_COPROC_vInitialize();
+  if (gpu8NonCachedDataBlock == nullptr) return false;
+  const V3_BEAM_DATA& b = s_testParams.aBeamData[s_CurrentBeam & 7];
+  const U8 beam = aBeamOrder[s_CurrentBeam & 7].sonarBeamEnum;
+  const U8 output = beam == 3 ? 4 : (beam == 2 ? 2 : 1);
+  auto* m = reinterpret_cast<MULTI_TX*>(gpu8NonCachedDataBlock);
+  std::memset(m, 0, sizeof *m);
+  S_COPROC_vBuildTxSequenceForDISonarTest(m, 40, TXPOWER_HI, static_cast<U8>(b.s16Bandwidth), SONAR_TEST_SAMPLES,
+                                          static_cast<U16>(b.s16TransmitFrequency),
+                                          static_cast<U8>(b.s16RecieverNumber), FALSE, output);
+  if (H_COPROC_u32Transfer(gpu8NonCachedDataBlock, MULTI_TX_BYTES, SEND_TO_COPROC) != MULTI_TX_BYTES) return false;
+  const U32 got = H_COPROC_u32Transfer(gpu8NonCachedDataBlock, H_COPROC_DATA_BLOCK_BYTES, RECEIVE_FROM_COPROC);
+  TX_SEQUENCE echoed;
+  const U8* data = nullptr;
+  if (!S_DEMULTIPLEX_bExtractTxSequence(gpu8NonCachedDataBlock, &echoed, &data) ||
+      !S_DEMULTIPLEX_bAnswerComplete(got, &echoed) || S_COPROC_u16NoiseSamples(&echoed) != SONAR_TEST_NOISE ||
+      S_COPROC_u16Samples(&echoed) < SONAR_TEST_SAMPLES) {
+    log_me("inline test: no whole answer from the sonar coprocessor");
+    return false;
+  }
+  S_DEMULTIPLEX_vGetExtractRxData(data, static_cast<U8>(b.s16RecieverNumber) % COPROC_CHANNELS, SONAR_TEST_NOISE,
+                                  SONAR_TEST_SAMPLES, s_au8RawNoiseData, s_au8RawSonarData);
+  return true;
+}
+
+void vCheckSonarTestResults(void) {
+  const V3_BEAM_DATA& b = s_testParams.aBeamData[s_CurrentBeam & 7];
+  SONAR_DISPLAY_DATA& d = s_sonarCurrentDisplayData;
+  timeoutCnt++;
+  d.u16Depth = d.u16Signal = d.u16Noise = 0;
+  for (U32 i = SONAR_TEST_NOISE; i < SONAR_TEST_SAMPLES; i++) {
+    if (s_au8RawSonarData[i] <= d.u16Signal) continue;
+    d.u16Signal = s_au8RawSonarData[i];
+    d.u16Depth = static_cast<U16>((i * SONAR_TEST_PERIOD_US) / 416);
+  }
+  U32 sum = 0;
+  for (U8 v : s_au8RawNoiseData) sum += v;
+  d.u16Noise = static_cast<U8>(sum / SONAR_TEST_NOISE);
+  d.bSignalPass = b.s16MinSignalLevel <= d.u16Signal && d.u16Signal <= b.s16MaxSignalLevel;
+  d.bDepthPass = b.s16MinDepth <= d.u16Depth && d.u16Depth <= b.s16MaxDepth;
+  d.bNoisePass = d.u16Noise <= b.s16NoiseFloor;
+  if (d.bSignalPass && d.bDepthPass && d.bNoisePass) {
+    timeoutCnt = 0;
+    s_eTestResult = PASS;
+  } else if (static_cast<U32>(timeoutCnt) * SONAR_TEST_STEP_MS >= s_s32BeamTimeoutms) {
+    timeoutCnt = 0;
+    s_eTestResult = FAIL;
+  }
+}
+
+void vStartSonarBeamTest(char* p) {
+  vStopTimer();
+  const U8 beam = static_cast<U8>(sc_ints[1] & 7);
+  V3_BEAM_DATA& b = s_testParams.aBeamData[beam];
+  b.s16TransmitFrequency = static_cast<S16>(sc_ints[2]);
+  b.s16RecieverNumber = static_cast<S16>(sc_ints[3]);
+  b.s16Bandwidth = static_cast<S16>(sc_ints[4]);
+  b.s16MinSignalLevel = static_cast<S16>(sc_ints[5]);
+  b.s16MaxSignalLevel = static_cast<S16>(sc_ints[6]);
+  b.s16MinDepth = static_cast<S16>(sc_ints[7]);
+  b.s16MaxDepth = static_cast<S16>(sc_ints[8]);
+  b.s16NoiseFloor = static_cast<S16>(sc_ints[9]);
+  s_CurrentBeam = beam;
+  s_s32BeamTimeoutms = static_cast<U32>(sc_ints[10]);
+  vCurrent(7);
+  s_bReturnPingResults = TRUE;
+  s_eTestResult = PENDING;
+  s_sonarCurrentDisplayData.bDepthPass = s_sonarCurrentDisplayData.bSignalPass =
+      s_sonarCurrentDisplayData.bNoisePass = FALSE;
+  vStartTimer(15, s_s32BeamTimeoutms == 0 ? 0 : SONAR_TEST_STEP_MS);
+  p[0] = '\0';
+}
+
+void vSonarTuning(char* p) {
+  const U8 beam = static_cast<U8>(sc_ints[1] & 7);
+  V3_BEAM_DATA& b = s_testParams.aBeamData[beam];
+  b.s16TransmitFrequency = static_cast<S16>(sc_ints[2]);
+  b.s16RecieverNumber = static_cast<S16>(sc_ints[3]);
+  b.s16Bandwidth = static_cast<S16>(sc_ints[4]);
+  const S32 depth = sc_ints[5], mode = sc_ints[6];
+  vCurrent(21);
+  s_CurrentBeam = beam;
+  s_eTestResult = PENDING;
+  bPingForSonarTestData();
+  std::string out;
+  if (mode >= 100) {
+    // (The station's depth may be anything: worked out in 64 bits.)
+    const S64 i0 = static_cast<S64>(depth) * 416 / static_cast<S64>(SONAR_TEST_PERIOD_US);
+    for (S64 i = i0 - 9; i <= i0 + 9; i++) {
+      const int v = i >= 0 && i < SONAR_TEST_SAMPLES ? s_au8RawSonarData[i] : 0;
+      out += i == i0 ? ">> " + std::to_string(v) + " << " : std::to_string(v) + ", ";
+    }
+    out += "\n\r";
+  } else {
+    U8 peak = 0;
+    for (U32 i = SONAR_TEST_NOISE; i < SONAR_TEST_SAMPLES; i++) peak = s_au8RawSonarData[i] > peak ? s_au8RawSonarData[i] : peak;
+    out = std::to_string(peak) + "\n\r";
+  }
+  std::snprintf(p, TEST_FRAME_SIZE, "%s", out.c_str());
+}
+
 }  // namespace
 
 BOOLEAN T_INLINETEST_bRunTest(char* p) {
   const S32 test = static_cast<S32>(std::strtol(p, nullptr, 10));
   switch (test) {
-    case 1: case 2: case 3: case 5: case 6: case 8: case 9: case 10: case 12: case 13: case 14: case 15: case 16:
+    case 1: case 2: case 3: case 5: case 6: case 7: case 21: case 8: case 9: case 10: case 12: case 13: case 14: case 15: case 16:
     case 17: case 18: case 20: case 31: case 32:
       break;
     default:
       // Not run (yet): the whole argument is the answer.
-      if (test == 7 || test == 21) log_me("inline test: sonar test %d not run", static_cast<int>(test));
       return TRUE;
   }
   vScanInts(p);
@@ -838,6 +979,12 @@ BOOLEAN T_INLINETEST_bRunTest(char* p) {
       vCurrent(test);
       vStartTimer(500, 500);
       if (char* comma = std::strchr(p, ',')) *comma = '\0';
+      break;
+    case 7:
+      vStartSonarBeamTest(p);
+      break;
+    case 21:
+      vSonarTuning(p);
       break;
     case 8:
       s_testParams.s16MaxSpeed = static_cast<S16>(sc_ints[1]);
@@ -1203,6 +1350,9 @@ void T_INLINETEST_vHandleTimer(void) {
     case 6:
       L_SEMA_Signal(SEMA_FISH_ALARM_LARGE);
       break;
+    case 7:
+      T_INLINETEST_HandleTestSonarBeam();
+      break;
     default:
       // The user sequence runs its current test again.
       if (s_eTestControl == USER_TEST && s_eCurrentTest != WAITING_FOR_TEST) T_INLINETEST_vRunUserTest(s_eCurrentTest);
@@ -1435,4 +1585,25 @@ void T_INLINETEST_vDrawTestLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) 
       U_INLINETEST_vDrawStatusMessage(pBitmap, s_strStartingTest);
       break;
   }
+}
+
+void T_INLINETEST_HandleTestSonarBeam(void) {
+  bPingForSonarTestData();
+  if (s_eTestResult == PENDING) {
+    vCheckSonarTestResults();
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+    return;
+  }
+  if (s_bReturnPingResults) {
+    const SONAR_DISPLAY_DATA& d = s_sonarCurrentDisplayData;
+    char text[52];
+    if (s_eTestResult == PASS && s_eTestControl == PC_DRIVEN_TEST && s_testParams.u8NumberSonarBeams == 0)
+      vSetPassed(7);
+    std::snprintf(text, sizeof text, "Sonar Test %s,%d,%d,%d\n\r", s_eTestResult == PASS ? "Pass" : "Fail", d.u16Signal,
+                  d.u16Depth, d.u16Noise);
+    s_testParams.u8NumberSonarBeams++;
+    T_INLINETEST_vSendString(text);
+    s_bReturnPingResults = FALSE;
+  }
+  L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }

@@ -89,6 +89,9 @@ void T_INLINETEST_vSetTestParameters(const V3_TEST_PARAMETERS& r, U32 u32Passed)
 void T_INLINETEST_vMSSTestResults(S32 s32Result, S32 s32Position);
 // Test aid (the fuzz target): the measuring tests poll at most this long.
 void T_INLINETEST_vTestCapPolls(U32 u32Ms);
+// The timer step of the sonar beam test: a test ping, its evaluation, and
+// once the verdict is in its report "Sonar Test Pass|Fail,signal,depth,noise".
+void T_INLINETEST_HandleTestSonarBeam(void);
 // The test in progress (0 while none runs).
 S32 T_INLINETEST_s32CurrentTest(void);
 // Has the NVRAM task store the 508-byte sonar data block ("sonar.dat");

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -587,6 +588,64 @@ TEST_F(InlineTest, PodResults) {
   EXPECT_EQ(Say(""), "FAILED - timeout");
   T_INLINETEST_vMSSTestResults(9, 0);
   EXPECT_EQ(Say(""), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The sonar beam test against the board's fake coprocessor: its built-in
+// bottom passes wide limits; all-zero echoes, high noise and a failing
+// coprocessor fail when the time-out has run (the fourth evaluation), the
+// fifth step reporting.
+class SonarBeam : public InlineRunner {
+ protected:
+  void SetUp() override {
+    DD_STANDIN_vPrepare();
+    InlineRunner::SetUp();
+  }
+  // Timer steps until a report comes, at most n.
+  std::string Steps(int n) {
+    std::string out;
+    for (int i = 0; i < n && out.empty(); i++) {
+      T_INLINETEST_HandleTestSonarBeam();
+      out = Say("");
+    }
+    return out;
+  }
+};
+
+TEST_F(SonarBeam, VerdictsOfTheBeamTest) {
+  const std::string start = "#t7,0,200,0,3,1,255,0,400,20,3000\r";
+  EXPECT_EQ(Say(start), "");
+  const std::string pass = Steps(3);
+  EXPECT_EQ(pass.rfind("Sonar Test Pass,", 0), 0u) << pass;
+  EXPECT_NE(pass.find(",10\n\r"), std::string::npos) << "the noise level of the fake: " << pass;
+  EXPECT_EQ(Get("STTP") & (1u << 6), 1u << 6);
+  for (const char* fault : {"echo 0\n", "noise 200\n", "fail\n"}) {
+    std::ofstream(DD_BOARD_sPath("/dev/sonar0")) << fault;
+    EXPECT_EQ(Say(start), "");
+    int steps = 0;
+    std::string out;
+    for (; steps < 8 && out.empty(); steps++) {
+      T_INLINETEST_HandleTestSonarBeam();
+      out = Say("");
+    }
+    EXPECT_EQ(out.rfind("Sonar Test Fail,", 0), 0u) << fault << out;
+    EXPECT_EQ(steps, 5) << fault;
+  }
+}
+
+TEST_F(SonarBeam, TuningListsTheSamplesAroundTheDepth) {
+  const std::string listing = Say("#t21,0,200,0,3,10,100\r");
+  EXPECT_EQ(std::count(listing.begin(), listing.end(), ','), 18) << listing;
+  EXPECT_NE(listing.find(">> "), std::string::npos) << listing;
+  EXPECT_EQ(listing.substr(listing.size() - 2), "\n\r");
+  // Mode 0: the highest echo sample alone.
+  const std::string peak = Say("#t21,0,200,0,3,10,0\r");
+  ASSERT_GE(peak.size(), 3u);
+  EXPECT_EQ(peak.find_first_not_of("0123456789"), peak.size() - 2) << peak;
+  EXPECT_EQ(peak.substr(peak.size() - 2), "\n\r");
 }
 
 }  // namespace
