@@ -28,6 +28,7 @@
 #include "graphics/g_box.h"
 #include "graphics/g_color.h"
 #include "graphics/g_fonts.h"
+#include "graphics/g_string.h"
 #include "graphics/u_dialog.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_cmdid.h"
@@ -1322,7 +1323,14 @@ void T_INLINETEST_vHandleKeys(const MSG_KEY_CHANGE* pKey) {
       }
       break;
     case 7:
-      if (bPress) L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+      if (bMenu && !bStation) {
+        // The beam passed: the next beam of the user sequence.
+        s_CurrentBeam++;
+        L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
+        T_INLINETEST_vRunUserTest(7);
+      } else if (bPress) {
+        L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+      }
       break;
     default:
       if (bMenu && bStation) {
@@ -1505,6 +1513,15 @@ void U_INLINETEST_vDrawKeyMessage(BITMAP* pBitmap, const char* pcPrompt, const c
                                  &below, 800, cTestColor(35), cTestColor(32));
 }
 
+void U_INLINETEST_vDrawSonarData(BITMAP* pBitmap, const char* pcText, int nLine) {
+  const U32 w = G_STRING_u32GetWidth(std_16x17_font_def_ptr, pcText) + 8;
+  const U32 max = static_cast<U32>(pBitmap->pixels_wide) - 2;
+  POINT at{0, pBitmap->s32ClipTop - 2 - ((nLine - 1) * pBitmap->pixels_high) / 8};
+  U_DIALOG_vDrawMessageBlockOutlined(pBitmap, pcText, std_16x17_font_def_ptr, 0, JUSTIFICATION_CENTER,
+                                     JUSTIFICATION_TOP, &at, w < max ? w : max, cTestColor(35), cTestColor(32),
+                                     cTestColor(32));
+}
+
 void T_INLINETEST_vDisplayMMC_TestResults(BITMAP* pBitmap) {
   std::string line = s_u32DisplayValue < 2 ? s_whichSlot[s_u32DisplayValue] : "";
   line += "MMC Test ";
@@ -1535,6 +1552,22 @@ void T_INLINETEST_vDrawTestLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) 
     case 5:
       U_INLINETEST_vDrawStatusMessage(pBitmap, "Testing Back Light ");
       break;
+    case 7: {
+      const BEAM_ORDER& o = aBeamOrder[s_CurrentBeam & 7];
+      const SONAR_DISPLAY_DATA& d = s_sonarCurrentDisplayData;
+      char line[100];
+      std::snprintf(line, sizeof line, "%s %d %s %s", "Sonar Frequency   ",
+                    s_testParams.aBeamData[s_CurrentBeam & 7].s16TransmitFrequency, o.freqString, o.beamDisplayNumber);
+      U_INLINETEST_vDrawSonarData(pBitmap, line, 1);
+      if (s_eTestControl != PC_DRIVEN_TEST) U_INLINETEST_vDrawSonarData(pBitmap, "Press MENU For Next Beam", 3);
+      std::snprintf(line, sizeof line, "Depth   %d%s", d.u16Depth, d.bDepthPass ? "   PASS" : "   FAIL");
+      U_INLINETEST_vDrawSonarData(pBitmap, line, 5);
+      std::snprintf(line, sizeof line, "Signal   %d%s", d.u16Signal, d.bSignalPass ? "   PASS" : "   FAIL");
+      U_INLINETEST_vDrawSonarData(pBitmap, line, 6);
+      std::snprintf(line, sizeof line, "Noise   %d%s", d.u16Noise, d.bNoisePass ? "   PASS" : "   FAIL");
+      U_INLINETEST_vDrawSonarData(pBitmap, line, 7);
+      break;
+    }
     case 6:
       U_INLINETEST_vDrawStatusMessage(pBitmap, "Testing Audio Press MENU if Good");
       break;

@@ -38,6 +38,8 @@ const char* T_INLINETEST_pcStatus(void);
 void U_INLINETEST_vDrawStatusMessage(BITMAP* pBitmap, const char* pcText);
 void U_INLINETEST_vDrawKeyMessage(BITMAP* pBitmap, const char* pcPrompt, const char* pcLast, const char* pcPrev);
 void T_INLINETEST_vDisplayMMC_TestResults(BITMAP* pBitmap);
+// One of eight rows of the sonar test's lines (1 the top).
+void U_INLINETEST_vDrawSonarData(BITMAP* pBitmap, const char* pcText, int nLine);
 // Draw function of the layer IN_LINE_TEST_LAYER: the test in progress (its
 // prompt, value and verdict) or the status text.
 void T_INLINETEST_vDrawTestLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);

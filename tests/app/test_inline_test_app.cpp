@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -109,6 +110,14 @@ TEST(InlineTestApp, TheStationTakesTheUnitIntoTheTestState) {
   }
   uart3.Write(std::string("#d\r"));
 
+  // The sonar beam test on the fake coprocessor's bottom: its lines on the
+  // screen, then its report.
+  const std::string beam = Ask(uart3, "#t7,0,200,0,3,1,255,0,400,20,3000\r", "Sonar Test ", 20000);
+  EXPECT_NE(beam.find("Sonar Test Pass,"), std::string::npos) << beam << app.Output();
+  EXPECT_TRUE(WaitFor([&] { return AppOnScreen(app, "Depth"); }, 10000));
+  KeepPng(app, "inline_test_sonar.png");
+  uart3.Write(std::string("#S\r#d\r"));
+
   // Ports 2 and 0 looped back on themselves: the external NMEA test passes.
   std::atomic<bool> stop{false};
   std::thread loop([&] {
@@ -139,7 +148,8 @@ TEST(InlineTestApp, TheStationTakesTheUnitIntoTheTestState) {
   ASSERT_EQ(sonar.size(), 508u);
   EXPECT_EQ(static_cast<U8>(sonar[0]), 30) << "the record's version";
   EXPECT_EQ(std::count(sonar.begin() + 264, sonar.end(), '\0'), 508 - 264);
-  EXPECT_NE(Ask(uart3, "#rSTTP\r", "\n\r").find("1073741824\n\r"), std::string::npos);
+  // (Bit 30 for the closing test, bit 6 for the sonar beam test.)
+  EXPECT_EQ(std::atol(Ask(uart3, "#rSTTP\r", "\n\r").c_str()), 0x40000040L);
 
   // Kept over a restart.
   unit->Stop();
@@ -154,5 +164,5 @@ TEST(InlineTestApp, TheStationTakesTheUnitIntoTheTestState) {
       },
       60000))
       << unit->Output();
-  EXPECT_NE(Ask(uart3, "#rSTTP\r", "\n\r").find("1073741824\n\r"), std::string::npos) << unit->Output();
+  EXPECT_EQ(std::atol(Ask(uart3, "#rSTTP\r", "\n\r").c_str()), 0x40000040L) << unit->Output();
 }
