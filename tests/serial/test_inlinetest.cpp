@@ -28,6 +28,7 @@
 #include "serial/t_inlinetest.h"
 #include "serial/u_md5.h"
 #include "platform/dd_board.h"
+#include "platform/dd_coproc.h"
 #include "platform/dd_standin.h"
 #include "storage/dd_sd.h"
 #include "system/h_database.h"
@@ -634,6 +635,20 @@ TEST_F(SonarBeam, VerdictsOfTheBeamTest) {
     EXPECT_EQ(out.rfind("Sonar Test Fail,", 0), 0u) << fault << out;
     EXPECT_EQ(steps, 5) << fault;
   }
+}
+
+// Two equal peaks: the first one is the bottom (a later sample must be
+// strictly higher to take its place).
+TEST_F(SonarBeam, OfTwoEqualPeaksTheFirstIsTheDepth) {
+  DD_COPROC_vSetScene([](U8, U16, U8* p, U32 n) {
+    for (U32 i = 0; i < n; i++) p[i] = 5;
+    if (n > 2000) p[1000] = p[2000] = 180;
+  });
+  EXPECT_EQ(Say("#t7,0,200,0,3,1,255,0,400,20,3000\r"), "");
+  const std::string report = Steps(3);
+  // Sample 1000 at 26 us: depth 1000 x 26 / 416 = 62.
+  EXPECT_EQ(report, "Sonar Test Pass,180,62,10\n\r");
+  DD_COPROC_vSetScene(nullptr);
 }
 
 TEST_F(SonarBeam, TuningListsTheSamplesAroundTheDepth) {
