@@ -75,7 +75,6 @@ constexpr int TEST_WAIT_LIMIT_MS = 10000;
 const char* const WAITING = "Waiting for Test Command";
 
 enum TEST_CONTROL : S32 { USER_TEST = 1, PC_DRIVEN_TEST = 2 };
-constexpr S32 WAITING_FOR_TEST = 0;
 
 using TEST_FUNCTION = BOOLEAN (*)(char* pBuffer);
 struct TEST_COMMAND {
@@ -826,7 +825,8 @@ S32 timeoutCnt = 0;
 bool bPingForSonarTestData(void) {
   std::memset(s_au8RawSonarData, 0, sizeof s_au8RawSonarData);
   std::memset(s_au8RawNoiseData, 0, sizeof s_au8RawNoiseData);
-  if (gpu8NonCachedDataBlock == nullptr) H_COPROC_vInitialize();
+  // (Opens the device again when a slow answer had it closed.)
+  H_COPROC_vInitialize();
   if (gpu8NonCachedDataBlock == nullptr) return false;
   const V3_BEAM_DATA& b = s_testParams.aBeamData[s_CurrentBeam & 7];
   const U8 beam = aBeamOrder[s_CurrentBeam & 7].sonarBeamEnum;

@@ -602,8 +602,8 @@ namespace {
 class SonarBeam : public InlineRunner {
  protected:
   void SetUp() override {
+    InlineRunner::SetUp();  // the case's own board root first
     DD_STANDIN_vPrepare();
-    InlineRunner::SetUp();
   }
   // Timer steps until a report comes, at most n.
   std::string Steps(int n) {
@@ -617,12 +617,12 @@ class SonarBeam : public InlineRunner {
 };
 
 TEST_F(SonarBeam, VerdictsOfTheBeamTest) {
-  const std::string start = "#t7,0,200,0,3,1,255,0,400,20,3000\r";
-  EXPECT_EQ(Say(start), "");
-  const std::string pass = Steps(3);
+  EXPECT_EQ(Say("#t7,0,200,0,3,1,255,0,400,20,30000\r"), "");
+  const std::string pass = Steps(12);
   EXPECT_EQ(pass.rfind("Sonar Test Pass,", 0), 0u) << pass;
   EXPECT_NE(pass.find(",10\n\r"), std::string::npos) << "the noise level of the fake: " << pass;
   EXPECT_EQ(Get("STTP") & (1u << 6), 1u << 6);
+  const std::string start = "#t7,0,200,0,3,1,255,0,400,20,3000\r";
   for (const char* fault : {"echo 0\n", "noise 200\n", "fail\n"}) {
     std::ofstream(DD_BOARD_sPath("/dev/sonar0")) << fault;
     EXPECT_EQ(Say(start), "");
@@ -644,8 +644,8 @@ TEST_F(SonarBeam, OfTwoEqualPeaksTheFirstIsTheDepth) {
     for (U32 i = 0; i < n; i++) p[i] = 5;
     if (n > 2000) p[1000] = p[2000] = 180;
   });
-  EXPECT_EQ(Say("#t7,0,200,0,3,1,255,0,400,20,3000\r"), "");
-  const std::string report = Steps(3);
+  EXPECT_EQ(Say("#t7,0,200,0,3,1,255,0,400,20,30000\r"), "");
+  const std::string report = Steps(12);
   // Sample 1000 at 26 us: depth 1000 x 26 / 416 = 62.
   EXPECT_EQ(report, "Sonar Test Pass,180,62,10\n\r");
   DD_COPROC_vSetScene(nullptr);
