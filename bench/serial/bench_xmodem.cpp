@@ -18,13 +18,13 @@
 
 namespace {
 
-constexpr U32 kBytes = 128 * 1024;
+constexpr U32 kXmodemBytes = 128 * 1024;
 constexpr U8 kPort = 3;
 
 const std::vector<U8>& Data() {
   static const std::vector<U8> v = [] {
-    std::vector<U8> d(kBytes);
-    for (U32 i = 0; i < kBytes; i++) d[i] = static_cast<U8>(i * 31 + i / 1024);
+    std::vector<U8> d(kXmodemBytes);
+    for (U32 i = 0; i < kXmodemBytes; i++) d[i] = static_cast<U8>(i * 31 + i / 1024);
     return d;
   }();
   return v;
@@ -84,7 +84,7 @@ void FarSend() {
   }
   const std::vector<U8>& d = Data();
   std::vector<U8> block(1029);
-  for (U32 n = 0; n < kBytes / 1024; n++) {
+  for (U32 n = 0; n < kXmodemBytes / 1024; n++) {
     block[0] = XMODEM_CHAR_STX;
     block[1] = static_cast<U8>(n + 1);
     block[2] = static_cast<U8>(255 - block[1]);
@@ -107,7 +107,7 @@ struct Sink {
   static void Take(U32 n, U8* p, void* self) {
     auto* s = static_cast<Sink*>(self);
     if (p == nullptr) return;
-    s->same = s->same && s->bytes + n <= kBytes && std::memcmp(p, Data().data() + s->bytes, n) == 0;
+    s->same = s->same && s->bytes + n <= kXmodemBytes && std::memcmp(p, Data().data() + s->bytes, n) == 0;
     s->bytes += n;
   }
 };
@@ -121,9 +121,9 @@ void BM_XmodemTransmitAndReceive(benchmark::State& state) {
     L_QUEUE_Purge(Q_TRANSMIT_UART3);
     std::atomic<U32> received{0};
     std::thread far([&] { received = FarReceive(); });
-    const BOOLEAN sent = U_XMODEM_bTransmit(kPort, buffer.data(), static_cast<S32>(kBytes), nullptr, nullptr);
+    const BOOLEAN sent = U_XMODEM_bTransmit(kPort, buffer.data(), static_cast<S32>(kXmodemBytes), nullptr, nullptr);
     far.join();
-    if (!sent || received != kBytes) {
+    if (!sent || received != kXmodemBytes) {
       state.SkipWithError("the transmit did not arrive whole");
       return;
     }
@@ -133,30 +133,30 @@ void BM_XmodemTransmitAndReceive(benchmark::State& state) {
     std::thread sender(FarSend);
     const BOOLEAN got = U_XMODEM_bReceive(kPort, block, &room, Sink::Take, &sink);
     sender.join();
-    if (!got || sink.bytes != kBytes || !sink.same) {
+    if (!got || sink.bytes != kXmodemBytes || !sink.same) {
       state.SkipWithError("the receive did not arrive whole");
       return;
     }
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 * kBytes);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 * kXmodemBytes);
 }
 BENCHMARK(BM_XmodemTransmitAndReceive)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The same bytes copied twice block by block, each block's CRC worked out.
 void BM_Baseline_CopyWithCrc(benchmark::State& state) {
   const std::vector<U8>& d = Data();
-  std::vector<U8> out(kBytes);
+  std::vector<U8> out(kXmodemBytes);
   for (auto _ : state) {
     U32 sum = 0;
     for (int pass = 0; pass < 2; pass++)
-      for (U32 n = 0; n < kBytes; n += 1024) {
+      for (U32 n = 0; n < kXmodemBytes; n += 1024) {
         std::memcpy(out.data() + n, d.data() + n, 1024);
         sum += U_XMODEM_u16Crc(out.data() + n, 1024);
       }
     benchmark::DoNotOptimize(sum);
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 * kBytes);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 * kXmodemBytes);
 }
 BENCHMARK(BM_Baseline_CopyWithCrc)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -78,7 +78,7 @@ U8 s_au8Scene[DD_COPROC_MAX_ANSWER / CHANNELS];
 // Builds the answer to one sequence into the caller's buffer; returns its size.
 // nFlatEcho >= 0: every echo sample reads that level (the "echo N" stand-in);
 // bScene: the registered scene hears the echoes.
-ssize_t Answer(U8* out, U32 size, const U8* sequence, U32 index, U32 count, int nFlatEcho, bool bScene,
+ssize_t Answer(U8* out, U32 size, const U8* sequence, U32 index, U32 count, int nFlatEcho, bool bScene, U8 u8Noise,
                U32* pu32PingMicros) {
   U8 seq[DD_COPROC_SEQUENCE_BYTES];
   memcpy(seq, sequence, sizeof seq);
@@ -106,7 +106,7 @@ ssize_t Answer(U8* out, U32 size, const U8* sequence, U32 index, U32 count, int 
     const bool enabled = !(seq[SEQ_RX_ENABLE] & CHANNEL_DISABLE[c]);
     const U16 frequency = enabled ? u16Echo(seq, c) : 0;
     const bool echo = frequency != 0;
-    for (U32 t = 0; t < noise; t++) data[CHANNELS * t + c] = enabled ? DD_COPROC_NOISE_LEVEL : 0;
+    for (U32 t = 0; t < noise; t++) data[CHANNELS * t + c] = enabled ? u8Noise : 0;
     U8* p = data + CHANNELS * noise + c;
     const bool scene = echo && bScene && nFlatEcho < 0 && s_pfScene && samples <= sizeof s_au8Scene;
     if (scene) s_pfScene(static_cast<U8>(c), frequency, s_au8Scene, samples);
@@ -146,16 +146,25 @@ bool bDeviceReady(int fd, short events) {
   }
 }
 
-// The level of the "echo N" stand-in (0 to 255), or -1 for the scene.
-int nFlatEchoLevel(int fd) {
+// The level that the stand-in's "<word> N" gives (0 to 255), or -1.
+int nStandInLevel(int fd, const char* pcWord) {
   char text[64];
   const ssize_t n = pread(fd, text, sizeof text - 1, 0);
   if (n <= 0) return -1;
   text[n] = 0;
   char word[8] = {};
   unsigned level = 0;
-  if (sscanf(text, " %7s %u", word, &level) != 2 || strcasecmp(word, "echo") != 0 || level > 255) return -1;
+  if (sscanf(text, " %7s %u", word, &level) != 2 || strcasecmp(word, pcWord) != 0 || level > 255) return -1;
   return static_cast<int>(level);
+}
+
+// The level of the "echo N" stand-in (0 to 255), or -1 for the scene.
+int nFlatEchoLevel(int fd) { return nStandInLevel(fd, "echo"); }
+
+// The noise samples' level: "noise N", else DD_COPROC_NOISE_LEVEL.
+U8 u8NoiseLevel(int fd) {
+  const int n = nStandInLevel(fd, "noise");
+  return n >= 0 ? static_cast<U8>(n) : DD_COPROC_NOISE_LEVEL;
 }
 
 }  // namespace
@@ -235,7 +244,8 @@ ssize_t DD_COPROC_nRead(int fd, U8* pau8Data, U32 u32Size) {
       sequence = idle;
     }
     U32 size = mode == "short" ? std::min<U32>(u32Size, 8) : u32Size;
-    result = Answer(pau8Data, size, sequence, index, s_fake.sequences, nFlatEchoLevel(fd), mode != "flat", &micros);
+    result = Answer(pau8Data, size, sequence, index, s_fake.sequences, nFlatEchoLevel(fd), mode != "flat",
+                    u8NoiseLevel(fd), &micros);
   }
   // The answer comes when the ping has run its time.
   if (micros) usleep(micros);

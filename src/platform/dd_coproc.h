@@ -18,7 +18,9 @@
 //   "echo N"                 normal answers, but every echo sample reads N
 //                            (0 to 255) in place of the scene;
 //   "flat"                   normal answers from the built-in scene even
-//                            when a scene is registered.
+//                            when a scene is registered;
+//   "noise N"                normal answers whose noise samples read N
+//                            (0 to 255) in place of DD_COPROC_NOISE_LEVEL.
 // A scene registered with DD_COPROC_vSetScene (the program registers the
 // simulated lake) fills the echoes of the channels in place of the built-in
 // ring-down and 10 m bottom.

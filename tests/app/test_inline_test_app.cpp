@@ -4,7 +4,12 @@
 // what the unit sends the internal GPS receiver on ttyO1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <thread>
 #include <string>
 
 #include "app_support.h"
@@ -34,7 +39,11 @@ TEST(InlineTestApp, TheStationTakesTheUnitIntoTheTestState) {
   AppSerialLine uart2(base + "/board/dev/ttyO2", base + "/peer2");
   AppSerialLine uart3(base + "/board/dev/ttyO3", base + "/peer3");
   for (AppSerialLine* l : {&uart0, &uart1, &uart2, &uart3}) ASSERT_TRUE(l->Open(10000));
-  AppProcess app(base, "fake_transducer nodisclaimer splash_ms 1000");
+  // A unit with its serial number: it starts in normal running, without the
+  // burn-in's self-test screens.
+  AppSerialNumbered();
+  auto unit = std::make_unique<AppProcess>(base, "fake_transducer nodisclaimer splash_ms 1000");
+  AppProcess& app = *unit;
   // The station starts once the card task has looked at its slots (busy
   // with them, it would answer the shutdown late).
   ASSERT_TRUE(Logged(app, "card 1: ", 30000)) << app.Output();
@@ -76,4 +85,84 @@ TEST(InlineTestApp, TheStationTakesTheUnitIntoTheTestState) {
   EXPECT_NE(out.find("Class x06 (CFG) ID x41, len: 0x0"), std::string::npos) << out;
   EXPECT_NE(out.find("Class x0a (MON) ID x0d, len: 0x0"), std::string::npos) << out;
   EXPECT_NE(out.find("Class x06 (CFG) ID x41, len: 0xc"), std::string::npos) << out;
+
+  // The keypad test: the screen prompts each key in turn as it is pressed
+  // and released.
+  ASSERT_TRUE(app.OpenKeypad());
+  uart3.Write(std::string("#t1,60000\r"));
+  EXPECT_TRUE(WaitFor([&] { return AppOnScreen(app, "Press VIEW Key."); }, 20000)) << app.Output();
+  KeepPng(app, "inline_test_keypad.png");
+  const struct {
+    int code, value;
+    const char* next;
+  } steps[] = {{APP_KEY_VIEW, 1, nullptr},  // (the keyboard hands on a VIEW press with its release)
+               {APP_KEY_VIEW, 0, "Press MENU Key."},
+               {APP_KEY_MENU, 1, "Release MENU Key."},
+               {APP_KEY_MENU, 0, "Press EXIT Key."}};
+  for (const auto& st : steps) {
+    ASSERT_TRUE(app.Key(st.code, st.value));
+    if (st.next == nullptr) {
+      AppSleep(200);
+      continue;
+    }
+    EXPECT_TRUE(WaitFor([&] { return AppOnScreen(app, st.next); }, 10000)) << st.next;
+    KeepPng(app, "inline_test_keypad_step.png");
+  }
+  uart3.Write(std::string("#d\r"));
+
+  // The sonar beam test on the fake coprocessor's bottom: its lines on the
+  // screen, then its report.
+  const std::string beam = Ask(uart3, "#t7,0,200,0,3,1,255,0,400,20,3000\r", "Sonar Test ", 20000);
+  EXPECT_NE(beam.find("Sonar Test Pass,"), std::string::npos) << beam << app.Output();
+  EXPECT_TRUE(WaitFor([&] { return AppOnScreen(app, "Depth"); }, 10000));
+  KeepPng(app, "inline_test_sonar.png");
+  uart3.Write(std::string("#S\r#d\r"));
+
+  // Ports 2 and 0 looped back on themselves: the external NMEA test passes.
+  std::atomic<bool> stop{false};
+  std::thread loop([&] {
+    size_t done0 = uart0.Read().size(), done2 = uart2.Read().size();
+    while (!stop) {
+      const std::string in0 = uart0.Read(), in2 = uart2.Read();
+      if (in0.size() > done0) uart0.Write(in0.substr(done0));
+      if (in2.size() > done2) uart2.Write(in2.substr(done2));
+      done0 = in0.size();
+      done2 = in2.size();
+      AppSleep(5);
+    }
+  });
+  // (The station tries again when the unit's own start-up traffic on a
+  // port came back with the text.)
+  std::string nmea;
+  for (int i = 0; i < 3 && nmea.find("External NMEA Test Pass %TEST PASSED\n\n\r") == std::string::npos; i++)
+    nmea = Ask(uart3, "#t18\r", "\n\r");
+  EXPECT_NE(nmea.find("External NMEA Test Pass %TEST PASSED\n\n\r"), std::string::npos) << nmea << app.Output();
+  stop = true;
+  loop.join();
+
+  // The closing test: "STTP" gets bit 30 and the parameter record is stored
+  // at the start of "sonar.dat".
+  EXPECT_NE(Ask(uart3, "#t31\r", "#ACK\n\r").find("#ACK\n\r"), std::string::npos);
+  EXPECT_TRUE(WaitFor([&] { return pelvar_test_read(base + "/sonar.dat").size() == 508; }, 10000));
+  const std::string sonar = pelvar_test_read(base + "/sonar.dat");
+  ASSERT_EQ(sonar.size(), 508u);
+  EXPECT_EQ(static_cast<U8>(sonar[0]), 30) << "the record's version";
+  EXPECT_EQ(std::count(sonar.begin() + 264, sonar.end(), '\0'), 508 - 264);
+  // (Bit 30 for the closing test, bit 6 for the sonar beam test.)
+  EXPECT_EQ(std::atol(Ask(uart3, "#rSTTP\r", "\n\r").c_str()), 0x40000040L);
+
+  // Kept over a restart.
+  unit->Stop();
+  unit = std::make_unique<AppProcess>(base, "fake_transducer nodisclaimer splash_ms 1000");
+  ASSERT_TRUE(Logged(*unit, "card 1: ", 30000)) << unit->Output();
+  const size_t again = uart3.Read().size();
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        uart3.Write(std::string("\r?"));
+        AppSleep(200);
+        return uart3.Read().find("#ACK\n\r", again) != std::string::npos;
+      },
+      60000))
+      << unit->Output();
+  EXPECT_EQ(std::atol(Ask(uart3, "#rSTTP\r", "\n\r").c_str()), 0x40000040L) << unit->Output();
 }

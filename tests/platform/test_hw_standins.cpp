@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pelvar_test.h"
@@ -169,6 +170,13 @@ TEST_F(StandIns, FakeCoprocessorFaults) {
 
   WriteFile(Board("/dev/sonar0"), "ok\n");
   EXPECT_EQ(DD_COPROC_nRead(fd, answer.data(), DD_COPROC_MAX_ANSWER), 4 + 41 + 3 * 150);
+  // "noise N": the noise samples at N instead of the usual level.
+  for (const auto& [text, level] : {std::pair{"noise 200\n", 200}, std::pair{"ok\n", int{DD_COPROC_NOISE_LEVEL}}}) {
+    WriteFile(Board("/dev/sonar0"), text);
+    ASSERT_EQ(DD_COPROC_nRead(fd, answer.data(), DD_COPROC_MAX_ANSWER), 4 + 41 + 3 * 150);
+    EXPECT_EQ(answer[45], level) << text;
+    EXPECT_EQ(answer[45 + 3 * 49], level) << text;
+  }
   DD_COPROC_vClose(fd);
   // No device at the path.
   unlink(Board("/dev/sonar0").c_str());

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -26,6 +28,7 @@
 #include "serial/t_inlinetest.h"
 #include "serial/u_md5.h"
 #include "platform/dd_board.h"
+#include "platform/dd_coproc.h"
 #include "platform/dd_standin.h"
 #include "storage/dd_sd.h"
 #include "system/h_database.h"
@@ -381,6 +384,283 @@ TEST_F(InlineRunner, ClosingTestsStoreTheRecord) {
   EXPECT_EQ(T_INLINETEST_s32CurrentTest(), 32);
   stop = true;
   nvram.join();
+}
+
+}  // namespace
+
+namespace {
+
+// A fake NVRAM task: answers a read with the block held, keeps a write.
+class StoredRecord : public InlineTest {
+ protected:
+  void SetUp() override {
+    InlineTest::SetUp();
+    H_DATABASE_bUpdateEverythingU32(FCID("TNVR"), M_NVRAM, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER);
+    m_nvram = std::thread([this] {
+      while (!m_stopNvram) {
+        RTXCMSG* p = L_MBOX_Receive(M_NVRAM);
+        if (p == nullptr) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          continue;
+        }
+        auto* m = reinterpret_cast<MSG_READ_SONAR_DATA*>(p);
+        U8* b = reinterpret_cast<U8*>(m->pSonarData);
+        if (m->Header.Cmd == CMD_ID_READ_SONAR_DATA) std::memcpy(b, block.data(), 508);
+        if (m->Header.Cmd == CMD_ID_WRITE_SONAR_DATA) {
+          std::memcpy(block.data(), b, 508);
+          writes++;
+        }
+        m->bSuccess = TRUE;
+        H_MEMORY_vDumpMail(p);
+      }
+    });
+  }
+  void TearDown() override {
+    m_stopNvram = true;
+    m_nvram.join();
+    InlineTest::TearDown();
+  }
+  static void U32At(std::vector<U8>& b, size_t at, U32 v) {
+    for (int i = 0; i < 4; i++) b[at + i] = static_cast<U8>(v >> (8 * i));
+  }
+  static void FloatAt(std::vector<U8>& b, size_t at, float f) {
+    U32 u = 0;
+    std::memcpy(&u, &f, 4);
+    U32At(b, at, u);
+  }
+  std::vector<U8> block = std::vector<U8>(508, 0);
+  std::atomic<int> writes{0};
+  std::thread m_nvram;
+  std::atomic<bool> m_stopNvram{false};
+};
+
+// V1 (304 bytes, five beams: beams 0 and 1 change places), V2 (476 bytes)
+// and current blocks, as each layout places its fields.
+TEST_F(StoredRecord, OlderLayoutsAreConvertedOnceAndStored) {
+  // V1 with 5 beams: its first word reads 5, an older layout.
+  U32At(block, 0, 5);
+  for (int k = 0; k < 5; k++) {
+    U32At(block, 8 + 4 + 4 * k, 50 + k);     // frequencies
+    U32At(block, 8 + 24 + 4 * k, 2 + k);     // minimum depths
+    U32At(block, 8 + 104 + 4 * k, 70 + k);   // noise floors
+  }
+  FloatAt(block, 252, 1.9f);   // speed minimum
+  FloatAt(block, 256, 20.7f);  // speed maximum
+  FloatAt(block, 276, 10.0f);  // battery minimum
+  FloatAt(block, 280, 15.5f);  // battery maximum
+  block[300] = 7;              // the contrast: the last byte written (a V1 record ends at 300 or below)
+  V3_TEST_PARAMETERS r{};
+  U_INLINETEST_vLoadTestParametersUserTest(&r);
+  EXPECT_EQ(r.u32Version_X10, 30u);
+  EXPECT_EQ(r.u8NumberSonarBeams, 5);
+  EXPECT_EQ(r.u8NumberMMC_Slots, 2);
+  EXPECT_EQ(r.aBeamData[0].s16TransmitFrequency, 51) << "V1 beam 1";
+  EXPECT_EQ(r.aBeamData[1].s16TransmitFrequency, 50) << "V1 beam 0";
+  EXPECT_EQ(r.aBeamData[4].s16NoiseFloor, 74);
+  EXPECT_EQ(r.aBeamData[2].s16MinDepth, 4);
+  EXPECT_EQ(r.aBeamData[6].s16RecieverNumber, 1);
+  EXPECT_EQ(r.s16MinSpeed, 1);
+  EXPECT_EQ(r.s16MaxSpeed, 20);
+  EXPECT_EQ(r.s16MaxVoltage, 15);
+  EXPECT_EQ(writes.load(), 1);
+  EXPECT_EQ(block[0], 30) << "stored as the current layout";
+  EXPECT_EQ(Get("STTP"), 0x4002CBF7u);
+  // Loaded again, it is taken as it is.
+  V3_TEST_PARAMETERS again{};
+  U_INLINETEST_vLoadTestParametersUserTest(&again);
+  EXPECT_EQ(writes.load(), 1) << "converted once";
+  EXPECT_EQ(again.aBeamData[0].s16TransmitFrequency, 51);
+  EXPECT_EQ(again.s16MaxSpeed, 20);
+
+  // V2: eight beams, its own offsets.
+  std::fill(block.begin(), block.end(), 0);
+  U32At(block, 0, 8);
+  for (int k = 0; k < 8; k++) U32At(block, 8 + 4 + 4 * k, 200 + k);
+  FloatAt(block, 404, -2.5f);  // water minimum
+  FloatAt(block, 468, 33.0f);  // auxiliary water maximum
+  block[448] = 45;             // C/N0 maximum
+  block[450] = 4;              // satellites
+  block[472] = 2;              // bandwidth
+  U_INLINETEST_vLoadTestParametersUserTest(&r);
+  EXPECT_EQ(r.aBeamData[7].s16TransmitFrequency, 207);
+  EXPECT_EQ(r.aBeamData[3].s16Bandwidth, 2);
+  EXPECT_EQ(r.s16MinTransducerTemp, -2) << "truncated towards zero";
+  EXPECT_EQ(r.s16MaxPaddleWheelTemp, 33);
+  EXPECT_EQ(r.s16MaxCNOvalue, 45);
+  EXPECT_EQ(r.s16SatelliteNo, 4);
+  EXPECT_EQ(writes.load(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+MSG_KEY_CHANGE Key(U32 key, KEY_STATE state, CURSOR_POSITION cursor = CURSOR_UP) {
+  MSG_KEY_CHANGE m{};
+  m.key = key;
+  m.state = state;
+  m.cursor = cursor;
+  return m;
+}
+
+// Tests the operator completes on the unit: their time-outs, the timer's
+// steps and the keys that pass or fail them.
+TEST_F(InlineRunner, OperatorTestsKeysAndTimer) {
+  EXPECT_EQ(Say("#t1\r"), "");
+  EXPECT_EQ(T_INLINETEST_u32TimerStartMs(), 2000u);
+  EXPECT_EQ(Say("#t1,2345\r"), "");
+  EXPECT_EQ(T_INLINETEST_u32TimerStartMs(), 2340u);
+  // The keypad: every key pressed and released in turn passes it.
+  static const U32 keys[12] = {0x2, 0x4, 0x8, 0x800, 0x1000, 0x2000, 0x1, 0x100, 0x80, 0x200, 0x40, 0x20};
+  for (U32 k : keys) {
+    const MSG_KEY_CHANGE down = Key(k, KEY_DOWN), up = Key(k, KEY_UP);
+    T_INLINETEST_vHandleKeys(&down);
+    T_INLINETEST_vHandleKeys(&up);
+  }
+  for (CURSOR_POSITION c : {CURSOR_NORTH, CURSOR_SOUTH, CURSOR_EAST, CURSOR_WEST}) {
+    const MSG_KEY_CHANGE down = Key(0x10, KEY_DOWN, c), up = Key(0x10, KEY_UP, CURSOR_UP);
+    T_INLINETEST_vHandleKeys(&down);
+    T_INLINETEST_vHandleKeys(&up);
+  }
+  EXPECT_EQ(Say(""), "Pass");
+  EXPECT_EQ(T_INLINETEST_s32CurrentTest(), 0);
+  EXPECT_EQ(Get("STTP") & 1u, 1u);
+  T_INLINETEST_vHandleTimer();
+  EXPECT_EQ(Say(""), "") << "a late time-out with no test running does nothing";
+
+  // The display with the cycle flag 'F': MENU passes only after five colours.
+  L_SEMA_SetPending(SEMA_KEYCLICK_BAD);
+  EXPECT_EQ(Say("#t2,F\r"), "");
+  const MSG_KEY_CHANGE menu = Key(0x4, KEY_DOWN), exitKey = Key(0x8, KEY_DOWN);
+  T_INLINETEST_vHandleKeys(&menu);
+  EXPECT_EQ(L_SEMA_GetWaitingTaskID(SEMA_KEYCLICK_BAD), -lsSEMA_DONE) << "too early";
+  for (int i = 0; i < 5; i++) T_INLINETEST_vHandleTimer();
+  T_INLINETEST_vHandleKeys(&menu);
+  EXPECT_EQ(Say(""), "Pass");
+  EXPECT_EQ(Get("STTP") & 2u, 2u);
+
+  // The backlight answers its number and steps three times before MENU passes;
+  // EXIT fails the buzzer.
+  EXPECT_EQ(Say("#t5,1\r"), "5");
+  for (int i = 0; i < 3; i++) T_INLINETEST_vHandleTimer();
+  T_INLINETEST_vHandleKeys(&menu);
+  EXPECT_EQ(Say(""), "Pass");
+  EXPECT_EQ(Say("#t6\r"), "6");
+  T_INLINETEST_vHandleKeys(&exitKey);
+  EXPECT_EQ(Say(""), "Fail");
+
+  // MENU in the contrast test is a bad click under station control.
+  EXPECT_EQ(Say("#t3\r"), "");
+  L_SEMA_SetPending(SEMA_KEYCLICK_BAD);
+  T_INLINETEST_vHandleKeys(&menu);
+  EXPECT_EQ(L_SEMA_GetWaitingTaskID(SEMA_KEYCLICK_BAD), -lsSEMA_DONE);
+}
+
+}  // namespace
+
+namespace {
+
+// The user sequence walks the tests the factory run passed, with the stored
+// limits: the transducer temperature against the transducer's own limits.
+TEST_F(InlineTest, UserSequenceRunsThePassedTestsWithTheStoredLimits) {
+  V3_TEST_PARAMETERS r{};
+  r.u32Version_X10 = 30;
+  r.s16MaxTransducerTemp = 25;
+  r.s16MinTransducerTemp = 20;
+  r.s16MaxPaddleWheelTemp = 5;  // the speed port's: would fail 22
+  r.s16MinPaddleWheelTemp = 1;
+  r.s16MaxVoltage = 14;
+  r.s16MinVoltage = 10;
+  T_INLINETEST_vSetTestParameters(r, (1u << 8) | (1u << 11) | 0x40000000u);
+  Float("ITMT", 21.5f);
+  Float("IVLT", 12.0f);
+  T_INLINETEST_vRunUserTest(1);
+  EXPECT_EQ(T_INLINETEST_s32CurrentTest(), 10) << "test 9 ran (the first passed one) and passed";
+  T_INLINETEST_vRunUserTest(10);
+  EXPECT_EQ(T_INLINETEST_s32CurrentTest(), 13) << "test 12 ran and passed";
+  T_INLINETEST_vRunUserTest(13);
+  EXPECT_EQ(T_INLINETEST_s32CurrentTest(), 31) << "nothing else passed: the closing test";
+}
+
+TEST_F(InlineTest, PodResults) {
+  T_INLINETEST_vMSSTestResults(5, 1234);
+  EXPECT_EQ(Say(""), "Encoder Count = 1234");
+  T_INLINETEST_vMSSTestResults(2, 0);
+  EXPECT_EQ(Say(""), "FAILED - timeout");
+  T_INLINETEST_vMSSTestResults(9, 0);
+  EXPECT_EQ(Say(""), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The sonar beam test against the board's fake coprocessor: its built-in
+// bottom passes wide limits; all-zero echoes, high noise and a failing
+// coprocessor fail when the time-out has run (the fourth evaluation), the
+// fifth step reporting.
+class SonarBeam : public InlineRunner {
+ protected:
+  void SetUp() override {
+    InlineRunner::SetUp();  // the case's own board root first
+    DD_STANDIN_vPrepare();
+  }
+  // Timer steps until a report comes, at most n.
+  std::string Steps(int n) {
+    std::string out;
+    for (int i = 0; i < n && out.empty(); i++) {
+      T_INLINETEST_HandleTestSonarBeam();
+      out = Say("");
+    }
+    return out;
+  }
+};
+
+TEST_F(SonarBeam, VerdictsOfTheBeamTest) {
+  EXPECT_EQ(Say("#t7,0,200,0,3,1,255,0,400,20,30000\r"), "");
+  const std::string pass = Steps(12);
+  EXPECT_EQ(pass.rfind("Sonar Test Pass,", 0), 0u) << pass;
+  EXPECT_NE(pass.find(",10\n\r"), std::string::npos) << "the noise level of the fake: " << pass;
+  EXPECT_EQ(Get("STTP") & (1u << 6), 1u << 6);
+  const std::string start = "#t7,0,200,0,3,1,255,0,400,20,3000\r";
+  for (const char* fault : {"echo 0\n", "noise 200\n", "fail\n"}) {
+    std::ofstream(DD_BOARD_sPath("/dev/sonar0")) << fault;
+    EXPECT_EQ(Say(start), "");
+    int steps = 0;
+    std::string out;
+    for (; steps < 8 && out.empty(); steps++) {
+      T_INLINETEST_HandleTestSonarBeam();
+      out = Say("");
+    }
+    EXPECT_EQ(out.rfind("Sonar Test Fail,", 0), 0u) << fault << out;
+    EXPECT_EQ(steps, 5) << fault;
+  }
+}
+
+// Two equal peaks: the first one is the bottom (a later sample must be
+// strictly higher to take its place).
+TEST_F(SonarBeam, OfTwoEqualPeaksTheFirstIsTheDepth) {
+  DD_COPROC_vSetScene([](U8, U16, U8* p, U32 n) {
+    for (U32 i = 0; i < n; i++) p[i] = 5;
+    if (n > 2000) p[1000] = p[2000] = 180;
+  });
+  EXPECT_EQ(Say("#t7,0,200,0,3,1,255,0,400,20,30000\r"), "");
+  const std::string report = Steps(12);
+  // Sample 1000 at 26 us: depth 1000 x 26 / 416 = 62.
+  EXPECT_EQ(report, "Sonar Test Pass,180,62,10\n\r");
+  DD_COPROC_vSetScene(nullptr);
+}
+
+TEST_F(SonarBeam, TuningListsTheSamplesAroundTheDepth) {
+  const std::string listing = Say("#t21,0,200,0,3,10,100\r");
+  EXPECT_EQ(std::count(listing.begin(), listing.end(), ','), 18) << listing;
+  EXPECT_NE(listing.find(">> "), std::string::npos) << listing;
+  EXPECT_EQ(listing.substr(listing.size() - 2), "\n\r");
+  // Mode 0: the highest echo sample alone.
+  const std::string peak = Say("#t21,0,200,0,3,10,0\r");
+  ASSERT_GE(peak.size(), 3u);
+  EXPECT_EQ(peak.find_first_not_of("0123456789"), peak.size() - 2) << peak;
+  EXPECT_EQ(peak.substr(peak.size() - 2), "\n\r");
 }
 
 }  // namespace
