@@ -415,9 +415,8 @@ ERRORCODE TC_compute_secondary_tide_array(const SECONDARY_STATION* s, S64 start,
                                           TC_WORK* work) {
   if (count <= 0) return ERR_SUCCESS;
   const SLONG shift = s->pPrimary->local_shift;
-  U32 e0 = 0, e1 = 0;
-  if (!tc_bEngineTime(start, shift, &e0) || !tc_bEngineTime(start + (S64)step * (count - 1), shift, &e1))
-    return ERR_TC_OUT_OF_TABLES;
+  U32 e0 = 0;
+  if (!tc_bEngineSpan(start, step, count, shift, &e0)) return ERR_TC_OUT_OF_TABLES;
   Window w{};
   w.use = &TIDES;
   w.tide = s;
@@ -469,9 +468,8 @@ ERRORCODE TC_compute_secondary_current_array(const SECONDARY_CURRENT* s, S64 sta
                                              CURRENT* pOut, TC_WORK* work) {
   if (count <= 0) return ERR_SUCCESS;
   const SLONG shift = s->pPrimary->axis.local_shift;
-  U32 e0 = 0, e1 = 0;
-  if (!tc_bEngineTime(start, shift, &e0) || !tc_bEngineTime(start + (S64)step * (count - 1), shift, &e1))
-    return ERR_TC_OUT_OF_TABLES;
+  U32 e0 = 0;
+  if (!tc_bEngineSpan(start, step, count, shift, &e0)) return ERR_TC_OUT_OF_TABLES;
   Window w{};
   w.use = &CURRENTS;
   w.current = s;
@@ -543,9 +541,8 @@ ERRORCODE TC_compute_secondary_rotary_array(const SECONDARY_CURRENT* s, S64 star
   if (count <= 0) return ERR_SUCCESS;
   if (!bRotaryStation(s)) return ERR_TC_NO_ARGUMENT;
   const SLONG shift = s->pRotary->pMajor->axis.local_shift;
-  U32 e0 = 0, e1 = 0;
-  if (!tc_bEngineTime(start, shift, &e0) || !tc_bEngineTime(start + (S64)step * (count - 1), shift, &e1))
-    return ERR_TC_OUT_OF_TABLES;
+  U32 e0 = 0;
+  if (!tc_bEngineSpan(start, step, count, shift, &e0)) return ERR_TC_OUT_OF_TABLES;
   Window w{};
   w.use = &ROTARIES;
   w.current = s;
