@@ -218,6 +218,15 @@ FOURCHARID fcTableItem(char cKind, U32 u32Index) {
   return FCID(id);
 }
 
+// A gain or STC set: the current range's entry of its table ('G' or 'S')
+// takes it too, stored, and both go to the clients.
+void vRangeTableSetting(FOURCHARID id, U32 v, char cKind, RADAR_DEFAULT_TABLE* pTable) {
+  pTable->Data[s.u32RangeIdx] = v;
+  vWriteU32(fcTableItem(cKind, s.u32RangeIdx), v);
+  T_RADAR_SERVER_vSendSettingToClients(id, v);
+  T_RADAR_SERVER_vSendSettingToClients(fcTableItem(cKind, s.u32RangeIdx), v);
+}
+
 // The park position of an angle in degrees: 1/1024 turn, truncated; 360.0
 // is position 0. Negative (and not-a-number) gives 0, beyond the largest
 // U32 the largest.
@@ -832,18 +841,12 @@ void T_RADAR_SERVER_vHandleNewData(const MESSAGE_NEW_DATA* pMsg) {
     case FCID_CRGN:
       s.u32Gain = v;
       U_RADAR_SERVER_vOnSetGain(v);
-      s.GainTable.Data[s.u32RangeIdx] = v;
-      vWriteU32(fcTableItem('G', s.u32RangeIdx), v);
-      T_RADAR_SERVER_vSendSettingToClients(id, v);
-      T_RADAR_SERVER_vSendSettingToClients(fcTableItem('G', s.u32RangeIdx), v);
+      vRangeTableSetting(id, v, 'G', &s.GainTable);
       return;
     case FCID_CRSC:
       s.u32STC = v;
       U_RADAR_SERVER_vOnSetSTC(v);
-      s.STCTable.Data[s.u32RangeIdx] = v;
-      vWriteU32(fcTableItem('S', s.u32RangeIdx), v);
-      T_RADAR_SERVER_vSendSettingToClients(id, v);
-      T_RADAR_SERVER_vSendSettingToClients(fcTableItem('S', s.u32RangeIdx), v);
+      vRangeTableSetting(id, v, 'S', &s.STCTable);
       return;
     case FCID_SRMB:
       s.u32MainBangSuppression = v;
