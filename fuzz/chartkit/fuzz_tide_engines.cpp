@@ -23,6 +23,7 @@
 #include "kernel/l_mutex.h"
 #include "fuzz_base.h"
 #include "fuzz_chart_task.h"
+#include "tide_fuzz.h"
 
 namespace {
 
@@ -79,25 +80,20 @@ void vMutate(HARMONIC_STATION* s, size_t at) {
 
 void vRun(SINT site, bool primary) {
   for (int table : {13, 14}) {
-    SINT item = 0;
-    UINT32 offset = 0, format = 0, refTable = 0, refOffset = 0;
-    SINT length = 0;
-    if (bp_GetItemId(&s_bp, table, &item) != ERR_SUCCESS) continue;
-    bp_SetFilterQualifier(&s_bp, GENERIC_SITE);
-    if (bp_CheckPortDataService(&s_bp, site, item, &offset) != ERR_SUCCESS || offset == 0) continue;
-    if (bp_GetPortServiceDataInfo(&s_bp, item, offset, &format, &length, &refTable, &refOffset) != ERR_SUCCESS)
-      continue;
-    U16 f = (U16)format;
+    StationBlock b;
+    if (!bStationBlock(&s_bp, table, site, &b)) continue;
+    U16 f = (U16)b.format;
     if (table == 13) {
       tc_InitGlobalsStruct(&s_tide, TC_KIND_NOAA_TIDE, &s_bp);
-      if (tc_NOAATideDataLoad(&s_tide, item, offset, refOffset, length, &f) != ERR_SUCCESS) continue;
+      if (tc_NOAATideDataLoad(&s_tide, b.item, b.offset, b.refOffset, b.length, &f) != ERR_SUCCESS) continue;
       if (u8At(8) & 1) vMutate(&s_tide.primary, 16);
       tc_NOAATide(&s_tide, primary, s_date, s_time, &s_tides[0]);
       tc_NOAATides(&s_tide, primary, s_date, s_time, 25, (U16)(u8At(6) % 20 + 5), s_tides);
       tc_NOAADailyTides(&s_tide, primary, s_date, &s_dailyTides);
     } else {
       tc_InitGlobalsStruct(&s_current, TC_KIND_NOAA_CURRENT, &s_bp);
-      if (tc_NOAACurrentDataLoad(&s_current, item, offset, (SINT)refTable, refOffset, length, &f) != ERR_SUCCESS)
+      if (tc_NOAACurrentDataLoad(&s_current, b.item, b.offset, (SINT)b.refTable, b.refOffset, b.length, &f) !=
+          ERR_SUCCESS)
         continue;
       if (u8At(8) & 2) vMutate(&s_current.current[0].axis, 16);
       if ((u8At(8) & 4) && s_current.rotary.pMinor != nullptr) vMutate(&s_current.current[1].axis, 18);

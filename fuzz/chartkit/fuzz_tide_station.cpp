@@ -20,6 +20,7 @@
 #include "kernel/l_mutex.h"
 #include "fuzz_base.h"
 #include "fuzz_chart_task.h"
+#include "tide_fuzz.h"
 
 namespace {
 
@@ -39,31 +40,25 @@ void vCheck(const HARMONIC_STATION& s) {
 
 void vLoad(SINT site) {
   for (int table : {13, 14}) {
-    SINT item = 0;
-    UINT32 offset = 0, format = 0, refTable = 0, refOffset = 0;
-    SINT length = 0;
-    if (bp_GetItemId(&s_bp, table, &item) != ERR_SUCCESS) continue;
-    bp_SetFilterQualifier(&s_bp, GENERIC_SITE);
-    if (bp_CheckPortDataService(&s_bp, site, item, &offset) != ERR_SUCCESS || offset == 0) continue;
-    if (bp_GetPortServiceDataInfo(&s_bp, item, offset, &format, &length, &refTable, &refOffset) != ERR_SUCCESS)
-      continue;
-    U16 f = (U16)format;
+    StationBlock b;
+    if (!bStationBlock(&s_bp, table, site, &b)) continue;
+    U16 f = (U16)b.format;
     tc_InitGlobalsStruct(&s_tide, TC_KIND_NOAA_TIDE, &s_bp);
-    tc_NOAATideDataLoad(&s_tide, item, offset, refOffset, length, &f);
+    tc_NOAATideDataLoad(&s_tide, b.item, b.offset, b.refOffset, b.length, &f);
     vCheck(s_tide.primary);
-    f = (U16)format;
+    f = (U16)b.format;
     tc_InitGlobalsStruct(&s_current, TC_KIND_NOAA_CURRENT, &s_bp);
-    tc_NOAACurrentDataLoad(&s_current, item, offset, (SINT)refTable, refOffset, length, &f);
+    tc_NOAACurrentDataLoad(&s_current, b.item, b.offset, (SINT)b.refTable, b.refOffset, b.length, &f);
     vCheck(s_current.current[0].axis);
     vCheck(s_current.current[1].axis);
-    f = (U16)format;
+    f = (U16)b.format;
     s_ba = {};
     s_ba.pTable = &s_bp;
-    tc_BATideDataLoad(&s_ba, item, offset, refOffset, length, &f);
-    f = (U16)format;
+    tc_BATideDataLoad(&s_ba, b.item, b.offset, b.refOffset, b.length, &f);
+    f = (U16)b.format;
     s_baCurrent = {};
     s_baCurrent.pTable = &s_bp;
-    tc_BACurrentDataLoad(&s_baCurrent, &s_ba, item, offset, (SINT)refTable, refOffset, length, &f);
+    tc_BACurrentDataLoad(&s_baCurrent, &s_ba, b.item, b.offset, (SINT)b.refTable, b.refOffset, b.length, &f);
     if (s_bp.HarmonicInfoTable.UC_Buffer.Count < 0 || s_bp.HarmonicInfoTable.UC_Buffer.Count > TC_UC_BUFFER_SIZE)
       abort();
   }

@@ -516,6 +516,12 @@ DISPLAY_FORMAT ht_getCurrentElement(const HT_CONTEXT* ctx) {
   return e != nullptr ? e->tag_num : 0;
 }
 
+// A value's text and its length (missing when there is no text).
+static const char* pcValueText(const HT_VALUE* v) { return v != nullptr ? v->value : nullptr; }
+static long lValueTextLen(const HT_VALUE* v, long missing) {
+  return v != nullptr && v->value != nullptr ? v->len : missing;
+}
+
 // Texts, pre lines and comments keep their value in text_data.
 static const HT_VALUE* pTextValue(const HT_CONTEXT* ctx) {
   const HT_TAGDATA* e = pCurrent(ctx);
@@ -524,33 +530,27 @@ static const HT_VALUE* pTextValue(const HT_CONTEXT* ctx) {
 }
 
 const char* ht_getCurrentElementText(const HT_CONTEXT* ctx) {
-  const HT_VALUE* v = pTextValue(ctx);
-  return v != nullptr ? v->value : nullptr;
+  return pcValueText(pTextValue(ctx));
 }
 
 long ht_getCurrentElementTextLen(const HT_CONTEXT* ctx) {
-  const HT_VALUE* v = pTextValue(ctx);
-  return v != nullptr && v->value != nullptr ? v->len : 0;
+  return lValueTextLen(pTextValue(ctx), 0);
 }
 
 const char* ht_getCurrentElementHLink(const HT_CONTEXT* ctx) {
-  const HT_VALUE* v = pAttribValue(ctx, HT_A_HREF);
-  return v != nullptr ? v->value : nullptr;
+  return pcValueText(pAttribValue(ctx, HT_A_HREF));
 }
 
 long ht_getCurrentElementHLinkLen(const HT_CONTEXT* ctx) {
-  const HT_VALUE* v = pAttribValue(ctx, HT_A_HREF);
-  return v != nullptr && v->value != nullptr ? v->len : 0;
+  return lValueTextLen(pAttribValue(ctx, HT_A_HREF), 0);
 }
 
 const char* ht_getCurrentElementBMark(const HT_CONTEXT* ctx) {
-  const HT_VALUE* v = pAttribValue(ctx, HT_A_NAME);
-  return v != nullptr ? v->value : nullptr;
+  return pcValueText(pAttribValue(ctx, HT_A_NAME));
 }
 
 long ht_getCurrentElementBmarkLen(const HT_CONTEXT* ctx) {
-  const HT_VALUE* v = pAttribValue(ctx, HT_A_NAME);
-  return v != nullptr && v->value != nullptr ? v->len : 0;
+  return lValueTextLen(pAttribValue(ctx, HT_A_NAME), 0);
 }
 
 const unsigned char* ht_getCurrentURL(const HT_CONTEXT* ctx) { return ctx != nullptr ? ctx->url : nullptr; }
@@ -562,23 +562,19 @@ static const HT_VALUE* pImageValue(const HT_CONTEXT* ctx, int i) {
 }
 
 const char* ht_getCurrentImageSrcTxt(const HT_CONTEXT* ctx) {
-  const HT_VALUE* v = pImageValue(ctx, HT_IMG_SRC);
-  return v != nullptr ? v->value : nullptr;
+  return pcValueText(pImageValue(ctx, HT_IMG_SRC));
 }
 
 long ht_getCurrentImageSrcTxtLen(const HT_CONTEXT* ctx) {
-  const HT_VALUE* v = pImageValue(ctx, HT_IMG_SRC);
-  return v != nullptr && v->value != nullptr ? v->len : -1;
+  return lValueTextLen(pImageValue(ctx, HT_IMG_SRC), -1);
 }
 
 const char* ht_getCurrentImageAltTxt(const HT_CONTEXT* ctx) {
-  const HT_VALUE* v = pImageValue(ctx, HT_IMG_ALT);
-  return v != nullptr ? v->value : nullptr;
+  return pcValueText(pImageValue(ctx, HT_IMG_ALT));
 }
 
 long ht_getCurrentImageAltTxtLen(const HT_CONTEXT* ctx) {
-  const HT_VALUE* v = pImageValue(ctx, HT_IMG_ALT);
-  return v != nullptr && v->value != nullptr ? v->len : -1;
+  return lValueTextLen(pImageValue(ctx, HT_IMG_ALT), -1);
 }
 
 void ht_getCurrentImageDim(const HT_CONTEXT* ctx, SINT* pWidth, SINT* pHeight) {

@@ -14,6 +14,7 @@
 #include <arpa/inet.h>
 
 #include <atomic>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -111,18 +112,6 @@ U32 u32Park(float d) {
   if (!(p > 0.0f)) return 0;
   if (p >= 4294967295.0f) return 0xFFFFFFFFu;
   return static_cast<U32>(p);
-}
-
-float fBits(U32 u) {
-  float f;
-  std::memcpy(&f, &u, sizeof f);
-  return f;
-}
-
-U32 uBits(float f) {
-  U32 u;
-  std::memcpy(&u, &f, sizeof u);
-  return u;
 }
 
 bool bInRadarView(void) { return c.u32CurrentView == 65 || c.u32CurrentView == 66; }
@@ -226,15 +215,6 @@ void vOnLocalChange(const MESSAGE_NEW_DATA* m) {
     log_me("T_RADAR_CLIENT_vSendSettingToRadarServer %s %d", FCID_pcText(id, t), (int)v);
 }
 
-void vMailSector(U32 u32Start, U32 u32End) {
-  auto* m = static_cast<MSG_SECTOR_BLANK_DATA*>(H_MEMORY_pvMalloc(sizeof(MSG_SECTOR_BLANK_DATA)));
-  std::memset(m, 0, sizeof *m);
-  m->header.Cmd = CMD_ID_SECTOR_BLANK_DATA;
-  m->u32SectorBlankStart = u32Start;
-  m->u32SectorBlankEnd = u32End;
-  if (L_MBOX_Send(M_RADAR_DATA, m, 3, 0) != lsSUCCESS) H_MEMORY_vFree(m);
-}
-
 U32 u32Le16(const U8* p) { return static_cast<U32>(p[0]) | static_cast<U32>(p[1]) << 8; }
 
 void vOnDatagram(const MSG_SUDP_IN_RECEIVE* r) {
@@ -256,25 +236,14 @@ void vOnDatagram(const MSG_SUDP_IN_RECEIVE* r) {
     }
     if (sweep >= R || sweep == c.u32LastSweep) return;
     c.u32LastSweep = sweep;
-    auto* m = static_cast<MSG_RADAR_DATA*>(H_MEMORY_pvMalloc(sizeof(MSG_RADAR_DATA)));
-    std::memset(m, 0, sizeof *m);
-    m->header.Cmd = CMD_ID_RADAR_DATA;
-    m->u32Step = 4096 / R;
-    m->u32SweepPosition = sweep;
-    m->u32DataLen = used;
-    m->u32SweepsPerRevolution = R;
-    m->u32SweepsPerPacket = n;
-    m->u32RangeIdx = c.u32RangeIdx;
-    m->u32Gain = c.u32Gain;
-    std::memcpy(m->u32Data, p, used);
-    if (L_MBOX_Send(M_RADAR_DATA, m, 3, 0) != lsSUCCESS) H_MEMORY_vFree(m);
+    U_RADAR_vMailSweeps(p, used, 4096 / R, sweep, R, n, c.u32RangeIdx, c.u32Gain);
   } else if (p[0] == '#') {
     if (len < 6 || p[1] != 0x9C) return;
     const U32 start = (p[2] * 256u + p[3] + 2 * c.u32HeadingLineAdjustment - 2048) & 0x3FF;
     const U32 end = (p[4] * 256u + p[5] + 2 * c.u32HeadingLineAdjustment - 2048) & 0x3FF;
     log_me("T_RADAR_CLIENT_vParseSectorBlank start %d  end %d offset %d", (int)start, (int)end,
            (int)c.u32HeadingLineAdjustment);
-    vMailSector(start, end);
+    U_RADAR_vMailSectorBlank(start, end);
   } else if (p[0] != '&') {
     log_me("T_RADAR_CLIENT_bHandleReceiveSUDP message type not handled 0x%02x", p[0]);
   }
@@ -394,7 +363,7 @@ BOOLEAN T_RADAR_CLIENT_bHandleSettingChange(MBOX, GMSG_INFO* pMsgInfo, void*, vo
     (id == FCID("SRSB") ? c.bSectorStartSet : c.bSectorEndSet) = TRUE;
     H_DATABASE_bUpdateValueU32(id, v, CL_PRIO);
     if (c.bSectorStartSet && c.bSectorEndSet) {
-      vMailSector(c.u32SectorStart, c.u32SectorEnd);
+      U_RADAR_vMailSectorBlank(c.u32SectorStart, c.u32SectorEnd);
       c.bSectorStartSet = FALSE;
       c.bSectorEndSet = FALSE;
     }
@@ -406,14 +375,14 @@ BOOLEAN T_RADAR_CLIENT_bHandleSettingChange(MBOX, GMSG_INFO* pMsgInfo, void*, vo
     return TRUE;
   }
   if (id == FCID("CRRG")) {
-    c.fRangeInNM = fBits(v);
+    c.fRangeInNM = std::bit_cast<float>(v);
     H_DATABASE_bUpdateValueFloat(id, c.fRangeInNM, CL_PRIO);
   } else if (id == FCID("SRMC")) {
     c.u32ModelCode = v;
     H_DATABASE_bUpdateValueU32(id, v, CL_PRIO);
     c.u32MaxOperationRange = U_RADAR_u32MaxOperationalRange(v);
   } else if (id == FCID("SRPP")) {
-    float d = fBits(v);
+    float d = std::bit_cast<float>(v);
     if (d == 360.0f) d = 0.0f;
     c.u32ParkPosition = u32Park(d);
     c.fParkDegree = d;

@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -211,16 +212,19 @@ float fFetch(FOURCHARID id, float fElse) {
 void vWriteU32(FOURCHARID id, U32 v) { H_DATABASE_bUpdateValueU32(id, v, PRIO_TASK); }
 void vWriteFloat(FOURCHARID id, float v) { H_DATABASE_bUpdateValueFloat(id, v, PRIO_TASK); }
 
-U32 u32FloatBits(float f) {
-  U32 u;
-  std::memcpy(&u, &f, sizeof u);
-  return u;
-}
-
 // "SG00".."SG16" or "SS00".."SS16".
 FOURCHARID fcTableItem(char cKind, U32 u32Index) {
   const char id[5] = {'S', cKind, static_cast<char>('0' + u32Index / 10), static_cast<char>('0' + u32Index % 10), 0};
   return FCID(id);
+}
+
+// A gain or STC set: the current range's entry of its table ('G' or 'S')
+// takes it too, stored, and both go to the clients.
+void vRangeTableSetting(FOURCHARID id, U32 v, char cKind, RADAR_DEFAULT_TABLE* pTable) {
+  pTable->Data[s.u32RangeIdx] = v;
+  vWriteU32(fcTableItem(cKind, s.u32RangeIdx), v);
+  T_RADAR_SERVER_vSendSettingToClients(id, v);
+  T_RADAR_SERVER_vSendSettingToClients(fcTableItem(cKind, s.u32RangeIdx), v);
 }
 
 // The park position of an angle in degrees: 1/1024 turn, truncated; 360.0
@@ -236,30 +240,6 @@ U32 u32ParkPosition(float fDegrees) {
 U32 u32SectorOffset(void) { return 1024 - s.u32HeadingLineAdjustment; }
 
 // ---- Mails to the image data task ----------------------------------------------------------------
-
-void vMailSector(U32 u32Start, U32 u32End) {
-  auto* m = static_cast<MSG_SECTOR_BLANK_DATA*>(H_MEMORY_pvMalloc(sizeof(MSG_SECTOR_BLANK_DATA)));
-  std::memset(m, 0, sizeof *m);
-  m->header.Cmd = CMD_ID_SECTOR_BLANK_DATA;
-  m->u32SectorBlankStart = u32Start;
-  m->u32SectorBlankEnd = u32End;
-  if (L_MBOX_Send(M_RADAR_DATA, m, 3, 0) != lsSUCCESS) H_MEMORY_vFree(m);
-}
-
-void vMailSweeps(const U8* p, U32 u32Used, U32 n, U32 R, U32 u32Sweep) {
-  auto* m = static_cast<MSG_RADAR_DATA*>(H_MEMORY_pvMalloc(sizeof(MSG_RADAR_DATA)));
-  std::memset(m, 0, sizeof *m);
-  m->header.Cmd = CMD_ID_RADAR_DATA;
-  m->u32Step = 4096 / R;
-  m->u32SweepPosition = u32Sweep;
-  m->u32DataLen = u32Used;
-  m->u32SweepsPerRevolution = R;
-  m->u32SweepsPerPacket = n;
-  m->u32RangeIdx = s.u32RangeIdx;
-  m->u32Gain = s.u32Gain;
-  std::memcpy(m->u32Data, p, u32Used);
-  if (L_MBOX_Send(M_RADAR_DATA, m, 3, 0) != lsSUCCESS) H_MEMORY_vFree(m);
-}
 
 // ---- Tuning and transmission ----------------------------------------------------------------------
 
@@ -386,12 +366,12 @@ void vSectorEnd(void) {
   U_RADAR_SERVER_vOnSectorTransmissionOff(s.u32SectorStart, s.u32SectorEnd, u32SectorOffset());
   s.bSectorStartSet = FALSE;
   s.bSectorEndSet = FALSE;
-  vMailSector(s.u32SectorStart, s.u32SectorEnd);
+  U_RADAR_vMailSectorBlank(s.u32SectorStart, s.u32SectorEnd);
 }
 
 void vOnRange(float fRange) {
   s.fRangeInNM = fRange;
-  T_RADAR_SERVER_vSendSettingToClients(FCID_CRRG, u32FloatBits(fRange));
+  T_RADAR_SERVER_vSendSettingToClients(FCID_CRRG, std::bit_cast<U32>(fRange));
   U32 idx = U_RADAR_SERVER_u32ConvertRangeToIdx(fRange);
   if (idx > s.u32MaxOperationRange) idx = s.u32MaxOperationRange;
   s.u32RangeIdx = idx;
@@ -567,7 +547,7 @@ void vOnHashReply(const U8* p, U32 len) {
     case 0x9C: {
       const U32 start = U_RADAR_SERVER_u32SectorFromScanner(u32Be16(p + 2), s.u32HeadingLineAdjustment);
       const U32 end = U_RADAR_SERVER_u32SectorFromScanner(u32Be16(p + 4), s.u32HeadingLineAdjustment);
-      vMailSector(start, end);
+      U_RADAR_vMailSectorBlank(start, end);
       T_RADAR_SERVER_vSendRadarMessageMulticast(p, len);
       break;
     }
@@ -622,7 +602,7 @@ void vOnPacket(const U8* p, U32 len, const Packet& pk) {
   s.u8LastImageErrors = p[PACKET_ERRORS];
   if (pk.sweep == s.u32LastSweep) return;
   s.u32LastSweep = pk.sweep;
-  vMailSweeps(p, pk.used, pk.n, pk.R, pk.sweep);
+  U_RADAR_vMailSweeps(p, pk.used, 4096 / pk.R, pk.sweep, pk.R, pk.n, s.u32RangeIdx, s.u32Gain);
 }
 
 // A datagram of this unit's own (its commands go to the broadcast address
@@ -861,18 +841,12 @@ void T_RADAR_SERVER_vHandleNewData(const MESSAGE_NEW_DATA* pMsg) {
     case FCID_CRGN:
       s.u32Gain = v;
       U_RADAR_SERVER_vOnSetGain(v);
-      s.GainTable.Data[s.u32RangeIdx] = v;
-      vWriteU32(fcTableItem('G', s.u32RangeIdx), v);
-      T_RADAR_SERVER_vSendSettingToClients(id, v);
-      T_RADAR_SERVER_vSendSettingToClients(fcTableItem('G', s.u32RangeIdx), v);
+      vRangeTableSetting(id, v, 'G', &s.GainTable);
       return;
     case FCID_CRSC:
       s.u32STC = v;
       U_RADAR_SERVER_vOnSetSTC(v);
-      s.STCTable.Data[s.u32RangeIdx] = v;
-      vWriteU32(fcTableItem('S', s.u32RangeIdx), v);
-      T_RADAR_SERVER_vSendSettingToClients(id, v);
-      T_RADAR_SERVER_vSendSettingToClients(fcTableItem('S', s.u32RangeIdx), v);
+      vRangeTableSetting(id, v, 'S', &s.STCTable);
       return;
     case FCID_SRMB:
       s.u32MainBangSuppression = v;
@@ -946,7 +920,7 @@ void T_RADAR_SERVER_vHandleNewData(const MESSAGE_NEW_DATA* pMsg) {
         s.u32ParkPosition = u32ParkPosition(f);
       }
       U_RADAR_SERVER_vOnParkPosition(s.u32ParkPosition);
-      T_RADAR_SERVER_vSendSettingToClients(id, u32FloatBits(s.fParkDegree));
+      T_RADAR_SERVER_vSendSettingToClients(id, std::bit_cast<U32>(s.fParkDegree));
       return;
     case FCID_SRIR:
       s.u32IR = v;

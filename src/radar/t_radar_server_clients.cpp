@@ -11,6 +11,7 @@
 // a setting is taken only from a registered client and only for the
 // radar's own settings within their ranges. Playback records are checked
 // before a mail is made of them.
+#include <bit>
 #include <cstring>
 
 #include "common/gmsg_ids.h"
@@ -38,18 +39,6 @@ MasterState& m = s_RadarMaster;
 RADAR_CLIENT_SINK s_pfSettingsSink = nullptr;
 RADAR_MULTICAST_SINK s_pfMulticastSink = nullptr;
 
-U32 u32BitsOf(float f) {
-  U32 u;
-  std::memcpy(&u, &f, sizeof u);
-  return u;
-}
-
-float fOfBits(U32 u) {
-  float f;
-  std::memcpy(&f, &u, sizeof f);
-  return f;
-}
-
 FOURCHARID fcTable(char cKind, U32 u32Index) {
   const char id[5] = {'S', cKind, static_cast<char>('0' + u32Index / 10), static_cast<char>('0' + u32Index % 10), 0};
   return FCID(id);
@@ -63,7 +52,7 @@ const char* pcDotted(U32 u32Address, char (&buf)[32]) {
 
 // The settings a client may change, with their ranges.
 bool bClientSettingFits(FOURCHARID id, U32 v) {
-  const float f = fOfBits(v);
+  const float f = std::bit_cast<float>(v);
   if (id == FCID("CRRG")) return U_RADAR_SERVER_u32ConvertRangeToIdx(f) < RADAR_NUM_RANGES;
   if (id == FCID("SRPP")) return f >= 0.0f && f <= 360.0f;
   if (id == FCID("SRFC")) return v <= 8;
@@ -88,12 +77,12 @@ void vSynchronise(const GMSG_ADDRESS* a) {
   send("CRXT", m.bTimedTransmissionOn);
   send("SRIR", m.u32IR);
   send("SRHA", m.u32HeadingLineAdjustment);
-  send("SRPP", u32BitsOf(m.fParkDegree));
+  send("SRPP", std::bit_cast<U32>(m.fParkDegree));
   send("CRSC", m.u32STC);
   for (U32 i = 0; i < RADAR_NUM_RANGES; i++)
     T_RADAR_SERVER_vSendSettingsToNetworkDestination(a, fcTable('S', i), m.STCTable.Data[i]);
   send("SRFC", m.u32FTC);
-  send("CRRG", u32BitsOf(m.fRangeInNM));
+  send("CRRG", std::bit_cast<U32>(m.fRangeInNM));
   send("SRRI", m.u32RangeIdx);
   send("SRCT", m.u32CoarseTune);
   send("SRFT", m.u32FineTune);
@@ -186,7 +175,7 @@ BOOLEAN T_RADAR_SERVER_bHandleSettingChange(MBOX, GMSG_INFO* pMsgInfo, void*, vo
   }
   const FOURCHARID f = c->FourCharId;
   if (f == FCID("SRPP") || f == FCID("CRRG")) {
-    H_DATABASE_bUpdateValueFloat(f, fOfBits(c->dbValue), CLIENT_PRIO);
+    H_DATABASE_bUpdateValueFloat(f, std::bit_cast<float>(c->dbValue), CLIENT_PRIO);
   } else if (f == FCID("CRXM")) {
     if (c->dbValue == 1)
       T_RADAR_vToggleStartTransmission();
@@ -272,18 +261,7 @@ void T_RADAR_SERVER_vSimulateRadar(void) {
   H_DATABASE_bUpdateValueFloat(FCID("CRRG"), U_RADAR_fConvertIdxToRange(rangeIdx), CLIENT_PRIO);
   H_DATABASE_bUpdateValueU32(FCID("CRGN"), gain, CLIENT_PRIO);
   T_RADAR_SERVER_vSendRadarMessageMulticast(data, len);
-  auto* mail = static_cast<MSG_RADAR_DATA*>(H_MEMORY_pvMalloc(sizeof(MSG_RADAR_DATA)));
-  std::memset(mail, 0, sizeof *mail);
-  mail->header.Cmd = CMD_ID_RADAR_DATA;
-  mail->u32Step = step;
-  mail->u32SweepPosition = position;
-  mail->u32DataLen = len;
-  mail->u32SweepsPerRevolution = turn;
-  mail->u32SweepsPerPacket = sweeps;
-  mail->u32RangeIdx = m.u32RangeIdx;
-  mail->u32Gain = m.u32Gain;
-  std::memcpy(mail->u32Data, data, len);
-  if (L_MBOX_Send(M_RADAR_DATA, mail, 3, 0) != lsSUCCESS) H_MEMORY_vFree(mail);
+  U_RADAR_vMailSweeps(data, len, step, position, turn, sweeps, m.u32RangeIdx, m.u32Gain);
 }
 
 void T_RADAR_SERVER_vSetClientSinks(RADAR_CLIENT_SINK pfSettings, RADAR_MULTICAST_SINK pfMulticast) {

@@ -71,6 +71,13 @@ typedef struct {
   U32 u32SectorBlankEnd;
 } MSG_SECTOR_BLANK_DATA;
 
+// Mails one image packet of sweeps (u32Len bytes, at most RADAR_DATA_BYTES)
+// to the image data task; a mail the mailbox refuses is freed.
+void U_RADAR_vMailSweeps(const U8* pData, U32 u32Len, U32 u32Step, U32 u32SweepPosition, U32 u32SweepsPerRevolution,
+                         U32 u32SweepsPerPacket, U32 u32RangeIdx, U32 u32Gain);
+// Mails the sector without transmission to the image data task.
+void U_RADAR_vMailSectorBlank(U32 u32Start, U32 u32End);
+
 // ---- Messages between units ---------------------------------------------------------------
 
 // GMSG_ID_RADAR_SETTING_CHANGE in both directions: a settings item and its

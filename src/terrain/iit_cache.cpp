@@ -154,6 +154,35 @@ S32 nReadTiled(bool bJp2, const char* path, const void* info, S32 W, S32 H, S32 
   return drawn ? 0 : IIT_ERR_NOTHING_DRAWN;
 }
 
+// A tile decode of path's rectangle r (components bytes a pixel) starts
+// here: a cached tile is found in *out (nullptr back, result 0); otherwise
+// the least-recently-used tile comes back out of the list for the decode,
+// or nullptr with the error in *pnResult when there is none or r does not
+// fit a tile or the load buffer.
+Tile* pTileToDecode(TileCache* c, const char* path, const ItlRect* r, S32 components, bool bJp2, ItlImage** out,
+                    S32* pnResult) {
+  *out = nullptr;
+  *pnResult = 0;
+  if (Tile* t = pHit(c, path, r->left, r->top)) {
+    *out = &t->image;
+    return nullptr;
+  }
+  Tile* t = c->lastTile.prev;
+  if (t == &c->firstTile) {
+    *pnResult = IIT_ERR_DECODING;
+    return nullptr;
+  }
+  vUnlink(t);
+  const U64 bytes = (U64)r->width * r->height * components;
+  if (r->width <= 0 || r->height <= 0 || r->width > c->tileSize || r->height > c->tileSize ||
+      bytes > u64Space(bJp2)) {
+    vToEnd(c, t);
+    *pnResult = IIT_ERR_LOAD_BUFFER;
+    return nullptr;
+  }
+  return t;
+}
+
 }  // namespace
 
 U64 IIT_u64CacheBytes(S32 nTileSize, S32 nTileCount) {
@@ -266,20 +295,10 @@ void Tpg_GetCacheAndBounds(const TpgInfo* info, const ItlRect* S, const ItlRect*
 
 S32 LoadJP2Tile(TileCache* c, const char* path, const LwImageInfo* info, const IitReduction* red, const ItlRect* r,
                 ItlImage** out) {
-  *out = nullptr;
-  if (Tile* t = pHit(c, path, r->left, r->top)) {
-    *out = &t->image;
-    return 0;
-  }
-  Tile* t = c->lastTile.prev;
-  if (t == &c->firstTile) return IIT_ERR_DECODING;
-  vUnlink(t);
+  S32 result = 0;
+  Tile* t = pTileToDecode(c, path, r, info->components, true, out, &result);
+  if (t == nullptr) return result;
   const U64 bytes = (U64)r->width * r->height * info->components;
-  if (r->width <= 0 || r->height <= 0 || r->width > c->tileSize || r->height > c->tileSize ||
-      bytes > u64Space(true)) {
-    vToEnd(c, t);
-    return IIT_ERR_LOAD_BUFFER;
-  }
   ItlImage decoded = {gIITLoadBuffer, r->width, r->height, info->components, (U32)bytes};
   if (!LwDecompress(&decoded, r, red->factor)) {
     vToEnd(c, t);
@@ -292,20 +311,9 @@ S32 LoadJP2Tile(TileCache* c, const char* path, const LwImageInfo* info, const I
 
 S32 LoadTpgTile(TileCache* c, const char* path, const TpgInfo*, const IitReduction* red, const ItlRect* r,
                 ItlImage** out) {
-  *out = nullptr;
-  if (Tile* t = pHit(c, path, r->left, r->top)) {
-    *out = &t->image;
-    return 0;
-  }
-  Tile* t = c->lastTile.prev;
-  if (t == &c->firstTile) return IIT_ERR_DECODING;
-  vUnlink(t);
-  const U64 bytes = (U64)r->width * r->height * 3;
-  if (r->width <= 0 || r->height <= 0 || r->width > c->tileSize || r->height > c->tileSize ||
-      bytes > u64Space(false)) {
-    vToEnd(c, t);
-    return IIT_ERR_LOAD_BUFFER;
-  }
+  S32 result = 0;
+  Tile* t = pTileToDecode(c, path, r, 3, false, out, &result);
+  if (t == nullptr) return result;
   // The whole space is the decode's: a tile's decoder needs room for its
   // full-size pixels.
   ItlImage decoded = {gIITLoadBuffer, r->width, r->height, 3, (U32)u64Space(false)};

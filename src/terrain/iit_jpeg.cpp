@@ -9,20 +9,8 @@ FILE* gJpgFileStream = nullptr;
 namespace {
 
 JpegGlueDecode toolkitJob(const JpegBufferDesc* r, FILE* f, S64 num, S64 den, U32 checks) {
-  JpegGlueDecode j = {};
+  JpegGlueDecode j = JpegGlue_Job(r, num, den, checks, true);
   j.file = f;
-  j.data = r->input;
-  j.length = r->inputLength;
-  j.width = r->width;
-  j.height = r->height;
-  j.components = r->components;
-  j.output = r->output;
-  j.outputSize = r->outputSize;
-  j.scaleNum = num;
-  j.scaleDen = den;
-  j.checks = checks;
-  j.bFancyUpsampling = true;
-  j.bBlockSmoothing = true;
   return j;
 }
 
@@ -78,12 +66,4 @@ S32 JpegGetFileInfo(const char* pcPath, ImageInfo* pInfo) {
   return 1;
 }
 
-S32 JpegMemGetInfo(JpegBufferDesc* r) {
-  if (r == nullptr || r->input == nullptr) return 0;
-  S32 w = 0, h = 0, c = 0;
-  if (!JpegGlue_bHeader(nullptr, r->input, r->inputLength, &w, &h, &c)) return 0;
-  r->width = w;
-  r->height = h;
-  r->components = c;
-  return 1;
-}
+S32 JpegMemGetInfo(JpegBufferDesc* r) { return JpegGlue_nMemInfo(r); }

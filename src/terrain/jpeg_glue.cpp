@@ -81,6 +81,14 @@ void vMemSource(j_decompress_ptr c, MemSource* s, const U8* data, U32 length) {
   c->src = &s->pub;
 }
 
+// The stream from the file, or from memory when there is none.
+void vSource(j_decompress_ptr c, MemSource* s, FILE* f, const U8* data, U32 length) {
+  if (f != nullptr)
+    jpeg_stdio_src(c, f);
+  else
+    vMemSource(c, s, data, length);
+}
+
 // The memory destination: never extended; a stream that does not fit
 // suspends the library, which the encoder treats as a failure.
 struct MemDest {
@@ -141,6 +149,23 @@ U32 JpegGlue_u32ScaleDenominator(S64 num, S64 den) {
   return 8;
 }
 
+JpegGlueDecode JpegGlue_Job(const JpegBufferDesc* r, S64 num, S64 den, U32 checks, bool bBlockSmoothing) {
+  JpegGlueDecode j = {};
+  j.data = r->input;
+  j.length = r->inputLength;
+  j.width = r->width;
+  j.height = r->height;
+  j.components = r->components;
+  j.output = r->output;
+  j.outputSize = r->outputSize;
+  j.scaleNum = num;
+  j.scaleDen = den;
+  j.checks = checks;
+  j.bFancyUpsampling = true;
+  j.bBlockSmoothing = bBlockSmoothing;
+  return j;
+}
+
 S32 JpegGlue_nDecode(const JpegGlueDecode* j) {
   if (j == nullptr || j->output == nullptr || (j->file == nullptr && j->data == nullptr)) return 0;
   jpeg_decompress_struct c;
@@ -153,10 +178,7 @@ S32 JpegGlue_nDecode(const JpegGlueDecode* j) {
   }
   jpeg_create_decompress(&c);
   c.mem->max_memory_to_use = kMaxLibraryMemory;
-  if (j->file != nullptr)
-    jpeg_stdio_src(&c, j->file);
-  else
-    vMemSource(&c, &src, j->data, j->length);
+  vSource(&c, &src, j->file, j->data, j->length);
   U32 den = 0;
   if (jpeg_read_header(&c, TRUE) != JPEG_HEADER_OK || !bJobFits(j, c, &den)) {
     jpeg_destroy_decompress(&c);
@@ -200,10 +222,7 @@ bool JpegGlue_bHeader(FILE* f, const U8* data, U32 length, S32* pnWidth, S32* pn
     return false;
   }
   jpeg_create_decompress(&c);
-  if (f != nullptr)
-    jpeg_stdio_src(&c, f);
-  else
-    vMemSource(&c, &src, data, length);
+  vSource(&c, &src, f, data, length);
   const bool ok = jpeg_read_header(&c, TRUE) == JPEG_HEADER_OK;
   if (ok) {
     *pnWidth = (S32)c.image_width;
@@ -212,6 +231,16 @@ bool JpegGlue_bHeader(FILE* f, const U8* data, U32 length, S32* pnWidth, S32* pn
   }
   jpeg_destroy_decompress(&c);
   return ok;
+}
+
+S32 JpegGlue_nMemInfo(JpegBufferDesc* r) {
+  if (r == nullptr || r->input == nullptr) return 0;
+  S32 w = 0, h = 0, c = 0;
+  if (!JpegGlue_bHeader(nullptr, r->input, r->inputLength, &w, &h, &c)) return 0;
+  r->width = w;
+  r->height = h;
+  r->components = c;
+  return 1;
 }
 
 S32 JpegGlue_nEncode(JpegBufferDesc* r) {

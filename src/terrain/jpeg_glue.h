@@ -50,6 +50,9 @@ typedef struct {
   bool bBlockSmoothing;
 } JpegGlueDecode;
 
+// A job over the record's stream, sizes and output (no file) at num / den
+// with the given checks and fancy upsampling on.
+JpegGlueDecode JpegGlue_Job(const JpegBufferDesc* pRecord, S64 num, S64 den, U32 checks, bool bBlockSmoothing);
 // Decodes row by row from the top into the output with the fast integer
 // DCT; 1 on success, 0 when a check fails (nothing written then) or the
 // stream is corrupt.
@@ -57,6 +60,9 @@ S32 JpegGlue_nDecode(const JpegGlueDecode* pJob);
 // The stream's width, height and components from its header (a file or
 // memory); FALSE when the header cannot be read.
 bool JpegGlue_bHeader(FILE* pFile, const U8* pData, U32 u32Length, S32* pnWidth, S32* pnHeight, S32* pnComponents);
+// The record's width, height and components from the header of its input
+// in memory; 1, or 0 (record untouched) when the header cannot be read.
+S32 JpegGlue_nMemInfo(JpegBufferDesc* pRecord);
 // Encodes the record's pixels (1 or 3 components) into its output with
 // optimised Huffman tables and the floating-point DCT; 1 with the output
 // length set, 0 when the record is empty or the stream does not fit.

@@ -15,6 +15,7 @@
 #include "pelvar_task_test.h"
 #include "radar/t_radar_client.h"
 #include "radar/u_radar.h"
+#include "radar_test.h"
 
 namespace {
 
@@ -36,15 +37,7 @@ void ToMaster(U32 id, const void* body) {
 
 std::vector<U8> ClientPacket(U32 n, U32 s, U32 R, U32 sweep, size_t cut = 0) {
   std::vector<U8> p(44 + n * (s / 2), 7);
-  std::memset(p.data(), 0, 44);
-  p[0] = '{';
-  p[37] = static_cast<U8>(n);
-  p[38] = s & 0xFF;
-  p[39] = static_cast<U8>(s >> 8);
-  p[40] = R & 0xFF;
-  p[41] = static_cast<U8>(R >> 8);
-  p[42] = sweep & 0xFF;
-  p[43] = static_cast<U8>(sweep >> 8);
+  radar_test::WritePacketHeader(p, n, s, R, sweep);
   p.resize(p.size() - cut);
   return p;
 }
@@ -88,11 +81,7 @@ class RadarClient : public PelvarDatabaseTest {
   static void FromMaster(const char (&id)[5], U32 v, U32 from = kMaster) {
     RADAR_SETTING_CHANGE s = {CMD_ID_RADAR_SETTING_CHANGE, FCID(id), v, TRUE};
     GMSG_HEADER h = {};
-    GMSG_INFO info = {};
-    info.pMsgHeader = &h;
-    info.pDataType = &DT_RADAR_SETTING_CHANGE;
-    info.pStructMsg = &s;
-    info.u32PeerAddress = from;
+    GMSG_INFO info = radar_test::DecodedMessage(&h, &DT_RADAR_SETTING_CHANGE, &s, from);
     EXPECT_TRUE(T_RADAR_CLIENT_bHandleSettingChange(M_RADAR_CLIENT, &info, nullptr, nullptr));
     Pump();
   }

@@ -18,6 +18,7 @@
 #include "pelvar_task_test.h"
 #include "radar/t_radar_server.h"
 #include "radar/u_radar_server.h"
+#include "radar_test.h"
 
 namespace {
 
@@ -65,11 +66,7 @@ class RadarClients : public PelvarDatabaseTest {
     radarRequestDataType r = {flag, mac};
     GMSG_HEADER h = {};
     h.u32MsgId = GMSG_ID_RADAR_REQUEST_DATA;
-    GMSG_INFO info = {};
-    info.pMsgHeader = &h;
-    info.pDataType = &DT_RADAR_REQUEST_DATA;
-    info.pStructMsg = &r;
-    info.u32PeerAddress = from;
+    GMSG_INFO info = radar_test::DecodedMessage(&h, &DT_RADAR_REQUEST_DATA, &r, from);
     EXPECT_TRUE(T_RADAR_SERVER_bHandleNewRegisterRequest(M_RADAR_SERVER_TCP, &info, nullptr, nullptr));
     Pump();
   }
@@ -77,11 +74,7 @@ class RadarClients : public PelvarDatabaseTest {
     RADAR_SETTING_CHANGE c = {CMD_ID_RADAR_SETTING_CHANGE, FCID(id), bits, TRUE};
     GMSG_HEADER h = {};
     h.u32MsgId = GMSG_ID_RADAR_SETTING_CHANGE;
-    GMSG_INFO info = {};
-    info.pMsgHeader = &h;
-    info.pDataType = &DT_RADAR_SETTING_CHANGE;
-    info.pStructMsg = &c;
-    info.u32PeerAddress = from;
+    GMSG_INFO info = radar_test::DecodedMessage(&h, &DT_RADAR_SETTING_CHANGE, &c, from);
     EXPECT_TRUE(T_RADAR_SERVER_bHandleSettingChange(M_RADAR_SERVER_TCP, &info, nullptr, nullptr));
     Pump();
   }

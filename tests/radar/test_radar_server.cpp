@@ -16,6 +16,7 @@
 #include "pelvar_task_test.h"
 #include "radar/t_radar_server.h"
 #include "radar/u_radar_server.h"
+#include "radar_test.h"
 
 namespace {
 
@@ -70,15 +71,7 @@ std::vector<U8> Status(U8 u8Sensor, size_t n = 67) {
 // An image packet header and its sweeps (filled with the sweep number).
 std::vector<U8> Packet(U32 n, U32 s, U32 R, U32 sweep, size_t extra = 0) {
   std::vector<U8> p(44 + n * (s >> 1) + extra, static_cast<U8>(sweep));
-  p[0] = '{';
-  std::memset(p.data() + 1, 0, 43);
-  p[37] = static_cast<U8>(n);
-  p[38] = s & 0xFF;
-  p[39] = static_cast<U8>(s >> 8);
-  p[40] = R & 0xFF;
-  p[41] = static_cast<U8>(R >> 8);
-  p[42] = sweep & 0xFF;
-  p[43] = static_cast<U8>(sweep >> 8);
+  radar_test::WritePacketHeader(p, n, s, R, sweep);
   return p;
 }
 

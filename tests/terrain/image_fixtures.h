@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <jpeglib.h>
+
 #include "pelvar_test.h"
 
 namespace image_test {
@@ -84,6 +86,32 @@ inline std::vector<uint8_t> ReadBytes(const std::string& path) {
 
 inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+}
+
+// libjpeg's decode of a tile at 1/den as the tiled-picture reader makes it:
+// fast integer DCT, block smoothing off; 3 components.
+inline std::vector<uint8_t> DecodeTile(const std::vector<uint8_t>& jpeg, int den, int* w, int* h) {
+  jpeg_decompress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&c);
+  jpeg_mem_src(&c, jpeg.data(), (unsigned long)jpeg.size());
+  jpeg_read_header(&c, TRUE);
+  c.scale_num = 1;
+  c.scale_denom = (unsigned)den;
+  c.dct_method = JDCT_IFAST;
+  c.do_block_smoothing = FALSE;
+  jpeg_start_decompress(&c);
+  *w = (int)c.output_width;
+  *h = (int)c.output_height;
+  std::vector<uint8_t> out((size_t)*w * *h * 3);
+  while (c.output_scanline < c.output_height) {
+    JSAMPROW row = &out[(size_t)c.output_scanline * *w * 3];
+    jpeg_read_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_decompress(&c);
+  jpeg_destroy_decompress(&c);
+  return out;
 }
 
 // RGB565 of a 24-bit pixel.

@@ -8,20 +8,17 @@
 #include <string.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "chartgen/chartgen_tpg.h"
+#include "image_fixtures.h"
 #include "pelvar_test.h"
 #include "terrain/iit_cache.h"
 #include "terrain/iit_image.h"
+#include "toolkit_fixture.h"
 
 namespace {
-
-U16 Rgb565(const uint8_t* p) { return (U16)(((p[0] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[2] >> 3)); }
 
 void Gradient(int x, int y, int, int, uint8_t* p) {
   p[0] = (uint8_t)(x * 255 / 640);
@@ -33,52 +30,11 @@ std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes
   const std::string dir = pelvar_test_base();
   std::filesystem::create_directories(dir);
   const std::string path = dir + "/" + name;
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+  image_test::WriteBytes(path, bytes);
   return path;
 }
 
-// A tile's decode as the tiled-picture reader makes it, at 1/den.
-std::vector<uint8_t> DecodeJpeg(const std::vector<uint8_t>& data, int den, int* w, int* h) {
-  jpeg_decompress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_decompress(&c);
-  jpeg_mem_src(&c, data.data(), (unsigned long)data.size());
-  jpeg_read_header(&c, TRUE);
-  c.scale_num = 1;
-  c.scale_denom = (unsigned)den;
-  c.dct_method = JDCT_IFAST;
-  c.do_block_smoothing = FALSE;
-  jpeg_start_decompress(&c);
-  *w = (int)c.output_width;
-  *h = (int)c.output_height;
-  std::vector<uint8_t> rgb((size_t)*w * *h * 3);
-  while (c.output_scanline < c.output_height) {
-    JSAMPROW row = &rgb[(size_t)c.output_scanline * *w * 3];
-    jpeg_read_scanlines(&c, &row, 1);
-  }
-  jpeg_finish_decompress(&c);
-  jpeg_destroy_decompress(&c);
-  return rgb;
-}
-
-class TiledPicture : public ::testing::Test {
- protected:
-  void SetUp() override {
-    load_.assign(IIT_LOAD_BUFFER_BYTES, 0);
-    for (int i = 0; i < IIT_CACHE_COUNT; i++) {
-      memory_[i].assign((size_t)IIT_u64CacheBytes(IIT_CACHE_TILE_SIZES[i], IIT_CACHE_TILE_COUNTS[i]), 0);
-      pointers_[i] = memory_[i].data();
-    }
-    ASSERT_EQ(iitInitToolkit(load_.data(), (U32)load_.size(), IIT_CACHE_COUNT, IIT_CACHE_TILE_SIZES,
-                             IIT_CACHE_TILE_COUNTS, pointers_),
-              0);
-  }
-  void TearDown() override { iitShutdown(); }
-  std::vector<U8> load_;
-  std::vector<U8> memory_[IIT_CACHE_COUNT];
-  U8* pointers_[IIT_CACHE_COUNT];
-};
+class TiledPicture : public image_test::ToolkitTest {};
 
 }  // namespace
 
@@ -96,13 +52,14 @@ TEST_F(TiledPicture, ReadsBackAsLibjpegDecodesItsTiles) {
   std::vector<uint8_t> half(300 * 150 * 3, 0);
   for (const chartgen::TpgTile& t : tiles) {
     int w = 0, h = 0;
-    const std::vector<uint8_t> rgb = DecodeJpeg(t.jpeg, 1, &w, &h);
+    const std::vector<uint8_t> rgb = image_test::DecodeTile(t.jpeg, 1, &w, &h);
     ASSERT_EQ(w, t.w);
     ASSERT_EQ(h, t.h);
     for (int y = 0; y < h; y++)
       for (int x = 0; x < w; x++)
-        if (buffer[(size_t)(t.top + y) * 600 + t.left + x] != Rgb565(&rgb[((size_t)y * w + x) * 3])) mismatches++;
-    const std::vector<uint8_t> small = DecodeJpeg(t.jpeg, 2, &w, &h);
+        if (buffer[(size_t)(t.top + y) * 600 + t.left + x] != image_test::Pack565(&rgb[((size_t)y * w + x) * 3]))
+          mismatches++;
+    const std::vector<uint8_t> small = image_test::DecodeTile(t.jpeg, 2, &w, &h);
     for (int y = 0; y < h && t.top / 2 + y < 150; y++)
       for (int x = 0; x < w && t.left / 2 + x < 300; x++)
         memcpy(&half[((size_t)(t.top / 2 + y) * 300 + t.left / 2 + x) * 3], &small[((size_t)y * w + x) * 3], 3);
@@ -114,8 +71,8 @@ TEST_F(TiledPicture, ReadsBackAsLibjpegDecodesItsTiles) {
   ItlImage screen = {reinterpret_cast<U8*>(target.data()), 1024, 768, 2, (U32)(target.size() * 2)};
   const ItlRect region = {200, 100, 400, 200}, smaller = {10, 20, 200, 100};
   ASSERT_EQ(iitReadImage(path.c_str(), &screen, &region, &smaller), 0);
-  EXPECT_EQ(target[(size_t)20 * 1024 + 10], Rgb565(&half[((size_t)50 * 300 + 100) * 3]));
-  EXPECT_EQ(target[(size_t)(20 + 50) * 1024 + 10 + 60], Rgb565(&half[((size_t)100 * 300 + 160) * 3]));
+  EXPECT_EQ(target[(size_t)20 * 1024 + 10], image_test::Pack565(&half[((size_t)50 * 300 + 100) * 3]));
+  EXPECT_EQ(target[(size_t)(20 + 50) * 1024 + 10 + 60], image_test::Pack565(&half[((size_t)100 * 300 + 160) * 3]));
   EXPECT_EQ(target[(size_t)19 * 1024 + 10], 0);
   EXPECT_EQ(target[(size_t)20 * 1024 + 210], 0);
 }

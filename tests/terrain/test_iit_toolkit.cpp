@@ -16,6 +16,7 @@
 #include "pelvar_test.h"
 #include "terrain/iit_cache.h"
 #include "terrain/iit_image.h"
+#include "toolkit_fixture.h"
 
 namespace {
 
@@ -26,28 +27,17 @@ void ToolkitSmooth(int x, int y, int w, int h, uint8_t* p) {
 }
 
 // The unit's set-up: 3 MiB and the three caches.
-class Toolkit : public ::testing::Test {
+class Toolkit : public image_test::ToolkitTest {
  protected:
   void SetUp() override {
-    load_.assign(IIT_LOAD_BUFFER_BYTES, 0);
-    for (int i = 0; i < IIT_CACHE_COUNT; i++) {
-      memory_[i].assign((size_t)IIT_u64CacheBytes(IIT_CACHE_TILE_SIZES[i], IIT_CACHE_TILE_COUNTS[i]), 0);
-      pointers_[i] = memory_[i].data();
-    }
-    ASSERT_EQ(iitInitToolkit(load_.data(), (U32)load_.size(), IIT_CACHE_COUNT, IIT_CACHE_TILE_SIZES,
-                             IIT_CACHE_TILE_COUNTS, pointers_),
-              0);
+    ToolkitTest::SetUp();
     dir_ = pelvar_test_base();
   }
-  void TearDown() override { iitShutdown(); }
   std::string Tpg(const char* name, int w, int h, int T, const chartgen::TpgOptions& o = {}) {
     const std::string path = dir_ + "/" + name;
     image_test::WriteBytes(path, chartgen::TpgFile(w, h, T, ToolkitSmooth, o, nullptr));
     return path;
   }
-  std::vector<U8> load_;
-  std::vector<U8> memory_[IIT_CACHE_COUNT];
-  U8* pointers_[IIT_CACHE_COUNT];
   std::string dir_;
 };
 

@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "chartgen/chartgen_tpg.h"
 #include "image_fixtures.h"
 #include "pelvar_test.h"
@@ -33,31 +31,6 @@ std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
   return path;
 }
 
-// libjpeg's decode of a tile at 1/den as the tiled-picture reader makes it.
-std::vector<uint8_t> Decode(const std::vector<uint8_t>& jpeg, int den, int* w, int* h) {
-  jpeg_decompress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_decompress(&c);
-  jpeg_mem_src(&c, jpeg.data(), (unsigned long)jpeg.size());
-  jpeg_read_header(&c, TRUE);
-  c.scale_num = 1;
-  c.scale_denom = (unsigned)den;
-  c.dct_method = JDCT_IFAST;
-  c.do_block_smoothing = FALSE;
-  jpeg_start_decompress(&c);
-  *w = (int)c.output_width;
-  *h = (int)c.output_height;
-  std::vector<uint8_t> out((size_t)*w * *h * 3);
-  while (c.output_scanline < c.output_height) {
-    JSAMPROW row = &out[(size_t)c.output_scanline * *w * 3];
-    jpeg_read_scanlines(&c, &row, 1);
-  }
-  jpeg_finish_decompress(&c);
-  jpeg_destroy_decompress(&c);
-  return out;
-}
-
 // The picture of the tiles' decodes at 1/den, the size of the whole picture
 // over den.
 std::vector<uint8_t> Mosaic(const std::vector<chartgen::TpgTile>& tiles, int W, int H, int den) {
@@ -65,7 +38,7 @@ std::vector<uint8_t> Mosaic(const std::vector<chartgen::TpgTile>& tiles, int W, 
   std::vector<uint8_t> all((size_t)w * h * 3, 0);
   for (const auto& t : tiles) {
     int tw = 0, th = 0;
-    const std::vector<uint8_t> d = Decode(t.jpeg, den, &tw, &th);
+    const std::vector<uint8_t> d = image_test::DecodeTile(t.jpeg, den, &tw, &th);
     for (int y = 0; y < th && t.top / den + y < h; y++)
       for (int x = 0; x < tw && t.left / den + x < w; x++)
         memcpy(&all[((size_t)(t.top / den + y) * w + t.left / den + x) * 3], &d[((size_t)y * tw + x) * 3], 3);

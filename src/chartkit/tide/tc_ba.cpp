@@ -248,9 +248,8 @@ void ba_next_primary_tide(TC_EXTREME* pOut, const BA_TIDE_PARAMS* p, U32 t) {
 ERRORCODE TC_ba_compute_primary_tide_array(const BA_TIDE_PARAMS* p, S64 start, U32 step, int count, TIDE* pOut,
                                            TC_WORK* w) {
   if (count <= 0) return ERR_SUCCESS;
-  U32 e0 = 0, e1 = 0;
-  if (!tc_bEngineTime(start, p->local_shift, &e0) || !tc_bEngineTime(start + (S64)step * (count - 1), p->local_shift, &e1))
-    return ERR_TC_OUT_OF_TABLES;
+  U32 e0 = 0;
+  if (!tc_bEngineSpan(start, step, count, p->local_shift, &e0)) return ERR_TC_OUT_OF_TABLES;
   SLONG previous = 0;
   for (int k0 = 0; k0 < count; k0 += TC_BATCH) {
     const int n = std::min(TC_BATCH, count - k0);

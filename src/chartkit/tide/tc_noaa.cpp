@@ -207,9 +207,8 @@ void search_previous_tide_extreme(TC_EXTREME* pOut, const HARMONIC_STATION* s, U
 ERRORCODE TC_compute_primary_tide_array(const HARMONIC_STATION* s, S64 start, U32 step, int count, TIDE* pOut,
                                         TC_WORK* w) {
   if (count <= 0) return ERR_SUCCESS;
-  U32 e0 = 0, e1 = 0;
-  if (!tc_bEngineTime(start, s->local_shift, &e0) || !tc_bEngineTime(start + (S64)step * (count - 1), s->local_shift, &e1))
-    return ERR_TC_OUT_OF_TABLES;
+  U32 e0 = 0;
+  if (!tc_bEngineSpan(start, step, count, s->local_shift, &e0)) return ERR_TC_OUT_OF_TABLES;
   SLONG previous = 0;
   for (int k0 = 0; k0 < count; k0 += TC_BATCH) {
     const int n = std::min(TC_BATCH, count - k0);
@@ -368,9 +367,8 @@ void vCurrentRecord(CURRENT* p, UCHAR type, S64 clock, SLONG v, const HARMONIC_C
 ERRORCODE TC_compute_primary_current_array(const HARMONIC_CURRENT* c, S64 start, U32 step, int count, CURRENT* pOut,
                                            TC_WORK* w) {
   if (count <= 0) return ERR_SUCCESS;
-  U32 e0 = 0, e1 = 0;
-  if (!tc_bEngineTime(start, c->axis.local_shift, &e0) || !tc_bEngineTime(start + (S64)step * (count - 1), c->axis.local_shift, &e1))
-    return ERR_TC_OUT_OF_TABLES;
+  U32 e0 = 0;
+  if (!tc_bEngineSpan(start, step, count, c->axis.local_shift, &e0)) return ERR_TC_OUT_OF_TABLES;
   local_tide_data l;
   U32 r = e0;
   compute_local_tide_data(&c->axis, l, e0);
@@ -657,9 +655,8 @@ ERRORCODE TC_compute_primary_rotary_array(const ROTARY_CURRENT* r, S64 start, U3
                                           TC_WORK* w) {
   if (count <= 0) return ERR_SUCCESS;
   const SLONG shift = r->pMajor->axis.local_shift;
-  U32 e0 = 0, e1 = 0;
-  if (!tc_bEngineTime(start, shift, &e0) || !tc_bEngineTime(start + (S64)step * (count - 1), shift, &e1))
-    return ERR_TC_OUT_OF_TABLES;
+  U32 e0 = 0;
+  if (!tc_bEngineSpan(start, step, count, shift, &e0)) return ERR_TC_OUT_OF_TABLES;
   TC_EXTREME event;
   next_primary_rotary(&event, r, e0, w->ratios);
   for (int k = 0; k < count; k++) {

@@ -34,6 +34,12 @@ inline bool tc_bEngineTime(S64 request, SLONG shift, U32* pt) {
   *pt = (U32)e;
   return true;
 }
+// The engine time of the first of count (> 0) times step apart from start in
+// *pt; false when the first or the last is outside the tables.
+inline bool tc_bEngineSpan(S64 start, U32 step, int count, SLONG shift, U32* pt) {
+  U32 last = 0;
+  return tc_bEngineTime(start, shift, pt) && tc_bEngineTime(start + (S64)step * (count - 1), shift, &last);
+}
 // A time on the request's clock kept in 32 bits.
 inline S32 tc_s32Clock(S64 v) { return (S32)(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v); }
 

@@ -359,6 +359,17 @@ bool bRotaryStation(const SECONDARY_CURRENT* s) {
   return s != nullptr && s->pRotary != nullptr && s->pRotary->pMajor != nullptr && s->pRotary->pMinor != nullptr;
 }
 
+// A secondary station's window of extremes (tides, or a current's as use
+// says) loaded around engine time t.
+void vOpenWindow(Window& w, const WindowUse* use, const SECONDARY_STATION* tide, const SECONDARY_CURRENT* current,
+                 fixed* ratios, U32 t) {
+  w.use = use;
+  w.tide = tide;
+  w.current = current;
+  w.ratios = ratios;
+  load_extremes_array(w, t);
+}
+
 }  // namespace
 
 fixed tc_secondary_weight(SLONG minimum, SLONG maximum, SLONG v) {
@@ -415,14 +426,10 @@ ERRORCODE TC_compute_secondary_tide_array(const SECONDARY_STATION* s, S64 start,
                                           TC_WORK* work) {
   if (count <= 0) return ERR_SUCCESS;
   const SLONG shift = s->pPrimary->local_shift;
-  U32 e0 = 0, e1 = 0;
-  if (!tc_bEngineTime(start, shift, &e0) || !tc_bEngineTime(start + (S64)step * (count - 1), shift, &e1))
-    return ERR_TC_OUT_OF_TABLES;
+  U32 e0 = 0;
+  if (!tc_bEngineSpan(start, step, count, shift, &e0)) return ERR_TC_OUT_OF_TABLES;
   Window w{};
-  w.use = &TIDES;
-  w.tide = s;
-  w.ratios = work->ratios;
-  load_extremes_array(w, e0);
+  vOpenWindow(w, &TIDES, s, nullptr, work->ratios, e0);
   SLONG previous = 0;
   for (int k = 0; k < count; k++) {
     const SLONG h = lValueAt(w, e0 + (U32)k * step);
@@ -443,10 +450,7 @@ ERRORCODE TC_next_secondary_tides(const SECONDARY_STATION* s, S64 start, TIDE* p
   U32 t = 0;
   if (!tc_bEngineTime(start, shift, &t)) return ERR_TC_OUT_OF_TABLES;
   Window w{};
-  w.use = &TIDES;
-  w.tide = s;
-  w.ratios = work->ratios;
-  load_extremes_array(w, t);
+  vOpenWindow(w, &TIDES, s, nullptr, work->ratios, t);
   for (int k = 0; k < count; k++) {
     const Slot n = w.s[w.next];
     if (bNull(w, n)) {
@@ -469,14 +473,10 @@ ERRORCODE TC_compute_secondary_current_array(const SECONDARY_CURRENT* s, S64 sta
                                              CURRENT* pOut, TC_WORK* work) {
   if (count <= 0) return ERR_SUCCESS;
   const SLONG shift = s->pPrimary->axis.local_shift;
-  U32 e0 = 0, e1 = 0;
-  if (!tc_bEngineTime(start, shift, &e0) || !tc_bEngineTime(start + (S64)step * (count - 1), shift, &e1))
-    return ERR_TC_OUT_OF_TABLES;
+  U32 e0 = 0;
+  if (!tc_bEngineSpan(start, step, count, shift, &e0)) return ERR_TC_OUT_OF_TABLES;
   Window w{};
-  w.use = &CURRENTS;
-  w.current = s;
-  w.ratios = work->ratios;
-  load_extremes_array(w, e0);
+  vOpenWindow(w, &CURRENTS, nullptr, s, work->ratios, e0);
   for (int k = 0; k < count; k++) {
     const SLONG v = lValueAt(w, e0 + (U32)k * step);
     const SLONG magnitude = v < 0 ? -v : v;
@@ -493,10 +493,7 @@ ERRORCODE TC_next_secondary_currents(const SECONDARY_CURRENT* s, S64 start, CURR
   U32 t = 0;
   if (!tc_bEngineTime(start, shift, &t)) return ERR_TC_OUT_OF_TABLES;
   Window w{};
-  w.use = &CURRENTS;
-  w.current = s;
-  w.ratios = work->ratios;
-  load_extremes_array(w, t);
+  vOpenWindow(w, &CURRENTS, nullptr, s, work->ratios, t);
   SLONG lastValue = 0;
   U32 lastTime = 0;
   bool any = false;
@@ -543,14 +540,10 @@ ERRORCODE TC_compute_secondary_rotary_array(const SECONDARY_CURRENT* s, S64 star
   if (count <= 0) return ERR_SUCCESS;
   if (!bRotaryStation(s)) return ERR_TC_NO_ARGUMENT;
   const SLONG shift = s->pRotary->pMajor->axis.local_shift;
-  U32 e0 = 0, e1 = 0;
-  if (!tc_bEngineTime(start, shift, &e0) || !tc_bEngineTime(start + (S64)step * (count - 1), shift, &e1))
-    return ERR_TC_OUT_OF_TABLES;
+  U32 e0 = 0;
+  if (!tc_bEngineSpan(start, step, count, shift, &e0)) return ERR_TC_OUT_OF_TABLES;
   Window w{};
-  w.use = &ROTARIES;
-  w.current = s;
-  w.ratios = work->ratios;
-  load_extremes_array(w, e0);
+  vOpenWindow(w, &ROTARIES, nullptr, s, work->ratios, e0);
   compute_secondary_rotary_array(w, e0, step, count, start, pOut);
   return ERR_SUCCESS;
 }
@@ -561,10 +554,7 @@ ERRORCODE TC_next_secondary_rotaries(const SECONDARY_CURRENT* s, S64 start, CURR
   U32 t = 0;
   if (!tc_bEngineTime(start, shift, &t)) return ERR_TC_OUT_OF_TABLES;
   Window w{};
-  w.use = &ROTARIES;
-  w.current = s;
-  w.ratios = work->ratios;
-  load_extremes_array(w, t);
+  vOpenWindow(w, &ROTARIES, nullptr, s, work->ratios, t);
   int k = 0;
   while (k < count) {
     const Slot n = w.s[w.next];
