@@ -18,7 +18,7 @@ namespace {
 
 constexpr SINT W = 398, H = 489;
 
-const std::string& PagePath() {
+const std::string& DrawPagePath() {
   static const std::string path = [] {
     const std::string p = pelvar_bench_base() + "/draw.pbp";
     chartgen::WritePilotFile(p, chartgen::PilotLongPage(10 * 1024), nullptr);
@@ -36,7 +36,7 @@ void BM_PilotPageDraw(benchmark::State& state) {
   htk_setBgColor(page.get(), 15);
   htk_setHyperLinkColor(page.get(), 29);
   const PIXELDIM dim{W, H};
-  if (htk_loadPage(&dim, PagePath().c_str(), page.get()) != HTK_OK) {
+  if (htk_loadPage(&dim, DrawPagePath().c_str(), page.get()) != HTK_OK) {
     state.SkipWithError("the page was not laid out");
     return;
   }

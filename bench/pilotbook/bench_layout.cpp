@@ -15,7 +15,7 @@
 
 namespace {
 
-const std::string& PagePath() {
+const std::string& LayoutPagePath() {
   static const std::string path = [] {
     const std::string p = pelvar_bench_base() + "/port.pbp";
     chartgen::WritePilotFile(p, chartgen::PilotLongPage(10 * 1024), nullptr);
@@ -33,7 +33,7 @@ void BM_PilotPageLayout(benchmark::State& state) {
     htk_initHtml_Page_Info(page.get());
     htk_setLMargin(&page->displayinfo.page_details, 14);
     htk_setRMargin(&page->displayinfo.page_details, 34);
-    if (htk_loadPage(&dim, PagePath().c_str(), page.get()) != HTK_OK) {
+    if (htk_loadPage(&dim, LayoutPagePath().c_str(), page.get()) != HTK_OK) {
       state.SkipWithError("the page was not laid out");
       break;
     }
@@ -64,7 +64,7 @@ void BM_Baseline_Libxml2SaxParse(benchmark::State& state) {
   Counts counts;
   for (auto _ : state) {
     counts = Counts{};
-    FILE* f = fopen(PagePath().c_str(), "rb");
+    FILE* f = fopen(LayoutPagePath().c_str(), "rb");
     htmlParserCtxtPtr p = htmlCreatePushParserCtxt(&sax, &counts, nullptr, 0, nullptr, XML_CHAR_ENCODING_8859_1);
     htmlCtxtUseOptions(p, HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING);
     char block[512];
