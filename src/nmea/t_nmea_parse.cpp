@@ -515,7 +515,9 @@ void vParseGSV(const FIELDS& f, NMEA_PORT_INFO* port) {
     }
   }
   if (k == n) {
-    for (long i = n < 0 ? 0 : n * 4; i < SAT_SLOTS; ++i)
+    // (A count past the slots, from any talker, clears none: n * 4 is
+    // never formed for it.)
+    for (long i = n < 0 ? 0 : n >= SAT_SLOTS / 4 ? SAT_SLOTS : n * 4; i < SAT_SLOTS; ++i)
       vWriteU32(T_NMEA_fcidSatelliteSlot(static_cast<int>(i)), 0, port->GPSWritePriority, D_SAT_DATA);
     nMsgSequence = 0;
   }
