@@ -37,6 +37,7 @@
 #include "nav/t_nav_conf.h"
 #include "nav/t_nav_glidra.h"
 #include "nav/t_nav_route.h"
+#include "nav/t_nav_views.h"
 #include "platform/dd_netif.h"
 #include "system/error.h"
 #include "system/h_database.h"
@@ -182,25 +183,6 @@ void T_GLIDRA_vSetAutoUpload(BOOLEAN bFlag) {
 
 // ---- Express items over the chart views -----------------------------------------------
 
-struct VIEW_PAIR {
-  LAYER_ID view;
-  SPLIT_WINDOW_TYPE split;
-};
-const VIEW_PAIR s_aXpressViews[12] = {
-    {CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
-    {BIRDS_EYE_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
-    {CHART_PLUS_2D_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_PLUMBSCAN_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_SIDESCAN_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_CHART_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_CHART_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {RADAR_PLUS_CHART_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {SONAR_PPI_PLUS_CHART_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-};
-
 // The express items the link has in the menus: each is added or taken away
 // only when that changes (the menus of an open view are rebuilt on every
 // change, which a cursor moving over the chart would cause each time).
@@ -215,11 +197,12 @@ void vRegisterXpress(LANG_TEXT pText, MENU_PRIORITY ePriority, MENU_FUNCTION pfA
     s_aShownXpress.erase(at);
   else
     s_aShownXpress.push_back(pText);
-  for (const VIEW_PAIR& v : s_aXpressViews) {
+  // The panes whose express menus carry the navigation items.
+  for (const VIEW_AND_SPLIT& v : s_aNavViews) {
     if (bRemove)
-      U_MENU_bUnregisterHotMenuItem(pText, v.view, v.split);
+      U_MENU_bUnregisterHotMenuItem(pText, v.eView, v.eSplit);
     else
-      U_MENU_bRegisterHotActionMenu(pText, nullptr, ePriority, pfAction, FALSE, M_BASIC, v.view, v.split);
+      U_MENU_bRegisterHotActionMenu(pText, nullptr, ePriority, pfAction, FALSE, M_BASIC, v.eView, v.eSplit);
   }
 }
 
