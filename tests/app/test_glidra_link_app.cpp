@@ -205,7 +205,7 @@ TEST(GlidraLinkApp, TheMotorIsCommandedKeptInStepAndAnswered) {
   // after 60 seconds.
   const std::string simLog = base + "/glidrasim.txt";
   ASSERT_TRUE(Shell("ip netns exec " + lan.names[1] + " env PELVAR_NETIF=" + lan.interfaces[1] + " " PELVAR_GLIDRASIM
-                    " --seconds 150 --report-seconds 60 --commands 40,53:1,53:0,6,99 --store-waypoint 50.1,-1.2,GLWPT > " + simLog +
+                    " --seconds 150 --report-seconds 60 --commands 40,53:1,53:0,6,99 --store-waypoint 50.684,-1.048,GLWPT > " + simLog +
                     " 2>&1 & echo $! > " + simLog + ".pid"));
   auto simSaid = [&](const std::string& text) { return pelvar_test_read(simLog).find(text) != std::string::npos; };
   ASSERT_TRUE(WaitFor([&] { return simSaid("glidrasim: authenticated"); }, 60000)) << pelvar_test_read(simLog);
@@ -216,6 +216,17 @@ TEST(GlidraLinkApp, TheMotorIsCommandedKeptInStepAndAnswered) {
   const size_t filesBefore = AppWaypointFiles(base).size();
   EXPECT_TRUE(WaitFor([&] { return simSaid("glidrasim: store ack status 1"); }, 20000)) << pelvar_test_read(simLog);
   EXPECT_TRUE(WaitFor([&] { return AppWaypointFiles(base).size() > filesBefore; }, 20000));
+  // It is drawn on the chart beside the simulated boat: its name in the
+  // chart pane (the unit's only window is the chart and sonar view).
+  unsigned wptX = 0, wptRow = 0;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        Picture p;
+        return ShownPicture(app, &p) && FindText(p, "GLWPT", &wptX, &wptRow, std_11x14_font_def_ptr) && wptX >= 400;
+      },
+      20000))
+      << app.Output();
+  KeepPng(app, "glidra_chart_waypoint.png");
   // The first connection of this unit: the 17 shared settings.
   EXPECT_TRUE(WaitFor([&] { return simSaid("glidrasim: settings list of 17"); }, 15000)) << pelvar_test_read(simLog);
 
