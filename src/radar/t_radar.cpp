@@ -918,7 +918,7 @@ void T_RADAR_vLoadStandbyMessageLayer(BOOLEAN bRadarStandby) {
     if (rv.pStandbyMessageTimer == nullptr) return;
     vCancelTimer(rv.pStandbyMessageTimer);
     U_VIEW_bUnRegisterLayer(RADAR_STANDBY_MESSAGE_LAYER);
-    U_VIEW_bUnRegisterLayer(RADAR_STANDBY_SPLIT_MESSAGE_LAYER);
+    U_VIEW_bUnRegisterLayerSplit(RADAR_STANDBY_SPLIT_MESSAGE_LAYER, SPLIT_RIGHT_WINDOW);
     rv.bDisplayStandbyMessage = FALSE;
   }
   L_SEMA_Signal(SEMA_VIEW_UPDATE);
@@ -937,7 +937,7 @@ void T_RADAR_vLoadSimMessageLayer(BOOLEAN bSimulation) {
     if (rv.pSimMessageTimer == nullptr) return;
     vCancelTimer(rv.pSimMessageTimer);
     U_VIEW_bUnRegisterLayer(RADAR_SIM_MESSAGE_LAYER);
-    U_VIEW_bUnRegisterLayer(RADAR_SIM_SPLIT_MESSAGE_LAYER);
+    U_VIEW_bUnRegisterLayerSplit(RADAR_SIM_SPLIT_MESSAGE_LAYER, SPLIT_RIGHT_WINDOW);
     rv.bDisplaySimMessage = FALSE;
   }
   L_SEMA_Signal(SEMA_VIEW_UPDATE);
