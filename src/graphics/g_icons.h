@@ -103,6 +103,14 @@ extern const ICON Radar_hdg_left_icon;
 extern const ICON Radar_hdg_right_icon;
 extern const ICON confirm_icon;
 
+// Radar express menu: 32 x 32.
+extern const ICON RadarXpress_icon_Strans_32bit;
+extern const ICON RadarXpress_icon_Xtrans_32bit;
+extern const ICON RadarXpress_icon_STC;
+extern const ICON RadarXpress_icon_Gain_2b;
+extern const ICON RadarXpress_icon_FTC;
+extern const ICON RadarXpress_icon_Range_32bit;
+
 // Navigation and chart express menus: 32 x 32.
 extern const ICON clear_icon;
 extern const ICON Save_icon;

@@ -1,0 +1,55 @@
+#include "radar/t_radar_texts.h"
+
+#include "common/ui_text.h"
+
+const char* const Radar_will_Trune[NUM_LANGUAGES] = UI_TEXT(Radar_will_Trune);
+const char* const Transmission_Stopped[NUM_LANGUAGES] = UI_TEXT(Transmission_Stopped);
+const char* const Radar_Tuning[NUM_LANGUAGES] = UI_TEXT(Radar_Tuning);
+const char* const Radar_Ready[NUM_LANGUAGES] = UI_TEXT(Radar_Ready);
+const char* const Radar_Not_Allowed[NUM_LANGUAGES] = UI_TEXT(Radar_Not_Allowed);
+const char* const Radar_Tune_Fail[NUM_LANGUAGES] = UI_TEXT(Radar_Tune_Fail);
+const char* const Trigger_Delay_Setup[NUM_LANGUAGES] = UI_TEXT(Trigger_Delay_Setup);
+const char* const Radar_Restart_Transmission[NUM_LANGUAGES] = UI_TEXT(Radar_Restart_Transmission);
+const char* const Radar_Simulation[NUM_LANGUAGES] = UI_TEXT(Radar_Simulation);
+const char* const Radar_Standby[NUM_LANGUAGES] = UI_TEXT(Radar_Standby);
+const char* const Auto_Tune_Complete[NUM_LANGUAGES] = UI_TEXT(Auto_Tune_Complete);
+const char* const Radar_View_Name[NUM_LANGUAGES] = UI_TEXT(Radar_View_Name);
+const char* const Radar_Chart_View_Name[NUM_LANGUAGES] = UI_TEXT(Radar_Chart_View_Name);
+const char* const Radar_Optional_Accessory[NUM_LANGUAGES] = UI_TEXT(Radar_Optional_Accessory);
+const char* const Radar_Menu[NUM_LANGUAGES] = UI_TEXT(Radar_Menu);
+const char* const Stop_Radar_Transmission[NUM_LANGUAGES] = UI_TEXT(Stop_Radar_Transmission);
+const char* const Start_Transmission[NUM_LANGUAGES] = UI_TEXT(Start_Transmission);
+const char* const Start_Timed_Transmission[NUM_LANGUAGES] = UI_TEXT(Start_Timed_Transmission);
+const char* const Radar_STC[NUM_LANGUAGES] = UI_TEXT(Radar_STC);
+const char* const Radar_Gain[NUM_LANGUAGES] = UI_TEXT(Radar_Gain);
+const char* const Radar_FTC[NUM_LANGUAGES] = UI_TEXT(Radar_FTC);
+const char* const Radar_Range[NUM_LANGUAGES] = UI_TEXT(Radar_Range);
+const char* const Park_Antenna[NUM_LANGUAGES] = UI_TEXT(Park_Antenna);
+const char* const Ais_Overlay[NUM_LANGUAGES] = UI_TEXT(Ais_Overlay);
+const char* const Sector_Blanking[NUM_LANGUAGES] = UI_TEXT(Sector_Blanking);
+const char* const Clear_Sector_Blanking[NUM_LANGUAGES] = UI_TEXT(Clear_Sector_Blanking);
+
+namespace {
+const char* const Eighth_nm[NUM_LANGUAGES] = UI_TEXT(Eighth_nm);
+const char* const Quarter_nm[NUM_LANGUAGES] = UI_TEXT(Quarter_nm);
+const char* const Half_nm[NUM_LANGUAGES] = UI_TEXT(Half_nm);
+const char* const Three_Quarter_nm[NUM_LANGUAGES] = UI_TEXT(Three_Quarter_nm);
+const char* const One_nm[NUM_LANGUAGES] = UI_TEXT(One_nm);
+const char* const One_Half_nm[NUM_LANGUAGES] = UI_TEXT(One_Half_nm);
+const char* const Two_nm[NUM_LANGUAGES] = UI_TEXT(Two_nm);
+const char* const Three_nm[NUM_LANGUAGES] = UI_TEXT(Three_nm);
+const char* const Four_nm[NUM_LANGUAGES] = UI_TEXT(Four_nm);
+const char* const Six_nm[NUM_LANGUAGES] = UI_TEXT(Six_nm);
+const char* const Eight_nm[NUM_LANGUAGES] = UI_TEXT(Eight_nm);
+const char* const Twelve_nm[NUM_LANGUAGES] = UI_TEXT(Twelve_nm);
+const char* const Sixteen_nm[NUM_LANGUAGES] = UI_TEXT(Sixteen_nm);
+const char* const Twenty_Four_nm[NUM_LANGUAGES] = UI_TEXT(Twenty_Four_nm);
+const char* const Thirty_Two_nm[NUM_LANGUAGES] = UI_TEXT(Thirty_Two_nm);
+const char* const Thirty_Six_nm[NUM_LANGUAGES] = UI_TEXT(Thirty_Six_nm);
+const char* const Fourty_Eight_nm[NUM_LANGUAGES] = UI_TEXT(Fourty_Eight_nm);
+}  // namespace
+
+const LANG_TEXT s_apRadarRangeTexts[RADAR_NUM_RANGES] = {
+    Eighth_nm, Quarter_nm, Half_nm,   Three_Quarter_nm, One_nm,         One_Half_nm,   Two_nm,
+    Three_nm,  Four_nm,    Six_nm,    Eight_nm,         Twelve_nm,      Sixteen_nm,    Twenty_Four_nm,
+    Thirty_Two_nm, Thirty_Six_nm, Fourty_Eight_nm};
