@@ -99,6 +99,9 @@ void BM_UartChannel3Receive(benchmark::State& state) {
   stop = true;
   L_SEMA_Signal(SEMA_QUEUE_TX0);
   task.join();
+  // The port is closed with its line, so that the next run opens its own
+  // (a reader still on this one would leave that run without bytes).
+  DD_UART_vKill(3);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBytes));
 }
 BENCHMARK(BM_UartChannel3Receive)->UseRealTime()->Unit(benchmark::kMillisecond);

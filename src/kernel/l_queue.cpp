@@ -2,6 +2,8 @@
 // out by value. Each queue can signal up to four semaphores (not empty, not
 // full, full, empty) so that a task sees queue changes in its ordinary
 // semaphore list; blocking puts and gets wait on the queue's own condition.
+// A get wakes waiting putters only once there is the room they wait for (a
+// run's putter waits for a good part of the ring, not for each element).
 #include "kernel/l_queue.h"
 
 #include <errno.h>
@@ -32,7 +34,9 @@ struct QUEUE_INFO {
   SEMA QueueSemas[QCOND_COUNT];
   pthread_mutex_t QueueMutex;  // recursive
   pthread_condattr_t QueueCondAttr;
-  pthread_cond_t QueueCond;  // monotonic clock; every put, get and purge broadcasts it
+  pthread_cond_t QueueCond;  // monotonic clock; every put and purge broadcasts it
+  U32 PutWaiters;            // putters waiting for room
+  U32 RoomWanted;            // the least room one of them waits for
 };
 
 QUEUE_INFO s_queues[NUM_QUEUES + 1];  // index 1..12
@@ -46,6 +50,8 @@ void CreateQueues() {
     q.ptrQueueCreated = nullptr;
     q.sizQueueCreated = 0;
     q.QueueCount = 0;
+    q.PutWaiters = 0;
+    q.RoomWanted = 1;
     for (SEMA& s : q.QueueSemas) s = 0;
     pthread_mutexattr_t ma;
     pthread_mutexattr_init(&ma);
@@ -93,6 +99,23 @@ void Signal(const QUEUE_INFO& q, QCOND cond) {
   if (q.QueueSemas[cond] != 0) L_SEMA_Signal(q.QueueSemas[cond]);
 }
 
+// After a get: putters are woken when the room one of them waits for is
+// there (none waits: nothing to wake).
+void WakePutters(QUEUE_INFO& q) {
+  if (q.PutWaiters != 0 && q.QueueParam.QParamDepth - q.QueueCount >= q.RoomWanted)
+    pthread_cond_broadcast(&q.QueueCond);
+}
+
+// A putter waits for room; RoomWanted stays at or below what every waiting
+// putter needs (a putter woken too early looks again and waits on).
+void EnterPutWait(QUEUE_INFO& q, U32 room) {
+  if (q.PutWaiters++ == 0 || room < q.RoomWanted) q.RoomWanted = room;
+}
+
+void LeavePutWait(QUEUE_INFO& q) {
+  if (--q.PutWaiters == 0) q.RoomWanted = 1;
+}
+
 void ReleaseCreated(QUEUE_INFO& q) {
   std::free(q.ptrQueueCreated);
   q.ptrQueueCreated = nullptr;
@@ -138,8 +161,34 @@ ERC GetLocked(QUEUE_INFO& q, void* ptrElement) {
   q.QueueCount--;
   if (wasFull) Signal(q, QNF);
   if (q.QueueCount == 0) Signal(q, QE);
-  pthread_cond_broadcast(&q.QueueCond);
+  WakePutters(q);
   return lsSUCCESS;
+}
+
+// Puts what fits of u32Count elements, in order, with one signal for them
+// all: the number put. The caller holds QueueMutex; the ring exists.
+U32 PutManyLocked(QUEUE_INFO& q, const void* ptrElements, U32 u32Count) {
+  const U8* p = static_cast<const U8*>(ptrElements);
+  const U32 w = q.QueueParam.QParamWidth;
+  U32 n = 0;
+  while (n < u32Count && q.QueueCount < q.QueueParam.QParamDepth) {
+    // The run up to the ring's end in one copy.
+    const U32 toEnd = static_cast<U32>((q.ptrQueueEnd - q.ptrQueuePut) / w);
+    U32 k = q.QueueParam.QParamDepth - q.QueueCount;
+    if (k > toEnd) k = toEnd;
+    if (k > u32Count - n) k = u32Count - n;
+    memcpy(q.ptrQueuePut, p + static_cast<size_t>(n) * w, static_cast<size_t>(k) * w);
+    q.ptrQueuePut += static_cast<size_t>(k) * w;
+    if (q.ptrQueuePut >= q.ptrQueueEnd) q.ptrQueuePut = q.ptrQueueBase;
+    q.QueueCount += k;
+    n += k;
+  }
+  if (n == 0) return 0;
+  // One signal for the whole run: its reader wakes once and finds it all.
+  Signal(q, QNE);
+  if (q.QueueCount == q.QueueParam.QParamDepth) Signal(q, QF);
+  pthread_cond_broadcast(&q.QueueCond);
+  return n;
 }
 
 // Repeats a plain operation until it no longer answers `busy`, waiting on the
@@ -152,6 +201,8 @@ ERC WaitFor(QUEUE queue, ERC busy, const timespec* deadline, Op op) {
   QueueLock lock(*q);
   ERC rc = op(*q);
   if (rc != busy) return rc;
+  const bool bPutter = busy == -lsQUEUE_FULL;
+  if (bPutter) EnterPutWait(*q, 1);
   L_TASK_vWaitingOn(&q->QueueMutex, &q->QueueCond);
   L_TASK_Deactivate();
   while (!L_TASK_bTerminated()) {
@@ -161,6 +212,7 @@ ERC WaitFor(QUEUE queue, ERC busy, const timespec* deadline, Op op) {
     rc = op(*q);
     if (rc != busy || wait == ETIMEDOUT) break;
   }
+  if (bPutter) LeavePutWait(*q);
   L_TASK_Activate();
   L_TASK_vWaitDone();
   lock.CheckTerminated();
@@ -227,26 +279,41 @@ ERC L_QUEUE_PutMany(QUEUE queue, const void* ptrElements, U32 u32Count) {
   QueueLock lock(*q);
   if (u32Count == 0) return 0;
   if (!q->ptrQueueBase && !Allocate(*q)) return -lsQUEUE_INVALID;
+  const U32 n = PutManyLocked(*q, ptrElements, u32Count);
+  return n == 0 ? -lsQUEUE_FULL : static_cast<ERC>(n);
+}
+
+ERC L_QUEUE_PutManyWaitTicks(QUEUE queue, const void* ptrElements, U32 u32Count, S32 sTicks) {
+  QUEUE_INFO* q = Lookup(queue);
+  if (!q) return -lsQUEUE_INVALID;
+  QueueLock lock(*q);
+  if (!q->ptrQueueBase && !Allocate(*q)) return -lsQUEUE_INVALID;
   const U8* p = static_cast<const U8*>(ptrElements);
   const U32 w = q->QueueParam.QParamWidth;
-  U32 n = 0;
-  while (n < u32Count && q->QueueCount < q->QueueParam.QParamDepth) {
-    // The run up to the ring's end in one copy.
-    const U32 toEnd = static_cast<U32>((q->ptrQueueEnd - q->ptrQueuePut) / w);
-    U32 k = q->QueueParam.QParamDepth - q->QueueCount;
-    if (k > toEnd) k = toEnd;
-    if (k > u32Count - n) k = u32Count - n;
-    memcpy(q->ptrQueuePut, p + static_cast<size_t>(n) * w, static_cast<size_t>(k) * w);
-    q->ptrQueuePut += static_cast<size_t>(k) * w;
-    if (q->ptrQueuePut >= q->ptrQueueEnd) q->ptrQueuePut = q->ptrQueueBase;
-    q->QueueCount += k;
+  U32 n = PutManyLocked(*q, p, u32Count);
+  if (n == u32Count) return static_cast<ERC>(n);
+  L_TASK_vWaitingOn(&q->QueueMutex, &q->QueueCond);
+  L_TASK_Deactivate();
+  while (n < u32Count && !L_TASK_bTerminated()) {
+    // Woken for a run: the rest, or half the ring when the rest is longer.
+    const U32 half = q->QueueParam.QParamDepth / 2 > 0 ? q->QueueParam.QParamDepth / 2 : 1;
+    const U32 want = u32Count - n < half ? u32Count - n : half;
+    timespec deadline;
+    L_CLOCK_PrepTimeoutTicks(&deadline, sTicks);
+    EnterPutWait(*q, want);
+    int wait = 0;
+    while (q->QueueParam.QParamDepth - q->QueueCount < want && wait != ETIMEDOUT && !L_TASK_bTerminated())
+      wait = pthread_cond_timedwait(&q->QueueCond, &q->QueueMutex, &deadline);
+    LeavePutWait(*q);
+    if (L_TASK_bTerminated()) break;
+    // After the time limit, whatever room came still counts.
+    const U32 k = PutManyLocked(*q, p + static_cast<size_t>(n) * w, u32Count - n);
+    if (k == 0 && wait == ETIMEDOUT) break;
     n += k;
   }
-  if (n == 0) return -lsQUEUE_FULL;
-  // One signal for the whole run: its reader wakes once and finds it all.
-  Signal(*q, QNE);
-  if (q->QueueCount == q->QueueParam.QParamDepth) Signal(*q, QF);
-  pthread_cond_broadcast(&q->QueueCond);
+  L_TASK_Activate();
+  L_TASK_vWaitDone();
+  lock.CheckTerminated();
   return static_cast<ERC>(n);
 }
 
@@ -279,7 +346,7 @@ ERC L_QUEUE_GetMany(QUEUE queue, void* ptrElements, U32 u32Max) {
   }
   if (wasFull) Signal(*q, QNF);
   if (q->QueueCount == 0) Signal(*q, QE);
-  pthread_cond_broadcast(&q->QueueCond);
+  WakePutters(*q);
   return static_cast<ERC>(n);
 }
 

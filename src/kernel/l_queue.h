@@ -14,6 +14,11 @@ ERC L_QUEUE_Put(QUEUE queue, const void* ptrElement);
 // as there is room for, in order, with one signal of the not-empty
 // semaphore for them all: the number put, -lsQUEUE_FULL when none fitted.
 ERC L_QUEUE_PutMany(QUEUE queue, const void* ptrElements, U32 u32Count);
+// Puts all u32Count elements in order, waiting for room as the queue
+// drains (woken for a run of them, not for each), at most sTicks
+// milliseconds without room for one: the number put (fewer after such a
+// wait, or when the calling task was terminated).
+ERC L_QUEUE_PutManyWaitTicks(QUEUE queue, const void* ptrElements, U32 u32Count, S32 sTicks);
 ERC L_QUEUE_Get(QUEUE queue, void* ptrElement);
 // Takes up to u32Max elements (one after the other into ptrElements), in
 // order, under one hold of the queue: the number taken, 0 when it was empty.

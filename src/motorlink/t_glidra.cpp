@@ -47,14 +47,14 @@
 #include "system/u_reset.h"
 #include "ui/u_menu.h"
 
-const char* const Glidra[NUM_LANGUAGES] = UI_TEXT(Glidra);
-const char* const Glidra_Navigation[NUM_LANGUAGES] = UI_TEXT(Glidra_Navigation);
+extern const char* const Glidra[NUM_LANGUAGES] = UI_TEXT(Glidra);
+extern const char* const Glidra_Navigation[NUM_LANGUAGES] = UI_TEXT(Glidra_Navigation);
 const char* const Glidra_BackTrack[NUM_LANGUAGES] = UI_TEXT(Glidra_BackTrack);
 const char* const Pinhold_At_Cursor[NUM_LANGUAGES] = UI_TEXT(Pinhold_At_Cursor);
 const char* const Mark_Pinhold[NUM_LANGUAGES] = UI_TEXT(Mark_Pinhold);
 const char* const Record_Trekla[NUM_LANGUAGES] = UI_TEXT(Record_Trekla);
 const char* const Stop_Recording_Trekla[NUM_LANGUAGES] = UI_TEXT(Stop_Recording_Trekla);
-const char* const Confirm_Crt_Trkq_Save[NUM_LANGUAGES] = UI_TEXT(Confirm_Crt_Trkq_Save);
+extern const char* const Confirm_Crt_Trkq_Save[NUM_LANGUAGES] = UI_TEXT(Confirm_Crt_Trkq_Save);
 
 // The link's state, shared by the task's files (t_glidra_link.h).
 namespace glidra_link {

@@ -78,23 +78,9 @@ U32 u32GetRun(U8* p, U32 n, S32 ms) {
   return got;
 }
 
-// Puts the bytes, waiting at most 1000 ms for room for each; FALSE when
-// the room never came.
-bool bPut(const U8* p, U32 n) {
-  while (n > 0) {
-    const ERC put = L_QUEUE_PutMany(s_qTx, p, n);
-    if (put > 0) {
-      p += put;
-      n -= static_cast<U32>(put);
-    } else if (L_QUEUE_PutWaitTicks(s_qTx, p, BYTE_MS) == lsSUCCESS) {
-      p++;
-      n--;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
+// Puts the bytes, waiting at most 1000 ms for room for each (the waits
+// are for runs of them as the queue drains); FALSE when the room never came.
+bool bPut(const U8* p, U32 n) { return L_QUEUE_PutManyWaitTicks(s_qTx, p, n, BYTE_MS) == static_cast<ERC>(n); }
 
 bool bPut(U8 b) { return bPut(&b, 1); }
 

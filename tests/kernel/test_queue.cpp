@@ -137,6 +137,48 @@ TEST_F(Queue, ManyInAndOutAcrossTheRingsEnd) {
   EXPECT_EQ(L_QUEUE_GetMany(Q_ETHERNET_TX + 100, out, 1), -lsQUEUE_INVALID);
 }
 
+// A run longer than the ring goes in whole and in order as a slow reader
+// drains it; without a reader the put ends after the time limit with what
+// fitted, and room for a single element (less than the run waits for)
+// still counts.
+TEST_F(Queue, ARunWaitsForRoomAsTheQueueDrains) {
+  // Q_TRANSMIT_UART0: 1 byte wide, 128 deep.
+  std::vector<U8> in(1000);
+  for (size_t i = 0; i < in.size(); i++) in[i] = static_cast<U8>(i * 7);
+  EXPECT_EQ(L_QUEUE_PutManyWaitTicks(Q_TRANSMIT_UART0, in.data(), 0, 100), 0);
+  std::vector<U8> out;
+  std::thread reader([&out] {
+    U8 b[40];
+    for (int quiet = 0; out.size() < 1000 && quiet < 500;) {
+      const ERC n = L_QUEUE_GetMany(Q_TRANSMIT_UART0, b, 1 + out.size() % 40);
+      if (n > 0) {
+        out.insert(out.end(), b, b + n);
+        quiet = 0;
+      } else {
+        quiet++;
+      }
+      L_CLOCK_Sleep(1);
+    }
+  });
+  EXPECT_EQ(L_QUEUE_PutManyWaitTicks(Q_TRANSMIT_UART0, in.data(), 1000, 2000), 1000);
+  reader.join();
+  EXPECT_EQ(out, in);
+
+  U64 t0 = NowMs();
+  EXPECT_EQ(L_QUEUE_PutManyWaitTicks(Q_TRANSMIT_UART0, in.data(), 200, 100), 128) << "no reader";
+  EXPECT_GE(NowMs() - t0, 95u);
+  std::thread one([] {
+    L_CLOCK_Sleep(30);
+    U8 b = 0;
+    L_QUEUE_Get(Q_TRANSMIT_UART0, &b);
+  });
+  t0 = NowMs();
+  EXPECT_EQ(L_QUEUE_PutManyWaitTicks(Q_TRANSMIT_UART0, in.data() + 128, 72, 100), 1) << "room for one came";
+  EXPECT_GE(NowMs() - t0, 125u) << "and the next wait had its own limit";
+  one.join();
+  EXPECT_EQ(L_QUEUE_PutManyWaitTicks(Q_ETHERNET_TX + 100, in.data(), 1, 10), -lsQUEUE_INVALID);
+}
+
 TEST_F(Queue, TableQueueGetsItsBufferOnFirstPut) {
   // Q_TRANSMIT_UART0: 1 byte wide, 128 deep, no buffer until used.
   U8 byte = 0;
