@@ -1,11 +1,11 @@
 // The terrain dataset library: a dataset file (.DDS) with its tile table,
 // the tile files it names, the texture-link index (.D2T) beside it, and
-// the meshes and textures of loaded tiles for a camera. Least form until
-// the full library is built: the dataset header, tile table and texture
-// links follow the card layouts; a tile file is a stand-in of ours (see
-// docs/chart-views.md: "3D terrain datasets"), a height grid in 1/8 m, a height-index
-// map, a shade map and four corner water levels, and the mesh is a
-// regular grid of that height grid.
+// the meshes and textures of loaded tiles for a camera. The dataset header,
+// tile table, texture links and tile files follow the card layouts; tiles
+// hold their surface as two triangle trees in blocks read through the block
+// cache (terrain/dam_tile.h, terrain/dam_tree.h). Until the screen-error
+// refinement is built the mesh is a regular grid of heights looked up in
+// those trees (see docs/chart-views.md: "3D terrain datasets").
 //
 // One library per process; every call is serialised by a lock of its own
 // (the 3D chart task is the only regular caller). Every size, count and
@@ -55,14 +55,7 @@ constexpr S32 DDS_MAX_SUPERTILES = 4096;
 constexpr U32 D2T_HEADER_BYTES = 28;
 constexpr U32 D2T_ENTRY_BYTES = 32;
 constexpr S32 D2T_MAX_RESOLUTIONS = 5;
-// The tile file's layout (ours): header, then the height grid (S32 1/8 m,
-// rows from the south), the height-index map and the shade map (bytes,
-// rows from the north).
-constexpr U32 DAM_TILE_HEADER_BYTES = 40;
-constexpr U16 DAM_TILE_MAX_GRID = 257;
-constexpr U16 DAM_TILE_MAX_MAP = 512;
-// A corner without water.
-constexpr S32 DAM_NO_WATER = (S32)0x80000000;
+// The tile file's layout is terrain/dam_tile.h.
 // The longest data path (characters).
 constexpr U32 DAM_PATH_MAX = 259;
 

@@ -22,15 +22,15 @@ void vWrite(const std::string& path, const std::vector<uint8_t>& b) {
 }
 
 // Two tiles of 4096 side by side (grid 3), origin (1000, 2000); tile 0's
-// heights rise eastward 0, 8, 16 m, tile 1 is flat at -4 m under water
-// level 0 at every corner.
+// heights rise eastward 0, 8, 16 m with its water 100 m below, tile 1 is
+// flat at -4 m under water level 0 at every corner.
 class DamLib : public ::testing::Test {
  protected:
   void SetUp() override {
     m_dir = pelvar_test_base() + "/ds/";
     const std::vector<chartgen::TerrainTile> tiles = {{"A0", 0, 0, 4096, 4096, 3}, {"A1", 4096, 0, 8192, 4096, 3}};
     vWrite(m_dir + "AREA.DDS", chartgen::TerrainDatasetFile(1000, 2000, 1000 + 8192, 2000 + 4096, 1000, 2000, tiles));
-    const int32_t dry[4] = {DAM_NO_WATER, DAM_NO_WATER, DAM_NO_WATER, DAM_NO_WATER}, sea[4] = {0, 0, 0, 0};
+    const int32_t dry[4] = {-800, -800, -800, -800}, sea[4] = {0, 0, 0, 0};
     std::vector<int32_t> rise(9), flat(9, -32);
     for (int r = 0; r < 3; ++r)
       for (int c = 0; c < 3; ++c) rise[r * 3 + c] = c * 64;
@@ -107,11 +107,13 @@ TEST_F(DamLib, HeightsWaterTexturesAndMesh) {
   std::vector<U8> buf(16 * 16, 0);
   DamTexture t = {0, 16, 16, buf.data(), 1};
   ASSERT_TRUE(ReadTexture(0, DAM_TEXTURE_SHADE, &t));
-  EXPECT_EQ(buf[100], 100);
+  EXPECT_NEAR(buf[100], 100, 1);
   // A buffer of another size than the texture's is refused.
   t.width = 512;
   EXPECT_FALSE(ReadTexture(0, DAM_TEXTURE_SHADE, &t));
-  EXPECT_FALSE(GetTextureInfo(1, DAM_TEXTURE_SHADE, &info));
+  // A tile without maps answers with none present.
+  ASSERT_TRUE(GetTextureInfo(1, DAM_TEXTURE_SHADE, &info));
+  EXPECT_EQ(info.present, 0);
 
   // A grid of 3 points: 4 cells, 8 triangles; counter-clockwise from above.
   std::vector<DF_Point3d> v(64);
@@ -186,22 +188,25 @@ TEST_F(DamLib, FilesThatLieAreRefused) {
   EXPECT_FALSE(LoadTile(0));
 
   const int32_t sea[4] = {0, 0, 0, 0};
-  const auto tile = chartgen::TerrainTileFile(3, std::vector<int32_t>(9, 0), 4, std::vector<uint8_t>(16),
-                                              std::vector<uint8_t>(16), sea);
+  const auto tile = chartgen::TerrainTileFile(3, std::vector<int32_t>(9, 0), 0, {}, {}, sea);
   const Case tiles[] = {
       {"as written", 0, {}, true},
-      {"magic", 0, {'X'}, false},
-      {"grid 1", 4, {1, 0}, false},
-      {"grid 258", 4, {2, 1}, false},
-      {"grid larger than the file", 4, {100, 0}, false},
-      {"map 513", 6, {1, 2}, false},
-      {"map beyond the file", 6, {0, 2}, false},
-      {"shade offset beyond the file", 32, {0xFF, 0xFF, 0, 0}, false},
-      {"height map inside the header", 28, {4, 0, 0, 0}, false},
+      {"depth 24", 106, {24}, false},
+      {"1025 blocks", 116, {0x01, 0x04}, false},
+      {"block size 0", 124, {0, 0}, false},
+      {"block size above the cache's", 124, {0x01, 0x10}, false},
+      {"block table beyond the file", 120, {0xFF, 0xFF, 0xFF, 0x00}, false},
+      {"block offsets descending", 196, {0xFF, 0xFF}, false},
+      {"a corner outside the grid", 68, {3}, false},
+      {"a JPEG texture beyond the file", 136, {0, 0, 1, 0, 0x10, 0, 0, 0, 0, 1, 2, 0}, false},
+      {"stage table beyond the file", 127, {1, 0xF0, 0xFF, 0, 0}, false},
+      {"auxiliary directory beyond the file", 132, {0xF0, 0xFF, 0, 0}, false},
+      {"header cut short", 0, {}, false},
   };
   for (const Case& c : tiles) {
     auto b = tile;
     std::copy(c.bytes.begin(), c.bytes.end(), b.begin() + (long)c.at);
+    if (c.bytes.empty() && !c.ok) b.resize(100);
     EXPECT_EQ(DAM_bParseTile(b.data(), (U32)b.size()) != FALSE, c.ok) << c.what;
   }
   auto links = chartgen::TextureLinkFile({{"P", 0, 0, 256, 256}}, 1);
