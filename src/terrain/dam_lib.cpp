@@ -265,6 +265,9 @@ std::unique_ptr<Loaded> LoadFrom(S32 index, const char* path, U32 base, S32 leve
       }
       l->grid[(size_t)row * g + c] = z;
     }
+  // The mesh keeps the heights: the blocks go back to the cache, and a
+  // height asked later reads the few it needs again.
+  DamTile_DiscardAllBlocks(&t->blocks);
   return l;
 }
 
