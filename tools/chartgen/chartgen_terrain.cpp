@@ -122,6 +122,7 @@ struct Node {
   uint8_t flags = 0;
   int32_t storedDelta = 0, storedError = 0;
   uint16_t normal = 0;
+  int32_t mx = 0, my = 0;  // the midpoint
   bool bInherit = false;
 };
 
@@ -168,18 +169,36 @@ struct Builder {
     nodes[me].storedDelta = stored;
     nodes[me].flags = coarse ? 0x80 : 0;
     if (spec.normals) nodes[me].normal = Normal(m);
-    uint32_t err = (uint32_t)std::abs(got);
+    nodes[me].mx = m.x;
+    nodes[me].my = m.y;
     if (level < depth) {
       V kids[2][3];
       Children(t, level, kids);
       for (int s = 0; s < 2; ++s) {
         const int c = Build(kids[s], level + 1);
         nodes[me].child[s] = c;
-        err = std::max(err, nodes[c].error);
       }
     }
-    nodes[me].error = err;
     return me;
+  }
+
+  // The error of each midpoint: its own delta and the errors of the
+  // midpoints below it in both triangles that share it, so that the two
+  // halves of a diamond carry the same error (and a split on one side is a
+  // split on the other).
+  void Errors() {
+    std::vector<uint32_t> at((size_t)g * g, 0);
+    std::vector<std::vector<int>> byLevel((size_t)depth + 2);
+    for (size_t i = 0; i < nodes.size(); ++i) byLevel[nodes[i].level].push_back((int)i);
+    for (int level = depth; level >= 1; --level)
+      for (int i : byLevel[(size_t)level]) {
+        Node& n = nodes[(size_t)i];
+        uint32_t& e = at[(size_t)n.my * g + n.mx];
+        e = std::max(e, (uint32_t)std::abs(n.delta));
+        for (int c : n.child)
+          if (c >= 0) e = std::max(e, at[(size_t)nodes[(size_t)c].my * g + nodes[(size_t)c].mx]);
+      }
+    for (Node& n : nodes) n.error = at[(size_t)n.my * g + n.mx];
   }
 
   // Flags and stored values top-down (the error inherited from the parent
@@ -352,8 +371,9 @@ std::vector<uint8_t> TerrainTileFile(const TerrainTileSpec& spec) {
   int rootIndex[2];
   for (int k = 0; k < 2; ++k) {
     rootIndex[k] = b.Build(roots[k], 1);
-    b.Encode(rootIndex[k], nullptr);
   }
+  b.Errors();
+  for (int k = 0; k < 2; ++k) b.Encode(rootIndex[k], nullptr);
 
   // Chunks of whole levels that fit a block at the largest record.
   const int maxRecord = 13 + (spec.normals ? 2 : 0);

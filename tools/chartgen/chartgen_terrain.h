@@ -46,9 +46,11 @@ struct TerrainImage {
 // (1: A, B, D; 2: C, D, B with A the south-west corner, B south-east, C
 // north-east, D north-west) packed into blocks of blockSize bytes, the
 // stages, the corner water levels, the validity map and the images. The
-// trees split the grid (2^k + 1 points a side) down to its cells; a subtree
-// that adds nothing to its parent's plane is left out. Heights in 1/8 m,
-// rows from the south. The fault options write what a broken card holds.
+// trees split the grid (2^k + 1 points a side) down to its cells; a node
+// whose midpoint and the points below it add nothing to its parent's plane
+// is left out, on both sides of its diamond (a midpoint's error covers both
+// triangles that share it). Heights in 1/8 m, rows from the south. The
+// fault options write what a broken card holds.
 struct TerrainTileSpec {
   uint16_t grid = 3;
   std::vector<int32_t> heights;  // grid x grid
