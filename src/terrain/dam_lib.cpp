@@ -6,8 +6,7 @@
 // empty (a tile failing that stays listed, flagged unusable, so that
 // indices keep meaning what the texture links say). A loaded tile holds a
 // tile object whose header and tables were checked against its file
-// (terrain/dam_tile.h) and the heights of its grid points looked up in its
-// trees for the mesh. The block cache and the load buffer exist exactly
+// (terrain/dam_tile.h). The block cache and the load buffer exist exactly
 // while the library is initialised. All state is under s_lock.
 #include "terrain/dam_lib.h"
 
@@ -29,6 +28,8 @@
 
 #include "kernel/l_log.h"
 #include "terrain/dam_block_cache.h"
+#include "terrain/dam_camera.h"
+#include "terrain/dam_refine.h"
 #include "terrain/dam_tile.h"
 
 namespace {
@@ -224,13 +225,8 @@ struct TileDeleter {
   }
 };
 
-// The largest grid whose heights the least mesh keeps.
-constexpr U16 MESH_MAX_GRID = 257;
-
 struct Loaded {
   std::unique_ptr<DamTile, TileDeleter> tile;
-  std::vector<S32> grid;  // heights of the grid points (1/8 m), rows from the south
-  U16 g = 0;
 };
 
 // The fixed-point record of a tile's extents.
@@ -240,7 +236,7 @@ DamTileFix FixOf(const TileRecord& t) {
 }
 
 // Loads a tile's file at base; the tile, or none (logged) when the file is
-// refused or its trees do not give every grid point's height.
+// refused.
 std::unique_ptr<Loaded> LoadFrom(S32 index, const char* path, U32 base, S32 levelScale, const DamTileFix& fix) {
   auto l = std::make_unique<Loaded>();
   l->tile.reset(static_cast<DamTile*>(calloc(1, sizeof(DamTile))));
@@ -252,22 +248,6 @@ std::unique_ptr<Loaded> LoadFrom(S32 index, const char* path, U32 base, S32 leve
     if (r == DAM_ERR_OPEN) log_me("terrain: tile file %.200s cannot be opened", path);
     return nullptr;
   }
-  const U16 g = t->gridSize;
-  l->g = g;
-  if (g > MESH_MAX_GRID) return l;
-  l->grid.resize((size_t)g * g);
-  for (S32 row = 0; row < g; ++row)
-    for (S32 c = 0; c < g; ++c) {
-      damFixed z = 0, w = 0;
-      if (DamTile_GetMeshValue(t, c * 8, row * 8, 3, &z, &w, nullptr) != 1) {
-        log_me("terrain: tile %d (%.200s): no height at grid point %d, %d", (int)index, path, (int)c, (int)row);
-        return nullptr;
-      }
-      l->grid[(size_t)row * g + c] = z;
-    }
-  // The mesh keeps the heights: the blocks go back to the cache, and a
-  // height asked later reads the few it needs again.
-  DamTile_DiscardAllBlocks(&t->blocks);
   return l;
 }
 
@@ -287,16 +267,15 @@ struct Library {
   U64 txlSize = 0;
   S32 txlRes = 0, txlCount = 0;
   U32 txlOff[D2T_MAX_RESOLUTIONS] = {};
-  // Camera.
-  float fExaggeration = 1.0f;
-  float fScreenError = 0.0f;
-  float fFovH = 60.0f, fFovV = 60.0f;
-  S32 nScreenWidth = 800;
-  float cam[3] = {}, dir[3] = {0, 0, -1};
 };
 
 std::mutex s_lock;
 Library s_lib;
+// The camera has its defaults before any setter.
+const bool s_bCamera = [] {
+  DamCamera_DamCamera(&gDamCamera);
+  return true;
+}();
 std::deque<S32> s_released;
 constexpr size_t MAX_RECORDED = 256;
 
@@ -599,161 +578,38 @@ BOOLEAN GetTextureLink(S32 nTile, S32 nResolution, char* pcName, S32* pnLeft, S3
   return TRUE;
 }
 
-namespace {
-
-// The vertices of a tile's mesh at a level-of-detail step: inner cells two
-// triangles, cells on the tile's edge a fan from their centre with each
-// side on the edge in single steps.
-S32 s32LodMeshSize(S32 g, S32 s) {
-  const S32 n = (g - 1) / s;
-  if (n < 2) return 3 * 4 * s;  // one cell, every side on the edge
-  // Edge cells: corners have two sides on the edge, the others one.
-  const S64 corner = 3 * (2 * s + 2), side = 3 * (s + 3);
-  return (S32)(6 * (S64)(n - 2) * (n - 2) + 4 * corner + 4 * (S64)(n - 2) * side);
-}
-
-// The coarsest step (a power of two dividing the grid's cells, at most 16)
-// at which no dropped point of the height grid lies further from its cell's
-// corners' blend than the screen error allows at the tile's nearest distance
-// to the camera; 1 without a screen error (no level of detail).
-S32 s32LodStep(const TileRecord& t, const Loaded& l, double ex) {
-  const S32 g = l.g;
-  if (!(s_lib.fScreenError > 0.0f) || g < 5 || (S64)l.grid.size() < (S64)g * g) return 1;
-  const double dx = std::max({t.ext.west - (double)s_lib.cam[0], (double)s_lib.cam[0] - t.ext.east, 0.0});
-  const double dy = std::max({t.ext.south - (double)s_lib.cam[1], (double)s_lib.cam[1] - t.ext.north, 0.0});
-  const double dz = std::max((double)s_lib.cam[2], 1.0);
-  const double dist = std::sqrt(dx * dx + dy * dy + dz * dz);
-  const double fov = std::clamp((double)s_lib.fFovH, 1.0, 179.0) * 0.017453292519943295;
-  // Metres of error that make one pixel at that distance.
-  const double metresPerPixel = dist * std::tan(fov / 2) / (std::max(s_lib.nScreenWidth, 1) / 2.0);
-  const double allowed = s_lib.fScreenError * metresPerPixel;
-  S32 best = 1;
-  for (S32 s = 2; s <= 16 && (g - 1) % s == 0 && (g - 1) / s >= 1; s *= 2) {
-    double worst = 0;
-    for (S32 r = 0; r < g; ++r)
-      for (S32 c = 0; c < g; ++c) {
-        const S32 c0 = std::min(c / s * s, g - 1 - s), r0 = std::min(r / s * s, g - 1 - s);
-        const double fx = (double)(c - c0) / s, fy = (double)(r - r0) / s;
-        const auto z = [&](S32 cc, S32 rr) { return (double)l.grid[(size_t)rr * g + cc]; };
-        const double blend = (1 - fy) * ((1 - fx) * z(c0, r0) + fx * z(c0 + s, r0)) +
-                             fy * ((1 - fx) * z(c0, r0 + s) + fx * z(c0 + s, r0 + s));
-        worst = std::max(worst, std::fabs(z(c, r) - blend));
-      }
-    // Grid heights are in 1/8 m.
-    if (worst * ex / 8.0 > allowed) break;
-    best = s;
-  }
-  return best;
-}
-
-}  // namespace
-
-S32 RefineTileMesh_Fix(S32 nTile, DF_Point3d* pVerts, void* /*pNormals*/, S32* pnTexCoords, S32 nMaxVerts) {
+S32 RefineTileMesh_Fix(S32 nTile, DF_Point3d* pVerts, void* pWaterDepth, S32* pnTexCoords, S32 nMaxVerts) {
   std::lock_guard<std::mutex> hold(s_lock);
-  if (pVerts == nullptr || pnTexCoords == nullptr || !bIndex(nTile) || !s_lib.loaded[(size_t)nTile]) return 0;
-  const TileRecord& t = s_lib.tiles[(size_t)nTile];
-  const Loaded& l = *s_lib.loaded[(size_t)nTile];
-  const S32 g = l.g;
-  if (l.grid.empty()) return 0;
-  // The coarsest step of the grid whose triangles fit the caller's arrays.
-  S32 step = 1;
-  const auto cells = [&](S32 s) { return (g - 2) / s + 1; };
-  while (step < g && (S64)cells(step) * cells(step) * 6 > nMaxVerts) step *= 2;
-  if ((S64)cells(step) * cells(step) * 6 > nMaxVerts) return 0;
-  const double ex = (double)s_lib.fExaggeration;
-  const auto vertex = [&](S32 c, S32 r, S32 k) {
-    c = std::min(c, g - 1);
-    r = std::min(r, g - 1);
-    const double fx = (double)c / (g - 1), fy = (double)r / (g - 1);
-    pVerts[k].x = (damFixed)std::lround((t.ext.west + fx * (t.ext.east - t.ext.west)) * 8.0);
-    pVerts[k].y = (damFixed)std::lround((t.ext.south + fy * (t.ext.north - t.ext.south)) * 8.0);
-    pVerts[k].z = (damFixed)std::clamp(std::lround(l.grid[(size_t)r * g + c] * ex), -2147483647L, 2147483647L);
-    pnTexCoords[2 * k] = (S32)std::lround(fx * 65536.0);
-    pnTexCoords[2 * k + 1] = (S32)std::lround(fy * 65536.0);
-  };
-  S32 k = 0;
-  // Far from the camera a coarser step whose error stays within the screen
-  // error; the tile's edges keep every point of the grid, so that a
-  // neighbour of any step meets them without a crack.
-  const S32 lod = step == 1 ? s32LodStep(t, l, ex) : 1;
-  // One grid cell of side s as two triangles.
-  const auto cell = [&](S32 c, S32 r, S32 s) {
-    const S32 c1 = c + s, r1 = r + s;
-    vertex(c, r, k++);
-    vertex(c1, r, k++);
-    vertex(c1, r1, k++);
-    vertex(c, r, k++);
-    vertex(c1, r1, k++);
-    vertex(c, r1, k++);
-  };
-  if (lod > 1 && s32LodMeshSize(g, lod) <= nMaxVerts) {
-    const auto fan = [&](S32 c, S32 r, S32 s) {
-      // The cell's centre to its outline, counter-clockwise from above; a
-      // side on the tile's edge in single steps, an inner side whole.
-      const S32 cc = c + s / 2, rc = r + s / 2;
-      struct Corner {
-        S32 x, y;
-      } ring[4 * 16 + 1];
-      S32 n = 0;
-      const auto side = [&](S32 c0, S32 r0, S32 dc, S32 dr, bool bEdge) {
-        const S32 parts = bEdge ? s : 1, len = s / parts;
-        for (S32 i = 0; i < parts; ++i) ring[n++] = {c0 + dc * len * i, r0 + dr * len * i};
-      };
-      side(c, r, 1, 0, r == 0);
-      side(c + s, r, 0, 1, c + s == g - 1);
-      side(c + s, r + s, -1, 0, r + s == g - 1);
-      side(c, r + s, 0, -1, c == 0);
-      ring[n] = ring[0];
-      for (S32 i = 0; i < n; ++i) {
-        vertex(cc, rc, k++);
-        vertex(ring[i].x, ring[i].y, k++);
-        vertex(ring[i + 1].x, ring[i + 1].y, k++);
-      }
-    };
-    for (S32 r = 0; r < g - 1; r += lod)
-      for (S32 c = 0; c < g - 1; c += lod) {
-        if (r == 0 || c == 0 || r + lod == g - 1 || c + lod == g - 1) {
-          fan(c, r, lod);
-          continue;
-        }
-        cell(c, r, lod);
-      }
-    return k;
-  }
-  for (S32 r = 0; r < g - 1; r += step)
-    for (S32 c = 0; c < g - 1; c += step) cell(c, r, step);
-  return k;
+  if (pVerts == nullptr || nMaxVerts <= 0 || !bIndex(nTile) || !s_lib.loaded[(size_t)nTile]) return 0;
+  return DamTile_RefineTileMesh_Fix(s_lib.loaded[(size_t)nTile]->tile.get(), &gDamCamera, pVerts,
+                                    static_cast<damFixed*>(pWaterDepth), pnTexCoords, nMaxVerts);
 }
 
 void SetVerticalExageration(float f) {
   std::lock_guard<std::mutex> hold(s_lock);
-  s_lib.fExaggeration = std::isfinite(f) && f > 0 ? f : 1.0f;
+  gDamCamera.exaggeration = std::isfinite(f) && f > 0.1f ? DamTile_nFix(f) : 8;
 }
 
 void SetScreenError(float f) {
   std::lock_guard<std::mutex> hold(s_lock);
-  s_lib.fScreenError = f;
+  gDamCamera.screenError = DamTile_nFix(f);
 }
 
 void SetFieldOfViewParams(float fHorizontal, float fVertical, S32 nScreenWidth) {
   std::lock_guard<std::mutex> hold(s_lock);
-  s_lib.fFovH = fHorizontal;
-  s_lib.fFovV = fVertical;
-  s_lib.nScreenWidth = nScreenWidth;
+  DamCamera_SetFieldOfView(&gDamCamera, fHorizontal, fVertical, nScreenWidth);
 }
 
 void SetCameraPos(float x, float y, float z) {
   std::lock_guard<std::mutex> hold(s_lock);
-  s_lib.cam[0] = x;
-  s_lib.cam[1] = y;
-  s_lib.cam[2] = z;
+  gDamCamera.x = DamTile_nFix(x);
+  gDamCamera.y = DamTile_nFix(y);
+  gDamCamera.z = DamTile_nFix(z);
 }
 
 void SetCameraViewDirection(float x, float y, float z) {
   std::lock_guard<std::mutex> hold(s_lock);
-  s_lib.dir[0] = x;
-  s_lib.dir[1] = y;
-  s_lib.dir[2] = z;
+  DamCamera_SetViewDirection(&gDamCamera, x, y, z);
 }
 
 BOOLEAN DAM_bParseDataset(const U8* pData, U32 u32Size) {

@@ -3,9 +3,9 @@
 // the meshes and textures of loaded tiles for a camera. The dataset header,
 // tile table, texture links and tile files follow the card layouts; tiles
 // hold their surface as two triangle trees in blocks read through the block
-// cache (terrain/dam_tile.h, terrain/dam_tree.h). Until the screen-error
-// refinement is built the mesh is a regular grid of heights looked up in
-// those trees (see docs/chart-views.md: "3D terrain datasets").
+// cache (terrain/dam_tile.h, terrain/dam_tree.h) and refined for the camera
+// by screen error (terrain/dam_refine.h; see docs/chart-views.md: "3D
+// terrain datasets").
 //
 // One library per process; every call is serialised by a lock of its own
 // (the 3D chart task is the only regular caller). Every size, count and
@@ -97,10 +97,12 @@ BOOLEAN GetTextureLink(S32 nTile, S32 nResolution, char* pcName, S32* pnLeft, S3
 
 // Mesh and camera.
 void BeginNewRefinement(void);
-// The tile's triangles (three vertices each, counter-clockwise seen from
-// above) in 1/8 m dataset coordinates, and two 16.16 texture coordinates
-// a vertex (0 west / south, 1 east / north); the vertex count.
-S32 RefineTileMesh_Fix(S32 nTile, DF_Point3d* pVerts, void* pNormals, S32* pnTexCoords, S32 nMaxVerts);
+// The tile's triangles for the camera (three vertices each, counter-
+// clockwise seen from above) in 1/8 m dataset coordinates, refined by the
+// screen error; the water depth of each vertex (damFixed) when asked, and
+// two texture coordinates a vertex (0 west / south to 65535 east / north)
+// when asked; the vertex count.
+S32 RefineTileMesh_Fix(S32 nTile, DF_Point3d* pVerts, void* pWaterDepth, S32* pnTexCoords, S32 nMaxVerts);
 void SetVerticalExageration(float f);
 void SetScreenError(float f);
 void SetFieldOfViewParams(float fHorizontal, float fVertical, S32 nScreenWidth);

@@ -23,9 +23,9 @@ bool s_bNormalsBuilt = false;
 constexpr S64 HEIGHT_LIMIT = 1 << 29;
 damFixed nClampHeight(S64 v) { return (damFixed)std::clamp<S64>(v, -HEIGHT_LIMIT, HEIGHT_LIMIT); }
 
-// The loaded bytes of a tile's block, touched on the use list; none when
-// the block cannot be had (no entry, or its load failed).
-const U8* pBlockBytes(DamTile* t, S32 b) {
+}  // namespace
+
+const U8* DamTile_pBlockBytes(DamTile* t, S32 b) {
   if (b < 0 || b >= t->blocks.blockCount) return nullptr;
   if (DamTile_LoadBlock(&t->blocks, b) < 0) return nullptr;
   const S32 i = t->slots[b];
@@ -35,6 +35,8 @@ const U8* pBlockBytes(DamTile* t, S32 b) {
   DamTile_TouchEntry(e);
   return e->buffer;
 }
+
+namespace {
 
 // The side of the node's midpoint line that P lies on, as the child to take.
 S32 nSideOf(const DamNode* n, S32 x, S32 y) {
@@ -286,21 +288,24 @@ bool DamNode_Contains(const DamNode* n, S32 x, S32 y) {
 S32 DamTree_GetMeshValue(DamTree* tree, S32 x, S32 y, damFixed* pHeight, damFixed* pWater, DamFace* pFace) {
   DamTile* tile = tree->tile;
   if (tile == nullptr || tree->blockCount <= 0) return 0;
-  const U8* root = pBlockBytes(tile, tree->firstBlock);
+  const U8* root = DamTile_pBlockBytes(tile, tree->firstBlock);
   if (root == nullptr) return 0;
   DamNode* nodes = tree->nodes;
   S32 r = DamNode_InitBlockNode(tree, &nodes[1], nullptr, 0, root, tree->firstBlock, 0);
   if (r < 0) return r;
   if (!DamNode_Contains(&nodes[1], x, y)) return 0;
   S32 i = 1, side = 0;
+  const U8* here = root;
   for (;;) {
     const DamNode* n = &nodes[i];
     side = nSideOf(n, x, y);
     const S32 cb = side ? n->rightBlock : n->leftBlock, co = side ? n->rightOffset : n->leftOffset;
     if (cb < 0) break;
     if (n->level >= tree->depth || i + 1 >= DAM_STACK_NODES) return DamTile_nBad(tile, "a walk passes the depth");
-    const U8* bytes = pBlockBytes(tile, cb);
+    // A child in the block of its parent needs no second look at the cache.
+    const U8* bytes = cb == n->block ? here : DamTile_pBlockBytes(tile, cb);
     if (bytes == nullptr) return 0;
+    here = bytes;
     r = DamNode_InitBlockNode(tree, &nodes[i + 1], n, side, bytes, cb, co);
     if (r < 0) return r;
     ++i;

@@ -81,6 +81,10 @@ void DamNode_DamNode(DamNode* pNode);
 S32 DamNode_InitBlockNode(DamTree* pTree, DamNode* pNode, const DamNode* pParent, S32 nSide, const U8* pBlock,
                           S32 nBlock, S32 nOffset);
 
+// The loaded bytes of a tile's block, touched on the use list; none when
+// the block cannot be had (no free entry, or its load failed).
+const U8* DamTile_pBlockBytes(struct DamTile* pTile, S32 nBlock);
+
 // The level radii for a level scale; FALSE when scale + depth passes the
 // table (levels 0..23).
 bool DamTile_SetRadii(struct DamTile* pTile, S32 nLevelScale);
