@@ -1,7 +1,9 @@
 // Random bytes as the terrain files of a card: a dataset file (.DDS), a
 // texture-link file (.D2T) and a tile file, each through the terrain
 // library's checks; every count, offset and size must be refused or
-// fit, never read beyond the bytes.
+// fit, never read beyond the bytes. A tile is loaded, its heights looked
+// up over a grid of points (through its blocks, records and references),
+// and released.
 //
 // Input: the first byte picks the reader, the rest is the file.
 #include <stddef.h>

@@ -1,18 +1,20 @@
-// The terrain dataset library's least form (dam_lib.h tells the files).
+// The terrain dataset library (dam_lib.h tells the files).
 //
 // Invariants: a dataset is open exactly when s_lib.bOpen is set, and then
 // every tile record in s_lib.tiles came from the file's table with its
 // name terminated and free of path parts, and its extent finite and not
 // empty (a tile failing that stays listed, flagged unusable, so that
-// indices keep meaning what the texture links say). A loaded tile holds
-// its checked header and height grid; its maps are read from its file on
-// demand, at offsets checked at load against the file's size. All state
-// is under s_lock.
+// indices keep meaning what the texture links say). A loaded tile holds a
+// tile object whose header and tables were checked against its file
+// (terrain/dam_tile.h). The block cache and the load buffer exist exactly
+// while the library is initialised. All state is under s_lock.
 #include "terrain/dam_lib.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
+#include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +27,10 @@
 #include <vector>
 
 #include "kernel/l_log.h"
+#include "terrain/dam_block_cache.h"
+#include "terrain/dam_camera.h"
+#include "terrain/dam_refine.h"
+#include "terrain/dam_tile.h"
 
 namespace {
 
@@ -106,6 +112,7 @@ bool bSafeName(const char* s) {
 struct Header {
   DamRect bounds;
   double originX, originY;
+  double resolution;  // the finest grid step
   S32 tileCount;
   U16 superCols, superRows;
   U32 tableOff, idOff, superOff;
@@ -116,6 +123,7 @@ struct TileRecord {
   DamRect ext;
   bool bUsable;
   U16 grid;
+  double step;  // grid step
   U16 super;  // supertile index, with supertiles
   U32 base;   // data offset inside the supertile file
 };
@@ -137,6 +145,7 @@ bool bReadHeader(const Source& src, Header* h) {
   h->bounds = {f64(b + 8), f64(b + 16), f64(b + 24), f64(b + 32)};
   h->originX = f64(b + 48);
   h->originY = f64(b + 56);
+  h->resolution = f64(b + 80);
   h->tileCount = s32(b + 88);
   h->superCols = u16(b + 96);
   h->superRows = u16(b + 98);
@@ -178,6 +187,7 @@ bool bReadDataset(const Source& src, Header* h, std::vector<TileRecord>* tiles, 
     memcpy(t.name, r, 16);
     t.name[16] = '\0';
     t.ext = {f64(r + 24), f64(r + 32), f64(r + 40), f64(r + 48)};
+    t.step = f64(r + 64);
     t.grid = u16(r + 72);
     t.bUsable = bSafeName(t.name) && bFinite(t.ext) && t.ext.west < t.ext.east && t.ext.south < t.ext.north;
   }
@@ -207,54 +217,39 @@ bool bReadDataset(const Source& src, Header* h, std::vector<TileRecord>* tiles, 
 
 // ---- Tiles ----
 
-struct TileHeader {
-  U16 grid, map;
-  S32 water[4];  // south-west, south-east, north-west, north-east
-  U32 gridOff, heightOff, shadeOff;
+struct TileDeleter {
+  void operator()(DamTile* t) const {
+    if (t == nullptr) return;
+    DamTile_Destructor(t);
+    free(t);
+  }
 };
-
-// The tile file's header and height grid at base; FALSE (logged) when a
-// size or offset does not fit the file or the limits.
-bool bReadTile(const Source& src, U64 base, TileHeader* h, std::vector<S32>* grid, const char* what) {
-  U8 b[DAM_TILE_HEADER_BYTES];
-  if (!src.bRead(base, b, sizeof b) || memcmp(b, "PVT1", 4) != 0) {
-    log_me("terrain: %s is no tile file", what);
-    return false;
-  }
-  h->grid = u16(b + 4);
-  h->map = u16(b + 6);
-  for (int k = 0; k < 4; ++k) h->water[k] = s32(b + 8 + 4 * k);
-  h->gridOff = u32(b + 24);
-  h->heightOff = u32(b + 28);
-  h->shadeOff = u32(b + 32);
-  if (h->grid < 2 || h->grid > DAM_TILE_MAX_GRID || h->map > DAM_TILE_MAX_MAP) {
-    log_me("terrain: %s: grid %u or map %u out of range", what, h->grid, h->map);
-    return false;
-  }
-  const U64 mapBytes = (U64)h->map * h->map;
-  const U64 avail = src.size - std::min(src.size, base);
-  const auto fits = [&](U32 off, U64 n) { return off >= DAM_TILE_HEADER_BYTES && off <= avail && n <= avail - off; };
-  if ((h->heightOff != 0 && (h->map == 0 || !fits(h->heightOff, mapBytes))) ||
-      (h->shadeOff != 0 && (h->map == 0 || !fits(h->shadeOff, mapBytes)))) {
-    log_me("terrain: %s: a map lies beyond the file", what);
-    return false;
-  }
-  std::vector<U8> raw((size_t)h->grid * h->grid * 4);
-  if (!fits(h->gridOff, raw.size()) || !src.bRead(base + h->gridOff, raw.data(), raw.size())) {
-    log_me("terrain: %s: height grid beyond the file", what);
-    return false;
-  }
-  grid->resize((size_t)h->grid * h->grid);
-  for (size_t i = 0; i < grid->size(); ++i) (*grid)[i] = s32(raw.data() + 4 * i);
-  return true;
-}
 
 struct Loaded {
-  TileHeader h;
-  std::vector<S32> grid;
-  std::string path;
-  U64 base = 0;
+  std::unique_ptr<DamTile, TileDeleter> tile;
 };
+
+// The fixed-point record of a tile's extents.
+DamTileFix FixOf(const TileRecord& t) {
+  return {DamTile_nFix((float)t.ext.west), DamTile_nFix((float)t.ext.south), DamTile_nFix((float)t.ext.east),
+          DamTile_nFix((float)t.ext.north), 0, 0, true};
+}
+
+// Loads a tile's file at base; the tile, or none (logged) when the file is
+// refused.
+std::unique_ptr<Loaded> LoadFrom(S32 index, const char* path, U32 base, S32 levelScale, const DamTileFix& fix) {
+  auto l = std::make_unique<Loaded>();
+  l->tile.reset(static_cast<DamTile*>(calloc(1, sizeof(DamTile))));
+  if (!l->tile) return nullptr;
+  DamTile* t = l->tile.get();
+  DamTile_DamTile(t, index);
+  const S32 r = DamTile_LoadDamData(t, path, base, levelScale, &fix);
+  if (r != 0) {
+    if (r == DAM_ERR_OPEN) log_me("terrain: tile file %.200s cannot be opened", path);
+    return nullptr;
+  }
+  return l;
+}
 
 // ---- The library ----
 
@@ -272,16 +267,15 @@ struct Library {
   U64 txlSize = 0;
   S32 txlRes = 0, txlCount = 0;
   U32 txlOff[D2T_MAX_RESOLUTIONS] = {};
-  // Camera.
-  float fExaggeration = 1.0f;
-  float fScreenError = 0.0f;
-  float fFovH = 60.0f, fFovV = 60.0f;
-  S32 nScreenWidth = 800;
-  float cam[3] = {}, dir[3] = {0, 0, -1};
 };
 
 std::mutex s_lock;
 Library s_lib;
+// The camera has its defaults before any setter.
+const bool s_bCamera = [] {
+  DamCamera_DamCamera(&gDamCamera);
+  return true;
+}();
 std::deque<S32> s_released;
 constexpr size_t MAX_RECORDED = 256;
 
@@ -323,7 +317,7 @@ S32 nTileAt(double x, double y) {
   return -1;
 }
 
-std::string sTilePath(const TileRecord& t, U64* pBase) {
+std::string sTilePath(const TileRecord& t, U32* pBase) {
   if (s_lib.supers.empty()) {
     *pBase = 0;
     return s_lib.dataPath + t.name + ".dam";
@@ -332,29 +326,19 @@ std::string sTilePath(const TileRecord& t, U64* pBase) {
   return s_lib.dataPath + s_lib.supers[t.super].name + ".tdm";
 }
 
-// Bilinear height of the loaded tile at (x, y) in dataset coordinates.
-double dHeight(const TileRecord& t, const Loaded& l, double x, double y, double* pfx, double* pfy) {
-  const S32 g = l.h.grid;
-  const double fx = std::clamp((x - t.ext.west) / (t.ext.east - t.ext.west), 0.0, 1.0) * (g - 1);
-  const double fy = std::clamp((y - t.ext.south) / (t.ext.north - t.ext.south), 0.0, 1.0) * (g - 1);
-  const S32 i = std::min((S32)fx, g - 2), j = std::min((S32)fy, g - 2);
-  const double ax = fx - i, ay = fy - j;
-  const auto at = [&](S32 c, S32 r) { return (double)l.grid[(size_t)r * g + c]; };
-  *pfx = fx / (g - 1);
-  *pfy = fy / (g - 1);
-  return (at(i, j) * (1 - ax) + at(i + 1, j) * ax) * (1 - ay) + (at(i, j + 1) * (1 - ax) + at(i + 1, j + 1) * ax) * ay;
-}
-
 }  // namespace
 
-BOOLEAN InitDamLib(U32 u32LoadBufferSize, void* /*pLoadBuffer*/, U32 u32BlockCount, U32 /*u32BlockSize*/,
-                   void* /*pBlockMemory*/) {
+BOOLEAN InitDamLib(U32 u32LoadBufferSize, void* pLoadBuffer, U32 u32BlockCount, U32 u32BlockSize,
+                   void* pBlockMemory) {
   std::lock_guard<std::mutex> hold(s_lock);
-  if (s_lib.bInit || u32BlockCount > 32766) return FALSE;
-  // The least form reads tiles straight from their files: the caller's
-  // load buffer and block cache are not needed.
+  if (s_lib.bInit || u32BlockCount == 0 || u32BlockCount > 32766 || u32BlockSize == 0 || u32LoadBufferSize == 0)
+    return FALSE;
+  if (InitBlockCache((S32)u32BlockCount, u32BlockSize, static_cast<U8*>(pBlockMemory)) == 0) return FALSE;
+  if (!InitLoadBuffer(u32LoadBufferSize, static_cast<U8*>(pLoadBuffer))) {
+    ReleaseBlockCache();
+    return FALSE;
+  }
   s_lib.bInit = true;
-  (void)u32LoadBufferSize;
   return TRUE;
 }
 
@@ -362,6 +346,10 @@ void ShutDownDamLib(void) {
   std::lock_guard<std::mutex> hold(s_lock);
   vCloseDataset();
   vCloseTxl();
+  if (s_lib.bInit) {
+    ReleaseBlockCache();
+    ReleaseLoadBuffer();
+  }
   s_lib.bInit = false;
 }
 
@@ -475,17 +463,13 @@ BOOLEAN LoadTile(S32 nTile) {
   if (s_lib.loaded[(size_t)nTile]) return TRUE;
   const TileRecord& t = s_lib.tiles[(size_t)nTile];
   if (!t.bUsable) return FALSE;
-  U64 base = 0;
+  U32 base = 0;
   const std::string path = sTilePath(t, &base);
-  FileSource src(path.c_str());
-  if (!src.bOk()) {
-    log_me("terrain: tile file %.200s cannot be opened", path.c_str());
-    return FALSE;
-  }
-  auto l = std::make_unique<Loaded>();
-  l->path = path;
-  l->base = base;
-  if (!bReadTile(src, l->base, &l->h, &l->grid, l->path.c_str())) return FALSE;
+  // The level scale: the tile's grid step over the dataset's finest.
+  const double ratio = s_lib.header.resolution > 0 ? t.step / s_lib.header.resolution : 0;
+  const S32 scale = std::isfinite(ratio) && ratio >= 0 && ratio < 64 ? (S32)std::lround(ratio) : 64;
+  auto l = LoadFrom(nTile, path.c_str(), base, scale, FixOf(t));
+  if (!l) return FALSE;
   s_lib.loaded[(size_t)nTile] = std::move(l);
   return TRUE;
 }
@@ -517,40 +501,33 @@ S32 GetZValue(double x, double y, S32 nCoordType, damFixed* pnZ, damFixed* pnDep
   if (!s_lib.bOpen || !bToDataset(&x, &y, nCoordType)) return 0;
   const S32 nTile = nTileAt(x, y);
   if (nTile < 0 || !s_lib.loaded[(size_t)nTile]) return 0;
-  const TileRecord& t = s_lib.tiles[(size_t)nTile];
-  const Loaded& l = *s_lib.loaded[(size_t)nTile];
-  double fx, fy;
-  const double z = dHeight(t, l, x, y, &fx, &fy);
-  double depth = 0;
-  if (std::none_of(l.h.water, l.h.water + 4, [](S32 w) { return w == DAM_NO_WATER; })) {
-    const double level = (l.h.water[0] * (1 - fx) + l.h.water[1] * fx) * (1 - fy) +
-                         (l.h.water[2] * (1 - fx) + l.h.water[3] * fx) * fy;
-    if (level > z) depth = level - z;
-  }
-  if (pnZ != nullptr) *pnZ = (damFixed)std::lround(z);
-  if (pnDepth != nullptr) *pnDepth = (damFixed)std::lround(depth);
+  damFixed z = 0, level = 0;
+  if (DamTile_GetMeshValue(s_lib.loaded[(size_t)nTile]->tile.get(), DamTile_nFix((float)x), DamTile_nFix((float)y), 1,
+                           &z, &level, nullptr) != 1)
+    return 0;
+  if (pnZ != nullptr) *pnZ = z;
+  if (pnDepth != nullptr) *pnDepth = level > z ? level - z : 0;
   return 1;
 }
 
 BOOLEAN GetTextureInfo(S32 nTile, U32 u32Type, DamTextureInfo* pInfo) {
   std::lock_guard<std::mutex> hold(s_lock);
   if (pInfo == nullptr || !bIndex(nTile) || !s_lib.loaded[(size_t)nTile]) return FALSE;
-  const TileHeader& h = s_lib.loaded[(size_t)nTile]->h;
-  const U32 off = u32Type == DAM_TEXTURE_HEIGHT ? h.heightOff : u32Type == DAM_TEXTURE_SHADE ? h.shadeOff : 0;
-  *pInfo = {h.map, h.map, 1, off != 0 ? 1 : 0};
-  return off != 0 ? TRUE : FALSE;
+  return DamTile_GetTextureInfo(s_lib.loaded[(size_t)nTile]->tile.get(), (S32)u32Type, pInfo) ? TRUE : FALSE;
 }
 
 BOOLEAN ReadTexture(S32 nTile, U32 u32Type, DamTexture* pTexture) {
   std::lock_guard<std::mutex> hold(s_lock);
   if (pTexture == nullptr || pTexture->image == nullptr || !bIndex(nTile) || !s_lib.loaded[(size_t)nTile]) return FALSE;
-  const Loaded& l = *s_lib.loaded[(size_t)nTile];
-  const U32 off = u32Type == DAM_TEXTURE_HEIGHT ? l.h.heightOff : u32Type == DAM_TEXTURE_SHADE ? l.h.shadeOff : 0;
-  // The caller's buffer is sized by the texture info: anything else is refused.
-  if (off == 0 || pTexture->width != l.h.map || pTexture->height != l.h.map || pTexture->bytesPerPixel != 1)
+  DamTile* t = s_lib.loaded[(size_t)nTile]->tile.get();
+  DamTextureInfo info{};
+  // The caller's buffer is sized by the texture info: a larger or
+  // non-square texture is refused.
+  if (!DamTile_GetTextureInfo(t, (S32)u32Type, &info) || !info.present || pTexture->width == 0 ||
+      pTexture->width != pTexture->height || pTexture->width > (U32)info.width ||
+      pTexture->bytesPerPixel != info.bytesPerPixel)
     return FALSE;
-  FileSource src(l.path.c_str());
-  return src.bOk() && src.bRead(l.base + off, pTexture->image, (U64)l.h.map * l.h.map) ? TRUE : FALSE;
+  return DamTile_ReadTexture(t, (S32)u32Type, pTexture) ? TRUE : FALSE;
 }
 
 BOOLEAN OpenTextureLinkFile(const char* pcPath) {
@@ -601,160 +578,38 @@ BOOLEAN GetTextureLink(S32 nTile, S32 nResolution, char* pcName, S32* pnLeft, S3
   return TRUE;
 }
 
-namespace {
-
-// The vertices of a tile's mesh at a level-of-detail step: inner cells two
-// triangles, cells on the tile's edge a fan from their centre with each
-// side on the edge in single steps.
-S32 s32LodMeshSize(S32 g, S32 s) {
-  const S32 n = (g - 1) / s;
-  if (n < 2) return 3 * 4 * s;  // one cell, every side on the edge
-  // Edge cells: corners have two sides on the edge, the others one.
-  const S64 corner = 3 * (2 * s + 2), side = 3 * (s + 3);
-  return (S32)(6 * (S64)(n - 2) * (n - 2) + 4 * corner + 4 * (S64)(n - 2) * side);
-}
-
-// The coarsest step (a power of two dividing the grid's cells, at most 16)
-// at which no dropped point of the height grid lies further from its cell's
-// corners' blend than the screen error allows at the tile's nearest distance
-// to the camera; 1 without a screen error (no level of detail).
-S32 s32LodStep(const TileRecord& t, const Loaded& l, double ex) {
-  const S32 g = l.h.grid;
-  if (!(s_lib.fScreenError > 0.0f) || g < 5 || (S64)l.grid.size() < (S64)g * g) return 1;
-  const double dx = std::max({t.ext.west - (double)s_lib.cam[0], (double)s_lib.cam[0] - t.ext.east, 0.0});
-  const double dy = std::max({t.ext.south - (double)s_lib.cam[1], (double)s_lib.cam[1] - t.ext.north, 0.0});
-  const double dz = std::max((double)s_lib.cam[2], 1.0);
-  const double dist = std::sqrt(dx * dx + dy * dy + dz * dz);
-  const double fov = std::clamp((double)s_lib.fFovH, 1.0, 179.0) * 0.017453292519943295;
-  // Metres of error that make one pixel at that distance.
-  const double metresPerPixel = dist * std::tan(fov / 2) / (std::max(s_lib.nScreenWidth, 1) / 2.0);
-  const double allowed = s_lib.fScreenError * metresPerPixel;
-  S32 best = 1;
-  for (S32 s = 2; s <= 16 && (g - 1) % s == 0 && (g - 1) / s >= 1; s *= 2) {
-    double worst = 0;
-    for (S32 r = 0; r < g; ++r)
-      for (S32 c = 0; c < g; ++c) {
-        const S32 c0 = std::min(c / s * s, g - 1 - s), r0 = std::min(r / s * s, g - 1 - s);
-        const double fx = (double)(c - c0) / s, fy = (double)(r - r0) / s;
-        const auto z = [&](S32 cc, S32 rr) { return (double)l.grid[(size_t)rr * g + cc]; };
-        const double blend = (1 - fy) * ((1 - fx) * z(c0, r0) + fx * z(c0 + s, r0)) +
-                             fy * ((1 - fx) * z(c0, r0 + s) + fx * z(c0 + s, r0 + s));
-        worst = std::max(worst, std::fabs(z(c, r) - blend));
-      }
-    // Grid heights are in 1/8 m.
-    if (worst * ex / 8.0 > allowed) break;
-    best = s;
-  }
-  return best;
-}
-
-}  // namespace
-
-S32 RefineTileMesh_Fix(S32 nTile, DF_Point3d* pVerts, void* /*pNormals*/, S32* pnTexCoords, S32 nMaxVerts) {
+S32 RefineTileMesh_Fix(S32 nTile, DF_Point3d* pVerts, void* pWaterDepth, S32* pnTexCoords, S32 nMaxVerts) {
   std::lock_guard<std::mutex> hold(s_lock);
-  if (pVerts == nullptr || pnTexCoords == nullptr || !bIndex(nTile) || !s_lib.loaded[(size_t)nTile]) return 0;
-  const TileRecord& t = s_lib.tiles[(size_t)nTile];
-  const Loaded& l = *s_lib.loaded[(size_t)nTile];
-  const S32 g = l.h.grid;
-  // The coarsest step of the grid whose triangles fit the caller's arrays.
-  S32 step = 1;
-  const auto cells = [&](S32 s) { return (g - 2) / s + 1; };
-  while (step < g && (S64)cells(step) * cells(step) * 6 > nMaxVerts) step *= 2;
-  if ((S64)cells(step) * cells(step) * 6 > nMaxVerts) return 0;
-  const double ex = (double)s_lib.fExaggeration;
-  const auto vertex = [&](S32 c, S32 r, S32 k) {
-    c = std::min(c, g - 1);
-    r = std::min(r, g - 1);
-    const double fx = (double)c / (g - 1), fy = (double)r / (g - 1);
-    pVerts[k].x = (damFixed)std::lround((t.ext.west + fx * (t.ext.east - t.ext.west)) * 8.0);
-    pVerts[k].y = (damFixed)std::lround((t.ext.south + fy * (t.ext.north - t.ext.south)) * 8.0);
-    pVerts[k].z = (damFixed)std::clamp(std::lround(l.grid[(size_t)r * g + c] * ex), -2147483647L, 2147483647L);
-    pnTexCoords[2 * k] = (S32)std::lround(fx * 65536.0);
-    pnTexCoords[2 * k + 1] = (S32)std::lround(fy * 65536.0);
-  };
-  S32 k = 0;
-  // Far from the camera a coarser step whose error stays within the screen
-  // error; the tile's edges keep every point of the grid, so that a
-  // neighbour of any step meets them without a crack.
-  const S32 lod = step == 1 ? s32LodStep(t, l, ex) : 1;
-  // One grid cell of side s as two triangles.
-  const auto cell = [&](S32 c, S32 r, S32 s) {
-    const S32 c1 = c + s, r1 = r + s;
-    vertex(c, r, k++);
-    vertex(c1, r, k++);
-    vertex(c1, r1, k++);
-    vertex(c, r, k++);
-    vertex(c1, r1, k++);
-    vertex(c, r1, k++);
-  };
-  if (lod > 1 && s32LodMeshSize(g, lod) <= nMaxVerts) {
-    const auto fan = [&](S32 c, S32 r, S32 s) {
-      // The cell's centre to its outline, counter-clockwise from above; a
-      // side on the tile's edge in single steps, an inner side whole.
-      const S32 cc = c + s / 2, rc = r + s / 2;
-      struct Corner {
-        S32 x, y;
-      } ring[4 * 16 + 1];
-      S32 n = 0;
-      const auto side = [&](S32 c0, S32 r0, S32 dc, S32 dr, bool bEdge) {
-        const S32 parts = bEdge ? s : 1, len = s / parts;
-        for (S32 i = 0; i < parts; ++i) ring[n++] = {c0 + dc * len * i, r0 + dr * len * i};
-      };
-      side(c, r, 1, 0, r == 0);
-      side(c + s, r, 0, 1, c + s == g - 1);
-      side(c + s, r + s, -1, 0, r + s == g - 1);
-      side(c, r + s, 0, -1, c == 0);
-      ring[n] = ring[0];
-      for (S32 i = 0; i < n; ++i) {
-        vertex(cc, rc, k++);
-        vertex(ring[i].x, ring[i].y, k++);
-        vertex(ring[i + 1].x, ring[i + 1].y, k++);
-      }
-    };
-    for (S32 r = 0; r < g - 1; r += lod)
-      for (S32 c = 0; c < g - 1; c += lod) {
-        if (r == 0 || c == 0 || r + lod == g - 1 || c + lod == g - 1) {
-          fan(c, r, lod);
-          continue;
-        }
-        cell(c, r, lod);
-      }
-    return k;
-  }
-  for (S32 r = 0; r < g - 1; r += step)
-    for (S32 c = 0; c < g - 1; c += step) cell(c, r, step);
-  return k;
+  if (pVerts == nullptr || nMaxVerts <= 0 || !bIndex(nTile) || !s_lib.loaded[(size_t)nTile]) return 0;
+  return DamTile_RefineTileMesh_Fix(s_lib.loaded[(size_t)nTile]->tile.get(), &gDamCamera, pVerts,
+                                    static_cast<damFixed*>(pWaterDepth), pnTexCoords, nMaxVerts);
 }
 
 void SetVerticalExageration(float f) {
   std::lock_guard<std::mutex> hold(s_lock);
-  s_lib.fExaggeration = std::isfinite(f) && f > 0 ? f : 1.0f;
+  gDamCamera.exaggeration = std::isfinite(f) && f > 0.1f ? DamTile_nFix(f) : 8;
 }
 
 void SetScreenError(float f) {
   std::lock_guard<std::mutex> hold(s_lock);
-  s_lib.fScreenError = f;
+  gDamCamera.screenError = DamTile_nFix(f);
 }
 
 void SetFieldOfViewParams(float fHorizontal, float fVertical, S32 nScreenWidth) {
   std::lock_guard<std::mutex> hold(s_lock);
-  s_lib.fFovH = fHorizontal;
-  s_lib.fFovV = fVertical;
-  s_lib.nScreenWidth = nScreenWidth;
+  DamCamera_SetFieldOfView(&gDamCamera, fHorizontal, fVertical, nScreenWidth);
 }
 
 void SetCameraPos(float x, float y, float z) {
   std::lock_guard<std::mutex> hold(s_lock);
-  s_lib.cam[0] = x;
-  s_lib.cam[1] = y;
-  s_lib.cam[2] = z;
+  gDamCamera.x = DamTile_nFix(x);
+  gDamCamera.y = DamTile_nFix(y);
+  gDamCamera.z = DamTile_nFix(z);
 }
 
 void SetCameraViewDirection(float x, float y, float z) {
   std::lock_guard<std::mutex> hold(s_lock);
-  s_lib.dir[0] = x;
-  s_lib.dir[1] = y;
-  s_lib.dir[2] = z;
+  DamCamera_SetViewDirection(&gDamCamera, x, y, z);
 }
 
 BOOLEAN DAM_bParseDataset(const U8* pData, U32 u32Size) {
@@ -780,8 +635,38 @@ BOOLEAN DAM_bParseTextureLinks(const U8* pData, U32 u32Size) {
 }
 
 BOOLEAN DAM_bParseTile(const U8* pData, U32 u32Size) {
-  const Source src = MemorySource(pData, u32Size);
-  TileHeader h;
-  std::vector<S32> grid;
-  return bReadTile(src, 0, &h, &grid, "(memory)") ? TRUE : FALSE;
+  // The bytes as a file of their own, read as a tile of 4096 m with a grid
+  // step of 1 m per point at most; its heights looked up over a grid.
+  const int fd = memfd_create("tile", MFD_CLOEXEC);
+  if (fd < 0) return FALSE;
+  bool ok = pData == nullptr || u32Size == 0 || write(fd, pData, u32Size) == (ssize_t)u32Size;
+  char path[64];
+  snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  const bool bOwnCache = gBlockCache.entries == nullptr;
+  if (bOwnCache && InitBlockCache(64, 4096, nullptr) == 0) ok = false;
+  const bool bOwnBuffer = gLoadBuffer == nullptr;
+  if (bOwnBuffer && !InitLoadBuffer(1 << 16, nullptr)) ok = false;
+  if (ok) {
+    const DamTileFix fix = {0, 0, 4096 * 8, 4096 * 8, 0, 0, true};
+    DamTile* t = static_cast<DamTile*>(calloc(1, sizeof(DamTile)));
+    ok = t != nullptr;
+    if (ok) {
+      DamTile_DamTile(t, 0);
+      ok = DamTile_LoadDamData(t, path, 0, 1, &fix) == 0;
+      for (S32 i = 0; ok && i < 16 * 16; ++i) {
+        const damFixed x = (i % 16) * 256 * 8 + 37, y = (i / 16) * 256 * 8 + 91;
+        damFixed z = 0, w = 0;
+        if (DamTile_GetMeshValue(t, x, y, 1, &z, &w, nullptr) < 0) ok = false;
+      }
+      DamTextureInfo info;
+      for (S32 k = 0; k < 4; ++k) DamTile_GetTextureInfo(t, k, &info);
+      DamTile_IsValidPoint(t, 1, 1);
+      DamTile_Destructor(t);
+      free(t);
+    }
+  }
+  if (bOwnBuffer) ReleaseLoadBuffer();
+  if (bOwnCache) ReleaseBlockCache();
+  close(fd);
+  return ok ? TRUE : FALSE;
 }

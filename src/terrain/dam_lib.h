@@ -1,11 +1,11 @@
 // The terrain dataset library: a dataset file (.DDS) with its tile table,
 // the tile files it names, the texture-link index (.D2T) beside it, and
-// the meshes and textures of loaded tiles for a camera. Least form until
-// the full library is built: the dataset header, tile table and texture
-// links follow the card layouts; a tile file is a stand-in of ours (see
-// docs/chart-views.md: "3D terrain datasets"), a height grid in 1/8 m, a height-index
-// map, a shade map and four corner water levels, and the mesh is a
-// regular grid of that height grid.
+// the meshes and textures of loaded tiles for a camera. The dataset header,
+// tile table, texture links and tile files follow the card layouts; tiles
+// hold their surface as two triangle trees in blocks read through the block
+// cache (terrain/dam_tile.h, terrain/dam_tree.h) and refined for the camera
+// by screen error (terrain/dam_refine.h; see docs/chart-views.md: "3D
+// terrain datasets").
 //
 // One library per process; every call is serialised by a lock of its own
 // (the 3D chart task is the only regular caller). Every size, count and
@@ -55,14 +55,7 @@ constexpr S32 DDS_MAX_SUPERTILES = 4096;
 constexpr U32 D2T_HEADER_BYTES = 28;
 constexpr U32 D2T_ENTRY_BYTES = 32;
 constexpr S32 D2T_MAX_RESOLUTIONS = 5;
-// The tile file's layout (ours): header, then the height grid (S32 1/8 m,
-// rows from the south), the height-index map and the shade map (bytes,
-// rows from the north).
-constexpr U32 DAM_TILE_HEADER_BYTES = 40;
-constexpr U16 DAM_TILE_MAX_GRID = 257;
-constexpr U16 DAM_TILE_MAX_MAP = 512;
-// A corner without water.
-constexpr S32 DAM_NO_WATER = (S32)0x80000000;
+// The tile file's layout is terrain/dam_tile.h.
 // The longest data path (characters).
 constexpr U32 DAM_PATH_MAX = 259;
 
@@ -104,10 +97,12 @@ BOOLEAN GetTextureLink(S32 nTile, S32 nResolution, char* pcName, S32* pnLeft, S3
 
 // Mesh and camera.
 void BeginNewRefinement(void);
-// The tile's triangles (three vertices each, counter-clockwise seen from
-// above) in 1/8 m dataset coordinates, and two 16.16 texture coordinates
-// a vertex (0 west / south, 1 east / north); the vertex count.
-S32 RefineTileMesh_Fix(S32 nTile, DF_Point3d* pVerts, void* pNormals, S32* pnTexCoords, S32 nMaxVerts);
+// The tile's triangles for the camera (three vertices each, counter-
+// clockwise seen from above) in 1/8 m dataset coordinates, refined by the
+// screen error; the water depth of each vertex (damFixed) when asked, and
+// two texture coordinates a vertex (0 west / south to 65535 east / north)
+// when asked; the vertex count.
+S32 RefineTileMesh_Fix(S32 nTile, DF_Point3d* pVerts, void* pWaterDepth, S32* pnTexCoords, S32 nMaxVerts);
 void SetVerticalExageration(float f);
 void SetScreenError(float f);
 void SetFieldOfViewParams(float fHorizontal, float fVertical, S32 nScreenWidth);

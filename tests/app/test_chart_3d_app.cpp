@@ -6,7 +6,9 @@
 // writes a snapshot that holds the same 3D picture. The zoom keys step the
 // pane's scale: outside 16 to 21 the 2D perspective view takes its place.
 // The navigation aids stand over the terrain in their chart symbols; the
-// 2D perspective view outlines the terrain's tiles.
+// 2D perspective view outlines the terrain's tiles. The island's outline in
+// the bird's-eye view (its land pixels) is the one the terrain's earlier
+// tile files drew, kept in tests/app/chart3d/island_outline.png.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -140,6 +142,21 @@ TEST_F(Chart3DApp, TerrainUnderTheSkyInTheBirdsEyeView) {
   std::string why;
   EXPECT_TRUE(ShowsTerrain(&why)) << why << "\n" << m_app->Output();
   if (m_bNoGL) GTEST_SKIP() << "EGL / OpenGL ES cannot start on this machine";
+  // The land of the 3D area (rows 100 to 479) as a mask against the stored
+  // one: at most 1 % of its pixels differ (the boat moves on between runs).
+  const std::string shot = m_app->base + "/chart3d_view.png", mask = m_app->base + "/island_outline.png";
+  std::string out;
+  ASSERT_EQ(pelvar_test_run("convert " + shot + " -crop 800x380+0+100 +repage -fx \"(r>0.47 && g>0.43 && b<r/2)?1:0\" " +
+                                "-monochrome " + mask,
+                            &out),
+            0)
+      << out;
+  pelvar_test_run("compare -metric AE " + mask + " " + PELVAR_SOURCE_DIR + "/tests/app/chart3d/island_outline.png null: 2>&1",
+                  &out);
+  char* end = nullptr;
+  const double differ = strtod(out.c_str(), &end);
+  ASSERT_NE(end, out.c_str()) << out;
+  EXPECT_LE(differ, 800 * 380 / 100) << "the island's outline moved: " << out;
 }
 
 // East of the island heading south, the buoys and beacons ahead stand over

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,15 +23,15 @@ void vWrite(const std::string& path, const std::vector<uint8_t>& b) {
 }
 
 // Two tiles of 4096 side by side (grid 3), origin (1000, 2000); tile 0's
-// heights rise eastward 0, 8, 16 m, tile 1 is flat at -4 m under water
-// level 0 at every corner.
+// heights rise eastward 0, 8, 16 m with its water 100 m below, tile 1 is
+// flat at -4 m under water level 0 at every corner.
 class DamLib : public ::testing::Test {
  protected:
   void SetUp() override {
     m_dir = pelvar_test_base() + "/ds/";
     const std::vector<chartgen::TerrainTile> tiles = {{"A0", 0, 0, 4096, 4096, 3}, {"A1", 4096, 0, 8192, 4096, 3}};
     vWrite(m_dir + "AREA.DDS", chartgen::TerrainDatasetFile(1000, 2000, 1000 + 8192, 2000 + 4096, 1000, 2000, tiles));
-    const int32_t dry[4] = {DAM_NO_WATER, DAM_NO_WATER, DAM_NO_WATER, DAM_NO_WATER}, sea[4] = {0, 0, 0, 0};
+    const int32_t dry[4] = {-800, -800, -800, -800}, sea[4] = {0, 0, 0, 0};
     std::vector<int32_t> rise(9), flat(9, -32);
     for (int r = 0; r < 3; ++r)
       for (int c = 0; c < 3; ++c) rise[r * 3 + c] = c * 64;
@@ -107,27 +108,44 @@ TEST_F(DamLib, HeightsWaterTexturesAndMesh) {
   std::vector<U8> buf(16 * 16, 0);
   DamTexture t = {0, 16, 16, buf.data(), 1};
   ASSERT_TRUE(ReadTexture(0, DAM_TEXTURE_SHADE, &t));
-  EXPECT_EQ(buf[100], 100);
+  EXPECT_NEAR(buf[100], 100, 1);
   // A buffer of another size than the texture's is refused.
   t.width = 512;
   EXPECT_FALSE(ReadTexture(0, DAM_TEXTURE_SHADE, &t));
-  EXPECT_FALSE(GetTextureInfo(1, DAM_TEXTURE_SHADE, &info));
+  // A tile without maps answers with none present.
+  ASSERT_TRUE(GetTextureInfo(1, DAM_TEXTURE_SHADE, &info));
+  EXPECT_EQ(info.present, 0);
 
-  // A grid of 3 points: 4 cells, 8 triangles; counter-clockwise from above.
+  // A plane adds no points to its corners: the two trees' halves, four
+  // triangles counter-clockwise from above; texture coordinates 0 to 65535.
   std::vector<DF_Point3d> v(64);
   std::vector<S32> tc(128);
-  ASSERT_EQ(RefineTileMesh_Fix(0, v.data(), nullptr, tc.data(), 64), 24);
-  const auto cross = (S64)(v[1].x - v[0].x) * (v[2].y - v[0].y) - (S64)(v[1].y - v[0].y) * (v[2].x - v[0].x);
-  EXPECT_GT(cross, 0);
-  EXPECT_EQ(v[1].x, 2048 * 8);
-  EXPECT_EQ(v[1].z, 64);
-  EXPECT_EQ(tc[2], 32768);
-  // Too few vertices for the grid: a coarser step; none at all, nothing.
-  EXPECT_EQ(RefineTileMesh_Fix(0, v.data(), nullptr, tc.data(), 6), 6);
-  EXPECT_EQ(RefineTileMesh_Fix(0, v.data(), nullptr, tc.data(), 5), 0);
+  SetVerticalExageration(1.0f);
+  ASSERT_EQ(RefineTileMesh_Fix(0, v.data(), nullptr, tc.data(), 64), 12);
+  S64 area2 = 0;
+  for (S32 i = 0; i < 12; i += 3) {
+    const auto cross =
+        (S64)(v[i + 1].x - v[i].x) * (v[i + 2].y - v[i].y) - (S64)(v[i + 1].y - v[i].y) * (v[i + 2].x - v[i].x);
+    EXPECT_GT(cross, 0);
+    area2 += cross;
+  }
+  EXPECT_EQ(area2, 2 * (S64)(4096 * 8) * (4096 * 8));
+  for (S32 i = 0; i < 12; ++i) {
+    EXPECT_EQ(v[i].z, v[i].x / 256) << "16 m at the east edge";
+    EXPECT_EQ(tc[2 * i], v[i].x == 4096 * 8 ? 65535 : v[i].x == 0 ? 0 : 32768);
+  }
+  // Too few slots: what fits.
+  EXPECT_EQ(RefineTileMesh_Fix(0, v.data(), nullptr, tc.data(), 6), 3);
+  EXPECT_EQ(RefineTileMesh_Fix(0, v.data(), nullptr, tc.data(), 3), 0);
   SetVerticalExageration(2.0f);
-  RefineTileMesh_Fix(0, v.data(), nullptr, tc.data(), 64);
-  EXPECT_EQ(v[1].z, 128);
+  ASSERT_EQ(RefineTileMesh_Fix(0, v.data(), nullptr, nullptr, 64), 12);
+  for (S32 i = 0; i < 12; ++i) EXPECT_EQ(v[i].z, v[i].x / 128);
+  SetVerticalExageration(1.0f);
+  // Tile 1 under water: a depth of 4 m at every vertex.
+  std::vector<damFixed> depth(64, -1);
+  const S32 n1 = RefineTileMesh_Fix(1, v.data(), depth.data(), nullptr, 64);
+  ASSERT_GE(n1, 6);
+  for (S32 i = 0; i < n1; ++i) EXPECT_EQ(depth[i], 32);
 
   ReleaseTile(0);
   EXPECT_FALSE(TileIsLoaded(0));
@@ -186,22 +204,25 @@ TEST_F(DamLib, FilesThatLieAreRefused) {
   EXPECT_FALSE(LoadTile(0));
 
   const int32_t sea[4] = {0, 0, 0, 0};
-  const auto tile = chartgen::TerrainTileFile(3, std::vector<int32_t>(9, 0), 4, std::vector<uint8_t>(16),
-                                              std::vector<uint8_t>(16), sea);
+  const auto tile = chartgen::TerrainTileFile(3, std::vector<int32_t>(9, 0), 0, {}, {}, sea);
   const Case tiles[] = {
       {"as written", 0, {}, true},
-      {"magic", 0, {'X'}, false},
-      {"grid 1", 4, {1, 0}, false},
-      {"grid 258", 4, {2, 1}, false},
-      {"grid larger than the file", 4, {100, 0}, false},
-      {"map 513", 6, {1, 2}, false},
-      {"map beyond the file", 6, {0, 2}, false},
-      {"shade offset beyond the file", 32, {0xFF, 0xFF, 0, 0}, false},
-      {"height map inside the header", 28, {4, 0, 0, 0}, false},
+      {"depth 24", 106, {24}, false},
+      {"1025 blocks", 116, {0x01, 0x04}, false},
+      {"block size 0", 124, {0, 0}, false},
+      {"block size above the cache's", 124, {0x01, 0x10}, false},
+      {"block table beyond the file", 120, {0xFF, 0xFF, 0xFF, 0x00}, false},
+      {"block offsets descending", 196, {0xFF, 0xFF}, false},
+      {"a corner outside the grid", 68, {3}, false},
+      {"a JPEG texture beyond the file", 136, {0, 0, 1, 0, 0x10, 0, 0, 0, 0, 1, 2, 0}, false},
+      {"stage table beyond the file", 127, {1, 0xF0, 0xFF, 0, 0}, false},
+      {"auxiliary directory beyond the file", 132, {0xF0, 0xFF, 0, 0}, false},
+      {"header cut short", 0, {}, false},
   };
   for (const Case& c : tiles) {
     auto b = tile;
     std::copy(c.bytes.begin(), c.bytes.end(), b.begin() + (long)c.at);
+    if (c.bytes.empty() && !c.ok) b.resize(100);
     EXPECT_EQ(DAM_bParseTile(b.data(), (U32)b.size()) != FALSE, c.ok) << c.what;
   }
   auto links = chartgen::TextureLinkFile({{"P", 0, 0, 256, 256}}, 1);
@@ -229,60 +250,77 @@ class DamLod : public ::testing::Test {
     SetDataPath((dir + "3D/").c_str());
     ASSERT_TRUE(LoadTile(0));
     SetFieldOfViewParams(60.0f, 60.0f, 800);
+    SetCameraViewDirection(0, 0, -1.0f);
   }
-  void TearDown() override { ShutDownDamLib(); }
+  void TearDown() override {
+    SetScreenError(3.0f);
+    ShutDownDamLib();
+  }
   // The mesh with the camera at (x, y, height): its vertex count, and
   // whether it is whole: every triangle counter-clockwise from above, their
-  // areas the tile's, and every grid point of the tile's edges a vertex.
+  // areas the tile's, and no vertex inside another triangle's edge (no
+  // crack).
   S32 Mesh(float x, float y, float h, bool* pbWhole) {
     SetCameraPos(x, y, h);
-    std::vector<DF_Point3d> v(32 * 32 * 6);
-    std::vector<S32> tc(2 * v.size());
-    const S32 n = RefineTileMesh_Fix(0, v.data(), nullptr, tc.data(), (S32)v.size());
+    std::vector<DF_Point3d> v(2 * 32 * 32 * 3);
+    const S32 n = RefineTileMesh_Fix(0, v.data(), nullptr, nullptr, (S32)v.size());
     S64 area2 = 0;
     bool ccw = true;
+    std::set<std::pair<S32, S32>> points;
+    for (S32 i = 0; i < n; ++i) points.insert({v[i].x / 512, v[i].y / 512});
+    bool joined = true;
     for (S32 i = 0; i + 2 < n; i += 3) {
       const S64 a = (S64)(v[i + 1].x - v[i].x) * (v[i + 2].y - v[i].y) - (S64)(v[i + 1].y - v[i].y) * (v[i + 2].x - v[i].x);
       ccw = ccw && a > 0;
       area2 += a;
-    }
-    bool edges = true;
-    for (S32 k = 0; k <= 32 && edges; ++k)
-      for (const auto& p : {std::pair<S32, S32>{k, 0}, {k, 32}, {0, k}, {32, k}}) {
-        bool found = false;
-        for (S32 i = 0; i < n && !found; ++i) found = v[i].x == p.first * 64 * 8 && v[i].y == p.second * 64 * 8;
-        edges = edges && found;
+      for (S32 k = 0; k < 3; ++k) {
+        const S32 ax = v[i + k].x / 512, ay = v[i + k].y / 512;
+        const S32 bx = v[i + (k + 1) % 3].x / 512, by = v[i + (k + 1) % 3].y / 512;
+        const S32 steps = std::max(std::abs(bx - ax), std::abs(by - ay));
+        for (S32 s = 1; s < steps; ++s)
+          if (points.count({ax + (bx - ax) / steps * s, ay + (by - ay) / steps * s})) joined = false;
       }
-    *pbWhole = ccw && edges && area2 == 2 * (S64)(2048 * 8) * (2048 * 8);
+    }
+    *pbWhole = ccw && joined && area2 == 2 * (S64)(2048 * 8) * (2048 * 8);
     return n;
   }
 };
 
 }  // namespace
 
-TEST_F(DamLod, FarFlatTilesTakeACoarserMeshWhoseEdgesStayWhole) {
+TEST_F(DamLod, AFlatTileStaysCoarseWhereverTheEyeIs) {
   Write(false);
   bool whole = false;
-  // Without a screen error: every cell.
-  EXPECT_EQ(Mesh(1024, 1024, 2048, &whole), 32 * 32 * 6);
+  // Flat ground stores no points below its corners and centre.
+  EXPECT_EQ(Mesh(1024, 1024, 100, &whole), 12);
   EXPECT_TRUE(whole);
-  // With one, flat ground needs no inner points: the coarsest step (16),
-  // its four cells fanned to the edge's 33 points a side.
-  SetScreenError(22.0f);
-  const S32 flat = Mesh(1024, 1024, 2048, &whole);
-  EXPECT_EQ(flat, 4 * 3 * (2 * 16 + 2));
+  SetScreenError(0.0f);
+  EXPECT_EQ(Mesh(1024 + 200000, 1024, 500, &whole), 12);
   EXPECT_TRUE(whole);
 }
 
-TEST_F(DamLod, ASpikeKeepsTheFullMeshNearAndCoarsensWithDistance) {
+TEST_F(DamLod, ASpikeKeepsDetailNearAndCoarsensWithDistanceWithoutCracks) {
   Write(true);
   SetScreenError(22.0f);
   bool whole = false;
-  // Above the tile, 40 m of spike are far more than 22 pixels.
-  EXPECT_EQ(Mesh(1024, 1024, 500, &whole), 32 * 32 * 6);
+  const S32 near = Mesh(1024, 1024, 500, &whole);
   EXPECT_TRUE(whole);
-  // Far off it shrinks to a few pixels: a coarser mesh, still whole.
-  const S32 n = Mesh(1024 + 200000, 1024, 500, &whole);
-  EXPECT_LT(n, 32 * 32 * 6);
+  const S32 far = Mesh(1024 + 200000, 1024, 500, &whole);
   EXPECT_TRUE(whole);
+  EXPECT_LT(far, near);
+  // Without a screen error every stored node is split.
+  SetScreenError(0.0f);
+  const S32 all = Mesh(1024 + 200000, 1024, 500, &whole);
+  EXPECT_TRUE(whole);
+  EXPECT_GE(all, near);
+  // Looking away (north, level) with a negative screen error: the nodes
+  // behind the eye stay coarse; looking down at them, all split.
+  SetScreenError(-1.0f);
+  SetCameraViewDirection(0, 1.0f, 0);
+  const S32 away = Mesh(1024, 4000, 10, &whole);
+  EXPECT_TRUE(whole);
+  SetCameraViewDirection(0, 0, -1.0f);
+  const S32 down = Mesh(1024, 1024, 2000, &whole);
+  EXPECT_TRUE(whole);
+  EXPECT_LT(away, down);
 }

@@ -30,13 +30,57 @@ struct TerrainTile {
   uint16_t grid = 2;                     // points a side
 };
 
-// A dataset file: header (tag "DNV260a0"), the tile table; world bounds
-// and origin as given.
+// A dataset file: header (tag "DNV260a0", the resolution the finest tile
+// step), the tile table; world bounds and origin as given.
 std::vector<uint8_t> TerrainDatasetFile(double west, double south, double east, double north, double originX,
                                         double originY, const std::vector<TerrainTile>& tiles);
-// A tile file: heights (1/8 m, rows from the south), height-index and
-// shade maps of side map (rows from the north; none for 0), and the four
-// corner water levels (1/8 m).
+// An image of a tile: codec 0 none, 1 JPEG 2000, 2 JPEG; a square of size
+// pixels a side, the whole compressed stream.
+struct TerrainImage {
+  uint16_t codec = 0;
+  uint16_t size = 0;
+  std::vector<uint8_t> bytes;
+};
+
+// A tile file: the 192-byte header, the block table, the two triangle trees
+// (1: A, B, D; 2: C, D, B with A the south-west corner, B south-east, C
+// north-east, D north-west) packed into blocks of blockSize bytes, the
+// stages, the corner water levels, the validity map and the images. The
+// trees split the grid (2^k + 1 points a side) down to its cells; a node
+// whose midpoint and the points below it add nothing to its parent's plane
+// is left out, on both sides of its diamond (a midpoint's error covers both
+// triangles that share it). Heights in 1/8 m, rows from the south. The
+// fault options write what a broken card holds.
+struct TerrainTileSpec {
+  uint16_t grid = 3;
+  std::vector<int32_t> heights;  // grid x grid
+  uint16_t blockSize = 4096;
+  bool zlib = true;
+  bool fixedBlocks = false;  // back to back at the block size (plain)
+  bool normals = false;
+  bool water = true;
+  int32_t waterLevels[4] = {0, 0, 0, 0};  // A, B, C, D in 1/8 m
+  int stages = 0;
+  std::vector<uint8_t> validity;  // (grid - 1)^2 cells, non-zero valid; empty: none
+  TerrainImage rgb, heightMap, shading;
+  float hmapMin = 0, hmapMax = 0;
+  // Faults.
+  int padBlocksTo = 0;             // tree 2 padded with empty blocks to this many in all
+  bool refPastBlock = false;       // the first child reference runs past its block
+  bool plainBlockTooLong = false;  // the first plain block longer than the block size
+  int depthShortBy = 0;            // the header's depth below the trees'
+  bool validityTruncated = false;  // the map's bytes as (grid - 1)^2 / 8, rounded down
+};
+std::vector<uint8_t> TerrainTileFile(const TerrainTileSpec& spec);
+// The trees' depth of a grid of 2^k + 1 points: 2k.
+int TerrainTileDepth(uint16_t grid);
+// The height (1/8 m) the tile's triangles give at a point in grid units.
+double TerrainTileSurface(uint16_t grid, const std::vector<int32_t>& heights, double column, double row);
+// A JPEG stream of grey (1) or RGB (3) pixels.
+std::vector<uint8_t> TerrainJpeg(const std::vector<uint8_t>& pixels, int w, int h, int components, int quality);
+// A tile of the island's kind: heights, height-index and shade maps of side
+// map (rows from the north, JPEG; none for 0), and the four corner water
+// levels (1/8 m; A, B, C, D).
 std::vector<uint8_t> TerrainTileFile(uint16_t grid, const std::vector<int32_t>& heights, uint16_t map,
                                      const std::vector<uint8_t>& heightMap, const std::vector<uint8_t>& shadeMap,
                                      const int32_t water[4]);
