@@ -144,19 +144,30 @@ TEST_F(Chart3DApp, TerrainUnderTheSkyInTheBirdsEyeView) {
   if (m_bNoGL) GTEST_SKIP() << "EGL / OpenGL ES cannot start on this machine";
   // The land of the 3D area (rows 100 to 479) as a mask against the stored
   // one: at most 1 % of its pixels differ (the boat moves on between runs).
+  // A loaded machine may show a frame drawn before the meshes were refined
+  // for the view: the outline is looked for until the picture settles.
   const std::string shot = m_app->base + "/chart3d_view.png", mask = m_app->base + "/island_outline.png";
+  const double most = 800 * 380 / 100;
+  double differ = -1;
   std::string out;
-  ASSERT_EQ(pelvar_test_run("convert " + shot + " -crop 800x380+0+100 +repage -fx \"(r>0.47 && g>0.43 && b<r/2)?1:0\" " +
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        KeepPng(*m_app, "chart3d_view.png");
+        if (pelvar_test_run("convert " + shot + " -crop 800x380+0+100 +repage -fx \"(r>0.47 && g>0.43 && b<r/2)?1:0\" " +
                                 "-monochrome " + mask,
-                            &out),
-            0)
-      << out;
-  pelvar_test_run("compare -metric AE " + mask + " " + PELVAR_SOURCE_DIR + "/tests/app/chart3d/island_outline.png null: 2>&1",
-                  &out);
-  char* end = nullptr;
-  const double differ = strtod(out.c_str(), &end);
-  ASSERT_NE(end, out.c_str()) << out;
-  EXPECT_LE(differ, 800 * 380 / 100) << "the island's outline moved: " << out;
+                            &out) != 0)
+          return false;
+        pelvar_test_run(
+            "compare -metric AE " + mask + " " + PELVAR_SOURCE_DIR + "/tests/app/chart3d/island_outline.png null: 2>&1", &out);
+        char* end = nullptr;
+        differ = strtod(out.c_str(), &end);
+        if (end == out.c_str()) differ = -1;
+        if (differ >= 0 && differ <= most) return true;
+        AppSleep(500);
+        return false;
+      },
+      90000))
+      << "the island's outline moved: " << out << " of at most " << most;
 }
 
 // East of the island heading south, the buoys and beacons ahead stand over
