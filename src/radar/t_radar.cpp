@@ -5,9 +5,9 @@
 // through "CRAT", "CRMT", "CRXM" and "CRXT". Views, defaults and menus are
 // set up in t_radar_setup.cpp.
 //
-// Least forms until their features are built: the picture is a black window
-// (T_RADAR_vDrawView), the EBL/VRM menus, the radar accessory menu, the
-// sector-blanking start and the cursor handler do nothing.
+// Least forms until their features are built: the EBL/VRM menus, the radar
+// accessory menu, the sector-blanking start, the readout boxes and the
+// cursor handler do nothing. The picture is drawn in t_radar_draw.cpp.
 //
 // Invariants: only the radar task writes the state; the view task's draw
 // functions read the message text and the banner phases, each one word. At
@@ -30,7 +30,6 @@
 #include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_timer.h"
-#include "nav/nv_mercator.h"
 #include "nav/t_nav_conf.h"
 #include "radar/t_radar_state.h"
 #include "radar/t_radar_texts.h"
@@ -106,11 +105,6 @@ const MessageRow s_aMessages[RADAR_NUM_DISPLAY_MSGS] = {
 int nLanguage(void) {
   const int n = nCurrentLanguage();
   return n >= 0 && n < NUM_LANGUAGES ? n : 0;
-}
-
-BOOLEAN bFetchValidFloat(FOURCHARID id, float* p) {
-  BOOLEAN bValid = FALSE;
-  return H_DATABASE_bFetchFloat(id, p, &bValid, nullptr) && bValid ? TRUE : FALSE;
 }
 
 BOOLEAN bCursorActive(void) {
@@ -943,41 +937,7 @@ void T_RADAR_vLoadSimMessageLayer(BOOLEAN bSimulation) {
   L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
 
-// ---- Least forms of the drawing, cursor and edit-mode menus -------------------------------
-
-void T_RADAR_vDrawView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindowSpec) {
-  const WINDOW_LOCATION& w = pWindowSpec->drawWindow;
-  if (w.s32ClipRight < w.s32ClipLeft || w.s32ClipTop < w.s32ClipBottom) return;
-  POINT at = {w.s32ClipLeft, w.s32ClipBottom};
-  G_BOX_vDrawFilled(pBitmap, 0x0000, &at, (U32)(w.s32ClipRight - w.s32ClipLeft + 1),
-                    (U32)(w.s32ClipTop - w.s32ClipBottom + 1));
-}
-
-void T_RADAR_vDrawRadarInfoLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindowSpec) {
-  T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView(pBitmap, pWindowSpec);
-  if (T_INFO_bFCIDNonZero(FCID_ICAC) && T_RADAR_bIsMyRadarView(UNKNOWN_VIEW, UNKNOWN_SPLIT))
-    T_INFO_vDrawInfoLayer_ActiveCursor(pBitmap, pWindowSpec, POINT{0, 0});
-}
-
-void T_RADAR_vPreDrawView(void) {}
-
-float T_RADAR_fCalcPixelsPerMM(void) {
-  POSITION pos = {0.0, 0.0};
-  float fLat = 0.0f, fLon = 0.0f;
-  if (bFetchValidFloat(FCID("ILTD"), &fLat) && bFetchValidFloat(FCID("ILND"), &fLon)) {
-    pos.lat = fLat;
-    pos.lon = fLon;
-  }
-  POINT b = {0, 0}, r = {0, 0};
-  nv_DegrToMeter(&pos, &b);
-  float fRange = rv.fRadarRangeInNM;
-  if (H_DATABASE_bFetchFloat(FCID_CRRG, &fRange, nullptr, nullptr)) rv.fRadarRangeInNM = fRange;
-  pos.lat += (double)(float)((double)rv.fRadarRangeInNM / 60.0);
-  nv_DegrToMeter(&pos, &r);
-  const float d = (float)(b.y - r.y);
-  if (d == 0.0f) return 0.0f;
-  return std::fabs(240.0f / d);
-}
+// ---- Least forms of the readouts, cursor and edit-mode menus ------------------------------
 
 void T_RADAR_vHandleCursor(U32 u32Direction, U32 u32Count, BOOLEAN bKey) {
   (void)u32Direction;
@@ -988,8 +948,6 @@ void T_RADAR_vHandleCursor(U32 u32Direction, U32 u32Count, BOOLEAN bKey) {
 void T_RADAR_vSetupEblVrmMenus(void) {}
 
 void T_RADAR_vHandleSectorBlanking(void) {}
-
-void T_RADAR_vSetReadoutBoxDrawing(void) {}
 
 U32 T_RADAR_vDrawReadoutInfoBox(BITMAP* pBitmap, S32 s32XPos, S32 s32YPos) {
   (void)pBitmap;
