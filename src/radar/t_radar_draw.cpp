@@ -26,6 +26,7 @@
 #include "graphics/g_icons.h"
 #include "graphics/g_line.h"
 #include "graphics/g_pixel.h"
+#include "kernel/l_log.h"
 #include "nav/nv_mercator.h"
 #include "nav/t_nav.h"
 #include "overlay/t_nav_ais_targets.h"
@@ -310,7 +311,9 @@ void T_RADAR_vColorBitmap(BITMAP* pB, const WINDOW_LOCATION& w, const RADAR_IMAG
     for (S32 j = j0; j < j1; j++) {
       const U8 v = pColumn[row0 + j];
       if (v == 0) continue;
-      pOut[(size_t)(pB->pixels_high_full_screen - 1 - j) * (size_t)pitch] = pPalette[v <= 8 ? v : 8];
+      // Samples hold 0..15 and the table has 9 entries: the echoes above 8
+      // take the strongest echo's colour.
+      pOut[(size_t)(pB->pixels_high_full_screen - 1 - j) * (size_t)pitch] = pPalette[v <= 8 ? v : 7];
     }
   }
 }
@@ -382,6 +385,7 @@ void T_RADAR_vDrawView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindowSpec
       s_s32ClipTop = w.s32ClipTop;
       s_PreDrawCenter = c;
       vPreDrawLocked();
+      log_me("radar view: picture centred at %d, %d", (int)c.x, (int)c.y);
     }
     if (!s_bPreDrawViewReady) return;
     G_BMP_vSet(pBitmap, 0x0000);

@@ -16,7 +16,8 @@ enum READOUT_DRAW_STATE : U32 { READOUTBOX_NOT_DRAWING = 0, READOUTBOX_DRAW_IN_W
 void T_RADAR_vDrawRadarOverlayLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindowSpec);
 // The echoes of the picture in the window: one picture byte a screen pixel,
 // the picture's centre on the window's centre above the instrument bar;
-// bytes 0 are not drawn, a palette setting outside 0..3 draws palette 1.
+// bytes 0 are not drawn, bytes above 8 (strong echoes; the table has 9
+// entries) take entry 7, a palette setting outside 0..3 draws palette 1.
 void T_RADAR_vColorBitmap(BITMAP* pBitmap, const WINDOW_LOCATION& w, const RADAR_IMAGE_DATA_STRUCT* pImage);
 // Whether a 1/1024-turn segment lies in lo..hi (hi may pass 1024).
 BOOLEAN T_RADAR_bSectorInRange(U32 u32Segment, U32 u32Lo, U32 u32Hi);

@@ -180,6 +180,13 @@ TEST_F(RadarDraw, EchoesOnlyWhenTransmittingAndThroughThePalette) {
       EXPECT_EQ(f.At(x, Centre().y), rows[row][v]) << palette << " " << x;
     }
   }
+  // A strong echo (9..15, past the table's 9 entries) takes the strongest echo's colour.
+  s_RadarView.eRadarColorPalette = 3;
+  for (U32 y = 0; y < RADAR_IMAGE_SIZE; y++) s_RadarImageData.u8ImageLayout[511][y] = 15;
+  Frame strong;
+  Draw(strong);
+  EXPECT_EQ(strong.At(400, Centre().y), 0xF800);
+  TestPicture();
   // Timed transmission draws echoes in any state.
   s_RadarView.eRadarState = RADAR_STATE_READY;
   s_RadarView.eRadarColorPalette = 1;
