@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "kernel/l_cmdid.h"
 #include "kernel/l_gen.h"

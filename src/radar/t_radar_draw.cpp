@@ -13,6 +13,7 @@
 // copies of the window values it rebuilt for, never the caller's pointer.
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
 
 #include "chartkit/gr_context.h"

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include "graphics/g_pixel.h"
 #include "graphics/g_png.h"
 #include "nav/nv_mercator.h"
+#include "navdata/t_nav_data.h"
 #include "pelvar_task_test.h"
 #include "radar/t_radar.h"
 #include "radar/t_radar_draw.h"
@@ -319,4 +321,37 @@ TEST_F(RadarDraw, SplitPositionAndPixelsPerMetre) {
   nv_DegrToMeter(&a, &pa);
   nv_DegrToMeter(&b, &pb);
   EXPECT_FLOAT_EQ(T_RADAR_fCalcPixelsPerMM(), std::fabs(240.0f / (float)(pa.y - pb.y)));
+}
+
+TEST_F(RadarDraw, NavigationObjectsWithTheNavigationOverlayOnly) {
+  std::memset(s_Waypoint, 0, sizeof s_Waypoint);
+  for (auto& n : s_nMaxUsedWaypointIndex) n = 0;
+  WAYPOINT& w = s_Waypoint[0][1];
+  w = WAYPOINT{};
+  w.u8Status = WPT_STATUS_SAVED;
+  w.u8Icon = 3;
+  w.u32DateTime = 2;
+  w.pt = {1000400, 4000200};
+  std::strncpy(w.sName, "ALPHA", sizeof w.sName);
+  s_nMaxUsedWaypointIndex[0] = 2;
+  // The boat 400 m west and 200 m south of it, heading north.
+  H_DATABASE_bUpdateValueS32(FCID("ILON"), 1000000, P_NORMAL);
+  H_DATABASE_bUpdateValueS32(FCID("ILAT"), 4000000, P_NORMAL);
+  H_DATABASE_bUpdateValueFloat(FCID("IHDG"), 0.0f, P_NORMAL);
+  s_RadarView.fPixelsPerMM = 0.5f;
+  for (BOOLEAN on : {FALSE, TRUE}) {
+    s_RadarView.bNavigationOverlayOn = on;
+    Frame f;
+    Draw(f);
+    const POINT o = Centre();
+    int lit = 0;
+    for (S32 dy = -2; dy <= 2; dy++)
+      for (S32 dx = -2; dx <= 2; dx++) lit += f.At(o.x + 200 + dx, o.y + 100 + dy) != 0;
+    if (on)
+      EXPECT_GT(lit, 3) << "the waypoint at its radar pixel";
+    else
+      EXPECT_EQ(lit, 0);
+  }
+  std::memset(s_Waypoint, 0, sizeof s_Waypoint);
+  for (auto& n : s_nMaxUsedWaypointIndex) n = 0;
 }
