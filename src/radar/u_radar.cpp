@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "kernel/h_memory.h"
+#include "kernel/l_gen.h"
 
 const U8 s_au8NumberOfRangeRings[RADAR_NUM_RANGES] = {2, 2, 2, 3, 4, 6, 8, 6, 8, 6, 8, 6, 8, 6, 8, 6, 8};
 
