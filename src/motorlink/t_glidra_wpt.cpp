@@ -20,6 +20,7 @@
 #include "nav/nv_mercator.h"
 #include "nav/t_nav_glidra.h"
 #include "nav/t_nav_mark.h"
+#include "nav/t_nav_route.h"
 #include "nav/u_nav.h"
 #include "navdata/t_nav_group_data.h"
 #include "navdata/t_nav_lookup.h"

@@ -176,9 +176,17 @@ BOOLEAN bSetupNVI(BITMAP* pB, const WINDOW_LOCATION& w) {
 
 // The pre-drawn layer into the frame: one block when the window spans the
 // whole bitmap of the layer's size, else the window's columns.
+// The window spans the whole bitmap of the layer's size: the layer is one
+// block that covers the frame.
+BOOLEAN bBlockCopy(const BITMAP* pB, const WINDOW_LOCATION& w) {
+  return w.s32ClipLeft == 0 && w.s32ClipRight == pB->pixels_wide - 1 && pB->__u32PixelWidthOfBuffer == (U32)PRE_W &&
+                 pB->pixels_high_full_screen == PRE_H
+             ? TRUE
+             : FALSE;
+}
+
 void vCopyBitmap(BITMAP* pB, const WINDOW_LOCATION& w) {
-  if (w.s32ClipLeft == 0 && w.s32ClipRight == pB->pixels_wide - 1 && pB->__u32PixelWidthOfBuffer == (U32)PRE_W &&
-      pB->pixels_high_full_screen == PRE_H) {
+  if (bBlockCopy(pB, w)) {
     std::memcpy(pB->pBuffer, s_PreDrawnBuffer, sizeof s_PreDrawnBuffer);
     return;
   }
@@ -298,7 +306,11 @@ void T_RADAR_vColorBitmap(BITMAP* pB, const WINDOW_LOCATION& w, const RADAR_IMAG
   const S32 Y = (S32)T_INFO_u32DrawInfoLayer_Instrumentation2_YOrigin(SPLIT_FULL_WINDOW);
   const S32 column0 = 511 - (width >> 1);
   const S32 row0 = 511 - ((height - Y) >> 1) - Y;
-  const COLOR* pPalette = s_aRadarColorPalette[u32Palette()];
+  // The palette for every sample value: the echoes above 8 (samples hold
+  // 0..15, the table 9 entries) take the strongest echo's colour.
+  const COLOR* pRow = s_aRadarColorPalette[u32Palette()];
+  COLOR aColour[16];
+  for (U32 v = 0; v < 16; v++) aColour[v] = pRow[v <= 8 ? v : 7];
   U16* pPixels = reinterpret_cast<U16*>(pB->pBuffer);
   const S32 pitch = (S32)pB->__u32PixelWidthOfBuffer;
   // Only columns and rows within both the picture and the buffer.
@@ -306,15 +318,21 @@ void T_RADAR_vColorBitmap(BITMAP* pB, const WINDOW_LOCATION& w, const RADAR_IMAG
   const S32 i1 = std::min(width, std::min((S32)RADAR_IMAGE_SIZE - column0, pitch - w.s32ClipLeft));
   const S32 j0 = std::max(0, -row0);
   const S32 j1 = std::min(height, std::min((S32)RADAR_IMAGE_SIZE - row0, pB->pixels_high_full_screen));
-  for (S32 i = i0; i < i1; i++) {
-    const U8* pColumn = pImage->u8ImageLayout[column0 + i];
-    U16* pOut = pPixels + (w.s32ClipLeft + i);
-    for (S32 j = j0; j < j1; j++) {
-      const U8 v = pColumn[row0 + j];
-      if (v == 0) continue;
-      // Samples hold 0..15 and the table has 9 entries: the echoes above 8
-      // take the strongest echo's colour.
-      pOut[(size_t)(pB->pixels_high_full_screen - 1 - j) * (size_t)pitch] = pPalette[v <= 8 ? v : 7];
+  // The picture is kept by columns and the screen by rows: blocks of 64 x 64
+  // keep both in the cache, each column read in one run.
+  constexpr S32 BLOCK = 64;
+  for (S32 jb = j0; jb < j1; jb += BLOCK) {
+    const S32 je = std::min(jb + BLOCK, j1);
+    for (S32 ib = i0; ib < i1; ib += BLOCK) {
+      const S32 ie = std::min(ib + BLOCK, i1);
+      for (S32 i = ib; i < ie; i++) {
+        const U8* __restrict pIn = pImage->u8ImageLayout[column0 + i];
+        U16* __restrict pOut = pPixels + (size_t)(pB->pixels_high_full_screen - 1) * (size_t)pitch + w.s32ClipLeft + i;
+        for (S32 j = jb; j < je; j++) {
+          const U8 v = pIn[row0 + j];
+          if (v != 0) pOut[-(ptrdiff_t)j * pitch] = aColour[v & 15];
+        }
+      }
     }
   }
 }
@@ -389,7 +407,7 @@ void T_RADAR_vDrawView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindowSpec
       log_me("radar view: picture centred at %d, %d", (int)c.x, (int)c.y);
     }
     if (!s_bPreDrawViewReady) return;
-    G_BMP_vSet(pBitmap, 0x0000);
+    if (!bBlockCopy(pBitmap, w)) G_BMP_vSet(pBitmap, 0x0000);
     vCopyBitmap(pBitmap, w);
   }
   if (rd.eRadarState > RADAR_STATE_READY || bTimed) T_RADAR_vColorBitmap(pBitmap, w, &s_RadarImageData);
