@@ -103,6 +103,9 @@ extern const ICON Radar_hdg_left_icon;
 extern const ICON Radar_hdg_right_icon;
 extern const ICON confirm_icon;
 
+// Radar picture: the bearing scale around the range, 504 x 504, drawn turned.
+extern const ICON Bearing_Scale_NUP;
+
 // Radar express menu: 32 x 32.
 extern const ICON RadarXpress_icon_Strans_32bit;
 extern const ICON RadarXpress_icon_Xtrans_32bit;

@@ -5,9 +5,9 @@
 // through "CRAT", "CRMT", "CRXM" and "CRXT". Views, defaults and menus are
 // set up in t_radar_setup.cpp.
 //
-// Least forms until their features are built: the picture is a black window
-// (T_RADAR_vDrawView), the EBL/VRM menus, the radar accessory menu, the
-// sector-blanking start and the cursor handler do nothing.
+// Least forms until their features are built: the readout boxes and the
+// cursor handler do nothing. The picture is drawn in t_radar_draw.cpp, the
+// menus and the starts of the edits are in t_radar_menus.cpp.
 //
 // Invariants: only the radar task writes the state; the view task's draw
 // functions read the message text and the banner phases, each one word. At
@@ -30,7 +30,6 @@
 #include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_timer.h"
-#include "nav/nv_mercator.h"
 #include "nav/t_nav_conf.h"
 #include "radar/t_radar_state.h"
 #include "radar/t_radar_texts.h"
@@ -64,21 +63,21 @@ constexpr U32 KEYS_VIEW_ALL = KEY_MASK_EXIT | KEY_MASK_CURSOR | KEYS_ZOOM | KEY_
 constexpr float EBL_STEP_DEGREES = 360.0f / 1024.0f;
 constexpr U32 TURN = 1024;
 
-constexpr FOURCHARID FCID_TRDR = FCID("TRDR"), FCID_CVEW = FCID("CVEW"), FCID_CRDR = FCID("CRDR"),
-                     FCID_SRRC = FCID("SRRC"), FCID_CRSE = FCID("CRSE"), FCID_SRRI = FCID("SRRI"),
-                     FCID_SRMC = FCID("SRMC"), FCID_SRRO = FCID("SRRO"), FCID_SRAO = FCID("SRAO"),
-                     FCID_ILAT = FCID("ILAT"), FCID_ILON = FCID("ILON"), FCID_SRWO = FCID("SRWO"),
-                     FCID_SRRR = FCID("SRRR"), FCID_SRBS = FCID("SRBS"), FCID_SRSB = FCID("SRSB"),
-                     FCID_SRSE = FCID("SRSE"), FCID_CRAT = FCID("CRAT"), FCID_CRMT = FCID("CRMT"),
-                     FCID_CRXM = FCID("CRXM"), FCID_CRXT = FCID("CRXT"), FCID_ICAC = FCID("ICAC"),
-                     FCID_CRRG = FCID("CRRG"), FCID_SRFC = FCID("SRFC"), FCID_CRSC = FCID("CRSC"),
-                     FCID_SRHA = FCID("SRHA"), FCID_ICBD = FCID("ICBD"), FCID_ICBH = FCID("ICBH"),
-                     FCID_IHDC = FCID("IHDC"), FCID_IHDG = FCID("IHDG"), FCID_CCST = FCID("CCST");
+constexpr FOURCHARID RV_TRDR = FCID("TRDR"), RV_CVEW = FCID("CVEW"), RV_CRDR = FCID("CRDR"),
+                     RV_SRRC = FCID("SRRC"), RV_CRSE = FCID("CRSE"), RV_SRRI = FCID("SRRI"),
+                     RV_SRMC = FCID("SRMC"), RV_SRRO = FCID("SRRO"), RV_SRAO = FCID("SRAO"),
+                     RV_ILAT = FCID("ILAT"), RV_ILON = FCID("ILON"), RV_SRWO = FCID("SRWO"),
+                     RV_SRRR = FCID("SRRR"), RV_SRBS = FCID("SRBS"), RV_SRSB = FCID("SRSB"),
+                     RV_SRSE = FCID("SRSE"), RV_CRAT = FCID("CRAT"), RV_CRMT = FCID("CRMT"),
+                     RV_CRXM = FCID("CRXM"), RV_CRXT = FCID("CRXT"), RV_ICAC = FCID("ICAC"),
+                     RV_CRRG = FCID("CRRG"), RV_SRFC = FCID("SRFC"), RV_CRSC = FCID("CRSC"),
+                     RV_SRHA = FCID("SRHA"), RV_ICBD = FCID("ICBD"), RV_ICBH = FCID("ICBH"),
+                     RV_IHDC = FCID("IHDC"), RV_IHDG = FCID("IHDG"), RV_CCST = FCID("CCST");
 
 // The subscriptions of the task, in this order.
-constexpr FOURCHARID s_aSubscriptions[] = {FCID_CVEW, FCID_CRDR, FCID_SRRC, FCID_CRSE, FCID_SRRI, FCID_SRMC,
-                                           FCID_SRRO, FCID_SRAO, FCID_ILAT, FCID_ILON, FCID_SRWO, FCID_SRRR,
-                                           FCID_SRBS, FCID_SRSB, FCID_SRSE, FCID_CRAT};
+constexpr FOURCHARID s_aSubscriptions[] = {RV_CVEW, RV_CRDR, RV_SRRC, RV_CRSE, RV_SRRI, RV_SRMC,
+                                           RV_SRRO, RV_SRAO, RV_ILAT, RV_ILON, RV_SRWO, RV_SRRR,
+                                           RV_SRBS, RV_SRSB, RV_SRSE, RV_CRAT};
 static_assert(sizeof s_aSubscriptions / sizeof s_aSubscriptions[0] == 16);
 
 constexpr FOURCHARID FCID_CRE[2] = {FCID("CRE1"), FCID("CRE2")};
@@ -108,14 +107,9 @@ int nLanguage(void) {
   return n >= 0 && n < NUM_LANGUAGES ? n : 0;
 }
 
-BOOLEAN bFetchValidFloat(FOURCHARID id, float* p) {
-  BOOLEAN bValid = FALSE;
-  return H_DATABASE_bFetchFloat(id, p, &bValid, nullptr) && bValid ? TRUE : FALSE;
-}
-
 BOOLEAN bCursorActive(void) {
   BOOLEAN bActive = FALSE, bValid = FALSE;
-  return H_DATABASE_bFetchBoolean(FCID_ICAC, &bActive, &bValid, nullptr) && bValid && bActive ? TRUE : FALSE;
+  return H_DATABASE_bFetchBoolean(RV_ICAC, &bActive, &bValid, nullptr) && bValid && bActive ? TRUE : FALSE;
 }
 
 void vCancelTimer(TIMER_INFO*& pTimer) {
@@ -128,7 +122,7 @@ void vCancelTimer(TIMER_INFO*& pTimer) {
 void vDeactivateCursor(void) {
   if (!bCursorActive()) return;
   U_KEYBOARD_bUnregisterKeys(M_RADAR, KEYS_EXIT_INFO);
-  H_DATABASE_bUpdateValueBoolean(FCID_ICAC, FALSE, RADAR_PRIO);
+  H_DATABASE_bUpdateValueBoolean(RV_ICAC, FALSE, RADAR_PRIO);
 }
 
 void vRemoveOverlayLayer(void) {
@@ -194,8 +188,8 @@ void vFinishSectorBlanking(void) {
   // and the Installation entry follow the stored sector here.
   rv.eSectorBlankingState = (u32Start || u32End) ? SECTOR_BLANKING_STATE_EXIST : SECTOR_BLANKING_STATE_NONE;
   T_RADAR_vToggleSectorBlankingMenu();
-  H_DATABASE_bUpdateValueU32(FCID_SRSB, u32Start, RADAR_PRIO);
-  H_DATABASE_bUpdateValueU32(FCID_SRSE, u32End, RADAR_PRIO);
+  H_DATABASE_bUpdateValueU32(RV_SRSB, u32Start, RADAR_PRIO);
+  H_DATABASE_bUpdateValueU32(RV_SRSE, u32End, RADAR_PRIO);
 }
 
 void vSectorBlankingKeys(const MSG_KEY_CHANGE* pKey) {
@@ -314,7 +308,7 @@ void vTriggerDelayKeys(const MSG_KEY_CHANGE* pKey) {
 
 void vZoomKey(BOOLEAN bIn) {
   float fRange = 0.0f;
-  if (!H_DATABASE_bFetchFloat(FCID_CRRG, &fRange, nullptr, nullptr)) {
+  if (!H_DATABASE_bFetchFloat(RV_CRRG, &fRange, nullptr, nullptr)) {
     L_SEMA_Signal(SEMA_KEYCLICK_BAD);
     return;
   }
@@ -326,7 +320,7 @@ void vZoomKey(BOOLEAN bIn) {
   for (U32 i = 0; i < u32Usable; i++) {
     if (RADAR_RANGE_IN_NM[i] != fRange) continue;
     const U32 u32Next = bIn ? i - 1 : i + 1;
-    H_DATABASE_bUpdateValueFloat(FCID_CRRG, RADAR_RANGE_IN_NM[u32Next], RADAR_PRIO);
+    H_DATABASE_bUpdateValueFloat(RV_CRRG, RADAR_RANGE_IN_NM[u32Next], RADAR_PRIO);
     L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
     return;
   }
@@ -346,10 +340,10 @@ void vInfoKey(void) {
     return;
   }
   float fDistance = 0.0f, fBearing = 0.0f, fHeading = 0.0f;
-  H_DATABASE_bFetchFloat(FCID_ICBD, &fDistance, nullptr, nullptr);
-  H_DATABASE_bFetchFloat(FCID_ICBH, &fBearing, nullptr, nullptr);
-  if (!H_DATABASE_bFetchFloat(FCID_IHDC, &fHeading, nullptr, nullptr))
-    H_DATABASE_bFetchFloat(FCID_IHDG, &fHeading, nullptr, nullptr);
+  H_DATABASE_bFetchFloat(RV_ICBD, &fDistance, nullptr, nullptr);
+  H_DATABASE_bFetchFloat(RV_ICBH, &fBearing, nullptr, nullptr);
+  if (!H_DATABASE_bFetchFloat(RV_IHDC, &fHeading, nullptr, nullptr))
+    H_DATABASE_bFetchFloat(RV_IHDG, &fHeading, nullptr, nullptr);
   float fEbl = fBearing - fHeading;
   if (fEbl < 0.0f)
     fEbl += 360.0f;
@@ -424,18 +418,18 @@ void vRadarState(U32 u32New) {
       if (rv.u32AutoTune == 1) {
         if (!rv.bRemoteStartedAutoTune) T_RADAR_vConfirmStartTransmission();
         rv.u32AutoTune = 0;
-        H_DATABASE_bUpdateValueU32(FCID_CRAT, 0, RADAR_PRIO);
+        H_DATABASE_bUpdateValueU32(RV_CRAT, 0, RADAR_PRIO);
         rv.bRemoteStartedAutoTune = FALSE;
       }
       break;
     case RADAR_STATE_MANUAL_TUNE:
       rv.u32ManualTune = 0;
-      H_DATABASE_bUpdateValueU32(FCID_CRMT, 0, RADAR_PRIO);
+      H_DATABASE_bUpdateValueU32(RV_CRMT, 0, RADAR_PRIO);
       T_RADAR_vClearMessage(RADAR_MANUAL_TUNE_MSG);
       U_MENU_vRestoreMenus();
       break;
     case RADAR_STATE_TUNE_FAIL:
-      H_DATABASE_bUpdateValueU32(FCID_CRAT, 0, RADAR_PRIO);
+      H_DATABASE_bUpdateValueU32(RV_CRAT, 0, RADAR_PRIO);
       T_RADAR_vClearMessage(RADAR_IS_TUNING_MSG);
       T_RADAR_vShowMessage(RADAR_TUNE_FAIL);
       rv.bAutoTuneFailMsg = TRUE;
@@ -447,7 +441,7 @@ void vRadarState(U32 u32New) {
 
 void vStartAutoTune(void) {
   rv.u32AutoTune = 1;
-  H_DATABASE_bUpdateValueU32(FCID_CRAT, 1, RADAR_PRIO);
+  H_DATABASE_bUpdateValueU32(RV_CRAT, 1, RADAR_PRIO);
   U_MENU_vHideMenus();
   L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
 }
@@ -457,12 +451,12 @@ void vAutoTuneNotice(U32 u32Value) {
   if (u32Value == rv.u32AutoTune) return;
   if (rv.u32AutoTune == 1) {
     rv.u32AutoTune = 0;
-    H_DATABASE_bUpdateValueU32(FCID_CRAT, 0, RADAR_PRIO);
+    H_DATABASE_bUpdateValueU32(RV_CRAT, 0, RADAR_PRIO);
   } else {
     rv.bRemoteStartedAutoTune = TRUE;
   }
   BOOLEAN bTransmitting = FALSE, bValid = FALSE;
-  if (H_DATABASE_bFetchBoolean(FCID_CRXM, &bTransmitting, &bValid, nullptr) && bValid && bTransmitting &&
+  if (H_DATABASE_bFetchBoolean(RV_CRXM, &bTransmitting, &bValid, nullptr) && bValid && bTransmitting &&
       rv.psRadarMsgShowing == nullptr)
     T_RADAR_vShowMessage(RADAR_AUTO_TUNE_MSG);
   vStartAutoTune();
@@ -484,7 +478,7 @@ void vViewNotice(S32 s32View) {
   }
   if (bCursorActive()) {
     U_KEYBOARD_bUnregisterKeys(M_RADAR, KEYS_EXIT_INFO);
-    H_DATABASE_bUpdateValueBoolean(FCID_ICAC, FALSE, RADAR_PRIO);
+    H_DATABASE_bUpdateValueBoolean(RV_ICAC, FALSE, RADAR_PRIO);
   }
   rv.eCurrentView = s32View;
 }
@@ -494,7 +488,7 @@ void vSectorNotice(FOURCHARID id, U32 u32Value) {
     log_me("radar view: blank sector edge %u ignored", (unsigned)u32Value);
     return;
   }
-  if (id == FCID_SRSB)
+  if (id == RV_SRSB)
     rv.u32SectorBlankingStart = u32Value;
   else
     rv.u32SectorBlankingEnd = u32Value;
@@ -511,37 +505,37 @@ void vSectorNotice(FOURCHARID id, U32 u32Value) {
 void vNewData(const MESSAGE_NEW_DATA* p) {
   const FOURCHARID id = p->FourCharId;
   const U32 v = p->dbValue.u32Val;
-  if (id == FCID_CRDR) {
+  if (id == RV_CRDR) {
     if (p->bValid) T_RADAR_DATA_bCopyRadarData(&s_RadarImageData);
-  } else if (id == FCID_SRRC) {
+  } else if (id == RV_SRRC) {
     rv.eRadarColorPalette = v;
-  } else if (id == FCID_SRRO) {
+  } else if (id == RV_SRRO) {
     rv.eRadarOrientation = v;
-  } else if (id == FCID_SRAO) {
+  } else if (id == RV_SRAO) {
     rv.bAisOverlayOn = v ? TRUE : FALSE;
-  } else if (id == FCID_SRWO) {
+  } else if (id == RV_SRWO) {
     rv.bNavigationOverlayOn = v ? TRUE : FALSE;
-  } else if (id == FCID_SRRR || id == FCID_SRBS) {
-    (id == FCID_SRRR ? rv.bRangeRingOverlayOn : rv.bBearingScaleOn) = v ? TRUE : FALSE;
+  } else if (id == RV_SRRR || id == RV_SRBS) {
+    (id == RV_SRRR ? rv.bRangeRingOverlayOn : rv.bBearingScaleOn) = v ? TRUE : FALSE;
     T_RADAR_vPreDrawView();
-  } else if (id == FCID_SRRI) {
+  } else if (id == RV_SRRI) {
     T_RADAR_vTakeRangeIndex(v);
     T_RADAR_vPreDrawView();
-  } else if (id == FCID_SRMC) {
+  } else if (id == RV_SRMC) {
     rv.u32ModelCode = v;
     T_RADAR_vAddTuneMenu();
     T_RADAR_vAddMainBangSuppressionMenu();
     T_RADAR_vAddParkMenu();
     T_RADAR_vUpdateRangeChoices();
-  } else if (id == FCID_ILAT || id == FCID_ILON) {
+  } else if (id == RV_ILAT || id == RV_ILON) {
     if (!rv.bIsAisMenuSetup) rv.bIsAisMenuSetup = T_RADAR_bAddAisMenu();
-  } else if (id == FCID_SRSB || id == FCID_SRSE) {
+  } else if (id == RV_SRSB || id == RV_SRSE) {
     vSectorNotice(id, v);
-  } else if (id == FCID_CRSE) {
+  } else if (id == RV_CRSE) {
     vRadarState(v);
-  } else if (id == FCID_CRAT) {
+  } else if (id == RV_CRAT) {
     vAutoTuneNotice(v);
-  } else if (id == FCID_CVEW) {
+  } else if (id == RV_CVEW) {
     vViewNotice(p->dbValue.s32Val);
   }
 }
@@ -585,10 +579,10 @@ void vBlink(BOOLEAN& bShown, U32& u32Ticks) {
 void vTriggerDelayOpened(void) {
   float fRange = 0.0f;
   U32 u32FTC = 0, u32STC = 0;
-  H_DATABASE_bFetchFloat(FCID_CRRG, &fRange, nullptr, nullptr);
-  H_DATABASE_bFetchU32(FCID_SRFC, &u32FTC, nullptr, nullptr);
-  H_DATABASE_bFetchU32(FCID_CRSC, &u32STC, nullptr, nullptr);
-  if (fRange != 0.25f) H_DATABASE_bUpdateValueFloat(FCID_CRRG, 0.25f, RADAR_PRIO);
+  H_DATABASE_bFetchFloat(RV_CRRG, &fRange, nullptr, nullptr);
+  H_DATABASE_bFetchU32(RV_SRFC, &u32FTC, nullptr, nullptr);
+  H_DATABASE_bFetchU32(RV_CRSC, &u32STC, nullptr, nullptr);
+  if (fRange != 0.25f) H_DATABASE_bUpdateValueFloat(RV_CRRG, 0.25f, RADAR_PRIO);
   if (u32FTC != 0 || u32STC != 0) T_RADAR_vShowMessage(RADAR_TRIGGER_DELAY);
 }
 
@@ -596,8 +590,8 @@ void vTriggerDelayOpened(void) {
 void vMasterLost(void) {
   if (rv.eRadarState == RADAR_STATE_ACTIVE) T_RADAR_vShowMessage(RADAR_RESTART_TRANSMISSION);
   T_RADAR_vApplyTransmissionItems(FALSE);
-  H_DATABASE_bUpdateValueBoolean(FCID_CRXM, FALSE, RADAR_PRIO);
-  H_DATABASE_bUpdateValueBoolean(FCID_CRXT, FALSE, RADAR_PRIO);
+  H_DATABASE_bUpdateValueBoolean(RV_CRXM, FALSE, RADAR_PRIO);
+  H_DATABASE_bUpdateValueBoolean(RV_CRXT, FALSE, RADAR_PRIO);
 }
 
 // The banners: a rounded box as wide as the text plus 10 and as high as the
@@ -623,7 +617,7 @@ U32 u32BannerWidth(const char* pcText) { return G_STRING_u32GetWidth(std_16x17_f
 // ---- The task -----------------------------------------------------------------------------
 
 void T_RADAR_vInit(void) {
-  if (H_DATABASE_bUpdateEverythingU32(FCID_TRDR, M_RADAR, RADAR_PRIO, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER))
+  if (H_DATABASE_bUpdateEverythingU32(RV_TRDR, M_RADAR, RADAR_PRIO, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER))
     vFatal("Somebody else registered the Radar Task Maibox");
   for (FOURCHARID id : s_aSubscriptions) H_DATABASE_bRegisterForDataWithConditions(id, M_RADAR, TRUE, FALSE, FALSE);
   rv.u32SystemState = 0;
@@ -641,7 +635,7 @@ void T_RADAR_vHandleMail(GENERIC_MESSAGE* pMsg) {
       break;
     case CMD_ID_RUN_SYSTEM: {
       U32 u32State = 0;
-      H_DATABASE_bFetchU32(FCID_CCST, &u32State, nullptr, nullptr);
+      H_DATABASE_bFetchU32(RV_CCST, &u32State, nullptr, nullptr);
       rv.u32SystemState = u32State;
       if (u32State == STATE_POINT_OF_SALE) rv.bPOS_mode = TRUE;
       break;
@@ -759,13 +753,13 @@ void T_RADAR_vHandleManualTune(void) {
   } else {
     rv.u32ManualTune = 0;
   }
-  H_DATABASE_bUpdateValueU32(FCID_CRMT, rv.u32ManualTune, RADAR_PRIO);
+  H_DATABASE_bUpdateValueU32(RV_CRMT, rv.u32ManualTune, RADAR_PRIO);
 }
 
 void T_RADAR_vHandleAutoTune(void) {
   if (rv.u32AutoTune == 1) {
     rv.u32AutoTune = 0;
-    H_DATABASE_bUpdateValueU32(FCID_CRAT, 0, RADAR_PRIO);
+    H_DATABASE_bUpdateValueU32(RV_CRAT, 0, RADAR_PRIO);
     return;
   }
   if (rv.eRadarState == RADAR_STATE_ACTIVE && rv.psRadarMsgShowing == nullptr) T_RADAR_vShowMessage(RADAR_AUTO_TUNE_MSG);
@@ -774,16 +768,16 @@ void T_RADAR_vHandleAutoTune(void) {
 
 void T_RADAR_vToggleStartTransmission(void) {
   T_RADAR_vApplyTransmissionItems(TRUE);
-  H_DATABASE_bUpdateValueBoolean(FCID_CRXM, TRUE, RADAR_PRIO);
+  H_DATABASE_bUpdateValueBoolean(RV_CRXM, TRUE, RADAR_PRIO);
 }
 
 void T_RADAR_vToggleStopTransmission(void) {
   T_RADAR_vApplyTransmissionItems(FALSE);
-  H_DATABASE_bUpdateValueBoolean(FCID_CRXM, FALSE, RADAR_PRIO);
-  H_DATABASE_bUpdateValueBoolean(FCID_CRXT, FALSE, RADAR_PRIO);
+  H_DATABASE_bUpdateValueBoolean(RV_CRXM, FALSE, RADAR_PRIO);
+  H_DATABASE_bUpdateValueBoolean(RV_CRXT, FALSE, RADAR_PRIO);
 }
 
-void T_RADAR_vToggleTimedTransmission(void) { H_DATABASE_bUpdateValueBoolean(FCID_CRXT, TRUE, RADAR_PRIO); }
+void T_RADAR_vToggleTimedTransmission(void) { H_DATABASE_bUpdateValueBoolean(RV_CRXT, TRUE, RADAR_PRIO); }
 
 void T_RADAR_vConfirmStartTransmission(void) {
   s_pcConfirmStatement = Auto_Tune_Complete[nLanguage()];
@@ -810,8 +804,8 @@ void T_RADAR_vHandleClearSectorBlanking(void) {
   rv.u32SectorBlankingStart = 0;
   rv.u32SectorBlankingEnd = 0;
   rv.s8SectorFillDirection = 0;
-  H_DATABASE_bUpdateValueU32(FCID_SRSB, 0, RADAR_PRIO);
-  H_DATABASE_bUpdateValueU32(FCID_SRSE, 0, RADAR_PRIO);
+  H_DATABASE_bUpdateValueU32(RV_SRSB, 0, RADAR_PRIO);
+  H_DATABASE_bUpdateValueU32(RV_SRSE, 0, RADAR_PRIO);
   L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
 }
 
@@ -943,53 +937,13 @@ void T_RADAR_vLoadSimMessageLayer(BOOLEAN bSimulation) {
   L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
 
-// ---- Least forms of the drawing, cursor and edit-mode menus -------------------------------
-
-void T_RADAR_vDrawView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindowSpec) {
-  const WINDOW_LOCATION& w = pWindowSpec->drawWindow;
-  if (w.s32ClipRight < w.s32ClipLeft || w.s32ClipTop < w.s32ClipBottom) return;
-  POINT at = {w.s32ClipLeft, w.s32ClipBottom};
-  G_BOX_vDrawFilled(pBitmap, 0x0000, &at, (U32)(w.s32ClipRight - w.s32ClipLeft + 1),
-                    (U32)(w.s32ClipTop - w.s32ClipBottom + 1));
-}
-
-void T_RADAR_vDrawRadarInfoLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindowSpec) {
-  T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView(pBitmap, pWindowSpec);
-  if (T_INFO_bFCIDNonZero(FCID_ICAC) && T_RADAR_bIsMyRadarView(UNKNOWN_VIEW, UNKNOWN_SPLIT))
-    T_INFO_vDrawInfoLayer_ActiveCursor(pBitmap, pWindowSpec, POINT{0, 0});
-}
-
-void T_RADAR_vPreDrawView(void) {}
-
-float T_RADAR_fCalcPixelsPerMM(void) {
-  POSITION pos = {0.0, 0.0};
-  float fLat = 0.0f, fLon = 0.0f;
-  if (bFetchValidFloat(FCID("ILTD"), &fLat) && bFetchValidFloat(FCID("ILND"), &fLon)) {
-    pos.lat = fLat;
-    pos.lon = fLon;
-  }
-  POINT b = {0, 0}, r = {0, 0};
-  nv_DegrToMeter(&pos, &b);
-  float fRange = rv.fRadarRangeInNM;
-  if (H_DATABASE_bFetchFloat(FCID_CRRG, &fRange, nullptr, nullptr)) rv.fRadarRangeInNM = fRange;
-  pos.lat += (double)(float)((double)rv.fRadarRangeInNM / 60.0);
-  nv_DegrToMeter(&pos, &r);
-  const float d = (float)(b.y - r.y);
-  if (d == 0.0f) return 0.0f;
-  return std::fabs(240.0f / d);
-}
+// ---- Least forms of the readouts and the cursor -------------------------------------------
 
 void T_RADAR_vHandleCursor(U32 u32Direction, U32 u32Count, BOOLEAN bKey) {
   (void)u32Direction;
   (void)u32Count;
   (void)bKey;
 }
-
-void T_RADAR_vSetupEblVrmMenus(void) {}
-
-void T_RADAR_vHandleSectorBlanking(void) {}
-
-void T_RADAR_vSetReadoutBoxDrawing(void) {}
 
 U32 T_RADAR_vDrawReadoutInfoBox(BITMAP* pBitmap, S32 s32XPos, S32 s32YPos) {
   (void)pBitmap;

@@ -126,4 +126,25 @@ void T_RADAR_vAddParkMenu(void);
 void T_RADAR_vUpdateRangeChoices(void);
 void T_RADAR_vToggleSectorBlankingMenu(void);
 BOOLEAN T_RADAR_bAddAisMenu(void);
+// The EBL/VRM express items of both views for the markers placed.
 void T_RADAR_vSetupEblVrmMenus(void);
+
+// ---- Edit starts (t_radar_menus.cpp, menu callbacks) --------------------------------------
+
+// "Create EBL/VRM1", "Create EBL/VRM2", the choices of the two-choice
+// "Edit EBL/VRM" and "Delete EBL/VRM" lists, and the single items (marker 1
+// when placed, else 2). An edit starts only in a radar view (else the
+// refusing click) and not while another marker's edit runs.
+void T_RADAR_vHandleEblVrm1(void);
+void T_RADAR_vHandleEblVrm2(void);
+void T_RADAR_vHandleEditEblVrm1(void);
+void T_RADAR_vHandleEditEblVrm2(void);
+void T_RADAR_vHandleEditEblVrm(void);
+void T_RADAR_vHandleDeleteEblVrm1(void);
+void T_RADAR_vHandleDeleteEblVrm2(void);
+void T_RADAR_vHandleDeleteEblVrm(void);
+// Starts the edit of marker s_u8EblVrm (a marker not placed starts at 10
+// degrees and a third of the range).
+void T_RADAR_vEditEblVrm(void);
+// "Adjust Heading Line": the heading-line edit.
+void T_RADAR_vHandleAdjustHeadingLine(void);

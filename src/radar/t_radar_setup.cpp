@@ -5,11 +5,7 @@
 // runs on the radar task but the transmission item sets, which the toggles
 // also apply on the master, client and remote tasks: they only post menu
 // requests, which the menu task carries out in order.
-//
-// Least forms until the radar settings menus are built: the accessory menu
-// (the "Radar" tree under "Accessories") and its Tune and Main Bang
-// Suppression branches register nothing, so the Installation entries below
-// find no submenu to join until then.
+// The "Radar" tree under "Accessories" is built in t_radar_menus.cpp.
 #include <bit>
 
 #include "chart/t_chart.h"
@@ -30,12 +26,12 @@ namespace {
 
 RadarViewState& sv = s_RadarView;
 
-constexpr MENU_LIMITS aLimits = {U_NONE, 0.0f, 255.0f, 1.0f};
-constexpr MENU_LIMITS aFTCLimits = {U_NONE, 0.0f, 8.0f, 1.0f};
+constexpr MENU_LIMITS aExpressLimits = {U_NONE, 0.0f, 255.0f, 1.0f};
+constexpr MENU_LIMITS aExpressFTCLimits = {U_NONE, 0.0f, 8.0f, 1.0f};
 constexpr MENU_LIMITS aParkAntennaLimits = {U_NONE, 0.0f, 360.0f, 1.0f};
 
-const LANG_TEXT aOnOffChoices[] = {Startup_Off, Startup_On};
-const U32 aOnOffValues[] = {0, 1};
+const LANG_TEXT aAisOnOffChoices[] = {Startup_Off, Startup_On};
+const U32 aAisOnOffValues[] = {0, 1};
 
 // The range choices: the bit patterns of the float nautical miles "CRRG" holds.
 struct RangeValues {
@@ -65,11 +61,11 @@ void vRangeSelector(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit) {
 }
 
 void vControlItems(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit) {
-  U_MENU_bRegisterHotSliderMenu(Radar_STC, &RadarXpress_icon_STC, MENU_RADAR_XMSEA_CLUTTER, FCID("CRSC"), &aLimits,
+  U_MENU_bRegisterHotSliderMenu(Radar_STC, &RadarXpress_icon_STC, MENU_RADAR_XMSEA_CLUTTER, FCID("CRSC"), &aExpressLimits,
                                 nullptr, nullptr, nullptr, M_BASIC, eView, eSplit);
-  U_MENU_bRegisterHotSliderMenu(Radar_Gain, &RadarXpress_icon_Gain_2b, MENU_RADAR_XMGAIN, FCID("CRGN"), &aLimits,
+  U_MENU_bRegisterHotSliderMenu(Radar_Gain, &RadarXpress_icon_Gain_2b, MENU_RADAR_XMGAIN, FCID("CRGN"), &aExpressLimits,
                                 nullptr, nullptr, nullptr, M_BASIC, eView, eSplit);
-  U_MENU_bRegisterHotSliderMenu(Radar_FTC, &RadarXpress_icon_FTC, MENU_RADAR_XMFTC, FCID("SRFC"), &aFTCLimits,
+  U_MENU_bRegisterHotSliderMenu(Radar_FTC, &RadarXpress_icon_FTC, MENU_RADAR_XMFTC, FCID("SRFC"), &aExpressFTCLimits,
                                 nullptr, nullptr, nullptr, M_BASIC, eView, eSplit);
   vRangeSelector(eView, eSplit);
 }
@@ -200,12 +196,6 @@ void T_RADAR_vUnitFound(BOOLEAN bOnOffLine) {
   }
 }
 
-void T_RADAR_vSetupAccessoryMenu(BOOLEAN bEnable) { (void)bEnable; }
-
-void T_RADAR_vAddTuneMenu(void) {}
-
-void T_RADAR_vAddMainBangSuppressionMenu(void) {}
-
 void T_RADAR_vAddParkMenu(void) {
   U_MENU_bUnregisterSubMenuItem(Installation, Park_Antenna);
   if (sv.bInstallationMenuSetup && sv.u32ModelCode == 10)
@@ -231,10 +221,12 @@ void T_RADAR_vToggleSectorBlankingMenu(void) {
 }
 
 BOOLEAN T_RADAR_bAddAisMenu(void) {
-  if (!T_RADAR_bAisConnected()) return FALSE;
+  // Its submenu must stand too: an entry without it would be dropped, and
+  // the flag set would keep it out for good.
+  if (!sv.bInstallationMenuSetup || !T_RADAR_bAisConnected()) return FALSE;
   DB_DATA_TYPE v{};
   if (!bFetchValid(FCID("ILAT"), &v) || !bFetchValid(FCID("ILON"), &v)) return FALSE;
   U_MENU_bRegisterSubMenuSelectorMenu(Ais_Overlay, Radar_Menu, nullptr, MENU_PRIORITY_7, FCID("SRAO"), 2,
-                                      aOnOffChoices, aOnOffValues, M_BASIC);
+                                      aAisOnOffChoices, aAisOnOffValues, M_BASIC);
   return TRUE;
 }

@@ -1,6 +1,7 @@
 #include "radar/t_radar_texts.h"
 
 #include "common/ui_text.h"
+#include "system/t_startup_texts.h"
 
 const char* const Radar_will_Trune[NUM_LANGUAGES] = UI_TEXT(Radar_will_Trune);
 const char* const Transmission_Stopped[NUM_LANGUAGES] = UI_TEXT(Transmission_Stopped);
@@ -29,7 +30,32 @@ const char* const Ais_Overlay[NUM_LANGUAGES] = UI_TEXT(Ais_Overlay);
 const char* const Sector_Blanking[NUM_LANGUAGES] = UI_TEXT(Sector_Blanking);
 const char* const Clear_Sector_Blanking[NUM_LANGUAGES] = UI_TEXT(Clear_Sector_Blanking);
 
+const char* const Create_Ebl_Vrm_1[NUM_LANGUAGES] = UI_TEXT(Create_Ebl_Vrm_1);
+const char* const Create_Ebl_Vrm_2[NUM_LANGUAGES] = UI_TEXT(Create_Ebl_Vrm_2);
+const char* const Edit_Ebl_Vrm[NUM_LANGUAGES] = UI_TEXT(Edit_Ebl_Vrm);
+const char* const Delete_Ebl_Vrm[NUM_LANGUAGES] = UI_TEXT(Delete_Ebl_Vrm);
+const char* const Radar_One[NUM_LANGUAGES] = UI_TEXT(Radar_One);
+const char* const Radar_Two[NUM_LANGUAGES] = UI_TEXT(Radar_Two);
+const char* const Transmission_Time[NUM_LANGUAGES] = UI_TEXT(Transmission_Time);
+const char* const Standby_Time[NUM_LANGUAGES] = UI_TEXT(Standby_Time);
+const char* const Interference_Rejection[NUM_LANGUAGES] = UI_TEXT(Interference_Rejection);
+const char* const Radar_Colors[NUM_LANGUAGES] = UI_TEXT(Radar_Colors);
+const char* const Range_Rings[NUM_LANGUAGES] = UI_TEXT(Range_Rings);
+const char* const Bearing_Scale[NUM_LANGUAGES] = UI_TEXT(Bearing_Scale);
+const char* const Main_Bang_Suppression[NUM_LANGUAGES] = UI_TEXT(Main_Bang_Suppression);
+const char* const Adjust_Heading_Line[NUM_LANGUAGES] = UI_TEXT(Adjust_Heading_Line);
+const char* const Auto_Tune[NUM_LANGUAGES] = UI_TEXT(Auto_Tune);
+const char* const Fine[NUM_LANGUAGES] = UI_TEXT(Fine);
+const char* const Coarse[NUM_LANGUAGES] = UI_TEXT(Coarse);
+const char* const Trigger_Delay_Value[NUM_LANGUAGES] = UI_TEXT(Trigger_Delay_Value);
+
 namespace {
+const char* const Low[NUM_LANGUAGES] = UI_TEXT(Low);
+const char* const Medium[NUM_LANGUAGES] = UI_TEXT(Medium);
+const char* const High[NUM_LANGUAGES] = UI_TEXT(High);
+const char* const Palette_1[NUM_LANGUAGES] = UI_TEXT(Palette_1);
+const char* const Palette_2[NUM_LANGUAGES] = UI_TEXT(Palette_2);
+const char* const Palette_3[NUM_LANGUAGES] = UI_TEXT(Palette_3);
 const char* const Eighth_nm[NUM_LANGUAGES] = UI_TEXT(Eighth_nm);
 const char* const Quarter_nm[NUM_LANGUAGES] = UI_TEXT(Quarter_nm);
 const char* const Half_nm[NUM_LANGUAGES] = UI_TEXT(Half_nm);
@@ -53,3 +79,6 @@ const LANG_TEXT s_apRadarRangeTexts[RADAR_NUM_RANGES] = {
     Eighth_nm, Quarter_nm, Half_nm,   Three_Quarter_nm, One_nm,         One_Half_nm,   Two_nm,
     Three_nm,  Four_nm,    Six_nm,    Eight_nm,         Twelve_nm,      Sixteen_nm,    Twenty_Four_nm,
     Thirty_Two_nm, Thirty_Six_nm, Fourty_Eight_nm};
+
+const LANG_TEXT s_apInterferenceRejectionChoices[4] = {Startup_Off, Low, Medium, High};
+const LANG_TEXT s_apRadarColorChoices[3] = {Palette_1, Palette_2, Palette_3};

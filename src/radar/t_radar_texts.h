@@ -37,5 +37,30 @@ extern const char* const Park_Antenna[NUM_LANGUAGES];
 extern const char* const Ais_Overlay[NUM_LANGUAGES];
 extern const char* const Sector_Blanking[NUM_LANGUAGES];
 extern const char* const Clear_Sector_Blanking[NUM_LANGUAGES];
+// The EBL/VRM express items and the choices of their two-choice lists.
+extern const char* const Create_Ebl_Vrm_1[NUM_LANGUAGES];
+extern const char* const Create_Ebl_Vrm_2[NUM_LANGUAGES];
+extern const char* const Edit_Ebl_Vrm[NUM_LANGUAGES];
+extern const char* const Delete_Ebl_Vrm[NUM_LANGUAGES];
+extern const char* const Radar_One[NUM_LANGUAGES];
+extern const char* const Radar_Two[NUM_LANGUAGES];
+// The radar settings menus ("Radar" under "Accessories"). The Trigger Delay
+// submenu is u_texts.h's Trigger_Delay (the menu task knows it); its slider
+// has a table of its own with the same text.
+extern const char* const Transmission_Time[NUM_LANGUAGES];
+extern const char* const Standby_Time[NUM_LANGUAGES];
+extern const char* const Interference_Rejection[NUM_LANGUAGES];
+extern const char* const Radar_Colors[NUM_LANGUAGES];
+extern const char* const Range_Rings[NUM_LANGUAGES];
+extern const char* const Bearing_Scale[NUM_LANGUAGES];
+extern const char* const Main_Bang_Suppression[NUM_LANGUAGES];
+extern const char* const Adjust_Heading_Line[NUM_LANGUAGES];
+extern const char* const Auto_Tune[NUM_LANGUAGES];
+extern const char* const Fine[NUM_LANGUAGES];
+extern const char* const Coarse[NUM_LANGUAGES];
+extern const char* const Trigger_Delay_Value[NUM_LANGUAGES];
+// "Off", "Low", "Medium", "High"; "Palette 1".."Palette 3".
+extern const LANG_TEXT s_apInterferenceRejectionChoices[4];
+extern const LANG_TEXT s_apRadarColorChoices[3];
 // The range choices, 0.125 to 48 nautical miles.
 extern const LANG_TEXT s_apRadarRangeTexts[RADAR_NUM_RANGES];

@@ -19,8 +19,15 @@
 
 #include "app_support.h"
 #include "common/unit_process.h"
+#include "graphics/g_buffers.h"
 #include "graphics/g_fonts.h"
+#include "graphics/g_png.h"
 #include "pelvar_test.h"
+#include "radar/t_radar.h"
+#include "radar/t_radar_data.h"
+#include "radar/t_radar_draw.h"
+#include "radar/t_radar_state.h"
+#include "system/h_database.h"
 
 namespace {
 
@@ -57,6 +64,48 @@ std::string ViewPayloads(const std::string& capture) {
   return s;
 }
 
+// The stand-in scanner's pattern (tools/radarsim) on every bearing: rings of
+// 15 every 128 samples, a spoke of 12 every quarter turn, dots of 6.
+void ScannerPattern(void) {
+  for (U32 line = 0; line < RADAR_LINES; line++) {
+    const bool spoke = line % 256 < 4;
+    for (U32 i = 0; i < RADAR_SAMPLES; i++)
+      s_RadarRawData.u8Data[line][i] = static_cast<U8>(spoke ? 12 : (i % 128 >= 124 ? 15 : (i >= 16 && i % 37 == 0 ? 6 : 0)));
+  }
+}
+
+// The render harness's frame of the radar view transmitting that pattern at
+// the range index, as png; the picture's centre.
+POINT HarnessFrame(U32 u32RangeIdx, const std::string& png) {
+  H_DATABASE_vInit();
+  T_RADAR_DATA_vResetForTest();
+  ScannerPattern();
+  T_RADAR_DATA_vRebuildPicture();
+  std::memcpy(&s_RadarImageData, &s_RadarImage, sizeof s_RadarImage);
+  T_RADAR_vResetForTest();
+  T_RADAR_vResetDrawingForTest();
+  RadarViewState& s = s_RadarView;
+  s.eCurrentView = RADAR_VIEW_PRIORITY;
+  s.eRadarState = RADAR_STATE_ACTIVE;
+  s.u8NumberOfRangeRings = s_au8NumberOfRangeRings[u32RangeIdx];
+  std::vector<U32> buffer(800 * 600 / 2);
+  BITMAP bmp = {};
+  G_BUFFERS_pCreateBitmap(800, 600, &bmp, buffer.data());
+  WINDOW_SPECIFICATION w = {};
+  w.currentLayer = RADAR_VIEW_PRIORITY;
+  w.drawWindowType = w.activeWindow = SPLIT_FULL_WINDOW;
+  w.drawWindow = WINDOW_LOCATION{0, 599, 799, 0};
+  T_RADAR_vDrawView(&bmp, &w);
+  G_PNG_bWriteBitmap(&bmp, png.c_str());
+  return T_RADAR_pViewInfo()->CenterOffset;
+}
+
+// The rectangle of the picture around a centre (x from the left, y up from
+// the bottom): 240 pixels up, 200 down, 250 left and right.
+std::string PictureCrop(POINT c) {
+  return "500x440+" + std::to_string(c.x - 250) + "+" + std::to_string(599 - (c.y + 239));
+}
+
 bool ShowsIn(AppProcess& app, const char* text, const FONT_DEF* font) { return AppShowsInFont(app, text, font); }
 
 }  // namespace
@@ -83,7 +132,7 @@ TEST(RadarViewApp, ReadyThenTheRadarViewStartsTransmission) {
 
   setenv("PELVAR_NETIF", lan.interfaces[0].c_str(), 1);
   setenv("PELVAR_RADAR_BROADCAST", (lan.net + ".255").c_str(), 1);
-  setenv("PELVAR_WATCH", "CVEW", 1);
+  setenv("PELVAR_WATCH", "CVEW,SRRI", 1);
   AppProcess app(base, "nodisclaimer", lan.names[0]);
   for (const char* v : {"PELVAR_NETIF", "PELVAR_RADAR_BROADCAST", "PELVAR_WATCH"}) unsetenv(v);
   ASSERT_TRUE(app.OpenKeypad()) << app.Output();
@@ -124,6 +173,38 @@ TEST(RadarViewApp, ReadyThenTheRadarViewStartsTransmission) {
   ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
   EXPECT_TRUE(WaitFor([&] { return ViewPayloads(capture).find("2674110d") != std::string::npos; }, 30000))
       << ViewPayloads(capture) << app.Output();
+
+
+  // Transmitting: echoes, rings and bearing scale as the render harness
+  // draws the same pattern (the picture around its centre, above the
+  // instrument bar and its readouts).
+  ASSERT_TRUE(Logged(app, "radar data: sweeps in a radar view", 30000)) << app.Output();
+  ASSERT_TRUE(Logged(app, "radar view: picture centred at ", 30000)) << app.Output();
+  const std::string out = app.Output();
+  const size_t at = out.rfind("radar view: picture centred at ");
+  POINT unit = {};
+  ASSERT_EQ(sscanf(out.c_str() + at, "radar view: picture centred at %d, %d", &unit.x, &unit.y), 2);
+  const size_t w = out.rfind("watch SRRI = ");
+  const U32 range = w == std::string::npos ? 0 : (U32)atoi(out.c_str() + w + 13);
+  ASSERT_LT(range, RADAR_NUM_RANGES);
+  const std::string harness = base + "/harness.png", harnessCrop = base + "/harness_crop.png";
+  const POINT c = HarnessFrame(range, harness);
+  ASSERT_EQ(Shell("convert " + harness + " -crop " + PictureCrop(c) + " +repage " + harnessCrop), true);
+  // Echoes, rings and scale in the picture compared, not a black square.
+  std::string colours;
+  pelvar_test_run("identify -format %k " + harnessCrop, &colours);
+  EXPECT_GE(atoi(colours.c_str()), 5) << colours;
+  // The express menu, if it stayed open, closed.
+  if (ShowsIn(app, "Stop Radar Transmission", std_16x17_font_def_ptr)) app.Tap(APP_KEY_EXIT);
+  long differ = -1;
+  const bool same = WaitFor(
+      [&] {
+        differ = AppCropDiffers(app, PictureCrop(unit), "radar_picture", harnessCrop);
+        return differ == 0;
+      },
+      60000);
+  KeepPng(app, "radar_picture_screen.png");
+  EXPECT_TRUE(same) << differ << " pixels unlike the harness's picture";
 
   EXPECT_EQ(app.Stop(), 2) << app.Output();
   EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);

@@ -3,9 +3,11 @@
 // three published as one mailbox of the test's, read back in order).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/db_msg.h"
 #include "kernel/l_cmdid.h"
@@ -586,12 +588,175 @@ TEST_F(RadarView, ParkAntennaOnlyForModelTenWithTheInstallationMenu) {
 
 TEST_F(RadarView, AisOverlayEntryOnceWithAReceiverAndAPosition) {
   Start();
+  T_RADAR_vSetAisConnected(TRUE);
   Set("ILAT", 100);
   Set("ILON", 100);
+  EXPECT_EQ(Trace(), "");  // no Radar menu to hold it yet
+  T_RADAR_vSetAisConnected(FALSE);
+  T_RADAR_vSetupAccessoryMenu(TRUE);
+  Trace();
+  Set("ILAT", 150);
   EXPECT_EQ(Trace(), "");  // no AIS receiver
   T_RADAR_vSetAisConnected(TRUE);
   Set("ILAT", 200);
   EXPECT_EQ(Trace(), "+Ais Overlay");
   Set("ILON", 300);
   EXPECT_EQ(Trace(), "");
+  // Torn down and built again (a radar lost and found): it comes back.
+  T_RADAR_vSetupAccessoryMenu(FALSE);
+  T_RADAR_vSetupAccessoryMenu(TRUE);
+  EXPECT_TRUE(Has(Trace(), "+Ais Overlay"));
+}
+
+namespace {
+
+// Menu entries with their parent and priority: "+Title>Parent#prio", "-Title<Parent".
+std::string DescribeEntry(GENERIC_MESSAGE* p) {
+  if (p->Cmd == CMD_ID_REGISTER_MENU_ITEM) {
+    auto* m = reinterpret_cast<MSG_ADD_MENU_ITEM*>(p);
+    const char* parent = m->pSubMenuName ? m->pSubMenuName[0] : m->pTabName ? m->pTabName[0] : "express";
+    return std::string("+") + m->descriptor.pMenuName[0] + ">" + parent + "#" +
+           std::to_string(m->descriptor.menuPriority);
+  }
+  if (p->Cmd == CMD_ID_UNREGISTER_MENU_ITEM) {
+    auto* m = reinterpret_cast<MSG_REMOVE_MENU*>(p);
+    const char* parent = m->pSubMenuName ? m->pSubMenuName[0] : m->pTabName ? m->pTabName[0] : "express";
+    return std::string("-") + m->pMenuName[0] + "<" + parent;
+  }
+  return "";
+}
+
+std::vector<std::string> Entries(void) {
+  std::vector<std::string> v;
+  while (RTXCMSG* p = L_MBOX_Receive(M_DUMMY)) {
+    const std::string s = DescribeEntry(reinterpret_cast<GENERIC_MESSAGE*>(p));
+    if (!s.empty()) v.push_back(s);
+    H_MEMORY_vDumpMail(p);
+  }
+  return v;
+}
+
+bool In(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+
+}  // namespace
+
+TEST_F(RadarView, CreatingAMarkerStartsItsEditAndConfirmingStoresOnlyIt) {
+  Start();
+  RadarViewState& s = s_RadarView;
+  // Outside a radar view nothing starts.
+  View(CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW);
+  Trace();
+  pelvar_test_clicks();
+  T_RADAR_vHandleEblVrm1();
+  EXPECT_EQ(pelvar_test_clicks(), "B");
+  EXPECT_FALSE(s.bEblVrmInProgress);
+
+  View(RADAR_VIEW_PRIORITY, SPLIT_FULL_WINDOW);
+  Trace();
+  s.fRadarRangeInNM = 0.75f;
+  T_RADAR_vHandleEblVrm1();
+  EXPECT_TRUE(s.bEblVrmInProgress);
+  EXPECT_EQ(s.u8EblVrm, 1);
+  EXPECT_EQ(s.fEbl[0], 10.0f);
+  EXPECT_NEAR(s.fVrm[0], 0.2475f, 1e-6);
+  EXPECT_EQ(pelvar_test_clicks(), "G");
+  const std::string t = Trace();
+  EXPECT_TRUE(Has(t, "L+321/1")) << t;
+  EXPECT_TRUE(Has(t, "K+520")) << t;
+  EXPECT_TRUE(Has(t, "K+16")) << t;
+  T_RADAR_vHandleEblVrm2();  // ignored while marker 1 is edited
+  EXPECT_EQ(s.u8EblVrm, 1);
+  Key(KEY_MASK_INFO);
+  EXPECT_EQ(Float("CRE1"), 10.0f);
+  Entries();
+
+  // Marker 2: confirming writes its items only; then two-choice lists.
+  H_DATABASE_bUpdateValueFloat(FCID("CRE1"), 10.0f, P_NORMAL);
+  T_RADAR_vHandleEblVrm2();
+  Key(KEY_MASK_CURSOR, 4, CURSOR_EAST);
+  H_DATABASE_bUpdateValueFloat(FCID("CRE1"), 77.0f, P_NORMAL);  // another writer's value stays
+  Key(KEY_MASK_INFO);
+  EXPECT_EQ(Float("CRE1"), 77.0f);
+  EXPECT_NEAR(Float("CRE2"), 10.0f + 4 * 0.3515625f, 1e-4);
+  const auto e = Entries();
+  EXPECT_TRUE(In(e, "+Edit EBL/VRM>express#96"));
+  EXPECT_TRUE(In(e, "+Delete EBL/VRM>express#97"));
+  EXPECT_FALSE(In(e, "+Create EBL/VRM1>express#94"));
+  EXPECT_FALSE(In(e, "+Create EBL/VRM2>express#95"));
+
+  // Deleting marker 1 gives "Create EBL/VRM1" back.
+  T_RADAR_vHandleDeleteEblVrm();
+  EXPECT_EQ(Float("CRE1"), 999.0f);
+  EXPECT_EQ(Float("CRV1"), 999.0f);
+  const auto d = Entries();
+  EXPECT_TRUE(In(d, "+Create EBL/VRM1>express#94"));
+}
+
+TEST_F(RadarView, SectorEditFromTheMenu) {
+  Start();
+  View(RADAR_VIEW_PRIORITY, SPLIT_FULL_WINDOW);
+  RadarViewState& s = s_RadarView;
+  H_DATABASE_bUpdateValueU32(FCID("SRSB"), 100, P_NORMAL);
+  H_DATABASE_bUpdateValueU32(FCID("SRSE"), 200, P_NORMAL);
+  Pump();
+  T_RADAR_vHandleSectorBlanking();
+  EXPECT_EQ(s.eSectorBlankingState, SECTOR_BLANKING_STATE_BEGIN);
+  Key(KEY_MASK_INFO);
+  Key(KEY_MASK_CURSOR, 5, CURSOR_EAST);
+  EXPECT_EQ(s.s8SectorFillDirection, 1);
+  Key(KEY_MASK_CURSOR, 5, CURSOR_WEST);  // back on the start
+  EXPECT_EQ(s.s8SectorFillDirection, 0);
+  Key(KEY_MASK_CURSOR, 30, CURSOR_WEST);
+  EXPECT_EQ(s.s8SectorFillDirection, -1);
+  Key(KEY_MASK_EXIT);  // the saved pair, whatever the direction reached
+  EXPECT_EQ(U32Of("SRSB"), 100u);
+  EXPECT_EQ(U32Of("SRSE"), 200u);
+  EXPECT_FALSE(s.bSectorBlankingInProgress);
+}
+
+TEST_F(RadarView, SettingsMenuTreeFollowsTheModel) {
+  Start();
+  Entries();
+  T_RADAR_vSetupAccessoryMenu(TRUE);
+  auto e = Entries();
+  for (const char* w : {"+Radar>Accessories#655", "+Transmission Time>Radar#6", "+Standby Time>Radar#7",
+                        "+Installation>Radar#8", "+Interference Rejection>Radar#9", "+Radar Colors>Radar#10",
+                        "+Range Rings>Radar#14", "+Bearing Scale>Radar#15", "+Tune>Installation#6",
+                        "+Auto Tune>Tune#6", "+Trigger Delay>Installation#7", "+Sector Blanking>Installation#9",
+                        "+Adjust Heading Line>Installation#11", "+STC>Trigger Delay#6", "+Gain>Trigger Delay#7",
+                        "+FTC>Trigger Delay#8", "+Trigger Delay>Trigger Delay#9"})
+    EXPECT_TRUE(In(e, w)) << w;
+  for (const char* w : {"+Manual Tune>Tune#7", "+Main Bang Suppression>Installation#8", "+Park Antenna>Installation#12"})
+    EXPECT_FALSE(In(e, w)) << w;
+  // The Radar submenu's priorities 11 and 12 stay free.
+  for (const auto& x : e) {
+    EXPECT_EQ(x.find(">Radar#11"), std::string::npos) << x;
+    EXPECT_EQ(x.find(">Radar#12"), std::string::npos) << x;
+  }
+
+  struct Case {
+    U32 model;
+    bool manual, park;
+  } cases[] = {{14, true, false}, {10, true, true}, {12, false, false}, {10, true, true}};
+  for (const Case& c : cases) {
+    Set("SRMC", c.model);
+    e = Entries();
+    EXPECT_EQ(In(e, "+Manual Tune>Tune#7"), c.manual) << c.model;
+    EXPECT_EQ(In(e, "+Fine>Manual Tune#6"), c.manual) << c.model;
+    EXPECT_EQ(In(e, "+Main Bang Suppression>Installation#8"), c.manual) << c.model;
+    EXPECT_EQ(In(e, "+Main Bang Suppression>Main Bang Suppression#8"), c.manual) << c.model;
+    EXPECT_EQ(In(e, "+Park Antenna>Installation#12"), c.park) << c.model;
+    // Every rebuild removes its entries before it registers them: no duplicates.
+    const auto removed = std::find(e.begin(), e.end(), "-Tune<Installation");
+    const auto added = std::find(e.begin(), e.end(), "+Tune>Installation#6");
+    EXPECT_TRUE(removed != e.end() && added != e.end() && removed < added) << c.model;
+    EXPECT_TRUE(In(e, "-Park Antenna<Installation")) << c.model;
+  }
+  // Torn down: everything removed; a model notice then registers nothing.
+  T_RADAR_vSetupAccessoryMenu(FALSE);
+  e = Entries();
+  EXPECT_TRUE(In(e, "-Radar<Accessories"));
+  EXPECT_TRUE(In(e, "-Ais Overlay<Radar"));
+  Set("SRMC", 10);
+  for (const auto& x : Entries()) EXPECT_NE(x[0], '+') << x;
 }
