@@ -553,6 +553,10 @@ TEST_F(NvramTask, PersonsChangeIsSavedTenSecondsAfterTheLastKey) {
   while (Stored(FCID("SSS2")) != 42 && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const auto took = std::chrono::steady_clock::now() - lastKey;
+  // The values file goes into place before the bit map does and the pass is
+  // counted: a loaded machine may show the value a moment before the count.
+  while (H_NVRAM_u32WriteBackCount() == before && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(Stored(FCID("SSS2")), 42);
   EXPECT_GE(took, std::chrono::milliseconds(9000));
   EXPECT_EQ(H_NVRAM_u32WriteBackCount(), before + 1);
