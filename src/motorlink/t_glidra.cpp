@@ -169,7 +169,6 @@ float fFeet(double dFeet) { return static_cast<float>(dConvertToInternal(dFeet, 
 
 // ---- Least forms of what the status, exchange and recording parts build ----------------
 
-void T_GLIDRA_vPinholdHere(void) { log_me("T_GLIDRA_vPinholdHere: not built yet"); }
 void T_GLIDRA_vStartRecord(void) { log_me("T_GLIDRA_vStartRecord: not built yet"); }
 
 // ---- Sends to the controller --------------------------------------------------------------
@@ -563,23 +562,6 @@ BOOLEAN T_GLIDRA_bGmsgAuthenticate(MBOX Mbox, GMSG_INFO* pMsgInfo, void*, void*)
 
 
 
-// Handlers whose work the exchange parts of the link add.
-BOOLEAN T_GLIDRA_bGmsgStoreTrekla(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgQueryTreklas(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgGetTreklaData(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgFollowTrekla(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgRecordTrekla(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgUploadTrekla(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgDeleteTrekla(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgGoToWaypoint(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgStartPinhold(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgGoToPinhold(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgFollowRoute(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgUpdateRoute(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgRouteAdd(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgFollowContour(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgUpdateContour(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgNameChange(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
 
 // ---- The task -------------------------------------------------------------------------
 

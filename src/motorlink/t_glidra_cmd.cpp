@@ -331,21 +331,6 @@ void T_GLIDRA_vGotoWaypointIndex(U32 u32WayptIndex, U32 u32Flags) {
   T_GLIDRA_vSendGmsgRequest(GMSG_ID_GLDA_U_GOTO_WAYPOINT, &DT_GLDA_U_WAYPOINT, &payload);
 }
 
-void T_GLIDRA_vGotoTreklaIndex(U32 u32TreklaIndex, U32 u32Flags) {
-  log_me("T_GLIDRA_vGotoTreklaIndex: path %u (flags %X) not sent yet", u32TreklaIndex, u32Flags);
-}
-
-void T_GLIDRA_vRunRoute(const ROUTE*, U32 u32StartPt, U32 u32Flags) {
-  log_me("T_GLIDRA_vRunRoute: route from point %u (flags %X) not sent yet", u32StartPt, u32Flags);
-}
-
-
-void T_GLIDRA_vUpdateFollowContour(void* pContour, U32 u32Flag) {
-  log_me("T_GLIDRA_vUpdateFollowContour: contour update %X (%s) not sent yet", u32Flag,
-         pContour != nullptr ? "given" : "missing");
-}
-
-
 // ---- Recording ------------------------------------------------------------------------
 
 void T_GLIDRA_vRecord(BOOLEAN bStart) {

@@ -132,6 +132,21 @@ void T_GLIDRA_vSetNavPoint(POINT* pWhere, const POINT* pPt);
 void T_GLIDRA_vStartAutoUpload(void);
 // The export, one item an acknowledgement (the transfers part of the link).
 void T_GLIDRA_vPresetData(void);
+// The name of the item the motor works on, kept without telling the motor.
+void T_GLIDRA_vSetActiveName(const char* pcName);
+// The motor's path or contour navigation as it starts: origin, the path's
+// ends, the leg's start (also the current point), the target point and its
+// index, the feet to go.
+void T_GLIDRA_vSetPathNavigation(POINT tOrigin, POINT tFirst, POINT tLast, POINT tStart, U16 u16Target,
+                                 POINT tTarget, U32 u32RemainFt);
+// The origin of the motor's route and the route's length in feet.
+void T_GLIDRA_vSetNavOrigin(POINT tOrigin, U32 u32TotalFt);
+// The bearing to steer ("IBRG" and the track "TRKQ", degrees true) with no
+// cross-track error yet.
+void T_GLIDRA_vSetNavBearing(float fDegrees);
+// Grows a list of an upload so that it holds one more entry (doubling from
+// 16); FALSE when it cannot.
+BOOLEAN T_GLIDRA_bListRoomForOneMore(U16** ppList, U16* pRoom, U16 nUsed);
 
 // Recording on the display or the motor (the recording part).
 void T_GLIDRA_vRecord(BOOLEAN bStart);
@@ -163,3 +178,15 @@ void T_GLIDRA_vMarkPinhold(void);
 // the points go from Mercator metres to 1/6,000,000 degree, else as they
 // are. The caller frees daPoints.pData (also after FALSE).
 BOOLEAN T_GLIDRA_bTreklaToGmsg(GMSG_GLDA_U_TREKLA* pOut, const TREKLA* pTrekla, BOOLEAN bConvertFromMM);
+// Path payload to record (zeroed first): the identifier from its two words,
+// the points hash over the wire's words, the points in Mercator metres and
+// their box. FALSE for more than 704 words (352 points, the record's room)
+// or a point that is no position; an odd word count drops its last word.
+BOOLEAN T_GLIDRA_bGmsgToTrekla(const GMSG_GLDA_U_TREKLA* pIn, TREKLA* pOut);
+// Stores a path the motor sends (wide, colour 17; the same points stored
+// before count as stored); during an automatic upload it is listed.
+BOOLEAN T_GLIDRA_bSaveGmsgTrekla(const GMSG_GLDA_U_TREKLA* pIn);
+// Route record to route payload (zeroed by the caller), its waypoint list
+// allocated; FALSE (list freed, nothing to send) for no points, no memory
+// or a point that does not convert.
+BOOLEAN T_GLIDRA_bRouteToGmsg(GMSG_GLDA_U_ROUTE* pOut, const ROUTE* pRoute, U32 u32StartPt, U32 u32Flags);

@@ -1258,3 +1258,32 @@ BOOLEAN T_GLIDRA_bGmsgPresetData(MBOX, GMSG_INFO*, void*, void*) {
   if (s_bPreloadActive) T_GLIDRA_vPresetData();
   return TRUE;
 }
+
+// ---- The navigation a path, contour or route from the motor starts ----------------------
+
+void T_GLIDRA_vSetActiveName(const char* pcName) { vSetActiveName(pcName); }
+
+void T_GLIDRA_vSetPathNavigation(POINT tOrigin, POINT tFirst, POINT tLast, POINT tStart, U16 u16Target,
+                                 POINT tTarget, U32 u32RemainFt) {
+  {
+    std::lock_guard<std::mutex> hold(s_pointLock);
+    s_tNavOriginPt = tOrigin;
+    s_tPathFirstPt = tFirst;
+    s_tPathLastPt = tLast;
+    s_tTreklaStartPt = s_tPathCurrentPt = tStart;
+    s_u16TreklaTargetIndex = u16Target;
+    s_tTreklaTargetPt = tTarget;
+  }
+  s_u32DistRemaining = u32RemainFt;
+}
+
+void T_GLIDRA_vSetNavOrigin(POINT tOrigin, U32 u32TotalFt) {
+  T_GLIDRA_vSetNavPoint(&s_tNavOriginPt, &tOrigin);
+  s_u32TotalDist = u32TotalFt;
+}
+
+void T_GLIDRA_vSetNavBearing(float fDegrees) {
+  vPutHeading("IBRG", fDegrees);
+  vPutHeading("TRKQ", fDegrees);
+  H_DATABASE_bUpdateEverythingFloat(FCID("IXTE"), 0.0f, P_LINK, D_DISTANCE, nullptr, DB_TIMEOUT_NEVER);
+}

@@ -1,6 +1,7 @@
 // Whether the trolling-motor link may command the motor.
 #include "motorlink/u_nav_glidra.h"
 
+#include "kernel/h_memory.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
@@ -79,3 +80,25 @@ void U_NAV_GLIDRA_vTrkqNavReversed(BOOLEAN bWasForward, U32 u32ClosestPoint) {
 void U_NAV_GLIDRA_vOnFTCEnded(void) { log_me("U_NAV_GLIDRA_vOnFTCEnded: not passed on yet"); }
 void U_NAV_GLIDRA_vTrkqRecordingEnded(void) { log_me("U_NAV_GLIDRA_vTrkqRecordingEnded: not passed on yet"); }
 void U_NAV_GLIDRA_vExtendFTC(void) { log_me("U_NAV_GLIDRA_vExtendFTC: not passed on yet"); }
+
+namespace {
+void vDropRecord(const char* pcFrom, TREKLA* p) {
+  log_me("%s: %s not passed on yet", pcFrom, p != nullptr ? "path" : "no path");
+  H_MEMORY_vFree(p);
+}
+}  // namespace
+
+void U_NAV_GLIDRA_vTrkqRecordingStarted(const POINT* pStart) {
+  if (pStart != nullptr)
+    log_me("U_NAV_GLIDRA_vTrkqRecordingStarted: at (%d, %d) not passed on yet", pStart->x, pStart->y);
+}
+void U_NAV_GLIDRA_vTrkqRecordingSync(TREKLA* p) { vDropRecord("U_NAV_GLIDRA_vTrkqRecordingSync", p); }
+void U_NAV_GLIDRA_vTrkqNavStarted(TREKLA* p, BOOLEAN bToStart, U16 u16StartIndex, S32 eType) {
+  log_me("U_NAV_GLIDRA_vTrkqNavStarted: %s from point %u, type %d", bToStart ? "to the start" : "to the end",
+         u16StartIndex, eType);
+  vDropRecord("U_NAV_GLIDRA_vTrkqNavStarted", p);
+}
+void U_NAV_GLIDRA_vOnFTCStarted(TREKLA* p) { vDropRecord("U_NAV_GLIDRA_vOnFTCStarted", p); }
+void U_NAV_GLIDRA_vOnFTCReversed(TREKLA* p) { vDropRecord("U_NAV_GLIDRA_vOnFTCReversed", p); }
+void U_NAV_GLIDRA_vOnFTCExtended(TREKLA* p) { vDropRecord("U_NAV_GLIDRA_vOnFTCExtended", p); }
+void U_NAV_GLIDRA_vOnFTCNewOffset(TREKLA* p) { vDropRecord("U_NAV_GLIDRA_vOnFTCNewOffset", p); }

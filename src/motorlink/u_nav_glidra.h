@@ -3,6 +3,7 @@
 
 #include "graphics/g_bitmap.h"
 #include "kernel/l_types.h"
+#include "navdata/t_nav_data.h"
 
 // The setting "GLNE" (navigation enabled, no command or propeller lockout);
 // FALSE when it cannot be read.
@@ -34,3 +35,12 @@ void U_NAV_GLIDRA_vTrkqNavReversed(BOOLEAN bWasForward, U32 u32ClosestPoint);
 void U_NAV_GLIDRA_vOnFTCEnded(void);
 void U_NAV_GLIDRA_vTrkqRecordingEnded(void);
 void U_NAV_GLIDRA_vExtendFTC(void);
+// The path and contour records handed over below belong to the callee from
+// the call on (freed when they cannot be passed on).
+void U_NAV_GLIDRA_vTrkqRecordingStarted(const POINT* pStart);
+void U_NAV_GLIDRA_vTrkqRecordingSync(TREKLA* pTrekla);
+void U_NAV_GLIDRA_vTrkqNavStarted(TREKLA* pTrekla, BOOLEAN bToStart, U16 u16StartIndex, S32 eType);
+void U_NAV_GLIDRA_vOnFTCStarted(TREKLA* pContour);
+void U_NAV_GLIDRA_vOnFTCReversed(TREKLA* pContour);
+void U_NAV_GLIDRA_vOnFTCExtended(TREKLA* pContour);
+void U_NAV_GLIDRA_vOnFTCNewOffset(TREKLA* pContour);

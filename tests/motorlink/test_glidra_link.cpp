@@ -29,6 +29,7 @@
 #include "nav/t_nav_alarm.h"
 #include "nav/t_nav_conf.h"
 #include "nav/t_nav_route.h"
+#include "navdata/t_nav_lookup.h"
 #include "navdata/t_nav_route.h"
 #include "navdata/t_nav_trekla.h"
 #include "navdata/t_nav_waypoint.h"
@@ -347,12 +348,13 @@ struct SENT {
   U8 u8FileId;
   U8 u8SubCmd;
   U16 u16Version;
+  std::vector<S32> points;  // a path's coordinate words, a route's points (x, y), a list's indexes
 };
 std::vector<SENT> g_sent;
 void* g_pPage = nullptr;  // where a page test's sender puts the entries
 
 BOOLEAN Record(MBOX, const GMSG_ADDRESS* pDst, U32 eMsgId, const G_DATA_TYPE* t, void* pData, U64 token) {
-  SENT s{eMsgId, pDst->u.Socket.u32Address, pDst->u.Socket.u32Port, token, {}, 0, 0, 0};
+  SENT s{eMsgId, pDst->u.Socket.u32Address, pDst->u.Socket.u32Port, token, {}, 0, 0, 0, {}};
   if (t == &DT_GLIDRA_COMMAND) {
     const auto* c = static_cast<const GMSG_GLIDRA_CMD*>(pData);
     s.words = {c->u32Command, c->u32CmdParam1, c->u32CmdParam2};
@@ -375,7 +377,24 @@ BOOLEAN Record(MBOX, const GMSG_ADDRESS* pDst, U32 eMsgId, const G_DATA_TYPE* t,
       s.words.push_back(c.u32ConfigValu);
     }
   } else if (t == &DT_GLDA_U_TREKLA) {
-    s.words = {static_cast<const GMSG_GLDA_U_TREKLA*>(pData)->u32commFlags};
+    const auto* p = static_cast<const GMSG_GLDA_U_TREKLA*>(pData);
+    s.words = {p->u32commFlags, p->u32Style, p->u32Color, static_cast<U32>(p->daPoints.nMembers)};
+    for (int i = 0; i < p->daPoints.nMembers; i++) s.points.push_back(static_cast<const S32*>(p->daPoints.pData)[i]);
+  } else if (t == &DT_GLDA_U_ROUTE) {
+    const auto* r = static_cast<const GMSG_GLDA_U_ROUTE*>(pData);
+    s.words = {r->u32commFlags, r->u32Count, r->u32TargetPt, static_cast<U32>(r->daWaypts.nMembers)};
+    for (int i = 0; i < r->daWaypts.nMembers; i++) {
+      const auto& w = static_cast<const GMSG_GLDA_U_WAYPOINT*>(r->daWaypts.pData)[i];
+      s.points.push_back(w.s32coordX);
+      s.points.push_back(w.s32coordY);
+    }
+  } else if (t == &DT_GLDA_U_QUERY_LIST) {
+    const auto* a = static_cast<const DYNAMIC_ARRAY*>(pData);
+    for (int i = 0; i < a->nMembers; i++) {
+      const auto& e = static_cast<const QUERY_LIST_DATA*>(a->pData)[i];
+      s.points.push_back(e.u16Index);
+      s.words.push_back(e.u16Distance);
+    }
   } else if (t == &DT_GLDA_U_WAYPOINT) {
     const auto* w = static_cast<const GMSG_GLDA_U_WAYPOINT*>(pData);
     s.words = {w->u32commFlags, static_cast<U32>(w->s32coordX), static_cast<U32>(w->s32coordY)};
@@ -1583,4 +1602,372 @@ TEST_F(GlidraDispatch, APeersSavedWaypointsAreListedItsTemporariesNot) {
     s_Waypoint[1][1] = WAYPOINT{};
     s_nMaxUsedWaypointIndex[1] = 0;
   }
+}
+
+// ---- Path exchange, commands and the motor's own navigation -----------------------------
+
+namespace {
+
+// A path payload: its points (latitude, longitude) as the wire's words.
+struct WirePath {
+  GMSG_GLDA_U_TREKLA p{};
+  std::vector<S32> words;
+  WirePath(const char* name, const std::vector<std::pair<double, double>>& pts, U64 uid = 0) {
+    U_UNICODE_vFromVD(p.uName, name, GLIDRA_NAME_UNITS, 0);
+    for (const auto& [lat, lon] : pts) {
+      words.push_back(static_cast<S32>(lon * 6000000.0));
+      words.push_back(static_cast<S32>(lat * 6000000.0));
+    }
+    p.u32UID_L = static_cast<U32>(uid);
+    p.u32UID_H = static_cast<U32>(uid >> 32);
+    p.u32DateTime = 500;
+    p.u32Style = 0;
+    p.u32Color = 3;
+    p.daPoints.nMembers = static_cast<int>(words.size());
+    p.daPoints.pData = words.data();
+  }
+};
+
+std::vector<std::pair<double, double>> Line(int n, double lat = 50.0, double lon = -1.0) {
+  std::vector<std::pair<double, double>> v;
+  for (int i = 0; i < n; i++) v.push_back({lat + i * 0.0001, lon});
+  return v;
+}
+
+int StoredPaths() {
+  L_MUTEX_Hold hold(RES_NAV_DATA);
+  int n = 0;
+  for (int i = 0; i < MAX_TREKLAS; i++) n += T_NAV_pGetTrekla(i)->tHeader.nCount != 0;
+  return n;
+}
+
+// CRC-32/MPEG-2 worked bit by bit: polynomial 0x04C11DB7, from 0xFFFFFFFF,
+// no reflection, no final XOR.
+U32 Mpeg2(const std::vector<U8>& bytes) {
+  U32 crc = 0xFFFFFFFFu;
+  for (U8 b : bytes) {
+    crc ^= static_cast<U32>(b) << 24;
+    for (int k = 0; k < 8; k++) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+  }
+  return crc;
+}
+
+}  // namespace
+
+TEST_F(GlidraDispatch, PathsFromTheMotorAreStoredOnceWideInTheirColourAndRefusedPastTheRecord) {
+  Connect(true);
+  WirePath a("PATH A", Line(5));
+  for (int i = 0; i < 2; i++) {
+    g_sent.clear();
+    ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_STORE_TREKLA, T_GLIDRA_bGmsgStoreTrekla, &a.p, Ip("10.1.2.3")));
+    ASSERT_EQ(g_sent.size(), 1u);
+    EXPECT_EQ(g_sent[0].id, (U32)GMSG_ID_GLDA_U_STORE_TREKLA_ACK);
+    EXPECT_EQ(g_sent[0].words[0], (U32)GL_STATUS_SUCCESS);
+    EXPECT_EQ(g_sent[0].words[3], 0u) << "the answer carries the points back";
+  }
+  g_sent.clear();
+  ASSERT_TRUE(Deliver(GMSG_ID_GLIDRA_UPLOAD_TREKLA, T_GLIDRA_bGmsgUploadTrekla, &a.p, Ip("10.1.2.3")));
+  EXPECT_EQ(g_sent[0].words[0], (U32)GL_STATUS_SUCCESS);
+  EXPECT_EQ(StoredPaths(), 1);
+  {
+    L_MUTEX_Hold hold(RES_NAV_DATA);
+    const TREKLA_HEADER& h = T_NAV_pGetTrekla(0)->tHeader;
+    EXPECT_EQ(h.nCount, 5u);
+    EXPECT_EQ(h.u32Style, TREKLA_STYLE_WIDE_LINE);
+    EXPECT_EQ(h.u32Color, 17u);
+    EXPECT_STREQ(h.sName, "PATH A");
+  }
+  // 352 points fill the record and go back as 704 words; 353 are refused.
+  static TREKLA full;
+  WirePath most("MOST", Line(352));
+  ASSERT_TRUE(T_GLIDRA_bGmsgToTrekla(&most.p, &full));
+  EXPECT_EQ(full.tHeader.nCount, 352u);
+  GMSG_GLDA_U_TREKLA back{};
+  ASSERT_TRUE(T_GLIDRA_bTreklaToGmsg(&back, &full, TRUE));
+  EXPECT_EQ(back.daPoints.nMembers, 704);
+  H_MEMORY_vFree(back.daPoints.pData);
+  WirePath over("OVER", Line(353));
+  g_sent.clear();
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_STORE_TREKLA, T_GLIDRA_bGmsgStoreTrekla, &over.p, Ip("10.1.2.3")));
+  EXPECT_EQ(g_sent[0].words[0], (U32)GL_STATUS_FAIL);
+  // A point that is no position refuses the path.
+  WirePath bad("BAD", {{50.0, -1.0}, {89.9, -1.0}});
+  g_sent.clear();
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_STORE_TREKLA, T_GLIDRA_bGmsgStoreTrekla, &bad.p, Ip("10.1.2.3")));
+  EXPECT_EQ(g_sent[0].words[0], (U32)GL_STATUS_FAIL);
+  EXPECT_EQ(StoredPaths(), 1);
+  // With navigation through the motor off a store is answered and ignored.
+  H_DATABASE_bUpdateValueBoolean(FCID("SINE"), FALSE, P_TESTMODE);
+  Pump();
+  glidra_link::s_bNavEnabled = FALSE;
+  WirePath b("PATH B", Line(3, 51.0));
+  g_sent.clear();
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_STORE_TREKLA, T_GLIDRA_bGmsgStoreTrekla, &b.p, Ip("10.1.2.3")));
+  EXPECT_EQ(g_sent[0].words[0], (U32)GL_STATUS_SUCCESS);
+  EXPECT_EQ(StoredPaths(), 1);
+}
+
+TEST_F(GlidraDispatch, ThePointsHashIsCrc32Mpeg2OfTheWireWordsWrittenBigEndian) {
+  EXPECT_EQ(Mpeg2({'1', '2', '3', '4', '5', '6', '7', '8', '9'}), 0x0376E6E7u);
+  WirePath a("HASH", {{50.0, -1.0}, {50.001, -1.002}, {-33.5, 151.25}});
+  static TREKLA t;
+  ASSERT_TRUE(T_GLIDRA_bGmsgToTrekla(&a.p, &t));
+  std::vector<U8> bytes;
+  for (S32 w : a.words)
+    for (int k = 3; k >= 0; k--) bytes.push_back(static_cast<U8>(static_cast<U32>(w) >> (8 * k)));
+  EXPECT_EQ(bytes.size(), 2 * 3 * 4u);
+  EXPECT_EQ(t.tHeader.u32PointsHash, Mpeg2(bytes));
+  // An odd word count drops the last word before the hash.
+  a.p.daPoints.nMembers = 5;
+  ASSERT_TRUE(T_GLIDRA_bGmsgToTrekla(&a.p, &t));
+  EXPECT_EQ(t.tHeader.nCount, 2u);
+  bytes.resize(16);
+  EXPECT_EQ(t.tHeader.u32PointsHash, Mpeg2(bytes));
+  EXPECT_EQ(t.tHeader.u64UID, 0u);
+}
+
+TEST_F(GlidraDispatch, AQueryListsPathsWithinRangeAndAFollowedKnownPathIsNotStoredAgain) {
+  Connect(true);
+  WirePath on("ON", {{50.0, -1.0}, {50.01, -1.0}}, 0x1122334455667788ull);
+  WirePath off("OFF", {{50.0, -0.99}, {50.01, -0.99}});
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_STORE_TREKLA, T_GLIDRA_bGmsgStoreTrekla, &on.p, Ip("10.1.2.3")));
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_STORE_TREKLA, T_GLIDRA_bGmsgStoreTrekla, &off.p, Ip("10.1.2.3")));
+  ASSERT_EQ(StoredPaths(), 2);
+  auto query = [&](U16 range) {
+    GMSG_GLIDRA_QUERY q{range, 0, 3, (S32)(-1.0 * 6000000.0), (S32)(50.0 * 6000000.0)};
+    g_sent.clear();
+    EXPECT_TRUE(Deliver(GMSG_ID_GLIDRA_QUERY_TREKLAS, T_GLIDRA_bGmsgQueryTreklas, &q, Ip("10.1.2.3")));
+    EXPECT_EQ(g_sent.size(), 1u);
+    EXPECT_EQ(g_sent[0].id, (U32)GMSG_ID_GLDA_U_TREKLA_LIST);
+    return g_sent[0].points;
+  };
+  EXPECT_EQ(query(0), (std::vector<S32>{0})) << "range 0: only the path through the centre";
+  EXPECT_EQ(query(2000), (std::vector<S32>{1, 0})) << "name order";
+  // The motor follows the stored path, known by its identifier under other
+  // points: nothing new is stored, the answer is success.
+  WirePath follow("ON", {{50.0, -1.0}, {50.02, -1.0}}, 0x1122334455667788ull);
+  follow.p.u32commFlags = 1;
+  g_sent.clear();
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_FOLLOW_TREKLA, T_GLIDRA_bGmsgFollowTrekla, &follow.p, Ip("10.1.2.3")));
+  ASSERT_EQ(g_sent.size(), 1u);
+  EXPECT_EQ(g_sent[0].id, (U32)GMSG_ID_GLDA_U_FOLLOW_TREKLA_ACK);
+  EXPECT_EQ(g_sent[0].words[0], (U32)GL_STATUS_SUCCESS);
+  EXPECT_EQ(StoredPaths(), 2);
+  char active[13] = {};
+  T_GLIDRA_vGetActiveStr(active);
+  EXPECT_STREQ(active, "ON");
+  // A path the unit does not know is stored as it is followed.
+  WirePath fresh("NEW", {{50.1, -1.0}, {50.11, -1.0}}, 42);
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_FOLLOW_TREKLA, T_GLIDRA_bGmsgFollowTrekla, &fresh.p, Ip("10.1.2.3")));
+  EXPECT_EQ(StoredPaths(), 3);
+  // Deleted by its identifier.
+  g_sent.clear();
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_DELETE_TREKLA, T_GLIDRA_bGmsgDeleteTrekla, &follow.p, Ip("10.1.2.3")));
+  EXPECT_EQ(g_sent[0].id, (U32)GMSG_ID_GLIDRA_DELETE_TREKLA_ACK);
+  EXPECT_EQ(g_sent[0].words[3], 4u) << "the delete's answer carries the points";
+  EXPECT_EQ(StoredPaths(), 2);
+  // A single path by its index (token bits 16-31); an empty slot is type 255.
+  U32 body = 7;
+  g_sent.clear();
+  ASSERT_TRUE(Deliver(GMSG_ID_GLIDRA_GET_TREKLA_DATA, T_GLIDRA_bGmsgGetTreklaData, &body, Ip("10.1.2.3"), 1ull << 16));
+  EXPECT_EQ(g_sent[0].words[0], 7u);
+  EXPECT_EQ(g_sent[0].points.size(), 4u);
+  g_sent.clear();
+  ASSERT_TRUE(Deliver(GMSG_ID_GLIDRA_GET_TREKLA_DATA, T_GLIDRA_bGmsgGetTreklaData, &body, Ip("10.1.2.3"), 30ull << 16));
+  EXPECT_EQ(g_sent[0].words[0], 0u);
+  EXPECT_TRUE(g_sent[0].points.empty());
+}
+
+TEST_F(GlidraDispatch, CommandsToTheMotorTakeTheirRecords) {
+  Connect(true);
+  // Cancel: 18 while holding, else 12.
+  glidra_link::s_bPinholdActive = TRUE;
+  T_GLIDRA_vCancelNavigation();
+  glidra_link::s_bPinholdActive = FALSE;
+  T_GLIDRA_vCancelNavigation();
+  EXPECT_EQ(Commands(), (std::vector<U32>{18, 0, 0, 12, 0, 0}));
+  // The autopilot: 20 without a cursor, 21 with the cursor's bearing, the cursor then off.
+  g_sent.clear();
+  H_DATABASE_bUpdateEverythingBoolean(FCID("ICAC"), FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  T_GLIDRA_vStartAutoPilot();
+  H_DATABASE_bUpdateEverythingBoolean(FCID("ICAC"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  H_DATABASE_bUpdateEverythingFloat(FCID("ICBH"), 123.7f, P_TESTMODE, D_HEADING, nullptr, DB_TIMEOUT_NEVER);
+  T_GLIDRA_vStartAutoPilot();
+  EXPECT_EQ(Commands(), (std::vector<U32>{20, 0, 0, 21, 123, 0}));
+  BOOLEAN bCursor = TRUE;
+  H_DATABASE_bFetchBoolean(FCID("ICAC"), &bCursor, nullptr, nullptr);
+  EXPECT_FALSE(bCursor);
+  // Routes: none of 0 points; the start point goes as its index + 1, 0 as 0.
+  const U16 a = Waypoint("RA", 1000, 2000), b = Waypoint("RB", 1500, 2600), c = Waypoint("RC", 1800, 2900),
+            d = Waypoint("RD", 2000, 3100);
+  ROUTE r{};
+  g_sent.clear();
+  T_GLIDRA_vRunRoute(&r, 0, 0);
+  EXPECT_TRUE(g_sent.empty());
+  r.nCount = 4;
+  r.anWaypoint[0] = a, r.anWaypoint[1] = b, r.anWaypoint[2] = c, r.anWaypoint[3] = d;
+  T_GLIDRA_vRunRoute(&r, 0, 0);
+  T_GLIDRA_vRunRoute(&r, 3, 1);
+  ASSERT_EQ(g_sent.size(), 2u);
+  EXPECT_EQ(g_sent[0].id, (U32)GMSG_ID_GLDA_U_FOLLOW_ROUTE);
+  EXPECT_EQ(g_sent[0].words, (std::vector<U32>{0, 4, 0, 4}));
+  EXPECT_EQ(g_sent[1].words, (std::vector<U32>{1, 4, 4, 4}));
+  // A contour point in millionths of a degree goes in sixths of that.
+  auto* contour = static_cast<TREKLA*>(H_MEMORY_pvMallocNoWait(sizeof(TREKLA)));
+  memset(static_cast<void*>(contour), 0, sizeof *contour);
+  contour->tHeader.nCount = 1;
+  contour->aTrackPoints[0] = POINT{1, -2};
+  g_sent.clear();
+  T_GLIDRA_vUpdateFollowContour(contour, 0x40);
+  H_MEMORY_vFree(contour);
+  ASSERT_EQ(g_sent.size(), 1u);
+  EXPECT_EQ(g_sent[0].id, (U32)GMSG_ID_GLDA_U_FOLLOW_TREKLA);
+  EXPECT_EQ(g_sent[0].words[0], 0x40u);
+  EXPECT_EQ(g_sent[0].points, (std::vector<S32>{6, -12}));
+}
+
+namespace {
+
+GMSG_GLDA_U_ROUTE WireRoute(std::vector<GMSG_GLDA_U_WAYPOINT>& pts, U32 flags) {
+  GMSG_GLDA_U_ROUTE r{};
+  U_UNICODE_vFromVD(r.uName, "MOTOR ROUTE", GLIDRA_ROUTE_NAME_UNITS, 0);
+  r.u32commFlags = flags;
+  r.u32Count = static_cast<U32>(pts.size());
+  r.u32TargetPt = 1;
+  r.daWaypts.nMembers = static_cast<int>(pts.size());
+  r.daWaypts.pData = pts.data();
+  return r;
+}
+
+int Routes() {
+  L_MUTEX_Hold hold(RES_NAV_DATA);
+  int n = 0;
+  for (int i = 0; i < MAX_ROUTES; i++) n += T_NAV_pGetRoute(i)->nCount != 0;
+  return n;
+}
+
+int Waypoints() {
+  L_MUTEX_Hold hold(RES_NAV_DATA);
+  int n = 0;
+  S32 id = -1;
+  WAYPOINT* w = nullptr;
+  while (T_NAV_bScanWaypoints(&id, &w, FALSE)) n += w->u8Status != WPT_STATUS_FREE;
+  return n;
+}
+
+}  // namespace
+
+TEST_F(GlidraDispatch, TheMotorsRoutesAreMirroredReusedAndChangedPointByPoint) {
+  Connect(true);
+  std::vector<GMSG_GLDA_U_WAYPOINT> pts = {WirePoint("R1", 50.0, -1.0, 1), WirePoint("R2", 50.01, -1.0, 1),
+                                           WirePoint("R3", 50.02, -1.0, 1)};
+  for (const auto& p : pts) {
+    GMSG_GLDA_U_WAYPOINT copy = p;
+    ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_STORE_WAYPOINT, T_GLIDRA_bGmsgStoreWaypoint, &copy, Ip("10.1.2.3")));
+  }
+  GMSG_GLDA_U_ROUTE r = WireRoute(pts, 0);
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_FOLLOW_ROUTE, T_GLIDRA_bGmsgFollowRoute, &r, Ip("10.1.2.3")));
+  ASSERT_EQ(Routes(), 1);
+  const U16 slot = glidra_link::s_u16ActiveRouteNdx;
+  // All points known: the second start reuses the saved route.
+  glidra_link::s_bRouteActive = FALSE;
+  g_sent.clear();
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_FOLLOW_ROUTE, T_GLIDRA_bGmsgFollowRoute, &r, Ip("10.1.2.3")));
+  EXPECT_EQ(g_sent.back().id, (U32)GMSG_ID_GLIDRA_FOLLOW_ROUTE_ACK);
+  EXPECT_EQ(g_sent.back().words, (std::vector<U32>{GL_STATUS_SUCCESS}));
+  EXPECT_EQ(Routes(), 1);
+  EXPECT_EQ(glidra_link::s_u16ActiveRouteNdx, slot);
+  // 0x4000 during a route: success, nothing done.
+  glidra_link::s_bRouteActive = TRUE;
+  std::vector<GMSG_GLDA_U_WAYPOINT> other = {WirePoint("X1", 51.0, -1.0, 1)};
+  GMSG_GLDA_U_ROUTE cont = WireRoute(other, 0x4000);
+  const int wpts = Waypoints();
+  g_sent.clear();
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_FOLLOW_ROUTE, T_GLIDRA_bGmsgFollowRoute, &cont, Ip("10.1.2.3")));
+  EXPECT_EQ(g_sent.back().words, (std::vector<U32>{GL_STATUS_SUCCESS}));
+  EXPECT_EQ(Waypoints(), wpts);
+  EXPECT_EQ(glidra_link::s_u16ActiveRouteNdx, slot);
+  // The stored route changed on the motor: one point more stores exactly it,
+  // two more both, one fewer deletes exactly the one left out.
+  auto update = [&](std::vector<GMSG_GLDA_U_WAYPOINT> v) {
+    GMSG_GLDA_U_ROUTE u = WireRoute(v, 0);
+    g_sent.clear();
+    EXPECT_TRUE(Deliver(GMSG_ID_GLDA_U_UPDATE_ROUTE, T_GLIDRA_bGmsgUpdateRoute, &u, Ip("10.1.2.3")));
+    EXPECT_EQ(g_sent.back().id, (U32)GMSG_ID_GLIDRA_UPDATE_ROUTE_ACK);
+    L_MUTEX_Hold hold(RES_NAV_DATA);
+    const ROUTE* stored = T_NAV_pGetRoute(slot);
+    return std::vector<U16>(stored->anWaypoint, stored->anWaypoint + stored->nCount);
+  };
+  std::vector<U16> before = update(pts);
+  ASSERT_EQ(before.size(), 3u);
+  std::vector<GMSG_GLDA_U_WAYPOINT> longer = pts;
+  longer.insert(longer.begin() + 1, WirePoint("NEW1", 50.005, -1.0, 1));
+  std::vector<U16> after = update(longer);
+  ASSERT_EQ(after.size(), 4u);
+  EXPECT_EQ(Waypoints(), wpts + 1);
+  EXPECT_EQ(after[0], before[0]);
+  EXPECT_EQ(after[2], before[1]);
+  for (U16 id : after) EXPECT_NE(id, 0xFFFF);
+  std::vector<GMSG_GLDA_U_WAYPOINT> longest = longer;
+  longest.push_back(WirePoint("NEW2", 50.03, -1.0, 1));
+  longest.push_back(WirePoint("NEW3", 50.04, -1.0, 1));
+  after = update(longest);
+  ASSERT_EQ(after.size(), 6u);
+  EXPECT_EQ(Waypoints(), wpts + 3);
+  for (U16 id : after) EXPECT_NE(id, 0xFFFF) << "a new point entered the route without an id";
+  const U16 dropped = after[1];
+  std::vector<GMSG_GLDA_U_WAYPOINT> shorter = longest;
+  shorter.erase(shorter.begin() + 1);
+  after = update(shorter);
+  ASSERT_EQ(after.size(), 5u);
+  EXPECT_EQ(Waypoints(), wpts + 2);
+  EXPECT_EQ(T_NAV_pGetWaypoint(dropped)->u8Status, WPT_STATUS_FREE);
+  // More points than a stored route takes: refused.
+  std::vector<GMSG_GLDA_U_WAYPOINT> many;
+  for (int i = 0; i < 51; i++) many.push_back(WirePoint("M", 52.0 + i * 0.001, -1.0, 1));
+  GMSG_GLDA_U_ROUTE big = WireRoute(many, 0);
+  g_sent.clear();
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_UPDATE_ROUTE, T_GLIDRA_bGmsgUpdateRoute, &big, Ip("10.1.2.3")));
+  EXPECT_EQ(g_sent.back().words, (std::vector<U32>{GL_STATUS_FAIL}));
+}
+
+TEST_F(GlidraDispatch, AUnifiedPointNamedPointOnAPointNamedPointBecomesANewDefaultNamedWaypoint) {
+  Connect(true);
+  GMSG_GLDA_U_WAYPOINT p = WirePoint("Point", 50.3, -1.3, 1);
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_STORE_WAYPOINT, T_GLIDRA_bGmsgStoreWaypoint, &p, Ip("10.1.2.3")));
+  const U16 named = glidra_link::s_u16LastSavedWaypt;
+  std::vector<GMSG_GLDA_U_WAYPOINT> pts = {p};
+  GMSG_GLDA_U_ROUTE r = WireRoute(pts, 0x20000);
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_FOLLOW_ROUTE, T_GLIDRA_bGmsgFollowRoute, &r, Ip("10.1.2.3")));
+  L_MUTEX_Hold hold(RES_NAV_DATA);
+  const ROUTE* route = T_NAV_pGetRoute(glidra_link::s_u16ActiveRouteNdx);
+  ASSERT_NE(route, nullptr);
+  ASSERT_EQ(route->nCount, 1u);
+  EXPECT_NE(route->anWaypoint[0], named);
+  const WAYPOINT* w = T_NAV_pGetWaypoint(route->anWaypoint[0]);
+  EXPECT_STRNE(w->sName, "Point");
+  EXPECT_NE(w->sName[0], '\0') << "the store gives it its default name";
+  EXPECT_EQ(w->u8Status, WPT_STATUS_SAVED);
+}
+
+TEST_F(GlidraDispatch, AHoldOnATemporaryWaypointMakesItAHoldPointAndRemembersWhatItWas) {
+  Connect(true);
+  GMSG_GLDA_U_WAYPOINT t = WirePoint("Temp", 50.6, -1.2, 0, 9);
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_UPLOAD_WAYPT, T_GLIDRA_bGmsgUploadWaypoint, &t, Ip("10.1.2.3")));
+  const U16 id = glidra_link::s_u16LastSavedWaypt;
+  ASSERT_EQ(T_NAV_pGetWaypoint(id)->u8Status, WPT_STATUS_TEMPORARY);
+  g_sent.clear();
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_START_PINHOLD, T_GLIDRA_bGmsgStartPinhold, &t, Ip("10.1.2.3")));
+  ASSERT_EQ(g_sent.size(), 1u);
+  EXPECT_EQ(g_sent[0].id, (U32)GMSG_ID_GLIDRA_START_PN_ACK);
+  EXPECT_EQ(g_sent[0].words[0], (U32)GL_STATUS_SUCCESS);
+  EXPECT_EQ(T_NAV_pGetWaypoint(id)->u8Status, WPT_STATUS_SAVED);
+  EXPECT_EQ(T_NAV_pGetWaypoint(id)->u8Icon, 71);
+  EXPECT_EQ(glidra_link::s_PinholdStatusRestore, (U32)WPT_STATUS_TEMPORARY);
+  EXPECT_EQ(glidra_link::s_PinholdIconRestore, 10);
+  EXPECT_EQ(glidra_link::s_u16TempWaypt, id);
+  EXPECT_TRUE(glidra_link::s_bPinholdActive);
+  U32 glpn = 0;
+  H_DATABASE_bFetchU32(FCID("GLPN"), &glpn, nullptr, nullptr);
+  EXPECT_EQ(glpn, id);
 }
