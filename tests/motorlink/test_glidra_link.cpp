@@ -300,6 +300,36 @@ TEST_F(GlcryptBody, ACommandBodyDeciphersWithOpensslToItsLayout) {
   EXPECT_EQ(plain, Hex(stepped, 16) + "1000" + "01000000" + "38000000" + "44332211" + "09000000" + Hex(iv + 2, 14));
 }
 
+TEST_F(GlcryptBody, AFollowBodyDeciphersWithOpensslToThePathItCarries) {
+  if (!HaveOpenssl()) GTEST_SKIP() << "no openssl";
+  Exchange(11);
+  std::vector<S32> words = {-6000000, 300000000, -6000600, 300006000, -5999400, 300012000};
+  GMSG_GLDA_U_TREKLA path{};
+  path.u32commFlags = 1;
+  U_UNICODE_vFromVD(path.uName, "TK0007", GLIDRA_NAME_UNITS, 0);
+  path.u32UID_L = 0x55667788;
+  path.u32UID_H = 0x11223344;
+  path.u32TotalLength = 1234;
+  path.daPoints.nMembers = static_cast<int>(words.size());
+  path.daPoints.pData = words.data();
+  const std::vector<U8> plainRecord = Body(&uDT_GLDA_U_TREKLA, &path);
+  ASSERT_GE(plainRecord.size(), 4 + 76 + 4 + 24u);
+  const std::vector<U8> body = Body(&DT_GLDA_U_TREKLA, &path);
+  ASSERT_EQ(body.size(), (plainRecord.size() + 33) & ~size_t{15});
+  const std::string plain = Openssl("-d -aes-128-cbc -nopad -iv 00000000000000000000000000000000 -K " +
+                                        Hex(m_request.au8Key, 16),
+                                    body);
+  // After the vector block: the length, then the record as the plain
+  // serialiser writes it, the coordinate words last.
+  const U16 m = static_cast<U16>(plainRecord.size());
+  const U8 len[2] = {static_cast<U8>(m), static_cast<U8>(m >> 8)};
+  EXPECT_EQ(plain.substr(32, 4), Hex(len, 2));
+  EXPECT_EQ(plain.substr(36, 2 * plainRecord.size()), Hex(plainRecord.data(), plainRecord.size()));
+  std::vector<U8> wire(words.size() * 4);
+  memcpy(wire.data(), words.data(), wire.size());
+  EXPECT_NE(plain.find(Hex(wire.data(), wire.size())), std::string::npos) << plain;
+}
+
 TEST_F(GlcryptBody, KeySettingsComeFromTheConfigurationAndAnOpenKeyFileIsRefused) {
   const std::string base = pelvar_test_base();
   const std::string key = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
