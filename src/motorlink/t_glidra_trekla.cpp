@@ -38,7 +38,7 @@ constexpr U8 NO_SUCH_PATH = 255;
 constexpr U32 FOLLOW_TO_START = 0x1;
 constexpr U32 FOLLOW_CONTINUES = 0x4000;
 constexpr U32 FOLLOW_RECORDING = 0x1000;
-constexpr U32 STATUS_RECORDING = 6;
+constexpr U32 STATUS_RECORDING_TREKLA = 21;
 constexpr U32 STATUS_TREKLA_TO_START = 7;
 constexpr U32 STATUS_TREKLA_TO_END = 8;
 
@@ -265,7 +265,7 @@ BOOLEAN T_GLIDRA_bGmsgRecordTrekla(MBOX Mbox, GMSG_INFO* pMsgInfo, void*, void*)
     } else {
       log_me("T_GLIDRA_bGmsgRecordTrekla: the recording's start (%d, %d) is no position", p->s32Lat, p->s32Lon);
     }
-    T_GLIDRA_vStatusChange(STATUS_RECORDING, 1);
+    T_GLIDRA_vStatusChange(STATUS_RECORDING_TREKLA, 1);
   }
   U32 u32Ack = 1;
   T_GLIDRA_vGmsgReply(Mbox, pMsgInfo, GMSG_ID_GLIDRA_ACK, &DT_UNSIGNED32, &u32Ack);
@@ -293,7 +293,7 @@ BOOLEAN T_GLIDRA_bGmsgFollowTrekla(MBOX Mbox, GMSG_INFO* pMsgInfo, void*, void*)
   if ((flags & FOLLOW_CONTINUES) != 0 && (flags & FOLLOW_RECORDING) != 0) {
     // The motor goes on recording: navigation takes the path so far.
     U_NAV_GLIDRA_vTrkqRecordingSync(t);
-    T_GLIDRA_vStatusChange(STATUS_RECORDING, 1);
+    T_GLIDRA_vStatusChange(STATUS_RECORDING_TREKLA, 1);
   } else {
     if (T_NAV_u16FindTreklaByUid(t->tHeader.u64UID) == 0xFFFF && T_NAV_u16FindTreklaTrackPoints(t) == 0xFFFF) {
       TREKLA copy = *t;  // the store changes style, colour and group of what it takes

@@ -41,6 +41,7 @@ constexpr double FTC_PICK_SPACING = 8.0;
 void T_NAV_vGoToCursorTrekla(U32 u32Path) {
   // The GOTO key over a Trekla path: along it to its start or its end, or
   // straight to the cursor.
+  log_me("navigation: GOTO on Trekla path %u", (unsigned)u32Path);
   T_NAV_vUpdateCursorTrekla(u32Path);
   L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
   char acName[13] = {};

@@ -367,3 +367,132 @@ TEST(GlidraLinkApp, TheMotorIsCommandedKeptInStepAndAnswered) {
   std::error_code ec;
   std::filesystem::remove_all(base, ec);
 }
+
+namespace {
+
+// Pixels of the chart's kit colour k in the chart pane (right of the sonar
+// pane, between the bars).
+int ChartKitPixels(AppProcess& app, int k) {
+  Picture p;
+  if (!ShownPicture(app, &p)) return -1;
+  const Rgb c = AppChartKit(k);
+  int n = 0;
+  for (unsigned row = 40; row + 110 < p.height; row++)
+    for (unsigned x = 0; x < p.width; x++) n += p.At(x, row) == c;
+  return n;
+}
+
+constexpr int kGlGotoKey = 18;
+
+}  // namespace
+
+TEST(GlidraLinkApp, TheMotorsNavigationIsSentAndMirrored) {
+  const std::string net = "10.238." + std::to_string(getpid() % 250);
+  BridgedUnits lan(2, "gn", net);
+  if (!lan.ok) GTEST_SKIP() << "network namespaces need root and ip netns";
+  const std::string simIp = lan.Address(2);
+  const std::string base = pelvar_test_base();
+  setenv("PELVAR_NETIF", lan.interfaces[0].c_str(), 1);
+  setenv("PELVAR_SEED", "GLNE=1,GLMT=3,GLMS=3", 1);
+  AppProcess app(base, "fake_transducer nodisclaimer", lan.names[0]);
+  unsetenv("PELVAR_SEED");
+  unsetenv("PELVAR_NETIF");
+  ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
+  ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
+  ASSERT_TRUE(Logged(app, "endpoint open", 60000)) << app.Output();
+
+  // The controller stores a waypoint and a path (a grid round the simulated
+  // boat's start) in the unit, answers a go-to as the motor does and starts
+  // a route of its own two minutes after it authenticated.
+  const std::string simLog = base + "/glidrasim.txt";
+  ASSERT_TRUE(Shell("ip netns exec " + lan.names[1] + " env PELVAR_NETIF=" + lan.interfaces[1] + " " PELVAR_GLIDRASIM
+                    " --seconds 400 --store-waypoint 50.684,-1.048,GLWPT --store-path 50.681,-1.053,TK0099"
+                    " --route '50.690,-1.040;50.695,-1.030;50.700,-1.040' --route-after 120 > " +
+                    simLog + " 2>&1 & echo $! > " + simLog + ".pid"));
+  // The controller's own process ends with the test, however it ends.
+  struct SimEnd {
+    std::string pidFile;
+    ~SimEnd() { Shell("kill $(cat " + pidFile + ") >/dev/null 2>&1; true"); }
+  } simEnd{simLog + ".pid"};
+  auto simSaid = [&](const std::string& text) { return pelvar_test_read(simLog).find(text) != std::string::npos; };
+  ASSERT_TRUE(WaitFor([&] { return simSaid("glidrasim: authenticated"); }, 60000)) << pelvar_test_read(simLog);
+  ASSERT_TRUE(Logged(app, "controller " + simIp + " connected", 30000)) << app.Output();
+  ASSERT_TRUE(WaitFor([&] { return simSaid("glidrasim: store ack status 1"); }, 20000)) << pelvar_test_read(simLog);
+  ASSERT_TRUE(WaitFor([&] { return simSaid("glidrasim: path store ack status 1"); }, 20000))
+      << pelvar_test_read(simLog);
+
+  // "Go To" on the waypoint in the manager: the motor is sent there (0x8000
+  // set); as it reports the go-to back the chart shows the leg.
+  const int legBefore = ChartKitPixels(app, 10);
+  ASSERT_TRUE(AppNavTabs(app)) << app.Output();
+  ASSERT_TRUE(AppOpenNavManager(app)) << app.Output();
+  ASSERT_TRUE(WaitFor([&] { return AppManagerListShows(app, "GLWPT"); }, 15000));
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  ASSERT_TRUE(WaitFor([&] { return AppShowsInFont(app, "Cursor To", std_11x14_font_def_ptr); }, 15000))
+      << app.Output();
+  ASSERT_TRUE(app.Tap(APP_KEY_DOWN));
+  AppSleep(500);
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  EXPECT_TRUE(WaitFor([&] { return simSaid("glidrasim: go to GLWPT, flags 8000 (1C004F)"); }, 20000))
+      << pelvar_test_read(simLog) << app.Output();
+  int leg = 0;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        leg = ChartKitPixels(app, 10);
+        return leg >= legBefore + 20;
+      },
+      30000))
+      << "leg pixels " << leg << " (before " << legBefore << ")\n"
+      << app.Output();
+  KeepPng(app, "glidra_goto_leg.png");
+
+  // The full chart, the cursor out over the path: GOTO offers "Navigate
+  // Trekla"; "Navigate to Start" sends the path to the motor to follow.
+  ASSERT_TRUE(AppViewTo(app, 28, 24)) << app.Output();
+  // South-west of the boat, away from the waypoint north-east of it (which
+  // the cursor would take first) and still over the path's grid.
+  for (int key : {APP_KEY_LEFT, APP_KEY_DOWN}) {
+    ASSERT_TRUE(app.Key(key, 1));
+    AppSleep(900);
+    ASSERT_TRUE(app.Key(key, 0));
+    AppSleep(600);
+  }
+  KeepPng(app, "glidra_cursor_on_path.png");
+  const size_t beforeGoto = app.Output().size();
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        // One press: a second one would take the menu's own GOTO (to the cursor).
+        return app.Tap(kGlGotoKey) &&
+               WaitFor([&] { return app.Output().find("navigation: GOTO on Trekla path 0", beforeGoto) !=
+                                    std::string::npos; }, 8000);
+      },
+      40000))
+      << app.Output().substr(beforeGoto);
+  // The menu under the path's name: "Navigate to Start", "Navigate to End", "GoTo Position".
+  EXPECT_TRUE(WaitFor([&] { return AppOnScreen(app, "Navigate to Start") && AppOnScreen(app, "GoTo Position"); },
+                      20000));
+  KeepPng(app, "glidra_navigate_trekla.png");
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  EXPECT_TRUE(WaitFor([&] { return simSaid("glidrasim: path TK0099 to follow, flags 1, 578 words (1C0056)"); }, 20000))
+      << pelvar_test_read(simLog) << app.Output().substr(beforeGoto);
+
+  // The motor's own route: stored and travelled by the unit too.
+  const int routeBefore = ChartKitPixels(app, 10);
+  EXPECT_TRUE(WaitFor([&] { return simSaid("glidrasim: route start ack status 1"); }, 200000))
+      << pelvar_test_read(simLog);
+  int route = 0;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        route = ChartKitPixels(app, 10);
+        return route >= routeBefore + 20;
+      },
+      30000))
+      << "route pixels " << route << " (before " << routeBefore << ")\n"
+      << app.Output();
+  KeepPng(app, "glidra_motor_route.png");
+
+  EXPECT_EQ(app.Stop(), 2) << app.Output();
+  EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
+}
