@@ -166,6 +166,10 @@ void T_GLIDRA_vResumeNavigation(void);
 void T_GLIDRA_vReverseNavigation(void);
 void T_GLIDRA_vCancelNavigation(void);
 void T_GLIDRA_vPinholdHere(void);
+// "Record Trekla" and "Stop Recording Trekla": the recording started or
+// stopped on the link's task, then the good key click.
+void T_GLIDRA_vStartRecord(void);
+void T_GLIDRA_vStopRecord(void);
 // TRUE while a Trekla path is recorded (by the motor or the unit).
 BOOLEAN T_GLIDRA_bIsTreklaRecordActive(void);
 // Set by the link as a recording starts and ends.

@@ -123,7 +123,26 @@ void T_GLIDRA_vCancelNavigationPause(void);
 void T_GLIDRA_vGlidraConfigSync(void);
 void T_GLIDRA_vSetConfigItem(FOURCHARID tFcid, U32 u32NewValu);
 BOOLEAN T_GLIDRA_bRegisterConfigDB(FOURCHARID tItem, BOOLEAN bRegItem);
+// The link's menus. The set that follows the permission and a motor met
+// before (sub-menu settings, hold, back-track and autopilot items, the
+// recording item; the items of a running navigation taken away).
 void T_GLIDRA_vSetupDynamicMenuItems(void);
+typedef enum : S32 {
+  GL_MENU_CANCEL_NAV,  // "Cancel Glidra Navigation" (every view, confirmed)
+  GL_MENU_RESUME_NAV,
+  GL_MENU_REVERSE_NAV,
+  GL_MENU_PINHOLD_AT_VESSEL,
+  GL_MENU_SAVE_PINHOLD,
+  GL_MENU_BACKTRACK,
+  GL_MENU_STOP_RECORD_XPRESS,  // the express "Stop Recording Trekla" (every view)
+  GL_MENU_CONTOUR,             // the contour following's items
+} GLIDRA_MENU_ITEM;
+// An express item added or taken away (nothing when it already is so).
+void T_GLIDRA_vMenuItem(GLIDRA_MENU_ITEM eItem, BOOLEAN bAdd);
+void T_GLIDRA_vRegister_AutoPilot_Xpress(BOOLEAN bRemove, BOOLEAN bActive);
+void T_GLIDRA_vRegister_FTContour_Xpress(BOOLEAN bRemove, BOOLEAN bActive);
+// The main-menu recording item: both away, "Record Trekla", or "Stop Recording Trekla".
+void T_GLIDRA_vRegister_Record_Menu(BOOLEAN bRemove, BOOLEAN bStartNotStop);
 // The shared settings (17 ids) and the synced ones (the first 8 of them in
 // another order), as the controller and the unit exchange them.
 BOOLEAN T_GLIDRA_bIsSharedSetting(FOURCHARID tItem);
@@ -153,6 +172,10 @@ void T_GLIDRA_vRecord(BOOLEAN bStart);
 void T_GLIDRA_vRecordConfirmation(RECORD_CONFIRM_OPTIONS ePostConfirm, BOOLEAN bStopRecord);
 void T_GLIDRA_vSaveRecording(void);
 void T_GLIDRA_vDiscardRecording(void);
+// Opens "Save Current Trekla?" (an open one is taken away first: never two).
+void T_GLIDRA_vAskToSaveRecording(void);
+// The question is open (a display recording then takes no more points).
+BOOLEAN T_GLIDRA_bSaveAsked(void);
 
 // Commands to the motor.
 void T_GLIDRA_vEraseGlidraData(void);

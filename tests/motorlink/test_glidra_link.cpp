@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,9 @@
 #include "nav/nv_mercator.h"
 #include "nav/t_nav_alarm.h"
 #include "nav/t_nav_conf.h"
+#include "nav/t_nav_glidra.h"
+#include "nav/t_nav_glidra_ftc.h"
+#include "motorlink/u_nav_glidra.h"
 #include "nav/t_nav_route.h"
 #include "navdata/t_nav_lookup.h"
 #include "navdata/t_nav_route.h"
@@ -591,19 +596,28 @@ TEST_F(GlidraTask, AResetForgetsAControllerSeenBeforeOnlyWhileNoneIsConnected) {
   T_GLIDRA_vInit();
   Removed();
   Register(Ip("10.1.2.3"));
+  Removed();  // the express items the connection changed
+  // The "Glidra" sub-menu's own items and the sub-menu (the express items
+  // follow the permission on their own).
+  auto glidraRemoved = [&] {
+    std::vector<std::string> v;
+    for (const std::string& r : Removed())
+      if (r == "Glidra" || r == "Glidra Navigation from Glidra" || r == "Auto upload Data from Glidra") v.push_back(r);
+    return v;
+  };
   MESSAGE_NEW_DATA reset{};
   reset.Header.Cmd = CMD_ID_RESET_POS;
   T_GLIDRA_vHandleMessage(&reset.Header);
   EXPECT_EQ(pelvar_test_s32("SIUF", -1), 1) << "forgotten while connected";
-  EXPECT_TRUE(Removed().empty());
+  EXPECT_TRUE(glidraRemoved().empty());
   for (int i = 0; i < 20; i++) T_GLIDRA_vHandleTimer();
   ASSERT_FALSE(T_GLIDRA_bUnitFound());
-  EXPECT_EQ(Removed(), (std::vector<std::string>{"Auto upload Data from Glidra"}));
+  EXPECT_EQ(glidraRemoved(), (std::vector<std::string>{"Auto upload Data from Glidra"}));
   T_GLIDRA_vHandleMessage(&reset.Header);
   EXPECT_EQ(pelvar_test_s32("SIUF", -1), 0);
-  EXPECT_EQ(Removed(), (std::vector<std::string>{"Glidra Navigation from Glidra", "Glidra"}));
+  EXPECT_EQ(glidraRemoved(), (std::vector<std::string>{"Glidra Navigation from Glidra", "Glidra"}));
   T_GLIDRA_vHandleMessage(&reset.Header);
-  EXPECT_TRUE(Removed().empty()) << "removed twice";
+  EXPECT_TRUE(glidraRemoved().empty()) << "removed twice";
 }
 
 TEST_F(GlidraTask, VersionsOfControllerAndRemote) {
@@ -2000,4 +2014,357 @@ TEST_F(GlidraDispatch, AHoldOnATemporaryWaypointMakesItAHoldPointAndRemembersWha
   U32 glpn = 0;
   H_DATABASE_bFetchU32(FCID("GLPN"), &glpn, nullptr, nullptr);
   EXPECT_EQ(glpn, id);
+}
+
+// ---- Navigation-side hooks and the recording ---------------------------------------------
+
+namespace {
+
+struct NAV_SEEN {
+  S32 cmd, sub;
+  bool bData;
+  TRKQ_NAV_START_MSG start;
+};
+
+// What the link told navigation since the last look (the data freed).
+std::vector<NAV_SEEN> NavMessages() {
+  std::vector<NAV_SEEN> v;
+  while (RTXCMSG* p = L_MBOX_Receive(M_NAV)) {
+    const auto* m = reinterpret_cast<const NAV_GLIDRA_DATA_MSG*>(p);
+    NAV_SEEN s{m->eGlCmd, m->eGlSubCmd, m->pData != nullptr, {}};
+    if (m->eGlCmd == NAV_GLIDRA_TRKQ && m->pData != nullptr &&
+        (m->eGlSubCmd == NAV_GL_TRKQ_NAV_STARTED || m->eGlSubCmd == NAV_GL_TRKQ_NAV_REVERSED ||
+         m->eGlSubCmd == NAV_GL_TRKQ_REC_SYNC)) {
+      s.start = *static_cast<const TRKQ_NAV_START_MSG*>(m->pData);
+      H_MEMORY_vFree(s.start.pTrekla);
+    }
+    H_MEMORY_vFree(m->pData);
+    v.push_back(s);
+    H_MEMORY_vDumpMail(p);
+  }
+  return v;
+}
+
+// Navigation's own handling of what the link told it.
+void RunNav() {
+  while (RTXCMSG* p = L_MBOX_Receive(M_NAV)) {
+    T_NAV_GLIDRA_vExecuteGlidraCmd(reinterpret_cast<const GENERIC_MESSAGE*>(p));
+    H_MEMORY_vDumpMail(p);
+  }
+}
+
+void Boat(double lat, double lon) {
+  POSITION pos{lat, lon};
+  POINT pt{};
+  ASSERT_TRUE(NV_bGood(nv_DegrToMeter(&pos, &pt)));
+  H_DATABASE_bUpdateValueS32(FCID("ILAT"), pt.y, P_NORMAL);
+  H_DATABASE_bUpdateValueS32(FCID("ILON"), pt.x, P_NORMAL);
+}
+
+std::string Active() {
+  char name[13] = {};
+  T_GLIDRA_vGetActiveStr(name);
+  return name;
+}
+
+}  // namespace
+
+TEST_F(GlidraDispatch, ProximityForTheMotorIsUnderAQuarterOfAStatuteMile) {
+  const double lat0 = 50.0, lon0 = -1.0, mPerDegLat = 111229.0;  // near 50 N
+  const U16 here = Waypoint("HERE", 0, 0);
+  EXPECT_FALSE(U_NAV_GLIDRA_bIsWaypointCloseForGlidraNav(here)) << "no boat position";
+  Boat(lat0, lon0);
+  struct Case {
+    double miles;
+    bool bClose;
+  } cases[] = {{0.24, true}, {0.2505, false}, {0.1, true}, {1.0, false}};
+  for (const Case& c : cases) {
+    const double lat = lat0 + c.miles * 1609.344 / mPerDegLat;
+    const U16 id = Waypoint("P", 0, 0);
+    {
+      L_MUTEX_Hold hold(RES_NAV_DATA);
+      POSITION pos{lat, lon0};
+      ASSERT_TRUE(NV_bGood(nv_DegrToMeter(&pos, &T_NAV_pGetWaypoint(id)->pt)));
+    }
+    EXPECT_EQ(U_NAV_GLIDRA_bIsWaypointCloseForGlidraNav(id) != FALSE, c.bClose) << c.miles;
+    double m = 0, az = 0;
+    if (Geod(lat0, lon0, lat, lon0, &m, &az)) EXPECT_EQ(m < 402.336, c.bClose) << c.miles << " mi: " << m << " m";
+    T_NAV_bDeleteWaypoint(id, TRUE);
+  }
+  EXPECT_FALSE(U_NAV_GLIDRA_bIsWaypointCloseForGlidraNav(0xFFFF));
+  // Path following only for GLMD 1 and 2, not for routes or contours.
+  H_DATABASE_bUpdateEverythingBoolean(FCID("GLNO"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  for (S32 mode : {1, 2, 7, 8, 9}) {
+    H_DATABASE_bUpdateEverythingS32(FCID("GLMD"), mode, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+    EXPECT_EQ(U_NAV_GLIDRA_bIsTreklaNavActive() != FALSE, mode <= 2) << mode;
+  }
+}
+
+TEST_F(GlidraDispatch, NotificationsReachNavigationAndAFailedPostLeaksNothing) {
+  NavMessages();
+  U_NAV_GLIDRA_vTrkqNavReversed(TRUE, 5);
+  U_NAV_GLIDRA_vOnFTCEnded();
+  const POINT at{10, 20};
+  U_NAV_GLIDRA_vTrkqRecordPoint(&at);
+  std::vector<NAV_SEEN> seen = NavMessages();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].cmd, NAV_GLIDRA_TRKQ);
+  EXPECT_EQ(seen[0].sub, NAV_GL_TRKQ_NAV_REVERSED);
+  EXPECT_EQ(seen[0].start.pTrekla, nullptr);
+  EXPECT_TRUE(seen[0].start.bToStart);
+  EXPECT_EQ(seen[0].start.nClosestTP, 5);
+  EXPECT_EQ(seen[0].start.eTrkqType, TREKLA_TYPE_NONE);
+  EXPECT_EQ(seen[1].cmd, NAV_GLIDRA_FTC);
+  EXPECT_EQ(seen[1].sub, NAV_GL_FTC_NOTIFY_END);
+  EXPECT_FALSE(seen[1].bData);
+  EXPECT_EQ(seen[2].sub, NAV_GL_TRKQ_REC_ADD_POINT);
+  // A handed-over path when only the message's block can be had: nothing
+  // posted, the message block and the path given back.
+  void* probe = H_MEMORY_pvMallocNoWait(sizeof(NAV_GLIDRA_DATA_MSG));
+  const MAP msgMap = H_MEMORY_mapOfBlock(probe);
+  H_MEMORY_vFree(probe);
+  auto* path = static_cast<TREKLA*>(H_MEMORY_pvMallocNoWait(sizeof(TREKLA)));
+  ASSERT_NE(path, nullptr);
+  const MAP pathMap = H_MEMORY_mapOfBlock(path);
+  std::vector<void*> all = TakeTheHeap();
+  for (size_t i = 0; i < all.size(); i++)
+    if (H_MEMORY_mapOfBlock(all[i]) == msgMap) {
+      H_MEMORY_vFree(all[i]);
+      all.erase(all.begin() + static_cast<long>(i));
+      break;
+    }
+  std::vector<ERC> before = FreeBlocks();
+  U_NAV_GLIDRA_vTrkqNavStarted(path, TRUE, 3, TREKLA_TYPE_REGULAR);
+  std::vector<ERC> after = FreeBlocks();
+  for (void* p : all) H_MEMORY_vFree(p);
+  EXPECT_EQ(L_MBOX_Receive(M_NAV), nullptr);
+  before[pathMap - 1]++;  // the path went back
+  EXPECT_EQ(after, before);
+}
+
+TEST_F(GlidraDispatch, TheDisplayRecordsAndSavesOrDiscardsItsPathOnce) {
+  T_GLIDRA_vInit();  // no controller
+  H_DATABASE_bUpdateEverythingU32(FCID("SIID"), 1, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  Boat(50.0, -1.0);
+  auto record = [&](int steps) {
+    U_GLIDRA_vRecord(TRUE);
+    Pump();
+    EXPECT_TRUE(glidra_link::s_bFFrecord);
+    RunNav();
+    for (int i = 1; i <= steps; i++) {
+      Boat(50.0 + i * 11.0 / 111229.0, -1.0);
+      T_GLIDRA_vHandleTimer();
+      RunNav();
+    }
+  };
+  // The first: discarded; its name comes again and "SIID" stays.
+  record(3);
+  EXPECT_EQ(Active(), "TK0002");
+  EXPECT_EQ(T_GLIDRA_u32DisplayRecordCount(), 4u);
+  U_GLIDRA_vRecord(FALSE);
+  Pump();
+  U_GLIDRA_vRecord(FALSE);
+  Pump();
+  EXPECT_EQ(T_NAV_CONF_u32Queued(), 1u) << "stop twice asks once";
+  T_GLIDRA_vDiscardRecording();
+  T_NAV_CONF_vRemoveAllMatching("Save Current Trekla?");
+  RunNav();
+  EXPECT_FALSE(glidra_link::s_bRecordActive);
+  EXPECT_EQ(StoredPaths(), 0);
+  U32 siid = 0;
+  H_DATABASE_bFetchU32(FCID("SIID"), &siid, nullptr, nullptr);
+  EXPECT_EQ(siid, 1u);
+  // The second: 352 points 11 m apart, then the question by itself; saved.
+  record(400);
+  EXPECT_EQ(Active(), "TK0002");
+  EXPECT_EQ(T_GLIDRA_u32DisplayRecordCount(), 352u);
+  EXPECT_EQ(T_NAV_CONF_u32Queued(), 1u);
+  T_GLIDRA_vSaveRecording();
+  T_NAV_CONF_vRemoveAllMatching("Save Current Trekla?");
+  RunNav();
+  H_DATABASE_bFetchU32(FCID("SIID"), &siid, nullptr, nullptr);
+  EXPECT_EQ(siid, 2u);
+  ASSERT_EQ(StoredPaths(), 1);
+  L_MUTEX_Hold hold(RES_NAV_DATA);
+  const TREKLA* t = T_NAV_pGetTrekla(0);
+  EXPECT_STREQ(t->tHeader.sName, "TK0002");
+  ASSERT_EQ(t->tHeader.nCount, 352u);
+  EXPECT_EQ(t->tHeader.u32Style, TREKLA_STYLE_WIDE_LINE);
+  EXPECT_EQ(t->tHeader.u32Color, 17u);
+  EXPECT_NE(t->tHeader.u64UID, 0u);
+  // The hash: 2 x 352 words, longitude before latitude.
+  std::vector<U8> bytes;
+  for (U32 i = 0; i < t->tHeader.nCount; i++) {
+    POSITION pos{};
+    ASSERT_TRUE(NV_bGood(nv_MeterToDegr(&t->aTrackPoints[i], &pos)));
+    for (S32 w : {static_cast<S32>(pos.lon * 6000000.0), static_cast<S32>(pos.lat * 6000000.0)})
+      for (int k = 3; k >= 0; k--) bytes.push_back(static_cast<U8>(static_cast<U32>(w) >> (8 * k)));
+  }
+  EXPECT_EQ(bytes.size(), 352u * 2 * 4);
+  EXPECT_EQ(t->tHeader.u32PointsHash, Mpeg2(bytes));
+}
+
+TEST_F(GlidraDispatch, NavigationDuringAMotorRecordingWaitsForTheAnswer) {
+  Connect(true);
+  const U16 id = Waypoint("GO", 1000, 2000);
+  T_GLIDRA_vStatusChange(21, 1);  // the motor records
+  ASSERT_TRUE(glidra_link::s_bRecordActive);
+  ASSERT_FALSE(glidra_link::s_bFFrecord);
+  g_sent.clear();
+  U_GLIDRA_vGotoWaypoint(id, FALSE);
+  Pump();
+  EXPECT_EQ(Commands(), (std::vector<U32>{15, 0, 0}));
+  for (const SENT& s : g_sent) EXPECT_NE(s.id, (U32)GMSG_ID_GLDA_U_GOTO_WAYPOINT);
+  g_sent.clear();
+  T_GLIDRA_vSaveRecording();
+  T_NAV_CONF_vRemoveAllMatching("Save Current Trekla?");
+  ASSERT_EQ(g_sent.size(), 2u);
+  EXPECT_EQ(g_sent[0].words, (std::vector<U32>{28, 1, 0}));
+  EXPECT_EQ(g_sent[1].id, (U32)GMSG_ID_GLDA_U_GOTO_WAYPOINT);
+  EXPECT_EQ(g_sent[1].words[0], 0x8000u);
+  // A contour start meanwhile: after "No" it still starts, its record freed.
+  const POINT pts[3] = {{1, 2}, {3, 4}, {5, 6}};
+  g_sent.clear();
+  U_GLIDRA_vFollowContour(pts, 3, "Ledge");
+  Pump();
+  EXPECT_EQ(Commands(), (std::vector<U32>{15, 0, 0}));
+  EXPECT_NE(glidra_link::s_pConfirmContour, nullptr);
+  g_sent.clear();
+  T_GLIDRA_vDiscardRecording();
+  T_NAV_CONF_vRemoveAllMatching("Save Current Trekla?");
+  ASSERT_EQ(g_sent.size(), 2u);
+  EXPECT_EQ(g_sent[0].words, (std::vector<U32>{28, 0, 0}));
+  EXPECT_EQ(g_sent[1].id, (U32)GMSG_ID_GLDA_U_FOLLOW_TREKLA);
+  EXPECT_EQ(g_sent[1].words[0], 0x10u);
+  EXPECT_EQ(g_sent[1].points, (std::vector<S32>{6, 12, 18, 24, 30, 36}));
+  EXPECT_EQ(glidra_link::s_pConfirmContour, nullptr);
+  // With a controller that may navigate the menu asks the motor to record.
+  T_GLIDRA_vStatusChange(21, 0);
+  g_sent.clear();
+  U_GLIDRA_vRecord(TRUE);
+  Pump();
+  EXPECT_EQ(Commands(), (std::vector<U32>{13, 0, 0}));
+}
+
+// ---- The link's menus --------------------------------------------------------------------
+
+namespace {
+
+// The menu task's view of the link's menus: item name -> where it is
+// (express items by view), built from what the link posted.
+struct MenuState {
+  std::map<std::string, int> express;  // name -> views holding it (-1: every view)
+  std::set<std::string> main, sub;
+  std::map<std::string, MENU_DESCRIPTOR> items;
+  void Take() {
+    pelvar_test_drain(M_MENU, [&](GENERIC_MESSAGE* g) {
+      if (g->Cmd == CMD_ID_REGISTER_MENU_ITEM) {
+        const auto* m = reinterpret_cast<const MSG_ADD_MENU_ITEM*>(g);
+        const std::string name = m->descriptor.pMenuName[0];
+        items[name] = m->descriptor;
+        if (m->pTabName != nullptr)
+          main.insert(name);
+        else if (m->pSubMenuName != nullptr)
+          sub.insert(name);
+        else
+          express[name] = m->view == USED_BY_ALL ? -1 : express[name] + 1;
+      } else if (g->Cmd == CMD_ID_UNREGISTER_MENU_ITEM) {
+        const auto* r = reinterpret_cast<const MSG_REMOVE_MENU*>(g);
+        const std::string name = r->pMenuName[0];
+        if (r->pTabName != nullptr)
+          main.erase(name);
+        else if (r->pSubMenuName != nullptr)
+          sub.erase(std::string(r->pSubMenuName[0]));
+        else
+          express.erase(name);
+      }
+      return std::string();
+    });
+  }
+  bool Express(const std::string& n) const { return express.count(n) != 0; }
+};
+
+}  // namespace
+
+TEST_F(GlidraDispatch, TheMenusFollowThePermissionTheHoldAndTheContour) {
+  MenuState menus;
+  menus.Take();
+  // A motor met before, no GPS, not allowed to navigate: no recording item.
+  H_DATABASE_bUpdateEverythingBoolean(FCID("SIUF"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  Connect(false);
+  menus.Take();
+  EXPECT_EQ(menus.main.count("Record Trekla"), 0u);
+  EXPECT_EQ(menus.main.count("Stop Recording Trekla"), 0u);
+  EXPECT_TRUE(menus.Express("Mark Pinhold"));
+  EXPECT_FALSE(menus.Express("Pinhold At Vessel"));
+  // Allowed: the settings, the hold and autopilot items, "Record Trekla".
+  H_DATABASE_bUpdateValueBoolean(FCID("SINE"), TRUE, P_TESTMODE);
+  Pump();
+  ASSERT_TRUE(T_GLIDRA_bNavAllowed());
+  menus.Take();
+  EXPECT_EQ(menus.main.count("Record Trekla"), 1u);
+  for (const char* n : {"BackTrack", "AutoPilot", "Pinhold At Vessel"}) EXPECT_TRUE(menus.Express(n)) << n;
+  for (const char* n : {"Glidra Pre-Arrival Alarm", "Glidra Off Course Alarm", "AutoPilot Mode", "Prop Auto On",
+                        "AutoPilot Heading Line", "Arrival Mode", "BackTrack Distance"})
+    EXPECT_EQ(menus.sub.count(n), 1u) << n;
+  // The choices' values and the back-track steps.
+  const auto& arrival = menus.items["Arrival Mode"].parameters.selector;
+  ASSERT_EQ(arrival.numberSelections, 3u);
+  EXPECT_EQ(std::vector<U32>(arrival.pSelectionValueArray, arrival.pSelectionValueArray + 3),
+            (std::vector<U32>{1, 2, 3}));
+  EXPECT_STREQ(arrival.pSelectionList[1][0], "Pinhold");
+  const auto& mode = menus.items["AutoPilot Mode"].parameters.selector;
+  ASSERT_EQ(mode.numberSelections, 2u);
+  EXPECT_STREQ(mode.pSelectionList[0][0], "Legacy");
+  EXPECT_EQ(mode.pSelectionValueArray[0], 0u);
+  EXPECT_STREQ(mode.pSelectionList[1][0], "Advanced");
+  EXPECT_EQ(mode.pSelectionValueArray[1], 1u);
+  const MENU_LIMITS* bt = menus.items["BackTrack Distance"].parameters.slider.pLimits;
+  ASSERT_NE(bt, nullptr);
+  bool bFeet = false, bMiles = false;
+  for (const MENU_LIMITS* l = bt;; l++) {
+    if (l->Units == U_FEET) {
+      bFeet = true;
+      EXPECT_FLOAT_EQ(l->fMinimum, 528);
+      EXPECT_FLOAT_EQ(l->fMaximum, 10560);
+      EXPECT_FLOAT_EQ(l->fIncrement, 528);
+    }
+    if (l->Units == U_STAT_MILES) {
+      bMiles = true;
+      EXPECT_FLOAT_EQ(l->fMinimum, 0.1f);
+      EXPECT_FLOAT_EQ(l->fMaximum, 2.0f);
+      EXPECT_FLOAT_EQ(l->fIncrement, 0.1f);
+    }
+    if (l->Units == U_NONE) break;
+  }
+  EXPECT_TRUE(bFeet && bMiles);
+  // A hold with its temporary point: "Resume Navigation", "Save Pinhold" and
+  // "Cancel Glidra Navigation"; losing the permission takes them away.
+  T_GLIDRA_vStatusChange(4, 0xFFFD);
+  T_GLIDRA_vStatusChange(31, 7);
+  T_GLIDRA_vMenuItem(GL_MENU_SAVE_PINHOLD, TRUE);
+  menus.Take();
+  for (const char* n : {"Resume Navigation", "Save Pinhold", "Cancel Glidra Navigation"})
+    EXPECT_TRUE(menus.Express(n)) << n;
+  EXPECT_EQ(menus.express["Cancel Glidra Navigation"], -1) << "every view";
+  EXPECT_TRUE(menus.items["Cancel Glidra Navigation"].parameters.action.confirm);
+  H_DATABASE_bUpdateValueBoolean(FCID("SINE"), FALSE, P_TESTMODE);
+  Pump();
+  menus.Take();
+  for (const char* n : {"Resume Navigation", "Save Pinhold", "Cancel Glidra Navigation"})
+    EXPECT_FALSE(menus.Express(n)) << n;
+  // The contour's offset only where the contour following was started.
+  H_DATABASE_bUpdateValueBoolean(FCID("SINE"), TRUE, P_TESTMODE);
+  Pump();
+  glidra_link::s_bFTCinitiator = FALSE;
+  T_GLIDRA_vStatusChange(17, 0);
+  menus.Take();
+  EXPECT_FALSE(menus.Express("Contour Offset"));
+  EXPECT_TRUE(menus.Express("Reverse Navigation"));
+  EXPECT_TRUE(menus.Express("Cancel Glidra Navigation"));
+  T_GLIDRA_vStatusChange(20, 0);
+  glidra_link::s_bFTCinitiator = TRUE;
+  T_GLIDRA_vStatusChange(17, 0);
+  menus.Take();
+  EXPECT_TRUE(menus.Express("Contour Offset"));
 }
