@@ -407,6 +407,9 @@ void vSampleRecording(void) {
       s_u32DistTraveled += static_cast<U32>(fMetres);
       U_NAV_GLIDRA_vTrkqRecordPoint(&s_tTreklaCurrentPt);
       s_u32TreklaRecordCount++;
+      if (s_u32TreklaRecordCount % 10 == 0)
+        log_me("T_GLIDRA: %u points recorded, %u m", static_cast<unsigned>(s_u32TreklaRecordCount.load()),
+               static_cast<unsigned>(s_u32DistTraveled));
     }
     return;
   }

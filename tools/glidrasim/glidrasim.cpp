@@ -27,6 +27,8 @@
 //   the motor does: it reports the go-to back as its own;
 // - starts the route of --route (points lat,lon;lat,lon...) --route-after
 //   seconds after the authentication and logs the unit's answer;
+// - with --data-key-file writes the bodies' data key there (hex), for a
+//   test that deciphers what it captured;
 // - sends the command records of --commands (command[:parameter], one a
 //   second) and logs the display's acknowledgements ("ack token 7 value 1").
 // Everything it receives is checked (header, sizes); what does not fit is
@@ -83,6 +85,9 @@ struct Options {
   // A route the motor starts: "lat,lon;lat,lon;...", and when.
   std::string route;
   int routeAfter = 20;
+  // Where the data key of the bodies goes (hex) once authenticated, so that
+  // a test can decipher what it captured; empty: nowhere.
+  std::string dataKeyFile;
 };
 
 struct Peer {
@@ -125,6 +130,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     else if (a == "--store-path") o->storePath = v;
     else if (a == "--route") o->route = v;
     else if (a == "--route-after") o->routeAfter = std::atoi(v);
+    else if (a == "--data-key-file") o->dataKeyFile = v;
     else if (a == "--commands") {
       for (const char* c = v; *c != '\0';) {
         char* end = nullptr;
@@ -591,6 +597,12 @@ class Controller {
     // The bodies the display sends are enciphered with the data key given.
     U_GLCRYPT_vSetDataKey(m_request.au8Key);
     U_GLCRYPT_vSetIVector(m_request.au8Random);
+    if (!m_o.dataKeyFile.empty()) {
+      if (FILE* f = std::fopen(m_o.dataKeyFile.c_str(), "w")) {
+        for (U8 b : m_request.au8Key) std::fprintf(f, "%02x", b);
+        std::fclose(f);
+      }
+    }
     Log("glidrasim: authenticated");
   }
 
@@ -615,7 +627,7 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, &o)) {
     std::fprintf(stderr,
                  "usage: glidrasim [--display a.b.c.d] [--display-port n] [--config file] [--port n] [--version n] [--seconds n] "
-                 "[--report-seconds n] [--commands c[:p],...] [--store-waypoint lat,lon,name] [--store-path lat,lon,name] [--route lat,lon;...] [--route-after s]\n");
+                 "[--report-seconds n] [--commands c[:p],...] [--store-waypoint lat,lon,name] [--store-path lat,lon,name] [--route lat,lon;...] [--route-after s] [--data-key-file f]\n");
     return 1;
   }
   signal(SIGPIPE, SIG_IGN);
