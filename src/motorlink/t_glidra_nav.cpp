@@ -279,6 +279,8 @@ BOOLEAN T_GLIDRA_bGmsgStartPinhold(MBOX Mbox, GMSG_INFO* pMsgInfo, void*, void*)
   }
   WAYPOINT w{};
   const bool bConverted = T_GLIDRA_bGmsgToWaypt(&w, p) != FALSE;
+  // A status that names no kind of waypoint makes a temporary one.
+  if ((w.u8Status & 3) == 0) w.u8Status = WPT_STATUS_TEMPORARY;
   s_PinholdIconRestore = 0;
   s_u16LastSavedWaypt = 0xFFFF;
   s_u16TempWaypt = 0xFFFF;
