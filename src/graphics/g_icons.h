@@ -127,6 +127,7 @@ extern const ICON Glidra_Trekla_icon;
 // "Remove Grid" (32 x 32); the "Follow the Contour" menu's ends (48 x 32,
 // shown without a title) and its offset (32 x 32).
 extern const ICON MOB_cancel_icon;
+extern const ICON CancelNav_icon;
 extern const ICON RemoveTarg_icon;
 extern const ICON RemoveGrid_icon;
 extern const ICON followTheContour1_icon;

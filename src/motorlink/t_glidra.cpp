@@ -46,6 +46,10 @@
 #include "system/u_convert.h"
 #include "system/u_reset.h"
 #include "ui/u_menu.h"
+#include "graphics/g_icons.h"
+#include "ui/u_texts.h"
+#include "ui/t_menu.h"
+#include "nav/t_nav_menu.h"
 
 extern const char* const Glidra[NUM_LANGUAGES] = UI_TEXT(Glidra);
 extern const char* const Glidra_Navigation[NUM_LANGUAGES] = UI_TEXT(Glidra_Navigation);
@@ -169,8 +173,6 @@ float fFeet(double dFeet) { return static_cast<float>(dConvertToInternal(dFeet, 
 
 // ---- Least forms of what the status, exchange and recording parts build ----------------
 
-void T_GLIDRA_vPinholdHere(void) { log_me("T_GLIDRA_vPinholdHere: not built yet"); }
-void T_GLIDRA_vStartRecord(void) { log_me("T_GLIDRA_vStartRecord: not built yet"); }
 
 // ---- Sends to the controller --------------------------------------------------------------
 
@@ -188,6 +190,48 @@ void T_GLIDRA_vSetAutoUpload(BOOLEAN bFlag) {
 // change, which a cursor moving over the chart would cause each time).
 std::vector<LANG_TEXT> s_aShownXpress;
 bool s_bRecordItemShown = false;
+
+// An express item: in the navigation's panes, or once for every view
+// (bAll), with its icon and confirmation; fLimits: a slider on that item.
+struct XPRESS_ITEM {
+  LANG_TEXT pText;
+  MENU_PRIORITY ePriority;
+  MENU_FUNCTION pfAction;
+  const ICON* pIcon;
+  BOOLEAN bConfirm;
+  bool bAll;
+  FOURCHARID tSliderItem;
+  const MENU_LIMITS* pLimits;
+};
+
+void vXpress(const XPRESS_ITEM& x, BOOLEAN bRemove) {
+  const auto at = std::find(s_aShownXpress.begin(), s_aShownXpress.end(), x.pText);
+  const bool bShown = at != s_aShownXpress.end();
+  if (bShown == !bRemove) return;
+  if (bRemove)
+    s_aShownXpress.erase(at);
+  else
+    s_aShownXpress.push_back(x.pText);
+  if (x.bAll) {
+    if (bRemove)
+      U_MENU_bUnregisterHotMenuItem(x.pText, USED_BY_ALL, SPLIT_FULL_WINDOW);
+    else
+      U_MENU_bRegisterHotActionMenu(x.pText, x.pIcon, x.ePriority, x.pfAction, x.bConfirm, M_BASIC, USED_BY_ALL,
+                                    SPLIT_FULL_WINDOW);
+    return;
+  }
+  for (const VIEW_AND_SPLIT& v : s_aNavViews) {
+    if (bRemove) {
+      if (x.pLimits != nullptr) T_MENU_vRemoveHotMenuListIfActive(x.pText);
+      U_MENU_bUnregisterHotMenuItem(x.pText, v.eView, v.eSplit);
+    } else if (x.pLimits != nullptr) {
+      U_MENU_bRegisterHotImmediateSliderMenu(x.pText, x.pIcon, x.ePriority, x.tSliderItem, x.pLimits, nullptr, nullptr,
+                                             nullptr, M_BASIC, v.eView, v.eSplit);
+    } else {
+      U_MENU_bRegisterHotActionMenu(x.pText, x.pIcon, x.ePriority, x.pfAction, x.bConfirm, M_BASIC, v.eView, v.eSplit);
+    }
+  }
+}
 
 void vRegisterXpress(LANG_TEXT pText, MENU_PRIORITY ePriority, MENU_FUNCTION pfAction, BOOLEAN bRemove) {
   const auto at = std::find(s_aShownXpress.begin(), s_aShownXpress.end(), pText);
@@ -279,16 +323,12 @@ void T_GLIDRA_vHandleNewData(const MESSAGE_NEW_DATA* p) {
       break;
     }
     case FCID_IPFI: {
-      // "Record Trekla" only with a fix and the permission; the menu changes only when that does.
-      const bool bWanted = v != 0 && bAllowed;
+      // "Record Trekla" with a fix (or the permission) once a motor was met:
+      // the display records without one. The menu changes only when that does.
+      if (s_bRecordActive) break;
+      const bool bWanted = s_bPreviouslyFound && (v != 0 || bAllowed);
       if (bWanted == s_bRecordItemShown) break;
-      s_bRecordItemShown = bWanted;
-      U_MENU_bUnregisterMainMenuItem(Stop_Recording_Trekla, Startup_Accessories);
-      if (bWanted)
-        U_MENU_bRegisterMainActionMenu(Record_Trekla, Startup_Accessories, MENU_GLIDRA_RECORD, T_GLIDRA_vStartRecord,
-                                       FALSE, M_BASIC);
-      else
-        U_MENU_bUnregisterMainMenuItem(Record_Trekla, Startup_Accessories);
+      T_GLIDRA_vRegister_Record_Menu(bWanted ? FALSE : TRUE, TRUE);
       break;
     }
     default:
@@ -353,7 +393,7 @@ void T_GLIDRA_vRegisterGlidraService(void) {
 }
 
 void vSampleRecording(void) {
-  if (!s_bRecordActive || !s_bFFrecord) return;
+  if (!s_bRecordActive || !s_bFFrecord || T_GLIDRA_bSaveAsked()) return;
   if (s_u32TreklaRecordCount < RECORD_POINTS) {
     S32 lat = 0, lon = 0;
     H_DATABASE_bFetchS32(FCID_ILAT, &lat, nullptr, nullptr);
@@ -367,12 +407,15 @@ void vSampleRecording(void) {
       s_u32DistTraveled += static_cast<U32>(fMetres);
       U_NAV_GLIDRA_vTrkqRecordPoint(&s_tTreklaCurrentPt);
       s_u32TreklaRecordCount++;
+      if (s_u32TreklaRecordCount % 10 == 0)
+        log_me("T_GLIDRA: %u points recorded, %u m", static_cast<unsigned>(s_u32TreklaRecordCount.load()),
+               static_cast<unsigned>(s_u32DistTraveled));
     }
     return;
   }
   s_bRecordActive = false;
   s_eRecordConfirmation = POSTREC_JUST_CONFIRM;
-  T_NAV_CONF_vSetup(Confirm_Crt_Trkq_Save[nCurrentLanguage()], T_GLIDRA_vSaveRecording, T_GLIDRA_vDiscardRecording);
+  T_GLIDRA_vAskToSaveRecording();
 }
 
 void vStartTimer(void) {
@@ -423,6 +466,19 @@ void vSetupDatabaseItems(void) {
 }
 
 }  // namespace
+
+// ---- Menu actions of the recording ----------------------------------------------------
+
+// "Record Trekla" and "Stop Recording Trekla": on the link's own task.
+void T_GLIDRA_vStartRecord(void) {
+  U_GLIDRA_vRecord(TRUE);
+  L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
+}
+void T_GLIDRA_vStopRecord(void) {
+  U_GLIDRA_vRecord(FALSE);
+  L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
+}
+
 
 
 
@@ -563,23 +619,6 @@ BOOLEAN T_GLIDRA_bGmsgAuthenticate(MBOX Mbox, GMSG_INFO* pMsgInfo, void*, void*)
 
 
 
-// Handlers whose work the exchange parts of the link add.
-BOOLEAN T_GLIDRA_bGmsgStoreTrekla(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgQueryTreklas(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgGetTreklaData(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgFollowTrekla(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgRecordTrekla(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgUploadTrekla(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgDeleteTrekla(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgGoToWaypoint(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgStartPinhold(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgGoToPinhold(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgFollowRoute(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgUpdateRoute(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgRouteAdd(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgFollowContour(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgUpdateContour(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
-BOOLEAN T_GLIDRA_bGmsgNameChange(MBOX, GMSG_INFO*, void*, void*) { return TRUE; }
 
 // ---- The task -------------------------------------------------------------------------
 
@@ -732,3 +771,176 @@ void T_GLIDRA_vSetDisplayRecording(BOOLEAN bActive, U32 u32Count) {
 
 U32 T_GLIDRA_u32DisplayRecordCount(void) { return s_u32TreklaRecordCount; }
 
+
+// ---- The link's menus -------------------------------------------------------------------
+
+const char* const Cancel_Glidra_Navigation[NUM_LANGUAGES] = UI_TEXT(Cancel_Glidra_Navigation);
+const char* const Resume_Navigation[NUM_LANGUAGES] = UI_TEXT(Resume_Navigation);
+const char* const Cancel_AutoPilot[NUM_LANGUAGES] = UI_TEXT(Cancel_AutoPilot);
+const char* const Reverse_Navigation[NUM_LANGUAGES] = UI_TEXT(Reverse_Navigation);
+const char* const Pinhold_At_Vessel[NUM_LANGUAGES] = UI_TEXT(Pinhold_At_Vessel);
+const char* const Save_Pinhold[NUM_LANGUAGES] = UI_TEXT(Save_Pinhold);
+const char* const AutoPilot[NUM_LANGUAGES] = UI_TEXT(AutoPilot);
+const char* const AutoPilot_Adjust[NUM_LANGUAGES] = UI_TEXT(AutoPilot_Adjust);
+const char* const Glidra_PreArrival_Menu[NUM_LANGUAGES] = UI_TEXT(Glidra_PreArrival_Menu);
+const char* const Glidra_AutoPilot_Mode[NUM_LANGUAGES] = UI_TEXT(Glidra_AutoPilot_Mode);
+const char* const Glidra_Auto_Prop[NUM_LANGUAGES] = UI_TEXT(Glidra_Auto_Prop);
+const char* const Glidra_AP_HeadingLine[NUM_LANGUAGES] = UI_TEXT(Glidra_AP_HeadingLine);
+const char* const Arrival_Mode[NUM_LANGUAGES] = UI_TEXT(Arrival_Mode);
+const char* const BackTrack_Distance[NUM_LANGUAGES] = UI_TEXT(BackTrack_Distance);
+const char* const Legacy[NUM_LANGUAGES] = UI_TEXT(Legacy);
+
+namespace {
+
+const char* const Glidra_OffCourse_Alarm[NUM_LANGUAGES] = UI_TEXT(Glidra_OffCourse_Alarm);
+const char* const Wpt_Pinhold[NUM_LANGUAGES] = UI_TEXT(Wpt_Pinhold);
+const char* const Advanced[NUM_LANGUAGES] = UI_TEXT(Advanced);
+const char* const FollowContour_Offset[NUM_LANGUAGES] = UI_TEXT(FollowContour_Offset);
+const char* const Continuous_Navigation_Mode[NUM_LANGUAGES] = UI_TEXT(Continuous_Navigation_Mode);
+
+const MENU_LIMITS s_aGlidraArrivalLimits[] = {{U_METRES, 0.0f, 100.0f, 1.0f}, {U_FEET, 0.0f, 300.0f, 10.0f},
+                                              {U_NONE, 0.0f, 100.0f, 1.0f}};
+const MENU_LIMITS s_aBackTrackDistances[] = {{U_KM, 0.16f, 1.6f, 0.16f},
+                                             {U_STAT_MILES, 0.1f, 2.0f, 0.1f},
+                                             {U_NAUT_MILES, 0.086f, 0.86f, 0.086f},
+                                             {U_FEET, 528.0f, 10560.0f, 528.0f},
+                                             {U_NONE, 0.1f, 2.0f, 0.1f}};
+const MENU_LIMITS s_aFTCoffsetLimits[] = {{U_FEET, -300.0f, 300.0f, 1.0f},
+                                          {U_METRES, -91.0f, 91.0f, 1.0f},
+                                          {U_FATHOMS, -50.0f, 50.0f, 1.0f},
+                                          {U_NONE, -10.0f, 10.0f, 1.0f}};
+const LANG_TEXT s_paGlOnOff[2] = {Startup_Off, Startup_On};
+const U32 s_aGlOnOffValues[2] = {0, 1};
+const LANG_TEXT s_paAPmodeChoices[2] = {Legacy, Advanced};
+const U32 s_aAPmodeValues[2] = {0, 1};
+const LANG_TEXT s_paNavCompltChoices[3] = {Startup_Off, Wpt_Pinhold, AutoPilot};
+const U32 s_aNavCompltValues[3] = {1, 2, 3};
+
+const XPRESS_ITEM kCancelNav{Cancel_Glidra_Navigation, MENU_CANCEL_NAV, T_GLIDRA_vCancelNavigation, &CancelNav_icon,
+                             TRUE, true, 0, nullptr};
+const XPRESS_ITEM kResumeNav{Resume_Navigation, MENU_GLXPRESS_RESUME_NAV, T_GLIDRA_vResumeNavigation, nullptr, FALSE,
+                             false, 0, nullptr};
+const XPRESS_ITEM kCancelAP{Cancel_AutoPilot, MENU_GLXPRESS_CANCEL_AP, T_GLIDRA_vCancelAutoPilot, nullptr, FALSE, false,
+                            0, nullptr};
+const XPRESS_ITEM kReverse{Reverse_Navigation, MENU_GLXPRESS_REVERSE, T_GLIDRA_vReverseNavigation, nullptr, FALSE, false,
+                           0, nullptr};
+const XPRESS_ITEM kStopRecord{Stop_Recording_Trekla, MENU_GLXPRESS_STOP_RECORD, T_GLIDRA_vStopRecord, nullptr, FALSE,
+                              true, 0, nullptr};
+const XPRESS_ITEM kPinholdVessel{Pinhold_At_Vessel, MENU_GLXPRESS_PINHOLD, T_GLIDRA_vStartPinhold, nullptr, FALSE, false,
+                                 0, nullptr};
+const XPRESS_ITEM kSavePinhold{Save_Pinhold, MENU_GLXPRESS_SAVE_PINHOLD, T_GLIDRA_vSavePinhold, nullptr, FALSE, false,
+                               0, nullptr};
+const XPRESS_ITEM kAutoPilot{AutoPilot, MENU_GLXPRESS_AUTOPILOT, T_GLIDRA_vStartAutoPilot, nullptr, FALSE, false, 0,
+                             nullptr};
+const XPRESS_ITEM kAutoPilotAdjust{AutoPilot_Adjust, MENU_GLXPRESS_OFFSET_AP, U_NAV_GLIDRA_vDisplayAutopilotAdjustMenu,
+                                   nullptr, FALSE, false, 0, nullptr};
+const XPRESS_ITEM kContourOffset{FollowContour_Offset, MENU_GLXPRESS_OFFSET_FTC, nullptr, &ContourOffset_icon, FALSE,
+                                 false, FCID("GLFO"), s_aFTCoffsetLimits};
+
+void vSubSlider(LANG_TEXT pText, MENU_PRIORITY e, FOURCHARID id, const MENU_LIMITS* pLimits, LANG_TEXT pLeft) {
+  U_MENU_bRegisterSubMenuSliderMenu(pText, Glidra, nullptr, e, id, pLimits, pLeft, nullptr, nullptr, M_BASIC);
+}
+void vSubSelector(LANG_TEXT pText, MENU_PRIORITY e, FOURCHARID id, U32 n, const LANG_TEXT* pChoices, const U32* pValues) {
+  U_MENU_bRegisterSubMenuSelectorMenu(pText, Glidra, nullptr, e, id, n, pChoices, pValues, M_BASIC);
+}
+
+}  // namespace
+
+void T_GLIDRA_vMenuItem(GLIDRA_MENU_ITEM eItem, BOOLEAN bAdd) {
+  const BOOLEAN bRemove = bAdd ? FALSE : TRUE;
+  switch (eItem) {
+    case GL_MENU_CANCEL_NAV: vXpress(kCancelNav, bRemove); break;
+    case GL_MENU_RESUME_NAV: vXpress(kResumeNav, bRemove); break;
+    case GL_MENU_REVERSE_NAV: vXpress(kReverse, bRemove); break;
+    case GL_MENU_PINHOLD_AT_VESSEL: vXpress(kPinholdVessel, bRemove); break;
+    case GL_MENU_SAVE_PINHOLD: vXpress(kSavePinhold, bRemove); break;
+    case GL_MENU_BACKTRACK: T_GLIDRA_vRegister_BackTrack_Xpress(bRemove); break;
+    case GL_MENU_STOP_RECORD_XPRESS: vXpress(kStopRecord, bRemove); break;
+    case GL_MENU_CONTOUR: T_GLIDRA_vRegister_FTContour_Xpress(bRemove, bAdd); break;
+    default: break;
+  }
+}
+
+void T_GLIDRA_vRegister_AutoPilot_Xpress(BOOLEAN bRemove, BOOLEAN bActive) {
+  if (bRemove) {
+    vXpress(kAutoPilot, TRUE);
+    vXpress(kCancelAP, TRUE);
+    vXpress(kAutoPilotAdjust, TRUE);
+  } else if (bActive) {
+    vXpress(kAutoPilot, TRUE);
+    vXpress(kCancelAP, FALSE);
+    vXpress(kAutoPilotAdjust, FALSE);
+  } else {
+    vXpress(kCancelAP, TRUE);
+    vXpress(kAutoPilotAdjust, TRUE);
+    vXpress(kAutoPilot, FALSE);
+  }
+}
+
+void T_GLIDRA_vRegister_FTContour_Xpress(BOOLEAN bRemove, BOOLEAN bActive) {
+  if (bRemove) {
+    vXpress(kContourOffset, TRUE);
+    vXpress(kReverse, TRUE);
+    vXpress(kCancelNav, TRUE);
+  } else if (bActive) {
+    // The offset only on the display that started the contour following.
+    if (s_bFTCinitiator) vXpress(kContourOffset, FALSE);
+    vXpress(kReverse, FALSE);
+    vXpress(kCancelNav, FALSE);
+  }
+}
+
+void T_GLIDRA_vRegister_Record_Menu(BOOLEAN bRemove, BOOLEAN bStartNotStop) {
+  if (bRemove || !bStartNotStop) U_MENU_bUnregisterMainMenuItem(Record_Trekla, Startup_Accessories);
+  if (bRemove || bStartNotStop) U_MENU_bUnregisterMainMenuItem(Stop_Recording_Trekla, Startup_Accessories);
+  s_bRecordItemShown = !bRemove && bStartNotStop;
+  if (bRemove) return;
+  if (bStartNotStop)
+    U_MENU_bRegisterMainActionMenu(Record_Trekla, Startup_Accessories, MENU_GLIDRA_RECORD, T_GLIDRA_vStartRecord, FALSE,
+                                   M_BASIC);
+  else
+    U_MENU_bRegisterMainActionMenu(Stop_Recording_Trekla, Startup_Accessories, MENU_GLIDRA_STOP_RECORD,
+                                   T_GLIDRA_vStopRecord, FALSE, M_BASIC);
+}
+
+void T_GLIDRA_vSetupDynamicMenuItems(void) {
+  const bool bAllowed = s_bNavAllowed;
+  if (bAllowed) {
+    T_GLIDRA_vRegister_BackTrack_Xpress(FALSE);
+    T_GLIDRA_vRegister_AutoPilot_Xpress(FALSE, FALSE);
+    vXpress(kPinholdVessel, FALSE);
+    T_NAV_vRegisterArrivalAlarms(TRUE);
+    vSubSlider(Glidra_PreArrival_Menu, MENU_GLALARM_TREKLA_END, FCID_SIAA, s_aGlidraArrivalLimits, Startup_Off);
+    vSubSlider(Glidra_OffCourse_Alarm, MENU_GLALARM_OFF_COURSE, FCID_SIOC, s_aGlidraArrivalLimits, Startup_Off);
+    vSubSelector(Glidra_AutoPilot_Mode, MENU_GLIDRA_AUTOPILOT_MODE, FCID_SATO, 2, s_paAPmodeChoices, s_aAPmodeValues);
+    vSubSelector(Glidra_Auto_Prop, MENU_GLIDRA_AUTO_PROP, FCID_SIAP, 2, s_paGlOnOff, s_aGlOnOffValues);
+    vSubSelector(Glidra_AP_HeadingLine, MENU_GLIDRA_HEADING_LINE, FCID("SIHL"), 2, s_paGlOnOff, s_aGlOnOffValues);
+    vSubSelector(Arrival_Mode, MENU_GLIDRA_NAVCOMPLETE, FCID_SINC, 3, s_paNavCompltChoices, s_aNavCompltValues);
+    vSubSlider(BackTrack_Distance, MENU_GLIDRA_BACKTRACK, FCID_SIBT, s_aBackTrackDistances, nullptr);
+    U_MENU_bUnregisterMainMenuItem(Continuous_Navigation_Mode, Nav_Tab);
+  } else {
+    U_MENU_bUnregisterSubMenuItem(Glidra, Glidra_PreArrival_Menu);
+    U_MENU_bUnregisterSubMenuItem(Glidra, Glidra_OffCourse_Alarm);
+    T_NAV_vRegisterArrivalAlarms(FALSE);
+    vXpress(kPinholdVessel, TRUE);
+    T_GLIDRA_vRegister_BackTrack_Xpress(TRUE);
+    T_GLIDRA_vRegister_AutoPilot_Xpress(TRUE, FALSE);
+    for (LANG_TEXT t : {Glidra_AutoPilot_Mode, Glidra_Auto_Prop, Glidra_AP_HeadingLine, Arrival_Mode, BackTrack_Distance})
+      U_MENU_bUnregisterSubMenuItem(Glidra, t);
+    U_MENU_bRegisterMainSelectorMenu(Continuous_Navigation_Mode, Nav_Tab, MENU_CONT_NAV_MODE, FCID("SNCM"), 2, s_paGlOnOff,
+                                     s_aGlOnOffValues, M_BASIC);
+    H_DATABASE_bUpdateValueU32(FCID("GLAH"), 0, P_LINK);
+  }
+  // The recording item: a motor met before, and a GPS or the permission.
+  const bool bRecord = s_bPreviouslyFound && (T_NAV_bGPSDetected() || bAllowed);
+  T_GLIDRA_vRegister_Record_Menu(bRecord ? FALSE : TRUE, TRUE);
+  T_GLIDRA_vRegister_MarkPinhold_Xpress(s_bPreviouslyFound ? FALSE : TRUE);
+  T_GLIDRA_vRegister_PinholdHere_Xpress(TRUE);
+  vXpress(kSavePinhold, TRUE);
+  vXpress(kResumeNav, TRUE);
+  vXpress(kStopRecord, TRUE);
+  T_GLIDRA_vRegister_FTContour_Xpress(TRUE, FALSE);
+  vXpress(kReverse, TRUE);
+  vXpress(kCancelNav, TRUE);
+  log_me("T_GLIDRA_vSetupDynamicMenuItems: the link's menus follow the state (allowed %d)", bAllowed ? 1 : 0);
+}

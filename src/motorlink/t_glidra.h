@@ -86,8 +86,6 @@ BOOLEAN T_GLIDRA_bGmsgCommand(MBOX Mbox, GMSG_INFO* pMsgInfo, void* pvP1, void* 
 // One command another task posted (the task frees the message afterwards,
 // this frees its data unless the link took it over).
 void T_GLIDRA_vHandleGLIDRAcmd(GLIDRA_DATA_MSG* pMsg);
-// Handlers whose work the exchange parts of the link add; they take the
-// message and answer nothing yet.
 BOOLEAN T_GLIDRA_bGmsgStoreTrekla(MBOX Mbox, GMSG_INFO* pMsgInfo, void* pvP1, void* pvP2);
 BOOLEAN T_GLIDRA_bGmsgPresetData(MBOX Mbox, GMSG_INFO* pMsgInfo, void* pvP1, void* pvP2);
 BOOLEAN T_GLIDRA_bGmsgQueryTreklas(MBOX Mbox, GMSG_INFO* pMsgInfo, void* pvP1, void* pvP2);
@@ -156,6 +154,22 @@ U32 T_GLIDRA_u32GetTreklaTravelDistFt(void);
 void T_GLIDRA_vStartBackTrack(void);
 void T_GLIDRA_vSavePinhold(void);
 void T_GLIDRA_vBluetoothRemotePinhold(void);
+// Express actions that command the motor (each ends with the good key
+// click): autopilot on ({21, cursor bearing} with an active chart cursor,
+// which goes off, else {20}), autopilot off, hold at the boat, resume,
+// reverse, cancel ({18} while holding, else {12}); hold at the cursor's
+// waypoint, or at a new "PN%03d" hold mark there (the bad click without one).
+void T_GLIDRA_vStartAutoPilot(void);
+void T_GLIDRA_vCancelAutoPilot(void);
+void T_GLIDRA_vStartPinhold(void);
+void T_GLIDRA_vResumeNavigation(void);
+void T_GLIDRA_vReverseNavigation(void);
+void T_GLIDRA_vCancelNavigation(void);
+void T_GLIDRA_vPinholdHere(void);
+// "Record Trekla" and "Stop Recording Trekla": the recording started or
+// stopped on the link's task, then the good key click.
+void T_GLIDRA_vStartRecord(void);
+void T_GLIDRA_vStopRecord(void);
 // TRUE while a Trekla path is recorded (by the motor or the unit).
 BOOLEAN T_GLIDRA_bIsTreklaRecordActive(void);
 // Set by the link as a recording starts and ends.

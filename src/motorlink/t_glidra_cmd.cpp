@@ -23,6 +23,11 @@
 #include "navdata/t_nav_card.h"
 #include "navdata/t_nav_route.h"
 #include "navdata/t_nav_trekla.h"
+#include "common/u_crcst.h"
+#include "motorlink/u_glidra_common.h"
+#include "motorlink/u_nav_glidra.h"
+#include "nav/t_nav_glidra.h"
+#include "system/h_database.h"
 #include "navdata/t_nav_waypoint.h"
 
 const char* const Exporting_To_Glidra[NUM_LANGUAGES] = UI_TEXT(Exporting_To_Glidra);
@@ -297,8 +302,7 @@ BOOLEAN T_GLIDRA_bGmsgCommand(MBOX Mbox, GMSG_INFO* pMsgInfo, void*, void*) {
       case GL_CMD_RECORD_CONFIRM:
         if (c->u32CmdParam1 != 0) {
           s_eRecordConfirmation = POSTREC_JUST_CONFIRM;
-          T_NAV_CONF_vSetup(Confirm_Crt_Trkq_Save[nCurrentLanguage()], T_GLIDRA_vSaveRecording,
-                            T_GLIDRA_vDiscardRecording);
+          T_GLIDRA_vAskToSaveRecording();
         } else {
           T_NAV_CONF_vRemoveAllMatching(Confirm_Crt_Trkq_Save[nCurrentLanguage()]);
         }
@@ -331,60 +335,174 @@ void T_GLIDRA_vGotoWaypointIndex(U32 u32WayptIndex, U32 u32Flags) {
   T_GLIDRA_vSendGmsgRequest(GMSG_ID_GLDA_U_GOTO_WAYPOINT, &DT_GLDA_U_WAYPOINT, &payload);
 }
 
-void T_GLIDRA_vGotoTreklaIndex(U32 u32TreklaIndex, U32 u32Flags) {
-  log_me("T_GLIDRA_vGotoTreklaIndex: path %u (flags %X) not sent yet", u32TreklaIndex, u32Flags);
-}
-
-void T_GLIDRA_vRunRoute(const ROUTE*, U32 u32StartPt, U32 u32Flags) {
-  log_me("T_GLIDRA_vRunRoute: route from point %u (flags %X) not sent yet", u32StartPt, u32Flags);
-}
-
-
-void T_GLIDRA_vUpdateFollowContour(void* pContour, U32 u32Flag) {
-  log_me("T_GLIDRA_vUpdateFollowContour: contour update %X (%s) not sent yet", u32Flag,
-         pContour != nullptr ? "given" : "missing");
-}
-
-
 // ---- Recording ------------------------------------------------------------------------
 
-void T_GLIDRA_vRecord(BOOLEAN bStart) {
-  if (bStart) {
-    if (s_bRecordActive) return;
-    if (!s_bUnitFound || !s_bNavAllowed || s_bInCmdLockout) {
-      // No motor to record: the unit samples the path itself.
-      T_GLIDRA_vSetDisplayRecording(TRUE, 1);
-      log_me("T_GLIDRA_vRecord: recording on the display");
-    } else {
-      T_GLIDRA_vSendGmsgCmdOneParam(GL_CMD_START_RECORD, 0);
+namespace {
+
+constexpr U32 STATUS_RECORDING_CMD = 21;
+constexpr float BACKTRACK_SPACING_M = 10.0f;
+// The save question is open: a display recording takes no more points.
+bool s_bSaveAsked = false;
+
+// The deferred navigation command, whichever the answer was.
+void vRunDeferred(void) {
+  const RECORD_CONFIRM_OPTIONS e = s_eRecordConfirmation;
+  s_eRecordConfirmation = POSTREC_JUST_CONFIRM;
+  switch (e) {
+    case POSTREC_START_BACKTRACK:
+      T_NAV_TWR_vCreateBackTrackTrkq(BACKTRACK_SPACING_M);
+      break;
+    case POSTREC_GOTO_WAYPOINT:
+      T_GLIDRA_vGotoWaypointIndex(s_u32ConfirmIndex, s_u32ConfirmFlags);
+      break;
+    case POSTREC_GOTO_TREKLA: {
+      bool bPath = false;
+      {
+        L_MUTEX_Hold hold(RES_NAV_DATA);
+        const TREKLA* t = T_NAV_pGetTrekla(s_u32ConfirmIndex);
+        bPath = t != nullptr && t->tHeader.nCount != 0;
+      }
+      if (bPath) T_GLIDRA_vGotoTreklaIndex(s_u32ConfirmIndex, s_u32ConfirmFlags);
+      break;
     }
+    case POSTREC_TRAVEL_ROUTE: {
+      L_MUTEX_Hold hold(RES_NAV_DATA);
+      if (const ROUTE* r = T_NAV_pGetRoute(s_u32ConfirmIndex); r != nullptr && r->nCount != 0)
+        T_GLIDRA_vRunRoute(r, s_u32ConfirmSubIndex, s_u32ConfirmFlags);
+      break;
+    }
+    case POSTREC_START_FTC:
+      T_GLIDRA_vStartFollowContourData(s_pConfirmContour);
+      break;
+    default:
+      break;
+  }
+  H_MEMORY_vFree(s_pConfirmContour);
+  s_pConfirmContour = nullptr;
+}
+
+// The points hash of a recorded path: CRC-32 from 0xFFFFFFFF over its
+// points as the link's words (longitude, then latitude, in 1/6,000,000
+// degree); a point that does not convert goes as (0, 0).
+U32 u32RecordedHash(const TREKLA* t, U32 n) {
+  if (n == 0) return 0;
+  auto* words = static_cast<S32*>(H_MEMORY_pvMallocNoWait(n * 2 * sizeof(S32)));
+  if (words == nullptr) return 0;
+  for (U32 i = 0; i < n; i++) {
+    POSITION pos{};
+    const bool bOk = NV_bGood(nv_MeterToDegr(&t->aTrackPoints[i], &pos));
+    words[2 * i] = bOk ? static_cast<S32>(pos.lon * WIRE_UNITS_PER_DEGREE) : 0;
+    words[2 * i + 1] = bOk ? static_cast<S32>(pos.lat * WIRE_UNITS_PER_DEGREE) : 0;
+  }
+  const U32 crc = U_CRCST_u32Calc(0xFFFFFFFFu, reinterpret_cast<const U32*>(words), 2 * n);
+  H_MEMORY_vFree(words);
+  return crc;
+}
+
+// Stores the path navigation recorded for the display; none: nothing.
+void vSaveDisplayRecording(void) {
+  auto* t = static_cast<TREKLA*>(H_MEMORY_pvMallocNoWait(sizeof(TREKLA)));
+  if (t == nullptr) return;
+  bool bHave = false;
+  {
+    L_MUTEX_Hold hold(RES_NAV_DATA);
+    if (const TREKLA* rec = T_NAV_GLIDRA_vGetRecordedTrkq(); rec != nullptr && rec->tHeader.nCount != 0) {
+      *t = *rec;
+      bHave = true;
+    }
+  }
+  if (!bHave) {
+    log_me("T_GLIDRA_vSaveRecording: navigation holds no recorded path: nothing stored");
+    H_MEMORY_vFree(t);
     return;
   }
-  if (s_bRecordActive) T_GLIDRA_vRecordConfirmation(POSTREC_JUST_CONFIRM, TRUE);
+  TREKLA_HEADER& h = t->tHeader;
+  if (h.nCount > MAX_TREKLA_POINTS) {
+    log_me("T_GLIDRA_vSaveRecording: a recorded path of %u points cut at 352", h.nCount);
+    h.nCount = MAX_TREKLA_POINTS;
+  }
+  h.u32DateTime = h.u32DateTimeLastUsed = u32FetchU32(FCID("IDTM"), 0);
+  char acName[13] = {};
+  T_GLIDRA_vGetActiveStr(acName);
+  memset(h.sName, 0, sizeof h.sName);
+  memcpy(h.sName, acName, strnlen(acName, sizeof h.sName - 1));
+  h.u32TotalLengthFt = s_u32DistTraveled;
+  h.u32Visible = 1;
+  h.u32Style = TREKLA_STYLE_WIDE_LINE;
+  h.u32Color = 17;
+  const U32 u32Siid = u32FetchU32(FCID("SIID"), 0) + 1;
+  H_DATABASE_bUpdateEverythingU32(FCID("SIID"), u32Siid, P_LINK, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  U_GLIDRA_COMMON_vGenerateTreklaUID(t);
+  h.u32PointsHash = u32RecordedHash(t, h.nCount);
+  const U16 slot = T_NAV_u16SaveTreklaFromGlidra(t);
+  log_me("T_GLIDRA_vSaveRecording: \"%s\" of %u points stored in %u", acName, h.nCount, slot);
+  H_MEMORY_vFree(t);
+}
+
+}  // namespace
+
+void T_GLIDRA_vAskToSaveRecording(void) {
+  // One question at a time: a second stop or a command deferred meanwhile
+  // asks the open question again, never a second one.
+  T_NAV_CONF_vRemoveAllMatching(Confirm_Crt_Trkq_Save[nCurrentLanguage()]);
+  T_NAV_CONF_vSetup(Confirm_Crt_Trkq_Save[nCurrentLanguage()], T_GLIDRA_vSaveRecording, T_GLIDRA_vDiscardRecording);
+  s_bSaveAsked = true;
+}
+
+BOOLEAN T_GLIDRA_bSaveAsked(void) { return s_bSaveAsked ? TRUE : FALSE; }
+
+void T_GLIDRA_vRecord(BOOLEAN bStart) {
+  if (!bStart) {
+    if (s_bRecordActive) T_GLIDRA_vRecordConfirmation(POSTREC_JUST_CONFIRM, TRUE);
+    return;
+  }
+  if (s_bRecordActive) return;
+  if (s_bNavEnabled && s_bUnitFound && !s_bInCmdLockout) {
+    T_GLIDRA_vSendGmsgCmdOneParam(GL_CMD_START_RECORD, 0);
+    return;
+  }
+  // No motor to record: the unit samples the path itself.
+  char acName[16];
+  snprintf(acName, sizeof acName, "TK%04u", (u32FetchU32(FCID("SIID"), 0) + 1) % 10000);
+  T_GLIDRA_vSetActiveName(acName);
+  T_GLIDRA_vSetDisplayRecording(TRUE, 1);
+  const POINT origin = s_tTreklaLastPt;
+  s_tTreklaCurrentPt = origin;
+  T_GLIDRA_vSetPathNavigation(origin, origin, origin, origin, 0, origin, 0);
+  s_bSaveAsked = false;
+  U_NAV_GLIDRA_vTrkqRecordingStarted(&origin);
+  T_GLIDRA_vStatusChange(STATUS_RECORDING_CMD, 1);
+  s_bFFrecord = TRUE;
+  log_me("T_GLIDRA_vRecord: recording %s on the display", acName);
 }
 
 void T_GLIDRA_vRecordConfirmation(RECORD_CONFIRM_OPTIONS ePostConfirm, BOOLEAN bStopRecord) {
   s_eRecordConfirmation = ePostConfirm;
-  T_NAV_CONF_vSetup(Confirm_Crt_Trkq_Save[nCurrentLanguage()], T_GLIDRA_vSaveRecording, T_GLIDRA_vDiscardRecording);
-  if (!bStopRecord) return;
-  if (!s_bFFrecord) T_GLIDRA_vSendGmsgCmdOneParam(GL_CMD_STOP_RECORD, 0);
-  s_bRecordActive = false;
+  T_GLIDRA_vAskToSaveRecording();
+  if (bStopRecord && !s_bFFrecord) T_GLIDRA_vSendGmsgCmdOneParam(GL_CMD_STOP_RECORD, 0);
 }
 
 void T_GLIDRA_vSaveRecording(void) {
-  log_me("T_GLIDRA_vSaveRecording: saving the recorded Trekla is not built yet (then %d)",
-         static_cast<int>(s_eRecordConfirmation));
-  H_MEMORY_vFree(s_pConfirmContour);
-  s_pConfirmContour = nullptr;
-  s_eRecordConfirmation = POSTREC_JUST_CONFIRM;
+  s_bSaveAsked = false;
+  if (!s_bFFrecord) {
+    T_GLIDRA_vSendGmsgCmdOneParam(GL_CMD_SAVE_RECORD, 1);
+  } else {
+    vSaveDisplayRecording();
+    T_GLIDRA_vStatusChange(STATUS_RECORDING_CMD, 0);
+    T_GLIDRA_vSetDisplayRecording(FALSE, 0);
+  }
+  vRunDeferred();
 }
 
 void T_GLIDRA_vDiscardRecording(void) {
-  log_me("T_GLIDRA_vDiscardRecording: the recorded Trekla discarded (then %d)",
-         static_cast<int>(s_eRecordConfirmation));
-  H_MEMORY_vFree(s_pConfirmContour);
-  s_pConfirmContour = nullptr;
-  s_eRecordConfirmation = POSTREC_JUST_CONFIRM;
+  s_bSaveAsked = false;
+  if (s_bFFrecord) {
+    T_GLIDRA_vStatusChange(STATUS_RECORDING_CMD, 0);
+    T_GLIDRA_vSetDisplayRecording(FALSE, 0);
+  } else {
+    T_GLIDRA_vSendGmsgCmdOneParam(GL_CMD_SAVE_RECORD, 0);
+  }
+  vRunDeferred();
 }
 
 // ---- Conversions ----------------------------------------------------------------------

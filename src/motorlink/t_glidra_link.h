@@ -123,7 +123,26 @@ void T_GLIDRA_vCancelNavigationPause(void);
 void T_GLIDRA_vGlidraConfigSync(void);
 void T_GLIDRA_vSetConfigItem(FOURCHARID tFcid, U32 u32NewValu);
 BOOLEAN T_GLIDRA_bRegisterConfigDB(FOURCHARID tItem, BOOLEAN bRegItem);
+// The link's menus. The set that follows the permission and a motor met
+// before (sub-menu settings, hold, back-track and autopilot items, the
+// recording item; the items of a running navigation taken away).
 void T_GLIDRA_vSetupDynamicMenuItems(void);
+typedef enum : S32 {
+  GL_MENU_CANCEL_NAV,  // "Cancel Glidra Navigation" (every view, confirmed)
+  GL_MENU_RESUME_NAV,
+  GL_MENU_REVERSE_NAV,
+  GL_MENU_PINHOLD_AT_VESSEL,
+  GL_MENU_SAVE_PINHOLD,
+  GL_MENU_BACKTRACK,
+  GL_MENU_STOP_RECORD_XPRESS,  // the express "Stop Recording Trekla" (every view)
+  GL_MENU_CONTOUR,             // the contour following's items
+} GLIDRA_MENU_ITEM;
+// An express item added or taken away (nothing when it already is so).
+void T_GLIDRA_vMenuItem(GLIDRA_MENU_ITEM eItem, BOOLEAN bAdd);
+void T_GLIDRA_vRegister_AutoPilot_Xpress(BOOLEAN bRemove, BOOLEAN bActive);
+void T_GLIDRA_vRegister_FTContour_Xpress(BOOLEAN bRemove, BOOLEAN bActive);
+// The main-menu recording item: both away, "Record Trekla", or "Stop Recording Trekla".
+void T_GLIDRA_vRegister_Record_Menu(BOOLEAN bRemove, BOOLEAN bStartNotStop);
 // The shared settings (17 ids) and the synced ones (the first 8 of them in
 // another order), as the controller and the unit exchange them.
 BOOLEAN T_GLIDRA_bIsSharedSetting(FOURCHARID tItem);
@@ -132,12 +151,31 @@ void T_GLIDRA_vSetNavPoint(POINT* pWhere, const POINT* pPt);
 void T_GLIDRA_vStartAutoUpload(void);
 // The export, one item an acknowledgement (the transfers part of the link).
 void T_GLIDRA_vPresetData(void);
+// The name of the item the motor works on, kept without telling the motor.
+void T_GLIDRA_vSetActiveName(const char* pcName);
+// The motor's path or contour navigation as it starts: origin, the path's
+// ends, the leg's start (also the current point), the target point and its
+// index, the feet to go.
+void T_GLIDRA_vSetPathNavigation(POINT tOrigin, POINT tFirst, POINT tLast, POINT tStart, U16 u16Target,
+                                 POINT tTarget, U32 u32RemainFt);
+// The origin of the motor's route and the route's length in feet.
+void T_GLIDRA_vSetNavOrigin(POINT tOrigin, U32 u32TotalFt);
+// The bearing to steer ("IBRG" and the track "TRKQ", degrees true) with no
+// cross-track error yet.
+void T_GLIDRA_vSetNavBearing(float fDegrees);
+// Grows a list of an upload so that it holds one more entry (doubling from
+// 16); FALSE when it cannot.
+BOOLEAN T_GLIDRA_bListRoomForOneMore(U16** ppList, U16* pRoom, U16 nUsed);
 
 // Recording on the display or the motor (the recording part).
 void T_GLIDRA_vRecord(BOOLEAN bStart);
 void T_GLIDRA_vRecordConfirmation(RECORD_CONFIRM_OPTIONS ePostConfirm, BOOLEAN bStopRecord);
 void T_GLIDRA_vSaveRecording(void);
 void T_GLIDRA_vDiscardRecording(void);
+// Opens "Save Current Trekla?" (an open one is taken away first: never two).
+void T_GLIDRA_vAskToSaveRecording(void);
+// The question is open (a display recording then takes no more points).
+BOOLEAN T_GLIDRA_bSaveAsked(void);
 
 // Commands to the motor.
 void T_GLIDRA_vEraseGlidraData(void);
@@ -163,3 +201,15 @@ void T_GLIDRA_vMarkPinhold(void);
 // the points go from Mercator metres to 1/6,000,000 degree, else as they
 // are. The caller frees daPoints.pData (also after FALSE).
 BOOLEAN T_GLIDRA_bTreklaToGmsg(GMSG_GLDA_U_TREKLA* pOut, const TREKLA* pTrekla, BOOLEAN bConvertFromMM);
+// Path payload to record (zeroed first): the identifier from its two words,
+// the points hash over the wire's words, the points in Mercator metres and
+// their box. FALSE for more than 704 words (352 points, the record's room)
+// or a point that is no position; an odd word count drops its last word.
+BOOLEAN T_GLIDRA_bGmsgToTrekla(const GMSG_GLDA_U_TREKLA* pIn, TREKLA* pOut);
+// Stores a path the motor sends (wide, colour 17; the same points stored
+// before count as stored); during an automatic upload it is listed.
+BOOLEAN T_GLIDRA_bSaveGmsgTrekla(const GMSG_GLDA_U_TREKLA* pIn);
+// Route record to route payload (zeroed by the caller), its waypoint list
+// allocated; FALSE (list freed, nothing to send) for no points, no memory
+// or a point that does not convert.
+BOOLEAN T_GLIDRA_bRouteToGmsg(GMSG_GLDA_U_ROUTE* pOut, const ROUTE* pRoute, U32 u32StartPt, U32 u32Flags);

@@ -109,12 +109,6 @@ void vPutBool(const char (&id)[5], BOOLEAN b) { H_DATABASE_bUpdateValueBoolean(F
 void vPutU32(const char (&id)[5], U32 v) { H_DATABASE_bUpdateValueU32(FCID(id), v, P_LINK); }
 U32 u32Get(const char (&id)[5], U32 d = 0) { return u32FetchU32(FCID(id), d); }
 
-// The express and main-menu items of the link's menus (registered by the
-// menus part of the link; noted here as the state asks for them).
-void vMenu(const char* pcItem, bool bAdd) {
-  log_me("T_GLIDRA: menu item \"%s\" %s", pcItem, bAdd ? "wanted" : "not wanted");
-}
-
 void vClearAlarms(void) { T_NAV_vUpdateGlidraAlarms(FALSE, FALSE); }
 void vStopPicture(void) { T_NAV_vStopNavigating(FALSE, nullptr); }
 
@@ -185,7 +179,7 @@ void vSaveTempWaypoint(void) {
   }
   s_u16TempWaypt = 0xFFFF;
   s_PinholdStatusRestore = 0;
-  vMenu("Save Pinhold", false);
+  T_GLIDRA_vMenuItem(GL_MENU_SAVE_PINHOLD, FALSE);
 }
 
 // Ends whatever the motor navigated (27 and 32).
@@ -198,7 +192,7 @@ void vEndEverything(U32 u32Status) {
     vClearAlarms();
     vPutU32("INIP", 0);
     vEndRoute();
-    vMenu("Cancel Glidra Navigation", false);
+    T_GLIDRA_vMenuItem(GL_MENU_CANCEL_NAV, FALSE);
   }
   if (s_bNavigationActive) {
     s_bNavigationActive = FALSE;
@@ -217,7 +211,8 @@ void vEndEverything(U32 u32Status) {
     s_bRecordActive = false;
     vPutBool("GLRA", FALSE);
     U_NAV_GLIDRA_vTrkqRecordingEnded();
-    vMenu(u32Status == STATUS_DISCONNECTED ? "Record Trekla (removed)" : "Record Trekla", false);
+    T_GLIDRA_vMenuItem(GL_MENU_STOP_RECORD_XPRESS, FALSE);
+    T_GLIDRA_vRegister_Record_Menu(u32Status == STATUS_DISCONNECTED ? TRUE : FALSE, TRUE);
   }
   if (s_bAutoPilotActive) {
     s_bAutoPilotActive = FALSE;
@@ -442,17 +437,13 @@ BOOLEAN T_GLIDRA_bCheckNavAllowed(void) {
       T_NAV_vEndNavigationNow();
     } else if (s_bRecordActive && s_bFFrecord) {
       s_eRecordConfirmation = POSTREC_JUST_CONFIRM;
-      T_NAV_CONF_vSetup(Confirm_Crt_Trkq_Save[nCurrentLanguage()], T_GLIDRA_vSaveRecording,
-                        T_GLIDRA_vDiscardRecording);
+      T_GLIDRA_vAskToSaveRecording();
     }
   }
   vPutBool("SNNE", bAllowed ? FALSE : TRUE);
   return TRUE;
 }
 
-void T_GLIDRA_vSetupDynamicMenuItems(void) {
-  log_me("T_GLIDRA_vSetupDynamicMenuItems: the link's menus follow the state (allowed %d)", s_bNavAllowed ? 1 : 0);
-}
 
 void T_GLIDRA_vCancelNavigationPause(void) {
   bool bStoreAgain = false;
@@ -464,9 +455,9 @@ void T_GLIDRA_vCancelNavigationPause(void) {
     const POINT zero{0, 0};
     T_GLIDRA_vSetNavPoint(&s_tNavOriginPt, &zero);
     vPutU32("GLPN", 0xFFFF);
-    if (s_bNavAllowed) vMenu("Pinhold At Vessel", true);
-    vMenu("Save Pinhold", false);
-    vMenu("Resume Navigation", false);
+    if (s_bNavAllowed) T_GLIDRA_vMenuItem(GL_MENU_PINHOLD_AT_VESSEL, TRUE);
+    T_GLIDRA_vMenuItem(GL_MENU_SAVE_PINHOLD, FALSE);
+    T_GLIDRA_vMenuItem(GL_MENU_RESUME_NAV, FALSE);
     if (s_PinholdIconRestore != 0) {
       L_MUTEX_Hold hold(RES_NAV_DATA);
       if (const WAYPOINT* w = T_NAV_pGetWaypoint(u16Hold); w != nullptr && w->u8Status != WPT_STATUS_FREE) {
@@ -515,7 +506,7 @@ void T_GLIDRA_vStatusChange(U32 u32Status, U32 u32Param) {
       T_NAV_bStartRouteWithWayptOrigin(u16Param, &origin);
       s_bNavigationActive = TRUE;
       s_bPlayBackActive = FALSE;
-      vMenu("Cancel Glidra Navigation", true);
+      T_GLIDRA_vMenuItem(GL_MENU_CANCEL_NAV, TRUE);
       vPutU32("GLMD", u32Status == 1 ? 5 : 6);
       break;
     }
@@ -525,7 +516,7 @@ void T_GLIDRA_vStatusChange(U32 u32Status, U32 u32Param) {
       T_GLIDRA_vSetNavPoint(&s_tNavOriginPt, &zero);
       vClearAlarms();
       vStopPicture();
-      vMenu("Cancel Glidra Navigation", false);
+      T_GLIDRA_vMenuItem(GL_MENU_CANCEL_NAV, FALSE);
       break;
     }
     case 4:  // PINHOLD
@@ -547,8 +538,8 @@ void T_GLIDRA_vStatusChange(U32 u32Status, U32 u32Param) {
       s_u16LastSavedWaypt = u16Param;
       s_bNavigationActive = TRUE;
       s_bPinholdActive = TRUE;
-      vMenu("Pinhold At Vessel", false);
-      vMenu("Cancel Glidra Navigation", true);
+      T_GLIDRA_vMenuItem(GL_MENU_PINHOLD_AT_VESSEL, FALSE);
+      T_GLIDRA_vMenuItem(GL_MENU_CANCEL_NAV, TRUE);
       vPutU32("GLMD", 3);
       break;
     case 5:  // PINHOLD_SAVE
@@ -558,7 +549,7 @@ void T_GLIDRA_vStatusChange(U32 u32Status, U32 u32Param) {
       T_GLIDRA_vCancelNavigationPause();
       s_bNavigationActive = FALSE;
       vStopPicture();
-      vMenu("Cancel Glidra Navigation", false);
+      T_GLIDRA_vMenuItem(GL_MENU_CANCEL_NAV, FALSE);
       break;
     case 7:  // TREKLA_TO_START
     case 8:  // TREKLA_TO_END
@@ -568,8 +559,8 @@ void T_GLIDRA_vStatusChange(U32 u32Status, U32 u32Param) {
       }
       s_bNavigationActive = TRUE;
       s_bPlayBackActive = TRUE;
-      vMenu("Reverse Navigation", true);
-      vMenu("Cancel Glidra Navigation", true);
+      T_GLIDRA_vMenuItem(GL_MENU_REVERSE_NAV, TRUE);
+      T_GLIDRA_vMenuItem(GL_MENU_CANCEL_NAV, TRUE);
       vSetEnd(u32Status == 7 ? s_tPathFirstPt : s_tPathLastPt);
       vPutU32("GLMD", u32Status == 7 ? 1 : 2);
       break;
@@ -578,8 +569,8 @@ void T_GLIDRA_vStatusChange(U32 u32Status, U32 u32Param) {
       T_GLIDRA_vCancelNavigationPause();
       vClearAlarms();
       vStopPicture();
-      vMenu("Cancel Glidra Navigation", false);
-      vMenu("Reverse Navigation", false);
+      T_GLIDRA_vMenuItem(GL_MENU_CANCEL_NAV, FALSE);
+      T_GLIDRA_vMenuItem(GL_MENU_REVERSE_NAV, FALSE);
       U_NAV_GLIDRA_vTrkqNavEnded();
       break;
     case 10: {  // TREKLA_REVERSE
@@ -596,8 +587,8 @@ void T_GLIDRA_vStatusChange(U32 u32Status, U32 u32Param) {
         vStopPicture();
       }
       s_bNavigationActive = s_bRouteActive = TRUE;
-      vMenu("Cancel Glidra Navigation", true);
-      vMenu("Reverse Navigation", false);
+      T_GLIDRA_vMenuItem(GL_MENU_CANCEL_NAV, TRUE);
+      T_GLIDRA_vMenuItem(GL_MENU_REVERSE_NAV, FALSE);
       vPutU32("GLMD", u32Status == 11 ? 8 : 7);
       break;
     case 13:  // ROUTE_REVERSE
@@ -616,7 +607,7 @@ void T_GLIDRA_vStatusChange(U32 u32Status, U32 u32Param) {
       T_GLIDRA_vCancelNavigationPause();
       vClearAlarms();
       vEndRoute();
-      vMenu("Cancel Glidra Navigation", false);
+      T_GLIDRA_vMenuItem(GL_MENU_CANCEL_NAV, FALSE);
       break;
     case 17:  // FTCONTOUR
       if (s_bNavigationActive) {
@@ -625,7 +616,7 @@ void T_GLIDRA_vStatusChange(U32 u32Status, U32 u32Param) {
       }
       s_bNavigationActive = TRUE;
       s_bFTContourActive = TRUE;
-      vMenu("Contour Offset", true);
+      T_GLIDRA_vMenuItem(GL_MENU_CONTOUR, TRUE);
       vPutU32("GLMD", 9);
       break;
     case 18:  // FTCONTOUR_EXTEND
@@ -642,8 +633,8 @@ void T_GLIDRA_vStatusChange(U32 u32Status, U32 u32Param) {
       T_GLIDRA_vCancelNavigationPause();
       vStopPicture();
       U_NAV_GLIDRA_vOnFTCEnded();
-      vMenu("Contour Offset", false);
-      if (bFetchTrue(FCID("CTRE"))) vMenu("BackTrack", true);
+      T_GLIDRA_vMenuItem(GL_MENU_CONTOUR, FALSE);
+      if (bFetchTrue(FCID("CTRE"))) T_GLIDRA_vMenuItem(GL_MENU_BACKTRACK, TRUE);
       s_bNavigationActive = s_bFTContourActive = s_bFTCinitiator = FALSE;
       break;
     case 21: {  // RECORDING
@@ -652,16 +643,16 @@ void T_GLIDRA_vStatusChange(U32 u32Status, U32 u32Param) {
       if (!bOn) {
         T_GLIDRA_vCancelNavigationPause();
         U_NAV_GLIDRA_vTrkqRecordingEnded();
-        vMenu("Record Trekla", true);
-        vMenu("Stop Recording Trekla (express)", false);
+        T_GLIDRA_vRegister_Record_Menu(FALSE, TRUE);
+        T_GLIDRA_vMenuItem(GL_MENU_STOP_RECORD_XPRESS, FALSE);
       } else {
         if (s_bNavigationActive) {
           vStopPicture();
           vClearAlarms();
           s_bNavigationActive = FALSE;
         }
-        vMenu("Stop Recording Trekla", true);
-        vMenu("Stop Recording Trekla (express)", true);
+        T_GLIDRA_vRegister_Record_Menu(FALSE, FALSE);
+        T_GLIDRA_vMenuItem(GL_MENU_STOP_RECORD_XPRESS, TRUE);
       }
       vPutBool("GLRA", bOn ? TRUE : FALSE);
       break;
@@ -688,12 +679,12 @@ void T_GLIDRA_vStatusChange(U32 u32Status, U32 u32Param) {
           }
           s_bNavigationActive = FALSE;
           vClearAlarms();
-          vMenu("Cancel Glidra Navigation", false);
+          T_GLIDRA_vMenuItem(GL_MENU_CANCEL_NAV, FALSE);
         }
       }
       vPutU32("GLAH", u16Param);
       if (s_bAutoPilotActive) vPutU32("GLAO", static_cast<U32>(u16Param) - 1);
-      vMenu("AutoPilot", s_bAutoPilotActive != FALSE);
+      T_GLIDRA_vRegister_AutoPilot_Xpress(FALSE, s_bAutoPilotActive);
       break;
     }
     case 24:  // AUTOPILOT_RECORD
@@ -701,8 +692,8 @@ void T_GLIDRA_vStatusChange(U32 u32Status, U32 u32Param) {
       s_bRecordActive = true;
       vClearAlarms();
       vStopPicture();
-      vMenu("Stop Recording Trekla (express)", true);
-      vMenu("AutoPilot", true);
+      T_GLIDRA_vMenuItem(GL_MENU_STOP_RECORD_XPRESS, TRUE);
+      T_GLIDRA_vRegister_AutoPilot_Xpress(FALSE, TRUE);
       vPutU32("GLMD", 4);
       break;
     case 26:  // CRUISECONTROL
@@ -727,8 +718,8 @@ void T_GLIDRA_vStatusChange(U32 u32Status, U32 u32Param) {
           s_u32ResumeHeading = u32Get("GLAH");
           vPutU32("GLAH", 0);
         }
-        vMenu("Pinhold At Vessel", false);
-        vMenu("Resume Navigation", true);
+        T_GLIDRA_vMenuItem(GL_MENU_PINHOLD_AT_VESSEL, FALSE);
+        T_GLIDRA_vMenuItem(GL_MENU_RESUME_NAV, TRUE);
         s_bNavigationPaused = true;
         s_bPinholdActive = TRUE;
       }
@@ -761,10 +752,10 @@ void T_GLIDRA_vStatusChange(U32 u32Status, U32 u32Param) {
   // The common tail.
   vPutBool("GLNO", s_bNavigationActive);
   if (!s_bNavigationActive) {
-    vMenu(s_bRecordActive ? "Stop Recording Trekla" : "Record Trekla", true);
+    T_GLIDRA_vRegister_Record_Menu(FALSE, s_bRecordActive ? FALSE : TRUE);
     vPutU32("GLMD", 0);
   } else {
-    if (s_bRecordActive) vMenu("Stop Recording Trekla", true);
+    if (s_bRecordActive) T_GLIDRA_vRegister_Record_Menu(FALSE, FALSE);
     if (!bNavOnEntry) {
       s_u32ActiveStartTime = u32Get("IDTM");
       H_DATABASE_bUpdateValueS32(FCID("IETM"), 0, P_LINK);
@@ -797,7 +788,7 @@ void T_GLIDRA_vStartFollowContourData(void* pFTCdata) {
   vSetActiveName(acActive);
   payload.u32commFlags = 0x10;
   T_GLIDRA_vSendGmsgRequest(GMSG_ID_GLDA_U_FOLLOW_TREKLA, &DT_GLDA_U_TREKLA, &payload);
-  vMenu("BackTrack", false);
+  T_GLIDRA_vMenuItem(GL_MENU_BACKTRACK, FALSE);
   s_bFTCinitiator = TRUE;
   H_MEMORY_vFree(payload.daPoints.pData);
 }
@@ -806,10 +797,7 @@ void T_GLIDRA_vStartBackTrack(void) {
   if (!s_bRecordActive) {
     T_NAV_TWR_vCreateBackTrackTrkq(10.0f);
   } else {
-    s_eRecordConfirmation = POSTREC_START_BACKTRACK;
-    T_NAV_CONF_vSetup(Confirm_Crt_Trkq_Save[nCurrentLanguage()], T_GLIDRA_vSaveRecording,
-                      T_GLIDRA_vDiscardRecording);
-    if (!s_bFFrecord) T_GLIDRA_vSendGmsgCmdOneParam(GL_CMD_STOP_RECORD, 0);
+    T_GLIDRA_vRecordConfirmation(POSTREC_START_BACKTRACK, TRUE);
   }
   L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
 }
@@ -1257,4 +1245,33 @@ BOOLEAN T_GLIDRA_bGmsgPresetData(MBOX, GMSG_INFO*, void*, void*) {
   // An acknowledgement of a stored item sends the next one (none while no export runs).
   if (s_bPreloadActive) T_GLIDRA_vPresetData();
   return TRUE;
+}
+
+// ---- The navigation a path, contour or route from the motor starts ----------------------
+
+void T_GLIDRA_vSetActiveName(const char* pcName) { vSetActiveName(pcName); }
+
+void T_GLIDRA_vSetPathNavigation(POINT tOrigin, POINT tFirst, POINT tLast, POINT tStart, U16 u16Target,
+                                 POINT tTarget, U32 u32RemainFt) {
+  {
+    std::lock_guard<std::mutex> hold(s_pointLock);
+    s_tNavOriginPt = tOrigin;
+    s_tPathFirstPt = tFirst;
+    s_tPathLastPt = tLast;
+    s_tTreklaStartPt = s_tPathCurrentPt = tStart;
+    s_u16TreklaTargetIndex = u16Target;
+    s_tTreklaTargetPt = tTarget;
+  }
+  s_u32DistRemaining = u32RemainFt;
+}
+
+void T_GLIDRA_vSetNavOrigin(POINT tOrigin, U32 u32TotalFt) {
+  T_GLIDRA_vSetNavPoint(&s_tNavOriginPt, &tOrigin);
+  s_u32TotalDist = u32TotalFt;
+}
+
+void T_GLIDRA_vSetNavBearing(float fDegrees) {
+  vPutHeading("IBRG", fDegrees);
+  vPutHeading("TRKQ", fDegrees);
+  H_DATABASE_bUpdateEverythingFloat(FCID("IXTE"), 0.0f, P_LINK, D_DISTANCE, nullptr, DB_TIMEOUT_NEVER);
 }

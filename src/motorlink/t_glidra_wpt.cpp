@@ -73,20 +73,25 @@ void vAnswerWaypoint(MBOX Mbox, GMSG_INFO* pMsgInfo, U32 eId, U32 u32Status) {
   T_GLIDRA_vGmsgReply(Mbox, pMsgInfo, eId, &DT_GLDA_U_WAYPOINT, p);
 }
 
-// Grows a list of the upload so that it holds one more entry (doubling).
-bool bRoomForOneMore(U16** ppList, U16* pRoom, U16 nUsed) {
-  if (nUsed < *pRoom) return true;
+}  // namespace
+
+BOOLEAN T_GLIDRA_bListRoomForOneMore(U16** ppList, U16* pRoom, U16 nUsed) {
+  if (nUsed < *pRoom) return TRUE;
   const U32 room = *pRoom == 0 ? UPLOAD_FIRST_ROOM : 2u * *pRoom;
-  if (room > 0xFFFF) return false;
+  if (room > 0xFFFF) return FALSE;
   auto* bigger = static_cast<U16*>(H_MEMORY_pvMallocNoWait(room * 2));
-  if (bigger == nullptr) return false;
+  if (bigger == nullptr) return FALSE;
   memset(bigger, 0, room * 2);
   if (*ppList != nullptr) memcpy(bigger, *ppList, nUsed * 2u);
   H_MEMORY_vFree(*ppList);
   *ppList = bigger;
   *pRoom = static_cast<U16>(room);
-  return true;
+  return TRUE;
 }
+
+namespace {
+
+bool bRoomForOneMore(U16** ppList, U16* pRoom, U16 nUsed) { return T_GLIDRA_bListRoomForOneMore(ppList, pRoom, nUsed); }
 
 const char* pcStoredName(U16 id, char* buf) {
   buf[0] = 0;

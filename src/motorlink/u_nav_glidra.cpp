@@ -1,14 +1,21 @@
 // Whether the trolling-motor link may command the motor.
 #include "motorlink/u_nav_glidra.h"
 
+#include <cstring>
+
+#include "kernel/h_memory.h"
+#include "kernel/l_cmdid.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
 #include "nav/nv_calc.h"
 #include "nav/nv_mercator.h"
+#include "nav/t_nav_glidra.h"
+#include "nav/t_nav_glidra_ftc.h"
 #include "navdata/t_nav_data.h"
 #include "navdata/t_nav_trekla.h"
 #include "system/h_database.h"
+#include "system/u_client.h"
 #include "system/u_convert.h"
 
 BOOLEAN U_NAV_GLIDRA_bIsGlidraNavigationEnabled(void) {
@@ -67,15 +74,108 @@ BOOLEAN U_NAV_GLIDRA_bIsTreklaCloseForGlidraNav(U32 nSlot) {
   return dConvertFromInternal(p->tHeader.u32ClosestDTG, D_DISTANCE, U_STAT_MILES) < 0.25 ? TRUE : FALSE;
 }
 
-void U_NAV_GLIDRA_vTrkqRecordPoint(const POINT* pPoint) {
-  if (pPoint != nullptr) log_me("U_NAV_GLIDRA_vTrkqRecordPoint: point (%d, %d) not passed on yet", pPoint->x, pPoint->y);
+namespace {
+
+// One notification to navigation (mailbox 16, priority 3, no acknowledge).
+// pData (a heap block or null) is handed over: freed when no message can
+// be had or sent.
+void vPostNav(NAV_GLIDRA_CMD eCmd, S32 eSub, void* pData) {
+  auto* m = static_cast<NAV_GLIDRA_DATA_MSG*>(H_MEMORY_pvMallocNoWait(sizeof(NAV_GLIDRA_DATA_MSG)));
+  if (m == nullptr) {
+    H_MEMORY_vFree(pData);
+    return;
+  }
+  memset(static_cast<void*>(m), 0, sizeof *m);
+  m->msg.Cmd = CMD_ID_NAV_GLIDRA;
+  m->eGlCmd = eCmd;
+  m->eGlSubCmd = eSub;
+  m->pData = pData;
+  if (!U_CLIENT_bPost(M_NAV, m, 3)) H_MEMORY_vFree(pData);
 }
 
-void U_NAV_GLIDRA_vTrkqNavEnded(void) { log_me("U_NAV_GLIDRA_vTrkqNavEnded: not passed on yet"); }
-void U_NAV_GLIDRA_vTrkqNavReversed(BOOLEAN bWasForward, U32 u32ClosestPoint) {
-  log_me("U_NAV_GLIDRA_vTrkqNavReversed: %s at %u not passed on yet", bWasForward ? "forward" : "back",
-         u32ClosestPoint);
+// The message block is taken before the data's block, as navigation's
+// mailbox takes them: when the second cannot be had the first goes back.
+NAV_GLIDRA_DATA_MSG* pNewMsg(void) {
+  auto* m = static_cast<NAV_GLIDRA_DATA_MSG*>(H_MEMORY_pvMallocNoWait(sizeof(NAV_GLIDRA_DATA_MSG)));
+  if (m != nullptr) memset(static_cast<void*>(m), 0, sizeof *m);
+  return m;
 }
-void U_NAV_GLIDRA_vOnFTCEnded(void) { log_me("U_NAV_GLIDRA_vOnFTCEnded: not passed on yet"); }
-void U_NAV_GLIDRA_vTrkqRecordingEnded(void) { log_me("U_NAV_GLIDRA_vTrkqRecordingEnded: not passed on yet"); }
-void U_NAV_GLIDRA_vExtendFTC(void) { log_me("U_NAV_GLIDRA_vExtendFTC: not passed on yet"); }
+
+void vSend(NAV_GLIDRA_DATA_MSG* m, NAV_GLIDRA_CMD eCmd, S32 eSub, void* pData, void (*pfFreeData)(void*)) {
+  m->msg.Cmd = CMD_ID_NAV_GLIDRA;
+  m->eGlCmd = eCmd;
+  m->eGlSubCmd = eSub;
+  m->pData = pData;
+  if (!U_CLIENT_bPost(M_NAV, m, 3)) pfFreeData(pData);
+}
+
+void vFreePoint(void* p) { H_MEMORY_vFree(p); }
+void vFreeStartMsg(void* p) {
+  if (p == nullptr) return;
+  H_MEMORY_vFree(static_cast<TRKQ_NAV_START_MSG*>(p)->pTrekla);
+  H_MEMORY_vFree(p);
+}
+
+void vPostPoint(S32 eSub, const POINT* pPoint) {
+  NAV_GLIDRA_DATA_MSG* m = pNewMsg();
+  if (m == nullptr) return;
+  auto* pt = static_cast<POINT*>(H_MEMORY_pvMallocNoWait(sizeof(POINT)));
+  if (pt == nullptr) {
+    H_MEMORY_vFree(m);
+    return;
+  }
+  *pt = pPoint != nullptr ? *pPoint : POINT{};
+  vSend(m, NAV_GLIDRA_TRKQ, eSub, pt, vFreePoint);
+}
+
+// A path notification with its start message; the path record (handed
+// over) is freed when nothing can be posted.
+void vPostStart(S32 eSub, TREKLA* pTrekla, BOOLEAN bToStart, U16 u16Start, TREKLA_TYPE eType) {
+  NAV_GLIDRA_DATA_MSG* m = pNewMsg();
+  if (m == nullptr) {
+    H_MEMORY_vFree(pTrekla);
+    return;
+  }
+  auto* st = static_cast<TRKQ_NAV_START_MSG*>(H_MEMORY_pvMallocNoWait(sizeof(TRKQ_NAV_START_MSG)));
+  if (st == nullptr) {
+    H_MEMORY_vFree(m);
+    H_MEMORY_vFree(pTrekla);
+    return;
+  }
+  memset(static_cast<void*>(st), 0, sizeof *st);
+  st->pTrekla = pTrekla;
+  st->bToStart = bToStart;
+  st->nClosestTP = u16Start;
+  st->eTrkqType = eType;
+  vSend(m, NAV_GLIDRA_TRKQ, eSub, st, vFreeStartMsg);
+}
+
+}  // namespace
+
+void U_NAV_GLIDRA_vFollowContour_1(void) { vPostNav(NAV_GLIDRA_FTC, NAV_GL_FTC_START_1, nullptr); }
+void U_NAV_GLIDRA_vFollowContour_2(void) { vPostNav(NAV_GLIDRA_FTC, NAV_GL_FTC_START_2, nullptr); }
+void U_NAV_GLIDRA_vExtendFTC(void) { vPostNav(NAV_GLIDRA_FTC, NAV_GL_FTC_EXTEND, nullptr); }
+void U_NAV_GLIDRA_vReverseFTC(void) { vPostNav(NAV_GLIDRA_FTC, NAV_GL_FTC_REVERSE, nullptr); }
+void U_NAV_GLIDRA_vEndFTC(void) { vPostNav(NAV_GLIDRA_FTC, NAV_GL_FTC_END, nullptr); }
+void U_NAV_GLIDRA_vOnFTCStarted(TREKLA* p) { vPostNav(NAV_GLIDRA_FTC, NAV_GL_FTC_NOTIFY_START, p); }
+void U_NAV_GLIDRA_vOnFTCExtended(TREKLA* p) { vPostNav(NAV_GLIDRA_FTC, NAV_GL_FTC_NOTIFY_EXTEND, p); }
+void U_NAV_GLIDRA_vOnFTCNewOffset(TREKLA* p) { vPostNav(NAV_GLIDRA_FTC, NAV_GL_FTC_NOTIFY_NEW_OFFSET, p); }
+void U_NAV_GLIDRA_vOnFTCReversed(TREKLA* p) { vPostNav(NAV_GLIDRA_FTC, NAV_GL_FTC_NOTIFY_REVERSE, p); }
+void U_NAV_GLIDRA_vOnFTCEnded(void) { vPostNav(NAV_GLIDRA_FTC, NAV_GL_FTC_NOTIFY_END, nullptr); }
+
+void U_NAV_GLIDRA_vTrkqNavStarted(TREKLA* p, BOOLEAN bToStart, U16 u16StartIndex, S32 eType) {
+  vPostStart(NAV_GL_TRKQ_NAV_STARTED, p, bToStart, u16StartIndex, static_cast<TREKLA_TYPE>(eType));
+}
+void U_NAV_GLIDRA_vTrkqNavReversed(BOOLEAN bNewToStart, U32 u32StartIndex) {
+  vPostStart(NAV_GL_TRKQ_NAV_REVERSED, nullptr, bNewToStart, static_cast<U16>(u32StartIndex), TREKLA_TYPE_NONE);
+}
+void U_NAV_GLIDRA_vTrkqNavEnded(void) { vPostNav(NAV_GLIDRA_TRKQ, NAV_GL_TRKQ_NAV_ENDED, nullptr); }
+void U_NAV_GLIDRA_vTrkqRecordingStarted(const POINT* pStart) { vPostPoint(NAV_GL_TRKQ_REC_STARTED, pStart); }
+void U_NAV_GLIDRA_vTrkqRecordPoint(const POINT* pPoint) { vPostPoint(NAV_GL_TRKQ_REC_ADD_POINT, pPoint); }
+void U_NAV_GLIDRA_vTrkqRecordingEnded(void) { vPostNav(NAV_GLIDRA_TRKQ, NAV_GL_TRKQ_REC_ENDED, nullptr); }
+void U_NAV_GLIDRA_vTrkqRecordingSync(TREKLA* p) {
+  vPostStart(NAV_GL_TRKQ_REC_SYNC, p, FALSE, 0, TREKLA_TYPE_RECORDING);
+}
+void U_NAV_GLIDRA_vDisplayAutopilotAdjustMenu(void) {
+  vPostNav(NAV_GLIDRA_MENU, NAV_GL_MENU_SHOW_AP_OFFSET, nullptr);
+}

@@ -14,18 +14,23 @@
 #include "kernel/l_mutex.h"
 #include "lakechart/lc_services.h"
 #include "nav/nv_mercator.h"
+#include "graphics/g_icons.h"
+#include "kernel/l_sema.h"
+#include "nav/t_nav_glidra.h"
 #include "nav/t_nav_glidra_ftc.h"
+#include "nav/t_nav_trekla_cursor.h"
+#include "navdata/t_nav_trekla.h"
 #include "nav/t_nav_start.h"
 #include "system/h_database.h"
 #include "ui/u_menu.h"
 
 namespace {
 
-void vNotYet(const char* pcName) { log_me("navigation: %s is not built yet", pcName); }
 
 const char* const Wpt_Go_To[NUM_LANGUAGES] = UI_TEXT(Wpt_Go_To);
 const char* const Go_To_Point[NUM_LANGUAGES] = UI_TEXT(Go_To_Point);
 const char* const Follow_the_Contour[NUM_LANGUAGES] = UI_TEXT(Follow_the_Contour);
+const char* const GoTo_Position[NUM_LANGUAGES] = UI_TEXT(GoTo_Position);
 
 // At most this many track points a pick asks for, this far apart (metres).
 constexpr S32 FTC_PICK_POINTS = 60;
@@ -33,7 +38,28 @@ constexpr double FTC_PICK_SPACING = 8.0;
 
 }  // namespace
 
-void T_NAV_vGoToCursorTrekla(U32) { vNotYet("T_NAV_vGoToCursorTrekla"); }
+void T_NAV_vGoToCursorTrekla(U32 u32Path) {
+  // The GOTO key over a Trekla path: along it to its start or its end, or
+  // straight to the cursor.
+  log_me("navigation: GOTO on Trekla path %u", (unsigned)u32Path);
+  T_NAV_vUpdateCursorTrekla(u32Path);
+  L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
+  char acName[13] = {};
+  {
+    L_MUTEX_Hold hold(RES_NAV_DATA);
+    if (const TREKLA* t = T_NAV_pGetTrekla(u32Path); t != nullptr) memcpy(acName, t->tHeader.sName, 12);
+  }
+  U_MENU_bRegisterFloatingMenu(Navigate_Trekla, T_NAV_vHandleGoTo_GoToCursorPosition, nullptr, TRUE, acName);
+  U_MENU_bRegisterFloatingMenuActionExtItem(Navigate_Trekla, Navigate_To_Start, &treklaStart_icon, TRUE, FALSE,
+                                            MENU_TRKQ_NAV_TO_START, T_NAV_vGoToCursorTrekla_NavToStart, FALSE,
+                                            M_BASIC);
+  U_MENU_bRegisterFloatingMenuActionExtItem(Navigate_Trekla, Navigate_To_End, &treklaEnd_icon, TRUE, FALSE,
+                                            MENU_TRKQ_NAV_TO_STOP, T_NAV_vGoToCursorTrekla_NavToEnd, FALSE, M_BASIC);
+  U_MENU_bRegisterFloatingMenuActionExtItem(Navigate_Trekla, GoTo_Position, nullptr, FALSE, FALSE, MENU_FOLLOW_CONTOUR,
+                                            T_NAV_vHandleGoTo_GoToCursorPosition, FALSE, M_BASIC);
+  U_MENU_ActivateFloatingMenu(Navigate_Trekla);
+  L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
 BOOLEAN T_NAV_bOfferContourAtCursor(void) {
   S32 cx = 0, cy = 0;
   BOOLEAN bValid = FALSE;

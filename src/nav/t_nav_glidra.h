@@ -4,6 +4,7 @@
 // leg-origin update the link calls in return.
 #pragma once
 
+#include "common/datadict.h"
 #include "graphics/g_bitmap.h"
 #include "kernel/l_mbox.h"
 #include "navdata/t_nav_data.h"
@@ -33,6 +34,9 @@ typedef enum : S32 {
   TREKLA_TYPE_FTC = 3,  // a followed contour
   TREKLA_TYPE_RECORDING = 4
 } TREKLA_TYPE;
+
+// The title of the floating menus over a Trekla path ("Navigate Trekla").
+extern const char* const Navigate_Trekla[NUM_LANGUAGES];
 
 // Path colours navigation gives the motor's path (style: wide line).
 constexpr U32 GLIDRA_PATH_COLOR = 17;

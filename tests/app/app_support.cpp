@@ -1444,8 +1444,15 @@ bool AppManagerListShows(AppProcess& app, const char* text) {
 bool AppOpenNavManager(AppProcess& app) {
   if (!WaitFor(
           [&] {
-            return app.Tap(APP_KEY_MENU) &&
-                   WaitFor([&] { return AppShowsInFont(app, "Arrival Alarm", std_16x17_font_def_ptr); }, 4000);
+            // The main menu opens on its alarms (a trolling motor that may
+            // navigate takes the arrival and off-course alarms over).
+            return app.Tap(APP_KEY_MENU) && WaitFor(
+                                                [&] {
+                                                  return AppShowsInFont(app, "Arrival Alarm", std_16x17_font_def_ptr) ||
+                                                         AppShowsInFont(app, "Alarm Tone", std_16x17_font_def_ptr) ||
+                                                         AppShowsInFont(app, "Timer Setup", std_16x17_font_def_ptr);
+                                                },
+                                                4000);
           },
           40000))
     return false;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -363,6 +364,284 @@ TEST(GlidraLinkApp, TheMotorIsCommandedKeptInStepAndAnswered) {
   Shell("kill $(cat " + simLog + ".pid) >/dev/null 2>&1; true");
   std::remove(capture.c_str());
   std::remove((capture + ".done").c_str());
+  EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
+}
+
+namespace {
+
+// Pixels of the chart's kit colour k in the chart pane (right of the sonar
+// pane, between the bars).
+int ChartKitPixels(AppProcess& app, int k) {
+  Picture p;
+  if (!ShownPicture(app, &p)) return -1;
+  const Rgb c = AppChartKit(k);
+  int n = 0;
+  for (unsigned row = 40; row + 110 < p.height; row++)
+    for (unsigned x = 0; x < p.width; x++) n += p.At(x, row) == c;
+  return n;
+}
+
+constexpr int kGlGotoKey = 18;
+
+}  // namespace
+
+TEST(GlidraLinkApp, TheMotorsNavigationIsSentAndMirrored) {
+  const std::string net = "10.238." + std::to_string(getpid() % 250);
+  BridgedUnits lan(2, "gn", net);
+  if (!lan.ok) GTEST_SKIP() << "network namespaces need root and ip netns";
+  const std::string simIp = lan.Address(2);
+  const std::string base = pelvar_test_base();
+  setenv("PELVAR_NETIF", lan.interfaces[0].c_str(), 1);
+  setenv("PELVAR_SEED", "GLNE=1,GLMT=3,GLMS=3", 1);
+  AppProcess app(base, "fake_transducer nodisclaimer", lan.names[0]);
+  unsetenv("PELVAR_SEED");
+  unsetenv("PELVAR_NETIF");
+  ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
+  ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
+  ASSERT_TRUE(Logged(app, "endpoint open", 60000)) << app.Output();
+
+  // The controller stores a waypoint and a path (a grid round the simulated
+  // boat's start) in the unit, answers a go-to as the motor does and starts
+  // a route of its own two minutes after it authenticated.
+  // The unit's messages to the controller on the wire.
+  const std::string unitIp = lan.Address(1);
+  const bool bTshark = Shell("command -v tshark >/dev/null && command -v openssl >/dev/null");
+  const std::string capture = base + "/wire.txt", keyFile = base + "/datakey.txt";
+  if (bTshark) {
+    Shell("{ ip netns exec " + lan.names[1] + " timeout -k 3 400 tshark -a duration:380 -l -i " + lan.interfaces[1] +
+          " -f 'tcp port 50944 or tcp port 50946' -T fields -E separator='|' -e ip.src -e tcp.stream -e tcp.payload > " +
+          capture +
+          " 2>/dev/null; touch " + capture + ".done; } >/dev/null 2>&1 &");
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(capture); }, 30000));
+  }
+  const std::string simLog = base + "/glidrasim.txt";
+  ASSERT_TRUE(Shell("ip netns exec " + lan.names[1] + " env PELVAR_NETIF=" + lan.interfaces[1] + " " PELVAR_GLIDRASIM
+                    " --seconds 400 --data-key-file " + keyFile +
+                    " --store-waypoint 50.684,-1.048,GLWPT --store-path 50.681,-1.053,TK0099"
+                    " --route '50.690,-1.040;50.695,-1.030;50.700,-1.040' --route-after 120 > " +
+                    simLog + " 2>&1 & echo $! > " + simLog + ".pid"));
+  // The controller's own process ends with the test, however it ends.
+  struct SimEnd {
+    std::string pidFile;
+    ~SimEnd() { Shell("kill $(cat " + pidFile + ") >/dev/null 2>&1; true"); }
+  } simEnd{simLog + ".pid"};
+  auto simSaid = [&](const std::string& text) { return pelvar_test_read(simLog).find(text) != std::string::npos; };
+  ASSERT_TRUE(WaitFor([&] { return simSaid("glidrasim: authenticated"); }, 60000)) << pelvar_test_read(simLog);
+  ASSERT_TRUE(Logged(app, "controller " + simIp + " connected", 30000)) << app.Output();
+  ASSERT_TRUE(WaitFor([&] { return simSaid("glidrasim: store ack status 1"); }, 20000)) << pelvar_test_read(simLog);
+  ASSERT_TRUE(WaitFor([&] { return simSaid("glidrasim: path store ack status 1"); }, 20000))
+      << pelvar_test_read(simLog);
+
+  // "Go To" on the waypoint in the manager: the motor is sent there (0x8000
+  // set); as it reports the go-to back the chart shows the leg.
+  const int legBefore = ChartKitPixels(app, 10);
+  ASSERT_TRUE(AppNavTabs(app)) << app.Output();
+  ASSERT_TRUE(AppOpenNavManager(app)) << app.Output();
+  ASSERT_TRUE(WaitFor([&] { return AppManagerListShows(app, "GLWPT"); }, 15000));
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  ASSERT_TRUE(WaitFor([&] { return AppShowsInFont(app, "Cursor To", std_11x14_font_def_ptr); }, 15000))
+      << app.Output();
+  ASSERT_TRUE(app.Tap(APP_KEY_DOWN));
+  AppSleep(500);
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  EXPECT_TRUE(WaitFor([&] { return simSaid("glidrasim: go to GLWPT, flags 8000 (1C004F)"); }, 20000))
+      << pelvar_test_read(simLog) << app.Output();
+  int leg = 0;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        leg = ChartKitPixels(app, 10);
+        return leg >= legBefore + 20;
+      },
+      30000))
+      << "leg pixels " << leg << " (before " << legBefore << ")\n"
+      << app.Output();
+  KeepPng(app, "glidra_goto_leg.png");
+
+  // The full chart, the cursor out over the path: GOTO offers "Navigate
+  // Trekla"; "Navigate to Start" sends the path to the motor to follow.
+  ASSERT_TRUE(AppViewTo(app, 28, 24)) << app.Output();
+  // South-west of the boat, away from the waypoint north-east of it (which
+  // the cursor would take first) and still over the path's grid.
+  for (int key : {APP_KEY_LEFT, APP_KEY_DOWN}) {
+    ASSERT_TRUE(app.Key(key, 1));
+    AppSleep(900);
+    ASSERT_TRUE(app.Key(key, 0));
+    AppSleep(600);
+  }
+  KeepPng(app, "glidra_cursor_on_path.png");
+  const size_t beforeGoto = app.Output().size();
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        // One press: a second one would take the menu's own GOTO (to the cursor).
+        return app.Tap(kGlGotoKey) &&
+               WaitFor([&] { return app.Output().find("navigation: GOTO on Trekla path 0", beforeGoto) !=
+                                    std::string::npos; }, 8000);
+      },
+      40000))
+      << app.Output().substr(beforeGoto);
+  // The menu under the path's name: "Navigate to Start", "Navigate to End", "GoTo Position".
+  EXPECT_TRUE(WaitFor([&] { return AppOnScreen(app, "Navigate to Start") && AppOnScreen(app, "GoTo Position"); },
+                      20000));
+  KeepPng(app, "glidra_navigate_trekla.png");
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  EXPECT_TRUE(WaitFor([&] { return simSaid("glidrasim: path TK0099 to follow, flags 1, 578 words (1C0056)"); }, 20000))
+      << pelvar_test_read(simLog) << app.Output().substr(beforeGoto);
+  if (bTshark) {
+    // The follow message as captured deciphers with openssl under the data
+    // key to the path: its name and its first point's words (the grid's
+    // south-west corner, longitude first).
+    std::vector<U8> body;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          for (const WIRE_MSG& m : Messages(pelvar_test_read(capture), unitIp))
+            if (m.id == 0x1C0056) body = m.body;
+          return !body.empty();
+        },
+        20000));
+    const std::string key = pelvar_test_read(keyFile);
+    ASSERT_EQ(key.size(), 32u) << key;
+    {
+      FILE* f = fopen((base + "/follow.bin").c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      fwrite(body.data(), 1, body.size(), f);
+      fclose(f);
+    }
+    std::string plain;
+    ASSERT_EQ(pelvar_test_run("openssl enc -d -aes-128-cbc -nopad -iv 00000000000000000000000000000000 -K " + key +
+                                  " -in " + base + "/follow.bin | od -An -tx1 -v | tr -d ' \\n'",
+                              &plain),
+              0);
+    // The vector block, the length, then the record: its version, the flags
+    // (1: towards the start), the name, ... and the 578 coordinate words.
+    std::vector<U8> p;
+    for (size_t i = 0; i + 1 < plain.size(); i += 2) p.push_back((U8)std::stoul(plain.substr(i, 2), nullptr, 16));
+    auto le = [&](size_t at) {
+      return at + 4 <= p.size() ? (U32)p[at] | (U32)p[at + 1] << 8 | (U32)p[at + 2] << 16 | (U32)p[at + 3] << 24 : 0u;
+    };
+    ASSERT_GE(p.size(), 18u + 4 + 76 + 4 + 8) << plain;
+    EXPECT_EQ(le(22), 1u) << plain;
+    EXPECT_EQ(plain.substr(2 * 26, 22), "54004b0030003000390039") << "the name TK0099";
+    EXPECT_EQ(le(18 + 4 + 76), 578u) << plain;
+    const double dLat = 100.0 / 111200.0, dLon = dLat / std::cos(50.681 * 3.14159265358979 / 180.0);
+    // The grid's first point (its south-west corner), longitude first, as
+    // near as the unit's store of metres keeps it.
+    EXPECT_NEAR((S32)le(18 + 4 + 76 + 4), (-1.053 - 8 * dLon) * 6000000.0, 120.0) << plain;
+    EXPECT_NEAR((S32)le(18 + 4 + 76 + 8), (50.681 - 8 * dLat) * 6000000.0, 120.0) << plain;
+  }
+
+  // The motor's own route: stored and travelled by the unit too.
+  const int routeBefore = ChartKitPixels(app, 10);
+  EXPECT_TRUE(WaitFor([&] { return simSaid("glidrasim: route start ack status 1"); }, 200000))
+      << pelvar_test_read(simLog);
+  int route = 0;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        route = ChartKitPixels(app, 10);
+        return route >= routeBefore + 20;
+      },
+      30000))
+      << "route pixels " << route << " (before " << routeBefore << ")\n"
+      << app.Output();
+  KeepPng(app, "glidra_motor_route.png");
+  // The express menu offers to cancel the motor's navigation.
+  ASSERT_TRUE(app.Tap(APP_KEY_MENU));
+  EXPECT_TRUE(WaitFor([&] { return AppOnScreen(app, "Cancel Glidra Navigation"); }, 15000)) << app.Output();
+  KeepPng(app, "glidra_cancel_express.png");
+  ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+  AppSleep(600);
+
+  // "Record Trekla" on "Accessories" asks the motor to record.
+  ASSERT_TRUE(app.Tap(APP_KEY_MENU));
+  AppSleep(600);
+  ASSERT_TRUE(app.Tap(APP_KEY_MENU));
+  AppSleep(600);
+  ASSERT_TRUE(AppLeftToTabWithRow(app, "Record Trekla", 5)) << app.Output();
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  EXPECT_TRUE(WaitFor([&] { return simSaid("glidrasim: command 13 0 0"); }, 20000)) << pelvar_test_read(simLog);
+
+  EXPECT_EQ(app.Stop(), 2) << app.Output();
+  EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
+}
+
+// The display records a Trekla path itself when no controller is there:
+// "Record Trekla" on "Accessories" (a motor met before), the simulated boat
+// drives on, "Stop Recording Trekla", "Yes": the path "TK0002" (the first
+// number after "SIID" 1) is listed in the manager and drawn on the chart.
+TEST(GlidraLinkApp, TheDisplayRecordsATreklaPathWithoutAController) {
+  const std::string base = pelvar_test_base();
+  {
+    // The first start behind it (a first start forgets a motor met before).
+    AppProcess first(base, "fake_transducer nodisclaimer");
+    ASSERT_TRUE(AppStartFromOptions(first)) << first.Output();
+    ASSERT_TRUE(Logged(first, "sonar menus: 2D views and menus of transducer 10", 60000)) << first.Output();
+    ASSERT_TRUE(AppLeaveQuickSetup(first)) << first.Output();
+    first.Stop();
+  }
+  std::filesystem::remove(base + "/out.log");
+  AppWriteNvram({{FCID("SIUF"), 1}});
+  AppProcess app(base, "fake_transducer nodisclaimer");
+  ASSERT_TRUE(AppStartFromOptions(app)) << app.Output();
+  ASSERT_TRUE(Logged(app, "sonar menus: views of the sonar sources", 60000)) << app.Output();
+  AppLeaveQuickSetup(app);  // the first start's, when it still shows
+  ASSERT_TRUE(Logged(app, "navigation: chart views and menus registered", 60000)) << app.Output();
+  auto accessories = [&](const char* row) {
+    if (!app.Tap(APP_KEY_MENU)) return false;
+    AppSleep(600);
+    if (!app.Tap(APP_KEY_MENU)) return false;
+    AppSleep(600);
+    if (AppLeftToTabWithRow(app, row, 10)) return app.Tap(APP_KEY_RIGHT);
+    KeepPng(app, "glidra_record_menu.png");
+    for (int i = 0; i < 3; i++) app.Tap(APP_KEY_EXIT), AppSleep(400);
+    return false;
+  };
+  ASSERT_TRUE(WaitFor([&] { return accessories("Record Trekla"); }, 60000)) << app.Output();
+  ASSERT_TRUE(Logged(app, "T_GLIDRA_vRecord: recording TK0002 on the display", 20000)) << app.Output();
+  // Back from the rows to the tabs and on round to the first, where the main
+  // menu opens next time.
+  ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+  AppSleep(500);
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  AppSleep(800);
+  for (int i = 0; i < 3; i++) {
+    ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+    AppSleep(500);
+  }
+  ASSERT_TRUE(AppViewTo(app, 28, 24)) << app.Output();
+  // 200 m and more driven: 20 points 10 m apart.
+  ASSERT_TRUE(Logged(app, "T_GLIDRA: 20 points recorded", 240000)) << app.Output();
+  // "Stop Recording Trekla" in the express menu (every view has it while recording).
+  ASSERT_TRUE(app.Tap(APP_KEY_MENU));
+  if (!WaitFor([&] { return AppOnScreen(app, "Stop Recording Trekla"); }, 15000)) {
+    KeepPng(app, "glidra_record_express.png");
+    FAIL() << "no Stop Recording Trekla in the express menu\n" << app.Output();
+  }
+  ASSERT_TRUE(AppSelectMenuRow(app, "Stop Recording Trekla", 12)) << app.Output();
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  // The menus closed (EXIT only while the question is not up: there it is No).
+  for (int i = 0; i < 4 && !WaitFor([&] { return AppOnScreen(app, "Save Current Trekla?"); }, 2500); i++)
+    ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+  ASSERT_TRUE(WaitFor([&] { return AppOnScreen(app, "Save Current Trekla?"); }, 20000)) << app.Output();
+  KeepPng(app, "glidra_record_question.png");
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));  // Yes
+  ASSERT_TRUE(Logged(app, "T_GLIDRA_vSaveRecording: \"TK0002\" of ", 20000)) << app.Output();
+  // The express menu away.
+  for (int i = 0; i < 3 && AppOnScreen(app, "Chart Declutter"); i++) {
+    ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+    AppSleep(800);
+  }
+  // Drawn on the chart with its name at its start.
+  EXPECT_TRUE(WaitFor([&] { return AppShowsInFont(app, "TK0002", std_11x14_font_def_ptr); }, 30000)) << app.Output();
+  KeepPng(app, "glidra_recorded_path.png");
+  // The manager from the main menu, whichever tab it opens on.
+  ASSERT_TRUE(WaitFor([&] { return accessories("Waypoints, Routes, Tracks"); }, 60000)) << app.Output();
+  ASSERT_TRUE(Logged(app, "navigation data manager: window open", 20000)) << app.Output();
+  EXPECT_TRUE(WaitFor([&] { return AppManagerListShows(app, "TK0002"); }, 15000));
+  KeepPng(app, "glidra_recorded_manager.png");
+  EXPECT_EQ(app.Stop(), 2) << app.Output();
   EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);
   std::error_code ec;
   std::filesystem::remove_all(base, ec);

@@ -511,7 +511,7 @@ TEST(LakeChartApp, GoToAtTheCursorOnADepthLineFollowsTheContour) {
     // The followed contour goes on to the controller as a path to follow
     // (the follow-path message), and the controller was never lost on the
     // way.
-    EXPECT_TRUE(WaitFor([&] { return simSaid("glidrasim: message 1C0056,"); }, 30000))
+    EXPECT_TRUE(WaitFor([&] { return simSaid("(1C0056)"); }, 30000))
         << app.Output().substr(mark) << pelvar_test_read(simLog);
     EXPECT_EQ(app.Output().find("controller " + simIp + " lost"), std::string::npos) << app.Output();
   }

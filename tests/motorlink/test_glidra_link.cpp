@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,7 +30,11 @@
 #include "nav/nv_mercator.h"
 #include "nav/t_nav_alarm.h"
 #include "nav/t_nav_conf.h"
+#include "nav/t_nav_glidra.h"
+#include "nav/t_nav_glidra_ftc.h"
+#include "motorlink/u_nav_glidra.h"
 #include "nav/t_nav_route.h"
+#include "navdata/t_nav_lookup.h"
 #include "navdata/t_nav_route.h"
 #include "navdata/t_nav_trekla.h"
 #include "navdata/t_nav_waypoint.h"
@@ -299,6 +305,36 @@ TEST_F(GlcryptBody, ACommandBodyDeciphersWithOpensslToItsLayout) {
   EXPECT_EQ(plain, Hex(stepped, 16) + "1000" + "01000000" + "38000000" + "44332211" + "09000000" + Hex(iv + 2, 14));
 }
 
+TEST_F(GlcryptBody, AFollowBodyDeciphersWithOpensslToThePathItCarries) {
+  if (!HaveOpenssl()) GTEST_SKIP() << "no openssl";
+  Exchange(11);
+  std::vector<S32> words = {-6000000, 300000000, -6000600, 300006000, -5999400, 300012000};
+  GMSG_GLDA_U_TREKLA path{};
+  path.u32commFlags = 1;
+  U_UNICODE_vFromVD(path.uName, "TK0007", GLIDRA_NAME_UNITS, 0);
+  path.u32UID_L = 0x55667788;
+  path.u32UID_H = 0x11223344;
+  path.u32TotalLength = 1234;
+  path.daPoints.nMembers = static_cast<int>(words.size());
+  path.daPoints.pData = words.data();
+  const std::vector<U8> plainRecord = Body(&uDT_GLDA_U_TREKLA, &path);
+  ASSERT_GE(plainRecord.size(), 4 + 76 + 4 + 24u);
+  const std::vector<U8> body = Body(&DT_GLDA_U_TREKLA, &path);
+  ASSERT_EQ(body.size(), (plainRecord.size() + 33) & ~size_t{15});
+  const std::string plain = Openssl("-d -aes-128-cbc -nopad -iv 00000000000000000000000000000000 -K " +
+                                        Hex(m_request.au8Key, 16),
+                                    body);
+  // After the vector block: the length, then the record as the plain
+  // serialiser writes it, the coordinate words last.
+  const U16 m = static_cast<U16>(plainRecord.size());
+  const U8 len[2] = {static_cast<U8>(m), static_cast<U8>(m >> 8)};
+  EXPECT_EQ(plain.substr(32, 4), Hex(len, 2));
+  EXPECT_EQ(plain.substr(36, 2 * plainRecord.size()), Hex(plainRecord.data(), plainRecord.size()));
+  std::vector<U8> wire(words.size() * 4);
+  memcpy(wire.data(), words.data(), wire.size());
+  EXPECT_NE(plain.find(Hex(wire.data(), wire.size())), std::string::npos) << plain;
+}
+
 TEST_F(GlcryptBody, KeySettingsComeFromTheConfigurationAndAnOpenKeyFileIsRefused) {
   const std::string base = pelvar_test_base();
   const std::string key = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
@@ -347,12 +383,13 @@ struct SENT {
   U8 u8FileId;
   U8 u8SubCmd;
   U16 u16Version;
+  std::vector<S32> points;  // a path's coordinate words, a route's points (x, y), a list's indexes
 };
 std::vector<SENT> g_sent;
 void* g_pPage = nullptr;  // where a page test's sender puts the entries
 
 BOOLEAN Record(MBOX, const GMSG_ADDRESS* pDst, U32 eMsgId, const G_DATA_TYPE* t, void* pData, U64 token) {
-  SENT s{eMsgId, pDst->u.Socket.u32Address, pDst->u.Socket.u32Port, token, {}, 0, 0, 0};
+  SENT s{eMsgId, pDst->u.Socket.u32Address, pDst->u.Socket.u32Port, token, {}, 0, 0, 0, {}};
   if (t == &DT_GLIDRA_COMMAND) {
     const auto* c = static_cast<const GMSG_GLIDRA_CMD*>(pData);
     s.words = {c->u32Command, c->u32CmdParam1, c->u32CmdParam2};
@@ -375,7 +412,24 @@ BOOLEAN Record(MBOX, const GMSG_ADDRESS* pDst, U32 eMsgId, const G_DATA_TYPE* t,
       s.words.push_back(c.u32ConfigValu);
     }
   } else if (t == &DT_GLDA_U_TREKLA) {
-    s.words = {static_cast<const GMSG_GLDA_U_TREKLA*>(pData)->u32commFlags};
+    const auto* p = static_cast<const GMSG_GLDA_U_TREKLA*>(pData);
+    s.words = {p->u32commFlags, p->u32Style, p->u32Color, static_cast<U32>(p->daPoints.nMembers)};
+    for (int i = 0; i < p->daPoints.nMembers; i++) s.points.push_back(static_cast<const S32*>(p->daPoints.pData)[i]);
+  } else if (t == &DT_GLDA_U_ROUTE) {
+    const auto* r = static_cast<const GMSG_GLDA_U_ROUTE*>(pData);
+    s.words = {r->u32commFlags, r->u32Count, r->u32TargetPt, static_cast<U32>(r->daWaypts.nMembers)};
+    for (int i = 0; i < r->daWaypts.nMembers; i++) {
+      const auto& w = static_cast<const GMSG_GLDA_U_WAYPOINT*>(r->daWaypts.pData)[i];
+      s.points.push_back(w.s32coordX);
+      s.points.push_back(w.s32coordY);
+    }
+  } else if (t == &DT_GLDA_U_QUERY_LIST) {
+    const auto* a = static_cast<const DYNAMIC_ARRAY*>(pData);
+    for (int i = 0; i < a->nMembers; i++) {
+      const auto& e = static_cast<const QUERY_LIST_DATA*>(a->pData)[i];
+      s.points.push_back(e.u16Index);
+      s.words.push_back(e.u16Distance);
+    }
   } else if (t == &DT_GLDA_U_WAYPOINT) {
     const auto* w = static_cast<const GMSG_GLDA_U_WAYPOINT*>(pData);
     s.words = {w->u32commFlags, static_cast<U32>(w->s32coordX), static_cast<U32>(w->s32coordY)};
@@ -542,19 +596,28 @@ TEST_F(GlidraTask, AResetForgetsAControllerSeenBeforeOnlyWhileNoneIsConnected) {
   T_GLIDRA_vInit();
   Removed();
   Register(Ip("10.1.2.3"));
+  Removed();  // the express items the connection changed
+  // The "Glidra" sub-menu's own items and the sub-menu (the express items
+  // follow the permission on their own).
+  auto glidraRemoved = [&] {
+    std::vector<std::string> v;
+    for (const std::string& r : Removed())
+      if (r == "Glidra" || r == "Glidra Navigation from Glidra" || r == "Auto upload Data from Glidra") v.push_back(r);
+    return v;
+  };
   MESSAGE_NEW_DATA reset{};
   reset.Header.Cmd = CMD_ID_RESET_POS;
   T_GLIDRA_vHandleMessage(&reset.Header);
   EXPECT_EQ(pelvar_test_s32("SIUF", -1), 1) << "forgotten while connected";
-  EXPECT_TRUE(Removed().empty());
+  EXPECT_TRUE(glidraRemoved().empty());
   for (int i = 0; i < 20; i++) T_GLIDRA_vHandleTimer();
   ASSERT_FALSE(T_GLIDRA_bUnitFound());
-  EXPECT_EQ(Removed(), (std::vector<std::string>{"Auto upload Data from Glidra"}));
+  EXPECT_EQ(glidraRemoved(), (std::vector<std::string>{"Auto upload Data from Glidra"}));
   T_GLIDRA_vHandleMessage(&reset.Header);
   EXPECT_EQ(pelvar_test_s32("SIUF", -1), 0);
-  EXPECT_EQ(Removed(), (std::vector<std::string>{"Glidra Navigation from Glidra", "Glidra"}));
+  EXPECT_EQ(glidraRemoved(), (std::vector<std::string>{"Glidra Navigation from Glidra", "Glidra"}));
   T_GLIDRA_vHandleMessage(&reset.Header);
-  EXPECT_TRUE(Removed().empty()) << "removed twice";
+  EXPECT_TRUE(glidraRemoved().empty()) << "removed twice";
 }
 
 TEST_F(GlidraTask, VersionsOfControllerAndRemote) {
@@ -1583,4 +1646,725 @@ TEST_F(GlidraDispatch, APeersSavedWaypointsAreListedItsTemporariesNot) {
     s_Waypoint[1][1] = WAYPOINT{};
     s_nMaxUsedWaypointIndex[1] = 0;
   }
+}
+
+// ---- Path exchange, commands and the motor's own navigation -----------------------------
+
+namespace {
+
+// A path payload: its points (latitude, longitude) as the wire's words.
+struct WirePath {
+  GMSG_GLDA_U_TREKLA p{};
+  std::vector<S32> words;
+  WirePath(const char* name, const std::vector<std::pair<double, double>>& pts, U64 uid = 0) {
+    U_UNICODE_vFromVD(p.uName, name, GLIDRA_NAME_UNITS, 0);
+    for (const auto& [lat, lon] : pts) {
+      words.push_back(static_cast<S32>(lon * 6000000.0));
+      words.push_back(static_cast<S32>(lat * 6000000.0));
+    }
+    p.u32UID_L = static_cast<U32>(uid);
+    p.u32UID_H = static_cast<U32>(uid >> 32);
+    p.u32DateTime = 500;
+    p.u32Style = 0;
+    p.u32Color = 3;
+    p.daPoints.nMembers = static_cast<int>(words.size());
+    p.daPoints.pData = words.data();
+  }
+};
+
+std::vector<std::pair<double, double>> Line(int n, double lat = 50.0, double lon = -1.0) {
+  std::vector<std::pair<double, double>> v;
+  for (int i = 0; i < n; i++) v.push_back({lat + i * 0.0001, lon});
+  return v;
+}
+
+int StoredPaths() {
+  L_MUTEX_Hold hold(RES_NAV_DATA);
+  int n = 0;
+  for (int i = 0; i < MAX_TREKLAS; i++) n += T_NAV_pGetTrekla(i)->tHeader.nCount != 0;
+  return n;
+}
+
+// CRC-32/MPEG-2 worked bit by bit: polynomial 0x04C11DB7, from 0xFFFFFFFF,
+// no reflection, no final XOR.
+U32 Mpeg2(const std::vector<U8>& bytes) {
+  U32 crc = 0xFFFFFFFFu;
+  for (U8 b : bytes) {
+    crc ^= static_cast<U32>(b) << 24;
+    for (int k = 0; k < 8; k++) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+  }
+  return crc;
+}
+
+}  // namespace
+
+TEST_F(GlidraDispatch, PathsFromTheMotorAreStoredOnceWideInTheirColourAndRefusedPastTheRecord) {
+  Connect(true);
+  WirePath a("PATH A", Line(5));
+  for (int i = 0; i < 2; i++) {
+    g_sent.clear();
+    ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_STORE_TREKLA, T_GLIDRA_bGmsgStoreTrekla, &a.p, Ip("10.1.2.3")));
+    ASSERT_EQ(g_sent.size(), 1u);
+    EXPECT_EQ(g_sent[0].id, (U32)GMSG_ID_GLDA_U_STORE_TREKLA_ACK);
+    EXPECT_EQ(g_sent[0].words[0], (U32)GL_STATUS_SUCCESS);
+    EXPECT_EQ(g_sent[0].words[3], 0u) << "the answer carries the points back";
+  }
+  g_sent.clear();
+  ASSERT_TRUE(Deliver(GMSG_ID_GLIDRA_UPLOAD_TREKLA, T_GLIDRA_bGmsgUploadTrekla, &a.p, Ip("10.1.2.3")));
+  EXPECT_EQ(g_sent[0].words[0], (U32)GL_STATUS_SUCCESS);
+  EXPECT_EQ(StoredPaths(), 1);
+  {
+    L_MUTEX_Hold hold(RES_NAV_DATA);
+    const TREKLA_HEADER& h = T_NAV_pGetTrekla(0)->tHeader;
+    EXPECT_EQ(h.nCount, 5u);
+    EXPECT_EQ(h.u32Style, TREKLA_STYLE_WIDE_LINE);
+    EXPECT_EQ(h.u32Color, 17u);
+    EXPECT_STREQ(h.sName, "PATH A");
+  }
+  // 352 points fill the record and go back as 704 words; 353 are refused.
+  static TREKLA full;
+  WirePath most("MOST", Line(352));
+  ASSERT_TRUE(T_GLIDRA_bGmsgToTrekla(&most.p, &full));
+  EXPECT_EQ(full.tHeader.nCount, 352u);
+  GMSG_GLDA_U_TREKLA back{};
+  ASSERT_TRUE(T_GLIDRA_bTreklaToGmsg(&back, &full, TRUE));
+  EXPECT_EQ(back.daPoints.nMembers, 704);
+  H_MEMORY_vFree(back.daPoints.pData);
+  WirePath over("OVER", Line(353));
+  g_sent.clear();
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_STORE_TREKLA, T_GLIDRA_bGmsgStoreTrekla, &over.p, Ip("10.1.2.3")));
+  EXPECT_EQ(g_sent[0].words[0], (U32)GL_STATUS_FAIL);
+  // A point that is no position refuses the path.
+  WirePath bad("BAD", {{50.0, -1.0}, {89.9, -1.0}});
+  g_sent.clear();
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_STORE_TREKLA, T_GLIDRA_bGmsgStoreTrekla, &bad.p, Ip("10.1.2.3")));
+  EXPECT_EQ(g_sent[0].words[0], (U32)GL_STATUS_FAIL);
+  EXPECT_EQ(StoredPaths(), 1);
+  // With navigation through the motor off a store is answered and ignored.
+  H_DATABASE_bUpdateValueBoolean(FCID("SINE"), FALSE, P_TESTMODE);
+  Pump();
+  glidra_link::s_bNavEnabled = FALSE;
+  WirePath b("PATH B", Line(3, 51.0));
+  g_sent.clear();
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_STORE_TREKLA, T_GLIDRA_bGmsgStoreTrekla, &b.p, Ip("10.1.2.3")));
+  EXPECT_EQ(g_sent[0].words[0], (U32)GL_STATUS_SUCCESS);
+  EXPECT_EQ(StoredPaths(), 1);
+}
+
+TEST_F(GlidraDispatch, ThePointsHashIsCrc32Mpeg2OfTheWireWordsWrittenBigEndian) {
+  EXPECT_EQ(Mpeg2({'1', '2', '3', '4', '5', '6', '7', '8', '9'}), 0x0376E6E7u);
+  WirePath a("HASH", {{50.0, -1.0}, {50.001, -1.002}, {-33.5, 151.25}});
+  static TREKLA t;
+  ASSERT_TRUE(T_GLIDRA_bGmsgToTrekla(&a.p, &t));
+  std::vector<U8> bytes;
+  for (S32 w : a.words)
+    for (int k = 3; k >= 0; k--) bytes.push_back(static_cast<U8>(static_cast<U32>(w) >> (8 * k)));
+  EXPECT_EQ(bytes.size(), 2 * 3 * 4u);
+  EXPECT_EQ(t.tHeader.u32PointsHash, Mpeg2(bytes));
+  // An odd word count drops the last word before the hash.
+  a.p.daPoints.nMembers = 5;
+  ASSERT_TRUE(T_GLIDRA_bGmsgToTrekla(&a.p, &t));
+  EXPECT_EQ(t.tHeader.nCount, 2u);
+  bytes.resize(16);
+  EXPECT_EQ(t.tHeader.u32PointsHash, Mpeg2(bytes));
+  EXPECT_EQ(t.tHeader.u64UID, 0u);
+}
+
+TEST_F(GlidraDispatch, AQueryListsPathsWithinRangeAndAFollowedKnownPathIsNotStoredAgain) {
+  Connect(true);
+  WirePath on("ON", {{50.0, -1.0}, {50.01, -1.0}}, 0x1122334455667788ull);
+  WirePath off("OFF", {{50.0, -0.99}, {50.01, -0.99}});
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_STORE_TREKLA, T_GLIDRA_bGmsgStoreTrekla, &on.p, Ip("10.1.2.3")));
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_STORE_TREKLA, T_GLIDRA_bGmsgStoreTrekla, &off.p, Ip("10.1.2.3")));
+  ASSERT_EQ(StoredPaths(), 2);
+  auto query = [&](U16 range) {
+    GMSG_GLIDRA_QUERY q{range, 0, 3, (S32)(-1.0 * 6000000.0), (S32)(50.0 * 6000000.0)};
+    g_sent.clear();
+    EXPECT_TRUE(Deliver(GMSG_ID_GLIDRA_QUERY_TREKLAS, T_GLIDRA_bGmsgQueryTreklas, &q, Ip("10.1.2.3")));
+    EXPECT_EQ(g_sent.size(), 1u);
+    EXPECT_EQ(g_sent[0].id, (U32)GMSG_ID_GLDA_U_TREKLA_LIST);
+    return g_sent[0].points;
+  };
+  EXPECT_EQ(query(0), (std::vector<S32>{0})) << "range 0: only the path through the centre";
+  EXPECT_EQ(query(2000), (std::vector<S32>{1, 0})) << "name order";
+  // The motor follows the stored path, known by its identifier under other
+  // points: nothing new is stored, the answer is success.
+  WirePath follow("ON", {{50.0, -1.0}, {50.02, -1.0}}, 0x1122334455667788ull);
+  follow.p.u32commFlags = 1;
+  g_sent.clear();
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_FOLLOW_TREKLA, T_GLIDRA_bGmsgFollowTrekla, &follow.p, Ip("10.1.2.3")));
+  ASSERT_EQ(g_sent.size(), 1u);
+  EXPECT_EQ(g_sent[0].id, (U32)GMSG_ID_GLDA_U_FOLLOW_TREKLA_ACK);
+  EXPECT_EQ(g_sent[0].words[0], (U32)GL_STATUS_SUCCESS);
+  EXPECT_EQ(StoredPaths(), 2);
+  char active[13] = {};
+  T_GLIDRA_vGetActiveStr(active);
+  EXPECT_STREQ(active, "ON");
+  // A path the unit does not know is stored as it is followed.
+  WirePath fresh("NEW", {{50.1, -1.0}, {50.11, -1.0}}, 42);
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_FOLLOW_TREKLA, T_GLIDRA_bGmsgFollowTrekla, &fresh.p, Ip("10.1.2.3")));
+  EXPECT_EQ(StoredPaths(), 3);
+  // Deleted by its identifier.
+  g_sent.clear();
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_DELETE_TREKLA, T_GLIDRA_bGmsgDeleteTrekla, &follow.p, Ip("10.1.2.3")));
+  EXPECT_EQ(g_sent[0].id, (U32)GMSG_ID_GLIDRA_DELETE_TREKLA_ACK);
+  EXPECT_EQ(g_sent[0].words[3], 4u) << "the delete's answer carries the points";
+  EXPECT_EQ(StoredPaths(), 2);
+  // A single path by its index (token bits 16-31); an empty slot is type 255.
+  U32 body = 7;
+  g_sent.clear();
+  ASSERT_TRUE(Deliver(GMSG_ID_GLIDRA_GET_TREKLA_DATA, T_GLIDRA_bGmsgGetTreklaData, &body, Ip("10.1.2.3"), 1ull << 16));
+  EXPECT_EQ(g_sent[0].words[0], 7u);
+  EXPECT_EQ(g_sent[0].points.size(), 4u);
+  g_sent.clear();
+  ASSERT_TRUE(Deliver(GMSG_ID_GLIDRA_GET_TREKLA_DATA, T_GLIDRA_bGmsgGetTreklaData, &body, Ip("10.1.2.3"), 30ull << 16));
+  EXPECT_EQ(g_sent[0].words[0], 0u);
+  EXPECT_TRUE(g_sent[0].points.empty());
+}
+
+TEST_F(GlidraDispatch, CommandsToTheMotorTakeTheirRecords) {
+  Connect(true);
+  // Cancel: 18 while holding, else 12.
+  glidra_link::s_bPinholdActive = TRUE;
+  T_GLIDRA_vCancelNavigation();
+  glidra_link::s_bPinholdActive = FALSE;
+  T_GLIDRA_vCancelNavigation();
+  EXPECT_EQ(Commands(), (std::vector<U32>{18, 0, 0, 12, 0, 0}));
+  // The autopilot: 20 without a cursor, 21 with the cursor's bearing, the cursor then off.
+  g_sent.clear();
+  H_DATABASE_bUpdateEverythingBoolean(FCID("ICAC"), FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  T_GLIDRA_vStartAutoPilot();
+  H_DATABASE_bUpdateEverythingBoolean(FCID("ICAC"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  H_DATABASE_bUpdateEverythingFloat(FCID("ICBH"), 123.7f, P_TESTMODE, D_HEADING, nullptr, DB_TIMEOUT_NEVER);
+  T_GLIDRA_vStartAutoPilot();
+  EXPECT_EQ(Commands(), (std::vector<U32>{20, 0, 0, 21, 123, 0}));
+  BOOLEAN bCursor = TRUE;
+  H_DATABASE_bFetchBoolean(FCID("ICAC"), &bCursor, nullptr, nullptr);
+  EXPECT_FALSE(bCursor);
+  // Routes: none of 0 points; the start point goes as its index + 1, 0 as 0.
+  const U16 a = Waypoint("RA", 1000, 2000), b = Waypoint("RB", 1500, 2600), c = Waypoint("RC", 1800, 2900),
+            d = Waypoint("RD", 2000, 3100);
+  ROUTE r{};
+  g_sent.clear();
+  T_GLIDRA_vRunRoute(&r, 0, 0);
+  EXPECT_TRUE(g_sent.empty());
+  r.nCount = 4;
+  r.anWaypoint[0] = a, r.anWaypoint[1] = b, r.anWaypoint[2] = c, r.anWaypoint[3] = d;
+  T_GLIDRA_vRunRoute(&r, 0, 0);
+  T_GLIDRA_vRunRoute(&r, 3, 1);
+  ASSERT_EQ(g_sent.size(), 2u);
+  EXPECT_EQ(g_sent[0].id, (U32)GMSG_ID_GLDA_U_FOLLOW_ROUTE);
+  EXPECT_EQ(g_sent[0].words, (std::vector<U32>{0, 4, 0, 4}));
+  EXPECT_EQ(g_sent[1].words, (std::vector<U32>{1, 4, 4, 4}));
+  // A contour point in millionths of a degree goes in sixths of that.
+  auto* contour = static_cast<TREKLA*>(H_MEMORY_pvMallocNoWait(sizeof(TREKLA)));
+  memset(static_cast<void*>(contour), 0, sizeof *contour);
+  contour->tHeader.nCount = 1;
+  contour->aTrackPoints[0] = POINT{1, -2};
+  g_sent.clear();
+  T_GLIDRA_vUpdateFollowContour(contour, 0x40);
+  H_MEMORY_vFree(contour);
+  ASSERT_EQ(g_sent.size(), 1u);
+  EXPECT_EQ(g_sent[0].id, (U32)GMSG_ID_GLDA_U_FOLLOW_TREKLA);
+  EXPECT_EQ(g_sent[0].words[0], 0x40u);
+  EXPECT_EQ(g_sent[0].points, (std::vector<S32>{6, -12}));
+}
+
+namespace {
+
+GMSG_GLDA_U_ROUTE WireRoute(std::vector<GMSG_GLDA_U_WAYPOINT>& pts, U32 flags) {
+  GMSG_GLDA_U_ROUTE r{};
+  U_UNICODE_vFromVD(r.uName, "MOTOR ROUTE", GLIDRA_ROUTE_NAME_UNITS, 0);
+  r.u32commFlags = flags;
+  r.u32Count = static_cast<U32>(pts.size());
+  r.u32TargetPt = 1;
+  r.daWaypts.nMembers = static_cast<int>(pts.size());
+  r.daWaypts.pData = pts.data();
+  return r;
+}
+
+int Routes() {
+  L_MUTEX_Hold hold(RES_NAV_DATA);
+  int n = 0;
+  for (int i = 0; i < MAX_ROUTES; i++) n += T_NAV_pGetRoute(i)->nCount != 0;
+  return n;
+}
+
+int Waypoints() {
+  L_MUTEX_Hold hold(RES_NAV_DATA);
+  int n = 0;
+  S32 id = -1;
+  WAYPOINT* w = nullptr;
+  while (T_NAV_bScanWaypoints(&id, &w, FALSE)) n += w->u8Status != WPT_STATUS_FREE;
+  return n;
+}
+
+}  // namespace
+
+TEST_F(GlidraDispatch, TheMotorsRoutesAreMirroredReusedAndChangedPointByPoint) {
+  Connect(true);
+  std::vector<GMSG_GLDA_U_WAYPOINT> pts = {WirePoint("R1", 50.0, -1.0, 1), WirePoint("R2", 50.01, -1.0, 1),
+                                           WirePoint("R3", 50.02, -1.0, 1)};
+  for (const auto& p : pts) {
+    GMSG_GLDA_U_WAYPOINT copy = p;
+    ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_STORE_WAYPOINT, T_GLIDRA_bGmsgStoreWaypoint, &copy, Ip("10.1.2.3")));
+  }
+  GMSG_GLDA_U_ROUTE r = WireRoute(pts, 0);
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_FOLLOW_ROUTE, T_GLIDRA_bGmsgFollowRoute, &r, Ip("10.1.2.3")));
+  ASSERT_EQ(Routes(), 1);
+  const U16 slot = glidra_link::s_u16ActiveRouteNdx;
+  // All points known: the second start reuses the saved route.
+  glidra_link::s_bRouteActive = FALSE;
+  g_sent.clear();
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_FOLLOW_ROUTE, T_GLIDRA_bGmsgFollowRoute, &r, Ip("10.1.2.3")));
+  EXPECT_EQ(g_sent.back().id, (U32)GMSG_ID_GLIDRA_FOLLOW_ROUTE_ACK);
+  EXPECT_EQ(g_sent.back().words, (std::vector<U32>{GL_STATUS_SUCCESS}));
+  EXPECT_EQ(Routes(), 1);
+  EXPECT_EQ(glidra_link::s_u16ActiveRouteNdx, slot);
+  // 0x4000 during a route: success, nothing done.
+  glidra_link::s_bRouteActive = TRUE;
+  std::vector<GMSG_GLDA_U_WAYPOINT> other = {WirePoint("X1", 51.0, -1.0, 1)};
+  GMSG_GLDA_U_ROUTE cont = WireRoute(other, 0x4000);
+  const int wpts = Waypoints();
+  g_sent.clear();
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_FOLLOW_ROUTE, T_GLIDRA_bGmsgFollowRoute, &cont, Ip("10.1.2.3")));
+  EXPECT_EQ(g_sent.back().words, (std::vector<U32>{GL_STATUS_SUCCESS}));
+  EXPECT_EQ(Waypoints(), wpts);
+  EXPECT_EQ(glidra_link::s_u16ActiveRouteNdx, slot);
+  // The stored route changed on the motor: one point more stores exactly it,
+  // two more both, one fewer deletes exactly the one left out.
+  auto update = [&](std::vector<GMSG_GLDA_U_WAYPOINT> v) {
+    GMSG_GLDA_U_ROUTE u = WireRoute(v, 0);
+    g_sent.clear();
+    EXPECT_TRUE(Deliver(GMSG_ID_GLDA_U_UPDATE_ROUTE, T_GLIDRA_bGmsgUpdateRoute, &u, Ip("10.1.2.3")));
+    EXPECT_EQ(g_sent.back().id, (U32)GMSG_ID_GLIDRA_UPDATE_ROUTE_ACK);
+    L_MUTEX_Hold hold(RES_NAV_DATA);
+    const ROUTE* stored = T_NAV_pGetRoute(slot);
+    return std::vector<U16>(stored->anWaypoint, stored->anWaypoint + stored->nCount);
+  };
+  std::vector<U16> before = update(pts);
+  ASSERT_EQ(before.size(), 3u);
+  std::vector<GMSG_GLDA_U_WAYPOINT> longer = pts;
+  longer.insert(longer.begin() + 1, WirePoint("NEW1", 50.005, -1.0, 1));
+  std::vector<U16> after = update(longer);
+  ASSERT_EQ(after.size(), 4u);
+  EXPECT_EQ(Waypoints(), wpts + 1);
+  EXPECT_EQ(after[0], before[0]);
+  EXPECT_EQ(after[2], before[1]);
+  for (U16 id : after) EXPECT_NE(id, 0xFFFF);
+  std::vector<GMSG_GLDA_U_WAYPOINT> longest = longer;
+  longest.push_back(WirePoint("NEW2", 50.03, -1.0, 1));
+  longest.push_back(WirePoint("NEW3", 50.04, -1.0, 1));
+  after = update(longest);
+  ASSERT_EQ(after.size(), 6u);
+  EXPECT_EQ(Waypoints(), wpts + 3);
+  for (U16 id : after) EXPECT_NE(id, 0xFFFF) << "a new point entered the route without an id";
+  const U16 dropped = after[1];
+  std::vector<GMSG_GLDA_U_WAYPOINT> shorter = longest;
+  shorter.erase(shorter.begin() + 1);
+  after = update(shorter);
+  ASSERT_EQ(after.size(), 5u);
+  EXPECT_EQ(Waypoints(), wpts + 2);
+  EXPECT_EQ(T_NAV_pGetWaypoint(dropped)->u8Status, WPT_STATUS_FREE);
+  // More points than a stored route takes: refused.
+  std::vector<GMSG_GLDA_U_WAYPOINT> many;
+  for (int i = 0; i < 51; i++) many.push_back(WirePoint("M", 52.0 + i * 0.001, -1.0, 1));
+  GMSG_GLDA_U_ROUTE big = WireRoute(many, 0);
+  g_sent.clear();
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_UPDATE_ROUTE, T_GLIDRA_bGmsgUpdateRoute, &big, Ip("10.1.2.3")));
+  EXPECT_EQ(g_sent.back().words, (std::vector<U32>{GL_STATUS_FAIL}));
+}
+
+TEST_F(GlidraDispatch, AUnifiedPointNamedPointOnAPointNamedPointBecomesANewDefaultNamedWaypoint) {
+  Connect(true);
+  GMSG_GLDA_U_WAYPOINT p = WirePoint("Point", 50.3, -1.3, 1);
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_STORE_WAYPOINT, T_GLIDRA_bGmsgStoreWaypoint, &p, Ip("10.1.2.3")));
+  const U16 named = glidra_link::s_u16LastSavedWaypt;
+  std::vector<GMSG_GLDA_U_WAYPOINT> pts = {p};
+  GMSG_GLDA_U_ROUTE r = WireRoute(pts, 0x20000);
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_FOLLOW_ROUTE, T_GLIDRA_bGmsgFollowRoute, &r, Ip("10.1.2.3")));
+  L_MUTEX_Hold hold(RES_NAV_DATA);
+  const ROUTE* route = T_NAV_pGetRoute(glidra_link::s_u16ActiveRouteNdx);
+  ASSERT_NE(route, nullptr);
+  ASSERT_EQ(route->nCount, 1u);
+  EXPECT_NE(route->anWaypoint[0], named);
+  const WAYPOINT* w = T_NAV_pGetWaypoint(route->anWaypoint[0]);
+  EXPECT_STRNE(w->sName, "Point");
+  EXPECT_NE(w->sName[0], '\0') << "the store gives it its default name";
+  EXPECT_EQ(w->u8Status, WPT_STATUS_SAVED);
+}
+
+TEST_F(GlidraDispatch, AHoldOnATemporaryWaypointMakesItAHoldPointAndRemembersWhatItWas) {
+  Connect(true);
+  GMSG_GLDA_U_WAYPOINT t = WirePoint("Temp", 50.6, -1.2, 0, 9);
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_UPLOAD_WAYPT, T_GLIDRA_bGmsgUploadWaypoint, &t, Ip("10.1.2.3")));
+  const U16 id = glidra_link::s_u16LastSavedWaypt;
+  ASSERT_EQ(T_NAV_pGetWaypoint(id)->u8Status, WPT_STATUS_TEMPORARY);
+  g_sent.clear();
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_START_PINHOLD, T_GLIDRA_bGmsgStartPinhold, &t, Ip("10.1.2.3")));
+  ASSERT_EQ(g_sent.size(), 1u);
+  EXPECT_EQ(g_sent[0].id, (U32)GMSG_ID_GLIDRA_START_PN_ACK);
+  EXPECT_EQ(g_sent[0].words[0], (U32)GL_STATUS_SUCCESS);
+  EXPECT_EQ(T_NAV_pGetWaypoint(id)->u8Status, WPT_STATUS_SAVED);
+  EXPECT_EQ(T_NAV_pGetWaypoint(id)->u8Icon, 71);
+  EXPECT_EQ(glidra_link::s_PinholdStatusRestore, (U32)WPT_STATUS_TEMPORARY);
+  EXPECT_EQ(glidra_link::s_PinholdIconRestore, 10);
+  EXPECT_EQ(glidra_link::s_u16TempWaypt, id);
+  EXPECT_TRUE(glidra_link::s_bPinholdActive);
+  U32 glpn = 0;
+  H_DATABASE_bFetchU32(FCID("GLPN"), &glpn, nullptr, nullptr);
+  EXPECT_EQ(glpn, id);
+}
+
+// ---- Navigation-side hooks and the recording ---------------------------------------------
+
+namespace {
+
+struct NAV_SEEN {
+  S32 cmd, sub;
+  bool bData;
+  TRKQ_NAV_START_MSG start;
+};
+
+// What the link told navigation since the last look (the data freed).
+std::vector<NAV_SEEN> NavMessages() {
+  std::vector<NAV_SEEN> v;
+  while (RTXCMSG* p = L_MBOX_Receive(M_NAV)) {
+    const auto* m = reinterpret_cast<const NAV_GLIDRA_DATA_MSG*>(p);
+    NAV_SEEN s{m->eGlCmd, m->eGlSubCmd, m->pData != nullptr, {}};
+    if (m->eGlCmd == NAV_GLIDRA_TRKQ && m->pData != nullptr &&
+        (m->eGlSubCmd == NAV_GL_TRKQ_NAV_STARTED || m->eGlSubCmd == NAV_GL_TRKQ_NAV_REVERSED ||
+         m->eGlSubCmd == NAV_GL_TRKQ_REC_SYNC)) {
+      s.start = *static_cast<const TRKQ_NAV_START_MSG*>(m->pData);
+      H_MEMORY_vFree(s.start.pTrekla);
+    }
+    H_MEMORY_vFree(m->pData);
+    v.push_back(s);
+    H_MEMORY_vDumpMail(p);
+  }
+  return v;
+}
+
+// Navigation's own handling of what the link told it.
+void RunNav() {
+  while (RTXCMSG* p = L_MBOX_Receive(M_NAV)) {
+    T_NAV_GLIDRA_vExecuteGlidraCmd(reinterpret_cast<const GENERIC_MESSAGE*>(p));
+    H_MEMORY_vDumpMail(p);
+  }
+}
+
+void Boat(double lat, double lon) {
+  POSITION pos{lat, lon};
+  POINT pt{};
+  ASSERT_TRUE(NV_bGood(nv_DegrToMeter(&pos, &pt)));
+  H_DATABASE_bUpdateValueS32(FCID("ILAT"), pt.y, P_NORMAL);
+  H_DATABASE_bUpdateValueS32(FCID("ILON"), pt.x, P_NORMAL);
+}
+
+std::string Active() {
+  char name[13] = {};
+  T_GLIDRA_vGetActiveStr(name);
+  return name;
+}
+
+}  // namespace
+
+TEST_F(GlidraDispatch, ProximityForTheMotorIsUnderAQuarterOfAStatuteMile) {
+  const double lat0 = 50.0, lon0 = -1.0, mPerDegLat = 111229.0;  // near 50 N
+  const U16 here = Waypoint("HERE", 0, 0);
+  EXPECT_FALSE(U_NAV_GLIDRA_bIsWaypointCloseForGlidraNav(here)) << "no boat position";
+  Boat(lat0, lon0);
+  struct Case {
+    double miles;
+    bool bClose;
+  } cases[] = {{0.24, true}, {0.2505, false}, {0.1, true}, {1.0, false}};
+  for (const Case& c : cases) {
+    const double lat = lat0 + c.miles * 1609.344 / mPerDegLat;
+    const U16 id = Waypoint("P", 0, 0);
+    {
+      L_MUTEX_Hold hold(RES_NAV_DATA);
+      POSITION pos{lat, lon0};
+      ASSERT_TRUE(NV_bGood(nv_DegrToMeter(&pos, &T_NAV_pGetWaypoint(id)->pt)));
+    }
+    EXPECT_EQ(U_NAV_GLIDRA_bIsWaypointCloseForGlidraNav(id) != FALSE, c.bClose) << c.miles;
+    double m = 0, az = 0;
+    if (Geod(lat0, lon0, lat, lon0, &m, &az)) EXPECT_EQ(m < 402.336, c.bClose) << c.miles << " mi: " << m << " m";
+    T_NAV_bDeleteWaypoint(id, TRUE);
+  }
+  EXPECT_FALSE(U_NAV_GLIDRA_bIsWaypointCloseForGlidraNav(0xFFFF));
+  // Path following only for GLMD 1 and 2, not for routes or contours.
+  H_DATABASE_bUpdateEverythingBoolean(FCID("GLNO"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  for (S32 mode : {1, 2, 7, 8, 9}) {
+    H_DATABASE_bUpdateEverythingS32(FCID("GLMD"), mode, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+    EXPECT_EQ(U_NAV_GLIDRA_bIsTreklaNavActive() != FALSE, mode <= 2) << mode;
+  }
+}
+
+TEST_F(GlidraDispatch, NotificationsReachNavigationAndAFailedPostLeaksNothing) {
+  NavMessages();
+  U_NAV_GLIDRA_vTrkqNavReversed(TRUE, 5);
+  U_NAV_GLIDRA_vOnFTCEnded();
+  const POINT at{10, 20};
+  U_NAV_GLIDRA_vTrkqRecordPoint(&at);
+  std::vector<NAV_SEEN> seen = NavMessages();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].cmd, NAV_GLIDRA_TRKQ);
+  EXPECT_EQ(seen[0].sub, NAV_GL_TRKQ_NAV_REVERSED);
+  EXPECT_EQ(seen[0].start.pTrekla, nullptr);
+  EXPECT_TRUE(seen[0].start.bToStart);
+  EXPECT_EQ(seen[0].start.nClosestTP, 5);
+  EXPECT_EQ(seen[0].start.eTrkqType, TREKLA_TYPE_NONE);
+  EXPECT_EQ(seen[1].cmd, NAV_GLIDRA_FTC);
+  EXPECT_EQ(seen[1].sub, NAV_GL_FTC_NOTIFY_END);
+  EXPECT_FALSE(seen[1].bData);
+  EXPECT_EQ(seen[2].sub, NAV_GL_TRKQ_REC_ADD_POINT);
+  // A handed-over path when only the message's block can be had: nothing
+  // posted, the message block and the path given back.
+  void* probe = H_MEMORY_pvMallocNoWait(sizeof(NAV_GLIDRA_DATA_MSG));
+  const MAP msgMap = H_MEMORY_mapOfBlock(probe);
+  H_MEMORY_vFree(probe);
+  auto* path = static_cast<TREKLA*>(H_MEMORY_pvMallocNoWait(sizeof(TREKLA)));
+  ASSERT_NE(path, nullptr);
+  const MAP pathMap = H_MEMORY_mapOfBlock(path);
+  std::vector<void*> all = TakeTheHeap();
+  for (size_t i = 0; i < all.size(); i++)
+    if (H_MEMORY_mapOfBlock(all[i]) == msgMap) {
+      H_MEMORY_vFree(all[i]);
+      all.erase(all.begin() + static_cast<long>(i));
+      break;
+    }
+  std::vector<ERC> before = FreeBlocks();
+  U_NAV_GLIDRA_vTrkqNavStarted(path, TRUE, 3, TREKLA_TYPE_REGULAR);
+  std::vector<ERC> after = FreeBlocks();
+  for (void* p : all) H_MEMORY_vFree(p);
+  EXPECT_EQ(L_MBOX_Receive(M_NAV), nullptr);
+  before[pathMap - 1]++;  // the path went back
+  EXPECT_EQ(after, before);
+}
+
+TEST_F(GlidraDispatch, TheDisplayRecordsAndSavesOrDiscardsItsPathOnce) {
+  T_GLIDRA_vInit();  // no controller
+  H_DATABASE_bUpdateEverythingU32(FCID("SIID"), 1, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  Boat(50.0, -1.0);
+  auto record = [&](int steps) {
+    U_GLIDRA_vRecord(TRUE);
+    Pump();
+    EXPECT_TRUE(glidra_link::s_bFFrecord);
+    RunNav();
+    for (int i = 1; i <= steps; i++) {
+      Boat(50.0 + i * 11.0 / 111229.0, -1.0);
+      T_GLIDRA_vHandleTimer();
+      RunNav();
+    }
+  };
+  // The first: discarded; its name comes again and "SIID" stays.
+  record(3);
+  EXPECT_EQ(Active(), "TK0002");
+  EXPECT_EQ(T_GLIDRA_u32DisplayRecordCount(), 4u);
+  U_GLIDRA_vRecord(FALSE);
+  Pump();
+  U_GLIDRA_vRecord(FALSE);
+  Pump();
+  EXPECT_EQ(T_NAV_CONF_u32Queued(), 1u) << "stop twice asks once";
+  T_GLIDRA_vDiscardRecording();
+  T_NAV_CONF_vRemoveAllMatching("Save Current Trekla?");
+  RunNav();
+  EXPECT_FALSE(glidra_link::s_bRecordActive);
+  EXPECT_EQ(StoredPaths(), 0);
+  U32 siid = 0;
+  H_DATABASE_bFetchU32(FCID("SIID"), &siid, nullptr, nullptr);
+  EXPECT_EQ(siid, 1u);
+  // The second: 352 points 11 m apart, then the question by itself; saved.
+  record(400);
+  EXPECT_EQ(Active(), "TK0002");
+  EXPECT_EQ(T_GLIDRA_u32DisplayRecordCount(), 352u);
+  EXPECT_EQ(T_NAV_CONF_u32Queued(), 1u);
+  T_GLIDRA_vSaveRecording();
+  T_NAV_CONF_vRemoveAllMatching("Save Current Trekla?");
+  RunNav();
+  H_DATABASE_bFetchU32(FCID("SIID"), &siid, nullptr, nullptr);
+  EXPECT_EQ(siid, 2u);
+  ASSERT_EQ(StoredPaths(), 1);
+  L_MUTEX_Hold hold(RES_NAV_DATA);
+  const TREKLA* t = T_NAV_pGetTrekla(0);
+  EXPECT_STREQ(t->tHeader.sName, "TK0002");
+  ASSERT_EQ(t->tHeader.nCount, 352u);
+  EXPECT_EQ(t->tHeader.u32Style, TREKLA_STYLE_WIDE_LINE);
+  EXPECT_EQ(t->tHeader.u32Color, 17u);
+  EXPECT_NE(t->tHeader.u64UID, 0u);
+  // The hash: 2 x 352 words, longitude before latitude.
+  std::vector<U8> bytes;
+  for (U32 i = 0; i < t->tHeader.nCount; i++) {
+    POSITION pos{};
+    ASSERT_TRUE(NV_bGood(nv_MeterToDegr(&t->aTrackPoints[i], &pos)));
+    for (S32 w : {static_cast<S32>(pos.lon * 6000000.0), static_cast<S32>(pos.lat * 6000000.0)})
+      for (int k = 3; k >= 0; k--) bytes.push_back(static_cast<U8>(static_cast<U32>(w) >> (8 * k)));
+  }
+  EXPECT_EQ(bytes.size(), 352u * 2 * 4);
+  EXPECT_EQ(t->tHeader.u32PointsHash, Mpeg2(bytes));
+}
+
+TEST_F(GlidraDispatch, NavigationDuringAMotorRecordingWaitsForTheAnswer) {
+  Connect(true);
+  const U16 id = Waypoint("GO", 1000, 2000);
+  T_GLIDRA_vStatusChange(21, 1);  // the motor records
+  ASSERT_TRUE(glidra_link::s_bRecordActive);
+  ASSERT_FALSE(glidra_link::s_bFFrecord);
+  g_sent.clear();
+  U_GLIDRA_vGotoWaypoint(id, FALSE);
+  Pump();
+  EXPECT_EQ(Commands(), (std::vector<U32>{15, 0, 0}));
+  for (const SENT& s : g_sent) EXPECT_NE(s.id, (U32)GMSG_ID_GLDA_U_GOTO_WAYPOINT);
+  g_sent.clear();
+  T_GLIDRA_vSaveRecording();
+  T_NAV_CONF_vRemoveAllMatching("Save Current Trekla?");
+  ASSERT_EQ(g_sent.size(), 2u);
+  EXPECT_EQ(g_sent[0].words, (std::vector<U32>{28, 1, 0}));
+  EXPECT_EQ(g_sent[1].id, (U32)GMSG_ID_GLDA_U_GOTO_WAYPOINT);
+  EXPECT_EQ(g_sent[1].words[0], 0x8000u);
+  // A contour start meanwhile: after "No" it still starts, its record freed.
+  const POINT pts[3] = {{1, 2}, {3, 4}, {5, 6}};
+  g_sent.clear();
+  U_GLIDRA_vFollowContour(pts, 3, "Ledge");
+  Pump();
+  EXPECT_EQ(Commands(), (std::vector<U32>{15, 0, 0}));
+  EXPECT_NE(glidra_link::s_pConfirmContour, nullptr);
+  g_sent.clear();
+  T_GLIDRA_vDiscardRecording();
+  T_NAV_CONF_vRemoveAllMatching("Save Current Trekla?");
+  ASSERT_EQ(g_sent.size(), 2u);
+  EXPECT_EQ(g_sent[0].words, (std::vector<U32>{28, 0, 0}));
+  EXPECT_EQ(g_sent[1].id, (U32)GMSG_ID_GLDA_U_FOLLOW_TREKLA);
+  EXPECT_EQ(g_sent[1].words[0], 0x10u);
+  EXPECT_EQ(g_sent[1].points, (std::vector<S32>{6, 12, 18, 24, 30, 36}));
+  EXPECT_EQ(glidra_link::s_pConfirmContour, nullptr);
+  // With a controller that may navigate the menu asks the motor to record.
+  T_GLIDRA_vStatusChange(21, 0);
+  g_sent.clear();
+  U_GLIDRA_vRecord(TRUE);
+  Pump();
+  EXPECT_EQ(Commands(), (std::vector<U32>{13, 0, 0}));
+}
+
+// ---- The link's menus --------------------------------------------------------------------
+
+namespace {
+
+// The menu task's view of the link's menus: item name -> where it is
+// (express items by view), built from what the link posted.
+struct MenuState {
+  std::map<std::string, int> express;  // name -> views holding it (-1: every view)
+  std::set<std::string> main, sub;
+  std::map<std::string, MENU_DESCRIPTOR> items;
+  void Take() {
+    pelvar_test_drain(M_MENU, [&](GENERIC_MESSAGE* g) {
+      if (g->Cmd == CMD_ID_REGISTER_MENU_ITEM) {
+        const auto* m = reinterpret_cast<const MSG_ADD_MENU_ITEM*>(g);
+        const std::string name = m->descriptor.pMenuName[0];
+        items[name] = m->descriptor;
+        if (m->pTabName != nullptr)
+          main.insert(name);
+        else if (m->pSubMenuName != nullptr)
+          sub.insert(name);
+        else
+          express[name] = m->view == USED_BY_ALL ? -1 : express[name] + 1;
+      } else if (g->Cmd == CMD_ID_UNREGISTER_MENU_ITEM) {
+        const auto* r = reinterpret_cast<const MSG_REMOVE_MENU*>(g);
+        const std::string name = r->pMenuName[0];
+        if (r->pTabName != nullptr)
+          main.erase(name);
+        else if (r->pSubMenuName != nullptr)
+          sub.erase(std::string(r->pSubMenuName[0]));
+        else
+          express.erase(name);
+      }
+      return std::string();
+    });
+  }
+  bool Express(const std::string& n) const { return express.count(n) != 0; }
+};
+
+}  // namespace
+
+TEST_F(GlidraDispatch, TheMenusFollowThePermissionTheHoldAndTheContour) {
+  MenuState menus;
+  menus.Take();
+  // A motor met before, no GPS, not allowed to navigate: no recording item.
+  H_DATABASE_bUpdateEverythingBoolean(FCID("SIUF"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  Connect(false);
+  menus.Take();
+  EXPECT_EQ(menus.main.count("Record Trekla"), 0u);
+  EXPECT_EQ(menus.main.count("Stop Recording Trekla"), 0u);
+  EXPECT_TRUE(menus.Express("Mark Pinhold"));
+  EXPECT_FALSE(menus.Express("Pinhold At Vessel"));
+  // Allowed: the settings, the hold and autopilot items, "Record Trekla".
+  H_DATABASE_bUpdateValueBoolean(FCID("SINE"), TRUE, P_TESTMODE);
+  Pump();
+  ASSERT_TRUE(T_GLIDRA_bNavAllowed());
+  menus.Take();
+  EXPECT_EQ(menus.main.count("Record Trekla"), 1u);
+  for (const char* n : {"BackTrack", "AutoPilot", "Pinhold At Vessel"}) EXPECT_TRUE(menus.Express(n)) << n;
+  for (const char* n : {"Glidra Pre-Arrival Alarm", "Glidra Off Course Alarm", "AutoPilot Mode", "Prop Auto On",
+                        "AutoPilot Heading Line", "Arrival Mode", "BackTrack Distance"})
+    EXPECT_EQ(menus.sub.count(n), 1u) << n;
+  // The choices' values and the back-track steps.
+  const auto& arrival = menus.items["Arrival Mode"].parameters.selector;
+  ASSERT_EQ(arrival.numberSelections, 3u);
+  EXPECT_EQ(std::vector<U32>(arrival.pSelectionValueArray, arrival.pSelectionValueArray + 3),
+            (std::vector<U32>{1, 2, 3}));
+  EXPECT_STREQ(arrival.pSelectionList[1][0], "Pinhold");
+  const auto& mode = menus.items["AutoPilot Mode"].parameters.selector;
+  ASSERT_EQ(mode.numberSelections, 2u);
+  EXPECT_STREQ(mode.pSelectionList[0][0], "Legacy");
+  EXPECT_EQ(mode.pSelectionValueArray[0], 0u);
+  EXPECT_STREQ(mode.pSelectionList[1][0], "Advanced");
+  EXPECT_EQ(mode.pSelectionValueArray[1], 1u);
+  const MENU_LIMITS* bt = menus.items["BackTrack Distance"].parameters.slider.pLimits;
+  ASSERT_NE(bt, nullptr);
+  bool bFeet = false, bMiles = false;
+  for (const MENU_LIMITS* l = bt;; l++) {
+    if (l->Units == U_FEET) {
+      bFeet = true;
+      EXPECT_FLOAT_EQ(l->fMinimum, 528);
+      EXPECT_FLOAT_EQ(l->fMaximum, 10560);
+      EXPECT_FLOAT_EQ(l->fIncrement, 528);
+    }
+    if (l->Units == U_STAT_MILES) {
+      bMiles = true;
+      EXPECT_FLOAT_EQ(l->fMinimum, 0.1f);
+      EXPECT_FLOAT_EQ(l->fMaximum, 2.0f);
+      EXPECT_FLOAT_EQ(l->fIncrement, 0.1f);
+    }
+    if (l->Units == U_NONE) break;
+  }
+  EXPECT_TRUE(bFeet && bMiles);
+  // A hold with its temporary point: "Resume Navigation", "Save Pinhold" and
+  // "Cancel Glidra Navigation"; losing the permission takes them away.
+  T_GLIDRA_vStatusChange(4, 0xFFFD);
+  T_GLIDRA_vStatusChange(31, 7);
+  T_GLIDRA_vMenuItem(GL_MENU_SAVE_PINHOLD, TRUE);
+  menus.Take();
+  for (const char* n : {"Resume Navigation", "Save Pinhold", "Cancel Glidra Navigation"})
+    EXPECT_TRUE(menus.Express(n)) << n;
+  EXPECT_EQ(menus.express["Cancel Glidra Navigation"], -1) << "every view";
+  EXPECT_TRUE(menus.items["Cancel Glidra Navigation"].parameters.action.confirm);
+  H_DATABASE_bUpdateValueBoolean(FCID("SINE"), FALSE, P_TESTMODE);
+  Pump();
+  menus.Take();
+  for (const char* n : {"Resume Navigation", "Save Pinhold", "Cancel Glidra Navigation"})
+    EXPECT_FALSE(menus.Express(n)) << n;
+  // The contour's offset only where the contour following was started.
+  H_DATABASE_bUpdateValueBoolean(FCID("SINE"), TRUE, P_TESTMODE);
+  Pump();
+  glidra_link::s_bFTCinitiator = FALSE;
+  T_GLIDRA_vStatusChange(17, 0);
+  menus.Take();
+  EXPECT_FALSE(menus.Express("Contour Offset"));
+  EXPECT_TRUE(menus.Express("Reverse Navigation"));
+  EXPECT_TRUE(menus.Express("Cancel Glidra Navigation"));
+  T_GLIDRA_vStatusChange(20, 0);
+  glidra_link::s_bFTCinitiator = TRUE;
+  T_GLIDRA_vStatusChange(17, 0);
+  menus.Take();
+  EXPECT_TRUE(menus.Express("Contour Offset"));
 }

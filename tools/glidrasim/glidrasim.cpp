@@ -19,6 +19,16 @@
 // - stores the waypoint of --store-waypoint in the unit, answers the
 //   unit's erase command with the erase report and takes (acknowledges) the
 //   waypoints the unit exports ("waypoint NAME received");
+// - stores the path of --store-path in the unit (a grid of 17 x 17 points
+//   100 m apart round lat,lon, walked row by row), logs the paths the unit
+//   sends it to follow ("path NAME to follow, flags 1, 578 words (1C0056)")
+//   and the routes ("route of 3 points from 0, flags 0 (1C005E)");
+// - answers a go-to the unit sends ("go to NAME, flags 8000 (1C004F)") as
+//   the motor does: it reports the go-to back as its own;
+// - starts the route of --route (points lat,lon;lat,lon...) --route-after
+//   seconds after the authentication and logs the unit's answer;
+// - with --data-key-file writes the bodies' data key there (hex), for a
+//   test that deciphers what it captured;
 // - sends the command records of --commands (command[:parameter], one a
 //   second) and logs the display's acknowledgements ("ack token 7 value 1").
 // Everything it receives is checked (header, sizes); what does not fit is
@@ -32,6 +42,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +80,14 @@ struct Options {
   // A waypoint the motor marked, stored in the unit after the authentication:
   // "lat,lon,name".
   std::string storeWaypoint;
+  // A path stored in the unit: "lat,lon,name".
+  std::string storePath;
+  // A route the motor starts: "lat,lon;lat,lon;...", and when.
+  std::string route;
+  int routeAfter = 20;
+  // Where the data key of the bodies goes (hex) once authenticated, so that
+  // a test can decipher what it captured; empty: nowhere.
+  std::string dataKeyFile;
 };
 
 struct Peer {
@@ -108,6 +127,10 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     else if (a == "--seconds") o->seconds = std::atoi(v);
     else if (a == "--report-seconds") o->reportSeconds = std::atoi(v);
     else if (a == "--store-waypoint") o->storeWaypoint = v;
+    else if (a == "--store-path") o->storePath = v;
+    else if (a == "--route") o->route = v;
+    else if (a == "--route-after") o->routeAfter = std::atoi(v);
+    else if (a == "--data-key-file") o->dataKeyFile = v;
     else if (a == "--commands") {
       for (const char* c = v; *c != '\0';) {
         char* end = nullptr;
@@ -254,6 +277,71 @@ class Controller {
       Log("glidrasim: waypoint %s stored, token %llu", name, (unsigned long long)m_token);
   }
 
+  // The path of --store-path, once.
+  void StorePath() {
+    if (m_o.storePath.empty() || m_pathStored) return;
+    m_pathStored = true;
+    double lat = 0, lon = 0;
+    char name[13] = {};
+    if (sscanf(m_o.storePath.c_str(), "%lf,%lf,%12s", &lat, &lon, name) != 3) return;
+    // 100 m steps: 1/1112 degree of latitude, that over cos(lat) of longitude.
+    const double dLat = 100.0 / 111200.0, dLon = dLat / std::cos(lat * 3.14159265358979 / 180.0);
+    std::vector<S32> words;
+    for (int row = -8; row <= 8; row++)
+      for (int k = -8; k <= 8; k++) {
+        const int col = (row & 1) ? -k : k;
+        words.push_back(static_cast<S32>((lon + col * dLon) * 6000000.0));
+        words.push_back(static_cast<S32>((lat + row * dLat) * 6000000.0));
+      }
+    GMSG_GLDA_U_TREKLA t{};
+    for (int i = 0; i < 12 && name[i] != 0; i++) t.uName[i] = static_cast<U8>(name[i]);
+    t.u32UID_L = 0x600D;
+    t.u32UID_H = 0x7;
+    t.u32DateTime = 2000;
+    t.u32TotalLength = 17 * 17 * 328;
+    t.daPoints.nMembers = static_cast<int>(words.size());
+    t.daPoints.pData = words.data();
+    if (Send(GMSG_ID_GLDA_U_STORE_TREKLA, &DT_GLDA_U_TREKLA, &t, ++m_token))
+      Log("glidrasim: path %s stored, %zu points, token %llu", name, words.size() / 2, (unsigned long long)m_token);
+  }
+
+  // The route of --route, once, when its time came.
+  void StartRoute() {
+    if (m_o.route.empty() || m_routeSent || ++m_routeWait < m_o.routeAfter) return;
+    m_routeSent = true;
+    std::vector<GMSG_GLDA_U_WAYPOINT> pts;
+    for (const char* c = m_o.route.c_str(); *c != '\0';) {
+      double lat = 0, lon = 0;
+      int used = 0;
+      if (sscanf(c, "%lf,%lf%n", &lat, &lon, &used) != 2) break;
+      GMSG_GLDA_U_WAYPOINT w{};
+      char name[13];
+      snprintf(name, sizeof name, "RT%d", static_cast<int>(pts.size()) + 1);
+      for (int i = 0; i < 12 && name[i] != 0; i++) w.uName[i] = static_cast<U8>(name[i]);
+      w.s32coordY = static_cast<S32>(lat * 6000000.0);
+      w.s32coordX = static_cast<S32>(lon * 6000000.0);
+      w.u8status = 2;
+      w.u8icon = 4;
+      w.u32DateTime = 3000;
+      pts.push_back(w);
+      c += used;
+      if (*c == ';') c++;
+    }
+    GMSG_GLDA_U_ROUTE r{};
+    const char* name = "MOTOR ROUTE";
+    for (int i = 0; name[i] != 0; i++) r.uName[i] = static_cast<U8>(name[i]);
+    r.u32commFlags = 0x40000;  // a temporary route
+    r.u32Count = static_cast<U32>(pts.size());
+    r.u32DateTime = 3000;
+    r.u32TargetPt = 1;
+    r.s32OriginPtX = pts.empty() ? 0 : pts[0].s32coordX;
+    r.s32OriginPtY = pts.empty() ? 0 : pts[0].s32coordY;
+    r.daWaypts.nMembers = static_cast<int>(pts.size());
+    r.daWaypts.pData = pts.data();
+    if (Send(GMSG_ID_GLDA_U_FOLLOW_ROUTE, &DT_GLDA_U_ROUTE, &r, ++m_token))
+      Log("glidrasim: route of %zu points started, token %llu", pts.size(), (unsigned long long)m_token);
+  }
+
   // The next command record of --commands, if any is left.
   bool SendCommand() {
     if (m_nextCommand >= m_o.commands.size()) return false;
@@ -386,6 +474,70 @@ class Controller {
         if (value != nullptr) DT_GLDA_U_WAYPOINT.pfDeallocate(value, TRUE, &DT_GLDA_U_WAYPOINT);
         return;
       }
+      case GMSG_ID_GLDA_U_STORE_TREKLA_ACK:
+      case GMSG_ID_GLIDRA_FOLLOW_ROUTE_ACK: {
+        // A path payload (deciphered) or a status word.
+        if (h.u32MsgId == GMSG_ID_GLIDRA_FOLLOW_ROUTE_ACK && body.size() == 4) {
+          Log("glidrasim: route start ack status %u", Le32(body.data()));
+          return;
+        }
+        void* value = nullptr;
+        int remaining = static_cast<int>(body.size()), size = 0;
+        if (h.u32MsgId == GMSG_ID_GLDA_U_STORE_TREKLA_ACK &&
+            DT_GLDA_U_TREKLA.pfDeserialize(&value, body.data(), &remaining, &size, &DT_GLDA_U_TREKLA) >= 0 &&
+            value != nullptr)
+          Log("glidrasim: path store ack status %u", static_cast<GMSG_GLDA_U_TREKLA*>(value)->u32commFlags);
+        if (value != nullptr) DT_GLDA_U_TREKLA.pfDeallocate(value, TRUE, &DT_GLDA_U_TREKLA);
+        if (value != nullptr) return;
+        break;
+      }
+      case GMSG_ID_GLDA_U_GOTO_WAYPOINT: {
+        // The unit sends the motor to a waypoint: the motor reports it back as its go-to.
+        void* value = nullptr;
+        int remaining = static_cast<int>(body.size()), size = 0;
+        if (DT_GLDA_U_WAYPOINT.pfDeserialize(&value, body.data(), &remaining, &size, &DT_GLDA_U_WAYPOINT) >= 0 &&
+            value != nullptr) {
+          auto* w = static_cast<GMSG_GLDA_U_WAYPOINT*>(value);
+          char name[13] = {};
+          for (int i = 0; i < 12; i++) name[i] = w->uName[i] < 128 ? static_cast<char>(w->uName[i]) : '?';
+          Log("glidrasim: go to %s, flags %X (%06X)", name, w->u32commFlags, h.u32MsgId);
+          w->u32commFlags = 0;
+          w->s32OriginPtX = w->s32coordX;
+          w->s32OriginPtY = w->s32coordY - 6000;
+          Send(GMSG_ID_GLDA_U_GOTO_WAYPOINT, &DT_GLDA_U_WAYPOINT, w, ++m_token);
+        }
+        if (value != nullptr) DT_GLDA_U_WAYPOINT.pfDeallocate(value, TRUE, &DT_GLDA_U_WAYPOINT);
+        if (value != nullptr) return;
+        break;
+      }
+      case GMSG_ID_GLDA_U_FOLLOW_TREKLA: {
+        void* value = nullptr;
+        int remaining = static_cast<int>(body.size()), size = 0;
+        if (DT_GLDA_U_TREKLA.pfDeserialize(&value, body.data(), &remaining, &size, &DT_GLDA_U_TREKLA) >= 0 &&
+            value != nullptr) {
+          const auto* t = static_cast<const GMSG_GLDA_U_TREKLA*>(value);
+          char name[13] = {};
+          for (int i = 0; i < 12; i++) name[i] = t->uName[i] < 128 ? static_cast<char>(t->uName[i]) : '?';
+          Log("glidrasim: path %s to follow, flags %X, %d words (%06X)", name, t->u32commFlags, t->daPoints.nMembers,
+              h.u32MsgId);
+        }
+        if (value != nullptr) DT_GLDA_U_TREKLA.pfDeallocate(value, TRUE, &DT_GLDA_U_TREKLA);
+        if (value != nullptr) return;
+        break;
+      }
+      case GMSG_ID_GLDA_U_FOLLOW_ROUTE: {
+        void* value = nullptr;
+        int remaining = static_cast<int>(body.size()), size = 0;
+        if (DT_GLDA_U_ROUTE.pfDeserialize(&value, body.data(), &remaining, &size, &DT_GLDA_U_ROUTE) >= 0 &&
+            value != nullptr) {
+          const auto* r = static_cast<const GMSG_GLDA_U_ROUTE*>(value);
+          Log("glidrasim: route of %d points from %u, flags %X (%06X)", r->daWaypts.nMembers, r->u32TargetPt,
+              r->u32commFlags, h.u32MsgId);
+        }
+        if (value != nullptr) DT_GLDA_U_ROUTE.pfDeallocate(value, TRUE, &DT_GLDA_U_ROUTE);
+        if (value != nullptr) return;
+        break;
+      }
       case GMSG_ID_GLIDRA_ACK:
         if (body.size() == 4) {
           Log("glidrasim: ack token %llu value %u", (unsigned long long)h.u64Token, Le32(body.data()));
@@ -445,6 +597,12 @@ class Controller {
     // The bodies the display sends are enciphered with the data key given.
     U_GLCRYPT_vSetDataKey(m_request.au8Key);
     U_GLCRYPT_vSetIVector(m_request.au8Random);
+    if (!m_o.dataKeyFile.empty()) {
+      if (FILE* f = std::fopen(m_o.dataKeyFile.c_str(), "w")) {
+        for (U8 b : m_request.au8Key) std::fprintf(f, "%02x", b);
+        std::fclose(f);
+      }
+    }
     Log("glidrasim: authenticated");
   }
 
@@ -456,7 +614,8 @@ class Controller {
   U64 m_token = 0, m_authToken = 0;
   U32 m_reports = 0;
   size_t m_nextCommand = 0;
-  bool m_stored = false;
+  bool m_stored = false, m_pathStored = false, m_routeSent = false;
+  int m_routeWait = 0;
   GLCRYPT_AUTH m_request{};
   bool m_registered = false, m_authenticated = false;
 };
@@ -468,7 +627,7 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, &o)) {
     std::fprintf(stderr,
                  "usage: glidrasim [--display a.b.c.d] [--display-port n] [--config file] [--port n] [--version n] [--seconds n] "
-                 "[--report-seconds n] [--commands c[:p],...] [--store-waypoint lat,lon,name]\n");
+                 "[--report-seconds n] [--commands c[:p],...] [--store-waypoint lat,lon,name] [--store-path lat,lon,name] [--route lat,lon;...] [--route-after s] [--data-key-file f]\n");
     return 1;
   }
   signal(SIGPIPE, SIG_IGN);
@@ -540,6 +699,8 @@ int main(int argc, char** argv) {
         c.Authenticate();
       } else if (Clock::now() < reportEnd) {
         c.StoreWaypoint();
+        c.StorePath();
+        c.StartRoute();
         c.SendCommand();
         c.Report();
       } else if (!silent) {
