@@ -131,6 +131,7 @@ struct TileRecord {
 struct Supertile {
   char name[9];
   bool bUsable;
+  U32 first, count;  // its tiles: first .. first + count - 1 (A + B)
 };
 
 bool bFinite(const DamRect& r) {
@@ -201,15 +202,27 @@ bool bReadDataset(const Source& src, Header* h, std::vector<TileRecord>* tiles, 
     supers->assign((size_t)nSuper, Supertile{});
     for (S32 k = 0; k < nSuper; ++k) {
       Supertile& s = (*supers)[(size_t)k];
-      memcpy(s.name, st.data() + (size_t)k * DDS_SUPERTILE_BYTES + 40, 8);
+      const U8* r = st.data() + (size_t)k * DDS_SUPERTILE_BYTES;
+      memcpy(s.name, r + 40, 8);
       s.name[8] = '\0';
       s.bUsable = bSafeName(s.name);
+      s.first = (U32)u16(r + 56) + u32(r + 60);
+      s.count = u16(r + 58);
+      // Its tiles must be tiles of the dataset.
+      if ((U64)s.first + s.count > n) {
+        log_me("terrain: %s: supertile %d names tiles %u to %llu of %u", what, (int)k, (unsigned)s.first,
+               (unsigned long long)s.first + s.count, (unsigned)n);
+        s.bUsable = false;
+      }
     }
     for (U32 i = 0; i < n; ++i) {
       TileRecord& t = (*tiles)[i];
       t.super = u16(ids.data() + (size_t)i * 8 + 2);
       t.base = u32(ids.data() + (size_t)i * 8 + 4);
       if (t.super >= nSuper || !(*supers)[t.super].bUsable) t.bUsable = false;
+      // A tile outside its supertile's range is not its supertile's.
+      else if (i < (*supers)[t.super].first || i >= (*supers)[t.super].first + (*supers)[t.super].count)
+        t.bUsable = false;
     }
   }
   return true;
@@ -315,6 +328,23 @@ S32 nTileAt(double x, double y) {
     if (t.bUsable && t.ext.west <= x && x <= t.ext.east && t.ext.south <= y && y <= t.ext.north) return (S32)i;
   }
   return -1;
+}
+
+// Whether a built path resolves (links followed) under the folder of the
+// open dataset file.
+bool bUnderDatasetFolder(const std::string& path) {
+  const size_t slash = s_lib.datasetFile.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : s_lib.datasetFile.substr(0, slash + 1);
+  char* f = realpath(folder.c_str(), nullptr);
+  char* p = realpath(path.c_str(), nullptr);
+  bool ok = f != nullptr && p != nullptr;
+  if (ok) {
+    const size_t n = strlen(f);
+    ok = strncmp(p, f, n) == 0 && (p[n] == '/' || (n > 0 && f[n - 1] == '/'));
+  }
+  free(f);
+  free(p);
+  return ok;
 }
 
 std::string sTilePath(const TileRecord& t, U32* pBase) {
@@ -465,6 +495,10 @@ BOOLEAN LoadTile(S32 nTile) {
   if (!t.bUsable) return FALSE;
   U32 base = 0;
   const std::string path = sTilePath(t, &base);
+  if (!bUnderDatasetFolder(path)) {
+    log_me("terrain: tile %d: %.200s lies outside the dataset's folder", (int)nTile, path.c_str());
+    return FALSE;
+  }
   // The level scale: the tile's grid step over the dataset's finest.
   const double ratio = s_lib.header.resolution > 0 ? t.step / s_lib.header.resolution : 0;
   const S32 scale = std::isfinite(ratio) && ratio >= 0 && ratio < 64 ? (S32)std::lround(ratio) : 64;
@@ -498,16 +532,32 @@ U32 DAM_u32TakeReleasedTiles(S32* out, U32 max) {
 
 S32 GetZValue(double x, double y, S32 nCoordType, damFixed* pnZ, damFixed* pnDepth, void* /*pReserved*/) {
   std::lock_guard<std::mutex> hold(s_lock);
-  if (!s_lib.bOpen || !bToDataset(&x, &y, nCoordType)) return 0;
+  if (!s_lib.bOpen || !bToDataset(&x, &y, nCoordType)) return -1;
   const S32 nTile = nTileAt(x, y);
-  if (nTile < 0 || !s_lib.loaded[(size_t)nTile]) return 0;
+  if (nTile < 0) return -1;
   damFixed z = 0, level = 0;
-  if (DamTile_GetMeshValue(s_lib.loaded[(size_t)nTile]->tile.get(), DamTile_nFix((float)x), DamTile_nFix((float)y), 1,
-                           &z, &level, nullptr) != 1)
+  if (!s_lib.loaded[(size_t)nTile] ||
+      DamTile_GetMeshValue(s_lib.loaded[(size_t)nTile]->tile.get(), DamTile_nFix((float)x), DamTile_nFix((float)y), 1,
+                           &z, &level, nullptr) != 1) {
+    if (pnZ != nullptr) *pnZ = DAM_NO_HEIGHT;
+    if (pnDepth != nullptr) *pnDepth = 0;
     return 0;
-  if (pnZ != nullptr) *pnZ = z;
-  if (pnDepth != nullptr) *pnDepth = level > z ? level - z : 0;
+  }
+  const S64 ex = gDamCamera.exaggeration;
+  if (pnZ != nullptr) *pnZ = (damFixed)((S64)z * ex >> 3);
+  if (pnDepth != nullptr) *pnDepth = level > z ? (damFixed)(((S64)level - z) * ex >> 3) : 0;
   return 1;
+}
+
+S32 GetLoadedTiles(S32* pnIndices, S32 nCapacity) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  S32 n = 0;
+  for (size_t i = 0; i < s_lib.loaded.size(); ++i) {
+    if (!s_lib.loaded[i]) continue;
+    if (pnIndices != nullptr && n < nCapacity) pnIndices[n] = (S32)i;
+    ++n;
+  }
+  return n;
 }
 
 BOOLEAN GetTextureInfo(S32 nTile, U32 u32Type, DamTextureInfo* pInfo) {

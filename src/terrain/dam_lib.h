@@ -56,6 +56,8 @@ constexpr U32 D2T_HEADER_BYTES = 28;
 constexpr U32 D2T_ENTRY_BYTES = 32;
 constexpr S32 D2T_MAX_RESOLUTIONS = 5;
 // The tile file's layout is terrain/dam_tile.h.
+// The height of no value.
+constexpr damFixed DAM_NO_HEIGHT = 2147483647;
 // The longest data path (characters).
 constexpr U32 DAM_PATH_MAX = 259;
 
@@ -80,8 +82,12 @@ S32 GetTileByPos(double x, double y, S32 nCoordType);
 BOOLEAN LoadTile(S32 nTile);
 void ReleaseTile(S32 nTile);
 BOOLEAN TileIsLoaded(S32 nTile);
-// 1 with the terrain height and water depth (1/8 m) at the position when
-// the tile there is loaded, else 0.
+// The loaded tiles' indices, up to the capacity; how many are loaded.
+S32 GetLoadedTiles(S32* pnIndices, S32 nCapacity);
+// The terrain height and the water depth above it (1/8 m, times the
+// vertical exaggeration) at a position: 1 when the tile there is loaded;
+// 0 (height DAM_NO_HEIGHT, depth 0) when it is not; -1 (nothing written)
+// outside every tile or for another coordinate type.
 S32 GetZValue(double x, double y, S32 nCoordType, damFixed* pnZ, damFixed* pnDepth, void* pReserved);
 
 // Textures of a loaded tile.

@@ -41,6 +41,7 @@ class DamLib : public ::testing::Test {
     vWrite(m_dir + "AREA.D2T", chartgen::TextureLinkFile({{"PHOTO0123456789AB", 1, 2, 256, 256}, {}}, 2));
     ShutDownDamLib();
     ASSERT_TRUE(InitDamLib(1 << 20, nullptr, 4096, 4096, nullptr));
+    SetVerticalExageration(1.0f);
   }
   void TearDown() override { ShutDownDamLib(); }
   bool bOpen() {
@@ -323,4 +324,71 @@ TEST_F(DamLod, ASpikeKeepsDetailNearAndCoarsensWithDistanceWithoutCracks) {
   const S32 down = Mesh(1024, 1024, 2000, &whole);
   EXPECT_TRUE(whole);
   EXPECT_LT(away, down);
+}
+
+TEST_F(DamLib, HeightsOfTheInterface) {
+  ASSERT_TRUE(bOpen());
+  damFixed z = -5, d = -5;
+  // Another coordinate type, or outside every tile: -1, nothing written.
+  EXPECT_EQ(GetZValue(1024, 100, 2, &z, &d, nullptr), -1);
+  EXPECT_EQ(GetZValue(-50, 100, DAM_COORD_DATASET, &z, &d, nullptr), -1);
+  EXPECT_EQ(z, -5);
+  EXPECT_EQ(d, -5);
+  // Not loaded: 0 with the height of no value.
+  EXPECT_EQ(GetZValue(1024, 100, DAM_COORD_DATASET, &z, &d, nullptr), 0);
+  EXPECT_EQ(z, DAM_NO_HEIGHT);
+  EXPECT_EQ(d, 0);
+  ASSERT_TRUE(LoadTile(0));
+  ASSERT_TRUE(LoadTile(1));
+  SetVerticalExageration(2.5f);
+  ASSERT_EQ(GetZValue(6000, 100, DAM_COORD_DATASET, &z, &d, nullptr), 1);
+  EXPECT_EQ(z, -80);
+  EXPECT_EQ(d, 80);
+  SetVerticalExageration(1.0f);
+  S32 idx[2] = {-1, -1};
+  EXPECT_EQ(GetLoadedTiles(idx, 1), 2);
+  EXPECT_EQ(idx[0], 0);
+  EXPECT_EQ(idx[1], -1);
+  // A load buffer of 0 bytes or 32767 blocks: no library.
+  ShutDownDamLib();
+  EXPECT_FALSE(InitDamLib(0, nullptr, 4096, 4096, nullptr));
+  EXPECT_FALSE(InitDamLib(1 << 20, nullptr, 32767, 4096, nullptr));
+  EXPECT_TRUE(InitDamLib(1 << 20, nullptr, 32766, 64, nullptr));
+}
+
+TEST_F(DamLib, SupertilesTheirRangesAndPathsOutsideTheFolder) {
+  // Two tiles in one supertile file of a full 8-character name.
+  const int32_t sea[4] = {0, 0, 0, 0};
+  auto t0 = chartgen::TerrainTileFile(3, std::vector<int32_t>(9, -16), 0, {}, {}, sea);
+  const auto t1 = chartgen::TerrainTileFile(3, std::vector<int32_t>(9, -24), 0, {}, {}, sea);
+  const uint32_t second = (uint32_t)t0.size();
+  t0.insert(t0.end(), t1.begin(), t1.end());
+  vWrite(m_dir + "3D/SUPER001.tdm", t0);
+  const std::vector<chartgen::TerrainTile> tiles = {{"A0", 0, 0, 4096, 4096, 3}, {"A1", 4096, 0, 8192, 4096, 3}};
+  const auto write = [&](uint16_t count) {
+    vWrite(m_dir + "SUP.DDS", chartgen::TerrainDatasetFile(0, 0, 8192, 4096, 0, 0, tiles,
+                                                           {{"SUPER001", 0, 0, 8192, 4096, 0, count, 0}},
+                                                           {{0, 0}, {0, second}}));
+    if (!OpenDataset((m_dir + "SUP.DDS").c_str())) return false;
+    SetDataPath((m_dir + "3D/").c_str());
+    return true;
+  };
+  ASSERT_TRUE(write(2));
+  ASSERT_TRUE(LoadTile(0));
+  ASSERT_TRUE(LoadTile(1));
+  damFixed z = 0, d = 0;
+  ASSERT_EQ(GetZValue(6000, 100, DAM_COORD_DATASET, &z, &d, nullptr), 1);
+  EXPECT_EQ(z, -24) << "the second tile's data at its offset";
+  // A supertile naming tiles past the dataset's: its tiles are refused.
+  ASSERT_TRUE(write(3));
+  EXPECT_EQ(GetTileByPos(100, 100, DAM_COORD_DATASET), -1);
+  EXPECT_FALSE(LoadTile(0));
+  // A data path leading out of the dataset's folder is refused.
+  ASSERT_TRUE(write(2));
+  const std::string outside = pelvar_test_base() + "/elsewhere/";
+  vWrite(outside + "SUPER001.tdm", t0);
+  SetDataPath(outside.c_str());
+  EXPECT_FALSE(LoadTile(0));
+  SetDataPath((m_dir + "3D/../3D/").c_str());
+  EXPECT_TRUE(LoadTile(0));
 }
