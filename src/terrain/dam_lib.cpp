@@ -31,6 +31,7 @@
 #include "terrain/dam_camera.h"
 #include "terrain/dam_refine.h"
 #include "terrain/dam_tile.h"
+#include "terrain/dam_txl.h"
 
 namespace {
 
@@ -275,11 +276,6 @@ struct Library {
   std::vector<TileRecord> tiles;
   std::vector<Supertile> supers;
   std::vector<std::unique_ptr<Loaded>> loaded;
-  // Texture links.
-  int txlFd = -1;
-  U64 txlSize = 0;
-  S32 txlRes = 0, txlCount = 0;
-  U32 txlOff[D2T_MAX_RESOLUTIONS] = {};
 };
 
 std::mutex s_lock;
@@ -301,12 +297,7 @@ void vCloseDataset(void) {
   s_lib.bOpen = false;
 }
 
-void vCloseTxl(void) {
-  if (s_lib.txlFd >= 0) close(s_lib.txlFd);
-  s_lib.txlFd = -1;
-  s_lib.txlSize = 0;
-  s_lib.txlRes = s_lib.txlCount = 0;
-}
+void vCloseTxl(void) { DamTxl_CloseTxlMgr(&gTxtLinkMgr); }
 
 bool bIndex(S32 nTile) { return s_lib.bOpen && nTile >= 0 && (size_t)nTile < s_lib.tiles.size(); }
 
@@ -582,25 +573,7 @@ BOOLEAN ReadTexture(S32 nTile, U32 u32Type, DamTexture* pTexture) {
 
 BOOLEAN OpenTextureLinkFile(const char* pcPath) {
   std::lock_guard<std::mutex> hold(s_lock);
-  vCloseTxl();
-  if (pcPath == nullptr) return FALSE;
-  const int fd = open(pcPath, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return FALSE;
-  struct stat st;
-  U8 b[D2T_HEADER_BYTES];
-  Source src;
-  src.fd = fd;
-  src.size = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? (U64)st.st_size : 0;
-  if (!src.bRead(0, b, sizeof b)) {
-    close(fd);
-    return FALSE;
-  }
-  s_lib.txlFd = fd;
-  s_lib.txlSize = src.size;
-  s_lib.txlRes = s32(b);
-  s_lib.txlCount = s32(b + 4);
-  for (int r = 0; r < D2T_MAX_RESOLUTIONS; ++r) s_lib.txlOff[r] = u32(b + 8 + 4 * r);
-  return TRUE;
+  return DamTxl_OpenTxlMgr(&gTxtLinkMgr, pcPath, 0) ? TRUE : FALSE;
 }
 
 void CloseTextureLinkFile(void) {
@@ -611,20 +584,14 @@ void CloseTextureLinkFile(void) {
 BOOLEAN GetTextureLink(S32 nTile, S32 nResolution, char* pcName, S32* pnLeft, S32* pnTop, S32* pnWidth,
                        S32* pnHeight) {
   std::lock_guard<std::mutex> hold(s_lock);
-  if (s_lib.txlFd < 0 || pcName == nullptr) return FALSE;
-  if (nResolution < 1 || nResolution > std::min(s_lib.txlRes, D2T_MAX_RESOLUTIONS)) return FALSE;
-  if (nTile < 0 || nTile >= s_lib.txlCount) return FALSE;
-  Source src;
-  src.fd = s_lib.txlFd;
-  src.size = s_lib.txlSize;
-  U8 e[D2T_ENTRY_BYTES];
-  if (!src.bRead((U64)s_lib.txlOff[nResolution - 1] + (U64)nTile * D2T_ENTRY_BYTES, e, sizeof e)) return FALSE;
-  memcpy(pcName, e, 16);
+  DamTxlEntry e;
+  if (pcName == nullptr || !DamTxl_GetEntry(&gTxtLinkMgr, nResolution, nTile, &e)) return FALSE;
+  memcpy(pcName, e.name, 16);
   pcName[16] = '\0';
-  if (pnLeft) *pnLeft = s32(e + 16);
-  if (pnTop) *pnTop = s32(e + 20);
-  if (pnWidth) *pnWidth = s32(e + 24);
-  if (pnHeight) *pnHeight = s32(e + 28);
+  if (pnLeft) *pnLeft = e.left;
+  if (pnTop) *pnTop = e.top;
+  if (pnWidth) *pnWidth = e.width;
+  if (pnHeight) *pnHeight = e.height;
   return TRUE;
 }
 

@@ -14,6 +14,7 @@
 #include "chartgen/chartgen_terrain.h"
 #include "support/pelvar_test.h"
 #include "terrain/dam_lib.h"
+#include "terrain/dam_txl.h"
 
 namespace {
 
@@ -391,4 +392,38 @@ TEST_F(DamLib, SupertilesTheirRangesAndPathsOutsideTheFolder) {
   EXPECT_FALSE(LoadTile(0));
   SetDataPath((m_dir + "3D/../3D/").c_str());
   EXPECT_TRUE(LoadTile(0));
+}
+
+TEST_F(DamLib, TextureLinkFilesCreatedAndResized) {
+  const std::string path = m_dir + "NEW.D2T";
+  ASSERT_TRUE(DamTxl_CreateIndexFile(path.c_str(), 2, 3));
+  EXPECT_EQ(std::filesystem::file_size(path), 220u);
+  DamTxlMgr m = {};
+  ASSERT_TRUE(DamTxl_OpenTxlMgr(&m, path.c_str(), 1));
+  EXPECT_EQ(m.offsets[0], 28u);
+  EXPECT_EQ(m.offsets[1], 124u);
+  DamTxlEntry e = {};
+  memcpy(e.name, "SIXTEENCHARNAMES", 16);
+  e.width = 512;
+  EXPECT_TRUE(DamTxl_UpdateEntry(&m, 2, 1, &e));
+  EXPECT_FALSE(DamTxl_UpdateEntry(&m, 3, 1, &e)) << "no third resolution yet";
+  EXPECT_FALSE(DamTxl_OpenTxlMgr(&m, path.c_str(), 2));
+  DamTxl_CloseTxlMgr(&m);
+  ASSERT_TRUE(DamTxl_ResizeResolutionCount(path.c_str(), 3));
+  EXPECT_EQ(std::filesystem::file_size(path), 220u);
+  ASSERT_TRUE(DamTxl_OpenTxlMgr(&m, path.c_str(), 1));
+  EXPECT_EQ(m.resolutions, 3);
+  EXPECT_EQ(m.offsets[2], 220u);
+  EXPECT_TRUE(DamTxl_UpdateEntry(&m, 3, 2, &e));
+  DamTxl_CloseTxlMgr(&m);
+  EXPECT_EQ(std::filesystem::file_size(path), 220u + 3 * 32);
+  ASSERT_TRUE(OpenTextureLinkFile(path.c_str()));
+  char name[17];
+  S32 l, t, w, h;
+  ASSERT_TRUE(GetTextureLink(1, 2, name, &l, &t, &w, &h));
+  EXPECT_STREQ(name, "SIXTEENCHARNAMES");
+  EXPECT_EQ(w, 512);
+  EXPECT_FALSE(GetTextureLink(1, 0, name, &l, &t, &w, &h));
+  EXPECT_FALSE(GetTextureLink(1, 4, name, &l, &t, &w, &h));
+  CloseTextureLinkFile();
 }
