@@ -29,6 +29,7 @@
 #include "kernel/l_log.h"
 #include "terrain/dam_block_cache.h"
 #include "terrain/dam_camera.h"
+#include "terrain/dam_profile.h"
 #include "terrain/dam_refine.h"
 #include "terrain/dam_tile.h"
 #include "terrain/dam_txl.h"
@@ -478,32 +479,141 @@ S32 GetTileByPos(double x, double y, S32 nCoordType) {
   return nTileAt(x, y);
 }
 
-BOOLEAN LoadTile(S32 nTile) {
-  std::lock_guard<std::mutex> hold(s_lock);
-  if (!bIndex(nTile)) return FALSE;
-  if (s_lib.loaded[(size_t)nTile]) return TRUE;
+namespace {
+
+// LoadTile and ReleaseTile with the lock held.
+bool bLoadTile(S32 nTile) {
+  if (!bIndex(nTile)) return false;
+  if (s_lib.loaded[(size_t)nTile]) return true;
   const TileRecord& t = s_lib.tiles[(size_t)nTile];
-  if (!t.bUsable) return FALSE;
+  if (!t.bUsable) return false;
   U32 base = 0;
   const std::string path = sTilePath(t, &base);
   if (!bUnderDatasetFolder(path)) {
     log_me("terrain: tile %d: %.200s lies outside the dataset's folder", (int)nTile, path.c_str());
-    return FALSE;
+    return false;
   }
   // The level scale: the tile's grid step over the dataset's finest.
   const double ratio = s_lib.header.resolution > 0 ? t.step / s_lib.header.resolution : 0;
   const S32 scale = std::isfinite(ratio) && ratio >= 0 && ratio < 64 ? (S32)std::lround(ratio) : 64;
   auto l = LoadFrom(nTile, path.c_str(), base, scale, FixOf(t));
-  if (!l) return FALSE;
+  if (!l) return false;
   s_lib.loaded[(size_t)nTile] = std::move(l);
-  return TRUE;
+  return true;
+}
+
+void vReleaseTile(S32 nTile) {
+  if (bIndex(nTile)) s_lib.loaded[(size_t)nTile].reset();
+  if (s_released.size() == MAX_RECORDED) s_released.pop_front();
+  s_released.push_back(nTile);
+}
+
+// The most tiles a profile held loaded for itself at once (for tests).
+S32 s_nProfilePeak = 0;
+
+}  // namespace
+
+BOOLEAN LoadTile(S32 nTile) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  return bLoadTile(nTile) ? TRUE : FALSE;
 }
 
 void ReleaseTile(S32 nTile) {
   std::lock_guard<std::mutex> hold(s_lock);
-  if (bIndex(nTile)) s_lib.loaded[(size_t)nTile].reset();
-  if (s_released.size() == MAX_RECORDED) s_released.pop_front();
-  s_released.push_back(nTile);
+  vReleaseTile(nTile);
+}
+
+BOOLEAN GetZProfile(const double* px, const double* py, S32 nVertices, S32 n, S32 nKind, void* pHeights, double* pOutX,
+                    double* pOutY) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  if (px == nullptr || py == nullptr || pHeights == nullptr || nVertices < 1 || n < 1 || n > DAM_PROFILE_MAX_SAMPLES ||
+      nVertices > DAM_PROFILE_MAX_SAMPLES || nKind < 0 || nKind > 2)
+    return FALSE;
+  std::vector<float> vx((size_t)nVertices), vy((size_t)nVertices), sx((size_t)n), sy((size_t)n);
+  const double ox = s_lib.header.originX, oy = s_lib.header.originY;
+  for (S32 i = 0; i < nVertices; ++i) {
+    vx[(size_t)i] = (float)(px[i] - ox);
+    vy[(size_t)i] = (float)(py[i] - oy);
+  }
+  if (nVertices == n) {
+    sx = vx;
+    sy = vy;
+  } else if (InterpPolyLine(vx.data(), vy.data(), nVertices, sx.data(), sy.data(), n) != 0) {
+    return FALSE;
+  }
+  if (pOutX != nullptr && pOutY != nullptr)
+    for (S32 i = 0; i < n; ++i) {
+      pOutX[i] = sx[(size_t)i] + ox;
+      pOutY[i] = sy[(size_t)i] + oy;
+    }
+  // The heights, loading the tiles the samples cross (at most 64 held at
+  // once, the oldest given back first) and giving back those loaded here.
+  std::vector<damFixed> h((size_t)n, 0);
+  std::deque<S32> mine;
+  s_nProfilePeak = 0;
+  for (S32 i = 0; i < n; ++i) {
+    const S32 tile = s_lib.bOpen ? nTileAt(sx[(size_t)i], sy[(size_t)i]) : -1;
+    if (tile < 0) continue;  // a gap: 0
+    if (!s_lib.loaded[(size_t)tile]) {
+      if (mine.size() == DAM_PROFILE_MAX_TILES) {
+        vReleaseTile(mine.front());
+        mine.pop_front();
+      }
+      if (!bLoadTile(tile)) break;
+      mine.push_back(tile);
+      s_nProfilePeak = std::max(s_nProfilePeak, (S32)mine.size());
+    }
+    damFixed z = 0, w = 0;
+    if (DamTile_GetMeshValue(s_lib.loaded[(size_t)tile]->tile.get(), DamTile_nFix(sx[(size_t)i]),
+                             DamTile_nFix(sy[(size_t)i]), 1, &z, &w, nullptr) == 1)
+      h[(size_t)i] = z;
+  }
+  for (S32 tile : mine) vReleaseTile(tile);
+  for (S32 i = 0; i < n; ++i) {
+    const damFixed z = h[(size_t)i];
+    if (nKind == 0) static_cast<float*>(pHeights)[i] = z == (1 << 24) ? -99999.0f : (float)z / 8.0f;
+    else if (nKind == 1) static_cast<S32*>(pHeights)[i] = z;
+    else static_cast<S32*>(pHeights)[i] = z == (1 << 24) ? z : (S32)((S64)z * 8192);
+  }
+  return TRUE;
+}
+
+S32 DAM_nProfilePeakTiles(void) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  return s_nProfilePeak;
+}
+
+S32 GetContourLines(const DamRect* pRect, const DamRaster* pRaster, S32 nParam1, S32 nParam2, void* pPoints,
+                    S32 nCapacity, DamRaster* pExisting) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  (void)nParam1, (void)nParam2, (void)pPoints, (void)nCapacity;
+  if (pRect == nullptr || pRaster == nullptr || pRaster->width <= 0 || pRaster->height <= 0) return 0;
+  if (pExisting != nullptr && (pExisting->width != pRaster->width || pExisting->height != pRaster->height ||
+                               pExisting->cellBytes != 4))
+    return 0;
+  if (!s_lib.bOpen) return 0;
+  DamRect r = *pRect;
+  if (!bToDataset(&r.west, &r.south, DAM_COORD_WORLD) || !bToDataset(&r.east, &r.north, DAM_COORD_WORLD)) return 0;
+  // Up to 16 tiles over the rectangle are loaded; those loaded here are
+  // given back (the caller's own stay loaded). No contour data are made.
+  std::vector<S32> mine;
+  bool ok = true;
+  S32 listed = 0;
+  for (size_t i = 0; i < s_lib.tiles.size() && listed < 16; ++i) {
+    const TileRecord& t = s_lib.tiles[i];
+    if (!t.bUsable || !(std::max(t.ext.west, r.west) < std::min(t.ext.east, r.east) &&
+                        std::max(t.ext.south, r.south) < std::min(t.ext.north, r.north)))
+      continue;
+    ++listed;
+    if (s_lib.loaded[i]) continue;
+    if (!bLoadTile((S32)i)) {
+      ok = false;
+      break;
+    }
+    mine.push_back((S32)i);
+  }
+  for (S32 t : mine) vReleaseTile(t);
+  return ok ? 1 : 0;
 }
 
 BOOLEAN TileIsLoaded(S32 nTile) {

@@ -90,6 +90,28 @@ S32 GetLoadedTiles(S32* pnIndices, S32 nCapacity);
 // outside every tile or for another coordinate type.
 S32 GetZValue(double x, double y, S32 nCoordType, damFixed* pnZ, damFixed* pnDepth, void* pReserved);
 
+// Heights along a polyline (world coordinates, at least one vertex)
+// resampled to n points (as given when n is the vertex count): kind 0
+// floats in metres, 1 damFixed, 2 sixteen fraction bits; 0 where no tile
+// lies. Tiles are loaded for the call (at most 64 at once) and given back.
+// The resampled points are written when both arrays are given.
+constexpr S32 DAM_PROFILE_MAX_SAMPLES = 65536;
+constexpr S32 DAM_PROFILE_MAX_TILES = 64;
+BOOLEAN GetZProfile(const double* px, const double* py, S32 nVertices, S32 n, S32 nKind, void* pHeights, double* pOutX,
+                    double* pOutY);
+// A raster of width x height cells of cellBytes.
+typedef struct {
+  S32 width, height, cellBytes;
+  void* cells;
+} DamRaster;
+// The contour request: up to 16 tiles over the rectangle (world) loaded and
+// those loaded for it given back; 1 when they could be loaded, 0 otherwise
+// (an existing raster of another size or cell). Contour data are not made.
+S32 GetContourLines(const DamRect* pRect, const DamRaster* pRaster, S32 nParam1, S32 nParam2, void* pPoints,
+                    S32 nCapacity, DamRaster* pExisting);
+// The most tiles the last profile held loaded for itself (for tests).
+S32 DAM_nProfilePeakTiles(void);
+
 // Textures of a loaded tile.
 BOOLEAN GetTextureInfo(S32 nTile, U32 u32Type, DamTextureInfo* pInfo);
 BOOLEAN ReadTexture(S32 nTile, U32 u32Type, DamTexture* pTexture);

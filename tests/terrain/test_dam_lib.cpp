@@ -14,6 +14,7 @@
 #include "chartgen/chartgen_terrain.h"
 #include "support/pelvar_test.h"
 #include "terrain/dam_lib.h"
+#include "terrain/dam_profile.h"
 #include "terrain/dam_txl.h"
 
 namespace {
@@ -426,4 +427,62 @@ TEST_F(DamLib, TextureLinkFilesCreatedAndResized) {
   EXPECT_FALSE(GetTextureLink(1, 0, name, &l, &t, &w, &h));
   EXPECT_FALSE(GetTextureLink(1, 4, name, &l, &t, &w, &h));
   CloseTextureLinkFile();
+}
+
+TEST(DamProfile, PolylinesResampled) {
+  const float x[2] = {0, 10}, y[2] = {5, 5};
+  float ox[6], oy[6];
+  ASSERT_EQ(InterpPolyLine(x, y, 2, ox, oy, 6), 0);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_FLOAT_EQ(ox[i], 2.0f * i);
+    EXPECT_FLOAT_EQ(oy[i], 5.0f);
+  }
+  const S32 xi[3] = {0, 0, 30}, yi[3] = {0, 40, 40};
+  S32 px[8], py[8];
+  ASSERT_EQ(InterpPolyLine_Fix(xi, yi, 3, px, py, 8), 0);
+  // 70 long in 7 steps of 10: up the first leg, then along the second.
+  EXPECT_EQ(py[3], 30);
+  EXPECT_EQ(px[5], 10);
+  EXPECT_EQ(py[5], 40);
+  EXPECT_EQ(px[7], 30);
+  EXPECT_EQ(DamProfile_u32Sqrt(64 * 25), 40u);
+  EXPECT_EQ(InterpPolyLine(x, y, 0, ox, oy, 6), -1);
+}
+
+TEST_F(DamLib, ProfilesLoadTheirTilesAndGiveThemBack) {
+  // 70 tiles of 4096 in a row with a gap where the 37th would be.
+  std::vector<chartgen::TerrainTile> tiles;
+  for (int i = 0; i < 71; ++i) {
+    if (i == 36) continue;
+    tiles.push_back({"R" + std::to_string(i), i * 4096.0, 0, (i + 1) * 4096.0, 4096, 3});
+  }
+  const int32_t sea[4] = {0, 0, 0, 0};
+  const auto tile = chartgen::TerrainTileFile(3, std::vector<int32_t>(9, -16), 0, {}, {}, sea);
+  for (const auto& t : tiles) vWrite(m_dir + "row/3D/" + t.name + ".dam", tile);
+  vWrite(m_dir + "row/ROW.DDS", chartgen::TerrainDatasetFile(0, 0, 71 * 4096.0, 4096, 0, 0, tiles));
+  ASSERT_TRUE(OpenDataset((m_dir + "row/ROW.DDS").c_str()));
+  SetDataPath((m_dir + "row/3D/").c_str());
+  ASSERT_TRUE(LoadTile(0));  // the caller's own stays loaded
+  const double x[2] = {2048, 71 * 4096.0 - 2048}, y[2] = {100, 100};
+  std::vector<S32> h(71, 7);
+  std::vector<double> sx(71), sy(71);
+  ASSERT_TRUE(GetZProfile(x, y, 2, 71, 1, h.data(), sx.data(), sy.data()));
+  for (int i = 0; i < 71; ++i) EXPECT_EQ(h[(size_t)i], i == 36 ? 0 : -16) << i;
+  EXPECT_NEAR(sx[36], 36 * 4096 + 2048, 1);
+  EXPECT_EQ(DAM_nProfilePeakTiles(), 64);
+  S32 loaded[4];
+  EXPECT_EQ(GetLoadedTiles(loaded, 4), 1);
+  EXPECT_EQ(loaded[0], 0);
+  // In metres, as floats; n equal to the vertex count takes the vertices.
+  std::vector<float> m(2);
+  ASSERT_TRUE(GetZProfile(x, y, 2, 2, 0, m.data(), nullptr, nullptr));
+  EXPECT_FLOAT_EQ(m[0], -2.0f);
+  EXPECT_FALSE(GetZProfile(x, y, 2, 2, 3, m.data(), nullptr, nullptr));
+  // The contour request loads what lies under it and gives back its own.
+  const DamRect r = {100, 100, 3 * 4096.0, 200};
+  const DamRaster raster = {16, 16, 4, nullptr};
+  DamRaster other = {8, 16, 4, nullptr};
+  EXPECT_EQ(GetContourLines(&r, &raster, 0, 0, nullptr, 0, nullptr), 1);
+  EXPECT_EQ(GetContourLines(&r, &raster, 0, 0, nullptr, 0, &other), 0);
+  EXPECT_EQ(GetLoadedTiles(loaded, 4), 1);
 }
