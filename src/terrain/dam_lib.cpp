@@ -499,6 +499,8 @@ bool bLoadTile(S32 nTile) {
   auto l = LoadFrom(nTile, path.c_str(), base, scale, FixOf(t));
   if (!l) return false;
   s_lib.loaded[(size_t)nTile] = std::move(l);
+  const auto held = std::count_if(s_lib.loaded.begin(), s_lib.loaded.end(), [](const auto& p) { return p != nullptr; });
+  log_me("terrain: tile %d loaded, %d held", (int)nTile, (int)held);
   return true;
 }
 
