@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int GRID = 1025;
+constexpr int REFINE_GRID = 1025;
 constexpr S32 CAPACITY = 1 << 20;
 
 struct Scene {
@@ -88,15 +88,15 @@ struct Plain {
   }
 };
 
-Scene& Data() {
+Scene& RefineData() {
   static Scene s = [] {
     Scene d;
     chartgen::TerrainTileSpec spec;
-    spec.grid = GRID;
+    spec.grid = REFINE_GRID;
     spec.blockSize = 16384;
     spec.zlib = false;
-    for (int r = 0; r < GRID; ++r)
-      for (int c = 0; c < GRID; ++c)
+    for (int r = 0; r < REFINE_GRID; ++r)
+      for (int c = 0; c < REFINE_GRID; ++c)
         spec.heights.push_back(
             (int32_t)std::lround(8 * (30 * std::sin(c * 0.021) * std::cos(r * 0.017) + 4 * std::sin((c + r) * 0.23))));
     const std::string path = pelvar_bench_base() + "/refine20.dam";
@@ -109,7 +109,7 @@ Scene& Data() {
     InitBlockCache(1024, 16384, nullptr);
     d.tile = static_cast<DamTile*>(calloc(1, sizeof(DamTile)));
     DamTile_DamTile(d.tile, 0);
-    const DamTileFix fix = {0, 0, (GRID - 1) * 8, (GRID - 1) * 8, 0, 0, true};
+    const DamTileFix fix = {0, 0, (REFINE_GRID - 1) * 8, (REFINE_GRID - 1) * 8, 0, 0, true};
     if (DamTile_LoadDamData(d.tile, path.c_str(), 0, 1, &fix) != 0 || d.tile->depth != 20) return d;
     DamCamera_DamCamera(&d.cam);
     d.cam.exaggeration = 8;
@@ -137,7 +137,7 @@ Scene& Data() {
 }
 
 void BM_RefineTileMesh(benchmark::State& state) {
-  Scene& d = Data();
+  Scene& d = RefineData();
   std::vector<DF_Point3d> v(CAPACITY);
   std::vector<S32> tex(2 * (size_t)CAPACITY);
   S32 n = 0;
@@ -150,7 +150,7 @@ void BM_RefineTileMesh(benchmark::State& state) {
 }
 
 void BM_PlainWalkBaseline(benchmark::State& state) {
-  Scene& d = Data();
+  Scene& d = RefineData();
   std::vector<DF_Point3d> v(CAPACITY);
   S32 n = 0;
   for (auto _ : state) {
