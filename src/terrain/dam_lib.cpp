@@ -92,6 +92,12 @@ Source MemorySource(const U8* p, U32 n) {
 U16 u16(const U8* p) { return (U16)(p[0] | p[1] << 8); }
 U32 u32(const U8* p) { return (U32)p[0] | (U32)p[1] << 8 | (U32)p[2] << 16 | (U32)p[3] << 24; }
 S32 s32(const U8* p) { return (S32)u32(p); }
+float f32(const U8* p) {
+  const U32 v = u32(p);
+  float f;
+  memcpy(&f, &v, sizeof f);
+  return f;
+}
 double f64(const U8* p) {
   U64 v = 0;
   for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
@@ -126,6 +132,7 @@ struct TileRecord {
   bool bUsable;
   U16 grid;
   double step;  // grid step
+  float minHeight, maxHeight;
   U16 super;  // supertile index, with supertiles
   U32 base;   // data offset inside the supertile file
 };
@@ -133,6 +140,8 @@ struct TileRecord {
 struct Supertile {
   char name[9];
   bool bUsable;
+  DamRect ext;
+  float minHeight, maxHeight;
   U32 first, count;  // its tiles: first .. first + count - 1 (A + B)
 };
 
@@ -190,6 +199,8 @@ bool bReadDataset(const Source& src, Header* h, std::vector<TileRecord>* tiles, 
     memcpy(t.name, r, 16);
     t.name[16] = '\0';
     t.ext = {f64(r + 24), f64(r + 32), f64(r + 40), f64(r + 48)};
+    t.minHeight = f32(r + 56);
+    t.maxHeight = f32(r + 60);
     t.step = f64(r + 64);
     t.grid = u16(r + 72);
     t.bUsable = bSafeName(t.name) && bFinite(t.ext) && t.ext.west < t.ext.east && t.ext.south < t.ext.north;
@@ -208,6 +219,9 @@ bool bReadDataset(const Source& src, Header* h, std::vector<TileRecord>* tiles, 
       memcpy(s.name, r + 40, 8);
       s.name[8] = '\0';
       s.bUsable = bSafeName(s.name);
+      s.ext = {f64(r + 8), f64(r + 16), f64(r + 24), f64(r + 32)};
+      s.minHeight = f32(r + 48);
+      s.maxHeight = f32(r + 52);
       s.first = (U32)u16(r + 56) + u32(r + 60);
       s.count = u16(r + 58);
       // Its tiles must be tiles of the dataset.
@@ -523,6 +537,50 @@ BOOLEAN LoadTile(S32 nTile) {
 void ReleaseTile(S32 nTile) {
   std::lock_guard<std::mutex> hold(s_lock);
   vReleaseTile(nTile);
+}
+
+namespace {
+
+// A tile's or supertile's box against the camera's frustum.
+bool bBoxInView(const DamRect& e, float minHeight, float maxHeight, damFixed m) {
+  const S64 w = DamTile_nFix((float)e.west), so = DamTile_nFix((float)e.south);
+  const S64 ea = DamTile_nFix((float)e.east), n = DamTile_nFix((float)e.north);
+  const S64 lo = DamTile_nFix(minHeight), hi = DamTile_nFix(maxHeight), ex = gDamCamera.exaggeration;
+  const DF_Point3d c = {(damFixed)((w + ea) >> 1), (damFixed)((so + n) >> 1), (damFixed)((ex * (lo + hi)) >> 4)};
+  return DamCamera_BoxIsInViewFrustum(&gDamCamera, &c, (damFixed)((ea - w) >> 1), (damFixed)((n - so) >> 1),
+                                      (damFixed)((ex * (hi - lo)) >> 8), m);
+}
+
+damFixed nDistance(float f) { return f > 0 ? DamTile_nFix(f) : 0; }
+
+}  // namespace
+
+BOOLEAN TileIsInViewFrustum(S32 nTile, float fMaxDistance) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  if (!bIndex(nTile)) return FALSE;
+  const TileRecord& t = s_lib.tiles[(size_t)nTile];
+  return t.bUsable && bBoxInView(t.ext, t.minHeight, t.maxHeight, nDistance(fMaxDistance)) ? TRUE : FALSE;
+}
+
+S32 GetTilesInViewFrustum(float fMaxDistance, S32* pnIndices, S32 nCapacity) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  if (!s_lib.bOpen || pnIndices == nullptr) return 0;
+  const damFixed m = nDistance(fMaxDistance);
+  S32 n = 0;
+  const auto tile = [&](U32 i) {
+    const TileRecord& t = s_lib.tiles[i];
+    if (n < nCapacity && t.bUsable && bBoxInView(t.ext, t.minHeight, t.maxHeight, m)) pnIndices[n++] = (S32)i;
+  };
+  if (s_lib.supers.empty()) {
+    for (U32 i = 0; i < s_lib.tiles.size() && n < nCapacity; ++i) tile(i);
+    return n;
+  }
+  for (const Supertile& st : s_lib.supers) {
+    if (n >= nCapacity) break;
+    if (!st.bUsable || !bBoxInView(st.ext, st.minHeight, st.maxHeight, m)) continue;
+    for (U32 i = st.first; i < st.first + st.count && n < nCapacity; ++i) tile(i);
+  }
+  return n;
 }
 
 BOOLEAN GetZProfile(const double* px, const double* py, S32 nVertices, S32 n, S32 nKind, void* pHeights, double* pOutX,

@@ -82,6 +82,12 @@ S32 GetTileByPos(double x, double y, S32 nCoordType);
 BOOLEAN LoadTile(S32 nTile);
 void ReleaseTile(S32 nTile);
 BOOLEAN TileIsLoaded(S32 nTile);
+// Tiles whose box (extents and height range) lies in the camera's view
+// frustum and, for a positive distance, within it (1/1 m): the indices up
+// to the capacity (through the supertiles when the dataset has them); the
+// number written.
+S32 GetTilesInViewFrustum(float fMaxDistance, S32* pnIndices, S32 nCapacity);
+BOOLEAN TileIsInViewFrustum(S32 nTile, float fMaxDistance);
 // The loaded tiles' indices, up to the capacity; how many are loaded.
 S32 GetLoadedTiles(S32* pnIndices, S32 nCapacity);
 // The terrain height and the water depth above it (1/8 m, times the

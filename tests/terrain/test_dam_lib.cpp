@@ -486,3 +486,22 @@ TEST_F(DamLib, ProfilesLoadTheirTilesAndGiveThemBack) {
   EXPECT_EQ(GetContourLines(&r, &raster, 0, 0, nullptr, 0, &other), 0);
   EXPECT_EQ(GetLoadedTiles(loaded, 4), 1);
 }
+
+TEST_F(DamLib, TilesInTheViewFrustum) {
+  ASSERT_TRUE(bOpen());
+  SetFieldOfViewParams(60, 60, 800);
+  // Above tile 0 looking down: tile 0 only.
+  SetCameraPos(2048, 2048, 500);
+  SetCameraViewDirection(0, 0, -1.0f);
+  S32 idx[4] = {-1, -1, -1, -1};
+  ASSERT_EQ(GetTilesInViewFrustum(0, idx, 4), 1);
+  EXPECT_EQ(idx[0], 0);
+  EXPECT_TRUE(TileIsInViewFrustum(0, 0));
+  EXPECT_FALSE(TileIsInViewFrustum(1, 0));
+  // Far west looking east along the row: both, unless the distance cuts.
+  SetCameraPos(-100000, 2048, 100);
+  SetCameraViewDirection(1.0f, 0, 0);
+  EXPECT_EQ(GetTilesInViewFrustum(0, idx, 4), 2);
+  EXPECT_EQ(GetTilesInViewFrustum(50000, idx, 4), 0);
+  EXPECT_EQ(GetTilesInViewFrustum(0, idx, 1), 1);
+}
