@@ -393,6 +393,11 @@ BOOLEAN OpenDataset(const char* pcPath) {
   std::lock_guard<std::mutex> hold(s_lock);
   if (!s_lib.bInit || pcPath == nullptr) return FALSE;
   vCloseDataset();
+  // The dataset's name is kept in 260 characters.
+  if (strnlen(pcPath, DAM_DATASET_NAME_MAX + 1) > DAM_DATASET_NAME_MAX) {
+    log_me("terrain: a dataset path of more than %u characters", (unsigned)DAM_DATASET_NAME_MAX);
+    return FALSE;
+  }
   FileSource src(pcPath);
   if (!src.bOk()) return FALSE;
   Header h;

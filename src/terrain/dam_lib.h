@@ -58,6 +58,8 @@ constexpr S32 D2T_MAX_RESOLUTIONS = 5;
 // The tile file's layout is terrain/dam_tile.h.
 // The height of no value.
 constexpr damFixed DAM_NO_HEIGHT = 2147483647;
+// The longest dataset file path (characters, 260 with its end).
+constexpr U32 DAM_DATASET_NAME_MAX = 259;
 // The longest data path (characters).
 constexpr U32 DAM_PATH_MAX = 259;
 

@@ -198,6 +198,8 @@ TEST_F(DamLib, FilesThatLieAreRefused) {
     std::copy(c.bytes.begin(), c.bytes.end(), b.begin() + (long)c.at);
     EXPECT_EQ(DAM_bParseDataset(b.data(), (U32)b.size()) != FALSE, c.ok) << c.what;
   }
+  // A dataset path longer than 259 characters is refused.
+  EXPECT_FALSE(OpenDataset((m_dir + std::string(260, 'x') + ".DDS").c_str()));
   // A truncated table is refused; a tile named with a folder part is listed
   // but never found, so no path leaves the tile folder.
   EXPECT_FALSE(DAM_bParseDataset(ds.data(), (U32)ds.size() - 1));
