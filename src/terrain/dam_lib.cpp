@@ -291,6 +291,9 @@ struct Library {
   std::vector<TileRecord> tiles;
   std::vector<Supertile> supers;
   std::vector<std::unique_ptr<Loaded>> loaded;
+  // Tiles of closed datasets kept while one of their stages was being
+  // loaded; freed at shut-down.
+  std::vector<std::unique_ptr<Loaded>> kept;
 };
 
 std::mutex s_lock;
@@ -303,7 +306,19 @@ const bool s_bCamera = [] {
 std::deque<S32> s_released;
 constexpr size_t MAX_RECORDED = 256;
 
+// Whether one of a tile's stages is being loaded (such a tile is never
+// released).
+bool bStageLoading(const Loaded* l) {
+  if (l == nullptr || !l->tile) return false;
+  const DamTile* t = l->tile.get();
+  for (S32 k = 0; k < t->stageCount; ++k)
+    if (t->stageStatus[k] == DAM_BLOCK_LOADING) return true;
+  return false;
+}
+
 void vCloseDataset(void) {
+  for (auto& l : s_lib.loaded)
+    if (bStageLoading(l.get())) s_lib.kept.push_back(std::move(l));
   s_lib.loaded.clear();
   s_lib.tiles.clear();
   s_lib.supers.clear();
@@ -382,6 +397,7 @@ void ShutDownDamLib(void) {
   std::lock_guard<std::mutex> hold(s_lock);
   vCloseDataset();
   vCloseTxl();
+  s_lib.kept.clear();
   if (s_lib.bInit) {
     ReleaseBlockCache();
     ReleaseLoadBuffer();
@@ -524,7 +540,7 @@ bool bLoadTile(S32 nTile) {
 }
 
 void vReleaseTile(S32 nTile) {
-  if (bIndex(nTile)) s_lib.loaded[(size_t)nTile].reset();
+  if (bIndex(nTile) && !bStageLoading(s_lib.loaded[(size_t)nTile].get())) s_lib.loaded[(size_t)nTile].reset();
   if (s_released.size() == MAX_RECORDED) s_released.pop_front();
   s_released.push_back(nTile);
 }
@@ -684,6 +700,20 @@ S32 GetContourLines(const DamRect* pRect, const DamRaster* pRaster, S32 nParam1,
 BOOLEAN TileIsLoaded(S32 nTile) {
   std::lock_guard<std::mutex> hold(s_lock);
   return bIndex(nTile) && s_lib.loaded[(size_t)nTile] ? TRUE : FALSE;
+}
+
+BOOLEAN DAM_bSetStageStatus(S32 nTile, S32 nStage, S32 nStatus) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  if (!bIndex(nTile) || !s_lib.loaded[(size_t)nTile]) return FALSE;
+  DamTile* t = s_lib.loaded[(size_t)nTile]->tile.get();
+  if (nStage < 0 || nStage >= t->stageCount) return FALSE;
+  t->stageStatus[nStage] = (U8)nStatus;
+  return TRUE;
+}
+
+S32 DAM_nKeptTiles(void) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  return (S32)s_lib.kept.size();
 }
 
 U32 DAM_u32TakeReleasedTiles(S32* out, U32 max) {

@@ -150,5 +150,10 @@ BOOLEAN DAM_bParseDataset(const U8* pData, U32 u32Size);
 BOOLEAN DAM_bParseTextureLinks(const U8* pData, U32 u32Size);
 BOOLEAN DAM_bParseTile(const U8* pData, U32 u32Size);
 
+// For tests: a loaded tile's stage status (1 not loaded, 2 being loaded,
+// 3 loaded), and the tiles of closed datasets kept because a stage of
+// theirs was being loaded (a tile is never released then).
+BOOLEAN DAM_bSetStageStatus(S32 nTile, S32 nStage, S32 nStatus);
+S32 DAM_nKeptTiles(void);
 // Releases as recorded, oldest first (up to 256 kept), for tests.
 U32 DAM_u32TakeReleasedTiles(S32* out, U32 max);

@@ -507,3 +507,24 @@ TEST_F(DamLib, TilesInTheViewFrustum) {
   EXPECT_EQ(GetTilesInViewFrustum(50000, idx, 4), 0);
   EXPECT_EQ(GetTilesInViewFrustum(0, idx, 1), 1);
 }
+
+TEST_F(DamLib, ATileWithAStageBeingLoadedIsKept) {
+  chartgen::TerrainTileSpec spec;
+  spec.heights = std::vector<int32_t>(9, -8);
+  spec.stages = 2;
+  vWrite(m_dir + "3D/A0.dam", chartgen::TerrainTileFile(spec));
+  ASSERT_TRUE(bOpen());
+  ASSERT_TRUE(LoadTile(0));
+  ASSERT_TRUE(DAM_bSetStageStatus(0, 1, 2));
+  ReleaseTile(0);
+  EXPECT_TRUE(TileIsLoaded(0)) << "a stage being loaded";
+  CloseDataset();
+  EXPECT_EQ(DAM_nKeptTiles(), 1);
+  ASSERT_TRUE(bOpen());
+  ASSERT_TRUE(LoadTile(0));
+  ASSERT_TRUE(DAM_bSetStageStatus(0, 1, 3));
+  ReleaseTile(0);
+  EXPECT_FALSE(TileIsLoaded(0));
+  ShutDownDamLib();
+  EXPECT_EQ(DAM_nKeptTiles(), 0);
+}
