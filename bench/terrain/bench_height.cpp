@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int GRID = 1025;
+constexpr int HEIGHT_GRID = 1025;
 constexpr int POINTS = 100000;
 
 struct Surface {
@@ -28,19 +28,19 @@ struct Surface {
   std::string path;
 };
 
-const Surface& Data() {
+const Surface& HeightData() {
   static const Surface s = [] {
     Surface d;
-    d.heights.resize((size_t)GRID * GRID);
-    for (int r = 0; r < GRID; ++r)
-      for (int c = 0; c < GRID; ++c)
-        d.heights[(size_t)r * GRID + c] =
+    d.heights.resize((size_t)HEIGHT_GRID * HEIGHT_GRID);
+    for (int r = 0; r < HEIGHT_GRID; ++r)
+      for (int c = 0; c < HEIGHT_GRID; ++c)
+        d.heights[(size_t)r * HEIGHT_GRID + c] =
             (int32_t)std::lround(8 * (30 * std::sin(c * 0.021) * std::cos(r * 0.017) + 4 * std::sin((c + r) * 0.23)));
     std::mt19937 rng(11);
-    std::uniform_real_distribution<double> u(0.0, GRID - 1.0);
+    std::uniform_real_distribution<double> u(0.0, HEIGHT_GRID - 1.0);
     for (int i = 0; i < POINTS; ++i) d.points.push_back({u(rng), u(rng)});
     chartgen::TerrainTileSpec spec;
-    spec.grid = GRID;
+    spec.grid = HEIGHT_GRID;
     spec.heights = d.heights;
     spec.blockSize = 16384;
     spec.zlib = false;
@@ -57,11 +57,11 @@ const Surface& Data() {
 }
 
 void BM_TreeHeight(benchmark::State& state) {
-  const Surface& d = Data();
+  const Surface& d = HeightData();
   InitBlockCache(1024, 16384, nullptr);
   DamTile* t = static_cast<DamTile*>(calloc(1, sizeof(DamTile)));
   DamTile_DamTile(t, 0);
-  const DamTileFix fix = {0, 0, (GRID - 1) * 8, (GRID - 1) * 8, 0, 0, true};
+  const DamTileFix fix = {0, 0, (HEIGHT_GRID - 1) * 8, (HEIGHT_GRID - 1) * 8, 0, 0, true};
   bool ok = DamTile_LoadDamData(t, d.path.c_str(), 0, 1, &fix) == 0 && t->depth == 20;
   std::vector<std::pair<S32, S32>> at;
   for (const auto& p : d.points) at.push_back({(S32)(p.first * 8), (S32)(p.second * 8)});
@@ -87,14 +87,14 @@ void BM_TreeHeight(benchmark::State& state) {
 }
 
 void BM_BilinearGridBaseline(benchmark::State& state) {
-  const Surface& d = Data();
+  const Surface& d = HeightData();
   S64 sum = 0;
   for (auto _ : state) {
     for (const auto& p : d.points) {
-      const int c = std::min((int)p.first, GRID - 2), r = std::min((int)p.second, GRID - 2);
+      const int c = std::min((int)p.first, HEIGHT_GRID - 2), r = std::min((int)p.second, HEIGHT_GRID - 2);
       const double fx = p.first - c, fy = p.second - r;
-      const int32_t* row0 = &d.heights[(size_t)r * GRID + c];
-      const int32_t* row1 = row0 + GRID;
+      const int32_t* row0 = &d.heights[(size_t)r * HEIGHT_GRID + c];
+      const int32_t* row1 = row0 + HEIGHT_GRID;
       sum += (S64)((row0[0] * (1 - fx) + row0[1] * fx) * (1 - fy) + (row1[0] * (1 - fx) + row1[1] * fx) * fy);
     }
     benchmark::DoNotOptimize(sum);

@@ -29,8 +29,10 @@
 #include "kernel/l_log.h"
 #include "terrain/dam_block_cache.h"
 #include "terrain/dam_camera.h"
+#include "terrain/dam_profile.h"
 #include "terrain/dam_refine.h"
 #include "terrain/dam_tile.h"
+#include "terrain/dam_txl.h"
 
 namespace {
 
@@ -90,6 +92,12 @@ Source MemorySource(const U8* p, U32 n) {
 U16 u16(const U8* p) { return (U16)(p[0] | p[1] << 8); }
 U32 u32(const U8* p) { return (U32)p[0] | (U32)p[1] << 8 | (U32)p[2] << 16 | (U32)p[3] << 24; }
 S32 s32(const U8* p) { return (S32)u32(p); }
+float f32(const U8* p) {
+  const U32 v = u32(p);
+  float f;
+  memcpy(&f, &v, sizeof f);
+  return f;
+}
 double f64(const U8* p) {
   U64 v = 0;
   for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
@@ -124,6 +132,7 @@ struct TileRecord {
   bool bUsable;
   U16 grid;
   double step;  // grid step
+  float minHeight, maxHeight;
   U16 super;  // supertile index, with supertiles
   U32 base;   // data offset inside the supertile file
 };
@@ -131,6 +140,9 @@ struct TileRecord {
 struct Supertile {
   char name[9];
   bool bUsable;
+  DamRect ext;
+  float minHeight, maxHeight;
+  U32 first, count;  // its tiles: first .. first + count - 1 (A + B)
 };
 
 bool bFinite(const DamRect& r) {
@@ -187,6 +199,8 @@ bool bReadDataset(const Source& src, Header* h, std::vector<TileRecord>* tiles, 
     memcpy(t.name, r, 16);
     t.name[16] = '\0';
     t.ext = {f64(r + 24), f64(r + 32), f64(r + 40), f64(r + 48)};
+    t.minHeight = f32(r + 56);
+    t.maxHeight = f32(r + 60);
     t.step = f64(r + 64);
     t.grid = u16(r + 72);
     t.bUsable = bSafeName(t.name) && bFinite(t.ext) && t.ext.west < t.ext.east && t.ext.south < t.ext.north;
@@ -201,15 +215,30 @@ bool bReadDataset(const Source& src, Header* h, std::vector<TileRecord>* tiles, 
     supers->assign((size_t)nSuper, Supertile{});
     for (S32 k = 0; k < nSuper; ++k) {
       Supertile& s = (*supers)[(size_t)k];
-      memcpy(s.name, st.data() + (size_t)k * DDS_SUPERTILE_BYTES + 40, 8);
+      const U8* r = st.data() + (size_t)k * DDS_SUPERTILE_BYTES;
+      memcpy(s.name, r + 40, 8);
       s.name[8] = '\0';
       s.bUsable = bSafeName(s.name);
+      s.ext = {f64(r + 8), f64(r + 16), f64(r + 24), f64(r + 32)};
+      s.minHeight = f32(r + 48);
+      s.maxHeight = f32(r + 52);
+      s.first = (U32)u16(r + 56) + u32(r + 60);
+      s.count = u16(r + 58);
+      // Its tiles must be tiles of the dataset.
+      if ((U64)s.first + s.count > n) {
+        log_me("terrain: %s: supertile %d names tiles %u to %llu of %u", what, (int)k, (unsigned)s.first,
+               (unsigned long long)s.first + s.count, (unsigned)n);
+        s.bUsable = false;
+      }
     }
     for (U32 i = 0; i < n; ++i) {
       TileRecord& t = (*tiles)[i];
       t.super = u16(ids.data() + (size_t)i * 8 + 2);
       t.base = u32(ids.data() + (size_t)i * 8 + 4);
       if (t.super >= nSuper || !(*supers)[t.super].bUsable) t.bUsable = false;
+      // A tile outside its supertile's range is not its supertile's.
+      else if (i < (*supers)[t.super].first || i >= (*supers)[t.super].first + (*supers)[t.super].count)
+        t.bUsable = false;
     }
   }
   return true;
@@ -262,11 +291,9 @@ struct Library {
   std::vector<TileRecord> tiles;
   std::vector<Supertile> supers;
   std::vector<std::unique_ptr<Loaded>> loaded;
-  // Texture links.
-  int txlFd = -1;
-  U64 txlSize = 0;
-  S32 txlRes = 0, txlCount = 0;
-  U32 txlOff[D2T_MAX_RESOLUTIONS] = {};
+  // Tiles of closed datasets kept while one of their stages was being
+  // loaded; freed at shut-down.
+  std::vector<std::unique_ptr<Loaded>> kept;
 };
 
 std::mutex s_lock;
@@ -279,7 +306,19 @@ const bool s_bCamera = [] {
 std::deque<S32> s_released;
 constexpr size_t MAX_RECORDED = 256;
 
+// Whether one of a tile's stages is being loaded (such a tile is never
+// released).
+bool bStageLoading(const Loaded* l) {
+  if (l == nullptr || !l->tile) return false;
+  const DamTile* t = l->tile.get();
+  for (S32 k = 0; k < t->stageCount; ++k)
+    if (t->stageStatus[k] == DAM_BLOCK_LOADING) return true;
+  return false;
+}
+
 void vCloseDataset(void) {
+  for (auto& l : s_lib.loaded)
+    if (bStageLoading(l.get())) s_lib.kept.push_back(std::move(l));
   s_lib.loaded.clear();
   s_lib.tiles.clear();
   s_lib.supers.clear();
@@ -288,12 +327,7 @@ void vCloseDataset(void) {
   s_lib.bOpen = false;
 }
 
-void vCloseTxl(void) {
-  if (s_lib.txlFd >= 0) close(s_lib.txlFd);
-  s_lib.txlFd = -1;
-  s_lib.txlSize = 0;
-  s_lib.txlRes = s_lib.txlCount = 0;
-}
+void vCloseTxl(void) { DamTxl_CloseTxlMgr(&gTxtLinkMgr); }
 
 bool bIndex(S32 nTile) { return s_lib.bOpen && nTile >= 0 && (size_t)nTile < s_lib.tiles.size(); }
 
@@ -315,6 +349,23 @@ S32 nTileAt(double x, double y) {
     if (t.bUsable && t.ext.west <= x && x <= t.ext.east && t.ext.south <= y && y <= t.ext.north) return (S32)i;
   }
   return -1;
+}
+
+// Whether a built path resolves (links followed) under the folder of the
+// open dataset file.
+bool bUnderDatasetFolder(const std::string& path) {
+  const size_t slash = s_lib.datasetFile.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : s_lib.datasetFile.substr(0, slash + 1);
+  char* f = realpath(folder.c_str(), nullptr);
+  char* p = realpath(path.c_str(), nullptr);
+  bool ok = f != nullptr && p != nullptr;
+  if (ok) {
+    const size_t n = strlen(f);
+    ok = strncmp(p, f, n) == 0 && (p[n] == '/' || (n > 0 && f[n - 1] == '/'));
+  }
+  free(f);
+  free(p);
+  return ok;
 }
 
 std::string sTilePath(const TileRecord& t, U32* pBase) {
@@ -346,6 +397,7 @@ void ShutDownDamLib(void) {
   std::lock_guard<std::mutex> hold(s_lock);
   vCloseDataset();
   vCloseTxl();
+  s_lib.kept.clear();
   if (s_lib.bInit) {
     ReleaseBlockCache();
     ReleaseLoadBuffer();
@@ -357,6 +409,11 @@ BOOLEAN OpenDataset(const char* pcPath) {
   std::lock_guard<std::mutex> hold(s_lock);
   if (!s_lib.bInit || pcPath == nullptr) return FALSE;
   vCloseDataset();
+  // The dataset's name is kept in 260 characters.
+  if (strnlen(pcPath, DAM_DATASET_NAME_MAX + 1) > DAM_DATASET_NAME_MAX) {
+    log_me("terrain: a dataset path of more than %u characters", (unsigned)DAM_DATASET_NAME_MAX);
+    return FALSE;
+  }
   FileSource src(pcPath);
   if (!src.bOk()) return FALSE;
   Header h;
@@ -457,33 +514,206 @@ S32 GetTileByPos(double x, double y, S32 nCoordType) {
   return nTileAt(x, y);
 }
 
-BOOLEAN LoadTile(S32 nTile) {
-  std::lock_guard<std::mutex> hold(s_lock);
-  if (!bIndex(nTile)) return FALSE;
-  if (s_lib.loaded[(size_t)nTile]) return TRUE;
+namespace {
+
+// LoadTile and ReleaseTile with the lock held.
+bool bLoadTile(S32 nTile) {
+  if (!bIndex(nTile)) return false;
+  if (s_lib.loaded[(size_t)nTile]) return true;
   const TileRecord& t = s_lib.tiles[(size_t)nTile];
-  if (!t.bUsable) return FALSE;
+  if (!t.bUsable) return false;
   U32 base = 0;
   const std::string path = sTilePath(t, &base);
+  if (!bUnderDatasetFolder(path)) {
+    log_me("terrain: tile %d: %.200s lies outside the dataset's folder", (int)nTile, path.c_str());
+    return false;
+  }
   // The level scale: the tile's grid step over the dataset's finest.
   const double ratio = s_lib.header.resolution > 0 ? t.step / s_lib.header.resolution : 0;
   const S32 scale = std::isfinite(ratio) && ratio >= 0 && ratio < 64 ? (S32)std::lround(ratio) : 64;
   auto l = LoadFrom(nTile, path.c_str(), base, scale, FixOf(t));
-  if (!l) return FALSE;
+  if (!l) return false;
   s_lib.loaded[(size_t)nTile] = std::move(l);
-  return TRUE;
+  const auto held = std::count_if(s_lib.loaded.begin(), s_lib.loaded.end(), [](const auto& p) { return p != nullptr; });
+  log_me("terrain: tile %d loaded, %d held", (int)nTile, (int)held);
+  return true;
+}
+
+void vReleaseTile(S32 nTile) {
+  if (bIndex(nTile) && !bStageLoading(s_lib.loaded[(size_t)nTile].get())) s_lib.loaded[(size_t)nTile].reset();
+  if (s_released.size() == MAX_RECORDED) s_released.pop_front();
+  s_released.push_back(nTile);
+}
+
+// The most tiles a profile held loaded for itself at once (for tests).
+S32 s_nProfilePeak = 0;
+
+}  // namespace
+
+BOOLEAN LoadTile(S32 nTile) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  return bLoadTile(nTile) ? TRUE : FALSE;
 }
 
 void ReleaseTile(S32 nTile) {
   std::lock_guard<std::mutex> hold(s_lock);
-  if (bIndex(nTile)) s_lib.loaded[(size_t)nTile].reset();
-  if (s_released.size() == MAX_RECORDED) s_released.pop_front();
-  s_released.push_back(nTile);
+  vReleaseTile(nTile);
+}
+
+namespace {
+
+// A tile's or supertile's box against the camera's frustum.
+bool bBoxInView(const DamRect& e, float minHeight, float maxHeight, damFixed m) {
+  const S64 w = DamTile_nFix((float)e.west), so = DamTile_nFix((float)e.south);
+  const S64 ea = DamTile_nFix((float)e.east), n = DamTile_nFix((float)e.north);
+  const S64 lo = DamTile_nFix(minHeight), hi = DamTile_nFix(maxHeight), ex = gDamCamera.exaggeration;
+  const DF_Point3d c = {(damFixed)((w + ea) >> 1), (damFixed)((so + n) >> 1), (damFixed)((ex * (lo + hi)) >> 4)};
+  return DamCamera_BoxIsInViewFrustum(&gDamCamera, &c, (damFixed)((ea - w) >> 1), (damFixed)((n - so) >> 1),
+                                      (damFixed)((ex * (hi - lo)) >> 8), m);
+}
+
+damFixed nDistance(float f) { return f > 0 ? DamTile_nFix(f) : 0; }
+
+}  // namespace
+
+BOOLEAN TileIsInViewFrustum(S32 nTile, float fMaxDistance) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  if (!bIndex(nTile)) return FALSE;
+  const TileRecord& t = s_lib.tiles[(size_t)nTile];
+  return t.bUsable && bBoxInView(t.ext, t.minHeight, t.maxHeight, nDistance(fMaxDistance)) ? TRUE : FALSE;
+}
+
+S32 GetTilesInViewFrustum(float fMaxDistance, S32* pnIndices, S32 nCapacity) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  if (!s_lib.bOpen || pnIndices == nullptr) return 0;
+  const damFixed m = nDistance(fMaxDistance);
+  S32 n = 0;
+  const auto tile = [&](U32 i) {
+    const TileRecord& t = s_lib.tiles[i];
+    if (n < nCapacity && t.bUsable && bBoxInView(t.ext, t.minHeight, t.maxHeight, m)) pnIndices[n++] = (S32)i;
+  };
+  if (s_lib.supers.empty()) {
+    for (U32 i = 0; i < s_lib.tiles.size() && n < nCapacity; ++i) tile(i);
+    return n;
+  }
+  for (const Supertile& st : s_lib.supers) {
+    if (n >= nCapacity) break;
+    if (!st.bUsable || !bBoxInView(st.ext, st.minHeight, st.maxHeight, m)) continue;
+    for (U32 i = st.first; i < st.first + st.count && n < nCapacity; ++i) tile(i);
+  }
+  return n;
+}
+
+BOOLEAN GetZProfile(const double* px, const double* py, S32 nVertices, S32 n, S32 nKind, void* pHeights, double* pOutX,
+                    double* pOutY) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  if (px == nullptr || py == nullptr || pHeights == nullptr || nVertices < 1 || n < 1 || n > DAM_PROFILE_MAX_SAMPLES ||
+      nVertices > DAM_PROFILE_MAX_SAMPLES || nKind < 0 || nKind > 2)
+    return FALSE;
+  std::vector<float> vx((size_t)nVertices), vy((size_t)nVertices), sx((size_t)n), sy((size_t)n);
+  const double ox = s_lib.header.originX, oy = s_lib.header.originY;
+  for (S32 i = 0; i < nVertices; ++i) {
+    vx[(size_t)i] = (float)(px[i] - ox);
+    vy[(size_t)i] = (float)(py[i] - oy);
+  }
+  if (nVertices == n) {
+    sx = vx;
+    sy = vy;
+  } else if (InterpPolyLine(vx.data(), vy.data(), nVertices, sx.data(), sy.data(), n) != 0) {
+    return FALSE;
+  }
+  if (pOutX != nullptr && pOutY != nullptr)
+    for (S32 i = 0; i < n; ++i) {
+      pOutX[i] = sx[(size_t)i] + ox;
+      pOutY[i] = sy[(size_t)i] + oy;
+    }
+  // The heights, loading the tiles the samples cross (at most 64 held at
+  // once, the oldest given back first) and giving back those loaded here.
+  std::vector<damFixed> h((size_t)n, 0);
+  std::deque<S32> mine;
+  s_nProfilePeak = 0;
+  for (S32 i = 0; i < n; ++i) {
+    const S32 tile = s_lib.bOpen ? nTileAt(sx[(size_t)i], sy[(size_t)i]) : -1;
+    if (tile < 0) continue;  // a gap: 0
+    if (!s_lib.loaded[(size_t)tile]) {
+      if (mine.size() == DAM_PROFILE_MAX_TILES) {
+        vReleaseTile(mine.front());
+        mine.pop_front();
+      }
+      if (!bLoadTile(tile)) break;
+      mine.push_back(tile);
+      s_nProfilePeak = std::max(s_nProfilePeak, (S32)mine.size());
+    }
+    damFixed z = 0, w = 0;
+    if (DamTile_GetMeshValue(s_lib.loaded[(size_t)tile]->tile.get(), DamTile_nFix(sx[(size_t)i]),
+                             DamTile_nFix(sy[(size_t)i]), 1, &z, &w, nullptr) == 1)
+      h[(size_t)i] = z;
+  }
+  for (S32 tile : mine) vReleaseTile(tile);
+  for (S32 i = 0; i < n; ++i) {
+    const damFixed z = h[(size_t)i];
+    if (nKind == 0) static_cast<float*>(pHeights)[i] = z == (1 << 24) ? -99999.0f : (float)z / 8.0f;
+    else if (nKind == 1) static_cast<S32*>(pHeights)[i] = z;
+    else static_cast<S32*>(pHeights)[i] = z == (1 << 24) ? z : (S32)((S64)z * 8192);
+  }
+  return TRUE;
+}
+
+S32 DAM_nProfilePeakTiles(void) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  return s_nProfilePeak;
+}
+
+S32 GetContourLines(const DamRect* pRect, const DamRaster* pRaster, S32 nParam1, S32 nParam2, void* pPoints,
+                    S32 nCapacity, DamRaster* pExisting) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  (void)nParam1, (void)nParam2, (void)pPoints, (void)nCapacity;
+  if (pRect == nullptr || pRaster == nullptr || pRaster->width <= 0 || pRaster->height <= 0) return 0;
+  if (pExisting != nullptr && (pExisting->width != pRaster->width || pExisting->height != pRaster->height ||
+                               pExisting->cellBytes != 4))
+    return 0;
+  if (!s_lib.bOpen) return 0;
+  DamRect r = *pRect;
+  if (!bToDataset(&r.west, &r.south, DAM_COORD_WORLD) || !bToDataset(&r.east, &r.north, DAM_COORD_WORLD)) return 0;
+  // Up to 16 tiles over the rectangle are loaded; those loaded here are
+  // given back (the caller's own stay loaded). No contour data are made.
+  std::vector<S32> mine;
+  bool ok = true;
+  S32 listed = 0;
+  for (size_t i = 0; i < s_lib.tiles.size() && listed < 16; ++i) {
+    const TileRecord& t = s_lib.tiles[i];
+    if (!t.bUsable || !(std::max(t.ext.west, r.west) < std::min(t.ext.east, r.east) &&
+                        std::max(t.ext.south, r.south) < std::min(t.ext.north, r.north)))
+      continue;
+    ++listed;
+    if (s_lib.loaded[i]) continue;
+    if (!bLoadTile((S32)i)) {
+      ok = false;
+      break;
+    }
+    mine.push_back((S32)i);
+  }
+  for (S32 t : mine) vReleaseTile(t);
+  return ok ? 1 : 0;
 }
 
 BOOLEAN TileIsLoaded(S32 nTile) {
   std::lock_guard<std::mutex> hold(s_lock);
   return bIndex(nTile) && s_lib.loaded[(size_t)nTile] ? TRUE : FALSE;
+}
+
+BOOLEAN DAM_bSetStageStatus(S32 nTile, S32 nStage, S32 nStatus) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  if (!bIndex(nTile) || !s_lib.loaded[(size_t)nTile]) return FALSE;
+  DamTile* t = s_lib.loaded[(size_t)nTile]->tile.get();
+  if (nStage < 0 || nStage >= t->stageCount) return FALSE;
+  t->stageStatus[nStage] = (U8)nStatus;
+  return TRUE;
+}
+
+S32 DAM_nKeptTiles(void) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  return (S32)s_lib.kept.size();
 }
 
 U32 DAM_u32TakeReleasedTiles(S32* out, U32 max) {
@@ -498,16 +728,32 @@ U32 DAM_u32TakeReleasedTiles(S32* out, U32 max) {
 
 S32 GetZValue(double x, double y, S32 nCoordType, damFixed* pnZ, damFixed* pnDepth, void* /*pReserved*/) {
   std::lock_guard<std::mutex> hold(s_lock);
-  if (!s_lib.bOpen || !bToDataset(&x, &y, nCoordType)) return 0;
+  if (!s_lib.bOpen || !bToDataset(&x, &y, nCoordType)) return -1;
   const S32 nTile = nTileAt(x, y);
-  if (nTile < 0 || !s_lib.loaded[(size_t)nTile]) return 0;
+  if (nTile < 0) return -1;
   damFixed z = 0, level = 0;
-  if (DamTile_GetMeshValue(s_lib.loaded[(size_t)nTile]->tile.get(), DamTile_nFix((float)x), DamTile_nFix((float)y), 1,
-                           &z, &level, nullptr) != 1)
+  if (!s_lib.loaded[(size_t)nTile] ||
+      DamTile_GetMeshValue(s_lib.loaded[(size_t)nTile]->tile.get(), DamTile_nFix((float)x), DamTile_nFix((float)y), 1,
+                           &z, &level, nullptr) != 1) {
+    if (pnZ != nullptr) *pnZ = DAM_NO_HEIGHT;
+    if (pnDepth != nullptr) *pnDepth = 0;
     return 0;
-  if (pnZ != nullptr) *pnZ = z;
-  if (pnDepth != nullptr) *pnDepth = level > z ? level - z : 0;
+  }
+  const S64 ex = gDamCamera.exaggeration;
+  if (pnZ != nullptr) *pnZ = (damFixed)((S64)z * ex >> 3);
+  if (pnDepth != nullptr) *pnDepth = level > z ? (damFixed)(((S64)level - z) * ex >> 3) : 0;
   return 1;
+}
+
+S32 GetLoadedTiles(S32* pnIndices, S32 nCapacity) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  S32 n = 0;
+  for (size_t i = 0; i < s_lib.loaded.size(); ++i) {
+    if (!s_lib.loaded[i]) continue;
+    if (pnIndices != nullptr && n < nCapacity) pnIndices[n] = (S32)i;
+    ++n;
+  }
+  return n;
 }
 
 BOOLEAN GetTextureInfo(S32 nTile, U32 u32Type, DamTextureInfo* pInfo) {
@@ -532,25 +778,7 @@ BOOLEAN ReadTexture(S32 nTile, U32 u32Type, DamTexture* pTexture) {
 
 BOOLEAN OpenTextureLinkFile(const char* pcPath) {
   std::lock_guard<std::mutex> hold(s_lock);
-  vCloseTxl();
-  if (pcPath == nullptr) return FALSE;
-  const int fd = open(pcPath, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return FALSE;
-  struct stat st;
-  U8 b[D2T_HEADER_BYTES];
-  Source src;
-  src.fd = fd;
-  src.size = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? (U64)st.st_size : 0;
-  if (!src.bRead(0, b, sizeof b)) {
-    close(fd);
-    return FALSE;
-  }
-  s_lib.txlFd = fd;
-  s_lib.txlSize = src.size;
-  s_lib.txlRes = s32(b);
-  s_lib.txlCount = s32(b + 4);
-  for (int r = 0; r < D2T_MAX_RESOLUTIONS; ++r) s_lib.txlOff[r] = u32(b + 8 + 4 * r);
-  return TRUE;
+  return DamTxl_OpenTxlMgr(&gTxtLinkMgr, pcPath, 0) ? TRUE : FALSE;
 }
 
 void CloseTextureLinkFile(void) {
@@ -561,20 +789,14 @@ void CloseTextureLinkFile(void) {
 BOOLEAN GetTextureLink(S32 nTile, S32 nResolution, char* pcName, S32* pnLeft, S32* pnTop, S32* pnWidth,
                        S32* pnHeight) {
   std::lock_guard<std::mutex> hold(s_lock);
-  if (s_lib.txlFd < 0 || pcName == nullptr) return FALSE;
-  if (nResolution < 1 || nResolution > std::min(s_lib.txlRes, D2T_MAX_RESOLUTIONS)) return FALSE;
-  if (nTile < 0 || nTile >= s_lib.txlCount) return FALSE;
-  Source src;
-  src.fd = s_lib.txlFd;
-  src.size = s_lib.txlSize;
-  U8 e[D2T_ENTRY_BYTES];
-  if (!src.bRead((U64)s_lib.txlOff[nResolution - 1] + (U64)nTile * D2T_ENTRY_BYTES, e, sizeof e)) return FALSE;
-  memcpy(pcName, e, 16);
+  DamTxlEntry e;
+  if (pcName == nullptr || !DamTxl_GetEntry(&gTxtLinkMgr, nResolution, nTile, &e)) return FALSE;
+  memcpy(pcName, e.name, 16);
   pcName[16] = '\0';
-  if (pnLeft) *pnLeft = s32(e + 16);
-  if (pnTop) *pnTop = s32(e + 20);
-  if (pnWidth) *pnWidth = s32(e + 24);
-  if (pnHeight) *pnHeight = s32(e + 28);
+  if (pnLeft) *pnLeft = e.left;
+  if (pnTop) *pnTop = e.top;
+  if (pnWidth) *pnWidth = e.width;
+  if (pnHeight) *pnHeight = e.height;
   return TRUE;
 }
 

@@ -56,6 +56,10 @@ constexpr U32 D2T_HEADER_BYTES = 28;
 constexpr U32 D2T_ENTRY_BYTES = 32;
 constexpr S32 D2T_MAX_RESOLUTIONS = 5;
 // The tile file's layout is terrain/dam_tile.h.
+// The height of no value.
+constexpr damFixed DAM_NO_HEIGHT = 2147483647;
+// The longest dataset file path (characters, 260 with its end).
+constexpr U32 DAM_DATASET_NAME_MAX = 259;
 // The longest data path (characters).
 constexpr U32 DAM_PATH_MAX = 259;
 
@@ -80,9 +84,41 @@ S32 GetTileByPos(double x, double y, S32 nCoordType);
 BOOLEAN LoadTile(S32 nTile);
 void ReleaseTile(S32 nTile);
 BOOLEAN TileIsLoaded(S32 nTile);
-// 1 with the terrain height and water depth (1/8 m) at the position when
-// the tile there is loaded, else 0.
+// Tiles whose box (extents and height range) lies in the camera's view
+// frustum and, for a positive distance, within it (1/1 m): the indices up
+// to the capacity (through the supertiles when the dataset has them); the
+// number written.
+S32 GetTilesInViewFrustum(float fMaxDistance, S32* pnIndices, S32 nCapacity);
+BOOLEAN TileIsInViewFrustum(S32 nTile, float fMaxDistance);
+// The loaded tiles' indices, up to the capacity; how many are loaded.
+S32 GetLoadedTiles(S32* pnIndices, S32 nCapacity);
+// The terrain height and the water depth above it (1/8 m, times the
+// vertical exaggeration) at a position: 1 when the tile there is loaded;
+// 0 (height DAM_NO_HEIGHT, depth 0) when it is not; -1 (nothing written)
+// outside every tile or for another coordinate type.
 S32 GetZValue(double x, double y, S32 nCoordType, damFixed* pnZ, damFixed* pnDepth, void* pReserved);
+
+// Heights along a polyline (world coordinates, at least one vertex)
+// resampled to n points (as given when n is the vertex count): kind 0
+// floats in metres, 1 damFixed, 2 sixteen fraction bits; 0 where no tile
+// lies. Tiles are loaded for the call (at most 64 at once) and given back.
+// The resampled points are written when both arrays are given.
+constexpr S32 DAM_PROFILE_MAX_SAMPLES = 65536;
+constexpr S32 DAM_PROFILE_MAX_TILES = 64;
+BOOLEAN GetZProfile(const double* px, const double* py, S32 nVertices, S32 n, S32 nKind, void* pHeights, double* pOutX,
+                    double* pOutY);
+// A raster of width x height cells of cellBytes.
+typedef struct {
+  S32 width, height, cellBytes;
+  void* cells;
+} DamRaster;
+// The contour request: up to 16 tiles over the rectangle (world) loaded and
+// those loaded for it given back; 1 when they could be loaded, 0 otherwise
+// (an existing raster of another size or cell). Contour data are not made.
+S32 GetContourLines(const DamRect* pRect, const DamRaster* pRaster, S32 nParam1, S32 nParam2, void* pPoints,
+                    S32 nCapacity, DamRaster* pExisting);
+// The most tiles the last profile held loaded for itself (for tests).
+S32 DAM_nProfilePeakTiles(void);
 
 // Textures of a loaded tile.
 BOOLEAN GetTextureInfo(S32 nTile, U32 u32Type, DamTextureInfo* pInfo);
@@ -114,5 +150,10 @@ BOOLEAN DAM_bParseDataset(const U8* pData, U32 u32Size);
 BOOLEAN DAM_bParseTextureLinks(const U8* pData, U32 u32Size);
 BOOLEAN DAM_bParseTile(const U8* pData, U32 u32Size);
 
+// For tests: a loaded tile's stage status (1 not loaded, 2 being loaded,
+// 3 loaded), and the tiles of closed datasets kept because a stage of
+// theirs was being loaded (a tile is never released then).
+BOOLEAN DAM_bSetStageStatus(S32 nTile, S32 nStage, S32 nStatus);
+S32 DAM_nKeptTiles(void);
 // Releases as recorded, oldest first (up to 256 kept), for tests.
 U32 DAM_u32TakeReleasedTiles(S32* out, U32 max);

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -168,6 +169,20 @@ TEST_F(Chart3DApp, TerrainUnderTheSkyInTheBirdsEyeView) {
       },
       90000))
       << "the island's outline moved: " << out << " of at most " << most;
+  // Every tile load is logged with the number held: never more than the
+  // display's 64 cached tiles.
+  std::istringstream lines(m_app->Output());
+  int loads = 0, mostHeld = 0;
+  for (std::string line; std::getline(lines, line);) {
+    const size_t at = line.find("terrain: tile ");
+    int tile = 0, held = 0;
+    if (at == std::string::npos || sscanf(line.c_str() + at, "terrain: tile %d loaded, %d held", &tile, &held) != 2)
+      continue;
+    ++loads;
+    mostHeld = std::max(mostHeld, held);
+  }
+  EXPECT_GT(loads, 0) << m_app->Output();
+  EXPECT_LE(mostHeld, 64);
 }
 
 // East of the island heading south, the buoys and beacons ahead stand over

@@ -14,6 +14,8 @@
 #include "chartgen/chartgen_terrain.h"
 #include "support/pelvar_test.h"
 #include "terrain/dam_lib.h"
+#include "terrain/dam_profile.h"
+#include "terrain/dam_txl.h"
 
 namespace {
 
@@ -41,6 +43,7 @@ class DamLib : public ::testing::Test {
     vWrite(m_dir + "AREA.D2T", chartgen::TextureLinkFile({{"PHOTO0123456789AB", 1, 2, 256, 256}, {}}, 2));
     ShutDownDamLib();
     ASSERT_TRUE(InitDamLib(1 << 20, nullptr, 4096, 4096, nullptr));
+    SetVerticalExageration(1.0f);
   }
   void TearDown() override { ShutDownDamLib(); }
   bool bOpen() {
@@ -195,6 +198,8 @@ TEST_F(DamLib, FilesThatLieAreRefused) {
     std::copy(c.bytes.begin(), c.bytes.end(), b.begin() + (long)c.at);
     EXPECT_EQ(DAM_bParseDataset(b.data(), (U32)b.size()) != FALSE, c.ok) << c.what;
   }
+  // A dataset path longer than 259 characters is refused.
+  EXPECT_FALSE(OpenDataset((m_dir + std::string(260, 'x') + ".DDS").c_str()));
   // A truncated table is refused; a tile named with a folder part is listed
   // but never found, so no path leaves the tile folder.
   EXPECT_FALSE(DAM_bParseDataset(ds.data(), (U32)ds.size() - 1));
@@ -323,4 +328,203 @@ TEST_F(DamLod, ASpikeKeepsDetailNearAndCoarsensWithDistanceWithoutCracks) {
   const S32 down = Mesh(1024, 1024, 2000, &whole);
   EXPECT_TRUE(whole);
   EXPECT_LT(away, down);
+}
+
+TEST_F(DamLib, HeightsOfTheInterface) {
+  ASSERT_TRUE(bOpen());
+  damFixed z = -5, d = -5;
+  // Another coordinate type, or outside every tile: -1, nothing written.
+  EXPECT_EQ(GetZValue(1024, 100, 2, &z, &d, nullptr), -1);
+  EXPECT_EQ(GetZValue(-50, 100, DAM_COORD_DATASET, &z, &d, nullptr), -1);
+  EXPECT_EQ(z, -5);
+  EXPECT_EQ(d, -5);
+  // Not loaded: 0 with the height of no value.
+  EXPECT_EQ(GetZValue(1024, 100, DAM_COORD_DATASET, &z, &d, nullptr), 0);
+  EXPECT_EQ(z, DAM_NO_HEIGHT);
+  EXPECT_EQ(d, 0);
+  ASSERT_TRUE(LoadTile(0));
+  ASSERT_TRUE(LoadTile(1));
+  SetVerticalExageration(2.5f);
+  ASSERT_EQ(GetZValue(6000, 100, DAM_COORD_DATASET, &z, &d, nullptr), 1);
+  EXPECT_EQ(z, -80);
+  EXPECT_EQ(d, 80);
+  SetVerticalExageration(1.0f);
+  S32 idx[2] = {-1, -1};
+  EXPECT_EQ(GetLoadedTiles(idx, 1), 2);
+  EXPECT_EQ(idx[0], 0);
+  EXPECT_EQ(idx[1], -1);
+  // A load buffer of 0 bytes or 32767 blocks: no library.
+  ShutDownDamLib();
+  EXPECT_FALSE(InitDamLib(0, nullptr, 4096, 4096, nullptr));
+  EXPECT_FALSE(InitDamLib(1 << 20, nullptr, 32767, 4096, nullptr));
+  EXPECT_TRUE(InitDamLib(1 << 20, nullptr, 32766, 64, nullptr));
+}
+
+TEST_F(DamLib, SupertilesTheirRangesAndPathsOutsideTheFolder) {
+  // Two tiles in one supertile file of a full 8-character name.
+  const int32_t sea[4] = {0, 0, 0, 0};
+  auto t0 = chartgen::TerrainTileFile(3, std::vector<int32_t>(9, -16), 0, {}, {}, sea);
+  const auto t1 = chartgen::TerrainTileFile(3, std::vector<int32_t>(9, -24), 0, {}, {}, sea);
+  const uint32_t second = (uint32_t)t0.size();
+  t0.insert(t0.end(), t1.begin(), t1.end());
+  vWrite(m_dir + "3D/SUPER001.tdm", t0);
+  const std::vector<chartgen::TerrainTile> tiles = {{"A0", 0, 0, 4096, 4096, 3}, {"A1", 4096, 0, 8192, 4096, 3}};
+  const auto write = [&](uint16_t count) {
+    vWrite(m_dir + "SUP.DDS", chartgen::TerrainDatasetFile(0, 0, 8192, 4096, 0, 0, tiles,
+                                                           {{"SUPER001", 0, 0, 8192, 4096, 0, count, 0}},
+                                                           {{0, 0}, {0, second}}));
+    if (!OpenDataset((m_dir + "SUP.DDS").c_str())) return false;
+    SetDataPath((m_dir + "3D/").c_str());
+    return true;
+  };
+  ASSERT_TRUE(write(2));
+  ASSERT_TRUE(LoadTile(0));
+  ASSERT_TRUE(LoadTile(1));
+  damFixed z = 0, d = 0;
+  ASSERT_EQ(GetZValue(6000, 100, DAM_COORD_DATASET, &z, &d, nullptr), 1);
+  EXPECT_EQ(z, -24) << "the second tile's data at its offset";
+  // A supertile naming tiles past the dataset's: its tiles are refused.
+  ASSERT_TRUE(write(3));
+  EXPECT_EQ(GetTileByPos(100, 100, DAM_COORD_DATASET), -1);
+  EXPECT_FALSE(LoadTile(0));
+  // A data path leading out of the dataset's folder is refused.
+  ASSERT_TRUE(write(2));
+  const std::string outside = pelvar_test_base() + "/elsewhere/";
+  vWrite(outside + "SUPER001.tdm", t0);
+  SetDataPath(outside.c_str());
+  EXPECT_FALSE(LoadTile(0));
+  SetDataPath((m_dir + "3D/../3D/").c_str());
+  EXPECT_TRUE(LoadTile(0));
+}
+
+TEST_F(DamLib, TextureLinkFilesCreatedAndResized) {
+  const std::string path = m_dir + "NEW.D2T";
+  ASSERT_TRUE(DamTxl_CreateIndexFile(path.c_str(), 2, 3));
+  EXPECT_EQ(std::filesystem::file_size(path), 220u);
+  DamTxlMgr m = {};
+  ASSERT_TRUE(DamTxl_OpenTxlMgr(&m, path.c_str(), 1));
+  EXPECT_EQ(m.offsets[0], 28u);
+  EXPECT_EQ(m.offsets[1], 124u);
+  DamTxlEntry e = {};
+  memcpy(e.name, "SIXTEENCHARNAMES", 16);
+  e.width = 512;
+  EXPECT_TRUE(DamTxl_UpdateEntry(&m, 2, 1, &e));
+  EXPECT_FALSE(DamTxl_UpdateEntry(&m, 3, 1, &e)) << "no third resolution yet";
+  EXPECT_FALSE(DamTxl_OpenTxlMgr(&m, path.c_str(), 2));
+  DamTxl_CloseTxlMgr(&m);
+  ASSERT_TRUE(DamTxl_ResizeResolutionCount(path.c_str(), 3));
+  EXPECT_EQ(std::filesystem::file_size(path), 220u);
+  ASSERT_TRUE(DamTxl_OpenTxlMgr(&m, path.c_str(), 1));
+  EXPECT_EQ(m.resolutions, 3);
+  EXPECT_EQ(m.offsets[2], 220u);
+  EXPECT_TRUE(DamTxl_UpdateEntry(&m, 3, 2, &e));
+  DamTxl_CloseTxlMgr(&m);
+  EXPECT_EQ(std::filesystem::file_size(path), 220u + 3 * 32);
+  ASSERT_TRUE(OpenTextureLinkFile(path.c_str()));
+  char name[17];
+  S32 l, t, w, h;
+  ASSERT_TRUE(GetTextureLink(1, 2, name, &l, &t, &w, &h));
+  EXPECT_STREQ(name, "SIXTEENCHARNAMES");
+  EXPECT_EQ(w, 512);
+  EXPECT_FALSE(GetTextureLink(1, 0, name, &l, &t, &w, &h));
+  EXPECT_FALSE(GetTextureLink(1, 4, name, &l, &t, &w, &h));
+  CloseTextureLinkFile();
+}
+
+TEST(DamProfile, PolylinesResampled) {
+  const float x[2] = {0, 10}, y[2] = {5, 5};
+  float ox[6], oy[6];
+  ASSERT_EQ(InterpPolyLine(x, y, 2, ox, oy, 6), 0);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_FLOAT_EQ(ox[i], 2.0f * i);
+    EXPECT_FLOAT_EQ(oy[i], 5.0f);
+  }
+  const S32 xi[3] = {0, 0, 30}, yi[3] = {0, 40, 40};
+  S32 px[8], py[8];
+  ASSERT_EQ(InterpPolyLine_Fix(xi, yi, 3, px, py, 8), 0);
+  // 70 long in 7 steps of 10: up the first leg, then along the second.
+  EXPECT_EQ(py[3], 30);
+  EXPECT_EQ(px[5], 10);
+  EXPECT_EQ(py[5], 40);
+  EXPECT_EQ(px[7], 30);
+  EXPECT_EQ(DamProfile_u32Sqrt(64 * 25), 40u);
+  EXPECT_EQ(InterpPolyLine(x, y, 0, ox, oy, 6), -1);
+}
+
+TEST_F(DamLib, ProfilesLoadTheirTilesAndGiveThemBack) {
+  // 70 tiles of 4096 in a row with a gap where the 37th would be.
+  std::vector<chartgen::TerrainTile> tiles;
+  for (int i = 0; i < 71; ++i) {
+    if (i == 36) continue;
+    tiles.push_back({"R" + std::to_string(i), i * 4096.0, 0, (i + 1) * 4096.0, 4096, 3});
+  }
+  const int32_t sea[4] = {0, 0, 0, 0};
+  const auto tile = chartgen::TerrainTileFile(3, std::vector<int32_t>(9, -16), 0, {}, {}, sea);
+  for (const auto& t : tiles) vWrite(m_dir + "row/3D/" + t.name + ".dam", tile);
+  vWrite(m_dir + "row/ROW.DDS", chartgen::TerrainDatasetFile(0, 0, 71 * 4096.0, 4096, 0, 0, tiles));
+  ASSERT_TRUE(OpenDataset((m_dir + "row/ROW.DDS").c_str()));
+  SetDataPath((m_dir + "row/3D/").c_str());
+  ASSERT_TRUE(LoadTile(0));  // the caller's own stays loaded
+  const double x[2] = {2048, 71 * 4096.0 - 2048}, y[2] = {100, 100};
+  std::vector<S32> h(71, 7);
+  std::vector<double> sx(71), sy(71);
+  ASSERT_TRUE(GetZProfile(x, y, 2, 71, 1, h.data(), sx.data(), sy.data()));
+  for (int i = 0; i < 71; ++i) EXPECT_EQ(h[(size_t)i], i == 36 ? 0 : -16) << i;
+  EXPECT_NEAR(sx[36], 36 * 4096 + 2048, 1);
+  EXPECT_EQ(DAM_nProfilePeakTiles(), 64);
+  S32 loaded[4];
+  EXPECT_EQ(GetLoadedTiles(loaded, 4), 1);
+  EXPECT_EQ(loaded[0], 0);
+  // In metres, as floats; n equal to the vertex count takes the vertices.
+  std::vector<float> m(2);
+  ASSERT_TRUE(GetZProfile(x, y, 2, 2, 0, m.data(), nullptr, nullptr));
+  EXPECT_FLOAT_EQ(m[0], -2.0f);
+  EXPECT_FALSE(GetZProfile(x, y, 2, 2, 3, m.data(), nullptr, nullptr));
+  // The contour request loads what lies under it and gives back its own.
+  const DamRect r = {100, 100, 3 * 4096.0, 200};
+  const DamRaster raster = {16, 16, 4, nullptr};
+  DamRaster other = {8, 16, 4, nullptr};
+  EXPECT_EQ(GetContourLines(&r, &raster, 0, 0, nullptr, 0, nullptr), 1);
+  EXPECT_EQ(GetContourLines(&r, &raster, 0, 0, nullptr, 0, &other), 0);
+  EXPECT_EQ(GetLoadedTiles(loaded, 4), 1);
+}
+
+TEST_F(DamLib, TilesInTheViewFrustum) {
+  ASSERT_TRUE(bOpen());
+  SetFieldOfViewParams(60, 60, 800);
+  // Above tile 0 looking down: tile 0 only.
+  SetCameraPos(2048, 2048, 500);
+  SetCameraViewDirection(0, 0, -1.0f);
+  S32 idx[4] = {-1, -1, -1, -1};
+  ASSERT_EQ(GetTilesInViewFrustum(0, idx, 4), 1);
+  EXPECT_EQ(idx[0], 0);
+  EXPECT_TRUE(TileIsInViewFrustum(0, 0));
+  EXPECT_FALSE(TileIsInViewFrustum(1, 0));
+  // Far west looking east along the row: both, unless the distance cuts.
+  SetCameraPos(-100000, 2048, 100);
+  SetCameraViewDirection(1.0f, 0, 0);
+  EXPECT_EQ(GetTilesInViewFrustum(0, idx, 4), 2);
+  EXPECT_EQ(GetTilesInViewFrustum(50000, idx, 4), 0);
+  EXPECT_EQ(GetTilesInViewFrustum(0, idx, 1), 1);
+}
+
+TEST_F(DamLib, ATileWithAStageBeingLoadedIsKept) {
+  chartgen::TerrainTileSpec spec;
+  spec.heights = std::vector<int32_t>(9, -8);
+  spec.stages = 2;
+  vWrite(m_dir + "3D/A0.dam", chartgen::TerrainTileFile(spec));
+  ASSERT_TRUE(bOpen());
+  ASSERT_TRUE(LoadTile(0));
+  ASSERT_TRUE(DAM_bSetStageStatus(0, 1, 2));
+  ReleaseTile(0);
+  EXPECT_TRUE(TileIsLoaded(0)) << "a stage being loaded";
+  CloseDataset();
+  EXPECT_EQ(DAM_nKeptTiles(), 1);
+  ASSERT_TRUE(bOpen());
+  ASSERT_TRUE(LoadTile(0));
+  ASSERT_TRUE(DAM_bSetStageStatus(0, 1, 3));
+  ReleaseTile(0);
+  EXPECT_FALSE(TileIsLoaded(0));
+  ShutDownDamLib();
+  EXPECT_EQ(DAM_nKeptTiles(), 0);
 }

@@ -18,6 +18,7 @@
 #include "image_fixtures.h"
 #include "pelvar_test.h"
 #include "terrain/dam_block_cache.h"
+#include "terrain/dam_refine.h"
 #include "terrain/dam_tile.h"
 
 namespace {
@@ -427,4 +428,28 @@ TEST_F(TerrainTile, TexturesAtAQuarterEqualTheOutsideDecoders) {
     t.bytesPerPixel = 1;
     EXPECT_EQ(DamTile_ReadTexture(m_tile, DAM_TEXTURE_RGB, &t), 0) << c.what;
   }
+}
+
+TEST_F(TerrainTile, AnEyeOnTheSphereBoundaryDoesNotSplit) {
+  // Tree 1's root: midpoint delta 0, error 2, no children.
+  ASSERT_EQ(Load(RawTile({{0x30, 0x00, 0x04}, {0x30, 0x00, 0x04}}, 1, 64, 2), 16), 0);
+  DamCamera cam;
+  DamCamera_DamCamera(&cam);
+  cam.exaggeration = 8;
+  const S64 lambda = 80;
+  const S32 e = m_tile->radius[1] + (S32)((2 * lambda) >> 3);
+  // The root's midpoint (1, 1) lies at 64, 64 (8 m a grid step).
+  DF_Point3d v[12];
+  for (const auto& [dx, want] : {std::pair<S32, S32>{e, 3}, {e - 1, 6}, {-e, 3}, {1 - e, 6}}) {
+    const DF_Point3d eye = {64 + dx, 64, 0};
+    EXPECT_EQ(DamTree_RefineTreeScreen(&m_tile->trees[0], &cam, &eye, 24, lambda, v, nullptr, nullptr, 12), want)
+        << dx << " of " << e;
+  }
+  // Behind a plane the node is emitted whole, however near the eye.
+  DamCamera_SetFieldOfView(&cam, 60, 60, 800);
+  DamCamera_SetViewDirection(&cam, 0, -1.0f, 0);
+  const DF_Point3d eye = {64, 64 - 5000, 0};
+  EXPECT_EQ(DamTree_RefineTreeScreen(&m_tile->trees[0], &cam, &eye, 24, 1 << 20, v, nullptr, nullptr, 12), 3);
+  const DF_Point3d ahead = {64, 64 + 500, 0};
+  EXPECT_EQ(DamTree_RefineTreeScreen(&m_tile->trees[0], &cam, &ahead, 24, 1 << 20, v, nullptr, nullptr, 12), 6);
 }

@@ -78,6 +78,38 @@ std::vector<uint8_t> TerrainDatasetFile(double west, double south, double east, 
   return b;
 }
 
+std::vector<uint8_t> TerrainDatasetFile(double west, double south, double east, double north, double originX,
+                                        double originY, const std::vector<TerrainTile>& tiles,
+                                        const std::vector<TerrainSupertile>& supers,
+                                        const std::vector<TerrainTileId>& ids) {
+  std::vector<uint8_t> b = TerrainDatasetFile(west, south, east, north, originX, originY, tiles);
+  Put16(b, 96, (uint16_t)supers.size());
+  Put16(b, 98, supers.empty() ? 0 : 1);
+  Put32(b, 104, (uint32_t)b.size());
+  for (size_t i = 0; i < tiles.size(); ++i) {
+    std::vector<uint8_t> r(8, 0);
+    if (i < ids.size()) {
+      Put16(r, 2, ids[i].super);
+      Put32(r, 4, ids[i].offset);
+    }
+    b.insert(b.end(), r.begin(), r.end());
+  }
+  Put32(b, 108, (uint32_t)b.size());
+  for (const TerrainSupertile& st : supers) {
+    std::vector<uint8_t> r(64, 0);
+    PutF64(r, 8, st.west);
+    PutF64(r, 16, st.south);
+    PutF64(r, 24, st.east);
+    PutF64(r, 32, st.north);
+    memcpy(&r[40], st.name.data(), std::min<size_t>(st.name.size(), 8));
+    Put16(r, 56, st.a);
+    Put16(r, 58, st.count);
+    Put32(r, 60, st.b);
+    b.insert(b.end(), r.begin(), r.end());
+  }
+  return b;
+}
+
 namespace {
 
 // ---- The triangle trees of a tile ----

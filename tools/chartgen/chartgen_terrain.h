@@ -34,6 +34,25 @@ struct TerrainTile {
 // step), the tile table; world bounds and origin as given.
 std::vector<uint8_t> TerrainDatasetFile(double west, double south, double east, double north, double originX,
                                         double originY, const std::vector<TerrainTile>& tiles);
+// A supertile: a file "NAME.tdm" (8 characters) holding the data of the
+// tiles first .. first + count - 1 (first = a + b).
+struct TerrainSupertile {
+  std::string name;
+  double west = 0, south = 0, east = 0, north = 0;
+  uint16_t a = 0, count = 0;
+  uint32_t b = 0;
+};
+// A dataset file with supertiles: per tile its supertile and the offset of
+// its data in the supertile's file.
+struct TerrainTileId {
+  uint16_t super = 0;
+  uint32_t offset = 0;
+};
+std::vector<uint8_t> TerrainDatasetFile(double west, double south, double east, double north, double originX,
+                                        double originY, const std::vector<TerrainTile>& tiles,
+                                        const std::vector<TerrainSupertile>& supers,
+                                        const std::vector<TerrainTileId>& ids);
+
 // An image of a tile: codec 0 none, 1 JPEG 2000, 2 JPEG; a square of size
 // pixels a side, the whole compressed stream.
 struct TerrainImage {
