@@ -188,7 +188,10 @@ void T_GLIDRA_vSetAutoUpload(BOOLEAN bFlag) {
 // The express items the link has in the menus: each is added or taken away
 // only when that changes (the menus of an open view are rebuilt on every
 // change, which a cursor moving over the chart would cause each time).
+// The recording's save and discard change them from the task that shows
+// the navigation's questions: the list has its own small lock.
 std::vector<LANG_TEXT> s_aShownXpress;
+std::mutex s_xpressLock;
 bool s_bRecordItemShown = false;
 
 // An express item: in the navigation's panes, or once for every view
@@ -205,6 +208,7 @@ struct XPRESS_ITEM {
 };
 
 void vXpress(const XPRESS_ITEM& x, BOOLEAN bRemove) {
+  std::lock_guard<std::mutex> hold(s_xpressLock);
   const auto at = std::find(s_aShownXpress.begin(), s_aShownXpress.end(), x.pText);
   const bool bShown = at != s_aShownXpress.end();
   if (bShown == !bRemove) return;
@@ -234,6 +238,7 @@ void vXpress(const XPRESS_ITEM& x, BOOLEAN bRemove) {
 }
 
 void vRegisterXpress(LANG_TEXT pText, MENU_PRIORITY ePriority, MENU_FUNCTION pfAction, BOOLEAN bRemove) {
+  std::lock_guard<std::mutex> hold(s_xpressLock);
   const auto at = std::find(s_aShownXpress.begin(), s_aShownXpress.end(), pText);
   const bool bShown = at != s_aShownXpress.end();
   if (bShown == !bRemove) return;
@@ -647,7 +652,10 @@ void T_GLIDRA_vSetDefaults(BOOLEAN bForceFactoryDefaults) {
 void T_GLIDRA_vInit(void) {
   s_bServiceRegistered = FALSE;
   s_u32RegisteredIP = 0;
-  s_aShownXpress.clear();
+  {
+    std::lock_guard<std::mutex> hold(s_xpressLock);
+    s_aShownXpress.clear();
+  }
   s_bRecordItemShown = false;
   s_bUnitFound = false;
   s_bRegistered = FALSE;
