@@ -528,3 +528,62 @@ TEST_F(DamLib, ATileWithAStageBeingLoadedIsKept) {
   ShutDownDamLib();
   EXPECT_EQ(DAM_nKeptTiles(), 0);
 }
+
+namespace {
+
+// Vertices of every triangle lying inside another triangle's edge (grid
+// points of 64 m, in 1/8 m), over the meshes of several tiles.
+int nCracks(const std::vector<DF_Point3d>& v) {
+  std::set<std::pair<S32, S32>> points;
+  for (const DF_Point3d& p : v) points.insert({p.x / 512, p.y / 512});
+  int cracks = 0;
+  for (size_t i = 0; i + 2 < v.size(); i += 3)
+    for (size_t k = 0; k < 3; ++k) {
+      const S32 ax = v[i + k].x / 512, ay = v[i + k].y / 512;
+      const S32 bx = v[i + (k + 1) % 3].x / 512, by = v[i + (k + 1) % 3].y / 512;
+      const S32 steps = std::max(std::abs(bx - ax), std::abs(by - ay));
+      for (S32 s = 1; s < steps; ++s) cracks += (int)points.count({ax + (bx - ax) / steps * s, ay + (by - ay) / steps * s});
+    }
+  return cracks;
+}
+
+}  // namespace
+
+TEST_F(DamLib, NeighboursMatchedAtTheirEdgeMeetWithoutCracks) {
+  // Two tiles of 2048 m (grid 33): rough to the east, gentle to the west.
+  const auto height = [](double x, double y) {
+    return (int32_t)std::lround(8 * (x < 2048 ? 2 * std::sin(y * 0.003) : 25 * std::sin(x * 0.01) * std::cos(y * 0.007)) +
+                                8 * 3 * std::sin(y * 0.004) * (x == 2048));
+  };
+  std::vector<chartgen::TerrainTileSpec> specs(2);
+  for (int k = 0; k < 2; ++k) {
+    specs[(size_t)k].grid = 33;
+    for (int r = 0; r < 33; ++r)
+      for (int c = 0; c < 33; ++c) specs[(size_t)k].heights.push_back(height(k * 2048 + c * 64, r * 64));
+  }
+  const std::vector<chartgen::TerrainTile> tiles = {{"E0", 0, 0, 2048, 2048, 33}, {"E1", 2048, 0, 4096, 2048, 33}};
+  for (bool matched : {false, true}) {
+    if (matched) chartgen::TerrainMatchEdges(specs, 2);
+    ShutDownDamLib();
+    ASSERT_TRUE(InitDamLib(1 << 20, nullptr, 4096, 4096, nullptr));
+    SetVerticalExageration(1.0f);
+    const std::string dir = m_dir + (matched ? "matched/" : "apart/");
+    vWrite(dir + "EDGE.DDS", chartgen::TerrainDatasetFile(0, 0, 4096, 2048, 0, 0, tiles));
+    for (int k = 0; k < 2; ++k) vWrite(dir + "3D/" + tiles[(size_t)k].name + ".dam", chartgen::TerrainTileFile(specs[(size_t)k]));
+    ASSERT_TRUE(OpenDataset((dir + "EDGE.DDS").c_str()));
+    SetDataPath((dir + "3D/").c_str());
+    SetFieldOfViewParams(60, 60, 800);
+    SetScreenError(3.0f);
+    SetCameraPos(-3000, 1024, 800);
+    SetCameraViewDirection(1.0f, 0, -0.3f);
+    std::vector<DF_Point3d> all;
+    for (int k = 0; k < 2; ++k) {
+      ASSERT_TRUE(LoadTile(k));
+      std::vector<DF_Point3d> v(2 * 32 * 32 * 3);
+      const S32 n = RefineTileMesh_Fix(k, v.data(), nullptr, nullptr, (S32)v.size());
+      all.insert(all.end(), v.begin(), v.begin() + n);
+    }
+    if (matched) EXPECT_EQ(nCracks(all), 0);
+    else EXPECT_GT(nCracks(all), 0) << "tiles refined apart leave cracks at their edge";
+  }
+}

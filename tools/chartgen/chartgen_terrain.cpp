@@ -218,8 +218,11 @@ struct Builder {
   // midpoints below it in both triangles that share it, so that the two
   // halves of a diamond carry the same error (and a split on one side is a
   // split on the other).
+  std::vector<uint32_t> at;  // the midpoints' errors by grid point
+
   void Errors() {
-    std::vector<uint32_t> at((size_t)g * g, 0);
+    at.assign((size_t)g * g, 0);
+    if (spec.errorFloor.size() == at.size()) at = spec.errorFloor;
     std::vector<std::vector<int>> byLevel((size_t)depth + 2);
     for (size_t i = 0; i < nodes.size(); ++i) byLevel[nodes[i].level].push_back((int)i);
     for (int level = depth; level >= 1; --level)
@@ -394,7 +397,9 @@ std::vector<uint8_t> TerrainJpeg(const std::vector<uint8_t>& pixels, int w, int 
   return v;
 }
 
-std::vector<uint8_t> TerrainTileFile(const TerrainTileSpec& spec) {
+namespace {
+
+std::vector<uint8_t> TileFile(const TerrainTileSpec& spec, std::vector<uint32_t>* pErrors) {
   Builder b(spec);
   const int g = spec.grid;
   const V A = {0, 0}, B = {g - 1, 0}, C = {g - 1, g - 1}, D = {0, g - 1};
@@ -405,6 +410,10 @@ std::vector<uint8_t> TerrainTileFile(const TerrainTileSpec& spec) {
     rootIndex[k] = b.Build(roots[k], 1);
   }
   b.Errors();
+  if (pErrors != nullptr) {
+    *pErrors = b.at;
+    return {};
+  }
   for (int k = 0; k < 2; ++k) b.Encode(rootIndex[k], nullptr);
 
   // Chunks of whole levels that fit a block at the largest record.
@@ -571,9 +580,49 @@ std::vector<uint8_t> TerrainTileFile(const TerrainTileSpec& spec) {
   return f;
 }
 
-std::vector<uint8_t> TerrainTileFile(uint16_t grid, const std::vector<int32_t>& heights, uint16_t map,
-                                     const std::vector<uint8_t>& heightMap, const std::vector<uint8_t>& shadeMap,
-                                     const int32_t water[4]) {
+}  // namespace
+
+std::vector<uint8_t> TerrainTileFile(const TerrainTileSpec& spec) { return TileFile(spec, nullptr); }
+
+std::vector<uint32_t> TerrainTileErrors(const TerrainTileSpec& spec) {
+  std::vector<uint32_t> e;
+  TileFile(spec, &e);
+  return e;
+}
+
+void TerrainMatchEdges(std::vector<TerrainTileSpec>& tiles, int across) {
+  const int down = across > 0 ? (int)tiles.size() / across : 0;
+  for (int pass = 0; pass < 16; ++pass) {
+    std::vector<std::vector<uint32_t>> errors;
+    for (const TerrainTileSpec& t : tiles) errors.push_back(TerrainTileErrors(t));
+    bool changed = false;
+    // The larger error of a shared edge point becomes both tiles' floor.
+    const auto meet = [&](int a, int pa, int b, int pb) {
+      const uint32_t e = std::max(errors[(size_t)a][(size_t)pa], errors[(size_t)b][(size_t)pb]);
+      for (const auto& [t, p] : {std::pair<int, int>{a, pa}, {b, pb}}) {
+        auto& floor = tiles[(size_t)t].errorFloor;
+        floor.resize(errors[(size_t)t].size(), 0);
+        if (errors[(size_t)t][(size_t)p] < e && floor[(size_t)p] < e) {
+          floor[(size_t)p] = e;
+          changed = true;
+        }
+      }
+    };
+    for (int j = 0; j < down; ++j)
+      for (int i = 0; i < across; ++i) {
+        const int k = j * across + i, g = tiles[(size_t)k].grid;
+        if (i + 1 < across && tiles[(size_t)k + 1].grid == g)
+          for (int r = 0; r < g; ++r) meet(k, r * g + g - 1, k + 1, r * g);
+        if (j + 1 < down && tiles[(size_t)(k + across)].grid == g)
+          for (int c = 0; c < g; ++c) meet(k, (g - 1) * g + c, k + across, c);
+      }
+    if (!changed) return;
+  }
+}
+
+TerrainTileSpec TerrainTileSpecOf(uint16_t grid, const std::vector<int32_t>& heights, uint16_t map,
+                                  const std::vector<uint8_t>& heightMap, const std::vector<uint8_t>& shadeMap,
+                                  const int32_t water[4]) {
   TerrainTileSpec s;
   s.grid = grid;
   s.heights = heights;
@@ -584,7 +633,13 @@ std::vector<uint8_t> TerrainTileFile(uint16_t grid, const std::vector<int32_t>& 
     s.heightMap = {2, map, TerrainJpeg(heightMap, map, map, 1, 100)};
     s.shading = {2, map, TerrainJpeg(shadeMap, map, map, 1, 90)};
   }
-  return TerrainTileFile(s);
+  return s;
+}
+
+std::vector<uint8_t> TerrainTileFile(uint16_t grid, const std::vector<int32_t>& heights, uint16_t map,
+                                     const std::vector<uint8_t>& heightMap, const std::vector<uint8_t>& shadeMap,
+                                     const int32_t water[4]) {
+  return TerrainTileFile(TerrainTileSpecOf(grid, heights, map, heightMap, shadeMap, water));
 }
 
 std::vector<uint8_t> TextureLinkFile(const std::vector<TextureLink>& links, int32_t resolutions) {
@@ -624,6 +679,7 @@ bool WriteTerrain(const std::string& charts, std::string* pError) {
   std::error_code ec;
   std::filesystem::create_directories(charts + "3D", ec);
   std::vector<TerrainTile> tiles;
+  std::vector<TerrainTileSpec> specs;
   const double ox = TERRAIN_WEST, oy = TERRAIN_SOUTH, side = TERRAIN_TILE_M;
   const int32_t water[4] = {0, 0, 0, 0};
   for (int j = 0; j < TERRAIN_TILES; ++j)
@@ -655,10 +711,12 @@ bool WriteTerrain(const std::string& charts, std::string* pError) {
           const double s = 200.0 + 80.0 * (dy - dx) / (2 * px) * 4.0;
           smap[(size_t)r * TERRAIN_MAP + c] = (uint8_t)std::clamp((int)std::lround(s), 40, 255);
         }
-      if (!Write(charts + "3D/" + name + ".dam",
-                 TerrainTileFile((uint16_t)TERRAIN_GRID, heights, (uint16_t)TERRAIN_MAP, hmap, smap, water), pError))
-        return false;
+      specs.push_back(TerrainTileSpecOf((uint16_t)TERRAIN_GRID, heights, (uint16_t)TERRAIN_MAP, hmap, smap, water));
     }
+  // Neighbours split their shared edges alike.
+  TerrainMatchEdges(specs, TERRAIN_TILES);
+  for (size_t k = 0; k < tiles.size(); ++k)
+    if (!Write(charts + "3D/" + tiles[k].name + ".dam", TerrainTileFile(specs[k]), pError)) return false;
   const double total = side * TERRAIN_TILES;
   const std::string stem = charts + TERRAIN_STEM;
   if (!Write(stem + ".DDS", TerrainDatasetFile(ox, oy, ox + total, oy + total, ox, oy, tiles), pError)) return false;

@@ -89,8 +89,18 @@ struct TerrainTileSpec {
   bool plainBlockTooLong = false;  // the first plain block longer than the block size
   int depthShortBy = 0;            // the header's depth below the trees'
   bool validityTruncated = false;  // the map's bytes as (grid - 1)^2 / 8, rounded down
+  // The least error of each grid point's midpoint (grid x grid; empty for
+  // none): an edge point takes its neighbour's so both split it alike.
+  std::vector<uint32_t> errorFloor;
 };
 std::vector<uint8_t> TerrainTileFile(const TerrainTileSpec& spec);
+// The midpoint errors (1/8 m) the tile's trees carry, by grid point.
+std::vector<uint32_t> TerrainTileErrors(const TerrainTileSpec& spec);
+// Tiles of a mosaic (rows from the south, across a row) whose shared edge
+// points take the larger of the two tiles' errors, until none changes: a
+// refinement then splits an edge alike on both sides (no crack between
+// tiles of the same grid).
+void TerrainMatchEdges(std::vector<TerrainTileSpec>& tiles, int across);
 // The trees' depth of a grid of 2^k + 1 points: 2k.
 int TerrainTileDepth(uint16_t grid);
 // The height (1/8 m) the tile's triangles give at a point in grid units.
@@ -99,7 +109,10 @@ double TerrainTileSurface(uint16_t grid, const std::vector<int32_t>& heights, do
 std::vector<uint8_t> TerrainJpeg(const std::vector<uint8_t>& pixels, int w, int h, int components, int quality);
 // A tile of the island's kind: heights, height-index and shade maps of side
 // map (rows from the north, JPEG; none for 0), and the four corner water
-// levels (1/8 m; A, B, C, D).
+// levels (1/8 m; A, B, C, D); as a file or as its writer's record.
+TerrainTileSpec TerrainTileSpecOf(uint16_t grid, const std::vector<int32_t>& heights, uint16_t map,
+                                  const std::vector<uint8_t>& heightMap, const std::vector<uint8_t>& shadeMap,
+                                  const int32_t water[4]);
 std::vector<uint8_t> TerrainTileFile(uint16_t grid, const std::vector<int32_t>& heights, uint16_t map,
                                      const std::vector<uint8_t>& heightMap, const std::vector<uint8_t>& shadeMap,
                                      const int32_t water[4]);
