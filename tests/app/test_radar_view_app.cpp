@@ -101,9 +101,10 @@ POINT HarnessFrame(U32 u32RangeIdx, const std::string& png) {
 }
 
 // The rectangle of the picture around a centre (x from the left, y up from
-// the bottom): 240 pixels up, 200 down, 250 left and right.
+// the bottom): 240 pixels up, 190 down, 220 left and right, clear of the
+// readout boxes in the lower corners.
 std::string PictureCrop(POINT c) {
-  return "500x440+" + std::to_string(c.x - 250) + "+" + std::to_string(599 - (c.y + 239));
+  return "440x430+" + std::to_string(c.x - 220) + "+" + std::to_string(599 - (c.y + 239));
 }
 
 bool ShowsIn(AppProcess& app, const char* text, const FONT_DEF* font) { return AppShowsInFont(app, text, font); }
