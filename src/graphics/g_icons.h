@@ -106,6 +106,14 @@ extern const ICON confirm_icon;
 // Radar picture: the bearing scale around the range, 504 x 504, drawn turned.
 extern const ICON Bearing_Scale_NUP;
 
+// Radar readouts and key help: the EBL marks (18 x 12), the check (16 x 16),
+// the up and down keys (12 x 12).
+extern const ICON EBL1_Icon;
+extern const ICON EBL2_Icon;
+extern const ICON Radar_Check_icon_B;
+extern const ICON Radar_up_icon;
+extern const ICON Radar_down_icon;
+
 // Radar express menu: 32 x 32.
 extern const ICON RadarXpress_icon_Strans_32bit;
 extern const ICON RadarXpress_icon_Xtrans_32bit;

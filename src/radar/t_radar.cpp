@@ -5,9 +5,9 @@
 // through "CRAT", "CRMT", "CRXM" and "CRXT". Views, defaults and menus are
 // set up in t_radar_setup.cpp.
 //
-// Least forms until their features are built: the readout boxes and the
-// cursor handler do nothing. The picture is drawn in t_radar_draw.cpp, the
-// menus and the starts of the edits are in t_radar_menus.cpp.
+// The picture is drawn in t_radar_draw.cpp, the readouts and the cursor in
+// t_radar_readout.cpp, the menus and the starts of the edits in
+// t_radar_menus.cpp.
 //
 // Invariants: only the radar task writes the state; the view task's draw
 // functions read the message text and the banner phases, each one word. At
@@ -937,20 +937,7 @@ void T_RADAR_vLoadSimMessageLayer(BOOLEAN bSimulation) {
   L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
 
-// ---- Least forms of the readouts and the cursor -------------------------------------------
 
-void T_RADAR_vHandleCursor(U32 u32Direction, U32 u32Count, BOOLEAN bKey) {
-  (void)u32Direction;
-  (void)u32Count;
-  (void)bKey;
-}
-
-U32 T_RADAR_vDrawReadoutInfoBox(BITMAP* pBitmap, S32 s32XPos, S32 s32YPos) {
-  (void)pBitmap;
-  (void)s32XPos;
-  (void)s32YPos;
-  return 0;
-}
 
 S32 T_RADAR_s32CalculateSplitPosition(S32 s32ViewWidth, S32 s32PositionPercent) {
   return (S32)((S64)s32ViewWidth * s32PositionPercent / 100);

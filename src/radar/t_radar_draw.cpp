@@ -34,6 +34,7 @@
 #include "overlay/t_nav_radar.h"
 #include "radar/t_radar.h"
 #include "radar/t_radar_draw.h"
+#include "radar/t_radar_readout.h"
 #include "radar/t_radar_state.h"
 #include "system/h_database.h"
 #include "ui/t_info.h"
@@ -252,7 +253,7 @@ BOOLEAN bInside(const BITMAP* pB, POINT p) {
 }
 
 void vDrawHeadingLineAdjustment(BITMAP* pB, POINT c, S32 s32Top) {
-  T_RADAR_vDrawOverlayCursorActionBox(pB);
+  T_RADAR_vDrawOverlayCursorActionBox(pB, pB->s32ClipLeft);
   vHeadingMarker(pB, c, s32Top);
   if (rd.u32HeadingLineAdjustment == rd.u32SavedHeadingLineAdjustment) return;
   const double t = -((double)rd.u32HeadingLineAdjustment - (double)rd.u32SavedHeadingLineAdjustment) * 2.0 * PI / 1024.0;
@@ -269,7 +270,7 @@ void vDrawCreateEblVrm(BITMAP* pB, POINT c) {
   const float fRange = rd.fRadarRangeInNM > 0.0f ? rd.fRadarRangeInNM : 0.125f;
   const U32 r = (U32)(v * 480.0f / fRange * 0.5f);
   const float circ = (float)r * 2.0f * (float)PI;
-  T_RADAR_vDrawOverlayEblVrmCursorActionBox(pB);
+  T_RADAR_vDrawOverlayEblVrmCursorActionBox(pB, pB->s32ClipLeft);
   if (e != RADAR_MARKER_NOT_PLACED) {
     const double t = dDegrees(e);
     for (U32 a = 0;; a += (U32)P) {
@@ -287,7 +288,7 @@ void vDrawCreateEblVrm(BITMAP* pB, POINT c) {
 }
 
 void vDrawSectorBlanking(BITMAP* pB, POINT c) {
-  T_RADAR_vDrawOverlayCursorActionBox(pB);
+  T_RADAR_vDrawOverlayCursorActionBox(pB, pB->s32ClipLeft);
   POINT e = ptAlong(c, LINE_LENGTH, dTurn(rd.u32SectorBlankingStart));
   G_LINE_vDraw(pB, WHITE, &c, &e);
   if (rd.s8SectorFillDirection == 0) return;
@@ -471,10 +472,6 @@ void T_RADAR_vSetReadoutBoxDrawing(void) { s_ReadoutBoxDraw = READOUTBOX_DRAW_IN
 WINDOW_LOCATION T_RADAR_tCursorWindow(void) { return s_CursorWindow; }
 
 const NAV_VIEW_INFO* T_RADAR_pViewInfo(void) { return &s_NVI; }
-
-void T_RADAR_vDrawOverlayCursorActionBox(BITMAP* pBitmap) { (void)pBitmap; }
-
-void T_RADAR_vDrawOverlayEblVrmCursorActionBox(BITMAP* pBitmap) { (void)pBitmap; }
 
 void T_RADAR_vResetDrawingForTest(void) {
   std::lock_guard<std::mutex> hold(s_DrawLock);

@@ -28,8 +28,5 @@ void T_RADAR_vFillArc(BITMAP* pBitmap, POINT c, U32 u32Start, U32 u32End, S8 s8D
 // The last radar window drawn, and the last frame's view geometry.
 WINDOW_LOCATION T_RADAR_tCursorWindow(void);
 const NAV_VIEW_INFO* T_RADAR_pViewInfo(void);
-// The action boxes of the edit modes (drawn by the readout module).
-void T_RADAR_vDrawOverlayCursorActionBox(BITMAP* pBitmap);
-void T_RADAR_vDrawOverlayEblVrmCursorActionBox(BITMAP* pBitmap);
 // Tests: the pre-drawn layer forgotten, as before the first frame.
 void T_RADAR_vResetDrawingForTest(void);

@@ -48,6 +48,17 @@ const char* const Auto_Tune[NUM_LANGUAGES] = UI_TEXT(Auto_Tune);
 const char* const Fine[NUM_LANGUAGES] = UI_TEXT(Fine);
 const char* const Coarse[NUM_LANGUAGES] = UI_TEXT(Coarse);
 const char* const Trigger_Delay_Value[NUM_LANGUAGES] = UI_TEXT(Trigger_Delay_Value);
+const char* const Radar_Ring[NUM_LANGUAGES] = UI_TEXT(Radar_Ring);
+const char* const Radar_VRM[NUM_LANGUAGES] = UI_TEXT(Radar_VRM);
+const char* const Radar_EBL[NUM_LANGUAGES] = UI_TEXT(Radar_EBL);
+const char* const Radar_North[NUM_LANGUAGES] = UI_TEXT(Radar_North);
+const char* const Direction_H[NUM_LANGUAGES] = UI_TEXT(Direction_H);
+const char* const Direction_C[NUM_LANGUAGES] = UI_TEXT(Direction_C);
+const char* const Radar_Up[NUM_LANGUAGES] = UI_TEXT(Radar_Up);
+const char* const To_Set_Angle[NUM_LANGUAGES] = UI_TEXT(To_Set_Angle);
+const char* const Radar_Adjust_Angle[NUM_LANGUAGES] = UI_TEXT(Radar_Adjust_Angle);
+const char* const Adjust_VRM[NUM_LANGUAGES] = UI_TEXT(Adjust_VRM);
+const char* const Adjust_EBL[NUM_LANGUAGES] = UI_TEXT(Adjust_EBL);
 
 namespace {
 const char* const Low[NUM_LANGUAGES] = UI_TEXT(Low);

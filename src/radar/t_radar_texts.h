@@ -59,6 +59,18 @@ extern const char* const Auto_Tune[NUM_LANGUAGES];
 extern const char* const Fine[NUM_LANGUAGES];
 extern const char* const Coarse[NUM_LANGUAGES];
 extern const char* const Trigger_Delay_Value[NUM_LANGUAGES];
+// The readout boxes and the edits' key help.
+extern const char* const Radar_Ring[NUM_LANGUAGES];
+extern const char* const Radar_VRM[NUM_LANGUAGES];
+extern const char* const Radar_EBL[NUM_LANGUAGES];
+extern const char* const Radar_North[NUM_LANGUAGES];
+extern const char* const Direction_H[NUM_LANGUAGES];
+extern const char* const Direction_C[NUM_LANGUAGES];
+extern const char* const Radar_Up[NUM_LANGUAGES];
+extern const char* const To_Set_Angle[NUM_LANGUAGES];
+extern const char* const Radar_Adjust_Angle[NUM_LANGUAGES];
+extern const char* const Adjust_VRM[NUM_LANGUAGES];
+extern const char* const Adjust_EBL[NUM_LANGUAGES];
 // "Off", "Low", "Medium", "High"; "Palette 1".."Palette 3".
 extern const LANG_TEXT s_apInterferenceRejectionChoices[4];
 extern const LANG_TEXT s_apRadarColorChoices[3];

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -101,9 +102,10 @@ POINT HarnessFrame(U32 u32RangeIdx, const std::string& png) {
 }
 
 // The rectangle of the picture around a centre (x from the left, y up from
-// the bottom): 240 pixels up, 200 down, 250 left and right.
+// the bottom): 240 pixels up, 190 down, 220 left and right, clear of the
+// readout boxes in the lower corners.
 std::string PictureCrop(POINT c) {
-  return "500x440+" + std::to_string(c.x - 250) + "+" + std::to_string(599 - (c.y + 239));
+  return "440x430+" + std::to_string(c.x - 220) + "+" + std::to_string(599 - (c.y + 239));
 }
 
 bool ShowsIn(AppProcess& app, const char* text, const FONT_DEF* font) { return AppShowsInFont(app, text, font); }
@@ -205,6 +207,121 @@ TEST(RadarViewApp, ReadyThenTheRadarViewStartsTransmission) {
       60000);
   KeepPng(app, "radar_picture_screen.png");
   EXPECT_TRUE(same) << differ << " pixels unlike the harness's picture";
+
+  EXPECT_EQ(app.Stop(), 2) << app.Output();
+  EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
+}
+
+// The marker and blank-sector edits through the menus: "Create EBL/VRM1"
+// and INFO show the first pair's readout box ("VRM1", "EBL1"); Radar ->
+// Installation -> Sector Blanking, INFO, 30 steps clockwise: the picture
+// blends the sector while it is edited, and the second INFO sends the
+// scanner its sector command ('&' 0x9C).
+TEST(RadarViewApp, MarkerAndBlankSectorThroughTheMenus) {
+  BridgedUnits lan(2, "w", "10.238." + std::to_string(getpid() % 250));
+  if (!lan.ok) GTEST_SKIP() << "network namespaces need root and ip netns";
+  if (!Shell("command -v tshark >/dev/null")) GTEST_SKIP() << "tshark is not installed";
+  const std::string alias = lan.interfaces[0] + ":serv";
+  ASSERT_LE(alias.size(), 15u) << alias;
+  ASSERT_TRUE(Shell("ip -n " + lan.names[0] + " addr add " + lan.net + ".50/24 dev " + lan.interfaces[0] + " label " +
+                    alias));
+  const std::string base = pelvar_test_base();
+  NoTemperatureSensors(base);
+  ASSERT_TRUE(WriteUnitSettings(base, {{"SFEF", 1}}));
+  const std::string capture = base + "/tshark.txt";
+  Shell("{ ip netns exec " + lan.names[1] + " timeout -k 3 330 tshark -l -a duration:300 -i " + lan.interfaces[1] +
+        " -f 'udp port 10001' -T fields -e data.data > " + capture + " 2> " + capture + ".err; } >/dev/null 2>&1 &");
+  ASSERT_TRUE(WaitFor([&] { return pelvar_test_read(capture + ".err").find("Capturing on") != std::string::npos; },
+                      60000))
+      << pelvar_test_read(capture + ".err");
+  setenv("PELVAR_NETIF", lan.interfaces[0].c_str(), 1);
+  setenv("PELVAR_RADAR_BROADCAST", (lan.net + ".255").c_str(), 1);
+  setenv("PELVAR_WATCH", "CVEW,SRSB,SRSE,CRV1", 1);
+  AppProcess app(base, "nodisclaimer", lan.names[0]);
+  for (const char* v : {"PELVAR_NETIF", "PELVAR_RADAR_BROADCAST", "PELVAR_WATCH"}) unsetenv(v);
+  ASSERT_TRUE(app.OpenKeypad()) << app.Output();
+  ASSERT_TRUE(Logged(app, "radar: master on port 10001", 120000)) << app.Output();
+  ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
+  WarmingScanner scanner(lan.names[1], base + "/radarsim.log");
+  ASSERT_TRUE(Logged(app, "radar view: views set up", 90000)) << app.Output();
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        if (app.Output().find("watch CVEW = 65") != std::string::npos) return true;
+        app.Tap(APP_KEY_VIEW);
+        return Logged(app, "watch CVEW = 65", 3000);
+      },
+      60000))
+      << app.Output();
+  ASSERT_TRUE(Logged(app, "radar view: picture centred at ", 30000)) << app.Output();
+
+  // The first marker pair, placed and stored.
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        if (ShowsIn(app, "Create EBL/VRM1", std_16x17_font_def_ptr)) return true;
+        app.Tap(APP_KEY_MENU);
+        return WaitFor([&] { return ShowsIn(app, "Create EBL/VRM1", std_16x17_font_def_ptr); }, 3000);
+      },
+      30000))
+      << app.Output();
+  ASSERT_TRUE(AppSelectMenuRow(app, "Create EBL/VRM1", 12)) << app.Output();
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  AppSleep(600);
+  ASSERT_TRUE(app.Tap(APP_KEY_INFO));
+  ASSERT_TRUE(Logged(app, "watch CRV1 = ", 15000)) << app.Output();
+  EXPECT_TRUE(WaitFor([&] { return ShowsIn(app, "VRM1", std_11x14_font_def_ptr); }, 15000)) << app.Output();
+  // (its line lies close to the box's top border: the glyphs' own rows judged)
+  EXPECT_TRUE(WaitFor([&] { return AppShowsInFont(app, "EBL1", std_11x14_font_def_ptr, true); }, 15000))
+      << app.Output();
+  KeepPng(app, "radar_marker_screen.png");
+
+  // Radar -> Installation -> Sector Blanking.
+  for (int i = 0; i < 2; i++) {
+    ASSERT_TRUE(app.Tap(APP_KEY_MENU));
+    AppSleep(500);
+  }
+  ASSERT_TRUE(AppLeftToTabWithRow(app, "Radar")) << app.Output();
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  AppSleep(450);
+  ASSERT_TRUE(AppSelectMenuRow(app, "Installation", 10)) << app.Output();
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  AppSleep(450);
+  ASSERT_TRUE(AppSelectMenuRow(app, "Sector Blanking", 10)) << app.Output();
+  ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  AppSleep(600);
+  ASSERT_TRUE(app.Tap(APP_KEY_INFO));  // the start stays at 0
+  AppSleep(300);
+  for (int i = 0; i < 30; i++) {
+    ASSERT_TRUE(app.Tap(APP_KEY_RIGHT, 60));
+    AppSleep(120);
+  }
+  // The sector (0 to 30/1024 turn, 10.5 degrees) blended over the picture:
+  // 5 degrees clockwise from ahead, 100 pixels out; 20 degrees is outside.
+  const std::string out = app.Output();
+  const size_t at = out.rfind("radar view: picture centred at ");
+  POINT c = {};
+  ASSERT_EQ(sscanf(out.c_str() + at, "radar view: picture centred at %d, %d", &c.x, &c.y), 2);
+  const double t = 5.0 * M_PI / 180.0;
+  const unsigned px = (unsigned)(c.x + 100 * std::sin(t)), row = (unsigned)(599 - (c.y + (int)(100 * std::cos(t))));
+  const double t2 = 20.0 * M_PI / 180.0;
+  const unsigned qx = (unsigned)(c.x + 100 * std::sin(t2)), qrow = (unsigned)(599 - (c.y + (int)(100 * std::cos(t2))));
+  Rgb in{}, outside{};
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        Picture p;
+        if (!ShownPicture(app, &p)) return false;
+        in = p.At(px, row);
+        outside = p.At(qx, qrow);
+        return in.r > 100 && in.g > 100 && in.b > 100 && outside.r < 60;
+      },
+      15000))
+      << in << " inside, " << outside << " outside";
+  KeepPng(app, "radar_sector_screen.png");
+  ASSERT_TRUE(app.Tap(APP_KEY_INFO));
+  EXPECT_TRUE(Logged(app, "watch SRSE = 30", 15000)) << app.Output();
+  EXPECT_TRUE(WaitFor([&] { return ViewPayloads(capture).find("269c") != std::string::npos; }, 20000))
+      << ViewPayloads(capture);
 
   EXPECT_EQ(app.Stop(), 2) << app.Output();
   EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);

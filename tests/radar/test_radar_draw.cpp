@@ -67,7 +67,10 @@ class RadarDraw : public PelvarDatabaseTest {
     PelvarDatabaseTest::TearDown();
   }
   // A frame of the full radar view (or the split view's right window).
+  // (The readout boxes left out, as when the info task drew them: their
+  // own tests are in test_radar_readout.cpp.)
   static void Draw(Frame& f, bool bSplit = false) {
+    T_RADAR_vSetReadoutBoxDrawing();
     WINDOW_SPECIFICATION w = bSplit ? Window(320, W - 1, RADAR_PLUS_CHART_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW)
                                     : Window(0, W - 1, RADAR_VIEW_PRIORITY, SPLIT_FULL_WINDOW);
     T_RADAR_vDrawView(&f.bmp, &w);
@@ -222,6 +225,7 @@ TEST_F(RadarDraw, EditOverlays) {
   s.u32HeadingLineAdjustment = s.u32SavedHeadingLineAdjustment = 40;
   Frame h = base;
   G_BUFFERS_pCreateBitmap(W, H, &h.bmp, h.buffer.data());
+  T_RADAR_vSetReadoutBoxDrawing();
   T_RADAR_vDrawRadarOverlayLayer(&h.bmp, &w);
   Golden(h, "heading_saved.png");
   const POINT o = Centre();
@@ -237,6 +241,7 @@ TEST_F(RadarDraw, EditOverlays) {
   s.fVrm[0] = 0.05f;  // radius 12 px, period 18
   Frame d = base;
   G_BUFFERS_pCreateBitmap(W, H, &d.bmp, d.buffer.data());
+  T_RADAR_vSetReadoutBoxDrawing();
   T_RADAR_vDrawRadarOverlayLayer(&d.bmp, &w);
   Golden(d, "dashed_ebl.png");
   // On the circle of radius 12 only the EBL's own pixels are lit.
