@@ -5,7 +5,9 @@
 // second unit goes to the master, whose scanner's sweeps reach the second
 // unit by multicast: its picture matches the master's. When the scanner
 // stops, the master finds it gone after 30 s and the second unit follows:
-// its radar views go.
+// its radar views go. Before that, cut off from the network for 30 s
+// while transmitting, the second unit says "Radar communication stopped.
+// Restart Transmission." when it finds the master again.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -143,6 +145,17 @@ TEST(RadarClientViewApp, TheSecondUnitShowsTheMastersRadarAndItsLoss) {
   KeepPng(client, "radar_client_screen.png");
   KeepPng(master, "radar_master_screen.png");
   EXPECT_TRUE(same) << differ << " pixels unlike the master's picture";
+
+  // Nothing reaches the second unit for a while (its bridge port down): 30 s
+  // without sweeps while it transmits in the radar view, it leaves the
+  // master's group; found again, it says the radar's communication stopped.
+  const std::string port = "pvk" + std::to_string(getpid() % 100000) + "h2";
+  ASSERT_TRUE(Shell("ip -n " + lan.hub + " link set " + port + " down"));
+  EXPECT_TRUE(Logged(client, "unregistering multicast", 90000)) << client.Output();
+  ASSERT_TRUE(Shell("ip -n " + lan.hub + " link set " + port + " up"));
+  EXPECT_TRUE(WaitFor([&] { return ClientViewShows(client, "Radar communication", std_11x14_font_def_ptr); }, 60000))
+      << client.Output();
+  KeepPng(client, "radar_client_restart_screen.png");
 
   // The scanner stops: the master finds it gone, and the second unit's
   // radar views go with the radar.
