@@ -4,12 +4,14 @@
 // edges, date-line wrap and refusal without a range height.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "graphics/g_buffers.h"
 #include "graphics/g_png.h"
+#include "navdata/t_nav_data.h"
 #include "pelvar_task_test.h"
 #include "radar/t_radar.h"
 #include "radar/t_radar_draw.h"
@@ -148,4 +150,42 @@ TEST_F(RadarReadout, CursorSteps) {
   EXPECT_EQ(T_RADAR_tCursorScreenPosition().x, w.s32ClipRight - 10);
   for (int i = 0; i < 200; i++) T_RADAR_vHandleCursor(CURSOR_SOUTH, 3, TRUE);
   EXPECT_GE(T_RADAR_tCursorScreenPosition().y, 10);
+}
+
+TEST_F(RadarReadout, CursorSnapsToAWaypointWithinTenPixels) {
+  RadarViewState& s = s_RadarView;
+  std::memset(s_Waypoint, 0, sizeof s_Waypoint);
+  for (auto& n : s_nMaxUsedWaypointIndex) n = 0;
+  WAYPOINT& w = s_Waypoint[0][1];
+  w = WAYPOINT{};
+  w.u8Status = WPT_STATUS_SAVED;
+  w.u32DateTime = 2;
+  w.pt = {1000020, 4000000};  // 20 m east of the boat: 10 pixels at half a pixel a metre
+  std::strncpy(w.sName, "ALPHA", sizeof w.sName);
+  s_nMaxUsedWaypointIndex[0] = 2;
+  H_DATABASE_bUpdateValueS32(FCID("CVEW"), RADAR_VIEW_PRIORITY, P_NORMAL);
+  H_DATABASE_bUpdateValueS32(FCID("ILAT"), 4000000, P_NORMAL);
+  H_DATABASE_bUpdateValueS32(FCID("ILON"), 1000000, P_NORMAL);
+  H_DATABASE_bUpdateValueFloat(FCID("IHDG"), 0.0f, P_NORMAL);
+  s.eRadarOrientation = RADAR_NORTHUP;
+  s.fPixelsPerMM = 0.5f;
+  for (BOOLEAN overlay : {FALSE, TRUE}) {
+    s.bNavigationOverlayOn = overlay;
+    T_RADAR_vResetCursorForTest();
+    H_DATABASE_bUpdateValueBoolean(FCID("ICAC"), FALSE, P_NORMAL);
+    const POINT c = T_RADAR_tCursorScreenPosition();
+    T_RADAR_vHandleCursor(CURSOR_EAST, 1, TRUE);  // activates one pixel (2 m) east of the boat
+    S32 x = 0;
+    ASSERT_TRUE(H_DATABASE_bFetchS32(FCID("ICLN"), &x, nullptr, nullptr));
+    if (overlay) {
+      // 9 pixels from the waypoint: the cursor jumps onto it.
+      EXPECT_EQ(x, 1000020) << "snapped onto the waypoint";
+      EXPECT_EQ(T_RADAR_tCursorScreenPosition().x, c.x + 10);
+    } else {
+      EXPECT_EQ(x, 1000002);
+      EXPECT_EQ(T_RADAR_tCursorScreenPosition().x, c.x + 1);
+    }
+  }
+  std::memset(s_Waypoint, 0, sizeof s_Waypoint);
+  for (auto& n : s_nMaxUsedWaypointIndex) n = 0;
 }
