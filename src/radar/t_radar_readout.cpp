@@ -8,6 +8,7 @@
 // radar task. Neither locks: the database items carry the cursor's state
 // between them, and the readouts read single words of the view's state.
 #include <algorithm>
+#include <initializer_list>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -321,12 +322,24 @@ void vIconCell(BITMAP* pB, const ICON* pIcon, S32 x, S32 y) {
   G_ICON_vPut(pB, pIcon, &at);
 }
 
-void vFrame(BITMAP* pB, S32 L, S32 y, S32 h) {
-  vBox(pB, Colour(35), L, y, 166, h);
-  vBox(pB, Colour(32), L + 1, y + 1, 161, 3);
+// The frame is 166 pixels wide where the texts fit; a language whose words
+// are longer widens it by what they need, so that no text runs under the
+// right-hand icon or past the border. Returns the added width.
+S32 s32Extra(std::initializer_list<LANG_TEXT> turnRows, std::initializer_list<LANG_TEXT> plainRows) {
+  const S32 xText = (S32)G_ICON_u32GetWidth(&Radar_Check_icon_B) + 10;
+  const S32 turnRoom = 151 - (S32)G_ICON_u32GetWidth(&Radar_hdg_right_icon) - 2 - xText, plainRoom = 156 - xText;
+  S32 extra = 0;
+  for (LANG_TEXT p : turnRows) extra = std::max(extra, (S32)u32Width(Text(p)) - turnRoom);
+  for (LANG_TEXT p : plainRows) extra = std::max(extra, (S32)u32Width(Text(p)) - plainRoom);
+  return extra;
+}
+
+void vFrame(BITMAP* pB, S32 L, S32 y, S32 h, S32 extra) {
+  vBox(pB, Colour(35), L, y, 166 + extra, h);
+  vBox(pB, Colour(32), L + 1, y + 1, 161 + extra, 3);
   vBox(pB, Colour(32), L + 1, y + 1, 3, h - 7);
-  vBox(pB, Colour(32), L + 1, 597, 161, 3);
-  vBox(pB, Colour(32), L + 161, y + 1, 3, h - 7);
+  vBox(pB, Colour(32), L + 1, 597, 161 + extra, 3);
+  vBox(pB, Colour(32), L + 161 + extra, y + 1, 3, h - 7);
 }
 
 // The check icon and "Set Angle" at the origin; the check's top.
@@ -338,26 +351,28 @@ S32 s32SetRow(BITMAP* pB, S32 x0, S32 y0) {
   return y0 + hc;
 }
 
-// Left icon, text and right icon ending at x0 + 151, on a row whose
-// bottom is y.
-void vTurnRow(BITMAP* pB, S32 x0, S32 y, LANG_TEXT pText) {
+// Left icon, text and right icon ending at x0 + 151 (and the frame's extra
+// width), on a row whose bottom is y.
+void vTurnRow(BITMAP* pB, S32 x0, S32 y, LANG_TEXT pText, S32 extra) {
   vIconCell(pB, &Radar_hdg_left_icon, x0, y);
   const S32 h = (S32)G_ICON_u32GetHeight(&Radar_hdg_left_icon);
   const S32 core = (S32)G_FONTS_u32GetCoreHeight(Font());
   vPut(pB, x0 + (S32)G_ICON_u32GetWidth(&Radar_Check_icon_B) + 10, y + h / 2 - core / 2, Text(pText));
-  vIconCell(pB, &Radar_hdg_right_icon, x0 + 151 - (S32)G_ICON_u32GetWidth(&Radar_hdg_right_icon), y);
+  vIconCell(pB, &Radar_hdg_right_icon, x0 + 151 + extra - (S32)G_ICON_u32GetWidth(&Radar_hdg_right_icon), y);
 }
 
 }  // namespace
 
 void T_RADAR_vDrawOverlayCursorActionBox(BITMAP* pBitmap, S32 s32Left) {
-  vFrame(pBitmap, s32Left, 546, 60);
+  const S32 extra = s32Extra({Radar_Adjust_Angle}, {To_Set_Angle});
+  vFrame(pBitmap, s32Left, 546, 60, extra);
   const S32 x0 = s32Left + 4, top = s32SetRow(pBitmap, x0, 552);
-  vTurnRow(pBitmap, x0, top + 5, Radar_Adjust_Angle);
+  vTurnRow(pBitmap, x0, top + 5, Radar_Adjust_Angle, extra);
 }
 
 void T_RADAR_vDrawOverlayEblVrmCursorActionBox(BITMAP* pBitmap, S32 s32Left) {
-  vFrame(pBitmap, s32Left, 519, 87);
+  const S32 extra = s32Extra({Adjust_EBL}, {Adjust_VRM, To_Set_Angle});
+  vFrame(pBitmap, s32Left, 519, 87, extra);
   const S32 x0 = s32Left + 4;
   const S32 top = s32SetRow(pBitmap, x0, 525);
   const S32 hd = (S32)G_ICON_u32GetHeight(&Radar_down_icon), hu = (S32)G_ICON_u32GetHeight(&Radar_up_icon);
@@ -368,7 +383,7 @@ void T_RADAR_vDrawOverlayEblVrmCursorActionBox(BITMAP* pBitmap, S32 s32Left) {
   vIconCell(pBitmap, &Radar_up_icon, x0, cUp - hu / 2);
   const S32 core = (S32)G_FONTS_u32GetCoreHeight(Font());
   vPut(pBitmap, x0 + (S32)G_ICON_u32GetWidth(&Radar_Check_icon_B) + 10, cDown + 3 - core / 2, Text(Adjust_VRM));
-  vTurnRow(pBitmap, x0, cUp + hu / 2 + 1, Adjust_EBL);
+  vTurnRow(pBitmap, x0, cUp + hu / 2 + 1, Adjust_EBL, extra);
 }
 
 // ---- Cursor -------------------------------------------------------------------------------
