@@ -476,7 +476,11 @@ void vViewNotice(S32 s32View) {
     U_KEYBOARD_bUnregisterKeys(M_RADAR, KEYS_VIEW_ALL);
     rv.bKeysRegistered = FALSE;
   }
-  if (bCursorActive()) {
+  // The cursor is the radar's to put away when a radar view is left or
+  // entered; between other views it is the chart's (the navigation
+  // manager's "Cursor To" places it and then changes the view).
+  const BOOLEAN bWasRadar = rv.eCurrentView == RADAR_VIEW_PRIORITY || rv.eCurrentView == RADAR_PLUS_CHART_VIEW_PRIORITY;
+  if ((bRadar || bWasRadar) && bCursorActive()) {
     U_KEYBOARD_bUnregisterKeys(M_RADAR, KEYS_EXIT_INFO);
     H_DATABASE_bUpdateValueBoolean(RV_ICAC, FALSE, RADAR_PRIO);
   }

@@ -369,11 +369,22 @@ TEST_F(RadarView, KeysFollowTheView) {
   View(CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW);
   View(RADAR_PLUS_CHART_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW);
   EXPECT_EQ(Trace(), "K+96 K+16");
-  // An active cursor is put away by a view change.
+  // An active cursor is put away when a radar view is entered or left.
   H_DATABASE_bUpdateValueBoolean(FCID("ICAC"), TRUE, P_NORMAL);
   View(RADAR_VIEW_PRIORITY, SPLIT_FULL_WINDOW);
   EXPECT_EQ(Trace(), "K-520");
   EXPECT_EQ(Bool("ICAC"), FALSE);
+  H_DATABASE_bUpdateValueBoolean(FCID("ICAC"), TRUE, P_NORMAL);
+  View(CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW);
+  EXPECT_EQ(Trace(), "K-632 K-520");
+  EXPECT_EQ(Bool("ICAC"), FALSE);
+  // Between other views the cursor is the chart's: "Cursor To" places it
+  // and then changes the view.
+  H_DATABASE_bUpdateValueBoolean(FCID("ICAC"), TRUE, P_NORMAL);
+  View(SONAR_VIEW_PRIORITY, SPLIT_FULL_WINDOW);
+  View(CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW);
+  EXPECT_EQ(Trace(), "");
+  EXPECT_EQ(Bool("ICAC"), TRUE);
 }
 
 TEST_F(RadarView, ZoomStepsThroughTheModelsRanges) {
