@@ -456,6 +456,12 @@ long AppCropDiffers(AppProcess& app, const std::string& crop, const std::string&
   pelvar_test_run("compare -metric AE " + window + " " + stored + " null: 2>&1", &out);
   char* end = nullptr;
   const double n = strtod(out.c_str(), &end);
+  // The last look is kept beside the tests' other pictures, to see what
+  // differed when a test fails.
+  std::error_code ec;
+  for (const std::string& f : {shot, window})
+    std::filesystem::copy_file(f, std::string(PELVAR_BINARY_DIR) + "/" + std::filesystem::path(f).filename().string(),
+                               std::filesystem::copy_options::overwrite_existing, ec);
   return end == out.c_str() ? -1 : (long)n;
 }
 
