@@ -1,0 +1,65 @@
+// The wireless remote through the whole program: a dongle script on a socat
+// pseudo-terminal at the external port (ttyO3, 4800 baud) sends heartbeats;
+// the unit asks the dongle's mode ("$PQDV127,01"), whose checksum the
+// python3-nmea2 parser checks, reports the dongle present, drops a waypoint
+// at the boat for a MARK press of the remote, lists "Wireless Remote" in
+// the Accessories tab, and reports the dongle gone after a minute of
+// silence.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "app_support.h"
+#include "pelvar_test.h"
+
+TEST(RemoteApp, TheDongleIsHeardAndLostAndItsMarkKeyDropsAWaypoint) {
+  const std::string base = pelvar_test_base();
+  AppSerialLine uart3(base + "/board/dev/ttyO3", base + "/peer3");
+  ASSERT_TRUE(uart3.Open(10000));
+  setenv("PELVAR_WATCH", "IBTD,IBTR", 1);
+  AppProcess app(base, "nodisclaimer");
+  unsetenv("PELVAR_WATCH");
+  ASSERT_TRUE(app.OpenKeypad());
+  ASSERT_TRUE(Logged(app, "system started, state 3", 30000)) << app.Output();
+
+  // Heartbeats (battery 90 %) until the unit, having found the line's
+  // speed, asks for the dongle's mode.
+  const std::string heartbeat = AppNmeaSentence("PQDV103,5A");
+  const std::string query = "$PQDV127,01*0A\r\n";
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        uart3.Answer(4800, heartbeat);
+        AppSleep(250);
+        return uart3.Read().find(query) != std::string::npos;
+      },
+      90000))
+      << uart3.Read() << "\n" << app.Output();
+  EXPECT_TRUE(Logged(app, "watch IBTD = 1", 10000)) << app.Output();
+  const std::string sent = uart3.Read();
+  const std::string line = sent.substr(sent.find(query), query.size() - 2);
+  std::string out;
+  ASSERT_EQ(pelvar_test_run("python3 -c \"import pynmea2,sys; m=pynmea2.parse(sys.argv[1], check=True); "
+                            "print(m.talker if hasattr(m,'talker') else '', m.data)\" '" +
+                                line + "'",
+                            &out),
+            0)
+      << out;
+  EXPECT_NE(out.find("'01'"), std::string::npos) << out;
+
+  // MARK pressed and released at once on the remote: a waypoint at the boat.
+  uart3.Write(AppNmeaSentence("PQDV100,3A,01,X") + AppNmeaSentence("PQDV100,3A,00,X"));
+  EXPECT_TRUE(Logged(app, "mark: waypoint", 15000)) << app.Output();
+  KeepPng(app, "remote_mark.png");
+
+  // The settings menu in the Accessories tab.
+  for (int i = 0; i < 2; i++) ASSERT_TRUE(app.Tap(APP_KEY_MENU));
+  const bool bMenu = AppLeftToTabWithRow(app, "Wireless Remote", 6);
+  KeepPng(app, "remote_menu.png");
+  EXPECT_TRUE(bMenu) << app.Output();
+  for (int i = 0; i < 3; i++) app.Tap(APP_KEY_EXIT);
+
+  // A minute of silence: both items fall to 0 at a heartbeat check.
+  EXPECT_TRUE(Logged(app, "watch IBTD = 0", 80000)) << app.Output();
+  EXPECT_NE(app.Output().find("watch IBTR = 0"), std::string::npos);
+}
