@@ -39,7 +39,7 @@ TEST(RemoteApp, TheDongleIsHeardAndLostAndItsMarkKeyDropsAWaypoint) {
   const std::string sent = uart3.Read();
   const std::string line = sent.substr(sent.find(query), query.size() - 2);
   std::string out;
-  ASSERT_EQ(pelvar_test_run("python3 -c \"import pynmea2,sys; m=pynmea2.parse(sys.argv[1], check=True); "
+  ASSERT_EQ(pelvar_test_run("/usr/bin/python3 -c \"import pynmea2,sys; m=pynmea2.parse(sys.argv[1], check=True); "
                             "print(m.talker if hasattr(m,'talker') else '', m.data)\" '" +
                                 line + "'",
                             &out),
