@@ -15,9 +15,11 @@
 
 TEST(RemoteApp, TheDongleIsHeardAndLostAndItsMarkKeyDropsAWaypoint) {
   const std::string base = pelvar_test_base();
+  AppSerialLine uart1(base + "/board/dev/ttyO1", base + "/peer1");
   AppSerialLine uart3(base + "/board/dev/ttyO3", base + "/peer3");
+  ASSERT_TRUE(uart1.Open(10000));
   ASSERT_TRUE(uart3.Open(10000));
-  setenv("PELVAR_WATCH", "IBTD,IBTR", 1);
+  setenv("PELVAR_WATCH", "IBTD,IBTR,CGPS", 1);
   AppProcess app(base, "nodisclaimer");
   unsetenv("PELVAR_WATCH");
   ASSERT_TRUE(app.OpenKeypad());
@@ -47,13 +49,35 @@ TEST(RemoteApp, TheDongleIsHeardAndLostAndItsMarkKeyDropsAWaypoint) {
       << out;
   EXPECT_NE(out.find("'01'"), std::string::npos) << out;
 
-  // MARK pressed and released at once on the remote: a waypoint at the boat.
-  uart3.Write(AppNmeaSentence("PQDV100,3A,01,X") + AppNmeaSentence("PQDV100,3A,00,X"));
-  EXPECT_TRUE(Logged(app, "mark: waypoint", 15000)) << app.Output();
+  // The boat's position from the internal receiver, for the mark.
+  const std::string fix = AppPositionFix(POSITION{47.5, -122.3});
+  ASSERT_TRUE(AppFeedFixUntilValid(app, uart1, fix, 60000)) << app.Output();
+
+  // MARK pressed and released on the remote, among heartbeats (the unit
+  // keeps listening at the dongle's speed while it hears from it): a
+  // waypoint at the boat.
+  const std::string mark = AppNmeaSentence("PQDV100,3A,01,X") + AppNmeaSentence("PQDV100,3A,00,X");
+  bool bMarkSent = false;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        uart1.Write(fix);
+        if (!bMarkSent) bMarkSent = uart3.Answer(4800, heartbeat + mark);
+        else uart3.Answer(4800, heartbeat);
+        AppSleep(250);
+        return app.Output().find("mark: waypoint") != std::string::npos;
+      },
+      20000))
+      << app.Output();
   KeepPng(app, "remote_mark.png");
 
-  // The settings menu in the Accessories tab.
-  for (int i = 0; i < 2; i++) ASSERT_TRUE(app.Tap(APP_KEY_MENU));
+  // The settings menu in the Accessories tab (after the first start's quick
+  // setup), heartbeats going on meanwhile.
+  ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
+  uart3.Answer(4800, heartbeat);
+  for (int i = 0; i < 2; i++) {
+    ASSERT_TRUE(app.Tap(APP_KEY_MENU));
+    AppSleep(400);
+  }
   const bool bMenu = AppLeftToTabWithRow(app, "Wireless Remote", 6);
   KeepPng(app, "remote_menu.png");
   EXPECT_TRUE(bMenu) << app.Output();
