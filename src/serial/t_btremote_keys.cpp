@@ -6,11 +6,13 @@
 #include "serial/t_btremote_keys.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "chart/t_chart.h"
 #include "chart/t_chart_readb.h"
 #include "chart/u_chart_generic.h"
 #include "common/ui_text.h"
+#include "graphics/g_icons.h"
 #include "graphics/t_view_review.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_cmdid.h"
@@ -83,6 +85,36 @@ const char* const Remote_Power_Off[NUM_LANGUAGES] = UI_TEXT(Remote_Power_Off);
 const char* const MOB[NUM_LANGUAGES] = UI_TEXT(MOB);
 const char* const Remote_Deploy_Retract_360[NUM_LANGUAGES] = UI_TEXT(Remote_Deploy_Retract_360);
 const char* const Wpt_Pinhold[NUM_LANGUAGES] = UI_TEXT(Wpt_Pinhold);
+// Choices of the task's own menus.
+const char* const Remote_Deploy[NUM_LANGUAGES] = UI_TEXT(Remote_Deploy);
+const char* const Retract_360[NUM_LANGUAGES] = UI_TEXT(Retract_360);
+const char* const Hidden[NUM_LANGUAGES] = UI_TEXT(Hidden);
+const char* const Land[NUM_LANGUAGES] = UI_TEXT(Land);
+const char* const Land_Water[NUM_LANGUAGES] = UI_TEXT(Land_Water);
+const char* const Low[NUM_LANGUAGES] = UI_TEXT(Low);
+const char* const Enhance_Med[NUM_LANGUAGES] = UI_TEXT(Enhance_Med);
+const char* const High[NUM_LANGUAGES] = UI_TEXT(High);
+const char* const Medium[NUM_LANGUAGES] = UI_TEXT(Medium);
+const char* const High_1[NUM_LANGUAGES] = UI_TEXT(High_1);
+const char* const High_2[NUM_LANGUAGES] = UI_TEXT(High_2);
+const char* const High_3[NUM_LANGUAGES] = UI_TEXT(High_3);
+const char* const Visible[NUM_LANGUAGES] = UI_TEXT(Visible);
+const char* const Left[NUM_LANGUAGES] = UI_TEXT(Left);
+const char* const Both[NUM_LANGUAGES] = UI_TEXT(Both);
+const char* const Right[NUM_LANGUAGES] = UI_TEXT(Right);
+const char* const QuickMenu_Blue[NUM_LANGUAGES] = UI_TEXT(QuickMenu_Blue);
+const char* const Amber_1[NUM_LANGUAGES] = UI_TEXT(Amber_1);
+const char* const Amber_2[NUM_LANGUAGES] = UI_TEXT(Amber_2);
+const char* const Brown[NUM_LANGUAGES] = UI_TEXT(Brown);
+const char* const Green[NUM_LANGUAGES] = UI_TEXT(Green);
+const char* const Inverse[NUM_LANGUAGES] = UI_TEXT(Inverse);
+const char* const Gray[NUM_LANGUAGES] = UI_TEXT(Gray);
+const char* const Green_Red[NUM_LANGUAGES] = UI_TEXT(Green_Red);
+const char* const Frequency_455kHz[NUM_LANGUAGES] = UI_TEXT(Frequency_455kHz);
+const char* const Remote_800kHz[NUM_LANGUAGES] = UI_TEXT(Remote_800kHz);
+const char* const Display_Circle[NUM_LANGUAGES] = UI_TEXT(Display_Circle);
+const char* const Display_Front[NUM_LANGUAGES] = UI_TEXT(Display_Front);
+const char* const Display_Rear[NUM_LANGUAGES] = UI_TEXT(Display_Rear);
 // Menu tabs owning settings.
 const char* const Summit[NUM_LANGUAGES] = UI_TEXT(Summit);
 const char* const Sonar_Settings_360[NUM_LANGUAGES] = UI_TEXT(Sonar_Settings_360);
@@ -255,32 +287,77 @@ void vStepForward(void) {
 }
 
 // The task's own single-centred menu of an option.
+void vSelector(const REMOTE_KEY_ACTION& a, std::initializer_list<LANG_TEXT> names, std::initializer_list<U32> values,
+               BOOLEAN bDisplayMenu, BOOLEAN bLoopValues) {
+  LANG_TEXT n[8];
+  U32 v[8];
+  U32 k = 0;
+  for (LANG_TEXT t : names) n[k++] = t;
+  k = 0;
+  for (U32 x : values) v[k++] = x;
+  U_MENU_bRegisterSingleCenteredMenuSelectorMenu(a.pString, a.fcid, k, n, v, bDisplayMenu, bLoopValues);
+}
+
 void vAddUnhandledMenu(const REMOTE_KEY_ACTION& a, BOOLEAN bDisplayMenu, BOOLEAN bLoopValues) {
-  static const LANG_TEXT s_aOffOn[] = {Startup_Off, Startup_On};
-  static const U32 s_aOffOnValues[] = {0, 1};
+  auto slider = [&](const MENU_LIMITS* pLimits) {
+    U_MENU_bRegisterSingleCenteredMenuSliderMenu(a.pString, a.fcid, pLimits, nullptr, nullptr, nullptr, bDisplayMenu,
+                                                 bLoopValues);
+  };
   switch (a.u32AddMenuIndex) {
     case MENU_CHOICES_BOOLEAN:
     case MENU_CHOICES_CONTOUR:
-      U_MENU_bRegisterSingleCenteredMenuSelectorMenu(a.pString, a.fcid, 2, s_aOffOn, s_aOffOnValues, bDisplayMenu,
-                                                     bLoopValues);
+      vSelector(a, {Startup_Off, Startup_On}, {0, 1}, bDisplayMenu, bLoopValues);
       break;
+    case MENU_CHOICES_360DEPLOY:
+      vSelector(a, {Remote_Deploy, Remote_Deploy, Retract_360}, {0, 1, 2}, bDisplayMenu, bLoopValues);
+      break;
+    case MENU_CHOICES_CHART_SUMMIT:
+      vSelector(a, {Hidden, Land, Land_Water}, {0, 1, 2}, bDisplayMenu, bLoopValues);
+      break;
+    case MENU_CHOICES_360RANGE: {
+      static const MENU_LIMITS s_limits[] = {
+          {U_FEET, 6, 360, 1}, {U_METRES, 2, 120, 1}, {U_FATHOMS, 1, 60, 1}, {U_NONE, 1, 10, 1}};
+      static const MENU_STEP_LEVELS s_levels[] = {
+          {U_FEET, 50, 150}, {U_METRES, 15, 45}, {U_FATHOMS, 10, 25}, {U_NONE, 15, 45}};
+      U_MENU_bRegisterSingleCenteredMenuVarStepSliderMenu(a.pString, &UpDepthRange_icon, a.fcid, s_limits, s_levels,
+                                                          nullptr, nullptr, nullptr, bDisplayMenu, bLoopValues);
+      break;
+    }
     case MENU_CHOICES_CONTRAST: {
       static const MENU_LIMITS s_limits[] = {{U_NONE, 1, 20, 1}};
-      U_MENU_bRegisterSingleCenteredMenuSliderMenu(a.pString, a.fcid, s_limits, nullptr, nullptr, nullptr,
-                                                   bDisplayMenu, bLoopValues);
+      slider(s_limits);
       break;
     }
+    case MENU_CHOICES_SHARPNESS:
+      vSelector(a, {Startup_Off, Low, Enhance_Med, High}, {0, 1, 2, 3}, bDisplayMenu, bLoopValues);
+      break;
+    case MENU_CHOICES_NOISEFILTER:
+      vSelector(a, {Startup_Off, Low, Medium, High_1, High_2, High_3}, {0, 25, 50, 75, 100, 125}, bDisplayMenu,
+                bLoopValues);
+      break;
+    case MENU_CHOICES_WPT_PROXIMITY_FLAG:
+      vSelector(a, {Hidden, Visible}, {0, 1}, bDisplayMenu, bLoopValues);
+      break;
+    case MENU_CHOICES_FKSIDE:
+      vSelector(a, {Left, Both, Right}, {1, 3, 2}, bDisplayMenu, bLoopValues);
+      break;
+    case MENU_CHOICES_PBCOLOR:
+      vSelector(a, {QuickMenu_Blue, Amber_1, Amber_2, Brown, Green, Inverse, Gray, Green_Red}, {5, 6, 7, 4, 3, 1, 2, 8},
+                bDisplayMenu, bLoopValues);
+      break;
+    case MENU_CHOICES_PBFREQ:
+      vSelector(a, {Frequency_455kHz, Remote_800kHz}, {FCID("SSF4"), FCID("SSF5")}, bDisplayMenu, bLoopValues);
+      break;
     case MENU_CHOICES_CHART_SPEED: {
       static const MENU_LIMITS s_limits[] = {{U_NONE, 1, 10, 1}};
-      U_MENU_bRegisterSingleCenteredMenuSliderMenu(a.pString, a.fcid, s_limits, nullptr, nullptr, nullptr,
-                                                   bDisplayMenu, bLoopValues);
+      slider(s_limits);
       break;
     }
+    case MENU_CHOICES_360DISPLAY:
+      vSelector(a, {Display_Circle, Display_Front, Display_Rear, Left, Right}, {1, 2, 3, 4, 5}, bDisplayMenu,
+                bLoopValues);
+      break;
     default:
-      // The other choice lists are the owners' own menus under the same
-      // title; activating it shows them.
-      U_MENU_vActivateSingleCenteredMenu(a.pString, s_eCurrentView, bDisplayMenu, bLoopValues,
-                                         a.pLocationMenuString);
       break;
   }
 }

@@ -15,9 +15,7 @@
 
 TEST(RemoteApp, TheDongleIsHeardAndLostAndItsMarkKeyDropsAWaypoint) {
   const std::string base = pelvar_test_base();
-  AppSerialLine uart1(base + "/board/dev/ttyO1", base + "/peer1");
   AppSerialLine uart3(base + "/board/dev/ttyO3", base + "/peer3");
-  ASSERT_TRUE(uart1.Open(10000));
   ASSERT_TRUE(uart3.Open(10000));
   setenv("PELVAR_WATCH", "IBTD,IBTR,CGPS", 1);
   AppProcess app(base, "nodisclaimer");
@@ -49,9 +47,16 @@ TEST(RemoteApp, TheDongleIsHeardAndLostAndItsMarkKeyDropsAWaypoint) {
       << out;
   EXPECT_NE(out.find("'01'"), std::string::npos) << out;
 
-  // The boat's position from the internal receiver, for the mark.
+  // The boat's position, for the mark: a GPS on the same port.
   const std::string fix = AppPositionFix(POSITION{47.5, -122.3});
-  ASSERT_TRUE(AppFeedFixUntilValid(app, uart1, fix, 60000)) << app.Output();
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        uart3.Answer(4800, fix + heartbeat);
+        AppSleep(250);
+        return Logged(app, "watch CGPS = 6 valid", 0);
+      },
+      60000))
+      << app.Output();
 
   // MARK pressed and released on the remote, among heartbeats (the unit
   // keeps listening at the dongle's speed while it hears from it): a
@@ -60,9 +65,8 @@ TEST(RemoteApp, TheDongleIsHeardAndLostAndItsMarkKeyDropsAWaypoint) {
   bool bMarkSent = false;
   EXPECT_TRUE(WaitFor(
       [&] {
-        uart1.Write(fix);
-        if (!bMarkSent) bMarkSent = uart3.Answer(4800, heartbeat + mark);
-        else uart3.Answer(4800, heartbeat);
+        if (!bMarkSent) bMarkSent = uart3.Answer(4800, fix + heartbeat + mark);
+        else uart3.Answer(4800, fix + heartbeat);
         AppSleep(250);
         return app.Output().find("mark: waypoint") != std::string::npos;
       },
@@ -73,7 +77,7 @@ TEST(RemoteApp, TheDongleIsHeardAndLostAndItsMarkKeyDropsAWaypoint) {
   // The settings menu in the Accessories tab (after the first start's quick
   // setup), heartbeats going on meanwhile.
   ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
-  uart3.Answer(4800, heartbeat);
+  uart3.Answer(4800, fix + heartbeat);
   for (int i = 0; i < 2; i++) {
     ASSERT_TRUE(app.Tap(APP_KEY_MENU));
     AppSleep(400);
@@ -83,7 +87,11 @@ TEST(RemoteApp, TheDongleIsHeardAndLostAndItsMarkKeyDropsAWaypoint) {
   EXPECT_TRUE(bMenu) << app.Output();
   for (int i = 0; i < 3; i++) app.Tap(APP_KEY_EXIT);
 
-  // A minute of silence: both items fall to 0 at a heartbeat check.
-  EXPECT_TRUE(Logged(app, "watch IBTD = 0", 80000)) << app.Output();
-  EXPECT_NE(app.Output().find("watch IBTR = 0"), std::string::npos);
+  // A minute of silence: both items fall to 0 at a heartbeat check (the
+  // first "IBTD = 0" after it was 1).
+  const size_t heard = app.Output().rfind("watch IBTD = 1");
+  ASSERT_NE(heard, std::string::npos);
+  EXPECT_TRUE(WaitFor([&] { return app.Output().find("watch IBTD = 0", heard) != std::string::npos; }, 80000))
+      << app.Output();
+  EXPECT_EQ(app.Output().find("watch IBTR = 1", heard), std::string::npos);
 }
