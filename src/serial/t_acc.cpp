@@ -307,7 +307,7 @@ void T_ACC_vInit(void) {
   DB_DATA_TYPE v{};
   const DB_ATTRIBUTES attr = {D_UNKNOWN, Accessory_Test, DB_TIMEOUT_NEVER};
   H_DATABASE_vReadOrSetDefault(FCID("SVAC"), &v, P_NORMAL, &attr);
-  U_VIEW_bRegisterLayer(T_ACC_vDrawInventoryView, DIAGNOSTIC_ACCESSORY_CATALOG, DIAGNOSTIC_ACCESSORY_CATALOG, 0,
+  U_VIEW_bRegisterLayer(T_ACC_vDrawInventoryView, DIAGNOSTIC_ACCESSORY_CATALOG, USED_BY_NONE, 0,
                         FCID("SVAC"), FALSE, View_Notice_Playback, View_Notice_Simulation, View_Notice_Simulation);
   U_VIEW_bRegisterLayer(T_INFO_vDrawInfoLayer_Instrumentation_SonarView, INFO_ACCESSORY_LAYER,
                         DIAGNOSTIC_ACCESSORY_CATALOG, 0, 0, TRUE, nullptr, nullptr, nullptr);
