@@ -1,6 +1,6 @@
 // The accessory task through the whole program: the accessories' supply
 // (the board file dev/accpower) is on after the start and off after a
-// SIGTERM, and "Accessory Test" made visible in the Views tab puts the
+// SIGTERM, and, with the remote's dongle heard, "Accessory Test" made visible in the Views tab puts the
 // "SYSTEM STATUS" catalogue with the built-in accessories in the VIEW key's
 // round.
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app_support.h"
+#include "graphics/g_string.h"
 #include "pelvar_test.h"
 
 namespace {
@@ -23,13 +24,27 @@ std::string AccPower(const std::string& base) {
 
 TEST(AccessoryApp, TheSupplyAndTheSystemStatusCatalogue) {
   const std::string base = pelvar_test_base();
-  setenv("PELVAR_WATCH", "SLNG", 1);
+  AppSerialLine uart3(base + "/board/dev/ttyO3", base + "/peer3");
+  ASSERT_TRUE(uart3.Open(10000));
+  setenv("PELVAR_WATCH", "SLNG,IBTD", 1);
   AppProcess app(base, "nodisclaimer");
   unsetenv("PELVAR_WATCH");
+  ASSERT_TRUE(app.OpenKeypad());
   ASSERT_TRUE(Logged(app, "system started", 30000)) << app.Output();
   EXPECT_TRUE(WaitFor([&] { return AccPower(base) == "on"; }, 10000));
 
-  ASSERT_TRUE(app.OpenKeypad());
+  // The remote's dongle on the external port: heartbeats at 4800 baud
+  // until the unit has it present.
+  const std::string heartbeat = AppNmeaSentence("PQDV103,5A");
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        uart3.Answer(4800, heartbeat);
+        AppSleep(250);
+        return Logged(app, "watch IBTD = 1", 0);
+      },
+      90000))
+      << app.Output();
+
   ASSERT_TRUE(AppOpenMainMenuAfterFirstStart(app));
   ASSERT_TRUE(AppRightToTab(app, "Views")) << app.Output();
   ASSERT_TRUE(AppSelectMenuRow(app, "Accessory Test", 40)) << app.Output();
@@ -44,6 +59,29 @@ TEST(AccessoryApp, TheSupplyAndTheSystemStatusCatalogue) {
   ASSERT_TRUE(bShown) << app.Output();
   for (const char* row : {"Glidra", "NMEA2K Gateway", "Orbiscan", "Remote Dongle", "Temperature", "UNCONNECTED"})
     EXPECT_TRUE(AppOnScreen(app, row)) << row;
+  // The dongle's row says CONNECTED: where the "UN" of UNCONNECTED would
+  // stand (right-aligned at x 794) it has no ink; the remote's row has.
+  {
+    Picture p;
+    unsigned x = 0, rDongle = 0, rRemote = 0;
+    ASSERT_TRUE(ShownPicture(app, &p));
+    ASSERT_TRUE(FindText(p, "Remote Dongle", &x, &rDongle, std_11x14_font_def_ptr));
+    ASSERT_TRUE(FindText(p, "Remote", &x, &rRemote, std_11x14_font_def_ptr));
+    const unsigned x1 = 794 - G_STRING_u32GetWidth(std_11x14_font_def_ptr, "CONNECTED") - 2;
+    const unsigned x0 = 794 - G_STRING_u32GetWidth(std_11x14_font_def_ptr, "UNCONNECTED");
+    const auto ink = [&](unsigned r) {
+      const Rgb bg = p.At(400, r + 7);
+      int n = 0;
+      for (unsigned row = r; row < r + 14; row++)
+        for (unsigned col = x0; col < x1; col++) {
+          const Rgb c = p.At(col, row);
+          n += c.r != bg.r || c.g != bg.g || c.b != bg.b;
+        }
+      return n;
+    };
+    EXPECT_EQ(ink(rDongle), 0);
+    EXPECT_GT(ink(rRemote), 0);
+  }
   // English: "Remote" below "GPS".
   const auto row = [&](const char* text) {
     Picture p;
