@@ -35,6 +35,20 @@
 #include "ui/u_texts.h"
 #include "ui/u_menu.h"
 
+// The chart and navigation settings' own titles: their menus are found by them.
+extern const char* const Casting_Rings[NUM_LANGUAGES];
+extern const char* const Depth_Colors[NUM_LANGUAGES];
+extern const char* const Safety_Depth[NUM_LANGUAGES];
+extern const char* const Highlight_Depth[NUM_LANGUAGES];
+extern const char* const Vessel_Offset[NUM_LANGUAGES];
+extern const char* const Chart_Orientation[NUM_LANGUAGES];
+extern const char* const Waypoint_Proximity[NUM_LANGUAGES];
+extern const char* const Shaded_Depth[NUM_LANGUAGES];
+extern const char* const Chart_Declutter[NUM_LANGUAGES];
+extern const char* const Chart_Aerial_Overlay[NUM_LANGUAGES];
+extern const char* const Summit[NUM_LANGUAGES];
+extern const char* const Chart_Detail_Level[NUM_LANGUAGES];
+
 namespace {
 
 // Option labels (and titles of what they show).
@@ -65,17 +79,6 @@ const char* const PPI_Range[NUM_LANGUAGES] = UI_TEXT(PPI_Range);
 const char* const Remote_Deploy_Retract[NUM_LANGUAGES] = UI_TEXT(Remote_Deploy_Retract);
 const char* const PPI_Display[NUM_LANGUAGES] = UI_TEXT(PPI_Display);
 const char* const Color_360[NUM_LANGUAGES] = UI_TEXT(Color_360);
-const char* const Casting_Rings[NUM_LANGUAGES] = UI_TEXT(Casting_Rings);
-const char* const Depth_Colors[NUM_LANGUAGES] = UI_TEXT(Depth_Colors);
-const char* const Safety_Depth[NUM_LANGUAGES] = UI_TEXT(Safety_Depth);
-const char* const Highlight_Depth[NUM_LANGUAGES] = UI_TEXT(Highlight_Depth);
-const char* const Vessel_Offset[NUM_LANGUAGES] = UI_TEXT(Vessel_Offset);
-const char* const Chart_Orientation[NUM_LANGUAGES] = UI_TEXT(Chart_Orientation);
-const char* const Waypoint_Proximity[NUM_LANGUAGES] = UI_TEXT(Waypoint_Proximity);
-const char* const Shaded_Depth[NUM_LANGUAGES] = UI_TEXT(Shaded_Depth);
-const char* const Chart_Detail_Level[NUM_LANGUAGES] = UI_TEXT(Chart_Detail_Level);
-const char* const Chart_Declutter[NUM_LANGUAGES] = UI_TEXT(Chart_Declutter);
-const char* const Chart_Aerial_Overlay[NUM_LANGUAGES] = UI_TEXT(Chart_Aerial_Overlay);
 const char* const Remote_Transmit[NUM_LANGUAGES] = UI_TEXT(Remote_Transmit);
 const char* const Remote_Timed_Transmit[NUM_LANGUAGES] = UI_TEXT(Remote_Timed_Transmit);
 const char* const Remote_Interference_Rejection[NUM_LANGUAGES] = UI_TEXT(Remote_Interference_Rejection);
@@ -116,7 +119,6 @@ const char* const Display_Circle[NUM_LANGUAGES] = UI_TEXT(Display_Circle);
 const char* const Display_Front[NUM_LANGUAGES] = UI_TEXT(Display_Front);
 const char* const Display_Rear[NUM_LANGUAGES] = UI_TEXT(Display_Rear);
 // Menu tabs owning settings.
-const char* const Summit[NUM_LANGUAGES] = UI_TEXT(Summit);
 const char* const Sonar_Settings_360[NUM_LANGUAGES] = UI_TEXT(Sonar_Settings_360);
 
 constexpr VISUAL_CONFIRMATION_TYPE M = VISUAL_CONF_MENU;

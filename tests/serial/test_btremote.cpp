@@ -15,6 +15,11 @@
 #include "ui/u_keyboard.h"
 #include "ui/u_menu.h"
 
+// The navigation's own titles of its chart settings.
+extern const char* const Chart_Orientation[NUM_LANGUAGES];
+extern const char* const Chart_Detail_Level[NUM_LANGUAGES];
+extern const char* const Casting_Rings[NUM_LANGUAGES];
+
 namespace {
 
 U32 g_nowMs = 0;
@@ -321,6 +326,19 @@ TEST_F(Remote, KeysStepTheSettingsOfTheViewOnScreen) {
   Button(2, 1, 4000);
   Button(2, 0, 4100);
   EXPECT_EQ(ToMbox(M_NAV), "zoom-out down zoom-out up");
+}
+
+// The menu task finds a setting's menu by its title's table: the chart
+// options name the navigation's own tables, so that their menus open.
+TEST_F(Remote, ChartOptionsNameTheChartSettingsOwnMenus) {
+  U32 n = 0;
+  const REMOTE_KEY_ACTION* menu = T_BTREMOTE_pMenuTable(REMOTE_VIEW_CHART_NAV, &n);
+  ASSERT_EQ(n, 5u);
+  EXPECT_EQ(menu[0].pString, Chart_Detail_Level);
+  EXPECT_EQ(menu[2].pString, Chart_Orientation);
+  const REMOTE_KEY_ACTION* keys = T_BTREMOTE_pPlusMinusTable(REMOTE_VIEW_CHART_VYRD, &n);
+  ASSERT_EQ(n, 5u);
+  EXPECT_EQ(keys[1].pString, Casting_Rings);
 }
 
 TEST_F(Remote, TheViewKindByViewAndSide) {
