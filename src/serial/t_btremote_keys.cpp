@@ -49,30 +49,32 @@ extern const char* const Chart_Aerial_Overlay[NUM_LANGUAGES];
 extern const char* const Summit[NUM_LANGUAGES];
 extern const char* const Chart_Detail_Level[NUM_LANGUAGES];
 
+// The sonar settings' own titles.
+extern const char* const Noise_Filter[NUM_LANGUAGES];
+extern const char* const Sonar_Colors[NUM_LANGUAGES];
+extern const char* const RTS_Window[NUM_LANGUAGES];
+extern const char* const Surface_Clutter[NUM_LANGUAGES];
+extern const char* const Fishmark_Plus[NUM_LANGUAGES];
+extern const char* const Sensitivity[NUM_LANGUAGES];
+extern const char* const Beam_Select[NUM_LANGUAGES];
+extern const char* const FK_Range[NUM_LANGUAGES];
+extern const char* const FK_Sensitivity[NUM_LANGUAGES];
+extern const char* const Down_Sensitivity[NUM_LANGUAGES];
+extern const char* const Lower_Range[NUM_LANGUAGES];
+extern const char* const FK_Colors[NUM_LANGUAGES];
+
 namespace {
 
 // Option labels (and titles of what they show).
-const char* const Sensitivity[NUM_LANGUAGES] = UI_TEXT(Sensitivity);
 const char* const Chart_Speed[NUM_LANGUAGES] = UI_TEXT(Chart_Speed);
-const char* const Surface_Clutter[NUM_LANGUAGES] = UI_TEXT(Surface_Clutter);
-const char* const Lower_Range[NUM_LANGUAGES] = UI_TEXT(Lower_Range);
-const char* const Noise_Filter[NUM_LANGUAGES] = UI_TEXT(Noise_Filter);
-const char* const Beam_Select[NUM_LANGUAGES] = UI_TEXT(Beam_Select);
 const char* const Remote_Sonar_Recording[NUM_LANGUAGES] = UI_TEXT(Remote_Sonar_Recording);
-const char* const RTS_Window[NUM_LANGUAGES] = UI_TEXT(RTS_Window);
 const char* const Remote_Dualburst[NUM_LANGUAGES] = UI_TEXT(Remote_Dualburst);
-const char* const Sonar_Colors[NUM_LANGUAGES] = UI_TEXT(Sonar_Colors);
-const char* const Fishmark_Plus[NUM_LANGUAGES] = UI_TEXT(Fishmark_Plus);
-const char* const Down_Sensitivity[NUM_LANGUAGES] = UI_TEXT(Down_Sensitivity);
 const char* const Enhance_Contrast[NUM_LANGUAGES] = UI_TEXT(Enhance_Contrast);
 const char* const Enhance_Sharpness[NUM_LANGUAGES] = UI_TEXT(Enhance_Sharpness);
 const char* const Imaging_Frequency[NUM_LANGUAGES] = UI_TEXT(Imaging_Frequency);
 const char* const Remote_Imaging_Colors[NUM_LANGUAGES] = UI_TEXT(Remote_Imaging_Colors);
-const char* const FK_Sensitivity[NUM_LANGUAGES] = UI_TEXT(FK_Sensitivity);
-const char* const FK_Range[NUM_LANGUAGES] = UI_TEXT(FK_Range);
 const char* const Enhance_Contour[NUM_LANGUAGES] = UI_TEXT(Enhance_Contour);
 const char* const FK_Side[NUM_LANGUAGES] = UI_TEXT(FK_Side);
-const char* const FK_Colors[NUM_LANGUAGES] = UI_TEXT(FK_Colors);
 const char* const Sensitivity_360[NUM_LANGUAGES] = UI_TEXT(Sensitivity_360);
 const char* const Speed_360[NUM_LANGUAGES] = UI_TEXT(Speed_360);
 const char* const PPI_Range[NUM_LANGUAGES] = UI_TEXT(PPI_Range);

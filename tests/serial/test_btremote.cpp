@@ -19,6 +19,8 @@
 extern const char* const Chart_Orientation[NUM_LANGUAGES];
 extern const char* const Chart_Detail_Level[NUM_LANGUAGES];
 extern const char* const Casting_Rings[NUM_LANGUAGES];
+// The sonar's own title of its sensitivity menu.
+extern const char* const Sensitivity[NUM_LANGUAGES];
 
 namespace {
 
@@ -328,9 +330,9 @@ TEST_F(Remote, KeysStepTheSettingsOfTheViewOnScreen) {
   EXPECT_EQ(ToMbox(M_NAV), "zoom-out down zoom-out up");
 }
 
-// The menu task finds a setting's menu by its title's table: the chart
-// options name the navigation's own tables, so that their menus open.
-TEST_F(Remote, ChartOptionsNameTheChartSettingsOwnMenus) {
+// The menu task finds a setting's menu by its title's table: the chart and
+// sonar options name their owners' own tables, so that their menus open.
+TEST_F(Remote, OptionsNameTheirSettingsOwnMenus) {
   U32 n = 0;
   const REMOTE_KEY_ACTION* menu = T_BTREMOTE_pMenuTable(REMOTE_VIEW_CHART_NAV, &n);
   ASSERT_EQ(n, 5u);
@@ -339,6 +341,7 @@ TEST_F(Remote, ChartOptionsNameTheChartSettingsOwnMenus) {
   const REMOTE_KEY_ACTION* keys = T_BTREMOTE_pPlusMinusTable(REMOTE_VIEW_CHART_VYRD, &n);
   ASSERT_EQ(n, 5u);
   EXPECT_EQ(keys[1].pString, Casting_Rings);
+  EXPECT_EQ(T_BTREMOTE_pPlusMinusTable(REMOTE_VIEW_SONAR_2D, &n)[0].pString, Sensitivity);
 }
 
 TEST_F(Remote, TheViewKindByViewAndSide) {
