@@ -22,9 +22,11 @@
 const char* const Base_Layer[NUM_LANGUAGES] = UI_TEXT(Base_Layer);
 const char* const Overlay_Layer[NUM_LANGUAGES] = UI_TEXT(Overlay_Layer);
 
+// Shared with the wireless remote, which opens these settings' menus by their titles.
+extern const char* const Chart_Detail_Level[NUM_LANGUAGES] = UI_TEXT(Chart_Detail_Level);
+
 namespace {
 
-const char* const Chart_Detail_Level[NUM_LANGUAGES] = UI_TEXT(Chart_Detail_Level);
 const char* const Detail_Basic[NUM_LANGUAGES] = UI_TEXT(Detail_Basic);
 const char* const Detail_Navigation[NUM_LANGUAGES] = UI_TEXT(Detail_Navigation);
 const char* const Detail_Underwater[NUM_LANGUAGES] = UI_TEXT(Detail_Underwater);

@@ -97,16 +97,27 @@ const VIEW_AND_SPLIT s_ChartViewSet[CHART_VIEW_COUNT] = {
     {SONAR_PPI_PLUS_CHART_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
 };
 
+// Shared with the wireless remote, which opens these settings' menus by their titles.
+extern const char* const Casting_Rings[NUM_LANGUAGES] = UI_TEXT(Casting_Rings);
+extern const char* const Depth_Colors[NUM_LANGUAGES] = UI_TEXT(Depth_Colors);
+extern const char* const Safety_Depth[NUM_LANGUAGES] = UI_TEXT(Safety_Depth);
+extern const char* const Highlight_Depth[NUM_LANGUAGES] = UI_TEXT(Highlight_Depth);
+extern const char* const Vessel_Offset[NUM_LANGUAGES] = UI_TEXT(Vessel_Offset);
+extern const char* const Chart_Orientation[NUM_LANGUAGES] = UI_TEXT(Chart_Orientation);
+extern const char* const Waypoint_Proximity[NUM_LANGUAGES] = UI_TEXT(Waypoint_Proximity);
+extern const char* const Shaded_Depth[NUM_LANGUAGES] = UI_TEXT(Shaded_Depth);
+extern const char* const Chart_Declutter[NUM_LANGUAGES] = UI_TEXT(Chart_Declutter);
+extern const char* const Chart_Aerial_Overlay[NUM_LANGUAGES] = UI_TEXT(Chart_Aerial_Overlay);
+extern const char* const Summit[NUM_LANGUAGES] = UI_TEXT(Summit);
+
 namespace {
 
 // ---- Texts ----------------------------------------------------------------------------------
 
 const char* const Clear_Current_Track[NUM_LANGUAGES] = UI_TEXT(Clear_Current_Track);
 const char* const Save_Current_Track[NUM_LANGUAGES] = UI_TEXT(Save_Current_Track);
-const char* const Chart_Declutter[NUM_LANGUAGES] = UI_TEXT(Chart_Declutter);
 const char* const Auto_Zoom[NUM_LANGUAGES] = UI_TEXT(Auto_Zoom);
 const char* const Auto_Range[NUM_LANGUAGES] = UI_TEXT(Auto_Range);
-const char* const Vessel_Offset[NUM_LANGUAGES] = UI_TEXT(Vessel_Offset);
 const char* const Offset_Speed[NUM_LANGUAGES] = UI_TEXT(Offset_Speed);
 const char* const Local_Time_Zone[NUM_LANGUAGES] = UI_TEXT(Local_Time_Zone);
 const char* const Date_Format[NUM_LANGUAGES] = UI_TEXT(Date_Format);
@@ -136,9 +147,7 @@ const char* const Routes[NUM_LANGUAGES] = UI_TEXT(Routes);
 const char* const Trolling_Grid_Rotation[NUM_LANGUAGES] = UI_TEXT(Trolling_Grid_Rotation);
 const char* const Degrees[NUM_LANGUAGES] = UI_TEXT(Degrees);
 const char* const Continuous_Navigation_Mode[NUM_LANGUAGES] = UI_TEXT(Continuous_Navigation_Mode);
-const char* const Casting_Rings[NUM_LANGUAGES] = UI_TEXT(Casting_Rings);
 const char* const North_Up_Indicator[NUM_LANGUAGES] = UI_TEXT(North_Up_Indicator);
-const char* const Chart_Orientation[NUM_LANGUAGES] = UI_TEXT(Chart_Orientation);
 const char* const North_Up[NUM_LANGUAGES] = UI_TEXT(North_Up);
 const char* const Head_Up[NUM_LANGUAGES] = UI_TEXT(Head_Up);
 const char* const Course_Up[NUM_LANGUAGES] = UI_TEXT(Course_Up);
@@ -153,9 +162,7 @@ const char* const Interval_15[NUM_LANGUAGES] = UI_TEXT(Interval_15);
 const char* const Interval_30[NUM_LANGUAGES] = UI_TEXT(Interval_30);
 const char* const Interval_60[NUM_LANGUAGES] = UI_TEXT(Interval_60);
 const char* const Track_Min_Distance[NUM_LANGUAGES] = UI_TEXT(Track_Min_Distance);
-const char* const Waypoint_Proximity[NUM_LANGUAGES] = UI_TEXT(Waypoint_Proximity);
 const char* const Waypoint_Decluttering[NUM_LANGUAGES] = UI_TEXT(Waypoint_Decluttering);
-const char* const Shaded_Depth[NUM_LANGUAGES] = UI_TEXT(Shaded_Depth);
 const char* const Map_Borders[NUM_LANGUAGES] = UI_TEXT(Map_Borders);
 const char* const MMC_SD_Only[NUM_LANGUAGES] = UI_TEXT(MMC_SD_Only);
 const char* const All_Visible[NUM_LANGUAGES] = UI_TEXT(All_Visible);
@@ -163,12 +170,9 @@ const char* const Lat_Lon_Grid[NUM_LANGUAGES] = UI_TEXT(Lat_Lon_Grid);
 const char* const Spot_Soundings[NUM_LANGUAGES] = UI_TEXT(Spot_Soundings);
 const char* const Navaids_on_Birds_Eye_View[NUM_LANGUAGES] = UI_TEXT(Navaids_on_Birds_Eye_View);
 const char* const Set_Simulation_Position[NUM_LANGUAGES] = UI_TEXT(Set_Simulation_Position);
-const char* const Depth_Colors[NUM_LANGUAGES] = UI_TEXT(Depth_Colors);
 const char* const Contour_Lines[NUM_LANGUAGES] = UI_TEXT(Contour_Lines);
-const char* const Highlight_Depth[NUM_LANGUAGES] = UI_TEXT(Highlight_Depth);
 const char* const Highlight_Depth_Range[NUM_LANGUAGES] = UI_TEXT(Highlight_Depth_Range);
 const char* const Lake_Level_Offset[NUM_LANGUAGES] = UI_TEXT(Lake_Level_Offset);
-const char* const Safety_Depth[NUM_LANGUAGES] = UI_TEXT(Safety_Depth);
 const char* const Chart_Card[NUM_LANGUAGES] = UI_TEXT(Chart_Card);
 const char* const Left_Chart_Card[NUM_LANGUAGES] = UI_TEXT(Left_Chart_Card);
 const char* const Right_Chart_Card[NUM_LANGUAGES] = UI_TEXT(Right_Chart_Card);
@@ -192,8 +196,6 @@ const char* const WPTendDTGOverETA[NUM_LANGUAGES] = UI_TEXT(WPTendDTGOverETA);
 const char* const CMGOverSMG[NUM_LANGUAGES] = UI_TEXT(CMGOverSMG);
 const char* const TRKOverCMG[NUM_LANGUAGES] = UI_TEXT(TRKOverCMG);
 const char* const Format_Nav[NUM_LANGUAGES] = UI_TEXT(Format_Nav);
-const char* const Summit[NUM_LANGUAGES] = UI_TEXT(Summit);
-const char* const Chart_Aerial_Overlay[NUM_LANGUAGES] = UI_TEXT(Chart_Aerial_Overlay);
 const char* const Summit_3D[NUM_LANGUAGES] = UI_TEXT(Summit_3D);
 const char* const n3D_Aerial_Overlay[NUM_LANGUAGES] = UI_TEXT(n3D_Aerial_Overlay);
 const char* const Vertical_Exaggeration[NUM_LANGUAGES] = UI_TEXT(Vertical_Exaggeration);

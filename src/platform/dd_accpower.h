@@ -1,4 +1,5 @@
-// Accessory power switch: no switch on this board.
+// Accessory power switch: writes "on" or "off" into the board file
+// dev/accpower.
 #pragma once
 
 void DD_ACCPOWER_vPowerOn(void);

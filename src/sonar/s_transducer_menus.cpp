@@ -49,6 +49,20 @@ const VIEW_AND_SPLIT AllPlumbscanViews[NUM_PLUMBSCAN_PANES] = {
     {CHART_PLUS_PLUMBSCAN_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
 };
 
+// Shared with the wireless remote, which opens these settings' menus by their titles.
+extern const char* const Noise_Filter[NUM_LANGUAGES] = UI_TEXT(Noise_Filter);
+extern const char* const Sonar_Colors[NUM_LANGUAGES] = UI_TEXT(Sonar_Colors);
+extern const char* const RTS_Window[NUM_LANGUAGES] = UI_TEXT(RTS_Window);
+extern const char* const Surface_Clutter[NUM_LANGUAGES] = UI_TEXT(Surface_Clutter);
+extern const char* const Fishmark_Plus[NUM_LANGUAGES] = UI_TEXT(Fishmark_Plus);
+extern const char* const Sensitivity[NUM_LANGUAGES] = UI_TEXT(Sensitivity);
+extern const char* const Beam_Select[NUM_LANGUAGES] = UI_TEXT(Beam_Select);
+extern const char* const FK_Range[NUM_LANGUAGES] = UI_TEXT(FK_Range);
+extern const char* const FK_Sensitivity[NUM_LANGUAGES] = UI_TEXT(FK_Sensitivity);
+extern const char* const Down_Sensitivity[NUM_LANGUAGES] = UI_TEXT(Down_Sensitivity);
+extern const char* const Lower_Range[NUM_LANGUAGES] = UI_TEXT(Lower_Range);
+extern const char* const FK_Colors[NUM_LANGUAGES] = UI_TEXT(FK_Colors);
+
 namespace {
 
 // ---- Texts ------------------------------------------------------------------------------
@@ -64,13 +78,11 @@ const char* const Enhance_PB[NUM_LANGUAGES] = UI_TEXT(Enhance_PB);
 const char* const Narrow[NUM_LANGUAGES] = UI_TEXT(Narrow);
 const char* const Medium[NUM_LANGUAGES] = UI_TEXT(Medium);
 const char* const Wide[NUM_LANGUAGES] = UI_TEXT(Wide);
-const char* const Noise_Filter[NUM_LANGUAGES] = UI_TEXT(Noise_Filter);
 const char* const Low[NUM_LANGUAGES] = UI_TEXT(Low);
 const char* const High_1[NUM_LANGUAGES] = UI_TEXT(High_1);
 const char* const High_2[NUM_LANGUAGES] = UI_TEXT(High_2);
 const char* const High_3[NUM_LANGUAGES] = UI_TEXT(High_3);
 const char* const Color_Bar[NUM_LANGUAGES] = UI_TEXT(Color_Bar);
-const char* const Sonar_Colors[NUM_LANGUAGES] = UI_TEXT(Sonar_Colors);
 const char* const Gray[NUM_LANGUAGES] = UI_TEXT(Gray);
 const char* const Green[NUM_LANGUAGES] = UI_TEXT(Green);
 const char* const Inverse[NUM_LANGUAGES] = UI_TEXT(Inverse);
@@ -80,15 +92,12 @@ const char* const Palette_2[NUM_LANGUAGES] = UI_TEXT(Palette_2);
 const char* const Palette_3[NUM_LANGUAGES] = UI_TEXT(Palette_3);
 const char* const Zoom_Width[NUM_LANGUAGES] = UI_TEXT(Zoom_Width);
 const char* const Depth_Offset[NUM_LANGUAGES] = UI_TEXT(Depth_Offset);
-const char* const RTS_Window[NUM_LANGUAGES] = UI_TEXT(RTS_Window);
-const char* const Surface_Clutter[NUM_LANGUAGES] = UI_TEXT(Surface_Clutter);
 const char* const Dualburst[NUM_LANGUAGES] = UI_TEXT_ENGLISH_ONLY("Dualburst");
 const char* const Max_Mode[NUM_LANGUAGES] = UI_TEXT(Max_Mode);
 const char* const Clear_Mode[NUM_LANGUAGES] = UI_TEXT(Clear_Mode);
 const char* const Bottom_View[NUM_LANGUAGES] = UI_TEXT(Bottom_View);
 const char* const Strata_View[NUM_LANGUAGES] = UI_TEXT(Strata_View);
 const char* const Pallorbar[NUM_LANGUAGES] = UI_TEXT_ENGLISH_ONLY("Pallorbar");
-const char* const Fishmark_Plus[NUM_LANGUAGES] = UI_TEXT(Fishmark_Plus);
 const char* const Fishmark_Sensitivity[NUM_LANGUAGES] = UI_TEXT(Fishmark_Sensitivity);
 const char* const Depth_Alarm[NUM_LANGUAGES] = UI_TEXT(Depth_Alarm);
 const char* const Fishmark_Alarm[NUM_LANGUAGES] = UI_TEXT(Fishmark_Alarm);
@@ -102,11 +111,9 @@ const char* const Digital_Depth_Source[NUM_LANGUAGES] = UI_TEXT(Digital_Depth_So
 const char* const Startup_Auto[NUM_LANGUAGES] = UI_TEXT(Startup_Auto);
 const char* const Element_2D[NUM_LANGUAGES] = UI_TEXT(Element_2D);
 const char* const Chart_Speed[NUM_LANGUAGES] = UI_TEXT(Chart_Speed);
-const char* const Sensitivity[NUM_LANGUAGES] = UI_TEXT(Sensitivity);
 const char* const Sensitivity_455kHz[NUM_LANGUAGES] = UI_TEXT(Sensitivity_455kHz);
 const char* const Sensitivity_83kHz[NUM_LANGUAGES] = UI_TEXT(Sensitivity_83kHz);
 const char* const Sensitivity_50kHz[NUM_LANGUAGES] = UI_TEXT(Sensitivity_50kHz);
-const char* const Beam_Select[NUM_LANGUAGES] = UI_TEXT(Beam_Select);
 const char* const Beam_83_200[NUM_LANGUAGES] = UI_TEXT_ENGLISH_ONLY("83/200 kHz");
 const char* const Beam_200[NUM_LANGUAGES] = UI_TEXT_ENGLISH_ONLY("200 kHz");
 const char* const Beam_83[NUM_LANGUAGES] = UI_TEXT_ENGLISH_ONLY("83 kHz");
@@ -118,18 +125,13 @@ const char* const Beam_262[NUM_LANGUAGES] = UI_TEXT_ENGLISH_ONLY("262kHz");
 const char* const FK_Side[NUM_LANGUAGES] = UI_TEXT(FK_Side);
 const char* const Both[NUM_LANGUAGES] = UI_TEXT(Both);
 const char* const FK_Range_Lines[NUM_LANGUAGES] = UI_TEXT(FK_Range_Lines);
-const char* const FK_Range[NUM_LANGUAGES] = UI_TEXT(FK_Range);
-const char* const FK_Sensitivity[NUM_LANGUAGES] = UI_TEXT(FK_Sensitivity);
-const char* const Down_Sensitivity[NUM_LANGUAGES] = UI_TEXT(Down_Sensitivity);
 const char* const Upper_Range[NUM_LANGUAGES] = UI_TEXT(Upper_Range);
 const char* const Startup_Max_Depth[NUM_LANGUAGES] = UI_TEXT(Startup_Max_Depth);
-const char* const Lower_Range[NUM_LANGUAGES] = UI_TEXT(Lower_Range);
 const char* const Startup_Off[NUM_LANGUAGES] = UI_TEXT(Startup_Off);
 const char* const Startup_On[NUM_LANGUAGES] = UI_TEXT(Startup_On);
 const char* const High[NUM_LANGUAGES] = UI_TEXT(High);
 const char* const Pallorbar_Level[NUM_LANGUAGES] = UI_TEXT(Pallorbar_Level);
 const char* const TVG_Adjust[NUM_LANGUAGES] = UI_TEXT(TVG_Adjust);
-const char* const FK_Colors[NUM_LANGUAGES] = UI_TEXT(FK_Colors);
 const char* const PB_Colors[NUM_LANGUAGES] = UI_TEXT(PB_Colors);
 const char* const QuickMenu_Blue[NUM_LANGUAGES] = UI_TEXT(QuickMenu_Blue);
 const char* const Amber_1[NUM_LANGUAGES] = UI_TEXT(Amber_1);
