@@ -50,6 +50,9 @@ extern const char* const Summit[NUM_LANGUAGES];
 extern const char* const Chart_Detail_Level[NUM_LANGUAGES];
 
 // The sonar settings' own titles.
+extern const char* const Color_360[NUM_LANGUAGES];
+extern const char* const Speed_360[NUM_LANGUAGES];
+extern const char* const Sensitivity_360[NUM_LANGUAGES];
 extern const char* const Noise_Filter[NUM_LANGUAGES];
 extern const char* const Sonar_Colors[NUM_LANGUAGES];
 extern const char* const RTS_Window[NUM_LANGUAGES];
@@ -75,12 +78,9 @@ const char* const Imaging_Frequency[NUM_LANGUAGES] = UI_TEXT(Imaging_Frequency);
 const char* const Remote_Imaging_Colors[NUM_LANGUAGES] = UI_TEXT(Remote_Imaging_Colors);
 const char* const Enhance_Contour[NUM_LANGUAGES] = UI_TEXT(Enhance_Contour);
 const char* const FK_Side[NUM_LANGUAGES] = UI_TEXT(FK_Side);
-const char* const Sensitivity_360[NUM_LANGUAGES] = UI_TEXT(Sensitivity_360);
-const char* const Speed_360[NUM_LANGUAGES] = UI_TEXT(Speed_360);
 const char* const PPI_Range[NUM_LANGUAGES] = UI_TEXT(PPI_Range);
 const char* const Remote_Deploy_Retract[NUM_LANGUAGES] = UI_TEXT(Remote_Deploy_Retract);
 const char* const PPI_Display[NUM_LANGUAGES] = UI_TEXT(PPI_Display);
-const char* const Color_360[NUM_LANGUAGES] = UI_TEXT(Color_360);
 const char* const Remote_Transmit[NUM_LANGUAGES] = UI_TEXT(Remote_Transmit);
 const char* const Remote_Timed_Transmit[NUM_LANGUAGES] = UI_TEXT(Remote_Timed_Transmit);
 const char* const Remote_Interference_Rejection[NUM_LANGUAGES] = UI_TEXT(Remote_Interference_Rejection);

@@ -27,15 +27,18 @@ const PPI_PANE AllPPIViews[NUM_PPI_PANES] = {{SONAR_PPI_DISPLAY_VIEW_PRIORITY, S
                                              {SONAR_PPI_PLUS_2D_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
                                              {SONAR_PPI_PLUS_CHART_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW}};
 
+// Shared with the wireless remote, which opens these settings' menus by their titles.
+extern const char* const Color_360[NUM_LANGUAGES] = UI_TEXT(Color_360);
+extern const char* const Speed_360[NUM_LANGUAGES] = UI_TEXT(Speed_360);
+extern const char* const Sensitivity_360[NUM_LANGUAGES] = UI_TEXT(Sensitivity_360);
+
 namespace {
 
 const char* const View_Notice_Playback[NUM_LANGUAGES] = UI_TEXT(View_Notice_Playback);
 const char* const View_Notice_Simulation[NUM_LANGUAGES] = UI_TEXT(View_Notice_Simulation);
 const char* const View_Notice_Accessory[NUM_LANGUAGES] = UI_TEXT(View_Notice_Accessory);
 const char* const Sonar_Settings_360[NUM_LANGUAGES] = UI_TEXT(Sonar_Settings_360);
-const char* const Color_360[NUM_LANGUAGES] = UI_TEXT(Color_360);
 const char* const Nav_On_360[NUM_LANGUAGES] = UI_TEXT(Nav_On_360);
-const char* const Speed_360[NUM_LANGUAGES] = UI_TEXT(Speed_360);
 const char* const Speed_Slow[NUM_LANGUAGES] = UI_TEXT(Speed_Slow);
 const char* const Speed_Fine_Fast[NUM_LANGUAGES] = UI_TEXT(Speed_Fine_Fast);
 const char* const Speed_Standard[NUM_LANGUAGES] = UI_TEXT(Speed_Standard);
@@ -48,7 +51,6 @@ const char* const Retract_Alarm_360[NUM_LANGUAGES] = UI_TEXT(Retract_Alarm_360);
 const char* const Deploy_Speed[NUM_LANGUAGES] = UI_TEXT(Deploy_Speed);
 const char* const Depth_360[NUM_LANGUAGES] = UI_TEXT(Depth_360);
 const char* const Offset_360[NUM_LANGUAGES] = UI_TEXT(Offset_360);
-const char* const Sensitivity_360[NUM_LANGUAGES] = UI_TEXT(Sensitivity_360);
 const char* const Enhance_360[NUM_LANGUAGES] = UI_TEXT(Enhance_360);
 const char* const Range_360[NUM_LANGUAGES] = UI_TEXT(Range_360);
 const char* const PPI_Display[NUM_LANGUAGES] = UI_TEXT(PPI_Display);

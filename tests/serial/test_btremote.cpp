@@ -21,6 +21,7 @@ extern const char* const Chart_Detail_Level[NUM_LANGUAGES];
 extern const char* const Casting_Rings[NUM_LANGUAGES];
 // The sonar's own title of its sensitivity menu.
 extern const char* const Sensitivity[NUM_LANGUAGES];
+extern const char* const Color_360[NUM_LANGUAGES];
 
 namespace {
 
@@ -342,6 +343,7 @@ TEST_F(Remote, OptionsNameTheirSettingsOwnMenus) {
   ASSERT_EQ(n, 5u);
   EXPECT_EQ(keys[1].pString, Casting_Rings);
   EXPECT_EQ(T_BTREMOTE_pPlusMinusTable(REMOTE_VIEW_SONAR_2D, &n)[0].pString, Sensitivity);
+  EXPECT_EQ(T_BTREMOTE_pMenuTable(REMOTE_VIEW_SONAR_360, &n)[3].pString, Color_360);
 }
 
 TEST_F(Remote, TheViewKindByViewAndSide) {
