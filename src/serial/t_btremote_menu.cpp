@@ -141,13 +141,13 @@ void vViewMenu(VIEW_MENU& v, BOOLEAN bEnable) {
   if (bEnable) {
     if (v.bRegistered) return;
     const int nIndex = static_cast<int>(&v - s_aViewMenus);
-    const LANG_TEXT one[1] = {v.pName};
+    // The menu task keeps the name lists it is given: they are the view
+    // table's own, never a local copy.
     U_MENU_bRegisterSubMenuSubMenu(v.pName, Wireless_Remote, nullptr, static_cast<MENU_PRIORITY>(MENU_PRIORITY_0 + nIndex),
-                                   one, one, nullptr, 1, M_BASIC);
+                                   &v.pName, &v.pName, nullptr, 1, M_BASIC);
     for (int k = 0; k < 3; k++) {
-      const LANG_TEXT sub[1] = {v.apKeys[k]};
-      U_MENU_bRegisterSubMenuSubMenu(v.apKeys[k], v.pName, nullptr, static_cast<MENU_PRIORITY>(MENU_PRIORITY_0 + k), sub,
-                                     sub, nullptr, 1, M_BASIC);
+      U_MENU_bRegisterSubMenuSubMenu(v.apKeys[k], v.pName, nullptr, static_cast<MENU_PRIORITY>(MENU_PRIORITY_0 + k),
+                                     &v.apKeys[k], &v.apKeys[k], nullptr, 1, M_BASIC);
       vCheckBoxes(v.apKeys[k], v.aItems[k], TRUE);
     }
     v.bRegistered = true;
@@ -196,10 +196,10 @@ void T_BTREMOTE_vSetupRadarMenu(BOOLEAN bEnable) { vViewMenu(s_aViewMenus[6], bE
 void T_BTREMOTE_vSetupOptionsMenu(BOOLEAN bEnable) {
   if (bEnable) {
     if (s_bOptionsRegistered) return;
-    const LANG_TEXT one[1] = {Mgr_Options};
+    static const LANG_TEXT one[1] = {Mgr_Options};
     U_MENU_bRegisterSubMenuSubMenu(Mgr_Options, Wireless_Remote, nullptr, static_cast<MENU_PRIORITY>(MENU_PRIORITY_0 + 7),
                                    one, one, nullptr, 1, M_BASIC);
-    const LANG_TEXT mark[1] = {Remote_Mark_Hold};
+    static const LANG_TEXT mark[1] = {Remote_Mark_Hold};
     U_MENU_bRegisterSubMenuSubMenu(Remote_Mark_Hold, Mgr_Options, nullptr, MENU_PRIORITY_0, mark, mark, nullptr, 1,
                                    M_BASIC);
     vCheckBoxes(Remote_Mark_Hold, FCID("SK01"), TRUE);
@@ -218,7 +218,7 @@ void T_BTREMOTE_vSetupOptionsMenu(BOOLEAN bEnable) {
 
 void T_BTREMOTE_vSetupAccessoryMenu(void) {
   if (s_bDongleConnectedMenuSetup) return;
-  const LANG_TEXT one[1] = {Wireless_Remote};
+  static const LANG_TEXT one[1] = {Wireless_Remote};
   U_MENU_bRegisterMainSubMenu(Wireless_Remote, Startup_Accessories, MENU_BTREMOTE, one, one, nullptr, 1, M_BASIC);
   for (VIEW_MENU& v : s_aViewMenus) vViewMenu(v, TRUE);
   T_BTREMOTE_vSetupOptionsMenu(TRUE);
@@ -400,6 +400,10 @@ void T_BTREMOTE_vDrawRemoteInfoLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINT
     vFill(pBitmap, GREY, 764, 549, 36, 2);
     const U32 h = T_BTREMOTE_u32BatteryBarHeight(battery);
     if (h != 0) vFill(pBitmap, T_BTREMOTE_colorBatteryBar(battery), 766, 551, 34, h);
+    // The remote's battery symbol centred on (783, 576), over the gauge.
+    const POINT at = {783 - (S32)G_ICON_u32GetWidth(&Remote_Battery_Symbol) / 2,
+                      576 - (S32)G_ICON_u32GetHeight(&Remote_Battery_Symbol) / 2};
+    G_ICON_vPut(pBitmap, &Remote_Battery_Symbol, &at);
   }
 }
 
