@@ -14,6 +14,7 @@
 
 #include "common/gmsg.h"
 #include "fuzz_base.h"
+#include "glidra_fuzz.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
@@ -121,7 +122,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Only the shared settings exist besides the link's own.
     if (H_DATABASE_bFetchU32(FCID("IICL"), nullptr, nullptr, nullptr)) abort();
   }
-  for (MBOX m : {M_GLIDRA, M_NAV, M_ALARM, M_MENU})
-    while (RTXCMSG* p = L_MBOX_Receive(m)) H_MEMORY_vDumpMail(p);
+  glidra_fuzz::vDrainMail();
   return 0;
 }

@@ -12,6 +12,7 @@
 
 #include "common/gmsg.h"
 #include "fuzz_base.h"
+#include "glidra_fuzz.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
@@ -112,7 +113,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (s_nAnswers != 1) abort();
   }
   // Nothing waits in the link's or any other mailbox between inputs.
-  for (MBOX m : {M_GLIDRA, M_NAV, M_ALARM, M_MENU})
-    while (RTXCMSG* p = L_MBOX_Receive(m)) H_MEMORY_vDumpMail(p);
+  glidra_fuzz::vDrainMail();
   return 0;
 }

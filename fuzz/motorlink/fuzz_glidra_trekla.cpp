@@ -15,6 +15,7 @@
 
 #include "common/gmsg.h"
 #include "fuzz_base.h"
+#include "glidra_fuzz.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
@@ -29,32 +30,10 @@
 
 namespace {
 
-constexpr U32 CONTROLLER = 0x0300010Au;  // 10.1.0.3
 constexpr size_t FIELDS = offsetof(GMSG_GLDA_U_TREKLA, daPoints);
 constexpr size_t MOST_WORDS = 800;
 
-BOOLEAN Nowhere(MBOX, const GMSG_ADDRESS*, U32, const G_DATA_TYPE*, void*, U64) { return TRUE; }
-
-void vSetUp(void) {
-  static bool s_bDone = false;
-  if (s_bDone) return;
-  s_bDone = true;
-  FUZZ_sBaseFolder("glidratrk");
-  H_DATABASE_vInit();
-  U_CONVERT_vInitialiseConversionUtility();
-  H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_NORMAL_RUN, 2);
-  T_NAV_vInitTracksWaypointsRoutes();
-  T_GLIDRA_vSetAnnouncement(FALSE);
-  T_GLIDRA_vSetSender(Nowhere);
-  T_GLIDRA_vInit();
-  GMSG_HEADER h{};
-  GMSG_GLIDRA_REGISTER r{0x02010000u, 50946};
-  GMSG_INFO info{};
-  info.pMsgHeader = &h;
-  info.pStructMsg = &r;
-  info.u32PeerAddress = CONTROLLER;
-  T_GLIDRA_bGmsgGlidraRegister(M_GLIDRA, &info, nullptr, nullptr);
-}
+void vSetUp(void) { glidra_fuzz::vSetUpRegistered("glidratrk"); }
 
 }  // namespace
 
@@ -84,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     h.u64Token = token;
     GMSG_INFO info{};
     info.pMsgHeader = &h;
-    info.u32PeerAddress = CONTROLLER;
+    info.u32PeerAddress = glidra_fuzz::CONTROLLER;
     info.pStructMsg = &p;
     glidra_link::s_bNavAllowed = (token & 0x100) != 0;
     glidra_link::s_bNavEnabled = (token & 0x200) ? TRUE : FALSE;
@@ -118,7 +97,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       default: T_GLIDRA_vGotoTreklaIndex(static_cast<U32>(token >> 16) % (MAX_TREKLAS + 2), token & 1); break;
     }
   }
-  for (MBOX m : {M_GLIDRA, M_NAV, M_ALARM, M_MENU})
-    while (RTXCMSG* p = L_MBOX_Receive(m)) H_MEMORY_vDumpMail(p);
+  glidra_fuzz::vDrainMail();
   return 0;
 }

@@ -11,6 +11,7 @@
 
 #include "common/gmsg.h"
 #include "fuzz_base.h"
+#include "glidra_fuzz.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
@@ -24,30 +25,8 @@
 
 namespace {
 
-constexpr U32 CONTROLLER = 0x0300010Au;  // 10.1.0.3
 
-BOOLEAN Nowhere(MBOX, const GMSG_ADDRESS*, U32, const G_DATA_TYPE*, void*, U64) { return TRUE; }
-
-void vSetUp(void) {
-  static bool s_bDone = false;
-  if (s_bDone) return;
-  s_bDone = true;
-  FUZZ_sBaseFolder("glidrawpt");
-  H_DATABASE_vInit();
-  U_CONVERT_vInitialiseConversionUtility();
-  H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_NORMAL_RUN, 2);
-  T_NAV_vInitTracksWaypointsRoutes();
-  T_GLIDRA_vSetAnnouncement(FALSE);
-  T_GLIDRA_vSetSender(Nowhere);
-  T_GLIDRA_vInit();
-  GMSG_HEADER h{};
-  GMSG_GLIDRA_REGISTER r{0x02010000u, 50946};
-  GMSG_INFO info{};
-  info.pMsgHeader = &h;
-  info.pStructMsg = &r;
-  info.u32PeerAddress = CONTROLLER;
-  T_GLIDRA_bGmsgGlidraRegister(M_GLIDRA, &info, nullptr, nullptr);
-}
+void vSetUp(void) { glidra_fuzz::vSetUpRegistered("glidrawpt"); }
 
 }  // namespace
 
@@ -72,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     h.u64Token = token;
     GMSG_INFO info{};
     info.pMsgHeader = &h;
-    info.u32PeerAddress = CONTROLLER;
+    info.u32PeerAddress = glidra_fuzz::CONTROLLER;
     info.pStructMsg = &w;
     switch (kind) {
       case 0: T_GLIDRA_bGmsgStoreWaypoint(M_GLIDRA, &info, nullptr, nullptr); break;
@@ -106,7 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
   }
-  for (MBOX m : {M_GLIDRA, M_NAV, M_ALARM, M_MENU})
-    while (RTXCMSG* p = L_MBOX_Receive(m)) H_MEMORY_vDumpMail(p);
+  glidra_fuzz::vDrainMail();
   return 0;
 }
