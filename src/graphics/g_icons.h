@@ -102,6 +102,7 @@ extern const ICON check_box_SELECTED;
 extern const ICON Radar_hdg_left_icon;
 extern const ICON Radar_hdg_right_icon;
 extern const ICON confirm_icon;
+extern const ICON Remote_Battery_Symbol;
 
 // Radar picture: the bearing scale around the range, 504 x 504, drawn turned.
 extern const ICON Bearing_Scale_NUP;
