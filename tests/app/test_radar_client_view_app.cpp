@@ -20,38 +20,12 @@
 #include <string>
 
 #include "app_support.h"
+#include "radar_app_support.h"
 #include "common/unit_process.h"
 #include "graphics/g_fonts.h"
 #include "pelvar_test.h"
 
 namespace {
-
-// The stand-in scanner in a namespace, stopped with Stop().
-class ClientViewScanner {
- public:
-  ClientViewScanner(const std::string& ns, const std::string& log) {
-    m_pid = fork();
-    if (m_pid == 0) {
-      const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-      if (fd >= 0) {
-        dup2(fd, 1);
-        dup2(fd, 2);
-      }
-      execlp("ip", "ip", "netns", "exec", ns.c_str(), PELVAR_RADARSIM, "--seconds", "400", (char*)nullptr);
-      _exit(127);
-    }
-  }
-  ~ClientViewScanner() { Stop(); }
-  void Stop() {
-    if (m_pid <= 0) return;
-    kill(m_pid, SIGTERM);
-    waitpid(m_pid, nullptr, 0);
-    m_pid = -1;
-  }
-
- private:
-  pid_t m_pid = -1;
-};
 
 bool ClientViewShows(AppProcess& app, const char* text, const FONT_DEF* font) {
   return AppShowsInFont(app, text, font);
@@ -84,15 +58,12 @@ std::string ClientViewCrop(POINT c) {
 TEST(RadarClientViewApp, TheSecondUnitShowsTheMastersRadarAndItsLoss) {
   BridgedUnits lan(3, "k", "10.239." + std::to_string(getpid() % 250));
   if (!lan.ok) GTEST_SKIP() << "network namespaces need root and ip netns";
-  const std::string alias = lan.interfaces[0] + ":serv";
-  ASSERT_LE(alias.size(), 15u) << alias;
-  ASSERT_TRUE(Shell("ip -n " + lan.names[0] + " addr add " + lan.net + ".50/24 dev " + lan.interfaces[0] + " label " +
-                    alias));
+  ASSERT_TRUE(RadarServiceAlias(lan));
   const std::string baseM = pelvar_test_base(), baseC = pelvar_test_base();
   for (const std::string& b : {baseM, baseC}) NoTemperatureSensors(b);
   ASSERT_TRUE(WriteUnitSettings(baseM, {{"SFEF", 1}, {"SMAC", 0x0A0A01}}));
   ASSERT_TRUE(WriteUnitSettings(baseC, {{"SFEF", 1}, {"SMAC", 0x123456}}));
-  ClientViewScanner scanner(lan.names[2], baseM + "/radarsim.log");
+  RadarSim scanner(lan.names[2], baseM + "/radarsim.log");
 
   setenv("PELVAR_WATCH", "CVEW", 1);
   setenv("PELVAR_NETIF", lan.interfaces[0].c_str(), 1);

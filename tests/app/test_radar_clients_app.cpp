@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app_support.h"
+#include "radar_app_support.h"
 #include "common/unit_process.h"
 #include "pelvar_test.h"
 
@@ -72,10 +73,7 @@ TEST(RadarClientsApp, ASecondUnitRegistersAndGetsEverySetting) {
   BridgedUnits lan(3, "q", "10.237." + std::to_string(getpid() % 250));
   if (!lan.ok) GTEST_SKIP() << "network namespaces need root and ip netns";
   if (!Shell("command -v tshark >/dev/null")) GTEST_SKIP() << "tshark is not installed";
-  const std::string alias = lan.interfaces[0] + ":serv";
-  ASSERT_LE(alias.size(), 15u) << alias;
-  ASSERT_TRUE(Shell("ip -n " + lan.names[0] + " addr add " + lan.net + ".50/24 dev " + lan.interfaces[0] + " label " +
-                    alias));
+  ASSERT_TRUE(RadarServiceAlias(lan));
   const std::string baseM = pelvar_test_base(), baseC = pelvar_test_base();
   for (const std::string& b : {baseM, baseC}) NoTemperatureSensors(b);
   ASSERT_TRUE(WriteUnitSettings(baseM, {{"SFEF", 1}, {"SMAC", 0x0A0A01}}));

@@ -20,39 +20,11 @@
 #include <string>
 
 #include "app_support.h"
+#include "radar_app_support.h"
 #include "common/unit_process.h"
 #include "pelvar_test.h"
 
 namespace {
-
-// The stand-in scanner in the namespace, its output in log; ended with the object.
-class Scanner {
- public:
-  Scanner(const std::string& ns, int model, const std::string& log) {
-    m_pid = fork();
-    if (m_pid == 0) {
-      const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-      if (fd >= 0) {
-        dup2(fd, 1);
-        dup2(fd, 2);
-      }
-      const std::string m = std::to_string(model);
-      execlp("ip", "ip", "netns", "exec", ns.c_str(), PELVAR_RADARSIM, "--model", m.c_str(), "--seconds", "400",
-             (char*)nullptr);
-      _exit(127);
-    }
-  }
-  ~Scanner() { Stop(); }
-  void Stop() {
-    if (m_pid <= 0) return;
-    kill(m_pid, SIGTERM);
-    waitpid(m_pid, nullptr, 0);
-    m_pid = -1;
-  }
-
- private:
-  pid_t m_pid = -1;
-};
 
 // The hex payloads tshark saw, lower case, one a line, separators removed.
 std::string Payloads(const std::string& capture) {
@@ -90,22 +62,15 @@ TEST(RadarMasterApp, ScannerSetUpByModelAndRangeHeldToTheModel) {
   BridgedUnits lan(2, "r", "10.236." + std::to_string(getpid() % 250));
   if (!lan.ok) GTEST_SKIP() << "network namespaces need root and ip netns";
   if (!Shell("command -v tshark >/dev/null")) GTEST_SKIP() << "tshark is not installed";
-  const std::string alias = lan.interfaces[0] + ":serv";
-  ASSERT_LE(alias.size(), 15u) << alias;
-  ASSERT_TRUE(Shell("ip -n " + lan.names[0] + " addr add " + lan.net + ".50/24 dev " + lan.interfaces[0] + " label " +
-                    alias));
+  ASSERT_TRUE(RadarServiceAlias(lan));
   const std::string base = pelvar_test_base();
   NoTemperatureSensors(base);
   // A unit that has been on a network starts in normal run without a transducer.
   ASSERT_TRUE(WriteUnitSettings(base, {{"SFEF", 1}}));
 
   const std::string capture = base + "/tshark.txt";
-  Shell("{ ip netns exec " + lan.names[1] + " timeout -k 3 330 tshark -l -a duration:300 -i " + lan.interfaces[1] +
-        " -f 'udp port 10001' -T fields -e data.data > " + capture + " 2> " + capture + ".err; } >/dev/null 2>&1 &");
-  ASSERT_TRUE(WaitFor([&] { return pelvar_test_read(capture + ".err").find("Capturing on") != std::string::npos; },
-                      60000))
-      << pelvar_test_read(capture + ".err");
-  auto scanner = std::make_unique<Scanner>(lan.names[1], 10, base + "/radarsim.log");
+  ASSERT_TRUE(RadarCapture(lan.names[1], lan.interfaces[1], "udp port 10001", capture)) << pelvar_test_read(capture + ".err");
+  auto scanner = std::make_unique<RadarSim>(lan.names[1], base + "/radarsim.log", std::vector<std::string>{"--model", "10"});
 
   setenv("PELVAR_NETIF", lan.interfaces[0].c_str(), 1);
   setenv("PELVAR_RADAR_BROADCAST", (lan.net + ".255").c_str(), 1);
@@ -133,7 +98,7 @@ TEST(RadarMasterApp, ScannerSetUpByModelAndRangeHeldToTheModel) {
   // The scanner falls silent; an MDS9 at its address is found again.
   scanner->Stop();
   ASSERT_TRUE(Logged(app, "radar: state Ready -> Not Present", 90000)) << app.Output();
-  scanner = std::make_unique<Scanner>(lan.names[1], 9, base + "/radarsim.log");
+  scanner = std::make_unique<RadarSim>(lan.names[1], base + "/radarsim.log", std::vector<std::string>{"--model", "9"});
   ASSERT_TRUE(Logged(app, "radar: scanner model code 9", 60000))
       << app.Output() << pelvar_test_read(base + "/radarsim.log");
   ASSERT_TRUE(LoggedTimes(app, "radar: state Standby -> Ready", 2, 60000)) << app.Output();

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "app_support.h"
+#include "radar_app_support.h"
 #include "common/unit_process.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_fonts.h"
@@ -31,32 +32,6 @@
 #include "system/h_database.h"
 
 namespace {
-
-// The stand-in scanner in the namespace, its output in log; ended with the object.
-class WarmingScanner {
- public:
-  WarmingScanner(const std::string& ns, const std::string& log) {
-    m_pid = fork();
-    if (m_pid == 0) {
-      const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-      if (fd >= 0) {
-        dup2(fd, 1);
-        dup2(fd, 2);
-      }
-      execlp("ip", "ip", "netns", "exec", ns.c_str(), PELVAR_RADARSIM, "--model", "10", "--warmup", "3",
-             "--seconds", "400", (char*)nullptr);
-      _exit(127);
-    }
-  }
-  ~WarmingScanner() {
-    if (m_pid <= 0) return;
-    kill(m_pid, SIGTERM);
-    waitpid(m_pid, nullptr, 0);
-  }
-
- private:
-  pid_t m_pid = -1;
-};
 
 // The hex payloads tshark saw, lower case, separators removed.
 std::string ViewPayloads(const std::string& capture) {
@@ -116,21 +91,14 @@ TEST(RadarViewApp, ReadyThenTheRadarViewStartsTransmission) {
   BridgedUnits lan(2, "v", "10.237." + std::to_string(getpid() % 250));
   if (!lan.ok) GTEST_SKIP() << "network namespaces need root and ip netns";
   if (!Shell("command -v tshark >/dev/null")) GTEST_SKIP() << "tshark is not installed";
-  const std::string alias = lan.interfaces[0] + ":serv";
-  ASSERT_LE(alias.size(), 15u) << alias;
-  ASSERT_TRUE(Shell("ip -n " + lan.names[0] + " addr add " + lan.net + ".50/24 dev " + lan.interfaces[0] + " label " +
-                    alias));
+  ASSERT_TRUE(RadarServiceAlias(lan));
   const std::string base = pelvar_test_base();
   NoTemperatureSensors(base);
   // A unit that has been on a network starts in normal run without a transducer.
   ASSERT_TRUE(WriteUnitSettings(base, {{"SFEF", 1}}));
 
   const std::string capture = base + "/tshark.txt";
-  Shell("{ ip netns exec " + lan.names[1] + " timeout -k 3 330 tshark -l -a duration:300 -i " + lan.interfaces[1] +
-        " -f 'udp port 10001' -T fields -e data.data > " + capture + " 2> " + capture + ".err; } >/dev/null 2>&1 &");
-  ASSERT_TRUE(WaitFor([&] { return pelvar_test_read(capture + ".err").find("Capturing on") != std::string::npos; },
-                      60000))
-      << pelvar_test_read(capture + ".err");
+  ASSERT_TRUE(RadarCapture(lan.names[1], lan.interfaces[1], "udp port 10001", capture)) << pelvar_test_read(capture + ".err");
 
   setenv("PELVAR_NETIF", lan.interfaces[0].c_str(), 1);
   setenv("PELVAR_RADAR_BROADCAST", (lan.net + ".255").c_str(), 1);
@@ -140,7 +108,7 @@ TEST(RadarViewApp, ReadyThenTheRadarViewStartsTransmission) {
   ASSERT_TRUE(app.OpenKeypad()) << app.Output();
   ASSERT_TRUE(Logged(app, "radar: master on port 10001", 120000)) << app.Output();
   ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
-  WarmingScanner scanner(lan.names[1], base + "/radarsim.log");
+  RadarSim scanner(lan.names[1], base + "/radarsim.log", {"--model", "10", "--warmup", "3"});
 
   // Warmed up: the views are made and "Radar Ready" shows for 3 s.
   ASSERT_TRUE(Logged(app, "radar: scanner model code 10", 60000))
@@ -223,19 +191,12 @@ TEST(RadarViewApp, MarkerAndBlankSectorThroughTheMenus) {
   BridgedUnits lan(2, "w", "10.238." + std::to_string(getpid() % 250));
   if (!lan.ok) GTEST_SKIP() << "network namespaces need root and ip netns";
   if (!Shell("command -v tshark >/dev/null")) GTEST_SKIP() << "tshark is not installed";
-  const std::string alias = lan.interfaces[0] + ":serv";
-  ASSERT_LE(alias.size(), 15u) << alias;
-  ASSERT_TRUE(Shell("ip -n " + lan.names[0] + " addr add " + lan.net + ".50/24 dev " + lan.interfaces[0] + " label " +
-                    alias));
+  ASSERT_TRUE(RadarServiceAlias(lan));
   const std::string base = pelvar_test_base();
   NoTemperatureSensors(base);
   ASSERT_TRUE(WriteUnitSettings(base, {{"SFEF", 1}}));
   const std::string capture = base + "/tshark.txt";
-  Shell("{ ip netns exec " + lan.names[1] + " timeout -k 3 330 tshark -l -a duration:300 -i " + lan.interfaces[1] +
-        " -f 'udp port 10001' -T fields -e data.data > " + capture + " 2> " + capture + ".err; } >/dev/null 2>&1 &");
-  ASSERT_TRUE(WaitFor([&] { return pelvar_test_read(capture + ".err").find("Capturing on") != std::string::npos; },
-                      60000))
-      << pelvar_test_read(capture + ".err");
+  ASSERT_TRUE(RadarCapture(lan.names[1], lan.interfaces[1], "udp port 10001", capture)) << pelvar_test_read(capture + ".err");
   setenv("PELVAR_NETIF", lan.interfaces[0].c_str(), 1);
   setenv("PELVAR_RADAR_BROADCAST", (lan.net + ".255").c_str(), 1);
   setenv("PELVAR_WATCH", "CVEW,SRSB,SRSE,CRV1", 1);
@@ -244,7 +205,7 @@ TEST(RadarViewApp, MarkerAndBlankSectorThroughTheMenus) {
   ASSERT_TRUE(app.OpenKeypad()) << app.Output();
   ASSERT_TRUE(Logged(app, "radar: master on port 10001", 120000)) << app.Output();
   ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
-  WarmingScanner scanner(lan.names[1], base + "/radarsim.log");
+  RadarSim scanner(lan.names[1], base + "/radarsim.log", {"--model", "10", "--warmup", "3"});
   ASSERT_TRUE(Logged(app, "radar view: views set up", 90000)) << app.Output();
   ASSERT_TRUE(WaitFor(
       [&] {
