@@ -412,7 +412,9 @@ TEST(RecordApp, RecordedPingsPlayBackBothWays) {
 
   // Played back to the beginning: once the picture has scrolled out, the
   // beginning the history reports (mode 1) pauses there (mode 15), the
-  // picture emptied.
+  // picture emptied. The rest of the way at 4x (at 1x a loaded machine
+  // took longer than the wait for the forwards runs of the looks above).
+  if (LastMode(app) != 15 && LastMode(app) != 1) ChooseMode(app, 2);
   ASSERT_TRUE(WaitFor([&] { return LastMode(app) == 15; }, 240000))
       << "not paused at the beginning, mode " << LastMode(app) << "\n" << app.Output();
   KeepPng(app, "at_the_beginning.png");
