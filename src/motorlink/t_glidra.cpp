@@ -714,6 +714,9 @@ void T_GLIDRA_vHandleTimer(void) {
 void T_GLIDRA_vHandleMessage(GENERIC_MESSAGE* pMsg) {
   switch (pMsg->Cmd) {
     case CMD_ID_SHUTDOWN:
+      // The shutdown waits for its acknowledgement: given before the task
+      // ends, since the receive loop's disposal is never reached.
+      H_MEMORY_vDumpMail(pMsg);
       L_TASK_Terminate(0);
       break;
     case CMD_ID_NEW_DATA:

@@ -120,6 +120,8 @@ TEST(GlidraLinkApp, TheLinkIsAnnouncedOnceTheUnitHasAnAddressAndKeepsAReportingC
     EXPECT_TRUE(bAttributes) << seen;
   }
   EXPECT_EQ(app.Stop(), 2) << app.Output();
+  // The link task acknowledges the shutdown before it ends.
+  EXPECT_EQ(app.Output().find("shutdown: TGL2 did not answer"), std::string::npos) << app.Output();
   // The controller's own process, by its number.
   Shell("kill $(cat " + simLog + ".pid) >/dev/null 2>&1; true");
   std::remove(capture.c_str());
