@@ -8,6 +8,7 @@
 // tile object whose header and tables were checked against its file
 // (terrain/dam_tile.h). The block cache and the load buffer exist exactly
 // while the library is initialised. All state is under s_lock.
+#include "terrain/dam_bytes.h"
 #include "terrain/dam_lib.h"
 
 #include <errno.h>
@@ -89,22 +90,11 @@ Source MemorySource(const U8* p, U32 n) {
   return s;
 }
 
-U16 u16(const U8* p) { return (U16)(p[0] | p[1] << 8); }
-U32 u32(const U8* p) { return (U32)p[0] | (U32)p[1] << 8 | (U32)p[2] << 16 | (U32)p[3] << 24; }
-S32 s32(const U8* p) { return (S32)u32(p); }
-float f32(const U8* p) {
-  const U32 v = u32(p);
-  float f;
-  memcpy(&f, &v, sizeof f);
-  return f;
-}
-double f64(const U8* p) {
-  U64 v = 0;
-  for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
-  double d;
-  memcpy(&d, &v, sizeof d);
-  return d;
-}
+constexpr auto u16 = dam_bytes::le16;
+constexpr auto u32 = dam_bytes::le32;
+constexpr auto s32 = dam_bytes::les32;
+constexpr auto f32 = dam_bytes::lef32;
+constexpr auto f64 = dam_bytes::lef64;
 
 // A name from a file that becomes part of a path: printable, no folder
 // separator, not "." or "..".

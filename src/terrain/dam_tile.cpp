@@ -17,28 +17,18 @@
 
 #include "kernel/l_log.h"
 #include "terrain/dam_jpeg.h"
+#include "terrain/dam_bytes.h"
 #include "terrain/jp2_codec.h"
 
 U8 gHeightColorMap[256 * 3];
 
 namespace {
 
-U16 le16(const U8* p) { return (U16)(p[0] | p[1] << 8); }
-U32 le32(const U8* p) { return (U32)p[0] | (U32)p[1] << 8 | (U32)p[2] << 16 | (U32)p[3] << 24; }
-S32 les32(const U8* p) { return (S32)le32(p); }
-float lef32(const U8* p) {
-  const U32 v = le32(p);
-  float f;
-  memcpy(&f, &v, sizeof f);
-  return f;
-}
-double lef64(const U8* p) {
-  U64 v = 0;
-  for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
-  double d;
-  memcpy(&d, &v, sizeof d);
-  return d;
-}
+using dam_bytes::le16;
+using dam_bytes::le32;
+using dam_bytes::les32;
+using dam_bytes::lef32;
+using dam_bytes::lef64;
 
 }  // namespace
 
