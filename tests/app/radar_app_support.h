@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app_support.h"
 #include "common/unit_process.h"
 #include "pelvar_test.h"
 
@@ -65,4 +67,21 @@ inline bool RadarCapture(const std::string& ns, const std::string& interface, co
   Shell("{ ip netns exec " + ns + " timeout -k 3 330 tshark -l -a duration:300 -i " + interface + " -f '" + filter +
         "' -T fields -e data.data > " + capture + " 2> " + capture + ".err; } >/dev/null 2>&1 &");
   return WaitFor([&] { return pelvar_test_read(capture + ".err").find("Capturing on") != std::string::npos; }, 60000);
+}
+
+// The radar master: a unit on the first namespace of lan with its own
+// broadcast address, watching watch.
+inline std::unique_ptr<AppProcess> RadarMasterUnit(const BridgedUnits& lan, const std::string& base,
+                                                   const char* watch) {
+  setenv("PELVAR_NETIF", lan.interfaces[0].c_str(), 1);
+  setenv("PELVAR_RADAR_BROADCAST", (lan.net + ".255").c_str(), 1);
+  setenv("PELVAR_WATCH", watch, 1);
+  auto app = std::make_unique<AppProcess>(base, "nodisclaimer", lan.names[0]);
+  for (const char* v : {"PELVAR_NETIF", "PELVAR_RADAR_BROADCAST", "PELVAR_WATCH"}) unsetenv(v);
+  return app;
+}
+
+// True once its master task is up and the quick setup left.
+inline bool RadarMasterReady(AppProcess& app) {
+  return app.OpenKeypad() && Logged(app, "radar: master on port 10001", 120000) && AppLeaveQuickSetup(app);
 }

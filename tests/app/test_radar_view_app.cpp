@@ -100,14 +100,9 @@ TEST(RadarViewApp, ReadyThenTheRadarViewStartsTransmission) {
   const std::string capture = base + "/tshark.txt";
   ASSERT_TRUE(RadarCapture(lan.names[1], lan.interfaces[1], "udp port 10001", capture)) << pelvar_test_read(capture + ".err");
 
-  setenv("PELVAR_NETIF", lan.interfaces[0].c_str(), 1);
-  setenv("PELVAR_RADAR_BROADCAST", (lan.net + ".255").c_str(), 1);
-  setenv("PELVAR_WATCH", "CVEW,SRRI", 1);
-  AppProcess app(base, "nodisclaimer", lan.names[0]);
-  for (const char* v : {"PELVAR_NETIF", "PELVAR_RADAR_BROADCAST", "PELVAR_WATCH"}) unsetenv(v);
-  ASSERT_TRUE(app.OpenKeypad()) << app.Output();
-  ASSERT_TRUE(Logged(app, "radar: master on port 10001", 120000)) << app.Output();
-  ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
+  const auto master = RadarMasterUnit(lan, base, "CVEW,SRRI");
+  AppProcess& app = *master;
+  ASSERT_TRUE(RadarMasterReady(app)) << app.Output();
   RadarSim scanner(lan.names[1], base + "/radarsim.log", {"--model", "10", "--warmup", "3"});
 
   // Warmed up: the views are made and "Radar Ready" shows for 3 s.
@@ -197,14 +192,9 @@ TEST(RadarViewApp, MarkerAndBlankSectorThroughTheMenus) {
   ASSERT_TRUE(WriteUnitSettings(base, {{"SFEF", 1}}));
   const std::string capture = base + "/tshark.txt";
   ASSERT_TRUE(RadarCapture(lan.names[1], lan.interfaces[1], "udp port 10001", capture)) << pelvar_test_read(capture + ".err");
-  setenv("PELVAR_NETIF", lan.interfaces[0].c_str(), 1);
-  setenv("PELVAR_RADAR_BROADCAST", (lan.net + ".255").c_str(), 1);
-  setenv("PELVAR_WATCH", "CVEW,SRSB,SRSE,CRV1", 1);
-  AppProcess app(base, "nodisclaimer", lan.names[0]);
-  for (const char* v : {"PELVAR_NETIF", "PELVAR_RADAR_BROADCAST", "PELVAR_WATCH"}) unsetenv(v);
-  ASSERT_TRUE(app.OpenKeypad()) << app.Output();
-  ASSERT_TRUE(Logged(app, "radar: master on port 10001", 120000)) << app.Output();
-  ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
+  const auto master = RadarMasterUnit(lan, base, "CVEW,SRSB,SRSE,CRV1");
+  AppProcess& app = *master;
+  ASSERT_TRUE(RadarMasterReady(app)) << app.Output();
   RadarSim scanner(lan.names[1], base + "/radarsim.log", {"--model", "10", "--warmup", "3"});
   ASSERT_TRUE(Logged(app, "radar view: views set up", 90000)) << app.Output();
   ASSERT_TRUE(WaitFor(
