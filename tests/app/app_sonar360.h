@@ -13,13 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "pelvar_test.h"
+
 class AppSonar360 {
  public:
   // args: further options of the stand-in ("--mac", "--deploy-ms", ...).
   AppSonar360(int port, const std::string& log, const std::vector<std::string>& args = {}) {
     std::vector<std::string> argv = {PELVAR_SONAR360, "--port", std::to_string(port), "--seconds", "600"};
     argv.insert(argv.end(), args.begin(), args.end());
-    m_pid = fork();
+    m_pid = pelvar_test_fork();
     if (m_pid == 0) {
       const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (fd >= 0) {

@@ -103,7 +103,7 @@ AppProcess::AppProcess(const std::string& b, const std::string& args, const std:
   const std::string command = "cd '" + base + "' && exec " + prefix + "env PELVAR_HEADLESS=1 PELVAR_CWD='" + base +
                               "' PELVAR_BOARD='" + board + "' " + ports + PELVAR_PROGRAM " " + args + " >>'" + base +
                               "/out.log' 2>&1";
-  m_pid = fork();
+  m_pid = pelvar_test_fork();
   if (m_pid == 0) {
     execl("/bin/sh", "sh", "-c", command.c_str(), (char*)nullptr);
     _exit(127);
@@ -1202,7 +1202,7 @@ void AppInstallSimulationFile(const std::string& base) {
 AppSerialLine::AppSerialLine(const std::string& boardPath, const std::string& peerPath)
     : m_board(boardPath), m_peer(peerPath) {
   std::filesystem::create_directories(std::filesystem::path(boardPath).parent_path());
-  m_pid = fork();
+  m_pid = pelvar_test_fork();
   if (m_pid == 0) {
     const std::string a = "pty,raw,echo=0,link=" + boardPath;
     const std::string b = "pty,raw,echo=0,link=" + peerPath;

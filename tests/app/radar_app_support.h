@@ -21,7 +21,7 @@
 class RadarSim {
  public:
   RadarSim(const std::string& ns, const std::string& log, std::vector<std::string> options = {}) {
-    m_pid = fork();
+    m_pid = pelvar_test_fork();
     if (m_pid == 0) {
       const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
       if (fd >= 0) {

@@ -159,7 +159,7 @@ class LoadedProcessor {
       }
     if (m_cpu < 0) return;
     for (int i = 0; i < siblings; i++) {
-      const pid_t pid = fork();
+      const pid_t pid = pelvar_test_fork();
       if (pid == 0) {
         if (m_lock >= 0) close(m_lock);
         Pin();

@@ -64,8 +64,8 @@ TEST(GaugeViewsApp, GatewayDataOffersTheGaugeViewsAndTheirLossHidesThem) {
   ASSERT_TRUE(Logged(app, "system started", 30000)) << app.Output();
   ASSERT_TRUE(Logged(app, "NMEA 2000: receiving gateway broadcasts", 30000)) << app.Output();
   // Before any data the views are hidden, and the Views tab lists none of
-  // them: its end (UP from its first row) shows the snapshot view's row and
-  // no gauge view's.
+  // them: its end (UP from its first row, the accessory test's row) shows
+  // the snapshot view's row and no gauge view's.
   ASSERT_TRUE(Logged(app, "watch IVND = 0", 30000)) << app.Output();
   const char* const rows[] = {"NMEA2K Two Engine View", "NMEA2K One Engine View", "NMEA2K Data Box",
                               "NMEA2K Gauge View"};
@@ -75,7 +75,7 @@ TEST(GaugeViewsApp, GatewayDataOffersTheGaugeViewsAndTheirLossHidesThem) {
   EXPECT_TRUE(WaitFor(
       [&] {
         Picture p;
-        return ShownPicture(app, &p) && AppRowSelected(p, "Self Test");
+        return ShownPicture(app, &p) && AppRowSelected(p, "Accessory Test");
       },
       10000))
       << app.Output();

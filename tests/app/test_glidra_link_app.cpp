@@ -353,7 +353,7 @@ TEST(GlidraLinkApp, TheMotorIsCommandedKeptInStepAndAnswered) {
   // 20 s after the controller falls silent it is lost, said on the screen;
   // the motor's rows of the quick menu go.
   ASSERT_TRUE(Logged(app, "controller " + simIp + " lost", 90000)) << app.Output();
-  EXPECT_TRUE(WaitFor([&] { return AppOnScreen(app, "Glidra Disconnected"); }, 15000));
+  EXPECT_TRUE(WaitFor([&] { return AppOnScreen(app, "Glidra Disconnected"); }, 15000)) << app.Output();
   KeepPng(app, "glidra_disconnected.png");
   ASSERT_TRUE(app.Tap(APP_KEY_POWER));
   ASSERT_TRUE(WaitFor([&] { return AppOnScreen(app, "Sonar"); }, 10000));

@@ -39,7 +39,7 @@ bool Tap(AppProcess& app, int code) {
 class Background {
  public:
   explicit Background(const std::string& command) {
-    m_pid = fork();
+    m_pid = pelvar_test_fork();
     if (m_pid == 0) {
       setpgid(0, 0);
       execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));

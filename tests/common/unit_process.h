@@ -37,7 +37,7 @@ class Unit {
     const std::string command = "cd '" + m_base + "' && exec " + prefix + "env PELVAR_HEADLESS=1 PELVAR_CWD='" + m_base +
                                 "' PELVAR_BOARD='" + board + "' " + env + " " PELVAR_PROGRAM " nodisclaimer " + args + " >>'" +
                                 m_base + "/out.log' 2>&1";
-    m_pid = fork();
+    m_pid = pelvar_test_fork();
     if (m_pid == 0) {
       execl("/bin/sh", "sh", "-c", command.c_str(), (char*)nullptr);
       _exit(127);

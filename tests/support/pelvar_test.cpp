@@ -3,7 +3,10 @@
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,6 +64,18 @@ std::string pelvar_test_base(void) {
   setenv("PELVAR_CWD", base.c_str(), 1);
   setenv("PELVAR_BOARD", board.c_str(), 1);
   return base;
+}
+
+pid_t pelvar_test_fork(void) {
+  const pid_t parent = getpid();
+  const bool bMainThread = (pid_t)syscall(SYS_gettid) == parent;
+  const pid_t pid = fork();
+  if (pid == 0 && bMainThread) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The parent ended before the signal was asked for.
+    if (getppid() != parent) _exit(127);
+  }
+  return pid;
 }
 
 int pelvar_test_run(const std::string& command, std::string* output) {

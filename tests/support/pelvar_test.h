@@ -2,6 +2,7 @@
 #pragma once
 
 #include <stddef.h>
+#include <sys/types.h>
 
 #include <string>
 
@@ -18,6 +19,16 @@ void pelvar_test_remove_bases(void);
 // Runs a command with /bin/sh, returns its exit status (-1 when it did not
 // exit normally) and its standard output and error in *output.
 int pelvar_test_run(const std::string& command, std::string* output);
+
+// fork() for a program a test starts beside itself (a unit, a stand-in
+// peer, socat): where the test's main thread forks, the child is killed as
+// the test process ends, however it ends. A test CTest stopped at its time
+// limit left its unit running for an hour, announcing its services on
+// loopback to the tests after it. A child forked by another thread is left
+// as fork() leaves it: the signal follows the thread that forked, and such a
+// thread (one that drops a privilege for the child alone) ends before the
+// child should.
+pid_t pelvar_test_fork(void);
 
 // The whole contents of a file ("" when it cannot be read).
 std::string pelvar_test_read(const std::string& path);
