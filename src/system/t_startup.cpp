@@ -678,8 +678,6 @@ void T_STARTUP_vStartSystem(void) {
       U_KEYBOARD_bRegisterKeys(M_STARTUP, 0xFBFE, KEY_CHANGE, FALSE, FALSE, CURSOR_4, REGISTER_SYSTEM_STATUS);
       s_nDiagnosticView = 0;
       H_DATABASE_bUpdateValueS32(FCID("CVEW"), DIAGNOSTIC_SELF_TEST, P_NORMAL);
-    } else {
-      U_KEYBOARD_bUnregisterKeys(M_STARTUP, KEY_MASK_ALL_BUT_POWER);
     }
     if (s32State == STATE_NORMAL_RUN || s32State == STATE_SIMULATION) {
       if (!bItemExists(FCID("SQCD"))) {
@@ -703,6 +701,11 @@ void T_STARTUP_vStartSystem(void) {
         H_DATABASE_bUpdateValueBoolean(FCID("SSRD"), FALSE, P_NORMAL);
       }
     }
+    // The start-up keeps its keys until the quick setup has asked for its
+    // own (the keyboard task takes both requests in turn): a key pressed in
+    // the second before the quick setup shows only clicks, where it reached
+    // the view behind (EXIT went back a view, to the bird's eye view).
+    if (s32State != STATE_DIAGNOSTIC) U_KEYBOARD_bUnregisterKeys(M_STARTUP, KEY_MASK_ALL_BUT_POWER);
     for (MBOX mbox : mboxTaskMailboxes) {
       auto* pMsg = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE)));
       memset(pMsg, 0, sizeof *pMsg);

@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -27,6 +29,7 @@
 #include "graphics/g_color.h"
 #include "graphics/g_fonts.h"
 #include "graphics/g_string.h"
+#include "graphics/u_view.h"
 #include "pelvar_test.h"
 
 namespace {
@@ -89,9 +92,22 @@ TEST(Boot, MenuShowsTheStartUpOptionsAndTheSimulatorStarts) {
   EXPECT_EQ(runs, (std::vector<Rgb>{plain, selected, plain}));
   EXPECT_EQ(app.Output().find("system started"), std::string::npos);
 
-  // Right takes the selected line.
+  // Right takes the selected line. EXIT at once, in the second before the
+  // quick setup shows, only clicks: it reached the view behind, which went
+  // back a view and kept the unit from its start view (the chart beside the
+  // side-scan sonar) for good.
   ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+  AppSleep(300);
+  ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
   EXPECT_TRUE(Logged(app, "system started, state 4", 5000)) << app.Output();
+  ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
+  auto lastView = [&] {
+    const std::string out = app.Output();
+    const size_t at = out.rfind("view task: view ");
+    return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + std::strlen("view task: view "));
+  };
+  EXPECT_TRUE(WaitFor([&] { return lastView() == CHART_PLUS_SIDESCAN_VIEW_PRIORITY; }, 15000)) << app.Output();
+  KeepPng(app, "boot_simulator_started.png");
   EXPECT_EQ(app.Stop(), 2);
 }
 
