@@ -353,15 +353,29 @@ TEST(RecordApp, RecordedPingsPlayBackBothWays) {
   // To the end: the end fill reads backwards from it until the picture is
   // full ("CPSP" 12, then 16, paused at the end), so that backwards the
   // stored columns come back in first and then the pings read backwards.
+  // From 4x forward RIGHT is the end. Paused at the beginning (the 4x
+  // backwards run reached it before a loaded machine's look saw it scroll)
+  // the selector's own list has slow forward right of pause: 4x forward
+  // first. Forward play may reach the end by itself meanwhile.
+  const auto atTheEnd = [&] {
+    const int mode = LastMode(app);
+    return mode == 11 || mode == 12 || mode == 16;
+  };
   const auto toTheEnd = [&] {
-    ASSERT_TRUE(OpenOnSelector(app));
-    AppSleep(700);  // left or right right after up or down is ignored
-    const size_t from = app.Output().size();
-    ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
-    ASSERT_TRUE(LoggedAfter(app, "t_n_ping: playback mode 1", from, 20000)) << app.Output();
+    if (LastMode(app) == 15) ASSERT_TRUE(ChooseMode(app, 10)) << app.Output();
+    if (!atTheEnd()) {
+      ASSERT_TRUE(OpenOnSelector(app));
+      AppSleep(700);  // left or right right after up or down is ignored
+      const size_t from = app.Output().size();
+      if (!atTheEnd()) {
+        ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
+        ASSERT_TRUE(LoggedAfter(app, "t_n_ping: playback mode 1", from, 20000) || atTheEnd()) << app.Output();
+      }
+      ASSERT_TRUE(WaitFor([&] { return LastMode(app) == 16; }, 120000)) << "no end fill\n" << app.Output();
+      ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
+      AppSleep(2500);
+    }
     ASSERT_TRUE(WaitFor([&] { return LastMode(app) == 16; }, 120000)) << "no end fill\n" << app.Output();
-    ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
-    AppSleep(2500);
   };
   // Backwards at 4x, then at 1x. At 4x the recording plays back in some
   // fifteen seconds: a loaded machine's steps of the selector and looks
