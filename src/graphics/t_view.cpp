@@ -298,12 +298,19 @@ void T_VIEW_vHandleRegisterLayer(MSG_REGISTER_LAYER* pMsg) {
     if (pMsg->eLocation != SPLIT_FULL_WINDOW)
       T_VIEW_vSetupSplitControls(pMsg->layer, pMsg->eLocation, pMsg->fcidSplitControl);
     pMsg->flag = bKept ? TRUE : FALSE;
+    // A view written since the wait began that is neither the waiting view
+    // nor a stand-in is a choice (the view selection menu, the review view)
+    // whose notice has not come yet: the waiting view gives way to it.
+    const S32 s32Latest = s32LatestView();
+    const bool bChosenMeanwhile = s32Latest != s_pendingStartView.load() && s32Latest != NO_VIEW_PRIORITY &&
+                                  !bStandIn(s32Latest);
     if (bKept && pMsg->layer == s_pendingStartView.load()) {
       // The saved view's task registered it after the start: show it now,
-      // unless it came too late or cannot be chosen.
-      bTakeStartView = bSelectable(pNew) && tNow() - s_pendingStartSince.load() <= START_VIEW_WAIT_MS;
+      // unless it came too late, cannot be chosen or another was chosen.
+      bTakeStartView =
+          !bChosenMeanwhile && bSelectable(pNew) && tNow() - s_pendingStartSince.load() <= START_VIEW_WAIT_MS;
       s_pendingStartView = NO_VIEW_PRIORITY;
-    } else if (bKept && pMsg->layer == layerStartStandIn(s_pendingStartView.load()) &&
+    } else if (bKept && !bChosenMeanwhile && pMsg->layer == layerStartStandIn(s_pendingStartView.load()) &&
                pMsg->eLocation == SPLIT_FULL_WINDOW && bSelectable(pNew) &&
                tNow() - s_pendingStartSince.load() <= START_VIEW_WAIT_MS) {
       // The start view still waits (nobody chose a view meanwhile): its

@@ -355,6 +355,26 @@ TEST_F(ViewSelect, ALateNoticeOfAnEarlierViewLeavesTheStartViewWaiting) {
   EXPECT_EQ(Get("CVEW"), kLate);
 }
 
+// A view chosen by writing "CVEW" (the view selection menu, the review
+// view), its notice not yet taken when the waiting start view registers, is
+// the user's choice: the start view does not take its place (a busy unit
+// went back from the review view to the start view this way).
+TEST_F(ViewSelect, AChoiceNotYetNoticedKeepsTheLateStartViewAway) {
+  constexpr LAYER_ID kLate = (LAYER_ID)47;
+  Views();
+  PublishKeyboard();
+  H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
+  H_DATABASE_bUpdateValueS32(FCID("SVEW"), kLate, P_NORMAL);
+  ToViewKey(CMD_ID_RUN_SYSTEM);
+  H_MEMORY_vDumpMail(L_MBOX_Receive(M_DUMMY));
+  ASSERT_EQ(T_VIEW_layerPendingStartView(), kLate);
+  H_DATABASE_bUpdateValueS32(FCID("CVEW"), SONAR_VIEW_PRIORITY, P_NORMAL);  // its notice not yet taken
+  Register(kLate, 0);
+  Pump();
+  EXPECT_EQ(Get("CVEW"), SONAR_VIEW_PRIORITY);
+  EXPECT_EQ(T_VIEW_layerPendingStartView(), NO_VIEW_PRIORITY);
+}
+
 // A view taken away just after another was chosen, before the choice's
 // notice reached the view task (the start-up's splash as the saved view is
 // set), leaves the choice alone; so does a frame composed in between.
