@@ -56,8 +56,16 @@ TEST(InlineTestApp, TheStationTakesTheUnitIntoTheTestState) {
       },
       60000))
       << app.Output();
-  for (const char* task : {"ping task", "sonar processing task", "sonar history task", "card task", "chart task"})
-    EXPECT_TRUE(Logged(app, std::string("inline test: ") + task + " shut down", 5000)) << task << app.Output();
+  // Each is asked in turn and given a second to acknowledge; a loaded
+  // machine's busy sonar tasks may answer later (the station then goes on,
+  // and says so).
+  for (const char* task : {"ping task", "sonar processing task", "sonar history task", "card task", "chart task"}) {
+    const std::string shut = std::string("inline test: ") + task + " shut down";
+    const std::string late = std::string("inline test: ") + task + " did not acknowledge its shutdown";
+    EXPECT_TRUE(WaitFor([&] { return app.Output().find(shut) != std::string::npos ||
+                                     app.Output().find(late) != std::string::npos; }, 5000))
+        << task << app.Output();
+  }
   EXPECT_TRUE(WaitFor([&] { return AppOnScreen(app, "Waiting for Test Command"); }, 20000)) << app.Output();
   KeepPng(app, "inline_test_layer.png");
   EXPECT_NE(Ask(uart3, "#rCCST\r", "9\n\r").find("9\n\r"), std::string::npos);

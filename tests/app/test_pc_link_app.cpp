@@ -109,7 +109,10 @@ TEST(PcLinkApp, CommandsSettingsRatesViewAndNavigationData) {
   const std::string peer = base + "/peer3";
   AppSerialLine uart3(base + "/board/dev/ttyO3", peer);
   ASSERT_TRUE(uart3.Open(10000));
-  auto app = std::make_unique<AppProcess>(base, "nodisclaimer splash_ms 1000");
+  // The splash's own 8 s: the PC's connect comes while the unit starts, as
+  // the test means it (on a loaded machine the link task was up only after
+  // a 1 s splash had ended and the normal run had begun).
+  auto app = std::make_unique<AppProcess>(base, "nodisclaimer splash_ms 8000");
   ASSERT_TRUE(Connect(uart3)) << app->Output();
   EXPECT_EQ(uart3.UnitSpeed(), 38400);
   ASSERT_TRUE(Logged(*app, "PC link: PC-connect state", 5000)) << app->Output();
