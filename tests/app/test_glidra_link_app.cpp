@@ -352,9 +352,13 @@ TEST(GlidraLinkApp, TheMotorIsCommandedKeptInStepAndAnswered) {
 
   // 20 s after the controller falls silent it is lost, said on the screen;
   // the motor's rows of the quick menu go.
-  ASSERT_TRUE(Logged(app, "controller " + simIp + " lost", 90000)) << app.Output();
-  EXPECT_TRUE(WaitFor([&] { return AppOnScreen(app, "Glidra Disconnected"); }, 15000)) << app.Output();
+  // The note shows for five seconds: the screen is looked at from before
+  // the loss, not from when the test has read the log line (on a loaded
+  // machine the look began too late).
+  const bool bNote = WaitFor([&] { return AppOnScreen(app, "Glidra Disconnected"); }, 105000);
   KeepPng(app, "glidra_disconnected.png");
+  ASSERT_TRUE(Logged(app, "controller " + simIp + " lost", 1000)) << app.Output();
+  EXPECT_TRUE(bNote) << app.Output();
   ASSERT_TRUE(app.Tap(APP_KEY_POWER));
   ASSERT_TRUE(WaitFor([&] { return AppOnScreen(app, "Sonar"); }, 10000));
   EXPECT_FALSE(AppOnScreen(app, "Stow Vestrel"));
