@@ -101,6 +101,15 @@ class ViewSelect : public ::testing::Test {
   static void PublishKeyboard() {
     H_DATABASE_bUpdateEverythingU32(FCID("TKBD"), M_DUMMY, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER);
   }
+  // A normal run started with a saved view not registered yet: it waits.
+  void StartWithLateSavedView(LAYER_ID late) {
+    Views();
+    PublishKeyboard();
+    H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
+    H_DATABASE_bUpdateValueS32(FCID("SVEW"), late, P_NORMAL);
+    ToViewKey(CMD_ID_RUN_SYSTEM);
+    H_MEMORY_vDumpMail(L_MBOX_Receive(M_DUMMY));
+  }
   std::string m_dir;
 };
 
@@ -291,12 +300,7 @@ class LateSavedView : public ViewSelect, public ::testing::WithParamInterface<bo
 TEST_P(LateSavedView, IsShownWhenItRegistersUnlessTheUserChoseMeanwhile) {
   const bool bUserChose = GetParam();
   constexpr LAYER_ID kLate = (LAYER_ID)47;
-  Views();
-  PublishKeyboard();
-  H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
-  H_DATABASE_bUpdateValueS32(FCID("SVEW"), kLate, P_NORMAL);
-  ToViewKey(CMD_ID_RUN_SYSTEM);
-  H_MEMORY_vDumpMail(L_MBOX_Receive(M_DUMMY));
+  StartWithLateSavedView(kLate);
   EXPECT_EQ(T_VIEW_layerPendingStartView(), kLate);
 
   // The frame composer puts the first selectable view in its place.
@@ -361,12 +365,7 @@ TEST_F(ViewSelect, ALateNoticeOfAnEarlierViewLeavesTheStartViewWaiting) {
 // went back from the review view to the start view this way).
 TEST_F(ViewSelect, AChoiceNotYetNoticedKeepsTheLateStartViewAway) {
   constexpr LAYER_ID kLate = (LAYER_ID)47;
-  Views();
-  PublishKeyboard();
-  H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_NORMAL_RUN, P_NORMAL);
-  H_DATABASE_bUpdateValueS32(FCID("SVEW"), kLate, P_NORMAL);
-  ToViewKey(CMD_ID_RUN_SYSTEM);
-  H_MEMORY_vDumpMail(L_MBOX_Receive(M_DUMMY));
+  StartWithLateSavedView(kLate);
   ASSERT_EQ(T_VIEW_layerPendingStartView(), kLate);
   H_DATABASE_bUpdateValueS32(FCID("CVEW"), SONAR_VIEW_PRIORITY, P_NORMAL);  // its notice not yet taken
   Register(kLate, 0);
