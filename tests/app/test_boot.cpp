@@ -15,8 +15,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -101,12 +99,8 @@ TEST(Boot, MenuShowsTheStartUpOptionsAndTheSimulatorStarts) {
   ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
   EXPECT_TRUE(Logged(app, "system started, state 4", 5000)) << app.Output();
   ASSERT_TRUE(AppLeaveQuickSetup(app)) << app.Output();
-  auto lastView = [&] {
-    const std::string out = app.Output();
-    const size_t at = out.rfind("view task: view ");
-    return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + std::strlen("view task: view "));
-  };
-  EXPECT_TRUE(WaitFor([&] { return lastView() == CHART_PLUS_SIDESCAN_VIEW_PRIORITY; }, 15000)) << app.Output();
+  EXPECT_TRUE(WaitFor([&] { return AppLoggedView(app) == CHART_PLUS_SIDESCAN_VIEW_PRIORITY; }, 15000))
+      << app.Output();
   KeepPng(app, "boot_simulator_started.png");
   EXPECT_EQ(app.Stop(), 2);
 }

@@ -363,7 +363,8 @@ TEST(RecordApp, RecordedPingsPlayBackBothWays) {
   };
   const auto toTheEnd = [&] {
     if (LastMode(app) == 15) ASSERT_TRUE(ChooseMode(app, 10)) << app.Output();
-    if (!atTheEnd()) {
+    const bool bMenu = !atTheEnd();
+    if (bMenu) {
       ASSERT_TRUE(OpenOnSelector(app));
       AppSleep(700);  // left or right right after up or down is ignored
       const size_t from = app.Output().size();
@@ -371,11 +372,12 @@ TEST(RecordApp, RecordedPingsPlayBackBothWays) {
         ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
         ASSERT_TRUE(LoggedAfter(app, "t_n_ping: playback mode 1", from, 20000) || atTheEnd()) << app.Output();
       }
-      ASSERT_TRUE(WaitFor([&] { return LastMode(app) == 16; }, 120000)) << "no end fill\n" << app.Output();
+    }
+    ASSERT_TRUE(WaitFor([&] { return LastMode(app) == 16; }, 120000)) << "no end fill\n" << app.Output();
+    if (bMenu) {
       ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
       AppSleep(2500);
     }
-    ASSERT_TRUE(WaitFor([&] { return LastMode(app) == 16; }, 120000)) << "no end fill\n" << app.Output();
   };
   // Backwards at 4x, then at 1x. At 4x the recording plays back in some
   // fifteen seconds: a loaded machine's steps of the selector and looks
