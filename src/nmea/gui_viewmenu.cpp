@@ -181,19 +181,18 @@ void CViewSelectMenu::vRegisterMenuItem(void) {
                 {View_Chart, 1, MENU_PRIORITY_1},
                 {View_Radar, 2, MENU_PRIORITY_2},
                 {View_System, 5, MENU_PRIORITY_4}};
+  // A group stands only with a view in it: a group kept for a view that is
+  // enabled but has no layer (no GPS yet for the chart's, no scanner for
+  // the radar's) opened nothing when chosen.
+  const auto offered = [](U32 r) { return bEnabled(viewInfo[r].fcid) && bRegistered[r].load(); };
   for (const auto& g : groups) {
     bool bAny = false;
-    BOOLEAN bLastRead = FALSE;
-    for (U32 r = 0; r < VIEW_MENU_ROWS && !bAny; r++) {
-      if (viewInfo[r].pParentMenuItem != g.pGroup) continue;
-      BOOLEAN b = FALSE, bValid = FALSE;
-      if (H_DATABASE_bFetchBoolean(viewInfo[r].fcid, &b, &bValid, nullptr)) bLastRead = b;
-      bAny = b && bValid && bRegistered[r].load();
-    }
-    if (bAny || bLastRead) vRegisterGroup(g.pGroup, g.u32Sub, g.priority);
+    for (U32 r = 0; r < VIEW_MENU_ROWS && !bAny; r++)
+      bAny = viewInfo[r].pParentMenuItem == g.pGroup && offered(r);
+    if (bAny) vRegisterGroup(g.pGroup, g.u32Sub, g.priority);
   }
   for (U32 r = 0; r < VIEW_MENU_ROWS; r++) {
-    if (!bEnabled(viewInfo[r].fcid) || !bRegistered[r].load()) continue;
+    if (!offered(r)) continue;
     U_MENU_bRegisterHotSubMenuActionMenu(viewInfo[r].pSubMenuItem, viewInfo[r].pParentMenuItem, nullptr,
                                          viewInfo[r].pri, viewInfo[r].fun, FALSE, M_BASIC);
   }
@@ -205,7 +204,7 @@ void CViewSelectMenu::vRegisterMenuItem(void) {
     BOOLEAN bValid = FALSE;
     if (H_DATABASE_bFetchBoolean(dataViews[i].fcid, &abValue[i], &bValid, nullptr) && bValid) bAnyValid = true;
   }
-  if (!bAnyValid) return;
+  if (!bAnyValid || !(abValue[0] || abValue[1] || abValue[2] || abValue[3])) return;
   vRegisterGroup(View_Data, 3, MENU_PRIORITY_3);
   for (U32 i = 0; i < 4; i++)
     if (abValue[i])

@@ -365,9 +365,9 @@ TEST_F(GaugeMenus, ViewsMenuOffersRegisteredEnabledViewsByGroup) {
   Pump();
   LANG_TEXT sonar = CViewSelectMenu::pGroupText(0), chart = CViewSelectMenu::pGroupText(1);
   LANG_TEXT radar = CViewSelectMenu::pGroupText(2), data = CViewSelectMenu::pGroupText(3);
-  // Radar's only view is enabled but has no layer: its group stands (the
-  // last value read was TRUE) with nothing in it.
-  EXPECT_EQ(hot(), (std::vector<LANG_TEXT>{sonar, radar}));
+  // Radar's view is enabled but has no layer, the chart's has a layer but is
+  // hidden: neither group is offered, as it would open nothing.
+  EXPECT_EQ(hot(), (std::vector<LANG_TEXT>{sonar}));
   ASSERT_EQ(Items(sonar).size(), 1u);
   EXPECT_EQ(Items(sonar)[0]->pMenuTitle, CViewSelectMenu::pRowText(SONAR_VIEW_PRIORITY));
   EXPECT_TRUE(Items(radar).empty());
@@ -395,11 +395,19 @@ TEST_F(GaugeMenus, ViewsMenuOffersRegisteredEnabledViewsByGroup) {
   GUI_vUnRegisterSelectViewMenu();
   GUI_vRegisterSelectViewMenu();
   Pump();
-  EXPECT_EQ(hot(), (std::vector<LANG_TEXT>{sonar, radar, data}));
+  EXPECT_EQ(hot(), (std::vector<LANG_TEXT>{sonar, data}));
   ASSERT_EQ(Items(data).size(), 1u);
   EXPECT_EQ(Items(data)[0]->pMenuTitle, CViewSelectMenu::pRowText(NMEA2K_GAGUE_VIEW));
   EXPECT_EQ(Items(data)[0]->priority, 7);
   (void)chart;
+
+  // Gauge settings read but none of them on: no empty "Data" group.
+  H_DATABASE_bUpdateValueBoolean(FCID("IVNG"), FALSE, P_NORMAL);
+  GUI_vUnRegisterSelectViewMenu();
+  GUI_vRegisterSelectViewMenu();
+  Pump();
+  EXPECT_EQ(hot(), (std::vector<LANG_TEXT>{sonar}));
+  H_DATABASE_bUpdateValueBoolean(FCID("IVNG"), TRUE, P_NORMAL);
 
   // A layer that leaves takes its row out at the next build.
   GUI_vSetViewRegisteration(SONAR_VIEW_PRIORITY, FALSE);
@@ -408,6 +416,7 @@ TEST_F(GaugeMenus, ViewsMenuOffersRegisteredEnabledViewsByGroup) {
   GUI_vRegisterSelectViewMenu();
   Pump();
   EXPECT_TRUE(Items(sonar).empty());
+  EXPECT_EQ(hot(), (std::vector<LANG_TEXT>{data}));
 
   // In the system status state the keys are the start-up task's: no menu.
   H_DATABASE_bUpdateValueS32(FCID("CCST"), STATE_DIAGNOSTIC, P_NORMAL);
