@@ -327,9 +327,14 @@ void T_NAV_vStepBoatSimulationAt(const POINT* pBoat, double dElapsedSeconds, U32
   vPublishPosition(pos, u32DateTime, false);
   H_DATABASE_bUpdateValueU32(FCID("IDTM"), u32DateTime + 1, P_SIMULATED_GPS);
 
-  if (T_NAV_bIsMyChartView(UNKNOWN_VIEW) || T_NAV_bIsMyBirdsEyeView(UNKNOWN_VIEW) ||
-      T_RADAR_bIsMyRadarView(UNKNOWN_VIEW, UNKNOWN_SPLIT))
+  if (T_NAV_bIsMyChartView(UNKNOWN_VIEW) || T_NAV_bIsMyBirdsEyeView(UNKNOWN_VIEW)) {
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
+  } else if (T_RADAR_bIsMyRadarView(UNKNOWN_VIEW, UNKNOWN_SPLIT)) {
+    // The radar's cursor stands at a distance and bearing from the boat:
+    // it is placed again as the boat moves.
+    T_RADAR_vUpdateCursorPosition();
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+  }
 }
 
 BOAT_DESCRIPTOR T_NAV_GetSimulatedBoat(void) {

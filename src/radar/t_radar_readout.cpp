@@ -9,6 +9,7 @@
 // between them, and the readouts read single words of the view's state.
 #include <algorithm>
 #include <initializer_list>
+#include <mutex>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -410,6 +411,10 @@ void vRotate(POINT* p, float fDegrees) {
 }  // namespace
 
 void T_RADAR_vHandleCursor(U32 eCursor, U32 nCount, BOOLEAN bCursorMove) {
+  // The radar task moves the cursor by key, the navigation task places it
+  // again as the boat moves.
+  static std::mutex s_cursorLock;
+  std::lock_guard<std::mutex> hold(s_cursorLock);
   S32 bx = 0, by = 0;
   float fHeading = 0.0f;
   if (!T_RADAR_bIsMyRadarView(UNKNOWN_VIEW, UNKNOWN_SPLIT) || !bFetchS32("ILAT", &by) || !bFetchS32("ILON", &bx) ||

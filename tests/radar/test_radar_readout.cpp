@@ -152,6 +152,41 @@ TEST_F(RadarReadout, CursorSteps) {
   EXPECT_GE(T_RADAR_tCursorScreenPosition().y, 10);
 }
 
+// The radar picture is drawn round the boat: as the boat moves the cursor
+// keeps its place on the screen and its position moves with the boat.
+TEST_F(RadarReadout, TheCursorFollowsTheMovingBoat) {
+  RadarViewState& s = s_RadarView;
+  H_DATABASE_bUpdateValueS32(FCID("CVEW"), RADAR_VIEW_PRIORITY, P_NORMAL);
+  H_DATABASE_bUpdateValueS32(FCID("ILAT"), 4000000, P_NORMAL);
+  H_DATABASE_bUpdateValueS32(FCID("ILON"), 1000000, P_NORMAL);
+  H_DATABASE_bUpdateValueFloat(FCID("IHDG"), 0.0f, P_NORMAL);
+  s.eRadarOrientation = RADAR_NORTHUP;
+  s.fPixelsPerMM = 0.5f;
+  T_RADAR_vUpdateCursorPosition();  // no cursor: nothing
+  BOOLEAN active = FALSE;
+  EXPECT_FALSE(H_DATABASE_bFetchBoolean(FCID("ICAC"), &active, nullptr, nullptr) && active);
+  T_RADAR_vHandleCursor(CURSOR_EAST, 3, TRUE);
+  const POINT screen = T_RADAR_tCursorScreenPosition();
+  S32 y0 = 0, x0 = 0, y1 = 0, x1 = 0;
+  ASSERT_TRUE(H_DATABASE_bFetchS32(FCID("ICLT"), &y0, nullptr, nullptr));
+  ASSERT_TRUE(H_DATABASE_bFetchS32(FCID("ICLN"), &x0, nullptr, nullptr));
+  H_DATABASE_bUpdateValueS32(FCID("ILAT"), 4000000 + 5000, P_NORMAL);
+  H_DATABASE_bUpdateValueS32(FCID("ILON"), 1000000 - 3000, P_NORMAL);
+  T_RADAR_vUpdateCursorPosition();
+  ASSERT_TRUE(H_DATABASE_bFetchS32(FCID("ICLT"), &y1, nullptr, nullptr));
+  ASSERT_TRUE(H_DATABASE_bFetchS32(FCID("ICLN"), &x1, nullptr, nullptr));
+  EXPECT_EQ(y1 - y0, 5000);
+  EXPECT_EQ(x1 - x0, -3000);
+  EXPECT_EQ(T_RADAR_tCursorScreenPosition().x, screen.x);
+  EXPECT_EQ(T_RADAR_tCursorScreenPosition().y, screen.y);
+  // Away from the radar view the follow-up leaves the cursor alone.
+  H_DATABASE_bUpdateValueS32(FCID("CVEW"), CHART_VIEW_PRIORITY, P_NORMAL);
+  H_DATABASE_bUpdateValueS32(FCID("ILAT"), 4100000, P_NORMAL);
+  T_RADAR_vUpdateCursorPosition();
+  ASSERT_TRUE(H_DATABASE_bFetchS32(FCID("ICLT"), &y0, nullptr, nullptr));
+  EXPECT_EQ(y0, y1);
+}
+
 TEST_F(RadarReadout, CursorSnapsToAWaypointWithinTenPixels) {
   RadarViewState& s = s_RadarView;
   std::memset(s_Waypoint, 0, sizeof s_Waypoint);
