@@ -509,8 +509,6 @@ void T_GLIDRA_vDiscardRecording(void) {
 
 BOOLEAN T_GLIDRA_bWayptToGmsg(GMSG_GLDA_U_WAYPOINT* pOut, const WAYPOINT* pWaypt) {
   if (pOut == nullptr || pWaypt == nullptr) return FALSE;
-  POSITION pos{};
-  if (!NV_bGood(nv_MeterToDegr(&pWaypt->pt, &pos))) return FALSE;
   char acName[WAYPOINT_NAME_SIZE + 1] = {};
   memcpy(acName, pWaypt->sName, WAYPOINT_NAME_SIZE);
   U_UNICODE_vFromVD(pOut->uName, acName, GLIDRA_NAME_UNITS, static_cast<U32>(nCurrentLanguage()));
@@ -518,6 +516,10 @@ BOOLEAN T_GLIDRA_bWayptToGmsg(GMSG_GLDA_U_WAYPOINT* pOut, const WAYPOINT* pWaypt
   pOut->u16depth = pWaypt->u16Depth;
   pOut->u8icon = pWaypt->u8Icon;
   pOut->u8status = pWaypt->u8Status & 0x3F;
+  // A position that does not convert leaves the coordinates 0 (the single
+  // waypoint's answer still names it); senders send nothing then.
+  POSITION pos{};
+  if (!NV_bGood(nv_MeterToDegr(&pWaypt->pt, &pos))) return FALSE;
   pOut->s32coordX = static_cast<S32>(pos.lon * WIRE_UNITS_PER_DEGREE);
   pOut->s32coordY = static_cast<S32>(pos.lat * WIRE_UNITS_PER_DEGREE);
   return TRUE;
