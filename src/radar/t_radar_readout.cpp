@@ -116,7 +116,14 @@ void vIconAt(BITMAP* pB, const ICON* pIcon, S32 x, S32 yCentre) {
 
 // ---- Formats ------------------------------------------------------------------------------
 
-void T_RADAR_vFormatVrm(float f, char* pc, size_t n) { snprintf(pc, n, f <= 10.0f ? "%.3f" : "%.0f", (double)f); }
+// Above 10 the whole number, a half rounded up (10.5 reads 11, where printf
+// would round it to the even 10).
+void T_RADAR_vFormatVrm(float f, char* pc, size_t n) {
+  if (f <= 10.0f)
+    snprintf(pc, n, "%.3f", (double)f);
+  else
+    snprintf(pc, n, "%.0f", std::round((double)f));
+}
 
 void T_RADAR_vFormatEbl(float f, char* pc, size_t n) {
   double v = std::fmod((double)f + 360.0, 360.0);

@@ -61,14 +61,15 @@ TEST_F(RadarReadout, ValueFormats) {
     float v;
     const char* text;
   } cases[] = {
-      {T_RADAR_vFormatVrm, 10.0f, "10.000"},          {T_RADAR_vFormatVrm, 10.5f, "10"},
+      {T_RADAR_vFormatVrm, 10.0f, "10.000"},          {T_RADAR_vFormatVrm, 10.5f, "11"},  
       {T_RADAR_vFormatVrm, 0.2475f, "0.248"},         {T_RADAR_vFormatEbl, 359.6f, "0\xBA"},
       {T_RADAR_vFormatEbl, -10.0f, "350\xBA"},        {T_RADAR_vFormatEbl, 20.0f, "20\xBA"},
       {T_RADAR_vFormatRingInterval, 0.0625f, "0.062"}, {T_RADAR_vFormatRingInterval, 2.0f, "2"},
       {T_RADAR_vFormatRingInterval, 2.5f, "2.500"},   {T_RADAR_vFormatRingInterval, 0.25f, "0.25"},
       {T_RADAR_vFormatRingInterval, 1.5f, "1.5"},     {T_RADAR_vFormatRangeValue, 0.125f, "0.125"},
       {T_RADAR_vFormatRangeValue, 36.0f, "36"},       {T_RADAR_vFormatRangeValue, 0.75f, "0.75"},
-      {T_RADAR_vFormatRangeValue, 0.5f, "0.5"},
+      {T_RADAR_vFormatRangeValue, 0.5f, "0.5"},      {T_RADAR_vFormatVrm, 11.5f, "12"},
+      {T_RADAR_vFormatVrm, 12.4f, "12"},
   };
   for (const Case& c : cases) EXPECT_EQ(Fmt(c.f, c.v), c.text) << c.v;
 }
