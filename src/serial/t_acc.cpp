@@ -182,9 +182,14 @@ void vAccRow(SUPPORTED_ACCESSORY& e, ACC_ROW* r) {
   U32 version = 0;
   if (e.bShowVer)
     version = e.FourCharId == FCID("GLUF") ? T_GLIDRA_u16GetVersion() : T_ETH_UPDATER_u32GetClientVersion(name);
+  // A name with a version is cut at 30 characters to leave it room; the
+  // others are shown whole.
   char ver[16];
   T_ACC_vFormatVersion(version, ver, sizeof ver);
-  std::snprintf(r->acName, sizeof r->acName, "%.30s%.10s", name, ver);
+  if (e.bShowVer)
+    std::snprintf(r->acName, sizeof r->acName, "%.30s%.10s", name, ver);
+  else
+    std::snprintf(r->acName, sizeof r->acName, "%s", name);
 }
 
 }  // namespace
@@ -263,16 +268,19 @@ void T_ACC_vDrawInventoryView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
   const FONT_DEF* f11 = std_11x14_font_def_ptr;
   const char* title = U_MENU_pcText(Startup_System_Status_Title);
   U_DRAW_vText(pBitmap, 196, (800 - static_cast<S32>(G_STRING_u32GetWidth(f16, title))) / 2, H - 35, f16, title);
-  POINT a = {0, 105};
-  U_DIALOG_u32DrawMessageBlock(pBitmap, U_MENU_pcText(Press_VIEW_for_Next_Screen), f11, 4, JUSTIFICATION_CENTER,
-                               JUSTIFICATION_BOTTOM, &a, 800, c[196], c[199]);
+  // Under the list, from row 105 up: in the diagnostic state how to leave
+  // it, and above that the hint; the list stands on them.
   S32 y0 = 105;
   if (u32AccState() == STATE_DIAGNOSTIC) {
-    POINT b = {0, 105};
+    POINT b = {0, y0};
     y0 += static_cast<S32>(U_DIALOG_u32DrawMessageBlock(pBitmap, U_MENU_pcText(Exit_SYSTEM_STATUS), f11, 4,
                                                         JUSTIFICATION_CENTER, JUSTIFICATION_BOTTOM, &b, 800, c[196],
                                                         c[199]));
   }
+  POINT a = {0, y0};
+  y0 += static_cast<S32>(U_DIALOG_u32DrawMessageBlock(pBitmap, U_MENU_pcText(Press_VIEW_for_Next_Screen), f11, 4,
+                                                      JUSTIFICATION_CENTER, JUSTIFICATION_BOTTOM, &a, 800, c[196],
+                                                      c[199]));
   const S32 L = (H - 57) - y0;
   U_DRAW_vRoundedFilled(pBitmap, 198, 0, y0, 800, L, 6);
   U_DRAW_vRoundedFilled(pBitmap, 197, 1, y0 + 1, 798, L - 2, 6);

@@ -25,9 +25,9 @@ void T_ACC_vFindAllSupportedAccessories(void);
 void T_ACC_vSortAccessoryList(void);
 
 // One row of the catalogue as it is drawn now (the connection test run).
-constexpr int ACC_ROW_TEXT = 48;
+constexpr int ACC_ROW_TEXT = 64;
 typedef struct {
-  char acName[ACC_ROW_TEXT];  // the name, and the version for those that show it
+  char acName[ACC_ROW_TEXT];  // the name (cut at 30 characters before a version), and the version
   FOURCHARID fcid;            // the item the row's connection is read from
   BOOLEAN bConnected;
 } ACC_ROW;

@@ -1,8 +1,10 @@
 // The accessory register protocol and the code download (client side).
 //
-// A reply is the accessory's word: only its function byte is looked at to
-// tell an exception, and register values are taken only within the byte
-// count the reply gives and the bytes it came with. A download checks the
+// A reply is the accessory's word: a read reply's values are taken only
+// when its byte count is that of the registers asked for and the bytes
+// received hold it, and a download's replies must be the echo of the
+// request (address, function, start register, count); anything else is
+// logged and counts as a failed send. A download checks the
 // image's length before its first record (an image shorter than record 0
 // would have its byte count run below zero and stream memory past the
 // image), and pads an odd last byte with 0 rather than leave it out.
@@ -48,6 +50,8 @@ struct ACCESSORY_CODE_UPDATE {
   U32 u32LastTransmitSize;
   U32 u32ResponseCode1;
   DESTINATION_ENDIAN_MODE eEndian;
+  U16 u16SentRegister;  // the request in flight: its start register and count
+  U16 u16SentCount;
 };
 
 void vPut16(U8* p, U16 v) {
@@ -60,6 +64,8 @@ void vSleepMs(U32 ms) {
 }
 
 void vSend(ACCESSORY_CODE_UPDATE& c, U8* buffer) {
+  c.u16SentRegister = static_cast<U16>(buffer[2] << 8 | buffer[3]);
+  c.u16SentCount = static_cast<U16>(buffer[4] << 8 | buffer[5]);
   U_ACCESSORY_vSendTransmitMessage(buffer, c.u32ResponseCode1, 0, c.mboxAccComm, c.mboxHost);
 }
 
@@ -171,12 +177,113 @@ float U_ACCESSORY_vExtractRegisterFloat(const U8* buffer, int nRegisterIndex) {
   return f;
 }
 
-BOOLEAN U_ACCESSORY_bExtractRegisterChecked(const U8* buffer, U32 u32Length, int nRegisterIndex, U16* pu16Value) {
-  if (buffer == nullptr || pu16Value == nullptr || nRegisterIndex < 0 || u32Length < 3) return FALSE;
-  if ((buffer[1] & 0x80) != 0 || buffer[1] != ACC_FUNCTION_READ) return FALSE;
-  const U32 end = 3 + 2 * static_cast<U32>(nRegisterIndex) + 2;
-  if (end > 3u + buffer[2] || end > u32Length) return FALSE;
+BOOLEAN U_ACCESSORY_bReadReplyShape(const U8* buffer, U32 u32Length, int nRequestedCount) {
+  if (buffer == nullptr || nRequestedCount < 0 || nRequestedCount > 125 || u32Length < 3) return FALSE;
+  if (buffer[1] != ACC_FUNCTION_READ) return FALSE;
+  const U32 bytes = 2 * static_cast<U32>(nRequestedCount);
+  return buffer[2] == bytes && 3 + bytes <= u32Length ? TRUE : FALSE;
+}
+
+namespace {
+
+// The reply holds registers [index, index + width) of those asked for.
+bool bRegistersInReply(const U8* buffer, U32 u32Length, int nRequestedCount, int nRegisterIndex, int nWidth) {
+  return U_ACCESSORY_bReadReplyShape(buffer, u32Length, nRequestedCount) && nRegisterIndex >= 0 &&
+         nRegisterIndex <= nRequestedCount - nWidth;
+}
+
+}  // namespace
+
+BOOLEAN U_ACCESSORY_bExtractRegisterChecked(const U8* buffer, U32 u32Length, int nRequestedCount, int nRegisterIndex,
+                                            U16* pu16Value) {
+  if (pu16Value == nullptr || !bRegistersInReply(buffer, u32Length, nRequestedCount, nRegisterIndex, 1)) return FALSE;
   *pu16Value = U_ACCESSORY_vExtractRegister(buffer, nRegisterIndex);
+  return TRUE;
+}
+
+BOOLEAN U_ACCESSORY_bExtractRegister32Checked(const U8* buffer, U32 u32Length, int nRequestedCount,
+                                              int nRegisterIndex, U32* pu32Value) {
+  if (pu32Value == nullptr || !bRegistersInReply(buffer, u32Length, nRequestedCount, nRegisterIndex, 2)) return FALSE;
+  *pu32Value = U_ACCESSORY_vExtractRegister32(buffer, nRegisterIndex);
+  return TRUE;
+}
+
+BOOLEAN U_ACCESSORY_bExtractRegisterFloatChecked(const U8* buffer, U32 u32Length, int nRequestedCount,
+                                                 int nRegisterIndex, float* pfValue) {
+  if (pfValue == nullptr || !bRegistersInReply(buffer, u32Length, nRequestedCount, nRegisterIndex, 2)) return FALSE;
+  *pfValue = U_ACCESSORY_vExtractRegisterFloat(buffer, nRegisterIndex);
+  return TRUE;
+}
+
+namespace {
+
+// What every reply must be before its bytes are looked at: sent without a
+// transport error, with bytes to look at, no more than its room, from the
+// address asked. Logs and FALSE otherwise.
+bool bReplyFrom(const MSG_SEND_2_ACCESSORY* pMsg, U8 u8Address, U32 u32Room, U32 u32Least, const char* pcWhat) {
+  if (pMsg == nullptr) return false;
+  if (pMsg->error != ERROR_NO_ERROR) {
+    log_me("accessory %u: %s not answered (error %d)", static_cast<unsigned>(u8Address), pcWhat,
+           static_cast<int>(pMsg->error));
+    return false;
+  }
+  if (pMsg->pu8Receive == nullptr || pMsg->u32RxCount > u32Room) {
+    log_me("accessory %u: %s reply of %u bytes, room for %u", static_cast<unsigned>(u8Address), pcWhat,
+           static_cast<unsigned>(pMsg->u32RxCount), static_cast<unsigned>(u32Room));
+    return false;
+  }
+  const U8* r = pMsg->pu8Receive;
+  if (pMsg->u32RxCount >= 3 && (r[1] & 0x80) != 0) {
+    log_me("accessory %u: %s refused, exception %u (function %u)", static_cast<unsigned>(u8Address), pcWhat,
+           static_cast<unsigned>(r[2]), static_cast<unsigned>(r[1] & 0x7F));
+    return false;
+  }
+  if (pMsg->u32RxCount < u32Least) {
+    log_me("accessory %u: %s reply of %u bytes is too short", static_cast<unsigned>(u8Address), pcWhat,
+           static_cast<unsigned>(pMsg->u32RxCount));
+    return false;
+  }
+  if (r[0] != u8Address) {
+    log_me("accessory %u: %s answered from address %u", static_cast<unsigned>(u8Address), pcWhat,
+           static_cast<unsigned>(r[0]));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+BOOLEAN U_ACCESSORY_bReadReplyGood(const MSG_SEND_2_ACCESSORY* pMsg, U8 u8Address, int nRequestedCount) {
+  if (nRequestedCount < 0 || nRequestedCount > 125) return FALSE;
+  const U32 room = 2 * static_cast<U32>(nRequestedCount) + 7;
+  if (!bReplyFrom(pMsg, u8Address, room, 3, "read")) return FALSE;
+  const U8* r = pMsg->pu8Receive;
+  if (r[1] != ACC_FUNCTION_READ) {
+    log_me("accessory %u: read answered with function %u", static_cast<unsigned>(u8Address),
+           static_cast<unsigned>(r[1]));
+    return FALSE;
+  }
+  if (!U_ACCESSORY_bReadReplyShape(r, pMsg->u32RxCount, nRequestedCount)) {
+    log_me("accessory %u: read of %d registers answered with %u bytes in %u", static_cast<unsigned>(u8Address),
+           nRequestedCount, static_cast<unsigned>(r[2]), static_cast<unsigned>(pMsg->u32RxCount));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOLEAN U_ACCESSORY_bWriteReplyGood(const MSG_SEND_2_ACCESSORY* pMsg, U8 u8Address, U16 u16StartRegister,
+                                    U16 u16Count) {
+  const U32 room = 2 * static_cast<U32>(u16Count) + 7;
+  if (!bReplyFrom(pMsg, u8Address, room, 6, "write")) return FALSE;
+  const U8* r = pMsg->pu8Receive;
+  const U16 start = static_cast<U16>(r[2] << 8 | r[3]), count = static_cast<U16>(r[4] << 8 | r[5]);
+  if (r[1] != ACC_FUNCTION_WRITE || start != u16StartRegister || count != u16Count) {
+    log_me("accessory %u: write of %u registers from %u answered with function %u, %u registers from %u",
+           static_cast<unsigned>(u8Address), static_cast<unsigned>(u16Count),
+           static_cast<unsigned>(u16StartRegister), static_cast<unsigned>(r[1]), static_cast<unsigned>(count),
+           static_cast<unsigned>(start));
+    return FALSE;
+  }
   return TRUE;
 }
 
@@ -290,7 +397,8 @@ void* U_ACCESSORY_pvStartCodeDownload(U8 u8AccessoryAddress, U8* pu8Program, U32
 
 E_STATUS U_ACCESSORY_eProcessProgramming(void* psControlIn, MSG_SEND_2_ACCESSORY* pMsg) {
   auto* c = static_cast<ACCESSORY_CODE_UPDATE*>(psControlIn);
-  const bool bGood = U_ACCESSORY_bTransmitGood(pMsg) != FALSE;
+  const bool bGood =
+      c != nullptr && U_ACCESSORY_bWriteReplyGood(pMsg, c->u8AccessoryAddress, c->u16SentRegister, c->u16SentCount);
   U_ACCESSORY_vFreeMessage(pMsg);
   if (c == nullptr) return DOWNLOAD_FAIL;
   E_STATUS e = DOWNLOAD_RUNNING;

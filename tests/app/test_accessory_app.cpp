@@ -1,8 +1,9 @@
 // The accessory task through the whole program: the accessories' supply
 // (the board file dev/accpower) is on after the start and off after a
 // SIGTERM, and, with the remote's dongle heard, "Accessory Test" made visible in the Views tab puts the
-// "SYSTEM STATUS" catalogue with the built-in accessories in the VIEW key's
-// round.
+// "SYSTEM STATUS" catalogue with the built-in accessories and the hint
+// "Press VIEW for Next Screen" in the VIEW key's round; started in the
+// diagnostic state, the catalogue also says how to leave that state.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -59,6 +60,10 @@ TEST(AccessoryApp, TheSupplyAndTheSystemStatusCatalogue) {
   ASSERT_TRUE(bShown) << app.Output();
   for (const char* row : {"Glidra", "NMEA2K Gateway", "Orbiscan", "Remote Dongle", "Temperature", "UNCONNECTED"})
     EXPECT_TRUE(AppOnScreen(app, row)) << row;
+  // The hint under the list; the way out of the diagnostic state is not
+  // offered outside it.
+  EXPECT_TRUE(AppOnScreen(app, "Press VIEW for Next Screen"));
+  EXPECT_FALSE(AppOnScreen(app, "Exit SYSTEM STATUS by powering the unit off"));
   // The dongle's row says CONNECTED: where the "UN" of UNCONNECTED would
   // stand (right-aligned at x 794) it has no ink; the remote's row has.
   {
@@ -116,4 +121,32 @@ TEST(AccessoryApp, TheSupplyAndTheSystemStatusCatalogue) {
 
   app.Stop();
   EXPECT_EQ(AccPower(base), "off");
+}
+
+// Started as "System Status" (the diagnostic state) the catalogue is in the
+// VIEW key's round without being made visible, and says under its list how
+// to leave that state, above it the hint.
+TEST(AccessoryApp, TheDiagnosticStateSaysHowToLeaveIt) {
+  AppProcess app(pelvar_test_base(), "fake_transducer nodisclaimer");
+  ASSERT_TRUE(WaitForSplash(app)) << app.Output();
+  // "System Status" from the start-up options.
+  for (int key : {APP_KEY_MENU, APP_KEY_DOWN, APP_KEY_RIGHT}) {
+    ASSERT_TRUE(app.Tap(key));
+    AppSleep(500);
+  }
+  ASSERT_TRUE(Logged(app, "system started, state 7", 10000)) << app.Output();
+  const char* const exit = "Exit SYSTEM STATUS by powering the unit off";
+  const char* const hint = "Press VIEW for Next Screen";
+  const bool bShown = AppViewTo(app, 152, 30) && WaitFor([&] { return AppOnScreen(app, exit); }, 15000);
+  KeepPng(app, "accessory_catalogue_diagnostic.png");
+  ASSERT_TRUE(bShown) << app.Output();
+  Picture p;
+  unsigned x = 0, rExit = 0, rHint = 0, rList = 0;
+  ASSERT_TRUE(ShownPicture(app, &p));
+  ASSERT_TRUE(FindText(p, exit, &x, &rExit, std_11x14_font_def_ptr));
+  ASSERT_TRUE(FindText(p, hint, &x, &rHint, std_11x14_font_def_ptr));
+  ASSERT_TRUE(FindText(p, "Temperature", &x, &rList, std_11x14_font_def_ptr));
+  EXPECT_LT(rList, rHint);
+  EXPECT_LT(rHint, rExit);
+  app.Stop();
 }

@@ -1,13 +1,18 @@
 // The accessory task: its list of accessories (sorted by name in the
 // current language, the accessory-bus units added), each row's connection
-// and version, the supply switch, and the catalogue's diagnostic start.
+// and version (a name is cut at 30 characters only before a version), the
+// supply switch, and the catalogue's diagnostic start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "common/ui_text.h"
 #include "kernel/l_cmdid.h"
+#include "motorlink/t_glidra.h"
+#include "network/t_eth_updater.h"
 #include "pelvar_task_test.h"
 #include "serial/t_acc.h"
 
@@ -20,6 +25,8 @@ const char* const kDepthSounder[NUM_LANGUAGES] = ACC_NAMES("Aa Depth Sounder", "
 const char* const kThermometer[NUM_LANGUAGES] = ACC_NAMES("Ab Thermometer", "Zz Echolot gleicher Name 123456789 Teil 2");
 const char* const kLongA[NUM_LANGUAGES] = ACC_NAMES("Long accessory name of thirty c.A", "x");
 const char* const kLongB[NUM_LANGUAGES] = ACC_NAMES("long accessory name of thirty c.B", "y");
+
+const char* const kGateway[NUM_LANGUAGES] = UI_TEXT(NMEA_GATEWAY);
 
 void Item(const char (&id)[5], U32 v, LANG_TEXT names = nullptr) {
   H_DATABASE_bUpdateEverythingU32(FCID(id), v, P_NORMAL, D_UNKNOWN, names, DB_TIMEOUT_NEVER);
@@ -73,7 +80,8 @@ TEST_F(Acc, BusUnitsAndALanguageChange) {
   ASSERT_EQ(rows.size(), 12u);
   EXPECT_EQ(rows[0], "Aa Depth Sounder -");
   EXPECT_EQ(rows[1], "Ab Thermometer -");
-  EXPECT_EQ(rows[4], "Long accessory name of thirty  -");
+  // A name without a version is shown whole.
+  EXPECT_EQ(rows[4], "Long accessory name of thirty c.A -");
   // In the point-of-sale state every bus unit is connected.
   Item("CCST", STATE_POINT_OF_SALE);
   EXPECT_EQ(Rows()[0], "Aa Depth Sounder +");
@@ -91,7 +99,7 @@ TEST_F(Acc, BusUnitsAndALanguageChange) {
   ASSERT_EQ(rows.size(), 12u);
   EXPECT_EQ(rows[10].substr(0, 30), std::string(kDepthSounder[5]).substr(0, 30));
   EXPECT_EQ(rows[11].substr(0, 30), std::string(kThermometer[5]).substr(0, 30));
-  EXPECT_EQ(rows[11].substr(30), " -") << "the name is cut at 30 characters";
+  EXPECT_EQ(rows[11], std::string(kThermometer[5]) + " -") << "a name without a version is not cut";
   Item("SLNG", 0);
 }
 
@@ -124,6 +132,39 @@ TEST_F(Acc, ConnectionsAndTheGpsRow) {
   EXPECT_STREQ(text, " v.1.234");
   T_ACC_vFormatVersion(0, text, sizeof text);
   EXPECT_STREQ(text, "");
+}
+
+// The rows that show a version: the gateway's and the Orbiscan's as the
+// network updater heard them announced, the motor's as its link has it;
+// the name before a version is the current language's.
+TEST_F(Acc, VersionsOfNetworkedAccessoriesAndTheMotor) {
+  T_ETH_UPDATER_vResetForTest();
+  T_GLIDRA_vSetSoftwareVersions(0, 0);
+  T_ACC_vInitSupportedAccessories();
+  T_ETH_UPDATER_bLookForClientsCallback("service:ethacc.dravelkin:1234:x", 0x0100007F, nullptr);
+  T_ETH_UPDATER_bLookForClientsCallback("service:mssacc.dravelkin:0207:x", 0x0200007F, nullptr);
+  T_GLIDRA_vSetSoftwareVersions(2050, 31);
+  Item("SNID", 1);
+  const auto has = [](const std::string& row) {
+    const std::vector<std::string> rows = Rows();
+    return std::find(rows.begin(), rows.end(), row) != rows.end();
+  };
+  EXPECT_TRUE(has("NMEA2K Gateway v.1.234 +"));
+  EXPECT_TRUE(has("Orbiscan v.0.207 -"));
+  EXPECT_TRUE(has("Glidra v.2.050 -"));
+  // Rows without a version show none, whatever the updater knows.
+  EXPECT_TRUE(has("Speed -"));
+  // Finnish: the gateway's row found by its Finnish name.
+  Item("SLNG", 3);
+  const std::string gateway = std::string(kGateway[3]) + " v.1.234 +";
+  EXPECT_NE(std::string(kGateway[3]), kGateway[0]);
+  EXPECT_TRUE(has(gateway)) << gateway;
+  Item("SLNG", 0);
+  // Versions that go back to 0 show nothing.
+  T_GLIDRA_vSetSoftwareVersions(0, 0);
+  T_ETH_UPDATER_vResetForTest();
+  EXPECT_TRUE(has("Glidra -"));
+  EXPECT_TRUE(has("NMEA2K Gateway +"));
 }
 
 TEST_F(Acc, TheDiagnosticStateShowsTheCatalogueAndRestoresItsSetting) {

@@ -1,9 +1,12 @@
 // The accessory register protocol: requests as Modbus encodes them
-// (python3-pymodbus), register values in and out, the LRC, and the code
-// download's records, with an image too short for its first record and one
-// of an odd length.
+// (python3-pymodbus), register values in and out, the replies that are
+// refused (a byte count other than the registers asked for, exceptions,
+// other addresses), the LRC, and the code download's records, with an
+// image too short for its first record, one of an odd length, and replies
+// that are not the echo of the record sent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -92,22 +95,86 @@ TEST_F(Accessory, RequestsAreModbusPdusAfterTheAddress) {
 }
 
 TEST_F(Accessory, RegisterValuesOfAReply) {
+  // A reply to a read of 4 registers.
   const U8 reply[] = {7, 3, 8, 0x12, 0x34, 0x3F, 0xC0, 0x00, 0x00, 0xAB, 0xCD};
   EXPECT_EQ(U_ACCESSORY_vExtractRegister(reply, 0), 0x1234);
   EXPECT_EQ(U_ACCESSORY_vExtractRegister32(reply, 1), 0x3FC00000u);
   EXPECT_FLOAT_EQ(U_ACCESSORY_vExtractRegisterFloat(reply, 1), 1.5f);
   struct Case {
     U32 length;
+    int asked;
     int index;
     bool ok;
-  } cases[] = {{11, 3, true}, {10, 3, false}, {11, 4, false}, {2, 0, false}, {11, -1, false}};
+  } cases[] = {{11, 4, 3, true},   {10, 4, 3, false}, {10, 4, 0, false}, {11, 4, 4, false}, {2, 4, 0, false},
+               {11, 4, -1, false}, {11, 3, 0, false}, {11, 5, 0, false}, {11, 0, 0, false}};
   for (const Case& c : cases) {
     U16 v = 0;
-    EXPECT_EQ(U_ACCESSORY_bExtractRegisterChecked(reply, c.length, c.index, &v) != FALSE, c.ok) << c.length << " " << c.index;
+    EXPECT_EQ(U_ACCESSORY_bExtractRegisterChecked(reply, c.length, c.asked, c.index, &v) != FALSE, c.ok)
+        << c.length << " " << c.asked << " " << c.index;
   }
+  U32 u = 0;
+  float f = 0;
+  EXPECT_TRUE(U_ACCESSORY_bExtractRegister32Checked(reply, 11, 4, 1, &u));
+  EXPECT_EQ(u, 0x3FC00000u);
+  EXPECT_TRUE(U_ACCESSORY_bExtractRegisterFloatChecked(reply, 11, 4, 1, &f));
+  EXPECT_FLOAT_EQ(f, 1.5f);
+  // The last register has no second one to make 32 bits with.
+  u = 9;
+  f = 9;
+  EXPECT_FALSE(U_ACCESSORY_bExtractRegister32Checked(reply, 11, 4, 3, &u));
+  EXPECT_FALSE(U_ACCESSORY_bExtractRegisterFloatChecked(reply, 11, 4, 3, &f));
+  EXPECT_EQ(u, 9u);
+  EXPECT_EQ(f, 9.0f);
   const U8 exception[] = {7, 0x83, 2};
   U16 v = 0;
-  EXPECT_FALSE(U_ACCESSORY_bExtractRegisterChecked(exception, 3, 0, &v));
+  EXPECT_FALSE(U_ACCESSORY_bExtractRegisterChecked(exception, 3, 0, 0, &v));
+}
+
+// Replies to a read of 2 registers from address 7 (its room: 11 bytes):
+// only the one that is that reply is taken; every other is logged.
+TEST_F(Accessory, BadReadRepliesAreLoggedAndSkipped) {
+  struct Case {
+    const char* what;
+    std::vector<U8> bytes;
+    ACC_COMM_ERROR error;
+    U32 received;  // 0: as many as bytes
+    const char* log;
+  } cases[] = {
+      {"good", {7, 3, 4, 0, 1, 0, 2}, ERROR_NO_ERROR, 0, nullptr},
+      {"good, with its check byte", {7, 3, 4, 0, 1, 0, 2, 0xEF}, ERROR_NO_ERROR, 0, nullptr},
+      {"transport error", {7, 3, 4, 0, 1, 0, 2}, ERROR_TIMEOUT, 0, "read not answered (error 1)"},
+      {"exception", {7, 0x83, 2}, ERROR_NO_ERROR, 0, "read refused, exception 2 (function 3)"},
+      {"another address", {8, 3, 4, 0, 1, 0, 2}, ERROR_NO_ERROR, 0, "read answered from address 8"},
+      {"another function", {7, 4, 4, 0, 1, 0, 2}, ERROR_NO_ERROR, 0, "read answered with function 4"},
+      {"byte count short", {7, 3, 2, 0, 1, 0, 2}, ERROR_NO_ERROR, 0, "read of 2 registers answered with 2 bytes in 7"},
+      {"byte count long", {7, 3, 6, 0, 1, 0, 2, 0, 3}, ERROR_NO_ERROR, 0,
+       "read of 2 registers answered with 6 bytes in 9"},
+      {"byte count odd", {7, 3, 3, 0, 1, 0, 2}, ERROR_NO_ERROR, 0, "read of 2 registers answered with 3 bytes in 7"},
+      {"fewer bytes than counted", {7, 3, 4, 0, 1, 0}, ERROR_NO_ERROR, 0,
+       "read of 2 registers answered with 4 bytes in 6"},
+      {"two bytes", {7, 3}, ERROR_NO_ERROR, 0, "read reply of 2 bytes is too short"},
+      {"more than its room", {7, 3, 4, 0, 1, 0, 2}, ERROR_NO_ERROR, 12, "read reply of 12 bytes, room for 11"},
+  };
+  for (const Case& c : cases) {
+    std::vector<U8> room(16, 0);
+    std::copy(c.bytes.begin(), c.bytes.end(), room.begin());
+    MSG_SEND_2_ACCESSORY m{};
+    m.pu8Receive = room.data();
+    m.u32RxCount = c.received != 0 ? c.received : static_cast<U32>(c.bytes.size());
+    m.error = c.error;
+    testing::internal::CaptureStdout();
+    const bool bGood = U_ACCESSORY_bReadReplyGood(&m, 7, 2) != FALSE;
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(bGood, c.log == nullptr) << c.what;
+    if (c.log != nullptr) {
+      EXPECT_NE(log.find(std::string("accessory 7: ") + c.log), std::string::npos) << c.what << ": " << log;
+    } else {
+      EXPECT_EQ(log, "") << c.what;
+      U32 u = 0;
+      EXPECT_TRUE(U_ACCESSORY_bExtractRegister32Checked(m.pu8Receive, m.u32RxCount, 2, 0, &u)) << c.what;
+      EXPECT_EQ(u, 0x00010002u) << c.what;
+    }
+  }
 }
 
 TEST_F(Accessory, LittleEndianAccessoriesGetTheirPairsSwapped) {
@@ -218,6 +285,60 @@ TEST_F(Accessory, ARequestIsSentThreeTimesAtMost) {
   EXPECT_EQ(e, DOWNLOAD_FAIL);
   EXPECT_EQ(sent, 3);
   EXPECT_EQ(TakeRequest(), nullptr);
+}
+
+// A download judges every reply by the whole echo function 16 gives: one
+// spoilt reply (the table's) to record 0 is logged and record 0 goes again;
+// its good echo then brings the next record.
+TEST_F(Accessory, ADownloadResendsOnABadEcho) {
+  struct Case {
+    const char* what;
+    int byte;  // the reply byte changed (-1: none)
+    U8 value;
+    U32 received;  // 0: the whole echo
+    const char* log;
+  } cases[] = {
+      {"exception", 1, 0x90, 0, "write refused, exception 0 (function 16)"},
+      {"another address", 0, 6, 0, "write answered from address 6"},
+      {"another function", 1, 3, 0, "write of 33 registers from 16 answered with function 3, 33 registers from 16"},
+      {"another start register", 3, 17, 0, "answered with function 16, 33 registers from 17"},
+      {"another count", 5, 32, 0, "answered with function 16, 32 registers from 16"},
+      {"five bytes", -1, 0, 5, "write reply of 5 bytes is too short"},
+      {"more than its room", -1, 0, 74, "write reply of 74 bytes, room for 73"},
+  };
+  std::vector<U8> image(134);
+  for (size_t i = 0; i < image.size(); i++) image[i] = static_cast<U8>(i + 1);
+  for (const Case& c : cases) {
+    void* d = U_ACCESSORY_pvStartCodeDownload(5, image.data(), 134, kHost, 0, 0, DESTINATION_BIG_ENDIAN);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(U_ACCESSORY_eProcessProgramming(d, TakeRequest()), DOWNLOAD_RUNNING);  // the program-mode switch
+    MSG_SEND_2_ACCESSORY* m = TakeRequest();
+    ASSERT_NE(m, nullptr);
+    const std::string record0 = Hex(m->pu8Transmit, m->u32TxCount);
+    if (c.byte >= 0) m->pu8Receive[c.byte] = c.value;
+    if (c.received != 0) m->u32RxCount = c.received;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(U_ACCESSORY_eProcessProgramming(d, m), DOWNLOAD_RUNNING) << c.what;
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find(c.log), std::string::npos) << c.what << ": " << log;
+    m = TakeRequest();
+    ASSERT_NE(m, nullptr) << c.what;
+    EXPECT_EQ(Hex(m->pu8Transmit, m->u32TxCount), record0) << c.what << ": record 0 again";
+    EXPECT_EQ(U_ACCESSORY_eProcessProgramming(d, m), DOWNLOAD_RUNNING) << c.what;
+    m = TakeRequest();
+    ASSERT_NE(m, nullptr) << c.what;
+    EXPECT_EQ(m->pu8Transmit[7] << 8 | m->pu8Transmit[8], 1) << c.what << ": record 1 after the good echo";
+    // The accessory goes silent: the download fails after three sends.
+    E_STATUS e = DOWNLOAD_RUNNING;
+    for (int i = 0; i < 3 && e == DOWNLOAD_RUNNING; i++) {
+      if (i > 0) m = TakeRequest();
+      ASSERT_NE(m, nullptr);
+      m->error = ERROR_TIMEOUT;
+      e = U_ACCESSORY_eProcessProgramming(d, m);
+    }
+    EXPECT_EQ(e, DOWNLOAD_FAIL) << c.what;
+    EXPECT_EQ(TakeRequest(), nullptr) << c.what;
+  }
 }
 
 }  // namespace
