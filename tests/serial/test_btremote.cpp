@@ -17,8 +17,8 @@
 #include "pelvar_task_test.h"
 #include "serial/t_btremote.h"
 #include "serial/t_btremote_keys.h"
-#include "system/h_tick.h"
 #include "sonarview/t_n_history_conf_queue.h"
+#include "system/h_tick.h"
 #include "ui/u_keyboard.h"
 #include "ui/u_menu.h"
 
@@ -539,8 +539,8 @@ TEST_F(Remote, MarkHeldRunsTheChosenOption) {
     SCOPED_TRACE(testing::Message() << "option " << c.option << " YMSS " << c.ymss);
     NewData("SK01", c.option);
     NewData("YMSS", c.ymss);
-    // The actions come from the main menu's level (the retract of a unit
-    // not known deployed is refused from an open menu).
+    // The actions as from the main menu (the 360 unit refuses the retract
+    // of a unit it does not know deployed from anywhere else).
     SetItem("CMNU", MAIN_MENU);
     H_DATABASE_bUpdateValueBoolean(FCID("YMDR"), FALSE, P_NORMAL);
     H_DATABASE_bUpdateValueBoolean(FCID("YMRR"), FALSE, P_NORMAL);
