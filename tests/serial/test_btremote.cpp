@@ -3,15 +3,22 @@
 // what the keys step in each view, the settings and the remote's overlays.
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <filesystem>
 #include <string>
 
 #include "graphics/g_buffers.h"
 #include "graphics/g_pixel.h"
 #include "kernel/l_cmdid.h"
+#include "kernel/l_log.h"
 #include "kernel/l_sema.h"
+#include "lakegen/lakegen_card.h"
+#include "platform/dd_board.h"
 #include "pelvar_task_test.h"
 #include "serial/t_btremote.h"
 #include "serial/t_btremote_keys.h"
+#include "sonarview/t_n_history_conf_queue.h"
+#include "system/h_tick.h"
 #include "ui/u_keyboard.h"
 #include "ui/u_menu.h"
 
@@ -289,6 +296,81 @@ TEST_F(Remote, TheLinkIsLostAfter46SecondsOfSilenceOnTheMonotonicTick) {
   EXPECT_EQ(Item("IBTR"), 1u);
 }
 
+// The calendar clock as the GPS sets it: the receiver's time item and the
+// system date (through the date setter, recorded here).
+S64 g_setDate = 0;
+void RecordDate(int y, int mo, int d, int h, int mi, int s) {
+  struct tm tm {};
+  tm.tm_year = y - 1900;
+  tm.tm_mon = mo - 1;
+  tm.tm_mday = d;
+  tm.tm_hour = h;
+  tm.tm_min = mi;
+  tm.tm_sec = s;
+  g_setDate = static_cast<S64>(timegm(&tm));
+}
+void SetCalendar(U32 u32Seconds) {
+  H_DATABASE_bUpdateEverythingU32(FCID("ITME"), u32Seconds, P_NORMAL, D_DATETIME, nullptr, DB_TIMEOUT_NEVER);
+  H_DATABASE_bUpdateEverythingU32(FCID("IDTM"), u32Seconds, P_NORMAL, D_DATETIME, nullptr, DB_TIMEOUT_NEVER);
+  L_UTILS_vSetSysDate(u32Seconds);
+}
+
+// The GPS sets the clock back an hour in the middle of a link: the link is
+// neither dropped at once nor kept past its silence, and a command's resend
+// comes a second after its checksum, all on the millisecond tick.
+TEST_F(Remote, TheClockSetBackAnHourDuringALinkChangesNothing) {
+  L_UTILS_vSetDateSetter(RecordDate);
+  const U32 start = 1767225600;  // 2026-01-01 00:00:00 UTC
+  SetCalendar(start);
+  ASSERT_EQ(g_setDate, static_cast<S64>(start));
+  Generic(BLUETOOTH_TYPE_HB, 80);
+  Status("05");
+  ASSERT_EQ(Item("IBTR"), 1u);
+  const U32 last = g_nowMs;
+
+  // Right after the dongle's last message the clock goes back an hour (the
+  // receiver's clock is taken only an hour or more from the last one set);
+  // the checks follow the tick.
+  SetCalendar(start - 3600);
+  ASSERT_EQ(g_setDate, static_cast<S64>(start - 3600)) << "the clock was set back";
+  struct Case {
+    U32 silenceMs;
+    U32 items;
+  } cases[] = {{15000, 1}, {30000, 1}, {45999, 1}, {46000, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.silenceMs);
+    g_nowMs = last + c.silenceMs;
+    T_BTREMOTE_vHandleTimer(SEMA_TIMER_BT_HB);
+    EXPECT_EQ(Item("IBTR"), c.items);
+    EXPECT_EQ(Item("IBTD"), c.items);
+  }
+
+  // The dongle is back; the clock goes back another hour while a pairing
+  // command waits for its acknowledge: it is resent once, a second (on the
+  // tick) after its checksum message.
+  Status("05");
+  ASSERT_EQ(Item("IBTR"), 1u);
+  ToDongle();
+  T_BTREMOTE_vSyncNewRemote();
+  EXPECT_EQ(ToDongle(), "mode 04");
+  L_SEMA_SetPending(SEMA_TIMER_BT_ACK);
+  const U32 sent = H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
+  Generic(BLUETOOTH_TYPE_CHECKSUM, 0x12);
+  SetCalendar(start - 7200);
+  ASSERT_EQ(g_setDate, static_cast<S64>(start - 7200));
+  ASSERT_EQ(L_SEMA_WaitTicks(SEMA_TIMER_BT_ACK, 5000), lsSUCCESS) << "the resend is not held up";
+  EXPECT_GE(H_TICK_u32ElapsedTime(sent, H_TICK_u32ReadFreeRunningTimerInMilliSeconds()), 990u);
+  T_BTREMOTE_vHandleTimer(SEMA_TIMER_BT_ACK);
+  EXPECT_EQ(ToDongle(), "mode 04");
+  Generic(BLUETOOTH_TYPE_CHECKSUM, 0x12);
+  Generic(BLUETOOTH_TYPE_ACK, 0x12);
+  EXPECT_FALSE(T_BTREMOTE_bTimerHeld(SEMA_TIMER_BT_ACK));
+  EXPECT_EQ(ToDongle(), "");
+  // The link goes on: the pairing message is taken away by the mode report.
+  Status("05");
+  L_UTILS_vSetDateSetter(nullptr);
+}
+
 TEST_F(Remote, KeysStepTheSettingsOfTheViewOnScreen) {
   Generic(BLUETOOTH_TYPE_HELLO, 0);
   // 2D sonar full screen, "SK12" 0: "Sensitivity" opens without looping,
@@ -371,25 +453,102 @@ TEST_F(Remote, TheViewKindByViewAndSide) {
     EXPECT_EQ(T_BTREMOTE_eViewKind(c.view, c.side, c.bLake), c.kind) << c.view << " side " << c.side;
 }
 
+// What the 360 unit was told: its deploy action sets "YMDR" (deploy
+// requested), its retract action "YMRR".
+std::string DeployRequest() {
+  BOOLEAN bDeploy = FALSE, bRetract = FALSE;
+  H_DATABASE_bFetchBoolean(FCID("YMDR"), &bDeploy, nullptr, nullptr);
+  H_DATABASE_bFetchBoolean(FCID("YMRR"), &bRetract, nullptr, nullptr);
+  return std::string(bDeploy ? "deploy" : "") + (bRetract ? "retract" : "");
+}
+
+// A lake chart card in a slot: the chart side takes the lake chart's
+// options when the chart source ("SCSL") reads that slot, the vendor
+// chart's otherwise; the sonar side keeps its own.
+TEST_F(Remote, AChartSideWithALakeCardTakesTheLakeChartsOptions) {
+  Generic(BLUETOOTH_TYPE_HELLO, 0);
+  NewData("SK12", 0);  // 2D sonar +/-: "Sensitivity"
+  NewData("SK52", 1);  // lake chart +/-: "Casting Rings"
+  NewData("SK53", 1);  // lake chart MENU: "Chart Orientation"
+  NewData("SK62", 2);  // vendor chart +/-: "Shaded Depth"
+  NewData("SK63", 0);  // vendor chart MENU: "Chart Detail Level"
+  const std::string plusLake = "open 'Casting Rings' cursor E down cursor E up";
+  const std::string plusVendor = "open 'Shaded Depth' cursor E down cursor E up";
+  const std::string menuLake = "open 'Chart Orientation' hidden loop cursor E down cursor E up";
+  const std::string menuVendor = "open 'Chart Detail Level' hidden loop cursor E down cursor E up";
+  struct Case {
+    int slot;  // the card's slot, -1 none
+    U32 scsl;  // CHART_SELECT_AUTO 0, BOTTOMCHART 2 (slot 0), TOPCHART 4 (slot 1)
+    SPLIT_WINDOW_TYPE side;
+    S32 key;  // 3 PLUS, 4 MENU
+    BOOLEAN bLake;
+    std::string toMenu;
+  } cases[] = {
+      {1, 0, SPLIT_RIGHT_WINDOW, 3, TRUE, plusLake},
+      {1, 0, SPLIT_RIGHT_WINDOW, 4, TRUE, menuLake},
+      {1, 4, SPLIT_RIGHT_WINDOW, 3, TRUE, plusLake},
+      {0, 2, SPLIT_RIGHT_WINDOW, 3, TRUE, plusLake},
+      {1, 2, SPLIT_RIGHT_WINDOW, 3, FALSE, plusVendor},
+      {0, 4, SPLIT_RIGHT_WINDOW, 4, FALSE, menuVendor},
+      {-1, 0, SPLIT_RIGHT_WINDOW, 3, FALSE, plusVendor},
+      {1, 0, SPLIT_LEFT_WINDOW, 3, TRUE, "open 'Sensitivity' cursor E down cursor E up"},
+  };
+  auto root = [](int slot) { return DD_BOARD_sPath(slot == 0 ? "/mnt/mmc0" : "/mnt/mmc1"); };
+  auto removeCards = [&] {
+    std::error_code ec;
+    for (int s : {0, 1}) std::filesystem::remove_all(root(s), ec);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "card in " << c.slot << ", SCSL " << c.scsl << ", side " << c.side << ", key "
+                                    << c.key);
+    removeCards();
+    if (c.slot >= 0) {
+      lakegen::Set set;
+      std::string error;
+      ASSERT_TRUE(lakegen::WriteSet(root(c.slot), set, &error)) << error;
+    }
+    NewData("SCSL", c.scsl);
+    View(CHART_PLUS_2D_VIEW_PRIORITY, c.side);
+    EXPECT_EQ(T_BTREMOTE_bIsUsingTarnwright(), c.bLake);
+    Button(c.key, 1, 1000);
+    Button(c.key, 0, 1300);
+    EXPECT_EQ(ToMenu(), c.toMenu);
+    T_BTREMOTE_vClearVisualConfirmation();
+    ToMenu();
+  }
+  removeCards();
+}
+
 TEST_F(Remote, MarkHeldRunsTheChosenOption) {
   Generic(BLUETOOTH_TYPE_HELLO, 0);
   View(SONAR_VIEW_PRIORITY, NO_SPLIT_WINDOW);
   struct Case {
     U32 option;
+    U32 ymss;  // the 360 unit's deploy state
     const char* open;
     const char* toKeyboard;
+    const char* toUnit;
   } cases[] = {
-      {0, "", "power off"},                   // "Power Off": no confirmation
-      {2, "360 Deploy/Retract", ""},          // "YMSS" 0: only the box, no action
+      {0, 0, "", "power off", ""},                   // "Power Off": no confirmation
+      {2, 0, "360 Deploy/Retract", "", ""},          // "YMSS" 0: only the box, no action
+      {2, 1, "360 Deploy/Retract", "", "deploy"},    // "YMSS" 1: the box and the deploy action
+      {2, 2, "360 Deploy/Retract", "", "retract"},   // "YMSS" 2: the box and the retract action
   };
   SetItem("TKBD", M_KEYB);
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.option);
+    SCOPED_TRACE(testing::Message() << "option " << c.option << " YMSS " << c.ymss);
     NewData("SK01", c.option);
+    NewData("YMSS", c.ymss);
+    // The actions as from the main menu (the 360 unit refuses the retract
+    // of a unit it does not know deployed from anywhere else).
+    SetItem("CMNU", MAIN_MENU);
+    H_DATABASE_bUpdateValueBoolean(FCID("YMDR"), FALSE, P_NORMAL);
+    H_DATABASE_bUpdateValueBoolean(FCID("YMRR"), FALSE, P_NORMAL);
     Button(1, 1, 1000);
     T_BTREMOTE_vHandleTimer(SEMA_TIMER_BT_BUTTON);
     Button(1, 0, 2500);
     EXPECT_EQ(Open(), c.open);
+    EXPECT_EQ(DeployRequest(), c.toUnit);
     EXPECT_EQ(pelvar_test_drain(M_KEYB,
                                 [](GENERIC_MESSAGE* p) -> std::string {
                                   const auto* m = reinterpret_cast<MSG_INITIATE_SHUTDOWN*>(p);
@@ -400,6 +559,35 @@ TEST_F(Remote, MarkHeldRunsTheChosenOption) {
               c.toKeyboard);
     T_BTREMOTE_vClearVisualConfirmation();
   }
+  // The retract's statement box, queued for the history task.
+  T_N_HISTORY_CONF_vReset(0);
+}
+
+// The 360 view's MENU key with "Deploy/Retract" ("SK43" 0) runs the same
+// action by the unit's state.
+TEST_F(Remote, DeployRetractOnTheMenuKeyFollowsTheUnitsState) {
+  Generic(BLUETOOTH_TYPE_HELLO, 0);
+  View(SONAR_PPI_DISPLAY_VIEW_PRIORITY, NO_SPLIT_WINDOW);
+  NewData("SK43", 0);
+  struct Case {
+    U32 ymss;
+    const char* toUnit;
+  } cases[] = {{0, ""}, {1, "deploy"}, {2, "retract"}, {3, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ymss);
+    NewData("YMSS", c.ymss);
+    SetItem("CMNU", MAIN_MENU);
+    H_DATABASE_bUpdateValueBoolean(FCID("YMDR"), FALSE, P_NORMAL);
+    H_DATABASE_bUpdateValueBoolean(FCID("YMRR"), FALSE, P_NORMAL);
+    Button(4, 1, 1000);
+    Button(4, 0, 1300);
+    EXPECT_EQ(Open(), "Deploy/Retract");
+    EXPECT_EQ(DeployRequest(), c.toUnit);
+    EXPECT_EQ(T_BTREMOTE_u32Deployed(), c.ymss);
+    T_BTREMOTE_vClearVisualConfirmation();
+    ToMenu();
+  }
+  T_N_HISTORY_CONF_vReset(0);
 }
 
 TEST_F(Remote, DefaultsAtStartAndOnAFactoryReset) {
