@@ -46,13 +46,15 @@ TEST(GlidraLinkApp, TheLinkIsAnnouncedOnceTheUnitHasAnAddressAndKeepsAReportingC
   const bool bTshark = Shell("command -v tshark >/dev/null");
   const std::string capture = "/tmp/pelvar-glidralink-tshark-" + std::to_string(getpid());
   std::remove((capture + ".done").c_str());
+  std::remove((capture + ".err").c_str());
   if (bTshark) {
     Shell("{ ip netns exec " + lan.names[0] + " timeout -k 3 200 tshark -a duration:180 -l -i " + unitIf +
           " -f 'udp port 427 or tcp port 50944' -T fields -E separator='|' -e frame.time_epoch -e tcp.dstport"
           " -e srvloc.function -e srvloc.url.url -e srvloc.attrrply.attrlist > " + capture +
-          " 2>/dev/null; touch " + capture + ".done; } >/dev/null 2>&1 &");
-    // tshark is listening once its file exists.
-    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(capture); }, 30000));
+          " 2>" + capture + ".err; touch " + capture + ".done; } >/dev/null 2>&1 &");
+    // tshark listens once it says so (its output file is there before it runs).
+    ASSERT_TRUE(WaitFor([&] { return pelvar_test_read(capture + ".err").find("Capturing on") != std::string::npos; },
+                        60000));
   }
 
   const std::string base = pelvar_test_base();
@@ -126,6 +128,7 @@ TEST(GlidraLinkApp, TheLinkIsAnnouncedOnceTheUnitHasAnAddressAndKeepsAReportingC
   Shell("kill $(cat " + simLog + ".pid) >/dev/null 2>&1; true");
   std::remove(capture.c_str());
   std::remove((capture + ".done").c_str());
+  std::remove((capture + ".err").c_str());
   EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);
   std::error_code ec;
   std::filesystem::remove_all(base, ec);
@@ -134,19 +137,39 @@ TEST(GlidraLinkApp, TheLinkIsAnnouncedOnceTheUnitHasAnAddressAndKeepsAReportingC
 namespace {
 
 // The link's messages to the controller as tshark saw them (a segment a
-// line, "sender|stream|payload" in hex), in order: id, token and body.
+// line, "sender|stream|sequence|payload", the payload in hex), in order: id,
+// token and body. Each stream's bytes are laid at their sequence numbers, so
+// that a segment sent again (a loaded machine's retransmission) counts once.
 struct WIRE_MSG {
   U32 id;
   U64 token;
   std::vector<U8> body;
 };
 std::vector<WIRE_MSG> Messages(const std::string& capture, const std::string& from) {
-  std::map<std::string, std::string> streams;
+  std::map<std::string, std::map<U64, std::string>> segments;
   std::istringstream in(capture);
   for (std::string line; std::getline(in, line);) {
-    const size_t a = line.find('|'), b = a == std::string::npos ? a : line.find('|', a + 1);
-    if (b == std::string::npos || b + 1 >= line.size() || line.substr(0, a) != from) continue;
-    streams[line.substr(a + 1, b - a - 1)] += line.substr(b + 1);
+    std::vector<std::string> f;
+    for (size_t a = 0;;) {
+      const size_t b = line.find('|', a);
+      f.push_back(line.substr(a, b == std::string::npos ? std::string::npos : b - a));
+      if (b == std::string::npos) break;
+      a = b + 1;
+    }
+    if (f.size() != 4 || f[0] != from || f[3].empty() || f[2].empty()) continue;
+    auto [it, fresh] = segments[f[1]].emplace(std::stoull(f[2]), f[3]);
+    if (!fresh && f[3].size() > it->second.size()) it->second = f[3];
+  }
+  std::map<std::string, std::string> streams;
+  for (const auto& [stream, bySeq] : segments) {
+    std::string& hex = streams[stream];
+    U64 next = bySeq.begin()->first;
+    for (const auto& [seq, payload] : bySeq) {
+      if (seq > next) break;  // a segment missing: what follows cannot be read
+      const U64 skip = (next - seq) * 2;
+      if (skip < payload.size()) hex += payload.substr(skip);
+      next = std::max<U64>(next, seq + payload.size() / 2);
+    }
   }
   std::vector<WIRE_MSG> out;
   for (const auto& [stream, hex] : streams) {
@@ -186,11 +209,14 @@ TEST(GlidraLinkApp, TheMotorIsCommandedKeptInStepAndAnswered) {
   const bool bTshark = Shell("command -v tshark >/dev/null");
   const std::string capture = "/tmp/pelvar-glidracmd-tshark-" + std::to_string(getpid());
   std::remove((capture + ".done").c_str());
+  std::remove((capture + ".err").c_str());
   if (bTshark) {
     Shell("{ ip netns exec " + lan.names[1] + " timeout -k 3 260 tshark -a duration:240 -l -i " + lan.interfaces[1] +
-          " -f 'tcp port 50944 or tcp port 50946' -T fields -E separator='|' -e ip.src -e tcp.stream -e tcp.payload > " + capture +
-          " 2>/dev/null; touch " + capture + ".done; } >/dev/null 2>&1 &");
-    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(capture); }, 30000));
+          " -f 'tcp port 50944 or tcp port 50946' -T fields -E separator='|' -e ip.src -e tcp.stream -e tcp.seq -e tcp.payload > " + capture +
+          " 2>" + capture + ".err; touch " + capture + ".done; } >/dev/null 2>&1 &");
+    // tshark listens once it says so (its output file is there before it runs).
+    ASSERT_TRUE(WaitFor([&] { return pelvar_test_read(capture + ".err").find("Capturing on") != std::string::npos; },
+                        60000));
   }
   // A Vestrel motor, deployed, that may navigate: the quick menu's motor rows.
   const std::string base = pelvar_test_base();
@@ -370,6 +396,7 @@ TEST(GlidraLinkApp, TheMotorIsCommandedKeptInStepAndAnswered) {
   Shell("kill $(cat " + simLog + ".pid) >/dev/null 2>&1; true");
   std::remove(capture.c_str());
   std::remove((capture + ".done").c_str());
+  std::remove((capture + ".err").c_str());
   EXPECT_EQ(app.Output().find("FATAL"), std::string::npos);
   std::error_code ec;
   std::filesystem::remove_all(base, ec);
@@ -417,10 +444,12 @@ TEST(GlidraLinkApp, TheMotorsNavigationIsSentAndMirrored) {
   const std::string capture = base + "/wire.txt", keyFile = base + "/datakey.txt";
   if (bTshark) {
     Shell("{ ip netns exec " + lan.names[1] + " timeout -k 3 400 tshark -a duration:380 -l -i " + lan.interfaces[1] +
-          " -f 'tcp port 50944 or tcp port 50946' -T fields -E separator='|' -e ip.src -e tcp.stream -e tcp.payload > " +
+          " -f 'tcp port 50944 or tcp port 50946' -T fields -E separator='|' -e ip.src -e tcp.stream -e tcp.seq -e tcp.payload > " +
           capture +
-          " 2>/dev/null; touch " + capture + ".done; } >/dev/null 2>&1 &");
-    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(capture); }, 30000));
+          " 2>" + capture + ".err; touch " + capture + ".done; } >/dev/null 2>&1 &");
+    // tshark listens once it says so (its output file is there before it runs).
+    ASSERT_TRUE(WaitFor([&] { return pelvar_test_read(capture + ".err").find("Capturing on") != std::string::npos; },
+                        60000));
   }
   const std::string simLog = base + "/glidrasim.txt";
   ASSERT_TRUE(Shell("ip netns exec " + lan.names[1] + " env PELVAR_NETIF=" + lan.interfaces[1] + " " PELVAR_GLIDRASIM
