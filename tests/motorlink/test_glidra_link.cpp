@@ -2710,6 +2710,32 @@ TEST_F(GlidraOpStatus, AReversalTurnsTheLegAroundAndTellsWhatWasReversed) {
   glidra_link::s_bFTContourActive = glidra_link::s_bRouteActive = FALSE;
 }
 
+TEST_F(GlidraOpStatus, ProgressAtAPlaceThatIsNoPositionMovesNoPoint) {
+  Connect(true);
+  Working(true, false, false);
+  const POINT origin = Grid(49.99, -1.0), c0 = Grid(50.0, -1.0), t0 = Grid(50.01, -1.0);
+  struct Case {
+    const char* what;
+    U32 command, newTarget;
+    const char* written;
+  } cases[] = {
+      {"the same target", GL_CMD_UPDATE_PLAYBACK, 0, "IDST IBRG"},
+      {"a new target", GL_CMD_UPDATE_PLAYBACK, 6, "IDST IBRG"},
+      {"a reversal", GL_CMD_REVERSE_NAV, 6, "IDST IBRG IDTG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    T_GLIDRA_vSetPathNavigation(origin, c0, Grid(50.02, -1.0), c0, 2, t0, 0);
+    MarkReadouts();
+    Op(c.command, 89.5, -1.0, c.newTarget, 100, 5000, 450);
+    EXPECT_EQ(Written(), c.written) << "a track toward no place was written";
+    EXPECT_TRUE(Got(T_GLIDRA_vGetTreklaCurrentPt) == c0);
+    EXPECT_TRUE(Got(T_GLIDRA_vGetTreklaTargetPt) == t0);
+    EXPECT_TRUE(Got(T_GLIDRA_vGetTreklaOriginPt) == origin);
+    EXPECT_FLOAT_EQ(Item("IBRG"), 45.0f);
+  }
+}
+
 // ---- The motor's contour, hold-point and route-point reports -----------------------------
 
 TEST_F(GlidraDispatch, TheMotorsContourIsRefusedWithoutPermissionAndItsChangesReachNavigationByFlag) {
