@@ -1853,6 +1853,65 @@ TEST_F(GlidraDispatch, ADeleteBatchSendsAnItemAnAcknowledgementSkipsWhatIsGoneAn
   EXPECT_EQ(batchBlocks(), before) << "the batch's record or lists stayed";
 }
 
+TEST_F(GlidraDispatch, ABatchThatTakesThePlaceOfAnotherEndsIt) {
+  Connect(true);
+  const U16 a = Waypoint("KA", 1000, 6000000), b = Waypoint("KB", 2000, 6000000), c = Waypoint("KC", 3000, 6000000),
+            d = Waypoint("KD", 4000, 6000000);
+  auto sent = [](U32 id) {
+    std::vector<std::string> v;
+    for (const SENT& s : g_sent)
+      if (s.id == id) v.push_back(WireName(s.waypoint.uName));
+    return v;
+  };
+  U64 uid = 0;
+  // A deletion under way, then an export: the motor's next acknowledgement
+  // of the deletion must not delete what is being exported.
+  U_GLIDRA_vDeleteWptsTrkqs(2, List({a, b}), 0, nullptr);
+  Pump();
+  EXPECT_EQ(sent(GMSG_ID_GLDA_U_MARKFOR_WAYPOINT), (std::vector<std::string>{"KA"}));
+  U_GLIDRA_vExportToGlidra(2, List({c, d}), 0, nullptr);
+  Pump();
+  g_sent.clear();
+  ASSERT_TRUE(Deliver(GMSG_ID_GLIDRA_MARKFOR_UID_ACK, T_GLIDRA_bGmsgMarkMultiple, &uid, Ip("10.1.2.3")));
+  EXPECT_TRUE(g_sent.empty());
+  EXPECT_EQ(Status(c), WPT_STATUS_SAVED) << "an exported waypoint was deleted";
+  EXPECT_EQ(Status(b), WPT_STATUS_SAVED);
+  g_sent.clear();
+  T_GLIDRA_vStatusChange(28, 0);  // the motor's data erased: the export goes
+  EXPECT_EQ(sent(GMSG_ID_GLDA_U_STORE_WAYPOINT), (std::vector<std::string>{"KC"}));
+  // An export under way, then a deletion: the erase report must not export
+  // what is being deleted.
+  U_GLIDRA_vDeleteWptsTrkqs(1, List({d}), 0, nullptr);
+  Pump();
+  EXPECT_EQ(sent(GMSG_ID_GLDA_U_MARKFOR_WAYPOINT), (std::vector<std::string>{"KD"}));
+  g_sent.clear();
+  GMSG_GLDA_U_WAYPOINT ack{};
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_STORE_WP_ACK, T_GLIDRA_bGmsgPresetData, &ack, Ip("10.1.2.3")));
+  EXPECT_TRUE(sent(GMSG_ID_GLDA_U_STORE_WAYPOINT).empty()) << "the deletion's list was exported";
+  EXPECT_FALSE(glidra_link::s_bPreloadActive);
+  g_sent.clear();
+  ASSERT_TRUE(Deliver(GMSG_ID_GLIDRA_MARKFOR_UID_ACK, T_GLIDRA_bGmsgMarkMultiple, &uid, Ip("10.1.2.3")));
+  EXPECT_EQ(Commands(), (std::vector<U32>{35, 0, 0})) << "the export's acknowledgement ended the deletion";
+  // An upload under way, then a deletion: what the motor uploads afterwards
+  // is not written into the deletion's list, and the upload's end leaves the
+  // deletion alone.
+  T_GLIDRA_vStartAutoUpload();
+  U_GLIDRA_vDeleteWptsTrkqs(1, List({b}), 0, nullptr);
+  Pump();
+  GMSG_GLDA_U_WAYPOINT up = WirePoint("UP", 50.4, -1.4, 1);
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_UPLOAD_WAYPT, T_GLIDRA_bGmsgUploadWaypoint, &up, Ip("10.1.2.3")));
+  const U16 uploaded = glidra_link::s_u16LastSavedWaypt;
+  FromMotor(GL_CMD_STOP_AUTOUPLOAD, 0, 9);
+  EXPECT_EQ(Status(uploaded), WPT_STATUS_SAVED);
+  g_sent.clear();
+  ASSERT_TRUE(Deliver(GMSG_ID_GLIDRA_MARKFOR_UID_ACK, T_GLIDRA_bGmsgMarkMultiple, &uid, Ip("10.1.2.3")));
+  EXPECT_EQ(Status(uploaded), WPT_STATUS_SAVED) << "an uploaded waypoint was deleted as part of the deletion";
+  EXPECT_TRUE(sent(GMSG_ID_GLDA_U_MARKFOR_WAYPOINT).empty());
+  EXPECT_EQ(Commands(), (std::vector<U32>{35, 0, 0})) << "the deletion did not end";
+  EXPECT_EQ(glidra_link::s_ptMultiPtData, nullptr);
+  EXPECT_FALSE(glidra_link::s_bUploadActive);
+}
+
 // ---- Path exchange, commands and the motor's own navigation -----------------------------
 
 namespace {
