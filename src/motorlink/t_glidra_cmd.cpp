@@ -50,8 +50,7 @@ void vSendSwUpd(U8 u8SubCmd, U8 u8FileId, U16 u16Version) {
 // Takes over a posted list record as the one the link holds (a list held
 // before is released).
 void vTakeLists(GLIDRA_DATA_MSG* p) {
-  vFreeLists(s_ptMultiPtData);
-  s_ptMultiPtData = static_cast<GL_MULTIPOINT_DATA*>(p->pMsgData);
+  vReplaceLists(static_cast<GL_MULTIPOINT_DATA*>(p->pMsgData));
   p->pMsgData = nullptr;
 }
 
@@ -187,7 +186,9 @@ void vNavigationCommand(GLIDRA_DATA_MSG* p) {
 // The end of the motor's upload of its waypoints and paths into the unit.
 void vStopAutoUpload(void) {
   char acNote[NOTE_CHARS + 1] = "";
-  GL_MULTIPOINT_DATA* l = s_ptMultiPtData;
+  // A deletion or an export that took the upload's place keeps its list.
+  const bool bOtherList = s_bMultiDeleteActive || s_bPreloadActive;
+  GL_MULTIPOINT_DATA* l = bOtherList ? nullptr : s_ptMultiPtData;
   if (l != nullptr && (l->nWayptCount != 0 || l->nTrkqCount != 0)) {
     // No room for all of them: what was stored goes again, last first. The
     // walks never pass the lists' room.
@@ -211,8 +212,10 @@ void vStopAutoUpload(void) {
       snprintf(acNote, sizeof acNote, "%s", apcParts[0]);
   }
   if (acNote[0] != '\0') T_NAV_ALARM_vSetNavUIRawNote(acNote);
-  vFreeLists(s_ptMultiPtData);
-  s_ptMultiPtData = nullptr;
+  if (!bOtherList) {
+    vFreeLists(s_ptMultiPtData);
+    s_ptMultiPtData = nullptr;
+  }
   s_bUploadActive = FALSE;
   if (s_bStartUp) {
     if (s_bNavEnabled) {
@@ -242,6 +245,15 @@ void vFreeLists(GL_MULTIPOINT_DATA* p) {
   H_MEMORY_vFree(p->paWayptList);
   H_MEMORY_vFree(p->paTrkqList);
   H_MEMORY_vFree(p);
+}
+
+void vReplaceLists(GL_MULTIPOINT_DATA* p) {
+  if (s_ptMultiPtData != nullptr && (s_bMultiDeleteActive || s_bPreloadActive || s_bUploadActive))
+    log_me("T_GLIDRA: a new list ends the %s under way",
+           s_bMultiDeleteActive ? "deletion" : s_bPreloadActive ? "export" : "upload");
+  vFreeLists(s_ptMultiPtData);
+  s_ptMultiPtData = p;
+  s_bMultiDeleteActive = s_bPreloadActive = s_bUploadActive = FALSE;
 }
 
 }  // namespace glidra_link

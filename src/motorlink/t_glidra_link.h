@@ -114,6 +114,9 @@ inline const char* pcIp(U32 u32Address, char* buf) {
 
 // Frees a list record with both its lists.
 void vFreeLists(GL_MULTIPOINT_DATA* p);
+// Puts a new list record (or none) in the place of the one held, which goes
+// with its lists; the deletion, export or upload it belonged to ends there.
+void vReplaceLists(GL_MULTIPOINT_DATA* p);
 
 }  // namespace glidra_link
 

@@ -1058,6 +1058,11 @@ BOOLEAN T_GLIDRA_bGmsgOpStatus(MBOX Mbox, GMSG_INFO* pMsgInfo, void*, void*) {
       case GL_CMD_UPDATE_PLAYBACK: {
         s_u32DistRemaining = o->u32Distance2 / 10;
         vPutHeading("IBRG", s_u32Bearing);
+        if (!bOk) {
+          // No point to move the leg or the boat's place on the path to.
+          log_me("T_GLIDRA_bGmsgOpStatus: progress at %d, %d is no position: the points stay", o->s32Lat, o->s32Lon);
+          break;
+        }
         double angle = 0.0;
         bool bAngle = false;
         POINT target, current;
@@ -1107,18 +1112,20 @@ BOOLEAN T_GLIDRA_bGmsgOpStatus(MBOX Mbox, GMSG_INFO* pMsgInfo, void*, void*) {
         break;
       }
       case GL_CMD_REVERSE_NAV: {
-        POINT current;
-        {
+        POINT current{};
+        if (bOk) {
           std::lock_guard<std::mutex> hold(s_pointLock);
           s_u16TreklaTargetIndex = static_cast<U16>(o->bNewTarget & 0xFFFF);
           s_tTreklaTargetPt = pt;
           current = s_tPathCurrentPt;
           s_tNavOriginPt = s_tTreklaStartPt = current;
+        } else {
+          log_me("T_GLIDRA_bGmsgOpStatus: reversal toward %d, %d, no position: the leg stays", o->s32Lat, o->s32Lon);
         }
         vPutHeading("IBRG", s_u32Bearing);
         s_u32DistRemaining = o->u32Distance2 / 10;
         vPutDistanceFt("IDTG", s_u32DistRemaining);
-        if (!s_bRouteActive) {
+        if (bOk && !s_bRouteActive) {
           double angle = 0.0;
           if (NV_bGood(nv_RouteAngle(&current, &pt, &angle))) vPutHeading("TRKQ", angle);
           T_NAV_vUpdateGlidraOWT(current, FALSE);

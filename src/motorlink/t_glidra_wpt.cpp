@@ -384,8 +384,7 @@ BOOLEAN T_GLIDRA_bGmsgMarkMultiple(MBOX, GMSG_INFO*, void*, void*) {
 }
 
 void T_GLIDRA_vStartAutoUpload(void) {
-  vFreeLists(s_ptMultiPtData);
-  s_ptMultiPtData = nullptr;
+  vReplaceLists(nullptr);
   auto* l = static_cast<GL_MULTIPOINT_DATA*>(H_MEMORY_pvMallocNoWait(sizeof(GL_MULTIPOINT_DATA)));
   if (l == nullptr) return;
   memset(static_cast<void*>(l), 0, sizeof *l);

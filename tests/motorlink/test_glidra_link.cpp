@@ -34,6 +34,7 @@
 #include "nav/t_nav_glidra_ftc.h"
 #include "motorlink/u_nav_glidra.h"
 #include "nav/t_nav_route.h"
+#include "navdata/t_nav_group_member.h"
 #include "navdata/t_nav_lookup.h"
 #include "navdata/t_nav_route.h"
 #include "navdata/t_nav_trekla.h"
@@ -384,12 +385,13 @@ struct SENT {
   U8 u8SubCmd;
   U16 u16Version;
   std::vector<S32> points;  // a path's coordinate words, a route's points (x, y), a list's indexes
+  GMSG_GLDA_U_WAYPOINT waypoint{};  // a waypoint payload as it went
 };
 std::vector<SENT> g_sent;
 void* g_pPage = nullptr;  // where a page test's sender puts the entries
 
 BOOLEAN Record(MBOX, const GMSG_ADDRESS* pDst, U32 eMsgId, const G_DATA_TYPE* t, void* pData, U64 token) {
-  SENT s{eMsgId, pDst->u.Socket.u32Address, pDst->u.Socket.u32Port, token, {}, 0, 0, 0, {}};
+  SENT s{eMsgId, pDst->u.Socket.u32Address, pDst->u.Socket.u32Port, token, {}, 0, 0, 0, {}, {}};
   if (t == &DT_GLIDRA_COMMAND) {
     const auto* c = static_cast<const GMSG_GLIDRA_CMD*>(pData);
     s.words = {c->u32Command, c->u32CmdParam1, c->u32CmdParam2};
@@ -433,6 +435,10 @@ BOOLEAN Record(MBOX, const GMSG_ADDRESS* pDst, U32 eMsgId, const G_DATA_TYPE* t,
   } else if (t == &DT_GLDA_U_WAYPOINT) {
     const auto* w = static_cast<const GMSG_GLDA_U_WAYPOINT*>(pData);
     s.words = {w->u32commFlags, static_cast<U32>(w->s32coordX), static_cast<U32>(w->s32coordY)};
+    s.waypoint = *w;
+  } else if (t == &DT_UNSIGNED64) {
+    const U64 v = *static_cast<const U64*>(pData);
+    s.words = {static_cast<U32>(v), static_cast<U32>(v >> 32)};
   }
   g_sent.push_back(s);
   return TRUE;
@@ -1491,6 +1497,9 @@ TEST_F(GlidraDispatch, StoredWaypointsAreKeptOnceAndTemporariesStayOutOfGroups) 
   const U16 temp = glidra_link::s_u16LastSavedWaypt;
   ASSERT_NE(temp, first);
   EXPECT_EQ(T_NAV_pGetWaypoint(temp)->u8Status, WPT_STATUS_TEMPORARY);
+  // The saved one went into the default group; the temporary one into none.
+  EXPECT_TRUE(T_NAV_GROUP_DATA_bIsInAnyGroup(first));
+  EXPECT_FALSE(T_NAV_GROUP_DATA_bIsInAnyGroup(temp)) << "a temporary waypoint was linked into a group";
   // Beyond 80 degrees: refused.
   GMSG_GLDA_U_WAYPOINT far = WirePoint("North", 85, 0, 1);
   g_sent.clear();
@@ -1646,6 +1655,261 @@ TEST_F(GlidraDispatch, APeersSavedWaypointsAreListedItsTemporariesNot) {
     s_Waypoint[1][1] = WAYPOINT{};
     s_nMaxUsedWaypointIndex[1] = 0;
   }
+}
+
+namespace {
+
+// A payload's name as the unit's text.
+std::string WireName(const U16 (&units)[GLIDRA_NAME_UNITS]) {
+  U16 ended[GLIDRA_NAME_UNITS + 1] = {};
+  memcpy(ended, units, sizeof units);
+  if (ended[0] == 0) return "";
+  char name[GLIDRA_NAME_UNITS + 1] = {};
+  U_UNICODE_vToVD(name, ended, sizeof name, 0);
+  return name;
+}
+
+U8 Status(U16 id) {
+  L_MUTEX_Hold hold(RES_NAV_DATA);
+  const WAYPOINT* w = T_NAV_pGetWaypoint(id);
+  return w != nullptr ? w->u8Status : 0xFF;
+}
+
+// A Mercator northing past 80 degrees: a stored point with no position.
+constexpr S32 NO_POSITION_Y = 0x7FFFFFF0;
+
+}  // namespace
+
+TEST_F(GlidraDispatch, ASingleWaypointIsAnsweredWithItsRecordItsNameWithoutAPositionOrIcon255) {
+  Connect(true);
+  GMSG_GLDA_U_WAYPOINT up = WirePoint("Weed", 50.2, -1.1, 1, 7);
+  up.u16depth = 250;
+  up.u32DateTime = 4321;
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_UPLOAD_WAYPT, T_GLIDRA_bGmsgUploadWaypoint, &up, Ip("10.1.2.3")));
+  const U16 known = glidra_link::s_u16LastSavedWaypt;
+  const U16 polar = Waypoint("Polar", 1000, NO_POSITION_Y);
+  ASSERT_NE(polar, 0xFFFF);
+  struct Case {
+    const char* what;
+    U16 id;
+    U32 flags;
+    const char* name;
+    U8 icon, status;
+    U32 time;
+    U16 depth;
+    bool bPosition;
+  } cases[] = {
+      {"a free slot", 2990, 0x55, "", 255, 0, 0, 0, false},
+      {"no such id", 0xFFFF, 0x55, "", 255, 0, 0, 0, false},
+      {"a stored waypoint", known, 0x8100, "Weed", 7, 1, 4321, 250, true},
+      {"a waypoint without a position", polar, 3, "Polar", 4, 1, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    U32 flags = c.flags;
+    const U64 token = static_cast<U64>(c.id) << 16 | 3;
+    g_sent.clear();
+    ASSERT_TRUE(Deliver(GMSG_ID_GLIDRA_GET_WAYPOINT_DATA, T_GLIDRA_bGmsgGetWaypointData, &flags, Ip("10.1.2.3"), token));
+    ASSERT_EQ(g_sent.size(), 1u);
+    EXPECT_EQ(g_sent[0].id, (U32)GMSG_ID_GLDA_U_GOTO_WAYPOINT);
+    EXPECT_EQ(g_sent[0].token, token);
+    const GMSG_GLDA_U_WAYPOINT& w = g_sent[0].waypoint;
+    EXPECT_EQ(w.u32commFlags, c.icon == 255 ? 0u : c.flags) << "the request's flags are echoed for a waypoint only";
+    EXPECT_EQ(WireName(w.uName), c.name);
+    EXPECT_EQ(w.u8icon, c.icon);
+    EXPECT_EQ(w.u8status, c.status);
+    EXPECT_EQ(w.u32DateTime, c.time);
+    EXPECT_EQ(w.u16depth, c.depth);
+    if (c.bPosition) {
+      // Through the Mercator grid and back: within a metre or so.
+      EXPECT_NEAR(w.s32coordY, up.s32coordY, 120);
+      EXPECT_NEAR(w.s32coordX, up.s32coordX, 120);
+    } else {
+      EXPECT_EQ(w.s32coordX, 0);
+      EXPECT_EQ(w.s32coordY, 0);
+    }
+  }
+}
+
+TEST_F(GlidraDispatch, AWaypointTheMotorDeletesGoesOnlyWhenItsWholeRecordMatches) {
+  Connect(true);
+  GMSG_GLDA_U_WAYPOINT up = WirePoint("Stump", 50.25, -1.15, 1, 9);
+  up.u16depth = 320;
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_UPLOAD_WAYPT, T_GLIDRA_bGmsgUploadWaypoint, &up, Ip("10.1.2.3")));
+  const U16 id = glidra_link::s_u16LastSavedWaypt;
+  ASSERT_EQ(Status(id), WPT_STATUS_SAVED);
+  GMSG_GLDA_U_WAYPOINT renamed = up, redated = up, moved = up;
+  U_UNICODE_vFromVD(renamed.uName, "Stump 2", GLIDRA_NAME_UNITS, 0);
+  redated.u32DateTime = up.u32DateTime + 1;
+  moved.s32coordY += 600;
+  struct Case {
+    const char* what;
+    GMSG_GLDA_U_WAYPOINT payload;
+    U8 statusAfter;
+  } cases[] = {
+      {"another name", renamed, WPT_STATUS_SAVED},
+      {"another time", redated, WPT_STATUS_SAVED},
+      {"another place", moved, WPT_STATUS_SAVED},
+      {"no position", WirePoint("Stump", 85.0, -1.15, 1, 9), WPT_STATUS_SAVED},
+      {"the same record", up, WPT_STATUS_FREE},
+      {"the same record again", up, WPT_STATUS_FREE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GMSG_GLDA_U_WAYPOINT p = c.payload;
+    g_sent.clear();
+    ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_DELETE_WAYPOINT, T_GLIDRA_bGmsgDeleteWaypoint, &p, Ip("10.1.2.3"), 8));
+    ASSERT_EQ(g_sent.size(), 1u);
+    EXPECT_EQ(g_sent[0].id, (U32)GMSG_ID_GLIDRA_DELETE_WAYPT_ACK);
+    EXPECT_EQ(g_sent[0].token, 8u);
+    EXPECT_EQ(g_sent[0].words[0], (U32)GL_STATUS_SUCCESS) << "success whether or not anything went";
+    EXPECT_EQ(WireName(g_sent[0].waypoint.uName), WireName(c.payload.uName)) << "the payload is echoed";
+    EXPECT_EQ(Status(id), c.statusAfter);
+  }
+}
+
+TEST_F(GlidraDispatch, ADeleteBatchSendsAnItemAnAcknowledgementSkipsWhatIsGoneAndEndsWithTheCommand) {
+  Connect(true);
+  const U16 a = Waypoint("DA", 1000, 6000000), polar = Waypoint("DP", 1500, NO_POSITION_Y),
+            b = Waypoint("DB", 2000, 6000000);
+  static TREKLA t{};
+  t.tHeader.nCount = 2;
+  t.tHeader.u64UID = 0x0102030405060708ull;
+  snprintf(t.tHeader.sName, sizeof t.tHeader.sName, "Gone");
+  t.aTrackPoints[0] = POINT{1000, 6000000};
+  t.aTrackPoints[1] = POINT{1100, 6000100};
+  const U16 slot = T_NAV_u16SaveTreklaFromGlidra(&t);
+  ASSERT_NE(slot, 0xFFFF);
+  auto pathPoints = [slot] {
+    L_MUTEX_Hold hold(RES_NAV_DATA);
+    return T_NAV_pGetTrekla(slot)->tHeader.nCount;
+  };
+  // The partitions of the batch's record and its two lists (the store's own
+  // deletions keep blocks of their own for a while).
+  std::set<MAP> maps;
+  for (U32 size : {U32{sizeof(GL_MULTIPOINT_DATA)}, 4u * 2 + 2, 3u * 2 + 2}) {
+    void* probe = H_MEMORY_pvMallocNoWait(size);
+    maps.insert(H_MEMORY_mapOfBlock(probe));
+    H_MEMORY_vFree(probe);
+  }
+  auto batchBlocks = [&maps] {
+    std::vector<ERC> v;
+    for (MAP m : maps) v.push_back(L_MEM_Available(m));
+    return v;
+  };
+  const std::vector<ERC> before = batchBlocks();
+  U16* waypoints = List({a, 2990, polar, b});
+  U16* paths = List({60, 49, slot});
+  // 2990 is no waypoint, the path indexes 60 and 49 hold no path.
+  U_GLIDRA_vDeleteWptsTrkqs(4, waypoints, 3, paths);
+  Pump();
+  auto ack = [&] {
+    g_sent.clear();
+    U64 uid = 0;
+    EXPECT_TRUE(Deliver(GMSG_ID_GLIDRA_MARKFOR_UID_ACK, T_GLIDRA_bGmsgMarkMultiple, &uid, Ip("10.1.2.3")));
+  };
+  struct Step {
+    const char* what;
+    U32 id;            // what went (0: nothing)
+    const char* name;  // of a waypoint
+    std::vector<U32> words;
+    U8 a, polar, b;
+    U32 pathPoints;
+  } steps[] = {
+      {"the first waypoint", GMSG_ID_GLDA_U_MARKFOR_WAYPOINT, "DA", {}, WPT_STATUS_FREE, WPT_STATUS_SAVED,
+       WPT_STATUS_SAVED, 2},
+      {"past the missing and the unplaceable one", GMSG_ID_GLDA_U_MARKFOR_WAYPOINT, "DB", {}, WPT_STATUS_FREE,
+       WPT_STATUS_FREE, WPT_STATUS_FREE, 2},
+      {"the path by its identifier", GMSG_ID_GLIDRA_MARKFOR_TK_UID, "", {0x05060708u, 0x01020304u},
+       WPT_STATUS_FREE, WPT_STATUS_FREE, WPT_STATUS_FREE, 0},
+      {"the end", GMSG_ID_GLIDRA_COMMAND, "", {35, 0, 0}, WPT_STATUS_FREE, WPT_STATUS_FREE, WPT_STATUS_FREE, 0},
+      {"an acknowledgement after the end", 0, "", {}, WPT_STATUS_FREE, WPT_STATUS_FREE, WPT_STATUS_FREE, 0},
+  };
+  bool bFirst = true;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    if (!bFirst) ack();
+    bFirst = false;
+    if (s.id == 0) {
+      EXPECT_TRUE(g_sent.empty());
+    } else {
+      ASSERT_EQ(g_sent.size(), 1u);
+      EXPECT_EQ(g_sent[0].id, s.id);
+      EXPECT_EQ(g_sent[0].to, Ip("10.1.2.3"));
+      if (s.id == (U32)GMSG_ID_GLDA_U_MARKFOR_WAYPOINT) {
+        EXPECT_EQ(WireName(g_sent[0].waypoint.uName), s.name);
+        EXPECT_NE(g_sent[0].waypoint.s32coordY, 0);
+      } else {
+        EXPECT_EQ(g_sent[0].words, s.words);
+      }
+    }
+    EXPECT_EQ(Status(a), s.a);
+    EXPECT_EQ(Status(polar), s.polar);
+    EXPECT_EQ(Status(b), s.b);
+    EXPECT_EQ(pathPoints(), s.pathPoints);
+  }
+  EXPECT_EQ(glidra_link::s_ptMultiPtData, nullptr);
+  EXPECT_FALSE(glidra_link::s_bMultiDeleteActive);
+  EXPECT_EQ(batchBlocks(), before) << "the batch's record or lists stayed";
+}
+
+TEST_F(GlidraDispatch, ABatchThatTakesThePlaceOfAnotherEndsIt) {
+  Connect(true);
+  const U16 a = Waypoint("KA", 1000, 6000000), b = Waypoint("KB", 2000, 6000000), c = Waypoint("KC", 3000, 6000000),
+            d = Waypoint("KD", 4000, 6000000);
+  auto sent = [](U32 id) {
+    std::vector<std::string> v;
+    for (const SENT& s : g_sent)
+      if (s.id == id) v.push_back(WireName(s.waypoint.uName));
+    return v;
+  };
+  U64 uid = 0;
+  // A deletion under way, then an export: the motor's next acknowledgement
+  // of the deletion must not delete what is being exported.
+  U_GLIDRA_vDeleteWptsTrkqs(2, List({a, b}), 0, nullptr);
+  Pump();
+  EXPECT_EQ(sent(GMSG_ID_GLDA_U_MARKFOR_WAYPOINT), (std::vector<std::string>{"KA"}));
+  U_GLIDRA_vExportToGlidra(2, List({c, d}), 0, nullptr);
+  Pump();
+  g_sent.clear();
+  ASSERT_TRUE(Deliver(GMSG_ID_GLIDRA_MARKFOR_UID_ACK, T_GLIDRA_bGmsgMarkMultiple, &uid, Ip("10.1.2.3")));
+  EXPECT_TRUE(g_sent.empty());
+  EXPECT_EQ(Status(c), WPT_STATUS_SAVED) << "an exported waypoint was deleted";
+  EXPECT_EQ(Status(b), WPT_STATUS_SAVED);
+  g_sent.clear();
+  T_GLIDRA_vStatusChange(28, 0);  // the motor's data erased: the export goes
+  EXPECT_EQ(sent(GMSG_ID_GLDA_U_STORE_WAYPOINT), (std::vector<std::string>{"KC"}));
+  // An export under way, then a deletion: the erase report must not export
+  // what is being deleted.
+  U_GLIDRA_vDeleteWptsTrkqs(1, List({d}), 0, nullptr);
+  Pump();
+  EXPECT_EQ(sent(GMSG_ID_GLDA_U_MARKFOR_WAYPOINT), (std::vector<std::string>{"KD"}));
+  g_sent.clear();
+  GMSG_GLDA_U_WAYPOINT ack{};
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_STORE_WP_ACK, T_GLIDRA_bGmsgPresetData, &ack, Ip("10.1.2.3")));
+  EXPECT_TRUE(sent(GMSG_ID_GLDA_U_STORE_WAYPOINT).empty()) << "the deletion's list was exported";
+  EXPECT_FALSE(glidra_link::s_bPreloadActive);
+  g_sent.clear();
+  ASSERT_TRUE(Deliver(GMSG_ID_GLIDRA_MARKFOR_UID_ACK, T_GLIDRA_bGmsgMarkMultiple, &uid, Ip("10.1.2.3")));
+  EXPECT_EQ(Commands(), (std::vector<U32>{35, 0, 0})) << "the export's acknowledgement ended the deletion";
+  // An upload under way, then a deletion: what the motor uploads afterwards
+  // is not written into the deletion's list, and the upload's end leaves the
+  // deletion alone.
+  T_GLIDRA_vStartAutoUpload();
+  U_GLIDRA_vDeleteWptsTrkqs(1, List({b}), 0, nullptr);
+  Pump();
+  GMSG_GLDA_U_WAYPOINT up = WirePoint("UP", 50.4, -1.4, 1);
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_UPLOAD_WAYPT, T_GLIDRA_bGmsgUploadWaypoint, &up, Ip("10.1.2.3")));
+  const U16 uploaded = glidra_link::s_u16LastSavedWaypt;
+  FromMotor(GL_CMD_STOP_AUTOUPLOAD, 0, 9);
+  EXPECT_EQ(Status(uploaded), WPT_STATUS_SAVED);
+  g_sent.clear();
+  ASSERT_TRUE(Deliver(GMSG_ID_GLIDRA_MARKFOR_UID_ACK, T_GLIDRA_bGmsgMarkMultiple, &uid, Ip("10.1.2.3")));
+  EXPECT_EQ(Status(uploaded), WPT_STATUS_SAVED) << "an uploaded waypoint was deleted as part of the deletion";
+  EXPECT_TRUE(sent(GMSG_ID_GLDA_U_MARKFOR_WAYPOINT).empty());
+  EXPECT_EQ(Commands(), (std::vector<U32>{35, 0, 0})) << "the deletion did not end";
+  EXPECT_EQ(glidra_link::s_ptMultiPtData, nullptr);
+  EXPECT_FALSE(glidra_link::s_bUploadActive);
 }
 
 // ---- Path exchange, commands and the motor's own navigation -----------------------------
@@ -2024,6 +2288,8 @@ struct NAV_SEEN {
   S32 cmd, sub;
   bool bData;
   TRKQ_NAV_START_MSG start;
+  POINT point{};         // a recorded point
+  U32 u32PathPoints = 0;  // a contour handed over
 };
 
 // What the link told navigation since the last look (the data freed).
@@ -2032,6 +2298,10 @@ std::vector<NAV_SEEN> NavMessages() {
   while (RTXCMSG* p = L_MBOX_Receive(M_NAV)) {
     const auto* m = reinterpret_cast<const NAV_GLIDRA_DATA_MSG*>(p);
     NAV_SEEN s{m->eGlCmd, m->eGlSubCmd, m->pData != nullptr, {}};
+    if (m->eGlCmd == NAV_GLIDRA_TRKQ && m->eGlSubCmd == NAV_GL_TRKQ_REC_ADD_POINT && m->pData != nullptr)
+      s.point = *static_cast<const POINT*>(m->pData);
+    if (m->eGlCmd == NAV_GLIDRA_FTC && m->pData != nullptr)
+      s.u32PathPoints = static_cast<const TREKLA*>(m->pData)->tHeader.nCount;
     if (m->eGlCmd == NAV_GLIDRA_TRKQ && m->pData != nullptr &&
         (m->eGlSubCmd == NAV_GL_TRKQ_NAV_STARTED || m->eGlSubCmd == NAV_GL_TRKQ_NAV_REVERSED ||
          m->eGlSubCmd == NAV_GL_TRKQ_REC_SYNC)) {
@@ -2244,6 +2514,605 @@ TEST_F(GlidraDispatch, NavigationDuringAMotorRecordingWaitsForTheAnswer) {
   U_GLIDRA_vRecord(TRUE);
   Pump();
   EXPECT_EQ(Commands(), (std::vector<U32>{13, 0, 0}));
+}
+
+// ---- The motor's operating status ------------------------------------------------------
+
+namespace {
+
+POINT Grid(double lat, double lon) {
+  POSITION pos{lat, lon};
+  POINT pt{};
+  EXPECT_TRUE(NV_bGood(nv_DegrToMeter(&pos, &pt)));
+  return pt;
+}
+
+float Item(const char (&id)[5]) {
+  float f = NAN;
+  H_DATABASE_bFetchFloat(FCID(id), &f, nullptr, nullptr);
+  return f;
+}
+
+POINT Got(void (*get)(POINT*)) {
+  POINT pt{};
+  get(&pt);
+  return pt;
+}
+
+bool operator==(const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; }
+
+// The waypoint of this unit with the name, 0xFFFF when none.
+U16 Named(const char* name) {
+  L_MUTEX_Hold hold(RES_NAV_DATA);
+  S32 id = -1;
+  WAYPOINT* w = nullptr;
+  while (T_NAV_bScanWaypoints(&id, &w, FALSE))
+    if (id < 0x1000 && w->u8Status != WPT_STATUS_FREE && strncmp(w->sName, name, sizeof w->sName) == 0)
+      return static_cast<U16>(id);
+  return 0xFFFF;
+}
+
+// The good key click was given since the last look.
+bool Clicked(SEMA s = SEMA_KEYCLICK_GOOD) {
+  const bool b = L_SEMA_WaitTicks(s, 1) == lsSUCCESS;
+  L_SEMA_SetPending(s);
+  return b;
+}
+
+
+class GlidraOpStatus : public GlidraDispatch {
+ protected:
+  static constexpr float UNTOUCHED = -77.0f;
+  // The readouts the operating status writes, each set to a mark first.
+  void MarkReadouts() {
+    for (const char* id : {"IDST", "IDTG", "IXTE"})
+      H_DATABASE_bUpdateEverythingFloat(FCID4(id), UNTOUCHED, glidra_link::P_LINK, D_DISTANCE, nullptr,
+                                        DB_TIMEOUT_NEVER);
+    for (const char* id : {"IBRG", "TRKQ"})
+      H_DATABASE_bUpdateEverythingFloat(FCID4(id), UNTOUCHED, glidra_link::P_LINK, D_HEADING, nullptr,
+                                        DB_TIMEOUT_NEVER);
+  }
+  static FOURCHARID FCID4(const char* id) {
+    return static_cast<FOURCHARID>(id[0] | id[1] << 8 | id[2] << 16 | static_cast<U32>(id[3]) << 24);
+  }
+  // The readouts written since the mark, by name.
+  std::string Written() {
+    std::string s;
+    for (const char* id : {"IDST", "IBRG", "IDTG", "TRKQ", "IXTE"}) {
+      float f = NAN;
+      H_DATABASE_bFetchFloat(FCID4(id), &f, nullptr, nullptr);
+      if (f != UNTOUCHED) s += std::string(s.empty() ? "" : " ") + id;
+    }
+    return s;
+  }
+  // An operating status at (lat, lon); it is always answered 1 with its token.
+  void Op(U32 command, double lat, double lon, U32 newTarget, U32 tenthsFt1, U32 tenthsFt2, U32 tenthsDeg) {
+    GMSG_GLIDRA_OPSTATUS o{command, static_cast<S32>(lat * 6000000.0), static_cast<S32>(lon * 6000000.0),
+                           newTarget, tenthsFt1, tenthsFt2, tenthsDeg};
+    g_sent.clear();
+    ASSERT_TRUE(Deliver(GMSG_ID_GLIDRA_OPERATION_STATUS, T_GLIDRA_bGmsgOpStatus, &o, Ip("10.1.2.3"), 14));
+    ASSERT_EQ(g_sent.size(), 1u) << command;
+    EXPECT_EQ(g_sent[0].id, (U32)GMSG_ID_GLIDRA_ACK);
+    EXPECT_EQ(g_sent[0].words, (std::vector<U32>{1}));
+    EXPECT_EQ(g_sent[0].token, 14u);
+  }
+  void Working(bool bNavigating, bool bRecording, bool bAutoPilot) {
+    glidra_link::s_bNavigationActive = bNavigating;
+    glidra_link::s_bRecordActive = bRecording;
+    glidra_link::s_bAutoPilotActive = bAutoPilot;
+  }
+};
+
+}  // namespace
+
+TEST_F(GlidraOpStatus, WhileTheMotorNeitherNavigatesRecordsNorSteersNothingIsWritten) {
+  Connect(true);
+  Working(false, false, false);
+  NavMessages();
+  T_GLIDRA_vSetPathNavigation(Grid(50, -1), Grid(50, -1), Grid(50.02, -1), Grid(50, -1), 2, Grid(50.01, -1), 0);
+  for (U32 command : {3u, 11u, 14u, 46u, 47u, 48u, 99u}) {
+    MarkReadouts();
+    Op(command, 50.005, -1.0, 0x10005, 1000, 2000, 450);
+    EXPECT_EQ(Written(), "") << command;
+    EXPECT_EQ(T_GLIDRA_vGetTreklaTargetIndex(), 2) << command;
+    EXPECT_TRUE(Got(T_GLIDRA_vGetTreklaTargetPt) == Grid(50.01, -1)) << command;
+  }
+  EXPECT_TRUE(NavMessages().empty());
+  EXPECT_EQ(pelvar_test_s32("GLMD", -1), 0);
+}
+
+TEST_F(GlidraOpStatus, TheBearingOfAGoToAHoldOrTheAutopilotAndTheDistanceTravelled) {
+  Connect(true);
+  struct Case {
+    const char* what;
+    bool bNav, bRecord, bAutoPilot;
+    U32 command;
+    const char* written;
+  } cases[] = {
+      {"going to a waypoint", true, false, false, 46, "IDST IBRG"},
+      {"the autopilot", false, false, true, 47, "IDST IBRG"},
+      {"a hold", true, false, false, 48, "IDST IBRG"},
+      {"a hold while recording", false, true, false, 48, "IDST IBRG"},
+      {"a command it does not know", true, false, false, 99, "IDST"},
+      {"a command of another kind", true, false, false, 12, "IDST"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Working(c.bNav, c.bRecord, c.bAutoPilot);
+    MarkReadouts();
+    Op(c.command, 50.0, -1.0, 0, 32819, 0, 1237);  // 3281.9 ft travelled, 123.7 degrees
+    EXPECT_EQ(Written(), c.written);
+    EXPECT_NEAR(Item("IDST"), 3281 * 0.3048, 0.01) << "whole feet";
+    if (std::string(c.written).find("IBRG") != std::string::npos) EXPECT_FLOAT_EQ(Item("IBRG"), 123.0f) << "whole degrees";
+  }
+}
+
+TEST_F(GlidraOpStatus, ARecordedPointGoesToNavigationWhenItIsAPosition) {
+  Connect(true);
+  Working(false, true, false);
+  NavMessages();
+  MarkReadouts();
+  Op(GL_CMD_UPDATE_RECORD, 50.01, -1.02, 0, 500, 37, 0);
+  EXPECT_EQ(Written(), "IDST");
+  std::vector<NAV_SEEN> seen = NavMessages();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].cmd, NAV_GLIDRA_TRKQ);
+  EXPECT_EQ(seen[0].sub, NAV_GL_TRKQ_REC_ADD_POINT);
+  EXPECT_TRUE(seen[0].point == Grid(50.01, -1.02));
+  Op(GL_CMD_UPDATE_RECORD, 89.5, -1.02, 0, 500, 38, 0);
+  EXPECT_TRUE(NavMessages().empty()) << "a point that is no position was recorded";
+}
+
+TEST_F(GlidraOpStatus, PathProgressMovesTheCurrentPointOrTheLegAndTheContoursCrossTrackError) {
+  Connect(true);
+  Working(true, false, false);
+  const POINT c0 = Grid(50.0, -1.0), t0 = Grid(50.01, -1.0);
+  auto start = [&] {
+    T_GLIDRA_vSetPathNavigation(Grid(49.99, -1.0), c0, Grid(50.02, -1.0), c0, 2, t0, 0);
+    MarkReadouts();
+  };
+  // The same target: the point is the current one, the bearing and the distance to go are taken.
+  start();
+  Op(GL_CMD_UPDATE_PLAYBACK, 50.001, -1.0, 0, 100, 5009, 200);
+  EXPECT_EQ(Written(), "IDST IBRG");
+  EXPECT_FLOAT_EQ(Item("IBRG"), 20.0f);
+  EXPECT_EQ(T_GLIDRA_u32GetGlidraRemainDistFt(), 500u);
+  EXPECT_TRUE(Got(T_GLIDRA_vGetTreklaCurrentPt) == Grid(50.001, -1.0));
+  EXPECT_TRUE(Got(T_GLIDRA_vGetTreklaTargetPt) == t0);
+  EXPECT_EQ(T_GLIDRA_vGetTreklaTargetIndex(), 2);
+  // A new target (index in the low half): the old target starts the leg, whose track is written.
+  struct Case {
+    const char* what;
+    bool bRoute;
+    const char* written;
+  } cases[] = {{"a path", false, "IDST IBRG TRKQ"}, {"a route", true, "IDST IBRG"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    glidra_link::s_bRouteActive = c.bRoute;
+    start();
+    Op(GL_CMD_UPDATE_PLAYBACK, 50.01, -0.99, 0x00030007, 100, 5000, 900);
+    EXPECT_EQ(Written(), c.written);
+    EXPECT_EQ(T_GLIDRA_vGetTreklaTargetIndex(), 7);
+    EXPECT_TRUE(Got(T_GLIDRA_vGetTreklaOriginPt) == t0);
+    EXPECT_TRUE(Got(T_GLIDRA_vGetTreklaTargetPt) == Grid(50.01, -0.99));
+    EXPECT_TRUE(Got(T_GLIDRA_vGetTreklaCurrentPt) == c0) << "the current point moved with a new target";
+    if (!c.bRoute) EXPECT_NEAR(Item("TRKQ"), 90.0, 0.01) << "due east on the grid";
+  }
+  glidra_link::s_bRouteActive = FALSE;
+  // Following a contour: the cross-track error is sin(track - bearing) times the distance
+  // from the current point to the target. The target 0.01 degree north is 0.6 nm away.
+  glidra_link::s_bFTContourActive = TRUE;
+  start();
+  H_DATABASE_bUpdateEverythingFloat(FCID("TRKQ"), 90.0f, glidra_link::P_LINK, D_HEADING, nullptr, DB_TIMEOUT_NEVER);
+  Op(GL_CMD_UPDATE_PLAYBACK, 50.0, -1.0, 0, 100, 5000, 0);
+  EXPECT_EQ(Written(), "IDST IBRG TRKQ IXTE");
+  EXPECT_NEAR(Item("IXTE"), 0.6 * 1852.0, 2.0) << "the track 90 degrees right of the bearing";
+  start();
+  H_DATABASE_bUpdateEverythingFloat(FCID("TRKQ"), 330.0f, glidra_link::P_LINK, D_HEADING, nullptr, DB_TIMEOUT_NEVER);
+  Op(GL_CMD_UPDATE_PLAYBACK, 50.0, -1.0, 0, 100, 5000, 0);
+  EXPECT_NEAR(Item("IXTE"), -0.5 * 0.6 * 1852.0, 2.0) << "30 degrees left";
+  // A new target during a contour: the track is the leg's own.
+  start();
+  Op(GL_CMD_UPDATE_PLAYBACK, 50.0, -0.99, 8, 100, 5000, 900);
+  const double track = Item("TRKQ"), eastNm = 0.01 * 60.0 * std::cos(50.0 * M_PI / 180.0);
+  EXPECT_GT(track, 90.0);
+  EXPECT_LT(track, 180.0);
+  EXPECT_NEAR(Item("IXTE"), std::sin((track - 90.0) * M_PI / 180.0) * eastNm * 1852.0, 2.0);
+  glidra_link::s_bFTContourActive = FALSE;
+}
+
+TEST_F(GlidraOpStatus, AReversalTurnsTheLegAroundAndTellsWhatWasReversed) {
+  Connect(true);
+  const POINT c0 = Grid(50.0, -1.0);
+  struct Case {
+    const char* what;
+    bool bContour, bRoute;
+    U32 modeBefore, modeAfter;
+    const char* written;
+    bool bNavTold;
+  } cases[] = {
+      {"a path forward", false, false, 2, 1, "IDST IBRG IDTG TRKQ", true},
+      {"a path backward", false, false, 1, 2, "IDST IBRG IDTG TRKQ", true},
+      {"a route", false, true, 7, 8, "IDST IBRG IDTG", false},
+      {"a contour", true, false, 9, 9, "IDST IBRG IDTG TRKQ", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Working(true, false, false);
+    glidra_link::s_bFTContourActive = c.bContour;
+    glidra_link::s_bRouteActive = c.bRoute;
+    H_DATABASE_bUpdateValueU32(FCID("GLMD"), c.modeBefore, glidra_link::P_LINK);
+    T_GLIDRA_vSetPathNavigation(Grid(49.99, -1.0), Grid(49.98, -1.0), Grid(50.05, -1.0), c0, 9, Grid(50.02, -1.0),
+                                0);
+    NavMessages();
+    MarkReadouts();
+    Op(GL_CMD_REVERSE_NAV, 50.01, -1.0, 4, 100, 12345, 450);
+    EXPECT_EQ(Written(), c.written);
+    EXPECT_EQ(T_GLIDRA_vGetTreklaTargetIndex(), 4);
+    EXPECT_TRUE(Got(T_GLIDRA_vGetTreklaTargetPt) == Grid(50.01, -1.0));
+    EXPECT_TRUE(Got(T_GLIDRA_vGetTreklaOriginPt) == c0);
+    EXPECT_TRUE(Got(T_GLIDRA_vGetTreklaStartPt) == c0);
+    EXPECT_FLOAT_EQ(Item("IBRG"), 45.0f);
+    EXPECT_NEAR(Item("IDTG"), 1234 * 0.3048, 0.01);
+    EXPECT_EQ(T_GLIDRA_u32GetGlidraRemainDistFt(), 1234u);
+    if (!c.bRoute) EXPECT_NEAR(Item("TRKQ"), 0.0, 0.01) << "due north";
+    EXPECT_EQ(pelvar_test_s32("GLMD", -1), (S32)c.modeAfter);
+    std::vector<NAV_SEEN> seen = NavMessages();
+    bool bReversed = false;
+    for (const NAV_SEEN& s : seen)
+      if (s.cmd == NAV_GLIDRA_TRKQ && s.sub == NAV_GL_TRKQ_NAV_REVERSED) {
+        bReversed = true;
+        EXPECT_EQ(s.start.nClosestTP, 4);
+      }
+    EXPECT_EQ(bReversed, c.bNavTold);
+  }
+  glidra_link::s_bFTContourActive = glidra_link::s_bRouteActive = FALSE;
+}
+
+TEST_F(GlidraOpStatus, ProgressAtAPlaceThatIsNoPositionMovesNoPoint) {
+  Connect(true);
+  Working(true, false, false);
+  const POINT origin = Grid(49.99, -1.0), c0 = Grid(50.0, -1.0), t0 = Grid(50.01, -1.0);
+  struct Case {
+    const char* what;
+    U32 command, newTarget;
+    const char* written;
+  } cases[] = {
+      {"the same target", GL_CMD_UPDATE_PLAYBACK, 0, "IDST IBRG"},
+      {"a new target", GL_CMD_UPDATE_PLAYBACK, 6, "IDST IBRG"},
+      {"a reversal", GL_CMD_REVERSE_NAV, 6, "IDST IBRG IDTG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    T_GLIDRA_vSetPathNavigation(origin, c0, Grid(50.02, -1.0), c0, 2, t0, 0);
+    MarkReadouts();
+    Op(c.command, 89.5, -1.0, c.newTarget, 100, 5000, 450);
+    EXPECT_EQ(Written(), c.written) << "a track toward no place was written";
+    EXPECT_TRUE(Got(T_GLIDRA_vGetTreklaCurrentPt) == c0);
+    EXPECT_TRUE(Got(T_GLIDRA_vGetTreklaTargetPt) == t0);
+    EXPECT_TRUE(Got(T_GLIDRA_vGetTreklaOriginPt) == origin);
+    EXPECT_FLOAT_EQ(Item("IBRG"), 45.0f);
+  }
+}
+
+// ---- The motor's contour, hold-point and route-point reports -----------------------------
+
+TEST_F(GlidraDispatch, TheMotorsContourIsRefusedWithoutPermissionAndItsChangesReachNavigationByFlag) {
+  Connect(false);
+  NavMessages();
+  WirePath contour("LEDGE 12 FT", Line(3));
+  contour.p.u32ClosestPt = 1;
+  contour.p.u16bearing = 1234;  // 123.4 degrees
+  contour.p.s32OriginPtX = static_cast<S32>(-1.001 * 6000000.0);
+  contour.p.s32OriginPtY = static_cast<S32>(49.999 * 6000000.0);
+  auto send = [&](U32 id, GMSG_HANDLER_FP handler, U32 flags, GMSG_GLDA_U_TREKLA* p) {
+    p->u32commFlags = flags;
+    const int nWords = p->daPoints.nMembers;
+    g_sent.clear();
+    EXPECT_TRUE(Deliver(id, handler, p, Ip("10.1.2.3"), 6));
+    EXPECT_EQ(g_sent.size(), 1u);
+    if (g_sent.empty()) return 0u;
+    EXPECT_EQ(g_sent[0].token, 6u);
+    EXPECT_EQ(g_sent[0].words[3], 0u) << "the answer carries the points back";
+    EXPECT_EQ(p->daPoints.nMembers, nWords) << "the received points were taken away";
+    return g_sent[0].words[0];
+  };
+  auto start = [&](U32 flags) {
+    const U32 status = send(GMSG_ID_GLDA_U_FOLLOW_CONTOUR, T_GLIDRA_bGmsgFollowContour, flags, &contour.p);
+    EXPECT_EQ(g_sent[0].id, (U32)GMSG_ID_GLIDRA_FOLLOW_CONTOUR_ACK);
+    return status;
+  };
+  auto change = [&](U32 flags, GMSG_GLDA_U_TREKLA* p) {
+    const U32 status = send(GMSG_ID_GLDA_U_UPDATE_CONTOUR, T_GLIDRA_bGmsgUpdateContour, flags, p);
+    EXPECT_EQ(g_sent[0].id, (U32)GMSG_ID_GLIDRA_UPDATE_CONTOUR_ACK);
+    return status;
+  };
+  // Navigation through the motor not allowed: the start is refused, a change
+  // is answered and ignored; nothing reaches navigation, nothing is kept.
+  std::vector<ERC> before = FreeBlocks();
+  EXPECT_EQ(start(0), (U32)GL_STATUS_FAIL);
+  EXPECT_EQ(change(0x80, &contour.p), (U32)GL_STATUS_SUCCESS);
+  EXPECT_TRUE(NavMessages().empty());
+  EXPECT_EQ(FreeBlocks(), before);
+  EXPECT_FALSE(glidra_link::s_bFTContourActive);
+  // Allowed: the contour starts with its name, the closest bearing and no cross-track error.
+  H_DATABASE_bUpdateValueBoolean(FCID("SINE"), TRUE, P_TESTMODE);
+  Pump();
+  ASSERT_TRUE(T_GLIDRA_bNavAllowed());
+  NavMessages();
+  H_DATABASE_bUpdateEverythingFloat(FCID("IXTE"), 5.0f, glidra_link::P_LINK, D_DISTANCE, nullptr, DB_TIMEOUT_NEVER);
+  EXPECT_EQ(start(0), (U32)GL_STATUS_SUCCESS);
+  EXPECT_TRUE(glidra_link::s_bFTContourActive);
+  EXPECT_EQ(pelvar_test_s32("GLMD", -1), 9);
+  EXPECT_EQ(Active(), "LEDGE 12 FT");
+  EXPECT_FLOAT_EQ(Item("IBRG"), 123.0f);
+  EXPECT_FLOAT_EQ(Item("TRKQ"), 123.0f);
+  EXPECT_FLOAT_EQ(Item("IXTE"), 0.0f);
+  EXPECT_TRUE(Got(T_GLIDRA_vGetTreklaOriginPt) == Grid(49.999, -1.001));
+  EXPECT_EQ(T_GLIDRA_vGetTreklaTargetIndex(), 1);
+  std::vector<NAV_SEEN> seen = NavMessages();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].cmd, NAV_GLIDRA_FTC);
+  EXPECT_EQ(seen[0].sub, NAV_GL_FTC_NOTIFY_START);
+  EXPECT_EQ(seen[0].u32PathPoints, 3u);
+  // Continued while it runs: success, nothing again.
+  EXPECT_EQ(start(0x4000), (U32)GL_STATUS_SUCCESS);
+  EXPECT_TRUE(NavMessages().empty());
+  // The changes: reversed before extended before a new offset; none of them frees the record.
+  struct Case {
+    U32 flags;
+    S32 sub;  // -1: none
+  } cases[] = {{0x80, NAV_GL_FTC_NOTIFY_REVERSE},   {0x20, NAV_GL_FTC_NOTIFY_EXTEND},
+               {0x40, NAV_GL_FTC_NOTIFY_NEW_OFFSET}, {0xE0, NAV_GL_FTC_NOTIFY_REVERSE},
+               {0x60, NAV_GL_FTC_NOTIFY_EXTEND},     {0x4000, -1},
+               {0, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    before = FreeBlocks();
+    EXPECT_EQ(change(c.flags, &contour.p), (U32)GL_STATUS_SUCCESS);
+    seen = NavMessages();  // frees what navigation was handed
+    if (c.sub < 0) {
+      EXPECT_TRUE(seen.empty());
+    } else {
+      ASSERT_EQ(seen.size(), 1u);
+      EXPECT_EQ(seen[0].cmd, NAV_GLIDRA_FTC);
+      EXPECT_EQ(seen[0].sub, c.sub);
+      EXPECT_EQ(seen[0].u32PathPoints, 3u);
+    }
+    EXPECT_EQ(FreeBlocks(), before) << "the contour record stayed";
+  }
+  // A change with a point that is no position: refused.
+  WirePath bad("BAD", {{50.0, -1.0}, {89.9, -1.0}});
+  before = FreeBlocks();
+  EXPECT_EQ(change(0x80, &bad.p), (U32)GL_STATUS_FAIL);
+  EXPECT_TRUE(NavMessages().empty());
+  EXPECT_EQ(FreeBlocks(), before);
+}
+
+TEST_F(GlidraDispatch, AGoToAHoldPointTakesAKnownWaypointOrStoresATemporaryOne) {
+  Connect(true);
+  GMSG_GLDA_U_WAYPOINT known = WirePoint("Known", 50.3, -1.3, 1, 71);
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_UPLOAD_WAYPT, T_GLIDRA_bGmsgUploadWaypoint, &known, Ip("10.1.2.3")));
+  const U16 knownId = glidra_link::s_u16LastSavedWaypt;
+  struct Case {
+    const char* what;
+    GMSG_GLDA_U_WAYPOINT p;
+    U32 flags;
+    bool bRunning;  // a go-to runs before
+    U32 status;
+    bool bKnown, bStored;
+  } cases[] = {
+      {"a known waypoint", known, 0, false, GL_STATUS_SUCCESS, true, false},
+      {"a place the unit does not know", WirePoint("Fresh", 50.31, -1.3, 1, 71), 0, false, GL_STATUS_SUCCESS, false,
+       true},
+      {"the known place under another name", WirePoint("Other", 50.3, -1.3, 1, 71), 0, false, GL_STATUS_SUCCESS,
+       false, true},
+      {"no position", WirePoint("North", 85.0, -1.3, 1, 71), 0, false, GL_STATUS_FAIL, false, false},
+      {"continued while a go-to runs", WirePoint("More", 50.32, -1.3, 1, 71), 0x4000, true, GL_STATUS_SUCCESS,
+       false, false},
+      {"continued while none runs", WirePoint("Again", 50.33, -1.3, 1, 71), 0x4000, false, GL_STATUS_SUCCESS, false,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    T_GLIDRA_vStatusChange(2, 0);  // no go-to running
+    if (c.bRunning) T_GLIDRA_vStatusChange(3, knownId);
+    ASSERT_EQ(glidra_link::s_bNavigationActive != FALSE, c.bRunning);
+    glidra_link::s_u16LastSavedWaypt = 0xFFFF;
+    glidra_link::s_u16TempWaypt = 0xFFFF;
+    GMSG_GLDA_U_WAYPOINT p = c.p;
+    p.u32commFlags = c.flags;
+    g_sent.clear();
+    ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_GOTO_PINHOLD, T_GLIDRA_bGmsgGoToPinhold, &p, Ip("10.1.2.3"), 21));
+    ASSERT_EQ(g_sent.size(), 1u);
+    EXPECT_EQ(g_sent[0].id, (U32)GMSG_ID_GLIDRA_GOTO_PN_ACK);
+    EXPECT_EQ(g_sent[0].token, 21u);
+    EXPECT_EQ(g_sent[0].words[0], c.status);
+    const U16 named = Named(WireName(c.p.uName).c_str());
+    EXPECT_EQ(named != 0xFFFF, c.bKnown || c.bStored);
+    if (c.status != (U32)GL_STATUS_SUCCESS || (!c.bKnown && !c.bStored)) {
+      EXPECT_EQ(glidra_link::s_u16LastSavedWaypt, 0xFFFF) << "a target was taken";
+      EXPECT_EQ(glidra_link::s_bNavigationActive != FALSE, c.bRunning);
+      continue;
+    }
+    const U16 target = glidra_link::s_u16LastSavedWaypt;
+    EXPECT_EQ(target, c.bKnown ? knownId : named);
+    EXPECT_EQ(Status(target), c.bKnown ? WPT_STATUS_SAVED : WPT_STATUS_TEMPORARY);
+    EXPECT_EQ(glidra_link::s_u16TempWaypt, c.bKnown ? 0xFFFF : target);
+    EXPECT_TRUE(glidra_link::s_bNavigationActive);
+    EXPECT_EQ(pelvar_test_s32("GLMD", -1), 6);
+  }
+}
+
+TEST_F(GlidraDispatch, APointAddedToTheMotorsRouteIsAKnownWaypointOrANewTemporaryOneAfterTheHoldPoint) {
+  Connect(true);
+  Boat(50.0, -1.0);
+  GMSG_GLDA_U_WAYPOINT hold = WirePoint("Hold", 50.29, -1.3, 1, 71), known = WirePoint("Known", 50.3, -1.3, 1);
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_UPLOAD_WAYPT, T_GLIDRA_bGmsgUploadWaypoint, &hold, Ip("10.1.2.3")));
+  const U16 holdId = glidra_link::s_u16LastSavedWaypt;
+  ASSERT_TRUE(Deliver(GMSG_ID_GLDA_U_UPLOAD_WAYPT, T_GLIDRA_bGmsgUploadWaypoint, &known, Ip("10.1.2.3")));
+  const U16 knownId = glidra_link::s_u16LastSavedWaypt;
+  auto route = [] {
+    L_MUTEX_Hold lock(RES_NAV_DATA);
+    const ROUTE_V3* r = T_NAV_pGetCurrentRoute();
+    return std::vector<U16>(r->anWaypoint, r->anWaypoint + std::min<U32>(r->nCount, MAX_ROUTE_POINTS));
+  };
+  auto add = [&](GMSG_GLDA_U_WAYPOINT p) {
+    g_sent.clear();
+    EXPECT_TRUE(Deliver(GMSG_ID_GLDA_U_ROUTE_ADD, T_GLIDRA_bGmsgRouteAdd, &p, Ip("10.1.2.3"), 33));
+    EXPECT_EQ(g_sent.size(), 1u);
+    if (g_sent.empty()) return 0u;
+    EXPECT_EQ(g_sent[0].id, (U32)GMSG_ID_GLIDRA_ROUTE_ADD_ACK);
+    EXPECT_EQ(g_sent[0].token, 33u);
+    return g_sent[0].words[0];
+  };
+  // Holding at the hold point, no route: the hold point, then the known waypoint, start the route.
+  T_GLIDRA_vStatusChange(4, holdId);
+  ASSERT_TRUE(glidra_link::s_bPinholdActive);
+  ASSERT_FALSE(glidra_link::s_bRouteActive);
+  glidra_link::s_u16TempWaypt = 5;
+  int stored = Waypoints();
+  EXPECT_EQ(add(known), (U32)GL_STATUS_SUCCESS);
+  std::vector<U16> r = route();
+  ASSERT_GE(r.size(), 2u);
+  EXPECT_EQ(r[r.size() - 2], holdId);
+  EXPECT_EQ(r.back(), knownId);
+  EXPECT_TRUE(glidra_link::s_bRouteActive);
+  EXPECT_EQ(pelvar_test_s32("GLMD", -1), 7);
+  EXPECT_EQ(glidra_link::s_u16TempWaypt, 0xFFFF);
+  EXPECT_EQ(Status(knownId), WPT_STATUS_SAVED);
+  // During the route a place it does not know: one new temporary waypoint, appended alone.
+  const size_t n = r.size();
+  stored = Waypoints();
+  EXPECT_EQ(add(WirePoint("Fresh", 50.31, -1.3, 1)), (U32)GL_STATUS_SUCCESS);
+  r = route();
+  ASSERT_EQ(r.size(), n + 1);
+  EXPECT_EQ(Waypoints(), stored + 1);
+  EXPECT_EQ(Status(r.back()), WPT_STATUS_TEMPORARY);
+  EXPECT_EQ(glidra_link::s_u16TempWaypt, 0xFFFF);
+  // A point that is no position: refused, the route unchanged.
+  EXPECT_EQ(add(WirePoint("North", 85.0, -1.3, 1)), (U32)GL_STATUS_FAIL);
+  EXPECT_EQ(route().size(), n + 1);
+}
+
+// ---- Commands the menus send ----------------------------------------------------------------
+
+TEST_F(GlidraDispatch, TheOneCommandActionsSendTheirCommandAndClick) {
+  Connect(true);
+  H_DATABASE_bUpdateEverythingBoolean(FCID("ICAC"), FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  H_DATABASE_bUpdateEverythingS32(FCID("SWID"), 41, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  struct Case {
+    const char* what;
+    void (*action)(void);
+    U32 command;
+  } cases[] = {
+      {"autopilot off", T_GLIDRA_vCancelAutoPilot, 22},  {"hold at the boat", T_GLIDRA_vStartPinhold, 16},
+      {"resume", T_GLIDRA_vResumeNavigation, 34},       {"reverse", T_GLIDRA_vReverseNavigation, 11},
+      {"mark a hold point", T_GLIDRA_vMarkPinhold, 29},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Clicked();
+    g_sent.clear();
+    c.action();
+    ASSERT_EQ(g_sent.size(), 1u);
+    EXPECT_EQ(g_sent[0].id, (U32)GMSG_ID_GLIDRA_COMMAND);
+    EXPECT_EQ(g_sent[0].words, (std::vector<U32>{c.command, 0, 0}));
+    EXPECT_EQ(g_sent[0].to, Ip("10.1.2.3"));
+    EXPECT_EQ(g_sent[0].token, 0u);
+    EXPECT_TRUE(Clicked());
+  }
+  EXPECT_EQ(pelvar_test_s32("SWID", -1), 41) << "the motor marks its own hold point";
+  EXPECT_EQ(Named("PN042"), 0xFFFF);
+}
+
+TEST_F(GlidraDispatch, AHoldPointMarkedHereIsNumberedFromTheWaypointCounterAndHoldHereGoesToIt) {
+  Connect(true);
+  Boat(50.0, -1.0);
+  H_DATABASE_bUpdateEverythingS32(FCID("CVEW"), CHART_VIEW_PRIORITY, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  const POINT cursor = Grid(50.01, -1.01), boat = Grid(50.0, -1.0);
+  H_DATABASE_bUpdateEverythingS32(FCID("ICLN"), cursor.x, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  H_DATABASE_bUpdateEverythingS32(FCID("ICLT"), cursor.y, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  auto setCursor = [](bool bActive) {
+    H_DATABASE_bUpdateEverythingBoolean(FCID("ICAC"), bActive ? TRUE : FALSE, P_NORMAL, D_UNKNOWN, nullptr,
+                                        DB_TIMEOUT_NEVER);
+  };
+  auto setCounter = [](S32 n) {
+    H_DATABASE_bUpdateEverythingS32(FCID("SWID"), n, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  };
+  // "Mark Pinhold" marks here with the cursor, or at the boat without a motor.
+  struct Case {
+    const char* what;
+    bool bMotor, bCursor;
+    S32 counter;
+    const char* name;
+    POINT at;
+  } cases[] = {
+      {"at the cursor", true, true, 41, "PN042", cursor},
+      {"at the boat without a motor", false, false, 7, "PN008", boat},
+      {"the counter past 999", false, true, 999, "PN000", Grid(50.02, -1.0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    glidra_link::s_bUnitFound = c.bMotor;
+    setCursor(c.bCursor);
+    H_DATABASE_bUpdateEverythingS32(FCID("ICLN"), c.at.x, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+    H_DATABASE_bUpdateEverythingS32(FCID("ICLT"), c.at.y, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+    setCounter(c.counter);
+    Clicked();
+    g_sent.clear();
+    T_GLIDRA_vMarkPinhold();
+    EXPECT_TRUE(g_sent.empty()) << "the motor was asked";
+    EXPECT_EQ(pelvar_test_s32("SWID", -1), c.counter + 1);
+    const U16 id = Named(c.name);
+    ASSERT_NE(id, 0xFFFF);
+    L_MUTEX_Hold hold(RES_NAV_DATA);
+    const WAYPOINT* w = T_NAV_pGetWaypoint(id);
+    EXPECT_EQ(w->u8Icon, GLIDRA_PINHOLD_ICON);
+    EXPECT_EQ(w->u8Status, WPT_STATUS_SAVED);
+    EXPECT_TRUE(w->pt == c.at);
+    EXPECT_TRUE(Clicked());
+  }
+  glidra_link::s_bUnitFound = true;
+  // Hold here: at the waypoint under the cursor; with none, at a new hold point marked there.
+  const U16 spot = Waypoint("Spot", boat.x + 3000, boat.y + 4000);
+  H_DATABASE_bUpdateEverythingU32(FCID("ICWP"), spot, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  setCounter(20);
+  g_sent.clear();
+  T_GLIDRA_vPinholdHere();
+  ASSERT_EQ(g_sent.size(), 1u);
+  EXPECT_EQ(g_sent[0].id, (U32)GMSG_ID_GLDA_U_GOTO_WAYPOINT);
+  EXPECT_EQ(g_sent[0].words[0], 0x8100u);
+  EXPECT_EQ(WireName(g_sent[0].waypoint.uName), "Spot");
+  EXPECT_EQ(pelvar_test_s32("SWID", -1), 20) << "no point was marked";
+  EXPECT_TRUE(Clicked());
+  const POINT there = Grid(50.03, -1.02);
+  setCursor(true);
+  H_DATABASE_bUpdateEverythingS32(FCID("ICLN"), there.x, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  H_DATABASE_bUpdateEverythingS32(FCID("ICLT"), there.y, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  H_DATABASE_bUpdateEverythingU32(FCID("ICWP"), 0xFFFF, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  g_sent.clear();
+  T_GLIDRA_vPinholdHere();
+  const U16 marked = Named("PN021");
+  ASSERT_NE(marked, 0xFFFF);
+  EXPECT_EQ(pelvar_test_s32("SWID", -1), 21);
+  ASSERT_EQ(g_sent.size(), 1u);
+  EXPECT_EQ(g_sent[0].id, (U32)GMSG_ID_GLDA_U_GOTO_WAYPOINT);
+  EXPECT_EQ(g_sent[0].words[0], 0x8100u);
+  EXPECT_EQ(WireName(g_sent[0].waypoint.uName), "PN021");
+  EXPECT_EQ(g_sent[0].waypoint.u8icon, GLIDRA_PINHOLD_ICON);
+  POSITION pos{};
+  ASSERT_TRUE(NV_bGood(nv_MeterToDegr(&there, &pos)));
+  EXPECT_EQ((S32)g_sent[0].words[2], (S32)(pos.lat * 6000000.0));
+  EXPECT_TRUE(Clicked());
+  // A waypoint under the cursor with no position: nothing goes, the bad click.
+  const U16 polar = Waypoint("Polar", 1000, NO_POSITION_Y);
+  H_DATABASE_bUpdateEverythingU32(FCID("ICWP"), polar, P_NORMAL, D_UNKNOWN, nullptr, DB_TIMEOUT_NEVER);
+  Clicked(SEMA_KEYCLICK_BAD);
+  g_sent.clear();
+  T_GLIDRA_vPinholdHere();
+  EXPECT_TRUE(g_sent.empty());
+  EXPECT_TRUE(Clicked(SEMA_KEYCLICK_BAD));
 }
 
 // ---- The link's menus --------------------------------------------------------------------
