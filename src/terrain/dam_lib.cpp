@@ -12,6 +12,8 @@
 #include "terrain/dam_lib.h"
 
 #include <errno.h>
+#include <stdarg.h>
+#include <stdio.h>
 #include <fcntl.h>
 #include <string.h>
 #include <stdlib.h>
@@ -105,6 +107,41 @@ bool bSafeName(const char* s) {
   return true;
 }
 
+// A name from a file as a log line shows it: unprintable bytes as '?'.
+std::string sShown(const char* s) {
+  std::string out;
+  for (const char* p = s; *p; ++p) out += (U8)*p < 0x20 || (U8)*p > 0x7E ? '?' : *p;
+  return out;
+}
+
+// The records of one dataset file refused while reading it: each logged
+// with its reason, the first few of them, then how many in all (a file of
+// 16,383 faulty records writes a dozen lines, not 16,383).
+class Refusals {
+ public:
+  explicit Refusals(const char* what) : m_what(what) {}
+  ~Refusals() {
+    if (m_n > MAX_LOGGED)
+      log_me("terrain: %.200s: %u records refused in all (the first %u logged)", m_what, m_n, MAX_LOGGED);
+  }
+  Refusals(const Refusals&) = delete;
+  Refusals& operator=(const Refusals&) = delete;
+  void vRefuse(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
+    if (++m_n > MAX_LOGGED) return;
+    char line[256];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(line, sizeof line, fmt, ap);
+    va_end(ap);
+    log_me("terrain: %.200s: %s", m_what, line);
+  }
+
+ private:
+  static constexpr unsigned MAX_LOGGED = 8;
+  const char* m_what;
+  unsigned m_n = 0;
+};
+
 // ---- The dataset ----
 
 struct Header {
@@ -182,6 +219,7 @@ bool bReadDataset(const Source& src, Header* h, std::vector<TileRecord>* tiles, 
     log_me("terrain: %s: tile table beyond the file", what);
     return false;
   }
+  Refusals refused(what);
   tiles->assign(n, TileRecord{});
   for (U32 i = 0; i < n; ++i) {
     const U8* r = table.data() + (size_t)i * DDS_TILE_BYTES;
@@ -193,13 +231,25 @@ bool bReadDataset(const Source& src, Header* h, std::vector<TileRecord>* tiles, 
     t.maxHeight = f32(r + 60);
     t.step = f64(r + 64);
     t.grid = u16(r + 72);
-    t.bUsable = bSafeName(t.name) && bFinite(t.ext) && t.ext.west < t.ext.east && t.ext.south < t.ext.north;
+    t.bUsable = false;
+    if (!bSafeName(t.name))
+      refused.vRefuse("tile %u refused: its name \"%s\" is no file name", (unsigned)i, sShown(t.name).c_str());
+    else if (!bFinite(t.ext) || !(t.ext.west < t.ext.east && t.ext.south < t.ext.north))
+      refused.vRefuse("tile %u refused: its extents are empty or not numbers", (unsigned)i);
+    else
+      t.bUsable = true;
   }
   supers->clear();
   if (nSuper > 0) {
     std::vector<U8> ids((size_t)n * DDS_TILE_ID_BYTES), st((size_t)nSuper * DDS_SUPERTILE_BYTES);
-    if (!src.bRead(h->idOff, ids.data(), ids.size()) || !src.bRead(h->superOff, st.data(), st.size())) {
-      log_me("terrain: %s: supertile tables beyond the file", what);
+    if (!src.bRead(h->idOff, ids.data(), ids.size())) {
+      log_me("terrain: %s: tile-id table of %u records at %u runs beyond the file", what, (unsigned)n,
+             (unsigned)h->idOff);
+      return false;
+    }
+    if (!src.bRead(h->superOff, st.data(), st.size())) {
+      log_me("terrain: %s: supertile table of %d records at %u runs beyond the file", what, (int)nSuper,
+             (unsigned)h->superOff);
       return false;
     }
     supers->assign((size_t)nSuper, Supertile{});
@@ -208,27 +258,39 @@ bool bReadDataset(const Source& src, Header* h, std::vector<TileRecord>* tiles, 
       const U8* r = st.data() + (size_t)k * DDS_SUPERTILE_BYTES;
       memcpy(s.name, r + 40, 8);
       s.name[8] = '\0';
-      s.bUsable = bSafeName(s.name);
       s.ext = {f64(r + 8), f64(r + 16), f64(r + 24), f64(r + 32)};
       s.minHeight = f32(r + 48);
       s.maxHeight = f32(r + 52);
       s.first = (U32)u16(r + 56) + u32(r + 60);
       s.count = u16(r + 58);
+      s.bUsable = false;
+      if (!bSafeName(s.name))
+        refused.vRefuse("supertile %d refused: its name \"%s\" is no file name", (int)k, sShown(s.name).c_str());
       // Its tiles must be tiles of the dataset.
-      if ((U64)s.first + s.count > n) {
-        log_me("terrain: %s: supertile %d names tiles %u to %llu of %u", what, (int)k, (unsigned)s.first,
-               (unsigned long long)s.first + s.count, (unsigned)n);
-        s.bUsable = false;
-      }
+      else if ((U64)s.first + s.count > n)
+        refused.vRefuse("supertile %d refused: its %u tiles from tile %u run past the dataset's %u", (int)k,
+                        (unsigned)s.count, (unsigned)s.first, (unsigned)n);
+      else
+        s.bUsable = true;
     }
     for (U32 i = 0; i < n; ++i) {
       TileRecord& t = (*tiles)[i];
       t.super = u16(ids.data() + (size_t)i * 8 + 2);
       t.base = u32(ids.data() + (size_t)i * 8 + 4);
-      if (t.super >= nSuper || !(*supers)[t.super].bUsable) t.bUsable = false;
-      // A tile outside its supertile's range is not its supertile's.
-      else if (i < (*supers)[t.super].first || i >= (*supers)[t.super].first + (*supers)[t.super].count)
-        t.bUsable = false;
+      if (!t.bUsable) continue;
+      t.bUsable = false;
+      if (t.super >= nSuper) {
+        refused.vRefuse("tile %u refused: its supertile %u of %d", (unsigned)i, (unsigned)t.super, (int)nSuper);
+      } else if (!(*supers)[t.super].bUsable) {
+        refused.vRefuse("tile %u refused: its supertile %u is refused", (unsigned)i, (unsigned)t.super);
+      } else if (i < (*supers)[t.super].first || i >= (*supers)[t.super].first + (*supers)[t.super].count) {
+        // A tile outside its supertile's range is not its supertile's.
+        const Supertile& s = (*supers)[t.super];
+        refused.vRefuse("tile %u refused: outside its supertile %u (tiles %u to %u)", (unsigned)i, (unsigned)t.super,
+                        (unsigned)s.first, (unsigned)(s.first + s.count - 1));
+      } else {
+        t.bUsable = true;
+      }
     }
   }
   return true;
@@ -307,8 +369,18 @@ bool bStageLoading(const Loaded* l) {
 }
 
 void vCloseDataset(void) {
-  for (auto& l : s_lib.loaded)
-    if (bStageLoading(l.get())) s_lib.kept.push_back(std::move(l));
+  S32 released = 0, kept = 0;
+  for (auto& l : s_lib.loaded) {
+    if (!l) continue;
+    if (bStageLoading(l.get())) {
+      s_lib.kept.push_back(std::move(l));
+      ++kept;
+    } else {
+      ++released;
+    }
+  }
+  if (released + kept > 0)
+    log_me("terrain: dataset closed, %d tiles released, %d kept (a stage being loaded)", (int)released, (int)kept);
   s_lib.loaded.clear();
   s_lib.tiles.clear();
   s_lib.supers.clear();
@@ -417,7 +489,10 @@ BOOLEAN OpenDataset(const char* pcPath) {
   s_lib.loaded.resize(s_lib.tiles.size());
   const char* slash = strrchr(pcPath, '/');
   s_lib.dataPath = slash != nullptr ? std::string(pcPath, (size_t)(slash - pcPath + 1)) : std::string();
-  if (s_lib.dataPath.size() > DAM_PATH_MAX) s_lib.dataPath.clear();
+  if (s_lib.dataPath.size() > DAM_PATH_MAX) {
+    log_me("terrain: %s: its folder is longer than %u characters; no data path", pcPath, (unsigned)DAM_PATH_MAX);
+    s_lib.dataPath.clear();
+  }
   s_lib.datasetFile = pcPath;
   s_lib.bOpen = true;
   return TRUE;
@@ -444,7 +519,12 @@ void GetDataPath(char* pcPath, U32 u32Size) {
 void SetDataPath(const char* pcPath) {
   std::lock_guard<std::mutex> hold(s_lock);
   if (pcPath == nullptr) return;
-  s_lib.dataPath.assign(pcPath, strnlen(pcPath, DAM_PATH_MAX));
+  // A longer path is refused whole: cut short it would name another folder.
+  if (strnlen(pcPath, DAM_PATH_MAX + 1) > DAM_PATH_MAX) {
+    log_me("terrain: a data path of more than %u characters refused (%.40s...)", (unsigned)DAM_PATH_MAX, pcPath);
+    return;
+  }
+  s_lib.dataPath = pcPath;
 }
 
 void GetDatasetOrigin(double* px, double* py) {
@@ -506,6 +586,11 @@ S32 GetTileByPos(double x, double y, S32 nCoordType) {
 
 namespace {
 
+// The tiles loaded now.
+S32 nHeld(void) {
+  return (S32)std::count_if(s_lib.loaded.begin(), s_lib.loaded.end(), [](const auto& p) { return p != nullptr; });
+}
+
 // LoadTile and ReleaseTile with the lock held.
 bool bLoadTile(S32 nTile) {
   if (!bIndex(nTile)) return false;
@@ -524,13 +609,19 @@ bool bLoadTile(S32 nTile) {
   auto l = LoadFrom(nTile, path.c_str(), base, scale, FixOf(t));
   if (!l) return false;
   s_lib.loaded[(size_t)nTile] = std::move(l);
-  const auto held = std::count_if(s_lib.loaded.begin(), s_lib.loaded.end(), [](const auto& p) { return p != nullptr; });
-  log_me("terrain: tile %d loaded, %d held", (int)nTile, (int)held);
+  log_me("terrain: tile %d loaded, %d held", (int)nTile, (int)nHeld());
   return true;
 }
 
 void vReleaseTile(S32 nTile) {
-  if (bIndex(nTile) && !bStageLoading(s_lib.loaded[(size_t)nTile].get())) s_lib.loaded[(size_t)nTile].reset();
+  if (bIndex(nTile) && s_lib.loaded[(size_t)nTile]) {
+    if (bStageLoading(s_lib.loaded[(size_t)nTile].get())) {
+      log_me("terrain: tile %d kept (a stage being loaded)", (int)nTile);
+    } else {
+      s_lib.loaded[(size_t)nTile].reset();
+      log_me("terrain: tile %d released, %d held", (int)nTile, (int)nHeld());
+    }
+  }
   if (s_released.size() == MAX_RECORDED) s_released.pop_front();
   s_released.push_back(nTile);
 }

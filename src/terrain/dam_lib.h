@@ -70,6 +70,8 @@ BOOLEAN OpenDataset(const char* pcPath);
 void CloseDataset(void);
 BOOLEAN DatasetIsOpen(void);
 void GetDataPath(char* pcPath, U32 u32Size);
+// The folder prefix of tile file names; a path of more than DAM_PATH_MAX
+// characters is refused (logged) and the path before it kept.
 void SetDataPath(const char* pcPath);
 void GetDatasetOrigin(double* px, double* py);
 void GetDatasetExtents(DamRect* pRect);

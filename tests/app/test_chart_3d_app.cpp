@@ -8,7 +8,9 @@
 // The navigation aids stand over the terrain in their chart symbols; the
 // 2D perspective view outlines the terrain's tiles. The island's outline in
 // the bird's-eye view (its land pixels) is the one the terrain's earlier
-// tile files drew, kept in tests/app/chart3d/island_outline.png.
+// tile files drew, kept in tests/app/chart3d/island_outline.png. Over a
+// wider dataset, a boat running along the coast has the view load the
+// tiles ahead and release those astern, never more than 64 at once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +19,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -64,12 +69,13 @@ bool TerrainUnderSky(const Picture& p, std::string* why) {
 // A unit with the terrain card and the GPS fix, on the bird's-eye view.
 class Chart3DApp : public ::testing::Test {
  protected:
-  // The boat north of the island unless told: (x, y) in map-0 units.
+  // The boat north of the island heading south unless told: (x, y) in
+  // map-0 units.
   void Start(const char* watch = "CGPS", const std::function<void(AppProcess&)>& beforeView = nullptr,
-             long x = chartgen::ISLE_X, long y = chartgen::ISLE_Y + 2600) {
+             long x = chartgen::ISLE_X, long y = chartgen::ISLE_Y + 2600, int course = 180) {
     const std::string base = pelvar_test_base();
     std::string error;
-    ASSERT_TRUE(chartgen::WriteCard(base + "/board/mnt/mmc0", &error, true)) << error;
+    ASSERT_TRUE(chartgen::WriteCard(base + "/board/mnt/mmc0", &error, true, m_nTerrainTiles)) << error;
     m_uart3 = std::make_unique<AppSerialLine>(base + "/board/dev/ttyO3", base + "/peer3");
     ASSERT_TRUE(m_uart3->Open(10000));
     setenv("PELVAR_WATCH", watch, 1);
@@ -80,12 +86,19 @@ class Chart3DApp : public ::testing::Test {
     ASSERT_TRUE(Logged(app, "system started", 60000)) << app.Output();
     ASSERT_TRUE(Logged(app, "3D chart: 1 terrain datasets", 60000)) << app.Output();
     using namespace chartgen;
-    m_fix = AppChartFix(LEFT + x, BOTTOM + y, 2.0, 180);
+    SetFix(AppChartFix(LEFT + x, BOTTOM + y, 2.0, course));
     // The GPS sends its fix four times a second for as long as the test
-    // runs, menus open or not: without it the 3D picture goes.
+    // runs, menus open or not: without it the 3D picture goes. A test that
+    // moves the boat hands the feeder each next fix (m_step).
     m_feeder = std::thread([this] {
       while (!m_bStop) {
-        m_uart3->Answer(4800, m_fix);
+        std::string fix;
+        {
+          std::lock_guard<std::mutex> hold(m_fixLock);
+          if (m_step) m_fix = m_step(m_nStep++);
+          fix = m_fix;
+        }
+        m_uart3->Answer(4800, fix);
         AppSleep(250);
       }
     });
@@ -128,9 +141,23 @@ class Chart3DApp : public ::testing::Test {
         },
         180000);
   }
+  void SetFix(const std::string& fix) {
+    std::lock_guard<std::mutex> hold(m_fixLock);
+    m_fix = fix;
+  }
+  // The fix of the feeder's n-th sending from now on (n from 0).
+  void SetTrack(std::function<std::string(unsigned)> step) {
+    std::lock_guard<std::mutex> hold(m_fixLock);
+    m_step = std::move(step);
+    m_nStep = 0;
+  }
+  int m_nTerrainTiles = chartgen::TERRAIN_TILES;
   std::unique_ptr<AppSerialLine> m_uart3;
   std::unique_ptr<AppProcess> m_app;
+  std::mutex m_fixLock;
   std::string m_fix;
+  std::function<std::string(unsigned)> m_step;
+  unsigned m_nStep = 0;
   std::thread m_feeder;
   std::atomic<bool> m_bStop{false};
   bool m_bNoGL = false;
@@ -183,6 +210,97 @@ TEST_F(Chart3DApp, TerrainUnderTheSkyInTheBirdsEyeView) {
   }
   EXPECT_GT(loads, 0) << m_app->Output();
   EXPECT_LE(mostHeld, 64);
+}
+
+// The terrain library's log of its loaded tiles read in order: every load
+// and release with the number held after it ("terrain: tile 12 loaded, 3
+// held"), and a close that releases them all.
+struct TileLog {
+  std::set<int> held;      // as the lines count them
+  std::set<int> everLoaded;
+  int loads = 0, releases = 0;
+  int mostHeld = 0;        // the most held, by either count
+  std::string fault;       // the first line whose count disagrees
+  void Read(const std::string& out) {
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+      const size_t at = line.find("terrain: ");
+      if (at == std::string::npos) continue;
+      const char* p = line.c_str() + at;
+      int tile = 0, n = 0;
+      char what[16] = "";
+      if (strncmp(p, "terrain: dataset closed", 23) == 0) {
+        held.clear();
+        continue;
+      }
+      if (sscanf(p, "terrain: tile %d %15[a-z], %d held", &tile, what, &n) != 3) continue;
+      if (strcmp(what, "loaded") == 0) {
+        ++loads;
+        held.insert(tile);
+        everLoaded.insert(tile);
+      } else if (strcmp(what, "released") == 0) {
+        ++releases;
+        held.erase(tile);
+      } else {
+        continue;
+      }
+      mostHeld = std::max({mostHeld, n, (int)held.size()});
+      if (fault.empty() && n != (int)held.size())
+        fault = line + " (" + std::to_string(held.size()) + " by the lines before)";
+    }
+  }
+};
+
+// The boat runs east along the coast north of the island, on a dataset of
+// 11 x 11 tiles: the 3D view holds the 8 x 8 tiles about the one under the
+// view (64, the tiles the display caches). Each tile column east it crosses,
+// the view needs the column ahead and lets the one astern go: more tiles
+// than 64 over the run, never more than 64 loaded at once, as the library's
+// log of every load and release counts them.
+TEST_F(Chart3DApp, MovingAlongTheCoastKeepsAtMost64TilesLoaded) {
+  m_nTerrainTiles = 11;
+  using namespace chartgen;
+  // 400 m south of the coast line (5,707,000 north), 2,400 m north of the
+  // island's middle; from 6,000 m west of it to 6,000 m east (its tile's
+  // column and the next one each way), 100 m a fix, heading east.
+  const long y = ISLE_Y + 2400, west = ISLE_X - 6000, east = ISLE_X + 6000;
+  ASSERT_NO_FATAL_FAILURE(Start("CGPS", nullptr, west, y, 90));
+  std::string why;
+  const bool shown = ShowsTerrain(&why);
+  if (m_bNoGL) GTEST_SKIP() << "EGL / OpenGL ES cannot start on this machine";
+  ASSERT_TRUE(shown) << why << "\n" << m_app->Output();
+  AppProcess& app = *m_app;
+  // At rest the view fills up to the 64 tiles.
+  ASSERT_TRUE(WaitFor([&] { return app.Output().find(" loaded, 64 held") != std::string::npos; }, 120000))
+      << app.Output();
+  const size_t from = app.Output().size();
+  auto arrived = std::make_shared<std::atomic<bool>>(false);
+  SetTrack([=](unsigned n) {
+    const long x = std::min(west + 100 * (long)n, east);
+    if (x == east) *arrived = true;
+    return AppChartFix(LEFT + x, BOTTOM + y, 20.0, 90);
+  });
+  // The run to its end, and the tiles it needed: more than the view holds,
+  // the columns astern released.
+  TileLog log;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        const std::string out = app.Output();
+        log = TileLog{};
+        log.Read(out);
+        if (*arrived && log.everLoaded.size() > 64 && out.find(" released, ", from) != std::string::npos) return true;
+        why = std::string(*arrived ? "at" : "not yet at") + " the run's end, " + std::to_string(log.everLoaded.size()) +
+              " tiles loaded, " + std::to_string(log.releases) + " released";
+        AppSleep(250);
+        return false;
+      },
+      240000))
+      << why << "\n"
+      << app.Output();
+  EXPECT_GT(log.everLoaded.size(), 64u);
+  EXPECT_GT(log.releases, 0);
+  EXPECT_LE(log.mostHeld, 64) << app.Output();
+  EXPECT_EQ(log.fault, "") << "a load or release without its line";
 }
 
 // East of the island heading south, the buoys and beacons ahead stand over

@@ -176,30 +176,73 @@ TEST_F(DamLib, TextureLinks) {
 TEST_F(DamLib, FilesThatLieAreRefused) {
   const std::vector<chartgen::TerrainTile> one = {{"A0", 0, 0, 4096, 4096, 3}};
   const auto ds = chartgen::TerrainDatasetFile(0, 0, 4096, 4096, 0, 0, one);
+  // ok: the file is read (a refused tile leaves the rest of the dataset);
+  // log: what the refusal logs.
   struct Case {
     const char* what;
     size_t at;
     std::vector<uint8_t> bytes;
     bool ok;
+    const char* log = nullptr;
   };
   const Case cases[] = {
       {"as written", 0, {}, true},
-      {"tag not DNV", 40, {'X'}, false},
-      {"tag older than DNV200a0", 43, {'1', '9', '9'}, false},
+      {"tag not DNV", 40, {'X'}, false, "(memory) is no dataset file"},
+      {"tag older than DNV200a0", 43, {'1', '9', '9'}, false, "(memory) is no dataset file"},
       {"tag DNV200a0", 43, {'2', '0', '0'}, true},
-      {"16384 tiles", 88, {0x00, 0x40, 0, 0}, false},
-      {"negative tile count", 88, {0xFF, 0xFF, 0xFF, 0xFF}, false},
-      {"tile table beyond the file", 100, {0x80, 0, 0, 0}, false},
-      {"tile table offset near 4 GiB", 100, {0xF0, 0xFF, 0xFF, 0xFF}, false},
-      {"4097 supertiles", 96, {0x01, 0x10, 0x01, 0x00}, false},
+      {"16384 tiles", 88, {0x00, 0x40, 0, 0}, false, "(memory) lists 16384 tiles (at most 16383)"},
+      {"negative tile count", 88, {0xFF, 0xFF, 0xFF, 0xFF}, false, "(memory) lists -1 tiles"},
+      {"tile table beyond the file", 100, {0x80, 0, 0, 0}, false, "(memory): tile table beyond the file"},
+      {"tile table offset near 4 GiB", 100, {0xF0, 0xFF, 0xFF, 0xFF}, false, "(memory): tile table beyond the file"},
+      {"4097 supertiles", 96, {0x01, 0x10, 0x01, 0x00}, false, "(memory) lists 4097 supertiles (at most 4096)"},
+      {"a tile named with a backslash", 112, {'A', '\\', '0'}, true,
+       "(memory): tile 0 refused: its name \"A\\0\" is no file name"},
+      {"a tile named \"..\"", 112, {'.', '.', 0}, true, "(memory): tile 0 refused: its name \"..\" is no file name"},
+      {"a tile named with a slash", 112, {'/', 'A'}, true, "(memory): tile 0 refused: its name \"/A\" is no file name"},
+      {"a tile named with a control byte", 113, {0x07}, true,
+       "(memory): tile 0 refused: its name \"A?\" is no file name"},
+      {"a tile of no width", 112 + 40, {0, 0, 0, 0, 0, 0, 0, 0}, true,
+       "(memory): tile 0 refused: its extents are empty or not numbers"},
   };
   for (const Case& c : cases) {
     auto b = ds;
     std::copy(c.bytes.begin(), c.bytes.end(), b.begin() + (long)c.at);
+    testing::internal::CaptureStdout();
     EXPECT_EQ(DAM_bParseDataset(b.data(), (U32)b.size()) != FALSE, c.ok) << c.what;
+    const std::string log = testing::internal::GetCapturedStdout();
+    if (c.log != nullptr) EXPECT_NE(log.find(std::string("terrain: ") + c.log), std::string::npos) << c.what << "\n" << log;
+    else EXPECT_EQ(log.find("terrain: "), std::string::npos) << c.what << "\n" << log;
   }
+  // A file of many faulty records logs the first few and their count.
+  std::vector<chartgen::TerrainTile> many;
+  for (int i = 0; i < 40; ++i) many.push_back({"..", 0, 0, 4096, 4096, 3});
+  const auto bad = chartgen::TerrainDatasetFile(0, 0, 4096, 4096, 0, 0, many);
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(DAM_bParseDataset(bad.data(), (U32)bad.size()));
+  const std::string manyLog = testing::internal::GetCapturedStdout();
+  size_t lines = 0;
+  for (size_t at = manyLog.find("terrain: "); at != std::string::npos; at = manyLog.find("terrain: ", at + 1)) lines++;
+  EXPECT_EQ(lines, 9u) << manyLog;
+  EXPECT_NE(manyLog.find("(memory): 40 records refused in all (the first 8 logged)"), std::string::npos) << manyLog;
   // A dataset path longer than 259 characters is refused.
   EXPECT_FALSE(OpenDataset((m_dir + std::string(260, 'x') + ".DDS").c_str()));
+  // So is a data path: whole, the one before it kept (cut short at 259 it
+  // would name another folder).
+  const auto dataPath = [] {
+    char got[400];
+    GetDataPath(got, sizeof got);
+    return std::string(got);
+  };
+  const std::string longest = "/" + std::string(257, 'd') + "/";
+  ASSERT_EQ(longest.size(), 259u);
+  SetDataPath(longest.c_str());
+  EXPECT_EQ(dataPath(), longest);
+  SetDataPath((m_dir + "3D/").c_str());
+  testing::internal::CaptureStdout();
+  SetDataPath((longest + "x/").c_str());
+  const std::string pathLog = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(dataPath(), m_dir + "3D/");
+  EXPECT_NE(pathLog.find("terrain: a data path of more than 259 characters refused"), std::string::npos) << pathLog;
   // A truncated table is refused; a tile named with a folder part is listed
   // but never found, so no path leaves the tile folder.
   EXPECT_FALSE(DAM_bParseDataset(ds.data(), (U32)ds.size() - 1));
@@ -387,6 +430,63 @@ TEST_F(DamLib, SupertilesTheirRangesAndPathsOutsideTheFolder) {
   ASSERT_TRUE(write(3));
   EXPECT_EQ(GetTileByPos(100, 100, DAM_COORD_DATASET), -1);
   EXPECT_FALSE(LoadTile(0));
+  // The tables after the tile table (the tile table at 112, two records of
+  // 80 bytes; the tile ids at 272, 8 bytes each; the supertile at 288) and
+  // the records in them, as a card may hold them. ok: the file is read;
+  // found: the tiles then found at (100, 100) and (6000, 100).
+  const auto sup = chartgen::TerrainDatasetFile(0, 0, 8192, 4096, 0, 0, tiles, {{"SUPER001", 0, 0, 8192, 4096, 0, 2, 0}},
+                                                {{0, 0}, {0, second}});
+  ASSERT_EQ(sup.size(), 352u);
+  struct Case {
+    const char* what;
+    size_t at;
+    std::vector<uint8_t> bytes;
+    bool ok;
+    S32 found0, found1;
+    const char* log;
+  };
+  const Case cases[] = {
+      {"as written", 0, {}, true, 0, 1, nullptr},
+      {"tile 1 in supertile 1 of 1", 282, {1, 0}, true, 0, -1, "tile 1 refused: its supertile 1 of 1"},
+      {"tile 1 in supertile 65535 of 1", 282, {0xFF, 0xFF}, true, 0, -1, "tile 1 refused: its supertile 65535 of 1"},
+      {"tile 1 outside its supertile (one tile)", 346, {1, 0}, true, 0, -1,
+       "tile 1 refused: outside its supertile 0 (tiles 0 to 0)"},
+      {"tile 0 outside its supertile (from tile 1 by B)", 348, {1, 0, 0, 0}, true, -1, -1,
+       "supertile 0 refused: its 2 tiles from tile 1 run past the dataset's 2"},
+      {"tile 0 outside its supertile (from tile 1 by A)", 344, {1, 0, 1, 0}, true, -1, 1,
+       "tile 0 refused: outside its supertile 0 (tiles 1 to 1)"},
+      {"a supertile named \"..\"", 328, {'.', '.', 0}, true, -1, -1,
+       "supertile 0 refused: its name \"..\" is no file name"},
+      {"a supertile named with a backslash", 330, {'\\'}, true, -1, -1,
+       "supertile 0 refused: its name \"SU\\ER001\" is no file name"},
+      {"tile-id table beyond the file", 104, {0x51, 0x01, 0, 0}, false, -1, -1,
+       "tile-id table of 2 records at 337 runs beyond the file"},
+      {"tile-id table near 4 GiB", 104, {0xF8, 0xFF, 0xFF, 0xFF}, false, -1, -1,
+       "tile-id table of 2 records at 4294967288 runs beyond the file"},
+      {"supertile table beyond the file", 108, {0x40, 0x01, 0, 0}, false, -1, -1,
+       "supertile table of 1 records at 320 runs beyond the file"},
+      {"supertile table at the file's end", 108, {0x60, 0x01, 0, 0}, false, -1, -1,
+       "supertile table of 1 records at 352 runs beyond the file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto b = sup;
+    std::copy(c.bytes.begin(), c.bytes.end(), b.begin() + (long)c.at);
+    vWrite(m_dir + "SUPFAULT.DDS", b);
+    const std::string path = m_dir + "SUPFAULT.DDS";
+    testing::internal::CaptureStdout();
+    const bool opened = OpenDataset(path.c_str()) != FALSE;
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(opened, c.ok);
+    if (c.log != nullptr) EXPECT_NE(log.find("terrain: " + path + ": " + c.log), std::string::npos) << log;
+    else EXPECT_TRUE(log.find("refused") == std::string::npos && log.find("beyond") == std::string::npos) << log;
+    EXPECT_EQ(DAM_bParseDataset(b.data(), (U32)b.size()) != FALSE, c.ok);
+    if (!opened) continue;
+    SetDataPath((m_dir + "3D/").c_str());
+    EXPECT_EQ(GetTileByPos(100, 100, DAM_COORD_DATASET), c.found0);
+    EXPECT_EQ(GetTileByPos(6000, 100, DAM_COORD_DATASET), c.found1);
+    EXPECT_EQ(LoadTile(1) != FALSE, c.found1 == 1);
+  }
   // A data path leading out of the dataset's folder is refused.
   ASSERT_TRUE(write(2));
   const std::string outside = pelvar_test_base() + "/elsewhere/";

@@ -996,7 +996,7 @@ std::vector<uint8_t> KitChartFile() {
   return f.b;
 }
 
-bool WriteCard(const std::string& root, std::string* pError, bool bTerrain) {
+bool WriteCard(const std::string& root, std::string* pError, bool bTerrain, int nTerrainTiles) {
   const std::string charts = root + "/MAROVIA/CHARTS/";
   std::error_code ec;
   std::filesystem::create_directories(charts + "TOPDOWN", ec);
@@ -1027,7 +1027,7 @@ bool WriteCard(const std::string& root, std::string* pError, bool bTerrain) {
     if (!WriteJpeg(charts + "TOPDOWN/" + p.name, 32, 32, 75, gradient, pError)) return false;
     shade += 80;
   }
-  if (bTerrain && !WriteTerrain(charts, pError)) return false;
+  if (bTerrain && !WriteTerrain(charts, pError, nTerrainTiles)) return false;
   // The volume label: an empty file at the card's root.
   return WriteFile(root + "/" + CARD_LABEL, {}, pError);
 }

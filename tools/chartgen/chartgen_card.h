@@ -185,9 +185,10 @@ const char* const CARD_LABEL = "MARTEST";
 const char* const CHART_STEM = "TESTISLE";
 
 // Writes the card under root ("<root>/MAROVIA/CHARTS/..."), with the
-// island's 3D terrain dataset when asked; false with a reason when a file
-// cannot be written.
-bool WriteCard(const std::string& root, std::string* pError, bool bTerrain = false);
+// island's 3D terrain dataset when asked (nTerrainTiles x nTerrainTiles
+// tiles of 4096 m, odd, the island in the middle one); false with a reason
+// when a file cannot be written.
+bool WriteCard(const std::string& root, std::string* pError, bool bTerrain = false, int nTerrainTiles = 5);
 // The bytes of the vector chart file alone, for tests that change them.
 std::vector<uint8_t> VectorChartFile();
 // An aerial-photo chart file listing these photos (in one spatial block

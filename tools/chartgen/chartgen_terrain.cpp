@@ -675,15 +675,22 @@ double TerrainHeight(double x, double y) {
   return z;
 }
 
-bool WriteTerrain(const std::string& charts, std::string* pError) {
+bool WriteTerrain(const std::string& charts, std::string* pError, int nTiles) {
+  if (nTiles < 1 || nTiles % 2 == 0 || nTiles > 99) {
+    *pError = "terrain: an odd number of tiles a side, 1 to 99";
+    return false;
+  }
   std::error_code ec;
   std::filesystem::create_directories(charts + "3D", ec);
   std::vector<TerrainTile> tiles;
   std::vector<TerrainTileSpec> specs;
-  const double ox = TERRAIN_WEST, oy = TERRAIN_SOUTH, side = TERRAIN_TILE_M;
+  const double side = TERRAIN_TILE_M;
+  // The island's middle stays in the middle tile.
+  const double ox = TERRAIN_WEST - (nTiles - TERRAIN_TILES) / 2 * side;
+  const double oy = TERRAIN_SOUTH - (nTiles - TERRAIN_TILES) / 2 * side;
   const int32_t water[4] = {0, 0, 0, 0};
-  for (int j = 0; j < TERRAIN_TILES; ++j)
-    for (int i = 0; i < TERRAIN_TILES; ++i) {
+  for (int j = 0; j < nTiles; ++j)
+    for (int i = 0; i < nTiles; ++i) {
       TerrainTile t;
       char name[17];
       snprintf(name, sizeof name, "T%d_%d", i, j);
@@ -714,10 +721,10 @@ bool WriteTerrain(const std::string& charts, std::string* pError) {
       specs.push_back(TerrainTileSpecOf((uint16_t)TERRAIN_GRID, heights, (uint16_t)TERRAIN_MAP, hmap, smap, water));
     }
   // Neighbours split their shared edges alike.
-  TerrainMatchEdges(specs, TERRAIN_TILES);
+  TerrainMatchEdges(specs, nTiles);
   for (size_t k = 0; k < tiles.size(); ++k)
     if (!Write(charts + "3D/" + tiles[k].name + ".dam", TerrainTileFile(specs[k]), pError)) return false;
-  const double total = side * TERRAIN_TILES;
+  const double total = side * nTiles;
   const std::string stem = charts + TERRAIN_STEM;
   if (!Write(stem + ".DDS", TerrainDatasetFile(ox, oy, ox + total, oy + total, ox, oy, tiles), pError)) return false;
   return Write(stem + ".D2T", TextureLinkFile(std::vector<TextureLink>(tiles.size()), 2), pError);

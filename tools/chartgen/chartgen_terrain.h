@@ -126,7 +126,9 @@ std::vector<uint8_t> TextureLinkFile(const std::vector<TextureLink>& links, int3
 
 // The island's height (metres) at a Mercator position.
 double TerrainHeight(double x, double y);
-// Writes the island's dataset into the chart folder (ending in "/").
-bool WriteTerrain(const std::string& charts, std::string* pError);
+// Writes the island's dataset into the chart folder (ending in "/"):
+// nTiles x nTiles tiles (odd) around the island's tile, TERRAIN_WEST and
+// TERRAIN_SOUTH the corner of the middle 5 x 5.
+bool WriteTerrain(const std::string& charts, std::string* pError, int nTiles = TERRAIN_TILES);
 
 }  // namespace chartgen
