@@ -380,6 +380,9 @@ void T_CHART_vSetPopupChart(BOOLEAN bShown, POINT ptCenterMM) {
 BOOLEAN T_CHART_bIsChartImageSuitable(const CHART_IMAGE* pExisting, BOOLEAN bExistingCovers, BOOLEAN bMapCovers,
                                       S32 nRotation, S32 nSuitability) {
   if (pExisting == nullptr) return FALSE;
+  // A render that was stopped (mail asked for it mid-way) leaves its image
+  // found at its scale, drawn in part: it is shown meanwhile and drawn anew.
+  if (!pExisting->bRenderComplete) return FALSE;
   if (!bExistingCovers && bMapCovers) return FALSE;
   if (T_CHART_nAbsRotationDiff(pExisting->nChartRotation, nRotation) > CHART_REUSE_ROTATION) return FALSE;
   if (pExisting->nSuitability < nSuitability) return FALSE;

@@ -27,7 +27,9 @@ void T_CHART_vRenderMapBorders(NAV_VIEW_INFO* pNVI);
 ERRORCODE T_CHART_eRenderBluePageInfo(NAV_VIEW_INFO* pNVI);
 BOOLEAN T_CHART_bAbortDetailedRender(void);
 BOOLEAN T_CHART_bRendering(void);
-// The reuse test: TRUE when the existing image must be drawn anew.
+// The reuse test: TRUE when the existing image may be shown as it is,
+// FALSE when the pane must be drawn anew (no image, one whose render
+// stopped before its end, a worse fit than the map now chosen).
 BOOLEAN T_CHART_bIsChartImageSuitable(const CHART_IMAGE* pExisting, BOOLEAN bExistingCovers, BOOLEAN bMapCovers,
                                       S32 nRotation, S32 nSuitability);
 // The popup view's chart centre (Mercator metres); bShown FALSE: none.

@@ -135,6 +135,7 @@ TEST(ChartReuse, AnImageStaysWhileItFits) {
   CHART_IMAGE existing{};
   existing.nChartRotation = 10;
   existing.nSuitability = -2;
+  existing.bRenderComplete = TRUE;
   struct Case {
     const char* what;
     bool present, existingCovers, mapCovers;
@@ -156,5 +157,8 @@ TEST(ChartReuse, AnImageStaysWhileItFits) {
                                             c.suitability) != FALSE,
               c.reuse)
         << c.what;
-  }
+  }  // A render stopped before its end (the image found at its scale, drawn
+  // in part) is drawn again, however well it fits.
+  existing.bRenderComplete = FALSE;
+  EXPECT_FALSE(T_CHART_bIsChartImageSuitable(&existing, TRUE, TRUE, 10, -2));
 }
