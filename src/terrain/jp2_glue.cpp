@@ -11,6 +11,8 @@
 // components. OpenJPEG's working memory is the C heap.
 #include "terrain/jp2_glue.h"
 
+#include "kernel/l_log.h"
+
 #include <string.h>
 
 #include <vector>
@@ -81,6 +83,64 @@ U64 u64InputLength(const Jp2Decoder* d) {
   return (U64)n;
 }
 
+U32 u32Be(const U8* p) { return (U32)p[0] << 24 | (U32)p[1] << 16 | (U32)p[2] << 8 | p[3]; }
+
+// Pictures of more tiles than this are refused before OpenJPEG reads the
+// header: it sets up every tile's coding parameters as it reads the size
+// marker, and a card's picture claiming tens of thousands of tiny tiles
+// had it clear hundreds of megabytes (seconds of work) for a picture that
+// then fails. The unit's own textures are a few tiles each.
+constexpr U64 MAX_TILES = 4096;
+
+// The codestream's size marker checked: its tiles at most MAX_TILES, their
+// sizes not 0. The codestream starts the input (a bare codestream) or the
+// "jp2c" box of a JP2 file, found by a bounded walk of the top-level boxes.
+bool bTilesWithinLimit(const Jp2Decoder* d, U64 length, bool bJp2) {
+  auto read = [&](U64 at, U8* buf, U32 n) {
+    if (at + n > length || at + n > 0xFFFFFFFFull) return false;
+    return (d->mem != nullptr ? Jp2Glue_u32MemRead(buf, (U32)at, n, d->mem)
+                              : Jp2Glue_u32FileRead(buf, (U32)at, n, d->file)) == n;
+  };
+  U64 start = 0;
+  if (bJp2) {
+    bool bFound = false;
+    U64 at = 0;
+    for (int boxes = 0; boxes < 64 && !bFound && at + 8 <= length; boxes++) {
+      U8 h[16];
+      if (!read(at, h, 8)) return false;
+      U64 size = u32Be(h), header = 8;
+      if (size == 1) {
+        if (!read(at + 8, h + 8, 8)) return false;
+        size = (U64)u32Be(h + 8) << 32 | u32Be(h + 12);
+        header = 16;
+      } else if (size == 0) {
+        size = length - at;
+      }
+      if (size < header || size > length - at) return false;
+      if (memcmp(h + 4, "jp2c", 4) == 0) {
+        start = at + header;
+        bFound = true;
+      } else {
+        at += size;
+      }
+    }
+    if (!bFound) return false;
+  }
+  // SOC, SIZ, Lsiz, Rsiz, then the grid and tile sizes and offsets.
+  U8 m[40];
+  if (!read(start, m, sizeof m) || m[0] != 0xFF || m[1] != 0x4F || m[2] != 0xFF || m[3] != 0x51) return false;
+  const U64 xsiz = u32Be(m + 8), ysiz = u32Be(m + 12), xtsiz = u32Be(m + 24), ytsiz = u32Be(m + 28);
+  const U64 xtosiz = u32Be(m + 32), ytosiz = u32Be(m + 36);
+  if (xtsiz == 0 || ytsiz == 0 || xtosiz >= xsiz || ytosiz >= ysiz) return false;
+  const U64 tiles = ((xsiz - xtosiz + xtsiz - 1) / xtsiz) * ((ysiz - ytosiz + ytsiz - 1) / ytsiz);
+  if (tiles > MAX_TILES) {
+    log_me("jp2: a picture of %llu tiles refused (at most %llu)", (unsigned long long)tiles,
+           (unsigned long long)MAX_TILES);
+    return false;
+  }
+  return true;
+}
+
 bool bOpen(const Jp2Decoder* d, Open* o) {
   *o = {{d, 0, u64InputLength(d)}, nullptr, nullptr, nullptr};
   U8 magic[12] = {};
@@ -97,6 +157,7 @@ bool bOpen(const Jp2Decoder* d, Open* o) {
     format = OPJ_CODEC_J2K;
   else
     return false;
+  if (!bTilesWithinLimit(d, o->ctx.length, format == OPJ_CODEC_JP2)) return false;
   o->stream = opj_stream_create(1 << 16, OPJ_TRUE);
   o->codec = opj_create_decompress(format);
   if (o->stream == nullptr || o->codec == nullptr) {
@@ -120,8 +181,6 @@ bool bOpen(const Jp2Decoder* d, Open* o) {
   }
   return true;
 }
-
-U32 u32Be(const U8* p) { return (U32)p[0] << 24 | (U32)p[1] << 16 | (U32)p[2] << 8 | p[3]; }
 
 // The enumerated colour space of a JP2 file's colour box (16 sRGB, 17 grey,
 // 18 sYCC, ...): OpenJPEG tells it only once a picture is decoded. -1 for a

@@ -15,6 +15,7 @@
 #include "pelvar_test.h"
 #include "terrain/iit_image.h"
 #include "terrain/jp2_codec.h"
+#include "terrain/jp2_glue.h"
 #include "terrain/lw_decode.h"
 
 namespace {
@@ -140,6 +141,40 @@ TEST_F(Jp2Glue, SixteenBitAndSyccAreRefusedAndAnUntiledPictureIsOneTile) {
   image_test::WriteBytes(rgb.dir + "/text.jp2", std::vector<uint8_t>(200, 'x'));
   EXPECT_EQ(iitGetImageInfo((rgb.dir + "/text.jp2").c_str(), &info), IIT_ERR_OPEN);
   EXPECT_EQ(iitGetImageInfo((rgb.dir + "/none.jp2").c_str(), &info), IIT_ERR_OPEN);
+}
+
+// A picture cut into more tiles than a card's texture has is refused
+// before OpenJPEG sets up every tile (a fuzzed codestream of 43,692 tiles
+// took it seconds and hundreds of megabytes); a tiled picture within the
+// bound opens, in a JP2 file and as a bare codestream.
+TEST_F(Jp2Glue, APictureOfTooManyTilesIsRefusedBeforeItsHeaderIsRead) {
+  auto starts = [](const std::vector<uint8_t>& bytes) {
+    const Jp2MemInput in = {(U32)bytes.size(), bytes.data()};
+    Jp2Decoder d = {};
+    d.mem = &in;
+    return Jp2Glue_bStart(&d);
+  };
+  const Jp2File fine = MakeJp2(256, 256, 3, "tiles256", "-t 16,16 -n 3");
+  EXPECT_TRUE(starts(image_test::ReadBytes(fine.path))) << "256 tiles";
+  const Jp2File many = MakeJp2(1024, 320, 1, "tiles5120", "-t 8,8 -n 2");
+  EXPECT_FALSE(starts(image_test::ReadBytes(many.path))) << "5,120 tiles";
+  // The bare codestream of the fine picture, then its size marker claiming
+  // a grid 1,048,600 rows high in tiles of 24 rows.
+  std::vector<uint8_t> bytes = image_test::ReadBytes(fine.path);
+  size_t soc = 0;
+  for (size_t i = 0; i + 4 < bytes.size() && soc == 0; i++)
+    if (bytes[i] == 0xFF && bytes[i + 1] == 0x4F && bytes[i + 2] == 0xFF && bytes[i + 3] == 0x51) soc = i;
+  ASSERT_GT(soc, 0u);
+  std::vector<uint8_t> j2k(bytes.begin() + (long)soc, bytes.end());
+  EXPECT_TRUE(starts(j2k)) << "bare codestream";
+  auto put = [&](size_t at, uint32_t v) {
+    for (int k = 0; k < 4; k++) j2k[at + (size_t)k] = (uint8_t)(v >> (24 - 8 * k));
+  };
+  put(12, 1048600);  // Ysiz
+  put(28, 24);       // YTsiz
+  EXPECT_FALSE(starts(j2k)) << "43,692 tiles";
+  put(28, 0);
+  EXPECT_FALSE(starts(j2k)) << "tiles 0 rows high";
 }
 
 TEST_F(Jp2Glue, AFileLongerThanTheLoadBufferIsRefused) {
