@@ -5,16 +5,29 @@
 // navigation objects, the AIS targets and the EBL/VRM markers. The overlay
 // layer of the edit modes draws the heading line, the marker or the sector
 // being edited; the sector fill blends an annulus by a one-octant scan.
+// The echoes go by squares of 16 x 16 picture bytes turned into screen rows
+// in registers (SSSE3 or AVX2 chosen when the program runs, NEON on ARM),
+// one pixel at a time elsewhere; the full view draws them straight over the
+// pre-drawn layer in the pass that copies it.
 //
 // Invariants: the pre-drawn layer is rebuilt on the radar task (a range or
 // setting change) and on the view task (a view or window change), and each
-// frame copies it on the view task: the rebuild and the copy both hold
-// s_DrawLock, so a frame never copies a half-built layer. The frame keeps
-// copies of the window values it rebuilt for, never the caller's pointer.
+// frame copies it on the view task: the rebuild and the copy (or the echoes'
+// pass that reads it) both hold s_DrawLock, so a frame never copies a
+// half-built layer. The frame keeps copies of the window values it rebuilt
+// for, never the caller's pointer.
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
 #include <mutex>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#elif defined(__ARM_NEON) && defined(__aarch64__)
+#include <arm_neon.h>
+#endif
 
 #include "chartkit/gr_context.h"
 #include "chartkit/gr_line.h"
@@ -298,44 +311,353 @@ void vDrawSectorBlanking(BITMAP* pB, POINT c) {
   T_RADAR_vFillArc(pB, c, rd.u32SectorBlankingStart, rd.u32SectorBlankingEnd, rd.s8SectorFillDirection);
 }
 
-}  // namespace
+// The echoes' geometry for one frame: window pixel (i, j) (column i from the
+// window's left edge, row j from the bottom) shows picture byte
+// [column0 + i][row0 + j] where it is not 0, else the pixel below: the
+// frame's own, or the pre-drawn layer's when the layer is not copied first.
+struct EchoFrame {
+  U16* pOrigin;  // window pixel (0, 0) in the buffer
+  const U16* pBelow;  // the same pixel in the layer below (pOrigin: the frame itself)
+  std::ptrdiff_t pitch;  // of both
+  const RADAR_IMAGE_DATA_STRUCT* pImage;
+  S32 column0, row0;
+  COLOR aColour[16];  // the colour of each byte's low four bits
+};
 
-void T_RADAR_vColorBitmap(BITMAP* pB, const WINDOW_LOCATION& w, const RADAR_IMAGE_DATA_STRUCT* pImage) {
-  const S32 width = w.s32ClipRight - w.s32ClipLeft + 1;
-  const S32 height = w.s32ClipTop - w.s32ClipBottom + 1;
-  if (width <= 0 || height <= 0) return;
-  const S32 Y = (S32)T_INFO_u32DrawInfoLayer_Instrumentation2_YOrigin(SPLIT_FULL_WINDOW);
-  const S32 column0 = 511 - (width >> 1);
-  const S32 row0 = 511 - ((height - Y) >> 1) - Y;
-  // The palette for every sample value: the echoes above 8 (samples hold
-  // 0..15, the table 9 entries) take the strongest echo's colour.
-  const COLOR* pRow = s_aRadarColorPalette[u32Palette()];
-  COLOR aColour[16];
-  for (U32 v = 0; v < 16; v++) aColour[v] = pRow[v <= 8 ? v : 7];
-  U16* pPixels = reinterpret_cast<U16*>(pB->pBuffer);
-  const S32 pitch = (S32)pB->__u32PixelWidthOfBuffer;
-  // Only columns and rows within both the picture and the buffer.
-  const S32 i0 = std::max(0, std::max(-column0, -w.s32ClipLeft));
-  const S32 i1 = std::min(width, std::min((S32)RADAR_IMAGE_SIZE - column0, pitch - w.s32ClipLeft));
-  const S32 j0 = std::max(0, -row0);
-  const S32 j1 = std::min(height, std::min((S32)RADAR_IMAGE_SIZE - row0, pB->pixels_high_full_screen));
-  // The picture is kept by columns and the screen by rows: blocks of 64 x 64
-  // keep both in the cache, each column read in one run.
+inline std::ptrdiff_t tEchoOffset(const EchoFrame& f, S32 i, S32 j) { return i - (std::ptrdiff_t)j * f.pitch; }
+inline const U8* pEchoByte(const EchoFrame& f, S32 i, S32 j) {
+  return &f.pImage->u8ImageLayout[f.column0 + i][f.row0 + j];
+}
+
+// Columns i0..i1-1 and rows j0..j1-1 one pixel at a time. The picture is kept
+// by columns and the screen by rows: blocks of 64 x 64 keep both in the cache,
+// each column read in one run.
+void vEchoesByPixel(const EchoFrame& f, S32 i0, S32 i1, S32 j0, S32 j1) {
   constexpr S32 BLOCK = 64;
+  const bool bApart = f.pBelow != f.pOrigin;
   for (S32 jb = j0; jb < j1; jb += BLOCK) {
     const S32 je = std::min(jb + BLOCK, j1);
     for (S32 ib = i0; ib < i1; ib += BLOCK) {
       const S32 ie = std::min(ib + BLOCK, i1);
       for (S32 i = ib; i < ie; i++) {
-        const U8* __restrict pIn = pImage->u8ImageLayout[column0 + i];
-        U16* __restrict pOut = pPixels + (size_t)(pB->pixels_high_full_screen - 1) * (size_t)pitch + w.s32ClipLeft + i;
+        const U8* __restrict pIn = f.pImage->u8ImageLayout[f.column0 + i];
+        U16* __restrict pOut = f.pOrigin + i;
+        const U16* pBelow = f.pBelow + i;
         for (S32 j = jb; j < je; j++) {
-          const U8 v = pIn[row0 + j];
-          if (v != 0) pOut[-(ptrdiff_t)j * pitch] = aColour[v & 15];
+          const U8 v = pIn[f.row0 + j];
+          const std::ptrdiff_t o = -(std::ptrdiff_t)j * f.pitch;
+          if (v != 0)
+            pOut[o] = f.aColour[v & 15];
+          else if (bApart)
+            pOut[o] = pBelow[o];
         }
       }
     }
   }
+}
+
+// The tiled passes below turn squares of 16 x 16 picture bytes (16 columns
+// of 16 bytes) into 16 screen rows of 16 bytes with four rounds of byte,
+// 16-, 32- and 64-bit interleaves of neighbouring registers (2k with
+// 2k + 1 into k and k + 8). Each round moves one bit of the row number from
+// the byte's place into the register's number, reversed: register k of the
+// last round holds row kBitReversed[k]. The rows are drawn as the last round
+// makes them.
+constexpr int kBitReversed[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+// Each pass walks bands of 64 rows, in each the squares column by column:
+// a square's 16 picture columns stay in the cache for the band's four.
+constexpr S32 TILE = 16, TILE_BAND = 64;
+constexpr std::ptrdiff_t COLUMN = RADAR_IMAGE_SIZE;  // from one picture column to the next
+// The widest pass the echoes may take (tests): 0 one pixel at a time, 1
+// squares of 16, 2 any the processor has.
+U32 s_u32WidestEchoPass = 2;
+
+// The palette's low and high bytes, for the look-ups of 16 bytes at a time.
+struct EchoTables {
+  alignas(16) U8 au8Lo[16];
+  alignas(16) U8 au8Hi[16];
+  explicit EchoTables(const EchoFrame& f) {
+    for (int v = 0; v < 16; v++) {
+      au8Lo[v] = (U8)(f.aColour[v] & 0xFF);
+      au8Hi[v] = (U8)(f.aColour[v] >> 8);
+    }
+  }
+};
+
+#if defined(__x86_64__) || defined(__i386__)
+#define ECHO_SSSE3 __attribute__((target("ssse3")))
+#define ECHO_AVX2 __attribute__((target("avx2")))
+
+// One row of 16 bytes (v) to 16 pixels: each byte's low four bits looked up
+// in the low and high byte tables by a byte shuffle, the two interleaved;
+// where the byte is 0 the pixel below stays.
+ECHO_SSSE3 inline __attribute__((always_inline)) void vEchoRowSsse3(__m128i v, __m128i lo, __m128i hi, U16* pRow,
+                                                                  const U16* pBelow) {
+  const __m128i keep = _mm_cmpeq_epi8(v, _mm_setzero_si128());
+  const __m128i idx = _mm_and_si128(v, _mm_set1_epi8(15));
+  const __m128i l = _mm_shuffle_epi8(lo, idx), h = _mm_shuffle_epi8(hi, idx);
+  __m128i c0 = _mm_unpacklo_epi8(l, h), c1 = _mm_unpackhi_epi8(l, h);
+  if (_mm_movemask_epi8(keep) != 0) {
+    const __m128i* b = reinterpret_cast<const __m128i*>(pBelow);
+    const __m128i k0 = _mm_unpacklo_epi8(keep, keep), k1 = _mm_unpackhi_epi8(keep, keep);
+    c0 = _mm_or_si128(_mm_and_si128(k0, _mm_loadu_si128(b)), _mm_andnot_si128(k0, c0));
+    c1 = _mm_or_si128(_mm_and_si128(k1, _mm_loadu_si128(b + 1)), _mm_andnot_si128(k1, c1));
+  }
+  __m128i* p = reinterpret_cast<__m128i*>(pRow);
+  _mm_storeu_si128(p, c0);
+  _mm_storeu_si128(p + 1, c1);
+}
+
+// Squares of columns i0.. and rows j0.. (ni x nj of them) on processors with
+// SSSE3.
+ECHO_SSSE3 void vEchoSquaresSsse3(const EchoFrame& f, S32 i0, S32 ni, S32 j0, S32 nj) {
+  const EchoTables tables(f);
+  const __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i*>(tables.au8Lo));
+  const __m128i hi = _mm_load_si128(reinterpret_cast<const __m128i*>(tables.au8Hi));
+  for (S32 jb = 0; jb < nj; jb += TILE_BAND / TILE) {
+    const S32 je = std::min(jb + TILE_BAND / TILE, nj);
+    for (S32 ti = 0; ti < ni; ti++) {
+      const S32 i = i0 + ti * TILE;
+      for (S32 tj = jb; tj < je; tj++) {
+        const S32 j = j0 + tj * TILE;
+        const U8* pIn = pEchoByte(f, i, j);
+        __m128i a[16], b[16];
+        for (int q = 0; q < 16; q++) a[q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pIn + q * COLUMN));
+        for (int k = 0; k < 8; k++) {
+          b[k] = _mm_unpacklo_epi8(a[2 * k], a[2 * k + 1]);
+          b[k + 8] = _mm_unpackhi_epi8(a[2 * k], a[2 * k + 1]);
+        }
+        for (int k = 0; k < 8; k++) {
+          a[k] = _mm_unpacklo_epi16(b[2 * k], b[2 * k + 1]);
+          a[k + 8] = _mm_unpackhi_epi16(b[2 * k], b[2 * k + 1]);
+        }
+        for (int k = 0; k < 8; k++) {
+          b[k] = _mm_unpacklo_epi32(a[2 * k], a[2 * k + 1]);
+          b[k + 8] = _mm_unpackhi_epi32(a[2 * k], a[2 * k + 1]);
+        }
+        const std::ptrdiff_t o = tEchoOffset(f, i, j);
+        for (int k = 0; k < 8; k++) {
+          const std::ptrdiff_t r0 = o - kBitReversed[k] * f.pitch, r1 = o - kBitReversed[k + 8] * f.pitch;
+          vEchoRowSsse3(_mm_unpacklo_epi64(b[2 * k], b[2 * k + 1]), lo, hi, f.pOrigin + r0, f.pBelow + r0);
+          vEchoRowSsse3(_mm_unpackhi_epi64(b[2 * k], b[2 * k + 1]), lo, hi, f.pOrigin + r1, f.pBelow + r1);
+        }
+      }
+    }
+  }
+}
+
+// As vEchoRowSsse3 for a row of 32 bytes, whose quarters the squares' pass
+// left in the order 0, 2, 1, 3: the 128-bit halves' interleaves then give
+// pixels 0..15 and 16..31.
+ECHO_AVX2 inline __attribute__((always_inline)) void vEchoRowAvx2(__m256i v, __m256i lo, __m256i hi, U16* pRow,
+                                                                const U16* pBelow) {
+  const __m256i keep = _mm256_cmpeq_epi8(v, _mm256_setzero_si256());
+  const __m256i idx = _mm256_and_si256(v, _mm256_set1_epi8(15));
+  const __m256i l = _mm256_shuffle_epi8(lo, idx), h = _mm256_shuffle_epi8(hi, idx);
+  __m256i c0 = _mm256_unpacklo_epi8(l, h), c1 = _mm256_unpackhi_epi8(l, h);
+  if (_mm256_movemask_epi8(keep) != 0) {
+    const __m256i* b = reinterpret_cast<const __m256i*>(pBelow);
+    c0 = _mm256_blendv_epi8(c0, _mm256_loadu_si256(b), _mm256_unpacklo_epi8(keep, keep));
+    c1 = _mm256_blendv_epi8(c1, _mm256_loadu_si256(b + 1), _mm256_unpackhi_epi8(keep, keep));
+  }
+  __m256i* p = reinterpret_cast<__m256i*>(pRow);
+  _mm256_storeu_si256(p, c0);
+  _mm256_storeu_si256(p + 1, c1);
+}
+
+// Pairs of squares side by side (columns i0.., npairs of them) on processors
+// with AVX2: the pair is turned as two squares at once, one in each 128-bit
+// half, so each register ends as one row of 32 bytes.
+ECHO_AVX2 void vEchoSquarePairsAvx2(const EchoFrame& f, S32 i0, S32 npairs, S32 j0, S32 nj) {
+  const EchoTables tables(f);
+  const __m256i lo = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(tables.au8Lo)));
+  const __m256i hi = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(tables.au8Hi)));
+  for (S32 jb = 0; jb < nj; jb += TILE_BAND / TILE) {
+    const S32 je = std::min(jb + TILE_BAND / TILE, nj);
+    for (S32 tp = 0; tp < npairs; tp++) {
+      const S32 i = i0 + tp * 2 * TILE;
+      for (S32 tj = jb; tj < je; tj++) {
+        const S32 j = j0 + tj * TILE;
+        const U8* pIn = pEchoByte(f, i, j);
+        __m256i a[16], b[16];
+        for (int q = 0; q < 16; q++) {
+          const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pIn + q * COLUMN));
+          const __m128i h = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pIn + (TILE + q) * COLUMN));
+          a[q] = _mm256_inserti128_si256(_mm256_castsi128_si256(l), h, 1);
+        }
+        for (int k = 0; k < 8; k++) {
+          b[k] = _mm256_unpacklo_epi8(a[2 * k], a[2 * k + 1]);
+          b[k + 8] = _mm256_unpackhi_epi8(a[2 * k], a[2 * k + 1]);
+        }
+        for (int k = 0; k < 8; k++) {
+          a[k] = _mm256_unpacklo_epi16(b[2 * k], b[2 * k + 1]);
+          a[k + 8] = _mm256_unpackhi_epi16(b[2 * k], b[2 * k + 1]);
+        }
+        for (int k = 0; k < 8; k++) {
+          b[k] = _mm256_unpacklo_epi32(a[2 * k], a[2 * k + 1]);
+          b[k + 8] = _mm256_unpackhi_epi32(a[2 * k], a[2 * k + 1]);
+        }
+        const std::ptrdiff_t o = tEchoOffset(f, i, j);
+        for (int k = 0; k < 8; k++) {
+          const std::ptrdiff_t r0 = o - kBitReversed[k] * f.pitch, r1 = o - kBitReversed[k + 8] * f.pitch;
+          const __m256i x = _mm256_unpacklo_epi64(b[2 * k], b[2 * k + 1]);
+          const __m256i y = _mm256_unpackhi_epi64(b[2 * k], b[2 * k + 1]);
+          vEchoRowAvx2(_mm256_permute4x64_epi64(x, 0xD8), lo, hi, f.pOrigin + r0, f.pBelow + r0);
+          vEchoRowAvx2(_mm256_permute4x64_epi64(y, 0xD8), lo, hi, f.pOrigin + r1, f.pBelow + r1);
+        }
+      }
+    }
+  }
+}
+
+BOOLEAN bEchoSquares(void) {
+  static const bool s_bSsse3 = __builtin_cpu_supports("ssse3");
+  return s_bSsse3 ? TRUE : FALSE;
+}
+
+void vEchoSquares(const EchoFrame& f, S32 i0, S32 ni, S32 j0, S32 nj) {
+  static const bool s_bAvx2 = __builtin_cpu_supports("avx2");
+  S32 done = 0;
+  if (s_bAvx2 && s_u32WidestEchoPass >= 2) {
+    vEchoSquarePairsAvx2(f, i0, ni / 2, j0, nj);
+    done = ni / 2 * 2;
+  }
+  if (done < ni) vEchoSquaresSsse3(f, i0 + done * TILE, ni - done, j0, nj);
+}
+
+#elif defined(__ARM_NEON) && defined(__aarch64__)
+// As the SSSE3 pass: the table look-up of 16 bytes, the interleaves by zips.
+inline void vEchoRowNeon(uint8x16_t v, uint8x16_t lo, uint8x16_t hi, U16* pRow, const U16* pBelow) {
+  const uint8x16_t keep = vceqzq_u8(v);
+  const uint8x16_t idx = vandq_u8(v, vdupq_n_u8(15));
+  const uint8x16_t l = vqtbl1q_u8(lo, idx), h = vqtbl1q_u8(hi, idx);
+  uint16x8_t c0 = vreinterpretq_u16_u8(vzip1q_u8(l, h)), c1 = vreinterpretq_u16_u8(vzip2q_u8(l, h));
+  if (vmaxvq_u8(keep) != 0) {
+    c0 = vbslq_u16(vreinterpretq_u16_u8(vzip1q_u8(keep, keep)), vld1q_u16(pBelow), c0);
+    c1 = vbslq_u16(vreinterpretq_u16_u8(vzip2q_u8(keep, keep)), vld1q_u16(pBelow + 8), c1);
+  }
+  vst1q_u16(pRow, c0);
+  vst1q_u16(pRow + 8, c1);
+}
+
+BOOLEAN bEchoSquares(void) { return TRUE; }
+
+void vEchoSquares(const EchoFrame& f, S32 i0, S32 ni, S32 j0, S32 nj) {
+  const EchoTables tables(f);
+  const uint8x16_t lo = vld1q_u8(tables.au8Lo), hi = vld1q_u8(tables.au8Hi);
+  for (S32 jb = 0; jb < nj; jb += TILE_BAND / TILE) {
+    const S32 je = std::min(jb + TILE_BAND / TILE, nj);
+    for (S32 ti = 0; ti < ni; ti++) {
+      const S32 i = i0 + ti * TILE;
+      for (S32 tj = jb; tj < je; tj++) {
+        const S32 j = j0 + tj * TILE;
+        const U8* pIn = pEchoByte(f, i, j);
+        uint8x16_t a[16], b[16];
+        for (int q = 0; q < 16; q++) a[q] = vld1q_u8(pIn + q * COLUMN);
+        for (int k = 0; k < 8; k++) {
+          b[k] = vzip1q_u8(a[2 * k], a[2 * k + 1]);
+          b[k + 8] = vzip2q_u8(a[2 * k], a[2 * k + 1]);
+        }
+        for (int k = 0; k < 8; k++) {
+          const uint16x8_t x = vreinterpretq_u16_u8(b[2 * k]), y = vreinterpretq_u16_u8(b[2 * k + 1]);
+          a[k] = vreinterpretq_u8_u16(vzip1q_u16(x, y));
+          a[k + 8] = vreinterpretq_u8_u16(vzip2q_u16(x, y));
+        }
+        for (int k = 0; k < 8; k++) {
+          const uint32x4_t x = vreinterpretq_u32_u8(a[2 * k]), y = vreinterpretq_u32_u8(a[2 * k + 1]);
+          b[k] = vreinterpretq_u8_u32(vzip1q_u32(x, y));
+          b[k + 8] = vreinterpretq_u8_u32(vzip2q_u32(x, y));
+        }
+        const std::ptrdiff_t o = tEchoOffset(f, i, j);
+        for (int k = 0; k < 8; k++) {
+          const std::ptrdiff_t r0 = o - kBitReversed[k] * f.pitch, r1 = o - kBitReversed[k + 8] * f.pitch;
+          const uint64x2_t x = vreinterpretq_u64_u8(b[2 * k]), y = vreinterpretq_u64_u8(b[2 * k + 1]);
+          vEchoRowNeon(vreinterpretq_u8_u64(vzip1q_u64(x, y)), lo, hi, f.pOrigin + r0, f.pBelow + r0);
+          vEchoRowNeon(vreinterpretq_u8_u64(vzip2q_u64(x, y)), lo, hi, f.pOrigin + r1, f.pBelow + r1);
+        }
+      }
+    }
+  }
+}
+
+#else
+BOOLEAN bEchoSquares(void) { return FALSE; }
+void vEchoSquares(const EchoFrame&, S32, S32, S32, S32) {}
+#endif
+#undef ECHO_SSSE3
+#undef ECHO_AVX2
+
+
+// The window's pixels that show the picture (columns i0..i1-1, rows
+// j0..j1-1: within both the picture and the buffer) and their frame, the
+// frame itself below; FALSE when there are none.
+struct EchoArea {
+  S32 i0, i1, j0, j1;
+};
+BOOLEAN bEchoFrame(BITMAP* pB, const WINDOW_LOCATION& w, const RADAR_IMAGE_DATA_STRUCT* pImage, EchoFrame& f,
+                   EchoArea& a) {
+  const S32 width = w.s32ClipRight - w.s32ClipLeft + 1;
+  const S32 height = w.s32ClipTop - w.s32ClipBottom + 1;
+  if (width <= 0 || height <= 0) return FALSE;
+  const S32 Y = (S32)T_INFO_u32DrawInfoLayer_Instrumentation2_YOrigin(SPLIT_FULL_WINDOW);
+  f.column0 = 511 - (width >> 1);
+  f.row0 = 511 - ((height - Y) >> 1) - Y;
+  f.pImage = pImage;
+  // The palette for every sample value: the echoes above 8 (samples hold
+  // 0..15, the table 9 entries) take the strongest echo's colour.
+  const COLOR* pRow = s_aRadarColorPalette[u32Palette()];
+  for (U32 v = 0; v < 16; v++) f.aColour[v] = pRow[v <= 8 ? v : 7];
+  const S32 pitch = (S32)pB->__u32PixelWidthOfBuffer;
+  a.i0 = std::max(0, std::max(-f.column0, -w.s32ClipLeft));
+  a.i1 = std::min(width, std::min((S32)RADAR_IMAGE_SIZE - f.column0, pitch - w.s32ClipLeft));
+  a.j0 = std::max(0, -f.row0);
+  a.j1 = std::min(height, std::min((S32)RADAR_IMAGE_SIZE - f.row0, pB->pixels_high_full_screen));
+  if (a.i1 <= a.i0 || a.j1 <= a.j0) return FALSE;
+  f.pitch = pitch;
+  f.pOrigin = reinterpret_cast<U16*>(pB->pBuffer) + (std::ptrdiff_t)(pB->pixels_high_full_screen - 1) * pitch +
+              w.s32ClipLeft;
+  f.pBelow = f.pOrigin;
+  return TRUE;
+}
+
+void vEchoes(const EchoFrame& f, const EchoArea& a) {
+  const S32 w = a.i1 - a.i0, h = a.j1 - a.j0;
+  if (w < TILE || h < TILE || s_u32WidestEchoPass == 0 || !bEchoSquares()) {
+    vEchoesByPixel(f, a.i0, a.i1, a.j0, a.j1);
+    return;
+  }
+  // Whole squares of 16 x 16; what is left at the right and the top by one
+  // more column or row of squares flush with the edge. These overlap the
+  // squares drawn before, which is harmless: a pixel drawn again takes the
+  // same colour, or keeps the same pixel below.
+  const S32 ni = w / TILE, nj = h / TILE;
+  vEchoSquares(f, a.i0, ni, a.j0, nj);
+  if (w % TILE != 0) vEchoSquares(f, a.i1 - TILE, 1, a.j0, nj);
+  if (h % TILE != 0) vEchoSquares(f, a.i0, ni, a.j1 - TILE, 1);
+  if (w % TILE != 0 && h % TILE != 0) vEchoSquares(f, a.i1 - TILE, 1, a.j1 - TILE, 1);
+}
+
+// The frame of a window that spans the whole bitmap (see bBlockCopy) with
+// the picture on every pixel: the echoes over the pre-drawn layer in one
+// pass, read from the layer where a byte is 0, instead of the layer copied
+// first and drawn over. FALSE (nothing drawn) for any other window.
+// s_DrawLock held.
+BOOLEAN bEchoesOverPreDrawnLocked(BITMAP* pB, const WINDOW_LOCATION& w, const RADAR_IMAGE_DATA_STRUCT* pImage) {
+  EchoFrame f;
+  EchoArea a;
+  if (!bBlockCopy(pB, w) || !bEchoFrame(pB, w, pImage, f, a)) return FALSE;
+  if (a.i0 != 0 || a.i1 != PRE_W || a.j0 != 0 || a.j1 != PRE_H) return FALSE;
+  f.pBelow = reinterpret_cast<const U16*>(s_PreDrawnBuffer) + (std::ptrdiff_t)(PRE_H - 1) * PRE_W;
+  vEchoes(f, a);
+  return TRUE;
+}
+
+}  // namespace
+
+void T_RADAR_vColorBitmap(BITMAP* pB, const WINDOW_LOCATION& w, const RADAR_IMAGE_DATA_STRUCT* pImage) {
+  EchoFrame f;
+  EchoArea a;
+  if (bEchoFrame(pB, w, pImage, f, a)) vEchoes(f, a);
 }
 
 BOOLEAN T_RADAR_bSectorInRange(U32 u32Segment, U32 u32Lo, U32 u32Hi) {
@@ -391,6 +713,8 @@ void T_RADAR_vDrawView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindowSpec
   if (!H_DATABASE_bFetchBoolean(FCID("CRXT"), &bTimed, nullptr, nullptr)) bTimed = FALSE;
   const BOOLEAN bPositionValid = bSetupNVI(pBitmap, w);
   const POINT c = s_NVI.CenterOffset;
+  // The echoes, unless drawn with the pre-drawn layer's copy.
+  BOOLEAN bEchoes = rd.eRadarState > RADAR_STATE_READY || bTimed ? TRUE : FALSE;
   {
     std::lock_guard<std::mutex> hold(s_DrawLock);
     if (!s_bBitmapInit) {
@@ -408,10 +732,14 @@ void T_RADAR_vDrawView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindowSpec
       log_me("radar view: picture centred at %d, %d", (int)c.x, (int)c.y);
     }
     if (!s_bPreDrawViewReady) return;
-    if (!bBlockCopy(pBitmap, w)) G_BMP_vSet(pBitmap, 0x0000);
-    vCopyBitmap(pBitmap, w);
+    if (bEchoes && bEchoesOverPreDrawnLocked(pBitmap, w, &s_RadarImageData)) {
+      bEchoes = FALSE;
+    } else {
+      if (!bBlockCopy(pBitmap, w)) G_BMP_vSet(pBitmap, 0x0000);
+      vCopyBitmap(pBitmap, w);
+    }
   }
-  if (rd.eRadarState > RADAR_STATE_READY || bTimed) T_RADAR_vColorBitmap(pBitmap, w, &s_RadarImageData);
+  if (bEchoes) T_RADAR_vColorBitmap(pBitmap, w, &s_RadarImageData);
   vSectorLines(pBitmap, c);
   vCursorLine();
   if (rd.bNavigationOverlayOn) T_NAV_vDrawRadarOverlay(&s_NVI, FALSE, FALSE);
@@ -472,6 +800,8 @@ void T_RADAR_vSetReadoutBoxDrawing(void) { s_ReadoutBoxDraw = READOUTBOX_DRAW_IN
 WINDOW_LOCATION T_RADAR_tCursorWindow(void) { return s_CursorWindow; }
 
 const NAV_VIEW_INFO* T_RADAR_pViewInfo(void) { return &s_NVI; }
+
+void T_RADAR_vSetWidestEchoPassForTest(U32 u32Widest) { s_u32WidestEchoPass = u32Widest; }
 
 void T_RADAR_vResetDrawingForTest(void) {
   std::lock_guard<std::mutex> hold(s_DrawLock);

@@ -30,3 +30,6 @@ WINDOW_LOCATION T_RADAR_tCursorWindow(void);
 const NAV_VIEW_INFO* T_RADAR_pViewInfo(void);
 // Tests: the pre-drawn layer forgotten, as before the first frame.
 void T_RADAR_vResetDrawingForTest(void);
+// Tests: the widest pass the echoes take: 0 one pixel at a time, 1 squares
+// of 16 x 16 bytes, 2 (the default) any the processor has.
+void T_RADAR_vSetWidestEchoPassForTest(U32 u32Widest);

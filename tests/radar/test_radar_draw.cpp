@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,118 @@ TEST_F(RadarDraw, EchoesOnlyWhenTransmittingAndThroughThePalette) {
   Frame timed;
   Draw(timed);
   EXPECT_NE(timed.buffer, empty.buffer);
+}
+
+// A random picture: in squares of 32 x 32 bytes, some all 0, some without
+// a 0, the rest mixed (bytes 0..15).
+void RandomPicture(std::mt19937& rng) {
+  std::uniform_int_distribution<int> byte(0, 15), kind(0, 2);
+  for (U32 x0 = 0; x0 < RADAR_IMAGE_SIZE; x0 += 32)
+    for (U32 y0 = 0; y0 < RADAR_IMAGE_SIZE; y0 += 32) {
+      const int k = kind(rng);
+      for (U32 x = x0; x < x0 + 32; x++)
+        for (U32 y = y0; y < y0 + 32; y++)
+          s_RadarImageData.u8ImageLayout[x][y] = k == 0 ? 0 : k == 1 ? (U8)(1 + byte(rng) % 15) : (U8)byte(rng);
+    }
+}
+
+// The echoes of the window drawn by a plain loop over its pixels: window
+// column i, row j from the bottom (bitmap row pixels_high - 1 - j) shows
+// picture byte [511 - width / 2 + i][511 - (height - Y) / 2 - Y + j] where
+// both exist and the byte is not 0.
+void PlainEchoes(U16* px, S32 pitch, S32 high, const WINDOW_LOCATION& w, U32 palette) {
+  static const COLOR rows[4][9] = {
+      {0, 0, 0, 0, 0, 0, 0, 0, 0xC618},
+      {0, 0xFFE2, 0xFFE2, 0xFFE2, 0xFFE2, 0xFFE2, 0xFFE2, 0x4F2B, 0xC618},
+      {0, 0x23E5, 0x23E5, 0x23E5, 0x6705, 0x6705, 0x6705, 0xFFE5, 0xC618},
+      {0, 0x43A2, 0x45E2, 0x4765, 0xFF05, 0xFFE5, 0xC005, 0xF800, 0xC618},
+  };
+  const COLOR* row = rows[palette <= 3 ? palette : 1];
+  const S32 width = w.s32ClipRight - w.s32ClipLeft + 1, height = w.s32ClipTop - w.s32ClipBottom + 1;
+  const S32 Y = (S32)T_INFO_u32DrawInfoLayer_Instrumentation2_YOrigin(SPLIT_FULL_WINDOW);
+  for (S32 i = 0; i < width; i++)
+    for (S32 j = 0; j < height; j++) {
+      const S32 x = w.s32ClipLeft + i, y = high - 1 - j;
+      const S32 c = 511 - (width >> 1) + i, r = 511 - ((height - Y) >> 1) - Y + j;
+      if (x < 0 || x >= pitch || y < 0 || c < 0 || c >= (S32)RADAR_IMAGE_SIZE || r < 0 || r >= (S32)RADAR_IMAGE_SIZE)
+        continue;
+      const U8 v = s_RadarImageData.u8ImageLayout[c][r];
+      if (v != 0) px[(size_t)y * pitch + x] = row[v <= 8 ? v : 7];
+    }
+}
+
+// Every pixel of the echoes, by each pass the processor has (one pixel at a
+// time, squares of 16, pairs of squares), against the plain loop: over a
+// random frame, for the full and the split windows, windows with odd edges
+// (the squares' leftovers), narrower than a square, starting left of the
+// bitmap, and bitmaps wider and higher than the picture.
+TEST_F(RadarDraw, EchoesAgreeWithAPlainLoop) {
+  struct Case {
+    S32 wide, high;
+    WINDOW_LOCATION w;  // left, top, right, bottom
+  } cases[] = {
+      {800, 600, {0, 599, 799, 0}},     {800, 600, {0, 599, 319, 0}},      {800, 600, {320, 599, 799, 0}},
+      {800, 600, {3, 590, 771, 7}},     {800, 600, {37, 555, 450, 13}},    {800, 600, {100, 599, 110, 0}},
+      {800, 600, {200, 20, 700, 10}},   {800, 600, {-5, 599, 790, 0}},     {1100, 1100, {0, 1099, 1099, 0}},
+      {1100, 1100, {1, 1098, 1096, 3}}, {1280, 720, {0, 719, 1279, 0}},
+  };
+  std::mt19937 rng(16);
+  std::uniform_int_distribution<int> colour(0, 0xFFFF);
+  U32 palette = 0;
+  for (const Case& c : cases) {
+    RandomPicture(rng);
+    s_RadarView.eRadarColorPalette = palette = (palette + 1) % 5 == 4 ? 7 : (palette + 1) % 5;
+    std::vector<U32> buffer((size_t)c.wide * c.high / 2);
+    for (U32& v : buffer) v = (U32)colour(rng) | (U32)colour(rng) << 16;
+    std::vector<U32> expected = buffer;
+    PlainEchoes(reinterpret_cast<U16*>(expected.data()), c.wide, c.high, c.w, palette);
+    for (U32 widest : {0u, 1u, 2u}) {
+      std::vector<U32> got = buffer;
+      BITMAP bmp = {};
+      G_BUFFERS_pCreateBitmap(c.wide, c.high, &bmp, got.data());
+      T_RADAR_vSetWidestEchoPassForTest(widest);
+      T_RADAR_vColorBitmap(&bmp, c.w, &s_RadarImageData);
+      const U16* g = reinterpret_cast<const U16*>(got.data());
+      const U16* e = reinterpret_cast<const U16*>(expected.data());
+      int wrong = 0;
+      for (S32 n = 0; n < c.wide * c.high; n++)
+        if (g[n] != e[n] && ++wrong <= 3)
+          ADD_FAILURE() << "pixel " << n % c.wide << "," << n / c.wide << " is " << g[n] << ", not " << e[n];
+      EXPECT_EQ(wrong, 0) << "window " << c.w.s32ClipLeft << ".." << c.w.s32ClipRight << " x " << c.w.s32ClipBottom
+                          << ".." << c.w.s32ClipTop << " in " << c.wide << " x " << c.high << ", pass " << widest;
+    }
+  }
+  T_RADAR_vSetWidestEchoPassForTest(2);
+}
+
+// The whole frame: the full view draws its echoes straight over the
+// pre-drawn layer (not copied first), the split view over the copied
+// columns; both the layer (the frame without echoes) with the plain loop's
+// echoes over it.
+TEST_F(RadarDraw, FrameIsTheLayerWithTheEchoesOverIt) {
+  s_RadarView.u8NumberOfRangeRings = 4;
+  s_RadarView.bBearingScaleOn = TRUE;
+  s_RadarView.eRadarColorPalette = 3;
+  std::mt19937 rng(17);
+  RandomPicture(rng);
+  for (bool bSplit : {false, true}) {
+    s_RadarView.eCurrentView = bSplit ? RADAR_PLUS_CHART_VIEW_PRIORITY : RADAR_VIEW_PRIORITY;
+    s_RadarView.eRadarState = RADAR_STATE_READY;
+    Frame layer;
+    Draw(layer, bSplit);
+    for (U32 widest : {0u, 1u, 2u}) {
+      T_RADAR_vSetWidestEchoPassForTest(widest);
+      s_RadarView.eRadarState = RADAR_STATE_ACTIVE;
+      Frame f;
+      Draw(f, bSplit);
+      Frame expected;
+      expected.buffer = layer.buffer;
+      const WINDOW_LOCATION w = bSplit ? WINDOW_LOCATION{320, H - 1, W - 1, 0} : WINDOW_LOCATION{0, H - 1, W - 1, 0};
+      PlainEchoes(reinterpret_cast<U16*>(expected.buffer.data()), W, H, w, 3);
+      EXPECT_TRUE(f.buffer == expected.buffer) << (bSplit ? "split" : "full") << " view, pass " << widest;
+    }
+  }
+  T_RADAR_vSetWidestEchoPassForTest(2);
 }
 
 TEST_F(RadarDraw, SplitWindowTakesItsColumns) {
