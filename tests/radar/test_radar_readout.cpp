@@ -35,6 +35,15 @@ class RadarReadout : public PelvarDatabaseTest {
     T_RADAR_vResetDrawingForTest();
     T_RADAR_vResetCursorForTest();
   }
+  // The radar view on screen, north up, the boat at (x, y) heading north.
+  static void RadarViewAt(S32 x, S32 y, float ppm) {
+    H_DATABASE_bUpdateValueS32(FCID("CVEW"), RADAR_VIEW_PRIORITY, P_NORMAL);
+    H_DATABASE_bUpdateValueS32(FCID("ILAT"), y, P_NORMAL);
+    H_DATABASE_bUpdateValueS32(FCID("ILON"), x, P_NORMAL);
+    H_DATABASE_bUpdateValueFloat(FCID("IHDG"), 0.0f, P_NORMAL);
+    s_RadarView.eRadarOrientation = RADAR_NORTHUP;
+    s_RadarView.fPixelsPerMM = ppm;
+  }
   void TearDown() override {
     T_RADAR_vResetForTest();
     T_RADAR_vResetCursorForTest();
@@ -156,13 +165,7 @@ TEST_F(RadarReadout, CursorSteps) {
 // The radar picture is drawn round the boat: as the boat moves the cursor
 // keeps its place on the screen and its position moves with the boat.
 TEST_F(RadarReadout, TheCursorFollowsTheMovingBoat) {
-  RadarViewState& s = s_RadarView;
-  H_DATABASE_bUpdateValueS32(FCID("CVEW"), RADAR_VIEW_PRIORITY, P_NORMAL);
-  H_DATABASE_bUpdateValueS32(FCID("ILAT"), 4000000, P_NORMAL);
-  H_DATABASE_bUpdateValueS32(FCID("ILON"), 1000000, P_NORMAL);
-  H_DATABASE_bUpdateValueFloat(FCID("IHDG"), 0.0f, P_NORMAL);
-  s.eRadarOrientation = RADAR_NORTHUP;
-  s.fPixelsPerMM = 0.5f;
+  RadarViewAt(1000000, 4000000, 0.5f);
   T_RADAR_vUpdateCursorPosition();  // no cursor: nothing
   BOOLEAN active = FALSE;
   EXPECT_FALSE(H_DATABASE_bFetchBoolean(FCID("ICAC"), &active, nullptr, nullptr) && active);
@@ -199,12 +202,7 @@ TEST_F(RadarReadout, CursorSnapsToAWaypointWithinTenPixels) {
   w.pt = {1000020, 4000000};  // 20 m east of the boat: 10 pixels at half a pixel a metre
   std::strncpy(w.sName, "ALPHA", sizeof w.sName);
   s_nMaxUsedWaypointIndex[0] = 2;
-  H_DATABASE_bUpdateValueS32(FCID("CVEW"), RADAR_VIEW_PRIORITY, P_NORMAL);
-  H_DATABASE_bUpdateValueS32(FCID("ILAT"), 4000000, P_NORMAL);
-  H_DATABASE_bUpdateValueS32(FCID("ILON"), 1000000, P_NORMAL);
-  H_DATABASE_bUpdateValueFloat(FCID("IHDG"), 0.0f, P_NORMAL);
-  s.eRadarOrientation = RADAR_NORTHUP;
-  s.fPixelsPerMM = 0.5f;
+  RadarViewAt(1000000, 4000000, 0.5f);
   for (BOOLEAN overlay : {FALSE, TRUE}) {
     s.bNavigationOverlayOn = overlay;
     T_RADAR_vResetCursorForTest();
