@@ -510,7 +510,12 @@ void vNewData(const MESSAGE_NEW_DATA* p) {
   const FOURCHARID id = p->FourCharId;
   const U32 v = p->dbValue.u32Val;
   if (id == RV_CRDR) {
-    if (p->bValid) T_RADAR_DATA_bCopyRadarData(&s_RadarImageData);
+    if (!p->bValid) return;
+    T_RADAR_DATA_bCopyRadarData(&s_RadarImageData);
+    // The new picture is drawn now: nothing else need redraw the view
+    // while the radar turns.
+    if (rv.eCurrentView == RADAR_VIEW_PRIORITY || rv.eCurrentView == RADAR_PLUS_CHART_VIEW_PRIORITY)
+      L_SEMA_Signal(SEMA_VIEW_UPDATE);
   } else if (id == RV_SRRC) {
     rv.eRadarColorPalette = v;
   } else if (id == RV_SRRO) {

@@ -59,9 +59,9 @@ void T_RADAR_SERVER_vParseStatusReadMessage(const U8* pau8Reply);
 // registering client is sent the whole set of settings (54 messages), room
 // in the list or not. TRUE always.
 BOOLEAN T_RADAR_SERVER_bHandleNewRegisterRequest(MBOX Mailbox, GMSG_INFO* pMsgInfo, void* pvParam1, void* pvParam2);
-// The first entry with that address or that identity is removed; when
-// registering, the address is then added with the identity (the list takes
-// 20). TRUE.
+// The first entry with that address or, when registering, that identity
+// (0 is none and matches no entry) is removed; when registering, the
+// address is then added with the identity (the list takes 20). TRUE.
 BOOLEAN T_RADAR_SERVER_bRegisterNetworkDestination(void* pList, const GMSG_ADDRESS* pAddress, BOOLEAN bRegister,
                                                    U32 u32MacAddress);
 // A setting from a client: taken only from a registered client's address,

@@ -122,9 +122,12 @@ bool bReadWhole(void* p, size_t n) {
 BOOLEAN T_RADAR_SERVER_bRegisterNetworkDestination(void* pList, const GMSG_ADDRESS* pAddress, BOOLEAN bRegister,
                                                    U32 u32MacAddress) {
   if (!pList) return TRUE;
+  // An identity of 0 (a unit without a valid "SMAC") is none: such an
+  // entry is found by its address alone. Leaving goes by address too.
+  const bool bByIdentity = bRegister && u32MacAddress != 0;
   U32 index = 0, user = 0;
   while (const GMSG_ADDRESS* a = U_NETWORKDEST_gapNext(pList, &index, &user)) {
-    if (GMSG_bAddressEqual(a, pAddress) || user == u32MacAddress) {
+    if (GMSG_bAddressEqual(a, pAddress) || (bByIdentity && user == u32MacAddress)) {
       const GMSG_ADDRESS gone = *a;
       U_NETWORKDEST_bRegisterNetworkDestination(pList, &gone, FALSE, user);
       break;

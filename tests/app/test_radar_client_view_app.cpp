@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -51,6 +52,23 @@ bool Centre(AppProcess& app, POINT* c) {
 
 std::string ClientViewCrop(POINT c) {
   return "440x430+" + std::to_string(c.x - 220) + "+" + std::to_string(599 - (c.y + 239));
+}
+
+// The unit's radar picture around its centre cut out to crop: its number
+// of colours (-1 when it cannot be taken).
+long PictureColours(AppProcess& app, POINT c, const std::string& crop) {
+  const std::string shot = crop + ".screen.png";
+  if (!app.ShownScreenPng(shot)) return -1;
+  if (!Shell("convert " + shot + " -crop " + ClientViewCrop(c) + " +repage " + crop)) return -1;
+  std::string colours;
+  if (pelvar_test_run("identify -format %k " + crop, &colours) != 0) return -1;
+  return atol(colours.c_str());
+}
+
+// Whether two pictures are alike to the pixel.
+bool SamePictures(const std::string& a, const std::string& b) {
+  std::string out;
+  return pelvar_test_run("compare -metric AE " + a + " " + b + " null:", &out) == 0;
 }
 
 }  // namespace
@@ -99,22 +117,42 @@ TEST(RadarClientViewApp, TheSecondUnitShowsTheMastersRadarAndItsLoss) {
   ASSERT_TRUE(Logged(client, "radar data: sweeps in a radar view", 60000)) << client.Output();
   if (ClientViewShows(client, "Stop Radar Transmission", std_16x17_font_def_ptr)) client.Tap(APP_KEY_EXIT);
 
-  // The second unit's picture is the master's.
+  // The second unit's picture is the master's. First the master's shows
+  // the scanner's echoes (more than the four colours of the bare rings,
+  // scale and heading line) over a whole turn: its picture no longer
+  // changes (each rebuild, twice a second, adds the sweeps since the last
+  // until the turn is whole). Then the second unit's shows echoes too, and
+  // matches the master's.
   POINT cm = {}, cc = {};
   ASSERT_TRUE(Centre(master, &cm)) << master.Output();
   ASSERT_TRUE(Centre(client, &cc)) << client.Output();
-  const std::string masterShot = baseM + "/master.png", masterCrop = baseM + "/master_crop.png";
+  const std::string masterCrop = baseM + "/master_crop.png", lastCrop = baseM + "/master_last.png";
+  long colours = -1;
+  auto changed = std::chrono::steady_clock::now();
+  const bool masterWhole = WaitFor(
+      [&] {
+        if ((colours = PictureColours(master, cm, masterCrop)) < 5) return false;
+        if (!SamePictures(masterCrop, lastCrop)) {
+          Shell("cp " + masterCrop + " " + lastCrop);
+          changed = std::chrono::steady_clock::now();
+          return false;
+        }
+        return std::chrono::steady_clock::now() - changed > std::chrono::milliseconds(1500);
+      },
+      90000);
+  KeepPng(master, "radar_master_screen.png");
+  ASSERT_TRUE(masterWhole) << colours << " colours in the master's picture, or it kept changing\n" << master.Output();
+  const bool clientEchoes =
+      WaitFor([&] { return (colours = PictureColours(client, cc, baseC + "/client_crop.png")) >= 5; }, 60000);
+  ASSERT_TRUE(clientEchoes) << colours << " colours in the second unit's picture\n" << client.Output();
   long differ = -1;
   const bool same = WaitFor(
       [&] {
-        if (!master.ShownScreenPng(masterShot)) return false;
-        if (!Shell("convert " + masterShot + " -crop " + ClientViewCrop(cm) + " +repage " + masterCrop)) return false;
         differ = AppCropDiffers(client, ClientViewCrop(cc), "client_picture", masterCrop);
         return differ == 0;
       },
-      90000);
+      60000);
   KeepPng(client, "radar_client_screen.png");
-  KeepPng(master, "radar_master_screen.png");
   EXPECT_TRUE(same) << differ << " pixels unlike the master's picture";
 
   // Nothing reaches the second unit for a while (its bridge port down): 30 s

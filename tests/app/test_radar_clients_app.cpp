@@ -3,9 +3,12 @@
 // unit without a scanner, and the stand-in scanner, in three network
 // namespaces on a bridge. The second unit finds the master by service
 // location and registers with it; the master answers with its 54 settings
-// for the radar client port 50113, over the connection the registration
-// came on ("CRSE" first, "SS00" ninth, "SG16" last, as tshark sees the
-// master's side), and the second unit takes the master's radar state.
+// addressed to the radar client port 50113 (each message's header names
+// it), which travel back over the connection the registration came on:
+// from the master's port 50112 to the port the second unit registered
+// from ("CRSE" first, "SS00" ninth, "SG16" last, as tshark sees them on
+// the second unit's side), and the second unit takes the master's radar
+// state.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -13,9 +16,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,9 +31,50 @@
 
 namespace {
 
-// The ids of the setting messages in the order they crossed the wire: every
-// four bytes of the payload that spell one of the radar's settings.
-std::vector<std::string> SettingIds(const std::string& capture) {
+// One captured TCP segment: its sender and ports, its payload.
+struct Segment {
+  std::string from;
+  unsigned srcPort = 0, dstPort = 0;
+  std::string bytes;
+};
+
+// The segments tshark wrote ("ip.src  srcport  dstport  payload" a line).
+std::vector<Segment> Segments(const std::string& capture) {
+  std::vector<Segment> segments;
+  std::istringstream lines(pelvar_test_read(capture));
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    Segment s;
+    std::string hex;
+    if (!(fields >> s.from >> s.srcPort >> s.dstPort)) continue;
+    fields >> hex;
+    hex.erase(std::remove(hex.begin(), hex.end(), ':'), hex.end());
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) s.bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    segments.push_back(s);
+  }
+  return segments;
+}
+
+// The port the second unit registered from: the source port of its first
+// bytes to the master's port 50112 (0 before).
+unsigned RegistrationPort(const std::vector<Segment>& segments, const std::string& client) {
+  for (const Segment& s : segments)
+    if (s.from == client && s.dstPort == 50112 && !s.bytes.empty()) return s.srcPort;
+  return 0;
+}
+
+struct SettingMessage {
+  std::string id;
+  unsigned addressedPort;  // the destination port the message's header names
+};
+
+// The radar setting messages the master sent from its port 50112 to port
+// `to`, in order: the byte stream cut into messages (the "GMSG" header of
+// 72 bytes, its body size at 12, its destination port at 44, both little
+// endian), each body's setting id.
+std::vector<SettingMessage> SettingMessages(const std::vector<Segment>& segments, const std::string& master,
+                                            unsigned to) {
   std::set<std::string> known = {"CRSE", "SRMC", "CRXM", "CRXT", "SRIR", "SRHA", "SRPP", "CRSC", "SRFC", "CRRG",
                                  "SRRI", "SRCT", "SRFT", "SRSB", "SRSE", "SRTR", "SRTP", "SRTD", "SRMB", "CRGN"};
   for (int i = 0; i <= 16; i++) {
@@ -38,20 +84,27 @@ std::vector<std::string> SettingIds(const std::string& capture) {
     known.insert(g);
     known.insert(t);
   }
-  std::string bytes;
-  std::string hex;
-  for (char ch : pelvar_test_read(capture))
-    if (isxdigit(static_cast<unsigned char>(ch))) hex += ch;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  std::vector<std::string> ids;
-  for (size_t i = 0; i + 4 <= bytes.size(); i++) {
-    const std::string w = bytes.substr(i, 4);
-    if (known.count(w)) {
-      ids.push_back(w);
-      i += 3;
-    }
+  std::string stream;
+  for (const Segment& s : segments)
+    if (s.from == master && s.srcPort == 50112 && s.dstPort == to) stream += s.bytes;
+  auto le = [&](size_t at, int n) {
+    unsigned v = 0;
+    for (int k = n - 1; k >= 0; k--) v = v << 8 | static_cast<unsigned char>(stream[at + k]);
+    return v;
+  };
+  std::vector<SettingMessage> messages;
+  for (size_t at = 0; at + 72 <= stream.size() && stream.compare(at, 4, "GMSG") == 0;) {
+    const size_t size = le(at + 12, 4);
+    if (at + 72 + size > stream.size()) break;
+    const std::string body = stream.substr(at + 72, size);
+    for (size_t i = 0; i + 4 <= body.size(); i++)
+      if (known.count(body.substr(i, 4))) {
+        messages.push_back({body.substr(i, 4), le(at + 44, 2)});
+        break;
+      }
+    at += 72 + size;
   }
-  return ids;
+  return messages;
 }
 
 // The lines of a unit's output that hold text.
@@ -81,9 +134,8 @@ TEST(RadarClientsApp, ASecondUnitRegistersAndGetsEverySetting) {
 
   const std::string capture = baseC + "/tshark.txt";
   Shell("{ ip netns exec " + lan.names[1] + " timeout -k 3 330 tshark -l -a duration:300 -i " + lan.interfaces[1] +
-        " -f 'tcp port 50112 or tcp port 50113' -Y 'ip.src==" + lan.Address(1) +
-        "' -T fields -e tcp.payload > " + capture + " 2> " + capture +
-        ".err; } >/dev/null 2>&1 &");
+        " -f 'tcp port 50112 or tcp port 50113' -T fields -e ip.src -e tcp.srcport -e tcp.dstport -e tcp.payload > " +
+        capture + " 2> " + capture + ".err; } >/dev/null 2>&1 &");
   ASSERT_TRUE(WaitFor([&] { return pelvar_test_read(capture + ".err").find("Capturing on") != std::string::npos; },
                       60000))
       << pelvar_test_read(capture + ".err");
@@ -103,13 +155,27 @@ TEST(RadarClientsApp, ASecondUnitRegistersAndGetsEverySetting) {
                      120000))
       << client.Output();
   ASSERT_TRUE(Logged(master, "radar: client " + lan.Address(2), 60000)) << master.Output();
-  ASSERT_TRUE(WaitFor([&] { return SettingIds(capture).size() >= 54; }, 60000))
+  // The 54 settings, each addressed to port 50113, back over the
+  // registration's connection.
+  std::vector<SettingMessage> settings;
+  unsigned port = 0;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const std::vector<Segment> segments = Segments(capture);
+        port = RegistrationPort(segments, lan.Address(2));
+        settings = SettingMessages(segments, lan.Address(1), port);
+        return port != 0 && settings.size() >= 54;
+      },
+      60000))
+      << port << " " << settings.size() << "\n"
       << Lines(master.Output(), "radar") << Lines(client.Output(), "RADAR_CLIENT") << Lines(master.Output(), "gmsg")
       << pelvar_test_read(capture);
-  const std::vector<std::string> ids = SettingIds(capture);
-  EXPECT_EQ(ids[0], "CRSE");
-  EXPECT_EQ(ids[8], "SS00");
-  EXPECT_EQ(ids[53], "SG16");
+  EXPECT_NE(port, 50113u);
+  EXPECT_EQ(settings.size(), 54u);
+  EXPECT_EQ(settings[0].id, "CRSE");
+  EXPECT_EQ(settings[8].id, "SS00");
+  EXPECT_EQ(settings[53].id, "SG16");
+  for (const SettingMessage& m : settings) EXPECT_EQ(m.addressedPort, 50113u) << m.id;
   // The master's scanner comes to be ready; the second unit follows its state.
   EXPECT_TRUE(Logged(master, "radar: state Standby -> Ready", 60000)) << master.Output();
   EXPECT_TRUE(Logged(client, "-> Ready", 60000)) << client.Output();

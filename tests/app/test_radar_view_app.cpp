@@ -181,7 +181,8 @@ TEST(RadarViewApp, ReadyThenTheRadarViewStartsTransmission) {
 // and INFO show the first pair's readout box ("VRM1", "EBL1"); Radar ->
 // Installation -> Sector Blanking, INFO, 30 steps clockwise: the picture
 // blends the sector while it is edited, and the second INFO sends the
-// scanner its sector command ('&' 0x9C).
+// scanner its sector command ('&' 0x9C) with the limits in the scanner's
+// frame (with the heading line at 0 the same steps: 0 and 30).
 TEST(RadarViewApp, MarkerAndBlankSectorThroughTheMenus) {
   BridgedUnits lan(2, "w", "10.238." + std::to_string(getpid() % 250));
   if (!lan.ok) GTEST_SKIP() << "network namespaces need root and ip netns";
@@ -271,7 +272,9 @@ TEST(RadarViewApp, MarkerAndBlankSectorThroughTheMenus) {
   KeepPng(app, "radar_sector_screen.png");
   ASSERT_TRUE(app.Tap(APP_KEY_INFO));
   EXPECT_TRUE(Logged(app, "watch SRSE = 30", 15000)) << app.Output();
-  EXPECT_TRUE(WaitFor([&] { return ViewPayloads(capture).find("269c") != std::string::npos; }, 20000))
+  // Start 0 and end 30 as big-endian words (the start-up's sector command,
+  // 0 and 0, went before).
+  EXPECT_TRUE(WaitFor([&] { return ViewPayloads(capture).find("269c0000001e0d") != std::string::npos; }, 20000))
       << ViewPayloads(capture);
 
   EXPECT_EQ(app.Stop(), 2) << app.Output();

@@ -126,6 +126,28 @@ TEST_F(RadarClients, RegistrationsAndTheirSynchronisation) {
   EXPECT_EQ(T_RADAR_SERVER_u32Clients(), 1u);
   Register(kB, 0, 0);
   EXPECT_EQ(T_RADAR_SERVER_u32Clients(), 0u);
+  // Clients without an identity (0) are told apart by address alone: two
+  // of them stay, the same address again keeps one, and one that leaves
+  // takes no other with it.
+  const U32 kC = inet_addr("10.3.0.3");
+  Register(kA, 1, 0);
+  Register(kB, 1, 0);
+  EXPECT_EQ(T_RADAR_SERVER_u32Clients(), 2u);
+  Register(kB, 1, 0);
+  EXPECT_EQ(T_RADAR_SERVER_u32Clients(), 2u);
+  Register(kC, 1, 0xFFFFFFFFu);
+  EXPECT_EQ(T_RADAR_SERVER_u32Clients(), 3u);
+  Register(kA, 0, 0);
+  EXPECT_EQ(T_RADAR_SERVER_u32Clients(), 2u);
+  g_toClients.clear();
+  H_DATABASE_bUpdateValueU32(FCID("SRIR"), 4, P_NORMAL);
+  Pump();
+  ASSERT_EQ(g_toClients.size(), 2u);
+  EXPECT_EQ(g_toClients[0].address, kB);
+  EXPECT_EQ(g_toClients[1].address, kC);
+  Register(kB, 0, 0);
+  Register(kC, 0, 0);
+  EXPECT_EQ(T_RADAR_SERVER_u32Clients(), 0u);
   // Twenty clients fill the list; the 21st is synchronised all the same.
   for (U32 i = 1; i <= 20; i++) Register(htonl(0x0A040000u + i), 1, i);
   EXPECT_EQ(T_RADAR_SERVER_u32Clients(), 20u);

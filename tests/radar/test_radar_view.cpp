@@ -586,6 +586,29 @@ TEST_F(RadarView, BannersShowThreeTicksAndHideEight) {
   EXPECT_TRUE(Has(t, "L-323/3")) << t;
 }
 
+// Each new picture ("CRDR" inverted) is drawn at once while a radar view
+// is on screen, whole or beside the chart; other views are left alone.
+TEST_F(RadarView, ANewPictureRedrawsOnlyARadarView) {
+  Start();
+  struct Case {
+    S32 view, split;
+    bool redraw;
+  } cases[] = {{39, SPLIT_FULL_WINDOW, false},
+               {RADAR_VIEW_PRIORITY, SPLIT_FULL_WINDOW, true},
+               {RADAR_PLUS_CHART_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW, true},
+               {RADAR_PLUS_CHART_VIEW_PRIORITY, SPLIT_LEFT_WINDOW, true},
+               {39, SPLIT_FULL_WINDOW, false}};
+  BOOLEAN toggle = FALSE;
+  for (const Case& c : cases) {
+    View(c.view, c.split);
+    while (L_SEMA_WaitTicks(SEMA_VIEW_UPDATE, 1) == 0) {
+    }
+    toggle = toggle ? FALSE : TRUE;
+    SetBool("CRDR", toggle);
+    EXPECT_EQ(L_SEMA_WaitTicks(SEMA_VIEW_UPDATE, 1) == 0, c.redraw) << c.view << "/" << c.split;
+  }
+}
+
 TEST_F(RadarView, ParkAntennaOnlyForModelTenWithTheInstallationMenu) {
   Start();
   s_RadarView.bInstallationMenuSetup = TRUE;
