@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <chrono>
+#include <deque>
 #include <map>
 #include <sstream>
 #include <string>
@@ -378,13 +380,48 @@ TEST(GlidraLinkApp, TheMotorIsCommandedKeptInStepAndAnswered) {
 
   // 20 s after the controller falls silent it is lost, said on the screen;
   // the motor's rows of the quick menu go.
-  // The note shows for five seconds: the screen is looked at from before
-  // the loss, not from when the test has read the log line (on a loaded
-  // machine the look began too late).
-  const bool bNote = WaitFor([&] { return AppOnScreen(app, "Glidra Disconnected"); }, 105000);
-  KeepPng(app, "glidra_disconnected.png");
-  ASSERT_TRUE(Logged(app, "controller " + simIp + " lost", 1000)) << app.Output();
-  EXPECT_TRUE(bNote) << app.Output();
+  // The note shows for five seconds. The screens shown are kept as they
+  // come (a plain read of the frame, every 300 ms or so, the last 40 kept),
+  // from before the loss until 7 s after the unit logged it, and the note
+  // is looked for in them afterwards: a text search at each look took
+  // longer than the note's life on a loaded machine.
+  std::deque<std::vector<U32>> screens;
+  std::vector<U32> words;
+  const std::string lostLine = "controller " + simIp + " lost";
+  std::chrono::steady_clock::time_point lostAt{};
+  bool bLost = false;
+  WaitFor(
+      [&] {
+        if (app.ShownScreen(&words) && (screens.empty() || screens.back() != words)) {
+          screens.push_back(words);
+          if (screens.size() > 40) screens.pop_front();
+        }
+        if (!bLost && app.Output().find(lostLine) != std::string::npos) {
+          bLost = true;
+          lostAt = std::chrono::steady_clock::now();
+        }
+        AppSleep(250);
+        return bLost && std::chrono::steady_clock::now() - lostAt > std::chrono::seconds(7);
+      },
+      110000);
+  ASSERT_TRUE(bLost) << app.Output();
+  bool bNote = false;
+  constexpr unsigned W = 800, H = 600;
+  for (auto it = screens.rbegin(); it != screens.rend() && !bNote; ++it) {
+    Picture p;
+    p.width = W;
+    p.height = H;
+    p.pixels.assign((size_t)W * H * 3, 0);
+    const U16* in = reinterpret_cast<const U16*>(it->data());
+    for (size_t i = 0; i < (size_t)W * H && i < it->size() * 2; i++) {
+      const Rgb c = Expand(in[i]);
+      p.pixels[3 * i] = (unsigned char)c.r;
+      p.pixels[3 * i + 1] = (unsigned char)c.g;
+      p.pixels[3 * i + 2] = (unsigned char)c.b;
+    }
+    bNote = AppShowsText(p, "Glidra Disconnected");
+  }
+  EXPECT_TRUE(bNote) << screens.size() << " screens kept\n" << app.Output();
   ASSERT_TRUE(app.Tap(APP_KEY_POWER));
   ASSERT_TRUE(WaitFor([&] { return AppOnScreen(app, "Sonar"); }, 10000));
   EXPECT_FALSE(AppOnScreen(app, "Stow Vestrel"));

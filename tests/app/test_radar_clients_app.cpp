@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -31,14 +32,16 @@
 
 namespace {
 
-// One captured TCP segment: its sender and ports, its payload.
+// One captured TCP segment: its sender and ports, its sequence number
+// (relative to the connection's start) and payload.
 struct Segment {
   std::string from;
   unsigned srcPort = 0, dstPort = 0;
+  unsigned long long seq = 0;
   std::string bytes;
 };
 
-// The segments tshark wrote ("ip.src  srcport  dstport  payload" a line).
+// The segments tshark wrote ("ip.src  srcport  dstport  seq  payload" a line).
 std::vector<Segment> Segments(const std::string& capture) {
   std::vector<Segment> segments;
   std::istringstream lines(pelvar_test_read(capture));
@@ -47,13 +50,33 @@ std::vector<Segment> Segments(const std::string& capture) {
     std::istringstream fields(line);
     Segment s;
     std::string hex;
-    if (!(fields >> s.from >> s.srcPort >> s.dstPort)) continue;
+    if (!(fields >> s.from >> s.srcPort >> s.dstPort >> s.seq)) continue;
     fields >> hex;
     hex.erase(std::remove(hex.begin(), hex.end(), ':'), hex.end());
     for (size_t i = 0; i + 1 < hex.size(); i += 2) s.bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
     segments.push_back(s);
   }
   return segments;
+}
+
+// The bytes of one direction of a connection, each segment laid at its
+// sequence number: a segment sent again (a loaded machine's retransmission)
+// counts once; the stream ends where a segment is missing.
+std::string Stream(const std::vector<Segment>& segments, const std::string& from, unsigned srcPort, unsigned dstPort) {
+  std::map<unsigned long long, std::string> bySeq;
+  for (const Segment& s : segments) {
+    if (s.from != from || s.srcPort != srcPort || s.dstPort != dstPort || s.bytes.empty()) continue;
+    auto [it, fresh] = bySeq.emplace(s.seq, s.bytes);
+    if (!fresh && s.bytes.size() > it->second.size()) it->second = s.bytes;
+  }
+  std::string stream;
+  unsigned long long next = bySeq.empty() ? 0 : bySeq.begin()->first;
+  for (const auto& [seq, bytes] : bySeq) {
+    if (seq > next) break;
+    if (next - seq < bytes.size()) stream += bytes.substr(next - seq);
+    next = std::max<unsigned long long>(next, seq + bytes.size());
+  }
+  return stream;
 }
 
 // The port the second unit registered from: the source port of its first
@@ -84,9 +107,7 @@ std::vector<SettingMessage> SettingMessages(const std::vector<Segment>& segments
     known.insert(g);
     known.insert(t);
   }
-  std::string stream;
-  for (const Segment& s : segments)
-    if (s.from == master && s.srcPort == 50112 && s.dstPort == to) stream += s.bytes;
+  const std::string stream = Stream(segments, master, 50112, to);
   auto le = [&](size_t at, int n) {
     unsigned v = 0;
     for (int k = n - 1; k >= 0; k--) v = v << 8 | static_cast<unsigned char>(stream[at + k]);
@@ -134,7 +155,7 @@ TEST(RadarClientsApp, ASecondUnitRegistersAndGetsEverySetting) {
 
   const std::string capture = baseC + "/tshark.txt";
   Shell("{ ip netns exec " + lan.names[1] + " timeout -k 3 330 tshark -l -a duration:300 -i " + lan.interfaces[1] +
-        " -f 'tcp port 50112 or tcp port 50113' -T fields -e ip.src -e tcp.srcport -e tcp.dstport -e tcp.payload > " +
+        " -f 'tcp port 50112 or tcp port 50113' -T fields -e ip.src -e tcp.srcport -e tcp.dstport -e tcp.seq -e tcp.payload > " +
         capture + " 2> " + capture + ".err; } >/dev/null 2>&1 &");
   ASSERT_TRUE(WaitFor([&] { return pelvar_test_read(capture + ".err").find("Capturing on") != std::string::npos; },
                       60000))
@@ -171,7 +192,9 @@ TEST(RadarClientsApp, ASecondUnitRegistersAndGetsEverySetting) {
       << Lines(master.Output(), "radar") << Lines(client.Output(), "RADAR_CLIENT") << Lines(master.Output(), "gmsg")
       << pelvar_test_read(capture);
   EXPECT_NE(port, 50113u);
-  EXPECT_EQ(settings.size(), 54u);
+  // (A setting the master changes after the 54 follows them on the same
+  // connection: a loaded machine may have sent one before this looks.)
+  ASSERT_GE(settings.size(), 54u);
   EXPECT_EQ(settings[0].id, "CRSE");
   EXPECT_EQ(settings[8].id, "SS00");
   EXPECT_EQ(settings[53].id, "SG16");
