@@ -5,6 +5,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 #include "graphics/g_buffers.h"
@@ -71,6 +72,22 @@ void Status(const char* mode) {
   m.au8Status[0] = static_cast<U8>(mode[0]);
   m.au8Status[1] = static_cast<U8>(mode[1]);
   T_BTREMOTE_vHandleMessage(&m.Header);
+}
+
+// The heartbeat's checks at silences (ms since `last` on the tick) and
+// the link items ("IBTR", "IBTD") each leaves.
+struct Silence {
+  U32 ms;
+  U32 items;
+};
+void ExpectHeartbeats(U32 last, std::initializer_list<Silence> silences) {
+  for (const Silence& c : silences) {
+    SCOPED_TRACE(c.ms);
+    g_nowMs = last + c.ms;
+    T_BTREMOTE_vHandleTimer(SEMA_TIMER_BT_HB);
+    EXPECT_EQ(Item("IBTR"), c.items);
+    EXPECT_EQ(Item("IBTD"), c.items);
+  }
 }
 
 void NewData(const char (&id)[5], U32 v) {
@@ -269,18 +286,8 @@ TEST_F(Remote, TheLinkIsLostAfter46SecondsOfSilenceOnTheMonotonicTick) {
   ASSERT_EQ(Item("IBTR"), 1u);
   // The heartbeat checks every 15 s; the tick, not the wall clock (which
   // the GPS may set back an hour meanwhile), measures the silence.
-  struct Case {
-    U32 silenceMs;
-    U32 items;
-  } cases[] = {{15000, 1}, {45999, 1}, {46000, 0}};
   const U32 last = g_nowMs;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.silenceMs);
-    g_nowMs = last + c.silenceMs;
-    T_BTREMOTE_vHandleTimer(SEMA_TIMER_BT_HB);
-    EXPECT_EQ(Item("IBTR"), c.items);
-    EXPECT_EQ(Item("IBTD"), c.items);
-  }
+  ExpectHeartbeats(last, {{15000, 1}, {45999, 1}, {46000, 0}});
   // Lost stays lost (61 s) until the dongle reports again.
   g_nowMs = last + 61000;
   T_BTREMOTE_vHandleTimer(SEMA_TIMER_BT_HB);
@@ -333,17 +340,7 @@ TEST_F(Remote, TheClockSetBackAnHourDuringALinkChangesNothing) {
   // the checks follow the tick.
   SetCalendar(start - 3600);
   ASSERT_EQ(g_setDate, static_cast<S64>(start - 3600)) << "the clock was set back";
-  struct Case {
-    U32 silenceMs;
-    U32 items;
-  } cases[] = {{15000, 1}, {30000, 1}, {45999, 1}, {46000, 0}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.silenceMs);
-    g_nowMs = last + c.silenceMs;
-    T_BTREMOTE_vHandleTimer(SEMA_TIMER_BT_HB);
-    EXPECT_EQ(Item("IBTR"), c.items);
-    EXPECT_EQ(Item("IBTD"), c.items);
-  }
+  ExpectHeartbeats(last, {{15000, 1}, {30000, 1}, {45999, 1}, {46000, 0}});
 
   // The dongle is back; the clock goes back another hour while a pairing
   // command waits for its acknowledge: it is resent once, a second (on the
