@@ -88,6 +88,16 @@ bool bWaitForRoom(UART_INFO& u, U32 next) {
   }
 }
 
+// Tells a reader asleep on a full ring that bytes were taken. Told after
+// every take, not only when this take saw the ring full: the reader may
+// have filled it after the take read putidx and gone to sleep before the
+// take stored getidx, and would then sleep for good with room in the ring
+// (the line held back, the port silent). No waiter: no system call.
+void vRoomMade(UART_INFO& u) {
+  u.room.fetch_add(1);
+  u.room.notify_one();
+}
+
 // The bytes that may be stored from put on in one piece: up to the ring's
 // end, and never onto the slot before getidx (a full ring keeps one free).
 U32 u32RoomAt(const UART_INFO& u, U32 put) {
@@ -222,11 +232,7 @@ U8 DD_UART_u8Getch(U8 u8Port) {
   if (get == put) return 255;
   U8 byte = u->qbuffer[get];
   u->getidx.store((get + 1) % DD_UART_RING_SIZE, std::memory_order_release);
-  // A full ring has its reader asleep: there is room again.
-  if ((put + 1) % DD_UART_RING_SIZE == get) {
-    u->room++;
-    u->room.notify_one();
-  }
+  vRoomMade(*u);
   return byte;
 }
 
@@ -235,7 +241,6 @@ U32 DD_UART_u32Read(U8 u8Port, U8* pBytes, U32 u32Max) {
   if (!u || pBytes == nullptr || u->dev_handle.load() < 0) return 0;
   U32 get = u->getidx.load(std::memory_order_relaxed);
   const U32 put = u->putidx.load(std::memory_order_acquire);
-  const bool wasFull = (put + 1) % DD_UART_RING_SIZE == get;
   U32 n = 0;
   while (n < u32Max && get != put) {
     // The run up to the ring's end, or up to what was stored.
@@ -247,11 +252,7 @@ U32 DD_UART_u32Read(U8 u8Port, U8* pBytes, U32 u32Max) {
   }
   if (n == 0) return 0;
   u->getidx.store(get, std::memory_order_release);
-  // A full ring has its reader asleep: there is room again.
-  if (wasFull) {
-    u->room++;
-    u->room.notify_one();
-  }
+  vRoomMade(*u);
   return n;
 }
 
