@@ -1,6 +1,8 @@
 #include "app_support.h"
-#include "system/t_startup_texts.h"
+
 #include "cardslot/cardslot_lib.h"
+#include "pelvar_pty.h"
+#include "system/t_startup_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -1202,13 +1204,7 @@ void AppInstallSimulationFile(const std::string& base) {
 AppSerialLine::AppSerialLine(const std::string& boardPath, const std::string& peerPath)
     : m_board(boardPath), m_peer(peerPath) {
   std::filesystem::create_directories(std::filesystem::path(boardPath).parent_path());
-  m_pid = pelvar_test_fork();
-  if (m_pid == 0) {
-    const std::string a = "pty,raw,echo=0,link=" + boardPath;
-    const std::string b = "pty,raw,echo=0,link=" + peerPath;
-    execlp("socat", "socat", a.c_str(), b.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  m_pid = PelvarSocatStart(boardPath, peerPath, peerPath + ".socat.log");
 }
 
 AppSerialLine::~AppSerialLine() {
@@ -1220,7 +1216,7 @@ AppSerialLine::~AppSerialLine() {
 }
 
 bool AppSerialLine::Open(int ms) {
-  if (!WaitFor([&] { return std::filesystem::exists(m_peer); }, ms)) return false;
+  if (!PelvarSocatReady(m_pid, m_peer + ".socat.log", ms)) return false;
   m_fd = open(m_peer.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   if (m_fd < 0) return false;
   termios t{};

@@ -3,37 +3,57 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 
+#include "pelvar_test.h"
 #include "platform/dd_board.h"
 
-extern char** environ;
+pid_t PelvarSocatStart(const std::string& linkA, const std::string& linkB, const std::string& logPath) {
+  const std::string a = "pty,raw,echo=0,link=" + linkA;
+  const std::string b = "pty,raw,echo=0,link=" + linkB;
+  const pid_t pid = pelvar_test_fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (null >= 0) dup2(null, 1);
+    if (log >= 0) dup2(log, 2);
+    execlp("socat", "socat", "-d", "-d", a.c_str(), b.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+bool PelvarSocatReady(pid_t pid, const std::string& logPath, int ms) {
+  if (pid <= 0) return false;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    if (pelvar_test_read(logPath).find("starting data transfer loop") != std::string::npos) return true;
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return false;  // socat ended
+    if (std::chrono::steady_clock::now() >= end) return false;
+    usleep(10000);
+  }
+}
 
 PelvarPtyLink::PelvarPtyLink(const char* boardPath, const std::string& peerPath) {
   const std::string port = DD_BOARD_sPath(boardPath);
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(port).parent_path(), ec);
-  const std::string a = "pty,raw,echo=0,link=" + port;
-  const std::string b = "pty,raw,echo=0,link=" + peerPath;
-  const char* argv[] = {"socat", a.c_str(), b.c_str(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const int rc = posix_spawnp(&m_pid, "socat", &actions, nullptr, const_cast<char**>(argv), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    m_pid = -1;
+  const std::string log = peerPath + ".socat.log";
+  m_pid = PelvarSocatStart(port, peerPath, log);
+  if (m_pid < 0) return;
+  if (!PelvarSocatReady(m_pid, log, 30000)) {
+    fprintf(stderr, "socat did not link %s and %s:\n%s\n", port.c_str(), peerPath.c_str(), pelvar_test_read(log).c_str());
+    HangUp();
     return;
   }
-  struct stat st;
-  for (int i = 0; i < 500 && (stat(port.c_str(), &st) != 0 || stat(peerPath.c_str(), &st) != 0); i++) usleep(10000);
   m_fd = open(peerPath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   struct termios t;
   if (m_fd >= 0 && tcgetattr(m_fd, &t) == 0) {

@@ -7,10 +7,22 @@
 
 #include <string>
 
+// socat linking two new pseudo-terminals at linkA and linkB, its notices
+// (-d -d) written to logPath. The child's pid (a test's fork: it ends with
+// the test), -1 when it could not be started.
+pid_t PelvarSocatStart(const std::string& linkA, const std::string& linkB, const std::string& logPath);
+
+// Whether the socat started so moves bytes within ms: both ends made, their
+// modes set and its transfer loop entered. A far end opened and written to
+// before then can hold the terminal's write lock that socat waits for to
+// set the modes, and then neither moves again.
+bool PelvarSocatReady(pid_t pid, const std::string& logPath, int ms);
+
 class PelvarPtyLink {
  public:
   // Links a pair: boardPath ("/dev/ttyO3") under $PELVAR_BOARD, the far end
-  // at peerPath. Ok() tells whether both ends came within a few seconds.
+  // at peerPath. Ok() tells whether socat was moving bytes within 30 s and
+  // the far end is open.
   PelvarPtyLink(const char* boardPath, const std::string& peerPath);
   ~PelvarPtyLink() { HangUp(); }
   // The far end hangs up: closed, socat ended (a write blocked on the line

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -19,11 +18,11 @@
 #include "kernel/l_clock.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_sema.h"
+#include "pelvar_pty.h"
+#include "pelvar_test.h"
 #include "platform/dd_uart.h"
 #include "system/h_uart.h"
 #include "test_hw_support.h"
-
-extern char** environ;
 
 namespace {
 
@@ -56,19 +55,10 @@ class Serial : public HwTest {
   void LinkPort(const char* boardPath) {
     std::string port = HwBoard(boardPath);
     std::string peer = m_base + "/peer";
-    std::string a = "pty,raw,echo=0,link=" + port;
-    std::string b = "pty,raw,echo=0,link=" + peer;
-    const char* argv[] = {"socat", a.c_str(), b.c_str(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    ASSERT_EQ(posix_spawnp(&m_socat, "socat", &actions, nullptr, const_cast<char**>(argv), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    struct stat st;
-    for (int i = 0; i < 500 && (stat(port.c_str(), &st) != 0 || stat(peer.c_str(), &st) != 0); i++) usleep(10000);
-    ASSERT_EQ(stat(port.c_str(), &st), 0) << "socat did not link " << port;
-    ASSERT_EQ(stat(peer.c_str(), &st), 0);
+    m_socat = PelvarSocatStart(port, peer, peer + ".socat.log");
+    ASSERT_GT(m_socat, 0);
+    ASSERT_TRUE(PelvarSocatReady(m_socat, peer + ".socat.log", 30000))
+        << "socat did not link " << port << ": " << pelvar_test_read(peer + ".socat.log");
     m_peer = open(peer.c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(m_peer, 0);
   }
