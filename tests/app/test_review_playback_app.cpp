@@ -9,6 +9,8 @@
 // gives the review view's menu, never another view's.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -246,15 +248,35 @@ TEST(ReviewPlaybackApp, ReadoutsRemainingAndTheExpressMenuFollowThePlayback) {
   ASSERT_TRUE(WaitFor([&] { return RpBig(app, "Confirm:"); }, 10000)) << app.Output();
   ASSERT_TRUE(app.Tap(APP_KEY_RIGHT));
   ASSERT_TRUE(WaitFor([&] { return AppOnScreen(app, "No Images Found"); }, 20000)) << app.Output();
-  AppSleep(1500);
+  // The menu drawn again after the list changed: the same row at the same
+  // place in two looks a while apart (a loaded machine draws it late).
   const char* const rows[] = {"Start Recording", "Delete All Images", "Delete All Recordings", "Pings Per Second"};
   const char* left = nullptr;
   int single = -1;
-  for (const char* r : rows)
-    if ((single = RpRowOf(app, r)) >= 0) {
-      left = r;
-      break;
-    }
+  const char* seen = nullptr;
+  int seenRow = -1;
+  auto seenAt = std::chrono::steady_clock::now();
+  WaitFor(
+      [&] {
+        for (const char* r : rows) {
+          const int row = RpRowOf(app, r);
+          if (row < 0) continue;
+          const auto now = std::chrono::steady_clock::now();
+          if (r != seen || row != seenRow) {
+            seen = r;
+            seenRow = row;
+            seenAt = now;
+            return false;
+          }
+          if (now - seenAt < std::chrono::milliseconds(700)) return false;
+          left = r;
+          single = row;
+          return true;
+        }
+        seen = nullptr;
+        return false;
+      },
+      20000);
   ASSERT_NE(left, nullptr) << "no row shown after the delete";
   KeepPng(app, "playback_deleted_menu.png");
   ASSERT_TRUE(app.Tap(APP_KEY_EXIT));
