@@ -18,6 +18,9 @@
 pid_t PelvarSocatStart(const std::string& linkA, const std::string& linkB, const std::string& logPath) {
   const std::string a = "pty,raw,echo=0,link=" + linkA;
   const std::string b = "pty,raw,echo=0,link=" + linkB;
+  // A log left by an earlier socat at the same place (a line hung up and
+  // linked again) would say this one is ready before it has started.
+  unlink(logPath.c_str());
   const pid_t pid = pelvar_test_fork();
   if (pid == 0) {
     const int null = open("/dev/null", O_RDWR);
