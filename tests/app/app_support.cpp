@@ -1209,10 +1209,7 @@ AppSerialLine::AppSerialLine(const std::string& boardPath, const std::string& pe
 
 AppSerialLine::~AppSerialLine() {
   if (m_fd >= 0) close(m_fd);
-  if (m_pid > 0) {
-    kill(m_pid, SIGTERM);
-    waitpid(m_pid, nullptr, 0);
-  }
+  PelvarSocatStop(m_pid);
 }
 
 bool AppSerialLine::Open(int ms) {

@@ -65,15 +65,20 @@ PelvarPtyLink::PelvarPtyLink(const char* boardPath, const std::string& peerPath)
   }
 }
 
+void PelvarSocatStop(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  int status = 0;
+  for (int i = 0; i < 200 && waitpid(pid, &status, WNOHANG) == 0; i++) usleep(10000);
+  if (waitpid(pid, &status, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+}
+
 void PelvarPtyLink::HangUp() {
   if (m_pid <= 0) return;
-  kill(m_pid, SIGTERM);
-  int status = 0;
-  for (int i = 0; i < 200 && waitpid(m_pid, &status, WNOHANG) == 0; i++) usleep(10000);
-  if (waitpid(m_pid, &status, WNOHANG) == 0) {
-    kill(m_pid, SIGKILL);
-    waitpid(m_pid, &status, 0);
-  }
+  PelvarSocatStop(m_pid);
   m_pid = -1;
   // Closed once socat is gone, so that a write blocked on it ends first.
   if (m_fd >= 0) close(m_fd);

@@ -18,6 +18,10 @@ pid_t PelvarSocatStart(const std::string& linkA, const std::string& linkB, const
 // set the modes, and then neither moves again.
 bool PelvarSocatReady(pid_t pid, const std::string& logPath, int ms);
 
+// Ends a socat PelvarSocatStart started: asked to end, killed after 2 s,
+// reaped. Nothing for a pid at or below 0.
+void PelvarSocatStop(pid_t pid);
+
 class PelvarPtyLink {
  public:
   // Links a pair: boardPath ("/dev/ttyO3") under $PELVAR_BOARD, the far end

@@ -38,15 +38,7 @@ class Serial : public HwTest {
   void HangUp() {
     if (m_peer >= 0) close(m_peer);
     m_peer = -1;
-    if (m_socat > 0) {
-      kill(m_socat, SIGTERM);
-      int status = 0;
-      for (int i = 0; i < 200 && waitpid(m_socat, &status, WNOHANG) == 0; i++) usleep(10000);
-      if (waitpid(m_socat, &status, WNOHANG) == 0) {
-        kill(m_socat, SIGKILL);
-        waitpid(m_socat, &status, 0);
-      }
-    }
+    PelvarSocatStop(m_socat);
     m_socat = 0;
   }
 
