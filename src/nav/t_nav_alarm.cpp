@@ -337,8 +337,13 @@ void T_NAV_ALARM_vSetNavUIRawNoteWithTimeout(const char* pString, S32 nUINoteCou
 }
 
 BOOLEAN T_NAV_bUIMessageUp(void) {
-  std::lock_guard<std::mutex> hold(s_lock);
-  return s.bUIErrorActive || s.nUINoteCountdown > 0 ? TRUE : FALSE;
+  {
+    std::lock_guard<std::mutex> hold(s_lock);
+    if (s.bUIErrorActive || s.nUINoteCountdown > 0) return TRUE;
+  }
+  // A note whose ticks ran out stays on screen until the alarm task has
+  // taken in the clear: until then it is still up.
+  return T_ALARM_bIsListed(NAV_UI_ALARM);
 }
 
 void T_NAV_vGetNavUINote(char* pcText, U32 u32Size, S32* pnCountdown) {

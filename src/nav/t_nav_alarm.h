@@ -43,8 +43,9 @@ void T_NAV_vSetNavUINoteWithTimeout(LANG_TEXT pMessageText, const char* sParam, 
 void T_NAV_ALARM_vSetNavUIRawNote(const char* pString);
 void T_NAV_ALARM_vSetNavUIRawNoteWithTimeout(const char* pString, S32 nUINoteCountdown);
 // TRUE from the moment an error or a note is asked for until the error is
-// dismissed or the note's ticks have run out (the card's messages wait
-// meanwhile, so that one message shows at a time).
+// dismissed or the note's ticks have run out and the pop-up has taken it
+// down (the card's messages wait meanwhile, so that one message shows at a
+// time).
 BOOLEAN T_NAV_bUIMessageUp(void);
 // The text of the latest note ("" for none) and the ticks it has left.
 void T_NAV_vGetNavUINote(char* pcText, U32 u32Size, S32* pnCountdown);

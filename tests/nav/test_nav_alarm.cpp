@@ -12,6 +12,7 @@
 #include "nav/t_nav_alarm.h"
 #include "pelvar_task_test.h"
 #include "system/h_database.h"
+#include "ui/alarm_test_support.h"
 #include "ui/t_alarm.h"
 
 namespace {
@@ -254,6 +255,36 @@ TEST_F(NavAlarms, NothingIsSentWithoutTheAlarmTask) {
   S32 countdown = 0;
   T_NAV_vGetNavUINote(nullptr, 0, &countdown);
   EXPECT_EQ(countdown, 4);
+}
+
+// The note and the alarm task's pop-up that shows it (the task's handlers
+// run on the test's thread): a note whose ticks have run out is still up
+// until the pop-up has taken it down, so the card's message waiting for it
+// is never drawn beside it.
+class NavNotePopUp : public alarm_test::AlarmTest {
+ protected:
+  void SetUp() override {
+    AlarmTest::SetUp();
+    T_NAV_ALARM_vReset();
+    alarm_test::Publish("TALR", M_ALARM);
+  }
+};
+
+TEST_F(NavNotePopUp, ANoteIsUpUntilThePopUpHasTakenItDown) {
+  const Text t("Waypoint Created");
+  EXPECT_FALSE(T_NAV_bUIMessageUp());
+  T_NAV_vSetNavUINoteWithTimeout(t.t, nullptr, 1, FALSE);
+  EXPECT_TRUE(T_NAV_bUIMessageUp()) << "asked for, not yet listed";
+  alarm_test::Pump();
+  ASSERT_TRUE(T_ALARM_bIsListed(NAV_UI_ALARM));
+  T_NAV_vUpdateAlarms(FALSE, FALSE, FALSE, FALSE, nullptr);
+  S32 countdown = -1;
+  T_NAV_vGetNavUINote(nullptr, 0, &countdown);
+  EXPECT_EQ(countdown, 0);
+  EXPECT_TRUE(T_NAV_bUIMessageUp()) << "its clear not yet taken in, the pop-up still shows it";
+  alarm_test::Pump();
+  EXPECT_FALSE(T_ALARM_bIsListed(NAV_UI_ALARM));
+  EXPECT_FALSE(T_NAV_bUIMessageUp());
 }
 
 }  // namespace
