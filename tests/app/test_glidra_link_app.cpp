@@ -474,7 +474,7 @@ TEST(GlidraLinkApp, TheMotorsNavigationIsSentAndMirrored) {
 
   // The controller stores a waypoint and a path (a grid round the simulated
   // boat's start) in the unit, answers a go-to as the motor does and starts
-  // a route of its own two minutes after it authenticated.
+  // a route of its own when the test cues it.
   // The unit's messages to the controller on the wire.
   const std::string unitIp = lan.Address(1);
   const bool bTshark = Shell("command -v tshark >/dev/null && command -v openssl >/dev/null");
@@ -492,7 +492,8 @@ TEST(GlidraLinkApp, TheMotorsNavigationIsSentAndMirrored) {
   ASSERT_TRUE(Shell("ip netns exec " + lan.names[1] + " env PELVAR_NETIF=" + lan.interfaces[1] + " " PELVAR_GLIDRASIM
                     " --seconds 400 --data-key-file " + keyFile +
                     " --store-waypoint 50.684,-1.048,GLWPT --store-path 50.681,-1.053,TK0099"
-                    " --route '50.690,-1.040;50.695,-1.030;50.700,-1.040' --route-after 120 > " +
+                    " --route '50.690,-1.040;50.695,-1.030;50.700,-1.040' --route-when " + base +
+                    "/route.go > " +
                     simLog + " 2>&1 & echo $! > " + simLog + ".pid"));
   // The controller's own process ends with the test, however it ends.
   struct SimEnd {
@@ -603,8 +604,10 @@ TEST(GlidraLinkApp, TheMotorsNavigationIsSentAndMirrored) {
     EXPECT_NEAR((S32)le(18 + 4 + 76 + 8), (50.681 - 8 * dLat) * 6000000.0, 120.0) << plain;
   }
 
-  // The motor's own route: stored and travelled by the unit too.
+  // The motor's own route: stored and travelled by the unit too. The
+  // controller starts it on the test's cue, once the chart without it is seen.
   const int routeBefore = ChartKitPixels(app, 10);
+  ASSERT_TRUE(Shell("touch " + base + "/route.go"));
   EXPECT_TRUE(WaitFor([&] { return simSaid("glidrasim: route start ack status 1"); }, 200000))
       << pelvar_test_read(simLog);
   int route = 0;

@@ -26,7 +26,8 @@
 // - answers a go-to the unit sends ("go to NAME, flags 8000 (1C004F)") as
 //   the motor does: it reports the go-to back as its own;
 // - starts the route of --route (points lat,lon;lat,lon...) --route-after
-//   seconds after the authentication and logs the unit's answer;
+//   seconds after the authentication, or with --route-when once that file
+//   is there, and logs the unit's answer;
 // - with --data-key-file writes the bodies' data key there (hex), for a
 //   test that deciphers what it captured;
 // - sends the command records of --commands (command[:parameter], one a
@@ -85,6 +86,8 @@ struct Options {
   // A route the motor starts: "lat,lon;lat,lon;...", and when.
   std::string route;
   int routeAfter = 20;
+  // A file whose coming starts the route instead (a test's cue).
+  std::string routeWhen;
   // Where the data key of the bodies goes (hex) once authenticated, so that
   // a test can decipher what it captured; empty: nowhere.
   std::string dataKeyFile;
@@ -130,6 +133,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     else if (a == "--store-path") o->storePath = v;
     else if (a == "--route") o->route = v;
     else if (a == "--route-after") o->routeAfter = std::atoi(v);
+    else if (a == "--route-when") o->routeWhen = v;
     else if (a == "--data-key-file") o->dataKeyFile = v;
     else if (a == "--commands") {
       for (const char* c = v; *c != '\0';) {
@@ -307,7 +311,8 @@ class Controller {
 
   // The route of --route, once, when its time came.
   void StartRoute() {
-    if (m_o.route.empty() || m_routeSent || ++m_routeWait < m_o.routeAfter) return;
+    if (m_o.route.empty() || m_routeSent) return;
+    if (!m_o.routeWhen.empty() ? access(m_o.routeWhen.c_str(), F_OK) != 0 : ++m_routeWait < m_o.routeAfter) return;
     m_routeSent = true;
     std::vector<GMSG_GLDA_U_WAYPOINT> pts;
     for (const char* c = m_o.route.c_str(); *c != '\0';) {
@@ -627,7 +632,7 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, &o)) {
     std::fprintf(stderr,
                  "usage: glidrasim [--display a.b.c.d] [--display-port n] [--config file] [--port n] [--version n] [--seconds n] "
-                 "[--report-seconds n] [--commands c[:p],...] [--store-waypoint lat,lon,name] [--store-path lat,lon,name] [--route lat,lon;...] [--route-after s] [--data-key-file f]\n");
+                 "[--report-seconds n] [--commands c[:p],...] [--store-waypoint lat,lon,name] [--store-path lat,lon,name] [--route lat,lon;...] [--route-after s] [--route-when file] [--data-key-file f]\n");
     return 1;
   }
   signal(SIGPIPE, SIG_IGN);
