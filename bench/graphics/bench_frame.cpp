@@ -17,7 +17,7 @@
 #include "kernel/l_mbox.h"
 #include "pelvar_test.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "system/t_startup_screens.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "network/t_sudp_in.h"
 #include "network/t_sudp_out.h"
 #include "pelvar_test.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 namespace {
 

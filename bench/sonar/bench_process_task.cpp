@@ -13,7 +13,7 @@
 #include "sonar/u_ping.h"
 #include "kernel/l_gen.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "system/u_convert.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 namespace {
 

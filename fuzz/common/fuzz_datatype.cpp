@@ -11,7 +11,7 @@
 #include "common/datatype.h"
 #include "common/gmsg.h"
 #include "kernel/l_options.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "common/gmsg.h"
 #include "kernel/l_options.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 namespace {
 

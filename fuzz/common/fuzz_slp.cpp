@@ -9,7 +9,7 @@
 #include "common/service.h"
 #include "common/slp.h"
 #include "kernel/l_options.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   opt_nolog = TRUE;

@@ -19,7 +19,7 @@
 #include "nav/t_nav_glidra_ftc.h"
 #include "navdata/t_nav_store.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "nav/t_nav_network.h"
 #include "navdata/t_nav_store.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "kernel/l_options.h"
 #include "network/t_sudp_in.h"
 #include "network/t_sudp_out.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   opt_nolog = TRUE;

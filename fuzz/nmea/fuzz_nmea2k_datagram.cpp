@@ -23,7 +23,7 @@
 #include "nmea/t_ethbcast.h"
 #include "nmea/u_nmea_adaptor.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 namespace {
 

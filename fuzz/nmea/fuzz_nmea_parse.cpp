@@ -16,7 +16,7 @@
 #include "kernel/l_options.h"
 #include "nmea/t_nmea_gps.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "system/u_convert.h"
 #include "fuzz_nmea.h"
 

@@ -27,7 +27,7 @@
 #include "nmea/t_nmea_gps.h"
 #include "nmea/t_nmea_share.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "system/u_convert.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "radar/t_radar_client.h"
 #include "radar/u_radar.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "kernel/l_options.h"
 #include "radar/t_radar_data.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 namespace {
 

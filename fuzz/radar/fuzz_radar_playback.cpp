@@ -21,7 +21,7 @@
 #include "radar/t_radar_server.h"
 #include "radar/u_radar_server.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "kernel/l_queue.h"
 #include "serial/t_inlinetest.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "serial/t_btremote.h"
 #include "serial/t_btremote_keys.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 namespace {
 

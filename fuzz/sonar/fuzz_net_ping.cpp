@@ -13,7 +13,7 @@
 #include "sonar/t_n_sonar_server.h"
 #include "sonar/t_net_ping_receive.h"
 #include "sonar/u_ping.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 namespace {
 

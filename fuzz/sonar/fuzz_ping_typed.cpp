@@ -8,7 +8,7 @@
 
 #include "kernel/l_options.h"
 #include "sonar/u_ping.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   opt_nolog = TRUE;

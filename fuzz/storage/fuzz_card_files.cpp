@@ -24,7 +24,7 @@
 #include "storage/dd_sd.h"
 #include "storage/t_mmc.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 namespace {
 

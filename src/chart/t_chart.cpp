@@ -37,10 +37,10 @@
 #include "navdata/t_nav_lookup.h"
 #include "storage/dd_sd.h"
 #include "storage/u_intflash.h"
-#include "system/error.h"
+#include "platform/error.h"
 #include "system/model.h"
 #include "system/u_convert.h"
-#include "system/u_reset.h"
+#include "platform/u_reset.h"
 #include "chart/u_chart_cache.h"
 #include "graphics/g_png.h"
 #include "kernel/l_log.h"
@@ -54,7 +54,7 @@
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 namespace {
 

@@ -43,10 +43,10 @@
 #include "kernel/l_task.h"
 #include "kernel/l_timer.h"
 #include "nav/t_nav.h"
-#include "system/error.h"
+#include "platform/error.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
-#include "system/u_reset.h"
+#include "kernel/h_memory.h"
+#include "platform/u_reset.h"
 #include "terrain/iit_cache.h"
 #include "terrain/iit_image.h"
 

@@ -36,8 +36,8 @@
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
 #include "nav/u_nav.h"
-#include "system/error.h"
-#include "system/u_reset.h"
+#include "platform/error.h"
+#include "platform/u_reset.h"
 
 namespace {
 

@@ -44,10 +44,10 @@
 #include "nav/t_nav_texts.h"
 #include "nav/u_datum.h"
 #include "nmea/t_nmea_ais.h"
-#include "system/error.h"
+#include "platform/error.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
-#include "system/u_reset.h"
+#include "kernel/h_memory.h"
+#include "platform/u_reset.h"
 #include "ui/u_menu.h"
 
 const char* const Nearest_Port[NUM_LANGUAGES] = UI_TEXT(Nearest_Port);

@@ -32,7 +32,7 @@
 #include "nav/u_nav.h"
 #include "platform/dd_board.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "terrain/iit_image.h"
 
 namespace {

@@ -49,7 +49,7 @@
 #include "overlay/t_nav_overlay.h"
 #include "sonarview/t_n_history.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "ui/t_info.h"
 #include "ui/t_info_layer.h"
 #include "ui/u_menu.h"

@@ -32,8 +32,8 @@
 #include "kernel/l_task.h"
 #include "platform/dd_board.h"
 #include "storage/u_file.h"
-#include "system/error.h"
-#include "system/u_reset.h"
+#include "platform/error.h"
+#include "platform/u_reset.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "common/u_gmsg.h"
 #include "kernel/l_log.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 const G_DATA_TYPE* const D_GMSG_DATABASE_FETCH_MEMBER_LIST[] = {&DT_PTR_TO_STRING, nullptr};
 const G_DATA_TYPE D_GMSG_DATABASE_FETCH =

@@ -7,7 +7,7 @@
 #include <bit>
 
 #include "kernel/l_log.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 // Numbers go to the stream as they lie in memory: the stream is little-endian.
 static_assert(std::endian::native == std::endian::little, "the stream layout assumes a little-endian host");

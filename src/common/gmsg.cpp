@@ -16,7 +16,7 @@
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
 #include "network/t_ethernet.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 // ---------------------------------------------------------------------------
 // Descriptors

@@ -20,7 +20,7 @@
 #include "kernel/l_log.h"
 #include "kernel/l_options.h"
 #include "network/t_ethernet.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 struct SERVICE_HANDLE_REC {
   char acLang[4];

@@ -15,7 +15,7 @@
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "network/t_sudp_out.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 namespace {
 

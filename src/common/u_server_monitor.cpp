@@ -8,8 +8,8 @@
 #include "kernel/l_log.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_mutex.h"
-#include "system/h_memory.h"
-#include "system/h_tick.h"
+#include "kernel/h_memory.h"
+#include "platform/h_tick.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 char* U_UTILS_strdup(const char* str) {
   if (!str) return nullptr;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 namespace {
 

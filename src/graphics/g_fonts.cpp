@@ -9,8 +9,8 @@
 
 #include "graphics/g_box.h"
 #include "graphics/g_pixel_access.h"
-#include "system/error.h"
-#include "system/u_reset.h"
+#include "platform/error.h"
+#include "platform/u_reset.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "graphics/g_image.h"
 #include "graphics/g_pixel.h"
 #include "graphics/g_pixel_access.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 using namespace g_raster;
 

@@ -14,12 +14,12 @@
 #include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_timer.h"
-#include "system/error.h"
+#include "platform/error.h"
 #include "system/h_backlight.h"
 #include "system/h_database.h"
 #include "system/h_display.h"
-#include "system/h_memory.h"
-#include "system/u_reset.h"
+#include "kernel/h_memory.h"
+#include "platform/u_reset.h"
 #include "ui/u_keyboard.h"
 
 namespace {

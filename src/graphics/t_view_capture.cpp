@@ -22,7 +22,7 @@
 #include "storage/u_file.h"
 #include "system/h_database.h"
 #include "system/h_display.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "system/t_startup_texts.h"
 #include "system/u_client.h"
 #include "ui/u_menu.h"

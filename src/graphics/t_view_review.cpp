@@ -28,7 +28,7 @@
 #include "storage/u_file.h"
 #include "system/h_database.h"
 #include "system/h_display.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "system/u_client.h"
 #include "ui/u_menu.h"
 

@@ -14,10 +14,10 @@
 #include "kernel/l_task.h"
 #include "nav/t_nav.h"
 #include "nmea/gui.h"
-#include "system/error.h"
+#include "platform/error.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
-#include "system/u_reset.h"
+#include "kernel/h_memory.h"
+#include "platform/u_reset.h"
 #include "ui/u_keyboard.h"
 
 namespace {

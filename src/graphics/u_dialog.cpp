@@ -8,8 +8,8 @@
 #include "graphics/g_box.h"
 #include "graphics/g_color.h"
 #include "graphics/g_string.h"
-#include "system/error.h"
-#include "system/u_reset.h"
+#include "platform/error.h"
+#include "platform/u_reset.h"
 #include "ui/u_menu_controls.h"
 
 namespace {

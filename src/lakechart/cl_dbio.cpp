@@ -11,7 +11,7 @@
 #include "kernel/l_log.h"
 #include "lakechart/cl_files.h"
 #include "lakechart/cl_malloc.h"
-#include "system/h_tick.h"
+#include "platform/h_tick.h"
 
 ClIoStats g_IoStats{};
 int g_bRenderDebug = 0;

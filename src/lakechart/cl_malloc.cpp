@@ -21,8 +21,8 @@
 #include <unistd.h>
 
 #include "kernel/l_log.h"
-#include "system/error.h"
-#include "system/u_reset.h"
+#include "platform/error.h"
+#include "platform/u_reset.h"
 
 namespace cl_heap {
 

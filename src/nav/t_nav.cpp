@@ -64,10 +64,10 @@
 #include "network/t_ethernet.h"
 #include "overlay/t_nav_info.h"
 #include "overlay/t_nav_tracks.h"
-#include "system/error.h"
+#include "platform/error.h"
 #include "system/h_database.h"
 #include "system/u_convert.h"
-#include "system/u_reset.h"
+#include "platform/u_reset.h"
 
 const char* const Processing_wait[NUM_LANGUAGES] = UI_TEXT(Processing_wait);
 const char* const Format_Wait_Warning[NUM_LANGUAGES] = UI_TEXT(Format_Wait_Warning);

@@ -33,7 +33,7 @@
 #include "navdata/t_nav_trekla.h"
 #include "navdata/t_nav_waypoint.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "ui/u_menu.h"
 
 const char* const Navigate_Trekla[NUM_LANGUAGES] = UI_TEXT(Navigate_Trekla);

@@ -44,7 +44,7 @@
 #include "navdata/t_nav_trekla.h"
 #include "navdata/t_nav_waypoint.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "system/u_client.h"
 #include "system/u_convert.h"
 #include "ui/s_depthalarm.h"

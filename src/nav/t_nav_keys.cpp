@@ -54,7 +54,7 @@
 #include "radar/t_radar.h"
 #include "sonarview/t_n_history.h"
 #include "system/h_database.h"
-#include "system/h_tick.h"
+#include "platform/h_tick.h"
 #include "system/u_convert.h"
 #include "ui/t_info_box.h"
 #include "ui/u_menu.h"

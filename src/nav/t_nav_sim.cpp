@@ -24,7 +24,7 @@
 #include "nav/u_nav.h"
 #include "radar/t_radar.h"
 #include "system/h_database.h"
-#include "system/h_tick.h"
+#include "platform/h_tick.h"
 #include "system/u_convert.h"
 
 const char* const Position_Cursor_First[NUM_LANGUAGES] = UI_TEXT(Position_Cursor_First);

@@ -32,7 +32,7 @@
 #include "nmea/t_nmea_ais.h"
 #include "system/h_database.h"
 #include "system/h_keyboard.h"
-#include "system/h_tick.h"
+#include "platform/h_tick.h"
 #include "system/u_convert.h"
 #include "ui/u_keyboard.h"
 

@@ -16,7 +16,7 @@
 #include "network/t_eth_updater.h"
 #include "platform/dd_board.h"
 #include "storage/u_file.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 namespace {
 

@@ -36,11 +36,11 @@
 #include "nmea/t_ethbcast.h"
 #include "platform/dd_netif.h"
 #include "sonar/t_n_ping.h"
-#include "system/error.h"
+#include "platform/error.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "system/t_startup.h"
-#include "system/u_reset.h"
+#include "platform/u_reset.h"
 #include "ui/t_tone.h"
 
 E_SYSTEM_DATA_MODE g_eSystemDataMode = e_SystemStandaloneMode;

@@ -21,13 +21,13 @@
 #include "sonar/t_n_sonar_server.h"
 #include "sonar/t_temp.h"
 #include "sonar/u_ping.h"
-#include "system/error.h"
+#include "platform/error.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
-#include "system/h_tick.h"
+#include "kernel/h_memory.h"
+#include "platform/h_tick.h"
 #include "system/t_startup_edit.h"
 #include "system/u_client.h"
-#include "system/u_reset.h"
+#include "platform/u_reset.h"
 
 #include <atomic>
 #include <cstdarg>

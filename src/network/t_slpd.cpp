@@ -20,7 +20,7 @@
 #include "kernel/l_mbox.h"
 #include "kernel/l_task.h"
 #include "network/t_ethernet.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 namespace {
 

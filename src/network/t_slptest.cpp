@@ -14,8 +14,8 @@
 #include "network/t_ethernet.h"
 #include "common/datadict.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
-#include "system/h_tick.h"
+#include "kernel/h_memory.h"
+#include "platform/h_tick.h"
 #include "ui/t_alarm.h"
 #include "ui/t_alarm_peers.h"
 

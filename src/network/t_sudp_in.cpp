@@ -33,7 +33,7 @@
 #include "kernel/l_task.h"
 #include "network/t_ethernet.h"
 #include "network/t_sudp_out.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 // ---- The receive slots ------------------------------------------------------------
 

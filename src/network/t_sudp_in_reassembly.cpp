@@ -19,7 +19,7 @@
 
 #include "kernel/l_log.h"
 #include "network/t_sudp_out.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 namespace {
 

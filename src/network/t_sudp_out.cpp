@@ -15,7 +15,7 @@
 #include "kernel/l_mbox.h"
 #include "network/t_ethernet.h"
 #include "platform/dd_netif.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 BOOLEAN T_SUDP_OUT_bMakeDatagram(const U8* pau8Message, U32 u32Length, U32 u32Sequence, U32 u32Part,
                                  U8* pau8Datagram) {

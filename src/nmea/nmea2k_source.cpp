@@ -28,7 +28,7 @@
 #include "nmea/gui.h"
 #include "nmea/t_ethbcast.h"
 #include "system/h_database.h"
-#include "system/h_tick.h"
+#include "platform/h_tick.h"
 #include "ui/t_alarm.h"
 
 namespace {

@@ -39,7 +39,7 @@
 #include "nmea/t_nmea.h"
 #include "nmea/u_nmea_adaptor.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "nmea/nmea2k_source.h"
 #include "nmea/t_ethbcast.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 namespace {
 

@@ -37,10 +37,10 @@
 #include "serial/t_btremote_msg.h"
 #include "nmea/t_nmea_ais.h"
 #include "serial/u_uart.h"
-#include "system/error.h"
+#include "platform/error.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
-#include "system/u_reset.h"
+#include "kernel/h_memory.h"
+#include "platform/u_reset.h"
 #include "ui/u_menu.h"
 #include "ui/u_texts.h"
 

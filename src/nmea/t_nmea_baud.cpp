@@ -24,7 +24,7 @@
 #include "serial/t_uart.h"
 #include "serial/u_uart.h"
 #include "system/h_database.h"
-#include "system/h_tick.h"
+#include "platform/h_tick.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "serial/t_btremote_msg.h"
 #include "serial/u_uart.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "system/t_startup_texts.h"
 #include "ui/u_menu.h"
 #include "ui/u_texts.h"

@@ -26,7 +26,7 @@
 #include "nmea/t_nmea_gps.h"
 #include "nmea/t_nmea_share.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "ui/t_info_layer.h"
 #include "ui/u_menu.h"
 #include "ui/u_texts.h"

@@ -49,7 +49,7 @@
 #include "serial/t_btremote_msg.h"
 #include "serial/u_uart.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "system/u_convert.h"
 
 namespace {

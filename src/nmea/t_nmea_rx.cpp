@@ -31,7 +31,7 @@
 #include "kernel/l_queue.h"
 #include "nmea/t_nmea.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 namespace {
 

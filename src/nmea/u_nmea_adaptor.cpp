@@ -17,7 +17,7 @@
 #include "nmea/datadict_ids.h"
 #include "nmea/nmea2k_source.h"
 #include "nmea/t_nmea.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "system/u_client.h"
 
 namespace {

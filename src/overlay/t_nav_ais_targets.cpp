@@ -25,7 +25,7 @@
 #include "overlay/t_nav_overlay.h"
 #include "overlay/t_nav_persp.h"
 #include "system/h_database.h"
-#include "system/h_tick.h"
+#include "platform/h_tick.h"
 #include "system/u_convert.h"
 
 namespace {

@@ -54,7 +54,7 @@
 #include "overlay/t_nav_info_pilot.h"
 #include "overlay/t_nav_info_sites.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "ui/t_info_format.h"
 #include "ui/t_info_texts.h"
 #include "ui/u_keyboard.h"

@@ -35,7 +35,7 @@
 #include "platform/dd_board.h"
 #include "storage/u_file.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "terrain/iit_image.h"
 
 namespace {

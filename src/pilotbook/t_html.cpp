@@ -29,11 +29,11 @@
 #include "kernel/l_sema.h"
 #include "platform/dd_board.h"
 #include "storage/u_file.h"
-#include "system/error.h"
+#include "platform/error.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "system/u_client.h"
-#include "system/u_reset.h"
+#include "platform/u_reset.h"
 #include "ui/u_keyboard.h"
 
 namespace {

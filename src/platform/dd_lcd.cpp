@@ -25,7 +25,7 @@
 #include "platform/dd_board.h"
 #include "platform/dd_util.h"
 #include "platform/dd_window.h"
-#include "system/h_child.h"
+#include "platform/h_child.h"
 #include "system/h_database.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include <atomic>
 
-#include "system/error.h"
-#include "system/u_reset.h"
+#include "platform/error.h"
+#include "platform/u_reset.h"
 
 namespace {
 

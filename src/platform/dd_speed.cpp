@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include "platform/dd_standin.h"
-#include "system/error.h"
-#include "system/u_reset.h"
+#include "platform/error.h"
+#include "platform/u_reset.h"
 
 namespace {
 

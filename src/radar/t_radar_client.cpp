@@ -33,10 +33,10 @@
 #include "radar/t_radar.h"
 #include "radar/t_radar_server_state.h"
 #include "radar/u_radar.h"
-#include "system/error.h"
+#include "platform/error.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
-#include "system/u_reset.h"
+#include "kernel/h_memory.h"
+#include "platform/u_reset.h"
 
 const GMSG_MAP_INFO s_RADAR_CLIENT_MsgMapInfo[] = {
     {GMSG_ID_RADAR_SETTING_CHANGE, T_RADAR_CLIENT_bHandleSettingChange, &DT_RADAR_SETTING_CHANGE, nullptr, nullptr},

@@ -26,10 +26,10 @@
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_timer.h"
-#include "system/error.h"
+#include "platform/error.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
-#include "system/u_reset.h"
+#include "kernel/h_memory.h"
+#include "platform/u_reset.h"
 
 // The exact cotangents, but for the four rows [4], [8], [256] and [508],
 // kept as the radar view's tables have them (the first two within 0.05 % of

@@ -54,10 +54,10 @@
 #include "radar/t_radar_server_state.h"
 #include "radar/u_radar_server.h"
 #include "sonar/s_transducer.h"
-#include "system/error.h"
+#include "platform/error.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
-#include "system/u_reset.h"
+#include "kernel/h_memory.h"
+#include "platform/u_reset.h"
 
 const GMSG_MAP_INFO s_RADAR_SERVER_MsgMapInfo[] = {
     {GMSG_ID_RADAR_RECEIVE_DATA, T_RADAR_SERVER_bHandleDataRecieve, nullptr, nullptr, nullptr},

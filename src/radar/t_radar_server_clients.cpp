@@ -27,7 +27,7 @@
 #include "radar/t_radar_server_state.h"
 #include "radar/u_radar_server.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 namespace {
 

@@ -36,12 +36,12 @@
 #include "kernel/l_timer.h"
 #include "platform/dd_uart.h"
 #include "serial/u_uart.h"
-#include "system/error.h"
+#include "platform/error.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
-#include "system/h_tick.h"
+#include "kernel/h_memory.h"
+#include "platform/h_tick.h"
 #include "system/h_uart.h"
-#include "system/u_reset.h"
+#include "platform/u_reset.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "kernel/l_task.h"
 #include "serial/t_uart.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 namespace {
 

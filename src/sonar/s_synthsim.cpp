@@ -10,7 +10,7 @@
 #include "kernel/l_log.h"
 #include "sonar/s_lake.h"
 #include "system/h_database.h"
-#include "system/h_tick.h"
+#include "platform/h_tick.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include "common/datadict.h"
 #include "sonar/s_transducer.h"
-#include "system/error.h"
+#include "platform/error.h"
 #include "system/h_database.h"
-#include "system/u_reset.h"
+#include "platform/u_reset.h"
 
 namespace {
 

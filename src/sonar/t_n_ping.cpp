@@ -33,16 +33,16 @@
 #include "sonarview/t_n_history_ranges.h"
 #include "sonarview/t_n_history_redraw.h"
 #include "storage/t_mmc.h"
-#include "system/error.h"
+#include "platform/error.h"
 #include "system/h_coproc.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "system/h_ppi_motor.h"
-#include "system/h_tick.h"
+#include "platform/h_tick.h"
 #include "system/h_xmitpower.h"
 #include "system/model.h"
 #include "system/u_convert.h"
-#include "system/u_reset.h"
+#include "platform/u_reset.h"
 
 namespace {
 

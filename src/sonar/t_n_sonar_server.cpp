@@ -26,8 +26,8 @@
 #include "sonar/t_n_ping.h"
 #include "sonar/t_net_ping_receive.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
-#include "system/h_tick.h"
+#include "kernel/h_memory.h"
+#include "platform/h_tick.h"
 #include "system/model.h"
 #include "ui/t_alarm_peers.h"
 

@@ -26,8 +26,8 @@
 #include "sonar/u_le.h"
 #include "sonarview/t_n_history_mss.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
-#include "system/h_tick.h"
+#include "kernel/h_memory.h"
+#include "platform/h_tick.h"
 
 // ---- Received pings ------------------------------------------------------------------
 

@@ -15,10 +15,10 @@
 #include "kernel/l_log.h"
 #include "kernel/l_queue.h"
 #include "common/datadict.h"
-#include "system/error.h"
+#include "platform/error.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
-#include "system/u_reset.h"
+#include "kernel/h_memory.h"
+#include "platform/u_reset.h"
 #include "sonar/u_le.h"
 
 PING_DESCRIPTOR PingDescriptor[PING_POOL_SIZE];

@@ -26,9 +26,9 @@
 #include "sonarview/t_n_history_ranges.h"
 #include "sonarview/t_n_history_windows.h"
 #include "storage/t_mmc.h"
-#include "system/error.h"
+#include "platform/error.h"
 #include "system/h_database.h"
-#include "system/u_reset.h"
+#include "platform/u_reset.h"
 #include "ui/t_info.h"
 
 BOOLEAN s_bCursorActive = FALSE;

@@ -11,11 +11,11 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_sema.h"
 #include "sonar/s_transducer.h"
-#include "system/error.h"
+#include "platform/error.h"
 #include "system/h_database.h"
 #include "system/model.h"
 #include "system/u_convert.h"
-#include "system/u_reset.h"
+#include "platform/u_reset.h"
 
 HISTORY_SETTINGS g_sHistorySettings;
 

@@ -19,7 +19,7 @@
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "system/u_client.h"
 #include "ui/u_menu_controls.h"
 

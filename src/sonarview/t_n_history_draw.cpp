@@ -25,9 +25,9 @@
 #include "sonarview/s_fishmark_history.h"
 #include "sonarview/t_n_history_conf.h"
 #include "sonarview/t_n_history_ranges.h"
-#include "system/error.h"
+#include "platform/error.h"
 #include "system/h_database.h"
-#include "system/u_reset.h"
+#include "platform/u_reset.h"
 #include "ui/t_info.h"
 
 BOOLEAN s_bSonarDoNotDisplayScale = FALSE;

@@ -14,11 +14,11 @@
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
 #include "sonar/t_n_process.h"
-#include "system/error.h"
+#include "platform/error.h"
 #include "sonarview/t_n_history_conf.h"
 #include "sonarview/t_n_history_zoomwin.h"
 #include "system/h_database.h"
-#include "system/u_reset.h"
+#include "platform/u_reset.h"
 #include "ui/t_info.h"
 
 SONAR_VIEW_INFO SonarViewInfo;

@@ -47,10 +47,10 @@
 #include "storage/t_mmc_update.h"
 #include "storage/u_file.h"
 #include "storage/u_intflash.h"
-#include "system/error.h"
-#include "system/u_reset.h"
+#include "platform/error.h"
+#include "platform/u_reset.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 using namespace g_raster;
 

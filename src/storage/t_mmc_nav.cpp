@@ -16,7 +16,6 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_mutex.h"
 #include "navdata/t_nav_data.h"
-#include "system/h_memory.h"
 
 namespace {
 

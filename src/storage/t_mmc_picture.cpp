@@ -30,7 +30,7 @@
 #include "storage/t_mmc.h"
 #include "storage/u_file.h"
 #include "storage/u_mmc.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 namespace {
 

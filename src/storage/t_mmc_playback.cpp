@@ -34,8 +34,8 @@
 #include "sonarview/t_n_history_redraw.h"
 #include "storage/u_file.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
-#include "system/h_tick.h"
+#include "kernel/h_memory.h"
+#include "platform/h_tick.h"
 
 
 // ---- Ping records -------------------------------------------------------------------------

@@ -24,7 +24,7 @@
 #include "platform/dd_board.h"
 #include "storage/t_mmc.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "ui/u_keyboard.h"
 
 namespace {

@@ -42,7 +42,7 @@
 #include "platform/dd_board.h"
 #include "storage/t_mmc.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "system/model.h"
 #include "system/u_shutdown.h"
 #include "system/version.h"

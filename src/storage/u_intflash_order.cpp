@@ -34,8 +34,8 @@
 #include "platform/dd_intflash.h"
 #include "storage/u_intflash.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
-#include "system/u_reset.h"
+#include "kernel/h_memory.h"
+#include "platform/u_reset.h"
 #include "system/u_shutdown.h"
 
 namespace {

@@ -2,8 +2,8 @@
 #include "system/h_bpf.h"
 
 #include "platform/dd_bpf.h"
-#include "system/error.h"
-#include "system/u_reset.h"
+#include "platform/error.h"
+#include "platform/u_reset.h"
 
 void H_BPF_vSetReceiverCenterFrequency(BEAM beam, U32 u32Frequency) {
   switch (beam) {

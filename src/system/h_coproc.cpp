@@ -12,7 +12,7 @@
 #include "platform/dd_coproc.h"
 #include "system/h_database.h"
 #include "system/h_memory.h"
-#include "system/h_tick.h"
+#include "platform/h_tick.h"
 
 U8* gpu8NonCachedDataBlock = nullptr;
 

@@ -34,10 +34,10 @@
 #include "kernel/l_log.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_mutex.h"
-#include "system/error.h"
-#include "system/h_memory.h"
+#include "platform/error.h"
+#include "kernel/h_memory.h"
 #include "system/model.h"
-#include "system/u_reset.h"
+#include "platform/u_reset.h"
 
 namespace {
 

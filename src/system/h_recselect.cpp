@@ -2,8 +2,8 @@
 #include "system/h_recselect.h"
 
 #include "platform/dd_recselect.h"
-#include "system/error.h"
-#include "system/u_reset.h"
+#include "platform/error.h"
+#include "platform/u_reset.h"
 
 void H_RECSELECT_vConnectElementToReceiver(BEAM beam, U32 u32Frequency) {
   switch (beam) {

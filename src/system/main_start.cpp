@@ -14,8 +14,8 @@
 #include "kernel/l_task.h"
 #include "platform/dd_power.h"
 #include "system/h_platform.h"
-#include "system/h_tick.h"
-#include "system/u_reset.h"
+#include "platform/h_tick.h"
+#include "platform/u_reset.h"
 #include "system/u_shutdown.h"
 
 void H_DATABASE_vInit(void);

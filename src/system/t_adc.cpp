@@ -6,7 +6,7 @@
 #include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 void T_ADC_vMain(void) {
   L_MBOX_vDiscardForever(M_ADC);

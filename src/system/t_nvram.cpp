@@ -21,11 +21,11 @@
 #include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_timer.h"
-#include "system/error.h"
+#include "platform/error.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "system/h_nvram.h"
-#include "system/u_reset.h"
+#include "platform/u_reset.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "system/t_startup_texts.h"
 #include "ui/u_menu_controls.h"
 

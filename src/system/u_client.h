@@ -6,7 +6,7 @@
 
 #include "common/datadict.h"
 #include "kernel/l_mbox.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 // The mailbox a task published under its directory item ("TVUE", "TMNU",
 // ...); FALSE when the item is missing or not valid.

@@ -10,7 +10,7 @@
 #include "kernel/l_log.h"
 #include "kernel/l_mbox.h"
 #include "network/t_ethernet.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "ui/t_alarm.h"
 
 const G_DATA_TYPE* const DT_NETWORK_ALARM_MESSAGE_MEMBER_LIST[] = {&DT_UNSIGNED32, &DT_UNSIGNED32, nullptr};

@@ -13,7 +13,7 @@
 #include "nmea/gui.h"
 #include "radar/t_radar.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "ui/t_menu.h"
 #include "ui/t_menu_draw.h"
 #include "ui/t_menu_keys.h"

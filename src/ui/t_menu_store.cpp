@@ -8,7 +8,7 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_mutex.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "ui/t_menu_keys.h"
 
 MENU_STATE& T_MENU_rState(void) {

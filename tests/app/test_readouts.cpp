@@ -26,7 +26,7 @@
 #include "platform/dd_lcd.h"
 #include "system/h_database.h"
 #include "system/h_display.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "system/u_convert.h"
 #include "ui/t_info.h"
 #include "ui/t_info_layer.h"

@@ -10,7 +10,7 @@
 #include "kernel/l_mbox.h"
 #include "pelvar_task_test.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "ui/u_menu.h"
 
 namespace {

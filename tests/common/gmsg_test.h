@@ -26,7 +26,7 @@
 #include "kernel/l_task.h"
 #include "pelvar_test.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 using Bytes = std::vector<U8>;
 

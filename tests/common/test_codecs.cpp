@@ -17,7 +17,7 @@
 #include "common/u_unicode.h"
 #include "common/u_utils.h"
 #include "pelvar_test.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 namespace {
 

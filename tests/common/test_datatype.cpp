@@ -11,7 +11,7 @@
 #include "common/datatype.h"
 #include "kernel/l_mem.h"
 #include "pelvar_test.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "common/gmsg.h"
 #include "gmsg_test.h"
 #include "pelvar_test.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 namespace {
 

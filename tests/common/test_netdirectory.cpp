@@ -16,7 +16,7 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
 #include "pelvar_test.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 namespace {
 

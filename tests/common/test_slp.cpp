@@ -20,7 +20,7 @@
 #include "common/slp.h"
 #include "network/t_slpd.h"
 #include "pelvar_test.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "pelvar_task_test.h"
 #include "system/h_backlight.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "system/test_hw_support.h"
 #include "ui/u_keyboard.h"
 

@@ -19,7 +19,7 @@
 #include "system/h_backlight.h"
 #include "system/h_database.h"
 #include "system/h_display.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "system/test_hw_support.h"
 #include "ui/u_keyboard.h"
 

@@ -18,7 +18,7 @@
 #include "kernel/l_mem.h"
 #include "pelvar_task_test.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "graphics/u_fonts.h"
 #include "graphics_test.h"
 #include "pelvar_test.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 using namespace gtest_graphics;
 

@@ -19,7 +19,7 @@
 #include "kernel/l_sema.h"
 #include "system/h_database.h"
 #include "system/h_display.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "ui/u_menu.h"
 #include "ui/u_texts.h"
 

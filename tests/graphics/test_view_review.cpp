@@ -15,7 +15,7 @@
 #include "kernel/l_mbox.h"
 #include "pelvar_test.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "view_test.h"
 
 namespace review_test {

@@ -24,7 +24,7 @@
 #include "pelvar_test.h"
 #include "view_test.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "ui/t_menu.h"
 #include "ui/t_menu_open.h"
 #include "ui/t_menu_store.h"

@@ -11,7 +11,7 @@
 #include "kernel/l_task.h"
 #include "kernel/l_timer.h"
 #include "pelvar_test.h"
-#include "system/h_tick.h"
+#include "platform/h_tick.h"
 
 namespace {
 constexpr SEMA S = SEMA_TIMER_NAV;

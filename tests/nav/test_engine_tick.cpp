@@ -12,7 +12,7 @@
 #include "navdata/t_nav_waypoint.h"
 #include "system/u_convert.h"
 #include "nmea/t_nmea_ais.h"
-#include "system/h_tick.h"
+#include "platform/h_tick.h"
 
 namespace {
 

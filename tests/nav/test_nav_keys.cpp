@@ -27,7 +27,7 @@
 #include "pelvar_task_test.h"
 #include "system/h_database.h"
 #include "system/h_display.h"
-#include "system/h_tick.h"
+#include "platform/h_tick.h"
 #include "ui/t_alarm.h"
 #include "ui/u_menu.h"
 

@@ -25,7 +25,7 @@
 #include "navdata/t_nav_lookup.h"
 #include "navdata/t_nav_peer_space.h"
 #include "navdata/t_nav_waypoint.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "pelvar_test.h"
 #include "sonarview/t_n_history_conf.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "system/model.h"
 #include "system/u_convert.h"
 #include "ui/u_keyboard.h"

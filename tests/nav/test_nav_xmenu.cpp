@@ -40,7 +40,7 @@
 #include "navdata/t_nav_waypoint.h"
 #include "pelvar_task_test.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "system/u_convert.h"
 #include "ui/u_menu.h"
 

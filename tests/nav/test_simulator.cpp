@@ -22,7 +22,7 @@
 #include "pelvar_test.h"
 #include "platform/dd_standin.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "system/u_convert.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "nav/t_nav_tick.h"
 #include "nav/u_nav_track.h"
 #include "navstore_fixture.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "system/u_convert.h"
 
 namespace {

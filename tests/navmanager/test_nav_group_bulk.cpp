@@ -34,7 +34,7 @@
 #include "nav_manager_keys.h"
 #include "pelvar_task_test.h"
 #include "system/h_keyboard.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 namespace {
 

@@ -37,7 +37,7 @@
 #include "navmanager/t_nav_group.h"
 #include "system/h_database.h"
 #include "system/h_keyboard.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include "nav_items_fixture.h"
 #include "system/h_database.h"
 #include "system/h_keyboard.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "system/u_convert.h"
 #include "ui/t_alarm.h"
 #include "pelvar_task_test.h"

@@ -30,7 +30,7 @@
 #include "network/t_sudp_out.h"
 #include "pelvar_task_test.h"
 #include "pelvar_test.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 namespace {
 

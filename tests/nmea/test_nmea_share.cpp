@@ -18,7 +18,7 @@
 #include "nmea/t_nmea_gps.h"
 #include "nmea/t_nmea_share.h"
 #include "pelvar_task_test.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "ui/u_menu.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "overlay/t_nav_info.h"
 #include "pelvar_task_test.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "ui/u_keyboard.h"
 
 namespace info_test {

@@ -22,7 +22,7 @@
 #include "pelvar_task_test.h"
 #include "pilotbook/t_html.h"
 #include "platform/dd_board.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 namespace pilot_test {
 

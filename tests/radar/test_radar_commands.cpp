@@ -11,7 +11,7 @@
 #include "common/datatype.h"
 #include "radar/u_radar.h"
 #include "radar/u_radar_server.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 namespace {
 

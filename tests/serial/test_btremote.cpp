@@ -19,7 +19,7 @@
 #include "serial/t_btremote.h"
 #include "serial/t_btremote_keys.h"
 #include "sonarview/t_n_history_conf_queue.h"
-#include "system/h_tick.h"
+#include "platform/h_tick.h"
 #include "ui/u_keyboard.h"
 #include "ui/u_menu.h"
 

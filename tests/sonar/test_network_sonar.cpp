@@ -19,7 +19,7 @@
 #include "sonar/t_net_ping_receive.h"
 #include "sonar/u_ping.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "system/model.h"
 #include "graphics/u_view.h"
 #include "common/u_server_monitor.h"

@@ -19,7 +19,7 @@
 #include "pelvar_test.h"
 #include "sonar/s_fishmark.h"
 #include "sonar/u_ping.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "sonar/t_read_record_pingdata.h"
 #include "sonar/u_ping.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "system/u_convert.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "sonar/s_transducer_menus.h"
 #include "sonar/u_ping.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "ui/u_menu.h"
 #include "ui/u_texts.h"
 

@@ -20,7 +20,7 @@
 #include "sonarview/t_n_history_mss_state.h"
 #include "mss_frame.h"
 #include "sonarview_test.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "ui/u_keyboard.h"
 
 namespace {

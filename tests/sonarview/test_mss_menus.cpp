@@ -18,7 +18,7 @@
 #include "sonarview/t_n_history_mss.h"
 #include "sonarview/t_n_history_mss_menus.h"
 #include "sonarview_test.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "ui/u_menu.h"
 
 namespace {

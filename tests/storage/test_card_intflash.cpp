@@ -20,7 +20,7 @@
 #include "platform/dd_board.h"
 #include "platform/dd_intflash.h"
 #include "storage/u_intflash.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 namespace fs = std::filesystem;
 

@@ -15,7 +15,7 @@
 #include "sonar/u_ping.h"
 #include "storage/t_mmc.h"
 #include "system/h_database.h"
-#include "system/h_tick.h"
+#include "platform/h_tick.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 

@@ -19,7 +19,7 @@
 #include "pelvar_task_test.h"
 #include "storage/t_mmc.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 
 namespace fs = std::filesystem;
 

@@ -11,7 +11,7 @@
 #include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "pelvar_test.h"
 
 // Hands every message waiting in the mailbox to the task's handler and

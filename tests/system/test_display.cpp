@@ -26,7 +26,7 @@
 #include "pelvar_test.h"
 #include "platform/dd_lcd.h"
 #include "platform/dd_lcd_gl.h"
-#include "system/h_child.h"
+#include "platform/h_child.h"
 #include "system/h_database.h"
 #include "system/h_display.h"
 

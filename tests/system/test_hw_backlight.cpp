@@ -6,7 +6,7 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
 #include "system/h_backlight.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "test_hw_support.h"
 
 namespace {

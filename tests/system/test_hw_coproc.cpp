@@ -10,7 +10,7 @@
 #include "common/datadict.h"
 #include "kernel/l_options.h"
 #include "system/h_coproc.h"
-#include "system/h_tick.h"
+#include "platform/h_tick.h"
 #include "test_hw_support.h"
 
 namespace {

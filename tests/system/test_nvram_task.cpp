@@ -23,7 +23,7 @@
 #include "nvram_in_place.h"
 #include "pelvar_test.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "system/h_nvram.h"
 #include "system/t_nvram.h"
 #include "system/u_shutdown.h"

@@ -14,7 +14,7 @@
 #include "pelvar_task_test.h"
 #include "pelvar_test.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "system/h_profile.h"
 
 namespace {

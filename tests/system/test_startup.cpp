@@ -32,7 +32,7 @@
 #include "platform/dd_standin.h"
 #include "sonar/s_detect.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "system/t_startup.h"
 #include "system/t_startup_edit.h"
 #include "ui/u_keyboard.h"

@@ -19,7 +19,7 @@
 #include "pelvar_task_test.h"
 #include "pelvar_test.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "system/t_startup.h"
 #include "system/t_startup_edit.h"
 

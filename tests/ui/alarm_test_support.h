@@ -19,7 +19,7 @@
 #include "kernel/l_sema.h"
 #include "pelvar_task_test.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "system/u_convert.h"
 #include "ui/t_alarm.h"
 #include "ui/u_keyboard.h"

@@ -23,7 +23,7 @@
 #include "kernel/l_sema.h"
 #include "pelvar_task_test.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "ui/t_button.h"
 #include "ui/t_tone.h"
 #include "ui/u_keyboard.h"

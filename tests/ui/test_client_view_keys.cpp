@@ -9,7 +9,7 @@
 #include "kernel/l_mbox.h"
 #include "pelvar_test.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "ui/u_keyboard.h"
 
 namespace {

@@ -28,7 +28,7 @@
 #include "platform/dd_keyboard.h"
 #include "platform/dd_standin.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "ui/t_keyboard.h"
 #include "ui/u_keyboard.h"
 

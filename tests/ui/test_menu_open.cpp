@@ -12,7 +12,7 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_mutex.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "test_menu_support.h"
 #include "ui/u_keyboard.h"
 

@@ -37,7 +37,7 @@
 #include "platform/dd_standin.h"
 #include "system/h_database.h"
 #include "system/h_display.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "ui/t_keyboard.h"
 #include "ui/t_menu.h"
 #include "ui/t_menu_draw.h"

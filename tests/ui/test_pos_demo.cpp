@@ -36,7 +36,7 @@
 #include "storage/t_mmc.h"
 #include "system/h_database.h"
 #include "system/h_display.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "ui/t_keyboard.h"
 #include "ui/t_keyboard_pos.h"
 #include "ui/t_keyboard_script.h"

@@ -24,7 +24,7 @@
 #include "platform/dd_board.h"
 #include "platform/dd_standin.h"
 #include "system/h_database.h"
-#include "system/h_memory.h"
+#include "kernel/h_memory.h"
 #include "ui/t_tone.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Free-running counters derived from the kernel clock.
-#include "system/h_tick.h"
+#include "platform/h_tick.h"
 
 #include "kernel/l_clock.h"
 

@@ -1,8 +1,8 @@
 // Fatal errors: FATAL.LOG in the base directory and the log.
-#include "system/error.h"
+#include "platform/error.h"
 
 #include "kernel/l_log.h"
-#include "system/u_reset.h"
+#include "platform/u_reset.h"
 
 void ERROR_error(const char* pFilename, U32 u32LineNumber, const char* pDescription) {
   L_LOG_vRecordFatal(pFilename, u32LineNumber, pDescription);

@@ -1,5 +1,5 @@
 // Reset and power-off.
-#include "system/u_reset.h"
+#include "platform/u_reset.h"
 
 #include "platform/dd_power.h"
 

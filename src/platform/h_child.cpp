@@ -1,5 +1,5 @@
 // The adopted child processes and their reaping.
-#include "system/h_child.h"
+#include "platform/h_child.h"
 
 #include <errno.h>
 #include <sys/wait.h>
