@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/t_gmsg.h"
+#include "network/t_gmsg.h"
 #include "common/u_gmsg.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"

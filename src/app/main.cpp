@@ -1,4 +1,5 @@
 // pelvar: the application of the sonar fish finder and chart plotter.
+#include "app/wiring.h"
 #include "kernel/l_log.h"
 #include "platform/dd_coproc.h"
 #include "platform/dd_lcd.h"
@@ -18,6 +19,7 @@ __attribute__((section(".preinit_array"), used)) void (*const s_pfHoldExitSignal
 }  // namespace
 
 int main(int argc, char** argv) {
+  APP_WIRING_vConnect();
   DD_LCD_vPrepareGraphicsLib();
   // On a PC the fake coprocessor's transducer looks into the simulated lake.
   // A down-imaging transducer's imaging elements look down, not to the sides.

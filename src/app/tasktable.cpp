@@ -3,7 +3,7 @@
 #include "chart/t_chart.h"
 #include "chart/t_chart_3d.h"
 #include "chart/t_chart_info.h"
-#include "common/t_gmsg.h"
+#include "network/t_gmsg.h"
 #include "graphics/t_display.h"
 #include "graphics/t_view.h"
 #include "graphics/t_viewkey.h"

@@ -11,12 +11,12 @@
 
 #include <atomic>
 
+#include "common/gsocket.h"
 #include "common/u_gmsg.h"
+#include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
-#include "network/t_ethernet.h"
-#include "kernel/h_memory.h"
 
 // ---------------------------------------------------------------------------
 // Descriptors
@@ -822,7 +822,7 @@ BOOLEAN GMSG_bInitSocketMailbox(GMSG_MAILBOX* pMailbox, U16 u16Port, int nBacklo
     return TRUE;
   }
   U32 address = 0;
-  if (!T_ETHERNET_bGetLocalAddress(&address)) {
+  if (!GSOCKET_bGetUnitAddress(&address)) {
     log_me("GMSG_bInitSocketMailbox: the unit has no network address");
     return FALSE;
   }

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "kernel/l_log.h"
+#include "platform/dd_netif.h"
 #include "platform/error.h"
 #include "platform/u_reset.h"
 
@@ -306,6 +307,11 @@ BOOLEAN GSOCKET_bGetLocalAddress(U32* pu32Address, const char* pDevice) {
   if (!InterfaceRequest(pDevice, SIOCGIFADDR, &ifr)) return FALSE;
   *pu32Address = reinterpret_cast<sockaddr_in*>(&ifr.ifr_addr)->sin_addr.s_addr;
   return TRUE;
+}
+
+BOOLEAN GSOCKET_bGetUnitAddress(U32* pu32Address) {
+  return GSOCKET_bGetLocalAddress(pu32Address, DD_NETIF_pcName()) ||
+         GSOCKET_bGetLocalAddress(pu32Address, DD_NETIF_pcAlias());
 }
 
 BOOLEAN GSOCKET_bGetNetmask(U32* pu32Netmask, const char* pDevice) {

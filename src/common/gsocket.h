@@ -70,6 +70,9 @@ BOOLEAN GSOCKET_bOpenSocket(int* pSocket, struct sockaddr_in* pSockAddr, const c
                             U16 u16PortNumber, BOOLEAN bSetLinger, BOOLEAN bUdp);
 // The IPv4 address (network order) of the named interface; FALSE when it has none.
 BOOLEAN GSOCKET_bGetLocalAddress(U32* pu32Address, const char* pDevice);
+// The unit's own address (network order): that of its network interface,
+// else of the interface's alias; FALSE while it has neither.
+BOOLEAN GSOCKET_bGetUnitAddress(U32* pu32Address);
 // The IPv4 subnet mask (network order) of the named interface.
 BOOLEAN GSOCKET_bGetNetmask(U32* pu32Netmask, const char* pDevice);
 // The 6-byte hardware address of the named interface.

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "common/gsocket.h"
 #include "common/slp.h"
 #include "common/u_utils.h"
+#include "kernel/h_memory.h"
 #include "kernel/l_log.h"
 #include "kernel/l_options.h"
-#include "network/t_ethernet.h"
-#include "kernel/h_memory.h"
 
 struct SERVICE_HANDLE_REC {
   char acLang[4];
@@ -72,7 +72,7 @@ bool Describe(const char* pcService, const char* pcInstance, const GMSG_ADDRESS*
     value = std::to_string(port);
   } else if (pAddress->MsgAddressType == GMSG_ADDRESS_QUEUE) {
     U32 own = 0;
-    if (!T_ETHERNET_bGetLocalAddress(&own)) return false;
+    if (!GSOCKET_bGetUnitAddress(&own)) return false;
     address = AddressText(own);
     label = "queue";
     value.assign(pAddress->u.Queue.acName, strnlen(pAddress->u.Queue.acName, sizeof pAddress->u.Queue.acName));
@@ -175,7 +175,7 @@ U16 NextXid() { return s_xid.fetch_add(1) + 1; }
 std::vector<SLP_MESSAGE> Exchange(SLP_MESSAGE rq, U32 to, U8 replyFunction, std::vector<U32>* pFrom = nullptr) {
   std::vector<SLP_MESSAGE> replies;
   U32 own = 0;
-  const bool haveOwn = T_ETHERNET_bGetLocalAddress(&own);
+  const bool haveOwn = GSOCKET_bGetUnitAddress(&own);
   if (!to && !haveOwn) return replies;
   const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return replies;
@@ -324,7 +324,7 @@ bool FetchAttributes(const std::string& url, const char* tags, std::string* list
   rq.url = url;
   rq.tags = tags ? tags : "";
   SLP_MESSAGE rp;
-  if (T_ETHERNET_bGetLocalAddress(&own) && own == host && AskSelf(rq, &rp) && !rp.attrList.empty()) {
+  if (GSOCKET_bGetUnitAddress(&own) && own == host && AskSelf(rq, &rp) && !rp.attrList.empty()) {
     *list = rp.attrList;
     return true;
   }
@@ -477,7 +477,7 @@ BOOLEAN SERVICE_bSearch(SERVICE_HANDLE hServiceHandle, SERVICE_SEARCH_INFO* pSea
   U32 address = 0;
   switch (eSearchScope) {
     case SERVICE_SEARCH_LOCAL:
-      if (!T_ETHERNET_bGetLocalAddress(&address)) return FALSE;
+      if (!GSOCKET_bGetUnitAddress(&address)) return FALSE;
       break;
     case SERVICE_SEARCH_ADDRESS:
       if (u32IpAddress == 0) return FALSE;
@@ -507,7 +507,7 @@ BOOLEAN SERVICE_bSearch(SERVICE_HANDLE hServiceHandle, SERVICE_SEARCH_INFO* pSea
     replies = Exchange(rq, address, SLP_SRVRPLY);
     U32 own = 0;
     // This unit's own services are found without the network.
-    if ((eSearchScope == SERVICE_SEARCH_GLOBAL || (T_ETHERNET_bGetLocalAddress(&own) && own == address)) &&
+    if ((eSearchScope == SERVICE_SEARCH_GLOBAL || (GSOCKET_bGetUnitAddress(&own) && own == address)) &&
         AskSelf(rq, &self))
       replies.push_back(self);
   }

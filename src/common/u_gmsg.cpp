@@ -9,12 +9,12 @@
 #include <atomic>
 #include <mutex>
 
+#include "common/sudp_msg.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
-#include "network/t_sudp_out.h"
 #include "kernel/h_memory.h"
 
 namespace {

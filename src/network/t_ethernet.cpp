@@ -376,10 +376,7 @@ void T_ETHERNET_vMain(void) {
 
 // ---- Addresses and modes -------------------------------------------------------
 
-BOOLEAN T_ETHERNET_bGetLocalAddress(U32* pu32Address) {
-  return GSOCKET_bGetLocalAddress(pu32Address, DD_NETIF_pcName()) ||
-         GSOCKET_bGetLocalAddress(pu32Address, DD_NETIF_pcAlias());
-}
+BOOLEAN T_ETHERNET_bGetLocalAddress(U32* pu32Address) { return GSOCKET_bGetUnitAddress(pu32Address); }
 
 BOOLEAN T_ETHERNET_bSameSubnet(U32 u32Peer, U32 u32Local, U32 u32Netmask) {
   return u32Peer != 0 && u32Local != 0 && (u32Peer & u32Netmask) == (u32Local & u32Netmask);

@@ -1,21 +1,11 @@
 // Task body of SUDPOUT, the segmented multicast sender, and its request.
 #pragma once
 
+#include "common/sudp_msg.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_types.h"
 
-// CMD_ID_SUDP_OUT_SEND, posted with priority 3 and no acknowledgement to
-// M_SUDPOUT: sends ucpMessage (a heap block that passes to the sender) to
-// the address and port, then releases it.
-typedef struct {
-  GENERIC_MESSAGE header;
-  U8* ucpMessage;
-  U32 u32MessageLength;
-  U32 u32Address;      // destination IPv4, network order
-  U32 u32Port;         // host order
-  U32 u32Raw;          // the payload is raw data, not a gmsg message
-  U32 u32MultiPacket;  // non-zero: numbered segments; zero: one datagram
-} MSG_SUDP_OUT_SEND;
+// The request it carries out (MSG_SUDP_OUT_SEND) is the gmsg layer's.
 
 // A segmented message travels in datagrams of exactly 1,040 bytes: a
 // 16-byte header of four little-endian words (message number, part index,

@@ -17,16 +17,11 @@
 #include <mutex>
 #include <string>
 
-#include "chart/t_chart_3d_dump.h"
-#include "common/datadict.h"
-#include "graphics/u_view.h"
 #include "kernel/l_log.h"
-#include "nav/t_nav.h"
 #include "platform/dd_board.h"
 #include "platform/dd_util.h"
 #include "platform/dd_window.h"
 #include "platform/h_child.h"
-#include "system/h_database.h"
 
 namespace {
 
@@ -47,6 +42,9 @@ std::mutex s_initLock;
 U32 s_panX = 0;  // the pan x offset
 void* s_pMemory = nullptr;
 size_t s_memoryBytes = 0;
+// The 3D chart's key-in test and dump, null until the program wires them.
+std::atomic<DD_LCD_KEY_IN_TEST> s_pfnKeyIn{nullptr};
+std::atomic<DD_LCD_DUMP_3D> s_pfnDump3D{nullptr};
 
 // ---- The stand-in framebuffer ------------------------------------------------
 
@@ -243,9 +241,8 @@ int nShownIndex(void) {
 // Lets the 3D chart's picture show wherever the frame has the key colour,
 // while the 3D chart is enabled and a bird's-eye view is current.
 void vKeyMerge(U16* pShown) {
-  BOOLEAN b3D = FALSE;
-  if (!H_DATABASE_bFetchBoolean(FCID("SP3E"), &b3D, nullptr, nullptr) || !b3D) return;
-  if (!T_NAV_bIsMyBirdsEyeView(UNKNOWN_VIEW)) return;
+  const DD_LCD_KEY_IN_TEST pfnKeyIn = s_pfnKeyIn.load();
+  if (pfnKeyIn == nullptr || !pfnKeyIn()) return;
   U16* pPicture = DD_LCD_pu16PixmapMemory(0);
   U16* pScratch = DD_LCD_pu16PixmapMemory(1);
   // Without the 3D chart's surfaces there is no picture to key in.
@@ -553,9 +550,14 @@ U32* DD_LCD_pu32GetFrameBufferPointer(void) {
   return s < 0 ? nullptr : static_cast<U32*>(g_displayBuffers[s].buf.buffer);
 }
 
+void DD_LCD_vSetThreeDChart(DD_LCD_KEY_IN_TEST pfnKeyIn, DD_LCD_DUMP_3D pfnDump) {
+  s_pfnKeyIn.store(pfnKeyIn);
+  s_pfnDump3D.store(pfnDump);
+}
+
 void DD_LCD_vScreenDump(U32* pu32Buffer) {
   if (pu32Buffer == nullptr) return;
-  T_CHART_3D_vDumpActiveDisplayBuffer(pu32Buffer);
+  if (const DD_LCD_DUMP_3D pfnDump = s_pfnDump3D.load()) pfnDump(pu32Buffer);
   std::lock_guard<std::mutex> hold(s_bufferLock);
   int s = nShownIndex();
   if (s < 0) return;

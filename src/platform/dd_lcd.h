@@ -86,10 +86,10 @@ U32* DD_LCD_pu32GetDisplayBuffer(void);
 // Shows a buffer. An address that is none of the four buffers has its
 // 960,000 bytes copied into the buffer on display (no pan); the buffer
 // already on display is not panned again. Otherwise the buffer on display
-// becomes idle, this one is shown (with the 3D picture keyed in while "SP3E"
-// is on in a bird's-eye view), panned to and the vertical sync awaited.
+// becomes idle, this one is shown (with the 3D picture keyed in while the
+// 3D chart's key-in test says so), panned to and the vertical sync awaited.
 // Every call ends by reaping the finished child processes the program
-// started (system/h_child.h), and only those.
+// started (platform/h_child.h), and only those.
 void DD_LCD_vDisplayScreen(U32* pu32ScreenBuffer);
 // Marks the buffer at that address idle, whatever its state.
 void DD_LCD_vFreeDisplayBuffer(U32* pu32Buffer);
@@ -98,6 +98,13 @@ U32* DD_LCD_pu32GetFrameBufferPointer(void);
 // Copies the screen as seen into a caller's 960,000-byte buffer: first the
 // 3D chart's dump, then every pixel of the shown buffer that is not 0x8401.
 void DD_LCD_vScreenDump(U32* pu32Buffer);
+// The 3D chart's part in the screen, wired at start by the program (the
+// chart lives floors above): whether its picture is keyed in now ("SP3E" on
+// in a bird's-eye view) and the copy of its picture into a dump. Until they
+// are set no picture is keyed in and a dump starts from the caller's buffer.
+typedef BOOLEAN (*DD_LCD_KEY_IN_TEST)(void);
+typedef void (*DD_LCD_DUMP_3D)(U32* pu32Buffer);
+void DD_LCD_vSetThreeDChart(DD_LCD_KEY_IN_TEST pfnKeyIn, DD_LCD_DUMP_3D pfnDump);
 // Fills all four buffers with black and shows buffer 0.
 void DD_LCD_vCLS(void);
 // Sets up EGL, the three pixmap surfaces, the OpenGL ES 2 context and the

@@ -1,6 +1,12 @@
 // Task table of the test programs: the real stack sizes and priorities,
-// with no bodies; a test sets the body of each task it starts.
+// with no bodies; a test sets the body of each task it starts. The hooks
+// of the lower floors are wired as in the unit, before main.
+#include "app/wiring.h"
 #include "kernel/l_task.h"
+
+namespace {
+[[maybe_unused]] const bool s_bWired = (APP_WIRING_vConnect(), true);
+}  // namespace
 
 TASK_PARAM TaskParams[NUM_TASKS] = {
     {2048, 90, nullptr},  // 1 RTXCBUG

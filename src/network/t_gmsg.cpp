@@ -9,7 +9,7 @@
 // deadline is due, and closes connections whose message stayed incomplete
 // past its deadline or that idled past GMSG_IDLE_MS. A peer address holds at
 // most GMSG_MAX_PEER_CONNECTIONS accepted connections of a mailbox.
-#include "common/t_gmsg.h"
+#include "network/t_gmsg.h"
 
 #include <arpa/inet.h>
 #include <stdio.h>
@@ -169,7 +169,7 @@ bool SendTcp(GMSG_MAILBOX* m, GMSG_INFO* info) {
     return false;
   }
   L_LOG_vRecovered(key);
-  const bool bRequest = (info->pMsgHeader->u32MsgFlags & GMSG_FLAG_REQUEST) != 0;
+  const bool bIsRequest = (info->pMsgHeader->u32MsgFlags & GMSG_FLAG_REQUEST) != 0;
   bool ok = true;
   if (!GMSG_bHandleRequests(&m->MsgRequestInfo, info)) {
     log_me("T_GMSG_vHandleSendMessage: Handle Request Failure");
@@ -177,10 +177,10 @@ bool SendTcp(GMSG_MAILBOX* m, GMSG_INFO* info) {
   } else if (!GMSG_bSendSocket(info, &s->MsgSocket.Socket, FALSE)) {
     log_me("T_GMSG_vHandleSendMessage: Send Failure");
     // A request that never left is not waited for.
-    if (bRequest) GMSG_bDeleteRequestByToken(&m->MsgRequestInfo, info->pMsgHeader->__u64ReplyToken);
+    if (bIsRequest) GMSG_bDeleteRequestByToken(&m->MsgRequestInfo, info->pMsgHeader->__u64ReplyToken);
     ok = false;
   }
-  if (ok && bRequest) s_bRequestMade = true;
+  if (ok && bIsRequest) s_bRequestMade = true;
   if (!ok)
     U_GMSG_bDeleteSocketNode(m, s);
   else

@@ -1,0 +1,23 @@
+// The program's wiring of the hooks the lower floors offer.
+#include "app/wiring.h"
+
+#include "chart/t_chart_3d_dump.h"
+#include "common/datadict.h"
+#include "graphics/u_view.h"
+#include "nav/t_nav.h"
+#include "platform/dd_lcd.h"
+#include "system/h_database.h"
+
+namespace {
+
+// The 3D chart's picture shows through the frame's key colour while the 3D
+// chart is on and a bird's-eye view is current.
+BOOLEAN bThreeDKeyedIn(void) {
+  BOOLEAN b3D = FALSE;
+  if (!H_DATABASE_bFetchBoolean(FCID("SP3E"), &b3D, nullptr, nullptr) || !b3D) return FALSE;
+  return T_NAV_bIsMyBirdsEyeView(UNKNOWN_VIEW);
+}
+
+}  // namespace
+
+void APP_WIRING_vConnect(void) { DD_LCD_vSetThreeDChart(bThreeDKeyedIn, T_CHART_3D_vDumpActiveDisplayBuffer); }
