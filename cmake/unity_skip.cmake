@@ -45,10 +45,10 @@ set(PELVAR_UNITY_SKIP_sonarview s_fishmark_history.cpp t_n_history.cpp t_n_histo
 set(PELVAR_UNITY_SKIP_platform dd_mount.cpp)
 set(PELVAR_UNITY_SKIP_storage t_mmc_nav.cpp dd_sd.cpp t_mmc_message.cpp t_mmc_volume.cpp u_mmc.cpp t_mmc_playback.cpp
     t_mmc_progress.cpp t_mmc_record.cpp t_mmc_record_repair.cpp)
-set(PELVAR_UNITY_SKIP_system h_memory.cpp t_nvram.cpp t_startup_edit.cpp t_startup_screens.cpp)
+set(PELVAR_UNITY_SKIP_system h_memory.cpp t_nvram.cpp)
 set(PELVAR_UNITY_SKIP_ui s_speedalarm.cpp t_alarm_timer.cpp t_button.cpp t_info.cpp t_info_box.cpp
   t_info_format.cpp t_info_layer.cpp t_keyboard.cpp t_keyboard_pos.cpp t_keyboard_script.cpp t_menu.cpp
-  t_menu_draw.cpp t_menu_keys.cpp t_tone.cpp u_menu.cpp u_menu_controls.cpp)
+  t_menu_draw.cpp t_menu_keys.cpp t_startup.cpp t_startup_edit.cpp t_startup_screens.cpp t_tone.cpp u_menu.cpp u_menu_controls.cpp)
 set(PELVAR_UNITY_SKIP_test_app test_express_menu_app.cpp test_nav_preview_app.cpp test_nav_card_app.cpp test_cursor_routes_app.cpp test_chart_select.cpp test_trekla_actions.cpp test_gauge_views_app.cpp test_boot.cpp test_chart_views.cpp test_keys.cpp test_lake.cpp
   test_languages.cpp test_mob.cpp test_navstore.cpp test_mss.cpp test_nav_sharing.cpp test_network_sonar_view.cpp
   test_nmea_ports.cpp test_power.cpp test_process.cpp test_quickmenu.cpp test_readouts.cpp test_sonar_360.cpp

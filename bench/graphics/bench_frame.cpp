@@ -18,7 +18,7 @@
 #include "pelvar_test.h"
 #include "system/h_database.h"
 #include "kernel/h_memory.h"
-#include "system/t_startup_screens.h"
+#include "ui/t_startup_screens.h"
 
 namespace {
 

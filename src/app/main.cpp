@@ -5,7 +5,7 @@
 #include "platform/dd_lcd.h"
 #include "sonar/s_lake.h"
 #include "sonar/s_transducer.h"
-#include "system/main_start.h"
+#include "app/main_start.h"
 
 namespace {
 

@@ -40,7 +40,7 @@
 #include "system/t_adc.h"
 #include "system/t_empty.h"
 #include "system/t_nvram.h"
-#include "system/t_startup.h"
+#include "ui/t_startup.h"
 #include "ui/t_alarm.h"
 #include "ui/t_button.h"
 #include "ui/t_info.h"

@@ -6,7 +6,10 @@
 #include "graphics/u_view.h"
 #include "nav/t_nav.h"
 #include "platform/dd_lcd.h"
+#include "sonar/s_detect.h"
+#include "storage/u_intflash.h"
 #include "system/h_database.h"
+#include "ui/t_startup.h"
 
 namespace {
 
@@ -18,6 +21,12 @@ BOOLEAN bThreeDKeyedIn(void) {
   return T_NAV_bIsMyBirdsEyeView(UNKNOWN_VIEW);
 }
 
+// The internal flash's state as the burn-in notice names it.
+const char* pcFlashStateText(void) { return U_INTFLASH_pcGetIntflashStateText(U_INTFLASH_eGetIntflashState(0)); }
+
 }  // namespace
 
-void APP_WIRING_vConnect(void) { DD_LCD_vSetThreeDChart(bThreeDKeyedIn, T_CHART_3D_vDumpActiveDisplayBuffer); }
+void APP_WIRING_vConnect(void) {
+  DD_LCD_vSetThreeDChart(bThreeDKeyedIn, T_CHART_3D_vDumpActiveDisplayBuffer);
+  T_STARTUP_vSetProbes(S_DETECT_bTransducerConnected, pcFlashStateText);
+}

@@ -17,7 +17,7 @@
 #include "platform/error.h"
 #include "system/h_backlight.h"
 #include "system/h_database.h"
-#include "system/h_display.h"
+#include "graphics/h_display.h"
 #include "kernel/h_memory.h"
 #include "platform/u_reset.h"
 #include "ui/u_keyboard.h"

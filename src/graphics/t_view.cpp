@@ -29,7 +29,7 @@
 #include "nmea/nmea2k_source.h"
 #include "platform/error.h"
 #include "system/h_database.h"
-#include "system/h_display.h"
+#include "graphics/h_display.h"
 #include "kernel/h_memory.h"
 #include "platform/u_reset.h"
 #include "ui/t_info.h"

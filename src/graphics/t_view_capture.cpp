@@ -21,7 +21,7 @@
 #include "nav/t_nav.h"
 #include "storage/u_file.h"
 #include "system/h_database.h"
-#include "system/h_display.h"
+#include "graphics/h_display.h"
 #include "kernel/h_memory.h"
 #include "system/t_startup_texts.h"
 #include "system/u_client.h"

@@ -27,7 +27,7 @@
 #include "kernel/l_sema.h"
 #include "storage/u_file.h"
 #include "system/h_database.h"
-#include "system/h_display.h"
+#include "graphics/h_display.h"
 #include "kernel/h_memory.h"
 #include "system/u_client.h"
 #include "ui/u_menu.h"

@@ -33,7 +33,7 @@
 #include "navdata/t_nav_waypoint.h"
 #include "overlay/t_nav_overlay.h"
 #include "system/h_database.h"
-#include "system/h_display.h"
+#include "graphics/h_display.h"
 #include "ui/u_menu.h"
 
 const char* const Select_Waypoint_To_Move_Cursor_To[NUM_LANGUAGES] = UI_TEXT(Select_Waypoint_To_Move_Cursor_To);

@@ -39,7 +39,7 @@
 #include "platform/error.h"
 #include "system/h_database.h"
 #include "kernel/h_memory.h"
-#include "system/t_startup.h"
+#include "ui/t_startup.h"
 #include "platform/u_reset.h"
 #include "ui/t_tone.h"
 

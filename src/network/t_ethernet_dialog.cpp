@@ -22,7 +22,7 @@
 #include "network/t_ethernet.h"
 #include "network/t_slp_client.h"
 #include "system/h_database.h"
-#include "system/t_startup.h"
+#include "ui/t_startup.h"
 #include "ui/u_menu_controls.h"
 
 namespace {

@@ -27,7 +27,7 @@
 #include "platform/dd_board.h"
 #include "platform/dd_ifupdown.h"
 #include "system/h_database.h"
-#include "system/t_startup_edit.h"
+#include "ui/t_startup_edit.h"
 
 namespace {
 

@@ -34,7 +34,7 @@
 #include "sonar/t_n_ping.h"
 #include "sonar/t_temp.h"
 #include "system/h_database.h"
-#include "system/t_startup.h"
+#include "ui/t_startup.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "system/h_database.h"
 #include "kernel/h_memory.h"
 #include "platform/h_tick.h"
-#include "system/t_startup_edit.h"
+#include "ui/t_startup_edit.h"
 #include "system/u_client.h"
 #include "platform/u_reset.h"
 

@@ -29,7 +29,7 @@
 #include "kernel/h_memory.h"
 #include "platform/h_tick.h"
 #include "system/model.h"
-#include "system/t_startup.h"
+#include "ui/t_startup.h"
 #include "system/u_client.h"
 
 const FOURCHARID selectorItems[NUM_SOURCE_ROWS] = {FCID("SN2D"), FCID("SNPB"), FCID("SNFK"),

@@ -40,7 +40,7 @@
 #include "platform/dd_board.h"
 #include "system/h_database.h"
 #include "storage/t_mmc.h"
-#include "system/h_display.h"
+#include "graphics/h_display.h"
 #include "ui/t_keyboard.h"
 #include "ui/t_keyboard_pos.h"
 

@@ -20,7 +20,7 @@
 #include "nav/t_nav_menu.h"
 #include "nmea/gui.h"
 #include "system/h_database.h"
-#include "system/t_startup.h"
+#include "ui/t_startup.h"
 #include "system/u_convert.h"
 #include "ui/t_menu.h"
 #include "ui/t_menu_draw.h"

@@ -25,7 +25,7 @@
 #include "pelvar_test.h"
 #include "platform/dd_lcd.h"
 #include "system/h_database.h"
-#include "system/h_display.h"
+#include "graphics/h_display.h"
 #include "kernel/h_memory.h"
 #include "system/u_convert.h"
 #include "ui/t_info.h"

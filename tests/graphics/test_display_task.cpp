@@ -18,7 +18,7 @@
 #include "pelvar_task_test.h"
 #include "system/h_backlight.h"
 #include "system/h_database.h"
-#include "system/h_display.h"
+#include "graphics/h_display.h"
 #include "kernel/h_memory.h"
 #include "system/test_hw_support.h"
 #include "ui/u_keyboard.h"

@@ -18,7 +18,7 @@
 #include "view_test.h"
 #include "kernel/l_sema.h"
 #include "system/h_database.h"
-#include "system/h_display.h"
+#include "graphics/h_display.h"
 #include "kernel/h_memory.h"
 #include "ui/u_menu.h"
 #include "ui/u_texts.h"

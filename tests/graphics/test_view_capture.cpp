@@ -24,7 +24,7 @@
 #include "navdata/t_nav_waypoint.h"
 #include "pelvar_task_test.h"
 #include "system/h_database.h"
-#include "system/h_display.h"
+#include "graphics/h_display.h"
 #include "ui/u_keyboard.h"
 #include "ui/u_texts.h"
 #include "view_test.h"

@@ -21,7 +21,7 @@
 #include "pelvar_test.h"
 #include "platform/dd_lcd.h"
 #include "system/h_database.h"
-#include "system/h_display.h"
+#include "graphics/h_display.h"
 #include "view_test.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "kernel/l_task.h"
 #include "pelvar_test.h"
 #include "system/h_database.h"
-#include "system/h_display.h"
+#include "graphics/h_display.h"
 
 // A registration as a client sends it, handed straight to the view task;
 // the task's answer (registered or not).

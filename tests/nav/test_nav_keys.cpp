@@ -26,7 +26,7 @@
 #include "navdata/t_nav_waypoint.h"
 #include "pelvar_task_test.h"
 #include "system/h_database.h"
-#include "system/h_display.h"
+#include "graphics/h_display.h"
 #include "platform/h_tick.h"
 #include "ui/t_alarm.h"
 #include "ui/u_menu.h"

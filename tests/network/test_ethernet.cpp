@@ -15,7 +15,7 @@
 #include "pelvar_task_test.h"
 #include "platform/dd_board.h"
 #include "platform/dd_standin.h"
-#include "system/t_startup_edit.h"
+#include "ui/t_startup_edit.h"
 
 namespace {
 

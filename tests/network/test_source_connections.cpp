@@ -19,7 +19,7 @@
 #include "network/t_sudp_in.h"
 #include "pelvar_task_test.h"
 #include "sonar/u_ping.h"
-#include "system/t_startup.h"
+#include "ui/t_startup.h"
 
 namespace source_connections_test {
 

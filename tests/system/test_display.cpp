@@ -28,7 +28,7 @@
 #include "platform/dd_lcd_gl.h"
 #include "platform/h_child.h"
 #include "system/h_database.h"
-#include "system/h_display.h"
+#include "graphics/h_display.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "chartkit/gr_context.h"
 #include "graphics/g_color.h"
 #include "storage/dd_sd.h"
-#include "system/h_platform.h"
+#include "app/h_platform.h"
 #include "test_hw_support.h"
 
 TEST(HwPlatform, SetupPreparesTheBoardAndTheChartEngine) {

@@ -33,8 +33,8 @@
 #include "sonar/s_detect.h"
 #include "system/h_database.h"
 #include "kernel/h_memory.h"
-#include "system/t_startup.h"
-#include "system/t_startup_edit.h"
+#include "ui/t_startup.h"
+#include "ui/t_startup_edit.h"
 #include "ui/u_keyboard.h"
 
 namespace {

@@ -20,8 +20,8 @@
 #include "pelvar_test.h"
 #include "system/h_database.h"
 #include "kernel/h_memory.h"
-#include "system/t_startup.h"
-#include "system/t_startup_edit.h"
+#include "ui/t_startup.h"
+#include "ui/t_startup_edit.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "pelvar_task_test.h"
 #include "pelvar_test.h"
 #include "system/h_database.h"
-#include "system/t_startup_screens.h"
+#include "ui/t_startup_screens.h"
 
 using gtest_graphics::TestBitmap;
 

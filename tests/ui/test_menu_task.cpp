@@ -36,7 +36,7 @@
 #include "platform/dd_lcd.h"
 #include "platform/dd_standin.h"
 #include "system/h_database.h"
-#include "system/h_display.h"
+#include "graphics/h_display.h"
 #include "kernel/h_memory.h"
 #include "ui/t_keyboard.h"
 #include "ui/t_menu.h"

@@ -1,7 +1,7 @@
 // The network address editor and its confirmation box. The editor record and
 // the confirmation list belong to the start-up task's thread; the two draw
 // functions run on the view task's thread and read them under s_lock.
-#include "system/t_startup_edit.h"
+#include "ui/t_startup_edit.h"
 
 #include <ctype.h>
 #include <stdio.h>

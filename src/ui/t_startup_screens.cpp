@@ -1,6 +1,6 @@
 // The start-up task's screens. Coordinates are logical: y counts up from the
 // bottom row.
-#include "system/t_startup_screens.h"
+#include "ui/t_startup_screens.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -14,10 +14,9 @@
 #include "graphics/g_icons.h"
 #include "graphics/g_string.h"
 #include "graphics/u_dialog.h"
-#include "storage/u_intflash.h"
 #include "system/h_database.h"
 #include "system/model.h"
-#include "system/t_startup_edit.h"
+#include "ui/t_startup_edit.h"
 #include "system/t_startup_texts.h"
 #include "system/version.h"
 #include "ui/u_menu_controls.h"
@@ -479,7 +478,7 @@ void T_STARTUP_vDrawTransducerNotDetectedFor(BITMAP* pBitmap, const T_STARTUP_SC
   S64 extra;
   if (pState->eState == STATE_BURN_IN) {
     snprintf(acBurnIn, sizeof acBurnIn, "%s %s", pcText(Startup_Burn_In),
-             U_INTFLASH_pcGetIntflashStateText(U_INTFLASH_eGetIntflashState(0)));
+             T_STARTUP_pcFlashStateText());
     pc = acBurnIn;
     extra = BURN_IN_EXTRA_WIDTH;
   } else {

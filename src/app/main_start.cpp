@@ -1,5 +1,5 @@
 // Process bring-up: Main starts the core services and the task set.
-#include "system/main_start.h"
+#include "app/main_start.h"
 
 #include <stdlib.h>
 #include <time.h>
@@ -13,7 +13,7 @@
 #include "kernel/l_fs.h"
 #include "kernel/l_task.h"
 #include "platform/dd_power.h"
-#include "system/h_platform.h"
+#include "app/h_platform.h"
 #include "platform/h_tick.h"
 #include "platform/u_reset.h"
 #include "system/u_shutdown.h"

@@ -54,6 +54,14 @@ void T_STARTUP_vHandleDBPOLLTimer(void);
 // Decides the operating state from the transducer and the settings
 // (init step: "ITXD", the transducer notice, burn-in or point of sale).
 void T_STARTUP_vDecideState(BOOLEAN bTransducerDetected);
+// What the start-up asks of the sonar and the card store, floors above it,
+// wired at start by the program: whether a transducer answers, and the text
+// of the internal flash's state (on the burn-in notice). Until they are set
+// no transducer answers and the state's text is empty.
+typedef BOOLEAN (*T_STARTUP_TRANSDUCER_PROBE)(void);
+typedef const char* (*T_STARTUP_FLASH_STATE_TEXT)(void);
+void T_STARTUP_vSetProbes(T_STARTUP_TRANSDUCER_PROBE pfnTransducer, T_STARTUP_FLASH_STATE_TEXT pfnFlashState);
+const char* T_STARTUP_pcFlashStateText(void);
 // Creates the missing unit-identity items with their defaults (and tells the
 // NVRAM task); a model code ("SMDL") stored as 0 becomes 414.
 void T_STARTUP_vNVRVirginSetup(void);

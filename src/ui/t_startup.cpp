@@ -1,7 +1,7 @@
 // The start-up task: the tasks it owns started one at a time with their
 // hand-shakes, the unit-identity items, the first menus, the operating state,
 // the start-up dialogue, the run-system broadcast and the 2-second poll.
-#include "system/t_startup.h"
+#include "ui/t_startup.h"
 
 #include <string.h>
 #include <unistd.h>
@@ -25,14 +25,13 @@
 #include "platform/dd_keyboard.h"
 #include "platform/dd_lcd.h"
 #include "platform/dd_pwm.h"
-#include "sonar/s_detect.h"
 #include "platform/error.h"
 #include "system/h_database.h"
 #include "kernel/h_memory.h"
 #include "platform/h_tick.h"
 #include "system/model.h"
-#include "system/t_startup_edit.h"
-#include "system/t_startup_screens.h"
+#include "ui/t_startup_edit.h"
+#include "ui/t_startup_screens.h"
 #include "system/t_startup_texts.h"
 #include "platform/u_reset.h"
 #include "system/version.h"
@@ -50,6 +49,9 @@ const MBOX mboxTaskMailboxes[T_STARTUP_NUM_RUN_MAILBOXES] = {
     M_RADAR_SERVER_TCP, M_RADAR_CLIENT, M_GLIDRA,  M_SYSTIME_EDIT, M_BT_REMOTE};
 
 namespace {
+
+std::atomic<T_STARTUP_TRANSDUCER_PROBE> s_pfnTransducerProbe{nullptr};
+std::atomic<T_STARTUP_FLASH_STATE_TEXT> s_pfnFlashStateText{nullptr};
 
 constexpr TICKS MENU_IDLE_MS = 5000;
 constexpr TICKS POLL_PERIOD_MS = 2000;
@@ -643,7 +645,8 @@ void T_STARTUP_vInit(void) {
   BOOLEAN bQuickConfig = FALSE;
   if (bFetchBool(FCID("SRDF"), &bQuickConfig) && bQuickConfig) T_STARTUP_vStartQuickConfig();
 
-  T_STARTUP_vDecideState(S_DETECT_bTransducerConnected());
+  const T_STARTUP_TRANSDUCER_PROBE pfnProbe = s_pfnTransducerProbe.load();
+  T_STARTUP_vDecideState(pfnProbe != nullptr ? pfnProbe() : FALSE);
 
   if (s_ercDisplayPriority > 0) L_TASK_SetPriority(DISPTASK, (PRIORITY)s_ercDisplayPriority);
   if (s_ercViewPriority > 0) L_TASK_SetPriority(VIEWTASK, (PRIORITY)s_ercViewPriority);
@@ -879,4 +882,15 @@ void T_STARTUP_vMain(void) {
       vDrainMailbox();
     }
   }
+}
+
+void T_STARTUP_vSetProbes(T_STARTUP_TRANSDUCER_PROBE pfnTransducer, T_STARTUP_FLASH_STATE_TEXT pfnFlashState) {
+  s_pfnTransducerProbe.store(pfnTransducer);
+  s_pfnFlashStateText.store(pfnFlashState);
+}
+
+const char* T_STARTUP_pcFlashStateText(void) {
+  const T_STARTUP_FLASH_STATE_TEXT pfn = s_pfnFlashStateText.load();
+  const char* pc = pfn != nullptr ? pfn() : nullptr;
+  return pc != nullptr ? pc : "";
 }

@@ -1,5 +1,5 @@
 // Screen output: forwards to the LCD driver.
-#include "system/h_display.h"
+#include "graphics/h_display.h"
 
 #include "platform/dd_lcd.h"
 

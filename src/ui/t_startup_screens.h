@@ -6,7 +6,7 @@
 
 #include "common/datadict.h"
 #include "graphics/u_view.h"
-#include "system/t_startup.h"
+#include "ui/t_startup.h"
 
 void T_STARTUP_vDisplaySplashScreen(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
 void T_STARTUP_vDisplayStartupMenu(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);

@@ -1,5 +1,5 @@
 // Platform set-up at start.
-#include "system/h_platform.h"
+#include "app/h_platform.h"
 
 #include "chart/t_chart_3d.h"
 #include "chart/u_chart_cache.h"
