@@ -16,8 +16,7 @@ set(PELVAR_UNITY_SKIP_chart t_chart_background.cpp t_chart_choose.cpp t_chart_la
   t_chart_view.cpp t_chart_info.cpp u_chart_generic.cpp t_chart_layer.cpp)
 set(PELVAR_UNITY_SKIP_chartkit gr_line.cpp pl_sector.cpp)
 set(PELVAR_UNITY_SKIP_common database.cpp slp.cpp u_crcst.cpp gmsg_refusals.cpp)
-set(PELVAR_UNITY_SKIP_graphics g_image32.cpp g_truetype.cpp t_view.cpp t_view_capture.cpp t_view_notice.cpp
-  t_view_review.cpp t_viewkey.cpp u_dialog.cpp)
+set(PELVAR_UNITY_SKIP_graphics g_image32.cpp g_truetype.cpp)
 set(PELVAR_UNITY_SKIP_kernel h_memory.cpp l_mem.cpp l_mutex.cpp l_queue.cpp l_sema.cpp l_task.cpp l_timer.cpp)
 set(PELVAR_UNITY_SKIP_nav t_nav_store_actions.cpp u_datetime.cpp t_nav_chartmenu.cpp t_nav_combo.cpp t_nav_xmenu.cpp t_nav_glidra_ftc.cpp t_nav_glidra.cpp t_nav_trekla_cursor.cpp nv_mercator.cpp t_nav_keys.cpp t_nav_mark.cpp t_nav_mob.cpp t_nav_route.cpp
   t_nav_sim.cpp t_nav_start.cpp t_nav_tick.cpp t_nav_track.cpp t_nav_views.cpp u_datum.cpp u_geomag.cpp)
@@ -47,8 +46,9 @@ set(PELVAR_UNITY_SKIP_storage t_mmc_nav.cpp dd_sd.cpp t_mmc_message.cpp t_mmc_vo
     t_mmc_progress.cpp t_mmc_record.cpp t_mmc_record_repair.cpp)
 set(PELVAR_UNITY_SKIP_system h_memory.cpp t_nvram.cpp)
 set(PELVAR_UNITY_SKIP_ui s_speedalarm.cpp t_alarm_timer.cpp t_button.cpp t_info.cpp t_info_box.cpp
-  t_info_format.cpp t_info_layer.cpp t_keyboard.cpp t_keyboard_pos.cpp t_keyboard_script.cpp t_menu.cpp
-  t_menu_draw.cpp t_menu_keys.cpp t_startup.cpp t_startup_edit.cpp t_startup_screens.cpp t_tone.cpp u_menu.cpp u_menu_controls.cpp)
+  t_display_menu.cpp t_info_format.cpp t_info_layer.cpp t_keyboard.cpp t_keyboard_pos.cpp t_keyboard_script.cpp t_menu.cpp
+  t_menu_draw.cpp t_menu_keys.cpp t_startup.cpp t_startup_edit.cpp t_startup_screens.cpp t_tone.cpp t_view.cpp t_view_capture.cpp
+  t_view_notice.cpp t_view_review.cpp t_viewkey.cpp u_dialog.cpp u_menu.cpp u_menu_controls.cpp)
 set(PELVAR_UNITY_SKIP_test_app test_express_menu_app.cpp test_nav_preview_app.cpp test_nav_card_app.cpp test_cursor_routes_app.cpp test_chart_select.cpp test_trekla_actions.cpp test_gauge_views_app.cpp test_boot.cpp test_chart_views.cpp test_keys.cpp test_lake.cpp
   test_languages.cpp test_mob.cpp test_navstore.cpp test_mss.cpp test_nav_sharing.cpp test_network_sonar_view.cpp
   test_nmea_ports.cpp test_power.cpp test_process.cpp test_quickmenu.cpp test_readouts.cpp test_sonar_360.cpp

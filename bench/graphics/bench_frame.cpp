@@ -12,7 +12,7 @@
 #include "bench_screen.h"
 #include "common/datadict.h"
 #include "graphics/g_graphics.h"
-#include "graphics/t_view.h"
+#include "ui/t_view.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"
 #include "pelvar_test.h"

@@ -38,7 +38,7 @@
 #include "chartkit/pltr_point.h"
 #include "graphics/g_box.h"
 #include "graphics/g_color.h"
-#include "graphics/t_view.h"
+#include "ui/t_view.h"
 #include "kernel/l_log.h"
 #include "nav/nv_mercator.h"
 #include "nav/u_datum.h"

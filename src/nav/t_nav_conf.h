@@ -5,7 +5,7 @@
 
 #include "common/datadict.h"
 #include "graphics/g_icon.h"
-#include "graphics/u_dialog.h"
+#include "ui/u_dialog.h"
 #include "graphics/u_view.h"
 #include "ui/u_keyboard.h"
 

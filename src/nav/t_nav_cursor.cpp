@@ -16,7 +16,7 @@
 #include "chart/t_chart_info.h"
 #include "common/ui_text.h"
 #include "graphics/g_buffers.h"
-#include "graphics/t_view_capture.h"
+#include "ui/t_view_capture.h"
 #include "graphics/u_view.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"

@@ -13,7 +13,7 @@
 
 #include "common/ui_text.h"
 #include "graphics/g_icons.h"
-#include "graphics/t_view.h"
+#include "ui/t_view.h"
 #include "graphics/u_view.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"

@@ -16,7 +16,7 @@
 #include <cstring>
 
 #include "common/ui_text.h"
-#include "graphics/t_view.h"
+#include "ui/t_view.h"
 #include "kernel/l_cmdid.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"

@@ -15,7 +15,7 @@
 #include "common/ui_text.h"
 #include "graphics/g_fonts.h"
 #include "graphics/g_string.h"
-#include "graphics/u_dialog.h"
+#include "ui/u_dialog.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"

@@ -24,7 +24,7 @@
 #include <dirent.h>
 
 #include "common/ui_text.h"
-#include "graphics/u_dialog.h"
+#include "ui/u_dialog.h"
 #include "graphics/u_view.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_gen.h"

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "common/ui_text.h"
-#include "graphics/u_dialog.h"
+#include "ui/u_dialog.h"
 #include "graphics/u_view.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_gen.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "graphics/g_fonts.h"
-#include "graphics/u_dialog.h"
+#include "ui/u_dialog.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mutex.h"
 #include "nav/t_nav.h"

@@ -32,7 +32,7 @@
 #include "graphics/g_icons.h"
 #include "graphics/g_line.h"
 #include "graphics/g_string.h"
-#include "graphics/u_dialog.h"
+#include "ui/u_dialog.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_cmdid.h"
 #include "kernel/l_gen.h"

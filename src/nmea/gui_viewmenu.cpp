@@ -13,7 +13,7 @@
 
 #include "common/menu_priority.h"
 #include "common/ui_text.h"
-#include "graphics/t_view.h"
+#include "ui/t_view.h"
 #include "graphics/u_view.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_cmdid.h"

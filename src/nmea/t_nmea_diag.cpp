@@ -31,7 +31,7 @@
 #include "graphics/g_fonts.h"
 #include "graphics/g_line.h"
 #include "graphics/g_string.h"
-#include "graphics/u_dialog.h"
+#include "ui/u_dialog.h"
 #include "graphics/u_fonts.h"
 #include "nav/u_nav.h"
 #include "nmea/t_nmea.h"

@@ -18,7 +18,7 @@
 #include "graphics/g_color.h"
 #include "graphics/g_icons.h"
 #include "graphics/g_pixel_access.h"
-#include "graphics/t_view_capture.h"
+#include "ui/t_view_capture.h"
 #include "graphics/u_view.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mutex.h"

@@ -13,7 +13,7 @@
 #include "chart/u_chart_generic.h"
 #include "common/ui_text.h"
 #include "graphics/g_icons.h"
-#include "graphics/t_view_review.h"
+#include "ui/t_view_review.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_cmdid.h"
 #include "kernel/l_gen.h"

@@ -23,7 +23,7 @@
 #include "graphics/g_box.h"
 #include "graphics/g_color.h"
 #include "graphics/g_fonts.h"
-#include "graphics/u_dialog.h"
+#include "ui/u_dialog.h"
 #include "kernel/l_cmdid.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"

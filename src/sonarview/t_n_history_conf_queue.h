@@ -11,7 +11,7 @@
 #pragma once
 
 #include "graphics/g_bitmap.h"
-#include "graphics/u_dialog.h"
+#include "ui/u_dialog.h"
 #include "graphics/u_view.h"
 #include "kernel/l_types.h"
 #include "ui/u_keyboard.h"

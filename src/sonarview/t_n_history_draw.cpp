@@ -19,7 +19,7 @@
 #include "graphics/g_line.h"
 #include "graphics/g_pixel.h"
 #include "graphics/g_string.h"
-#include "graphics/t_view.h"
+#include "ui/t_view.h"
 #include "graphics/u_view.h"
 #include "kernel/l_mutex.h"
 #include "sonarview/s_fishmark_history.h"

@@ -9,7 +9,7 @@
 
 #include "graphics/g_bmp.h"
 #include "graphics/g_line.h"
-#include "graphics/t_view.h"
+#include "ui/t_view.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"

@@ -12,7 +12,7 @@
 #include "graphics/g_fonts.h"
 #include "graphics/g_line.h"
 #include "graphics/g_string.h"
-#include "graphics/t_view.h"
+#include "ui/t_view.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mutex.h"
 #include "sonar/s_transducer.h"

@@ -37,8 +37,8 @@
 #include <string>
 
 #include "common/datadict.h"
-#include "graphics/t_view_capture.h"
-#include "graphics/t_view_review.h"
+#include "ui/t_view_capture.h"
+#include "ui/t_view_review.h"
 #include "kernel/l_cmdid.h"
 #include "kernel/l_fs.h"
 #include "kernel/l_gen.h"

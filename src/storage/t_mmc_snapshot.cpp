@@ -27,7 +27,7 @@
 
 #include "common/datadict.h"
 #include "graphics/g_pixel_access.h"
-#include "graphics/t_view_capture.h"
+#include "ui/t_view_capture.h"
 #include "kernel/l_fs.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"

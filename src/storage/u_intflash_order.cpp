@@ -24,7 +24,7 @@
 #include "common/datadict.h"
 #include "graphics/g_box.h"
 #include "graphics/g_fonts.h"
-#include "graphics/u_dialog.h"
+#include "ui/u_dialog.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"

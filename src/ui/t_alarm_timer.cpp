@@ -19,7 +19,7 @@
 #include "graphics/g_icons.h"
 #include "graphics/g_line.h"
 #include "graphics/g_string.h"
-#include "graphics/u_dialog.h"
+#include "ui/u_dialog.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_sema.h"
 #include "system/h_database.h"

@@ -13,7 +13,7 @@
 #include "graphics/g_icon.h"
 #include "graphics/g_icons.h"
 #include "graphics/g_string.h"
-#include "graphics/t_view.h"
+#include "ui/t_view.h"
 #include "motorlink/t_glidra.h"
 #include "nav/t_nav.h"
 #include "navdata/t_nav_store.h"

@@ -15,7 +15,7 @@
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
-#include "graphics/t_view.h"
+#include "ui/t_view.h"
 #include "kernel/l_timer.h"
 #include "nav/t_nav_menu.h"
 #include "nmea/gui.h"

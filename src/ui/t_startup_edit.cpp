@@ -18,7 +18,7 @@
 #include "graphics/g_fonts.h"
 #include "graphics/g_line.h"
 #include "graphics/g_string.h"
-#include "graphics/u_dialog.h"
+#include "ui/u_dialog.h"
 #include "kernel/l_cmdid.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"

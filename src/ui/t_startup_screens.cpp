@@ -13,7 +13,7 @@
 #include "graphics/g_icon.h"
 #include "graphics/g_icons.h"
 #include "graphics/g_string.h"
-#include "graphics/u_dialog.h"
+#include "ui/u_dialog.h"
 #include "system/h_database.h"
 #include "system/model.h"
 #include "ui/t_startup_edit.h"

@@ -32,7 +32,7 @@
 #include "chartgen/chartgen_card.h"
 #include "chartgen/chartgen_terrain.h"
 #include "chartkit/gr_context.h"
-#include "graphics/t_view_capture.h"
+#include "ui/t_view_capture.h"
 #include "graphics/u_view.h"
 #include "nav/u_nav.h"
 #include "pelvar_test.h"

@@ -21,7 +21,7 @@
 #include "app_support.h"
 #include "chartgen/chartgen_card.h"
 #include "chartgen/chartgen_pilot.h"
-#include "graphics/t_view.h"
+#include "ui/t_view.h"
 #include "pelvar_test.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "graphics/g_pixel.h"
 #include "graphics/g_png.h"
 #include "graphics/g_string.h"
-#include "graphics/u_dialog.h"
+#include "ui/u_dialog.h"
 #include "app_support.h"
 #include "pelvar_test.h"
 

@@ -16,7 +16,7 @@
 
 #include "app_support.h"
 #include "graphics/g_color.h"
-#include "graphics/t_display_menu.h"
+#include "ui/t_display_menu.h"
 #include "pelvar_test.h"
 #include "system/h_database.h"
 #include "system/h_nvram.h"

@@ -17,7 +17,7 @@
 #include "graphics/g_box.h"
 #include "graphics/g_color.h"
 #include "graphics/g_fonts.h"
-#include "graphics/t_view.h"
+#include "ui/t_view.h"
 #include "graphics/u_view.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"

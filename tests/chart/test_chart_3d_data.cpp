@@ -19,7 +19,7 @@
 #include "chart/t_chart_3d_data.h"
 #include "chart/t_chart_3d_view.h"
 #include "chart/t_chart_highway.h"
-#include "graphics/t_view.h"
+#include "ui/t_view.h"
 #include "kernel/l_mutex.h"
 #include "chartgen/chartgen_terrain.h"
 #include "graphics/g_buffers.h"

@@ -17,7 +17,7 @@
 #include "common/ui_text_catalog.h"
 #include "graphics/g_fonts.h"
 #include "graphics/g_string.h"
-#include "graphics/u_dialog.h"
+#include "ui/u_dialog.h"
 #include "graphics/u_fonts.h"
 #include "pelvar_test.h"
 #include "system/t_startup_texts.h"

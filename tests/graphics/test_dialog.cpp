@@ -12,7 +12,7 @@
 #include "graphics/g_color.h"
 #include "graphics/g_fonts.h"
 #include "graphics/g_string.h"
-#include "graphics/u_dialog.h"
+#include "ui/u_dialog.h"
 #include "graphics_test.h"
 #include "pelvar_test.h"
 

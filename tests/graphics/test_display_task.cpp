@@ -10,7 +10,7 @@
 #include "common/datadict.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_color.h"
-#include "graphics/t_display.h"
+#include "ui/t_display.h"
 #include "kernel/l_cmdid.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"

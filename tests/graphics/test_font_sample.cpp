@@ -11,7 +11,7 @@
 #include "graphics/g_icons.h"
 #include "graphics/g_string.h"
 #include "graphics/g_truetype.h"
-#include "graphics/u_dialog.h"
+#include "ui/u_dialog.h"
 #include "graphics/u_fonts.h"
 #include "graphics_test.h"
 #include "pelvar_test.h"

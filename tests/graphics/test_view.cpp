@@ -9,7 +9,7 @@
 #include "common/datadict.h"
 #include "graphics/g_color.h"
 #include "graphics/g_icons.h"
-#include "graphics/t_view.h"
+#include "ui/t_view.h"
 #include "graphics_test.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"

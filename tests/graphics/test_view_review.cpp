@@ -10,8 +10,8 @@
 
 #include "common/datadict.h"
 #include "graphics/g_icons.h"
-#include "graphics/t_view.h"
-#include "graphics/t_view_review.h"
+#include "ui/t_view.h"
+#include "ui/t_view_review.h"
 #include "kernel/l_mbox.h"
 #include "pelvar_test.h"
 #include "system/h_database.h"

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "common/datadict.h"
-#include "graphics/t_view.h"
-#include "graphics/t_view_select.h"
-#include "graphics/t_viewkey.h"
+#include "ui/t_view.h"
+#include "ui/t_view_select.h"
+#include "ui/t_viewkey.h"
 #include "kernel/l_cmdid.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"

@@ -11,7 +11,7 @@
 
 #include "common/datadict.h"
 #include "graphics/g_box.h"
-#include "graphics/t_view.h"
+#include "ui/t_view.h"
 #include "graphics/u_view.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_gen.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <thread>
 
-#include "graphics/t_view.h"
+#include "ui/t_view.h"
 #include "graphics/u_view.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"

@@ -13,7 +13,7 @@
 #include "graphics/g_buffers.h"
 #include "graphics/g_color.h"
 #include "graphics/g_pixel.h"
-#include "graphics/t_view.h"
+#include "ui/t_view.h"
 #include "kernel/l_gen.h"
 #include "pelvar_task_test.h"
 #include "pilotbook/t_html.h"

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "graphics/t_view.h"
+#include "ui/t_view.h"
 #include "sonarview_test.h"
 
 namespace {

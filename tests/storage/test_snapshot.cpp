@@ -17,7 +17,7 @@
 
 #include "graphics/g_buffers.h"
 #include "graphics/g_pixel_access.h"
-#include "graphics/t_view_capture.h"
+#include "ui/t_view_capture.h"
 #include "pelvar_task_test.h"
 #include "storage/t_mmc.h"
 #include "system/h_database.h"

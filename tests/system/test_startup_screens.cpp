@@ -18,7 +18,7 @@
 #include "graphics/g_icons.h"
 #include "graphics/g_string.h"
 #include "graphics/graphics_test.h"
-#include "graphics/u_dialog.h"
+#include "ui/u_dialog.h"
 #include "pelvar_task_test.h"
 #include "pelvar_test.h"
 #include "system/h_database.h"

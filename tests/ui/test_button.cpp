@@ -16,7 +16,7 @@
 #include "graphics/g_color.h"
 #include "graphics/g_fonts.h"
 #include "graphics/g_pixel.h"
-#include "graphics/u_dialog.h"
+#include "ui/u_dialog.h"
 #include "graphics/u_view.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"

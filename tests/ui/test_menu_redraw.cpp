@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "graphics/t_view.h"
+#include "ui/t_view.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_sema.h"
 #include "test_menu_support.h"

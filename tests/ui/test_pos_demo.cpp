@@ -24,7 +24,7 @@
 #include "graphics/g_pixel.h"
 #include "graphics/g_png.h"
 #include "graphics/g_string.h"
-#include "graphics/t_view.h"
+#include "ui/t_view.h"
 #include "graphics/view_test.h"
 #include "kernel/l_cmdid.h"
 #include "kernel/l_gen.h"

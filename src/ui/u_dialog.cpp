@@ -1,5 +1,5 @@
 // Dialogs and message blocks.
-#include "graphics/u_dialog.h"
+#include "ui/u_dialog.h"
 
 #include <algorithm>
 #include <cstdint>

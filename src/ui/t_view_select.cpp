@@ -2,14 +2,14 @@
 // selectable view. Every walk of the layer list holds
 // RES_VIEW_LIST (taken by T_VIEW_vWalkLayers) and "CVEW" is written after it
 // is released.
-#include "graphics/t_view_select.h"
+#include "ui/t_view_select.h"
 
 #include <ctype.h>
 
 #include <atomic>
 
 #include "common/datadict.h"
-#include "graphics/t_view.h"
+#include "ui/t_view.h"
 #include "kernel/l_log.h"
 #include "system/h_database.h"
 

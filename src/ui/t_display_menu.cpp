@@ -1,7 +1,7 @@
 // The power-key quick menu. The display task owns its state and writes it;
 // the draw function reads it on the view task's thread, so every piece of
 // it is an atomic of its own.
-#include "graphics/t_display_menu.h"
+#include "ui/t_display_menu.h"
 
 #include <atomic>
 #include <cmath>
@@ -15,7 +15,7 @@
 #include "graphics/g_icons.h"
 #include "graphics/g_line.h"
 #include "graphics/g_string.h"
-#include "graphics/u_dialog.h"
+#include "ui/u_dialog.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_sema.h"
 #include "motorlink/u_glidra.h"

@@ -1,5 +1,5 @@
 // The view task: the layer list, frame composition and its pacing.
-#include "graphics/t_view.h"
+#include "ui/t_view.h"
 
 #include <string.h>
 
@@ -14,9 +14,9 @@
 #include "graphics/g_icon.h"
 #include "graphics/g_icons.h"
 #include "graphics/g_line.h"
-#include "graphics/t_view_capture.h"
-#include "graphics/t_view_notice.h"
-#include "graphics/t_view_review.h"
+#include "ui/t_view_capture.h"
+#include "ui/t_view_notice.h"
+#include "ui/t_view_review.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"

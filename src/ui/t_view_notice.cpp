@@ -1,5 +1,5 @@
 // The simulation, playback and recording notices.
-#include "graphics/t_view_notice.h"
+#include "ui/t_view_notice.h"
 
 #include <string.h>
 
@@ -9,9 +9,9 @@
 #include "graphics/g_icon.h"
 #include "graphics/g_icons.h"
 #include "graphics/g_string.h"
-#include "graphics/t_view.h"
-#include "graphics/t_view_review.h"
-#include "graphics/u_dialog.h"
+#include "ui/t_view.h"
+#include "ui/t_view_review.h"
+#include "ui/u_dialog.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_timer.h"

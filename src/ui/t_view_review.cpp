@@ -1,5 +1,5 @@
 // The snapshot and recording review view.
-#include "graphics/t_view_review.h"
+#include "ui/t_view_review.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -19,9 +19,9 @@
 #include "graphics/g_icons.h"
 #include "graphics/g_pixel_access.h"
 #include "graphics/g_string.h"
-#include "graphics/t_view.h"
-#include "graphics/t_view_capture.h"
-#include "graphics/u_dialog.h"
+#include "ui/t_view.h"
+#include "ui/t_view_capture.h"
+#include "ui/u_dialog.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
 #include "kernel/l_sema.h"

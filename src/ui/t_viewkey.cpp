@@ -1,12 +1,12 @@
 // The view key task: VIEW and EXIT step through the selectable views, the
 // first run-system chooses the start view, shutdown saves it.
-#include "graphics/t_viewkey.h"
+#include "ui/t_viewkey.h"
 
 #include <unistd.h>
 
 #include "common/datadict.h"
-#include "graphics/t_view.h"
-#include "graphics/t_view_select.h"
+#include "ui/t_view.h"
+#include "ui/t_view_select.h"
 #include "kernel/l_cmdid.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mbox.h"

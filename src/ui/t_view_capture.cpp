@@ -1,5 +1,5 @@
 // Screen capture and snapshots: the view task's side.
-#include "graphics/t_view_capture.h"
+#include "ui/t_view_capture.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -13,8 +13,8 @@
 #include "graphics/g_box.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_color.h"
-#include "graphics/t_view.h"
-#include "graphics/t_view_review.h"
+#include "ui/t_view.h"
+#include "ui/t_view_review.h"
 #include "kernel/l_log.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_timer.h"

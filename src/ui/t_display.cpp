@@ -1,13 +1,13 @@
 // The display task: screen start, palette by operating state, backlight,
 // bitmaps handed over by other tasks, power-down at shutdown, and the keys
 // and trolling-motor notices of the power-key quick menu (t_display_menu).
-#include "graphics/t_display.h"
+#include "ui/t_display.h"
 
 #include "common/datadict.h"
 #include "common/ui_text.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_color.h"
-#include "graphics/t_display_menu.h"
+#include "ui/t_display_menu.h"
 #include "kernel/l_cmdid.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
