@@ -58,8 +58,6 @@ set(PELVAR_UNITY_SKIP_test_chart test_chart_background.cpp test_chart_choose.cpp
   test_chart_3d_render.cpp test_chart_3d_view.cpp test_chart_highway.cpp
   test_chart_orient.cpp test_chart_info.cpp test_chart_lake.cpp test_chart_layer.cpp)
 set(PELVAR_UNITY_SKIP_test_common test_codecs.cpp test_datatype.cpp test_rle.cpp test_slp.cpp)
-set(PELVAR_UNITY_SKIP_test_graphics test_display_menu.cpp test_display_task.cpp test_view_capture.cpp
-  test_view_task.cpp)
 set(PELVAR_UNITY_SKIP_test_kernel test_log.cpp test_mem.cpp test_queue.cpp)
 set(PELVAR_UNITY_SKIP_test_nav test_datetime.cpp test_store_actions.cpp test_nav_xmenu.cpp test_nav_glidra.cpp test_engine_tick.cpp test_geodesic.cpp test_nav_conf.cpp test_nav_marks.cpp
   test_nav_start.cpp test_nav_views.cpp test_nv_calc.cpp test_simulator.cpp)
@@ -72,11 +70,12 @@ set(PELVAR_UNITY_SKIP_test_sonarview test_column_pipeline.cpp test_conf_queue.cp
   test_mss_state.cpp test_sonar_cursor.cpp test_sonar_draw.cpp test_sonar_keys.cpp)
 set(PELVAR_UNITY_SKIP_test_storage test_snapshot.cpp test_card_slots.cpp test_buffered_files.cpp test_record.cpp
     test_playback_modes.cpp)
-set(PELVAR_UNITY_SKIP_test_system test_hw_fifo.cpp test_hw_tone.cpp test_nvram_store.cpp test_nvram_task.cpp
-  test_startup_edit.cpp)
-set(PELVAR_UNITY_SKIP_test_ui test_alarm.cpp test_button.cpp test_client_menu.cpp test_info_format.cpp
-  test_info_layer.cpp test_menu_draw.cpp test_menu_keys.cpp test_menu_open.cpp test_menu_redraw.cpp
-  test_menu_store.cpp test_menu_task.cpp test_pos_demo.cpp test_tone.cpp)
+set(PELVAR_UNITY_SKIP_test_system test_hw_fifo.cpp test_hw_tone.cpp test_nvram_store.cpp test_nvram_task.cpp)
+set(PELVAR_UNITY_SKIP_test_ui test_alarm.cpp test_button.cpp test_client_menu.cpp test_dialog.cpp
+  test_display_menu.cpp test_display_task.cpp test_info_format.cpp test_info_layer.cpp test_info_task.cpp
+  test_menu_draw.cpp test_menu_keys.cpp test_menu_open.cpp test_menu_redraw.cpp test_menu_store.cpp
+  test_menu_task.cpp test_pos_demo.cpp test_startup.cpp test_startup_edit.cpp test_startup_screens.cpp
+  test_tone.cpp test_view_capture.cpp test_view_select.cpp test_view_task.cpp)
 set(PELVAR_UNITY_SKIP_test_chartkit test_chart_features.cpp test_chart_photos.cpp)
 set(PELVAR_UNITY_SKIP_bench_chart bench_chart_lake.cpp bench_chart_view.cpp)
 set(PELVAR_UNITY_SKIP_bench_navdata bench_store.cpp bench_track_log.cpp)

@@ -13,7 +13,7 @@
 #include "graphics/g_fonts.h"
 #include "graphics/g_string.h"
 #include "ui/u_dialog.h"
-#include "graphics_test.h"
+#include "graphics/graphics_test.h"
 #include "pelvar_test.h"
 
 using namespace gtest_graphics;

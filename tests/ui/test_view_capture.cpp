@@ -27,7 +27,7 @@
 #include "graphics/h_display.h"
 #include "ui/u_keyboard.h"
 #include "ui/u_texts.h"
-#include "view_test.h"
+#include "graphics/view_test.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "platform/dd_lcd.h"
 #include "system/h_database.h"
 #include "graphics/h_display.h"
-#include "view_test.h"
+#include "graphics/view_test.h"
 
 namespace {
 

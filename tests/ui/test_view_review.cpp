@@ -16,7 +16,7 @@
 #include "pelvar_test.h"
 #include "system/h_database.h"
 #include "kernel/h_memory.h"
-#include "view_test.h"
+#include "graphics/view_test.h"
 
 namespace review_test {
 
