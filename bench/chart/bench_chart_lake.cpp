@@ -13,7 +13,7 @@
 #include "chart/u_chart_generic.h"
 #include "graphics/g_buffers.h"
 #include "lakegen/lakegen_card.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nav/t_nav.h"
 #include "pelvar_test.h"
 #include "platform/dd_board.h"

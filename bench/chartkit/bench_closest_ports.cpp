@@ -16,7 +16,7 @@
 #include "chartgen/chartgen_ports.h"
 #include "chartkit/bp_table.h"
 #include "nav/nv_calc.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "pelvar_test.h"
 #include "platform/dd_board.h"
 

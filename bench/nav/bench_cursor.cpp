@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "kernel/l_gen.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nav/t_nav_keys.h"
 #include "navdata/t_nav_data.h"
 #include "navdata/t_nav_lookup.h"

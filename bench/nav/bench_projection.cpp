@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nav/u_nav.h"
 
 namespace {

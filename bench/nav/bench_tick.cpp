@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nav/t_nav_route.h"
 #include "nav/t_nav_tick.h"
 #include "nav/u_nav_track.h"

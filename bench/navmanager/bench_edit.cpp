@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "graphics/g_buffers.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "navdata/t_nav_store.h"
 #include "navdata/t_nav_waypoint.h"
 #include "navmanager/t_nav_group.h"

@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "navdata/t_nav_store.h"
 #include "navmanager/t_nav_group.h"
 #include "navmanager/t_nav_group_sort.h"

@@ -14,7 +14,7 @@
 
 #include "nmeagen/ais_encode.h"
 #include "ais/ais.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nmea/t_nmea_ais.h"
 #include "pelvar_test.h"
 #include "system/h_database.h"

@@ -13,7 +13,7 @@
 
 #include "graphics/g_buffers.h"
 #include "kernel/l_options.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nmea/t_nmea.h"
 #include "nmea/t_nmea_diag.h"
 #include "nmea/t_nmea_gps.h"

@@ -13,7 +13,7 @@
 #include "common/datadict.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_icon.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nav/u_nav.h"
 #include "overlay/t_nav_ais_targets.h"
 #include "overlay/t_nav_overlay.h"

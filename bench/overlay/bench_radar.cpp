@@ -13,7 +13,7 @@
 
 #include "chartkit/gr_draw.h"
 #include "graphics/g_buffers.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nav/t_nav_tick.h"
 #include "nav/u_nav.h"
 #include "nav/u_nav_track.h"

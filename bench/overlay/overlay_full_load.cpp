@@ -5,7 +5,7 @@
 #include <cstring>
 #include <random>
 
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nav/t_nav_tick.h"
 #include "nav/u_nav.h"
 #include "nav/u_nav_track.h"

@@ -7,7 +7,7 @@ void T_CHART_INFO_vMain(void);
 
 #include "common/datadict.h"
 #include "kernel/l_mbox.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 
 // Texts of the two info menus and of the notes.
 extern const char* const Nearest_Port[NUM_LANGUAGES];

@@ -32,7 +32,7 @@
 #include "kernel/l_mbox.h"
 #include "kernel/l_mutex.h"
 #include "lakechart/cl_chart.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nav/t_nav.h"
 #include "nav/u_nav.h"
 #include "platform/dd_board.h"

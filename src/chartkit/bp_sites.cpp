@@ -18,7 +18,7 @@
 #include "chartkit/bp_services.h"
 #include "chartkit/bp_table.h"
 #include "nav/nv_calc.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 
 
 namespace {

@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "nav/nv_calc.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "chart/u_chart_cache.h"
 #include "chartkit/gr_context.h"
 #include "graphics/g_bitmap.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 
 // The current record of a chart file; it begins with its read position.
 typedef struct {

@@ -20,7 +20,7 @@
 
 #include "chartkit/ch2_vector.h"
 #include "chartkit/ut_string.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "motorlink/t_glidra.h"
 #include "motorlink/t_glidra_link.h"
 #include "motorlink/u_glcrypt.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nav/t_nav_alarm.h"
 #include "nav/t_nav_conf.h"
 #include "nav/t_nav_end.h"

@@ -18,7 +18,7 @@
 #include "motorlink/t_glidra_link.h"
 #include "motorlink/u_glcrypt.h"
 #include "motorlink/u_nav_glidra.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nav/t_nav_alarm.h"
 #include "nav/t_nav_end.h"
 #include "nav/t_nav_glidra.h"

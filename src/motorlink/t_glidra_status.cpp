@@ -31,7 +31,7 @@
 #include "navdata/t_nav_waypoint.h"
 #include "navmanager/t_nav_group.h"
 #include "nav/nv_calc.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "storage/t_mmc.h"
 #include "system/u_client.h"
 #include "system/u_convert.h"

@@ -18,7 +18,7 @@
 #include "motorlink/t_glidra_link.h"
 #include "motorlink/u_glcrypt.h"
 #include "motorlink/u_nav_glidra.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nav/t_nav_actions.h"
 #include "nav/t_nav_glidra.h"
 #include "navdata/t_nav_group_data.h"

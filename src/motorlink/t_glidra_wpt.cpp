@@ -17,7 +17,7 @@
 #include "motorlink/t_glidra.h"
 #include "motorlink/t_glidra_link.h"
 #include "nav/nv_calc.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nav/t_nav_glidra.h"
 #include "nav/t_nav_mark.h"
 #include "nav/t_nav_route.h"

@@ -9,7 +9,7 @@
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
 #include "nav/nv_calc.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nav/t_nav_glidra.h"
 #include "nav/t_nav_glidra_ftc.h"
 #include "navdata/t_nav_data.h"

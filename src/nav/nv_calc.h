@@ -5,7 +5,7 @@
 #pragma once
 
 #include "kernel/l_types.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 
 // A polar offset: nautical miles and degrees clockwise from north.
 typedef struct tag_polar {

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "kernel/l_types.h"
-#include "nav/nv_mercator.h"
-#include "nav/u_datum.h"
+#include "graphics/nv_mercator.h"
+#include "common/u_datum.h"
 
 // The geodesic from one position (degrees) to another on the WGS 84
 // ellipsoid: its length in metres and its azimuth at the start, degrees

@@ -13,7 +13,7 @@
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
 #include "lakechart/lc_services.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "graphics/g_icons.h"
 #include "kernel/l_sema.h"
 #include "nav/t_nav_glidra.h"

@@ -33,7 +33,7 @@
 #include "motorlink/u_glidra.h"
 #include "motorlink/u_nav_glidra.h"
 #include "nav/nv_calc.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nav/t_nav.h"
 #include "nav/t_nav_actions.h"
 #include "nav/t_nav_alarm.h"

@@ -20,7 +20,7 @@
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "motorlink/u_glidra.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nav/t_nav.h"
 #include "nav/t_nav_alarm.h"
 #include "nav/t_nav_end.h"

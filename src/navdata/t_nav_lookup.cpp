@@ -28,7 +28,7 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_mutex.h"
 #include "nav/nv_calc.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nav/u_nav.h"
 #include "navdata/t_nav_neighbours.h"
 #include "navdata/t_nav_nvram.h"

@@ -28,7 +28,7 @@
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
 #include "nav/nv_calc.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "system/h_database.h"
 #include "system/u_convert.h"
 

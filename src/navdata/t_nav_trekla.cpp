@@ -25,7 +25,7 @@
 #include "motorlink/u_glidra.h"
 #include "motorlink/u_glidra_common.h"
 #include "nav/nv_calc.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nav/t_nav_tick.h"
 #include "nav/u_nav.h"
 #include "nav/u_nav_track.h"

@@ -18,7 +18,7 @@
 #include "graphics/g_string.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mutex.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nav/u_nav.h"
 #include "navdata/t_nav_data.h"
 #include "navdata/t_nav_group_slot.h"

@@ -20,7 +20,7 @@
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "nav/nv_calc.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "navdata/t_nav_route.h"
 #include "navmanager/t_nav_group_route.h"
 #include "system/h_database.h"

@@ -13,7 +13,7 @@
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
 #include "nav/nv_calc.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "navdata/t_nav_group_data.h"
 #include "navdata/t_nav_group_slot.h"
 #include "navdata/t_nav_route.h"

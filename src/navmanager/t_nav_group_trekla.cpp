@@ -21,7 +21,7 @@
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nav/t_nav_actions.h"
 #include "nav/t_nav_alarm.h"
 #include "nav/t_nav_glidra.h"

@@ -7,7 +7,7 @@
 #include "common/datadict.h"
 #include "common/db_msg.h"
 #include "kernel/l_types.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 
 // The sources of position and AIS data, shared with navigation and
 // networking; "SGPP" (the user's choice) and "CGPS" (in use) hold them.

@@ -31,7 +31,7 @@
 #include "kernel/l_mutex.h"
 #include "nav/nv_calc.h"
 #include "nav/nv_geodesic.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nav/t_nav.h"
 #include "nav/u_nav.h"
 #include "system/h_database.h"

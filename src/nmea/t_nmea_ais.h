@@ -6,7 +6,7 @@
 
 #include "ais/ais.h"
 #include "kernel/l_types.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 
 // Entry nIndex of the table in *ppInfo and TRUE while 0 <= nIndex < the
 // number of targets; FALSE otherwise, the pointer left alone. The caller

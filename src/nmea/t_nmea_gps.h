@@ -7,7 +7,7 @@
 #include "common/datadict.h"
 #include "graphics/u_view.h"
 #include "kernel/l_types.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nmea/t_nmea.h"
 
 // ---- Sentence input -------------------------------------------------------------

@@ -19,8 +19,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "nav/nv_mercator.h"
-#include "nav/u_datum.h"
+#include "graphics/nv_mercator.h"
+#include "common/u_datum.h"
 #include "navdata/t_nav_store.h"
 #include "navdata/t_nav_waypoint.h"
 #include "nmea/t_nmea.h"

@@ -40,7 +40,7 @@
 #include "kernel/l_sema.h"
 #include "nav/t_nav.h"
 #include "nav/t_nav_ais.h"
-#include "nav/u_datum.h"
+#include "common/u_datum.h"
 #include "nav/u_geomag.h"
 #include "nmea/t_nmea_ais.h"
 #include "nmea/t_nmea_gps.h"

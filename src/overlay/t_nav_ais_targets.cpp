@@ -18,7 +18,7 @@
 #include "graphics/g_string.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mutex.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nav/u_nav.h"
 #include "nmea/t_nmea_ais.h"
 #include "overlay/t_nav_labels.h"

@@ -44,7 +44,7 @@
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nav/t_nav_texts.h"
 #include "nav/u_nav.h"
 #include "navdata/t_nav_lookup.h"

@@ -27,7 +27,7 @@
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "nav/nv_calc.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nav/t_nav_inputs.h"
 #include "overlay/t_nav_info.h"
 #include "overlay/t_nav_info_graph.h"

@@ -22,7 +22,7 @@
 #include "common/ui_text.h"
 #include "kernel/l_mutex.h"
 #include "nav/nv_calc.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nav/u_nav.h"
 #include "overlay/t_nav_info.h"
 #include "overlay/t_nav_info_graph.h"

@@ -41,7 +41,7 @@
 #include "graphics/g_line.h"
 #include "graphics/g_pixel.h"
 #include "kernel/l_log.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nav/t_nav.h"
 #include "overlay/t_nav_ais_targets.h"
 #include "overlay/t_nav_radar.h"

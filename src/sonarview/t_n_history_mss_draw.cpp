@@ -23,7 +23,7 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "overlay/t_nav_sweep.h"
 #include "sonar/t_n_process_acc.h"
 #include "sonarview/t_n_history.h"

@@ -19,6 +19,8 @@
 #include <string>
 
 #include "common/datadict.h"
+#include "common/u_datum.h"
+#include "graphics/nv_mercator.h"
 #include "graphics/u_view.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_gen.h"
@@ -26,8 +28,6 @@
 #include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
-#include "nav/nv_mercator.h"
-#include "nav/u_datum.h"
 #include "platform/dd_board.h"
 #include "sonar/s_tsu.h"
 #include "sonar/u_ping.h"

@@ -47,7 +47,7 @@
 #include "graphics/g_string.h"
 #include "graphics/g_truetype.h"
 #include "common/unit_process.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "navdata/t_nav_data.h"
 #include "nmea/datadict_ids.h"
 #include "pelvar_test.h"

@@ -23,7 +23,7 @@
 #include "graphics/g_bitmap.h"
 #include "graphics/g_fonts.h"
 #include "graphics/g_icon.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "pelvar_nmea2k.h"
 
 // Keypad codes of the input device.

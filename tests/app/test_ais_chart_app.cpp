@@ -25,7 +25,7 @@
 #include "app_support.h"
 #include "chartgen/chartgen_card.h"
 #include "graphics/g_fonts.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "pelvar_test.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "chart/t_chart.h"
 #include "chartgen/chartgen_card.h"
 #include "graphics/g_color.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "pelvar_test.h"
 
 namespace {

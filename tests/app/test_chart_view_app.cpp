@@ -37,7 +37,7 @@
 #include "chartkit/plt_install.h"
 #include "chartgen/chartgen_card.h"
 #include "graphics/u_view.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "pelvar_test.h"
 #include "system/h_database.h"
 

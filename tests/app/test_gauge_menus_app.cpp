@@ -26,7 +26,7 @@
 #include "cardslot/cardslot_lib.h"
 #include "chartgen/chartgen_card.h"
 #include "lakegen/lakegen_card.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nmea/datadict_ids.h"
 #include "nmea/gauge_readout.h"
 #include "nmea/gui_views.h"

@@ -33,7 +33,7 @@
 #include "graphics/g_color.h"
 #include "lakechart/cl_utm.h"
 #include "lakegen/lakegen_card.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nav/t_nav_glidra.h"
 #include "pelvar_test.h"
 

@@ -16,7 +16,7 @@
 
 #include "app_support.h"
 #include "graphics/g_string.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nav/u_nav.h"
 #include "navdata/t_nav_data.h"
 #include "pelvar_test.h"

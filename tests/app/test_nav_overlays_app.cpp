@@ -35,7 +35,7 @@
 #include "app_support.h"
 #include "graphics/g_fonts.h"
 #include "graphics/g_string.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nav/t_nav.h"
 #include "nav/t_nav_route.h"
 #include "nmeagen/ais_encode.h"

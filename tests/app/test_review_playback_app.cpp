@@ -22,7 +22,7 @@
 #include "app_support.h"
 #include "graphics/g_string.h"
 #include "graphics/g_color.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nav/u_nav.h"
 #include "pelvar_test.h"
 #include "recgen/recgen_lib.h"

@@ -19,7 +19,7 @@
 #include "app_sonar360.h"
 #include "app_support.h"
 #include "common/unit_process.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "pelvar_test.h"
 
 // A namespace of its own: the names below meet other tests' in a unity batch.

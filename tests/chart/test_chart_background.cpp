@@ -35,7 +35,7 @@
 #include "chartkit/gr_context.h"
 #include "graphics/g_color.h"
 #include "graphics/graphics_test.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "lakegen/lakegen_card.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_mbox.h"

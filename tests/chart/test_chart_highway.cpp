@@ -10,7 +10,7 @@
 #include "chart/t_chart_highway.h"
 #include "chartkit/gr_context.h"
 #include "graphics/g_color.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "support/pelvar_test.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "chartgen/chartgen_card.h"
 #include "chartkit/bp_table.h"
 #include "kernel/l_task.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nav/t_nav_alarm.h"
 #include "nmea/t_nmea_ais.h"
 #include "pelvar_task_test.h"

@@ -29,7 +29,7 @@
 #include "nav/t_nav_glidra_ftc.h"
 #include "navdata/t_nav_trekla.h"
 #include "lakegen/lakegen_card.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nav/t_nav.h"
 #include "pelvar_task_test.h"
 #include "platform/dd_board.h"

@@ -16,7 +16,7 @@
 #include "bp_fixture.h"
 #include "chart_read_spy.h"
 #include "nav/nv_calc.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 
 namespace bp_test {
 

@@ -27,7 +27,7 @@
 #include "kernel/l_mutex.h"
 #include "motorlink/t_glidra_link.h"
 #include "motorlink/u_glidra.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nav/t_nav_alarm.h"
 #include "nav/t_nav_conf.h"
 #include "nav/t_nav_glidra.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nav/t_nav_route.h"
 #include "nav/t_nav_tick.h"
 #include "navdata/navstore_fixture.h"

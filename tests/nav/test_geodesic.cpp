@@ -6,7 +6,7 @@
 #include <random>
 
 #include "nav/nv_geodesic.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nav/u_nav.h"
 
 namespace {

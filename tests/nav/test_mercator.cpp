@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "graphics/u_view.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nav/t_nav.h"
 
 TEST(Mercator, DegreesToMetresAndBack) {

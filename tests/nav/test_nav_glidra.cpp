@@ -15,7 +15,7 @@
 #include "kernel/l_mbox.h"
 #include "kernel/l_mutex.h"
 #include "motorlink/u_glidra.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nav/t_nav.h"
 #include "nav/t_nav_actions.h"
 #include "nav/t_nav_glidra.h"

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "nav/nv_calc.h"
-#include "nav/nv_mercator.h"
-#include "nav/u_datum.h"
+#include "graphics/nv_mercator.h"
+#include "common/u_datum.h"
 #include "nav/u_geomag.h"
 #include "nav/u_geomag_coeffs.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "nav/nv_calc.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "navdata/navstore_fixture.h"
 #include "navdata/t_nav_group_data.h"
 #include "navdata/t_nav_route.h"

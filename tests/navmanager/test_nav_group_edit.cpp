@@ -20,7 +20,7 @@
 #include "graphics/g_string.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_sema.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nav/t_nav_alarm.h"
 #include "nav/u_nav.h"
 #include "navdata/navstore_fixture.h"

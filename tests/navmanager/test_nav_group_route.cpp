@@ -15,7 +15,7 @@
 #include "graphics/g_buffers.h"
 #include "graphics/g_string.h"
 #include "kernel/l_sema.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nav/t_nav_alarm.h"
 #include "system/u_convert.h"
 #include "nav/t_nav_actions.h"

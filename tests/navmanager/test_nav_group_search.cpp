@@ -14,7 +14,7 @@
 
 #include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nav/t_nav_alarm.h"
 #include "nav/t_nav_conf.h"
 #include "nav/t_nav_route.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "navdata/t_nav_group_data.h"
 #include "navdata/t_nav_route.h"
 #include "navdata/t_nav_trekla.h"

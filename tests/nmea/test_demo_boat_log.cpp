@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "chartgen/chartgen_card.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nmeagen/nmeagen_log.h"
 #include "pelvar_test.h"
 

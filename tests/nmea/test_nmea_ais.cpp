@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "nav/nv_geodesic.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nav/t_nav_ais.h"
 #include "nmea/t_nmea_ais.h"
 #include "pelvar_task_test.h"

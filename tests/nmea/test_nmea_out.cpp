@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nmea/t_nmea.h"
 #include "nmea/t_nmea_gps.h"
 #include "nmea/t_nmea_out.h"

@@ -19,7 +19,7 @@
 #include "graphics/g_pixel.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mutex.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nav/u_nav.h"
 #include "nmea/t_nmea_ais.h"
 #include "overlay/t_nav_ais_targets.h"

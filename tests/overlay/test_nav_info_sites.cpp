@@ -15,7 +15,7 @@
 #include "chartkit/pl_chart.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_pixel.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nav/u_nav.h"
 #include "nav_info_sites.h"
 #include "overlay/t_nav_ibrf.h"

@@ -18,7 +18,7 @@
 #include "graphics/g_buffers.h"
 #include "graphics/g_color.h"
 #include "graphics/g_png.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nav/t_nav_route.h"
 #include "navdata/t_nav_data.h"
 #include "navdata/t_nav_lookup.h"

@@ -19,7 +19,7 @@
 #include "graphics/g_buffers.h"
 #include "graphics/g_pixel.h"
 #include "graphics/g_png.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "navdata/t_nav_data.h"
 #include "pelvar_task_test.h"
 #include "radar/t_radar.h"

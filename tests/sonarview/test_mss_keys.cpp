@@ -8,7 +8,7 @@
 
 #include "common/datadict.h"
 #include "nav/nv_geodesic.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nav/t_nav.h"
 #include "sonarview/geodsolve.h"
 #include "sonarview/t_n_history.h"

@@ -11,7 +11,7 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_sema.h"
 #include "nav/nv_geodesic.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "sonarview/geodsolve.h"
 #include "sonarview/sonar_cursor_test.h"
 #include "sonarview/t_n_history.h"

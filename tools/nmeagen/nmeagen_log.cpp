@@ -12,7 +12,7 @@
 #include <ctime>
 
 #include "chartgen/chartgen_card.h"
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 #include "nmeagen/ais_encode.h"
 
 namespace nmeagen {

@@ -1,6 +1,6 @@
 // Mercator metres: a sphere of radius R with the latitude corrected by K
 // (forward) and K' (inverse), and 111323.87 metres per degree of longitude.
-#include "nav/nv_mercator.h"
+#include "graphics/nv_mercator.h"
 
 #include <cmath>
 

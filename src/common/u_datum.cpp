@@ -3,7 +3,7 @@
 // WGS 84 to datum direction uses the other direction's deltas with their
 // sign turned (a round trip returns within about 1e-7 degrees). Constant
 // tables only: every task may call these at once.
-#include "nav/u_datum.h"
+#include "common/u_datum.h"
 
 #include <cmath>
 
