@@ -4,9 +4,18 @@
 #include "chart/t_chart_3d_dump.h"
 #include "common/datadict.h"
 #include "graphics/u_view.h"
+#include "kernel/l_gen.h"
+#include "kernel/l_mutex.h"
 #include "nav/t_nav.h"
+#include "nav/t_nav_alarm.h"
+#include "nav/t_nav_mark.h"
+#include "navdata/t_nav_card.h"
+#include "navdata/t_nav_data.h"
 #include "platform/dd_lcd.h"
 #include "sonar/s_detect.h"
+#include "sonar/u_sonar_card.h"
+#include "storage/t_mmc.h"
+#include "storage/t_mmc_nav.h"
 #include "storage/u_intflash.h"
 #include "system/h_database.h"
 #include "ui/t_startup.h"
@@ -24,9 +33,38 @@ BOOLEAN bThreeDKeyedIn(void) {
 // The internal flash's state as the burn-in notice names it.
 const char* pcFlashStateText(void) { return U_INTFLASH_pcGetIntflashStateText(U_INTFLASH_eGetIntflashState(0)); }
 
+// A waypoint's position for the card task, read under the data store's lock.
+BOOLEAN bWaypointPosition(U32 u32WaypointId, POINT* pptWaypoint) {
+  L_MUTEX_Hold hold(RES_NAV_DATA);
+  const WAYPOINT* w = T_NAV_pGetWaypoint(u32WaypointId);
+  if (w == nullptr || w->u8Status == 0) return FALSE;
+  *pptWaypoint = w->pt;
+  return TRUE;
+}
+
+// The card task's sonar recordings and playback, as the sonar calls them.
+constexpr U_SONAR_CARD_CALLS s_sonarCard = {
+    T_MMC_bOpenSonarMMCFiles,     T_MMC_vSaveRawDataToMMC,        T_MMC_vCloseSonarMMCFiles,
+    T_MMC_vDrawErrorMessage,      T_MMC_bOpenPlaybackFile,        T_MMC_u32ReadPingFromMMC,
+    T_MMC_vSeekPingsInPlaybackFile, T_MMC_vRestorePlaybackPosition, T_MMC_vSetEndFillDone,
+    T_MMC_vCleanupDatabaseAfterPlayback};
+
+// The navigation's part in the card task's work.
+constexpr T_MMC_NAVIGATION s_cardNavigation = {T_NAV_vHandleMark,
+                                               T_NAV_vHandleNamedMarkWithIcon,
+                                               T_NAV_bUIMessageUp,
+                                               T_NAV_ALARM_vSetNavUIRawNote,
+                                               T_NAV_DATA_bCardHasNavData,
+                                               T_NAV_DATA_vImportFromMMC,
+                                               T_NAV_DATA_vExportAllTracksWaypointsRoutes,
+                                               T_NAV_DATA_vExportSelectedTracksWaypointsRoutes,
+                                               bWaypointPosition};
+
 }  // namespace
 
 void APP_WIRING_vConnect(void) {
   DD_LCD_vSetThreeDChart(bThreeDKeyedIn, T_CHART_3D_vDumpActiveDisplayBuffer);
   T_STARTUP_vSetProbes(S_DETECT_bTransducerConnected, pcFlashStateText);
+  U_SONAR_CARD_vSet(&s_sonarCard);
+  T_MMC_vSetNavigation(&s_cardNavigation);
 }

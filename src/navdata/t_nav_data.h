@@ -16,6 +16,7 @@
 
 #include "graphics/g_bitmap.h"
 #include "kernel/l_types.h"
+#include "ui/u_waypoint_record.h"
 
 // ---- Limits -------------------------------------------------------------------
 constexpr int NAV_DATA_SPACES = 4;           // this unit, then three networked units
@@ -26,7 +27,7 @@ constexpr int MAX_TRACKS = 50;
 constexpr int MAX_TRACK_DELTAS = 21835;
 constexpr int MAX_TREKLAS = 50;
 constexpr int MAX_TREKLA_POINTS = 352;
-constexpr int WAYPOINT_NAME_SIZE = 12;       // 11 characters and the terminator
+// WAYPOINT_NAME_SIZE is the waypoint record's (ui/u_waypoint_record.h).
 constexpr int ROUTE_NAME_SIZE = 20;
 constexpr int TRACK_NAME_SIZE = 20;
 constexpr U16 NAV_NO_ITEM = 0xFFFF;
@@ -52,19 +53,10 @@ enum tag_NAV_ICON_TYPE : U8 {
 };
 
 // ---- Records (sizes are those of the flash and card files) ----------------------
-typedef struct {
-  U8 u8Status : 6;
-  U8 bHide : 1;
-  U8 bWpNotShared : 1;  // locked: kept on this unit
-  U8 u8Icon;
-  U16 u16Depth;  // centimetres, 0 none
-  U32 u32DateTime;  // in the form of "IDTM"
-  POINT pt;  // Mercator metres
-  char sName[WAYPOINT_NAME_SIZE];
-} WAYPOINT_V1;
+// WAYPOINT_V1 is in ui/u_waypoint_record.h (the card's picture and
+// recording files carry one too).
 typedef WAYPOINT_V1 WAYPOINT;
 typedef WAYPOINT_V1 WAYPOINT_V2;
-static_assert(sizeof(WAYPOINT_V1) == 28);
 
 typedef struct {
   U8 u8Status : 6;  // 16

@@ -32,7 +32,7 @@
 #include "sonar/t_net_ping_receive.h"
 #include "sonarview/t_n_history_ranges.h"
 #include "sonarview/t_n_history_redraw.h"
-#include "storage/t_mmc.h"
+#include "sonar/u_sonar_card.h"
 #include "platform/error.h"
 #include "system/h_coproc.h"
 #include "system/h_database.h"
@@ -232,8 +232,8 @@ void vUpdateSystemState(S32 s32NewState) {
   const S32 s32Old = U_PING_eGetSystemState();
   if (s32NewState == s32Old) return;
   if (s32Old == STATE_PLAYBACK) {
-    T_MMC_bOpenPlaybackFile(FALSE, nullptr);
-    if (s32NewState == STATE_NORMAL_RUN) T_MMC_vCleanupDatabaseAfterPlayback();
+    U_SONAR_CARD_bOpenPlayback(FALSE, nullptr);
+    if (s32NewState == STATE_NORMAL_RUN) U_SONAR_CARD_vCleanupAfterPlayback();
     U32 saved = 0;
     if (H_DATABASE_bFetchU32(FCID("SSQS"), &saved, nullptr, nullptr))
       H_DATABASE_bUpdateValueU32(FCID("SSPS"), saved, P_NORMAL);
@@ -1602,7 +1602,7 @@ void T_N_PING_vRecordPlayback(void) {
   S32 delay = 0;
   BOOLEAN bSeek = s_bNeedSeekPing.load();
   const BOOLEAN bSeekAsked = bSeek;
-  const U32 result = T_MMC_u32ReadPingFromMMC(p, &delay, static_cast<PLAYBACK_MODE_TYPE>(mode), &bSeek);
+  const U32 result = U_SONAR_CARD_u32ReadPing(p, &delay, static_cast<PLAYBACK_MODE_TYPE>(mode), &bSeek);
   // Cleared only when the reader took the seek: a turn the ping task flags
   // meanwhile stays flagged.
   if (bSeekAsked && !bSeek) s_bNeedSeekPing = FALSE;

@@ -26,7 +26,7 @@
 #include "sonar/t_n_process_acc.h"
 #include "sonarview/t_n_history_mss.h"
 #include "sonarview/t_n_history_redraw.h"
-#include "storage/t_mmc.h"
+#include "sonar/u_sonar_card.h"
 #include "common/ui_text.h"
 #include "platform/error.h"
 #include "system/h_database.h"
@@ -143,15 +143,15 @@ void vSelectBeam(U32 u32Value) {
 void vRecording(U32 u32Value) {
   if (u32Value != 0) {
     if (s_bRecordSonarActive) return;
-    if (T_MMC_bOpenSonarMMCFiles()) {
+    if (U_SONAR_CARD_bOpenRecording()) {
       s_bRecordSonarActive = TRUE;
     } else {
       L_SEMA_Signal(SEMA_KEYCLICK_BAD);
       H_DATABASE_bUpdateValueU32(FCID("CSRE"), 0, P_NORMAL);
-      T_MMC_vDrawErrorMessage();
+      U_SONAR_CARD_vShowRecordingError();
     }
   } else if (s_bRecordSonarActive) {
-    T_MMC_vCloseSonarMMCFiles(0);
+    U_SONAR_CARD_vCloseRecording(0);
     s_bRecordSonarActive = FALSE;
   }
 }
@@ -406,7 +406,7 @@ void vProcessPing(PING_DESCRIPTOR* p) {
     vReturnDescriptor(p);
     return;
   }
-  if (s_bRecordSonarActive) T_MMC_vSaveRawDataToMMC(p);
+  if (s_bRecordSonarActive) U_SONAR_CARD_vSavePing(p);
   if (s_bPrepareForPlayback && p->u32PingIndex != 0) {
     T_N_HISTORY_vPrepareForPlayback();
     s_bPrepareForPlayback = FALSE;
@@ -625,7 +625,7 @@ void T_N_PROCESS_vSetPlaybackMode(U32 u32NewPlaybackMode) {
     } else {
       U32 stamps[PING_NUM_BEAMS];
       T_N_HISTORY_vLookupColumnPingTimeStamps(s_bPlaybackReverse, stamps);
-      T_MMC_vSeekPingsInPlaybackFile(stamps);
+      U_SONAR_CARD_vSeekPings(stamps);
       T_N_HISTORY_vSetReverseScroll(s_bPlaybackReverse, FALSE);
       g_ProcessSettings.u32RefillAccumulatorBeams = REFILL_PINGS;
     }
@@ -662,7 +662,7 @@ void T_N_PROCESS_vUpdateNoiseTooHighFlags(BEAM Beam, U8 u8NoiseMeasure) {
 BOOLEAN T_N_PROCESS_bHandleMessage(GENERIC_MESSAGE* pMsg) {
   switch (pMsg->Cmd) {
     case CMD_ID_SHUTDOWN:
-      if (s_bRecordSonarActive) T_MMC_vCloseSonarMMCFiles(0);
+      if (s_bRecordSonarActive) U_SONAR_CARD_vCloseRecording(0);
       return FALSE;
     case CMD_ID_NEW_DATA: vNewData(reinterpret_cast<const MESSAGE_NEW_DATA*>(pMsg)); break;
     case CMD_ID_RESET_POS: T_N_PROCESS_vRegisterDatabaseItems(TRUE); break;

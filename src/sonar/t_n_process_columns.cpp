@@ -12,7 +12,6 @@
 #include "sonar/t_n_process.h"
 #include "sonar/t_n_process_acc.h"
 #include "sonarview/t_n_history.h"
-#include "storage/t_mmc.h"
 #include "system/h_database.h"
 
 U32 s_u32ChartSpeed = 0;

@@ -25,7 +25,7 @@
 #include "sonarview/t_n_history_conf.h"
 #include "sonarview/t_n_history_ranges.h"
 #include "sonarview/t_n_history_windows.h"
-#include "storage/t_mmc.h"
+#include "sonar/u_sonar_card.h"
 #include "platform/error.h"
 #include "system/h_database.h"
 #include "platform/u_reset.h"
@@ -303,7 +303,7 @@ COLUMN_RESULT resultFetchAndColour(BEAM B, U32 state) {
                                                           ? TSU_COLUMNS - 1
                                                           : pStore->u32NextFreeColumn - 1];
     if (back.Location.bPositionValid) {
-      T_MMC_vRestorePlaybackPosition(back.Location.s32LatitudeMM, back.Location.s32LongitudeMM);
+      U_SONAR_CARD_vRestorePosition(back.Location.s32LatitudeMM, back.Location.s32LongitudeMM);
       H_DATABASE_bUpdateValueFloat(FCID("IHDG"), back.fHeadingTrueDegrees, P_NORMAL);
       if (T_NAV_bIsMyChartView(UNKNOWN_VIEW) || T_NAV_bIsMyBirdsEyeView(UNKNOWN_VIEW)) L_SEMA_Signal(SEMA_VIEW_UPDATE);
     }
@@ -528,7 +528,7 @@ void vProcessAccumulators(BEAM B, U32 state) {
       H_DATABASE_bUpdateValueU32(FCID("CTCU"), 819 - std::min<U32>(next, 819), P_NORMAL);
       if (next == 1) {
         H_DATABASE_bUpdateValueU32(FCID("CPSP"), PLAYBACK_MODE_PAUSED_END, P_NORMAL);
-        T_MMC_vSetEndFillDone();
+        U_SONAR_CARD_vEndFillDone();
         s_bWaitEndFillDone = TRUE;
       }
     } else if (pStore->u32ColumnsInUse == 0) {

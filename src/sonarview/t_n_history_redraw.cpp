@@ -17,7 +17,7 @@
 #include "sonar/s_transducer.h"
 #include "sonar/t_n_process.h"
 #include "sonarview/s_fishmark_history.h"
-#include "storage/t_mmc.h"
+#include "common/datadict.h"
 #include "sonarview/s_fresamp.h"
 #include "sonarview/t_n_history.h"
 #include "sonarview/t_n_history_conf.h"

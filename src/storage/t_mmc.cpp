@@ -40,9 +40,8 @@
 #include "kernel/l_sema.h"
 #include "kernel/l_timer.h"
 #include "kernel/l_clock.h"
-#include "nav/t_nav.h"
-#include "navdata/t_nav_card.h"
 #include "platform/dd_board.h"
+#include "storage/t_mmc_nav.h"
 #include "storage/t_mmc_profile.h"
 #include "storage/t_mmc_update.h"
 #include "storage/u_file.h"
@@ -715,11 +714,11 @@ void T_MMC_vCheckCards(void) {
   for (int slot = 0; slot < 2; slot++) {
     if (!s_bOfferPending[slot]) continue;
     s_bOfferPending[slot] = false;
-    if (!T_NAV_DATA_bCardHasNavData(slot)) continue;
+    if (!T_MMC_pNavigation()->pfnCardHasNavData(slot)) continue;
     if (T_MMC_bNavigationHoldsImport())
       T_MMC_vShowImportMessage();
     else
-      T_NAV_DATA_vImportFromMMC(slot);
+      T_MMC_pNavigation()->pfnImportCard(slot);
   }
 }
 
@@ -780,10 +779,10 @@ void T_MMC_vHandleMessage(GENERIC_MESSAGE* pMsg) {
       vLoadThumbnail(reinterpret_cast<MSG_LOAD_THUMBNAIL*>(pMsg), true);
       break;
     case CMD_ID_EXPORT_NAV_DATA:
-      T_NAV_DATA_vExportAllTracksWaypointsRoutes();
+      T_MMC_pNavigation()->pfnExportAll();
       break;
     case CMD_ID_EXPORT_SELECTED_NAV_DATA:
-      T_NAV_DATA_vExportSelectedTracksWaypointsRoutes();
+      T_MMC_pNavigation()->pfnExportSelected();
       break;
     case CMD_ID_LOAD_TARNWRIGHT_IMAGE:
       vLoadTarnwrightImage(reinterpret_cast<MSG_LOAD_TARNWRIGHT_IMAGE*>(pMsg));

@@ -10,14 +10,16 @@
 
 #include <string>
 
+#include "common/datadict.h"
 #include "graphics/g_bitmap.h"
 #include "graphics/u_view.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_types.h"
-#include "navdata/t_nav_data.h"
+#include "sonar/u_sonar_card.h"
 #include "storage/dd_sd.h"
 #include "storage/u_mmc.h"
 #include "ui/u_keyboard.h"
+#include "ui/u_waypoint_record.h"
 
 void T_MMC_vMain(void);
 
@@ -393,32 +395,9 @@ struct tagPING_DESCRIPTOR;
 // forwards and backwards at the speeds of the modes below, fills the
 // history from the end (the end fill) and jumps to given time stamps.
 
-// The playback state, item "CPSP".
-enum PLAYBACK_MODE_TYPE : U32 {
-  PLAYBACK_MODE_NONE = 0,  // before any mode was set
-  PLAYBACK_MODE_BEGIN = 1,
-  PLAYBACK_MODE_4XREVERSE = 2,
-  PLAYBACK_MODE_2XREVERSE = 3,
-  PLAYBACK_MODE_REVERSE = 4,
-  PLAYBACK_MODE_REVERSE_SLOW = 5,
-  PLAYBACK_MODE_PAUSED = 6,
-  PLAYBACK_MODE_FORWARD_SLOW = 7,
-  PLAYBACK_MODE_FORWARD = 8,
-  PLAYBACK_MODE_2XFORWARD = 9,
-  PLAYBACK_MODE_4XFORWARD = 10,
-  PLAYBACK_MODE_END = 11,
-  PLAYBACK_MODE_END_FILL = 12,
-  PLAYBACK_MODE_STOP = 13,
-  PLAYBACK_MODE_RECORD = 14,
-  PLAYBACK_MODE_PAUSED_BEGIN = 15,
-  PLAYBACK_MODE_PAUSED_END = 16
-};
-
-// Results of T_MMC_u32ReadPingFromMMC.
-constexpr U32 MMC_PLAYBACK_NOTHING = 0;      // no ping this time: wait the delay
-constexpr U32 MMC_PLAYBACK_PING = 1;         // a ping was read into the descriptor
-constexpr U32 MMC_PLAYBACK_END_OF_BEAM = 2;  // the descriptor's beam has no more pings
-constexpr U32 MMC_PLAYBACK_BLANK = 238;      // a blank step for the descriptor's beam
+// The playback modes (PLAYBACK_MODE_TYPE, item "CPSP") are the data
+// dictionary's; the reader's answers (MMC_PLAYBACK_*) and the sonar's way to
+// the calls below are in sonar/u_sonar_card.h.
 
 // With TRUE opens the recording of the header file (a board path such as
 // "/mnt/mmc0/RECORD/R00001.DAT"): TRUE when at least one beam opened. With

@@ -24,8 +24,8 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
 #include "kernel/l_sema.h"
-#include "nav/t_nav_alarm.h"
 #include "storage/t_mmc.h"
+#include "storage/t_mmc_nav.h"
 #include "system/h_database.h"
 #include "ui/u_keyboard.h"
 #include "ui/u_menu_controls.h"
@@ -177,7 +177,7 @@ void T_MMC_vDrawMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow) {
   // want of a fix, the waypoint a picture was marked with) says first what
   // came of the key, and the card's message follows it for its full time.
   // The notice that waits for EXIT is the exception: it has taken the key.
-  if (e != MMC_FILE_TOO_BIG && T_NAV_bUIMessageUp()) {
+  if (e != MMC_FILE_TOO_BIG && T_MMC_pNavigation()->pfnNoteUp()) {
     s_u64FirstDrawMs = 0;
     return;
   }

@@ -1,5 +1,6 @@
 // The card service navigation calls besides the folder chooser: the
-// snapshot taken at a waypoint.
+// snapshot taken at a waypoint; and the navigation's calls the card task
+// makes.
 //
 // Invariants: the preview request is the module's one copy with its own
 // 60,032-byte picture buffer, guarded by its lock; its pointers stay valid
@@ -8,16 +9,29 @@
 // waypoint is not valid has no position and never matches.
 #include "storage/t_mmc_nav.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 
 #include "kernel/h_memory.h"
-#include "kernel/l_gen.h"
-#include "kernel/l_mutex.h"
-#include "navdata/t_nav_data.h"
 
 namespace {
+
+std::atomic<const T_MMC_NAVIGATION*> s_pNavigation{nullptr};
+
+// Without a navigation: nothing is marked, no note is up, no card holds
+// navigation data, no waypoint is found.
+void vNoMark(void) {}
+void vNoNamedMark(const char*, U8, POINT*, BOOLEAN*) {}
+BOOLEAN bNoNoteUp(void) { return FALSE; }
+void vNoNote(const char*) {}
+BOOLEAN bNoCardNavData(int) { return FALSE; }
+void vNoImport(int) {}
+void vNoExport(void) {}
+BOOLEAN bNoWaypoint(U32, POINT*) { return FALSE; }
+constexpr T_MMC_NAVIGATION s_noNavigation = {vNoMark,        vNoNamedMark, bNoNoteUp, vNoNote,    bNoCardNavData,
+                                             vNoImport,      vNoExport,    vNoExport, bNoWaypoint};
 
 std::mutex s_previewLock;
 THUMBNAIL_DATA_FILE s_u8aThumbNailPreviewData;
@@ -27,12 +41,7 @@ THUMBNAIL_HEADER_TYPE s_u8aThumbNailPreviewBuffer;
 
 THUMBNAIL_HEADER_TYPE* T_MMC_pFindThumbNailInListByLocation(U32 u32WaypointId) {
   POINT at{};
-  {
-    L_MUTEX_Hold hold(RES_NAV_DATA);
-    const WAYPOINT* w = T_NAV_pGetWaypoint(u32WaypointId);
-    if (w == nullptr || w->u8Status == 0) return nullptr;
-    at = w->pt;
-  }
+  if (!T_MMC_pNavigation()->pfnWaypointPosition(u32WaypointId, &at)) return nullptr;
   char acName[THUMBNAIL_NAME_SIZE] = "";
   if (!T_MMC_bFindImageAtPosition(at, acName)) return nullptr;
   std::lock_guard<std::mutex> hold(s_previewLock);
@@ -47,4 +56,11 @@ THUMBNAIL_HEADER_TYPE* T_MMC_pFindThumbNailInListByLocation(U32 u32WaypointId) {
   T_MMC_vLoad_Snapshot_Thumbnail(pcCopy, &r);
   std::snprintf(r.sName, sizeof r.sName, "%s", acName);
   return &r;
+}
+
+void T_MMC_vSetNavigation(const T_MMC_NAVIGATION* pNavigation) { s_pNavigation.store(pNavigation); }
+
+const T_MMC_NAVIGATION* T_MMC_pNavigation(void) {
+  const T_MMC_NAVIGATION* p = s_pNavigation.load();
+  return p != nullptr ? p : &s_noNavigation;
 }

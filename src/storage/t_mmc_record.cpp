@@ -45,10 +45,10 @@
 #include "kernel/l_log.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
-#include "nav/t_nav_mark.h"
 #include "platform/dd_board.h"
 #include "sonar/u_ping.h"
 #include "storage/t_mmc.h"
+#include "storage/t_mmc_nav.h"
 #include "storage/u_mmc.h"
 #include "system/h_database.h"
 #include "kernel/h_memory.h"
@@ -410,7 +410,7 @@ BOOLEAN T_MMC_bOpenSonarMMCFiles(void) {
   const U32 u32Slot = mount.size() > 0 && mount.back() == '1' ? 1 : 0;
   s_bRecordingOpen = true;
   vSendViewStart(u32Slot);
-  T_NAV_vHandleNamedMarkWithIcon(s_w.sName.c_str(), RECORDING_ICON, nullptr, nullptr);
+  T_MMC_pNavigation()->pfnMarkNamed(s_w.sName.c_str(), RECORDING_ICON, nullptr, nullptr);
   T_MMC_vInitViewParameters();
   log_me("recording: %s opened", s_w.sFolder.c_str());
   return TRUE;

@@ -32,10 +32,9 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
 #include "kernel/l_sema.h"
-#include "nav/t_nav.h"
-#include "nav/t_nav_mark.h"
 #include "platform/dd_board.h"
 #include "storage/t_mmc.h"
+#include "storage/t_mmc_nav.h"
 #include "storage/u_mmc.h"
 #include "system/h_database.h"
 #include "kernel/h_memory.h"
@@ -352,7 +351,7 @@ void T_MMC_vScreenDump(const MSG_GET_SCREEN_DUMP* pMsg) {
     // The chooser has told the user itself when the only card is a Marovia card.
     if (T_MMC_eStatus() != MAROVIA_WRITE_DISABLE) {
       log_me("snapshot: no card can take the picture; marking a waypoint instead");
-      T_NAV_vHandleMark();
+      T_MMC_pNavigation()->pfnMark();
       T_MMC_vSetStatus(NO_MMC, nullptr);
     }
     vComplete();
@@ -363,7 +362,7 @@ void T_MMC_vScreenDump(const MSG_GET_SCREEN_DUMP* pMsg) {
   snprintf(base, sizeof base, "S%05u", (unsigned)u32Number);
   POINT pt = {0, 0};
   BOOLEAN bMarked = FALSE;
-  T_NAV_vHandleNamedMarkWithIcon(base, SNAPSHOT_ICON, &pt, &bMarked);
+  T_MMC_pNavigation()->pfnMarkNamed(base, SNAPSHOT_ICON, &pt, &bMarked);
   char shown[24];
   snprintf(shown, sizeof shown, "%s.PNG", base);
   T_MMC_vSetStatus(BUSY, shown);

@@ -38,9 +38,9 @@
 #include "kernel/l_log.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
-#include "nav/t_nav_alarm.h"
 #include "platform/dd_board.h"
 #include "storage/t_mmc.h"
+#include "storage/t_mmc_nav.h"
 #include "system/h_database.h"
 #include "kernel/h_memory.h"
 #include "system/model.h"
@@ -276,11 +276,11 @@ bool bHandOver(U32 u32Slot, const std::string& boardPath, const std::string& hos
       u32Version != s_u32NewVersion ||
       T_MMC_eCheckImageBody(host.c_str(), block, sizeof block, (U64)size) != REFLASH_BODY_WHOLE) {
     log_me("update: %s changed since it was offered, not handed over", boardPath.c_str());
-    T_NAV_ALARM_vSetNavUIRawNote(Flash_Handoff_Failed[nLang()]);
+    T_MMC_pNavigation()->pfnNote(Flash_Handoff_Failed[nLang()]);
     return false;
   }
   if (!T_MMC_bWriteHandoffFile(REFLASH_HANDOFF_FILE, boardPath.c_str())) {
-    T_NAV_ALARM_vSetNavUIRawNote(Flash_Handoff_Failed[nLang()]);
+    T_MMC_pNavigation()->pfnNote(Flash_Handoff_Failed[nLang()]);
     return false;
   }
   log_me("update: %s handed over (version %u)", boardPath.c_str(), (unsigned)s_u32NewVersion);
@@ -554,7 +554,7 @@ void T_MMC_vCheckForUpdate(U32 u32Slot) {
         T_MMC_vFillVersions(Flash_Image_Damaged[nLang()], &u32Version, 1, text, sizeof text);
         log_me("update: %s/%s (version %u) refused: %s", mount.c_str(), name.c_str(), (unsigned)u32Version,
                pcBodyVerdictText(eBody));
-        T_NAV_ALARM_vSetNavUIRawNote(text);
+        T_MMC_pNavigation()->pfnNote(text);
         continue;
       }
     }
@@ -564,7 +564,7 @@ void T_MMC_vCheckForUpdate(U32 u32Slot) {
       const U32 both[2] = {u32Running, u32Version};
       T_MMC_vFillVersions(Flash_no_update[nLang()], both, 2, text, sizeof text);
       log_me("update: %s/%s is the running version", mount.c_str(), name.c_str());
-      T_NAV_ALARM_vSetNavUIRawNote(text);
+      T_MMC_pNavigation()->pfnNote(text);
       continue;
     }
     vOffer(u32Slot, mount + "/" + name, host, size, u32Running);
