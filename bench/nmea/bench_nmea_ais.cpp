@@ -15,7 +15,7 @@
 #include "nmeagen/ais_encode.h"
 #include "ais/ais.h"
 #include "graphics/nv_mercator.h"
-#include "nmea/t_nmea_ais.h"
+#include "nav/t_nmea_ais.h"
 #include "pelvar_test.h"
 #include "system/h_database.h"
 #include "system/u_convert.h"

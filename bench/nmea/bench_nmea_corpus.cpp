@@ -31,7 +31,7 @@
 #include "kernel/l_cmdid.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_options.h"
-#include "nmea/t_nmea_ais.h"
+#include "nav/t_nmea_ais.h"
 #include "nmea/t_nmea_gps.h"
 #include "pelvar_test.h"
 #include "system/h_database.h"

@@ -7,10 +7,10 @@
 
 #include "graphics/nv_mercator.h"
 #include "nav/t_nav_tick.h"
+#include "nav/t_nmea_ais.h"
 #include "nav/u_nav.h"
 #include "nav/u_nav_track.h"
 #include "navdata/t_nav_data.h"
-#include "nmea/t_nmea_ais.h"
 #include "pelvar_test.h"
 #include "system/h_database.h"
 #include "system/u_convert.h"

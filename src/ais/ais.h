@@ -1,6 +1,6 @@
 // AIS decoding: a VDM sentence of a receiver becomes the record of one vessel
 // in the AIS target table. The table itself (its queries, CPA and the alarm)
-// is the NMEA task's (nmea/t_nmea_ais.h); this floor only fills it.
+// is the navigation's (nav/t_nmea_ais.h); this module only fills it.
 #pragma once
 
 #include "kernel/l_types.h"

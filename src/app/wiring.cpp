@@ -4,14 +4,18 @@
 #include "chart/t_chart_3d_dump.h"
 #include "common/datadict.h"
 #include "graphics/u_view.h"
+#include "kernel/h_memory.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mutex.h"
 #include "nav/t_nav.h"
 #include "nav/t_nav_alarm.h"
 #include "nav/t_nav_mark.h"
+#include "nav/t_nav_views.h"
 #include "navdata/t_nav_card.h"
 #include "navdata/t_nav_data.h"
+#include "pilotbook/t_html.h"
 #include "platform/dd_lcd.h"
+#include "radar/t_radar.h"
 #include "sonar/s_detect.h"
 #include "sonar/u_sonar_card.h"
 #include "storage/t_mmc.h"
@@ -60,6 +64,17 @@ constexpr T_MMC_NAVIGATION s_cardNavigation = {T_NAV_vHandleMark,
                                                T_NAV_DATA_vExportSelectedTracksWaypointsRoutes,
                                                bWaypointPosition};
 
+// A page of the pilot-book folder of the card in slot 0 or 1, for the
+// chart's port information: FALSE when its name makes no URL.
+BOOLEAN bLoadPilotBookPage(S32 s32Slot, const char* pcPath, const char* pcComment) {
+  const HTML_DEVICE eDevice = s32Slot != 0 ? HTML_DEVICE_MMC1 : HTML_DEVICE_MMC0;
+  char* url = T_HTML_psMakeURL("file", nullptr, eDevice, pcPath);
+  if (url == nullptr) return FALSE;
+  T_HTML_vLoadURL(0, url, eDevice, pcComment, FALSE);
+  H_MEMORY_vFree(url);
+  return TRUE;
+}
+
 }  // namespace
 
 void APP_WIRING_vConnect(void) {
@@ -67,4 +82,9 @@ void APP_WIRING_vConnect(void) {
   T_STARTUP_vSetProbes(S_DETECT_bTransducerConnected, pcFlashStateText);
   U_SONAR_CARD_vSet(&s_sonarCard);
   T_MMC_vSetNavigation(&s_cardNavigation);
+  static const NAV_RADAR_VIEW kRadarView = {T_RADAR_bIsMyRadarView, T_RADAR_bIsMyRadarInfoView,
+                                            T_RADAR_vUpdateCursorPosition, T_RADAR_vSetAisConnected};
+  T_NAV_vSetRadarView(&kRadarView);
+  static const NAV_PILOT_BOOK kPilotBook = {T_HTML_vDrawHtmlView, bLoadPilotBookPage};
+  T_NAV_vSetPilotBook(&kPilotBook);
 }

@@ -43,7 +43,7 @@
 #include "nav/t_nav_keys.h"
 #include "nav/t_nav_texts.h"
 #include "common/u_datum.h"
-#include "nmea/t_nmea_ais.h"
+#include "nav/t_nmea_ais.h"
 #include "platform/error.h"
 #include "system/h_database.h"
 #include "kernel/h_memory.h"

@@ -13,12 +13,12 @@
 #include "nav/t_nav_db.h"
 #include "nav/t_nav_keys.h"
 #include "common/u_datum.h"
+#include "nav/t_nav_views.h"
 #include "nav/t_nav_texts.h"
 #include "navmanager/t_nav_group.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
-#include "radar/t_radar.h"
 #include "system/h_database.h"
 #include "system/t_startup_texts.h"
 #include "ui/u_menu.h"
@@ -58,7 +58,7 @@ void T_NAV_vSetupAISMenuItems(void) {
                                     Nav_Off, Sixty_Minutes, nullptr, M_BASIC);
   U_MENU_bRegisterSubMenuSelectorMenu(MMSI_Label, AIS, nullptr, MENU_AIS_LABEL_OPTION, FCID("SLBL"), 2, kHiddenVisible,
                                       kHiddenVisibleValues, M_BASIC);
-  T_RADAR_vSetAisConnected(TRUE);
+  T_NAV_vSetRadarAisConnected(TRUE);
   T_CHART_INFO_vAddNearestTargetVessel();
 }
 

@@ -27,7 +27,7 @@
 #include "kernel/l_gen.h"
 #include "system/h_database.h"
 #include "kernel/l_mutex.h"
-#include "nmea/t_nmea_ais.h"
+#include "nav/t_nmea_ais.h"
 #include "ui/t_alarm.h"
 #include "system/u_client.h"
 #include "ui/t_tone.h"

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "common/datadict.h"
-#include "nmea/t_nmea_ais.h"
+#include "nav/t_nmea_ais.h"
 
 // A routine run once an arrival or past-waypoint alarm is done with.
 typedef void (*NAV_COMPLETE_FUNCTION)(void);

@@ -51,7 +51,6 @@
 #include "navdata/t_nav_waypoint.h"
 #include "navmanager/t_nav_group.h"
 #include "overlay/t_nav_ibrf.h"
-#include "radar/t_radar.h"
 #include "sonarview/t_n_history.h"
 #include "system/h_database.h"
 #include "platform/h_tick.h"
@@ -503,7 +502,7 @@ void vGotoKey(void) {
   const SPLIT_WINDOW_TYPE s = eSplitNow();
   s_bSonarCursorView = T_N_HISTORY_bIsMyCursorView(v, s);
   T_NAV_vSetSonarCursorView(s_bSonarCursorView);
-  const bool bCursorView = T_NAV_bIsMyView(v, s) || s_bSonarCursorView || T_RADAR_bIsMyRadarView(v, s);
+  const bool bCursorView = T_NAV_bIsMyView(v, s) || s_bSonarCursorView || T_NAV_bIsRadarView(v, s);
   if (!(bCursorView && bReadTrue("ICAC"))) {
     const bool bTreklas = U_NAV_GLIDRA_bIsGlidraConnectedBefore() && T_NAV_TWR_bTreklaExist();
     if (!T_NAV_bWaypointsExist() && !bTreklas) {

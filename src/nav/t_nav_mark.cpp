@@ -26,11 +26,11 @@
 #include "nav/t_nav_alarm.h"
 #include "nav/t_nav_start.h"
 #include "nav/t_nav_texts.h"
+#include "nav/t_nav_views.h"
 #include "navdata/t_nav_lookup.h"
 #include "navdata/t_nav_neighbours.h"
 #include "navdata/t_nav_waypoint.h"
 #include "navmanager/t_nav_group.h"
-#include "radar/t_radar.h"
 #include "sonarview/t_n_history.h"
 #include "system/h_database.h"
 #include "ui/t_info_box.h"
@@ -84,7 +84,7 @@ bool bChoosePlace(MarkKind eKind, const POINT* pCallerPoint, MARK_PLACE* pPlace)
     const SPLIT_WINDOW_TYPE eSplit = U_VIEW_eCurrentSplit();
     S32 x = 0, y = 0;
     const bool bCursorPoint = bFetchS32("ICLN", &x, false) && bFetchS32("ICLT", &y, false);
-    const bool bChart = T_NAV_bIsMyChartCursorView(eView, eSplit) || T_RADAR_bIsMyRadarView(eView, eSplit) ||
+    const bool bChart = T_NAV_bIsMyChartCursorView(eView, eSplit) || T_NAV_bIsRadarView(eView, eSplit) ||
                         (eKind == MarkKind::Normal && T_INFO_bIsMssView());
     if (bChart && bCursorPoint) {
       *pPlace = MARK_PLACE{POINT{x, y}, 0, true};

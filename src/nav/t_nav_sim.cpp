@@ -20,9 +20,9 @@
 #include "nav/t_nav.h"
 #include "nav/t_nav_menu.h"
 #include "common/u_datum.h"
+#include "nav/t_nav_views.h"
 #include "nav/u_geomag.h"
 #include "nav/u_nav.h"
-#include "radar/t_radar.h"
 #include "system/h_database.h"
 #include "platform/h_tick.h"
 #include "system/u_convert.h"
@@ -329,10 +329,10 @@ void T_NAV_vStepBoatSimulationAt(const POINT* pBoat, double dElapsedSeconds, U32
 
   if (T_NAV_bIsMyChartView(UNKNOWN_VIEW) || T_NAV_bIsMyBirdsEyeView(UNKNOWN_VIEW)) {
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
-  } else if (T_RADAR_bIsMyRadarView(UNKNOWN_VIEW, UNKNOWN_SPLIT)) {
+  } else if (T_NAV_bIsRadarView(UNKNOWN_VIEW, UNKNOWN_SPLIT)) {
     // The radar's cursor stands at a distance and bearing from the boat:
     // it is placed again as the boat moves.
-    T_RADAR_vUpdateCursorPosition();
+    T_NAV_vUpdateRadarCursor();
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
   }
 }

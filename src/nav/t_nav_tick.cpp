@@ -29,7 +29,7 @@
 #include "nav/u_nav.h"
 #include "navdata/t_nav_crtrack.h"
 #include "navdata/t_nav_data.h"
-#include "nmea/t_nmea_ais.h"
+#include "nav/t_nmea_ais.h"
 #include "system/h_database.h"
 #include "system/h_keyboard.h"
 #include "platform/h_tick.h"

@@ -36,7 +36,6 @@
 #include "nav/t_nav_texts.h"
 #include "navdata/t_nav_neighbours.h"
 #include "overlay/t_nav_ibrf.h"
-#include "pilotbook/t_html.h"
 #include "sonarview/t_n_history_views.h"
 #include "sonarview/t_n_history_viewmode.h"
 #include "system/h_database.h"
@@ -660,6 +659,14 @@ void vReadoutLayers(void) {
   for (const Layer& l : layers) U_VIEW_bRegisterLayer(l.pfnDraw, l.layer, l.over, 0, 0, TRUE, nullptr, nullptr, nullptr);
 }
 
+// The radar view and the pilot-book browser, set once by the program before
+// any task runs and only read afterwards.
+NAV_RADAR_VIEW s_RadarView{};
+NAV_PILOT_BOOK s_PilotBook{};
+
+// The pilot-book window of a program without the browser: nothing drawn.
+void vDrawNoPilotBook(BITMAP*, WINDOW_SPECIFICATION_POINTER) {}
+
 }  // namespace
 
 // ---- The registrations -------------------------------------------------------------------------
@@ -823,9 +830,10 @@ void T_NAV_vRegisterSummitMenus(BOOLEAN bEnabled, S32 s32Overlay) {
 
 void T_NAV_vRegisterHTMLView(BOOLEAN bRegister) {
   if (bRegister) {
+    DRAW_FUNCTION* pfnPilotBook = s_PilotBook.pfnDrawWindow != nullptr ? s_PilotBook.pfnDrawWindow : vDrawNoPilotBook;
     U_VIEW_bRegisterLayerSplit(T_CHART_vDrawChartView, CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, USED_BY_NONE, 0,
                                FCID("SVCH"), TRUE, nullptr, nullptr, nullptr, SPLIT_LEFT_WINDOW, FCID("SZCH"));
-    U_VIEW_bRegisterLayerSplit(T_HTML_vDrawHtmlView, CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, USED_BY_NONE, 0,
+    U_VIEW_bRegisterLayerSplit(pfnPilotBook, CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, USED_BY_NONE, 0,
                                FCID("SVCH"), TRUE, nullptr, nullptr, nullptr, SPLIT_RIGHT_WINDOW, FCID("SZCH"));
     U_VIEW_bRegisterLayer(T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView, INFO_CHART_PILOT_BOOK_LAYER,
                           CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, 0, 0, TRUE, nullptr, nullptr, nullptr);
@@ -872,4 +880,33 @@ void T_NAV_vRegisterCurrentTrackHotItems(BOOLEAN bRecording) {
       U_MENU_bUnregisterHotMenuItem(Save_Current_Track, p.eView, p.eSplit);
     }
   }
+}
+
+// ---- The radar view and the pilot-book browser -------------------------------------------------
+
+void T_NAV_vSetRadarView(const NAV_RADAR_VIEW* pRadar) { s_RadarView = pRadar != nullptr ? *pRadar : NAV_RADAR_VIEW{}; }
+
+BOOLEAN T_NAV_bIsRadarView(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit) {
+  return s_RadarView.pfnIsRadarView != nullptr ? s_RadarView.pfnIsRadarView(eView, eSplit) : FALSE;
+}
+
+BOOLEAN T_NAV_bIsRadarInfoView(LAYER_ID eView) {
+  return s_RadarView.pfnIsRadarInfoView != nullptr ? s_RadarView.pfnIsRadarInfoView(eView) : FALSE;
+}
+
+void T_NAV_vUpdateRadarCursor(void) {
+  if (s_RadarView.pfnUpdateCursorPosition != nullptr) s_RadarView.pfnUpdateCursorPosition();
+}
+
+void T_NAV_vSetRadarAisConnected(BOOLEAN bConnected) {
+  if (s_RadarView.pfnSetAisConnected != nullptr) s_RadarView.pfnSetAisConnected(bConnected);
+}
+
+void T_NAV_vSetPilotBook(const NAV_PILOT_BOOK* pPilotBook) {
+  s_PilotBook = pPilotBook != nullptr ? *pPilotBook : NAV_PILOT_BOOK{};
+}
+
+BOOLEAN T_NAV_bLoadPilotBookPage(S32 s32Slot, const char* pcPath, const char* pcComment) {
+  if (s_PilotBook.pfnLoadCardPage == nullptr) return FALSE;
+  return s_PilotBook.pfnLoadCardPage(s32Slot, pcPath, pcComment);
 }

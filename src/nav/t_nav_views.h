@@ -45,6 +45,40 @@ void T_NAV_vRegisterSummit2DChartExpressMenu(S32 s32Overlay);
 // The chart-and-pilot-book view (29) and its readout layer on or off.
 void T_NAV_vRegisterHTMLView(BOOLEAN bRegister);
 
+// What the navigation asks of the radar view and tells it, set by the
+// program at start: whether a pane is the radar's (its cursor stands on the
+// chart's grid, so GoTo and marks take it), whether the readout boxes stand
+// on the radar's black (the radar view, or its right-hand side in the
+// radar-and-chart view), that the boat moved under the radar's cursor, and
+// that AIS targets can be shown. Until it is set no pane is the radar's and
+// the radar is told nothing.
+typedef struct {
+  BOOLEAN (*pfnIsRadarView)(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit);
+  BOOLEAN (*pfnIsRadarInfoView)(LAYER_ID eView);
+  void (*pfnUpdateCursorPosition)(void);
+  void (*pfnSetAisConnected)(BOOLEAN bConnected);
+} NAV_RADAR_VIEW;
+void T_NAV_vSetRadarView(const NAV_RADAR_VIEW* pRadar);
+// The radar view's answers, through what was set (UNKNOWN_VIEW and
+// UNKNOWN_SPLIT stand for the current view and side, as the radar takes them).
+BOOLEAN T_NAV_bIsRadarView(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit);
+BOOLEAN T_NAV_bIsRadarInfoView(LAYER_ID eView);
+void T_NAV_vUpdateRadarCursor(void);
+void T_NAV_vSetRadarAisConnected(BOOLEAN bConnected);
+
+// The pilot-book browser as the navigation uses it, set by the program at
+// start: the draw function of its window (the right-hand side of view 29),
+// and the load of a page of the pilot-book folder of the chart card in slot
+// s32Slot (0 or 1), opened at the line of the first comment beginning with
+// pcComment; that answers FALSE when no load was asked (the page's name does
+// not fit). Until it is set the window stays empty and no page loads.
+typedef struct {
+  DRAW_FUNCTION* pfnDrawWindow;
+  BOOLEAN (*pfnLoadCardPage)(S32 s32Slot, const char* pcPath, const char* pcComment);
+} NAV_PILOT_BOOK;
+void T_NAV_vSetPilotBook(const NAV_PILOT_BOOK* pPilotBook);
+BOOLEAN T_NAV_bLoadPilotBookPage(S32 s32Slot, const char* pcPath, const char* pcComment);
+
 // The "Current Track" list of the Nav tab in its recording-on (Save,
 // Clear, Appearance, Stop Tracking) or recording-off (Appearance, Start
 // Tracking) form, replacing the other.

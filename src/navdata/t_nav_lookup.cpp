@@ -29,11 +29,11 @@
 #include "kernel/l_mutex.h"
 #include "nav/nv_calc.h"
 #include "graphics/nv_mercator.h"
+#include "nav/t_nmea_ais.h"
 #include "nav/u_nav.h"
 #include "navdata/t_nav_neighbours.h"
 #include "navdata/t_nav_nvram.h"
 #include "navdata/t_nav_store.h"
-#include "nmea/t_nmea_ais.h"
 #include "system/h_database.h"
 
 namespace {

@@ -35,7 +35,7 @@
 #include "nmea/t_ethbcast.h"
 #include "network/t_ethernet.h"
 #include "serial/t_btremote_msg.h"
-#include "nmea/t_nmea_ais.h"
+#include "nav/t_nmea_ais.h"
 #include "serial/u_uart.h"
 #include "platform/error.h"
 #include "system/h_database.h"

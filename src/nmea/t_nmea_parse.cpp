@@ -42,7 +42,7 @@
 #include "nav/t_nav_ais.h"
 #include "common/u_datum.h"
 #include "nav/u_geomag.h"
-#include "nmea/t_nmea_ais.h"
+#include "nav/t_nmea_ais.h"
 #include "nmea/t_nmea_gps.h"
 #include "nmea/t_nmea_out.h"
 #include "nmea/t_nmea_diag.h"

@@ -20,7 +20,7 @@
 #include "kernel/l_mutex.h"
 #include "graphics/nv_mercator.h"
 #include "nav/u_nav.h"
-#include "nmea/t_nmea_ais.h"
+#include "nav/t_nmea_ais.h"
 #include "overlay/t_nav_labels.h"
 #include "overlay/t_nav_overlay.h"
 #include "overlay/t_nav_persp.h"

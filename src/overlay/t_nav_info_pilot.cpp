@@ -29,9 +29,9 @@
 #include "nav/nv_calc.h"
 #include "graphics/nv_mercator.h"
 #include "nav/t_nav_inputs.h"
+#include "nav/t_nav_views.h"
 #include "overlay/t_nav_info.h"
 #include "overlay/t_nav_info_graph.h"
-#include "pilotbook/t_html.h"
 #include "platform/dd_board.h"
 #include "storage/u_file.h"
 #include "system/h_database.h"
@@ -343,17 +343,14 @@ void T_NAV_INFO_vOpenPilotBook(const POINT* pptMM, const POSITION*) {
   if (bEntry && !T_NAV_INFO_bPilotBookPath(s_file, s_path, sizeof s_path)) {
     log_me("chart info: pilot-book entry refused: %.126s", s_file);
   } else if (bEntry) {
-    const HTML_DEVICE eDevice = U_CHART_CACHE_s32GetChartDevice(s_chart) != 0 ? HTML_DEVICE_MMC1 : HTML_DEVICE_MMC0;
-    char* url = T_HTML_psMakeURL("file", nullptr, eDevice, s_path);
-    if (url != nullptr) {
-      T_HTML_vLoadURL(0, url, eDevice, s_marina, FALSE);
+    const S32 s32Slot = U_CHART_CACHE_s32GetChartDevice(s_chart) != 0 ? 1 : 0;
+    if (T_NAV_bLoadPilotBookPage(s32Slot, s_path, s_marina)) {
       if (bPilotReadBool("IPPB") && U_VIEW_eCurrentView() != CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY) {
         T_NAV_vSetOpenPilotBook(TRUE);
         H_DATABASE_bUpdateValueBoolean(FCID("SVCH"), TRUE, 2);
         H_DATABASE_bUpdateValueS32(FCID("CVAS"), 2, 2);
         H_DATABASE_bUpdateValueS32(FCID("CVEW"), CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, 2);
       }
-      H_MEMORY_vFree(url);
     }
   }
   vPilotEndRetrieving();

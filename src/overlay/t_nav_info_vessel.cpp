@@ -8,8 +8,8 @@
 #include <string.h>
 
 #include "common/ui_text.h"
+#include "nav/t_nmea_ais.h"
 #include "nav/u_nav.h"
-#include "nmea/t_nmea_ais.h"
 #include "overlay/t_nav_info.h"
 #include "ui/t_info_format.h"
 #include "ui/t_info_texts.h"

@@ -21,11 +21,11 @@
 #include "kernel/l_mutex.h"
 #include "motorlink/t_glidra.h"
 #include "nav/t_nav_route.h"
+#include "nav/t_nav_views.h"
 #include "nav/u_nav.h"
 #include "navdata/t_nav_store.h"
 #include "overlay/t_nav_ibrf.h"
 #include "overlay/t_nav_overlay.h"
-#include "radar/t_radar.h"
 #include "system/h_database.h"
 #include "ui/t_info.h"
 #include "ui/t_info_box.h"
@@ -58,7 +58,7 @@ constexpr const char* NO_NAME = "---";
 constexpr FOURCHARID INVL = FCID("INVL");
 
 // The radar info view and the rotating-sonar info view draw on black.
-bool bDarkView(void) { return T_RADAR_bIsMyRadarInfoView(U_VIEW_eCurrentView()) || T_INFO_bIsMssView(); }
+bool bDarkView(void) { return T_NAV_bIsRadarInfoView(U_VIEW_eCurrentView()) || T_INFO_bIsMssView(); }
 
 INFO_BOX_STYLE eBar(void) { return bDarkView() ? IBS_ALWAYS_BLACK_BAR : IBS_SEMITRANSPARENT_WHITE_BAR; }
 

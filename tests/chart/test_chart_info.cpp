@@ -22,7 +22,7 @@
 #include "kernel/l_task.h"
 #include "graphics/nv_mercator.h"
 #include "nav/t_nav_alarm.h"
-#include "nmea/t_nmea_ais.h"
+#include "nav/t_nmea_ais.h"
 #include "pelvar_task_test.h"
 #include "platform/dd_board.h"
 #include "ui/t_alarm.h"

@@ -11,7 +11,7 @@
 #include "navdata/navstore_fixture.h"
 #include "navdata/t_nav_waypoint.h"
 #include "system/u_convert.h"
-#include "nmea/t_nmea_ais.h"
+#include "nav/t_nmea_ais.h"
 #include "platform/h_tick.h"
 
 namespace {

@@ -38,7 +38,7 @@
 #include "navmanager/t_nav_edit_pick.h"
 #include "navmanager/t_nav_edit_track.h"
 #include "navmanager/nav_items_fixture.h"
-#include "nmea/t_nmea_ais.h"
+#include "nav/t_nmea_ais.h"
 #include "pelvar_task_test.h"
 #include "platform/dd_board.h"
 #include "system/h_database.h"

@@ -19,8 +19,8 @@
 #include "kernel/l_cmdid.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_queue.h"
+#include "nav/t_nmea_ais.h"
 #include "nmea/t_nmea.h"
-#include "nmea/t_nmea_ais.h"
 #include "pelvar_task_test.h"
 
 namespace {

@@ -495,7 +495,7 @@ TEST_F(CursorInfo, ChartObjectsNearThePointOneLineEachTheLakeNamingThePlace) {
 #include <stdio.h>
 
 #include "ais/ais.h"
-#include "nmea/t_nmea_ais.h"
+#include "nav/t_nmea_ais.h"
 #include "../ais/ais_encode.h"
 
 namespace info_test {

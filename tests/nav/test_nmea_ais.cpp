@@ -14,7 +14,7 @@
 #include "nav/nv_geodesic.h"
 #include "graphics/nv_mercator.h"
 #include "nav/t_nav_ais.h"
-#include "nmea/t_nmea_ais.h"
+#include "nav/t_nmea_ais.h"
 #include "pelvar_task_test.h"
 #include "system/u_convert.h"
 

@@ -15,7 +15,7 @@
 // slot the inputs its figures came from and the target's grid point are
 // kept (under resource 68, moved with the slots as targets come and go), so
 // a walk finds at once which targets are out of date.
-#include "nmea/t_nmea_ais.h"
+#include "nav/t_nmea_ais.h"
 
 #include <algorithm>
 #include <atomic>
