@@ -3,10 +3,14 @@
 
 #include "chart/t_chart_3d_dump.h"
 #include "common/datadict.h"
+#include "common/gsocket.h"
 #include "graphics/u_view.h"
 #include "nav/t_nav.h"
+#include "network/t_ethernet.h"
+#include "network/t_slp_client.h"
 #include "platform/dd_lcd.h"
 #include "sonar/s_detect.h"
+#include "sonar/t_net_ping_receive.h"
 #include "storage/u_intflash.h"
 #include "system/h_database.h"
 #include "ui/t_startup.h"
@@ -29,4 +33,6 @@ const char* pcFlashStateText(void) { return U_INTFLASH_pcGetIntflashStateText(U_
 void APP_WIRING_vConnect(void) {
   DD_LCD_vSetThreeDChart(bThreeDKeyedIn, T_CHART_3D_vDumpActiveDisplayBuffer);
   T_STARTUP_vSetProbes(S_DETECT_bTransducerConnected, pcFlashStateText);
+  GSOCKET_vSetReadinessHook(T_ETHERNET_vAddressReadiness);
+  T_NET_PING_RECEIVE_vSetAnnouncedStreamHook(T_SLP_CLIENT_bRegisterForSonarStream);
 }
