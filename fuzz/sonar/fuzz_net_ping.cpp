@@ -10,6 +10,7 @@
 
 #include "kernel/l_options.h"
 #include "network/t_sudp_in.h"
+#include "network/t_sudp_out.h"
 #include "sonar/t_n_sonar_server.h"
 #include "sonar/t_net_ping_receive.h"
 #include "sonar/u_ping.h"

@@ -3,6 +3,7 @@
 
 #include "chart/t_chart_3d_dump.h"
 #include "common/datadict.h"
+#include "common/gsocket.h"
 #include "graphics/u_view.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_gen.h"
@@ -10,14 +11,20 @@
 #include "nav/t_nav.h"
 #include "nav/t_nav_alarm.h"
 #include "nav/t_nav_mark.h"
+#include "nav/t_nav_menu.h"
 #include "nav/t_nav_views.h"
 #include "navdata/t_nav_card.h"
 #include "navdata/t_nav_data.h"
+#include "network/t_ethernet.h"
+#include "network/t_slp_client.h"
+#include "overlay/t_nav_sweep.h"
 #include "pilotbook/t_html.h"
 #include "platform/dd_lcd.h"
 #include "radar/t_radar.h"
 #include "sonar/s_detect.h"
+#include "sonar/t_net_ping_receive.h"
 #include "sonar/u_sonar_card.h"
+#include "sonar/u_sonar_nav.h"
 #include "storage/t_mmc.h"
 #include "storage/t_mmc_nav.h"
 #include "storage/u_intflash.h"
@@ -74,6 +81,10 @@ BOOLEAN bLoadPilotBookPage(S32 s32Slot, const char* pcPath, const char* pcCommen
   H_MEMORY_vFree(url);
   return TRUE;
 }
+// The sonar's columns show in a chart and a bird's-eye chart too.
+BOOLEAN bChartViewShown(void) { return T_NAV_bIsMyChartView(UNKNOWN_VIEW) || T_NAV_bIsMyBirdsEyeView(UNKNOWN_VIEW); }
+
+void vClearCursorWaypoint(void) { T_NAV_vUpdateCursorWaypoint(NO_CURSOR_WAYPOINT); }
 
 }  // namespace
 
@@ -87,4 +98,9 @@ void APP_WIRING_vConnect(void) {
   T_NAV_vSetRadarView(&kRadarView);
   static const NAV_PILOT_BOOK kPilotBook = {T_HTML_vDrawHtmlView, bLoadPilotBookPage};
   T_NAV_vSetPilotBook(&kPilotBook);
+  GSOCKET_vSetReadinessHook(T_ETHERNET_vAddressReadiness);
+  T_NET_PING_RECEIVE_vSetAnnouncedStreamHook(T_SLP_CLIENT_bRegisterForSonarStream);
+  static const U_SONAR_NAV_HOOKS sSonarNav = {T_NAV_bGPSDetected, bChartViewShown, T_NAV_vUpdateCursorDistAndBearing,
+                                              vClearCursorWaypoint, T_NAV_vDrawSweepOverPicture};
+  U_SONAR_NAV_vSetHooks(&sSonarNav);
 }

@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <initializer_list>
 #include <net/if.h>
 #include <netdb.h>
 #include <netinet/tcp.h>
@@ -122,6 +123,9 @@ bool InterfaceRequest(const char* pDevice, unsigned long request, ifreq* pIfr) {
   close(fd);
   return ok;
 }
+
+// Told every readiness test (set once at start).
+GSOCKET_READINESS_HOOK s_pfnReadinessHook = nullptr;
 
 }  // namespace
 
@@ -334,6 +338,30 @@ BOOLEAN GSOCKET_bGetInterfaceFlags(short* pFlags, const char* pDevice) {
   *pFlags = ifr.ifr_flags;
   return TRUE;
 }
+
+BOOLEAN GSOCKET_bGetUnitSubnet(U32* pu32Local, U32* pu32Netmask) {
+  for (const char* name : {DD_NETIF_pcName(), DD_NETIF_pcAlias()}) {
+    if (GSOCKET_bGetLocalAddress(pu32Local, name)) return GSOCKET_bGetNetmask(pu32Netmask, name);
+  }
+  return FALSE;
+}
+
+BOOLEAN GSOCKET_bSameSubnet(U32 u32Peer, U32 u32Local, U32 u32Netmask) {
+  return u32Peer != 0 && u32Local != 0 && (u32Peer & u32Netmask) == (u32Local & u32Netmask);
+}
+
+BOOLEAN GSOCKET_bUnitAddressReady(void) {
+  short flags = 0;
+  BOOLEAN bReady = FALSE;
+  if (GSOCKET_bGetInterfaceFlags(&flags, DD_NETIF_pcName()) || GSOCKET_bGetInterfaceFlags(&flags, DD_NETIF_pcAlias())) {
+    U32 address = 0;
+    if ((flags & IFF_RUNNING) && GSOCKET_bGetUnitAddress(&address)) bReady = TRUE;
+  }
+  if (s_pfnReadinessHook) s_pfnReadinessHook(bReady);
+  return bReady;
+}
+
+void GSOCKET_vSetReadinessHook(GSOCKET_READINESS_HOOK pfnHook) { s_pfnReadinessHook = pfnHook; }
 
 U32 GSOCKET_u32PeerAddress(const GSOCKET* pSocket) {
   sockaddr_in sa;

@@ -79,5 +79,18 @@ BOOLEAN GSOCKET_bGetNetmask(U32* pu32Netmask, const char* pDevice);
 BOOLEAN GSOCKET_bGetMacAddress(unsigned char* pcMacAddress, const char* pDevice);
 // The flags of the named interface (IFF_UP, IFF_RUNNING...).
 BOOLEAN GSOCKET_bGetInterfaceFlags(short* pFlags, const char* pDevice);
+
+// The unit's address and subnet mask (network order): the network
+// interface's, else its alias's. FALSE while it has no address.
+BOOLEAN GSOCKET_bGetUnitSubnet(U32* pu32Local, U32* pu32Netmask);
+// TRUE when the peer (network order) is on the subnet of the address and
+// mask given (network order); never for address 0 on either side.
+BOOLEAN GSOCKET_bSameSubnet(U32 u32Peer, U32 u32Local, U32 u32Netmask);
+// TRUE when the unit's interface is running and it, or else its alias, has
+// an IPv4 address. Every test is told to the readiness hook: the Ethernet
+// task keeps the unit's data mode and its readiness item by it.
+BOOLEAN GSOCKET_bUnitAddressReady(void);
+using GSOCKET_READINESS_HOOK = void (*)(BOOLEAN bReady);
+void GSOCKET_vSetReadinessHook(GSOCKET_READINESS_HOOK pfnHook);
 // The real IPv4 address (network order) of a connected socket's peer, 0 when unknown.
 U32 GSOCKET_u32PeerAddress(const GSOCKET* pSocket);

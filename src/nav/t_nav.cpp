@@ -28,6 +28,7 @@
 #include "chartkit/gr_context.h"
 #include "common/datadict.h"
 #include "common/db_msg.h"
+#include "common/gsocket.h"
 #include "common/u_gmsg.h"
 #include "common/u_networkdest.h"
 #include "common/ui_text.h"
@@ -61,7 +62,6 @@
 #include "navdata/t_nav_group_member.h"
 #include "navdata/t_nav_store.h"
 #include "navmanager/t_nav_group.h"
-#include "network/t_ethernet.h"
 #include "overlay/t_nav_info.h"
 #include "overlay/t_nav_tracks.h"
 #include "platform/error.h"
@@ -408,7 +408,7 @@ void T_NAV_vMain(void) {
 U16 T_NAV_u16OwnPort(void) { return L_OPTIONS_u16PortFromEnv("PELVAR_NAV_PORT", NAV_SERVICE_PORT); }
 
 void T_NAV_SetupNetworkInterface(void) {
-  if (bRegistered || !T_ETHERNET_bIsAddressReady()) return;
+  if (bRegistered || !GSOCKET_bUnitAddressReady()) return;
   // The registration waits for the message service's answer: without its
   // task it would never come.
   if (!H_DATABASE_bFetch(FCID_TMSG, nullptr, nullptr, nullptr)) return;

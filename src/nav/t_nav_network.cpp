@@ -39,6 +39,7 @@
 #include <random>
 #include <vector>
 
+#include "common/gsocket.h"
 #include "common/u_gmsg.h"
 #include "common/u_networkdest.h"
 #include "kernel/l_clock.h"
@@ -51,7 +52,6 @@
 #include "navdata/t_nav_neighbours.h"
 #include "navdata/t_nav_peer_space.h"
 #include "navmanager/t_nav_group.h"
-#include "network/t_ethernet.h"
 #include "system/h_database.h"
 
 const G_DATA_TYPE* const DT_NAV_REQUEST_DATA_MEMBER_LIST[] = {&DT_UNSIGNED32, &DT_SIGNED32, nullptr};
@@ -423,7 +423,7 @@ const char* pcUnsound(const DynamicWaypointArraySlice& s) {
 BOOLEAN T_NAV_NETWORK_bInit(NAV_WAYPOINT_CALLBACK pfWaypointCallback) {
   L_MUTEX_Hold hold(RES_NAV_DATA);
   U32 u32Own = 0;
-  if (!T_ETHERNET_bGetLocalAddress(&u32Own)) return FALSE;
+  if (!GSOCKET_bGetUnitAddress(&u32Own)) return FALSE;
   s_NavPeers[0] = u32Own;
   s_pfWaypointCallback = pfWaypointCallback;
   return TRUE;

@@ -6,7 +6,7 @@
 #include "common/gmsg.h"
 #include "kernel/l_types.h"
 #include "navdata/t_nav_data.h"
-#include "network/t_slp_client.h"
+#include "system/t_slp_client_msg.h"
 
 // The body of GMSG_ID_NAV_REQUEST_DATA: registerFlag 1 asks a unit for its
 // waypoints (and for their updates), 0 withdraws; source is a user word kept

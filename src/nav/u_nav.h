@@ -3,6 +3,7 @@
 
 #include "chartkit/gr_context.h"
 #include "common/datadict.h"
+#include "common/u_nav_math.h"
 #include "graphics/g_bitmap.h"
 
 // The user's date, time and position formats.
@@ -48,18 +49,8 @@ S16 U_NAV_nHeadingDiff(U16 nHeading1, U16 nHeading2);
 // nHeading + nOffset in 0..359.
 U16 U_NAV_nHeadingSum(U16 nHeading, S16 nOffset);
 
-// Mercator metres that a kilometre of ground spans at northing nLatMM: the
-// entry of a 257-row table (every 65,536 Mercator metres of northing,
-// rounded to the nearest row, the last row, 12325, for all beyond); 1019 at
-// the equator.
-U16 U_NAV_u16ScalingMMPerKm(S32 nLatMM);
-// Sine and cosine of a whole number of degrees (any sign and size), 16.16
-// fixed point from a 91-entry table: U_NAV_nIntSin(30) is 32768,
-// U_NAV_nIntCos(0) 65536.
-S32 U_NAV_nIntSin(S32 nAngle);
-S32 U_NAV_nIntCos(S32 nAngle);
-// Floor of log2 |nVal|; 0 for 0 and 1.
-S32 U_NAV_nIntLog2(S32 nVal);
+// The Mercator scale by northing, fixed-point sine and cosine of whole
+// degrees and the integer logarithm: common/u_nav_math.h.
 
 // Screen projections, in place, the centre offset added last. Scales are
 // pixels per 2^20 metres. A rotation (optional where a context is taken)

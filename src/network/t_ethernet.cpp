@@ -14,12 +14,9 @@
 #include "network/t_ethernet.h"
 #include "network/t_ethernet_unitname.h"
 
-#include <net/if.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 #include <mutex>
 
 #include "common/db_msg.h"
@@ -34,7 +31,6 @@
 #include "kernel/l_sema.h"
 #include "kernel/l_timer.h"
 #include "nmea/t_ethbcast.h"
-#include "platform/dd_netif.h"
 #include "sonar/t_n_ping.h"
 #include "platform/error.h"
 #include "system/h_database.h"
@@ -379,28 +375,16 @@ void T_ETHERNET_vMain(void) {
 BOOLEAN T_ETHERNET_bGetLocalAddress(U32* pu32Address) { return GSOCKET_bGetUnitAddress(pu32Address); }
 
 BOOLEAN T_ETHERNET_bSameSubnet(U32 u32Peer, U32 u32Local, U32 u32Netmask) {
-  return u32Peer != 0 && u32Local != 0 && (u32Peer & u32Netmask) == (u32Local & u32Netmask);
+  return GSOCKET_bSameSubnet(u32Peer, u32Local, u32Netmask);
 }
 
-BOOLEAN T_ETHERNET_bGetSubnet(U32* pu32Local, U32* pu32Netmask) {
-  for (const char* name : {DD_NETIF_pcName(), DD_NETIF_pcAlias()}) {
-    if (GSOCKET_bGetLocalAddress(pu32Local, name)) return GSOCKET_bGetNetmask(pu32Netmask, name);
-  }
-  return FALSE;
-}
+BOOLEAN T_ETHERNET_bGetSubnet(U32* pu32Local, U32* pu32Netmask) { return GSOCKET_bGetUnitSubnet(pu32Local, pu32Netmask); }
 
-BOOLEAN T_ETHERNET_bIsAddressReady(void) {
-  short flags = 0;
-  BOOLEAN bReady = FALSE;
-  if (GSOCKET_bGetInterfaceFlags(&flags, DD_NETIF_pcName()) || GSOCKET_bGetInterfaceFlags(&flags, DD_NETIF_pcAlias())) {
-    U32 address = 0;
-    if ((flags & IFF_RUNNING) && T_ETHERNET_bGetLocalAddress(&address)) {
-      bReady = TRUE;
-      g_eSystemDataMode = e_SystemNetworkMode;
-    }
-  }
+BOOLEAN T_ETHERNET_bIsAddressReady(void) { return GSOCKET_bUnitAddressReady(); }
+
+void T_ETHERNET_vAddressReadiness(BOOLEAN bReady) {
+  if (bReady) g_eSystemDataMode = e_SystemNetworkMode;
   H_DATABASE_bUpdateValueBoolean(FCID("IERD"), bReady, P_NORMAL);
-  return bReady;
 }
 
 BOOLEAN T_ETHERNET_bIsSystemInNetworkMode(void) {

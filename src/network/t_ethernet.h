@@ -7,6 +7,7 @@
 #include "kernel/l_mbox.h"
 #include "kernel/l_types.h"
 #include "sonar/s_transducer.h"
+#include "sonar/t_ethernet_groups.h"
 #include "graphics/u_view.h"
 #include "ui/t_alarm.h"
 #include "ui/u_keyboard.h"
@@ -54,6 +55,10 @@ void T_ETHERNET_vSetDefaults(BOOLEAN bForceFactoryDefaults);
 // an IPv4 address (then the unit is in network mode). Every call writes the
 // result to "IERD" with writer priority 2.
 BOOLEAN T_ETHERNET_bIsAddressReady(void);
+// What the task keeps of each readiness test, wherever it ran (the socket
+// layer's readiness hook): network mode from the first address on, and the
+// result in "IERD".
+void T_ETHERNET_vAddressReadiness(BOOLEAN bReady);
 // The readiness test that also keeps the task's own state: the first address
 // ever seen sets "SFEF" (outside the inline test). TRUE in network mode.
 BOOLEAN T_ETHERNET_bIsSystemInNetworkMode(void);
@@ -323,8 +328,8 @@ BOOLEAN T_ETHERNET_vGetIPAddress(char* pcIPAddress);
 // t by type, c and d the unit's own third and fourth octets (0 without an
 // address).
 void T_ETHERNET_vGetMulticastIpAddress(NET_SOURCE_TYPE eSource, U32* pu32MulticastIPAddress);
-// The same from a given own address (network order).
-U32 T_ETHERNET_u32MulticastGroup(NET_SOURCE_TYPE eSource, U32 u32Own);
+// The same from a given own address: T_ETHERNET_u32MulticastGroup
+// (sonar/t_ethernet_groups.h).
 // The display text of a model (values above 70: "Unknown").
 constexpr U32 NUM_NETWORK_DEVICE_NAMES = 72;
 const char* T_ETHERNET_vGetModelFromEnum(U32 eId);

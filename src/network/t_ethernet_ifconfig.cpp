@@ -97,9 +97,6 @@ bool bReplaceFile(const std::string& path, const std::string& text) {
   return true;
 }
 
-// Second octet of the group by source type.
-constexpr U8 s_au8GroupOctet[8] = {0, 2, 2, 4, 9, 9, 9, 1};
-
 // The model list of the units and accessories a unit may meet on the boat's
 // network; a unit announces its own number, others show the text. 71 is a
 // model not in the list. 24 is the rotating sonar module, which the
@@ -194,12 +191,6 @@ BOOLEAN T_ETHERNET_vGetIPAddress(char* pcIPAddress) {
     if (!inet_ntop(AF_INET, &a, pcIPAddress, INET_ADDRSTRLEN)) strcpy(pcIPAddress, "0.0.0.0");
   }
   return bFound;
-}
-
-U32 T_ETHERNET_u32MulticastGroup(NET_SOURCE_TYPE eSource, U32 u32Own) {
-  const U32 t = static_cast<U32>(eSource) < 8 ? s_au8GroupOctet[eSource] : 9;
-  // Network order: the first octet in the lowest byte of the U32.
-  return 239u | (t << 8) | (u32Own & 0xFFFF0000u);
 }
 
 void T_ETHERNET_vGetMulticastIpAddress(NET_SOURCE_TYPE eSource, U32* pu32MulticastIPAddress) {

@@ -48,12 +48,6 @@ struct SOURCE_ROW {
 };
 SOURCE_ROW s_aRows[NUM_SOURCE_ROWS];
 
-constexpr PRIORITY REPORT_PRIORITY = 3;
-
-void vPost(void* pMsg, const char* pcWhat) {
-  if (!U_CLIENT_bPost(M_SLPCLIENT, pMsg, REPORT_PRIORITY)) log_me("slp client: %s not reported", pcWhat);
-}
-
 void vLogRow(U32 u32Row, const char* pcWhat, const GMSG_ADDRESS* pServer) {
   const U32 a = pServer->u.Socket.u32Address;
   const U8* ip = reinterpret_cast<const U8*>(&a);
@@ -68,30 +62,6 @@ U32 u32RowOfDialog(U32 u32Dialog) {
 }
 
 }  // namespace
-
-void T_SLP_CLIENT_vReportConnect(SERVICE_SEL eService, const GMSG_ADDRESS* pServer) {
-  auto* m = U_CLIENT_pNewMessage<NETWORK_SERVER_CONNECT_MESSAGE>(CMD_ID_NETWORK_SERVER_CONNECT_MESSAGE);
-  m->sServerAddress = *pServer;
-  m->eService = eService;
-  vPost(m, "a connection");
-}
-
-void T_SLP_CLIENT_vReportSuccess(SERVICE_SEL eService, const GMSG_ADDRESS* pServer) {
-  auto* m = U_CLIENT_pNewMessage<NETWORK_SERVER_CONNECTION_SUCCESS_MESSAGE>(
-      CMD_ID_NETWORK_SERVER_CONNECTION_SUCCESS_MESSAGE);
-  m->eServiceSel = eService;
-  m->sServerAddress = *pServer;
-  m->eConnectionReason = CONNECTION_SUCCESS_REG_SUCCESS;
-  vPost(m, "a registration");
-}
-
-void T_SLP_CLIENT_vReportLost(U32 u32DialogType, const GMSG_ADDRESS* pServer, CONNECTION_LOST_REASON eReason) {
-  auto* m = U_CLIENT_pNewMessage<NETWORK_SERVER_CONNECTION_LOST_MESSAGE>(CMD_ID_NETWORK_SERVER_CONNECTION_LOST_MESSAGE);
-  m->u32SourceEnum = u32DialogType;
-  m->sServerAddress = *pServer;
-  m->eConnectionLostReason = eReason;
-  vPost(m, "a lost server");
-}
 
 BOOLEAN T_SLP_CLIENT_bHandleReport(const GENERIC_MESSAGE* pMsg) {
   switch (pMsg->Cmd) {

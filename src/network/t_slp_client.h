@@ -21,101 +21,12 @@
 #include "common/u_service_directory.h"
 #include "kernel/l_mbox.h"
 #include "sonar/s_transducer.h"
+#include "system/t_slp_client_msg.h"
 
 void T_SLP_CLIENT_vMain(void);
 
-// ---- Messages between the network source selection and the consuming tasks ----
-
-// The rows of the source selection ("SN2D" .. "SNT4").
-enum SERVICE_SEL : U32 {
-  SERVICE_SEL_SONAR_2D = 0,
-  SERVICE_SEL_SONAR_PB = 1,
-  SERVICE_SEL_SONAR_FK = 2,
-  SERVICE_SEL_SONAR_360 = 3,
-  SERVICE_SEL_GPS = 4,
-  SERVICE_SEL_TEMP1 = 5,
-  SERVICE_SEL_TEMP2 = 6,
-  SERVICE_SEL_TEMP3 = 7,
-  SERVICE_SEL_TEMP4 = 8
-};
-
-// The source dialogs: not found 1..9, lost 10..18 (slots: 2D 0, down-imaging
-// 1, side-imaging 2, 360 3, temperatures 4-7, GPS 8).
-enum DIALOG_TYPE_ENUM : U32 {
-  DIA_NONE = 0,
-  DIA_SONAR_2D_SOURCE_NOT_FOUND = 1,
-  DIA_SONAR_PB_SOURCE_NOT_FOUND = 2,
-  DIA_SONAR_FK_SOURCE_NOT_FOUND = 3,
-  DIA_SONAR_360_SOURCE_NOT_FOUND = 4,
-  DIA_GPS_SOURCE_NOT_FOUND = 5,
-  DIA_TEMP1_SOURCE_NOT_FOUND = 6,
-  DIA_TEMP2_SOURCE_NOT_FOUND = 7,
-  DIA_TEMP3_SOURCE_NOT_FOUND = 8,
-  DIA_TEMP4_SOURCE_NOT_FOUND = 9,
-  DIA_SONAR_2D_SOURCE_LOST = 10,
-  DIA_SONAR_PB_SOURCE_LOST = 11,
-  DIA_SONAR_FK_SOURCE_LOST = 12,
-  DIA_SONAR_360_SOURCE_LOST = 13,
-  DIA_GPS_SOURCE_LOST = 14,
-  DIA_TEMP1_SOURCE_LOST = 15,
-  DIA_TEMP2_SOURCE_LOST = 16,
-  DIA_TEMP3_SOURCE_LOST = 17,
-  DIA_TEMP4_SOURCE_LOST = 18,
-  NUM_DIALOG_TYPES = 19
-};
-
-enum CONNECTION_LOST_REASON : U32 {
-  CONNECTION_LOST_NOT_FOUND = 1,
-  CONNECTION_LOST_REG_FAILED = 2,
-  CONNECTION_LOST_TIMEOUT = 3,
-  CONNECTION_LOST_DISCONNECT = 4
-};
-
-// CMD_ID_NETWORK_REGISTER_4DATA (122), to a consuming task: use (bRegister)
-// or stop using the server at ip (network order) and port.
-typedef struct {
-  GENERIC_MESSAGE header;
-  BOOLEAN bRegister;
-  U32 ip;
-  U32 port;
-  U32 userData;
-  U32 userDataLocal;
-} NETWORK_REGISTER_4DATA_MESSAGE;
-
-// CMD_ID_NETWORK_SERVER_CONNECT_MESSAGE (120), to mailbox 55.
-typedef struct {
-  GENERIC_MESSAGE header;
-  GMSG_ADDRESS sServerAddress;
-  SERVICE_SEL eService;
-} NETWORK_SERVER_CONNECT_MESSAGE;
-
-// CMD_ID_NETWORK_SERVER_CONNECTION_LOST_MESSAGE (121), to mailbox 55.
-typedef struct {
-  GENERIC_MESSAGE header;
-  U32 u32SourceEnum;  // DIALOG_TYPE_ENUM
-  GMSG_ADDRESS sServerAddress;
-  CONNECTION_LOST_REASON eConnectionLostReason;
-} NETWORK_SERVER_CONNECTION_LOST_MESSAGE;
-
-enum CONNECTION_SUCCESS_REASON : U32 { CONNECTION_SUCCESS_REG_SUCCESS = 2 };
-
-// CMD_ID_NETWORK_SERVER_CONNECTION_SUCCESS_MESSAGE (125), to mailbox 55: a
-// register request went out to the server.
-typedef struct {
-  GENERIC_MESSAGE header;
-  SERVICE_SEL eServiceSel;
-  GMSG_ADDRESS sServerAddress;
-  CONNECTION_SUCCESS_REASON eConnectionReason;
-} NETWORK_SERVER_CONNECTION_SUCCESS_MESSAGE;
-
-// ---- Reports of the consuming tasks (any task's thread) ---------------------------
-
-// The three reports, posted to mailbox 55; a report that cannot be posted
-// is logged. Lost: dialog is the DIALOG_TYPE_ENUM value of the row (lost
-// dialogs 10..18).
-void T_SLP_CLIENT_vReportConnect(SERVICE_SEL eService, const GMSG_ADDRESS* pServer);
-void T_SLP_CLIENT_vReportSuccess(SERVICE_SEL eService, const GMSG_ADDRESS* pServer);
-void T_SLP_CLIENT_vReportLost(U32 u32DialogType, const GMSG_ADDRESS* pServer, CONNECTION_LOST_REASON eReason);
+// The messages between the source selection and the consuming tasks, and
+// the consuming tasks' reports, are in system/t_slp_client_msg.h.
 
 // ---- Rows of the source selection ----------------------------------------------------
 
@@ -315,6 +226,11 @@ BOOLEAN T_SLP_CLIENT_bGetServerFromMACFromItem(const char* item, U32 mac, U32* u
 BOOLEAN T_SLP_CLIENT_bSonarServerListed(U32 u32Row, U32 u32Server, U32* pu32Mac);
 BOOLEAN T_SLP_CLIENT_bGetMulticastAddressFromMAC(const char* pcServiceString, U32 u32Mac, char* pcGroup);
 void T_SLP_CLIENT_vRegisterForMulticast(U32 u32Fcid, const char* pcServiceString, U32 u32Mac, BOOLEAN bRegister);
+// The ping task's stream of a sonar row (0-3) from the unit at u32Server
+// (network order), when the directory lists that server with a group:
+// registered for (or left) on the announced group, TRUE; FALSE when it is
+// not listed (the ping task's announced-stream hook).
+BOOLEAN T_SLP_CLIENT_bRegisterForSonarStream(U32 u32Row, U32 u32Server, BOOLEAN bRegister);
 BOOLEAN T_SLP_CLIENT_bRegisterForRadarMulticast(const char* pMulticastAddress, U32 u32Port, BOOLEAN bRegister);
 BOOLEAN T_SLP_CLIENT_bFindRadarMasterService(char* pServerIp, char* pMulticastIp, U32* u32RadarMasterState);
 BOOLEAN T_SLP_CLIENT_bIsRadarMaster(U32* pu32IPAddress);

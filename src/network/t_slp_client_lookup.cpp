@@ -305,6 +305,16 @@ void T_SLP_CLIENT_vRegisterForMulticast(U32 u32Fcid, const char* pcServiceString
     log_me("T_SLP_CLIENT_vRegisterForMulticast: request not posted");
 }
 
+BOOLEAN T_SLP_CLIENT_bRegisterForSonarStream(U32 u32Row, U32 u32Server, BOOLEAN bRegister) {
+  U32 mac = 0;
+  char announced[16];
+  if (!T_SLP_CLIENT_bSonarServerListed(u32Row, u32Server, &mac) ||
+      !T_SLP_CLIENT_bGetMulticastAddressFromMAC(selectorFilters[u32Row], mac, announced))
+    return FALSE;
+  T_SLP_CLIENT_vRegisterForMulticast(selectorItems[u32Row], selectorFilters[u32Row], mac, bRegister);
+  return TRUE;
+}
+
 BOOLEAN T_SLP_CLIENT_bRegisterForRadarMulticast(const char* pMulticastAddress, U32 u32Port, BOOLEAN bRegister) {
   U32 g = 0;
   char group[17] = {};

@@ -281,29 +281,6 @@ void vDoReceive(sudpReceiverContextType* c) {
 
 }  // namespace
 
-BOOLEAN T_SUDP_IN_bRequest(BOOLEAN bRegister, U16 u16Port, MBOX mbox, BOOLEAN bRaw, BOOLEAN bMultiPacket,
-                           U32 u32Group, U32 u32Server) {
-  auto* m = static_cast<MSG_SUDP_IN_REGISTER*>(H_MEMORY_pvMallocNoWait(sizeof(MSG_SUDP_IN_REGISTER)));
-  if (!m) return FALSE;
-  memset(m, 0, sizeof *m);
-  m->header.Cmd = CMD_ID_SUDP_IN_REGISTER;
-  m->doRegister = bRegister ? 1 : 0;
-  m->port = u16Port;
-  m->mailBox = static_cast<unsigned>(mbox);
-  m->isRaw = bRaw ? 1 : 0;
-  m->isMultiPacket = bMultiPacket ? 1 : 0;
-  in_addr group = {};
-  group.s_addr = u32Group;
-  if (!u32Group || !inet_ntop(AF_INET, &group, m->mcastAddress, sizeof m->mcastAddress))
-    snprintf(m->mcastAddress, sizeof m->mcastAddress, "%s", NO_GROUP);
-  m->u32Server = u32Server;
-  if (L_MBOX_Send(M_SUDPIN, m, DELIVERY_PRIORITY, 0) != lsSUCCESS) {
-    H_MEMORY_vFree(m);
-    return FALSE;
-  }
-  return TRUE;
-}
-
 void T_SUDP_IN_vInitialize(void) {
   static bool s_bInitialized = false;
   for (sudpReceiverContextType& c : s_aContextArray) {

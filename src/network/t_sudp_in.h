@@ -2,6 +2,7 @@
 // receive slots run (one per multi-packet slot).
 #pragma once
 
+#include "common/sudp_msg.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_types.h"
 
@@ -9,38 +10,8 @@
 // multicast group and the mailbox its messages go to. Never returns.
 void T_SUDP_IN_vMain(void);
 
-// CMD_ID_SUDP_IN_REGISTER to M_SUDPIN (priority 3, no acknowledgement):
-// opens a slot (doRegister) or releases one. Slots are found by their group
-// text first, then by port.
-typedef struct {
-  GENERIC_MESSAGE header;
-  unsigned doRegister;
-  unsigned port;
-  unsigned mailBox;
-  unsigned isRaw;          // deliver as MSG_SUDP_IN_RECEIVE, else to the gmsg task
-  unsigned isMultiPacket;  // the port carries segmented datagrams, else plain ones
-  char mcastAddress[16];   // the group, dotted; text beginning with '0' ("0.0.0.0"): none
-  // The unit the registrant takes the stream from (IPv4, network order): the
-  // slot takes only datagrams whose source address, as the system reports
-  // it, is this one. 0: any sender. It stays inside this unit.
-  U32 u32Server;
-} MSG_SUDP_IN_REGISTER;
-
-// CMD_ID_SUDP_IN_RECEIVE to a raw slot's mailbox: one whole message, a heap
-// block that passes to the receiver with the message, which frees both.
-typedef struct {
-  GENERIC_MESSAGE header;
-  unsigned char* cpMessageBody;
-  unsigned u32MessageLength;
-  unsigned u32Port;        // the slot's port
-  char mcastAddress[16];   // the slot's group text
-  U32 u32Server;           // the slot's server (every datagram came from it); 0: any sender
-} MSG_SUDP_IN_RECEIVE;
-
-// Posts a registration (TRUE when it was posted). u32Group: the group in
-// network order, 0 for none.
-BOOLEAN T_SUDP_IN_bRequest(BOOLEAN bRegister, U16 u16Port, MBOX mbox, BOOLEAN bRaw, BOOLEAN bMultiPacket,
-                           U32 u32Group, U32 u32Server);
+// The registration and delivery records and T_SUDP_IN_bRequest are the
+// gmsg layer's (common/sudp_msg.h).
 
 // The parts of one message a slot takes at most: more than any record sent
 // over the transport (a ping of the largest kind is 54 parts), and the width

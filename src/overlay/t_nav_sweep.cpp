@@ -5,8 +5,12 @@
 // drawn without it, and the waypoints after it keep theirs.
 #include "overlay/t_nav_sweep.h"
 
+#include <cmath>
+
+#include "chartkit/gr_context.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mutex.h"
+#include "graphics/nv_mercator.h"
 #include "navdata/t_nav_group_member.h"
 #include "navdata/t_nav_lookup.h"
 #include "overlay/t_nav_overlay.h"
@@ -52,7 +56,49 @@ const S32* pSweepDeclutter(const NAV_VIEW_INFO* pNVI, BOOLEAN bLeftPane) {
   return s_aSweepDeclutter;
 }
 
+// Pixels per Mercator metre of a picture whose radius R shows fRangeMetres
+// at the centre's latitude: the range north of the centre in Mercator
+// metres, as the navigation maths counts a degree (60 nautical miles). 0
+// when it cannot be worked out.
+float fPictureMetresToPixels(POINT centre, U32 R, float fRangeMetres) {
+  POSITION pos{};
+  if (!NV_bGood(nv_MeterToDegr(&centre, &pos))) return 0.0f;
+  const double dRangeDeg = fRangeMetres * 0.00053997 * 0.016666668;
+  POSITION north = {pos.lat + dRangeDeg, pos.lon};
+  POINT a{}, b{};
+  if (!NV_bGood(nv_DegrToMeter(&pos, &a)) || !NV_bGood(nv_DegrToMeter(&north, &b)) || b.y == a.y) return 0.0f;
+  return std::fabs(static_cast<float>(R) / static_cast<float>(b.y - a.y));
+}
+
 }  // namespace
+
+void T_NAV_vDrawSweepOverPicture(BITMAP* pBitmap, POINT ptPicture, U32 u32Radius, float fRangeMetres, POINT ptBoatMM,
+                                 float fHeading, BOOLEAN bRenderCursorWaypoint) {
+  const float fPixelsPerMM = fPictureMetresToPixels(ptBoatMM, u32Radius, fRangeMetres);
+  if (!(fPixelsPerMM > 0.0f)) return;
+  static NAV_VIEW_INFO s_MSS_NVI;
+  NAV_VIEW_INFO& nvi = s_MSS_NVI;
+  nvi = NAV_VIEW_INFO{};
+  nvi.pBitmap = pBitmap;
+  nvi.nWindowWidth = pBitmap->s32ClipRight + 1 - pBitmap->s32ClipLeft;
+  nvi.nWindowHeight = pBitmap->s32ClipTop + 1 - pBitmap->s32ClipBottom;
+  nvi.CenterOffset = ptPicture;
+  nvi.fPixelsPerMM = fPixelsPerMM;
+  nvi.nPixelsPerMMM = static_cast<S32>(fPixelsPerMM * 1048576.0f);
+  gr_ResetRotationContext(&nvi.RotContext);
+  gr_InitGC(&nvi.GrContext, static_cast<SINT>(pBitmap->__u32PixelWidthOfBuffer),
+            static_cast<SINT>(pBitmap->pixels_high_full_screen), pBitmap->pBuffer);
+  gr_SetPatternStatus(&nvi.GrContext, FALSE);
+  gr_SetBitmapZoom(&nvi.GrContext, 1, 1);
+  gr_SetBitmapDirection(&nvi.GrContext, 0);
+  gr_SetTranspAttr(&nvi.GrContext, 0, 15);
+  gr_SetClipArea(&nvi.GrContext, pBitmap->s32ClipLeft, pBitmap->s32ClipBottom, nvi.nWindowWidth, nvi.nWindowHeight);
+  nvi.ptCenterMM = nvi.ptBoatMM = ptBoatMM;
+  nvi.fHeading = nvi.fBoatHeading = fHeading;
+  // Heading up: the bow's bearing turns to the top of the picture.
+  gr_SetRotationAngle(&nvi.RotContext, fHeading);
+  T_NAV_vDrawSweepOverlay(&nvi, bRenderCursorWaypoint, FALSE);
+}
 
 void T_NAV_vDrawSweepOverlay(NAV_VIEW_INFO* pNVI, BOOLEAN, BOOLEAN bLeftPane) {
   if (pNVI == nullptr) return;

@@ -8,9 +8,9 @@
 #include "common/ui_text.h"
 #include "graphics/g_icons.h"
 #include "kernel/l_log.h"
-#include "nav/t_nav_menu.h"
 #include "sonar/s_transducer.h"
 #include "sonar/t_n_ping.h"
+#include "sonar/u_sonar_nav.h"
 #include "sonarview/t_n_history_enhance.h"
 #include "system/h_database.h"
 #include "ui/u_menu.h"
@@ -529,7 +529,7 @@ void vMenuSideView(BOOLEAN bEnable) {
   });
   vMainSelector(bEnable, FK_Range_Lines, MENU_SIDE_VIEW_LINES, FCID("SSVL"), count(kOffOn), kOffOn, kOffOnValues,
                 M_ADVANCED);
-  if (T_NAV_bGPSDetected())
+  if (U_SONAR_NAV_bGpsDetected())
     vMainSelector(bEnable, FK_Navigation, MENU_FK_NAVIGATION, FCID("SFKN"), count(kOffOn), kOffOn, kOffOnValues,
                   M_BASIC, Nav_Tab);
 }

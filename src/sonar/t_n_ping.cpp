@@ -11,6 +11,7 @@
 #include <atomic>
 
 #include "common/db_msg.h"
+#include "common/gsocket.h"
 #include "common/ui_text.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_gen.h"
@@ -19,7 +20,6 @@
 #include "kernel/l_options.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
-#include "network/t_ethernet.h"
 #include "sonar/s_coproc.h"
 #include "sonar/s_demultiplex.h"
 #include "sonar/s_fishmark.h"
@@ -1709,7 +1709,7 @@ BOOLEAN T_N_PING_bHandleMessage(GENERIC_MESSAGE* pMsg) {
       // network keeps serving its clients, though: they have no way to
       // learn they were dropped.
       T_N_PING_vUnregisterFromAllServers();
-      if (!T_ETHERNET_bIsAddressReady()) {
+      if (!GSOCKET_bUnitAddressReady()) {
         vDropAllClients();
         for (FOURCHARID id : {FCID("ENPM"), FCID("ECPM"), FCID("YST4")}) H_DATABASE_bUpdateValueU32(id, 0, P_NORMAL);
       }

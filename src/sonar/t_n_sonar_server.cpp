@@ -13,6 +13,7 @@
 
 #include "common/datadict.h"
 #include "common/gmsg_ids.h"
+#include "common/gsocket.h"
 #include "common/u_gmsg.h"
 #include "common/u_server_monitor.h"
 #include "kernel/l_gen.h"
@@ -20,8 +21,6 @@
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_task.h"
-#include "network/t_ethernet.h"
-#include "network/t_slp_client.h"
 #include "sonar/s_transducer.h"
 #include "sonar/t_n_ping.h"
 #include "sonar/t_net_ping_receive.h"
@@ -29,6 +28,7 @@
 #include "kernel/h_memory.h"
 #include "platform/h_tick.h"
 #include "system/model.h"
+#include "system/t_slp_client_msg.h"
 #include "ui/t_alarm_peers.h"
 
 namespace {
@@ -236,7 +236,7 @@ U16 T_N_PING_u16PeerPort(void) { return L_OPTIONS_u16PortFromEnv("PELVAR_SONAR_P
 
 void T_N_PING_vSetupNetwork(void) {
   // The registration waits for the gmsg task: never ask one that is not there.
-  if (s_bNetworkSetUp || !L_TASK_bIsRunning(GMSGTASK) || !T_ETHERNET_bIsAddressReady()) return;
+  if (s_bNetworkSetUp || !L_TASK_bIsRunning(GMSGTASK) || !GSOCKET_bUnitAddressReady()) return;
   s_bNetworkSetUp = U_GMSG_bRegisterMailbox(M_PING, RES_PING, SEMA_GMSG_PING, s_PING_MsgMapInfo,
                                             T_N_PING_u16OwnPort());
   // Tried again on every pass until the port is free; said once.
@@ -262,7 +262,7 @@ BOOLEAN T_N_PING_bRequestAcceptable(const sonarRequestDataType* pRequest, U32 u3
     log_me("t_n_ping: malformed sonar request from %u.%u.%u.%u ignored", ip[0], ip[1], ip[2], ip[3]);
     return FALSE;
   }
-  if (!T_ETHERNET_bSameSubnet(u32Peer, u32Local, u32Netmask)) {
+  if (!GSOCKET_bSameSubnet(u32Peer, u32Local, u32Netmask)) {
     log_me("t_n_ping: sonar request from %u.%u.%u.%u, not on the local subnet: ignored", ip[0], ip[1], ip[2],
            ip[3]);
     return FALSE;
@@ -355,7 +355,7 @@ BOOLEAN T_N_PING_bHandleNewDataRequest(MBOX Mailbox, GMSG_INFO* pMsgInfo, void* 
   const auto* body = pMsgInfo ? static_cast<const sonarRequestDataType*>(pMsgInfo->pStructMsg) : nullptr;
   if (!body) return TRUE;
   U32 local = 0, mask = 0xFFFFFFFFu;
-  T_ETHERNET_bGetSubnet(&local, &mask);
+  GSOCKET_bGetUnitSubnet(&local, &mask);
   if (!T_N_PING_bRequestAcceptable(body, pMsgInfo->u32PeerAddress, local, mask)) return TRUE;
   if (body->registerFlag)
     T_N_PING_vRegisterClient(pMsgInfo->u32PeerAddress, body->u32SonarSource, body->pingArrayLimit);
@@ -695,7 +695,7 @@ void T_N_PING_vSendToNetworkDestinations(const PING_DESCRIPTOR* p, U32 u32Source
   }
   const U32 length = U_PING_u32MakeMulticastImage(&copy, image, bytes);
   U32 own = 0;
-  T_ETHERNET_bGetLocalAddress(&own);
+  GSOCKET_bGetUnitAddress(&own);
   const U8* o = reinterpret_cast<const U8*>(&own);
   U32 group = 0;
   U8* g = reinterpret_cast<U8*>(&group);

@@ -17,11 +17,10 @@
 #include "kernel/l_log.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_mutex.h"
-#include "network/t_ethernet.h"
-#include "network/t_slp_client.h"
-#include "network/t_sudp_in.h"
+#include "common/sudp_msg.h"
 #include "sonar/s_transducer.h"
 #include "sonar/t_n_ping.h"
+#include "sonar/t_ethernet_groups.h"
 #include "sonar/t_n_sonar_server.h"
 #include "sonar/u_le.h"
 #include "sonarview/t_n_history_mss.h"
@@ -105,6 +104,8 @@ constexpr U32 DEPTH_REPORT_EVERY = 12;
 std::atomic<U32> s_eNetSourceType{NO_IMAGING_SOURCE};
 std::atomic<U32> s_u32LastUpdateTick[NUM_SONAR_SOURCES] = {};
 U32 s_u32PingsSinceReport = 0;
+// The service directory's way to a listed server's stream (set once at start).
+NET_PING_ANNOUNCED_STREAM_HOOK s_pfnAnnouncedStream = nullptr;
 
 U32 u32SourceOfSelectionItem(U32 u32Item) {
   switch (u32Item) {
@@ -128,6 +129,10 @@ U32 u32StoredServer(U32 u32Source) {
 }
 
 }  // namespace
+
+void T_NET_PING_RECEIVE_vSetAnnouncedStreamHook(NET_PING_ANNOUNCED_STREAM_HOOK pfnHook) {
+  s_pfnAnnouncedStream = pfnHook;
+}
 
 U32 T_NET_PING_RECEIVE_u32SourceOfGroup(U32 u32Group) {
   const U8* g = reinterpret_cast<const U8*>(&u32Group);
@@ -314,13 +319,7 @@ BOOLEAN T_NET_PING_RECEIVE_bRequestStream(U32 u32Source, U32 u32Server, BOOLEAN 
   if (!u32Server || !T_NET_PING_RECEIVE_bStreamOf(u32Source, u32Server, &port, &group)) return FALSE;
   // The group the server announces in the service directory, when it is
   // listed there; else the one its address gives.
-  U32 mac = 0;
-  char announced[16];
-  if (T_SLP_CLIENT_bSonarServerListed(u32Source, u32Server, &mac) &&
-      T_SLP_CLIENT_bGetMulticastAddressFromMAC(selectorFilters[u32Source], mac, announced)) {
-    T_SLP_CLIENT_vRegisterForMulticast(selectorItems[u32Source], selectorFilters[u32Source], mac, bRegister);
-    return TRUE;
-  }
+  if (s_pfnAnnouncedStream && s_pfnAnnouncedStream(u32Source, u32Server, bRegister)) return TRUE;
   return T_SUDP_IN_bRequest(bRegister, port, M_NETPING, TRUE, TRUE, group, u32Server);
 }
 

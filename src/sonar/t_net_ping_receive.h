@@ -6,10 +6,10 @@
 // lengths, counts, beams, periods and positions are checked first.
 #pragma once
 
+#include "common/sudp_msg.h"
 #include "kernel/l_types.h"
-#include "network/t_sudp_out.h"
-#include "network/t_slp_client.h"
 #include "sonar/u_ping.h"
+#include "system/t_slp_client_msg.h"
 
 void T_NET_PING_RECEIVE_vMain(void);
 
@@ -35,7 +35,7 @@ BOOLEAN T_NET_PING_RECEIVE_bCheckReceivedPing(PING_DESCRIPTOR* p);
 
 // ---- Client side -----------------------------------------------------------------------
 
-// CMD_ID_NETWORK_REGISTER_4DATA (network/t_slp_client.h) to the ping task: a
+// CMD_ID_NETWORK_REGISTER_4DATA (system/t_slp_client_msg.h) to the ping task: a
 // selected unit's sonar service was found (bRegister) or lost; userData is the
 // source-selection item ("SN2D", "SNPB", "SNFK", "S360").
 
@@ -70,8 +70,15 @@ BOOLEAN T_NET_PING_RECEIVE_bTakeMulticastPing(const U8* pau8Image, U32 u32Length
 BOOLEAN T_NET_PING_RECEIVE_bStreamOf(U32 u32Source, U32 u32Server, U16* pu16Port, U32* pu32Group);
 // Asks SUDPIN to receive (or stop receiving) the server's pings of the
 // source for this task: a raw, segmented slot that takes datagrams from
-// that server only.
+// that server only. A server the service directory lists is taken on the
+// group it announces (the announced-stream hook), any other on the group
+// its address gives.
 BOOLEAN T_NET_PING_RECEIVE_bRequestStream(U32 u32Source, U32 u32Server, BOOLEAN bRegister);
+// The service directory's share of that request: when the server's stream
+// of the source is listed with a group, it (un)registers this task for it
+// and answers TRUE; FALSE when it is not listed. Unset: never listed.
+using NET_PING_ANNOUNCED_STREAM_HOOK = BOOLEAN (*)(U32 u32Source, U32 u32Server, BOOLEAN bRegister);
+void T_NET_PING_RECEIVE_vSetAnnouncedStreamHook(NET_PING_ANNOUNCED_STREAM_HOOK pfnHook);
 // One message of this task's mailbox: a received ping (MSG_SUDP_IN_RECEIVE,
 // its bytes freed here) or a setting of the imaging source. The caller
 // disposes of the message.

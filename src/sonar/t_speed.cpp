@@ -19,7 +19,6 @@
 #include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_timer.h"
-#include "radar/t_radar.h"
 #include "platform/error.h"
 #include "system/h_database.h"
 #include "kernel/h_memory.h"
@@ -327,7 +326,7 @@ void T_SPEED_vResetTripLog(void) {
 void IBRF_vRenderTripLogInfoBox(BITMAP* pBitmap, POINT* ppt, U32 eDirection, U32 nLang) {
   if (!pBitmap || !ppt || !H_DATABASE_bFetch(FCID_ISPD, nullptr, nullptr, nullptr)) return;
   const S32 x = ppt->x, y = ppt->y;
-  const bool bDark = T_RADAR_bIsMyRadarInfoView(UNKNOWN_VIEW) || T_INFO_bIsMssView();
+  const bool bDark = T_INFO_bIsRadarInfoView() || T_INFO_bIsMssView();
   T_INFO_vDrawInfoBar(pBitmap, 158, 101, x, y, bDark ? IBS_ALWAYS_BLACK_BAR : IBS_SEMITRANSPARENT_WHITE_BAR);
   const COLOR line = gCOLOR_pcolColorTable[129];
   const POINT across = {x + 4, y + 65};

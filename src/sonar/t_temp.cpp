@@ -11,6 +11,7 @@
 
 #include "common/datadict.h"
 #include "common/db_msg.h"
+#include "common/gsocket.h"
 #include "common/menu_priority.h"
 #include "common/u_networkdest.h"
 #include "common/u_server_monitor.h"
@@ -22,13 +23,12 @@
 #include "kernel/l_log.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
-#include "network/t_ethernet.h"
-#include "network/t_slp_client.h"
 #include "platform/error.h"
 #include "system/h_database.h"
 #include "kernel/h_memory.h"
 #include "platform/h_tick.h"
 #include "system/model.h"
+#include "system/t_slp_client_msg.h"
 #include "platform/u_reset.h"
 #include "ui/t_alarm.h"
 #include "ui/t_alarm_peers.h"
@@ -752,7 +752,7 @@ BOOLEAN T_TEMP_bRequestAcceptable(const tempRequestDataType* pRequest, U32 u32Pe
     log_me("T_TEMP_bHandleNewDataRequest: request %u dropped", pRequest->registerFlag);
     return FALSE;
   }
-  if (!T_ETHERNET_bSameSubnet(u32Peer, u32Local, u32Netmask)) {
+  if (!GSOCKET_bSameSubnet(u32Peer, u32Local, u32Netmask)) {
     log_me("T_TEMP_bHandleNewDataRequest: request from %u.%u.%u.%u, not on the local subnet: ignored", ip[0], ip[1],
            ip[2], ip[3]);
     return FALSE;
@@ -767,7 +767,7 @@ BOOLEAN T_TEMP_bHandleNewDataRequest(MBOX, GMSG_INFO* pMsgInfo, void*, void*) {
     return TRUE;
   }
   U32 local = 0, mask = 0xFFFFFFFFu;
-  T_ETHERNET_bGetSubnet(&local, &mask);
+  GSOCKET_bGetUnitSubnet(&local, &mask);
   if (!networkDestinations || !T_TEMP_bRequestAcceptable(&body, pMsgInfo->u32PeerAddress, local, mask)) return TRUE;
   // The data go to the address the request truly came from, at its own port.
   GMSG_ADDRESS address = {};
@@ -859,7 +859,7 @@ void T_TEMP_vInit(void) {
   H_DATABASE_bRegisterForDataWithConditions(FCID_IERD, M_WTEMP, TRUE, FALSE, FALSE);
   H_DATABASE_bRegisterForDataWithConditions(FCID_TMSG, M_WTEMP, TRUE, FALSE, FALSE);
   s_bNetworkMode = bFetchTrue(FCID_SFEF);
-  vSetupNetwork(T_ETHERNET_bIsAddressReady());
+  vSetupNetwork(GSOCKET_bUnitAddressReady());
 
   vWriteDefaults(FALSE);
   H_DATABASE_bRegisterForDataWithConditions(FCID_SUTE, M_WTEMP, TRUE, FALSE, FALSE);

@@ -13,11 +13,11 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
-#include "nav/t_nav.h"
 #include "sonar/s_filter.h"
 #include "sonar/s_transducer.h"
 #include "sonar/t_n_process.h"
 #include "sonar/t_n_process_acc.h"
+#include "sonar/u_sonar_nav.h"
 #include "sonarview/s_fishmark_history.h"
 #include "sonarview/s_fresamp.h"
 #include "sonarview/s_grayscale.h"
@@ -305,7 +305,7 @@ COLUMN_RESULT resultFetchAndColour(BEAM B, U32 state) {
     if (back.Location.bPositionValid) {
       U_SONAR_CARD_vRestorePosition(back.Location.s32LatitudeMM, back.Location.s32LongitudeMM);
       H_DATABASE_bUpdateValueFloat(FCID("IHDG"), back.fHeadingTrueDegrees, P_NORMAL);
-      if (T_NAV_bIsMyChartView(UNKNOWN_VIEW) || T_NAV_bIsMyBirdsEyeView(UNKNOWN_VIEW)) L_SEMA_Signal(SEMA_VIEW_UPDATE);
+      if (U_SONAR_NAV_bChartViewShown()) L_SEMA_Signal(SEMA_VIEW_UPDATE);
     }
     T_N_PROCESS_vUpdateDepthInDatabase(back.fDepthMetres);
     FOURCHARID depthItem = 0;

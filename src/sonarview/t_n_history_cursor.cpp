@@ -4,13 +4,14 @@
 #include <cmath>
 
 #include "common/datadict.h"
+#include "common/u_datum.h"
+#include "common/u_nav_math.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
-#include "nav/nv_geodesic.h"
-#include "nav/t_nav.h"
-#include "nav/u_nav.h"
+#include "graphics/nv_mercator.h"
+#include "sonar/u_sonar_nav.h"
 #include "sonarview/t_n_history.h"
 #include "sonarview/t_n_history_conf.h"
 #include "sonarview/t_n_history_keys.h"
@@ -155,7 +156,7 @@ void vUpdateCursorNavData(const SONAR_PING_LOCATION* pLocation) {
   POINT boat = {0, 0};
   if (H_DATABASE_bFetchS32(FCID("ILAT"), &boat.y, nullptr, nullptr) &&
       H_DATABASE_bFetchS32(FCID("ILON"), &boat.x, nullptr, nullptr))
-    T_NAV_vUpdateCursorDistAndBearing(&boat, &cursor);
+    U_SONAR_NAV_vCursorDistAndBearing(&boat, &cursor);
   POSITION pos{};
   nv_MeterToDegr(&cursor, &pos);
   U32 u32Datum = 0;
@@ -230,7 +231,7 @@ void T_N_HISTORY_vClearCursorPlaces(void) {
   s_PPIDisplayDescriptor.s32CursorOffset = {0, 0};
   if (s_u32PPIZoom != 0) s_u8IsolateSweepSetuped = 0;
   L_MUTEX_Hold hold(RES_MSS_VIEW);
-  T_NAV_vUpdateCursorWaypoint(NO_CURSOR_WAYPOINT);
+  U_SONAR_NAV_vClearCursorWaypoint();
 }
 
 void vMakeCursorInactive(void) {

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "chartkit/gr_context.h"
 #include "common/datadict.h"
 #include "common/ui_text.h"
 #include "graphics/g_box.h"
@@ -23,9 +22,8 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
-#include "graphics/nv_mercator.h"
-#include "overlay/t_nav_sweep.h"
 #include "sonar/t_n_process_acc.h"
+#include "sonar/u_sonar_nav.h"
 #include "sonarview/t_n_history.h"
 #include "sonarview/t_n_history_conf.h"
 #include "sonarview/t_n_history_mss.h"
@@ -620,20 +618,6 @@ BOOLEAN bOverlayPose(POINT* pCentre, float* pfHeading) {
   return TRUE;
 }
 
-// Pixels per Mercator metre of a picture whose radius R shows the range of
-// window 4 at the centre's latitude: the range north of the centre in
-// Mercator metres, as the navigation maths counts a degree (60 nautical
-// miles). 0 when it cannot be worked out.
-float fOverlayPixelsPerMM(POINT centre, U32 R) {
-  POSITION pos{};
-  if (!NV_bGood(nv_MeterToDegr(&centre, &pos))) return 0.0f;
-  const double dRangeDeg = SonarViewInfo.Window[4].fLowerDisplayedMetres * 0.00053997 * 0.016666668;
-  POSITION north = {pos.lat + dRangeDeg, pos.lon};
-  POINT a{}, b{};
-  if (!NV_bGood(nv_DegrToMeter(&pos, &a)) || !NV_bGood(nv_DegrToMeter(&north, &b)) || b.y == a.y) return 0.0f;
-  return std::fabs(static_cast<float>(R) / static_cast<float>(b.y - a.y));
-}
-
 // Waypoints over the picture ("SNIM"), when it has a heading. The cursor
 // waypoint is this display's own.
 void vDrawNavigationOverPicture(BITMAP* pBitmap, LAYER_ID eLayer, POINT c, U32 R) {
@@ -641,32 +625,9 @@ void vDrawNavigationOverPicture(BITMAP* pBitmap, LAYER_ID eLayer, POINT c, U32 R
   POINT centre{};
   float fHeading = 0.0f;
   if (!bOverlayPose(&centre, &fHeading)) return;
-  const float fPixelsPerMM = fOverlayPixelsPerMM(centre, R);
-  if (!(fPixelsPerMM > 0.0f)) return;
-  static NAV_VIEW_INFO s_MSS_NVI;
-  NAV_VIEW_INFO& nvi = s_MSS_NVI;
-  nvi = NAV_VIEW_INFO{};
-  nvi.pBitmap = pBitmap;
-  nvi.nWindowWidth = pBitmap->s32ClipRight + 1 - pBitmap->s32ClipLeft;
-  nvi.nWindowHeight = pBitmap->s32ClipTop + 1 - pBitmap->s32ClipBottom;
-  nvi.CenterOffset = c;
-  nvi.fPixelsPerMM = fPixelsPerMM;
-  nvi.nPixelsPerMMM = static_cast<S32>(fPixelsPerMM * 1048576.0f);
-  gr_ResetRotationContext(&nvi.RotContext);
-  gr_InitGC(&nvi.GrContext, static_cast<SINT>(pBitmap->__u32PixelWidthOfBuffer),
-            static_cast<SINT>(pBitmap->pixels_high_full_screen), pBitmap->pBuffer);
-  gr_SetPatternStatus(&nvi.GrContext, FALSE);
-  gr_SetBitmapZoom(&nvi.GrContext, 1, 1);
-  gr_SetBitmapDirection(&nvi.GrContext, 0);
-  gr_SetTranspAttr(&nvi.GrContext, 0, 15);
-  gr_SetClipArea(&nvi.GrContext, pBitmap->s32ClipLeft, pBitmap->s32ClipBottom, nvi.nWindowWidth, nvi.nWindowHeight);
-  nvi.ptCenterMM = nvi.ptBoatMM = centre;
-  nvi.fHeading = nvi.fBoatHeading = fHeading;
-  // Heading up: the bow's bearing turns to the top of the picture.
-  gr_SetRotationAngle(&nvi.RotContext, fHeading);
   const BOOLEAN bCursor =
       eLayer != SONAR_PPI_PLUS_CHART_VIEW_PRIORITY || U_VIEW_eCurrentSplit() == SPLIT_RIGHT_WINDOW ? TRUE : FALSE;
-  T_NAV_vDrawSweepOverlay(&nvi, bCursor, FALSE);
+  U_SONAR_NAV_vDrawOverPicture(pBitmap, c, R, SonarViewInfo.Window[4].fLowerDisplayedMetres, centre, fHeading, bCursor);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
+#include "sonar/u_sonar_nav.h"
 #include "sonarview/t_n_history.h"
 #include "sonarview/t_n_history_conf.h"
 #include "sonarview/t_n_history_cursor.h"
@@ -16,7 +17,6 @@
 #include "sonarview/t_n_history_windows.h"
 #include "system/h_database.h"
 #include "system/h_ppi_motor.h"
-#include "nav/t_nav.h"
 
 BOOLEAN s_bCursorInitWithNoMove = FALSE;
 U32 s_u32PPIZoom = 0;
@@ -262,7 +262,7 @@ void T_N_HISTORY_vMssCursorPosition(void) {
   H_DATABASE_bFetchBoolean(FCID("ICAC"), &s_bCursorActive, nullptr, nullptr);
   if (!s_bCursorActive) {
     L_MUTEX_Hold hold(RES_MSS_VIEW);
-    T_NAV_vUpdateCursorWaypoint(NO_CURSOR_WAYPOINT);
+    U_SONAR_NAV_vClearCursorWaypoint();
   }
   if (bSim) H_DATABASE_bFetchFloat(FCID("IHDG"), &fHeading, nullptr, nullptr);
   if (s_bLockedPosValid) {
