@@ -5,11 +5,14 @@
 #include "common/datadict.h"
 #include "graphics/u_view.h"
 #include "nav/t_nav.h"
+#include "nmea/gui.h"
+#include "nmea/nmea2k_source.h"
 #include "platform/dd_lcd.h"
 #include "sonar/s_detect.h"
 #include "storage/u_intflash.h"
 #include "system/h_database.h"
 #include "ui/t_startup.h"
+#include "ui/u_gauges.h"
 
 namespace {
 
@@ -24,9 +27,40 @@ BOOLEAN bThreeDKeyedIn(void) {
 // The internal flash's state as the burn-in notice names it.
 const char* pcFlashStateText(void) { return U_INTFLASH_pcGetIntflashStateText(U_INTFLASH_eGetIntflashState(0)); }
 
+// The gauges start with empty NMEA 2000 source lists.
+BOOLEAN bStartGauges(void) {
+  NMEA2kSource_bInit();
+  return GUI_bStart();
+}
+
+const U_GAUGES_INTERFACE s_gauges = {
+    .pfnStart = bStartGauges,
+    .pfnRunStart = GUI_bRunStart,
+    .pfnHandleNewData = GUI_vHandleNewData,
+    .pfnOnTick = GUI_OnTick,
+    .pfnSetRedrawStaticPart = GUI_vSetRedrawStaticPart,
+    .pfnRestoreSlotsDefault = GUI_vRestoreSlotsDefault,
+    .pfnRegisterGatewayMenus = GUI_vRegisterGatewayMenus,
+    .pfnUnRegisterGatewayMenus = GUI_vUnRegisterGatewayMenus,
+    .pfnRegisterUnits = GUI_vRegisterNMEA2KUnits,
+    .pfnUnRegisterUnits = GUI_vUnRegisterNMEA2KUnits,
+    .pfnOwnsViewsRow = GUI_bOwnsViewsRow,
+    .pfnSetViewRegistration = GUI_vSetViewRegisteration,
+    .pfnSaveViewsVisibility = GUI_vSaveN2KViewsVisibility,
+    .pfnUnRegisterSelectViewMenu = GUI_vUnRegisterSelectViewMenu,
+    .pfnRegisterSelectViewMenu = GUI_vRegisterSelectViewMenu,
+    .pfnResetReadoutSubMenuStatus = GUI_vResetReadoutSubMenuStatus,
+    .pfnGetReadoutSubMenuStatus = GUI_vGetReadoutSubMenuStatus,
+    .pfnUpdateReadoutMenuItems = GUI_vUpdateReadoutMenuItems,
+    .pfnRegisterReadoutSubMenuItems = GUI_vRegisterReadoutSubMenuItems,
+    .pfnGetCurrentItemName = GUI_pGetCurrentItemName,
+    .pfnIsSourceAvailable = GUI_bIsSourceAvailable,
+};
+
 }  // namespace
 
 void APP_WIRING_vConnect(void) {
   DD_LCD_vSetThreeDChart(bThreeDKeyedIn, T_CHART_3D_vDumpActiveDisplayBuffer);
   T_STARTUP_vSetProbes(S_DETECT_bTransducerConnected, pcFlashStateText);
+  U_GAUGES_vSetInterface(&s_gauges);
 }
