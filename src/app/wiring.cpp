@@ -7,7 +7,11 @@
 #include "nav/t_nav.h"
 #include "nmea/gui.h"
 #include "nmea/nmea2k_source.h"
+#include "nmea/t_nmea.h"
+#include "nmea/t_nmea_diag.h"
+#include "nmea/t_nmea_gps.h"
 #include "platform/dd_lcd.h"
+#include "serial/h_inlinetest.h"
 #include "sonar/s_detect.h"
 #include "storage/u_intflash.h"
 #include "system/h_database.h"
@@ -57,10 +61,20 @@ const U_GAUGES_INTERFACE s_gauges = {
     .pfnIsSourceAvailable = GUI_bIsSourceAvailable,
 };
 
+// The inline test resets the internal receiver to its factory set-up.
+void vFactoryResetInternalGps(void) { T_NMEA_vResetGPS(NMEA_RESET_FACTORY, ID_INTERNAL_GPS); }
+
+const H_INLINETEST_GPS s_inlineTestGps = {
+    .pfnFactoryReset = vFactoryResetInternalGps,
+    .pfnGetEfuseData = T_NMEA_vGetEfuseData,
+    .pfnAvgCnoValue = T_NMEA_u32GetAvgCnoValues,
+};
+
 }  // namespace
 
 void APP_WIRING_vConnect(void) {
   DD_LCD_vSetThreeDChart(bThreeDKeyedIn, T_CHART_3D_vDumpActiveDisplayBuffer);
   T_STARTUP_vSetProbes(S_DETECT_bTransducerConnected, pcFlashStateText);
   U_GAUGES_vSetInterface(&s_gauges);
+  H_INLINETEST_vSetGps(&s_inlineTestGps);
 }
