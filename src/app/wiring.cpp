@@ -5,11 +5,14 @@
 #include "common/datadict.h"
 #include "graphics/u_view.h"
 #include "nav/t_nav.h"
+#include "network/t_ethernet.h"
 #include "nmea/gui.h"
 #include "nmea/nmea2k_source.h"
+#include "nmea/t_ethbcast.h"
 #include "nmea/t_nmea.h"
 #include "nmea/t_nmea_diag.h"
 #include "nmea/t_nmea_gps.h"
+#include "nmea/u_nmea_adaptor.h"
 #include "platform/dd_lcd.h"
 #include "serial/h_inlinetest.h"
 #include "sonar/s_detect.h"
@@ -70,6 +73,28 @@ const H_INLINETEST_GPS s_inlineTestGps = {
     .pfnAvgCnoValue = T_NMEA_u32GetAvgCnoValues,
 };
 
+// The network source list names a listed fix type.
+LANG_TEXT pFixTypeText(U32 u32FixType) { return T_NMEA_pFixTypeFromEnum(static_cast<GPSFixType>(u32FixType)); }
+
+// The chosen NMEA 2000 GPS is the one whose positions are taken.
+BOOLEAN bIsChosenNmea2kGps(const char* pSourceInfo) {
+  return NMEA2kSource_bIsSelectedNMEA2kGPS(DI_POSITION_1, pSourceInfo);
+}
+
+const T_ETHERNET_GPS s_networkGps = {
+    .pfnInternalFix = T_NMEA_u32GetInternalIPFI,
+    .pfnExternalFix = T_NMEA_u32GetExternalIPFI,
+    .pfnExternalDataTimeout = T_NMEA_u32GetExternalDataTimeout,
+    .pfnFixTypeText = pFixTypeText,
+    .pfnAddNmea2kGps = T_ETHBCAST_vAddGPSinfo,
+    .pfnSelectNmea2kGps = NMEA2kSource_vSelectNMEA2kGPS,
+    .pfnIsSelectedNmea2kGps = bIsChosenNmea2kGps,
+    .pfnSwitchNmea2kGps = T_ETHBCAST_vSwtichGPS,
+    .pfnRestoreNmea2kGpsDefault = T_ETHBCAST_vRestoreDefault,
+    .pfnNmea2kGpsOutOfUse = U_NMEA_Adaptor_vRegisterToNMEA2kView,
+    .pfnNmea2kGpsInUse = U_NMEA_Adaptor_vUnregisterToNMEA2kView,
+};
+
 }  // namespace
 
 void APP_WIRING_vConnect(void) {
@@ -77,4 +102,5 @@ void APP_WIRING_vConnect(void) {
   T_STARTUP_vSetProbes(S_DETECT_bTransducerConnected, pcFlashStateText);
   U_GAUGES_vSetInterface(&s_gauges);
   H_INLINETEST_vSetGps(&s_inlineTestGps);
+  T_ETHERNET_vSetGps(&s_networkGps);
 }
