@@ -17,10 +17,18 @@
 #include "navdata/t_nav_data.h"
 #include "network/t_ethernet.h"
 #include "network/t_slp_client.h"
+#include "nmea/gui.h"
+#include "nmea/nmea2k_source.h"
+#include "nmea/t_ethbcast.h"
+#include "nmea/t_nmea.h"
+#include "nmea/t_nmea_diag.h"
+#include "nmea/t_nmea_gps.h"
+#include "nmea/u_nmea_adaptor.h"
 #include "overlay/t_nav_sweep.h"
 #include "pilotbook/t_html.h"
 #include "platform/dd_lcd.h"
 #include "radar/t_radar.h"
+#include "serial/h_inlinetest.h"
 #include "sonar/s_detect.h"
 #include "sonar/t_net_ping_receive.h"
 #include "sonar/u_sonar_card.h"
@@ -30,6 +38,7 @@
 #include "storage/u_intflash.h"
 #include "system/h_database.h"
 #include "ui/t_startup.h"
+#include "ui/u_gauges.h"
 
 namespace {
 
@@ -85,6 +94,66 @@ BOOLEAN bLoadPilotBookPage(S32 s32Slot, const char* pcPath, const char* pcCommen
 BOOLEAN bChartViewShown(void) { return T_NAV_bIsMyChartView(UNKNOWN_VIEW) || T_NAV_bIsMyBirdsEyeView(UNKNOWN_VIEW); }
 
 void vClearCursorWaypoint(void) { T_NAV_vUpdateCursorWaypoint(NO_CURSOR_WAYPOINT); }
+// The gauges start with empty NMEA 2000 source lists.
+BOOLEAN bStartGauges(void) {
+  NMEA2kSource_bInit();
+  return GUI_bStart();
+}
+
+const U_GAUGES_INTERFACE s_gauges = {
+    .pfnStart = bStartGauges,
+    .pfnRunStart = GUI_bRunStart,
+    .pfnHandleNewData = GUI_vHandleNewData,
+    .pfnOnTick = GUI_OnTick,
+    .pfnSetRedrawStaticPart = GUI_vSetRedrawStaticPart,
+    .pfnRestoreSlotsDefault = GUI_vRestoreSlotsDefault,
+    .pfnRegisterGatewayMenus = GUI_vRegisterGatewayMenus,
+    .pfnUnRegisterGatewayMenus = GUI_vUnRegisterGatewayMenus,
+    .pfnRegisterUnits = GUI_vRegisterNMEA2KUnits,
+    .pfnUnRegisterUnits = GUI_vUnRegisterNMEA2KUnits,
+    .pfnOwnsViewsRow = GUI_bOwnsViewsRow,
+    .pfnSetViewRegistration = GUI_vSetViewRegisteration,
+    .pfnSaveViewsVisibility = GUI_vSaveN2KViewsVisibility,
+    .pfnUnRegisterSelectViewMenu = GUI_vUnRegisterSelectViewMenu,
+    .pfnRegisterSelectViewMenu = GUI_vRegisterSelectViewMenu,
+    .pfnResetReadoutSubMenuStatus = GUI_vResetReadoutSubMenuStatus,
+    .pfnGetReadoutSubMenuStatus = GUI_vGetReadoutSubMenuStatus,
+    .pfnUpdateReadoutMenuItems = GUI_vUpdateReadoutMenuItems,
+    .pfnRegisterReadoutSubMenuItems = GUI_vRegisterReadoutSubMenuItems,
+    .pfnGetCurrentItemName = GUI_pGetCurrentItemName,
+    .pfnIsSourceAvailable = GUI_bIsSourceAvailable,
+};
+
+// The inline test resets the internal receiver to its factory set-up.
+void vFactoryResetInternalGps(void) { T_NMEA_vResetGPS(NMEA_RESET_FACTORY, ID_INTERNAL_GPS); }
+
+const H_INLINETEST_GPS s_inlineTestGps = {
+    .pfnFactoryReset = vFactoryResetInternalGps,
+    .pfnGetEfuseData = T_NMEA_vGetEfuseData,
+    .pfnAvgCnoValue = T_NMEA_u32GetAvgCnoValues,
+};
+
+// The network source list names a listed fix type.
+LANG_TEXT pFixTypeText(U32 u32FixType) { return T_NMEA_pFixTypeFromEnum(static_cast<GPSFixType>(u32FixType)); }
+
+// The chosen NMEA 2000 GPS is the one whose positions are taken.
+BOOLEAN bIsChosenNmea2kGps(const char* pSourceInfo) {
+  return NMEA2kSource_bIsSelectedNMEA2kGPS(DI_POSITION_1, pSourceInfo);
+}
+
+const T_ETHERNET_GPS s_networkGps = {
+    .pfnInternalFix = T_NMEA_u32GetInternalIPFI,
+    .pfnExternalFix = T_NMEA_u32GetExternalIPFI,
+    .pfnExternalDataTimeout = T_NMEA_u32GetExternalDataTimeout,
+    .pfnFixTypeText = pFixTypeText,
+    .pfnAddNmea2kGps = T_ETHBCAST_vAddGPSinfo,
+    .pfnSelectNmea2kGps = NMEA2kSource_vSelectNMEA2kGPS,
+    .pfnIsSelectedNmea2kGps = bIsChosenNmea2kGps,
+    .pfnSwitchNmea2kGps = T_ETHBCAST_vSwtichGPS,
+    .pfnRestoreNmea2kGpsDefault = T_ETHBCAST_vRestoreDefault,
+    .pfnNmea2kGpsOutOfUse = U_NMEA_Adaptor_vRegisterToNMEA2kView,
+    .pfnNmea2kGpsInUse = U_NMEA_Adaptor_vUnregisterToNMEA2kView,
+};
 
 }  // namespace
 
@@ -103,4 +172,7 @@ void APP_WIRING_vConnect(void) {
   static const U_SONAR_NAV_HOOKS sSonarNav = {T_NAV_bGPSDetected, bChartViewShown, T_NAV_vUpdateCursorDistAndBearing,
                                               vClearCursorWaypoint, T_NAV_vDrawSweepOverPicture};
   U_SONAR_NAV_vSetHooks(&sSonarNav);
+  U_GAUGES_vSetInterface(&s_gauges);
+  H_INLINETEST_vSetGps(&s_inlineTestGps);
+  T_ETHERNET_vSetGps(&s_networkGps);
 }

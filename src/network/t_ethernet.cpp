@@ -17,6 +17,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <limits>
 #include <mutex>
 
 #include "common/db_msg.h"
@@ -30,7 +32,6 @@
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_timer.h"
-#include "nmea/t_ethbcast.h"
 #include "sonar/t_n_ping.h"
 #include "platform/error.h"
 #include "system/h_database.h"
@@ -42,6 +43,22 @@
 E_SYSTEM_DATA_MODE g_eSystemDataMode = e_SystemStandaloneMode;
 
 namespace {
+
+// ---- The NMEA task's GPS receivers, until the NMEA task's side is there ----
+U32 u32NoFix(void) { return 0; }
+int nNoExternalData(void) { return std::numeric_limits<int>::max(); }
+const char* const Fix_Unknown[NUM_LANGUAGES] = UI_TEXT(Fix_Unknown);
+LANG_TEXT pNoFixText(U32) { return Fix_Unknown; }
+void vNoGpsTable(const char*, U32, U8) {}
+void vNoGpsChoice(const char*, BOOLEAN) {}
+BOOLEAN bNoGpsChosen(const char*) { return FALSE; }
+void vNoGpsAction(void) {}
+void vNoGpsOutOfUse(U32, U32) {}
+void vNoGpsInUse(U32) {}
+constexpr T_ETHERNET_GPS NO_GPS = {u32NoFix,         u32NoFix,     nNoExternalData, pNoFixText,
+                                   vNoGpsTable,      vNoGpsChoice, bNoGpsChosen,    vNoGpsAction,
+                                   vNoGpsAction,     vNoGpsOutOfUse, vNoGpsInUse};
+T_ETHERNET_GPS s_gps = NO_GPS;
 
 const char* const DHCP_Error[NUM_LANGUAGES] = UI_TEXT(DHCP_Error);
 const char* const IP_Address_Conflict[NUM_LANGUAGES] = UI_TEXT(IP_Address_Conflict);
@@ -314,7 +331,7 @@ void T_ETHERNET_vSetDefaults(BOOLEAN bForceFactoryDefaults) {
     }
   }
   T_ETHERNET_vSetupNetworkMenus();
-  T_ETHBCAST_vRestoreDefault();
+  T_ETHERNET_pGps()->pfnRestoreNmea2kGpsDefault();
   if (bForceFactoryDefaults) H_DATABASE_bUpdateValueBoolean(FCID("SGPD"), FALSE, P_NORMAL);
 }
 
@@ -530,3 +547,25 @@ BOOLEAN T_ETHERNET_bSettlingActive(void) {
   std::lock_guard<std::mutex> hold(s_settleLock);
   return s_bSonarDetectTimerActive ? TRUE : FALSE;
 }
+
+// ---- The NMEA task's GPS receivers ----
+
+void T_ETHERNET_vSetGps(const T_ETHERNET_GPS* pGps) {
+  const T_ETHERNET_GPS g = pGps != nullptr ? *pGps : NO_GPS;
+  s_gps.pfnInternalFix = g.pfnInternalFix != nullptr ? g.pfnInternalFix : NO_GPS.pfnInternalFix;
+  s_gps.pfnExternalFix = g.pfnExternalFix != nullptr ? g.pfnExternalFix : NO_GPS.pfnExternalFix;
+  s_gps.pfnExternalDataTimeout =
+      g.pfnExternalDataTimeout != nullptr ? g.pfnExternalDataTimeout : NO_GPS.pfnExternalDataTimeout;
+  s_gps.pfnFixTypeText = g.pfnFixTypeText != nullptr ? g.pfnFixTypeText : NO_GPS.pfnFixTypeText;
+  s_gps.pfnAddNmea2kGps = g.pfnAddNmea2kGps != nullptr ? g.pfnAddNmea2kGps : NO_GPS.pfnAddNmea2kGps;
+  s_gps.pfnSelectNmea2kGps = g.pfnSelectNmea2kGps != nullptr ? g.pfnSelectNmea2kGps : NO_GPS.pfnSelectNmea2kGps;
+  s_gps.pfnIsSelectedNmea2kGps =
+      g.pfnIsSelectedNmea2kGps != nullptr ? g.pfnIsSelectedNmea2kGps : NO_GPS.pfnIsSelectedNmea2kGps;
+  s_gps.pfnSwitchNmea2kGps = g.pfnSwitchNmea2kGps != nullptr ? g.pfnSwitchNmea2kGps : NO_GPS.pfnSwitchNmea2kGps;
+  s_gps.pfnRestoreNmea2kGpsDefault =
+      g.pfnRestoreNmea2kGpsDefault != nullptr ? g.pfnRestoreNmea2kGpsDefault : NO_GPS.pfnRestoreNmea2kGpsDefault;
+  s_gps.pfnNmea2kGpsOutOfUse = g.pfnNmea2kGpsOutOfUse != nullptr ? g.pfnNmea2kGpsOutOfUse : NO_GPS.pfnNmea2kGpsOutOfUse;
+  s_gps.pfnNmea2kGpsInUse = g.pfnNmea2kGpsInUse != nullptr ? g.pfnNmea2kGpsInUse : NO_GPS.pfnNmea2kGpsInUse;
+}
+
+const T_ETHERNET_GPS* T_ETHERNET_pGps(void) { return &s_gps; }

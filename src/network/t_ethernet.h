@@ -93,6 +93,40 @@ void T_ETHERNET_vHandleNMEA2kGPSName(BOOLEAN bIsSaveNotLoad, char* pSourceInfo);
 // mask that results (0 when nothing was taken).
 void T_ETHERNET_vRestoreSavedSonarSource(U32* pu32ELPM);
 
+// ---- The NMEA task's GPS receivers ----
+//
+// What the source lists and the service announcements ask of the NMEA task's
+// receivers, and what they tell the NMEA 2000 GPS side when a GPS source is
+// chosen. The NMEA task's side fills the record at start, before the tasks
+// run; until then there is no receiver: no fix on either port, no external
+// data for ever, an unknown fix named "", no NMEA 2000 GPS chosen, and what
+// the lists tell goes nowhere.
+typedef struct {
+  // The fix indication ("IPFI") of the internal and of the external receiver.
+  U32 (*pfnInternalFix)(void);
+  U32 (*pfnExternalFix)(void);
+  // Seconds since the external port's last data.
+  int (*pfnExternalDataTimeout)(void);
+  // The name of a fix type (a GPSFixType, network/t_slp_client.h).
+  LANG_TEXT (*pfnFixTypeText)(U32 u32FixType);
+  // A GPS the NMEA 2000 gateway reports joins the gateway's GPS table.
+  void (*pfnAddNmea2kGps)(const char* pName, U32 u32Serial, U8 u8Slot);
+  // The NMEA 2000 GPS of the source text becomes the chosen one (bSave: kept
+  // over a restart); whether it is the chosen one.
+  void (*pfnSelectNmea2kGps)(const char* pSourceInfo, BOOLEAN bSave);
+  BOOLEAN (*pfnIsSelectedNmea2kGps)(const char* pSourceInfo);
+  // The gateway's GPS table moves to the choice; back to its defaults.
+  void (*pfnSwitchNmea2kGps)(void);
+  void (*pfnRestoreNmea2kGpsDefault)(void);
+  // The NMEA 2000 GPS is out of use (another source is chosen) / in use again.
+  void (*pfnNmea2kGpsOutOfUse)(U32 u32Device, U32 u32SourceKind);
+  void (*pfnNmea2kGpsInUse)(U32 u32Device);
+} T_ETHERNET_GPS;
+// Keeps a copy (null: no receivers); a null member keeps its default.
+void T_ETHERNET_vSetGps(const T_ETHERNET_GPS* pGps);
+// The record with every member set.
+const T_ETHERNET_GPS* T_ETHERNET_pGps(void);
+
 // ---- Network source lists and the choice of a source ----
 //
 // One list per tab of the source screen: 0 2D sonar, 1 the advanced sonar

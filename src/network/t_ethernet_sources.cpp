@@ -25,11 +25,6 @@
 #include "kernel/l_mutex.h"
 #include "network/t_ethernet.h"
 #include "network/t_slp_client.h"
-#include "nmea/nmea2k_source.h"
-#include "nmea/t_ethbcast.h"
-#include "nmea/t_nmea_diag.h"
-#include "nmea/t_nmea_gps.h"
-#include "nmea/u_nmea_adaptor.h"
 #include "sonar/s_transducer.h"
 #include "sonar/t_n_ping.h"
 #include "sonar/t_temp.h"
@@ -188,7 +183,7 @@ void vSetColumnTexts(NETSOURCE_ITEM* p) {
     vCopyText(p->col3Str, p->eCol3Val == 1 ? GPS_Source_Internal[lang] : GPS_Source_External[lang]);
     constexpr U32 LAST_FIX = GPS_FIXTYPE_FIX, UNKNOWN_FIX = GPS_FIXTYPE_UNKNOWN;
     const U32 fix = p->eCol4Val > LAST_FIX ? UNKNOWN_FIX : p->eCol4Val;
-    vCopyText(p->col4Str, T_NMEA_pFixTypeFromEnum(static_cast<GPSFixType>(fix))[lang]);
+    vCopyText(p->col4Str, T_ETHERNET_pGps()->pfnFixTypeText(fix)[lang]);
   }
 }
 
@@ -324,10 +319,10 @@ bool bCheckDescription(const char* d, int* pLf1, int* pLf2) {
 // told, the NMEA 0183 input left aside.
 void vConfirmNmea2kChoice(NETSOURCE_ITEM* p) {
   T_ETHERNET_vHandleNMEA2kGPSName(TRUE, p->nmea2kSourceInfo);
-  NMEA2kSource_vSelectNMEA2kGPS(p->nmea2kSourceInfo, TRUE);
+  T_ETHERNET_pGps()->pfnSelectNmea2kGps(p->nmea2kSourceInfo, TRUE);
   // In use before the gateway judges which of its GPS devices is chosen.
-  U_NMEA_Adaptor_vUnregisterToNMEA2kView(NMEA0183_GPS_DEVICE);
-  T_ETHBCAST_vSwtichGPS();
+  T_ETHERNET_pGps()->pfnNmea2kGpsInUse(NMEA0183_GPS_DEVICE);
+  T_ETHERNET_pGps()->pfnSwitchNmea2kGps();
   H_DATABASE_bUpdateValueBoolean(FCID("SGPD"), TRUE, P_NORMAL);
   vWriteU32(FCID("SGPP"), P_NMEA2K_GPS);
 }
@@ -370,7 +365,7 @@ void vAddNmea2kSource(const char* name, U32 col3Val, U32 col4Val, U32 u32UniqueI
   U32 serial = 0;
   for (int i = 0; i < 8 && p->sourceName[i] >= '0' && p->sourceName[i] <= '9'; i++)
     serial = serial * 10 + static_cast<U32>(p->sourceName[i] - '0');
-  T_ETHBCAST_vAddGPSinfo(description, serial, static_cast<U8>(col4Val));
+  T_ETHERNET_pGps()->pfnAddNmea2kGps(description, serial, static_cast<U8>(col4Val));
 
   char saved[NMEA2K_GPS_NAME_SIZE] = {};
   T_ETHERNET_vHandleNMEA2kGPSName(FALSE, saved);
@@ -660,12 +655,12 @@ void T_ETHERNET_vHandleNMEA2kNetSourceStatus(BOOLEAN bConnected, U8 u8col4) {
   for (NETSOURCE_ITEM* p = s_sourceLists[GPS_LIST].pHeadItem; p; p = p->pNextItem) {
     if (p->eModel != NETSOURCE_NMEA2K_MODEL || (u8col4 != 255 && p->eCol4Val != u8col4)) continue;
     p->bGrayed = bConnected ? FALSE : TRUE;
-    if (!p->bSelected && !(bNoChoice && NMEA2kSource_bIsSelectedNMEA2kGPS(DI_POSITION_1, p->nmea2kSourceInfo)))
+    if (!p->bSelected && !(bNoChoice && T_ETHERNET_pGps()->pfnIsSelectedNmea2kGps(p->nmea2kSourceInfo)))
       continue;
     if (bConnected)
-      U_NMEA_Adaptor_vUnregisterToNMEA2kView(NMEA0183_GPS_DEVICE);
+      T_ETHERNET_pGps()->pfnNmea2kGpsInUse(NMEA0183_GPS_DEVICE);
     else
-      U_NMEA_Adaptor_vRegisterToNMEA2kView(NMEA0183_GPS_DEVICE, EXTERNAL_NMEA0183_DEVICE);
+      T_ETHERNET_pGps()->pfnNmea2kGpsOutOfUse(NMEA0183_GPS_DEVICE, EXTERNAL_NMEA0183_DEVICE);
   }
 }
 
@@ -765,13 +760,13 @@ void T_ETHERNET_vSetupLocalGPSSources(void) {
   const U32 model = T_SLP_CLIENT_u32GetDeviceModelNameEnum();
   U32 v = 0;
   if (bFetchValid(FCID("GPSE"), &v) && v)
-    T_ETHERNET_vAddNetSource(name, model, 0, T_NMEA_u32GetExternalIPFI(), local, GPS_SOURCE, FALSE);
+    T_ETHERNET_vAddNetSource(name, model, 0, T_ETHERNET_pGps()->pfnExternalFix(), local, GPS_SOURCE, FALSE);
   else
     T_ETHERNET_vDeleteNetSource(local, 0, GPS_SOURCE);
   v = 0;
   if (bFetchValid(FCID("GPSI"), &v) && v)
-    T_ETHERNET_vAddNetSource(name, model, 1, T_NMEA_u32GetInternalIPFI(), local + NETSOURCE_SECOND_SOURCE, GPS_SOURCE,
-                             FALSE);
+    T_ETHERNET_vAddNetSource(name, model, 1, T_ETHERNET_pGps()->pfnInternalFix(), local + NETSOURCE_SECOND_SOURCE,
+                             GPS_SOURCE, FALSE);
   else
     T_ETHERNET_vDeleteNetSource(local + NETSOURCE_SECOND_SOURCE, 1, GPS_SOURCE);
 }
@@ -1017,7 +1012,7 @@ void T_ETHERNET_vSaveNetSource(U8 u8Tab) {
     vConfirmNmea2kChoice(p);
   } else if (p->eType == GPS_SOURCE) {
     vWriteU32(FCID("SNGP"), p->id);
-    U_NMEA_Adaptor_vRegisterToNMEA2kView(NMEA0183_GPS_DEVICE, EXTERNAL_NMEA0183_DEVICE);
+    T_ETHERNET_pGps()->pfnNmea2kGpsOutOfUse(NMEA0183_GPS_DEVICE, EXTERNAL_NMEA0183_DEVICE);
     H_DATABASE_bUpdateValueBoolean(FCID("SGPD"), FALSE, P_NORMAL);
     U32 sgpp = P_NETWORK_GPS;
     if (!bMac)
@@ -1027,7 +1022,7 @@ void T_ETHERNET_vSaveNetSource(U8 u8Tab) {
     else if (p->id == local + NETSOURCE_SECOND_SOURCE)
       sgpp = P_INTERNAL_GPS;
     vWriteU32(FCID("SGPP"), sgpp);
-    T_ETHBCAST_vSwtichGPS();
+    T_ETHERNET_pGps()->pfnSwitchNmea2kGps();
   } else if (bImagingKind(p->eType)) {
     itemTab = p->eType == SONAR_SOURCE_FK ? 2 : 1;
     vWriteU32(s_afcidTabSaved[itemTab == 1 ? 2 : 1], NONE_ID);

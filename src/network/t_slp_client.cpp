@@ -15,8 +15,6 @@
 #include "nav/t_nav_combo.h"
 #include "network/t_ethernet.h"
 #include "network/t_slptest.h"
-#include "nmea/t_nmea_diag.h"
-#include "nmea/t_nmea_gps.h"
 #include "sonar/s_transducer.h"
 #include "sonar/t_n_sonar_server.h"
 #include "sonar/t_temp.h"
@@ -758,7 +756,7 @@ BOOLEAN T_SLP_CLIENT_registerGPSService(const char* pcMac, const char* pcName) {
     if (s.networkIsUp)
       bRegisterService(SERVICE_GPS, "base",
                 Format(fmt, UnitName(pcName).c_str(), Model(), pcMac, 0,
-                       static_cast<int>(getGPSFixType(T_NMEA_u32GetExternalIPFI()))));
+                       static_cast<int>(getGPSFixType(T_ETHERNET_pGps()->pfnExternalFix()))));
     s.bGpsBase = true;
   } else {
     vWithdraw(&s.bGpsBase, SERVICE_GPS, "base");
@@ -767,7 +765,7 @@ BOOLEAN T_SLP_CLIENT_registerGPSService(const char* pcMac, const char* pcName) {
     if (s.networkIsUp)
       bRegisterService(SERVICE_GPS, "aux",
                 Format(fmt, UnitName(pcName).c_str(), Model(), pcMac, 1,
-                       static_cast<int>(getGPSFixType(T_NMEA_u32GetInternalIPFI()))));
+                       static_cast<int>(getGPSFixType(T_ETHERNET_pGps()->pfnInternalFix()))));
     s.bGpsAux = true;
   } else {
     vWithdraw(&s.bGpsAux, SERVICE_GPS, "aux");
@@ -1141,7 +1139,7 @@ void T_SLP_CLIENT_vNetworkUpFunctions(void) {
   }
   if (s.servicesRegistered) {
     T_SLP_CLIENT_updateServicesFSM(FALSE);
-    s.bLocalGpsAvailable = T_NMEA_u32GetExternalDataTimeout() <= 12;
+    s.bLocalGpsAvailable = T_ETHERNET_pGps()->pfnExternalDataTimeout() <= 12;
     T_SLP_CLIENT_vSetLocalSourceAvailable(SERVICE_SEL_GPS, s.bLocalGpsAvailable ? TRUE : FALSE);
     for (int row = 0; row < static_cast<int>(NUM_SOURCE_ROWS); ++row) T_SLP_CLIENT_bManageNetworkConnection(row);
   }

@@ -126,7 +126,16 @@ extern const char* const serviceNames[NUM_SERVICE_TYPES];      // "sonar2DStream
 extern const char* const serviceNamesFull[NUM_SERVICE_TYPES];  // "service:sonar2DStream" ..
 extern const U32 servicePorts[NUM_SERVICE_TYPES];              // 49152 + 64 x class
 
-// A receiver's fix quality as announced, a GPSFixType (nmea/t_nmea_gps.h):
+// The fix types a GPS source is listed and announced with.
+enum GPSFixType : S32 {
+  GPS_FIXTYPE_UNKNOWN = 0,
+  GPS_FIXTYPE_NONE = 1,
+  GPS_FIXTYPE_2D = 2,
+  GPS_FIXTYPE_3D = 3,
+  GPS_FIXTYPE_ENHANCED = 4,
+  GPS_FIXTYPE_FIX = 5
+};
+// A receiver's fix quality as announced, a GPSFixType:
 // 0 -> GPS_FIXTYPE_NONE 1, 1 -> GPS_FIXTYPE_FIX 5, 2+ -> GPS_FIXTYPE_ENHANCED 4.
 U32 getGPSFixType(U32 u32Quality);
 

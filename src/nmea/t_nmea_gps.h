@@ -8,17 +8,10 @@
 #include "graphics/u_view.h"
 #include "kernel/l_types.h"
 #include "graphics/nv_mercator.h"
+#include "network/t_slp_client.h"
 #include "nmea/t_nmea.h"
 
 // ---- Sentence input -------------------------------------------------------------
-enum GPSFixType : S32 {
-  GPS_FIXTYPE_UNKNOWN = 0,
-  GPS_FIXTYPE_NONE = 1,
-  GPS_FIXTYPE_2D = 2,
-  GPS_FIXTYPE_3D = 3,
-  GPS_FIXTYPE_ENHANCED = 4,
-  GPS_FIXTYPE_FIX = 5
-};
 
 // Four fields from *ppSentence (ddmm.mmmm, N/S, dddmm.mmmm, E/W), advanced
 // past them; on success the position items are written. Either output may

@@ -22,7 +22,6 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
 #include "kernel/l_sema.h"
-#include "nmea/t_nmea_diag.h"
 #include "platform/dd_board.h"
 #include "serial/u_md5.h"
 #include "storage/dd_sd.h"
@@ -36,6 +35,9 @@ namespace {
 
 constexpr S32 PING_LIMIT_MS = 5000;
 U32 s_u32Sequence = 0;
+// The receiver's figure while no byte came from it.
+constexpr U32 NO_GPS_BYTE = 998;
+H_INLINETEST_GPS s_gps;
 
 U32 u32Whole(float f) { return f < 0.0f ? 0u : static_cast<U32>(f + 0.5f); }
 
@@ -170,8 +172,19 @@ TEST_RESULT H_INLINETEST_eCheckNand(const char* pcFile1, const char* pcFile2, BO
   return b1 || b2 ? PASS : FAIL;
 }
 
+void H_INLINETEST_vSetGps(const H_INLINETEST_GPS* pGps) { s_gps = pGps != nullptr ? *pGps : H_INLINETEST_GPS{}; }
+
+void H_INLINETEST_vResetGps(void) {
+  if (s_gps.pfnFactoryReset != nullptr) s_gps.pfnFactoryReset();
+}
+
+void H_INLINETEST_vGetEfuseData(char* pBuffer, U32 which) {
+  if (s_gps.pfnGetEfuseData != nullptr) s_gps.pfnGetEfuseData(pBuffer, which);
+}
+
 TEST_RESULT H_INLINETEST_eTestGPS(U32* pu32Display, S16 s16Max, S16 s16Min, S16 s16Satellites) {
-  const U32 v = T_NMEA_u32GetAvgCnoValues(static_cast<U32>(s16Satellites) & 0xFF);
+  const U32 u32Sat = static_cast<U32>(s16Satellites) & 0xFF;
+  const U32 v = s_gps.pfnAvgCnoValue != nullptr ? s_gps.pfnAvgCnoValue(u32Sat) : NO_GPS_BYTE;
   if (pu32Display != nullptr) *pu32Display = v;
   return v < static_cast<U32>(static_cast<S32>(s16Min)) || v > static_cast<U32>(static_cast<S32>(s16Max)) ? FAIL
                                                                                                           : PASS;

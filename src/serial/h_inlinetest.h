@@ -45,6 +45,20 @@ TEST_RESULT H_INLINETEST_eTestGPS(U32* pu32Display, S16 s16Max, S16 s16Min, S16 
 // Names in the list are relative to the base directory or absolute within
 // it; a name with "..", or one outside, fails the check.
 BOOLEAN H_INLINETEST_bVerifyMapChecksums(const char* pcList);
+// The internal GPS receiver as the inline test drives it, filled by the NMEA
+// task at start: its reset to the factory set-up, the two u-blox answers
+// (which 1: OTP, else LLC; 412 bytes of room) and the averaged
+// carrier-to-noise figure of a satellite (998 and above: none, see
+// H_INLINETEST_eTestGPS). Until it is filled there is no receiver: nothing
+// is reset, the answers stay empty and the figure is 998 (no byte yet).
+typedef struct {
+  void (*pfnFactoryReset)(void);
+  void (*pfnGetEfuseData)(char* pBuffer, U32 which);
+  U32 (*pfnAvgCnoValue)(U32 satNum);
+} H_INLINETEST_GPS;
+void H_INLINETEST_vSetGps(const H_INLINETEST_GPS* pGps);
+void H_INLINETEST_vResetGps(void);
+void H_INLINETEST_vGetEfuseData(char* pBuffer, U32 which);
 // Sets "CBAK" to the next level of 3, 6, 10, 3 ... (PASS).
 TEST_RESULT H_INLINETEST_eTestBackLight(void);
 // One key event of the keypad test.

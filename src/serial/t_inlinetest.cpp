@@ -42,9 +42,6 @@
 #include "kernel/l_timer.h"
 #include "navdata/t_nav_nvram.h"
 #include "navdata/t_nav_store_ops.h"
-#include "nmea/t_nmea.h"
-#include "nmea/t_nmea_diag.h"
-#include "nmea/t_nmea_gps.h"
 #include "serial/h_inlinetest.h"
 #include "sonar/s_coproc.h"
 #include "sonar/s_demultiplex.h"
@@ -234,9 +231,9 @@ BOOLEAN bReturnSoftwareVersion(char* p) {
 }
 
 BOOLEAN bResetGps(char* p) {
-  T_NMEA_vResetGPS(NMEA_RESET_FACTORY, ID_INTERNAL_GPS);
+  H_INLINETEST_vResetGps();
   usleep(500000);
-  T_NMEA_vResetGPS(NMEA_RESET_FACTORY, ID_INTERNAL_GPS);
+  H_INLINETEST_vResetGps();
   vReply(p, "GPS Reset\n\r");
   return TRUE;
 }
@@ -316,7 +313,7 @@ BOOLEAN bReadEfuse(char* p) {
     U_UART_bTransmitData(1, reinterpret_cast<const char*>(frame), 8);
     usleep(50000);
     char text[TEST_FRAME_SIZE] = "";
-    T_NMEA_vGetEfuseData(text, static_cast<U32>(n));
+    H_INLINETEST_vGetEfuseData(text, static_cast<U32>(n));
     text[TEST_FRAME_SIZE - 3] = '\0';
     std::snprintf(p, TEST_FRAME_SIZE, "%s\r\n", text);
   } else if (bNumber && n == 3) {
@@ -418,8 +415,8 @@ void T_INLINETEST_vEnterTestState(void) {
   log_me("inline test: test state");
   H_DATABASE_bUpdateValueU32(FCID("CCST"), STATE_INLINE_TEST, 1);
   for (int waited = 0; !H_COPROC_bCoprocessorReady() && waited < TEST_WAIT_LIMIT_MS; waited += 100) usleep(100000);
-  T_NMEA_vResetGPS(NMEA_RESET_FACTORY, ID_INTERNAL_GPS);
-  T_NMEA_vResetGPS(NMEA_RESET_FACTORY, ID_INTERNAL_GPS);
+  H_INLINETEST_vResetGps();
+  H_INLINETEST_vResetGps();
   // (A station that connects while the unit starts may come before the
   // keyboard task has published its mailbox.)
   bWaitForItem("TKBD", 5);

@@ -26,7 +26,7 @@
 #include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_timer.h"
-#include "nmea/gui.h"
+#include "ui/u_gauges.h"
 #include "platform/dd_keyboard.h"
 #include "platform/error.h"
 #include "system/h_database.h"
@@ -363,8 +363,7 @@ static void T_KEYBOARD_vWatchHolds(void) {
     if (elapsed <= T_KEYBOARD_VIEW_HOLD_MS) {
       bUpdated = FALSE;
     } else if (!bUpdated) {
-      GUI_vUnRegisterSelectViewMenu();
-      GUI_vRegisterSelectViewMenu();
+      U_GAUGES_vRebuildSelectViewMenu();
       T_MENU_vActivateSpecifiedHotMenu(VIRTUAL_DISPLAY_VIEW_LAYER);
       bUpdated = TRUE;
     }

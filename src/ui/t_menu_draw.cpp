@@ -25,7 +25,7 @@
 #include "navdata/t_nav_store.h"
 #include "navdata/t_nav_trekla.h"
 #include "navdata/t_nav_waypoint.h"
-#include "nmea/gui.h"
+#include "ui/u_gauges.h"
 #include "platform/error.h"
 #include "system/h_database.h"
 #include "platform/u_reset.h"
@@ -247,7 +247,7 @@ void vDrawRow(BITMAP* b, MENU_ITEM* p, S32 x, S32 y, S32 w, BOOLEAN bMain, int t
   if (!bMain && p->priority >= MENU_DATA_SOURCES_LIST_START && p->priority <= MENU_DATA_SOURCES_LIST_END) {
     U32 source = 0;
     std::memcpy(&source, &p->parameters, sizeof source);
-    if (!GUI_bIsSourceAvailable(source)) titleColor = 34;
+    if (!U_GAUGES_bIsSourceAvailable(source)) titleColor = 34;
   }
   vText(b, titleColor, tx, y + 32, F16(), title);
   const S32 pad = bMain ? 2 : 4;

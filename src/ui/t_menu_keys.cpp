@@ -18,7 +18,7 @@
 #include "ui/t_view.h"
 #include "kernel/l_timer.h"
 #include "nav/t_nav_menu.h"
-#include "nmea/gui.h"
+#include "ui/u_gauges.h"
 #include "system/h_database.h"
 #include "ui/t_startup.h"
 #include "system/u_convert.h"
@@ -528,7 +528,7 @@ void vMenuKey() {
     case MAIN_SUB_MENU_2:
     case MAIN_SUB_MENU_3:
     case MAIN_GRP_MENU:
-      GUI_vResetReadoutSubMenuStatus();
+      U_GAUGES_vResetReadoutSubMenuStatus();
       T_MENU_vDoRemoveMenus(FALSE);
       vGood();
       break;
@@ -540,7 +540,7 @@ void vMenuKey() {
     default:  // quick setup, single-centred
       break;
   }
-  GUI_vResetReadoutSubMenuStatus();
+  U_GAUGES_vResetReadoutSubMenuStatus();
   m.bReadoutMenuActivate = FALSE;
 }
 
@@ -579,7 +579,7 @@ void vExitKey() {
     if (p != nullptr && p->control == M_SELECTION_BOX) m.bReadoutMenuActivate = FALSE;
     if (!bCloseOpenList(p)) {
       // Back to the calling level: its kind, its row and its window.
-      if (open >= MAIN_SUB_MENU && open <= MAIN_SUB_MENU_3) GUI_vUpdateReadoutMenuItems();
+      if (open >= MAIN_SUB_MENU && open <= MAIN_SUB_MENU_3) U_GAUGES_vUpdateReadoutMenuItems();
       m.menuLevel--;
       const S32 level = m.menuLevel;
       const ACTIVE_MENU calling = m.callingMenu[level];
@@ -691,7 +691,7 @@ void vNorthSouth(const MSG_KEY_CHANGE* pKey, MENU_ITEM* p) {
   }
   if (bMoveRow(bNorth)) {
     vGood();
-    if (!bNorth && m.bReadoutMenuActivate) GUI_vRegisterReadoutSubMenuItems((U32)m.activeMenuItemIndex);
+    if (!bNorth && m.bReadoutMenuActivate) U_GAUGES_vRegisterReadoutSubMenuItems((U32)m.activeMenuItemIndex);
   } else {
     vBad();
   }
@@ -969,10 +969,10 @@ void vInfoKey(MENU_ITEM* p) {
     return;
   }
   if (m.bReadoutMenuActivate) {
-    if (!GUI_vGetReadoutSubMenuStatus()) {
+    if (!U_GAUGES_bGetReadoutSubMenuStatus()) {
       m.lastMainMenuIndex = m.activeMenuItemIndex;
       LANG_TEXT pName = nullptr;
-      GUI_pGetCurrentItemName((U32)m.activeMenuItemIndex, &pName);
+      U_GAUGES_vGetCurrentItemName((U32)m.activeMenuItemIndex, &pName);
       if (pName != nullptr) T_MENU_vActiveSubMenuByMenuName(pName);
     } else if (p != nullptr && (p->control == M_CHECK_LIST || p->control == M_CHECK_BOX) &&
                p->parameters.checkList.setCheck != nullptr) {
@@ -986,7 +986,7 @@ void vInfoKey(MENU_ITEM* p) {
   }
   switch (p->control) {
     case M_CHECK_LIST:
-      if (!GUI_vGetReadoutSubMenuStatus() && p->parameters.checkList.setCheck != nullptr)
+      if (!U_GAUGES_bGetReadoutSubMenuStatus() && p->parameters.checkList.setCheck != nullptr)
         p->parameters.checkList.setCheck(p->parameters.checkList.context);
       vGood();
       break;

@@ -10,7 +10,7 @@
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
 #include "nav/t_nav_menu.h"
-#include "nmea/gui.h"
+#include "ui/u_gauges.h"
 #include "radar/t_radar.h"
 #include "system/h_database.h"
 #include "kernel/h_memory.h"
@@ -211,7 +211,7 @@ void T_MENU_vActivateSubMenu(S32 subMenuID) {
   MENU_STATE& m = M();
   if (subMenuID < 0 || subMenuID >= MENU_NUM_SUB_MENUS || m.subMenus[subMenuID].items.pFirstItem == nullptr) {
     L_SEMA_Signal(SEMA_KEYCLICK_BAD);
-    GUI_vResetReadoutSubMenuStatus();
+    U_GAUGES_vResetReadoutSubMenuStatus();
     return;
   }
   if (m.menuLevel >= MENU_NUM_LEVELS) {  // four levels deep is the limit
@@ -291,7 +291,7 @@ void T_MENU_vFindSubMenu(LANG_TEXT pName) {
   if (slot >= 0) {
     T_MENU_vActivateSubMenu(slot);
   } else {
-    GUI_vResetReadoutSubMenuStatus();
+    U_GAUGES_vResetReadoutSubMenuStatus();
   }
 }
 

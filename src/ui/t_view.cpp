@@ -25,8 +25,7 @@
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
 #include "kernel/l_timer.h"
-#include "nmea/gui.h"
-#include "nmea/nmea2k_source.h"
+#include "ui/u_gauges.h"
 #include "platform/error.h"
 #include "system/h_database.h"
 #include "graphics/h_display.h"
@@ -196,7 +195,7 @@ std::atomic<int> s_nViewsRowsPending{0};
 // The Views tab's row of a view, named by the text of its display item, and
 // the view's mode from that item's value; FALSE while the item is not
 // written. A view whose item has no text yet is counted as pending; a view
-// whose owner lists its row itself (GUI_bOwnsViewsRow) gets its name and
+// whose owner lists its row itself (U_GAUGES_bOwnsViewsRow) gets its name and
 // mode but no row here. Caller holds RES_VIEW_LIST.
 bool bRegisterViewsRow(LAYER_ITEM* p) {
   DB_DATA_TYPE value = DB_VALUE_U32(0);
@@ -217,10 +216,10 @@ bool bRegisterViewsRow(LAYER_ITEM* p) {
   // choices while NMEA 2000 data come, and taken away with the data. A row
   // made here on the layer's own switch would stay, "Hidden", on a unit
   // that never had the data.
-  if (GUI_bOwnsViewsRow((U32)p->layer)) return true;
+  if (U_GAUGES_bOwnsViewsRow((U32)p->layer)) return true;
   U_MENU_bRegisterMainSelectorMenu(p->pString, Views, static_cast<MENU_PRIORITY>(p->layer), p->fcidDisplay, 2,
                                    s_hiddenVisible, s_hiddenVisibleValues, M_BASIC);
-  GUI_vSetViewRegisteration((U32)p->layer, TRUE);
+  U_GAUGES_vSetViewRegistration((U32)p->layer, TRUE);
   return true;
 }
 
@@ -352,7 +351,7 @@ bool T_VIEW_bRemoveLayer(LAYER_ID layer, SPLIT_WINDOW_TYPE eLocation) {
     vRelinkAfter(pPrev, m->next);
     if (m->fcidDisplay != 0) {
       if (m->pString != nullptr) U_MENU_bUnregisterMainMenuItem(m->pString, Views);
-      GUI_vSetViewRegisteration((U32)layer, FALSE);
+      U_GAUGES_vSetViewRegistration((U32)layer, FALSE);
       log_me("view task: layer %d left the list", static_cast<int>(layer));
     }
   }
@@ -380,18 +379,8 @@ void T_VIEW_vHandleUnregisterLayer(MSG_UNREGISTER_LAYER* pMsg) {
 
 // ---- Settings ---------------------------------------------------------------------
 
-void T_VIEW_vSetupNmea2kGatewayMenus(U32 u32State) {
-  if (u32State != 0) {
-    GUI_vRegisterGatewayMenus();
-    GUI_vRegisterNMEA2KUnits();
-  } else {
-    GUI_vUnRegisterGatewayMenus();
-    GUI_vUnRegisterNMEA2KUnits();
-  }
-}
-
 void T_VIEW_vHandleNewData(MESSAGE_NEW_DATA* pMsg) {
-  GUI_vHandleNewData(pMsg);
+  U_GAUGES_vHandleNewData(pMsg);
   const FOURCHARID id = pMsg->FourCharId;
   // The screen capture, the review view and the notices follow their own items.
   if (T_VIEW_bCaptureNewData(id, pMsg->dbValue.u32Val)) return;
@@ -418,7 +407,7 @@ void T_VIEW_vHandleNewData(MESSAGE_NEW_DATA* pMsg) {
   if (id == FCID("SNID")) {
     if (pMsg->dbValue.u32Val != s_u32LastGatewayState) {
       s_u32LastGatewayState = pMsg->dbValue.u32Val;
-      T_VIEW_vSetupNmea2kGatewayMenus(s_u32LastGatewayState);
+      U_GAUGES_vSetupGatewayMenus(s_u32LastGatewayState);
     }
     return;
   }
@@ -439,20 +428,20 @@ void T_VIEW_vHandleNewData(MESSAGE_NEW_DATA* pMsg) {
 void T_VIEW_vHandlePOSReset(void) {
   S32 s32State = 0;
   if (H_DATABASE_bFetchS32(FCID("CCST"), &s32State, nullptr, nullptr) && s32State == STATE_INLINE_TEST) {
-    GUI_vRestoreSlotsDefault();
+    U_GAUGES_vRestoreSlotsDefault();
     return;
   }
   // Only the view task changes the list, so it may read it without the lock.
   for (LAYER_ITEM* p = s_playerHeadPointer; p != nullptr; p = p->next)
     if (p->fcidDisplay != 0 && p->where_used == USED_BY_NONE)
       H_DATABASE_bUpdateValueBoolean(p->fcidDisplay, p->bDefault, P_NORMAL);
-  GUI_vRestoreSlotsDefault();
+  U_GAUGES_vRestoreSlotsDefault();
 }
 
 void T_VIEW_vHandleRunSystem(void) {
   if (!s_bFirstRunSystem) return;
   s_bFirstRunSystem = false;
-  GUI_bRunStart();
+  U_GAUGES_bRunStart();
   ERC priority = L_TASK_GetPriority(0);
   if (priority > 0 && priority < PRIORITY_UNKNOWN) {
     s_priorityNormal = (PRIORITY)priority;
@@ -539,7 +528,7 @@ void T_VIEW_vDrainMailbox(void) {
 void T_VIEW_vHandleUpdateRequest(void) {
   if (T_VIEW_bScreenFrozen()) return;
   if (s_eExpeditedUpdate.load() == EVU_REQUESTED) {
-    GUI_vSetRedrawStaticPart();
+    U_GAUGES_vSetRedrawStaticPart();
     s_eExpeditedUpdate = EVU_IN_PROGRESS;
     s_lastRefresh = tNow();
     if (bTimerRunning()) L_TIMER_Stop(s_pUpdateTimer);
@@ -718,8 +707,7 @@ void T_VIEW_vInit(void) {
   s_windowSpec.activeWindow = SPLIT_RIGHT_WINDOW;
   if (H_DATABASE_bUpdateEverythingU32(FCID("TVUE"), M_VIEW, P_NORMAL, D_MAILBOX, nullptr, DB_TIMEOUT_NEVER))
     vFatal(__FILE__, __LINE__, "Somebody else registered the View Task Maibox");
-  NMEA2kSource_bInit();
-  GUI_bStart();
+  U_GAUGES_bStart();
   s_pUpdateTimer = L_TIMER_Allocate();
   if (s_pUpdateTimer == nullptr) log_me("view task: no update timer, frames are not paced");
 }
@@ -812,7 +800,7 @@ void T_VIEW_vComposeFrame(BITMAP* pBitmap) {
 }
 
 void T_VIEW_vHandleRefreshDisplay(void) {
-  GUI_OnTick();
+  U_GAUGES_vOnTick();
   s_s32RefreshesSinceLastRequest++;
   BITMAP* pBitmap = T_VIEW_pCreateFullScreenBitmap();
   if (pBitmap == nullptr) return;

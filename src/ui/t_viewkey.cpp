@@ -13,7 +13,7 @@
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
 #include "nav/t_nav.h"
-#include "nmea/gui.h"
+#include "ui/u_gauges.h"
 #include "platform/error.h"
 #include "system/h_database.h"
 #include "kernel/h_memory.h"
@@ -67,7 +67,7 @@ void T_VIEWKEY_vHandleShutdown(void) {
     const LAYER_ID current = T_VIEWKEY_layerFetchCurrentBackgroundLayer();
     if (current != NO_VIEW_PRIORITY && T_VIEW_layerPendingStartView() == NO_VIEW_PRIORITY) H_DATABASE_bUpdateValueS32(FCID("SVEW"), current, P_NORMAL);
   }
-  GUI_vSaveN2KViewsVisibility();
+  U_GAUGES_vSaveViewsVisibility();
 }
 
 void T_VIEWKEY_vHandlePOSReset(void) {
