@@ -8,6 +8,8 @@
 #include "kernel/h_memory.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mutex.h"
+#include "motorlink/t_glidra.h"
+#include "motorlink/u_nav_glidra.h"
 #include "nav/t_nav.h"
 #include "nav/t_nav_alarm.h"
 #include "nav/t_nav_mark.h"
@@ -15,6 +17,7 @@
 #include "nav/t_nav_views.h"
 #include "navdata/t_nav_card.h"
 #include "navdata/t_nav_data.h"
+#include "navdata/t_nav_store.h"
 #include "network/t_ethernet.h"
 #include "network/t_slp_client.h"
 #include "nmea/gui.h"
@@ -24,6 +27,7 @@
 #include "nmea/t_nmea_diag.h"
 #include "nmea/t_nmea_gps.h"
 #include "nmea/u_nmea_adaptor.h"
+#include "overlay/t_nav_infobox.h"
 #include "overlay/t_nav_sweep.h"
 #include "pilotbook/t_html.h"
 #include "platform/dd_lcd.h"
@@ -33,11 +37,16 @@
 #include "sonar/t_net_ping_receive.h"
 #include "sonar/u_sonar_card.h"
 #include "sonar/u_sonar_nav.h"
+#include "sonarview/t_n_history.h"
 #include "storage/t_mmc.h"
 #include "storage/t_mmc_nav.h"
 #include "storage/u_intflash.h"
 #include "system/h_database.h"
+#include "ui/s_speedalarm.h"
+#include "ui/t_alarm_peers.h"
+#include "ui/t_info_sources.h"
 #include "ui/t_startup.h"
+#include "ui/t_tone.h"
 #include "ui/u_gauges.h"
 
 namespace {
@@ -153,6 +162,42 @@ const T_ETHERNET_GPS s_networkGps = {
     .pfnRestoreNmea2kGpsDefault = T_ETHBCAST_vRestoreDefault,
     .pfnNmea2kGpsOutOfUse = U_NMEA_Adaptor_vRegisterToNMEA2kView,
     .pfnNmea2kGpsInUse = U_NMEA_Adaptor_vUnregisterToNMEA2kView,
+// The picture of a stored waypoint's icon.
+const ICON* pWaypointIcon(U32 u32Index) {
+  const U8 u8Icon = T_NAV_u8GetWaypointIcon(u32Index);
+  return u8Icon < NAV_NUM_WAYPOINT_ICONS ? g_NAV_Icons_Large[u8Icon] : nullptr;
+}
+
+// The radar's readout box in the instrumentation row.
+U32 u32DrawRadarReadoutBox(BITMAP* pBitmap, S32 x, S32 y) {
+  T_RADAR_vSetReadoutBoxDrawing();
+  return T_RADAR_vDrawReadoutInfoBox(pBitmap, x, y);
+}
+
+static_assert(INFO_TARGET_TEXT_SIZE == NAV_INFOBOX_TARGET_TEXT_SIZE);
+
+// What the data boxes and the bars over the views read of the motor, the
+// waypoints, the chart, the radar and the sonar.
+const INFO_SOURCES s_infoSourcesWired = {
+    .pfnGlidraNavigationEnabled = U_NAV_GLIDRA_bIsGlidraNavigationEnabled,
+    .pfnGlidraNavigationPaused = T_GLIDRA_bIsNavigationPaused,
+    .pfnGlidraPinholdActive = T_GLIDRA_bIsPinholdActive,
+    .pfnGlidraPinholdIndex = T_GLIDRA_u16GetPinholdIndex,
+    .pfnGlidraActiveName = T_GLIDRA_vGetActiveStr,
+    .pfnNavigationTarget = T_NAV_INFOBOX_vGetGlidraActiveStr,
+    .pfnCopyWaypointName = T_NAV_vCopyWaypointName,
+    .pfnWaypointIcon = pWaypointIcon,
+    .pfnManOverboard = T_NAV_bIsMOBInProgress,
+    .pfnIsChartCursorView = T_NAV_bIsMyChartCursorView,
+    .pfnIsRadarInfoView = T_RADAR_bIsMyRadarInfoView,
+    .pfnIsRadarSplitView = T_RADAR_bIsMyRadarSplitView,
+    .pfnDrawRadarReadoutBox = u32DrawRadarReadoutBox,
+    .pfnIsSonarCursorView = T_N_HISTORY_bIsMyCursorView,
+    .pfnDrawSiZoomWindow = T_N_HISTORY_bDrawSiZoomWindow,
+    .pfnDrawDiZoomWindow = T_N_HISTORY_bDrawDiZoomWindow,
+    .pfnMssCursorOffset = T_N_HISTORY_bMSSCursorOffset,
+    .pfnCursoredWaypointInMss = T_N_HISTORY_bCursoredWaypointInMSS,
+    .pfnSonarWindowRoom = T_N_HISTORY_vReVerifyAndUpdateActiveSonarWindowSettings,
 };
 
 }  // namespace
@@ -175,4 +220,8 @@ void APP_WIRING_vConnect(void) {
   U_GAUGES_vSetInterface(&s_gauges);
   H_INLINETEST_vSetGps(&s_inlineTestGps);
   T_ETHERNET_vSetGps(&s_networkGps);
+  T_INFO_vSetSources(&s_infoSourcesWired);
+  T_TONE_vSetBuzzerListener(T_N_HISTORY_vUpdateToneState);
+  S_SPEEDALARM_vSetRetract(T_N_HISTORY_vRetractAction);
+  T_ALARM_vSetAddressReady(T_ETHERNET_bIsAddressReady);
 }

@@ -16,7 +16,6 @@
 #include "graphics/g_string.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mutex.h"
-#include "sonarview/t_n_history.h"
 #include "system/u_convert.h"
 #include "ui/t_alarm.h"
 #include "ui/t_alarm_texts.h"
@@ -40,6 +39,9 @@ U32 s_u32QuietLength = 0;
 
 // The pop-up's line being drawn.
 char cBuffer[102];
+
+// What the yes answer calls (set at start).
+S_SPEEDALARM_RETRACT s_pfnSpeedAlarmRetract = nullptr;
 
 int nIndex(SPEED_SOURCE eSource) { return eSource == SPEED_SOURCE_LOCAL_SPEED ? 0 : 1; }
 
@@ -110,9 +112,11 @@ void S_SPEEDALARM_vCompareNewSpeedAgainstAlarmSetPoint(SPEED_SOURCE eSpeedSource
     vPostSpeedAlarmMessage(eSpeedSource, SPEED_ALARM_CLEARED);
 }
 
+void S_SPEEDALARM_vSetRetract(S_SPEEDALARM_RETRACT pfnRetract) { s_pfnSpeedAlarmRetract = pfnRetract; }
+
 BOOLEAN S_SPEEDALARM_bHandleKeys(const MSG_KEY_CHANGE* pMsg) {
   (void)pMsg;
-  T_N_HISTORY_vRetractAction();
+  if (s_pfnSpeedAlarmRetract != nullptr) s_pfnSpeedAlarmRetract();
   s_bAlarmActive[0] = SPEED_ALARM_CLEARED;
   vStartQuiet(SPEED_ALARM_RETRACT_QUIET_MS);
   return FALSE;

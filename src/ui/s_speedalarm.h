@@ -35,6 +35,10 @@ void S_SPEEDALARM_vInitSpeedAlarms(void);
 // the remote one. Runs on the caller's thread and only posts messages.
 void S_SPEEDALARM_vCompareNewSpeedAgainstAlarmSetPoint(SPEED_SOURCE eSpeedSource, const float fCurrentSpeed,
                                                       const float fAlarmSetPoint);
+// What retracts the rotating sonar, wired at start by the program; until it
+// is set the yes answer retracts nothing.
+typedef void (*S_SPEEDALARM_RETRACT)(void);
+void S_SPEEDALARM_vSetRetract(S_SPEEDALARM_RETRACT pfnRetract);
 // The yes answer of the pop-up (CURSOR east): retracts the sonar and keeps
 // the alarm quiet for 10 s. Always FALSE.
 BOOLEAN S_SPEEDALARM_bHandleKeys(const MSG_KEY_CHANGE* pMsg);

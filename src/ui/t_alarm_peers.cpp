@@ -9,7 +9,6 @@
 #include "kernel/l_options.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mbox.h"
-#include "network/t_ethernet.h"
 #include "kernel/h_memory.h"
 #include "ui/t_alarm.h"
 
@@ -26,6 +25,7 @@ namespace {
 
 void* networkDestinations = nullptr;  // the alarm task's thread only
 BOOLEAN s_bNetworkSetUp = FALSE;
+T_ALARM_ADDRESS_READY s_pfnAddressReady = nullptr;  // set at start
 
 BOOLEAN bPostPeer(const GMSG_ADDRESS* pAddress, BOOLEAN bAdd) {
   if (!pAddress) return FALSE;
@@ -51,8 +51,10 @@ void* T_ALARM_pvPeers(void) { return networkDestinations; }
 BOOLEAN U_ALARM_bAddPeer(const GMSG_ADDRESS* pAddress) { return bPostPeer(pAddress, TRUE); }
 BOOLEAN U_ALARM_bRemovePeer(const GMSG_ADDRESS* pAddress) { return bPostPeer(pAddress, FALSE); }
 
+void T_ALARM_vSetAddressReady(T_ALARM_ADDRESS_READY pfnReady) { s_pfnAddressReady = pfnReady; }
+
 void T_ALARM_SetupNetworkInterface(void) {
-  if (s_bNetworkSetUp || !T_ETHERNET_bIsAddressReady()) return;
+  if (s_bNetworkSetUp || s_pfnAddressReady == nullptr || !s_pfnAddressReady()) return;
   U_GMSG_bRegisterMailbox(M_ALARM, RES_ALARM, SEMA_GMSG_ALARM, s_ALARM_MsgMapInfo, T_ALARM_u16OwnPort());
   networkDestinations = U_NETWORKDEST_pvNew();
   s_bNetworkSetUp = TRUE;

@@ -35,6 +35,12 @@ constexpr U16 ALARM_SERVICE_PORT = U_GMSG_u16ServicePort(SERVICE_CLASS_VD_ALARM)
 BOOLEAN U_ALARM_bAddPeer(const GMSG_ADDRESS* pAddress);
 BOOLEAN U_ALARM_bRemovePeer(const GMSG_ADDRESS* pAddress);
 
+// Whether the unit's network address is ready (the network task's answer),
+// wired at start by the program; until it is set the address is never
+// ready and the alarms stay on this unit.
+typedef BOOLEAN (*T_ALARM_ADDRESS_READY)(void);
+void T_ALARM_vSetAddressReady(T_ALARM_ADDRESS_READY pfnReady);
+
 // ---- The alarm task's side ----------------------------------------------------
 // Before each wait: once the unit's address is ready, registers the alarm
 // mailbox for gmsg and creates the peer list (once; never undone).

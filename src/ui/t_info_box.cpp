@@ -11,12 +11,10 @@
 #include "graphics/g_icons.h"
 #include "graphics/g_string.h"
 #include "graphics/u_view.h"
-#include "motorlink/t_glidra.h"
-#include "motorlink/u_nav_glidra.h"
-#include "radar/t_radar.h"
 #include "system/h_database.h"
 #include "ui/t_info.h"
 #include "ui/t_info_draw.h"
+#include "ui/t_info_sources.h"
 #include "ui/t_info_texts.h"
 
 using namespace t_info_draw;
@@ -121,7 +119,7 @@ bool bDashed(FOURCHARID fcid, bool bGlidra, S32 s32Mode, bool bDarkBox) {
   if (bIsOneOf(fcid, {FCID("IXTE"), FCID("IVMG")}) && bTrue(FCID("SNCM")) && bTrue(FCID("CCNC")))
     return true;
   if (bDarkBox || !bGlidra) return false;
-  const bool bPaused = T_GLIDRA_bIsNavigationPaused() != FALSE;
+  const bool bPaused = T_INFO_pSources()->pfnGlidraNavigationPaused() != FALSE;
   if (fcid == FCID("IXTE") && bPaused) return true;
   if (s32Mode != GLIDRA_MODE_CONTOUR && (s32Mode == GLIDRA_MODE_PINHOLD || bPaused) &&
       bIsOneOf(fcid, {FCID("IDTG"), FCID("IXTE"), FCID("ITTG"), FCID("IDST"), FCID("IVMG")}))
@@ -344,7 +342,7 @@ BOOLEAN T_INFO_bIsMssSplit(void) {
   return s32View >= SONAR_PPI_DISPLAY_VIEW_PRIORITY && s32View <= SONAR_PPI_PLUS_CHART_VIEW_PRIORITY ? TRUE : FALSE;
 }
 
-BOOLEAN T_INFO_bIsRadarInfoView(void) { return T_RADAR_bIsMyRadarInfoView(U_VIEW_eCurrentView()); }
+BOOLEAN T_INFO_bIsRadarInfoView(void) { return T_INFO_pSources()->pfnIsRadarInfoView(U_VIEW_eCurrentView()); }
 
 // ---- Boxes --------------------------------------------------------------------------
 
@@ -422,7 +420,7 @@ void T_INFO_vDrawTextRight(BITMAP* pBitmap, S32 x, S32 y, LANG_TEXT pText, const
 }
 
 void T_INFO_vDisplayGlidraSpeedBoxIcons(BITMAP* pBitmap, POINT* pt) {
-  if (pBitmap == nullptr || pt == nullptr || !U_NAV_GLIDRA_bIsGlidraNavigationEnabled()) return;
+  if (pBitmap == nullptr || pt == nullptr || !T_INFO_pSources()->pfnGlidraNavigationEnabled()) return;
   const S32 s32Mode = s32Or(FCID("GLMD"), GLIDRA_MODE_MANUAL);
   S32 nFrame = 0;
   bool bDraw = false;

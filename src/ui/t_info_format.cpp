@@ -14,12 +14,11 @@
 #include <cstring>
 
 #include "graphics/g_string.h"
-#include "nav/u_nav.h"
-#include "navdata/t_nav_store.h"
-#include "overlay/t_nav_infobox.h"
 #include "system/h_database.h"
 #include "system/u_convert.h"
 #include "ui/t_info.h"
+#include "ui/t_info_sources.h"
+#include "ui/u_nav_position.h"
 
 namespace {
 
@@ -107,7 +106,7 @@ void vFormatWaypoint(U32 u32Index, S32 nMinWidth, S32 nValueStringSize, const FO
   sValue[0] = 0;
   if (u32Index == NO_WAYPOINT || nMinWidth < 0 || nValueStringSize <= 0) return;
   const U32 u32Limit = (U32)(nValueStringSize < INFO_VALUE_TEXT_SIZE - 1 ? nValueStringSize + 1 : INFO_VALUE_TEXT_SIZE);
-  T_NAV_vCopyWaypointName(u32Index, sValue, u32Limit);
+  T_INFO_pSources()->pfnCopyWaypointName(u32Index, sValue, u32Limit);
   sValue[INFO_VALUE_TEXT_SIZE - 1] = 0;
   S32 nSum = 0;
   for (char* p = sValue; *p != 0; p++) {
@@ -251,9 +250,9 @@ S32 T_INFO_nInfoStrings(char* sValue, const char** psUnits, BOOLEAN* pbDataValid
   const char* pcLabelText = "";
   vFormatValue(v, a.DataType, eDigitsFormat, nMinWidth, nValueStringSize, pValueFont, nLang, sValue, &pcLabelText);
   if (fcid == FCID("IDWP")) {
-    char acTarget[NAV_INFOBOX_TARGET_TEXT_SIZE] = {};
+    char acTarget[INFO_TARGET_TEXT_SIZE] = {};
     U8 u8Icon = 0;
-    T_NAV_INFOBOX_vGetGlidraActiveStr(acTarget, &u8Icon, FALSE);
+    T_INFO_pSources()->pfnNavigationTarget(acTarget, &u8Icon, FALSE);
     acTarget[sizeof acTarget - 1] = 0;
     vPrint(sValue, "%s", acTarget);
     pcLabelText = "";

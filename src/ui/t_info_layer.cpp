@@ -14,14 +14,10 @@
 #include "graphics/g_icons.h"
 #include "graphics/g_string.h"
 #include "ui/t_view.h"
-#include "motorlink/t_glidra.h"
-#include "nav/t_nav.h"
-#include "navdata/t_nav_store.h"
-#include "radar/t_radar.h"
-#include "sonarview/t_n_history.h"
 #include "system/h_database.h"
 #include "ui/t_info.h"
 #include "ui/t_info_draw.h"
+#include "ui/t_info_sources.h"
 #include "ui/t_info_texts.h"
 
 const FOURCHARID fcidSelectionNavigation[INFO_NUM_BOXES] = {FCID("SC50"), FCID("SC51"), FCID("SC52"), FCID("SC53"),
@@ -242,8 +238,8 @@ void vSonarCursorBar(BITMAP* p, WINDOW_SPECIFICATION_POINTER pWindowSpec, U32 nL
   const S32 cw = (S32)G_ICON_u32GetWidth(&Cursor_icon);
   const S32 q = (780 - cw) / 4;
   S32 s32SiZoom = 0, s32DiZoom = 0, s32Offset = 0;
-  const bool bSi = T_N_HISTORY_bDrawSiZoomWindow(p, pWindowSpec, &s32SiZoom, &s32Offset) != FALSE;
-  const bool bDi = T_N_HISTORY_bDrawDiZoomWindow(p, pWindowSpec, &s32DiZoom, &s32Offset) != FALSE;
+  const bool bSi = T_INFO_pSources()->pfnDrawSiZoomWindow(p, pWindowSpec, &s32SiZoom, &s32Offset) != FALSE;
+  const bool bDi = T_INFO_pSources()->pfnDrawDiZoomWindow(p, pWindowSpec, &s32DiZoom, &s32Offset) != FALSE;
   const bool bZoom = bSi || bDi;
   COLUMN columns[5];
   size_t n = 0;
@@ -274,7 +270,7 @@ void vSonarCursorBar(BITMAP* p, WINDOW_SPECIFICATION_POINTER pWindowSpec, U32 nL
   }
   vDrawColumns(p, bar, columns, n, &Cursor_icon, nLang);
   if (!bZoom) T_INFO_vDrawCursor(p, nLang, FALSE);
-  T_N_HISTORY_bDrawDiZoomWindow(p, pWindowSpec, &s32DiZoom, &s32Offset);
+  T_INFO_pSources()->pfnDrawDiZoomWindow(p, pWindowSpec, &s32DiZoom, &s32Offset);
 }
 
 void vChartCursorBar(BITMAP* p, U32 nLang) {
@@ -303,33 +299,30 @@ void vChartCursorBar(BITMAP* p, U32 nLang) {
 
 // The name (at most 11 characters) and icon of a stored waypoint.
 void vWaypoint(U32 u32Index, char* pcName, const ICON** ppIcon) {
-  T_NAV_vCopyWaypointName(u32Index, pcName, WAYPOINT_NAME_LIMIT);
+  T_INFO_pSources()->pfnCopyWaypointName(u32Index, pcName, WAYPOINT_NAME_LIMIT);
   pcName[WAYPOINT_NAME_LIMIT - 1] = 0;
-  const U8 u8Icon = T_NAV_u8GetWaypointIcon(u32Index);
-  *ppIcon = u8Icon < NAV_NUM_WAYPOINT_ICONS ? g_NAV_Icons_Large[u8Icon] : nullptr;
+  *ppIcon = T_INFO_pSources()->pfnWaypointIcon(u32Index);
 }
 
 // The icon of the destination waypoint centred in the bar's 48 x 51 square.
 void vDestinationIcon(BITMAP* p, S32 x, S32 y) {
   U32 u32Index = NO_INDEX;
   if (!H_DATABASE_bFetchU32(FCID("IDWP"), &u32Index, nullptr, nullptr) || u32Index == NO_INDEX) return;
-  const U8 u8Icon = T_NAV_u8GetWaypointIcon(u32Index);
-  const ICON* pIcon = u8Icon < NAV_NUM_WAYPOINT_ICONS ? g_NAV_Icons_Large[u8Icon] : nullptr;
+  const ICON* pIcon = T_INFO_pSources()->pfnWaypointIcon(u32Index);
   if (pIcon == nullptr) return;
   vIcon(p, pIcon, x + 3 + (48 - (S32)G_ICON_u32GetWidth(pIcon)) / 2, y + (51 - (S32)G_ICON_u32GetHeight(pIcon)) / 2);
 }
 
 void vDrawRadarBox(BITMAP* p, S32 x, S32 y, POINT* pAnchorToRaise) {
-  T_RADAR_vSetReadoutBoxDrawing();
-  const U32 u32Height = T_RADAR_vDrawReadoutInfoBox(p, x, y);
+  const U32 u32Height = T_INFO_pSources()->pfnDrawRadarReadoutBox(p, x, y);
   if (pAnchorToRaise != nullptr) pAnchorToRaise->y += (S32)u32Height + 4;
 }
 
 void vNavigationMarks(BITMAP* p, WINDOW_SPECIFICATION_POINTER pWindowSpec, const bool* pbDrawn) {
-  const bool bHolding = T_GLIDRA_bIsPinholdActive() != FALSE || bTrue(FCID("GLNO"));
+  const bool bHolding = T_INFO_pSources()->pfnGlidraPinholdActive() != FALSE || bTrue(FCID("GLNO"));
   const bool bNav = bNavigating();
   const LAYER_ID eLayer = eLayerOf(pWindowSpec);
-  const bool bMob = T_NAV_bIsMOBInProgress() != FALSE;
+  const bool bMob = T_INFO_pSources()->pfnManOverboard() != FALSE;
   bool bAny = false;
   for (S32 k = 0; k < INFO_NUM_BOXES; k++) bAny = bAny || pbDrawn[k];
   POINT anchor = {3, 0};
@@ -349,9 +342,9 @@ void vNavigationMarks(BITMAP* p, WINDOW_SPECIFICATION_POINTER pWindowSpec, const
     return;
   }
   const bool bRadarView = eLayer == RADAR_VIEW_PRIORITY;
-  const bool bRadarSplit = T_RADAR_bIsMyRadarSplitView(UNKNOWN_VIEW, UNKNOWN_SPLIT) != FALSE;
+  const bool bRadarSplit = T_INFO_pSources()->pfnIsRadarSplitView(UNKNOWN_VIEW, UNKNOWN_SPLIT) != FALSE;
   const S32 s32Left = pWindowSpec != nullptr ? pWindowSpec->drawWindow.s32ClipLeft : 0;
-  const S32 s32SplitX = T_RADAR_s32CalculateSplitPosition(SCREEN_WIDTH, s32Or(FCID("SZRC"), 0)) + 2;
+  const S32 s32SplitX = T_VIEW_s32CalculateSplitPosition(SCREEN_WIDTH, s32Or(FCID("SZRC"), 0)) + 2;
   if (!bMob) {
     if (bRadarView)
       vDrawRadarBox(p, s32Left, anchor.y, &anchor);
@@ -367,7 +360,7 @@ void vNavigationMarks(BITMAP* p, WINDOW_SPECIFICATION_POINTER pWindowSpec, const
 // The overlays' common entry.
 void vInstrumentationLayer(BITMAP* p, WINDOW_SPECIFICATION_POINTER pWindowSpec, const FOURCHARID* pViewSlots,
                            bool bPinholdCounts, bool bOpaqueAboveRow) {
-  const bool bGlidraNav = bTrue(FCID("GLNO")) || (bPinholdCounts && T_GLIDRA_bIsPinholdActive());
+  const bool bGlidraNav = bTrue(FCID("GLNO")) || (bPinholdCounts && T_INFO_pSources()->pfnGlidraPinholdActive());
   U32 u32Alpha = pWindowSpec != nullptr ? pWindowSpec->u32User : 0;
   if (bOpaqueAboveRow && T_INFO_u32DrawInfoLayer_Instrumentation2_YOrigin(SPLIT_LEFT_WINDOW) != 0) u32Alpha = 0;
   T_INFO_vSetAlpha(u32Alpha);
@@ -484,9 +477,9 @@ void T_INFO_vDrawInfoLayer_ActiveCursor(BITMAP* pBitmap, WINDOW_SPECIFICATION_PO
   // is the one of the side the keys move (the chart pane of Chart/Sonar,
   // say), which the chart and sonar panes follow too.
   if (pWindowSpec != nullptr && eSplit == SPLIT_FULL_WINDOW) eSplit = pWindowSpec->activeWindow;
-  if (T_N_HISTORY_bIsMyCursorView(eView, eSplit))
+  if (T_INFO_pSources()->pfnIsSonarCursorView(eView, eSplit))
     vSonarCursorBar(pBitmap, pWindowSpec, nLang);
-  else if (T_NAV_bIsMyChartCursorView(eView, eSplit) || T_INFO_bIsRadarInfoView() || T_INFO_bIsMssView())
+  else if (T_INFO_pSources()->pfnIsChartCursorView(eView, eSplit) || T_INFO_bIsRadarInfoView() || T_INFO_bIsMssView())
     vChartCursorBar(pBitmap, nLang);
 }
 
@@ -503,7 +496,7 @@ void T_INFO_vDrawInfoLayer_MssCursor(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINT
   const COLUMN columns[] = {{COLUMN::DIGITS, Info_Bearing, FCID("ICMB"), 0},
                             {COLUMN::DIGITS, Info_Distance, FCID("ICMD"), 0}};
   vDrawColumns(pBitmap, bar, columns, std::size(columns),
-               T_N_HISTORY_bCursoredWaypointInMSS() ? nullptr : &Cursor_icon, nLang);
+               T_INFO_pSources()->pfnCursoredWaypointInMss() ? nullptr : &Cursor_icon, nLang);
   T_INFO_vDrawCursor(pBitmap, nLang, FALSE);
 }
 
@@ -515,8 +508,8 @@ void T_INFO_vDrawCursor(BITMAP* pBitmap, U32 nLang, BOOLEAN bWaypointCursorEnabl
     return;
   if (T_INFO_bIsMssView()) {
     POINT at = {x + 1 - (S32)G_ICON_u32GetWidth(&Cursor_icon) / 2, y - (S32)G_ICON_u32GetHeight(&Cursor_icon) / 2};
-    T_N_HISTORY_bMSSCursorOffset(&at);
-    if (!T_N_HISTORY_bCursoredWaypointInMSS()) G_ICON_vPut(pBitmap, &Cursor_icon, &at);
+    T_INFO_pSources()->pfnMssCursorOffset(&at);
+    if (!T_INFO_pSources()->pfnCursoredWaypointInMss()) G_ICON_vPut(pBitmap, &Cursor_icon, &at);
     return;
   }
   const bool bOnWaypoint = bWaypointCursorEnabled && (U32)s32Or(FCID("ICWP"), NO_INDEX) != NO_INDEX;
@@ -536,7 +529,7 @@ void T_INFO_vDrawInfoLayer_WaypointIndicatorBar(BITMAP* pBitmap, POINT* pt) {
   if (pBitmap == nullptr || pt == nullptr) return;
   const S32 x = pt->x, y = pt->y;
   const S32 s32Mode = s32Or(FCID("GLMD"), 0);
-  const bool bPinhold = T_GLIDRA_bIsPinholdActive() != FALSE;
+  const bool bPinhold = T_INFO_pSources()->pfnGlidraPinholdActive() != FALSE;
   const bool bGlidraNav = bTrue(FCID("GLNO"));
   S32 s = (bPinhold || (bGlidraNav && s32Mode != GLIDRA_MODE_RECORDING))
               ? (S32)G_ICON_u32GetWidth(&GlidraNav_icon) + 4
@@ -554,11 +547,11 @@ void T_INFO_vDrawInfoLayer_WaypointIndicatorBar(BITMAP* pBitmap, POINT* pt) {
     if (bNavigating())
       H_DATABASE_bFetchU32(FCID("IDWP"), &u32Index, nullptr, nullptr);
     else
-      u32Index = T_GLIDRA_u16GetPinholdIndex();
+      u32Index = T_INFO_pSources()->pfnGlidraPinholdIndex();
     if (u32Index != NO_INDEX) vWaypoint(u32Index, acName, &pIcon);
     h = (S32)G_ICON_u32GetHeight(pIcon);
   } else {
-    T_GLIDRA_vGetActiveStr(acName);
+    T_INFO_pSources()->pfnGlidraActiveName(acName);
     acName[WAYPOINT_NAME_LIMIT - 1] = 0;
     if (s32Mode == GLIDRA_MODE_REVERSE) pIcon = &treklaStart_icon;
     if (s32Mode == GLIDRA_MODE_FORWARD) pIcon = &treklaEnd_icon;
@@ -583,7 +576,8 @@ void T_INFO_vDrawInfoLayer_WaypointIndicatorBar(BITMAP* pBitmap, POINT* pt) {
     if (s32Mode == GLIDRA_MODE_RECORDING && !bPinhold) {
       if (bHeading) vIcon(pBitmap, &Glidra_Autopilot_icon, x, y);
     } else {
-      vIcon(pBitmap, T_GLIDRA_bIsNavigationPaused() ? &GlidraNavPaused_icon : &GlidraNav_icon, x + 4, y + 4);
+      const bool bPaused = T_INFO_pSources()->pfnGlidraNavigationPaused() != FALSE;
+      vIcon(pBitmap, bPaused ? &GlidraNavPaused_icon : &GlidraNav_icon, x + 4, y + 4);
     }
   }
   vFill(pBitmap, COLOR_INFO_TEXT, x - 3, y, 3, h + 11);
@@ -730,7 +724,7 @@ U32 T_INFO_u32DrawInfoLayer_Instrumentation2_YOrigin(SPLIT_WINDOW_TYPE eSplit) {
       break;
   }
   const U32 u32Room = bRoom ? (U32)INFO_ROW_HEIGHT : 0;
-  T_N_HISTORY_vReVerifyAndUpdateActiveSonarWindowSettings(eView, eSplit, u32Room);
+  T_INFO_pSources()->pfnSonarWindowRoom(eView, eSplit, u32Room);
   return u32Room;
 }
 

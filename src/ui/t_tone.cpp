@@ -26,7 +26,6 @@
 #include "kernel/h_memory.h"
 #include "system/h_tone.h"
 #include "platform/u_reset.h"
-#include "sonarview/t_n_history.h"
 #include "ui/u_menu.h"
 #include "ui/u_texts.h"
 
@@ -86,6 +85,7 @@ const TONE_BURST* s_pCurrentBurst = nullptr;  // null when silent
 U32 s_u32PulseSequence = 0;                   // the next pulse
 U32 s_u32BurstSequence = 0;                   // rounds of the burst done
 BOOLEAN s_bErrorClickDue = FALSE;             // played when the burst ends
+T_TONE_BUZZER_LISTENER s_pfnBuzzerListener = nullptr;  // set at start
 
 // The pulses of a burst that are played (a burst never reads beyond its five).
 U32 u32PulsesUsed(const TONE_BURST* pBurst) {
@@ -93,7 +93,7 @@ U32 u32PulsesUsed(const TONE_BURST* pBurst) {
 }
 
 void vTellHistory(BOOLEAN bQuiet) {
-  T_N_HISTORY_vUpdateToneState(bQuiet);
+  if (s_pfnBuzzerListener != nullptr) s_pfnBuzzerListener(bQuiet);
 }
 
 void vStopTimer(void) {
@@ -178,6 +178,8 @@ static void T_TONE_vStartBurst(const TONE_BURST* pBurst) {
   s_u32BurstSequence = 0;
   T_TONE_vHandleTonePulseStart();
 }
+
+void T_TONE_vSetBuzzerListener(T_TONE_BUZZER_LISTENER pfnListener) { s_pfnBuzzerListener = pfnListener; }
 
 U32 T_TONE_u32CalculateToneLength(TONE_SEQUENCE eSequence, const TONE_BURST* pBurst) {
   if (eSequence > TONE_USE_CUSTOM && eSequence < NUM_STANDARD_TONES) pBurst = s_standardBursts[eSequence];

@@ -84,6 +84,12 @@ extern const TONE_BURST toneAlarmAlert;
 // Task entry; never returns.
 void T_TONE_vMain(void);
 
+// Who is told when the buzzer falls quiet (TRUE) and when a pulse starts
+// (FALSE): the sonar's history keeps the buzzer's state. Wired at start by
+// the program; until then nobody is told.
+typedef void (*T_TONE_BUZZER_LISTENER)(BOOLEAN bQuiet);
+void T_TONE_vSetBuzzerListener(T_TONE_BUZZER_LISTENER pfnListener);
+
 // The playing time in ms of a standard sequence (1 to 9) or, for any other
 // value, of the given burst: repeat count x (tone and space of the pulses
 // used + gap between bursts). 0 when there is no burst or it plays no time;

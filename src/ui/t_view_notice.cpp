@@ -15,9 +15,9 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_timer.h"
-#include "motorlink/t_glidra.h"
 #include "system/h_database.h"
 #include "system/t_startup_texts.h"
+#include "ui/t_info_sources.h"
 #include "ui/u_menu.h"
 #include "ui/u_texts.h"
 
@@ -178,7 +178,7 @@ void T_VIEW_vDrawRecordingMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER 
   char text[24];
   memset(text, 0, sizeof text);
   if (s_bShowTrkqRecMsg)
-    T_GLIDRA_vGetActiveStr(text);
+    T_INFO_pSources()->pfnGlidraActiveName(text);
   else if (s_bShowSonarRecMsg)
     strncpy(text, Recording[nCurrentLanguage()], sizeof text - 1);
   else
