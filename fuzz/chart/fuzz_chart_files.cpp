@@ -24,7 +24,7 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_mutex.h"
 #include "kernel/l_task.h"
-#include "storage/u_file.h"
+#include "ui/u_file.h"
 #include "fuzz_base.h"
 #include "fuzz_chart_task.h"
 

@@ -1,6 +1,8 @@
 // The program's wiring of the hooks the lower floors offer.
 #include "app/wiring.h"
 
+#include <cstdio>
+
 #include "chart/t_chart_3d_dump.h"
 #include "common/datadict.h"
 #include "common/gsocket.h"
@@ -17,7 +19,11 @@
 #include "nav/t_nav_views.h"
 #include "navdata/t_nav_card.h"
 #include "navdata/t_nav_data.h"
+#include "navdata/t_nav_route.h"
 #include "navdata/t_nav_store.h"
+#include "navdata/t_nav_trekla.h"
+#include "navdata/t_nav_waypoint.h"
+#include "navmanager/t_nav_group.h"
 #include "network/t_ethernet.h"
 #include "network/t_slp_client.h"
 #include "nmea/gui.h"
@@ -45,6 +51,7 @@
 #include "ui/s_speedalarm.h"
 #include "ui/t_alarm_peers.h"
 #include "ui/t_info_sources.h"
+#include "ui/t_menu.h"
 #include "ui/t_startup.h"
 #include "ui/t_tone.h"
 #include "ui/u_gauges.h"
@@ -200,6 +207,36 @@ const INFO_SOURCES s_infoSourcesWired = {
     .pfnSonarWindowRoom = T_N_HISTORY_vReVerifyAndUpdateActiveSonarWindowSettings,
 };
 
+// The stored name of a navigation object as a menu row shows it after its
+// title (at most the name field's bytes), with a waypoint's large icon.
+void vNavObjectName(MENU_NAV_OBJECT eKind, U32 u32Number, char* pcName, U32 u32Size, const ICON** ppIcon) {
+  if (u32Size == 0) return;
+  pcName[0] = 0;
+  switch (eKind) {
+    case MENU_NAV_ROUTE: {
+      if (u32Number >= (U32)MAX_ROUTES) return;
+      ROUTE route{};
+      T_NAV_vCopyRoute(u32Number, &route);
+      std::snprintf(pcName, u32Size, "%.*s", (int)sizeof route.sName, route.sName);
+      return;
+    }
+    case MENU_NAV_WAYPOINT: {
+      WAYPOINT waypoint{};
+      T_NAV_vCopyWaypoint(u32Number, &waypoint);
+      std::snprintf(pcName, u32Size, "%.*s", (int)sizeof waypoint.sName, waypoint.sName);
+      if (waypoint.u8Icon < NAV_NUM_WAYPOINT_ICONS && g_NAV_Icons_Large[waypoint.u8Icon] != nullptr)
+        *ppIcon = g_NAV_Icons_Large[waypoint.u8Icon];
+      return;
+    }
+    case MENU_NAV_TREKLA: {
+      TREKLA_HEADER header{};
+      T_NAV_vCopyTreklaHeader(u32Number, &header);
+      std::snprintf(pcName, u32Size, "%.*s", (int)sizeof header.sName, header.sName);
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 void APP_WIRING_vConnect(void) {
@@ -224,4 +261,8 @@ void APP_WIRING_vConnect(void) {
   T_TONE_vSetBuzzerListener(T_N_HISTORY_vUpdateToneState);
   S_SPEEDALARM_vSetRetract(T_N_HISTORY_vRetractAction);
   T_ALARM_vSetAddressReady(T_ETHERNET_bIsAddressReady);
+  const T_MENU_NAV_SERVICES menuNav = {T_NAV_bGPSDetected, T_NAV_GROUP_vShutdown, T_NAV_vGoToWaypointInMenu,
+                                       vNavObjectName};
+  T_MENU_vSetNavServices(&menuNav);
+  T_MENU_vSetSubMenuConsent(T_RADAR_bSubMenuConsent);
 }

@@ -30,7 +30,7 @@
 #include "kernel/l_sema.h"
 #include "platform/dd_board.h"
 #include "platform/dd_lcd.h"
-#include "storage/u_file.h"
+#include "ui/u_file.h"
 #include "system/h_database.h"
 #include "kernel/h_memory.h"
 #include "terrain/iit_image.h"

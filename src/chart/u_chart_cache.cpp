@@ -31,7 +31,7 @@
 #include "kernel/l_mutex.h"
 #include "kernel/l_task.h"
 #include "platform/dd_board.h"
-#include "storage/u_file.h"
+#include "ui/u_file.h"
 #include "platform/error.h"
 #include "platform/u_reset.h"
 

@@ -15,7 +15,7 @@
 #include "kernel/l_log.h"
 #include "network/t_eth_updater.h"
 #include "platform/dd_board.h"
-#include "storage/u_file.h"
+#include "ui/u_file.h"
 #include "kernel/h_memory.h"
 
 namespace {

@@ -33,7 +33,7 @@
 #include "overlay/t_nav_info.h"
 #include "overlay/t_nav_info_graph.h"
 #include "platform/dd_board.h"
-#include "storage/u_file.h"
+#include "ui/u_file.h"
 #include "system/h_database.h"
 #include "kernel/h_memory.h"
 #include "terrain/iit_image.h"

@@ -128,6 +128,11 @@ void T_RADAR_vToggleSectorBlankingMenu(void);
 BOOLEAN T_RADAR_bAddAisMenu(void);
 // The EBL/VRM express items of both views for the markers placed.
 void T_RADAR_vSetupEblVrmMenus(void);
+// The radar's say as one of its sub-menus opens (the menu task asks, by the
+// sub-menu's title): "Installation" only in a radar view (else the refusing
+// click and a note); "Trigger Delay" and "Manual Tune" start their edits;
+// "Tune" opens as the tuning allows. TRUE for every other sub-menu.
+BOOLEAN T_RADAR_bSubMenuConsent(LANG_TEXT pSubMenuName);
 
 // ---- Edit starts (t_radar_menus.cpp, menu callbacks) --------------------------------------
 

@@ -3,7 +3,7 @@
 // callbacks that start an EBL/VRM, heading-line or blank-sector edit (the
 // radar task's key handling in t_radar.cpp ends them), and the "Radar" tree
 // under "Accessories" with its model-dependent Tune, Main Bang Suppression
-// and Park Antenna branches.
+// and Park Antenna branches, and the radar's say as those sub-menus open.
 //
 // The menu callbacks run on the menu task and share the edit state with the
 // radar task's key handlers without a lock: the menus are hidden while an
@@ -14,6 +14,7 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
 #include "kernel/l_sema.h"
+#include "nav/t_nav_alarm.h"
 #include "radar/t_radar.h"
 #include "radar/t_radar_draw.h"
 #include "radar/t_radar_state.h"
@@ -281,4 +282,21 @@ void T_RADAR_vAddMainBangSuppressionMenu(void) {
   vSlider(Radar_STC, Main_Bang_Suppression, MENU_PRIORITY_0, "CRSC", &aLimits);
   vSlider(Radar_Gain, Main_Bang_Suppression, MENU_PRIORITY_1, "CRGN", &aLimits);
   vSlider(Main_Bang_Suppression, Main_Bang_Suppression, MENU_PRIORITY_2, "SRMB", &aMBSLimits);
+}
+
+BOOLEAN T_RADAR_bSubMenuConsent(LANG_TEXT pSubMenuName) {
+  if (pSubMenuName == Installation) {
+    if (!T_RADAR_bIsMyRadarView(UNKNOWN_VIEW, UNKNOWN_SPLIT)) {
+      L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+      T_NAV_vSetNavUINoteWithTimeout(Change_To_Radar_View, nullptr, 5, FALSE);
+      return FALSE;
+    }
+  } else if (pSubMenuName == Trigger_Delay) {
+    L_SEMA_Signal(SEMA_RADAR_TRIGGER_DELAY);
+  } else if (pSubMenuName == Manual_Tune) {
+    T_RADAR_vHandleManualTune();
+  } else if (pSubMenuName == Tune) {
+    return T_RADAR_bHandleTune();
+  }
+  return TRUE;
 }

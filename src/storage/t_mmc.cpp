@@ -44,7 +44,7 @@
 #include "storage/t_mmc_nav.h"
 #include "storage/t_mmc_profile.h"
 #include "storage/t_mmc_update.h"
-#include "storage/u_file.h"
+#include "ui/u_file.h"
 #include "storage/u_intflash.h"
 #include "platform/error.h"
 #include "platform/u_reset.h"

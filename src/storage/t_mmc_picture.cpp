@@ -28,7 +28,7 @@
 #include "kernel/l_sema.h"
 #include "platform/dd_board.h"
 #include "storage/t_mmc.h"
-#include "storage/u_file.h"
+#include "ui/u_file.h"
 #include "storage/u_mmc.h"
 #include "kernel/h_memory.h"
 

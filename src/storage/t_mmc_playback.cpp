@@ -32,7 +32,7 @@
 #include "sonar/s_tsu.h"
 #include "sonar/u_ping.h"
 #include "sonarview/t_n_history_redraw.h"
-#include "storage/u_file.h"
+#include "ui/u_file.h"
 #include "system/h_database.h"
 #include "kernel/h_memory.h"
 #include "platform/h_tick.h"

@@ -33,7 +33,7 @@
 #include "kernel/l_task.h"
 #include "kernel/l_timer.h"
 #include "platform/dd_board.h"
-#include "storage/u_file.h"
+#include "ui/u_file.h"
 #include "platform/error.h"
 #include "system/h_database.h"
 #include "kernel/h_memory.h"

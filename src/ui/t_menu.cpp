@@ -10,8 +10,6 @@
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_timer.h"
-#include "nav/t_nav_menu.h"
-#include "navmanager/t_nav_group.h"
 #include "platform/error.h"
 #include "system/h_database.h"
 #include "kernel/h_memory.h"
@@ -37,6 +35,14 @@ constexpr FOURCHARID ID_CUSR = FCID("CUSR");
 constexpr FOURCHARID ID_SUSR = FCID("SUSR");
 
 MENU_STATE& M() { return T_MENU_rState(); }
+
+BOOLEAN bNoGPS(void) { return FALSE; }
+void vNothing(void) {}
+void vNoName(MENU_NAV_OBJECT, U32, char* pcName, U32 u32Size, const ICON**) {
+  if (u32Size > 0) pcName[0] = 0;
+}
+T_MENU_NAV_SERVICES s_navServices = {bNoGPS, vNothing, vNothing, vNoName};
+T_MENU_SUB_MENU_CONSENT s_pfnSubMenuConsent = nullptr;
 
 S32 s32FirstActiveTab() {
   MENU_STATE& m = M();
@@ -89,7 +95,7 @@ void vNewData(const MESSAGE_NEW_DATA* pMsg) {
       T_MENU_vFollowView();
       break;
     case FCID("IPCS"):
-      if (T_NAV_bGPSDetected()) L_SEMA_Signal(SEMA_GPS_DETECTED);
+      if (s_navServices.pfnbGPSDetected()) L_SEMA_Signal(SEMA_GPS_DETECTED);
       T_MENU_vUpdateActiveMenuList();
       break;
     default:
@@ -161,7 +167,7 @@ void T_MENU_vHandleMessage(GENERIC_MESSAGE* pMsg) {
       break;
     case CMD_ID_CLEAR_MENU:
       T_MENU_vDoRemoveMenus(FALSE);
-      T_NAV_GROUP_vShutdown();
+      s_navServices.pfnvCloseNavManager();
       break;
     case CMD_ID_HIDE_MENU:
       m.bMenuHidden = TRUE;
@@ -178,6 +184,22 @@ void T_MENU_vHandleMessage(GENERIC_MESSAGE* pMsg) {
     default:
       break;
   }
+}
+
+void T_MENU_vSetNavServices(const T_MENU_NAV_SERVICES* pServices) {
+  if (pServices->pfnbGPSDetected != nullptr) s_navServices.pfnbGPSDetected = pServices->pfnbGPSDetected;
+  if (pServices->pfnvCloseNavManager != nullptr) s_navServices.pfnvCloseNavManager = pServices->pfnvCloseNavManager;
+  if (pServices->pfnvGoToInfoMenuTarget != nullptr)
+    s_navServices.pfnvGoToInfoMenuTarget = pServices->pfnvGoToInfoMenuTarget;
+  if (pServices->pfnvObjectName != nullptr) s_navServices.pfnvObjectName = pServices->pfnvObjectName;
+}
+
+const T_MENU_NAV_SERVICES* T_MENU_pNavServices(void) { return &s_navServices; }
+
+void T_MENU_vSetSubMenuConsent(T_MENU_SUB_MENU_CONSENT pfnConsent) { s_pfnSubMenuConsent = pfnConsent; }
+
+BOOLEAN T_MENU_bSubMenuMayOpen(LANG_TEXT pSubMenuName) {
+  return s_pfnSubMenuConsent == nullptr || s_pfnSubMenuConsent(pSubMenuName);
 }
 
 void T_MENU_vStart(void) {

@@ -21,14 +21,11 @@
 #include "kernel/l_clock.h"
 #include "kernel/l_gen.h"
 #include "kernel/l_mutex.h"
-#include "navdata/t_nav_route.h"
-#include "navdata/t_nav_store.h"
-#include "navdata/t_nav_trekla.h"
-#include "navdata/t_nav_waypoint.h"
 #include "ui/u_gauges.h"
 #include "platform/error.h"
 #include "system/h_database.h"
 #include "platform/u_reset.h"
+#include "ui/t_menu.h"
 #include "ui/t_menu_keys.h"
 #include "ui/u_draw.h"
 #include "ui/t_menu_open.h"
@@ -51,15 +48,18 @@ constexpr S32 ROW_PITCH = 54;
 U32 s_minMenuWidth = 0;
 U32 s_minSelectorWidth = 0;
 POINT s_activeItemAnchor = {0, 0};
-// The cursored Trekla path's header as last copied for its row title.
-TREKLA_HEADER s_CursorTreklaHeader{};
-// Copies of the navigation objects whose names follow a row's title: the
-// routes through the cursor, the last saved route, the last created and the
-// cursored waypoint (empty names while none).
-ROUTE s_CursoredRouteList[5]{};
-ROUTE s_LastSavedRoute{};
-WAYPOINT s_LastCreatedWaypoint{};
-WAYPOINT s_CursorWaypoint{};
+// Copies of the names of the navigation objects that follow a row's title:
+// the cursored Trekla path, the routes through the cursor, the last saved
+// route, the last created and the cursored waypoint (empty while none).
+// Room for any stored name with its terminator.
+struct NAV_NAME_COPY {
+  char sName[24];
+};
+NAV_NAME_COPY s_CursorTreklaName{};
+NAV_NAME_COPY s_CursoredRouteList[5]{};
+NAV_NAME_COPY s_LastSavedRoute{};
+NAV_NAME_COPY s_LastCreatedWaypoint{};
+NAV_NAME_COPY s_CursorWaypoint{};
 
 // The name a navigation row appends to its title, and its most bytes; null
 // for any other row.
@@ -74,7 +74,7 @@ const char* pcNavCopyName(const MENU_ITEM* p, size_t* pnSize) {
     case FCID("CLRT"): *pnSize = sizeof s_LastSavedRoute.sName; return s_LastSavedRoute.sName;
     case FCID("CLWC"): *pnSize = sizeof s_LastCreatedWaypoint.sName; return s_LastCreatedWaypoint.sName;
     case FCID("ICWP"): *pnSize = sizeof s_CursorWaypoint.sName; return s_CursorWaypoint.sName;
-    case FCID("ICIT"): *pnSize = sizeof s_CursorTreklaHeader.sName; return s_CursorTreklaHeader.sName;
+    case FCID("ICIT"): *pnSize = sizeof s_CursorTreklaName.sName; return s_CursorTreklaName.sName;
     default: return nullptr;
   }
 }
@@ -295,6 +295,7 @@ void T_MENU_vRefreshNavCopy(MENU_ITEM* pItem) {
   if (pItem == nullptr) return;
   if (pItem->control != M_ACTION_LIST && pItem->control != M_ACTION_LIST_SHRUNKEN) return;
   const FOURCHARID id = pItem->parameters.actionList.FourCharId;
+  const T_MENU_NAV_SERVICES& nav = *T_MENU_pNavServices();
   switch (id) {
     case 0:
       return;
@@ -304,16 +305,18 @@ void T_MENU_vRefreshNavCopy(MENU_ITEM* pItem) {
     case FCID("IRT3"):
     case FCID("IRT4"):
     case FCID("CLRT"): {
-      // An index the store cannot hold (-1: none) copies nothing: the row
+      // A number the store cannot hold (-1: none) names nothing: the row
       // shows its title alone.
       // A fetch that fails (the item busy) keeps the copy the row shows;
       // the copy is made aside and taken whole, so a row drawn meanwhile
       // never shows it half made or cleared.
       S32 s32Route = -1;
       if (!H_DATABASE_bFetchS32(id, &s32Route, nullptr, nullptr)) return;
-      ROUTE& copy = id == FCID("CLRT") ? s_LastSavedRoute : s_CursoredRouteList[((id >> 24) & 0xFF) - '0'];
-      ROUTE fresh{};
-      if (s32Route >= 0 && s32Route < MAX_ROUTES) T_NAV_vCopyRoute((U32)s32Route, &fresh);
+      NAV_NAME_COPY& copy = id == FCID("CLRT") ? s_LastSavedRoute : s_CursoredRouteList[((id >> 24) & 0xFF) - '0'];
+      NAV_NAME_COPY fresh{};
+      const ICON* pIcon = nullptr;
+      if (s32Route >= 0)
+        nav.pfnvObjectName(MENU_NAV_ROUTE, (U32)s32Route, fresh.sName, sizeof fresh.sName, &pIcon);
       copy = fresh;
       return;
     }
@@ -321,20 +324,22 @@ void T_MENU_vRefreshNavCopy(MENU_ITEM* pItem) {
     case FCID("ICWP"): {
       U32 u32Waypoint = 0xFFFF;
       if (!H_DATABASE_bFetchU32(id, &u32Waypoint, nullptr, nullptr)) return;
-      WAYPOINT& copy = id == FCID("CLWC") ? s_LastCreatedWaypoint : s_CursorWaypoint;
-      WAYPOINT fresh{};
-      if (u32Waypoint != 0xFFFF) T_NAV_vCopyWaypoint(u32Waypoint, &fresh);
+      NAV_NAME_COPY& copy = id == FCID("CLWC") ? s_LastCreatedWaypoint : s_CursorWaypoint;
+      NAV_NAME_COPY fresh{};
+      const ICON* pIcon = nullptr;
+      if (u32Waypoint != 0xFFFF)
+        nav.pfnvObjectName(MENU_NAV_WAYPOINT, u32Waypoint, fresh.sName, sizeof fresh.sName, &pIcon);
       copy = fresh;
-      if (u32Waypoint != 0xFFFF && fresh.u8Icon < NAV_NUM_WAYPOINT_ICONS && g_NAV_Icons_Large[fresh.u8Icon] != nullptr)
-        pItem->pMenuIcon = g_NAV_Icons_Large[fresh.u8Icon];
+      if (pIcon != nullptr) pItem->pMenuIcon = pIcon;
       return;
     }
     case FCID("ICIT"): {
       U32 u32Slot = 0xFFFF;
       if (!H_DATABASE_bFetchU32(id, &u32Slot, nullptr, nullptr)) return;
-      TREKLA_HEADER fresh{};
-      T_NAV_vCopyTreklaHeader(u32Slot, &fresh);
-      s_CursorTreklaHeader = fresh;
+      NAV_NAME_COPY fresh{};
+      const ICON* pIcon = nullptr;
+      nav.pfnvObjectName(MENU_NAV_TREKLA, u32Slot, fresh.sName, sizeof fresh.sName, &pIcon);
+      s_CursorTreklaName = fresh;
       pItem->pMenuIcon = &Glidra_Trekla_icon;
       return;
     }

@@ -17,7 +17,6 @@
 #include "kernel/l_task.h"
 #include "ui/t_view.h"
 #include "kernel/l_timer.h"
-#include "nav/t_nav_menu.h"
 #include "ui/u_gauges.h"
 #include "system/h_database.h"
 #include "ui/t_startup.h"
@@ -947,7 +946,7 @@ void vGotoKey() {
   const MENU_ITEM* p = T_MENU_pSelectedItem();
   if (m.activeMenu == INFO_MENU && p != nullptr && p->priority >= MENU_GO_TO_WAYPOINT &&
       p->priority <= MENU_GOTO_ROUTE4) {
-    T_NAV_vGoToWaypointInMenu();
+    T_MENU_pNavServices()->pfnvGoToInfoMenuTarget();
     U_MENU_vClearMenus();
     return;
   }

@@ -9,9 +9,7 @@
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
-#include "nav/t_nav_menu.h"
 #include "ui/u_gauges.h"
-#include "radar/t_radar.h"
 #include "system/h_database.h"
 #include "kernel/h_memory.h"
 #include "ui/t_menu.h"
@@ -224,21 +222,8 @@ void T_MENU_vActivateSubMenu(S32 subMenuID) {
   if (H_DATABASE_bFetchS32(FCID("CVEW"), &s32View, nullptr, nullptr) && s32View >= NMEA2K_DATA_VIEW &&
       s32View <= NMEA2K_ONEENGINE_VIEW && pCalling != nullptr && pCalling->pMenuTitle == Select_Readouts)
     m.bReadoutMenuActivate = TRUE;
-  // Sub-menus of the radar that need the radar's consent.
-  const LANG_TEXT pName = m.subMenus[subMenuID].pSubMenuName;
-  if (pName == Installation) {
-    if (!T_RADAR_bIsMyRadarView(UNKNOWN_VIEW, UNKNOWN_SPLIT)) {
-      L_SEMA_Signal(SEMA_KEYCLICK_BAD);
-      T_NAV_vSetNavUINoteWithTimeout(Change_To_Radar_View, nullptr, 5, FALSE);
-      return;
-    }
-  } else if (pName == Trigger_Delay) {
-    L_SEMA_Signal(SEMA_RADAR_TRIGGER_DELAY);
-  } else if (pName == Manual_Tune) {
-    T_RADAR_vHandleManualTune();
-  } else if (pName == Tune) {
-    if (!T_RADAR_bHandleTune()) return;
-  }
+  // Sub-menus that need their owner's consent (the radar's).
+  if (!T_MENU_bSubMenuMayOpen(m.subMenus[subMenuID].pSubMenuName)) return;
   vRefreshList(&m.subMenus[subMenuID].items);
   const ACTIVE_MENU calling = m.activeMenu;
   m.MenuItemRange[m.menuLevel].s32_BottomMenuItem = m.BottomMenuItem;

@@ -19,7 +19,7 @@
 #include "kernel/l_sema.h"
 #include "kernel/l_timer.h"
 #include "nav/t_nav.h"
-#include "storage/u_file.h"
+#include "ui/u_file.h"
 #include "system/h_database.h"
 #include "graphics/h_display.h"
 #include "kernel/h_memory.h"

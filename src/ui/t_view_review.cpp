@@ -25,7 +25,7 @@
 #include "kernel/l_gen.h"
 #include "kernel/l_log.h"
 #include "kernel/l_sema.h"
-#include "storage/u_file.h"
+#include "ui/u_file.h"
 #include "system/h_database.h"
 #include "graphics/h_display.h"
 #include "kernel/h_memory.h"

@@ -14,7 +14,7 @@
 #include "kernel/h_memory.h"
 #include "kernel/l_log.h"
 #include "pelvar_test.h"
-#include "storage/u_file.h"
+#include "ui/u_file.h"
 #include "storage/u_mmc.h"
 
 namespace fs = std::filesystem;

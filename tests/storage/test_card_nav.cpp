@@ -15,7 +15,7 @@
 #include "pelvar_task_test.h"
 #include "platform/dd_board.h"
 #include "storage/t_mmc_nav.h"
-#include "storage/u_file.h"
+#include "ui/u_file.h"
 #include "system/h_database.h"
 
 namespace fs = std::filesystem;

@@ -18,7 +18,7 @@
 #include "platform/dd_board.h"
 #include "storage/dd_sd.h"
 #include "storage/t_mmc.h"
-#include "storage/u_file.h"
+#include "ui/u_file.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // or a directory, and an open of a FIFO without a writer waits for ever, so
 // a card file is opened without waiting and read only when it is a regular
 // file.
-#include "storage/u_file.h"
+#include "ui/u_file.h"
 
 #include <fcntl.h>
 #include <stdio.h>
