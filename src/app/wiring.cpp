@@ -106,10 +106,12 @@ BOOLEAN bLoadPilotBookPage(S32 s32Slot, const char* pcPath, const char* pcCommen
   H_MEMORY_vFree(url);
   return TRUE;
 }
+
 // The sonar's columns show in a chart and a bird's-eye chart too.
 BOOLEAN bChartViewShown(void) { return T_NAV_bIsMyChartView(UNKNOWN_VIEW) || T_NAV_bIsMyBirdsEyeView(UNKNOWN_VIEW); }
 
 void vClearCursorWaypoint(void) { T_NAV_vUpdateCursorWaypoint(NO_CURSOR_WAYPOINT); }
+
 // The gauges start with empty NMEA 2000 source lists.
 BOOLEAN bStartGauges(void) {
   NMEA2kSource_bInit();
@@ -169,6 +171,8 @@ const T_ETHERNET_GPS s_networkGps = {
     .pfnRestoreNmea2kGpsDefault = T_ETHBCAST_vRestoreDefault,
     .pfnNmea2kGpsOutOfUse = U_NMEA_Adaptor_vRegisterToNMEA2kView,
     .pfnNmea2kGpsInUse = U_NMEA_Adaptor_vUnregisterToNMEA2kView,
+};
+
 // The picture of a stored waypoint's icon.
 const ICON* pWaypointIcon(U32 u32Index) {
   const U8 u8Icon = T_NAV_u8GetWaypointIcon(u32Index);
