@@ -20,6 +20,10 @@ set(PELVAR_UNITY_SKIP_graphics g_image32.cpp g_truetype.cpp nv_mercator.cpp)
 set(PELVAR_UNITY_SKIP_kernel h_memory.cpp l_mem.cpp l_mutex.cpp l_queue.cpp l_sema.cpp l_task.cpp l_timer.cpp)
 set(PELVAR_UNITY_SKIP_nav t_nav_store_actions.cpp u_datetime.cpp t_nav_chartmenu.cpp t_nav_combo.cpp t_nav_xmenu.cpp t_nav_glidra_ftc.cpp t_nav_glidra.cpp t_nav_trekla_cursor.cpp t_nav_keys.cpp t_nav_mark.cpp t_nav_mob.cpp t_nav_route.cpp
   t_nav_sim.cpp t_nav_start.cpp t_nav_tick.cpp t_nav_track.cpp t_nav_views.cpp u_geomag.cpp t_nmea_ais.cpp)
+# The radar's sources keep local names of the same spelling (vFatal,
+# PRIO_TASK): built without the fuzz targets they would share one batch.
+set(PELVAR_UNITY_SKIP_radar t_radar_client.cpp t_radar_data.cpp t_radar_server.cpp t_radar_server_clients.cpp
+    u_radar_server.cpp)
 set(PELVAR_UNITY_SKIP_navdata t_nav_card_export.cpp t_nav_card_import.cpp t_nav_card_merge.cpp t_nav_card_stream.cpp t_nav_group_member.cpp t_nav_group_merge.cpp t_nav_sort.cpp t_nav_data.cpp t_nav_nvram.cpp t_nav_tracks.cpp t_nav_trekla.cpp
   t_nav_waypoint.cpp t_nav_shared.cpp t_nav_pc_link.cpp u_accessory.cpp)
 set(PELVAR_UNITY_SKIP_network t_ethernet_unitname.cpp)
