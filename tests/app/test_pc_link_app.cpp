@@ -176,7 +176,9 @@ TEST(PcLinkApp, CommandsSettingsRatesViewAndNavigationData) {
 
   // Settings written, then the link left: the view goes.
   EXPECT_EQ(Ask(uart3, "#sSLNG0x00000003,SUNI0x00000001\r", kAck + kAck), kAck + kAck);
-  EXPECT_EQ(Ask(uart3, "#Q\r", kAck), kAck);
+  // Once the link is left the port is the NMEA task's again, and its probe
+  // for an AIS receiver ("$PSMT,...") may follow the acknowledgement at once.
+  EXPECT_EQ(Ask(uart3, "#Q\r", kAck).rfind(kAck, 0), 0u);
   ASSERT_TRUE(Logged(*app, "PC link: PC-connect state left", 5000)) << app->Output();
   EXPECT_TRUE(WaitFor([&] { return !PcConnectShown(*app); }, 20000));
 
