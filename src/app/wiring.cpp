@@ -174,10 +174,11 @@ const T_ETHERNET_GPS s_networkGps = {
 };
 
 // The picture of a stored waypoint's icon.
-const ICON* pWaypointIcon(U32 u32Index) {
-  const U8 u8Icon = T_NAV_u8GetWaypointIcon(u32Index);
+const ICON* pLargeWaypointIcon(U8 u8Icon) {
   return u8Icon < NAV_NUM_WAYPOINT_ICONS ? g_NAV_Icons_Large[u8Icon] : nullptr;
 }
+
+const ICON* pWaypointIcon(U32 u32Index) { return pLargeWaypointIcon(T_NAV_u8GetWaypointIcon(u32Index)); }
 
 // The radar's readout box in the instrumentation row.
 U32 u32DrawRadarReadoutBox(BITMAP* pBitmap, S32 x, S32 y) {
@@ -228,8 +229,7 @@ void vNavObjectName(MENU_NAV_OBJECT eKind, U32 u32Number, char* pcName, U32 u32S
       WAYPOINT waypoint{};
       T_NAV_vCopyWaypoint(u32Number, &waypoint);
       std::snprintf(pcName, u32Size, "%.*s", (int)sizeof waypoint.sName, waypoint.sName);
-      if (waypoint.u8Icon < NAV_NUM_WAYPOINT_ICONS && g_NAV_Icons_Large[waypoint.u8Icon] != nullptr)
-        *ppIcon = g_NAV_Icons_Large[waypoint.u8Icon];
+      if (const ICON* pIcon = pLargeWaypointIcon(waypoint.u8Icon); pIcon != nullptr) *ppIcon = pIcon;
       return;
     }
     case MENU_NAV_TREKLA: {

@@ -187,6 +187,7 @@ void T_MENU_vHandleMessage(GENERIC_MESSAGE* pMsg) {
 }
 
 void T_MENU_vSetNavServices(const T_MENU_NAV_SERVICES* pServices) {
+  if (pServices == nullptr) return;
   if (pServices->pfnbGPSDetected != nullptr) s_navServices.pfnbGPSDetected = pServices->pfnbGPSDetected;
   if (pServices->pfnvCloseNavManager != nullptr) s_navServices.pfnvCloseNavManager = pServices->pfnvCloseNavManager;
   if (pServices->pfnvGoToInfoMenuTarget != nullptr)
